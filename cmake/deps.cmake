@@ -1,0 +1,50 @@
+# Third-party libraries, all from Debian's -dev packages (tools/debian-packages.txt).
+# Each becomes a tandu::<name> target so the areas link them by one name.
+find_package(PkgConfig REQUIRED)
+
+function(tandu_pkg name module)
+	pkg_check_modules(_pkg_${name} REQUIRED IMPORTED_TARGET GLOBAL ${module})
+	add_library(tandu::${name} ALIAS PkgConfig::_pkg_${name})
+endfunction()
+
+# A library without a pkg-config file: found by its library and header names.
+function(tandu_find name library header)
+	find_library(_lib_${name} NAMES ${library} REQUIRED)
+	find_path(_inc_${name} NAMES ${header} REQUIRED)
+	add_library(tandu::${name} INTERFACE IMPORTED GLOBAL)
+	set_target_properties(tandu::${name} PROPERTIES
+		INTERFACE_LINK_LIBRARIES ${_lib_${name}}
+		INTERFACE_INCLUDE_DIRECTORIES ${_inc_${name}})
+endfunction()
+
+tandu_pkg(sdl2 sdl2)
+tandu_pkg(wayland_client wayland-client)
+tandu_pkg(glib glib-2.0)
+tandu_pkg(gles2 glesv2)
+tandu_pkg(egl egl)
+tandu_pkg(pulse libpulse)
+tandu_pkg(freetype freetype2)
+tandu_pkg(png libpng)
+tandu_pkg(zlib zlib)
+tandu_pkg(zstd libzstd)
+tandu_pkg(minizip minizip)
+tandu_pkg(websockets libwebsockets)
+tandu_pkg(enet libenet)
+tandu_pkg(miniupnpc miniupnpc)
+tandu_pkg(bullet bullet)
+tandu_pkg(pcre2_32 libpcre2-32)
+tandu_pkg(webp libwebp)
+tandu_pkg(squish libsquish)
+tandu_pkg(ogg ogg)
+tandu_pkg(vorbis vorbis)
+tandu_pkg(theora theoradec)
+tandu_pkg(vpx vpx)
+tandu_pkg(opus opus)
+tandu_pkg(stb stb)
+tandu_pkg(jpeg libjpeg)
+
+tandu_find(mbedcrypto mbedcrypto mbedtls/md5.h)
+tandu_find(mbedx509 mbedx509 mbedtls/x509_crt.h)
+tandu_find(mbedtls mbedtls mbedtls/ssl.h)
+set_property(TARGET tandu::mbedtls APPEND PROPERTY INTERFACE_LINK_LIBRARIES tandu::mbedx509 tandu::mbedcrypto)
+tandu_find(webm webm webm/webm_parser.h)

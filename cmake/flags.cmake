@@ -1,0 +1,27 @@
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+# Reports name sources relative to the checkout ("core/os/memory.cpp"), and the
+# debug info does too, which also keeps ccache hits across clones.
+add_compile_options(
+	-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=
+	-fdebug-prefix-map=${CMAKE_SOURCE_DIR}=.
+	-fdebug-prefix-map=${CMAKE_BINARY_DIR}=build)
+
+# Math results must not depend on x87 excess precision on 32-bit x86.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "i.86")
+	add_compile_options(-msse2 -mfpmath=sse)
+endif()
+
+# Release builds keep their checks: asserts stay on in every build type.
+foreach(cfg RELEASE RELWITHDEBINFO MINSIZEREL)
+	string(REPLACE "-DNDEBUG" "" CMAKE_C_FLAGS_${cfg} "${CMAKE_C_FLAGS_${cfg}}")
+	string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_${cfg} "${CMAKE_CXX_FLAGS_${cfg}}")
+endforeach()
+
+if(TANDU_SANITIZE)
+	add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+	add_link_options(-fsanitize=address,undefined)
+endif()
+
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)

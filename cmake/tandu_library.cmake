@@ -1,0 +1,31 @@
+# tandu_add_library(<target> DIRS <dir>... [DEPS <target>...])
+#
+# One static library per area of the source tree, made of every .cpp and .c file
+# under the given directories (globbed, so adding a file needs no edit here).
+# An area with no sources yet becomes an interface library with the same links.
+function(tandu_add_library target)
+	cmake_parse_arguments(ARG "" "" "DIRS;DEPS;EXCLUDE" ${ARGN})
+	set(sources "")
+	foreach(dir ${ARG_DIRS})
+		file(GLOB_RECURSE found CONFIGURE_DEPENDS
+			${CMAKE_SOURCE_DIR}/${dir}/*.cpp
+			${CMAKE_SOURCE_DIR}/${dir}/*.c)
+		list(APPEND sources ${found})
+	endforeach()
+	foreach(dir ${ARG_EXCLUDE})
+		list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${dir}/")
+	endforeach()
+
+	if(sources)
+		add_library(${target} STATIC ${sources})
+		target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+		target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+		if(TANDU_UNITY)
+			set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+		endif()
+	else()
+		add_library(${target} INTERFACE)
+		target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
+		target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+	endif()
+endfunction()

@@ -1,0 +1,57 @@
+#include "test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <ftw.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace tandu_test {
+
+TempDir::TempDir() {
+	const char *base = getenv("TMPDIR");
+	std::string pattern = std::string(base && *base ? base : "/tmp") + "/tandu-test-XXXXXX";
+	char *made = mkdtemp(&pattern[0]);
+	if (!made) {
+		perror("tandu-test: cannot create a temporary directory");
+		abort();
+	}
+	_path = made;
+}
+
+static int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
+	return ::remove(path);
+}
+
+TempDir::~TempDir() {
+	nftw(_path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::string TempDir::file(const std::string &name) const {
+	return _path + "/" + name;
+}
+
+std::string TempDir::write(const std::string &name, const std::string &bytes) const {
+	std::string path = file(name);
+	std::ofstream out(path, std::ios::binary);
+	out << bytes;
+	return path;
+}
+
+std::string data_path(const std::string &name) {
+	return std::string(TANDU_TEST_DATA_DIR) + "/" + name;
+}
+
+std::string shared_data_path(const std::string &name) {
+	return std::string(TANDU_SHARED_TESTDATA_DIR) + "/" + name;
+}
+
+std::string read_file(const std::string &path) {
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream ss;
+	ss << in.rdbuf();
+	return ss.str();
+}
+
+} // namespace tandu_test
