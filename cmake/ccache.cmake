@@ -6,6 +6,9 @@ if(CCACHE_PROGRAM)
 		CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
 		CCACHE_NOHASHDIR=1
 		CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+		# ccache leaves the prefix-map options out of its hash: key the objects on
+		# the file that sets them, so that changing a map cannot reuse stale names.
+		CCACHE_EXTRAFILES=${CMAKE_SOURCE_DIR}/cmake/flags.cmake
 		${CCACHE_PROGRAM})
 	set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
 	set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})

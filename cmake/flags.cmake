@@ -6,6 +6,13 @@ add_compile_options(
 	-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=
 	-fdebug-prefix-map=${CMAKE_SOURCE_DIR}=.
 	-fdebug-prefix-map=${CMAKE_BINARY_DIR}=build)
+# ccache (CCACHE_BASEDIR) hands the compiler source paths relative to the build
+# directory ("../core/os/memory.cpp"); strip that prefix from __FILE__ too.
+file(RELATIVE_PATH _tandu_source_from_build ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+string(REGEX REPLACE "/$" "" _tandu_source_from_build "${_tandu_source_from_build}")
+if(_tandu_source_from_build)
+	add_compile_options(-fmacro-prefix-map=${_tandu_source_from_build}/=)
+endif()
 
 # Math results must not depend on x87 excess precision on 32-bit x86.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "i.86")

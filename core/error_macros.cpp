@@ -1,0 +1,89 @@
+#include "core/error_macros.h"
+
+#include "core/os/memory.h"
+#include "core/os/mutex.h"
+#include "core/os/os.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+bool _err_error_exists = false;
+
+static ErrorHandlerList *error_handler_list = nullptr;
+
+void _err_set_last_error(const char *p_error) {
+	OS::get_singleton()->set_last_error(p_error);
+}
+
+void _err_clear_last_error() {
+	OS::get_singleton()->clear_last_error();
+}
+
+void add_error_handler(ErrorHandlerList *p_handler) {
+	_global_lock();
+	p_handler->next = error_handler_list;
+	error_handler_list = p_handler;
+	_global_unlock();
+}
+
+void remove_error_handler(ErrorHandlerList *p_handler) {
+	_global_lock();
+
+	ErrorHandlerList *prev = nullptr;
+	ErrorHandlerList *l = error_handler_list;
+	while (l) {
+		if (l == p_handler) {
+			if (prev) {
+				prev->next = l->next;
+			} else {
+				error_handler_list = l->next;
+			}
+			break;
+		}
+		prev = l;
+		l = l->next;
+	}
+
+	_global_unlock();
+}
+
+void _err_print_error(const char *p_function, const char *p_file, int p_line, const char *p_error, ErrorHandlerType p_type) {
+	OS *os = OS::get_singleton();
+
+	// The printer runs outside the lock so that a logger may itself take it.
+	os->print_error(p_function, p_file, p_line, p_error, _err_error_exists ? os->get_last_error() : "", (Logger::ErrorType)p_type);
+
+	_global_lock();
+	for (ErrorHandlerList *l = error_handler_list; l; l = l->next) {
+		l->function(l->user_data, p_function, p_file, p_line, p_error, _err_error_exists ? os->get_last_error() : "", p_type);
+	}
+	_global_unlock();
+
+	if (_err_error_exists) {
+		os->clear_last_error();
+		_err_error_exists = false;
+	}
+}
+
+void _err_print_index_error(const char *p_function, const char *p_file, int p_line, int64_t p_index, int64_t p_size, const char *p_index_str, const char *p_size_str, bool p_fatal) {
+	// The expressions are source text of any length: size the buffer to them.
+	const char *format = "%sIndex %s=%" PRId64 " out of size (%s=%" PRId64 ")";
+	const char *prefix = p_fatal ? "FATAL: " : "";
+	int len = snprintf(nullptr, 0, format, prefix, p_index_str, p_index, p_size_str, p_size);
+	if (len < 0) {
+		_err_print_error(p_function, p_file, p_line, "Index out of size");
+		return;
+	}
+	char stack_buf[256];
+	char *buf = (size_t)len < sizeof(stack_buf) ? stack_buf : (char *)Memory::alloc_static((size_t)len + 1);
+	if (!buf) {
+		_err_print_error(p_function, p_file, p_line, "Index out of size");
+		return;
+	}
+	snprintf(buf, (size_t)len + 1, format, prefix, p_index_str, p_index, p_size_str, p_size);
+	_err_print_error(p_function, p_file, p_line, buf);
+	if (buf != stack_buf) {
+		Memory::free_static(buf);
+	}
+}

@@ -1,0 +1,38 @@
+#include "core/print_string.h"
+
+#include "core/error_macros.h"
+#include "core/os/mutex.h"
+
+bool _print_line_enabled = true;
+bool _print_error_enabled = true;
+
+static PrintHandlerList *print_handler_list = nullptr;
+
+void add_print_handler(PrintHandlerList *p_handler) {
+	_global_lock();
+	p_handler->next = print_handler_list;
+	print_handler_list = p_handler;
+	_global_unlock();
+}
+
+void remove_print_handler(PrintHandlerList *p_handler) {
+	_global_lock();
+
+	PrintHandlerList *prev = nullptr;
+	PrintHandlerList *l = print_handler_list;
+	while (l) {
+		if (l == p_handler) {
+			if (prev) {
+				prev->next = l->next;
+			} else {
+				print_handler_list = l->next;
+			}
+			break;
+		}
+		prev = l;
+		l = l->next;
+	}
+
+	_global_unlock();
+	FAIL_IF(l == NULL);
+}

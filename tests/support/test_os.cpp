@@ -1,0 +1,109 @@
+#include "test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace tandu_test {
+
+// Reports may come from any thread; the capture stack and its records are
+// guarded by one lock.
+static std::mutex capture_mutex;
+static ReportCapture *current_capture = nullptr;
+
+static const std::chrono::steady_clock::time_point start_time = std::chrono::steady_clock::now();
+
+void TestOS::vprint(const char *p_format, va_list p_list, bool p_err) {
+	{
+		std::lock_guard<std::mutex> lock(capture_mutex);
+		if (current_capture) {
+			va_list copy;
+			va_copy(copy, p_list);
+			int len = vsnprintf(nullptr, 0, p_format, copy);
+			va_end(copy);
+			if (len > 0) {
+				std::string text((size_t)len, '\0');
+				vsnprintf(&text[0], (size_t)len + 1, p_format, p_list);
+				(p_err ? current_capture->printed_errors : current_capture->printed) += text;
+			}
+			return;
+		}
+	}
+	OS::vprint(p_format, p_list, p_err);
+}
+
+void TestOS::print_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, Logger::ErrorType p_type) {
+	{
+		std::lock_guard<std::mutex> lock(capture_mutex);
+		if (current_capture) {
+			ErrorReport report;
+			report.function = p_function ? p_function : "";
+			report.file = p_file ? p_file : "";
+			report.line = p_line;
+			report.message = p_code ? p_code : "";
+			report.rationale = p_rationale ? p_rationale : "";
+			report.type = p_type;
+			current_capture->reports.push_back(report);
+			return;
+		}
+	}
+	OS::print_error(p_function, p_file, p_line, p_code, p_rationale, p_type);
+}
+
+void TestOS::delay_usec(uint32_t p_usec) const {
+	std::this_thread::sleep_for(std::chrono::microseconds(p_usec));
+}
+
+uint64_t TestOS::get_ticks_usec() const {
+	return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_time).count();
+}
+
+TestOS::TestOS() {
+}
+
+std::vector<std::string> ReportCapture::messages() const {
+	std::lock_guard<std::mutex> lock(capture_mutex);
+	std::vector<std::string> result;
+	for (const ErrorReport &r : reports) {
+		result.push_back(r.message);
+	}
+	return result;
+}
+
+ReportCapture::ReportCapture() {
+	std::lock_guard<std::mutex> lock(capture_mutex);
+	previous = current_capture;
+	current_capture = this;
+}
+
+ReportCapture::~ReportCapture() {
+	std::lock_guard<std::mutex> lock(capture_mutex);
+	current_capture = previous;
+}
+
+namespace {
+
+// Installs the test OS before the first test and keeps it to the end.
+class TestOSEnvironment : public ::testing::Environment {
+	TestOS *os = nullptr;
+
+public:
+	void SetUp() override {
+		if (!OS::get_singleton()) {
+			os = new TestOS;
+		}
+	}
+	void TearDown() override {
+		delete os;
+		os = nullptr;
+	}
+};
+
+::testing::Environment *const test_os_environment = ::testing::AddGlobalTestEnvironment(new TestOSEnvironment);
+
+} // namespace
+
+} // namespace tandu_test
