@@ -1,5 +1,7 @@
 #include "core/os/memory.h"
 
+#include "core/global_nil.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -128,3 +130,7 @@ uint64_t Memory::get_alloc_count() {
 	}
 	return total;
 }
+
+// The shared sentinel of the red-black trees. Its constexpr constructor makes
+// this a constant initialisation: it is ready before any dynamic initialiser runs.
+_GlobalNil _GlobalNilClass::_nil;
