@@ -1,0 +1,116 @@
+#include "thread_posix.h"
+
+#include "core/error_macros.h"
+#include "core/os/memory.h"
+#include "core/script_language.h"
+
+#include <cstdio>
+#include <cstring>
+
+// Small, fixed stacks: the engine's threads run servers' loops and jobs, not
+// deep recursion.
+static const size_t THREAD_STACK_SIZE = 256 * 1024;
+
+std::atomic<Thread::ID> ThreadPosix::next_thread_id(0);
+
+// Made by the static initialiser, before any engine code can ask for an id.
+pthread_key_t ThreadPosix::thread_id_key = ThreadPosix::_create_thread_id_key();
+
+pthread_key_t ThreadPosix::_create_thread_id_key() {
+	pthread_key_t key;
+	pthread_key_create(&key, &ThreadPosix::_thread_id_key_destr_callback);
+	return key;
+}
+
+void ThreadPosix::_thread_id_key_destr_callback(void *p_value) {
+	Memory::free_static(p_value);
+}
+
+Thread::ID ThreadPosix::_take_new_id() {
+	return next_thread_id.fetch_add(1) + 1;
+}
+
+void ThreadPosix::_store_caller_id(ID p_id) {
+	ID *stored = static_cast<ID *>(Memory::alloc_static(sizeof(ID)));
+	if (!stored) {
+		return; // Reported by the allocator; the next request draws a new id.
+	}
+	*stored = p_id;
+	pthread_setspecific(thread_id_key, stored);
+}
+
+void *ThreadPosix::thread_callback(void *p_userdata) {
+	ThreadPosix *t = static_cast<ThreadPosix *>(p_userdata);
+	ID new_id = _take_new_id();
+	t->id.store(new_id);
+	_store_caller_id(new_id);
+
+	ScriptServer::thread_enter();
+	t->callback(t->user);
+	ScriptServer::thread_exit();
+	return nullptr;
+}
+
+Thread *ThreadPosix::create_func_posix(ThreadCreateCallback p_callback, void *p_user, const Settings &) {
+	ThreadPosix *tr = memnew(ThreadPosix);
+	tr->callback = p_callback;
+	tr->user = p_user;
+	pthread_attr_init(&tr->pthreadattr);
+	pthread_attr_setdetachstate(&tr->pthreadattr, PTHREAD_CREATE_JOINABLE);
+	pthread_attr_setstacksize(&tr->pthreadattr, THREAD_STACK_SIZE);
+
+	int err = pthread_create(&tr->pthread, &tr->pthreadattr, thread_callback, tr);
+	if (err != 0) {
+		// A thread that never started must not look like one to join: the
+		// caller gets null and the reason.
+		memdelete(tr);
+		char message[256];
+		snprintf(message, sizeof(message), "Cannot start a thread: %s.", strerror(err));
+		REPORT_ERROR(message);
+		return nullptr;
+	}
+	return tr;
+}
+
+Thread::ID ThreadPosix::get_thread_id_func_posix() {
+	void *value = pthread_getspecific(thread_id_key);
+	if (value) {
+		return *static_cast<ID *>(value);
+	}
+	// The main thread, or one the engine did not start: it gets its id now
+	// and keeps it.
+	ID new_id = _take_new_id();
+	_store_caller_id(new_id);
+	return new_id;
+}
+
+void ThreadPosix::wait_to_finish_func_posix(Thread *p_thread) {
+	ThreadPosix *tp = static_cast<ThreadPosix *>(p_thread);
+	FAIL_IF(!tp);
+	FAIL_IF(tp->pthread == 0);
+
+	pthread_join(tp->pthread, nullptr);
+	tp->pthread = 0;
+}
+
+Thread::ID ThreadPosix::get_id() const {
+	return id.load();
+}
+
+void ThreadPosix::make_default() {
+	create_func = create_func_posix;
+	get_thread_id_func = get_thread_id_func_posix;
+	wait_to_finish_func = wait_to_finish_func_posix;
+}
+
+ThreadPosix::ThreadPosix() :
+		pthread(0),
+		callback(nullptr),
+		user(nullptr),
+		id(0) {
+	memset(&pthreadattr, 0, sizeof(pthreadattr));
+}
+
+ThreadPosix::~ThreadPosix() {
+	pthread_attr_destroy(&pthreadattr);
+}

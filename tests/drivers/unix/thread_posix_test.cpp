@@ -1,0 +1,100 @@
+#include "core/os/memory.h"
+#include "core/os/semaphore.h"
+#include "core/os/thread.h"
+
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+
+using tandu_test::ReportCapture;
+
+namespace {
+
+struct Seen {
+	std::atomic<Thread::ID> first{ 0 };
+	std::atomic<Thread::ID> second{ 0 };
+	std::atomic<int> runs{ 0 };
+};
+
+void record_ids(void *p_user) {
+	Seen *seen = static_cast<Seen *>(p_user);
+	seen->first = Thread::get_caller_id();
+	seen->second = Thread::get_caller_id();
+	seen->runs++;
+}
+
+} // namespace
+
+TEST(ThreadPosix, FirstIdEverHandedOutIsOne) {
+	// A fresh process, so no earlier test has taken an id.
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(exit(Thread::get_caller_id() == 1 && Thread::get_caller_id() == 1 ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ThreadPosix, RunsTheCallbackWithItsOwnStableId) {
+	Seen a, b;
+	Thread *ta = Thread::create(record_ids, &a);
+	Thread *tb = Thread::create(record_ids, &b);
+	ASSERT_NE(ta, nullptr);
+	ASSERT_NE(tb, nullptr);
+	Thread::wait_to_finish(ta);
+	Thread::wait_to_finish(tb);
+
+	EXPECT_EQ(a.runs, 1);
+	EXPECT_EQ(b.runs, 1);
+	EXPECT_NE(a.first, 0u);
+	EXPECT_EQ(a.first, a.second);
+	EXPECT_EQ(b.first, b.second);
+	EXPECT_NE(a.first, b.first);
+	// The id the thread sees is the one its object reports.
+	EXPECT_EQ(ta->get_id(), a.first);
+	EXPECT_EQ(tb->get_id(), b.first);
+
+	Thread::ID main_id = Thread::get_caller_id();
+	EXPECT_EQ(main_id, Thread::get_caller_id());
+	EXPECT_NE(main_id, a.first);
+	EXPECT_NE(main_id, b.first);
+
+	memdelete(ta);
+	memdelete(tb);
+}
+
+TEST(ThreadPosix, JoiningTwiceOrNothingIsReported) {
+	Seen seen;
+	Thread *t = Thread::create(record_ids, &seen);
+	ASSERT_NE(t, nullptr);
+	EXPECT_NO_REPORT(Thread::wait_to_finish(t));
+	EXPECT_EQ(seen.runs, 1);
+
+	ReportCapture capture;
+	Thread::wait_to_finish(t);
+	Thread::wait_to_finish(nullptr);
+	ASSERT_EQ(capture.reports.size(), 2u);
+	EXPECT_EQ(capture.reports[0].message, "Condition ' tp->pthread == 0 ' is true.");
+	EXPECT_EQ(capture.reports[0].function, "wait_to_finish_func_posix");
+	EXPECT_EQ(capture.reports[0].file, "drivers/unix/thread_posix.cpp");
+	EXPECT_EQ(capture.reports[1].message, "Condition ' !tp ' is true.");
+	memdelete(t);
+}
+
+TEST(ThreadPosix, ManyThreadsGetDistinctIds) {
+	const int count = 16;
+	Seen seen[count];
+	Thread *threads[count];
+	for (int i = 0; i < count; i++) {
+		threads[i] = Thread::create(record_ids, &seen[i]);
+		ASSERT_NE(threads[i], nullptr);
+	}
+	for (int i = 0; i < count; i++) {
+		Thread::wait_to_finish(threads[i]);
+		memdelete(threads[i]);
+	}
+	for (int i = 0; i < count; i++) {
+		for (int j = i + 1; j < count; j++) {
+			EXPECT_NE(seen[i].first, seen[j].first);
+		}
+	}
+}
