@@ -108,7 +108,7 @@ struct Vector3 {
 	// These three expect a unit normal and do not check it.
 	_FORCE_INLINE_ Vector3 slide(const Vector3 &p_normal) const { return *this - p_normal * this->dot(p_normal); }
 	_FORCE_INLINE_ Vector3 bounce(const Vector3 &p_normal) const { return -reflect(p_normal); }
-	_FORCE_INLINE_ Vector3 reflect(const Vector3 &p_normal) const { return 2.0f * p_normal * this->dot(p_normal) - *this; }
+	_FORCE_INLINE_ Vector3 reflect(const Vector3 &p_normal) const { return p_normal * 2.0f * this->dot(p_normal) - *this; }
 
 	_FORCE_INLINE_ Vector3 &operator+=(const Vector3 &p_v) {
 		x += p_v.x;
