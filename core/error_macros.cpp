@@ -3,6 +3,7 @@
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
 #include "core/os/os.h"
+#include "core/ustring.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -64,6 +65,10 @@ void _err_print_error(const char *p_function, const char *p_file, int p_line, co
 		os->clear_last_error();
 		_err_error_exists = false;
 	}
+}
+
+void _err_print_error(const char *p_function, const char *p_file, int p_line, const String &p_error, ErrorHandlerType p_type) {
+	_err_print_error(p_function, p_file, p_line, p_error.utf8().get_data(), p_type);
 }
 
 void _err_print_index_error(const char *p_function, const char *p_file, int p_line, int64_t p_index, int64_t p_size, const char *p_index_str, const char *p_size_str, bool p_fatal) {

@@ -2,6 +2,8 @@
 
 #include "core/error_macros.h"
 #include "core/os/mutex.h"
+#include "core/os/os.h"
+#include "core/ustring.h"
 
 bool _print_line_enabled = true;
 bool _print_error_enabled = true;
@@ -35,4 +37,38 @@ void remove_print_handler(PrintHandlerList *p_handler) {
 
 	_global_unlock();
 	FAIL_IF(l == NULL);
+}
+
+void print_line(String p_text) {
+	if (!_print_line_enabled) {
+		return;
+	}
+
+	OS::get_singleton()->print("%s\n", p_text.utf8().get_data());
+
+	_global_lock();
+	for (PrintHandlerList *l = print_handler_list; l; l = l->next) {
+		l->function(l->user_data, p_text, false);
+	}
+	_global_unlock();
+}
+
+void print_error(String p_text) {
+	if (!_print_error_enabled) {
+		return;
+	}
+
+	OS::get_singleton()->printerr("%s\n", p_text.utf8().get_data());
+
+	_global_lock();
+	for (PrintHandlerList *l = print_handler_list; l; l = l->next) {
+		l->function(l->user_data, p_text, true);
+	}
+	_global_unlock();
+}
+
+void print_verbose(String p_text) {
+	if (OS::get_singleton()->is_stdout_verbose()) {
+		print_line(p_text);
+	}
 }

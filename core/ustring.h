@@ -1,0 +1,216 @@
+#pragma once
+
+// String: the engine's text, a copy-on-write array of 32-bit characters (one
+// code point each) that always ends in a NUL. The empty string owns no block.
+// CharString: its 8-bit counterpart, the result of the UTF-8 and ASCII
+// conversions.
+//
+// Wherever 8-bit C text is copied, appended, compared or hashed as
+// characters, each byte is widened with its sign (0x80..0xFF become
+// -128..-1); text that is not plain ASCII goes through parse_utf8.
+//
+// The operations are grouped by family; each family keeps its bodies in its
+// own source file (ustring.cpp holds storage, comparison, hashing and the
+// UTF-8 and 8-bit conversions).
+
+#include "core/cowdata.h"
+#include "core/typedefs.h"
+
+// What the non-const operator[] of String and CharString returns: reads give
+// 0 at the terminator position, writes copy a shared block first.
+template <class T>
+class CharProxy {
+	friend class CharString;
+	friend class String;
+
+	const int _index;
+	CowData<T> &_cowdata;
+	static const T _null = 0;
+
+	_FORCE_INLINE_ CharProxy(const int &p_index, CowData<T> &p_cowdata) :
+			_index(p_index),
+			_cowdata(p_cowdata) {}
+
+public:
+	_FORCE_INLINE_ operator T() const {
+		if (unlikely(_index == _cowdata.size())) {
+			return _null;
+		}
+		return _cowdata.get(_index);
+	}
+
+	_FORCE_INLINE_ const T *operator&() const {
+		return _cowdata.ptr() + _index;
+	}
+
+	_FORCE_INLINE_ void operator=(const T &p_other) const {
+		_cowdata.set(_index, p_other);
+	}
+
+	_FORCE_INLINE_ void operator=(const CharProxy<T> &p_other) const {
+		_cowdata.set(_index, p_other.operator T());
+	}
+};
+
+class CharString {
+	CowData<char> _cowdata;
+	static const char _null;
+
+public:
+	_FORCE_INLINE_ char *ptrw() { return _cowdata.ptrw(); }
+	_FORCE_INLINE_ const char *ptr() const { return _cowdata.ptr(); }
+	_FORCE_INLINE_ int size() const { return _cowdata.size(); }
+	Error resize(int p_size) { return _cowdata.resize(p_size); }
+
+	_FORCE_INLINE_ char get(int p_index) const { return _cowdata.get(p_index); }
+	_FORCE_INLINE_ void set(int p_index, const char &p_elem) { _cowdata.set(p_index, p_elem); }
+	_FORCE_INLINE_ const char &operator[](int p_index) const {
+		if (unlikely(p_index == _cowdata.size())) {
+			return _null;
+		}
+		return _cowdata.get(p_index);
+	}
+	_FORCE_INLINE_ CharProxy<char> operator[](int p_index) { return CharProxy<char>(p_index, _cowdata); }
+
+	_FORCE_INLINE_ CharString() {}
+	_FORCE_INLINE_ CharString(const CharString &p_str) { _cowdata._ref(p_str._cowdata); }
+	_FORCE_INLINE_ CharString &operator=(const CharString &p_str) {
+		_cowdata._ref(p_str._cowdata);
+		return *this;
+	}
+
+	bool operator<(const CharString &p_right) const;
+	CharString &operator+=(char p_char);
+	int length() const { return size() ? size() - 1 : 0; }
+	// The characters, or "" when there are none: never null.
+	const char *get_data() const;
+	operator const char *() const { return get_data(); }
+};
+
+// Characters someone else owns, compared or copied without a copy first.
+// A length of -1 means up to the first NUL.
+struct StrRange {
+	const CharType *c_str;
+	int len;
+
+	StrRange(const CharType *p_c_str = nullptr, int p_len = 0) {
+		c_str = p_c_str;
+		len = p_len;
+	}
+};
+
+class String {
+	CowData<CharType> _cowdata;
+	static const CharType _null;
+
+	void copy_from(const char *p_cstr);
+	void copy_from(const CharType *p_cstr, int p_clip_to = -1);
+	void copy_from(const CharType &p_char);
+	void copy_from_unchecked(const CharType *p_char, int p_length);
+
+public:
+	//----------------------------------------------------------------------
+	// Storage, comparison and hashing (ustring.cpp)
+
+	_FORCE_INLINE_ CharType *ptrw() { return _cowdata.ptrw(); }
+	_FORCE_INLINE_ const CharType *ptr() const { return _cowdata.ptr(); }
+
+	// size() counts the terminator; length() does not.
+	_FORCE_INLINE_ int size() const { return _cowdata.size(); }
+	Error resize(int p_size) { return _cowdata.resize(p_size); }
+	void clear() { resize(0); }
+
+	_FORCE_INLINE_ CharType get(int p_index) const { return _cowdata.get(p_index); }
+	_FORCE_INLINE_ void set(int p_index, const CharType &p_elem) { _cowdata.set(p_index, p_elem); }
+
+	_FORCE_INLINE_ const CharType &operator[](int p_index) const {
+		if (unlikely(p_index == _cowdata.size())) {
+			return _null;
+		}
+		return _cowdata.get(p_index);
+	}
+	_FORCE_INLINE_ CharProxy<CharType> operator[](int p_index) { return CharProxy<CharType>(p_index, _cowdata); }
+
+	// A lone terminator counts as empty.
+	_FORCE_INLINE_ int length() const {
+		int s = size();
+		return s ? (s - 1) : 0;
+	}
+	_FORCE_INLINE_ bool empty() const { return length() == 0; }
+
+	// The characters, NUL-terminated; never null.
+	const CharType *c_str() const;
+
+	bool operator==(const String &p_str) const;
+	bool operator!=(const String &p_str) const;
+	bool operator==(const char *p_str) const;
+	bool operator==(const CharType *p_str) const;
+	bool operator==(const StrRange &p_str_range) const;
+	bool operator!=(const char *p_str) const;
+	bool operator!=(const CharType *p_str) const;
+
+	bool operator<(const CharType *p_str) const;
+	bool operator<(const char *p_str) const;
+	bool operator<(const String &p_str) const;
+	bool operator<=(const String &p_str) const;
+
+	// -1, 0 or 1 by character codes.
+	signed char casecmp_to(const String &p_str) const;
+	// The same on upper-cased characters.
+	signed char nocasecmp_to(const String &p_str) const;
+	// For file names: leading dots first, runs of digits compared as numbers.
+	signed char naturalnocasecmp_to(const String &p_str) const;
+
+	String operator+(const String &p_str) const;
+	String &operator+=(const String &p_str);
+	String &operator+=(CharType p_char);
+	String &operator+=(const char *p_str);
+	String &operator+=(const CharType *p_str);
+
+	String &operator=(const char *p_str);
+	String &operator=(const CharType *p_str);
+
+	// A one-character string; NUL gives the empty string.
+	static String chr(CharType p_char);
+
+	// Case mapping of single characters through the built-in tables.
+	static CharType char_uppercase(CharType p_char);
+	static CharType char_lowercase(CharType p_char);
+
+	// djb2. The forms without a length stop at the first NUL.
+	uint32_t hash() const;
+	uint64_t hash64() const;
+	static uint32_t hash(const char *p_cstr);
+	static uint32_t hash(const char *p_cstr, int p_len);
+	static uint32_t hash(const CharType *p_cstr);
+	static uint32_t hash(const CharType *p_cstr, int p_len);
+
+	//----------------------------------------------------------------------
+	// UTF-8 and 8-bit conversions (ustring.cpp)
+
+	// Low 8 bits of each character; the flag does not change the result.
+	CharString ascii(bool p_allow_extended = false) const;
+	CharString utf8() const;
+	// Replaces the contents; false on success. Malformed input is refused with
+	// one printed "Unicode error: " line and leaves the string unchanged.
+	bool parse_utf8(const char *p_utf8, int p_len = -1);
+	static String utf8(const char *p_utf8, int p_len = -1);
+
+	//----------------------------------------------------------------------
+	// Construction
+
+	_FORCE_INLINE_ String() {}
+	_FORCE_INLINE_ String(const String &p_str) { _cowdata._ref(p_str._cowdata); }
+	_FORCE_INLINE_ String &operator=(const String &p_str) {
+		_cowdata._ref(p_str._cowdata);
+		return *this;
+	}
+
+	String(const char *p_str);
+	String(const CharType *p_str, int p_clip_to_len = -1);
+	String(const StrRange &p_range);
+};
+
+bool operator==(const char *p_chr, const String &p_str);
+String operator+(const char *p_chr, const String &p_str);
+String operator+(CharType p_chr, const String &p_str);
