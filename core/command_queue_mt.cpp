@@ -1,0 +1,253 @@
+#include "command_queue_mt.h"
+
+#include "core/error_macros.h"
+#include "core/os/memory.h"
+#include "core/os/mutex.h"
+#include "core/os/os.h"
+#include "core/os/semaphore.h"
+
+// A record's header word: its command size shifted left by one, with bit 0
+// set while the command has not run (or is running). A word of 0 marks that
+// the records go on at offset 0.
+static const uint32_t IN_USE_BIT = 1;
+
+void CommandQueueMT::SyncCommand::post() {
+	sync_sem->sem->post();
+}
+
+void CommandQueueMT::lock() {
+	if (mutex) {
+		mutex->lock();
+	}
+}
+
+void CommandQueueMT::unlock() {
+	if (mutex) {
+		mutex->unlock();
+	}
+}
+
+void CommandQueueMT::wait_for_flush() {
+	OS::get_singleton()->delay_usec(WAIT_USEC);
+}
+
+void *CommandQueueMT::_allocate(uint32_t p_size) {
+	uint32_t alloc_size = p_size + RECORD_ALIGN;
+
+	while (true) {
+		if (write_ptr < dealloc_ptr) {
+			// The writer has wrapped and is behind the reclaimer. The strict
+			// test keeps it from ever reaching dealloc_ptr from behind, so
+			// equal offsets always mean nothing is pending.
+			if ((dealloc_ptr - write_ptr) <= alloc_size) {
+				if (dealloc_one()) {
+					continue;
+				}
+				return nullptr;
+			}
+		} else if ((COMMAND_MEM_SIZE - write_ptr) < alloc_size + sizeof(uint32_t)) {
+			// No room for the record plus a later wrap marker at the end.
+			if (dealloc_ptr == 0) {
+				// Wrapping would meet the reclaimer at offset 0.
+				if (dealloc_one()) {
+					continue;
+				}
+				return nullptr;
+			}
+			FAIL_IF_V((COMMAND_MEM_SIZE - write_ptr) < 8, NULL);
+			*(uint32_t *)&command_buffer[write_ptr] = 0;
+			write_ptr = 0;
+			continue;
+		}
+		break;
+	}
+
+	*(uint32_t *)&command_buffer[write_ptr] = (p_size << 1) | IN_USE_BIT;
+	write_ptr += RECORD_ALIGN;
+	void *cmd = &command_buffer[write_ptr];
+	write_ptr += p_size;
+	return cmd;
+}
+
+void *CommandQueueMT::_allocate_and_lock(uint32_t p_size) {
+	lock();
+	void *mem;
+	while (!(mem = _allocate(p_size))) {
+		unlock();
+		wait_for_flush();
+		lock();
+	}
+	return mem;
+}
+
+bool CommandQueueMT::dealloc_one() {
+	while (true) {
+		if (dealloc_ptr == write_ptr) {
+			return false;
+		}
+		uint32_t header = *(uint32_t *)&command_buffer[dealloc_ptr];
+		if (header == 0) {
+			dealloc_ptr = 0;
+			continue;
+		}
+		if (header & IN_USE_BIT) {
+			return false;
+		}
+		dealloc_ptr += (header >> 1) + RECORD_ALIGN;
+		return true;
+	}
+}
+
+bool CommandQueueMT::flush_one(bool p_lock) {
+	if (p_lock) {
+		lock();
+	}
+	while (true) {
+		if (read_ptr == write_ptr) {
+			if (p_lock) {
+				unlock();
+			}
+			return false;
+		}
+		uint32_t size = *(uint32_t *)&command_buffer[read_ptr] >> 1;
+		if (size == 0) {
+			read_ptr = 0;
+			continue;
+		}
+		break;
+	}
+
+	uint32_t header_ptr = read_ptr;
+	read_ptr += RECORD_ALIGN;
+	CommandBase *cmd = reinterpret_cast<CommandBase *>(&command_buffer[read_ptr]);
+	read_ptr += *(uint32_t *)&command_buffer[header_ptr] >> 1;
+
+	if (p_lock) {
+		unlock();
+	}
+	cmd->call();
+	if (p_lock) {
+		lock();
+	}
+
+	cmd->post();
+	cmd->~CommandBase();
+	*(uint32_t *)&command_buffer[header_ptr] &= ~IN_USE_BIT;
+
+	if (p_lock) {
+		unlock();
+	}
+	return true;
+}
+
+void CommandQueueMT::flush_all() {
+	lock();
+	while (flush_one(false)) {
+	}
+	unlock();
+}
+
+void CommandQueueMT::wait_and_flush_one() {
+	FAIL_IF(!sync);
+	sync->wait();
+	flush_one();
+}
+
+void CommandQueueMT::_post_wake() {
+	if (sync) {
+		sync->post();
+	}
+}
+
+CommandQueueMT::SyncSem *CommandQueueMT::_alloc_sync_sem() {
+	bool any = false;
+	for (int i = 0; i < SYNC_SEMAPHORES; i++) {
+		any = any || sync_sems[i].sem;
+	}
+	// The platform could make none of them (each failure was reported): a
+	// waiting call cannot be made at all.
+	FAIL_IF_V(!any, nullptr);
+
+	while (true) {
+		lock();
+		for (int i = 0; i < SYNC_SEMAPHORES; i++) {
+			if (sync_sems[i].sem && !sync_sems[i].in_use) {
+				sync_sems[i].in_use = true;
+				unlock();
+				return &sync_sems[i];
+			}
+		}
+		unlock();
+		wait_for_flush();
+	}
+}
+
+void CommandQueueMT::_wait_sync_sem(SyncSem *p_ss) {
+	p_ss->sem->wait();
+	lock();
+	p_ss->in_use = false;
+	unlock();
+}
+
+CommandQueueMT::CommandQueueMT(bool p_consumer) {
+	read_ptr = 0;
+	write_ptr = 0;
+	dealloc_ptr = 0;
+	mutex = Mutex::create(true);
+	command_buffer = static_cast<uint8_t *>(Memory::alloc_static(COMMAND_MEM_SIZE));
+	for (int i = 0; i < SYNC_SEMAPHORES; i++) {
+		sync_sems[i].sem = Semaphore::create();
+		sync_sems[i].in_use = false;
+	}
+	sync = p_consumer ? Semaphore::create() : nullptr;
+}
+
+void CommandQueueMT::_cancel_pending() {
+	while (read_ptr != write_ptr) {
+		uint32_t *header = (uint32_t *)&command_buffer[read_ptr];
+		uint32_t size = *header >> 1;
+		if (size == 0) {
+			read_ptr = 0;
+			continue;
+		}
+		CommandBase *cmd = reinterpret_cast<CommandBase *>(&command_buffer[read_ptr + RECORD_ALIGN]);
+		read_ptr += RECORD_ALIGN + size;
+		cmd->post();
+		cmd->~CommandBase();
+		*header &= ~IN_USE_BIT;
+	}
+}
+
+CommandQueueMT::~CommandQueueMT() {
+	// Commands that never ran would otherwise keep their argument copies
+	// forever and leave their producers waiting: destroy them unrun and wake
+	// whoever waits for them. The woken producers still touch their
+	// semaphore records, so wait until every one has let go (cancelling
+	// anything a late producer queued meanwhile) before they are destroyed.
+	while (true) {
+		lock();
+		_cancel_pending();
+		bool busy = false;
+		for (int i = 0; i < SYNC_SEMAPHORES; i++) {
+			busy = busy || sync_sems[i].in_use;
+		}
+		unlock();
+		if (!busy) {
+			break;
+		}
+		wait_for_flush();
+	}
+
+	if (sync) {
+		memdelete(sync);
+	}
+	if (mutex) {
+		memdelete(mutex);
+	}
+	for (int i = 0; i < SYNC_SEMAPHORES; i++) {
+		if (sync_sems[i].sem) {
+			memdelete(sync_sems[i].sem);
+		}
+	}
+	Memory::free_static(command_buffer);
+}

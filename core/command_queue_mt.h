@@ -1,0 +1,216 @@
+#pragma once
+
+#include "core/typedefs.h"
+
+#include <new>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+class Mutex;
+class Semaphore;
+
+// Calls into an object that belongs to one server thread, made from any
+// thread. A call (target, member function, copies of the arguments) is built
+// in place in a fixed ring buffer; the thread that owns the object runs the
+// calls in push order, with flush_all() or, on a consumer thread, one per
+// wake with wait_and_flush_one().
+//
+//   push()           queues and returns at once: the arguments are copied,
+//                    so the caller's values may change or die right away;
+//   push_and_ret()   returns once the call ran and its result was stored in
+//                    the caller's variable (given after the arguments);
+//   push_and_sync()  returns once the call ran.
+//
+// The last two wait, so they must not be called on the thread that runs the
+// queue. Nothing is allocated per call: records are reclaimed lazily by the
+// producers when they run out of room, and waiting producers share a few
+// semaphores made once.
+class CommandQueueMT {
+	// Room for a frame's worth of server calls; a producer that finds it full
+	// sleeps until the consumer has caught up.
+	static const uint32_t COMMAND_MEM_SIZE = 256 * 1024;
+	// Producers waiting for a result at the same time; more wait their turn.
+	static const int SYNC_SEMAPHORES = 8;
+	// Every record starts at a multiple of this, after a header of this size.
+	static const uint32_t RECORD_ALIGN = 8;
+	// While a producer finds no room or no free semaphore, it sleeps this
+	// long between tries.
+	static const uint32_t WAIT_USEC = 1000;
+
+	struct SyncSem {
+		Semaphore *sem = nullptr;
+		bool in_use = false;
+	};
+
+	struct CommandBase {
+		virtual void call() = 0;
+		virtual void post() {}
+		virtual ~CommandBase() {}
+	};
+
+	struct SyncCommand : public CommandBase {
+		SyncSem *sync_sem = nullptr;
+		virtual void post() override;
+	};
+
+	// What a command stores of a member function: each argument by value, in
+	// the parameter's type without const and reference.
+	template <class M>
+	struct MethodTraits;
+
+	template <class C, class R, class... P>
+	struct MethodTraits<R (C::*)(P...)> {
+		typedef std::tuple<typename std::remove_cv<typename std::remove_reference<P>::type>::type...> Stored;
+		static const size_t arg_count = sizeof...(P);
+	};
+
+	template <class C, class R, class... P>
+	struct MethodTraits<R (C::*)(P...) const> : public MethodTraits<R (C::*)(P...)> {};
+
+	template <class T, class M>
+	struct Command : public CommandBase {
+		T *instance;
+		M method;
+		typename MethodTraits<M>::Stored args;
+
+		template <class... A>
+		Command(T *p_instance, M p_method, A &&...p_args) :
+				instance(p_instance), method(p_method), args(std::forward<A>(p_args)...) {}
+
+		virtual void call() override {
+			std::apply([this](auto &...p) { (instance->*method)(p...); }, args);
+		}
+	};
+
+	template <class T, class M, class R>
+	struct CommandRet : public SyncCommand {
+		R *ret;
+		T *instance;
+		M method;
+		typename MethodTraits<M>::Stored args;
+
+		template <class Tuple, size_t... I>
+		CommandRet(T *p_instance, M p_method, Tuple &&p_args, std::index_sequence<I...>) :
+				ret(std::get<sizeof...(I)>(p_args)), instance(p_instance), method(p_method), args(std::get<I>(std::move(p_args))...) {}
+
+		virtual void call() override {
+			std::apply([this](auto &...p) { *ret = (instance->*method)(p...); }, args);
+		}
+	};
+
+	template <class T, class M>
+	struct CommandSync : public SyncCommand {
+		T *instance;
+		M method;
+		typename MethodTraits<M>::Stored args;
+
+		template <class... A>
+		CommandSync(T *p_instance, M p_method, A &&...p_args) :
+				instance(p_instance), method(p_method), args(std::forward<A>(p_args)...) {}
+
+		virtual void call() override {
+			std::apply([this](auto &...p) { (instance->*method)(p...); }, args);
+		}
+	};
+
+	uint8_t *command_buffer;
+	// Byte offsets into the ring: the next record to run, where the next
+	// record goes, and the oldest record not yet reclaimed. Equal read and
+	// write offsets mean nothing waits to run; equal dealloc and write
+	// offsets mean nothing is left to reclaim.
+	uint32_t read_ptr;
+	uint32_t write_ptr;
+	uint32_t dealloc_ptr;
+	SyncSem sync_sems[SYNC_SEMAPHORES];
+	// Guards the offsets, the buffer and the in_use flags. Recursive.
+	Mutex *mutex;
+	// Wakes the consumer thread once per queued command; null without one.
+	Semaphore *sync;
+
+	template <class CMD>
+	static constexpr uint32_t _command_size() {
+		return (sizeof(CMD) + RECORD_ALIGN - 1) & ~(RECORD_ALIGN - 1);
+	}
+
+	// Reserves a record for a command of p_size bytes (a multiple of 8) and
+	// returns where to construct it, or null when there is no room until the
+	// consumer catches up. Called with the lock held.
+	void *_allocate(uint32_t p_size);
+	// As _allocate, but waits for room; returns with the lock held.
+	void *_allocate_and_lock(uint32_t p_size);
+
+	template <class CMD, class... A>
+	CMD *allocate_and_lock(A &&...p_args) {
+		static_assert(alignof(CMD) <= RECORD_ALIGN, "Command arguments need a stricter alignment than the queue gives.");
+		static_assert(_command_size<CMD>() + 2 * RECORD_ALIGN < COMMAND_MEM_SIZE, "Command too large for the queue.");
+		void *mem = _allocate_and_lock(_command_size<CMD>());
+		return new (mem) CMD(std::forward<A>(p_args)...);
+	}
+
+	bool dealloc_one();
+	// Destroys every command not yet run, without running it, and wakes its
+	// waiting producer. Called with the lock held.
+	void _cancel_pending();
+	bool flush_one(bool p_lock = true);
+	void _post_wake();
+	void _wait_sync_sem(SyncSem *p_ss);
+
+	// Null when the queue has no semaphore to wait on (see the constructor).
+	SyncSem *_alloc_sync_sem();
+	void wait_for_flush();
+
+	void lock();
+	void unlock();
+
+public:
+	template <class T, class M, class... A>
+	void push(T *p_instance, M p_method, A &&...p_args) {
+		static_assert(sizeof...(A) == MethodTraits<M>::arg_count, "push: wrong number of arguments.");
+		allocate_and_lock<Command<T, M>>(p_instance, p_method, std::forward<A>(p_args)...);
+		unlock();
+		_post_wake();
+	}
+
+	// The arguments of the call, then a pointer to the result variable.
+	template <class T, class M, class... A>
+	void push_and_ret(T *p_instance, M p_method, A &&...p_args_and_ret) {
+		static_assert(sizeof...(A) == MethodTraits<M>::arg_count + 1, "push_and_ret: the arguments, then the result pointer.");
+		typedef typename std::remove_pointer<typename std::decay<typename std::tuple_element<sizeof...(A) - 1, std::tuple<A...>>::type>::type>::type R;
+		SyncSem *ss = _alloc_sync_sem();
+		if (!ss) {
+			return;
+		}
+		CommandRet<T, M, R> *cmd = allocate_and_lock<CommandRet<T, M, R>>(p_instance, p_method, std::forward_as_tuple(std::forward<A>(p_args_and_ret)...), std::make_index_sequence<sizeof...(A) - 1>());
+		cmd->sync_sem = ss;
+		unlock();
+		_post_wake();
+		_wait_sync_sem(ss);
+	}
+
+	template <class T, class M, class... A>
+	void push_and_sync(T *p_instance, M p_method, A &&...p_args) {
+		static_assert(sizeof...(A) == MethodTraits<M>::arg_count, "push_and_sync: wrong number of arguments.");
+		SyncSem *ss = _alloc_sync_sem();
+		if (!ss) {
+			return;
+		}
+		CommandSync<T, M> *cmd = allocate_and_lock<CommandSync<T, M>>(p_instance, p_method, std::forward<A>(p_args)...);
+		cmd->sync_sem = ss;
+		unlock();
+		_post_wake();
+		_wait_sync_sem(ss);
+	}
+
+	// Runs every queued command on the calling thread, holding the lock
+	// throughout: producers wait until it ends.
+	void flush_all();
+	// For the consumer thread: waits for a wake, then runs at most one
+	// command, with the lock released while it runs.
+	void wait_and_flush_one();
+
+	explicit CommandQueueMT(bool p_consumer);
+	// Commands that never ran are destroyed without running, and producers
+	// waiting for them are woken (their result variables stay as they were).
+	~CommandQueueMT();
+};

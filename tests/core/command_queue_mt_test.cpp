@@ -1,0 +1,305 @@
+#include "core/command_queue_mt.h"
+#include "core/os/memory.h"
+#include "core/os/thread.h"
+
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Counts live copies, to show that queued arguments are released.
+struct Counted {
+	static std::atomic<int> live;
+	static std::atomic<int> copies;
+	int value = 0;
+	explicit Counted(int p_value = 0) :
+			value(p_value) { live++; }
+	Counted(const Counted &p_other) :
+			value(p_other.value) {
+		live++;
+		copies++;
+	}
+	Counted &operator=(const Counted &) = default;
+	~Counted() { live--; }
+};
+std::atomic<int> Counted::live(0);
+std::atomic<int> Counted::copies(0);
+
+struct Server {
+	std::vector<int> calls;
+	std::string text;
+	bool stop = false;
+
+	void record(int p_value) { calls.push_back(p_value); }
+	void record_counted(const Counted &p_value) { calls.push_back(p_value.value); }
+	void set_text(const std::string &p_text, int p_repeat) {
+		text.clear();
+		for (int i = 0; i < p_repeat; i++) {
+			text += p_text;
+		}
+	}
+	std::string get_text() const { return text; }
+	int add(int a, int b) { return a + b; }
+	std::string describe(const Counted &p_value) { return "value " + std::to_string(p_value.value); }
+	void fill(std::vector<int> *r_list) { r_list->assign(calls.begin(), calls.end()); }
+	void finish() { stop = true; }
+	int sum13(int a, int b, int c, int d, int e, int f, int g, int h, int i, int j, int k, int l, int m) {
+		return a + b + c + d + e + f + g + h + i + j + k + l + m;
+	}
+};
+
+// A server thread: runs one command per wake until told to finish.
+struct ConsumerThread {
+	CommandQueueMT *queue;
+	Server *server;
+	Thread *thread = nullptr;
+
+	static void run(void *p_user) {
+		ConsumerThread *self = static_cast<ConsumerThread *>(p_user);
+		while (!self->server->stop) {
+			self->queue->wait_and_flush_one();
+		}
+	}
+	void start() { thread = Thread::create(run, this); }
+	void stop() {
+		queue->push(server, &Server::finish);
+		Thread::wait_to_finish(thread);
+		memdelete(thread);
+	}
+};
+
+} // namespace
+
+TEST(CommandQueueMT, WithoutConsumerNothingRunsUntilFlushed) {
+	CommandQueueMT queue(false);
+	Server server;
+	EXPECT_NO_REPORT(queue.flush_all()); // Empty: returns at once.
+
+	for (int i = 0; i < 5; i++) {
+		queue.push(&server, &Server::record, i);
+	}
+	EXPECT_TRUE(server.calls.empty());
+	queue.flush_all();
+	EXPECT_EQ(server.calls, (std::vector<int>{ 0, 1, 2, 3, 4 }));
+	queue.flush_all();
+	EXPECT_EQ(server.calls.size(), 5u);
+}
+
+TEST(CommandQueueMT, PushCopiesArgumentsAtOnce) {
+	CommandQueueMT queue(false);
+	Server server;
+	{
+		std::string text = "ab";
+		queue.push(&server, &Server::set_text, text, 3);
+		text = "changed";
+	}
+	// A literal becomes the stored parameter type, not a pointer to the caller's text.
+	queue.flush_all();
+	EXPECT_EQ(server.text, "ababab");
+
+	queue.push(&server, &Server::record, server.sum13(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13));
+	queue.flush_all();
+	EXPECT_EQ(server.calls.back(), 91);
+}
+
+TEST(CommandQueueMT, WithoutConsumerWaitAndFlushOneIsRefused) {
+	CommandQueueMT queue(false);
+	tandu_test::ReportCapture capture;
+	queue.wait_and_flush_one();
+	ASSERT_EQ(capture.reports.size(), 1u);
+	EXPECT_EQ(capture.reports[0].message, "Condition ' !sync ' is true.");
+	EXPECT_EQ(capture.reports[0].function, "wait_and_flush_one");
+}
+
+TEST(CommandQueueMT, ConsumerRunsEachWakeInOrder) {
+	CommandQueueMT queue(true);
+	Server server;
+	ConsumerThread consumer = { &queue, &server };
+	consumer.start();
+	ASSERT_NE(consumer.thread, nullptr);
+
+	for (int i = 0; i < 100; i++) {
+		queue.push(&server, &Server::record, i);
+	}
+	int sum = 0;
+	queue.push_and_ret(&server, &Server::add, 40, 2, &sum);
+	EXPECT_EQ(sum, 42);
+	// Everything pushed before has run by now.
+	ASSERT_EQ(server.calls.size(), 100u);
+	for (int i = 0; i < 100; i++) {
+		EXPECT_EQ(server.calls[i], i);
+	}
+
+	std::vector<int> filled;
+	queue.push_and_sync(&server, &Server::fill, &filled);
+	EXPECT_EQ(filled.size(), 100u);
+
+	consumer.stop();
+}
+
+TEST(CommandQueueMT, ResultsArriveAndCopiesAreReleased) {
+	CommandQueueMT queue(true);
+	Server server;
+	ConsumerThread consumer = { &queue, &server };
+	consumer.start();
+
+	queue.push(&server, &Server::set_text, std::string("xy"), 2);
+	std::string text;
+	queue.push_and_ret(&server, &Server::get_text, &text);
+	EXPECT_EQ(text, "xyxy");
+
+	{
+		Counted value(5);
+		std::string described;
+		queue.push_and_ret(&server, &Server::describe, value, &described);
+		EXPECT_EQ(described, "value 5");
+		// Only the caller's own object is left.
+		EXPECT_EQ(Counted::live, 1);
+	}
+	EXPECT_EQ(Counted::live, 0);
+	consumer.stop();
+}
+
+TEST(CommandQueueMT, FullBufferMakesTheProducerWaitAndRecordsWrap) {
+	// Far more than the ring holds: the records wrap to its start, and
+	// whenever the flushes fall behind, the producer waits for room.
+	const int count = 20000;
+	CommandQueueMT queue(false);
+	Server server;
+	std::atomic<bool> done(false);
+
+	struct Producer {
+		CommandQueueMT *queue;
+		Server *server;
+		std::atomic<bool> *done;
+	} producer = { &queue, &server, &done };
+	Thread *t = Thread::create([](void *p_user) {
+		Producer *p = static_cast<Producer *>(p_user);
+		for (int i = 0; i < count; i++) {
+			p->queue->push(p->server, &Server::record_counted, Counted(i));
+		}
+		*p->done = true;
+	},
+			&producer);
+	ASSERT_NE(t, nullptr);
+
+	while (!done) {
+		queue.flush_all();
+		std::this_thread::yield();
+	}
+	queue.flush_all();
+	Thread::wait_to_finish(t);
+	memdelete(t);
+
+	ASSERT_EQ(server.calls.size(), (size_t)count);
+	for (int i = 0; i < count; i++) {
+		ASSERT_EQ(server.calls[i], i);
+	}
+	EXPECT_EQ(Counted::live, 0);
+}
+
+TEST(CommandQueueMT, MoreWaitersThanSemaphoresAllGetTheirResults) {
+	CommandQueueMT queue(true);
+	Server server;
+
+	struct Caller {
+		CommandQueueMT *queue;
+		Server *server;
+		int input;
+		int result = -1;
+	};
+	const int callers = 9;
+	Caller calls[callers];
+	Thread *threads[callers];
+	for (int i = 0; i < callers; i++) {
+		calls[i] = { &queue, &server, i * 10 };
+		threads[i] = Thread::create([](void *p_user) {
+			Caller *c = static_cast<Caller *>(p_user);
+			c->queue->push_and_ret(c->server, &Server::add, c->input, 1, &c->result);
+		},
+				&calls[i]);
+		ASSERT_NE(threads[i], nullptr);
+	}
+	// The consumer starts only now: up to eight callers hold semaphores and
+	// the others wait for one.
+	ConsumerThread consumer = { &queue, &server };
+	consumer.start();
+	for (int i = 0; i < callers; i++) {
+		Thread::wait_to_finish(threads[i]);
+		memdelete(threads[i]);
+		EXPECT_EQ(calls[i].result, i * 10 + 1);
+	}
+	consumer.stop();
+}
+
+TEST(CommandQueueMT, WakeWithEmptyQueueRunsNothingAndLeavesTheLockFree) {
+	CommandQueueMT queue(true);
+	Server server;
+	queue.push(&server, &Server::record, 1);
+	queue.flush_all(); // Runs it; its wake is still pending.
+	queue.wait_and_flush_one();
+	EXPECT_EQ(server.calls.size(), 1u);
+
+	// Another thread can still queue.
+	struct Args {
+		CommandQueueMT *queue;
+		Server *server;
+	} args = { &queue, &server };
+	Thread *t = Thread::create([](void *p_user) {
+		Args *a = static_cast<Args *>(p_user);
+		a->queue->push(a->server, &Server::record, 2);
+	},
+			&args);
+	ASSERT_NE(t, nullptr);
+	Thread::wait_to_finish(t);
+	memdelete(t);
+	queue.wait_and_flush_one();
+	EXPECT_EQ(server.calls, (std::vector<int>{ 1, 2 }));
+}
+
+TEST(CommandQueueMT, DestroyingReleasesQueuedCommandsAndWakesWaiters) {
+	Server server;
+	{
+		CommandQueueMT queue(false);
+		for (int i = 0; i < 3; i++) {
+			queue.push(&server, &Server::record_counted, Counted(i));
+		}
+		EXPECT_EQ(Counted::live, 3);
+	}
+	EXPECT_EQ(Counted::live, 0);
+	EXPECT_TRUE(server.calls.empty());
+
+	// A producer waiting for a call that will never run is let go.
+	CommandQueueMT *queue = memnew(CommandQueueMT(false));
+	struct Waiter {
+		CommandQueueMT *queue;
+		Server *server;
+		std::string result = "untouched";
+		std::atomic<bool> returned{ false };
+	} waiter = { queue, &server };
+	int copies_before = Counted::copies;
+	Thread *t = Thread::create([](void *p_user) {
+		Waiter *w = static_cast<Waiter *>(p_user);
+		w->queue->push_and_ret(w->server, &Server::describe, Counted(9), &w->result);
+		w->returned = true;
+	},
+			&waiter);
+	ASSERT_NE(t, nullptr);
+	// The argument is copied into the queue under its lock: once the copy
+	// exists, the command is queued or about to be.
+	while (Counted::copies == copies_before) {
+		std::this_thread::yield();
+	}
+	memdelete(queue);
+	Thread::wait_to_finish(t);
+	memdelete(t);
+	EXPECT_TRUE(waiter.returned);
+	EXPECT_EQ(waiter.result, "untouched");
+	EXPECT_EQ(Counted::live, 0);
+}
