@@ -419,16 +419,18 @@ void Basis::get_rotation_axis_angle_local(Vector3 &p_axis, real_t &p_angle) cons
 }
 
 Vector3 Basis::get_euler_xyz() const {
-	// Inverse of set_euler_xyz; at the poles (sy = +-1) only x + z or x - z
-	// is defined, and z is given 0.
+	// Inverse of set_euler_xyz. At the poles (sy = +-1) only x + z or x - z
+	// is defined: z is given 0 and x all of the turn, read from row 1, which
+	// is then (sin x, cos x, 0) or (-sin x, cos x, 0). Element [0][1] is 0
+	// there and says nothing about x.
 	Vector3 euler;
 	real_t sy = rows[0][2];
 	if (sy >= 1.0f) {
-		euler.x = Math::atan2(rows[0][1], rows[1][1]);
+		euler.x = Math::atan2(rows[1][0], rows[1][1]);
 		euler.y = (real_t)(Math_PI / 2.0);
 		euler.z = 0;
 	} else if (sy <= -1.0f) {
-		euler.x = -Math::atan2(rows[0][1], rows[1][1]);
+		euler.x = -Math::atan2(rows[1][0], rows[1][1]);
 		euler.y = (real_t)(-Math_PI / 2.0);
 		euler.z = 0;
 	} else if (rows[1][0] == 0 && rows[0][1] == 0 && rows[1][2] == 0 && rows[2][1] == 0 && rows[1][1] == 1) {
@@ -445,13 +447,14 @@ Vector3 Basis::get_euler_xyz() const {
 }
 
 Vector3 Basis::get_euler_yxz() const {
-	// Inverse of set_euler_yxz; at the poles (m12 = -+1) only y - z or y + z
-	// is defined, and z is given 0.
+	// Inverse of set_euler_yxz. At the poles (m12 = +-1) only y + z or y - z
+	// is defined: z is given 0 and y all of the turn, read from row 0, which
+	// is then (cos y, -sin y, 0) at x = -pi/2 and (cos y, sin y, 0) at x = pi/2.
 	Vector3 euler;
 	real_t m12 = rows[1][2];
 	if (m12 >= 1.0f) {
 		euler.x = (real_t)(-Math_PI / 2.0);
-		euler.y = -Math::atan2(-rows[0][1], rows[0][0]);
+		euler.y = Math::atan2(-rows[0][1], rows[0][0]);
 		euler.z = 0;
 	} else if (m12 <= -1.0f) {
 		euler.x = (real_t)(Math_PI / 2.0);
