@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/math/aabb.h"
 #include "core/math/basis.h"
 #include "core/math/plane.h"
 
@@ -69,6 +70,48 @@ struct Transform {
 		real_t d = normal.dot(point);
 
 		return Plane(normal, d);
+	}
+
+	// The axis-aligned box enclosing the mapped one: the image of the
+	// position grown by the mapped size along each column.
+	_FORCE_INLINE_ AABB xform(const AABB &p_aabb) const {
+		Vector3 x = basis.get_axis(0) * p_aabb.size.x;
+		Vector3 y = basis.get_axis(1) * p_aabb.size.y;
+		Vector3 z = basis.get_axis(2) * p_aabb.size.z;
+		Vector3 pos = xform(p_aabb.position);
+
+		AABB new_aabb;
+		new_aabb.position = pos;
+		new_aabb.expand_to(pos + x);
+		new_aabb.expand_to(pos + y);
+		new_aabb.expand_to(pos + z);
+		new_aabb.expand_to(pos + x + y);
+		new_aabb.expand_to(pos + x + z);
+		new_aabb.expand_to(pos + y + z);
+		new_aabb.expand_to(pos + x + y + z);
+		return new_aabb;
+	}
+	// The box enclosing the eight corners mapped through xform_inv.
+	_FORCE_INLINE_ AABB xform_inv(const AABB &p_aabb) const {
+		const Vector3 &p = p_aabb.position;
+		const Vector3 &s = p_aabb.size;
+		const Vector3 vertices[8] = {
+			Vector3(p.x + s.x, p.y + s.y, p.z + s.z),
+			Vector3(p.x + s.x, p.y + s.y, p.z),
+			Vector3(p.x + s.x, p.y, p.z + s.z),
+			Vector3(p.x + s.x, p.y, p.z),
+			Vector3(p.x, p.y + s.y, p.z + s.z),
+			Vector3(p.x, p.y + s.y, p.z),
+			Vector3(p.x, p.y, p.z + s.z),
+			Vector3(p.x, p.y, p.z)
+		};
+
+		AABB ret;
+		ret.position = xform_inv(vertices[0]);
+		for (int i = 1; i < 8; i++) {
+			ret.expand_to(xform_inv(vertices[i]));
+		}
+		return ret;
 	}
 
 	// The full inverse; a singular basis gives non-finite values.

@@ -122,6 +122,25 @@ TEST(Transform, Planes) {
 	EXPECT_TRUE(Near(turned.xform_inv(p), Plane(Vector3(1, 0, 0), 2)));
 }
 
+TEST(Transform, Boxes) {
+	const Transform turned(Basis(Vector3(0, 0, 1), (real_t)(Math_PI / 4)), Vector3());
+	const AABB box = turned.xform(AABB(Vector3(), Vector3(1, 1, 1)));
+	const real_t s2 = (real_t)Math_SQRT2;
+	EXPECT_TRUE(Near(box.position, Vector3(-s2 / 2, 0, 0)));
+	EXPECT_TRUE(Near(box.size, Vector3(s2, s2, 1)));
+
+	const Transform moved(Basis().scaled(Vector3(2, 1, -1)), Vector3(1, 2, 3));
+	const AABB unit(Vector3(0, 0, 0), Vector3(1, 1, 1));
+	const AABB image = moved.xform(unit);
+	EXPECT_EQ(image.position, Vector3(1, 2, 2));
+	EXPECT_EQ(image.size, Vector3(2, 1, 1));
+	// A rigid transform's inverse mapping brings the box back.
+	const Transform rigid(Basis(Vector3(0, 1, 0), (real_t)(Math_PI / 2)), Vector3(5, 0, 0));
+	const AABB back = rigid.xform_inv(rigid.xform(unit));
+	EXPECT_TRUE(Near(back.position, unit.position));
+	EXPECT_TRUE(Near(back.size, unit.size));
+}
+
 TEST(Transform, ProductAppliesTheRightOperandFirst) {
 	const Transform a(Basis(Vector3(0.3f, 0.2f, -0.5f)), Vector3(1, 2, 3));
 	const Transform b(Basis(1, 0.5f, 0, -0.25f, 2, 0, 0.1f, 0, 1), Vector3(-3, 0.5f, 4));
