@@ -2,6 +2,7 @@
 
 #include "core/error_macros.h"
 #include "core/typedefs.h"
+#include "core/vector.h"
 
 // Orders by `<`; what `Vector::sort` and a `SortArray` without an explicit
 // comparator use.
@@ -299,3 +300,25 @@ public:
 		introselect(p_first, p_nth, p_last, p_array, bitlog(p_last - p_first) * 2);
 	}
 };
+
+// Vector's sort entry points, declared in vector.h.
+
+template <class T>
+template <class C>
+void Vector<T>::sort_custom() {
+	int len = _cowdata.size();
+	if (len == 0) {
+		return;
+	}
+	T *data = ptrw();
+	if (unlikely(!data)) {
+		return; // A shared block could not be copied (reported): left unsorted.
+	}
+	SortArray<T, C> sorter;
+	sorter.sort(data, len);
+}
+
+template <class T>
+void Vector<T>::sort() {
+	sort_custom<_DefaultComparator<T>>();
+}

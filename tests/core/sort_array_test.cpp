@@ -201,3 +201,20 @@ TEST(SortArray, Bitlog) {
 	EXPECT_EQ(sorter.bitlog(1024), 10);
 	EXPECT_EQ(sorter.bitlog(1025), 10);
 }
+
+TEST(SortArray, VectorSortsThroughIt) {
+	Vector<int> v;
+	for (int x : { 5, 3, 9, 1 }) {
+		v.push_back(x);
+	}
+	Vector<int> shared = v;
+	v.sort();
+	EXPECT_EQ(std::vector<int>(v.ptr(), v.ptr() + v.size()), (std::vector<int>{ 1, 3, 5, 9 }));
+	// The sort wrote to a copy: the other handle keeps its order.
+	EXPECT_EQ(std::vector<int>(shared.ptr(), shared.ptr() + shared.size()), (std::vector<int>{ 5, 3, 9, 1 }));
+	v.sort_custom<Greater>();
+	EXPECT_EQ(std::vector<int>(v.ptr(), v.ptr() + v.size()), (std::vector<int>{ 9, 5, 3, 1 }));
+	Vector<int> empty;
+	empty.sort();
+	EXPECT_TRUE(empty.empty());
+}
