@@ -1,0 +1,113 @@
+#include "core/ordered_hash_map.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+typedef OrderedHashMap<int, int> IntOrderedMap;
+
+std::vector<std::pair<int, int>> pairs_of(const IntOrderedMap &p_map) {
+	std::vector<std::pair<int, int>> out;
+	for (IntOrderedMap::ConstElement E = p_map.front(); E; E = E.next()) {
+		out.emplace_back(E.key(), E.value());
+	}
+	return out;
+}
+
+typedef std::vector<std::pair<int, int>> Pairs;
+
+} // namespace
+
+TEST(OrderedHashMap, KeepsFirstInsertionOrder) {
+	IntOrderedMap m;
+	EXPECT_TRUE(m.empty());
+	EXPECT_FALSE(m.front());
+	m.insert(30, 3);
+	m.insert(10, 1);
+	m.insert(20, 2);
+	m.insert(10, 11); // A new value, same place.
+	EXPECT_EQ(pairs_of(m), (Pairs{ { 30, 3 }, { 10, 11 }, { 20, 2 } }));
+
+	EXPECT_TRUE(m.erase(30));
+	EXPECT_FALSE(m.erase(30));
+	m.insert(30, 33); // Back at the end.
+	EXPECT_EQ(pairs_of(m), (Pairs{ { 10, 11 }, { 20, 2 }, { 30, 33 } }));
+
+	m[40]; // A default value at the end.
+	m[20] = 22;
+	EXPECT_EQ(pairs_of(m), (Pairs{ { 10, 11 }, { 20, 22 }, { 30, 33 }, { 40, 0 } }));
+	EXPECT_TRUE(m.has(40));
+	EXPECT_EQ(m.size(), 4);
+}
+
+TEST(OrderedHashMap, FindGivesAWritableHandle) {
+	IntOrderedMap m;
+	m.insert(1, 1);
+	IntOrderedMap::Element e = m.find(1);
+	ASSERT_TRUE(e);
+	e.value() = 5;
+	EXPECT_EQ(m[1], 5);
+	EXPECT_FALSE(m.find(2));
+	const IntOrderedMap &cm = m;
+	EXPECT_EQ(cm.find(1).get(), 5);
+}
+
+TEST(OrderedHashMap, AHandleOutlivesItsErasedPair) {
+	IntOrderedMap m;
+	m.insert(1, 10);
+	m.insert(2, 20);
+	m.insert(3, 30);
+	IntOrderedMap::Element middle = m.find(2);
+	m.erase(2);
+	IntOrderedMap::Element after = middle.next();
+	ASSERT_TRUE(after);
+	EXPECT_EQ(after.key(), 3);
+}
+
+TEST(OrderedHashMap, KeysSurviveTheIndexGrowing) {
+	IntOrderedMap m;
+	for (int i = 0; i < 1000; i++) {
+		m.insert(i * 7, i);
+	}
+	int expected = 0;
+	for (IntOrderedMap::Element E = m.front(); E; E = E.next()) {
+		ASSERT_EQ(E.key(), expected * 7);
+		ASSERT_EQ(E.value(), expected);
+		expected++;
+	}
+	EXPECT_EQ(expected, 1000);
+}
+
+TEST(OrderedHashMap, AssignmentMerges) {
+	IntOrderedMap filled;
+	filled.insert(1, 1);
+	filled.insert(2, 2);
+	IntOrderedMap empty;
+	filled = empty;
+	EXPECT_EQ(pairs_of(filled), (Pairs{ { 1, 1 }, { 2, 2 } }));
+
+	IntOrderedMap other;
+	other.insert(3, 3);
+	other.insert(1, 10);
+	filled = other;
+	EXPECT_EQ(pairs_of(filled), (Pairs{ { 1, 10 }, { 2, 2 }, { 3, 3 } }));
+
+	IntOrderedMap copy(other);
+	EXPECT_EQ(pairs_of(copy), (Pairs{ { 3, 3 }, { 1, 10 } }));
+	copy[3] = 0;
+	EXPECT_EQ(other[3], 3);
+
+	IntOrderedMap &same = filled;
+	filled = same;
+	EXPECT_EQ(pairs_of(filled), (Pairs{ { 1, 10 }, { 2, 2 }, { 3, 3 } }));
+}
+
+TEST(OrderedHashMapDeathTest, ValueOfTheEmptyHandleIsFatal) {
+	IntOrderedMap m;
+	IntOrderedMap::Element none = m.front();
+	EXPECT_DEATH(none.value(), "FATAL: Condition ' !list_element ' is true.");
+}
