@@ -197,6 +197,43 @@ public:
 	static String utf8(const char *p_utf8, int p_len = -1);
 
 	//----------------------------------------------------------------------
+	// Number text and validity tests (ustring_number.cpp)
+
+	// Fixed point with 6 decimals (p_decimals negative) or up to 16, trailing
+	// zeros and a bare point removed.
+	static String num(double p_num, int p_decimals = -1);
+	// The C library's general format ("%lg").
+	static String num_scientific(double p_num);
+	// At most 6 decimals, always with a point.
+	static String num_real(double p_num);
+	// p_base is 2 or more; digits past 9 are letters.
+	static String num_int64(int64_t p_num, int p_base = 10, bool p_capitalize_hex = false);
+	static String num_uint64(uint64_t p_num, int p_base = 10, bool p_capitalize_hex = false);
+	// A byte count in powers of 1024: "1.5 KB".
+	static String humanize_size(size_t p_size);
+
+	String pad_zeros(int p_digits) const;
+	String pad_decimals(int p_digits) const;
+
+	// Digits before the first "." (others skipped); wraps on overflow.
+	int to_int() const;
+	int64_t to_int64() const;
+	static int to_int(const char *p_str, int p_len = -1);
+	static int64_t to_int(const CharType *p_str, int p_len = -1);
+	float to_float() const;
+	double to_double() const;
+	static double to_double(const char *p_str);
+	static double to_double(const CharType *p_str, const CharType **r_end = nullptr);
+	int hex_to_int(bool p_with_prefix = true) const;
+	int64_t hex_to_int64(bool p_with_prefix = true) const;
+
+	bool is_numeric() const;
+	bool is_valid_integer() const;
+	bool is_valid_float() const;
+	bool is_valid_hex_number(bool p_with_prefix) const;
+	bool is_valid_identifier() const;
+
+	//----------------------------------------------------------------------
 	// Construction
 
 	_FORCE_INLINE_ String() {}
@@ -214,3 +251,13 @@ public:
 bool operator==(const char *p_chr, const String &p_str);
 String operator+(const char *p_chr, const String &p_str);
 String operator+(CharType p_chr, const String &p_str);
+
+// The number formatters used wherever a number becomes text.
+String itos(int64_t p_val);
+String rtos(double p_val);
+String rtoss(double p_val); // Scientific notation where the magnitude calls for it.
+
+// The engine's own parser of real numbers, for 8-bit and wide text; stores
+// where parsing stopped through r_end when given.
+template <class C>
+double built_in_strtod(const C *p_string, C **r_end = nullptr);
