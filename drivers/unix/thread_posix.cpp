@@ -3,6 +3,7 @@
 #include "core/error_macros.h"
 #include "core/os/memory.h"
 #include "core/script_language.h"
+#include "core/ustring.h"
 
 #include <cstdio>
 #include <cstring>
@@ -93,6 +94,12 @@ void ThreadPosix::wait_to_finish_func_posix(Thread *p_thread) {
 	tp->pthread = 0;
 }
 
+Error ThreadPosix::set_name_func_posix(const String &p_name) {
+	// Linux refuses names longer than 15 bytes.
+	int err = pthread_setname_np(pthread_self(), p_name.utf8().get_data());
+	return err == 0 ? OK : ERR_INVALID_PARAMETER;
+}
+
 Thread::ID ThreadPosix::get_id() const {
 	return id.load();
 }
@@ -101,6 +108,7 @@ void ThreadPosix::make_default() {
 	create_func = create_func_posix;
 	get_thread_id_func = get_thread_id_func_posix;
 	wait_to_finish_func = wait_to_finish_func_posix;
+	set_name_func = set_name_func_posix;
 }
 
 ThreadPosix::ThreadPosix() :

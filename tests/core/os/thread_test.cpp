@@ -4,6 +4,7 @@
 #include "core/os/semaphore.h"
 #include "core/os/thread.h"
 #include "core/os/thread_safe.h"
+#include "core/ustring.h"
 
 #include "support/factory_access.h"
 #include "support/test_os.h"
@@ -41,6 +42,7 @@ TEST(ThreadsBeforePlatform, ThreadCallsAreQuietNoOps) {
 	EXPECT_NO_REPORT({
 		EXPECT_EQ(Thread::create([](void *) {}, nullptr), nullptr);
 		EXPECT_EQ(Thread::get_caller_id(), 0u);
+		EXPECT_EQ(Thread::set_name("worker"), ERR_UNAVAILABLE);
 		Thread::wait_to_finish(nullptr);
 	});
 }

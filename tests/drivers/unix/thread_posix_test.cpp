@@ -1,6 +1,7 @@
 #include "core/os/memory.h"
 #include "core/os/semaphore.h"
 #include "core/os/thread.h"
+#include "core/ustring.h"
 
 #include "support/test_os.h"
 
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <pthread.h>
 
 using tandu_test::ReportCapture;
 
@@ -97,4 +99,25 @@ TEST(ThreadPosix, ManyThreadsGetDistinctIds) {
 			EXPECT_NE(seen[i].first, seen[j].first);
 		}
 	}
+}
+
+TEST(ThreadPosix, NamesUpToFifteenBytes) {
+	struct Names {
+		Error fifteen = FAILED;
+		Error sixteen = FAILED;
+		char seen[32] = {};
+	} names;
+	Thread *t = Thread::create([](void *p_user) {
+		Names *n = static_cast<Names *>(p_user);
+		n->sixteen = Thread::set_name("sixteen-chars-xx");
+		n->fifteen = Thread::set_name("fifteen-chars-x");
+		pthread_getname_np(pthread_self(), n->seen, sizeof(n->seen));
+	},
+			&names);
+	ASSERT_NE(t, nullptr);
+	Thread::wait_to_finish(t);
+	memdelete(t);
+	EXPECT_EQ(names.sixteen, ERR_INVALID_PARAMETER);
+	EXPECT_EQ(names.fifteen, OK);
+	EXPECT_STREQ(names.seen, "fifteen-chars-x");
 }
