@@ -1,10 +1,12 @@
-// The platform side of the engine tests: the POSIX thread and lock factories
-// registered as the platform's core set-up does, and the global lock made as
-// core registration does, all before any test runs. Static initialisation
-// suffices: registering only stores function pointers, and no engine thread
-// exists yet.
+// The set-up that engine code relies on before any test runs: the POSIX
+// thread and lock factories, registered as the platform's core set-up does,
+// then what core registration makes for everyone (the global lock, the
+// interned-name table and the core names). Static initialisation suffices:
+// registering only stores function pointers, and no engine thread exists yet.
 
+#include "core/core_string_names.h"
 #include "core/os/mutex.h"
+#include "core/string_name.h"
 #include "drivers/unix/mutex_posix.h"
 #include "drivers/unix/rw_lock_posix.h"
 #include "drivers/unix/semaphore_posix.h"
@@ -19,6 +21,8 @@ bool register_test_platform() {
 	RWLockPosix::make_default();
 
 	_global_mutex = Mutex::create(true);
+	StringName::setup();
+	CoreStringNames::create();
 	return true;
 }
 

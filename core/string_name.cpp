@@ -1,0 +1,303 @@
+#include "string_name.h"
+
+#include "core/error_macros.h"
+#include "core/os/memory.h"
+#include "core/os/mutex.h"
+#include "core/os/os.h"
+#include "core/print_string.h"
+
+#include <cstdio>
+#include <cstring>
+
+StaticCString StaticCString::create(const char *p_ptr) {
+	StaticCString scs;
+	scs.ptr = p_ptr;
+	return scs;
+}
+
+StringName::Entry *StringName::_table[StringName::STRING_TABLE_LEN];
+Mutex *StringName::lock = nullptr;
+bool StringName::configured = false;
+bool StringName::cleaned_up = false;
+
+StringName::Entry::Entry() :
+		refcount(1),
+		static_text(nullptr),
+		bucket(0),
+		hash(0),
+		prev(nullptr),
+		next(nullptr) {
+}
+
+bool StringName::Entry::take_ref() {
+	uint32_t count = refcount.load();
+	while (true) {
+		if (count == 0 || count + 1 == 0) {
+			return false;
+		}
+		if (refcount.compare_exchange_weak(count, count + 1)) {
+			return true;
+		}
+	}
+}
+
+bool StringName::Entry::drop_ref() {
+	return refcount.fetch_sub(1) == 1;
+}
+
+template <class Equal>
+StringName::Entry *StringName::_find_and_ref(uint32_t p_hash, Equal p_equal) {
+	for (Entry *e = _table[p_hash & STRING_TABLE_MASK]; e; e = e->next) {
+		if (e->hash != p_hash || !p_equal(e)) {
+			continue;
+		}
+		// The first entry with this text is the live one: a later one can
+		// only be an older entry on its way out. If this one is going too,
+		// there is none.
+		return e->take_ref() ? e : nullptr;
+	}
+	return nullptr;
+}
+
+StringName::Entry *StringName::_link_new(uint32_t p_hash, const char *p_static_text, const String &p_name_text) {
+	Entry *e = memnew(Entry);
+	e->static_text = p_static_text;
+	e->name_text = p_name_text;
+	e->hash = p_hash;
+	e->bucket = p_hash & STRING_TABLE_MASK;
+	e->prev = nullptr;
+	e->next = _table[e->bucket];
+	if (e->next) {
+		e->next->prev = e;
+	}
+	_table[e->bucket] = e;
+	return e;
+}
+
+void StringName::setup() {
+	// A second set-up keeps the table and the lock it has.
+	FAIL_IF(configured);
+	lock = Mutex::create(true);
+	for (int i = 0; i < STRING_TABLE_LEN; i++) {
+		_table[i] = nullptr;
+	}
+	cleaned_up = false;
+	configured = true;
+}
+
+void StringName::cleanup() {
+	if (!configured) {
+		return;
+	}
+	lock->lock();
+
+	int lost_strings = 0;
+	for (int i = 0; i < STRING_TABLE_LEN; i++) {
+		while (_table[i]) {
+			Entry *e = _table[i];
+			lost_strings++;
+			if (OS::get_singleton()->is_stdout_verbose()) {
+				print_line("Orphan StringName: " + e->get_text());
+			}
+			_table[i] = e->next;
+			memdelete(e);
+		}
+	}
+	if (lost_strings) {
+		char count[16];
+		snprintf(count, sizeof(count), "%d", lost_strings);
+		print_verbose("StringName: " + String(count) + " unclaimed string names at exit.");
+	}
+
+	lock->unlock();
+	memdelete(lock);
+	lock = nullptr;
+	// Names still alive (statics destroyed after this) now point to freed
+	// entries: from here on they only forget them.
+	configured = false;
+	cleaned_up = true;
+}
+
+void StringName::unref() {
+	if (!configured && cleaned_up) {
+		_data = nullptr;
+		return;
+	}
+	FAIL_IF(!configured);
+
+	if (_data && _data->drop_ref()) {
+		MutexLock guard(lock);
+
+		if (_data->prev) {
+			_data->prev->next = _data->next;
+		} else {
+			if (_table[_data->bucket] != _data) {
+				REPORT_ERROR("BUG!");
+			}
+			_table[_data->bucket] = _data->next;
+		}
+		if (_data->next) {
+			_data->next->prev = _data->prev;
+		}
+		memdelete(_data);
+	}
+	_data = nullptr;
+}
+
+bool StringName::operator==(const String &p_name) const {
+	if (!_data) {
+		return p_name.empty();
+	}
+	return _data->get_text() == p_name;
+}
+
+bool StringName::operator==(const char *p_name) const {
+	if (!_data) {
+		return !p_name || !p_name[0];
+	}
+	return _data->get_text() == p_name;
+}
+
+bool StringName::operator!=(const String &p_name) const {
+	return !(operator==(p_name));
+}
+
+void StringName::operator=(const StringName &p_name) {
+	if (this == &p_name) {
+		return;
+	}
+	unref();
+	// After cleanup the other name's entry is gone: nothing to share.
+	if (configured && p_name._data && p_name._data->take_ref()) {
+		_data = p_name._data;
+	}
+}
+
+StringName::StringName(const StringName &p_name) {
+	_data = nullptr;
+	FAIL_IF(!configured);
+	if (p_name._data && p_name._data->take_ref()) {
+		_data = p_name._data;
+	}
+}
+
+StringName::StringName(const char *p_name) {
+	_data = nullptr;
+	FAIL_IF(!configured);
+	if (!p_name || p_name[0] == 0) {
+		return;
+	}
+
+	MutexLock guard(lock);
+	uint32_t hash = String::hash(p_name);
+	_data = _find_and_ref(hash, [p_name](const Entry *e) {
+		return e->static_text ? strcmp(e->static_text, p_name) == 0 : e->name_text == p_name;
+	});
+	if (!_data) {
+		_data = _link_new(hash, nullptr, String(p_name));
+	}
+}
+
+StringName::StringName(const StaticCString &p_static_string) {
+	_data = nullptr;
+	FAIL_IF(!configured);
+	FAIL_IF(!p_static_string.ptr || !p_static_string.ptr[0]);
+
+	MutexLock guard(lock);
+	const char *text = p_static_string.ptr;
+	uint32_t hash = String::hash(text);
+	_data = _find_and_ref(hash, [text](const Entry *e) {
+		return e->static_text ? strcmp(e->static_text, text) == 0 : e->name_text == text;
+	});
+	if (!_data) {
+		_data = _link_new(hash, text, String());
+	}
+}
+
+StringName::StringName(const String &p_name) {
+	_data = nullptr;
+	FAIL_IF(!configured);
+	if (p_name.empty()) {
+		return;
+	}
+
+	MutexLock guard(lock);
+	uint32_t hash = p_name.hash();
+	_data = _find_and_ref(hash, [&p_name](const Entry *e) {
+		return e->get_text() == p_name;
+	});
+	if (!_data) {
+		_data = _link_new(hash, nullptr, p_name);
+	}
+}
+
+StringName StringName::search(const char *p_name) {
+	FAIL_IF_V(!configured, StringName());
+	FAIL_IF_V(!p_name, StringName());
+	if (!p_name[0]) {
+		return StringName();
+	}
+
+	MutexLock guard(lock);
+	uint32_t hash = String::hash(p_name);
+	return StringName(_find_and_ref(hash, [p_name](const Entry *e) {
+		return e->static_text ? strcmp(e->static_text, p_name) == 0 : e->name_text == p_name;
+	}));
+}
+
+StringName StringName::search(const CharType *p_name) {
+	FAIL_IF_V(!configured, StringName());
+	FAIL_IF_V(!p_name, StringName());
+	if (!p_name[0]) {
+		return StringName();
+	}
+
+	MutexLock guard(lock);
+	uint32_t hash = String::hash(p_name);
+	return StringName(_find_and_ref(hash, [p_name](const Entry *e) {
+		return e->get_text() == p_name;
+	}));
+}
+
+StringName StringName::search(const String &p_name) {
+	FAIL_IF_V(p_name == "", StringName());
+
+	MutexLock guard(lock);
+	uint32_t hash = p_name.hash();
+	return StringName(_find_and_ref(hash, [&p_name](const Entry *e) {
+		return e->get_text() == p_name;
+	}));
+}
+
+bool StringName::AlphCompare::operator()(const StringName &l, const StringName &r) const {
+	// Both sides as character codes: 8-bit text widened with its sign, wide
+	// text as signed 32-bit values; the empty name is the empty text.
+	const char *l_static = l._data ? l._data->static_text : "";
+	const char *r_static = r._data ? r._data->static_text : "";
+	const CharType *l_wide = (l._data && !l_static) ? l._data->name_text.c_str() : nullptr;
+	const CharType *r_wide = (r._data && !r_static) ? r._data->name_text.c_str() : nullptr;
+
+	for (int i = 0;; i++) {
+		int32_t lc = l_wide ? (int32_t)l_wide[i] : (int32_t)(signed char)l_static[i];
+		int32_t rc = r_wide ? (int32_t)r_wide[i] : (int32_t)(signed char)r_static[i];
+		if (lc == 0 || rc == 0) {
+			// The text that ends first sorts first; equal texts are not less.
+			return lc == 0 && rc != 0;
+		}
+		if (lc != rc) {
+			return lc < rc;
+		}
+	}
+}
+
+StringName::StringName() {
+	_data = nullptr;
+}
+
+StringName::~StringName() {
+	unref();
+}
+
+StringName _scs_create(const char *p_chr) {
+	return (p_chr[0] ? StringName(StaticCString::create(p_chr)) : StringName());
+}

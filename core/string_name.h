@@ -1,0 +1,128 @@
+#pragma once
+
+#include "core/typedefs.h"
+#include "core/ustring.h"
+
+#include <atomic>
+
+class Mutex;
+
+// Text that outlives every name made from it (a string literal): a name made
+// over it keeps the pointer instead of copying the characters.
+struct StaticCString {
+	const char *ptr;
+	static StaticCString create(const char *p_ptr);
+};
+
+// The engine's interned name. Each distinct text made into a name exists
+// once, in one process-wide table; a StringName is a pointer to that entry,
+// so equality, ordering and hashing never touch the characters.
+//
+// Names may be made, copied and dropped on any thread. The table exists from
+// setup() to cleanup(); names still alive after cleanup() (statics) only
+// forget their entries when they go.
+class StringName {
+	// 4,096 buckets: the engine's class, method, property and signal names
+	// spread thinly over this many.
+	enum {
+		STRING_TABLE_BITS = 12,
+		STRING_TABLE_LEN = 1 << STRING_TABLE_BITS,
+		STRING_TABLE_MASK = STRING_TABLE_LEN - 1
+	};
+
+	struct Entry {
+		// Names pointing here. Taking a reference never raises a count of 0:
+		// an entry whose count fell to 0 is being removed and is not revived.
+		std::atomic<uint32_t> refcount;
+		// The literal the entry was made over, or null: then name_text holds the text.
+		const char *static_text;
+		String name_text;
+		int32_t bucket;
+		uint32_t hash;
+		Entry *prev;
+		Entry *next;
+
+		// Takes a reference; false when the count was 0 or would wrap to 0.
+		bool take_ref();
+		// True when this dropped the last reference.
+		bool drop_ref();
+		String get_text() const { return static_text ? String(static_text) : name_text; }
+		Entry();
+	};
+
+	static Entry *_table[STRING_TABLE_LEN];
+	static Mutex *lock;
+	static bool configured;
+	// Set by cleanup(): the entries are gone, and names still alive only forget theirs.
+	static bool cleaned_up;
+
+	Entry *_data;
+
+	void unref();
+
+	// The entry of the given hash whose text equals the text, with a
+	// reference taken, or null. Called with the lock held.
+	template <class Equal>
+	static Entry *_find_and_ref(uint32_t p_hash, Equal p_equal);
+	// Links a new entry for the text at the head of its bucket, with one
+	// reference. Called with the lock held.
+	static Entry *_link_new(uint32_t p_hash, const char *p_static_text, const String &p_name_text);
+
+	StringName(Entry *p_data) { _data = p_data; }
+
+public:
+	static void setup();
+	static void cleanup();
+
+	// Whether the name has an entry with non-empty text.
+	operator const void *() const { return (_data && (_data->static_text || !_data->name_text.empty())) ? (void *)1 : nullptr; }
+
+	bool operator==(const String &p_name) const;
+	bool operator==(const char *p_name) const;
+	bool operator!=(const String &p_name) const;
+	bool operator<(const StringName &p_name) const {
+		return (uintptr_t)_data < (uintptr_t)p_name._data;
+	}
+	bool operator==(const StringName &p_name) const {
+		return _data == p_name._data;
+	}
+	uint32_t hash() const {
+		return _data ? _data->hash : 0;
+	}
+	const void *data_unique_pointer() const {
+		return (void *)_data;
+	}
+	bool operator!=(const StringName &p_name) const {
+		return _data != p_name._data;
+	}
+
+	operator String() const {
+		if (_data) {
+			return _data->get_text();
+		}
+		return String();
+	}
+
+	// The existing name for a text, or the empty name when it was never
+	// interned; never creates an entry.
+	static StringName search(const char *p_name);
+	static StringName search(const CharType *p_name);
+	static StringName search(const String &p_name);
+
+	// Alphabetical order by character codes, for sorting lists of names.
+	struct AlphCompare {
+		bool operator()(const StringName &l, const StringName &r) const;
+	};
+
+	void operator=(const StringName &p_name);
+	StringName(const char *p_name);
+	StringName(const StringName &p_name);
+	StringName(const String &p_name);
+	StringName(const StaticCString &p_static_string);
+	StringName();
+	~StringName();
+};
+
+// A name over a string literal, for fixed names made in hot code and in
+// class registration; empty text gives the empty name.
+StringName _scs_create(const char *p_chr);
