@@ -1,6 +1,6 @@
 #include "ref_ptr.h"
 
-class Reference;
+#include "core/reference.h"
 
 // The held object: the storage is laid out as the object model's counting
 // handle, which is a single pointer.
@@ -8,20 +8,18 @@ static Reference *&_held(const RefPtr &p_ptr) {
 	return *static_cast<Reference **>(p_ptr.get_data());
 }
 
-// The three calls into the object model. Reference, Resource and the deletion
-// hooks do not exist yet, so no object can be put in a RefPtr; when they
-// land, these become:
-//   _add_reference: p_ref->reference(), result ignored;
-//   _release: when p_ref->unreference() says so, delete the object as
-//     memdelete does (predelete_handler, destructor, free without header);
-//   _rid_of: the resource's get_rid() when the object casts to Resource,
-//     else the empty RID.
 static void _add_reference(Reference *p_ref) {
+	p_ref->reference();
 }
 
+// The last reference deletes the object as memdelete does.
 static void _release(Reference *p_ref) {
+	if (p_ref->unreference()) {
+		memdelete(p_ref);
+	}
 }
 
+// A resource's RID joins with the resource system.
 static RID _rid_of(Reference *p_ref) {
 	return RID();
 }

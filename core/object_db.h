@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/typedefs.h"
+
+class Object;
+class RWLock;
+
+// An object's identity for the whole run: handed out by ObjectDB, never
+// reused, 0 for no object. Weak references, deferred calls, signal slots and
+// the debugger keep ids instead of pointers.
+typedef uint64_t ObjectID;
+
+// The registry of live objects: ids for new objects, id and pointer lookups,
+// and the leak report at shutdown. Static members only.
+//
+// Every operation takes the read-write lock (queries shared, additions and
+// removals exclusive) once setup() has created it; before that it runs
+// unlocked. A pointer returned by get_instance is not protected once the call
+// returns: callers on other threads must know the object stays alive.
+class ObjectDB {
+	friend class Object;
+
+	static ObjectID add_instance(Object *p_object);
+	static void remove_instance(Object *p_object);
+
+public:
+	static Object *get_instance(ObjectID p_instance_id);
+	// Whether the pointer designates a live object (until another object is
+	// allocated at the same address, which then has another id).
+	static bool instance_validate(Object *p_ptr);
+	// Calls the function for every live object, holding the read lock: the
+	// function must not create or delete objects.
+	static void debug_objects(void (*p_func)(Object *));
+	static int get_object_count();
+
+	static void setup();
+	// Reports the objects still alive (by name in verbose mode) and forgets
+	// them; nothing may create, delete or look up an object afterwards.
+	static void cleanup();
+};

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "core/object.h"
+#include "core/os/memory.h"
+
+#include <atomic>
+
+// The base of every object whose lifetime is a reference count instead of
+// explicit deletion. A new object has count 1 and an initial-reference mark;
+// the first handle consumes the mark and so owns the construction's count.
+class Reference : public Object {
+	TDCLASS(Reference, Object);
+
+	std::atomic<uint32_t> refcount;
+	std::atomic<uint32_t> refcount_init;
+
+public:
+	// Takes the first handle's count; false when the object is already
+	// being destroyed.
+	bool init_ref();
+	// Adds one count; false, with no change, when the count is 0.
+	bool reference();
+	// Drops one count; true when the caller must now destroy the object.
+	bool unreference();
+	int reference_get_count() const { return refcount.load(); }
+
+	Reference();
+	~Reference();
+};
+
+// The counting handle over a Reference descendant T. A non-empty handle owns
+// exactly one count of its object; the last handle to let go destroys it.
+template <class T>
+class Ref {
+	T *reference = nullptr;
+
+	void ref(const Ref &p_from) {
+		if (p_from.reference == reference) {
+			return;
+		}
+		unref();
+		reference = p_from.reference;
+		if (reference) {
+			reference->reference();
+		}
+	}
+
+	void ref_pointer(T *p_ref) {
+		FAIL_NULL(p_ref);
+		if (p_ref->init_ref()) {
+			reference = p_ref;
+		}
+	}
+
+public:
+	_FORCE_INLINE_ bool operator==(const T *p_ptr) const { return reference == p_ptr; }
+	_FORCE_INLINE_ bool operator!=(const T *p_ptr) const { return reference != p_ptr; }
+	_FORCE_INLINE_ bool operator<(const Ref<T> &p_r) const { return reference < p_r.reference; }
+	_FORCE_INLINE_ bool operator==(const Ref<T> &p_r) const { return reference == p_r.reference; }
+	_FORCE_INLINE_ bool operator!=(const Ref<T> &p_r) const { return reference != p_r.reference; }
+
+	_FORCE_INLINE_ T *operator->() { return reference; }
+	_FORCE_INLINE_ T *operator*() { return reference; }
+	_FORCE_INLINE_ const T *operator->() const { return reference; }
+	_FORCE_INLINE_ const T *ptr() const { return reference; }
+	_FORCE_INLINE_ T *ptr() { return reference; }
+	_FORCE_INLINE_ const T *operator*() const { return reference; }
+
+	void operator=(const Ref &p_from) { ref(p_from); }
+
+	template <class T_Other>
+	void operator=(const Ref<T_Other> &p_from) {
+		unref();
+		Reference *refb = const_cast<Reference *>(static_cast<const Reference *>(p_from.ptr()));
+		T *r = Object::cast_to<T>(refb);
+		if (r && r->reference()) {
+			reference = r;
+		}
+	}
+
+	Ref(const Ref &p_from) { ref(p_from); }
+
+	template <class T_Other>
+	Ref(const Ref<T_Other> &p_from) {
+		Reference *refb = const_cast<Reference *>(static_cast<const Reference *>(p_from.ptr()));
+		T *r = Object::cast_to<T>(refb);
+		if (r && r->reference()) {
+			reference = r;
+		}
+	}
+
+	Ref(T *p_reference) {
+		if (p_reference) {
+			ref_pointer(p_reference);
+		}
+	}
+
+	inline bool is_valid() const { return reference != nullptr; }
+	inline bool is_null() const { return reference == nullptr; }
+
+	// Releases the object (destroying it when this was the last count) and
+	// empties the handle.
+	void unref() {
+		if (reference && reference->unreference()) {
+			memdelete(reference);
+		}
+		reference = nullptr;
+	}
+
+	// Creates a new T and holds it with the construction's count.
+	void instance() { ref(memnew(T)); }
+
+	Ref() {}
+	~Ref() { unref(); }
+};
+
+typedef Ref<Reference> REF;
