@@ -83,7 +83,7 @@ String String::num_real(double p_num) {
 	// NaN, the fixed-point form serves, still with a point when finite.
 	if (!std::isfinite(p_num) || std::fabs(p_num) >= 2147483648.0) {
 		String s = num(p_num, 6);
-		if (std::isfinite(p_num) && find_char(s, '.') == -1) {
+		if (std::isfinite(p_num) && ::find_char(s, '.') == -1) {
 			s += ".0";
 		}
 		return s;
@@ -250,7 +250,7 @@ String rtoss(double p_val) {
 
 String String::pad_zeros(int p_digits) const {
 	String s = *this;
-	int end = find_char(s, '.');
+	int end = ::find_char(s, '.');
 	if (end == -1) {
 		end = s.length();
 	}
@@ -282,7 +282,7 @@ String String::pad_zeros(int p_digits) const {
 
 String String::pad_decimals(int p_digits) const {
 	String s = *this;
-	int c = find_char(s, '.');
+	int c = ::find_char(s, '.');
 
 	if (c == -1) {
 		if (p_digits <= 0) {
@@ -328,7 +328,7 @@ int String::to_int() const {
 	if (length() == 0) {
 		return 0;
 	}
-	int to = find_char(*this, '.');
+	int to = ::find_char(*this, '.');
 	if (to == -1) {
 		to = length();
 	}
@@ -339,7 +339,7 @@ int64_t String::to_int64() const {
 	if (length() == 0) {
 		return 0;
 	}
-	int to = find_char(*this, '.');
+	int to = ::find_char(*this, '.');
 	if (to == -1) {
 		to = length();
 	}
