@@ -15,6 +15,12 @@
 
 #include "core/cowdata.h"
 #include "core/typedefs.h"
+#include "core/vector.h"
+
+class Array;
+class StringFormatArgs;
+class Variant;
+struct StringFormatEntry;
 
 // What the non-const operator[] of String and CharString returns: reads give
 // 0 at the terminator position, writes copy a shared block first.
@@ -233,6 +239,115 @@ public:
 	bool is_valid_hex_number(bool p_with_prefix) const;
 	bool is_valid_identifier() const;
 
+	// ---- Search, matching and splitting (ustring_search.cpp) ----
+	// Every search answers -1 when nothing is found.
+	int find(const String &p_str, int p_from = 0) const;
+	int find(const char *p_str, int p_from = 0) const;
+	int find_char(const wchar_t &p_char, int p_from = 0) const;
+	int find_last(const String &p_str) const;
+	int findn(const String &p_str, int p_from = 0) const;
+	int rfind(const String &p_str, int p_from = -1) const;
+	int rfindn(const String &p_str, int p_from = -1) const;
+	int findmk(const Vector<String> &p_keys, int p_from = 0, int *r_key = nullptr) const;
+	bool begins_with(const String &p_string) const;
+	bool begins_with(const char *p_string) const;
+	bool ends_with(const String &p_string) const;
+	bool is_enclosed_in(const String &p_string) const;
+	bool is_subsequence_of(const String &p_string) const;
+	bool is_subsequence_ofi(const String &p_string) const;
+	bool match(const String &p_wildcard) const;
+	bool matchn(const String &p_wildcard) const;
+	wchar_t ord_at(int p_idx) const;
+	String get_slice(String p_splitter, int p_slice) const;
+	String get_slicec(wchar_t p_splitter, int p_slice) const;
+	int get_slice_count(String p_splitter) const;
+	Vector<String> split(const String &p_splitter, bool p_allow_empty = true, int p_maxsplit = 0) const;
+	Vector<String> rsplit(const String &p_splitter, bool p_allow_empty = true, int p_maxsplit = 0) const;
+	Vector<String> split_spaces() const;
+	Vector<int> split_ints(const String &p_splitter, bool p_allow_empty = true) const;
+	Vector<int> split_ints_mk(const Vector<String> &p_splitters, bool p_allow_empty = true) const;
+	Vector<float> split_floats(const String &p_splitter, bool p_allow_empty = true) const;
+	Vector<float> split_floats_mk(const Vector<String> &p_splitters, bool p_allow_empty = true) const;
+	bool is_valid_ip_address() const;
+
+	// ---- Editing and case (ustring_edit.cpp) ----
+	// A result equal to the whole string shares its block.
+	String substr(int p_from, int p_chars) const;
+	String left(int p_pos) const;
+	String right(int p_pos) const;
+	String strip_edges(bool left = true, bool right = true) const;
+	String lstrip(const String &p_chars) const;
+	String rstrip(const String &p_chars) const;
+	String trim_prefix(const String &p_prefix) const;
+	String trim_suffix(const String &p_suffix) const;
+	String insert(int p_at_pos, const String &p_string) const;
+	void erase(int p_pos, int p_chars);
+	String replace(const String &p_key, const String &p_with) const;
+	String replace(const char *p_key, const char *p_with) const;
+	String replacen(const String &p_key, const String &p_with) const;
+	String replace_first(const String &p_key, const String &p_with) const;
+	String to_upper() const;
+	String to_lower() const;
+	String capitalize() const;
+	String camelcase_to_underscore(bool lowercase = true) const;
+	String word_wrap(int p_chars_per_line) const;
+	String dedent() const;
+	String join(Vector<String> parts) const;
+	String lpad(int min_length, const String &character = " ") const;
+	String rpad(int min_length, const String &character = " ") const;
+	String quote(String quotechar = "\"") const;
+	bool is_quoted() const;
+	String unquote() const;
+
+	// ---- Escaping and encoding (ustring_escape.cpp) ----
+	String c_escape() const;
+	String c_escape_multiline() const;
+	String c_unescape() const;
+	String json_escape() const;
+	String xml_escape(bool p_escape_quotes = false) const;
+	String xml_unescape() const;
+	String http_escape() const;
+	String http_unescape() const;
+	String percent_encode() const;
+	String percent_decode() const;
+	String strip_escapes() const;
+	static String hex_encode_buffer(const uint8_t *p_buffer, int p_len);
+	static String md5(const uint8_t *p_md5);
+	String md5_text() const;
+	String sha256_text() const;
+	Vector<uint8_t> md5_buffer() const;
+	Vector<uint8_t> sha256_buffer() const;
+
+	// ---- File paths (ustring_path.cpp) ----
+	// Pure text operations: the file system is never asked.
+	bool is_abs_path() const;
+	bool is_rel_path() const;
+	bool is_resource_file() const;
+	String plus_file(const String &p_file) const;
+	String get_extension() const;
+	String get_basename() const;
+	String get_base_dir() const;
+	String get_file() const;
+	String path_to(const String &p_path) const;
+	String path_to_file(const String &p_path) const;
+	String simplify_path() const;
+
+	// ---- Formatting and similarity (ustring_format.cpp) ----
+	// The Variant and Array forms are built with the value layer; the
+	// formatting itself reads its values through StringFormatEntry and
+	// StringFormatArgs (core/string_format_args.h).
+	String format(const Variant &p_values, const String &p_placeholder = "{_}") const;
+	String format_entries(const Vector<StringFormatEntry> &p_entries, const String &p_placeholder = "{_}") const;
+	String sprintf(const Array &p_values, bool *r_error) const;
+	String sprintf_args(const StringFormatArgs &p_args, bool *r_error) const;
+	Vector<String> bigrams() const;
+	float similarity(const String &p_string) const;
+
+private:
+	bool _base_is_subsequence_of(const String &p_string, bool case_insensitive) const;
+
+public:
+
 	//----------------------------------------------------------------------
 	// Construction
 
@@ -256,6 +371,14 @@ String operator+(CharType p_chr, const String &p_str);
 String itos(int64_t p_val);
 String rtos(double p_val);
 String rtoss(double p_val); // Scientific notation where the magnitude calls for it.
+
+// ---- Free functions of the string family (ustring_edit.cpp, ustring_format.cpp) ----
+// Tab, space and ASCII punctuation except "_": word boundaries for text editing.
+bool is_symbol(wchar_t c);
+// The half-open bounds of the word (or run of symbols) at a column.
+bool select_word(const String &p_s, int p_col, int &r_beg, int &r_end);
+// An interface text, preferring the tool translation.
+String RTR(const String &p_text);
 
 // The engine's own parser of real numbers, for 8-bit and wide text; stores
 // where parsing stopped through r_end when given.
