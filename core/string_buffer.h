@@ -1,0 +1,112 @@
+#pragma once
+
+#include "core/ustring.h"
+
+#include <string.h>
+
+// An append buffer of wide characters that lives in an inline array of
+// SHORT_BUFFER_SIZE characters and moves to a heap String only once the text
+// outgrows it, so short texts (tokens, identifiers) cost no allocation.
+// The text is not kept terminated between appends; reading it writes the 0.
+// Belongs to one thread at a time.
+template <int SHORT_BUFFER_SIZE = 64>
+class StringBuffer {
+	wchar_t short_buffer[SHORT_BUFFER_SIZE];
+	String buffer;
+	int char_count = 0;
+
+	// The current storage, taken for writing: a heap buffer shared with a
+	// string returned earlier is copied first.
+	wchar_t *current_buffer_ptr() {
+		return buffer.empty() ? short_buffer : buffer.ptrw();
+	}
+
+public:
+	StringBuffer &append(wchar_t p_char);
+	StringBuffer &append(const String &p_string);
+	StringBuffer &append(const char *p_str);
+
+	// Room for p_size characters, the terminator included.
+	StringBuffer &reserve(int p_size);
+
+	String as_string();
+	double as_double();
+	int64_t as_int();
+};
+
+template <int SHORT_BUFFER_SIZE>
+StringBuffer<SHORT_BUFFER_SIZE> &StringBuffer<SHORT_BUFFER_SIZE>::append(wchar_t p_char) {
+	reserve(char_count + 2);
+	current_buffer_ptr()[char_count++] = p_char;
+	return *this;
+}
+
+template <int SHORT_BUFFER_SIZE>
+StringBuffer<SHORT_BUFFER_SIZE> &StringBuffer<SHORT_BUFFER_SIZE>::append(const String &p_string) {
+	const wchar_t *src = p_string.c_str();
+	int len = 0;
+	while (src[len]) {
+		len++;
+	}
+	reserve(char_count + len + 1);
+	memcpy(current_buffer_ptr() + char_count, src, len * sizeof(wchar_t));
+	char_count += len;
+	return *this;
+}
+
+template <int SHORT_BUFFER_SIZE>
+StringBuffer<SHORT_BUFFER_SIZE> &StringBuffer<SHORT_BUFFER_SIZE>::append(const char *p_str) {
+	const int len = (int)strlen(p_str);
+	reserve(char_count + len + 1);
+	wchar_t *dst = current_buffer_ptr() + char_count;
+	// 8-bit text widens with its sign, as String does with C strings.
+	for (int i = 0; i < len; i++) {
+		dst[i] = (wchar_t)(signed char)p_str[i];
+	}
+	char_count += len;
+	return *this;
+}
+
+template <int SHORT_BUFFER_SIZE>
+StringBuffer<SHORT_BUFFER_SIZE> &StringBuffer<SHORT_BUFFER_SIZE>::reserve(int p_size) {
+	if (p_size < SHORT_BUFFER_SIZE || p_size < buffer.size()) {
+		return *this;
+	}
+	const bool need_copy = char_count > 0 && buffer.empty();
+	// Powers of two keep appending amortised constant per character.
+	uint32_t size = (uint32_t)p_size - 1;
+	size |= size >> 1;
+	size |= size >> 2;
+	size |= size >> 4;
+	size |= size >> 8;
+	size |= size >> 16;
+	size++;
+	buffer.resize((int)size);
+	if (need_copy) {
+		memcpy(buffer.ptrw(), short_buffer, char_count * sizeof(wchar_t));
+	}
+	return *this;
+}
+
+template <int SHORT_BUFFER_SIZE>
+String StringBuffer<SHORT_BUFFER_SIZE>::as_string() {
+	current_buffer_ptr()[char_count] = 0;
+	if (buffer.empty()) {
+		return String(short_buffer);
+	}
+	// Drop the spare room; the result shares the heap block.
+	buffer.resize(char_count + 1);
+	return buffer;
+}
+
+template <int SHORT_BUFFER_SIZE>
+double StringBuffer<SHORT_BUFFER_SIZE>::as_double() {
+	current_buffer_ptr()[char_count] = 0;
+	return String::to_double(current_buffer_ptr(), nullptr);
+}
+
+template <int SHORT_BUFFER_SIZE>
+int64_t StringBuffer<SHORT_BUFFER_SIZE>::as_int() {
+	current_buffer_ptr()[char_count] = 0;
+	return String::to_int(current_buffer_ptr(), -1);
+}

@@ -1,0 +1,92 @@
+#include "core/string_buffer.h"
+#include "core/string_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string u8(const String &p_s) {
+	return std::string(p_s.utf8().get_data());
+}
+
+} // namespace
+
+TEST(StringBuilder, JoinsPiecesInOrder) {
+	StringBuilder empty;
+	EXPECT_EQ(u8(empty.as_string()), "");
+	empty.append(String()).append("");
+	EXPECT_EQ(u8(empty.as_string()), "");
+
+	StringBuilder b;
+	b.append("ab").append(String("cd")).append("");
+	EXPECT_EQ(u8(b.as_string()), "abcd");
+	EXPECT_EQ(u8(b.as_string()), "abcd"); // the builder is unchanged
+	b.append(String::utf8("é"));
+	EXPECT_EQ(u8(b.as_string()), "abcdé");
+}
+
+TEST(StringBuilder, WidensBytesWithSign) {
+	StringBuilder b;
+	b.append("\xE9");
+	EXPECT_EQ(b.as_string(), String("\xE9"));
+	EXPECT_EQ(b.as_string()[0], (wchar_t)-23);
+}
+
+TEST(StringBuffer, StaysInlineUntilFull) {
+	StringBuffer<64> buffer;
+	std::string expected;
+	for (int i = 0; i < 62; i++) {
+		buffer.append((wchar_t)('a' + i % 26));
+		expected += (char)('a' + i % 26);
+	}
+	EXPECT_EQ(u8(buffer.as_string()), expected);
+	buffer.append('z'); // the 63rd character moves the text to the heap
+	expected += 'z';
+	EXPECT_EQ(u8(buffer.as_string()), expected);
+	buffer.append(String("tail"));
+	expected += "tail";
+	EXPECT_EQ(u8(buffer.as_string()), expected);
+}
+
+TEST(StringBuffer, AppendsTextOfEveryKind) {
+	const std::string s62(62, 'x');
+	StringBuffer<64> inline_text;
+	inline_text.append(s62.c_str());
+	EXPECT_EQ(u8(inline_text.as_string()), s62);
+
+	const std::string s63(63, 'y');
+	StringBuffer<64> heap_text;
+	heap_text.append(s63.c_str());
+	EXPECT_EQ(u8(heap_text.as_string()), s63);
+
+	StringBuffer<4> tiny;
+	tiny.append("ab").append(String::utf8("€")).append('c').append("\xE9");
+	const String out = tiny.as_string();
+	ASSERT_EQ(out.length(), 5);
+	EXPECT_EQ(out[2], (wchar_t)0x20AC);
+	EXPECT_EQ(out[4], (wchar_t)-23);
+}
+
+TEST(StringBuffer, ResultsStayIndependent) {
+	StringBuffer<4> buffer;
+	buffer.append("abcdef");
+	const String first = buffer.as_string();
+	EXPECT_EQ(u8(buffer.as_string()), u8(first));
+	buffer.append("gh");
+	EXPECT_EQ(u8(first), "abcdef");
+	EXPECT_EQ(u8(buffer.as_string()), "abcdefgh");
+}
+
+TEST(StringBuffer, ReadsNumbers) {
+	StringBuffer<64> i;
+	i.append("123");
+	EXPECT_EQ(i.as_int(), 123);
+	StringBuffer<64> d;
+	d.append("1.5e3");
+	EXPECT_DOUBLE_EQ(d.as_double(), 1500.0);
+	StringBuffer<4> big;
+	big.append("-9876543210");
+	EXPECT_EQ(big.as_int(), -9876543210LL);
+}
