@@ -1,11 +1,13 @@
 // The set-up that engine code relies on before any test runs: the POSIX
 // thread and lock factories, registered as the platform's core set-up does,
-// then what core registration makes for everyone (the global lock, the
-// interned-name table and the core names). Static initialisation suffices:
-// registering only stores function pointers, and no engine thread exists yet.
+// then what core registration makes for everyone (the pooled-array record
+// pool, the global lock, the interned-name table and the core names).
+// Static initialisation suffices: registering only stores function pointers,
+// and no engine thread exists yet.
 
 #include "core/core_string_names.h"
 #include "core/os/mutex.h"
+#include "core/pool_vector.h"
 #include "core/string_name.h"
 #include "drivers/unix/mutex_posix.h"
 #include "drivers/unix/rw_lock_posix.h"
@@ -20,6 +22,7 @@ bool register_test_platform() {
 	MutexPosix::make_default();
 	RWLockPosix::make_default();
 
+	MemoryPool::setup();
 	_global_mutex = Mutex::create(true);
 	StringName::setup();
 	CoreStringNames::create();

@@ -1,0 +1,96 @@
+#include "pool_vector.h"
+
+#include "core/os/mutex.h"
+
+MemoryPool::Alloc *MemoryPool::allocs = nullptr;
+MemoryPool::Alloc *MemoryPool::free_list = nullptr;
+uint32_t MemoryPool::alloc_count = 0;
+uint32_t MemoryPool::allocs_used = 0;
+Mutex *MemoryPool::alloc_mutex = nullptr;
+size_t MemoryPool::total_memory = 0;
+size_t MemoryPool::max_memory = 0;
+bool MemoryPool::closing = false;
+
+MemoryPool::Alloc::Alloc() :
+		refcount(0),
+		lock(0),
+		mem(nullptr),
+		pool_id(-1),
+		size(0),
+		free_list(nullptr),
+		users(0) {
+}
+
+void MemoryPool::setup(uint32_t p_max_allocs) {
+	FAIL_IF(p_max_allocs < 1);
+	// A pool left open by a cleanup that still waited for records.
+	FAIL_IF(allocs);
+
+	allocs = memnew_arr(Alloc, p_max_allocs);
+	FAIL_NULL(allocs);
+	alloc_count = p_max_allocs;
+	allocs_used = 0;
+	for (uint32_t i = 0; i < alloc_count - 1; i++) {
+		allocs[i].free_list = &allocs[i + 1];
+	}
+	free_list = &allocs[0];
+	closing = false;
+	alloc_mutex = Mutex::create(true);
+}
+
+void MemoryPool::_free_table() {
+	memdelete_arr(allocs);
+	allocs = nullptr;
+	free_list = nullptr;
+	alloc_count = 0;
+	if (alloc_mutex) {
+		memdelete(alloc_mutex);
+		alloc_mutex = nullptr;
+	}
+}
+
+void MemoryPool::cleanup() {
+	if (!allocs || closing) {
+		return;
+	}
+	// No record can be taken from here on.
+	bool free_now;
+	{
+		MutexLock guard(alloc_mutex);
+		closing = true;
+		free_now = allocs_used == 0;
+	}
+	if (free_now) {
+		_free_table();
+		return;
+	}
+	// Arrays still holding records (statics that die after this) return them
+	// later; the last one to come back frees the table.
+	FAIL_IF(allocs_used > 0);
+}
+
+MemoryPool::Alloc *MemoryPool::take_record() {
+	MutexLock guard(alloc_mutex);
+	if (closing || allocs_used == alloc_count) {
+		return nullptr;
+	}
+	Alloc *a = free_list;
+	free_list = a->free_list;
+	a->free_list = nullptr;
+	allocs_used++;
+	return a;
+}
+
+void MemoryPool::return_record(Alloc *p_alloc) {
+	bool last_after_cleanup;
+	{
+		MutexLock guard(alloc_mutex);
+		p_alloc->free_list = free_list;
+		free_list = p_alloc;
+		allocs_used--;
+		last_after_cleanup = closing && allocs_used == 0;
+	}
+	if (last_after_cleanup) {
+		_free_table();
+	}
+}
