@@ -6,7 +6,6 @@
 #include "core/os/os.h"
 #include "core/print_string.h"
 
-#include <cstdio>
 #include <cstring>
 
 StaticCString StaticCString::create(const char *p_ptr) {
@@ -104,9 +103,7 @@ void StringName::cleanup() {
 		}
 	}
 	if (lost_strings) {
-		char count[16];
-		snprintf(count, sizeof(count), "%d", lost_strings);
-		print_verbose("StringName: " + String(count) + " unclaimed string names at exit.");
+		print_verbose("StringName: " + itos(lost_strings) + " unclaimed string names at exit.");
 	}
 
 	lock->unlock();
@@ -154,6 +151,9 @@ bool StringName::operator==(const String &p_name) const {
 bool StringName::operator==(const char *p_name) const {
 	if (!_data) {
 		return !p_name || !p_name[0];
+	}
+	if (!p_name) {
+		return false; // A name's text is never empty.
 	}
 	return _data->get_text() == p_name;
 }

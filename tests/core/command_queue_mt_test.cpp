@@ -49,8 +49,8 @@ struct Server {
 	std::string describe(const Counted &p_value) { return "value " + std::to_string(p_value.value); }
 	void fill(std::vector<int> *r_list) { r_list->assign(calls.begin(), calls.end()); }
 	void finish() { stop = true; }
-	int sum13(int a, int b, int c, int d, int e, int f, int g, int h, int i, int j, int k, int l, int m) {
-		return a + b + c + d + e + f + g + h + i + j + k + l + m;
+	void record13(int a, int b, int c, int d, int e, int f, int g, int h, int i, int j, int k, int l, int m) {
+		calls.push_back(a + b + c + d + e + f + g + h + i + j + k + l + m);
 	}
 };
 
@@ -103,7 +103,8 @@ TEST(CommandQueueMT, PushCopiesArgumentsAtOnce) {
 	queue.flush_all();
 	EXPECT_EQ(server.text, "ababab");
 
-	queue.push(&server, &Server::record, server.sum13(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13));
+	// The widest call the servers make.
+	queue.push(&server, &Server::record13, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13);
 	queue.flush_all();
 	EXPECT_EQ(server.calls.back(), 91);
 }

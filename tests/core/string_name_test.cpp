@@ -28,6 +28,7 @@ TEST(StringName, EmptyFormsAreTheSameEmptyName) {
 		EXPECT_TRUE(name == "");
 		EXPECT_TRUE(name == String());
 		EXPECT_FALSE(name == "x");
+		EXPECT_FALSE(StringName("sn-any") == (const char *)nullptr);
 		EXPECT_TRUE(name != String("x"));
 	}
 }
