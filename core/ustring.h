@@ -349,6 +349,12 @@ private:
 public:
 
 	//----------------------------------------------------------------------
+	// Colour text (color.cpp)
+
+	// Whether Color::html_is_valid accepts the text.
+	bool is_valid_html_color() const;
+
+	//----------------------------------------------------------------------
 	// Construction
 
 	_FORCE_INLINE_ String() {}
