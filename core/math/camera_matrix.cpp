@@ -6,6 +6,7 @@
 #include "core/math/plane.h"
 #include "core/math/rect2.h"
 #include "core/math/transform.h"
+#include "core/ustring.h"
 #include "core/vector.h"
 
 #include <float.h>
@@ -497,6 +498,18 @@ void CameraMatrix::set_light_atlas_rect(const Rect2 &p_rect) {
 	m[13] = p_rect.position.y;
 	m[14] = 0.0;
 	m[15] = 1.0;
+}
+
+// One column a line, each line starting with its break.
+CameraMatrix::operator String() const {
+	String str;
+	for (int i = 0; i < 4; i++) {
+		for (int j = 0; j < 4; j++) {
+			str += (j > 0) ? ", " : "\n";
+			str += rtos(matrix[i][j]);
+		}
+	}
+	return str;
 }
 
 real_t CameraMatrix::get_aspect() const {

@@ -4,6 +4,7 @@
 #include "core/math/plane.h"
 #include "core/math/rect2.h"
 #include "core/math/transform.h"
+#include "core/ustring.h"
 #include "core/vector.h"
 #include "math_test_util.h"
 #include "support/test_os.h"
@@ -424,4 +425,10 @@ TEST(CameraMatrix, ProductAppliesTheRightFactorFirst) {
 	EXPECT_EQ(p.normal.x, 4);
 	p = (move * scale).xform4(Plane(1, 0, 0, 1));
 	EXPECT_EQ(p.normal.x, 3);
+}
+
+TEST(CameraMatrix, Text) {
+	CameraMatrix cm;
+	cm.matrix[3][0] = 2.5;
+	EXPECT_EQ(String(cm), String("\n1, 0, 0, 0\n0, 1, 0, 0\n0, 0, 1, 0\n2.5, 0, 0, 1"));
 }
