@@ -1,6 +1,7 @@
 #include "core/math/basis.h"
 
 #include "core/error_macros.h"
+#include "core/ustring.h"
 
 // The 24 rotations that map each axis onto a signed axis, row by row. The
 // index order is part of the interface (get/set_orthogonal_index); plain
@@ -668,4 +669,17 @@ Basis Basis::slerp(const Basis &p_target, real_t p_t) const {
 	b.rows[2] *= Math::lerp(rows[2].length(), p_target.rows[2].length(), p_t);
 
 	return b;
+}
+
+Basis::operator String() const {
+	String mtx;
+	for (int i = 0; i < 3; i++) {
+		for (int j = 0; j < 3; j++) {
+			if (i != 0 || j != 0) {
+				mtx += ", ";
+			}
+			mtx += rtos(rows[i][j]);
+		}
+	}
+	return mtx;
 }

@@ -1,5 +1,7 @@
 #include "core/math/plane.h"
 
+#include "core/ustring.h"
+
 void Plane::set_normal(const Vector3 &p_normal) {
 	normal = p_normal;
 }
@@ -103,4 +105,8 @@ bool Plane::intersects_segment(const Vector3 &p_begin, const Vector3 &p_end, Vec
 
 bool Plane::is_almost_like(const Plane &p_plane) const {
 	return normal.dot(p_plane.normal) > 0.999f && Math::abs(d - p_plane.d) < 0.0001f;
+}
+
+Plane::operator String() const {
+	return String(normal) + ", " + rtos(d);
 }

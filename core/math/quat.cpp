@@ -1,6 +1,7 @@
 #include "core/math/quat.h"
 
 #include "core/math/basis.h"
+#include "core/ustring.h"
 
 Quat::Quat(const Basis &p_basis) {
 	*this = p_basis.get_quat();
@@ -161,4 +162,8 @@ void Quat::set_axis_angle(const Vector3 &p_axis, real_t p_angle) {
 		real_t s = sin_angle / d;
 		set(p_axis.x * s, p_axis.y * s, p_axis.z * s, cos_angle);
 	}
+}
+
+Quat::operator String() const {
+	return String::num(x) + ", " + String::num(y) + ", " + String::num(z) + ", " + String::num(w);
 }

@@ -1,6 +1,7 @@
 #include "core/math/rect2.h"
 
 #include "core/math/transform_2d.h"
+#include "core/ustring.h"
 
 bool Rect2::intersects_segment(const Point2 &p_from, const Point2 &p_to, Point2 *r_pos, Point2 *r_normal) const {
 	// Slab test: clip the segment's [0, 1] parameter range against each axis.
@@ -108,4 +109,8 @@ bool Rect2::intersects_transformed(const Transform2D &p_xform, const Rect2 &p_re
 	}
 
 	return true;
+}
+
+Rect2::operator String() const {
+	return String(position) + ", " + String(size);
 }

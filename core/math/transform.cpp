@@ -1,5 +1,7 @@
 #include "core/math/transform.h"
 
+#include "core/ustring.h"
+
 void Transform::affine_invert() {
 	basis.invert();
 	origin = basis.xform(-origin);
@@ -135,4 +137,8 @@ Transform Transform::operator*(const Transform &p_transform) const {
 	Transform t = *this;
 	t *= p_transform;
 	return t;
+}
+
+Transform::operator String() const {
+	return String(basis) + " - " + String(origin);
 }

@@ -1,5 +1,7 @@
 #include "core/math/transform_2d.h"
 
+#include "core/ustring.h"
+
 Transform2D::Transform2D(real_t p_rot, const Vector2 &p_pos) {
 	real_t cr = Math::cos(p_rot);
 	real_t sr = Math::sin(p_rot);
@@ -218,4 +220,10 @@ Transform2D Transform2D::interpolate_with(const Transform2D &p_transform, real_t
 	Transform2D res(Math::atan2(v.y, v.x), p1.linear_interpolate(p2, p_c));
 	res.scale_basis(s1.linear_interpolate(s2, p_c));
 	return res;
+}
+
+Transform2D::operator String() const {
+	return String::num(columns[0].x) + ", " + String::num(columns[0].y) + ", " +
+			String::num(columns[1].x) + ", " + String::num(columns[1].y) + ", " +
+			String::num(columns[2].x) + ", " + String::num(columns[2].y);
 }

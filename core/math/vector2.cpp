@@ -1,5 +1,7 @@
 #include "core/math/vector2.h"
 
+#include "core/ustring.h"
+
 Vector2 Vector2::rotated(real_t p_by) const {
 	real_t a = angle() + p_by;
 	real_t l = length();
@@ -31,4 +33,8 @@ Vector2 Vector2::cubic_interpolate(const Vector2 &p_b, const Vector2 &p_pre_a, c
 	real_t t3 = t2 * t;
 
 	return 0.5f * ((p1 * 2.0f) + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2 + (3.0f * p1 - 3.0f * p2 + p3 - p0) * t3);
+}
+
+Vector2::operator String() const {
+	return String::num(x) + ", " + String::num(y);
 }

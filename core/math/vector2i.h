@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/typedefs.h"
+
 #include <stdint.h>
 
 // The integer twin of Vector2, for pixel and cell coordinates.

@@ -2,6 +2,7 @@
 
 #include "core/error_macros.h"
 #include "core/math/basis.h"
+#include "core/ustring.h"
 
 void Vector3::set_axis(int p_axis, real_t p_value) {
 	FAIL_INDEX(p_axis, 3);
@@ -98,4 +99,8 @@ Basis Vector3::to_diagonal_matrix() const {
 	return Basis(x, 0, 0,
 			0, y, 0,
 			0, 0, z);
+}
+
+Vector3::operator String() const {
+	return rtos(x) + ", " + rtos(y) + ", " + rtos(z);
 }

@@ -12,6 +12,7 @@
 #include "core/math/vector2.h"
 #include "core/math/vector2i.h"
 #include "core/math/vector3.h"
+#include "core/ustring.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,12 @@ std::string to_text(const T &v) {
 	std::ostringstream os;
 	PrintTo(v, &os);
 	return os.str();
+}
+
+// The text form of a value, as UTF-8.
+template <class T>
+std::string text_of(const T &v) {
+	return std::string(String(v).utf8().get_data());
 }
 
 inline bool near(float a, float b, float tol) {
