@@ -14,8 +14,11 @@ if(_tandu_source_from_build)
 	add_compile_options(-fmacro-prefix-map=${_tandu_source_from_build}/=)
 endif()
 
-# Math results must not depend on x87 excess precision on 32-bit x86.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "i.86")
+# Math results must not depend on x87 excess precision on 32-bit x86, also
+# when a 64-bit x86 host builds 32-bit code (-m32); core/math/math_defs.h
+# refuses to compile x87 math.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "i.86" OR
+		(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64" AND CMAKE_SIZEOF_VOID_P EQUAL 4))
 	add_compile_options(-msse2 -mfpmath=sse)
 endif()
 
