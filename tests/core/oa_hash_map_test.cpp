@@ -1,5 +1,7 @@
 #include "core/oa_hash_map.h"
 
+#include "core/math/vector3.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -91,5 +93,28 @@ TEST(OAHashMap, ZeroCapacityIsTakenAsOne) {
 	for (int i = 0; i < 20; i++) {
 		ASSERT_TRUE(m.lookup(i, v));
 		ASSERT_EQ(v, i + 1);
+	}
+}
+
+TEST(OAHashMap, VectorKeysFindNegativeZero) {
+	// Keys are hashed through their text, where -0 and 0 differ; as keys
+	// they are equal, so they must hash alike.
+	EXPECT_EQ(HashMapHasherDefault::hash(Vector3(-0.0f, 0.0f, -0.0f)), HashMapHasherDefault::hash(Vector3()));
+	EXPECT_EQ(HashMapHasherDefault::hash(Vector3(1.5f, -2.0f, 0.25f)), String("1.5, -2, 0.25").hash());
+
+	OAHashMap<Vector3, Vector3> m;
+	m.set(Vector3(1, -0.0f, 2), Vector3(7, 8, 9));
+	Vector3 found;
+	EXPECT_TRUE(m.lookup(Vector3(1, 0, 2), found));
+	EXPECT_EQ(found, Vector3(7, 8, 9));
+	m.set(Vector3(1, 0, 2), Vector3(1, 1, 1));
+	EXPECT_EQ(m.get_num_elements(), 1u);
+
+	for (int i = 0; i < 200; i++) {
+		m.set(Vector3(i, -i, i * 0.5f), Vector3(i, i, i));
+	}
+	for (int i = 1; i < 200; i++) {
+		ASSERT_TRUE(m.lookup(Vector3(i, -i, i * 0.5f), found)) << i;
+		ASSERT_EQ(found, Vector3(i, i, i));
 	}
 }

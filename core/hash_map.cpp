@@ -1,0 +1,12 @@
+#include "core/hash_map.h"
+
+#include "core/math/vector3.h"
+
+uint32_t HashMapHasherDefault::hash(const Vector3 &p_vec) {
+	// -0 is written "-0" but equals 0 as a key: hash the text of +0 for both.
+	const Vector3 canonical(
+			p_vec.x == 0.0f ? 0.0f : p_vec.x,
+			p_vec.y == 0.0f ? 0.0f : p_vec.y,
+			p_vec.z == 0.0f ? 0.0f : p_vec.z);
+	return String(canonical).hash();
+}
