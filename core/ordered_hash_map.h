@@ -184,6 +184,12 @@ public:
 	inline int size() const { return list.size(); }
 	inline bool empty() const { return list.empty(); }
 
+	// Every pair goes: the index first (keys released), then the order.
+	void clear() {
+		map.clear();
+		list.clear();
+	}
+
 	Element front() {
 		return Element(list.front());
 	}
