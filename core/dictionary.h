@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/list.h"
+#include "core/typedefs.h"
+
+class Array;
+class DictionaryPrivate;
+class Variant;
+struct VariantRecursion;
+
+// A handle on a shared, counted map from variant keys to variant values that remembers
+// insertion order. Keys match by Variant::hash_compare, so the int 1 and the float 1.0 are
+// two keys. Only the count is thread-safe; the entries are not locked.
+class Dictionary {
+	mutable DictionaryPrivate *_p;
+
+	void _ref(const Dictionary &p_from) const;
+	void _unref() const;
+
+public:
+	void get_key_list(List<Variant> *p_keys) const;
+	Variant get_key_at_index(int p_index) const;
+	Variant get_value_at_index(int p_index) const;
+
+	// Inserts the key with a Nil value when it is absent.
+	Variant &operator[](const Variant &p_key);
+	// Never inserts: an absent key reads as Nil.
+	const Variant &operator[](const Variant &p_key) const;
+
+	const Variant *getptr(const Variant &p_key) const;
+	Variant *getptr(const Variant &p_key);
+
+	Variant get_valid(const Variant &p_key) const;
+	Variant get(const Variant &p_key, const Variant &p_default) const;
+
+	int size() const;
+	bool empty() const;
+	void clear();
+
+	bool has(const Variant &p_key) const;
+	bool has_all(const Array &p_keys) const;
+
+	bool erase(const Variant &p_key);
+
+	bool operator==(const Dictionary &p_dictionary) const;
+	bool operator!=(const Dictionary &p_dictionary) const;
+
+	uint32_t hash() const;
+	void operator=(const Dictionary &p_dictionary);
+
+	const Variant *next(const Variant *p_key = nullptr) const;
+
+	Array keys() const;
+	Array values() const;
+
+	Dictionary duplicate(bool p_deep = false) const;
+
+	// Pieces of the bounded walks over nested collections (see VariantRecursion).
+	uint32_t _hash(VariantRecursion &p_rec) const;
+	Dictionary _duplicate(bool p_deep, VariantRecursion &p_rec) const;
+
+	const void *id() const;
+
+	Dictionary(const Dictionary &p_from);
+	Dictionary();
+	~Dictionary();
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/variant.h"
+
+// Typed access to a variant's storage for the engine's own variant code (operators, member
+// access, iteration). The caller has checked the type: nothing here does.
+struct VariantInternal {
+	static _FORCE_INLINE_ bool get_bool(const Variant &v) { return v._data._bool; }
+	static _FORCE_INLINE_ int64_t get_int(const Variant &v) { return v._data._int; }
+	static _FORCE_INLINE_ double get_real(const Variant &v) { return v._data._real; }
+
+	// Types stored inline in the data area.
+	template <class T>
+	static _FORCE_INLINE_ const T &get(const Variant &v) { return *reinterpret_cast<const T *>(v._data._mem); }
+	template <class T>
+	static _FORCE_INLINE_ T &get(Variant &v) { return *reinterpret_cast<T *>(v._data._mem); }
+
+	// The four boxed types.
+	static _FORCE_INLINE_ Transform2D &transform2d(const Variant &v) { return *v._data._transform2d; }
+	static _FORCE_INLINE_ AABB &aabb(const Variant &v) { return *v._data._aabb; }
+	static _FORCE_INLINE_ Basis &basis(const Variant &v) { return *v._data._basis; }
+	static _FORCE_INLINE_ Transform &transform(const Variant &v) { return *v._data._transform; }
+
+	// The stored object address, for identity only: never dereference it.
+	static _FORCE_INLINE_ const Object *object_address(const Variant &v) { return v._get_obj().obj; }
+	static _FORCE_INLINE_ uint64_t object_id(const Variant &v) { return v._get_obj().id; }
+};
+
+// The doors from values into the object model's dynamic interface (calls, properties,
+// keyed access, property lists, the attached script). Variant reaches objects only
+// through these, so that it builds and behaves soundly while that interface is still
+// joining the object model: an object without it answers like one that has no such
+// method or property.
+struct VariantObjectAccess {
+	static Variant call(Object *p_obj, const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	static bool has_method(const Object *p_obj, const StringName &p_method);
+	static Variant get(const Object *p_obj, const StringName &p_name, bool *r_valid);
+	static void set(Object *p_obj, const StringName &p_name, const Variant &p_value, bool *r_valid);
+	static Variant getvar(const Object *p_obj, const Variant &p_key, bool *r_valid);
+	static void setvar(Object *p_obj, const Variant &p_key, const Variant &p_value, bool *r_valid);
+	static void get_property_list(const Object *p_obj, List<PropertyInfo> *p_list);
+	// The file name of the object's script when it was loaded from a resource file
+	// ("res://" and no "::"), else the empty string.
+	static String get_script_file(const Object *p_obj);
+};

@@ -1,0 +1,138 @@
+#include "core/array.h"
+
+#include "core/variant.h"
+
+#include "support/test_os.h"
+#include "variant_test_util.h"
+
+namespace {
+
+Array of(std::initializer_list<Variant> p_values) {
+	Array a;
+	for (const Variant &v : p_values) {
+		a.push_back(v);
+	}
+	return a;
+}
+
+std::string text(const Array &p_array) {
+	return utf8(Variant(p_array));
+}
+
+} // namespace
+
+TEST(Array, HandlesShareOneBody) {
+	Array a;
+	Array b = a;
+	b.push_back(1);
+	EXPECT_EQ(a.size(), 1);
+	EXPECT_TRUE(a == b);
+	EXPECT_FALSE(a == of({ 1 }));
+
+	Array c;
+	c = a;
+	c.clear();
+	EXPECT_TRUE(a.empty());
+}
+
+TEST(Array, Duplicate) {
+	Array inner = of({ 1 });
+	Array a = of({ inner });
+	Array shallow = a.duplicate(false);
+	shallow.push_back(2);
+	EXPECT_EQ(a.size(), 1);
+	EXPECT_TRUE(shallow[0].operator Array() == inner);
+	Array deep = a.duplicate(true);
+	EXPECT_FALSE(deep[0].operator Array() == inner);
+	EXPECT_EQ(text(deep), "[[1]]");
+}
+
+TEST(Array, Search) {
+	Array a = of({ 1, 2, 2, 3 });
+	EXPECT_EQ(of({ 1 }).find(1.0), -1);
+	EXPECT_FALSE(of({ 1 }).has(1.0));
+	EXPECT_EQ(of({ 1 }).count(1.0), 0);
+	EXPECT_EQ(a.find(2), 1);
+	EXPECT_EQ(a.find(2, -1), -1);
+	EXPECT_EQ(a.rfind(2), 2);
+	EXPECT_EQ(a.rfind(1, -1), 0);
+	EXPECT_EQ(a.rfind(3, 100), 3);
+	EXPECT_EQ(Array().rfind(1), -1);
+	EXPECT_EQ(a.find_last(2), 2);
+	EXPECT_EQ(a.count(2), 2);
+
+	EXPECT_EQ(a.bsearch(2, true), 1);
+	EXPECT_EQ(a.bsearch(2, false), 3);
+	EXPECT_EQ(a.bsearch(0, true), 0);
+	EXPECT_EQ(a.bsearch(9, false), 4);
+	EXPECT_EQ(Array().bsearch(1), 0);
+}
+
+TEST(Array, MinMax) {
+	EXPECT_EQ(of({ 3, "x" }).min().get_type(), Variant::NIL);
+	EXPECT_EQ(Array().min().get_type(), Variant::NIL);
+	EXPECT_TRUE(SameVariant(of({ 1, 1.0 }).max(), 1));
+	EXPECT_TRUE(SameVariant(of({ 1.0, 1 }).max(), 1.0));
+	EXPECT_TRUE(SameVariant(of({ 3, 1, 2 }).min(), 1));
+}
+
+TEST(Array, EditsAndErrors) {
+	Array a = of({ 1 });
+	EXPECT_REPORT(EXPECT_EQ(a.resize(-1), ERR_INVALID_PARAMETER), "Condition ' p_size < 0 ' is true. returned: ERR_INVALID_PARAMETER");
+	EXPECT_EQ(a.size(), 1);
+	EXPECT_EQ(a.resize(5), OK);
+	EXPECT_EQ(text(a), "[1, Null, Null, Null, Null]");
+
+	Array b = of({ 1, 2 });
+	b.insert(b.size(), 3);
+	EXPECT_EQ(text(b), "[1, 2, 3]");
+	EXPECT_REPORT(b.insert(b.size() + 1, 4), "Index p_pos=4 out of size (size() + 1=4)");
+	EXPECT_REPORT(b.insert(-1, 4), "Index p_pos=-1 out of size (size() + 1=4)");
+	EXPECT_EQ(text(b), "[1, 2, 3]");
+	EXPECT_REPORT(b.remove(-1), "Index p_index=-1 out of size (size()=3)");
+	EXPECT_EQ(text(b), "[1, 2, 3]");
+
+	Array e;
+	e.push_front(1);
+	EXPECT_EQ(text(e), "[1]");
+	EXPECT_NO_REPORT(EXPECT_EQ(Array().pop_back().get_type(), Variant::NIL));
+	EXPECT_NO_REPORT(EXPECT_EQ(Array().pop_front().get_type(), Variant::NIL));
+	EXPECT_REPORT(EXPECT_EQ(Array().front().get_type(), Variant::NIL), "Condition ' _p->array.size() == 0 ' is true. returned: Variant()");
+	EXPECT_REPORT(EXPECT_EQ(Array().back().get_type(), Variant::NIL), "Condition ' _p->array.size() == 0 ' is true. returned: Variant()");
+
+	Array c = of({ 2, 1, 2 });
+	c.erase(2);
+	EXPECT_EQ(text(c), "[1, 2]");
+	EXPECT_EQ(text(of({ 1, 2, 3 }).invert()), "[3, 2, 1]");
+	EXPECT_EQ(text(of({ 1, 2 }).invert()), "[2, 1]");
+}
+
+TEST(Array, Sort) {
+	EXPECT_EQ(text(of({ 3, 1.5, 2 }).sort()), "[1.5, 2, 3]");
+	EXPECT_EQ(text(of({ "b", "a", "c" }).sort()), "[a, b, c]");
+	// Values that cannot be compared leave the order unspecified, but every element stays.
+	Array mixed = of({ 3, "x", Vector2(), 1, Color() });
+	mixed.sort();
+	EXPECT_EQ(mixed.size(), 5);
+	EXPECT_TRUE(mixed.has(Color()));
+	// Arrays of arrays sort by their elements.
+	EXPECT_EQ(text(of({ of({ 2 }), of({ 1, 5 }), of({ 1 }) }).sort()), "[[1], [1, 5], [2]]");
+
+	Array empty;
+	EXPECT_REPORT(EXPECT_TRUE(empty.sort_custom(nullptr, StringName("less")).empty()), "Parameter ' p_obj ' is null.");
+	EXPECT_REPORT(EXPECT_EQ(empty.bsearch_custom(1, nullptr, StringName("less")), 0), "Parameter ' p_obj ' is null.");
+}
+
+TEST(Array, Hash) {
+	EXPECT_EQ(Array().hash(), 177573u);
+	EXPECT_EQ(of({ 1 }).hash(), 177573u * 33 + 1);
+}
+
+TEST(Array, ShuffleKeepsTheElements) {
+	Array a = of({ 1, 2, 3, 4, 5 });
+	a.shuffle();
+	EXPECT_EQ(a.size(), 5);
+	for (int i = 1; i <= 5; i++) {
+		EXPECT_TRUE(a.has(i));
+	}
+}

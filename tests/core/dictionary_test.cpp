@@ -1,0 +1,126 @@
+#include "core/dictionary.h"
+
+#include "core/variant.h"
+
+#include "variant_test_util.h"
+
+namespace {
+
+std::string text(const Array &p_array) {
+	return utf8(Variant(p_array));
+}
+
+} // namespace
+
+TEST(Dictionary, InsertionOrder) {
+	Dictionary d;
+	d[3] = 0;
+	d[1] = 0;
+	d[2] = 0;
+	EXPECT_EQ(text(d.keys()), "[3, 1, 2]");
+	d[1] = 5;
+	EXPECT_EQ(text(d.keys()), "[3, 1, 2]");
+	EXPECT_TRUE(d.erase(1));
+	EXPECT_FALSE(d.erase(1));
+	d[1] = 0;
+	EXPECT_EQ(text(d.keys()), "[3, 2, 1]");
+	EXPECT_EQ(text(d.values()), "[0, 0, 0]");
+}
+
+TEST(Dictionary, KeysMatchByTypeAndValue) {
+	Dictionary d;
+	d[1] = "int";
+	d[1.0] = "float";
+	EXPECT_EQ(d.size(), 2);
+	d[NAN] = "nan";
+	EXPECT_TRUE(d.has(NAN));
+	d[0.0] = "zero";
+	EXPECT_TRUE(SameVariant(d[-0.0], "zero"));
+}
+
+// Reading through the read-only operator must not change a body that other handles share.
+TEST(Dictionary, ReadOnlyIndexDoesNotInsert) {
+	Dictionary d;
+	Dictionary other = d;
+	const Dictionary &ro = d;
+	EXPECT_EQ(ro["absent"].get_type(), Variant::NIL);
+	EXPECT_EQ(d.size(), 0);
+	EXPECT_EQ(other.size(), 0);
+
+	// The writable operator inserts, seen through every handle.
+	d["absent"];
+	EXPECT_EQ(other.size(), 1);
+}
+
+TEST(Dictionary, Lookups) {
+	Dictionary d;
+	d["k"] = 1;
+	EXPECT_TRUE(SameVariant(d.get("absent", 5), 5));
+	EXPECT_EQ(d.get_valid("absent").get_type(), Variant::NIL);
+	EXPECT_EQ(d.getptr("absent"), nullptr);
+	EXPECT_EQ(d.size(), 1);
+	EXPECT_EQ(d.get_key_at_index(-1).get_type(), Variant::NIL);
+	EXPECT_EQ(d.get_key_at_index(d.size()).get_type(), Variant::NIL);
+	EXPECT_TRUE(SameVariant(d.get_value_at_index(0), 1));
+
+	Array keys;
+	EXPECT_TRUE(d.has_all(keys));
+	keys.push_back("k");
+	keys.push_back("absent");
+	EXPECT_FALSE(d.has_all(keys));
+}
+
+TEST(Dictionary, Next) {
+	Dictionary empty;
+	EXPECT_EQ(empty.next(nullptr), nullptr);
+	Dictionary d;
+	d["a"] = 1;
+	d["b"] = 2;
+	const Variant *k = d.next(nullptr);
+	ASSERT_NE(k, nullptr);
+	EXPECT_TRUE(SameVariant(*k, "a"));
+	k = d.next(k);
+	EXPECT_TRUE(SameVariant(*k, "b"));
+	EXPECT_EQ(d.next(k), nullptr);
+	Variant absent = "zzz";
+	EXPECT_EQ(d.next(&absent), nullptr);
+}
+
+TEST(Dictionary, IdentityAndHash) {
+	Dictionary a, b;
+	a["k"] = 1;
+	b["k"] = 1;
+	EXPECT_FALSE(a == b);
+	Dictionary c = a;
+	EXPECT_TRUE(a == c);
+	EXPECT_EQ(Dictionary().hash(), 177591u);
+	EXPECT_EQ(a.hash(), b.hash());
+}
+
+TEST(Dictionary, Duplicate) {
+	Array value;
+	Array key;
+	Dictionary d;
+	d[key] = value;
+	Dictionary shallow = d.duplicate(false);
+	EXPECT_TRUE(shallow[key].operator Array() == value);
+	Dictionary deep = d.duplicate(true);
+	EXPECT_FALSE(deep[key].operator Array() == value);
+	// Keys are never duplicated.
+	EXPECT_TRUE(deep.keys()[0].operator Array() == key);
+}
+
+TEST(Dictionary, ClearThenInsertAgain) {
+	Dictionary d;
+	Dictionary other = d;
+	d["a"] = 1;
+	other.clear();
+	EXPECT_TRUE(d.empty());
+	d["b"] = 2;
+	EXPECT_EQ(other.size(), 1);
+
+	List<Variant> keys;
+	keys.push_back("before");
+	d.get_key_list(&keys);
+	EXPECT_EQ(keys.size(), 2);
+}
