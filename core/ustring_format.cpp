@@ -375,9 +375,7 @@ float String::similarity(const String &p_string) const {
 	return (2.0f * sum) / (src_size + tgt_size);
 }
 
-// The front ends over the value layer. Until its headers exist the Variant
-// forms of format and sprintf stay declared but unbuilt, and nothing calls them.
-#if __has_include("core/variant.h") && __has_include("core/array.h") && __has_include("core/dictionary.h") && __has_include("core/list.h")
+// The front ends over the value layer.
 
 #include "core/array.h"
 #include "core/dictionary.h"
@@ -445,8 +443,6 @@ String String::format(const Variant &p_values, const String &p_placeholder) cons
 String String::sprintf(const Array &p_values, bool *r_error) const {
 	return sprintf_args(ArrayFormatArgs(p_values), r_error);
 }
-
-#endif
 
 #if __has_include("core/translation.h") && __has_include("core/string_name.h")
 
