@@ -7,6 +7,7 @@
 #include "core/math/aabb.h"
 #include "core/math/basis.h"
 #include "core/math/face3.h"
+#include "core/math/math_defs.h"
 #include "core/math/plane.h"
 #include "core/math/quat.h"
 #include "core/math/rect2.h"
@@ -257,6 +258,7 @@ public:
 	operator Vector<Plane>() const;
 
 	operator IP_Address() const;
+	operator Margin() const;
 
 	Variant(bool p_bool);
 	Variant(signed int p_int);

@@ -378,6 +378,10 @@ Variant::operator double() const {
 	}
 }
 
+Variant::operator Margin() const {
+	return (Margin) operator int();
+}
+
 Variant::operator StringName() const {
 	if (type == NODE_PATH) {
 		const NodePath &np = *_ptr_mem<NodePath>();

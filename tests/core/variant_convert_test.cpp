@@ -45,20 +45,42 @@ TEST(VariantConvert, CanConvertTables) {
 	}
 }
 
-TEST(VariantConvert, Integers) {
-	EXPECT_EQ((int)Variant(2.9), 2);
-	EXPECT_EQ((int)Variant(-2.9), -2);
-	EXPECT_EQ((int)Variant(Vector2(1, 2)), 0);
-	EXPECT_EQ((int)Variant(true), 1);
-	EXPECT_EQ((int)Variant("-12.7x"), -12);
-	EXPECT_EQ((int)Variant((int64_t)4294967297LL), 1);
-	EXPECT_EQ((int64_t)Variant((int64_t)4294967297LL), 4294967297LL);
-	EXPECT_EQ((uint64_t)Variant(1.8e19), 18000000000000000000ULL);
-	EXPECT_EQ((int64_t)Variant("5000000000"), 5000000000LL);
-	EXPECT_EQ((uint64_t)Variant("5000000000"), (uint64_t)(int64_t)String("5000000000").to_int());
-	EXPECT_EQ((float)Variant((int64_t)16777217), 16777216.0f);
-	EXPECT_EQ((unsigned char)Variant(-1.5), 255);
-	EXPECT_EQ((unsigned char)Variant(300.7), 44);
+// How each source reads as a number: (value, int, 64-bit int, unsigned 64-bit int, byte,
+// float, double).
+TEST(VariantConvert, NumberTable) {
+	struct Case {
+		Variant value;
+		int as_int;
+		int64_t as_int64;
+		uint64_t as_uint64;
+		uint8_t as_byte;
+		float as_float;
+		double as_double;
+	};
+	const Case cases[] = {
+		{ 2.9, 2, 2, 2, 2, 2.9f, 2.9 },
+		{ -2.9, -2, -2, (uint64_t)-2, 254, -2.9f, -2.9 },
+		{ true, 1, 1, 1, 1, 1, 1 },
+		{ Vector2(1, 2), 0, 0, 0, 0, 0, 0 },
+		{ Variant(), 0, 0, 0, 0, 0, 0 },
+		{ "-12.7x", -12, -12, (uint64_t)-12, 244, -12.7f, -12.7 },
+		{ (int64_t)4294967297LL, 1, 4294967297LL, 4294967297ULL, 1, 4294967296.0f, 4294967297.0 },
+		{ (int64_t)16777217, 16777217, 16777217, 16777217, 1, 16777216.0f, 16777217.0 },
+		{ 1.8e19, INT32_MAX, INT64_MAX, 18000000000000000000ULL, 255, 1.8e19f, 1.8e19 },
+		{ "5000000000", 705032704, 5000000000LL, (uint64_t)(int64_t)705032704, 0, 5e9f, 5e9 },
+		{ -1.5, -1, -1, (uint64_t)-1, 255, -1.5f, -1.5 },
+		{ 300.7, 300, 300, 300, 44, 300.7f, 300.7 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(variant_text(c.value));
+		EXPECT_EQ((int)c.value, c.as_int);
+		EXPECT_EQ((int64_t)c.value, c.as_int64);
+		EXPECT_EQ((uint64_t)c.value, c.as_uint64);
+		EXPECT_EQ((uint8_t)c.value, c.as_byte);
+		EXPECT_EQ((float)c.value, c.as_float);
+		EXPECT_EQ((double)c.value, c.as_double);
+	}
+	EXPECT_EQ((Margin)Variant(2), MARGIN_RIGHT);
 }
 
 // Float to integer conversions of NaN, infinities and out-of-range values saturate instead
