@@ -6,13 +6,13 @@
 #include "core/os/memory.h"
 #include "core/ustring.h"
 
+class NodePath;
+class StringName;
 class Vector3;
 
 // The default hashers of the map's key types. Key types that are built on top
-// of this header supply their own overload here:
-// - `StringName`, `NodePath`: declare `static uint32_t hash(const StringName &)`
-//   (and the `NodePath` one) below, and define it inline in that type's header
-//   (the name's stored hash, the path's cached hash);
+// of this header get their overload here, defined in hash_map.cpp so this
+// header need not include them;
 // - variants, mesh vertices and other owners of a key type pass a hasher of
 //   their own as the map's third template argument.
 struct HashMapHasherDefault {
@@ -32,6 +32,11 @@ struct HashMapHasherDefault {
 	// Hashed through the vector's text, with negative zero written as zero:
 	// -0 equals 0 as a key, so both must land in the same bucket.
 	static uint32_t hash(const Vector3 &p_vec);
+
+	// The name's hash stored at interning, and the path's cached hash: neither
+	// touches the text again.
+	static uint32_t hash(const StringName &p_name);
+	static uint32_t hash(const NodePath &p_path);
 };
 
 template <typename T>

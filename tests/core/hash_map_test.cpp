@@ -1,4 +1,6 @@
 #include "core/hash_map.h"
+#include "core/node_path.h"
+#include "core/string_name.h"
 
 #include "support/test_os.h"
 
@@ -247,4 +249,22 @@ TEST(HashMap, StringKeys) {
 	EXPECT_EQ(m.get("one"), 1);
 	EXPECT_TRUE(m.has(String("two")));
 	EXPECT_FALSE(m.has(String("three")));
+}
+
+TEST(HashMap, NameAndPathKeysUseTheirStoredHashes) {
+	StringName name("position");
+	NodePath path("Player/Sprite:modulate");
+	EXPECT_EQ(HashMapHasherDefault::hash(name), name.hash());
+	EXPECT_EQ(HashMapHasherDefault::hash(path), path.hash());
+
+	HashMap<StringName, int> by_name;
+	by_name[name] = 1;
+	by_name[StringName("rotation")] = 2;
+	EXPECT_EQ(by_name.get(StringName("position")), 1);
+	EXPECT_FALSE(by_name.has(StringName("scale")));
+
+	HashMap<NodePath, int> by_path;
+	by_path[path] = 7;
+	EXPECT_EQ(by_path.get(NodePath("Player/Sprite:modulate")), 7);
+	EXPECT_FALSE(by_path.has(NodePath("Player/Sprite")));
 }
