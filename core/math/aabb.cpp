@@ -2,6 +2,7 @@
 
 #include "core/error_macros.h"
 #include "core/math/plane.h"
+#include "core/ustring.h"
 
 void AABB::merge_with(const AABB &p_aabb) {
 	Vector3 beg_1 = position;
@@ -333,4 +334,8 @@ Vector3 AABB::get_endpoint(int p_point) const {
 			return Vector3(e.x, e.y, e.z);
 	}
 	FAIL_NOW_V(Vector3());
+}
+
+AABB::operator String() const {
+	return String(position) + " - " + String(size);
 }

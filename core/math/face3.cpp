@@ -5,6 +5,7 @@
 #include "core/math/math_funcs.h"
 #include "core/math/plane.h"
 #include "core/math/transform.h"
+#include "core/ustring.h"
 
 // Below this squared length of (A - B) x (A - C) a triangle has no usable plane.
 static const double DEGENERATE_LIMIT = CMP_EPSILON * CMP_EPSILON;
@@ -388,4 +389,8 @@ Vector3 Face3::get_closest_point_to(const Vector3 &p_point) const {
 	}
 
 	return vertex[0] + edge0 * s + edge1 * t;
+}
+
+Face3::operator String() const {
+	return String(vertex[0]) + ", " + String(vertex[1]) + ", " + String(vertex[2]);
 }

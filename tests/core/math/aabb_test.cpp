@@ -1,6 +1,7 @@
 #include "core/math/aabb.h"
 
 #include "core/math/plane.h"
+#include "core/ustring.h"
 #include "math_test_util.h"
 #include "support/test_os.h"
 
@@ -221,4 +222,8 @@ TEST(AABB, BadCornerAndEdgeIndicesReport) {
 	EXPECT_EQ(capture.reports[0].message, "Method/Function Failed, returning: Vector3()");
 	EXPECT_EQ(capture.reports[0].function, "get_endpoint");
 	EXPECT_EQ(capture.reports[0].file, "core/math/aabb.cpp");
+}
+
+TEST(AABB, Text) {
+	EXPECT_EQ(String(AABB(Vector3(1, 2.5, -3), Vector3(0.5, 1, 2))), String("1, 2.5, -3 - 0.5, 1, 2"));
 }

@@ -3,6 +3,7 @@
 #include "core/math/aabb.h"
 #include "core/math/plane.h"
 #include "core/math/transform.h"
+#include "core/ustring.h"
 #include "math_test_util.h"
 #include "support/test_os.h"
 
@@ -207,4 +208,8 @@ TEST(Face3, RandomPointsLieInside) {
 		EXPECT_LE(p.x + p.y, 1 + 1e-6);
 		EXPECT_EQ(p.z, 0);
 	}
+}
+
+TEST(Face3, Text) {
+	EXPECT_EQ(String(Face3(Vector3(1, 2, 3), Vector3(0.5, 0, 0), Vector3(-1, 0, 2))), String("1, 2, 3, 0.5, 0, 0, -1, 0, 2"));
 }
