@@ -5,6 +5,7 @@
 HashMap<StringName, ClassDB::ClassInfo> ClassDB::classes;
 HashMap<StringName, StringName> ClassDB::resource_base_extensions;
 HashMap<StringName, StringName> ClassDB::compat_classes;
+HashMap<StringName, HashMap<StringName, Variant>> ClassDB::default_values;
 RWLock *ClassDB::lock = nullptr;
 ClassDB::APIType ClassDB::current_api = ClassDB::API_CORE;
 
@@ -15,9 +16,18 @@ void ClassDB::init() {
 }
 
 void ClassDB::cleanup() {
+	const StringName *k = nullptr;
+	while ((k = classes.next(k))) {
+		ClassInfo &ti = classes[*k];
+		const StringName *m = nullptr;
+		while ((m = ti.method_map.next(m))) {
+			memdelete(ti.method_map[*m]);
+		}
+	}
 	classes.clear();
 	resource_base_extensions.clear();
 	compat_classes.clear();
+	default_values.clear();
 	if (lock) {
 		memdelete(lock);
 		lock = nullptr;
@@ -225,3 +235,519 @@ void ClassDB::get_extensions_for_type(const StringName &p_class, List<String> *p
 	}
 }
 
+// Methods.
+
+MethodBind *ClassDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const char *p_name, const Variant **p_defs, int p_defcount) {
+	StringName mdname = StaticCString::create(p_name);
+
+	RWLockWrite write(lock);
+	FAIL_IF_V(!p_bind, NULL);
+	p_bind->set_name(mdname);
+
+	String instance_type = p_bind->get_instance_class();
+	ClassInfo *type = classes.getptr(instance_type);
+	if (!type) {
+		REPORT_ERROR("Couldn't bind method '" + String(mdname) + "' for instance: " + instance_type);
+		memdelete(p_bind);
+		FAIL_NOW_V(NULL);
+	}
+
+	if (type->method_map.has(mdname)) {
+		// The first binding stays.
+		memdelete(p_bind);
+		FAIL_NOW_V(NULL);
+	}
+	type->method_map[mdname] = p_bind;
+
+	// Stored last argument first.
+	Vector<Variant> defvals;
+	for (int i = 0; i < p_defcount; i++) {
+		defvals.push_back(*p_defs[p_defcount - i - 1]);
+	}
+	p_bind->set_default_arguments(defvals);
+	p_bind->set_hint_flags(p_flags);
+	return p_bind;
+}
+
+MethodBind *ClassDB::_bind_vararg_method(MethodBind *p_bind, const StringName &p_name, const Vector<Variant> &p_defaults, uint32_t p_flags) {
+	// Under the global lock, like the registrations that call it.
+	_global_lock();
+	p_bind->set_name(p_name);
+	p_bind->set_default_arguments(p_defaults);
+
+	String instance_type = p_bind->get_instance_class();
+	ClassInfo *type = classes.getptr(instance_type);
+	if (!type) {
+		memdelete(p_bind);
+		_global_unlock();
+		FAIL_IF_V(!type, NULL);
+	}
+	if (type->method_map.has(p_name)) {
+		memdelete(p_bind);
+		_global_unlock();
+		FAIL_NOW_V(NULL);
+	}
+	type->method_map[p_name] = p_bind;
+	p_bind->set_hint_flags(p_flags);
+	_global_unlock();
+	return p_bind;
+}
+
+MethodBind *ClassDB::get_method(const StringName &p_class, const StringName &p_name) {
+	RWLockRead read(lock);
+	ClassInfo *type = classes.getptr(p_class);
+	while (type) {
+		MethodBind **method = type->method_map.getptr(p_name);
+		if (method && *method) {
+			return *method;
+		}
+		type = type->inherits_ptr;
+	}
+	return nullptr;
+}
+
+bool ClassDB::has_method(const StringName &p_class, const StringName &p_method, bool p_no_inheritance) {
+	ClassInfo *type = classes.getptr(p_class);
+	while (type) {
+		if (type->method_map.has(p_method)) {
+			return true;
+		}
+		if (p_no_inheritance) {
+			return false;
+		}
+		type = type->inherits_ptr;
+	}
+	return false;
+}
+
+void ClassDB::get_method_list(const StringName &p_class, List<MethodInfo> *p_methods, bool p_no_inheritance, bool p_exclude_from_properties) {
+	RWLockRead read(lock);
+	ClassInfo *type = classes.getptr(p_class);
+	while (type) {
+		if (!type->disabled) {
+			const StringName *k = nullptr;
+			while ((k = type->method_map.next(k))) {
+				MethodInfo minfo;
+				minfo.name = type->method_map[*k]->get_name();
+				p_methods->push_back(minfo);
+			}
+		}
+		if (p_no_inheritance) {
+			break;
+		}
+		type = type->inherits_ptr;
+	}
+}
+
+void ClassDB::set_method_flags(const StringName &p_class, const StringName &p_method, int p_flags) {
+	RWLockWrite write(lock);
+	ClassInfo *check = classes.getptr(p_class);
+	FAIL_IF(!check);
+	FAIL_IF(!check->method_map.has(p_method));
+	check->method_map[p_method]->set_hint_flags(p_flags);
+}
+
+void ClassDB::add_virtual_method(const StringName &p_class, const MethodInfo &p_method, bool p_virtual) {
+	FAIL_IF(!classes.has(p_class));
+	RWLockWrite write(lock);
+}
+
+void ClassDB::get_virtual_methods(const StringName &p_class, List<MethodInfo> *p_methods, bool p_no_inheritance) {
+	FAIL_IF(!classes.has(p_class));
+}
+
+// Properties.
+
+void ClassDB::add_property_group(const StringName &p_class, const String &p_name, const String &p_prefix) {
+	RWLockWrite write(lock);
+	ClassInfo *type = classes.getptr(p_class);
+	FAIL_IF(!type);
+	type->property_list.push_back(PropertyInfo(Variant::NIL, p_name, PROPERTY_HINT_NONE, p_prefix, PROPERTY_USAGE_GROUP));
+}
+
+void ClassDB::add_property(const StringName &p_class, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index) {
+	ClassInfo *type;
+	{
+		RWLockRead read(lock);
+		type = classes.getptr(p_class);
+	}
+	FAIL_IF(!type);
+
+	MethodBind *mb_set = nullptr;
+	if (p_setter) {
+		mb_set = get_method(p_class, p_setter);
+	}
+	MethodBind *mb_get = nullptr;
+	if (p_getter) {
+		mb_get = get_method(p_class, p_getter);
+	}
+
+	RWLockWrite write(lock);
+	type->property_list.push_back(p_pinfo);
+
+	PropertySetGet psg;
+	psg.setter = p_setter;
+	psg.getter = p_getter;
+	psg._setptr = mb_set;
+	psg._getptr = mb_get;
+	psg.index = p_index;
+	psg.type = p_pinfo.type;
+	type->property_setget[p_pinfo.name] = psg;
+}
+
+void ClassDB::get_property_list(const StringName &p_class, List<PropertyInfo> *p_list, bool p_no_inheritance, const Object *p_validator) {
+	RWLockRead read(lock);
+	ClassInfo *check = classes.getptr(p_class);
+	while (check) {
+		for (const List<PropertyInfo>::Element *E = check->property_list.front(); E; E = E->next()) {
+			if (p_validator) {
+				PropertyInfo pi = E->get();
+				p_validator->_validate_property(pi);
+				p_list->push_back(pi);
+			} else {
+				p_list->push_back(E->get());
+			}
+		}
+		if (p_no_inheritance) {
+			return;
+		}
+		check = check->inherits_ptr;
+	}
+}
+
+bool ClassDB::set_property(Object *p_object, const StringName &p_property, const Variant &p_value, bool *r_valid) {
+	ClassInfo *type = classes.getptr(p_object->get_class_name());
+	ClassInfo *check = type;
+	while (check) {
+		const PropertySetGet *psg = check->property_setget.getptr(p_property);
+		if (psg) {
+			if (!psg->setter) {
+				if (r_valid) {
+					*r_valid = false;
+				}
+				return true; // A read-only property: nothing is set.
+			}
+
+			Variant index = psg->index;
+			const Variant *arg[2] = { &index, &p_value };
+			const Variant **args = psg->index >= 0 ? arg : &arg[1];
+			int argcount = psg->index >= 0 ? 2 : 1;
+
+			Variant::CallError ce;
+			if (psg->_setptr) {
+				psg->_setptr->call(p_object, args, argcount, ce);
+			} else {
+				// Not bound at registration: a script or a late binding may serve it.
+				p_object->call(psg->setter, args, argcount, ce);
+			}
+			if (r_valid) {
+				*r_valid = ce.error == Variant::CallError::CALL_OK;
+			}
+			return true;
+		}
+		check = check->inherits_ptr;
+	}
+	return false;
+}
+
+bool ClassDB::get_property(Object *p_object, const StringName &p_property, Variant &r_value) {
+	ClassInfo *type = classes.getptr(p_object->get_class_name());
+	ClassInfo *check = type;
+	while (check) {
+		const PropertySetGet *psg = check->property_setget.getptr(p_property);
+		if (psg) {
+			if (!psg->getter) {
+				return true; // A write-only property.
+			}
+			Variant::CallError ce;
+			if (psg->index >= 0) {
+				Variant index = psg->index;
+				const Variant *arg[1] = { &index };
+				r_value = p_object->call(psg->getter, arg, 1, ce);
+			} else if (psg->_getptr) {
+				r_value = psg->_getptr->call(p_object, nullptr, 0, ce);
+			} else {
+				r_value = p_object->call(psg->getter, nullptr, 0, ce);
+			}
+			return true;
+		}
+
+		const int *c = check->constant_map.getptr(p_property);
+		if (c) {
+			r_value = *c;
+			return true;
+		}
+		check = check->inherits_ptr;
+	}
+	return false;
+}
+
+int ClassDB::get_property_index(const StringName &p_class, const StringName &p_property, bool *r_is_valid) {
+	ClassInfo *check = classes.getptr(p_class);
+	while (check) {
+		const PropertySetGet *psg = check->property_setget.getptr(p_property);
+		if (psg) {
+			if (r_is_valid) {
+				*r_is_valid = true;
+			}
+			return psg->index;
+		}
+		check = check->inherits_ptr;
+	}
+	if (r_is_valid) {
+		*r_is_valid = false;
+	}
+	return -1;
+}
+
+Variant::Type ClassDB::get_property_type(const StringName &p_class, const StringName &p_property, bool *r_is_valid) {
+	ClassInfo *check = classes.getptr(p_class);
+	while (check) {
+		const PropertySetGet *psg = check->property_setget.getptr(p_property);
+		if (psg) {
+			if (r_is_valid) {
+				*r_is_valid = true;
+			}
+			return psg->type;
+		}
+		check = check->inherits_ptr;
+	}
+	if (r_is_valid) {
+		*r_is_valid = false;
+	}
+	return Variant::NIL;
+}
+
+StringName ClassDB::get_property_setter(const StringName &p_class, const StringName &p_property) {
+	ClassInfo *check = classes.getptr(p_class);
+	while (check) {
+		const PropertySetGet *psg = check->property_setget.getptr(p_property);
+		if (psg) {
+			return psg->setter;
+		}
+		check = check->inherits_ptr;
+	}
+	return StringName();
+}
+
+StringName ClassDB::get_property_getter(const StringName &p_class, const StringName &p_property) {
+	ClassInfo *check = classes.getptr(p_class);
+	while (check) {
+		const PropertySetGet *psg = check->property_setget.getptr(p_property);
+		if (psg) {
+			return psg->getter;
+		}
+		check = check->inherits_ptr;
+	}
+	return StringName();
+}
+
+bool ClassDB::has_property(const StringName &p_class, const StringName &p_property, bool p_no_inheritance) {
+	ClassInfo *check = classes.getptr(p_class);
+	while (check) {
+		if (check->property_setget.has(p_property)) {
+			return true;
+		}
+		if (p_no_inheritance) {
+			break;
+		}
+		check = check->inherits_ptr;
+	}
+	return false;
+}
+
+Variant ClassDB::class_get_default_property_value(const StringName &p_class, const StringName &p_property) {
+	if (!default_values.has(p_class)) {
+		// The empty entry comes first, so that a class that cannot be created
+		// is asked (and reported) only once.
+		default_values[p_class] = HashMap<StringName, Variant>();
+		if (can_instance(p_class)) {
+			Object *c = instance(p_class);
+			if (c) {
+				List<PropertyInfo> plist;
+				c->get_property_list(&plist);
+				HashMap<StringName, Variant> &values = default_values[p_class];
+				for (const List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
+					if (E->get().usage & (PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_EDITOR)) {
+						values[E->get().name] = c->get(E->get().name);
+					}
+				}
+				// Reference-counted or not, the throwaway object goes now.
+				memdelete(c);
+			}
+		}
+	}
+
+	const HashMap<StringName, Variant> &values = default_values[p_class];
+	const Variant *v = values.getptr(p_property);
+	return v ? *v : Variant();
+}
+
+// Signals.
+
+void ClassDB::add_signal(const StringName &p_class, const MethodInfo &p_signal) {
+	RWLockWrite write(lock);
+	ClassInfo *type = classes.getptr(p_class);
+	FAIL_IF(!type);
+	type->signal_map[p_signal.name] = p_signal;
+}
+
+bool ClassDB::has_signal(const StringName &p_class, const StringName &p_signal) {
+	RWLockRead read(lock);
+	ClassInfo *check = classes.getptr(p_class);
+	while (check) {
+		if (check->signal_map.has(p_signal)) {
+			return true;
+		}
+		check = check->inherits_ptr;
+	}
+	return false;
+}
+
+bool ClassDB::get_signal(const StringName &p_class, const StringName &p_signal, MethodInfo *r_signal) {
+	RWLockRead read(lock);
+	ClassInfo *check = classes.getptr(p_class);
+	while (check) {
+		const MethodInfo *mi = check->signal_map.getptr(p_signal);
+		if (mi) {
+			if (r_signal) {
+				*r_signal = *mi;
+			}
+			return true;
+		}
+		check = check->inherits_ptr;
+	}
+	return false;
+}
+
+void ClassDB::get_signal_list(const StringName &p_class, List<MethodInfo> *p_signals, bool p_no_inheritance) {
+	RWLockRead read(lock);
+	ClassInfo *type = classes.getptr(p_class);
+	FAIL_IF(!type);
+	ClassInfo *check = type;
+	while (check) {
+		const StringName *k = nullptr;
+		while ((k = check->signal_map.next(k))) {
+			p_signals->push_back(check->signal_map[*k]);
+		}
+		if (p_no_inheritance) {
+			return;
+		}
+		check = check->inherits_ptr;
+	}
+}
+
+// Integer constants and enumerations.
+
+void ClassDB::bind_integer_constant(const StringName &p_class, const StringName &p_enum, const StringName &p_name, int p_constant) {
+	RWLockWrite write(lock);
+	ClassInfo *type = classes.getptr(p_class);
+	FAIL_IF(!type);
+
+	if (type->constant_map.has(p_name)) {
+		FAIL_NOW(); // The first value stays.
+	}
+	type->constant_map[p_name] = p_constant;
+
+	String enum_name = p_enum;
+	if (enum_name != String()) {
+		// "Class.Enum" lists the constant under the enumeration's own name.
+		if (enum_name.find(".") != -1) {
+			enum_name = enum_name.get_slicec('.', 1);
+		}
+		StringName enum_key = enum_name;
+		List<StringName> *constants_list = type->enum_map.getptr(enum_key);
+		if (constants_list) {
+			constants_list->push_back(p_name);
+		} else {
+			List<StringName> new_list;
+			new_list.push_back(p_name);
+			type->enum_map[enum_key] = new_list;
+		}
+	}
+}
+
+void ClassDB::get_integer_constant_list(const StringName &p_class, List<String> *p_constants, bool p_no_inheritance) {
+	RWLockRead read(lock);
+	ClassInfo *type = classes.getptr(p_class);
+	while (type) {
+		const StringName *k = nullptr;
+		while ((k = type->constant_map.next(k))) {
+			p_constants->push_back(*k);
+		}
+		if (p_no_inheritance) {
+			break;
+		}
+		type = type->inherits_ptr;
+	}
+}
+
+int ClassDB::get_integer_constant(const StringName &p_class, const StringName &p_name, bool *p_success) {
+	RWLockRead read(lock);
+	ClassInfo *type = classes.getptr(p_class);
+	while (type) {
+		const int *constant = type->constant_map.getptr(p_name);
+		if (constant) {
+			if (p_success) {
+				*p_success = true;
+			}
+			return *constant;
+		}
+		type = type->inherits_ptr;
+	}
+	if (p_success) {
+		*p_success = false;
+	}
+	return 0;
+}
+
+StringName ClassDB::get_integer_constant_enum(const StringName &p_class, const StringName &p_name, bool p_no_inheritance) {
+	RWLockRead read(lock);
+	ClassInfo *type = classes.getptr(p_class);
+	while (type) {
+		const StringName *k = nullptr;
+		while ((k = type->enum_map.next(k))) {
+			const List<StringName> &constants = type->enum_map[*k];
+			if (constants.find(p_name)) {
+				return *k;
+			}
+		}
+		if (p_no_inheritance) {
+			break;
+		}
+		type = type->inherits_ptr;
+	}
+	return StringName();
+}
+
+void ClassDB::get_enum_list(const StringName &p_class, List<StringName> *p_enums, bool p_no_inheritance) {
+	RWLockRead read(lock);
+	ClassInfo *type = classes.getptr(p_class);
+	while (type) {
+		const StringName *k = nullptr;
+		while ((k = type->enum_map.next(k))) {
+			p_enums->push_back(*k);
+		}
+		if (p_no_inheritance) {
+			break;
+		}
+		type = type->inherits_ptr;
+	}
+}
+
+void ClassDB::get_enum_constants(const StringName &p_class, const StringName &p_enum, List<StringName> *p_constants, bool p_no_inheritance) {
+	RWLockRead read(lock);
+	ClassInfo *type = classes.getptr(p_class);
+	while (type) {
+		const List<StringName> *constants = type->enum_map.getptr(p_enum);
+		if (constants) {
+			for (const List<StringName>::Element *E = constants->front(); E; E = E->next()) {
+				p_constants->push_back(E->get());
+			}
+		}
+		if (p_no_inheritance) {
+			break;
+		}
+		type = type->inherits_ptr;
+	}
+}

@@ -2,17 +2,23 @@
 
 #include "core/hash_map.h"
 #include "core/list.h"
+#include "core/method_bind.h"
+#include "core/method_info.h"
 #include "core/object.h"
 #include "core/os/mutex.h"
+#include "core/property_info.h"
 #include "core/string_name.h"
 
 class RWLock;
 
 // The process-wide registry of engine classes, reached by name: each class's
-// parent, API and creation function. Static members only.
+// parent, API, creation function, bound methods, properties, signals,
+// integer constants and enums. Static members only.
 //
 // One read-write lock guards the tables (queries shared, additions
-// exclusive).
+// exclusive). The hot paths of property and method access (set_property,
+// get_property, has_method, has_property) take no lock: they rely on
+// registration being finished, or on running on the registering thread.
 // Include this header only in the .cpp files that bind or query classes.
 class ClassDB {
 public:
@@ -22,9 +28,27 @@ public:
 		API_NONE
 	};
 
+	struct PropertySetGet {
+		// First argument of both accessors; -1 when they take no index.
+		int index = -1;
+		StringName setter;
+		StringName getter;
+		MethodBind *_setptr = nullptr;
+		MethodBind *_getptr = nullptr;
+		Variant::Type type = Variant::NIL;
+	};
+
 	struct ClassInfo {
 		APIType api = API_NONE;
 		ClassInfo *inherits_ptr = nullptr;
+		// This class's own members; inherited ones are found through
+		// inherits_ptr.
+		HashMap<StringName, MethodBind *> method_map;
+		HashMap<StringName, int> constant_map;
+		HashMap<StringName, List<StringName>> enum_map;
+		HashMap<StringName, MethodInfo> signal_map;
+		List<PropertyInfo> property_list;
+		HashMap<StringName, PropertySetGet> property_setget;
 		StringName inherits;
 		StringName name;
 		bool disabled = false;
@@ -46,8 +70,11 @@ private:
 	static HashMap<StringName, ClassInfo> classes;
 	static HashMap<StringName, StringName> resource_base_extensions;
 	static HashMap<StringName, StringName> compat_classes;
+	static HashMap<StringName, HashMap<StringName, Variant>> default_values;
 	static RWLock *lock;
 	static APIType current_api;
+
+	static MethodBind *_bind_vararg_method(MethodBind *p_bind, const StringName &p_name, const Vector<Variant> &p_defaults, uint32_t p_flags);
 
 public:
 	static void init();
@@ -104,6 +131,76 @@ public:
 	static void get_resource_base_extensions(List<String> *p_extensions);
 	static void get_extensions_for_type(const StringName &p_class, List<String> *p_extensions);
 
+	// Methods. The registry owns every binding that it accepts; a refused
+	// binding is deleted at once.
+	static MethodBind *bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const char *p_name, const Variant **p_defs, int p_defcount);
+
+	// Binds a member under a name, with the default values of its trailing
+	// arguments in argument order.
+	template <class M, class... VarArgs>
+	static MethodBind *bind_method(const char *p_name, M p_method, const VarArgs &...p_defaults) {
+		MethodBind *bind = create_method_bind(p_method);
+		if constexpr (sizeof...(VarArgs) == 0) {
+			return bind_methodfi(METHOD_FLAGS_DEFAULT, bind, p_name, nullptr, 0);
+		} else {
+			const Variant defaults[sizeof...(VarArgs)] = { Variant(p_defaults)... };
+			const Variant *ptrs[sizeof...(VarArgs)];
+			for (size_t i = 0; i < sizeof...(VarArgs); i++) {
+				ptrs[i] = &defaults[i];
+			}
+			return bind_methodfi(METHOD_FLAGS_DEFAULT, bind, p_name, ptrs, sizeof...(VarArgs));
+		}
+	}
+
+	// Binds a member taking its arguments as values, any number of them.
+	// Only the argument count of the description is kept.
+	template <class T>
+	static MethodBind *bind_vararg_method(uint32_t p_flags, const StringName &p_name, Variant (T::*p_method)(const Variant **, int, Variant::CallError &), const MethodInfo &p_info = MethodInfo(), const Vector<Variant> &p_default_args = Vector<Variant>()) {
+		MethodBind *bind = memnew(MethodBindVarArg<T>(p_method));
+		bind->set_argument_count(p_info.args.size());
+		return _bind_vararg_method(bind, p_name, p_default_args, p_flags);
+	}
+
+	static MethodBind *get_method(const StringName &p_class, const StringName &p_name);
+	static bool has_method(const StringName &p_class, const StringName &p_method, bool p_no_inheritance = false);
+	static void get_method_list(const StringName &p_class, List<MethodInfo> *p_methods, bool p_no_inheritance = false, bool p_exclude_from_properties = false);
+	static void set_method_flags(const StringName &p_class, const StringName &p_method, int p_flags);
+	// Nothing is recorded: the run-time keeps no virtual-method declarations.
+	static void add_virtual_method(const StringName &p_class, const MethodInfo &p_method, bool p_virtual = true);
+	static void get_virtual_methods(const StringName &p_class, List<MethodInfo> *p_methods, bool p_no_inheritance = false);
+
+	// Properties.
+	static void add_property_group(const StringName &p_class, const String &p_name, const String &p_prefix = "");
+	static void add_property(const StringName &p_class, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index = -1);
+	static void get_property_list(const StringName &p_class, List<PropertyInfo> *p_list, bool p_no_inheritance = false, const Object *p_validator = nullptr);
+	// True when the class chain registers the property, whether or not the
+	// setter succeeded; r_valid receives that success.
+	static bool set_property(Object *p_object, const StringName &p_property, const Variant &p_value, bool *r_valid = nullptr);
+	// Also answers the names of integer constants.
+	static bool get_property(Object *p_object, const StringName &p_property, Variant &r_value);
+	static bool has_property(const StringName &p_class, const StringName &p_property, bool p_no_inheritance = false);
+	static int get_property_index(const StringName &p_class, const StringName &p_property, bool *r_is_valid = nullptr);
+	static Variant::Type get_property_type(const StringName &p_class, const StringName &p_property, bool *r_is_valid = nullptr);
+	static StringName get_property_setter(const StringName &p_class, const StringName &p_property);
+	static StringName get_property_getter(const StringName &p_class, const StringName &p_property);
+	// Computed once per class from one throwaway object, then cached. Not
+	// safe to run on two threads at once.
+	static Variant class_get_default_property_value(const StringName &p_class, const StringName &p_property);
+
+	// Signals.
+	static void add_signal(const StringName &p_class, const MethodInfo &p_signal);
+	static bool has_signal(const StringName &p_class, const StringName &p_signal);
+	static bool get_signal(const StringName &p_class, const StringName &p_signal, MethodInfo *r_signal);
+	static void get_signal_list(const StringName &p_class, List<MethodInfo> *p_signals, bool p_no_inheritance = false);
+
+	// Integer constants and enumerations.
+	static void bind_integer_constant(const StringName &p_class, const StringName &p_enum, const StringName &p_name, int p_constant);
+	static void get_integer_constant_list(const StringName &p_class, List<String> *p_constants, bool p_no_inheritance = false);
+	static int get_integer_constant(const StringName &p_class, const StringName &p_name, bool *p_success = nullptr);
+	static StringName get_integer_constant_enum(const StringName &p_class, const StringName &p_name, bool p_no_inheritance = false);
+	static void get_enum_list(const StringName &p_class, List<StringName> *p_enums, bool p_no_inheritance = false);
+	static void get_enum_constants(const StringName &p_class, const StringName &p_enum, List<StringName> *p_constants, bool p_no_inheritance = false);
+
 private:
 	static ClassInfo *_get_info(const StringName &p_class) { return classes.getptr(p_class); }
 	static bool _is_parent_class(const StringName &p_class, const StringName &p_inherits);
@@ -125,3 +222,12 @@ private:
 	}
 };
 
+// Binding helpers for _bind_methods bodies.
+#define BIND_CONSTANT(m_constant) \
+	ClassDB::bind_integer_constant(get_class_static(), StringName(), #m_constant, m_constant)
+#define BIND_ENUM_CONSTANT(m_constant) \
+	ClassDB::bind_integer_constant(get_class_static(), StringName(), #m_constant, m_constant)
+#define ADD_SIGNAL(m_signal) ClassDB::add_signal(get_class_static(), m_signal)
+#define ADD_PROPERTY(m_property, m_setter, m_getter) ClassDB::add_property(get_class_static(), m_property, m_setter, m_getter)
+#define ADD_PROPERTYI(m_property, m_setter, m_getter, m_index) ClassDB::add_property(get_class_static(), m_property, m_setter, m_getter, m_index)
+#define ADD_GROUP(m_name, m_prefix) ClassDB::add_property_group(get_class_static(), m_name, m_prefix)

@@ -1,6 +1,26 @@
 #include "core/object.h"
 
 #include "core/class_db.h"
+#include "core/core_string_names.h"
+#include "core/message_queue.h"
+#include "core/reference.h"
+#include "core/resource.h"
+#include "core/script_language.h"
+#include "core/translation.h"
+
+#define VARIANT_ARGPTRS const Variant *argptr[VARIANT_ARG_MAX] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+
+// The convenience forms pass the values before the first Nil one.
+static int _count_leading_args(const Variant **p_args) {
+	int argc = 0;
+	for (int i = 0; i < VARIANT_ARG_MAX; i++) {
+		if (p_args[i]->get_type() == Variant::NIL) {
+			break;
+		}
+		argc++;
+	}
+	return argc;
+}
 
 // Life cycle.
 
@@ -30,16 +50,59 @@ Object::Object() :
 	instance_id = 0;
 	// Registered before any derived constructor runs.
 	instance_id = ObjectDB::add_instance(this);
+	translate_messages = true;
 	queued_for_deletion = false;
 	for (int i = 0; i < MAX_SCRIPT_INSTANCE_BINDINGS; i++) {
 		script_instance_bindings[i] = nullptr;
 	}
+	script_instance = nullptr;
 }
 
 Object::~Object() {
+	if (script_instance) {
+		memdelete(script_instance);
+	}
+	script_instance = nullptr;
+
+	// Outgoing connections: drop each slot's copy from its target's list.
+	// Nothing is called on the targets.
+	const StringName *S = nullptr;
+	while ((S = signal_map.next(nullptr))) {
+		StringName signal_name = *S;
+		Signal *s = &signal_map[signal_name];
+		for (int i = 0; i < s->slot_map.size(); i++) {
+			Signal::Slot &slot = s->slot_map.getv(i);
+			slot.conn.target->connections.erase(slot.cE);
+		}
+		signal_map.erase(signal_name);
+	}
+
+	// Incoming connections: each source disconnects, which also removes the
+	// record here. A record that the source cannot find is dropped, so the
+	// loop always ends.
+	while (connections.size()) {
+		List<Connection>::Element *first = connections.front();
+		Connection c = first->get();
+		c.source->_disconnect(c.signal, c.target, c.method, true);
+		if (connections.front() == first) {
+			connections.erase(first);
+		}
+	}
+
 	ObjectDB::remove_instance(this);
 	instance_id = 0;
 	predelete_state = 2;
+
+	if (!ScriptServer::languages_finished) {
+		for (int i = 0; i < MAX_SCRIPT_INSTANCE_BINDINGS; i++) {
+			if (script_instance_bindings[i]) {
+				ScriptLanguage *language = ScriptServer::get_language(i);
+				if (language) {
+					language->free_instance_binding_data(script_instance_bindings[i]);
+				}
+			}
+		}
+	}
 }
 
 // Class identity.
@@ -65,6 +128,670 @@ void Object::_add_class_to_registry(const char *p_class, const char *p_inherits)
 	ClassDB::_add_class2(StringName(StaticCString::create(p_class)), StringName(p_inherits));
 }
 
+void Object::_get_registered_property_list(const char *p_class, List<PropertyInfo> *p_list) const {
+	p_list->push_back(PropertyInfo(Variant::NIL, p_class, PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY));
+	ClassDB::get_property_list(StringName(StaticCString::create(p_class)), p_list, true, this);
+}
+
+// Notifications, script and bindings.
+
 void Object::notification(int p_notification, bool p_reversed) {
 	_notificationv(p_notification, p_reversed);
+	// The script instance comes after the class chain, whatever the order.
+	if (script_instance) {
+		script_instance->notification(p_notification);
+	}
+}
+
+void Object::set_script(const RefPtr &p_script) {
+	if (script == p_script) {
+		return;
+	}
+
+	if (script_instance) {
+		memdelete(script_instance);
+		script_instance = nullptr;
+	}
+
+	script = p_script;
+	// Held for the rest of the call.
+	Ref<Script> s(script);
+	if (!s.is_null() && s->can_instance()) {
+		script_instance = s->instance_create(this);
+	}
+
+	emit_signal(CoreStringNames::get_singleton()->script_changed);
+}
+
+void Object::set_script_instance(ScriptInstance *p_instance) {
+	if (script_instance == p_instance) {
+		return;
+	}
+	if (script_instance) {
+		memdelete(script_instance);
+	}
+	script_instance = p_instance;
+	if (p_instance) {
+		script = p_instance->get_script().get_ref_ptr();
+	} else {
+		script = RefPtr();
+	}
+}
+
+void Object::set_script_and_instance(const RefPtr &p_script, ScriptInstance *p_instance) {
+	FAIL_IF(p_script.is_null());
+	FAIL_IF(!p_instance);
+	FAIL_IF(script_instance != NULL || !script.is_null());
+
+	script = p_script;
+	script_instance = p_instance;
+}
+
+void *Object::get_script_instance_binding(int p_script_language_index) {
+	FAIL_INDEX_V(p_script_language_index, MAX_SCRIPT_INSTANCE_BINDINGS, nullptr);
+
+	// Two threads asking at once for a missing binding are not serialised;
+	// bindings are made on the thread that owns the object.
+	if (!script_instance_bindings[p_script_language_index]) {
+		ScriptLanguage *language = ScriptServer::get_language(p_script_language_index);
+		void *script_data = language ? language->alloc_instance_binding_data(this) : nullptr;
+		if (script_data) {
+			binding_count++;
+			script_instance_bindings[p_script_language_index] = script_data;
+		}
+	}
+	return script_instance_bindings[p_script_language_index];
+}
+
+bool Object::has_script_instance_binding(int p_script_language_index) const {
+	FAIL_INDEX_V(p_script_language_index, MAX_SCRIPT_INSTANCE_BINDINGS, false);
+	return script_instance_bindings[p_script_language_index] != nullptr;
+}
+
+void Object::set_script_instance_binding(int p_script_language_index, void *p_data) {
+	FAIL_INDEX(p_script_language_index, MAX_SCRIPT_INSTANCE_BINDINGS);
+	script_instance_bindings[p_script_language_index] = p_data;
+}
+
+// Metadata.
+
+bool Object::has_meta(const String &p_name) const {
+	return metadata.has(p_name);
+}
+
+void Object::set_meta(const String &p_name, const Variant &p_value) {
+	if (p_value.get_type() == Variant::NIL) {
+		metadata.erase(p_name);
+		return;
+	}
+	metadata[p_name] = p_value;
+}
+
+Variant Object::get_meta(const String &p_name) const {
+	FAIL_IF_V(!metadata.has(p_name), Variant());
+	return metadata[p_name];
+}
+
+void Object::get_meta_list(List<String> *p_list) const {
+	List<Variant> keys;
+	metadata.get_key_list(&keys);
+	for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
+		p_list->push_back(E->get());
+	}
+}
+
+PoolVector<String> Object::_get_meta_list_bind() const {
+	PoolVector<String> names;
+	List<Variant> keys;
+	metadata.get_key_list(&keys);
+	for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
+		names.push_back(E->get());
+	}
+	return names;
+}
+
+// Translation and change receptors.
+
+StringName Object::tr(const StringName &p_message) const {
+	if (!translate_messages || !TranslationServer::get_singleton()) {
+		return p_message;
+	}
+	return TranslationServer::get_singleton()->translate(p_message);
+}
+
+void Object::add_change_receptor(Object *p_receptor) {
+	change_receptors.insert(p_receptor);
+}
+
+void Object::remove_change_receptor(Object *p_receptor) {
+	change_receptors.erase(p_receptor);
+}
+
+// Properties.
+
+void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid) {
+	if (script_instance && script_instance->set(p_name, p_value)) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return;
+	}
+
+	// The registry reports the validity itself.
+	if (ClassDB::set_property(this, p_name, p_value, r_valid)) {
+		return;
+	}
+
+	if (p_name == CoreStringNames::get_singleton()->_script) {
+		set_script(p_value);
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return;
+	}
+	if (p_name == CoreStringNames::get_singleton()->_meta) {
+		metadata = p_value.operator Dictionary();
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return;
+	}
+
+	if (_setv(p_name, p_value)) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return;
+	}
+
+	bool valid = false;
+	setvar(p_name, p_value, &valid);
+	if (r_valid) {
+		*r_valid = valid;
+	}
+}
+
+Variant Object::get(const StringName &p_name, bool *r_valid) const {
+	Variant ret;
+
+	if (script_instance && script_instance->get(p_name, ret)) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return ret;
+	}
+
+	// Also answers the names of integer constants.
+	if (ClassDB::get_property(const_cast<Object *>(this), p_name, ret)) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return ret;
+	}
+
+	if (p_name == CoreStringNames::get_singleton()->_script) {
+		ret = script;
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return ret;
+	}
+	if (p_name == CoreStringNames::get_singleton()->_meta) {
+		ret = metadata;
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return ret;
+	}
+
+	if (_getv(p_name, ret)) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return ret;
+	}
+
+	bool valid = false;
+	ret = getvar(p_name, &valid);
+	if (valid) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return ret;
+	}
+
+	if (r_valid) {
+		*r_valid = false;
+	}
+	return Variant();
+}
+
+void Object::set_indexed(const Vector<StringName> &p_names, const Variant &p_value, bool *r_valid) {
+	if (p_names.empty()) {
+		if (r_valid) {
+			*r_valid = false;
+		}
+		return;
+	}
+	if (p_names.size() == 1) {
+		set(p_names[0], p_value, r_valid);
+		return;
+	}
+
+	bool valid = false;
+	if (!r_valid) {
+		r_valid = &valid;
+	}
+
+	// Read down the path, write the new value in, then write each changed
+	// container back into the one that holds it, up to the object.
+	List<Variant> value_stack;
+
+	value_stack.push_back(get(p_names[0], r_valid));
+	if (!*r_valid) {
+		value_stack.clear();
+		return;
+	}
+
+	for (int i = 1; i < p_names.size() - 1; i++) {
+		value_stack.push_back(value_stack.back()->get().get_named(p_names[i], r_valid));
+		if (!*r_valid) {
+			value_stack.clear();
+			return;
+		}
+	}
+
+	value_stack.push_back(p_value);
+
+	for (int i = p_names.size() - 1; i > 0; i--) {
+		value_stack.back()->prev()->get().set_named(p_names[i], value_stack.back()->get(), r_valid);
+		value_stack.pop_back();
+		if (!*r_valid) {
+			value_stack.clear();
+			return;
+		}
+	}
+
+	set(p_names[0], value_stack.back()->get(), r_valid);
+	value_stack.pop_back();
+
+	FAIL_IF(!value_stack.empty());
+}
+
+Variant Object::get_indexed(const Vector<StringName> &p_names, bool *r_valid) const {
+	if (p_names.empty()) {
+		if (r_valid) {
+			*r_valid = false;
+		}
+		return Variant();
+	}
+
+	bool valid = false;
+	Variant current_value = get(p_names[0], &valid);
+	for (int i = 1; i < p_names.size() && valid; i++) {
+		current_value = current_value.get_named(p_names[i], &valid);
+	}
+
+	if (r_valid) {
+		*r_valid = valid;
+	}
+	return valid ? current_value : Variant();
+}
+
+void Object::get_property_list(List<PropertyInfo> *p_list, bool p_reversed) const {
+	if (script_instance && p_reversed) {
+		p_list->push_back(PropertyInfo(Variant::NIL, "Script Variables", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY));
+		script_instance->get_property_list(p_list);
+	}
+
+	_get_property_listv(p_list, p_reversed);
+
+	if (!is_class("Script")) {
+		p_list->push_back(PropertyInfo(Variant::OBJECT, "script", PROPERTY_HINT_RESOURCE_TYPE, "Script", PROPERTY_USAGE_DEFAULT));
+	}
+	if (!metadata.empty()) {
+		p_list->push_back(PropertyInfo(Variant::DICTIONARY, "__meta__", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_NOEDITOR | (1 << 20)));
+	}
+
+	if (script_instance && !p_reversed) {
+		p_list->push_back(PropertyInfo(Variant::NIL, "Script Variables", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY));
+		script_instance->get_property_list(p_list);
+	}
+}
+
+Variant::Type Object::get_static_property_type(const StringName &p_property, bool *r_valid) const {
+	bool valid;
+	Variant::Type t = ClassDB::get_property_type(get_class_name(), p_property, &valid);
+	if (valid) {
+		if (r_valid) {
+			*r_valid = true;
+		}
+		return t;
+	}
+
+	if (script_instance) {
+		return script_instance->get_property_type(p_property, r_valid);
+	}
+	if (r_valid) {
+		*r_valid = false;
+	}
+	return Variant::NIL;
+}
+
+Variant::Type Object::get_static_property_type_indexed(const Vector<StringName> &p_path, bool *r_valid) const {
+	bool valid = false;
+	Variant::Type t = p_path.size() ? get_static_property_type(p_path[0], &valid) : Variant::NIL;
+	if (!valid) {
+		if (r_valid) {
+			*r_valid = false;
+		}
+		return Variant::NIL;
+	}
+
+	// A default value of the type tells the types of its members; objects
+	// and collections have no static member types.
+	Variant::CallError ce;
+	Variant check = Variant::construct(t, nullptr, 0, ce);
+
+	for (int i = 1; i < p_path.size(); i++) {
+		if (check.get_type() == Variant::OBJECT || check.get_type() == Variant::DICTIONARY || check.get_type() == Variant::ARRAY) {
+			if (r_valid) {
+				*r_valid = false;
+			}
+			return Variant::NIL;
+		}
+
+		check = check.get_named(p_path[i], &valid);
+		if (!valid) {
+			if (r_valid) {
+				*r_valid = false;
+			}
+			return Variant::NIL;
+		}
+	}
+
+	if (r_valid) {
+		*r_valid = true;
+	}
+	return check.get_type();
+}
+
+Variant Object::getvar(const Variant &p_key, bool *r_valid) const {
+	if (r_valid) {
+		*r_valid = false;
+	}
+	return Variant();
+}
+
+void Object::setvar(const Variant &p_key, const Variant &p_value, bool *r_valid) {
+	if (r_valid) {
+		*r_valid = false;
+	}
+}
+
+void Object::get_translatable_strings(List<String> *p_strings) const {
+	List<PropertyInfo> plist;
+	get_property_list(&plist);
+
+	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
+		if (!(E->get().usage & PROPERTY_USAGE_INTERNATIONALIZED)) {
+			continue;
+		}
+		String text = get(E->get().name);
+		if (text == "") {
+			continue;
+		}
+		p_strings->push_back(text);
+	}
+}
+
+void Object::_clear_internal_resource_paths(const Variant &p_var) {
+	switch (p_var.get_type()) {
+		case Variant::OBJECT: {
+			Resource *r = Object::cast_to<Resource>((Object *)p_var);
+			if (!r) {
+				return;
+			}
+			// Only resources stored inside another file ("res://file::id").
+			String path = r->get_path();
+			if (!path.begins_with("res://") || path.find("::") == -1) {
+				return;
+			}
+			r->set_path("");
+			r->clear_internal_resource_paths();
+		} break;
+		case Variant::ARRAY: {
+			Array a = p_var;
+			for (int i = 0; i < a.size(); i++) {
+				_clear_internal_resource_paths(a[i]);
+			}
+		} break;
+		case Variant::DICTIONARY: {
+			Dictionary d = p_var;
+			List<Variant> keys;
+			d.get_key_list(&keys);
+			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
+				_clear_internal_resource_paths(E->get());
+				_clear_internal_resource_paths(d[E->get()]);
+			}
+		} break;
+		default: {
+		}
+	}
+}
+
+void Object::clear_internal_resource_paths() {
+	List<PropertyInfo> pinfo;
+	get_property_list(&pinfo);
+	for (List<PropertyInfo>::Element *E = pinfo.front(); E; E = E->next()) {
+		_clear_internal_resource_paths(get(E->get().name));
+	}
+}
+
+void Object::_set_bind(const String &p_set, const Variant &p_value) {
+	set(p_set, p_value);
+}
+
+Variant Object::_get_bind(const String &p_name) const {
+	return get(p_name);
+}
+
+void Object::_set_indexed_bind(const NodePath &p_name, const Variant &p_value) {
+	set_indexed(p_name.get_as_property_path().get_subnames(), p_value);
+}
+
+Variant Object::_get_indexed_bind(const NodePath &p_name) const {
+	return get_indexed(p_name.get_as_property_path().get_subnames());
+}
+
+Array Object::_get_property_list_bind() const {
+	List<PropertyInfo> lpi;
+	get_property_list(&lpi);
+	return convert_property_list(&lpi);
+}
+
+// Method calls.
+
+bool Object::_free_self() {
+	// A reference-counted object belongs to the handles that hold it:
+	// deleting it here would leave them holding a freed object.
+	Reference *ref = Object::cast_to<Reference>(this);
+	if (ref && ref->is_held_by_handles()) {
+		REPORT_ERROR("Can't free a reference-counted object while references to it are held.");
+		return false;
+	}
+	memdelete(this);
+	return true;
+}
+
+Variant Object::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	r_error.error = Variant::CallError::CALL_OK;
+
+	if (p_method == CoreStringNames::get_singleton()->_free) {
+		if (!_free_self()) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+		}
+		return Variant();
+	}
+
+	if (script_instance) {
+		Variant ret = script_instance->call(p_method, p_args, p_argcount, r_error);
+		switch (r_error.error) {
+			case Variant::CallError::CALL_ERROR_INVALID_METHOD:
+			case Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL:
+				break; // Not the script's: the class may have it.
+			default:
+				return ret; // Answered by the script, successfully or not.
+		}
+	}
+
+	MethodBind *method = ClassDB::get_method(get_class_name(), p_method);
+	if (method) {
+		return method->call(this, p_args, p_argcount, r_error);
+	}
+	r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+	return Variant();
+}
+
+void Object::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	if (p_method == CoreStringNames::get_singleton()->_free) {
+		_free_self();
+		return;
+	}
+
+	if (script_instance) {
+		script_instance->call_multilevel(p_method, p_args, p_argcount);
+	}
+
+	MethodBind *method = ClassDB::get_method(get_class_name(), p_method);
+	if (method) {
+		Variant::CallError error;
+		method->call(this, p_args, p_argcount, error);
+	}
+}
+
+void Object::call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	MethodBind *method = ClassDB::get_method(get_class_name(), p_method);
+	if (method) {
+		Variant::CallError error;
+		method->call(this, p_args, p_argcount, error);
+	}
+
+	if (script_instance) {
+		script_instance->call_multilevel_reversed(p_method, p_args, p_argcount);
+	}
+}
+
+Variant Object::call(const StringName &p_name, VARIANT_ARG_DECLARE) {
+	VARIANT_ARGPTRS;
+	Variant::CallError error;
+	return call(p_name, argptr, _count_leading_args(argptr), error);
+}
+
+void Object::call_multilevel(const StringName &p_name, VARIANT_ARG_DECLARE) {
+	VARIANT_ARGPTRS;
+	call_multilevel(p_name, argptr, _count_leading_args(argptr));
+}
+
+Variant Object::callv(const StringName &p_method, const Array &p_args) {
+	// Pointers to the array's own elements: the values are not copied.
+	enum {
+		INLINE_ARGS = 16
+	};
+	const Variant *inline_ptrs[INLINE_ARGS];
+	Vector<const Variant *> heap_ptrs;
+	const Variant **argptrs = inline_ptrs;
+	int argc = p_args.size();
+	if (argc > INLINE_ARGS) {
+		heap_ptrs.resize(argc);
+		argptrs = heap_ptrs.ptrw();
+	}
+	for (int i = 0; i < argc; i++) {
+		argptrs[i] = &p_args[i];
+	}
+
+	Variant::CallError ce;
+	Variant ret = call(p_method, argc ? argptrs : nullptr, argc, ce);
+	if (ce.error != Variant::CallError::CALL_OK) {
+		FAIL_NOW_V(Variant());
+	}
+	return ret;
+}
+
+Variant Object::_call_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	if (p_argcount < 1) {
+		r_error.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
+		r_error.argument = 0;
+		return Variant();
+	}
+	if (p_args[0]->get_type() != Variant::STRING) {
+		r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
+		r_error.argument = 0;
+		r_error.expected = Variant::STRING;
+		return Variant();
+	}
+
+	StringName method = *p_args[0];
+	return call(method, &p_args[1], p_argcount - 1, r_error);
+}
+
+Variant Object::_call_deferred_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	if (p_argcount < 1) {
+		r_error.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
+		r_error.argument = 0;
+		return Variant();
+	}
+	if (p_args[0]->get_type() != Variant::STRING) {
+		r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
+		r_error.argument = 0;
+		r_error.expected = Variant::STRING;
+		return Variant();
+	}
+
+	r_error.error = Variant::CallError::CALL_OK;
+	StringName method = *p_args[0];
+	MessageQueue *queue = MessageQueue::get_singleton();
+	FAIL_NULL_V(queue, Variant());
+	queue->push_call(get_instance_id(), method, &p_args[1], p_argcount - 1, false);
+	return Variant();
+}
+
+void Object::call_deferred(const StringName &p_method, VARIANT_ARG_DECLARE) {
+	MessageQueue *queue = MessageQueue::get_singleton();
+	FAIL_NULL(queue);
+	queue->push_call(this, p_method, VARIANT_ARG_PASS);
+}
+
+void Object::set_deferred(const StringName &p_property, const Variant &p_value) {
+	MessageQueue *queue = MessageQueue::get_singleton();
+	FAIL_NULL(queue);
+	queue->push_set(this, p_property, p_value);
+}
+
+bool Object::has_method(const StringName &p_method) const {
+	if (p_method == CoreStringNames::get_singleton()->_free) {
+		return true;
+	}
+	if (script_instance && script_instance->has_method(p_method)) {
+		return true;
+	}
+	return ClassDB::get_method(get_class_name(), p_method) != nullptr;
+}
+
+void Object::get_method_list(List<MethodInfo> *p_list) const {
+	ClassDB::get_method_list(get_class_name(), p_list);
+	if (script_instance) {
+		script_instance->get_method_list(p_list);
+	}
+}
+
+Array Object::_get_method_list_bind() const {
+	List<MethodInfo> ml;
+	get_method_list(&ml);
+	Array ret;
+	for (List<MethodInfo>::Element *E = ml.front(); E; E = E->next()) {
+		Dictionary d = E->get();
+		ret.push_back(d);
+	}
+	return ret;
 }

@@ -1,12 +1,27 @@
 #pragma once
 
+#include "core/hash_map.h"
+#include "core/list.h"
+#include "core/method_info.h"
 #include "core/object_db.h"
+#include "core/property_info.h"
+#include "core/ref_ptr.h"
+#include "core/set.h"
 #include "core/string_name.h"
-#include "core/ustring.h"
+#include "core/variant.h"
+#include "core/vmap.h"
 
 #include <atomic>
 #include <type_traits>
 
+class ScriptInstance;
+
+// Five optional values for the convenience forms of calls and emissions; the
+// list ends at the first Nil value.
+#define VARIANT_ARG_LIST const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant()
+#define VARIANT_ARG_PASS p_arg1, p_arg2, p_arg3, p_arg4, p_arg5
+#define VARIANT_ARG_DECLARE const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5
+#define VARIANT_ARG_MAX 5
 
 // Number of script languages that can keep a binding on an object.
 #define MAX_SCRIPT_INSTANCE_BINDINGS 8
@@ -14,75 +29,114 @@
 // The class macro: every class derived from Object declares itself with
 // TDCLASS(Class, Parent) at the top of its body. It gives the class its name,
 // its identity token, its one-time registration and the virtual overrides
-// that chain notifications through the inheritance line. A class may declare
-// these plain members, and the generated code calls them only when the class
-// itself declares them:
+// that chain property access, notifications and property lists through the
+// inheritance line. A class may declare any of these plain members, and the
+// generated code calls them only when the class itself declares them:
 //   static void _bind_methods();
+//   bool _set(const StringName &p_name, const Variant &p_value);
+//   bool _get(const StringName &p_name, Variant &r_ret) const;
+//   void _get_property_list(List<PropertyInfo> *p_list) const;
 //   void _notification(int p_what);
 // The registry itself is reached through Object's out-of-line helpers, so
 // class headers never include it.
-//
-// Property access, property lists and method calls by name join once the
-// Variant type exists.
-#define TDCLASS(m_class, m_inherits)                                                                                                        \
-private:                                                                                                                                    \
-	friend class ClassDB;                                                                                                                   \
-	mutable StringName _class_name_cache_##m_class;                                                                                         \
-                                                                                                                                            \
-public:                                                                                                                                     \
-	typedef m_inherits inherits_type;                                                                                                       \
-	virtual String get_class() const override { return String(#m_class); }                                                                 \
-	virtual const StringName *_get_class_namev() const override {                                                                           \
-		if (!_class_name_cache_##m_class) {                                                                                                 \
-			_class_name_cache_##m_class = StringName(StaticCString::create(#m_class));                                                      \
-		}                                                                                                                                   \
-		return &_class_name_cache_##m_class;                                                                                                \
-	}                                                                                                                                       \
-	static void *get_class_ptr_static() {                                                                                                   \
-		static int ptr;                                                                                                                     \
-		return &ptr;                                                                                                                        \
-	}                                                                                                                                       \
-	static const char *get_class_static() { return #m_class; }                                                                              \
-	static const char *get_parent_class_static() { return m_inherits::get_class_static(); }                                                \
-	virtual bool is_class(const String &p_class) const override { return (p_class == #m_class) || m_inherits::is_class(p_class); }       \
+#define TDCLASS(m_class, m_inherits)                                                                                  \
+private:                                                                                                              \
+	friend class ClassDB;                                                                                             \
+	mutable StringName _class_name_cache_##m_class;                                                                   \
+                                                                                                                      \
+public:                                                                                                               \
+	typedef m_inherits inherits_type;                                                                                 \
+	virtual String get_class() const override { return String(#m_class); }                                           \
+	virtual const StringName *_get_class_namev() const override {                                                     \
+		if (!_class_name_cache_##m_class) {                                                                           \
+			_class_name_cache_##m_class = StringName(StaticCString::create(#m_class));                                \
+		}                                                                                                             \
+		return &_class_name_cache_##m_class;                                                                          \
+	}                                                                                                                 \
+	static void *get_class_ptr_static() {                                                                             \
+		static int ptr;                                                                                               \
+		return &ptr;                                                                                                  \
+	}                                                                                                                 \
+	static const char *get_class_static() { return #m_class; }                                                        \
+	static const char *get_parent_class_static() { return m_inherits::get_class_static(); }                          \
+	virtual bool is_class(const String &p_class) const override { return (p_class == #m_class) || m_inherits::is_class(p_class); } \
 	virtual bool is_class_ptr(void *p_ptr) const override { return (p_ptr == get_class_ptr_static()) || m_inherits::is_class_ptr(p_ptr); } \
-	static void initialize_class() {                                                                                                        \
-		static bool initialized = false;                                                                                                    \
-		if (initialized) {                                                                                                                  \
-			return;                                                                                                                         \
-		}                                                                                                                                   \
-		m_inherits::initialize_class();                                                                                                     \
-		Object::_add_class_to_registry(get_class_static(), get_parent_class_static());                                                     \
-		if (&m_class::_bind_methods != &m_inherits::_bind_methods) {                                                                        \
-			m_class::_bind_methods();                                                                                                       \
-		}                                                                                                                                   \
-		initialized = true;                                                                                                                 \
-	}                                                                                                                                       \
-                                                                                                                                            \
-protected:                                                                                                                                  \
-	virtual void _initialize_classv() override { initialize_class(); }                                                                      \
-	virtual void _notificationv(int p_notification, bool p_reversed) override {                                                             \
-		if (!p_reversed) {                                                                                                                  \
-			m_inherits::_notificationv(p_notification, p_reversed);                                                                         \
-		}                                                                                                                                   \
-		if constexpr (Object::_declares<decltype(&m_class::_notification), void (m_class::*)(int)>()) {                                    \
-			m_class::_notification(p_notification);                                                                                         \
-		}                                                                                                                                   \
-		if (p_reversed) {                                                                                                                   \
-			m_inherits::_notificationv(p_notification, p_reversed);                                                                         \
-		}                                                                                                                                   \
-	}                                                                                                                                       \
-                                                                                                                                            \
+	static void initialize_class() {                                                                                  \
+		static bool initialized = false;                                                                              \
+		if (initialized) {                                                                                            \
+			return;                                                                                                   \
+		}                                                                                                             \
+		m_inherits::initialize_class();                                                                               \
+		Object::_add_class_to_registry(get_class_static(), get_parent_class_static());                               \
+		if (&m_class::_bind_methods != &m_inherits::_bind_methods) {                                                  \
+			m_class::_bind_methods();                                                                                 \
+		}                                                                                                             \
+		initialized = true;                                                                                           \
+	}                                                                                                                 \
+                                                                                                                      \
+protected:                                                                                                            \
+	virtual void _initialize_classv() override { initialize_class(); }                                                \
+	virtual bool _setv(const StringName &p_name, const Variant &p_value) override {                                   \
+		if (m_inherits::_setv(p_name, p_value)) {                                                                     \
+			return true;                                                                                              \
+		}                                                                                                             \
+		if constexpr (Object::_declares<decltype(&m_class::_set), bool (m_class::*)(const StringName &, const Variant &)>()) { \
+			return m_class::_set(p_name, p_value);                                                                    \
+		}                                                                                                             \
+		return false;                                                                                                 \
+	}                                                                                                                 \
+	virtual bool _getv(const StringName &p_name, Variant &r_ret) const override {                                     \
+		if constexpr (Object::_declares<decltype(&m_class::_get), bool (m_class::*)(const StringName &, Variant &) const>()) { \
+			if (m_class::_get(p_name, r_ret)) {                                                                       \
+				return true;                                                                                          \
+			}                                                                                                         \
+		}                                                                                                             \
+		return m_inherits::_getv(p_name, r_ret);                                                                      \
+	}                                                                                                                 \
+	virtual void _get_property_listv(List<PropertyInfo> *p_list, bool p_reversed) const override {                   \
+		if (!p_reversed) {                                                                                            \
+			m_inherits::_get_property_listv(p_list, p_reversed);                                                      \
+		}                                                                                                             \
+		_get_registered_property_list(get_class_static(), p_list);                                                    \
+		if constexpr (Object::_declares<decltype(&m_class::_get_property_list), void (m_class::*)(List<PropertyInfo> *) const>()) { \
+			m_class::_get_property_list(p_list);                                                                      \
+		}                                                                                                             \
+		if (p_reversed) {                                                                                             \
+			m_inherits::_get_property_listv(p_list, p_reversed);                                                      \
+		}                                                                                                             \
+	}                                                                                                                 \
+	virtual void _notificationv(int p_notification, bool p_reversed) override {                                       \
+		if (!p_reversed) {                                                                                            \
+			m_inherits::_notificationv(p_notification, p_reversed);                                                   \
+		}                                                                                                             \
+		if constexpr (Object::_declares<decltype(&m_class::_notification), void (m_class::*)(int)>()) {              \
+			m_class::_notification(p_notification);                                                                   \
+		}                                                                                                             \
+		if (p_reversed) {                                                                                             \
+			m_inherits::_notificationv(p_notification, p_reversed);                                                   \
+		}                                                                                                             \
+	}                                                                                                                 \
+                                                                                                                      \
 private:
 
-// The base of every engine class: identity, lifetime and notifications.
+// Makes a class, and every descendant that does not use it again, save under
+// its own name.
+#define TDSAVE_TYPE(m_class)                                         \
+public:                                                              \
+	virtual String get_save_class() const override { return #m_class; } \
+                                                                     \
+private:
+
+// The base of every engine class: identity, lifetime, notifications,
+// properties, methods and signals by name, metadata, an optional script
+// instance and one binding slot per script language.
 //
 // Life cycle: memnew constructs the object (its id is taken here, before
 // any derived constructor runs) and then runs postinitialize_handler, which
 // registers the class chain on first use and sends NOTIFICATION_POSTINITIALIZE
 // base class first. memdelete runs predelete_handler (NOTIFICATION_PREDELETE,
 // most derived class first), which may cancel the deletion, and only then the
-// destructors.
+// destructors, which drop every connection on both sides.
 class Object {
 public:
 	enum {
@@ -90,25 +144,109 @@ public:
 		NOTIFICATION_PREDELETE = 1,
 	};
 
+	enum ConnectFlags {
+		CONNECT_DEFERRED = 1,
+		CONNECT_PERSIST = 2,
+		CONNECT_ONESHOT = 4,
+		CONNECT_REFERENCE_COUNTED = 8,
+	};
+
+	// One signal connection, as every listing returns it.
+	struct Connection {
+		Object *source = nullptr;
+		StringName signal;
+		Object *target = nullptr;
+		StringName method;
+		uint32_t flags = 0;
+		Vector<Variant> binds;
+
+		// By source, signal, target, method; names by identity, not text.
+		bool operator<(const Connection &p_conn) const;
+
+		operator Variant() const;
+		Connection() {}
+		Connection(const Variant &p_variant);
+	};
+
 private:
 	friend class ClassDB;
+	friend class MessageQueue;
 	friend class SceneTree;
+	friend class Reference;
 	friend bool predelete_handler(Object *);
 	friend void postinitialize_handler(Object *);
 
+	// One entry of the signal table: the slots connected to one signal.
+	struct Signal {
+		// A slot's key: the target by id, so that an emission can tell a
+		// freed target from a live one; then the method. Ordered by id, then
+		// by the method name's identity.
+		struct Target {
+			ObjectID _id = 0;
+			StringName method;
+
+			bool operator<(const Target &p_target) const {
+				return (_id == p_target._id) ? (method < p_target.method) : (_id < p_target._id);
+			}
+
+			Target(ObjectID p_id, const StringName &p_method) :
+					_id(p_id), method(p_method) {}
+			Target() {}
+		};
+
+		struct Slot {
+			int reference_count = 0;
+			Connection conn;
+			// The copy of the connection in the target's incoming list.
+			List<Connection>::Element *cE = nullptr;
+		};
+
+		// A non-empty name marks a user signal added at run time.
+		MethodInfo user;
+		VMap<Target, Slot> slot_map;
+	};
+
+	HashMap<StringName, Signal> signal_map;
+	// A copy of every connection whose target is this object.
+	List<Connection> connections;
+	bool signals_blocked = false;
 	// 0 after construction, 1 once deletion has started, 2 once destroyed.
 	int32_t predelete_state = 0;
+	Set<Object *> change_receptors;
 	ObjectID instance_id = 0;
+	bool translate_messages = true;
+	ScriptInstance *script_instance = nullptr;
+	RefPtr script;
+	Dictionary metadata;
 	mutable StringName class_name_cache;
 	mutable const StringName *class_name_ptr = nullptr;
 	std::atomic<int32_t> binding_count;
 	void *script_instance_bindings[MAX_SCRIPT_INSTANCE_BINDINGS];
 	bool queued_for_deletion = false;
 
+	void _add_user_signal(const String &p_name, const Array &p_args = Array());
+	bool _has_user_signal(const StringName &p_name) const;
+	Variant _emit_signal(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Array _get_signal_list() const;
+	Array _get_signal_connection_list(const String &p_signal) const;
+	Array _get_incoming_connections() const;
+	void _set_bind(const String &p_set, const Variant &p_value);
+	Variant _get_bind(const String &p_name) const;
+	void _set_indexed_bind(const NodePath &p_name, const Variant &p_value);
+	Variant _get_indexed_bind(const NodePath &p_name) const;
+	Array _get_property_list_bind() const;
+	Array _get_method_list_bind() const;
+	PoolVector<String> _get_meta_list_bind() const;
+
+	void _clear_internal_resource_paths(const Variant &p_var);
+	// Deletes this object for "free", unless handles still hold it.
+	bool _free_self();
+
 protected:
-	// Out-of-line door into the registry for the class macro, which keeps
+	// Out-of-line doors into the registry for the class macro, which keeps
 	// the registry's header out of every class header.
 	static void _add_class_to_registry(const char *p_class, const char *p_inherits);
+	void _get_registered_property_list(const char *p_class, List<PropertyInfo> *p_list) const;
 
 	// Whether a member named through a class resolves to that very class:
 	// the pointer-to-member type of an inherited member names the ancestor.
@@ -116,19 +254,39 @@ protected:
 	static constexpr bool _declares() { return std::is_same<Got, Own>::value; }
 
 	// Object's own class hooks: nothing to add. Classes declare their own.
-	static void _bind_methods() {}
+	static void _bind_methods();
+	bool _set(const StringName &p_name, const Variant &p_property) { return false; }
+	bool _get(const StringName &p_name, Variant &r_property) const { return false; }
+	void _get_property_list(List<PropertyInfo> *p_list) const {}
 	void _notification(int p_notification) {}
 
+	// The virtual operations, in slot order.
 	virtual void _initialize_classv() { initialize_class(); }
+	virtual bool _setv(const StringName &p_name, const Variant &p_property) { return false; }
+	virtual bool _getv(const StringName &p_name, Variant &r_property) const { return false; }
+	virtual void _get_property_listv(List<PropertyInfo> *p_list, bool p_reversed) const {}
 	virtual void _notificationv(int p_notification, bool p_reversed) {}
 	virtual void _changed_callback(Object *p_changed, const char *p_prop) {}
 	virtual const StringName *_get_class_namev() const;
 
 public:
+	virtual void _validate_property(PropertyInfo &property) const {}
 	virtual String get_class() const { return "Object"; }
 	virtual String get_save_class() const { return get_class(); }
 	virtual bool is_class(const String &p_class) const { return (p_class == "Object"); }
 	virtual bool is_class_ptr(void *p_ptr) const { return get_class_ptr_static() == p_ptr; }
+
+	virtual Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	virtual void call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount);
+	virtual void call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount);
+
+	// Keyed access for classes indexed by any value; Object has no keys.
+	virtual Variant getvar(const Variant &p_key, bool *r_valid = nullptr) const;
+	virtual void setvar(const Variant &p_key, const Variant &p_value, bool *r_valid = nullptr);
+
+	virtual void get_translatable_strings(List<String> *p_strings) const;
+	// Tool hook; the run-time adds nothing.
+	virtual void get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const {}
 
 	virtual ~Object();
 
@@ -166,8 +324,80 @@ public:
 
 	void notification(int p_notification, bool p_reversed = false);
 
+	// Properties by name: the script instance first, then the class
+	// registry, the pseudo-properties "script" and "__meta__", the class
+	// hooks, and the keyed hooks last. r_valid may be null.
+	void set(const StringName &p_name, const Variant &p_value, bool *r_valid = nullptr);
+	Variant get(const StringName &p_name, bool *r_valid = nullptr) const;
+	void set_indexed(const Vector<StringName> &p_names, const Variant &p_value, bool *r_valid = nullptr);
+	Variant get_indexed(const Vector<StringName> &p_names, bool *r_valid = nullptr) const;
+	void get_property_list(List<PropertyInfo> *p_list, bool p_reversed = false) const;
+	Variant::Type get_static_property_type(const StringName &p_property, bool *r_valid = nullptr) const;
+	Variant::Type get_static_property_type_indexed(const Vector<StringName> &p_path, bool *r_valid = nullptr) const;
+	void clear_internal_resource_paths();
+
+	// Methods by name: the script instance first, then the class's bound
+	// method; "free" deletes the object.
+	bool has_method(const StringName &p_method) const;
+	void get_method_list(List<MethodInfo> *p_list) const;
+	Variant callv(const StringName &p_method, const Array &p_args);
+	// The argument list ends at the first Nil value.
+	Variant call(const StringName &p_name, VARIANT_ARG_LIST);
+	void call_multilevel(const StringName &p_name, VARIANT_ARG_LIST);
+	void call_deferred(const StringName &p_method, VARIANT_ARG_LIST);
+	void set_deferred(const StringName &p_property, const Variant &p_value);
+	Variant _call_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Variant _call_deferred_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+
+	// Signals.
+	void add_user_signal(const MethodInfo &p_signal);
+	Error emit_signal(const StringName &p_name, VARIANT_ARG_LIST);
+	Error emit_signal(const StringName &p_name, const Variant **p_args, int p_argcount);
+	void get_signal_list(List<MethodInfo> *p_signals) const;
+	void get_signal_connection_list(const StringName &p_signal, List<Connection> *p_connections) const;
+	void get_all_signal_connections(List<Connection> *p_connections) const;
+	bool has_persistent_signal_connections() const;
+	void get_signals_connected_to_this(List<Connection> *p_connections) const;
+	Error connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds = Vector<Variant>(), uint32_t p_flags = 0);
+	void disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method);
+	// A forced disconnect removes the slot whatever its reference count.
+	void _disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, bool p_force = false);
+	bool is_connected(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) const;
+	void set_block_signals(bool p_block) { signals_blocked = p_block; }
+	bool is_blocking_signals() const { return signals_blocked; }
+
+	// Script.
+	void set_script(const RefPtr &p_script);
+	RefPtr get_script() const { return script; }
+	void set_script_instance(ScriptInstance *p_instance);
+	_FORCE_INLINE_ ScriptInstance *get_script_instance() const { return script_instance; }
+	// For an object that has neither: stores both, creating nothing.
+	void set_script_and_instance(const RefPtr &p_script, ScriptInstance *p_instance);
+
+	// Script language bindings, one slot per language index (below 8).
+	void *get_script_instance_binding(int p_script_language_index);
+	bool has_script_instance_binding(int p_script_language_index) const;
+	void set_script_instance_binding(int p_script_language_index, void *p_data);
 	int32_t get_script_instance_binding_count() const { return binding_count.load(); }
 	void *get_script_instance_binding_slot(int p_script_language_index) const { return script_instance_bindings[p_script_language_index]; }
+
+	// Metadata.
+	bool has_meta(const String &p_name) const;
+	// A Nil value erases the entry.
+	void set_meta(const String &p_name, const Variant &p_value);
+	Variant get_meta(const String &p_name) const;
+	void get_meta_list(List<String> *p_list) const;
+
+	// Translation.
+	StringName tr(const StringName &p_message) const;
+	void set_message_translation(bool p_enable) { translate_messages = p_enable; }
+	bool can_translate_messages() const { return translate_messages; }
+
+	// Change receptors. The run-time has no editor: nothing is delivered
+	// through them.
+	void add_change_receptor(Object *p_receptor);
+	void remove_change_receptor(Object *p_receptor);
+	void property_list_changed_notify() {}
 
 	bool is_queued_for_deletion() const { return queued_for_deletion; }
 	// From a PREDELETE handler: keeps the object alive.

@@ -81,9 +81,15 @@ void ObjectDB::cleanup() {
 				const ObjectID *key = nullptr;
 				while ((key = instances.next(key))) {
 					Object *obj = instances[*key];
-					// The names of leaked nodes and resources join with the
-					// calls by name.
 					String extra;
+					// Through dynamic calls: the scene and resource classes
+					// live in layers above this one.
+					if (obj->is_class("Node")) {
+						extra = " - Node name: " + String(obj->call("get_name"));
+					}
+					if (obj->is_class("Resource")) {
+						extra = " - Resource name: " + String(obj->call("get_name")) + " Path: " + String(obj->call("get_path"));
+					}
 					print_line("Leaked instance: " + obj->get_class() + ":" + itos(*key) + extra);
 				}
 			}

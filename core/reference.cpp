@@ -1,5 +1,11 @@
 #include "core/reference.h"
 
+#include "core/class_db.h"
+#include "core/script_language.h"
+
+// The script side hears of count moves only near one holder: at 2 or below
+// after an increment, at 1 or below after a decrement. Busy objects pay
+// nothing extra.
 bool Reference::reference() {
 	uint32_t count = refcount.load();
 	do {
@@ -7,11 +13,43 @@ bool Reference::reference() {
 			return false;
 		}
 	} while (!refcount.compare_exchange_weak(count, count + 1));
+	count++;
+
+	if (count <= 2) {
+		if (get_script_instance()) {
+			get_script_instance()->refcount_incremented();
+		}
+		if (get_script_instance_binding_count() > 0) {
+			for (int i = 0; i < MAX_SCRIPT_INSTANCE_BINDINGS; i++) {
+				if (get_script_instance_binding_slot(i)) {
+					ScriptServer::get_language(i)->refcount_incremented_instance_binding(this);
+				}
+			}
+		}
+	}
 	return true;
 }
 
 bool Reference::unreference() {
-	return --refcount == 0;
+	uint32_t count = --refcount;
+	bool die = count == 0;
+
+	if (count <= 1) {
+		// Every one is asked, whatever the earlier answers.
+		if (get_script_instance()) {
+			bool script_ret = get_script_instance()->refcount_decremented();
+			die = die && script_ret;
+		}
+		if (get_script_instance_binding_count() > 0) {
+			for (int i = 0; i < MAX_SCRIPT_INSTANCE_BINDINGS; i++) {
+				if (get_script_instance_binding_slot(i)) {
+					bool binding_ret = ScriptServer::get_language(i)->refcount_decremented_instance_binding(this);
+					die = die && binding_ret;
+				}
+			}
+		}
+	}
+	return die;
 }
 
 bool Reference::init_ref() {
@@ -27,10 +65,45 @@ bool Reference::init_ref() {
 	return true;
 }
 
+void Reference::_bind_methods() {
+	ClassDB::bind_method("init_ref", &Reference::init_ref);
+	ClassDB::bind_method("reference", &Reference::reference);
+	ClassDB::bind_method("unreference", &Reference::unreference);
+}
+
 Reference::Reference() :
 		refcount(1),
 		refcount_init(1) {
 }
 
 Reference::~Reference() {
+}
+
+Variant WeakRef::get_ref() const {
+	if (ref == 0) {
+		return Variant();
+	}
+	Object *obj = ObjectDB::get_instance(ref);
+	if (!obj) {
+		return Variant();
+	}
+	Reference *r = Object::cast_to<Reference>(obj);
+	if (r) {
+		// A count of its own for the value; an object whose count has run out
+		// gives an Object value holding none.
+		return REF(r);
+	}
+	return obj;
+}
+
+void WeakRef::set_obj(Object *p_object) {
+	ref = p_object ? p_object->get_instance_id() : 0;
+}
+
+void WeakRef::set_ref(const REF &p_ref) {
+	ref = p_ref.is_valid() ? p_ref->get_instance_id() : 0;
+}
+
+void WeakRef::_bind_methods() {
+	ClassDB::bind_method("get_ref", &WeakRef::get_ref);
 }

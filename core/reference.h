@@ -1,18 +1,23 @@
 #pragma once
 
 #include "core/object.h"
-#include "core/os/memory.h"
+#include "core/ref_ptr.h"
 
 #include <atomic>
 
 // The base of every object whose lifetime is a reference count instead of
 // explicit deletion. A new object has count 1 and an initial-reference mark;
 // the first handle consumes the mark and so owns the construction's count.
+// Moves of the count at or below 2 are told to the object's script instance
+// and language bindings, which may veto the destruction.
 class Reference : public Object {
 	TDCLASS(Reference, Object);
 
 	std::atomic<uint32_t> refcount;
 	std::atomic<uint32_t> refcount_init;
+
+protected:
+	static void _bind_methods();
 
 public:
 	// Takes the first handle's count; false when the object is already
@@ -23,6 +28,9 @@ public:
 	// Drops one count; true when the caller must now destroy the object.
 	bool unreference();
 	int reference_get_count() const { return refcount.load(); }
+	// Whether counting handles hold the object: the first one has taken it
+	// and the count has not run out.
+	bool is_held_by_handles() const { return refcount_init.load() == 0 && refcount.load() > 0; }
 
 	Reference();
 	~Reference();
@@ -52,6 +60,16 @@ class Ref {
 		}
 	}
 
+	// Takes a count on the object that a type-erased holder designates, when
+	// it is a T; leaves the handle empty otherwise.
+	void _take_from(const RefPtr &p_refptr) {
+		Reference *refb = *static_cast<Reference **>(p_refptr.get_data());
+		T *r = Object::cast_to<T>(refb);
+		if (r && r->reference()) {
+			reference = r;
+		}
+	}
+
 public:
 	_FORCE_INLINE_ bool operator==(const T *p_ptr) const { return reference == p_ptr; }
 	_FORCE_INLINE_ bool operator!=(const T *p_ptr) const { return reference != p_ptr; }
@@ -66,6 +84,20 @@ public:
 	_FORCE_INLINE_ T *ptr() { return reference; }
 	_FORCE_INLINE_ const T *operator*() const { return reference; }
 
+	// A type-erased holder with its own count of the object.
+	RefPtr get_ref_ptr() const {
+		RefPtr refptr;
+		Reference *r = reference;
+		if (r && r->reference()) {
+			*static_cast<Reference **>(refptr.get_data()) = r;
+		}
+		return refptr;
+	}
+
+	// An Object value holding its own count; an empty handle gives an
+	// Object value that holds no object, not Nil.
+	operator Variant() const { return Variant(get_ref_ptr()); }
+
 	void operator=(const Ref &p_from) { ref(p_from); }
 
 	template <class T_Other>
@@ -76,6 +108,16 @@ public:
 		if (r && r->reference()) {
 			reference = r;
 		}
+	}
+
+	void operator=(const RefPtr &p_refptr) {
+		unref();
+		_take_from(p_refptr);
+	}
+
+	void operator=(const Variant &p_variant) {
+		unref();
+		_take_from(p_variant);
 	}
 
 	Ref(const Ref &p_from) { ref(p_from); }
@@ -95,11 +137,14 @@ public:
 		}
 	}
 
+	Ref(const Variant &p_variant) { _take_from(p_variant); }
+	Ref(const RefPtr &p_refptr) { _take_from(p_refptr); }
+
 	inline bool is_valid() const { return reference != nullptr; }
 	inline bool is_null() const { return reference == nullptr; }
 
-	// Releases the object (destroying it when this was the last count) and
-	// empties the handle.
+	// Releases the object (destroying it when this was the last count and no
+	// script side vetoes) and empties the handle.
 	void unref() {
 		if (reference && reference->unreference()) {
 			memdelete(reference);
@@ -115,3 +160,20 @@ public:
 };
 
 typedef Ref<Reference> REF;
+
+// Names an object by its instance id without keeping it alive.
+class WeakRef : public Reference {
+	TDCLASS(WeakRef, Reference);
+
+	ObjectID ref = 0;
+
+protected:
+	static void _bind_methods();
+
+public:
+	// Nil once the object is gone; the object itself (with a count when it
+	// is a Reference) while it lives.
+	Variant get_ref() const;
+	void set_obj(Object *p_object);
+	void set_ref(const REF &p_ref);
+};

@@ -1,0 +1,294 @@
+#include "core/message_queue.h"
+
+#include "core/map.h"
+#include "core/print_string.h"
+#include "core/project_settings.h"
+
+MessageQueue *MessageQueue::singleton = nullptr;
+
+MessageQueue *MessageQueue::get_singleton() {
+	return singleton;
+}
+
+uint32_t MessageQueue::_record_size(const Message *p_message) {
+	if ((p_message->type & FLAG_MASK) == TYPE_NOTIFICATION) {
+		return sizeof(Message);
+	}
+	return sizeof(Message) + sizeof(Variant) * p_message->args;
+}
+
+bool MessageQueue::_fits(uint32_t p_size) const {
+	// Strictly less: one byte always stays unused. 64-bit sums cannot wrap.
+	return buffer && (uint64_t)buffer_used + p_size < (uint64_t)buffer_capacity;
+}
+
+MessageQueue::Message *MessageQueue::_write_header(ObjectID p_id, const StringName &p_target, uint16_t p_type, int16_t p_args) {
+	Message *msg = memnew_placement(&buffer[buffer_used], Message);
+	msg->instance_id = p_id;
+	msg->target = p_target;
+	msg->type = p_type;
+	msg->args = p_args;
+	buffer_used += sizeof(Message);
+	return msg;
+}
+
+void MessageQueue::_destroy_record(Message *p_message) {
+	if ((p_message->type & FLAG_MASK) != TYPE_NOTIFICATION) {
+		Variant *args = reinterpret_cast<Variant *>(p_message + 1);
+		for (int i = 0; i < p_message->args; i++) {
+			args[i].~Variant();
+		}
+	}
+	p_message->~Message();
+}
+
+Error MessageQueue::_report_full(const char *p_function, const String &p_line) {
+	print_line(p_line);
+	statistics();
+	_err_print_error(p_function, "core/message_queue", __LINE__, "Method/Function Failed, returning: ERR_OUT_OF_MEMORY");
+	return ERR_OUT_OF_MEMORY;
+}
+
+static String _class_of(ObjectID p_id) {
+	Object *obj = ObjectDB::get_instance(p_id);
+	return obj ? obj->get_class() : String();
+}
+
+Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, const Variant **p_args, int p_argcount, bool p_show_error) {
+	ThreadSafeMethod lock(&_thread_safe_);
+
+	FAIL_IF_V(p_argcount < 0 || p_argcount > MAX_ARGS, ERR_INVALID_PARAMETER);
+
+	uint32_t room_needed = sizeof(Message) + sizeof(Variant) * p_argcount;
+	if (!_fits(room_needed)) {
+		return _report_full("push_call", "Failed method: " + _class_of(p_id) + ":" + String(p_method) + " target ID: " + itos(p_id));
+	}
+
+	_write_header(p_id, p_method, TYPE_CALL | (p_show_error ? FLAG_SHOW_ERROR : 0), p_argcount);
+	for (int i = 0; i < p_argcount; i++) {
+		Variant *v = memnew_placement(&buffer[buffer_used], Variant);
+		buffer_used += sizeof(Variant);
+		*v = *p_args[i];
+	}
+	return OK;
+}
+
+Error MessageQueue::push_set(ObjectID p_id, const StringName &p_prop, const Variant &p_value) {
+	ThreadSafeMethod lock(&_thread_safe_);
+
+	uint32_t room_needed = sizeof(Message) + sizeof(Variant);
+	if (!_fits(room_needed)) {
+		return _report_full("push_set", "Failed set: " + _class_of(p_id) + ":" + String(p_prop) + " target ID: " + itos(p_id));
+	}
+
+	_write_header(p_id, p_prop, TYPE_SET, 1);
+	Variant *v = memnew_placement(&buffer[buffer_used], Variant);
+	buffer_used += sizeof(Variant);
+	*v = p_value;
+	return OK;
+}
+
+Error MessageQueue::push_notification(ObjectID p_id, int p_notification) {
+	ThreadSafeMethod lock(&_thread_safe_);
+
+	FAIL_IF_V(p_notification < 0, ERR_INVALID_PARAMETER);
+	FAIL_IF_V(p_notification > MAX_NOTIFICATION, ERR_INVALID_PARAMETER);
+
+	uint32_t room_needed = sizeof(Message);
+	if (!_fits(room_needed)) {
+		return _report_full("push_notification", "Failed notification: " + itos(p_notification) + " target ID: " + itos(p_id));
+	}
+
+	_write_header(p_id, StringName(), TYPE_NOTIFICATION, p_notification);
+	return OK;
+}
+
+Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, VARIANT_ARG_DECLARE) {
+	const Variant *argptr[VARIANT_ARG_MAX] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+	int argc = 0;
+	for (int i = 0; i < VARIANT_ARG_MAX; i++) {
+		if (argptr[i]->get_type() == Variant::NIL) {
+			break;
+		}
+		argc++;
+	}
+	return push_call(p_id, p_method, argptr, argc, false);
+}
+
+Error MessageQueue::push_call(Object *p_object, const StringName &p_method, VARIANT_ARG_DECLARE) {
+	return push_call(p_object->get_instance_id(), p_method, VARIANT_ARG_PASS);
+}
+
+Error MessageQueue::push_notification(Object *p_object, int p_notification) {
+	return push_notification(p_object->get_instance_id(), p_notification);
+}
+
+Error MessageQueue::push_set(Object *p_object, const StringName &p_prop, const Variant &p_value) {
+	return push_set(p_object->get_instance_id(), p_prop, p_value);
+}
+
+void MessageQueue::statistics() {
+	Map<StringName, int> set_count;
+	Map<int, int> notify_count;
+	Map<StringName, int> call_count;
+	int null_count = 0;
+
+	// From the first live record: during a flush, the records before it have
+	// been run and destroyed.
+	uint32_t read_pos = buffer_live;
+	while (read_pos < buffer_used) {
+		Message *message = reinterpret_cast<Message *>(&buffer[read_pos]);
+
+		Object *target = ObjectDB::get_instance(message->instance_id);
+		if (target) {
+			switch (message->type & FLAG_MASK) {
+				case TYPE_CALL: {
+					call_count[message->target]++;
+				} break;
+				case TYPE_NOTIFICATION: {
+					notify_count[message->args]++;
+				} break;
+				case TYPE_SET: {
+					set_count[message->target]++;
+				} break;
+			}
+		} else {
+			null_count++;
+			print_line("Object was deleted while awaiting a callback");
+		}
+
+		read_pos += _record_size(message);
+	}
+
+	print_line("TOTAL BYTES: " + itos(buffer_used));
+	print_line("NULL count: " + itos(null_count));
+
+	for (Map<StringName, int>::Element *E = set_count.front(); E; E = E->next()) {
+		print_line("SET " + String(E->key()) + ": " + itos(E->value()));
+	}
+	for (Map<StringName, int>::Element *E = call_count.front(); E; E = E->next()) {
+		print_line("CALL " + String(E->key()) + ": " + itos(E->value()));
+	}
+	for (Map<int, int>::Element *E = notify_count.front(); E; E = E->next()) {
+		print_line("NOTIFY " + itos(E->key()) + ": " + itos(E->value()));
+	}
+}
+
+void MessageQueue::_call_function(Object *p_target, const StringName &p_func, const Variant *p_args, int p_argcount, bool p_show_error) {
+	// Pointers to the stored values, no copies.
+	enum {
+		INLINE_ARGS = 16
+	};
+	const Variant *inline_ptrs[INLINE_ARGS];
+	Vector<const Variant *> heap_ptrs;
+	const Variant **argptrs = inline_ptrs;
+	if (p_argcount > INLINE_ARGS) {
+		heap_ptrs.resize(p_argcount);
+		argptrs = heap_ptrs.ptrw();
+	}
+	for (int i = 0; i < p_argcount; i++) {
+		argptrs[i] = &p_args[i];
+	}
+
+	Variant::CallError ce;
+	p_target->call(p_func, p_argcount ? argptrs : nullptr, p_argcount, ce);
+	if (p_show_error && ce.error != Variant::CallError::CALL_OK) {
+		String text = "Error calling deferred method: " + Variant::get_call_error_text(p_target, p_func, argptrs, p_argcount, ce);
+		_err_print_error("_call_function", "core/message_queue", __LINE__, text.utf8().get_data());
+	}
+}
+
+void MessageQueue::flush() {
+	if (buffer_used > buffer_peak) {
+		buffer_peak = buffer_used;
+	}
+
+	_thread_safe_.lock();
+	if (flushing) {
+		_thread_safe_.unlock();
+		FAIL_IF(flushing);
+	}
+	flushing = true;
+
+	uint32_t read_pos = 0;
+	while (read_pos < buffer_used) {
+		// Records below buffer_used never move while a flush runs, so the
+		// record may be read after the lock is released.
+		Message *message = reinterpret_cast<Message *>(&buffer[read_pos]);
+		read_pos += _record_size(message);
+
+		_thread_safe_.unlock();
+
+		Object *target = ObjectDB::get_instance(message->instance_id);
+		if (target) {
+			Variant *args = reinterpret_cast<Variant *>(message + 1);
+			switch (message->type & FLAG_MASK) {
+				case TYPE_CALL: {
+					_call_function(target, message->target, args, message->args, message->type & FLAG_SHOW_ERROR);
+				} break;
+				case TYPE_NOTIFICATION: {
+					target->notification(message->args);
+				} break;
+				case TYPE_SET: {
+					target->set(message->target, *args);
+				} break;
+			}
+		}
+
+		// Destroyed under the lock, so that statistics() on another thread
+		// never reads a record being torn down.
+		_thread_safe_.lock();
+		_destroy_record(message);
+		buffer_live = read_pos;
+	}
+
+	buffer_used = 0;
+	buffer_live = 0;
+	flushing = false;
+	_thread_safe_.unlock();
+}
+
+MessageQueue::MessageQueue() {
+	FAIL_IF(singleton != NULL);
+	singleton = this;
+	flushing = false;
+	buffer_used = 0;
+	buffer_peak = 0;
+
+	const String setting = "memory/limits/message_queue/max_size_kb";
+	int64_t size_kb = _GLOBAL_DEF(setting, 1024, true);
+	if (ProjectSettings::get_singleton()) {
+		ProjectSettings::get_singleton()->set_custom_property_info(setting, PropertyInfo(Variant::INT, setting, PROPERTY_HINT_RANGE, "0,2048,1,or_greater"));
+	}
+
+	// The byte count is 32-bit: larger settings would wrap.
+	if (size_kb < 0 || size_kb > MAX_SIZE_KB) {
+		REPORT_ERROR("Message queue size out of range (0 to " + itos(MAX_SIZE_KB) + " KiB): " + itos(size_kb) + ", clamped.");
+		size_kb = CLAMP(size_kb, 0, (int64_t)MAX_SIZE_KB);
+	}
+	buffer_capacity = uint32_t(size_kb) * 1024;
+
+	if (buffer_capacity) {
+		buffer = memnew_arr(uint8_t, buffer_capacity);
+		if (!buffer) {
+			buffer_capacity = 0; // No push may write into a missing buffer.
+		}
+	}
+}
+
+MessageQueue::~MessageQueue() {
+	uint32_t read_pos = buffer_live;
+	while (read_pos < buffer_used) {
+		Message *message = reinterpret_cast<Message *>(&buffer[read_pos]);
+		read_pos += _record_size(message);
+		_destroy_record(message);
+	}
+	buffer_used = 0;
+
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+	if (buffer) {
+		memdelete_arr(buffer);
+	}
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/object.h"
+#include "core/os/thread_safe.h"
+
+// The one queue of deferred work: method calls, property sets and
+// notifications for objects, named by instance id, run first-in first-out on
+// the main thread at the next flush. A target freed before its message runs
+// is skipped silently.
+//
+// Records are laid back to back into one buffer allocated at start-up (its
+// size is the setting "memory/limits/message_queue/max_size_kb"); a message
+// that does not fit is dropped and reported. Any thread may push, under the
+// queue's recursive lock; a flush releases the lock while each message runs,
+// so handlers and other threads may push meanwhile and their messages run in
+// the same flush.
+class MessageQueue {
+	// A record's header; the argument values follow it.
+	struct Message {
+		ObjectID instance_id;
+		StringName target;
+		// Kind in bits 0-13, the show-error flag in bit 14.
+		uint16_t type;
+		// Argument count of a call, 1 for a set, the code of a notification.
+		int16_t args;
+	};
+
+	enum {
+		TYPE_CALL,
+		TYPE_NOTIFICATION,
+		TYPE_SET,
+		FLAG_SHOW_ERROR = 1 << 14,
+		FLAG_MASK = FLAG_SHOW_ERROR - 1,
+	};
+
+	// The count and code fields are signed 16-bit; larger values are refused.
+	enum {
+		MAX_ARGS = 32767,
+		MAX_NOTIFICATION = 32767,
+	};
+
+	// The largest buffer whose byte count fits 32 bits, in KiB.
+	static const uint32_t MAX_SIZE_KB = 4194303;
+
+	ThreadSafe _thread_safe_;
+
+	uint8_t *buffer = nullptr;
+	uint32_t buffer_used = 0;
+	uint32_t buffer_peak = 0;
+	uint32_t buffer_capacity = 0;
+	// First record not yet destroyed: 0 when idle, the read position while
+	// a flush runs. Records before it have been run and destroyed.
+	uint32_t buffer_live = 0;
+	bool flushing = false;
+
+	static MessageQueue *singleton;
+
+	static uint32_t _record_size(const Message *p_message);
+	bool _fits(uint32_t p_size) const;
+	Message *_write_header(ObjectID p_id, const StringName &p_target, uint16_t p_type, int16_t p_args);
+	void _destroy_record(Message *p_message);
+	void _call_function(Object *p_target, const StringName &p_func, const Variant *p_args, int p_argcount, bool p_show_error);
+	Error _report_full(const char *p_function, const String &p_line);
+
+public:
+	static MessageQueue *get_singleton();
+
+	Error push_call(ObjectID p_id, const StringName &p_method, const Variant **p_args, int p_argcount, bool p_show_error = false);
+	// The values before the first Nil one are the arguments.
+	Error push_call(ObjectID p_id, const StringName &p_method, VARIANT_ARG_LIST);
+	Error push_notification(ObjectID p_id, int p_notification);
+	Error push_set(ObjectID p_id, const StringName &p_prop, const Variant &p_value);
+
+	Error push_call(Object *p_object, const StringName &p_method, VARIANT_ARG_LIST);
+	Error push_notification(Object *p_object, int p_notification);
+	Error push_set(Object *p_object, const StringName &p_prop, const Variant &p_value);
+
+	// Prints a census of the queued messages. Takes no lock: the pushes
+	// call it while they hold the lock.
+	void statistics();
+
+	// Runs every queued message in order, including those queued meanwhile.
+	void flush();
+
+	bool is_flushing() const { return flushing; }
+	int get_max_buffer_usage() const { return buffer_peak; }
+
+	MessageQueue();
+	~MessageQueue();
+};

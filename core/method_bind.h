@@ -1,0 +1,246 @@
+#pragma once
+
+#include "core/object.h"
+
+#include <type_traits>
+#include <utility>
+
+// The registry's handle to one native method: its name, serial id, hint
+// flags, argument count and the defaults of its trailing arguments; it calls
+// the method with Variant arguments (scripts, deferred calls, signals) or
+// with native values by pointer (the native extension interface).
+//
+// Include this header only in the .cpp files that bind methods.
+class MethodBind {
+	int method_id;
+	uint32_t hint_flags = METHOD_FLAGS_DEFAULT;
+	StringName name;
+	// The last argument's default first.
+	Vector<Variant> default_arguments;
+	int default_argument_count = 0;
+	int argument_count = 0;
+	bool _const = false;
+	bool _returns = false;
+
+protected:
+	void _set_const(bool p_const) { _const = p_const; }
+	void _set_returns(bool p_returns) { _returns = p_returns; }
+
+	// The given arguments and the defaults together must cover every
+	// declared argument; otherwise r_error says too few, with the smallest
+	// accepted count, and the method must not run.
+	_FORCE_INLINE_ bool _check_argument_count(int p_argcount, Variant::CallError &r_error) const {
+		if (unlikely(p_argcount < argument_count - default_argument_count)) {
+			r_error.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
+			r_error.argument = argument_count - default_argument_count;
+			return false;
+		}
+		return true;
+	}
+
+	// The default of argument p_arg (from 0), or Nil when it has none.
+	_FORCE_INLINE_ const Variant &_get_default_argument_ref(int p_arg) const {
+		int idx = argument_count - p_arg - 1;
+		if (idx < 0 || idx >= default_argument_count) {
+			return _nil;
+		}
+		return default_arguments[idx];
+	}
+
+	static void _refuse_ptrcall();
+
+private:
+	static const Variant _nil;
+
+public:
+	_FORCE_INLINE_ int get_method_id() const { return method_id; }
+	_FORCE_INLINE_ uint32_t get_hint_flags() const { return hint_flags; }
+	_FORCE_INLINE_ void set_hint_flags(uint32_t p_hint) { hint_flags = p_hint; }
+	StringName get_name() const { return name; }
+	void set_name(const StringName &p_name) { name = p_name; }
+	_FORCE_INLINE_ int get_argument_count() const { return argument_count; }
+	_FORCE_INLINE_ void set_argument_count(int p_count) { argument_count = p_count; }
+	_FORCE_INLINE_ const Vector<Variant> &get_default_arguments() const { return default_arguments; }
+	_FORCE_INLINE_ int get_default_argument_count() const { return default_argument_count; }
+	void set_default_arguments(const Vector<Variant> &p_defargs);
+	Variant get_default_argument(int p_arg) const { return _get_default_argument_ref(p_arg); }
+	_FORCE_INLINE_ bool is_const() const { return _const; }
+	_FORCE_INLINE_ bool has_return() const { return _returns; }
+
+	// The class that the method belongs to.
+	virtual String get_instance_class() const = 0;
+	virtual Variant call(Object *p_object, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) = 0;
+	// One untyped pointer per declared argument, no defaults; r_ret points at
+	// storage for the result (integers as 64 bits, floats as doubles, bool as
+	// one byte, object pointers as the pointer, anything else as itself).
+	virtual void ptrcall(Object *p_object, const void **p_args, void *r_ret) = 0;
+	virtual bool is_vararg() const { return false; }
+
+	MethodBind();
+	virtual ~MethodBind();
+};
+
+// Conversion of a Variant argument to a native parameter type; a Nil value
+// gives the type's empty or zero value.
+template <class T, class = void>
+struct VariantCaster {
+	static _FORCE_INLINE_ T cast(const Variant &p_variant) { return p_variant; }
+};
+
+template <class T>
+struct VariantCaster<T, std::enable_if_t<std::is_enum<T>::value>> {
+	static _FORCE_INLINE_ T cast(const Variant &p_variant) { return T(int64_t(p_variant)); }
+};
+
+template <class T>
+struct VariantCaster<T *, std::enable_if_t<std::is_base_of<Object, T>::value>> {
+	// Tested: an object of another class arrives as null.
+	static _FORCE_INLINE_ T *cast(const Variant &p_variant) { return Object::cast_to<T>((Object *)p_variant); }
+};
+
+template <class T>
+struct VariantCaster<const T *, std::enable_if_t<std::is_base_of<Object, T>::value>> {
+	static _FORCE_INLINE_ const T *cast(const Variant &p_variant) { return Object::cast_to<T>((Object *)p_variant); }
+};
+
+// A native result as a Variant.
+template <class T, class = void>
+struct VariantReturn {
+	static _FORCE_INLINE_ Variant make(const T &p_value) { return Variant(p_value); }
+};
+
+template <class T>
+struct VariantReturn<T, std::enable_if_t<std::is_enum<T>::value>> {
+	static _FORCE_INLINE_ Variant make(T p_value) { return Variant(int64_t(p_value)); }
+};
+
+// Native arguments and results of ptrcall.
+template <class T, class = void>
+struct PtrToArg {
+	static _FORCE_INLINE_ const T &convert(const void *p_ptr) { return *reinterpret_cast<const T *>(p_ptr); }
+	static _FORCE_INLINE_ void encode(const T &p_val, void *p_ptr) { *reinterpret_cast<T *>(p_ptr) = p_val; }
+};
+
+template <>
+struct PtrToArg<bool> {
+	static _FORCE_INLINE_ bool convert(const void *p_ptr) { return *reinterpret_cast<const uint8_t *>(p_ptr) != 0; }
+	static _FORCE_INLINE_ void encode(bool p_val, void *p_ptr) { *reinterpret_cast<uint8_t *>(p_ptr) = p_val ? 1 : 0; }
+};
+
+template <class T>
+struct PtrToArg<T, std::enable_if_t<(std::is_integral<T>::value && !std::is_same<T, bool>::value) || std::is_enum<T>::value>> {
+	static _FORCE_INLINE_ T convert(const void *p_ptr) { return T(*reinterpret_cast<const int64_t *>(p_ptr)); }
+	static _FORCE_INLINE_ void encode(T p_val, void *p_ptr) { *reinterpret_cast<int64_t *>(p_ptr) = int64_t(p_val); }
+};
+
+template <class T>
+struct PtrToArg<T, std::enable_if_t<std::is_floating_point<T>::value>> {
+	static _FORCE_INLINE_ T convert(const void *p_ptr) { return T(*reinterpret_cast<const double *>(p_ptr)); }
+	static _FORCE_INLINE_ void encode(T p_val, void *p_ptr) { *reinterpret_cast<double *>(p_ptr) = double(p_val); }
+};
+
+template <class T>
+struct PtrToArg<T *, std::enable_if_t<std::is_base_of<Object, T>::value>> {
+	// The argument slot holds the object's address itself.
+	static _FORCE_INLINE_ T *convert(const void *p_ptr) { return const_cast<T *>(reinterpret_cast<const T *>(p_ptr)); }
+	static _FORCE_INLINE_ void encode(T *p_val, void *p_ptr) { *reinterpret_cast<T **>(p_ptr) = p_val; }
+};
+
+template <class T>
+struct PtrToArg<const T *, std::enable_if_t<std::is_base_of<Object, T>::value>> {
+	static _FORCE_INLINE_ const T *convert(const void *p_ptr) { return reinterpret_cast<const T *>(p_ptr); }
+	static _FORCE_INLINE_ void encode(const T *p_val, void *p_ptr) { *reinterpret_cast<const T **>(p_ptr) = p_val; }
+};
+
+// The typed binding: one template for every signature. M is the member
+// pointer taken as a member of Object (every bound class derives from it),
+// so one instance serves every class with the same signature; R and P are
+// its result and parameter types.
+template <class M, class R, class... P>
+class MethodBindT : public MethodBind {
+	M method;
+	StringName instance_class;
+
+	template <size_t... I>
+	_FORCE_INLINE_ Variant _call(Object *p_object, const Variant **p_args, int p_arg_count, std::index_sequence<I...>) {
+		if constexpr (std::is_void<R>::value) {
+			(p_object->*method)(VariantCaster<std::decay_t<P>>::cast(int(I) < p_arg_count ? *p_args[I] : _get_default_argument_ref(I))...);
+			return Variant();
+		} else {
+			return VariantReturn<std::decay_t<R>>::make((p_object->*method)(VariantCaster<std::decay_t<P>>::cast(int(I) < p_arg_count ? *p_args[I] : _get_default_argument_ref(I))...));
+		}
+	}
+
+	template <size_t... I>
+	_FORCE_INLINE_ void _ptrcall(Object *p_object, const void **p_args, void *r_ret, std::index_sequence<I...>) {
+		if constexpr (std::is_void<R>::value) {
+			(p_object->*method)(PtrToArg<std::decay_t<P>>::convert(p_args[I])...);
+		} else {
+			PtrToArg<std::decay_t<R>>::encode((p_object->*method)(PtrToArg<std::decay_t<P>>::convert(p_args[I])...), r_ret);
+		}
+	}
+
+public:
+	virtual String get_instance_class() const override { return instance_class; }
+
+	virtual Variant call(Object *p_object, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) override {
+		r_error.error = Variant::CallError::CALL_OK;
+		if (!_check_argument_count(p_arg_count, r_error)) {
+			return Variant();
+		}
+		return _call(p_object, p_args, p_arg_count, std::index_sequence_for<P...>());
+	}
+
+	virtual void ptrcall(Object *p_object, const void **p_args, void *r_ret) override {
+		_ptrcall(p_object, p_args, r_ret, std::index_sequence_for<P...>());
+	}
+
+	MethodBindT(M p_method, const char *p_instance_class) :
+			method(p_method),
+			instance_class(StaticCString::create(p_instance_class)) {
+		set_argument_count(sizeof...(P));
+		_set_returns(!std::is_void<R>::value);
+	}
+};
+
+template <class T, class R, class... P>
+MethodBind *create_method_bind(R (T::*p_method)(P...)) {
+	static_assert(std::is_base_of<Object, T>::value, "bound methods belong to Object descendants");
+	typedef R (Object::*M)(P...);
+	typedef MethodBindT<M, R, P...> Bind;
+	return memnew(Bind(static_cast<M>(p_method), T::get_class_static()));
+}
+
+template <class T, class R, class... P>
+MethodBind *create_method_bind(R (T::*p_method)(P...) const) {
+	static_assert(std::is_base_of<Object, T>::value, "bound methods belong to Object descendants");
+	typedef R (Object::*M)(P...) const;
+	typedef MethodBindT<M, R, P...> Bind;
+	return memnew(Bind(static_cast<M>(p_method), T::get_class_static()));
+}
+
+// The variable-argument binding: the member takes the argument pointers, their
+// count and the call error, and no defaults are filled in.
+template <class T>
+class MethodBindVarArg : public MethodBind {
+public:
+	typedef Variant (T::*NativeCall)(const Variant **, int, Variant::CallError &);
+
+private:
+	NativeCall call_method;
+
+public:
+	virtual String get_instance_class() const override { return T::get_class_static(); }
+
+	virtual Variant call(Object *p_object, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) override {
+		return (static_cast<T *>(p_object)->*call_method)(p_args, p_arg_count, r_error);
+	}
+
+	virtual void ptrcall(Object *p_object, const void **p_args, void *r_ret) override { _refuse_ptrcall(); }
+	virtual bool is_vararg() const override { return true; }
+
+	MethodBindVarArg(NativeCall p_method) :
+			call_method(p_method) {
+		_set_returns(true);
+	}
+};

@@ -1,0 +1,463 @@
+// Signals and connections of Object.
+
+#include "core/object.h"
+
+#include "core/class_db.h"
+#include "core/message_queue.h"
+#include "core/reference.h"
+#include "core/script_language.h"
+
+namespace {
+
+// A one-shot slot that an emission called, disconnected after the loop. The
+// target is kept by id: a slot may free it before the loop ends.
+struct _ObjectSignalDisconnectData {
+	StringName signal;
+	ObjectID target_id = 0;
+	StringName method;
+};
+
+// Pointers to the emission's arguments followed by a slot's bound values,
+// reused from slot to slot; small lists stay on the stack.
+class BoundArgs {
+	enum {
+		INLINE_ARGS = 16
+	};
+	const Variant *inline_args[INLINE_ARGS];
+	Vector<const Variant *> heap_args;
+
+public:
+	const Variant **fill(const Variant **p_args, int p_argcount, const Vector<Variant> &p_binds) {
+		int total = p_argcount + p_binds.size();
+		const Variant **dst = inline_args;
+		if (total > INLINE_ARGS) {
+			heap_args.resize(total);
+			dst = heap_args.ptrw();
+		}
+		for (int i = 0; i < p_argcount; i++) {
+			dst[i] = p_args[i];
+		}
+		for (int i = 0; i < p_binds.size(); i++) {
+			dst[i + p_argcount] = &p_binds[i];
+		}
+		return dst;
+	}
+};
+
+} // namespace
+
+// Connection records.
+
+bool Object::Connection::operator<(const Connection &p_conn) const {
+	if (source != p_conn.source) {
+		return (uintptr_t)source < (uintptr_t)p_conn.source;
+	}
+	if (signal != p_conn.signal) {
+		return signal < p_conn.signal;
+	}
+	if (target != p_conn.target) {
+		return (uintptr_t)target < (uintptr_t)p_conn.target;
+	}
+	return method < p_conn.method;
+}
+
+Object::Connection::operator Variant() const {
+	Dictionary d;
+	d["source"] = source;
+	d["signal"] = signal;
+	d["target"] = target;
+	d["method"] = method;
+	d["flags"] = flags;
+	Array b;
+	for (int i = 0; i < binds.size(); i++) {
+		b.push_back(binds[i]);
+	}
+	d["binds"] = b;
+	return d;
+}
+
+Object::Connection::Connection(const Variant &p_variant) {
+	Dictionary d = p_variant;
+	if (d.has("source")) {
+		source = d["source"];
+	}
+	if (d.has("signal")) {
+		signal = d["signal"];
+	}
+	if (d.has("target")) {
+		target = d["target"];
+	}
+	if (d.has("method")) {
+		method = d["method"];
+	}
+	if (d.has("flags")) {
+		flags = d["flags"];
+	}
+	if (d.has("binds")) {
+		Array b = d["binds"];
+		for (int i = 0; i < b.size(); i++) {
+			binds.push_back(b[i]);
+		}
+	}
+}
+
+// User signals.
+
+void Object::add_user_signal(const MethodInfo &p_signal) {
+	FAIL_IF(p_signal.name == "");
+	FAIL_IF(ClassDB::has_signal(get_class_name(), p_signal.name));
+	FAIL_IF(signal_map.has(p_signal.name));
+
+	Signal s;
+	s.user = p_signal;
+	signal_map[p_signal.name] = s;
+}
+
+bool Object::_has_user_signal(const StringName &p_name) const {
+	const Signal *s = signal_map.getptr(p_name);
+	return s && s->user.name.length() > 0;
+}
+
+void Object::_add_user_signal(const String &p_name, const Array &p_args) {
+	MethodInfo mi;
+	mi.name = p_name;
+
+	for (int i = 0; i < p_args.size(); i++) {
+		Dictionary d = p_args[i];
+		PropertyInfo param;
+		if (d.has("name")) {
+			param.name = d["name"];
+		}
+		if (d.has("type")) {
+			param.type = (Variant::Type)(int)d["type"];
+		}
+		mi.args.push_back(param);
+	}
+
+	add_user_signal(mi);
+}
+
+// Emission.
+
+Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int p_argcount) {
+	if (signals_blocked) {
+		return ERR_CANT_ACQUIRE_RESOURCE;
+	}
+
+	Signal *s = signal_map.getptr(p_name);
+	if (!s) {
+		return ERR_UNAVAILABLE;
+	}
+
+	// The emission runs over a snapshot: connects and disconnects made by the
+	// called methods change the table at once but not this walk.
+	const VMap<Signal::Target, Signal::Slot> snapshot = s->slot_map;
+	const int ssize = snapshot.size();
+
+	List<_ObjectSignalDisconnectData> disconnect_data;
+	BoundArgs bound_args;
+
+	// Slots may free their targets, or this very object; both are found
+	// again by id before they are touched.
+	const ObjectID self_id = get_instance_id();
+	Error err = OK;
+
+	for (int i = 0; i < ssize; i++) {
+		const Signal::Target &key = snapshot.get_array()[i].key;
+		const Connection &c = snapshot.get_array()[i].value.conn;
+
+		Object *target = ObjectDB::get_instance(key._id);
+		if (!target) {
+			continue; // Freed by an earlier slot of this emission.
+		}
+
+		const Variant **args = p_args;
+		int argc = p_argcount;
+		if (c.binds.size()) {
+			args = bound_args.fill(p_args, p_argcount, c.binds);
+			argc = p_argcount + c.binds.size();
+		}
+
+		if (c.flags & CONNECT_DEFERRED) {
+			MessageQueue *queue = MessageQueue::get_singleton();
+			if (queue) {
+				queue->push_call(key._id, c.method, args, argc, true);
+			}
+		} else {
+			Variant::CallError ce;
+			target->call(c.method, args, argc, ce);
+
+			if (ce.error != Variant::CallError::CALL_OK) {
+				// A target that freed itself in the call answered it.
+				target = ObjectDB::get_instance(key._id);
+				if (target && !(ce.error == Variant::CallError::CALL_ERROR_INVALID_METHOD && !ClassDB::class_exists(target->get_class_name()))) {
+					REPORT_ERROR("Error calling method from signal '" + String(p_name) + "': " + Variant::get_call_error_text(target, c.method, args, argc, ce));
+					err = ERR_METHOD_NOT_FOUND;
+				}
+			}
+
+			if (!ObjectDB::get_instance(self_id)) {
+				// This object was freed by the slot: nothing more may touch it.
+				return err;
+			}
+		}
+
+		if (c.flags & CONNECT_ONESHOT) {
+			_ObjectSignalDisconnectData dd;
+			dd.signal = p_name;
+			dd.target_id = key._id;
+			dd.method = c.method;
+			disconnect_data.push_back(dd);
+		}
+	}
+
+	while (!disconnect_data.empty()) {
+		const _ObjectSignalDisconnectData &dd = disconnect_data.front()->get();
+		// A target freed meanwhile has already dropped its connections.
+		Object *target = ObjectDB::get_instance(dd.target_id);
+		if (target) {
+			_disconnect(dd.signal, target, dd.method);
+		}
+		disconnect_data.pop_front();
+	}
+
+	return err;
+}
+
+Error Object::emit_signal(const StringName &p_name, VARIANT_ARG_DECLARE) {
+	const Variant *args[VARIANT_ARG_MAX] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+	int argc = 0;
+	for (int i = 0; i < VARIANT_ARG_MAX; i++) {
+		if (args[i]->get_type() == Variant::NIL) {
+			break;
+		}
+		argc++;
+	}
+	return emit_signal(p_name, args, argc);
+}
+
+Variant Object::_emit_signal(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	r_error.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
+	FAIL_IF_V(p_argcount < 1, Variant());
+	if (p_args[0]->get_type() != Variant::STRING) {
+		r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
+		r_error.argument = 0;
+		r_error.expected = Variant::STRING;
+		FAIL_IF_V(p_args[0]->get_type() != Variant::STRING, Variant());
+	}
+
+	r_error.error = Variant::CallError::CALL_OK;
+
+	StringName signal = *p_args[0];
+	const Variant **args = nullptr;
+	int argc = p_argcount - 1;
+	if (argc) {
+		args = &p_args[1];
+	}
+	emit_signal(signal, args, argc);
+	return Variant();
+}
+
+// Connecting and disconnecting.
+
+Error Object::connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds, uint32_t p_flags) {
+	FAIL_NULL_V(p_to_object, ERR_INVALID_PARAMETER);
+
+	Signal *s = signal_map.getptr(p_signal);
+	if (!s) {
+		bool signal_is_valid = ClassDB::has_signal(get_class_name(), p_signal);
+		if (!signal_is_valid && !script.is_null()) {
+			Ref<Script> scr = script;
+			signal_is_valid = scr.is_valid() && scr->has_script_signal(p_signal);
+		}
+		FAIL_IF_V(!signal_is_valid, ERR_INVALID_PARAMETER);
+
+		signal_map[p_signal] = Signal();
+		s = &signal_map[p_signal];
+	}
+
+	Signal::Target target(p_to_object->get_instance_id(), p_to_method);
+	if (s->slot_map.has(target)) {
+		if (p_flags & CONNECT_REFERENCE_COUNTED) {
+			s->slot_map[target].reference_count++;
+			return OK;
+		}
+		FAIL_IF_V(s->slot_map.has(target), ERR_INVALID_PARAMETER);
+	}
+
+	Connection conn;
+	conn.source = this;
+	conn.target = p_to_object;
+	conn.method = p_to_method;
+	conn.signal = p_signal;
+	conn.flags = p_flags;
+	conn.binds = p_binds;
+
+	Signal::Slot slot;
+	slot.conn = conn;
+	slot.cE = p_to_object->connections.push_back(conn);
+	slot.reference_count = 1;
+	s->slot_map.insert(target, slot);
+
+	return OK;
+}
+
+bool Object::is_connected(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) const {
+	FAIL_NULL_V(p_to_object, false);
+	const Signal *s = signal_map.getptr(p_signal);
+	if (!s) {
+		// A valid signal that nothing is connected to has no entry.
+		if (ClassDB::has_signal(get_class_name(), p_signal)) {
+			return false;
+		}
+		if (!script.is_null()) {
+			Ref<Script> scr = script;
+			if (scr.is_valid() && scr->has_script_signal(p_signal)) {
+				return false;
+			}
+		}
+		FAIL_IF_V(!s, false);
+	}
+
+	return s->slot_map.has(Signal::Target(p_to_object->get_instance_id(), p_to_method));
+}
+
+void Object::disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) {
+	_disconnect(p_signal, p_to_object, p_to_method);
+}
+
+void Object::_disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, bool p_force) {
+	FAIL_NULL(p_to_object);
+	Signal *s = signal_map.getptr(p_signal);
+	FAIL_IF(!s);
+
+	Signal::Target target(p_to_object->get_instance_id(), p_to_method);
+	if (!s->slot_map.has(target)) {
+		FAIL_NOW();
+	}
+
+	Signal::Slot *slot = &s->slot_map[target];
+	if (!p_force) {
+		slot->reference_count--;
+		if (slot->reference_count > 0) {
+			return;
+		}
+	}
+
+	p_to_object->connections.erase(slot->cE);
+	s->slot_map.erase(target);
+
+	// A class signal's entry lives only while it has slots; user and script
+	// signals keep theirs.
+	if (s->slot_map.empty() && ClassDB::has_signal(get_class_name(), p_signal)) {
+		signal_map.erase(p_signal);
+	}
+}
+
+// Listings.
+
+void Object::get_signal_list(List<MethodInfo> *p_signals) const {
+	if (!script.is_null()) {
+		Ref<Script> scr = script;
+		if (scr.is_valid()) {
+			scr->get_script_signal_list(p_signals);
+		}
+	}
+
+	ClassDB::get_signal_list(get_class_name(), p_signals);
+
+	const StringName *S = nullptr;
+	while ((S = signal_map.next(S))) {
+		const Signal &s = signal_map.get(*S);
+		if (s.user.name != "") {
+			p_signals->push_back(s.user);
+		}
+	}
+}
+
+Array Object::_get_signal_list() const {
+	List<MethodInfo> signal_list;
+	get_signal_list(&signal_list);
+
+	Array ret;
+	for (List<MethodInfo>::Element *E = signal_list.front(); E; E = E->next()) {
+		ret.push_back(Dictionary(E->get()));
+	}
+	return ret;
+}
+
+void Object::get_signal_connection_list(const StringName &p_signal, List<Connection> *p_connections) const {
+	const Signal *s = signal_map.getptr(p_signal);
+	if (!s) {
+		return;
+	}
+	for (int i = 0; i < s->slot_map.size(); i++) {
+		p_connections->push_back(s->slot_map.getv(i).conn);
+	}
+}
+
+void Object::get_all_signal_connections(List<Connection> *p_connections) const {
+	const StringName *S = nullptr;
+	while ((S = signal_map.next(S))) {
+		const Signal &s = signal_map.get(*S);
+		for (int i = 0; i < s.slot_map.size(); i++) {
+			p_connections->push_back(s.slot_map.getv(i).conn);
+		}
+	}
+}
+
+bool Object::has_persistent_signal_connections() const {
+	const StringName *S = nullptr;
+	while ((S = signal_map.next(S))) {
+		const Signal &s = signal_map.get(*S);
+		for (int i = 0; i < s.slot_map.size(); i++) {
+			if (s.slot_map.getv(i).conn.flags & CONNECT_PERSIST) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+void Object::get_signals_connected_to_this(List<Connection> *p_connections) const {
+	for (const List<Connection>::Element *E = connections.front(); E; E = E->next()) {
+		p_connections->push_back(E->get());
+	}
+}
+
+Array Object::_get_signal_connection_list(const String &p_signal) const {
+	List<Connection> conns;
+	get_all_signal_connections(&conns);
+
+	Array ret;
+	for (List<Connection>::Element *E = conns.front(); E; E = E->next()) {
+		const Connection &c = E->get();
+		if (c.signal == p_signal) {
+			Dictionary rc;
+			rc["signal"] = c.signal;
+			rc["method"] = c.method;
+			rc["source"] = c.source;
+			rc["target"] = c.target;
+			Array binds;
+			for (int i = 0; i < c.binds.size(); i++) {
+				binds.push_back(c.binds[i]);
+			}
+			rc["binds"] = binds;
+			rc["flags"] = c.flags;
+			ret.push_back(rc);
+		}
+	}
+	return ret;
+}
+
+Array Object::_get_incoming_connections() const {
+	Array ret;
+	for (const List<Connection>::Element *E = connections.front(); E; E = E->next()) {
+		Dictionary conn_data;
+		conn_data["source"] = E->get().source;
+		conn_data["signal_name"] = E->get().signal;
+		conn_data["method_name"] = E->get().method;
+		ret.push_back(conn_data);
+	}
+	return ret;
+}
