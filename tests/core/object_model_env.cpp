@@ -1,7 +1,11 @@
 #include "object_model_env.h"
 
 #include "core/class_db.h"
+#include "core/core_string_names.h"
+#include "core/message_queue.h"
 #include "core/object_db.h"
+#include "core/os/memory.h"
+#include "core/string_name.h"
 
 namespace tandu_test {
 
@@ -12,7 +16,10 @@ void setup_object_model() {
 	}
 	done = true;
 	ObjectDB::setup();
+	StringName::setup();
+	CoreStringNames::create();
 	ClassDB::init();
+	memnew(MessageQueue);
 }
 
 } // namespace tandu_test

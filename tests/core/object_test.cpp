@@ -2,10 +2,10 @@
 
 #include "core/class_db.h"
 #include "core/object_db.h"
-#include "core/ref_ptr.h"
 #include "core/reference.h"
 
 #include "object_model_env.h"
+#include "object_test_classes.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -14,52 +14,10 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 using namespace tandu_test;
 
 namespace {
-
-std::vector<std::string> &notification_log() {
-	static std::vector<std::string> log;
-	return log;
-}
-
-class TestGrand : public Object {
-	TDCLASS(TestGrand, Object);
-
-protected:
-	void _notification(int p_what) { notification_log().push_back("G:" + std::to_string(p_what)); }
-};
-
-class TestParent : public TestGrand {
-	TDCLASS(TestParent, TestGrand);
-
-protected:
-	void _notification(int p_what) { notification_log().push_back("P:" + std::to_string(p_what)); }
-};
-
-class TestChild : public TestParent {
-	TDCLASS(TestChild, TestParent);
-
-protected:
-	void _notification(int p_what) { notification_log().push_back("C:" + std::to_string(p_what)); }
-};
-
-class Unrelated : public Object {
-	TDCLASS(Unrelated, Object);
-};
-
-class TestRef : public Reference {
-	TDCLASS(TestRef, Reference);
-
-public:
-	static int &destroyed() {
-		static int count = 0;
-		return count;
-	}
-	~TestRef() { destroyed()++; }
-};
 
 class ObjectTest : public ::testing::Test {
 protected:
@@ -69,7 +27,25 @@ protected:
 	}
 };
 
+Vector<StringName> path(std::initializer_list<const char *> p_names) {
+	Vector<StringName> names;
+	for (const char *n : p_names) {
+		names.push_back(StringName(n));
+	}
+	return names;
+}
+
+std::vector<std::string> names_of(const List<PropertyInfo> &p_list) {
+	std::vector<std::string> out;
+	for (const List<PropertyInfo>::Element *E = p_list.front(); E; E = E->next()) {
+		out.push_back(E->get().name.utf8().get_data());
+	}
+	return out;
+}
+
 } // namespace
+
+// Identity and the instance registry.
 
 // Ids are process-wide, so the first object is made in a fresh process: the
 // test binary runs itself with only this test selected.
@@ -133,16 +109,25 @@ TEST_F(ObjectTest, IdIsTakenBeforeDerivedConstructorsRun) {
 	memdelete(o);
 }
 
-TEST_F(ObjectTest, NotificationsRunInClassOrder) {
+// Life cycle.
+
+TEST_F(ObjectTest, NotificationsRunInClassOrderWithTheScriptLast) {
+	Ref<TestScript> script;
+	script.instance();
+	notification_log().clear();
+
 	TestChild *c = memnew(TestChild);
 	EXPECT_EQ(notification_log(), (std::vector<std::string>{ "G:0", "P:0", "C:0" }));
+	c->set_script(script.get_ref_ptr());
 	notification_log().clear();
+
 	c->notification(5);
 	c->notification(6, true);
-	EXPECT_EQ(notification_log(), (std::vector<std::string>{ "G:5", "P:5", "C:5", "C:6", "P:6", "G:6" }));
+	EXPECT_EQ(notification_log(), (std::vector<std::string>{ "G:5", "P:5", "C:5", "S:5", "C:6", "P:6", "G:6", "S:6" }));
+
 	notification_log().clear();
 	memdelete(c);
-	EXPECT_EQ(notification_log(), (std::vector<std::string>{ "C:1", "P:1", "G:1" }));
+	EXPECT_EQ(notification_log(), (std::vector<std::string>{ "C:1", "P:1", "G:1", "S:1" }));
 }
 
 class Undying : public Object {
@@ -177,87 +162,304 @@ TEST_F(ObjectTest, ClassIdentity) {
 	EXPECT_EQ(c->get_class_name(), StringName("TestChild"));
 	EXPECT_TRUE(c->is_class("Object"));
 	EXPECT_TRUE(c->is_class("TestGrand"));
-	EXPECT_FALSE(c->is_class("Unrelated"));
-	EXPECT_FALSE(c->is_class_ptr(Unrelated::get_class_ptr_static()));
+	EXPECT_FALSE(c->is_class("TestReceiver"));
+	EXPECT_FALSE(c->is_class_ptr(TestReceiver::get_class_ptr_static()));
 	EXPECT_EQ(Object::cast_to<TestGrand>(c), c);
-	EXPECT_EQ(Object::cast_to<Unrelated>(c), nullptr);
+	EXPECT_EQ(Object::cast_to<TestReceiver>(c), nullptr);
 	EXPECT_EQ(Object::cast_to<TestGrand>((Object *)nullptr), nullptr);
 	EXPECT_EQ(c->get_save_class(), "TestChild");
 	memdelete(c);
 }
 
-TEST_F(ObjectTest, ClassRegistryKnowsTheChain) {
-	TestChild::initialize_class();
-	EXPECT_EQ(ClassDB::get_parent_class("TestChild"), StringName("TestParent"));
-	EXPECT_TRUE(ClassDB::is_parent_class("TestChild", "Object"));
-	EXPECT_FALSE(ClassDB::is_parent_class("TestGrand", "TestChild"));
-	EXPECT_TRUE(ClassDB::is_parent_class("Unknown", "Unknown"));
-	EXPECT_FALSE(ClassDB::is_parent_class("", "Object"));
-	EXPECT_REPORT(EXPECT_FALSE(ClassDB::is_parent_class("Unknown", "Object")), "Condition ' !ti ' is true. returned: StringName()");
-	EXPECT_REPORT(ClassDB::_add_class2("TestChild", "Object"), "Condition ' classes.has(name) ' is true.");
-	EXPECT_REPORT(ClassDB::_add_class2("Orphan", "NoSuchParent"), "Condition ' !classes.has(ti.inherits) ' is true.");
-	EXPECT_TRUE(ClassDB::class_exists("Orphan"));
+// Metadata and translation.
 
-	List<StringName> inheriters;
-	ClassDB::get_inheriters_from_class("TestGrand", &inheriters);
-	EXPECT_TRUE(inheriters.find("TestChild"));
-	EXPECT_FALSE(inheriters.find("TestGrand"));
+TEST_F(ObjectTest, MetadataNilErasesAndMissingReadsReport) {
+	Object *o = memnew(Object);
+	EXPECT_NO_REPORT(o->set_meta("absent", Variant()));
+	EXPECT_REPORT(EXPECT_EQ(o->get_meta("absent").get_type(), Variant::NIL), "Condition ' !metadata.has(p_name) ' is true. returned: Variant()");
+
+	o->set_meta("b", 2);
+	o->set_meta("a", 1);
+	List<String> keys;
+	o->get_meta_list(&keys);
+	ASSERT_EQ(keys.size(), 2);
+	EXPECT_EQ(keys.front()->get(), "b");
+	EXPECT_TRUE(o->has_meta("a"));
+	o->set_meta("a", Variant());
+	EXPECT_FALSE(o->has_meta("a"));
+
+	EXPECT_EQ(o->tr("text"), StringName("text"));
+	o->set_message_translation(false);
+	EXPECT_EQ(o->tr("text"), StringName("text"));
+	memdelete(o);
 }
 
-TEST_F(ObjectTest, InstancingByName) {
-	ClassDB::register_virtual_class<TestGrand>();
-	ClassDB::register_class<TestParent>();
-	EXPECT_FALSE(ClassDB::can_instance("TestGrand"));
-	EXPECT_TRUE(ClassDB::is_class_exposed("TestGrand"));
-	Object *o = ClassDB::instance("TestParent");
-	ASSERT_NE(o, nullptr);
-	EXPECT_EQ(o->get_class(), "TestParent");
+// Scripts.
+
+TEST_F(ObjectTest, SettingAScriptCreatesItsInstanceOnceAndSignalsTheChange) {
+	Ref<TestScript> script;
+	script.instance();
+	TestReceiver *r = memnew(TestReceiver);
+	Object *o = memnew(Object);
+	ASSERT_EQ(o->connect("script_changed", r, "other"), OK);
+	TestReceiver::log().clear();
+
+	o->set_script(script.get_ref_ptr());
+	o->set_script(script.get_ref_ptr());
+	EXPECT_EQ(script->instances_made, 1);
+	EXPECT_NE(o->get_script_instance(), nullptr);
+	EXPECT_EQ(TestReceiver::log().size(), 1u);
+
+	// A script that cannot be instanced leaves no instance.
+	Ref<TestScript> inert;
+	inert.instance();
+	inert->instanceable = false;
+	o->set_script(inert.get_ref_ptr());
+	EXPECT_EQ(o->get_script_instance(), nullptr);
+	EXPECT_EQ(TestReceiver::log().size(), 2u);
+
+	// "script" set to Nil removes the script.
+	o->set("script", Variant());
+	EXPECT_TRUE(o->get_script().is_null());
+	EXPECT_EQ(TestReceiver::log().size(), 3u);
 	memdelete(o);
-
-	EXPECT_REPORT(EXPECT_EQ(ClassDB::instance("TestGrand"), nullptr), "Condition ' !ti->creation_func ' is true. returned: __null");
-	EXPECT_REPORT(EXPECT_EQ(ClassDB::instance("Nope"), nullptr), "Condition ' !ti ' is true. returned: __null");
-
-	ClassDB::add_compatibility_class("OldParent", "TestParent");
-	o = ClassDB::instance("OldParent");
-	ASSERT_NE(o, nullptr);
-	EXPECT_EQ(o->get_class(), "TestParent");
-	memdelete(o);
-
-	ClassDB::set_class_enabled("TestParent", false);
-	EXPECT_REPORT(EXPECT_EQ(ClassDB::instance("TestParent"), nullptr), "Condition ' ti->disabled ' is true. returned: __null");
-	ClassDB::set_class_enabled("TestParent", true);
-	EXPECT_EQ(ClassDB::get_api_hash(ClassDB::API_CORE), 0u);
+	memdelete(r);
 }
 
-TEST_F(ObjectTest, ReferencesLiveWhileHandlesHoldThem) {
-	int destroyed = TestRef::destroyed();
-	Ref<TestRef> a;
-	a.instance();
-	EXPECT_EQ(a->reference_get_count(), 1);
-	Ref<TestRef> b = a;
-	EXPECT_EQ(a->reference_get_count(), 2);
-	a.unref();
-	EXPECT_EQ(TestRef::destroyed(), destroyed);
-	b.unref();
-	EXPECT_EQ(TestRef::destroyed(), destroyed + 1);
+TEST_F(ObjectTest, SetScriptAndInstanceChecksInOrder) {
+	Object *o = memnew(Object);
+	Ref<TestScript> script;
+	script.instance();
+	EXPECT_REPORT(o->set_script_and_instance(RefPtr(), nullptr), "Condition ' p_script.is_null() ' is true.");
+	EXPECT_REPORT(o->set_script_and_instance(script.get_ref_ptr(), nullptr), "Condition ' !p_instance ' is true.");
+	o->set_script_and_instance(script.get_ref_ptr(), script->instance_create(o));
+	EXPECT_NE(o->get_script_instance(), nullptr);
+	TestScriptInstance *extra = memnew(TestScriptInstance);
+	EXPECT_REPORT(o->set_script_and_instance(script.get_ref_ptr(), extra), "Condition ' script_instance != __null || !script.is_null() ' is true.");
+	memdelete(extra);
+	memdelete(o);
+}
 
-	// The first handle from a raw pointer takes the construction's count.
-	TestRef *raw = memnew(TestRef);
-	Ref<TestRef> first(raw);
-	EXPECT_EQ(raw->reference_get_count(), 1);
-	Ref<TestRef> second(raw);
-	EXPECT_EQ(raw->reference_get_count(), 2);
+// Property access.
 
-	// RefPtr holds the same counts.
-	{
-		RefPtr holder;
-		*static_cast<Reference **>(holder.get_data()) = raw;
-		raw->reference();
-		RefPtr copy = holder;
-		EXPECT_EQ(raw->reference_get_count(), 4);
+TEST_F(ObjectTest, PropertiesAreAskedInOrder) {
+	TestChild *c = memnew(TestChild);
+	bool valid = false;
+
+	// The registry, through the bound accessors, and its constants.
+	c->set("g", 5, &valid);
+	EXPECT_TRUE(valid);
+	EXPECT_EQ(c->g, 5);
+	EXPECT_EQ(int(c->get("g", &valid)), 5);
+	EXPECT_EQ(int(c->get("GRAND_CONST", &valid)), 7);
+	EXPECT_TRUE(valid);
+
+	// A read-only property is registered but refuses the value.
+	c->set("read_only", 3, &valid);
+	EXPECT_FALSE(valid);
+	EXPECT_EQ(int(c->get("read_only")), 11);
+
+	// The class hooks: the parent's _set answers before the child's.
+	c->set("both", 9, &valid);
+	EXPECT_TRUE(valid);
+	EXPECT_EQ(c->hook, 9);
+	EXPECT_EQ(c->child_hook, 0);
+	EXPECT_EQ(int(c->get("hook")), 9);
+
+	// Nothing answers.
+	c->set("nothing", 1, &valid);
+	EXPECT_FALSE(valid);
+	EXPECT_EQ(c->get("nothing", &valid).get_type(), Variant::NIL);
+	EXPECT_FALSE(valid);
+
+	// "script" on an object without one: an Object value holding null.
+	Variant s = c->get("script", &valid);
+	EXPECT_TRUE(valid);
+	EXPECT_EQ(s.get_type(), Variant::OBJECT);
+
+	// "__meta__" replaces all metadata at once.
+	Dictionary meta;
+	meta["k"] = 1;
+	c->set("__meta__", meta, &valid);
+	EXPECT_TRUE(valid);
+	EXPECT_TRUE(c->has_meta("k"));
+
+	// A script property shadows the class property of the same name.
+	Ref<TestScript> script;
+	script.instance();
+	c->set_script(script.get_ref_ptr());
+	c->set("g", 8);
+	EXPECT_EQ(c->g, 5);
+	EXPECT_EQ(int(c->get("g")), 8);
+	memdelete(c);
+}
+
+TEST_F(ObjectTest, IndexedAccessWritesTheWholeValueBack) {
+	Object *o = memnew(Object);
+	Dictionary d;
+	d["x"] = 1;
+	o->set_meta("m", 0);
+	bool valid = false;
+
+	// A dictionary reached through "__meta__" and changed through a key.
+	o->set_indexed(path({ "__meta__", "m" }), 4, &valid);
+	EXPECT_TRUE(valid);
+	EXPECT_EQ(int(o->get_meta("m")), 4);
+	EXPECT_EQ(int(o->get_indexed(path({ "__meta__", "m" }), &valid)), 4);
+	EXPECT_TRUE(valid);
+
+	o->get_indexed(path({ "nothing", "x" }), &valid);
+	EXPECT_FALSE(valid);
+	o->set_indexed(path({}), 1, &valid);
+	EXPECT_FALSE(valid);
+	EXPECT_EQ(o->get_indexed(path({ "__meta__" }), &valid).get_type(), Variant::DICTIONARY);
+	EXPECT_TRUE(valid);
+	memdelete(o);
+}
+
+TEST_F(ObjectTest, PropertyListOrder) {
+	TestChild *c = memnew(TestChild);
+	List<PropertyInfo> list;
+	c->get_property_list(&list);
+	EXPECT_EQ(names_of(list), (std::vector<std::string>{ "TestGrand", "g", "TestParent", "read_only", "hook", "TestChild", "child_prop", "script" }));
+
+	List<PropertyInfo> reversed;
+	c->set_meta("k", 1);
+	c->get_property_list(&reversed, true);
+	EXPECT_EQ(names_of(reversed), (std::vector<std::string>{ "TestChild", "child_prop", "TestParent", "read_only", "hook", "TestGrand", "g", "script", "__meta__" }));
+	EXPECT_EQ(reversed.back()->get().usage, uint32_t(PROPERTY_USAGE_NOEDITOR | (1 << 20)));
+	EXPECT_EQ(list.front()->get().usage, uint32_t(PROPERTY_USAGE_CATEGORY));
+
+	// With a script, its variables under their category.
+	Ref<TestScript> script;
+	script.instance();
+	c->set_script(script.get_ref_ptr());
+	List<PropertyInfo> scripted;
+	c->get_property_list(&scripted);
+	EXPECT_EQ(scripted.back()->get().name, "script_prop");
+	EXPECT_EQ(scripted.back()->prev()->get().name, "Script Variables");
+
+	// A script itself has no "script" entry.
+	List<PropertyInfo> of_script;
+	script->get_property_list(&of_script);
+	for (List<PropertyInfo>::Element *E = of_script.front(); E; E = E->next()) {
+		EXPECT_NE(E->get().name, "script");
 	}
-	EXPECT_EQ(raw->reference_get_count(), 2);
-	first.unref();
-	second.unref();
-	EXPECT_EQ(TestRef::destroyed(), destroyed + 2);
+	memdelete(c);
+}
+
+TEST_F(ObjectTest, StaticPropertyTypes) {
+	TestChild *c = memnew(TestChild);
+	bool valid = false;
+	EXPECT_EQ(c->get_static_property_type("g", &valid), Variant::INT);
+	EXPECT_TRUE(valid);
+	c->get_static_property_type("nothing", &valid);
+	EXPECT_FALSE(valid);
+	c->get_static_property_type_indexed(path({ "g", "x" }), &valid);
+	EXPECT_FALSE(valid);
+	memdelete(c);
+}
+
+// Method calls.
+
+TEST_F(ObjectTest, FreeDeletesPlainObjectsButNotHeldReferences) {
+	Object *o = memnew(Object);
+	ObjectID id = o->get_instance_id();
+	EXPECT_TRUE(o->has_method("free"));
+	Variant::CallError ce;
+	Variant arg = 1;
+	const Variant *args[1] = { &arg };
+	o->call("free", args, 1, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+
+	// A reference that handles hold belongs to them.
+	int destroyed = TestRef::destroyed();
+	Ref<TestRef> r;
+	r.instance();
+	EXPECT_REPORT(r->call("free", nullptr, 0, ce), "Can't free a reference-counted object while references to it are held.");
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_INVALID_METHOD);
+	EXPECT_EQ(TestRef::destroyed(), destroyed);
+	EXPECT_EQ(r->reference_get_count(), 1);
+	r.unref();
+	EXPECT_EQ(TestRef::destroyed(), destroyed + 1);
+}
+
+TEST_F(ObjectTest, ScriptAnswersCallsFirst) {
+	TestChild *c = memnew(TestChild);
+	Ref<TestScript> script;
+	script.instance();
+	c->set_script(script.get_ref_ptr());
+	TestScriptInstance *si = static_cast<TestScriptInstance *>(c->get_script_instance());
+
+	Variant::CallError ce;
+	EXPECT_EQ(int(c->call("script_method", nullptr, 0, ce)), 42);
+
+	// A script failure other than a missing method stops the call.
+	si->method_error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
+	c->call("sum", nullptr, 0, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS);
+	EXPECT_TRUE(c->calls.empty());
+
+	// A method the script lacks goes to the class.
+	Variant text = "x";
+	const Variant *args[1] = { &text };
+	c->call("record", args, 1, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+	EXPECT_EQ(c->calls, std::vector<std::string>{ "x" });
+
+	notification_log().clear();
+	c->call_multilevel("record", args, 1);
+	c->call_multilevel_reversed("record", args, 1);
+	EXPECT_EQ(notification_log(), (std::vector<std::string>{ "script_multilevel", "script_multilevel_reversed" }));
+	EXPECT_EQ(c->calls, (std::vector<std::string>{ "x", "x", "x" }));
+	memdelete(c);
+}
+
+TEST_F(ObjectTest, ConvenienceCallsStopAtTheFirstNil) {
+	TestChild *c = memnew(TestChild);
+	EXPECT_EQ(int(c->call("sum", 1, Variant(), 3)), 1 + 5);
+	memdelete(c);
+}
+
+TEST_F(ObjectTest, CallvAndTheVariadicFormsReportBadCalls) {
+	Object *o = memnew(Object);
+	EXPECT_REPORT(EXPECT_EQ(o->callv("missing", Array()).get_type(), Variant::NIL), "Method/Function Failed, returning: Variant()");
+
+	Variant::CallError ce;
+	o->_call_bind(nullptr, 0, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS);
+	EXPECT_EQ(ce.argument, 0);
+
+	Variant not_a_name = 3;
+	const Variant *args[1] = { &not_a_name };
+	o->_call_bind(args, 1, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_INVALID_ARGUMENT);
+	EXPECT_EQ(ce.argument, 0);
+	EXPECT_EQ(ce.expected, Variant::STRING);
+
+	Variant name = "get_instance_id";
+	const Variant *call_args[1] = { &name };
+	EXPECT_EQ(uint64_t(o->_call_bind(call_args, 1, ce)), o->get_instance_id());
+	memdelete(o);
+}
+
+TEST_F(ObjectTest, ScriptFacingMethodsAreBound) {
+	const char *names[] = { "get_class", "is_class", "set", "get", "set_indexed", "get_indexed", "get_property_list", "get_method_list", "notification", "get_instance_id", "set_script", "get_script", "set_meta", "get_meta", "has_meta", "get_meta_list", "add_user_signal", "has_user_signal", "emit_signal", "call", "call_deferred", "set_deferred", "callv", "has_method", "get_signal_list", "get_signal_connection_list", "get_incoming_connections", "connect", "disconnect", "is_connected", "set_block_signals", "is_blocking_signals", "property_list_changed_notify", "set_message_translation", "can_translate_messages", "tr", "is_queued_for_deletion" };
+	Object *o = memnew(Object);
+	for (const char *n : names) {
+		EXPECT_NE(ClassDB::get_method("Object", n), nullptr) << n;
+	}
+	EXPECT_NE(ClassDB::get_method("TestChild", "connect"), nullptr);
+	EXPECT_EQ(ClassDB::get_integer_constant("Object", "CONNECT_ONESHOT"), 4);
+	EXPECT_EQ(ClassDB::get_integer_constant("Object", "NOTIFICATION_PREDELETE"), 1);
+	EXPECT_TRUE(ClassDB::has_signal("Object", "script_changed"));
+
+	// Defaults of the trailing arguments.
+	Variant::CallError ce;
+	Variant what = 9;
+	const Variant *args[1] = { &what };
+	ClassDB::get_method("Object", "notification")->call(o, args, 1, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+	memdelete(o);
 }

@@ -1,0 +1,193 @@
+#include "core/class_db.h"
+
+#include "object_model_env.h"
+#include "object_test_classes.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+using namespace tandu_test;
+
+namespace {
+
+class ClassDBTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		setup_object_model();
+		TestChild::initialize_class();
+	}
+};
+
+class VirtualBase : public Object {
+	TDCLASS(VirtualBase, Object);
+};
+
+class Registered : public VirtualBase {
+	TDCLASS(Registered, VirtualBase);
+};
+
+class NeverRegistered : public Object {
+	TDCLASS(NeverRegistered, Object);
+};
+
+} // namespace
+
+TEST_F(ClassDBTest, InheritanceQueries) {
+	EXPECT_EQ(ClassDB::get_parent_class("TestChild"), StringName("TestParent"));
+	EXPECT_TRUE(ClassDB::is_parent_class("TestChild", "TestGrand"));
+	EXPECT_TRUE(ClassDB::is_parent_class("TestChild", "Object"));
+	EXPECT_FALSE(ClassDB::is_parent_class("TestGrand", "TestChild"));
+	// A class is its own ancestor, registered or not.
+	EXPECT_TRUE(ClassDB::is_parent_class("Unknown", "Unknown"));
+	EXPECT_FALSE(ClassDB::is_parent_class("", "Object"));
+	EXPECT_REPORT(EXPECT_FALSE(ClassDB::is_parent_class("Unknown", "Object")), "Condition ' !ti ' is true. returned: StringName()");
+	EXPECT_EQ(ClassDB::get_parent_class_nocheck("Unknown"), StringName());
+
+	List<StringName> inheriters;
+	ClassDB::get_inheriters_from_class("TestGrand", &inheriters);
+	EXPECT_TRUE(inheriters.find("TestParent"));
+	EXPECT_TRUE(inheriters.find("TestChild"));
+	EXPECT_FALSE(inheriters.find("TestGrand"));
+
+	List<StringName> all;
+	all.push_back("ZZZ-extra");
+	ClassDB::get_class_list(&all);
+	EXPECT_TRUE(all.find("ZZZ-extra"));
+	EXPECT_TRUE(all.find("TestChild"));
+	for (List<StringName>::Element *E = all.front(); E && E->next(); E = E->next()) {
+		EXPECT_FALSE(E->next()->get() < E->get());
+	}
+}
+
+TEST_F(ClassDBTest, AddingTwiceKeepsTheFirstRecord) {
+	EXPECT_REPORT(ClassDB::_add_class2("TestChild", "Object"), "Condition ' classes.has(name) ' is true.");
+	EXPECT_EQ(ClassDB::get_parent_class("TestChild"), StringName("TestParent"));
+
+	// A missing parent leaves the record unlinked.
+	EXPECT_REPORT(ClassDB::_add_class2("Orphan", "NoSuchParent"), "Condition ' !classes.has(ti.inherits) ' is true.");
+	EXPECT_TRUE(ClassDB::class_exists("Orphan"));
+	EXPECT_EQ(ClassDB::get_parent_class("Orphan"), StringName("NoSuchParent"));
+	EXPECT_EQ(ClassDB::get_method("Orphan", "get_class"), nullptr);
+}
+
+TEST_F(ClassDBTest, InstancingByName) {
+	ClassDB::register_virtual_class<VirtualBase>();
+	ClassDB::register_class<Registered>();
+	EXPECT_FALSE(ClassDB::can_instance("VirtualBase"));
+	EXPECT_TRUE(ClassDB::is_class_exposed("VirtualBase"));
+	EXPECT_TRUE(ClassDB::can_instance("Registered"));
+	EXPECT_EQ(ClassDB::get_api_type("Registered"), ClassDB::API_CORE);
+
+	Object *o = ClassDB::instance("Registered");
+	ASSERT_NE(o, nullptr);
+	EXPECT_EQ(o->get_class(), "Registered");
+	memdelete(o);
+
+	EXPECT_REPORT(EXPECT_EQ(ClassDB::instance("VirtualBase"), nullptr), "Condition ' !ti->creation_func ' is true. returned: __null");
+	EXPECT_REPORT(EXPECT_EQ(ClassDB::instance("Nope"), nullptr), "Condition ' !ti ' is true. returned: __null");
+	EXPECT_REPORT(EXPECT_FALSE(ClassDB::can_instance("Nope")), "Condition ' !ti ' is true. returned: false");
+
+	// Old names stand for current classes; a virtual or disabled class that
+	// is also an old name is redirected.
+	ClassDB::add_compatibility_class("OldRegistered", "Registered");
+	ClassDB::add_compatibility_class("VirtualBase", "Registered");
+	o = ClassDB::instance("OldRegistered");
+	ASSERT_NE(o, nullptr);
+	EXPECT_EQ(o->get_class(), "Registered");
+	memdelete(o);
+	o = ClassDB::instance("VirtualBase");
+	ASSERT_NE(o, nullptr);
+	memdelete(o);
+	EXPECT_FALSE(ClassDB::class_exists("OldRegistered"));
+
+	ClassDB::set_class_enabled("Registered", false);
+	EXPECT_REPORT(EXPECT_EQ(ClassDB::instance("Registered"), nullptr), "Condition ' ti->disabled ' is true. returned: __null");
+	EXPECT_FALSE(ClassDB::is_class_enabled("Registered"));
+	ClassDB::set_class_enabled("Registered", true);
+	EXPECT_REPORT(ClassDB::set_class_enabled("Nope", true), "Condition ' !classes.has(p_class) ' is true.");
+
+	EXPECT_EQ(ClassDB::get_api_hash(ClassDB::API_CORE), 0u);
+	EXPECT_EQ(ClassDB::get_api_hash(ClassDB::API_NONE), 0u);
+}
+
+TEST_F(ClassDBTest, ConstantsAndEnums) {
+	ClassDB::bind_integer_constant("TestParent", "TestParent.Mode", "MODE_A", 1);
+	ClassDB::bind_integer_constant("TestParent", "Mode", "MODE_B", 2);
+	ClassDB::bind_integer_constant("TestChild", "Mode", "MODE_C", 3);
+	EXPECT_REPORT(ClassDB::bind_integer_constant("TestParent", StringName(), "MODE_A", 9), "Method/Function Failed.");
+
+	bool ok = false;
+	EXPECT_EQ(ClassDB::get_integer_constant("TestChild", "MODE_A", &ok), 1);
+	EXPECT_TRUE(ok);
+	EXPECT_EQ(ClassDB::get_integer_constant("TestChild", "GRAND_CONST", &ok), 7);
+	ClassDB::get_integer_constant("TestChild", "NONE", &ok);
+	EXPECT_FALSE(ok);
+
+	List<StringName> constants;
+	ClassDB::get_enum_constants("TestChild", "Mode", &constants);
+	ASSERT_EQ(constants.size(), 3);
+	EXPECT_EQ(constants.front()->get(), StringName("MODE_C"));
+	EXPECT_EQ(constants.back()->get(), StringName("MODE_B"));
+	EXPECT_EQ(ClassDB::get_integer_constant_enum("TestChild", "MODE_B"), StringName("Mode"));
+	EXPECT_EQ(ClassDB::get_integer_constant_enum("TestChild", "GRAND_CONST"), StringName());
+}
+
+TEST_F(ClassDBTest, PropertiesAndDefaults) {
+	EXPECT_TRUE(ClassDB::has_property("TestChild", "g"));
+	EXPECT_FALSE(ClassDB::has_property("TestChild", "g", true));
+	EXPECT_EQ(ClassDB::get_property_setter("TestChild", "g"), StringName("set_g"));
+	EXPECT_EQ(ClassDB::get_property_type("TestChild", "g"), Variant::INT);
+	bool valid = true;
+	EXPECT_EQ(ClassDB::get_property_index("TestChild", "nothing", &valid), -1);
+	EXPECT_FALSE(valid);
+
+	ClassDB::register_class<TestChild>();
+	EXPECT_EQ(int(ClassDB::class_get_default_property_value("TestChild", "g")), 0);
+	EXPECT_EQ(ClassDB::class_get_default_property_value("TestChild", "missing").get_type(), Variant::NIL);
+	// A class that cannot be created reports once and defaults to Nil.
+	EXPECT_REPORT(ClassDB::class_get_default_property_value("NoClass", "x"), "Condition ' !ti ' is true. returned: false");
+	EXPECT_NO_REPORT(ClassDB::class_get_default_property_value("NoClass", "x"));
+}
+
+TEST_F(ClassDBTest, MethodListSkipsDisabledClasses) {
+	ClassDB::register_class<TestParent>();
+	ClassDB::set_class_enabled("TestParent", false);
+	List<MethodInfo> methods;
+	ClassDB::get_method_list("TestChild", &methods);
+	bool has_sum = false, has_ro = false, has_get_g = false;
+	for (List<MethodInfo>::Element *E = methods.front(); E; E = E->next()) {
+		has_sum |= E->get().name == "sum";
+		has_ro |= E->get().name == "ro";
+		has_get_g |= E->get().name == "get_g";
+	}
+	ClassDB::set_class_enabled("TestParent", true);
+	EXPECT_TRUE(has_sum);
+	EXPECT_FALSE(has_ro);
+	EXPECT_TRUE(has_get_g);
+
+	List<MethodInfo> own;
+	ClassDB::get_method_list("TestChild", &own, true);
+	bool own_sum = false, own_get_g = false;
+	for (List<MethodInfo>::Element *E = own.front(); E; E = E->next()) {
+		own_sum |= E->get().name == "sum";
+		own_get_g |= E->get().name == "get_g";
+	}
+	EXPECT_TRUE(own_sum);
+	EXPECT_FALSE(own_get_g);
+
+	EXPECT_REPORT(ClassDB::set_method_flags("TestChild", "get_g", 3), "Condition ' !check->method_map.has(p_method) ' is true.");
+	List<MethodInfo> virtuals;
+	ClassDB::get_virtual_methods("TestChild", &virtuals);
+	EXPECT_TRUE(virtuals.empty());
+}
+
+TEST_F(ClassDBTest, ResourceExtensionsFirstRegistrationWins) {
+	ClassDB::add_resource_base_extension("tstx", "TestGrand");
+	ClassDB::add_resource_base_extension("tstx", "TestChild");
+	List<String> exts;
+	ClassDB::get_extensions_for_type("TestChild", &exts);
+	EXPECT_TRUE(exts.find("tstx"));
+	List<String> for_object;
+	ClassDB::get_extensions_for_type("Object", &for_object);
+	EXPECT_TRUE(for_object.find("tstx"));
+}

@@ -1,0 +1,111 @@
+#include "core/method_bind.h"
+
+#include "object_model_env.h"
+#include "object_test_classes.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+using namespace tandu_test;
+
+namespace {
+
+class MethodBindTest : public ::testing::Test {
+protected:
+	TestChild *child = nullptr;
+	MethodBind *sum = nullptr;
+
+	void SetUp() override {
+		setup_object_model();
+		child = memnew(TestChild);
+		sum = ClassDB::get_method("TestChild", "sum");
+		ASSERT_NE(sum, nullptr);
+	}
+	void TearDown() override { memdelete(child); }
+};
+
+} // namespace
+
+TEST_F(MethodBindTest, DefaultsFillTheTrailingArguments) {
+	EXPECT_EQ(sum->get_argument_count(), 4);
+	EXPECT_EQ(sum->get_default_argument_count(), 2);
+	// Stored last argument first.
+	EXPECT_EQ(sum->get_default_arguments()[0].get_type(), Variant::ARRAY);
+	EXPECT_EQ(int(sum->get_default_argument(2)), 5);
+	EXPECT_EQ(sum->get_default_argument(0).get_type(), Variant::NIL);
+
+	Variant a = 1, b = 2;
+	const Variant *args[2] = { &a, &b };
+	Variant::CallError ce;
+	EXPECT_EQ(int(sum->call(child, args, 2, ce)), 1 + 2 + 5 + 0);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+}
+
+// Fewer arguments than the defaults can cover: refused, the method not run.
+TEST_F(MethodBindTest, TooFewArgumentsAreRefused) {
+	Variant a = 1;
+	const Variant *args[1] = { &a };
+	Variant::CallError ce;
+	EXPECT_EQ(sum->call(child, args, 1, ce).get_type(), Variant::NIL);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS);
+	EXPECT_EQ(ce.argument, 2);
+	EXPECT_TRUE(child->calls.empty());
+	EXPECT_EQ(Variant::get_call_error_text(child, "sum", args, 1, ce), "'TestChild::sum': Method expected 2 arguments, but called with 1.");
+
+	MethodBind *record = ClassDB::get_method("TestChild", "record");
+	record->call(child, nullptr, 0, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS);
+	EXPECT_EQ(ce.argument, 1);
+}
+
+TEST_F(MethodBindTest, SurplusArgumentsAreIgnored) {
+	Variant v[6] = { 1, 1, 1, Array(), 99, 99 };
+	const Variant *args[6] = { &v[0], &v[1], &v[2], &v[3], &v[4], &v[5] };
+	Variant::CallError ce;
+	EXPECT_EQ(int(sum->call(child, args, 6, ce)), 3);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+}
+
+TEST_F(MethodBindTest, ObjectArgumentsOfAnotherClassArriveAsNull) {
+	MethodBind *name_of = ClassDB::get_method("TestChild", "name_of");
+	Variant::CallError ce;
+	Variant self = child;
+	const Variant *args[1] = { &self };
+	EXPECT_EQ(String(name_of->call(child, args, 1, ce)), "TestChild");
+	Variant nil;
+	const Variant *nil_args[1] = { &nil };
+	EXPECT_EQ(String(name_of->call(child, nil_args, 1, ce)), "null");
+}
+
+TEST_F(MethodBindTest, PtrcallNarrowsIntegers) {
+	MethodBind *narrow = ClassDB::get_method("TestChild", "narrow");
+	int64_t arg = (int64_t(1) << 32) + 7;
+	const void *args[1] = { &arg };
+	int64_t ret = 0;
+	narrow->ptrcall(child, args, &ret);
+	EXPECT_EQ(ret, 7);
+
+	MethodBind *act = ClassDB::get_method("TestReceiver", "act");
+	if (!act) {
+		TestReceiver::initialize_class();
+		act = ClassDB::get_method("TestReceiver", "act");
+	}
+	ASSERT_NE(act, nullptr);
+	EXPECT_TRUE(act->is_vararg());
+	EXPECT_REPORT(act->ptrcall(child, nullptr, nullptr), "Method/Function Failed.");
+}
+
+TEST_F(MethodBindTest, BindingANameTwiceKeepsTheFirst) {
+	int first_id = sum->get_method_id();
+	EXPECT_REPORT(EXPECT_EQ(ClassDB::bind_method("sum", &TestChild::record), nullptr), "Method/Function Failed, returning: __null");
+	EXPECT_EQ(ClassDB::get_method("TestChild", "sum")->get_method_id(), first_id);
+	EXPECT_EQ(ClassDB::bind_methodfi(1, nullptr, "x", nullptr, 0), nullptr);
+}
+
+TEST_F(MethodBindTest, DerivedBindingHidesTheParents) {
+	ClassDB::bind_method("ro", &TestChild::narrow);
+	EXPECT_NE(ClassDB::get_method("TestChild", "ro"), ClassDB::get_method("TestParent", "ro"));
+	EXPECT_TRUE(ClassDB::has_method("TestChild", "ro", true));
+	EXPECT_FALSE(ClassDB::has_method("TestChild", "get_g", true));
+	EXPECT_TRUE(ClassDB::has_method("TestChild", "get_g"));
+}
