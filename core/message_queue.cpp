@@ -256,15 +256,15 @@ MessageQueue::MessageQueue() {
 	buffer_peak = 0;
 
 	const String setting = "memory/limits/message_queue/max_size_kb";
-	int64_t size_kb = _GLOBAL_DEF(setting, 1024, true);
+	int64_t size_kb = _GLOBAL_DEF(setting, DEFAULT_SIZE_KB, true);
 	if (ProjectSettings::get_singleton()) {
 		ProjectSettings::get_singleton()->set_custom_property_info(setting, PropertyInfo(Variant::INT, setting, PROPERTY_HINT_RANGE, "0,2048,1,or_greater"));
 	}
 
-	// The byte count is 32-bit: larger settings would wrap.
+	// The byte count is 32-bit: larger settings would wrap to a small buffer.
 	if (size_kb < 0 || size_kb > MAX_SIZE_KB) {
-		REPORT_ERROR("Message queue size out of range (0 to " + itos(MAX_SIZE_KB) + " KiB): " + itos(size_kb) + ", clamped.");
-		size_kb = CLAMP(size_kb, 0, (int64_t)MAX_SIZE_KB);
+		REPORT_ERROR("Message queue size out of range (0 to " + itos(MAX_SIZE_KB) + " KiB): " + itos(size_kb) + "; using the default " + itos(DEFAULT_SIZE_KB) + ".");
+		size_kb = DEFAULT_SIZE_KB;
 	}
 	buffer_capacity = uint32_t(size_kb) * 1024;
 

@@ -39,8 +39,10 @@ class MessageQueue {
 		MAX_NOTIFICATION = 32767,
 	};
 
-	// The largest buffer whose byte count fits 32 bits, in KiB.
-	static const uint32_t MAX_SIZE_KB = 4194303;
+	// The buffer size in KiB: the default, and the largest whose byte count
+	// fits 32 bits.
+	static const int DEFAULT_SIZE_KB = 1024;
+	static const int64_t MAX_SIZE_KB = 4194303;
 
 	ThreadSafe _thread_safe_;
 

@@ -1,0 +1,242 @@
+#include "core/object.h"
+
+#include "core/message_queue.h"
+
+#include "object_model_env.h"
+#include "object_test_classes.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+using namespace tandu_test;
+
+namespace {
+
+// A source with a class signal, and receivers made in a known order.
+class SignalTest : public ::testing::Test {
+protected:
+	TestGrand *source = nullptr;
+	std::vector<TestReceiver *> receivers;
+
+	void SetUp() override {
+		setup_object_model();
+		MessageQueue::get_singleton()->flush();
+		source = memnew(TestGrand);
+		for (int i = 0; i < 3; i++) {
+			receivers.push_back(memnew(TestReceiver));
+		}
+		TestReceiver::log().clear();
+	}
+	void TearDown() override {
+		for (TestReceiver *r : receivers) {
+			if (r && ObjectDB::instance_validate(r)) {
+				memdelete(r);
+			}
+		}
+		if (source) {
+			memdelete(source);
+		}
+	}
+
+	std::string call_of(int p_receiver, const std::string &p_what) const {
+		return std::to_string(receivers[p_receiver]->get_instance_id()) + ":" + p_what;
+	}
+};
+
+Vector<Variant> binds(std::initializer_list<Variant> p_values) {
+	Vector<Variant> v;
+	for (const Variant &x : p_values) {
+		v.push_back(x);
+	}
+	return v;
+}
+
+} // namespace
+
+TEST_F(SignalTest, SlotsRunInAscendingTargetIdOrder) {
+	ASSERT_EQ(source->connect("grand_signal", receivers[2], "act"), OK);
+	ASSERT_EQ(source->connect("grand_signal", receivers[0], "act"), OK);
+	ASSERT_EQ(source->connect("grand_signal", receivers[1], "act", binds({ "a", "b" })), OK);
+
+	EXPECT_EQ(source->emit_signal("grand_signal", "x"), OK);
+	EXPECT_EQ(TestReceiver::log(), (std::vector<std::string>{ call_of(0, "act(x)"), call_of(1, "act(x,a,b)"), call_of(2, "act(x)") }));
+
+	// The value form stops at the first Nil argument.
+	TestReceiver::log().clear();
+	source->emit_signal("grand_signal", 1, Variant(), 3);
+	EXPECT_EQ(TestReceiver::log()[0], call_of(0, "act(1)"));
+}
+
+TEST_F(SignalTest, OneShotAndReferenceCountedSlots) {
+	source->connect("grand_signal", receivers[0], "act", Vector<Variant>(), Object::CONNECT_ONESHOT);
+	source->emit_signal("grand_signal");
+	source->emit_signal("grand_signal");
+	EXPECT_EQ(TestReceiver::log().size(), 1u);
+	EXPECT_FALSE(source->is_connected("grand_signal", receivers[0], "act"));
+
+	// Connected twice with reference counting: two emissions.
+	TestReceiver::log().clear();
+	uint32_t flags = Object::CONNECT_ONESHOT | Object::CONNECT_REFERENCE_COUNTED;
+	EXPECT_EQ(source->connect("grand_signal", receivers[1], "act", Vector<Variant>(), flags), OK);
+	EXPECT_EQ(source->connect("grand_signal", receivers[1], "act", Vector<Variant>(), flags), OK);
+	source->emit_signal("grand_signal");
+	source->emit_signal("grand_signal");
+	source->emit_signal("grand_signal");
+	EXPECT_EQ(TestReceiver::log().size(), 2u);
+
+	// Without the flag, a second connect fails and keeps the first binds.
+	source->connect("grand_signal", receivers[2], "act", binds({ 1 }));
+	EXPECT_REPORT(EXPECT_EQ(source->connect("grand_signal", receivers[2], "act", binds({ 2 })), ERR_INVALID_PARAMETER), "Condition ' s->slot_map.has(target) ' is true. returned: ERR_INVALID_PARAMETER");
+	List<Object::Connection> conns;
+	source->get_signal_connection_list("grand_signal", &conns);
+	ASSERT_EQ(conns.size(), 1);
+	EXPECT_EQ(int(conns.front()->get().binds[0]), 1);
+}
+
+TEST_F(SignalTest, BlockedAndUnconnectedEmissions) {
+	EXPECT_NO_REPORT(EXPECT_EQ(source->emit_signal("grand_signal"), ERR_UNAVAILABLE));
+	source->connect("grand_signal", receivers[0], "act", Vector<Variant>(), Object::CONNECT_DEFERRED);
+	source->set_block_signals(true);
+	EXPECT_EQ(source->emit_signal("grand_signal"), ERR_CANT_ACQUIRE_RESOURCE);
+	MessageQueue::get_singleton()->flush();
+	EXPECT_TRUE(TestReceiver::log().empty());
+	source->set_block_signals(false);
+
+	// A class signal's entry goes with its last slot.
+	source->disconnect("grand_signal", receivers[0], "act");
+	EXPECT_EQ(source->emit_signal("grand_signal"), ERR_UNAVAILABLE);
+
+	// A user signal keeps its entry.
+	source->add_user_signal(MethodInfo("user_signal"));
+	EXPECT_EQ(source->emit_signal("user_signal"), OK);
+	EXPECT_REPORT(source->add_user_signal(MethodInfo("grand_signal")), "Condition ' ClassDB::has_signal(get_class_name(), p_signal.name) ' is true.");
+	EXPECT_REPORT(source->add_user_signal(MethodInfo("user_signal")), "Condition ' signal_map.has(p_signal.name) ' is true.");
+}
+
+TEST_F(SignalTest, DeferredSlotsRunAtTheFlushWithTheirBinds) {
+	source->connect("grand_signal", receivers[0], "act", binds({ "b" }), Object::CONNECT_DEFERRED);
+	source->emit_signal("grand_signal", "x");
+	EXPECT_TRUE(TestReceiver::log().empty());
+	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(TestReceiver::log(), std::vector<std::string>{ call_of(0, "act(x,b)") });
+}
+
+TEST_F(SignalTest, ChangesDuringAnEmissionTakeEffectAfterIt) {
+	source->connect("grand_signal", receivers[0], "act");
+	source->connect("grand_signal", receivers[1], "act");
+	receivers[0]->action = [this]() {
+		source->disconnect("grand_signal", receivers[1], "act");
+		source->connect("grand_signal", receivers[2], "act");
+	};
+	source->emit_signal("grand_signal");
+	// The removed slot still ran; the new one did not.
+	EXPECT_EQ(TestReceiver::log(), (std::vector<std::string>{ call_of(0, "act()"), call_of(1, "act()") }));
+
+	receivers[0]->action = nullptr;
+	TestReceiver::log().clear();
+	source->emit_signal("grand_signal");
+	EXPECT_EQ(TestReceiver::log(), (std::vector<std::string>{ call_of(0, "act()"), call_of(2, "act()") }));
+}
+
+// A slot that frees a later slot's target: that target is found gone by id
+// and skipped, instead of being called through a freed pointer.
+TEST_F(SignalTest, SlotFreeingALaterTargetDoesNotCrash) {
+	source->connect("grand_signal", receivers[0], "act");
+	source->connect("grand_signal", receivers[1], "act", Vector<Variant>(), Object::CONNECT_ONESHOT);
+	source->connect("grand_signal", receivers[2], "act");
+	receivers[0]->action = [this]() {
+		memdelete(receivers[1]);
+		receivers[1] = nullptr;
+	};
+	EXPECT_NO_REPORT(EXPECT_EQ(source->emit_signal("grand_signal"), OK));
+	EXPECT_EQ(TestReceiver::log().size(), 2u);
+	EXPECT_EQ(TestReceiver::log()[1], call_of(2, "act()"));
+}
+
+// A slot that frees the emitting object: nothing more touches it.
+TEST_F(SignalTest, SlotFreeingTheSourceEndsTheEmission) {
+	source->connect("grand_signal", receivers[0], "act", Vector<Variant>(), Object::CONNECT_ONESHOT);
+	source->connect("grand_signal", receivers[1], "act");
+	receivers[0]->action = [this]() {
+		memdelete(source);
+		source = nullptr;
+	};
+	source->emit_signal("grand_signal");
+	EXPECT_EQ(TestReceiver::log().size(), 1u);
+}
+
+TEST_F(SignalTest, FailedCallsAreReportedAndTheRestStillRun) {
+	source->connect("grand_signal", receivers[0], "missing");
+	source->connect("grand_signal", receivers[1], "act");
+	String id = itos(receivers[0]->get_instance_id());
+	EXPECT_REPORT(EXPECT_EQ(source->emit_signal("grand_signal"), ERR_METHOD_NOT_FOUND), "Error calling method from signal 'grand_signal': 'TestReceiver::missing': Method not found.");
+	EXPECT_EQ(TestReceiver::log().size(), 1u);
+}
+
+TEST_F(SignalTest, ConnectionsDieWithEitherEnd) {
+	source->connect("grand_signal", receivers[0], "act");
+	source->add_user_signal(MethodInfo("user_signal"));
+	source->connect("user_signal", receivers[0], "act");
+	List<Object::Connection> incoming;
+	receivers[0]->get_signals_connected_to_this(&incoming);
+	EXPECT_EQ(incoming.size(), 2);
+
+	memdelete(receivers[0]);
+	receivers[0] = nullptr;
+	List<Object::Connection> all;
+	source->get_all_signal_connections(&all);
+	EXPECT_TRUE(all.empty());
+	EXPECT_EQ(source->emit_signal("user_signal"), OK);
+	EXPECT_EQ(source->emit_signal("grand_signal"), ERR_UNAVAILABLE);
+
+	source->connect("grand_signal", receivers[1], "act");
+	memdelete(source);
+	source = nullptr;
+	List<Object::Connection> left;
+	receivers[1]->get_signals_connected_to_this(&left);
+	EXPECT_TRUE(left.empty());
+}
+
+TEST_F(SignalTest, DisconnectAndCheckReports) {
+	EXPECT_REPORT(source->disconnect("grand_signal", receivers[0], "act"), "Condition ' !s ' is true.");
+	source->connect("grand_signal", receivers[0], "act");
+	EXPECT_REPORT(source->disconnect("grand_signal", receivers[1], "act"), "Method/Function Failed.");
+	EXPECT_REPORT(EXPECT_FALSE(source->is_connected("no_signal", receivers[0], "act")), "Condition ' !s ' is true. returned: false");
+	EXPECT_NO_REPORT(EXPECT_FALSE(source->is_connected("script_changed", receivers[0], "act")));
+	EXPECT_REPORT(EXPECT_EQ(source->connect("no_signal", receivers[0], "act"), ERR_INVALID_PARAMETER), "Condition ' !signal_is_valid ' is true. returned: ERR_INVALID_PARAMETER");
+	EXPECT_REPORT(EXPECT_EQ(source->connect("grand_signal", nullptr, "act"), ERR_INVALID_PARAMETER), "Parameter ' p_to_object ' is null.");
+	EXPECT_FALSE(source->has_persistent_signal_connections());
+	source->connect("grand_signal", receivers[1], "act", Vector<Variant>(), Object::CONNECT_PERSIST);
+	EXPECT_TRUE(source->has_persistent_signal_connections());
+}
+
+TEST_F(SignalTest, ScriptFormOfEmitChecksItsArguments) {
+	Variant::CallError ce;
+	EXPECT_REPORT(source->_emit_signal(nullptr, 0, ce), "Condition ' p_argcount < 1 ' is true. returned: Variant()");
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS);
+	Variant number = 1;
+	const Variant *args[1] = { &number };
+	EXPECT_REPORT(source->_emit_signal(args, 1, ce), "Condition ' p_args[0]->get_type() != Variant::STRING ' is true. returned: Variant()");
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_INVALID_ARGUMENT);
+}
+
+TEST_F(SignalTest, ConnectionDictionaryRoundTrips) {
+	Dictionary only;
+	only["signal"] = "s";
+	only["method"] = "m";
+	Object::Connection c(only);
+	EXPECT_EQ(c.source, nullptr);
+	EXPECT_EQ(c.target, nullptr);
+	EXPECT_EQ(c.flags, 0u);
+	EXPECT_EQ(c.method, StringName("m"));
+
+	source->connect("grand_signal", receivers[0], "act", binds({ 7 }), Object::CONNECT_PERSIST);
+	List<Object::Connection> conns;
+	source->get_signal_connection_list("grand_signal", &conns);
+	Object::Connection back(conns.front()->get().operator Variant());
+	EXPECT_EQ(back.source, source);
+	EXPECT_EQ(back.target, receivers[0]);
+	EXPECT_EQ(back.signal, StringName("grand_signal"));
+	EXPECT_EQ(back.flags, uint32_t(Object::CONNECT_PERSIST));
+	EXPECT_EQ(int(back.binds[0]), 7);
+}
