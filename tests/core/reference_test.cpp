@@ -1,0 +1,112 @@
+#include "core/reference.h"
+
+#include "object_model_env.h"
+#include "object_test_classes.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+using namespace tandu_test;
+
+namespace {
+
+class ReferenceTest : public ::testing::Test {
+protected:
+	void SetUp() override { setup_object_model(); }
+};
+
+} // namespace
+
+TEST_F(ReferenceTest, TheLastHandleDestroysTheObjectOnce) {
+	int destroyed = TestRef::destroyed();
+	Ref<TestRef> a;
+	a.instance();
+	EXPECT_EQ(a->reference_get_count(), 1);
+	Ref<TestRef> b = a;
+	EXPECT_EQ(a->reference_get_count(), 2);
+	a.unref();
+	EXPECT_EQ(TestRef::destroyed(), destroyed);
+	b.unref();
+	EXPECT_EQ(TestRef::destroyed(), destroyed + 1);
+	EXPECT_TRUE(b.is_null());
+}
+
+TEST_F(ReferenceTest, FirstHandleFromARawPointerTakesTheConstructionsCount) {
+	TestRef *raw = memnew(TestRef);
+	Ref<TestRef> first(raw);
+	EXPECT_EQ(raw->reference_get_count(), 1);
+	Ref<TestRef> second(raw);
+	EXPECT_EQ(raw->reference_get_count(), 2);
+}
+
+TEST_F(ReferenceTest, ZeroCountCannotBeRevived) {
+	TestRef *raw = memnew(TestRef);
+	Ref<TestRef> h(raw);
+	EXPECT_TRUE(raw->unreference());
+	EXPECT_FALSE(raw->reference());
+	EXPECT_EQ(raw->reference_get_count(), 0);
+	// The handle must not release it again.
+	memdelete(raw);
+	*reinterpret_cast<TestRef **>(&h) = nullptr;
+}
+
+TEST_F(ReferenceTest, ScriptInstanceCanVetoTheDestruction) {
+	int destroyed = TestRef::destroyed();
+	Ref<TestScript> script;
+	script.instance();
+	TestRef *raw = memnew(TestRef);
+	{
+		Ref<TestRef> h(raw);
+		h->set_script(script.get_ref_ptr());
+		static_cast<TestScriptInstance *>(h->get_script_instance())->keep_alive = true;
+	}
+	EXPECT_EQ(TestRef::destroyed(), destroyed);
+	EXPECT_EQ(raw->reference_get_count(), 0);
+	memdelete(raw);
+}
+
+TEST_F(ReferenceTest, VariantConversions) {
+	Ref<TestRef> empty;
+	Variant v = empty;
+	EXPECT_EQ(v.get_type(), Variant::OBJECT);
+
+	Ref<TestRef> r;
+	r.instance();
+	Variant held = r;
+	EXPECT_EQ(r->reference_get_count(), 2);
+	Ref<TestRef> back = held;
+	EXPECT_EQ(back, r);
+	Ref<TestScript> unrelated = held;
+	EXPECT_TRUE(unrelated.is_null());
+
+	Object *plain = memnew(Object);
+	Ref<Reference> from_plain = Variant(plain);
+	EXPECT_TRUE(from_plain.is_null());
+	memdelete(plain);
+}
+
+TEST_F(ReferenceTest, WeakRefFindsItsObjectById) {
+	Ref<WeakRef> weak;
+	weak.instance();
+	EXPECT_EQ(weak->get_ref().get_type(), Variant::NIL);
+
+	Object *plain = memnew(Object);
+	weak->set_obj(plain);
+	EXPECT_EQ((Object *)weak->get_ref(), plain);
+	memdelete(plain);
+	EXPECT_EQ(weak->get_ref().get_type(), Variant::NIL);
+
+	Ref<TestRef> r;
+	r.instance();
+	weak->set_ref(r);
+	{
+		Variant v = weak->get_ref();
+		EXPECT_EQ(r->reference_get_count(), 2);
+	}
+	EXPECT_EQ(r->reference_get_count(), 1);
+	r.unref();
+	EXPECT_EQ(weak->get_ref().get_type(), Variant::NIL);
+
+	weak->set_obj(nullptr);
+	EXPECT_EQ(weak->get_ref().get_type(), Variant::NIL);
+}
