@@ -282,14 +282,14 @@ void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid
 		return;
 	}
 
-	if (p_name == CoreStringNames::get_singleton()->_script) {
+	if (p_name == CoreStringNames::get_singleton()->script) {
 		set_script(p_value);
 		if (r_valid) {
 			*r_valid = true;
 		}
 		return;
 	}
-	if (p_name == CoreStringNames::get_singleton()->_meta) {
+	if (p_name == CoreStringNames::get_singleton()->__meta__) {
 		metadata = p_value.operator Dictionary();
 		if (r_valid) {
 			*r_valid = true;
@@ -329,14 +329,14 @@ Variant Object::get(const StringName &p_name, bool *r_valid) const {
 		return ret;
 	}
 
-	if (p_name == CoreStringNames::get_singleton()->_script) {
+	if (p_name == CoreStringNames::get_singleton()->script) {
 		ret = script;
 		if (r_valid) {
 			*r_valid = true;
 		}
 		return ret;
 	}
-	if (p_name == CoreStringNames::get_singleton()->_meta) {
+	if (p_name == CoreStringNames::get_singleton()->__meta__) {
 		ret = metadata;
 		if (r_valid) {
 			*r_valid = true;
@@ -627,7 +627,7 @@ bool Object::_free_self() {
 Variant Object::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
 	r_error.error = Variant::CallError::CALL_OK;
 
-	if (p_method == CoreStringNames::get_singleton()->_free) {
+	if (p_method == CoreStringNames::get_singleton()->free) {
 		if (!_free_self()) {
 			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
 		}
@@ -654,7 +654,7 @@ Variant Object::call(const StringName &p_method, const Variant **p_args, int p_a
 }
 
 void Object::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
-	if (p_method == CoreStringNames::get_singleton()->_free) {
+	if (p_method == CoreStringNames::get_singleton()->free) {
 		_free_self();
 		return;
 	}
@@ -769,7 +769,7 @@ void Object::set_deferred(const StringName &p_property, const Variant &p_value) 
 }
 
 bool Object::has_method(const StringName &p_method) const {
-	if (p_method == CoreStringNames::get_singleton()->_free) {
+	if (p_method == CoreStringNames::get_singleton()->free) {
 		return true;
 	}
 	if (script_instance && script_instance->has_method(p_method)) {

@@ -1,7 +1,6 @@
 #include "object_model_env.h"
 
 #include "core/class_db.h"
-#include "core/core_string_names.h"
 #include "core/message_queue.h"
 #include "core/object_db.h"
 #include "core/os/memory.h"
@@ -15,9 +14,8 @@ void setup_object_model() {
 		return;
 	}
 	done = true;
+	// The name table and the core names are set up by the test platform.
 	ObjectDB::setup();
-	StringName::setup();
-	CoreStringNames::create();
 	ClassDB::init();
 	memnew(MessageQueue);
 }
