@@ -1,6 +1,7 @@
 #include "ref_ptr.h"
 
 #include "core/reference.h"
+#include "core/resource.h"
 
 // The held object: the storage is laid out as the object model's counting
 // handle, which is a single pointer.
@@ -19,9 +20,9 @@ static void _release(Reference *p_ref) {
 	}
 }
 
-// A resource's RID joins with the resource system.
 static RID _rid_of(Reference *p_ref) {
-	return RID();
+	Resource *res = Object::cast_to<Resource>(p_ref);
+	return res ? res->get_rid() : RID();
 }
 
 bool RefPtr::is_null() const {
