@@ -707,7 +707,7 @@ StringName ClassDB::get_integer_constant_enum(const StringName &p_class, const S
 	while (type) {
 		const StringName *k = nullptr;
 		while ((k = type->enum_map.next(k))) {
-			const List<StringName> &constants = type->enum_map[*k];
+			List<StringName> &constants = type->enum_map[*k];
 			if (constants.find(p_name)) {
 				return *k;
 			}

@@ -1,0 +1,21 @@
+#include "core/translation.h"
+
+TranslationServer *TranslationServer::singleton = nullptr;
+
+StringName TranslationServer::translate(const StringName &p_message) const {
+	return p_message;
+}
+
+StringName TranslationServer::tool_translate(const StringName &p_message) const {
+	return p_message;
+}
+
+TranslationServer::TranslationServer() {
+	singleton = this;
+}
+
+TranslationServer::~TranslationServer() {
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+}
