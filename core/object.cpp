@@ -22,6 +22,42 @@ static int _count_leading_args(const Variant **p_args) {
 	return argc;
 }
 
+// The value a new member of the type holds: what the static type walk reads
+// the member types from. Only the types with named members matter; objects
+// and collections stop the walk by their type alone.
+static Variant _default_value_of(Variant::Type p_type) {
+	switch (p_type) {
+		case Variant::VECTOR2:
+			return Vector2();
+		case Variant::RECT2:
+			return Rect2();
+		case Variant::VECTOR3:
+			return Vector3();
+		case Variant::TRANSFORM2D:
+			return Transform2D();
+		case Variant::PLANE:
+			return Plane();
+		case Variant::QUAT:
+			return Quat();
+		case Variant::AABB:
+			return AABB();
+		case Variant::BASIS:
+			return Basis();
+		case Variant::TRANSFORM:
+			return Transform();
+		case Variant::COLOR:
+			return Color();
+		case Variant::OBJECT:
+			return (Object *)nullptr;
+		case Variant::DICTIONARY:
+			return Dictionary();
+		case Variant::ARRAY:
+			return Array();
+		default:
+			return Variant(); // No named members: the walk finds none.
+	}
+}
+
 // Life cycle.
 
 void postinitialize_handler(Object *p_object) {
@@ -490,8 +526,7 @@ Variant::Type Object::get_static_property_type_indexed(const Vector<StringName> 
 
 	// A default value of the type tells the types of its members; objects
 	// and collections have no static member types.
-	Variant::CallError ce;
-	Variant check = Variant::construct(t, nullptr, 0, ce);
+	Variant check = _default_value_of(t);
 
 	for (int i = 1; i < p_path.size(); i++) {
 		if (check.get_type() == Variant::OBJECT || check.get_type() == Variant::DICTIONARY || check.get_type() == Variant::ARRAY) {
