@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace tandu_test;
 
 namespace {
@@ -85,13 +87,12 @@ TEST_F(MessageQueueTest, BadCountsAndCodesAreRefused) {
 	EXPECT_REPORT(EXPECT_EQ(q->push_notification(1, 40000), ERR_INVALID_PARAMETER), "Condition ' p_notification > MAX_NOTIFICATION ' is true. returned: ERR_INVALID_PARAMETER");
 
 	// More arguments than the record's 16-bit count can say.
-	Vector<Variant> values;
-	values.resize(32768);
-	Vector<const Variant *> ptrs;
-	for (int i = 0; i < values.size(); i++) {
-		ptrs.push_back(&values[i]);
+	std::vector<Variant> values(32768);
+	std::vector<const Variant *> ptrs;
+	for (const Variant &v : values) {
+		ptrs.push_back(&v);
 	}
-	EXPECT_REPORT(EXPECT_EQ(q->push_call(1, "m", ptrs.ptr(), values.size()), ERR_INVALID_PARAMETER), "Condition ' p_argcount < 0 || p_argcount > MAX_ARGS ' is true. returned: ERR_INVALID_PARAMETER");
+	EXPECT_REPORT(EXPECT_EQ(q->push_call(1, "m", ptrs.data(), int(values.size())), ERR_INVALID_PARAMETER), "Condition ' p_argcount < 0 || p_argcount > MAX_ARGS ' is true. returned: ERR_INVALID_PARAMETER");
 	EXPECT_NO_REPORT(q->flush());
 }
 

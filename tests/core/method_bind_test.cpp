@@ -99,7 +99,7 @@ TEST_F(MethodBindTest, BindingANameTwiceKeepsTheFirst) {
 	int first_id = sum->get_method_id();
 	EXPECT_REPORT(EXPECT_EQ(ClassDB::bind_method("sum", &TestChild::record), nullptr), "Method/Function Failed, returning: __null");
 	EXPECT_EQ(ClassDB::get_method("TestChild", "sum")->get_method_id(), first_id);
-	EXPECT_EQ(ClassDB::bind_methodfi(1, nullptr, "x", nullptr, 0), nullptr);
+	EXPECT_REPORT(EXPECT_EQ(ClassDB::bind_methodfi(1, nullptr, "x", nullptr, 0), nullptr), "Condition ' !p_bind ' is true. returned: __null");
 }
 
 TEST_F(MethodBindTest, DerivedBindingHidesTheParents) {

@@ -1,6 +1,7 @@
 #include "core/object.h"
 
 #include "core/message_queue.h"
+#include "core/method_bind.h"
 
 #include "object_model_env.h"
 #include "object_test_classes.h"
@@ -211,12 +212,15 @@ TEST_F(SignalTest, DisconnectAndCheckReports) {
 }
 
 TEST_F(SignalTest, ScriptFormOfEmitChecksItsArguments) {
+	// As scripts reach it: through the binding.
+	MethodBind *emit = ClassDB::get_method("Object", "emit_signal");
+	ASSERT_NE(emit, nullptr);
 	Variant::CallError ce;
-	EXPECT_REPORT(source->_emit_signal(nullptr, 0, ce), "Condition ' p_argcount < 1 ' is true. returned: Variant()");
+	EXPECT_REPORT(emit->call(source, nullptr, 0, ce), "Condition ' p_argcount < 1 ' is true. returned: Variant()");
 	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS);
 	Variant number = 1;
 	const Variant *args[1] = { &number };
-	EXPECT_REPORT(source->_emit_signal(args, 1, ce), "Condition ' p_args[0]->get_type() != Variant::STRING ' is true. returned: Variant()");
+	EXPECT_REPORT(emit->call(source, args, 1, ce), "Condition ' p_args[0]->get_type() != Variant::STRING ' is true. returned: Variant()");
 	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_INVALID_ARGUMENT);
 }
 

@@ -418,7 +418,8 @@ TEST_F(ObjectTest, ScriptAnswersCallsFirst) {
 
 TEST_F(ObjectTest, ConvenienceCallsStopAtTheFirstNil) {
 	TestChild *c = memnew(TestChild);
-	EXPECT_EQ(int(c->call("sum", 1, Variant(), 3)), 1 + 5);
+	// Two arguments reach the method; the defaults fill the rest.
+	EXPECT_EQ(int(c->call("sum", 1, 2, Variant(), 4)), 1 + 2 + 5);
 	memdelete(c);
 }
 
