@@ -8,6 +8,9 @@
 
 // Storage, lifetime and the small predicates of the value.
 
+// On the 32-bit target the record is a 32-bit type and a 128-bit data area.
+static_assert(sizeof(void *) != 4 || sizeof(Variant) == 24, "Variant must stay a type and 16 bytes of data on 32-bit hosts");
+
 bool VariantRecursion::enter() {
 	if (exceeded) {
 		return false;
