@@ -33,5 +33,15 @@ if(TANDU_SANITIZE)
 	add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzzing build: every engine object gets libFuzzer's coverage hooks and
+# AddressSanitizer; the fuzz binaries add libFuzzer's own main.
+if(TANDU_FUZZ)
+	if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+		message(FATAL_ERROR "TANDU_FUZZ needs clang for libFuzzer: configure with CC=clang CXX=clang++ (make fuzz does)")
+	endif()
+	add_compile_options(-fsanitize=address,fuzzer-no-link -fno-omit-frame-pointer)
+	add_link_options(-fsanitize=address)
+endif()
+
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)

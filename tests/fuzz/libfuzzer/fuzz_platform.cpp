@@ -1,0 +1,50 @@
+// The engine set-up of every libFuzzer binary: a quiet platform object (the
+// readers report bad input all the time; printing it would only slow the
+// search) and what core start-up registers before any reader runs.
+
+#include "core/core_string_names.h"
+#include "core/os/mutex.h"
+#include "core/os/os.h"
+#include "core/pool_vector.h"
+#include "core/string_name.h"
+#include "drivers/unix/mutex_posix.h"
+#include "drivers/unix/rw_lock_posix.h"
+#include "drivers/unix/semaphore_posix.h"
+#include "drivers/unix/thread_posix.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <thread>
+
+namespace {
+
+class FuzzOS : public OS {
+protected:
+	void vprint(const char *p_format, va_list p_list, bool p_err) override {}
+
+public:
+	void print_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, Logger::ErrorType p_type) override {}
+	void delay_usec(uint32_t p_usec) const override {
+		std::this_thread::sleep_for(std::chrono::microseconds(p_usec));
+	}
+	uint64_t get_ticks_usec() const override {
+		static const auto start = std::chrono::steady_clock::now();
+		return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+	}
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+	static FuzzOS os;
+	ThreadPosix::make_default();
+	SemaphorePosix::make_default();
+	MutexPosix::make_default();
+	RWLockPosix::make_default();
+	MemoryPool::setup();
+	_global_mutex = Mutex::create(true);
+	StringName::setup();
+	CoreStringNames::create();
+	return 0;
+}
