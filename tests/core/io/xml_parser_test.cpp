@@ -1,5 +1,8 @@
 #include "core/io/xml_parser.h"
 
+#include "core/class_db.h"
+
+#include "io_object_env.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 
@@ -213,6 +216,32 @@ TEST(XMLParser, ReadsARealConfigurationFileToTheEnd) {
 	EXPECT_TRUE(saw_fontconfig);
 	EXPECT_GT(elements, 10);
 	EXPECT_EQ(depth, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(XMLParser, ScriptsReachItThroughTheRegistry) {
+	tandu_test::setup_io_object_model();
+	ClassDB::register_class<XMLParser>();
+	EXPECT_EQ(ClassDB::get_integer_constant("XMLParser", "NODE_CDATA"), 5);
+	EXPECT_EQ(ClassDB::get_integer_constant("XMLParser", "NODE_UNKNOWN"), 6);
+
+	Object *obj = ClassDB::instance("XMLParser");
+	ASSERT_NE(obj, nullptr);
+	Variant parser = REF(Object::cast_to<Reference>(obj));
+	PoolVector<uint8_t> doc;
+	for (char c : std::string("<a k='v'/>")) {
+		doc.push_back(uint8_t(c));
+	}
+	EXPECT_EQ(int(parser.call("open_buffer", doc)), int(OK));
+	EXPECT_EQ(int(parser.call("read")), int(OK));
+	EXPECT_EQ(String(parser.call("get_node_name")), String("a"));
+	EXPECT_EQ(String(parser.call("get_named_attribute_value", "k")), String("v"));
+	EXPECT_EQ(String(parser.call("get_attribute_value", 0)), String("v"));
+	EXPECT_TRUE(bool(parser.call("is_empty")));
+	EXPECT_EQ(int(parser.call("read")), int(ERR_FILE_EOF));
 }
 
 } // namespace
