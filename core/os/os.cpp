@@ -3,6 +3,7 @@
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
 #include "core/print_string.h"
+#include "core/ustring.h"
 
 #include <cstdio>
 #include <cstring>
@@ -111,4 +112,8 @@ void OS::clear_last_error() {
 		last_error = nullptr;
 	}
 	_global_unlock();
+}
+
+String OS::get_user_data_dir() const {
+	return ".";
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -59,6 +60,41 @@ void TestOS::delay_usec(uint32_t p_usec) const {
 
 uint64_t TestOS::get_ticks_usec() const {
 	return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_time).count();
+}
+
+static struct tm broken_down_now(bool p_utc) {
+	time_t now = time(nullptr);
+	struct tm parts = {};
+	if (p_utc) {
+		gmtime_r(&now, &parts);
+	} else {
+		localtime_r(&now, &parts);
+	}
+	return parts;
+}
+
+OS::Date TestOS::get_date(bool p_utc) const {
+	struct tm parts = broken_down_now(p_utc);
+	Date date;
+	date.year = parts.tm_year + 1900;
+	date.month = (Month)(parts.tm_mon + 1);
+	date.day = parts.tm_mday;
+	date.weekday = (Weekday)parts.tm_wday;
+	date.dst = parts.tm_isdst > 0;
+	return date;
+}
+
+OS::Time TestOS::get_time(bool p_utc) const {
+	struct tm parts = broken_down_now(p_utc);
+	Time t;
+	t.hour = parts.tm_hour;
+	t.min = parts.tm_min;
+	t.sec = parts.tm_sec;
+	return t;
+}
+
+String TestOS::get_user_data_dir() const {
+	return user_data_dir;
 }
 
 TestOS::TestOS() {

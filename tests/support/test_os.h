@@ -10,6 +10,7 @@
 // (and death tests can match the fatal report on standard error).
 
 #include "core/os/os.h"
+#include "core/ustring.h"
 
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ class ReportCapture;
 class TestOS : public OS {
 	friend class ReportCapture;
 
+	String user_data_dir = ".";
+
 protected:
 	void vprint(const char *p_format, va_list p_list, bool p_err) override;
 
@@ -37,6 +40,14 @@ public:
 	void print_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, Logger::ErrorType p_type) override;
 	void delay_usec(uint32_t p_usec) const override;
 	uint64_t get_ticks_usec() const override;
+	Date get_date(bool p_utc) const override;
+	Time get_time(bool p_utc) const override;
+
+	// user:// maps here; tests point it at a temporary directory.
+	String get_user_data_dir() const override;
+	void set_user_data_dir(const String &p_dir) { user_data_dir = p_dir; }
+
+	static TestOS *get_test_singleton() { return static_cast<TestOS *>(OS::get_singleton()); }
 
 	TestOS();
 };
