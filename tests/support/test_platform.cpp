@@ -1,14 +1,19 @@
 // The set-up that engine code relies on before any test runs: the POSIX
-// thread and lock factories, registered as the platform's core set-up does,
-// then what core registration makes for everyone (the pooled-array record
-// pool, the global lock, the interned-name table and the core names).
+// thread and lock factories and the file and directory back-ends, registered
+// as the platform's core set-up does, then what core registration makes for
+// everyone (the pooled-array record pool, the global lock, the interned-name
+// table and the core names).
 // Static initialisation suffices: registering only stores function pointers,
 // and no engine thread exists yet.
 
 #include "core/core_string_names.h"
+#include "core/os/dir_access.h"
+#include "core/os/file_access.h"
 #include "core/os/mutex.h"
 #include "core/pool_vector.h"
 #include "core/string_name.h"
+#include "drivers/unix/dir_access_unix.h"
+#include "drivers/unix/file_access_unix.h"
 #include "drivers/unix/mutex_posix.h"
 #include "drivers/unix/rw_lock_posix.h"
 #include "drivers/unix/semaphore_posix.h"
@@ -21,6 +26,13 @@ bool register_test_platform() {
 	SemaphorePosix::make_default();
 	MutexPosix::make_default();
 	RWLockPosix::make_default();
+
+	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_RESOURCES);
+	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_USERDATA);
+	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_FILESYSTEM);
+	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_RESOURCES);
+	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_USERDATA);
+	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_FILESYSTEM);
 
 	MemoryPool::setup();
 	_global_mutex = Mutex::create(true);

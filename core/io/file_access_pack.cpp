@@ -1,0 +1,525 @@
+#include "core/io/file_access_pack.h"
+
+#include "core/md5.h"
+#include "core/os/memory.h"
+
+#include <cstring>
+
+// Bytes of one table entry besides its path: length word, offset, size, digest.
+static const uint32_t PACK_ENTRY_FIXED_SIZE = 4 + 8 + 8 + 16;
+// Bytes after an appended pack: its length and the magic again.
+static const uint32_t PACK_TRAILER_SIZE = 12;
+
+PackedData *PackedData::singleton = nullptr;
+
+PackedData::PathMD5::PathMD5(const Vector<uint8_t> &p_buf) {
+	for (int i = 0; i < 8; i++) {
+		a |= (uint64_t)p_buf[i] << (i * 8);
+		b |= (uint64_t)p_buf[i + 8] << (i * 8);
+	}
+}
+
+static PackedData::PathMD5 _path_md5(const String &p_path) {
+	return PackedData::PathMD5(p_path.md5_buffer());
+}
+
+void PackedData::add_path(const String &p_pkg_path, const String &p_path, uint64_t p_ofs, uint64_t p_size, const uint8_t *p_md5, PackSource *p_src) {
+	PathMD5 pmd5 = _path_md5(p_path);
+	bool exists = files.has(pmd5);
+
+	PackedFile pf;
+	pf.pack = p_pkg_path;
+	pf.offset = p_ofs;
+	pf.size = p_size;
+	memcpy(pf.md5, p_md5, 16);
+	pf.src = p_src;
+	files[pmd5] = pf;
+
+	if (exists) {
+		return; // The tree holds the path already.
+	}
+
+	PackedDir *cd = root;
+	String p = p_path.replace_first("res://", "");
+	if (p.find("/") != -1) {
+		Vector<String> ds = p.get_base_dir().split("/");
+		for (int j = 0; j < ds.size(); j++) {
+			if (!cd->subdirs.has(ds[j])) {
+				PackedDir *pd = memnew(PackedDir);
+				pd->name = ds[j];
+				pd->parent = cd;
+				cd->subdirs[pd->name] = pd;
+				cd = pd;
+			} else {
+				cd = cd->subdirs[ds[j]];
+			}
+		}
+	}
+	String filename = p_path.get_file();
+	// A path ending in "/" makes its directories and no file.
+	if (filename != "") {
+		cd->files.insert(filename);
+	}
+}
+
+void PackedData::add_pack_source(PackSource *p_source) {
+	if (p_source != nullptr) {
+		sources.push_back(p_source);
+	}
+}
+
+Error PackedData::add_pack(const String &p_path) {
+	for (int i = 0; i < sources.size(); i++) {
+		if (sources[i]->try_open_pack(p_path)) {
+			return OK;
+		}
+	}
+	return ERR_FILE_UNRECOGNIZED;
+}
+
+FileAccess *PackedData::open_from_packs(const String &p_path) {
+	Map<PathMD5, PackedFile>::Element *E = files.find(_path_md5(p_path));
+	if (!E) {
+		return nullptr;
+	}
+	if (E->get().offset == 0) {
+		return nullptr; // Erased: the back-ends are asked instead.
+	}
+	return E->get().src->get_file(p_path, &E->get());
+}
+
+bool PackedData::has_packed_path(const String &p_path) {
+	return files.has(_path_md5(p_path));
+}
+
+void PackedData::_free_packed_dirs(PackedDir *p_dir) {
+	for (Map<String, PackedDir *>::Element *E = p_dir->subdirs.front(); E; E = E->next()) {
+		_free_packed_dirs(E->get());
+	}
+	memdelete(p_dir);
+}
+
+PackedData::PackedData() {
+	singleton = this;
+	root = memnew(PackedDir);
+	add_pack_source(memnew(PackedSourcePCK));
+}
+
+PackedData::~PackedData() {
+	for (int i = 0; i < sources.size(); i++) {
+		memdelete(sources[i]);
+	}
+	_free_packed_dirs(root);
+	files.clear();
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+}
+
+//////////////////////////////////////////////////////////////////
+
+namespace {
+
+// One table entry, held until the whole table has been read so that a
+// damaged pack registers nothing.
+struct PackTableEntry {
+	String path;
+	uint64_t offset = 0;
+	uint64_t size = 0;
+	uint8_t md5[16] = {};
+};
+
+} // namespace
+
+// The bytes left after the current position.
+static uint64_t _remaining(FileAccess *p_file) {
+	uint32_t len = p_file->get_len();
+	uint32_t pos = p_file->get_position();
+	return pos < len ? len - pos : 0;
+}
+
+bool PackedSourcePCK::try_open_pack(const String &p_path) {
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
+	if (!f) {
+		return false;
+	}
+
+	uint32_t magic = f->get_32();
+	if (magic != PACK_HEADER_MAGIC) {
+		// An appended pack: its length and the magic end the file.
+		uint32_t file_len = f->get_len();
+		if (file_len < PACK_TRAILER_SIZE) {
+			memdelete(f);
+			return false;
+		}
+		f->seek(file_len - 4);
+		magic = f->get_32();
+		if (magic != PACK_HEADER_MAGIC) {
+			memdelete(f);
+			return false;
+		}
+		f->seek(file_len - PACK_TRAILER_SIZE);
+		uint64_t ds = f->get_64();
+		// The pack cannot be longer than what stands before its trailer.
+		if (ds > file_len - PACK_TRAILER_SIZE) {
+			memdelete(f);
+			return false;
+		}
+		f->seek(file_len - PACK_TRAILER_SIZE - ds);
+		magic = f->get_32();
+		if (magic != PACK_HEADER_MAGIC) {
+			memdelete(f);
+			return false;
+		}
+	}
+
+	uint32_t version = f->get_32();
+	uint32_t ver_major = f->get_32();
+	uint32_t ver_minor = f->get_32();
+	f->get_32(); // Patch version: not consulted.
+
+	if (version != PACK_FORMAT_VERSION) {
+		memdelete(f);
+		FAIL_IF_V(version != 1, false);
+	}
+	if (ver_major > PACK_ENGINE_MAJOR || (ver_major == PACK_ENGINE_MAJOR && ver_minor > PACK_ENGINE_MINOR)) {
+		memdelete(f);
+		FAIL_IF_V(ver_major > 3 || (ver_major == 3 && ver_minor > 1), false);
+	}
+
+	for (int i = 0; i < 16; i++) {
+		f->get_32(); // Reserved.
+	}
+
+	int file_count = f->get_32();
+	if (file_count < 1) {
+		memdelete(f);
+		return true;
+	}
+
+	// Everything below comes from the file: the count and every length are
+	// checked against the bytes that really remain before anything is sized
+	// by them, and a table that does not fit refuses the whole pack.
+	if ((uint64_t)file_count * PACK_ENTRY_FIXED_SIZE > _remaining(f)) {
+		memdelete(f);
+		REPORT_ERROR("Pack file table runs past the end of the file: " + p_path);
+		return false;
+	}
+
+	Vector<PackTableEntry> table;
+	if (table.resize(file_count) != OK) {
+		memdelete(f);
+		FAIL_NOW_V(false);
+	}
+
+	for (int i = 0; i < file_count; i++) {
+		uint32_t sl = f->get_32();
+		// The rest of this entry and the fixed part of every later one must
+		// still fit after the path.
+		uint64_t needed = (uint64_t)sl + PACK_ENTRY_FIXED_SIZE - 4 + (uint64_t)(file_count - 1 - i) * PACK_ENTRY_FIXED_SIZE;
+		if (needed > _remaining(f)) {
+			memdelete(f);
+			REPORT_ERROR("Pack file table runs past the end of the file: " + p_path);
+			return false;
+		}
+
+		CharString cs;
+		if (cs.resize(sl + 1) != OK) {
+			memdelete(f);
+			FAIL_NOW_V(false);
+		}
+		f->get_buffer((uint8_t *)cs.ptrw(), sl);
+		cs.set(sl, 0);
+
+		PackTableEntry &entry = table.ptrw()[i];
+		entry.path.parse_utf8(cs.ptr());
+		entry.offset = f->get_64();
+		entry.size = f->get_64();
+		f->get_buffer(entry.md5, 16);
+	}
+	memdelete(f);
+
+	for (int i = 0; i < file_count; i++) {
+		const PackTableEntry &entry = table[i];
+		PackedData::get_singleton()->add_path(p_path, entry.path, entry.offset, entry.size, entry.md5, this);
+	}
+	return true;
+}
+
+FileAccess *PackedSourcePCK::get_file(const String &p_path, PackedData::PackedFile *p_file) {
+	return memnew(FileAccessPack(p_path, *p_file));
+}
+
+//////////////////////////////////////////////////////////////////
+
+Error FileAccessPack::_open(const String &p_path, int p_mode_flags) {
+	FAIL_NOW_V(ERR_UNAVAILABLE);
+}
+
+void FileAccessPack::close() {
+	if (f) {
+		f->close();
+	}
+}
+
+bool FileAccessPack::is_open() const {
+	return f && f->is_open();
+}
+
+void FileAccessPack::seek(uint32_t p_position) {
+	if (!f) {
+		return;
+	}
+	eof = p_position > pf.size;
+	f->seek(pf.offset + p_position);
+	pos = p_position;
+}
+
+void FileAccessPack::seek_end(int64_t p_position) {
+	seek(pf.size + p_position);
+}
+
+uint32_t FileAccessPack::get_position() const {
+	return pos;
+}
+
+uint32_t FileAccessPack::get_len() const {
+	return pf.size;
+}
+
+bool FileAccessPack::eof_reached() const {
+	return eof;
+}
+
+uint8_t FileAccessPack::get_8() {
+	if (!f || pos >= pf.size) {
+		eof = true;
+		return 0;
+	}
+	pos++;
+	return f->get_8();
+}
+
+int FileAccessPack::get_buffer(uint8_t *p_dst, int p_length) {
+	if (eof || !f || p_length < 0) {
+		return 0;
+	}
+
+	uint64_t to_read = p_length;
+	if (to_read + pos > pf.size) {
+		eof = true;
+		to_read = pos < pf.size ? pf.size - pos : 0;
+	}
+
+	pos += p_length;
+
+	if (to_read == 0) {
+		return 0;
+	}
+	return f->get_buffer(p_dst, to_read);
+}
+
+void FileAccessPack::set_endian_swap(bool p_swap) {
+	FileAccess::set_endian_swap(p_swap);
+	if (f) {
+		f->set_endian_swap(p_swap);
+	}
+}
+
+Error FileAccessPack::get_error() const {
+	if (eof) {
+		return ERR_FILE_EOF;
+	}
+	return OK;
+}
+
+void FileAccessPack::flush() {
+	FAIL_NOW();
+}
+
+void FileAccessPack::store_8(uint8_t p_dest) {
+	FAIL_NOW();
+}
+
+void FileAccessPack::store_buffer(const uint8_t *p_src, int p_length) {
+	FAIL_NOW();
+}
+
+bool FileAccessPack::file_exists(const String &p_name) {
+	return false;
+}
+
+FileAccessPack::FileAccessPack(const String &p_path, const PackedData::PackedFile &p_file)
+    : pf(p_file) {
+	f = FileAccess::open(pf.pack, FileAccess::READ);
+	FAIL_IF(!f);
+	f->seek(pf.offset);
+}
+
+FileAccessPack::~FileAccessPack() {
+	if (f) {
+		memdelete(f);
+	}
+}
+
+//////////////////////////////////////////////////////////////////
+
+Error DirAccessPack::list_dir_begin() {
+	list_dirs.clear();
+	list_files.clear();
+
+	for (Map<String, PackedData::PackedDir *>::Element *E = current->subdirs.front(); E; E = E->next()) {
+		list_dirs.push_back(E->key());
+	}
+	for (Set<String>::Element *E = current->files.front(); E; E = E->next()) {
+		list_files.push_back(E->get());
+	}
+	return OK;
+}
+
+String DirAccessPack::get_next() {
+	if (list_dirs.size()) {
+		cdir = true;
+		String d = list_dirs.front()->get();
+		list_dirs.pop_front();
+		return d;
+	} else if (list_files.size()) {
+		cdir = false;
+		String f = list_files.front()->get();
+		list_files.pop_front();
+		return f;
+	}
+	return String();
+}
+
+bool DirAccessPack::current_is_dir() const {
+	return cdir;
+}
+
+bool DirAccessPack::current_is_hidden() const {
+	return false;
+}
+
+void DirAccessPack::list_dir_end() {
+	list_dirs.clear();
+	list_files.clear();
+}
+
+int DirAccessPack::get_drive_count() {
+	return 0;
+}
+
+String DirAccessPack::get_drive(int p_drive) {
+	return "";
+}
+
+// Like simplify_path, except that a ".." with nothing before it to cancel
+// stays at the front, so that the walk below can climb from the current node.
+static String _normalise_pack_path(const String &p_path) {
+	Vector<String> parts = p_path.split("/");
+	Vector<String> kept;
+	bool leading_slash = p_path.begins_with("/");
+	for (int i = 0; i < parts.size(); i++) {
+		const String &part = parts[i];
+		if (part == "" || part == ".") {
+			continue;
+		}
+		if (part == ".." && kept.size() && kept[kept.size() - 1] != "..") {
+			kept.resize(kept.size() - 1);
+			continue;
+		}
+		kept.push_back(part);
+	}
+	String result = leading_slash ? "/" : "";
+	for (int i = 0; i < kept.size(); i++) {
+		if (i > 0) {
+			result += "/";
+		}
+		result += kept[i];
+	}
+	return result;
+}
+
+Error DirAccessPack::change_dir(String p_dir) {
+	String nd = p_dir.replace("\\", "/");
+	bool absolute = false;
+	if (nd.begins_with("res://")) {
+		nd = nd.replace_first("res://", "");
+		absolute = true;
+	}
+
+	nd = _normalise_pack_path(nd);
+	if (nd == "") {
+		nd = ".";
+	}
+	if (nd.begins_with("/")) {
+		nd = nd.replace_first("/", "");
+		absolute = true;
+	}
+
+	Vector<String> paths = nd.split("/");
+
+	PackedData::PackedDir *pd = absolute ? PackedData::get_singleton()->root : current;
+
+	for (int i = 0; i < paths.size(); i++) {
+		String p = paths[i];
+		if (p == ".") {
+			continue;
+		} else if (p == "..") {
+			if (pd->parent) {
+				pd = pd->parent;
+			}
+		} else if (pd->subdirs.has(p)) {
+			pd = pd->subdirs[p];
+		} else {
+			return ERR_INVALID_PARAMETER;
+		}
+	}
+
+	current = pd;
+	return OK;
+}
+
+String DirAccessPack::get_current_dir() {
+	String p = current->name;
+	for (PackedData::PackedDir *pd = current->parent; pd; pd = pd->parent) {
+		p = pd->name.plus_file(p);
+	}
+	return "res://" + p;
+}
+
+bool DirAccessPack::file_exists(String p_file) {
+	return current->files.has(p_file);
+}
+
+bool DirAccessPack::dir_exists(String p_dir) {
+	return current->subdirs.has(p_dir);
+}
+
+Error DirAccessPack::make_dir(String p_dir) {
+	return ERR_UNAVAILABLE;
+}
+
+Error DirAccessPack::rename(String p_from, String p_to) {
+	return ERR_UNAVAILABLE;
+}
+
+Error DirAccessPack::remove(String p_name) {
+	return ERR_UNAVAILABLE;
+}
+
+size_t DirAccessPack::get_space_left() {
+	return 0;
+}
+
+String DirAccessPack::get_filesystem_type() const {
+	return "PCK";
+}
+
+DirAccessPack::DirAccessPack() {
+	current = PackedData::get_singleton()->root;
+}
+
+DirAccessPack::~DirAccessPack() {
+	list_dir_end();
+}

@@ -1,0 +1,349 @@
+#include "drivers/unix/dir_access_unix.h"
+
+#include "core/list.h"
+#include "core/os/memory.h"
+#include "core/os/mutex.h"
+#include "core/sort_array.h"
+#include "drivers/unix/path_confinement.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+// Room for the working directory as getcwd reports it.
+static const int CWD_BUFFER_SIZE = 2048;
+// New directories get these bits, less the process's file-creation mask.
+static const mode_t NEW_DIR_MODE = 0775;
+
+// Holds the global lock for one scope: the working directory is process-wide.
+class GlobalLockScope {
+public:
+	GlobalLockScope() { _global_lock(); }
+	~GlobalLockScope() { _global_unlock(); }
+};
+
+static String _decode_cwd(const char *p_bytes) {
+	String dir;
+	if (dir.parse_utf8(p_bytes)) {
+		dir = p_bytes; // Not UTF-8: one character per byte.
+	}
+	return dir;
+}
+
+bool DirAccessUnix::_is_inside_root(const String &p_arg, const String &p_physical) const {
+	if (get_access_type() == ACCESS_FILESYSTEM) {
+		return true;
+	}
+	String arg = p_arg.replace("\\", "/");
+	if (!arg.is_rel_path() && !arg.begins_with(_get_root_string())) {
+		return true;
+	}
+	return path_is_inside_root(p_physical, _get_root_path());
+}
+
+Error DirAccessUnix::list_dir_begin() {
+	list_dir_end();
+
+	dir_stream = opendir(current_dir.utf8().get_data());
+	if (!dir_stream) {
+		return ERR_CANT_OPEN;
+	}
+	return OK;
+}
+
+bool DirAccessUnix::file_exists(String p_file) {
+	GlobalLockScope lock;
+
+	String arg = p_file;
+	if (p_file.is_rel_path()) {
+		p_file = current_dir.plus_file(p_file);
+	}
+	p_file = fix_path(p_file);
+	if (!_is_inside_root(arg, p_file)) {
+		return false;
+	}
+
+	struct stat flags;
+	bool success = (stat(p_file.utf8().get_data(), &flags) == 0);
+	return success && !S_ISDIR(flags.st_mode);
+}
+
+bool DirAccessUnix::dir_exists(String p_dir) {
+	GlobalLockScope lock;
+
+	String arg = p_dir;
+	if (p_dir.is_rel_path()) {
+		p_dir = get_current_dir().plus_file(p_dir);
+	}
+	p_dir = fix_path(p_dir);
+	if (!_is_inside_root(arg, p_dir)) {
+		return false;
+	}
+
+	struct stat flags;
+	bool success = (stat(p_dir.utf8().get_data(), &flags) == 0);
+	return success && S_ISDIR(flags.st_mode);
+}
+
+uint64_t DirAccessUnix::get_modified_time(String p_file) {
+	String arg = p_file;
+	if (p_file.is_rel_path()) {
+		p_file = current_dir.plus_file(p_file);
+	}
+	p_file = fix_path(p_file);
+	if (!_is_inside_root(arg, p_file)) {
+		return 0;
+	}
+
+	struct stat flags;
+	if (stat(p_file.utf8().get_data(), &flags) == 0) {
+		return (uint64_t)flags.st_mtime;
+	}
+	FAIL_NOW_V(0);
+}
+
+String DirAccessUnix::get_next() {
+	if (!dir_stream) {
+		return "";
+	}
+
+	dirent *entry = readdir(dir_stream);
+	if (entry == nullptr) {
+		list_dir_end();
+		return "";
+	}
+
+	String fname = fix_unicode_name(entry->d_name);
+
+	// The status, following links, decides: a link to a directory counts as
+	// a directory, an entry whose status cannot be read as a file.
+	String f = current_dir.plus_file(fname);
+	struct stat flags;
+	_cisdir = stat(f.utf8().get_data(), &flags) == 0 && S_ISDIR(flags.st_mode);
+	_cishidden = fname != "." && fname != ".." && fname.begins_with(".");
+	return fname;
+}
+
+bool DirAccessUnix::current_is_dir() const {
+	return _cisdir;
+}
+
+bool DirAccessUnix::current_is_hidden() const {
+	return _cishidden;
+}
+
+void DirAccessUnix::list_dir_end() {
+	if (dir_stream) {
+		closedir(dir_stream);
+	}
+	dir_stream = nullptr;
+	_cisdir = false;
+}
+
+// The home directory, then every local directory bookmarked in the desktop
+// file chooser, sorted and without duplicates. Rebuilt on every call.
+void DirAccessUnix::_get_drives(Vector<String> *r_list) {
+	const char *home = getenv("HOME");
+	if (!home) {
+		return;
+	}
+	r_list->push_back(String(home));
+
+	// Longer names are cut, like any name built in this buffer.
+	char path[1024];
+	snprintf(path, sizeof(path), "%s/.config/gtk-3.0/bookmarks", home);
+	FILE *fd = fopen(path, "r");
+	if (fd) {
+		char line[1024];
+		while (fgets(line, sizeof(line), fd)) {
+			if (strncmp(line, "file://", 7) != 0) {
+				continue;
+			}
+			Vector<String> pieces = String(line + 7).strip_edges().split_spaces();
+			if (pieces.size() == 0) {
+				continue;
+			}
+			String fpath = pieces[0].percent_decode();
+			bool found = false;
+			for (int i = 0; i < r_list->size(); i++) {
+				if ((*r_list)[i] == fpath) {
+					found = true;
+					break;
+				}
+			}
+			if (!found) {
+				r_list->push_back(fpath);
+			}
+		}
+		fclose(fd);
+	}
+
+	r_list->sort();
+}
+
+int DirAccessUnix::get_drive_count() {
+	Vector<String> list;
+	_get_drives(&list);
+	return list.size();
+}
+
+String DirAccessUnix::get_drive(int p_drive) {
+	Vector<String> list;
+	_get_drives(&list);
+	FAIL_INDEX_V(p_drive, list.size(), "");
+	return list[p_drive];
+}
+
+Error DirAccessUnix::make_dir(String p_dir) {
+	GlobalLockScope lock;
+
+	String arg = p_dir;
+	if (p_dir.is_rel_path()) {
+		p_dir = get_current_dir().plus_file(p_dir);
+	}
+	p_dir = fix_path(p_dir);
+	if (!_is_inside_root(arg, p_dir)) {
+		return ERR_FILE_NO_PERMISSION;
+	}
+
+	if (mkdir(p_dir.utf8().get_data(), NEW_DIR_MODE) == 0) {
+		return OK;
+	}
+	if (errno == EEXIST) {
+		return ERR_ALREADY_EXISTS;
+	}
+	return ERR_CANT_CREATE;
+}
+
+Error DirAccessUnix::change_dir(String p_dir) {
+	GlobalLockScope lock;
+
+	p_dir = fix_path(p_dir);
+
+	char real_current_dir_name[CWD_BUFFER_SIZE];
+	FAIL_IF_V(getcwd(real_current_dir_name, 2048) == NULL, ERR_BUG);
+	String prev_dir = _decode_cwd(real_current_dir_name);
+
+	String try_dir;
+	if (p_dir.is_rel_path()) {
+		try_dir = (current_dir + "/" + p_dir).simplify_path();
+	} else {
+		try_dir = p_dir;
+	}
+
+	if (chdir(try_dir.utf8().get_data()) != 0) {
+		return ERR_INVALID_PARAMETER; // Missing, not a directory, or not enterable.
+	}
+
+	// Judged by where the operating system actually went, links followed: a
+	// target outside the root is dropped. Climbing above the root is a
+	// silent no-op, as ".." is at "/"; a path written inside the root that a
+	// link leads out of is refused.
+	bool worked = true;
+	bool link_leads_out = false;
+	String base = _get_root_path();
+	if (base != "") {
+		FAIL_IF_V(getcwd(real_current_dir_name, 2048) == NULL, ERR_BUG);
+		String entered = _decode_cwd(real_current_dir_name);
+		String real_base;
+		if (!resolve_real_path(base, real_base)) {
+			real_base = base;
+		}
+		if (!path_is_below(entered, real_base)) {
+			worked = false;
+			link_leads_out = path_is_below(try_dir.simplify_path(), base.simplify_path());
+		}
+	}
+
+	if (worked) {
+		current_dir = try_dir;
+	}
+
+	FAIL_IF_V(chdir(prev_dir.utf8().get_data()) != 0, ERR_BUG);
+	return link_leads_out ? ERR_INVALID_PARAMETER : OK;
+}
+
+String DirAccessUnix::get_current_dir() {
+	String base = _get_root_path();
+	if (base != "") {
+		String bd = current_dir.replace_first(base, "");
+		if (bd.begins_with("/")) {
+			return _get_root_string() + bd.substr(1, bd.length());
+		}
+		return _get_root_string() + bd;
+	}
+	return current_dir;
+}
+
+Error DirAccessUnix::rename(String p_path, String p_new_path) {
+	String arg = p_path;
+	if (p_path.is_rel_path()) {
+		p_path = get_current_dir().plus_file(p_path);
+	}
+	p_path = fix_path(p_path);
+
+	String new_arg = p_new_path;
+	if (p_new_path.is_rel_path()) {
+		p_new_path = get_current_dir().plus_file(p_new_path);
+	}
+	p_new_path = fix_path(p_new_path);
+
+	if (!_is_inside_root(arg, p_path) || !_is_inside_root(new_arg, p_new_path)) {
+		return ERR_FILE_NO_PERMISSION;
+	}
+
+	return ::rename(p_path.utf8().get_data(), p_new_path.utf8().get_data()) == 0 ? OK : FAILED;
+}
+
+Error DirAccessUnix::remove(String p_path) {
+	String arg = p_path;
+	if (p_path.is_rel_path()) {
+		p_path = get_current_dir().plus_file(p_path);
+	}
+	p_path = fix_path(p_path);
+	if (!_is_inside_root(arg, p_path)) {
+		return ERR_FILE_NO_PERMISSION;
+	}
+
+	// The entry itself, not what a link points to: a link to a directory is
+	// unlinked like any file, and a dangling link can be removed at all.
+	struct stat flags;
+	if (lstat(p_path.utf8().get_data(), &flags) != 0) {
+		return FAILED;
+	}
+
+	if (S_ISDIR(flags.st_mode)) {
+		return ::rmdir(p_path.utf8().get_data()) == 0 ? OK : FAILED;
+	}
+	return ::unlink(p_path.utf8().get_data()) == 0 ? OK : FAILED;
+}
+
+size_t DirAccessUnix::get_space_left() {
+	struct statvfs vfs;
+	if (statvfs(current_dir.utf8().get_data(), &vfs) != 0) {
+		return 0;
+	}
+	return (size_t)vfs.f_bfree * (size_t)vfs.f_bsize;
+}
+
+String DirAccessUnix::get_filesystem_type() const {
+	return "";
+}
+
+DirAccessUnix::DirAccessUnix() {
+	char real_current_dir_name[CWD_BUFFER_SIZE];
+	if (getcwd(real_current_dir_name, 2048) == NULL) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition ' getcwd(real_current_dir_name, 2048) == __null ' is true.");
+		return;
+	}
+	current_dir = _decode_cwd(real_current_dir_name);
+	change_dir(current_dir);
+}
+
+DirAccessUnix::~DirAccessUnix() {
+	list_dir_end();
+}

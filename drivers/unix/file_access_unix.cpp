@@ -1,0 +1,272 @@
+#include "drivers/unix/file_access_unix.h"
+
+#include "core/os/memory.h"
+#include "drivers/unix/path_confinement.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+FileAccessUnix::CloseNotificationFunc FileAccessUnix::close_notification_func = nullptr;
+
+void FileAccessUnix::check_errors() const {
+	FAIL_IF(!f);
+	if (feof(f)) {
+		last_error = ERR_FILE_EOF;
+	}
+}
+
+bool FileAccessUnix::_is_inside_root(const String &p_path, const String &p_fixed) const {
+	String path = p_path.replace("\\", "/");
+	String prefix;
+	if (get_access_type() == ACCESS_RESOURCES && path.begins_with("res://")) {
+		prefix = "res://";
+	} else if (get_access_type() == ACCESS_USERDATA && path.begins_with("user://")) {
+		prefix = "user://";
+	} else {
+		return true; // Plain paths have no root to keep to.
+	}
+	// The root maps like any path under it; empty means the working directory.
+	return path_is_inside_root(p_fixed, fix_path(prefix));
+}
+
+Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
+	if (f) {
+		fclose(f);
+	}
+	f = nullptr;
+
+	path_src = p_path;
+	path = fix_path(p_path);
+
+	const char *mode_string;
+	if (p_mode_flags == READ) {
+		mode_string = "rb";
+	} else if (p_mode_flags == WRITE) {
+		mode_string = "wb";
+	} else if (p_mode_flags == READ_WRITE) {
+		mode_string = "rb+";
+	} else if (p_mode_flags == WRITE_READ) {
+		mode_string = "wb+";
+	} else {
+		return ERR_INVALID_PARAMETER;
+	}
+
+	if (!_is_inside_root(p_path, path)) {
+		return ERR_FILE_NO_PERMISSION;
+	}
+
+	// Only regular files (after following links) are opened; a path that
+	// does not exist yet goes on, since a write creates it.
+	struct stat st;
+	if (stat(path.utf8().get_data(), &st) == 0) {
+		if (!S_ISREG(st.st_mode)) {
+			return ERR_FILE_CANT_OPEN;
+		}
+	}
+
+	if (is_backup_save_enabled() && p_mode_flags == WRITE) {
+		save_path = path;
+		path = path + ".tmp";
+	}
+
+	write_failed = false;
+	f = fopen(path.utf8().get_data(), mode_string);
+	if (f == nullptr) {
+		last_error = ERR_FILE_CANT_OPEN;
+		return ERR_FILE_CANT_OPEN;
+	}
+	last_error = OK;
+	write_failed = false;
+	flags = p_mode_flags;
+	return OK;
+}
+
+void FileAccessUnix::close() {
+	if (!f) {
+		return;
+	}
+	// Buffered bytes reach the disk here, so this is where a full disk shows.
+	if (fclose(f) != 0) {
+		write_failed = true;
+	}
+	f = nullptr;
+
+	if (close_notification_func) {
+		close_notification_func(path, flags);
+	}
+
+	if (save_path != "") {
+		if (write_failed) {
+			// Never swap a half-written file over the good one; the temporary
+			// file stays beside the untouched target.
+			String target = save_path;
+			save_path = "";
+			if (close_fail_notify) {
+				close_fail_notify(target);
+			}
+			REPORT_ERROR("Writing failed; not replacing '" + target + "'.");
+			return;
+		}
+		int rename_error = rename((save_path + ".tmp").utf8().get_data(), save_path.utf8().get_data());
+		if (rename_error && close_fail_notify) {
+			close_fail_notify(save_path);
+		}
+		save_path = "";
+		if (rename_error != 0) {
+			write_failed = true;
+		}
+		FAIL_IF(rename_error != 0);
+	} else if (write_failed) {
+		REPORT_ERROR("Writing failed: '" + path + "'.");
+	}
+}
+
+bool FileAccessUnix::is_open() const {
+	return f != nullptr;
+}
+
+String FileAccessUnix::get_path() const {
+	return path_src;
+}
+
+String FileAccessUnix::get_path_absolute() const {
+	return path;
+}
+
+void FileAccessUnix::seek(uint32_t p_position) {
+	FAIL_IF(!f);
+
+	last_error = OK;
+	if (fseek(f, p_position, SEEK_SET)) {
+		check_errors();
+	}
+}
+
+void FileAccessUnix::seek_end(int64_t p_position) {
+	FAIL_IF(!f);
+
+	if (fseek(f, p_position, SEEK_END)) {
+		check_errors();
+	}
+}
+
+uint32_t FileAccessUnix::get_position() const {
+	FAIL_IF_V(!f, 0);
+
+	long pos = ftell(f);
+	if (pos < 0) {
+		check_errors();
+		FAIL_NOW_V(0);
+	}
+	return pos;
+}
+
+uint32_t FileAccessUnix::get_len() const {
+	FAIL_IF_V(!f, 0);
+
+	long pos = ftell(f);
+	FAIL_IF_V(pos < 0, 0);
+	FAIL_IF_V(fseek(f, 0, SEEK_END), 0);
+	long size = ftell(f);
+	FAIL_IF_V(size < 0, 0);
+	FAIL_IF_V(fseek(f, pos, SEEK_SET), 0);
+
+	return size;
+}
+
+bool FileAccessUnix::eof_reached() const {
+	return last_error == ERR_FILE_EOF;
+}
+
+uint8_t FileAccessUnix::get_8() {
+	FAIL_IF_V(!f, 0);
+	uint8_t b;
+	if (fread(&b, 1, 1, f) == 0) {
+		check_errors();
+		b = '\0';
+	}
+	return b;
+}
+
+int FileAccessUnix::get_buffer(uint8_t *p_dst, int p_length) {
+	FAIL_IF_V(!f, -1);
+	FAIL_IF_V(p_length < 0, -1);
+	int read = fread(p_dst, 1, p_length, f);
+	check_errors();
+	return read;
+}
+
+Error FileAccessUnix::get_error() const {
+	return write_failed ? ERR_FILE_CANT_WRITE : last_error;
+}
+
+void FileAccessUnix::flush() {
+	FAIL_IF(!f);
+	if (fflush(f) != 0) {
+		write_failed = true;
+	}
+}
+
+void FileAccessUnix::store_8(uint8_t p_dest) {
+	FAIL_IF(!f);
+	if (fwrite(&p_dest, 1, 1, f) != 1) {
+		write_failed = true;
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition ' fwrite(&p_dest, 1, 1, f) != 1 ' is true.");
+	}
+}
+
+void FileAccessUnix::store_buffer(const uint8_t *p_src, int p_length) {
+	FAIL_IF(!f);
+	FAIL_IF(p_length < 0);
+	if ((int)fwrite(p_src, 1, p_length, f) != p_length) {
+		write_failed = true;
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition ' (int)fwrite(p_src, 1, p_length, f) != p_length ' is true.");
+	}
+}
+
+bool FileAccessUnix::file_exists(const String &p_path) {
+	String filename = fix_path(p_path);
+	if (!_is_inside_root(p_path, filename)) {
+		return false;
+	}
+
+	struct stat status = {};
+	if (stat(filename.utf8().get_data(), &status) != 0) {
+		return false;
+	}
+	if (access(filename.utf8().get_data(), F_OK) != 0) {
+		return false;
+	}
+	return S_ISREG(status.st_mode);
+}
+
+uint64_t FileAccessUnix::_get_modified_time(const String &p_file) {
+	String file = fix_path(p_file);
+	if (!_is_inside_root(p_file, file)) {
+		return 0;
+	}
+
+	struct stat flags = {};
+	if (stat(file.utf8().get_data(), &flags) == 0) {
+		return flags.st_mtime;
+	}
+	FAIL_NOW_V(0);
+}
+
+Error FileAccessUnix::_chmod(const String &p_path, int p_mod) {
+	String file = fix_path(p_path);
+	if (!_is_inside_root(p_path, file)) {
+		return ERR_FILE_NO_PERMISSION;
+	}
+
+	if (chmod(file.utf8().get_data(), p_mod) == 0) {
+		return OK;
+	}
+	return FAILED;
+}
+
+FileAccessUnix::~FileAccessUnix() {
+	close();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// Local files on POSIX systems, over one buffered stdio stream. Positions go
+// through the platform's signed 32-bit offsets, so files stay below 2 GiB.
+//
+// res:// and user:// paths are kept inside their roots: a path that climbs
+// out of the root, or leads out of it through a symbolic link, is refused.
+
+#include "core/os/file_access.h"
+
+#include <cstdio>
+
+class FileAccessUnix : public FileAccess {
+public:
+	typedef void (*CloseNotificationFunc)(const String &p_file, int p_flags);
+	// Called after every close of a stream; nothing installs one by default.
+	static CloseNotificationFunc close_notification_func;
+
+private:
+	FILE *f = nullptr;
+	int flags = 0;
+	mutable Error last_error = OK;
+	// Set by a failed write, flush or close of this open (disk full, say) and
+	// kept until the next open, so that get_error reports it even after close.
+	bool write_failed = false;
+	// During a save-and-swap, the real target; empty otherwise.
+	String save_path;
+	String path;
+	String path_src;
+
+	void check_errors() const;
+	// False when the path names a res:// or user:// file outside its root.
+	bool _is_inside_root(const String &p_path, const String &p_fixed) const;
+
+protected:
+	Error _open(const String &p_path, int p_mode_flags) override;
+	uint64_t _get_modified_time(const String &p_file) override;
+
+public:
+	void close() override;
+	bool is_open() const override;
+
+	String get_path() const override;
+	String get_path_absolute() const override;
+
+	void seek(uint32_t p_position) override;
+	void seek_end(int64_t p_position = 0) override;
+	uint32_t get_position() const override;
+	uint32_t get_len() const override;
+
+	bool eof_reached() const override;
+
+	uint8_t get_8() override;
+	int get_buffer(uint8_t *p_dst, int p_length) override;
+
+	Error get_error() const override;
+
+	void flush() override;
+	void store_8(uint8_t p_dest) override;
+	void store_buffer(const uint8_t *p_src, int p_length) override;
+
+	bool file_exists(const String &p_path) override;
+
+	Error _chmod(const String &p_path, int p_mod) override;
+
+	FileAccessUnix() {}
+	~FileAccessUnix() override;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+// Keeps res:// and user:// inside their roots. A path may climb out of its
+// root with ".." or lead out of it through a symbolic link; both are caught
+// by comparing where the operating system would actually go.
+
+class String;
+
+// The path as the operating system resolves it now: absolute, symbolic links
+// followed, "." and ".." gone. Parts that do not exist yet are appended as
+// written. False when it cannot be resolved, or when a part that exists is a
+// link leading nowhere (creating through it would land anywhere).
+// A relative path, or the empty path, is taken from the working directory.
+bool resolve_real_path(const String &p_path, String &r_resolved);
+
+// Whether p_path equals p_root or lies below it. Plain text comparison of two
+// absolute, normalised paths; a trailing "/" of the root does not count.
+bool path_is_below(const String &p_path, const String &p_root);
+
+// Whether p_path, once resolved, lies inside p_root, once resolved. An empty
+// root stands for the working directory.
+bool path_is_inside_root(const String &p_path, const String &p_root);

@@ -1,0 +1,314 @@
+#include "drivers/unix/file_access_unix.h"
+
+#include "support/file_test_util.h"
+#include "support/test_os.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tandu_test;
+
+namespace {
+
+class FileAccessUnixTest : public ::testing::Test {
+protected:
+	TempDir dir;
+
+	FileAccess *open(const std::string &p_path, int p_mode, Error *r_err = nullptr) {
+		return FileAccess::open(str(p_path), p_mode, r_err);
+	}
+};
+
+// Turns on save-and-swap for one scope.
+struct BackupSaveScope {
+	BackupSaveScope() { FileAccess::set_backup_save(true); }
+	~BackupSaveScope() { FileAccess::set_backup_save(false); }
+};
+
+TEST_F(FileAccessUnixTest, OpenRefusesWhatIsNoRegularFile) {
+	Error err = OK;
+	EXPECT_EQ(open(dir.path(), FileAccess::READ, &err), nullptr);
+	EXPECT_EQ(err, ERR_FILE_CANT_OPEN);
+	EXPECT_EQ(open(dir.file("missing"), FileAccess::READ, &err), nullptr);
+	EXPECT_EQ(err, ERR_FILE_CANT_OPEN);
+
+	FileAccess *f = FileAccess::create(FileAccess::ACCESS_FILESYSTEM);
+	EXPECT_EQ(f->reopen(str(dir.file("missing")), FileAccess::READ), ERR_FILE_CANT_OPEN);
+	EXPECT_EQ(f->get_error(), ERR_FILE_CANT_OPEN);
+	EXPECT_FALSE(f->is_open());
+	// Modes that are no combination of the flags are refused outright.
+	EXPECT_EQ(f->reopen(str(dir.file("x")), 4), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(f->reopen(str(dir.file("x")), 6), ERR_INVALID_PARAMETER);
+	memdelete(f);
+}
+
+TEST_F(FileAccessUnixTest, ReadingToTheEnd) {
+	dir.write("three", "abc");
+	{
+		FileScope f(open(dir.file("three"), FileAccess::READ));
+		uint8_t buf[10];
+		EXPECT_EQ(f->get_buffer(buf, 10), 3);
+		EXPECT_TRUE(f->eof_reached());
+		EXPECT_EQ(f->get_error(), ERR_FILE_EOF);
+
+		// seek clears the end, seek_end does not.
+		f->seek(0);
+		EXPECT_FALSE(f->eof_reached());
+		EXPECT_EQ(f->get_error(), OK);
+		EXPECT_EQ(f->get_buffer(buf, 10), 3);
+		f->seek_end(0);
+		EXPECT_TRUE(f->eof_reached());
+	}
+	{
+		FileScope f(open(dir.file("three"), FileAccess::READ));
+		EXPECT_EQ(f->get_8(), 'a');
+		EXPECT_EQ(f->get_8(), 'b');
+		EXPECT_EQ(f->get_8(), 'c');
+		EXPECT_FALSE(f->eof_reached());
+		EXPECT_EQ(f->get_8(), 0);
+		EXPECT_TRUE(f->eof_reached());
+	}
+	{
+		FileScope f(open(dir.file("three"), FileAccess::READ));
+		f->seek(1);
+		EXPECT_EQ(f->get_len(), 3u);
+		EXPECT_EQ(f->get_position(), 1u);
+		f->seek_end(-1);
+		EXPECT_EQ(f->get_8(), 'c');
+		EXPECT_EQ(u8(f->get_path()), dir.file("three"));
+		EXPECT_EQ(u8(f->get_path_absolute()), dir.file("three"));
+	}
+}
+
+TEST_F(FileAccessUnixTest, ReadWriteModes) {
+	dir.write("rw", "hello");
+	{
+		FileScope f(open(dir.file("rw"), FileAccess::READ_WRITE));
+		ASSERT_TRUE(f);
+		EXPECT_EQ(f->get_8(), 'h');
+		f->seek(0);
+		f->store_8('j');
+	}
+	EXPECT_EQ(read_file(dir.file("rw")), "jello");
+	{
+		FileScope f(open(dir.file("rw"), FileAccess::WRITE_READ));
+		ASSERT_TRUE(f);
+		EXPECT_EQ(f->get_len(), 0u);
+		f->store_string("new");
+		f->seek(0);
+		EXPECT_EQ(u8(f->get_line()), "new");
+	}
+	// READ_WRITE needs an existing file.
+	Error err = OK;
+	EXPECT_EQ(open(dir.file("absent"), FileAccess::READ_WRITE, &err), nullptr);
+	EXPECT_EQ(err, ERR_FILE_CANT_OPEN);
+}
+
+TEST_F(FileAccessUnixTest, SaveAndSwapWritesATemporaryFileFirst) {
+	BackupSaveScope backup;
+	dir.write("target", "old");
+	{
+		FileScope f(open(dir.file("target"), FileAccess::WRITE));
+		ASSERT_TRUE(f);
+		EXPECT_EQ(u8(f->get_path_absolute()), dir.file("target") + ".tmp");
+		EXPECT_EQ(u8(f->get_path()), dir.file("target"));
+		f->store_string("new");
+		f->flush();
+		EXPECT_EQ(read_file(dir.file("target")), "old");
+		EXPECT_EQ(read_file(dir.file("target.tmp")), "new");
+	}
+	EXPECT_EQ(read_file(dir.file("target")), "new");
+	EXPECT_EQ(access(dir.file("target.tmp").c_str(), F_OK), -1);
+
+	// The modes that also read write the target directly.
+	{
+		FileScope f(open(dir.file("target"), FileAccess::READ_WRITE));
+		EXPECT_EQ(u8(f->get_path_absolute()), dir.file("target"));
+	}
+}
+
+TEST_F(FileAccessUnixTest, FailedSwapIsReportedAndKeepsTheTarget) {
+	BackupSaveScope backup;
+	FileAccess *f = open(dir.file("target"), FileAccess::WRITE);
+	ASSERT_NE(f, nullptr);
+	f->store_string("data");
+	// Something that cannot be replaced by a file now stands at the target.
+	ASSERT_EQ(mkdir(dir.file("target").c_str(), 0700), 0);
+	dir.write("target/inside", "x");
+	EXPECT_REPORT(f->close(), "Condition ' rename_error != 0 ' is true.");
+	EXPECT_EQ(f->get_error(), ERR_FILE_CANT_WRITE);
+	EXPECT_EQ(read_file(dir.file("target.tmp")), "data");
+	memdelete(f);
+}
+
+// Files may not grow beyond a few bytes for one scope: writes beyond fail as
+// on a full disk, without the signal that would end the process.
+class FileSizeLimitScope {
+	struct rlimit saved;
+	void (*saved_handler)(int);
+
+public:
+	explicit FileSizeLimitScope(rlim_t p_bytes) {
+		saved_handler = signal(SIGXFSZ, SIG_IGN);
+		getrlimit(RLIMIT_FSIZE, &saved);
+		struct rlimit limit = saved;
+		limit.rlim_cur = p_bytes;
+		setrlimit(RLIMIT_FSIZE, &limit);
+	}
+	~FileSizeLimitScope() {
+		setrlimit(RLIMIT_FSIZE, &saved);
+		signal(SIGXFSZ, saved_handler);
+	}
+};
+
+TEST_F(FileAccessUnixTest, WriteFailuresAreErrors) {
+	std::string big(100000, 'b');
+	{
+		FileScope f(open(dir.file("full"), FileAccess::WRITE));
+		ASSERT_TRUE(f);
+		ReportCapture capture;
+		{
+			FileSizeLimitScope limit(1000);
+			f->store_buffer((const uint8_t *)big.data(), (int)big.size());
+			f->close();
+		}
+		EXPECT_FALSE(capture.reports.empty());
+		EXPECT_EQ(f->get_error(), ERR_FILE_CANT_WRITE);
+	}
+
+	// With save-and-swap a failed write leaves the old file in place.
+	BackupSaveScope backup;
+	dir.write("precious", "keep me");
+	{
+		FileScope f(open(dir.file("precious"), FileAccess::WRITE));
+		ASSERT_TRUE(f);
+		ReportCapture capture;
+		{
+			FileSizeLimitScope limit(1000);
+			f->store_buffer((const uint8_t *)big.data(), (int)big.size());
+			f->close();
+		}
+		EXPECT_FALSE(capture.reports.empty());
+		EXPECT_EQ(f->get_error(), ERR_FILE_CANT_WRITE);
+	}
+	EXPECT_EQ(read_file(dir.file("precious")), "keep me");
+
+	// A later successful open starts clean.
+	FileScope again(open(dir.file("precious"), FileAccess::READ));
+	EXPECT_EQ(again->get_error(), OK);
+}
+
+TEST_F(FileAccessUnixTest, ClosedStreamOperationsReport) {
+	FileAccess *f = FileAccess::create(FileAccess::ACCESS_FILESYSTEM);
+	EXPECT_REPORT(EXPECT_EQ(f->get_8(), 0), "Condition ' !f ' is true. returned: 0");
+	uint8_t b;
+	EXPECT_REPORT(EXPECT_EQ(f->get_buffer(&b, 1), -1), "Condition ' !f ' is true. returned: -1");
+	EXPECT_REPORT(EXPECT_EQ(f->get_len(), 0u), "Condition ' !f ' is true. returned: 0");
+	EXPECT_REPORT(EXPECT_EQ(f->get_position(), 0u), "Condition ' !f ' is true. returned: 0");
+	EXPECT_REPORT(f->store_8(1), "Condition ' !f ' is true.");
+	EXPECT_REPORT(f->seek(0), "Condition ' !f ' is true.");
+	EXPECT_NO_REPORT(f->close());
+	memdelete(f);
+}
+
+TEST_F(FileAccessUnixTest, PathQueries) {
+	dir.write("file", "x");
+	FileAccess *f = FileAccess::create(FileAccess::ACCESS_FILESYSTEM);
+	EXPECT_TRUE(f->file_exists(str(dir.file("file"))));
+	EXPECT_FALSE(f->file_exists(str(dir.path())));
+	EXPECT_FALSE(f->file_exists(str(dir.file("missing"))));
+	memdelete(f);
+
+	struct stat st;
+	ASSERT_EQ(stat(dir.file("file").c_str(), &st), 0);
+	EXPECT_EQ(FileAccess::get_modified_time(str(dir.file("file"))), (uint64_t)st.st_mtime);
+	EXPECT_REPORT(EXPECT_EQ(FileAccess::get_modified_time(str(dir.file("missing"))), 0u), "Method/Function Failed, returning: 0");
+}
+
+TEST_F(FileAccessUnixTest, ChmodReachesTheUserDataDirectory) {
+	UserDataDirScope user(dir.path());
+	dir.write("mode", "x");
+	FileAccess *f = FileAccess::create(FileAccess::ACCESS_USERDATA);
+	EXPECT_EQ(f->_chmod("user://mode", 0600), OK);
+	struct stat st;
+	ASSERT_EQ(stat(dir.file("mode").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0600u);
+	EXPECT_EQ(f->_chmod("user://missing", 0600), FAILED);
+	memdelete(f);
+}
+
+// user:// stands for dir/user; everything else in dir lies outside it.
+class RootConfinementTest : public FileAccessUnixTest {
+protected:
+	void SetUp() override {
+		ASSERT_EQ(mkdir(dir.file("user").c_str(), 0700), 0);
+		ASSERT_EQ(mkdir(dir.file("user/sub").c_str(), 0700), 0);
+		dir.write("secret", "outside");
+		dir.write("user/inside", "inside");
+		ASSERT_EQ(symlink(dir.file("secret").c_str(), dir.file("user/link_out").c_str()), 0);
+		ASSERT_EQ(symlink(dir.path().c_str(), dir.file("user/dir_out").c_str()), 0);
+		ASSERT_EQ(symlink(dir.file("user/inside").c_str(), dir.file("user/link_in").c_str()), 0);
+		ASSERT_EQ(symlink(dir.file("nowhere").c_str(), dir.file("user/dangling").c_str()), 0);
+	}
+};
+
+TEST_F(RootConfinementTest, PathsThatLeaveTheRootAreRefused) {
+	UserDataDirScope user(dir.file("user"));
+	const char *outside[] = {
+		"user://../secret",
+		"user://sub/../../secret",
+		"user://link_out",
+		"user://dir_out/secret",
+		"user://dir_out/new_file",
+		"user://dangling",
+	};
+	for (const char *path : outside) {
+		Error err = OK;
+		EXPECT_EQ(FileAccess::open(path, FileAccess::READ, &err), nullptr) << path;
+		EXPECT_EQ(err, ERR_FILE_NO_PERMISSION) << path;
+		EXPECT_EQ(FileAccess::open(path, FileAccess::WRITE, &err), nullptr) << path;
+		EXPECT_EQ(err, ERR_FILE_NO_PERMISSION) << path;
+		EXPECT_FALSE(FileAccess::exists(path)) << path;
+
+		FileAccess *f = FileAccess::create(FileAccess::ACCESS_USERDATA);
+		EXPECT_FALSE(f->file_exists(path)) << path;
+		EXPECT_EQ(f->_chmod(path, 0777), ERR_FILE_NO_PERMISSION) << path;
+		memdelete(f);
+	}
+	// Backslashes become slashes before the test.
+	FileAccess *f = FileAccess::create(FileAccess::ACCESS_USERDATA);
+	EXPECT_EQ(f->reopen("user:\\\\..\\secret", FileAccess::READ), ERR_FILE_NO_PERMISSION);
+	memdelete(f);
+
+	EXPECT_EQ(read_file(dir.file("secret")), "outside");
+	EXPECT_EQ(access(dir.file("new_file").c_str(), F_OK), -1);
+	EXPECT_EQ(access(dir.file("nowhere").c_str(), F_OK), -1);
+}
+
+TEST_F(RootConfinementTest, PathsInsideTheRootWork) {
+	UserDataDirScope user(dir.file("user"));
+	const char *inside[] = {
+		"user://inside",
+		"user://sub/../inside",
+		"user://./inside",
+		"user://link_in",
+	};
+	for (const char *path : inside) {
+		FileScope f(FileAccess::open(path, FileAccess::READ));
+		ASSERT_TRUE(f) << path;
+		EXPECT_EQ(u8(f->get_line()), "inside");
+	}
+	FileScope created(FileAccess::open("user://sub/new", FileAccess::WRITE));
+	EXPECT_TRUE(created);
+
+	// Plain paths have no root: the same file is reachable by its own name.
+	FileScope plain(FileAccess::open(str(dir.file("secret")), FileAccess::READ));
+	EXPECT_TRUE(plain);
+}
+
+} // namespace
