@@ -1,0 +1,8 @@
+#include "platform/sailfish/crash_handler.h"
+
+void CrashHandler::initialize() {
+}
+
+void CrashHandler::disable() {
+	disabled = true;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "servers/visual_server.h"
+
+// The rendering server behind a queue for other threads. So far every call is
+// passed straight to the wrapped server on the calling thread, which holds
+// while only the main thread renders; the command queue and the render thread
+// join with the rendering server itself.
+class DodazoRuzuduWrapMT : public DodazoRuzudu {
+	TDCLASS(DodazoRuzuduWrapMT, DodazoRuzudu);
+
+	DodazoRuzudu *visual_server;
+	bool create_thread;
+
+public:
+	void init() override;
+	void finish() override;
+
+	void set_default_clear_color(const Color &p_color) override;
+
+	void sync() override;
+	bool has_changed() const override;
+	void draw(bool p_swap_buffers = true, double p_frame_step = 0.0) override;
+
+	bool has_os_feature(const String &p_feature) const override;
+
+	// Owns the wrapped server.
+	DodazoRuzuduWrapMT(DodazoRuzudu *p_contained, bool p_create_thread);
+	~DodazoRuzuduWrapMT();
+};

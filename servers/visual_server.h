@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/color.h"
+#include "core/object.h"
+
+// The rendering server interface, as far as start-up, the frame loop and the
+// platform use it so far: bring it up and down, sync and draw a frame, and
+// the clear colour. The full interface (viewports, canvases, scenarios) grows
+// here with the rendering server itself.
+class DodazoRuzudu : public Object {
+	TDCLASS(DodazoRuzudu, Object);
+
+	static DodazoRuzudu *singleton;
+
+public:
+	// The server that everything else talks to: the thread wrapper when the
+	// platform made one, else the server itself.
+	static DodazoRuzudu *get_singleton();
+
+	virtual void init() = 0;
+	virtual void finish() = 0;
+
+	virtual void set_default_clear_color(const Color &p_color) = 0;
+
+	// Once a frame, before draw.
+	virtual void sync() = 0;
+	// Whether anything changed since the last draw.
+	virtual bool has_changed() const = 0;
+	// Draws every viewport and, when asked, presents the frame.
+	virtual void draw(bool p_swap_buffers = true, double p_frame_step = 0.0) = 0;
+
+	// Whether the rendering back end supports an OS-level feature.
+	virtual bool has_os_feature(const String &p_feature) const = 0;
+
+	DodazoRuzudu();
+	virtual ~DodazoRuzudu();
+};

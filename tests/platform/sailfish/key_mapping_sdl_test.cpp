@@ -1,0 +1,68 @@
+#include "core/os/keyboard.h"
+#include "platform/sailfish/key_mapping_sdl.h"
+
+#include <SDL2/SDL_keycode.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct KeyCase {
+	int sdl_key;
+	unsigned int engine_key;
+};
+
+// SDL key codes written as numbers where the table gives them so: characters
+// by code, keys without a character as their scancode with bit 30 set.
+constexpr int sc(int p_scancode) {
+	return p_scancode | (1 << 30);
+}
+
+TEST(KeyMappingSDL, MapsKeysWithoutCharacters) {
+	const KeyCase cases[] = {
+		{ 27, KEY_ESCAPE },
+		{ 9, KEY_TAB },
+		{ 13, KEY_ENTER },
+		{ sc(158), KEY_ENTER }, // Return2
+		{ 127, KEY_DELETE },
+		{ sc(156), KEY_DELETE }, // Clear
+		{ sc(162), KEY_DELETE }, // ClearAgain
+		{ sc(80), KEY_LEFT },
+		{ sc(229), KEY_SHIFT }, // right shift
+		{ sc(231), KEY_SUPER_R },
+		{ sc(205), KEY_SPACE }, // the keypad's space
+		{ sc(99), KEY_KP_PERIOD },
+		{ sc(216), KEY_KP_PERIOD }, // the keypad's clear
+		{ sc(98), KEY_KP_0 },
+		{ sc(97), KEY_KP_9 },
+		{ sc(69), KEY_F12 },
+		{ sc(104), KEY_F13 },
+		{ sc(107), KEY_F16 },
+		{ sc(264), KEY_OPENURL },
+		{ sc(267), KEY_LAUNCH0 },
+		{ sc(266), KEY_LAUNCH1 },
+		{ sc(282), KEY_STANDBY },
+	};
+	for (const KeyCase &c : cases) {
+		EXPECT_EQ(KeyMappingSDL::get_non_printable_keycode(c.sdl_key), c.engine_key) << "SDL key " << c.sdl_key;
+	}
+}
+
+TEST(KeyMappingSDL, PrintableAndUnknownKeysGiveZero) {
+	const int keys[] = { 'a', '1', ' ', SDLK_F17, sc(500), 0 };
+	for (int key : keys) {
+		EXPECT_EQ(KeyMappingSDL::get_non_printable_keycode(key), 0u) << "SDL key " << key;
+	}
+}
+
+TEST(KeyMappingSDL, EngineKeyValuesMatchTheGlobalConstants) {
+	EXPECT_EQ(KEY_ESCAPE, (1 << 24) + 1);
+	EXPECT_EQ(KEY_KP_PERIOD, (1 << 24) + 132);
+	EXPECT_EQ(KEY_STANDBY, (1 << 24) + 84);
+	EXPECT_EQ(KEY_F1, 16777244);
+	EXPECT_EQ(KEY_LAUNCHF, 16777319);
+	EXPECT_EQ(KEY_SPACE, 32);
+	EXPECT_EQ(KEY_YDIAERESIS, 255);
+	EXPECT_EQ((int)KEY_MODIFIER_MASK, -16777216);
+}
+
+} // namespace
