@@ -1,0 +1,318 @@
+#include "core/io/json.h"
+
+#include "support/test_os.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string utf8(const String &p_text) {
+	return std::string(p_text.utf8().get_data());
+}
+
+struct Parsed {
+	Error error = OK;
+	Variant value;
+	std::string message;
+	int line = -1;
+};
+
+Parsed parse(const String &p_text) {
+	Parsed p;
+	String message = "(none)";
+	p.value = String("untouched");
+	p.error = JSON::parse(p_text, p.value, message, p.line);
+	p.message = utf8(message);
+	return p;
+}
+
+Parsed parse(const char *p_text) {
+	return parse(String::utf8(p_text));
+}
+
+TEST(JSON, ParsesValues) {
+	Parsed p = parse("[1, 2]");
+	ASSERT_EQ(p.error, OK);
+	Array a = p.value;
+	ASSERT_EQ(a.size(), 2);
+	EXPECT_EQ(a[0].get_type(), Variant::REAL);
+	EXPECT_EQ(double(a[1]), 2.0);
+
+	p = parse("{\"a\": 1}");
+	ASSERT_EQ(p.error, OK);
+	Dictionary d = p.value;
+	EXPECT_EQ(d.size(), 1);
+	EXPECT_EQ(d["a"].get_type(), Variant::REAL);
+
+	struct Case {
+		const char *text;
+		Variant expected;
+	};
+	const Case cases[] = {
+		{ "true", true },
+		{ "false", false },
+		{ "null", Variant() },
+		{ "\"a\"", String("a") },
+		{ "-12.5e1", -125.0 },
+		{ "1 2", 1.0 }, // Text after the first value is ignored.
+		{ "-", 0.0 }, // A lone minus reads as 0 and consumes nothing.
+		{ "  \n\t 7", 7.0 },
+		{ "\"\\u00e9\"", String::chr(233) },
+		{ "\"\\q\\/\\\\\\\"\"", String("q/\\\"") },
+		{ "\"\\b\\f\\n\\r\\t\"", String("\b\f\n\r\t") },
+		// Surrogate escapes stay two characters.
+		{ "\"\\ud83d\\ude00\"", String::chr(0xD83D) + String::chr(0xDE00) },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.text);
+		Parsed r = parse(c.text);
+		ASSERT_EQ(r.error, OK) << r.message;
+		EXPECT_EQ(r.value.get_type(), c.expected.get_type());
+		EXPECT_TRUE(r.value == c.expected);
+	}
+}
+
+TEST(JSON, LenientForms) {
+	Parsed p = parse("[1,]");
+	ASSERT_EQ(p.error, OK);
+	EXPECT_EQ(Array(p.value).size(), 1);
+
+	p = parse("{\"a\":1,}");
+	ASSERT_EQ(p.error, OK);
+	EXPECT_EQ(Dictionary(p.value).size(), 1);
+
+	p = parse("{} x");
+	ASSERT_EQ(p.error, OK);
+	EXPECT_EQ(Dictionary(p.value).size(), 0);
+
+	// A repeated key keeps its first place and takes the last value.
+	p = parse("{\"a\":1,\"b\":2,\"a\":3}");
+	ASSERT_EQ(p.error, OK);
+	EXPECT_EQ(JSON::print(p.value), String("{\"a\":3,\"b\":2}"));
+
+	// A raw line feed inside a string is kept and counted.
+	p = parse("[\"a\nb\", x]");
+	EXPECT_EQ(p.error, ERR_PARSE_ERROR);
+	EXPECT_EQ(p.line, 1);
+}
+
+TEST(JSON, ErrorsCarryTheirMessageAndLine) {
+	struct Case {
+		const char *text;
+		const char *message;
+		int line;
+	};
+	const Case cases[] = {
+		{ "", "(none)", 0 },
+		{ "[1", "(none)", 0 },
+		{ "{\"a\":", "(none)", 0 },
+		{ "[1 ", "Expected ','", 0 },
+		{ "[-]", "Expected ','", 0 },
+		{ "tru", "Expected 'true','false' or 'null', got 'tru'.", 0 },
+		{ "a", "Expected 'true','false' or 'null', got 'a'.", 0 },
+		{ "[,]", "Expected value, got ','.", 0 },
+		{ "]", "Expected value, got ']'.", 0 },
+		{ "{1:2}", "Expected key", 0 },
+		{ "{\"a\" 1}", "Expected ':'", 0 },
+		{ "{\"a\":1 \"b\":2}", "Expected '}' or ','", 0 },
+		{ "\"abc", "Unterminated String", 0 },
+		{ "\"abc\\", "Unterminated String", 0 },
+		{ "\"\\u12", "Unterminated String", 0 },
+		{ "\"\\u12G4\"", "Malformed hex constant in string", 0 },
+		{ "[\n\n@]", "Unexpected character.", 2 },
+		{ "{\n\"a\":\n1\n\n,,}", "Expected key", 4 },
+		{ "[\"x\ny\"\n,tru]", "Expected 'true','false' or 'null', got 'tru'.", 2 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.text);
+		Parsed p = parse(c.text);
+		EXPECT_EQ(p.error, ERR_PARSE_ERROR);
+		EXPECT_EQ(p.message, c.message);
+		EXPECT_EQ(p.line, c.line);
+		// A failed parse leaves the result alone.
+		EXPECT_TRUE(p.value == Variant(String("untouched")));
+	}
+}
+
+TEST(JSON, NestingIsBounded) {
+	std::string ok(JSON::JSON_MAX_DEPTH, '[');
+	ok += std::string(JSON::JSON_MAX_DEPTH, ']');
+	EXPECT_EQ(parse(ok.c_str()).error, OK);
+
+	std::string deep(100000, '[');
+	Parsed p = parse(deep.c_str());
+	EXPECT_EQ(p.error, ERR_PARSE_ERROR);
+	EXPECT_EQ(p.message, "Too many nested arrays and objects");
+
+	std::string objects;
+	for (int i = 0; i < 100000; i++) {
+		objects += "{\"a\":";
+	}
+	EXPECT_EQ(parse(objects.c_str()).error, ERR_PARSE_ERROR);
+}
+
+TEST(JSON, Prints) {
+	Dictionary d;
+	d["a"] = 1;
+	EXPECT_EQ(JSON::print(d), String("{\"a\":1}"));
+	EXPECT_EQ(JSON::print(d, "\t"), String("{\n\t\"a\": 1\n}"));
+
+	EXPECT_EQ(JSON::print(Dictionary()), String("{}"));
+	EXPECT_EQ(JSON::print(Dictionary(), "  "), String("{\n\n}"));
+	EXPECT_EQ(JSON::print(Array()), String("[]"));
+	EXPECT_EQ(JSON::print(Array(), "  "), String("[\n\n]"));
+
+	Array inner;
+	inner.push_back(true);
+	inner.push_back(Variant());
+	Dictionary nested;
+	nested["b"] = inner;
+	nested["a"] = 0.25;
+	EXPECT_EQ(JSON::print(nested, " "), String("{\n \"b\": [\n  true,\n  null\n ],\n \"a\": 0.25\n}"));
+	EXPECT_EQ(JSON::print(nested, "", true), String("{\"a\":0.25,\"b\":[true,null]}"));
+
+	struct Case {
+		Variant value;
+		const char *text;
+	};
+	PoolVector<uint8_t> bytes;
+	bytes.push_back(1);
+	bytes.push_back(2);
+	PoolVector<int> ints;
+	ints.push_back(3);
+	PoolVector<String> strings;
+	strings.push_back("s");
+	Dictionary int_key;
+	int_key[1] = "x";
+	const Case cases[] = {
+		{ 2.0, "2" },
+		{ 1e20, "100000000000000000000" },
+		{ 0.0000001, "0" },
+		{ int64_t(-9007199254740993LL), "-9007199254740993" },
+		// Control characters without a short form are written as \u escapes,
+		// which keeps the text valid JSON.
+		{ String("say \"hi\"\\\n\t\v"), "\"say \\\"hi\\\"\\\\\\n\\t\\u000b\"" },
+		{ Vector2(1, 2), "\"(1, 2)\"" },
+		{ ints, "[3]" },
+		{ strings, "[\"s\"]" },
+		{ int_key, "{\"1\":\"x\"}" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.text);
+		EXPECT_EQ(utf8(JSON::print(c.value)), c.text);
+	}
+
+	// A byte array is quoted text, not an array.
+	EXPECT_EQ(JSON::print(bytes), "\"" + String(Variant(bytes)).json_escape() + "\"");
+
+	// Every control character reads back as itself.
+	Parsed p = parse(JSON::print(String("\v\x01")));
+	EXPECT_TRUE(p.value == Variant(String("\v\x01")));
+	// An escape of a letter reads as the letter.
+	p = parse("\"\\v\"");
+	EXPECT_TRUE(p.value == Variant(String("v")));
+}
+
+TEST(JSON, PrintingSelfHoldingValuesStops) {
+	Array self;
+	self.push_back(1);
+	self.push_back(self);
+	self.push_back(self);
+	String text;
+	EXPECT_REPORT(text = JSON::print(self), "JSON::print: values nest deeper than the limit (or hold themselves); the rest prints as null.");
+	EXPECT_TRUE(text.begins_with("[1,[1,[1,"));
+	// Past the limit, every further copy of the array is cut at once.
+	EXPECT_TRUE(text.ends_with("null],null],null]")) << utf8(text.substr(text.length() - 40, 40));
+	EXPECT_LT(text.length(), 10000);
+	self.clear(); // Break the cycle so the array can be freed.
+}
+
+TEST(JSON, RoundTrips) {
+	const char *text = "{\"name\":\"caf\xC3\xA9\",\"list\":[1,2.5,-3,true,false,null,{\"deep\":[[]]}],\"empty\":{}}";
+	Parsed p = parse(text);
+	ASSERT_EQ(p.error, OK);
+	EXPECT_EQ(utf8(JSON::print(p.value)), text);
+	Parsed again = parse(JSON::print(p.value, "\t"));
+	ASSERT_EQ(again.error, OK);
+	EXPECT_EQ(utf8(JSON::print(again.value)), text);
+}
+
+// The JSON test suite's parsing files, each with the result the engine's
+// lenient rules give it (decided once and kept in tests/data): "ok",
+// "error", or "bad-utf8" for files whose bytes are no UTF-8 text at all.
+// None may crash or hang.
+TEST(JSON, TestSuiteFiles) {
+	std::string dir = tandu_test::shared_data_path("json-test-suite/test_parsing");
+	DIR *d = opendir(dir.c_str());
+	if (!d) {
+		GTEST_SKIP() << "no JSON test suite at " << dir;
+	}
+	std::vector<std::string> names;
+	while (dirent *e = readdir(d)) {
+		std::string n = e->d_name;
+		if (n.size() > 5 && n.substr(n.size() - 5) == ".json") {
+			names.push_back(n);
+		}
+	}
+	closedir(d);
+	std::sort(names.begin(), names.end());
+
+	std::map<std::string, std::string> expected;
+	std::ifstream table(tandu_test::data_path("json_test_suite_results.txt"));
+	std::string line;
+	while (std::getline(table, line)) {
+		if (line.empty() || line[0] == '#') {
+			continue;
+		}
+		std::istringstream fields(line);
+		std::string name, result;
+		fields >> name >> result;
+		expected[name] = result;
+	}
+	ASSERT_FALSE(expected.empty());
+
+	std::string report;
+	int y_ok = 0, y_total = 0;
+	for (const std::string &n : names) {
+		std::string bytes = tandu_test::read_file(dir + "/" + n);
+		std::string result;
+		{
+			tandu_test::ReportCapture quiet;
+			String text;
+			if (text.parse_utf8(bytes.data(), int(bytes.size()))) {
+				result = "bad-utf8";
+			} else {
+				Variant v;
+				String message;
+				int err_line;
+				result = JSON::parse(text, v, message, err_line) == OK ? "ok" : "error";
+			}
+		}
+		report += n + " " + result + "\n";
+		if (n[0] == 'y') {
+			y_total++;
+			y_ok += result == "ok";
+		}
+		auto it = expected.find(n);
+		if (it == expected.end()) {
+			ADD_FAILURE() << n << " is not in the table";
+			continue;
+		}
+		EXPECT_EQ(result, it->second) << n;
+	}
+	EXPECT_EQ(names.size(), expected.size());
+	// Every valid document reads; the lenient reader only adds to that.
+	EXPECT_EQ(y_ok, y_total) << report;
+}
+
+} // namespace
