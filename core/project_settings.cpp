@@ -6,6 +6,10 @@ ProjectSettings *ProjectSettings::get_singleton() {
 	return singleton;
 }
 
+String ProjectSettings::get_resource_path() const {
+	return resource_path;
+}
+
 bool ProjectSettings::has_setting(const String &p_var) const {
 	return props.has(p_var);
 }

@@ -20,8 +20,14 @@ class ProjectSettings : public Object {
 
 	static ProjectSettings *singleton;
 
+protected:
+	String resource_path;
+
 public:
 	static ProjectSettings *get_singleton();
+
+	// The physical directory that res:// stands for; empty when none is set.
+	String get_resource_path() const;
 
 	bool has_setting(const String &p_var) const;
 	void set_setting(const String &p_var, const Variant &p_value);
