@@ -4,13 +4,14 @@
 #include "core/os/file_access.h"
 #include "core/os/memory.h"
 #include "core/os/os.h"
+#include "core/project_settings.h"
 
 DirAccess::CreateFunc DirAccess::create_func[ACCESS_MAX] = { nullptr, nullptr, nullptr };
 
-// SEAM(ProjectSettings): the project's resource path, which the settings
-// class will answer; until it lands res:// maps to the working directory.
+// The directory res:// stands for; "" without settings or project directory.
 static String _get_resource_path() {
-	return String();
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	return settings ? settings->get_resource_path() : String();
 }
 
 String DirAccess::_get_root_path() const {
@@ -38,7 +39,7 @@ String DirAccess::_get_root_string() const {
 String DirAccess::fix_path(String p_path) const {
 	switch (_access_type) {
 		case ACCESS_RESOURCES: {
-			if (p_path.begins_with("res://")) {
+			if (ProjectSettings::get_singleton() && p_path.begins_with("res://")) {
 				String resource_path = _get_resource_path();
 				if (resource_path != "") {
 					return p_path.replace_first("res:/", resource_path);

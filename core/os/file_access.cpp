@@ -3,6 +3,7 @@
 #include "core/io/file_access_pack.h"
 #include "core/md5.h"
 #include "core/os/os.h"
+#include "core/project_settings.h"
 #include "core/sha256.h"
 
 #include <cstring>
@@ -11,10 +12,10 @@ FileAccess::CreateFunc FileAccess::create_func[ACCESS_MAX] = { nullptr, nullptr,
 FileAccess::FileCloseFailNotify FileAccess::close_fail_notify = nullptr;
 bool FileAccess::backup_save = false;
 
-// SEAM(ProjectSettings): the project's resource path, which the settings
-// class will answer; until it lands res:// maps to the working directory.
+// The directory res:// stands for; "" without settings or project directory.
 static String _get_resource_path() {
-	return String();
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	return settings ? settings->get_resource_path() : String();
 }
 
 // The digests read in steps of this size, into a buffer on the stack.
@@ -109,7 +110,7 @@ String FileAccess::fix_path(const String &p_path) const {
 
 	switch (access_type) {
 		case ACCESS_RESOURCES: {
-			if (r_path.begins_with("res://")) {
+			if (ProjectSettings::get_singleton() && r_path.begins_with("res://")) {
 				String resource_path = _get_resource_path();
 				if (resource_path != "") {
 					return r_path.replace("res:/", resource_path);

@@ -1,0 +1,234 @@
+// The directory layer's own algorithms (factories, path mapping, recursive
+// creation, file and tree copies, recursive erase), run over real temporary
+// directories through the Unix back-end that start-up installs, and the
+// mapping of res:// through the project settings.
+
+#include "core/os/dir_access.h"
+
+#include "core/os/file_access.h"
+#include "core/project_settings.h"
+
+#include "../object_model_env.h"
+#include "support/file_test_util.h"
+#include "support/test_os.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tandu_test;
+
+namespace {
+
+bool exists(const std::string &p_path) {
+	return access(p_path.c_str(), F_OK) == 0;
+}
+
+// Project settings whose res:// stands for a directory, for one scope.
+class ResourcePathScope : public ProjectSettings {
+public:
+	explicit ResourcePathScope(const std::string &p_path) {
+		resource_path = str(p_path);
+	}
+};
+
+struct DirScope {
+	DirAccess *da;
+	explicit DirScope(DirAccess *p_da)
+	    : da(p_da) {}
+	~DirScope() {
+		if (da) {
+			memdelete(da);
+		}
+	}
+	DirAccess *operator->() const { return da; }
+	DirScope(const DirScope &) = delete;
+	DirScope &operator=(const DirScope &) = delete;
+};
+
+// The protected mapping, reached through a derived class.
+struct DirPathFixer : DirAccess {
+	static String fix(AccessType p_type, const String &p_path) {
+		DirAccess *da = DirAccess::create(p_type);
+		String fixed = static_cast<DirPathFixer *>(da)->fix_path(p_path);
+		memdelete(da);
+		return fixed;
+	}
+};
+
+class DirAccessTest : public ::testing::Test {
+protected:
+	TempDir dir;
+
+	void SetUp() override { setup_object_model(); }
+};
+
+TEST_F(DirAccessTest, ResourcePathMapping) {
+	{
+		ResourcePathScope settings("/g");
+		EXPECT_EQ(u8(DirPathFixer::fix(DirAccess::ACCESS_RESOURCES, "res://")), "/g/");
+		EXPECT_EQ(u8(DirPathFixer::fix(DirAccess::ACCESS_RESOURCES, "res://a/b")), "/g/a/b");
+		EXPECT_EQ(u8(DirPathFixer::fix(DirAccess::ACCESS_RESOURCES, "user://a")), "user://a");
+		EXPECT_EQ(u8(DirPathFixer::fix(DirAccess::ACCESS_FILESYSTEM, "res://a")), "res://a");
+	}
+	{
+		ResourcePathScope settings("");
+		EXPECT_EQ(u8(DirPathFixer::fix(DirAccess::ACCESS_RESOURCES, "res://")), "");
+		EXPECT_EQ(u8(DirPathFixer::fix(DirAccess::ACCESS_RESOURCES, "res://a")), "a");
+	}
+	// Without settings nothing is mapped.
+	EXPECT_EQ(u8(DirPathFixer::fix(DirAccess::ACCESS_RESOURCES, "res://a")), "res://a");
+}
+
+TEST_F(DirAccessTest, FileAccessMapsResourcePathsToo) {
+	ResourcePathScope settings(dir.path());
+	dir.write("icon.png", "png");
+	FileScope f(FileAccess::open("res://icon.png", FileAccess::READ));
+	ASSERT_TRUE(f);
+	EXPECT_EQ(u8(f->get_path_absolute()), dir.file("icon.png"));
+	EXPECT_EQ(u8(f->get_path()), "res://icon.png");
+
+	Error err = OK;
+	EXPECT_EQ(FileAccess::open("res://../x", FileAccess::WRITE, &err), nullptr);
+	EXPECT_EQ(err, ERR_FILE_NO_PERMISSION);
+	EXPECT_FALSE(exists(dir.path() + "/../x"));
+}
+
+TEST_F(DirAccessTest, FactoriesAndOpen) {
+	EXPECT_REPORT(EXPECT_EQ(DirAccess::create(DirAccess::ACCESS_MAX), nullptr), "Index p_access=3 out of size (ACCESS_MAX=3)");
+
+	Error err = OK;
+	EXPECT_EQ(DirAccess::open(str(dir.file("missing")), &err), nullptr);
+	EXPECT_EQ(err, ERR_INVALID_PARAMETER);
+	DirScope da(DirAccess::open(str(dir.path()), &err));
+	EXPECT_EQ(err, OK);
+	EXPECT_EQ(u8(da->get_current_dir()), dir.path());
+
+	EXPECT_TRUE(DirAccess::exists(str(dir.path())));
+	EXPECT_FALSE(DirAccess::exists(str(dir.file("missing"))));
+
+	EXPECT_EQ(u8(DirAccess::get_full_path(str(dir.path()), DirAccess::ACCESS_FILESYSTEM)), dir.path());
+	UserDataDirScope user(dir.path());
+	EXPECT_EQ(u8(DirAccess::get_full_path("user://", DirAccess::ACCESS_USERDATA)), "user://");
+}
+
+TEST_F(DirAccessTest, MakeDirRecursive) {
+	ResourcePathScope settings(dir.path());
+	ASSERT_EQ(mkdir(dir.file("x").c_str(), 0700), 0);
+	DirScope da(DirAccess::create(DirAccess::ACCESS_RESOURCES));
+	ASSERT_EQ(da->change_dir("res://x"), OK);
+	EXPECT_EQ(u8(da->get_current_dir()), "res://x");
+
+	EXPECT_EQ(da->make_dir_recursive(""), OK);
+	EXPECT_EQ(da->make_dir_recursive("a/b"), OK);
+	EXPECT_TRUE(exists(dir.file("x/a/b")));
+	EXPECT_EQ(da->make_dir_recursive("a/b"), OK);
+	EXPECT_EQ(da->make_dir_recursive("res://c/./d/../e"), OK);
+	EXPECT_TRUE(exists(dir.file("c/e")));
+	EXPECT_FALSE(exists(dir.file("c/d")));
+
+	DirScope fs(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
+	EXPECT_EQ(fs->make_dir_recursive(str(dir.file("p\\q"))), OK);
+	EXPECT_TRUE(exists(dir.file("p/q")));
+
+	// A file in the way stops the walk with the back-end's answer.
+	dir.write("blocker", "");
+	EXPECT_REPORT(EXPECT_EQ(fs->make_dir_recursive(str(dir.file("blocker/z"))), ERR_CANT_CREATE), "Method/Function Failed, returning: err");
+}
+
+TEST_F(DirAccessTest, CopyOneFile) {
+	DirScope da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
+	dir.write("empty", "");
+	EXPECT_EQ(da->copy(str(dir.file("empty")), str(dir.file("empty2"))), OK);
+	EXPECT_TRUE(exists(dir.file("empty2")));
+	EXPECT_EQ(read_file(dir.file("empty2")), "");
+
+	std::string data(5000, 'd');
+	data[17] = '\0';
+	dir.write("data", data);
+	EXPECT_EQ(da->copy(str(dir.file("data")), str(dir.file("copy")), 0640), OK);
+	EXPECT_EQ(read_file(dir.file("copy")), data);
+	struct stat st;
+	ASSERT_EQ(stat(dir.file("copy").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+	EXPECT_REPORT(EXPECT_EQ(da->copy(str(dir.file("none")), str(dir.file("x"))), ERR_FILE_CANT_OPEN), "Failed to open " + dir.file("none"));
+	EXPECT_REPORT(EXPECT_EQ(da->copy(str(dir.file("data")), str(dir.file("no/x"))), ERR_FILE_CANT_OPEN), "Failed to open " + dir.file("no/x"));
+}
+
+TEST_F(DirAccessTest, CopyTree) {
+	ASSERT_EQ(mkdir(dir.file("src").c_str(), 0700), 0);
+	ASSERT_EQ(mkdir(dir.file("src/sub").c_str(), 0700), 0);
+	ASSERT_EQ(mkdir(dir.file("src/sub/deep").c_str(), 0700), 0);
+	dir.write("src/a.txt", "a");
+	dir.write("src/sub/b.txt", "b");
+	dir.write("src/sub/deep/c.txt", "c");
+	ASSERT_EQ(mkdir(dir.file("dst").c_str(), 0700), 0);
+	ASSERT_EQ(mkdir(dir.file("dst/sub").c_str(), 0700), 0);
+	dir.write("dst/sub/b.txt", "old");
+	dir.write("dst/keep.txt", "k");
+
+	DirScope da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
+	ASSERT_EQ(da->change_dir(str(dir.path())), OK);
+	EXPECT_EQ(da->copy_dir(str(dir.file("src")), str(dir.file("dst"))), OK);
+	EXPECT_EQ(u8(da->get_current_dir()), dir.path());
+	EXPECT_EQ(read_file(dir.file("dst/a.txt")), "a");
+	EXPECT_EQ(read_file(dir.file("dst/sub/b.txt")), "b");
+	EXPECT_EQ(read_file(dir.file("dst/sub/deep/c.txt")), "c");
+	EXPECT_EQ(read_file(dir.file("dst/keep.txt")), "k");
+
+	// Into a directory that does not exist yet, parents included.
+	EXPECT_EQ(da->copy_dir(str(dir.file("src")), str(dir.file("new/tree/"))), OK);
+	EXPECT_EQ(read_file(dir.file("new/tree/sub/deep/c.txt")), "c");
+
+	EXPECT_REPORT(EXPECT_EQ(da->copy_dir(str(dir.file("none")), str(dir.file("made"))), ERR_FILE_NOT_FOUND), "Condition ' !dir_exists(p_from) ' is true. returned: ERR_FILE_NOT_FOUND");
+	EXPECT_FALSE(exists(dir.file("made")));
+
+	// A failure deep inside still brings the accessor back.
+	dir.write("blocked", "file where a directory should go");
+	ASSERT_EQ(mkdir(dir.file("src2").c_str(), 0700), 0);
+	ASSERT_EQ(mkdir(dir.file("src2/blocked").c_str(), 0700), 0);
+	dir.write("src2/blocked/x", "x");
+	ASSERT_EQ(mkdir(dir.file("dst2").c_str(), 0700), 0);
+	ASSERT_EQ(symlink(dir.file("blocked").c_str(), dir.file("dst2/blocked").c_str()), 0);
+	ReportCapture capture;
+	EXPECT_NE(da->copy_dir(str(dir.file("src2")), str(dir.file("dst2"))), OK);
+	EXPECT_EQ(u8(da->get_current_dir()), dir.path());
+}
+
+TEST_F(DirAccessTest, EraseContentsRecursive) {
+	ASSERT_EQ(mkdir(dir.file("t").c_str(), 0700), 0);
+	DirScope da(DirAccess::open(str(dir.file("t"))));
+	EXPECT_EQ(da->erase_contents_recursive(), OK);
+	EXPECT_TRUE(exists(dir.file("t")));
+
+	ASSERT_EQ(mkdir(dir.file("t/a").c_str(), 0700), 0);
+	ASSERT_EQ(mkdir(dir.file("t/a/b").c_str(), 0700), 0);
+	dir.write("t/a/b/f", "x");
+	dir.write("t/g", "x");
+	dir.write("t/.hidden", "x");
+	EXPECT_EQ(da->erase_contents_recursive(), OK);
+	EXPECT_TRUE(exists(dir.file("t")));
+	EXPECT_FALSE(exists(dir.file("t/a")));
+	EXPECT_FALSE(exists(dir.file("t/g")));
+	EXPECT_FALSE(exists(dir.file("t/.hidden")));
+	EXPECT_EQ(u8(da->get_current_dir()), dir.file("t"));
+}
+
+TEST_F(DirAccessTest, DirChangerComesBack) {
+	ASSERT_EQ(mkdir(dir.file("in").c_str(), 0700), 0);
+	DirScope da(DirAccess::open(str(dir.path())));
+	{
+		DirChanger changer(da.da, "in");
+		EXPECT_EQ(u8(da->get_current_dir()), dir.file("in"));
+	}
+	EXPECT_EQ(u8(da->get_current_dir()), dir.path());
+	{
+		DirChanger changer(da.da, "missing");
+		EXPECT_EQ(u8(da->get_current_dir()), dir.path());
+	}
+}
+
+} // namespace

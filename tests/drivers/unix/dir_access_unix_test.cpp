@@ -1,0 +1,313 @@
+#include "drivers/unix/dir_access_unix.h"
+
+#include "support/file_test_util.h"
+#include "support/test_os.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace tandu_test;
+
+namespace {
+
+// An accessor owned for one scope.
+struct DirScope {
+	DirAccess *da;
+	explicit DirScope(DirAccess *p_da)
+	    : da(p_da) {}
+	~DirScope() {
+		if (da) {
+			memdelete(da);
+		}
+	}
+	DirAccess *operator->() const { return da; }
+	DirScope(const DirScope &) = delete;
+	DirScope &operator=(const DirScope &) = delete;
+};
+
+// Every name of a listing with its directory flag, in listing order.
+std::vector<std::pair<std::string, bool>> listing(DirAccess *p_da) {
+	std::vector<std::pair<std::string, bool>> names;
+	EXPECT_EQ(p_da->list_dir_begin(), OK);
+	bool is_dir = false;
+	String n = p_da->get_next(&is_dir);
+	while (n != "") {
+		names.push_back({ u8(n), is_dir });
+		n = p_da->get_next(&is_dir);
+	}
+	p_da->list_dir_end();
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+bool exists(const std::string &p_path) {
+	return access(p_path.c_str(), F_OK) == 0;
+}
+
+// Replaces an environment variable for one scope.
+class EnvScope {
+	std::string name;
+	bool had = false;
+	std::string old;
+
+public:
+	EnvScope(const char *p_name, const char *p_value)
+	    : name(p_name) {
+		const char *v = getenv(p_name);
+		had = v != nullptr;
+		if (had) {
+			old = v;
+		}
+		if (p_value) {
+			setenv(p_name, p_value, 1);
+		} else {
+			unsetenv(p_name);
+		}
+	}
+	~EnvScope() {
+		if (had) {
+			setenv(name.c_str(), old.c_str(), 1);
+		} else {
+			unsetenv(name.c_str());
+		}
+	}
+};
+
+class DirAccessUnixTest : public ::testing::Test {
+protected:
+	TempDir dir;
+
+	DirAccess *filesystem_at(const std::string &p_path) {
+		Error err = FAILED;
+		DirAccess *da = DirAccess::open(str(p_path), &err);
+		EXPECT_EQ(err, OK);
+		return da;
+	}
+};
+
+TEST_F(DirAccessUnixTest, NewAccessorStandsInTheWorkingDirectory) {
+	char cwd[4096];
+	ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+	DirScope da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
+	EXPECT_EQ(u8(da->get_current_dir()), cwd);
+	EXPECT_EQ(u8(da->get_filesystem_type()), "");
+	EXPECT_GT(da->get_space_left(), 0u);
+}
+
+TEST_F(DirAccessUnixTest, FileSystemAccessorGoesAnywhere) {
+	DirScope da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
+	EXPECT_EQ(da->change_dir("/"), OK);
+	EXPECT_EQ(u8(da->get_current_dir()), "/");
+	EXPECT_EQ(da->change_dir(str(dir.path())), OK);
+	EXPECT_EQ(u8(da->get_current_dir()), dir.path());
+	EXPECT_EQ(da->change_dir("missing"), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(u8(da->get_current_dir()), dir.path());
+
+	// The process's working directory never moves.
+	char before[4096], after[4096];
+	ASSERT_NE(getcwd(before, sizeof(before)), nullptr);
+	dir.write("f", "x");
+	EXPECT_EQ(da->change_dir("f"), ERR_INVALID_PARAMETER);
+	ASSERT_NE(getcwd(after, sizeof(after)), nullptr);
+	EXPECT_STREQ(before, after);
+}
+
+TEST_F(DirAccessUnixTest, DirectoryWithoutSearchPermissionCannotBeEntered) {
+	if (geteuid() == 0) {
+		GTEST_SKIP() << "permissions do not bind the superuser";
+	}
+	ASSERT_EQ(mkdir(dir.file("locked").c_str(), 0), 0);
+	DirScope da(filesystem_at(dir.path()));
+	EXPECT_EQ(da->change_dir("locked"), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(u8(da->get_current_dir()), dir.path());
+	chmod(dir.file("locked").c_str(), 0700);
+}
+
+TEST_F(DirAccessUnixTest, Listing) {
+	DirScope da(filesystem_at(dir.path()));
+	EXPECT_EQ(listing(da.da), (std::vector<std::pair<std::string, bool>>{ { ".", true }, { "..", true } }));
+	EXPECT_EQ(u8(da->get_next()), ""); // No listing open.
+
+	ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0700), 0);
+	dir.write(".profile", "");
+	dir.write("file", "");
+	ASSERT_EQ(symlink(dir.file("sub").c_str(), dir.file("to_sub").c_str()), 0);
+	ASSERT_EQ(symlink(dir.file("none").c_str(), dir.file("dangling").c_str()), 0);
+	EXPECT_EQ(listing(da.da), (std::vector<std::pair<std::string, bool>>{
+	                              { ".", true }, { "..", true }, { ".profile", false }, { "dangling", false }, { "file", false }, { "sub", true }, { "to_sub", true } }));
+
+	ASSERT_EQ(da->list_dir_begin(), OK);
+	for (String n = da->get_next(); n != ""; n = da->get_next()) {
+		bool hidden = n == ".profile";
+		EXPECT_EQ(da->current_is_hidden(), hidden) << u8(n);
+	}
+	EXPECT_EQ(u8(da->get_next()), "");
+	EXPECT_FALSE(da->current_is_dir());
+
+	EXPECT_EQ(da->change_dir("sub"), OK);
+	ASSERT_EQ(rmdir(dir.file("sub").c_str()), 0);
+	EXPECT_EQ(da->list_dir_begin(), ERR_CANT_OPEN);
+}
+
+TEST_F(DirAccessUnixTest, MakeRemoveRename) {
+	DirScope da(filesystem_at(dir.path()));
+	EXPECT_EQ(da->make_dir("a"), OK);
+	EXPECT_TRUE(da->dir_exists("a"));
+	EXPECT_FALSE(da->file_exists("a"));
+	EXPECT_EQ(da->make_dir("a"), ERR_ALREADY_EXISTS);
+	EXPECT_EQ(da->make_dir("x/y"), ERR_CANT_CREATE);
+	EXPECT_EQ(da->make_dir(str(dir.file("b"))), OK);
+	struct stat st;
+	ASSERT_EQ(stat(dir.file("b").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777 & ~0775u, 0u);
+
+	dir.write("a/inner", "x");
+	EXPECT_TRUE(da->file_exists("a/inner"));
+	EXPECT_EQ(da->remove("a"), FAILED); // Not empty.
+	EXPECT_TRUE(exists(dir.file("a/inner")));
+	EXPECT_EQ(da->rename("a/inner", "moved"), OK);
+	EXPECT_TRUE(exists(dir.file("moved")));
+	EXPECT_EQ(da->remove("a"), OK);
+	EXPECT_EQ(da->remove("moved"), OK);
+	EXPECT_EQ(da->remove("moved"), FAILED);
+	EXPECT_EQ(da->rename("none", "x"), FAILED);
+
+	// A link is removed itself, whatever it points to.
+	ASSERT_EQ(symlink(dir.file("b").c_str(), dir.file("link_b").c_str()), 0);
+	ASSERT_EQ(symlink(dir.file("none").c_str(), dir.file("dangling").c_str()), 0);
+	EXPECT_EQ(da->remove("link_b"), OK);
+	EXPECT_EQ(da->remove("dangling"), OK);
+	EXPECT_TRUE(exists(dir.file("b")));
+	EXPECT_FALSE(exists(dir.file("link_b")));
+
+	dir.write("dated", "x");
+	ASSERT_EQ(stat(dir.file("dated").c_str(), &st), 0);
+	DirAccessUnix *unix = static_cast<DirAccessUnix *>(da.da);
+	EXPECT_EQ(unix->get_modified_time("dated"), (uint64_t)st.st_mtime);
+	EXPECT_REPORT(EXPECT_EQ(unix->get_modified_time("none"), 0u), "Method/Function Failed, returning: 0");
+}
+
+TEST_F(DirAccessUnixTest, DrivesAreHomeAndBookmarks) {
+	std::string home = dir.file("home");
+	ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+	EnvScope env("HOME", home.c_str());
+
+	DirScope da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
+	EXPECT_EQ(da->get_drive_count(), 1);
+	EXPECT_EQ(u8(da->get_drive(0)), home);
+
+	ASSERT_EQ(mkdir((home + "/.config").c_str(), 0700), 0);
+	ASSERT_EQ(mkdir((home + "/.config/gtk-3.0").c_str(), 0700), 0);
+	dir.write("home/.config/gtk-3.0/bookmarks", "file:///data/My%20Music Music\nsftp://host/x\nfile://" + home + "\nfile://   \nfile:///a/b\n");
+	EXPECT_EQ(da->get_drive_count(), 3);
+	EXPECT_EQ(u8(da->get_drive(0)), "/a/b");
+	EXPECT_EQ(u8(da->get_drive(1)), "/data/My Music");
+	EXPECT_EQ(u8(da->get_drive(2)), home);
+	EXPECT_REPORT(EXPECT_EQ(u8(da->get_drive(5)), ""), "Index p_drive=5 out of size (list.size()=3)");
+
+	// The current drive is the first whose text begins the current directory.
+	EXPECT_EQ(da->change_dir(str(home)), OK);
+	EXPECT_EQ(da->get_current_drive(), 2);
+	EXPECT_EQ(da->change_dir("/"), OK);
+	EXPECT_EQ(da->get_current_drive(), 0);
+
+	EnvScope no_home("HOME", nullptr);
+	EXPECT_EQ(da->get_drive_count(), 0);
+}
+
+// user:// stands for dir/user, which holds sub/ and links out of and into it;
+// a sibling directory dir/user2 begins with the same letters.
+class DirRootTest : public DirAccessUnixTest {
+protected:
+	void SetUp() override {
+		ASSERT_EQ(mkdir(dir.file("user").c_str(), 0700), 0);
+		ASSERT_EQ(mkdir(dir.file("user/sub").c_str(), 0700), 0);
+		ASSERT_EQ(mkdir(dir.file("user2").c_str(), 0700), 0);
+		ASSERT_EQ(mkdir(dir.file("other").c_str(), 0700), 0);
+		dir.write("other/secret", "outside");
+		ASSERT_EQ(symlink(dir.file("other").c_str(), dir.file("user/out").c_str()), 0);
+		ASSERT_EQ(symlink(dir.file("user/sub").c_str(), dir.file("user/in").c_str()), 0);
+	}
+};
+
+TEST_F(DirRootTest, ChangesStayInsideTheRoot) {
+	UserDataDirScope user(dir.file("user"));
+	DirScope da(DirAccess::create(DirAccess::ACCESS_USERDATA));
+	ASSERT_EQ(da->change_dir("user://"), OK);
+	EXPECT_EQ(u8(da->get_current_dir()), "user://");
+
+	// Climbing above the root, or naming a place outside it, stays put.
+	const char *stay[] = { "..", "user://../other", "user://sub/../..", "" };
+	for (const char *path : stay) {
+		EXPECT_EQ(da->change_dir(path), OK) << path;
+		EXPECT_EQ(u8(da->get_current_dir()), "user://") << path;
+	}
+	EXPECT_EQ(da->change_dir(str(dir.file("user2"))), OK);
+	EXPECT_EQ(u8(da->get_current_dir()), "user://");
+	EXPECT_EQ(da->change_dir(str(dir.file("other"))), OK);
+	EXPECT_EQ(u8(da->get_current_dir()), "user://");
+
+	// A link out of the root is refused.
+	EXPECT_EQ(da->change_dir("out"), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(u8(da->get_current_dir()), "user://");
+	EXPECT_EQ(da->change_dir("user://out"), ERR_INVALID_PARAMETER);
+
+	// Inside the root, links included, all works.
+	EXPECT_EQ(da->change_dir("sub"), OK);
+	EXPECT_EQ(u8(da->get_current_dir()), "user://sub");
+	EXPECT_EQ(da->change_dir(".."), OK);
+	EXPECT_EQ(da->change_dir("in"), OK);
+	EXPECT_EQ(u8(da->get_current_dir()), "user://in");
+	EXPECT_EQ(da->change_dir(str(dir.file("user/sub"))), OK);
+	EXPECT_EQ(u8(da->get_current_dir()), "user://sub");
+
+	Error err = FAILED;
+	EXPECT_EQ(DirAccess::open("user://out", &err), nullptr);
+	EXPECT_EQ(err, ERR_INVALID_PARAMETER);
+	EXPECT_FALSE(DirAccess::exists("user://out"));
+	EXPECT_TRUE(DirAccess::exists("user://sub"));
+}
+
+TEST_F(DirRootTest, OperationsOutsideTheRootAreRefused) {
+	UserDataDirScope user(dir.file("user"));
+	DirScope da(DirAccess::create(DirAccess::ACCESS_USERDATA));
+	ASSERT_EQ(da->change_dir("user://"), OK);
+
+	EXPECT_EQ(da->make_dir("user://../made"), ERR_FILE_NO_PERMISSION);
+	EXPECT_EQ(da->make_dir("../made"), ERR_FILE_NO_PERMISSION);
+	EXPECT_EQ(da->make_dir("out/made"), ERR_FILE_NO_PERMISSION);
+	EXPECT_REPORT(EXPECT_EQ(da->make_dir_recursive("user://out/a/b"), ERR_FILE_NO_PERMISSION), "Method/Function Failed, returning: err");
+	EXPECT_FALSE(exists(dir.file("made")));
+	EXPECT_FALSE(exists(dir.file("other/made")));
+	EXPECT_FALSE(exists(dir.file("other/a")));
+
+	EXPECT_EQ(da->remove("out/secret"), ERR_FILE_NO_PERMISSION);
+	EXPECT_EQ(da->remove("user://../other/secret"), ERR_FILE_NO_PERMISSION);
+	EXPECT_EQ(da->rename("out/secret", "stolen"), ERR_FILE_NO_PERMISSION);
+	EXPECT_EQ(da->rename("user://sub", "user://../sub_moved"), ERR_FILE_NO_PERMISSION);
+	EXPECT_TRUE(exists(dir.file("other/secret")));
+	EXPECT_TRUE(exists(dir.file("user/sub")));
+
+	EXPECT_FALSE(da->file_exists("out/secret"));
+	EXPECT_FALSE(da->file_exists("../other/secret"));
+	EXPECT_FALSE(da->dir_exists("out"));
+	EXPECT_FALSE(da->dir_exists("user://../other"));
+
+	// Inside the root they all work, and a plain physical path is the
+	// caller's own choice.
+	EXPECT_EQ(da->make_dir_recursive("user://sub/x/y"), OK);
+	EXPECT_TRUE(exists(dir.file("user/sub/x/y")));
+	EXPECT_EQ(da->rename("user://sub/x/y", "user://sub/x/z"), OK);
+	EXPECT_EQ(da->remove("sub/x/z"), OK);
+	EXPECT_TRUE(da->dir_exists("in"));
+	EXPECT_EQ(da->make_dir(str(dir.file("other/plain"))), OK);
+}
+
+} // namespace
