@@ -183,7 +183,6 @@ public:
 	Variant _duplicate(bool p_deep, VariantRecursion &p_rec) const;
 	static bool _equal(const Variant &p_a, const Variant &p_b, VariantRecursion &p_rec);
 	static bool _less(const Variant &p_a, const Variant &p_b, VariantRecursion &p_rec);
-	String _to_string(VariantRecursion &p_rec) const { return _stringify(p_rec); }
 
 	// The object held, checked against the object registry: null when the variant holds
 	// none or when a plain (uncounted) object has been freed since it was stored.
