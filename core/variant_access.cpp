@@ -2,6 +2,7 @@
 
 #include "core/core_string_names.h"
 #include "core/object.h"
+#include "core/property_info.h"
 #include "core/variant_internal.h"
 
 #include <math.h>
@@ -717,8 +718,6 @@ void Variant::set_named(const StringName &p_index, const Variant &p_value, bool 
 	set(Variant(p_index), p_value, r_valid);
 }
 
-// Objects list their own properties. The members of the built-in types join once the
-// object model's property descriptions exist.
 void Variant::get_property_list(List<PropertyInfo> *p_list) const {
 	if (type == OBJECT) {
 		Object *obj = _get_obj_checked();
@@ -726,5 +725,74 @@ void Variant::get_property_list(List<PropertyInfo> *p_list) const {
 			VariantObjectAccess::get_property_list(obj, p_list);
 		}
 		return;
+	}
+	switch (type) {
+		case VECTOR2:
+			p_list->push_back(PropertyInfo(Variant::REAL, "x"));
+			p_list->push_back(PropertyInfo(Variant::REAL, "y"));
+			break;
+		case RECT2:
+			p_list->push_back(PropertyInfo(Variant::VECTOR2, "position"));
+			p_list->push_back(PropertyInfo(Variant::VECTOR2, "size"));
+			p_list->push_back(PropertyInfo(Variant::VECTOR2, "end"));
+			break;
+		case VECTOR3:
+			p_list->push_back(PropertyInfo(Variant::REAL, "x"));
+			p_list->push_back(PropertyInfo(Variant::REAL, "y"));
+			p_list->push_back(PropertyInfo(Variant::REAL, "z"));
+			break;
+		case TRANSFORM2D:
+			p_list->push_back(PropertyInfo(Variant::VECTOR2, "x"));
+			p_list->push_back(PropertyInfo(Variant::VECTOR2, "y"));
+			p_list->push_back(PropertyInfo(Variant::VECTOR2, "origin"));
+			break;
+		case PLANE:
+			p_list->push_back(PropertyInfo(Variant::VECTOR3, "normal"));
+			p_list->push_back(PropertyInfo(Variant::REAL, "x"));
+			p_list->push_back(PropertyInfo(Variant::REAL, "y"));
+			p_list->push_back(PropertyInfo(Variant::REAL, "z"));
+			p_list->push_back(PropertyInfo(Variant::REAL, "d"));
+			break;
+		case QUAT:
+			p_list->push_back(PropertyInfo(Variant::REAL, "x"));
+			p_list->push_back(PropertyInfo(Variant::REAL, "y"));
+			p_list->push_back(PropertyInfo(Variant::REAL, "z"));
+			p_list->push_back(PropertyInfo(Variant::REAL, "w"));
+			break;
+		case AABB:
+			p_list->push_back(PropertyInfo(Variant::VECTOR3, "position"));
+			p_list->push_back(PropertyInfo(Variant::VECTOR3, "size"));
+			p_list->push_back(PropertyInfo(Variant::VECTOR3, "end"));
+			break;
+		case BASIS:
+			p_list->push_back(PropertyInfo(Variant::VECTOR3, "x"));
+			p_list->push_back(PropertyInfo(Variant::VECTOR3, "y"));
+			p_list->push_back(PropertyInfo(Variant::VECTOR3, "z"));
+			break;
+		case TRANSFORM:
+			p_list->push_back(PropertyInfo(Variant::BASIS, "basis"));
+			p_list->push_back(PropertyInfo(Variant::VECTOR3, "origin"));
+			break;
+		case COLOR: {
+			static const char *floats[] = { "r", "g", "b", "a", "h", "s", "v" };
+			static const char *ints[] = { "r8", "g8", "b8", "a8" };
+			for (int i = 0; i < 7; i++) {
+				p_list->push_back(PropertyInfo(Variant::REAL, floats[i]));
+			}
+			for (int i = 0; i < 4; i++) {
+				p_list->push_back(PropertyInfo(Variant::INT, ints[i]));
+			}
+		} break;
+		case DICTIONARY: {
+			List<Variant> keys;
+			_ptr_mem<Dictionary>()->get_key_list(&keys);
+			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
+				if (E->get().get_type() == STRING) {
+					p_list->push_back(PropertyInfo(Variant::STRING, E->get().operator String()));
+				}
+			}
+		} break;
+		default:
+			break;
 	}
 }

@@ -1,3 +1,4 @@
+#include "core/property_info.h"
 #include "core/variant.h"
 
 #include "variant_test_util.h"
@@ -162,4 +163,22 @@ TEST(VariantAccess, NamedAccess) {
 	Variant none = Variant((Object *)nullptr);
 	none.get_named(StringName("anything"), &valid);
 	EXPECT_FALSE(valid);
+}
+
+TEST(VariantAccess, PropertyList) {
+	Dictionary d;
+	d["a"] = 1;
+	d[1] = 2;
+	d["b"] = 3;
+	List<PropertyInfo> list;
+	Variant(d).get_property_list(&list);
+	ASSERT_EQ(list.size(), 2);
+	EXPECT_EQ(utf8(list.front()->get().name), "a");
+	EXPECT_EQ(list.front()->get().type, Variant::STRING);
+	EXPECT_EQ(utf8(list.back()->get().name), "b");
+
+	List<PropertyInfo> colour;
+	Variant(Color()).get_property_list(&colour);
+	EXPECT_EQ(colour.size(), 11);
+	EXPECT_EQ(colour.back()->get().type, Variant::INT);
 }

@@ -1,3 +1,4 @@
+#include "core/class_db.h"
 #include "core/reference.h"
 #include "core/variant.h"
 
@@ -128,4 +129,123 @@ TEST(VariantObject, CallWithValuesReports) {
 	EXPECT_REPORT(v.call(StringName("length")), "Invalid method 'length' for type 'int'.");
 	Variant none = Variant((Object *)nullptr);
 	EXPECT_NO_REPORT(none.call(StringName("length"), 1, Variant(), 3));
+}
+
+namespace {
+
+// An object that iterates as 0, 10, 20, ... below its limit through the three protocol
+// methods, has a property "limit" and answers "get_rid".
+class VariantTestIterable : public Object {
+	TDCLASS(VariantTestIterable, Object);
+
+public:
+	int limit = 3;
+	RID rid;
+	int grow_state = 0;
+
+	void set_limit(int p_limit) { limit = p_limit; }
+	int get_limit() const { return limit; }
+	bool _iter_init(Array p_state) {
+		p_state[0] = 0;
+		if (grow_state) {
+			p_state.push_back(1);
+		}
+		return limit > 0;
+	}
+	bool _iter_next(Array p_state) {
+		int i = p_state[0];
+		p_state[0] = i + 1;
+		return i + 1 < limit;
+	}
+	Variant _iter_get(const Variant &p_position) { return (int)p_position * 10; }
+	RID get_rid() const { return rid; }
+	bool less(const Variant &p_a, const Variant &p_b) { return (int)p_a < (int)p_b; }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("set_limit", &VariantTestIterable::set_limit);
+		ClassDB::bind_method("get_limit", &VariantTestIterable::get_limit);
+		ADD_PROPERTY(PropertyInfo(Variant::INT, "limit"), "set_limit", "get_limit");
+		ClassDB::bind_method("_iter_init", &VariantTestIterable::_iter_init);
+		ClassDB::bind_method("_iter_next", &VariantTestIterable::_iter_next);
+		ClassDB::bind_method("_iter_get", &VariantTestIterable::_iter_get);
+		ClassDB::bind_method("get_rid", &VariantTestIterable::get_rid);
+		ClassDB::bind_method("less", &VariantTestIterable::less);
+	}
+};
+
+} // namespace
+
+TEST(VariantObject, PropertiesThroughTheObject) {
+	ClassDB::register_class<VariantTestIterable>();
+	VariantTestIterable *o = memnew(VariantTestIterable);
+	Variant v = o;
+	bool valid = false;
+	EXPECT_TRUE(SameVariant(v.get("limit", &valid), 3));
+	EXPECT_TRUE(valid);
+	v.set_named(StringName("limit"), 5, &valid);
+	EXPECT_TRUE(valid);
+	EXPECT_EQ(o->limit, 5);
+	EXPECT_TRUE(v.in("limit", &valid));
+	EXPECT_TRUE(valid);
+	EXPECT_FALSE(v.in("absent", &valid));
+	EXPECT_TRUE(valid);
+	v.get(7, &valid);
+	EXPECT_FALSE(valid);
+	EXPECT_TRUE(v.has_method(StringName("get_rid")));
+	EXPECT_TRUE(SameVariant(v.call(StringName("get_limit")), 5));
+	memdelete(o);
+}
+
+TEST(VariantObject, IterationThroughTheObject) {
+	ClassDB::register_class<VariantTestIterable>();
+	VariantTestIterable *o = memnew(VariantTestIterable);
+	Variant v = o;
+	Array out;
+	Variant iter;
+	bool valid;
+	for (bool more = v.iter_init(iter, valid); more && valid; more = v.iter_next(iter, valid)) {
+		out.push_back(v.iter_get(iter, valid));
+	}
+	EXPECT_TRUE(valid);
+	EXPECT_EQ(utf8(Variant(out)), "[0, 10, 20]");
+
+	// A method that leaves its one-element array with another size is refused.
+	o->grow_state = 1;
+	EXPECT_FALSE(v.iter_init(iter, valid));
+	EXPECT_FALSE(valid);
+
+	Object *plain = memnew(Object);
+	Variant pv = plain;
+	EXPECT_FALSE(pv.iter_init(iter, valid));
+	EXPECT_FALSE(valid);
+	memdelete(plain);
+	memdelete(o);
+}
+
+TEST(VariantObject, RidThroughTheObject) {
+	ClassDB::register_class<VariantTestIterable>();
+	VariantTestIterable *o = memnew(VariantTestIterable);
+	EXPECT_EQ(Variant(o).operator RID(), RID());
+	Object *plain = memnew(Object);
+	EXPECT_EQ(Variant(plain).operator RID(), RID());
+	memdelete(plain);
+	memdelete(o);
+}
+
+TEST(VariantObject, CustomSort) {
+	ClassDB::register_class<VariantTestIterable>();
+	VariantTestIterable *o = memnew(VariantTestIterable);
+	Array a;
+	for (int i = 20; i > 0; i--) {
+		a.push_back(i);
+	}
+	a.sort_custom(o, StringName("less"));
+	EXPECT_TRUE(SameVariant(a[0], 1));
+	EXPECT_TRUE(SameVariant(a[19], 20));
+	EXPECT_EQ(a.bsearch_custom(5, o, StringName("less")), 4);
+	// A method the object lacks answers false and reports nothing of its own.
+	EXPECT_NO_REPORT(a.sort_custom(o, StringName("absent")));
+	EXPECT_EQ(a.size(), 20);
+	memdelete(o);
 }
