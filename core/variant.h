@@ -26,6 +26,7 @@
 class Object;
 class IP_Address;
 struct PropertyInfo;
+struct MethodInfo;
 
 typedef PoolVector<uint8_t> PoolByteArray;
 typedef PoolVector<int> PoolIntArray;
@@ -328,6 +329,25 @@ public:
 	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, CallError &r_error);
 	Variant call(const StringName &p_method, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant());
 	bool has_method(const StringName &p_method) const;
+
+	// The built-in method registry's descriptions of a type's methods. A name
+	// that is not registered gives false, empty lists or NIL.
+	void get_method_list(List<MethodInfo> *p_list) const;
+	static bool is_method_const(Variant::Type p_type, const StringName &p_method);
+	static Vector<StringName> get_method_argument_names(Variant::Type p_type, const StringName &p_method);
+	static Vector<Variant::Type> get_method_argument_types(Variant::Type p_type, const StringName &p_method);
+	static Vector<Variant> get_method_default_arguments(Variant::Type p_type, const StringName &p_method);
+	static Variant::Type get_method_return_type(Variant::Type p_type, const StringName &p_method, bool *r_has_return = nullptr);
+
+	// Builds a value of a type: the default with no argument, a copy or
+	// conversion with one (refused in strict mode when the types do not
+	// convert), a registered constructor with two to four.
+	static Variant construct(const Variant::Type p_type, const Variant **p_args, int p_argcount, CallError &r_error, bool p_strict = true);
+	static void get_constructor_list(Variant::Type p_type, List<MethodInfo> *p_list);
+
+	static void get_constants_for_type(Variant::Type p_type, List<StringName> *p_constants);
+	static bool has_constant(Variant::Type p_type, const StringName &p_value);
+	static Variant get_constant_value(Variant::Type p_type, const StringName &p_value, bool *r_valid = nullptr);
 
 	static String get_call_error_text(Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const Variant::CallError &ce);
 
