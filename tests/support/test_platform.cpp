@@ -2,7 +2,7 @@
 // thread and lock factories and the file and directory back-ends, registered
 // as the platform's core set-up does, then what core registration makes for
 // everyone (the pooled-array record pool, the global lock, the interned-name
-// table and the core names).
+// table, the core names and the built-in methods of the value types).
 // Static initialisation suffices: registering only stores function pointers,
 // and no engine thread exists yet.
 
@@ -12,6 +12,7 @@
 #include "core/os/mutex.h"
 #include "core/pool_vector.h"
 #include "core/string_name.h"
+#include "core/variant_call.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
 #include "drivers/unix/mutex_posix.h"
@@ -38,6 +39,7 @@ bool register_test_platform() {
 	_global_mutex = Mutex::create(true);
 	StringName::setup();
 	CoreStringNames::create();
+	register_variant_methods();
 	return true;
 }
 
