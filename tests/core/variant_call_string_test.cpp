@@ -262,3 +262,25 @@ TEST(VariantCallString, EveryRowIsConst) {
 	ASSERT_EQ(defaults.size(), 1);
 	EXPECT_TRUE(SameVariant(defaults[0], false));
 }
+
+// The percent and placeholder formatters read real values.
+TEST(VariantCallString, FormattersOverValues) {
+	Array values;
+	values.push_back(5);
+	values.push_back("x");
+	values.push_back(2.5);
+	bool error = true;
+	EXPECT_EQ(utf8(String("%d-%s-%.1f").sprintf(values, &error)), "5-x-2.5");
+	EXPECT_FALSE(error);
+
+	EXPECT_EQ(utf8(String("%s %s %s %s").sprintf(values, &error)), "not enough arguments for format string");
+	EXPECT_TRUE(error);
+
+	// Pairs of key and value in an array name their placeholders.
+	Array pairs;
+	Array pair;
+	pair.push_back("who");
+	pair.push_back("world");
+	pairs.push_back(pair);
+	EXPECT_EQ(utf8(String("hello {who}").format(pairs)), "hello world");
+}
