@@ -67,6 +67,26 @@ class CowData {
 		return (uint64_t)p_elements * sizeof(T) <= MAX_ALLOC_BYTES;
 	}
 
+	// Adds one element without touching the allocator when the block is ours
+	// alone and its rounded size has room: the fast path of appending.
+	// False when the caller must resize instead.
+	_FORCE_INLINE_ bool _grow_in_place() {
+		if (!_ptr || atomic_load(_get_refcount()) != 1) {
+			return false;
+		}
+		uint32_t count = *_get_size();
+		// The allocator keeps the block's (rounded) size in the header.
+		uint64_t capacity = *(reinterpret_cast<uint64_t *>(_ptr) - 2);
+		if ((uint64_t)(count + 1) * sizeof(T) > capacity) {
+			return false;
+		}
+		if (!std::is_trivially_constructible<T>::value) {
+			memnew_placement(&_ptr[count], T);
+		}
+		*_get_size() = count + 1;
+		return true;
+	}
+
 	void _unref(void *p_data);
 	void _ref(const CowData *p_from);
 	void _ref(const CowData &p_from);
@@ -238,6 +258,8 @@ Error CowData<T>::resize(int p_size) {
 	}
 
 	// Never ask for a block whose rounded size would not fit in 32 bits.
+	// The block only changes when its rounded size does; the size in its
+	// header is that rounded size either way.
 	FAIL_IF_V(!_fits(p_size), ERR_OUT_OF_MEMORY);
 
 	if (!_copy_on_write()) {
@@ -253,7 +275,7 @@ Error CowData<T>::resize(int p_size) {
 			*(ptr - 2) = 1; // Reference count.
 			*(ptr - 1) = 0; // Element count.
 			_ptr = (T *)ptr;
-		} else {
+		} else if (alloc_size != _get_alloc_size(current_size)) {
 			void *_ptrnew = Memory::realloc_static(_ptr, alloc_size, true);
 			FAIL_IF_V(!_ptrnew, ERR_OUT_OF_MEMORY);
 			_ptr = (T *)_ptrnew;
@@ -277,9 +299,11 @@ Error CowData<T>::resize(int p_size) {
 		// The removed elements are gone whether or not the block shrinks.
 		*_get_size() = p_size;
 
-		void *_ptrnew = Memory::realloc_static(_ptr, alloc_size, true);
-		FAIL_IF_V(!_ptrnew, ERR_OUT_OF_MEMORY);
-		_ptr = (T *)_ptrnew;
+		if (alloc_size != _get_alloc_size(current_size)) {
+			void *_ptrnew = Memory::realloc_static(_ptr, alloc_size, true);
+			FAIL_IF_V(!_ptrnew, ERR_OUT_OF_MEMORY);
+			_ptr = (T *)_ptrnew;
+		}
 	}
 
 	return OK;

@@ -53,6 +53,15 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 
 #define FUNCTION_STR __func__
 
+// What every passed check does. The flag is written only when set, so that
+// checks on hot paths in many threads do not all store to one shared line.
+#define _ERR_PASSED()                         \
+	do {                                      \
+		if (unlikely(_err_error_exists)) {    \
+			_err_error_exists = false;        \
+		}                                     \
+	} while (0)
+
 // Both sides are compared in their own types, then widened to 64 bits for the report.
 #define _ERR_INDEX_OUT(m_index, m_size) ((m_index) < 0 || (m_index) >= (m_size))
 
@@ -62,7 +71,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_index, m_size, _MKSTR(m_index), _MKSTR(m_size)); \
 			return;                                                                                                     \
 		}                                                                                                               \
-		_err_error_exists = false;                                                                                      \
+		_ERR_PASSED();                                                                                         \
 	} while (0)
 
 #define FAIL_INDEX_V(m_index, m_size, m_retval)                                                                         \
@@ -71,7 +80,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_index, m_size, _MKSTR(m_index), _MKSTR(m_size)); \
 			return m_retval;                                                                                            \
 		}                                                                                                               \
-		_err_error_exists = false;                                                                                      \
+		_ERR_PASSED();                                                                                         \
 	} while (0)
 
 #define FATAL_INDEX(m_index, m_size)                                                                                          \
@@ -80,7 +89,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, m_index, m_size, _MKSTR(m_index), _MKSTR(m_size), true); \
 			GENERATE_TRAP();                                                                                                  \
 		}                                                                                                                     \
-		_err_error_exists = false;                                                                                            \
+		_ERR_PASSED();                                                                                               \
 	} while (0)
 
 #define FAIL_NULL(m_param)                                                                                         \
@@ -89,7 +98,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Parameter ' " _MKSTR(m_param) " ' is null."); \
 			return;                                                                                                \
 		}                                                                                                          \
-		_err_error_exists = false;                                                                                 \
+		_ERR_PASSED();                                                                                    \
 	} while (0)
 
 #define FAIL_NULL_V(m_param, m_retval)                                                                             \
@@ -98,7 +107,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Parameter ' " _MKSTR(m_param) " ' is null."); \
 			return m_retval;                                                                                       \
 		}                                                                                                          \
-		_err_error_exists = false;                                                                                 \
+		_ERR_PASSED();                                                                                    \
 	} while (0)
 
 #define FAIL_IF(m_cond)                                                                                          \
@@ -107,7 +116,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition ' " _MKSTR(m_cond) " ' is true."); \
 			return;                                                                                              \
 		}                                                                                                        \
-		_err_error_exists = false;                                                                               \
+		_ERR_PASSED();                                                                                  \
 	} while (0)
 
 #define FAIL_IF_V(m_cond, m_retval)                                                                                                          \
@@ -116,7 +125,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition ' " _MKSTR(m_cond) " ' is true. returned: " _MKSTR(m_retval)); \
 			return m_retval;                                                                                                                 \
 		}                                                                                                                                    \
-		_err_error_exists = false;                                                                                                           \
+		_ERR_PASSED();                                                                                                              \
 	} while (0)
 
 // Inside a loop: skips to the next round.
@@ -125,7 +134,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition ' " _MKSTR(m_cond) " ' is true. Continuing..:"); \
 		continue;                                                                                                              \
 	} else                                                                                                                     \
-		_err_error_exists = false
+		_ERR_PASSED()
 
 // Inside a loop: leaves it.
 #define BREAK_IF(m_cond)                                                                                                     \
@@ -133,7 +142,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition ' " _MKSTR(m_cond) " ' is true. Breaking..:"); \
 		break;                                                                                                               \
 	} else                                                                                                                   \
-		_err_error_exists = false
+		_ERR_PASSED()
 
 #define FATAL_IF(m_cond)                                                                                                \
 	do {                                                                                                                \
@@ -141,7 +150,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "FATAL: Condition ' " _MKSTR(m_cond) " ' is true."); \
 			GENERATE_TRAP();                                                                                            \
 		}                                                                                                               \
-		_err_error_exists = false;                                                                                      \
+		_ERR_PASSED();                                                                                         \
 	} while (0)
 
 #define FAIL_NOW()                                                                     \
@@ -166,13 +175,13 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 #define REPORT_ERROR(m_text)                                          \
 	do {                                                              \
 		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, m_text); \
-		_err_error_exists = false;                                    \
+		_ERR_PASSED();                                       \
 	} while (0)
 
 #define REPORT_WARNING(m_text)                                                             \
 	do {                                                                                   \
 		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, m_text, ERR_HANDLER_WARNING); \
-		_err_error_exists = false;                                                         \
+		_ERR_PASSED();                                                            \
 	} while (0)
 
 // Once per place of use. The flag is not guarded: two threads arriving

@@ -211,7 +211,7 @@ String &String::operator+=(const CharType *p_str) {
 
 String &String::operator+=(CharType p_char) {
 	int from = length();
-	if (resize(from + 2) != OK) {
+	if (!(size() == from + 1 && _cowdata._grow_in_place()) && resize(from + 2) != OK) {
 		return *this;
 	}
 	CharType *dst = _cowdata._get_data();

@@ -116,8 +116,10 @@ bool Vector<T>::push_back(const T &p_elem) {
 		T copy = p_elem;
 		return push_back(copy);
 	}
-	Error err = resize(size() + 1);
-	FAIL_IF_V(err, true);
+	if (!_cowdata._grow_in_place()) {
+		Error err = resize(size() + 1);
+		FAIL_IF_V(err, true);
+	}
 	_cowdata._get_data()[size() - 1] = p_elem;
 	return false;
 }
