@@ -1,6 +1,7 @@
 #include "core/io/xml_parser.h"
 
 #include "core/class_db.h"
+#include "core/os/file_access.h"
 #include "core/os/memory.h"
 
 #include <cstring>
@@ -358,6 +359,33 @@ void XMLParser::_take_document(char *p_data, uint64_t p_length) {
 	P = data;
 }
 
+Error XMLParser::open(const String &p_path) {
+	Error err;
+	FileAccess *file = FileAccess::open(p_path, FileAccess::READ, &err);
+	FAIL_IF_V(err != OK, err);
+
+	// Named as in the report; the document's own length changes only once
+	// the whole file is in.
+	const uint64_t length = file->get_len();
+	if (length < 1) {
+		memdelete(file);
+		FAIL_IF_V(length < 1, ERR_FILE_CORRUPT);
+	}
+
+	char *doc = static_cast<char *>(Memory::alloc_static(size_t(length) + 1));
+	if (!doc) {
+		memdelete(file);
+		FAIL_NULL_V(doc, ERR_OUT_OF_MEMORY);
+	}
+	int got = file->get_buffer((uint8_t *)doc, int(length));
+	memdelete(file);
+	// A file that shrank while being read keeps what could be read.
+	uint64_t read = got > 0 ? uint64_t(got) : 0;
+	doc[read] = 0;
+	_take_document(doc, read);
+	return OK;
+}
+
 Error XMLParser::open_buffer(const Vector<uint8_t> &p_buffer) {
 	FAIL_IF_V(p_buffer.size() == 0, ERR_INVALID_DATA);
 	char *copy = static_cast<char *>(Memory::alloc_static(size_t(p_buffer.size()) + 1));
@@ -396,6 +424,7 @@ void XMLParser::_bind_methods() {
 	ClassDB::bind_method("get_current_line", &XMLParser::get_current_line);
 	ClassDB::bind_method("skip_section", &XMLParser::skip_section);
 	ClassDB::bind_method("seek", &XMLParser::seek);
+	ClassDB::bind_method("open", &XMLParser::open);
 	ClassDB::bind_method("open_buffer", &XMLParser::open_buffer);
 
 	BIND_ENUM_CONSTANT(NODE_NONE);

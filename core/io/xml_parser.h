@@ -79,6 +79,8 @@ public:
 	void skip_section();
 	Error seek(uint64_t p_pos);
 
+	// Loads a whole file; a failed open keeps any document held before.
+	Error open(const String &p_path);
 	Error open_buffer(const Vector<uint8_t> &p_buffer);
 
 	void close();

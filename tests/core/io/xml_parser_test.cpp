@@ -1,6 +1,7 @@
 #include "core/io/xml_parser.h"
 
 #include "core/class_db.h"
+#include "core/os/file_access.h"
 
 #include "io_object_env.h"
 #include "support/test_os.h"
@@ -242,6 +243,37 @@ TEST(XMLParser, ScriptsReachItThroughTheRegistry) {
 	EXPECT_EQ(String(parser.call("get_attribute_value", 0)), String("v"));
 	EXPECT_TRUE(bool(parser.call("is_empty")));
 	EXPECT_EQ(int(parser.call("read")), int(ERR_FILE_EOF));
+}
+
+} // namespace
+
+namespace {
+
+TEST(XMLParser, OpensFiles) {
+	tandu_test::TempDir dir;
+	String doc = String::utf8(dir.write("doc.xml", "<a x='1'>t</a>").c_str());
+	String empty = String::utf8(dir.write("empty.xml", "").c_str());
+
+	Ref<XMLParser> p = memnew(XMLParser);
+	ASSERT_EQ(p->open(doc), OK);
+	ASSERT_EQ(p->read(), OK);
+	EXPECT_EQ(describe(*p.ptr()), "element a x=1");
+
+	// Failed opens keep the document held before.
+	EXPECT_REPORT(EXPECT_EQ(p->open(empty), ERR_FILE_CORRUPT), "Condition ' length < 1 ' is true. returned: ERR_FILE_CORRUPT");
+	EXPECT_REPORT(EXPECT_EQ(p->open(String::utf8(dir.file("missing.xml").c_str())), ERR_FILE_CANT_OPEN), "Condition ' err != OK ' is true. returned: err");
+	ASSERT_EQ(p->read(), OK);
+	EXPECT_EQ(describe(*p.ptr()), "text t");
+
+	// The real configuration file of the system's fonts, read through the file layer.
+	if (FileAccess::exists("/etc/fonts/fonts.conf")) {
+		ASSERT_EQ(p->open("/etc/fonts/fonts.conf"), OK);
+		int nodes = 0;
+		while (p->read() == OK) {
+			nodes++;
+		}
+		EXPECT_GT(nodes, 10);
+	}
 }
 
 } // namespace
