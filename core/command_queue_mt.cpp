@@ -87,6 +87,12 @@ bool CommandQueueMT::dealloc_one() {
 		}
 		uint32_t header = *(uint32_t *)&command_buffer[dealloc_ptr];
 		if (header == 0) {
+			// A wrap marker the reader has not passed yet is still needed:
+			// reclaiming past it would let the writer, now ahead of the
+			// reclaimer, write over it.
+			if (dealloc_ptr == read_ptr) {
+				return false;
+			}
 			dealloc_ptr = 0;
 			continue;
 		}

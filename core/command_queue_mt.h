@@ -27,9 +27,12 @@ class Semaphore;
 // producers when they run out of room, and waiting producers share a few
 // semaphores made once.
 class CommandQueueMT {
+public:
 	// Room for a frame's worth of server calls; a producer that finds it full
 	// sleeps until the consumer has caught up.
 	static const uint32_t COMMAND_MEM_SIZE = 256 * 1024;
+
+private:
 	// Producers waiting for a result at the same time; more wait their turn.
 	static const int SYNC_SEMAPHORES = 8;
 	// Every record starts at a multiple of this, after a header of this size.

@@ -38,6 +38,8 @@ struct Server {
 
 	void record(int p_value) { calls.push_back(p_value); }
 	void record_counted(const Counted &p_value) { calls.push_back(p_value.value); }
+	template <class B>
+	void record_big(const B &p_value) { calls.push_back(p_value.id); }
 	void set_text(const std::string &p_text, int p_repeat) {
 		text.clear();
 		for (int i = 0; i < p_repeat; i++) {
@@ -203,6 +205,59 @@ TEST(CommandQueueMT, FullBufferMakesTheProducerWaitAndRecordsWrap) {
 		ASSERT_EQ(server.calls[i], i);
 	}
 	EXPECT_EQ(Counted::live, 0);
+}
+
+// Commands a quarter of the ring in size: four fill it, the fifth wraps.
+struct QuarterRing {
+	int id = 0;
+	char payload[CommandQueueMT::COMMAND_MEM_SIZE / 4 - 96] = {};
+};
+
+TEST(CommandQueueMT, ReclaimingNeverPassesAnUnreadWrapMarker) {
+	// Four records fill the ring and run; four more wrap to its start while
+	// the wrap marker at the old end is still unread. Reclaiming must stop at
+	// that marker: passing it made the writer think the ring's end was free
+	// and write over the marker, so the reader ran garbage or looped.
+	CommandQueueMT queue(false);
+	Server server;
+	for (int i = 0; i < 4; i++) {
+		QuarterRing big;
+		big.id = i;
+		queue.push(&server, &Server::record_big<QuarterRing>, big);
+	}
+	queue.flush_all();
+
+	std::atomic<bool> done(false);
+	struct Producer {
+		CommandQueueMT *queue;
+		Server *server;
+		std::atomic<bool> *done;
+	} producer = { &queue, &server, &done };
+	Thread *t = Thread::create([](void *p_user) {
+		Producer *p = static_cast<Producer *>(p_user);
+		for (int i = 4; i < 8; i++) {
+			QuarterRing big;
+			big.id = i;
+			p->queue->push(p->server, &Server::record_big<QuarterRing>, big);
+		}
+		*p->done = true;
+	},
+			&producer);
+	ASSERT_NE(t, nullptr);
+	// Let the producer run into the full ring before anything is read.
+	std::this_thread::sleep_for(std::chrono::milliseconds(30));
+	while (!done) {
+		queue.flush_all();
+		std::this_thread::yield();
+	}
+	queue.flush_all();
+	Thread::wait_to_finish(t);
+	memdelete(t);
+
+	ASSERT_EQ(server.calls.size(), 8u);
+	for (int i = 0; i < 8; i++) {
+		EXPECT_EQ(server.calls[i], i);
+	}
 }
 
 TEST(CommandQueueMT, MoreWaitersThanSemaphoresAllGetTheirResults) {
