@@ -27,10 +27,7 @@ struct VariantInternal {
 };
 
 // The doors from values into the object model's dynamic interface (calls, properties,
-// keyed access, property lists, the attached script). Variant reaches objects only
-// through these, so that it builds and behaves soundly while that interface is still
-// joining the object model: an object without it answers like one that has no such
-// method or property.
+// keyed access, property lists, the attached script), all in one place.
 struct VariantObjectAccess {
 	static Variant call(Object *p_obj, const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	static bool has_method(const Object *p_obj, const StringName &p_method);
