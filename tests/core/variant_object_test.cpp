@@ -1,5 +1,6 @@
 #include "core/class_db.h"
 #include "core/reference.h"
+#include "core/script_language.h"
 #include "core/variant.h"
 
 #include "support/test_os.h"
@@ -247,5 +248,38 @@ TEST(VariantObject, CustomSort) {
 	// A method the object lacks answers false and reports nothing of its own.
 	EXPECT_NO_REPORT(a.sort_custom(o, StringName("absent")));
 	EXPECT_EQ(a.size(), 20);
+	memdelete(o);
+}
+
+namespace {
+
+class VariantTestScript : public Script {
+	TDCLASS(VariantTestScript, Script);
+
+public:
+	bool can_instance() const override { return false; }
+	ScriptInstance *instance_create(Object *p_this) override { return nullptr; }
+	bool has_script_signal(const StringName &p_signal) const override { return false; }
+	void get_script_signal_list(List<MethodInfo> *r_signals) const override {}
+};
+
+} // namespace
+
+// A script loaded from a resource file is named by its file; one with another path is not.
+TEST(VariantObject, CallErrorTextNamesTheScriptFile) {
+	Object *o = memnew(Object);
+	Ref<VariantTestScript> script = memnew(VariantTestScript);
+	o->set_script(script.get_ref_ptr());
+	Variant::CallError ce;
+	ce.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+
+	script->set_path("res://actors/player.tu");
+	EXPECT_EQ(utf8(Variant::get_call_error_text(o, StringName("jump"), nullptr, 0, ce)), "'Object(player.tu)::jump': Method not found.");
+	script->set_path("res://scene.tscn::3");
+	EXPECT_EQ(utf8(Variant::get_call_error_text(o, StringName("jump"), nullptr, 0, ce)), "'Object::jump': Method not found.");
+	script->set_path("");
+	EXPECT_EQ(utf8(Variant::get_call_error_text(o, StringName("jump"), nullptr, 0, ce)), "'Object::jump': Method not found.");
+
+	o->set_script(RefPtr());
 	memdelete(o);
 }
