@@ -187,6 +187,10 @@ void FileAccessCompressed::close() {
 		f->seek_end(0);
 		f->store_buffer((const uint8_t *)m.get_data(), 4);
 
+		Error err = f->get_error();
+		if (err != OK && err != ERR_FILE_EOF) {
+			REPORT_ERROR("Writing a compressed file failed: its content is incomplete.");
+		}
 		buffer.clear();
 	} else {
 		comp_buffer.clear();
@@ -194,6 +198,8 @@ void FileAccessCompressed::close() {
 		read_blocks.clear();
 	}
 
+	// Closing the base file reports its own failures (a full disk, a failed
+	// final move).
 	memdelete(f);
 	f = nullptr;
 	writing = false;
