@@ -17,7 +17,7 @@ bool VariantRecursion::enter() {
 	}
 	if (depth >= MAX_DEPTH) {
 		exceeded = true;
-		REPORT_ERROR("Arrays and dictionaries nest deeper than 256 levels (a collection that holds itself?): the walk stops there.");
+		REPORT_ERROR("Arrays and dictionaries nest deeper than " + itos(MAX_DEPTH) + " levels (a collection that holds itself?): the walk stops there.");
 		return false;
 	}
 	depth++;
