@@ -1,8 +1,1382 @@
 #include "core/variant_parser.h"
 
-#include "core/variant.h"
+#include "core/class_db.h"
+#include "core/io/resource_loader.h"
+#include "core/os/file_access.h"
+#include "core/os/input_event.h"
+#include "core/os/keyboard.h"
+#include "core/reference.h"
+#include "core/resource.h"
+#include "core/string_buffer.h"
 
-Error VariantWriter::write_to_string(const Variant &p_variant, String &r_string, EncodeResourceFunc p_encode_res_func, void *p_encode_res_ud) {
-	r_string = String();
-	return ERR_UNAVAILABLE;
+const char *VariantParser::tk_name[TK_MAX] = {
+	"'{'",
+	"'}'",
+	"'['",
+	"']'",
+	"'('",
+	"')'",
+	"identifier",
+	"string",
+	"number",
+	"color",
+	"':'",
+	"','",
+	"'.'",
+	"'='",
+	"EOF",
+	"ERROR",
+};
+
+CharType VariantParser::StreamFile::get_char() {
+	FAIL_NULL_V(file, 0);
+	return file->get_8();
+}
+
+bool VariantParser::StreamFile::is_eof() const {
+	// A stream without a file holds nothing.
+	return !file || file->eof_reached();
+}
+
+CharType VariantParser::StreamString::get_char() {
+	if (position >= text.length()) {
+		return 0;
+	}
+	return text[position++];
+}
+
+static inline bool _is_digit(CharType c) {
+	return c >= '0' && c <= '9';
+}
+
+static inline bool _is_hex_digit(CharType c) {
+	return _is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+static inline int _hex_value(CharType c) {
+	if (_is_digit(c)) {
+		return c - '0';
+	}
+	if (c >= 'a' && c <= 'f') {
+		return c - 'a' + 10;
+	}
+	return c - 'A' + 10;
+}
+
+static inline bool _is_ascii_letter(CharType c) {
+	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The end of the text: the source has signalled it, or delivered character 0.
+static inline bool _is_end(VariantParser::Stream *p_stream, CharType c) {
+	return c == 0 || p_stream->is_eof();
+}
+
+// The next raw character into r_c, the one put back first; false at the end
+// of the text. Every loop over raw characters stops there, so that a string
+// stream, which never signals its end, ends them all.
+static inline bool _read_raw(VariantParser::Stream *p_stream, CharType &r_c) {
+	if (p_stream->pushed_back) {
+		r_c = p_stream->pushed_back;
+		p_stream->pushed_back = 0;
+		return true;
+	}
+	r_c = p_stream->get_char();
+	return !_is_end(p_stream, r_c);
+}
+
+/*************************************************************************/
+/*  Tokenizer                                                            */
+/*************************************************************************/
+
+// The characters of a string literal, up to and including its closing quote
+// (the opening one is read). A file stream's literal is a run of UTF-8 bytes,
+// decoded at the end; a "\u" escape in one is stored as the UTF-8 bytes of its
+// code point, so that it stands for that character in both kinds of stream.
+static Error _read_string(VariantParser::Stream *p_stream, VariantParser::Token &r_token, int &r_line, String &r_err_str) {
+	const bool utf8 = p_stream->is_utf8();
+	String str;
+	while (true) {
+		CharType ch = p_stream->get_char();
+		if (ch == 0) {
+			r_err_str = "Unterminated String";
+			r_token.kind = VariantParser::TOKEN_ERROR;
+			return ERR_PARSE_ERROR;
+		}
+		if (ch == '"') {
+			break;
+		}
+		if (ch == '\\') {
+			CharType next = p_stream->get_char();
+			if (next == 0) {
+				r_err_str = "Unterminated String";
+				r_token.kind = VariantParser::TOKEN_ERROR;
+				return ERR_PARSE_ERROR;
+			}
+			CharType res = 0;
+			switch (next) {
+				case 'b':
+					res = 8;
+					break;
+				case 't':
+					res = 9;
+					break;
+				case 'n':
+					res = 10;
+					break;
+				case 'f':
+					res = 12;
+					break;
+				case 'r':
+					res = 13;
+					break;
+				case 'u': {
+					for (int j = 0; j < 4; j++) {
+						CharType c = p_stream->get_char();
+						if (c == 0) {
+							r_err_str = "Unterminated String";
+							r_token.kind = VariantParser::TOKEN_ERROR;
+							return ERR_PARSE_ERROR;
+						}
+						if (!_is_hex_digit(c)) {
+							r_err_str = "Malformed hex constant in string";
+							r_token.kind = VariantParser::TOKEN_ERROR;
+							return ERR_PARSE_ERROR;
+						}
+						res = (res << 4) | _hex_value(c);
+					}
+					if (res == 0) {
+						// A string cannot hold character 0: "\u0000" stands for nothing.
+						continue;
+					}
+					if (utf8 && res > 127) {
+						CharString bytes = String::chr(res).utf8();
+						for (int j = 0; j < bytes.length(); j++) {
+							str += (CharType)(uint8_t)bytes[j];
+						}
+						continue;
+					}
+				} break;
+				default:
+					res = next;
+					break;
+			}
+			str += res;
+		} else {
+			if (ch == '\n') {
+				r_line++;
+			}
+			str += ch;
+		}
+	}
+
+	if (utf8) {
+		// Each character is one byte of the file. Malformed UTF-8 leaves the
+		// literal as it was read, one character per byte.
+		CharString bytes;
+		bytes.resize(str.length() + 1);
+		char *w = bytes.ptrw();
+		for (int i = 0; i < str.length(); i++) {
+			w[i] = (char)(uint8_t)str[i];
+		}
+		w[str.length()] = 0;
+		String decoded;
+		if (!decoded.parse_utf8(bytes.get_data(), str.length())) {
+			str = decoded;
+		}
+	}
+
+	r_token.kind = VariantParser::TOKEN_STRING;
+	r_token.value = str;
+	return OK;
+}
+
+Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &r_line, String &r_err_str) {
+	while (true) {
+		CharType cchar;
+		if (p_stream->pushed_back) {
+			cchar = p_stream->pushed_back;
+			p_stream->pushed_back = 0;
+		} else {
+			cchar = p_stream->get_char();
+			if (p_stream->is_eof()) {
+				r_token.kind = TOKEN_EOF;
+				return OK;
+			}
+		}
+
+		switch (cchar) {
+			case '\n': {
+				r_line++;
+				continue;
+			}
+			case 0: {
+				r_token.kind = TOKEN_EOF;
+				return OK;
+			}
+			case '{': {
+				r_token.kind = TOKEN_BRACE_OPEN;
+				return OK;
+			}
+			case '}': {
+				r_token.kind = TOKEN_BRACE_CLOSE;
+				return OK;
+			}
+			case '[': {
+				r_token.kind = TOKEN_BRACKET_OPEN;
+				return OK;
+			}
+			case ']': {
+				r_token.kind = TOKEN_BRACKET_CLOSE;
+				return OK;
+			}
+			case '(': {
+				r_token.kind = TOKEN_PAREN_OPEN;
+				return OK;
+			}
+			case ')': {
+				r_token.kind = TOKEN_PAREN_CLOSE;
+				return OK;
+			}
+			case ':': {
+				r_token.kind = TOKEN_COLON;
+				return OK;
+			}
+			case ';': {
+				while (true) {
+					CharType ch = p_stream->get_char();
+					if (_is_end(p_stream, ch)) {
+						r_token.kind = TOKEN_EOF;
+						return OK;
+					}
+					if (ch == '\n') {
+						r_line++;
+						break;
+					}
+				}
+				continue;
+			}
+			case ',': {
+				r_token.kind = TOKEN_COMMA;
+				return OK;
+			}
+			case '.': {
+				r_token.kind = TOKEN_PERIOD;
+				return OK;
+			}
+			case '=': {
+				r_token.kind = TOKEN_EQUAL;
+				return OK;
+			}
+			case '#': {
+				StringBuffer<> color_str;
+				color_str.append('#');
+				while (true) {
+					CharType ch = p_stream->get_char();
+					if (p_stream->is_eof()) {
+						r_token.kind = TOKEN_EOF;
+						return OK;
+					}
+					if (_is_hex_digit(ch)) {
+						color_str.append(ch);
+					} else {
+						p_stream->pushed_back = ch;
+						break;
+					}
+				}
+				r_token.value = Color::html(color_str.as_string());
+				r_token.kind = TOKEN_COLOR;
+				return OK;
+			}
+			case '"': {
+				return _read_string(p_stream, r_token, r_line, r_err_str);
+			}
+			default: {
+				if (cchar <= 32) {
+					continue;
+				}
+
+				if (cchar == '-' || _is_digit(cchar)) {
+					// The sign and integer digits, then an optional fraction,
+					// then an optional exponent with one sign before its digits.
+					enum {
+						READING_INT,
+						READING_DEC,
+						READING_EXP,
+						READING_DONE
+					} reading = READING_INT;
+					bool is_float = false;
+					bool exp_sign = false;
+					bool exp_beg = false;
+
+					StringBuffer<> num;
+					CharType c = cchar;
+					if (c == '-') {
+						num.append('-');
+						c = p_stream->get_char();
+					}
+
+					while (true) {
+						switch (reading) {
+							case READING_INT: {
+								if (_is_digit(c)) {
+									// Stays.
+								} else if (c == '.') {
+									reading = READING_DEC;
+									is_float = true;
+								} else if (c == 'e') {
+									reading = READING_EXP;
+									is_float = true;
+								} else {
+									reading = READING_DONE;
+								}
+							} break;
+							case READING_DEC: {
+								if (_is_digit(c)) {
+									// Stays.
+								} else if (c == 'e') {
+									reading = READING_EXP;
+								} else {
+									reading = READING_DONE;
+								}
+							} break;
+							case READING_EXP: {
+								if (_is_digit(c)) {
+									exp_beg = true;
+								} else if ((c == '-' || c == '+') && !exp_sign && !exp_beg) {
+									exp_sign = true;
+								} else {
+									reading = READING_DONE;
+								}
+							} break;
+							case READING_DONE:
+								break;
+						}
+
+						if (reading == READING_DONE) {
+							break;
+						}
+						num.append(c);
+						c = p_stream->get_char();
+					}
+
+					p_stream->pushed_back = c;
+
+					r_token.kind = TOKEN_NUMBER;
+					if (is_float) {
+						r_token.value = num.as_double();
+					} else {
+						r_token.value = num.as_int();
+					}
+					return OK;
+				}
+
+				if (_is_ascii_letter(cchar) || cchar == '_') {
+					StringBuffer<> id;
+					bool first = true;
+					while (_is_ascii_letter(cchar) || cchar == '_' || (!first && _is_digit(cchar))) {
+						id.append(cchar);
+						cchar = p_stream->get_char();
+						first = false;
+					}
+					p_stream->pushed_back = cchar;
+
+					r_token.kind = TOKEN_IDENTIFIER;
+					r_token.value = id.as_string();
+					return OK;
+				}
+
+				r_err_str = "Unexpected character.";
+				r_token.kind = TOKEN_ERROR;
+				return ERR_PARSE_ERROR;
+			}
+		}
+	}
+}
+
+/*************************************************************************/
+/*  Values                                                               */
+/*************************************************************************/
+
+bool VariantParser::_enter(Stream *p_stream, String &r_err_str) {
+	if (p_stream->nesting >= MAX_NESTING) {
+		r_err_str = "Too many nested arrays, dictionaries and objects (more than " + itos(MAX_NESTING) + ")";
+		return false;
+	}
+	p_stream->nesting++;
+	return true;
+}
+
+template <class T>
+Error VariantParser::_parse_construct(Stream *p_stream, Vector<T> &r_construct, int &r_line, String &r_err_str) {
+	Token token;
+	get_token(p_stream, token, r_line, r_err_str);
+	if (token.kind != TOKEN_PAREN_OPEN) {
+		r_err_str = "Expected '(' in constructor";
+		return ERR_PARSE_ERROR;
+	}
+
+	bool first = true;
+	while (true) {
+		if (!first) {
+			get_token(p_stream, token, r_line, r_err_str);
+			if (token.kind == TOKEN_COMMA) {
+				// The next number follows.
+			} else if (token.kind == TOKEN_PAREN_CLOSE) {
+				break;
+			} else {
+				r_err_str = "Expected ',' or ')' in constructor";
+				return ERR_PARSE_ERROR;
+			}
+		}
+		get_token(p_stream, token, r_line, r_err_str);
+
+		if (first && token.kind == TOKEN_PAREN_CLOSE) {
+			break;
+		} else if (token.kind != TOKEN_NUMBER) {
+			r_err_str = "Expected float in constructor";
+			return ERR_PARSE_ERROR;
+		}
+
+		r_construct.push_back(token.value);
+		first = false;
+	}
+
+	return OK;
+}
+
+Error VariantParser::parse_value(Token &r_token, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser) {
+	switch (r_token.kind) {
+		case TOKEN_BRACE_OPEN: {
+			if (!_enter(p_stream, r_err_str)) {
+				return ERR_PARSE_ERROR;
+			}
+			Dictionary d;
+			Error err = _parse_dictionary(d, p_stream, r_line, r_err_str, p_res_parser);
+			p_stream->nesting--;
+			if (err) {
+				return err;
+			}
+			r_value = d;
+			return OK;
+		}
+		case TOKEN_BRACKET_OPEN: {
+			if (!_enter(p_stream, r_err_str)) {
+				return ERR_PARSE_ERROR;
+			}
+			Array a;
+			Error err = _parse_array(a, p_stream, r_line, r_err_str, p_res_parser);
+			p_stream->nesting--;
+			if (err) {
+				return err;
+			}
+			r_value = a;
+			return OK;
+		}
+		case TOKEN_IDENTIFIER: {
+			const String id = r_token.value;
+			return _parse_identifier(id, r_token, r_value, p_stream, r_line, r_err_str, p_res_parser);
+		}
+		case TOKEN_NUMBER:
+		case TOKEN_STRING:
+		case TOKEN_COLOR: {
+			r_value = r_token.value;
+			return OK;
+		}
+		default: {
+			r_err_str = "Expected value, got " + String(tk_name[r_token.kind]) + ".";
+			return ERR_PARSE_ERROR;
+		}
+	}
+}
+
+// Copies a number list into a pool array, p_stride numbers per element
+// (numbers left over at the end are ignored). False, with the error text
+// set, when the record pool has no room for the array.
+template <class T, class E, class F>
+static bool _fill_pool(const Vector<E> &p_numbers, int p_stride, PoolVector<T> &r_pool, String &r_err_str, F p_make) {
+	const int len = p_numbers.size() / p_stride;
+	if (len == 0) {
+		return true;
+	}
+	if (r_pool.resize(len) != OK) {
+		r_err_str = "Out of memory for a pool array of " + itos(len) + " elements";
+		return false;
+	}
+	typename PoolVector<T>::Write w = r_pool.write();
+	const E *src = p_numbers.ptr();
+	for (int i = 0; i < len; i++) {
+		w[i] = p_make(src + i * p_stride);
+	}
+	return true;
+}
+
+Error VariantParser::_parse_identifier(const String &p_id, Token &r_token, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser) {
+	if (p_id == "true") {
+		r_value = true;
+		return OK;
+	}
+	if (p_id == "false") {
+		r_value = false;
+		return OK;
+	}
+	if (p_id == "null" || p_id == "nil") {
+		r_value = Variant();
+		return OK;
+	}
+
+	// The fixed-size math forms: a list of exactly p_count numbers.
+	Vector<float> args;
+	auto read_reals = [&](int p_count) -> Error {
+		Error err = _parse_construct<float>(p_stream, args, r_line, r_err_str);
+		if (err) {
+			return err;
+		}
+		if (args.size() != p_count) {
+			r_err_str = "Expected " + itos(p_count) + " arguments for constructor";
+			return ERR_PARSE_ERROR;
+		}
+		return OK;
+	};
+
+	if (p_id == "Vector2") {
+		Error err = read_reals(2);
+		if (err == OK) {
+			r_value = Vector2(args[0], args[1]);
+		}
+		return err;
+	}
+	if (p_id == "Rect2") {
+		Error err = read_reals(4);
+		if (err == OK) {
+			r_value = Rect2(args[0], args[1], args[2], args[3]);
+		}
+		return err;
+	}
+	if (p_id == "Vector3") {
+		Error err = read_reals(3);
+		if (err == OK) {
+			r_value = Vector3(args[0], args[1], args[2]);
+		}
+		return err;
+	}
+	if (p_id == "Transform2D" || p_id == "Matrix32") {
+		Error err = read_reals(6);
+		if (err == OK) {
+			r_value = Transform2D(args[0], args[1], args[2], args[3], args[4], args[5]);
+		}
+		return err;
+	}
+	if (p_id == "Plane") {
+		Error err = read_reals(4);
+		if (err == OK) {
+			r_value = Plane(args[0], args[1], args[2], args[3]);
+		}
+		return err;
+	}
+	if (p_id == "Quat") {
+		Error err = read_reals(4);
+		if (err == OK) {
+			r_value = Quat(args[0], args[1], args[2], args[3]);
+		}
+		return err;
+	}
+	if (p_id == "AABB" || p_id == "Rect3") {
+		Error err = read_reals(6);
+		if (err == OK) {
+			r_value = ::AABB(Vector3(args[0], args[1], args[2]), Vector3(args[3], args[4], args[5]));
+		}
+		return err;
+	}
+	if (p_id == "Basis" || p_id == "Matrix3") {
+		Error err = read_reals(9);
+		if (err == OK) {
+			r_value = Basis(args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7], args[8]);
+		}
+		return err;
+	}
+	if (p_id == "Transform") {
+		Error err = read_reals(12);
+		if (err == OK) {
+			r_value = Transform(Basis(args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7], args[8]), Vector3(args[9], args[10], args[11]));
+		}
+		return err;
+	}
+	if (p_id == "Color") {
+		Error err = read_reals(4);
+		if (err == OK) {
+			r_value = Color(args[0], args[1], args[2], args[3]);
+		}
+		return err;
+	}
+
+	if (p_id == "NodePath") {
+		get_token(p_stream, r_token, r_line, r_err_str);
+		if (r_token.kind != TOKEN_PAREN_OPEN) {
+			r_err_str = "Expected '('";
+			return ERR_PARSE_ERROR;
+		}
+		get_token(p_stream, r_token, r_line, r_err_str);
+		if (r_token.kind != TOKEN_STRING) {
+			r_err_str = "Expected string as argument for NodePath()";
+			return ERR_PARSE_ERROR;
+		}
+		r_value = NodePath(String(r_token.value));
+		get_token(p_stream, r_token, r_line, r_err_str);
+		if (r_token.kind != TOKEN_PAREN_CLOSE) {
+			r_err_str = "Expected ')'";
+			return ERR_PARSE_ERROR;
+		}
+		return OK;
+	}
+
+	if (p_id == "RID") {
+		// Written forms carry no RID; an old one reads as its number.
+		get_token(p_stream, r_token, r_line, r_err_str);
+		if (r_token.kind != TOKEN_PAREN_OPEN) {
+			r_err_str = "Expected '('";
+			return ERR_PARSE_ERROR;
+		}
+		get_token(p_stream, r_token, r_line, r_err_str);
+		if (r_token.kind != TOKEN_NUMBER) {
+			r_err_str = "Expected number as argument";
+			return ERR_PARSE_ERROR;
+		}
+		r_value = r_token.value;
+		get_token(p_stream, r_token, r_line, r_err_str);
+		if (r_token.kind != TOKEN_PAREN_CLOSE) {
+			r_err_str = "Expected ')'";
+			return ERR_PARSE_ERROR;
+		}
+		return OK;
+	}
+
+	if (p_id == "Object") {
+		if (!_enter(p_stream, r_err_str)) {
+			return ERR_PARSE_ERROR;
+		}
+		Error err = _parse_object(r_value, p_stream, r_line, r_err_str, p_res_parser);
+		p_stream->nesting--;
+		return err;
+	}
+
+	if (p_id == "Resource" || p_id == "SubResource" || p_id == "ExtResource") {
+		return _parse_resource(p_id, r_value, p_stream, r_line, r_err_str, p_res_parser);
+	}
+
+	if (p_id == "InputEvent") {
+		return _parse_input_event(r_value, p_stream, r_line, r_err_str);
+	}
+
+	if (p_id == "PoolByteArray" || p_id == "ByteArray") {
+		Vector<uint8_t> numbers;
+		Error err = _parse_construct<uint8_t>(p_stream, numbers, r_line, r_err_str);
+		if (err) {
+			return err;
+		}
+		PoolVector<uint8_t> arr;
+		if (!_fill_pool(numbers, 1, arr, r_err_str, [](const uint8_t *p) { return p[0]; })) {
+			return ERR_OUT_OF_MEMORY;
+		}
+		r_value = arr;
+		return OK;
+	}
+	if (p_id == "PoolIntArray" || p_id == "IntArray") {
+		Vector<int32_t> numbers;
+		Error err = _parse_construct<int32_t>(p_stream, numbers, r_line, r_err_str);
+		if (err) {
+			return err;
+		}
+		PoolVector<int> arr;
+		if (!_fill_pool(numbers, 1, arr, r_err_str, [](const int32_t *p) { return (int)p[0]; })) {
+			return ERR_OUT_OF_MEMORY;
+		}
+		r_value = arr;
+		return OK;
+	}
+	if (p_id == "PoolRealArray" || p_id == "FloatArray") {
+		Vector<float> numbers;
+		Error err = _parse_construct<float>(p_stream, numbers, r_line, r_err_str);
+		if (err) {
+			return err;
+		}
+		PoolVector<real_t> arr;
+		if (!_fill_pool(numbers, 1, arr, r_err_str, [](const float *p) { return (real_t)p[0]; })) {
+			return ERR_OUT_OF_MEMORY;
+		}
+		r_value = arr;
+		return OK;
+	}
+	if (p_id == "PoolStringArray" || p_id == "StringArray") {
+		get_token(p_stream, r_token, r_line, r_err_str);
+		if (r_token.kind != TOKEN_PAREN_OPEN) {
+			r_err_str = "Expected '('";
+			return ERR_PARSE_ERROR;
+		}
+
+		Vector<String> cs;
+		bool first = true;
+		while (true) {
+			if (!first) {
+				get_token(p_stream, r_token, r_line, r_err_str);
+				if (r_token.kind == TOKEN_COMMA) {
+					// The next string follows.
+				} else if (r_token.kind == TOKEN_PAREN_CLOSE) {
+					break;
+				} else {
+					r_err_str = "Expected ',' or ')'";
+					return ERR_PARSE_ERROR;
+				}
+			}
+			get_token(p_stream, r_token, r_line, r_err_str);
+
+			if (r_token.kind == TOKEN_PAREN_CLOSE) {
+				break;
+			} else if (r_token.kind != TOKEN_STRING) {
+				r_err_str = "Expected string";
+				return ERR_PARSE_ERROR;
+			}
+
+			first = false;
+			cs.push_back(r_token.value);
+		}
+
+		PoolVector<String> arr;
+		if (!_fill_pool(cs, 1, arr, r_err_str, [](const String *p) { return p[0]; })) {
+			return ERR_OUT_OF_MEMORY;
+		}
+		r_value = arr;
+		return OK;
+	}
+	if (p_id == "PoolVector2Array" || p_id == "Vector2Array") {
+		Error err = _parse_construct<float>(p_stream, args, r_line, r_err_str);
+		if (err) {
+			return err;
+		}
+		PoolVector<Vector2> arr;
+		if (!_fill_pool(args, 2, arr, r_err_str, [](const float *p) { return Vector2(p[0], p[1]); })) {
+			return ERR_OUT_OF_MEMORY;
+		}
+		r_value = arr;
+		return OK;
+	}
+	if (p_id == "PoolVector3Array" || p_id == "Vector3Array") {
+		Error err = _parse_construct<float>(p_stream, args, r_line, r_err_str);
+		if (err) {
+			return err;
+		}
+		PoolVector<Vector3> arr;
+		if (!_fill_pool(args, 3, arr, r_err_str, [](const float *p) { return Vector3(p[0], p[1], p[2]); })) {
+			return ERR_OUT_OF_MEMORY;
+		}
+		r_value = arr;
+		return OK;
+	}
+	if (p_id == "PoolColorArray" || p_id == "ColorArray") {
+		Error err = _parse_construct<float>(p_stream, args, r_line, r_err_str);
+		if (err) {
+			return err;
+		}
+		PoolVector<Color> arr;
+		if (!_fill_pool(args, 4, arr, r_err_str, [](const float *p) { return Color(p[0], p[1], p[2], p[3]); })) {
+			return ERR_OUT_OF_MEMORY;
+		}
+		r_value = arr;
+		return OK;
+	}
+
+	r_err_str = "Unexpected identifier: '" + p_id + "'.";
+	return ERR_PARSE_ERROR;
+}
+
+Error VariantParser::_parse_object(Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser) {
+	Token token;
+	get_token(p_stream, token, r_line, r_err_str);
+	if (token.kind != TOKEN_PAREN_OPEN) {
+		r_err_str = "Expected '('";
+		return ERR_PARSE_ERROR;
+	}
+
+	get_token(p_stream, token, r_line, r_err_str);
+	if (token.kind != TOKEN_IDENTIFIER) {
+		r_err_str = "Expected identifier with type of object";
+		return ERR_PARSE_ERROR;
+	}
+
+	const String type = token.value;
+	Object *obj = ClassDB::instance(type);
+	if (!obj) {
+		r_err_str = "Can't instance Object() of type: " + type;
+		return ERR_PARSE_ERROR;
+	}
+
+	// A counted object is held by a handle from here on, and anything else
+	// is deleted below when the form fails: a form that fails part-way
+	// leaves nothing behind.
+	REF ref = REF(Object::cast_to<Reference>(obj));
+
+	Error err = OK;
+	get_token(p_stream, token, r_line, r_err_str);
+	if (token.kind != TOKEN_COMMA) {
+		r_err_str = "Expected ',' after object type";
+		err = ERR_PARSE_ERROR;
+	}
+
+	bool at_key = true;
+	bool need_comma = false;
+	StringName key;
+	while (err == OK) {
+		if (p_stream->is_eof()) {
+			r_err_str = "Unexpected End of File while parsing Object()";
+			err = ERR_FILE_CORRUPT;
+			break;
+		}
+
+		if (at_key) {
+			err = get_token(p_stream, token, r_line, r_err_str);
+			if (err != OK) {
+				break;
+			}
+
+			if (token.kind == TOKEN_PAREN_CLOSE) {
+				break;
+			}
+
+			if (need_comma) {
+				if (token.kind != TOKEN_COMMA) {
+					r_err_str = "Expected '}' or ','";
+					err = ERR_PARSE_ERROR;
+				} else {
+					need_comma = false;
+				}
+				continue;
+			}
+
+			if (token.kind != TOKEN_STRING) {
+				r_err_str = "Expected property name as string";
+				err = ERR_PARSE_ERROR;
+				break;
+			}
+
+			key = String(token.value);
+
+			get_token(p_stream, token, r_line, r_err_str);
+			if (token.kind != TOKEN_COLON) {
+				r_err_str = "Expected ':'";
+				err = ERR_PARSE_ERROR;
+				break;
+			}
+			at_key = false;
+		} else {
+			err = get_token(p_stream, token, r_line, r_err_str);
+			if (err != OK) {
+				break;
+			}
+
+			Variant v;
+			err = parse_value(token, v, p_stream, r_line, r_err_str, p_res_parser);
+			if (err) {
+				break;
+			}
+			obj->set(key, v);
+			need_comma = true;
+			at_key = true;
+		}
+	}
+
+	if (err != OK) {
+		if (ref.is_null()) {
+			memdelete(obj);
+		}
+		return err;
+	}
+
+	if (ref.is_valid()) {
+		r_value = ref;
+	} else {
+		r_value = obj;
+	}
+	return OK;
+}
+
+Error VariantParser::_parse_resource(const String &p_id, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser) {
+	Token token;
+	get_token(p_stream, token, r_line, r_err_str);
+	if (token.kind != TOKEN_PAREN_OPEN) {
+		r_err_str = "Expected '('";
+		return ERR_PARSE_ERROR;
+	}
+
+	ResourceParseCallback func = nullptr;
+	if (p_res_parser) {
+		if (p_id == "Resource") {
+			func = p_res_parser->resource_func;
+		} else if (p_id == "ExtResource") {
+			func = p_res_parser->ext_resource_func;
+		} else {
+			func = p_res_parser->sub_resource_func;
+		}
+	}
+
+	if (func) {
+		Ref<Resource> res;
+		Error err = func(p_res_parser->user_data, p_stream, res, r_line, r_err_str);
+		if (err) {
+			return err;
+		}
+		r_value = res;
+		return OK;
+	}
+
+	get_token(p_stream, token, r_line, r_err_str);
+	if (token.kind != TOKEN_STRING) {
+		r_err_str = "Expected string as argument for Resource().";
+		return ERR_PARSE_ERROR;
+	}
+
+	const String path = token.value;
+	Ref<Resource> res = ResourceLoader::load(path);
+	if (res.is_null()) {
+		r_err_str = "Can't load resource at path: '" + path + "'.";
+		return ERR_PARSE_ERROR;
+	}
+
+	get_token(p_stream, token, r_line, r_err_str);
+	if (token.kind != TOKEN_PAREN_CLOSE) {
+		r_err_str = "Expected ')'";
+		return ERR_PARSE_ERROR;
+	}
+
+	r_value = res;
+	return OK;
+}
+
+Error VariantParser::_parse_input_event(Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str) {
+	Token token;
+	get_token(p_stream, token, r_line, r_err_str);
+	if (token.kind != TOKEN_PAREN_OPEN) {
+		r_err_str = "Expected '('";
+		return ERR_PARSE_ERROR;
+	}
+
+	get_token(p_stream, token, r_line, r_err_str);
+	if (token.kind != TOKEN_IDENTIFIER) {
+		r_err_str = "Expected identifier";
+		return ERR_PARSE_ERROR;
+	}
+
+	const String id = token.value;
+	Ref<InputEvent> ie;
+
+	if (id == "NONE") {
+		get_token(p_stream, token, r_line, r_err_str);
+		if (token.kind != TOKEN_PAREN_CLOSE) {
+			r_err_str = "Expected ')'";
+			return ERR_PARSE_ERROR;
+		}
+	} else if (id == "KEY") {
+		Ref<InputEventKey> key;
+		key.instance();
+		ie = key;
+
+		get_token(p_stream, token, r_line, r_err_str);
+		if (token.kind != TOKEN_COMMA) {
+			r_err_str = "Expected ','";
+			return ERR_PARSE_ERROR;
+		}
+
+		get_token(p_stream, token, r_line, r_err_str);
+		if (token.kind == TOKEN_IDENTIFIER) {
+			key->set_scancode(find_keycode(token.value));
+		} else if (token.kind == TOKEN_NUMBER) {
+			key->set_scancode((uint32_t)token.value);
+		} else {
+			r_err_str = "Expected string or integer for keycode";
+			return ERR_PARSE_ERROR;
+		}
+
+		get_token(p_stream, token, r_line, r_err_str);
+		if (token.kind == TOKEN_COMMA) {
+			get_token(p_stream, token, r_line, r_err_str);
+			if (token.kind != TOKEN_IDENTIFIER) {
+				r_err_str = "Expected identifier with modifier flas";
+				return ERR_PARSE_ERROR;
+			}
+
+			const String mods = token.value;
+			if (mods.findn("C") != -1) {
+				key->set_control(true);
+			}
+			if (mods.findn("A") != -1) {
+				key->set_alt(true);
+			}
+			if (mods.findn("S") != -1) {
+				key->set_shift(true);
+			}
+			if (mods.findn("M") != -1) {
+				key->set_metakey(true);
+			}
+
+			get_token(p_stream, token, r_line, r_err_str);
+			if (token.kind != TOKEN_PAREN_CLOSE) {
+				r_err_str = "Expected ')'";
+				return ERR_PARSE_ERROR;
+			}
+		} else if (token.kind != TOKEN_PAREN_CLOSE) {
+			r_err_str = "Expected ')' or modifier flags.";
+			return ERR_PARSE_ERROR;
+		}
+	} else if (id == "MBUTTON" || id == "JBUTTON") {
+		Ref<InputEventMouseButton> mb;
+		Ref<InputEventJoypadButton> jb;
+		if (id == "MBUTTON") {
+			mb.instance();
+			ie = mb;
+		} else {
+			jb.instance();
+			ie = jb;
+		}
+
+		get_token(p_stream, token, r_line, r_err_str);
+		if (token.kind != TOKEN_COMMA) {
+			r_err_str = "Expected ','";
+			return ERR_PARSE_ERROR;
+		}
+
+		get_token(p_stream, token, r_line, r_err_str);
+		if (token.kind != TOKEN_NUMBER) {
+			r_err_str = "Expected button index";
+			return ERR_PARSE_ERROR;
+		}
+		if (mb.is_valid()) {
+			mb->set_button_index((int)token.value);
+		} else {
+			jb->set_button_index((int)token.value);
+		}
+
+		get_token(p_stream, token, r_line, r_err_str);
+		if (token.kind != TOKEN_PAREN_CLOSE) {
+			r_err_str = "Expected ')'";
+			return ERR_PARSE_ERROR;
+		}
+	} else if (id == "JAXIS") {
+		Ref<InputEventJoypadMotion> jm;
+		jm.instance();
+		ie = jm;
+
+		get_token(p_stream, token, r_line, r_err_str);
+		if (token.kind != TOKEN_COMMA) {
+			r_err_str = "Expected ','";
+			return ERR_PARSE_ERROR;
+		}
+
+		get_token(p_stream, token, r_line, r_err_str);
+		if (token.kind != TOKEN_NUMBER) {
+			r_err_str = "Expected axis index";
+			return ERR_PARSE_ERROR;
+		}
+		jm->set_axis((int)token.value);
+
+		get_token(p_stream, token, r_line, r_err_str);
+		if (token.kind != TOKEN_COMMA) {
+			r_err_str = "Expected ',' after axis index";
+			return ERR_PARSE_ERROR;
+		}
+
+		get_token(p_stream, token, r_line, r_err_str);
+		if (token.kind != TOKEN_NUMBER) {
+			r_err_str = "Expected axis sign";
+			return ERR_PARSE_ERROR;
+		}
+		jm->set_axis_value((float)token.value);
+
+		get_token(p_stream, token, r_line, r_err_str);
+		if (token.kind != TOKEN_PAREN_CLOSE) {
+			r_err_str = "Expected ')' for jaxis";
+			return ERR_PARSE_ERROR;
+		}
+	} else {
+		r_err_str = "Invalid input event type.";
+		return ERR_PARSE_ERROR;
+	}
+
+	r_value = ie;
+	return OK;
+}
+
+Error VariantParser::_parse_array(Array &r_array, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser) {
+	Token token;
+	bool need_comma = false;
+
+	while (true) {
+		if (p_stream->is_eof()) {
+			r_err_str = "Unexpected End of File while parsing array";
+			return ERR_FILE_CORRUPT;
+		}
+
+		Error err = get_token(p_stream, token, r_line, r_err_str);
+		if (err != OK) {
+			return err;
+		}
+
+		if (token.kind == TOKEN_BRACKET_CLOSE) {
+			return OK;
+		}
+
+		if (need_comma) {
+			if (token.kind != TOKEN_COMMA) {
+				r_err_str = "Expected ','";
+				return ERR_PARSE_ERROR;
+			}
+			need_comma = false;
+			continue;
+		}
+
+		Variant v;
+		err = parse_value(token, v, p_stream, r_line, r_err_str, p_res_parser);
+		if (err) {
+			return err;
+		}
+
+		r_array.push_back(v);
+		need_comma = true;
+	}
+}
+
+Error VariantParser::_parse_dictionary(Dictionary &r_dict, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser) {
+	bool at_key = true;
+	Variant key;
+	Token token;
+	bool need_comma = false;
+
+	while (true) {
+		if (p_stream->is_eof()) {
+			r_err_str = "Unexpected End of File while parsing dictionary";
+			return ERR_FILE_CORRUPT;
+		}
+
+		if (at_key) {
+			Error err = get_token(p_stream, token, r_line, r_err_str);
+			if (err != OK) {
+				return err;
+			}
+
+			if (token.kind == TOKEN_BRACE_CLOSE) {
+				return OK;
+			}
+
+			if (need_comma) {
+				if (token.kind != TOKEN_COMMA) {
+					r_err_str = "Expected '}' or ','";
+					return ERR_PARSE_ERROR;
+				}
+				need_comma = false;
+				continue;
+			}
+
+			err = parse_value(token, key, p_stream, r_line, r_err_str, p_res_parser);
+			if (err) {
+				return err;
+			}
+
+			get_token(p_stream, token, r_line, r_err_str);
+			if (token.kind != TOKEN_COLON) {
+				r_err_str = "Expected ':'";
+				return ERR_PARSE_ERROR;
+			}
+			at_key = false;
+		} else {
+			Error err = get_token(p_stream, token, r_line, r_err_str);
+			if (err != OK) {
+				return err;
+			}
+
+			Variant v;
+			err = parse_value(token, v, p_stream, r_line, r_err_str, p_res_parser);
+			if (err) {
+				return err;
+			}
+			r_dict[key] = v;
+			need_comma = true;
+			at_key = true;
+		}
+	}
+}
+
+/*************************************************************************/
+/*  Tags and sectioned files                                             */
+/*************************************************************************/
+
+Error VariantParser::_parse_tag(Token &r_token, Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag) {
+	r_tag.fields.clear();
+
+	if (r_token.kind != TOKEN_BRACKET_OPEN) {
+		r_err_str = "Expected '['";
+		return ERR_PARSE_ERROR;
+	}
+
+	if (p_simple_tag) {
+		r_tag.name = "";
+		StringBuffer<> name;
+		while (true) {
+			CharType c;
+			if (!_read_raw(p_stream, c)) {
+				r_err_str = "Unexpected EOF while parsing simple tag";
+				return ERR_PARSE_ERROR;
+			}
+			if (c == ']') {
+				break;
+			}
+			name.append(c);
+		}
+		r_tag.name = name.as_string().strip_edges();
+		return OK;
+	}
+
+	get_token(p_stream, r_token, r_line, r_err_str);
+	if (r_token.kind != TOKEN_IDENTIFIER) {
+		r_err_str = "Expected identifier (tag name)";
+		return ERR_PARSE_ERROR;
+	}
+
+	r_tag.name = r_token.value;
+	bool parsing_tag = true;
+
+	while (true) {
+		if (p_stream->is_eof()) {
+			r_err_str = "Unexpected End of File while parsing tag: " + r_tag.name;
+			return ERR_FILE_CORRUPT;
+		}
+
+		get_token(p_stream, r_token, r_line, r_err_str);
+		if (r_token.kind == TOKEN_BRACKET_CLOSE) {
+			break;
+		}
+
+		if (parsing_tag && r_token.kind == TOKEN_PERIOD) {
+			r_tag.name += ".";
+			get_token(p_stream, r_token, r_line, r_err_str);
+		} else if (parsing_tag && r_token.kind == TOKEN_COLON) {
+			r_tag.name += ":";
+			get_token(p_stream, r_token, r_line, r_err_str);
+		} else {
+			parsing_tag = false;
+		}
+
+		if (r_token.kind != TOKEN_IDENTIFIER) {
+			r_err_str = "Expected Identifier";
+			return ERR_PARSE_ERROR;
+		}
+
+		const String id = r_token.value;
+
+		if (parsing_tag) {
+			r_tag.name += id;
+			continue;
+		}
+
+		get_token(p_stream, r_token, r_line, r_err_str);
+		if (r_token.kind != TOKEN_EQUAL) {
+			// The error text is left as it was.
+			return ERR_PARSE_ERROR;
+		}
+
+		get_token(p_stream, r_token, r_line, r_err_str);
+		Variant value;
+		Error err = parse_value(r_token, value, p_stream, r_line, r_err_str, p_res_parser);
+		if (err) {
+			return err;
+		}
+
+		r_tag.fields[id] = value;
+	}
+
+	return OK;
+}
+
+Error VariantParser::parse_tag(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag) {
+	Token token;
+	get_token(p_stream, token, r_line, r_err_str);
+
+	if (token.kind == TOKEN_EOF) {
+		return ERR_FILE_EOF;
+	}
+
+	if (token.kind != TOKEN_BRACKET_OPEN) {
+		r_err_str = "Expected '['";
+		return ERR_PARSE_ERROR;
+	}
+
+	return _parse_tag(token, p_stream, r_line, r_err_str, r_tag, p_res_parser, p_simple_tag);
+}
+
+Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag) {
+	// Assignments: a key, "=", one value. The key is a string literal or the
+	// characters before the "=" with the blanks left out.
+	r_assign = "";
+	String what;
+
+	while (true) {
+		CharType c;
+		if (!_read_raw(p_stream, c)) {
+			return ERR_FILE_EOF;
+		}
+
+		if (c == ';') {
+			// A comment up to the end of its line.
+			while (true) {
+				CharType ch = p_stream->get_char();
+				if (_is_end(p_stream, ch)) {
+					return ERR_FILE_EOF;
+				}
+				if (ch == '\n') {
+					r_line++;
+					break;
+				}
+			}
+			continue;
+		}
+
+		if (c == '[' && what.empty()) {
+			// A tag.
+			p_stream->pushed_back = '[';
+			return parse_tag(p_stream, r_line, r_err_str, r_tag, p_res_parser, p_simple_tag);
+		}
+
+		if (c > 32) {
+			if (c == '"') {
+				// A quoted key.
+				p_stream->pushed_back = '"';
+				Token tk;
+				Error err = get_token(p_stream, tk, r_line, r_err_str);
+				if (err) {
+					return err;
+				}
+				what = tk.value;
+			} else if (c != '=') {
+				what += c;
+			} else {
+				r_assign = what;
+				Token token;
+				get_token(p_stream, token, r_line, r_err_str);
+				return parse_value(token, r_value, p_stream, r_line, r_err_str, p_res_parser);
+			}
+		} else if (c == '\n') {
+			r_line++;
+		}
+	}
+}
+
+Error VariantParser::parse(Stream *p_stream, Variant &r_ret, String &r_err_str, int &r_err_line, ResourceParser *p_res_parser) {
+	Token token;
+	Error err = get_token(p_stream, token, r_err_line, r_err_str);
+	if (err) {
+		return err;
+	}
+
+	if (token.kind == TOKEN_EOF) {
+		return ERR_FILE_EOF;
+	}
+
+	return parse_value(token, r_ret, p_stream, r_err_line, r_err_str, p_res_parser);
 }

@@ -1,17 +1,176 @@
 #pragma once
 
 #include "core/error_list.h"
+#include "core/map.h"
 #include "core/ustring.h"
+#include "core/variant.h"
 
-class RefPtr;
-class Variant;
+class FileAccess;
+class Resource;
+template <class T>
+class Ref;
 
-// Writer of the text notation of values.
-// Stand-in until the notation's reader and writer are built: it writes nothing yet.
+// Reader of the text notation of values: one value, one tag, or the next item
+// (tag or assignment) of a sectioned file such as a text scene, the project
+// settings or a configuration file.
+//
+// Static operations without state of their own: the caller owns the stream
+// and the line counter, and reports a failure with its own file name, that
+// line and the error text filled here. Any number of threads may read at
+// once, each with its own stream.
+//
+// Containers nest by recursion; the nesting is bounded (MAX_NESTING), so that
+// no text can exhaust the stack: deeper text is refused as malformed.
+class VariantParser {
+public:
+	// Arrays, dictionaries and Object forms one inside another. The writer
+	// cuts values at the same depth, so everything it writes reads back.
+	enum {
+		MAX_NESTING = VariantRecursion::MAX_DEPTH
+	};
+
+	// A source of characters, read once from start to end.
+	struct Stream {
+	private:
+		friend class VariantParser;
+		// Containers open around the reader's position (see MAX_NESTING).
+		int nesting = 0;
+
+	public:
+		// One character put back by the tokenizer, delivered before anything
+		// else the source holds; 0 when none is saved.
+		CharType pushed_back = 0;
+
+		// The next character; 0 once the source is exhausted.
+		virtual CharType get_char() = 0;
+		// Whether the characters are the bytes of UTF-8 text, which string
+		// literals then decode.
+		virtual bool is_utf8() const = 0;
+		// Whether the source has signalled its end.
+		virtual bool is_eof() const = 0;
+		virtual ~Stream() {}
+	};
+
+	// Reads the bytes of an open file; the file stays open and stays the
+	// caller's.
+	struct StreamFile : public Stream {
+		FileAccess *file = nullptr;
+
+		virtual CharType get_char() override;
+		virtual bool is_utf8() const override { return true; }
+		virtual bool is_eof() const override;
+	};
+
+	// Reads a string of its own; shows its end only by character 0.
+	struct StreamString : public Stream {
+		String text;
+		int position = 0;
+
+		virtual CharType get_char() override;
+		virtual bool is_utf8() const override { return false; }
+		virtual bool is_eof() const override { return position > text.length(); }
+	};
+
+	// Fills r_res with the resource that the text names; reads the arguments
+	// and the closing ")" itself (through get_token).
+	typedef Error (*ResourceParseCallback)(void *p_user_data, Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
+
+	// How a file format resolves "Resource(...)", "ExtResource(...)" and
+	// "SubResource(...)". Without a callback for its identifier, the form's
+	// argument is a resource path, loaded from there.
+	struct ResourceParser {
+		void *user_data = nullptr;
+		ResourceParseCallback resource_func = nullptr;
+		ResourceParseCallback ext_resource_func = nullptr;
+		ResourceParseCallback sub_resource_func = nullptr;
+	};
+
+	enum TokenKind {
+		TOKEN_BRACE_OPEN,
+		TOKEN_BRACE_CLOSE,
+		TOKEN_BRACKET_OPEN,
+		TOKEN_BRACKET_CLOSE,
+		TOKEN_PAREN_OPEN,
+		TOKEN_PAREN_CLOSE,
+		TOKEN_IDENTIFIER,
+		TOKEN_STRING,
+		TOKEN_NUMBER,
+		TOKEN_COLOR,
+		TOKEN_COLON,
+		TOKEN_COMMA,
+		TOKEN_PERIOD,
+		TOKEN_EQUAL,
+		TOKEN_EOF,
+		TOKEN_ERROR,
+		TK_MAX
+	};
+
+	// The display text of each kind, for error messages.
+	static const char *tk_name[TK_MAX];
+
+	struct Token {
+		TokenKind kind = TOKEN_EOF;
+		// The text of an identifier or string, the number, or the colour.
+		Variant value;
+	};
+
+	// A bracketed header with its named fields, ordered by name.
+	struct Tag {
+		String name;
+		Map<String, Variant> fields;
+	};
+
+	static Error get_token(Stream *p_stream, Token &r_token, int &r_line, String &r_err_str);
+	// Reads the value that begins with r_token (read by the caller; used as
+	// scratch afterwards).
+	static Error parse_value(Token &r_token, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser = nullptr);
+	// One value; ERR_FILE_EOF when the text holds none.
+	static Error parse(Stream *p_stream, Variant &r_ret, String &r_err_str, int &r_err_line, ResourceParser *p_res_parser = nullptr);
+	static Error parse_tag(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser = nullptr, bool p_simple_tag = false);
+	// The next item of a sectioned file: an assignment fills r_assign and
+	// r_value; a tag fills r_tag and leaves r_assign empty; ERR_FILE_EOF at
+	// the end of the text.
+	static Error parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser = nullptr, bool p_simple_tag = false);
+
+private:
+	static Error _parse_array(Array &r_array, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser);
+	static Error _parse_dictionary(Dictionary &r_dict, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser);
+	static Error _parse_tag(Token &r_token, Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag);
+	template <class T>
+	static Error _parse_construct(Stream *p_stream, Vector<T> &r_construct, int &r_line, String &r_err_str);
+
+	// The forms that begin with an identifier, out of the recursion's hot
+	// frame so that nesting costs little stack.
+	static Error _parse_identifier(const String &p_id, Token &r_token, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser);
+	static Error _parse_object(Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser);
+	static Error _parse_resource(const String &p_id, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser);
+	static Error _parse_input_event(Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str);
+	// Counts one more level of nesting; false, with the error text set, past
+	// MAX_NESTING.
+	static bool _enter(Stream *p_stream, String &r_err_str);
+};
+
+// Writer of the text notation: the one canonical text of every value, handed
+// piece by piece to a store callback. Writing keeps no state and takes no
+// lock; objects are read through their getters on the calling thread.
 class VariantWriter {
 public:
-	typedef String (*EncodeResourceFunc)(void *ud, const RefPtr &p_resource);
+	// Receives the next piece of text; the writer ignores the result.
+	typedef Error (*StoreStringCallback)(void *p_user_data, const String &p_string);
+	// The text to write for a resource; empty lets the writer choose.
+	typedef String (*EncodeResourceCallback)(void *p_user_data, const Ref<Resource> &p_resource);
 
-	// Empties r_string, then writes the value into it in the text notation.
-	static Error write_to_string(const Variant &p_variant, String &r_string, EncodeResourceFunc p_encode_res_func = nullptr, void *p_encode_res_ud = nullptr);
+	// OK, or ERR_INVALID_DATA when a value nested deeper than the reader
+	// accepts (a container that holds itself, for one) was cut: it is
+	// written as null, after one report.
+	static Error write(const Variant &p_variant, StoreStringCallback p_store_string_func, void *p_store_string_ud, EncodeResourceCallback p_encode_res_func = nullptr, void *p_encode_res_ud = nullptr);
+	// Empties r_string, then writes the value into it.
+	static Error write_to_string(const Variant &p_variant, String &r_string, EncodeResourceCallback p_encode_res_func = nullptr, void *p_encode_res_ud = nullptr);
+
+	// The text of a real: "0" for zero, else at most six significant digits.
+	static String rtosfix(double p_value);
+
+private:
+	static void _write(const Variant &p_variant, StoreStringCallback p_store_string_func, void *p_store_string_ud, EncodeResourceCallback p_encode_res_func, void *p_encode_res_ud, VariantRecursion &p_rec);
+	static Error _write_to_str(void *p_user_data, const String &p_string);
 };

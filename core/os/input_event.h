@@ -149,3 +149,70 @@ public:
 	void set_relative(const Vector2 &p_relative) { relative = p_relative; }
 	Vector2 get_relative() const { return relative; }
 };
+
+class InputEventJoypadMotion : public InputEvent {
+	TDCLASS(InputEventJoypadMotion, InputEvent);
+
+	int axis = 0;
+	float axis_value = 0;
+
+protected:
+	static void _bind_methods();
+
+public:
+	void set_axis(int p_axis) { axis = p_axis; }
+	int get_axis() const { return axis; }
+	void set_axis_value(float p_value) { axis_value = p_value; }
+	float get_axis_value() const { return axis_value; }
+};
+
+class InputEventJoypadButton : public InputEvent {
+	TDCLASS(InputEventJoypadButton, InputEvent);
+
+	int button_index = 0;
+
+protected:
+	static void _bind_methods();
+
+public:
+	void set_button_index(int p_index) { button_index = p_index; }
+	int get_button_index() const { return button_index; }
+};
+
+// The kinds below are registered with the class registry; their fields and
+// bindings join with the input system.
+
+class InputEventAction : public InputEvent {
+	TDCLASS(InputEventAction, InputEvent);
+
+protected:
+	static void _bind_methods();
+};
+
+class InputEventGesture : public InputEventWithModifiers {
+	TDCLASS(InputEventGesture, InputEventWithModifiers);
+
+protected:
+	static void _bind_methods();
+};
+
+class InputEventMagnifyGesture : public InputEventGesture {
+	TDCLASS(InputEventMagnifyGesture, InputEventGesture);
+
+protected:
+	static void _bind_methods();
+};
+
+class InputEventPanGesture : public InputEventGesture {
+	TDCLASS(InputEventPanGesture, InputEventGesture);
+
+protected:
+	static void _bind_methods();
+};
+
+class InputEventMIDI : public InputEvent {
+	TDCLASS(InputEventMIDI, InputEvent);
+
+protected:
+	static void _bind_methods();
+};

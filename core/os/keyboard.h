@@ -266,3 +266,9 @@ enum KeyModifierMask {
 	KEY_MASK_KPAD = (1 << 29),
 	KEY_MASK_GROUP_SWITCH = (1 << 30),
 };
+
+class String;
+
+// The code of a key name of the key-name table, compared without regard to
+// case ("Escape", "Kp 0", "A"); 0 for a name that is not in the table.
+int find_keycode(const String &p_code);

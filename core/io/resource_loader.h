@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/resource.h"
+
+class Mutex;
+
+// Loading resources by path through the registered format loaders. So far
+// the least the core needs: the table of loaders that core registration
+// fills, and loading by path for the text notation. Interactive loading,
+// type hints, import remaps, dependencies and the cache join with the
+// resource system.
+
+// One step-by-step load. The class is known to the registry; its steps join
+// with the resource system.
+class ResourceInteractiveLoader : public Reference {
+	TDCLASS(ResourceInteractiveLoader, Reference);
+
+protected:
+	static void _bind_methods();
+};
+
+// A loader of one or more resource file formats.
+class ResourceFormatLoader : public Reference {
+	TDCLASS(ResourceFormatLoader, Reference);
+
+protected:
+	static void _bind_methods();
+
+public:
+	// The resource at the path, or null with r_error set. The base loads
+	// nothing.
+	virtual Ref<Resource> load(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr);
+	// The file extensions, without the dot, that this loader reads.
+	virtual void get_recognized_extensions(List<String> *p_extensions) const {}
+	// Whether the path's extension is one of get_recognized_extensions,
+	// without regard to case.
+	bool recognize_path(const String &p_path) const;
+};
+
+class ResourceLoader {
+	// At most this many loaders; the formats of one build are far fewer.
+	enum {
+		MAX_LOADERS = 64
+	};
+
+	static Ref<ResourceFormatLoader> loader[MAX_LOADERS];
+	static int loader_count;
+	// Guards the loads in progress; created by initialize().
+	static Mutex *loading_map_mutex;
+
+public:
+	static void initialize();
+	static void finalize();
+
+	// Loaders are asked in table order: appended last, or put first.
+	static void add_resource_format_loader(Ref<ResourceFormatLoader> p_format_loader, bool p_at_front = false);
+	static void remove_resource_format_loader(Ref<ResourceFormatLoader> p_format_loader);
+	static int get_loader_count() { return loader_count; }
+	static Ref<ResourceFormatLoader> get_loader(int p_index);
+
+	// The resource at the path from the first loader that recognises it and
+	// loads it; null with r_error set when none does.
+	static Ref<Resource> load(const String &p_path, const String &p_type_hint = "", bool p_no_cache = false, Error *r_error = nullptr);
+};
