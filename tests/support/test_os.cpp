@@ -62,8 +62,8 @@ uint64_t TestOS::get_ticks_usec() const {
 	return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_time).count();
 }
 
-static struct tm broken_down_now(bool p_utc) {
-	time_t now = time(nullptr);
+static struct tm broken_down_now(bool p_utc, int64_t p_fixed_now) {
+	time_t now = p_fixed_now ? (time_t)p_fixed_now : time(nullptr);
 	struct tm parts = {};
 	if (p_utc) {
 		gmtime_r(&now, &parts);
@@ -74,7 +74,7 @@ static struct tm broken_down_now(bool p_utc) {
 }
 
 OS::Date TestOS::get_date(bool p_utc) const {
-	struct tm parts = broken_down_now(p_utc);
+	struct tm parts = broken_down_now(p_utc, fixed_now);
 	Date date;
 	date.year = parts.tm_year + 1900;
 	date.month = (Month)(parts.tm_mon + 1);
@@ -85,7 +85,7 @@ OS::Date TestOS::get_date(bool p_utc) const {
 }
 
 OS::Time TestOS::get_time(bool p_utc) const {
-	struct tm parts = broken_down_now(p_utc);
+	struct tm parts = broken_down_now(p_utc, fixed_now);
 	Time t;
 	t.hour = parts.tm_hour;
 	t.min = parts.tm_min;

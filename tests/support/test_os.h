@@ -32,6 +32,7 @@ class TestOS : public OS {
 	friend class ReportCapture;
 
 	String user_data_dir = ".";
+	int64_t fixed_now = 0;
 
 protected:
 	void vprint(const char *p_format, va_list p_list, bool p_err) override;
@@ -46,6 +47,10 @@ public:
 	// user:// maps here; tests point it at a temporary directory.
 	String get_user_data_dir() const override;
 	void set_user_data_dir(const String &p_dir) { user_data_dir = p_dir; }
+
+	// Date and time answer this moment (seconds since 1970) instead of the
+	// clock while it is not 0.
+	void set_fixed_now(int64_t p_unix_time) { fixed_now = p_unix_time; }
 
 	static TestOS *get_test_singleton() { return static_cast<TestOS *>(OS::get_singleton()); }
 
