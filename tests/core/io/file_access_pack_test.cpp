@@ -1,0 +1,383 @@
+#include "core/io/file_access_pack.h"
+
+#include "support/file_test_util.h"
+#include "support/test_os.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace tandu_test;
+
+namespace {
+
+void put32(std::string &r_out, uint32_t p_v) {
+	for (int i = 0; i < 4; i++) {
+		r_out += (char)((p_v >> (i * 8)) & 0xFF);
+	}
+}
+
+void put64(std::string &r_out, uint64_t p_v) {
+	for (int i = 0; i < 8; i++) {
+		r_out += (char)((p_v >> (i * 8)) & 0xFF);
+	}
+}
+
+struct Entry {
+	std::string path;
+	std::string data;
+	// Where the data goes; 0 places it after the table in order. Set
+	// explicit_offset to write this offset even when it is 0.
+	uint64_t offset = 0;
+	bool explicit_offset = false;
+};
+
+// A TUPC pack as the writer makes it, with the data after the table. The
+// offsets are positions in a file that holds p_prefix before the pack.
+std::string make_pack(const std::vector<Entry> &p_entries, size_t p_prefix = 0, uint32_t p_version = 1, uint32_t p_major = 3, uint32_t p_minor = 1) {
+	std::string table;
+	size_t table_size = 0;
+	for (const Entry &e : p_entries) {
+		table_size += 4 + e.path.size() + 8 + 8 + 16;
+	}
+	size_t data_pos = p_prefix + 88 + table_size;
+	std::string data;
+	for (const Entry &e : p_entries) {
+		put32(table, (uint32_t)e.path.size());
+		table += e.path;
+		uint64_t offset = e.explicit_offset ? e.offset : data_pos + data.size();
+		put64(table, offset);
+		put64(table, e.data.size());
+		table += std::string(16, '\0');
+		if (!e.explicit_offset) {
+			data += e.data;
+		}
+	}
+	std::string pack = "TUPC";
+	put32(pack, p_version);
+	put32(pack, p_major);
+	put32(pack, p_minor);
+	put32(pack, 0);
+	pack += std::string(64, '\0');
+	put32(pack, (uint32_t)p_entries.size());
+	return pack + table + data;
+}
+
+// The bytes of a packed file read through the file layer, or "<none>".
+std::string read_all(const String &p_path) {
+	FileScope f(FileAccess::open(p_path, FileAccess::READ));
+	if (!f) {
+		return "<none>";
+	}
+	std::string out(f->get_len(), '\0');
+	if (!out.empty()) {
+		f->get_buffer((uint8_t *)&out[0], (int)out.size());
+	}
+	return out;
+}
+
+std::vector<std::string> list(DirAccess *p_da) {
+	std::vector<std::string> names;
+	p_da->list_dir_begin();
+	for (String n = p_da->get_next(); n != ""; n = p_da->get_next()) {
+		names.push_back(u8(n) + (p_da->current_is_dir() ? "/" : ""));
+	}
+	p_da->list_dir_end();
+	return names;
+}
+
+class PackTest : public ::testing::Test {
+protected:
+	TempDir dir;
+	PackedData *packs = nullptr;
+
+	void SetUp() override { packs = memnew(PackedData); }
+	void TearDown() override { memdelete(packs); }
+
+	String write(const std::string &p_name, const std::string &p_bytes) {
+		return str(dir.write(p_name, p_bytes));
+	}
+};
+
+TEST_F(PackTest, FilesAreReadFromThePack) {
+	String pck = write("game.pck", make_pack({ { "res://a.txt", "alpha" }, { "res://dir/b.bin", std::string("b\0b", 3) } }));
+	EXPECT_EQ(packs->add_pack(pck), OK);
+	EXPECT_EQ(read_all("res://a.txt"), "alpha");
+	EXPECT_EQ(read_all("res://dir/b.bin"), std::string("b\0b", 3));
+	EXPECT_TRUE(FileAccess::exists("res://a.txt"));
+	EXPECT_EQ(FileAccess::get_modified_time("res://a.txt"), 0u);
+	EXPECT_FALSE(packs->has_packed_path("res://c.txt"));
+
+	// The path is hashed exactly as given.
+	EXPECT_EQ(packs->open_from_packs("res://./a.txt"), nullptr);
+	EXPECT_EQ(packs->open_from_packs("RES://a.txt"), nullptr);
+	EXPECT_EQ(packs->open_from_packs("res://a.txt/"), nullptr);
+}
+
+TEST_F(PackTest, WritesNeverComeFromThePack) {
+	UserDataDirScope user(dir.path());
+	String pck = write("game.pck", make_pack({ { "user://save.txt", "packed" } }));
+	ASSERT_EQ(packs->add_pack(pck), OK);
+	dir.write("save.txt", "on disk");
+	EXPECT_EQ(read_all("user://save.txt"), "packed");
+	const int modes[] = { FileAccess::WRITE, FileAccess::READ_WRITE, FileAccess::WRITE_READ };
+	for (int mode : modes) {
+		FileScope f(FileAccess::open("user://save.txt", mode));
+		ASSERT_TRUE(f) << mode;
+		EXPECT_EQ(u8(f->get_path_absolute()), dir.file("save.txt")) << mode;
+	}
+}
+
+TEST_F(PackTest, AppendedPack) {
+	std::string prefix = "#!executable bytes...";
+	std::string pack = make_pack({ { "res://x", "appended data" } }, prefix.size());
+	std::string file = prefix + pack;
+	put64(file, pack.size());
+	file += "TUPC";
+	EXPECT_EQ(packs->add_pack(write("game.run", file)), OK);
+	EXPECT_EQ(read_all("res://x"), "appended data");
+}
+
+TEST_F(PackTest, AppendedPackIsFoundFromItsTrailer) {
+	// 100 bytes: no magic at 0, S = 40 at 88, the magic last: the pack's
+	// magic is looked for at 48. Here it is not there, so the file is refused.
+	std::string file(100, 'z');
+	std::string s;
+	put64(s, 40);
+	file.replace(88, 8, s);
+	file.replace(96, 4, "TUPC");
+	EXPECT_EQ(packs->add_pack(write("a.bin", file)), ERR_FILE_UNRECOGNIZED);
+
+	// With a header at 48 it is read from there; the header's reserved words
+	// run into the trailer and the count lies past the end, so reads as 0.
+	std::string header = make_pack({});
+	file.replace(48, 40, header.substr(0, 40));
+	EXPECT_EQ(packs->add_pack(write("b.bin", file)), OK);
+
+	// A trailer that claims more bytes than the file holds is no pack.
+	std::string liar = "junk";
+	put64(liar, 1000000);
+	liar += "TUPC";
+	EXPECT_EQ(packs->add_pack(write("c.bin", liar)), ERR_FILE_UNRECOGNIZED);
+}
+
+TEST_F(PackTest, LeadingMagicWinsOverATrailer) {
+	std::string pack = make_pack({ { "res://lead", "lead" } });
+	put64(pack, 9999);
+	pack += "TUPC";
+	EXPECT_EQ(packs->add_pack(write("p.pck", pack)), OK);
+	EXPECT_EQ(read_all("res://lead"), "lead");
+}
+
+TEST_F(PackTest, VersionRule) {
+	struct Case {
+		uint32_t format, major, minor;
+		bool accepted;
+		const char *report;
+	};
+	const char *newer = "Condition ' ver_major > 3 || (ver_major == 3 && ver_minor > 1) ' is true. returned: false";
+	const Case cases[] = {
+		{ 1, 2, 9, true, nullptr },
+		{ 1, 3, 0, true, nullptr },
+		{ 1, 3, 1, true, nullptr },
+		{ 1, 3, 2, false, newer },
+		{ 1, 4, 0, false, newer },
+		{ 2, 3, 1, false, "Condition ' version != 1 ' is true. returned: false" },
+	};
+	for (const Case &c : cases) {
+		String pck = write("v.pck", make_pack({ { "res://v", "v" } }, 0, c.format, c.major, c.minor));
+		ReportCapture capture;
+		Error err = packs->add_pack(pck);
+		EXPECT_EQ(err == OK, c.accepted) << c.major << "." << c.minor;
+		std::vector<std::string> expected;
+		if (c.report) {
+			expected.push_back(c.report);
+		}
+		EXPECT_EQ(capture.messages(), expected);
+	}
+}
+
+TEST_F(PackTest, EmptyAndNegativeCounts) {
+	std::string pack = make_pack({});
+	EXPECT_EQ(packs->add_pack(write("empty.pck", pack)), OK);
+	pack.replace(84, 4, "\xFF\xFF\xFF\xFF");
+	EXPECT_EQ(packs->add_pack(write("neg.pck", pack)), OK);
+	DirAccessPack da;
+	EXPECT_TRUE(list(&da).empty());
+}
+
+TEST_F(PackTest, DamagedTablesAreRefusedWhole) {
+	std::string good = make_pack({ { "res://one", "1" }, { "res://two", "2" } });
+
+	// A count far beyond what the file can hold.
+	std::string huge = good;
+	huge.replace(84, 4, "\xFF\xFF\xFF\x7F");
+	// A path length beyond the end of the file.
+	std::string long_path = good;
+	long_path.replace(88, 4, "\xFF\xFF\xFF\xFF");
+	// The second path's length, just too long.
+	std::string second = good;
+	second.replace(88 + 4 + 9 + 32, 4, "\x00\x10\x00\x00");
+	// A table cut in its middle.
+	std::string cut = good.substr(0, 88 + 20);
+
+	for (const std::string &bytes : { huge, long_path, second, cut }) {
+		ReportCapture capture;
+		EXPECT_EQ(packs->add_pack(write("bad.pck", bytes)), ERR_FILE_UNRECOGNIZED);
+		EXPECT_EQ(capture.messages().size(), 1u);
+	}
+	EXPECT_FALSE(packs->has_packed_path("res://one"));
+	DirAccessPack da;
+	EXPECT_TRUE(list(&da).empty());
+}
+
+TEST_F(PackTest, LaterPacksReplaceEntries) {
+	ASSERT_EQ(packs->add_pack(write("1.pck", make_pack({ { "res://a.txt", "first" } }))), OK);
+	ASSERT_EQ(packs->add_pack(write("2.pck", make_pack({ { "res://a.txt", "second" } }))), OK);
+	EXPECT_EQ(read_all("res://a.txt"), "second");
+	DirAccessPack da;
+	EXPECT_EQ(list(&da), std::vector<std::string>{ "a.txt" });
+}
+
+TEST_F(PackTest, ErasedAndOddEntries) {
+	dir.write("disk.txt", "from disk");
+	String disk = str(dir.file("disk.txt"));
+	Entry erased{ u8(disk), "", 0, true };
+	ASSERT_EQ(packs->add_pack(write("odd.pck", make_pack({ erased, { "", "" }, { "res://dir/sub/", "" } }))), OK);
+
+	// Offset 0: listed and existing, but opened from disk.
+	EXPECT_TRUE(packs->has_packed_path(disk));
+	EXPECT_EQ(read_all(disk), "from disk");
+	EXPECT_TRUE(packs->has_packed_path(""));
+
+	DirAccessPack da;
+	ASSERT_EQ(da.change_dir("res://dir/sub"), OK);
+	EXPECT_TRUE(list(&da).empty());
+}
+
+TEST_F(PackTest, PackedFileKeepsToItsWindow) {
+	String pck = write("w.pck", make_pack({ { "res://before", "BEFORE" }, { "res://ten", "0123456789" }, { "res://after", "AFTER" } }));
+	ASSERT_EQ(packs->add_pack(pck), OK);
+	FileScope f(FileAccess::open("res://ten", FileAccess::READ));
+	ASSERT_TRUE(f);
+	EXPECT_EQ(f->get_len(), 10u);
+
+	uint8_t buf[16] = {};
+	f->seek(8);
+	EXPECT_EQ(f->get_buffer(buf, 4), 2);
+	EXPECT_EQ(std::string((char *)buf, 2), "89");
+	EXPECT_TRUE(f->eof_reached());
+	EXPECT_EQ(f->get_position(), 12u);
+	EXPECT_EQ(f->get_error(), ERR_FILE_EOF);
+	EXPECT_EQ(f->get_buffer(buf, 4), 0);
+
+	f->seek(10);
+	EXPECT_FALSE(f->eof_reached());
+	EXPECT_EQ(f->get_8(), 0);
+	EXPECT_TRUE(f->eof_reached());
+	f->seek(11);
+	EXPECT_TRUE(f->eof_reached());
+
+	f->seek_end(-2);
+	EXPECT_EQ(f->get_8(), '8');
+	EXPECT_EQ(f->get_8(), '9');
+	EXPECT_EQ(f->get_8(), 0);
+
+	f->seek(0);
+	EXPECT_EQ(f->get_32(), 0x33323130u);
+	f->set_endian_swap(true);
+	EXPECT_EQ(f->get_32(), 0x34353637u);
+	f->seek(0);
+	EXPECT_EQ(u8(f->get_line()), "0123456789");
+	EXPECT_TRUE(f->eof_reached());
+
+	f->seek(0);
+	EXPECT_EQ(f->get_buffer(buf, 16), 10);
+	EXPECT_EQ(std::string((char *)buf, 10), "0123456789");
+}
+
+TEST_F(PackTest, PackedFilesAreReadOnly) {
+	ASSERT_EQ(packs->add_pack(write("r.pck", make_pack({ { "res://r", "r" } }))), OK);
+	FileScope f(FileAccess::open("res://r", FileAccess::READ));
+	ASSERT_TRUE(f);
+	EXPECT_REPORT(f->store_8(1), "Method/Function Failed.");
+	EXPECT_REPORTS(f->store_32(1), "Method/Function Failed.", "Method/Function Failed.", "Method/Function Failed.", "Method/Function Failed.");
+	uint8_t b = 0;
+	EXPECT_REPORT(f->store_buffer(&b, 1), "Method/Function Failed.");
+	EXPECT_REPORT(f->flush(), "Method/Function Failed.");
+	EXPECT_REPORT(EXPECT_EQ(f->reopen("res://r", FileAccess::READ), ERR_UNAVAILABLE), "Method/Function Failed, returning: ERR_UNAVAILABLE");
+	EXPECT_FALSE(f->file_exists("res://r"));
+	EXPECT_TRUE(f->is_open());
+	f->close();
+	EXPECT_FALSE(f->is_open());
+}
+
+TEST_F(PackTest, MissingContainerGivesAnUnopenedAccess) {
+	std::string path = dir.write("gone.pck", make_pack({ { "res://g", "g" } }));
+	ASSERT_EQ(packs->add_pack(str(path)), OK);
+	ASSERT_EQ(remove(path.c_str()), 0);
+	ReportCapture capture;
+	FileScope f(packs->open_from_packs("res://g"));
+	ASSERT_TRUE(f);
+	EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Condition ' !f ' is true." });
+	EXPECT_FALSE(f->is_open());
+	uint8_t b;
+	EXPECT_EQ(f->get_buffer(&b, 1), 0);
+	EXPECT_EQ(f->get_8(), 0);
+	f->seek(0);
+	f->set_endian_swap(true);
+}
+
+TEST_F(PackTest, DirectoryTree) {
+	ASSERT_EQ(packs->add_pack(write("t.pck", make_pack({
+	                                             { "res://z", "" },
+	                                             { "res://c", "" },
+	                                             { "res://b/x", "" },
+	                                             { "res://a/b/f.txt", "" },
+	                                             { "res://a/x/", "" },
+	                                         }))),
+	          OK);
+	DirAccess *da = memnew(DirAccessPack);
+	EXPECT_EQ(u8(da->get_current_dir()), "res://");
+	EXPECT_EQ(list(da), (std::vector<std::string>{ "a/", "b/", "c", "z" }));
+	EXPECT_EQ(u8(da->get_next()), "");
+	EXPECT_EQ(u8(da->get_filesystem_type()), "PCK");
+
+	EXPECT_EQ(da->change_dir("a/b"), OK);
+	EXPECT_EQ(u8(da->get_current_dir()), "res://a/b");
+	EXPECT_TRUE(da->file_exists("f.txt"));
+	EXPECT_FALSE(da->file_exists("res://a/b/f.txt"));
+	EXPECT_EQ(da->change_dir(".."), OK);
+	EXPECT_EQ(u8(da->get_current_dir()), "res://a");
+	EXPECT_TRUE(da->dir_exists("b"));
+	EXPECT_FALSE(da->dir_exists("f.txt"));
+	EXPECT_EQ(da->change_dir("b"), OK);
+	EXPECT_EQ(da->change_dir("../x"), OK);
+	EXPECT_EQ(u8(da->get_current_dir()), "res://a/x");
+	EXPECT_EQ(da->change_dir("../.."), OK);
+	EXPECT_EQ(u8(da->get_current_dir()), "res://");
+	EXPECT_EQ(da->change_dir(".."), OK);
+	EXPECT_EQ(da->change_dir("res://"), OK);
+	EXPECT_EQ(da->change_dir("."), OK);
+	EXPECT_EQ(u8(da->get_current_dir()), "res://");
+	EXPECT_EQ(da->change_dir("res://a\\b"), OK);
+	EXPECT_EQ(u8(da->get_current_dir()), "res://a/b");
+	EXPECT_EQ(da->change_dir("/b"), OK);
+	EXPECT_EQ(u8(da->get_current_dir()), "res://b");
+
+	EXPECT_EQ(da->change_dir("nothing"), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(da->change_dir("res://c"), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(u8(da->get_current_dir()), "res://b");
+
+	EXPECT_EQ(da->make_dir("m"), ERR_UNAVAILABLE);
+	EXPECT_EQ(da->rename("x", "y"), ERR_UNAVAILABLE);
+	EXPECT_EQ(da->remove("x"), ERR_UNAVAILABLE);
+	EXPECT_EQ(da->get_drive_count(), 0);
+	EXPECT_EQ(da->get_space_left(), 0u);
+	EXPECT_FALSE(da->current_is_hidden());
+	memdelete(da);
+}
+
+} // namespace
