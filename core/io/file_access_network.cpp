@@ -1,0 +1,670 @@
+#include "core/io/file_access_network.h"
+
+#include "core/io/ip.h"
+#include "core/io/marshalls.h"
+#include "core/os/mutex.h"
+#include "core/os/os.h"
+#include "core/os/semaphore.h"
+#include "core/os/thread.h"
+#include "core/project_settings.h"
+#include "core/property_info.h"
+
+#include <cstring>
+
+FileAccessNetworkClient *FileAccessNetworkClient::singleton = nullptr;
+// Long enough for a busy host on a slow link, short enough that a game
+// waiting on a lost host stops within seconds.
+uint32_t FileAccessNetworkClient::timeout_msec = 10000;
+
+// While data is late, the connection is polled in steps of this length, so
+// that the deadline is seen without a busy wait.
+static constexpr int POLL_STEP_MSEC = 100;
+
+static uint64_t ticks_msec() {
+	return OS::get_singleton()->get_ticks_usec() / 1000;
+}
+
+// ---------------------------------------------------------------------------
+// Connection I/O. Only called with connection_lock held (or before the
+// worker exists).
+
+bool FileAccessNetworkClient::_write(const uint8_t *p_data, int p_bytes) {
+	if (io_failed) {
+		return false;
+	}
+	const uint64_t deadline = ticks_msec() + timeout_msec;
+	int done = 0;
+	while (done < p_bytes) {
+		int sent = 0;
+		if (connection->put_partial_data(p_data + done, p_bytes - done, sent) != OK) {
+			io_failed = true;
+			return false;
+		}
+		done += sent;
+		if (done < p_bytes) {
+			if (ticks_msec() > deadline) {
+				io_failed = true;
+				return false;
+			}
+			OS::get_singleton()->delay_usec(1000);
+		}
+	}
+	return true;
+}
+
+bool FileAccessNetworkClient::_read(uint8_t *p_dst, int p_bytes) {
+	if (io_failed) {
+		return false;
+	}
+	const uint64_t deadline = ticks_msec() + timeout_msec;
+	int done = 0;
+	while (done < p_bytes) {
+		int got = 0;
+		if (connection->get_partial_data(p_dst + done, p_bytes - done, got) != OK) {
+			io_failed = true;
+			return false;
+		}
+		done += got;
+		if (done < p_bytes) {
+			uint64_t now = ticks_msec();
+			if (now > deadline) {
+				io_failed = true;
+				return false;
+			}
+			uint64_t left = deadline - now;
+			connection->wait_readable(int(left < POLL_STEP_MSEC ? left : POLL_STEP_MSEC));
+		}
+	}
+	return true;
+}
+
+void FileAccessNetworkClient::put_32(int32_t p_value) {
+	uint8_t buf[4];
+	encode_uint32(uint32_t(p_value), buf);
+	_write(buf, 4);
+}
+
+void FileAccessNetworkClient::put_64(int64_t p_value) {
+	uint8_t buf[8];
+	encode_uint64(uint64_t(p_value), buf);
+	_write(buf, 8);
+}
+
+int32_t FileAccessNetworkClient::get_32() {
+	uint8_t buf[4];
+	if (!_read(buf, 4)) {
+		return 0;
+	}
+	return int32_t(decode_uint32(buf));
+}
+
+int64_t FileAccessNetworkClient::get_64() {
+	uint8_t buf[8];
+	if (!_read(buf, 8)) {
+		return 0;
+	}
+	return int64_t(decode_uint64(buf));
+}
+
+void FileAccessNetworkClient::lock_mutex() {
+	connection_lock->lock();
+}
+
+void FileAccessNetworkClient::unlock_mutex() {
+	connection_lock->unlock();
+}
+
+// With connection_lock held. Every caller that waits for a reply or a page
+// is woken with a failure; later requests fail without waiting.
+void FileAccessNetworkClient::_connection_lost(const char *p_why) {
+	if (lost) {
+		return;
+	}
+	lost = true;
+	connection->disconnect_from_host();
+	_err_print_error(FUNCTION_STR, __FILE__, __LINE__, String("Remote file system: ") + p_why + "; remote files cannot be read from now on.");
+
+	for (Map<int, FileAccessNetwork *>::Element *E = accesses.front(); E; E = E->next()) {
+		FileAccessNetwork *fa = E->get();
+		if (fa->awaiting_reply) {
+			fa->awaiting_reply = false;
+			fa->open_status = ERR_FILE_CANT_OPEN;
+			fa->query_result = 0;
+			fa->reply_sem->post();
+		}
+		fa->pages_lock->lock();
+		if (fa->waiting_page != -1) {
+			fa->waiting_page = -1;
+			fa->page_ready_sem->post();
+		}
+		fa->pages_lock->unlock();
+	}
+
+	requests_lock->lock();
+	pending_reads.clear();
+	requests_lock->unlock();
+}
+
+Error FileAccessNetworkClient::connect(const String &p_host, int p_port, const String &p_password) {
+	IP_Address ip;
+	if (p_host.is_valid_ip_address()) {
+		ip = IP_Address(p_host);
+	} else {
+		ip = IP::get_singleton()->resolve_hostname(p_host);
+	}
+
+	Error err = connection->connect_to_host(ip, uint16_t(p_port));
+	FAIL_IF_V(err, err);
+
+	const uint64_t deadline = ticks_msec() + timeout_msec;
+	while (connection->get_status() == StreamPeerTCP::STATUS_CONNECTING && ticks_msec() <= deadline) {
+		OS::get_singleton()->delay_usec(1000);
+	}
+	if (connection->get_status() != StreamPeerTCP::STATUS_CONNECTED) {
+		connection->disconnect_from_host();
+		return ERR_CANT_CONNECT;
+	}
+
+	io_failed = false;
+	CharString cs = p_password.utf8();
+	put_32(cs.length());
+	_write((const uint8_t *)cs.get_data(), cs.length());
+	int32_t answer = get_32();
+	if (io_failed) {
+		// No answer in time, or the host hung up.
+		connection->disconnect_from_host();
+		return ERR_CANT_CONNECT;
+	}
+	if (answer != 0) {
+		connection->disconnect_from_host();
+		return ERR_INVALID_PARAMETER;
+	}
+
+	worker = Thread::create(_thread_func, this);
+	return OK;
+}
+
+void FileAccessNetworkClient::_thread_func() {
+	connection->set_no_delay(true);
+	while (!quit) {
+		Error err = sem->wait();
+		if (err != OK) {
+			REPORT_ERROR("sem->wait() failed");
+		}
+		if (quit) {
+			return;
+		}
+
+		lock_mutex();
+		if (lost) {
+			// Everyone waiting was failed when the host went; nothing to read.
+			unlock_mutex();
+			continue;
+		}
+
+		requests_lock->lock();
+		while (pending_reads.size()) {
+			const BlockRequest &br = pending_reads.front()->get();
+			put_32(br.id);
+			put_32(FileAccessNetwork::COMMAND_READ_BLOCK);
+			put_64(int64_t(br.offset));
+			put_32(br.size);
+			pending_reads.pop_front();
+		}
+		requests_lock->unlock();
+
+		int32_t id = get_32();
+		int32_t response = get_32();
+		if (io_failed) {
+			_connection_lost("no reply from the host in time, or the connection closed");
+			unlock_mutex();
+			continue;
+		}
+
+		FileAccessNetwork *fa = accesses.has(id) ? accesses[id] : nullptr;
+
+		// Every reply body has a length known from its code, so a reply for
+		// an id without an accessor is read whole. Data for such an id is
+		// late data for a file gone since, and is dropped; any other reply
+		// answers a request that nobody made, and whoever waits for the real
+		// one would wait for ever: the host is given up.
+		switch (response) {
+			case FileAccessNetwork::RESPONSE_OPEN: {
+				int32_t status = get_32();
+				uint64_t len = 0;
+				if (status == OK) {
+					len = uint64_t(get_64());
+				}
+				if (io_failed) {
+					break;
+				}
+				if (!fa) {
+					REPORT_ERROR("Condition ' !accesses.has(id) ' is true.");
+					_connection_lost("a reply for a file the client does not have");
+					break;
+				}
+				fa->_respond(len, Error(status));
+				fa->awaiting_reply = false;
+				fa->reply_sem->post();
+			} break;
+			case FileAccessNetwork::RESPONSE_DATA: {
+				uint64_t offset = uint64_t(get_64());
+				uint32_t len = uint32_t(get_32());
+				if (io_failed) {
+					break;
+				}
+				// The length sizes the block: never beyond a page.
+				if (len > uint32_t(max_page_size)) {
+					_connection_lost("a data reply longer than a page");
+					break;
+				}
+				block.resize(int(len));
+				if (!_read(block.ptrw(), int(len))) {
+					break;
+				}
+				if (fa) {
+					fa->_set_block(offset, block);
+				}
+			} break;
+			case FileAccessNetwork::RESPONSE_FILE_EXISTS: {
+				int32_t status = get_32();
+				if (io_failed) {
+					break;
+				}
+				if (!fa) {
+					REPORT_ERROR("Condition ' !accesses.has(id) ' is true.");
+					_connection_lost("a reply for a file the client does not have");
+					break;
+				}
+				fa->query_result = status != 0 ? 1 : 0;
+				fa->awaiting_reply = false;
+				fa->reply_sem->post();
+			} break;
+			case FileAccessNetwork::RESPONSE_GET_MODTIME: {
+				uint64_t time = uint64_t(get_64());
+				if (io_failed) {
+					break;
+				}
+				if (!fa) {
+					REPORT_ERROR("Condition ' !accesses.has(id) ' is true.");
+					_connection_lost("a reply for a file the client does not have");
+					break;
+				}
+				fa->query_result = time;
+				fa->awaiting_reply = false;
+				fa->reply_sem->post();
+			} break;
+			default: {
+				// Its body has no known length: every later reply would be
+				// read out of step.
+				_connection_lost("a reply code the protocol does not have");
+			} break;
+		}
+		if (io_failed) {
+			_connection_lost("no reply from the host in time, or the connection closed");
+		}
+
+		unlock_mutex();
+	}
+}
+
+void FileAccessNetworkClient::_thread_func(void *p_user) {
+	static_cast<FileAccessNetworkClient *>(p_user)->_thread_func();
+}
+
+FileAccessNetworkClient::FileAccessNetworkClient() :
+		quit(false), lost(false) {
+	singleton = this;
+	connection.instance();
+	connection_lock = Mutex::create(true);
+	requests_lock = Mutex::create(true);
+	sem = Semaphore::create();
+}
+
+FileAccessNetworkClient::~FileAccessNetworkClient() {
+	if (worker) {
+		quit = true;
+		sem->post();
+		Thread::wait_to_finish(worker);
+		memdelete(worker);
+	}
+	memdelete(requests_lock);
+	memdelete(connection_lock);
+	memdelete(sem);
+	connection->disconnect_from_host();
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+}
+
+// ---------------------------------------------------------------------------
+
+void FileAccessNetwork::configure() {
+	GLOBAL_DEF("network/remote_fs/page_size", 65536);
+	GLOBAL_DEF("network/remote_fs/page_read_ahead", 4);
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	if (ps) {
+		ps->set_custom_property_info("network/remote_fs/page_size", PropertyInfo(Variant::INT, "network/remote_fs/page_size", PROPERTY_HINT_RANGE, "1,65536,1,or_greater"));
+		ps->set_custom_property_info("network/remote_fs/page_read_ahead", PropertyInfo(Variant::INT, "network/remote_fs/page_read_ahead", PROPERTY_HINT_RANGE, "0,8,1,or_greater"));
+	}
+}
+
+// With pages_lock held.
+void FileAccessNetwork::_queue_page(int p_page) const {
+	if (p_page >= pages.size()) {
+		return;
+	}
+	const Page &page = pages[p_page];
+	if (!page.buffer.empty() || page.queued) {
+		return;
+	}
+	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
+
+	FileAccessNetworkClient::BlockRequest br;
+	br.id = id;
+	br.offset = uint64_t(p_page) * uint64_t(page_size);
+	br.size = page_size;
+	nc->requests_lock->lock();
+	nc->pending_reads.push_back(br);
+	nc->requests_lock->unlock();
+
+	const_cast<FileAccessNetwork *>(this)->pages.write_proxy[p_page].queued = true;
+	nc->sem->post();
+}
+
+// By the worker, with connection_lock held.
+void FileAccessNetwork::_respond(uint64_t p_len, Error p_status) {
+	open_status = p_status;
+	if (p_status != OK) {
+		return;
+	}
+	// Positions are 32-bit; a longer file cannot be read through this access.
+	if (p_len > UINT32_MAX) {
+		open_status = ERR_FILE_CANT_OPEN;
+		return;
+	}
+	uint64_t count = (p_len + uint64_t(page_size) - 1) / uint64_t(page_size);
+	pages_lock->lock();
+	Error err = count > uint64_t(INT32_MAX) ? ERR_OUT_OF_MEMORY : pages.resize(int(count));
+	pages_lock->unlock();
+	if (err != OK) {
+		open_status = ERR_OUT_OF_MEMORY;
+		return;
+	}
+	total_size = uint32_t(p_len);
+	opened = true;
+}
+
+// By the worker, with connection_lock held.
+void FileAccessNetwork::_set_block(uint64_t p_offset, const Vector<uint8_t> &p_block) {
+	int page = int(p_offset / uint64_t(page_size));
+	if (page < 0 || page >= pages.size() || p_offset % uint64_t(page_size) != 0) {
+		// Late data for a file closed since, or nothing this file asked for.
+		_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, page, pages.size(), "page", "pages.size()");
+		return;
+	}
+
+	uint32_t expected = page < pages.size() - 1 ? uint32_t(page_size) : total_size - uint32_t(page) * uint32_t(page_size);
+	pages_lock->lock();
+	if (uint32_t(p_block.size()) != expected) {
+		if (page < pages.size() - 1) {
+			REPORT_ERROR("Condition ' p_block.size() != page_size ' is true.");
+		} else {
+			REPORT_ERROR("Condition ' p_block.size() != total_size - page * page_size ' is true.");
+		}
+		// Whoever waits for this page would wait for ever: let it fail, and
+		// a later read ask again.
+		pages.write_proxy[page].queued = false;
+		if (waiting_page == page) {
+			waiting_page = -1;
+			page_ready_sem->post();
+		}
+		pages_lock->unlock();
+		return;
+	}
+	Page &p = pages.write_proxy[page];
+	p.buffer = p_block;
+	p.queued = false;
+	bool wake = waiting_page == page;
+	if (wake) {
+		waiting_page = -1;
+	}
+	pages_lock->unlock();
+
+	if (wake) {
+		page_ready_sem->post();
+	}
+}
+
+bool FileAccessNetwork::_request_and_wait(int p_code, const String &p_path) {
+	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
+	nc->lock_mutex();
+	if (nc->lost) {
+		nc->unlock_mutex();
+		return false;
+	}
+	nc->put_32(id);
+	nc->accesses[id] = this;
+	nc->put_32(p_code);
+	CharString cs = p_path.utf8();
+	nc->put_32(cs.length());
+	nc->_write((const uint8_t *)cs.get_data(), cs.length());
+	awaiting_reply = true;
+	bool failed = nc->io_failed;
+	if (failed) {
+		// Wakes this caller too: it waits for a reply.
+		nc->_connection_lost("the request could not be sent");
+	}
+	nc->unlock_mutex();
+	if (!failed) {
+		nc->sem->post();
+	}
+	reply_sem->wait();
+	return !nc->lost;
+}
+
+Error FileAccessNetwork::_open(const String &p_path, int p_mode_flags) {
+	FAIL_IF_V(p_mode_flags != READ, ERR_UNAVAILABLE);
+	FAIL_NULL_V(FileAccessNetworkClient::singleton, ERR_UNCONFIGURED);
+	if (opened) {
+		close();
+	}
+
+	position = 0;
+	eof_seen = false;
+	read_error = OK;
+	last_page = -1;
+	last_page_data = nullptr;
+	open_status = ERR_FILE_CANT_OPEN;
+
+	if (!_request_and_wait(COMMAND_OPEN_FILE, p_path)) {
+		return ERR_FILE_CANT_OPEN;
+	}
+	return open_status;
+}
+
+void FileAccessNetwork::close() {
+	if (!opened) {
+		return;
+	}
+	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
+	nc->lock_mutex();
+	if (!nc->lost) {
+		nc->put_32(id);
+		nc->put_32(COMMAND_CLOSE);
+		if (nc->io_failed) {
+			nc->_connection_lost("the request could not be sent");
+		}
+	}
+	pages_lock->lock();
+	pages.clear();
+	pages_lock->unlock();
+	opened = false;
+	last_page = -1;
+	last_page_data = nullptr;
+	nc->unlock_mutex();
+}
+
+bool FileAccessNetwork::is_open() const {
+	return opened;
+}
+
+void FileAccessNetwork::seek(uint32_t p_position) {
+	FAIL_IF(!opened);
+	eof_seen = p_position > total_size;
+	position = p_position > total_size ? total_size : p_position;
+}
+
+void FileAccessNetwork::seek_end(int64_t p_position) {
+	FAIL_IF(!opened);
+	seek(uint32_t(total_size + p_position));
+}
+
+uint32_t FileAccessNetwork::get_position() const {
+	FAIL_IF_V(!opened, 0);
+	return position;
+}
+
+uint32_t FileAccessNetwork::get_len() const {
+	FAIL_IF_V(!opened, 0);
+	return total_size;
+}
+
+bool FileAccessNetwork::eof_reached() const {
+	FAIL_IF_V(!opened, false);
+	return eof_seen;
+}
+
+uint8_t FileAccessNetwork::get_8() {
+	uint8_t v = 0;
+	get_buffer(&v, 1);
+	return v;
+}
+
+int FileAccessNetwork::get_buffer(uint8_t *p_dst, int p_length) {
+	FAIL_IF_V(!opened, 0);
+	if (p_length <= 0) {
+		return 0;
+	}
+	if (uint64_t(position) + uint64_t(p_length) > total_size) {
+		eof_seen = true;
+	}
+	if (uint64_t(position) + uint64_t(p_length) >= total_size) {
+		p_length = int(total_size - position);
+	}
+
+	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
+	// Pages asked for at once, the needed one included: at least that one.
+	const int ahead = read_ahead > 0 ? read_ahead : 1;
+	for (int i = 0; i < p_length; i++) {
+		int page = int(position / uint32_t(page_size));
+		if (page != last_page) {
+			pages_lock->lock();
+			if (pages[page].buffer.empty()) {
+				if (nc->lost) {
+					pages_lock->unlock();
+					read_error = ERR_FILE_CANT_READ;
+					eof_seen = true;
+					return i;
+				}
+				waiting_page = page;
+				for (int j = 0; j < ahead; j++) {
+					_queue_page(page + j);
+				}
+				pages_lock->unlock();
+				page_ready_sem->wait();
+
+				pages_lock->lock();
+				bool arrived = !pages[page].buffer.empty();
+				pages_lock->unlock();
+				if (!arrived) {
+					// The host was lost or sent a wrong block for it.
+					read_error = ERR_FILE_CANT_READ;
+					eof_seen = true;
+					return i;
+				}
+			} else {
+				for (int j = 0; j < ahead; j++) {
+					_queue_page(page + j);
+				}
+				pages_lock->unlock();
+			}
+			last_page = page;
+			// Page bytes do not change until the file is closed.
+			last_page_data = pages[page].buffer.ptr();
+		}
+		p_dst[i] = last_page_data[position - uint32_t(page) * uint32_t(page_size)];
+		position++;
+	}
+	return p_length;
+}
+
+Error FileAccessNetwork::get_error() const {
+	if (read_error != OK) {
+		return read_error;
+	}
+	return position == total_size ? ERR_FILE_EOF : OK;
+}
+
+void FileAccessNetwork::flush() {
+	FAIL_NOW();
+}
+
+void FileAccessNetwork::store_8(uint8_t p_dest) {
+	FAIL_NOW();
+}
+
+bool FileAccessNetwork::file_exists(const String &p_path) {
+	FAIL_NULL_V(FileAccessNetworkClient::singleton, false);
+	query_result = 0;
+	if (!_request_and_wait(COMMAND_FILE_EXISTS, p_path)) {
+		return false;
+	}
+	return query_result != 0;
+}
+
+uint64_t FileAccessNetwork::_get_modified_time(const String &p_file) {
+	FAIL_NULL_V(FileAccessNetworkClient::singleton, 0);
+	query_result = 0;
+	if (!_request_and_wait(COMMAND_GET_MODTIME, p_file)) {
+		return 0;
+	}
+	return query_result;
+}
+
+FileAccessNetwork::FileAccessNetwork() {
+	reply_sem = Semaphore::create();
+	page_ready_sem = Semaphore::create();
+	pages_lock = Mutex::create(true);
+
+	page_size = GLOBAL_DEF("network/remote_fs/page_size", 65536);
+	read_ahead = GLOBAL_DEF("network/remote_fs/page_read_ahead", 4);
+	// Pages divide positions: at least one byte each.
+	if (page_size < 1) {
+		page_size = 1;
+	}
+
+	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
+	if (nc) {
+		nc->lock_mutex();
+		id = nc->next_id++;
+		nc->accesses[id] = this;
+		if (page_size > nc->max_page_size) {
+			nc->max_page_size = page_size;
+		}
+		nc->unlock_mutex();
+	}
+}
+
+FileAccessNetwork::~FileAccessNetwork() {
+	close();
+	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
+	if (nc) {
+		nc->lock_mutex();
+		nc->accesses.erase(id);
+		nc->unlock_mutex();
+	}
+	memdelete(reply_sem);
+	memdelete(page_ready_sem);
+	memdelete(pages_lock);
+}

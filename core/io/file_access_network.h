@@ -1,0 +1,180 @@
+#pragma once
+
+// Files read from a development host instead of the local disk: the remote
+// file system. One client connects at start-up (--remote-fs) and runs a
+// worker thread that talks to the host over one TCP connection; every
+// res:// file access then is a FileAccessNetwork, read-only, read in pages
+// with read-ahead. Callers block on their own file's semaphores until the
+// worker has their reply.
+//
+// Protocol, all little-endian: the client sends the password (u32 length,
+// UTF-8 bytes) and the host answers one u32, 0 to accept. Requests are
+// (file id, code, body); replies (file id, code, body):
+//   open (0): path         -> REPLY_OPEN: status; when 0, u64 length
+//   read block (1): u64 offset, u32 size -> REPLY_DATA: u64 offset, u32 length, bytes
+//   close (2)              -> no reply
+//   exists (3): path       -> REPLY_EXISTS: u32, not 0 when it exists
+//   modified time (4): path -> REPLY_MODIFIED_TIME: u64
+//
+// The host is outside data: a data reply longer than a page, a reply code
+// the protocol does not have, or no reply within `timeout_msec` ends the
+// connection; every caller waiting then fails, and later opens fail at
+// once, instead of waiting for ever. The password is sent once and never
+// printed.
+
+#include "core/io/stream_peer_tcp.h"
+#include "core/list.h"
+#include "core/map.h"
+#include "core/os/file_access.h"
+
+#include <atomic>
+
+class FileAccessNetwork;
+class Mutex;
+class Semaphore;
+class Thread;
+
+class FileAccessNetworkClient {
+	friend class FileAccessNetwork;
+
+	struct BlockRequest {
+		int32_t id;
+		uint64_t offset;
+		int32_t size;
+	};
+
+	List<BlockRequest> pending_reads; // Guarded by requests_lock.
+	Semaphore *sem = nullptr; // One post for every reply the worker is to read.
+	Thread *worker = nullptr;
+	std::atomic<bool> quit;
+	// Held while a request is written and while the worker sends queued
+	// reads and reads and dispatches one reply.
+	Mutex *connection_lock = nullptr;
+	Mutex *requests_lock = nullptr;
+	Map<int, FileAccessNetwork *> accesses; // Guarded by connection_lock.
+	Ref<StreamPeerTCP> connection;
+	int next_id = 0;
+	// Set once, under connection_lock, when the host is lost.
+	std::atomic<bool> lost;
+	// A read or write on the connection failed; guarded by connection_lock.
+	bool io_failed = false;
+	// The largest page of any accessor: no data reply may be longer.
+	int max_page_size = 0;
+	Vector<uint8_t> block;
+
+	bool _write(const uint8_t *p_data, int p_bytes);
+	bool _read(uint8_t *p_dst, int p_bytes);
+	void _connection_lost(const char *p_why);
+
+	void _thread_func();
+	static void _thread_func(void *p_user);
+
+	static FileAccessNetworkClient *singleton;
+
+public:
+	// How long the worker waits for the host before it gives the connection
+	// up (a reply, the handshake, a connection that does not complete).
+	static uint32_t timeout_msec;
+
+	static FileAccessNetworkClient *get_singleton() { return singleton; }
+
+	// Little-endian integers on the connection. A failure is recorded and
+	// the value read is 0.
+	void put_32(int32_t p_value);
+	void put_64(int64_t p_value);
+	int32_t get_32();
+	int64_t get_64();
+	void lock_mutex();
+	void unlock_mutex();
+
+	// Connects, sends the password and starts the worker: ERR_CANT_CONNECT
+	// when the connection does not come up, ERR_INVALID_PARAMETER when the
+	// host refuses the password.
+	Error connect(const String &p_host, int p_port, const String &p_password = "");
+
+	FileAccessNetworkClient();
+	~FileAccessNetworkClient();
+};
+
+class FileAccessNetwork : public FileAccess {
+	friend class FileAccessNetworkClient;
+
+	struct Page {
+		bool queued = false;
+		Vector<uint8_t> buffer;
+	};
+
+	Semaphore *reply_sem = nullptr; // Posted when an open, exists or time reply is stored.
+	Semaphore *page_ready_sem = nullptr; // Posted when the awaited page arrived (or never will).
+	Mutex *pages_lock = nullptr;
+	bool opened = false;
+	uint32_t total_size = 0;
+	mutable uint32_t position = 0;
+	int id = 0;
+	mutable bool eof_seen = false;
+	// A page could not be had (the host was lost or sent a wrong block).
+	Error read_error = OK;
+	mutable int last_page = -1;
+	mutable const uint8_t *last_page_data = nullptr;
+	int page_size = 0;
+	int read_ahead = 0;
+	mutable int waiting_page = -1;
+	Vector<Page> pages;
+	Error open_status = OK;
+	uint64_t query_result = 0;
+	// A request that expects a reply was sent; guarded by connection_lock.
+	bool awaiting_reply = false;
+
+	void _queue_page(int p_page) const;
+	void _respond(uint64_t p_len, Error p_status);
+	void _set_block(uint64_t p_offset, const Vector<uint8_t> &p_block);
+	// Sends a request that expects a reply and waits for it; false when the
+	// host is lost.
+	bool _request_and_wait(int p_code, const String &p_path);
+
+protected:
+	Error _open(const String &p_path, int p_mode_flags) override;
+	uint64_t _get_modified_time(const String &p_file) override;
+
+public:
+	enum Command {
+		COMMAND_OPEN_FILE,
+		COMMAND_READ_BLOCK,
+		COMMAND_CLOSE,
+		COMMAND_FILE_EXISTS,
+		COMMAND_GET_MODTIME,
+	};
+
+	enum Response {
+		RESPONSE_OPEN,
+		RESPONSE_DATA,
+		RESPONSE_FILE_EXISTS,
+		RESPONSE_GET_MODTIME,
+	};
+
+	// Defines the page settings; start-up calls it in every run.
+	static void configure();
+
+	void close() override;
+	bool is_open() const override;
+
+	void seek(uint32_t p_position) override;
+	void seek_end(int64_t p_position = 0) override;
+	uint32_t get_position() const override;
+	uint32_t get_len() const override;
+
+	bool eof_reached() const override;
+
+	uint8_t get_8() override;
+	int get_buffer(uint8_t *p_dst, int p_length) override;
+
+	Error get_error() const override;
+
+	void flush() override;
+	void store_8(uint8_t p_dest) override;
+
+	bool file_exists(const String &p_path) override;
+
+	FileAccessNetwork();
+	~FileAccessNetwork() override;
+};

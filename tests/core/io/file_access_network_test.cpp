@@ -1,0 +1,526 @@
+#include "core/io/file_access_network.h"
+
+#include "core/project_settings.h"
+#include "drivers/unix/file_access_unix.h"
+
+#include "io_object_env.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A development host on the loopback interface, written from the protocol:
+// it serves files from a map, logs the requests it sees and can be told to
+// misbehave. Every socket wait in it is bounded, so a test always ends.
+class FakeHost {
+public:
+	std::map<std::string, std::string> files;
+	std::string password;
+	// Misbehaviours.
+	bool refuse = false;
+	bool silent = false; // Never answers a request.
+	int short_page_offset = -1; // The data reply at this offset lacks a byte.
+	bool oversize = false; // Data replies claim more than a page.
+	bool close_mid_reply = false; // Hangs up halfway through a data reply.
+	bool bad_code = false; // Answers an open with a reply code that does not exist.
+	bool stray_data = false; // Answers the second read with data for an unknown id.
+	bool stray_exists = false; // Answers exists queries for an unknown id.
+
+	std::string received_password;
+	int port = 0;
+
+	std::vector<std::string> log() {
+		std::lock_guard<std::mutex> lock(log_mutex);
+		return requests;
+	}
+
+	// The log once it holds at least that many requests: the host notes a
+	// request on its own thread, maybe after the client has its reply.
+	std::vector<std::string> log_of(size_t p_count) {
+		for (int i = 0; i < 500 && log().size() < p_count; i++) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		return log();
+	}
+
+	void start() {
+		listen_fd = socket(AF_INET, SOCK_STREAM, 0);
+		int yes = 1;
+		setsockopt(listen_fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+		sockaddr_in addr = {};
+		addr.sin_family = AF_INET;
+		addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		addr.sin_port = 0;
+		ASSERT_EQ(bind(listen_fd, (sockaddr *)&addr, sizeof(addr)), 0);
+		ASSERT_EQ(listen(listen_fd, 1), 0);
+		socklen_t len = sizeof(addr);
+		getsockname(listen_fd, (sockaddr *)&addr, &len);
+		port = ntohs(addr.sin_port);
+		server = std::thread([this] { serve(); });
+	}
+
+	~FakeHost() {
+		stopping = true;
+		if (listen_fd >= 0) {
+			shutdown(listen_fd, SHUT_RDWR);
+		}
+		if (conn_fd >= 0) {
+			shutdown(conn_fd, SHUT_RDWR);
+		}
+		if (server.joinable()) {
+			server.join();
+		}
+		if (conn_fd >= 0) {
+			close(conn_fd);
+		}
+		if (listen_fd >= 0) {
+			close(listen_fd);
+		}
+	}
+
+private:
+	int listen_fd = -1;
+	int conn_fd = -1;
+	std::thread server;
+	std::atomic<bool> stopping{ false };
+	std::mutex log_mutex;
+	std::vector<std::string> requests;
+	int reads_answered = 0;
+
+	void note(const std::string &p_line) {
+		std::lock_guard<std::mutex> lock(log_mutex);
+		requests.push_back(p_line);
+	}
+
+	bool read_exact(void *p_dst, size_t p_len) {
+		size_t done = 0;
+		while (done < p_len && !stopping) {
+			ssize_t r = recv(conn_fd, (char *)p_dst + done, p_len - done, 0);
+			if (r <= 0) {
+				return false;
+			}
+			done += size_t(r);
+		}
+		return done == p_len;
+	}
+	bool u32(uint32_t &r) {
+		uint8_t b[4];
+		if (!read_exact(b, 4)) {
+			return false;
+		}
+		r = b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t(b[3]) << 24);
+		return true;
+	}
+	bool u64(uint64_t &r) {
+		uint32_t lo, hi;
+		if (!u32(lo) || !u32(hi)) {
+			return false;
+		}
+		r = lo | (uint64_t(hi) << 32);
+		return true;
+	}
+	static void put32(std::string &r, uint32_t v) {
+		for (int i = 0; i < 4; i++) {
+			r += char(v >> (8 * i));
+		}
+	}
+	static void put64(std::string &r, uint64_t v) {
+		put32(r, uint32_t(v));
+		put32(r, uint32_t(v >> 32));
+	}
+	void send_all(const std::string &p_bytes) {
+		size_t done = 0;
+		while (done < p_bytes.size()) {
+			ssize_t r = send(conn_fd, p_bytes.data() + done, p_bytes.size() - done, MSG_NOSIGNAL);
+			if (r <= 0) {
+				return;
+			}
+			done += size_t(r);
+		}
+	}
+	void serve() {
+		conn_fd = accept(listen_fd, nullptr, nullptr);
+		if (conn_fd < 0) {
+			return;
+		}
+		timeval tv = { 5, 0 }; // Nothing here waits longer.
+		setsockopt(conn_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+
+		uint32_t plen;
+		if (!u32(plen) || plen > 1024) {
+			return;
+		}
+		received_password.assign(plen, '\0');
+		if (plen && !read_exact(&received_password[0], plen)) {
+			return;
+		}
+		std::string answer;
+		put32(answer, refuse || received_password != password ? 1 : 0);
+		send_all(answer);
+
+		uint32_t id, code;
+		while (!stopping && u32(id) && u32(code)) {
+			std::string reply;
+			if (code == 0 || code == 3 || code == 4) {
+				uint32_t len;
+				if (!u32(len) || len > 4096) {
+					return;
+				}
+				std::string path(len, '\0');
+				if (len && !read_exact(&path[0], len)) {
+					return;
+				}
+				note((code == 0 ? "open " : code == 3 ? "exists " : "time ") + path);
+				if (silent) {
+					continue;
+				}
+				auto it = files.find(path);
+				if (code == 0) {
+					put32(reply, id);
+					put32(reply, bad_code ? 77 : 0);
+					if (it == files.end()) {
+						put32(reply, 7); // ERR_FILE_NOT_FOUND
+					} else {
+						put32(reply, 0);
+						put64(reply, it->second.size());
+					}
+				} else if (code == 3) {
+					put32(reply, stray_exists ? 999 : id);
+					put32(reply, 2);
+					put32(reply, it != files.end() ? 1 : 0);
+				} else {
+					put32(reply, id);
+					put32(reply, 3);
+					put64(reply, it != files.end() ? 1234567 : 0);
+				}
+				send_all(reply);
+			} else if (code == 1) {
+				uint64_t offset;
+				uint32_t size;
+				if (!u64(offset) || !u32(size)) {
+					return;
+				}
+				note("read " + std::to_string(offset) + " " + std::to_string(size));
+				if (silent) {
+					continue;
+				}
+				// The file of the last open, which is all this host needs.
+				std::string content;
+				for (const std::string &l : log()) {
+					if (l.compare(0, 5, "open ") == 0 && files.count(l.substr(5))) {
+						content = files[l.substr(5)];
+					}
+				}
+				std::string data = offset < content.size() ? content.substr(offset, size) : std::string();
+				if (int(offset) == short_page_offset) {
+					data.pop_back();
+				}
+				put32(reply, stray_data && reads_answered++ == 1 ? 999 : id);
+				put32(reply, 1);
+				put64(reply, offset);
+				put32(reply, oversize ? 0x7FFFFFFF : uint32_t(data.size()));
+				if (close_mid_reply) {
+					send_all(reply + data.substr(0, data.size() / 2));
+					shutdown(conn_fd, SHUT_RDWR);
+					return;
+				}
+				reply += data;
+				send_all(reply);
+			} else if (code == 2) {
+				note("close");
+			} else {
+				return;
+			}
+		}
+	}
+};
+
+class FileAccessNetworkTest : public ::testing::Test {
+protected:
+	ProjectSettings *settings = nullptr;
+	FileAccessNetworkClient *client = nullptr;
+	FakeHost host;
+	uint32_t saved_timeout = 0;
+
+	void SetUp() override {
+		tandu_test::setup_io_object_model();
+		settings = memnew(ProjectSettings);
+		FileAccessNetwork::configure();
+		settings->set_setting("network/remote_fs/page_size", 4);
+		settings->set_setting("network/remote_fs/page_read_ahead", 2);
+		saved_timeout = FileAccessNetworkClient::timeout_msec;
+		// Generous for a loaded machine; the test of a silent host shortens it.
+		FileAccessNetworkClient::timeout_msec = 5000;
+		host.files["res://ten.txt"] = "0123456789";
+		host.files["res://four.txt"] = "abcd";
+		host.files["res://empty.txt"] = "";
+		host.files["res://twelve.txt"] = "ABCDEFGHIJKL";
+	}
+
+	void TearDown() override {
+		if (client) {
+			memdelete(client);
+		}
+		FileAccessNetworkClient::timeout_msec = saved_timeout;
+		memdelete(settings);
+	}
+
+	void connect(const char *p_password = "") {
+		host.password = p_password;
+		host.start();
+		client = memnew(FileAccessNetworkClient);
+		ASSERT_EQ(client->connect("127.0.0.1", host.port, p_password), OK);
+	}
+
+	std::string read(FileAccess *p_fa, int p_count) {
+		std::string out(p_count, '\0');
+		int got = p_fa->get_buffer((uint8_t *)&out[0], p_count);
+		out.resize(got > 0 ? got : 0);
+		return out;
+	}
+};
+
+TEST_F(FileAccessNetworkTest, DefinesItsSettings) {
+	ProjectSettings *fresh = memnew(ProjectSettings);
+	FileAccessNetwork::configure();
+	EXPECT_EQ(int(fresh->get_setting("network/remote_fs/page_size")), 65536);
+	EXPECT_EQ(int(fresh->get_setting("network/remote_fs/page_read_ahead")), 4);
+	memdelete(fresh);
+}
+
+TEST_F(FileAccessNetworkTest, HandshakeSendsThePasswordOnce) {
+	tandu_test::ReportCapture capture;
+	connect("s3cret");
+	EXPECT_EQ(host.received_password, "s3cret");
+	// Nothing the client says shows the password.
+	EXPECT_EQ(capture.printed.find("s3cret"), std::string::npos);
+	for (const std::string &m : capture.messages()) {
+		EXPECT_EQ(m.find("s3cret"), std::string::npos);
+	}
+}
+
+TEST_F(FileAccessNetworkTest, RefusedHandshake) {
+	host.refuse = true;
+	host.start();
+	client = memnew(FileAccessNetworkClient);
+	EXPECT_EQ(client->connect("127.0.0.1", host.port, "x"), ERR_INVALID_PARAMETER);
+}
+
+TEST_F(FileAccessNetworkTest, NoHostListening) {
+	int port;
+	{
+		FakeHost probe;
+		probe.start();
+		port = probe.port;
+	} // Closed again: nothing listens there now.
+	client = memnew(FileAccessNetworkClient);
+	tandu_test::ReportCapture quiet;
+	EXPECT_NE(client->connect("127.0.0.1", port), OK);
+}
+
+TEST_F(FileAccessNetworkTest, HostNamesAreResolved) {
+	host.start();
+	client = memnew(FileAccessNetworkClient);
+	ASSERT_EQ(client->connect("localhost", host.port), OK);
+}
+
+TEST_F(FileAccessNetworkTest, ReadsInPagesWithReadAhead) {
+	connect();
+	FileAccessNetwork *fa = memnew(FileAccessNetwork);
+	ASSERT_EQ(fa->reopen("res://ten.txt", FileAccess::READ), OK);
+	EXPECT_EQ(fa->get_len(), 10u);
+
+	EXPECT_EQ(fa->get_8(), '0');
+	// The first read asked for its page and the next one, four bytes each.
+	std::vector<std::string> log = host.log_of(3);
+	ASSERT_GE(log.size(), 3u);
+	EXPECT_EQ(log[0], "open res://ten.txt");
+	EXPECT_EQ(log[1], "read 0 4");
+	EXPECT_EQ(log[2], "read 4 4");
+
+	EXPECT_EQ(read(fa, 5), "12345");
+	// Ten bytes from six: four come back, and the end is reached.
+	EXPECT_EQ(read(fa, 10), "6789");
+	EXPECT_TRUE(fa->eof_reached());
+	EXPECT_EQ(fa->get_error(), ERR_FILE_EOF);
+	// The last page held two bytes.
+	EXPECT_EQ(host.log_of(4)[3], "read 8 4");
+
+	fa->seek(100);
+	EXPECT_EQ(fa->get_position(), 10u);
+	EXPECT_TRUE(fa->eof_reached());
+	fa->seek_end(-4);
+	EXPECT_EQ(fa->get_position(), 6u);
+	EXPECT_FALSE(fa->eof_reached());
+	EXPECT_EQ(fa->get_8(), '6');
+	fa->seek(0);
+	EXPECT_EQ(read(fa, 10), "0123456789");
+
+	EXPECT_REPORT(fa->store_8(1), "Method/Function Failed.");
+	EXPECT_REPORT(fa->flush(), "Method/Function Failed.");
+	memdelete(fa);
+}
+
+TEST_F(FileAccessNetworkTest, PageSizedAndEmptyFiles) {
+	connect();
+	FileAccessNetwork *fa = memnew(FileAccessNetwork);
+	ASSERT_EQ(fa->reopen("res://four.txt", FileAccess::READ), OK);
+	EXPECT_EQ(read(fa, 4), "abcd");
+	EXPECT_FALSE(fa->eof_reached());
+
+	ASSERT_EQ(fa->reopen("res://empty.txt", FileAccess::READ), OK);
+	EXPECT_EQ(fa->get_len(), 0u);
+	EXPECT_EQ(read(fa, 3), "");
+	EXPECT_TRUE(fa->eof_reached());
+	memdelete(fa);
+
+	// No read was ever asked for the empty file.
+	std::vector<std::string> log = host.log_of(5);
+	ASSERT_GE(log.size(), 2u);
+	EXPECT_EQ(log[log.size() - 2], "open res://empty.txt");
+	EXPECT_EQ(log.back(), "close");
+}
+
+TEST_F(FileAccessNetworkTest, OpenErrorsAndQueries) {
+	connect();
+	FileAccessNetwork *fa = memnew(FileAccessNetwork);
+	EXPECT_REPORT(EXPECT_EQ(fa->reopen("res://ten.txt", FileAccess::WRITE), ERR_UNAVAILABLE), "Condition ' p_mode_flags != READ ' is true. returned: ERR_UNAVAILABLE");
+	EXPECT_TRUE(host.log().empty());
+
+	EXPECT_EQ(fa->reopen("res://missing.txt", FileAccess::READ), ERR_FILE_NOT_FOUND);
+	EXPECT_FALSE(fa->is_open());
+	EXPECT_REPORT(EXPECT_EQ(fa->get_len(), 0u), "Condition ' !opened ' is true. returned: 0");
+	EXPECT_REPORT(fa->seek(1), "Condition ' !opened ' is true.");
+
+	EXPECT_TRUE(fa->file_exists("res://ten.txt"));
+	EXPECT_FALSE(fa->file_exists("res://nope.txt"));
+	memdelete(fa);
+
+	// Through the static services, as start-up installs the remote factory.
+	FileAccess::make_default<FileAccessNetwork>(FileAccess::ACCESS_RESOURCES);
+	EXPECT_EQ(FileAccess::get_modified_time("res://ten.txt"), 1234567u);
+	FileAccess *opened = FileAccess::open("res://four.txt", FileAccess::READ);
+	ASSERT_NE(opened, nullptr);
+	EXPECT_EQ(read(opened, 4), "abcd");
+	memdelete(opened);
+	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_RESOURCES);
+}
+
+TEST_F(FileAccessNetworkTest, DataForAnUnknownIdIsDropped) {
+	host.stray_data = true; // The reply for page 1 names id 999.
+	connect();
+	FileAccessNetwork *fa = memnew(FileAccessNetwork);
+	ASSERT_EQ(fa->reopen("res://ten.txt", FileAccess::READ), OK);
+	EXPECT_EQ(fa->get_8(), '0');
+
+	// The stray reply is read whole and dropped without a word; the next
+	// reply is read correctly.
+	EXPECT_NO_REPORT({
+		FileAccessNetwork *other = memnew(FileAccessNetwork);
+		ASSERT_EQ(other->reopen("res://four.txt", FileAccess::READ), OK);
+		EXPECT_EQ(read(other, 4), "abcd");
+		memdelete(other);
+	});
+	memdelete(fa);
+}
+
+TEST_F(FileAccessNetworkTest, ReplyForAnUnknownIdGivesTheHostUp) {
+	host.stray_exists = true;
+	connect();
+	FileAccessNetwork *fa = memnew(FileAccessNetwork);
+	tandu_test::ReportCapture capture;
+	EXPECT_FALSE(fa->file_exists("res://ten.txt"));
+	std::vector<std::string> m = capture.messages();
+	ASSERT_EQ(m.size(), 2u);
+	EXPECT_EQ(m[0], "Condition ' !accesses.has(id) ' is true.");
+	EXPECT_EQ(m[1], "Remote file system: a reply for a file the client does not have; remote files cannot be read from now on.");
+	EXPECT_EQ(fa->reopen("res://ten.txt", FileAccess::READ), ERR_FILE_CANT_OPEN);
+	memdelete(fa);
+}
+
+TEST_F(FileAccessNetworkTest, ShortPageFailsTheReadInsteadOfWaiting) {
+	host.short_page_offset = 4;
+	connect();
+	FileAccessNetwork *fa = memnew(FileAccessNetwork);
+	ASSERT_EQ(fa->reopen("res://ten.txt", FileAccess::READ), OK);
+	std::string got;
+	{
+		// Once or twice: the page may come short as read-ahead and again
+		// when the reader asks for it itself.
+		tandu_test::ReportCapture capture;
+		got = read(fa, 10);
+		ASSERT_FALSE(capture.messages().empty());
+		for (const std::string &m : capture.messages()) {
+			EXPECT_EQ(m, "Condition ' p_block.size() != page_size ' is true.");
+		}
+	}
+	EXPECT_EQ(got, "0123");
+	EXPECT_EQ(fa->get_error(), ERR_FILE_CANT_READ);
+	EXPECT_TRUE(fa->eof_reached());
+	{
+		// The read-ahead page may come back after the close: reported, dropped.
+		tandu_test::ReportCapture quiet;
+		memdelete(fa);
+	}
+}
+
+// A host that breaks the protocol or goes away: every wait ends, the
+// connection is given up, and later opens fail at once.
+TEST_F(FileAccessNetworkTest, LostHostFailsEveryoneWithoutHanging) {
+	struct Case {
+		const char *name;
+		void (*setup)(FakeHost &);
+		bool fails_at_open;
+	};
+	const Case cases[] = {
+		{ "oversize data reply", [](FakeHost &h) { h.oversize = true; }, false },
+		{ "hang-up in a data reply", [](FakeHost &h) { h.close_mid_reply = true; }, false },
+		{ "unknown reply code", [](FakeHost &h) { h.bad_code = true; }, true },
+		{ "silent host", [](FakeHost &h) { h.silent = true; }, true },
+	};
+	// The silent host is given up after this long.
+	FileAccessNetworkClient::timeout_msec = 300;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		FakeHost bad;
+		c.setup(bad);
+		bad.files["res://ten.txt"] = "0123456789";
+		bad.start();
+		FileAccessNetworkClient *nc = memnew(FileAccessNetworkClient);
+		ASSERT_EQ(nc->connect("127.0.0.1", bad.port), OK);
+
+		tandu_test::ReportCapture capture;
+		FileAccessNetwork *fa = memnew(FileAccessNetwork);
+		Error err = fa->reopen("res://ten.txt", FileAccess::READ);
+		if (c.fails_at_open) {
+			EXPECT_EQ(err, ERR_FILE_CANT_OPEN);
+		} else {
+			ASSERT_EQ(err, OK);
+			EXPECT_EQ(read(fa, 10), "");
+			EXPECT_EQ(fa->get_error(), ERR_FILE_CANT_READ);
+		}
+		// From now on nothing waits.
+		EXPECT_EQ(fa->reopen("res://ten.txt", FileAccess::READ), ERR_FILE_CANT_OPEN);
+		EXPECT_FALSE(fa->file_exists("res://ten.txt"));
+		ASSERT_FALSE(capture.messages().empty());
+		EXPECT_EQ(capture.messages()[0].compare(0, 20, "Remote file system: "), 0);
+		memdelete(fa);
+		memdelete(nc);
+	}
+}
+
+} // namespace
