@@ -144,23 +144,24 @@ void _call_PoolByteArray_get_string_from_utf8(Variant &r_ret, Variant &p_self, c
 }
 
 // A script passes the mode as any int; only the four codecs have numbers, so
-// anything else is refused here rather than cast to Compression::Mode.
-bool _compression_mode(int p_mode, Compression::Mode &r_mode) {
+// anything else is refused here, as the codecs refuse it, rather than cast to
+// Compression::Mode. -1 for a refused mode.
+int _compression_mode(int p_mode) {
 	if (p_mode < Compression::MODE_FASTLZ || p_mode > Compression::MODE_GZIP) {
-		FAIL_NOW_V(false);
+		FAIL_NOW_V(-1);
 	}
-	r_mode = Compression::Mode(p_mode);
-	return true;
+	return p_mode;
 }
 
 // An unknown mode, or a failure of the codec, gives the empty array.
 void _call_PoolByteArray_compress(Variant &r_ret, Variant &p_self, const Variant **p_args) {
 	const PoolByteArray &self = _pool<uint8_t>(p_self);
-	Compression::Mode mode;
-	if (!_compression_mode(variant_as<int>(*p_args[0]), mode)) {
+	const int mode_number = _compression_mode(variant_as<int>(*p_args[0]));
+	if (mode_number < 0) {
 		r_ret = PoolByteArray();
 		return;
 	}
+	const Compression::Mode mode = Compression::Mode(mode_number);
 
 	PoolByteArray compressed;
 	const int max_size = Compression::get_max_compressed_buffer_size(self.size(), mode);
@@ -189,11 +190,11 @@ void _call_PoolByteArray_decompress(Variant &r_ret, Variant &p_self, const Varia
 		r_ret = PoolByteArray();
 		FAIL_NOW();
 	}
-	Compression::Mode mode;
-	if (!_compression_mode(mode_number, mode)) {
+	if (_compression_mode(mode_number) < 0) {
 		r_ret = PoolByteArray();
 		return;
 	}
+	const Compression::Mode mode = Compression::Mode(mode_number);
 
 	PoolByteArray decompressed;
 	if (decompressed.resize(buffer_size) != OK) {

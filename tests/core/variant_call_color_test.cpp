@@ -83,8 +83,9 @@ TEST(VariantCallColor, GrayWarnsOnce) {
 
 TEST(VariantCallColor, ArgumentsOfOtherTypes) {
 	Variant c = Color(0.2f, 0.4f, 0.6f, 1);
-	// An unrelated value reads as opaque black.
-	EXPECT_TRUE(NearVariant(call_builtin(c, "linear_interpolate", { "text", 1 }).result, Color(0, 0, 0, 1)));
+	// An unrelated value reads as opaque black, a String as colour text.
+	EXPECT_TRUE(NearVariant(call_builtin(c, "linear_interpolate", { Vector2(1, 1), 1 }).result, Color(0, 0, 0, 1)));
+	EXPECT_TRUE(NearVariant(call_builtin(c, "linear_interpolate", { "#ff0000", 1 }).result, Color(1, 0, 0, 1)));
 	// A String reads as its number, an Array as 0.
 	EXPECT_TRUE(NearVariant(call_builtin(c, "darkened", { "0.5" }).result, Color(0.1f, 0.2f, 0.3f, 1)));
 	EXPECT_TRUE(NearVariant(call_builtin(c, "lightened", { Array() }).result, Color(0.2f, 0.4f, 0.6f, 1)));

@@ -1,3 +1,5 @@
+#include "core/math/transform.h"
+#include "core/math/transform_2d.h"
 #include "core/method_info.h"
 #include "core/object.h"
 #include "core/variant_call.h"
@@ -330,10 +332,41 @@ TEST(VariantCall, RowCountsPerType) {
 		{ NodePath(), 8 },
 		{ Dictionary(), 11 },
 		{ Array(), 29 },
+		{ Vector2(), 28 },
+		{ Rect2(), 12 },
+		{ Vector3(), 28 },
+		{ Plane(), 10 },
+		{ Quat(), 13 },
+		{ Color(), 15 },
+		{ PoolByteArray(), 14 },
+		{ PoolIntArray(), 9 },
+		{ PoolRealArray(), 9 },
+		{ PoolStringArray(), 10 },
+		{ PoolVector2Array(), 9 },
+		{ PoolVector3Array(), 9 },
+		{ PoolColorArray(), 9 },
+		{ AABB(), 20 },
+		{ Transform2D(), 14 },
+		{ Basis(), 17 },
+		{ Transform(), 10 },
 	};
 	for (const Count &c : counts) {
 		List<MethodInfo> list;
 		c.value.get_method_list(&list);
 		EXPECT_EQ(list.size(), c.methods) << variant_text(c.value);
 	}
+
+	// Every type together: 355 rows, all const but the 15 that change an
+	// Array or a Dictionary.
+	int total = 0;
+	int non_const = 0;
+	for (int t = 0; t < Variant::VARIANT_MAX; t++) {
+		const Map<StringName, _VariantCall::FuncData> &methods = _VariantCall::type_funcs[t].methods;
+		total += methods.size();
+		for (const Map<StringName, _VariantCall::FuncData>::Element *E = methods.front(); E; E = E->next()) {
+			non_const += E->value().is_const ? 0 : 1;
+		}
+	}
+	EXPECT_EQ(total, 355);
+	EXPECT_EQ(non_const, 15);
 }
