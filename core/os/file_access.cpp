@@ -54,8 +54,15 @@ FileAccess *FileAccess::open(const String &p_path, int p_mode_flags, Error *r_er
 	if (!(p_mode_flags & WRITE) && PackedData::get_singleton()) {
 		FileAccess *ret = PackedData::get_singleton()->open_from_packs(p_path);
 		if (ret) {
+			// A packed file whose container or entry could not be opened is a
+			// failed open, not a success that reads nothing.
+			Error err = ret->is_open() ? OK : ERR_FILE_CANT_OPEN;
 			if (r_error) {
-				*r_error = OK;
+				*r_error = err;
+			}
+			if (err != OK) {
+				memdelete(ret);
+				return nullptr;
 			}
 			return ret;
 		}

@@ -328,6 +328,12 @@ TEST_F(PackTest, MissingContainerGivesAnUnopenedAccess) {
 	EXPECT_EQ(f->get_8(), 0);
 	f->seek(0);
 	f->set_endian_swap(true);
+
+	// Through the file layer the open fails instead.
+	Error err = OK;
+	ReportCapture more;
+	EXPECT_EQ(FileAccess::open("res://g", FileAccess::READ, &err), nullptr);
+	EXPECT_EQ(err, ERR_FILE_CANT_OPEN);
 }
 
 TEST_F(PackTest, DirectoryTree) {
