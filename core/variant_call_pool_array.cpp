@@ -219,18 +219,20 @@ void _call_PoolStringArray_join(Variant &r_ret, Variant &p_self, const Variant *
 
 } // namespace
 
+// clang-format off
 // The nine common rows of pool type m_pool, holding m_elem_type elements
 // read as m_elem (the element argument named m_elem_name).
-#define POOL_COMMON_ROWS(m_pool, m_elem, m_elem_type, m_elem_name)                                                                    \
-	{ "size", _call_pool_size<m_elem>, Variant::INT, true, true, {}, {} },                                                            \
-			{ "set", _call_pool_set<m_elem>, Variant::NIL, false, true, { { "idx", Variant::INT }, { m_elem_name, m_elem_type } }, {} }, \
-			{ "push_back", _call_pool_push_back<m_elem>, Variant::NIL, false, true, { { m_elem_name, m_elem_type } }, {} },            \
-			{ "append", _call_pool_push_back<m_elem>, Variant::NIL, false, true, { { m_elem_name, m_elem_type } }, {} },               \
-			{ "append_array", _call_pool_append_array<m_elem>, Variant::NIL, false, true, { { "array", m_pool } }, {} },               \
-			{ "remove", _call_pool_remove<m_elem>, Variant::NIL, false, true, { { "idx", Variant::INT } }, {} },                       \
-			{ "insert", _call_pool_insert<m_elem>, Variant::INT, true, true, { { "idx", Variant::INT }, { m_elem_name, m_elem_type } }, {} }, \
-			{ "resize", _call_pool_resize<m_elem>, Variant::NIL, false, true, { { "idx", Variant::INT } }, {} },                       \
-			{ "invert", _call_pool_invert<m_elem>, Variant::NIL, false, true, {}, {} }
+#define POOL_COMMON_ROWS(m_pool, m_elem, m_elem_type, m_elem_name) \
+	{ "size", _call_pool_size<m_elem>, Variant::INT, true, true, {}, {} }, \
+	{ "set", _call_pool_set<m_elem>, Variant::NIL, false, true, { { "idx", Variant::INT }, { m_elem_name, m_elem_type } }, {} }, \
+	{ "push_back", _call_pool_push_back<m_elem>, Variant::NIL, false, true, { { m_elem_name, m_elem_type } }, {} }, \
+	{ "append", _call_pool_push_back<m_elem>, Variant::NIL, false, true, { { m_elem_name, m_elem_type } }, {} }, \
+	{ "append_array", _call_pool_append_array<m_elem>, Variant::NIL, false, true, { { "array", m_pool } }, {} }, \
+	{ "remove", _call_pool_remove<m_elem>, Variant::NIL, false, true, { { "idx", Variant::INT } }, {} }, \
+	{ "insert", _call_pool_insert<m_elem>, Variant::INT, true, true, { { "idx", Variant::INT }, { m_elem_name, m_elem_type } }, {} }, \
+	{ "resize", _call_pool_resize<m_elem>, Variant::NIL, false, true, { { "idx", Variant::INT } }, {} }, \
+	{ "invert", _call_pool_invert<m_elem>, Variant::NIL, false, true, {}, {} }
+// clang-format on
 
 // In registration order. Every row is const, the ones that change the array
 // included; insert is the only common row with a result.

@@ -102,21 +102,22 @@ TEST(VariantCallColor, ArgumentsOfOtherTypes) {
 
 TEST(VariantCallColor, RegisteredRows) {
 	const Variant::Type R = Variant::REAL, C = Variant::COLOR, I = Variant::INT;
-	expect_builtin_signatures(Variant::COLOR, Color(), {
-															   { "to_argb32", {}, {}, I, true },
-															   { "to_abgr32", {}, {}, I, true },
-															   { "to_rgba32", {}, {}, I, true },
-															   { "to_argb64", {}, {}, I, true },
-															   { "to_abgr64", {}, {}, I, true },
-															   { "to_rgba64", {}, {}, I, true },
-															   { "gray", {}, {}, R, true },
-															   { "inverted", {}, {}, C, true },
-															   { "contrasted", {}, {}, C, true },
-															   { "linear_interpolate", { C, R }, {}, C, true },
-															   { "blend", { C }, {}, C, true },
-															   { "lightened", { R }, {}, C, true },
-															   { "darkened", { R }, {}, C, true },
-															   { "to_html", { Variant::BOOL }, { true }, Variant::STRING, true },
-															   { "from_hsv", { R, R, R, R }, { 1.0 }, C, true },
-													   });
+	const std::vector<BuiltinSignature> color_rows = {
+		{ "to_argb32", {}, {}, I, true },
+		{ "to_abgr32", {}, {}, I, true },
+		{ "to_rgba32", {}, {}, I, true },
+		{ "to_argb64", {}, {}, I, true },
+		{ "to_abgr64", {}, {}, I, true },
+		{ "to_rgba64", {}, {}, I, true },
+		{ "gray", {}, {}, R, true },
+		{ "inverted", {}, {}, C, true },
+		{ "contrasted", {}, {}, C, true },
+		{ "linear_interpolate", { C, R }, {}, C, true },
+		{ "blend", { C }, {}, C, true },
+		{ "lightened", { R }, {}, C, true },
+		{ "darkened", { R }, {}, C, true },
+		{ "to_html", { Variant::BOOL }, { true }, Variant::STRING, true },
+		{ "from_hsv", { R, R, R, R }, { 1.0 }, C, true },
+	};
+	expect_builtin_signatures(Variant::COLOR, Color(), color_rows);
 }
