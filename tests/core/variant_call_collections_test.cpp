@@ -1,3 +1,4 @@
+#include "core/class_db.h"
 #include "core/method_info.h"
 #include "core/object.h"
 #include "core/variant_call.h"
@@ -13,6 +14,19 @@
 // flags, sharing of the collection, and what the thunks pass on.
 
 namespace {
+
+// Orders numbers from the greatest down, through a bound method.
+class DescendingOrder : public Object {
+	TDCLASS(DescendingOrder, Object);
+
+public:
+	bool before(const Variant &p_a, const Variant &p_b) const { return int(p_a) > int(p_b); }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("before", &DescendingOrder::before);
+	}
+};
 
 Variant call(Variant &p_self, const char *p_method, const std::vector<Variant> &p_args) {
 	std::vector<const Variant *> ptrs;
@@ -153,6 +167,23 @@ TEST(VariantCallArray, ReportsOfTheOperations) {
 	EXPECT_TRUE(SameVariant(result, 0));
 }
 
+// The object and the method name reach the operation as given.
+TEST(VariantCallArray, CustomOrderThroughAnObject) {
+	tandu_test::setup_object_model();
+	DescendingOrder::initialize_class();
+	DescendingOrder *order = memnew(DescendingOrder);
+	Variant by = order;
+
+	Variant a = array({ 2, 3, 1 });
+	EXPECT_NO_REPORT(call(a, "sort_custom", { by, "before" }));
+	EXPECT_TRUE(SameArray(a, array({ 3, 2, 1 })));
+
+	EXPECT_TRUE(SameVariant(call(a, "bsearch_custom", { 2, by, "before" }), 1));
+	EXPECT_TRUE(SameVariant(call(a, "bsearch_custom", { 2, by, "before", false }), 2));
+
+	memdelete(order);
+}
+
 TEST(VariantCallArray, HashIsNeverNegative) {
 	for (int i = 0; i < 64; i++) {
 		Variant a = array({ i, String::num(i * 7919), i * 1.5 });
@@ -212,7 +243,11 @@ TEST(VariantCallDictionary, MethodTable) {
 	EXPECT_TRUE(SameVariant(call(self, "get", { "a" }), 1));
 	EXPECT_TRUE(SameVariant(call(self, "get", { "missing" }), Variant()));
 	EXPECT_TRUE(SameVariant(call(self, "get", { "missing", 7 }), 7));
-	// Reading an absent key never inserts it.
+	// Reading an absent key never inserts it, through the method or the
+	// read-only index.
+	EXPECT_EQ(d.size(), 2);
+	const Dictionary &read_only = d;
+	EXPECT_TRUE(SameVariant(read_only["missing"], Variant()));
 	EXPECT_EQ(d.size(), 2);
 
 	EXPECT_TRUE(SameVariant(call(self, "erase", { "missing" }), false));

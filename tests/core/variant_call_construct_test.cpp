@@ -1,4 +1,5 @@
 #include "core/method_info.h"
+#include "core/os/memory.h"
 #include "core/variant_call.h"
 
 #include "support/test_os.h"
@@ -108,6 +109,9 @@ TEST(VariantConstruct, OneArgumentCopiesOrConverts) {
 	Variant refused = construct(Variant::QUAT, { Vector3(1, 2, 3) }, ce, true);
 	EXPECT_EQ(ce.error, CE::CALL_ERROR_INVALID_METHOD);
 	EXPECT_TRUE(SameVariant(refused, Variant()));
+
+	// A Transform gives its 2D conversion, also in strict mode.
+	EXPECT_TRUE(SameVariant(construct_ok(Variant::TRANSFORM2D, { Transform() }), Transform2D()));
 
 	// A conversion that makes nothing useful is still no error when not strict.
 	EXPECT_TRUE(SameVariant(construct_ok(Variant::VECTOR2, { true }, false), Vector2()));
@@ -236,6 +240,14 @@ TEST(VariantConstruct, ConstructorRecords) {
 	EXPECT_EQ(rect->back()->get().argument_count, 4);
 	EXPECT_EQ(rect->back()->get().argument_names[3], "height");
 	EXPECT_EQ(_VariantCall::construct_funcs[Variant::STRING].constructors, nullptr);
+
+	// A record whose first name is empty has no arguments; tried on a type
+	// without constructors and taken away again.
+	_VariantCall::add_constructor(nullptr, Variant::NIL, "", Variant::INT, "b", Variant::INT);
+	ASSERT_NE(_VariantCall::construct_funcs[Variant::NIL].constructors, nullptr);
+	EXPECT_EQ(_VariantCall::construct_funcs[Variant::NIL].constructors->front()->get().argument_count, 0);
+	memdelete(_VariantCall::construct_funcs[Variant::NIL].constructors);
+	_VariantCall::construct_funcs[Variant::NIL].constructors = nullptr;
 
 	int total = 0;
 	for (int i = 0; i < Variant::VARIANT_MAX; i++) {

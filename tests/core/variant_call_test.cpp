@@ -370,3 +370,31 @@ TEST(VariantCall, RowCountsPerType) {
 	EXPECT_EQ(total, 355);
 	EXPECT_EQ(non_const, 15);
 }
+
+// Outside the window between registration and shutdown nothing is found, and
+// nothing freed is touched; registering twice is refused.
+TEST(VariantCall, TablesExistOnlyWhileRegistered) {
+	EXPECT_REPORT(register_variant_methods(), "Condition ' _VariantCall::type_funcs ' is true.");
+
+	unregister_variant_methods();
+	Variant s = "abc";
+	CallOutcome out = call_method(s, "length", {});
+	EXPECT_EQ(out.error.error, CE::CALL_ERROR_INVALID_METHOD);
+	EXPECT_FALSE(s.has_method(StringName("length")));
+	EXPECT_FALSE(Variant::is_method_const(Variant::STRING, StringName("length")));
+	EXPECT_FALSE(Variant::has_constant(Variant::VECTOR3, StringName("UP")));
+	Variant::CallError ce;
+	const Variant *none[1] = { nullptr };
+	Variant::construct(Variant::VECTOR2, none, 2, ce);
+	EXPECT_EQ(ce.error, CE::CALL_ERROR_INVALID_METHOD);
+	// A second shutdown is harmless.
+	unregister_variant_methods();
+
+	register_variant_methods();
+	out = call_method(s, "length", {});
+	EXPECT_EQ(out.error.error, CE::CALL_OK);
+	EXPECT_TRUE(SameVariant(out.result, 3));
+	List<StringName> colours;
+	Variant::get_constants_for_type(Variant::COLOR, &colours);
+	EXPECT_EQ(colours.size(), 145);
+}
