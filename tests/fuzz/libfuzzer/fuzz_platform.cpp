@@ -3,10 +3,14 @@
 // search) and what core start-up registers before any reader runs.
 
 #include "core/core_string_names.h"
+#include "core/os/dir_access.h"
+#include "core/os/file_access.h"
 #include "core/os/mutex.h"
 #include "core/os/os.h"
 #include "core/pool_vector.h"
 #include "core/string_name.h"
+#include "drivers/unix/dir_access_unix.h"
+#include "drivers/unix/file_access_unix.h"
 #include "drivers/unix/mutex_posix.h"
 #include "drivers/unix/rw_lock_posix.h"
 #include "drivers/unix/semaphore_posix.h"
@@ -32,6 +36,9 @@ public:
 		static const auto start = std::chrono::steady_clock::now();
 		return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
 	}
+	// No reader asks for the calendar; a fixed moment keeps runs repeatable.
+	Date get_date(bool p_utc) const override { return Date(); }
+	Time get_time(bool p_utc) const override { return Time(); }
 };
 
 } // namespace
@@ -42,6 +49,12 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 	SemaphorePosix::make_default();
 	MutexPosix::make_default();
 	RWLockPosix::make_default();
+	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_RESOURCES);
+	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_USERDATA);
+	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_FILESYSTEM);
+	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_RESOURCES);
+	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_USERDATA);
+	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_FILESYSTEM);
 	MemoryPool::setup();
 	_global_mutex = Mutex::create(true);
 	StringName::setup();
