@@ -239,7 +239,10 @@ TEST(VariantCallString, EveryRowIsConst) {
 	Variant("").get_method_list(&list);
 	ASSERT_EQ(list.size(), 70);
 	int with_defaults = 0;
+	int by_argument_count[4] = {};
 	for (const List<MethodInfo>::Element *E = list.front(); E; E = E->next()) {
+		ASSERT_LT(E->get().args.size(), 4);
+		by_argument_count[E->get().args.size()]++;
 		EXPECT_TRUE(E->get().flags & METHOD_FLAG_CONST) << utf8(E->get().name);
 		EXPECT_TRUE(Variant::is_method_const(Variant::STRING, StringName(E->get().name)));
 		if (!E->get().default_args.empty()) {
@@ -247,6 +250,10 @@ TEST(VariantCallString, EveryRowIsConst) {
 		}
 	}
 	EXPECT_EQ(with_defaults, 10);
+	EXPECT_EQ(by_argument_count[0], 35);
+	EXPECT_EQ(by_argument_count[1], 21);
+	EXPECT_EQ(by_argument_count[2], 12);
+	EXPECT_EQ(by_argument_count[3], 2);
 
 	bool has_return = false;
 	EXPECT_EQ(Variant::get_method_return_type(Variant::STRING, StringName("bigrams"), &has_return), Variant::POOL_STRING_ARRAY);
