@@ -142,8 +142,8 @@ void Variant::call_ptr(const StringName &p_method, const Variant **p_args, int p
 			// Surplus arguments are passed along and never read.
 			funcdata->function(ret, *this, p_args);
 		} else {
-			// A record with more defaults than arguments still needs none
-			// but its own; a negative count is never enough.
+			// `least` is below 0 for a record with more defaults than
+			// arguments; a negative count is refused all the same.
 			const int default_count = funcdata->default_arguments.size();
 			const int least = args_needed - default_count;
 			if (p_argcount < least || p_argcount < 0) {
