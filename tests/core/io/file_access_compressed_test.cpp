@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <csignal>
 #include <random>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -377,6 +379,47 @@ TEST_F(FileAccessCompressedTest, Services) {
 	write(path("s.bin"), pattern(10, 6));
 	EXPECT_TRUE(fa.file_exists(path("s.bin")));
 	EXPECT_EQ(fa.get_path(), String());
+}
+
+} // namespace
+
+namespace {
+
+// Files may not grow beyond a few bytes for one scope: writes beyond fail as
+// on a full disk, without the signal that would end the process.
+class FileSizeLimitScope {
+	struct rlimit saved;
+	void (*saved_handler)(int);
+
+public:
+	explicit FileSizeLimitScope(rlim_t p_bytes) {
+		saved_handler = signal(SIGXFSZ, SIG_IGN);
+		getrlimit(RLIMIT_FSIZE, &saved);
+		struct rlimit limit = saved;
+		limit.rlim_cur = p_bytes;
+		setrlimit(RLIMIT_FSIZE, &limit);
+	}
+	~FileSizeLimitScope() {
+		setrlimit(RLIMIT_FSIZE, &saved);
+		signal(SIGXFSZ, saved_handler);
+	}
+};
+
+TEST(FileAccessCompressedFull, WriteFailuresAreReported) {
+	tandu_test::TempDir dir;
+	Bytes data = pattern(100000, 8);
+	FileAccessCompressed *fa = memnew(FileAccessCompressed);
+	fa->configure("TCMP", Compression::MODE_FASTLZ, 4096);
+	ASSERT_EQ(fa->reopen(String::utf8(dir.file("full.bin").c_str()), FileAccess::WRITE), OK);
+	fa->store_buffer(data.data(), int(data.size()));
+	tandu_test::ReportCapture capture;
+	{
+		FileSizeLimitScope limit(1000);
+		memdelete(fa);
+	}
+	// The base file reports its failed write; the wrapper says what it means.
+	std::vector<std::string> m = capture.messages();
+	EXPECT_NE(std::find(m.begin(), m.end(), "Writing a compressed file failed: its content is incomplete."), m.end());
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -213,6 +216,49 @@ TEST_F(FileAccessEncryptedTest, PositionsAndDirections) {
 	std::string plain;
 	ASSERT_EQ(read("w.bin", make_key(5), plain), OK);
 	EXPECT_EQ(plain, "abcdXYZ");
+}
+
+} // namespace
+
+namespace {
+
+// Files may not grow beyond a few bytes for one scope: writes beyond fail as
+// on a full disk, without the signal that would end the process.
+class FileSizeLimitScope {
+	struct rlimit saved;
+	void (*saved_handler)(int);
+
+public:
+	explicit FileSizeLimitScope(rlim_t p_bytes) {
+		saved_handler = signal(SIGXFSZ, SIG_IGN);
+		getrlimit(RLIMIT_FSIZE, &saved);
+		struct rlimit limit = saved;
+		limit.rlim_cur = p_bytes;
+		setrlimit(RLIMIT_FSIZE, &limit);
+	}
+	~FileSizeLimitScope() {
+		setrlimit(RLIMIT_FSIZE, &saved);
+		signal(SIGXFSZ, saved_handler);
+	}
+};
+
+// A full disk: the failed writes are reported, not passed over in silence.
+TEST(FileAccessWrappers, WriteFailuresAreReported) {
+	tandu_test::TempDir dir;
+	std::string big(100000, 'x');
+	FileAccess *base = FileAccess::open(String::utf8(dir.file("full.bin").c_str()), FileAccess::WRITE);
+	ASSERT_NE(base, nullptr);
+	FileAccessEncrypted *fa = memnew(FileAccessEncrypted);
+	ASSERT_EQ(fa->open_and_parse(base, make_key(1), FileAccessEncrypted::MODE_WRITE_AES256), OK);
+	fa->store_buffer((const uint8_t *)big.data(), int(big.size()));
+	tandu_test::ReportCapture capture;
+	{
+		FileSizeLimitScope limit(1000);
+		memdelete(fa);
+	}
+	// The base file reports its failed write; the wrapper says what it means.
+	std::vector<std::string> m = capture.messages();
+	EXPECT_NE(std::find(m.begin(), m.end(), "Writing an encrypted file failed: its content is incomplete."), m.end());
 }
 
 } // namespace
