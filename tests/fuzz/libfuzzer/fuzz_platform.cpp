@@ -1,6 +1,10 @@
 // The engine set-up of every libFuzzer binary: a quiet platform object (the
 // readers report bad input all the time; printing it would only slow the
 // search) and what core start-up registers before any reader runs.
+//
+// The ordinary test build compiles this file too (into the replay test,
+// where nothing calls it), so that a change of the OS interface that breaks
+// it shows in `make test` and not only in `make fuzz`.
 
 #include "core/core_string_names.h"
 #include "core/os/dir_access.h"
