@@ -24,6 +24,10 @@ struct Target {
 	Target *next;
 };
 
+// The object and class registries and the classes the readers make, set up
+// once before the first input (both builds call it).
+void setup_engine_objects();
+
 // The registered targets, newest first.
 Target *registered_targets();
 

@@ -6,6 +6,8 @@
 // where nothing calls it), so that a change of the OS interface that breaks
 // it shows in `make test` and not only in `make fuzz`.
 
+#include "../fuzz_target.h"
+
 #include "core/core_string_names.h"
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
@@ -63,5 +65,6 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 	_global_mutex = Mutex::create(true);
 	StringName::setup();
 	CoreStringNames::create();
+	tandu_fuzz::setup_engine_objects();
 	return 0;
 }

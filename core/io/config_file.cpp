@@ -1,0 +1,174 @@
+#include "core/io/config_file.h"
+
+#include "core/class_db.h"
+#include "core/os/file_access.h"
+#include "core/variant_parser.h"
+
+PoolStringArray ConfigFile::_get_sections() const {
+	List<String> s;
+	get_sections(&s);
+	PoolStringArray arr;
+	for (const List<String>::Element *E = s.front(); E; E = E->next()) {
+		arr.push_back(E->get());
+	}
+	return arr;
+}
+
+PoolStringArray ConfigFile::_get_section_keys(const String &p_section) const {
+	List<String> s;
+	get_section_keys(p_section, &s);
+	PoolStringArray arr;
+	for (const List<String>::Element *E = s.front(); E; E = E->next()) {
+		arr.push_back(E->get());
+	}
+	return arr;
+}
+
+void ConfigFile::set_value(const String &p_section, const String &p_key, const Variant &p_value) {
+	if (p_value.get_type() == Variant::NIL) {
+		// Erasing: a section goes with its last key.
+		if (!values.has(p_section)) {
+			return;
+		}
+		values[p_section].erase(p_key);
+		if (values[p_section].empty()) {
+			values.erase(p_section);
+		}
+	} else {
+		if (!values.has(p_section)) {
+			values[p_section] = OrderedHashMap<String, Variant>();
+		}
+		values[p_section][p_key] = p_value;
+	}
+}
+
+Variant ConfigFile::get_value(const String &p_section, const String &p_key, Variant p_default) const {
+	OrderedHashMap<String, OrderedHashMap<String, Variant>>::ConstElement section = values.find(p_section);
+	OrderedHashMap<String, Variant>::ConstElement value;
+	if (section) {
+		value = section.get().find(p_key);
+	}
+	if (!value) {
+		if (p_default.get_type() == Variant::NIL) {
+			FAIL_NOW_V(p_default);
+		}
+		return p_default;
+	}
+	return value.get();
+}
+
+bool ConfigFile::has_section(const String &p_section) const {
+	return values.has(p_section);
+}
+
+bool ConfigFile::has_section_key(const String &p_section, const String &p_key) const {
+	OrderedHashMap<String, OrderedHashMap<String, Variant>>::ConstElement section = values.find(p_section);
+	if (!section) {
+		return false;
+	}
+	return section.get().has(p_key);
+}
+
+void ConfigFile::get_sections(List<String> *r_sections) const {
+	for (OrderedHashMap<String, OrderedHashMap<String, Variant>>::ConstElement E = values.front(); E; E = E.next()) {
+		r_sections->push_back(E.key());
+	}
+}
+
+void ConfigFile::get_section_keys(const String &p_section, List<String> *r_keys) const {
+	FAIL_IF(!values.has(p_section));
+	OrderedHashMap<String, OrderedHashMap<String, Variant>>::ConstElement section = values.find(p_section);
+	for (OrderedHashMap<String, Variant>::ConstElement E = section.get().front(); E; E = E.next()) {
+		r_keys->push_back(E.key());
+	}
+}
+
+void ConfigFile::erase_section(const String &p_section) {
+	values.erase(p_section);
+}
+
+Error ConfigFile::save(const String &p_path) {
+	Error err;
+	FileAccess *file = FileAccess::open(p_path, FileAccess::WRITE, &err);
+	if (err) {
+		if (file) {
+			memdelete(file);
+		}
+		return err;
+	}
+
+	bool first = true;
+	for (OrderedHashMap<String, OrderedHashMap<String, Variant>>::Element E = values.front(); E; E = E.next()) {
+		if (!first) {
+			file->store_string("\n");
+		}
+		first = false;
+		file->store_string("[" + E.key() + "]\n\n");
+
+		for (OrderedHashMap<String, Variant>::Element F = E.get().front(); F; F = F.next()) {
+			String vstr;
+			VariantWriter::write_to_string(F.get(), vstr);
+			file->store_string(F.key() + "=" + vstr + "\n");
+		}
+	}
+
+	// A full disk or a failed final move shows only now: report it rather
+	// than claim the file was saved.
+	file->close();
+	err = file->get_error();
+	memdelete(file);
+	return err == OK || err == ERR_FILE_EOF ? OK : ERR_FILE_CANT_WRITE;
+}
+
+Error ConfigFile::load(const String &p_path) {
+	Error err;
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
+	if (!f) {
+		return ERR_CANT_OPEN;
+	}
+
+	VariantParser::StreamFile stream;
+	stream.file = f;
+
+	String assign;
+	Variant value;
+	VariantParser::Tag next_tag;
+
+	int lines = 0;
+	String error_text;
+	String section;
+
+	while (true) {
+		assign = String();
+		next_tag.fields.clear();
+		next_tag.name = String();
+
+		err = VariantParser::parse_tag_assign_eof(&stream, lines, error_text, next_tag, assign, value, nullptr, true);
+		if (err == ERR_FILE_EOF) {
+			memdelete(f);
+			return OK;
+		} else if (err != OK) {
+			REPORT_ERROR("ConfgFile::load - " + p_path + ":" + itos(lines) + " error: " + error_text);
+			memdelete(f);
+			return err;
+		}
+
+		if (assign != String()) {
+			set_value(section, assign, value);
+		} else if (next_tag.name != String()) {
+			section = next_tag.name;
+		}
+	}
+}
+
+void ConfigFile::_bind_methods() {
+	ClassDB::bind_method("set_value", &ConfigFile::set_value);
+	ClassDB::bind_method("get_value", &ConfigFile::get_value, Variant());
+	ClassDB::bind_method("has_section", &ConfigFile::has_section);
+	ClassDB::bind_method("has_section_key", &ConfigFile::has_section_key);
+	ClassDB::bind_method("get_sections", &ConfigFile::_get_sections);
+	ClassDB::bind_method("get_section_keys", &ConfigFile::_get_section_keys);
+	ClassDB::bind_method("erase_section", &ConfigFile::erase_section);
+	ClassDB::bind_method("load", &ConfigFile::load);
+	ClassDB::bind_method("save", &ConfigFile::save);
+}

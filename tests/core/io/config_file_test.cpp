@@ -1,0 +1,299 @@
+#include "core/io/config_file.h"
+
+#include "core/class_db.h"
+
+#include "io_object_env.h"
+#include "support/test_os.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+std::string utf8(const String &p_text) {
+	return std::string(p_text.utf8().get_data());
+}
+
+class ConfigFileTest : public ::testing::Test {
+protected:
+	tandu_test::TempDir dir;
+	Ref<ConfigFile> cf;
+
+	void SetUp() override {
+		tandu_test::setup_io_object_model();
+		cf.instance();
+	}
+
+	String path(const char *p_name) {
+		return String::utf8(dir.file(p_name).c_str());
+	}
+
+	Error load_text(const std::string &p_text) {
+		dir.write("in.cfg", p_text);
+		return cf->load(path("in.cfg"));
+	}
+
+	std::vector<std::string> sections() {
+		List<String> l;
+		cf->get_sections(&l);
+		std::vector<std::string> out;
+		for (const List<String>::Element *E = l.front(); E; E = E->next()) {
+			out.push_back(utf8(E->get()));
+		}
+		return out;
+	}
+
+	std::vector<std::string> keys(const char *p_section) {
+		List<String> l;
+		cf->get_section_keys(p_section, &l);
+		std::vector<std::string> out;
+		for (const List<String>::Element *E = l.front(); E; E = E->next()) {
+			out.push_back(utf8(E->get()));
+		}
+		return out;
+	}
+};
+
+typedef std::vector<std::string> Names;
+
+TEST_F(ConfigFileTest, SavesTheLayout) {
+	cf->set_value("a", "x", 1);
+	cf->set_value("b", "z", 2);
+	ASSERT_EQ(cf->save(path("out.cfg")), OK);
+	EXPECT_EQ(tandu_test::read_file(dir.file("out.cfg")), "[a]\n\nx=1\n\n[b]\n\nz=2\n");
+
+	Ref<ConfigFile> back;
+	back.instance();
+	ASSERT_EQ(back->load(path("out.cfg")), OK);
+	List<String> l;
+	back->get_sections(&l);
+	EXPECT_EQ(l.size(), 2);
+	EXPECT_EQ(int64_t(back->get_value("a", "x")), 1);
+	EXPECT_EQ(int64_t(back->get_value("b", "z")), 2);
+
+	// Nothing to save: an empty file.
+	Ref<ConfigFile> empty;
+	empty.instance();
+	ASSERT_EQ(empty->save(path("empty.cfg")), OK);
+	EXPECT_EQ(tandu_test::read_file(dir.file("empty.cfg")), "");
+}
+
+TEST_F(ConfigFileTest, ValuesRoundTripInTheNotation) {
+	Array arr;
+	arr.push_back(1);
+	arr.push_back("two");
+	Dictionary d;
+	d["k"] = Vector2(1, 2);
+	cf->set_value("v", "string", String::utf8("caf\xC3\xA9 \"q\""));
+	cf->set_value("v", "real", 2.5);
+	cf->set_value("v", "flag", true);
+	cf->set_value("v", "array", arr);
+	cf->set_value("v", "dict", d);
+	cf->set_value("v", "color", Color(1, 0, 0, 1));
+	ASSERT_EQ(cf->save(path("v.cfg")), OK);
+
+	Ref<ConfigFile> back;
+	back.instance();
+	ASSERT_EQ(back->load(path("v.cfg")), OK);
+	EXPECT_EQ(String(back->get_value("v", "string")), String::utf8("caf\xC3\xA9 \"q\""));
+	EXPECT_EQ(double(back->get_value("v", "real")), 2.5);
+	EXPECT_EQ(bool(back->get_value("v", "flag")), true);
+	Array a = back->get_value("v", "array");
+	ASSERT_EQ(a.size(), 2);
+	EXPECT_EQ(String(a[1]), String("two"));
+	Dictionary bd = back->get_value("v", "dict");
+	EXPECT_TRUE(bd["k"] == Variant(Vector2(1, 2)));
+	EXPECT_TRUE(back->get_value("v", "color") == Variant(Color(1, 0, 0, 1)));
+}
+
+TEST_F(ConfigFileTest, SectionsAndKeysInMemory) {
+	cf->set_value("s", "a", 1);
+	cf->set_value("s", "b", 2);
+	cf->set_value("t", "c", 3);
+	cf->set_value("s", "a", 10); // In place.
+	EXPECT_EQ(keys("s"), Names({ "a", "b" }));
+	cf->set_value("s", "a", Variant()); // Removed...
+	cf->set_value("s", "a", 5); // ...and back at the end.
+	EXPECT_EQ(keys("s"), Names({ "b", "a" }));
+
+	EXPECT_TRUE(cf->has_section("t"));
+	EXPECT_TRUE(cf->has_section_key("t", "c"));
+	EXPECT_FALSE(cf->has_section_key("t", "C"));
+	EXPECT_FALSE(cf->has_section_key("nope", "c"));
+
+	// A section goes with its last key; nil on a missing section does nothing.
+	cf->set_value("t", "c", Variant());
+	EXPECT_FALSE(cf->has_section("t"));
+	EXPECT_NO_REPORT(cf->set_value("missing", "k", Variant()));
+	EXPECT_NO_REPORT(cf->erase_section("missing"));
+	cf->erase_section("s");
+	EXPECT_EQ(sections(), Names());
+
+	// The empty string is a valid name.
+	cf->set_value("", "", 7);
+	EXPECT_EQ(int64_t(cf->get_value("", "")), 7);
+}
+
+TEST_F(ConfigFileTest, MissingValues) {
+	cf->set_value("s", "a", 1);
+	EXPECT_NO_REPORT(EXPECT_EQ(int64_t(cf->get_value("s", "missing", 42)), 42));
+	Variant v;
+	EXPECT_REPORT(v = cf->get_value("s", "missing"), "Method/Function Failed, returning: p_default");
+	EXPECT_EQ(v.get_type(), Variant::NIL);
+	EXPECT_REPORT(v = cf->get_value("nope", "a"), "Method/Function Failed, returning: p_default");
+
+	List<String> l;
+	EXPECT_REPORT(cf->get_section_keys("nope", &l), "Condition ' !values.has(p_section) ' is true.");
+	EXPECT_EQ(l.size(), 0);
+}
+
+TEST_F(ConfigFileTest, LoadingRules) {
+	struct Case {
+		const char *name;
+		const char *text;
+		std::vector<std::string> expected; // "section/key=value text"
+	};
+	const Case cases[] = {
+		{ "null removes", "[s]\nkey=null\n", {} },
+		{ "empty section", "[empty]\n", {} },
+		{ "repeated key", "[s]\na=1\nb=2\na=3\n", { "s/a=3", "s/b=2" } },
+		{ "spaces dropped from keys", "[s]\nmy key = 5\n", { "s/mykey=5" } },
+		{ "quoted key", "[s]\n\"my key\" = 5\n", { "s/my key=5" } },
+		{ "orphan word joins the next key", "[s]\norphan\nkey=1\n", { "s/orphankey=1" } },
+		{ "comment after a value", "[s]\na=1 ; note\n", { "s/a=1" } },
+		{ "trimmed header", "[ main ]\na=1\n", { "main/a=1" } },
+		{ "keys before any header", "a=1\n[]\nb=2\n", { "/a=1", "/b=2" } },
+		{ "[] keeps the current section", "[s]\n[]\nb=2\n", { "s/b=2" } },
+		{ "key without = at the end", "[s]\na=1\npartial", { "s/a=1" } },
+		{ "values over lines", "[s]\nv=[\n1,\n2\n]\n", { "s/v=[1, 2]" } },
+		{ "constructor form", "[s]\nv=Vector2( 1, 2 )\n", { "s/v=(1, 2)" } },
+		{ "two assignments on a line", "[s]\na=1 b=2\n", { "s/a=1", "s/b=2" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		cf.instance();
+		ASSERT_EQ(load_text(c.text), OK);
+		std::vector<std::string> got;
+		for (const std::string &s : sections()) {
+			for (const std::string &k : keys(String::utf8(s.c_str()).utf8().get_data())) {
+				got.push_back(s + "/" + k + "=" + utf8(String(cf->get_value(String::utf8(s.c_str()), String::utf8(k.c_str())))));
+			}
+		}
+		EXPECT_EQ(got, c.expected);
+	}
+}
+
+TEST_F(ConfigFileTest, LoadingMerges) {
+	cf->set_value("s", "keep", 1);
+	cf->set_value("s", "change", 1);
+	ASSERT_EQ(load_text("[s]\nchange=2\nnew=3\n"), OK);
+	EXPECT_EQ(keys("s"), Names({ "keep", "change", "new" }));
+	EXPECT_EQ(int64_t(cf->get_value("s", "change")), 2);
+}
+
+TEST_F(ConfigFileTest, NonAsciiNames) {
+	// Written unquoted in UTF-8, an unquoted name reads back byte by byte;
+	// quoted keys and strings are decoded.
+	cf->set_value(String::utf8("s\xC3\xA9"), String::utf8("k\xC3\xA9"), String::utf8("v\xC3\xA9"));
+	ASSERT_EQ(cf->save(path("u.cfg")), OK);
+	EXPECT_EQ(tandu_test::read_file(dir.file("u.cfg")), "[s\xC3\xA9]\n\nk\xC3\xA9=\"v\xC3\xA9\"\n");
+	Ref<ConfigFile> back;
+	back.instance();
+	ASSERT_EQ(back->load(path("u.cfg")), OK);
+	String bytes_name = String("s") + String::chr(0xC3) + String::chr(0xA9);
+	EXPECT_TRUE(back->has_section(bytes_name));
+
+	cf.instance();
+	ASSERT_EQ(load_text("[s]\n\"k\xC3\xA9\"=1\n"), OK);
+	EXPECT_TRUE(cf->has_section_key("s", String::utf8("k\xC3\xA9")));
+}
+
+TEST_F(ConfigFileTest, LoadErrors) {
+	EXPECT_EQ(cf->load(path("missing.cfg")), ERR_CANT_OPEN);
+
+	cf->set_value("before", "x", 1);
+	String p = path("in.cfg");
+	struct Case {
+		const char *text;
+		const char *error_tail;
+	};
+	const Case cases[] = {
+		{ "[s]\na=1\n[never closed", ":2 error: Unexpected EOF while parsing simple tag" },
+		{ "; comment\n\n\"unterminated", ":2 error: Unterminated String" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.text);
+		tandu_test::ReportCapture capture;
+		EXPECT_NE(load_text(c.text), OK);
+		ASSERT_EQ(capture.messages().size(), 1u);
+		EXPECT_EQ(capture.messages()[0], "ConfgFile::load - " + utf8(p) + c.error_tail);
+	}
+	// What came before the failure stays applied.
+	EXPECT_EQ(int64_t(cf->get_value("s", "a")), 1);
+	EXPECT_TRUE(cf->has_section_key("before", "x"));
+
+	// A value the notation cannot read fails the load with its error.
+	tandu_test::ReportCapture capture;
+	EXPECT_EQ(load_text("[s]\nv=Nonsense(1)\n"), ERR_PARSE_ERROR);
+	EXPECT_EQ(capture.messages().size(), 1u);
+}
+
+// Files may not grow beyond a few bytes for one scope: writes beyond fail as
+// on a full disk, without the signal that would end the process.
+class FileSizeLimitScope {
+	struct rlimit saved;
+	void (*saved_handler)(int);
+
+public:
+	explicit FileSizeLimitScope(rlim_t p_bytes) {
+		saved_handler = signal(SIGXFSZ, SIG_IGN);
+		getrlimit(RLIMIT_FSIZE, &saved);
+		struct rlimit limit = saved;
+		limit.rlim_cur = p_bytes;
+		setrlimit(RLIMIT_FSIZE, &limit);
+	}
+	~FileSizeLimitScope() {
+		setrlimit(RLIMIT_FSIZE, &saved);
+		signal(SIGXFSZ, saved_handler);
+	}
+};
+
+TEST_F(ConfigFileTest, SaveErrors) {
+	cf->set_value("s", "k", 1);
+	EXPECT_EQ(cf->save(path("no/such/dir/x.cfg")), ERR_FILE_CANT_OPEN);
+
+	for (int i = 0; i < 2000; i++) {
+		cf->set_value("s", "key" + itos(i), String("some text to fill the disk"));
+	}
+	tandu_test::ReportCapture capture;
+	Error err;
+	{
+		FileSizeLimitScope limit(1000);
+		err = cf->save(path("full.cfg"));
+	}
+	EXPECT_EQ(err, ERR_FILE_CANT_WRITE);
+}
+
+TEST_F(ConfigFileTest, ScriptsReachItThroughTheRegistry) {
+	ClassDB::register_class<ConfigFile>();
+	Object *obj = ClassDB::instance("ConfigFile");
+	ASSERT_NE(obj, nullptr);
+	Variant v = REF(Object::cast_to<Reference>(obj));
+	v.call("set_value", "s", "k", 5);
+	v.call("set_value", "t", "k", 6);
+	EXPECT_EQ(int64_t(v.call("get_value", "s", "k")), 5);
+	PoolStringArray secs = v.call("get_sections");
+	ASSERT_EQ(secs.size(), 2);
+	EXPECT_EQ(secs[1], String("t"));
+	PoolStringArray ks = v.call("get_section_keys", "s");
+	ASSERT_EQ(ks.size(), 1);
+	EXPECT_EQ(int(v.call("save", path("s.cfg"))), int(OK));
+	EXPECT_EQ(int(v.call("load", path("missing.cfg"))), int(ERR_CANT_OPEN));
+}
+
+} // namespace
