@@ -3,21 +3,12 @@
 // as they are, so one holding "=" or a quote need not read back the same:
 // the second load only has to end cleanly.
 #include "fuzz_target.h"
+#include "temp_input_file.h"
 
 #include "core/io/config_file.h"
 #include "core/object.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <string>
-
 namespace {
-
-std::string scratch_path(const char *p_name) {
-	const char *tmp = getenv("TMPDIR");
-	return std::string(tmp && *tmp ? tmp : "/tmp") + "/tandu-fuzz-" + std::to_string(getpid()) + "-" + p_name;
-}
 
 // Plain objects made by Object() forms belong to whoever read them.
 void free_plain_objects(const Variant &p_value, int p_depth) {
@@ -66,28 +57,24 @@ void free_plain_objects(const Ref<ConfigFile> &p_cf) {
 } // namespace
 
 TANDU_FUZZ_TARGET(config_file) {
-	static const std::string in_path = scratch_path("in.cfg");
-	static const std::string out_path = scratch_path("out.cfg");
-	FILE *f = fopen(in_path.c_str(), "wb");
-	if (!f) {
+	static tandu_fuzz::TempInputFile in_file("in.cfg");
+	static tandu_fuzz::TempInputFile out_file("out.cfg");
+	String in_path = in_file.write(data, size);
+	// Its path, for the save below to write over.
+	String out_path = out_file.write(nullptr, 0);
+	if (in_path.empty() || out_path.empty()) {
 		return 0;
 	}
-	if (size) {
-		fwrite(data, 1, size, f);
-	}
-	fclose(f);
 
 	Ref<ConfigFile> cf;
 	cf.instance();
-	Error err = cf->load(String::utf8(in_path.c_str()));
-	if (err == OK && cf->save(String::utf8(out_path.c_str())) == OK) {
+	Error err = cf->load(in_path);
+	if (err == OK && cf->save(out_path) == OK) {
 		Ref<ConfigFile> again;
 		again.instance();
-		again->load(String::utf8(out_path.c_str()));
+		again->load(out_path);
 		free_plain_objects(again);
 	}
 	free_plain_objects(cf);
-	remove(in_path.c_str());
-	remove(out_path.c_str());
 	return 0;
 }
