@@ -14,3 +14,11 @@
 #define VERSION_STR(x) _VERSION_STR(x)
 // "3.1.0.stable.custom_build": major, minor, patch, status and build name joined by dots.
 #define VERSION_FULL_CONFIG VERSION_STR(VERSION_MAJOR) "." VERSION_STR(VERSION_MINOR) "." VERSION_STR(VERSION_PATCH) "." VERSION_STATUS "." VERSION_BUILD
+
+// The year of the release.
+#define VERSION_YEAR 2019
+// The source revision the build was made from (40 hexadecimal digits), empty
+// when the build does not know it.
+#ifndef VERSION_HASH
+#define VERSION_HASH ""
+#endif

@@ -35,6 +35,31 @@ enum Margin {
 	MARGIN_BOTTOM
 };
 
+// The corners of a rectangle, clockwise from the top left.
+enum Corner {
+	CORNER_TOP_LEFT,
+	CORNER_TOP_RIGHT,
+	CORNER_BOTTOM_RIGHT,
+	CORNER_BOTTOM_LEFT
+};
+
+enum Orientation {
+	HORIZONTAL,
+	VERTICAL
+};
+
+enum HAlign {
+	HALIGN_LEFT,
+	HALIGN_CENTER,
+	HALIGN_RIGHT
+};
+
+enum VAlign {
+	VALIGN_TOP,
+	VALIGN_CENTER,
+	VALIGN_BOTTOM
+};
+
 // The winding asked for when a plane is built from three points p1, p2, p3:
 // CLOCKWISE gives the normal (p1 - p3) x (p1 - p2), COUNTER_CLOCKWISE the
 // opposite one, (p1 - p2) x (p1 - p3).

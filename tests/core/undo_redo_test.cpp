@@ -1,0 +1,374 @@
+#include "core/undo_redo.h"
+
+#include "core/class_db.h"
+#include "core/object_db.h"
+#include "object_model_env.h"
+#include "support/test_os.h"
+#include "variant_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace tandu_test;
+
+namespace {
+
+// Records every call of "log" and holds one property, "value".
+class UndoTarget : public Object {
+	TDCLASS(UndoTarget, Object);
+
+	int value = 0;
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("log", &UndoTarget::log);
+		ClassDB::bind_method("log_count", &UndoTarget::log_count);
+		ClassDB::bind_method("set_value", &UndoTarget::set_value);
+		ClassDB::bind_method("get_value", &UndoTarget::get_value);
+		ADD_PROPERTY(PropertyInfo(Variant::INT, "value"), "set_value", "get_value");
+	}
+
+public:
+	std::vector<std::string> calls;
+	void log(const String &p_what) { calls.push_back(utf8(p_what)); }
+	// The number of values it was called with, for the nil cut-off.
+	void log_count(const Variant &p_a, const Variant &p_b, const Variant &p_c) {}
+	void set_value(int p_value) { value = p_value; }
+	int get_value() const { return value; }
+};
+
+class UndoRef : public Reference {
+	TDCLASS(UndoRef, Reference);
+
+public:
+	static int &alive() {
+		static int count = 0;
+		return count;
+	}
+	UndoRef() { alive()++; }
+	~UndoRef() { alive()--; }
+};
+
+class UndoRedoTest : public ::testing::Test {
+protected:
+	UndoRedo *ur = nullptr;
+	UndoTarget *target = nullptr;
+
+	void SetUp() override {
+		setup_object_model();
+		ClassDB::register_class<UndoRedo>();
+		ClassDB::register_class<UndoTarget>();
+		ClassDB::register_class<UndoRef>();
+		ur = memnew(UndoRedo);
+		target = memnew(UndoTarget);
+	}
+	void TearDown() override {
+		memdelete(ur);
+		memdelete(target);
+	}
+
+	void record(const char *p_name, const char *p_do, const char *p_undo, UndoRedo::MergeMode p_mode = UndoRedo::MERGE_DISABLE) {
+		ur->create_action(p_name, p_mode);
+		ur->add_do_method(target, "log", p_do);
+		ur->add_undo_method(target, "log", p_undo);
+		ur->commit_action();
+	}
+};
+
+} // namespace
+
+TEST_F(UndoRedoTest, CommitUndoRedoMoveThroughTheHistory) {
+	EXPECT_EQ(ur->get_version(), 1u);
+	record("first", "do1", "undo1");
+	EXPECT_EQ(ur->get_version(), 2u);
+	EXPECT_EQ(utf8(ur->get_current_action_name()), "first");
+
+	EXPECT_TRUE(ur->undo());
+	EXPECT_EQ(ur->get_version(), 1u);
+	EXPECT_EQ(utf8(ur->get_current_action_name()), "");
+	EXPECT_FALSE(ur->undo()); // Nothing done.
+	EXPECT_EQ(ur->get_version(), 1u);
+
+	EXPECT_TRUE(ur->redo());
+	EXPECT_EQ(ur->get_version(), 2u);
+	EXPECT_FALSE(ur->redo()); // Nothing to redo.
+	EXPECT_EQ(ur->get_version(), 2u);
+
+	EXPECT_EQ(target->calls, (std::vector<std::string>{ "do1", "undo1", "do1" }));
+
+	ur->clear_history();
+	EXPECT_EQ(ur->get_version(), 3u);
+	ur->clear_history(false);
+	EXPECT_EQ(ur->get_version(), 3u);
+	EXPECT_FALSE(ur->undo());
+}
+
+TEST_F(UndoRedoTest, UndoOperationsRunInTheOrderTheyWereAdded) {
+	ur->create_action("two");
+	ur->add_do_method(target, "log", "d1");
+	ur->add_do_method(target, "log", "d2");
+	ur->add_undo_method(target, "log", "u1");
+	ur->add_undo_method(target, "log", "u2");
+	ur->add_do_property(target, "value", 5);
+	ur->add_undo_property(target, "value", 1);
+	ur->commit_action();
+	EXPECT_EQ(target->get_value(), 5);
+	ur->undo();
+	EXPECT_EQ(target->get_value(), 1);
+	EXPECT_EQ(target->calls, (std::vector<std::string>{ "d1", "d2", "u1", "u2" }));
+}
+
+TEST_F(UndoRedoTest, NestedActionsJoinTheOuterOne) {
+	ur->create_action("outer");
+	ur->add_do_method(target, "log", "outer");
+	ur->create_action("inner");
+	ur->add_do_method(target, "log", "inner");
+	ur->commit_action();
+	EXPECT_TRUE(target->calls.empty()); // Only the outermost commit runs.
+	ur->commit_action();
+	EXPECT_EQ(target->calls, (std::vector<std::string>{ "outer", "inner" }));
+	EXPECT_EQ(utf8(ur->get_current_action_name()), "outer");
+	ur->undo();
+	EXPECT_EQ(utf8(ur->get_current_action_name()), "");
+}
+
+TEST_F(UndoRedoTest, CommitDepthShowsOnlyDuringTheCommit) {
+	struct Probe {
+		static void notify(void *p_ud, Object *p_base, const StringName &p_name, VARIANT_ARG_DECLARE) {
+			UndoRedo *ur = static_cast<UndoRedo *>(p_ud);
+			ur->set_meta("seen", ur->is_commiting_action());
+		}
+	};
+	ur->set_method_notify_callback(Probe::notify, ur);
+	record("a", "x", "y");
+	EXPECT_TRUE((bool)ur->get_meta("seen"));
+	ur->undo();
+	ur->redo();
+	EXPECT_FALSE((bool)ur->get_meta("seen"));
+}
+
+TEST_F(UndoRedoTest, MergingConsecutiveActionsOfOneName) {
+	// Both recordings come well within the merge window of 800 ms.
+	record("drag", "d1", "u1", UndoRedo::MERGE_ENDS);
+	record("drag", "d2", "u2", UndoRedo::MERGE_ENDS);
+	target->calls.clear();
+	ur->undo();
+	EXPECT_FALSE(ur->undo()); // One action.
+	ur->redo();
+	// The first recording's undo side, the second's do side.
+	EXPECT_EQ(target->calls, (std::vector<std::string>{ "u1", "d2" }));
+
+	ur->clear_history();
+	record("all", "d1", "u1", UndoRedo::MERGE_ALL);
+	target->calls.clear();
+	record("all", "d2", "u2", UndoRedo::MERGE_ALL);
+	// The merged commit runs every do operation again.
+	EXPECT_EQ(target->calls, (std::vector<std::string>{ "d1", "d2" }));
+	target->calls.clear();
+	ur->undo();
+	EXPECT_EQ(target->calls, (std::vector<std::string>{ "u1", "u2" }));
+
+	// Another name, or merging off, makes a new action.
+	ur->clear_history();
+	record("a", "d", "u", UndoRedo::MERGE_ALL);
+	record("b", "d", "u", UndoRedo::MERGE_ALL);
+	record("b", "d", "u", UndoRedo::MERGE_DISABLE);
+	EXPECT_TRUE(ur->undo());
+	EXPECT_TRUE(ur->undo());
+	EXPECT_TRUE(ur->undo());
+	EXPECT_FALSE(ur->undo());
+}
+
+TEST_F(UndoRedoTest, MethodArgumentsEndAtTheFirstNil) {
+	struct Probe {
+		std::vector<std::string> values;
+		static void notify(void *p_ud, Object *p_base, const StringName &p_name, VARIANT_ARG_DECLARE) {
+			for (const Variant *v : { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 }) {
+				static_cast<Probe *>(p_ud)->values.push_back(utf8(*v));
+			}
+		}
+	} probe;
+	ur->set_method_notify_callback(Probe::notify, &probe);
+
+	// "log" takes one value: 1, nil, 3 calls it with 1 alone.
+	ur->create_action("cut");
+	ur->add_do_method(target, "log", "one", Variant(), "three");
+	EXPECT_NO_REPORT(ur->commit_action());
+	EXPECT_EQ(target->calls, (std::vector<std::string>{ "one" }));
+	// The callback still sees all five values.
+	EXPECT_EQ(probe.values, (std::vector<std::string>{ "one", "Null", "three", "Null", "Null" }));
+}
+
+TEST_F(UndoRedoTest, AFailedMethodIsReportedAndTheRestRuns) {
+	ur->create_action("bad");
+	ur->add_do_method(target, "no_such_method");
+	ur->add_do_method(target, "log", "after");
+	ReportCapture capture;
+	ur->commit_action();
+	ASSERT_EQ(capture.reports.size(), 1u);
+	EXPECT_EQ(capture.reports[0].function, "_process_operation_list");
+	EXPECT_NE(capture.reports[0].message.find("no_such_method"), std::string::npos);
+	EXPECT_EQ(target->calls, (std::vector<std::string>{ "after" }));
+}
+
+TEST_F(UndoRedoTest, FreedObjectsAreSkipped) {
+	UndoTarget *other = memnew(UndoTarget);
+	ur->create_action("two targets");
+	ur->add_do_method(other, "log", "gone");
+	ur->add_do_method(target, "log", "kept");
+	ur->add_undo_method(other, "log", "gone");
+	ur->add_undo_method(target, "log", "kept back");
+	ur->commit_action();
+	memdelete(other);
+	EXPECT_NO_REPORT(ur->undo());
+	EXPECT_NO_REPORT(ur->redo());
+	EXPECT_EQ(target->calls, (std::vector<std::string>{ "kept", "kept back", "kept" }));
+}
+
+TEST_F(UndoRedoTest, RefusedCalls) {
+	EXPECT_REPORT(ur->add_do_method(target, "log", "x"), "Condition ' action_level <= 0 ' is true.");
+	EXPECT_REPORT(ur->commit_action(), "Condition ' action_level <= 0 ' is true.");
+	ur->create_action("open");
+	EXPECT_REPORT(ur->add_do_method(nullptr, "log"), "Condition ' p_object == __null ' is true.");
+	EXPECT_REPORT(EXPECT_FALSE(ur->undo()), "Condition ' action_level > 0 ' is true. returned: false");
+	EXPECT_REPORT(EXPECT_FALSE(ur->redo()), "Condition ' action_level > 0 ' is true. returned: false");
+	EXPECT_REPORT(EXPECT_EQ(utf8(ur->get_current_action_name()), ""), "Condition ' action_level > 0 ' is true. returned: \"\"");
+	EXPECT_REPORT(ur->clear_history(), "Condition ' action_level > 0 ' is true.");
+	ur->commit_action();
+	EXPECT_EQ(ur->get_version(), 2u);
+}
+
+TEST_F(UndoRedoTest, ScriptFormsOfAddMethod) {
+	auto call = [&](const char *p_method, std::vector<Variant> p_args, Variant::CallError &r_error) {
+		std::vector<const Variant *> ptrs;
+		for (const Variant &v : p_args) {
+			ptrs.push_back(&v);
+		}
+		return ur->call(p_method, ptrs.data(), (int)ptrs.size(), r_error);
+	};
+
+	ur->create_action("script");
+	Variant::CallError ce;
+	call("add_do_method", { Variant(target) }, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS);
+	call("add_do_method", { 5, "log" }, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_INVALID_ARGUMENT);
+	EXPECT_EQ(ce.argument, 0);
+	EXPECT_EQ(ce.expected, Variant::OBJECT);
+	call("add_do_method", { Variant(target), 5 }, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_INVALID_ARGUMENT);
+	EXPECT_EQ(ce.argument, 1);
+	EXPECT_EQ(ce.expected, Variant::STRING);
+
+	// Nine values after the method: the first five are kept.
+	struct Probe {
+		int count = 0;
+		static void notify(void *p_ud, Object *p_base, const StringName &p_name, VARIANT_ARG_DECLARE) {
+			for (const Variant *v : { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 }) {
+				static_cast<Probe *>(p_ud)->count += v->get_type() != Variant::NIL;
+			}
+		}
+	} probe;
+	ur->set_method_notify_callback(Probe::notify, &probe);
+	call("add_do_method", { Variant(target), "log_count", 1, 2, 3, 4, 5, 6, 7, 8, 9 }, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+	call("add_undo_method", { Variant(target), "log", "back" }, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+	{
+		// log_count takes three values: five are too many, and reported.
+		ReportCapture capture;
+		ur->commit_action();
+	}
+	EXPECT_EQ(probe.count, 5);
+	ur->undo();
+	EXPECT_EQ(target->calls, (std::vector<std::string>{ "back" }));
+}
+
+TEST_F(UndoRedoTest, ReferencesEndTheLivesOfTheirObjects) {
+	// A do reference whose redo tail is discarded.
+	UndoTarget *made = memnew(UndoTarget);
+	ObjectID made_id = made->get_instance_id();
+	ur->create_action("make");
+	ur->add_do_reference(made);
+	ur->commit_action();
+	ur->undo();
+	ur->create_action("other"); // Discards the undone action.
+	ur->commit_action();
+	EXPECT_EQ(ObjectDB::get_instance(made_id), nullptr);
+
+	// An undo reference whose action drops off the old end.
+	UndoTarget *removed = memnew(UndoTarget);
+	ObjectID removed_id = removed->get_instance_id();
+	ur->create_action("remove");
+	ur->add_undo_reference(removed);
+	ur->commit_action();
+	ur->clear_history();
+	EXPECT_EQ(ObjectDB::get_instance(removed_id), nullptr);
+}
+
+TEST_F(UndoRedoTest, ReferencesLeaveHeldCountedObjectsToTheirHandles) {
+	int alive = UndoRef::alive();
+	{
+		Ref<UndoRef> held;
+		held.instance();
+		ur->create_action("make");
+		ur->add_do_reference(held.ptr());
+		ur->commit_action();
+		ur->undo();
+		ur->create_action("discard"); // Would delete it under the handle.
+		ur->commit_action();
+		EXPECT_EQ(UndoRef::alive(), alive + 1);
+		EXPECT_EQ(held->reference_get_count(), 1);
+	}
+	EXPECT_EQ(UndoRef::alive(), alive);
+
+	// A resource: the history holds it too, and lets go when the action goes.
+	Ref<Resource> res;
+	res.instance();
+	ur->create_action("resource");
+	ur->add_undo_reference(res.ptr());
+	ur->commit_action();
+	EXPECT_EQ(res->reference_get_count(), 2);
+	ur->clear_history();
+	EXPECT_EQ(res->reference_get_count(), 1);
+
+	// A counted object that no handle holds yet is deleted as any other.
+	UndoRef *loose = memnew(UndoRef);
+	ur->create_action("loose");
+	ur->add_undo_reference(loose);
+	ur->commit_action();
+	ur->clear_history();
+	EXPECT_EQ(UndoRef::alive(), alive);
+}
+
+TEST_F(UndoRedoTest, DestroyingWithAnOpenActionReportsAndKeepsReferencedObjects) {
+	UndoTarget *kept = memnew(UndoTarget);
+	ObjectID kept_id = kept->get_instance_id();
+	ur->create_action("a");
+	ur->add_undo_reference(kept);
+	ur->commit_action();
+	ur->create_action("open");
+	EXPECT_REPORT(memdelete(ur), "Condition ' action_level > 0 ' is true.");
+	ur = memnew(UndoRedo);
+	EXPECT_EQ(ObjectDB::get_instance(kept_id), kept);
+	memdelete(kept);
+}
+
+TEST_F(UndoRedoTest, Bindings) {
+	EXPECT_EQ(ClassDB::get_integer_constant("UndoRedo", "MERGE_ENDS"), 1);
+	for (const char *m : { "create_action", "commit_action", "is_commiting_action", "add_do_method", "add_undo_method", "add_do_property", "add_undo_property", "add_do_reference", "add_undo_reference", "clear_history", "get_current_action_name", "get_version", "redo", "undo" }) {
+		EXPECT_TRUE(ClassDB::has_method("UndoRedo", m)) << m;
+	}
+	EXPECT_EQ(ClassDB::get_method("UndoRedo", "add_do_method")->get_argument_count(), 2);
+	Variant::CallError ce;
+	ur->call("create_action", nullptr, 0, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS);
+	Variant name = "by script";
+	const Variant *args[] = { &name };
+	ur->call("create_action", args, 1, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+	ur->commit_action();
+	EXPECT_EQ(utf8(ur->get_current_action_name()), "by script");
+}
