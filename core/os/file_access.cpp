@@ -31,6 +31,8 @@ FileAccess *FileAccess::create(AccessType p_access) {
 		return nullptr;
 	}
 
+	// Before the platform installs its back-ends there is nothing to make.
+	FAIL_NULL_V(create_func[p_access], nullptr);
 	FileAccess *ret = create_func[p_access]();
 	ret->_set_access_type(p_access);
 	return ret;
@@ -69,6 +71,12 @@ FileAccess *FileAccess::open(const String &p_path, int p_mode_flags, Error *r_er
 	}
 
 	FileAccess *ret = create_for_path(p_path);
+	if (!ret) {
+		if (r_error) {
+			*r_error = ERR_UNAVAILABLE;
+		}
+		return nullptr;
+	}
 	Error err = ret->_open(p_path, p_mode_flags);
 	if (r_error) {
 		*r_error = err;

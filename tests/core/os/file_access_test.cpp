@@ -4,6 +4,8 @@
 
 #include "core/os/file_access.h"
 
+#include "core/os/dir_access.h"
+
 #include "support/file_test_util.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
@@ -287,6 +289,56 @@ TEST_F(FileAccessTest, UserPathsReachTheUserDataDirectory) {
 	EXPECT_EQ(read_file(dir.file("notes.txt")), "kept");
 	EXPECT_TRUE(FileAccess::exists("user://notes.txt"));
 	EXPECT_EQ(u8(FileAccess::get_md5("user://notes.txt")), u8(String("kept").md5_text()));
+}
+
+} // namespace
+
+namespace {
+
+// The factory tables, reached through derived classes.
+struct FileFactories : FileAccess {
+	static CreateFunc *table() { return create_func; }
+};
+struct DirFactories : DirAccess {
+	static CreateFunc *table() { return create_func; }
+};
+
+// Clears the file and directory back-ends for one scope, as before the
+// platform installs them.
+class NoFileFactories {
+	FileAccess::CreateFunc files[FileAccess::ACCESS_MAX];
+	DirAccess::CreateFunc dirs[DirAccess::ACCESS_MAX];
+
+public:
+	NoFileFactories() {
+		for (int i = 0; i < FileAccess::ACCESS_MAX; i++) {
+			files[i] = FileFactories::table()[i];
+			FileFactories::table()[i] = nullptr;
+			dirs[i] = DirFactories::table()[i];
+			DirFactories::table()[i] = nullptr;
+		}
+	}
+	~NoFileFactories() {
+		for (int i = 0; i < FileAccess::ACCESS_MAX; i++) {
+			FileFactories::table()[i] = files[i];
+			DirFactories::table()[i] = dirs[i];
+		}
+	}
+};
+
+TEST(FileAccessWithoutBackEnds, OpensFailInsteadOfCrashing) {
+	Error err = OK;
+	ReportCapture capture;
+	{
+		NoFileFactories none;
+		EXPECT_EQ(FileAccess::open("/tmp/x", FileAccess::READ, &err), nullptr);
+		EXPECT_EQ(err, ERR_UNAVAILABLE);
+		EXPECT_FALSE(FileAccess::exists("/tmp/x"));
+		EXPECT_EQ(DirAccess::create(DirAccess::ACCESS_FILESYSTEM), nullptr);
+		EXPECT_EQ(DirAccess::open("/tmp", &err), nullptr);
+		EXPECT_FALSE(DirAccess::exists("/tmp"));
+	}
+	EXPECT_EQ(capture.messages(), (std::vector<std::string>{ "Parameter ' create_func[p_access] ' is null.", "Parameter ' create_func[p_access] ' is null.", "Condition ' !da ' is true. returned: __null" }));
 }
 
 } // namespace
