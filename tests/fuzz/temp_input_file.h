@@ -36,7 +36,7 @@ public:
 		if (!f) {
 			return String();
 		}
-		bool ok = fwrite(p_data, 1, p_size, f) == p_size;
+		bool ok = p_size == 0 || fwrite(p_data, 1, p_size, f) == p_size;
 		ok = fclose(f) == 0 && ok;
 		return ok ? String::utf8(path.c_str()) : String();
 	}

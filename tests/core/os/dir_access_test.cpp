@@ -7,6 +7,7 @@
 
 #include "core/os/file_access.h"
 #include "core/project_settings.h"
+#include "drivers/unix/dir_access_unix.h"
 
 #include "../object_model_env.h"
 #include "support/file_test_util.h"
@@ -48,11 +49,17 @@ struct DirScope {
 	DirScope &operator=(const DirScope &) = delete;
 };
 
-// The protected mapping, reached through a derived class.
-struct DirPathFixer : DirAccess {
+// A Unix accessor that shows its protected mapping. It is made through the
+// creator table, swapped in for one call, so that its tree is set as usual.
+struct DirPathFixer : DirAccessUnix {
+	String fix(const String &p_path) const { return fix_path(p_path); }
+
 	static String fix(AccessType p_type, const String &p_path) {
+		CreateFunc saved = create_func[p_type];
+		make_default<DirPathFixer>(p_type);
 		DirAccess *da = DirAccess::create(p_type);
-		String fixed = static_cast<DirPathFixer *>(da)->fix_path(p_path);
+		create_func[p_type] = saved;
+		String fixed = static_cast<DirPathFixer *>(da)->fix(p_path);
 		memdelete(da);
 		return fixed;
 	}

@@ -5,6 +5,7 @@
 #include "core/os/file_access.h"
 
 #include "core/os/dir_access.h"
+#include "drivers/unix/file_access_unix.h"
 
 #include "support/file_test_util.h"
 #include "support/test_os.h"
@@ -252,11 +253,18 @@ TEST_F(FileAccessTest, FactoriesByTypeAndPrefix) {
 	EXPECT_NE(FileAccess::get_create_func(FileAccess::ACCESS_FILESYSTEM), nullptr);
 }
 
-// The protected path mapping, reached through a derived class.
-struct PathFixer : FileAccess {
+// A Unix file access that shows its protected mapping. It is made through
+// the factory table, swapped in for one call, so that its tree is set as
+// usual.
+struct PathFixer : FileAccessUnix {
+	String fix(const String &p_path) const { return fix_path(p_path); }
+
 	static String fix(AccessType p_type, const String &p_path) {
+		CreateFunc saved = create_func[p_type];
+		make_default<PathFixer>(p_type);
 		FileAccess *f = FileAccess::create(p_type);
-		String fixed = static_cast<PathFixer *>(f)->fix_path(p_path);
+		create_func[p_type] = saved;
+		String fixed = static_cast<PathFixer *>(f)->fix(p_path);
 		memdelete(f);
 		return fixed;
 	}
