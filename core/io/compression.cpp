@@ -2,7 +2,7 @@
 
 #include "core/error_macros.h"
 #include "core/io/fastlz.h"
-#include "core/os/memory.h"
+#include "core/io/zip_io.h"
 
 #include <zlib.h>
 #include <zstd.h>
@@ -30,27 +30,11 @@ int zlib_window_bits(Compression::Mode p_mode) {
 	return p_mode == Compression::MODE_DEFLATE ? MAX_WBITS : MAX_WBITS + 16;
 }
 
-// zlib's streams allocate through the engine, cleared as the zip reader's do.
-voidpf zlib_alloc(voidpf p_opaque, uInt p_items, uInt p_size) {
-	uint64_t bytes = uint64_t(p_items) * p_size;
-	if (bytes > SIZE_MAX) {
-		return Z_NULL;
-	}
-	void *ptr = Memory::alloc_static(size_t(bytes));
-	if (ptr) {
-		memset(ptr, 0, size_t(bytes));
-	}
-	return ptr;
-}
-
-void zlib_free(voidpf p_opaque, voidpf p_address) {
-	Memory::free_static(p_address);
-}
-
 void zlib_prepare(z_stream &p_strm) {
 	memset(&p_strm, 0, sizeof(p_strm));
-	p_strm.zalloc = zlib_alloc;
-	p_strm.zfree = zlib_free;
+	// The zip layer's pair: engine memory, cleared.
+	p_strm.zalloc = zipio_alloc;
+	p_strm.zfree = zipio_free;
 	p_strm.opaque = Z_NULL;
 }
 

@@ -10,7 +10,15 @@
 #include "core/io/xml_parser.h"
 #include "core/object_db.h"
 
+#include <cstdlib>
+
 namespace tandu_fuzz {
+
+// At exit, before the leak checker looks, as the core unregistration does.
+static void teardown_engine_objects() {
+	ClassDB::cleanup();
+	ObjectDB::cleanup();
+}
 
 void setup_engine_objects() {
 	static bool done = false;
@@ -23,6 +31,7 @@ void setup_engine_objects() {
 	ClassDB::register_class<EncodedObjectAsID>();
 	ClassDB::register_class<XMLParser>();
 	ClassDB::register_class<ConfigFile>();
+	atexit(teardown_engine_objects);
 }
 
 } // namespace tandu_fuzz
