@@ -1,25 +1,348 @@
 #include "core/os/input_event.h"
 
-// The script bindings of the input events join with the input system; until
-// then each kind registers with no members of its own.
+#include "core/math/transform_2d.h"
+#include "core/os/keyboard.h"
 
-void InputEventJoypadMotion::_bind_methods() {
+static String _bool_text(bool p_value) {
+	return p_value ? "true" : "false";
 }
 
-void InputEventJoypadButton::_bind_methods() {
+static String _vector_text(const Vector2 &p_vec) {
+	return rtos(p_vec.x) + ", " + rtos(p_vec.y);
 }
 
-void InputEventAction::_bind_methods() {
+// Strength of a plain button-like press.
+static void _write_press(bool p_pressed, bool *r_pressed, float *r_strength) {
+	if (r_pressed) {
+		*r_pressed = p_pressed;
+	}
+	if (r_strength) {
+		*r_strength = p_pressed ? 1.0f : 0.0f;
+	}
 }
 
-void InputEventGesture::_bind_methods() {
+String InputEvent::as_text() const {
+	return String();
 }
 
-void InputEventMagnifyGesture::_bind_methods() {
+Ref<InputEvent> InputEvent::xformed_by(const Transform2D &p_xform, const Vector2 &p_local_ofs) const {
+	return Ref<InputEvent>(const_cast<InputEvent *>(this));
 }
 
-void InputEventPanGesture::_bind_methods() {
+void InputEventWithModifiers::set_modifiers_from_event(const InputEventWithModifiers *p_event) {
+	FAIL_NULL(p_event);
+	shift = p_event->shift;
+	alt = p_event->alt;
+	control = p_event->control;
+	meta = p_event->meta;
 }
 
-void InputEventMIDI::_bind_methods() {
+uint32_t InputEventKey::get_scancode_with_modifiers() const {
+	uint32_t sc = scancode;
+	if (get_control()) {
+		sc |= KEY_MASK_CTRL;
+	}
+	if (get_alt()) {
+		sc |= KEY_MASK_ALT;
+	}
+	if (get_shift()) {
+		sc |= KEY_MASK_SHIFT;
+	}
+	if (get_metakey()) {
+		sc |= KEY_MASK_META;
+	}
+	return sc;
+}
+
+String InputEventKey::as_text() const {
+	String kc = keycode_get_string(scancode);
+	if (kc.empty()) {
+		return kc;
+	}
+	// Each prefix goes in front of the last, so the text reads
+	// Control+Shift+Alt+Meta+key.
+	if (get_metakey()) {
+		kc = String(find_keycode_name(KEY_META)) + "+" + kc;
+	}
+	if (get_alt()) {
+		kc = String(find_keycode_name(KEY_ALT)) + "+" + kc;
+	}
+	if (get_shift()) {
+		kc = String(find_keycode_name(KEY_SHIFT)) + "+" + kc;
+	}
+	if (get_control()) {
+		kc = String(find_keycode_name(KEY_CONTROL)) + "+" + kc;
+	}
+	return kc;
+}
+
+bool InputEventKey::action_match(const Ref<InputEvent> &p_event, bool *p_pressed, float *p_strength, float p_deadzone) const {
+	Ref<InputEventKey> key = p_event;
+	if (key.is_null()) {
+		return false;
+	}
+	// A release ends the action even when the modifiers were let go first;
+	// a press needs every modifier of the binding (extra ones are fine).
+	const uint32_t code = get_scancode_with_modifiers();
+	const uint32_t event_code = key->get_scancode_with_modifiers();
+	const bool match = get_scancode() == key->get_scancode() && (!key->is_pressed() || (code & event_code) == code);
+	if (match) {
+		_write_press(key->is_pressed(), p_pressed, p_strength);
+	}
+	return match;
+}
+
+bool InputEventKey::shortcut_match(const Ref<InputEvent> &p_event) const {
+	Ref<InputEventKey> key = p_event;
+	if (key.is_null()) {
+		return false;
+	}
+	return get_scancode_with_modifiers() == key->get_scancode_with_modifiers();
+}
+
+Ref<InputEvent> InputEventMouseButton::xformed_by(const Transform2D &p_xform, const Vector2 &p_local_ofs) const {
+	Ref<InputEventMouseButton> mb;
+	mb.instance();
+	mb->set_device(get_device());
+	mb->set_modifiers_from_event(this);
+	mb->set_position(p_xform.xform(get_position() + p_local_ofs));
+	mb->set_global_position(p_xform.xform(get_global_position()));
+	mb->set_button_mask(get_button_mask());
+	mb->set_pressed(pressed);
+	mb->set_doubleclick(doubleclick);
+	mb->set_factor(factor);
+	mb->set_button_index(button_index);
+	return mb;
+}
+
+bool InputEventMouseButton::action_match(const Ref<InputEvent> &p_event, bool *p_pressed, float *p_strength, float p_deadzone) const {
+	Ref<InputEventMouseButton> mb = p_event;
+	if (mb.is_null()) {
+		return false;
+	}
+	const bool match = mb->button_index == button_index;
+	if (match) {
+		_write_press(mb->is_pressed(), p_pressed, p_strength);
+	}
+	return match;
+}
+
+String InputEventMouseButton::as_text() const {
+	static const char *const names[] = {
+		"BUTTON_LEFT", "BUTTON_RIGHT", "BUTTON_MIDDLE", "BUTTON_WHEEL_UP", "BUTTON_WHEEL_DOWN",
+		"BUTTON_WHEEL_LEFT", "BUTTON_WHEEL_RIGHT", "BUTTON_XBUTTON1", "BUTTON_XBUTTON2"
+	};
+	const String button = (button_index >= 1 && button_index <= 9) ? String(names[button_index - 1]) : itos(button_index);
+	return "InputEventMouseButton : button_index=" + button + ", pressed=" + _bool_text(pressed) +
+			", position=(" + _vector_text(get_position()) + "), button_mask=" + itos(get_button_mask()) +
+			", doubleclick=" + _bool_text(doubleclick);
+}
+
+Ref<InputEvent> InputEventMouseMotion::xformed_by(const Transform2D &p_xform, const Vector2 &p_local_ofs) const {
+	Ref<InputEventMouseMotion> mm;
+	mm.instance();
+	mm->set_device(get_device());
+	mm->set_modifiers_from_event(this);
+	mm->set_position(p_xform.xform(get_position() + p_local_ofs));
+	mm->set_global_position(p_xform.xform(get_global_position()));
+	mm->set_button_mask(get_button_mask());
+	mm->set_relative(p_xform.basis_xform(relative));
+	mm->set_speed(p_xform.basis_xform(speed));
+	return mm;
+}
+
+String InputEventMouseMotion::as_text() const {
+	String mask;
+	switch (get_button_mask()) {
+		case BUTTON_MASK_LEFT:
+			mask = "BUTTON_MASK_LEFT";
+			break;
+		case BUTTON_MASK_RIGHT:
+			mask = "BUTTON_MASK_RIGHT";
+			break;
+		case BUTTON_MASK_MIDDLE:
+			mask = "BUTTON_MASK_MIDDLE";
+			break;
+		case BUTTON_MASK_XBUTTON1:
+			mask = "BUTTON_MASK_XBUTTON1";
+			break;
+		case BUTTON_MASK_XBUTTON2:
+			mask = "BUTTON_MASK_XBUTTON2";
+			break;
+		default:
+			mask = itos(get_button_mask());
+			break;
+	}
+	return "InputEventMouseMotion : button_mask=" + mask + ", position=(" + _vector_text(get_position()) +
+			"), relative=(" + _vector_text(relative) + "), speed=(" + _vector_text(speed) + ")";
+}
+
+bool InputEventMouseMotion::accumulate(const Ref<InputEvent> &p_event) {
+	Ref<InputEventMouseMotion> motion = p_event;
+	if (motion.is_null()) {
+		return false;
+	}
+	if (is_pressed() != motion->is_pressed() || get_button_mask() != motion->get_button_mask() ||
+			get_shift() != motion->get_shift() || get_control() != motion->get_control() ||
+			get_alt() != motion->get_alt() || get_metakey() != motion->get_metakey()) {
+		return false;
+	}
+	set_position(motion->get_position());
+	set_global_position(motion->get_global_position());
+	set_speed(motion->get_speed());
+	relative += motion->get_relative();
+	return true;
+}
+
+bool InputEventJoypadMotion::is_pressed() const {
+	return Math::abs(axis_value) >= 0.5f;
+}
+
+bool InputEventJoypadMotion::action_match(const Ref<InputEvent> &p_event, bool *p_pressed, float *p_strength, float p_deadzone) const {
+	Ref<InputEventJoypadMotion> jm = p_event;
+	if (jm.is_null()) {
+		return false;
+	}
+	const bool match = axis == jm->axis;
+	if (match) {
+		// This event's sign gives the direction of the action; a value on
+		// the other side belongs to the action but does not press it.
+		const float v = jm->get_axis_value();
+		const bool other_side = (axis_value >= 0.0f && v < 0.0f) || (axis_value < 0.0f && v > 0.0f);
+		const bool pressed = !other_side && Math::abs(v) >= p_deadzone;
+		if (p_pressed) {
+			*p_pressed = pressed;
+		}
+		if (p_strength) {
+			float strength = 0.0f;
+			if (pressed) {
+				if (p_deadzone >= 1.0f) {
+					strength = 1.0f;
+				} else {
+					strength = (Math::abs(v) - p_deadzone) / (1.0f - p_deadzone);
+					strength = MAX(MIN(strength, 1.0f), 0.0f);
+				}
+			}
+			*p_strength = strength;
+		}
+	}
+	return match;
+}
+
+String InputEventJoypadMotion::as_text() const {
+	return "InputEventJoypadMotion : axis=" + itos(axis) + ", axis_value=" + rtos(axis_value);
+}
+
+bool InputEventJoypadButton::action_match(const Ref<InputEvent> &p_event, bool *p_pressed, float *p_strength, float p_deadzone) const {
+	Ref<InputEventJoypadButton> jb = p_event;
+	if (jb.is_null()) {
+		return false;
+	}
+	const bool match = button_index == jb->button_index;
+	if (match) {
+		_write_press(jb->is_pressed(), p_pressed, p_strength);
+	}
+	return match;
+}
+
+bool InputEventJoypadButton::shortcut_match(const Ref<InputEvent> &p_event) const {
+	Ref<InputEventJoypadButton> jb = p_event;
+	if (jb.is_null()) {
+		return false;
+	}
+	return button_index == jb->button_index;
+}
+
+String InputEventJoypadButton::as_text() const {
+	return "InputEventJoypadButton : button_index=" + itos(button_index) + ", pressed=" + _bool_text(pressed) +
+			", pressure=" + rtos(pressure);
+}
+
+Ref<InputEvent> InputEventScreenTouch::xformed_by(const Transform2D &p_xform, const Vector2 &p_local_ofs) const {
+	Ref<InputEventScreenTouch> st;
+	st.instance();
+	st->set_device(get_device());
+	st->set_index(index);
+	st->set_position(p_xform.xform(pos + p_local_ofs));
+	st->set_pressed(pressed);
+	return st;
+}
+
+String InputEventScreenTouch::as_text() const {
+	return "InputEventScreenTouch : index=" + itos(index) + ", pressed=" + _bool_text(pressed) + ", position=(" +
+			_vector_text(pos) + ")";
+}
+
+Ref<InputEvent> InputEventScreenDrag::xformed_by(const Transform2D &p_xform, const Vector2 &p_local_ofs) const {
+	Ref<InputEventScreenDrag> sd;
+	sd.instance();
+	sd->set_device(get_device());
+	sd->set_index(index);
+	sd->set_position(p_xform.xform(pos + p_local_ofs));
+	sd->set_relative(p_xform.basis_xform(relative));
+	sd->set_speed(p_xform.basis_xform(speed));
+	return sd;
+}
+
+String InputEventScreenDrag::as_text() const {
+	return "InputEventScreenDrag : index=" + itos(index) + ", position=(" + _vector_text(pos) + "), relative=(" +
+			_vector_text(relative) + "), speed=(" + _vector_text(speed) + ")";
+}
+
+bool InputEventAction::action_match(const Ref<InputEvent> &p_event, bool *p_pressed, float *p_strength, float p_deadzone) const {
+	Ref<InputEventAction> act = p_event;
+	if (act.is_null()) {
+		return false;
+	}
+	const bool match = action == act->action;
+	if (match) {
+		_write_press(act->is_pressed(), p_pressed, p_strength);
+	}
+	return match;
+}
+
+bool InputEventAction::shortcut_match(const Ref<InputEvent> &p_event) const {
+	if (p_event.is_null()) {
+		return false;
+	}
+	// Whether the incoming event is this action, as far as the events
+	// themselves can tell; the input map widens this to bound events.
+	Ref<InputEventAction> act = p_event;
+	return act.is_valid() && act->is_action(action);
+}
+
+String InputEventAction::as_text() const {
+	return "InputEventAction : action=" + String(action) + ", pressed=(" + _bool_text(pressed) + ")";
+}
+
+Ref<InputEvent> InputEventMagnifyGesture::xformed_by(const Transform2D &p_xform, const Vector2 &p_local_ofs) const {
+	Ref<InputEventMagnifyGesture> ev;
+	ev.instance();
+	ev->set_device(get_device());
+	ev->set_modifiers_from_event(this);
+	ev->set_position(p_xform.xform(get_position() + p_local_ofs));
+	ev->set_factor(factor);
+	return ev;
+}
+
+String InputEventMagnifyGesture::as_text() const {
+	return "InputEventMagnifyGesture : factor=" + rtos(factor) + ", position=(" + _vector_text(get_position()) + ")";
+}
+
+Ref<InputEvent> InputEventPanGesture::xformed_by(const Transform2D &p_xform, const Vector2 &p_local_ofs) const {
+	Ref<InputEventPanGesture> ev;
+	ev.instance();
+	ev->set_device(get_device());
+	ev->set_modifiers_from_event(this);
+	ev->set_position(p_xform.xform(get_position() + p_local_ofs));
+	ev->set_delta(delta);
+	return ev;
+}
+
+String InputEventPanGesture::as_text() const {
+	return "InputEventPanGesture : delta=(" + _vector_text(delta) + "), position=(" + _vector_text(get_position()) + ")";
+}
+
+String InputEventMIDI::as_text() const {
+	return "InputEventMIDI : channel=(" + itos(channel) + "), message=(" + itos(message) + ")";
 }

@@ -2,10 +2,12 @@
 
 #include "core/math/vector2.h"
 #include "core/resource.h"
+#include "core/string_name.h"
 
-// Input events as the platform hands them to the input state. So far each
-// kind carries only its fields; text forms, action matching and the script
-// bindings join with the input system, which also owns this file.
+struct Transform2D;
+
+// Input events as the platform hands them to the input state, the input map
+// compares them with the events bound to actions, and receivers see them.
 
 enum ButtonList {
 	BUTTON_LEFT = 1,
@@ -113,11 +115,26 @@ class InputEvent : public Resource {
 public:
 	void set_device(int p_device) { device = p_device; }
 	int get_device() const { return device; }
+
+	virtual bool is_pressed() const { return false; }
+	virtual bool is_echo() const { return false; }
+	virtual String as_text() const;
+	// Positional events answer with a new event; the others with themselves.
+	virtual Ref<InputEvent> xformed_by(const Transform2D &p_xform, const Vector2 &p_local_ofs = Vector2()) const;
+	// Called on an event bound to an action: whether p_event belongs to the
+	// action. Only on a match, and only through the pointers given, are the
+	// pressed state and the strength (0 to 1) written.
+	virtual bool action_match(const Ref<InputEvent> &p_event, bool *p_pressed, float *p_strength, float p_deadzone) const { return false; }
+	virtual bool shortcut_match(const Ref<InputEvent> &p_event) const { return false; }
+	virtual bool is_action_type() const { return false; }
+	// Merges the following event into this one where both can merge.
+	virtual bool accumulate(const Ref<InputEvent> &p_event) { return false; }
 };
 
 class InputEventWithModifiers : public InputEvent {
 	TDCLASS(InputEventWithModifiers, InputEvent);
 
+	// Four adjacent flags, copied as one by set_modifiers_from_event.
 	bool shift = false;
 	bool alt = false;
 	bool control = false;
@@ -132,6 +149,11 @@ public:
 	bool get_control() const { return control; }
 	void set_metakey(bool p_enabled) { meta = p_enabled; }
 	bool get_metakey() const { return meta; }
+	// There is no flag of its own: the command key is control.
+	void set_command(bool p_enabled) { control = p_enabled; }
+	bool get_command() const { return control; }
+
+	void set_modifiers_from_event(const InputEventWithModifiers *p_event);
 };
 
 class InputEventKey : public InputEventWithModifiers {
@@ -144,13 +166,20 @@ class InputEventKey : public InputEventWithModifiers {
 
 public:
 	void set_pressed(bool p_pressed) { pressed = p_pressed; }
-	bool is_pressed() const { return pressed; }
+	bool is_pressed() const override { return pressed; }
 	void set_scancode(uint32_t p_scancode) { scancode = p_scancode; }
 	uint32_t get_scancode() const { return scancode; }
 	void set_unicode(uint32_t p_unicode) { unicode = p_unicode; }
 	uint32_t get_unicode() const { return unicode; }
 	void set_echo(bool p_enable) { echo = p_enable; }
-	bool is_echo() const { return echo; }
+	bool is_echo() const override { return echo; }
+
+	uint32_t get_scancode_with_modifiers() const;
+
+	String as_text() const override;
+	bool action_match(const Ref<InputEvent> &p_event, bool *p_pressed, float *p_strength, float p_deadzone) const override;
+	bool shortcut_match(const Ref<InputEvent> &p_event) const override;
+	bool is_action_type() const override { return true; }
 };
 
 class InputEventMouse : public InputEventWithModifiers {
@@ -172,17 +201,25 @@ public:
 class InputEventMouseButton : public InputEventMouse {
 	TDCLASS(InputEventMouseButton, InputEventMouse);
 
+	float factor = 1.0f;
 	int button_index = 0;
 	bool pressed = false;
 	bool doubleclick = false;
 
 public:
+	void set_factor(float p_factor) { factor = p_factor; }
+	float get_factor() const { return factor; }
 	void set_button_index(int p_index) { button_index = p_index; }
 	int get_button_index() const { return button_index; }
 	void set_pressed(bool p_pressed) { pressed = p_pressed; }
-	bool is_pressed() const { return pressed; }
+	bool is_pressed() const override { return pressed; }
 	void set_doubleclick(bool p_doubleclick) { doubleclick = p_doubleclick; }
 	bool is_doubleclick() const { return doubleclick; }
+
+	Ref<InputEvent> xformed_by(const Transform2D &p_xform, const Vector2 &p_local_ofs = Vector2()) const override;
+	bool action_match(const Ref<InputEvent> &p_event, bool *p_pressed, float *p_strength, float p_deadzone) const override;
+	bool is_action_type() const override { return true; }
+	String as_text() const override;
 };
 
 class InputEventMouseMotion : public InputEventMouse {
@@ -196,6 +233,49 @@ public:
 	Vector2 get_relative() const { return relative; }
 	void set_speed(const Vector2 &p_speed) { speed = p_speed; }
 	Vector2 get_speed() const { return speed; }
+
+	Ref<InputEvent> xformed_by(const Transform2D &p_xform, const Vector2 &p_local_ofs = Vector2()) const override;
+	String as_text() const override;
+	bool accumulate(const Ref<InputEvent> &p_event) override;
+};
+
+class InputEventJoypadMotion : public InputEvent {
+	TDCLASS(InputEventJoypadMotion, InputEvent);
+
+	int axis = 0;
+	float axis_value = 0;
+
+public:
+	void set_axis(int p_axis) { axis = p_axis; }
+	int get_axis() const { return axis; }
+	void set_axis_value(float p_value) { axis_value = p_value; }
+	float get_axis_value() const { return axis_value; }
+
+	bool is_pressed() const override;
+	bool action_match(const Ref<InputEvent> &p_event, bool *p_pressed, float *p_strength, float p_deadzone) const override;
+	bool is_action_type() const override { return true; }
+	String as_text() const override;
+};
+
+class InputEventJoypadButton : public InputEvent {
+	TDCLASS(InputEventJoypadButton, InputEvent);
+
+	int button_index = 0;
+	bool pressed = false;
+	float pressure = 0;
+
+public:
+	void set_button_index(int p_index) { button_index = p_index; }
+	int get_button_index() const { return button_index; }
+	void set_pressed(bool p_pressed) { pressed = p_pressed; }
+	bool is_pressed() const override { return pressed; }
+	void set_pressure(float p_pressure) { pressure = p_pressure; }
+	float get_pressure() const { return pressure; }
+
+	bool action_match(const Ref<InputEvent> &p_event, bool *p_pressed, float *p_strength, float p_deadzone) const override;
+	bool shortcut_match(const Ref<InputEvent> &p_event) const override;
+	bool is_action_type() const override { return true; }
+	String as_text() const override;
 };
 
 class InputEventScreenTouch : public InputEvent {
@@ -211,7 +291,10 @@ public:
 	void set_position(const Vector2 &p_pos) { pos = p_pos; }
 	Vector2 get_position() const { return pos; }
 	void set_pressed(bool p_pressed) { pressed = p_pressed; }
-	bool is_pressed() const { return pressed; }
+	bool is_pressed() const override { return pressed; }
+
+	Ref<InputEvent> xformed_by(const Transform2D &p_xform, const Vector2 &p_local_ofs = Vector2()) const override;
+	String as_text() const override;
 };
 
 class InputEventScreenDrag : public InputEvent {
@@ -220,6 +303,7 @@ class InputEventScreenDrag : public InputEvent {
 	int index = 0;
 	Vector2 pos;
 	Vector2 relative;
+	Vector2 speed;
 
 public:
 	void set_index(int p_index) { index = p_index; }
@@ -228,71 +312,98 @@ public:
 	Vector2 get_position() const { return pos; }
 	void set_relative(const Vector2 &p_relative) { relative = p_relative; }
 	Vector2 get_relative() const { return relative; }
+	void set_speed(const Vector2 &p_speed) { speed = p_speed; }
+	Vector2 get_speed() const { return speed; }
+
+	Ref<InputEvent> xformed_by(const Transform2D &p_xform, const Vector2 &p_local_ofs = Vector2()) const override;
+	String as_text() const override;
 };
-
-class InputEventJoypadMotion : public InputEvent {
-	TDCLASS(InputEventJoypadMotion, InputEvent);
-
-	int axis = 0;
-	float axis_value = 0;
-
-protected:
-	static void _bind_methods();
-
-public:
-	void set_axis(int p_axis) { axis = p_axis; }
-	int get_axis() const { return axis; }
-	void set_axis_value(float p_value) { axis_value = p_value; }
-	float get_axis_value() const { return axis_value; }
-};
-
-class InputEventJoypadButton : public InputEvent {
-	TDCLASS(InputEventJoypadButton, InputEvent);
-
-	int button_index = 0;
-
-protected:
-	static void _bind_methods();
-
-public:
-	void set_button_index(int p_index) { button_index = p_index; }
-	int get_button_index() const { return button_index; }
-};
-
-// The kinds below are registered with the class registry; their fields and
-// bindings join with the input system.
 
 class InputEventAction : public InputEvent {
 	TDCLASS(InputEventAction, InputEvent);
 
-protected:
-	static void _bind_methods();
+	StringName action;
+	bool pressed = false;
+
+public:
+	void set_action(const StringName &p_action) { action = p_action; }
+	StringName get_action() const { return action; }
+	void set_pressed(bool p_pressed) { pressed = p_pressed; }
+	bool is_pressed() const override { return pressed; }
+
+	virtual bool is_action(const StringName &p_action) const { return action == p_action; }
+
+	bool action_match(const Ref<InputEvent> &p_event, bool *p_pressed, float *p_strength, float p_deadzone) const override;
+	bool shortcut_match(const Ref<InputEvent> &p_event) const override;
+	bool is_action_type() const override { return true; }
+	String as_text() const override;
 };
 
 class InputEventGesture : public InputEventWithModifiers {
 	TDCLASS(InputEventGesture, InputEventWithModifiers);
 
-protected:
-	static void _bind_methods();
+	Vector2 pos;
+
+public:
+	void set_position(const Vector2 &p_pos) { pos = p_pos; }
+	Vector2 get_position() const { return pos; }
 };
 
 class InputEventMagnifyGesture : public InputEventGesture {
 	TDCLASS(InputEventMagnifyGesture, InputEventGesture);
 
-protected:
-	static void _bind_methods();
+	float factor = 1.0f;
+
+public:
+	void set_factor(float p_factor) { factor = p_factor; }
+	float get_factor() const { return factor; }
+
+	Ref<InputEvent> xformed_by(const Transform2D &p_xform, const Vector2 &p_local_ofs = Vector2()) const override;
+	String as_text() const override;
 };
 
 class InputEventPanGesture : public InputEventGesture {
 	TDCLASS(InputEventPanGesture, InputEventGesture);
 
-protected:
-	static void _bind_methods();
+	Vector2 delta;
+
+public:
+	void set_delta(const Vector2 &p_delta) { delta = p_delta; }
+	Vector2 get_delta() const { return delta; }
+
+	Ref<InputEvent> xformed_by(const Transform2D &p_xform, const Vector2 &p_local_ofs = Vector2()) const override;
+	String as_text() const override;
 };
 
 class InputEventMIDI : public InputEvent {
 	TDCLASS(InputEventMIDI, InputEvent);
 
-protected:
-	static void _bind_methods();
+	int channel = 0;
+	int message = 0;
+	int pitch = 0;
+	int velocity = 0;
+	int instrument = 0;
+	int pressure = 0;
+	int controller_number = 0;
+	int controller_value = 0;
+
+public:
+	void set_channel(int p_channel) { channel = p_channel; }
+	int get_channel() const { return channel; }
+	void set_message(int p_message) { message = p_message; }
+	int get_message() const { return message; }
+	void set_pitch(int p_pitch) { pitch = p_pitch; }
+	int get_pitch() const { return pitch; }
+	void set_velocity(int p_velocity) { velocity = p_velocity; }
+	int get_velocity() const { return velocity; }
+	void set_instrument(int p_instrument) { instrument = p_instrument; }
+	int get_instrument() const { return instrument; }
+	void set_pressure(int p_pressure) { pressure = p_pressure; }
+	int get_pressure() const { return pressure; }
+	void set_controller_number(int p_number) { controller_number = p_number; }
+	int get_controller_number() const { return controller_number; }
+	void set_controller_value(int p_value) { controller_value = p_value; }
+	int get_controller_value() const { return controller_value; }
+
+	String as_text() const override;
 };

@@ -262,3 +262,70 @@ int find_keycode(const String &p_code) {
 	}
 	return 0;
 }
+
+const char *find_keycode_name(int p_keycode) {
+	for (int i = 0; _keycodes[i].text; i++) {
+		if (_keycodes[i].code == p_keycode) {
+			return _keycodes[i].text;
+		}
+	}
+	return "";
+}
+
+String keycode_get_string(uint32_t p_code) {
+	String codestr;
+	if (p_code & KEY_MASK_SHIFT) {
+		codestr += find_keycode_name(KEY_SHIFT);
+		codestr += "+";
+	}
+	if (p_code & KEY_MASK_ALT) {
+		codestr += find_keycode_name(KEY_ALT);
+		codestr += "+";
+	}
+	if (p_code & KEY_MASK_CTRL) {
+		codestr += find_keycode_name(KEY_CONTROL);
+		codestr += "+";
+	}
+	if (p_code & KEY_MASK_META) {
+		codestr += find_keycode_name(KEY_META);
+		codestr += "+";
+	}
+
+	p_code &= KEY_CODE_MASK;
+
+	const char *name = find_keycode_name(p_code);
+	if (name[0] != 0) {
+		codestr += name;
+	} else if (p_code != 0) {
+		codestr += String::chr(p_code);
+	}
+	return codestr;
+}
+
+bool keycode_has_unicode(uint32_t p_keycode) {
+	// The special keys without a character; the keypad keys print their
+	// character, so they fall outside these ranges.
+	if (p_keycode >= 0x1000001 && p_keycode <= 0x1000033) {
+		return false;
+	}
+	if (p_keycode >= 0x1000040 && p_keycode <= 0x1000067) {
+		return false;
+	}
+	return true;
+}
+
+int keycode_get_count() {
+	int count = 0;
+	while (_keycodes[count].text) {
+		count++;
+	}
+	return count;
+}
+
+int keycode_get_value_by_index(int p_index) {
+	return _keycodes[p_index].code;
+}
+
+const char *keycode_get_name_by_index(int p_index) {
+	return _keycodes[p_index].text;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // Key codes of the engine: special keys are SPKEY plus a small number,
 // character keys their Unicode code point. The modifier bits sit above the
 // code (KEY_CODE_MASK) so that a key and its modifiers fit one integer.
@@ -268,6 +270,18 @@ enum KeyModifierMask {
 };
 
 class String;
+
+// The readable name of a code with its modifiers, e.g. "Shift+Control+A".
+String keycode_get_string(uint32_t p_code);
+// The table name of a bare code (modifier bits included in the compare), or "".
+const char *find_keycode_name(int p_keycode);
+// Whether the code stands for a character rather than a special key; the code
+// is tested as given, modifier bits and all.
+bool keycode_has_unicode(uint32_t p_keycode);
+// Walking the key-name table; the caller keeps the index within the count.
+int keycode_get_count();
+int keycode_get_value_by_index(int p_index);
+const char *keycode_get_name_by_index(int p_index);
 
 // The code of a key name of the key-name table, compared without regard to
 // case ("Escape", "Kp 0", "A"); 0 for a name that is not in the table.
