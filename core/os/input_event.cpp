@@ -1,5 +1,6 @@
 #include "core/os/input_event.h"
 
+#include "core/input_map.h"
 #include "core/math/transform_2d.h"
 #include "core/os/keyboard.h"
 
@@ -19,6 +20,33 @@ static void _write_press(bool p_pressed, bool *r_pressed, float *r_strength) {
 	if (r_strength) {
 		*r_strength = p_pressed ? 1.0f : 0.0f;
 	}
+}
+
+bool InputEvent::is_action(const StringName &p_action) const {
+	FAIL_NULL_V(InputMap::get_singleton(), false);
+	return InputMap::get_singleton()->event_is_action(Ref<InputEvent>(const_cast<InputEvent *>(this)), p_action);
+}
+
+bool InputEvent::is_action_pressed(const StringName &p_action) const {
+	FAIL_NULL_V(InputMap::get_singleton(), false);
+	bool pressed = false;
+	const bool valid = InputMap::get_singleton()->event_get_action_status(Ref<InputEvent>(const_cast<InputEvent *>(this)), p_action, &pressed);
+	return valid && pressed && !is_echo();
+}
+
+bool InputEvent::is_action_released(const StringName &p_action) const {
+	FAIL_NULL_V(InputMap::get_singleton(), false);
+	bool pressed = false;
+	const bool valid = InputMap::get_singleton()->event_get_action_status(Ref<InputEvent>(const_cast<InputEvent *>(this)), p_action, &pressed);
+	return valid && !pressed;
+}
+
+float InputEvent::get_action_strength(const StringName &p_action) const {
+	FAIL_NULL_V(InputMap::get_singleton(), 0.0f);
+	bool pressed = false;
+	float strength = 0.0f;
+	const bool valid = InputMap::get_singleton()->event_get_action_status(Ref<InputEvent>(const_cast<InputEvent *>(this)), p_action, &pressed, &strength);
+	return valid ? strength : 0.0f;
 }
 
 String InputEvent::as_text() const {
@@ -302,13 +330,10 @@ bool InputEventAction::action_match(const Ref<InputEvent> &p_event, bool *p_pres
 }
 
 bool InputEventAction::shortcut_match(const Ref<InputEvent> &p_event) const {
-	if (p_event.is_null()) {
+	if (p_event.is_null() || !InputMap::get_singleton()) {
 		return false;
 	}
-	// Whether the incoming event is this action, as far as the events
-	// themselves can tell; the input map widens this to bound events.
-	Ref<InputEventAction> act = p_event;
-	return act.is_valid() && act->is_action(action);
+	return p_event->is_action(action);
 }
 
 String InputEventAction::as_text() const {

@@ -116,6 +116,13 @@ public:
 	void set_device(int p_device) { device = p_device; }
 	int get_device() const { return device; }
 
+	// Questions to the input map about this event and a named action. An
+	// echo of a key is the action but does not press it.
+	bool is_action(const StringName &p_action) const;
+	bool is_action_pressed(const StringName &p_action) const;
+	bool is_action_released(const StringName &p_action) const;
+	float get_action_strength(const StringName &p_action) const;
+
 	virtual bool is_pressed() const { return false; }
 	virtual bool is_echo() const { return false; }
 	virtual String as_text() const;

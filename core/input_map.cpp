@@ -1,0 +1,242 @@
+#include "core/input_map.h"
+
+#include "core/array.h"
+#include "core/class_db.h"
+#include "core/dictionary.h"
+#include "core/os/keyboard.h"
+#include "core/project_settings.h"
+
+#include <cstring>
+
+InputMap *InputMap::singleton = nullptr;
+int InputMap::ALL_DEVICES = -1;
+
+void InputMap::_bind_methods() {
+	ClassDB::bind_method("has_action", &InputMap::has_action);
+	ClassDB::bind_method("get_actions", &InputMap::_get_actions);
+	ClassDB::bind_method("add_action", &InputMap::add_action, 0.5f);
+	ClassDB::bind_method("erase_action", &InputMap::erase_action);
+	ClassDB::bind_method("action_set_deadzone", &InputMap::action_set_deadzone);
+	ClassDB::bind_method("action_add_event", &InputMap::action_add_event);
+	ClassDB::bind_method("action_has_event", &InputMap::action_has_event);
+	ClassDB::bind_method("action_erase_event", &InputMap::action_erase_event);
+	ClassDB::bind_method("action_erase_events", &InputMap::action_erase_events);
+	ClassDB::bind_method("get_action_list", &InputMap::_get_action_list);
+	ClassDB::bind_method("event_is_action", &InputMap::event_is_action);
+	ClassDB::bind_method("load_from_globals", &InputMap::load_from_globals);
+}
+
+bool InputMap::has_action(const StringName &p_action) const {
+	return input_map.has(p_action);
+}
+
+void InputMap::add_action(const StringName &p_action, float p_deadzone) {
+	FAIL_IF(input_map.has(p_action));
+	Action action;
+	action.deadzone = p_deadzone;
+	input_map.insert(p_action, action);
+}
+
+void InputMap::erase_action(const StringName &p_action) {
+	FAIL_IF(!input_map.has(p_action));
+	input_map.erase(p_action);
+}
+
+Array InputMap::_get_actions() {
+	Array ret;
+	List<StringName> actions = get_actions();
+	for (const List<StringName>::Element *E = actions.front(); E; E = E->next()) {
+		ret.push_back(E->get());
+	}
+	return ret;
+}
+
+List<StringName> InputMap::get_actions() const {
+	List<StringName> actions;
+	for (const Map<StringName, Action>::Element *E = input_map.front(); E; E = E->next()) {
+		actions.push_back(E->key());
+	}
+	return actions;
+}
+
+List<Ref<InputEvent>>::Element *InputMap::_find_event(Action &p_action, const Ref<InputEvent> &p_event, bool *p_pressed, float *p_strength) const {
+	for (List<Ref<InputEvent>>::Element *E = p_action.events.front(); E; E = E->next()) {
+		const Ref<InputEvent> e = E->get();
+		const int device = e->get_device();
+		if (device == ALL_DEVICES || device == p_event->get_device()) {
+			if (e->action_match(p_event, p_pressed, p_strength, p_action.deadzone)) {
+				return E;
+			}
+		}
+	}
+	return nullptr;
+}
+
+void InputMap::action_set_deadzone(const StringName &p_action, float p_deadzone) {
+	FAIL_IF(!input_map.has(p_action));
+	input_map[p_action].deadzone = p_deadzone;
+}
+
+void InputMap::action_add_event(const StringName &p_action, const Ref<InputEvent> &p_event) {
+	FAIL_IF(p_event.is_null());
+	FAIL_IF(!input_map.has(p_action));
+	if (_find_event(input_map[p_action], p_event)) {
+		return; // Already bound.
+	}
+	input_map[p_action].events.push_back(p_event);
+}
+
+bool InputMap::action_has_event(const StringName &p_action, const Ref<InputEvent> &p_event) {
+	FAIL_IF_V(!input_map.has(p_action), false);
+	FAIL_IF_V(p_event.is_null(), false);
+	return _find_event(input_map[p_action], p_event) != nullptr;
+}
+
+void InputMap::action_erase_event(const StringName &p_action, const Ref<InputEvent> &p_event) {
+	FAIL_IF(!input_map.has(p_action));
+	FAIL_IF(p_event.is_null());
+	List<Ref<InputEvent>>::Element *E = _find_event(input_map[p_action], p_event);
+	if (E) {
+		input_map[p_action].events.erase(E);
+	}
+}
+
+void InputMap::action_erase_events(const StringName &p_action) {
+	FAIL_IF(!input_map.has(p_action));
+	input_map[p_action].events.clear();
+}
+
+Array InputMap::_get_action_list(const StringName &p_action) {
+	Array ret;
+	const List<Ref<InputEvent>> *al = get_action_list(p_action);
+	if (al) {
+		for (const List<Ref<InputEvent>>::Element *E = al->front(); E; E = E->next()) {
+			ret.push_back(E->get());
+		}
+	}
+	return ret;
+}
+
+const List<Ref<InputEvent>> *InputMap::get_action_list(const StringName &p_action) {
+	Map<StringName, Action>::Element *E = input_map.find(p_action);
+	if (!E) {
+		return nullptr;
+	}
+	return &E->get().events;
+}
+
+bool InputMap::event_is_action(const Ref<InputEvent> &p_event, const StringName &p_action) const {
+	return event_get_action_status(p_event, p_action);
+}
+
+bool InputMap::event_get_action_status(const Ref<InputEvent> &p_event, const StringName &p_action, bool *p_pressed, float *p_strength) const {
+	Map<StringName, Action>::Element *E = input_map.find(p_action);
+	FAIL_IF_V(!E, false);
+	// A null event belongs to no action.
+	if (p_event.is_null()) {
+		return false;
+	}
+
+	Ref<InputEventAction> input_event_action = p_event;
+	if (input_event_action.is_valid()) {
+		if (p_pressed) {
+			*p_pressed = input_event_action->is_pressed();
+		}
+		if (p_strength) {
+			*p_strength = input_event_action->is_pressed() ? 1.0f : 0.0f;
+		}
+		return input_event_action->get_action() == p_action;
+	}
+
+	bool pressed = false;
+	float strength = 0.0f;
+	if (!_find_event(E->get(), p_event, &pressed, &strength)) {
+		return false;
+	}
+	if (p_pressed) {
+		*p_pressed = pressed;
+	}
+	if (p_strength) {
+		*p_strength = strength;
+	}
+	return true;
+}
+
+void InputMap::load_from_globals() {
+	input_map.clear();
+
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	FAIL_NULL(settings);
+	List<PropertyInfo> pinfo;
+	settings->get_property_list(&pinfo);
+
+	for (const List<PropertyInfo>::Element *E = pinfo.front(); E; E = E->next()) {
+		const PropertyInfo &pi = E->get();
+		if (!pi.name.begins_with("input/")) {
+			continue;
+		}
+		const String name = pi.name.substr(pi.name.find("/") + 1, pi.name.length());
+
+		const Dictionary action = settings->get_setting(pi.name);
+		const float deadzone = action.has("deadzone") ? (float)action["deadzone"] : 0.5f;
+		const Array events = action.has("events") ? (Array)action["events"] : Array();
+
+		add_action(name, deadzone);
+		for (int i = 0; i < events.size(); i++) {
+			Ref<InputEvent> event = events[i];
+			if (event.is_null()) {
+				continue;
+			}
+			action_add_event(name, event);
+		}
+	}
+}
+
+void InputMap::load_default() {
+	struct DefaultKey {
+		const char *action;
+		uint32_t scancode;
+		bool shift;
+	};
+	static const DefaultKey keys[] = {
+		{ "ui_accept", KEY_ENTER, false },
+		{ "ui_accept", KEY_KP_ENTER, false },
+		{ "ui_accept", KEY_SPACE, false },
+		{ "ui_select", KEY_SPACE, false },
+		{ "ui_cancel", KEY_ESCAPE, false },
+		{ "ui_focus_next", KEY_TAB, false },
+		{ "ui_focus_prev", KEY_TAB, true },
+		{ "ui_left", KEY_LEFT, false },
+		{ "ui_right", KEY_RIGHT, false },
+		{ "ui_up", KEY_UP, false },
+		{ "ui_down", KEY_DOWN, false },
+		{ "ui_page_up", KEY_PAGEUP, false },
+		{ "ui_page_down", KEY_PAGEDOWN, false },
+		{ "ui_home", KEY_HOME, false },
+		{ "ui_end", KEY_END, false },
+	};
+	const char *last = nullptr;
+	for (const DefaultKey &k : keys) {
+		if (!last || strcmp(last, k.action) != 0) {
+			add_action(k.action);
+			last = k.action;
+		}
+		Ref<InputEventKey> key;
+		key.instance();
+		key->set_scancode(k.scancode);
+		key->set_shift(k.shift);
+		action_add_event(k.action, key);
+	}
+}
+
+InputMap::InputMap() {
+	FAIL_IF(singleton);
+	singleton = this;
+}
+
+InputMap::~InputMap() {
+	// A destroyed map must not stay reachable as the singleton.
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+}

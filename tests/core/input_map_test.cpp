@@ -1,0 +1,127 @@
+#include "core/input_map.h"
+#include "core/os/keyboard.h"
+
+#include "core/object_model_env.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+using tandu_test::ReportCapture;
+
+class InputMapTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		tandu_test::setup_object_model();
+		map = memnew(InputMap);
+	}
+	void TearDown() override {
+		memdelete(map);
+	}
+
+	InputMap *map = nullptr;
+
+	static Ref<InputEventKey> key(uint32_t p_code, bool p_pressed, bool p_shift = false) {
+		Ref<InputEventKey> k;
+		k.instance();
+		k->set_scancode(p_code);
+		k->set_pressed(p_pressed);
+		k->set_shift(p_shift);
+		return k;
+	}
+	static Ref<InputEventJoypadButton> joy_button(int p_index, int p_device, bool p_pressed) {
+		Ref<InputEventJoypadButton> jb;
+		jb.instance();
+		jb->set_button_index(p_index);
+		jb->set_device(p_device);
+		jb->set_pressed(p_pressed);
+		return jb;
+	}
+};
+
+TEST_F(InputMapTest, BoundEventsKeepOneCopyByMatching) {
+	map->add_action("jump");
+	map->action_add_event("jump", key(KEY_TAB, false));
+	map->action_add_event("jump", key(KEY_TAB, false));
+	// Shift+Tab is accepted by plain Tab (a bound event is not pressed).
+	map->action_add_event("jump", key(KEY_TAB, false, true));
+	ASSERT_NE(map->get_action_list("jump"), nullptr);
+	EXPECT_EQ(map->get_action_list("jump")->size(), 1);
+	EXPECT_TRUE(map->action_has_event("jump", key(KEY_TAB, false)));
+	EXPECT_EQ(map->get_action_list("nothing"), nullptr);
+
+	map->action_erase_event("jump", key(KEY_TAB, true));
+	EXPECT_EQ(map->get_action_list("jump")->size(), 0);
+}
+
+TEST_F(InputMapTest, MissingActionsAndNullEventsReport) {
+	ReportCapture capture;
+	map->add_action("a");
+	map->add_action("a");
+	map->erase_action("missing");
+	map->action_set_deadzone("missing", 0.1f);
+	map->action_add_event("a", Ref<InputEvent>());
+	map->action_add_event("missing", key(KEY_A, true));
+	EXPECT_FALSE(map->action_has_event("missing", key(KEY_A, true)));
+	EXPECT_FALSE(map->event_is_action(key(KEY_A, true), "missing"));
+	const std::vector<std::string> expected = {
+		"Condition ' input_map.has(p_action) ' is true.",
+		"Condition ' !input_map.has(p_action) ' is true.",
+		"Condition ' !input_map.has(p_action) ' is true.",
+		"Condition ' p_event.is_null() ' is true.",
+		"Condition ' !input_map.has(p_action) ' is true.",
+		"Condition ' !input_map.has(p_action) ' is true. returned: false",
+		"Condition ' !E ' is true. returned: false",
+	};
+	EXPECT_EQ(capture.messages(), expected);
+}
+
+TEST_F(InputMapTest, DefaultActionsAndShiftTab) {
+	map->load_default();
+	EXPECT_EQ(map->get_actions().size(), 13);
+	EXPECT_EQ(map->get_action_list("ui_accept")->size(), 3);
+	EXPECT_TRUE(key(KEY_TAB, true, true)->is_action_pressed("ui_focus_next"));
+	EXPECT_TRUE(key(KEY_TAB, true, true)->is_action_pressed("ui_focus_prev"));
+	EXPECT_FALSE(key(KEY_TAB, true)->is_action_pressed("ui_focus_prev"));
+	EXPECT_TRUE(key(KEY_TAB, false)->is_action_released("ui_focus_prev"));
+}
+
+TEST_F(InputMapTest, ActionQuestionsOnEvents) {
+	map->add_action("fire");
+	map->action_add_event("fire", key(KEY_SPACE, false));
+	Ref<InputEventKey> echo = key(KEY_SPACE, true);
+	echo->set_echo(true);
+	EXPECT_TRUE(echo->is_action("fire"));
+	EXPECT_FALSE(echo->is_action_pressed("fire"));
+	EXPECT_EQ(key(KEY_SPACE, true)->get_action_strength("fire"), 1.0f);
+	EXPECT_EQ(key(KEY_A, true)->get_action_strength("fire"), 0.0f);
+
+	// An action event answers for its own name, and still writes outputs
+	// for another one.
+	Ref<InputEventAction> act;
+	act.instance();
+	act->set_action("other");
+	act->set_pressed(true);
+	bool pressed = false;
+	float strength = 0.0f;
+	EXPECT_FALSE(map->event_get_action_status(act, "fire", &pressed, &strength));
+	EXPECT_TRUE(pressed);
+	EXPECT_EQ(strength, 1.0f);
+
+	Ref<InputEventAction> shortcut;
+	shortcut.instance();
+	shortcut->set_action("fire");
+	EXPECT_TRUE(shortcut->shortcut_match(key(KEY_SPACE, true)));
+	EXPECT_FALSE(shortcut->shortcut_match(key(KEY_A, true)));
+	EXPECT_FALSE(shortcut->shortcut_match(Ref<InputEvent>()));
+}
+
+TEST_F(InputMapTest, DevicesOfBoundEvents) {
+	map->add_action("pad0");
+	map->action_add_event("pad0", joy_button(JOY_BUTTON_0, 0, false));
+	map->add_action("any");
+	map->action_add_event("any", joy_button(JOY_BUTTON_0, InputMap::ALL_DEVICES, false));
+	EXPECT_TRUE(map->event_is_action(joy_button(JOY_BUTTON_0, 0, true), "pad0"));
+	EXPECT_FALSE(map->event_is_action(joy_button(JOY_BUTTON_0, 1, true), "pad0"));
+	EXPECT_TRUE(map->event_is_action(joy_button(JOY_BUTTON_0, 1, true), "any"));
+	EXPECT_TRUE(map->event_is_action(joy_button(JOY_BUTTON_0, 5, true), "any"));
+}
