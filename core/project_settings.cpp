@@ -1,5 +1,7 @@
 #include "core/project_settings.h"
 
+#include "core/default_input_actions.h"
+
 ProjectSettings *ProjectSettings::singleton = nullptr;
 
 ProjectSettings *ProjectSettings::get_singleton() {
@@ -41,6 +43,7 @@ void ProjectSettings::set_custom_property_info(const String &p_prop, const Prope
 
 ProjectSettings::ProjectSettings() {
 	singleton = this;
+	define_default_input_actions();
 }
 
 ProjectSettings::~ProjectSettings() {

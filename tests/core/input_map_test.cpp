@@ -1,5 +1,8 @@
 #include "core/input_map.h"
+#include "core/array.h"
+#include "core/dictionary.h"
 #include "core/os/keyboard.h"
+#include "core/project_settings.h"
 
 #include "core/object_model_env.h"
 #include "support/test_os.h"
@@ -124,4 +127,35 @@ TEST_F(InputMapTest, DevicesOfBoundEvents) {
 	EXPECT_FALSE(map->event_is_action(joy_button(JOY_BUTTON_0, 1, true), "pad0"));
 	EXPECT_TRUE(map->event_is_action(joy_button(JOY_BUTTON_0, 1, true), "any"));
 	EXPECT_TRUE(map->event_is_action(joy_button(JOY_BUTTON_0, 5, true), "any"));
+}
+
+TEST_F(InputMapTest, SettingsHoldTheDefaultActions) {
+	ProjectSettings *settings = memnew(ProjectSettings);
+	const Dictionary accept = settings->get_setting("input/ui_accept");
+	EXPECT_EQ((float)accept["deadzone"], 0.5f);
+	const Array events = accept["events"];
+	ASSERT_EQ(events.size(), 4);
+	const uint32_t keys[] = { KEY_ENTER, KEY_KP_ENTER, KEY_SPACE };
+	for (int i = 0; i < 3; i++) {
+		Ref<InputEventKey> k = events[i];
+		ASSERT_TRUE(k.is_valid());
+		EXPECT_EQ(k->get_scancode_with_modifiers(), keys[i]);
+	}
+	Ref<InputEventJoypadButton> jb = events[3];
+	ASSERT_TRUE(jb.is_valid());
+	EXPECT_EQ(jb->get_button_index(), JOY_BUTTON_0);
+
+	const Dictionary prev = settings->get_setting("input/ui_focus_prev");
+	const Array prev_events = prev["events"];
+	ASSERT_EQ(prev_events.size(), 1);
+	Ref<InputEventKey> shift_tab = prev_events[0];
+	ASSERT_TRUE(shift_tab.is_valid());
+	EXPECT_EQ(shift_tab->get_scancode_with_modifiers(), (uint32_t)KEY_TAB | KEY_MASK_SHIFT);
+
+	const char *names[] = { "ui_select", "ui_cancel", "ui_focus_next", "ui_left", "ui_right", "ui_up", "ui_down",
+		"ui_page_up", "ui_page_down", "ui_home", "ui_end" };
+	for (const char *name : names) {
+		EXPECT_TRUE(settings->has_setting(String("input/") + name)) << name;
+	}
+	memdelete(settings);
 }
