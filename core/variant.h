@@ -57,8 +57,9 @@ struct VariantRecursion {
 // pool arrays as shared handles. One variant is used by one thread at a time.
 class Variant {
 public:
-	// The numbers are stored in files and on the wire: never reorder.
-	enum Type {
+	// The numbers are stored in files and on the wire: never reorder. 32 bits wide, so that
+	// any number read from outside is a value of the type and can be refused safely.
+	enum Type : int32_t {
 		NIL,
 		BOOL,
 		INT,
@@ -90,7 +91,7 @@ public:
 	};
 
 	// Script-visible constants and part of the native interface: never reorder.
-	enum Operator {
+	enum Operator : int32_t {
 		OP_EQUAL,
 		OP_NOT_EQUAL,
 		OP_LESS,
@@ -120,7 +121,7 @@ public:
 	};
 
 	struct CallError {
-		enum Error {
+		enum Error : int32_t {
 			CALL_OK,
 			CALL_ERROR_INVALID_METHOD,
 			CALL_ERROR_INVALID_ARGUMENT,
