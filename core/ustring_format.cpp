@@ -2,14 +2,15 @@
 // similarity and interface-text translation (RTR).
 //
 // format and sprintf read their values through StringFormatEntry and
-// StringFormatArgs, so the formatting itself depends on strings alone. The thin
-// Variant, Array and Dictionary front ends at the end of this file join the
-// build as soon as the value layer's headers exist.
+// StringFormatArgs, so the formatting itself depends on strings alone; thin
+// Variant, Array and Dictionary front ends sit at the end of this file.
 
 #include "core/ustring.h"
 
 #include "core/error_macros.h"
 #include "core/string_format_args.h"
+#include "core/string_name.h"
+#include "core/translation.h"
 
 // A text enclosed in double quotes loses them; a lone double quote becomes empty.
 static String _ustring_strip_quotes(const String &p_text) {
@@ -444,11 +445,8 @@ String String::sprintf(const Array &p_values, bool *r_error) const {
 	return sprintf_args(ArrayFormatArgs(p_values), r_error);
 }
 
-#if __has_include("core/translation.h") && __has_include("core/string_name.h")
-
-#include "core/string_name.h"
-#include "core/translation.h"
-
+// Interface texts: the tool translation first, then the game's translations;
+// before the translation server exists every text is its own translation.
 String RTR(const String &p_text) {
 	if (TranslationServer::get_singleton()) {
 		const String rtr = TranslationServer::get_singleton()->tool_translate(p_text);
@@ -459,12 +457,3 @@ String RTR(const String &p_text) {
 	}
 	return p_text;
 }
-
-#else
-
-// No translation server can exist yet: every text is its own translation.
-String RTR(const String &p_text) {
-	return p_text;
-}
-
-#endif
