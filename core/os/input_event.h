@@ -112,6 +112,9 @@ class InputEvent : public Resource {
 
 	int device = 0;
 
+protected:
+	static void _bind_methods();
+
 public:
 	void set_device(int p_device) { device = p_device; }
 	int get_device() const { return device; }
@@ -147,6 +150,9 @@ class InputEventWithModifiers : public InputEvent {
 	bool control = false;
 	bool meta = false;
 
+protected:
+	static void _bind_methods();
+
 public:
 	void set_shift(bool p_enabled) { shift = p_enabled; }
 	bool get_shift() const { return shift; }
@@ -170,6 +176,9 @@ class InputEventKey : public InputEventWithModifiers {
 	uint32_t scancode = 0;
 	uint32_t unicode = 0;
 	bool echo = false;
+
+protected:
+	static void _bind_methods();
 
 public:
 	void set_pressed(bool p_pressed) { pressed = p_pressed; }
@@ -196,6 +205,9 @@ class InputEventMouse : public InputEventWithModifiers {
 	Vector2 pos;
 	Vector2 global_pos;
 
+protected:
+	static void _bind_methods();
+
 public:
 	void set_button_mask(int p_mask) { button_mask = p_mask; }
 	int get_button_mask() const { return button_mask; }
@@ -212,6 +224,9 @@ class InputEventMouseButton : public InputEventMouse {
 	int button_index = 0;
 	bool pressed = false;
 	bool doubleclick = false;
+
+protected:
+	static void _bind_methods();
 
 public:
 	void set_factor(float p_factor) { factor = p_factor; }
@@ -235,6 +250,9 @@ class InputEventMouseMotion : public InputEventMouse {
 	Vector2 relative;
 	Vector2 speed;
 
+protected:
+	static void _bind_methods();
+
 public:
 	void set_relative(const Vector2 &p_relative) { relative = p_relative; }
 	Vector2 get_relative() const { return relative; }
@@ -251,6 +269,9 @@ class InputEventJoypadMotion : public InputEvent {
 
 	int axis = 0;
 	float axis_value = 0;
+
+protected:
+	static void _bind_methods();
 
 public:
 	void set_axis(int p_axis) { axis = p_axis; }
@@ -270,6 +291,9 @@ class InputEventJoypadButton : public InputEvent {
 	int button_index = 0;
 	bool pressed = false;
 	float pressure = 0;
+
+protected:
+	static void _bind_methods();
 
 public:
 	void set_button_index(int p_index) { button_index = p_index; }
@@ -292,6 +316,9 @@ class InputEventScreenTouch : public InputEvent {
 	Vector2 pos;
 	bool pressed = false;
 
+protected:
+	static void _bind_methods();
+
 public:
 	void set_index(int p_index) { index = p_index; }
 	int get_index() const { return index; }
@@ -311,6 +338,9 @@ class InputEventScreenDrag : public InputEvent {
 	Vector2 pos;
 	Vector2 relative;
 	Vector2 speed;
+
+protected:
+	static void _bind_methods();
 
 public:
 	void set_index(int p_index) { index = p_index; }
@@ -332,6 +362,9 @@ class InputEventAction : public InputEvent {
 	StringName action;
 	bool pressed = false;
 
+protected:
+	static void _bind_methods();
+
 public:
 	void set_action(const StringName &p_action) { action = p_action; }
 	StringName get_action() const { return action; }
@@ -351,6 +384,9 @@ class InputEventGesture : public InputEventWithModifiers {
 
 	Vector2 pos;
 
+protected:
+	static void _bind_methods();
+
 public:
 	void set_position(const Vector2 &p_pos) { pos = p_pos; }
 	Vector2 get_position() const { return pos; }
@@ -360,6 +396,9 @@ class InputEventMagnifyGesture : public InputEventGesture {
 	TDCLASS(InputEventMagnifyGesture, InputEventGesture);
 
 	float factor = 1.0f;
+
+protected:
+	static void _bind_methods();
 
 public:
 	void set_factor(float p_factor) { factor = p_factor; }
@@ -373,6 +412,9 @@ class InputEventPanGesture : public InputEventGesture {
 	TDCLASS(InputEventPanGesture, InputEventGesture);
 
 	Vector2 delta;
+
+protected:
+	static void _bind_methods();
 
 public:
 	void set_delta(const Vector2 &p_delta) { delta = p_delta; }
@@ -393,6 +435,9 @@ class InputEventMIDI : public InputEvent {
 	int pressure = 0;
 	int controller_number = 0;
 	int controller_value = 0;
+
+protected:
+	static void _bind_methods();
 
 public:
 	void set_channel(int p_channel) { channel = p_channel; }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 class InputEventTest : public ::testing::Test {
 protected:
 	void SetUp() override {
@@ -282,4 +284,49 @@ TEST_F(InputEventTest, MotionMergesWithLikeMotion) {
 	Ref<InputEventMouseButton> mb;
 	mb.instance();
 	EXPECT_FALSE(mb->accumulate(mb));
+}
+
+TEST_F(InputEventTest, ScriptFacingClassesAndProperties) {
+	ClassDB::register_virtual_class<InputEvent>();
+	ClassDB::register_virtual_class<InputEventWithModifiers>();
+	ClassDB::register_class<InputEventKey>();
+	ClassDB::register_virtual_class<InputEventMouse>();
+	ClassDB::register_class<InputEventMouseButton>();
+	ClassDB::register_class<InputEventJoypadMotion>();
+	ClassDB::register_virtual_class<InputEventGesture>();
+	ClassDB::register_class<InputEventPanGesture>();
+	ClassDB::register_class<InputEventMIDI>();
+	EXPECT_FALSE(ClassDB::can_instance("InputEvent"));
+	EXPECT_FALSE(ClassDB::can_instance("InputEventMouse"));
+	EXPECT_TRUE(ClassDB::can_instance("InputEventKey"));
+	EXPECT_TRUE(ClassDB::can_instance("InputEventMIDI"));
+
+	Ref<InputEventKey> k = key(KEY_A, false);
+	k->set("echo", 1);
+	EXPECT_TRUE(k->is_echo());
+	k->set("control", true);
+	k->set("command", false);
+	EXPECT_FALSE(k->get_control());
+	EXPECT_EQ((int)k->get("scancode"), KEY_A);
+	EXPECT_EQ(String(k->call("as_text")), String("A"));
+
+	List<PropertyInfo> props;
+	k->get_property_list(&props);
+	std::vector<std::string> names;
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		if (E->get().usage & PROPERTY_USAGE_CATEGORY) {
+			continue;
+		}
+		names.push_back(E->get().name.utf8().get_data());
+	}
+	const std::vector<std::string> tail = { "device", "alt", "shift", "control", "meta", "command", "pressed", "scancode", "unicode", "echo" };
+	// The event's own properties follow those of Resource, class by class.
+	const auto first = std::find(names.begin(), names.end(), "device");
+	ASSERT_LE(tail.size(), (size_t)(names.end() - first));
+	EXPECT_EQ(std::vector<std::string>(first, first + tail.size()), tail);
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		if (E->get().name == "echo") {
+			EXPECT_EQ(E->get().type, Variant::INT);
+		}
+	}
 }
