@@ -176,7 +176,9 @@ void FileAccessCompressed::close() {
 				REPORT_ERROR("Compressing a block of a compressed file failed; the file is written unreadable.");
 				s = 0;
 			}
-			f->store_buffer(cblock.ptr(), s);
+			if (s > 0) {
+				f->store_buffer(cblock.ptr(), s);
+			}
 			block_sizes.push_back(uint32_t(s));
 		}
 
@@ -274,7 +276,7 @@ uint8_t FileAccessCompressed::get_8() {
 	uint8_t ret = buffer[read_pos];
 	read_pos++;
 	if (read_pos >= read_block_size) {
-		if (read_block < read_block_count - 1 && uint32_t(read_block + 1) * block_size < read_total) {
+		if (read_block < read_block_count - 1 && uint64_t(read_block + 1) * block_size < read_total) {
 			if (!_load_block(read_block + 1)) {
 				_fail_read();
 			}
@@ -306,7 +308,7 @@ int FileAccessCompressed::get_buffer(uint8_t *p_dst, int p_length) {
 		done += chunk;
 		read_pos += chunk;
 		if (read_pos >= read_block_size) {
-			if (read_block < read_block_count - 1 && uint32_t(read_block + 1) * block_size < read_total) {
+			if (read_block < read_block_count - 1 && uint64_t(read_block + 1) * block_size < read_total) {
 				if (!_load_block(read_block + 1)) {
 					_fail_read();
 				}

@@ -109,8 +109,9 @@ void FileAccessEncrypted::close() {
 		int ds = int(padded_size(len));
 		compressed.resize(ds);
 		uint8_t *c = compressed.ptrw();
-		memset(c, 0, ds);
-		if (len) {
+		if (ds) {
+			// The padding of the last block is zeros.
+			memset(c, 0, ds);
 			memcpy(c, data.ptr(), len);
 		}
 
@@ -130,7 +131,9 @@ void FileAccessEncrypted::close() {
 		file->store_32(mode);
 		file->store_buffer(md5.digest, 16);
 		file->store_64(len);
-		file->store_buffer(compressed.ptr(), ds);
+		if (ds) {
+			file->store_buffer(compressed.ptr(), ds);
+		}
 
 		Error err = file->get_error();
 		if (err != OK && err != ERR_FILE_EOF) {

@@ -355,10 +355,10 @@ void FileAccessNetwork::_queue_page(int p_page) const {
 		return;
 	}
 	const Page &page = pages[p_page];
-	if (!page.buffer.empty() || page.queued) {
+	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
+	if (!page.buffer.empty() || page.queued || !nc) {
 		return;
 	}
-	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
 
 	FileAccessNetworkClient::BlockRequest br;
 	br.id = id;
@@ -488,6 +488,12 @@ void FileAccessNetwork::close() {
 		return;
 	}
 	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
+	if (!nc) {
+		// The client went first (shutdown): there is no host to tell.
+		pages.clear();
+		opened = false;
+		return;
+	}
 	nc->lock_mutex();
 	if (!nc->lost) {
 		nc->put_32(id);
@@ -553,6 +559,7 @@ int FileAccessNetwork::get_buffer(uint8_t *p_dst, int p_length) {
 		p_length = int(total_size - position);
 	}
 
+	// Null once the client is gone (shutdown): pages already here still read.
 	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
 	// Pages asked for at once, the needed one included: at least that one.
 	const int ahead = read_ahead > 0 ? read_ahead : 1;
@@ -561,7 +568,7 @@ int FileAccessNetwork::get_buffer(uint8_t *p_dst, int p_length) {
 		if (page != last_page) {
 			pages_lock->lock();
 			if (pages[page].buffer.empty()) {
-				if (nc->lost) {
+				if (!nc || nc->lost) {
 					pages_lock->unlock();
 					read_error = ERR_FILE_CANT_READ;
 					eof_seen = true;

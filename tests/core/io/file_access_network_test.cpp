@@ -523,4 +523,19 @@ TEST_F(FileAccessNetworkTest, LostHostFailsEveryoneWithoutHanging) {
 	}
 }
 
+TEST_F(FileAccessNetworkTest, FilesOutlivingTheClientFailQuietly) {
+	settings->set_setting("network/remote_fs/page_read_ahead", 1);
+	connect();
+	FileAccessNetwork *fa = memnew(FileAccessNetwork);
+	ASSERT_EQ(fa->reopen("res://ten.txt", FileAccess::READ), OK);
+	EXPECT_EQ(fa->get_8(), '0');
+	memdelete(client); // As the shutdown does, before every file is gone.
+	client = nullptr;
+	EXPECT_EQ(read(fa, 3), "123"); // The page it has.
+	fa->seek(8);
+	EXPECT_EQ(read(fa, 2), ""); // A page it never got.
+	EXPECT_EQ(fa->get_error(), ERR_FILE_CANT_READ);
+	memdelete(fa);
+}
+
 } // namespace

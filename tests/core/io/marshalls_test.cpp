@@ -439,6 +439,7 @@ TEST_F(MarshallsTest, NestingIsBounded) {
 	self.push_back(self);
 	int len = 0;
 	EXPECT_REPORT(EXPECT_EQ(encode_variant(self, nullptr, len, false), ERR_INVALID_DATA), "Condition ' p_depth > ENCODE_MAX_DEPTH ' is true. returned: ERR_INVALID_DATA");
+	self.clear(); // Break the cycle so the array can be freed.
 
 	// Input nesting thousands of arrays is refused before the stack runs out.
 	Bytes hostile;
