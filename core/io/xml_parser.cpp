@@ -371,6 +371,11 @@ Error XMLParser::open(const String &p_path) {
 		memdelete(file);
 		FAIL_IF_V(length < 1, ERR_FILE_CORRUPT);
 	}
+	// Read in one piece, counted in int.
+	if (length > uint64_t(INT32_MAX)) {
+		memdelete(file);
+		FAIL_IF_V(length > uint64_t(INT32_MAX), ERR_OUT_OF_MEMORY);
+	}
 
 	char *doc = static_cast<char *>(Memory::alloc_static(size_t(length) + 1));
 	if (!doc) {
