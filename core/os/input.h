@@ -24,6 +24,10 @@ public:
 
 	virtual void parse_input_event(const Ref<InputEvent> &p_event) = 0;
 
+	// Whether mouse events also produce touch events; the default input
+	// answers from its switch.
+	virtual bool is_emulating_touch_from_mouse() const { return false; }
+
 	Input();
 	~Input();
 };

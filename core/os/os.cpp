@@ -1,29 +1,24 @@
 #include "core/os/os.h"
 
+#include "core/os/input.h"
 #include "core/os/memory.h"
+#include "core/os/midi_driver.h"
 #include "core/os/mutex.h"
 #include "core/print_string.h"
-#include "core/ustring.h"
 
 #include <cstdio>
 #include <cstring>
 
 OS *OS::singleton = nullptr;
+void (*OS::switch_vsync_function)(bool) = nullptr;
+int (*OS::audio_driver_count_func)() = nullptr;
+const char *(*OS::audio_driver_name_func)(int) = nullptr;
 
 OS *OS::get_singleton() {
 	return singleton;
 }
 
-OS::OS() {
-	singleton = this;
-}
-
-OS::~OS() {
-	clear_last_error();
-	if (singleton == this) {
-		singleton = nullptr;
-	}
-}
+// Printing and error reports.
 
 void OS::vprint(const char *p_format, va_list p_list, bool p_err) {
 	if (p_err ? !_print_error_enabled : !_print_line_enabled) {
@@ -74,13 +69,7 @@ void OS::print_error(const char *p_function, const char *p_file, int p_line, con
 	}
 }
 
-bool OS::is_stdout_verbose() const {
-	return _verbose_stdout;
-}
-
-void OS::set_stdout_verbose(bool p_verbose) {
-	_verbose_stdout = p_verbose;
-}
+// Last error.
 
 void OS::set_last_error(const char *p_error) {
 	_global_lock();
@@ -114,6 +103,186 @@ void OS::clear_last_error() {
 	_global_unlock();
 }
 
-String OS::get_user_data_dir() const {
-	return ".";
+// Clock, command line and switches.
+
+uint64_t OS::get_ticks_msec() const {
+	return get_ticks_usec() / 1000;
+}
+
+void OS::set_cmdline(const char *p_execpath, const List<String> &p_args) {
+	// The bytes as they came, one character each: the path is only handed
+	// back to the system.
+	_execpath = p_execpath;
+	_cmdline = p_args;
+}
+
+void OS::set_restart_on_exit(bool p_restart, const List<String> &p_restart_arguments) {
+	restart_on_exit = p_restart;
+	restart_commandline = p_restart_arguments;
+}
+
+void OS::set_use_vsync(bool p_enable) {
+	_use_vsync = p_enable;
+	if (switch_vsync_function) {
+		switch_vsync_function(p_enable);
+	} else {
+		_set_use_vsync(p_enable);
+	}
+}
+
+// Features.
+
+// This build's own tags: the run-time is a release build without editor,
+// and its pointer width and processor family are those it was compiled for
+// (32-bit x86 on the device).
+static const char *_build_features[] = {
+	"release",
+	"standalone",
+	sizeof(void *) == 8 ? "64" : "32",
+#if defined(__i386__) || defined(__x86_64__)
+	"x86",
+#elif defined(__aarch64__)
+	"arm64",
+#elif defined(__arm__)
+	"arm",
+#endif
+};
+
+bool OS::has_feature(const String &p_feature) {
+	if (p_feature == get_name()) {
+		return true;
+	}
+	for (const char *tag : _build_features) {
+		if (p_feature == tag) {
+			return true;
+		}
+	}
+	if (_check_internal_feature_support(p_feature)) {
+		return true;
+	}
+	if (has_server_feature_callback && has_server_feature_callback(p_feature)) {
+		return true;
+	}
+	return false;
+}
+
+// Names and directories.
+
+String OS::get_safe_dir_name(const String &p_dir_name, bool p_allow_dir_separator) const {
+	Vector<String> invalid_chars = String(": * ? \" < > |").split(" ");
+	if (p_allow_dir_separator) {
+		// Separators stay, but no climbing out of the directory.
+		invalid_chars.push_back("..");
+	} else {
+		invalid_chars.push_back("/");
+	}
+
+	String safe_dir_name = p_dir_name.replace("\\", "/").strip_edges();
+	for (int i = 0; i < invalid_chars.size(); i++) {
+		safe_dir_name = safe_dir_name.replace(invalid_chars[i], "-");
+	}
+	return safe_dir_name;
+}
+
+String OS::get_resource_dir() const {
+	return String();
+}
+
+// Window.
+
+void OS::center_window() {
+	if (is_window_fullscreen()) {
+		return;
+	}
+
+	int screen = get_current_screen();
+	Point2 screen_position = get_screen_position(screen);
+	Size2 screen_size = get_screen_size(screen);
+	Size2 window_size = get_real_window_size();
+
+	// Computed in floating point, then cut towards zero.
+	int x = (int)(screen_position.x + (screen_size.x - window_size.x) / 2);
+	int y = (int)(screen_position.y + (screen_size.y - window_size.y) / 2);
+	set_window_position(Point2(x, y));
+}
+
+Rect2 OS::get_window_safe_area() const {
+	return Rect2(Point2(), get_window_size());
+}
+
+bool OS::has_touchscreen_ui_hint() const {
+	Input *input = Input::get_singleton();
+	return input && input->is_emulating_touch_from_mouse();
+}
+
+// Drivers.
+
+int OS::get_video_driver_count() const {
+	return 2;
+}
+
+const char *OS::get_video_driver_name(int p_driver) const {
+	return p_driver == 1 ? "GLES2" : "GLES3";
+}
+
+int OS::get_audio_driver_count() const {
+	return audio_driver_count_func ? audio_driver_count_func() : 0;
+}
+
+const char *OS::get_audio_driver_name(int p_driver) const {
+	const char *driver = audio_driver_name_func ? audio_driver_name_func(p_driver) : nullptr;
+	FAIL_IF_V(!driver, "");
+	return driver;
+}
+
+PoolVector<String> OS::get_connected_midi_inputs() {
+	MIDIDriver *driver = MIDIDriver::get_singleton();
+	return driver ? driver->get_connected_inputs() : PoolVector<String>();
+}
+
+void OS::open_midi_inputs() {
+	MIDIDriver *driver = MIDIDriver::get_singleton();
+	if (driver) {
+		driver->open();
+	}
+}
+
+void OS::close_midi_inputs() {
+	MIDIDriver *driver = MIDIDriver::get_singleton();
+	if (driver) {
+		driver->close();
+	}
+}
+
+// Memory and resources.
+
+uint64_t OS::get_static_memory_usage() const {
+	return Memory::get_mem_usage();
+}
+
+uint64_t OS::get_static_memory_peak_usage() const {
+	return Memory::get_mem_max_usage();
+}
+
+uint64_t OS::get_dynamic_memory_usage() const {
+	return MemoryPool::total_memory;
+}
+
+uint64_t OS::get_free_static_memory() const {
+	return Memory::get_mem_available();
+}
+
+String OS::get_unique_id() const {
+	FAIL_NOW_V("");
+}
+
+OS::OS() {
+	singleton = this;
+}
+
+OS::~OS() {
+	clear_last_error();
+	if (singleton == this) {
+		singleton = nullptr;
+	}
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <thread>
@@ -62,6 +63,23 @@ uint64_t TestOS::get_ticks_usec() const {
 	return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_time).count();
 }
 
+void TestOS::alert(const String &p_alert, const String &p_title) {
+	printerr("ALERT: %s: %s\n", p_title.utf8().get_data(), p_alert.utf8().get_data());
+}
+
+bool TestOS::has_environment(const String &p_var) const {
+	return getenv(p_var.utf8().get_data()) != nullptr;
+}
+
+String TestOS::get_environment(const String &p_var) const {
+	const char *value = getenv(p_var.utf8().get_data());
+	return value ? String(value) : String();
+}
+
+bool TestOS::set_environment(const String &p_var, const String &p_value) const {
+	return setenv(p_var.utf8().get_data(), p_value.utf8().get_data(), 1) == 0;
+}
+
 static struct tm broken_down_now(bool p_utc, int64_t p_fixed_now) {
 	time_t now = p_fixed_now ? (time_t)p_fixed_now : time(nullptr);
 	struct tm parts = {};
@@ -91,10 +109,6 @@ OS::Time TestOS::get_time(bool p_utc) const {
 	t.min = parts.tm_min;
 	t.sec = parts.tm_sec;
 	return t;
-}
-
-String TestOS::get_user_data_dir() const {
-	return user_data_dir;
 }
 
 TestOS::TestOS() {

@@ -28,6 +28,8 @@ struct ErrorReport {
 
 class ReportCapture;
 
+// The window operations answer as a platform without a window would: a
+// 1024x600 window that cannot be drawn, no main loop, no processes.
 class TestOS : public OS {
 	friend class ReportCapture;
 
@@ -37,15 +39,45 @@ class TestOS : public OS {
 protected:
 	void vprint(const char *p_format, va_list p_list, bool p_err) override;
 
+	void initialize_core() override {}
+	Error initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) override { return OK; }
+	void set_main_loop(MainLoop *p_main_loop) override {}
+	void delete_main_loop() override {}
+	void finalize() override {}
+	void finalize_core() override {}
+	bool _check_internal_feature_support(const String &p_feature) override { return false; }
+
 public:
 	void print_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, Logger::ErrorType p_type) override;
-	void delay_usec(uint32_t p_usec) const override;
-	uint64_t get_ticks_usec() const override;
+
+	void alert(const String &p_alert, const String &p_title) override;
+	String get_stdin_string(bool p_block) override { return String(); }
+	Point2 get_mouse_position() const override { return Point2(); }
+	int get_mouse_button_state() const override { return 0; }
+	void set_window_title(const String &p_title) override {}
+	void set_video_mode(const VideoMode &p_video_mode, int p_screen) override {}
+	VideoMode get_video_mode(int p_screen) const override { return VideoMode(); }
+	void get_fullscreen_mode_list(List<VideoMode> *p_list, int p_screen) const override {}
+	int get_current_video_driver() const override { return 0; }
+	Size2 get_window_size() const override { return Size2(1024, 600); }
+	Error execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, ProcessID *r_child_id, String *r_pipe, int *r_exitcode, bool read_stderr) override { return ERR_UNAVAILABLE; }
+	Error kill(const ProcessID &p_pid) override { return ERR_UNAVAILABLE; }
+	bool has_environment(const String &p_var) const override;
+	String get_environment(const String &p_var) const override;
+	bool set_environment(const String &p_var, const String &p_value) const override;
+	String get_name() const override { return "Test"; }
+	MainLoop *get_main_loop() const override { return nullptr; }
 	Date get_date(bool p_utc) const override;
 	Time get_time(bool p_utc) const override;
+	TimeZoneInfo get_time_zone_info() const override { return TimeZoneInfo(); }
+	void delay_usec(uint32_t p_usec) const override;
+	uint64_t get_ticks_usec() const override;
+	bool can_draw() const override { return false; }
+	void set_cursor_shape(CursorShape p_shape) override {}
+	void set_custom_mouse_cursor(const Ref<Resource> &p_cursor, CursorShape p_shape, const Vector2 &p_hotspot) override {}
 
 	// user:// maps here; tests point it at a temporary directory.
-	String get_user_data_dir() const override;
+	String get_user_data_dir() const override { return user_data_dir; }
 	void set_user_data_dir(const String &p_dir) { user_data_dir = p_dir; }
 
 	// Date and time answer this moment (seconds since 1970) instead of the
@@ -53,8 +85,23 @@ public:
 	void set_fixed_now(int64_t p_unix_time) { fixed_now = p_unix_time; }
 
 	static TestOS *get_test_singleton() { return static_cast<TestOS *>(OS::get_singleton()); }
+	// Makes another platform object the singleton (ScopedOS).
+	static void _make_singleton(OS *p_os) { singleton = p_os; }
 
 	TestOS();
+};
+
+// A platform object of its own for one test, derived from TestOS: the
+// singleton while it lives; the one before it is the singleton again after.
+template <class T>
+class ScopedOS {
+	struct Restore {
+		OS *previous = OS::get_singleton();
+		~Restore() { TestOS::_make_singleton(previous); }
+	} restore;
+
+public:
+	T os;
 };
 
 // While alive, records every report and printed text (of any thread).
