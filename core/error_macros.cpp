@@ -52,16 +52,20 @@ void remove_error_handler(ErrorHandlerList *p_handler) {
 void _err_print_error(const char *p_function, const char *p_file, int p_line, const char *p_error, ErrorHandlerType p_type) {
 	OS *os = OS::get_singleton();
 
+	// Read once: the checks that pass on the way through the loggers clear
+	// the flag.
+	const bool explained = _err_error_exists;
+
 	// The printer runs outside the lock so that a logger may itself take it.
-	os->print_error(p_function, p_file, p_line, p_error, _err_error_exists ? os->get_last_error() : "", (Logger::ErrorType)p_type);
+	os->print_error(p_function, p_file, p_line, p_error, explained ? os->get_last_error() : "", (Logger::ErrorType)p_type);
 
 	_global_lock();
 	for (ErrorHandlerList *l = error_handler_list; l; l = l->next) {
-		l->function(l->user_data, p_function, p_file, p_line, p_error, _err_error_exists ? os->get_last_error() : "", p_type);
+		l->function(l->user_data, p_function, p_file, p_line, p_error, explained ? os->get_last_error() : "", p_type);
 	}
 	_global_unlock();
 
-	if (_err_error_exists) {
+	if (explained) {
 		os->clear_last_error();
 		_err_error_exists = false;
 	}

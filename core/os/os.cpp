@@ -20,53 +20,48 @@ OS *OS::get_singleton() {
 
 // Printing and error reports.
 
-void OS::vprint(const char *p_format, va_list p_list, bool p_err) {
-	if (p_err ? !_print_error_enabled : !_print_line_enabled) {
-		return;
+void OS::_set_logger(CompositeLogger *p_logger) {
+	if (_logger) {
+		memdelete(_logger);
 	}
-	vfprintf(p_err ? stderr : stdout, p_format, p_list);
+	_logger = p_logger;
+}
+
+void OS::add_logger(Logger *p_logger) {
+	if (!_logger) {
+		Vector<Logger *> loggers;
+		loggers.push_back(p_logger);
+		_logger = memnew(CompositeLogger(loggers));
+	} else {
+		_logger->add_logger(p_logger);
+	}
 }
 
 void OS::print(const char *p_format, ...) {
+	if (!_logger) {
+		return;
+	}
 	va_list argp;
 	va_start(argp, p_format);
-	vprint(p_format, argp, false);
+	_logger->logv(p_format, argp, false);
 	va_end(argp);
 }
 
 void OS::printerr(const char *p_format, ...) {
+	if (!_logger) {
+		return;
+	}
 	va_list argp;
 	va_start(argp, p_format);
-	vprint(p_format, argp, true);
+	_logger->logv(p_format, argp, true);
 	va_end(argp);
 }
 
 void OS::print_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, Logger::ErrorType p_type) {
-	if (!_print_error_enabled) {
+	if (!_logger) {
 		return;
 	}
-	const char *details = (p_rationale && p_rationale[0]) ? p_rationale : p_code;
-	// Colour codes are always written: red errors, yellow warnings, magenta
-	// script errors, cyan shader errors.
-	switch (p_type) {
-		case Logger::ERR_WARNING:
-			printerr("\E[1;33mWARNING: %s: \E[0m\E[1m%s\n", p_function, details);
-			printerr("\E[0;33m   At: %s:%i.\E[0m\n", p_file, p_line);
-			break;
-		case Logger::ERR_SCRIPT:
-			printerr("\E[1;35mSCRIPT ERROR: %s: \E[0m\E[1m%s\n", p_function, details);
-			printerr("\E[0;35m   At: %s:%i.\E[0m\n", p_file, p_line);
-			break;
-		case Logger::ERR_SHADER:
-			printerr("\E[1;36mSHADER ERROR: %s: \E[0m\E[1m%s\n", p_function, details);
-			printerr("\E[0;36m   At: %s:%i.\E[0m\n", p_file, p_line);
-			break;
-		case Logger::ERR_ERROR:
-		default:
-			printerr("\E[1;31mERROR: %s: \E[0m\E[1m%s\n", p_function, details);
-			printerr("\E[0;31m   At: %s:%i.\E[0m\n", p_file, p_line);
-			break;
-	}
+	_logger->log_error(p_function, p_file, p_line, p_code, p_rationale, p_type);
 }
 
 // Last error.
@@ -278,9 +273,14 @@ String OS::get_unique_id() const {
 
 OS::OS() {
 	singleton = this;
+
+	Vector<Logger *> loggers;
+	loggers.push_back(memnew(StdLogger));
+	_set_logger(memnew(CompositeLogger(loggers)));
 }
 
 OS::~OS() {
+	_set_logger(nullptr);
 	clear_last_error();
 	if (singleton == this) {
 		singleton = nullptr;

@@ -60,6 +60,9 @@ private:
 	// Heap copy owned here, guarded by the global lock.
 	char *last_error = nullptr;
 
+	// Where every print and report goes; owned, with the loggers it holds.
+	CompositeLogger *_logger = nullptr;
+
 	bool restart_on_exit = false;
 	List<String> restart_commandline;
 
@@ -76,9 +79,6 @@ protected:
 	// initialize reads it.
 	int _render_thread_mode = 1;
 
-	// Writes formatted output to standard output, or to standard error when
-	// p_err is set, if that kind of output is enabled.
-	virtual void vprint(const char *p_format, va_list p_list, bool p_err);
 
 public:
 	typedef int64_t ProcessID;
@@ -217,11 +217,18 @@ public:
 
 	// Printing and error reports.
 
-	// Hands one report to the loggers: the kind's label, the function and the
-	// rationale (the code when the rationale is empty), then file and line.
-	virtual void print_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, Logger::ErrorType p_type = Logger::ERR_ERROR);
+	// Installs the composite logger, deleting the previous one with its
+	// loggers.
+	void _set_logger(CompositeLogger *p_logger);
+	// Adds a logger to the composite, which takes it over (and is made for
+	// it when there is none).
+	void add_logger(Logger *p_logger);
+
+	// Ordinary and error output, printf-style, to every logger.
 	void print(const char *p_format, ...) _PRINTF_FORMAT_ATTRIBUTE_2_3;
 	void printerr(const char *p_format, ...) _PRINTF_FORMAT_ATTRIBUTE_2_3;
+	// Hands one report unchanged to every logger.
+	void print_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, Logger::ErrorType p_type = Logger::ERR_ERROR);
 
 	bool is_stdout_verbose() const { return _verbose_stdout; }
 	void set_stdout_verbose(bool p_verbose) { _verbose_stdout = p_verbose; }

@@ -1,5 +1,7 @@
 #include "test_os.h"
 
+#include "core/os/memory.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,42 +20,49 @@ static ReportCapture *current_capture = nullptr;
 
 static const std::chrono::steady_clock::time_point start_time = std::chrono::steady_clock::now();
 
-void TestOS::vprint(const char *p_format, va_list p_list, bool p_err) {
-	{
-		std::lock_guard<std::mutex> lock(capture_mutex);
-		if (current_capture) {
-			va_list copy;
-			va_copy(copy, p_list);
-			int len = vsnprintf(nullptr, 0, p_format, copy);
-			va_end(copy);
-			if (len > 0) {
-				std::string text((size_t)len, '\0');
-				vsnprintf(&text[0], (size_t)len + 1, p_format, p_list);
-				(p_err ? current_capture->printed_errors : current_capture->printed) += text;
-			}
-			return;
-		}
-	}
-	OS::vprint(p_format, p_list, p_err);
-}
+// The logger of the test OS: records into the newest capture when there is
+// one, else writes as the terminal logger does.
+class CaptureLogger : public Logger {
+	UnixTerminalLogger terminal;
 
-void TestOS::print_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, Logger::ErrorType p_type) {
-	{
-		std::lock_guard<std::mutex> lock(capture_mutex);
-		if (current_capture) {
-			ErrorReport report;
-			report.function = p_function ? p_function : "";
-			report.file = p_file ? p_file : "";
-			report.line = p_line;
-			report.message = p_code ? p_code : "";
-			report.rationale = p_rationale ? p_rationale : "";
-			report.type = p_type;
-			current_capture->reports.push_back(report);
-			return;
+public:
+	void logv(const char *p_format, va_list p_list, bool p_err) override {
+		{
+			std::lock_guard<std::mutex> lock(capture_mutex);
+			if (current_capture) {
+				va_list copy;
+				va_copy(copy, p_list);
+				int len = vsnprintf(nullptr, 0, p_format, copy);
+				va_end(copy);
+				if (len > 0) {
+					std::string text((size_t)len, '\0');
+					vsnprintf(&text[0], (size_t)len + 1, p_format, p_list);
+					(p_err ? current_capture->printed_errors : current_capture->printed) += text;
+				}
+				return;
+			}
 		}
+		terminal.logv(p_format, p_list, p_err);
 	}
-	OS::print_error(p_function, p_file, p_line, p_code, p_rationale, p_type);
-}
+
+	void log_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, ErrorType p_type) override {
+		{
+			std::lock_guard<std::mutex> lock(capture_mutex);
+			if (current_capture) {
+				ErrorReport report;
+				report.function = p_function ? p_function : "";
+				report.file = p_file ? p_file : "";
+				report.line = p_line;
+				report.message = p_code ? p_code : "";
+				report.rationale = p_rationale ? p_rationale : "";
+				report.type = p_type;
+				current_capture->reports.push_back(report);
+				return;
+			}
+		}
+		terminal.log_error(p_function, p_file, p_line, p_code, p_rationale, p_type);
+	}
+};
 
 void TestOS::delay_usec(uint32_t p_usec) const {
 	std::this_thread::sleep_for(std::chrono::microseconds(p_usec));
@@ -112,6 +121,9 @@ OS::Time TestOS::get_time(bool p_utc) const {
 }
 
 TestOS::TestOS() {
+	Vector<Logger *> loggers;
+	loggers.push_back(memnew(CaptureLogger));
+	_set_logger(memnew(CompositeLogger(loggers)));
 }
 
 std::vector<std::string> ReportCapture::messages() const {

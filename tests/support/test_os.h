@@ -5,7 +5,8 @@
 // through the OS without a null check.
 //
 // Reports and printed text made while a ReportCapture is alive are recorded
-// by the newest capture and not written anywhere; without a capture they go
+// by the newest capture and not written anywhere (output switched off is
+// not made at all); without a capture they go
 // to the standard streams as usual, so unexpected reports show in the log
 // (and death tests can match the fatal report on standard error).
 
@@ -37,8 +38,6 @@ class TestOS : public OS {
 	int64_t fixed_now = 0;
 
 protected:
-	void vprint(const char *p_format, va_list p_list, bool p_err) override;
-
 	void initialize_core() override {}
 	Error initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) override { return OK; }
 	void set_main_loop(MainLoop *p_main_loop) override {}
@@ -48,8 +47,6 @@ protected:
 	bool _check_internal_feature_support(const String &p_feature) override { return false; }
 
 public:
-	void print_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, Logger::ErrorType p_type) override;
-
 	void alert(const String &p_alert, const String &p_title) override;
 	String get_stdin_string(bool p_block) override { return String(); }
 	Point2 get_mouse_position() const override { return Point2(); }

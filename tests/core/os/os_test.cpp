@@ -1,8 +1,12 @@
 #include "core/os/os.h"
 
+#include "core/os/memory.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
 
 using tandu_test::ScopedOS;
 using tandu_test::TestOS;
@@ -282,6 +286,48 @@ TEST(OSBase, Switches) {
 	EXPECT_EQ(os.get_exit_code(), 3);
 	EXPECT_EQ(os.get_screen_orientation(), OS::SCREEN_ORIENTATION_SENSOR);
 	EXPECT_EQ(os.get_clipboard(), "copied");
+}
+
+// Records what reaches it; counts its own deletion.
+struct RecordingLogger : Logger {
+	std::string *out;
+	int *deleted;
+	RecordingLogger(std::string *p_out, int *p_deleted) :
+			out(p_out), deleted(p_deleted) {}
+	void logv(const char *p_format, va_list p_list, bool p_err) override {
+		char buf[256];
+		vsnprintf(buf, sizeof(buf), p_format, p_list);
+		*out += std::string(p_err ? "E:" : "O:") + buf;
+	}
+	void log_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, ErrorType p_type) override {
+		*out += std::string("R:") + p_function + ":" + p_code + ":" + p_rationale + ";";
+	}
+	~RecordingLogger() override { (*deleted)++; }
+};
+
+TEST(OSBase, OutputAndReportsReachEveryLogger) {
+	std::string first, second;
+	int deleted = 0;
+	{
+		ScopedOS<TestOS> scoped;
+		OS &os = scoped.os;
+		// Without a composite, the first logger gets one of its own.
+		os._set_logger(nullptr);
+		os.print("lost\n");
+		os.add_logger(memnew(RecordingLogger(&first, &deleted)));
+		os.add_logger(memnew(RecordingLogger(&second, &deleted)));
+		os.print("n=%d\n", 3);
+		os.printerr("bad\n");
+		os.print_error("f", "a.cpp", 2, "code", "why", Logger::ERR_WARNING);
+		EXPECT_EQ(first, "O:n=3\nE:bad\nR:f:code:why;");
+		EXPECT_EQ(second, first);
+
+		// Replacing the composite deletes the loggers it held.
+		os._set_logger(memnew(CompositeLogger(Vector<Logger *>())));
+		EXPECT_EQ(deleted, 2);
+		os.print("quiet\n");
+	}
+	EXPECT_EQ(first, "O:n=3\nE:bad\nR:f:code:why;");
 }
 
 TEST(OSBase, ScopedOSRestoresTheTestOS) {
