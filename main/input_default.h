@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/map.h"
+#include "core/os/input.h"
+#include "core/vector.h"
+
+class Mutex;
+
+// The engine's one input implementation. So far it holds the joypad records
+// and the controller mapping database; the parsing of events and the device
+// state join next, so the class stays abstract until then.
+class InputDefault : public Input {
+	TDCLASS(InputDefault, Input);
+
+public:
+	enum {
+		JOYPADS_MAX = 16,
+		JOY_RAW_BUTTONS = 35,
+	};
+
+	enum HatMask {
+		HAT_MASK_UP = 1,
+		HAT_MASK_RIGHT = 2,
+		HAT_MASK_DOWN = 4,
+		HAT_MASK_LEFT = 8,
+	};
+
+	enum HatDir {
+		HAT_UP,
+		HAT_RIGHT,
+		HAT_DOWN,
+		HAT_LEFT,
+		HAT_MAX,
+	};
+
+	enum JoyEventType {
+		TYPE_NONE = -1,
+		TYPE_BUTTON = 0,
+		TYPE_AXIS = 1,
+	};
+
+	struct JoyEvent {
+		int type = TYPE_NONE;
+		int index = 0;
+	};
+
+	struct JoyDeviceMapping {
+		String guid;
+		String name;
+		Map<int, JoyEvent> buttons;
+		Map<int, JoyEvent> axes;
+		JoyEvent hat[HAT_MAX];
+	};
+
+	struct Joypad {
+		StringName name;
+		StringName guid;
+		bool connected = false;
+		bool last_buttons[JOY_RAW_BUTTONS] = {};
+		float last_axis[JOY_AXIS_MAX] = {};
+		float axis_filter = 0.01f;
+		int mapping = -1;
+		int hat_state = 0;
+	};
+
+protected:
+	Mutex *mutex = nullptr;
+	Map<int, Joypad> joy_names;
+	Vector<JoyDeviceMapping> mapping_db;
+	int fallback_mapping = -1;
+
+public:
+	StringName get_joy_name(int p_idx);
+	Array get_connected_joypads();
+	int get_unused_joy_id();
+	bool is_joy_mapped(int p_device);
+	String get_joy_guid_remapped(int p_device) const;
+
+	// Parses one row of the game-controller mapping format and appends it;
+	// unusable pieces are skipped, a row of one piece adds nothing.
+	void parse_mapping(const String &p_mapping);
+	void add_joy_mapping(const String &p_mapping, bool p_update_existing = false);
+	void remove_joy_mapping(const String &p_guid);
+	void set_fallback_mapping(const String &p_guid);
+	int get_mapping_count() const { return mapping_db.size(); }
+	const JoyDeviceMapping &get_mapping(int p_index) const { return mapping_db[p_index]; }
+
+	String get_joy_button_string(int p_button);
+	String get_joy_axis_string(int p_axis);
+	int get_joy_button_index_from_string(const String &p_button);
+	int get_joy_axis_index_from_string(const String &p_axis);
+
+	InputDefault();
+	~InputDefault();
+};
