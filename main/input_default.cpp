@@ -46,6 +46,199 @@ const char *const axis_names[JOY_AXIS_MAX] = {
 
 } // namespace
 
+static int _combine_device(int p_value, int p_device) {
+	return p_value | (p_device << 20);
+}
+
+void InputDefault::joy_connection_changed(int p_idx, bool p_connected, const String &p_name, const String &p_guid) {
+	MutexLock lock(mutex);
+	Joypad js;
+	js.name = p_connected ? p_name : String();
+	js.guid = p_connected ? p_guid : String();
+
+	if (p_connected) {
+		String uidname = p_guid;
+		if (p_guid.empty()) {
+			// Without a GUID the name stands in, as hex of its first bytes.
+			static const char hex[] = "0123456789abcdef";
+			const int uidlen = MIN(p_name.length(), 16);
+			for (int i = 0; i < uidlen; i++) {
+				const uint8_t byte = (uint8_t)(p_name[i] & 0xFF);
+				uidname += String::chr(hex[byte >> 4]);
+				uidname += String::chr(hex[byte & 0xF]);
+			}
+		}
+		js.guid = uidname;
+		js.connected = true;
+		js.mapping = fallback_mapping;
+		for (int i = 0; i < mapping_db.size(); i++) {
+			if (js.guid == StringName(mapping_db[i].guid)) {
+				js.mapping = i;
+				js.name = mapping_db[i].name;
+			}
+		}
+	} else {
+		for (int i = 0; i < JOYPADS_MAX; i++) {
+			if (i < JOY_AXIS_MAX) {
+				set_joy_axis(p_idx, i, 0.0f);
+			}
+			joy_buttons_pressed.erase(_combine_device(i, p_idx));
+		}
+	}
+	joy_names[p_idx] = js;
+}
+
+void InputDefault::set_joy_axis(int p_device, int p_axis, float p_value) {
+	MutexLock lock(mutex);
+	joy_axis_values[_combine_device(p_axis, p_device)] = p_value;
+}
+
+void InputDefault::_button_event(int p_device, int p_index, bool p_pressed) {
+	Ref<InputEventJoypadButton> ievent;
+	ievent.instance();
+	ievent->set_device(p_device);
+	ievent->set_button_index(p_index);
+	ievent->set_pressed(p_pressed);
+	parse_input_event(ievent);
+}
+
+void InputDefault::_axis_event(int p_device, int p_axis, float p_value) {
+	Ref<InputEventJoypadMotion> ievent;
+	ievent.instance();
+	ievent->set_device(p_device);
+	ievent->set_axis(p_axis);
+	ievent->set_axis_value(p_value);
+	parse_input_event(ievent);
+}
+
+void InputDefault::joy_button(int p_device, int p_button, bool p_pressed) {
+	MutexLock lock(mutex);
+	if (p_button < 0 || p_button >= JOY_RAW_BUTTONS) {
+		return;
+	}
+	Joypad &joy = joy_names[p_device];
+	if (joy.last_buttons[p_button] == p_pressed) {
+		return;
+	}
+	joy.last_buttons[p_button] = p_pressed;
+
+	if (joy.mapping == -1) {
+		_button_event(p_device, p_button, p_pressed);
+		return;
+	}
+	const Map<int, JoyEvent>::Element *E = mapping_db[joy.mapping].buttons.find(p_button);
+	if (!E) {
+		return;
+	}
+	const JoyEvent map = E->get();
+	if (map.type == TYPE_BUTTON) {
+		// Triggers also move their analog axis.
+		if (map.index == JOY_L2 || map.index == JOY_R2) {
+			_axis_event(p_device, map.index == JOY_L2 ? JOY_ANALOG_L2 : JOY_ANALOG_R2, p_pressed ? 1.0f : 0.0f);
+		}
+		_button_event(p_device, map.index, p_pressed);
+	} else if (map.type == TYPE_AXIS) {
+		_axis_event(p_device, map.index, p_pressed ? 1.0f : 0.0f);
+	}
+}
+
+void InputDefault::joy_axis(int p_device, int p_axis, const JoyAxis &p_value) {
+	MutexLock lock(mutex);
+	FAIL_INDEX(p_axis, JOY_AXIS_MAX);
+
+	Joypad &joy = joy_names[p_device];
+	const float last = joy.last_axis[p_axis];
+	const float v = p_value.value;
+	if (v == last || Math::abs(last - v) < joy.axis_filter) {
+		return;
+	}
+
+	// A jump across the middle is passed through a value near the middle
+	// first, so that buttons made from the axis are released.
+	if (p_value.min == 0 && (last < 0.25f || last > 0.75f) && (last - 0.5f) * (v - 0.5f) < 0) {
+		JoyAxis jx;
+		jx.min = p_value.min;
+		jx.value = v < 0.5f ? 0.6f : 0.4f;
+		joy_axis(p_device, p_axis, jx);
+	} else if (Math::abs(last) > 0.5f && last * v < 0) {
+		JoyAxis jx;
+		jx.min = p_value.min;
+		jx.value = v < 0 ? 0.1f : -0.1f;
+		joy_axis(p_device, p_axis, jx);
+	}
+
+	joy.last_axis[p_axis] = v;
+	const float val = p_value.min == 0 ? -1.0f + 2.0f * v : v;
+
+	if (joy.mapping == -1) {
+		_axis_event(p_device, p_axis, val);
+		return;
+	}
+	const Map<int, JoyEvent>::Element *E = mapping_db[joy.mapping].axes.find(p_axis);
+	if (!E) {
+		return;
+	}
+	const JoyEvent map = E->get();
+
+	if (map.type == TYPE_BUTTON) {
+		if (map.index == JOY_L2 || map.index == JOY_R2) {
+			const float value = p_value.min == 0 ? v : 0.5f + v / 2.0f;
+			_axis_event(p_device, map.index == JOY_L2 ? JOY_ANALOG_L2 : JOY_ANALOG_R2, value);
+		}
+
+		if (map.index == JOY_DPAD_UP || map.index == JOY_DPAD_DOWN || map.index == JOY_DPAD_LEFT || map.index == JOY_DPAD_RIGHT) {
+			const bool vertical = map.index == JOY_DPAD_UP || map.index == JOY_DPAD_DOWN;
+			const int negative = vertical ? JOY_DPAD_UP : JOY_DPAD_LEFT;
+			const int positive = vertical ? JOY_DPAD_DOWN : JOY_DPAD_RIGHT;
+			const bool pressed = v != 0.0f;
+			const int button = v < 0 ? negative : positive;
+			if (!pressed) {
+				if (joy_buttons_pressed.has(_combine_device(negative, p_device))) {
+					_button_event(p_device, negative, false);
+				}
+				if (joy_buttons_pressed.has(_combine_device(positive, p_device))) {
+					_button_event(p_device, positive, false);
+				}
+			}
+			if (pressed != joy_buttons_pressed.has(_combine_device(button, p_device))) {
+				_button_event(p_device, button, pressed);
+			}
+			return;
+		}
+
+		const bool pressed = p_value.min == 0 ? v > 0.5f : v > 0.0f;
+		if (pressed != joy_buttons_pressed.has(_combine_device(map.index, p_device))) {
+			_button_event(p_device, map.index, pressed);
+		}
+		return;
+	}
+
+	if (map.type == TYPE_AXIS) {
+		_axis_event(p_device, map.index, val);
+	}
+}
+
+void InputDefault::joy_hat(int p_device, int p_val) {
+	MutexLock lock(mutex);
+	Joypad &joy = joy_names[p_device];
+
+	JoyEvent default_map[HAT_MAX];
+	const int default_targets[HAT_MAX] = { JOY_DPAD_UP, JOY_DPAD_RIGHT, JOY_DPAD_DOWN, JOY_DPAD_LEFT };
+	for (int i = 0; i < HAT_MAX; i++) {
+		default_map[i].type = TYPE_BUTTON;
+		default_map[i].index = default_targets[i];
+	}
+	const JoyEvent *map = joy.mapping == -1 ? default_map : mapping_db[joy.mapping].hat;
+
+	const int masks[HAT_MAX] = { HAT_MASK_UP, HAT_MASK_RIGHT, HAT_MASK_DOWN, HAT_MASK_LEFT };
+	for (int i = 0; i < HAT_MAX; i++) {
+		if ((p_val & masks[i]) != (joy.hat_state & masks[i])) {
+			_button_event(p_device, map[i].index, (p_val & masks[i]) != 0);
+		}
+	}
+	joy.hat_state = p_val;
+}
+
 StringName InputDefault::get_joy_name(int p_idx) {
 	MutexLock lock(mutex);
 	return joy_names[p_idx].name;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/map.h"
+#include "core/set.h"
 #include "core/os/input.h"
 #include "core/vector.h"
 
@@ -52,6 +53,12 @@ public:
 		JoyEvent hat[HAT_MAX];
 	};
 
+	// One raw axis reading: min 0 for an axis from 0 to 1, -1 for a centred one.
+	struct JoyAxis {
+		int min = 0;
+		float value = 0;
+	};
+
 	struct Joypad {
 		StringName name;
 		StringName guid;
@@ -68,8 +75,21 @@ protected:
 	Map<int, Joypad> joy_names;
 	Vector<JoyDeviceMapping> mapping_db;
 	int fallback_mapping = -1;
+	// Buttons held and axis values, each under device << 20 | index; the
+	// event parser keeps the held buttons.
+	Set<int> joy_buttons_pressed;
+	Map<int, float> joy_axis_values;
+
+	void _button_event(int p_device, int p_index, bool p_pressed);
+	void _axis_event(int p_device, int p_axis, float p_value);
 
 public:
+	void joy_connection_changed(int p_idx, bool p_connected, const String &p_name, const String &p_guid = "");
+	void joy_button(int p_device, int p_button, bool p_pressed);
+	void joy_axis(int p_device, int p_axis, const JoyAxis &p_value);
+	void joy_hat(int p_device, int p_val);
+	void set_joy_axis(int p_device, int p_axis, float p_value);
+
 	StringName get_joy_name(int p_idx);
 	Array get_connected_joypads();
 	int get_unused_joy_id();

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 // Event parsing joins the default input later; the joypad records and the
@@ -14,8 +17,21 @@ class JoypadInput : public InputDefault {
 	TDCLASS(JoypadInput, InputDefault);
 
 public:
-	void parse_input_event(const Ref<InputEvent> &p_event) override {}
+	std::vector<std::string> events;
+	void parse_input_event(const Ref<InputEvent> &p_event) override {
+		events.push_back(p_event->as_text().utf8().get_data());
+	}
+	StringName guid_of(int p_device) { return joy_names[p_device].guid; }
+	int mapping_of(int p_device) { return joy_names[p_device].mapping; }
 };
+
+std::string button(int p_index, bool p_pressed) {
+	return std::string("InputEventJoypadButton : button_index=") + std::to_string(p_index) + ", pressed=" + (p_pressed ? "true" : "false") + ", pressure=0";
+}
+
+std::string motion(int p_axis, const char *p_value) {
+	return std::string("InputEventJoypadMotion : axis=") + std::to_string(p_axis) + ", axis_value=" + p_value;
+}
 
 class InputDefaultJoypadTest : public ::testing::Test {
 protected:
@@ -114,4 +130,64 @@ TEST_F(InputDefaultJoypadTest, NamesOfButtonsAndAxes) {
 	EXPECT_EQ(input.get_connected_joypads().size(), 0);
 	EXPECT_FALSE(input.is_joy_mapped(3));
 	EXPECT_EQ(input.get_joy_name(5), StringName());
+}
+
+TEST_F(InputDefaultJoypadTest, ConnectionsPickTheLastMatchingMapping) {
+	JoypadInput input;
+	input.parse_mapping("abcd,First,a:b1");
+	input.parse_mapping("abcd,Second,a:b2");
+	input.joy_connection_changed(0, true, "Device", "abcd");
+	EXPECT_EQ(input.get_joy_name(0), StringName("Second"));
+	EXPECT_EQ(input.mapping_of(0), 1);
+	EXPECT_TRUE(input.is_joy_mapped(0));
+	input.joy_connection_changed(1, true, "A");
+	EXPECT_EQ(input.guid_of(1), StringName("41"));
+	EXPECT_FALSE(input.is_joy_mapped(1));
+	EXPECT_EQ(input.get_connected_joypads().size(), 2);
+	EXPECT_EQ(input.get_unused_joy_id(), 2);
+	input.joy_connection_changed(0, false, "Device", "abcd");
+	EXPECT_EQ(input.get_unused_joy_id(), 0);
+
+	// Switching connected records over to a new row.
+	input.joy_connection_changed(0, true, "Device", "abcd");
+	input.add_joy_mapping("abcd,Third,a:b3", true);
+	EXPECT_EQ(input.mapping_of(0), 2);
+}
+
+TEST_F(InputDefaultJoypadTest, RawInputBecomesEngineEvents) {
+	JoypadInput input;
+	input.parse_mapping("pad,Pad,lefttrigger:b4,righttrigger:a5,leftx:a0,dpright:h0.2");
+	input.joy_connection_changed(0, true, "Pad", "pad");
+	input.joy_connection_changed(1, true, "Raw", "raw");
+
+	input.joy_button(0, 4, true);
+	input.joy_button(0, 4, true); // No change, no event.
+	input.joy_button(0, 9, true); // Not in the mapping.
+	input.joy_button(0, 99, true); // Out of range.
+	input.joy_button(1, 9, true);
+	EXPECT_EQ(input.events, (std::vector<std::string>{ motion(JOY_ANALOG_L2, "1"), button(JOY_L2, true), button(9, true) }));
+
+	input.events.clear();
+	input.joy_hat(0, 1);
+	input.joy_hat(0, 3);
+	EXPECT_EQ(input.events, (std::vector<std::string>{ button(1024, true), button(JOY_DPAD_RIGHT, true) }));
+
+	// A centred stick jumping across passes a value near the middle first.
+	input.events.clear();
+	InputDefault::JoyAxis reading;
+	reading.min = -1;
+	reading.value = -1.0f;
+	input.joy_axis(1, 0, reading);
+	reading.value = 1.0f;
+	input.joy_axis(1, 0, reading);
+	reading.value = 1.005f;
+	input.joy_axis(1, 0, reading); // Below the filter.
+	EXPECT_EQ(input.events, (std::vector<std::string>{ motion(0, "-1"), motion(0, "-0.1"), motion(0, "1") }));
+
+	// A trigger axis from 0 to 0.8 crosses the middle through 0.4.
+	input.events.clear();
+	reading.min = 0;
+	reading.value = 0.8f;
+	input.joy_axis(0, 5, reading);
+	EXPECT_EQ(input.events, (std::vector<std::string>{ motion(JOY_ANALOG_R2, "0.4"), motion(JOY_ANALOG_R2, "0.8"), button(JOY_R2, true) }));
 }
