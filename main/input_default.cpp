@@ -2,6 +2,7 @@
 
 #include "core/array.h"
 #include "core/os/mutex.h"
+#include "core/os/os.h"
 
 namespace {
 
@@ -278,6 +279,11 @@ void InputDefault::parse_mapping(const String &p_mapping) {
 
 	const Vector<String> entry = p_mapping.split(",");
 	if (entry.size() < 2) {
+		// Not even a GUID and a name: nothing to add, but say so rather than
+		// drop a configured row without a word.
+		if (!p_mapping.empty()) {
+			REPORT_ERROR("Invalid controller mapping row (expected a GUID and a name): \"" + p_mapping + "\".");
+		}
 		return;
 	}
 
@@ -424,6 +430,21 @@ int InputDefault::get_joy_axis_index_from_string(const String &p_axis) {
 
 InputDefault::InputDefault() {
 	mutex = Mutex::create(true);
+
+	// Mapping rows of the environment, one a line; the built-in table has
+	// none of its own.
+	if (OS::get_singleton()) {
+		const String env_mapping = OS::get_singleton()->get_environment("SDL_GAMECONTROLLERCONFIG");
+		if (!env_mapping.empty()) {
+			const Vector<String> entries = env_mapping.split("\n");
+			for (int i = 0; i < entries.size(); i++) {
+				if (entries[i].empty()) {
+					continue;
+				}
+				parse_mapping(entries[i]);
+			}
+		}
+	}
 }
 
 InputDefault::~InputDefault() {

@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/object_db.h"
+#include "core/os/os.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,7 @@ TEST_F(InputDefaultJoypadTest, MalformedRowsAreSkippedPieceByPiece) {
 	const Case cases[] = {
 		{ "", 0, 0, 0 },
 		{ "onlyguid", 0, 0, 0 },
+		{ "\xff", 0, 0, 0 },
 		{ "guid,name", 1, 0, 0 },
 		{ "guid,name,a", 2, 0, 0 },
 		{ "guid,name,a:,b:x9,:b1,nothing:b2,leftx:+a0,a:h0", 3, 0, 0 },
@@ -190,4 +192,16 @@ TEST_F(InputDefaultJoypadTest, RawInputBecomesEngineEvents) {
 	reading.value = 0.8f;
 	input.joy_axis(0, 5, reading);
 	EXPECT_EQ(input.events, (std::vector<std::string>{ motion(JOY_ANALOG_R2, "0.4"), motion(JOY_ANALOG_R2, "0.8"), button(JOY_R2, true) }));
+}
+
+TEST_F(InputDefaultJoypadTest, EnvironmentRowsAreReadAndBadOnesReported) {
+	OS::get_singleton()->set_environment("SDL_GAMECONTROLLERCONFIG", "g1,One,a:b0\n\nbroken\ng2,Two,b:b1,x:y:z\n");
+	tandu_test::ReportCapture capture;
+	JoypadInput input;
+	OS::get_singleton()->set_environment("SDL_GAMECONTROLLERCONFIG", "");
+	ASSERT_EQ(input.get_mapping_count(), 2);
+	EXPECT_EQ(input.get_mapping(0).name, String("One"));
+	EXPECT_EQ(input.get_mapping(1).name, String("Two"));
+	EXPECT_EQ(input.get_mapping(1).buttons.size(), 1);
+	EXPECT_EQ(capture.messages(), (std::vector<std::string>{ "Invalid controller mapping row (expected a GUID and a name): \"broken\"." }));
 }
