@@ -21,9 +21,9 @@ public:
 		StringName name;
 		Object *ptr = nullptr; // Not owned.
 
-		Singleton(const StringName &p_name = StringName(), Object *p_ptr = nullptr)
-		    : name(p_name),
-		      ptr(p_ptr) {}
+		Singleton(const StringName &p_name = StringName(), Object *p_ptr = nullptr) :
+				name(p_name),
+				ptr(p_ptr) {}
 	};
 
 private:

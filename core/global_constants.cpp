@@ -15,9 +15,9 @@ struct _GlobalConstant {
 	int value = 0;
 
 	_GlobalConstant() {}
-	_GlobalConstant(const char *p_name, int p_value)
-	    : name(p_name),
-	      value(p_value) {}
+	_GlobalConstant(const char *p_name, int p_value) :
+			name(p_name),
+			value(p_value) {}
 };
 
 static Vector<_GlobalConstant> _global_constants;

@@ -1,5 +1,8 @@
 #include "core/translation.h"
 
+void Translation::_bind_methods() {
+}
+
 TranslationServer *TranslationServer::singleton = nullptr;
 
 StringName TranslationServer::translate(const StringName &p_message) const {

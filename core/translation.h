@@ -1,6 +1,16 @@
 #pragma once
 
-#include "core/object.h"
+#include "core/resource.h"
+
+// The messages of one locale. So far only the class itself, registered at
+// core start-up; the messages and their look-up join with the translation
+// system.
+class Translation : public Resource {
+	TDCLASS(Translation, Resource);
+
+protected:
+	static void _bind_methods();
+};
 
 // The server of locales and translations. So far only the lookups that the
 // core makes: with no translation loaded, every message is its own

@@ -150,6 +150,8 @@ Error FileAccessNetworkClient::connect(const String &p_host, int p_port, const S
 	if (p_host.is_valid_ip_address()) {
 		ip = IP_Address(p_host);
 	} else {
+		// No resolver when the platform installed none.
+		FAIL_NULL_V(IP::get_singleton(), ERR_CANT_RESOLVE);
 		ip = IP::get_singleton()->resolve_hostname(p_host);
 	}
 

@@ -1,35 +1,31 @@
 #include "core/io/ip.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <sys/socket.h>
-
-#include <cstring>
+IP *IP::singleton = nullptr;
+IP *(*IP::_create)() = nullptr;
 
 IP *IP::get_singleton() {
-	static IP singleton;
-	return &singleton;
+	return singleton;
+}
+
+IP *IP::create() {
+	FAIL_IF_V(singleton, NULL);
+	FAIL_IF_V(!_create, NULL);
+	return _create();
 }
 
 IP_Address IP::resolve_hostname(const String &p_hostname, Type p_type) {
-	struct addrinfo hints;
-	memset(&hints, 0, sizeof(hints));
-	hints.ai_family = p_type == TYPE_IPV4 ? AF_INET : (p_type == TYPE_IPV6 ? AF_INET6 : AF_UNSPEC);
-	hints.ai_socktype = SOCK_STREAM;
+	return IP_Address();
+}
 
-	struct addrinfo *result = nullptr;
-	if (getaddrinfo(p_hostname.utf8().get_data(), nullptr, &hints, &result) != 0 || !result) {
-		return IP_Address();
+void IP::_bind_methods() {
+}
+
+IP::IP() {
+	singleton = this;
+}
+
+IP::~IP() {
+	if (singleton == this) {
+		singleton = nullptr;
 	}
-	IP_Address ip;
-	char text[INET6_ADDRSTRLEN] = {};
-	if (result->ai_family == AF_INET) {
-		inet_ntop(AF_INET, &((struct sockaddr_in *)result->ai_addr)->sin_addr, text, sizeof(text));
-		ip = IP_Address(String(text));
-	} else if (result->ai_family == AF_INET6) {
-		inet_ntop(AF_INET6, &((struct sockaddr_in6 *)result->ai_addr)->sin6_addr, text, sizeof(text));
-		ip = IP_Address(String(text));
-	}
-	freeaddrinfo(result);
-	return ip;
 }

@@ -1,14 +1,18 @@
 #pragma once
 
-// Host name resolution.
+// Host name resolution: the one resolver of the platform, made at core
+// start-up through the factory that the platform installs.
 //
 // Least form: the synchronous look-up the remote file system client needs,
-// over getaddrinfo and without a cache, until the networking core's
-// resolver (threaded, cached) replaces it.
+// without a cache, until the networking core's resolver (threaded, cached)
+// replaces it.
 
 #include "core/io/ip_address.h"
+#include "core/object.h"
 
-class IP {
+class IP : public Object {
+	TDCLASS(IP, Object);
+
 public:
 	enum Type {
 		TYPE_NONE = 0,
@@ -17,8 +21,24 @@ public:
 		TYPE_ANY = 3,
 	};
 
-	static IP *get_singleton();
+private:
+	static IP *singleton;
 
-	// The first address of the name, or an invalid address.
-	IP_Address resolve_hostname(const String &p_hostname, Type p_type = TYPE_ANY);
+protected:
+	static IP *(*_create)();
+	static void _bind_methods();
+
+public:
+	// The resolver, or null when none was made.
+	static IP *get_singleton();
+	// Makes the resolver through the installed factory; null, after a
+	// report, when one exists already or no factory is installed.
+	static IP *create();
+
+	// The first address of the name, or an invalid address. The base
+	// resolves nothing.
+	virtual IP_Address resolve_hostname(const String &p_hostname, Type p_type = TYPE_ANY);
+
+	IP();
+	~IP();
 };

@@ -28,15 +28,22 @@ bool ResourceFormatLoader::recognize_path(const String &p_path) const {
 	return false;
 }
 
-Ref<ResourceFormatLoader> ResourceLoader::loader[ResourceLoader::MAX_LOADERS];
+Ref<ResourceFormatLoader> *ResourceLoader::loader = nullptr;
 int ResourceLoader::loader_count = 0;
 Mutex *ResourceLoader::loading_map_mutex = nullptr;
 
 void ResourceLoader::initialize() {
+	FAIL_IF(loader);
+	loader = memnew_arr(Ref<ResourceFormatLoader>, MAX_LOADERS);
 	loading_map_mutex = Mutex::create(true);
 }
 
 void ResourceLoader::finalize() {
+	if (loader) {
+		memdelete_arr(loader);
+		loader = nullptr;
+		loader_count = 0;
+	}
 	if (loading_map_mutex) {
 		memdelete(loading_map_mutex);
 		loading_map_mutex = nullptr;
@@ -44,6 +51,7 @@ void ResourceLoader::finalize() {
 }
 
 void ResourceLoader::add_resource_format_loader(Ref<ResourceFormatLoader> p_format_loader, bool p_at_front) {
+	FAIL_NULL(loader);
 	FAIL_IF(p_format_loader.is_null());
 	FAIL_IF(loader_count >= MAX_LOADERS);
 

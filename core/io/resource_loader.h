@@ -43,12 +43,17 @@ class ResourceLoader {
 		MAX_LOADERS = 64
 	};
 
-	static Ref<ResourceFormatLoader> loader[MAX_LOADERS];
+	// Made by initialize() and freed by finalize(), not at process exit: an
+	// exit without the shutdown must not release objects after the
+	// registries they belong to may be gone.
+	static Ref<ResourceFormatLoader> *loader;
 	static int loader_count;
 	// Guards the loads in progress; created by initialize().
 	static Mutex *loading_map_mutex;
 
 public:
+	// The table of loaders and the lock of the loads in progress; finalize
+	// releases the loaders still in the table.
 	static void initialize();
 	static void finalize();
 

@@ -9,10 +9,10 @@
 
 #include "core/error_list.h"
 #include "core/io/ip_address.h"
-#include "core/reference.h"
+#include "core/io/stream_peer.h"
 
-class StreamPeerTCP : public Reference {
-	TDCLASS(StreamPeerTCP, Reference);
+class StreamPeerTCP : public StreamPeer {
+	TDCLASS(StreamPeerTCP, StreamPeer);
 
 public:
 	// Published to scripts: never renumber.

@@ -1,5 +1,6 @@
 #include "core/math/random_number_generator.h"
 
+#include "core/class_db.h"
 #include "core/math/math_funcs.h"
 
 float RandomNumberGenerator::randfn(float p_mean, float p_deviation) {
@@ -28,4 +29,18 @@ int RandomNumberGenerator::randi_range(int p_from, int p_to) {
 	uint32_t span = (uint32_t)p_to - (uint32_t)p_from + 1u;
 	uint32_t offset = span == 0 ? r : r % span;
 	return (int)((uint32_t)p_from + offset);
+}
+
+void RandomNumberGenerator::_bind_methods() {
+	ClassDB::bind_method("set_seed", &RandomNumberGenerator::set_seed);
+	ClassDB::bind_method("get_seed", &RandomNumberGenerator::get_seed);
+
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "seed"), "set_seed", "get_seed");
+
+	ClassDB::bind_method("randi", &RandomNumberGenerator::randi);
+	ClassDB::bind_method("randf", &RandomNumberGenerator::randf);
+	ClassDB::bind_method("randfn", &RandomNumberGenerator::randfn, 0.0, 1.0);
+	ClassDB::bind_method("randf_range", &RandomNumberGenerator::randf_range);
+	ClassDB::bind_method("randi_range", &RandomNumberGenerator::randi_range);
+	ClassDB::bind_method("randomize", &RandomNumberGenerator::randomize);
 }

@@ -1,20 +1,19 @@
 #pragma once
 
 #include "core/math/random_pcg.h"
+#include "core/reference.h"
 
 #include <stdint.h>
 
 // The random generator that scripts create, each with its own PCG32 stream
 // started from the engine's default seed.
-//
-// Stand-in until the object model exists: this is meant to derive from
-// Reference and to be registered with ClassDB during core start-up, binding
-// "set_seed", "get_seed", the `seed` property, "randi", "randf", "randfn"
-// (mean 0.0 and deviation 1.0 by default), "randf_range", "randi_range" and
-// "randomize", in that order. Until then it is a plain class with the same
-// methods, so the behaviour is built and tested now.
-class RandomNumberGenerator {
+class RandomNumberGenerator : public Reference {
+	TDCLASS(RandomNumberGenerator, Reference);
+
 	RandomPCG randbase;
+
+protected:
+	static void _bind_methods();
 
 public:
 	RandomNumberGenerator() {}

@@ -1,10 +1,10 @@
 #pragma once
 
-// What objects need before the first one is made, brought up once per test
-// binary as the core registration does at start-up: the name table and the
-// core names, the object and class registries, and a message queue.
 namespace tandu_test {
 
-void setup_object_model();
+// Nothing left to do: the core start-up of every test binary (tests/support)
+// brings up the name table, the object and class registries, the core types
+// and a message queue before the first test. Kept for the tests that call it.
+inline void setup_object_model() {}
 
 } // namespace tandu_test

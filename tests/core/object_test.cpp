@@ -1,6 +1,7 @@
 #include "core/object.h"
 
 #include "core/class_db.h"
+#include "core/io/resource_loader.h"
 #include "core/object_db.h"
 #include "core/reference.h"
 
@@ -48,18 +49,22 @@ std::vector<std::string> names_of(const List<PropertyInfo> &p_list) {
 // Identity and the instance registry.
 
 // Ids are process-wide, so the first object is made in a fresh process: the
-// test binary runs itself with only this test selected.
+// test binary runs itself with only this test selected. There the first
+// object is the first one core start-up makes, the loader of PO files.
 TEST(ObjectFirstId, FirstObjectOfAProcessGetsId2) {
 	if (getenv("TANDU_FIRST_ID_CHILD")) {
-		setup_object_model();
+		Ref<ResourceFormatLoader> first = ResourceLoader::get_loader(0);
+		bool ok = first.is_valid() && first->get_class() == "TranslationLoaderPO" && first->get_instance_id() == 2;
 		Object *a = memnew(Object);
 		Object *b = memnew(Object);
-		bool ok = a->get_instance_id() == 2 && b->get_instance_id() == 3;
+		const ObjectID a_id = a->get_instance_id();
+		ok = ok && b->get_instance_id() == a_id + 1;
 		memdelete(a);
 		memdelete(b);
 		Object *c = memnew(Object);
-		ok = ok && c->get_instance_id() == 4;
+		ok = ok && c->get_instance_id() == a_id + 2;
 		memdelete(c);
+		first.unref();
 		exit(ok ? 0 : 1);
 	}
 	pid_t pid = fork();

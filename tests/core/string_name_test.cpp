@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <string>
@@ -267,8 +269,10 @@ bool orphans_reported_and_survivors_safe() {
 
 TEST(StringName, CleanupReportsOrphansAndSurvivorsStaySafe) {
 	// The clean-up ends the table for the whole process: run it in a fresh one.
+	// That process leaves by _exit: the names that core start-up made died
+	// with the old table, and nothing may destroy them once it is made again.
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
-	EXPECT_EXIT(exit(orphans_reported_and_survivors_safe() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+	EXPECT_EXIT(_exit(orphans_reported_and_survivors_safe() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(StringName, CleanupIsQuietWithoutVerboseOutput) {

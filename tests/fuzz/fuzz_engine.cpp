@@ -1,24 +1,16 @@
-// What both builds of the fuzz targets set up once before the first input:
-// the object and class registries, and the classes the readers make,
-// registered up front. Registration allocates for the life of the process;
-// done inside a run, the leak checker would take it for a leak of that input.
+// The core start-up of the libFuzzer build, before the first input: the
+// class registry and the core types, taken down at exit before the leak
+// checker looks. Registration allocates for the life of the process; done
+// inside a run, the leak checker would take it for a leak of that input. The
+// replay in the test build has the test binaries' own core start-up.
 #include "fuzz_target.h"
 
 #include "core/class_db.h"
-#include "core/io/config_file.h"
-#include "core/io/marshalls.h"
-#include "core/io/xml_parser.h"
-#include "core/object_db.h"
+#include "core/register_core_types.h"
 
 #include <cstdlib>
 
 namespace tandu_fuzz {
-
-// At exit, before the leak checker looks, as the core unregistration does.
-static void teardown_engine_objects() {
-	ClassDB::cleanup();
-	ObjectDB::cleanup();
-}
 
 void setup_engine_objects() {
 	static bool done = false;
@@ -26,12 +18,9 @@ void setup_engine_objects() {
 		return;
 	}
 	done = true;
-	ObjectDB::setup();
 	ClassDB::init();
-	ClassDB::register_class<EncodedObjectAsID>();
-	ClassDB::register_class<XMLParser>();
-	ClassDB::register_class<ConfigFile>();
-	atexit(teardown_engine_objects);
+	register_core_types();
+	atexit(unregister_core_types);
 }
 
 } // namespace tandu_fuzz

@@ -24,8 +24,8 @@ struct Target {
 	Target *next;
 };
 
-// The object and class registries and the classes the readers make, set up
-// once before the first input (both builds call it).
+// The core start-up of the libFuzzer build (the replay in the test build has
+// the test binaries' own), once before the first input.
 void setup_engine_objects();
 
 // The registered targets, newest first.

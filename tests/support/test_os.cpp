@@ -1,6 +1,9 @@
 #include "test_os.h"
 
+#include "core/class_db.h"
+#include "core/message_queue.h"
 #include "core/os/memory.h"
+#include "core/register_core_types.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +151,10 @@ ReportCapture::~ReportCapture() {
 
 namespace {
 
-// Installs the test OS before the first test and keeps it to the end.
+// Installs the test OS before the first test and keeps it to the end, and
+// brings the core up around the tests as start-up and shutdown do: the class
+// registry, the core types and the message queue, taken down again in the
+// reverse order.
 class TestOSEnvironment : public ::testing::Environment {
 	TestOS *os = nullptr;
 
@@ -157,8 +163,17 @@ public:
 		if (!OS::get_singleton()) {
 			os = new TestOS;
 		}
+		ClassDB::init();
+		register_core_types();
+		memnew(MessageQueue);
 	}
 	void TearDown() override {
+		MessageQueue *queue = MessageQueue::get_singleton();
+		if (queue) {
+			queue->flush();
+			memdelete(queue);
+		}
+		unregister_core_types();
 		delete os;
 		os = nullptr;
 	}

@@ -1,20 +1,14 @@
-// The set-up that engine code relies on before any test runs: the POSIX
-// thread and lock factories and the file and directory back-ends, registered
-// as the platform's core set-up does, then what core registration makes for
-// everyone (the pooled-array record pool, the global lock, the interned-name
-// table, the core names and the built-in methods of the value types).
-// Static initialisation suffices: registering only stores function pointers,
-// and no engine thread exists yet.
+// The set-up that the platform's core set-up does before core registration:
+// the POSIX thread and lock factories, the file and directory back-ends and
+// the name resolver. Static initialisation suffices: registering only stores
+// function pointers, and no engine thread exists yet. Core registration
+// itself runs when the test binary starts (test_os.cpp), as start-up runs it.
 
-#include "core/core_string_names.h"
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
-#include "core/os/mutex.h"
-#include "core/pool_vector.h"
-#include "core/string_name.h"
-#include "core/variant_call.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "drivers/unix/ip_unix.h"
 #include "drivers/unix/mutex_posix.h"
 #include "drivers/unix/rw_lock_posix.h"
 #include "drivers/unix/semaphore_posix.h"
@@ -35,11 +29,7 @@ bool register_test_platform() {
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_USERDATA);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_FILESYSTEM);
 
-	MemoryPool::setup();
-	_global_mutex = Mutex::create(true);
-	StringName::setup();
-	CoreStringNames::create();
-	register_variant_methods();
+	IP_Unix::make_default();
 	return true;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-// The object and class registries for the file-layer tests that make
-// objects by class name, brought up once per test binary as the core
-// registration does at start-up.
 namespace tandu_test {
 
-void setup_io_object_model();
+// Nothing left to do: the core start-up of every test binary (tests/support)
+// brings up the object and class registries and the core classes before the
+// first test. Kept for the tests that call it.
+inline void setup_io_object_model() {}
 
 } // namespace tandu_test

@@ -8,13 +8,9 @@
 
 #include "../fuzz_target.h"
 
-#include "core/core_string_names.h"
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
-#include "core/os/mutex.h"
 #include "core/os/os.h"
-#include "core/pool_vector.h"
-#include "core/string_name.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
 #include "drivers/unix/mutex_posix.h"
@@ -93,10 +89,6 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_RESOURCES);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_USERDATA);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_FILESYSTEM);
-	MemoryPool::setup();
-	_global_mutex = Mutex::create(true);
-	StringName::setup();
-	CoreStringNames::create();
 	tandu_fuzz::setup_engine_objects();
 	return 0;
 }

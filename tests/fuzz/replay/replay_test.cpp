@@ -138,7 +138,6 @@ void run_input(const tandu_fuzz::Target &p_target, const Bytes &p_input) {
 class FuzzReplay : public ::testing::TestWithParam<const tandu_fuzz::Target *> {};
 
 TEST_P(FuzzReplay, SeedsAndSeededMutations) {
-	tandu_fuzz::setup_engine_objects();
 	const tandu_fuzz::Target &target = *GetParam();
 	std::vector<Bytes> seeds = load_corpus(target.name);
 	ASSERT_FALSE(seeds.empty()) << "no seed corpus for " << target.name;

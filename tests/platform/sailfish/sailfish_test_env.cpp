@@ -1,9 +1,6 @@
 #include "sailfish_test_env.h"
 
-#include "core/class_db.h"
 #include "core/engine.h"
-#include "core/message_queue.h"
-#include "core/object_db.h"
 #include "core/os/memory.h"
 
 #include <cstdlib>
@@ -12,28 +9,19 @@ namespace sailfish_test {
 
 static Engine *engine = nullptr;
 
-static void teardown_object_model() {
-	MessageQueue *queue = MessageQueue::get_singleton();
-	if (queue) {
-		queue->flush();
-		memdelete(queue);
-	}
+static void delete_engine() {
 	memdelete(engine);
-	ClassDB::cleanup();
-	ObjectDB::cleanup();
+	engine = nullptr;
 }
 
 void setup_object_model() {
-	static bool done = false;
-	if (done) {
+	// The registries, the core types and the message queue come from the
+	// core start-up of the test binary; the engine singleton is start-up's.
+	if (engine) {
 		return;
 	}
-	done = true;
-	ObjectDB::setup();
-	ClassDB::init();
-	memnew(MessageQueue);
 	engine = memnew(Engine);
-	atexit(teardown_object_model);
+	atexit(delete_engine);
 }
 
 void ReportRecorder::record(void *p_user_data, const char *p_function, const char *p_file, int p_line, const char *p_message, const char *p_explanation, ErrorHandlerType p_type) {

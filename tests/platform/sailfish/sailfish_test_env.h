@@ -11,8 +11,7 @@
 
 namespace sailfish_test {
 
-// The name table, object and class registries and the engine singleton, as
-// start-up makes them; idempotent.
+// The engine singleton, as start-up makes it; idempotent.
 void setup_object_model();
 
 class ReportRecorder {

@@ -1,0 +1,4 @@
+#include "core/bind/directory_bind.h"
+
+void _Directory::_bind_methods() {
+}

@@ -1,0 +1,4 @@
+#include "core/bind/file_bind.h"
+
+void _File::_bind_methods() {
+}

@@ -1,0 +1,4 @@
+#include "core/bind/semaphore_bind.h"
+
+void _Semaphore::_bind_methods() {
+}

@@ -1,0 +1,4 @@
+#include "core/compressed_translation.h"
+
+void PHashTranslation::_bind_methods() {
+}

@@ -1,0 +1,4 @@
+#include "core/io/image_loader.h"
+
+void ResourceFormatLoaderImage::_bind_methods() {
+}

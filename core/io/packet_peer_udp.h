@@ -1,0 +1,13 @@
+#pragma once
+
+#include "core/io/packet_peer.h"
+
+// Packets over a UDP socket.
+// So far only the class itself, registered at core start-up; its members
+// join with the networking core.
+class PacketPeerUDP : public PacketPeer {
+	TDCLASS(PacketPeerUDP, PacketPeer);
+
+protected:
+	static void _bind_methods();
+};

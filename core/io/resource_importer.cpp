@@ -1,0 +1,4 @@
+#include "core/io/resource_importer.h"
+
+void ResourceFormatImporter::_bind_methods() {
+}

@@ -1,0 +1,4 @@
+#include "core/io/tcp_server.h"
+
+void TCP_Server::_bind_methods() {
+}

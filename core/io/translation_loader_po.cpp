@@ -1,0 +1,4 @@
+#include "core/io/translation_loader_po.h"
+
+void TranslationLoaderPO::_bind_methods() {
+}

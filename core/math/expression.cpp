@@ -1,0 +1,4 @@
+#include "core/math/expression.h"
+
+void Expression::_bind_methods() {
+}

@@ -1,0 +1,4 @@
+#include "core/math/triangle_mesh.h"
+
+void TriangleMesh::_bind_methods() {
+}

@@ -1,0 +1,4 @@
+#include "core/os/main_loop.h"
+
+void MainLoop::_bind_methods() {
+}
