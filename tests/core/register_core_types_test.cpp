@@ -221,7 +221,7 @@ TEST(RegisterCoreTypes, CoreSettingAndSingletons) {
 	for (List<Engine::Singleton>::Element *E = singletons.front(); E; E = E->next()) {
 		names.push_back(utf8(E->get().name));
 	}
-	EXPECT_EQ(names, (std::vector<std::string>{ "ProjectSettings", "IP", "Geometry", "ResourceLoader", "ResourceSaver", "OS", "Engine", "ClassDB", "Marshalls", "TranslationServer", "InputMap", "JSON" }));
+	EXPECT_EQ(names, (std::vector<std::string>{ "ProjectSettings", "IP", "Geometry", "ResourceLoader", "ResourceSaver", "OS", "Engine", "ClassDB", "Marshalls", "TranslationServer", "Input", "InputMap", "JSON" }));
 	EXPECT_TRUE(engine->has_singleton("ClassDB"));
 	EXPECT_TRUE(Object::cast_to<_ClassDB>(engine->get_singleton_object("ClassDB")));
 	EXPECT_EQ(engine->get_singleton_object("ProjectSettings"), settings);

@@ -34,17 +34,9 @@ std::string motion(int p_axis, const char *p_value) {
 	return std::string("InputEventJoypadMotion : axis=") + std::to_string(p_axis) + ", axis_value=" + p_value;
 }
 
-class InputDefaultJoypadTest : public ::testing::Test {
-protected:
-	void SetUp() override {
-		static bool done = false;
-		if (!done) {
-			done = true;
-			ObjectDB::setup();
-			ClassDB::init();
-		}
-	}
-};
+// The object and class registries come from the core start-up of the test
+// binary (tests/support).
+class InputDefaultJoypadTest : public ::testing::Test {};
 
 } // namespace
 
