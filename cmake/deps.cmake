@@ -19,6 +19,7 @@ endfunction()
 
 tandu_pkg(sdl2 sdl2)
 tandu_pkg(wayland_client wayland-client)
+tandu_pkg(wayland_server wayland-server)
 tandu_pkg(glib glib-2.0)
 tandu_pkg(gles2 glesv2)
 tandu_pkg(egl egl)
