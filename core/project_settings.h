@@ -2,6 +2,7 @@
 
 #include "core/hash_map.h"
 #include "core/object.h"
+#include "core/set.h"
 
 // The project's settings. So far only what the object model uses: settings
 // defined with a default and read back, and their editor descriptions;
@@ -17,6 +18,8 @@ class ProjectSettings : public Object {
 
 	HashMap<StringName, VariantContainer> props;
 	HashMap<StringName, PropertyInfo> custom_prop_info;
+	// The project's own feature tags; only ever added to.
+	Set<String> custom_features;
 
 	static ProjectSettings *singleton;
 
@@ -28,6 +31,8 @@ public:
 
 	// The physical directory that res:// stands for; empty when none is set.
 	String get_resource_path() const;
+
+	bool has_custom_feature(const String &p_feature) const { return custom_features.has(p_feature); }
 
 	bool has_setting(const String &p_var) const;
 	void set_setting(const String &p_var, const Variant &p_value);

@@ -9,11 +9,15 @@
 class Resource : public Reference {
 	TDCLASS(Resource, Reference);
 
+	String name;
 	String path_cache;
 
 public:
 	// Every resource class is stored in files of the extension "res".
 	static void register_custom_data_to_otdb();
+
+	void set_name(const String &p_name) { name = p_name; }
+	String get_name() const { return name; }
 
 	virtual void set_path(const String &p_path, bool p_take_over = false);
 	String get_path() const { return path_cache; }

@@ -1,10 +1,15 @@
 #include "core/os/os.h"
 
+#include "core/object_db.h"
+#include "core/os/dir_access.h"
+#include "core/os/file_access.h"
 #include "core/os/input.h"
 #include "core/os/memory.h"
 #include "core/os/midi_driver.h"
 #include "core/os/mutex.h"
 #include "core/print_string.h"
+#include "core/project_settings.h"
+#include "core/resource.h"
 
 #include <cstdio>
 #include <cstring>
@@ -158,7 +163,8 @@ bool OS::has_feature(const String &p_feature) {
 	if (has_server_feature_callback && has_server_feature_callback(p_feature)) {
 		return true;
 	}
-	return false;
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	return settings && settings->has_custom_feature(p_feature);
 }
 
 // Names and directories.
@@ -179,8 +185,24 @@ String OS::get_safe_dir_name(const String &p_dir_name, bool p_allow_dir_separato
 	return safe_dir_name;
 }
 
+void OS::_ensure_user_data_dir() {
+	String dd = get_user_data_dir();
+	DirAccess *da = DirAccess::open(dd);
+	if (da) {
+		memdelete(da);
+		return;
+	}
+
+	da = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
+	FAIL_NULL(da);
+	Error err = da->make_dir_recursive(dd);
+	memdelete(da);
+	FAIL_IF(err != OK);
+}
+
 String OS::get_resource_dir() const {
-	return String();
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	return settings ? settings->get_resource_path() : String();
 }
 
 // Window.
@@ -267,8 +289,107 @@ uint64_t OS::get_free_static_memory() const {
 	return Memory::get_mem_available();
 }
 
+// The resource cache keeps no listing of its own in a release build.
+void OS::dump_resources_to_file(const char *p_file) {
+}
+
+void OS::print_resources_in_use(bool p_short) {
+}
+
+// The listing's file while print_all_resources runs; null otherwise.
+static FileAccess *_OSPRF = nullptr;
+
+static void _OS_printres(Object *p_obj) {
+	Resource *res = Object::cast_to<Resource>(p_obj);
+	if (!res) {
+		return;
+	}
+
+	String str = itos(res->get_instance_id()) + res->get_class() + ":" + res->get_name() + " - " + res->get_path();
+	if (_OSPRF) {
+		_OSPRF->store_line(str);
+	} else {
+		print_line(str);
+	}
+}
+
+void OS::print_all_resources(String p_to_file) {
+	FAIL_IF(p_to_file != "" && _OSPRF);
+	if (p_to_file != "") {
+		Error err;
+		_OSPRF = FileAccess::open(p_to_file, FileAccess::WRITE, &err);
+		if (err != OK) {
+			if (_OSPRF) {
+				memdelete(_OSPRF);
+			}
+			_OSPRF = nullptr;
+			FAIL_IF(err != OK);
+		}
+	}
+
+	ObjectDB::debug_objects(_OS_printres);
+
+	if (p_to_file != "") {
+		memdelete(_OSPRF);
+		_OSPRF = nullptr;
+	}
+}
+
 String OS::get_unique_id() const {
 	FAIL_NOW_V("");
+}
+
+// Console dialogs.
+
+Error OS::dialog_show(String p_title, String p_description, Vector<String> p_buttons, Object *p_obj, String p_callback) {
+	int button_count = p_buttons.size();
+	int answer = -1;
+	// The prompt numbers the buttons from 1, as people count, and the reply
+	// is read the same way; the callback gets the index from 0.
+	while (answer < 0) {
+		print("%ls\n--------\n%ls\n", p_title.c_str(), p_description.c_str());
+		for (int i = 0; i < button_count; i++) {
+			if (i > 0) {
+				print(", ");
+			}
+			print("%i=%ls", i + 1, p_buttons[i].c_str());
+		}
+		print("\n");
+
+		// A line keeps its line feed: only the end of the input reads empty,
+		// and then no answer will ever come.
+		String line = get_stdin_string(true);
+		if (line.empty()) {
+			REPORT_ERROR("Standard input ended before a button was chosen.");
+			return ERR_FILE_EOF;
+		}
+		String res = line.strip_edges();
+		if (res.is_numeric()) {
+			int64_t n = res.to_int64();
+			if (n >= 1 && n <= button_count) {
+				answer = (int)(n - 1);
+			}
+		}
+	}
+
+	if (p_obj && p_callback != "") {
+		p_obj->call_deferred(p_callback, answer);
+	}
+	return OK;
+}
+
+Error OS::dialog_input_text(String p_title, String p_description, String p_partial, Object *p_obj, String p_callback) {
+	FAIL_IF_V(!p_obj, FAILED);
+	FAIL_IF_V(p_callback == "", FAILED);
+	print("%ls\n---------\n%ls\n[%ls]:\n", p_title.c_str(), p_description.c_str(), p_partial.c_str());
+
+	String text = get_stdin_string(true).strip_edges();
+	if (text == "") {
+		text = p_partial;
+	}
+
+	p_obj->call_deferred(p_callback, true, text);
+	return OK;
 }
 
 OS::OS() {

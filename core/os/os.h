@@ -254,6 +254,10 @@ public:
 	// servers' and the project's custom features, first answer wins.
 	bool has_feature(const String &p_feature);
 
+	// Creates the user data directory with its parents when it is missing;
+	// a failure is reported and nothing else happens.
+	void _ensure_user_data_dir();
+
 	// The name with "\" turned into "/", its edges stripped and each of
 	// : * ? " < > | replaced by "-", then ".." too when separators are
 	// allowed, else "/".
@@ -412,6 +416,12 @@ public:
 	virtual void set_custom_mouse_cursor(const Ref<Resource> &p_cursor, CursorShape p_shape, const Vector2 &p_hotspot) = 0;
 	virtual bool get_swap_ok_cancel() { return false; }
 	virtual void dump_memory_to_file(const char *p_file) {}
+	virtual void dump_resources_to_file(const char *p_file);
+	virtual void print_resources_in_use(bool p_short = false);
+	// Lists every live resource, a line each: its instance id directly
+	// followed by its class, ":", its name, " - " and its path; to the
+	// output or, when a file name is given, to that file.
+	virtual void print_all_resources(String p_to_file = "");
 	virtual uint64_t get_static_memory_usage() const;
 	virtual uint64_t get_static_memory_peak_usage() const;
 	virtual uint64_t get_dynamic_memory_usage() const;
@@ -455,6 +465,12 @@ public:
 	virtual void native_video_unpause() {}
 	virtual void native_video_stop() {}
 	virtual bool can_use_threads() const { return true; }
+	// Terminal dialogs for platforms without native ones. Both wait for an
+	// answer on standard input and return OK once they have it; the answer
+	// reaches p_callback on p_obj as a deferred call. The button dialog asks
+	// again until the reply names a button, and fails when the input ends.
+	virtual Error dialog_show(String p_title, String p_description, Vector<String> p_buttons, Object *p_obj, String p_callback);
+	virtual Error dialog_input_text(String p_title, String p_description, String p_partial, Object *p_obj, String p_callback);
 	virtual LatinKeyboardVariant get_latin_keyboard_variant() const { return LATIN_KEYBOARD_QWERTY; }
 	virtual bool is_joy_known(int p_device) { return true; }
 	virtual String get_joy_guid(int p_device) const { return "Default Joypad"; }

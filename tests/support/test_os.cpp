@@ -75,6 +75,15 @@ uint64_t TestOS::get_ticks_usec() const {
 	return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_time).count();
 }
 
+String TestOS::get_stdin_string(bool p_block) {
+	if (!p_block || stdin_lines.empty()) {
+		return String();
+	}
+	String line = stdin_lines.front()->get();
+	stdin_lines.pop_front();
+	return line;
+}
+
 void TestOS::alert(const String &p_alert, const String &p_title) {
 	printerr("ALERT: %s: %s\n", p_title.utf8().get_data(), p_alert.utf8().get_data());
 }

@@ -35,6 +35,7 @@ class TestOS : public OS {
 	friend class ReportCapture;
 
 	String user_data_dir = ".";
+	List<String> stdin_lines;
 	int64_t fixed_now = 0;
 
 protected:
@@ -48,7 +49,9 @@ protected:
 
 public:
 	void alert(const String &p_alert, const String &p_title) override;
-	String get_stdin_string(bool p_block) override { return String(); }
+	// The queued lines, in order, then the end of input ("").
+	String get_stdin_string(bool p_block) override;
+	void push_stdin_line(const String &p_line) { stdin_lines.push_back(p_line); }
 	Point2 get_mouse_position() const override { return Point2(); }
 	int get_mouse_button_state() const override { return 0; }
 	void set_window_title(const String &p_title) override {}
