@@ -1,6 +1,7 @@
 #include "main/input_default.h"
 
 #include "core/array.h"
+#include "core/os/main_loop.h"
 #include "core/os/mutex.h"
 #include "core/os/os.h"
 
@@ -426,6 +427,33 @@ int InputDefault::get_joy_axis_index_from_string(const String &p_axis) {
 		}
 	}
 	FAIL_NOW_V(-1);
+}
+
+void InputDefault::parse_input_event(const Ref<InputEvent> &p_event) {
+	FAIL_IF(p_event.is_null());
+	if (main_loop) {
+		main_loop->input_event(p_event);
+	}
+}
+
+void InputDefault::set_main_loop(MainLoop *p_main_loop) {
+	main_loop = p_main_loop;
+}
+
+void InputDefault::set_mouse_position(const Point2 &p_posf) {
+	last_mouse_speed = p_posf - mouse_pos;
+	mouse_pos = p_posf;
+}
+
+Point2 InputDefault::get_mouse_position() const {
+	return mouse_pos;
+}
+
+Vector2 InputDefault::get_last_mouse_speed() const {
+	return last_mouse_speed;
+}
+
+void InputDefault::set_mouse_in_window(bool p_in_window) {
 }
 
 InputDefault::InputDefault() {

@@ -5,6 +5,7 @@
 #include "core/os/input.h"
 #include "core/vector.h"
 
+class MainLoop;
 class Mutex;
 
 // The engine's one input implementation. So far it holds the joypad records
@@ -110,6 +111,23 @@ public:
 	int get_joy_button_index_from_string(const String &p_button);
 	int get_joy_axis_index_from_string(const String &p_axis);
 
+	// What the platform's event pump uses. So far an event goes straight on
+	// to the main loop, and the pointer speed is the last move; the state
+	// updates, actions and emulations join with the input state itself.
+	void parse_input_event(const Ref<InputEvent> &p_event) override;
+	// The main loop that receives the events; not owned.
+	void set_main_loop(MainLoop *p_main_loop);
+	void set_mouse_position(const Point2 &p_posf);
+	Point2 get_mouse_position() const;
+	Vector2 get_last_mouse_speed() const;
+	// Nothing on this platform.
+	void set_mouse_in_window(bool p_in_window);
+
 	InputDefault();
 	~InputDefault();
+
+private:
+	MainLoop *main_loop = nullptr;
+	Point2 mouse_pos;
+	Vector2 last_mouse_speed;
 };
