@@ -9,19 +9,19 @@ namespace sailfish_test {
 
 static Engine *engine = nullptr;
 
-static void delete_engine() {
+static void teardown_engine() {
 	memdelete(engine);
 	engine = nullptr;
 }
 
 void setup_object_model() {
-	// The registries, the core types and the message queue come from the
-	// core start-up of the test binary; the engine singleton is start-up's.
-	if (engine) {
+	// The test binaries bring the core up themselves, as start-up's first
+	// phase does; the engine object comes later in that phase.
+	if (Engine::get_singleton()) {
 		return;
 	}
 	engine = memnew(Engine);
-	atexit(delete_engine);
+	atexit(teardown_engine);
 }
 
 void ReportRecorder::record(void *p_user_data, const char *p_function, const char *p_file, int p_line, const char *p_message, const char *p_explanation, ErrorHandlerType p_type) {

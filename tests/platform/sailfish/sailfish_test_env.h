@@ -1,6 +1,6 @@
 #pragma once
 
-// What the platform tests share: the object model brought up once per binary,
+// What the platform tests share: the engine singleton,
 // and a recorder of error reports that works whatever the platform object is
 // (it listens as an error handler, after the OS has printed the report).
 
