@@ -13,6 +13,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -520,6 +521,17 @@ TEST_F(OSSDLTest, ASystemQuitRequestEndsTheRunLoop) {
 	EXPECT_EQ(loop->notifications, std::vector<int>{ MainLoop::NOTIFICATION_WM_QUIT_REQUEST });
 }
 
+TEST_F(OSSDLTest, SigtermEndsTheRunLoopCleanly) {
+	// SDL turns the signal into its quit event; a main loop that never asks
+	// to quit still ends (the bound only keeps a failure from hanging).
+	loop->quit_after = 1000;
+	raise(SIGTERM);
+	os->run();
+	EXPECT_LT(loop->iterations, 1000);
+	EXPECT_EQ(loop->finishes, 1);
+	EXPECT_EQ(loop->notifications, std::vector<int>{ MainLoop::NOTIFICATION_WM_QUIT_REQUEST });
+}
+
 TEST_F(OSSDLTest, KeyboardLayoutOfTheTestMachineIsQwerty) {
 	EXPECT_EQ(os->get_latin_keyboard_variant(), OS::LATIN_KEYBOARD_QWERTY);
 }
@@ -733,6 +745,28 @@ TEST_F(OSSDLTest, IconFromAnImage) {
 	icon->create(16, 16, Image::FORMAT_RGBA8, data);
 	os->set_icon(icon);
 	os->set_icon(Ref<Image>());
+}
+
+TEST_F(OSSDLTest, ExecuteCapturesOutputAndExitCode) {
+	List<String> arguments;
+	arguments.push_back("-c");
+	arguments.push_back("printf '%s\\n' \"$0\"; exit 3");
+	arguments.push_back("a \"quoted\"; echo no");
+	String output;
+	int exit_code = -1;
+	EXPECT_EQ(os->execute("/bin/sh", arguments, true, nullptr, &output, &exit_code), OK);
+	EXPECT_EQ(output, "a \"quoted\"; echo no\n");
+	EXPECT_EQ(exit_code, 3);
+}
+
+TEST_F(OSSDLTest, ExecuteReportsAProgramThatCannotRun) {
+	List<String> arguments;
+	OS::ProcessID pid = 0;
+	EXPECT_EQ(os->execute("tandu-no-such-program", arguments, false, &pid), ERR_CANT_OPEN);
+	String output;
+	EXPECT_EQ(os->execute("tandu-no-such-program", arguments, true, nullptr, &output), ERR_CANT_OPEN);
+	EXPECT_EQ(os->execute("/bin/true", arguments, false, &pid), OK);
+	EXPECT_GT(pid, 0);
 }
 
 TEST_F(OSSDLTest, CrashHandlerOnlyRecordsTheRequest) {
