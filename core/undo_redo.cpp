@@ -40,12 +40,15 @@ void UndoRedo::_discard_redo() {
 
 void UndoRedo::create_action(const String &p_name, MergeMode p_mode) {
 	// The millisecond clock's low 32 bits, as the history keeps them.
-	const uint32_t ticks = (uint32_t)(OS::get_singleton()->get_ticks_usec() / 1000);
+	const uint32_t ticks = (uint32_t)OS::get_singleton()->get_ticks_msec();
 
 	if (action_level == 0) {
 		_discard_redo();
 
-		if (p_mode != MERGE_DISABLE && actions.size() && actions[actions.size() - 1].name == p_name && actions[actions.size() - 1].last_tick + MERGE_WINDOW_MSEC > ticks) {
+		// The time since the last action in 32-bit arithmetic, so that the
+		// window stays right when the tick count wraps (every 49.7 days).
+		const bool recent = actions.size() && (uint32_t)(ticks - (uint32_t)actions[actions.size() - 1].last_tick) < MERGE_WINDOW_MSEC;
+		if (p_mode != MERGE_DISABLE && recent && actions[actions.size() - 1].name == p_name) {
 			// The last action counts as not done and takes the new operations.
 			current_action = actions.size() - 2;
 
