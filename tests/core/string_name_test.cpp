@@ -276,6 +276,8 @@ TEST(StringName, CleanupReportsOrphansAndSurvivorsStaySafe) {
 }
 
 TEST(StringName, CleanupIsQuietWithoutVerboseOutput) {
+	// Leaves by _exit: nothing that holds names may be torn down after the
+	// table is gone.
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_EXIT(
 			{
@@ -283,7 +285,7 @@ TEST(StringName, CleanupIsQuietWithoutVerboseOutput) {
 				StringName alive("sn-quiet");
 				ReportCapture capture;
 				StringName::cleanup();
-				exit(capture.printed.empty() && capture.reports.empty() ? 0 : 1);
+				_exit(capture.printed.empty() && capture.reports.empty() ? 0 : 1);
 			},
 			::testing::ExitedWithCode(0), "");
 }

@@ -160,10 +160,36 @@ ReportCapture::~ReportCapture() {
 
 namespace {
 
+// The core start-up and shutdown of the test binary, as start-up and
+// shutdown do them: the class registry, the core types and the message
+// queue, taken down again in the reverse order.
+static bool core_up = false;
+
+static void start_core() {
+	ClassDB::init();
+	register_core_types();
+	memnew(MessageQueue);
+	core_up = true;
+}
+
+static void stop_core() {
+	if (!core_up) {
+		return;
+	}
+	core_up = false;
+	MessageQueue *queue = MessageQueue::get_singleton();
+	if (queue) {
+		queue->flush();
+		memdelete(queue);
+	}
+	unregister_core_types();
+}
+
 // Installs the test OS before the first test and keeps it to the end, and
-// brings the core up around the tests as start-up and shutdown do: the class
-// registry, the core types and the message queue, taken down again in the
-// reverse order.
+// brings the core up around the tests. A test process that leaves by exit()
+// (a death test's child, a forked run) takes the core down at exit, so that
+// the leak checker finds nothing left behind; one that leaves by _exit()
+// skips it.
 class TestOSEnvironment : public ::testing::Environment {
 	TestOS *os = nullptr;
 
@@ -172,17 +198,11 @@ public:
 		if (!OS::get_singleton()) {
 			os = new TestOS;
 		}
-		ClassDB::init();
-		register_core_types();
-		memnew(MessageQueue);
+		start_core();
+		atexit(stop_core);
 	}
 	void TearDown() override {
-		MessageQueue *queue = MessageQueue::get_singleton();
-		if (queue) {
-			queue->flush();
-			memdelete(queue);
-		}
-		unregister_core_types();
+		stop_core();
 		delete os;
 		os = nullptr;
 	}
