@@ -1,57 +1,159 @@
 #include "drivers/unix/os_unix.h"
 
-#include "core/error_macros.h"
+#include "core/io/logger.h"
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
+#include "core/os/memory.h"
+#include "core/project_settings.h"
+#include "core/script_debugger.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
 #include "drivers/unix/ip_unix.h"
 #include "drivers/unix/mutex_posix.h"
+#include "drivers/unix/net_socket_posix.h"
 #include "drivers/unix/rw_lock_posix.h"
 #include "drivers/unix/semaphore_posix.h"
 #include "drivers/unix/thread_posix.h"
 
 #include <atomic>
 #include <cerrno>
-#include <fcntl.h>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/time.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
+// Reading of the raw monotonic clock at core start-up: the origin of
+// get_ticks_usec. Written once, before any other thread exists.
 static uint64_t _clock_start = 0;
 
-// The children started without waiting, which nobody else collects. Only
-// these are reaped by the handler, so a blocking execute (or any other code
-// of the process) still gets its own child's exit status.
-static const int MAX_BACKGROUND_CHILDREN = 64;
-static std::atomic<pid_t> background_children[MAX_BACKGROUND_CHILDREN];
-
-static void _track_background_child(pid_t p_pid) {
-	for (int i = 0; i < MAX_BACKGROUND_CHILDREN; i++) {
-		pid_t expected = 0;
-		if (background_children[i].compare_exchange_strong(expected, p_pid)) {
-			return;
-		}
-	}
+static void _setup_clock() {
+	struct timespec tv_now = { 0, 0 };
+	FAIL_IF(clock_gettime(CLOCK_MONOTONIC_RAW, &tv_now) != 0);
+	_clock_start = ((uint64_t)tv_now.tv_sec * 1000000) + ((uint64_t)tv_now.tv_nsec / 1000);
 }
 
-// Collects the ended background children; keeps errno for the code the
-// signal interrupted.
-static void handle_sigchld(int p_signal) {
-	const int saved_errno = errno;
-	for (int i = 0; i < MAX_BACKGROUND_CHILDREN; i++) {
-		pid_t pid = background_children[i].load();
-		if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid) {
-			background_children[i].store(0);
+// The children started without waiting, which the SIGCHLD handler collects.
+// The handler may neither lock nor allocate, so this is a fixed table of
+// lock-free slots: 0 is free, a positive id a running child, and a negated
+// id a child that some reaper is checking right now (it then either hands
+// the slot back or frees it).
+//
+// 256 slots: far more children than a game keeps running at once; when the
+// table is full a sweep frees the slots of the children that have ended.
+static const int MAX_DETACHED_CHILDREN = 256;
+static std::atomic<pid_t> _detached_children[MAX_DETACHED_CHILDREN];
+// Bumped by every SIGCHLD: a reaper that saw it change while it worked
+// sweeps again, since another reaper may have skipped a slot it held.
+static std::atomic<uint32_t> _reap_requests(0);
+
+static_assert(sizeof(pid_t) == sizeof(int) && ATOMIC_INT_LOCK_FREE == 2, "The child table must be lock-free to be read from a signal handler.");
+
+static void _reap_detached_children() {
+	uint32_t seen;
+	do {
+		seen = _reap_requests.load();
+		for (int i = 0; i < MAX_DETACHED_CHILDREN; i++) {
+			pid_t pid = _detached_children[i].load();
+			if (pid <= 0 || !_detached_children[i].compare_exchange_strong(pid, -pid)) {
+				continue;
+			}
+			int status;
+			pid_t result;
+			do {
+				result = waitpid(pid, &status, WNOHANG);
+			} while (result < 0 && errno == EINTR);
+			// 0: still running. Otherwise collected, or no longer ours to wait for.
+			_detached_children[i].store(result == 0 ? pid : 0);
 		}
-	}
+	} while (_reap_requests.load() != seen);
+}
+
+static void _sigchld_handler(int p_signal) {
+	int saved_errno = errno;
+	_reap_requests.fetch_add(1);
+	_reap_detached_children();
 	errno = saved_errno;
 }
+
+// Hands a child to the reaper; false when the table stays full.
+static bool _add_detached_child(pid_t p_pid) {
+	for (int attempt = 0; attempt < 2; attempt++) {
+		for (int i = 0; i < MAX_DETACHED_CHILDREN; i++) {
+			pid_t expected = 0;
+			if (_detached_children[i].compare_exchange_strong(expected, p_pid)) {
+				// It may have ended before it was listed, its signal already
+				// gone: look once now.
+				_reap_detached_children();
+				return true;
+			}
+		}
+		_reap_detached_children();
+	}
+	return false;
+}
+
+// Takes a child away from the reaper so that the caller alone waits for it;
+// false when the reaper does not hold it.
+static bool _take_detached_child(pid_t p_pid) {
+	for (int i = 0; i < MAX_DETACHED_CHILDREN; i++) {
+		while (true) {
+			pid_t current = _detached_children[i].load();
+			if (current == -p_pid) {
+				// Another thread's reaper is checking it; it decides in a moment.
+				sched_yield();
+				continue;
+			}
+			if (current != p_pid) {
+				break;
+			}
+			if (_detached_children[i].compare_exchange_strong(current, 0)) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+static pid_t _wait_for_child(pid_t p_pid, int *r_status) {
+	pid_t result;
+	do {
+		result = waitpid(p_pid, r_status, 0);
+	} while (result < 0 && errno == EINTR);
+	return result;
+}
+
+// 0 to 255 as the child passed it to exit; a signal as a shell reports it.
+static int _exit_code_of(int p_status) {
+	if (WIFEXITED(p_status)) {
+		return WEXITSTATUS(p_status);
+	}
+	if (WIFSIGNALED(p_status)) {
+		return 128 + WTERMSIG(p_status);
+	}
+	return 0;
+}
+
+static void _write_all(int p_fd, const char *p_data, size_t p_size) {
+	while (p_size > 0) {
+		ssize_t written = write(p_fd, p_data, p_size);
+		if (written < 0 && errno == EINTR) {
+			continue;
+		}
+		if (written <= 0) {
+			return;
+		}
+		p_data += written;
+		p_size -= (size_t)written;
+	}
+}
+
+// Core.
 
 void OS_Unix::initialize_core() {
 	ThreadPosix::make_default();
@@ -65,40 +167,23 @@ void OS_Unix::initialize_core() {
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_RESOURCES);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_USERDATA);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_FILESYSTEM);
+
+	NetSocketPosix::make_default();
 	IP_Unix::make_default();
 
-	struct timespec now;
-	if (clock_gettime(CLOCK_MONOTONIC_RAW, &now) == 0) {
-		_clock_start = (uint64_t)now.tv_sec * 1000000 + now.tv_nsec / 1000;
-	}
+	_setup_clock();
 
-	struct sigaction action;
-	memset(&action, 0, sizeof(action));
-	action.sa_handler = handle_sigchld;
-	sigemptyset(&action.sa_mask);
-	action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
-	if (sigaction(SIGCHLD, &action, nullptr) != 0) {
+	struct sigaction sa;
+	memset(&sa, 0, sizeof(sa));
+	sa.sa_handler = _sigchld_handler;
+	sigemptyset(&sa.sa_mask);
+	sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+	if (sigaction(SIGCHLD, &sa, nullptr) == -1) {
 		perror("ERROR sigaction() failed:");
 	}
 }
 
-void OS_Unix::finalize_core() {
-}
-
-void OS_Unix::_ensure_user_data_dir() {
-	const String dir = get_user_data_dir();
-	DirAccess *da = DirAccess::open(dir);
-	if (da) {
-		memdelete(da);
-		return;
-	}
-	da = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
-	Error err = da->make_dir_recursive(dir);
-	if (err != OK) {
-		REPORT_ERROR("Error attempting to create data dir: " + dir + ".");
-	}
-	memdelete(da);
-}
+// Text and messages.
 
 void OS_Unix::alert(const String &p_alert, const String &p_title) {
 	fprintf(stderr, "ERROR: %s\n", p_alert.utf8().get_data());
@@ -106,127 +191,306 @@ void OS_Unix::alert(const String &p_alert, const String &p_title) {
 
 String OS_Unix::get_stdin_string(bool p_block) {
 	if (!p_block) {
-		return "";
+		return String();
 	}
-	char buffer[1024];
-	if (!fgets(buffer, sizeof(buffer), stdin)) {
-		return "";
+	char buff[1024];
+	if (!fgets(buff, sizeof(buff), stdin)) {
+		return String();
 	}
-	return String(buffer);
+	return String(buff);
+}
+
+String OS_Unix::get_locale() const {
+	if (!has_environment("LANG")) {
+		return "en";
+	}
+	String locale = get_environment("LANG");
+	int tld_pos = locale.find(".");
+	if (tld_pos != -1) {
+		locale = locale.substr(0, tld_pos);
+	}
+	return locale;
+}
+
+// Native libraries.
+
+Error OS_Unix::open_dynamic_library(const String p_path, void *&p_library_handle, bool p_also_set_library_path) {
+	// A relative path is taken from the project, never from the working
+	// directory, where anyone could have put a library of that name.
+	String path = p_path;
+	if (path.is_rel_path()) {
+		String project = get_resource_dir();
+		path = project.empty() ? String() : project.plus_file(path);
+	}
+
+	String exe_dir = get_executable_path().get_base_dir();
+	if (path.empty() || !FileAccess::exists(path)) {
+		path = exe_dir.plus_file(p_path.get_file());
+	}
+	if (!FileAccess::exists(path)) {
+		path = exe_dir.plus_file("../lib").plus_file(p_path.get_file());
+	}
+	if (path.is_rel_path()) {
+		// Only ever from here, not from the system loader's search path.
+		path = "./" + path;
+	}
+
+	p_library_handle = dlopen(path.utf8().get_data(), RTLD_NOW);
+	if (!p_library_handle) {
+		const char *reason = dlerror();
+		OS::get_singleton()->set_last_error(reason);
+		_err_error_exists = true;
+		FAIL_NOW_V(ERR_CANT_OPEN);
+	}
+	return OK;
+}
+
+Error OS_Unix::close_dynamic_library(void *p_library_handle) {
+	if (dlclose(p_library_handle)) {
+		return FAILED;
+	}
+	return OK;
+}
+
+Error OS_Unix::get_dynamic_library_symbol_handle(void *p_library_handle, const String p_name, void *&p_symbol_handle, bool p_optional) {
+	dlerror(); // Clears what an earlier call left.
+	p_symbol_handle = dlsym(p_library_handle, p_name.utf8().get_data());
+	const char *error = dlerror();
+	if (error != nullptr) {
+		if (!p_optional) {
+			OS::get_singleton()->set_last_error(error);
+			_err_error_exists = true;
+			FAIL_NOW_V(ERR_CANT_RESOLVE);
+		}
+		return ERR_CANT_RESOLVE;
+	}
+	return OK;
+}
+
+// Paths.
+
+String OS_Unix::get_executable_path() const {
+	// The link's length is not known beforehand: grow the buffer until the
+	// whole target fits. 1 MiB is far beyond any path the kernel writes.
+	Vector<char> buffer;
+	for (int size = 256; size <= 1024 * 1024; size *= 2) {
+		buffer.resize(size);
+		ssize_t len = readlink("/proc/self/exe", buffer.ptrw(), size);
+		if (len < 0) {
+			break;
+		}
+		if (len < size) {
+			String path;
+			if (len > 0) {
+				path.parse_utf8(buffer.ptr(), (int)len);
+			}
+			if (!path.empty()) {
+				return path;
+			}
+			break;
+		}
+	}
+	REPORT_WARNING("Couldn't get executable path from /proc/self/exe, using argv[0]");
+	return OS::get_executable_path();
+}
+
+// The folder that user:// maps to:
+// 1. the application folder is the safe form of "application/config/name",
+//    without separators;
+// 2. without a name, the project's own directory;
+// 3. with "application/config/use_custom_user_dir", the data path joined with
+//    the safe form of "application/config/custom_user_dir_name" (separators
+//    allowed), or with the application folder when that is empty;
+// 4. otherwise the data path, "tandu", "app_userdata" and the application
+//    folder.
+String OS_Unix::get_user_data_dir() const {
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	String appname = settings ? get_safe_dir_name(settings->get_setting("application/config/name").operator String()) : String();
+	if (appname.empty()) {
+		return get_resource_dir();
+	}
+
+	if (settings->get_setting("application/config/use_custom_user_dir").operator bool()) {
+		String custom_dir = get_safe_dir_name(settings->get_setting("application/config/custom_user_dir_name").operator String(), true);
+		if (custom_dir.empty()) {
+			custom_dir = appname;
+		}
+		return get_data_path().plus_file(custom_dir);
+	}
+	return get_data_path().plus_file(get_tandu_dir_name()).plus_file("app_userdata").plus_file(appname);
+}
+
+Error OS_Unix::set_cwd(const String &p_cwd) {
+	if (chdir(p_cwd.utf8().get_data()) != 0) {
+		return ERR_CANT_OPEN;
+	}
+	return OK;
+}
+
+// Processes.
+
+// Starts the program with its standard output (and standard error when
+// asked, else the null device) on a pipe; null when the pipe or the child
+// cannot be set up.
+static FILE *_spawn_with_pipe(char *const *p_argv, const CharString &p_failure, bool p_read_stderr, pid_t *r_pid) {
+	int fds[2];
+	if (pipe2(fds, O_CLOEXEC) != 0) {
+		return nullptr;
+	}
+	int null_fd = p_read_stderr ? -1 : open("/dev/null", O_WRONLY | O_CLOEXEC);
+	// The engine's standard error, for the child's message when it cannot
+	// start (its own goes to the pipe or nowhere).
+	int report_fd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+	if ((!p_read_stderr && null_fd < 0)) {
+		close(fds[0]);
+		close(fds[1]);
+		if (report_fd >= 0) {
+			close(report_fd);
+		}
+		return nullptr;
+	}
+
+	pid_t pid = fork();
+	if (pid == 0) {
+		dup2(fds[1], STDOUT_FILENO);
+		dup2(p_read_stderr ? fds[1] : null_fd, STDERR_FILENO);
+		execvp(p_argv[0], p_argv);
+		if (report_fd >= 0) {
+			_write_all(report_fd, p_failure.get_data(), p_failure.length());
+		}
+		_exit(127);
+	}
+
+	close(fds[1]);
+	if (null_fd >= 0) {
+		close(null_fd);
+	}
+	if (report_fd >= 0) {
+		close(report_fd);
+	}
+	if (pid < 0) {
+		close(fds[0]);
+		return nullptr;
+	}
+	FILE *f = fdopen(fds[0], "r");
+	if (!f) {
+		close(fds[0]);
+		int status;
+		_wait_for_child(pid, &status);
+		return nullptr;
+	}
+	*r_pid = pid;
+	return f;
 }
 
 Error OS_Unix::execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, ProcessID *r_child_id, String *r_pipe, int *r_exitcode, bool read_stderr) {
-	// Everything the child needs is made before the fork: after it the child
-	// only redirects, replaces its image or ends.
-	Vector<CharString> strings;
-	strings.push_back(p_path.utf8());
+	// Everything the child needs is made before the fork: after it, the
+	// child of a threaded process may only call async-signal-safe functions.
+	Vector<CharString> args_utf8;
+	args_utf8.push_back(p_path.utf8());
 	for (const List<String>::Element *E = p_arguments.front(); E; E = E->next()) {
-		strings.push_back(E->get().utf8());
+		args_utf8.push_back(E->get().utf8());
 	}
 	Vector<char *> argv;
-	for (int i = 0; i < strings.size(); i++) {
-		argv.push_back((char *)strings[i].get_data());
+	for (int i = 0; i < args_utf8.size(); i++) {
+		argv.push_back(const_cast<char *>(args_utf8[i].get_data()));
 	}
 	argv.push_back(nullptr);
+	const CharString failure = ("**ERROR** OS_Unix::execute - Could not create child process while executing: " + p_path + "\n").utf8();
 
-	const bool capture = p_blocking && r_pipe;
-	int fds[2] = { -1, -1 };
-	if (capture && pipe(fds) != 0) {
-		FAIL_IF_V(true, ERR_CANT_OPEN);
-	}
-	// A pipe that is closed on a successful exec tells the parent whether the
-	// program could be run at all.
-	int exec_fds[2] = { -1, -1 };
-	if (pipe(exec_fds) != 0 || fcntl(exec_fds[1], F_SETFD, FD_CLOEXEC) != 0) {
-		if (capture) {
-			close(fds[0]);
-			close(fds[1]);
+	if (p_blocking && r_pipe) {
+		pid_t pid = -1;
+		FILE *f = _spawn_with_pipe(argv.ptr(), failure, read_stderr, &pid);
+		FAIL_IF_V(!f, ERR_CANT_OPEN);
+
+		// Lines longer than the buffer arrive in pieces; each byte becomes
+		// one character.
+		static const int PIPE_LINE_BUFFER = 65535;
+		char *buf = (char *)Memory::alloc_static(PIPE_LINE_BUFFER);
+		while (buf && fgets(buf, PIPE_LINE_BUFFER, f)) {
+			(*r_pipe) += String(buf);
 		}
-		return ERR_CANT_FORK;
+		if (buf) {
+			Memory::free_static(buf);
+		}
+		fclose(f);
+
+		int status = 0;
+		_wait_for_child(pid, &status);
+		if (r_exitcode) {
+			*r_exitcode = _exit_code_of(status);
+		}
+		return OK;
+	}
+
+	// Without waiting, a pipe closed by the exec tells whether the program
+	// started: the child writes its errno there when it could not.
+	int start_fds[2] = { -1, -1 };
+	if (!p_blocking && pipe2(start_fds, O_CLOEXEC) != 0) {
+		start_fds[0] = start_fds[1] = -1;
 	}
 
 	pid_t pid = fork();
 	if (pid < 0) {
-		close(exec_fds[0]);
-		close(exec_fds[1]);
-		if (capture) {
-			close(fds[0]);
-			close(fds[1]);
+		if (start_fds[0] >= 0) {
+			close(start_fds[0]);
+			close(start_fds[1]);
 		}
-		FAIL_IF_V(pid < 0, ERR_CANT_FORK);
 	}
+	FAIL_IF_V(pid < 0, ERR_CANT_FORK);
+
 	if (pid == 0) {
-		close(exec_fds[0]);
-		if (capture) {
-			close(fds[0]);
-			dup2(fds[1], STDOUT_FILENO);
-			if (read_stderr) {
-				dup2(fds[1], STDERR_FILENO);
-			}
-			close(fds[1]);
+		execvp(argv[0], argv.ptr());
+		int error = errno;
+		if (start_fds[1] >= 0) {
+			_write_all(start_fds[1], (const char *)&error, sizeof(error));
 		}
-		execvp(argv[0], argv.ptrw());
-		const char failed = 1;
-		ssize_t written = write(exec_fds[1], &failed, 1);
-		(void)written;
+		_write_all(STDERR_FILENO, failure.get_data(), failure.length());
 		_exit(127);
-	}
-
-	close(exec_fds[1]);
-	char failed = 0;
-	ssize_t got;
-	do {
-		got = read(exec_fds[0], &failed, 1);
-	} while (got < 0 && errno == EINTR);
-	close(exec_fds[0]);
-
-	if (capture) {
-		close(fds[1]);
-		char buffer[65535];
-		ssize_t n;
-		while ((n = read(fds[0], buffer, sizeof(buffer))) != 0) {
-			if (n < 0) {
-				if (errno == EINTR) {
-					continue;
-				}
-				break;
-			}
-			for (ssize_t i = 0; i < n; i++) {
-				*r_pipe += String::chr((uint8_t)buffer[i]);
-			}
-		}
-		close(fds[0]);
-	}
-
-	if (got == 1) {
-		// The program could not be run; the child has ended (or is reaped).
-		waitpid(pid, nullptr, 0);
-		return ERR_CANT_OPEN;
 	}
 
 	if (p_blocking) {
 		int status = 0;
-		while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-		}
+		_wait_for_child(pid, &status);
 		if (r_exitcode) {
-			*r_exitcode = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+			*r_exitcode = _exit_code_of(status);
 		}
-	} else {
-		_track_background_child(pid);
-		// It may have ended before it was tracked.
-		handle_sigchld(SIGCHLD);
-		if (r_child_id) {
-			*r_child_id = pid;
+		return OK;
+	}
+
+	if (start_fds[0] >= 0) {
+		close(start_fds[1]);
+		int error = 0;
+		ssize_t got;
+		do {
+			got = read(start_fds[0], &error, sizeof(error));
+		} while (got < 0 && errno == EINTR);
+		close(start_fds[0]);
+		if (got == (ssize_t)sizeof(error)) {
+			int status;
+			_wait_for_child(pid, &status);
+			REPORT_ERROR("Could not run '" + p_path + "': " + String(strerror(error)) + ".");
+			return ERR_CANT_OPEN;
 		}
+	}
+
+	if (!_add_detached_child(pid)) {
+		REPORT_WARNING("Too many children started without waiting: this one will not be collected when it ends.");
+	}
+	if (r_child_id) {
+		*r_child_id = pid;
 	}
 	return OK;
 }
 
 Error OS_Unix::kill(const ProcessID &p_pid) {
-	if (::kill((pid_t)p_pid, SIGKILL) != 0) {
+	pid_t pid = (pid_t)p_pid;
+	_take_detached_child(pid);
+	if (::kill(pid, SIGKILL) != 0) {
 		return ERR_INVALID_PARAMETER;
 	}
-	waitpid((pid_t)p_pid, nullptr, 0);
+	int status;
+	_wait_for_child(pid, &status);
 	return OK;
 }
 
@@ -234,9 +498,11 @@ int OS_Unix::get_process_id() const {
 	return getpid();
 }
 
-Error OS_Unix::set_cwd(const String &p_cwd) {
-	return chdir(p_cwd.utf8().get_data()) == 0 ? OK : ERR_CANT_OPEN;
+int OS_Unix::get_processor_count() const {
+	return (int)sysconf(_SC_NPROCESSORS_CONF);
 }
+
+// Environment.
 
 bool OS_Unix::has_environment(const String &p_var) const {
 	return getenv(p_var.utf8().get_data()) != nullptr;
@@ -251,52 +517,58 @@ bool OS_Unix::set_environment(const String &p_var, const String &p_value) const 
 	return setenv(p_var.utf8().get_data(), p_value.utf8().get_data(), 1) == 0;
 }
 
-String OS_Unix::get_name() const {
-	return "Unix";
-}
+// Time.
 
-static struct tm _broken_down(bool p_utc) {
+static struct tm _broken_down_now(bool p_utc) {
 	time_t now = time(nullptr);
-	struct tm result;
+	struct tm parts;
+	memset(&parts, 0, sizeof(parts));
 	if (p_utc) {
-		gmtime_r(&now, &result);
+		gmtime_r(&now, &parts);
 	} else {
-		localtime_r(&now, &result);
+		localtime_r(&now, &parts);
 	}
-	return result;
+	return parts;
 }
 
 OS::Date OS_Unix::get_date(bool p_utc) const {
-	const struct tm lt = _broken_down(p_utc);
+	struct tm parts = _broken_down_now(p_utc);
 	Date date;
-	date.year = 1900 + lt.tm_year;
-	date.month = (Month)(lt.tm_mon + 1);
-	date.day = lt.tm_mday;
-	date.weekday = (Weekday)lt.tm_wday;
-	date.dst = lt.tm_isdst > 0;
+	date.year = 1900 + parts.tm_year;
+	date.month = (Month)(parts.tm_mon + 1);
+	date.day = parts.tm_mday;
+	date.weekday = (Weekday)parts.tm_wday;
+	date.dst = parts.tm_isdst != 0;
 	return date;
 }
 
 OS::Time OS_Unix::get_time(bool p_utc) const {
-	const struct tm lt = _broken_down(p_utc);
-	Time result;
-	result.hour = lt.tm_hour;
-	result.min = lt.tm_min;
-	result.sec = lt.tm_sec;
-	return result;
+	struct tm parts = _broken_down_now(p_utc);
+	Time time;
+	time.hour = parts.tm_hour;
+	time.min = parts.tm_min;
+	time.sec = parts.tm_sec;
+	return time;
 }
 
 OS::TimeZoneInfo OS_Unix::get_time_zone_info() const {
-	const struct tm lt = _broken_down(false);
+	struct tm parts = _broken_down_now(false);
 	char name[16];
-	strftime(name, sizeof(name), "%Z", &lt);
+	name[0] = 0;
+	strftime(name, sizeof(name), "%Z", &parts);
 	name[15] = 0;
+
+	// %z is the ISO 8601 offset, +hhmm: +0530 reads as 530, -0330 as -330.
 	char offset[16];
-	strftime(offset, sizeof(offset), "%z", &lt);
-	const int n = atoi(offset);
+	offset[0] = 0;
+	strftime(offset, sizeof(offset), "%z", &parts);
+	offset[15] = 0;
+	int bias = atoi(offset);
+
 	TimeZoneInfo info;
-	info.bias = (n / 100) * 60 + (n % 100);
 	info.name = name;
+	// Hours and minutes keep the offset's sign: -330 gives -210.
+	info.bias = (bias / 100) * 60 + (bias % 100);
 	return info;
 }
 
@@ -305,29 +577,53 @@ uint64_t OS_Unix::get_unix_time() const {
 }
 
 uint64_t OS_Unix::get_system_time_secs() const {
-	struct timeval now;
-	gettimeofday(&now, nullptr);
-	return (uint64_t)now.tv_sec;
+	struct timeval tv_now;
+	gettimeofday(&tv_now, nullptr);
+	return (uint64_t)tv_now.tv_sec;
 }
 
 uint64_t OS_Unix::get_system_time_msecs() const {
-	struct timeval now;
-	gettimeofday(&now, nullptr);
-	return (uint64_t)now.tv_sec * 1000 + (uint64_t)now.tv_usec / 1000;
+	struct timeval tv_now;
+	gettimeofday(&tv_now, nullptr);
+	return (uint64_t)tv_now.tv_sec * 1000 + (uint64_t)tv_now.tv_usec / 1000;
 }
 
 void OS_Unix::delay_usec(uint32_t p_usec) const {
-	struct timespec request = { (time_t)(p_usec / 1000000), (long)(p_usec % 1000000) * 1000 };
-	while (nanosleep(&request, &request) == -1 && errno == EINTR) {
+	struct timespec rem = { (time_t)(p_usec / 1000000), (long)((p_usec % 1000000) * 1000) };
+	while (nanosleep(&rem, &rem) == -1 && errno == EINTR) {
 	}
 }
 
 uint64_t OS_Unix::get_ticks_usec() const {
-	struct timespec now;
-	clock_gettime(CLOCK_MONOTONIC_RAW, &now);
-	return (uint64_t)now.tv_sec * 1000000 + now.tv_nsec / 1000 - _clock_start;
+	struct timespec tv_now = { 0, 0 };
+	clock_gettime(CLOCK_MONOTONIC_RAW, &tv_now);
+	uint64_t longtime = ((uint64_t)tv_now.tv_sec * 1000000) + ((uint64_t)tv_now.tv_nsec / 1000);
+	return longtime - _clock_start;
 }
 
-int OS_Unix::get_processor_count() const {
-	return (int)sysconf(_SC_NPROCESSORS_CONF);
+// Debugging.
+
+static void _debugger_interrupt(int p_signal) {
+	ScriptDebugger *debugger = ScriptDebugger::get_singleton();
+	if (debugger) {
+		// The running script breaks at its next line.
+		debugger->set_depth(-1);
+		debugger->set_lines_left(1);
+	}
+}
+
+void OS_Unix::initialize_debugging() {
+	if (ScriptDebugger::get_singleton() != nullptr) {
+		struct sigaction action;
+		memset(&action, 0, sizeof(action));
+		sigemptyset(&action.sa_mask);
+		action.sa_handler = _debugger_interrupt;
+		sigaction(SIGINT, &action, nullptr);
+	}
+}
+
+OS_Unix::OS_Unix() {
+	Vector<Logger *> loggers;
+	loggers.push_back(memnew(UnixTerminalLogger));
+	_set_logger(memnew(CompositeLogger(loggers)));
 }

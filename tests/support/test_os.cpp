@@ -132,9 +132,13 @@ OS::Time TestOS::get_time(bool p_utc) const {
 	return t;
 }
 
+Logger *make_capture_logger() {
+	return memnew(CaptureLogger);
+}
+
 TestOS::TestOS() {
 	Vector<Logger *> loggers;
-	loggers.push_back(memnew(CaptureLogger));
+	loggers.push_back(make_capture_logger());
 	_set_logger(memnew(CompositeLogger(loggers)));
 }
 

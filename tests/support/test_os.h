@@ -91,8 +91,13 @@ public:
 	TestOS();
 };
 
-// A platform object of its own for one test, derived from TestOS: the
-// singleton while it lives; the one before it is the singleton again after.
+// The logger of the test OS: reports and printed text go to the newest
+// ReportCapture, or to the terminal without one. For platform objects of
+// tests that do not derive from TestOS.
+Logger *make_capture_logger();
+
+// A platform object of its own for one test: the singleton while it lives;
+// the one before it is the singleton again after.
 template <class T>
 class ScopedOS {
 	struct Restore {

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/io/net_socket.h"
+
+// The POSIX socket. So far only its registration as the platform's socket.
+class NetSocketPosix : public NetSocket {
+	TDCLASS(NetSocketPosix, NetSocket);
+
+	static NetSocket *_create_func();
+
+public:
+	// Installs this class as the one that NetSocket::create makes.
+	static void make_default();
+};
