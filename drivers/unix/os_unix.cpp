@@ -153,6 +153,12 @@ static void _write_all(int p_fd, const char *p_data, size_t p_size) {
 	}
 }
 
+static void _close_if_open(int p_fd) {
+	if (p_fd >= 0) {
+		close(p_fd);
+	}
+}
+
 // Core.
 
 void OS_Unix::initialize_core() {
@@ -329,58 +335,70 @@ Error OS_Unix::set_cwd(const String &p_cwd) {
 
 // Processes.
 
-// Starts the program with its standard output (and standard error when
-// asked, else the null device) on a pipe; null when the pipe or the child
-// cannot be set up.
-static FILE *_spawn_with_pipe(char *const *p_argv, const CharString &p_failure, bool p_read_stderr, pid_t *r_pid) {
-	int fds[2];
-	if (pipe2(fds, O_CLOEXEC) != 0) {
-		return nullptr;
-	}
-	int null_fd = p_read_stderr ? -1 : open("/dev/null", O_WRONLY | O_CLOEXEC);
-	// The engine's standard error, for the child's message when it cannot
-	// start (its own goes to the pipe or nowhere).
-	int report_fd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-	if ((!p_read_stderr && null_fd < 0)) {
-		close(fds[0]);
-		close(fds[1]);
-		if (report_fd >= 0) {
-			close(report_fd);
+// Starts the program. Its standard output goes to r_output's pipe when one
+// is asked for, with standard error too when p_join_stderr is set (else the
+// null device); otherwise the child shares the engine's streams. A pipe that
+// the exec closes tells whether the program started: on failure the child
+// writes its errno there, and its message to the engine's standard error.
+//
+// Returns the child's id, with r_exec_error 0 when the program runs or the
+// errno of the failed start (the child has then ended, not yet collected);
+// -1 when the pipes or the child could not be set up.
+static pid_t _start_child(char *const *p_argv, const CharString &p_failure, int *r_output, bool p_join_stderr, int *r_exec_error) {
+	int out_fds[2] = { -1, -1 };
+	int null_fd = -1;
+	int report_fd = -1;
+	int start_fds[2] = { -1, -1 };
+	pid_t pid = -1;
+
+	bool ready = pipe2(start_fds, O_CLOEXEC) == 0;
+	if (ready && r_output) {
+		ready = pipe2(out_fds, O_CLOEXEC) == 0;
+		if (ready && !p_join_stderr) {
+			null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+			ready = null_fd >= 0;
 		}
-		return nullptr;
+		// The engine's standard error, for the message of a failed start:
+		// the child's own goes to the pipe or nowhere.
+		report_fd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
 	}
 
-	pid_t pid = fork();
-	if (pid == 0) {
-		dup2(fds[1], STDOUT_FILENO);
-		dup2(p_read_stderr ? fds[1] : null_fd, STDERR_FILENO);
-		execvp(p_argv[0], p_argv);
-		if (report_fd >= 0) {
-			_write_all(report_fd, p_failure.get_data(), p_failure.length());
+	if (ready) {
+		pid = fork();
+		if (pid == 0) {
+			if (r_output) {
+				dup2(out_fds[1], STDOUT_FILENO);
+				dup2(p_join_stderr ? out_fds[1] : null_fd, STDERR_FILENO);
+			}
+			execvp(p_argv[0], p_argv);
+			int error = errno;
+			_write_all(start_fds[1], (const char *)&error, sizeof(error));
+			_write_all(r_output ? report_fd : STDERR_FILENO, p_failure.get_data(), p_failure.length());
+			_exit(127);
 		}
-		_exit(127);
 	}
 
-	close(fds[1]);
-	if (null_fd >= 0) {
-		close(null_fd);
-	}
-	if (report_fd >= 0) {
-		close(report_fd);
-	}
+	_close_if_open(out_fds[1]);
+	_close_if_open(null_fd);
+	_close_if_open(report_fd);
+	_close_if_open(start_fds[1]);
 	if (pid < 0) {
-		close(fds[0]);
-		return nullptr;
+		_close_if_open(out_fds[0]);
+		_close_if_open(start_fds[0]);
+		return -1;
 	}
-	FILE *f = fdopen(fds[0], "r");
-	if (!f) {
-		close(fds[0]);
-		int status;
-		_wait_for_child(pid, &status);
-		return nullptr;
+
+	int error = 0;
+	ssize_t got;
+	do {
+		got = read(start_fds[0], &error, sizeof(error));
+	} while (got < 0 && errno == EINTR);
+	close(start_fds[0]);
+	*r_exec_error = got == (ssize_t)sizeof(error) ? (error ? error : ENOEXEC) : 0;
+	if (r_output) {
+		*r_output = out_fds[0];
 	}
-	*r_pid = pid;
-	return f;
+	return pid;
 }
 
 Error OS_Unix::execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, ProcessID *r_child_id, String *r_pipe, int *r_exitcode, bool read_stderr) {
@@ -398,11 +416,34 @@ Error OS_Unix::execute(const String &p_path, const List<String> &p_arguments, bo
 	argv.push_back(nullptr);
 	const CharString failure = ("**ERROR** OS_Unix::execute - Could not create child process while executing: " + p_path + "\n").utf8();
 
-	if (p_blocking && r_pipe) {
-		pid_t pid = -1;
-		FILE *f = _spawn_with_pipe(argv.ptr(), failure, read_stderr, &pid);
+	const bool capture = p_blocking && r_pipe;
+	int output_fd = -1;
+	int exec_error = 0;
+	pid_t pid = _start_child(argv.ptr(), failure, capture ? &output_fd : nullptr, read_stderr, &exec_error);
+	FILE *f = nullptr;
+	if (capture) {
+		f = pid > 0 ? fdopen(output_fd, "r") : nullptr;
+		if (pid > 0 && !f) {
+			close(output_fd);
+			int status;
+			_wait_for_child(pid, &status);
+		}
 		FAIL_IF_V(!f, ERR_CANT_OPEN);
+	} else {
+		FAIL_IF_V(pid < 0, ERR_CANT_FORK);
+	}
 
+	if (exec_error) {
+		if (f) {
+			fclose(f);
+		}
+		int status;
+		_wait_for_child(pid, &status);
+		REPORT_ERROR("Could not run '" + p_path + "': " + String(strerror(exec_error)) + ".");
+		return ERR_CANT_OPEN;
+	}
+
+	if (capture) {
 		// Lines longer than the buffer arrive in pieces; each byte becomes
 		// one character.
 		static const int PIPE_LINE_BUFFER = 65535;
@@ -414,39 +455,6 @@ Error OS_Unix::execute(const String &p_path, const List<String> &p_arguments, bo
 			Memory::free_static(buf);
 		}
 		fclose(f);
-
-		int status = 0;
-		_wait_for_child(pid, &status);
-		if (r_exitcode) {
-			*r_exitcode = _exit_code_of(status);
-		}
-		return OK;
-	}
-
-	// Without waiting, a pipe closed by the exec tells whether the program
-	// started: the child writes its errno there when it could not.
-	int start_fds[2] = { -1, -1 };
-	if (!p_blocking && pipe2(start_fds, O_CLOEXEC) != 0) {
-		start_fds[0] = start_fds[1] = -1;
-	}
-
-	pid_t pid = fork();
-	if (pid < 0) {
-		if (start_fds[0] >= 0) {
-			close(start_fds[0]);
-			close(start_fds[1]);
-		}
-	}
-	FAIL_IF_V(pid < 0, ERR_CANT_FORK);
-
-	if (pid == 0) {
-		execvp(argv[0], argv.ptr());
-		int error = errno;
-		if (start_fds[1] >= 0) {
-			_write_all(start_fds[1], (const char *)&error, sizeof(error));
-		}
-		_write_all(STDERR_FILENO, failure.get_data(), failure.length());
-		_exit(127);
 	}
 
 	if (p_blocking) {
@@ -456,22 +464,6 @@ Error OS_Unix::execute(const String &p_path, const List<String> &p_arguments, bo
 			*r_exitcode = _exit_code_of(status);
 		}
 		return OK;
-	}
-
-	if (start_fds[0] >= 0) {
-		close(start_fds[1]);
-		int error = 0;
-		ssize_t got;
-		do {
-			got = read(start_fds[0], &error, sizeof(error));
-		} while (got < 0 && errno == EINTR);
-		close(start_fds[0]);
-		if (got == (ssize_t)sizeof(error)) {
-			int status;
-			_wait_for_child(pid, &status);
-			REPORT_ERROR("Could not run '" + p_path + "': " + String(strerror(error)) + ".");
-			return ERR_CANT_OPEN;
-		}
 	}
 
 	if (!_add_detached_child(pid)) {

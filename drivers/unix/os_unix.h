@@ -40,9 +40,8 @@ public:
 	// cannot be read.
 	String get_executable_path() const override;
 	// No command interpreter sees the path or the arguments. An exit status
-	// is 0 to 255; a child ended by a signal reports 128 plus the signal.
-	// A program that cannot be started fails a non-blocking call; a waiting
-	// call then reports the child's status 127.
+	// is 0 to 255; a child ended by a signal reports 128 plus the signal. A
+	// program that cannot be started fails the call with ERR_CANT_OPEN.
 	Error execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, ProcessID *r_child_id = nullptr, String *r_pipe = nullptr, int *r_exitcode = nullptr, bool read_stderr = false) override;
 	// Sends SIGKILL and waits for the process.
 	Error kill(const ProcessID &p_pid) override;

@@ -287,30 +287,29 @@ TEST_F(OSUnix, BlockingExecutionWithoutCapture) {
 }
 
 TEST_F(OSUnix, ProgramThatCannotStart) {
-	// Waiting: the child's status says so, as a shell's would.
-	int code = -1;
-	testing::internal::CaptureStderr();
-	EXPECT_EQ(os.execute("/nonexistent/program", List<String>(), true, nullptr, nullptr, &code), OK);
-	std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(code, 127);
-	EXPECT_EQ(err, "**ERROR** OS_Unix::execute - Could not create child process while executing: /nonexistent/program\n");
-
-	// Capturing: the message still reaches the engine's standard error.
-	String out;
-	testing::internal::CaptureStderr();
-	EXPECT_EQ(os.execute("/nonexistent/program", List<String>(), true, nullptr, &out, &code), OK);
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), err);
-	EXPECT_EQ(code, 127);
-	EXPECT_EQ(out, "");
-
-	// Not waiting: the call itself fails, and no child is left behind.
-	OS::ProcessID pid = 0;
-	ReportCapture capture;
-	testing::internal::CaptureStderr();
-	EXPECT_EQ(os.execute("/nonexistent/program", List<String>(), false, &pid), ERR_CANT_OPEN);
-	testing::internal::GetCapturedStderr();
-	EXPECT_EQ(pid, 0);
-	EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Could not run '/nonexistent/program': No such file or directory." });
+	const std::string message = "**ERROR** OS_Unix::execute - Could not create child process while executing: /nonexistent/program\n";
+	const struct {
+		bool blocking;
+		bool capture;
+	} cases[] = {
+		{ true, true },
+		{ true, false },
+		{ false, false },
+	};
+	for (const auto &c : cases) {
+		OS::ProcessID pid = 0;
+		String out;
+		int code = -1;
+		ReportCapture capture;
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(os.execute("/nonexistent/program", List<String>(), c.blocking, &pid, c.capture ? &out : nullptr, &code), ERR_CANT_OPEN);
+		// The child's own message reaches the engine's standard error.
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), message);
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Could not run '/nonexistent/program': No such file or directory." });
+		EXPECT_EQ(pid, 0);
+		EXPECT_EQ(out, "");
+		EXPECT_EQ(code, -1);
+	}
 }
 
 TEST_F(OSUnix, ChildrenNotWaitedForAreCollected) {
