@@ -1,40 +1,70 @@
 #include "core/os/main_loop.h"
 
+#include "core/class_db.h"
 #include "core/script_language.h"
 
 void MainLoop::_bind_methods() {
+	ClassDB::bind_method("input_event", &MainLoop::input_event);
+	ClassDB::bind_method("input_text", &MainLoop::input_text);
+	ClassDB::bind_method("init", &MainLoop::init);
+	ClassDB::bind_method("iteration", &MainLoop::iteration);
+	ClassDB::bind_method("idle", &MainLoop::idle);
+	ClassDB::bind_method("finish", &MainLoop::finish);
+
+	BIND_CONSTANT(NOTIFICATION_WM_MOUSE_ENTER);
+	BIND_CONSTANT(NOTIFICATION_WM_MOUSE_EXIT);
+	BIND_CONSTANT(NOTIFICATION_WM_FOCUS_IN);
+	BIND_CONSTANT(NOTIFICATION_WM_FOCUS_OUT);
+	BIND_CONSTANT(NOTIFICATION_WM_QUIT_REQUEST);
+	BIND_CONSTANT(NOTIFICATION_WM_GO_BACK_REQUEST);
+	BIND_CONSTANT(NOTIFICATION_WM_UNFOCUS_REQUEST);
+	BIND_CONSTANT(NOTIFICATION_OS_MEMORY_WARNING);
+	BIND_CONSTANT(NOTIFICATION_TRANSLATION_CHANGED);
+	BIND_CONSTANT(NOTIFICATION_WM_ABOUT);
+	BIND_CONSTANT(NOTIFICATION_CRASH);
+	BIND_CONSTANT(NOTIFICATION_OS_IME_UPDATE);
 }
 
-// Calls the attached script's method, if there is a script; a script that
-// lacks the method is no error.
-static Variant _script_call(Object *p_object, const char *p_method, const Variant &p_arg = Variant(), bool p_has_arg = false) {
+// Calls the attached script's method with the arguments; nil without a
+// script. A script that lacks the method is no error.
+static Variant _script_call(Object *p_object, const char *p_method, const Variant **p_args = nullptr, int p_argcount = 0) {
 	ScriptInstance *instance = p_object->get_script_instance();
 	if (!instance) {
 		return Variant();
 	}
-	const Variant *args[1] = { &p_arg };
 	Variant::CallError error;
-	return instance->call(p_method, args, p_has_arg ? 1 : 0, error);
+	return instance->call(p_method, p_args, p_argcount, error);
 }
 
 void MainLoop::input_event(const Ref<InputEvent> &p_event) {
-	_script_call(this, "_input_event", p_event, true);
+	Variant event = p_event;
+	const Variant *args[1] = { &event };
+	_script_call(this, "_input_event", args, 1);
 }
 
 void MainLoop::input_text(const String &p_text) {
-	_script_call(this, "_input_text", p_text, true);
+	Variant text = p_text;
+	const Variant *args[1] = { &text };
+	_script_call(this, "_input_text", args, 1);
 }
 
 void MainLoop::init() {
+	if (init_script.is_valid()) {
+		set_script(init_script.get_ref_ptr());
+	}
 	_script_call(this, "_initialize");
 }
 
 bool MainLoop::iteration(float p_time) {
-	return _script_call(this, "_iteration", p_time, true);
+	Variant time = p_time;
+	const Variant *args[1] = { &time };
+	return _script_call(this, "_iteration", args, 1);
 }
 
 bool MainLoop::idle(float p_time) {
-	return _script_call(this, "_idle", p_time, true);
+	Variant time = p_time;
+	const Variant *args[1] = { &time };
+	return _script_call(this, "_idle", args, 1);
 }
 
 void MainLoop::finish() {
@@ -43,4 +73,28 @@ void MainLoop::finish() {
 	}
 	_script_call(this, "_finalize");
 	set_script(RefPtr());
+}
+
+void MainLoop::drop_files(const Vector<String> &p_files, int p_from_screen) {
+	if (!get_script_instance()) {
+		return;
+	}
+	PoolVector<String> files;
+	for (int i = 0; i < p_files.size(); i++) {
+		files.push_back(p_files[i]);
+	}
+	Variant files_value = files;
+	Variant screen = p_from_screen;
+	const Variant *args[2] = { &files_value, &screen };
+	_script_call(this, "_drop_files", args, 2);
+}
+
+void MainLoop::set_init_script(const Ref<Script> &p_init_script) {
+	init_script = p_init_script;
+}
+
+MainLoop::MainLoop() {
+}
+
+MainLoop::~MainLoop() {
 }

@@ -2,20 +2,29 @@
 
 #include "core/object.h"
 #include "core/os/input_event.h"
+#include "core/reference.h"
+#include "core/vector.h"
+
+class Script;
 
 // The object the platform drives once the engine has started: told when the
 // game begins, once per fixed physics step, once per frame, for every input
-// event and when the game ends. The base forwards each call to an attached
-// script, so a game can be a single script extending MainLoop; the scene tree
-// derives from it. So far without the script to attach at init and the
-// script-facing bindings, which join with the start-up and main loop.
+// event, for text input, for files dropped on the window and when the game
+// ends. The base only forwards each call to an attached script, so a game
+// can be a single script extending MainLoop; the scene tree derives from it
+// and calls these versions from its own.
 class MainLoop : public Object {
 	TDCLASS(MainLoop, Object);
+
+	// Attached when init runs; start-up sets it when the main loop itself
+	// was made from a script.
+	Ref<Script> init_script;
 
 protected:
 	static void _bind_methods();
 
 public:
+	// Delivered as ordinary notifications; 2 to 9, then 90 to 93.
 	enum {
 		NOTIFICATION_WM_MOUSE_ENTER = 2,
 		NOTIFICATION_WM_MOUSE_EXIT = 3,
@@ -34,9 +43,21 @@ public:
 	virtual void input_event(const Ref<InputEvent> &p_event);
 	virtual void input_text(const String &p_text);
 
+	// Attaches the init script, if one was set (replacing any script), then
+	// calls "_initialize".
 	virtual void init();
-	// True asks the frame loop to end.
+	// Once per fixed physics step; true asks the frame loop to end after
+	// this frame. False without a script.
 	virtual bool iteration(float p_time);
+	// Once per frame; false without a script.
 	virtual bool idle(float p_time);
+	// Calls "_finalize", then detaches the script.
 	virtual void finish();
+
+	virtual void drop_files(const Vector<String> &p_files, int p_from_screen = 0);
+
+	void set_init_script(const Ref<Script> &p_init_script);
+
+	MainLoop();
+	~MainLoop();
 };
