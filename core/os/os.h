@@ -29,17 +29,6 @@ template <class T>
 class Ref;
 
 class OS {
-	String _execpath;
-	List<String> _cmdline;
-	bool _keep_screen_on = true;
-	bool low_processor_usage_mode = false;
-	int low_processor_usage_mode_sleep_usec = 10000;
-	bool _verbose_stdout = false;
-	String _local_clipboard;
-	uint64_t _msec_splash = 0;
-	bool _no_window = false;
-	int _exit_code = 0;
-
 public:
 	enum ScreenOrientation {
 		SCREEN_ORIENTATION_LANDSCAPE,
@@ -52,11 +41,6 @@ public:
 	};
 
 private:
-	ScreenOrientation _orientation = SCREEN_ORIENTATION_LANDSCAPE;
-	bool _allow_hidpi = false;
-	bool _allow_layered = false;
-	bool _use_vsync = false;
-
 	// Heap copy owned here, guarded by the global lock.
 	char *last_error = nullptr;
 
@@ -74,11 +58,27 @@ protected:
 
 	static OS *singleton;
 
+	// The run-time switches: start-up writes them from the command line and
+	// the project settings, the platform reads them from then on.
+	String _execpath;
+	List<String> _cmdline;
+	bool _keep_screen_on = true;
+	bool low_processor_usage_mode = false;
+	int low_processor_usage_mode_sleep_usec = 10000;
+	bool _verbose_stdout = false;
+	String _local_clipboard;
+	// The millisecond tick at which the boot splash was shown.
+	uint64_t _msec_splash = 0;
+	bool _no_window = false;
+	int _exit_code = 0;
+	ScreenOrientation _orientation = SCREEN_ORIENTATION_LANDSCAPE;
+	bool _allow_hidpi = false;
+	// Per-pixel window transparency allowed.
+	bool _allow_layered = false;
+	bool _use_vsync = false;
 	// Rendering thread model: 0 unsafe, 1 safe (wrapped, no thread), 2 a
-	// render thread of its own. Start-up writes it, the platform's
-	// initialize reads it.
+	// render thread of its own.
 	int _render_thread_mode = 1;
-
 
 public:
 	typedef int64_t ProcessID;
