@@ -27,7 +27,7 @@ public:
 	void alert(const String &p_alert, const String &p_title = "ALERT!") override;
 	// One line of at most 1,023 bytes, its line feed kept, each byte one
 	// character; "" at the end of the input or when not blocking.
-	String get_stdin_string(bool p_block) override;
+	String get_stdin_string(bool p_block = true) override;
 
 	// Looks for the library at its path when absolute, else in the
 	// project's directory, then by its file name next to the executable,
@@ -53,8 +53,8 @@ public:
 	bool set_environment(const String &p_var, const String &p_value) const override;
 	String get_name() const override { return "Unix"; }
 
-	Date get_date(bool p_utc) const override;
-	Time get_time(bool p_utc) const override;
+	Date get_date(bool p_utc = false) const override;
+	Time get_time(bool p_utc = false) const override;
 	TimeZoneInfo get_time_zone_info() const override;
 	uint64_t get_unix_time() const override;
 	uint64_t get_system_time_secs() const override;
