@@ -1,0 +1,9 @@
+#include "modules/csg/register_types.h"
+
+// This is the least form: the CSG node classes join with constructive solid geometry.
+
+void register_csg_types() {
+}
+
+void unregister_csg_types() {
+}

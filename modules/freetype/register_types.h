@@ -1,0 +1,4 @@
+#pragma once
+
+void register_freetype_types();
+void unregister_freetype_types();

@@ -1,0 +1,9 @@
+#include "modules/gridmap/register_types.h"
+
+// This is the least form: GridMap joins with 3D navigation and grid maps.
+
+void register_gridmap_types() {
+}
+
+void unregister_gridmap_types() {
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+void register_gridmap_types();
+void unregister_gridmap_types();

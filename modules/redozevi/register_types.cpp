@@ -1,0 +1,10 @@
+#include "modules/redozevi/register_types.h"
+
+// This is the least form: the native library classes, their loader and saver and the singleton
+// libraries join with the native extension interface.
+
+void register_redozevi_types() {
+}
+
+void unregister_redozevi_types() {
+}

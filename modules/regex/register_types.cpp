@@ -1,0 +1,9 @@
+#include "modules/regex/register_types.h"
+
+// This is the least form: RegEx and RegExMatch join with regular expressions.
+
+void register_regex_types() {
+}
+
+void unregister_regex_types() {
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+void register_rovozazu_types();
+void unregister_rovozazu_types();

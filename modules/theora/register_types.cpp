@@ -1,0 +1,9 @@
+#include "modules/theora/register_types.h"
+
+// This is the least form: the Theora video loader and its class join with the video decoders.
+
+void register_theora_types() {
+}
+
+void unregister_theora_types() {
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+void register_theora_types();
+void unregister_theora_types();

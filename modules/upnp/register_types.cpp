@@ -1,0 +1,9 @@
+#include "modules/upnp/register_types.h"
+
+// This is the least form: UPNP and UPNPDevice join with high-level multiplayer.
+
+void register_upnp_types() {
+}
+
+void unregister_upnp_types() {
+}

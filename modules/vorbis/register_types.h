@@ -1,0 +1,4 @@
+#pragma once
+
+void register_vorbis_types();
+void unregister_vorbis_types();

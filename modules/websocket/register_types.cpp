@@ -1,0 +1,9 @@
+#include "modules/websocket/register_types.h"
+
+// This is the least form: the WebSocket limit settings and classes join with WebSocket networking.
+
+void register_websocket_types() {
+}
+
+void unregister_websocket_types() {
+}
