@@ -1,53 +1,153 @@
 #pragma once
 
 #include "core/hash_map.h"
+#include "core/map.h"
 #include "core/object.h"
 #include "core/set.h"
 
-// The project's settings. So far only what the object model uses: settings
-// defined with a default and read back, and their editor descriptions;
-// loading, saving, overrides and feature tags join with the settings system.
+class Mutex;
+
+// The one store of the project's settings, published to scripts as the
+// singleton "ProjectSettings". A setting is a value under a key such as
+// "application/config/name"; beside the value it keeps an order number
+// (built-in settings first, in the order they were defined), the default it
+// reverts to and a restart mark. A key "base.tag" whose tag names a feature
+// of the running system or of the project stands in for "base" on reads.
+//
+// Threads: values are stored, read and listed under one recursive lock; the
+// bookkeeping operations (orders, defaults, descriptions) take no lock and
+// belong to start-up.
 class ProjectSettings : public Object {
 	TDCLASS(ProjectSettings, Object);
 
-	struct VariantContainer {
-		Variant variant;
-		Variant initial;
-		bool restart_if_changed = false;
+public:
+	// The configuration version written into text project files, and the
+	// highest one read.
+	enum {
+		CONFIG_VERSION = 4
 	};
 
+	// Orders below this are the built-in range.
+	enum {
+		NO_BUILTIN_ORDER_BASE = 1 << 16
+	};
+
+	struct VariantContainer {
+		int order = 0;
+		Variant value; // Never Nil: storing Nil removes the setting.
+		Variant initial_value; // Nil until a default is recorded.
+		bool restart_if_changed = false;
+
+		VariantContainer() {}
+		VariantContainer(const Variant &p_value, int p_order) :
+				order(p_order), value(p_value) {}
+	};
+
+	// One setting in a listing or a save: by order, then by key.
+	struct _VCSort {
+		String name;
+		Variant::Type type = Variant::NIL;
+		int order = 0;
+		uint32_t flags = 0;
+
+		bool operator<(const _VCSort &p_vcs) const { return order == p_vcs.order ? name < p_vcs.name : order < p_vcs.order; }
+	};
+
+private:
 	HashMap<StringName, VariantContainer> props;
-	HashMap<StringName, PropertyInfo> custom_prop_info;
+	// May describe keys that are not stored (a removed setting keeps it).
+	Map<StringName, PropertyInfo> custom_property_info;
 	// The project's own feature tags; only ever added to.
 	Set<String> custom_features;
+	// Base key to the full key ("base.tag...") whose value stands in for it.
+	Map<StringName, StringName> feature_overrides;
+
+	int next_order = NO_BUILTIN_ORDER_BASE;
+	int next_builtin_order = 0;
+	bool disable_feature_overrides = false;
+	bool using_datapack = false;
+
+	Mutex *mutex = nullptr;
 
 	static ProjectSettings *singleton;
 
+	// Loading the project (project_settings_setup.cpp).
+	Error _load_settings_text(const String &p_path);
+	Error _load_settings_binary(const String &p_path);
+	Error _load_settings_text_or_binary(const String &p_text_path, const String &p_bin_path);
+	void _convert_to_last_version(int p_from_version);
+	// The override file named by a setting, confined to res:// and user://;
+	// empty (after a report) when it would lead elsewhere.
+	String _confine_override_path(const String &p_path);
+	Error _save_settings_text(const String &p_file, const Map<String, List<String>> &p_props, const Map<String, Variant> &p_custom, const String &p_custom_features);
+	Error _save_settings_binary(const String &p_file, const Map<String, List<String>> &p_props, const Map<String, Variant> &p_custom, const String &p_custom_features);
+	Error _save_custom_bnd(const String &p_file);
+
+	void _add_property_info_bind(const Dictionary &p_info);
+
 protected:
+	// The project directory res:// stands for, without a trailing "/"; empty
+	// while the project comes from a pack or the remote file system.
 	String resource_path;
+
+	bool _set(const StringName &p_name, const Variant &p_value);
+	bool _get(const StringName &p_name, Variant &r_ret) const;
+	void _get_property_list(List<PropertyInfo> *p_list) const;
+
+	static void _bind_methods();
+
+	Error _setup(const String &p_path, const String &p_main_pack, bool p_upwards = false);
+	bool _load_resource_pack(const String &p_pack);
 
 public:
 	static ProjectSettings *get_singleton();
 
-	// The physical directory that res:// stands for; empty when none is set.
-	String get_resource_path() const;
-
-	bool has_custom_feature(const String &p_feature) const { return custom_features.has(p_feature); }
-
 	bool has_setting(const String &p_var) const;
-	void set_setting(const String &p_var, const Variant &p_value);
-	Variant get_setting(const String &p_var) const;
+	void set_setting(const String &p_setting, const Variant &p_value);
+	Variant get_setting(const String &p_setting) const;
+
 	void set_initial_value(const String &p_name, const Variant &p_value);
 	void set_restart_if_changed(const String &p_name, bool p_restart);
-	// The editor description of an existing setting.
+	// Moves a setting stored before its first definition into the built-in range.
+	void set_builtin_order(const String &p_name);
+	void set_order(const String &p_name, int p_order);
+	int get_order(const String &p_name) const;
+	void clear(const String &p_name);
+
+	bool property_can_revert(const String &p_name);
+	Variant property_get_revert(const String &p_name);
+
 	void set_custom_property_info(const String &p_prop, const PropertyInfo &p_info);
+	const Map<StringName, PropertyInfo> &get_custom_property_info() const;
+
+	void set_disable_feature_overrides(bool p_disable);
+	bool has_custom_feature(const String &p_feature) const;
+	bool is_using_datapack() const;
+
+	String get_resource_path() const;
+	// res:// and user:// paths to file-system paths; others unchanged.
+	String globalize_path(const String &p_path) const;
+	// A file-system path inside the project to its res:// form.
+	String localize_path(const String &p_path) const;
+
+	// Finds the project (a pack, a project directory, upwards when asked),
+	// points res:// at it and reads its project file and overrides.
+	Error setup(const String &p_path, const String &p_main_pack, bool p_upwards = false);
+
+	// Writes a project file: ".tandu" text or ".binary". With p_merge_with_current
+	// the stored settings that differ from their defaults are written too.
+	Error save_custom(const String &p_path = "", const Map<String, Variant> &p_custom = Map<String, Variant>(), const Vector<String> &p_custom_features = Vector<String>(), bool p_merge_with_current = true);
+	// The project's own project.tandu.
+	Error save();
 
 	ProjectSettings();
 	~ProjectSettings();
 };
 
-// Defines a setting with its default when it is absent and returns its
-// current value; without a ProjectSettings, the default.
+// Defines a built-in setting: stores the default unless the key is stored
+// already (a project's value wins), records it as the value to revert to and
+// gives the key its built-in order. Returns the setting's current value;
+// without a settings store, the default.
 Variant _GLOBAL_DEF(const String &p_var, const Variant &p_default, bool p_restart_if_changed = false);
 #define GLOBAL_DEF(m_var, m_value) _GLOBAL_DEF(m_var, m_value)
 #define GLOBAL_DEF_RST(m_var, m_value) _GLOBAL_DEF(m_var, m_value, true)

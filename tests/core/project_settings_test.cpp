@@ -1,0 +1,308 @@
+#include "core/project_settings.h"
+
+#include "core/array.h"
+#include "core/dictionary.h"
+#include "core/io/compression.h"
+#include "core/os/input_event.h"
+#include "core/os/keyboard.h"
+
+#include "support/test_os.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace tandu_test;
+
+namespace {
+
+String str(const std::string &p_s) {
+	return String::utf8(p_s.c_str());
+}
+
+// A fresh store for each test; resource_path is reachable for path tests.
+class Settings : public ProjectSettings {
+public:
+	void set_resource_path(const String &p_path) { resource_path = p_path; }
+};
+
+class ProjectSettingsTest : public ::testing::Test {
+protected:
+	Settings *ps = nullptr;
+
+	void SetUp() override { ps = memnew(Settings); }
+	void TearDown() override { memdelete(ps); }
+
+	Variant read(const String &p_key) {
+		ReportCapture quiet;
+		return ps->get_setting(p_key);
+	}
+};
+
+TEST_F(ProjectSettingsTest, BuiltInSettingsTakeTheBuiltInOrders) {
+	const struct {
+		const char *key;
+		int order;
+	} cases[] = {
+		{ "application/config/name", 0 },
+		{ "application/run/main_scene", 1 },
+		{ "application/config/project_settings_override", 6 },
+		{ "input/ui_accept", 7 },
+		{ "input/ui_focus_prev", 11 },
+		{ "input/ui_end", 19 },
+		{ "debug/settings/profiler/max_functions", 20 },
+		{ "compression/formats/zstd/long_distance_matching", 21 },
+		{ "compression/formats/gzip/compression_level", 25 },
+		{ "android/modules", 26 },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(ps->get_order(c.key), c.order) << c.key;
+	}
+	// The first setting stored afterwards takes the first order past them.
+	ps->set_setting("game/first", 1);
+	EXPECT_EQ(ps->get_order("game/first"), 65563);
+	ps->set_setting("game/second", 2);
+	EXPECT_EQ(ps->get_order("game/second"), 65564);
+}
+
+TEST_F(ProjectSettingsTest, DefaultInputActionsAreDictionariesWithTheirDefault) {
+	const Dictionary accept = ps->get_setting("input/ui_accept");
+	EXPECT_EQ(Variant(accept["deadzone"]), Variant(0.5f));
+	const Array events = accept["events"];
+	ASSERT_EQ(events.size(), 4);
+	Ref<InputEventJoypadButton> jb = events[3];
+	ASSERT_TRUE(jb.is_valid());
+	EXPECT_EQ(jb->get_button_index(), 0);
+	EXPECT_FALSE(ps->property_can_revert("input/ui_accept"));
+
+	const Dictionary prev = ps->get_setting("input/ui_focus_prev");
+	const Array prev_events = prev["events"];
+	ASSERT_EQ(prev_events.size(), 1);
+	Ref<InputEventKey> tab = prev_events[0];
+	ASSERT_TRUE(tab.is_valid());
+	EXPECT_EQ(tab->get_scancode_with_modifiers(), uint32_t(KEY_TAB | KEY_MASK_SHIFT));
+}
+
+TEST_F(ProjectSettingsTest, CompressionGlobalsComeFromTheSettings) {
+	memdelete(ps);
+	ps = nullptr;
+	Settings *loaded = memnew(Settings);
+	loaded->set_setting("compression/formats/zstd/compression_level", 9);
+	loaded->set_setting("compression/formats/zlib/compression_level", 4);
+	memdelete(loaded);
+	// Values stored before the constructor's definitions are what a
+	// project file gives; a new store reads its own.
+	ps = memnew(Settings);
+	EXPECT_EQ(Compression::zstd_level, 3);
+	EXPECT_EQ(Compression::zlib_level, -1);
+	EXPECT_EQ(Compression::gzip_level, -1);
+	EXPECT_EQ(Compression::zstd_window_log_size, 27);
+	EXPECT_FALSE(Compression::zstd_long_distance_matching);
+}
+
+TEST_F(ProjectSettingsTest, StoringNilRemovesAndAStoreAgainStartsAnew) {
+	ps->set_setting("game/speed", 3);
+	_GLOBAL_DEF("game/speed", 1);
+	ASSERT_TRUE(ps->has_setting("game/speed"));
+	ps->set_setting("game/speed", Variant());
+	EXPECT_FALSE(ps->has_setting("game/speed"));
+	ps->set_setting("game/speed", 5);
+	EXPECT_GE(ps->get_order("game/speed"), 65536);
+	EXPECT_EQ(ps->property_get_revert("game/speed"), Variant());
+}
+
+TEST_F(ProjectSettingsTest, CustomFeaturesAreSplitAndNeverStored) {
+	ps->set_setting("_custom_features", "a,,b");
+	EXPECT_TRUE(ps->has_custom_feature("a"));
+	EXPECT_TRUE(ps->has_custom_feature(""));
+	EXPECT_TRUE(ps->has_custom_feature("b"));
+	EXPECT_FALSE(ps->has_setting("_custom_features"));
+	ps->set_setting("_custom_features", "c");
+	EXPECT_TRUE(ps->has_custom_feature("a"));
+}
+
+TEST_F(ProjectSettingsTest, FeatureOverridesStandInForTheirBaseKey) {
+	ps->set_setting("_custom_features", "demo,other");
+	ps->set_setting("app/title.demo", "X");
+	ps->set_setting("app/title", "Y");
+	EXPECT_EQ(read("app/title"), Variant("X"));
+	EXPECT_TRUE(ps->has_setting("app/title.demo"));
+
+	// The last valid override of a base wins.
+	ps->set_setting("app/title.other", "Z");
+	EXPECT_EQ(read("app/title"), Variant("Z"));
+
+	ps->set_disable_feature_overrides(true);
+	EXPECT_EQ(read("app/title"), Variant("Y"));
+	ps->set_disable_feature_overrides(false);
+
+	// A later tag names the feature; the base is the text before the first dot.
+	ps->set_setting("a.b.demo", 1);
+	ps->set_setting("a", 0);
+	ps->set_setting("a.b", 2);
+	EXPECT_EQ(read("a"), Variant(1));
+	EXPECT_EQ(read("a.b"), Variant(2));
+
+	// A tag that is no feature records nothing.
+	ps->set_setting("b", 0);
+	ps->set_setting("b.x", 1);
+	EXPECT_EQ(read("b"), Variant(0));
+
+	// Removing the override's value leaves the mapping.
+	ps->set_setting("app/title.other", Variant());
+	{
+		ReportCapture capture;
+		EXPECT_EQ(ps->get_setting("app/title"), Variant());
+		ASSERT_EQ(capture.reports.size(), 1u);
+		EXPECT_EQ(capture.reports[0].message, "Property not found: app/title.other");
+		EXPECT_EQ(capture.reports[0].type, Logger::ERR_WARNING);
+	}
+}
+
+TEST_F(ProjectSettingsTest, GlobalDefKeepsALoadedValueAndRecordsTheDefault) {
+	ps->set_setting("display/window/size/width", 800);
+	const int order_before = ps->get_order("display/window/size/width");
+	EXPECT_GE(order_before, 65536);
+	EXPECT_EQ(_GLOBAL_DEF("display/window/size/width", 1024, true), Variant(800));
+	EXPECT_TRUE(ps->property_can_revert("display/window/size/width"));
+	EXPECT_EQ(ps->property_get_revert("display/window/size/width"), Variant(1024));
+	// Moved into the built-in range at its first definition, kept after.
+	EXPECT_EQ(ps->get_order("display/window/size/width"), 27);
+	_GLOBAL_DEF("display/window/size/width", 1024);
+	EXPECT_EQ(ps->get_order("display/window/size/width"), 27);
+
+	EXPECT_EQ(_GLOBAL_DEF("display/window/size/height", 600), Variant(600));
+	EXPECT_FALSE(ps->property_can_revert("display/window/size/height"));
+	EXPECT_EQ(ps->get_order("display/window/size/height"), 28);
+}
+
+TEST_F(ProjectSettingsTest, MissingKeysAreReported) {
+	EXPECT_REPORT(EXPECT_EQ(ps->get_order("none"), -1), "Condition ' !props.has(p_name) ' is true. returned: -1");
+	EXPECT_REPORT(ps->set_order("none", 3), "Condition ' !props.has(p_name) ' is true.");
+	EXPECT_REPORT(ps->set_initial_value("none", 3), "Condition ' !props.has(p_name) ' is true.");
+	EXPECT_REPORT(ps->clear("none"), "Condition ' !props.has(p_name) ' is true.");
+	EXPECT_REPORT(ps->set_custom_property_info("none", PropertyInfo(Variant::INT, "none")), "Condition ' !props.has(p_prop) ' is true.");
+	EXPECT_FALSE(ps->get_custom_property_info().has("none"));
+	EXPECT_FALSE(ps->property_can_revert("none"));
+}
+
+TEST_F(ProjectSettingsTest, ScriptsAddPropertyDescriptionsWithChecks) {
+	ps->set_setting("game/mode", 1);
+	const struct {
+		Dictionary info;
+		const char *message;
+	} refused[] = {
+		{ Dictionary(), "Condition ' !p_info.has(\"name\") ' is true." },
+	};
+	for (const auto &c : refused) {
+		EXPECT_REPORT(ps->call("add_property_info", c.info), c.message);
+	}
+	Dictionary no_type;
+	no_type["name"] = "game/mode";
+	EXPECT_REPORT(ps->call("add_property_info", no_type), "Condition ' !p_info.has(\"type\") ' is true.");
+	Dictionary missing = no_type.duplicate();
+	missing["name"] = "game/none";
+	missing["type"] = Variant::INT;
+	EXPECT_REPORT(ps->call("add_property_info", missing), "Condition ' !props.has(pinfo.name) ' is true.");
+	Dictionary bad_type = no_type.duplicate();
+	bad_type["type"] = 27;
+	EXPECT_REPORT(ps->call("add_property_info", bad_type), "Index pinfo.type=27 out of size (Variant::VARIANT_MAX=27)");
+
+	Dictionary good = no_type.duplicate();
+	good["type"] = Variant::INT;
+	good["hint"] = PROPERTY_HINT_ENUM;
+	good["hint_string"] = "Easy,Hard";
+	EXPECT_NO_REPORT(ps->call("add_property_info", good));
+	const PropertyInfo &pi = ps->get_custom_property_info()["game/mode"];
+	EXPECT_EQ(pi.hint, PROPERTY_HINT_ENUM);
+	EXPECT_EQ(pi.hint_string, "Easy,Hard");
+	EXPECT_EQ(pi.usage, uint32_t(PROPERTY_USAGE_DEFAULT));
+}
+
+TEST_F(ProjectSettingsTest, ListingSortsByOrderAndMarksUsage) {
+	ps->set_setting("locale/fallback", "en");
+	ps->set_setting("rendering/threads/thread_model.demo", 2);
+	_GLOBAL_DEF("rendering/quality/x", 1, true);
+
+	List<PropertyInfo> list;
+	ps->get_property_list(&list);
+
+	Map<String, PropertyInfo> by_name;
+	Vector<String> names;
+	for (const List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
+		by_name[E->get().name] = E->get();
+		names.push_back(E->get().name);
+	}
+	ASSERT_TRUE(by_name.has("ProjectSettings"));
+	EXPECT_EQ(by_name["ProjectSettings"].usage, uint32_t(PROPERTY_USAGE_CATEGORY));
+	EXPECT_EQ(by_name["input/ui_accept"].usage, uint32_t(PROPERTY_USAGE_STORAGE));
+	EXPECT_EQ(by_name["locale/fallback"].usage, uint32_t(PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_EDITOR));
+	EXPECT_EQ(by_name["rendering/quality/x"].usage, uint32_t(PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_RESTART_IF_CHANGED));
+	const PropertyInfo &tm = by_name["rendering/threads/thread_model.demo"];
+	EXPECT_EQ(tm.hint, PROPERTY_HINT_ENUM);
+	EXPECT_EQ(tm.hint_string, "Single-Unsafe,Single-Safe,Multi-Threaded");
+	EXPECT_EQ(by_name["application/run/main_scene"].hint_string, "*.tscn,*.scn,*.res");
+
+	// The class's category, built-in orders, then the order of storing.
+	EXPECT_LT(names.find("ProjectSettings"), names.find("application/config/name"));
+	EXPECT_LT(names.find("application/config/name"), names.find("input/ui_accept"));
+	EXPECT_LT(names.find("android/modules"), names.find("rendering/quality/x"));
+	EXPECT_LT(names.find("rendering/quality/x"), names.find("locale/fallback"));
+	EXPECT_LT(names.find("locale/fallback"), names.find("rendering/threads/thread_model.demo"));
+}
+
+TEST_F(ProjectSettingsTest, GlobalizePathMapsTheVirtualRoots) {
+	TestOS::get_test_singleton()->set_user_data_dir("/home/u/.data/game");
+	const struct {
+		const char *resource_path;
+		const char *path;
+		const char *global;
+	} cases[] = {
+		{ "/home/u/game", "res://icon.png", "/home/u/game/icon.png" },
+		{ "/home/u/game", "res://", "/home/u/game/" },
+		{ "/home/u/game", "user://save.dat", "/home/u/.data/game/save.dat" },
+		{ "/home/u/game", "/etc/hosts", "/etc/hosts" },
+		{ "", "res://icon.png", "icon.png" },
+	};
+	for (const auto &c : cases) {
+		ps->set_resource_path(c.resource_path);
+		EXPECT_EQ(ps->globalize_path(c.path), c.global) << c.path;
+	}
+	TestOS::get_test_singleton()->set_user_data_dir(".");
+}
+
+TEST_F(ProjectSettingsTest, LocalizePathFollowsTheFileSystem) {
+	TempDir tmp;
+	ASSERT_EQ(mkdir(tmp.file("game").c_str(), 0755), 0);
+	ASSERT_EQ(mkdir(tmp.file("game/scenes").c_str(), 0755), 0);
+	ASSERT_EQ(mkdir(tmp.file("game2").c_str(), 0755), 0);
+	tmp.write("game/scenes/x.tscn", "");
+	tmp.write("game2/y.png", "");
+	const String root = str(tmp.file("game"));
+	ps->set_resource_path(root);
+
+	const struct {
+		String path;
+		String local;
+	} cases[] = {
+		{ root + "/scenes/x.tscn", "res://scenes/x.tscn" },
+		{ root + "/scenes", "res://scenes" },
+		{ root + "/scenes/new.tscn", "res://scenes/new.tscn" },
+		{ root + "/scenes/../icon.png", "res://icon.png" },
+		{ "res://a/../b.png", "res://b.png" },
+		{ "user://x//y", "user://x/y" },
+		{ "/etc/../etc/hosts", "/etc/hosts" },
+		// Beside the project, not in it, although its name begins the same.
+		{ str(tmp.file("game2/y.png")), str(tmp.file("game2/y.png")) },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(ps->localize_path(c.path), c.local) << c.path.utf8().get_data();
+	}
+
+	ps->set_resource_path("");
+	EXPECT_EQ(ps->localize_path(root + "/scenes/x.tscn"), root + "/scenes/x.tscn");
+	EXPECT_EQ(ps->localize_path("res://a/../b"), "res://a/../b");
+}
+
+} // namespace
