@@ -1,0 +1,367 @@
+// Finding the project and reading and writing project files.
+#include "core/project_settings.h"
+
+#include "core/array.h"
+#include "core/dictionary.h"
+#include "core/io/file_access_pack.h"
+#include "core/io/marshalls.h"
+#include "core/io/pck_packer.h"
+#include "core/os/dir_access.h"
+#include "core/os/os.h"
+#include "drivers/unix/dir_access_unix.h"
+
+#include "support/test_os.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace tandu_test;
+
+namespace {
+
+String str(const std::string &p_s) {
+	return String::utf8(p_s.c_str());
+}
+
+const char *const HEADER =
+		"; Engine configuration file.\n"
+		"; It's best edited using the editor UI and not directly,\n"
+		"; since the parameters that go here are not all obvious.\n"
+		";\n"
+		"; Format:\n"
+		";   [section] ; section goes between []\n"
+		";   param=value ; assign values to parameters\n"
+		"\n";
+
+std::string u32(uint32_t p_v) {
+	std::string s(4, '\0');
+	for (int i = 0; i < 4; i++) {
+		s[i] = char((p_v >> (8 * i)) & 0xFF);
+	}
+	return s;
+}
+
+std::string encoded(const Variant &p_value) {
+	int len = 0;
+	encode_variant(p_value, nullptr, len, true);
+	std::string s(len, '\0');
+	encode_variant(p_value, (uint8_t *)&s[0], len, true);
+	return s;
+}
+
+// One binary project entry.
+std::string entry(const std::string &p_key, const std::string &p_value) {
+	return u32(p_key.size()) + p_key + u32(p_value.size()) + p_value;
+}
+
+class ProjectFilesTest : public ::testing::Test {
+protected:
+	TempDir tmp;
+	ProjectSettings *ps = nullptr;
+
+	void SetUp() override { ps = memnew(ProjectSettings); }
+	void TearDown() override {
+		if (ps) {
+			memdelete(ps);
+		}
+	}
+
+	// A store as start-up makes it, to read a project into.
+	ProjectSettings *fresh() {
+		memdelete(ps);
+		ps = memnew(ProjectSettings);
+		return ps;
+	}
+
+	std::string dir(const std::string &p_name) {
+		std::string path = tmp.file(p_name);
+		mkdir(path.c_str(), 0755);
+		return path;
+	}
+};
+
+TEST_F(ProjectFilesTest, TextFileLayout) {
+	ps->set_setting("application/config/name", "Game");
+	ps->set_setting("top", 1);
+	ps->set_setting("display/window/size/width", 800);
+	_GLOBAL_DEF("display/window/size/width", 1024);
+	_GLOBAL_DEF("display/window/size/height", 600); // At its default: left out.
+	ps->set_setting("game/with space", true);
+
+	const std::string path = tmp.file("project.tandu");
+	Vector<String> features;
+	features.push_back(" demo ");
+	features.push_back("\"full\"");
+	ASSERT_EQ(ps->save_custom(str(path), Map<String, Variant>(), features), OK);
+	EXPECT_EQ(read_file(path), std::string(HEADER) +
+									   "config_version=4\n"
+									   "custom_features=\"demo,full\"\n"
+									   "\n"
+									   "top=1\n"
+									   "\n"
+									   "[application]\n"
+									   "\n"
+									   "config/name=\"Game\"\n"
+									   "\n"
+									   "[display]\n"
+									   "\n"
+									   "window/size/width=800\n"
+									   "\n"
+									   "[game]\n"
+									   "\n"
+									   "\"with space\"=true\n");
+}
+
+TEST_F(ProjectFilesTest, CustomValuesAndTheirOrder) {
+	ps->set_setting("b/late", 1);
+	ps->set_setting("a/early", 2);
+	Map<String, Variant> custom;
+	custom["a/early"] = 5;
+	custom["z/unknown"] = 6;
+	custom["application/config/name"] = "Given";
+	const std::string path = tmp.file("custom.tandu");
+	ASSERT_EQ(ps->save_custom(str(path), custom, Vector<String>(), false), OK);
+	EXPECT_EQ(read_file(path), std::string(HEADER) +
+									   "config_version=4\n"
+									   "\n"
+									   "[a]\n"
+									   "\n"
+									   "early=5\n"
+									   "\n"
+									   "[application]\n"
+									   "\n"
+									   "config/name=\"Given\"\n"
+									   "\n"
+									   "[z]\n"
+									   "\n"
+									   "unknown=6\n");
+}
+
+TEST_F(ProjectFilesTest, SaveRefusesBadPaths) {
+	EXPECT_REPORT(EXPECT_EQ(ps->save_custom(""), ERR_INVALID_PARAMETER), "Condition ' p_path == \"\" ' is true. returned: ERR_INVALID_PARAMETER");
+	EXPECT_REPORT(EXPECT_EQ(ps->save_custom(str(tmp.file("x.cfg"))), ERR_FILE_UNRECOGNIZED), "Method/Function Failed, returning: ERR_FILE_UNRECOGNIZED");
+	EXPECT_REPORT(EXPECT_EQ(ps->save_custom(str(tmp.file("none/project.tandu"))), ERR_FILE_CANT_OPEN), "Condition ' err ' is true. returned: err");
+}
+
+// Saved in either form, a project reads back into a fresh store with its
+// keys, values, orders and features.
+TEST_F(ProjectFilesTest, ProjectFilesRoundTrip) {
+	for (const char *file : { "project.tandu", "project.binary" }) {
+		SCOPED_TRACE(file);
+		const std::string project = tmp.file(std::string("rt_") + file);
+		mkdir(project.c_str(), 0755);
+		fresh();
+		ps->set_setting("application/config/name", String::utf8("Spiel \xC3\xBC"));
+		ps->set_setting(String::utf8("game/\xE2\x9C\x93 check"), Vector2(1, 2));
+		ps->set_setting("game/list", Array());
+		ps->set_setting("game/title.demo", "Demo");
+		Dictionary action;
+		action["deadzone"] = 0.25f;
+		action["events"] = Array();
+		ps->set_setting("input/jump", action);
+		Vector<String> features;
+		features.push_back("demo");
+		ASSERT_EQ(ps->save_custom(str(project + "/" + file), Map<String, Variant>(), features), OK);
+
+		fresh();
+		ASSERT_EQ(ps->setup(str(project), ""), OK);
+		EXPECT_EQ(ps->get_resource_path(), str(project));
+		EXPECT_EQ(ps->get_setting("application/config/name"), Variant(String::utf8("Spiel \xC3\xBC")));
+		EXPECT_EQ(ps->get_setting(String::utf8("game/\xE2\x9C\x93 check")), Variant(Vector2(1, 2)));
+		const Dictionary jump = ps->get_setting("input/jump");
+		EXPECT_EQ(jump["deadzone"], Variant(0.25f));
+		EXPECT_EQ(jump["events"].get_type(), Variant::ARRAY);
+		EXPECT_LT(ps->get_order(String::utf8("game/\xE2\x9C\x93 check")), ps->get_order("game/list"));
+		if (String(file).ends_with(".binary")) {
+			// The binary form carries the features first, so the override applies.
+			EXPECT_TRUE(ps->has_custom_feature("demo"));
+			EXPECT_EQ(ps->get_setting("game/title"), Variant("Demo"));
+		} else {
+			// The text form stores them as an ordinary setting.
+			EXPECT_EQ(ps->get_setting("custom_features"), Variant("demo"));
+		}
+	}
+}
+
+TEST_F(ProjectFilesTest, TextIsPreferredAndAMalformedOneDoesNotFallBack) {
+	const std::string project = dir("both");
+	tmp.write("both/project.tandu", "[game]\nfrom=\"text\"\n");
+	ps->set_setting("game/from", "binary");
+	ASSERT_EQ(ps->save_custom(str(project + "/project.binary")), OK);
+
+	fresh();
+	ASSERT_EQ(ps->setup(str(project), ""), OK);
+	EXPECT_EQ(ps->get_setting("game/from"), Variant("text"));
+
+	tmp.write("both/project.tandu", "[game]\nfrom=\"te\n");
+	fresh();
+	ReportCapture capture;
+	EXPECT_EQ(ps->setup(str(project), ""), ERR_PARSE_ERROR);
+	EXPECT_FALSE(ps->has_setting("game/from"));
+	ASSERT_EQ(capture.reports.size(), 2u);
+	EXPECT_EQ(capture.reports[0].message.substr(0, 14), "Error parsing ");
+	EXPECT_NE(capture.reports[0].message.find("File might be corrupted."), std::string::npos);
+	EXPECT_EQ(capture.reports[1].message, "Couldn't load file '" + project + "/project.tandu', error code " + std::to_string(ERR_PARSE_ERROR) + ".");
+
+	unlink((project + "/project.tandu").c_str());
+	fresh();
+	ASSERT_EQ(ps->setup(str(project), ""), OK);
+	EXPECT_EQ(ps->get_setting("game/from"), Variant("binary"));
+}
+
+TEST_F(ProjectFilesTest, ConfigVersions) {
+	const std::string project = dir("versions");
+	tmp.write("versions/project.tandu", "config_version=5\n[game]\nx=1\n");
+	EXPECT_REPORTS(EXPECT_EQ(ps->setup(str(project), ""), ERR_FILE_CANT_OPEN),
+			"Condition ' config_version > CONFIG_VERSION ' is true. returned: ERR_FILE_CANT_OPEN",
+			"Couldn't load file '" + project + "/project.tandu', error code " + std::to_string(ERR_FILE_CANT_OPEN) + ".");
+
+	// Before version 4 an action was a bare array of events.
+	for (int version : { 3, 4 }) {
+		tmp.write("versions/project.tandu", "config_version=" + std::to_string(version) + "\n[input]\njump=[ 1, 2 ]\n");
+		fresh();
+		ASSERT_EQ(ps->setup(str(project), ""), OK);
+		const Variant jump = ps->get_setting("input/jump");
+		if (version == 3) {
+			ASSERT_EQ(jump.get_type(), Variant::DICTIONARY);
+			const Dictionary d = jump;
+			EXPECT_EQ(d["deadzone"], Variant(0.5f));
+			EXPECT_EQ(d["events"].operator Array().size(), 2);
+		} else {
+			EXPECT_EQ(jump.get_type(), Variant::ARRAY);
+		}
+	}
+}
+
+TEST_F(ProjectFilesTest, OverrideFilesApplyInTurn) {
+	const std::string project = dir("over");
+	dir("over/cfg");
+	tmp.write("over/project.tandu", "[game]\na=1\nb=1\nc=1\n[application]\nconfig/project_settings_override=\"cfg/../cfg/last.cfg\"\n");
+	tmp.write("over/override.cfg", "[game]\nb=2\nc=2\n");
+	tmp.write("over/cfg/last.cfg", "[game]\nc=3\n");
+	ASSERT_EQ(ps->setup(str(project), ""), OK);
+	EXPECT_EQ(ps->get_setting("game/a"), Variant(1));
+	EXPECT_EQ(ps->get_setting("game/b"), Variant(2));
+	EXPECT_EQ(ps->get_setting("game/c"), Variant(3));
+
+	// An override naming a file outside the project is refused.
+	tmp.write("outside.cfg", "[game]\na=9\n");
+	const std::string outside = tmp.file("outside.cfg");
+	tmp.write("over/project.tandu", "[game]\na=1\n[application]\nconfig/project_settings_override=\"" + outside + "\"\n");
+	fresh();
+	EXPECT_REPORT(EXPECT_EQ(ps->setup(str(project), ""), OK), "The project settings override must lie in res:// or user://, ignored: '" + outside + "'.");
+	EXPECT_EQ(ps->get_setting("game/a"), Variant(1));
+}
+
+TEST_F(ProjectFilesTest, UpwardSearch) {
+	const std::string project = dir("up");
+	dir("up/a");
+	const std::string start = dir("up/a/b");
+	tmp.write("up/project.tandu", "[game]\nfound=true\n");
+
+	// The error of the last attempt: the binary file's.
+	EXPECT_EQ(ps->setup(str(start), ""), ERR_FILE_CANT_OPEN);
+	EXPECT_EQ(ps->get_resource_path(), str(start));
+
+	fresh();
+	ASSERT_EQ(ps->setup(str(start), "", true), OK);
+	EXPECT_EQ(ps->get_resource_path(), str(project));
+	EXPECT_EQ(ps->get_setting("game/found"), Variant(true));
+}
+
+TEST_F(ProjectFilesTest, BinaryFileEntriesThatDoNotDecodeAreSkipped) {
+	const std::string project = dir("bin");
+	tmp.write("bin/project.binary", "ECFG" + u32(3) + entry("game/a", encoded(1)) + entry("game/b", u32(0xFFFF)) + entry("game/c", encoded(3)));
+	EXPECT_REPORTS(EXPECT_EQ(ps->setup(str(project), ""), OK),
+			"Condition ' (type & 0xFF) >= Variant::VARIANT_MAX ' is true. returned: ERR_INVALID_DATA",
+			"Condition ' err != OK ' is true. Continuing..:");
+	EXPECT_EQ(ps->get_setting("game/a"), Variant(1));
+	EXPECT_FALSE(ps->has_setting("game/b"));
+	EXPECT_EQ(ps->get_setting("game/c"), Variant(3));
+}
+
+TEST_F(ProjectFilesTest, CorruptBinaryFilesAreRefused) {
+	const std::string project = dir("corrupt");
+	const std::string good = entry("game/a", encoded(1));
+	const struct {
+		const char *what;
+		std::string bytes;
+	} cases[] = {
+		{ "magic", "ECFH" + u32(1) + good },
+		{ "count past the end", "ECFG" + u32(0x7FFFFFFF) + good },
+		{ "key past the end", "ECFG" + u32(1) + u32(0xFFFFFFF0) + "game/a" },
+		{ "value past the end", "ECFG" + u32(1) + u32(6) + "game/a" + u32(0x40000000) + encoded(1) },
+		{ "cut short", "ECFG" + u32(1) + u32(6) + "game/a" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		tmp.write("corrupt/project.binary", c.bytes);
+		fresh();
+		ReportCapture capture;
+		EXPECT_EQ(ps->setup(str(project), ""), ERR_FILE_CORRUPT);
+		EXPECT_EQ(capture.reports.size(), 1u);
+	}
+	EXPECT_REPORT(fresh()->setup(str(project), ""), "Corrupt project file '" + project + "/project.binary': entry 0 ends early.");
+}
+
+class ExecutableAt : public TestOS {
+public:
+	String path;
+	String get_executable_path() const override { return path; }
+};
+
+// Packs: the main pack, and a pack named after the executable.
+class ProjectPackTest : public ProjectFilesTest {
+protected:
+	PackedData *packs = nullptr;
+
+	void SetUp() override {
+		ProjectFilesTest::SetUp();
+		packs = memnew(PackedData);
+	}
+	void TearDown() override {
+		ProjectFilesTest::TearDown();
+		memdelete(packs);
+		// Loading a pack switched res:// listings to the packs.
+		DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_RESOURCES);
+	}
+
+	void make_pack(const std::string &p_pack, const std::string &p_project) {
+		Ref<PCKPacker> packer;
+		packer.instance();
+		ASSERT_EQ(packer->pck_start(str(p_pack), 0), OK);
+		ASSERT_EQ(packer->add_file("res://project.tandu", str(tmp.write("pack_src.tandu", p_project))), OK);
+		ASSERT_EQ(packer->flush(false), OK);
+	}
+};
+
+TEST_F(ProjectPackTest, MainPack) {
+	dir("packed");
+	make_pack(tmp.file("packed/game.pck"), "[game]\nfrom=\"pack\"\nover=1\n");
+	tmp.write("packed/override.cfg", "[game]\nover=2\n");
+	ASSERT_EQ(ps->setup(".", str(tmp.file("packed/game.pck"))), OK);
+	EXPECT_TRUE(ps->is_using_datapack());
+	EXPECT_EQ(ps->get_resource_path(), "");
+	EXPECT_EQ(ps->get_setting("game/from"), Variant("pack"));
+	EXPECT_EQ(ps->get_setting("game/over"), Variant(2));
+
+	fresh();
+	EXPECT_REPORT(EXPECT_EQ(ps->setup(".", str(tmp.file("packed/none.pck"))), ERR_CANT_OPEN), "Condition ' !ok ' is true. returned: ERR_CANT_OPEN");
+}
+
+TEST_F(ProjectPackTest, PackNextToTheExecutable) {
+	dir("opt");
+	make_pack(tmp.file("opt/run.pck"), "[game]\nfrom=\"exe\"\n");
+	tmp.write("opt/override.cfg", "[game]\nextra=1\n");
+	ScopedOS<ExecutableAt> scoped;
+	scoped.os.path = str(tmp.file("opt/run.x86"));
+	ASSERT_EQ(ps->setup(".", ""), OK);
+	EXPECT_TRUE(ps->is_using_datapack());
+	EXPECT_EQ(ps->get_resource_path(), "");
+	EXPECT_EQ(ps->get_setting("game/from"), Variant("exe"));
+	EXPECT_EQ(ps->get_setting("game/extra"), Variant(1));
+}
+
+} // namespace
