@@ -1,20 +1,320 @@
 #include "core/translation.h"
 
-void Translation::_bind_methods() {
+#include "core/class_db.h"
+#include "core/io/resource_loader.h"
+#include "core/os/main_loop.h"
+#include "core/os/os.h"
+#include "core/print_string.h"
+#include "core/project_settings.h"
+
+#include "core/translation_locales.inc"
+
+// Codes that were renamed, old to new; an empty pair ends the table.
+static const char *locale_renames[][2] = {
+	{ "in", "id" },
+	{ "iw", "he" },
+	{ "no", "nb" },
+	{ "", "" },
+};
+
+// The language of a locale: its first two characters (all of it when
+// shorter), also for three-letter language codes.
+static String _language_of(const String &p_locale) {
+	return p_locale.left(2);
 }
+
+// Whether two locales share their first two characters; compared in place,
+// since translate() asks this of every translation for every message.
+static bool _same_language(const String &p_a, const String &p_b) {
+	const int la = MIN(p_a.length(), 2);
+	const int lb = MIN(p_b.length(), 2);
+	if (la != lb) {
+		return false;
+	}
+	for (int i = 0; i < la; i++) {
+		if (p_a[i] != p_b[i]) {
+			return false;
+		}
+	}
+	return true;
+}
+
+static void _notify_translation_changed() {
+	if (OS::get_singleton() && OS::get_singleton()->get_main_loop()) {
+		OS::get_singleton()->get_main_loop()->notification(MainLoop::NOTIFICATION_TRANSLATION_CHANGED);
+	}
+}
+
+///////////////////////////////////////////////////////////////////////////////
+
+void Translation::set_locale(const String &p_locale) {
+	const String univ_locale = TranslationServer::standardize_locale(p_locale);
+	if (TranslationServer::is_locale_valid(univ_locale)) {
+		locale = univ_locale;
+	} else {
+		const String trimmed_locale = _language_of(univ_locale);
+		FAIL_IF(!TranslationServer::is_locale_valid(trimmed_locale));
+		locale = trimmed_locale;
+	}
+	_notify_translation_changed();
+}
+
+void Translation::add_message(const StringName &p_src_text, const StringName &p_xlated_text) {
+	translation_map[p_src_text] = p_xlated_text;
+}
+
+StringName Translation::get_message(const StringName &p_src_text) const {
+	const Map<StringName, StringName>::Element *E = translation_map.find(p_src_text);
+	if (!E) {
+		return StringName();
+	}
+	return E->get();
+}
+
+void Translation::erase_message(const StringName &p_src_text) {
+	translation_map.erase(p_src_text);
+}
+
+void Translation::get_message_list(List<StringName> *r_messages) const {
+	for (const Map<StringName, StringName>::Element *E = translation_map.front(); E; E = E->next()) {
+		r_messages->push_back(E->key());
+	}
+}
+
+PoolVector<String> Translation::_get_message_list() const {
+	PoolVector<String> msgs;
+	msgs.resize(translation_map.size());
+	int idx = 0;
+	for (const Map<StringName, StringName>::Element *E = translation_map.front(); E; E = E->next()) {
+		msgs.set(idx, E->key());
+		idx++;
+	}
+	return msgs;
+}
+
+PoolVector<String> Translation::_get_messages() const {
+	PoolVector<String> msgs;
+	msgs.resize(translation_map.size() * 2);
+	int idx = 0;
+	for (const Map<StringName, StringName>::Element *E = translation_map.front(); E; E = E->next()) {
+		msgs.set(idx + 0, E->key());
+		msgs.set(idx + 1, E->get());
+		idx += 2;
+	}
+	return msgs;
+}
+
+void Translation::_set_messages(const PoolVector<String> &p_messages) {
+	const int msg_count = p_messages.size();
+	FAIL_IF(msg_count % 2);
+
+	PoolVector<String>::Read r = p_messages.read();
+	for (int i = 0; i < msg_count; i += 2) {
+		add_message(r[i + 0], r[i + 1]);
+	}
+}
+
+void Translation::_bind_methods() {
+	ClassDB::bind_method("set_locale", &Translation::set_locale);
+	ClassDB::bind_method("get_locale", &Translation::get_locale);
+	ClassDB::bind_method("add_message", &Translation::add_message);
+	ClassDB::bind_method("get_message", &Translation::get_message);
+	ClassDB::bind_method("erase_message", &Translation::erase_message);
+	ClassDB::bind_method("get_message_list", &Translation::_get_message_list);
+	ClassDB::bind_method("get_message_count", &Translation::get_message_count);
+	ClassDB::bind_method("_set_messages", &Translation::_set_messages);
+	ClassDB::bind_method("_get_messages", &Translation::_get_messages);
+
+	// Stored, but kept out of the editor's list (bit 20 marks it internal).
+	ADD_PROPERTY(PropertyInfo(Variant::POOL_STRING_ARRAY, "messages", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | (1 << 20)), "_set_messages", "_get_messages");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "locale"), "set_locale", "get_locale");
+}
+
+///////////////////////////////////////////////////////////////////////////////
 
 TranslationServer *TranslationServer::singleton = nullptr;
 
+String TranslationServer::standardize_locale(const String &p_locale) {
+	String univ_locale = p_locale.replace("-", "_");
+	for (int i = 0; locale_renames[i][0][0]; i++) {
+		if (univ_locale == locale_renames[i][0]) {
+			return locale_renames[i][1];
+		}
+	}
+	return univ_locale;
+}
+
+bool TranslationServer::is_locale_valid(const String &p_locale) {
+	for (int i = 0; locale_list[i][0]; i++) {
+		if (p_locale == locale_list[i]) {
+			return true;
+		}
+	}
+	return false;
+}
+
+Vector<String> TranslationServer::get_all_locales() {
+	Vector<String> locales;
+	for (int i = 0; locale_list[i][0]; i++) {
+		locales.push_back(locale_list[i]);
+	}
+	return locales;
+}
+
+Vector<String> TranslationServer::get_all_locale_names() {
+	Vector<String> names;
+	for (int i = 0; locale_names[i][0]; i++) {
+		names.push_back(String::utf8(locale_names[i]));
+	}
+	return names;
+}
+
+void TranslationServer::set_locale(const String &p_locale) {
+	const String univ_locale = standardize_locale(p_locale);
+	if (is_locale_valid(univ_locale)) {
+		locale = univ_locale;
+	} else {
+		const String trimmed_locale = _language_of(univ_locale);
+		print_verbose(vformat("Unsupported locale '%s', falling back to '%s'.", p_locale, trimmed_locale));
+		if (is_locale_valid(trimmed_locale)) {
+			locale = trimmed_locale;
+		} else {
+			REPORT_ERROR(vformat("Unsupported locale '%s', falling back to 'en'.", trimmed_locale));
+			locale = "en";
+		}
+	}
+
+	_notify_translation_changed();
+}
+
+String TranslationServer::get_locale_name(const String &p_locale) const {
+	const Map<String, String>::Element *E = locale_name_map.find(p_locale);
+	if (!E) {
+		return String();
+	}
+	return E->get();
+}
+
+void TranslationServer::add_translation(const Ref<Translation> &p_translation) {
+	translations.insert(p_translation);
+}
+
+void TranslationServer::remove_translation(const Ref<Translation> &p_translation) {
+	translations.erase(p_translation);
+}
+
+void TranslationServer::clear() {
+	translations.clear();
+}
+
+StringName TranslationServer::_translate_pass(const StringName &p_message, const String &p_locale) const {
+	// A translation whose locale is exactly the asked one gives way to a
+	// later one of the same language with a more particular locale (asked
+	// "pt_BR": "pt" wins; asked "pt": "pt_BR" wins). A match of exactly the
+	// asked locale is therefore only remembered, while a match of another
+	// locale of the language ends the pass.
+	StringName res;
+	bool near_match = false;
+	for (const Set<Ref<Translation>>::Element *E = translations.front(); E; E = E->next()) {
+		const Ref<Translation> &t = E->get();
+		const String &l = t->get_locale();
+		if (!_same_language(l, p_locale)) {
+			continue;
+		}
+		const bool exact = l == p_locale;
+		if (near_match && exact) {
+			continue;
+		}
+		const StringName r = t->get_message(p_message);
+		if (!r) {
+			continue;
+		}
+		res = r;
+		if (!exact) {
+			break;
+		}
+		near_match = true;
+	}
+	return res;
+}
+
 StringName TranslationServer::translate(const StringName &p_message) const {
-	return p_message;
+	StringName res = _translate_pass(p_message, locale);
+	if (!res && fallback.length() >= 2) {
+		res = _translate_pass(p_message, fallback);
+	}
+	if (!res) {
+		return p_message;
+	}
+	return res;
+}
+
+void TranslationServer::set_tool_translation(const Ref<Translation> &p_translation) {
+	tool_translation = p_translation;
 }
 
 StringName TranslationServer::tool_translate(const StringName &p_message) const {
+	if (tool_translation.is_valid()) {
+		const StringName r = tool_translation->get_message(p_message);
+		if (r) {
+			return r;
+		}
+	}
 	return p_message;
+}
+
+void TranslationServer::setup() {
+	const String test = String(GLOBAL_DEF("locale/test", "")).strip_edges();
+	if (!test.empty()) {
+		set_locale(test);
+	} else {
+		set_locale(OS::get_singleton()->get_locale());
+	}
+	fallback = GLOBAL_DEF("locale/fallback", "en");
+}
+
+bool TranslationServer::_load_translations(const String &p_from) {
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (!settings || !settings->has_setting(p_from)) {
+		return false;
+	}
+	const PoolVector<String> paths = settings->get_setting(p_from);
+	const int count = paths.size();
+	for (int i = 0; i < count; i++) {
+		// A failed load is reported by the loader itself; it only costs
+		// this translation.
+		Ref<Translation> tr = ResourceLoader::load(paths[i]);
+		if (tr.is_valid()) {
+			add_translation(tr);
+		}
+	}
+	return true;
+}
+
+void TranslationServer::load_translations() {
+	_load_translations("locale/translations");
+	const String lang = _language_of(locale);
+	_load_translations("locale/translations_" + lang);
+	if (lang != locale) {
+		_load_translations("locale/translations_" + locale);
+	}
+}
+
+void TranslationServer::_bind_methods() {
+	ClassDB::bind_method("set_locale", &TranslationServer::set_locale);
+	ClassDB::bind_method("get_locale", &TranslationServer::get_locale);
+	ClassDB::bind_method("get_locale_name", &TranslationServer::get_locale_name);
+	ClassDB::bind_method("translate", &TranslationServer::translate);
+	ClassDB::bind_method("add_translation", &TranslationServer::add_translation);
+	ClassDB::bind_method("remove_translation", &TranslationServer::remove_translation);
+	ClassDB::bind_method("clear", &TranslationServer::clear);
 }
 
 TranslationServer::TranslationServer() {
 	singleton = this;
+	for (int i = 0; locale_list[i][0]; i++) {
+		locale_name_map[locale_list[i]] = String::utf8(locale_names[i]);
+	}
 }
 
 TranslationServer::~TranslationServer() {

@@ -1,33 +1,108 @@
 #pragma once
 
+#include "core/map.h"
 #include "core/resource.h"
+#include "core/set.h"
 
-// The messages of one locale. So far only the class itself, registered at
-// core start-up; the messages and their look-up join with the translation
-// system.
+// The messages of one locale: source message to translated message.
+//
+// The map is keyed by interned names, so it is ordered by the identity of
+// the names rather than their text; the listing and the stored form follow
+// that order. get_message is the one virtual lookup: a subclass that keeps
+// its messages elsewhere overrides it and leaves the map empty.
 class Translation : public Resource {
 	TDCLASS(Translation, Resource);
+	TDSAVE_TYPE(Translation);
+
+	String locale = "en";
+	Map<StringName, StringName> translation_map;
+
+	PoolVector<String> _get_message_list() const;
+	PoolVector<String> _get_messages() const;
+	void _set_messages(const PoolVector<String> &p_messages);
 
 protected:
 	static void _bind_methods();
+
+public:
+	// A valid code of the locale table, or its first two characters when
+	// only those are valid; otherwise an error and the locale is kept.
+	void set_locale(const String &p_locale);
+	String get_locale() const { return locale; }
+
+	// Adds the entry, or replaces the translated text of an existing source.
+	void add_message(const StringName &p_src_text, const StringName &p_xlated_text);
+	// The translated text; the empty name when there is none.
+	virtual StringName get_message(const StringName &p_src_text) const;
+	void erase_message(const StringName &p_src_text);
+
+	void get_message_list(List<StringName> *r_messages) const;
+	int get_message_count() const { return translation_map.size(); }
+
+	String get_base_extension() const { return "translation"; }
+
+	Translation() {}
 };
 
-// The server of locales and translations. So far only the lookups that the
-// core makes: with no translation loaded, every message is its own
-// translation; locales and loaded translations join with the translation
-// system.
+// The process-wide server of locales and translations: the current locale,
+// a fallback and the registered translations that answer translate().
+//
+// Locales are codes of a fixed table; wherever languages are compared, the
+// first two characters of the codes are compared.
 class TranslationServer : public Object {
 	TDCLASS(TranslationServer, Object);
 
+	String locale = "en";
+	String fallback;
+	// Ordered by the identity of the translation objects; one entry each.
+	Set<Ref<Translation>> translations;
+	Ref<Translation> tool_translation;
+	Map<String, String> locale_name_map;
+
 	static TranslationServer *singleton;
+
+	bool _load_translations(const String &p_from);
+	// One lookup pass over the translations for the given locale.
+	StringName _translate_pass(const StringName &p_message, const String &p_locale) const;
+
+protected:
+	static void _bind_methods();
 
 public:
 	static TranslationServer *get_singleton() { return singleton; }
 
-	// The message for the current locale, or the message itself.
+	// "-" becomes "_", then the renamed codes ("in", "iw", "no") become
+	// their current ones.
+	static String standardize_locale(const String &p_locale);
+	static bool is_locale_valid(const String &p_locale);
+	static Vector<String> get_all_locales();
+	static Vector<String> get_all_locale_names();
+
+	// Sets the locale (or its two-character form, or "en" when neither is
+	// in the table), tells the main loop and reloads the translation-
+	// remapped resources.
+	void set_locale(const String &p_locale);
+	String get_locale() const { return locale; }
+	// The name of exactly this code; empty outside the table.
+	String get_locale_name(const String &p_locale) const;
+
+	void add_translation(const Ref<Translation> &p_translation);
+	void remove_translation(const Ref<Translation> &p_translation);
+	void clear();
+
+	// The text for the current locale, then for the fallback; the message
+	// itself (the same name) when neither has one.
 	StringName translate(const StringName &p_message) const;
-	// The message in the editor tools' translation, or the message itself.
+
+	void set_tool_translation(const Ref<Translation> &p_translation);
+	// The tool translation's text, or the message itself.
 	StringName tool_translate(const StringName &p_message) const;
+
+	// Reads "locale/test" and "locale/fallback".
+	void setup();
+	// Loads the translations the project names for all locales, for the
+	// current language and for the current locale.
+	void load_translations();
 
 	TranslationServer();
 	~TranslationServer();
