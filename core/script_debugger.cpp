@@ -6,6 +6,26 @@ ScriptDebugger *ScriptDebugger::get_singleton() {
 	return singleton;
 }
 
+void ScriptDebugger::insert_breakpoint(int p_line, const StringName &p_source) {
+	breakpoints[p_line].insert(p_source);
+}
+
+void ScriptDebugger::remove_breakpoint(int p_line, const StringName &p_source) {
+	Map<int, Set<StringName>>::Element *E = breakpoints.find(p_line);
+	if (!E) {
+		return;
+	}
+	E->get().erase(p_source);
+	if (E->get().size() == 0) {
+		breakpoints.erase(E);
+	}
+}
+
+bool ScriptDebugger::is_breakpoint(int p_line, const StringName &p_source) const {
+	const Map<int, Set<StringName>>::Element *E = breakpoints.find(p_line);
+	return E && E->get().has(p_source);
+}
+
 ScriptDebugger::ScriptDebugger() {
 	singleton = this;
 }

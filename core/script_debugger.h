@@ -1,13 +1,22 @@
 #pragma once
 
+#include "core/map.h"
+#include "core/set.h"
+#include "core/string_name.h"
+
 // The script debugger that start-up creates when asked (local or remote).
-// So far only what the platform layer touches: the singleton and the two
-// counters that make the running script break at its next line.
+// Its least form so far: the singleton, the breakpoints, the counters that
+// make the running script break at its next line and the profiling switch;
+// the break loop, the protocol and the profiler's data join with the
+// debugger itself.
 class ScriptDebugger {
 	static ScriptDebugger *singleton;
 
 	int lines_left = -1;
 	int depth = -1;
+	bool profiling = false;
+	// Lines with a breakpoint, per source.
+	Map<int, Set<StringName>> breakpoints;
 
 public:
 	// The active debugger, or null.
@@ -19,6 +28,18 @@ public:
 	// The call depth to break at; -1 breaks at any depth.
 	void set_depth(int p_depth) { depth = p_depth; }
 	int get_depth() const { return depth; }
+
+	void insert_breakpoint(int p_line, const StringName &p_source);
+	void remove_breakpoint(int p_line, const StringName &p_source);
+	bool is_breakpoint(int p_line, const StringName &p_source) const;
+
+	virtual void profiling_start() { profiling = true; }
+	virtual void profiling_end() { profiling = false; }
+	bool is_profiling() const { return profiling; }
+	// The last frame's times in seconds, while profiling.
+	virtual void profiling_set_frame_times(float p_frame_time, float p_idle_time, float p_physics_time, float p_physics_frame_time) {}
+	// Once a frame, on the main thread.
+	virtual void idle_poll() {}
 
 	ScriptDebugger();
 	virtual ~ScriptDebugger();

@@ -34,7 +34,18 @@ void ScriptServer::unregister_language(ScriptLanguage *p_language) {
 	}
 }
 
+void ScriptServer::init_languages() {
+	// The global script classes join with the script-class registry; until
+	// then only the languages themselves are started.
+	for (int i = 0; i < _language_count; i++) {
+		_languages[i]->init();
+	}
+}
+
 void ScriptServer::finish_languages() {
+	for (int i = 0; i < _language_count; i++) {
+		_languages[i]->finish();
+	}
 	languages_finished = true;
 }
 

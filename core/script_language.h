@@ -30,6 +30,9 @@ public:
 	static ScriptLanguage *get_language(int p_idx);
 	static void register_language(ScriptLanguage *p_language);
 	static void unregister_language(ScriptLanguage *p_language);
+	// Registers the global script classes the project lists, then
+	// initialises every language in registration order.
+	static void init_languages();
 	static void finish_languages();
 
 	// Called by every engine thread right before its callback runs and right
@@ -72,6 +75,9 @@ class Script : public Resource {
 
 public:
 	virtual bool can_instance() const = 0;
+	// The engine class the script extends; objects carrying it are made of
+	// that class.
+	virtual StringName get_instance_base_type() const { return StringName(); }
 	// A new instance bound to the owner, or null.
 	virtual ScriptInstance *instance_create(Object *p_this) = 0;
 	virtual bool has_script_signal(const StringName &p_signal) const = 0;
@@ -81,6 +87,13 @@ public:
 // One script language, as the object model sees it.
 class ScriptLanguage {
 public:
+	virtual void init() {}
+	virtual void finish() {}
+	// Once a frame, after drawing.
+	virtual void frame() {}
+	// A global name visible to every script of the language (autoloads).
+	virtual void add_global_constant(const StringName &p_variable, const Variant &p_value) {}
+
 	virtual void thread_enter() {}
 	virtual void thread_exit() {}
 

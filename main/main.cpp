@@ -1,33 +1,844 @@
 #include "main/main.h"
 
+#include "core/class_db.h"
+#include "core/engine.h"
+#include "core/error_macros.h"
+#include "core/input_map.h"
+#include "core/io/file_access_network.h"
+#include "core/io/file_access_pack.h"
+#include "core/io/file_access_zip.h"
+#include "core/io/logger.h"
+#include "core/io/resource_loader.h"
+#include "core/message_queue.h"
+#include "core/os/dir_access.h"
+#include "core/os/file_access.h"
 #include "core/os/main_loop.h"
 #include "core/os/os.h"
+#include "core/os/thread.h"
+#include "core/print_string.h"
+#include "core/project_settings.h"
+#include "core/register_core_types.h"
+#include "core/rid.h"
+#include "core/script_debugger_local.h"
+#include "core/script_debugger_remote.h"
+#include "core/script_language.h"
+#include "core/translation.h"
+#include "core/version.h"
+#include "main/input_default.h"
+#include "main/main_options.h"
+#include "main/main_timer_sync.h"
 #include "servers/visual_server.h"
+
+// The start-up state: what the command line and the settings decided.
+static MainOptions options;
+static MainTimerSync main_timer_sync;
+static Color boot_splash_bg_color = Color::html("#232323");
+
+// Made by phase one.
+static Engine *engine = nullptr;
+static ProjectSettings *globals = nullptr;
+static InputMap *input_map = nullptr;
+static TranslationServer *translation_server = nullptr;
+static PackedData *packed_data = nullptr;
+static ZipArchive *zip_packed_data = nullptr;
+static FileAccessNetworkClient *file_access_network_client = nullptr;
+static ScriptDebugger *script_debugger = nullptr;
+static MessageQueue *message_queue = nullptr;
+
+// Set when phase two has completed; phase three and the shutdown need it.
+static bool _start_success = false;
+
+// Longest physics step and idle phase since the last statistics, in
+// microseconds.
+static uint64_t physics_process_max = 0;
+static uint64_t idle_process_max = 0;
 
 int Main::iterating = 0;
 bool Main::force_redraw_requested = false;
+uint32_t Main::frame = 0;
+uint32_t Main::frames = 0;
+uint64_t Main::last_ticks = 0;
+uint64_t Main::target_ticks = 0;
 
-bool Main::iteration() {
-	// A fixed step of 1/60 s until the fixed-step timing takes over.
-	const float frame_slice = 1.0f / 60.0f;
-	iterating++;
-	OS *os = OS::get_singleton();
-	MainLoop *main_loop = os->get_main_loop();
-	bool quit = false;
-	if (main_loop) {
-		quit = main_loop->iteration(frame_slice);
-		main_loop->idle(frame_slice);
+String get_full_version_string() {
+	String hash = String(VERSION_HASH);
+	if (hash.length() != 0) {
+		hash = "." + hash.left(7);
 	}
-	DodazoRuzudu *server = DodazoRuzudu::get_singleton();
-	if (server) {
-		server->sync();
-		if (os->can_draw() && (force_redraw_requested || !os->is_in_low_processor_usage_mode() || server->has_changed())) {
-			server->draw(true, frame_slice);
-			force_redraw_requested = false;
+	return String(VERSION_FULL_CONFIG) + hash;
+}
+
+MainOptions &Main::get_options() {
+	return options;
+}
+
+void Main::reset_frame_state() {
+	iterating = 0;
+	force_redraw_requested = false;
+	frame = 0;
+	frames = 0;
+	last_ticks = 0;
+	target_ticks = 0;
+	physics_process_max = 0;
+	idle_process_max = 0;
+}
+
+void Main::print_help(const char *p_binary) {
+	OS *os = OS::get_singleton();
+	print_line(String(VERSION_NAME) + " v" + get_full_version_string() + " - " + String(VERSION_WEBSITE));
+	os->print("Free and open source software under the terms of the MIT license.\n");
+	os->print("(c) the Tandu Engine contributors.\n");
+	os->print("\n");
+	os->print("Usage: %s [options] [path to scene or 'project.tandu' file]\n", p_binary);
+	os->print("\n");
+
+	os->print("General options:\n");
+	os->print("  -h, --help                       Display this help message.\n");
+	os->print("  --version                        Display the version string.\n");
+	os->print("  -v, --verbose                    Use verbose stdout mode.\n");
+	os->print("  --quiet                          Quiet mode, silences stdout messages. Errors are still displayed.\n");
+	os->print("\n");
+
+	os->print("Run options:\n");
+	os->print("  -q, --quit                       Quit after the first iteration.\n");
+	os->print("  -l, --language <locale>          Use a specific locale (<locale> being a two-letter code).\n");
+	os->print("  --path <directory>               Path to a project (<directory> must contain a 'project.tandu' file).\n");
+	os->print("  -u, --upwards                    Scan folders upwards for project.tandu file.\n");
+	os->print("  --main-pack <file>               Path to a pack (.pck) file to load.\n");
+	os->print("  --render-thread <mode>           Render thread mode ('unsafe', 'safe', 'separate').\n");
+	os->print("  --remote-fs <address>            Remote filesystem (<host/IP>[:<port>] address).\n");
+	os->print("  --remote-fs-password <password>  Password for remote filesystem.\n");
+	os->print("  --audio-driver <driver>          Audio driver (");
+	for (int i = 0; i < os->get_audio_driver_count(); i++) {
+		if (i != 0) {
+			os->print(", ");
+		}
+		os->print("'%s'", os->get_audio_driver_name(i));
+	}
+	os->print(").\n");
+	os->print("  --video-driver <driver>          Video driver (");
+	for (int i = 0; i < os->get_video_driver_count(); i++) {
+		if (i != 0) {
+			os->print(", ");
+		}
+		os->print("'%s'", os->get_video_driver_name(i));
+	}
+	os->print(").\n");
+	os->print("\n");
+
+	os->print("Display options:\n");
+	os->print("  -f, --fullscreen                 Request fullscreen mode.\n");
+	os->print("  -m, --maximized                  Request a maximized window.\n");
+	os->print("  -w, --windowed                   Request windowed mode.\n");
+	os->print("  -t, --always-on-top              Request an always-on-top window.\n");
+	os->print("  --resolution <W>x<H>             Request window resolution.\n");
+	os->print("  --position <X>,<Y>               Request window position.\n");
+	os->print("  --low-dpi                        Force low-DPI mode (macOS and Windows only).\n");
+	os->print("  --no-window                      Disable window creation (Windows only). Useful together with --script.\n");
+	os->print("\n");
+
+	os->print("Debug options:\n");
+	os->print("  -d, --debug                      Debug (local stdout debugger).\n");
+	os->print("  -b, --breakpoints                Breakpoint list as source::line comma-separated pairs, no spaces (use %%20 instead).\n");
+	os->print("  --profiling                      Enable profiling in the script debugger.\n");
+	os->print("  --remote-debug <address>         Remote debug (<host/IP>:<port> address).\n");
+	os->print("  --frame-delay <ms>               Simulate high CPU load (delay each frame by <ms> milliseconds).\n");
+	os->print("  --time-scale <scale>             Force time scale (higher values are faster, 1.0 is normal speed).\n");
+	os->print("  --disable-render-loop            Disable render loop so rendering only occurs when called explicitly from script.\n");
+	os->print("  --disable-crash-handler          Disable crash handler when supported by the platform code.\n");
+	os->print("  --fixed-fps <fps>                Force a fixed number of frames per second. This setting disables real-time synchronization.\n");
+	os->print("  --print-fps                      Print the frames per second to the stdout.\n");
+	os->print("\n");
+
+	os->print("Standalone tools:\n");
+	os->print("  -s, --script <script>            Run a script.\n");
+	os->print("  --check-only                     Only parse for errors and quit (use with --script).\n");
+}
+
+namespace {
+
+float usec_to_sec(uint64_t p_usec) {
+	return p_usec / 1000000.0f;
+}
+
+Variant global_get(const String &p_name) {
+	return ProjectSettings::get_singleton()->get_setting(p_name);
+}
+
+// Defines a setting with its default and an editor range hint.
+Variant global_def_range(const String &p_name, const Variant &p_default, const String &p_range) {
+	Variant value = GLOBAL_DEF(p_name, p_default);
+	ProjectSettings::get_singleton()->set_custom_property_info(p_name, PropertyInfo(p_default.get_type(), p_name, PROPERTY_HINT_RANGE, p_range));
+	return value;
+}
+
+} // namespace
+
+Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_second_phase) {
+	RID_OwnerBase::init_rid();
+
+	OS::get_singleton()->initialize_core();
+
+	engine = memnew(Engine);
+
+	ClassDB::init();
+	register_core_types();
+	// PENDING(monitors): register_core_driver_types();
+
+	Thread::_main_thread_id = Thread::get_caller_id();
+
+	globals = memnew(ProjectSettings);
+	input_map = memnew(InputMap);
+
+	register_core_settings();
+
+	translation_server = memnew(TranslationServer);
+	// PENDING(monitors): Performance, registered and published as "Performance".
+
+	GLOBAL_DEF("debug/settings/crash_handler/message", String("Please include this when reporting the bug on https://github.com/tanduengine/tandu/issues"));
+
+	MainOptions &o = options;
+	o = MainOptions();
+	List<String> args = MainOptions::prepare_arguments(p_argc, p_argv);
+
+	packed_data = PackedData::get_singleton();
+	if (!packed_data) {
+		packed_data = memnew(PackedData);
+	}
+	zip_packed_data = ZipArchive::get_singleton();
+	if (!zip_packed_data) {
+		zip_packed_data = memnew(ZipArchive);
+	}
+	packed_data->add_pack_source(zip_packed_data);
+
+	Error err = o.parse(args);
+	if (err != OK) {
+		goto error;
+	}
+
+	FileAccessNetwork::configure();
+
+	if (o.remote_fs != "") {
+		int port = 6010;
+		String host = o.remote_fs;
+		if (host.find(":") != -1) {
+			port = host.get_slicec(':', 1).to_int();
+			host = host.get_slicec(':', 0);
+		}
+		file_access_network_client = memnew(FileAccessNetworkClient);
+		if (file_access_network_client->connect(host, port, o.remote_fs_password) != OK) {
+			OS::get_singleton()->printerr("Could not connect to remotefs: %s:%i.\n", host.utf8().get_data(), port);
+			goto error;
+		}
+		FileAccess::make_default<FileAccessNetwork>(FileAccess::ACCESS_RESOURCES);
+	}
+
+	// PENDING(settings): open the project with ProjectSettings::setup(o.project_path, o.main_pack, o.upwards).
+	if (!DirAccess::exists(o.project_path) && false) {
+		const String message = "Error: Could not load game data at path '" + o.project_path + "'. Is the .pck file missing?\n";
+		OS::get_singleton()->print("%s", message.ascii().get_data());
+		OS::get_singleton()->alert(message);
+		goto error;
+	}
+
+	global_def_range("memory/limits/multithreaded_server/rid_pool_prealloc", 60, "0,500,1");
+	global_def_range("network/limits/debugger_stdout/max_chars_per_second", 2048, "0, 4096, 1, or_greater");
+	global_def_range("network/limits/debugger_stdout/max_messages_per_frame", 10, "0, 20, 1, or_greater");
+	global_def_range("network/limits/debugger_stdout/max_errors_per_frame", 10, "0, 20, 1, or_greater");
+
+	if (o.debug_mode == "remote") {
+		ScriptDebuggerRemote *remote = memnew(ScriptDebuggerRemote);
+		uint16_t debug_port = 6007;
+		String debug_host = o.debug_host;
+		if (debug_host.find(":") != -1) {
+			const int sep = debug_host.find_last(":");
+			debug_port = (uint16_t)debug_host.substr(sep + 1, debug_host.length()).to_int();
+			debug_host = debug_host.substr(0, sep);
+		}
+		if (remote->connect_to_host(debug_host, debug_port) == OK) {
+			script_debugger = remote;
+		} else {
+			memdelete(remote);
+		}
+	} else if (o.debug_mode == "local") {
+		script_debugger = memnew(ScriptDebuggerLocal);
+		OS::get_singleton()->initialize_debugging();
+	}
+	if (script_debugger) {
+		for (int i = 0; i < o.breakpoints.size(); i++) {
+			const String bp = o.breakpoints[i];
+			const int sp = bp.find_last(":");
+			CONTINUE_IF(sp == -1);
+			script_debugger->insert_breakpoint(bp.substr(sp + 1, bp.length()).to_int(), bp.substr(0, sp));
 		}
 	}
+
+	GLOBAL_DEF("logging/file_logging/enable_file_logging", false);
+	GLOBAL_DEF("logging/file_logging/log_path", "user://logs/log.txt");
+	global_def_range("logging/file_logging/max_log_files", 10, "0,20,1,or_greater");
+	{
+		FileAccess *user_access = FileAccess::create(FileAccess::ACCESS_USERDATA);
+		if (user_access) {
+			memdelete(user_access);
+			if (global_get("logging/file_logging/enable_file_logging")) {
+				const String base_path = global_get("logging/file_logging/log_path");
+				const int max_files = global_get("logging/file_logging/max_log_files");
+				OS::get_singleton()->add_logger(memnew(RotatedFileLogger(base_path, max_files)));
+			}
+		}
+	}
+
+	if (o.game_args.size() == 0) {
+		const String main_scene = GLOBAL_DEF("application/run/main_scene", "");
+		if (main_scene == "") {
+			OS::get_singleton()->print("Error: Can't run project: no main scene defined.\n");
+			goto error;
+		}
+	}
+
+	input_map->load_from_globals();
+
+	if (global_get("application/run/disable_stderr")) {
+		_print_error_enabled = false;
+	}
+	if (o.quiet || global_get("application/run/disable_stdout")) {
+		_print_line_enabled = false;
+	}
+
+	OS::get_singleton()->set_cmdline(p_execpath, o.game_args);
+
+	{
+		ProjectSettings *ps = ProjectSettings::get_singleton();
+		const String driver_setting = "rendering/quality/driver/driver_name";
+		GLOBAL_DEF(driver_setting, "GLES3");
+		ps->set_custom_property_info(driver_setting, PropertyInfo(Variant::STRING, driver_setting, PROPERTY_HINT_ENUM, "GLES2,GLES3"));
+		if (o.video_driver == "") {
+			o.video_driver = global_get(driver_setting);
+		}
+		GLOBAL_DEF("rendering/quality/driver/fallback_to_gles2", false);
+		GLOBAL_DEF("rendering/quality/2d/gles2_use_nvidia_rect_flicker_workaround", false);
+
+		OS::VideoMode &vm = o.video_mode;
+		global_def_range("display/window/size/width", vm.width, "0,7680,or_greater");
+		global_def_range("display/window/size/height", vm.height, "0,4320,or_greater");
+		GLOBAL_DEF("display/window/size/resizable", vm.resizable);
+		GLOBAL_DEF("display/window/size/borderless", vm.borderless_window);
+		GLOBAL_DEF("display/window/size/fullscreen", vm.fullscreen);
+		GLOBAL_DEF("display/window/size/always_on_top", vm.always_on_top);
+		global_def_range("display/window/size/test_width", 0, "0,7680,or_greater");
+		global_def_range("display/window/size/test_height", 0, "0,4320,or_greater");
+		if (!o.window_size_forced) {
+			vm.width = global_get("display/window/size/width");
+			vm.height = global_get("display/window/size/height");
+			if (globals->has_setting("display/window/size/test_width") && globals->has_setting("display/window/size/test_height")) {
+				const int test_width = global_get("display/window/size/test_width");
+				const int test_height = global_get("display/window/size/test_height");
+				if (test_width > 0 && test_height > 0) {
+					vm.width = test_width;
+					vm.height = test_height;
+				}
+			}
+		}
+		vm.resizable = global_get("display/window/size/resizable");
+		vm.borderless_window = global_get("display/window/size/borderless");
+		vm.fullscreen = global_get("display/window/size/fullscreen");
+		vm.always_on_top = global_get("display/window/size/always_on_top");
+
+		OS *os = OS::get_singleton();
+		if (!o.force_lowdpi) {
+			os->_allow_hidpi = GLOBAL_DEF("display/window/dpi/allow_hidpi", false);
+		}
+		vm.use_vsync = GLOBAL_DEF("display/window/vsync/use_vsync", true);
+		os->_use_vsync = vm.use_vsync;
+		os->_allow_layered = GLOBAL_DEF("display/window/per_pixel_transparency/allowed", false);
+		vm.layered = GLOBAL_DEF("display/window/per_pixel_transparency/enabled", false);
+		vm.layered_splash = GLOBAL_DEF("display/window/per_pixel_transparency/splash", false);
+
+		GLOBAL_DEF("rendering/quality/intended_usage/framebuffer_allocation", 2);
+		GLOBAL_DEF("rendering/quality/intended_usage/framebuffer_allocation.mobile", 3);
+
+		engine->use_pixel_snap = GLOBAL_DEF("rendering/quality/2d/use_pixel_snap", false);
+		os->_keep_screen_on = GLOBAL_DEF("display/window/energy_saving/keep_screen_on", true);
+
+		if (o.render_thread_mode == -1) {
+			o.render_thread_mode = GLOBAL_DEF("rendering/threads/thread_model", 1);
+		}
+		if (o.render_thread_mode >= 0 && o.render_thread_mode <= 2) {
+			os->_render_thread_mode = o.render_thread_mode;
+		}
+
+		o.video_driver_idx = 0;
+		for (int i = 0; i < os->get_video_driver_count(); i++) {
+			if (o.video_driver == os->get_video_driver_name(i)) {
+				o.video_driver_idx = i;
+				break;
+			}
+		}
+
+		if (o.audio_driver == "") {
+			o.audio_driver = GLOBAL_DEF_RST("audio/driver", os->get_audio_driver_count() > 0 ? String(os->get_audio_driver_name(0)) : String());
+		}
+		o.audio_driver_idx = -1;
+		for (int i = 0; i < os->get_audio_driver_count(); i++) {
+			if (o.audio_driver == os->get_audio_driver_name(i)) {
+				o.audio_driver_idx = i;
+				break;
+			}
+		}
+		if (o.audio_driver_idx < 0) {
+			os->alert("Invalid Audio Driver: " + o.audio_driver);
+			o.audio_driver_idx = 0;
+		}
+
+		const String orientation = GLOBAL_DEF("display/window/handheld/orientation", "landscape");
+		OS::ScreenOrientation screen_orientation = OS::SCREEN_ORIENTATION_LANDSCAPE;
+		if (orientation == "portrait") {
+			screen_orientation = OS::SCREEN_ORIENTATION_PORTRAIT;
+		} else if (orientation == "reverse_landscape") {
+			screen_orientation = OS::SCREEN_ORIENTATION_REVERSE_LANDSCAPE;
+		} else if (orientation == "reverse_portrait") {
+			screen_orientation = OS::SCREEN_ORIENTATION_REVERSE_PORTRAIT;
+		} else if (orientation == "sensor_landscape") {
+			screen_orientation = OS::SCREEN_ORIENTATION_SENSOR_LANDSCAPE;
+		} else if (orientation == "sensor_portrait") {
+			screen_orientation = OS::SCREEN_ORIENTATION_SENSOR_PORTRAIT;
+		} else if (orientation == "sensor") {
+			screen_orientation = OS::SCREEN_ORIENTATION_SENSOR;
+		}
+		os->set_screen_orientation(screen_orientation);
+
+		engine->set_iterations_per_second(GLOBAL_DEF("physics/common/physics_fps", 60));
+		engine->set_physics_jitter_fix(GLOBAL_DEF("physics/common/physics_jitter_fix", 0.5));
+		engine->set_target_fps(global_def_range("debug/settings/fps/force_fps", 0, "0,120,1,or_greater"));
+		GLOBAL_DEF("debug/settings/stdout/print_fps", false);
+
+		if (!os->_verbose_stdout) {
+			os->_verbose_stdout = GLOBAL_DEF("debug/settings/stdout/verbose_stdout", false);
+		}
+
+		if (o.frame_delay == 0) {
+			o.frame_delay = global_def_range("application/run/frame_delay_msec", 0, "0,100,1,or_greater");
+		}
+
+		os->set_low_processor_usage_mode(GLOBAL_DEF("application/run/low_processor_mode", false));
+		os->set_low_processor_usage_mode_sleep_usec(global_def_range("application/run/low_processor_mode_sleep_usec", 8000, "0,33200,1,or_greater"));
+
+		engine->set_frame_delay(o.frame_delay);
+	}
+
+	message_queue = memnew(MessageQueue);
+
+	if (p_second_phase) {
+		return setup2();
+	}
+	return OK;
+
+error:
+	o.video_driver = "";
+	o.audio_driver = "";
+	o.project_path = "";
+	args.clear();
+	o.game_args.clear();
+
+	if (o.show_help) {
+		print_help(p_execpath);
+	}
+
+	// PENDING(monitors): delete Performance.
+	if (input_map) {
+		memdelete(input_map);
+		input_map = nullptr;
+	}
+	if (translation_server) {
+		memdelete(translation_server);
+		translation_server = nullptr;
+	}
+	if (globals) {
+		memdelete(globals);
+		globals = nullptr;
+	}
+	if (engine) {
+		memdelete(engine);
+		engine = nullptr;
+	}
+	if (script_debugger) {
+		memdelete(script_debugger);
+		script_debugger = nullptr;
+	}
+	if (packed_data) {
+		memdelete(packed_data);
+		packed_data = nullptr;
+		zip_packed_data = nullptr;
+	}
+	if (file_access_network_client) {
+		memdelete(file_access_network_client);
+		file_access_network_client = nullptr;
+	}
+
+	// PENDING(monitors): unregister_core_driver_types();
+	unregister_core_types();
+
+	OS::get_singleton()->_cmdline.clear();
+
+	if (message_queue) {
+		memdelete(message_queue);
+		message_queue = nullptr;
+	}
+	OS::get_singleton()->finalize_core();
+	o.locale = "";
+
+	return ERR_INVALID_PARAMETER;
+}
+
+Error Main::setup2(uint64_t p_main_thread_id_override) {
+	if (p_main_thread_id_override) {
+		Thread::_main_thread_id = p_main_thread_id_override;
+	}
+
+	OS *os = OS::get_singleton();
+	MainOptions &o = options;
+	Error err = os->initialize(o.video_mode, o.video_driver_idx, o.audio_driver_idx);
+	if (err != OK) {
+		return err;
+	}
+
+	if (o.init_use_custom_pos) {
+		os->set_window_position(o.init_custom_pos);
+	}
+
+	// PENDING(monitors): AudioServer (init) and ARVRServer.
+
+	register_core_singletons();
+
+	if (!o.init_windowed) {
+		if (o.init_maximized) {
+			os->set_window_maximized(true);
+		} else if (o.init_fullscreen) {
+			os->set_window_fullscreen(true);
+		}
+	}
+	if (o.init_always_on_top) {
+		os->set_window_always_on_top(true);
+	}
+	if (o.allow_focus_steal_pid) {
+		os->enable_for_stealing_focus(o.allow_focus_steal_pid);
+	}
+
+	// PENDING(monitors): register_server_types();
+
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	DodazoRuzudu *rendering_server = DodazoRuzudu::get_singleton();
+	{
+		const Color clear = GLOBAL_DEF("rendering/environment/default_clear_color", Color(0.3, 0.3, 0.3));
+		rendering_server->set_default_clear_color(clear);
+
+		String boot_logo_path = GLOBAL_DEF("application/boot_splash/image", String());
+		const bool boot_logo_scale = GLOBAL_DEF("application/boot_splash/fullsize", true);
+		ps->set_custom_property_info("application/boot_splash/image", PropertyInfo(Variant::STRING, "application/boot_splash/image", PROPERTY_HINT_FILE, "*.png"));
+		boot_logo_path = boot_logo_path.strip_edges();
+		const Color boot_bg_color = GLOBAL_DEF("application/boot_splash/bg_color", boot_splash_bg_color);
+		// PENDING(images): the custom splash and the built-in one through the image loader.
+		(void)boot_logo_scale;
+		rendering_server->set_default_clear_color(boot_bg_color);
+
+		rendering_server->set_default_clear_color(global_get("rendering/environment/default_clear_color"));
+	}
+
+	GLOBAL_DEF("application/config/icon", String());
+	ps->set_custom_property_info("application/config/icon", PropertyInfo(Variant::STRING, "application/config/icon", PROPERTY_HINT_FILE, "*.png,*.webp"));
+
+	// PENDING(input2): touch and mouse emulation on InputDefault.
+
+	// PENDING(node): register_scene_types();
+
+	GLOBAL_DEF("display/mouse_cursor/custom_image", String());
+	GLOBAL_DEF("display/mouse_cursor/custom_image_hotspot", Vector2());
+	GLOBAL_DEF("display/mouse_cursor/tooltip_position_offset", Point2(10, 10));
+	ps->set_custom_property_info("display/mouse_cursor/custom_image", PropertyInfo(Variant::STRING, "display/mouse_cursor/custom_image", PROPERTY_HINT_FILE, "*.png,*.webp"));
+	// PENDING(resources): the custom cursor through the resource loader.
+
+	// PENDING(platform api, monitors): register_platform_apis, register_module_types,
+	// initialize_physics, register_server_singletons, register_driver_types.
+
+	ScriptServer::init_languages();
+
+	// PENDING(translation): translation_server setup, locale, translations and remaps.
+	// PENDING(monitors): audio_server->load_default_bus_layout();
+
+	if (o.use_debug_profiler && script_debugger) {
+		script_debugger->profiling_start();
+	}
+
+	_start_success = true;
+	o.locale = String();
+
+	ClassDB::set_current_api(ClassDB::API_NONE);
+	print_verbose("CORE API HASH: " + String::num_uint64(ClassDB::get_api_hash(ClassDB::API_CORE)));
+	print_verbose("EDITOR API HASH: " + String::num_uint64(ClassDB::get_api_hash(ClassDB::API_EDITOR)));
+
+	return OK;
+}
+
+bool Main::start() {
+	FAIL_IF_V(!_start_success, false);
+
+	OS *os = OS::get_singleton();
+	main_timer_sync.init(os->get_ticks_usec());
+
+	String game_path;
+	String script;
+	String test;
+	bool check_only = false;
+
+	const List<String> args = os->get_cmdline_args();
+	for (const List<String>::Element *E = args.front(); E; E = E->next()) {
+		const String &arg = E->get();
+		if (arg == "--check-only") {
+			check_only = true;
+		} else if (arg.length() && arg[0] != '-' && game_path == "") {
+			game_path = arg;
+		} else if (E->next()) {
+			bool consumed = true;
+			if (arg == "-s" || arg == "--script") {
+				script = E->next()->get();
+			} else if (arg == "--test") {
+				test = E->next()->get();
+			} else {
+				consumed = false;
+			}
+			if (consumed) {
+				E = E->next();
+			}
+		}
+	}
+
+	GLOBAL_DEF("editor/active", false);
+
+	const String main_scene = GLOBAL_DEF("application/run/main_scene", "");
+	if (script == "" && game_path == "" && main_scene != "") {
+		game_path = main_scene;
+	}
+
+	// Every failure below ends the process with exit status 1, so that a
+	// game that cannot start is not taken for one that ran.
+	MainLoop *main_loop = nullptr;
+	String main_loop_type;
+	if (test != "") {
+		main_loop_type = "SceneTree";
+	} else if (script != "") {
+		Ref<Script> script_res = ResourceLoader::load(script);
+		if (script_res.is_null()) {
+			os->set_exit_code(1);
+			FAIL_IF_V(script_res.is_null(), false);
+		}
+		if (check_only) {
+			// The script loaded, so there is nothing to report.
+			return false;
+		}
+		if (!script_res->can_instance()) {
+			os->set_exit_code(1);
+			return false;
+		}
+		const StringName instance_type = script_res->get_instance_base_type();
+		Object *obj = ClassDB::instance(instance_type);
+		MainLoop *script_loop = Object::cast_to<MainLoop>(obj);
+		if (!script_loop) {
+			if (obj) {
+				memdelete(obj);
+			}
+			os->set_exit_code(1);
+			FAIL_IF_V(!script_loop, false);
+		}
+		script_loop->set_init_script(script_res);
+		main_loop = script_loop;
+	} else {
+		main_loop_type = GLOBAL_DEF("application/run/main_loop_type", "");
+	}
+
+	if (!main_loop && main_loop_type == "") {
+		main_loop_type = "SceneTree";
+	}
+
+	if (!main_loop) {
+		if (!ClassDB::class_exists(main_loop_type)) {
+			os->alert("Error: MainLoop type doesn't exist: " + main_loop_type);
+			os->set_exit_code(1);
+			return false;
+		}
+		Object *ml = ClassDB::instance(main_loop_type);
+		main_loop = Object::cast_to<MainLoop>(ml);
+		if (!main_loop) {
+			if (ml) {
+				memdelete(ml);
+			}
+			os->set_exit_code(1);
+			FAIL_NOW_V(false);
+		}
+	}
+
+	// PENDING(tree): the scene tree's set-up (autoloads, stretch, quit,
+	// title, root viewport, certificates, main scene, project icon).
+
+	// PENDING(images): the built-in application icon.
+
+	os->set_main_loop(main_loop);
+	return true;
+}
+
+bool Main::iteration() {
+	OS *os = OS::get_singleton();
+	Engine *engine = Engine::get_singleton();
+	MessageQueue *message_queue = MessageQueue::get_singleton();
+	ScriptDebugger *script_debugger = ScriptDebugger::get_singleton();
+	iterating++;
+
+	const uint64_t ticks = os->get_ticks_usec();
+	engine->frame_ticks = ticks;
+	main_timer_sync.set_cpu_ticks_usec(ticks);
+	main_timer_sync.set_fixed_fps(options.fixed_fps);
+
+	const uint64_t ticks_elapsed = ticks - last_ticks;
+
+	const int physics_fps = engine->get_iterations_per_second();
+	const float frame_slice = 1.0f / physics_fps;
+	const float time_scale = engine->get_time_scale();
+
+	MainFrameTime advance = main_timer_sync.advance(frame_slice, physics_fps);
+	double step = advance.idle_step;
+	const double scaled_step = step * time_scale;
+
+	engine->frame_step = step;
+
+	frame += ticks_elapsed;
+	last_ticks = ticks;
+
+	// A slow frame does not snowball: at most 8 steps, and the idle step
+	// gives up what the dropped steps would have covered.
+	static const int max_physics_steps = 8;
+	if (options.fixed_fps == -1 && advance.physics_steps > max_physics_steps) {
+		step -= (advance.physics_steps - max_physics_steps) * frame_slice;
+		advance.physics_steps = max_physics_steps;
+	}
+
+	bool quit = false;
+
+	engine->in_physics_frame = true;
+	const float physics_step = frame_slice * time_scale;
+	uint64_t physics_process_ticks = 0;
+	MainLoop *main_loop = os->get_main_loop();
+
+	for (int iters = 0; iters < advance.physics_steps; ++iters) {
+		const uint64_t physics_begin = os->get_ticks_usec();
+
+		// PENDING(monitors): 3D and 2D physics servers sync and flush_queries.
+
+		if (main_loop && main_loop->iteration(physics_step)) {
+			quit = true;
+			break;
+		}
+
+		message_queue->flush();
+
+		// PENDING(monitors): 3D physics step; 2D end_sync and step.
+
+		message_queue->flush();
+
+		const uint64_t physics_time = os->get_ticks_usec() - physics_begin;
+		physics_process_ticks = MAX(physics_process_ticks, physics_time);
+		physics_process_max = MAX(physics_process_max, physics_time);
+		engine->physics_frames++;
+	}
+
+	engine->in_physics_frame = false;
+
+	const uint64_t idle_begin = os->get_ticks_usec();
+
+	if (main_loop) {
+		main_loop->idle(step * time_scale);
+	}
+	message_queue->flush();
+
+	DodazoRuzudu *rendering_server = DodazoRuzudu::get_singleton();
+	if (rendering_server) {
+		rendering_server->sync();
+		if (os->can_draw() && !options.disable_render_loop) {
+			if (!force_redraw_requested && os->is_in_low_processor_usage_mode()) {
+				if (rendering_server->has_changed()) {
+					rendering_server->draw(true, scaled_step);
+					engine->frames_drawn++;
+				}
+			} else {
+				rendering_server->draw(true, scaled_step);
+				engine->frames_drawn++;
+				force_redraw_requested = false;
+			}
+		}
+	}
+
+	const uint64_t idle_process_ticks = os->get_ticks_usec() - idle_begin;
+	idle_process_max = MAX(idle_process_max, idle_process_ticks);
+	const uint64_t frame_end = os->get_ticks_usec();
+
+	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
+		ScriptServer::get_language(i)->frame();
+	}
+
+	// PENDING(monitors): AudioServer::update.
+
+	if (script_debugger) {
+		if (script_debugger->is_profiling()) {
+			script_debugger->profiling_set_frame_times(usec_to_sec(frame_end - ticks), usec_to_sec(idle_process_ticks), usec_to_sec(physics_process_ticks), frame_slice);
+		}
+		script_debugger->idle_poll();
+	}
+
+	frames++;
+	engine->idle_frames++;
+
+	if (frame > 1000000) {
+		if (options.print_fps || global_get("debug/settings/stdout/print_fps")) {
+			print_line("Game FPS: " + itos(frames));
+		}
+		engine->frames_per_second = frames;
+		// PENDING(monitors): Performance process and physics process times.
+		idle_process_max = 0;
+		physics_process_max = 0;
+
+		frame %= 1000000;
+		frames = 0;
+	}
+
 	iterating--;
-	return quit;
+
+	// A forced frame rate runs as fast as it can, and every frame counts:
+	// only the game ends the loop, --quit included.
+	if (options.fixed_fps != -1) {
+		return quit || options.auto_quit;
+	}
+
+	if (os->is_in_low_processor_usage_mode() || !os->can_draw()) {
+		os->delay_usec(os->get_low_processor_usage_mode_sleep_usec());
+	} else {
+		const uint32_t frame_delay = engine->get_frame_delay();
+		if (frame_delay) {
+			os->delay_usec(frame_delay * 1000);
+		}
+	}
+
+	const int target_fps = engine->get_target_fps();
+	if (target_fps > 0) {
+		const uint64_t time_step = 1000000L / target_fps;
+		target_ticks += time_step;
+		const uint64_t current_ticks = os->get_ticks_usec();
+		if (current_ticks < target_ticks) {
+			os->delay_usec(target_ticks - current_ticks);
+		}
+		const uint64_t now = os->get_ticks_usec();
+		// Neither lag behind the clock nor run ahead of it by more than a step.
+		target_ticks = MIN(MAX(target_ticks, now - time_step), now + time_step);
+	}
+
+	return quit || options.auto_quit;
 }
 
 void Main::force_redraw() {
@@ -36,4 +847,86 @@ void Main::force_redraw() {
 
 bool Main::is_iterating() {
 	return iterating > 0;
+}
+
+void Main::cleanup() {
+	FAIL_IF(!_start_success);
+
+	// PENDING(resources): ResourceLoader::remove_custom_loaders, ResourceSaver::remove_custom_savers.
+
+	message_queue->flush();
+	memdelete(message_queue);
+	message_queue = nullptr;
+
+	if (script_debugger) {
+		if (options.use_debug_profiler) {
+			script_debugger->profiling_end();
+		}
+		memdelete(script_debugger);
+		script_debugger = nullptr;
+	}
+
+	OS *os = OS::get_singleton();
+	os->delete_main_loop();
+
+	os->_cmdline.clear();
+	os->_execpath = "";
+	os->_local_clipboard = "";
+
+	// PENDING(translation): clear the translation and path remaps.
+
+	ScriptServer::finish_languages();
+
+	// PENDING(monitors): delete the ARVRServer.
+	// PENDING(images): ImageLoader::cleanup.
+	// PENDING(monitors, node): unregister driver, module, platform-API, scene and server types.
+	// PENDING(monitors): finish and delete the AudioServer.
+
+	os->finalize();
+
+	// PENDING(monitors): finalize_physics.
+
+	if (packed_data) {
+		memdelete(packed_data);
+		packed_data = nullptr;
+		zip_packed_data = nullptr;
+	}
+	if (file_access_network_client) {
+		memdelete(file_access_network_client);
+		file_access_network_client = nullptr;
+	}
+
+	// PENDING(monitors): delete Performance.
+	if (input_map) {
+		memdelete(input_map);
+		input_map = nullptr;
+	}
+	if (translation_server) {
+		memdelete(translation_server);
+		translation_server = nullptr;
+	}
+	if (globals) {
+		memdelete(globals);
+		globals = nullptr;
+	}
+	if (engine) {
+		memdelete(engine);
+		engine = nullptr;
+	}
+
+	if (os->is_restart_on_exit_set()) {
+		// The new process runs beside this one, which ends normally.
+		const String exec = os->get_executable_path();
+		const List<String> restart_args = os->get_restart_on_exit_arguments();
+		os->execute(exec, restart_args, false);
+		os->set_restart_on_exit(false, List<String>());
+	}
+
+	// PENDING(monitors): unregister_core_driver_types();
+	unregister_core_types();
+
+	os->clear_last_error();
+	os->finalize_core();
+
+	_start_success = false;
 }

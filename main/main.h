@@ -1,18 +1,58 @@
 #pragma once
 
-// Start-up, the frame and the shutdown. So far only the frame that the
-// platform's loop runs, in its least form (one physics step and one idle step
-// of the main loop, then drawing); start-up and shutdown, the fixed-step
-// timing and the frame statistics join with the start-up code, which owns
-// this file.
+#include "core/error_list.h"
+#include "core/typedefs.h"
+
+class String;
+struct MainOptions;
+
+// Start-up, the frame and the shutdown of the engine.
+//
+// main (the platform's process entry) calls setup, which parses the command
+// line, brings up the core, opens the project and, through setup2, the
+// window and the servers; then start, which makes the main loop; then the
+// platform's frame loop, which calls iteration once a frame; and last
+// cleanup. All of it runs on the main thread, each phase once per process.
 class Main {
 	static int iterating;
 	static bool force_redraw_requested;
+	static uint32_t frame;
+	static uint32_t frames;
+	static uint64_t last_ticks;
+	static uint64_t target_ticks;
 
 public:
+	// Phase one: the core, the command line, the project and its start-up
+	// settings. p_argc and p_argv are the arguments after the executable
+	// path; with p_second_phase it ends by running setup2. Every failure
+	// (and the help and version requests) tears down what it made and
+	// returns ERR_INVALID_PARAMETER.
+	static Error setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_second_phase = true);
+	// Phase two: the window, the servers and the registration of every class.
+	static Error setup2(uint64_t p_main_thread_id_override = 0);
+	// Phase three: the main loop, handed to the OS. False when the game
+	// cannot start (the frame loop is then skipped).
+	static bool start();
+
 	// Runs one frame; true when the frame loop should end.
 	static bool iteration();
-	// Makes the next frame draw even when nothing changed.
+	// Makes the next frame draw even in low-processor mode.
 	static void force_redraw();
 	static bool is_iterating();
+
+	// Tears down what the three phases made, after the frame loop.
+	static void cleanup();
+
+	static void print_help(const char *p_binary);
+	static bool is_project_manager() { return false; }
+
+	// The start-up state the command line and the settings decided.
+	static MainOptions &get_options();
+	// Puts the frame statistics and the target-rate clock back to their
+	// initial values.
+	static void reset_frame_state();
 };
+
+// The version as printed by --version and the help: the build's version
+// string, then the source revision's first seven digits when one is known.
+String get_full_version_string();

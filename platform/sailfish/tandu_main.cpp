@@ -1,20 +1,43 @@
-// Process entry of the Sailfish OS platform.
-//
-// Until start-up lands this only answers --version and --help; both end, like
-// every start-up that does not run a game, with exit code 255.
-#include "core/version.h"
+// Process entry of the Sailfish OS platform: the platform object, the three
+// start-up phases, the frame loop and the shutdown.
 
-#include <cstdio>
-#include <cstring>
+#include "core/os/os.h"
+#include "core/print_string.h"
+#include "main/main.h"
+#include "platform/sailfish/os_sdl.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <unistd.h>
 
 int main(int argc, char *argv[]) {
-	for (int i = 1; i < argc; i++) {
-		if (strcmp(argv[i], "--version") == 0) {
-			printf("%s\n", VERSION_FULL_CONFIG);
-			return 255;
-		}
+	OS_SDL os;
+
+	setlocale(LC_CTYPE, "");
+
+	const size_t cwd_size = 4096;
+	char *cwd = (char *)malloc(cwd_size);
+	const bool cwd_saved = cwd && getcwd(cwd, cwd_size) != nullptr;
+
+	// Start-up failures, the help and the version all end here, with 255.
+	Error err = Main::setup(argv[0], argc - 1, &argv[1]);
+	if (err != OK) {
+		free(cwd);
+		return 255;
 	}
-	printf("%s v%s - %s\n", VERSION_NAME, VERSION_FULL_CONFIG, VERSION_WEBSITE);
-	printf("Usage: %s [options] [path to scene or 'project.tandu' file]\n", argv[0]);
-	return 255;
+
+	if (OS::get_singleton()->is_stdout_verbose()) {
+		print_line("Begin MainLoop.");
+	}
+	if (Main::start()) {
+		os.run();
+	}
+	Main::cleanup();
+
+	if (cwd_saved && chdir(cwd) != 0) {
+		// The process ends right after; nothing depends on the directory.
+	}
+	free(cwd);
+
+	return os.get_exit_code();
 }
