@@ -161,8 +161,11 @@ float usec_to_sec(uint64_t p_usec) {
 	return p_usec / 1000000.0f;
 }
 
+// Nil without a project (a frame run outside start-up, as by the platform's
+// own tests).
 Variant global_get(const String &p_name) {
-	return ProjectSettings::get_singleton()->get_setting(p_name);
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	return ps ? ps->get_setting(p_name) : Variant();
 }
 
 // Defines a setting with its default and an editor range hint.
