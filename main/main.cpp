@@ -24,9 +24,13 @@
 #include "core/script_language.h"
 #include "core/translation.h"
 #include "core/version.h"
+#include "drivers/register_driver_types.h"
 #include "main/input_default.h"
 #include "main/main_options.h"
 #include "main/main_timer_sync.h"
+#include "modules/register_module_types.h"
+#include "platform/sailfish/api/api.h"
+#include "servers/register_server_types.h"
 #include "servers/visual_server.h"
 
 // The start-up state: what the command line and the settings decided.
@@ -186,7 +190,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 
 	ClassDB::init();
 	register_core_types();
-	// PENDING(monitors): register_core_driver_types();
+	register_core_driver_types();
 
 	Thread::_main_thread_id = Thread::get_caller_id();
 
@@ -236,8 +240,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 		FileAccess::make_default<FileAccessNetwork>(FileAccess::ACCESS_RESOURCES);
 	}
 
-	// PENDING(settings): open the project with ProjectSettings::setup(o.project_path, o.main_pack, o.upwards).
-	if (!DirAccess::exists(o.project_path) && false) {
+	if (globals->setup(o.project_path, o.main_pack, o.upwards) != OK) {
 		const String message = "Error: Could not load game data at path '" + o.project_path + "'. Is the .pck file missing?\n";
 		OS::get_singleton()->print("%s", message.ascii().get_data());
 		OS::get_singleton()->alert(message);
@@ -478,7 +481,7 @@ error:
 		file_access_network_client = nullptr;
 	}
 
-	// PENDING(monitors): unregister_core_driver_types();
+	unregister_core_driver_types();
 	unregister_core_types();
 
 	OS::get_singleton()->_cmdline.clear();
@@ -527,7 +530,7 @@ Error Main::setup2(uint64_t p_main_thread_id_override) {
 		os->enable_for_stealing_focus(o.allow_focus_steal_pid);
 	}
 
-	// PENDING(monitors): register_server_types();
+	register_server_types();
 
 	ProjectSettings *ps = ProjectSettings::get_singleton();
 	DodazoRuzudu *rendering_server = DodazoRuzudu::get_singleton();
@@ -560,8 +563,11 @@ Error Main::setup2(uint64_t p_main_thread_id_override) {
 	ps->set_custom_property_info("display/mouse_cursor/custom_image", PropertyInfo(Variant::STRING, "display/mouse_cursor/custom_image", PROPERTY_HINT_FILE, "*.png,*.webp"));
 	// PENDING(resources): the custom cursor through the resource loader.
 
-	// PENDING(platform api, monitors): register_platform_apis, register_module_types,
-	// initialize_physics, register_server_singletons, register_driver_types.
+	register_platform_apis();
+	register_module_types();
+	// PENDING(monitors): initialize_physics();
+	register_server_singletons();
+	register_driver_types();
 
 	ScriptServer::init_languages();
 
@@ -882,7 +888,11 @@ void Main::cleanup() {
 
 	// PENDING(monitors): delete the ARVRServer.
 	// PENDING(images): ImageLoader::cleanup.
-	// PENDING(monitors, node): unregister driver, module, platform-API, scene and server types.
+	unregister_driver_types();
+	unregister_module_types();
+	unregister_platform_apis();
+	// PENDING(node): unregister_scene_types();
+	unregister_server_types();
 	// PENDING(monitors): finish and delete the AudioServer.
 
 	os->finalize();
@@ -925,7 +935,7 @@ void Main::cleanup() {
 		os->set_restart_on_exit(false, List<String>());
 	}
 
-	// PENDING(monitors): unregister_core_driver_types();
+	unregister_core_driver_types();
 	unregister_core_types();
 
 	os->clear_last_error();
