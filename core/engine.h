@@ -27,8 +27,10 @@ public:
 	};
 
 private:
-	// The frame loop writes the counters directly.
+	// The frame loop writes the counters directly; tests of what depends on
+	// them step them the same way.
 	friend class Main;
+	friend struct EngineFrameStepper;
 
 	uint64_t frames_drawn = 0;
 	uint32_t frame_delay = 0;

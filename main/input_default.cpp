@@ -2,7 +2,8 @@
 
 #include "core/array.h"
 #include "core/os/main_loop.h"
-#include "core/os/mutex.h"
+#include "core/engine.h"
+#include "core/input_map.h"
 #include "core/os/os.h"
 
 namespace {
@@ -48,12 +49,14 @@ const char *const axis_names[JOY_AXIS_MAX] = {
 
 } // namespace
 
+// The key of a device's button or axis: the device above bit 20. Shifted
+// unsigned, so that a negative device id is no undefined shift.
 static int _combine_device(int p_value, int p_device) {
-	return p_value | (p_device << 20);
+	return p_value | (int)((uint32_t)p_device << 20);
 }
 
 void InputDefault::joy_connection_changed(int p_idx, bool p_connected, const String &p_name, const String &p_guid) {
-	MutexLock lock(mutex);
+	ThreadSafeMethod lock(&thread_safe);
 	Joypad js;
 	js.name = p_connected ? p_name : String();
 	js.guid = p_connected ? p_guid : String();
@@ -88,10 +91,13 @@ void InputDefault::joy_connection_changed(int p_idx, bool p_connected, const Str
 		}
 	}
 	joy_names[p_idx] = js;
+
+	// Emitted under the lock, on the reporting thread (the joypad watcher's).
+	emit_signal("joy_connection_changed", p_idx, p_connected);
 }
 
 void InputDefault::set_joy_axis(int p_device, int p_axis, float p_value) {
-	MutexLock lock(mutex);
+	ThreadSafeMethod lock(&thread_safe);
 	joy_axis_values[_combine_device(p_axis, p_device)] = p_value;
 }
 
@@ -114,7 +120,7 @@ void InputDefault::_axis_event(int p_device, int p_axis, float p_value) {
 }
 
 void InputDefault::joy_button(int p_device, int p_button, bool p_pressed) {
-	MutexLock lock(mutex);
+	ThreadSafeMethod lock(&thread_safe);
 	if (p_button < 0 || p_button >= JOY_RAW_BUTTONS) {
 		return;
 	}
@@ -145,7 +151,7 @@ void InputDefault::joy_button(int p_device, int p_button, bool p_pressed) {
 }
 
 void InputDefault::joy_axis(int p_device, int p_axis, const JoyAxis &p_value) {
-	MutexLock lock(mutex);
+	ThreadSafeMethod lock(&thread_safe);
 	FAIL_INDEX(p_axis, JOY_AXIS_MAX);
 
 	Joypad &joy = joy_names[p_device];
@@ -221,16 +227,10 @@ void InputDefault::joy_axis(int p_device, int p_axis, const JoyAxis &p_value) {
 }
 
 void InputDefault::joy_hat(int p_device, int p_val) {
-	MutexLock lock(mutex);
+	ThreadSafeMethod lock(&thread_safe);
 	Joypad &joy = joy_names[p_device];
 
-	JoyEvent default_map[HAT_MAX];
-	const int default_targets[HAT_MAX] = { JOY_DPAD_UP, JOY_DPAD_RIGHT, JOY_DPAD_DOWN, JOY_DPAD_LEFT };
-	for (int i = 0; i < HAT_MAX; i++) {
-		default_map[i].type = TYPE_BUTTON;
-		default_map[i].index = default_targets[i];
-	}
-	const JoyEvent *map = joy.mapping == -1 ? default_map : mapping_db[joy.mapping].hat;
+	const JoyEvent *map = joy.mapping == -1 ? default_hat_map : mapping_db[joy.mapping].hat;
 
 	const int masks[HAT_MAX] = { HAT_MASK_UP, HAT_MASK_RIGHT, HAT_MASK_DOWN, HAT_MASK_LEFT };
 	for (int i = 0; i < HAT_MAX; i++) {
@@ -241,8 +241,8 @@ void InputDefault::joy_hat(int p_device, int p_val) {
 	joy.hat_state = p_val;
 }
 
-StringName InputDefault::get_joy_name(int p_idx) {
-	MutexLock lock(mutex);
+String InputDefault::get_joy_name(int p_idx) {
+	ThreadSafeMethod lock(&thread_safe);
 	return joy_names[p_idx].name;
 }
 
@@ -276,7 +276,7 @@ String InputDefault::get_joy_guid_remapped(int p_device) const {
 }
 
 void InputDefault::parse_mapping(const String &p_mapping) {
-	MutexLock lock(mutex);
+	ThreadSafeMethod lock(&thread_safe);
 
 	const Vector<String> entry = p_mapping.split(",");
 	if (entry.size() < 2) {
@@ -429,8 +429,395 @@ int InputDefault::get_joy_axis_index_from_string(const String &p_axis) {
 	FAIL_NOW_V(-1);
 }
 
+bool InputDefault::is_joy_known(int p_device) {
+	return OS::get_singleton()->is_joy_known(p_device);
+}
+
+String InputDefault::get_joy_guid(int p_device) const {
+	return OS::get_singleton()->get_joy_guid(p_device);
+}
+
+// Key state, pointer and sensors.
+
+bool InputDefault::is_key_pressed(int p_scancode) const {
+	ThreadSafeMethod lock(&thread_safe);
+	return keys_pressed.has(p_scancode);
+}
+
+bool InputDefault::is_mouse_button_pressed(int p_button) const {
+	ThreadSafeMethod lock(&thread_safe);
+	return (mouse_button_mask & (1u << ((p_button - 1) & 31))) != 0;
+}
+
+bool InputDefault::is_joy_button_pressed(int p_device, int p_button) const {
+	ThreadSafeMethod lock(&thread_safe);
+	return joy_buttons_pressed.has(_combine_device(p_button, p_device));
+}
+
+float InputDefault::get_joy_axis(int p_device, int p_axis) const {
+	ThreadSafeMethod lock(&thread_safe);
+	const Map<int, float>::Element *E = joy_axis_values.find(_combine_device(p_axis, p_device));
+	return E ? E->get() : 0.0f;
+}
+
+Point2 InputDefault::get_mouse_position() const {
+	return mouse_position;
+}
+
+int InputDefault::get_mouse_button_mask() const {
+	return mouse_button_mask;
+}
+
+Vector3 InputDefault::get_gravity() const {
+	ThreadSafeMethod lock(&thread_safe);
+	return gravity;
+}
+
+Vector3 InputDefault::get_accelerometer() const {
+	ThreadSafeMethod lock(&thread_safe);
+	return accelerometer;
+}
+
+Vector3 InputDefault::get_magnetometer() const {
+	ThreadSafeMethod lock(&thread_safe);
+	return magnetometer;
+}
+
+Vector3 InputDefault::get_gyroscope() const {
+	ThreadSafeMethod lock(&thread_safe);
+	return gyroscope;
+}
+
+void InputDefault::set_gravity(const Vector3 &p_gravity) {
+	ThreadSafeMethod lock(&thread_safe);
+	gravity = p_gravity;
+}
+
+void InputDefault::set_accelerometer(const Vector3 &p_accel) {
+	ThreadSafeMethod lock(&thread_safe);
+	accelerometer = p_accel;
+}
+
+void InputDefault::set_magnetometer(const Vector3 &p_magnetometer) {
+	ThreadSafeMethod lock(&thread_safe);
+	magnetometer = p_magnetometer;
+}
+
+void InputDefault::set_gyroscope(const Vector3 &p_gyroscope) {
+	ThreadSafeMethod lock(&thread_safe);
+	gyroscope = p_gyroscope;
+}
+
+// Actions.
+
+bool InputDefault::is_action_pressed(const StringName &p_action) const {
+	const Map<StringName, Action>::Element *E = action_states.find(p_action);
+	return E && E->get().pressed;
+}
+
+// A change is "just" seen by every query of the physics step, and separately
+// of the idle frame, whose counter it recorded; the flag of the engine says
+// which of the two is asking.
+static bool _is_this_frame(const InputDefault::Action &p_action) {
+	const Engine *engine = Engine::get_singleton();
+	if (!engine) {
+		return p_action.physics_frame == 0 && p_action.idle_frame == 0;
+	}
+	if (engine->is_in_physics_frame()) {
+		return p_action.physics_frame == engine->get_physics_frames();
+	}
+	return p_action.idle_frame == engine->get_idle_frames();
+}
+
+bool InputDefault::is_action_just_pressed(const StringName &p_action) const {
+	const Map<StringName, Action>::Element *E = action_states.find(p_action);
+	if (!E || !E->get().pressed) {
+		return false;
+	}
+	return _is_this_frame(E->get());
+}
+
+bool InputDefault::is_action_just_released(const StringName &p_action) const {
+	const Map<StringName, Action>::Element *E = action_states.find(p_action);
+	if (!E || E->get().pressed) {
+		return false;
+	}
+	return _is_this_frame(E->get());
+}
+
+float InputDefault::get_action_strength(const StringName &p_action) const {
+	const Map<StringName, Action>::Element *E = action_states.find(p_action);
+	return E ? E->get().strength : 0.0f;
+}
+
+static InputDefault::Action _action_now(bool p_pressed, float p_strength) {
+	// Without an engine (tools that parse events before start-up) every
+	// change counts as frame 0.
+	const Engine *engine = Engine::get_singleton();
+	InputDefault::Action action;
+	action.physics_frame = engine ? engine->get_physics_frames() : 0;
+	action.idle_frame = engine ? engine->get_idle_frames() : 0;
+	action.pressed = p_pressed;
+	action.strength = p_strength;
+	return action;
+}
+
+void InputDefault::action_press(const StringName &p_action, float p_strength) {
+	action_states[p_action] = _action_now(true, p_strength);
+}
+
+void InputDefault::action_release(const StringName &p_action) {
+	action_states[p_action] = _action_now(false, 0.0f);
+}
+
+void InputDefault::_update_action_states(const Ref<InputEvent> &p_event) {
+	const InputMap *input_map = InputMap::get_singleton();
+	if (!input_map) {
+		return;
+	}
+	const bool echo = p_event->is_echo();
+	const Map<StringName, InputMap::Action> &actions = input_map->get_action_map();
+	for (const Map<StringName, InputMap::Action>::Element *E = actions.front(); E; E = E->next()) {
+		// One status query gives what the event's own questions would: its
+		// pressed state (echoes never press) and its strength.
+		bool pressed = false;
+		float strength = 0.0f;
+		if (!input_map->event_get_action_status(p_event, E->key(), &pressed, &strength)) {
+			continue;
+		}
+		if (!echo && is_action_pressed(E->key()) != pressed) {
+			action_states[E->key()] = _action_now(pressed, 0.0f);
+		}
+		action_states[E->key()].strength = strength;
+	}
+}
+
+// Vibration requests; the joypad driver polls them and plays them.
+
+Vector2 InputDefault::get_joy_vibration_strength(int p_device) {
+	const Map<int, VibrationInfo>::Element *E = joy_vibrations.find(p_device);
+	return E ? Vector2(E->get().weak_magnitude, E->get().strong_magnitude) : Vector2();
+}
+
+float InputDefault::get_joy_vibration_duration(int p_device) {
+	const Map<int, VibrationInfo>::Element *E = joy_vibrations.find(p_device);
+	return E ? E->get().duration : 0.0f;
+}
+
+uint64_t InputDefault::get_joy_vibration_timestamp(int p_device) {
+	const Map<int, VibrationInfo>::Element *E = joy_vibrations.find(p_device);
+	return E ? E->get().timestamp : 0;
+}
+
+void InputDefault::start_joy_vibration(int p_device, float p_weak_magnitude, float p_strong_magnitude, float p_duration) {
+	ThreadSafeMethod lock(&thread_safe);
+	if (!(p_weak_magnitude >= 0.0f && p_weak_magnitude <= 1.0f) || !(p_strong_magnitude >= 0.0f && p_strong_magnitude <= 1.0f)) {
+		return;
+	}
+	VibrationInfo vibration;
+	vibration.weak_magnitude = p_weak_magnitude;
+	vibration.strong_magnitude = p_strong_magnitude;
+	vibration.duration = p_duration;
+	vibration.timestamp = OS::get_singleton()->get_ticks_usec();
+	joy_vibrations[p_device] = vibration;
+}
+
+void InputDefault::stop_joy_vibration(int p_device) {
+	ThreadSafeMethod lock(&thread_safe);
+	VibrationInfo vibration;
+	vibration.timestamp = OS::get_singleton()->get_ticks_usec();
+	joy_vibrations[p_device] = vibration;
+}
+
+// Emulations and cursor.
+
+bool InputDefault::is_emulating_touch_from_mouse() const {
+	return emulate_touch_from_mouse;
+}
+
+bool InputDefault::is_emulating_mouse_from_touch() const {
+	return emulate_mouse_from_touch;
+}
+
+void InputDefault::set_emulate_touch_from_mouse(bool p_emulate) {
+	emulate_touch_from_mouse = p_emulate;
+}
+
+void InputDefault::set_emulate_mouse_from_touch(bool p_emulate) {
+	emulate_mouse_from_touch = p_emulate;
+}
+
+void InputDefault::ensure_touch_mouse_raised() {
+	if (mouse_from_touch_index == -1) {
+		return;
+	}
+	mouse_from_touch_index = -1;
+
+	Ref<InputEventMouseButton> button_event;
+	button_event.instance();
+	button_event->set_device(InputEvent::DEVICE_ID_TOUCH_MOUSE);
+	button_event->set_position(mouse_position);
+	button_event->set_global_position(mouse_position);
+	button_event->set_pressed(false);
+	button_event->set_button_index(BUTTON_LEFT);
+	button_event->set_button_mask(mouse_button_mask & ~BUTTON_MASK_LEFT);
+	_parse_input_event_impl(button_event, true);
+}
+
+Input::CursorShape InputDefault::get_default_cursor_shape() const {
+	return default_cursor_shape;
+}
+
+void InputDefault::set_default_cursor_shape(CursorShape p_shape) {
+	default_cursor_shape = p_shape;
+	// A motion to where the pointer already is, so that whoever shows a
+	// cursor for the pointer's position picks it again.
+	Ref<InputEventMouseMotion> mm;
+	mm.instance();
+	mm->set_position(mouse_position);
+	mm->set_global_position(mouse_position);
+	parse_input_event(mm);
+}
+
+void InputDefault::set_custom_mouse_cursor(const Ref<Resource> &p_cursor, CursorShape p_shape, const Vector2 &p_hotspot) {
+	OS::get_singleton()->set_custom_mouse_cursor(p_cursor, (OS::CursorShape)p_shape, p_hotspot);
+}
+
+void InputDefault::set_mouse_in_window(bool p_in_window) {
+}
+
+// Parsing.
+
 void InputDefault::parse_input_event(const Ref<InputEvent> &p_event) {
+	_parse_input_event_impl(p_event, false);
+}
+
+void InputDefault::_parse_input_event_impl(const Ref<InputEvent> &p_event, bool p_is_emulated) {
+	// Recursive: the emulated mouse events parse themselves under it, and the
+	// main loop's handlers may query the input again.
+	ThreadSafeMethod lock(&thread_safe);
 	FAIL_IF(p_event.is_null());
+	// The drag gets its speed written into it.
+	InputEvent *event = const_cast<InputEvent *>(p_event.ptr());
+
+	if (const InputEventKey *k = Object::cast_to<InputEventKey>(event)) {
+		// A key code of 0 is a character without a key.
+		if (!k->is_echo() && k->get_scancode() != 0) {
+			if (k->is_pressed()) {
+				keys_pressed.insert(k->get_scancode());
+			} else {
+				keys_pressed.erase(k->get_scancode());
+			}
+		}
+	}
+
+	if (const InputEventMouseButton *mb = Object::cast_to<InputEventMouseButton>(event)) {
+		// Indexes past 32 wrap instead of shifting out of the word.
+		const int bit = 1 << ((mb->get_button_index() - 1) & 31);
+		if (mb->is_pressed()) {
+			mouse_button_mask |= bit;
+		} else {
+			mouse_button_mask &= ~bit;
+		}
+		const Point2 pos = mb->get_global_position();
+		if (mouse_position != pos) {
+			set_mouse_position(pos);
+		}
+		if (main_loop && emulate_touch_from_mouse && !p_is_emulated && mb->get_button_index() == BUTTON_LEFT) {
+			Ref<InputEventScreenTouch> touch_event;
+			touch_event.instance();
+			touch_event->set_pressed(mb->is_pressed());
+			touch_event->set_position(mb->get_position());
+			main_loop->input_event(touch_event);
+		}
+	}
+
+	if (const InputEventMouseMotion *mm = Object::cast_to<InputEventMouseMotion>(event)) {
+		const Point2 pos = mm->get_global_position();
+		if (mouse_position != pos) {
+			set_mouse_position(pos);
+		}
+		if (main_loop && emulate_touch_from_mouse && !p_is_emulated && (mm->get_button_mask() & BUTTON_MASK_LEFT)) {
+			Ref<InputEventScreenDrag> drag_event;
+			drag_event.instance();
+			drag_event->set_position(mm->get_position());
+			drag_event->set_relative(mm->get_relative());
+			drag_event->set_speed(mm->get_speed());
+			main_loop->input_event(drag_event);
+		}
+	}
+
+	if (const InputEventScreenTouch *st = Object::cast_to<InputEventScreenTouch>(event)) {
+		if (st->is_pressed()) {
+			touch_speed_tracks[st->get_index()].reset();
+		} else {
+			touch_speed_tracks.erase(st->get_index());
+		}
+
+		if (emulate_mouse_from_touch) {
+			// Only the first finger down drives the mouse, until it lifts.
+			bool translate = false;
+			if (st->is_pressed()) {
+				if (mouse_from_touch_index == -1) {
+					translate = true;
+					mouse_from_touch_index = st->get_index();
+				}
+			} else if (st->get_index() == mouse_from_touch_index) {
+				translate = true;
+				mouse_from_touch_index = -1;
+			}
+
+			if (translate) {
+				Ref<InputEventMouseButton> button_event;
+				button_event.instance();
+				button_event->set_device(InputEvent::DEVICE_ID_TOUCH_MOUSE);
+				button_event->set_position(st->get_position());
+				button_event->set_global_position(st->get_position());
+				button_event->set_pressed(st->is_pressed());
+				button_event->set_button_index(BUTTON_LEFT);
+				if (st->is_pressed()) {
+					button_event->set_button_mask(mouse_button_mask | BUTTON_MASK_LEFT);
+				} else {
+					button_event->set_button_mask(mouse_button_mask & ~BUTTON_MASK_LEFT);
+				}
+				_parse_input_event_impl(button_event, true);
+			}
+		}
+	}
+
+	if (InputEventScreenDrag *sd = Object::cast_to<InputEventScreenDrag>(event)) {
+		SpeedTrack &track = touch_speed_tracks[sd->get_index()];
+		track.update(sd->get_relative());
+		sd->set_speed(track.speed);
+
+		if (emulate_mouse_from_touch && sd->get_index() == mouse_from_touch_index) {
+			Ref<InputEventMouseMotion> motion_event;
+			motion_event.instance();
+			motion_event->set_device(InputEvent::DEVICE_ID_TOUCH_MOUSE);
+			motion_event->set_position(sd->get_position());
+			motion_event->set_global_position(sd->get_position());
+			motion_event->set_relative(sd->get_relative());
+			motion_event->set_speed(sd->get_speed());
+			motion_event->set_button_mask(mouse_button_mask);
+			_parse_input_event_impl(motion_event, true);
+		}
+	}
+
+	if (const InputEventJoypadButton *jb = Object::cast_to<InputEventJoypadButton>(event)) {
+		const int c = _combine_device(jb->get_button_index(), jb->get_device());
+		if (jb->is_pressed()) {
+			joy_buttons_pressed.insert(c);
+		} else {
+			joy_buttons_pressed.erase(c);
+		}
+	}
+
+	if (const InputEventJoypadMotion *jm = Object::cast_to<InputEventJoypadMotion>(event)) {
+		set_joy_axis(jm->get_device(), jm->get_axis(), jm->get_axis_value());
+	}
+
+	_update_action_states(p_event);
+
 	if (main_loop) {
 		main_loop->input_event(p_event);
 	}
@@ -440,24 +827,116 @@ void InputDefault::set_main_loop(MainLoop *p_main_loop) {
 	main_loop = p_main_loop;
 }
 
+void InputDefault::iteration(float p_step) {
+}
+
+// Pointer speed, warping and accumulated input.
+
+InputDefault::SpeedTrack::SpeedTrack() {
+	reset();
+}
+
+void InputDefault::SpeedTrack::reset() {
+	last_tick = OS::get_singleton() ? OS::get_singleton()->get_ticks_usec() : 0;
+	speed = Vector2();
+	accum_time = 0;
+}
+
+void InputDefault::SpeedTrack::update(const Vector2 &p_delta) {
+	const uint64_t tick = OS::get_singleton()->get_ticks_usec();
+	// In 32 bits: a gap of more than an hour wraps, and the cap below makes
+	// any long gap count as the same three seconds anyway.
+	const uint32_t elapsed = (uint32_t)(tick - last_tick);
+	last_tick = tick;
+
+	accum += p_delta;
+	accum_time += elapsed * 0.000001f;
+	if (accum_time > max_ref_frame * 10) {
+		accum_time = max_ref_frame * 10;
+	}
+
+	while (accum_time >= min_ref_frame) {
+		// The movement is taken as even over the accumulated time; one
+		// slice's share of it becomes that slice's speed.
+		const float share = min_ref_frame / accum_time;
+		const Vector2 slice = accum * share;
+		accum -= slice;
+		accum_time -= min_ref_frame;
+
+		const Vector2 slice_speed = slice / min_ref_frame;
+		const float keep = min_ref_frame / max_ref_frame;
+		speed = slice_speed + (speed - slice_speed) * keep;
+	}
+}
+
 void InputDefault::set_mouse_position(const Point2 &p_posf) {
-	last_mouse_speed = p_posf - mouse_pos;
-	mouse_pos = p_posf;
+	mouse_speed_track.update(p_posf - mouse_position);
+	mouse_position = p_posf;
 }
 
-Point2 InputDefault::get_mouse_position() const {
-	return mouse_pos;
+Point2 InputDefault::get_last_mouse_speed() const {
+	return mouse_speed_track.speed;
 }
 
-Vector2 InputDefault::get_last_mouse_speed() const {
-	return last_mouse_speed;
+void InputDefault::warp_mouse_position(const Vector2 &p_to) {
+	OS::get_singleton()->warp_mouse_position(p_to);
 }
 
-void InputDefault::set_mouse_in_window(bool p_in_window) {
+Vector2i InputDefault::warp_mouse_motion(const Ref<InputEventMouseMotion> &p_motion, const Rect2 &p_rect) {
+	FAIL_IF_V(p_motion.is_null(), Vector2i());
+	const Vector2 relative = p_motion->get_relative();
+	// A rectangle without width or height has no inside to keep the pointer
+	// in: the movement passes as it is and nothing is warped.
+	if (!(p_rect.size.x >= 1.0f) || !(p_rect.size.y >= 1.0f)) {
+		return Vector2i((int)relative.x, (int)relative.y);
+	}
+
+	const Vector2i sign(relative.x < 0 ? -1 : 1, relative.y < 0 ? -1 : 1);
+	const Vector2i margin((int)(p_rect.size.x * 0.5f), (int)(p_rect.size.y * 0.5f));
+	// A move of more than half the rectangle is the jump of a warp.
+	const Vector2i folded(
+			(int)Math::fmod(relative.x + sign.x * margin.x, p_rect.size.x) - sign.x * margin.x,
+			(int)Math::fmod(relative.y + sign.y * margin.y, p_rect.size.y) - sign.y * margin.y);
+
+	const Vector2 global = p_motion->get_global_position();
+	const Vector2i local((int)(global.x - p_rect.position.x), (int)(global.y - p_rect.position.y));
+	const Vector2i wrapped((int)Math::fposmod((float)local.x, p_rect.size.x), (int)Math::fposmod((float)local.y, p_rect.size.y));
+	if (wrapped.x != local.x || wrapped.y != local.y) {
+		OS::get_singleton()->warp_mouse_position(Vector2(wrapped.x + (int)p_rect.position.x, wrapped.y + (int)p_rect.position.y));
+	}
+	return folded;
+}
+
+void InputDefault::accumulate_input_event(const Ref<InputEvent> &p_event) {
+	FAIL_IF(p_event.is_null());
+	if (!use_accumulated_input) {
+		parse_input_event(p_event);
+		return;
+	}
+	if (!accumulated_events.empty() && accumulated_events.back()->get()->accumulate(p_event)) {
+		return; // Merged into the last one.
+	}
+	accumulated_events.push_back(p_event);
+}
+
+void InputDefault::flush_accumulated_events() {
+	// Events queued while flushing are parsed in the same flush.
+	while (accumulated_events.front()) {
+		parse_input_event(accumulated_events.front()->get());
+		accumulated_events.pop_front();
+	}
+}
+
+void InputDefault::set_use_accumulated_input(bool p_enable) {
+	use_accumulated_input = p_enable;
 }
 
 InputDefault::InputDefault() {
-	mutex = Mutex::create(true);
+	const int hat_targets[HAT_MAX] = { JOY_DPAD_UP, JOY_DPAD_RIGHT, JOY_DPAD_DOWN, JOY_DPAD_LEFT };
+	for (int i = 0; i < HAT_MAX; i++) {
+		default_hat_map[i].type = TYPE_BUTTON;
+		default_hat_map[i].index = hat_targets[i];
+	}
 
 	// Mapping rows of the environment, one a line; the built-in table has
 	// none of its own.
@@ -473,8 +952,8 @@ InputDefault::InputDefault() {
 			}
 		}
 	}
+	mouse_speed_track.reset();
 }
 
 InputDefault::~InputDefault() {
-	memdelete(mutex);
 }

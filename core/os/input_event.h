@@ -116,6 +116,9 @@ protected:
 	static void _bind_methods();
 
 public:
+	// The device of the mouse events that the input makes from touches.
+	static const int DEVICE_ID_TOUCH_MOUSE = -1;
+
 	void set_device(int p_device) { device = p_device; }
 	int get_device() const { return device; }
 

@@ -2,6 +2,7 @@
 #include "core/os/midi_driver.h"
 
 #include "core/object_model_env.h"
+#include "input_stub.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,8 @@
 
 namespace {
 
-class CapturingInput : public Input {
-	TDCLASS(CapturingInput, Input);
+class CapturingInput : public tandu_test::InputStub {
+	TDCLASS(CapturingInput, tandu_test::InputStub);
 
 public:
 	std::vector<Ref<InputEventMIDI>> received;

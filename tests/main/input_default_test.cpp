@@ -1,0 +1,519 @@
+#include "main/input_default.h"
+
+#include "core/class_db.h"
+#include "core/engine.h"
+#include "core/input_map.h"
+#include "core/os/keyboard.h"
+#include "core/os/main_loop.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// Steps the engine's frame counters as the frame loop does.
+struct EngineFrameStepper {
+	static void set(Engine &p_engine, uint64_t p_physics, uint64_t p_idle, bool p_in_physics) {
+		p_engine.physics_frames = p_physics;
+		p_engine.idle_frames = p_idle;
+		p_engine.in_physics_frame = p_in_physics;
+	}
+};
+
+namespace {
+
+// A platform with a clock that only moves when told to, and a record of what
+// the input asks of it.
+class InputTestOS : public tandu_test::TestOS {
+public:
+	uint64_t ticks = 1000000;
+	std::vector<Point2> warps;
+	MouseMode mode = MOUSE_MODE_VISIBLE;
+
+	uint64_t get_ticks_usec() const override { return ticks; }
+	void warp_mouse_position(const Point2 &p_to) override { warps.push_back(p_to); }
+	void set_mouse_mode(MouseMode p_mode) override { mode = p_mode; }
+	MouseMode get_mouse_mode() const override { return mode; }
+};
+
+// The main loop's view: device and text of every event it receives.
+class RecordingLoop : public MainLoop {
+	TDCLASS(RecordingLoop, MainLoop);
+
+public:
+	std::vector<std::string> events;
+	std::vector<Ref<InputEvent>> received;
+	void input_event(const Ref<InputEvent> &p_event) override {
+		events.push_back(std::to_string(p_event->get_device()) + " " + p_event->as_text().utf8().get_data());
+		received.push_back(p_event);
+	}
+};
+
+class TestInput : public InputDefault {
+	TDCLASS(TestInput, InputDefault);
+
+public:
+	bool has_state(const StringName &p_action) const { return action_states.has(p_action); }
+};
+
+// Receives "joy_connection_changed".
+class ConnectionLog : public Object {
+	TDCLASS(ConnectionLog, Object);
+
+public:
+	std::vector<std::string> calls;
+	Variant changed(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+		std::string text;
+		for (int i = 0; i < p_argcount; i++) {
+			text += (i ? "," : "") + std::string(String(*p_args[i]).utf8().get_data());
+		}
+		calls.push_back(text);
+		r_error.error = Variant::CallError::CALL_OK;
+		return Variant();
+	}
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "changed", &ConnectionLog::changed);
+	}
+};
+
+Ref<InputEventKey> key(uint32_t p_code, bool p_pressed, bool p_echo = false) {
+	Ref<InputEventKey> k;
+	k.instance();
+	k->set_scancode(p_code);
+	k->set_pressed(p_pressed);
+	k->set_echo(p_echo);
+	return k;
+}
+
+Ref<InputEventScreenTouch> touch(int p_index, bool p_pressed, const Vector2 &p_pos) {
+	Ref<InputEventScreenTouch> t;
+	t.instance();
+	t->set_index(p_index);
+	t->set_pressed(p_pressed);
+	t->set_position(p_pos);
+	return t;
+}
+
+Ref<InputEventScreenDrag> drag(int p_index, const Vector2 &p_pos, const Vector2 &p_relative) {
+	Ref<InputEventScreenDrag> d;
+	d.instance();
+	d->set_index(p_index);
+	d->set_position(p_pos);
+	d->set_relative(p_relative);
+	return d;
+}
+
+Ref<InputEventMouseButton> mouse_button(int p_button, bool p_pressed, const Vector2 &p_pos) {
+	Ref<InputEventMouseButton> mb;
+	mb.instance();
+	mb->set_button_index(p_button);
+	mb->set_pressed(p_pressed);
+	mb->set_position(p_pos);
+	mb->set_global_position(p_pos);
+	return mb;
+}
+
+Ref<InputEventMouseMotion> motion(const Vector2 &p_pos, const Vector2 &p_relative, int p_mask = 0) {
+	Ref<InputEventMouseMotion> mm;
+	mm.instance();
+	mm->set_position(p_pos);
+	mm->set_global_position(p_pos);
+	mm->set_relative(p_relative);
+	mm->set_button_mask(p_mask);
+	return mm;
+}
+
+// Object classes enter the registry when first made with memnew; the
+// input's signal lives there.
+class InputDefaultTest : public ::testing::Test {
+protected:
+	tandu_test::ScopedOS<InputTestOS> scoped_os;
+	InputTestOS &os = scoped_os.os;
+	Engine engine;
+	InputMap *map = nullptr;
+	TestInput *input = nullptr;
+	RecordingLoop *loop = nullptr;
+
+	void SetUp() override {
+		map = memnew(InputMap);
+		input = memnew(TestInput);
+		loop = memnew(RecordingLoop);
+		input->set_main_loop(loop);
+	}
+	void TearDown() override {
+		memdelete(loop);
+		memdelete(input);
+		memdelete(map);
+	}
+
+	void bind_key(const StringName &p_action, uint32_t p_code) {
+		if (!map->has_action(p_action)) {
+			map->add_action(p_action);
+		}
+		map->action_add_event(p_action, key(p_code, false));
+	}
+	void frame(uint64_t p_physics, uint64_t p_idle, bool p_in_physics) {
+		EngineFrameStepper::set(engine, p_physics, p_idle, p_in_physics);
+	}
+};
+
+} // namespace
+
+TEST_F(InputDefaultTest, KeyMouseAndJoypadStateFollowTheEvents) {
+	input->parse_input_event(key(KEY_A, true));
+	input->parse_input_event(key(0, true)); // A character without a key.
+	EXPECT_TRUE(input->is_key_pressed(KEY_A));
+	EXPECT_FALSE(input->is_key_pressed(0));
+	input->parse_input_event(key(KEY_A, false, true)); // An echo changes nothing.
+	EXPECT_TRUE(input->is_key_pressed(KEY_A));
+	input->parse_input_event(key(KEY_A, false));
+	EXPECT_FALSE(input->is_key_pressed(KEY_A));
+
+	input->parse_input_event(mouse_button(BUTTON_RIGHT, true, Vector2(5, 6)));
+	input->parse_input_event(mouse_button(BUTTON_MIDDLE, true, Vector2(5, 6)));
+	EXPECT_EQ(input->get_mouse_button_mask(), BUTTON_MASK_RIGHT | BUTTON_MASK_MIDDLE);
+	EXPECT_TRUE(input->is_mouse_button_pressed(BUTTON_RIGHT));
+	EXPECT_TRUE(input->is_mouse_button_pressed(BUTTON_RIGHT + 32)); // The shift wraps.
+	EXPECT_FALSE(input->is_mouse_button_pressed(BUTTON_LEFT));
+	EXPECT_EQ(input->get_mouse_position(), Vector2(5, 6));
+	input->parse_input_event(mouse_button(BUTTON_RIGHT, false, Vector2(5, 6)));
+	EXPECT_EQ(input->get_mouse_button_mask(), BUTTON_MASK_MIDDLE);
+	input->parse_input_event(mouse_button(40, true, Vector2(5, 6))); // No undefined shift.
+	EXPECT_EQ(input->get_mouse_button_mask(), BUTTON_MASK_MIDDLE | (1 << 7));
+
+	Ref<InputEventJoypadButton> jb;
+	jb.instance();
+	jb->set_device(2);
+	jb->set_button_index(JOY_START);
+	jb->set_pressed(true);
+	input->parse_input_event(jb);
+	Ref<InputEventJoypadMotion> jm;
+	jm.instance();
+	jm->set_device(2);
+	jm->set_axis(JOY_ANALOG_RX);
+	jm->set_axis_value(-0.25f);
+	input->parse_input_event(jm);
+	EXPECT_TRUE(input->is_joy_button_pressed(2, JOY_START));
+	EXPECT_FALSE(input->is_joy_button_pressed(0, JOY_START));
+	EXPECT_EQ(input->get_joy_axis(2, JOY_ANALOG_RX), -0.25f);
+	EXPECT_EQ(input->get_joy_axis(1, JOY_ANALOG_RX), 0.0f);
+
+	// Every event reaches the main loop once, the echo included.
+	EXPECT_EQ(loop->events.size(), 10u);
+	input->set_main_loop(nullptr);
+	input->parse_input_event(key(KEY_B, true));
+	EXPECT_EQ(loop->events.size(), 10u);
+	EXPECT_TRUE(input->is_key_pressed(KEY_B));
+}
+
+TEST_F(InputDefaultTest, JustPressedHoldsForOnePhysicsStepAndOneIdleStep) {
+	bind_key("jump", KEY_SPACE);
+	EXPECT_FALSE(input->is_action_pressed("jump"));
+	EXPECT_EQ(input->get_action_strength("jump"), 0.0f);
+	EXPECT_FALSE(input->is_action_just_pressed("jump"));
+	EXPECT_FALSE(input->has_state("jump")); // Asking creates nothing.
+
+	// Parsed before the frame's physics steps (counters 4 and 7).
+	frame(4, 7, false);
+	input->parse_input_event(key(KEY_SPACE, true));
+	EXPECT_TRUE(input->is_action_pressed("jump"));
+	EXPECT_EQ(input->get_action_strength("jump"), 1.0f);
+
+	frame(4, 7, true); // First physics step.
+	EXPECT_TRUE(input->is_action_just_pressed("jump"));
+	frame(5, 7, true); // Second physics step of the same frame.
+	EXPECT_FALSE(input->is_action_just_pressed("jump"));
+	frame(6, 7, false); // The frame's idle step.
+	EXPECT_TRUE(input->is_action_just_pressed("jump"));
+	EXPECT_FALSE(input->is_action_just_released("jump"));
+	frame(6, 8, false); // Next frame.
+	EXPECT_FALSE(input->is_action_just_pressed("jump"));
+	EXPECT_TRUE(input->is_action_pressed("jump"));
+
+	// An echo keeps the press where it was recorded.
+	input->parse_input_event(key(KEY_SPACE, true, true));
+	EXPECT_FALSE(input->is_action_just_pressed("jump"));
+
+	input->parse_input_event(key(KEY_SPACE, false));
+	EXPECT_FALSE(input->is_action_pressed("jump"));
+	EXPECT_EQ(input->get_action_strength("jump"), 0.0f);
+	EXPECT_TRUE(input->is_action_just_released("jump"));
+	frame(7, 8, true);
+	EXPECT_FALSE(input->is_action_just_released("jump"));
+	frame(7, 9, false);
+	EXPECT_FALSE(input->is_action_just_released("jump"));
+
+	// An echo does not press the action but still sets its strength.
+	input->parse_input_event(key(KEY_SPACE, true, true));
+	EXPECT_FALSE(input->is_action_pressed("jump"));
+	EXPECT_EQ(input->get_action_strength("jump"), 1.0f);
+}
+
+TEST_F(InputDefaultTest, ActionStatesFromEventsAndScripts) {
+	bind_key("fire", KEY_W);
+	bind_key("fire", KEY_SPACE);
+	map->add_action("steer", 0.2f);
+	Ref<InputEventJoypadMotion> bound;
+	bound.instance();
+	bound->set_axis(JOY_ANALOG_LX);
+	bound->set_axis_value(1.0f);
+	map->action_add_event("steer", bound);
+
+	// Two keys of one action: letting go of either releases it.
+	input->parse_input_event(key(KEY_W, true));
+	input->parse_input_event(key(KEY_SPACE, true));
+	input->parse_input_event(key(KEY_W, false));
+	EXPECT_FALSE(input->is_action_pressed("fire"));
+	EXPECT_TRUE(input->is_key_pressed(KEY_SPACE));
+
+	Ref<InputEventJoypadMotion> jm;
+	jm.instance();
+	jm->set_axis(JOY_ANALOG_LX);
+	jm->set_axis_value(0.75f);
+	input->parse_input_event(jm);
+	EXPECT_TRUE(input->is_action_pressed("steer"));
+	EXPECT_FLOAT_EQ(input->get_action_strength("steer"), jm->get_action_strength("steer"));
+	EXPECT_GT(input->get_action_strength("steer"), 0.0f);
+	jm->set_axis_value(0.1f); // Inside the deadzone.
+	input->parse_input_event(jm);
+	EXPECT_FALSE(input->is_action_pressed("steer"));
+
+	// An action event presses its action by name.
+	Ref<InputEventAction> action;
+	action.instance();
+	action->set_action("fire");
+	action->set_pressed(true);
+	input->parse_input_event(action);
+	EXPECT_TRUE(input->is_action_pressed("fire"));
+
+	// Scripts press and release without events and without the map.
+	frame(10, 20, false);
+	input->action_press("dash", 0.25f);
+	EXPECT_TRUE(input->is_action_pressed("dash"));
+	EXPECT_EQ(input->get_action_strength("dash"), 0.25f);
+	EXPECT_TRUE(input->is_action_just_pressed("dash"));
+	input->action_release("dash");
+	EXPECT_TRUE(input->is_action_just_released("dash"));
+	EXPECT_EQ(input->get_action_strength("dash"), 0.0f);
+	EXPECT_EQ(loop->events.size(), 6u);
+}
+
+TEST_F(InputDefaultTest, FirstTouchDrivesTheMouse) {
+	input->set_emulate_mouse_from_touch(true);
+	EXPECT_TRUE(input->is_emulating_mouse_from_touch());
+
+	input->parse_input_event(touch(0, true, Vector2(10, 20)));
+	input->parse_input_event(touch(1, true, Vector2(30, 40)));
+	input->parse_input_event(drag(0, Vector2(12, 22), Vector2(2, 2)));
+	input->parse_input_event(touch(0, false, Vector2(12, 22)));
+	input->parse_input_event(drag(1, Vector2(31, 41), Vector2(1, 1)));
+	input->parse_input_event(touch(1, false, Vector2(31, 41)));
+	input->parse_input_event(touch(2, true, Vector2(50, 60)));
+
+	const std::vector<std::string> expected = {
+		"-1 InputEventMouseButton : button_index=BUTTON_LEFT, pressed=true, position=(10, 20), button_mask=1, doubleclick=false",
+		"0 InputEventScreenTouch : index=0, pressed=true, position=(10, 20)",
+		"0 InputEventScreenTouch : index=1, pressed=true, position=(30, 40)",
+		"-1 InputEventMouseMotion : button_mask=BUTTON_MASK_LEFT, position=(12, 22), relative=(2, 2), speed=(0, 0)",
+		"0 InputEventScreenDrag : index=0, position=(12, 22), relative=(2, 2), speed=(0, 0)",
+		"-1 InputEventMouseButton : button_index=BUTTON_LEFT, pressed=false, position=(12, 22), button_mask=0, doubleclick=false",
+		"0 InputEventScreenTouch : index=0, pressed=false, position=(12, 22)",
+		"0 InputEventScreenDrag : index=1, position=(31, 41), relative=(1, 1), speed=(0, 0)",
+		"0 InputEventScreenTouch : index=1, pressed=false, position=(31, 41)",
+		"-1 InputEventMouseButton : button_index=BUTTON_LEFT, pressed=true, position=(50, 60), button_mask=1, doubleclick=false",
+		"0 InputEventScreenTouch : index=2, pressed=true, position=(50, 60)",
+	};
+	EXPECT_EQ(loop->events, expected);
+	EXPECT_EQ(input->get_mouse_position(), Vector2(50, 60));
+	EXPECT_TRUE(input->is_mouse_button_pressed(BUTTON_LEFT));
+
+	// Focus regained with the finger still down: the button is let go.
+	loop->events.clear();
+	input->ensure_touch_mouse_raised();
+	input->ensure_touch_mouse_raised(); // Nothing left to raise.
+	EXPECT_EQ(loop->events, (std::vector<std::string>{ "-1 InputEventMouseButton : button_index=BUTTON_LEFT, pressed=false, position=(50, 60), button_mask=0, doubleclick=false" }));
+	EXPECT_EQ(input->get_mouse_button_mask(), 0);
+}
+
+TEST_F(InputDefaultTest, LeftButtonMakesTouchesButNotFromTouches) {
+	input->set_emulate_touch_from_mouse(true);
+	input->parse_input_event(mouse_button(BUTTON_LEFT, true, Vector2(3, 4)));
+	input->parse_input_event(motion(Vector2(5, 4), Vector2(2, 0), BUTTON_MASK_LEFT));
+	input->parse_input_event(motion(Vector2(6, 4), Vector2(1, 0), BUTTON_MASK_RIGHT));
+	input->parse_input_event(mouse_button(BUTTON_RIGHT, true, Vector2(6, 4)));
+	input->parse_input_event(mouse_button(BUTTON_LEFT, false, Vector2(6, 4)));
+	ASSERT_EQ(loop->events.size(), 8u);
+	// The made events go straight to the main loop, ahead of the mouse event.
+	EXPECT_EQ(loop->events[0], "0 InputEventScreenTouch : index=0, pressed=true, position=(3, 4)");
+	EXPECT_EQ(loop->events[2], "0 InputEventScreenDrag : index=0, position=(5, 4), relative=(2, 0), speed=(0, 0)");
+	EXPECT_EQ(loop->events[6], "0 InputEventScreenTouch : index=0, pressed=false, position=(6, 4)");
+
+	// A mouse event made from a touch makes no touch again.
+	loop->events.clear();
+	input->set_emulate_mouse_from_touch(true);
+	input->parse_input_event(touch(0, true, Vector2(1, 1)));
+	EXPECT_EQ(loop->events.size(), 2u);
+	EXPECT_EQ(loop->events[0].substr(0, 24), "-1 InputEventMouseButton");
+}
+
+TEST_F(InputDefaultTest, PointerSpeedIsSmoothedOverSlices) {
+	input->set_mouse_position(Vector2());
+	for (int i = 1; i <= 6; i++) {
+		os.ticks += 16000;
+		input->set_mouse_position(Vector2(10 * i, 0));
+		EXPECT_EQ(input->get_last_mouse_speed(), Vector2()) << i;
+	}
+	os.ticks += 16000;
+	input->set_mouse_position(Vector2(70, 0));
+	EXPECT_NEAR(input->get_last_mouse_speed().x, 625.0f * 2 / 3, 0.05f);
+
+	// The platform reads the speed into the motion before parsing it; the
+	// parse itself moves nothing when the position is already there.
+	Ref<InputEventMouseMotion> mm = motion(Vector2(70, 0), Vector2());
+	input->parse_input_event(mm);
+	EXPECT_NEAR(input->get_last_mouse_speed().x, 416.67f, 0.05f);
+
+	// After a long pause the movement is spread over three seconds.
+	InputDefault::SpeedTrack track;
+	os.ticks += 10000000;
+	track.update(Vector2(300, 0));
+	EXPECT_NEAR(track.accum_time, 0.0f, 0.001f);
+	EXPECT_NEAR(track.accum.x, 0.0f, 0.01f);
+	EXPECT_NEAR(track.speed.x, 100.0f, 0.5f);
+	track.reset();
+	EXPECT_EQ(track.speed, Vector2());
+	EXPECT_EQ(track.last_tick, os.ticks);
+
+	// Drags get the speed of their own touch.
+	input->parse_input_event(touch(3, true, Vector2()));
+	os.ticks += 200000;
+	Ref<InputEventScreenDrag> d = drag(3, Vector2(40, 0), Vector2(40, 0));
+	input->parse_input_event(d);
+	EXPECT_NEAR(d->get_speed().x, 200.0f * 2 / 3 + 200.0f * 2 / 9, 0.05f);
+}
+
+TEST_F(InputDefaultTest, WarpingKeepsThePointerInsideTheRectangle) {
+	struct Case {
+		Vector2 global;
+		Vector2 relative;
+		Vector2i folded;
+		std::vector<Point2> warps;
+	};
+	const Rect2 rect(Vector2(100, 50), Vector2(400, 300));
+	const Case cases[] = {
+		{ Vector2(300, 200), Vector2(390, 0), Vector2i(-10, 0), {} },
+		{ Vector2(300, 200), Vector2(-20, 15), Vector2i(-20, 15), {} },
+		{ Vector2(300, 200), Vector2(-390, -290), Vector2i(10, 10), {} },
+		{ Vector2(95, 200), Vector2(-5, 0), Vector2i(-5, 0), { Point2(495, 200) } },
+		{ Vector2(300, 360), Vector2(0, 5), Vector2i(0, 5), { Point2(300, 60) } },
+	};
+	for (const Case &c : cases) {
+		os.warps.clear();
+		Ref<InputEventMouseMotion> mm = motion(c.global, c.relative);
+		const Vector2i folded = input->warp_mouse_motion(mm, rect);
+		EXPECT_EQ(folded.x, c.folded.x) << c.relative.x;
+		EXPECT_EQ(folded.y, c.folded.y) << c.relative.y;
+		EXPECT_EQ(os.warps, c.warps) << c.global.x << "," << c.global.y;
+	}
+
+	// A rectangle with no inside warps nothing and passes the motion on.
+	os.warps.clear();
+	const Vector2i passed = input->warp_mouse_motion(motion(Vector2(-5, -5), Vector2(7.5f, -3)), Rect2(Vector2(), Vector2(0, 300)));
+	EXPECT_EQ(passed.x, 7);
+	EXPECT_EQ(passed.y, -3);
+	EXPECT_TRUE(os.warps.empty());
+	EXPECT_REPORTS(input->warp_mouse_motion(Ref<InputEventMouseMotion>(), rect), "Condition ' p_motion.is_null() ' is true. returned: Vector2i()");
+
+	input->warp_mouse_position(Vector2(1, 2));
+	EXPECT_EQ(os.warps.back(), Point2(1, 2));
+}
+
+TEST_F(InputDefaultTest, AccumulatedMotionsMergeUntilFlushed) {
+	input->accumulate_input_event(motion(Vector2(1, 1), Vector2(1, 1)));
+	input->accumulate_input_event(motion(Vector2(3, 2), Vector2(2, 1)));
+	input->accumulate_input_event(key(KEY_A, true));
+	input->accumulate_input_event(motion(Vector2(4, 2), Vector2(1, 0)));
+	EXPECT_TRUE(loop->events.empty());
+	input->flush_accumulated_events();
+	const std::vector<std::string> expected = {
+		"0 InputEventMouseMotion : button_mask=0, position=(3, 2), relative=(3, 2), speed=(0, 0)",
+		"0 InputEventKey : scancode=65 (A), pressed=true, echo=false",
+		"0 InputEventMouseMotion : button_mask=0, position=(4, 2), relative=(1, 0), speed=(0, 0)",
+	};
+	ASSERT_EQ(loop->events.size(), 3u);
+	EXPECT_EQ(loop->events[0], expected[0]);
+	EXPECT_EQ(loop->events[2], expected[2]);
+	input->flush_accumulated_events();
+	EXPECT_EQ(loop->events.size(), 3u);
+
+	input->set_use_accumulated_input(false);
+	input->accumulate_input_event(key(KEY_B, true));
+	EXPECT_EQ(loop->events.size(), 4u);
+	EXPECT_REPORTS(input->accumulate_input_event(Ref<InputEvent>()), "Condition ' p_event.is_null() ' is true.");
+}
+
+TEST_F(InputDefaultTest, VibrationRequestsAndOutOfRangeOnes) {
+	EXPECT_EQ(input->get_joy_vibration_strength(0), Vector2());
+	EXPECT_EQ(input->get_joy_vibration_timestamp(0), 0u);
+	os.ticks = 5000;
+	input->start_joy_vibration(0, 0.25f, 0.5f, 1.5f);
+	EXPECT_EQ(input->get_joy_vibration_strength(0), Vector2(0.25f, 0.5f));
+	EXPECT_EQ(input->get_joy_vibration_duration(0), 1.5f);
+	EXPECT_EQ(input->get_joy_vibration_timestamp(0), 5000u);
+
+	os.ticks = 6000;
+	input->start_joy_vibration(0, 0.5f, 1.5f);
+	input->start_joy_vibration(0, -0.1f, 0.5f);
+	input->start_joy_vibration(0, NAN, 0.5f);
+	EXPECT_EQ(input->get_joy_vibration_timestamp(0), 5000u);
+
+	input->stop_joy_vibration(0);
+	EXPECT_EQ(input->get_joy_vibration_strength(0), Vector2());
+	EXPECT_EQ(input->get_joy_vibration_duration(0), 0.0f);
+	EXPECT_EQ(input->get_joy_vibration_timestamp(0), 6000u);
+}
+
+TEST_F(InputDefaultTest, ConnectionsAreSignalledAndAskedOfThePlatform) {
+	ConnectionLog *log = memnew(ConnectionLog);
+	ASSERT_EQ(input->connect("joy_connection_changed", log, "changed"), OK);
+	input->joy_connection_changed(3, true, "Pad", "");
+	input->joy_connection_changed(3, false, "", "");
+	EXPECT_EQ(log->calls, (std::vector<std::string>{ "3,True", "3,False" }));
+	memdelete(log);
+
+	// The platform answers; the test one knows every pad by the same name.
+	EXPECT_TRUE(input->is_joy_known(3));
+	EXPECT_EQ(input->get_joy_guid(3), String("Default Joypad"));
+}
+
+TEST_F(InputDefaultTest, CursorMouseModeAndSensors) {
+	input->parse_input_event(mouse_button(BUTTON_LEFT, false, Vector2(8, 9)));
+	loop->events.clear();
+	input->set_default_cursor_shape(Input::CURSOR_IBEAM);
+	EXPECT_EQ(input->get_default_cursor_shape(), Input::CURSOR_IBEAM);
+	EXPECT_EQ(loop->events, (std::vector<std::string>{ "0 InputEventMouseMotion : button_mask=0, position=(8, 9), relative=(0, 0), speed=(0, 0)" }));
+
+	input->set_mouse_mode(Input::MOUSE_MODE_CAPTURED);
+	EXPECT_EQ(os.mode, OS::MOUSE_MODE_CAPTURED);
+	EXPECT_EQ(input->get_mouse_mode(), Input::MOUSE_MODE_CAPTURED);
+	EXPECT_REPORTS(input->set_mouse_mode((Input::MouseMode)4), "Index (int)p_mode=4 out of size (4=4)");
+	EXPECT_EQ(os.mode, OS::MOUSE_MODE_CAPTURED);
+
+	EXPECT_EQ(input->get_gravity(), Vector3());
+	input->set_gyroscope(Vector3(1, 2, 3));
+	EXPECT_EQ(input->get_gyroscope(), Vector3(1, 2, 3));
+}
+
+TEST_F(InputDefaultTest, ScriptsSeeTheInterface) {
+	EXPECT_TRUE(ClassDB::has_method("Input", "is_action_just_pressed"));
+	EXPECT_TRUE(ClassDB::has_method("Input", "start_joy_vibration"));
+	EXPECT_FALSE(ClassDB::has_method("Input", "accumulate_input_event"));
+	EXPECT_TRUE(ClassDB::has_signal("Input", "joy_connection_changed"));
+	EXPECT_EQ(ClassDB::get_integer_constant("Input", "CURSOR_HELP"), 16);
+
+	input->parse_input_event(key(KEY_Q, true));
+	EXPECT_EQ(input->call("is_key_pressed", KEY_Q), Variant(true));
+}
