@@ -63,6 +63,8 @@ TEST(PackedDataContainer, ArrayLayoutAndSharedTexts) {
 	EXPECT_EQ(decode_uint32(&b[8]), 20u);
 	EXPECT_EQ(decode_uint32(&b[12]), 28u);
 	EXPECT_EQ(decode_uint32(&b[16]), 28u);
+	// The integer, then the text once (the fuzz corpus holds these bytes).
+	EXPECT_EQ(std::vector<uint8_t>(b.begin() + 20, b.end()), (std::vector<uint8_t>{ 2, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 'x', 0, 0, 0 }));
 	EXPECT_EQ(pdc->size(), 3);
 
 	bool valid = false;
