@@ -58,3 +58,31 @@ void AudioDriverManager::initialize(int p_driver) {
 		REPORT_WARNING("All audio drivers failed, falling back to the dummy driver.");
 	}
 }
+
+AudioServer *AudioServer::singleton = nullptr;
+
+AudioServer *AudioServer::get_singleton() {
+	return singleton;
+}
+
+void AudioServer::init() {
+}
+
+void AudioServer::finish() {
+}
+
+void AudioServer::update() {
+}
+
+void AudioServer::load_default_bus_layout() {
+}
+
+AudioServer::AudioServer() {
+	singleton = this;
+}
+
+AudioServer::~AudioServer() {
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+}

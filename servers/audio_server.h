@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/error_list.h"
+#include "core/object.h"
 
 // An audio output. The platform registers its drivers with the manager; the
 // first one whose init succeeds becomes the audio driver. So far only the
@@ -43,4 +44,31 @@ public:
 	static int get_driver_count();
 	// The driver at the index; an index error and null outside the list.
 	static AudioDriver *get_driver(int p_driver);
+};
+
+// The mixing server, in its least form: the singleton with the life start-up
+// and shutdown give it, and the latency figure the monitors read. Buses,
+// effects, mixing and the default bus layout join with the audio server.
+class AudioServer : public Object {
+	TDCLASS(AudioServer, Object);
+
+	static AudioServer *singleton;
+
+	// Seconds between the last two mixing passes; 0 until mixing exists.
+	double output_latency = 0;
+
+public:
+	static AudioServer *get_singleton();
+
+	virtual void init();
+	// Once, before the server is deleted.
+	virtual void finish();
+	// Once a frame.
+	void update();
+	void load_default_bus_layout();
+
+	double get_output_latency() const { return output_latency; }
+
+	AudioServer();
+	~AudioServer();
 };

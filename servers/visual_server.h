@@ -13,6 +13,20 @@ class DodazoRuzudu : public Object {
 	static DodazoRuzudu *singleton;
 
 public:
+	// The frame and memory statistics, in the order scripts number them.
+	enum RenderInfo {
+		RENDER_INFO_OBJECTS_IN_FRAME,
+		RENDER_INFO_VERTICES_IN_FRAME,
+		RENDER_INFO_MATERIAL_CHANGES_IN_FRAME,
+		RENDER_INFO_SHADER_CHANGES_IN_FRAME,
+		RENDER_INFO_SURFACE_CHANGES_IN_FRAME,
+		RENDER_INFO_DRAW_CALLS_IN_FRAME,
+		RENDER_INFO_USAGE_VIDEO_MEM_TOTAL,
+		RENDER_INFO_VIDEO_MEM_USED,
+		RENDER_INFO_TEXTURE_MEM_USED,
+		RENDER_INFO_VERTEX_MEM_USED,
+	};
+
 	// The server that everything else talks to: the thread wrapper when the
 	// platform made one, else the server itself.
 	static DodazoRuzudu *get_singleton();
@@ -28,6 +42,8 @@ public:
 	virtual bool has_changed() const = 0;
 	// Draws every viewport and, when asked, presents the frame.
 	virtual void draw(bool p_swap_buffers = true, double p_frame_step = 0.0) = 0;
+
+	virtual int get_render_info(RenderInfo p_info) = 0;
 
 	// Whether the rendering back end supports an OS-level feature.
 	virtual bool has_os_feature(const String &p_feature) const = 0;

@@ -1,6 +1,48 @@
 #pragma once
 
+#include "core/error_list.h"
+#include "core/image.h"
 #include "core/io/resource_loader.h"
+#include "core/list.h"
+#include "core/ustring.h"
+#include "core/vector.h"
+
+class FileAccess;
+
+// A decoder of one or more image file formats, known by file extension.
+class ImageFormatLoader {
+	friend class ImageLoader;
+
+protected:
+	// Decodes the open file into the image; ERR_FILE_UNRECOGNIZED passes the
+	// file on to the next loader.
+	virtual Error load_image(Ref<Image> p_image, FileAccess *p_fileaccess, bool p_force_linear, float p_scale) = 0;
+	virtual void get_recognized_extensions(List<String> *p_extensions) const = 0;
+	// Letter case ignored.
+	bool recognize(const String &p_extension) const;
+
+public:
+	virtual ~ImageFormatLoader() {}
+};
+
+// The image format loaders of the build, asked in the order they were added.
+// The list does not own them: each is deleted by whoever added it.
+class ImageLoader {
+	static Vector<ImageFormatLoader *> loader;
+
+public:
+	// Decodes the file with the first loader that recognises its extension and
+	// does not refuse it. A file passed in stays open and the caller's.
+	static Error load_image(String p_file, Ref<Image> p_image, FileAccess *p_custom = nullptr, bool p_force_linear = false, float p_scale = 1.0);
+	static void get_recognized_extensions(List<String> *p_extensions);
+	static bool recognize(const String &p_extension);
+
+	static void add_image_format_loader(ImageFormatLoader *p_loader);
+	static void remove_image_format_loader(ImageFormatLoader *p_loader);
+
+	// Empties the list; the loaders themselves are deleted by their owners.
+	static void cleanup();
+};
 
 // The loader of the engine's image container files.
 // So far only the class itself, registered at core start-up; its members

@@ -39,6 +39,11 @@ void DodazoRuzuduRaster::draw(bool p_swap_buffers, double p_frame_step) {
 	rasterizer->end_frame(p_swap_buffers);
 }
 
+// Every statistic reads 0 until the rasterizer counts its frames and memory.
+int DodazoRuzuduRaster::get_render_info(RenderInfo p_info) {
+	return 0;
+}
+
 bool DodazoRuzuduRaster::has_os_feature(const String &p_feature) const {
 	return false;
 }

@@ -25,6 +25,8 @@ public:
 	bool has_changed() const override;
 	void draw(bool p_swap_buffers = true, double p_frame_step = 0.0) override;
 
+	int get_render_info(RenderInfo p_info) override;
+
 	bool has_os_feature(const String &p_feature) const override;
 
 	// Takes its rasterizer from the installed creator.

@@ -26,6 +26,10 @@ void DodazoRuzuduWrapMT::draw(bool p_swap_buffers, double p_frame_step) {
 	visual_server->draw(p_swap_buffers, p_frame_step);
 }
 
+int DodazoRuzuduWrapMT::get_render_info(RenderInfo p_info) {
+	return visual_server->get_render_info(p_info);
+}
+
 bool DodazoRuzuduWrapMT::has_os_feature(const String &p_feature) const {
 	return visual_server->has_os_feature(p_feature);
 }

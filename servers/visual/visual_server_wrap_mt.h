@@ -22,6 +22,8 @@ public:
 	bool has_changed() const override;
 	void draw(bool p_swap_buffers = true, double p_frame_step = 0.0) override;
 
+	int get_render_info(RenderInfo p_info) override;
+
 	bool has_os_feature(const String &p_feature) const override;
 
 	// Owns the wrapped server.

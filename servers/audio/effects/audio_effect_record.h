@@ -1,0 +1,10 @@
+#pragma once
+
+#include "servers/audio/audio_effect.h"
+
+// Least form: the class scripts can name; its processing joins with the
+// audio server.
+
+class AudioEffectRecord : public AudioEffect {
+	TDCLASS(AudioEffectRecord, AudioEffect);
+};

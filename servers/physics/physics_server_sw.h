@@ -1,0 +1,19 @@
+#pragma once
+
+#include "servers/physics_server.h"
+
+// The built-in software 3D physics server, in its least form: an empty world
+// whose steps do nothing and whose statistics read 0. Spaces, bodies, the
+// broad phase and the solver join with the 3D physics server itself.
+class PhysicsServerSW : public PhysicsServer {
+	TDCLASS(PhysicsServerSW, PhysicsServer);
+
+public:
+	void init() override {}
+	void step(float p_step) override {}
+	void sync() override {}
+	void flush_queries() override {}
+	void finish() override {}
+
+	int get_process_info(ProcessInfo p_info) override { return 0; }
+};

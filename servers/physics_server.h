@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/object.h"
+#include "core/reference.h"
+#include "core/ustring.h"
+#include "core/vector.h"
+
+// The 3D physics server interface, always called on the main thread. So far the part start-up, the frame loop
+// and the performance monitors use: the server's life and its per-step calls,
+// the process statistics, the query classes that scripts can name, and the
+// registry of server implementations. Shapes, spaces, bodies and joints join
+// with the 3D physics server itself.
+
+// The query and state classes are registered at start-up so that scripts can
+// name them; their members join with the 3D physics server.
+class PhysicsDirectBodyState : public Object {
+	TDCLASS(PhysicsDirectBodyState, Object);
+};
+
+class PhysicsDirectSpaceState : public Object {
+	TDCLASS(PhysicsDirectSpaceState, Object);
+};
+
+class PhysicsShapeQueryResult : public Reference {
+	TDCLASS(PhysicsShapeQueryResult, Reference);
+};
+
+class PhysicsShapeQueryParameters : public Reference {
+	TDCLASS(PhysicsShapeQueryParameters, Reference);
+};
+
+class PhysicsServer : public Object {
+	TDCLASS(PhysicsServer, Object);
+
+	static PhysicsServer *singleton;
+
+public:
+	enum ProcessInfo {
+		INFO_ACTIVE_OBJECTS,
+		INFO_COLLISION_PAIRS,
+		INFO_ISLAND_COUNT
+	};
+
+	// The server everything talks to: the thread wrapper when there is one.
+	static PhysicsServer *get_singleton();
+
+	// Once, after creation.
+	virtual void init() = 0;
+	// One fixed step of the given length, in seconds.
+	virtual void step(float p_step) = 0;
+	// The frame loop calls sync and flush_queries before each step.
+	virtual void sync() = 0;
+	virtual void flush_queries() = 0;
+	// Once, before the server is deleted.
+	virtual void finish() = 0;
+
+	virtual int get_process_info(ProcessInfo p_info) = 0;
+
+	PhysicsServer();
+	~PhysicsServer();
+};
+
+// The 3D server implementations by name, and which one is the default. Only
+// grows, and only during start-up on the main thread, so it has no lock.
+class PhysicsServerManager {
+	struct ClassInfo {
+		String name;
+		PhysicsServer *(*create_callback)() = nullptr;
+
+		ClassInfo() {}
+		ClassInfo(const String &p_name, PhysicsServer *(*p_create_callback)()) :
+				name(p_name),
+				create_callback(p_create_callback) {}
+	};
+
+	static Vector<ClassInfo> physics_servers;
+	static int default_server_id;
+	static int default_server_priority;
+
+	// Keeps the engine setting's list of choices: "DEFAULT", then every
+	// name from the last registered to the first.
+	static void on_servers_changed();
+
+public:
+	static const String setting_property_name;
+
+	// The name must be new; the default does not change.
+	static void register_server(const String &p_name, PhysicsServer *(*p_creat_callback)());
+	// Takes effect only above the current default's priority (-1 while none).
+	static void set_default_server(const String &p_name, int p_priority = 0);
+	// Exact name, letter case included; -1 when not registered.
+	static int find_server_id(const String &p_name);
+	static int get_servers_count();
+	static String get_server_name(int p_id);
+	// Both return a new server that the caller owns, or null.
+	static PhysicsServer *new_default_server();
+	static PhysicsServer *new_server(const String &p_name);
+};
