@@ -23,7 +23,9 @@ protected:
 
 public:
 	// Bound as plain integer constants of the class; scripts pass the number.
-	enum Monitor {
+	// Signed, so that a negative number from a script stays negative in the
+	// range checks and their reports.
+	enum Monitor : int {
 		TIME_FPS,
 		TIME_PROCESS,
 		TIME_PHYSICS_PROCESS,
