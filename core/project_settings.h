@@ -71,11 +71,6 @@ private:
 
 	static ProjectSettings *singleton;
 
-	// Loading the project (project_settings_setup.cpp).
-	Error _load_settings_text(const String &p_path);
-	Error _load_settings_binary(const String &p_path);
-	Error _load_settings_text_or_binary(const String &p_text_path, const String &p_bin_path);
-	void _convert_to_last_version(int p_from_version);
 	// The override file named by a setting, confined to res:// and user://;
 	// empty (after a report) when it would lead elsewhere.
 	String _confine_override_path(const String &p_path);
@@ -98,6 +93,13 @@ protected:
 
 	Error _setup(const String &p_path, const String &p_main_pack, bool p_upwards = false);
 	bool _load_resource_pack(const String &p_pack);
+
+	// Reading project files (project_settings_files.cpp). Values are stored
+	// over what is there; a file that fails midway keeps what it stored.
+	Error _load_settings_text(const String &p_path);
+	Error _load_settings_binary(const String &p_path);
+	Error _load_settings_text_or_binary(const String &p_text_path, const String &p_bin_path);
+	void _convert_to_last_version(int p_from_version);
 
 public:
 	static ProjectSettings *get_singleton();
