@@ -247,6 +247,8 @@ String InputDefault::get_joy_name(int p_idx) {
 }
 
 Array InputDefault::get_connected_joypads() {
+	// The joypad watcher adds records from its own thread.
+	ThreadSafeMethod lock(&thread_safe);
 	Array ret;
 	for (const Map<int, Joypad>::Element *E = joy_names.front(); E; E = E->next()) {
 		if (E->get().connected) {
@@ -257,6 +259,8 @@ Array InputDefault::get_connected_joypads() {
 }
 
 int InputDefault::get_unused_joy_id() {
+	// The joypad watcher adds records from its own thread.
+	ThreadSafeMethod lock(&thread_safe);
 	for (int i = 0; i < JOYPADS_MAX; i++) {
 		if (!joy_names.has(i) || !joy_names[i].connected) {
 			return i;
@@ -266,11 +270,15 @@ int InputDefault::get_unused_joy_id() {
 }
 
 bool InputDefault::is_joy_mapped(int p_device) {
+	// The joypad watcher adds records from its own thread.
+	ThreadSafeMethod lock(&thread_safe);
 	const int mapping = joy_names[p_device].mapping;
 	return mapping != -1 && mapping != fallback_mapping;
 }
 
 String InputDefault::get_joy_guid_remapped(int p_device) const {
+	// The joypad watcher adds records from its own thread.
+	ThreadSafeMethod lock(&thread_safe);
 	FAIL_IF_V(!joy_names.has(p_device), "");
 	return joy_names[p_device].guid;
 }

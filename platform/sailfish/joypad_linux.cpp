@@ -1,9 +1,16 @@
 #include "platform/sailfish/joypad_linux.h"
 
+#include "core/os/mutex.h"
+#include "core/os/os.h"
+#include "core/os/thread.h"
+
 #include <errno.h>
+#include <fcntl.h>
 #include <linux/input.h>
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 static bool _test_bit(const uint8_t *p_bits, int p_bit) {
@@ -24,6 +31,7 @@ void JoypadLinux::Joypad::reset() {
 		key_map[i] = -1;
 	}
 	dpad = 0;
+	ff_effect_id = -1;
 }
 
 JoypadLinux::Joypad::Joypad() {
@@ -154,47 +162,271 @@ void JoypadLinux::flush_axes(int p_slot) {
 	Joypad &joy = joypads[p_slot];
 	for (int j = 0; j < MAX_ABS; j++) {
 		const int index = joy.abs_map[j];
-		if (index != -1) {
+		// The input takes axes 0 to 9; a pad's further axes would only
+		// be reported back every frame.
+		if (index != -1 && index < JOY_AXIS_MAX) {
 			input->joy_axis(p_slot, index, joy.curr_axis[index]);
 		}
 	}
 }
 
 void JoypadLinux::process_joypads() {
+	// Never wait for a scan: the pads are read again next frame.
+	if (joy_mutex && joy_mutex->try_lock() != OK) {
+		return;
+	}
 	for (int i = 0; i < JOYPADS_MAX; i++) {
 		Joypad &joy = joypads[i];
 		if (joy.fd == -1) {
 			continue;
 		}
-		input_event events[32];
+		input_event events[EVENT_BATCH];
 		ssize_t len;
-		bool ended = false;
 		while ((len = read(joy.fd, events, sizeof(events))) > 0) {
-			if (!process_events(i, events, (int)(len / sizeof(input_event)))) {
+			if (!process_events(i, events, (int)(len / (ssize_t)sizeof(input_event)))) {
+				if (joy_mutex) {
+					joy_mutex->unlock();
+				}
 				return;
 			}
 		}
-		if (len == 0 || (len < 0 && errno != EAGAIN)) {
-			ended = true;
-		}
+		const bool gone = len == 0 || (len < 0 && errno != EAGAIN);
 		flush_axes(i);
-		if (ended) {
-			close(joy.fd);
-			joy.fd = -1;
-			input->joy_connection_changed(i, false, "");
+		if (gone) {
+			// Unplugged (end of file) or broken: the node is scanned again.
+			close_joypad(i);
+		}
+
+		if (joy.force_feedback) {
+			const uint64_t timestamp = input->get_joy_vibration_timestamp(i);
+			if (timestamp > joy.ff_effect_timestamp) {
+				const Vector2 strength = input->get_joy_vibration_strength(i);
+				const float duration = input->get_joy_vibration_duration(i);
+				if (strength.x == 0 && strength.y == 0) {
+					joypad_vibration_stop(i, timestamp);
+				} else {
+					joypad_vibration_start(i, strength.x, strength.y, duration, timestamp);
+				}
+			}
+		}
+	}
+	if (joy_mutex) {
+		joy_mutex->unlock();
+	}
+}
+
+void JoypadLinux::joy_thread_func(void *p_user) {
+	static_cast<JoypadLinux *>(p_user)->monitor_joypads();
+}
+
+void JoypadLinux::monitor_joypads() {
+	while (!exit_requested) {
+		{
+			MutexLock lock(joy_mutex);
+			for (int i = 0; i < EVENT_NODES; i++) {
+				char path[64];
+				snprintf(path, sizeof(path), "/dev/input/event%d", i);
+				if (attached_devices.find(String(path)) == -1) {
+					open_joypad(path);
+				}
+			}
+		}
+		for (uint32_t slept = 0; slept < SCAN_INTERVAL_USEC && !exit_requested; slept += SCAN_SLICE_USEC) {
+			OS::get_singleton()->delay_usec(SCAN_SLICE_USEC);
 		}
 	}
 }
 
+static bool _has_any(const uint8_t *p_bits, const int *p_codes, int p_count) {
+	for (int i = 0; i < p_count; i++) {
+		if (_test_bit(p_bits, p_codes[i])) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void JoypadLinux::open_joypad(const char *p_path) {
+	const int slot = input->get_unused_joy_id();
+	const int fd = open(p_path, O_RDWR | O_NONBLOCK);
+	if (fd == -1) {
+		return; // Tried again on the next scan.
+	}
+	if (slot == -1) {
+		close(fd); // Every slot taken: tried again on the next scan.
+		return;
+	}
+	// From here on the node is not tried again until its pad closes.
+	attached_devices.push_back(String(p_path));
+
+	uint8_t ev_bits[EV_MAX / 8 + 1] = {};
+	uint8_t key_bits[KEY_MAX / 8 + 1] = {};
+	uint8_t abs_bits[ABS_MAX / 8 + 1] = {};
+	if (ioctl(fd, EVIOCGBIT(0, sizeof(ev_bits)), ev_bits) < 0 ||
+			ioctl(fd, EVIOCGBIT(EV_KEY, sizeof(key_bits)), key_bits) < 0 ||
+			ioctl(fd, EVIOCGBIT(EV_ABS, sizeof(abs_bits)), abs_bits) < 0) {
+		close(fd);
+		return;
+	}
+
+	// A joypad has keys and absolute axes, one of the usual sticks, hats or
+	// pedals, and one of the usual buttons; keyboards and the like stay out.
+	static const int joy_axes[] = { ABS_X, ABS_Y, ABS_HAT0X, ABS_GAS, ABS_RUDDER };
+	static const int joy_buttons[] = { BTN_TRIGGER, BTN_A, BTN_THUMBL, BTN_1 };
+	if (!_test_bit(ev_bits, EV_KEY) || !_test_bit(ev_bits, EV_ABS) ||
+			!_has_any(abs_bits, joy_axes, sizeof(joy_axes) / sizeof(joy_axes[0])) ||
+			!_has_any(key_bits, joy_buttons, sizeof(joy_buttons) / sizeof(joy_buttons[0]))) {
+		close(fd);
+		return;
+	}
+
+	char namebuf[128] = {};
+	String name;
+	if (ioctl(fd, EVIOCGNAME(sizeof(namebuf)), namebuf) >= 0) {
+		// A name as long as the buffer comes without its terminator.
+		namebuf[sizeof(namebuf) - 1] = 0;
+		name.parse_utf8(namebuf);
+	}
+	input_id id = {};
+	if (ioctl(fd, EVIOCGID, &id) < 0) {
+		close(fd);
+		return;
+	}
+
+	Joypad &joy = joypads[slot];
+	joy.reset();
+	joy.fd = fd;
+	joy.devpath = String(p_path);
+	setup_joypad_properties(slot);
+
+	input->joy_connection_changed(slot, true, name, make_guid(id.bustype, id.vendor, id.product, id.version, name));
+}
+
+void JoypadLinux::setup_joypad_properties(int p_slot) {
+	Joypad &joy = joypads[p_slot];
+	uint8_t key_bits[MAX_KEY / 8 + 1] = {};
+	uint8_t abs_bits[8] = {};
+	if (ioctl(joy.fd, EVIOCGBIT(EV_KEY, sizeof(key_bits)), key_bits) < 0 ||
+			ioctl(joy.fd, EVIOCGBIT(EV_ABS, sizeof(abs_bits)), abs_bits) < 0) {
+		return;
+	}
+
+	// The range of every axis code that will be numbered; an axis whose
+	// range cannot be read keeps its number but never changes.
+	input_absinfo *ranges[MAX_ABS] = {};
+	for (int i = 0; i < ABS_MISC; i++) {
+		if (i >= ABS_HAT0X && i <= ABS_HAT3Y) {
+			continue;
+		}
+		if (!_test_bit(abs_bits, i)) {
+			continue;
+		}
+		input_absinfo *range = memnew(input_absinfo);
+		if (ioctl(joy.fd, EVIOCGABS(i), range) < 0) {
+			memdelete(range);
+			continue;
+		}
+		ranges[i] = range;
+	}
+	setup_joypad_properties(p_slot, key_bits, abs_bits, ranges);
+
+	joy.force_feedback = false;
+	joy.ff_effect_timestamp = 0;
+	uint8_t ff_bits[16] = {};
+	if (ioctl(joy.fd, EVIOCGBIT(EV_FF, sizeof(ff_bits)), ff_bits) >= 0 && _test_bit(ff_bits, FF_RUMBLE)) {
+		joy.force_feedback = true;
+	}
+}
+
+void JoypadLinux::close_joypad(int p_slot) {
+	if (p_slot == -1) {
+		for (int i = 0; i < JOYPADS_MAX; i++) {
+			close_joypad(i);
+		}
+		return;
+	}
+	if (p_slot < 0 || p_slot >= JOYPADS_MAX) {
+		return;
+	}
+	Joypad &joy = joypads[p_slot];
+	if (joy.fd == -1) {
+		return;
+	}
+	close(joy.fd);
+	joy.fd = -1;
+	attached_devices.erase(joy.devpath);
+	input->joy_connection_changed(p_slot, false, "");
+}
+
+void JoypadLinux::joypad_vibration_start(int p_slot, float p_weak_magnitude, float p_strong_magnitude, float p_duration, uint64_t p_timestamp) {
+	Joypad &joy = joypads[p_slot];
+	if (!joy.force_feedback || joy.fd == -1 || !(p_weak_magnitude >= 0.0f && p_weak_magnitude <= 1.0f) || !(p_strong_magnitude >= 0.0f && p_strong_magnitude <= 1.0f)) {
+		return;
+	}
+	if (joy.ff_effect_id != -1) {
+		joypad_vibration_stop(p_slot, p_timestamp);
+	}
+
+	// The kernel counts the length in 16-bit milliseconds, 0 meaning until
+	// stopped; a longer request plays for the longest length it can.
+	double length = p_duration >= 0.0f ? floor((double)p_duration * 1000.0) : 0.0;
+	if (!(length <= 65535.0)) {
+		length = 65535.0;
+	}
+
+	ff_effect effect;
+	memset(&effect, 0, sizeof(effect));
+	effect.type = FF_RUMBLE;
+	effect.id = -1;
+	effect.u.rumble.weak_magnitude = (uint16_t)floor(p_weak_magnitude * (float)0xffff);
+	effect.u.rumble.strong_magnitude = (uint16_t)floor(p_strong_magnitude * (float)0xffff);
+	effect.replay.length = (uint16_t)length;
+	effect.replay.delay = 0;
+	if (ioctl(joy.fd, EVIOCSFF, &effect) < 0) {
+		return; // Not recorded: tried again on the next poll.
+	}
+
+	input_event play;
+	memset(&play, 0, sizeof(play));
+	play.type = EV_FF;
+	play.code = effect.id;
+	play.value = 1;
+	if (write(joy.fd, &play, sizeof(play)) < 0) {
+		// The effect stays uploaded; a failed start is not retried.
+	}
+
+	joy.ff_effect_id = effect.id;
+	joy.ff_effect_timestamp = p_timestamp;
+}
+
+void JoypadLinux::joypad_vibration_stop(int p_slot, uint64_t p_timestamp) {
+	Joypad &joy = joypads[p_slot];
+	if (!joy.force_feedback || joy.fd == -1 || joy.ff_effect_id == -1) {
+		return;
+	}
+	if (ioctl(joy.fd, EVIOCRMFF, joy.ff_effect_id) < 0) {
+		return;
+	}
+	joy.ff_effect_id = -1;
+	joy.ff_effect_timestamp = p_timestamp;
+}
+
 JoypadLinux::JoypadLinux(InputDefault *p_input) :
 		input(p_input) {
+	joy_mutex = Mutex::create(true);
+	joy_thread = Thread::create(joy_thread_func, this);
 }
 
 JoypadLinux::~JoypadLinux() {
-	for (int i = 0; i < JOYPADS_MAX; i++) {
-		if (joypads[i].fd != -1) {
-			close(joypads[i].fd);
-			joypads[i].fd = -1;
-		}
+	exit_requested = true;
+	if (joy_thread) {
+		Thread::wait_to_finish(joy_thread);
+		memdelete(joy_thread);
+		joy_thread = nullptr;
+	}
+	close_joypad(-1);
+	if (joy_mutex) {
+		memdelete(joy_mutex);
+		joy_mutex = nullptr;
 	}
 }

@@ -1,11 +1,23 @@
 #include "platform/sailfish/joypad_linux.h"
 
+#include "core/array.h"
+#include "core/os/mutex.h"
+#include "core/os/thread.h"
 #include "sailfish_test_env.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <linux/input.h>
+#include <linux/uinput.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -15,9 +27,41 @@ class RecordingInput : public InputDefault {
 
 public:
 	std::vector<std::string> events;
+	std::vector<int> devices;
 	void parse_input_event(const Ref<InputEvent> &p_event) override {
 		events.push_back(p_event->as_text().utf8().get_data());
+		devices.push_back(p_event->get_device());
 	}
+};
+
+// The driver with its slots within reach: a pipe stands in for a device
+// node, so that recorded events go through the same reads as a pad's.
+class TestDriver : public JoypadLinux {
+public:
+	explicit TestDriver(InputDefault *p_input) :
+			JoypadLinux(p_input) {}
+
+	// No scans from here on: a real pad on the machine must not take the
+	// slots the test uses.
+	void stop_watcher() {
+		exit_requested = true;
+		if (joy_thread) {
+			Thread::wait_to_finish(joy_thread);
+			memdelete(joy_thread);
+			joy_thread = nullptr;
+		}
+	}
+	void attach(int p_slot, int p_fd, const char *p_path) {
+		Joypad &joy = joypads[p_slot];
+		joy.reset();
+		joy.fd = p_fd;
+		joy.devpath = p_path;
+		attached_devices.push_back(p_path);
+	}
+	Joypad &slot(int p_slot) { return joypads[p_slot]; }
+	bool attached(const String &p_path) const { return attached_devices.find(p_path) != -1; }
+	Mutex *mutex() { return joy_mutex; }
+	void open(const std::string &p_path) { open_joypad(p_path.c_str()); }
 };
 
 input_event ev(uint16_t p_type, uint16_t p_code, int32_t p_value) {
@@ -102,5 +146,210 @@ TEST(JoypadLinux, RecordedEventsBecomeJoypadEvents) {
 	const input_event bad[] = { ev(EV_KEY, 900, 1), ev(EV_KEY, BTN_B, 1) };
 	EXPECT_FALSE(driver.process_events(0, bad, 2));
 	EXPECT_TRUE(input.events.empty());
+	sailfish_test::ReportRecorder recorder;
 	EXPECT_FALSE(driver.process_events(16, bad, 2));
+	EXPECT_EQ(recorder.messages, (std::vector<std::string>{ "Index p_slot=16 out of size (JOYPADS_MAX=16)" }));
+}
+
+namespace {
+
+// A pad with button A and a centred X axis, on slot 0 behind a pipe.
+struct PipePad {
+	RecordingInput input;
+	TestDriver driver{ &input };
+	int fds[2] = { -1, -1 };
+
+	PipePad() {
+		sailfish_test::setup_object_model();
+		driver.stop_watcher();
+		EXPECT_EQ(pipe2(fds, O_NONBLOCK), 0);
+		uint8_t key_bits[96] = {};
+		uint8_t abs_bits[8] = {};
+		set_bit(key_bits, BTN_A);
+		set_bit(abs_bits, ABS_X);
+		input_absinfo *ranges[ABS_CNT] = {};
+		ranges[ABS_X] = range(-100, 100);
+		driver.attach(0, fds[0], "/dev/input/event7");
+		driver.setup_joypad_properties(0, key_bits, abs_bits, ranges);
+		input.joy_connection_changed(0, true, "Pad", "guid");
+	}
+	~PipePad() {
+		if (fds[1] != -1) {
+			close(fds[1]);
+		}
+	}
+	void send(const std::vector<input_event> &p_events) {
+		const ssize_t size = (ssize_t)(p_events.size() * sizeof(input_event));
+		ASSERT_EQ(write(fds[1], p_events.data(), size), size);
+	}
+};
+
+} // namespace
+
+TEST(JoypadLinux, PollReadsEveryBatchThenClosesAtEndOfFile) {
+	PipePad pad;
+	// More than one batch: the axis is handed over once, after the last.
+	std::vector<input_event> recorded = { ev(EV_KEY, BTN_A, 1) };
+	for (int i = 0; i < 40; i++) {
+		recorded.push_back(ev(EV_ABS, ABS_X, i));
+	}
+	recorded.push_back(ev(EV_KEY, BTN_A, 0));
+	pad.send(recorded);
+
+	// A rumble request on a pad whose device takes no effects: nothing is
+	// recorded as played, so the next poll tries again.
+	pad.driver.slot(0).force_feedback = true;
+	pad.input.start_joy_vibration(0, 0.5f, 0.25f, 1.0f);
+
+	pad.driver.process_joypads();
+	const std::vector<std::string> expected = {
+		"InputEventJoypadButton : button_index=0, pressed=true, pressure=0",
+		"InputEventJoypadButton : button_index=0, pressed=false, pressure=0",
+		"InputEventJoypadMotion : axis=0, axis_value=0.39",
+	};
+	EXPECT_EQ(pad.input.events, expected);
+	EXPECT_EQ(pad.driver.slot(0).ff_effect_id, -1);
+	EXPECT_EQ(pad.driver.slot(0).ff_effect_timestamp, 0u);
+
+	// Nothing pending: nothing new.
+	pad.input.events.clear();
+	pad.driver.process_joypads();
+	EXPECT_TRUE(pad.input.events.empty());
+	EXPECT_EQ(pad.input.get_connected_joypads().size(), 1);
+
+	// Unplugged: the read ends, the pad is closed and its node scanned again.
+	close(pad.fds[1]);
+	pad.fds[1] = -1;
+	pad.driver.process_joypads();
+	EXPECT_EQ(pad.driver.slot(0).fd, -1);
+	EXPECT_FALSE(pad.driver.attached("/dev/input/event7"));
+	EXPECT_EQ(pad.input.get_connected_joypads().size(), 0);
+	EXPECT_EQ(pad.input.get_unused_joy_id(), 0);
+}
+
+TEST(JoypadLinux, PollSkipsTheFrameWhileTheWatcherHoldsTheLock) {
+	PipePad pad;
+	pad.send({ ev(EV_KEY, BTN_A, 1) });
+
+	std::promise<void> locked;
+	std::promise<void> release;
+	std::shared_future<void> released = release.get_future().share();
+	std::thread watcher([&] {
+		pad.driver.mutex()->lock();
+		locked.set_value();
+		released.wait();
+		pad.driver.mutex()->unlock();
+	});
+	locked.get_future().wait();
+	pad.driver.process_joypads();
+	EXPECT_TRUE(pad.input.events.empty());
+	release.set_value();
+	watcher.join();
+
+	pad.driver.process_joypads();
+	EXPECT_EQ(pad.input.events.size(), 1u);
+}
+
+TEST(JoypadLinux, NodesAreMarkedOnlyOnceOpened) {
+	sailfish_test::setup_object_model();
+	RecordingInput input;
+	TestDriver driver(&input);
+	driver.stop_watcher();
+	tandu_test::TempDir dir;
+
+	// Cannot be opened: tried again on the next scan.
+	driver.open(dir.file("missing"));
+	EXPECT_FALSE(driver.attached(dir.file("missing").c_str()));
+
+	// Opens but answers no device query: closed and not tried again.
+	const std::string plain = dir.write("plain", "not a device");
+	driver.open(plain);
+	EXPECT_TRUE(driver.attached(plain.c_str()));
+	EXPECT_EQ(driver.slot(0).fd, -1);
+	EXPECT_EQ(input.get_connected_joypads().size(), 0);
+
+	// Every slot taken: closed again and tried on the next scan.
+	for (int i = 0; i < JoypadLinux::JOYPADS_MAX; i++) {
+		input.joy_connection_changed(i, true, "Pad", "");
+	}
+	const std::string other = dir.write("other", "not a device either");
+	driver.open(other);
+	EXPECT_FALSE(driver.attached(other.c_str()));
+}
+
+TEST(JoypadLinux, StopWithoutAnUploadedEffectChangesNothing) {
+	PipePad pad;
+	JoypadLinux::Joypad &joy = pad.driver.slot(0);
+	joy.force_feedback = true;
+	pad.input.stop_joy_vibration(0);
+	pad.driver.process_joypads();
+	EXPECT_EQ(joy.ff_effect_timestamp, 0u);
+	EXPECT_EQ(joy.ff_effect_id, -1);
+}
+
+// A virtual pad made through /dev/uinput, found by the watcher, read by the
+// poll and closed when it goes away. Needs a writable /dev/uinput.
+TEST(JoypadLinux, VirtualPadThroughUinput) {
+	const int ufd = open("/dev/uinput", O_WRONLY | O_NONBLOCK);
+	if (ufd < 0) {
+		GTEST_SKIP() << "/dev/uinput is not there or not writable";
+	}
+	sailfish_test::setup_object_model();
+	ioctl(ufd, UI_SET_EVBIT, EV_KEY);
+	ioctl(ufd, UI_SET_KEYBIT, BTN_A);
+	ioctl(ufd, UI_SET_EVBIT, EV_ABS);
+	ioctl(ufd, UI_SET_ABSBIT, ABS_X);
+	uinput_user_dev setup = {};
+	snprintf(setup.name, sizeof(setup.name), "Tandu Virtual Pad");
+	setup.id.bustype = BUS_USB;
+	setup.id.vendor = 0x1234;
+	setup.id.product = 0x5678;
+	setup.id.version = 0x0001;
+	setup.absmin[ABS_X] = -100;
+	setup.absmax[ABS_X] = 100;
+	ASSERT_EQ(write(ufd, &setup, sizeof(setup)), (ssize_t)sizeof(setup));
+	ASSERT_EQ(ioctl(ufd, UI_DEV_CREATE), 0);
+
+	RecordingInput input;
+	auto find_pad = [&input]() {
+		const Array pads = input.get_connected_joypads();
+		for (int i = 0; i < pads.size(); i++) {
+			if (input.get_joy_name(pads[i]) == "Tandu Virtual Pad") {
+				return (int)pads[i];
+			}
+		}
+		return -1;
+	};
+	const auto wait_for = [](const std::function<bool()> &p_done) {
+		for (int i = 0; i < 100 && !p_done(); i++) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		}
+		return p_done();
+	};
+	{
+		JoypadLinux driver(&input);
+		int id = -1;
+		ASSERT_TRUE(wait_for([&] { return (id = find_pad()) != -1; }));
+		EXPECT_EQ(input.get_joy_guid_remapped(id), JoypadLinux::make_guid(BUS_USB, 0x1234, 0x5678, 0x0001, "Tandu Virtual Pad"));
+
+		const input_event press[] = { ev(EV_KEY, BTN_A, 1), ev(EV_SYN, SYN_REPORT, 0) };
+		ASSERT_EQ(write(ufd, press, sizeof(press)), (ssize_t)sizeof(press));
+		const std::string pressed = "InputEventJoypadButton : button_index=0, pressed=true, pressure=0";
+		EXPECT_TRUE(wait_for([&] {
+			driver.process_joypads();
+			for (size_t i = 0; i < input.events.size(); i++) {
+				if (input.devices[i] == id && input.events[i] == pressed) {
+					return true;
+				}
+			}
+			return false;
+		}));
+
+		ioctl(ufd, UI_DEV_DESTROY);
+		EXPECT_TRUE(wait_for([&] {
+			driver.process_joypads();
+			return find_pad() == -1;
+		}));
+	}
+	close(ufd);
 }
