@@ -5,6 +5,8 @@
 #include "core/os/os.h"
 #include "core/print_string.h"
 
+ScriptDebuggerRemote::ResourceUsageFunc ScriptDebuggerRemote::resource_usage_func = nullptr;
+
 Error ScriptDebuggerRemote::connect_to_host(const String &p_host, uint16_t p_port) {
 	IP_Address ip;
 	if (p_host.is_valid_ip_address()) {

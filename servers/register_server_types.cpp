@@ -6,6 +6,7 @@
 #include "core/os/memory.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
+#include "core/script_debugger_remote.h"
 #include "servers/arvr/arvr_interface.h"
 #include "servers/arvr/arvr_positional_tracker.h"
 #include "servers/arvr_server.h"
@@ -58,6 +59,11 @@ static bool has_server_feature_callback(const String &p_feature) {
 		return false;
 	}
 	return server->has_os_feature(p_feature);
+}
+
+// The remote debugger's video memory listing. The rendering server keeps no
+// texture records yet, so the listing stays empty until its storage does.
+static void _debugger_get_resource_usage(List<ScriptDebuggerRemote::ResourceUsage> *r_usage) {
 }
 
 void register_server_types() {
@@ -123,6 +129,8 @@ void register_server_types() {
 	ClassDB::register_virtual_class<PhysicsDirectBodyState>();
 	ClassDB::register_virtual_class<PhysicsDirectSpaceState>();
 	ClassDB::register_virtual_class<PhysicsShapeQueryResult>();
+
+	ScriptDebuggerRemote::resource_usage_func = _debugger_get_resource_usage;
 
 	// The settings exist before the first engine registers, so that each
 	// registration can extend their list of choices.

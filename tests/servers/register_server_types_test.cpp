@@ -5,6 +5,7 @@
 #include "core/os/memory.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
+#include "core/script_debugger_remote.h"
 #include "servers/arvr_server.h"
 #include "servers/audio_server.h"
 #include "servers/physics/physics_server_sw.h"
@@ -65,6 +66,7 @@ protected:
 
 	static void TearDownTestSuite() {
 		unregister_server_types();
+		EXPECT_EQ(ShaderTypes::get_singleton(), nullptr);
 		if (settings) {
 			memdelete(settings);
 		}
@@ -150,8 +152,12 @@ TEST_F(RegisterServerTypes, ClassesAreRegisteredWithTheirParentsAndForms) {
 	EXPECT_REPORT(EXPECT_EQ(ClassDB::instance("AudioStream"), nullptr), "Condition ' !ti->creation_func ' is true. returned: __null");
 }
 
-TEST_F(RegisterServerTypes, ShaderTypesLiveFromRegistration) {
+TEST_F(RegisterServerTypes, ShaderTypesAndTheDebuggerHookLiveFromRegistration) {
 	EXPECT_NE(ShaderTypes::get_singleton(), nullptr);
+	ASSERT_NE(ScriptDebuggerRemote::resource_usage_func, nullptr);
+	List<ScriptDebuggerRemote::ResourceUsage> rows;
+	ScriptDebuggerRemote::resource_usage_func(&rows);
+	EXPECT_EQ(rows.size(), 0);
 }
 
 TEST_F(RegisterServerTypes, EachPhysicsSettingOffersDefaultAndTheBuiltInEngine) {
