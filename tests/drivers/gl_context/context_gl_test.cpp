@@ -1,7 +1,6 @@
 #include "drivers/gl_context/context_gl.h"
 
 #include "core/os/memory.h"
-
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
