@@ -85,6 +85,8 @@ void Main::reset_frame_state() {
 	target_ticks = 0;
 	physics_process_max = 0;
 	idle_process_max = 0;
+	main_timer_sync = MainTimerSync();
+	main_timer_sync.init(OS::get_singleton()->get_ticks_usec());
 }
 
 void Main::print_help(const char *p_binary) {
@@ -571,7 +573,12 @@ Error Main::setup2(uint64_t p_main_thread_id_override) {
 
 	ScriptServer::init_languages();
 
-	// PENDING(translation): translation_server setup, locale, translations and remaps.
+	translation_server->setup();
+	if (o.locale != "") {
+		translation_server->set_locale(o.locale);
+	}
+	translation_server->load_translations();
+	// PENDING(translation): ResourceLoader::load_translation_remaps and load_path_remaps.
 	// PENDING(monitors): audio_server->load_default_bus_layout();
 
 	if (o.use_debug_profiler && script_debugger) {
