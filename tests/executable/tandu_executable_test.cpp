@@ -1,0 +1,325 @@
+// The engine executable as a user starts it: the help and version texts,
+// finding and opening a project (directory, upwards, packs beside the
+// executable, appended to a file and named on the command line), one frame
+// and a clean shutdown on SDL's offscreen driver, the user data directory,
+// and the exit status of each way start-up can end.
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RunResult {
+	// The exit status, or -1 when the run was killed or ended by a signal.
+	int status = -1;
+	bool timed_out = false;
+	std::string out;
+	std::string err;
+};
+
+// Every run gets at most this long; a hung engine fails its test.
+const int RUN_TIMEOUT_SEC = 60;
+
+// Runs p_program with p_args in p_cwd, with p_env added to the environment.
+RunResult run(const std::string &p_program, const std::vector<std::string> &p_args, const std::string &p_cwd, const std::vector<std::string> &p_env = {}) {
+	RunResult result;
+	int out_pipe[2];
+	int err_pipe[2];
+	if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
+		ADD_FAILURE() << "pipe: " << strerror(errno);
+		return result;
+	}
+	const pid_t pid = fork();
+	if (pid == 0) {
+		dup2(out_pipe[1], STDOUT_FILENO);
+		dup2(err_pipe[1], STDERR_FILENO);
+		close(out_pipe[0]);
+		close(err_pipe[0]);
+		close(out_pipe[1]);
+		close(err_pipe[1]);
+		const int null_in = open("/dev/null", O_RDONLY);
+		dup2(null_in, STDIN_FILENO);
+		if (chdir(p_cwd.c_str()) != 0) {
+			_exit(126);
+		}
+		for (const std::string &entry : p_env) {
+			putenv(strdup(entry.c_str()));
+		}
+		std::vector<char *> argv;
+		argv.push_back(const_cast<char *>(p_program.c_str()));
+		for (const std::string &arg : p_args) {
+			argv.push_back(const_cast<char *>(arg.c_str()));
+		}
+		argv.push_back(nullptr);
+		execv(p_program.c_str(), argv.data());
+		_exit(127);
+	}
+	close(out_pipe[1]);
+	close(err_pipe[1]);
+
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(RUN_TIMEOUT_SEC);
+	pollfd fds[2] = { { out_pipe[0], POLLIN, 0 }, { err_pipe[0], POLLIN, 0 } };
+	std::string *sinks[2] = { &result.out, &result.err };
+	int open_pipes = 2;
+	while (open_pipes > 0) {
+		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+		if (left <= 0) {
+			result.timed_out = true;
+			kill(pid, SIGKILL);
+			break;
+		}
+		if (poll(fds, 2, (int)left) < 0 && errno != EINTR) {
+			break;
+		}
+		for (int i = 0; i < 2; i++) {
+			if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) {
+				continue;
+			}
+			char buffer[4096];
+			const ssize_t n = read(fds[i].fd, buffer, sizeof(buffer));
+			if (n > 0) {
+				sinks[i]->append(buffer, n);
+			} else {
+				close(fds[i].fd);
+				fds[i].fd = -1;
+				open_pipes--;
+			}
+		}
+	}
+	for (pollfd &fd : fds) {
+		if (fd.fd >= 0) {
+			close(fd.fd);
+		}
+	}
+	int wait_status = 0;
+	waitpid(pid, &wait_status, 0);
+	if (!result.timed_out && WIFEXITED(wait_status)) {
+		result.status = WEXITSTATUS(wait_status);
+	}
+	return result;
+}
+
+std::string read_file(const std::string &p_path) {
+	std::ifstream in(p_path, std::ios::binary);
+	std::stringstream bytes;
+	bytes << in.rdbuf();
+	return bytes.str();
+}
+
+bool is_dir(const std::string &p_path) {
+	struct stat st;
+	return stat(p_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A project file whose game is the plain main loop, so that it starts
+// whatever scene support exists.
+std::string project_file(const std::string &p_name = "E2E", const std::string &p_main_loop = "MainLoop", bool p_main_scene = true) {
+	std::string text = "config_version=4\n\n[application]\n\nconfig/name=\"" + p_name + "\"\n";
+	if (p_main_scene) {
+		text += "run/main_scene=\"res://main.tscn\"\n";
+	}
+	text += "run/main_loop_type=\"" + p_main_loop + "\"\n";
+	return text;
+}
+
+void put_le(std::string &r_bytes, uint64_t p_value, int p_size) {
+	for (int i = 0; i < p_size; i++) {
+		r_bytes.push_back((char)((p_value >> (8 * i)) & 0xff));
+	}
+}
+
+// A resource pack holding one file, placed p_base bytes into its container
+// (its offsets count from the container's start).
+std::string make_pack(const std::string &p_path, const std::string &p_data, uint64_t p_base = 0) {
+	std::string pack = "TUPC";
+	put_le(pack, 1, 4); // Format version.
+	put_le(pack, 3, 4);
+	put_le(pack, 1, 4);
+	put_le(pack, 0, 4);
+	for (int i = 0; i < 16; i++) {
+		put_le(pack, 0, 4);
+	}
+	put_le(pack, 1, 4); // File count.
+	put_le(pack, p_path.size(), 4);
+	pack += p_path;
+	const uint64_t data_offset = pack.size() + 8 + 8 + 16;
+	put_le(pack, p_base + data_offset, 8);
+	put_le(pack, p_data.size(), 8);
+	pack += std::string(16, '\0');
+	pack += p_data;
+	return pack;
+}
+
+// Another file with the pack appended: its length and the magic end it.
+std::string append_pack(const std::string &p_head, const std::string &p_path, const std::string &p_data) {
+	std::string bytes = p_head;
+	const std::string pack = make_pack(p_path, p_data, p_head.size());
+	bytes += pack;
+	put_le(bytes, pack.size(), 8);
+	bytes += "TUPC";
+	return bytes;
+}
+
+class TanduExecutableTest : public ::testing::Test {
+protected:
+	tandu_test::TempDir dir;
+	std::string data_home = dir.file("data");
+	std::string project_dir = dir.file("project");
+
+	void SetUp() override {
+		mkdir(data_home.c_str(), 0700);
+		mkdir(project_dir.c_str(), 0700);
+	}
+
+	// The engine's environment: the offscreen driver of the test
+	// environment, and user data kept inside the test's directory.
+	std::vector<std::string> env() const {
+		return { "XDG_DATA_HOME=" + data_home, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" };
+	}
+
+	RunResult tandu(const std::vector<std::string> &p_args, const std::string &p_cwd = "") {
+		return run(TANDU_EXECUTABLE, p_args, p_cwd.empty() ? dir.path() : p_cwd, env());
+	}
+};
+
+TEST_F(TanduExecutableTest, VersionAndHelpPrintTheirTextAndExitWith255) {
+	RunResult version = tandu({ "--version" });
+	EXPECT_EQ(version.status, 255);
+	EXPECT_TRUE(version.out.rfind("3.1.0.stable.", 0) == 0) << version.out;
+	EXPECT_EQ(version.out.find('\n'), version.out.size() - 1) << version.out;
+
+	for (const char *help : { "--help", "-h", "/?" }) {
+		RunResult result = tandu({ help });
+		EXPECT_EQ(result.status, 255) << help;
+		EXPECT_TRUE(result.out.rfind("Tandu Engine v3.1.0.stable.", 0) == 0) << result.out;
+		EXPECT_NE(result.out.find("Usage: " TANDU_EXECUTABLE " [options] [path to scene or 'project.tandu' file]\n"), std::string::npos) << result.out;
+		EXPECT_NE(result.out.find("  --fixed-fps <fps>                Force a fixed number of frames per second. This setting disables real-time synchronization.\n"), std::string::npos);
+		EXPECT_NE(result.out.find("  --check-only                     Only parse for errors and quit (use with --script).\n"), std::string::npos);
+		EXPECT_NE(result.out.find("(use %20 instead)"), std::string::npos);
+	}
+}
+
+TEST_F(TanduExecutableTest, AMalformedOptionPrintsItsMessageAndExitsWith255) {
+	RunResult result = tandu({ "--resolution", "1280x" });
+	EXPECT_EQ(result.status, 255);
+	EXPECT_EQ(result.out, "Invalid resolution '1280x', width and height must be above 0.\n");
+}
+
+TEST_F(TanduExecutableTest, TheDemoStartsRunsOneFrameAndShutsDown) {
+	RunResult result = tandu({ "--path", TANDU_DEMO_DIR, "-q", "-v" });
+	EXPECT_FALSE(result.timed_out);
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+	EXPECT_NE(result.out.find("Begin MainLoop.\n"), std::string::npos) << result.out;
+}
+
+TEST_F(TanduExecutableTest, QuitEndsAfterTheFirstFrameWithAForcedFrameRate) {
+	RunResult result = tandu({ "--path", TANDU_DEMO_DIR, "-q", "--fixed-fps", "30" });
+	EXPECT_FALSE(result.timed_out);
+	EXPECT_EQ(result.status, 0) << result.err;
+}
+
+TEST_F(TanduExecutableTest, AMissingProjectCannotBeLoaded) {
+	RunResult result = tandu({ "--path", project_dir, "-q" });
+	EXPECT_EQ(result.status, 255);
+	// --path made the empty directory the working directory, so the project
+	// is looked for in ".".
+	EXPECT_EQ(result.out, "Error: Could not load game data at path '.'. Is the .pck file missing?\n");
+
+	result = tandu({ "--path", dir.file("nowhere"), "-q" });
+	EXPECT_EQ(result.status, 255);
+	EXPECT_EQ(result.out, "Error: Could not load game data at path '" + dir.file("nowhere") + "'. Is the .pck file missing?\n");
+
+	result = tandu({ "--main-pack", dir.file("missing.pck"), "-q" });
+	EXPECT_EQ(result.status, 255);
+	EXPECT_NE(result.out.find("Error: Could not load game data at path '.'. Is the .pck file missing?\n"), std::string::npos) << result.out;
+}
+
+TEST_F(TanduExecutableTest, AProjectWithoutAMainSceneNeedsASceneArgument) {
+	dir.write("project/project.tandu", project_file("E2E", "MainLoop", false));
+	RunResult result = tandu({ "--path", project_dir, "-q" });
+	EXPECT_EQ(result.status, 255);
+	EXPECT_EQ(result.out, "Error: Can't run project: no main scene defined.\n");
+
+	result = tandu({ "--path", project_dir, "-q", "res://level.tscn" });
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+}
+
+TEST_F(TanduExecutableTest, AProjectFileArgumentNamesTheProjectDirectory) {
+	dir.write("project/project.tandu", project_file());
+	RunResult result = tandu({ "project/project.tandu", "-q" });
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+}
+
+TEST_F(TanduExecutableTest, UpwardsFindsTheProjectAboveTheWorkingDirectory) {
+	dir.write("project/project.tandu", project_file());
+	const std::string deeper = project_dir + "/levels/one";
+	mkdir((project_dir + "/levels").c_str(), 0700);
+	mkdir(deeper.c_str(), 0700);
+
+	RunResult result = tandu({ "-q" }, deeper);
+	EXPECT_EQ(result.status, 255);
+	result = tandu({ "-u", "-q" }, deeper);
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+}
+
+TEST_F(TanduExecutableTest, MainPackPlainOrAppendedToAnotherFile) {
+	dir.write("game.pck", make_pack("res://project.tandu", project_file()));
+	RunResult result = tandu({ "--main-pack", dir.file("game.pck"), "-q" });
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+
+	dir.write("game.bin", append_pack(std::string(1000, 'x'), "res://project.tandu", project_file()));
+	result = tandu({ "--main-pack", dir.file("game.bin"), "-q" });
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+}
+
+TEST_F(TanduExecutableTest, APackNamedAfterTheExecutableIsFoundBesideIt) {
+	const std::string game = dir.file("game");
+	// A link keeps the executable's path as the one it was started by.
+	if (link(TANDU_EXECUTABLE, game.c_str()) != 0) {
+		dir.write("game", read_file(TANDU_EXECUTABLE));
+		chmod(game.c_str(), 0755);
+	}
+	dir.write("game.pck", make_pack("res://project.tandu", project_file()));
+	// Started from an empty directory: only the pack can be the project.
+	RunResult result = run(game, { "-q" }, project_dir, env());
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+}
+
+TEST_F(TanduExecutableTest, TheUserDataDirectoryIsMadeUnderTheDataHome) {
+	dir.write("project/project.tandu", project_file("E2E Name"));
+	RunResult result = tandu({ "--path", project_dir, "-q" });
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+	EXPECT_TRUE(is_dir(data_home + "/tandu/app_userdata/E2E Name"));
+}
+
+TEST_F(TanduExecutableTest, AGameThatCannotStartExitsWith1) {
+	dir.write("project/project.tandu", project_file("E2E", "NoSuchLoop"));
+	RunResult result = tandu({ "--path", project_dir, "-q" });
+	EXPECT_FALSE(result.timed_out);
+	EXPECT_EQ(result.status, 1);
+	EXPECT_NE((result.out + result.err).find("Error: MainLoop type doesn't exist: NoSuchLoop"), std::string::npos) << result.out << result.err;
+
+	dir.write("project/project.tandu", project_file());
+	result = tandu({ "--path", project_dir, "-s", "res://missing.gd", "-q" });
+	EXPECT_EQ(result.status, 1);
+	result = tandu({ "--path", project_dir, "--check-only", "-s", "res://missing.gd" });
+	EXPECT_EQ(result.status, 1);
+}
+
+} // namespace
