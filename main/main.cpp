@@ -7,6 +7,7 @@
 #include "core/io/file_access_network.h"
 #include "core/io/file_access_pack.h"
 #include "core/io/file_access_zip.h"
+#include "core/io/image_loader.h"
 #include "core/io/logger.h"
 #include "core/io/resource_loader.h"
 #include "core/message_queue.h"
@@ -28,8 +29,13 @@
 #include "main/input_default.h"
 #include "main/main_options.h"
 #include "main/main_timer_sync.h"
+#include "main/performance.h"
 #include "modules/register_module_types.h"
 #include "platform/sailfish/api/api.h"
+#include "servers/arvr_server.h"
+#include "servers/audio_server.h"
+#include "servers/physics_2d_server.h"
+#include "servers/physics_server.h"
 #include "servers/register_server_types.h"
 #include "servers/visual_server.h"
 
@@ -48,6 +54,14 @@ static ZipArchive *zip_packed_data = nullptr;
 static FileAccessNetworkClient *file_access_network_client = nullptr;
 static ScriptDebugger *script_debugger = nullptr;
 static MessageQueue *message_queue = nullptr;
+
+static Performance *performance = nullptr;
+
+// Made by phase two.
+static AudioServer *audio_server = nullptr;
+static ARVRServer *arvr_server = nullptr;
+static PhysicsServer *physics_server = nullptr;
+static Physics2DServer *physics_2d_server = nullptr;
 
 // Set when phase two has completed; phase three and the shutdown need it.
 static bool _start_success = false;
@@ -202,7 +216,9 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 	register_core_settings();
 
 	translation_server = memnew(TranslationServer);
-	// PENDING(monitors): Performance, registered and published as "Performance".
+	performance = memnew(Performance);
+	ClassDB::register_class<Performance>();
+	engine->add_singleton(Engine::Singleton("Performance", performance));
 
 	GLOBAL_DEF("debug/settings/crash_handler/message", String("Please include this when reporting the bug on https://github.com/tanduengine/tandu/issues"));
 
@@ -452,7 +468,10 @@ error:
 		print_help(p_execpath);
 	}
 
-	// PENDING(monitors): delete Performance.
+	if (performance) {
+		memdelete(performance);
+		performance = nullptr;
+	}
 	if (input_map) {
 		memdelete(input_map);
 		input_map = nullptr;
@@ -498,6 +517,37 @@ error:
 	return ERR_INVALID_PARAMETER;
 }
 
+// Creates the 3D and 2D physics servers: the engine the project names, else
+// the registered engine of the highest priority.
+static void initialize_physics() {
+	physics_server = PhysicsServerManager::new_server(ProjectSettings::get_singleton()->get_setting(PhysicsServerManager::setting_property_name));
+	if (!physics_server) {
+		physics_server = PhysicsServerManager::new_default_server();
+	}
+	FAIL_IF(!physics_server);
+	physics_server->init();
+
+	physics_2d_server = Physics2DServerManager::new_server(ProjectSettings::get_singleton()->get_setting(Physics2DServerManager::setting_property_name));
+	if (!physics_2d_server) {
+		physics_2d_server = Physics2DServerManager::new_default_server();
+	}
+	FAIL_IF(!physics_2d_server);
+	physics_2d_server->init();
+}
+
+static void finalize_physics() {
+	if (physics_server) {
+		physics_server->finish();
+		memdelete(physics_server);
+		physics_server = nullptr;
+	}
+	if (physics_2d_server) {
+		physics_2d_server->finish();
+		memdelete(physics_2d_server);
+		physics_2d_server = nullptr;
+	}
+}
+
 Error Main::setup2(uint64_t p_main_thread_id_override) {
 	if (p_main_thread_id_override) {
 		Thread::_main_thread_id = p_main_thread_id_override;
@@ -514,7 +564,9 @@ Error Main::setup2(uint64_t p_main_thread_id_override) {
 		os->set_window_position(o.init_custom_pos);
 	}
 
-	// PENDING(monitors): AudioServer (init) and ARVRServer.
+	audio_server = memnew(AudioServer);
+	audio_server->init();
+	arvr_server = memnew(ARVRServer);
 
 	register_core_singletons();
 
@@ -555,7 +607,13 @@ Error Main::setup2(uint64_t p_main_thread_id_override) {
 	GLOBAL_DEF("application/config/icon", String());
 	ps->set_custom_property_info("application/config/icon", PropertyInfo(Variant::STRING, "application/config/icon", PROPERTY_HINT_FILE, "*.png,*.webp"));
 
-	// PENDING(input2): touch and mouse emulation on InputDefault.
+	InputDefault *id = Object::cast_to<InputDefault>(Input::get_singleton());
+	if (id) {
+		if (bool(GLOBAL_DEF("input_devices/pointing/emulate_touch_from_mouse", false)) && !os->has_touchscreen_ui_hint()) {
+			id->set_emulate_touch_from_mouse(true);
+		}
+		id->set_emulate_mouse_from_touch(bool(GLOBAL_DEF("input_devices/pointing/emulate_mouse_from_touch", true)));
+	}
 
 	// PENDING(node): register_scene_types();
 
@@ -567,7 +625,7 @@ Error Main::setup2(uint64_t p_main_thread_id_override) {
 
 	register_platform_apis();
 	register_module_types();
-	// PENDING(monitors): initialize_physics();
+	initialize_physics();
 	register_server_singletons();
 	register_driver_types();
 
@@ -579,7 +637,7 @@ Error Main::setup2(uint64_t p_main_thread_id_override) {
 	}
 	translation_server->load_translations();
 	// PENDING(translation): ResourceLoader::load_translation_remaps and load_path_remaps.
-	// PENDING(monitors): audio_server->load_default_bus_layout();
+	audio_server->load_default_bus_layout();
 
 	if (o.use_debug_profiler && script_debugger) {
 		script_debugger->profiling_start();
@@ -746,7 +804,14 @@ bool Main::iteration() {
 	for (int iters = 0; iters < advance.physics_steps; ++iters) {
 		const uint64_t physics_begin = os->get_ticks_usec();
 
-		// PENDING(monitors): 3D and 2D physics servers sync and flush_queries.
+		if (physics_server) {
+			physics_server->sync();
+			physics_server->flush_queries();
+		}
+		if (physics_2d_server) {
+			physics_2d_server->sync();
+			physics_2d_server->flush_queries();
+		}
 
 		if (main_loop && main_loop->iteration(physics_step)) {
 			quit = true;
@@ -755,7 +820,13 @@ bool Main::iteration() {
 
 		message_queue->flush();
 
-		// PENDING(monitors): 3D physics step; 2D end_sync and step.
+		if (physics_server) {
+			physics_server->step(physics_step);
+		}
+		if (physics_2d_server) {
+			physics_2d_server->end_sync();
+			physics_2d_server->step(physics_step);
+		}
 
 		message_queue->flush();
 
@@ -799,7 +870,9 @@ bool Main::iteration() {
 		ScriptServer::get_language(i)->frame();
 	}
 
-	// PENDING(monitors): AudioServer::update.
+	if (AudioServer *audio = AudioServer::get_singleton()) {
+		audio->update();
+	}
 
 	if (script_debugger) {
 		if (script_debugger->is_profiling()) {
@@ -816,7 +889,10 @@ bool Main::iteration() {
 			print_line("Game FPS: " + itos(frames));
 		}
 		engine->frames_per_second = frames;
-		// PENDING(monitors): Performance process and physics process times.
+		if (Performance *monitors = Performance::get_singleton()) {
+			monitors->set_process_time(usec_to_sec(idle_process_max));
+			monitors->set_physics_process_time(usec_to_sec(physics_process_max));
+		}
 		idle_process_max = 0;
 		physics_process_max = 0;
 
@@ -893,18 +969,28 @@ void Main::cleanup() {
 
 	ScriptServer::finish_languages();
 
-	// PENDING(monitors): delete the ARVRServer.
-	// PENDING(images): ImageLoader::cleanup.
+	if (arvr_server) {
+		memdelete(arvr_server);
+		arvr_server = nullptr;
+	}
+
+	ImageLoader::cleanup();
+
 	unregister_driver_types();
 	unregister_module_types();
 	unregister_platform_apis();
 	// PENDING(node): unregister_scene_types();
 	unregister_server_types();
-	// PENDING(monitors): finish and delete the AudioServer.
+
+	if (audio_server) {
+		audio_server->finish();
+		memdelete(audio_server);
+		audio_server = nullptr;
+	}
 
 	os->finalize();
 
-	// PENDING(monitors): finalize_physics.
+	finalize_physics();
 
 	if (packed_data) {
 		memdelete(packed_data);
@@ -916,7 +1002,10 @@ void Main::cleanup() {
 		file_access_network_client = nullptr;
 	}
 
-	// PENDING(monitors): delete Performance.
+	if (performance) {
+		memdelete(performance);
+		performance = nullptr;
+	}
 	if (input_map) {
 		memdelete(input_map);
 		input_map = nullptr;

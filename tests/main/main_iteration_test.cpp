@@ -61,6 +61,7 @@ public:
 	void sync() override { syncs++; }
 	bool has_changed() const override { return changed; }
 	void draw(bool p_swap_buffers, double p_frame_step) override { draw_steps.push_back(p_frame_step); }
+	int get_render_info(RenderInfo p_info) override { return 0; }
 	bool has_os_feature(const String &p_feature) const override { return false; }
 };
 
