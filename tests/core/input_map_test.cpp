@@ -159,3 +159,46 @@ TEST_F(InputMapTest, SettingsHoldTheDefaultActions) {
 	}
 	memdelete(settings);
 }
+
+TEST_F(InputMapTest, LoadFromGlobalsTakesTheInputSettings) {
+	ProjectSettings *settings = memnew(ProjectSettings);
+	// A project's own action, one without a deadzone entry, and malformed
+	// values that give empty actions or skipped elements.
+	Dictionary jump;
+	jump["deadzone"] = 0.25f;
+	Array jump_events;
+	jump_events.push_back(key(KEY_W, false));
+	jump_events.push_back("not an event");
+	jump_events.push_back(key(KEY_W, false)); // Matched by the first: skipped.
+	jump_events.push_back(joy_button(JOY_BUTTON_2, InputMap::ALL_DEVICES, false));
+	jump["events"] = jump_events;
+	settings->set_setting("input/jump", jump);
+	Dictionary crouch;
+	Array crouch_events;
+	crouch_events.push_back(key(KEY_C, false));
+	crouch["events"] = crouch_events;
+	settings->set_setting("input/crouch", crouch);
+	settings->set_setting("input/broken", 42);
+	settings->set_setting("inputs/not_an_action", Dictionary());
+
+	map->add_action("stale");
+	for (int run = 0; run < 2; run++) {
+		map->load_from_globals();
+		EXPECT_FALSE(map->has_action("stale"));
+		EXPECT_FALSE(map->has_action("not_an_action"));
+		ASSERT_TRUE(map->has_action("jump"));
+		EXPECT_EQ(map->get_action_map()["jump"].deadzone, 0.25f);
+		EXPECT_EQ(map->get_action_list("jump")->size(), 2) << run;
+		EXPECT_EQ(map->get_action_map()["crouch"].deadzone, 0.5f);
+		EXPECT_EQ(map->get_action_list("crouch")->size(), 1);
+		ASSERT_TRUE(map->has_action("broken"));
+		EXPECT_EQ(map->get_action_list("broken")->size(), 0);
+		// The built-in interface actions come with the settings.
+		ASSERT_TRUE(map->has_action("ui_accept"));
+		EXPECT_EQ(map->get_action_list("ui_accept")->size(), 4);
+		EXPECT_TRUE(map->event_is_action(joy_button(JOY_BUTTON_2, 3, true), "jump"));
+		EXPECT_TRUE(map->event_is_action(key(KEY_ENTER, true), "ui_accept"));
+	}
+	EXPECT_EQ(map->get_actions().size(), 13 + 3);
+	memdelete(settings);
+}
