@@ -61,7 +61,9 @@ List<StringName> InputMap::get_actions() const {
 
 List<Ref<InputEvent>>::Element *InputMap::_find_event(Action &p_action, const Ref<InputEvent> &p_event, bool *p_pressed, float *p_strength) const {
 	for (List<Ref<InputEvent>>::Element *E = p_action.events.front(); E; E = E->next()) {
-		const Ref<InputEvent> e = E->get();
+		// By reference: a copy would count the binding up and down again
+		// for every action asked about every event.
+		const Ref<InputEvent> &e = E->get();
 		const int device = e->get_device();
 		if (device == ALL_DEVICES || device == p_event->get_device()) {
 			if (e->action_match(p_event, p_pressed, p_strength, p_action.deadzone)) {
@@ -137,8 +139,8 @@ bool InputMap::event_get_action_status(const Ref<InputEvent> &p_event, const Str
 		return false;
 	}
 
-	Ref<InputEventAction> input_event_action = p_event;
-	if (input_event_action.is_valid()) {
+	const InputEventAction *input_event_action = Object::cast_to<InputEventAction>(p_event.ptr());
+	if (input_event_action) {
 		if (p_pressed) {
 			*p_pressed = input_event_action->is_pressed();
 		}

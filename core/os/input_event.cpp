@@ -105,8 +105,8 @@ String InputEventKey::as_text() const {
 }
 
 bool InputEventKey::action_match(const Ref<InputEvent> &p_event, bool *p_pressed, float *p_strength, float p_deadzone) const {
-	Ref<InputEventKey> key = p_event;
-	if (key.is_null()) {
+	const InputEventKey *key = Object::cast_to<InputEventKey>(p_event.ptr());
+	if (!key) {
 		return false;
 	}
 	// A release ends the action even when the modifiers were let go first;
@@ -121,8 +121,8 @@ bool InputEventKey::action_match(const Ref<InputEvent> &p_event, bool *p_pressed
 }
 
 bool InputEventKey::shortcut_match(const Ref<InputEvent> &p_event) const {
-	Ref<InputEventKey> key = p_event;
-	if (key.is_null()) {
+	const InputEventKey *key = Object::cast_to<InputEventKey>(p_event.ptr());
+	if (!key) {
 		return false;
 	}
 	return get_scancode_with_modifiers() == key->get_scancode_with_modifiers();
@@ -144,8 +144,8 @@ Ref<InputEvent> InputEventMouseButton::xformed_by(const Transform2D &p_xform, co
 }
 
 bool InputEventMouseButton::action_match(const Ref<InputEvent> &p_event, bool *p_pressed, float *p_strength, float p_deadzone) const {
-	Ref<InputEventMouseButton> mb = p_event;
-	if (mb.is_null()) {
+	const InputEventMouseButton *mb = Object::cast_to<InputEventMouseButton>(p_event.ptr());
+	if (!mb) {
 		return false;
 	}
 	const bool match = mb->button_index == button_index;
@@ -206,8 +206,8 @@ String InputEventMouseMotion::as_text() const {
 }
 
 bool InputEventMouseMotion::accumulate(const Ref<InputEvent> &p_event) {
-	Ref<InputEventMouseMotion> motion = p_event;
-	if (motion.is_null()) {
+	const InputEventMouseMotion *motion = Object::cast_to<InputEventMouseMotion>(p_event.ptr());
+	if (!motion) {
 		return false;
 	}
 	if (is_pressed() != motion->is_pressed() || get_button_mask() != motion->get_button_mask() ||
@@ -227,8 +227,8 @@ bool InputEventJoypadMotion::is_pressed() const {
 }
 
 bool InputEventJoypadMotion::action_match(const Ref<InputEvent> &p_event, bool *p_pressed, float *p_strength, float p_deadzone) const {
-	Ref<InputEventJoypadMotion> jm = p_event;
-	if (jm.is_null()) {
+	const InputEventJoypadMotion *jm = Object::cast_to<InputEventJoypadMotion>(p_event.ptr());
+	if (!jm) {
 		return false;
 	}
 	const bool match = axis == jm->axis;
@@ -262,8 +262,8 @@ String InputEventJoypadMotion::as_text() const {
 }
 
 bool InputEventJoypadButton::action_match(const Ref<InputEvent> &p_event, bool *p_pressed, float *p_strength, float p_deadzone) const {
-	Ref<InputEventJoypadButton> jb = p_event;
-	if (jb.is_null()) {
+	const InputEventJoypadButton *jb = Object::cast_to<InputEventJoypadButton>(p_event.ptr());
+	if (!jb) {
 		return false;
 	}
 	const bool match = button_index == jb->button_index;
@@ -274,8 +274,8 @@ bool InputEventJoypadButton::action_match(const Ref<InputEvent> &p_event, bool *
 }
 
 bool InputEventJoypadButton::shortcut_match(const Ref<InputEvent> &p_event) const {
-	Ref<InputEventJoypadButton> jb = p_event;
-	if (jb.is_null()) {
+	const InputEventJoypadButton *jb = Object::cast_to<InputEventJoypadButton>(p_event.ptr());
+	if (!jb) {
 		return false;
 	}
 	return button_index == jb->button_index;
@@ -318,8 +318,8 @@ String InputEventScreenDrag::as_text() const {
 }
 
 bool InputEventAction::action_match(const Ref<InputEvent> &p_event, bool *p_pressed, float *p_strength, float p_deadzone) const {
-	Ref<InputEventAction> act = p_event;
-	if (act.is_null()) {
+	const InputEventAction *act = Object::cast_to<InputEventAction>(p_event.ptr());
+	if (!act) {
 		return false;
 	}
 	const bool match = action == act->action;
