@@ -181,7 +181,7 @@ Error ProjectSettings::_load_settings_binary(const String &p_path) {
 		return err;
 	}
 
-	uint8_t hdr[4];
+	uint8_t hdr[4] = {};
 	f->get_buffer(hdr, 4);
 	if (hdr[0] != 'E' || hdr[1] != 'C' || hdr[2] != 'F' || hdr[3] != 'G') {
 		memdelete(f);

@@ -290,6 +290,7 @@ TEST_F(ProjectFilesTest, CorruptBinaryFilesAreRefused) {
 		std::string bytes;
 	} cases[] = {
 		{ "magic", "ECFH" + u32(1) + good },
+		{ "empty", "" },
 		{ "count past the end", "ECFG" + u32(0x7FFFFFFF) + good },
 		{ "key past the end", "ECFG" + u32(1) + u32(0xFFFFFFF0) + "game/a" },
 		{ "value past the end", "ECFG" + u32(1) + u32(6) + "game/a" + u32(0x40000000) + encoded(1) },
@@ -304,6 +305,8 @@ TEST_F(ProjectFilesTest, CorruptBinaryFilesAreRefused) {
 		EXPECT_EQ(capture.reports.size(), 1u);
 	}
 	EXPECT_REPORT(fresh()->setup(str(project), ""), "Corrupt project file '" + project + "/project.binary': entry 0 ends early.");
+	tmp.write("corrupt/project.binary", "ECF");
+	EXPECT_REPORT(fresh()->setup(str(project), ""), "Method/Function Failed, returning: ERR_FILE_CORRUPT;");
 }
 
 class ExecutableAt : public TestOS {
