@@ -361,6 +361,8 @@ void InputDefault::parse_mapping(const String &p_mapping) {
 }
 
 void InputDefault::add_joy_mapping(const String &p_mapping, bool p_update_existing) {
+	// The joypad watcher reads the mappings and records from its own thread.
+	ThreadSafeMethod lock(&thread_safe);
 	parse_mapping(p_mapping);
 	if (!p_update_existing) {
 		return;
@@ -376,6 +378,8 @@ void InputDefault::add_joy_mapping(const String &p_mapping, bool p_update_existi
 }
 
 void InputDefault::remove_joy_mapping(const String &p_guid) {
+	// The joypad watcher reads the mappings and records from its own thread.
+	ThreadSafeMethod lock(&thread_safe);
 	for (int i = mapping_db.size() - 1; i >= 0; i--) {
 		if (p_guid != mapping_db[i].guid) {
 			continue;
@@ -401,6 +405,8 @@ void InputDefault::remove_joy_mapping(const String &p_guid) {
 }
 
 void InputDefault::set_fallback_mapping(const String &p_guid) {
+	// The joypad watcher reads the mappings and records from its own thread.
+	ThreadSafeMethod lock(&thread_safe);
 	for (int i = 0; i < mapping_db.size(); i++) {
 		if (mapping_db[i].guid == p_guid) {
 			fallback_mapping = i;
