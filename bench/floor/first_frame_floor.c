@@ -1,0 +1,80 @@
+/*
+ * The floor that the engine's start-up and frame are measured against: a
+ * bare SDL program with an OpenGL ES 2.0 context on the same driver, with the
+ * window the engine opens (full screen at the display's size).
+ *
+ * Without arguments it opens its window, clears, presents one frame and ends.
+ * With --serve it runs one frame (events pumped, cleared, presented) for each
+ * byte read from standard input and answers each with the frame's time in
+ * nanoseconds, as 8 bytes, until its input ends.
+ */
+#include <GLES2/gl2.h>
+#include <SDL2/SDL.h>
+
+#include <stdint.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+static uint64_t now_nsec(void) {
+	struct timespec ts;
+	clock_gettime(CLOCK_MONOTONIC, &ts);
+	return (uint64_t)ts.tv_sec * 1000000000u + (uint64_t)ts.tv_nsec;
+}
+
+static void frame(SDL_Window *window) {
+	SDL_Event event;
+	while (SDL_PollEvent(&event)) {
+	}
+	glClearColor(0.3f, 0.3f, 0.3f, 1.0f);
+	glClear(GL_COLOR_BUFFER_BIT);
+	SDL_GL_SwapWindow(window);
+}
+
+int main(int argc, char **argv) {
+	const int serve = argc > 1 && strcmp(argv[1], "--serve") == 0;
+	if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+		return 1;
+	}
+	SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+	SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+	SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+	SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 8);
+	SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+	SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+	SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+	SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+
+	SDL_DisplayMode mode;
+	if (SDL_GetCurrentDisplayMode(0, &mode) != 0) {
+		return 1;
+	}
+	SDL_Window *window = SDL_CreateWindow("floor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, mode.w, mode.h, SDL_WINDOW_FULLSCREEN | SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+	if (!window) {
+		return 1;
+	}
+	SDL_GLContext context = SDL_GL_CreateContext(window);
+	if (!context) {
+		return 1;
+	}
+	SDL_GL_SetSwapInterval(0);
+
+	if (!serve) {
+		frame(window);
+	} else {
+		char request;
+		while (read(STDIN_FILENO, &request, 1) == 1) {
+			const uint64_t begin = now_nsec();
+			frame(window);
+			const uint64_t elapsed = now_nsec() - begin;
+			if (write(STDOUT_FILENO, &elapsed, sizeof(elapsed)) != (ssize_t)sizeof(elapsed)) {
+				break;
+			}
+		}
+	}
+
+	SDL_GL_DeleteContext(context);
+	SDL_DestroyWindow(window);
+	SDL_Quit();
+	return 0;
+}

@@ -1,0 +1,211 @@
+// Start-up to the first frame, and one empty frame, of the engine on the
+// demo project, against a bare SDL + OpenGL ES 2.0 program doing the same on
+// the same driver (bench/floor/first_frame_floor.c): the floor no engine can
+// go below.
+//
+// Start-up runs whole processes: `tandu --path demo -q` (start-up, one frame,
+// shutdown) against the floor program (window, context, one frame, exit).
+// Frames run in a child process each, one frame per request over a pipe, so
+// that both sides pay the same round trip and the benchmark process itself
+// never opens a window.
+
+#include "bench_pair.h"
+
+#include "core/os/main_loop.h"
+#include "main/main.h"
+#include "platform/sailfish/os_sdl.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Runs on SDL's offscreen driver unless the caller chose another, with the
+// demo's user data kept out of the home directory.
+void prepare_environment() {
+	static bool prepared = false;
+	if (prepared) {
+		return;
+	}
+	prepared = true;
+	setenv("SDL_VIDEODRIVER", "offscreen", 0);
+	setenv("SDL_AUDIODRIVER", "dummy", 0);
+	char data_home[] = "/tmp/tandu-bench-XXXXXX";
+	if (mkdtemp(data_home)) {
+		setenv("XDG_DATA_HOME", data_home, 1);
+	}
+}
+
+void quiet_output() {
+	const int null_fd = open("/dev/null", O_RDWR);
+	dup2(null_fd, STDIN_FILENO);
+	dup2(null_fd, STDOUT_FILENO);
+	dup2(null_fd, STDERR_FILENO);
+}
+
+// Runs the program to its end; its exit status, or -1.
+int run_process(const std::vector<std::string> &p_argv) {
+	const pid_t pid = fork();
+	if (pid == 0) {
+		quiet_output();
+		std::vector<char *> argv;
+		for (const std::string &arg : p_argv) {
+			argv.push_back(const_cast<char *>(arg.c_str()));
+		}
+		argv.push_back(nullptr);
+		execv(argv[0], argv.data());
+		_exit(127);
+	}
+	int status = 0;
+	if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+		return -1;
+	}
+	return WEXITSTATUS(status);
+}
+
+void BM_StartUpEngine(benchmark::State &state) {
+	prepare_environment();
+	for (auto _ : state) {
+		if (run_process({ TANDU_BENCH_ENGINE, "--path", TANDU_BENCH_DEMO, "-q" }) != 0) {
+			state.SkipWithError("the engine did not start the demo");
+			break;
+		}
+	}
+}
+
+void BM_StartUpFloor(benchmark::State &state) {
+	prepare_environment();
+	for (auto _ : state) {
+		if (run_process({ TANDU_BENCH_FLOOR }) != 0) {
+			state.SkipWithError("the floor program did not run");
+			break;
+		}
+	}
+}
+
+TANDU_BENCH_PAIR(startup_to_first_frame, BM_StartUpEngine, BM_StartUpFloor);
+
+// A child that runs one frame for each byte it reads and answers each with
+// 8 bytes (the frame's own time, unused here: the round trip is measured).
+class FrameChild {
+	pid_t pid = -1;
+	int request_fd = -1;
+	int answer_fd = -1;
+
+public:
+	// p_body runs in the child, reading requests on p_in and answering on p_out.
+	bool start(void (*p_body)(int p_in, int p_out)) {
+		int to_child[2];
+		int from_child[2];
+		if (pipe(to_child) != 0 || pipe(from_child) != 0) {
+			return false;
+		}
+		pid = fork();
+		if (pid == 0) {
+			close(to_child[1]);
+			close(from_child[0]);
+			p_body(to_child[0], from_child[1]);
+			_exit(0);
+		}
+		close(to_child[0]);
+		close(from_child[1]);
+		request_fd = to_child[1];
+		answer_fd = from_child[0];
+		return pid > 0;
+	}
+
+	bool frame() {
+		const char request = 1;
+		uint64_t answer = 0;
+		return write(request_fd, &request, 1) == 1 && read(answer_fd, &answer, sizeof(answer)) == (ssize_t)sizeof(answer);
+	}
+
+	~FrameChild() {
+		if (request_fd >= 0) {
+			close(request_fd);
+		}
+		if (answer_fd >= 0) {
+			close(answer_fd);
+		}
+		if (pid > 0) {
+			int status = 0;
+			waitpid(pid, &status, 0);
+		}
+	}
+};
+
+// The engine in the child: start-up on the demo, then frames as the
+// platform's loop runs them (events pumped, then one iteration).
+void engine_frames(int p_in, int p_out) {
+	const int keep_out = dup(p_out);
+	quiet_output();
+	OS_SDL os;
+	char path_option[] = "--path";
+	std::string demo = TANDU_BENCH_DEMO;
+	char *argv[] = { path_option, &demo[0] };
+	if (Main::setup("tandu_bench", 2, argv) != OK || !Main::start()) {
+		_exit(1);
+	}
+	os.get_main_loop()->init();
+	char request;
+	while (read(p_in, &request, 1) == 1) {
+		const uint64_t begin = os.get_ticks_usec();
+		os.process_events();
+		Main::iteration();
+		const uint64_t elapsed = (os.get_ticks_usec() - begin) * 1000;
+		if (write(keep_out, &elapsed, sizeof(elapsed)) != (ssize_t)sizeof(elapsed)) {
+			break;
+		}
+	}
+	os.get_main_loop()->finish();
+	Main::cleanup();
+	_exit(0);
+}
+
+// The floor program in its serving mode, on the child's pipes.
+void floor_frames(int p_in, int p_out) {
+	dup2(p_in, STDIN_FILENO);
+	dup2(p_out, STDOUT_FILENO);
+	const int null_fd = open("/dev/null", O_WRONLY);
+	dup2(null_fd, STDERR_FILENO);
+	char floor_path[] = TANDU_BENCH_FLOOR;
+	char serve[] = "--serve";
+	char *argv[] = { floor_path, serve, nullptr };
+	execv(floor_path, argv);
+	_exit(127);
+}
+
+void run_frames(benchmark::State &state, void (*p_body)(int, int)) {
+	prepare_environment();
+	FrameChild child;
+	// The first frame pays for the start-up's leftovers; it is not counted.
+	if (!child.start(p_body) || !child.frame()) {
+		state.SkipWithError("the frame process did not start");
+		return;
+	}
+	for (auto _ : state) {
+		if (!child.frame()) {
+			state.SkipWithError("the frame process ended");
+			break;
+		}
+	}
+}
+
+void BM_FrameEngine(benchmark::State &state) {
+	run_frames(state, engine_frames);
+}
+
+void BM_FrameFloor(benchmark::State &state) {
+	run_frames(state, floor_frames);
+}
+
+TANDU_BENCH_PAIR(empty_frame, BM_FrameEngine, BM_FrameFloor);
+
+} // namespace
