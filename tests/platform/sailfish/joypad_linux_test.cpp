@@ -10,7 +10,9 @@
 #include <linux/input.h>
 #include <linux/uinput.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -309,6 +311,32 @@ TEST(JoypadLinux, VirtualPadThroughUinput) {
 	setup.absmax[ABS_X] = 100;
 	ASSERT_EQ(write(ufd, &setup, sizeof(setup)), (ssize_t)sizeof(setup));
 	ASSERT_EQ(ioctl(ufd, UI_DEV_CREATE), 0);
+
+	// The watcher scans event0 to event31 only; on a machine with more
+	// input devices the virtual pad may land past them.
+	char sysname[64] = {};
+	if (ioctl(ufd, UI_GET_SYSNAME(sizeof(sysname) - 1), sysname) >= 0) {
+		const std::string dir_path = std::string("/sys/devices/virtual/input/") + sysname;
+		int node = -1;
+		for (int attempt = 0; attempt < 40 && node == -1; attempt++) {
+			if (DIR *dir = opendir(dir_path.c_str())) {
+				while (dirent *entry = readdir(dir)) {
+					if (strncmp(entry->d_name, "event", 5) == 0) {
+						node = atoi(entry->d_name + 5);
+					}
+				}
+				closedir(dir);
+			}
+			if (node == -1) {
+				std::this_thread::sleep_for(std::chrono::milliseconds(50));
+			}
+		}
+		if (node >= JoypadLinux::EVENT_NODES) {
+			ioctl(ufd, UI_DEV_DESTROY);
+			close(ufd);
+			GTEST_SKIP() << "the virtual pad is event" << node << ", past the scanned nodes";
+		}
+	}
 
 	RecordingInput input;
 	auto find_pad = [&input]() {
