@@ -636,7 +636,8 @@ Error Main::setup2(uint64_t p_main_thread_id_override) {
 		translation_server->set_locale(o.locale);
 	}
 	translation_server->load_translations();
-	// PENDING(translation): ResourceLoader::load_translation_remaps and load_path_remaps.
+	ResourceLoader::load_translation_remaps();
+	ResourceLoader::load_path_remaps();
 	audio_server->load_default_bus_layout();
 
 	if (o.use_debug_profiler && script_debugger) {
@@ -965,7 +966,8 @@ void Main::cleanup() {
 	os->_execpath = "";
 	os->_local_clipboard = "";
 
-	// PENDING(translation): clear the translation and path remaps.
+	ResourceLoader::clear_translation_remaps();
+	ResourceLoader::clear_path_remaps();
 
 	ScriptServer::finish_languages();
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/hash_map.h"
 #include "core/resource.h"
+#include "core/self_list.h"
 
 class Mutex;
 
@@ -66,4 +68,37 @@ public:
 	// The resource at the path from the first loader that recognises it and
 	// loads it; null with r_error set when none does.
 	static Ref<Resource> load(const String &p_path, const String &p_type_hint = "", bool p_no_cache = false, Error *r_error = nullptr);
+
+	// Path and translation remaps (resource_remaps.cpp). -----------------
+private:
+	// Resource path to its alternatives, each "path:locale".
+	static HashMap<String, Vector<String>> translation_remaps;
+	// Path to the path loaded instead.
+	static HashMap<String, String> path_remaps;
+
+	// The replacement a ".remap" file next to the path names; empty when
+	// there is none, it does not redirect, or it leads outside the project.
+	static String _read_remap_file(const String &p_path);
+
+public:
+	// The translation-remapped resources, newest first; changed and walked
+	// only under the resource cache's lock.
+	static SelfList<Resource>::List remapped_list;
+
+	// The path to load instead of p_path: the current locale's alternative,
+	// then a path remap, then (when neither applied) a ".remap" side file.
+	// Sets the flag when the path has translation remaps at all.
+	static String _path_remap(const String &p_path, bool *r_translation_remapped = nullptr);
+	static String path_remap(const String &p_path);
+	// The imported resource's path for an imported source file.
+	static String import_remap(const String &p_path);
+
+	static void load_path_remaps();
+	static void clear_path_remaps();
+	static void load_translation_remaps();
+	static void clear_translation_remaps();
+	// Reloads every translation-remapped resource from its file for the
+	// current locale.
+	static void reload_translation_remaps();
+	// --------------------------------------------------------------------
 };

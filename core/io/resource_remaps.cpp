@@ -1,0 +1,249 @@
+// The substitutions the loader applies to a path before any format loader
+// sees it: a translation remap picks the current locale's file, a path remap
+// redirects, and a ".remap" side file next to the path names another file.
+//
+// Every replacement comes from outside the program (the project settings,
+// side files in the project), so each must lead into res:// or user:// once
+// simplified; a relative one is taken from the directory of whatever named
+// it, and ".." stops at the root. Anything else is refused with an error and
+// the path is left as it was.
+
+#include "core/io/resource_loader.h"
+
+#include "core/array.h"
+#include "core/dictionary.h"
+#include "core/io/resource_importer.h"
+#include "core/os/file_access.h"
+#include "core/os/rw_lock.h"
+#include "core/project_settings.h"
+#include "core/resource_cache.h"
+#include "core/translation.h"
+#include "core/variant_parser.h"
+
+HashMap<String, Vector<String>> ResourceLoader::translation_remaps;
+HashMap<String, String> ResourceLoader::path_remaps;
+SelfList<Resource>::List ResourceLoader::remapped_list;
+
+namespace {
+
+// A path named by a remap, resolved and checked; empty when it leads
+// anywhere but res:// or user://.
+String _confine_remap_path(const String &p_path, const String &p_base_dir) {
+	String path = p_path;
+	if (path.find("://") == -1 && !path.begins_with("/") && !path.begins_with("\\") && path.find(":") == -1) {
+		path = p_base_dir.plus_file(path);
+	}
+	path = path.simplify_path();
+	if (!path.begins_with("res://") && !path.begins_with("user://")) {
+		REPORT_ERROR("Remap to '" + p_path + "' refused: it leads outside res:// and user://.");
+		return String();
+	}
+	return path;
+}
+
+// Plain objects made by Object() forms in a side file belong to its reader.
+void _free_plain_objects(const Variant &p_value, int p_depth = 0) {
+	if (p_depth > VariantRecursion::MAX_DEPTH) {
+		return;
+	}
+	switch (p_value.get_type()) {
+		case Variant::OBJECT: {
+			Object *obj = p_value;
+			if (obj && !Object::cast_to<Reference>(obj)) {
+				memdelete(obj);
+			}
+		} break;
+		case Variant::ARRAY: {
+			const Array a = p_value;
+			for (int i = 0; i < a.size(); i++) {
+				_free_plain_objects(a[i], p_depth + 1);
+			}
+		} break;
+		case Variant::DICTIONARY: {
+			const Dictionary d = p_value;
+			List<Variant> keys;
+			d.get_key_list(&keys);
+			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
+				_free_plain_objects(E->get(), p_depth + 1);
+				_free_plain_objects(d[E->get()], p_depth + 1);
+			}
+		} break;
+		default:
+			break;
+	}
+}
+
+void _free_plain_objects(const VariantParser::Tag &p_tag) {
+	for (const Map<String, Variant>::Element *E = p_tag.fields.front(); E; E = E->next()) {
+		_free_plain_objects(E->get());
+	}
+}
+
+} // namespace
+
+String ResourceLoader::_read_remap_file(const String &p_path) {
+	const String remap_path = p_path + ".remap";
+	FileAccess *f = FileAccess::open(remap_path, FileAccess::READ);
+	if (!f) {
+		return String();
+	}
+
+	VariantParser::StreamFile stream;
+	stream.file = f;
+
+	String assign;
+	Variant value;
+	VariantParser::Tag next_tag;
+	int lines = 0;
+	String error_text;
+	String new_path;
+	while (true) {
+		assign = String();
+		next_tag.fields.clear();
+		next_tag.name = String();
+
+		const Error err = VariantParser::parse_tag_assign_eof(&stream, lines, error_text, next_tag, assign, value, nullptr, true);
+		_free_plain_objects(next_tag);
+		if (err == ERR_FILE_EOF) {
+			break;
+		} else if (err != OK) {
+			REPORT_ERROR("Parse error: " + p_path + ".remap:" + itos(lines) + " error: " + error_text);
+			break;
+		}
+
+		if (assign == "path") {
+			new_path = value;
+			_free_plain_objects(value);
+			break;
+		}
+		_free_plain_objects(value);
+		value = Variant();
+		if (next_tag.name != "remap") {
+			break;
+		}
+	}
+	memdelete(f);
+
+	if (new_path.empty()) {
+		return String();
+	}
+	return _confine_remap_path(new_path, p_path.get_base_dir());
+}
+
+String ResourceLoader::_path_remap(const String &p_path, bool *r_translation_remapped) {
+	String new_path = p_path;
+
+	const Vector<String> *alternatives = translation_remaps.getptr(p_path);
+	if (alternatives) {
+		const String locale = TranslationServer::get_singleton() ? TranslationServer::get_singleton()->get_locale() : String("en");
+		if (r_translation_remapped) {
+			*r_translation_remapped = true;
+		}
+		for (int i = 0; i < alternatives->size(); i++) {
+			const String &alt = (*alternatives)[i];
+			const int split = alt.find_last(":");
+			if (split == -1) {
+				continue;
+			}
+			const String l = alt.right(split + 1).strip_edges();
+			if (l.empty()) {
+				continue;
+			}
+			if (l.begins_with(locale)) {
+				new_path = alt.left(split);
+				break;
+			}
+		}
+	}
+
+	// One look-up: a replacement is not itself looked up again.
+	const String *remapped = path_remaps.getptr(new_path);
+	if (remapped) {
+		new_path = *remapped;
+	}
+
+	if (new_path == p_path) {
+		const String from_file = _read_remap_file(p_path);
+		if (!from_file.empty()) {
+			new_path = from_file;
+		}
+	}
+
+	return new_path;
+}
+
+String ResourceLoader::path_remap(const String &p_path) {
+	return _path_remap(p_path);
+}
+
+String ResourceLoader::import_remap(const String &p_path) {
+	// Least form: the importer's side files join with the import system;
+	// until then no path is an imported source.
+	return p_path;
+}
+
+void ResourceLoader::load_path_remaps() {
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (!settings || !settings->has_setting("path_remap/remapped_paths")) {
+		return;
+	}
+
+	const PoolVector<String> remaps = settings->get_setting("path_remap/remapped_paths");
+	const int rc = remaps.size();
+	FAIL_IF(rc & 1);
+
+	PoolVector<String>::Read r = remaps.read();
+	for (int i = 0; i < rc; i += 2) {
+		// The project file names the replacement, so a relative one is
+		// taken from the project's root.
+		const String to = _confine_remap_path(r[i + 1], "res://");
+		if (to.empty()) {
+			continue;
+		}
+		path_remaps[r[i]] = to;
+	}
+}
+
+void ResourceLoader::clear_path_remaps() {
+	path_remaps.clear();
+}
+
+void ResourceLoader::load_translation_remaps() {
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (!settings || !settings->has_setting("locale/translation_remaps")) {
+		return;
+	}
+
+	const Dictionary remaps = settings->get_setting("locale/translation_remaps");
+	List<Variant> keys;
+	remaps.get_key_list(&keys);
+	for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
+		const Array langs = remaps[E->get()];
+		Vector<String> lang_remaps;
+		for (int i = 0; i < langs.size(); i++) {
+			const String alt = langs[i];
+			// The path part is checked here, once; an alternative without a
+			// locale is kept as it is, since the look-up skips it anyway.
+			const int split = alt.find_last(":");
+			if (split == -1) {
+				lang_remaps.push_back(alt);
+				continue;
+			}
+			const String to = _confine_remap_path(alt.left(split), "res://");
+			if (to.empty()) {
+				continue;
+			}
+			lang_remaps.push_back(to + alt.right(split));
+		}
+		translation_remaps[String(E->get())] = lang_remaps;
+	}
+}
+
+void ResourceLoader::clear_translation_remaps() {
+	translation_remaps.clear();
+}
+
+void ResourceLoader::reload_translation_remaps() {
+	// Least form: resources are marked, and reload from their files, once
+	// the resource system's loading joins; until then the list stays empty.
+}
