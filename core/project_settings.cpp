@@ -59,10 +59,12 @@ bool ProjectSettings::_set(const StringName &p_name, const Variant &p_value) {
 		const String name = p_name;
 		if (name.find(".") != -1) {
 			Vector<String> parts = name.split(".");
+			OS *os = OS::get_singleton();
 			bool override_valid = false;
 			for (int i = 1; i < parts.size(); i++) {
-				// Reads custom_features again under the lock we hold: it is recursive.
-				if (OS::get_singleton()->has_feature(parts[i].strip_edges())) {
+				// The OS asks has_custom_feature in turn, without the lock.
+				const String feature = parts[i].strip_edges();
+				if (os ? os->has_feature(feature) : custom_features.has(feature)) {
 					override_valid = true;
 					break;
 				}
