@@ -22,6 +22,7 @@
 #include "core/project_settings.h"
 #include "core/translation.h"
 #include "support/test_os.h"
+#include "os/input_stub.h"
 #include "variant_test_util.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,7 @@ TEST(RegisterCoreTypes, CoreSettingAndSingletons) {
 	Engine *engine = memnew(Engine);
 	TranslationServer *translation = memnew(TranslationServer);
 	InputMap *input_map = memnew(InputMap);
+	Input *input = memnew(tandu_test::InputStub);
 
 	register_core_singletons();
 	// A second registration of IP leaves the registry as it was.
@@ -228,7 +230,15 @@ TEST(RegisterCoreTypes, CoreSettingAndSingletons) {
 	EXPECT_EQ(engine->get_singleton_object("OS"), _OS::get_singleton());
 	EXPECT_TRUE(ClassDB::class_exists("Expression"));
 	EXPECT_TRUE(ClassDB::class_exists("_JSON"));
+	// The input is published as the interface, which scripts cannot make.
+	EXPECT_EQ(engine->get_singleton_object("Input"), input);
+	EXPECT_EQ(engine->get_singleton_object("InputMap"), input_map);
+	EXPECT_FALSE(ClassDB::can_instance("Input"));
+	EXPECT_TRUE(ClassDB::can_instance("InputMap"));
+	EXPECT_TRUE(ClassDB::has_method("Input", "get_action_strength"));
+	EXPECT_TRUE(ClassDB::has_signal("Input", "joy_connection_changed"));
 
+	memdelete(input);
 	memdelete(input_map);
 	memdelete(translation);
 	memdelete(engine);
