@@ -899,8 +899,9 @@ void InputDefault::warp_mouse_position(const Vector2 &p_to) {
 Vector2i InputDefault::warp_mouse_motion(const Ref<InputEventMouseMotion> &p_motion, const Rect2 &p_rect) {
 	FAIL_IF_V(p_motion.is_null(), Vector2i());
 	const Vector2 relative = p_motion->get_relative();
-	// A rectangle without width or height has no inside to keep the pointer
-	// in: the movement passes as it is and nothing is warped.
+	// A rectangle less than a unit wide or high (or of negative or undefined
+	// size) has no inside to keep the pointer in: the movement passes as it
+	// is and nothing is warped.
 	if (!(p_rect.size.x >= 1.0f) || !(p_rect.size.y >= 1.0f)) {
 		return Vector2i((int)relative.x, (int)relative.y);
 	}
