@@ -1,9 +1,9 @@
 #include "main/input_default.h"
 
 #include "core/array.h"
-#include "core/os/main_loop.h"
 #include "core/engine.h"
 #include "core/input_map.h"
+#include "core/os/main_loop.h"
 #include "core/os/os.h"
 
 namespace {
