@@ -185,6 +185,7 @@ void TranslationServer::set_locale(const String &p_locale) {
 	}
 
 	_notify_translation_changed();
+	ResourceLoader::reload_translation_remaps();
 }
 
 String TranslationServer::get_locale_name(const String &p_locale) const {

@@ -5,6 +5,7 @@
 #include "core/project_settings.h"
 
 #include "support/test_os.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -324,4 +325,41 @@ TEST(Translation, ScriptFacingMembers) {
 	EXPECT_EQ(props.front()->get().usage, 1048581u);
 	EXPECT_EQ(utf8(props.back()->get().name), "locale");
 	EXPECT_EQ(props.back()->get().usage, 7u);
+}
+
+TEST_F(TranslationServerTest, ProjectTranslationListsLoadForTheLocaleAtThatMoment) {
+	ProjectSettings *own_settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+
+	tandu_test::TempDir dir;
+	const std::string de = dir.write("de.po", "msgid \"\"\nmsgstr \"Language: de\\n\"\nmsgid \"Yes\"\nmsgstr \"Ja\"\n");
+	const std::string at = dir.write("at.po", "msgid \"\"\nmsgstr \"Language: de_AT\\n\"\nmsgid \"No\"\nmsgstr \"Na\"\n");
+	const std::string fr = dir.write("fr.po", "msgid \"\"\nmsgstr \"Language: fr\\n\"\nmsgid \"Yes\"\nmsgstr \"Oui\"\n");
+	auto list = [](std::initializer_list<std::string> p_paths) {
+		PoolVector<String> out;
+		for (const std::string &p : p_paths) {
+			out.push_back(String::utf8(p.c_str()));
+		}
+		return out;
+	};
+	settings->set_setting("locale/translations", list({ fr, "/nonexistent/missing.po" }));
+	settings->set_setting("locale/translations_de", list({ de }));
+	settings->set_setting("locale/translations_de_AT", list({ at }));
+
+	server->set_locale("de_AT");
+	{
+		ReportCapture quiet; // the missing file is the loader's to report
+		server->load_translations();
+	}
+	EXPECT_EQ(tr("Yes"), "Ja");
+	EXPECT_EQ(tr("No"), "Na");
+	server->set_locale("fr");
+	EXPECT_EQ(tr("Yes"), "Oui");
+
+	settings->set_setting("locale/translations", Variant());
+	settings->set_setting("locale/translations_de", Variant());
+	settings->set_setting("locale/translations_de_AT", Variant());
+	if (own_settings) {
+		memdelete(own_settings);
+	}
 }
