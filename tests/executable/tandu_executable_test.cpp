@@ -228,6 +228,13 @@ TEST_F(TanduExecutableTest, TheDemoStartsRunsOneFrameAndShutsDown) {
 	EXPECT_NE(result.out.find("Begin MainLoop.\n"), std::string::npos) << result.out;
 }
 
+TEST_F(TanduExecutableTest, QuietSilencesPrintsAndAnUnknownAudioDriverFallsBackToTheFirst) {
+	RunResult result = tandu({ "--path", TANDU_DEMO_DIR, "-q", "-v", "--quiet", "--audio-driver", "Nope" });
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+	EXPECT_EQ(result.out.find("Begin MainLoop."), std::string::npos) << result.out;
+	EXPECT_NE((result.out + result.err).find("Invalid Audio Driver: Nope"), std::string::npos) << result.out << result.err;
+}
+
 TEST_F(TanduExecutableTest, QuitEndsAfterTheFirstFrameWithAForcedFrameRate) {
 	RunResult result = tandu({ "--path", TANDU_DEMO_DIR, "-q", "--fixed-fps", "30" });
 	EXPECT_FALSE(result.timed_out);
