@@ -32,6 +32,7 @@
 #include "main/performance.h"
 #include "modules/register_module_types.h"
 #include "platform/sailfish/api/api.h"
+#include "scene/resources/texture.h"
 #include "servers/arvr_server.h"
 #include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
@@ -597,9 +598,23 @@ Error Main::setup2(uint64_t p_main_thread_id_override) {
 		ps->set_custom_property_info("application/boot_splash/image", PropertyInfo(Variant::STRING, "application/boot_splash/image", PROPERTY_HINT_FILE, "*.png"));
 		boot_logo_path = boot_logo_path.strip_edges();
 		const Color boot_bg_color = GLOBAL_DEF("application/boot_splash/bg_color", boot_splash_bg_color);
-		// PENDING(images): the custom splash and the built-in one through the image loader.
-		(void)boot_logo_scale;
-		rendering_server->set_default_clear_color(boot_bg_color);
+		Ref<Image> boot_logo;
+		if (boot_logo_path != "") {
+			boot_logo.instance();
+			if (ImageLoader::load_image(boot_logo_path, boot_logo) != OK) {
+				REPORT_ERROR("Non-existing or invalid boot splash at: " + boot_logo_path + ". Loading default splash.");
+				boot_logo.unref();
+			}
+		}
+		if (boot_logo.is_valid()) {
+			os->_msec_splash = os->get_ticks_msec();
+			rendering_server->set_boot_image(boot_logo, boot_bg_color, boot_logo_scale);
+		} else {
+			// The built-in splash is its background until images decode from
+			// memory; it is never scaled.
+			rendering_server->set_default_clear_color(boot_bg_color);
+			rendering_server->set_boot_image(Ref<Image>(), boot_bg_color, false);
+		}
 
 		rendering_server->set_default_clear_color(global_get("rendering/environment/default_clear_color"));
 	}
@@ -621,7 +636,14 @@ Error Main::setup2(uint64_t p_main_thread_id_override) {
 	GLOBAL_DEF("display/mouse_cursor/custom_image_hotspot", Vector2());
 	GLOBAL_DEF("display/mouse_cursor/tooltip_position_offset", Point2(10, 10));
 	ps->set_custom_property_info("display/mouse_cursor/custom_image", PropertyInfo(Variant::STRING, "display/mouse_cursor/custom_image", PROPERTY_HINT_FILE, "*.png,*.webp"));
-	// PENDING(resources): the custom cursor through the resource loader.
+	const String cursor_path = global_get("display/mouse_cursor/custom_image");
+	if (cursor_path != "") {
+		Ref<Texture> cursor = ResourceLoader::load(cursor_path);
+		if (cursor.is_valid() && Input::get_singleton()) {
+			const Vector2 hotspot = global_get("display/mouse_cursor/custom_image_hotspot");
+			Input::get_singleton()->set_custom_mouse_cursor(cursor, Input::CURSOR_ARROW, hotspot);
+		}
+	}
 
 	register_platform_apis();
 	register_module_types();

@@ -1,5 +1,7 @@
 #include "servers/visual_server.h"
 
+#include "core/image.h"
+
 DodazoRuzudu *DodazoRuzudu::singleton = nullptr;
 
 DodazoRuzudu *DodazoRuzudu::get_singleton() {
@@ -16,4 +18,9 @@ DodazoRuzudu::~DodazoRuzudu() {
 	if (singleton == this) {
 		singleton = nullptr;
 	}
+}
+
+void DodazoRuzudu::set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale) {
+	set_default_clear_color(p_color);
+	draw(true, 0.0);
 }

@@ -2,6 +2,9 @@
 
 #include "core/color.h"
 #include "core/object.h"
+#include "core/reference.h"
+
+class Image;
 
 // The rendering server interface, as far as start-up, the frame loop and the
 // platform use it so far: bring it up and down, sync and draw a frame, and
@@ -35,6 +38,10 @@ public:
 	virtual void finish() = 0;
 
 	virtual void set_default_clear_color(const Color &p_color) = 0;
+	// Shows the boot splash at once on the background colour, scaled to the
+	// window when asked. The least form until images are drawn: the
+	// background alone, presented at once.
+	virtual void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale);
 
 	// Once a frame, before draw.
 	virtual void sync() = 0;

@@ -315,6 +315,13 @@ TEST_F(TanduExecutableTest, TheUserDataDirectoryIsMadeUnderTheDataHome) {
 	EXPECT_TRUE(is_dir(data_home + "/tandu/app_userdata/E2E Name"));
 }
 
+TEST_F(TanduExecutableTest, AMissingBootSplashIsReportedAndTheGameStillStarts) {
+	dir.write("project/project.tandu", project_file() + "boot_splash/image=\"res://nope.png\"\n");
+	RunResult result = tandu({ "--path", project_dir, "-q" });
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+	EXPECT_NE(result.err.find("Non-existing or invalid boot splash at: res://nope.png. Loading default splash."), std::string::npos) << result.err;
+}
+
 TEST_F(TanduExecutableTest, AGameThatCannotStartExitsWith1) {
 	dir.write("project/project.tandu", project_file("E2E", "NoSuchLoop"));
 	RunResult result = tandu({ "--path", project_dir, "-q" });
