@@ -93,7 +93,7 @@ struct VariantCaster<T, std::enable_if_t<std::is_enum<T>::value>> {
 };
 
 template <class T>
-struct VariantCaster<T *, std::enable_if_t<std::is_base_of<Object, T>::value>> {
+struct VariantCaster<T *, std::enable_if_t<std::is_base_of<Object, T>::value && !std::is_const<T>::value>> {
 	// Tested: an object of another class arrives as null.
 	static _FORCE_INLINE_ T *cast(const Variant &p_variant) { return Object::cast_to<T>((Object *)p_variant); }
 };
@@ -140,7 +140,7 @@ struct PtrToArg<T, std::enable_if_t<std::is_floating_point<T>::value>> {
 };
 
 template <class T>
-struct PtrToArg<T *, std::enable_if_t<std::is_base_of<Object, T>::value>> {
+struct PtrToArg<T *, std::enable_if_t<std::is_base_of<Object, T>::value && !std::is_const<T>::value>> {
 	// The argument slot holds the object's address itself.
 	static _FORCE_INLINE_ T *convert(const void *p_ptr) { return const_cast<T *>(reinterpret_cast<const T *>(p_ptr)); }
 	static _FORCE_INLINE_ void encode(T *p_val, void *p_ptr) { *reinterpret_cast<T **>(p_ptr) = p_val; }

@@ -8,6 +8,20 @@
 class MultiplayerAPI : public Reference {
 	TDCLASS(MultiplayerAPI, Reference);
 
+public:
+	// Who may run a remote call or property set on a node.
+	enum RPCMode {
+		RPC_MODE_DISABLED,
+		RPC_MODE_REMOTE,
+		RPC_MODE_MASTER,
+		RPC_MODE_PUPPET,
+		RPC_MODE_SLAVE = RPC_MODE_PUPPET,
+		RPC_MODE_REMOTESYNC,
+		RPC_MODE_SYNC = RPC_MODE_REMOTESYNC,
+		RPC_MODE_MASTERSYNC,
+		RPC_MODE_PUPPETSYNC,
+	};
+
 protected:
 	static void _bind_methods();
 };

@@ -1,0 +1,1977 @@
+#include "scene/main/node.h"
+
+#include "core/class_db.h"
+#include "core/core_string_names.h"
+#include "core/message_queue.h"
+#include "core/print_string.h"
+#include "core/project_settings.h"
+#include "core/resource.h"
+#include "core/script_language.h"
+#include "scene/main/viewport.h"
+#include "scene/scene_string_names.h"
+
+#include <atomic>
+
+const String Node::invalid_character = ". : @ / \"";
+
+// Legible serial names for every added child; nothing in the run-time turns
+// it on.
+static bool node_hrcr = false;
+// Numbers the generated "@" names, process-wide; counts only once
+// init_node_hrcr has made it non-zero.
+static std::atomic<uint32_t> node_hrcr_count(0);
+
+static uint32_t _next_hrcr_count() {
+	uint32_t count = node_hrcr_count.load();
+	while (count != 0) {
+		if (node_hrcr_count.compare_exchange_weak(count, count + 1)) {
+			return count + 1;
+		}
+	}
+	return 0;
+}
+
+void Node::init_node_hrcr() {
+	node_hrcr_count.store(1);
+}
+
+void Node::set_human_readable_collision_renaming(bool p_enabled) {
+	node_hrcr = p_enabled;
+}
+
+static const StringName &_idle_process_group() {
+	static const StringName name = _scs_create("idle_process");
+	return name;
+}
+static const StringName &_physics_process_group() {
+	static const StringName name = _scs_create("physics_process");
+	return name;
+}
+static const StringName &_idle_process_internal_group() {
+	static const StringName name = _scs_create("idle_process_internal");
+	return name;
+}
+static const StringName &_physics_process_internal_group() {
+	static const StringName name = _scs_create("physics_process_internal");
+	return name;
+}
+
+/* Hierarchy */
+
+int Node::_get_hierarchy_depth() const {
+	int depth = 1;
+	for (const Node *n = data.parent; n; n = n->data.parent) {
+		depth++;
+	}
+	return depth;
+}
+
+int Node::_get_subtree_height() const {
+	if (data.children.empty()) {
+		return 1;
+	}
+	// Depth first with an explicit stack: the subtree may come from a file
+	// and be deeper than the limit it is about to be refused for.
+	struct Level {
+		const Node *node;
+		int height;
+	};
+	Vector<Level> stack;
+	stack.push_back({ this, 1 });
+	int height = 1;
+	while (!stack.empty()) {
+		Level level = stack[stack.size() - 1];
+		stack.resize(stack.size() - 1);
+		height = MAX(height, level.height);
+		if (height > MAX_DEPTH) {
+			break; // Deep enough to refuse; no need to look further.
+		}
+		for (int i = 0; i < level.node->data.children.size(); i++) {
+			stack.push_back({ level.node->data.children[i], level.height + 1 });
+		}
+	}
+	return height;
+}
+
+// Refuses a child that is an ancestor of this node (the hierarchy would
+// become a cycle) or that would make the hierarchy deeper than MAX_DEPTH.
+bool Node::_can_hold_child(const Node *p_child) const {
+	FAIL_IF_V(p_child->is_a_parent_of(this), false);
+	if (_get_hierarchy_depth() + p_child->_get_subtree_height() > MAX_DEPTH) {
+		REPORT_ERROR("Can't add child '" + String(p_child->data.name) + "': the hierarchy would be deeper than " + itos(MAX_DEPTH) + " levels.");
+		return false;
+	}
+	return true;
+}
+
+void Node::add_child(Node *p_child, bool p_legible_unique_name) {
+	FAIL_NULL(p_child);
+	FAIL_IF(p_child == this);
+	FAIL_IF(p_child->data.parent);
+	FAIL_IF(data.blocked > 0);
+	if (!_can_hold_child(p_child)) {
+		return;
+	}
+
+	_validate_child_name(p_child, p_legible_unique_name);
+	_add_child_nocheck(p_child, p_child->data.name);
+}
+
+void Node::_add_child_nocheck(Node *p_child, const StringName &p_name) {
+	// Scene instancing comes here directly; the few checks that keep the
+	// hierarchy a bounded tree hold for it too.
+	FAIL_NULL(p_child);
+	FAIL_IF(p_child == this);
+	FAIL_IF(p_child->data.parent);
+	FAIL_IF(data.blocked > 0);
+	if (!_can_hold_child(p_child)) {
+		return;
+	}
+
+	p_child->data.name = p_name;
+	p_child->data.index = data.children.size();
+	data.children.push_back(p_child);
+	p_child->data.parent = this;
+	p_child->notification(NOTIFICATION_PARENTED);
+
+	if (data.tree) {
+		p_child->_set_tree(data.tree);
+	}
+
+	// A child added while this node is still being constructed belongs to
+	// this node's class, not to the scene.
+	p_child->data.parent_owned = data.constructing;
+	add_child_notify(p_child);
+}
+
+void Node::add_child_below_node(Node *p_node, Node *p_child, bool p_legible_unique_name) {
+	FAIL_NULL(p_node);
+	FAIL_NULL(p_child);
+
+	add_child(p_child, p_legible_unique_name);
+
+	if (is_a_parent_of(p_node)) {
+		move_child(p_child, p_node->get_position_in_parent() + 1);
+	} else {
+		REPORT_WARNING("Cannot move under node " + String(p_node->get_name()) + " as " + String(p_child->get_name()) + " does not share a parent.");
+	}
+}
+
+static int _find_child_index(const Vector<Node *> &p_children, const Node *p_child, int p_hint) {
+	int child_count = p_children.size();
+	if (p_hint >= 0 && p_hint < child_count && p_children[p_hint] == p_child) {
+		return p_hint;
+	}
+	for (int i = 0; i < child_count; i++) {
+		if (p_children[i] == p_child) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+void Node::remove_child(Node *p_child) {
+	FAIL_NULL(p_child);
+	FAIL_IF(data.blocked > 0);
+
+	int idx = _find_child_index(data.children, p_child, p_child->data.index);
+	FAIL_IF(idx == -1);
+
+	if (p_child->data.tree) {
+		p_child->_set_tree(nullptr);
+	}
+
+	remove_child_notify(p_child);
+	p_child->notification(NOTIFICATION_UNPARENTED);
+
+	// The handlers above may have changed the list, or taken the child away.
+	if (p_child->data.parent != this) {
+		return;
+	}
+	idx = _find_child_index(data.children, p_child, idx);
+	if (idx == -1) {
+		return;
+	}
+
+	data.children.remove(idx);
+	for (int i = idx; i < data.children.size(); i++) {
+		Node *sibling = data.children[i];
+		sibling->data.index = i;
+		sibling->notification(NOTIFICATION_MOVED_IN_PARENT);
+	}
+
+	p_child->data.parent = nullptr;
+	p_child->data.index = -1;
+	p_child->_propagate_validate_owner();
+
+	if (data.inside_tree) {
+		p_child->_propagate_after_exit_tree();
+	}
+}
+
+Node *Node::get_child(int p_index) const {
+	FAIL_INDEX_V(p_index, data.children.size(), NULL);
+	return data.children[p_index];
+}
+
+Node *Node::_get_child_by_name(const StringName &p_name) const {
+	int cc = data.children.size();
+	Node *const *cd = data.children.ptr();
+	for (int i = 0; i < cc; i++) {
+		if (cd[i]->data.name == p_name) {
+			return cd[i];
+		}
+	}
+	return nullptr;
+}
+
+Array Node::_get_children() const {
+	Array arr;
+	int cc = get_child_count();
+	arr.resize(cc);
+	for (int i = 0; i < cc; i++) {
+		arr[i] = get_child(i);
+	}
+	return arr;
+}
+
+bool Node::is_a_parent_of(const Node *p_node) const {
+	FAIL_NULL_V(p_node, false);
+	Node *p = p_node->data.parent;
+	while (p) {
+		if (p == this) {
+			return true;
+		}
+		p = p->data.parent;
+	}
+	return false;
+}
+
+void Node::move_child(Node *p_child, int p_pos) {
+	FAIL_NULL(p_child);
+	FAIL_INDEX(p_pos, data.children.size() + 1);
+	FAIL_IF(p_child->data.parent != this);
+	FAIL_IF(data.blocked > 0);
+
+	// The position past the last child means the last position.
+	if (p_pos == data.children.size()) {
+		p_pos--;
+	}
+	if (p_child->data.index == p_pos) {
+		return;
+	}
+
+	int motion_from = MIN(p_pos, p_child->data.index);
+	int motion_to = MAX(p_pos, p_child->data.index);
+
+	data.children.remove(p_child->data.index);
+	data.children.insert(p_pos, p_child);
+
+	if (data.tree) {
+		data.tree->tree_changed();
+	}
+
+	data.blocked++;
+	for (int i = motion_from; i <= motion_to; i++) {
+		data.children[i]->data.index = i;
+	}
+	move_child_notify(p_child);
+	for (int i = motion_from; i <= motion_to; i++) {
+		data.children[i]->notification(NOTIFICATION_MOVED_IN_PARENT);
+	}
+	// The child's groups no longer hold it in tree order: re-sorted before
+	// their next use.
+	for (Map<StringName, GroupData>::Element *E = p_child->data.grouped.front(); E; E = E->next()) {
+		if (E->get().group) {
+			E->get().group->changed = true;
+		}
+	}
+	data.blocked--;
+}
+
+void Node::raise() {
+	if (!data.parent) {
+		return;
+	}
+	data.parent->move_child(this, data.parent->data.children.size() - 1);
+}
+
+void Node::add_child_notify(Node *p_child) {
+}
+
+void Node::remove_child_notify(Node *p_child) {
+}
+
+void Node::move_child_notify(Node *p_child) {
+}
+
+/* Names */
+
+static String increase_numeric_string(const String &s) {
+	String res = s;
+	bool carry = res.length() > 0;
+
+	for (int i = res.length() - 1; i >= 0; i--) {
+		if (!carry) {
+			break;
+		}
+		CharType n = s[i];
+		if (n == '9') { // Keep carrying.
+			res[i] = '0';
+		} else {
+			res[i] = s[i] + 1;
+			carry = false;
+		}
+	}
+
+	if (carry) {
+		res = "1" + res;
+	}
+	return res;
+}
+
+String Node::_get_name_num_separator() {
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	int separator = settings ? int(settings->get_setting("node/name_num_separator")) : 0;
+	switch (separator) {
+		case 0:
+			return "";
+		case 1:
+			return " ";
+		case 2:
+			return "_";
+		case 3:
+			return "-";
+	}
+	return " ";
+}
+
+bool Node::_validate_node_name(String &p_name) {
+	String name = p_name;
+	Vector<String> chars = Node::invalid_character.split(" ");
+	for (int i = 0; i < chars.size(); i++) {
+		name = name.replace(chars[i], "");
+	}
+	bool is_valid = name == p_name;
+	p_name = name;
+	return is_valid;
+}
+
+void Node::set_name(const String &p_name) {
+	String name = p_name;
+	_validate_node_name(name);
+
+	FAIL_IF(name == "");
+	data.name = name;
+
+	if (data.parent) {
+		data.parent->_validate_child_name(this, false);
+	}
+
+	propagate_notification(NOTIFICATION_PATH_CHANGED);
+
+	if (is_inside_tree()) {
+		emit_signal("renamed");
+		get_tree()->tree_changed();
+	}
+}
+
+void Node::_set_name_nocheck(const StringName &p_name) {
+	data.name = p_name;
+}
+
+void Node::_validate_child_name(Node *p_child, bool p_force_human_readable) {
+	if (node_hrcr || p_force_human_readable) {
+		StringName name = p_child->data.name;
+		_generate_serial_child_name(p_child, name);
+		p_child->data.name = name;
+		return;
+	}
+
+	// The fast form: one pass over the siblings, no project setting.
+	String text = p_child->data.name;
+	bool unique = !text.empty() && text[0] != '@';
+	if (unique) {
+		int cc = data.children.size();
+		Node *const *children = data.children.ptr();
+		for (int i = 0; i < cc; i++) {
+			if (children[i] != p_child && children[i]->data.name == p_child->data.name) {
+				unique = false;
+				break;
+			}
+		}
+	}
+
+	if (!unique) {
+		p_child->data.name = "@" + text + "@" + itos(_next_hrcr_count());
+	}
+}
+
+void Node::_generate_serial_child_name(const Node *p_child, StringName &r_name) const {
+	if (r_name == StringName()) {
+		// No name: the class name with the project's casing.
+		String name = p_child->get_class();
+		ProjectSettings *settings = ProjectSettings::get_singleton();
+		int casing = settings ? int(settings->get_setting("node/name_casing")) : 0;
+		switch (casing) {
+			case 1:
+				name[0] = name.to_lower()[0];
+				break;
+			case 2:
+				name = name.camelcase_to_underscore(true);
+				break;
+			default:
+				break;
+		}
+		r_name = name;
+	}
+
+	auto taken = [this, p_child](const StringName &p_name) {
+		int cc = data.children.size();
+		Node *const *children = data.children.ptr();
+		for (int i = 0; i < cc; i++) {
+			if (children[i] != p_child && children[i]->data.name == p_name) {
+				return true;
+			}
+		}
+		return false;
+	};
+
+	if (!taken(r_name)) {
+		return;
+	}
+
+	String name_string = r_name;
+	String nums;
+	for (int i = name_string.length() - 1; i >= 0; i--) {
+		CharType n = name_string[i];
+		if (n >= '0' && n <= '9') {
+			nums = String::chr(name_string[i]) + nums;
+		} else {
+			break;
+		}
+	}
+
+	String nnsep = _get_name_num_separator();
+	int name_last_index = name_string.length() - nnsep.length() - nums.length();
+
+	// The base keeps an existing separator before the digits; a name whose
+	// digits are not set off by the separator counts as having no number.
+	String nnbase;
+	if (nums.length() > 0 && name_string.substr(name_last_index, nnsep.length()) == nnsep) {
+		nnbase = name_string.substr(0, name_last_index + nnsep.length());
+	} else {
+		nnbase = name_string;
+		nums = "";
+	}
+
+	for (;;) {
+		StringName attempt = nnbase + nums;
+		if (!taken(attempt)) {
+			r_name = attempt;
+			return;
+		}
+		if (nums.length() == 0) {
+			nums = "2";
+			nnbase += nnsep;
+		} else {
+			nums = increase_numeric_string(nums);
+		}
+	}
+}
+
+/* Owner */
+
+void Node::set_owner(Node *p_owner) {
+	if (data.owner) {
+		data.owner->data.owned.erase(data.owner_entry);
+		data.owner_entry = nullptr;
+		data.owner = nullptr;
+	}
+
+	FAIL_IF(p_owner == this);
+
+	if (!p_owner) {
+		return;
+	}
+
+	Node *check = get_parent();
+	bool owner_valid = false;
+	while (check) {
+		if (check == p_owner) {
+			owner_valid = true;
+			break;
+		}
+		check = check->data.parent;
+	}
+
+	FAIL_IF(!owner_valid);
+
+	_set_owner_nocheck(p_owner);
+}
+
+void Node::_set_owner_nocheck(Node *p_owner) {
+	if (data.owner == p_owner) {
+		return;
+	}
+	FAIL_IF(data.owner);
+	data.owner = p_owner;
+	data.owner->data.owned.push_back(this);
+	data.owner_entry = data.owner->data.owned.back();
+}
+
+void Node::_propagate_validate_owner() {
+	if (data.owner) {
+		bool found = false;
+		Node *parent = data.parent;
+		while (parent) {
+			if (parent == data.owner) {
+				found = true;
+				break;
+			}
+			parent = parent->data.parent;
+		}
+		if (!found) {
+			data.owner->data.owned.erase(data.owner_entry);
+			data.owner_entry = nullptr;
+			data.owner = nullptr;
+		}
+	}
+
+	for (int i = 0; i < data.children.size(); i++) {
+		data.children[i]->_propagate_validate_owner();
+	}
+}
+
+void Node::_propagate_replace_owner(Node *p_owner, Node *p_by_owner) {
+	if (get_owner() == p_owner) {
+		set_owner(p_by_owner);
+	}
+
+	data.blocked++;
+	for (int i = 0; i < data.children.size(); i++) {
+		data.children[i]->_propagate_replace_owner(p_owner, p_by_owner);
+	}
+	data.blocked--;
+}
+
+void Node::get_owned_by(Node *p_by, List<Node *> *p_owned) {
+	if (data.owner == p_by) {
+		p_owned->push_back(this);
+	}
+	for (int i = 0; i < get_child_count(); i++) {
+		get_child(i)->get_owned_by(p_by, p_owned);
+	}
+}
+
+/* Tree membership */
+
+void Node::_set_tree(SceneTree *p_tree) {
+	if (data.tree) {
+		_propagate_exit_tree();
+	}
+
+	data.tree = p_tree;
+
+	if (data.tree) {
+		_propagate_enter_tree();
+		// A child of a node that has not had its ready pass gets it together
+		// with that node's.
+		if (!data.parent || data.parent->data.ready_passed) {
+			_propagate_ready();
+		}
+		if (data.tree) {
+			data.tree->tree_changed();
+		}
+	}
+}
+
+void Node::_propagate_enter_tree() {
+	if (data.parent) {
+		data.tree = data.parent->data.tree;
+		data.depth = data.parent->data.depth + 1;
+	} else {
+		data.depth = 1;
+	}
+
+	data.viewport = Object::cast_to<Viewport>(this);
+	if (!data.viewport && data.parent) {
+		data.viewport = data.parent->data.viewport;
+	}
+
+	data.inside_tree = true;
+
+	for (Map<StringName, GroupData>::Element *E = data.grouped.front(); E; E = E->next()) {
+		E->get().group = data.tree->add_to_group(E->key(), this);
+	}
+
+	notification(NOTIFICATION_ENTER_TREE);
+
+	if (get_script_instance()) {
+		get_script_instance()->call_multilevel_reversed(SceneStringNames::get_singleton()->_enter_tree, nullptr, 0);
+	}
+
+	emit_signal(SceneStringNames::get_singleton()->tree_entered);
+
+	// A handler may have taken the node out again; the exit pass has then
+	// undone all of the above.
+	if (!data.inside_tree) {
+		return;
+	}
+	data.tree->node_added(this);
+
+	data.blocked++;
+	// Re-read on every round: children added by the handlers above have
+	// entered already through add_child.
+	for (int i = 0; i < data.children.size(); i++) {
+		if (!data.children[i]->is_inside_tree()) {
+			data.children[i]->_propagate_enter_tree();
+		}
+	}
+	data.blocked--;
+}
+
+void Node::_propagate_ready() {
+	data.ready_passed = true;
+	data.blocked++;
+	for (int i = 0; i < data.children.size(); i++) {
+		data.children[i]->_propagate_ready();
+	}
+	data.blocked--;
+
+	notification(NOTIFICATION_AFTER_ENTER_TREE);
+
+	if (data.ready_pending) {
+		data.ready_pending = false;
+		notification(NOTIFICATION_READY);
+		emit_signal(SceneStringNames::get_singleton()->ready);
+	}
+}
+
+void Node::_propagate_exit_tree() {
+	data.blocked++;
+	for (int i = data.children.size() - 1; i >= 0; i--) {
+		if (i < data.children.size()) {
+			data.children[i]->_propagate_exit_tree();
+		}
+	}
+	data.blocked--;
+
+	if (get_script_instance()) {
+		get_script_instance()->call_multilevel(SceneStringNames::get_singleton()->_exit_tree, nullptr, 0);
+	}
+	emit_signal(SceneStringNames::get_singleton()->tree_exiting);
+
+	notification(NOTIFICATION_EXIT_TREE, true);
+	if (data.tree) {
+		data.tree->node_removed(this);
+	}
+
+	for (Map<StringName, GroupData>::Element *E = data.grouped.front(); E; E = E->next()) {
+		if (data.tree) {
+			data.tree->remove_from_group(E->key(), this);
+		}
+		E->get().group = nullptr;
+	}
+
+	data.viewport = nullptr;
+
+	if (data.tree) {
+		data.tree->tree_changed();
+	}
+
+	data.inside_tree = false;
+	data.ready_passed = false;
+	data.tree = nullptr;
+	data.depth = -1;
+}
+
+void Node::_propagate_after_exit_tree() {
+	data.blocked++;
+	for (int i = 0; i < data.children.size(); i++) {
+		data.children[i]->_propagate_after_exit_tree();
+	}
+	data.blocked--;
+	emit_signal(SceneStringNames::get_singleton()->tree_exited);
+}
+
+static String _input_group_name(const char *p_prefix, const Viewport *p_viewport) {
+	return String(p_prefix) + itos(p_viewport->get_instance_id());
+}
+
+bool Node::_defer_delete_while_blocked() {
+	if (data.blocked == 0 && (!data.parent || data.parent->data.blocked == 0)) {
+		return false;
+	}
+	// A walk over this node's children, or over its siblings, is running
+	// further up the stack: removing the node now would free what the walk
+	// is about to visit. The deletion is cancelled and done again from the
+	// message queue, once the walk is over.
+	cancel_delete();
+	MessageQueue *queue = MessageQueue::get_singleton();
+	if (queue && queue->push_call(this, CoreStringNames::get_singleton()->free) == OK) {
+		REPORT_WARNING("Node '" + String(data.name) + "' freed during a walk over its parent or its children: it is freed at the next message-queue flush instead.");
+	} else {
+		REPORT_ERROR("Node '" + String(data.name) + "' can't be freed during a walk over its parent or its children, and the deletion can't be deferred.");
+	}
+	return true;
+}
+
+void Node::_notification(int p_notification) {
+	switch (p_notification) {
+		case NOTIFICATION_PROCESS: {
+			if (get_script_instance()) {
+				Variant time = get_process_delta_time();
+				const Variant *ptr[1] = { &time };
+				get_script_instance()->call_multilevel(SceneStringNames::get_singleton()->_process, ptr, 1);
+			}
+		} break;
+		case NOTIFICATION_PHYSICS_PROCESS: {
+			if (get_script_instance()) {
+				Variant time = get_physics_process_delta_time();
+				const Variant *ptr[1] = { &time };
+				get_script_instance()->call_multilevel(SceneStringNames::get_singleton()->_physics_process, ptr, 1);
+			}
+		} break;
+		case NOTIFICATION_ENTER_TREE: {
+			if (data.pause_mode == PAUSE_MODE_INHERIT) {
+				data.pause_owner = data.parent ? data.parent->data.pause_owner : nullptr;
+			} else {
+				data.pause_owner = this;
+			}
+
+			if (data.viewport) {
+				if (data.input) {
+					add_to_group(_input_group_name("_vp_input", data.viewport));
+				}
+				if (data.unhandled_input) {
+					add_to_group(_input_group_name("_vp_unhandled_input", data.viewport));
+				}
+				if (data.unhandled_key_input) {
+					add_to_group(_input_group_name("_vp_unhandled_key_input", data.viewport));
+				}
+			}
+
+			data.tree->node_count++;
+		} break;
+		case NOTIFICATION_EXIT_TREE: {
+			data.tree->node_count--;
+
+			if (data.viewport) {
+				if (data.input) {
+					remove_from_group(_input_group_name("_vp_input", data.viewport));
+				}
+				if (data.unhandled_input) {
+					remove_from_group(_input_group_name("_vp_unhandled_input", data.viewport));
+				}
+				if (data.unhandled_key_input) {
+					remove_from_group(_input_group_name("_vp_unhandled_key_input", data.viewport));
+				}
+			}
+
+			data.pause_owner = nullptr;
+			if (data.path_cache) {
+				memdelete(data.path_cache);
+				data.path_cache = nullptr;
+			}
+		} break;
+		case NOTIFICATION_PATH_CHANGED: {
+			if (data.path_cache) {
+				memdelete(data.path_cache);
+				data.path_cache = nullptr;
+			}
+		} break;
+		case NOTIFICATION_READY: {
+			if (get_script_instance()) {
+				const SceneStringNames *ssn = SceneStringNames::get_singleton();
+				if (get_script_instance()->has_method(ssn->_input)) {
+					set_process_input(true);
+				}
+				if (get_script_instance()->has_method(ssn->_unhandled_input)) {
+					set_process_unhandled_input(true);
+				}
+				if (get_script_instance()->has_method(ssn->_unhandled_key_input)) {
+					set_process_unhandled_key_input(true);
+				}
+				if (get_script_instance()->has_method(ssn->_process)) {
+					set_process(true);
+				}
+				if (get_script_instance()->has_method(ssn->_physics_process)) {
+					set_physics_process(true);
+				}
+				get_script_instance()->call_multilevel_reversed(ssn->_ready, nullptr, 0);
+			}
+		} break;
+		case NOTIFICATION_POSTINITIALIZE: {
+			data.constructing = false;
+		} break;
+		case NOTIFICATION_PREDELETE: {
+			if (_defer_delete_while_blocked()) {
+				break;
+			}
+
+			set_owner(nullptr);
+
+			while (data.owned.size()) {
+				data.owned.front()->get()->set_owner(nullptr);
+			}
+
+			if (data.parent) {
+				data.parent->remove_child(this);
+			}
+
+			// Last child first, each freed with its own subtree.
+			while (data.children.size()) {
+				Node *child = data.children[data.children.size() - 1];
+				remove_child(child);
+				if (child->data.parent == this) {
+					// A handler re-attached it: stop rather than spin.
+					REPORT_ERROR("A child of node '" + String(data.name) + "' could not be removed while freeing it.");
+					break;
+				}
+				memdelete(child);
+			}
+		} break;
+	}
+}
+
+/* Notifications */
+
+void Node::propagate_notification(int p_notification) {
+	data.blocked++;
+	notification(p_notification);
+	for (int i = 0; i < data.children.size(); i++) {
+		data.children[i]->propagate_notification(p_notification);
+	}
+	data.blocked--;
+}
+
+void Node::_propagate_reverse_notification(int p_notification) {
+	data.blocked++;
+	for (int i = data.children.size() - 1; i >= 0; i--) {
+		if (i < data.children.size()) {
+			data.children[i]->_propagate_reverse_notification(p_notification);
+		}
+	}
+	notification(p_notification, true);
+	data.blocked--;
+}
+
+void Node::_propagate_deferred_notification(int p_notification, bool p_reverse) {
+	FAIL_IF(!is_inside_tree());
+
+	data.blocked++;
+	if (!p_reverse) {
+		MessageQueue::get_singleton()->push_notification(this, p_notification);
+	}
+	for (int i = 0; i < data.children.size(); i++) {
+		data.children[i]->_propagate_deferred_notification(p_notification, p_reverse);
+	}
+	if (p_reverse) {
+		MessageQueue::get_singleton()->push_notification(this, p_notification);
+	}
+	data.blocked--;
+}
+
+/* Processing */
+
+void Node::set_physics_process(bool p_process) {
+	if (data.physics_process == p_process) {
+		return;
+	}
+	data.physics_process = p_process;
+	if (data.physics_process) {
+		add_to_group(_physics_process_group(), false);
+	} else {
+		remove_from_group(_physics_process_group());
+	}
+}
+
+void Node::set_physics_process_internal(bool p_process_internal) {
+	if (data.physics_process_internal == p_process_internal) {
+		return;
+	}
+	data.physics_process_internal = p_process_internal;
+	if (data.physics_process_internal) {
+		add_to_group(_physics_process_internal_group(), false);
+	} else {
+		remove_from_group(_physics_process_internal_group());
+	}
+}
+
+void Node::set_process(bool p_idle_process) {
+	if (data.idle_process == p_idle_process) {
+		return;
+	}
+	data.idle_process = p_idle_process;
+	if (data.idle_process) {
+		add_to_group(_idle_process_group(), false);
+	} else {
+		remove_from_group(_idle_process_group());
+	}
+}
+
+void Node::set_process_internal(bool p_idle_process_internal) {
+	if (data.idle_process_internal == p_idle_process_internal) {
+		return;
+	}
+	data.idle_process_internal = p_idle_process_internal;
+	if (data.idle_process_internal) {
+		add_to_group(_idle_process_internal_group(), false);
+	} else {
+		remove_from_group(_idle_process_internal_group());
+	}
+}
+
+void Node::set_process_priority(int p_priority) {
+	data.process_priority = p_priority;
+	if (!data.tree) {
+		return;
+	}
+	if (is_processing()) {
+		data.tree->make_group_changed(_idle_process_group());
+	}
+	if (is_processing_internal()) {
+		data.tree->make_group_changed(_idle_process_internal_group());
+	}
+	if (is_physics_processing()) {
+		data.tree->make_group_changed(_physics_process_group());
+	}
+	if (is_physics_processing_internal()) {
+		data.tree->make_group_changed(_physics_process_internal_group());
+	}
+}
+
+float Node::get_physics_process_delta_time() const {
+	return data.tree ? data.tree->get_physics_process_time() : 0;
+}
+
+float Node::get_process_delta_time() const {
+	return data.tree ? data.tree->get_idle_process_time() : 0;
+}
+
+// The input switches join their viewport's groups only inside a tree; the
+// enter and exit handlers do it for nodes that switch outside.
+#define SET_INPUT_SWITCH(m_flag, m_prefix)                                   \
+	if (data.m_flag == p_enable) {                                           \
+		return;                                                              \
+	}                                                                        \
+	data.m_flag = p_enable;                                                  \
+	if (!is_inside_tree() || !data.viewport) {                               \
+		return;                                                              \
+	}                                                                        \
+	if (p_enable) {                                                          \
+		add_to_group(_input_group_name(m_prefix, data.viewport));            \
+	} else {                                                                 \
+		remove_from_group(_input_group_name(m_prefix, data.viewport));       \
+	}
+
+void Node::set_process_input(bool p_enable) {
+	SET_INPUT_SWITCH(input, "_vp_input");
+}
+
+void Node::set_process_unhandled_input(bool p_enable) {
+	SET_INPUT_SWITCH(unhandled_input, "_vp_unhandled_input");
+}
+
+void Node::set_process_unhandled_key_input(bool p_enable) {
+	SET_INPUT_SWITCH(unhandled_key_input, "_vp_unhandled_key_input");
+}
+
+/* Pausing */
+
+void Node::set_pause_mode(PauseMode p_mode) {
+	if (data.pause_mode == p_mode) {
+		return;
+	}
+
+	bool prev_inherits = data.pause_mode == PAUSE_MODE_INHERIT;
+	data.pause_mode = p_mode;
+	if (!is_inside_tree()) {
+		return; // The enter handler sets the owner.
+	}
+	if ((data.pause_mode == PAUSE_MODE_INHERIT) == prev_inherits) {
+		return; // The owner stays the same.
+	}
+
+	Node *owner = nullptr;
+	if (data.pause_mode == PAUSE_MODE_INHERIT) {
+		if (data.parent) {
+			owner = data.parent->data.pause_owner;
+		}
+	} else {
+		owner = this;
+	}
+
+	_propagate_pause_owner(owner);
+}
+
+void Node::_propagate_pause_owner(Node *p_owner) {
+	if (this != p_owner && data.pause_mode != PAUSE_MODE_INHERIT) {
+		return;
+	}
+	data.pause_owner = p_owner;
+	for (int i = 0; i < data.children.size(); i++) {
+		data.children[i]->_propagate_pause_owner(p_owner);
+	}
+}
+
+bool Node::can_process_notification(int p_what) const {
+	switch (p_what) {
+		case NOTIFICATION_PHYSICS_PROCESS:
+			return data.physics_process;
+		case NOTIFICATION_PROCESS:
+			return data.idle_process;
+		case NOTIFICATION_INTERNAL_PROCESS:
+			return data.idle_process_internal;
+		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS:
+			return data.physics_process_internal;
+	}
+	return true;
+}
+
+bool Node::can_process() const {
+	FAIL_IF_V(!is_inside_tree(), false);
+
+	if (get_tree()->is_paused()) {
+		if (data.pause_mode == PAUSE_MODE_STOP) {
+			return false;
+		}
+		if (data.pause_mode == PAUSE_MODE_PROCESS) {
+			return true;
+		}
+		if (data.pause_mode == PAUSE_MODE_INHERIT) {
+			if (!data.pause_owner) {
+				return false; // Nothing above says to go on.
+			}
+			if (data.pause_owner->data.pause_mode == PAUSE_MODE_STOP) {
+				return false;
+			}
+		}
+	}
+
+	return true;
+}
+
+/* Groups */
+
+void Node::add_to_group(const StringName &p_identifier, bool p_persistent) {
+	FAIL_IF(!p_identifier.operator String().length());
+
+	if (data.grouped.has(p_identifier)) {
+		return;
+	}
+
+	GroupData gd;
+	if (data.tree) {
+		gd.group = data.tree->add_to_group(p_identifier, this);
+	}
+	gd.persistent = p_persistent;
+	data.grouped[p_identifier] = gd;
+}
+
+void Node::remove_from_group(const StringName &p_identifier) {
+	FAIL_IF(!data.grouped.has(p_identifier));
+
+	Map<StringName, GroupData>::Element *E = data.grouped.find(p_identifier);
+	if (data.tree) {
+		data.tree->remove_from_group(E->key(), this);
+	}
+	data.grouped.erase(E);
+}
+
+bool Node::is_in_group(const StringName &p_identifier) const {
+	return data.grouped.has(p_identifier);
+}
+
+Array Node::_get_groups() const {
+	Array groups;
+	List<GroupInfo> gi;
+	get_groups(&gi);
+	for (List<GroupInfo>::Element *E = gi.front(); E; E = E->next()) {
+		groups.push_back(String(E->get().name));
+	}
+	return groups;
+}
+
+void Node::get_groups(List<GroupInfo> *p_groups) const {
+	for (const Map<StringName, GroupData>::Element *E = data.grouped.front(); E; E = E->next()) {
+		GroupInfo gi;
+		gi.name = E->key();
+		gi.persistent = E->get().persistent;
+		p_groups->push_back(gi);
+	}
+}
+
+bool Node::has_persistent_groups() const {
+	for (const Map<StringName, GroupData>::Element *E = data.grouped.front(); E; E = E->next()) {
+		if (E->get().persistent) {
+			return true;
+		}
+	}
+	return false;
+}
+
+bool Node::is_greater_than(const Node *p_node) const {
+	FAIL_NULL_V(p_node, false);
+	FAIL_IF_V(!data.inside_tree, false);
+	FAIL_IF_V(!p_node->data.inside_tree, false);
+	FAIL_IF_V(data.depth < 0, false);
+	FAIL_IF_V(p_node->data.depth < 0, false);
+
+	// Both paths fit on the stack: no hierarchy is deeper than MAX_DEPTH.
+	FAIL_IF_V(data.depth > MAX_DEPTH, false);
+	FAIL_IF_V(p_node->data.depth > MAX_DEPTH, false);
+	int this_stack[MAX_DEPTH];
+	int that_stack[MAX_DEPTH];
+
+	int idx = data.depth - 1;
+	for (const Node *n = this; n; n = n->data.parent) {
+		FAIL_INDEX_V(idx, data.depth, false);
+		this_stack[idx--] = n->data.index;
+	}
+	FAIL_IF_V(idx != -1, false);
+
+	idx = p_node->data.depth - 1;
+	for (const Node *n = p_node; n; n = n->data.parent) {
+		FAIL_INDEX_V(idx, p_node->data.depth, false);
+		that_stack[idx--] = n->data.index;
+	}
+	FAIL_IF_V(idx != -1, false);
+
+	for (idx = 0;; idx++) {
+		int this_idx = (idx >= data.depth) ? -2 : this_stack[idx];
+		int that_idx = (idx >= p_node->data.depth) ? -2 : that_stack[idx];
+		if (this_idx > that_idx) {
+			return true;
+		}
+		if (this_idx < that_idx) {
+			return false;
+		}
+		if (this_idx == -2) {
+			return false; // The same node.
+		}
+	}
+}
+
+/* Paths */
+
+Node *Node::get_node_or_null(const NodePath &p_path) const {
+	if (!data.inside_tree && p_path.is_absolute()) {
+		FAIL_NOW_V(NULL);
+	}
+
+	const StringName &dot = SceneStringNames::get_singleton()->dot_name;
+	const StringName &dotdot = SceneStringNames::get_singleton()->dotdot_name;
+
+	Node *current = nullptr;
+	Node *root = nullptr;
+
+	if (!p_path.is_absolute()) {
+		current = const_cast<Node *>(this);
+	} else {
+		// An absolute walk starts above the topmost node.
+		root = const_cast<Node *>(this);
+		while (root->data.parent) {
+			root = root->data.parent;
+		}
+	}
+
+	for (int i = 0; i < p_path.get_name_count(); i++) {
+		StringName name = p_path.get_name(i);
+		Node *next = nullptr;
+
+		if (name == dot) {
+			next = current;
+		} else if (name == dotdot) {
+			if (current == nullptr || !current->data.parent) {
+				return nullptr;
+			}
+			next = current->data.parent;
+		} else if (current == nullptr) {
+			// Still above the topmost node: only its own name steps onto it.
+			if (name == root->get_name()) {
+				next = root;
+			}
+		} else {
+			next = current->_get_child_by_name(name);
+			if (!next) {
+				return nullptr;
+			}
+		}
+		current = next;
+	}
+
+	return current;
+}
+
+Node *Node::get_node(const NodePath &p_path) const {
+	Node *node = get_node_or_null(p_path);
+	FAIL_IF_V(!node, NULL);
+	return node;
+}
+
+bool Node::has_node(const NodePath &p_path) const {
+	return get_node_or_null(p_path) != nullptr;
+}
+
+Node *Node::find_node(const String &p_mask, bool p_recursive, bool p_owned) const {
+	Node *const *cptr = data.children.ptr();
+	int ccount = data.children.size();
+	for (int i = 0; i < ccount; i++) {
+		if (p_owned && !cptr[i]->data.owner) {
+			continue;
+		}
+		if (String(cptr[i]->data.name).match(p_mask)) {
+			return cptr[i];
+		}
+		if (!p_recursive) {
+			continue;
+		}
+		Node *ret = cptr[i]->find_node(p_mask, true, p_owned);
+		if (ret) {
+			return ret;
+		}
+	}
+	return nullptr;
+}
+
+Node *Node::find_parent(const String &p_mask) const {
+	for (Node *p = data.parent; p; p = p->data.parent) {
+		if (String(p->data.name).match(p_mask)) {
+			return p;
+		}
+	}
+	return nullptr;
+}
+
+Node *Node::find_common_parent_with(const Node *p_node) const {
+	if (this == p_node) {
+		return const_cast<Node *>(p_node);
+	}
+
+	Set<const Node *> visited;
+	for (const Node *n = this; n; n = n->data.parent) {
+		visited.insert(n);
+	}
+	for (const Node *common_parent = p_node; common_parent; common_parent = common_parent->data.parent) {
+		if (visited.has(common_parent)) {
+			return const_cast<Node *>(common_parent);
+		}
+	}
+	return nullptr;
+}
+
+NodePath Node::get_path_to(const Node *p_node) const {
+	FAIL_NULL_V(p_node, NodePath());
+
+	if (this == p_node) {
+		return NodePath(".");
+	}
+
+	Set<const Node *> visited;
+	for (const Node *n = this; n; n = n->data.parent) {
+		visited.insert(n);
+	}
+
+	const Node *common_parent = p_node;
+	while (common_parent) {
+		if (visited.has(common_parent)) {
+			break;
+		}
+		common_parent = common_parent->data.parent;
+	}
+
+	FAIL_IF_V(!common_parent, NodePath());
+
+	Vector<StringName> path;
+	for (const Node *n = p_node; n != common_parent; n = n->data.parent) {
+		path.push_back(n->get_name());
+	}
+	const StringName &up = SceneStringNames::get_singleton()->dotdot_name;
+	for (const Node *n = this; n != common_parent; n = n->data.parent) {
+		path.push_back(up);
+	}
+
+	path.invert();
+	return NodePath(path, false);
+}
+
+NodePath Node::get_path() const {
+	FAIL_IF_V(!is_inside_tree(), NodePath());
+
+	if (data.path_cache) {
+		return *data.path_cache;
+	}
+
+	Vector<StringName> path;
+	for (const Node *n = this; n; n = n->data.parent) {
+		path.push_back(n->get_name());
+	}
+	path.invert();
+
+	data.path_cache = memnew(NodePath(path, true));
+	return *data.path_cache;
+}
+
+Node *Node::get_node_and_resource(const NodePath &p_path, Ref<Resource> &r_res, Vector<StringName> &r_leftovers, bool p_last_is_property) const {
+	Node *node = get_node(p_path);
+	r_res = Ref<Resource>();
+	r_leftovers.clear();
+	if (!node) {
+		return nullptr;
+	}
+
+	int subname_count = p_path.get_subname_count();
+	if (subname_count == 0) {
+		return node;
+	}
+
+	int j = 0;
+	// Every subname but a last property name may lead to a resource.
+	for (; j < subname_count - (int)p_last_is_property; j++) {
+		Variant value = j == 0 ? node->get(p_path.get_subname(j)) : r_res->get(p_path.get_subname(j));
+		if (value.get_type() != Variant::OBJECT) {
+			break;
+		}
+		Ref<Resource> res = value;
+		if (res.is_null()) {
+			break;
+		}
+		r_res = res;
+	}
+	for (; j < subname_count; j++) {
+		r_leftovers.push_back(p_path.get_subname(j));
+	}
+	return node;
+}
+
+bool Node::has_node_and_resource(const NodePath &p_path) const {
+	Node *node = get_node_or_null(p_path);
+	if (!node) {
+		return false;
+	}
+	bool valid = false;
+	node->get_indexed(p_path.get_subnames(), &valid);
+	return valid;
+}
+
+Array Node::_get_node_and_resource(const NodePath &p_path) {
+	Ref<Resource> res;
+	Vector<StringName> leftover_path;
+	Node *node = get_node_and_resource(p_path, res, leftover_path);
+	Array result;
+
+	if (node) {
+		result.push_back(node);
+	} else {
+		result.push_back(Variant());
+	}
+	if (res.is_valid()) {
+		result.push_back(res);
+	} else {
+		result.push_back(Variant());
+	}
+	result.push_back(NodePath(Vector<StringName>(), leftover_path, false));
+	return result;
+}
+
+void Node::propagate_call(const StringName &p_method, const Array &p_args, bool p_parent_first) {
+	data.blocked++;
+
+	if (p_parent_first && has_method(p_method)) {
+		callv(p_method, p_args);
+	}
+	for (int i = 0; i < data.children.size(); i++) {
+		data.children[i]->propagate_call(p_method, p_args, p_parent_first);
+	}
+	if (!p_parent_first && has_method(p_method)) {
+		callv(p_method, p_args);
+	}
+
+	data.blocked--;
+}
+
+void Node::queue_delete() {
+	if (is_inside_tree()) {
+		get_tree()->queue_delete(this);
+		return;
+	}
+	SceneTree *tree = SceneTree::get_singleton();
+	if (!tree) {
+		// The request needs a tree to hold it until the end of the step.
+		REPORT_ERROR("Can't queue node '" + String(data.name) + "' for deletion: there is no scene tree.");
+		return;
+	}
+	tree->queue_delete(this);
+}
+
+SceneTree *Node::get_tree() const {
+	FAIL_IF_V(!data.tree, NULL);
+	return data.tree;
+}
+
+Node::Node() {
+}
+
+Node::~Node() {
+	if (data.path_cache) {
+		memdelete(data.path_cache);
+		data.path_cache = nullptr;
+	}
+
+	data.grouped.clear();
+	data.owned.clear();
+	data.children.clear();
+
+	FAIL_IF(data.parent);
+}
+
+/* Diagnostics */
+
+void Node::_print_tree(const Node *p_node) {
+	print_line(String(p_node->get_path_to(this)));
+	for (int i = 0; i < data.children.size(); i++) {
+		data.children[i]->_print_tree(p_node);
+	}
+}
+
+void Node::print_tree() {
+	_print_tree(this);
+}
+
+void Node::_print_tree_pretty(const String &p_prefix, bool p_last) {
+	String connector = p_last ? String::utf8(" ┖╴") : String::utf8(" ┠╴");
+	print_line(p_prefix + connector + String(get_name()));
+	for (int i = 0; i < data.children.size(); i++) {
+		String child_prefix = p_last ? String::utf8("   ") : String::utf8(" ┃ ");
+		data.children[i]->_print_tree_pretty(p_prefix + child_prefix, i == data.children.size() - 1);
+	}
+}
+
+void Node::print_tree_pretty() {
+	_print_tree_pretty("", true);
+}
+
+String Node::get_configuration_warning() const {
+	static const StringName method = _scs_create("_get_configuration_warning");
+	if (get_script_instance() && get_script_instance()->has_method(method)) {
+		Variant::CallError ce;
+		return get_script_instance()->call(method, nullptr, 0, ce);
+	}
+	return String();
+}
+
+// The paths, relative to the base, of the base and every owned node below it.
+static void _add_nodes_to_options(const Node *p_base, const Node *p_node, List<String> *r_options) {
+	if (p_node != p_base && !p_node->get_owner()) {
+		return;
+	}
+	String n = p_base->get_path_to(p_node);
+	r_options->push_back(n.quote());
+	for (int i = 0; i < p_node->get_child_count(); i++) {
+		_add_nodes_to_options(p_base, p_node->get_child(i), r_options);
+	}
+}
+
+void Node::get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const {
+	String pf = p_function;
+	if ((pf == "has_node" || pf == "get_node") && p_idx == 0) {
+		_add_nodes_to_options(this, this, r_options);
+	}
+	Object::get_argument_options(p_function, p_idx, r_options);
+}
+
+Vector<Variant> Node::make_binds(VARIANT_ARG_DECLARE) {
+	Vector<Variant> ret;
+	const Variant *args[VARIANT_ARG_MAX] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+	for (int i = 0; i < VARIANT_ARG_MAX; i++) {
+		if (args[i]->get_type() == Variant::NIL) {
+			break;
+		}
+		ret.push_back(*args[i]);
+	}
+	return ret;
+}
+
+void Node::_bind_methods() {
+	GLOBAL_DEF("node/name_num_separator", 0);
+	GLOBAL_DEF("node/name_casing", 0);
+	if (ProjectSettings::get_singleton()) {
+		ProjectSettings::get_singleton()->set_custom_property_info("node/name_num_separator", PropertyInfo(Variant::INT, "node/name_num_separator", PROPERTY_HINT_ENUM, "None,Space,Underscore,Dash"));
+		ProjectSettings::get_singleton()->set_custom_property_info("node/name_casing", PropertyInfo(Variant::INT, "node/name_casing", PROPERTY_HINT_ENUM, "PascalCase,camelCase,snake_case"));
+	}
+
+	ClassDB::bind_method("add_child_below_node", &Node::add_child_below_node, false);
+	ClassDB::bind_method("set_name", &Node::set_name);
+	ClassDB::bind_method("get_name", &Node::get_name);
+	ClassDB::bind_method("add_child", &Node::add_child, false);
+	ClassDB::bind_method("remove_child", &Node::remove_child);
+	ClassDB::bind_method("get_child_count", &Node::get_child_count);
+	ClassDB::bind_method("get_children", &Node::_get_children);
+	ClassDB::bind_method("get_child", &Node::get_child);
+	ClassDB::bind_method("has_node", &Node::has_node);
+	ClassDB::bind_method("get_node", &Node::get_node);
+	ClassDB::bind_method("get_node_or_null", &Node::get_node_or_null);
+	ClassDB::bind_method("get_parent", &Node::get_parent);
+	ClassDB::bind_method("find_node", &Node::find_node, true, true);
+	ClassDB::bind_method("find_parent", &Node::find_parent);
+	ClassDB::bind_method("has_node_and_resource", &Node::has_node_and_resource);
+	ClassDB::bind_method("get_node_and_resource", &Node::_get_node_and_resource);
+	ClassDB::bind_method("is_inside_tree", &Node::is_inside_tree);
+	ClassDB::bind_method("is_a_parent_of", &Node::is_a_parent_of);
+	ClassDB::bind_method("is_greater_than", &Node::is_greater_than);
+	ClassDB::bind_method("get_path", &Node::get_path);
+	ClassDB::bind_method("get_path_to", &Node::get_path_to);
+	ClassDB::bind_method("add_to_group", &Node::add_to_group, false);
+	ClassDB::bind_method("remove_from_group", &Node::remove_from_group);
+	ClassDB::bind_method("is_in_group", &Node::is_in_group);
+	ClassDB::bind_method("move_child", &Node::move_child);
+	ClassDB::bind_method("get_groups", &Node::_get_groups);
+	ClassDB::bind_method("raise", &Node::raise);
+	ClassDB::bind_method("set_owner", &Node::set_owner);
+	ClassDB::bind_method("get_owner", &Node::get_owner);
+	ClassDB::bind_method("remove_and_skip", &Node::remove_and_skip);
+	ClassDB::bind_method("get_index", &Node::get_index);
+	ClassDB::bind_method("print_tree", &Node::print_tree);
+	ClassDB::bind_method("print_tree_pretty", &Node::print_tree_pretty);
+	ClassDB::bind_method("set_filename", &Node::set_filename);
+	ClassDB::bind_method("get_filename", &Node::get_filename);
+	ClassDB::bind_method("propagate_notification", &Node::propagate_notification);
+	ClassDB::bind_method("propagate_call", &Node::propagate_call, Array(), false);
+	ClassDB::bind_method("set_physics_process", &Node::set_physics_process);
+	ClassDB::bind_method("get_physics_process_delta_time", &Node::get_physics_process_delta_time);
+	ClassDB::bind_method("is_physics_processing", &Node::is_physics_processing);
+	ClassDB::bind_method("get_process_delta_time", &Node::get_process_delta_time);
+	ClassDB::bind_method("set_process", &Node::set_process);
+	ClassDB::bind_method("set_process_priority", &Node::set_process_priority);
+	ClassDB::bind_method("is_processing", &Node::is_processing);
+	ClassDB::bind_method("set_process_input", &Node::set_process_input);
+	ClassDB::bind_method("is_processing_input", &Node::is_processing_input);
+	ClassDB::bind_method("set_process_unhandled_input", &Node::set_process_unhandled_input);
+	ClassDB::bind_method("is_processing_unhandled_input", &Node::is_processing_unhandled_input);
+	ClassDB::bind_method("set_process_unhandled_key_input", &Node::set_process_unhandled_key_input);
+	ClassDB::bind_method("is_processing_unhandled_key_input", &Node::is_processing_unhandled_key_input);
+	ClassDB::bind_method("set_pause_mode", &Node::set_pause_mode);
+	ClassDB::bind_method("get_pause_mode", &Node::get_pause_mode);
+	ClassDB::bind_method("can_process", &Node::can_process);
+	ClassDB::bind_method("print_stray_nodes", &Node::_print_stray_nodes);
+	ClassDB::bind_method("get_position_in_parent", &Node::get_position_in_parent);
+	ClassDB::bind_method("set_display_folded", &Node::set_display_folded);
+	ClassDB::bind_method("is_displayed_folded", &Node::is_displayed_folded);
+	ClassDB::bind_method("set_process_internal", &Node::set_process_internal);
+	ClassDB::bind_method("is_processing_internal", &Node::is_processing_internal);
+	ClassDB::bind_method("set_physics_process_internal", &Node::set_physics_process_internal);
+	ClassDB::bind_method("is_physics_processing_internal", &Node::is_physics_processing_internal);
+	ClassDB::bind_method("get_tree", &Node::get_tree);
+	ClassDB::bind_method("duplicate", &Node::duplicate, DUPLICATE_USE_INSTANCING | DUPLICATE_SIGNALS | DUPLICATE_GROUPS | DUPLICATE_SCRIPTS);
+	ClassDB::bind_method("replace_by", &Node::replace_by, false);
+	ClassDB::bind_method("set_scene_instance_load_placeholder", &Node::set_scene_instance_load_placeholder);
+	ClassDB::bind_method("get_scene_instance_load_placeholder", &Node::get_scene_instance_load_placeholder);
+	ClassDB::bind_method("get_viewport", &Node::get_viewport);
+	ClassDB::bind_method("queue_free", &Node::queue_delete);
+	ClassDB::bind_method("request_ready", &Node::request_ready);
+	ClassDB::bind_method("get_custom_multiplayer", &Node::get_custom_multiplayer);
+	ClassDB::bind_method("set_custom_multiplayer", &Node::set_custom_multiplayer);
+	ClassDB::bind_method("_set_import_path", &Node::set_import_path);
+	ClassDB::bind_method("_get_import_path", &Node::get_import_path);
+
+	ADD_PROPERTY(PropertyInfo(Variant::NODE_PATH, "_import_path", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), "_set_import_path", "_get_import_path");
+
+	BIND_CONSTANT(NOTIFICATION_ENTER_TREE);
+	BIND_CONSTANT(NOTIFICATION_EXIT_TREE);
+	BIND_CONSTANT(NOTIFICATION_MOVED_IN_PARENT);
+	BIND_CONSTANT(NOTIFICATION_READY);
+	BIND_CONSTANT(NOTIFICATION_PAUSED);
+	BIND_CONSTANT(NOTIFICATION_UNPAUSED);
+	BIND_CONSTANT(NOTIFICATION_PHYSICS_PROCESS);
+	BIND_CONSTANT(NOTIFICATION_PROCESS);
+	BIND_CONSTANT(NOTIFICATION_PARENTED);
+	BIND_CONSTANT(NOTIFICATION_UNPARENTED);
+	BIND_CONSTANT(NOTIFICATION_INSTANCED);
+	BIND_CONSTANT(NOTIFICATION_DRAG_BEGIN);
+	BIND_CONSTANT(NOTIFICATION_DRAG_END);
+	BIND_CONSTANT(NOTIFICATION_PATH_CHANGED);
+	BIND_CONSTANT(NOTIFICATION_TRANSLATION_CHANGED);
+	BIND_CONSTANT(NOTIFICATION_INTERNAL_PROCESS);
+	BIND_CONSTANT(NOTIFICATION_INTERNAL_PHYSICS_PROCESS);
+
+	BIND_CONSTANT(PAUSE_MODE_INHERIT);
+	BIND_CONSTANT(PAUSE_MODE_STOP);
+	BIND_CONSTANT(PAUSE_MODE_PROCESS);
+
+	BIND_CONSTANT(DUPLICATE_SIGNALS);
+	BIND_CONSTANT(DUPLICATE_GROUPS);
+	BIND_CONSTANT(DUPLICATE_SCRIPTS);
+	BIND_CONSTANT(DUPLICATE_USE_INSTANCING);
+
+	ADD_SIGNAL(MethodInfo("ready"));
+	ADD_SIGNAL(MethodInfo("renamed"));
+	ADD_SIGNAL(MethodInfo("tree_entered"));
+	ADD_SIGNAL(MethodInfo("tree_exiting"));
+	ADD_SIGNAL(MethodInfo("tree_exited"));
+
+	ADD_GROUP("Pause", "pause_");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "pause_mode", PROPERTY_HINT_ENUM, "Inherit,Stop,Process"), "set_pause_mode", "get_pause_mode");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "editor/display_folded", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), "set_display_folded", "is_displayed_folded");
+
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "name", PROPERTY_HINT_NONE, "", 0), "set_name", "get_name");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "filename", PROPERTY_HINT_NONE, "", 0), "set_filename", "get_filename");
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "owner", PROPERTY_HINT_RESOURCE_TYPE, "Node", 0), "set_owner", "get_owner");
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "custom_multiplayer", PROPERTY_HINT_RESOURCE_TYPE, "MultiplayerAPI", 0), "set_custom_multiplayer", "get_custom_multiplayer");
+}
+
+/* Duplication and replacement */
+
+Node *Node::duplicate(int p_flags) const {
+	Node *dupe = _duplicate(p_flags);
+	if (dupe && (p_flags & DUPLICATE_SIGNALS)) {
+		_duplicate_signals(this, dupe);
+	}
+	return dupe;
+}
+
+// Copies every stored property of p_from onto p_to, deep-duplicating arrays
+// and dictionaries; "script" is left to the caller.
+static void _copy_stored_properties(const Node *p_from, Node *p_to, bool p_deep) {
+	List<PropertyInfo> plist;
+	p_from->get_property_list(&plist);
+	const StringName &script_name = CoreStringNames::get_singleton()->script;
+
+	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
+		if (!(E->get().usage & PROPERTY_USAGE_STORAGE)) {
+			continue;
+		}
+		StringName name = E->get().name;
+		if (name == script_name) {
+			continue;
+		}
+		Variant value = p_from->get(name);
+		if (p_deep) {
+			value = value.duplicate(true);
+		}
+		if (p_deep && (E->get().usage & PROPERTY_USAGE_DUPLICATE_UNSHARED)) {
+			// The resource's own copy, its sub-resources shared.
+			Resource *res = Object::cast_to<Resource>(value);
+			if (res) {
+				static const StringName duplicate_name = _scs_create("duplicate");
+				p_to->set(name, res->call(duplicate_name, false));
+			}
+		} else {
+			p_to->set(name, value);
+		}
+	}
+}
+
+Node *Node::_duplicate(int p_flags, Map<const Node *, Node *> *r_duplimap) const {
+	// Copied node by node. A scene root is re-instanced from its file once
+	// packed scenes can be loaded; until then it is copied like any node and
+	// keeps its filename.
+	Object *obj = ClassDB::instance(get_class());
+	FAIL_IF_V(!obj, NULL);
+	Node *node = Object::cast_to<Node>(obj);
+	if (!node) {
+		memdelete(obj);
+	}
+	FAIL_IF_V(!node, NULL);
+
+	if (get_filename() != "") {
+		node->set_filename(get_filename());
+	}
+
+	if (p_flags & DUPLICATE_SCRIPTS) {
+		bool is_valid = false;
+		const StringName &script_name = CoreStringNames::get_singleton()->script;
+		Variant script = get(script_name, &is_valid);
+		if (is_valid) {
+			node->set(script_name, script);
+		}
+	}
+	_copy_stored_properties(this, node, true);
+
+	if (get_name() != StringName()) {
+		node->set_name(get_name());
+	}
+
+	if (p_flags & DUPLICATE_GROUPS) {
+		List<GroupInfo> gi;
+		get_groups(&gi);
+		for (List<GroupInfo>::Element *E = gi.front(); E; E = E->next()) {
+			node->add_to_group(E->get().name, E->get().persistent);
+		}
+	}
+
+	for (int i = 0; i < get_child_count(); i++) {
+		if (get_child(i)->data.parent_owned) {
+			continue; // The copy's class makes its own.
+		}
+		Node *dup = get_child(i)->_duplicate(p_flags, r_duplimap);
+		if (!dup) {
+			memdelete(node);
+			return nullptr;
+		}
+		node->add_child(dup);
+		if (i < node->get_child_count() - 1) {
+			node->move_child(dup, i);
+		}
+	}
+
+	return node;
+}
+
+void Node::_duplicate_signals(const Node *p_original, Node *p_copy) const {
+	if (this != p_original && (get_owner() != p_original && get_owner() != p_original->get_owner())) {
+		return;
+	}
+
+	List<Connection> conns;
+	get_all_signal_connections(&conns);
+
+	for (List<Connection>::Element *E = conns.front(); E; E = E->next()) {
+		const Connection &c = E->get();
+		if (!(c.flags & CONNECT_PERSIST)) {
+			continue;
+		}
+		Node *target = Object::cast_to<Node>(c.target);
+		if (!target) {
+			continue;
+		}
+		Node *copy = p_copy->get_node(p_original->get_path_to(this));
+
+		// A target inside the copied subtree is replaced by its copy; any
+		// other keeps receiving from the copy.
+		Node *copytarget = target;
+		if (target == p_original || p_original->is_a_parent_of(target)) {
+			NodePath ptarget = p_original->get_path_to(target);
+			if (p_copy->has_node(ptarget)) {
+				copytarget = p_copy->get_node(ptarget);
+			}
+		}
+
+		if (copy && copytarget && !copy->is_connected(c.signal, copytarget, c.method)) {
+			copy->connect(c.signal, copytarget, c.method, c.binds, c.flags);
+		}
+	}
+
+	for (int i = 0; i < get_child_count(); i++) {
+		get_child(i)->_duplicate_signals(p_original, p_copy);
+	}
+}
+
+Node *Node::duplicate_and_reown(const Map<Node *, Node *> &p_reown_map) const {
+	FAIL_IF_V(get_filename() != "", NULL);
+
+	Object *obj = ClassDB::instance(get_class());
+	FAIL_IF_V(!obj, NULL);
+	Node *node = Object::cast_to<Node>(obj);
+	if (!node) {
+		memdelete(obj);
+	}
+	FAIL_IF_V(!node, NULL);
+
+	node->set_name(get_name());
+	_copy_stored_properties(this, node, false);
+
+	List<GroupInfo> groups;
+	get_groups(&groups);
+	for (List<GroupInfo>::Element *E = groups.front(); E; E = E->next()) {
+		node->add_to_group(E->get().name, E->get().persistent);
+	}
+
+	for (int i = 0; i < get_child_count(); i++) {
+		get_child(i)->_duplicate_and_reown(node, p_reown_map);
+	}
+
+	// Connections are copied last, once every target exists.
+	_duplicate_signals(this, node);
+	return node;
+}
+
+void Node::_duplicate_and_reown(Node *p_new_parent, const Map<Node *, Node *> &p_reown_map) const {
+	if (get_owner() != get_parent()->get_owner()) {
+		return;
+	}
+
+	Object *obj = ClassDB::instance(get_class());
+	FAIL_IF(!obj);
+	Node *node = Object::cast_to<Node>(obj);
+	if (!node) {
+		memdelete(obj);
+	}
+	FAIL_IF(!node);
+
+	_copy_stored_properties(this, node, true);
+
+	List<GroupInfo> groups;
+	get_groups(&groups);
+	for (List<GroupInfo>::Element *E = groups.front(); E; E = E->next()) {
+		node->add_to_group(E->get().name, E->get().persistent);
+	}
+
+	node->set_name(get_name());
+	p_new_parent->add_child(node);
+
+	Node *owner = get_owner();
+	if (p_reown_map.has(owner)) {
+		owner = p_reown_map[owner];
+	}
+	if (owner) {
+		NodePath p = get_path_to(owner);
+		if (owner != this) {
+			Node *new_owner = node->get_node(p);
+			if (new_owner) {
+				node->set_owner(new_owner);
+			}
+		}
+	}
+
+	for (int i = 0; i < get_child_count(); i++) {
+		get_child(i)->_duplicate_and_reown(node, p_reown_map);
+	}
+}
+
+static void find_owned_by(Node *p_by, Node *p_node, List<Node *> *p_owned) {
+	if (p_node->get_owner() == p_by) {
+		p_owned->push_back(p_node);
+	}
+	for (int i = 0; i < p_node->get_child_count(); i++) {
+		find_owned_by(p_by, p_node->get_child(i), p_owned);
+	}
+}
+
+struct _NodeReplaceByPair {
+	String name;
+	Variant value;
+};
+
+void Node::replace_by(Node *p_node, bool p_keep_data) {
+	FAIL_NULL(p_node);
+	FAIL_IF(p_node->data.parent);
+
+	List<Node *> owned = data.owned;
+	List<Node *> owned_by_owner;
+	Node *owner = (data.owner == this) ? p_node : data.owner;
+
+	List<_NodeReplaceByPair> replace_data;
+
+	if (p_keep_data) {
+		List<PropertyInfo> plist;
+		get_property_list(&plist);
+
+		for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
+			if (!(E->get().usage & PROPERTY_USAGE_STORAGE)) {
+				continue;
+			}
+			_NodeReplaceByPair rd;
+			rd.name = E->get().name;
+			rd.value = get(rd.name);
+			replace_data.push_back(rd);
+		}
+
+		List<GroupInfo> groups;
+		get_groups(&groups);
+		for (List<GroupInfo>::Element *E = groups.front(); E; E = E->next()) {
+			p_node->add_to_group(E->get().name, E->get().persistent);
+		}
+	}
+
+	_replace_connections_target(p_node);
+
+	if (data.owner) {
+		for (int i = 0; i < get_child_count(); i++) {
+			find_owned_by(data.owner, get_child(i), &owned_by_owner);
+		}
+	}
+
+	Node *parent = data.parent;
+	int pos_in_parent = data.index;
+
+	if (data.parent) {
+		parent->remove_child(this);
+		parent->add_child(p_node);
+		parent->move_child(p_node, pos_in_parent);
+	}
+
+	// Children this node's class made for itself stay with it: the new node
+	// has no use for them, and nobody else would free them.
+	int i = 0;
+	while (i < get_child_count()) {
+		Node *child = get_child(i);
+		if (child->is_owned_by_parent()) {
+			i++;
+			continue;
+		}
+		remove_child(child);
+		if (child->data.parent) {
+			break; // A handler refused the move; stop rather than spin.
+		}
+		p_node->add_child(child);
+	}
+
+	p_node->set_owner(owner);
+	for (List<Node *>::Element *E = owned.front(); E; E = E->next()) {
+		E->get()->set_owner(p_node);
+	}
+	for (List<Node *>::Element *E = owned_by_owner.front(); E; E = E->next()) {
+		E->get()->set_owner(owner);
+	}
+
+	p_node->set_filename(get_filename());
+
+	for (List<_NodeReplaceByPair>::Element *E = replace_data.front(); E; E = E->next()) {
+		p_node->set(E->get().name, E->get().value);
+	}
+}
+
+void Node::_replace_connections_target(Node *p_new_target) {
+	List<Connection> cl;
+	get_signals_connected_to_this(&cl);
+
+	for (List<Connection>::Element *E = cl.front(); E; E = E->next()) {
+		Connection &c = E->get();
+		if (!(c.flags & CONNECT_PERSIST)) {
+			continue;
+		}
+		c.source->disconnect(c.signal, this, c.method);
+		bool valid = p_new_target->has_method(c.method) || Ref<Script>(p_new_target->get_script()).is_null();
+		CONTINUE_IF(!valid);
+		c.source->connect(c.signal, p_new_target, c.method, c.binds, c.flags);
+	}
+}
+
+void Node::remove_and_skip() {
+	FAIL_IF(!data.parent);
+
+	Node *new_owner = get_owner();
+	List<Node *> children;
+
+	while (true) {
+		bool clear = true;
+		for (int i = 0; i < data.children.size(); i++) {
+			Node *c_node = data.children[i];
+			if (!c_node->get_owner()) {
+				continue;
+			}
+			remove_child(c_node);
+			if (c_node->data.parent) {
+				return; // Refused (a walk is running): nothing more to do.
+			}
+			c_node->_propagate_replace_owner(this, nullptr);
+			children.push_back(c_node);
+			clear = false;
+			break;
+		}
+		if (clear) {
+			break;
+		}
+	}
+
+	while (!children.empty()) {
+		Node *c_node = children.front()->get();
+		data.parent->add_child(c_node);
+		c_node->_propagate_replace_owner(nullptr, new_owner);
+		children.pop_front();
+	}
+
+	data.parent->remove_child(this);
+}

@@ -1,0 +1,7 @@
+#include "scene/main/viewport.h"
+
+Viewport::Viewport() {
+}
+
+Viewport::~Viewport() {
+}

@@ -1,0 +1,318 @@
+#include "scene/main/node.h"
+
+#include "scene/main/scene_tree.h"
+#include "scene/main/viewport.h"
+
+#include "../scene_test_util.h"
+#include "support/test_os.h"
+
+#include <map>
+
+using namespace tandu_test;
+
+namespace {
+
+class NodeTreeTest : public TreeTest {
+protected:
+	// Builds a tree from a description like "P(C1(G),C2)": every node traces
+	// its notifications, its tree signals and its script callbacks.
+	std::map<std::string, TraceNode *> nodes;
+
+	TraceNode *build(const std::string &p_desc) {
+		size_t pos = 0;
+		return _parse(p_desc, pos);
+	}
+
+	TraceNode *_parse(const std::string &p_desc, size_t &r_pos) {
+		std::string name;
+		while (r_pos < p_desc.size() && isalnum((unsigned char)p_desc[r_pos])) {
+			name += p_desc[r_pos++];
+		}
+		TraceNode *n = make_node(name.c_str());
+		n->trace_signals();
+		n->attach_script({ "_enter_tree", "_exit_tree", "_ready" });
+		nodes[name] = n;
+		if (r_pos < p_desc.size() && p_desc[r_pos] == '(') {
+			r_pos++;
+			while (true) {
+				n->add_child(_parse(p_desc, r_pos));
+				if (p_desc[r_pos] == ',') {
+					r_pos++;
+					continue;
+				}
+				r_pos++; // ')'
+				break;
+			}
+		}
+		return n;
+	}
+
+	// The trace without the entries this test does not look at.
+	static std::vector<std::string> filtered(std::initializer_list<const char *> p_drop) {
+		std::vector<std::string> out;
+		for (const std::string &e : trace()) {
+			bool drop = false;
+			for (const char *d : p_drop) {
+				if (e.size() >= strlen(d) && e.compare(e.size() - strlen(d), strlen(d), d) == 0) {
+					drop = true;
+				}
+			}
+			if (!drop) {
+				out.push_back(e);
+			}
+		}
+		return out;
+	}
+};
+
+struct OrderCase {
+	const char *tree;
+	std::vector<std::string> enter;
+	std::vector<std::string> exit;
+};
+
+TEST_F(NodeTreeTest, EnterReadyAndExitOrderThroughTrees) {
+	const OrderCase cases[] = {
+		{ "A",
+				{ "A:PARENTED", "A:ENTER", "A:_enter_tree", "A:tree_entered", "A:AFTER_ENTER", "A:_ready", "A:READY", "A:ready" },
+				{ "A:_exit_tree", "A:tree_exiting", "A:EXIT", "A:UNPARENTED", "A:tree_exited" } },
+		{ "P(C1,C2)",
+				{ "P:PARENTED", "P:ENTER", "P:_enter_tree", "P:tree_entered", "C1:ENTER", "C1:_enter_tree", "C1:tree_entered",
+						"C2:ENTER", "C2:_enter_tree", "C2:tree_entered", "C1:AFTER_ENTER", "C1:_ready", "C1:READY", "C1:ready",
+						"C2:AFTER_ENTER", "C2:_ready", "C2:READY", "C2:ready", "P:AFTER_ENTER", "P:_ready", "P:READY", "P:ready" },
+				{ "C2:_exit_tree", "C2:tree_exiting", "C2:EXIT", "C1:_exit_tree", "C1:tree_exiting", "C1:EXIT", "P:_exit_tree",
+						"P:tree_exiting", "P:EXIT", "P:UNPARENTED", "C1:tree_exited", "C2:tree_exited", "P:tree_exited" } },
+		{ "A(B(C))",
+				{ "A:PARENTED", "A:ENTER", "A:_enter_tree", "A:tree_entered", "B:ENTER", "B:_enter_tree", "B:tree_entered",
+						"C:ENTER", "C:_enter_tree", "C:tree_entered", "C:AFTER_ENTER", "C:_ready", "C:READY", "C:ready",
+						"B:AFTER_ENTER", "B:_ready", "B:READY", "B:ready", "A:AFTER_ENTER", "A:_ready", "A:READY", "A:ready" },
+				{ "C:_exit_tree", "C:tree_exiting", "C:EXIT", "B:_exit_tree", "B:tree_exiting", "B:EXIT", "A:_exit_tree",
+						"A:tree_exiting", "A:EXIT", "A:UNPARENTED", "C:tree_exited", "B:tree_exited", "A:tree_exited" } },
+	};
+
+	for (const OrderCase &c : cases) {
+		SCOPED_TRACE(c.tree);
+		nodes.clear();
+		TraceNode *top = build(c.tree);
+		trace().clear();
+		root()->add_child(top);
+		EXPECT_EQ(trace(), c.enter);
+		for (auto &e : nodes) {
+			EXPECT_TRUE(e.second->is_inside_tree());
+		}
+
+		trace().clear();
+		root()->remove_child(top);
+		EXPECT_EQ(trace(), c.exit);
+		for (auto &e : nodes) {
+			EXPECT_FALSE(e.second->is_inside_tree());
+		}
+		trace().clear();
+		memdelete(top);
+	}
+}
+
+TEST_F(NodeTreeTest, ReadyComesOnceUnlessRequested) {
+	TraceNode *a = build("A");
+	root()->add_child(a);
+	root()->remove_child(a);
+	trace().clear();
+	root()->add_child(a);
+	EXPECT_EQ(filtered({ ":PARENTED", ":_enter_tree", ":tree_entered" }), (std::vector<std::string>{ "A:ENTER", "A:AFTER_ENTER" }));
+
+	root()->remove_child(a);
+	a->request_ready();
+	trace().clear();
+	root()->add_child(a);
+	EXPECT_EQ(filtered({ ":PARENTED", ":_enter_tree", ":tree_entered" }), (std::vector<std::string>{ "A:ENTER", "A:AFTER_ENTER", "A:_ready", "A:READY", "A:ready" }));
+}
+
+TEST_F(NodeTreeTest, ChildrenAddedByHandlersGetTheirReadyPassAtTheRightTime) {
+	// Added in _ready (the parent has had its pass): ready at once.
+	TraceNode *p = build("P");
+	p->action_on = Node::NOTIFICATION_READY;
+	p->action = [](TraceNode *n) {
+		TraceNode *late = make_node("Late");
+		n->add_child(late);
+	};
+	root()->add_child(p);
+	EXPECT_TRUE(p->get_child(0)->is_inside_tree());
+	std::vector<std::string> t = trace();
+	auto at = [&t](const char *e) { return std::find(t.begin(), t.end(), e) - t.begin(); };
+	EXPECT_LT(at("Late:READY"), at("P:ready"));
+	EXPECT_GT(at("Late:READY"), at("P:READY"));
+
+	// Added in _enter_tree: ready with the parent's pass, children first.
+	trace().clear();
+	TraceNode *q = build("Q");
+	q->action_on = Node::NOTIFICATION_ENTER_TREE;
+	q->action = [](TraceNode *n) {
+		TraceNode *early = make_node("Early");
+		n->add_child(early);
+	};
+	root()->add_child(q);
+	t = trace();
+	EXPECT_LT(at("Early:ENTER"), at("Q:tree_entered"));
+	EXPECT_LT(at("Early:READY"), at("Q:READY"));
+}
+
+TEST_F(NodeTreeTest, DepthViewportAndCounts) {
+	int before = tree->get_node_count();
+	TraceNode *a = build("A(B(C))");
+	root()->add_child(a);
+	EXPECT_EQ(tree->get_node_count(), before + 3);
+	EXPECT_EQ(nodes["C"]->get_viewport(), tree->get_root());
+	EXPECT_EQ(nodes["C"]->get_tree(), tree);
+
+	root()->remove_child(a);
+	EXPECT_EQ(tree->get_node_count(), before);
+	EXPECT_EQ(a->get_viewport(), nullptr);
+	EXPECT_REPORT(EXPECT_EQ(a->get_tree(), nullptr), "Condition ' !data.tree ' is true. returned: __null");
+	EXPECT_EQ(a->get_process_delta_time(), 0);
+	EXPECT_EQ(a->get_physics_process_delta_time(), 0);
+	memdelete(a);
+}
+
+TEST_F(NodeTreeTest, ScriptProcessCallbacksSwitchProcessingOnAtReady) {
+	TraceNode *a = make_node("A");
+	a->attach_script({ "_process", "_physics_process", "_input" });
+	root()->add_child(a);
+	EXPECT_TRUE(a->is_processing());
+	EXPECT_TRUE(a->is_physics_processing());
+	EXPECT_TRUE(a->is_processing_input());
+	EXPECT_FALSE(a->is_processing_unhandled_input());
+	EXPECT_TRUE(tree->has_group("idle_process"));
+
+	trace().clear();
+	tree->_notify_group_pause("idle_process", Node::NOTIFICATION_PROCESS);
+	// Node's own handler calls the script before derived classes see it.
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "A:_process", "A:PROCESS" }));
+
+	root()->remove_child(a);
+	EXPECT_TRUE(a->is_processing()); // The switch outlives the tree.
+	EXPECT_FALSE(tree->has_group("idle_process"));
+	memdelete(a);
+}
+
+TEST_F(NodeTreeTest, InputSwitchesJoinTheViewportGroupsInsideTheTreeOnly) {
+	TraceNode *a = make_node("A");
+	a->set_process_input(true);
+	a->set_process_unhandled_key_input(true);
+	EXPECT_FALSE(a->is_in_group("_vp_input" + itos(tree->get_root()->get_instance_id())));
+
+	root()->add_child(a);
+	String id = itos(tree->get_root()->get_instance_id());
+	EXPECT_TRUE(a->is_in_group("_vp_input" + id));
+	EXPECT_TRUE(a->is_in_group("_vp_unhandled_key_input" + id));
+	EXPECT_FALSE(a->is_in_group("_vp_unhandled_input" + id));
+	EXPECT_TRUE(tree->has_group("_vp_input" + id));
+
+	a->set_process_input(false);
+	EXPECT_FALSE(a->is_in_group("_vp_input" + id));
+
+	root()->remove_child(a);
+	EXPECT_FALSE(a->is_in_group("_vp_unhandled_key_input" + id));
+	EXPECT_TRUE(a->is_processing_unhandled_key_input());
+	memdelete(a);
+}
+
+struct PauseCase {
+	Node::PauseMode ancestor;
+	Node::PauseMode node;
+	bool processes;
+};
+
+TEST_F(NodeTreeTest, PauseModesDecideWhoProcesses) {
+	const PauseCase cases[] = {
+		{ Node::PAUSE_MODE_INHERIT, Node::PAUSE_MODE_INHERIT, false },
+		{ Node::PAUSE_MODE_PROCESS, Node::PAUSE_MODE_INHERIT, true },
+		{ Node::PAUSE_MODE_STOP, Node::PAUSE_MODE_INHERIT, false },
+		{ Node::PAUSE_MODE_STOP, Node::PAUSE_MODE_PROCESS, true },
+		{ Node::PAUSE_MODE_PROCESS, Node::PAUSE_MODE_STOP, false },
+	};
+	for (const PauseCase &c : cases) {
+		SCOPED_TRACE(std::to_string(c.ancestor) + "/" + std::to_string(c.node));
+		TraceNode *a = make_node("A");
+		TraceNode *b = make_node("B");
+		TraceNode *n = make_node("N");
+		a->add_child(b);
+		b->add_child(n);
+		a->set_pause_mode(c.ancestor);
+		n->set_pause_mode(c.node);
+		root()->add_child(a);
+
+		EXPECT_TRUE(n->can_process());
+		tree->set_pause(true);
+		EXPECT_EQ(n->can_process(), c.processes);
+		tree->set_pause(false);
+		memdelete(a);
+	}
+}
+
+TEST_F(NodeTreeTest, ChangingAnAncestorsModeFlipsInheritingDescendants) {
+	TraceNode *a = make_node("A");
+	TraceNode *b = make_node("B");
+	a->add_child(b);
+	a->set_pause_mode(Node::PAUSE_MODE_STOP);
+	root()->add_child(a);
+	tree->set_pause(true);
+	EXPECT_FALSE(b->can_process());
+	a->set_pause_mode(Node::PAUSE_MODE_PROCESS);
+	EXPECT_TRUE(b->can_process());
+	a->set_pause_mode(Node::PAUSE_MODE_INHERIT);
+	EXPECT_FALSE(b->can_process());
+	tree->set_pause(false);
+
+	Node *outside = make_node("O");
+	EXPECT_REPORT(EXPECT_FALSE(outside->can_process()), "Condition ' !is_inside_tree() ' is true. returned: false");
+	memdelete(outside);
+}
+
+TEST_F(NodeTreeTest, PausingNotifiesEveryNode) {
+	TraceNode *a = make_node("A");
+	root()->add_child(a);
+	trace().clear();
+	tree->set_pause(true);
+	tree->set_pause(false);
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "A:PAUSED", "A:UNPAUSED" }));
+}
+
+TEST_F(NodeTreeTest, PropagatedNotificationsInEveryOrder) {
+	TraceNode *p = build("P(C1(G),C2)");
+	root()->add_child(p);
+	trace().clear();
+	p->propagate_notification(1000);
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "P:CUSTOM", "C1:CUSTOM", "G:CUSTOM", "C2:CUSTOM" }));
+
+	trace().clear();
+	p->_propagate_deferred_notification(1000, true);
+	EXPECT_TRUE(trace().empty());
+	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "G:CUSTOM", "C1:CUSTOM", "C2:CUSTOM", "P:CUSTOM" }));
+
+	root()->remove_child(p);
+	EXPECT_REPORT(p->_propagate_deferred_notification(1000, false), "Condition ' !is_inside_tree() ' is true.");
+	memdelete(p);
+}
+
+TEST_F(NodeTreeTest, QueuedDeletionFreesAtTheEndOfTheStep) {
+	TraceNode *a = make_node("A");
+	root()->add_child(a);
+	ObjectID id = a->get_instance_id();
+	a->queue_delete();
+	EXPECT_TRUE(a->is_queued_for_deletion());
+	EXPECT_NE(ObjectDB::get_instance(id), nullptr);
+	tree->_flush_delete_queue();
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	EXPECT_EQ(root()->get_child_count(), 0);
+}
+
+TEST_F(NodeTreeTest, RenamingInsideTheTreeEmitsRenamed) {
+	TraceNode *a = build("A(B)");
+	root()->add_child(a);
+	trace().clear();
+	a->set_name("Z");
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "Z:PATH", "B:PATH", "Z:renamed" }));
+}
+
+} // namespace
