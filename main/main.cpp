@@ -32,6 +32,9 @@
 #include "main/performance.h"
 #include "modules/register_module_types.h"
 #include "platform/sailfish/api/api.h"
+#include "scene/main/scene_tree.h"
+#include "scene/main/viewport.h"
+#include "scene/register_scene_types.h"
 #include "scene/resources/texture.h"
 #include "servers/arvr_server.h"
 #include "servers/audio_server.h"
@@ -630,7 +633,7 @@ Error Main::setup2(uint64_t p_main_thread_id_override) {
 		id->set_emulate_mouse_from_touch(bool(GLOBAL_DEF("input_devices/pointing/emulate_mouse_from_touch", true)));
 	}
 
-	// PENDING(node): register_scene_types();
+	register_scene_types();
 
 	GLOBAL_DEF("display/mouse_cursor/custom_image", String());
 	GLOBAL_DEF("display/mouse_cursor/custom_image_hotspot", Vector2());
@@ -674,6 +677,76 @@ Error Main::setup2(uint64_t p_main_thread_id_override) {
 	print_verbose("EDITOR API HASH: " + String::num_uint64(ClassDB::get_api_hash(ClassDB::API_EDITOR)));
 
 	return OK;
+}
+
+// The nodes the project loads with the game ("autoload/<name>" settings, a
+// scene or a script path), added under the scene tree's root in their order.
+// A "*" before the path also makes the node a global name in every script
+// language; the names exist (as nil) before any autoload loads, so that
+// autoloads can refer to one another.
+static void add_autoloads(SceneTree *p_tree) {
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	List<PropertyInfo> props;
+	ps->get_property_list(&props);
+
+	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		const String &setting = E->get().name;
+		if (!setting.begins_with("autoload/")) {
+			continue;
+		}
+		const String name = setting.get_slicec('/', 1);
+		const String path = ps->get_setting(setting);
+		if (path.begins_with("*")) {
+			for (int i = 0; i < ScriptServer::get_language_count(); i++) {
+				ScriptServer::get_language(i)->add_global_constant(name, Variant());
+			}
+		}
+	}
+
+	List<Node *> to_add;
+	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		const String &setting = E->get().name;
+		if (!setting.begins_with("autoload/")) {
+			continue;
+		}
+		const String name = setting.get_slicec('/', 1);
+		String path = ps->get_setting(setting);
+		const bool global_var = path.begins_with("*");
+		if (global_var) {
+			path = path.substr(1, path.length() - 1);
+		}
+
+		Ref<Resource> res = ResourceLoader::load(path);
+		CONTINUE_IF(res.is_null());
+
+		Node *n = nullptr;
+		// PENDING(scenes): a packed scene is instanced.
+		Ref<Script> script_res = res;
+		if (script_res.is_valid()) {
+			const StringName ibt = script_res->get_instance_base_type();
+			const bool valid_type = ClassDB::is_parent_class(ibt, "Node");
+			CONTINUE_IF(!valid_type);
+
+			Object *obj = ClassDB::instance(ibt);
+			CONTINUE_IF(obj == nullptr);
+
+			n = Object::cast_to<Node>(obj);
+			n->set_script(script_res.get_ref_ptr());
+		}
+		CONTINUE_IF(!n);
+
+		n->set_name(name);
+		if (global_var) {
+			for (int i = 0; i < ScriptServer::get_language_count(); i++) {
+				ScriptServer::get_language(i)->add_global_constant(name, n);
+			}
+		}
+		to_add.push_back(n);
+	}
+
+	for (List<Node *>::Element *E = to_add.front(); E; E = E->next()) {
+		p_tree->get_root()->add_child(E->get());
+	}
 }
 
 bool Main::start() {
@@ -773,8 +846,23 @@ bool Main::start() {
 		}
 	}
 
-	// PENDING(tree): the scene tree's set-up (autoloads, stretch, quit,
-	// title, root viewport, certificates, main scene, project icon).
+	SceneTree *sml = Object::cast_to<SceneTree>(main_loop);
+	if (sml) {
+		// PENDING(resources): ResourceLoader::add_custom_loaders, ResourceSaver::add_custom_savers.
+
+		if (game_path != "" || script != "") {
+			add_autoloads(sml);
+		}
+
+		// PENDING(tree): stretch, auto-accept quit, quit on go back.
+
+		const String app_name = global_get("application/config/name");
+		os->set_window_title(TranslationServer::get_singleton()->translate(app_name));
+
+		// PENDING(tree): root viewport shadow atlas, usage, pixel snapping; font oversampling.
+		// PENDING(scenes): the game path made a project path, the main scene
+		// instanced as the current scene, the project icon; TLS certificates.
+	}
 
 	// PENDING(images): the built-in application icon.
 
@@ -1003,7 +1091,7 @@ void Main::cleanup() {
 	unregister_driver_types();
 	unregister_module_types();
 	unregister_platform_apis();
-	// PENDING(node): unregister_scene_types();
+	unregister_scene_types();
 	unregister_server_types();
 
 	if (audio_server) {
