@@ -306,3 +306,23 @@ TEST_F(ProjectSettingsTest, LocalizePathFollowsTheFileSystem) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProjectSettingsTest, ScriptMethodsReachTheStore) {
+	ps->call("set_setting", "game/x", 4);
+	EXPECT_EQ(ps->call("has_setting", "game/x"), Variant(true));
+	EXPECT_EQ(ps->call("get_setting", "game/x"), Variant(4));
+	ps->call("set_order", "game/x", 3);
+	EXPECT_EQ(ps->call("get_order", "game/x"), Variant(3));
+	ps->call("set_initial_value", "game/x", 1);
+	EXPECT_EQ(ps->call("property_can_revert", "game/x"), Variant(true));
+	EXPECT_EQ(ps->call("property_get_revert", "game/x"), Variant(1));
+	ps->call("clear", "game/x");
+	EXPECT_FALSE(ps->has_setting("game/x"));
+	EXPECT_EQ(ps->call("globalize_path", "res://a"), Variant("a"));
+	EXPECT_EQ(ps->call("save_custom", "x.cfg").get_type(), Variant::INT);
+	EXPECT_EQ(ps->call("load_resource_pack", "none.pck"), Variant(false));
+}
+
+} // namespace
