@@ -1,7 +1,8 @@
 // The packed data container over an arbitrary buffer, as loaded from a
 // resource's "__data__": every array and dictionary reachable from the root
-// is sized, iterated and read by index and key, to a bounded depth (a
-// damaged buffer can point a container at itself).
+// is sized, iterated and read by index and key, within a budget of visited
+// containers (a damaged buffer can point a container at itself, and every
+// container reachable several ways would otherwise be walked each time).
 #include "fuzz_target.h"
 
 #include "core/array.h"
@@ -15,12 +16,14 @@ namespace {
 enum {
 	MAX_WALK_DEPTH = 8,
 	MAX_ITEMS = 64,
+	MAX_CONTAINERS = 256,
 };
 
-void walk(Object *p_obj, int p_depth) {
-	if (p_depth > MAX_WALK_DEPTH) {
+void walk(Object *p_obj, int p_depth, int &r_budget) {
+	if (p_depth > MAX_WALK_DEPTH || r_budget <= 0) {
 		return;
 	}
+	r_budget--;
 	p_obj->call("size");
 	Array state;
 	state.push_back(Variant());
@@ -33,7 +36,7 @@ void walk(Object *p_obj, int p_depth) {
 		for (const Variant *v : { &item, &by_index, &by_key }) {
 			Object *nested = *v;
 			if (nested) {
-				walk(nested, p_depth + 1);
+				walk(nested, p_depth + 1, r_budget);
 			}
 		}
 		more = p_obj->call("_iter_next", state);
@@ -52,6 +55,7 @@ TANDU_FUZZ_TARGET(packed_data_container) {
 	Ref<PackedDataContainer> pdc;
 	pdc.instance();
 	pdc->set("__data__", bytes);
-	walk(pdc.ptr(), 0);
+	int budget = MAX_CONTAINERS;
+	walk(pdc.ptr(), 0, budget);
 	return 0;
 }
