@@ -79,10 +79,6 @@ private:
 	// The members of a group as a private copy, sorted; false when there are none.
 	bool _copy_group_nodes(const StringName &p_group, Vector<Node *> &r_nodes, bool p_use_priority = false);
 
-	Variant _call_group_flags(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
-	Variant _call_group(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
-	Array _get_nodes_in_group(const StringName &p_group);
-
 protected:
 	static void _bind_methods();
 
@@ -108,6 +104,12 @@ public:
 	void _call_input_pause(const StringName &p_group, const StringName &p_method, const Ref<InputEvent> &p_input);
 	// Runs the unique calls of the step, each once.
 	void _flush_ugc();
+
+	// The script forms: flags (a number), group and method (strings), then
+	// up to five arguments.
+	Variant _call_group_flags(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Variant _call_group(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Array _get_nodes_in_group(const StringName &p_group);
 
 	bool has_group(const StringName &p_identifier) const { return group_map.has(p_identifier); }
 	void get_nodes_in_group(const StringName &p_group, List<Node *> *p_list);
