@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "scene/main/node.h"
+#include "scene/main/resource_preloader.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/scene_string_names.h"
@@ -15,6 +16,7 @@ void register_scene_types() {
 	ClassDB::register_class<Node>();
 	ClassDB::register_class<SceneTree>();
 	ClassDB::register_class<Viewport>();
+	ClassDB::register_class<ResourcePreloader>();
 }
 
 void unregister_scene_types() {

@@ -94,6 +94,9 @@ public:
 
 	void on_signal(const String &p_signal) { trace().push_back(utf8(String(get_name())) + ":" + utf8(p_signal)); }
 	void on_method(const Variant &p_arg) { trace().push_back(utf8(String(get_name())) + ":on_method(" + utf8(String(p_arg)) + ")"); }
+	// A name taken as it is, as scene instancing gives it.
+	void force_name(const StringName &p_name) { _set_name_nocheck(p_name); }
+
 	void on_plain() { trace().push_back(utf8(String(get_name())) + ":on_plain"); }
 
 	// Attaches a tracing script instance defining these methods.
