@@ -64,7 +64,7 @@ public:
 	// are put together: a child that would stand deeper is refused. 1,024
 	// levels keep every pass well inside a thread's stack, far beyond what
 	// real scenes use.
-	static const int MAX_DEPTH = 1024;
+	static constexpr int MAX_DEPTH = 1024;
 
 	// The characters that a name set through set_name may not hold,
 	// separated by blanks.

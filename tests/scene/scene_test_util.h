@@ -31,12 +31,25 @@ inline std::string utf8(const String &p_text) {
 	return p_text.utf8().get_data();
 }
 
+// The script behind TraceScriptInstance: an object with a script is told
+// apart from one without.
+class TraceScript : public Script {
+	TDCLASS(TraceScript, Script);
+
+public:
+	bool can_instance() const override { return false; }
+	ScriptInstance *instance_create(Object *p_this) override { return nullptr; }
+	bool has_script_signal(const StringName &p_signal) const override { return false; }
+	void get_script_signal_list(List<MethodInfo> *r_signals) const override {}
+};
+
 // A script instance that defines the given methods and traces the calls the
 // node makes on it as "<node>:<method>".
 class TraceScriptInstance : public ScriptInstance {
 public:
 	Object *owner = nullptr;
 	std::set<std::string> methods;
+	Ref<Script> script;
 
 	bool set(const StringName &p_name, const Variant &p_value) override { return false; }
 	bool get(const StringName &p_name, Variant &r_ret) const override { return false; }
@@ -70,7 +83,7 @@ public:
 		call_multilevel(p_method, p_args, p_argcount);
 	}
 	void notification(int p_notification) override {}
-	Ref<Script> get_script() const override { return Ref<Script>(); }
+	Ref<Script> get_script() const override { return script; }
 
 	void _trace(const StringName &p_method) {
 		Node *node = Object::cast_to<Node>(owner);
@@ -104,6 +117,9 @@ public:
 		TraceScriptInstance *si = memnew(TraceScriptInstance);
 		si->owner = this;
 		si->methods = p_methods;
+		Ref<TraceScript> script;
+		script.instance();
+		si->script = script;
 		set_script_instance(si);
 		return si;
 	}

@@ -1,0 +1,213 @@
+#include "scene/main/node.h"
+
+#include "../scene_test_util.h"
+#include "support/test_os.h"
+
+using namespace tandu_test;
+
+namespace {
+
+// A node that adds a child to itself while it is constructed, with an array
+// property to tell deep copies from shared ones.
+class BuiltInChildNode : public TraceNode {
+	TDCLASS(BuiltInChildNode, TraceNode);
+
+public:
+	Array list;
+	void set_list(const Array &p_list) { list = p_list; }
+	Array get_list() const { return list; }
+
+	static void _bind_methods() {
+		ClassDB::bind_method("set_list", &BuiltInChildNode::set_list);
+		ClassDB::bind_method("get_list", &BuiltInChildNode::get_list);
+		ADD_PROPERTY(PropertyInfo(Variant::ARRAY, "list"), "set_list", "get_list");
+	}
+
+	BuiltInChildNode() {
+		Node *own = memnew(Node);
+		own->set_name("BuiltIn");
+		add_child(own);
+	}
+};
+
+class NodeDuplicateTest : public SceneTest {
+protected:
+	// R(A(A1),B), all owned by R; A has group "g" (persistent) and a
+	// persistent connection A.renamed -> B.on_plain, A1 one to R outside.
+	TraceNode *r = nullptr, *a = nullptr, *a1 = nullptr, *b = nullptr;
+	TraceNode *outside = nullptr;
+
+	void SetUp() override {
+		SceneTest::SetUp();
+		static bool registered = false;
+		if (!registered) {
+			ClassDB::register_class<BuiltInChildNode>();
+			registered = true;
+		}
+		r = make_node("R");
+		a = make_node("A");
+		a1 = make_node("A1");
+		b = make_node("B");
+		r->add_child(a);
+		a->add_child(a1);
+		r->add_child(b);
+		a->set_owner(r);
+		a1->set_owner(r);
+		b->set_owner(r);
+		a->add_to_group("g", true);
+		a->stored = 7;
+		a->connect("renamed", b, "on_plain", Vector<Variant>(), Object::CONNECT_PERSIST);
+		a->connect("tree_entered", b, "on_plain"); // Not persistent.
+		outside = make_node("Outside");
+		a1->connect("renamed", outside, "on_plain", Vector<Variant>(), Object::CONNECT_PERSIST);
+	}
+	void TearDown() override {
+		memdelete(r);
+		memdelete(outside);
+		SceneTest::TearDown();
+	}
+};
+
+TEST_F(NodeDuplicateTest, AllFlagsCopyGroupsAndPersistentConnections) {
+	Node *copy = r->duplicate();
+	ASSERT_NE(copy, nullptr);
+	EXPECT_EQ(copy->get_parent(), nullptr);
+	EXPECT_EQ(utf8(copy->get_name()), "R");
+	Node *ca = copy->get_node(NodePath("A"));
+	Node *cb = copy->get_node(NodePath("B"));
+	Node *ca1 = copy->get_node(NodePath("A/A1"));
+	ASSERT_TRUE(ca && cb && ca1);
+	EXPECT_EQ(Object::cast_to<TraceNode>(ca)->stored, 7);
+	EXPECT_TRUE(ca->is_in_group("g"));
+	EXPECT_TRUE(ca->has_persistent_groups());
+	EXPECT_EQ(ca->get_owner(), nullptr); // Copies have no owner.
+
+	EXPECT_TRUE(ca->is_connected("renamed", cb, "on_plain"));
+	EXPECT_FALSE(ca->is_connected("renamed", b, "on_plain"));
+	EXPECT_FALSE(ca->is_connected("tree_entered", cb, "on_plain"));
+	// A target outside the copied subtree keeps receiving.
+	EXPECT_TRUE(ca1->is_connected("renamed", outside, "on_plain"));
+	memdelete(copy);
+}
+
+TEST_F(NodeDuplicateTest, NoFlagsCopyOnlyClassNamePropertiesAndChildren) {
+	Node *copy = r->duplicate(0);
+	Node *ca = copy->get_node(NodePath("A"));
+	ASSERT_NE(ca, nullptr);
+	EXPECT_EQ(ca->get_class(), "TraceNode");
+	EXPECT_EQ(Object::cast_to<TraceNode>(ca)->stored, 7);
+	EXPECT_FALSE(ca->is_in_group("g"));
+	EXPECT_FALSE(ca->is_connected("renamed", copy->get_node(NodePath("B")), "on_plain"));
+	memdelete(copy);
+}
+
+TEST_F(NodeDuplicateTest, ChildrenMadeByTheClassAreNotCopiedTwice) {
+	BuiltInChildNode *src = memnew(BuiltInChildNode);
+	Array list;
+	list.push_back(1);
+	src->list = list;
+	src->set_name("Src");
+	src->add_child(make_node("Extra"));
+	Node *copy = src->duplicate();
+	ASSERT_EQ(copy->get_child_count(), 2);
+	EXPECT_EQ(utf8(copy->get_child(0)->get_name()), "BuiltIn");
+	EXPECT_EQ(utf8(copy->get_child(1)->get_name()), "Extra");
+	EXPECT_TRUE(copy->get_child(0)->is_owned_by_parent());
+
+	// The array is a deep copy.
+	Array copied = copy->get("list");
+	copied.push_back(2);
+	EXPECT_EQ(src->list.size(), 1);
+	memdelete(copy);
+	memdelete(src);
+}
+
+TEST_F(NodeDuplicateTest, ReplaceByKeepsPlaceChildrenOwnersAndConnections) {
+	TraceNode *parent = make_node("Parent");
+	parent->add_child(r);
+	TraceNode *sibling = make_node("Sibling");
+	parent->add_child(sibling);
+	TraceNode *incoming = make_node("Incoming");
+	parent->add_child(incoming);
+	incoming->connect("renamed", a, "on_plain", Vector<Variant>(), Object::CONNECT_PERSIST);
+
+	TraceNode *n = make_node("New");
+	a->replace_by(n, true);
+	EXPECT_EQ(n->get_parent(), r);
+	EXPECT_EQ(n->get_index(), 0);
+	EXPECT_EQ(a->get_parent(), nullptr);
+	EXPECT_EQ(a->get_child_count(), 0);
+	EXPECT_EQ(a1->get_parent(), n);
+	EXPECT_EQ(a1->get_owner(), r);
+	EXPECT_EQ(n->get_owner(), r);
+	EXPECT_TRUE(n->is_in_group("g"));
+	EXPECT_EQ(n->stored, 7);
+	EXPECT_EQ(utf8(n->get_name()), "New"); // The name is no stored property.
+	EXPECT_TRUE(incoming->is_connected("renamed", n, "on_plain"));
+	EXPECT_FALSE(incoming->is_connected("renamed", a, "on_plain"));
+
+	EXPECT_REPORT(a->replace_by(nullptr), "Parameter ' p_node ' is null.");
+	EXPECT_REPORT(a->replace_by(b), "Condition ' p_node->data.parent ' is true.");
+
+	parent->remove_child(r);
+	memdelete(parent);
+	memdelete(a);
+}
+
+TEST_F(NodeDuplicateTest, ReplaceByDropsConnectionsTheNewScriptLacks) {
+	TraceNode *parent = make_node("Parent");
+	parent->add_child(r);
+	TraceNode *incoming = make_node("Incoming");
+	parent->add_child(incoming);
+	incoming->connect("renamed", a, "scripted", Vector<Variant>(), Object::CONNECT_PERSIST);
+
+	TraceNode *n = make_node("New");
+	n->attach_script({});
+	EXPECT_REPORT(a->replace_by(n), "Condition ' !valid ' is true. Continuing..:");
+	EXPECT_FALSE(incoming->is_connected("renamed", n, "scripted"));
+
+	parent->remove_child(r);
+	memdelete(parent);
+	memdelete(a);
+}
+
+TEST_F(NodeDuplicateTest, RemoveAndSkipMovesOwnedChildrenUp) {
+	// R(N(A,B,C)): N owned by R, A by N, B by R, C without owner.
+	TraceNode *nn = make_node("N");
+	TraceNode *ca = make_node("CA");
+	TraceNode *cb = make_node("CB");
+	TraceNode *cc = make_node("CC");
+	TraceNode *deep = make_node("Deep");
+	b->add_child(nn);
+	nn->set_owner(r);
+	nn->add_child(ca);
+	nn->add_child(cb);
+	nn->add_child(cc);
+	ca->add_child(deep);
+	ca->set_owner(nn);
+	cb->set_owner(r);
+	deep->set_owner(nn);
+
+	nn->remove_and_skip();
+	EXPECT_EQ(nn->get_parent(), nullptr);
+	ASSERT_EQ(b->get_child_count(), 2);
+	EXPECT_EQ(b->get_child(0), ca);
+	EXPECT_EQ(b->get_child(1), cb);
+	EXPECT_EQ(cc->get_parent(), nn);
+	EXPECT_EQ(ca->get_owner(), r);
+	EXPECT_EQ(cb->get_owner(), r);
+	EXPECT_EQ(deep->get_owner(), r);
+	memdelete(nn);
+
+	Node *loose = make_node("Loose");
+	EXPECT_REPORT(loose->remove_and_skip(), "Condition ' !data.parent ' is true.");
+	memdelete(loose);
+}
+
+TEST_F(NodeDuplicateTest, MakeBindsStopsAtTheFirstNil) {
+	Vector<Variant> binds = Node::make_binds(1, Variant(), 3);
+	ASSERT_EQ(binds.size(), 1);
+	EXPECT_EQ(int(binds[0]), 1);
+}
+
+} // namespace
