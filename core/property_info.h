@@ -54,6 +54,9 @@ enum PropertyUsageFlags {
 	PROPERTY_USAGE_DUPLICATE_UNSHARED = 1 << 21,
 	// The value is a resource made on demand, which the object does not keep.
 	PROPERTY_USAGE_NON_PERSISTENT_RESOURCE = 1 << 24,
+	// The same bit under the name the resource copies use: a sub-resource
+	// held here is copied even by a shallow duplicate.
+	PROPERTY_USAGE_ALWAYS_DUPLICATE = PROPERTY_USAGE_DUPLICATE_UNSHARED,
 
 	PROPERTY_USAGE_DEFAULT = PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_NETWORK,
 	PROPERTY_USAGE_DEFAULT_INTL = PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_INTERNATIONALIZED,

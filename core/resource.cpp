@@ -1,15 +1,148 @@
 #include "core/resource.h"
 
 #include "core/class_db.h"
+#include "core/core_string_names.h"
+#include "core/io/resource_loader.h"
+#include "core/object_db.h"
+#include "core/os/rw_lock.h"
+#include "core/resource_cache.h"
+#include "core/script_language.h"
 
 void Resource::register_custom_data_to_otdb() {
 	ClassDB::add_resource_base_extension("res", "Resource");
 }
 
 void Resource::set_path(const String &p_path, bool p_take_over) {
+	if (path_cache == p_path) {
+		return;
+	}
+
+	if (!path_cache.empty()) {
+		ResourceCache::_erase(path_cache, this);
+	}
+	path_cache = String();
+
+	if (ResourceCache::has(p_path)) {
+		if (p_take_over) {
+			ResourceCache::lock->write_lock();
+			Resource **holder = ResourceCache::resources.getptr(p_path);
+			if (holder && *holder) {
+				// The old holder keeps its path string; only the entry changes hands.
+				(*holder)->set_name(String());
+			}
+			ResourceCache::lock->write_unlock();
+		} else {
+			bool exists = ResourceCache::has(p_path);
+			FAIL_IF(exists);
+		}
+	}
+
 	path_cache = p_path;
+	if (!path_cache.empty()) {
+		ResourceCache::lock->write_lock();
+		ResourceCache::resources[path_cache] = this;
+		ResourceCache::lock->write_unlock();
+	}
+
+	_resource_path_changed();
 }
 
-RID Resource::get_rid() const {
-	return RID();
+void Resource::_set_path(const String &p_path) {
+	set_path(p_path, false);
+}
+
+void Resource::_take_over_path(const String &p_path) {
+	set_path(p_path, true);
+}
+
+void Resource::emit_changed() {
+	emit_signal(CoreStringNames::get_singleton()->changed);
+}
+
+void Resource::register_owner(Object *p_owner) {
+	FAIL_NULL(p_owner);
+	owners.insert(p_owner->get_instance_id());
+}
+
+void Resource::unregister_owner(Object *p_owner) {
+	FAIL_NULL(p_owner);
+	owners.erase(p_owner->get_instance_id());
+}
+
+void Resource::notify_change_to_owners() {
+	for (Set<ObjectID>::Element *E = owners.front(); E; E = E->next()) {
+		Object *obj = ObjectDB::get_instance(E->get());
+		CONTINUE_IF(!obj);
+		obj->call("resource_changed", RES(this));
+	}
+}
+
+void Resource::set_as_translation_remapped(bool p_remapped) {
+	if (remap_link.in_list() == p_remapped) {
+		return;
+	}
+
+	RWLock *lock = ResourceCache::lock;
+	if (lock) {
+		lock->write_lock();
+	}
+	if (p_remapped) {
+		ResourceLoader::remapped_list.add(&remap_link);
+	} else {
+		ResourceLoader::remapped_list.remove(&remap_link);
+	}
+	if (lock) {
+		lock->write_unlock();
+	}
+}
+
+void Resource::setup_local_to_scene() {
+	if (get_script_instance()) {
+		Variant::CallError ce;
+		get_script_instance()->call("_setup_local_to_scene", nullptr, 0, ce);
+	}
+}
+
+// Node derives from Object alone, with no other or virtual base, so the
+// scene root's address is its Object's address. The core cannot see Node's
+// definition to convert it; the scene layer that sets local_scene can.
+Object *Resource::_get_local_scene_object() const {
+	return reinterpret_cast<Object *>(local_scene);
+}
+
+void Resource::_bind_methods() {
+	ClassDB::bind_method("set_path", &Resource::_set_path);
+	ClassDB::bind_method("take_over_path", &Resource::_take_over_path);
+	ClassDB::bind_method("get_path", &Resource::get_path);
+	ClassDB::bind_method("set_name", &Resource::set_name);
+	ClassDB::bind_method("get_name", &Resource::get_name);
+	ClassDB::bind_method("get_rid", &Resource::get_rid);
+	ClassDB::bind_method("set_local_to_scene", &Resource::set_local_to_scene);
+	ClassDB::bind_method("is_local_to_scene", &Resource::is_local_to_scene);
+	ClassDB::bind_method("get_local_scene", &Resource::_get_local_scene_object);
+	ClassDB::bind_method("setup_local_to_scene", &Resource::setup_local_to_scene);
+	ClassDB::bind_method("duplicate", &Resource::duplicate, false);
+
+	ADD_SIGNAL(MethodInfo("changed"));
+
+	ADD_GROUP("Resource", "resource_");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "resource_local_to_scene"), "set_local_to_scene", "is_local_to_scene");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "resource_path", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_EDITOR), "set_path", "get_path");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "resource_name"), "set_name", "get_name");
+}
+
+Resource::Resource()
+    : remap_link(this) {
+}
+
+Resource::~Resource() {
+	if (!path_cache.empty()) {
+		ResourceCache::_erase(path_cache, this);
+	}
+	if (!owners.empty()) {
+		REPORT_WARNING("Resource is still owned");
+	}
+	// Unlinked under the lock, so that a locale change copying the list on
+	// another thread never walks a half-removed link.
+	set_as_translation_remapped(false);
 }

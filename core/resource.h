@@ -1,25 +1,101 @@
 #pragma once
 
+#include "core/map.h"
 #include "core/reference.h"
 #include "core/rid.h"
+#include "core/self_list.h"
+#include "core/set.h"
 
-// Reference-counted, path-identified data. Only what the object model uses
-// so far: the path that internal resources clear, and the RID that RefPtr
-// reports; loading, saving and the cache join with the resource system.
+class Node;
+
+// Reference-counted data object, the base of everything stored on disk. A
+// resource's path (empty, a file path, or a file path followed by "::" and
+// a sub-resource index) is its identity in the running process and its key
+// in the ResourceCache. Its stored state is the set of its properties with
+// storage usage; copying and reloading walk those properties by name.
 class Resource : public Reference {
 	TDCLASS(Resource, Reference);
 
+	// Objects told by notify_change_to_owners, by instance id; ids whose
+	// object is gone stay until unregistered.
+	Set<ObjectID> owners;
 	String name;
 	String path_cache;
+	// Index among the sub-resources of its file; the file formats keep it,
+	// nothing here interprets it.
+	int subindex = 0;
+
+	bool local_to_scene = false;
+	// The scene root this copy belongs to; not owned.
+	Node *local_scene = nullptr;
+
+	// Membership in ResourceLoader::remapped_list, under the cache's lock.
+	SelfList<Resource> remap_link;
+
+	void _set_path(const String &p_path);
+	void _take_over_path(const String &p_path);
+	Object *_get_local_scene_object() const;
+
+protected:
+	static void _bind_methods();
+
+	// Called at the end of every set_path that changed the path.
+	virtual void _resource_path_changed() {}
 
 public:
-	// Every resource class is stored in files of the extension "res".
+	// Every resource class saves to files of the extension "res" unless it
+	// registers its own.
 	static void register_custom_data_to_otdb();
+
+	virtual String get_base_extension() const { return "res"; }
+	virtual bool _use_builtin_script() const { return true; }
+	virtual bool editor_can_reload_from_file() { return true; }
+	// Refreshes the stored properties in place from the resource's file.
+	virtual void reload_from_file();
 
 	void set_name(const String &p_name) { name = p_name; }
 	String get_name() const { return name; }
 
+	// Moves the resource's cache entry to the new path. Without take-over, a
+	// path that another live resource holds is refused with a report, and
+	// the resource is left without a path. With take-over, the entry changes
+	// hands and the old holder's name is cleared; it keeps its path string.
 	virtual void set_path(const String &p_path, bool p_take_over = false);
 	String get_path() const { return path_cache; }
-	virtual RID get_rid() const;
+
+	void set_subindex(int p_subindex) { subindex = p_subindex; }
+	int get_subindex() const { return subindex; }
+
+	void set_local_to_scene(bool p_enable) { local_to_scene = p_enable; }
+	bool is_local_to_scene() const { return local_to_scene; }
+	Node *get_local_scene() const { return local_scene; }
+
+	// A new resource of the same class with the stored properties copied.
+	// Containers are copied (deeply with p_subresources); sub-resources are
+	// shared unless p_subresources is set or the property always duplicates.
+	virtual Ref<Resource> duplicate(bool p_subresources = false) const;
+	// The copy that one scene instance gets: sub-resources marked local to
+	// the scene are copied once per remap cache, others are shared.
+	Ref<Resource> duplicate_for_local_scene(Node *p_for_scene, Map<Ref<Resource>, Ref<Resource>> &remap_cache);
+	// Marks this resource and its local sub-resources as the scene's own
+	// without copying anything.
+	void configure_for_local_scene(Node *p_for_scene, Map<Ref<Resource>, Ref<Resource>> &remap_cache);
+	// Lets a scene-local copy finish its set-up once the scene exists.
+	virtual void setup_local_to_scene();
+
+	void emit_changed();
+	void register_owner(Object *p_owner);
+	void unregister_owner(Object *p_owner);
+	// Calls "resource_changed" on every registered owner still alive.
+	void notify_change_to_owners();
+
+	void set_as_translation_remapped(bool p_remapped);
+	bool is_translation_remapped() const { return remap_link.in_list(); }
+
+	virtual RID get_rid() const { return RID(); }
+
+	Resource();
+	~Resource();
 };
+
+typedef Ref<Resource> RES;

@@ -1,15 +1,45 @@
 #pragma once
 
-class RWLock;
+#include "core/hash_map.h"
+#include "core/list.h"
+#include "core/ustring.h"
 
-// The resources alive under their paths. So far only its life at start-up
-// and shutdown; the cache itself joins with the resource system.
+class RWLock;
+class Resource;
+template <class T>
+class Ref;
+
+// The process-wide map from path to the one live resource that holds it, so
+// that loading a path twice gives the same object. It holds plain pointers
+// and keeps nothing alive: resources enter and leave it themselves as their
+// paths change and when they are destroyed.
 class ResourceCache {
+	friend class Resource;
+	friend class ResourceLoader;
+
+	// Guards the map and ResourceLoader::remapped_list; each operation holds
+	// it for one step only and never while calling out.
 	static RWLock *lock;
+	static HashMap<String, Resource *> resources;
+
+	// Erases the entry under the path when it still names this resource:
+	// after a take-over the entry belongs to the new holder, and the old
+	// one's death or move must not drop it.
+	static void _erase(const String &p_path, Resource *p_resource);
 
 public:
-	// Creates the cache's lock.
+	// Creates the lock; core start-up calls it before any path is set.
 	static void setup();
-	// Empties the cache and frees its lock.
+	// The last step of the core's shutdown: reports resources still cached,
+	// empties the map and destroys the lock.
 	static void clear();
+
+	static bool has(const String &p_path);
+	// The cached resource or null. No count is taken: wrap it in a Ref at once.
+	static Resource *get(const String &p_path);
+	static void get_cached_resources(List<Ref<Resource>> *p_resources);
+	static int get_cached_resource_count();
+
+	static void dump(const char *p_file = nullptr, bool p_short = false) {}
+	static void reload_externals() {}
 };

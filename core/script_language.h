@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/hash_map.h"
 #include "core/list.h"
 #include "core/method_info.h"
 #include "core/property_info.h"
@@ -39,6 +40,28 @@ public:
 	// after it returns; each language's hook in registration order.
 	static void thread_enter();
 	static void thread_exit();
+
+	// Named script classes of the project. LEAST FORM: the registry the
+	// resource loaders and savers read; the script languages fill it.
+	static void add_global_class(const StringName &p_class, const StringName &p_base, const StringName &p_language, const String &p_path);
+	static void remove_global_class(const StringName &p_class);
+	static void global_classes_clear();
+	static bool is_global_class(const StringName &p_class);
+	static String get_global_class_path(const String &p_class);
+	static StringName get_global_class_base(const String &p_class);
+	// The first ancestor that is not itself a global script class: the
+	// engine class the script finally extends.
+	static StringName get_global_class_native_base(const String &p_class);
+	// Appends the names, sorted by name.
+	static void get_global_class_list(List<StringName> *r_global_classes);
+
+private:
+	struct GlobalScriptClass {
+		StringName language;
+		String path;
+		StringName base;
+	};
+	static HashMap<StringName, GlobalScriptClass> global_classes;
 };
 
 // The running instance of a script attached to one object. The object owns

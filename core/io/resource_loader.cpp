@@ -1,25 +1,194 @@
 #include "core/io/resource_loader.h"
 
 #include "core/class_db.h"
+#include "core/os/file_access.h"
 #include "core/os/mutex.h"
+#include "core/os/rw_lock.h"
+#include "core/print_string.h"
+#include "core/project_settings.h"
+#include "core/resource_cache.h"
+#include "core/script_language.h"
 
-void ResourceInteractiveLoader::_bind_methods() {
+#include <initializer_list>
+
+namespace {
+
+// Whether the object's script provides the method; the base forms of the
+// loader operations ask this before calling the script.
+bool script_has(const Object *p_object, const char *p_method) {
+	ScriptInstance *si = p_object->get_script_instance();
+	return si && si->has_method(p_method);
 }
 
-void ResourceFormatLoader::_bind_methods() {
+// Calls a script method with the given values; a failing call gives nil.
+Variant script_call(const Object *p_object, const char *p_method, std::initializer_list<Variant> p_args) {
+	const Variant *argptrs[5] = {};
+	int argc = 0;
+	for (const Variant &arg : p_args) {
+		if (argc == 5) {
+			break;
+		}
+		argptrs[argc++] = &arg;
+	}
+	Variant::CallError ce;
+	Variant ret = p_object->get_script_instance()->call(p_method, argptrs, argc, ce);
+	return ce.error == Variant::CallError::CALL_OK ? ret : Variant();
+}
+
+void set_error(Error *r_error, Error p_error) {
+	if (r_error) {
+		*r_error = p_error;
+	}
+}
+
+// The loader whose base form of load or load_interactive is, on this
+// thread, calling the other one right now. Each base form falls back on the
+// other, so a loader that provides neither (a plain instance, or one whose
+// script has no "load") would alternate between them without end; meeting
+// the marker of the same loader in the same direction ends that with an
+// error instead. The marker is cleared as soon as the called form starts,
+// so nested loads of other paths through the same loader are unaffected.
+thread_local const ResourceFormatLoader *t_load_falling_back = nullptr;
+thread_local const ResourceFormatLoader *t_interactive_falling_back = nullptr;
+
+struct FallbackMark {
+	const ResourceFormatLoader *&mark;
+	const ResourceFormatLoader *previous;
+	FallbackMark(const ResourceFormatLoader *&p_mark, const ResourceFormatLoader *p_loader)
+	    : mark(p_mark), previous(p_mark) { mark = p_loader; }
+	~FallbackMark() { mark = previous; }
+};
+
+} // namespace
+
+// ResourceInteractiveLoader
+
+Error ResourceInteractiveLoader::wait() {
+	Error err = poll();
+	while (err == OK) {
+		err = poll();
+	}
+	return err;
+}
+
+ResourceInteractiveLoader::~ResourceInteractiveLoader() {
+	if (!loading_path.empty()) {
+		ResourceLoader::_remove_from_loading_map_and_thread(loading_path, loading_thread);
+	}
+}
+
+void ResourceInteractiveLoader::_bind_methods() {
+	ClassDB::bind_method("get_resource", &ResourceInteractiveLoader::get_resource);
+	ClassDB::bind_method("poll", &ResourceInteractiveLoader::poll);
+	ClassDB::bind_method("wait", &ResourceInteractiveLoader::wait);
+	ClassDB::bind_method("get_stage", &ResourceInteractiveLoader::get_stage);
+	ClassDB::bind_method("get_stage_count", &ResourceInteractiveLoader::get_stage_count);
+}
+
+void ResourceInteractiveLoaderDefault::set_translation_remapped(bool p_remapped) {
+	if (loaded_resource.is_valid()) {
+		loaded_resource->set_as_translation_remapped(p_remapped);
+	}
+}
+
+// ResourceFormatLoader
+
+Ref<ResourceInteractiveLoader> ResourceFormatLoader::load_interactive(const String &p_path, const String &p_original_path, Error *r_error) {
+	const bool looping = t_load_falling_back == this;
+	t_load_falling_back = nullptr;
+	if (looping) {
+		set_error(r_error, ERR_UNAVAILABLE);
+		REPORT_ERROR("The loader " + get_class() + " provides neither load nor load_interactive: " + p_path);
+		return Ref<ResourceInteractiveLoader>();
+	}
+
+	Ref<Resource> res;
+	{
+		FallbackMark mark(t_interactive_falling_back, this);
+		res = load(p_path, p_original_path, r_error);
+	}
+	if (res.is_null()) {
+		return Ref<ResourceInteractiveLoader>();
+	}
+
+	Ref<ResourceInteractiveLoaderDefault> ril;
+	ril.instance();
+	ril->loaded_resource = res;
+	return ril;
 }
 
 Ref<Resource> ResourceFormatLoader::load(const String &p_path, const String &p_original_path, Error *r_error) {
-	if (r_error) {
-		*r_error = ERR_FILE_UNRECOGNIZED;
+	const bool looping = t_interactive_falling_back == this;
+	t_interactive_falling_back = nullptr;
+
+	if (script_has(this, "load")) {
+		Variant res = script_call(this, "load", { p_path, p_original_path });
+		if (res.get_type() == Variant::INT) {
+			set_error(r_error, Error(int(res)));
+			return Ref<Resource>();
+		}
+		set_error(r_error, OK);
+		return Ref<Resource>(res);
 	}
-	return Ref<Resource>();
+
+	if (looping) {
+		set_error(r_error, ERR_UNAVAILABLE);
+		REPORT_ERROR("The loader " + get_class() + " provides neither load nor load_interactive: " + p_path);
+		return Ref<Resource>();
+	}
+
+	Ref<ResourceInteractiveLoader> ril;
+	{
+		FallbackMark mark(t_load_falling_back, this);
+		ril = load_interactive(p_path, p_original_path, r_error);
+	}
+	if (ril.is_null()) {
+		return Ref<Resource>();
+	}
+	ril->set_local_path(p_original_path);
+
+	while (true) {
+		Error err = ril->poll();
+		if (err == ERR_FILE_EOF) {
+			set_error(r_error, OK);
+			break;
+		}
+		set_error(r_error, err);
+		FAIL_IF_V(err != OK, RES());
+	}
+
+	return ril->get_resource();
 }
 
-bool ResourceFormatLoader::recognize_path(const String &p_path) const {
+bool ResourceFormatLoader::exists(const String &p_path) const {
+	return FileAccess::exists(p_path);
+}
+
+void ResourceFormatLoader::get_recognized_extensions(List<String> *p_extensions) const {
+	if (!script_has(this, "get_recognized_extensions")) {
+		return;
+	}
+	PoolVector<String> exts = script_call(this, "get_recognized_extensions", {});
+	PoolVector<String>::Read r = exts.read();
+	for (int i = 0; i < exts.size(); ++i) {
+		p_extensions->push_back(r[i]);
+	}
+}
+
+void ResourceFormatLoader::get_recognized_extensions_for_type(const String &p_type, List<String> *p_extensions) const {
+	if (p_type.empty() || handles_type(p_type)) {
+		get_recognized_extensions(p_extensions);
+	}
+}
+
+bool ResourceFormatLoader::recognize_path(const String &p_path, const String &p_for_type) const {
 	const String extension = p_path.get_extension();
 	List<String> extensions;
-	get_recognized_extensions(&extensions);
+	if (p_for_type.empty()) {
+		get_recognized_extensions(&extensions);
+	} else {
+		get_recognized_extensions_for_type(p_for_type, &extensions);
+	}
 	for (List<String>::Element *E = extensions.front(); E; E = E->next()) {
 		if (E->get().nocasecmp_to(extension) == 0) {
 			return true;
@@ -28,9 +197,68 @@ bool ResourceFormatLoader::recognize_path(const String &p_path) const {
 	return false;
 }
 
+bool ResourceFormatLoader::handles_type(const String &p_type) const {
+	if (!script_has(this, "handles_type")) {
+		return false;
+	}
+	return script_call(this, "handles_type", { p_type });
+}
+
+String ResourceFormatLoader::get_resource_type(const String &p_path) const {
+	if (!script_has(this, "get_resource_type")) {
+		return String();
+	}
+	return script_call(this, "get_resource_type", { p_path });
+}
+
+void ResourceFormatLoader::get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types) {
+	if (!script_has(this, "get_dependencies")) {
+		return;
+	}
+	PoolVector<String> deps = script_call(this, "get_dependencies", { p_path, p_add_types });
+	PoolVector<String>::Read r = deps.read();
+	for (int i = 0; i < deps.size(); ++i) {
+		p_dependencies->push_back(r[i]);
+	}
+}
+
+Error ResourceFormatLoader::rename_dependencies(const String &p_path, const Map<String, String> &p_map) {
+	if (!script_has(this, "rename_dependencies")) {
+		return OK;
+	}
+	Dictionary renames;
+	for (const Map<String, String>::Element *E = p_map.front(); E; E = E->next()) {
+		renames[E->key()] = E->get();
+	}
+	int64_t err = script_call(this, "rename_dependencies", { p_path, renames });
+	return Error(err);
+}
+
+void ResourceFormatLoader::_bind_methods() {
+	{
+		MethodInfo info = MethodInfo(Variant::NIL, "load", PropertyInfo(Variant::STRING, "path"), PropertyInfo(Variant::STRING, "original_path"));
+		// A nil type that stands for any value: a resource, or an error code.
+		info.return_value.usage |= 0x80000;
+		ClassDB::add_virtual_method(get_class_static(), info);
+	}
+	ClassDB::add_virtual_method(get_class_static(), MethodInfo(Variant::POOL_STRING_ARRAY, "get_recognized_extensions"));
+	ClassDB::add_virtual_method(get_class_static(), MethodInfo(Variant::BOOL, "handles_type", PropertyInfo(Variant::STRING, "typename")));
+	ClassDB::add_virtual_method(get_class_static(), MethodInfo(Variant::STRING, "get_resource_type", PropertyInfo(Variant::STRING, "path")));
+	ClassDB::add_virtual_method(get_class_static(), MethodInfo("get_dependencies", PropertyInfo(Variant::STRING, "path"), PropertyInfo(Variant::STRING, "add_types")));
+	ClassDB::add_virtual_method(get_class_static(), MethodInfo(Variant::INT, "rename_dependencies", PropertyInfo(Variant::STRING, "path"), PropertyInfo(Variant::STRING, "renames")));
+}
+
+// ResourceLoader
+
 Ref<ResourceFormatLoader> *ResourceLoader::loader = nullptr;
 int ResourceLoader::loader_count = 0;
+void *ResourceLoader::dep_err_notify_ud = nullptr;
+DependencyErrorNotify ResourceLoader::dep_err_notify = nullptr;
+bool ResourceLoader::abort_on_missing_resource = true;
+void (*ResourceLoader::_loaded_callback)(const Ref<Resource> &, const String &) = nullptr;
+HashMap<ResourceLoader::LoadingMapKey, int, ResourceLoader::LoadingMapKeyHasher> ResourceLoader::loading_map;
 Mutex *ResourceLoader::loading_map_mutex = nullptr;
+ResourceLoaderImport ResourceLoader::import = nullptr;
 
 void ResourceLoader::initialize() {
 	FAIL_IF(loader);
@@ -39,14 +267,24 @@ void ResourceLoader::initialize() {
 }
 
 void ResourceLoader::finalize() {
-	if (loader) {
-		memdelete_arr(loader);
-		loader = nullptr;
-		loader_count = 0;
+	const LoadingMapKey *K = nullptr;
+	while ((K = loading_map.next(K))) {
+		REPORT_ERROR("Exited while resource is being loaded: " + K->path);
 	}
+	loading_map.clear();
+
 	if (loading_map_mutex) {
 		memdelete(loading_map_mutex);
 		loading_map_mutex = nullptr;
+	}
+	// Loaders still registered are released here, last slot first.
+	if (loader) {
+		for (int i = MAX_LOADERS - 1; i >= 0; i--) {
+			loader[i].unref();
+		}
+		memdelete_arr(loader);
+		loader = nullptr;
+		loader_count = 0;
 	}
 }
 
@@ -73,9 +311,8 @@ void ResourceLoader::remove_resource_format_loader(Ref<ResourceFormatLoader> p_f
 	while (i < loader_count && loader[i] != p_format_loader) {
 		i++;
 	}
-	if (i == loader_count) {
-		return;
-	}
+	FAIL_IF(i >= loader_count);
+
 	for (; i < loader_count - 1; i++) {
 		loader[i] = loader[i + 1];
 	}
@@ -88,22 +325,331 @@ Ref<ResourceFormatLoader> ResourceLoader::get_loader(int p_index) {
 	return loader[p_index];
 }
 
-Ref<Resource> ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p_no_cache, Error *r_error) {
+String ResourceLoader::_localize(const String &p_path) {
+	if (p_path.is_rel_path()) {
+		return "res://" + p_path;
+	}
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	return settings ? settings->localize_path(p_path) : p_path;
+}
+
+bool ResourceLoader::_add_to_loading_map(const String &p_path) {
+	if (loading_map_mutex) {
+		loading_map_mutex->lock();
+	}
+	LoadingMapKey key;
+	key.path = p_path;
+	key.thread = Thread::get_caller_id();
+	bool added = false;
+	if (!loading_map.has(key)) {
+		loading_map[key] = 1;
+		added = true;
+	}
+	if (loading_map_mutex) {
+		loading_map_mutex->unlock();
+	}
+	return added;
+}
+
+void ResourceLoader::_remove_from_loading_map(const String &p_path) {
+	_remove_from_loading_map_and_thread(p_path, Thread::get_caller_id());
+}
+
+void ResourceLoader::_remove_from_loading_map_and_thread(const String &p_path, Thread::ID p_thread) {
+	if (loading_map_mutex) {
+		loading_map_mutex->lock();
+	}
+	LoadingMapKey key;
+	key.path = p_path;
+	key.thread = p_thread;
+	loading_map.erase(key);
+	if (loading_map_mutex) {
+		loading_map_mutex->unlock();
+	}
+}
+
+Ref<Resource> ResourceLoader::_load(const String &p_path, const String &p_original_path, const String &p_type_hint, bool p_no_cache, Error *r_error) {
+	const String original = p_original_path.empty() ? p_path : p_original_path;
 	for (int i = 0; i < loader_count; i++) {
-		if (!loader[i]->recognize_path(p_path)) {
+		if (!loader[i]->recognize_path(p_path, p_type_hint)) {
 			continue;
 		}
-		Error err = OK;
-		Ref<Resource> res = loader[i]->load(p_path, p_path, &err);
+		Ref<Resource> res = loader[i]->load(p_path, original, r_error);
 		if (res.is_valid()) {
-			if (r_error) {
-				*r_error = OK;
-			}
 			return res;
 		}
 	}
-	if (r_error) {
-		*r_error = ERR_FILE_UNRECOGNIZED;
+	FAIL_NOW_V(RES());
+}
+
+Ref<Resource> ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p_no_cache, Error *r_error) {
+	set_error(r_error, ERR_CANT_OPEN);
+	const String local_path = _localize(p_path);
+
+	if (!p_no_cache) {
+		bool added = _add_to_loading_map(local_path);
+		if (!added) {
+			FAIL_NOW_V(RES());
+		}
+
+		RWLock *lock = ResourceCache::lock;
+		if (lock) {
+			lock->read_lock();
+		}
+		Resource **cached = ResourceCache::resources.getptr(local_path);
+		// No count can be taken on a resource that another thread is
+		// destroying: it counts as not cached.
+		Ref<Resource> res = cached ? Ref<Resource>(*cached) : Ref<Resource>();
+		if (lock) {
+			lock->read_unlock();
+		}
+		if (res.is_valid()) {
+			set_error(r_error, OK);
+			_remove_from_loading_map(local_path);
+			return res;
+		}
 	}
-	return Ref<Resource>();
+
+	bool translation_remapped = false;
+	const String path = _path_remap(local_path, &translation_remapped);
+	if (path.empty()) {
+		if (!p_no_cache) {
+			_remove_from_loading_map(local_path);
+		}
+		FAIL_NOW_V(RES());
+	}
+
+	print_verbose("Loading resource: " + path);
+	Ref<Resource> res = _load(path, local_path, p_type_hint, p_no_cache, r_error);
+	if (res.is_null()) {
+		if (!p_no_cache) {
+			_remove_from_loading_map(local_path);
+		}
+		return RES();
+	}
+
+	if (!p_no_cache) {
+		res->set_path(local_path);
+	}
+	if (translation_remapped) {
+		res->set_as_translation_remapped(true);
+	}
+	if (!p_no_cache) {
+		_remove_from_loading_map(local_path);
+	}
+	if (_loaded_callback) {
+		_loaded_callback(res, p_path);
+	}
+	return res;
+}
+
+Ref<ResourceInteractiveLoader> ResourceLoader::load_interactive(const String &p_path, const String &p_type_hint, bool p_no_cache, Error *r_error) {
+	set_error(r_error, ERR_CANT_OPEN);
+	const String local_path = _localize(p_path);
+
+	if (!p_no_cache) {
+		bool added = _add_to_loading_map(local_path);
+		if (!added) {
+			FAIL_NOW_V(RES());
+		}
+
+		if (ResourceCache::has(local_path)) {
+			print_verbose("Loading resource: " + local_path + " (cached)");
+			Resource *cached = ResourceCache::get(local_path);
+			Ref<ResourceInteractiveLoaderDefault> ril;
+			ril.instance();
+			ril->loaded_resource = cached ? Ref<Resource>(cached) : Ref<Resource>();
+			ril->loading_path = local_path;
+			ril->loading_thread = Thread::get_caller_id();
+			set_error(r_error, OK);
+			return ril;
+		}
+	}
+
+	bool translation_remapped = false;
+	const String path = _path_remap(local_path, &translation_remapped);
+	if (path.empty()) {
+		if (!p_no_cache) {
+			_remove_from_loading_map(local_path);
+		}
+		FAIL_NOW_V(RES());
+	}
+
+	print_verbose("Loading resource: " + path);
+
+	for (int i = 0; i < loader_count; i++) {
+		if (!loader[i]->recognize_path(path, p_type_hint)) {
+			continue;
+		}
+		Ref<ResourceInteractiveLoader> ril = loader[i]->load_interactive(path, local_path, r_error);
+		if (ril.is_null()) {
+			continue;
+		}
+		if (!p_no_cache) {
+			ril->set_local_path(local_path);
+			ril->loading_path = local_path;
+			ril->loading_thread = Thread::get_caller_id();
+		}
+		if (translation_remapped) {
+			ril->set_translation_remapped(true);
+		}
+		return ril;
+	}
+
+	if (!p_no_cache) {
+		_remove_from_loading_map(local_path);
+	}
+	FAIL_NOW_V(Ref<ResourceInteractiveLoader>());
+}
+
+bool ResourceLoader::exists(const String &p_path, const String &p_type_hint) {
+	const String local_path = _localize(p_path);
+	if (ResourceCache::has(local_path)) {
+		return true;
+	}
+
+	const String path = _path_remap(local_path);
+	for (int i = 0; i < loader_count; i++) {
+		if (!loader[i]->recognize_path(path, p_type_hint)) {
+			continue;
+		}
+		if (loader[i]->exists(path)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+String ResourceLoader::get_resource_type(const String &p_path) {
+	const String local_path = _localize(p_path);
+	for (int i = 0; i < loader_count; i++) {
+		String result = loader[i]->get_resource_type(local_path);
+		if (!result.empty()) {
+			return result;
+		}
+	}
+	return String();
+}
+
+void ResourceLoader::get_recognized_extensions_for_type(const String &p_type, List<String> *p_extensions) {
+	for (int i = 0; i < loader_count; i++) {
+		loader[i]->get_recognized_extensions_for_type(p_type, p_extensions);
+	}
+}
+
+void ResourceLoader::get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types) {
+	const String local_path = _localize(_path_remap(p_path));
+	for (int i = 0; i < loader_count; i++) {
+		if (loader[i]->recognize_path(local_path)) {
+			loader[i]->get_dependencies(local_path, p_dependencies, p_add_types);
+		}
+	}
+}
+
+Error ResourceLoader::rename_dependencies(const String &p_path, const Map<String, String> &p_map) {
+	const String local_path = _localize(_path_remap(p_path));
+	for (int i = 0; i < loader_count; i++) {
+		if (loader[i]->recognize_path(local_path)) {
+			return loader[i]->rename_dependencies(local_path, p_map);
+		}
+	}
+	return OK;
+}
+
+bool ResourceLoader::is_import_valid(const String &p_path) {
+	const String local_path = _localize(_path_remap(p_path));
+	for (int i = 0; i < loader_count; i++) {
+		if (loader[i]->recognize_path(local_path)) {
+			return loader[i]->is_import_valid(p_path);
+		}
+	}
+	return false;
+}
+
+bool ResourceLoader::is_imported(const String &p_path) {
+	const String local_path = _localize(_path_remap(p_path));
+	for (int i = 0; i < loader_count; i++) {
+		if (loader[i]->recognize_path(local_path)) {
+			return loader[i]->is_imported(p_path);
+		}
+	}
+	return false;
+}
+
+int ResourceLoader::get_import_order(const String &p_path) {
+	const String local_path = _localize(_path_remap(p_path));
+	for (int i = 0; i < loader_count; i++) {
+		if (loader[i]->recognize_path(local_path)) {
+			return loader[i]->get_import_order(p_path);
+		}
+	}
+	return 0;
+}
+
+// Loaders defined by script classes.
+
+Ref<ResourceFormatLoader> ResourceLoader::_find_custom_resource_format_loader(const String &p_script_path) {
+	for (int i = 0; i < loader_count; ++i) {
+		ScriptInstance *si = loader[i]->get_script_instance();
+		if (si && si->get_script().is_valid() && si->get_script()->get_path() == p_script_path) {
+			return loader[i];
+		}
+	}
+	return Ref<ResourceFormatLoader>();
+}
+
+bool ResourceLoader::add_custom_resource_format_loader(const String &p_script_path) {
+	if (_find_custom_resource_format_loader(p_script_path).is_valid()) {
+		return false;
+	}
+
+	Ref<Resource> res = ResourceLoader::load(p_script_path);
+	FAIL_IF_V(res.is_null(), false);
+	FAIL_IF_V(!res->is_class("Script"), false);
+
+	Ref<Script> s = res;
+	StringName ibt = s->get_instance_base_type();
+	bool valid_type = ClassDB::is_parent_class(ibt, "ResourceFormatLoader");
+	FAIL_IF_V(!valid_type, false);
+
+	Object *obj = ClassDB::instance(ibt);
+	FAIL_IF_V(obj == NULL, false);
+
+	ResourceFormatLoader *crl = Object::cast_to<ResourceFormatLoader>(obj);
+	crl->set_script(s.get_ref_ptr());
+	ResourceLoader::add_resource_format_loader(Ref<ResourceFormatLoader>(crl));
+	return true;
+}
+
+void ResourceLoader::remove_custom_resource_format_loader(const String &p_script_path) {
+	Ref<ResourceFormatLoader> custom = _find_custom_resource_format_loader(p_script_path);
+	if (custom.is_valid()) {
+		remove_resource_format_loader(custom);
+	}
+}
+
+void ResourceLoader::add_custom_loaders() {
+	const String custom_loader_base_class = ResourceFormatLoader::get_class_static();
+
+	List<StringName> global_classes;
+	ScriptServer::get_global_class_list(&global_classes);
+	for (List<StringName>::Element *E = global_classes.front(); E; E = E->next()) {
+		StringName class_name = E->get();
+		StringName base_class = ScriptServer::get_global_class_native_base(class_name);
+		if (base_class == custom_loader_base_class) {
+			add_custom_resource_format_loader(ScriptServer::get_global_class_path(class_name));
+		}
+	}
+}
+
+void ResourceLoader::remove_custom_loaders() {
+	Vector<Ref<ResourceFormatLoader>> custom_loaders;
+	for (int i = 0; i < loader_count; ++i) {
+		if (loader[i]->get_script_instance()) {
+			custom_loaders.push_back(loader[i]);
+		}
+	}
+	for (int i = 0; i < custom_loaders.size(); ++i) {
+		remove_resource_format_loader(custom_loaders[i]);
+	}
 }

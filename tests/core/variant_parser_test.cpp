@@ -344,7 +344,7 @@ TEST_F(VariantParserTest, ResourcesAreWrittenByPathOrByTheCallersText) {
 
 	// A resource inside another file has no path of its own to refer to.
 	res->set_path("res://a.tscn::2");
-	EXPECT_EQ(utf8(write(res)), "Object(Resource,\"script\":null)\n");
+	EXPECT_EQ(utf8(write(res)), "Object(Resource,\"resource_local_to_scene\":false,\"resource_name\":\"\",\"script\":null)\n");
 }
 
 /*************************************************************************/
