@@ -365,3 +365,53 @@ TEST_F(ResourceTest, SetupLocalToSceneCallsTheScript) {
 	EXPECT_EQ(script->calls, (std::vector<std::string>{ "_setup_local_to_scene:0" }));
 	r->set_script(RefPtr());
 }
+
+namespace {
+
+// Gives a Holder whose number is the number of loads so far.
+class HolderFormat : public ResourceFormatLoader {
+	TDCLASS(HolderFormat, ResourceFormatLoader);
+
+public:
+	int loads = 0;
+	std::vector<std::string> hints;
+
+	Ref<Resource> load(const String &p_path, const String &p_original_path, Error *r_error) override {
+		Ref<Holder> h = make_holder(++loads);
+		h->set_name("from file");
+		return h;
+	}
+	void get_recognized_extensions(List<String> *p_extensions) const override { p_extensions->push_back("holder"); }
+	void get_recognized_extensions_for_type(const String &p_type, List<String> *p_extensions) const override {
+		const_cast<HolderFormat *>(this)->hints.push_back(utf8(p_type));
+		get_recognized_extensions(p_extensions);
+	}
+};
+
+} // namespace
+
+TEST_F(ResourceTest, ReloadFromFileRefreshesInPlace) {
+	Ref<HolderFormat> format;
+	format.instance();
+	ResourceLoader::add_resource_format_loader(format, true);
+
+	Ref<Holder> h = ResourceLoader::load("res://r.holder");
+	ASSERT_TRUE(h.is_valid());
+	EXPECT_EQ(h->get_number(), 1);
+	h->set_number(50);
+	h->set_name("renamed");
+
+	h->reload_from_file();
+	EXPECT_EQ(h->get_number(), 2);
+	EXPECT_EQ(utf8(h->get_name()), "from file");
+	EXPECT_EQ(utf8(h->get_path()), "res://r.holder");
+	EXPECT_EQ(ResourceCache::get("res://r.holder"), h.ptr());
+	EXPECT_EQ(format->hints, (std::vector<std::string>{ "Holder" }));
+
+	// Only whole files under res:// reload.
+	h->set_path("res://r.holder::1");
+	h->reload_from_file();
+	EXPECT_EQ(format->loads, 2);
+
+	ResourceLoader::remove_resource_format_loader(format);
+}
