@@ -10,6 +10,7 @@
 #include "core/io/image_loader.h"
 #include "core/io/logger.h"
 #include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
 #include "core/message_queue.h"
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
@@ -848,7 +849,8 @@ bool Main::start() {
 
 	SceneTree *sml = Object::cast_to<SceneTree>(main_loop);
 	if (sml) {
-		// PENDING(resources): ResourceLoader::add_custom_loaders, ResourceSaver::add_custom_savers.
+		ResourceLoader::add_custom_loaders();
+		ResourceSaver::add_custom_savers();
 
 		if (game_path != "" || script != "") {
 			add_autoloads(sml);
@@ -1055,7 +1057,8 @@ bool Main::is_iterating() {
 void Main::cleanup() {
 	FAIL_IF(!_start_success);
 
-	// PENDING(resources): ResourceLoader::remove_custom_loaders, ResourceSaver::remove_custom_savers.
+	ResourceLoader::remove_custom_loaders();
+	ResourceSaver::remove_custom_savers();
 
 	message_queue->flush();
 	memdelete(message_queue);
