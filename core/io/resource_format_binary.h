@@ -1,15 +1,262 @@
 #pragma once
 
+// The engine's binary resource format: one main resource with the
+// sub-resources it owns in one file, references to resources of other
+// files, and every property value in a compact typed encoding. The plain
+// form starts with "RSRC"; the compressed form starts with "RSCC" and holds
+// the rest of the plain form inside a compressed-file container.
+//
+// The loader trusts nothing it reads: every length, count, index and offset
+// is checked against the bytes that are really there before it is used, and
+// containers nest only to a fixed depth, so a corrupt file ends the load
+// with ERR_FILE_CORRUPT and one error report.
+
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
+#include "core/list.h"
+#include "core/map.h"
+#include "core/property_info.h"
+#include "core/set.h"
 
-// The loader and the saver of the binary resource format. So far only the
-// classes themselves, which core registration installs; the format joins
-// with the resource system.
+class FileAccess;
+
+namespace BinaryResource {
+
+// The value codes: a u32 before every encoded value.
+enum ValueCode : uint32_t {
+	VARIANT_NIL = 1,
+	VARIANT_BOOL = 2,
+	VARIANT_INT = 3,
+	VARIANT_REAL = 4,
+	VARIANT_STRING = 5,
+	VARIANT_VECTOR2 = 10,
+	VARIANT_RECT2 = 11,
+	VARIANT_VECTOR3 = 12,
+	VARIANT_PLANE = 13,
+	VARIANT_QUAT = 14,
+	VARIANT_AABB = 15,
+	VARIANT_MATRIX3 = 16,
+	VARIANT_TRANSFORM = 17,
+	VARIANT_MATRIX32 = 18,
+	VARIANT_COLOR = 20,
+	VARIANT_IMAGE = 21, // Only files of older writers carry it.
+	VARIANT_NODE_PATH = 22,
+	VARIANT_RID = 23,
+	VARIANT_OBJECT = 24,
+	VARIANT_DICTIONARY = 26,
+	VARIANT_ARRAY = 30,
+	VARIANT_RAW_ARRAY = 31,
+	VARIANT_INT_ARRAY = 32,
+	VARIANT_REAL_ARRAY = 33,
+	VARIANT_STRING_ARRAY = 34,
+	VARIANT_VECTOR3_ARRAY = 35,
+	VARIANT_COLOR_ARRAY = 36,
+	VARIANT_VECTOR2_ARRAY = 37,
+	VARIANT_INT64 = 40,
+	VARIANT_DOUBLE = 41,
+};
+
+// The sub-codes of an object reference.
+enum ObjectCode : uint32_t {
+	OBJECT_EMPTY = 0,
+	OBJECT_EXTERNAL_RESOURCE = 1, // By type and path; only older writers.
+	OBJECT_INTERNAL_RESOURCE = 2,
+	OBJECT_EXTERNAL_RESOURCE_INDEX = 3,
+};
+
+enum {
+	// Files below format version 3 store one more node-path sub-name than
+	// they count; format version 0 files cannot be rewritten in place.
+	FORMAT_VERSION = 3,
+	ENGINE_VERSION_MAJOR = 3,
+	ENGINE_VERSION_MINOR = 1,
+	RESERVED_FIELDS = 14,
+	// Arrays and dictionaries inside one value nest at most this deep, both
+	// when reading and when writing.
+	MAX_NESTING = 256,
+	// Compressed files are written in Zstandard blocks of this size.
+	COMPRESSION_BLOCK_SIZE = 4096,
+};
+
+} // namespace BinaryResource
+
+// Loads one binary resource file step by step: open() reads the header and
+// the tables, then each poll() loads one external dependency or one stored
+// resource, the main resource last.
+class ResourceInteractiveLoaderBinary : public ResourceInteractiveLoader {
+	TDCLASS(ResourceInteractiveLoaderBinary, ResourceInteractiveLoader);
+
+public:
+	struct ExtResource {
+		String path;
+		String type;
+	};
+
+	struct IntResource {
+		String path;
+		uint64_t offset = 0;
+	};
+
+private:
+	bool translation_remapped = false;
+	// The file's own localised path, named in reports.
+	String local_path;
+	// The path the main resource takes; sub-resource paths and relative
+	// dependency paths derive from it.
+	String res_path;
+	String type;
+	Ref<Resource> resource;
+	uint32_t ver_format = 0;
+
+	FileAccess *f = nullptr;
+	// The length of the (decompressed) content: every read is checked
+	// against it before it happens.
+	uint32_t file_len = 0;
+	uint64_t importmd_ofs = 0;
+
+	// Reused for decoding every string; only grows.
+	Vector<char> str_buf;
+	// Everything loaded so far, kept alive until the loader goes.
+	List<Ref<Resource>> resource_cache;
+
+	Vector<StringName> string_map;
+	Vector<ExtResource> external_resources;
+	Vector<IntResource> internal_resources;
+	// Old dependency path to new path, for rewriting old files.
+	Map<String, String> remaps;
+
+	Error error = OK;
+	int stage = 0;
+
+	friend class ResourceFormatLoaderBinary;
+
+	uint32_t _bytes_left() const;
+	// Reports the fault once, naming the file; answers ERR_FILE_CORRUPT.
+	Error _corrupt(const String &p_what);
+	// A length-prefixed string; false (with the report) when it does not fit.
+	bool _read_string(String &r_string);
+	bool _read_string_bytes(uint32_t p_length, String &r_string);
+	// A name word: a string-table index or an inline name.
+	bool _read_name(StringName &r_name);
+	Error _parse_variant(Variant &r_v, int p_depth);
+	Error _parse_pool_words(Variant &r_v, int p_code);
+	Error _parse_object(Variant &r_v);
+	Error _parse_image(Variant &r_v);
+	// The path a dependency stands for: relative paths resolved against the
+	// file's directory, the remap table applied. Empty, with a report, when
+	// it leads outside res:// and user://.
+	String _resolve_dependency_path(const String &p_path, bool p_relative_to_file);
+	// Steps 1 to 6 of open(): magic, versions and the header's fields.
+	// p_quiet leaves out the reports (for recognize()).
+	bool _open_header(FileAccess *p_f, bool p_quiet);
+
+public:
+	void set_local_path(const String &p_local_path) override;
+	Ref<Resource> get_resource() override;
+	Error poll() override;
+	int get_stage() const override;
+	int get_stage_count() const override;
+	void set_translation_remapped(bool p_remapped) override;
+
+	// The loader owns the file from here on.
+	void open(FileAccess *p_f);
+	String recognize(FileAccess *p_f);
+	void get_dependencies(FileAccess *p_f, List<String> *p_dependencies, bool p_add_types);
+
+	// One encoded value; on failure r_v is left as it was.
+	Error parse_variant(Variant &r_v);
+
+	Error get_error() const { return error; }
+
+	ResourceInteractiveLoaderBinary() {}
+	~ResourceInteractiveLoaderBinary();
+};
+
 class ResourceFormatLoaderBinary : public ResourceFormatLoader {
 	TDCLASS(ResourceFormatLoaderBinary, ResourceFormatLoader);
+
+public:
+	Ref<ResourceInteractiveLoader> load_interactive(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
+	void get_recognized_extensions_for_type(const String &p_type, List<String> *p_extensions) const override;
+	void get_recognized_extensions(List<String> *p_extensions) const override;
+	bool handles_type(const String &p_type) const override;
+	String get_resource_type(const String &p_path) const override;
+	void get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types = false) override;
+	Error rename_dependencies(const String &p_path, const Map<String, String> &p_map) override;
+};
+
+// The state of one save: the resources to store, the names and the
+// external references, each in the order the file lists them.
+class ResourceFormatSaverBinaryInstance {
+	// The localised target path; relative external paths are made against
+	// its directory.
+	String target_path;
+
+	bool relative_paths = false;
+	bool bundle_resources = false;
+	bool skip_editor = false;
+	bool big_endian = false;
+	bool takeover_paths = false;
+	FileAccess *f = nullptr;
+	Set<Ref<Resource>> resource_set;
+
+	struct NonPersistentKey {
+		Ref<Resource> base;
+		StringName property;
+		bool operator<(const NonPersistentKey &p_key) const { return base == p_key.base ? property < p_key.property : base < p_key.base; }
+	};
+
+	Map<NonPersistentKey, Ref<Resource>> non_persistent_map;
+
+	Map<StringName, int> string_map;
+	Vector<StringName> strings;
+
+	Map<Ref<Resource>, int> external_resources;
+	List<Ref<Resource>> saved_resources;
+
+	// Resources whose properties are being collected: meeting one again is a
+	// cycle, which the format cannot store.
+	Set<Ref<Resource>> collecting;
+	// Set when collecting met a cycle or nesting too deep; the save fails.
+	Error collect_error = OK;
+
+	struct Property {
+		int name_idx = 0;
+		Variant value;
+		PropertyInfo pi;
+	};
+
+	struct ResourceData {
+		String type;
+		List<Property> properties;
+	};
+
+	void _pad_buffer(int p_bytes);
+	void _write_variant(const Variant &p_property, const PropertyInfo &p_hint = PropertyInfo());
+	void _find_resources(const Variant &p_variant, bool p_main = false, int p_depth = 0);
+	static void _write_variant_nested(FileAccess *f, const Variant &p_property, Set<Ref<Resource>> &resource_set, Map<Ref<Resource>, int> &external_resources, Map<StringName, int> &string_map, int p_depth);
+	void _close_file();
+
+public:
+	static void save_unicode_string(FileAccess *f, const String &p_string, bool p_bit_on_len = false);
+	static void _pad_buffer(FileAccess *f, int p_bytes);
+	// One encoded value. The hint does not change what is written.
+	static void write_variant(FileAccess *f, const Variant &p_property, Set<Ref<Resource>> &resource_set, Map<Ref<Resource>, int> &external_resources, Map<StringName, int> &string_map, const PropertyInfo &p_hint = PropertyInfo());
+
+	int get_string_index(const String &p_string);
+	Error save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags = 0);
 };
 
 class ResourceFormatSaverBinary : public ResourceFormatSaver {
 	TDCLASS(ResourceFormatSaverBinary, ResourceFormatSaver);
+
+public:
+	static ResourceFormatSaverBinary *singleton;
+
+	Error save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags = 0) override;
+	bool recognize(const Ref<Resource> &p_resource) const override;
+	void get_recognized_extensions(const Ref<Resource> &p_resource, List<String> *p_extensions) const override;
+
+	ResourceFormatSaverBinary();
+	~ResourceFormatSaverBinary();
 };

@@ -1,0 +1,991 @@
+#include "core/io/resource_format_binary.h"
+
+#include "core/class_db.h"
+#include "core/image.h"
+#include "core/io/file_access_compressed.h"
+#include "core/os/file_access.h"
+#include "core/project_settings.h"
+#include "core/resource_cache.h"
+
+#include <cstring>
+
+using namespace BinaryResource;
+
+namespace {
+
+static_assert(sizeof(float) == 4, "pool arrays are read as blocks of 32-bit words");
+static_assert(sizeof(Vector2) == 8 && sizeof(Vector3) == 12 && sizeof(Color) == 16, "pool array elements are packed 32-bit words");
+
+bool machine_is_big_endian() {
+	const uint16_t probe = 1;
+	uint8_t first;
+	memcpy(&first, &probe, 1);
+	return first == 0;
+}
+
+void swap_words(uint8_t *p_data, uint64_t p_words) {
+	for (uint64_t i = 0; i < p_words; i++) {
+		uint8_t *w = p_data + i * 4;
+		SWAP(w[0], w[3]);
+		SWAP(w[1], w[2]);
+	}
+}
+
+String localize(const String &p_path) {
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	return ps ? ps->localize_path(p_path) : p_path;
+}
+
+} // namespace
+
+uint32_t ResourceInteractiveLoaderBinary::_bytes_left() const {
+	const uint32_t pos = f->get_position();
+	return pos < file_len ? file_len - pos : 0;
+}
+
+Error ResourceInteractiveLoaderBinary::_corrupt(const String &p_what) {
+	REPORT_ERROR("Corrupt binary resource file '" + local_path + "': " + p_what + ".");
+	return ERR_FILE_CORRUPT;
+}
+
+bool ResourceInteractiveLoaderBinary::_read_string_bytes(uint32_t p_length, String &r_string) {
+	if (p_length == 0) {
+		r_string = String();
+		return true;
+	}
+	if (p_length > _bytes_left()) {
+		_corrupt("a text of " + itos(p_length) + " bytes runs past the end of the file");
+		return false;
+	}
+	if (uint32_t(str_buf.size()) < p_length && str_buf.resize(int(p_length)) != OK) {
+		_corrupt("a text of " + itos(p_length) + " bytes does not fit in memory");
+		return false;
+	}
+	if (f->get_buffer((uint8_t *)str_buf.ptrw(), int(p_length)) != int(p_length)) {
+		_corrupt("a text is cut short");
+		return false;
+	}
+	// Decoding stops at the first zero byte and never reads past the length.
+	r_string = String::utf8(str_buf.ptr(), int(p_length));
+	return true;
+}
+
+bool ResourceInteractiveLoaderBinary::_read_string(String &r_string) {
+	const uint32_t length = f->get_32();
+	if (f->eof_reached()) {
+		_corrupt("a text length is cut short");
+		return false;
+	}
+	return _read_string_bytes(length, r_string);
+}
+
+bool ResourceInteractiveLoaderBinary::_read_name(StringName &r_name) {
+	const uint32_t word = f->get_32();
+	if (f->eof_reached()) {
+		_corrupt("a name is cut short");
+		return false;
+	}
+	if (word & 0x80000000) {
+		String text;
+		if (!_read_string_bytes(word & 0x7FFFFFFF, text)) {
+			return false;
+		}
+		r_name = text;
+		return true;
+	}
+	if (word >= uint32_t(string_map.size())) {
+		_corrupt("name index " + itos(word) + " is outside the name table of " + itos(string_map.size()) + " entries");
+		return false;
+	}
+	r_name = string_map[int(word)];
+	return true;
+}
+
+String ResourceInteractiveLoaderBinary::_resolve_dependency_path(const String &p_path, bool p_relative_to_file) {
+	String path = p_path;
+	if (p_relative_to_file && path.find("://") == -1 && path.is_rel_path()) {
+		path = localize(res_path.get_base_dir().plus_file(path));
+	}
+	// A file may only lead into the project or the user data: anything else
+	// is refused before it reaches the file system.
+	path = path.simplify_path();
+	if (!path.begins_with("res://") && !path.begins_with("user://")) {
+		REPORT_ERROR("Binary resource file '" + local_path + "' refers to '" + p_path + "', which is outside res:// and user://.");
+		return String();
+	}
+	if (remaps.has(path)) {
+		path = remaps[path];
+	}
+	return path;
+}
+
+Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
+	const uint32_t kind = f->get_32();
+	if (f->eof_reached()) {
+		return _corrupt("an object reference is cut short");
+	}
+	switch (kind) {
+		case OBJECT_EMPTY: {
+			r_v = Variant();
+		} break;
+		case OBJECT_EXTERNAL_RESOURCE: {
+			String ext_type;
+			String ext_path;
+			if (!_read_string(ext_type) || !_read_string(ext_path)) {
+				return ERR_FILE_CORRUPT;
+			}
+			const String path = _resolve_dependency_path(ext_path, true);
+			Ref<Resource> res;
+			if (!path.empty()) {
+				res = ResourceLoader::load(path, ext_type);
+			}
+			if (res.is_null()) {
+				REPORT_WARNING("Couldn't load resource: " + (path.empty() ? ext_path : path));
+			}
+			r_v = res;
+		} break;
+		case OBJECT_INTERNAL_RESOURCE: {
+			const uint32_t index = f->get_32();
+			if (f->eof_reached()) {
+				return _corrupt("an object reference is cut short");
+			}
+			const String path = res_path + "::" + itos(index);
+			Ref<Resource> res = ResourceLoader::load(path);
+			if (res.is_null()) {
+				REPORT_WARNING("Couldn't load resource: " + path);
+			}
+			r_v = res;
+		} break;
+		case OBJECT_EXTERNAL_RESOURCE_INDEX: {
+			const uint32_t index = f->get_32();
+			if (f->eof_reached()) {
+				return _corrupt("an object reference is cut short");
+			}
+			if (index >= uint32_t(external_resources.size())) {
+				REPORT_WARNING("Broken external resource! (index out of size)");
+				r_v = Variant();
+				break;
+			}
+			const ExtResource &ext = external_resources[int(index)];
+			const String path = _resolve_dependency_path(ext.path, true);
+			Ref<Resource> res;
+			if (!path.empty()) {
+				res = ResourceLoader::load(path, ext.type);
+			}
+			if (res.is_null()) {
+				REPORT_WARNING("Couldn't load resource: " + (path.empty() ? ext.path : path));
+			}
+			r_v = res;
+		} break;
+		default: {
+			FAIL_NOW_V(ERR_FILE_CORRUPT);
+		}
+	}
+	return OK;
+}
+
+Error ResourceInteractiveLoaderBinary::_parse_image(Variant &r_v) {
+	const uint32_t encoding = f->get_32();
+	if (f->eof_reached()) {
+		return _corrupt("image data is cut short");
+	}
+	Ref<Image> image;
+	image.instance();
+	if (encoding == 0) {
+		r_v = image;
+		return OK;
+	}
+
+	uint32_t width = 0;
+	uint32_t height = 0;
+	uint32_t mipmaps = 0;
+	uint32_t format = 0;
+	if (encoding == 1) {
+		width = f->get_32();
+		height = f->get_32();
+		mipmaps = f->get_32();
+		format = f->get_32();
+		if (!f->eof_reached() && (format >> 24) != 0) {
+			REPORT_ERROR("Format version for encoded binary image is too new");
+			return ERR_PARSE_ERROR;
+		}
+	}
+	const uint32_t length = f->get_32();
+	if (f->eof_reached()) {
+		return _corrupt("image data is cut short");
+	}
+	if (length > _bytes_left()) {
+		return _corrupt("image data of " + itos(length) + " bytes runs past the end of the file");
+	}
+	PoolVector<uint8_t> data;
+	if (data.resize(int(length)) != OK) {
+		return _corrupt("image data of " + itos(length) + " bytes does not fit in memory");
+	}
+	if (length) {
+		PoolVector<uint8_t>::Write w = data.write();
+		f->get_buffer(w.ptr(), int(length));
+	}
+	for (uint32_t i = length % 4; i > 0 && i < 4; i++) {
+		f->get_8();
+	}
+
+	if (encoding == 1) {
+		// The image class of this build keeps no mipmaps; such data loads as
+		// an empty image rather than as a wrong one.
+		if (!mipmaps && (format & 0xFFFFFF) < uint32_t(Image::FORMAT_MAX_STANDIN) && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF) {
+			image->create(int(width), int(height), Image::Format(format & 0xFFFFFF), data);
+		}
+	}
+	// Compressed image data needs an image codec; none is part of this build,
+	// so it loads as an empty image.
+	r_v = image;
+	return OK;
+}
+
+Error ResourceInteractiveLoaderBinary::_parse_pool_words(Variant &r_v, int p_code) {
+	const uint32_t count = f->get_32();
+	if (f->eof_reached()) {
+		return _corrupt("an array count is cut short");
+	}
+	uint32_t components = 1;
+	switch (p_code) {
+		case VARIANT_VECTOR2_ARRAY:
+			components = 2;
+			break;
+		case VARIANT_VECTOR3_ARRAY:
+			components = 3;
+			break;
+		case VARIANT_COLOR_ARRAY:
+			components = 4;
+			break;
+		default:
+			break;
+	}
+	// 64-bit arithmetic: the product cannot wrap, also on 32-bit machines.
+	const uint64_t words = uint64_t(count) * components;
+	if (words * 4 > _bytes_left()) {
+		return _corrupt("an array of " + itos(count) + " elements runs past the end of the file");
+	}
+	const bool swap = f->get_endian_swap() != machine_is_big_endian();
+
+	// Read as one block straight into the array's storage; the words are
+	// turned into the machine's order afterwards when the file's differs.
+	auto fill = [&](auto &p_array) -> Error {
+		if (p_array.resize(int(count)) != OK) {
+			return _corrupt("an array of " + itos(count) + " elements does not fit in memory");
+		}
+		if (count) {
+			auto w = p_array.write();
+			uint8_t *bytes = (uint8_t *)w.ptr();
+			f->get_buffer(bytes, int(words * 4));
+			if (swap) {
+				swap_words(bytes, words);
+			}
+		}
+		r_v = p_array;
+		return OK;
+	};
+
+	switch (p_code) {
+		case VARIANT_INT_ARRAY: {
+			PoolVector<int> array;
+			return fill(array);
+		}
+		case VARIANT_REAL_ARRAY: {
+			PoolVector<real_t> array;
+			return fill(array);
+		}
+		case VARIANT_VECTOR2_ARRAY: {
+			PoolVector<Vector2> array;
+			return fill(array);
+		}
+		case VARIANT_VECTOR3_ARRAY: {
+			PoolVector<Vector3> array;
+			return fill(array);
+		}
+		default: {
+			PoolVector<Color> array;
+			return fill(array);
+		}
+	}
+}
+
+Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth) {
+	const uint32_t code = f->get_32();
+	if (f->eof_reached()) {
+		return _corrupt("a value is cut short");
+	}
+
+	switch (code) {
+		case VARIANT_NIL: {
+			r_v = Variant();
+		} break;
+		case VARIANT_BOOL: {
+			r_v = f->get_32() != 0;
+		} break;
+		case VARIANT_INT: {
+			r_v = int64_t(int32_t(f->get_32()));
+		} break;
+		case VARIANT_INT64: {
+			r_v = int64_t(f->get_64());
+		} break;
+		case VARIANT_REAL: {
+			r_v = f->get_float();
+		} break;
+		case VARIANT_DOUBLE: {
+			r_v = f->get_double();
+		} break;
+		case VARIANT_STRING: {
+			String text;
+			if (!_read_string(text)) {
+				return ERR_FILE_CORRUPT;
+			}
+			r_v = text;
+		} break;
+		case VARIANT_VECTOR2: {
+			Vector2 v;
+			v.x = f->get_float();
+			v.y = f->get_float();
+			r_v = v;
+		} break;
+		case VARIANT_RECT2: {
+			Rect2 v;
+			v.position.x = f->get_float();
+			v.position.y = f->get_float();
+			v.size.x = f->get_float();
+			v.size.y = f->get_float();
+			r_v = v;
+		} break;
+		case VARIANT_VECTOR3: {
+			Vector3 v;
+			v.x = f->get_float();
+			v.y = f->get_float();
+			v.z = f->get_float();
+			r_v = v;
+		} break;
+		case VARIANT_PLANE: {
+			Plane v;
+			v.normal.x = f->get_float();
+			v.normal.y = f->get_float();
+			v.normal.z = f->get_float();
+			v.d = f->get_float();
+			r_v = v;
+		} break;
+		case VARIANT_QUAT: {
+			Quat v;
+			v.x = f->get_float();
+			v.y = f->get_float();
+			v.z = f->get_float();
+			v.w = f->get_float();
+			r_v = v;
+		} break;
+		case VARIANT_AABB: {
+			AABB v;
+			v.position.x = f->get_float();
+			v.position.y = f->get_float();
+			v.position.z = f->get_float();
+			v.size.x = f->get_float();
+			v.size.y = f->get_float();
+			v.size.z = f->get_float();
+			r_v = v;
+		} break;
+		case VARIANT_MATRIX32: {
+			Transform2D v;
+			for (int i = 0; i < 3; i++) {
+				v.columns[i].x = f->get_float();
+				v.columns[i].y = f->get_float();
+			}
+			r_v = v;
+		} break;
+		case VARIANT_MATRIX3: {
+			Basis v;
+			for (int i = 0; i < 3; i++) {
+				v.rows[i].x = f->get_float();
+				v.rows[i].y = f->get_float();
+				v.rows[i].z = f->get_float();
+			}
+			r_v = v;
+		} break;
+		case VARIANT_TRANSFORM: {
+			Transform v;
+			for (int i = 0; i < 3; i++) {
+				v.basis.rows[i].x = f->get_float();
+				v.basis.rows[i].y = f->get_float();
+				v.basis.rows[i].z = f->get_float();
+			}
+			v.origin.x = f->get_float();
+			v.origin.y = f->get_float();
+			v.origin.z = f->get_float();
+			r_v = v;
+		} break;
+		case VARIANT_COLOR: {
+			Color v;
+			v.r = f->get_float();
+			v.g = f->get_float();
+			v.b = f->get_float();
+			v.a = f->get_float();
+			r_v = v;
+		} break;
+		case VARIANT_NODE_PATH: {
+			const uint32_t name_count = f->get_16();
+			const uint32_t subname_word = f->get_16();
+			if (f->eof_reached()) {
+				return _corrupt("a node path is cut short");
+			}
+			const bool absolute = (subname_word & 0x8000) != 0;
+			uint32_t subname_count = subname_word & 0x7FFF;
+			if (ver_format < FORMAT_VERSION) {
+				subname_count++;
+			}
+			if (uint64_t(name_count + subname_count) * 4 > _bytes_left()) {
+				return _corrupt("a node path of " + itos(name_count + subname_count) + " names runs past the end of the file");
+			}
+			Vector<StringName> names;
+			Vector<StringName> subnames;
+			for (uint32_t i = 0; i < name_count + subname_count; i++) {
+				StringName name;
+				if (!_read_name(name)) {
+					return ERR_FILE_CORRUPT;
+				}
+				if (i < name_count) {
+					names.push_back(name);
+				} else {
+					subnames.push_back(name);
+				}
+			}
+			r_v = NodePath(names, subnames, absolute);
+		} break;
+		case VARIANT_RID: {
+			// A server's handle cannot outlive the server: only its number.
+			r_v = int64_t(f->get_32());
+		} break;
+		case VARIANT_OBJECT: {
+			Variant value;
+			const Error err = _parse_object(value);
+			if (err != OK) {
+				return err;
+			}
+			r_v = value;
+		} break;
+		case VARIANT_DICTIONARY: {
+			const uint32_t count = f->get_32() & 0x7FFFFFFF;
+			if (f->eof_reached()) {
+				return _corrupt("a dictionary count is cut short");
+			}
+			// Each entry takes at least two value codes.
+			if (uint64_t(count) * 8 > _bytes_left()) {
+				return _corrupt("a dictionary of " + itos(count) + " entries runs past the end of the file");
+			}
+			if (count && p_depth >= MAX_NESTING) {
+				return _corrupt("arrays and dictionaries nest deeper than " + itos(MAX_NESTING) + " levels");
+			}
+			Dictionary d;
+			for (uint32_t i = 0; i < count; i++) {
+				Variant key;
+				Variant value;
+				Error err = _parse_variant(key, p_depth + 1);
+				if (err == OK) {
+					err = _parse_variant(value, p_depth + 1);
+				}
+				// The inner fault has been reported; one report per fault.
+				if (err != OK) {
+					return ERR_FILE_CORRUPT;
+				}
+				d[key] = value;
+			}
+			r_v = d;
+		} break;
+		case VARIANT_ARRAY: {
+			const uint32_t count = f->get_32() & 0x7FFFFFFF;
+			if (f->eof_reached()) {
+				return _corrupt("an array count is cut short");
+			}
+			if (uint64_t(count) * 4 > _bytes_left()) {
+				return _corrupt("an array of " + itos(count) + " elements runs past the end of the file");
+			}
+			if (count && p_depth >= MAX_NESTING) {
+				return _corrupt("arrays and dictionaries nest deeper than " + itos(MAX_NESTING) + " levels");
+			}
+			// Grown element by element: memory follows what the file really
+			// holds, not what nested counts claim.
+			Array a;
+			for (uint32_t i = 0; i < count; i++) {
+				Variant value;
+				if (_parse_variant(value, p_depth + 1) != OK) {
+					return ERR_FILE_CORRUPT;
+				}
+				a.push_back(value);
+			}
+			r_v = a;
+		} break;
+		case VARIANT_RAW_ARRAY: {
+			const uint32_t count = f->get_32();
+			if (f->eof_reached()) {
+				return _corrupt("an array count is cut short");
+			}
+			if (count > _bytes_left()) {
+				return _corrupt("a byte array of " + itos(count) + " bytes runs past the end of the file");
+			}
+			PoolVector<uint8_t> array;
+			if (array.resize(int(count)) != OK) {
+				return _corrupt("a byte array of " + itos(count) + " bytes does not fit in memory");
+			}
+			if (count) {
+				PoolVector<uint8_t>::Write w = array.write();
+				f->get_buffer(w.ptr(), int(count));
+			}
+			for (uint32_t i = count % 4; i > 0 && i < 4; i++) {
+				f->get_8();
+			}
+			r_v = array;
+		} break;
+		case VARIANT_INT_ARRAY:
+		case VARIANT_REAL_ARRAY:
+		case VARIANT_VECTOR2_ARRAY:
+		case VARIANT_VECTOR3_ARRAY:
+		case VARIANT_COLOR_ARRAY: {
+			Variant value;
+			const Error err = _parse_pool_words(value, int(code));
+			if (err != OK) {
+				return err;
+			}
+			r_v = value;
+		} break;
+		case VARIANT_STRING_ARRAY: {
+			const uint32_t count = f->get_32();
+			if (f->eof_reached()) {
+				return _corrupt("an array count is cut short");
+			}
+			if (uint64_t(count) * 4 > _bytes_left()) {
+				return _corrupt("a text array of " + itos(count) + " elements runs past the end of the file");
+			}
+			PoolVector<String> array;
+			if (array.resize(int(count)) != OK) {
+				return _corrupt("a text array of " + itos(count) + " elements does not fit in memory");
+			}
+			{
+				PoolVector<String>::Write w = array.write();
+				for (uint32_t i = 0; i < count; i++) {
+					if (!_read_string(w[i])) {
+						return ERR_FILE_CORRUPT;
+					}
+				}
+			}
+			r_v = array;
+		} break;
+		case VARIANT_IMAGE: {
+			Variant value;
+			const Error err = _parse_image(value);
+			if (err != OK) {
+				return err;
+			}
+			r_v = value;
+		} break;
+		default: {
+			FAIL_NOW_V(ERR_FILE_CORRUPT);
+		}
+	}
+
+	if (f->eof_reached()) {
+		return _corrupt("a value is cut short");
+	}
+	return OK;
+}
+
+Error ResourceInteractiveLoaderBinary::parse_variant(Variant &r_v) {
+	FAIL_NULL_V(f, ERR_UNCONFIGURED);
+	Variant value;
+	const Error err = _parse_variant(value, 0);
+	if (err == OK) {
+		r_v = value;
+	}
+	return err;
+}
+
+void ResourceInteractiveLoaderBinary::set_local_path(const String &p_local_path) {
+	res_path = p_local_path;
+}
+
+Ref<Resource> ResourceInteractiveLoaderBinary::get_resource() {
+	return resource;
+}
+
+int ResourceInteractiveLoaderBinary::get_stage() const {
+	return stage;
+}
+
+int ResourceInteractiveLoaderBinary::get_stage_count() const {
+	return external_resources.size() + internal_resources.size();
+}
+
+void ResourceInteractiveLoaderBinary::set_translation_remapped(bool p_remapped) {
+	translation_remapped = p_remapped;
+}
+
+Error ResourceInteractiveLoaderBinary::poll() {
+	if (error != OK) {
+		return error;
+	}
+
+	int s = stage;
+
+	if (s < external_resources.size()) {
+		const ExtResource &ext = external_resources[s];
+		// Relative paths are relative to this file, as when they are used in
+		// values: loaded any other way they would name another file.
+		const String path = _resolve_dependency_path(ext.path, true);
+		Ref<Resource> res;
+		if (!path.empty()) {
+			res = ResourceLoader::load(path, ext.type);
+		}
+		if (res.is_null()) {
+			if (ResourceLoader::get_abort_on_missing_resources()) {
+				error = ERR_FILE_MISSING_DEPENDENCIES;
+				FAIL_NOW_V(error);
+			}
+			ResourceLoader::notify_dependency_error(local_path, path.empty() ? ext.path : path, ext.type);
+		} else {
+			resource_cache.push_back(res);
+		}
+		stage++;
+		return error;
+	}
+
+	s -= external_resources.size();
+
+	if (s >= internal_resources.size()) {
+		error = ERR_BUG;
+		FAIL_IF_V(s >= internal_resources.size(), error);
+	}
+
+	const bool main = s == (internal_resources.size() - 1);
+
+	String path;
+	int subindex = 0;
+	if (!main) {
+		path = internal_resources[s].path;
+		if (path.begins_with("local://")) {
+			path = path.replace_first("local://", "");
+			subindex = path.to_int();
+			path = res_path + "::" + path;
+		}
+		if (ResourceCache::has(path)) {
+			// Already alive: references to it resolve to the cached one.
+			stage++;
+			error = OK;
+			return error;
+		}
+	} else if (!ResourceCache::has(res_path)) {
+		path = res_path;
+	}
+
+	// Offsets were checked against the file when the table was read.
+	f->seek(uint32_t(internal_resources[s].offset));
+
+	String t;
+	if (!_read_string(t)) {
+		error = ERR_FILE_CORRUPT;
+		return error;
+	}
+
+	// Asked first, so that a name the registry does not know is one report.
+	Object *obj = ClassDB::class_exists(t) && ClassDB::can_instance(t) ? ClassDB::instance(t) : nullptr;
+	if (!obj) {
+		error = ERR_FILE_CORRUPT;
+		_corrupt("'" + t + "' is not a class this engine can create");
+		return error;
+	}
+
+	Resource *r = Object::cast_to<Resource>(obj);
+	if (!r) {
+		error = ERR_FILE_CORRUPT;
+		memdelete(obj);
+		FAIL_IF_V(!r, ERR_FILE_CORRUPT);
+	}
+
+	Ref<Resource> res(r);
+	r->set_path(path);
+	r->set_subindex(subindex);
+
+	const uint32_t property_count = f->get_32();
+	if (f->eof_reached()) {
+		error = _corrupt("a property count is cut short");
+		return error;
+	}
+	// Each property takes at least a name word and a value code.
+	if (uint64_t(property_count) * 8 > _bytes_left()) {
+		error = _corrupt("a resource of " + itos(property_count) + " properties runs past the end of the file");
+		return error;
+	}
+
+	for (uint32_t i = 0; i < property_count; i++) {
+		StringName name;
+		if (!_read_name(name)) {
+			error = ERR_FILE_CORRUPT;
+			return error;
+		}
+		if (name == StringName()) {
+			error = ERR_FILE_CORRUPT;
+			FAIL_NOW_V(ERR_FILE_CORRUPT);
+		}
+		Variant value;
+		error = parse_variant(value);
+		if (error != OK) {
+			return error;
+		}
+		res->set(name, value);
+	}
+
+	stage++;
+	resource_cache.push_back(res);
+
+	if (main) {
+		memdelete(f);
+		f = nullptr;
+		resource = res;
+		resource->set_as_translation_remapped(translation_remapped);
+		error = ERR_FILE_EOF;
+	} else {
+		error = OK;
+	}
+	return OK;
+}
+
+bool ResourceInteractiveLoaderBinary::_open_header(FileAccess *p_f, bool p_quiet) {
+	error = OK;
+	f = p_f;
+
+	uint8_t header[4] = { 0, 0, 0, 0 };
+	f->get_buffer(header, 4);
+	if (memcmp(header, "RSCC", 4) == 0) {
+		FileAccessCompressed *fac = memnew(FileAccessCompressed);
+		// The container owns the file from here, also when it refuses it
+		// (it reports why).
+		const Error err = fac->open_after_magic(f);
+		f = fac;
+		if (err != OK) {
+			memdelete(f);
+			f = nullptr;
+			error = err == ERR_OUT_OF_MEMORY ? ERR_OUT_OF_MEMORY : ERR_FILE_CORRUPT;
+			return false;
+		}
+	} else if (memcmp(header, "RSRC", 4) != 0) {
+		error = ERR_FILE_UNRECOGNIZED;
+		if (!p_quiet) {
+			REPORT_ERROR("Method/Function Failed.");
+		}
+		return false;
+	}
+
+	const bool big_endian = f->get_32() != 0;
+	f->get_32(); // 64-bit reals: every real here is 32-bit.
+	f->set_endian_swap(big_endian);
+	file_len = f->get_len();
+
+	const uint32_t ver_major = f->get_32();
+	f->get_32(); // Engine minor version.
+	ver_format = f->get_32();
+
+	if (ver_format > FORMAT_VERSION || ver_major > ENGINE_VERSION_MAJOR) {
+		memdelete(f);
+		f = nullptr;
+		error = ERR_FILE_UNRECOGNIZED;
+		if (!p_quiet) {
+			REPORT_ERROR("Method/Function Failed.");
+		}
+		return false;
+	}
+	if (f->eof_reached()) {
+		error = ERR_FILE_CORRUPT;
+		if (!p_quiet) {
+			_corrupt("the header is cut short");
+		}
+		return false;
+	}
+
+	const uint32_t type_length = f->get_32();
+	if (f->eof_reached() || type_length > _bytes_left()) {
+		error = ERR_FILE_CORRUPT;
+		if (!p_quiet) {
+			_corrupt("the header is cut short");
+		}
+		return false;
+	}
+	if (!_read_string_bytes(type_length, type)) {
+		error = ERR_FILE_CORRUPT;
+		return false;
+	}
+	importmd_ofs = f->get_64();
+	for (int i = 0; i < RESERVED_FIELDS; i++) {
+		f->get_32();
+	}
+	if (f->eof_reached()) {
+		error = ERR_FILE_CORRUPT;
+		if (!p_quiet) {
+			_corrupt("the header is cut short");
+		}
+		return false;
+	}
+	return true;
+}
+
+void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
+	if (!_open_header(p_f, false)) {
+		return;
+	}
+
+	// Every count is held against the bytes left before anything is
+	// allocated for it: each entry takes at least its length words.
+	uint32_t count = f->get_32();
+	if (f->eof_reached() || uint64_t(count) * 4 > _bytes_left()) {
+		error = _corrupt("the name table does not fit in the file");
+		return;
+	}
+	string_map.resize(int(count));
+	for (uint32_t i = 0; i < count; i++) {
+		String name;
+		if (!_read_string(name)) {
+			error = ERR_FILE_CORRUPT;
+			return;
+		}
+		string_map.write_proxy[int(i)] = name;
+	}
+
+	count = f->get_32();
+	if (f->eof_reached() || uint64_t(count) * 8 > _bytes_left()) {
+		error = _corrupt("the external resource table does not fit in the file");
+		return;
+	}
+	external_resources.resize(int(count));
+	for (uint32_t i = 0; i < count; i++) {
+		ExtResource &er = external_resources.write_proxy[int(i)];
+		if (!_read_string(er.type) || !_read_string(er.path)) {
+			error = ERR_FILE_CORRUPT;
+			return;
+		}
+	}
+
+	count = f->get_32();
+	if (f->eof_reached() || uint64_t(count) * 12 > _bytes_left()) {
+		error = _corrupt("the internal resource table does not fit in the file");
+		return;
+	}
+	if (count == 0) {
+		// The last entry is the main resource: without one there is nothing
+		// to load.
+		error = _corrupt("it stores no resource");
+		return;
+	}
+	internal_resources.resize(int(count));
+	for (uint32_t i = 0; i < count; i++) {
+		IntResource &ir = internal_resources.write_proxy[int(i)];
+		if (!_read_string(ir.path)) {
+			error = ERR_FILE_CORRUPT;
+			return;
+		}
+		ir.offset = f->get_64();
+		if (f->eof_reached()) {
+			break;
+		}
+		if (ir.offset >= file_len) {
+			error = _corrupt("a resource offset (" + itos(int64_t(ir.offset)) + ") lies outside the file");
+			return;
+		}
+	}
+
+	if (f->eof_reached()) {
+		error = ERR_FILE_CORRUPT;
+		REPORT_ERROR("Method/Function Failed.");
+	}
+}
+
+String ResourceInteractiveLoaderBinary::recognize(FileAccess *p_f) {
+	if (!_open_header(p_f, true)) {
+		return String();
+	}
+	return type;
+}
+
+void ResourceInteractiveLoaderBinary::get_dependencies(FileAccess *p_f, List<String> *p_dependencies, bool p_add_types) {
+	open(p_f);
+	if (error != OK) {
+		return;
+	}
+	for (int i = 0; i < external_resources.size(); i++) {
+		String dep = external_resources[i].path;
+		if (p_add_types && external_resources[i].type != String()) {
+			dep += "::" + external_resources[i].type;
+		}
+		p_dependencies->push_back(dep);
+	}
+}
+
+ResourceInteractiveLoaderBinary::~ResourceInteractiveLoaderBinary() {
+	if (f) {
+		memdelete(f);
+	}
+}
+
+Ref<ResourceInteractiveLoader> ResourceFormatLoaderBinary::load_interactive(const String &p_path, const String &p_original_path, Error *r_error) {
+	if (r_error) {
+		*r_error = ERR_FILE_CANT_OPEN;
+	}
+
+	Error err;
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
+	FAIL_IF_V(err != OK, Ref<ResourceInteractiveLoader>());
+
+	Ref<ResourceInteractiveLoaderBinary> ria = memnew(ResourceInteractiveLoaderBinary);
+	const String path = p_original_path != "" ? p_original_path : p_path;
+	ria->local_path = localize(path);
+	ria->res_path = ria->local_path;
+	ria->open(f);
+	return ria;
+}
+
+void ResourceFormatLoaderBinary::get_recognized_extensions_for_type(const String &p_type, List<String> *p_extensions) const {
+	if (p_type == "") {
+		get_recognized_extensions(p_extensions);
+		return;
+	}
+	List<String> extensions;
+	ClassDB::get_extensions_for_type(p_type, &extensions);
+	extensions.sort();
+	for (List<String>::Element *E = extensions.front(); E; E = E->next()) {
+		p_extensions->push_back(E->get().to_lower());
+	}
+}
+
+void ResourceFormatLoaderBinary::get_recognized_extensions(List<String> *p_extensions) const {
+	List<String> extensions;
+	ClassDB::get_resource_base_extensions(&extensions);
+	extensions.sort();
+	for (List<String>::Element *E = extensions.front(); E; E = E->next()) {
+		p_extensions->push_back(E->get().to_lower());
+	}
+}
+
+bool ResourceFormatLoaderBinary::handles_type(const String &p_type) const {
+	return true;
+}
+
+String ResourceFormatLoaderBinary::get_resource_type(const String &p_path) const {
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
+	if (!f) {
+		return String();
+	}
+	Ref<ResourceInteractiveLoaderBinary> ria = memnew(ResourceInteractiveLoaderBinary);
+	ria->local_path = localize(p_path);
+	ria->res_path = ria->local_path;
+	return ria->recognize(f);
+}
+
+void ResourceFormatLoaderBinary::get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types) {
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
+	FAIL_IF(!f);
+
+	Ref<ResourceInteractiveLoaderBinary> ria = memnew(ResourceInteractiveLoaderBinary);
+	ria->local_path = localize(p_path);
+	ria->res_path = ria->local_path;
+	ria->get_dependencies(f, p_dependencies, p_add_types);
+}
