@@ -1,0 +1,192 @@
+// Loading and saving a binary resource of N properties and N sub-resources
+// against reading and writing the same bytes with fread and fwrite: the
+// I/O floor that the format's decoding and encoding add to.
+#include "bench_pair.h"
+
+#include "core/class_db.h"
+#include "core/core_string_names.h"
+#include "core/io/resource_format_binary.h"
+#include "core/message_queue.h"
+#include "core/object_db.h"
+#include "core/resource_cache.h"
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int COUNT = 256;
+
+// Stores whatever is set on it, in the order first set.
+class BenchResource : public Resource {
+	TDCLASS(BenchResource, Resource);
+
+	std::vector<std::pair<StringName, Variant>> props;
+
+protected:
+	bool _set(const StringName &p_name, const Variant &p_value) {
+		for (auto &p : props) {
+			if (p.first == p_name) {
+				p.second = p_value;
+				return true;
+			}
+		}
+		props.emplace_back(p_name, p_value);
+		return true;
+	}
+	bool _get(const StringName &p_name, Variant &r_ret) const {
+		for (const auto &p : props) {
+			if (p.first == p_name) {
+				r_ret = p.second;
+				return true;
+			}
+		}
+		return false;
+	}
+	void _get_property_list(List<PropertyInfo> *p_list) const {
+		for (const auto &p : props) {
+			p_list->push_back(PropertyInfo(p.second.get_type(), p.first, PROPERTY_HINT_NONE, "", PROPERTY_USAGE_STORAGE));
+		}
+	}
+};
+
+struct Fixture {
+	std::string dir;
+	std::string engine_path;
+	std::string plain_path;
+	std::string bytes;
+	Ref<BenchResource> resource;
+	Ref<ResourceFormatLoaderBinary> loader;
+
+	Fixture() {
+		if (!CoreStringNames::get_singleton()) {
+			CoreStringNames::create();
+		}
+		ObjectDB::setup();
+		ClassDB::init();
+		if (!MessageQueue::get_singleton()) {
+			memnew(MessageQueue);
+		}
+		if (!MemoryPool::allocs) {
+			MemoryPool::setup(65536);
+		}
+		ResourceCache::setup();
+		ResourceLoader::initialize();
+		ClassDB::register_class<BenchResource>();
+		loader.instance();
+
+		char pattern[] = "/tmp/tandu-bench-XXXXXX";
+		dir = mkdtemp(pattern);
+		engine_path = dir + "/engine.res";
+		plain_path = dir + "/plain.bin";
+
+		// N properties of the common kinds, and N sub-resources of a few
+		// properties each, reached through one array.
+		resource.instance();
+		Array subs;
+		for (int i = 0; i < COUNT; i++) {
+			const String n = itos(i);
+			switch (i % 4) {
+				case 0:
+					resource->set("int_" + n, i * 1000);
+					break;
+				case 1:
+					resource->set("text_" + n, "value number " + n);
+					break;
+				case 2:
+					resource->set("vec_" + n, Vector3(i, i * 0.5f, -i));
+					break;
+				default: {
+					PoolVector<real_t> reals;
+					for (int k = 0; k < 16; k++) {
+						reals.push_back(k * 0.25f + i);
+					}
+					resource->set("reals_" + n, reals);
+				}
+			}
+			Ref<BenchResource> sub;
+			sub.instance();
+			sub->set("index", i);
+			sub->set("name", "sub " + n);
+			sub->set("color", Color(0.1f, 0.2f, 0.3f, 1));
+			subs.push_back(sub);
+		}
+		resource->set("subs", subs);
+
+		save();
+		FILE *f = fopen(engine_path.c_str(), "rb");
+		bytes.resize(1 << 24);
+		bytes.resize(fread(&bytes[0], 1, bytes.size(), f));
+		fclose(f);
+		f = fopen(plain_path.c_str(), "wb");
+		fwrite(bytes.data(), 1, bytes.size(), f);
+		fclose(f);
+	}
+
+	~Fixture() {
+		unlink(engine_path.c_str());
+		unlink(plain_path.c_str());
+		rmdir(dir.c_str());
+	}
+
+	Error save() {
+		ResourceFormatSaverBinaryInstance saver;
+		return saver.save(String::utf8(engine_path.c_str()), resource);
+	}
+};
+
+Fixture &fixture() {
+	static Fixture f;
+	return f;
+}
+
+void binary_resource_save(benchmark::State &state) {
+	Fixture &fx = fixture();
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(fx.save());
+	}
+	state.SetBytesProcessed(state.iterations() * int64_t(fx.bytes.size()));
+}
+
+void fwrite_same_bytes(benchmark::State &state) {
+	Fixture &fx = fixture();
+	for (auto _ : state) {
+		FILE *f = fopen(fx.plain_path.c_str(), "wb");
+		fwrite(fx.bytes.data(), 1, fx.bytes.size(), f);
+		fclose(f);
+	}
+	state.SetBytesProcessed(state.iterations() * int64_t(fx.bytes.size()));
+}
+
+void binary_resource_load(benchmark::State &state) {
+	Fixture &fx = fixture();
+	const String path = String::utf8(fx.engine_path.c_str());
+	for (auto _ : state) {
+		Ref<ResourceInteractiveLoader> ril = fx.loader->load_interactive(path);
+		Error err;
+		while ((err = ril->poll()) == OK) {
+		}
+		benchmark::DoNotOptimize(err);
+		benchmark::DoNotOptimize(ril->get_resource().ptr());
+	}
+	state.SetBytesProcessed(state.iterations() * int64_t(fx.bytes.size()));
+}
+
+void fread_same_bytes(benchmark::State &state) {
+	Fixture &fx = fixture();
+	std::string buffer(fx.bytes.size(), '\0');
+	for (auto _ : state) {
+		FILE *f = fopen(fx.plain_path.c_str(), "rb");
+		benchmark::DoNotOptimize(fread(&buffer[0], 1, buffer.size(), f));
+		fclose(f);
+	}
+	state.SetBytesProcessed(state.iterations() * int64_t(fx.bytes.size()));
+}
+
+} // namespace
+
+TANDU_BENCH_PAIR(binary_resource_save_256, binary_resource_save, fwrite_same_bytes);
+TANDU_BENCH_PAIR(binary_resource_load_256, binary_resource_load, fread_same_bytes);
