@@ -166,8 +166,6 @@ public:
 	// One encoded value; on failure r_v is left as it was.
 	Error parse_variant(Variant &r_v);
 
-	Error get_error() const { return error; }
-
 	ResourceInteractiveLoaderBinary() {}
 	~ResourceInteractiveLoaderBinary();
 };
