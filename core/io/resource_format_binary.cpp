@@ -40,7 +40,9 @@ String localize(const String &p_path) {
 
 uint32_t ResourceInteractiveLoaderBinary::_bytes_left() const {
 	const uint32_t pos = f->get_position();
-	return pos < file_len ? file_len - pos : 0;
+	const uint32_t left = pos < file_len ? file_len - pos : 0;
+	// Buffers and arrays are sized with int: nothing larger is ever read.
+	return left < 0x7FFFFFFF ? left : 0x7FFFFFFF;
 }
 
 Error ResourceInteractiveLoaderBinary::_corrupt(const String &p_what) {
