@@ -164,12 +164,12 @@ TEST_F(BinaryResourceTest, SmallResourceIsWrittenByteForByteInEitherByteOrder) {
 
 		FileSpec spec;
 		spec.big_endian = big_endian;
-		// Object's "script" is entered too; its null value equals the
-		// class default, so no property is stored for it.
-		spec.names = { "a", "name", "script" };
+		// The names of Resource's and Object's stored properties are entered
+		// too; their values equal the class defaults, so they are not stored.
+		spec.names = { "resource_local_to_scene", "resource_name", "a", "name", "script" };
 		Bytes props = spec.bytes();
-		props.u32(0).u32(BinaryResource::VARIANT_INT).u32(7);
-		props.u32(1).u32(BinaryResource::VARIANT_STRING).str("h\xc3\xa9");
+		props.u32(2).u32(BinaryResource::VARIANT_INT).u32(7);
+		props.u32(3).u32(BinaryResource::VARIANT_STRING).str("h\xc3\xa9");
 		spec.records.push_back({ "local://1", "BinResTestRes", 2, props.b });
 		EXPECT_EQ(bytes("tiny.res"), spec.build());
 		EXPECT_EQ(r->get_subindex(), 1);
@@ -682,14 +682,14 @@ TEST_F(BinaryResourceTest, DefaultValuesAndEditorPropertiesAreLeftOut) {
 	FileSpec spec;
 	spec.type = "BinResDefaultsRes";
 	// Names are entered before the default is compared.
-	spec.names = { "count", "__editor_note", "script" };
-	spec.records.push_back({ "local://1", "BinResDefaultsRes", 1, Bytes().u32(1).u32(5).str("note").b });
+	spec.names = { "resource_local_to_scene", "resource_name", "count", "__editor_note", "script" };
+	spec.records.push_back({ "local://1", "BinResDefaultsRes", 1, Bytes().u32(3).u32(5).str("note").b });
 	EXPECT_EQ(bytes("d.res"), spec.build());
 
 	r->count = 6;
 	ASSERT_EQ(ResourceFormatSaverBinary::singleton->save(res("d.res"), r, ResourceSaver::FLAG_OMIT_EDITOR_PROPERTIES), OK);
-	spec.names = { "count", "script" };
-	spec.records[0].properties = Bytes().u32(0).u32(3).u32(6).b;
+	spec.names = { "resource_local_to_scene", "resource_name", "count", "script" };
+	spec.records[0].properties = Bytes().u32(2).u32(3).u32(6).b;
 	EXPECT_EQ(bytes("d.res"), spec.build());
 	Ref<Resource> loaded = load("d.res");
 	ASSERT_TRUE(loaded.is_valid());
