@@ -682,7 +682,12 @@ Error ResourceInteractiveLoaderBinary::poll() {
 	}
 
 	// Offsets were checked against the file when the table was read.
-	f->seek(uint32_t(internal_resources[s].offset));
+	// Records usually follow one another: a seek to where the file already
+	// is would only throw its read buffer away.
+	const uint32_t offset = uint32_t(internal_resources[s].offset);
+	if (f->get_position() != offset) {
+		f->seek(offset);
+	}
 
 	String t;
 	if (!_read_string(t)) {
