@@ -39,7 +39,7 @@ public:
 	void get_message_list(List<StringName> *r_messages) const;
 	int get_message_count() const { return translation_map.size(); }
 
-	String get_base_extension() const { return "translation"; }
+	String get_base_extension() const override { return "translation"; }
 
 	Translation() {}
 };

@@ -244,6 +244,26 @@ void ResourceLoader::clear_translation_remaps() {
 }
 
 void ResourceLoader::reload_translation_remaps() {
-	// Least form: resources are marked, and reload from their files, once
-	// the resource system's loading joins; until then the list stays empty.
+	// Counted references, not plain pointers: reloading one resource may
+	// release another of the list (a sub-resource it no longer holds), which
+	// must then live until its own turn has passed.
+	List<Ref<Resource>> to_reload;
+	if (ResourceCache::lock) {
+		ResourceCache::lock->read_lock();
+	}
+	for (SelfList<Resource> *E = remapped_list.first(); E; E = E->next()) {
+		// A resource already on its way out (its count at zero) gives a null
+		// reference and is passed over.
+		Ref<Resource> res(E->self());
+		if (res.is_valid()) {
+			to_reload.push_back(res);
+		}
+	}
+	if (ResourceCache::lock) {
+		ResourceCache::lock->read_unlock();
+	}
+
+	for (List<Ref<Resource>>::Element *E = to_reload.front(); E; E = E->next()) {
+		E->get()->reload_from_file();
+	}
 }

@@ -3,8 +3,6 @@
 #include "core/os/file_access.h"
 #include "core/translation.h"
 
-typedef Ref<Resource> RES;
-
 namespace {
 
 enum Status {

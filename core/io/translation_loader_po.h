@@ -23,6 +23,6 @@ public:
 
 	Ref<Resource> load(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
 	void get_recognized_extensions(List<String> *p_extensions) const override;
-	bool handles_type(const String &p_type) const;
-	String get_resource_type(const String &p_path) const;
+	bool handles_type(const String &p_type) const override;
+	String get_resource_type(const String &p_path) const override;
 };

@@ -198,3 +198,29 @@ TEST_F(ResourceRemapsTest, RemapsOnlyLeadIntoTheProjectOrUserData) {
 TEST_F(ResourceRemapsTest, ImportRemapLeavesUnknownPaths) {
 	EXPECT_EQ(utf8(ResourceLoader::import_remap("res://nothing.xyz")), "res://nothing.xyz");
 }
+
+TEST_F(ResourceRemapsTest, LocaleChangeReloadsTranslationRemappedResources) {
+	write("t.po", "msgid \"\"\nmsgstr \"Language: en\\n\"\nmsgid \"Yes\"\nmsgstr \"Yes\"\n");
+	write("t_de.po", "msgid \"\"\nmsgstr \"Language: de\\n\"\nmsgid \"Yes\"\nmsgstr \"Ja\"\n");
+	write("t_fr.po", "msgid \"\"\nmsgstr \"Language: fr\\n\"\nmsgid \"Yes\"\nmsgstr \"Oui\"\n");
+	Dictionary remaps;
+	remaps["res://t.po"] = array({ "res://t_de.po:de", "t_fr.po:fr" });
+	project->set_setting("locale/translation_remaps", remaps);
+	ResourceLoader::load_translation_remaps();
+
+	server->set_locale("de");
+	Ref<Translation> t = ResourceLoader::load("res://t.po");
+	ASSERT_TRUE(t.is_valid());
+	EXPECT_TRUE(t->is_translation_remapped());
+	EXPECT_EQ(utf8(t->get_message("Yes")), "Ja");
+
+	// The same object, now holding the new locale's file.
+	server->set_locale("fr");
+	EXPECT_EQ(utf8(t->get_message("Yes")), "Oui");
+	EXPECT_EQ(utf8(t->get_locale()), "fr");
+
+	// A resource that is gone is no longer reloaded.
+	t = Ref<Translation>();
+	EXPECT_EQ(ResourceLoader::remapped_list.first(), nullptr);
+	EXPECT_NO_REPORT(server->set_locale("de"));
+}
