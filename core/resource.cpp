@@ -4,7 +4,6 @@
 #include "core/core_string_names.h"
 #include "core/io/resource_loader.h"
 #include "core/object_db.h"
-#include "core/os/rw_lock.h"
 #include "core/resource_cache.h"
 #include "core/script_language.h"
 
@@ -24,13 +23,7 @@ void Resource::set_path(const String &p_path, bool p_take_over) {
 
 	if (ResourceCache::has(p_path)) {
 		if (p_take_over) {
-			ResourceCache::lock->write_lock();
-			Resource **holder = ResourceCache::resources.getptr(p_path);
-			if (holder && *holder) {
-				// The old holder keeps its path string; only the entry changes hands.
-				(*holder)->set_name(String());
-			}
-			ResourceCache::lock->write_unlock();
+			ResourceCache::_clear_holder_name(p_path);
 		} else {
 			bool exists = ResourceCache::has(p_path);
 			FAIL_IF(exists);
@@ -39,9 +32,7 @@ void Resource::set_path(const String &p_path, bool p_take_over) {
 
 	path_cache = p_path;
 	if (!path_cache.empty()) {
-		ResourceCache::lock->write_lock();
-		ResourceCache::resources[path_cache] = this;
-		ResourceCache::lock->write_unlock();
+		ResourceCache::_insert(path_cache, this);
 	}
 
 	_resource_path_changed();
@@ -82,18 +73,13 @@ void Resource::set_as_translation_remapped(bool p_remapped) {
 		return;
 	}
 
-	RWLock *lock = ResourceCache::lock;
-	if (lock) {
-		lock->write_lock();
-	}
+	ResourceCache::_write_lock();
 	if (p_remapped) {
 		ResourceLoader::remapped_list.add(&remap_link);
 	} else {
 		ResourceLoader::remapped_list.remove(&remap_link);
 	}
-	if (lock) {
-		lock->write_unlock();
-	}
+	ResourceCache::_write_unlock();
 }
 
 void Resource::setup_local_to_scene() {

@@ -22,32 +22,72 @@ void ResourceCache::clear() {
 	}
 }
 
+void ResourceCache::_read_lock() {
+	if (lock) {
+		_read_lock();
+	}
+}
+
+void ResourceCache::_read_unlock() {
+	if (lock) {
+		_read_unlock();
+	}
+}
+
+void ResourceCache::_write_lock() {
+	if (lock) {
+		lock->write_lock();
+	}
+}
+
+void ResourceCache::_write_unlock() {
+	if (lock) {
+		lock->write_unlock();
+	}
+}
+
 void ResourceCache::_erase(const String &p_path, Resource *p_resource) {
-	lock->write_lock();
+	_write_lock();
 	Resource **holder = resources.getptr(p_path);
 	if (holder && *holder == p_resource) {
 		resources.erase(p_path);
 	}
-	lock->write_unlock();
+	_write_unlock();
+}
+
+void ResourceCache::_insert(const String &p_path, Resource *p_resource) {
+	_write_lock();
+	resources[p_path] = p_resource;
+	_write_unlock();
+}
+
+void ResourceCache::_clear_holder_name(const String &p_path) {
+	_write_lock();
+	Resource **holder = resources.getptr(p_path);
+	if (holder && *holder) {
+		// The old holder keeps its path string; only the entry changes hands.
+		(*holder)->set_name(String());
+	}
+	_write_unlock();
 }
 
 bool ResourceCache::has(const String &p_path) {
-	lock->read_lock();
+	_read_lock();
 	bool found = resources.has(p_path);
-	lock->read_unlock();
+	_read_unlock();
 	return found;
 }
 
 Resource *ResourceCache::get(const String &p_path) {
-	lock->read_lock();
+	_read_lock();
 	Resource **holder = resources.getptr(p_path);
 	Resource *found = holder ? *holder : nullptr;
-	lock->read_unlock();
+	_read_unlock();
 	return found;
 }
 
 void ResourceCache::get_cached_resources(List<Ref<Resource>> *p_resources) {
-	lock->read_lock();
+	_read_lock();
 	const String *key = nullptr;
 	while ((key = resources.next(key))) {
 		// A resource whose count already fell to zero is being destroyed by
@@ -57,12 +97,12 @@ void ResourceCache::get_cached_resources(List<Ref<Resource>> *p_resources) {
 			p_resources->push_back(res);
 		}
 	}
-	lock->read_unlock();
+	_read_unlock();
 }
 
 int ResourceCache::get_cached_resource_count() {
-	lock->read_lock();
+	_read_lock();
 	int count = resources.size();
-	lock->read_unlock();
+	_read_unlock();
 	return count;
 }

@@ -26,6 +26,19 @@ class ResourceCache {
 	// after a take-over the entry belongs to the new holder, and the old
 	// one's death or move must not drop it.
 	static void _erase(const String &p_path, Resource *p_resource);
+	// Enters the resource under the path, replacing whatever held it.
+	static void _insert(const String &p_path, Resource *p_resource);
+	// Clears the name of the resource that holds the path, ahead of a
+	// take-over of its entry.
+	static void _clear_holder_name(const String &p_path);
+
+	// The lock is absent before setup() and after clear(); the core's order
+	// keeps every cache use between them, and outside it the cache is used
+	// unguarded rather than through a null lock.
+	static void _read_lock();
+	static void _read_unlock();
+	static void _write_lock();
+	static void _write_unlock();
 
 public:
 	// Creates the lock; core start-up calls it before any path is set.

@@ -392,17 +392,12 @@ Ref<Resource> ResourceLoader::load(const String &p_path, const String &p_type_hi
 			FAIL_NOW_V(RES());
 		}
 
-		RWLock *lock = ResourceCache::lock;
-		if (lock) {
-			lock->read_lock();
-		}
+		ResourceCache::_read_lock();
 		Resource **cached = ResourceCache::resources.getptr(local_path);
 		// No count can be taken on a resource that another thread is
 		// destroying: it counts as not cached.
 		Ref<Resource> res = cached ? Ref<Resource>(*cached) : Ref<Resource>();
-		if (lock) {
-			lock->read_unlock();
-		}
+		ResourceCache::_read_unlock();
 		if (res.is_valid()) {
 			set_error(r_error, OK);
 			_remove_from_loading_map(local_path);
