@@ -159,16 +159,21 @@ TEST_F(ResourceTest, TakeOverMovesTheEntryAndTheOldHolderCannotDropIt) {
 	EXPECT_EQ(utf8(x->get_name()), "");
 	EXPECT_EQ(utf8(x->get_path()), "res://p.res");
 
-	// The entry now belongs to y: x's death or move leaves it in place.
-	Ref<Resource> x2;
-	x2.instance();
-	x2->set_path("res://p2.res");
-	x2->call("take_over_path", "res://p2.res");
-	x.unref();
+	// The entry now belongs to y: x's move or death leaves it in place.
+	x->set_path("res://moved.res");
 	EXPECT_EQ(ResourceCache::get("res://p.res"), y.ptr());
+	EXPECT_EQ(ResourceCache::get("res://moved.res"), x.ptr());
+	Ref<Resource> z;
+	z.instance();
+	z->set_path("res://z.res");
+	y->call("take_over_path", "res://z.res");
+	z.unref();
+	EXPECT_EQ(ResourceCache::get("res://z.res"), y.ptr());
+	x.unref();
+	EXPECT_FALSE(ResourceCache::has("res://moved.res"));
 
 	y.unref();
-	EXPECT_FALSE(ResourceCache::has("res://p.res"));
+	EXPECT_FALSE(ResourceCache::has("res://z.res"));
 }
 
 TEST_F(ResourceTest, CachedResourcesAreListedWithReferences) {
@@ -295,9 +300,13 @@ TEST_F(ResourceTest, ShallowDuplicateSharesSubResourcesButCopiesContainers) {
 TEST_F(ResourceTest, DeepDuplicateCopiesSubResourcesAndKeepsNullDefaults) {
 	Ref<Holder> src = make_holder(5);
 	src->set_sub(make_holder(7));
-	Ref<Holder> copy = src->duplicate(true);
+	Ref<Holder> copy = src->call("duplicate", true);
 	ASSERT_TRUE(copy.is_valid());
 	EXPECT_NE(copy->get_sub(), src->get_sub());
+	// Scripts call it without the flag: a shallow copy.
+	Ref<Holder> shallow = src->call("duplicate");
+	ASSERT_TRUE(shallow.is_valid());
+	EXPECT_EQ(shallow->get_sub(), src->get_sub());
 	EXPECT_EQ(Ref<Holder>(copy->get_sub())->get_number(), 7);
 	EXPECT_TRUE(copy->get_always().is_null());
 }
