@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/io/resource_loader.h"
 #include "core/object_db.h"
+#include "core/os/thread.h"
 #include "core/resource_cache.h"
 #include "resource_test_scripts.h"
 #include "support/test_os.h"
@@ -423,4 +424,33 @@ TEST_F(ResourceTest, ReloadFromFileRefreshesInPlace) {
 	EXPECT_EQ(format->loads, 2);
 
 	ResourceLoader::remove_resource_format_loader(format);
+}
+
+TEST_F(ResourceTest, ThreadsNamingAndDroppingResourcesKeepTheCacheWhole) {
+	struct Worker {
+		int index = 0;
+		static void run(void *p_ud) {
+			Worker *w = static_cast<Worker *>(p_ud);
+			for (int i = 0; i < 200; i++) {
+				Ref<Resource> r;
+				r.instance();
+				r->set_path("res://thread_" + itos(w->index) + "_" + itos(i % 7) + ".res");
+				r->set_path("res://thread_" + itos(w->index) + "_moved.res");
+				ResourceCache::get_cached_resource_count();
+			}
+		}
+	};
+	const int before = ResourceCache::get_cached_resource_count();
+	Worker workers[4];
+	Thread *threads[4];
+	for (int i = 0; i < 4; i++) {
+		workers[i].index = i;
+		threads[i] = Thread::create(Worker::run, &workers[i]);
+		ASSERT_NE(threads[i], nullptr);
+	}
+	for (int i = 0; i < 4; i++) {
+		Thread::wait_to_finish(threads[i]);
+		memdelete(threads[i]);
+	}
+	EXPECT_EQ(ResourceCache::get_cached_resource_count(), before);
 }
