@@ -7,6 +7,7 @@
 #include "core/object_db.h"
 #include "core/os/memory.h"
 #include "core/pool_vector.h"
+#include "core/resource_cache.h"
 #include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
@@ -133,7 +134,7 @@ float Performance::get_monitor(Monitor p_monitor) const {
 		case OBJECT_COUNT:
 			return float(ObjectDB::get_object_count());
 		case OBJECT_RESOURCE_COUNT:
-			return 0;
+			return float(ResourceCache::get_cached_resource_count());
 		case OBJECT_NODE_COUNT:
 			return float(_get_node_count());
 		case RENDER_OBJECTS_IN_FRAME:

@@ -6,6 +6,8 @@
 #include "core/object_db.h"
 #include "core/os/memory.h"
 #include "core/pool_vector.h"
+#include "core/resource.h"
+#include "core/resource_cache.h"
 #include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
@@ -154,6 +156,19 @@ TEST_F(PerformanceTest, CoreFiguresComeFromTheirOwners) {
 	// A peak: a later empty flush does not lower it.
 	queue->flush();
 	EXPECT_EQ(monitor(Performance::MEMORY_MESSAGE_BUFFER_MAX), buffer_max);
+
+	// Only resources with a path are in the cache.
+	const float resources = monitor(Performance::OBJECT_RESOURCE_COUNT);
+	EXPECT_EQ(resources, float(ResourceCache::get_cached_resource_count()));
+	{
+		Ref<Resource> unnamed;
+		unnamed.instance();
+		Ref<Resource> cached;
+		cached.instance();
+		cached->set_path("res://performance_monitor_test.tres");
+		EXPECT_EQ(monitor(Performance::OBJECT_RESOURCE_COUNT), resources + 1);
+	}
+	EXPECT_EQ(monitor(Performance::OBJECT_RESOURCE_COUNT), resources);
 
 	// Without a scene tree as the main loop there are no nodes.
 	EXPECT_EQ(monitor(Performance::OBJECT_NODE_COUNT), 0.0f);
