@@ -218,7 +218,7 @@ StringName TranslationServer::_translate_pass(const StringName &p_message, const
 	bool near_match = false;
 	for (const Set<Ref<Translation>>::Element *E = translations.front(); E; E = E->next()) {
 		const Ref<Translation> &t = E->get();
-		const String &l = t->get_locale();
+		const String &l = t->locale;
 		if (!_same_language(l, p_locale)) {
 			continue;
 		}

@@ -14,6 +14,9 @@ class Translation : public Resource {
 	TDCLASS(Translation, Resource);
 	TDSAVE_TYPE(Translation);
 
+	// The server reads the locale in place on every look-up.
+	friend class TranslationServer;
+
 	String locale = "en";
 	Map<StringName, StringName> translation_map;
 
