@@ -2,6 +2,16 @@
 
 #include "core/error_macros.h"
 
+Ref<Image> (*Image::_png_mem_loader_func)(const uint8_t *, int) = nullptr;
+
+Image::Image(const uint8_t *p_png, int p_size) {
+	FAIL_NULL(_png_mem_loader_func);
+	Ref<Image> decoded = _png_mem_loader_func(p_png, p_size);
+	if (decoded.is_valid()) {
+		create(decoded->width, decoded->height, decoded->format, decoded->data);
+	}
+}
+
 int Image::get_format_pixel_size(Format p_format) {
 	switch (p_format) {
 		case FORMAT_L8:

@@ -27,6 +27,10 @@ private:
 	PoolVector<uint8_t> data;
 
 public:
+	// Decodes a PNG held in memory; installed by the PNG driver when it is
+	// registered, null before.
+	static Ref<Image> (*_png_mem_loader_func)(const uint8_t *p_png, int p_size);
+
 	static int get_format_pixel_size(Format p_format);
 
 	// The bytes must hold width × height pixels of the format, row after row.
@@ -42,4 +46,9 @@ public:
 	void convert(Format p_new_format);
 	// An independent copy.
 	Ref<Image> duplicate() const;
+
+	Image() {}
+	// The PNG image of p_size bytes at p_png; empty (after a report) when it
+	// does not decode or no PNG decoder is registered.
+	Image(const uint8_t *p_png, int p_size);
 };

@@ -27,6 +27,8 @@
 #include "core/translation.h"
 #include "core/version.h"
 #include "drivers/register_driver_types.h"
+#include "main/app_icon.gen.h"
+#include "main/boot_splash.gen.h"
 #include "main/input_default.h"
 #include "main/main_options.h"
 #include "main/main_timer_sync.h"
@@ -614,10 +616,10 @@ Error Main::setup2(uint64_t p_main_thread_id_override) {
 			os->_msec_splash = os->get_ticks_msec();
 			rendering_server->set_boot_image(boot_logo, boot_bg_color, boot_logo_scale);
 		} else {
-			// The built-in splash is its background until images decode from
-			// memory; it is never scaled.
+			// The built-in splash is never scaled.
+			Ref<Image> splash = memnew(Image(boot_splash_png, sizeof(boot_splash_png)));
 			rendering_server->set_default_clear_color(boot_bg_color);
-			rendering_server->set_boot_image(Ref<Image>(), boot_bg_color, false);
+			rendering_server->set_boot_image(splash, boot_bg_color, false);
 		}
 
 		rendering_server->set_default_clear_color(global_get("rendering/environment/default_clear_color"));
@@ -847,6 +849,7 @@ bool Main::start() {
 		}
 	}
 
+	bool has_icon = false;
 	SceneTree *sml = Object::cast_to<SceneTree>(main_loop);
 	if (sml) {
 		ResourceLoader::add_custom_loaders();
@@ -866,7 +869,10 @@ bool Main::start() {
 		// instanced as the current scene, the project icon; TLS certificates.
 	}
 
-	// PENDING(images): the built-in application icon.
+	if (!has_icon) {
+		Ref<Image> icon = memnew(Image(app_icon_png, sizeof(app_icon_png)));
+		os->set_icon(icon);
+	}
 
 	os->set_main_loop(main_loop);
 	return true;
