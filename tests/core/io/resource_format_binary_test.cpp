@@ -264,6 +264,30 @@ TEST_F(BinaryResourceTest, ReservedWordsEndMarkerAndEmptyLengthDoNotChangeWhatLo
 	EXPECT_EQ(String(r->get("s")), String());
 }
 
+TEST_F(BinaryResourceTest, TheRegistriesUseTheBinaryFormat) {
+	Ref<BinResTestRes> dep = make({ { "n", 2 } });
+	ASSERT_EQ(ResourceSaver::save(res("reg_dep.res"), dep), OK);
+	dep->set_path(res("reg_dep.res"));
+	Ref<BinResTestRes> sub = make({ { "s", "inner" } });
+	ASSERT_EQ(ResourceSaver::save(res("reg.res"), make({ { "dep", dep }, { "sub", sub } })), OK);
+	EXPECT_EQ(bytes("reg.res").substr(0, 4), "RSRC");
+	EXPECT_EQ(ResourceLoader::get_resource_type(res("reg.res")), "BinResTestRes");
+	List<String> deps;
+	ResourceLoader::get_dependencies(res("reg.res"), &deps);
+	ASSERT_EQ(deps.size(), 1);
+	EXPECT_EQ(deps.front()->get(), "res://reg_dep.res");
+
+	Error err = FAILED;
+	Ref<Resource> loaded = ResourceLoader::load(res("reg.res"), "", false, &err);
+	ASSERT_EQ(err, OK);
+	ASSERT_TRUE(loaded.is_valid());
+	EXPECT_EQ(loaded->get_path(), "res://reg.res");
+	EXPECT_EQ(Ref<Resource>(loaded->get("dep")).ptr(), dep.ptr());
+	EXPECT_EQ(String(Ref<Resource>(loaded->get("sub"))->get("s")), "inner");
+	// Cached now: the same object comes back.
+	EXPECT_EQ(ResourceLoader::load(res("reg.res")).ptr(), loaded.ptr());
+}
+
 // --- Values ---
 
 TEST_F(BinaryResourceTest, EveryValueTypeRoundTripsInEveryForm) {
