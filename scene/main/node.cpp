@@ -1654,8 +1654,7 @@ static void _copy_stored_properties(const Node *p_from, Node *p_to, bool p_deep)
 			// The resource's own copy, its sub-resources shared.
 			Resource *res = Object::cast_to<Resource>(value);
 			if (res) {
-				static const StringName duplicate_name = _scs_create("duplicate");
-				p_to->set(name, res->call(duplicate_name, false));
+				p_to->set(name, res->duplicate());
 			}
 		} else {
 			p_to->set(name, value);

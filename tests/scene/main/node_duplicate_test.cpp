@@ -30,6 +30,27 @@ public:
 	}
 };
 
+// Two resource properties: one shared with copies, one each copy owns.
+class ResourceNode : public Node {
+	TDCLASS(ResourceNode, Node);
+
+public:
+	Ref<Resource> shared, own;
+	void set_shared(const Ref<Resource> &p_res) { shared = p_res; }
+	Ref<Resource> get_shared() const { return shared; }
+	void set_own(const Ref<Resource> &p_res) { own = p_res; }
+	Ref<Resource> get_own() const { return own; }
+
+	static void _bind_methods() {
+		ClassDB::bind_method("set_shared", &ResourceNode::set_shared);
+		ClassDB::bind_method("get_shared", &ResourceNode::get_shared);
+		ClassDB::bind_method("set_own", &ResourceNode::set_own);
+		ClassDB::bind_method("get_own", &ResourceNode::get_own);
+		ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "shared", PROPERTY_HINT_RESOURCE_TYPE, "Resource"), "set_shared", "get_shared");
+		ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "own", PROPERTY_HINT_RESOURCE_TYPE, "Resource", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_DUPLICATE_UNSHARED), "set_own", "get_own");
+	}
+};
+
 class NodeDuplicateTest : public SceneTest {
 protected:
 	// R(A(A1),B), all owned by R; A has group "g" (persistent) and a
@@ -42,6 +63,7 @@ protected:
 		static bool registered = false;
 		if (!registered) {
 			ClassDB::register_class<BuiltInChildNode>();
+			ClassDB::register_class<ResourceNode>();
 			registered = true;
 		}
 		r = make_node("R");
@@ -118,6 +140,20 @@ TEST_F(NodeDuplicateTest, ChildrenMadeByTheClassAreNotCopiedTwice) {
 	Array copied = copy->get("list");
 	copied.push_back(2);
 	EXPECT_EQ(src->list.size(), 1);
+	memdelete(copy);
+	memdelete(src);
+}
+
+TEST_F(NodeDuplicateTest, UnsharedResourcePropertiesGetTheirOwnCopy) {
+	ResourceNode *src = memnew(ResourceNode);
+	src->shared.instance();
+	src->own.instance();
+	Node *copy = src->duplicate();
+	ResourceNode *dup = Object::cast_to<ResourceNode>(copy);
+	ASSERT_NE(dup, nullptr);
+	EXPECT_EQ(dup->shared, src->shared);
+	ASSERT_TRUE(dup->own.is_valid());
+	EXPECT_NE(dup->own, src->own);
 	memdelete(copy);
 	memdelete(src);
 }
