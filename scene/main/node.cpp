@@ -734,6 +734,8 @@ void Node::_notification(int p_notification) {
 			}
 		} break;
 		case NOTIFICATION_ENTER_TREE: {
+			// Sent by hand to a node outside a tree (a script may): refused.
+			FAIL_IF(!data.tree);
 			if (data.pause_mode == PAUSE_MODE_INHERIT) {
 				data.pause_owner = data.parent ? data.parent->data.pause_owner : nullptr;
 			} else {
@@ -755,6 +757,7 @@ void Node::_notification(int p_notification) {
 			data.tree->node_count++;
 		} break;
 		case NOTIFICATION_EXIT_TREE: {
+			FAIL_IF(!data.tree);
 			data.tree->node_count--;
 
 			if (data.viewport) {

@@ -268,6 +268,13 @@ TEST_F(NodeTreeTest, ChangingAnAncestorsModeFlipsInheritingDescendants) {
 	memdelete(outside);
 }
 
+TEST_F(NodeTreeTest, TreeNotificationsSentByHandOutsideATreeAreRefused) {
+	TraceNode *a = make_node("A");
+	EXPECT_REPORT(a->notification(Node::NOTIFICATION_ENTER_TREE), "Condition ' !data.tree ' is true.");
+	EXPECT_REPORT(a->propagate_notification(Node::NOTIFICATION_EXIT_TREE), "Condition ' !data.tree ' is true.");
+	memdelete(a);
+}
+
 TEST_F(NodeTreeTest, PausingNotifiesEveryNode) {
 	TraceNode *a = make_node("A");
 	root()->add_child(a);
