@@ -843,8 +843,11 @@ void Node::_notification(int p_notification) {
 void Node::propagate_notification(int p_notification) {
 	data.blocked++;
 	notification(p_notification);
-	for (int i = 0; i < data.children.size(); i++) {
-		data.children[i]->propagate_notification(p_notification);
+	// The raised counter keeps the child list as it is until the walk ends.
+	Node *const *children = data.children.ptr();
+	int child_count = data.children.size();
+	for (int i = 0; i < child_count; i++) {
+		children[i]->propagate_notification(p_notification);
 	}
 	data.blocked--;
 }
