@@ -227,6 +227,16 @@ TEST_F(NodeGroupsTest, InputCallsStopOnceHandled) {
 	tree->_call_input_pause("g", "_input", Ref<InputEvent>());
 	EXPECT_EQ(trace(), (std::vector<std::string>{ "B:_input", "A1:_input", "A:_input" }));
 
+	// Paused members are passed over; the walk goes on past them.
+	tree->set_pause(true);
+	p->set_pause_mode(Node::PAUSE_MODE_PROCESS);
+	a1->set_pause_mode(Node::PAUSE_MODE_STOP);
+	trace().clear();
+	tree->_call_input_pause("g", "_input", Ref<InputEvent>());
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "B:_input", "A:_input" }));
+	tree->set_pause(false);
+	a1->set_pause_mode(Node::PAUSE_MODE_INHERIT);
+
 	// The first one to handle it ends the walk.
 	struct Handler : public TraceScriptInstance {
 		SceneTree *tree = nullptr;
