@@ -1,4 +1,438 @@
 #include "core/io/resource_importer.h"
 
+#include "core/class_db.h"
+#include "core/os/file_access.h"
+#include "core/os/os.h"
+#include "core/project_settings.h"
+#include "core/set.h"
+#include "core/sort_array.h"
+#include "core/variant_parser.h"
+
+ResourceFormatImporter *ResourceFormatImporter::singleton = nullptr;
+
+namespace {
+
+// How many side-file redirections this thread is inside.
+thread_local int import_depth = 0;
+
+struct ImportDepth {
+	ImportDepth() { import_depth++; }
+	~ImportDepth() { import_depth--; }
+};
+
+} // namespace
+
+String ResourceFormatImporter::confine_imported_path(const String &p_imported, const String &p_import_dir) {
+	String path = p_imported;
+	if (path.is_rel_path()) {
+		path = p_import_dir.plus_file(path);
+	} else if (path.begins_with("/") && ProjectSettings::get_singleton()) {
+		// A file-system path inside the project is accepted in its res:// form.
+		path = ProjectSettings::get_singleton()->localize_path(path);
+	}
+	path = path.simplify_path();
+	if (!path.begins_with("res://") && !path.begins_with("user://")) {
+		return String();
+	}
+	return path;
+}
+
+Error ResourceFormatImporter::_get_path_and_type(const String &p_path, PathAndType &r_path_and_type, bool *r_valid) const {
+	Error err;
+	FileAccess *f = FileAccess::open(p_path + ".import", FileAccess::READ, &err);
+	if (!f) {
+		if (r_valid) {
+			*r_valid = false;
+		}
+		return err;
+	}
+
+	VariantParser::StreamFile stream;
+	stream.file = f;
+
+	String assign;
+	Variant value;
+	VariantParser::Tag next_tag;
+
+	if (r_valid) {
+		*r_valid = true;
+	}
+
+	int lines = 0;
+	String error_text;
+	bool path_found = false; // The first usable path key wins.
+	Error result = OK;
+
+	while (true) {
+		assign = String();
+		next_tag.fields.clear();
+		next_tag.name = String();
+
+		err = VariantParser::parse_tag_assign_eof(&stream, lines, error_text, next_tag, assign, value, nullptr, true);
+		if (err == ERR_FILE_EOF) {
+			break;
+		} else if (err != OK) {
+			REPORT_ERROR("ResourceFormatImporter::load - " + p_path + ".import:" + itos(lines) + " error: " + error_text);
+			memdelete(f);
+			return err;
+		}
+
+		if (assign != String()) {
+			if (!path_found && assign.begins_with("path.") && r_path_and_type.path == String()) {
+				const String feature = assign.get_slicec('.', 1);
+				if (OS::get_singleton()->has_feature(feature)) {
+					r_path_and_type.path = value;
+					path_found = true;
+				}
+			} else if (!path_found && assign == "path") {
+				r_path_and_type.path = value;
+				path_found = true;
+			} else if (assign == "type") {
+				r_path_and_type.type = value;
+			} else if (assign == "importer") {
+				r_path_and_type.importer = value;
+			} else if (assign == "metadata") {
+				r_path_and_type.metadata = value;
+			} else if (assign == "valid") {
+				if (r_valid) {
+					*r_valid = value;
+				}
+			}
+		} else if (next_tag.name != "remap") {
+			// Any other section ends what the loader reads.
+			if (r_path_and_type.path == String() || r_path_and_type.type == String()) {
+				result = ERR_FILE_CORRUPT;
+			}
+			break;
+		}
+	}
+	memdelete(f);
+
+	if (result == OK && r_path_and_type.path != String()) {
+		const String confined = confine_imported_path(r_path_and_type.path, p_path.get_base_dir());
+		if (confined == String()) {
+			REPORT_ERROR("Import file '" + p_path + ".import' names a file outside res:// and user://: '" + r_path_and_type.path + "'.");
+			r_path_and_type.path = String();
+			return ERR_FILE_CORRUPT;
+		}
+		r_path_and_type.path = confined;
+	}
+	return result;
+}
+
+Ref<Resource> ResourceFormatImporter::load(const String &p_path, const String &p_original_path, Error *r_error) {
+	PathAndType pat;
+	Error err = _get_path_and_type(p_path, pat);
+	if (err != OK) {
+		if (r_error) {
+			*r_error = err;
+		}
+		return Ref<Resource>();
+	}
+
+	// A side file that leads back to its own source, directly or through
+	// other side files, would load itself without end.
+	if (pat.path == p_path.simplify_path() || import_depth >= MAX_IMPORT_DEPTH) {
+		REPORT_ERROR("Import file '" + p_path + ".import' leads back to a file being imported: '" + pat.path + "'.");
+		if (r_error) {
+			*r_error = ERR_CYCLIC_LINK;
+		}
+		return Ref<Resource>();
+	}
+
+	ImportDepth depth;
+	return ResourceLoader::_load(pat.path, p_path, pat.type, false, r_error);
+}
+
+bool ResourceFormatImporter::exists(const String &p_path) const {
+	return FileAccess::exists(p_path + ".import");
+}
+
+bool ResourceFormatImporter::recognize_path(const String &p_path, const String &p_for_type) const {
+	return FileAccess::exists(p_path + ".import");
+}
+
+bool ResourceFormatImporter::is_imported(const String &p_path) const {
+	return recognize_path(p_path);
+}
+
+bool ResourceFormatImporter::can_be_imported(const String &p_path) const {
+	return ResourceFormatLoader::recognize_path(p_path);
+}
+
+void ResourceFormatImporter::get_recognized_extensions(List<String> *p_extensions) const {
+	Set<String> found;
+	for (int i = 0; i < importers.size(); i++) {
+		List<String> local_exts;
+		importers[i]->get_recognized_extensions(&local_exts);
+		for (const List<String>::Element *F = local_exts.front(); F; F = F->next()) {
+			if (!found.has(F->get())) {
+				p_extensions->push_back(F->get());
+				found.insert(F->get());
+			}
+		}
+	}
+}
+
+void ResourceFormatImporter::get_recognized_extensions_for_type(const String &p_type, List<String> *p_extensions) const {
+	if (p_type == "") {
+		get_recognized_extensions(p_extensions);
+		return;
+	}
+
+	Set<String> found;
+	for (int i = 0; i < importers.size(); i++) {
+		const String res_type = importers[i]->get_resource_type();
+		if (res_type == String()) {
+			continue;
+		}
+		if (!ClassDB::is_parent_class(res_type, p_type)) {
+			continue;
+		}
+
+		List<String> local_exts;
+		importers[i]->get_recognized_extensions(&local_exts);
+		for (const List<String>::Element *F = local_exts.front(); F; F = F->next()) {
+			if (!found.has(F->get())) {
+				p_extensions->push_back(F->get());
+				found.insert(F->get());
+			}
+		}
+	}
+}
+
+bool ResourceFormatImporter::handles_type(const String &p_type) const {
+	for (int i = 0; i < importers.size(); i++) {
+		const String res_type = importers[i]->get_resource_type();
+		if (res_type == String()) {
+			continue;
+		}
+		if (ClassDB::is_parent_class(res_type, p_type)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+String ResourceFormatImporter::get_resource_type(const String &p_path) const {
+	PathAndType pat;
+	Error err = _get_path_and_type(p_path, pat);
+	if (err != OK) {
+		return "";
+	}
+	return pat.type;
+}
+
+Variant ResourceFormatImporter::get_resource_metadata(const String &p_path) const {
+	PathAndType pat;
+	Error err = _get_path_and_type(p_path, pat);
+	if (err != OK) {
+		return Variant();
+	}
+	return pat.metadata;
+}
+
+String ResourceFormatImporter::get_internal_resource_path(const String &p_path) const {
+	PathAndType pat;
+	Error err = _get_path_and_type(p_path, pat);
+	if (err != OK) {
+		return String();
+	}
+	return pat.path;
+}
+
+void ResourceFormatImporter::get_internal_resource_path_list(const String &p_path, List<String> *r_paths) {
+	Error err;
+	FileAccess *f = FileAccess::open(p_path + ".import", FileAccess::READ, &err);
+	if (!f) {
+		return;
+	}
+
+	VariantParser::StreamFile stream;
+	stream.file = f;
+
+	String assign;
+	Variant value;
+	VariantParser::Tag next_tag;
+
+	int lines = 0;
+	String error_text;
+	while (true) {
+		assign = String();
+		next_tag.fields.clear();
+		next_tag.name = String();
+
+		err = VariantParser::parse_tag_assign_eof(&stream, lines, error_text, next_tag, assign, value, nullptr, true);
+		if (err == ERR_FILE_EOF) {
+			break;
+		} else if (err != OK) {
+			REPORT_ERROR("ResourceFormatImporter::get_internal_resource_path_list - " + p_path + ".import:" + itos(lines) + " error: " + error_text);
+			break;
+		}
+
+		if (assign != String()) {
+			if (assign.begins_with("path.") || assign == "path") {
+				const String confined = confine_imported_path(value, p_path.get_base_dir());
+				if (confined == String()) {
+					REPORT_ERROR("Import file '" + p_path + ".import' names a file outside res:// and user://: '" + String(value) + "'.");
+					continue;
+				}
+				r_paths->push_back(confined);
+			}
+		} else if (next_tag.name != "remap") {
+			break;
+		}
+	}
+	memdelete(f);
+}
+
+void ResourceFormatImporter::get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types) {
+	PathAndType pat;
+	Error err = _get_path_and_type(p_path, pat);
+	if (err != OK) {
+		return;
+	}
+	if (pat.path == p_path.simplify_path() || import_depth >= MAX_IMPORT_DEPTH) {
+		REPORT_ERROR("Import file '" + p_path + ".import' leads back to a file being imported: '" + pat.path + "'.");
+		return;
+	}
+
+	ImportDepth depth;
+	ResourceLoader::get_dependencies(pat.path, p_dependencies, p_add_types);
+}
+
+bool ResourceFormatImporter::is_import_valid(const String &p_path) const {
+	bool valid = true;
+	PathAndType pat;
+	_get_path_and_type(p_path, pat, &valid);
+	return valid;
+}
+
+bool ResourceFormatImporter::are_import_settings_valid(const String &p_path) const {
+	bool valid = true;
+	PathAndType pat;
+	_get_path_and_type(p_path, pat, &valid);
+	if (!valid) {
+		return false;
+	}
+
+	for (int i = 0; i < importers.size(); i++) {
+		if (importers[i]->get_importer_name() == pat.importer) {
+			if (!importers[i]->are_import_settings_valid(p_path)) {
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
+int ResourceFormatImporter::get_import_order(const String &p_path) const {
+	Ref<ResourceImporter> importer;
+
+	if (FileAccess::exists(p_path + ".import")) {
+		PathAndType pat;
+		Error err = _get_path_and_type(p_path, pat);
+		if (err == OK) {
+			importer = get_importer_by_name(pat.importer);
+		}
+	} else {
+		importer = get_importer_by_extension(p_path.get_extension().to_lower());
+	}
+
+	if (importer.is_valid()) {
+		return importer->get_import_order();
+	}
+	return 0;
+}
+
+// The registry of importers.
+
+void ResourceFormatImporter::add_importer(const Ref<ResourceImporter> &p_importer) {
+	FAIL_IF(p_importer.is_null());
+	importers.push_back(p_importer);
+}
+
+void ResourceFormatImporter::remove_importer(const Ref<ResourceImporter> &p_importer) {
+	importers.erase(p_importer);
+}
+
+Ref<ResourceImporter> ResourceFormatImporter::get_importer_by_name(const String &p_name) const {
+	for (int i = 0; i < importers.size(); i++) {
+		if (importers[i]->get_importer_name() == p_name) {
+			return importers[i];
+		}
+	}
+	return Ref<ResourceImporter>();
+}
+
+void ResourceFormatImporter::get_importers_for_extension(const String &p_extension, List<Ref<ResourceImporter>> *r_importers) {
+	const String extension = p_extension.to_lower();
+	for (int i = 0; i < importers.size(); i++) {
+		List<String> local_exts;
+		importers[i]->get_recognized_extensions(&local_exts);
+		for (const List<String>::Element *F = local_exts.front(); F; F = F->next()) {
+			if (extension == F->get()) {
+				r_importers->push_back(importers[i]);
+			}
+		}
+	}
+}
+
+Ref<ResourceImporter> ResourceFormatImporter::get_importer_by_extension(const String &p_extension) const {
+	Ref<ResourceImporter> importer;
+	float priority = 0;
+	const String extension = p_extension.to_lower();
+
+	for (int i = 0; i < importers.size(); i++) {
+		List<String> local_exts;
+		importers[i]->get_recognized_extensions(&local_exts);
+		for (const List<String>::Element *F = local_exts.front(); F; F = F->next()) {
+			if (extension == F->get() && importers[i]->get_priority() > priority) {
+				importer = importers[i];
+				priority = importers[i]->get_priority();
+			}
+		}
+	}
+	return importer;
+}
+
+namespace {
+
+struct SortImporterByName {
+	bool operator()(const Ref<ResourceImporter> &p_a, const Ref<ResourceImporter> &p_b) const {
+		return p_a->get_importer_name() < p_b->get_importer_name();
+	}
+};
+
+} // namespace
+
+String ResourceFormatImporter::get_import_settings_hash() const {
+	Vector<Ref<ResourceImporter>> sorted_importers = importers;
+	if (sorted_importers.size() > 1) {
+		SortArray<Ref<ResourceImporter>, SortImporterByName> sorter;
+		sorter.sort(sorted_importers.ptrw(), sorted_importers.size());
+	}
+
+	String hash;
+	for (int i = 0; i < sorted_importers.size(); i++) {
+		hash += ":" + sorted_importers[i]->get_importer_name() + ":" + sorted_importers[i]->get_import_settings_string();
+	}
+	return hash.md5_text();
+}
+
+String ResourceFormatImporter::get_import_base_path(const String &p_for_file) const {
+	return "res://.import/" + p_for_file.get_file() + "-" + p_for_file.md5_text();
+}
+
 void ResourceFormatImporter::_bind_methods() {
+}
+
+ResourceFormatImporter::ResourceFormatImporter() {
+	singleton = this;
+}
+
+ResourceFormatImporter::~ResourceFormatImporter() {
+	if (singleton == this) {
+		singleton = nullptr;
+	}
 }

@@ -177,8 +177,10 @@ String ResourceLoader::path_remap(const String &p_path) {
 }
 
 String ResourceLoader::import_remap(const String &p_path) {
-	// Least form: the importer's side files join with the import system;
-	// until then no path is an imported source.
+	ResourceFormatImporter *importer = ResourceFormatImporter::get_singleton();
+	if (importer && importer->recognize_path(p_path)) {
+		return importer->get_internal_resource_path(p_path);
+	}
 	return p_path;
 }
 
