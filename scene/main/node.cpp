@@ -576,8 +576,8 @@ void Node::_set_tree(SceneTree *p_tree) {
 	if (data.tree) {
 		_propagate_enter_tree();
 		// A child of a node that has not had its ready pass gets it together
-		// with that node's.
-		if (!data.parent || data.parent->data.ready_passed) {
+		// with that node's. A node that a handler took out again gets none.
+		if (data.inside_tree && (!data.parent || data.parent->data.ready_passed)) {
 			_propagate_ready();
 		}
 		if (data.tree) {
@@ -651,7 +651,9 @@ void Node::_propagate_ready() {
 void Node::_propagate_exit_tree() {
 	data.blocked++;
 	for (int i = data.children.size() - 1; i >= 0; i--) {
-		if (i < data.children.size()) {
+		// Children not inside yet: the node was taken out by a handler of
+		// its own enter pass, before they entered.
+		if (i < data.children.size() && data.children[i]->data.inside_tree) {
 			data.children[i]->_propagate_exit_tree();
 		}
 	}

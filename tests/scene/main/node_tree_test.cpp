@@ -156,6 +156,23 @@ TEST_F(NodeTreeTest, ChildrenAddedByHandlersGetTheirReadyPassAtTheRightTime) {
 	EXPECT_LT(at("Early:READY"), at("Q:READY"));
 }
 
+TEST_F(NodeTreeTest, ANodeTakenOutByItsOwnEnterHandlerLeavesCleanly) {
+	int before = tree->get_node_count();
+	TraceNode *p = build("P(C)");
+	p->action_on = Node::NOTIFICATION_ENTER_TREE;
+	p->action = [](TraceNode *n) { n->get_parent()->remove_child(n); };
+	root()->add_child(p);
+	EXPECT_FALSE(p->is_inside_tree());
+	EXPECT_FALSE(nodes["C"]->is_inside_tree());
+	EXPECT_EQ(p->get_parent(), nullptr);
+	EXPECT_EQ(tree->get_node_count(), before);
+	std::vector<std::string> t = trace();
+	EXPECT_EQ(std::count(t.begin(), t.end(), "C:ENTER"), 0);
+	EXPECT_EQ(std::count(t.begin(), t.end(), "C:EXIT"), 0);
+	EXPECT_EQ(std::count(t.begin(), t.end(), "P:READY"), 0);
+	memdelete(p);
+}
+
 TEST_F(NodeTreeTest, DepthViewportAndCounts) {
 	int before = tree->get_node_count();
 	TraceNode *a = build("A(B(C))");
