@@ -298,3 +298,55 @@ TEST_F(ResourceImporterTest, ImportRemapFollowsSideFiles) {
 }
 
 } // namespace
+
+namespace {
+
+// A format loader of ".imported" files that records what it was asked.
+class ImportedFormat : public ResourceFormatLoader {
+	TDCLASS(ImportedFormat, ResourceFormatLoader);
+
+public:
+	String loaded_path;
+	String original_path;
+	List<String> deps;
+
+	Ref<Resource> load(const String &p_path, const String &p_original_path, Error *r_error) override {
+		loaded_path = p_path;
+		original_path = p_original_path;
+		if (r_error) {
+			*r_error = OK;
+		}
+		Ref<Resource> res;
+		res.instance();
+		return res;
+	}
+	void get_recognized_extensions(List<String> *p_extensions) const override { p_extensions->push_back("imported"); }
+	bool handles_type(const String &p_type) const override { return p_type == "Resource"; }
+	void get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types) override {
+		p_dependencies->push_back("res://dep.png");
+	}
+};
+
+TEST_F(ResourceImporterTest, LoadingASourceLoadsItsImportedFile) {
+	Ref<ImportedFormat> format;
+	format.instance();
+	ResourceLoader::add_resource_format_loader(format, true);
+
+	side("art/g.png", "[remap]\nimporter=\"texture\"\ntype=\"Resource\"\npath=\"res://.import/g.png-1.imported\"\nvalid=false\n");
+	Error err = ERR_BUG;
+	Ref<Resource> res = ResourceLoader::load("res://art/g.png", "", true, &err);
+	EXPECT_TRUE(res.is_valid());
+	EXPECT_EQ(err, OK);
+	EXPECT_EQ(format->loaded_path, "res://.import/g.png-1.imported");
+	EXPECT_EQ(format->original_path, "res://art/g.png");
+	EXPECT_FALSE(rfi->is_import_valid("res://art/g.png"));
+
+	List<String> deps;
+	rfi->get_dependencies("res://art/g.png", &deps);
+	ASSERT_EQ(deps.size(), 1);
+	EXPECT_EQ(deps.front()->get(), "res://dep.png");
+
+	ResourceLoader::remove_resource_format_loader(format);
+}
+
+} // namespace
