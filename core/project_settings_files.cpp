@@ -201,8 +201,9 @@ Error ProjectSettings::_load_settings_binary(const String &p_path) {
 			return ERR_FILE_CORRUPT;
 		}
 
+		// Lengths must also fit the signed sizes of the buffers below.
 		const uint32_t slen = f->get_32();
-		if (slen > file_len - f->get_position()) {
+		if (slen > file_len - f->get_position() || slen >= uint32_t(INT32_MAX)) {
 			memdelete(f);
 			REPORT_ERROR("Corrupt project file '" + p_path + "': the key of entry " + itos(i) + " is longer than the file.");
 			return ERR_FILE_CORRUPT;
@@ -221,7 +222,7 @@ Error ProjectSettings::_load_settings_binary(const String &p_path) {
 			return ERR_FILE_CORRUPT;
 		}
 		const uint32_t vlen = f->get_32();
-		if (vlen > file_len - f->get_position()) {
+		if (vlen > file_len - f->get_position() || vlen >= uint32_t(INT32_MAX)) {
 			memdelete(f);
 			REPORT_ERROR("Corrupt project file '" + p_path + "': the value of entry " + itos(i) + " is longer than the file.");
 			return ERR_FILE_CORRUPT;

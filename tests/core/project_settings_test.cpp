@@ -326,3 +326,23 @@ TEST_F(ProjectSettingsTest, ScriptMethodsReachTheStore) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProjectSettingsTest, AProjectsOwnActionKeepsItsValueAndRevertsToTheDefault) {
+	memdelete(ps);
+	// As start-up does: the store first, then the project's values.
+	ps = memnew(Settings);
+	Dictionary mine;
+	mine["deadzone"] = 0.2f;
+	mine["events"] = Array();
+	ps->set_setting("input/ui_left", mine);
+	const Dictionary now = ps->get_setting("input/ui_left");
+	EXPECT_EQ(now["deadzone"], Variant(0.2f));
+	EXPECT_EQ(ps->get_order("input/ui_left"), 12);
+	EXPECT_TRUE(ps->property_can_revert("input/ui_left"));
+	const Dictionary def = ps->property_get_revert("input/ui_left");
+	EXPECT_EQ(def["events"].operator Array().size(), 2);
+}
+
+} // namespace
