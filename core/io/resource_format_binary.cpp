@@ -45,6 +45,45 @@ uint32_t ResourceInteractiveLoaderBinary::_bytes_left() const {
 	return left < 0x7FFFFFFF ? left : 0x7FFFFFFF;
 }
 
+uint16_t ResourceInteractiveLoaderBinary::_get_16() {
+	uint8_t b[2] = { 0, 0 };
+	f->get_buffer(b, 2);
+	return f->get_endian_swap() ? uint16_t((b[0] << 8) | b[1]) : uint16_t(b[0] | (b[1] << 8));
+}
+
+uint32_t ResourceInteractiveLoaderBinary::_get_32() {
+	uint8_t b[4] = { 0, 0, 0, 0 };
+	f->get_buffer(b, 4);
+	if (f->get_endian_swap()) {
+		return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
+	}
+	return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+}
+
+uint64_t ResourceInteractiveLoaderBinary::_get_64() {
+	uint8_t b[8] = { 0, 0, 0, 0, 0, 0, 0, 0 };
+	f->get_buffer(b, 8);
+	uint64_t value = 0;
+	for (int i = 0; i < 8; i++) {
+		value |= uint64_t(b[f->get_endian_swap() ? 7 - i : i]) << (8 * i);
+	}
+	return value;
+}
+
+float ResourceInteractiveLoaderBinary::_get_float() {
+	const uint32_t bits = _get_32();
+	float value;
+	memcpy(&value, &bits, sizeof(value));
+	return value;
+}
+
+double ResourceInteractiveLoaderBinary::_get_double() {
+	const uint64_t bits = _get_64();
+	double value;
+	memcpy(&value, &bits, sizeof(value));
+	return value;
+}
+
 Error ResourceInteractiveLoaderBinary::_corrupt(const String &p_what) {
 	REPORT_ERROR("Corrupt binary resource file '" + local_path + "': " + p_what + ".");
 	return ERR_FILE_CORRUPT;
@@ -73,7 +112,7 @@ bool ResourceInteractiveLoaderBinary::_read_string_bytes(uint32_t p_length, Stri
 }
 
 bool ResourceInteractiveLoaderBinary::_read_string(String &r_string) {
-	const uint32_t length = f->get_32();
+	const uint32_t length = _get_32();
 	if (f->eof_reached()) {
 		_corrupt("a text length is cut short");
 		return false;
@@ -82,7 +121,7 @@ bool ResourceInteractiveLoaderBinary::_read_string(String &r_string) {
 }
 
 bool ResourceInteractiveLoaderBinary::_read_name(StringName &r_name) {
-	const uint32_t word = f->get_32();
+	const uint32_t word = _get_32();
 	if (f->eof_reached()) {
 		_corrupt("a name is cut short");
 		return false;
@@ -122,7 +161,7 @@ String ResourceInteractiveLoaderBinary::_resolve_dependency_path(const String &p
 }
 
 Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
-	const uint32_t kind = f->get_32();
+	const uint32_t kind = _get_32();
 	if (f->eof_reached()) {
 		return _corrupt("an object reference is cut short");
 	}
@@ -147,7 +186,7 @@ Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
 			r_v = res;
 		} break;
 		case OBJECT_INTERNAL_RESOURCE: {
-			const uint32_t index = f->get_32();
+			const uint32_t index = _get_32();
 			if (f->eof_reached()) {
 				return _corrupt("an object reference is cut short");
 			}
@@ -159,7 +198,7 @@ Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
 			r_v = res;
 		} break;
 		case OBJECT_EXTERNAL_RESOURCE_INDEX: {
-			const uint32_t index = f->get_32();
+			const uint32_t index = _get_32();
 			if (f->eof_reached()) {
 				return _corrupt("an object reference is cut short");
 			}
@@ -187,7 +226,7 @@ Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
 }
 
 Error ResourceInteractiveLoaderBinary::_parse_image(Variant &r_v) {
-	const uint32_t encoding = f->get_32();
+	const uint32_t encoding = _get_32();
 	if (f->eof_reached()) {
 		return _corrupt("image data is cut short");
 	}
@@ -203,16 +242,16 @@ Error ResourceInteractiveLoaderBinary::_parse_image(Variant &r_v) {
 	uint32_t mipmaps = 0;
 	uint32_t format = 0;
 	if (encoding == 1) {
-		width = f->get_32();
-		height = f->get_32();
-		mipmaps = f->get_32();
-		format = f->get_32();
+		width = _get_32();
+		height = _get_32();
+		mipmaps = _get_32();
+		format = _get_32();
 		if (!f->eof_reached() && (format >> 24) != 0) {
 			REPORT_ERROR("Format version for encoded binary image is too new");
 			return ERR_PARSE_ERROR;
 		}
 	}
-	const uint32_t length = f->get_32();
+	const uint32_t length = _get_32();
 	if (f->eof_reached()) {
 		return _corrupt("image data is cut short");
 	}
@@ -245,7 +284,7 @@ Error ResourceInteractiveLoaderBinary::_parse_image(Variant &r_v) {
 }
 
 Error ResourceInteractiveLoaderBinary::_parse_pool_words(Variant &r_v, int p_code) {
-	const uint32_t count = f->get_32();
+	const uint32_t count = _get_32();
 	if (f->eof_reached()) {
 		return _corrupt("an array count is cut short");
 	}
@@ -313,7 +352,7 @@ Error ResourceInteractiveLoaderBinary::_parse_pool_words(Variant &r_v, int p_cod
 }
 
 Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth) {
-	const uint32_t code = f->get_32();
+	const uint32_t code = _get_32();
 	if (f->eof_reached()) {
 		return _corrupt("a value is cut short");
 	}
@@ -323,19 +362,19 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 			r_v = Variant();
 		} break;
 		case VARIANT_BOOL: {
-			r_v = f->get_32() != 0;
+			r_v = _get_32() != 0;
 		} break;
 		case VARIANT_INT: {
-			r_v = int64_t(int32_t(f->get_32()));
+			r_v = int64_t(int32_t(_get_32()));
 		} break;
 		case VARIANT_INT64: {
-			r_v = int64_t(f->get_64());
+			r_v = int64_t(_get_64());
 		} break;
 		case VARIANT_REAL: {
-			r_v = f->get_float();
+			r_v = _get_float();
 		} break;
 		case VARIANT_DOUBLE: {
-			r_v = f->get_double();
+			r_v = _get_double();
 		} break;
 		case VARIANT_STRING: {
 			String text;
@@ -346,91 +385,91 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 		} break;
 		case VARIANT_VECTOR2: {
 			Vector2 v;
-			v.x = f->get_float();
-			v.y = f->get_float();
+			v.x = _get_float();
+			v.y = _get_float();
 			r_v = v;
 		} break;
 		case VARIANT_RECT2: {
 			Rect2 v;
-			v.position.x = f->get_float();
-			v.position.y = f->get_float();
-			v.size.x = f->get_float();
-			v.size.y = f->get_float();
+			v.position.x = _get_float();
+			v.position.y = _get_float();
+			v.size.x = _get_float();
+			v.size.y = _get_float();
 			r_v = v;
 		} break;
 		case VARIANT_VECTOR3: {
 			Vector3 v;
-			v.x = f->get_float();
-			v.y = f->get_float();
-			v.z = f->get_float();
+			v.x = _get_float();
+			v.y = _get_float();
+			v.z = _get_float();
 			r_v = v;
 		} break;
 		case VARIANT_PLANE: {
 			Plane v;
-			v.normal.x = f->get_float();
-			v.normal.y = f->get_float();
-			v.normal.z = f->get_float();
-			v.d = f->get_float();
+			v.normal.x = _get_float();
+			v.normal.y = _get_float();
+			v.normal.z = _get_float();
+			v.d = _get_float();
 			r_v = v;
 		} break;
 		case VARIANT_QUAT: {
 			Quat v;
-			v.x = f->get_float();
-			v.y = f->get_float();
-			v.z = f->get_float();
-			v.w = f->get_float();
+			v.x = _get_float();
+			v.y = _get_float();
+			v.z = _get_float();
+			v.w = _get_float();
 			r_v = v;
 		} break;
 		case VARIANT_AABB: {
 			AABB v;
-			v.position.x = f->get_float();
-			v.position.y = f->get_float();
-			v.position.z = f->get_float();
-			v.size.x = f->get_float();
-			v.size.y = f->get_float();
-			v.size.z = f->get_float();
+			v.position.x = _get_float();
+			v.position.y = _get_float();
+			v.position.z = _get_float();
+			v.size.x = _get_float();
+			v.size.y = _get_float();
+			v.size.z = _get_float();
 			r_v = v;
 		} break;
 		case VARIANT_MATRIX32: {
 			Transform2D v;
 			for (int i = 0; i < 3; i++) {
-				v.columns[i].x = f->get_float();
-				v.columns[i].y = f->get_float();
+				v.columns[i].x = _get_float();
+				v.columns[i].y = _get_float();
 			}
 			r_v = v;
 		} break;
 		case VARIANT_MATRIX3: {
 			Basis v;
 			for (int i = 0; i < 3; i++) {
-				v.rows[i].x = f->get_float();
-				v.rows[i].y = f->get_float();
-				v.rows[i].z = f->get_float();
+				v.rows[i].x = _get_float();
+				v.rows[i].y = _get_float();
+				v.rows[i].z = _get_float();
 			}
 			r_v = v;
 		} break;
 		case VARIANT_TRANSFORM: {
 			Transform v;
 			for (int i = 0; i < 3; i++) {
-				v.basis.rows[i].x = f->get_float();
-				v.basis.rows[i].y = f->get_float();
-				v.basis.rows[i].z = f->get_float();
+				v.basis.rows[i].x = _get_float();
+				v.basis.rows[i].y = _get_float();
+				v.basis.rows[i].z = _get_float();
 			}
-			v.origin.x = f->get_float();
-			v.origin.y = f->get_float();
-			v.origin.z = f->get_float();
+			v.origin.x = _get_float();
+			v.origin.y = _get_float();
+			v.origin.z = _get_float();
 			r_v = v;
 		} break;
 		case VARIANT_COLOR: {
 			Color v;
-			v.r = f->get_float();
-			v.g = f->get_float();
-			v.b = f->get_float();
-			v.a = f->get_float();
+			v.r = _get_float();
+			v.g = _get_float();
+			v.b = _get_float();
+			v.a = _get_float();
 			r_v = v;
 		} break;
 		case VARIANT_NODE_PATH: {
-			const uint32_t name_count = f->get_16();
-			const uint32_t subname_word = f->get_16();
+			const uint32_t name_count = _get_16();
+			const uint32_t subname_word = _get_16();
 			if (f->eof_reached()) {
 				return _corrupt("a node path is cut short");
 			}
@@ -459,7 +498,7 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 		} break;
 		case VARIANT_RID: {
 			// A server's handle cannot outlive the server: only its number.
-			r_v = int64_t(f->get_32());
+			r_v = int64_t(_get_32());
 		} break;
 		case VARIANT_OBJECT: {
 			Variant value;
@@ -470,7 +509,7 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 			r_v = value;
 		} break;
 		case VARIANT_DICTIONARY: {
-			const uint32_t count = f->get_32() & 0x7FFFFFFF;
+			const uint32_t count = _get_32() & 0x7FFFFFFF;
 			if (f->eof_reached()) {
 				return _corrupt("a dictionary count is cut short");
 			}
@@ -498,7 +537,7 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 			r_v = d;
 		} break;
 		case VARIANT_ARRAY: {
-			const uint32_t count = f->get_32() & 0x7FFFFFFF;
+			const uint32_t count = _get_32() & 0x7FFFFFFF;
 			if (f->eof_reached()) {
 				return _corrupt("an array count is cut short");
 			}
@@ -521,7 +560,7 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 			r_v = a;
 		} break;
 		case VARIANT_RAW_ARRAY: {
-			const uint32_t count = f->get_32();
+			const uint32_t count = _get_32();
 			if (f->eof_reached()) {
 				return _corrupt("an array count is cut short");
 			}
@@ -554,7 +593,7 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 			r_v = value;
 		} break;
 		case VARIANT_STRING_ARRAY: {
-			const uint32_t count = f->get_32();
+			const uint32_t count = _get_32();
 			if (f->eof_reached()) {
 				return _corrupt("an array count is cut short");
 			}
@@ -714,7 +753,7 @@ Error ResourceInteractiveLoaderBinary::poll() {
 	r->set_path(path);
 	r->set_subindex(subindex);
 
-	const uint32_t property_count = f->get_32();
+	const uint32_t property_count = _get_32();
 	if (f->eof_reached()) {
 		error = _corrupt("a property count is cut short");
 		return error;
@@ -784,14 +823,14 @@ bool ResourceInteractiveLoaderBinary::_open_header(FileAccess *p_f, bool p_quiet
 		return false;
 	}
 
-	const bool big_endian = f->get_32() != 0;
-	f->get_32(); // 64-bit reals: every real here is 32-bit.
+	const bool big_endian = _get_32() != 0;
+	_get_32(); // 64-bit reals: every real here is 32-bit.
 	f->set_endian_swap(big_endian);
 	file_len = f->get_len();
 
-	const uint32_t ver_major = f->get_32();
-	f->get_32(); // Engine minor version.
-	ver_format = f->get_32();
+	const uint32_t ver_major = _get_32();
+	_get_32(); // Engine minor version.
+	ver_format = _get_32();
 
 	if (ver_format > FORMAT_VERSION || ver_major > ENGINE_VERSION_MAJOR) {
 		memdelete(f);
@@ -810,7 +849,7 @@ bool ResourceInteractiveLoaderBinary::_open_header(FileAccess *p_f, bool p_quiet
 		return false;
 	}
 
-	const uint32_t type_length = f->get_32();
+	const uint32_t type_length = _get_32();
 	if (f->eof_reached() || type_length > _bytes_left()) {
 		error = ERR_FILE_CORRUPT;
 		if (!p_quiet) {
@@ -822,9 +861,9 @@ bool ResourceInteractiveLoaderBinary::_open_header(FileAccess *p_f, bool p_quiet
 		error = ERR_FILE_CORRUPT;
 		return false;
 	}
-	importmd_ofs = f->get_64();
+	importmd_ofs = _get_64();
 	for (int i = 0; i < RESERVED_FIELDS; i++) {
-		f->get_32();
+		_get_32();
 	}
 	if (f->eof_reached()) {
 		error = ERR_FILE_CORRUPT;
@@ -843,7 +882,7 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 
 	// Every count is held against the bytes left before anything is
 	// allocated for it: each entry takes at least its length words.
-	uint32_t count = f->get_32();
+	uint32_t count = _get_32();
 	if (f->eof_reached() || uint64_t(count) * 4 > _bytes_left()) {
 		error = _corrupt("the name table does not fit in the file");
 		return;
@@ -858,7 +897,7 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 		string_map.write_proxy[int(i)] = name;
 	}
 
-	count = f->get_32();
+	count = _get_32();
 	if (f->eof_reached() || uint64_t(count) * 8 > _bytes_left()) {
 		error = _corrupt("the external resource table does not fit in the file");
 		return;
@@ -872,7 +911,7 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 		}
 	}
 
-	count = f->get_32();
+	count = _get_32();
 	if (f->eof_reached() || uint64_t(count) * 12 > _bytes_left()) {
 		error = _corrupt("the internal resource table does not fit in the file");
 		return;
@@ -890,7 +929,7 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 			error = ERR_FILE_CORRUPT;
 			return;
 		}
-		ir.offset = f->get_64();
+		ir.offset = _get_64();
 		if (f->eof_reached()) {
 			break;
 		}

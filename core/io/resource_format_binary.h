@@ -131,6 +131,13 @@ private:
 	friend class ResourceFormatLoaderBinary;
 
 	uint32_t _bytes_left() const;
+	// Numbers in the file's byte order, each taken with one read of the file
+	// access instead of one read per byte; past the end they read as 0.
+	uint16_t _get_16();
+	uint32_t _get_32();
+	uint64_t _get_64();
+	float _get_float();
+	double _get_double();
 	// Reports the fault once, naming the file; answers ERR_FILE_CORRUPT.
 	Error _corrupt(const String &p_what);
 	// A length-prefixed string; false (with the report) when it does not fit.
