@@ -10,6 +10,7 @@
 #include "core/io/resource_format_binary.h"
 #include "core/project_settings.h"
 
+#include "support/file_test_util.h"
 #include "support/test_support.h"
 
 #include <cstring>
@@ -101,9 +102,7 @@ protected:
 
 namespace binres_test {
 
-inline String str(const std::string &p_text) {
-	return String::utf8(p_text.c_str());
-}
+using tandu_test::str;
 
 inline void register_test_classes() {
 	static bool done = false;

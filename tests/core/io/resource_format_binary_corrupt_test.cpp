@@ -10,6 +10,7 @@
 #include "core/os/file_access.h"
 
 #include "binary_resource_test_util.h"
+#include "support/file_test_util.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 
@@ -429,6 +430,53 @@ TEST_F(BinaryResourceRenameTest, CorruptFilesAreLeftAlone) {
 
 	dir.write("junk.res", "JUNKJUNK");
 	EXPECT_EQ(loader->rename_dependencies(res("junk.res"), Map<String, String>()), ERR_FILE_UNRECOGNIZED);
+}
+
+TEST_F(BinaryResourceRenameTest, FilesUnderUserDataAreRewrittenToo) {
+	TempDir user;
+	UserDataDirScope scope(user.path());
+	Ref<BinResTestRes> dep = saved_dependency("dep.res");
+	Ref<BinResTestRes> main;
+	main.instance();
+	main->set("dep", dep);
+	ASSERT_EQ(ResourceFormatSaverBinary::singleton->save("user://u.res", main), OK);
+	Map<String, String> renames;
+	renames["res://dep.res"] = "res://moved.res";
+	ASSERT_EQ(loader->rename_dependencies("user://u.res", renames), OK);
+	EXPECT_FALSE(FileAccess::exists("user://u.res.depren"));
+	List<String> deps;
+	loader->get_dependencies("user://u.res", &deps);
+	ASSERT_EQ(deps.size(), 1);
+	EXPECT_EQ(deps.front()->get(), "res://moved.res");
+}
+
+TEST_F(BinaryResourceRenameTest, DependencyTypesAreAddedWhenKnown) {
+	FileSpec spec;
+	spec.external = { { "", "res://untyped.res" }, { "Texture", "res://typed.res" } };
+	spec.records.push_back({ "local://1", "BinResTestRes", 0, "" });
+	dir.write("deps.res", spec.build());
+	List<String> deps;
+	loader->get_dependencies(res("deps.res"), &deps, true);
+	ASSERT_EQ(deps.size(), 2);
+	EXPECT_EQ(deps.front()->get(), "res://untyped.res");
+	EXPECT_EQ(deps.back()->get(), "res://typed.res::Texture");
+}
+
+TEST_F(BinaryResourceRenameTest, ResourcesInContainersWithTheirOwnPathAreExternal) {
+	Ref<BinResTestRes> key = saved_dependency("key.res");
+	Ref<BinResTestRes> value = saved_dependency("value.res");
+	Dictionary d;
+	d[key] = 1;
+	d["v"] = value;
+	Ref<BinResTestRes> main;
+	main.instance();
+	main->set("d", d);
+	ASSERT_EQ(ResourceFormatSaverBinary::singleton->save(res("cont.res"), main), OK);
+	List<String> deps;
+	loader->get_dependencies(res("cont.res"), &deps);
+	ASSERT_EQ(deps.size(), 2);
+	EXPECT_EQ(deps.front()->get(), "res://key.res");
+	EXPECT_EQ(deps.back()->get(), "res://value.res");
 }
 
 } // namespace
