@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/array.h"
 #include "core/map.h"
 #include "core/set.h"
 #include "core/string_name.h"
@@ -40,6 +41,20 @@ public:
 	virtual void profiling_set_frame_times(float p_frame_time, float p_idle_time, float p_physics_time, float p_physics_frame_time) {}
 	// Once a frame, on the main thread.
 	virtual void idle_poll() {}
+
+	// Whether this is the remote debugger, which talks to a development host.
+	virtual bool is_remote() const { return false; }
+	// Asks the development host to stop the game; only the remote debugger
+	// has anyone to ask.
+	virtual void request_quit() {}
+	// Sends a message with its data to the development host. Least form:
+	// the protocol that carries it joins with the remote debugger.
+	virtual void send_message(const String &p_message, const Array &p_args) {}
+
+	typedef void (*RequestSceneTreeMessageFunc)(void *p_userdata);
+	// Who answers the host's requests for a dump of the scene tree. The
+	// base has no host, so it keeps nothing.
+	virtual void set_request_scene_tree_message_func(RequestSceneTreeMessageFunc p_func, void *p_udata) {}
 
 	ScriptDebugger();
 	virtual ~ScriptDebugger();

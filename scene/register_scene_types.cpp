@@ -4,7 +4,14 @@
 #include "scene/main/node.h"
 #include "scene/main/resource_preloader.h"
 #include "scene/main/scene_tree.h"
+#include "scene/main/scene_tree_timer.h"
+#include "scene/main/timer.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/environment.h"
+#include "scene/resources/material.h"
+#include "scene/resources/mesh.h"
+#include "scene/resources/packed_scene.h"
+#include "scene/resources/world.h"
 #include "scene/scene_string_names.h"
 
 void register_scene_types() {
@@ -12,11 +19,22 @@ void register_scene_types() {
 	SceneStringNames::create();
 
 	Node::init_node_hrcr();
+	Node::install_multiplayer_hooks();
 
 	ClassDB::register_class<Node>();
 	ClassDB::register_class<SceneTree>();
 	ClassDB::register_class<Viewport>();
 	ClassDB::register_class<ResourcePreloader>();
+	ClassDB::register_class<Timer>();
+	ClassDB::register_class<SceneTreeTimer>();
+
+	ClassDB::register_class<World>();
+	ClassDB::register_class<Environment>();
+	ClassDB::register_virtual_class<Material>();
+	ClassDB::register_class<SpatialMaterial>();
+	ClassDB::register_virtual_class<Mesh>();
+	ClassDB::register_class<ArrayMesh>();
+	ClassDB::register_class<PackedScene>();
 }
 
 void unregister_scene_types() {

@@ -61,6 +61,11 @@ public:
 
 	virtual int get_process_info(ProcessInfo p_info) = 0;
 
+	// While inactive, a step does not advance the simulation; the scene tree
+	// switches it off while the game is paused. Least form: the base ignores
+	// it for servers that simulate nothing yet.
+	virtual void set_active(bool p_active) {}
+
 	Physics2DServer();
 	~Physics2DServer();
 };

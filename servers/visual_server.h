@@ -3,6 +3,7 @@
 #include "core/color.h"
 #include "core/object.h"
 #include "core/reference.h"
+#include "core/rid.h"
 
 class Image;
 
@@ -51,6 +52,15 @@ public:
 	virtual void draw(bool p_swap_buffers = true, double p_frame_step = 0.0) = 0;
 
 	virtual int get_render_info(RenderInfo p_info) = 0;
+
+	// Widths in pixels of the black bars around the screen image, which the
+	// scene tree sets when a stretched root leaves part of the window empty.
+	// Least form: the base keeps nothing; drawing them joins with the
+	// rendering server's viewports.
+	virtual void black_bars_set_margins(int p_left, int p_top, int p_right, int p_bottom) {}
+	// The reflection atlas of a scenario. Least form: the base keeps
+	// nothing; scenarios join with the rendering server.
+	virtual void scenario_set_reflection_atlas_size(RID p_scenario, int p_size, int p_subdiv) {}
 
 	// Whether the rendering back end supports an OS-level feature.
 	virtual bool has_os_feature(const String &p_feature) const = 0;

@@ -111,6 +111,10 @@ public:
 	virtual void flush_accumulated_events() = 0;
 	virtual void set_use_accumulated_input(bool p_enable) = 0;
 
+	// Releases a mouse button still held by touch-to-mouse emulation, when
+	// the window regains focus; only the default input emulates.
+	virtual void ensure_touch_mouse_raised() {}
+
 	// Scripts get no completion suggestions from the input.
 	void get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const override {}
 

@@ -331,6 +331,47 @@ public:
 	void set_custom_multiplayer(Ref<MultiplayerAPI> p_multiplayer) { custom_multiplayer = p_multiplayer; }
 	Ref<MultiplayerAPI> get_custom_multiplayer() const { return custom_multiplayer; }
 
+	// Networking (node_network.cpp): the network master, the remote-call and
+	// remote-set modes configured on the node, and the calls that hand remote
+	// calls and sets to the multiplayer interface in use.
+	int get_network_master() const { return data.network_master; }
+	// Recursive: every descendant gets the same master, whatever it had.
+	void set_network_master(int p_peer_id, bool p_recursive = true);
+	bool is_network_master() const;
+
+	// RPC_MODE_DISABLED removes the name.
+	void rpc_config(const StringName &p_method, MultiplayerAPI::RPCMode p_mode);
+	void rset_config(const StringName &p_property, MultiplayerAPI::RPCMode p_mode);
+	// The node's own entry for the name, or null.
+	const Map<StringName, MultiplayerAPI::RPCMode>::Element *get_node_rpc_mode(const StringName &p_method) const;
+	const Map<StringName, MultiplayerAPI::RPCMode>::Element *get_node_rset_mode(const StringName &p_property) const;
+
+	// The custom interface when set, else the tree's inside a tree, else null.
+	Ref<MultiplayerAPI> get_multiplayer() const;
+
+	// Peer 0 addresses every peer. The values count up to the first Nil.
+	void rpc(const StringName &p_method, VARIANT_ARG_LIST);
+	void rpc_unreliable(const StringName &p_method, VARIANT_ARG_LIST);
+	void rpc_id(int p_peer_id, const StringName &p_method, VARIANT_ARG_LIST);
+	void rpc_unreliable_id(int p_peer_id, const StringName &p_method, VARIANT_ARG_LIST);
+	void rset(const StringName &p_property, const Variant &p_value);
+	void rset_unreliable(const StringName &p_property, const Variant &p_value);
+	void rset_id(int p_peer_id, const StringName &p_property, const Variant &p_value);
+	void rset_unreliable_id(int p_peer_id, const StringName &p_property, const Variant &p_value);
+	void rpcp(int p_peer_id, bool p_unreliable, const StringName &p_method, const Variant **p_arg, int p_argcount);
+	void rsetp(int p_peer_id, bool p_unreliable, const StringName &p_property, const Variant &p_value);
+
+	// The script forms with any number of values: (method, values...) and
+	// (peer id, method, values...).
+	Variant _rpc_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Variant _rpc_unreliable_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Variant _rpc_id_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Variant _rpc_unreliable_id_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+
+	// Lets the multiplayer interface, which lives below the scene layer, ask
+	// nodes about their tree, master and modes.
+	static void install_multiplayer_hooks();
+
 	void set_scene_instance_load_placeholder(bool p_enable) { data.load_placeholder = p_enable; }
 	bool get_scene_instance_load_placeholder() const { return data.load_placeholder; }
 

@@ -8,6 +8,8 @@
 class PhysicsServerSW : public PhysicsServer {
 	TDCLASS(PhysicsServerSW, PhysicsServer);
 
+	bool active = true;
+
 public:
 	void init() override {}
 	void step(float p_step) override {}
@@ -16,4 +18,7 @@ public:
 	void finish() override {}
 
 	int get_process_info(ProcessInfo p_info) override { return 0; }
+
+	void set_active(bool p_active) override { active = p_active; }
+	bool is_active() const { return active; }
 };

@@ -8,6 +8,8 @@
 class Physics2DServerSW : public Physics2DServer {
 	TDCLASS(Physics2DServerSW, Physics2DServer);
 
+	bool active = true;
+
 public:
 	void init() override {}
 	void step(float p_step) override {}
@@ -17,4 +19,7 @@ public:
 	void finish() override {}
 
 	int get_process_info(ProcessInfo p_info) override { return 0; }
+
+	void set_active(bool p_active) override { active = p_active; }
+	bool is_active() const { return active; }
 };

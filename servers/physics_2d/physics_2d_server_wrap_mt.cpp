@@ -28,6 +28,10 @@ int Physics2DServerWrapMT::get_process_info(ProcessInfo p_info) {
 	return physics_2d_server->get_process_info(p_info);
 }
 
+void Physics2DServerWrapMT::set_active(bool p_active) {
+	physics_2d_server->set_active(p_active);
+}
+
 Physics2DServerWrapMT::Physics2DServerWrapMT(Physics2DServer *p_contained, bool p_create_thread) :
 		physics_2d_server(p_contained),
 		create_thread(p_create_thread) {

@@ -24,6 +24,7 @@ public:
 	void finish() override;
 
 	int get_process_info(ProcessInfo p_info) override;
+	void set_active(bool p_active) override;
 
 	// A new server of class T as "physics/2d/thread_model" asks (default 1):
 	// 0 the server alone, 1 wrapped, 2 wrapped and on a thread of its own.

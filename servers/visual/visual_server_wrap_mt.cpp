@@ -30,6 +30,14 @@ int DodazoRuzuduWrapMT::get_render_info(RenderInfo p_info) {
 	return visual_server->get_render_info(p_info);
 }
 
+void DodazoRuzuduWrapMT::black_bars_set_margins(int p_left, int p_top, int p_right, int p_bottom) {
+	visual_server->black_bars_set_margins(p_left, p_top, p_right, p_bottom);
+}
+
+void DodazoRuzuduWrapMT::scenario_set_reflection_atlas_size(RID p_scenario, int p_size, int p_subdiv) {
+	visual_server->scenario_set_reflection_atlas_size(p_scenario, p_size, p_subdiv);
+}
+
 bool DodazoRuzuduWrapMT::has_os_feature(const String &p_feature) const {
 	return visual_server->has_os_feature(p_feature);
 }

@@ -24,6 +24,9 @@ public:
 
 	int get_render_info(RenderInfo p_info) override;
 
+	void black_bars_set_margins(int p_left, int p_top, int p_right, int p_bottom) override;
+	void scenario_set_reflection_atlas_size(RID p_scenario, int p_size, int p_subdiv) override;
+
 	bool has_os_feature(const String &p_feature) const override;
 
 	// Owns the wrapped server.

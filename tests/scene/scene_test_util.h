@@ -248,10 +248,13 @@ protected:
 	void SetUp() override {
 		SceneTest::SetUp();
 		tree = memnew(SceneTree);
+		// The root enters the tree when the main loop starts.
+		tree->init();
 		trace().clear();
 	}
 	void TearDown() override {
 		SceneTest::TearDown();
+		tree->finish();
 		memdelete(tree);
 		MessageQueue::get_singleton()->flush();
 	}

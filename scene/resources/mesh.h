@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/array.h"
+#include "core/resource.h"
+#include "core/vector.h"
+
+class Material;
+
+// Geometry drawn by 3D nodes.
+//
+// Least form: the primitive and array-slot numbering and a mesh that keeps
+// the surfaces it is given, as the scene tree's debug contact mesh needs.
+// Uploading to the rendering server, bounds and the mesh tools join with the
+// mesh resources themselves.
+class Mesh : public Resource {
+	TDCLASS(Mesh, Resource);
+
+public:
+	enum PrimitiveType {
+		PRIMITIVE_POINTS,
+		PRIMITIVE_LINES,
+		PRIMITIVE_LINE_STRIP,
+		PRIMITIVE_LINE_LOOP,
+		PRIMITIVE_TRIANGLES,
+		PRIMITIVE_TRIANGLE_STRIP,
+		PRIMITIVE_TRIANGLE_FAN,
+	};
+
+	enum ArrayType {
+		ARRAY_VERTEX,
+		ARRAY_NORMAL,
+		ARRAY_TANGENT,
+		ARRAY_COLOR,
+		ARRAY_TEX_UV,
+		ARRAY_TEX_UV2,
+		ARRAY_BONES,
+		ARRAY_WEIGHTS,
+		ARRAY_INDEX,
+		ARRAY_MAX,
+	};
+
+	// Normals, tangents, colours, both UV sets and weights compressed.
+	enum {
+		ARRAY_COMPRESS_DEFAULT = 97280,
+	};
+
+protected:
+	static void _bind_methods() {}
+};
+
+class ArrayMesh : public Mesh {
+	TDCLASS(ArrayMesh, Mesh);
+
+	struct Surface {
+		PrimitiveType primitive = PRIMITIVE_TRIANGLES;
+		Array arrays;
+		Array blend_shapes;
+		uint32_t compress_format = 0;
+		Ref<Material> material;
+	};
+	Vector<Surface> surfaces;
+
+protected:
+	static void _bind_methods() {}
+
+public:
+	// Appends a surface; the arrays must hold ARRAY_MAX slots.
+	void add_surface_from_arrays(PrimitiveType p_primitive, const Array &p_arrays, const Array &p_blend_shapes = Array(), uint32_t p_compress_flags = ARRAY_COMPRESS_DEFAULT);
+	int get_surface_count() const { return surfaces.size(); }
+	Array surface_get_arrays(int p_surface) const;
+	PrimitiveType surface_get_primitive_type(int p_surface) const;
+	void surface_set_material(int p_surface, const Ref<Material> &p_material);
+	Ref<Material> surface_get_material(int p_surface) const;
+
+	ArrayMesh();
+	~ArrayMesh();
+};

@@ -1,0 +1,24 @@
+#include "scene/resources/world.h"
+
+#include "core/class_db.h"
+#include "scene/resources/environment.h"
+
+void World::set_fallback_environment(const Ref<Environment> &p_environment) {
+	fallback_environment = p_environment;
+}
+
+Ref<Environment> World::get_fallback_environment() const {
+	return fallback_environment;
+}
+
+void World::_bind_methods() {
+	ClassDB::bind_method("get_scenario", &World::get_scenario);
+	ClassDB::bind_method("set_fallback_environment", &World::set_fallback_environment);
+	ClassDB::bind_method("get_fallback_environment", &World::get_fallback_environment);
+}
+
+World::World() {
+}
+
+World::~World() {
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/resource.h"
+
+class Environment;
+
+// A 3D world: the rendering scenario and the physics space that the
+// viewports showing it share.
+//
+// Least form: the scenario handle, which stays empty until the rendering
+// server hands out scenarios, and the fallback environment. The physics
+// space, the environment proper and the registry of cameras join with the
+// world itself.
+class World : public Resource {
+	TDCLASS(World, Resource);
+
+	RID scenario;
+	Ref<Environment> fallback_environment;
+
+protected:
+	static void _bind_methods();
+
+public:
+	RID get_scenario() const { return scenario; }
+
+	// Used where no camera's or world's own environment applies.
+	void set_fallback_environment(const Ref<Environment> &p_environment);
+	Ref<Environment> get_fallback_environment() const;
+
+	World();
+	~World();
+};
