@@ -1155,14 +1155,6 @@ static void _set_setting_info(const String &p_name, Variant::Type p_type, Proper
 	}
 }
 
-// The extensions of the files that may hold a resource of the type, in
-// loader order.
-static void _get_recognized_extensions_for_type(const String &p_type, List<String> *p_extensions) {
-	for (int i = 0; i < ResourceLoader::get_loader_count(); i++) {
-		ResourceLoader::get_loader(i)->get_recognized_extensions(p_extensions);
-	}
-}
-
 SceneTree::SceneTree() {
 	singleton = this;
 
@@ -1204,7 +1196,7 @@ SceneTree::SceneTree() {
 
 	{
 		List<String> exts;
-		_get_recognized_extensions_for_type("Environment", &exts);
+		ResourceLoader::get_recognized_extensions_for_type("Environment", &exts);
 		String ext_hint;
 		for (List<String>::Element *E = exts.front(); E; E = E->next()) {
 			if (ext_hint != String()) {
