@@ -24,13 +24,13 @@ void ResourceCache::clear() {
 
 void ResourceCache::_read_lock() {
 	if (lock) {
-		_read_lock();
+		lock->read_lock();
 	}
 }
 
 void ResourceCache::_read_unlock() {
 	if (lock) {
-		_read_unlock();
+		lock->read_unlock();
 	}
 }
 
