@@ -368,3 +368,32 @@ TEST_F(ProjectPackTest, PackNextToTheExecutable) {
 }
 
 } // namespace
+
+namespace {
+
+class ProjectAt : public ProjectSettings {
+public:
+	explicit ProjectAt(const String &p_path) { resource_path = p_path; }
+};
+
+// A project directory set up before is read again, whatever path is given;
+// save writes its project.tandu.
+TEST_F(ProjectFilesTest, AProjectDirectorySetUpBefore) {
+	memdelete(ps);
+	ps = nullptr;
+	const std::string project = dir("before");
+	tmp.write("before/project.tandu", "[game]\nx=1\n");
+	tmp.write("before/override.cfg", "[game]\ny=2\n");
+	ProjectAt *at = memnew(ProjectAt(str(project + "/")));
+	ps = at;
+	ASSERT_EQ(ps->setup(str(tmp.file("elsewhere")), ""), OK);
+	EXPECT_EQ(ps->get_resource_path(), str(project));
+	EXPECT_EQ(ps->get_setting("game/x"), Variant(1));
+	EXPECT_EQ(ps->get_setting("game/y"), Variant(2));
+
+	ps->set_setting("game/x", 5);
+	ASSERT_EQ(ps->save(), OK);
+	EXPECT_NE(read_file(project + "/project.tandu").find("[game]\n\nx=5\ny=2\n"), std::string::npos);
+}
+
+} // namespace
