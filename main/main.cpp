@@ -38,6 +38,7 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
+#include "scene/resources/packed_scene.h"
 #include "scene/resources/texture.h"
 #include "servers/arvr_server.h"
 #include "servers/audio_server.h"
@@ -723,9 +724,12 @@ static void add_autoloads(SceneTree *p_tree) {
 		CONTINUE_IF(res.is_null());
 
 		Node *n = nullptr;
-		// PENDING(scenes): a packed scene is instanced.
+		Ref<PackedScene> scene_res = res;
 		Ref<Script> script_res = res;
-		if (script_res.is_valid()) {
+		if (scene_res.is_valid()) {
+			n = scene_res->instance();
+		}
+		if (!n && script_res.is_valid()) {
 			const StringName ibt = script_res->get_instance_base_type();
 			const bool valid_type = ClassDB::is_parent_class(ibt, "Node");
 			CONTINUE_IF(!valid_type);
@@ -750,6 +754,33 @@ static void add_autoloads(SceneTree *p_tree) {
 	for (List<Node *>::Element *E = to_add.front(); E; E = E->next()) {
 		p_tree->get_root()->add_child(E->get());
 	}
+}
+
+// A scene path given on the command line as a project path: relative ones
+// are made absolute through the working directory (unless the project runs
+// from a pack, where they are res:// paths), then localised to res://.
+static String project_path_of(const String &p_path) {
+	String path = p_path.replace("\\", "/");
+	const bool absolute = path.begins_with("res://") || (path.length() >= 2 && (path[0] == '/' || path[1] == ':'));
+	if (!absolute) {
+		if (ProjectSettings::get_singleton()->is_using_datapack()) {
+			path = "res://" + path;
+		} else {
+			const int sep = path.find_last("/");
+			if (sep == -1) {
+				DirAccess *da = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
+				path = da->get_current_dir().plus_file(path);
+				memdelete(da);
+			} else {
+				DirAccess *da = DirAccess::open(path.substr(0, sep));
+				if (da) {
+					path = da->get_current_dir().plus_file(path.substr(sep + 1, path.length()));
+					memdelete(da);
+				}
+			}
+		}
+	}
+	return ProjectSettings::get_singleton()->localize_path(path);
 }
 
 bool Main::start() {
@@ -859,14 +890,68 @@ bool Main::start() {
 			add_autoloads(sml);
 		}
 
-		// PENDING(tree): stretch, auto-accept quit, quit on go back.
+		const String stretch_mode = GLOBAL_DEF("display/window/stretch/mode", "disabled");
+		const String stretch_aspect = GLOBAL_DEF("display/window/stretch/aspect", "ignore");
+		const Size2 stretch_size = Size2((int)GLOBAL_DEF("display/window/size/width", 0), (int)GLOBAL_DEF("display/window/size/height", 0));
+		const real_t stretch_shrink = GLOBAL_DEF("display/window/stretch/shrink", 1.0);
+
+		SceneTree::StretchMode sml_sm = SceneTree::STRETCH_MODE_DISABLED;
+		if (stretch_mode == "2d") {
+			sml_sm = SceneTree::STRETCH_MODE_2D;
+		} else if (stretch_mode == "viewport") {
+			sml_sm = SceneTree::STRETCH_MODE_VIEWPORT;
+		}
+		SceneTree::StretchAspect sml_aspect = SceneTree::STRETCH_ASPECT_IGNORE;
+		if (stretch_aspect == "keep") {
+			sml_aspect = SceneTree::STRETCH_ASPECT_KEEP;
+		} else if (stretch_aspect == "keep_width") {
+			sml_aspect = SceneTree::STRETCH_ASPECT_KEEP_WIDTH;
+		} else if (stretch_aspect == "keep_height") {
+			sml_aspect = SceneTree::STRETCH_ASPECT_KEEP_HEIGHT;
+		} else if (stretch_aspect == "expand") {
+			sml_aspect = SceneTree::STRETCH_ASPECT_EXPAND;
+		}
+		sml->set_screen_stretch(sml_sm, sml_aspect, stretch_size, stretch_shrink);
+
+		sml->set_auto_accept_quit(GLOBAL_DEF("application/config/auto_accept_quit", true));
+		sml->set_quit_on_go_back(GLOBAL_DEF("application/config/quit_on_go_back", true));
 
 		const String app_name = global_get("application/config/name");
 		os->set_window_title(TranslationServer::get_singleton()->translate(app_name));
 
-		// PENDING(tree): root viewport shadow atlas, usage, pixel snapping; font oversampling.
-		// PENDING(scenes): the game path made a project path, the main scene
-		// instanced as the current scene, the project icon; TLS certificates.
+		// The root viewport's shadow atlas, usage and pixel snapping join
+		// with the viewport's rendering settings.
+		GLOBAL_DEF("gui/common/snap_controls_to_pixels", true);
+		sml->set_use_font_oversampling(GLOBAL_DEF("rendering/quality/dynamic_fonts/use_oversampling", true));
+
+		if (game_path != "") {
+			game_path = project_path_of(game_path);
+			// The context is the engine (2); this platform ignores it.
+			os->set_context(2);
+		}
+
+		// The project's TLS certificates join with the TLS layer.
+
+		if (game_path != "") {
+			Ref<PackedScene> scenedata = ResourceLoader::load(game_path);
+			Node *scene = scenedata.is_valid() ? scenedata->instance() : nullptr;
+			if (!scene) {
+				memdelete(main_loop);
+				os->set_exit_code(1);
+				FAIL_IF_V(!scene, false);
+			}
+			sml->add_current_scene(scene);
+
+			const String icon_path = global_get("application/config/icon");
+			if (icon_path != "") {
+				Ref<Image> icon;
+				icon.instance();
+				if (ImageLoader::load_image(icon_path, icon) == OK) {
+					os->set_icon(icon);
+					has_icon = true;
+				}
+			}
+		}
 	}
 
 	if (!has_icon) {

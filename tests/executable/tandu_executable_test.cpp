@@ -322,6 +322,18 @@ TEST_F(TanduExecutableTest, AMissingBootSplashIsReportedAndTheGameStillStarts) {
 	EXPECT_NE(result.err.find("Non-existing or invalid boot splash at: res://nope.png. Loading default splash."), std::string::npos) << result.err;
 }
 
+TEST_F(TanduExecutableTest, TheSceneTreeRunsAndAMainSceneThatDoesNotLoadEndsTheStart) {
+	// The scene tree is the default main loop; --test runs it without a scene.
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Tree\"\n");
+	RunResult result = tandu({ "--path", project_dir, "--test", "x", "-q" });
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Tree\"\nrun/main_scene=\"res://missing.tscn\"\n");
+	result = tandu({ "--path", project_dir, "-q" });
+	EXPECT_EQ(result.status, 1);
+	EXPECT_NE(result.err.find("Condition ' !scene ' is true."), std::string::npos) << result.err;
+}
+
 TEST_F(TanduExecutableTest, AGameThatCannotStartExitsWith1) {
 	dir.write("project/project.tandu", project_file("E2E", "NoSuchLoop"));
 	RunResult result = tandu({ "--path", project_dir, "-q" });
