@@ -1,6 +1,7 @@
 #include "scene/register_scene_types.h"
 
 #include "core/class_db.h"
+#include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
 #include "scene/main/resource_preloader.h"
 #include "scene/main/scene_tree.h"
@@ -34,7 +35,10 @@ void register_scene_types() {
 	ClassDB::register_class<SpatialMaterial>();
 	ClassDB::register_virtual_class<Mesh>();
 	ClassDB::register_class<ArrayMesh>();
+	ClassDB::register_virtual_class<InstancePlaceholder>();
+
 	ClassDB::register_class<PackedScene>();
+	ClassDB::register_virtual_class<SceneState>();
 }
 
 void unregister_scene_types() {

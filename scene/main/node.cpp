@@ -8,6 +8,7 @@
 #include "core/resource.h"
 #include "core/script_language.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/packed_scene.h"
 #include "scene/scene_string_names.h"
 
 #include <atomic>
@@ -1417,6 +1418,57 @@ void Node::queue_delete() {
 SceneTree *Node::get_tree() const {
 	FAIL_IF_V(!data.tree, NULL);
 	return data.tree;
+}
+
+void Node::set_scene_instance_state(const Ref<SceneState> &p_state) {
+	data.instance_state = p_state;
+}
+
+Ref<SceneState> Node::get_scene_instance_state() const {
+	return data.instance_state;
+}
+
+void Node::set_scene_inherited_state(const Ref<SceneState> &p_state) {
+	data.inherited_state = p_state;
+}
+
+Ref<SceneState> Node::get_scene_inherited_state() const {
+	return data.inherited_state;
+}
+
+void Node::set_editable_instance(Node *p_node, bool p_editable) {
+	FAIL_NULL(p_node);
+	FAIL_IF(!is_a_parent_of(p_node));
+	NodePath p = get_path_to(p_node);
+	if (p_editable) {
+		data.editable_instances[p] = 1;
+	} else {
+		data.editable_instances.erase(p);
+		p_node->data.display_folded = false;
+	}
+}
+
+bool Node::is_editable_instance(const Node *p_node) const {
+	if (!p_node) {
+		return false;
+	}
+	FAIL_IF_V(!is_a_parent_of(p_node), false);
+	return data.editable_instances.has(get_path_to(p_node));
+}
+
+void Node::set_editable_instances(const HashMap<NodePath, int> &p_editable_instances) {
+	data.editable_instances = p_editable_instances;
+}
+
+HashMap<NodePath, int> Node::get_editable_instances() const {
+	return data.editable_instances;
+}
+
+void Node::clear_internal_tree_resource_paths() {
+	clear_internal_resource_paths();
+	for (int i = 0; i < data.children.size(); i++) {
+		data.children[i]->clear_internal_tree_resource_paths();
+	}
 }
 
 Node::Node() {

@@ -9,6 +9,7 @@
 #include "core/vector.h"
 #include "scene/main/scene_tree.h"
 
+class SceneState;
 class Viewport;
 
 // The element of every scene: a named object with one parent, an ordered list
@@ -97,7 +98,10 @@ private:
 
 	struct Data {
 		String filename;
-		// The instanced-scene states join here with the scene data.
+		Ref<SceneState> instance_state;
+		Ref<SceneState> inherited_state;
+		// Paths from this node of instanced descendants whose sub-scenes are
+		// editable; the value is always 1.
 		HashMap<NodePath, int> editable_instances;
 
 		Node *parent = nullptr;
@@ -256,6 +260,21 @@ public:
 
 	void set_filename(const String &p_filename) { data.filename = p_filename; }
 	String get_filename() const { return data.filename; }
+
+	// Links to the scene this node was instanced from; instancing at run
+	// time leaves both null.
+	void set_scene_instance_state(const Ref<SceneState> &p_state);
+	Ref<SceneState> get_scene_instance_state() const;
+	void set_scene_inherited_state(const Ref<SceneState> &p_state);
+	Ref<SceneState> get_scene_inherited_state() const;
+
+	// Marks are kept by relative path: renaming either end drops the mark.
+	void set_editable_instance(Node *p_node, bool p_editable);
+	bool is_editable_instance(const Node *p_node) const;
+	void set_editable_instances(const HashMap<NodePath, int> &p_editable_instances);
+	HashMap<NodePath, int> get_editable_instances() const;
+
+	void clear_internal_tree_resource_paths();
 
 	// Notifications and calls through the subtree.
 	void propagate_notification(int p_notification);

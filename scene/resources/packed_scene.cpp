@@ -1,43 +1,1074 @@
 #include "scene/resources/packed_scene.h"
 
 #include "core/class_db.h"
+#include "core/core_string_names.h"
+#include "core/io/resource_loader.h"
+#include "core/script_language.h"
+#include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
 
-Error PackedScene::pack(Node *p_scene) {
-	FAIL_NULL_V(p_scene, ERR_INVALID_PARAMETER);
-	Node *copy = p_scene->duplicate();
-	FAIL_NULL_V(copy, ERR_CANT_CREATE);
-	if (scene) {
-		memdelete(scene);
+#define PACKED_SCENE_VERSION 2
+
+bool SceneState::disable_placeholders = false;
+
+// The states being instanced on this thread, innermost last: a scene that
+// reaches itself through its sub-scenes or base scene is refused instead of
+// recursing without end.
+static thread_local Vector<const SceneState *> *instancing_stack = nullptr;
+
+void SceneState::set_disable_placeholders(bool p_disable) {
+	disable_placeholders = p_disable;
+}
+
+int SceneState::add_name(const StringName &p_name) {
+	names.push_back(p_name);
+	return names.size() - 1;
+}
+
+int SceneState::add_value(const Variant &p_value) {
+	variants.push_back(p_value);
+	return variants.size() - 1;
+}
+
+int SceneState::add_node_path(const NodePath &p_path) {
+	node_paths.push_back(p_path);
+	return (node_paths.size() - 1) | FLAG_NODE_PATH;
+}
+
+int SceneState::add_node(int p_parent, int p_owner, int p_type, int p_name, int p_instance, int p_index) {
+	NodeData nd;
+	nd.parent = p_parent;
+	nd.owner = p_owner;
+	nd.type = p_type;
+	nd.name = p_name;
+	nd.instance = p_instance;
+	nd.index = p_index;
+	nodes.push_back(nd);
+	return nodes.size() - 1;
+}
+
+void SceneState::add_node_property(int p_node, int p_name, int p_value) {
+	FAIL_INDEX(p_node, nodes.size());
+	FAIL_INDEX(p_name, names.size());
+	FAIL_INDEX(p_value, variants.size());
+	NodeData::Property prop;
+	prop.name = p_name;
+	prop.value = p_value;
+	nodes.write_proxy[p_node].properties.push_back(prop);
+}
+
+void SceneState::add_node_group(int p_node, int p_group) {
+	FAIL_INDEX(p_node, nodes.size());
+	FAIL_INDEX(p_group, names.size());
+	nodes.write_proxy[p_node].groups.push_back(p_group);
+}
+
+void SceneState::add_connection(int p_from, int p_to, int p_signal, int p_method, int p_flags, const Vector<int> &p_binds) {
+	FAIL_INDEX(p_signal, names.size());
+	FAIL_INDEX(p_method, names.size());
+	for (int i = 0; i < p_binds.size(); i++) {
+		FAIL_INDEX(p_binds[i], variants.size());
 	}
-	scene = copy;
-	return OK;
+	ConnectionData c;
+	c.from = p_from;
+	c.to = p_to;
+	c.signal = p_signal;
+	c.method = p_method;
+	c.flags = p_flags;
+	for (int i = 0; i < p_binds.size(); i++) {
+		c.binds.push_back(p_binds[i]);
+	}
+	connections.push_back(c);
+}
+
+void SceneState::add_editable_instance(const NodePath &p_path) {
+	editable_instances.push_back(p_path);
+}
+
+void SceneState::set_base_scene(int p_idx) {
+	FAIL_INDEX(p_idx, variants.size());
+	base_scene_index = p_idx;
+}
+
+void SceneState::clear() {
+	names.clear();
+	variants.clear();
+	nodes.clear();
+	connections.clear();
+	node_path_lookup.clear();
+	node_paths.clear();
+	editable_instances.clear();
+	base_scene_index = -1;
+}
+
+// The bundle.
+
+Dictionary SceneState::get_bundled_scene() const {
+	PoolVector<String> rnames;
+	rnames.resize(names.size());
+	for (int i = 0; i < names.size(); i++) {
+		rnames.set(i, names[i]);
+	}
+
+	Dictionary d;
+	d["names"] = rnames;
+
+	Array rvariants;
+	for (int i = 0; i < variants.size(); i++) {
+		rvariants.push_back(variants[i]);
+	}
+	d["variants"] = rvariants;
+
+	Vector<int> rnodes;
+	d["node_count"] = nodes.size();
+	for (int i = 0; i < nodes.size(); i++) {
+		const NodeData &nd = nodes[i];
+		rnodes.push_back(nd.parent);
+		rnodes.push_back(nd.owner);
+		rnodes.push_back(nd.type);
+		// The child index shares the word with the name: 18 bits of name,
+		// index + 1 above them when it fits.
+		uint32_t name_index = uint32_t(nd.name) & 0x3FFFF;
+		if (nd.index >= 0 && nd.index < (1 << (32 - 18)) - 1) {
+			name_index |= uint32_t(nd.index + 1) << 18;
+		}
+		rnodes.push_back(int32_t(name_index));
+		rnodes.push_back(nd.instance);
+		rnodes.push_back(nd.properties.size());
+		for (int j = 0; j < nd.properties.size(); j++) {
+			rnodes.push_back(nd.properties[j].name);
+			rnodes.push_back(nd.properties[j].value);
+		}
+		rnodes.push_back(nd.groups.size());
+		for (int j = 0; j < nd.groups.size(); j++) {
+			rnodes.push_back(nd.groups[j]);
+		}
+	}
+	PoolVector<int> pnodes;
+	pnodes.resize(rnodes.size());
+	for (int i = 0; i < rnodes.size(); i++) {
+		pnodes.set(i, rnodes[i]);
+	}
+	d["nodes"] = pnodes;
+
+	Vector<int> rconns;
+	d["conn_count"] = connections.size();
+	for (int i = 0; i < connections.size(); i++) {
+		const ConnectionData &cd = connections[i];
+		rconns.push_back(cd.from);
+		rconns.push_back(cd.to);
+		rconns.push_back(cd.signal);
+		rconns.push_back(cd.method);
+		rconns.push_back(cd.flags);
+		rconns.push_back(cd.binds.size());
+		for (int j = 0; j < cd.binds.size(); j++) {
+			rconns.push_back(cd.binds[j]);
+		}
+	}
+	PoolVector<int> pconns;
+	pconns.resize(rconns.size());
+	for (int i = 0; i < rconns.size(); i++) {
+		pconns.set(i, rconns[i]);
+	}
+	d["conns"] = pconns;
+
+	Array rnode_paths;
+	for (int i = 0; i < node_paths.size(); i++) {
+		rnode_paths.push_back(node_paths[i]);
+	}
+	d["node_paths"] = rnode_paths;
+
+	Array reditable_instances;
+	for (int i = 0; i < editable_instances.size(); i++) {
+		reditable_instances.push_back(editable_instances[i]);
+	}
+	d["editable_instances"] = reditable_instances;
+
+	if (base_scene_index >= 0) {
+		d["base_scene"] = base_scene_index;
+	}
+	d["version"] = PACKED_SCENE_VERSION;
+	return d;
+}
+
+// Reads the flat integer arrays of a bundle without ever stepping past them.
+namespace {
+struct IntReader {
+	PoolVector<int>::Read r;
+	int size = 0;
+	int pos = 0;
+	bool failed = false;
+
+	int next() {
+		if (pos >= size) {
+			failed = true;
+			return 0;
+		}
+		return r[pos++];
+	}
+	// A count that must fit in what is left to read, each entry taking
+	// p_width integers.
+	int next_count(int p_width) {
+		int c = next();
+		if (c < 0 || int64_t(c) * p_width > size - pos) {
+			failed = true;
+			return 0;
+		}
+		return c;
+	}
+};
+} // namespace
+
+void SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
+	FAIL_IF(!p_dictionary.has("names"));
+	FAIL_IF(!p_dictionary.has("variants"));
+	FAIL_IF(!p_dictionary.has("node_count"));
+	FAIL_IF(!p_dictionary.has("nodes"));
+	FAIL_IF(!p_dictionary.has("conn_count"));
+	FAIL_IF(!p_dictionary.has("conns"));
+
+	if (p_dictionary.has("version")) {
+		int v = p_dictionary["version"];
+		if (v > PACKED_SCENE_VERSION) {
+			FAIL_NOW();
+		}
+	}
+
+	// Everything is read into a new state first and checked as a whole, so
+	// that a malformed bundle leaves this state as it was.
+	Ref<SceneState> tmp;
+	tmp.instance();
+	tmp->names = names;
+	tmp->base_scene_index = base_scene_index;
+
+	PoolVector<String> snames = p_dictionary["names"];
+	if (snames.size()) {
+		if (snames.size() > MAX_BUNDLE_ENTRIES) {
+			REPORT_ERROR("Scene bundle has too many names.");
+			return;
+		}
+		tmp->names.resize(snames.size());
+		PoolVector<String>::Read r = snames.read();
+		for (int i = 0; i < snames.size(); i++) {
+			tmp->names.write_proxy[i] = r[i];
+		}
+	}
+
+	Array svariants = p_dictionary["variants"];
+	if (svariants.size() > MAX_BUNDLE_ENTRIES) {
+		REPORT_ERROR("Scene bundle has too many values.");
+		return;
+	}
+	tmp->variants.resize(svariants.size());
+	for (int i = 0; i < svariants.size(); i++) {
+		tmp->variants.write_proxy[i] = svariants[i];
+	}
+
+	int node_count = p_dictionary["node_count"];
+	PoolVector<int> snodes = p_dictionary["nodes"];
+	// Every record takes at least seven integers.
+	if (node_count < 0 || int64_t(node_count) * 7 > snodes.size()) {
+		REPORT_ERROR("Scene bundle node count does not match its node data.");
+		return;
+	}
+	tmp->nodes.resize(node_count);
+	if (node_count) {
+		IntReader rd;
+		rd.r = snodes.read();
+		rd.size = snodes.size();
+		for (int i = 0; i < node_count && !rd.failed; i++) {
+			NodeData &nd = tmp->nodes.write_proxy[i];
+			nd.parent = rd.next();
+			nd.owner = rd.next();
+			nd.type = rd.next();
+			uint32_t name_index = uint32_t(rd.next());
+			nd.name = name_index & 0x3FFFF;
+			nd.index = int32_t(name_index >> 18) - 1;
+			nd.instance = rd.next();
+			int pc = rd.next_count(2);
+			nd.properties.resize(pc);
+			for (int j = 0; j < pc; j++) {
+				nd.properties.write_proxy[j].name = rd.next();
+				nd.properties.write_proxy[j].value = rd.next();
+			}
+			int gc = rd.next_count(1);
+			nd.groups.resize(gc);
+			for (int j = 0; j < gc; j++) {
+				nd.groups.write_proxy[j] = rd.next();
+			}
+		}
+		if (rd.failed) {
+			REPORT_ERROR("Scene bundle node data ends early.");
+			return;
+		}
+	}
+
+	int conn_count = p_dictionary["conn_count"];
+	PoolVector<int> sconns = p_dictionary["conns"];
+	if (conn_count < 0 || int64_t(conn_count) * 6 > sconns.size()) {
+		REPORT_ERROR("Scene bundle connection count does not match its connection data.");
+		return;
+	}
+	tmp->connections.resize(conn_count);
+	if (conn_count) {
+		IntReader rd;
+		rd.r = sconns.read();
+		rd.size = sconns.size();
+		for (int i = 0; i < conn_count && !rd.failed; i++) {
+			ConnectionData &cd = tmp->connections.write_proxy[i];
+			cd.from = rd.next();
+			cd.to = rd.next();
+			cd.signal = rd.next();
+			cd.method = rd.next();
+			cd.flags = rd.next();
+			int bc = rd.next_count(1);
+			cd.binds.resize(bc);
+			for (int j = 0; j < bc; j++) {
+				cd.binds.write_proxy[j] = rd.next();
+			}
+		}
+		if (rd.failed) {
+			REPORT_ERROR("Scene bundle connection data ends early.");
+			return;
+		}
+	}
+
+	Array np;
+	if (p_dictionary.has("node_paths")) {
+		np = p_dictionary["node_paths"];
+	}
+	tmp->node_paths.resize(np.size());
+	for (int i = 0; i < np.size(); i++) {
+		tmp->node_paths.write_proxy[i] = np[i];
+	}
+
+	Array ei;
+	if (p_dictionary.has("editable_instances")) {
+		ei = p_dictionary["editable_instances"];
+	}
+	if (p_dictionary.has("base_scene")) {
+		tmp->base_scene_index = p_dictionary["base_scene"];
+	}
+	tmp->editable_instances.resize(ei.size());
+	for (int i = 0; i < ei.size(); i++) {
+		tmp->editable_instances.write_proxy[i] = ei[i];
+	}
+
+	if (!tmp->_validate()) {
+		return;
+	}
+
+	names = tmp->names;
+	variants = tmp->variants;
+	nodes = tmp->nodes;
+	connections = tmp->connections;
+	node_paths = tmp->node_paths;
+	editable_instances = tmp->editable_instances;
+	base_scene_index = tmp->base_scene_index;
+}
+
+// A node reference: -1, a record index below p_limit, or a path flag with
+// an index into node_paths.
+static bool _valid_node_ref(int32_t p_ref, int p_limit, int p_path_count, bool p_allow_none) {
+	if (p_ref < 0 || p_ref == SceneState::PARENT_NOT_SAVED) {
+		return p_allow_none && (p_ref == -1 || p_ref == SceneState::PARENT_NOT_SAVED);
+	}
+	if (p_ref & SceneState::FLAG_NODE_PATH) {
+		return (p_ref & ~(SceneState::FLAG_NODE_PATH | SceneState::FLAG_MASK)) == 0 && (p_ref & SceneState::FLAG_MASK) < p_path_count;
+	}
+	return p_ref < p_limit;
+}
+
+bool SceneState::_validate() const {
+	int nc = nodes.size();
+	int sname_count = names.size();
+	int prop_count = variants.size();
+	int path_count = node_paths.size();
+
+	if (base_scene_index != -1) {
+		FAIL_INDEX_V(base_scene_index, prop_count, false);
+	}
+	for (int i = 0; i < nc; i++) {
+		const NodeData &n = nodes[i];
+		if (!_valid_node_ref(n.parent, nc, path_count, true)) {
+			REPORT_ERROR("Scene bundle: node " + itos(i) + " has an invalid parent.");
+			return false;
+		}
+		if (!_valid_node_ref(n.owner, nc, path_count, true)) {
+			REPORT_ERROR("Scene bundle: node " + itos(i) + " has an invalid owner.");
+			return false;
+		}
+		if (n.type != TYPE_FROM_INSTANCE) {
+			FAIL_INDEX_V(n.type, sname_count, false);
+		}
+		FAIL_INDEX_V(n.name, sname_count, false);
+		if (n.instance != -1) {
+			if (n.instance < 0 || (n.instance & ~(FLAG_PLACEHOLDER_INSTANCE | FLAG_MASK)) != 0) {
+				REPORT_ERROR("Scene bundle: node " + itos(i) + " has an invalid instance.");
+				return false;
+			}
+			FAIL_INDEX_V(n.instance & FLAG_MASK, prop_count, false);
+		}
+		for (int j = 0; j < n.properties.size(); j++) {
+			FAIL_INDEX_V(n.properties[j].name, sname_count, false);
+			FAIL_INDEX_V(n.properties[j].value, prop_count, false);
+		}
+		for (int j = 0; j < n.groups.size(); j++) {
+			FAIL_INDEX_V(n.groups[j], sname_count, false);
+		}
+	}
+	for (int i = 0; i < connections.size(); i++) {
+		const ConnectionData &c = connections[i];
+		if (!_valid_node_ref(c.from, nc, path_count, false)) {
+			REPORT_ERROR("Scene bundle: connection " + itos(i) + " has an invalid source.");
+			return false;
+		}
+		if (!_valid_node_ref(c.to, nc, path_count, false)) {
+			REPORT_ERROR("Scene bundle: connection " + itos(i) + " has an invalid target.");
+			return false;
+		}
+		FAIL_INDEX_V(c.signal, sname_count, false);
+		FAIL_INDEX_V(c.method, sname_count, false);
+		for (int j = 0; j < c.binds.size(); j++) {
+			FAIL_INDEX_V(c.binds[j], prop_count, false);
+		}
+	}
+	return true;
+}
+
+// Instancing.
+
+Ref<PackedScene> SceneState::get_node_instance(int p_idx) const {
+	FAIL_INDEX_V(p_idx, nodes.size(), Ref<PackedScene>());
+	const NodeData &n = nodes[p_idx];
+	if (n.instance >= 0) {
+		if (n.instance & FLAG_PLACEHOLDER_INSTANCE) {
+			return Ref<PackedScene>();
+		}
+		int vi = n.instance & FLAG_MASK;
+		FAIL_INDEX_V(vi, variants.size(), Ref<PackedScene>());
+		return variants[vi];
+	} else if ((n.parent < 0 || n.parent == PARENT_NOT_SAVED) && base_scene_index >= 0) {
+		FAIL_INDEX_V(base_scene_index, variants.size(), Ref<PackedScene>());
+		return variants[base_scene_index];
+	}
+	return Ref<PackedScene>();
+}
+
+Ref<PackedScene> SceneState::get_base_scene() const {
+	if (base_scene_index >= 0 && base_scene_index < variants.size()) {
+		return variants[base_scene_index];
+	}
+	return Ref<PackedScene>();
+}
+
+namespace {
+// The working data of one instancing call. Unless the call succeeds, it
+// frees every node created so far: the root with what hangs below it, the
+// strays, and the node being worked on.
+struct InstanceWork {
+	Vector<Node *> created;
+	List<Node *> stray;
+	Node *pending = nullptr;
+	Map<Ref<Resource>, Ref<Resource>> resources_local;
+	bool done = false;
+
+	~InstanceWork() {
+		if (done) {
+			return;
+		}
+		resources_local.clear();
+		if (pending) {
+			memdelete(pending);
+		}
+		while (stray.size()) {
+			memdelete(stray.front()->get());
+			stray.pop_front();
+		}
+		if (created.size() && created[0]) {
+			memdelete(created[0]);
+		}
+	}
+};
+} // namespace
+
+static Node *_resolve_node_ref(int32_t p_ref, const Vector<Node *> &p_created, const Vector<NodePath> &p_paths) {
+	if (p_ref & SceneState::FLAG_NODE_PATH) {
+		int pi = p_ref & SceneState::FLAG_MASK;
+		if (!p_created.size() || !p_created[0] || pi >= p_paths.size()) {
+			return nullptr;
+		}
+		return p_created[0]->get_node_or_null(p_paths[pi]);
+	}
+	return p_created[p_ref & SceneState::FLAG_MASK];
+}
+
+Node *SceneState::instance(GenEditState p_edit_state) const {
+	// The stack of states being instanced lets a scene that contains itself
+	// fail cleanly.
+	Vector<const SceneState *> local_stack;
+	bool own_stack = false;
+	if (!instancing_stack) {
+		instancing_stack = &local_stack;
+		own_stack = true;
+	}
+	Node *ret = nullptr;
+	if (instancing_stack->find(this) != -1) {
+		REPORT_ERROR("Scene instances itself, directly or through its sub-scenes: " + path);
+	} else if (instancing_stack->size() >= MAX_INSTANCE_NESTING) {
+		REPORT_ERROR("Scene nests instanced sub-scenes too deeply: " + path);
+	} else {
+		instancing_stack->push_back(this);
+		ret = _instance_checked(p_edit_state);
+		instancing_stack->resize(instancing_stack->size() - 1);
+	}
+	if (own_stack) {
+		instancing_stack = nullptr;
+	}
+	return ret;
+}
+
+Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
+	int nc = nodes.size();
+	FAIL_IF_V(nc == 0, NULL);
+
+	const StringName *snames = names.ptr();
+	int sname_count = names.size();
+	const Variant *props = variants.ptr();
+	int prop_count = variants.size();
+
+	bool gen_node_path_cache = p_edit_state != GEN_EDIT_STATE_DISABLED && node_path_lookup.empty();
+	PackedScene::GenEditState nested_state = p_edit_state == GEN_EDIT_STATE_DISABLED ? PackedScene::GEN_EDIT_STATE_DISABLED : PackedScene::GEN_EDIT_STATE_INSTANCE;
+
+	InstanceWork work;
+	work.created.resize(nc);
+	Node **ret_nodes = work.created.ptrw();
+	for (int i = 0; i < nc; i++) {
+		ret_nodes[i] = nullptr;
+	}
+
+	const NodeData *nd = nodes.ptr();
+
+	for (int i = 0; i < nc; i++) {
+		const NodeData &n = nd[i];
+
+		Node *parent = nullptr;
+		if (i > 0) {
+			FAIL_IF_V(n.parent == -1, NULL);
+			if (n.parent < 0 || n.parent == PARENT_NOT_SAVED) {
+				parent = nullptr;
+			} else if (n.parent & FLAG_NODE_PATH) {
+				parent = _resolve_node_ref(n.parent, work.created, node_paths);
+			} else {
+				FAIL_INDEX_V(n.parent &FLAG_MASK, nc, nullptr);
+				parent = ret_nodes[n.parent & FLAG_MASK];
+			}
+		}
+
+		Node *node = nullptr;
+
+		if (i == 0 && base_scene_index >= 0) {
+			FAIL_INDEX_V(base_scene_index, prop_count, nullptr);
+			Ref<PackedScene> sdata = props[base_scene_index];
+			FAIL_IF_V(!sdata.is_valid(), NULL);
+			node = sdata->instance(nested_state);
+			FAIL_IF_V(!node, NULL);
+			if (p_edit_state != GEN_EDIT_STATE_DISABLED) {
+				node->set_scene_inherited_state(sdata->get_state());
+			}
+		} else if (n.instance >= 0) {
+			FAIL_INDEX_V(n.instance & FLAG_MASK, prop_count, nullptr);
+			if (n.instance & FLAG_PLACEHOLDER_INSTANCE) {
+				String scene_path = props[n.instance & FLAG_MASK];
+				if (disable_placeholders) {
+					Ref<PackedScene> sdata = ResourceLoader::load(scene_path, "PackedScene");
+					FAIL_IF_V(!sdata.is_valid(), NULL);
+					node = sdata->instance(nested_state);
+					FAIL_IF_V(!node, NULL);
+				} else {
+					InstancePlaceholder *ip = memnew(InstancePlaceholder);
+					ip->set_instance_path(scene_path);
+					node = ip;
+				}
+				node->set_scene_instance_load_placeholder(true);
+			} else {
+				Ref<PackedScene> sdata = props[n.instance & FLAG_MASK];
+				FAIL_IF_V(!sdata.is_valid(), NULL);
+				node = sdata->instance(nested_state);
+				FAIL_IF_V(!node, NULL);
+			}
+		} else if (n.type == TYPE_FROM_INSTANCE) {
+			if (parent) {
+				FAIL_INDEX_V(n.name, sname_count, nullptr);
+				node = parent->_get_child_by_name(snames[n.name]);
+			}
+		} else {
+			FAIL_INDEX_V(n.type, sname_count, nullptr);
+			const StringName &type = snames[n.type];
+			if (ClassDB::is_class_enabled(type)) {
+				Object *obj = ClassDB::instance(type);
+				node = Object::cast_to<Node>(obj);
+				if (!node) {
+					if (obj) {
+						memdelete(obj);
+					}
+					REPORT_WARNING(String("Warning node of type ") + String(type) + " does not exist.");
+					// Spatial, Control and Node2D substitutes join here once
+					// those classes exist; until then every substitute is a
+					// plain node.
+					node = memnew(Node);
+				}
+			}
+		}
+
+		if (!node) {
+			continue;
+		}
+		// Owned by the work record until it has a place in the tree.
+		bool took_from_parent = n.instance < 0 && n.type == TYPE_FROM_INSTANCE && i > 0;
+		if (!took_from_parent && i > 0) {
+			work.pending = node;
+		}
+		if (i == 0) {
+			ret_nodes[0] = node;
+		}
+
+		for (int j = 0; j < n.properties.size(); j++) {
+			const NodeData::Property &np = n.properties[j];
+			FAIL_INDEX_V(np.name, sname_count, nullptr);
+			FAIL_INDEX_V(np.value, prop_count, nullptr);
+
+			if (snames[np.name] == CoreStringNames::get_singleton()->script) {
+				// The new script's properties start from what the old
+				// script held.
+				List<StringName> old_names;
+				List<Variant> old_values;
+				if (node->get_script_instance()) {
+					List<PropertyInfo> pinfo;
+					node->get_script_instance()->get_property_list(&pinfo);
+					for (List<PropertyInfo>::Element *E = pinfo.front(); E; E = E->next()) {
+						if (!(E->get().usage & PROPERTY_USAGE_STORAGE)) {
+							continue;
+						}
+						Variant v;
+						if (node->get_script_instance()->get(E->get().name, v)) {
+							old_names.push_back(E->get().name);
+							old_values.push_back(v);
+						}
+					}
+				}
+				node->set(snames[np.name], props[np.value]);
+				const List<Variant>::Element *V = old_values.front();
+				for (const List<StringName>::Element *E = old_names.front(); E; E = E->next(), V = V->next()) {
+					node->set(E->get(), V->get());
+				}
+			} else {
+				Variant value = props[np.value];
+				if (value.get_type() == Variant::OBJECT) {
+					Ref<Resource> res = value;
+					if (res.is_valid() && res->is_local_to_scene()) {
+						Map<Ref<Resource>, Ref<Resource>>::Element *E = work.resources_local.find(res);
+						if (E) {
+							value = E->get();
+						} else {
+							Node *base = i == 0 ? node : ret_nodes[0];
+							if (p_edit_state == GEN_EDIT_STATE_MAIN) {
+								res->configure_for_local_scene(base, work.resources_local);
+								work.resources_local[res] = res;
+							} else {
+								Ref<Resource> local_dupe = res->duplicate_for_local_scene(base, work.resources_local);
+								work.resources_local[res] = local_dupe;
+								res = local_dupe;
+								value = local_dupe;
+							}
+						}
+					}
+				} else if (p_edit_state == GEN_EDIT_STATE_INSTANCE) {
+					value = value.duplicate(true);
+				}
+				node->set(snames[np.name], value);
+			}
+		}
+
+		for (int j = 0; j < n.groups.size(); j++) {
+			FAIL_INDEX_V(n.groups[j], sname_count, nullptr);
+			node->add_to_group(snames[n.groups[j]], true);
+		}
+
+		if (n.instance >= 0 || n.type != TYPE_FROM_INSTANCE || i == 0) {
+			FAIL_INDEX_V(n.name, sname_count, nullptr);
+			if (i == 0) {
+				node->_set_name_nocheck(snames[n.name]);
+			} else if (parent) {
+				parent->_add_child_nocheck(node, snames[n.name]);
+				// Refused (too deep, for one): the node is still ours to free.
+				FAIL_IF_V(node->get_parent() != parent, NULL);
+				if (n.index >= 0 && n.index < parent->get_child_count() - 1) {
+					parent->move_child(node, n.index);
+				}
+				work.pending = nullptr;
+			} else {
+				// The parent is gone: kept until the end, then freed.
+				work.stray.push_back(node);
+				work.pending = nullptr;
+			}
+		}
+		work.pending = nullptr;
+
+		if (n.owner >= 0 && n.owner != PARENT_NOT_SAVED) {
+			Node *owner = nullptr;
+			if (n.owner & FLAG_NODE_PATH) {
+				owner = _resolve_node_ref(n.owner, work.created, node_paths);
+			} else {
+				FAIL_INDEX_V(n.owner &FLAG_MASK, nc, nullptr);
+				owner = ret_nodes[n.owner & FLAG_MASK];
+			}
+			if (owner) {
+				node->_set_owner_nocheck(owner);
+			}
+		}
+
+		ret_nodes[i] = node;
+
+		if (gen_node_path_cache && ret_nodes[0]) {
+			node_path_lookup[ret_nodes[0]->get_path_to(node)] = i;
+		}
+	}
+
+	for (Map<Ref<Resource>, Ref<Resource>>::Element *E = work.resources_local.front(); E; E = E->next()) {
+		E->get()->setup_local_to_scene();
+	}
+
+	for (int i = 0; i < connections.size(); i++) {
+		const ConnectionData &c = connections[i];
+		if (!(c.from & FLAG_NODE_PATH)) {
+			FAIL_INDEX_V(c.from &FLAG_MASK, nc, nullptr);
+		}
+		if (!(c.to & FLAG_NODE_PATH)) {
+			FAIL_INDEX_V(c.to &FLAG_MASK, nc, nullptr);
+		}
+		Node *cfrom = c.from < 0 ? nullptr : _resolve_node_ref(c.from, work.created, node_paths);
+		Node *cto = c.to < 0 ? nullptr : _resolve_node_ref(c.to, work.created, node_paths);
+		if (!cfrom || !cto) {
+			continue;
+		}
+		FAIL_INDEX_V(c.signal, sname_count, nullptr);
+		FAIL_INDEX_V(c.method, sname_count, nullptr);
+
+		Vector<Variant> binds;
+		binds.resize(c.binds.size());
+		for (int j = 0; j < c.binds.size(); j++) {
+			FAIL_INDEX_V(c.binds[j], prop_count, nullptr);
+			binds.write_proxy[j] = props[c.binds[j]];
+		}
+		cfrom->connect(snames[c.signal], cto, snames[c.method], binds, CONNECT_PERSIST | c.flags);
+	}
+
+	while (work.stray.size()) {
+		memdelete(work.stray.front()->get());
+		work.stray.pop_front();
+	}
+
+	Node *root = ret_nodes[0];
+	if (root) {
+		for (int i = 0; i < editable_instances.size(); i++) {
+			Node *ei = root->get_node_or_null(editable_instances[i]);
+			if (ei) {
+				root->set_editable_instance(ei, true);
+			}
+		}
+	}
+
+	work.done = true;
+	return root;
+}
+
+// PackedScene.
+
+void PackedScene::_set_bundled_scene(const Dictionary &p_scene) {
+	state->set_bundled_scene(p_scene);
+}
+
+Dictionary PackedScene::_get_bundled_scene() const {
+	return state->get_bundled_scene();
+}
+
+void PackedScene::clear() {
+	state->clear();
+}
+
+bool PackedScene::can_instance() const {
+	return state->can_instance();
 }
 
 Node *PackedScene::instance(GenEditState p_edit_state) const {
-	FAIL_IF_V(p_edit_state != GEN_EDIT_STATE_DISABLED, nullptr);
-	if (!scene) {
+	FAIL_IF_V(p_edit_state != GEN_EDIT_STATE_DISABLED, NULL);
+
+	Node *s = state->instance(SceneState::GEN_EDIT_STATE_DISABLED);
+	if (!s) {
 		return nullptr;
 	}
-	Node *node = scene->duplicate();
-	FAIL_NULL_V(node, nullptr);
-	if (get_path() != "") {
-		node->set_filename(get_path());
+
+	String p = get_path();
+	if (p != "" && p.find("::") == -1) {
+		s->set_filename(p);
 	}
-	return node;
+	s->notification(Node::NOTIFICATION_INSTANCED);
+	return s;
+}
+
+void PackedScene::replace_state(Ref<SceneState> p_by) {
+	FAIL_IF(p_by.is_null());
+	state = p_by;
+	state->set_path(get_path());
+}
+
+void PackedScene::recreate_state() {
+	state.instance();
+	state->set_path(get_path());
+}
+
+void PackedScene::set_path(const String &p_path, bool p_take_over) {
+	state->set_path(p_path);
+	Resource::set_path(p_path, p_take_over);
+}
+
+PackedScene::PackedScene() {
+	state.instance();
+}
+
+// Queries.
+
+StringName SceneState::get_node_type(int p_idx) const {
+	FAIL_INDEX_V(p_idx, nodes.size(), StringName());
+	if (nodes[p_idx].type == TYPE_FROM_INSTANCE) {
+		return StringName();
+	}
+	FAIL_INDEX_V(nodes[p_idx].type, names.size(), StringName());
+	return names[nodes[p_idx].type];
+}
+
+StringName SceneState::get_node_name(int p_idx) const {
+	FAIL_INDEX_V(p_idx, nodes.size(), StringName());
+	FAIL_INDEX_V(nodes[p_idx].name, names.size(), StringName());
+	return names[nodes[p_idx].name];
+}
+
+int SceneState::get_node_index(int p_idx) const {
+	FAIL_INDEX_V(p_idx, nodes.size(), -1);
+	return nodes[p_idx].index;
+}
+
+bool SceneState::is_node_instance_placeholder(int p_idx) const {
+	FAIL_INDEX_V(p_idx, nodes.size(), false);
+	return nodes[p_idx].instance >= 0 && (nodes[p_idx].instance & FLAG_PLACEHOLDER_INSTANCE);
+}
+
+String SceneState::get_node_instance_placeholder(int p_idx) const {
+	FAIL_INDEX_V(p_idx, nodes.size(), String());
+	int32_t inst = nodes[p_idx].instance;
+	if (inst >= 0 && (inst & FLAG_PLACEHOLDER_INSTANCE) && (inst & FLAG_MASK) < variants.size()) {
+		return variants[inst & FLAG_MASK];
+	}
+	return String();
+}
+
+Vector<StringName> SceneState::get_node_groups(int p_idx) const {
+	FAIL_INDEX_V(p_idx, nodes.size(), Vector<StringName>());
+	Vector<StringName> groups;
+	for (int i = 0; i < nodes[p_idx].groups.size(); i++) {
+		int g = nodes[p_idx].groups[i];
+		if (g >= 0 && g < names.size()) {
+			groups.push_back(names[g]);
+		}
+	}
+	return groups;
+}
+
+PoolVector<String> SceneState::_get_node_groups(int p_idx) const {
+	Vector<StringName> groups = get_node_groups(p_idx);
+	PoolVector<String> ret;
+	for (int i = 0; i < groups.size(); i++) {
+		ret.push_back(groups[i]);
+	}
+	return ret;
+}
+
+NodePath SceneState::get_node_path(int p_idx, bool p_for_parent) const {
+	FAIL_INDEX_V(p_idx, nodes.size(), NodePath());
+
+	if (nodes[p_idx].parent < 0 || nodes[p_idx].parent == PARENT_NOT_SAVED) {
+		if (p_for_parent) {
+			return NodePath();
+		}
+		return NodePath(".");
+	}
+
+	Vector<StringName> sub_path;
+	NodePath base_path;
+	int nidx = p_idx;
+	// Each step goes to a parent; a chain longer than the records loops.
+	for (int steps = 0; steps <= nodes.size(); steps++) {
+		const NodeData &n = nodes[nidx];
+		if (n.parent < 0 || n.parent == PARENT_NOT_SAVED) {
+			sub_path.insert(0, ".");
+			break;
+		}
+		if (!p_for_parent || nidx != p_idx) {
+			sub_path.insert(0, n.name >= 0 && n.name < names.size() ? names[n.name] : StringName());
+		}
+		if (n.parent & FLAG_NODE_PATH) {
+			int pi = n.parent & FLAG_MASK;
+			if (pi < node_paths.size()) {
+				base_path = node_paths[pi];
+			}
+			break;
+		}
+		nidx = n.parent & FLAG_MASK;
+		FAIL_INDEX_V(nidx, nodes.size(), NodePath());
+	}
+
+	for (int i = base_path.get_name_count() - 1; i >= 0; i--) {
+		sub_path.insert(0, base_path.get_name(i));
+	}
+	if (sub_path.empty()) {
+		return NodePath(".");
+	}
+	return NodePath(sub_path, false);
+}
+
+NodePath SceneState::get_node_owner_path(int p_idx) const {
+	FAIL_INDEX_V(p_idx, nodes.size(), NodePath());
+	int32_t owner = nodes[p_idx].owner;
+	if (owner < 0 || owner == PARENT_NOT_SAVED) {
+		return NodePath();
+	}
+	if (owner & FLAG_NODE_PATH) {
+		int pi = owner & FLAG_MASK;
+		FAIL_INDEX_V(pi, node_paths.size(), NodePath());
+		return node_paths[pi];
+	}
+	return get_node_path(owner & FLAG_MASK);
+}
+
+int SceneState::get_node_property_count(int p_idx) const {
+	FAIL_INDEX_V(p_idx, nodes.size(), -1);
+	return nodes[p_idx].properties.size();
+}
+
+StringName SceneState::get_node_property_name(int p_idx, int p_prop) const {
+	FAIL_INDEX_V(p_idx, nodes.size(), StringName());
+	FAIL_INDEX_V(p_prop, nodes[p_idx].properties.size(), StringName());
+	int ni = nodes[p_idx].properties[p_prop].name;
+	FAIL_INDEX_V(ni, names.size(), StringName());
+	return names[ni];
+}
+
+Variant SceneState::get_node_property_value(int p_idx, int p_prop) const {
+	FAIL_INDEX_V(p_idx, nodes.size(), Variant());
+	FAIL_INDEX_V(p_prop, nodes[p_idx].properties.size(), Variant());
+	int vi = nodes[p_idx].properties[p_prop].value;
+	FAIL_INDEX_V(vi, variants.size(), Variant());
+	return variants[vi];
+}
+
+static NodePath _ref_path(const SceneState *p_state, int32_t p_ref, const Vector<NodePath> &p_paths) {
+	if (p_ref & SceneState::FLAG_NODE_PATH) {
+		int pi = p_ref & SceneState::FLAG_MASK;
+		FAIL_INDEX_V(pi, p_paths.size(), NodePath());
+		return p_paths[pi];
+	}
+	return p_state->get_node_path(p_ref & SceneState::FLAG_MASK);
+}
+
+NodePath SceneState::get_connection_source(int p_idx) const {
+	FAIL_INDEX_V(p_idx, connections.size(), NodePath());
+	return _ref_path(this, connections[p_idx].from, node_paths);
+}
+
+NodePath SceneState::get_connection_target(int p_idx) const {
+	FAIL_INDEX_V(p_idx, connections.size(), NodePath());
+	return _ref_path(this, connections[p_idx].to, node_paths);
+}
+
+StringName SceneState::get_connection_signal(int p_idx) const {
+	FAIL_INDEX_V(p_idx, connections.size(), StringName());
+	FAIL_INDEX_V(connections[p_idx].signal, names.size(), StringName());
+	return names[connections[p_idx].signal];
+}
+
+StringName SceneState::get_connection_method(int p_idx) const {
+	FAIL_INDEX_V(p_idx, connections.size(), StringName());
+	FAIL_INDEX_V(connections[p_idx].method, names.size(), StringName());
+	return names[connections[p_idx].method];
+}
+
+int SceneState::get_connection_flags(int p_idx) const {
+	FAIL_INDEX_V(p_idx, connections.size(), -1);
+	return connections[p_idx].flags;
+}
+
+Array SceneState::get_connection_binds(int p_idx) const {
+	FAIL_INDEX_V(p_idx, connections.size(), Array());
+	Array binds;
+	for (int i = 0; i < connections[p_idx].binds.size(); i++) {
+		int vi = connections[p_idx].binds[i];
+		FAIL_INDEX_V(vi, variants.size(), Array());
+		binds.push_back(variants[vi]);
+	}
+	return binds;
+}
+
+void SceneState::_bind_methods() {
+	ClassDB::bind_method("get_node_count", &SceneState::get_node_count);
+	ClassDB::bind_method("get_node_type", &SceneState::get_node_type);
+	ClassDB::bind_method("get_node_name", &SceneState::get_node_name);
+	ClassDB::bind_method("get_node_path", &SceneState::get_node_path, false);
+	ClassDB::bind_method("get_node_owner_path", &SceneState::get_node_owner_path);
+	ClassDB::bind_method("is_node_instance_placeholder", &SceneState::is_node_instance_placeholder);
+	ClassDB::bind_method("get_node_instance_placeholder", &SceneState::get_node_instance_placeholder);
+	ClassDB::bind_method("get_node_instance", &SceneState::get_node_instance);
+	ClassDB::bind_method("get_node_groups", &SceneState::_get_node_groups);
+	ClassDB::bind_method("get_node_index", &SceneState::get_node_index);
+	ClassDB::bind_method("get_node_property_count", &SceneState::get_node_property_count);
+	ClassDB::bind_method("get_node_property_name", &SceneState::get_node_property_name);
+	ClassDB::bind_method("get_node_property_value", &SceneState::get_node_property_value);
+	ClassDB::bind_method("get_connection_count", &SceneState::get_connection_count);
+	ClassDB::bind_method("get_connection_source", &SceneState::get_connection_source);
+	ClassDB::bind_method("get_connection_signal", &SceneState::get_connection_signal);
+	ClassDB::bind_method("get_connection_target", &SceneState::get_connection_target);
+	ClassDB::bind_method("get_connection_method", &SceneState::get_connection_method);
+	ClassDB::bind_method("get_connection_flags", &SceneState::get_connection_flags);
+	ClassDB::bind_method("get_connection_binds", &SceneState::get_connection_binds);
+
+	BIND_CONSTANT(GEN_EDIT_STATE_DISABLED);
+	BIND_CONSTANT(GEN_EDIT_STATE_INSTANCE);
+	BIND_CONSTANT(GEN_EDIT_STATE_MAIN);
+}
+
+SceneState::SceneState() {
+}
+
+Error PackedScene::pack(Node *p_scene) {
+	return state->pack(p_scene);
 }
 
 void PackedScene::_bind_methods() {
 	ClassDB::bind_method("pack", &PackedScene::pack);
 	ClassDB::bind_method("instance", &PackedScene::instance, GEN_EDIT_STATE_DISABLED);
 	ClassDB::bind_method("can_instance", &PackedScene::can_instance);
+	ClassDB::bind_method("_set_bundled_scene", &PackedScene::_set_bundled_scene);
+	ClassDB::bind_method("_get_bundled_scene", &PackedScene::_get_bundled_scene);
+	ClassDB::bind_method("get_state", &PackedScene::get_state);
+
+	ADD_PROPERTY(PropertyInfo(Variant::DICTIONARY, "_bundled"), "_set_bundled_scene", "_get_bundled_scene");
+
+	BIND_CONSTANT(GEN_EDIT_STATE_DISABLED);
+	BIND_CONSTANT(GEN_EDIT_STATE_INSTANCE);
+	BIND_CONSTANT(GEN_EDIT_STATE_MAIN);
 }
 
-PackedScene::PackedScene() {
-}
-
-PackedScene::~PackedScene() {
-	if (scene) {
-		memdelete(scene);
-	}
+Error SceneState::pack(Node *p_scene) {
+	FAIL_NULL_V(p_scene, ERR_INVALID_PARAMETER);
+	return ERR_UNAVAILABLE;
 }

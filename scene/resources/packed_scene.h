@@ -1,20 +1,168 @@
 #pragma once
 
+#include "core/hash_map.h"
+#include "core/map.h"
+#include "core/node_path.h"
 #include "core/resource.h"
+#include "core/vector.h"
 
 class Node;
+class PackedScene;
 
-// A scene ready to be instanced: a node tree kept as a resource.
-//
-// Least form: a packed scene keeps a detached copy of the packed tree and
-// instances it by copying that tree again, enough for the scene tree to
-// switch scenes. The index-based scene state, its bundle, instancing with
-// properties, groups and connections, and saving join with the packed scene
-// itself.
+// The compact description of a node tree: names and values live in tables,
+// node and connection records hold indices into them. Filled once (by
+// packing, by a bundle or by a file loader's builder calls) and instanced
+// any number of times. No lock: one thread at a time.
+class SceneState : public Reference {
+	TDCLASS(SceneState, Reference);
+
+public:
+	enum {
+		FLAG_NODE_PATH = (1 << 30),
+		FLAG_PLACEHOLDER_INSTANCE = (1 << 30),
+		FLAG_MASK = (1 << 24) - 1,
+		TYPE_FROM_INSTANCE = 0x7FFFFFFF,
+		PARENT_NOT_SAVED = 0x7FFFFFFF,
+	};
+
+	enum GenEditState {
+		GEN_EDIT_STATE_DISABLED,
+		GEN_EDIT_STATE_INSTANCE,
+		GEN_EDIT_STATE_MAIN,
+	};
+
+	// Bundles come from files: past this many records (or connections, or
+	// table entries) a bundle is refused rather than trusted.
+	enum {
+		MAX_BUNDLE_ENTRIES = FLAG_MASK + 1,
+	};
+
+	struct NodeData {
+		int32_t parent = -1;
+		int32_t owner = -1;
+		int32_t type = -1;
+		int32_t name = -1;
+		int32_t instance = -1;
+		int32_t index = -1;
+
+		struct Property {
+			int32_t name = -1;
+			int32_t value = -1;
+		};
+
+		Vector<Property> properties;
+		Vector<int32_t> groups;
+	};
+
+	struct ConnectionData {
+		int32_t from = -1;
+		int32_t to = -1;
+		int32_t signal = -1;
+		int32_t method = -1;
+		int32_t flags = 0;
+		Vector<int32_t> binds;
+	};
+
+private:
+	Vector<StringName> names;
+	Vector<Variant> variants;
+	Vector<NodePath> node_paths;
+	Vector<NodePath> editable_instances;
+	mutable HashMap<NodePath, int32_t> node_path_lookup;
+	mutable Map<int32_t, int32_t> base_scene_node_remap;
+	int32_t base_scene_index = -1;
+	Vector<NodeData> nodes;
+	Vector<ConnectionData> connections;
+	String path;
+	uint64_t last_modified_time = 0;
+
+	static bool disable_placeholders;
+
+	// Checks every index of the tables against its table, once, so that
+	// instancing can trust them. Returns false with a report at the first
+	// index out of range.
+	bool _validate() const;
+
+	Node *_instance_checked(GenEditState p_edit_state) const;
+
+	PoolVector<String> _get_node_groups(int p_idx) const;
+	Array _get_connection_binds(int p_idx) const;
+
+protected:
+	static void _bind_methods();
+
+public:
+	// How many sub-scenes and base scenes may nest inside one another.
+	enum {
+		MAX_INSTANCE_NESTING = 64
+	};
+
+	static void set_disable_placeholders(bool p_disable);
+
+	int add_name(const StringName &p_name);
+	int add_value(const Variant &p_value);
+	int add_node_path(const NodePath &p_path);
+	int add_node(int p_parent, int p_owner, int p_type, int p_name, int p_instance, int p_index);
+	void add_node_property(int p_node, int p_name, int p_value);
+	void add_node_group(int p_node, int p_group);
+	void add_connection(int p_from, int p_to, int p_signal, int p_method, int p_flags, const Vector<int> &p_binds);
+	void add_editable_instance(const NodePath &p_path);
+	void set_base_scene(int p_idx);
+	void clear();
+
+	Dictionary get_bundled_scene() const;
+	void set_bundled_scene(const Dictionary &p_dictionary);
+
+	bool can_instance() const { return nodes.size() > 0; }
+	String get_path() const { return path; }
+	void set_path(const String &p_path) { path = p_path; }
+	virtual void set_last_modified_time(uint64_t p_time) { last_modified_time = p_time; }
+	uint64_t get_last_modified_time() const { return last_modified_time; }
+
+	Node *instance(GenEditState p_edit_state) const;
+	Error pack(Node *p_scene);
+	Ref<PackedScene> get_node_instance(int p_idx) const;
+
+	// Queries over the records, by record index.
+	int get_node_count() const { return nodes.size(); }
+	StringName get_node_type(int p_idx) const;
+	StringName get_node_name(int p_idx) const;
+	NodePath get_node_path(int p_idx, bool p_for_parent = false) const;
+	NodePath get_node_owner_path(int p_idx) const;
+	bool is_node_instance_placeholder(int p_idx) const;
+	String get_node_instance_placeholder(int p_idx) const;
+	Vector<StringName> get_node_groups(int p_idx) const;
+	int get_node_index(int p_idx) const;
+	int get_node_property_count(int p_idx) const;
+	StringName get_node_property_name(int p_idx, int p_prop) const;
+	Variant get_node_property_value(int p_idx, int p_prop) const;
+
+	int get_connection_count() const { return connections.size(); }
+	NodePath get_connection_source(int p_idx) const;
+	StringName get_connection_signal(int p_idx) const;
+	NodePath get_connection_target(int p_idx) const;
+	StringName get_connection_method(int p_idx) const;
+	int get_connection_flags(int p_idx) const;
+	Array get_connection_binds(int p_idx) const;
+
+	Vector<NodePath> get_editable_instances() const { return editable_instances; }
+	int get_base_scene_index() const { return base_scene_index; }
+	Ref<PackedScene> get_base_scene() const;
+	const Vector<StringName> &get_names() const { return names; }
+	const Vector<Variant> &get_variants() const { return variants; }
+
+	SceneState();
+};
+
+// The resource that holds one scene; what scene files load into and what the
+// game instances. Always holds a state.
 class PackedScene : public Resource {
 	TDCLASS(PackedScene, Resource);
 
-	Node *scene = nullptr;
+	Ref<SceneState> state;
+
+	void _set_bundled_scene(const Dictionary &p_scene);
+	Dictionary _get_bundled_scene() const;
 
 protected:
 	static void _bind_methods();
@@ -26,14 +174,19 @@ public:
 		GEN_EDIT_STATE_MAIN,
 	};
 
-	// Keeps a copy of the node and its subtree.
 	Error pack(Node *p_scene);
-	bool can_instance() const { return scene != nullptr; }
-	// A new detached copy of the packed tree, whose root carries this
-	// scene's path as its file name; null when nothing is packed. The
-	// run-time instances only with GEN_EDIT_STATE_DISABLED.
+	void clear();
+	bool can_instance() const;
 	Node *instance(GenEditState p_edit_state = GEN_EDIT_STATE_DISABLED) const;
 
+	Ref<SceneState> get_state() const { return state; }
+	// A null state is refused: every other operation relies on one.
+	void replace_state(Ref<SceneState> p_by);
+	void recreate_state();
+
+	void set_path(const String &p_path, bool p_take_over = false) override;
+	String get_base_extension() const override { return "scn"; }
+	bool editor_can_reload_from_file() override { return false; }
+
 	PackedScene();
-	~PackedScene();
 };

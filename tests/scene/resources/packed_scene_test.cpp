@@ -1,0 +1,305 @@
+#include "scene/resources/packed_scene.h"
+
+#include "scene/main/instance_placeholder.h"
+
+#include "../scene_test_util.h"
+#include "support/test_os.h"
+
+using namespace tandu_test;
+
+namespace {
+
+using PackedSceneTest = SceneTest;
+
+// A root "Root" (TraceNode) with children "A" and "B"; A has stored = 7 and
+// group "g", B has group "h"; A's "renamed" goes to B's on_method bound to 5.
+static Ref<PackedScene> make_scene() {
+	Ref<PackedScene> ps;
+	ps.instance();
+	Ref<SceneState> st = ps->get_state();
+	int type = st->add_name("TraceNode");
+	int root = st->add_node(-1, -1, type, st->add_name("Root"), -1, -1);
+	int a = st->add_node(root, root, type, st->add_name("A"), -1, -1);
+	int b = st->add_node(root, root, type, st->add_name("B"), -1, -1);
+	st->add_node_property(a, st->add_name("stored"), st->add_value(7));
+	st->add_node_group(a, st->add_name("g"));
+	st->add_node_group(b, st->add_name("h"));
+	Vector<int> binds;
+	binds.push_back(st->add_value(5));
+	st->add_connection(a, b, st->add_name("renamed"), st->add_name("on_method"), 0, binds);
+	return ps;
+}
+
+TEST_F(PackedSceneTest, ANewStateBundlesEmpty) {
+	Ref<SceneState> st;
+	st.instance();
+	Dictionary d = st->get_bundled_scene();
+	EXPECT_EQ(PoolVector<String>(d["names"]).size(), 0);
+	EXPECT_EQ(Array(d["variants"]).size(), 0);
+	EXPECT_EQ(int(d["node_count"]), 0);
+	EXPECT_EQ(int(d["conn_count"]), 0);
+	EXPECT_FALSE(d.has("base_scene"));
+	EXPECT_EQ(int(d["version"]), 2);
+	EXPECT_FALSE(st->can_instance());
+	EXPECT_EQ(st->add_node_path(NodePath("a")), SceneState::FLAG_NODE_PATH);
+	st->add_node_path(NodePath("b"));
+	EXPECT_EQ(st->add_node_path(NodePath("c")), 2 | SceneState::FLAG_NODE_PATH);
+}
+
+TEST_F(PackedSceneTest, BundleRoundTripKeepsRecordsAndIndexLimits) {
+	Ref<PackedScene> ps = make_scene();
+	Ref<SceneState> st = ps->get_state();
+	int n1 = st->add_node(0, 0, 0, st->add_name("C"), -1, 16382);
+	int n2 = st->add_node(0, 0, 0, st->add_name("D"), -1, 16383);
+
+	Ref<SceneState> copy;
+	copy.instance();
+	copy->set_bundled_scene(st->get_bundled_scene());
+	ASSERT_EQ(copy->get_node_count(), st->get_node_count());
+	EXPECT_EQ(copy->get_node_index(n1), 16382);
+	EXPECT_EQ(copy->get_node_index(n2), -1);
+	EXPECT_EQ(copy->get_node_property_value(1, 0), Variant(7));
+	EXPECT_EQ(copy->get_connection_count(), 1);
+	ASSERT_EQ(copy->get_connection_binds(0).size(), 1);
+	EXPECT_EQ(copy->get_connection_binds(0)[0], Variant(5));
+	EXPECT_EQ(copy->get_connection_source(0), NodePath("./A"));
+	EXPECT_EQ(copy->get_node_path(2, true), NodePath("."));
+	EXPECT_EQ(copy->get_bundled_scene().hash(), st->get_bundled_scene().hash());
+}
+
+TEST_F(PackedSceneTest, BadBundlesAreRefusedAndLeaveTheStateAsItWas) {
+	Ref<SceneState> good = make_scene()->get_state();
+	Dictionary base = good->get_bundled_scene();
+
+	struct Case {
+		const char *what;
+		std::function<void(Dictionary &)> change;
+		std::string message;
+	};
+	auto set_int = [](Dictionary &d, const char *key, int pos, int value) {
+		PoolVector<int> a = d[key];
+		a.set(pos, value);
+		d[key] = a;
+	};
+	std::vector<Case> cases = {
+		{ "newer version", [](Dictionary &d) { d["version"] = 3; }, "Method/Function Failed." },
+		{ "no conns", [](Dictionary &d) { d.erase("conns"); }, "Condition ' !p_dictionary.has(\"conns\") ' is true." },
+		{ "node count past the data", [](Dictionary &d) { d["node_count"] = 100; }, "Scene bundle node count does not match its node data." },
+		{ "negative conn count", [](Dictionary &d) { d["conn_count"] = -1; }, "Scene bundle connection count does not match its connection data." },
+		{ "property count past the data", [&](Dictionary &d) { set_int(d, "nodes", 5, 1000); }, "Scene bundle node data ends early." },
+		{ "type out of the name table", [&](Dictionary &d) { set_int(d, "nodes", 2, 999); }, "Index n.type=999 out of size (sname_count=9)" },
+		{ "parent after itself", [&](Dictionary &d) { set_int(d, "nodes", 0, 5); }, "Scene bundle: node 0 has an invalid parent." },
+		{ "bind out of the value table", [&](Dictionary &d) { set_int(d, "conns", 6, 40); }, "Index c.binds[j]=40 out of size (prop_count=2)" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Dictionary d = base.duplicate(true);
+		c.change(d);
+		Ref<SceneState> st;
+		st.instance();
+		st->add_node(-1, -1, st->add_name("Node"), st->add_name("Keep"), -1, -1);
+		EXPECT_REPORT(st->set_bundled_scene(d), c.message);
+		ASSERT_EQ(st->get_node_count(), 1);
+		EXPECT_EQ(String(st->get_node_name(0)), "Keep");
+	}
+}
+
+TEST_F(PackedSceneTest, BundleWithoutVersionOrBaseSceneLoads) {
+	Dictionary d = make_scene()->get_state()->get_bundled_scene();
+	d.erase("version");
+	Ref<SceneState> st;
+	st.instance();
+	EXPECT_NO_REPORT(st->set_bundled_scene(d));
+	EXPECT_EQ(st->get_node_count(), 3);
+	EXPECT_EQ(st->get_base_scene_index(), -1);
+}
+
+TEST_F(PackedSceneTest, InstancingAppliesPropertiesGroupsAndConnections) {
+	Ref<PackedScene> ps = make_scene();
+	ps->set_path("res://scene.tscn");
+	Node *root = ps->instance();
+	ASSERT_NE(root, nullptr);
+	EXPECT_EQ(String(root->get_name()), "Root");
+	EXPECT_EQ(root->get_filename(), "res://scene.tscn");
+	EXPECT_FALSE(root->get_scene_instance_state().is_valid());
+	ASSERT_EQ(root->get_child_count(), 2);
+	TraceNode *a = Object::cast_to<TraceNode>(root->get_child(0));
+	TraceNode *b = Object::cast_to<TraceNode>(root->get_child(1));
+	ASSERT_TRUE(a && b);
+	EXPECT_EQ(a->stored, 7);
+	EXPECT_EQ(a->get_owner(), root);
+	EXPECT_TRUE(a->is_in_group("g"));
+	EXPECT_TRUE(b->is_in_group("h"));
+	List<Object::Connection> conns;
+	a->get_signal_connection_list("renamed", &conns);
+	ASSERT_EQ(conns.size(), 1);
+	EXPECT_EQ(conns.front()->get().flags, (uint32_t)Object::CONNECT_PERSIST);
+
+	trace().clear();
+	a->emit_signal("renamed");
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "B:on_method(5)" }));
+
+	// A second instance is a tree of its own.
+	Node *again = ps->instance();
+	ASSERT_NE(again, nullptr);
+	EXPECT_NE(again->get_child(0), a);
+	EXPECT_EQ(String(again->get_child(0)->get_name()), "A");
+	memdelete(again);
+	memdelete(root);
+}
+
+TEST_F(PackedSceneTest, SubScenesAndEditableInstances) {
+	Ref<PackedScene> inner = make_scene();
+	Ref<PackedScene> outer;
+	outer.instance();
+	Ref<SceneState> st = outer->get_state();
+	int root = st->add_node(-1, -1, st->add_name("Node"), st->add_name("Outer"), -1, -1);
+	int sub = st->add_node(root, root, SceneState::TYPE_FROM_INSTANCE, st->add_name("Sub"), st->add_value(inner), -1);
+	// The sub-scene's own child, overridden from outside.
+	int a = st->add_node(st->add_node_path(NodePath("Sub")), -1, SceneState::TYPE_FROM_INSTANCE, st->add_name("A"), -1, -1);
+	st->add_node_property(a, st->add_name("stored"), st->add_value(9));
+	st->add_node_property(sub, st->add_name("stored"), st->add_value(3));
+	st->add_editable_instance(NodePath("Sub"));
+
+	Node *n = outer->instance();
+	ASSERT_NE(n, nullptr);
+	TraceNode *s = Object::cast_to<TraceNode>(n->get_node_or_null(NodePath("Sub")));
+	ASSERT_NE(s, nullptr);
+	EXPECT_EQ(s->stored, 3);
+	EXPECT_EQ(Object::cast_to<TraceNode>(s->get_node_or_null(NodePath("A")))->stored, 9);
+	EXPECT_TRUE(n->is_editable_instance(s));
+	EXPECT_EQ(n->get_editable_instances().size(), 1);
+	memdelete(n);
+}
+
+TEST_F(PackedSceneTest, ConnectionFlagsGainPersist) {
+	Ref<PackedScene> ps;
+	ps.instance();
+	Ref<SceneState> st = ps->get_state();
+	int r = st->add_node(-1, -1, st->add_name("TraceNode"), st->add_name("R"), -1, -1);
+	st->add_connection(r, r, st->add_name("renamed"), st->add_name("on_plain"), Object::CONNECT_DEFERRED, Vector<int>());
+	Node *n = ps->instance();
+	ASSERT_NE(n, nullptr);
+	List<Object::Connection> conns;
+	n->get_signal_connection_list("renamed", &conns);
+	ASSERT_EQ(conns.size(), 1);
+	EXPECT_EQ(conns.front()->get().flags, 3u);
+	memdelete(n);
+}
+
+TEST_F(PackedSceneTest, ASceneThatInstancesItselfIsRefused) {
+	Ref<PackedScene> a;
+	a.instance();
+	Ref<PackedScene> b;
+	b.instance();
+	Ref<SceneState> sa = a->get_state();
+	int ra = sa->add_node(-1, -1, sa->add_name("TraceNode"), sa->add_name("A"), -1, -1);
+	sa->add_node(ra, ra, SceneState::TYPE_FROM_INSTANCE, sa->add_name("B"), sa->add_value(b), -1);
+	Ref<SceneState> sb = b->get_state();
+	int rb = sb->add_node(-1, -1, sb->add_name("TraceNode"), sb->add_name("B"), -1, -1);
+	sb->add_node(rb, rb, SceneState::TYPE_FROM_INSTANCE, sb->add_name("A"), sb->add_value(a), -1);
+
+	trace().clear();
+	{
+		ReportCapture capture;
+		EXPECT_EQ(a->instance(), nullptr);
+		ASSERT_FALSE(capture.messages().empty());
+		EXPECT_EQ(capture.messages()[0], "Scene instances itself, directly or through its sub-scenes: ");
+	}
+	// Every node made on the way was freed again.
+	int predeletes = 0;
+	for (const std::string &t : trace()) {
+		predeletes += t.find(":PREDELETE") != std::string::npos;
+	}
+	EXPECT_EQ(predeletes, 2);
+	// Break the reference cycle.
+	sa->clear();
+	sb->clear();
+}
+
+TEST_F(PackedSceneTest, AFailedInstancingFreesWhatItMade) {
+	Ref<PackedScene> ps;
+	ps.instance();
+	Ref<SceneState> st = ps->get_state();
+	int type = st->add_name("TraceNode");
+	int r = st->add_node(-1, -1, type, st->add_name("R"), -1, -1);
+	st->add_node(r, r, type, st->add_name("C"), -1, -1);
+	// Not a scene: instancing ends here.
+	st->add_node(r, r, SceneState::TYPE_FROM_INSTANCE, st->add_name("X"), st->add_value(5), -1);
+	trace().clear();
+	EXPECT_REPORT(EXPECT_EQ(ps->instance(), nullptr), "Condition ' !sdata.is_valid() ' is true. returned: __null");
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "C:PARENTED", "R:PREDELETE", "C:UNPARENTED", "C:PREDELETE" }));
+}
+
+TEST_F(PackedSceneTest, EmptyStatesAndOtherEditStatesGiveNothing) {
+	Ref<PackedScene> ps;
+	ps.instance();
+	EXPECT_REPORT(EXPECT_EQ(ps->instance(), nullptr), "Condition ' nc == 0 ' is true. returned: __null");
+	EXPECT_REPORT(EXPECT_EQ(ps->instance(PackedScene::GEN_EDIT_STATE_MAIN), nullptr), "Condition ' p_edit_state != GEN_EDIT_STATE_DISABLED ' is true. returned: __null");
+	EXPECT_REPORT(ps->replace_state(Ref<SceneState>()), "Condition ' p_by.is_null() ' is true.");
+	EXPECT_TRUE(ps->get_state().is_valid());
+}
+
+TEST_F(PackedSceneTest, AnUnknownClassDropsItsBranch) {
+	Ref<PackedScene> ps;
+	ps.instance();
+	Ref<SceneState> st = ps->get_state();
+	int r = st->add_node(-1, -1, st->add_name("Node"), st->add_name("R"), -1, -1);
+	int u = st->add_node(r, r, st->add_name("NoSuchClass"), st->add_name("U"), -1, -1);
+	st->add_node(u, r, st->add_name("TraceNode"), st->add_name("Under"), -1, -1);
+	st->add_node(r, r, st->add_name("Node"), st->add_name("Kept"), -1, -1);
+	Node *n = nullptr;
+	{
+		ReportCapture capture;
+		n = ps->instance();
+	}
+	ASSERT_NE(n, nullptr);
+	ASSERT_EQ(n->get_child_count(), 1);
+	EXPECT_EQ(String(n->get_child(0)->get_name()), "Kept");
+	memdelete(n);
+}
+
+TEST_F(PackedSceneTest, PlaceholderRecordsKeepTheirValues) {
+	Ref<PackedScene> ps;
+	ps.instance();
+	Ref<SceneState> st = ps->get_state();
+	int r = st->add_node(-1, -1, st->add_name("Node"), st->add_name("R"), -1, -1);
+	int p = st->add_node(r, r, SceneState::TYPE_FROM_INSTANCE, st->add_name("P"), st->add_value("res://later.tscn") | SceneState::FLAG_PLACEHOLDER_INSTANCE, -1);
+	st->add_node_property(p, st->add_name("stored"), st->add_value(1));
+	st->add_node_property(p, st->add_name("stored"), st->add_value(2));
+	EXPECT_TRUE(st->is_node_instance_placeholder(p));
+	EXPECT_EQ(st->get_node_instance_placeholder(p), "res://later.tscn");
+	EXPECT_TRUE(st->get_node_instance(p).is_null());
+
+	Node *n = ps->instance();
+	ASSERT_NE(n, nullptr);
+	InstancePlaceholder *ip = Object::cast_to<InstancePlaceholder>(n->get_child(0));
+	ASSERT_NE(ip, nullptr);
+	EXPECT_EQ(ip->get_instance_path(), "res://later.tscn");
+	EXPECT_TRUE(ip->get_scene_instance_load_placeholder());
+	EXPECT_EQ(ip->get("stored"), Variant(1));
+	Dictionary d = ip->get_stored_values(true);
+	EXPECT_EQ(d["stored"], Variant(2));
+	EXPECT_EQ(PoolVector<String>(d[".order"]).size(), 2);
+	memdelete(n);
+}
+
+TEST_F(PackedSceneTest, EditableInstanceMarksFollowRelativePaths) {
+	Node *root = make_node("R");
+	Node *child = make_node("C");
+	root->add_child(child);
+	EXPECT_NO_REPORT(EXPECT_FALSE(root->is_editable_instance(nullptr)));
+	root->set_editable_instance(child, true);
+	EXPECT_TRUE(root->is_editable_instance(child));
+	child->set_name("Renamed");
+	EXPECT_FALSE(root->is_editable_instance(child));
+	root->set_editable_instance(child, true);
+	child->set_display_folded(true);
+	root->set_editable_instance(child, false);
+	EXPECT_FALSE(root->is_editable_instance(child));
+	EXPECT_FALSE(child->is_displayed_folded());
+	EXPECT_REPORT(root->set_editable_instance(root, true), "Condition ' !is_a_parent_of(p_node) ' is true.");
+	memdelete(root);
+}
+
+} // namespace
