@@ -1068,7 +1068,231 @@ void PackedScene::_bind_methods() {
 	BIND_CONSTANT(GEN_EDIT_STATE_MAIN);
 }
 
+// Packing.
+
+namespace {
+// The tables being built while a tree is packed; every name, value and path
+// is entered once, indices in order of first use.
+struct PackTables {
+	HashMap<StringName, int> name_map;
+	HashMap<Variant, int, VariantHasher, VariantComparator> variant_map;
+	Map<Node *, int> node_map;
+	Map<Node *, int> nodepath_map;
+
+	int name(const StringName &p_name) {
+		if (const int *idx = name_map.getptr(p_name)) {
+			return *idx;
+		}
+		int idx = name_map.size();
+		name_map[p_name] = idx;
+		return idx;
+	}
+	int value(const Variant &p_value) {
+		if (const int *idx = variant_map.getptr(p_value)) {
+			return *idx;
+		}
+		int idx = variant_map.size();
+		variant_map[p_value] = idx;
+		return idx;
+	}
+	int path(Node *p_node) {
+		Map<Node *, int>::Element *E = nodepath_map.find(p_node);
+		if (E) {
+			return E->get() | SceneState::FLAG_NODE_PATH;
+		}
+		int idx = nodepath_map.size();
+		nodepath_map[p_node] = idx;
+		return idx | SceneState::FLAG_NODE_PATH;
+	}
+	int ref(Node *p_node) {
+		Map<Node *, int>::Element *E = node_map.find(p_node);
+		if (E) {
+			return E->get();
+		}
+		return path(p_node);
+	}
+};
+} // namespace
+
+static Error _pack_node(Node *p_owner, Node *p_node, int p_parent_idx, PackTables &t, Vector<SceneState::NodeData> &r_nodes, Vector<NodePath> &r_editable) {
+	if (p_node != p_owner && p_node->get_owner() != p_owner && !p_owner->is_editable_instance(p_node->get_owner())) {
+		return OK;
+	}
+	if (p_node != p_owner && p_node->get_filename() != String() && p_owner->is_editable_instance(p_node)) {
+		r_editable.push_back(p_owner->get_path_to(p_node));
+	}
+
+	SceneState::NodeData nd;
+	nd.name = t.name(p_node->get_name());
+	nd.instance = -1;
+
+	bool own_scene = p_node == p_owner || (p_node->get_owner() == p_owner && (p_node->get_parent() == p_owner || p_node->get_parent()->get_owner() == p_owner));
+	nd.index = (p_owner->get_scene_inherited_state().is_null() && own_scene) ? -1 : p_node->get_index();
+
+	// Instancing at run time leaves no scene states on nodes, so the only
+	// reference for stored values is the class default.
+	if (p_node != p_owner && p_node->get_filename() != String() && p_node->get_owner() == p_owner) {
+		if (p_node->get_scene_instance_load_placeholder()) {
+			nd.instance = t.value(p_node->get_filename()) | SceneState::FLAG_PLACEHOLDER_INSTANCE;
+		} else {
+			Ref<PackedScene> instance = ResourceLoader::load(p_node->get_filename());
+			if (!instance.is_valid()) {
+				return ERR_CANT_OPEN;
+			}
+			nd.instance = t.value(instance);
+		}
+	}
+
+	List<PropertyInfo> plist;
+	p_node->get_property_list(&plist);
+	StringName type = p_node->get_class();
+	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
+		if (!(E->get().usage & PROPERTY_USAGE_STORAGE)) {
+			continue;
+		}
+		String name = E->get().name;
+		Variant value = p_node->get(E->get().name);
+		Variant default_value = ClassDB::class_get_default_property_value(type, name);
+		bool is_default = false;
+		if (default_value.get_type() != Variant::NIL) {
+			bool valid = false;
+			Variant result;
+			Variant::evaluate(Variant::OP_EQUAL, value, default_value, result, valid);
+			is_default = valid && bool(result);
+		}
+		if (is_default) {
+			continue;
+		}
+		SceneState::NodeData::Property prop;
+		prop.name = t.name(name);
+		prop.value = t.value(value);
+		nd.properties.push_back(prop);
+	}
+
+	List<Node::GroupInfo> groups;
+	p_node->get_groups(&groups);
+	for (List<Node::GroupInfo>::Element *E = groups.front(); E; E = E->next()) {
+		if (E->get().persistent) {
+			nd.groups.push_back(t.name(E->get().name));
+		}
+	}
+
+	nd.owner = (p_node != p_owner && p_node->get_owner() == p_owner) ? 0 : -1;
+	nd.type = t.name(type);
+
+	bool save_node = nd.properties.size() || nd.groups.size() || p_node == p_owner || p_node->get_owner() == p_owner;
+	int idx = p_parent_idx;
+	if (save_node) {
+		idx = r_nodes.size();
+		t.node_map[p_node] = idx;
+		if (p_parent_idx == SceneState::PARENT_NOT_SAVED) {
+			nd.parent = t.path(p_node->get_parent());
+		} else {
+			nd.parent = p_parent_idx;
+		}
+		r_nodes.push_back(nd);
+	} else {
+		idx = SceneState::PARENT_NOT_SAVED;
+	}
+
+	for (int i = 0; i < p_node->get_child_count(); i++) {
+		Error err = _pack_node(p_owner, p_node->get_child(i), idx, t, r_nodes, r_editable);
+		if (err) {
+			return err;
+		}
+	}
+	return OK;
+}
+
+static Error _pack_connections(Node *p_owner, Node *p_node, PackTables &t, Vector<SceneState::ConnectionData> &r_connections) {
+	if (p_node != p_owner && p_node->get_owner() && p_node->get_owner() != p_owner && !p_owner->is_editable_instance(p_node->get_owner())) {
+		return OK;
+	}
+
+	List<MethodInfo> signals;
+	p_node->get_signal_list(&signals);
+	signals.sort();
+	for (List<MethodInfo>::Element *E = signals.front(); E; E = E->next()) {
+		List<Object::Connection> conns;
+		p_node->get_signal_connection_list(E->get().name, &conns);
+		conns.sort();
+		for (List<Object::Connection>::Element *F = conns.front(); F; F = F->next()) {
+			const Object::Connection &c = F->get();
+			if (!(c.flags & Object::CONNECT_PERSIST)) {
+				continue;
+			}
+			Node *target = Object::cast_to<Node>(c.target);
+			if (!target) {
+				continue;
+			}
+			Node *common_parent = target->find_common_parent_with(p_node);
+			CONTINUE_IF(!common_parent);
+
+			SceneState::ConnectionData cd;
+			cd.from = t.ref(p_node);
+			cd.to = t.ref(target);
+			cd.method = t.name(c.method);
+			cd.signal = t.name(c.signal);
+			cd.flags = c.flags;
+			for (int i = 0; i < c.binds.size(); i++) {
+				cd.binds.push_back(t.value(c.binds[i]));
+			}
+			r_connections.push_back(cd);
+		}
+	}
+
+	for (int i = 0; i < p_node->get_child_count(); i++) {
+		Error err = _pack_connections(p_owner, p_node->get_child(i), t, r_connections);
+		if (err) {
+			return err;
+		}
+	}
+	return OK;
+}
+
 Error SceneState::pack(Node *p_scene) {
 	FAIL_NULL_V(p_scene, ERR_INVALID_PARAMETER);
-	return ERR_UNAVAILABLE;
+
+	clear();
+
+	Node *scene = p_scene;
+	PackTables t;
+
+	if (scene->get_scene_inherited_state().is_valid()) {
+		String scene_path = scene->get_scene_inherited_state()->get_path();
+		Ref<PackedScene> instance = ResourceLoader::load(scene_path);
+		if (instance.is_valid()) {
+			base_scene_index = t.value(instance);
+		}
+	}
+
+	Error err = _pack_node(scene, scene, -1, t, nodes, editable_instances);
+	if (err) {
+		clear();
+		FAIL_IF_V(err != OK, err);
+	}
+	err = _pack_connections(scene, scene, t, connections);
+	if (err) {
+		clear();
+		FAIL_IF_V(err != OK, err);
+	}
+
+	names.resize(t.name_map.size());
+	const StringName *K = nullptr;
+	while ((K = t.name_map.next(K))) {
+		names.write_proxy[t.name_map[*K]] = *K;
+	}
+
+	variants.resize(t.variant_map.size());
+	const Variant *V = nullptr;
+	while ((V = t.variant_map.next(V))) {
+		variants.write_proxy[t.variant_map[*V]] = *V;
+	}
+
+	node_paths.resize(t.nodepath_map.size());
+	for (Map<Node *, int>::Element *E = t.nodepath_map.front(); E; E = E->next()) {
+		node_paths.write_proxy[E->get()] = scene->get_path_to(E->key());
+	}
+
+	return OK;
 }

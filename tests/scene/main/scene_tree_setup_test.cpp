@@ -81,6 +81,8 @@ public:
 		Node *child = memnew(Node);
 		child->set_name("Child");
 		n->add_child(child);
+		// Packing keeps the nodes the root owns.
+		child->set_owner(n);
 		scene->pack(n);
 		memdelete(n);
 		return scene;
@@ -449,7 +451,7 @@ TEST_F(SceneTreeSetupTest, ChangeAndReloadScenes) {
 	// An empty packed scene cannot be instanced.
 	Ref<PackedScene> empty;
 	empty.instance();
-	EXPECT_REPORT(EXPECT_EQ(tree->change_scene_to(empty), ERR_CANT_CREATE), "Condition ' !new_scene ' is true. returned: ERR_CANT_CREATE");
+	EXPECT_REPORTS(EXPECT_EQ(tree->change_scene_to(empty), ERR_CANT_CREATE), "Condition ' nc == 0 ' is true. returned: __null", "Condition ' !new_scene ' is true. returned: ERR_CANT_CREATE");
 
 	// No scene at all: the current one goes at the next flush.
 	EXPECT_EQ(tree->change_scene_to(Ref<PackedScene>()), OK);
