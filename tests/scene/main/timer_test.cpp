@@ -34,8 +34,9 @@ public:
 			action();
 		}
 	}
+	std::vector<std::string> names;
 	void on_named(const String &p_name) {
-		trace().push_back(utf8(p_name));
+		names.push_back(utf8(p_name));
 		if (action) {
 			action();
 		}
@@ -288,9 +289,9 @@ TEST_F(SceneTreeTimerTest, ZeroAndNegativeTimes) {
 	zero->connect("timeout", &counter, "on_named", Node::make_binds(String("zero")));
 	negative->connect("timeout", &counter, "on_named", Node::make_binds(String("negative")));
 	tree->idle(0);
-	EXPECT_EQ(trace(), std::vector<std::string>({ "negative" }));
+	EXPECT_EQ(counter.names, std::vector<std::string>({ "negative" }));
 	tree->idle(0.01);
-	EXPECT_EQ(trace(), std::vector<std::string>({ "negative", "zero" }));
+	EXPECT_EQ(counter.names, std::vector<std::string>({ "negative", "zero" }));
 }
 
 TEST_F(SceneTreeTimerTest, PauseModeProcess) {
@@ -319,11 +320,11 @@ TEST_F(SceneTreeTimerTest, SameFrameInCreationOrderAndNewTimersWait) {
 		}
 	};
 	tree->idle(0.5);
-	EXPECT_EQ(trace(), std::vector<std::string>({ "first", "second" }));
+	EXPECT_EQ(counter.names, std::vector<std::string>({ "first", "second" }));
 	ASSERT_TRUE(made.is_valid());
 	EXPECT_FLOAT_EQ(made->get_time_left(), 0);
 	tree->idle(0.5);
-	EXPECT_EQ(trace(), std::vector<std::string>({ "first", "second", "made" }));
+	EXPECT_EQ(counter.names, std::vector<std::string>({ "first", "second", "made" }));
 	counter.action = nullptr;
 }
 
