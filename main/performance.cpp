@@ -5,9 +5,12 @@
 #include "core/error_macros.h"
 #include "core/message_queue.h"
 #include "core/object_db.h"
+#include "core/os/main_loop.h"
 #include "core/os/memory.h"
+#include "core/os/os.h"
 #include "core/pool_vector.h"
 #include "core/resource_cache.h"
+#include "scene/main/scene_tree.h"
 #include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
@@ -90,7 +93,8 @@ Performance *Performance::get_singleton() {
 
 // Only a scene tree has nodes; any other main loop counts none.
 int Performance::_get_node_count() const {
-	return 0;
+	SceneTree *tree = Object::cast_to<SceneTree>(OS::get_singleton()->get_main_loop());
+	return tree ? tree->get_node_count() : 0;
 }
 
 static float _render_info(DodazoRuzudu::RenderInfo p_info) {

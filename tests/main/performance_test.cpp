@@ -4,10 +4,16 @@
 #include "core/engine.h"
 #include "core/message_queue.h"
 #include "core/object_db.h"
+#include "core/os/main_loop.h"
 #include "core/os/memory.h"
 #include "core/pool_vector.h"
+#include "core/project_settings.h"
 #include "core/resource.h"
 #include "core/resource_cache.h"
+#include "scene/main/node.h"
+#include "scene/main/scene_tree.h"
+#include "scene/main/viewport.h"
+#include "scene/register_scene_types.h"
 #include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
@@ -16,6 +22,10 @@
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 #include <string>
 
@@ -172,6 +182,41 @@ TEST_F(PerformanceTest, CoreFiguresComeFromTheirOwners) {
 
 	// Without a scene tree as the main loop there are no nodes.
 	EXPECT_EQ(monitor(Performance::OBJECT_NODE_COUNT), 0.0f);
+	MainLoop *plain = memnew(MainLoop);
+	TestOS::get_test_singleton()->set_test_main_loop(plain);
+	EXPECT_EQ(monitor(Performance::OBJECT_NODE_COUNT), 0.0f);
+	TestOS::get_test_singleton()->set_test_main_loop(nullptr);
+	memdelete(plain);
+}
+
+// The node counts of a scene tree main loop: the root alone, with two nodes
+// added, and after one of them left. Printed for the parent to match.
+void report_tree_node_counts() {
+	if (!ProjectSettings::get_singleton()) {
+		memnew(ProjectSettings);
+	}
+	register_scene_types();
+	Performance *performance = memnew(Performance);
+	SceneTree *tree = memnew(SceneTree);
+	TestOS::get_test_singleton()->set_test_main_loop(tree);
+
+	const int alone = int(performance->get_monitor(Performance::OBJECT_NODE_COUNT));
+	Node *a = memnew(Node);
+	Node *b = memnew(Node);
+	tree->get_root()->add_child(a);
+	a->add_child(b);
+	const int grown = int(performance->get_monitor(Performance::OBJECT_NODE_COUNT));
+	a->remove_child(b);
+	const int shrunk = int(performance->get_monitor(Performance::OBJECT_NODE_COUNT));
+	fprintf(stderr, "nodes %d %d %d\n", alone, grown, shrunk);
+	fflush(stderr);
+	_exit(0);
+}
+
+// In a child process: the scene classes registered here would stay for the
+// start-up tests of this binary, which bring them up themselves.
+TEST(PerformanceDeathTest, NodeCountFollowsASceneTreeMainLoop) {
+	EXPECT_EXIT(report_tree_node_counts(), ::testing::ExitedWithCode(0), "nodes 1 3 2");
 }
 
 // Servers whose statistics are their selector plus an offset, so each

@@ -37,6 +37,7 @@ class TestOS : public OS {
 	String user_data_dir = ".";
 	List<String> stdin_lines;
 	int64_t fixed_now = 0;
+	MainLoop *test_main_loop = nullptr;
 
 protected:
 	void initialize_core() override {}
@@ -66,7 +67,10 @@ public:
 	String get_environment(const String &p_var) const override;
 	bool set_environment(const String &p_var, const String &p_value) const override;
 	String get_name() const override { return "Test"; }
-	MainLoop *get_main_loop() const override { return nullptr; }
+	MainLoop *get_main_loop() const override { return test_main_loop; }
+	// What get_main_loop answers (none by default); a test that sets it
+	// clears it again before the main loop goes.
+	void set_test_main_loop(MainLoop *p_main_loop) { test_main_loop = p_main_loop; }
 	Date get_date(bool p_utc) const override;
 	Time get_time(bool p_utc) const override;
 	TimeZoneInfo get_time_zone_info() const override { return TimeZoneInfo(); }
