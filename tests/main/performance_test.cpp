@@ -199,6 +199,8 @@ void report_tree_node_counts() {
 	Performance *performance = memnew(Performance);
 	SceneTree *tree = memnew(SceneTree);
 	TestOS::get_test_singleton()->set_test_main_loop(tree);
+	// The root enters the tree when the main loop starts.
+	tree->init();
 
 	const int alone = int(performance->get_monitor(Performance::OBJECT_NODE_COUNT));
 	Node *a = memnew(Node);
