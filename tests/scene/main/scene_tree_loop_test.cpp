@@ -515,6 +515,17 @@ TEST_F(SceneTreeLoopTest, TransformNotificationsAreDeliveredOnceAndMayRequeue) {
 	a->on_notification = nullptr;
 }
 
+TEST_F(SceneTreeLoopTest, DestroyingATreeWithPendingTransformsUnlinksThem) {
+	LoopNode *outside = memnew(LoopNode);
+	SelfList<Node> entry(outside);
+	tree->add_transform_change(&entry);
+	tree->finish();
+	EXPECT_REPORT(memdelete(tree), "Condition ' _first != __null ' is true.");
+	tree = nullptr;
+	EXPECT_EQ(entry.in_list(), false);
+	memdelete(outside);
+}
+
 TEST_F(SceneTreeLoopTest, FinishFreesTheWholeTree) {
 	LoopNode *a = add("A");
 	add("A1", a);

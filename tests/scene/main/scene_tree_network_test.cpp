@@ -1,0 +1,320 @@
+#include "scene/main/scene_tree.h"
+
+#include "core/io/multiplayer_api.h"
+#include "core/io/networked_multiplayer_peer.h"
+#include "scene/main/viewport.h"
+
+#include "../scene_test_util.h"
+#include "support/test_os.h"
+
+using namespace tandu_test;
+
+namespace {
+
+// A peer that stays in the status it is given and counts its polls.
+class FakePeer : public NetworkedMultiplayerPeer {
+	TDCLASS(FakePeer, NetworkedMultiplayerPeer);
+
+public:
+	ConnectionStatus status = CONNECTION_CONNECTED;
+	int unique_id = 1;
+	bool refusing = false;
+	int polls = 0;
+
+	void set_target_peer(int p_peer_id) override {}
+	void poll() override { polls++; }
+	int get_unique_id() const override { return unique_id; }
+	bool is_server() const override { return unique_id == 1; }
+	void set_refuse_new_connections(bool p_enable) override { refusing = p_enable; }
+	bool is_refusing_new_connections() const override { return refusing; }
+	ConnectionStatus get_connection_status() const override { return status; }
+};
+
+// Records the remote calls and sets that run on it locally.
+class NetNode : public Node {
+	TDCLASS(NetNode, Node);
+
+public:
+	std::vector<std::string> calls;
+	int value = 0;
+
+	void one_arg(int p_value) { calls.push_back("one_arg(" + std::to_string(p_value) + ")"); }
+	void set_value(int p_value) { value = p_value; }
+	int get_value() const { return value; }
+	void on_signal(const String &p_name) { calls.push_back(utf8(p_name)); }
+	void on_peer(int p_id, const String &p_name) { calls.push_back(utf8(p_name) + "(" + std::to_string(p_id) + ")"); }
+
+	static void _bind_methods() {
+		ClassDB::bind_method("one_arg", &NetNode::one_arg);
+		ClassDB::bind_method("set_value", &NetNode::set_value);
+		ClassDB::bind_method("get_value", &NetNode::get_value);
+		ClassDB::bind_method("on_signal", &NetNode::on_signal);
+		ClassDB::bind_method("on_peer", &NetNode::on_peer);
+		ADD_PROPERTY(PropertyInfo(Variant::INT, "value"), "set_value", "get_value");
+	}
+};
+
+class SceneTreeNetworkTest : public TreeTest {
+protected:
+	Ref<FakePeer> peer;
+
+	void SetUp() override {
+		TreeTest::SetUp();
+		static bool registered = false;
+		if (!registered) {
+			ClassDB::register_class<FakePeer>();
+			ClassDB::register_class<NetNode>();
+			registered = true;
+		}
+		peer.instance();
+	}
+	void TearDown() override {
+		peer.unref();
+		TreeTest::TearDown();
+	}
+
+	NetNode *add(const char *p_name, Node *p_parent = nullptr) {
+		NetNode *n = memnew(NetNode);
+		n->set_name(p_name);
+		(p_parent ? p_parent : root())->add_child(n);
+		return n;
+	}
+};
+
+TEST_F(SceneTreeNetworkTest, NetworkMaster) {
+	NetNode *a = add("A");
+	NetNode *b = add("B", a);
+	NetNode *c = add("C", b);
+	EXPECT_EQ(a->get_network_master(), 1);
+
+	a->set_network_master(5);
+	EXPECT_EQ(a->get_network_master(), 5);
+	EXPECT_EQ(b->get_network_master(), 5);
+	EXPECT_EQ(c->get_network_master(), 5);
+
+	a->set_network_master(7, false);
+	EXPECT_EQ(a->get_network_master(), 7);
+	EXPECT_EQ(b->get_network_master(), 5);
+
+	NetNode *later = add("D", a);
+	EXPECT_EQ(later->get_network_master(), 1);
+
+	// Without a peer the interface answers 0 (after its report).
+	EXPECT_REPORT(EXPECT_FALSE(later->is_network_master()), "Condition ' !network_peer.is_valid() ' is true. returned: 0");
+	NetNode outside;
+	EXPECT_REPORT(EXPECT_FALSE(outside.is_network_master()), "Condition ' !is_inside_tree() ' is true. returned: false");
+
+	tree->set_network_peer(peer);
+	EXPECT_TRUE(later->is_network_master());
+	EXPECT_FALSE(a->is_network_master());
+}
+
+TEST_F(SceneTreeNetworkTest, ModesAndMultiplayerInUse) {
+	NetNode *a = add("A");
+	EXPECT_EQ(a->get_node_rpc_mode("one_arg"), nullptr);
+	a->rpc_config("one_arg", MultiplayerAPI::RPC_MODE_REMOTE);
+	ASSERT_NE(a->get_node_rpc_mode("one_arg"), nullptr);
+	EXPECT_EQ(a->get_node_rpc_mode("one_arg")->get(), MultiplayerAPI::RPC_MODE_REMOTE);
+	a->rpc_config("one_arg", MultiplayerAPI::RPC_MODE_DISABLED);
+	EXPECT_EQ(a->get_node_rpc_mode("one_arg"), nullptr);
+	a->rset_config("value", MultiplayerAPI::RPC_MODE_PUPPET);
+	EXPECT_EQ(a->get_node_rset_mode("value")->get(), MultiplayerAPI::RPC_MODE_PUPPET);
+
+	EXPECT_EQ(a->get_multiplayer(), tree->get_multiplayer());
+	NetNode outside;
+	EXPECT_TRUE(outside.get_multiplayer().is_null());
+	Ref<MultiplayerAPI> custom;
+	custom.instance();
+	outside.set_custom_multiplayer(custom);
+	EXPECT_EQ(outside.get_multiplayer(), custom);
+}
+
+TEST_F(SceneTreeNetworkTest, RemoteCallsRunLocallyAsTheirModeSays) {
+	tree->set_network_peer(peer);
+	NetNode *a = add("A");
+	a->rpc_config("one_arg", MultiplayerAPI::RPC_MODE_REMOTESYNC);
+
+	// Values count up to the first Nil.
+	EXPECT_NO_REPORT(a->rpc("one_arg", 1, Variant(), 3));
+	EXPECT_EQ(a->calls, std::vector<std::string>({ "one_arg(1)" }));
+
+	struct ModeCase {
+		MultiplayerAPI::RPCMode mode;
+		int master;
+		bool local;
+	};
+	const ModeCase cases[] = {
+		{ MultiplayerAPI::RPC_MODE_REMOTE, 1, false },
+		{ MultiplayerAPI::RPC_MODE_REMOTESYNC, 2, true },
+		{ MultiplayerAPI::RPC_MODE_MASTER, 1, true },
+		{ MultiplayerAPI::RPC_MODE_MASTER, 2, false },
+		{ MultiplayerAPI::RPC_MODE_PUPPET, 2, false },
+		{ MultiplayerAPI::RPC_MODE_MASTERSYNC, 1, true },
+		{ MultiplayerAPI::RPC_MODE_MASTERSYNC, 2, false },
+		{ MultiplayerAPI::RPC_MODE_PUPPETSYNC, 1, false },
+		{ MultiplayerAPI::RPC_MODE_PUPPETSYNC, 2, true },
+	};
+	for (const ModeCase &c : cases) {
+		a->calls.clear();
+		a->set_network_master(c.master);
+		a->rpc_config("one_arg", c.mode);
+		a->rpc("one_arg", 4);
+		EXPECT_EQ(a->calls.size(), c.local ? 1u : 0u) << "mode " << c.mode << " master " << c.master;
+	}
+
+	// A call addressed to another peer alone does not run here.
+	a->calls.clear();
+	a->rpc_config("one_arg", MultiplayerAPI::RPC_MODE_REMOTESYNC);
+	a->rpc_id(9, "one_arg", 4);
+	EXPECT_TRUE(a->calls.empty());
+	a->rpc_id(1, "one_arg", 4);
+	a->rpc_unreliable_id(-9, "one_arg", 4);
+	EXPECT_EQ(a->calls.size(), 2u);
+
+	// Property sets the same way.
+	a->rset_config("value", MultiplayerAPI::RPC_MODE_REMOTESYNC);
+	a->rset("value", 12);
+	EXPECT_EQ(a->value, 12);
+	EXPECT_NO_REPORT(a->rset_unreliable("missing", 1));
+	a->rset_config("missing", MultiplayerAPI::RPC_MODE_REMOTESYNC);
+	EXPECT_REPORT(a->rset_unreliable("missing", 1), "rset() aborted in local set, property not found:  - missing");
+}
+
+TEST_F(SceneTreeNetworkTest, RemoteCallsNeedATreeAndAConnectedPeer) {
+	NetNode outside;
+	EXPECT_REPORT(outside.rpc("one_arg", 1), "Condition ' !is_inside_tree() ' is true.");
+	EXPECT_REPORT(outside.rset("value", 1), "Condition ' !is_inside_tree() ' is true.");
+
+	NetNode *a = add("A");
+	a->rpc_config("one_arg", MultiplayerAPI::RPC_MODE_REMOTESYNC);
+	EXPECT_REPORT(a->rpc("one_arg", 1), "Condition ' !network_peer.is_valid() ' is true.");
+	peer->status = NetworkedMultiplayerPeer::CONNECTION_CONNECTING;
+	tree->set_network_peer(peer);
+	EXPECT_REPORT(a->rpc("one_arg", 1), "Condition ' network_peer->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED ' is true.");
+	EXPECT_TRUE(a->calls.empty());
+}
+
+TEST_F(SceneTreeNetworkTest, ScriptFormsCheckTheirLeadingArguments) {
+	NetNode *a = add("A");
+	Variant method = String("one_arg");
+	Variant number = 1;
+	Variant peer_id = 3;
+	struct ArgCase {
+		bool with_id;
+		std::vector<const Variant *> args;
+		Variant::CallError::Error error;
+		int argument;
+		Variant::Type expected;
+	};
+	const ArgCase cases[] = {
+		{ false, {}, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS, 1, Variant::NIL },
+		{ false, { &number }, Variant::CallError::CALL_ERROR_INVALID_ARGUMENT, 0, Variant::STRING },
+		{ true, { &method }, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS, 2, Variant::NIL },
+		{ true, { &method, &method }, Variant::CallError::CALL_ERROR_INVALID_ARGUMENT, 0, Variant::INT },
+		{ true, { &peer_id, &number }, Variant::CallError::CALL_ERROR_INVALID_ARGUMENT, 1, Variant::STRING },
+	};
+	for (const ArgCase &c : cases) {
+		Variant::CallError ce;
+		std::vector<const Variant *> args = c.args;
+		Variant r = c.with_id ? a->_rpc_id_bind(args.data(), args.size(), ce) : a->_rpc_bind(args.data(), args.size(), ce);
+		EXPECT_EQ(ce.error, c.error);
+		EXPECT_EQ(ce.argument, c.argument);
+		if (c.error == Variant::CallError::CALL_ERROR_INVALID_ARGUMENT) {
+			EXPECT_EQ(ce.expected, c.expected);
+		}
+		EXPECT_EQ(r.get_type(), Variant::NIL);
+	}
+
+	tree->set_network_peer(peer);
+	a->rpc_config("one_arg", MultiplayerAPI::RPC_MODE_REMOTESYNC);
+	const Variant *args[] = { &method, &number };
+	Variant::CallError ce;
+	a->_rpc_bind(args, 2, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+	EXPECT_EQ(a->calls, std::vector<std::string>({ "one_arg(1)" }));
+}
+
+TEST_F(SceneTreeNetworkTest, TreeForwardsToItsInterface) {
+	EXPECT_FALSE(tree->has_network_peer());
+	EXPECT_REPORT(EXPECT_EQ(tree->get_network_unique_id(), 0), "Condition ' !network_peer.is_valid() ' is true. returned: 0");
+	EXPECT_REPORT(EXPECT_FALSE(tree->is_network_server()), "Condition ' !network_peer.is_valid() ' is true. returned: false");
+	EXPECT_REPORT(tree->set_refuse_new_network_connections(true), "Condition ' !network_peer.is_valid() ' is true.");
+	EXPECT_REPORT(EXPECT_TRUE(tree->get_network_connected_peers().empty()), "Condition ' !network_peer.is_valid() ' is true. returned: Vector<int>()");
+
+	peer->unique_id = 4;
+	tree->set_network_peer(peer);
+	EXPECT_TRUE(tree->has_network_peer());
+	EXPECT_EQ(tree->get_network_peer(), peer);
+	EXPECT_EQ(tree->get_network_unique_id(), 4);
+	EXPECT_FALSE(tree->is_network_server());
+	tree->set_refuse_new_network_connections(true);
+	EXPECT_TRUE(peer->refusing);
+	EXPECT_TRUE(tree->is_refusing_new_network_connections());
+	EXPECT_EQ(tree->get_rpc_sender_id(), 0);
+
+	// A disconnected peer is refused.
+	Ref<FakePeer> gone;
+	gone.instance();
+	gone->status = NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED;
+	ReportCapture capture;
+	tree->set_network_peer(gone);
+	EXPECT_EQ(capture.messages().size(), 1u);
+	EXPECT_EQ(tree->get_network_peer(), peer);
+}
+
+TEST_F(SceneTreeNetworkTest, PeerSignalsAreReemittedByTheTree) {
+	NetNode *a = add("A");
+	tree->connect("network_peer_connected", a, "on_peer", Node::make_binds(String("connected")));
+	tree->connect("network_peer_disconnected", a, "on_peer", Node::make_binds(String("disconnected")));
+	tree->connect("connected_to_server", a, "on_signal", Node::make_binds(String("to_server")));
+	tree->connect("connection_failed", a, "on_signal", Node::make_binds(String("failed")));
+	tree->connect("server_disconnected", a, "on_signal", Node::make_binds(String("server_gone")));
+	tree->set_network_peer(peer);
+
+	peer->emit_signal("peer_connected", 3);
+	peer->emit_signal("peer_connected", 5);
+	peer->emit_signal("peer_disconnected", 3);
+	peer->emit_signal("connection_succeeded");
+	peer->emit_signal("connection_failed");
+	peer->emit_signal("server_disconnected");
+	EXPECT_EQ(a->calls, std::vector<std::string>({ "connected(3)", "connected(5)", "disconnected(3)", "to_server", "failed", "server_gone" }));
+	Vector<int> peers = tree->get_network_connected_peers();
+	ASSERT_EQ(peers.size(), 1);
+	EXPECT_EQ(peers[0], 5);
+
+	// Installing the same interface again keeps one connection per signal.
+	a->calls.clear();
+	tree->set_multiplayer(tree->get_multiplayer());
+	peer->emit_signal("peer_connected", 8);
+	EXPECT_EQ(a->calls, std::vector<std::string>({ "connected(8)" }));
+
+	// A new interface: the old one's signals no longer reach the tree.
+	Ref<MultiplayerAPI> old = tree->get_multiplayer();
+	Ref<MultiplayerAPI> api;
+	api.instance();
+	tree->set_multiplayer(api);
+	EXPECT_EQ(api->get_root_node(), tree->get_root());
+	a->calls.clear();
+	peer->emit_signal("peer_connected", 9);
+	EXPECT_TRUE(a->calls.empty());
+	old->set_network_peer(Ref<NetworkedMultiplayerPeer>());
+
+	EXPECT_REPORT(tree->set_multiplayer(Ref<MultiplayerAPI>()), "Condition ' !p_multiplayer.is_valid() ' is true.");
+	EXPECT_EQ(tree->get_multiplayer(), api);
+}
+
+TEST_F(SceneTreeNetworkTest, IdleFramesPollWhileEnabled) {
+	tree->set_network_peer(peer);
+	tree->idle(0.1);
+	EXPECT_EQ(peer->polls, 1);
+	tree->set_multiplayer_poll_enabled(false);
+	EXPECT_FALSE(tree->is_multiplayer_poll_enabled());
+	tree->idle(0.1);
+	tree->iteration(0.1);
+	EXPECT_EQ(peer->polls, 1);
+	tree->set_multiplayer_poll_enabled(true);
+	tree->idle(0.1);
+	EXPECT_EQ(peer->polls, 2);
+}
+
+} // namespace
