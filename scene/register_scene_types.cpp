@@ -12,8 +12,11 @@
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
 #include "scene/resources/packed_scene.h"
+#include "scene/resources/resource_format_text.h"
 #include "scene/resources/world.h"
 #include "scene/scene_string_names.h"
+
+static Ref<ResourceFormatLoaderText> resource_loader_text;
 
 void register_scene_types() {
 	// The fixed names come first: the classes below use them as they bind.
@@ -39,8 +42,16 @@ void register_scene_types() {
 
 	ClassDB::register_class<PackedScene>();
 	ClassDB::register_virtual_class<SceneState>();
+
+	// Text scenes and resources are tried before every other format.
+	resource_loader_text.instance();
+	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
 }
 
 void unregister_scene_types() {
+	ResourceLoader::remove_resource_format_loader(resource_loader_text);
+	resource_loader_text.unref();
+	ResourceFormatLoaderText::singleton = nullptr;
+
 	SceneStringNames::free();
 }

@@ -1,0 +1,641 @@
+#include "scene/resources/resource_format_text.h"
+
+#include "core/class_db.h"
+#include "core/os/file_access.h"
+#include "core/project_settings.h"
+#include "core/resource_cache.h"
+#include "scene/resources/packed_scene.h"
+
+// The newest text format this loader reads.
+#define FORMAT_VERSION 2
+
+ResourceFormatLoaderText *ResourceFormatLoaderText::singleton = nullptr;
+
+void ResourceInteractiveLoaderText::_report_parse_error() {
+	REPORT_ERROR(target_path + ":" + itos(line) + " - Parse Error: " + error_message);
+}
+
+Error ResourceInteractiveLoaderText::_parse_sub_resources(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str) {
+	return reinterpret_cast<ResourceInteractiveLoaderText *>(p_self)->_parse_sub_resource(p_stream, r_res, r_line, r_err_str);
+}
+
+Error ResourceInteractiveLoaderText::_parse_ext_resources(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str) {
+	return reinterpret_cast<ResourceInteractiveLoaderText *>(p_self)->_parse_ext_resource(p_stream, r_res, r_line, r_err_str);
+}
+
+Error ResourceInteractiveLoaderText::_parse_sub_resource(VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str) {
+	VariantParser::Token token;
+	VariantParser::get_token(p_stream, token, r_line, r_err_str);
+	if (token.kind != VariantParser::TOKEN_NUMBER) {
+		r_err_str = "Expected number (sub-resource index)";
+		return ERR_PARSE_ERROR;
+	}
+
+	int index = token.value;
+	String path = source_path + "::" + itos(index);
+
+	if (path == reading_sub_path) {
+		r_err_str = "Sub-resource refers to itself: " + path;
+		return ERR_PARSE_ERROR;
+	}
+
+	if (references_disabled) {
+		r_res = Ref<Resource>();
+	} else {
+		if (!ResourceCache::has(path)) {
+			r_err_str = "Can't load cached sub-resource: " + path;
+			return ERR_PARSE_ERROR;
+		}
+		r_res = Ref<Resource>(ResourceCache::get(path));
+	}
+
+	VariantParser::get_token(p_stream, token, r_line, r_err_str);
+	if (token.kind != VariantParser::TOKEN_PAREN_CLOSE) {
+		r_err_str = "Expected ')'";
+		return ERR_PARSE_ERROR;
+	}
+	return OK;
+}
+
+Error ResourceInteractiveLoaderText::_parse_ext_resource(VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str) {
+	VariantParser::Token token;
+	VariantParser::get_token(p_stream, token, r_line, r_err_str);
+	if (token.kind != VariantParser::TOKEN_NUMBER) {
+		r_err_str = "Expected number (sub-resource index)";
+		return ERR_PARSE_ERROR;
+	}
+
+	int id = token.value;
+
+	if (references_disabled) {
+		r_res = Ref<Resource>();
+	} else {
+		if (!external_table.has(id)) {
+			r_err_str = "Can't load cached ext-resource #" + itos(id);
+			return ERR_PARSE_ERROR;
+		}
+
+		String path = external_table[id].path;
+		String type = external_table[id].type;
+
+		if (path.find("://") == -1 && path.is_rel_path()) {
+			path = ProjectSettings::get_singleton()->localize_path(target_path.get_base_dir().plus_file(path));
+		}
+
+		r_res = ResourceLoader::load(path, type);
+		if (r_res.is_null()) {
+			REPORT_WARNING("Couldn't load external resource: " + path);
+		}
+	}
+
+	VariantParser::get_token(p_stream, token, r_line, r_err_str);
+	if (token.kind != VariantParser::TOKEN_PAREN_CLOSE) {
+		r_err_str = "Expected ')'";
+		return ERR_PARSE_ERROR;
+	}
+	return OK;
+}
+
+Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::ResourceParser &p_parser) {
+	Ref<PackedScene> packed_scene;
+	packed_scene.instance();
+	Ref<SceneState> state = packed_scene->get_state();
+
+	while (true) {
+		if (pending_tag.name == "node") {
+			const Map<String, Variant> &f = pending_tag.fields;
+			int parent = -1;
+			int owner = -1;
+			int type = -1;
+			int name = -1;
+			int instance = -1;
+			int index = -1;
+
+			if (f.has("name")) {
+				name = state->add_name(StringName(f["name"]));
+			}
+
+			if (f.has("parent")) {
+				NodePath np = f["parent"];
+				np.prepend_period();
+				parent = state->add_node_path(np);
+			}
+
+			if (f.has("type")) {
+				type = state->add_name(StringName(f["type"]));
+			} else {
+				type = SceneState::TYPE_FROM_INSTANCE;
+			}
+
+			if (f.has("instance")) {
+				instance = state->add_value(f["instance"]);
+				if (state->get_node_count() == 0 && parent == -1) {
+					state->set_base_scene(instance);
+					instance = -1;
+				}
+			}
+
+			if (f.has("instance_placeholder")) {
+				String path = f["instance_placeholder"];
+				if (state->get_node_count() == 0) {
+					error_message = "Instance Placeholder can't be used for inheritance.";
+					load_error = ERR_FILE_CORRUPT;
+					_report_parse_error();
+					return Ref<PackedScene>();
+				}
+				instance = state->add_value(path) | SceneState::FLAG_PLACEHOLDER_INSTANCE;
+			}
+
+			if (f.has("owner")) {
+				owner = state->add_node_path(f["owner"]);
+			} else if (parent != -1 && !(type == SceneState::TYPE_FROM_INSTANCE && instance == -1)) {
+				owner = 0;
+			}
+
+			if (f.has("index")) {
+				index = f["index"];
+			}
+
+			int node_id = state->add_node(parent, owner, type, name, instance, index);
+
+			if (f.has("groups")) {
+				Array groups = f["groups"];
+				for (int i = 0; i < groups.size(); i++) {
+					state->add_node_group(node_id, state->add_name(groups[i]));
+				}
+			}
+
+			while (true) {
+				String assign;
+				Variant value;
+				Error err = VariantParser::parse_tag_assign_eof(&text_stream, line, error_message, pending_tag, assign, value, &p_parser);
+				if (err) {
+					if (err == ERR_FILE_EOF) {
+						load_error = ERR_FILE_EOF;
+						return packed_scene;
+					}
+					load_error = err;
+					_report_parse_error();
+					return Ref<PackedScene>();
+				}
+				if (assign != String()) {
+					int nameidx = state->add_name(assign);
+					int valueidx = state->add_value(value);
+					state->add_node_property(node_id, nameidx, valueidx);
+				} else if (pending_tag.name != String()) {
+					break;
+				}
+			}
+		} else if (pending_tag.name == "connection") {
+			const Map<String, Variant> &f = pending_tag.fields;
+			const char *required[] = { "from", "to", "signal", "method" };
+			for (const char *r : required) {
+				if (!f.has(r)) {
+					load_error = ERR_FILE_CORRUPT;
+					error_message = String("missing '") + r + "' field from connection tag";
+					_report_parse_error();
+					return Ref<PackedScene>();
+				}
+			}
+
+			NodePath from = f["from"];
+			NodePath to = f["to"];
+			StringName method = f["method"];
+			StringName signal = f["signal"];
+			int flags = Object::CONNECT_PERSIST;
+			Array binds;
+			if (f.has("flags")) {
+				flags = f["flags"];
+			}
+			if (f.has("binds")) {
+				binds = f["binds"];
+			}
+
+			Vector<int> bind_ints;
+			for (int i = 0; i < binds.size(); i++) {
+				bind_ints.push_back(state->add_value(binds[i]));
+			}
+
+			int method_idx = state->add_name(method);
+			int signal_idx = state->add_name(signal);
+			int to_idx = state->add_node_path(to.simplified());
+			int from_idx = state->add_node_path(from.simplified());
+			state->add_connection(from_idx, to_idx, signal_idx, method_idx, flags, bind_ints);
+
+			Error err = VariantParser::parse_tag(&text_stream, line, error_message, pending_tag, &p_parser);
+			if (err) {
+				if (err == ERR_FILE_EOF) {
+					load_error = ERR_FILE_EOF;
+					return packed_scene;
+				}
+				load_error = err;
+				_report_parse_error();
+				return Ref<PackedScene>();
+			}
+		} else if (pending_tag.name == "editable") {
+			if (!pending_tag.fields.has("path")) {
+				error_message = "missing 'path' field from editable tag";
+				load_error = ERR_FILE_CORRUPT;
+				_report_parse_error();
+				return Ref<PackedScene>();
+			}
+
+			NodePath path = pending_tag.fields["path"];
+			state->add_editable_instance(path.simplified());
+
+			Error err = VariantParser::parse_tag(&text_stream, line, error_message, pending_tag, &p_parser);
+			if (err) {
+				if (err == ERR_FILE_EOF) {
+					load_error = ERR_FILE_EOF;
+					return packed_scene;
+				}
+				load_error = err;
+				_report_parse_error();
+				return Ref<PackedScene>();
+			}
+		} else {
+			load_error = ERR_FILE_CORRUPT;
+			error_message = "Unknown tag in file: " + pending_tag.name;
+			_report_parse_error();
+			return Ref<PackedScene>();
+		}
+	}
+}
+
+void ResourceInteractiveLoaderText::set_local_path(const String &p_local_path) {
+	target_path = p_local_path;
+}
+
+Ref<Resource> ResourceInteractiveLoaderText::get_resource() {
+	// A load that failed part-way hands out nothing.
+	if (load_error != ERR_FILE_EOF) {
+		return Ref<Resource>();
+	}
+	return main_resource;
+}
+
+Error ResourceInteractiveLoaderText::poll() {
+	if (load_error != OK) {
+		return load_error;
+	}
+
+	if (pending_tag.name == "ext_resource") {
+		const Map<String, Variant> &f = pending_tag.fields;
+		const char *missing = !f.has("path") ? "path" : !f.has("type") ? "type" : !f.has("id") ? "id" : nullptr;
+		if (missing) {
+			load_error = ERR_FILE_CORRUPT;
+			error_message = String("Missing '") + missing + "' in external resource tag";
+			_report_parse_error();
+			return load_error;
+		}
+
+		String path = f["path"];
+		String type = f["type"];
+		int index = f["id"];
+
+		if (path.find("://") == -1 && path.is_rel_path()) {
+			path = ProjectSettings::get_singleton()->localize_path(source_path.get_base_dir().plus_file(path));
+		}
+
+		Ref<Resource> res = ResourceLoader::load(path, type);
+		if (res.is_null()) {
+			if (ResourceLoader::get_abort_on_missing_resources()) {
+				load_error = ERR_FILE_CORRUPT;
+				error_message = "[ext_resource] referenced nonexistent resource at: " + path;
+				_report_parse_error();
+				return load_error;
+			}
+			ResourceLoader::notify_dependency_error(source_path, path, type);
+		} else {
+			keep_alive.push_back(res);
+		}
+
+		ExtResource er;
+		er.path = path;
+		er.type = type;
+		external_table[index] = er;
+
+		load_error = VariantParser::parse_tag(&text_stream, line, error_message, pending_tag, &reference_callbacks);
+		if (load_error) {
+			_report_parse_error();
+		}
+		steps_done++;
+		return load_error;
+	}
+
+	if (pending_tag.name == "sub_resource") {
+		const Map<String, Variant> &f = pending_tag.fields;
+		if (!f.has("type") || !f.has("id")) {
+			load_error = ERR_FILE_CORRUPT;
+			error_message = String("Missing '") + (f.has("type") ? "id" : "type") + "' in sub_resource tag";
+			_report_parse_error();
+			return load_error;
+		}
+
+		String type = f["type"];
+		int id = f["id"];
+		String path = source_path + "::" + itos(id);
+
+		Ref<Resource> res;
+		if (!ResourceCache::has(path)) {
+			// Unknown classes are told apart first, so that the file's one
+			// parse-error report is the only one.
+			Object *obj = ClassDB::class_exists(type) ? ClassDB::instance(type) : nullptr;
+			if (!obj) {
+				error_message = "Can't create sub resource of type: " + type;
+				_report_parse_error();
+				load_error = ERR_FILE_CORRUPT;
+				return load_error;
+			}
+			Resource *r = Object::cast_to<Resource>(obj);
+			if (!r) {
+				memdelete(obj);
+				error_message = "Can't create sub resource of type, because not a resource: " + type;
+				_report_parse_error();
+				load_error = ERR_FILE_CORRUPT;
+				return load_error;
+			}
+			res = Ref<Resource>(r);
+			keep_alive.push_back(res);
+			res->set_path(path);
+		}
+
+		steps_done++;
+
+		reading_sub_path = path;
+		while (true) {
+			String assign;
+			Variant value;
+			load_error = VariantParser::parse_tag_assign_eof(&text_stream, line, error_message, pending_tag, assign, value, &reference_callbacks);
+			if (load_error) {
+				reading_sub_path = String();
+				_report_parse_error();
+				return load_error;
+			}
+			if (assign != String()) {
+				if (res.is_valid()) {
+					res->set(assign, value);
+				}
+			} else if (pending_tag.name != String()) {
+				reading_sub_path = String();
+				load_error = OK;
+				return OK;
+			}
+		}
+	}
+
+	if (pending_tag.name == "resource") {
+		if (scene_file) {
+			error_message = "found the 'resource' tag on a scene file!";
+			_report_parse_error();
+			load_error = ERR_FILE_CORRUPT;
+			return load_error;
+		}
+
+		Object *obj = ClassDB::class_exists(resource_class) ? ClassDB::instance(resource_class) : nullptr;
+		if (!obj) {
+			error_message = "Can't create sub resource of type: " + resource_class;
+			_report_parse_error();
+			load_error = ERR_FILE_CORRUPT;
+			return load_error;
+		}
+		Resource *r = Object::cast_to<Resource>(obj);
+		if (!r) {
+			memdelete(obj);
+			error_message = "Can't create sub resource of type, because not a resource: " + resource_class;
+			_report_parse_error();
+			load_error = ERR_FILE_CORRUPT;
+			return load_error;
+		}
+		main_resource = Ref<Resource>(r);
+		steps_done++;
+
+		while (true) {
+			String assign;
+			Variant value;
+			load_error = VariantParser::parse_tag_assign_eof(&text_stream, line, error_message, pending_tag, assign, value, &reference_callbacks);
+			if (load_error) {
+				if (load_error == ERR_FILE_EOF) {
+					if (!ResourceCache::has(target_path)) {
+						main_resource->set_path(target_path);
+					}
+					main_resource->set_as_translation_remapped(remap_translation);
+					return load_error;
+				}
+				_report_parse_error();
+				return load_error;
+			}
+			if (assign != String()) {
+				main_resource->set(assign, value);
+			} else if (pending_tag.name != String()) {
+				error_message = "Extra tag found when parsing main resource file";
+				_report_parse_error();
+				load_error = ERR_FILE_CORRUPT;
+				return load_error;
+			}
+		}
+	}
+
+	if (pending_tag.name == "node") {
+		if (!scene_file) {
+			error_message = "found the 'node' tag on a resource file!";
+			_report_parse_error();
+			load_error = ERR_FILE_CORRUPT;
+			return load_error;
+		}
+
+		Ref<PackedScene> packed_scene = _parse_node_tag(reference_callbacks);
+		if (!packed_scene.is_valid()) {
+			return load_error;
+		}
+		load_error = ERR_FILE_EOF;
+		main_resource = packed_scene;
+		if (!ResourceCache::has(target_path)) {
+			packed_scene->set_path(target_path);
+		}
+		return load_error;
+	}
+
+	error_message = "Unknown tag in file: " + pending_tag.name;
+	_report_parse_error();
+	load_error = ERR_FILE_CORRUPT;
+	return load_error;
+}
+
+int ResourceInteractiveLoaderText::get_stage() const {
+	return steps_done;
+}
+
+int ResourceInteractiveLoaderText::get_stage_count() const {
+	return steps_total;
+}
+
+void ResourceInteractiveLoaderText::set_translation_remapped(bool p_remapped) {
+	remap_translation = p_remapped;
+}
+
+void ResourceInteractiveLoaderText::open(FileAccess *p_f, bool p_skip_first_tag) {
+	load_error = OK;
+	line = 1;
+	file = p_f;
+	text_stream.file = p_f;
+	scene_file = false;
+	references_disabled = false;
+	steps_done = 0;
+
+	reference_callbacks.user_data = this;
+	reference_callbacks.ext_resource_func = _parse_ext_resources;
+	reference_callbacks.sub_resource_func = _parse_sub_resources;
+	reference_callbacks.resource_func = nullptr;
+
+	VariantParser::Tag tag;
+	Error err = VariantParser::parse_tag(&text_stream, line, error_message, tag);
+	if (err) {
+		load_error = err;
+		_report_parse_error();
+		return;
+	}
+
+	if (tag.fields.has("format")) {
+		int fmt = tag.fields["format"];
+		if (fmt > FORMAT_VERSION) {
+			error_message = "Saved with newer format version";
+			_report_parse_error();
+			load_error = ERR_PARSE_ERROR;
+			return;
+		}
+	}
+
+	if (tag.name == "tu_scene") {
+		scene_file = true;
+	} else if (tag.name == "tu_resource") {
+		if (!tag.fields.has("type")) {
+			error_message = "Missing 'type' field in 'tu_resource' tag";
+			_report_parse_error();
+			load_error = ERR_PARSE_ERROR;
+			return;
+		}
+		resource_class = tag.fields["type"];
+	} else {
+		error_message = "Unrecognized file type: " + tag.name;
+		_report_parse_error();
+		load_error = ERR_PARSE_ERROR;
+		return;
+	}
+
+	steps_total = tag.fields.has("load_steps") ? int(tag.fields["load_steps"]) : 0;
+
+	if (!p_skip_first_tag) {
+		err = VariantParser::parse_tag(&text_stream, line, error_message, pending_tag, &reference_callbacks);
+		if (err) {
+			error_message = "Unexpected end of file";
+			_report_parse_error();
+			load_error = ERR_FILE_CORRUPT;
+		}
+	}
+}
+
+String ResourceInteractiveLoaderText::recognize(FileAccess *p_f) {
+	error_message = "";
+	line = 1;
+	file = p_f;
+	text_stream.file = p_f;
+
+	VariantParser::Tag tag;
+	Error err = VariantParser::parse_tag(&text_stream, line, error_message, tag);
+	if (err) {
+		_report_parse_error();
+		return "";
+	}
+
+	if (tag.fields.has("format")) {
+		int fmt = tag.fields["format"];
+		if (fmt > FORMAT_VERSION) {
+			error_message = "Saved with newer format version";
+			_report_parse_error();
+			return "";
+		}
+	}
+
+	if (tag.name == "tu_scene") {
+		return "PackedScene";
+	}
+	if (tag.name != "tu_resource") {
+		return "";
+	}
+	if (!tag.fields.has("type")) {
+		error_message = "Missing 'type' field in 'tu_resource' tag";
+		_report_parse_error();
+		return "";
+	}
+	return tag.fields["type"];
+}
+
+ResourceInteractiveLoaderText::ResourceInteractiveLoaderText() {
+}
+
+ResourceInteractiveLoaderText::~ResourceInteractiveLoaderText() {
+	if (file) {
+		memdelete(file);
+	}
+}
+
+// The format loader.
+
+Ref<ResourceInteractiveLoader> ResourceFormatLoaderText::load_interactive(const String &p_path, const String &p_original_path, Error *r_error) {
+	if (r_error) {
+		*r_error = ERR_CANT_OPEN;
+	}
+
+	Error err;
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
+	FAIL_IF_V(err != OK, Ref<ResourceInteractiveLoader>());
+
+	Ref<ResourceInteractiveLoaderText> ria;
+	ria.instance();
+	String path = p_original_path != "" ? p_original_path : p_path;
+	ria->source_path = ProjectSettings::get_singleton()->localize_path(path);
+	ria->target_path = ria->source_path;
+	ria->open(f);
+	return ria;
+}
+
+void ResourceFormatLoaderText::get_recognized_extensions_for_type(const String &p_type, List<String> *p_extensions) const {
+	if (p_type == "") {
+		get_recognized_extensions(p_extensions);
+		return;
+	}
+	if (p_type == "PackedScene") {
+		p_extensions->push_back("tscn");
+	} else {
+		p_extensions->push_back("tres");
+	}
+}
+
+void ResourceFormatLoaderText::get_recognized_extensions(List<String> *p_extensions) const {
+	p_extensions->push_back("tscn");
+	p_extensions->push_back("tres");
+}
+
+bool ResourceFormatLoaderText::handles_type(const String &p_type) const {
+	return true;
+}
+
+String ResourceFormatLoaderText::get_resource_type(const String &p_path) const {
+	String ext = p_path.get_extension().to_lower();
+	if (ext == "tscn") {
+		return "PackedScene";
+	} else if (ext != "tres") {
+		return String();
+	}
+
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
+	if (!f) {
+		return String();
+	}
+	Ref<ResourceInteractiveLoaderText> ria;
+	ria.instance();
+	ria->source_path = ProjectSettings::get_singleton()->localize_path(p_path);
+	ria->target_path = ria->source_path;
+	return ria->recognize(f);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/io/resource_loader.h"
+#include "core/variant_parser.h"
+
+class FileAccess;
+class PackedScene;
+
+// Reads text scenes ("tscn") and resources ("tres"): a header tag, external
+// and embedded resources, then the main resource or the node section. One
+// poll handles one tag; every malformed file ends in one parse-error report
+// naming the file and line.
+class ResourceInteractiveLoaderText : public ResourceInteractiveLoader {
+	TDCLASS(ResourceInteractiveLoaderText, ResourceInteractiveLoader);
+
+public:
+	struct ExtResource {
+		String path;
+		String type;
+	};
+
+private:
+	friend class ResourceFormatLoaderText;
+
+	bool remap_translation = false;
+	String source_path;
+	String target_path;
+	String error_message;
+	FileAccess *file = nullptr;
+	VariantParser::StreamFile text_stream;
+	bool scene_file = false;
+	String resource_class;
+	bool references_disabled = false;
+	Map<int, ExtResource> external_table;
+	int steps_total = 0;
+	int steps_done = 0;
+	VariantParser::Tag pending_tag;
+	int line = 1;
+	VariantParser::ResourceParser reference_callbacks;
+	List<Ref<Resource>> keep_alive;
+	Error load_error = OK;
+	Ref<Resource> main_resource;
+	// The sub-resource whose property lines are being read: a reference to
+	// it from there would make it hold itself.
+	String reading_sub_path;
+
+	void _report_parse_error();
+
+	static Error _parse_sub_resources(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
+	static Error _parse_ext_resources(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
+	Error _parse_sub_resource(VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
+	Error _parse_ext_resource(VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
+
+	Ref<PackedScene> _parse_node_tag(VariantParser::ResourceParser &p_parser);
+
+public:
+	void set_local_path(const String &p_local_path) override;
+	Ref<Resource> get_resource() override;
+	Error poll() override;
+	int get_stage() const override;
+	int get_stage_count() const override;
+	void set_translation_remapped(bool p_remapped) override;
+
+	void open(FileAccess *p_f, bool p_skip_first_tag = false);
+	String recognize(FileAccess *p_f);
+
+	ResourceInteractiveLoaderText();
+	~ResourceInteractiveLoaderText();
+};
+
+class ResourceFormatLoaderText : public ResourceFormatLoader {
+	TDCLASS(ResourceFormatLoaderText, ResourceFormatLoader);
+
+public:
+	static ResourceFormatLoaderText *singleton;
+
+	Ref<ResourceInteractiveLoader> load_interactive(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
+	void get_recognized_extensions_for_type(const String &p_type, List<String> *p_extensions) const override;
+	void get_recognized_extensions(List<String> *p_extensions) const override;
+	bool handles_type(const String &p_type) const override;
+	String get_resource_type(const String &p_path) const override;
+
+	ResourceFormatLoaderText() { singleton = this; }
+};

@@ -1,0 +1,216 @@
+#include "scene/resources/resource_format_text.h"
+
+#include "core/resource_cache.h"
+#include "scene/resources/packed_scene.h"
+
+#include "../scene_test_util.h"
+#include "support/test_os.h"
+#include "support/test_support.h"
+
+using namespace tandu_test;
+
+namespace {
+
+class TextLoaderTest : public SceneTest {
+protected:
+	TempDir dir;
+	Ref<ResourceFormatLoaderText> loader;
+
+	void SetUp() override {
+		SceneTest::SetUp();
+		loader.instance();
+	}
+
+	String path(const std::string &p_name) { return String::utf8(dir.file(p_name).c_str()); }
+
+	// Loads through the format loader to the end; the reports it gave.
+	Ref<Resource> load_text(const std::string &p_name, const std::string &p_text, std::vector<std::string> *r_messages = nullptr, Error *r_err = nullptr) {
+		dir.write(p_name, p_text);
+		ReportCapture capture;
+		Error err = OK;
+		Ref<Resource> res;
+		Ref<ResourceInteractiveLoader> ril = loader->load_interactive(path(p_name), "", &err);
+		if (ril.is_valid()) {
+			while ((err = ril->poll()) == OK) {
+			}
+			res = ril->get_resource();
+		}
+		if (r_messages) {
+			*r_messages = capture.messages();
+		}
+		if (r_err) {
+			*r_err = err;
+		}
+		return res;
+	}
+};
+
+const char *SCENE =
+		"[tu_scene load_steps=2 format=2]\n"
+		"\n"
+		"[sub_resource type=\"Resource\" id=1]\n"
+		"resource_name = \"inner\"\n"
+		"\n"
+		"[node name=\"Root\" type=\"Node\"]\n"
+		"\n"
+		"[node name=\"Child\" type=\"TraceNode\" parent=\".\" groups=[\"g\", \"h\"]]\n"
+		"; a comment between property lines\n"
+		"stored = 5\n"
+		"\n"
+		"[node name=\"Second\" type=\"TraceNode\" parent=\".\" index=\"0\"]\n"
+		"\n"
+		"[connection signal=\"renamed\" from=\"Child\" to=\"Second\" method=\"on_method\" binds=[ 42 ]]\n";
+
+TEST_F(TextLoaderTest, ASceneLoadsAndInstances) {
+	std::vector<std::string> messages;
+	Error err;
+	Ref<PackedScene> scene = load_text("s.tscn", SCENE, &messages, &err);
+	EXPECT_EQ(err, ERR_FILE_EOF);
+	EXPECT_TRUE(messages.empty());
+	ASSERT_TRUE(scene.is_valid());
+	EXPECT_EQ(scene->get_path(), path("s.tscn"));
+
+	Ref<SceneState> st = scene->get_state();
+	ASSERT_EQ(st->get_node_count(), 3);
+	EXPECT_EQ(st->get_node_index(2), 0);
+	EXPECT_EQ(st->get_connection_flags(0), int(Object::CONNECT_PERSIST));
+
+	Node *root = scene->instance();
+	ASSERT_NE(root, nullptr);
+	EXPECT_EQ(root->get_filename(), path("s.tscn"));
+	ASSERT_EQ(root->get_child_count(), 2);
+	// "index" 0 puts Second first.
+	EXPECT_EQ(String(root->get_child(0)->get_name()), "Second");
+	TraceNode *child = Object::cast_to<TraceNode>(root->get_node_or_null(NodePath("Child")));
+	ASSERT_NE(child, nullptr);
+	EXPECT_EQ(child->stored, 5);
+	EXPECT_TRUE(child->is_in_group("g"));
+	EXPECT_TRUE(child->is_in_group("h"));
+	EXPECT_EQ(child->get_owner(), root);
+	trace().clear();
+	child->emit_signal("renamed");
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "Second:on_method(42)" }));
+	memdelete(root);
+}
+
+TEST_F(TextLoaderTest, AResourceFileLoadsWithItsSubResources) {
+	std::vector<std::string> messages;
+	Error err;
+	Ref<Resource> res = load_text("r.tres",
+			"[tu_resource type=\"Resource\" format=2]\n"
+			"[sub_resource type=\"Resource\" id=3]\n"
+			"resource_name = \"sub\"\n"
+			"[resource]\n"
+			"\"resource_name\" = \"main\"\n",
+			&messages, &err);
+	EXPECT_EQ(err, ERR_FILE_EOF);
+	EXPECT_TRUE(messages.empty());
+	ASSERT_TRUE(res.is_valid());
+	EXPECT_EQ(res->get_name(), "main");
+	EXPECT_EQ(res->get_path(), path("r.tres"));
+}
+
+TEST_F(TextLoaderTest, InheritedScenesAndPlaceholders) {
+	Ref<PackedScene> base = load_text("base.tscn", "[tu_scene format=2]\n[node name=\"B\" type=\"TraceNode\"]\nstored = 1\n[node name=\"Kid\" type=\"Node\" parent=\".\"]\n");
+	ASSERT_TRUE(base.is_valid());
+	Ref<PackedScene> derived = load_text("derived.tscn",
+			"[tu_scene load_steps=2 format=2]\n"
+			"[ext_resource path=\"base.tscn\" type=\"PackedScene\" id=1]\n"
+			"[node name=\"D\" instance=ExtResource( 1 )]\n"
+			"stored = 2\n"
+			"[node name=\"P\" parent=\".\" instance_placeholder=\"res://later.tscn\"]\n");
+	ASSERT_TRUE(derived.is_valid());
+	Ref<SceneState> st = derived->get_state();
+	EXPECT_GE(st->get_base_scene_index(), 0);
+	EXPECT_EQ(st->get_node_owner_path(0), NodePath());
+	EXPECT_TRUE(st->is_node_instance_placeholder(1));
+
+	Node *n = derived->instance();
+	ASSERT_NE(n, nullptr);
+	EXPECT_EQ(String(n->get_name()), "D");
+	EXPECT_EQ(Object::cast_to<TraceNode>(n)->stored, 2);
+	EXPECT_NE(n->get_node_or_null(NodePath("Kid")), nullptr);
+	EXPECT_NE(n->get_node_or_null(NodePath("P")), nullptr);
+	memdelete(n);
+}
+
+TEST_F(TextLoaderTest, MalformedFilesGiveOneParseErrorReport) {
+	struct Case {
+		const char *text;
+		int line;
+		std::string message;
+		Error error;
+	};
+	const Case cases[] = {
+		{ "[tu_scene format=2]\n", 2, "Unexpected end of file", ERR_FILE_CORRUPT },
+		{ "[tu_scene format=3]\n[node name=\"A\"]\n", 1, "Saved with newer format version", ERR_PARSE_ERROR },
+		{ "[tu_resource format=2]\n[resource]\n", 1, "Missing 'type' field in 'tu_resource' tag", ERR_PARSE_ERROR },
+		{ "[some_file format=2]\n[resource]\n", 1, "Unrecognized file type: some_file", ERR_PARSE_ERROR },
+		{ "[tu_scene format=2]\n[ext_resource type=\"PackedScene\" id=1]\n", 2, "Missing 'path' in external resource tag", ERR_FILE_CORRUPT },
+		{ "[tu_scene format=2]\n[ext_resource path=\"nowhere.tscn\" type=\"PackedScene\" id=1]\n[node name=\"A\"]\n", 2, "", ERR_FILE_CORRUPT },
+		{ "[tu_scene format=2]\n[sub_resource type=\"NoSuchClass\" id=1]\n", 2, "Can't create sub resource of type: NoSuchClass", ERR_FILE_CORRUPT },
+		{ "[tu_scene format=2]\n[sub_resource type=\"Node\" id=1]\n", 2, "Can't create sub resource of type, because not a resource: Node", ERR_FILE_CORRUPT },
+		{ "[tu_scene format=2]\n[sub_resource type=\"Resource\"]\n", 2, "Missing 'id' in sub_resource tag", ERR_FILE_CORRUPT },
+		{ "[tu_scene format=2]\n[sub_resource type=\"Resource\" id=1]\nresource_name = SubResource( 1 )\n[node name=\"A\" type=\"Node\"]\n", 3, "Sub-resource refers to itself: @::1", ERR_PARSE_ERROR },
+		{ "[tu_scene format=2]\n[node name=\"A\" type=\"Node\"]\nstored = SubResource( 9 )\n", 3, "Can't load cached sub-resource: @::9", ERR_PARSE_ERROR },
+		{ "[tu_scene format=2]\n[node name=\"A\" type=\"Node\"]\nstored = ExtResource( 2 )\n", 3, "Can't load cached ext-resource #2", ERR_PARSE_ERROR },
+		{ "[tu_scene format=2]\n[node name=\"A\" type=\"Node\"]\nstored = ExtResource( \"x\" )\n", 3, "Expected number (sub-resource index)", ERR_PARSE_ERROR },
+		{ "[tu_scene format=2]\n[resource]\n", 2, "found the 'resource' tag on a scene file!", ERR_FILE_CORRUPT },
+		{ "[tu_resource type=\"Resource\" format=2]\n[node name=\"A\"]\n", 2, "found the 'node' tag on a resource file!", ERR_FILE_CORRUPT },
+		{ "[tu_resource type=\"Resource\" format=2]\n[resource]\n[resource]\n", 3, "Extra tag found when parsing main resource file", ERR_FILE_CORRUPT },
+		{ "[tu_scene format=2]\n[bogus]\n", 2, "Unknown tag in file: bogus", ERR_FILE_CORRUPT },
+		{ "[tu_scene format=2]\n[node name=\"A\" type=\"Node\"]\n[bogus]\n", 3, "Unknown tag in file: bogus", ERR_FILE_CORRUPT },
+		{ "[tu_scene format=2]\n[node name=\"A\" instance_placeholder=\"res://x.tscn\"]\n", 2, "Instance Placeholder can't be used for inheritance.", ERR_FILE_CORRUPT },
+		{ "[tu_scene format=2]\n[node name=\"A\" type=\"Node\"]\n[connection from=\".\" to=\".\" method=\"m\"]\n", 3, "missing 'signal' field from connection tag", ERR_FILE_CORRUPT },
+		{ "[tu_scene format=2]\n[node name=\"A\" type=\"Node\"]\n[editable]\n", 3, "missing 'path' field from editable tag", ERR_FILE_CORRUPT },
+		{ "[tu_scene format=2]\n[node name=\"A\" type=\"Node\"]\nstored = Object(Node, \"name\":\"x\",\n", 4, "Expected property name as string", ERR_PARSE_ERROR },
+	};
+	int i = 0;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.text);
+		std::string name = "bad" + std::to_string(i++) + ".tscn";
+		std::vector<std::string> messages;
+		Error err;
+		Ref<Resource> res = load_text(name, c.text, &messages, &err);
+		EXPECT_TRUE(res.is_null());
+		EXPECT_EQ(err, c.error);
+		std::string file = utf8(path(name));
+		std::string message = c.message;
+		size_t at = message.find('@');
+		if (at != std::string::npos) {
+			message.replace(at, 1, file);
+		}
+		if (c.message.empty()) {
+			// The missing external file reports through the loader too;
+			// the text loader's own report comes last.
+			ASSERT_FALSE(messages.empty());
+			EXPECT_EQ(messages.back(), file + ":" + std::to_string(c.line) + " - Parse Error: [ext_resource] referenced nonexistent resource at: " + utf8(path("nowhere.tscn")));
+			continue;
+		}
+		EXPECT_EQ(messages, (std::vector<std::string>{ file + ":" + std::to_string(c.line) + " - Parse Error: " + message }));
+	}
+}
+
+TEST_F(TextLoaderTest, AnEmptyFileEndsWithoutAResource) {
+	std::vector<std::string> messages;
+	Error err;
+	Ref<Resource> res = load_text("empty.tscn", "", &messages, &err);
+	EXPECT_TRUE(res.is_null());
+	EXPECT_EQ(err, ERR_FILE_EOF);
+	EXPECT_EQ(messages, (std::vector<std::string>{ utf8(path("empty.tscn")) + ":1 - Parse Error: " }));
+}
+
+TEST_F(TextLoaderTest, ExtensionsAndTypes) {
+	List<String> exts;
+	loader->get_recognized_extensions_for_type("PackedScene", &exts);
+	ASSERT_EQ(exts.size(), 1);
+	EXPECT_EQ(exts.front()->get(), "tscn");
+	exts.clear();
+	loader->get_recognized_extensions_for_type("Texture", &exts);
+	EXPECT_EQ(exts.front()->get(), "tres");
+	dir.write("t.tres", "[tu_resource type=\"Resource\" format=2]\n[resource]\n");
+	EXPECT_EQ(loader->get_resource_type(path("t.tres")), "Resource");
+	EXPECT_EQ(loader->get_resource_type(path("x.tscn")), "PackedScene");
+}
+
+} // namespace
