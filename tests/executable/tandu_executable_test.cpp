@@ -349,3 +349,20 @@ TEST_F(TanduExecutableTest, AGameThatCannotStartExitsWith1) {
 }
 
 } // namespace
+
+TEST_F(TanduExecutableTest, ATextMainSceneRunsItsReadyConnection) {
+	// The scene tree is the main loop; the main scene's root prints its tree
+	// when its "ready" signal, connected in the scene file, is emitted.
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Text\"\nrun/main_scene=\"res://main.tscn\"\n");
+	dir.write("project/main.tscn",
+			"[tu_scene load_steps=1 format=2]\n"
+			"\n"
+			"[node name=\"Main\" type=\"Node\"]\n"
+			"\n"
+			"[node name=\"Child\" type=\"Node\" parent=\".\"]\n"
+			"\n"
+			"[connection signal=\"ready\" from=\".\" to=\".\" method=\"print_tree_pretty\"]\n");
+	RunResult result = tandu({ "--path", project_dir, "-q" });
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+	EXPECT_NE(result.out.find(" \u2516\u2574Main\n    \u2516\u2574Child\n"), std::string::npos) << result.out << result.err;
+}
