@@ -137,6 +137,9 @@ void Node::_add_child_nocheck(Node *p_child, const StringName &p_name) {
 
 	if (data.tree) {
 		p_child->_set_tree(data.tree);
+		if (p_child->data.parent != this) {
+			return; // A handler of the child's passes took it away again.
+		}
 	}
 
 	// A child added while this node is still being constructed belongs to

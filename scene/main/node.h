@@ -185,9 +185,6 @@ private:
 	void _set_tree(SceneTree *p_tree);
 
 protected:
-	void _block() { data.blocked++; }
-	void _unblock() { data.blocked--; }
-
 	void _notification(int p_notification);
 
 	virtual void add_child_notify(Node *p_child);
