@@ -2,11 +2,13 @@
 
 #include "core/class_db.h"
 #include "core/core_string_names.h"
+#include "core/io/resource_loader.h"
 #include "core/message_queue.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
 #include "core/resource.h"
 #include "core/script_language.h"
+#include "scene/main/instance_placeholder.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/scene_string_names.h"
@@ -1725,31 +1727,76 @@ static void _copy_stored_properties(const Node *p_from, Node *p_to, bool p_deep)
 	}
 }
 
-Node *Node::_duplicate(int p_flags, Map<const Node *, Node *> *r_duplimap) const {
-	// Copied node by node. A scene root is re-instanced from its file once
-	// packed scenes can be loaded; until then it is copied like any node and
-	// keeps its filename.
-	Object *obj = ClassDB::instance(get_class());
-	FAIL_IF_V(!obj, NULL);
-	Node *node = Object::cast_to<Node>(obj);
-	if (!node) {
-		memdelete(obj);
+// Copies the script (when asked) and every stored property of p_from onto
+// p_to, the script first.
+static void _copy_node_state(const Node *p_from, Node *p_to, int p_flags) {
+	if (p_flags & Node::DUPLICATE_SCRIPTS) {
+		bool is_valid = false;
+		const StringName &script_name = CoreStringNames::get_singleton()->script;
+		Variant script = p_from->get(script_name, &is_valid);
+		if (is_valid) {
+			p_to->set(script_name, script);
+		}
 	}
-	FAIL_IF_V(!node, NULL);
+	_copy_stored_properties(p_from, p_to, true);
+}
+
+Node *Node::_duplicate(int p_flags, Map<const Node *, Node *> *r_duplimap) const {
+	Node *node = nullptr;
+	bool instanced = false;
+
+	if (Object::cast_to<InstancePlaceholder>(this)) {
+		const InstancePlaceholder *ip = Object::cast_to<const InstancePlaceholder>(this);
+		InstancePlaceholder *nip = memnew(InstancePlaceholder);
+		nip->set_instance_path(ip->get_instance_path());
+		node = nip;
+	} else if ((p_flags & DUPLICATE_USE_INSTANCING) && get_filename() != "") {
+		Ref<PackedScene> res = ResourceLoader::load(get_filename());
+		FAIL_IF_V(res.is_null(), NULL);
+		node = res->instance(PackedScene::GEN_EDIT_STATE_DISABLED);
+		FAIL_IF_V(!node, NULL);
+		instanced = true;
+	} else {
+		Object *obj = ClassDB::instance(get_class());
+		FAIL_IF_V(!obj, NULL);
+		node = Object::cast_to<Node>(obj);
+		if (!node) {
+			memdelete(obj);
+		}
+		FAIL_IF_V(!node, NULL);
+	}
 
 	if (get_filename() != "") {
 		node->set_filename(get_filename());
 	}
 
-	if (p_flags & DUPLICATE_SCRIPTS) {
-		bool is_valid = false;
-		const StringName &script_name = CoreStringNames::get_singleton()->script;
-		Variant script = get(script_name, &is_valid);
-		if (is_valid) {
-			node->set(script_name, script);
+	// The nodes whose state is copied onto nodes the copy already has: the
+	// source alone, or, for a re-instanced scene, every node the scene
+	// itself holds. Nodes added below those by hand are hidden roots, copied
+	// afterwards under their parent's counterpart.
+	List<const Node *> hidden_roots;
+	List<const Node *> node_tree;
+	node_tree.push_front(this);
+	if (instanced) {
+		for (List<const Node *>::Element *N = node_tree.front(); N; N = N->next()) {
+			for (int i = 0; i < N->get()->get_child_count(); ++i) {
+				Node *descendant = N->get()->get_child(i);
+				if (descendant->get_owner() != this) {
+					if (descendant->get_parent() != this && descendant->get_parent()->get_owner() == this && descendant->get_owner() != descendant->get_parent()) {
+						hidden_roots.push_back(descendant);
+					}
+					continue;
+				}
+				node_tree.push_back(descendant);
+			}
 		}
 	}
-	_copy_stored_properties(this, node, true);
+
+	for (List<const Node *>::Element *N = node_tree.front(); N; N = N->next()) {
+		Node *current_node = node->get_node(get_path_to(N->get()));
+		CONTINUE_IF(!current_node);
+		_copy_node_state(N->get(), current_node, p_flags);
+	}
 
 	if (get_name() != StringName()) {
 		node->set_name(get_name());
@@ -1767,6 +1814,9 @@ Node *Node::_duplicate(int p_flags, Map<const Node *, Node *> *r_duplimap) const
 		if (get_child(i)->data.parent_owned) {
 			continue; // The copy's class makes its own.
 		}
+		if (instanced && get_child(i)->data.owner == this) {
+			continue; // The instance holds it already.
+		}
 		Node *dup = get_child(i)->_duplicate(p_flags, r_duplimap);
 		if (!dup) {
 			memdelete(node);
@@ -1775,6 +1825,24 @@ Node *Node::_duplicate(int p_flags, Map<const Node *, Node *> *r_duplimap) const
 		node->add_child(dup);
 		if (i < node->get_child_count() - 1) {
 			node->move_child(dup, i);
+		}
+	}
+
+	for (List<const Node *>::Element *E = hidden_roots.front(); E; E = E->next()) {
+		Node *parent = node->get_node(get_path_to(E->get()->data.parent));
+		if (!parent) {
+			memdelete(node);
+			return nullptr;
+		}
+		Node *dup = E->get()->_duplicate(p_flags, r_duplimap);
+		if (!dup) {
+			memdelete(node);
+			return nullptr;
+		}
+		parent->add_child(dup);
+		int pos = E->get()->get_position_in_parent();
+		if (pos < parent->get_child_count() - 1) {
+			parent->move_child(dup, pos);
 		}
 	}
 
@@ -1854,13 +1922,21 @@ void Node::_duplicate_and_reown(Node *p_new_parent, const Map<Node *, Node *> &p
 		return;
 	}
 
-	Object *obj = ClassDB::instance(get_class());
-	FAIL_IF(!obj);
-	Node *node = Object::cast_to<Node>(obj);
-	if (!node) {
-		memdelete(obj);
+	Node *node = nullptr;
+	if (get_filename() != "") {
+		Ref<PackedScene> res = ResourceLoader::load(get_filename());
+		FAIL_IF(res.is_null());
+		node = res->instance();
+		FAIL_IF(!node);
+	} else {
+		Object *obj = ClassDB::instance(get_class());
+		FAIL_IF(!obj);
+		node = Object::cast_to<Node>(obj);
+		if (!node) {
+			memdelete(obj);
+		}
+		FAIL_IF(!node);
 	}
-	FAIL_IF(!node);
 
 	_copy_stored_properties(this, node, true);
 

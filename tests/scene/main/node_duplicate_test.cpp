@@ -1,5 +1,8 @@
 #include "scene/main/node.h"
 
+#include "scene/main/instance_placeholder.h"
+#include "scene/resources/packed_scene.h"
+
 #include "../scene_test_util.h"
 #include "support/test_os.h"
 
@@ -156,6 +159,75 @@ TEST_F(NodeDuplicateTest, UnsharedResourcePropertiesGetTheirOwnCopy) {
 	EXPECT_NE(dup->own, src->own);
 	memdelete(copy);
 	memdelete(src);
+}
+
+TEST_F(NodeDuplicateTest, SceneRootsAreInstancedAgainWithTheirCurrentState) {
+	// Root(A(A1)) in a scene that the resource cache holds under its path.
+	Ref<PackedScene> ps;
+	ps.instance();
+	Ref<SceneState> st = ps->get_state();
+	int type = st->add_name("TraceNode");
+	int root = st->add_node(-1, -1, type, st->add_name("Root"), -1, -1);
+	int sa = st->add_node(root, root, type, st->add_name("A"), -1, -1);
+	st->add_node(sa, root, type, st->add_name("A1"), -1, -1);
+	ps->set_path("res://duplicate_test_scene.tscn");
+
+	Node *inst = ps->instance();
+	ASSERT_NE(inst, nullptr);
+	ASSERT_EQ(inst->get_filename(), "res://duplicate_test_scene.tscn");
+	TraceNode *ia = Object::cast_to<TraceNode>(inst->get_node(NodePath("A")));
+	ASSERT_NE(ia, nullptr);
+	ia->stored = 9;
+	// Added by hand below a node of the scene: a hidden root, put first.
+	TraceNode *hidden = make_node("Hidden");
+	ia->add_child(hidden);
+	ia->move_child(hidden, 0);
+
+	Node *copy = inst->duplicate();
+	ASSERT_NE(copy, nullptr);
+	EXPECT_EQ(copy->get_filename(), "res://duplicate_test_scene.tscn");
+	TraceNode *ca = Object::cast_to<TraceNode>(copy->get_node(NodePath("A")));
+	ASSERT_NE(ca, nullptr);
+	EXPECT_EQ(ca->stored, 9);
+	EXPECT_EQ(ca->get_owner(), copy); // Instancing gave it its owner.
+	ASSERT_EQ(ca->get_child_count(), 2);
+	EXPECT_EQ(utf8(ca->get_child(0)->get_name()), "Hidden");
+	EXPECT_EQ(utf8(ca->get_child(1)->get_name()), "A1");
+
+	// Without instancing, node by node: the same tree, no owners.
+	Node *plain = inst->duplicate(Node::DUPLICATE_GROUPS);
+	EXPECT_EQ(plain->get_filename(), "res://duplicate_test_scene.tscn");
+	Node *pa = plain->get_node(NodePath("A"));
+	ASSERT_NE(pa, nullptr);
+	EXPECT_EQ(pa->get_owner(), nullptr);
+	EXPECT_EQ(pa->get_child_count(), 2);
+
+	memdelete(plain);
+	memdelete(copy);
+	memdelete(inst);
+}
+
+TEST_F(NodeDuplicateTest, PlaceholdersAreCopiedAsPlaceholders) {
+	InstancePlaceholder *ip = memnew(InstancePlaceholder);
+	ip->set_instance_path("res://later.tscn");
+	Node *copy = ip->duplicate();
+	InstancePlaceholder *cip = Object::cast_to<InstancePlaceholder>(copy);
+	ASSERT_NE(cip, nullptr);
+	EXPECT_EQ(cip->get_instance_path(), "res://later.tscn");
+	memdelete(copy);
+	memdelete(ip);
+}
+
+TEST_F(NodeDuplicateTest, AMissingSceneFileFailsTheCopy) {
+	TraceNode *n = make_node("N");
+	n->set_filename("res://no_such_scene_for_duplicate.tscn");
+	{
+		ReportCapture capture;
+		EXPECT_EQ(n->duplicate(), nullptr);
+		ASSERT_FALSE(capture.messages().empty());
+		EXPECT_EQ(capture.messages().back(), "Condition ' res.is_null() ' is true. returned: __null");
+	}
+	memdelete(n);
 }
 
 TEST_F(NodeDuplicateTest, ReplaceByKeepsPlaceChildrenOwnersAndConnections) {
