@@ -334,6 +334,26 @@ TEST_F(TanduExecutableTest, TheSceneTreeRunsAndAMainSceneThatDoesNotLoadEndsTheS
 	EXPECT_NE(result.err.find("Condition ' !scene ' is true."), std::string::npos) << result.err;
 }
 
+TEST_F(TanduExecutableTest, SceneArgumentsAndAutoloadsLoadThroughTheProject) {
+	const std::string scene = "[tu_scene format=2]\n\n[node name=\"Level\" type=\"Node\"]\n";
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Tree\"\n\n[autoload]\n\nHud=\"*res://hud.tscn\"\n");
+	mkdir((project_dir + "/levels").c_str(), 0700);
+	dir.write("project/levels/one.tscn", scene);
+	dir.write("project/hud.tscn", scene);
+
+	// A relative scene path with a directory part is found from the
+	// project directory and becomes its res:// path.
+	RunResult result = tandu({ "--path", project_dir, "levels/one.tscn", "-q" });
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+	EXPECT_EQ(result.err.find("Condition"), std::string::npos) << result.err;
+
+	// An autoload that does not load is skipped; the game still starts.
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Tree\"\n\n[autoload]\n\nGone=\"res://gone.tscn\"\n");
+	result = tandu({ "--path", project_dir, "levels/one.tscn", "-q" });
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+	EXPECT_NE(result.err.find("Condition ' res.is_null() ' is true. Continuing..:"), std::string::npos) << result.err;
+}
+
 TEST_F(TanduExecutableTest, AGameThatCannotStartExitsWith1) {
 	dir.write("project/project.tandu", project_file("E2E", "NoSuchLoop"));
 	RunResult result = tandu({ "--path", project_dir, "-q" });
