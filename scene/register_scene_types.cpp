@@ -17,6 +17,7 @@
 #include "scene/scene_string_names.h"
 
 static Ref<ResourceFormatLoaderText> resource_loader_text;
+static Ref<ResourceFormatSaverText> resource_saver_text;
 
 void register_scene_types() {
 	// The fixed names come first: the classes below use them as they bind.
@@ -46,12 +47,17 @@ void register_scene_types() {
 	// Text scenes and resources are tried before every other format.
 	resource_loader_text.instance();
 	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
+	resource_saver_text.instance();
+	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
 }
 
 void unregister_scene_types() {
 	ResourceLoader::remove_resource_format_loader(resource_loader_text);
 	resource_loader_text.unref();
 	ResourceFormatLoaderText::singleton = nullptr;
+	ResourceSaver::remove_resource_format_saver(resource_saver_text);
+	resource_saver_text.unref();
+	ResourceFormatSaverText::singleton = nullptr;
 
 	SceneStringNames::free();
 }

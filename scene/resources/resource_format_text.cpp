@@ -639,3 +639,397 @@ String ResourceFormatLoaderText::get_resource_type(const String &p_path) const {
 	ria->target_path = ria->source_path;
 	return ria->recognize(f);
 }
+
+// The writer.
+
+ResourceFormatSaverText *ResourceFormatSaverText::singleton = nullptr;
+
+String _valprop(const String &p_name) {
+	for (int i = 0; i < p_name.length(); i++) {
+		CharType c = p_name[i];
+		if (c == '=' || c == '"' || c < 33 || c > 126) {
+			return "\"" + p_name.c_escape_multiline() + "\"";
+		}
+	}
+	return p_name;
+}
+
+bool ResourceFormatSaverTextInstance::NonPersistentKey::operator<(const NonPersistentKey &p_key) const {
+	return owner_resource == p_key.owner_resource ? property_name < p_key.property_name : owner_resource < p_key.owner_resource;
+}
+
+String ResourceFormatSaverTextInstance::_write_resources(void *p_ud, const Ref<Resource> &p_resource) {
+	return reinterpret_cast<ResourceFormatSaverTextInstance *>(p_ud)->_write_resource(p_resource);
+}
+
+String ResourceFormatSaverTextInstance::_write_resource(const Ref<Resource> &p_resource) {
+	if (external_ids.has(p_resource)) {
+		return "ExtResource( " + itos(external_ids[p_resource] + 1) + " )";
+	}
+	if (sub_resource_ids.has(p_resource)) {
+		return "SubResource( " + itos(sub_resource_ids[p_resource]) + " )";
+	}
+	if (p_resource->get_path().length() && p_resource->get_path().find("::") == -1) {
+		if (p_resource->get_path() == localized_path) {
+			return "null";
+		}
+		String path = p_resource->get_path();
+		if (flag_relative_paths) {
+			path = localized_path.path_to_file(path);
+		}
+		return "Resource( \"" + path + "\" )";
+	}
+	FAIL_NOW_V("null");
+}
+
+namespace {
+struct PropertyNameOrder {
+	bool operator()(const PropertyInfo &p_a, const PropertyInfo &p_b) const { return p_a.name < p_b.name; }
+};
+} // namespace
+
+void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, bool p_main) {
+	switch (p_variant.get_type()) {
+		case Variant::OBJECT: {
+			Ref<Resource> res = p_variant;
+			if (res.is_null() || external_ids.has(res)) {
+				return;
+			}
+			if (!p_main && !flag_bundle_resources && res->get_path().length() && res->get_path().find("::") == -1) {
+				if (res->get_path() == localized_path) {
+					REPORT_ERROR("Circular reference to resource being saved found: '" + localized_path + "' will be null next time it's loaded.");
+					return;
+				}
+				int idx = external_ids.size();
+				external_ids[res] = idx;
+				return;
+			}
+			if (resource_set.has(res)) {
+				return;
+			}
+			if (searching.has(res)) {
+				REPORT_ERROR("Resources refer to each other in a cycle, which a text file cannot hold; the reference is written as null: " + localized_path);
+				return;
+			}
+			searching.insert(res);
+
+			List<PropertyInfo> property_list;
+			res->get_property_list(&property_list);
+			property_list.sort_custom<PropertyNameOrder>();
+			for (List<PropertyInfo>::Element *E = property_list.front(); E; E = E->next()) {
+				if (!(E->get().usage & PROPERTY_USAGE_STORAGE)) {
+					continue;
+				}
+				Variant v = res->get(E->get().name);
+				if (E->get().usage & PROPERTY_USAGE_NON_PERSISTENT_RESOURCE) {
+					Ref<Resource> sres = v;
+					if (sres.is_valid()) {
+						NonPersistentKey npk;
+						npk.owner_resource = res;
+						npk.property_name = E->get().name;
+						non_persistent_values[npk] = sres;
+						resource_set.insert(sres);
+						write_list.push_back(sres);
+					}
+				} else {
+					_find_resources(v);
+				}
+			}
+
+			searching.erase(res);
+			resource_set.insert(res);
+			write_list.push_back(res);
+		} break;
+		case Variant::ARRAY: {
+			Array varray = p_variant;
+			for (int i = 0; i < varray.size(); i++) {
+				_find_resources(varray[i]);
+			}
+		} break;
+		case Variant::DICTIONARY: {
+			Dictionary d = p_variant;
+			List<Variant> keys;
+			d.get_key_list(&keys);
+			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
+				_find_resources(d[E->get()]);
+			}
+		} break;
+		default: {
+		}
+	}
+}
+
+void ResourceFormatSaverTextInstance::_write_value(const Variant &p_value) {
+	String vars;
+	VariantWriter::write_to_string(p_value, vars, _write_resources, this);
+	file->store_string(vars);
+}
+
+Error ResourceFormatSaverTextInstance::save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags) {
+	if (p_path.ends_with(".tscn")) {
+		scene = p_resource;
+	}
+
+	Error err;
+	file = FileAccess::open(p_path, FileAccess::WRITE, &err);
+	FAIL_IF_V(err, ERR_CANT_OPEN);
+	FileAccess *f = file;
+
+	localized_path = ProjectSettings::get_singleton()->localize_path(p_path);
+	flag_relative_paths = p_flags & ResourceSaver::FLAG_RELATIVE_PATHS;
+	flag_bundle_resources = p_flags & ResourceSaver::FLAG_BUNDLE_RESOURCES;
+	flag_omit_editor_properties = p_flags & ResourceSaver::FLAG_OMIT_EDITOR_PROPERTIES;
+	flag_replace_subresource_paths = p_flags & ResourceSaver::FLAG_REPLACE_SUBRESOURCE_PATHS;
+	if (!p_path.begins_with("res://")) {
+		flag_replace_subresource_paths = false;
+	}
+
+	_find_resources(p_resource, true);
+
+	if (scene.is_valid()) {
+		Ref<SceneState> state = scene->get_state();
+		for (int i = 0; i < state->get_node_count(); i++) {
+			if (state->is_node_instance_placeholder(i)) {
+				continue;
+			}
+			Ref<PackedScene> instance = state->get_node_instance(i);
+			if (instance.is_valid() && !external_ids.has(instance)) {
+				int index = external_ids.size();
+				external_ids[instance] = index;
+			}
+		}
+	}
+
+	{
+		String title = scene.is_valid() ? "[tu_scene " : "[tu_resource ";
+		if (scene.is_null()) {
+			title += "type=\"" + p_resource->get_class() + "\" ";
+		}
+		int load_steps = write_list.size() + external_ids.size();
+		if (load_steps > 1) {
+			title += "load_steps=" + itos(load_steps) + " ";
+		}
+		title += "format=" + itos(FORMAT_VERSION) + "";
+		f->store_string(title);
+		f->store_line("]\n");
+	}
+
+	{
+		Vector<Ref<Resource>> sorted;
+		sorted.resize(external_ids.size());
+		for (Map<Ref<Resource>, int>::Element *E = external_ids.front(); E; E = E->next()) {
+			sorted.write_proxy[E->get()] = E->key();
+		}
+		for (int i = 0; i < sorted.size(); i++) {
+			String p = sorted[i]->get_path();
+			f->store_string("[ext_resource path=\"" + p + "\" type=\"" + sorted[i]->get_save_class() + "\" id=" + itos(i + 1) + "]\n");
+		}
+		if (sorted.size()) {
+			f->store_line(String());
+		}
+	}
+
+	Set<int> used_ids;
+	Set<int> written_ids;
+	for (List<Ref<Resource>>::Element *E = write_list.front(); E && E->next(); E = E->next()) {
+		Ref<Resource> res = E->get();
+		if (res->get_path() == "" || res->get_path().find("::") != -1) {
+			if (res->get_subindex() != 0) {
+				if (used_ids.has(res->get_subindex())) {
+					res->set_subindex(0);
+				} else {
+					used_ids.insert(res->get_subindex());
+				}
+			}
+		}
+	}
+
+	for (List<Ref<Resource>>::Element *E = write_list.front(); E; E = E->next()) {
+		Ref<Resource> res = E->get();
+		bool main = E->next() == nullptr;
+
+		if (main && scene.is_valid()) {
+			break;
+		}
+
+		if (main) {
+			f->store_line("[resource]");
+		} else {
+			// A sub-resource numbered by an earlier save of another file
+			// may carry an id already written here; ids must be unique.
+			if (res->get_subindex() == 0 || written_ids.has(res->get_subindex())) {
+				int new_subindex = used_ids.empty() ? 1 : used_ids.back()->get() + 1;
+				res->set_subindex(new_subindex);
+				used_ids.insert(new_subindex);
+			}
+			int idx = res->get_subindex();
+			used_ids.insert(idx);
+			written_ids.insert(idx);
+			f->store_line("[sub_resource type=\"" + res->get_class() + "\" id=" + itos(idx) + "]");
+			if (flag_replace_subresource_paths) {
+				res->set_path(p_path + "::" + itos(idx), true);
+			}
+			sub_resource_ids[res] = idx;
+		}
+
+		List<PropertyInfo> property_list;
+		res->get_property_list(&property_list);
+		for (List<PropertyInfo>::Element *PE = property_list.front(); PE; PE = PE->next()) {
+			if (flag_omit_editor_properties && PE->get().name.begins_with("__editor")) {
+				continue;
+			}
+			if (!(PE->get().usage & PROPERTY_USAGE_STORAGE)) {
+				continue;
+			}
+			String name = PE->get().name;
+			Variant value;
+			if (PE->get().usage & PROPERTY_USAGE_NON_PERSISTENT_RESOURCE) {
+				NonPersistentKey npk;
+				npk.owner_resource = res;
+				npk.property_name = name;
+				if (non_persistent_values.has(npk)) {
+					value = non_persistent_values[npk];
+				}
+			} else {
+				value = res->get(name);
+			}
+
+			Variant default_value = ClassDB::class_get_default_property_value(res->get_class(), name);
+			if (default_value.get_type() != Variant::NIL && bool(Variant::evaluate(Variant::OP_EQUAL, value, default_value))) {
+				continue;
+			}
+			if (PE->get().type == Variant::OBJECT && value.is_zero() && !(PE->get().usage & PROPERTY_USAGE_KEEP_NULL)) {
+				continue;
+			}
+
+			f->store_string(_valprop(name) + " = ");
+			_write_value(value);
+			f->store_string("\n");
+		}
+
+		if (E->next()) {
+			f->store_line(String());
+		}
+	}
+
+	if (scene.is_valid()) {
+		Ref<SceneState> state = scene->get_state();
+		for (int i = 0; i < state->get_node_count(); i++) {
+			StringName type = state->get_node_type(i);
+			StringName name = state->get_node_name(i);
+			int index = state->get_node_index(i);
+			NodePath path = state->get_node_path(i, true);
+			NodePath owner = state->get_node_owner_path(i);
+			Ref<PackedScene> instance = state->get_node_instance(i);
+			String instance_placeholder = state->get_node_instance_placeholder(i);
+			Vector<StringName> groups = state->get_node_groups(i);
+
+			String header = "[node";
+			header += " name=\"" + String(name) + "\"";
+			if (type != StringName()) {
+				header += " type=\"" + String(type) + "\"";
+			}
+			if (path != NodePath()) {
+				header += " parent=\"" + String(path.simplified()) + "\"";
+			}
+			if (owner != NodePath() && owner != NodePath(".")) {
+				header += " owner=\"" + String(owner.simplified()) + "\"";
+			}
+			if (index >= 0) {
+				header += " index=\"" + itos(index) + "\"";
+			}
+			if (groups.size()) {
+				String sgroups = " groups=[\n";
+				for (int j = 0; j < groups.size(); j++) {
+					sgroups += "\"" + String(groups[j]).c_escape() + "\",\n";
+				}
+				sgroups += "]";
+				header += sgroups;
+			}
+
+			f->store_string(header);
+
+			if (instance_placeholder != String()) {
+				f->store_string(" instance_placeholder=");
+				_write_value(instance_placeholder);
+			}
+			if (instance.is_valid()) {
+				f->store_string(" instance=");
+				_write_value(instance);
+			}
+
+			f->store_line("]");
+
+			for (int j = 0; j < state->get_node_property_count(i); j++) {
+				f->store_string(_valprop(String(state->get_node_property_name(i, j))) + " = ");
+				_write_value(state->get_node_property_value(i, j));
+				f->store_string("\n");
+			}
+
+			if (i < state->get_node_count() - 1) {
+				f->store_line(String());
+			}
+		}
+
+		for (int i = 0; i < state->get_connection_count(); i++) {
+			String connstr = "[connection";
+			connstr += " signal=\"" + String(state->get_connection_signal(i)) + "\"";
+			connstr += " from=\"" + String(state->get_connection_source(i).simplified()) + "\"";
+			connstr += " to=\"" + String(state->get_connection_target(i).simplified()) + "\"";
+			connstr += " method=\"" + String(state->get_connection_method(i)) + "\"";
+			int flags = state->get_connection_flags(i);
+			if (flags != Object::CONNECT_PERSIST) {
+				connstr += " flags=" + itos(flags);
+			}
+
+			Array binds = state->get_connection_binds(i);
+			f->store_string(connstr);
+			if (binds.size()) {
+				f->store_string(" binds= ");
+				_write_value(binds);
+			}
+			f->store_line("]");
+		}
+
+		Vector<NodePath> editable_instances = state->get_editable_instances();
+		for (int i = 0; i < editable_instances.size(); i++) {
+			f->store_line("\n[editable path=\"" + String(editable_instances[i]) + "\"]");
+		}
+	}
+
+	Error ferr = f->get_error();
+	f->close();
+	memdelete(f);
+	file = nullptr;
+	if (ferr != OK && ferr != ERR_FILE_EOF) {
+		return ERR_CANT_CREATE;
+	}
+	return OK;
+}
+
+ResourceFormatSaverTextInstance::~ResourceFormatSaverTextInstance() {
+	if (file) {
+		file->close();
+		memdelete(file);
+	}
+}
+
+Error ResourceFormatSaverText::save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags) {
+	if (p_path.ends_with(".sct") && p_resource->get_class() != "PackedScene") {
+		return ERR_FILE_UNRECOGNIZED;
+	}
+	ResourceFormatSaverTextInstance saver;
+	return saver.save(p_path, p_resource, p_flags);
+}
+
+bool ResourceFormatSaverText::recognize(const Ref<Resource> &p_resource) const {
+	return true;
+}
+
+void ResourceFormatSaverText::get_recognized_extensions(const Ref<Resource> &p_resource, List<String> *p_extensions) const {
+	if (p_resource->get_class() == "PackedScene") {
+		p_extensions->push_back("tscn");
+	} else {
+		p_extensions->push_back("tres");
+	}
+}

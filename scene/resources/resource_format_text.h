@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
+#include "core/set.h"
 #include "core/variant_parser.h"
 
 class FileAccess;
@@ -82,3 +84,57 @@ public:
 
 	ResourceFormatLoaderText() { singleton = this; }
 };
+
+// The state of one text save.
+class ResourceFormatSaverTextInstance {
+	String localized_path;
+	Ref<PackedScene> scene;
+
+	bool flag_relative_paths = false;
+	bool flag_bundle_resources = false;
+	bool flag_omit_editor_properties = false;
+	bool flag_replace_subresource_paths = false;
+
+	FileAccess *file = nullptr;
+
+	struct NonPersistentKey {
+		Ref<Resource> owner_resource;
+		StringName property_name;
+		bool operator<(const NonPersistentKey &p_key) const;
+	};
+
+	Map<NonPersistentKey, Ref<Resource>> non_persistent_values;
+	Set<Ref<Resource>> resource_set;
+	List<Ref<Resource>> write_list;
+	Map<Ref<Resource>, int> external_ids;
+	Map<Ref<Resource>, int> sub_resource_ids;
+	// Resources whose properties are being searched: a resource reached
+	// again from inside itself is a cycle no file can hold.
+	Set<Ref<Resource>> searching;
+
+	void _find_resources(const Variant &p_variant, bool p_main = false);
+	static String _write_resources(void *p_ud, const Ref<Resource> &p_resource);
+	String _write_resource(const Ref<Resource> &p_resource);
+	void _write_value(const Variant &p_value);
+
+public:
+	Error save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags = 0);
+	~ResourceFormatSaverTextInstance();
+};
+
+class ResourceFormatSaverText : public ResourceFormatSaver {
+	TDCLASS(ResourceFormatSaverText, ResourceFormatSaver);
+
+public:
+	static ResourceFormatSaverText *singleton;
+
+	Error save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags = 0) override;
+	bool recognize(const Ref<Resource> &p_resource) const override;
+	void get_recognized_extensions(const Ref<Resource> &p_resource, List<String> *p_extensions) const override;
+
+	ResourceFormatSaverText() { singleton = this; }
+};
+
+// Property names as written in front of " = ": quoted when they hold
+// characters that the reader would not take as part of a bare name.
+String _valprop(const String &p_name);

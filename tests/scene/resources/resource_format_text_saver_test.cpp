@@ -1,0 +1,130 @@
+#include "scene/resources/resource_format_text.h"
+
+#include "scene/resources/packed_scene.h"
+
+#include "../scene_test_util.h"
+#include "support/test_os.h"
+#include "support/test_support.h"
+
+using namespace tandu_test;
+
+namespace {
+
+class TextSaverTest : public SceneTest {
+protected:
+	TempDir dir;
+	Ref<ResourceFormatLoaderText> loader;
+	Ref<ResourceFormatSaverText> saver;
+
+	void SetUp() override {
+		SceneTest::SetUp();
+		loader.instance();
+		saver.instance();
+	}
+
+	String path(const std::string &p_name) { return String::utf8(dir.file(p_name).c_str()); }
+
+	Ref<Resource> load(const std::string &p_name) {
+		Error err = OK;
+		Ref<Resource> res;
+		Ref<ResourceInteractiveLoader> ril = loader->load_interactive(path(p_name), "", &err);
+		if (ril.is_valid()) {
+			while (ril->poll() == OK) {
+			}
+			res = ril->get_resource();
+		}
+		return res;
+	}
+};
+
+// Written exactly as the saver writes it.
+const char *CANONICAL_SCENE =
+		"[tu_scene format=2]\n"
+		"\n"
+		"[node name=\"Root\" type=\"Node\"]\n"
+		"\n"
+		"[node name=\"Child\" type=\"TraceNode\" parent=\".\" groups=[\n"
+		"\"g\",\n"
+		"\"h\",\n"
+		"]]\n"
+		"stored = 5\n"
+		"\n"
+		"[node name=\"Second\" type=\"TraceNode\" parent=\".\" index=\"0\"]\n"
+		"\n"
+		"[node name=\"Deeper\" type=\"Node\" parent=\"Child\"]\n"
+		"\"odd name\" = 3\n"
+		"[connection signal=\"renamed\" from=\"Child\" to=\"Second\" method=\"on_method\" binds= [ 42 ]]\n"
+		"[connection signal=\"ready\" from=\".\" to=\"Child\" method=\"on_plain\" flags=3]\n"
+		"\n"
+		"[editable path=\"Child\"]\n";
+
+TEST_F(TextSaverTest, ASceneLoadsSavesAndReloadsToTheSameBytes) {
+	dir.write("a.tscn", CANONICAL_SCENE);
+	Ref<PackedScene> scene = load("a.tscn");
+	ASSERT_TRUE(scene.is_valid());
+	ASSERT_EQ(saver->save(path("b.tscn"), scene), OK);
+	EXPECT_EQ(read_file(dir.file("b.tscn")), CANONICAL_SCENE);
+
+	Ref<PackedScene> again = load("b.tscn");
+	ASSERT_TRUE(again.is_valid());
+	ASSERT_EQ(saver->save(path("c.tscn"), again), OK);
+	EXPECT_EQ(read_file(dir.file("c.tscn")), CANONICAL_SCENE);
+}
+
+TEST_F(TextSaverTest, APackedTreeSavesAndInstancesAgain) {
+	Node *root = make_node("Root");
+	TraceNode *child = make_node("Child");
+	root->add_child(child);
+	child->set_owner(root);
+	child->stored = 9;
+	child->add_to_group("persist", true);
+	child->add_to_group("transient");
+	child->connect("renamed", root, "on_plain", Vector<Variant>(), Object::CONNECT_PERSIST);
+
+	Ref<PackedScene> ps;
+	ps.instance();
+	ASSERT_EQ(ps->pack(root), OK);
+	memdelete(root);
+
+	ASSERT_EQ(saver->save(path("p.tscn"), ps), OK);
+	std::string text = read_file(dir.file("p.tscn"));
+	EXPECT_NE(text.find("stored = 9\n"), std::string::npos) << text;
+	EXPECT_EQ(text.find("transient"), std::string::npos) << text;
+
+	Ref<PackedScene> loaded = load("p.tscn");
+	ASSERT_TRUE(loaded.is_valid());
+	Node *n = loaded->instance();
+	ASSERT_NE(n, nullptr);
+	TraceNode *c = Object::cast_to<TraceNode>(n->get_node_or_null(NodePath("Child")));
+	ASSERT_NE(c, nullptr);
+	EXPECT_EQ(c->stored, 9);
+	EXPECT_TRUE(c->is_in_group("persist"));
+	EXPECT_FALSE(c->is_in_group("transient"));
+	trace().clear();
+	c->emit_signal("renamed");
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "Root:on_plain" }));
+	memdelete(n);
+}
+
+TEST_F(TextSaverTest, AResourceFileAndItsHeader) {
+	Ref<Resource> res;
+	res.instance();
+	res->set_name("main");
+	ASSERT_EQ(saver->save(path("r.tres"), res), OK);
+	EXPECT_EQ(read_file(dir.file("r.tres")), "[tu_resource type=\"Resource\" format=2]\n\n[resource]\nresource_name = \"main\"\n");
+	EXPECT_EQ(saver->save(path("r.sct"), res), ERR_FILE_UNRECOGNIZED);
+
+	List<String> exts;
+	saver->get_recognized_extensions(res, &exts);
+	EXPECT_EQ(exts.front()->get(), "tres");
+}
+
+TEST_F(TextSaverTest, PropertyNamesAreQuotedWhenTheyMustBe) {
+	EXPECT_EQ(_valprop("position"), "position");
+	EXPECT_EQ(_valprop("a b"), "\"a b\"");
+	EXPECT_EQ(_valprop("a=b"), "\"a=b\"");
+	EXPECT_EQ(_valprop("a\"b"), "\"a\\\"b\"");
+	EXPECT_EQ(_valprop(""), "");
+}
+
+} // namespace
