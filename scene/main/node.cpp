@@ -1636,12 +1636,37 @@ void Node::_bind_methods() {
 	ClassDB::bind_method("get_viewport", &Node::get_viewport);
 	ClassDB::bind_method("queue_free", &Node::queue_delete);
 	ClassDB::bind_method("request_ready", &Node::request_ready);
+	ClassDB::bind_method("set_network_master", &Node::set_network_master, true);
+	ClassDB::bind_method("get_network_master", &Node::get_network_master);
+	ClassDB::bind_method("is_network_master", &Node::is_network_master);
+	ClassDB::bind_method("get_multiplayer", &Node::get_multiplayer);
 	ClassDB::bind_method("get_custom_multiplayer", &Node::get_custom_multiplayer);
 	ClassDB::bind_method("set_custom_multiplayer", &Node::set_custom_multiplayer);
+	ClassDB::bind_method("rpc_config", &Node::rpc_config);
+	ClassDB::bind_method("rset_config", &Node::rset_config);
 	ClassDB::bind_method("_set_import_path", &Node::set_import_path);
 	ClassDB::bind_method("_get_import_path", &Node::get_import_path);
 
 	ADD_PROPERTY(PropertyInfo(Variant::NODE_PATH, "_import_path", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), "_set_import_path", "_get_import_path");
+
+	{
+		// The remote-call forms take any number of values after the method.
+		MethodInfo mi;
+		mi.args.push_back(PropertyInfo(Variant::STRING, "method"));
+		mi.name = "rpc";
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "rpc", &Node::_rpc_bind, mi);
+		mi.name = "rpc_unreliable";
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "rpc_unreliable", &Node::_rpc_unreliable_bind, mi);
+		mi.args.push_front(PropertyInfo(Variant::INT, "peer_id"));
+		mi.name = "rpc_id";
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "rpc_id", &Node::_rpc_id_bind, mi);
+		mi.name = "rpc_unreliable_id";
+		ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "rpc_unreliable_id", &Node::_rpc_unreliable_id_bind, mi);
+	}
+	ClassDB::bind_method("rset", &Node::rset);
+	ClassDB::bind_method("rset_id", &Node::rset_id);
+	ClassDB::bind_method("rset_unreliable", &Node::rset_unreliable);
+	ClassDB::bind_method("rset_unreliable_id", &Node::rset_unreliable_id);
 
 	BIND_CONSTANT(NOTIFICATION_ENTER_TREE);
 	BIND_CONSTANT(NOTIFICATION_EXIT_TREE);
@@ -1683,6 +1708,7 @@ void Node::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::STRING, "name", PROPERTY_HINT_NONE, "", 0), "set_name", "get_name");
 	ADD_PROPERTY(PropertyInfo(Variant::STRING, "filename", PROPERTY_HINT_NONE, "", 0), "set_filename", "get_filename");
 	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "owner", PROPERTY_HINT_RESOURCE_TYPE, "Node", 0), "set_owner", "get_owner");
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "multiplayer", PROPERTY_HINT_RESOURCE_TYPE, "MultiplayerAPI", 0), "", "get_multiplayer");
 	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "custom_multiplayer", PROPERTY_HINT_RESOURCE_TYPE, "MultiplayerAPI", 0), "set_custom_multiplayer", "get_custom_multiplayer");
 }
 

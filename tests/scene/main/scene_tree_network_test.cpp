@@ -234,6 +234,28 @@ TEST_F(SceneTreeNetworkTest, ScriptFormsCheckTheirLeadingArguments) {
 	EXPECT_EQ(a->calls, std::vector<std::string>({ "one_arg(1)" }));
 }
 
+TEST_F(SceneTreeNetworkTest, NodesPublishTheirNetworking) {
+	NetNode *a = add("A");
+	NetNode *b = add("B", a);
+	Variant::CallError ce;
+	a->call("rpc", nullptr, 0, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS);
+	EXPECT_EQ(ce.argument, 1);
+
+	a->call("set_network_master", 3);
+	EXPECT_EQ(int(b->call("get_network_master")), 3);
+	EXPECT_EQ(Object::cast_to<MultiplayerAPI>(a->get("multiplayer")), tree->get_multiplayer().ptr());
+
+	tree->set_network_peer(peer);
+	a->call("rpc_config", "one_arg", MultiplayerAPI::RPC_MODE_REMOTESYNC);
+	Variant method = String("one_arg");
+	Variant value = 6;
+	const Variant *args[] = { &method, &value };
+	a->call("rpc", args, 2, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+	EXPECT_EQ(a->calls, std::vector<std::string>({ "one_arg(6)" }));
+}
+
 TEST_F(SceneTreeNetworkTest, TreeForwardsToItsInterface) {
 	EXPECT_FALSE(tree->has_network_peer());
 	EXPECT_REPORT(EXPECT_EQ(tree->get_network_unique_id(), 0), "Condition ' !network_peer.is_valid() ' is true. returned: 0");
