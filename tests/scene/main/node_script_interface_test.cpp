@@ -74,6 +74,24 @@ TEST_F(NodeScriptInterfaceTest, ScriptCallsUseTheBoundDefaults) {
 	memdelete(p);
 }
 
+TEST_F(NodeScriptInterfaceTest, NetworkingIsPublished) {
+	for (const char *m : { "set_network_master", "get_network_master", "is_network_master", "get_multiplayer", "rpc_config", "rset_config",
+				 "rpc", "rpc_unreliable", "rpc_id", "rpc_unreliable_id", "rset", "rset_id", "rset_unreliable", "rset_unreliable_id" }) {
+		EXPECT_TRUE(ClassDB::has_method("Node", m)) << m;
+	}
+	MethodBind *rpc_id = ClassDB::get_method("Node", "rpc_id");
+	ASSERT_NE(rpc_id, nullptr);
+	EXPECT_TRUE(rpc_id->is_vararg());
+
+	EXPECT_EQ(ClassDB::get_property_setter("Node", "multiplayer"), StringName());
+	EXPECT_EQ(ClassDB::get_property_getter("Node", "multiplayer"), StringName("get_multiplayer"));
+
+	Node *n = memnew(Node);
+	n->call("set_network_master", 5);
+	EXPECT_EQ(n->get_network_master(), 5);
+	memdelete(n);
+}
+
 TEST_F(NodeScriptInterfaceTest, ConfigurationWarningComesFromTheScript) {
 	TraceNode *n = make_node("N");
 	EXPECT_EQ(n->get_configuration_warning(), String());
