@@ -212,6 +212,25 @@ TEST_F(SceneTreeLoopTest, PhysicsStepAndIdleFrameRunTheirServicesInOrder) {
 	}
 }
 
+TEST_F(SceneTreeLoopTest, NodeLeavingDuringADispatchGetsNoMore) {
+	LoopNode *a = add("A");
+	LoopNode *b = add("B");
+	LoopNode *c = add("C");
+	for (LoopNode *n : { a, b, c }) {
+		n->set_physics_process(true);
+	}
+	a->on_notification = [this, b](LoopNode *, int p_what) {
+		if (p_what == Node::NOTIFICATION_PHYSICS_PROCESS && b->get_parent()) {
+			tree->get_root()->call_deferred("add_child", b);
+			tree->get_root()->remove_child(b);
+		}
+	};
+	tree->iteration(0.1);
+	EXPECT_EQ(trace(), std::vector<std::string>({ "A:PHYSICS", "C:PHYSICS", "idle_callback" }));
+	a->on_notification = nullptr;
+	EXPECT_TRUE(b->is_inside_tree()); // added back by the flush of the same step
+}
+
 TEST_F(SceneTreeLoopTest, FrameCountsPhysicsStepsOnly) {
 	EXPECT_EQ(tree->get_frame(), 0);
 	tree->iteration(0.1);
