@@ -303,3 +303,4 @@ TEST_F(PackedSceneTest, EditableInstanceMarksFollowRelativePaths) {
 }
 
 } // namespace
+

@@ -1,0 +1,51 @@
+#pragma once
+
+// The scene classes and text formats, brought up once for the scene targets.
+// In the replay build they are taken down again before the core, so that no
+// object outlives the object database.
+
+#include "core/project_settings.h"
+#include "scene/register_scene_types.h"
+#include "scene/resources/resource_format_text.h"
+
+#ifndef TANDU_LIBFUZZER
+#include <gtest/gtest.h>
+#endif
+
+namespace tandu_fuzz {
+
+#ifndef TANDU_LIBFUZZER
+class SceneTypesTeardown : public ::testing::EmptyTestEventListener {
+public:
+	ProjectSettings *settings = nullptr;
+	void OnEnvironmentsTearDownStart(const ::testing::UnitTest &) override {
+		unregister_scene_types();
+		if (settings) {
+			memdelete(settings);
+		}
+	}
+};
+#endif
+
+inline void ensure_scene_types() {
+	static bool done = false;
+	if (done) {
+		return;
+	}
+	done = true;
+	if (ResourceFormatLoaderText::singleton) {
+		return;
+	}
+	ProjectSettings *settings = nullptr;
+	if (!ProjectSettings::get_singleton()) {
+		settings = memnew(ProjectSettings);
+	}
+	register_scene_types();
+#ifndef TANDU_LIBFUZZER
+	SceneTypesTeardown *teardown = new SceneTypesTeardown;
+	teardown->settings = settings;
+	::testing::UnitTest::GetInstance()->listeners().Append(teardown);
+#endif
+}
+
+} // namespace tandu_fuzz
