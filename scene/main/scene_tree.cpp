@@ -10,6 +10,7 @@
 #include "core/pool_vector.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
+#include "core/reference.h"
 #include "core/script_debugger.h"
 #include "core/sort_array.h"
 #include "core/translation.h"
@@ -594,6 +595,9 @@ void SceneTree::set_pause(bool p_enabled) {
 void SceneTree::queue_delete(Object *p_object) {
 	ThreadSafeMethod lock(&thread_safe);
 	FAIL_NULL(p_object);
+	// A counted object belongs to its references; freeing it here would
+	// leave them pointing at freed memory.
+	FAIL_IF(Object::cast_to<Reference>(p_object));
 	p_object->queued_for_deletion = true;
 	delete_queue.push_back(p_object->get_instance_id());
 }

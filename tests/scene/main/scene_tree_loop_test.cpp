@@ -363,6 +363,14 @@ TEST_F(SceneTreeLoopTest, DeferredDeletion) {
 	EXPECT_EQ(tree->get_root()->get_child_count(), 0);
 
 	EXPECT_REPORT(tree->queue_delete(nullptr), "Parameter ' p_object ' is null.");
+
+	// A counted object stays with its references.
+	Ref<Reference> counted;
+	counted.instance();
+	EXPECT_REPORT(tree->queue_delete(counted.ptr()), "Condition ' Object::cast_to<Reference>(p_object) ' is true.");
+	tree->idle(0.1);
+	EXPECT_FALSE(counted->is_queued_for_deletion());
+	EXPECT_EQ(counted->reference_get_count(), 1);
 }
 
 TEST_F(SceneTreeLoopTest, ObjectsFreedDuringTheFlushMayQueueMore) {
