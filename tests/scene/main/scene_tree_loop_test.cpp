@@ -12,6 +12,8 @@
 #include "../scene_test_util.h"
 #include "support/test_os.h"
 
+#include <unistd.h>
+
 using namespace tandu_test;
 
 namespace {
@@ -99,8 +101,14 @@ public:
 	}
 };
 
+// The table of idle callbacks lasts as long as the process, so the one this
+// file adds traces only while one of its tests runs.
+bool idle_callback_traces = false;
+
 void idle_callback() {
-	trace().push_back("idle_callback");
+	if (idle_callback_traces) {
+		trace().push_back("idle_callback");
+	}
 }
 
 // A platform whose window the test resizes.
@@ -151,8 +159,10 @@ protected:
 		tree = memnew(SceneTree);
 		tree->init();
 		trace().clear();
+		idle_callback_traces = true;
 	}
 	void TearDown() override {
+		idle_callback_traces = false;
 		if (tree) {
 			tree->finish();
 			memdelete(tree);
@@ -502,25 +512,31 @@ TEST_F(SceneTreeLoopTest, RemoteDebuggerQuitKeyAndTreeDump) {
 	EXPECT_EQ(uint64_t(d[4 * 1 + 3]), a->get_instance_id());
 }
 
+// The table lasts as long as the process, so it is filled in a child process.
 TEST_F(SceneTreeLoopTest, IdleCallbacksStopAtTheLimit) {
-	// The binary's own callback is already in the table; fill the rest.
 	static int calls = 0;
 	static void (*counting)() = []() { calls++; };
-	{
-		ReportCapture capture;
-		for (int i = 0; i < SceneTree::MAX_IDLE_CALLBACKS; i++) {
-			SceneTree::add_idle_callback(counting);
-		}
-		EXPECT_EQ(capture.messages(), std::vector<std::string>({ "Condition ' idle_callback_count >= MAX_IDLE_CALLBACKS ' is true." }));
-	}
-	calls = 0;
-	tree->iteration(0.1);
-	EXPECT_EQ(calls, SceneTree::MAX_IDLE_CALLBACKS - 1);
-	tree->idle(0.1);
-	Ref<InputEventKey> key;
-	key.instance();
-	tree->input_event(key);
-	EXPECT_EQ(calls, 3 * (SceneTree::MAX_IDLE_CALLBACKS - 1));
+	EXPECT_EXIT(
+			{
+				ReportCapture capture;
+				for (int i = 0; i < SceneTree::MAX_IDLE_CALLBACKS; i++) {
+					SceneTree::add_idle_callback(counting);
+				}
+				std::vector<std::string> reports = capture.messages();
+				int added = SceneTree::MAX_IDLE_CALLBACKS - (int)reports.size();
+				bool ok = !reports.empty() && reports.back() == "Condition ' idle_callback_count >= MAX_IDLE_CALLBACKS ' is true.";
+				calls = 0;
+				tree->iteration(0.1);
+				ok = ok && calls == added;
+				tree->idle(0.1);
+				Ref<InputEventKey> key;
+				key.instance();
+				tree->input_event(key);
+				ok = ok && calls == 3 * added;
+				fflush(stdout);
+				_exit(ok ? 0 : 1);
+			},
+			::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SceneTreeLoopTest, TransformNotificationsAreDeliveredOnceAndMayRequeue) {
