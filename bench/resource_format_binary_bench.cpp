@@ -2,6 +2,7 @@
 // against reading and writing the same bytes with fread and fwrite: the
 // I/O floor that the format's decoding and encoding add to.
 #include "bench_pair.h"
+#include "bench_resources.h"
 
 #include "core/class_db.h"
 #include "core/core_string_names.h"
@@ -73,8 +74,7 @@ struct Fixture {
 		if (!MemoryPool::allocs) {
 			MemoryPool::setup(65536);
 		}
-		ResourceCache::setup();
-		ResourceLoader::initialize();
+		bench_ensure_resource_system();
 		ClassDB::register_class<BenchResource>();
 		loader.instance();
 
