@@ -13,6 +13,7 @@
 #include "scene/resources/mesh.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/resource_format_text.h"
+#include "scene/resources/text_file.h"
 #include "scene/resources/world.h"
 #include "scene/scene_string_names.h"
 
@@ -43,6 +44,7 @@ void register_scene_types() {
 
 	ClassDB::register_class<PackedScene>();
 	ClassDB::register_virtual_class<SceneState>();
+	ClassDB::register_class<TextFile>();
 
 	// Text scenes and resources are tried before every other format.
 	resource_loader_text.instance();
