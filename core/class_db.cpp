@@ -1,5 +1,6 @@
 #include "core/class_db.h"
 
+#include "core/engine.h"
 #include "core/os/rw_lock.h"
 
 HashMap<StringName, ClassDB::ClassInfo> ClassDB::classes;
@@ -160,6 +161,28 @@ Object *ClassDB::instance(const StringName &p_class) {
 	}
 	// Outside the lock: constructors may use the registry.
 	return creation_func();
+}
+
+bool ClassDB::is_singleton_class(const StringName &p_class) {
+	const Engine *engine = Engine::get_singleton();
+	if (!engine) {
+		return false;
+	}
+	// The class that instance() would make: the fallback of a name that
+	// cannot be made itself.
+	StringName made = p_class;
+	{
+		RWLockRead read(lock);
+		ClassInfo *ti = classes.getptr(p_class);
+		if ((!ti || ti->disabled || !ti->creation_func) && compat_classes.has(p_class)) {
+			made = compat_classes[p_class];
+			ti = classes.getptr(made);
+		}
+		if (!ti) {
+			return false;
+		}
+	}
+	return engine->is_singleton_class(made);
 }
 
 ClassDB::APIType ClassDB::get_api_type(const StringName &p_class) {

@@ -118,6 +118,13 @@ public:
 	static bool is_parent_class(const StringName &p_class, const StringName &p_inherits);
 	static bool can_instance(const StringName &p_class);
 	static Object *instance(const StringName &p_class);
+	// True when instance(p_class) would make an object of the class of a
+	// published engine singleton (see Engine::is_singleton_class), or of one
+	// deriving from it. Readers of outside data (text values, decoded
+	// packets) refuse such names: the object's constructor would take over
+	// the live singleton. False when no engine exists yet, and for names
+	// instance() refuses anyway.
+	static bool is_singleton_class(const StringName &p_class);
 	static APIType get_api_type(const StringName &p_class);
 	static uint64_t get_api_hash(APIType p_api);
 

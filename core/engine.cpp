@@ -1,5 +1,6 @@
 #include "core/engine.h"
 
+#include "core/class_db.h"
 #include "core/error_macros.h"
 #include "core/version.h"
 
@@ -129,6 +130,13 @@ float Engine::get_time_scale() const {
 void Engine::add_singleton(const Singleton &p_singleton) {
 	singletons.push_back(p_singleton);
 	singleton_ptrs[p_singleton.name] = p_singleton.ptr;
+	// A null publication has no class to guard.
+	if (p_singleton.ptr) {
+		const StringName cls = p_singleton.ptr->get_class_name();
+		if (!singleton_classes.find(cls)) {
+			singleton_classes.push_back(cls);
+		}
+	}
 }
 
 Object *Engine::get_singleton_object(const String &p_name) const {
@@ -145,6 +153,15 @@ void Engine::get_singletons(List<Singleton> *p_singletons) {
 	for (List<Singleton>::Element *E = singletons.front(); E; E = E->next()) {
 		p_singletons->push_back(E->get());
 	}
+}
+
+bool Engine::is_singleton_class(const StringName &p_class) const {
+	for (const List<StringName>::Element *E = singleton_classes.front(); E; E = E->next()) {
+		if (ClassDB::is_parent_class(p_class, E->get())) {
+			return true;
+		}
+	}
+	return false;
 }
 
 Dictionary Engine::get_version_info() const {

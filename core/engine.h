@@ -51,6 +51,9 @@ private:
 	// registration of each name (ordered by the names' identity).
 	List<Singleton> singletons;
 	Map<StringName, Object *> singleton_ptrs;
+	// The class of each published object, taken when it is published, so
+	// that the check below never reads an object that has since been freed.
+	List<StringName> singleton_classes;
 
 	bool editor_hint = false;
 
@@ -99,6 +102,11 @@ public:
 	bool has_singleton(const String &p_name) const;
 	// Appends every registration, in order.
 	void get_singletons(List<Singleton> *p_singletons);
+	// True when p_class (a registered class) is the class of a published
+	// object, or derives from it. Such classes set a process-wide pointer when constructed and clear
+	// it when destroyed, so a second object of one would replace, then null,
+	// the live singleton: data read from outside must not create them.
+	bool is_singleton_class(const StringName &p_class) const;
 
 	Dictionary get_version_info() const;
 	Dictionary get_author_info() const;

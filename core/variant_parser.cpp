@@ -804,6 +804,11 @@ Error VariantParser::_parse_object(Variant &r_value, Stream *p_stream, int &r_li
 	}
 
 	const String type = token.value;
+	// Making one would take over the live singleton.
+	if (ClassDB::is_singleton_class(type)) {
+		r_err_str = "Can't instance Object() of type: " + type + " (the class of an engine singleton)";
+		return ERR_PARSE_ERROR;
+	}
 	Object *obj = ClassDB::instance(type);
 	if (!obj) {
 		r_err_str = "Can't instance Object() of type: " + type;

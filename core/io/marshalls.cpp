@@ -349,6 +349,11 @@ Error _decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, in
 				if (str == String()) {
 					r_variant = (Object *)nullptr;
 				} else {
+					// Making one would take over the live singleton.
+					if (ClassDB::is_singleton_class(str)) {
+						REPORT_ERROR("Can't decode an object of type '" + str + "': it is the class of an engine singleton.");
+						return ERR_UNAUTHORIZED;
+					}
 					Object *obj = ClassDB::instance(str);
 					FAIL_IF_V(!obj, ERR_UNAVAILABLE);
 					// Until it is handed over, the instance is ours: a
