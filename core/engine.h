@@ -103,9 +103,10 @@ public:
 	// Appends every registration, in order.
 	void get_singletons(List<Singleton> *p_singletons);
 	// True when p_class (a registered class) is the class of a published
-	// object, or derives from it. Such classes set a process-wide pointer when constructed and clear
-	// it when destroyed, so a second object of one would replace, then null,
-	// the live singleton: data read from outside must not create them.
+	// object, or derives from it. Such classes set a process-wide pointer
+	// when constructed and clear it when destroyed, so a second object of
+	// one would replace, then null, the live singleton: data read from
+	// outside must not create them.
 	bool is_singleton_class(const StringName &p_class) const;
 
 	Dictionary get_version_info() const;
