@@ -1,7 +1,9 @@
 #include "scene/resources/resource_format_text.h"
 
 #include "core/class_db.h"
+#include "core/os/dir_access.h"
 #include "core/os/file_access.h"
+#include "core/print_string.h"
 #include "core/project_settings.h"
 #include "core/resource_cache.h"
 #include "scene/resources/packed_scene.h"
@@ -571,6 +573,138 @@ String ResourceInteractiveLoaderText::recognize(FileAccess *p_f) {
 	return tag.fields["type"];
 }
 
+void ResourceInteractiveLoaderText::get_dependencies(FileAccess *p_f, List<String> *p_dependencies, bool p_add_types) {
+	open(p_f);
+	references_disabled = true;
+	Error error = load_error;
+	FAIL_IF(error != OK);
+
+	while (pending_tag.name == "ext_resource") {
+		const Map<String, Variant> &f = pending_tag.fields;
+		const char *missing = !f.has("path") ? "path" : !f.has("type") ? "type" : !f.has("id") ? "id" : nullptr;
+		if (missing) {
+			load_error = ERR_FILE_CORRUPT;
+			error_message = String("Missing '") + missing + "' in external resource tag";
+			_report_parse_error();
+			return;
+		}
+
+		String path = f["path"];
+		String type = f["type"];
+		if (path.find("://") == -1 && path.is_rel_path()) {
+			path = ProjectSettings::get_singleton()->localize_path(source_path.get_base_dir().plus_file(path));
+		}
+		if (p_add_types && type != String()) {
+			path += "::" + type;
+		}
+		p_dependencies->push_back(path);
+
+		Error err = VariantParser::parse_tag(&text_stream, line, error_message, pending_tag, &reference_callbacks);
+		if (err) {
+			print_line(error_message + " - " + itos(line));
+			error_message = "Unexpected end of file";
+			_report_parse_error();
+			load_error = ERR_FILE_CORRUPT;
+			return;
+		}
+	}
+}
+
+// Where the stream stands in the file, counting the character it holds back.
+static uint32_t _stream_position(const VariantParser::StreamFile &p_stream) {
+	return p_stream.file->get_position() - (p_stream.pushed_back ? 1 : 0);
+}
+
+Error ResourceInteractiveLoaderText::rename_dependencies(FileAccess *p_f, const String &p_path, const Map<String, String> &p_map) {
+	open(p_f, true);
+	Error error = load_error;
+	FAIL_IF_V(error != OK, error);
+	references_disabled = true;
+
+	String base_path = source_path.get_base_dir();
+	uint32_t tag_end = _stream_position(text_stream);
+	FileAccess *fw = nullptr;
+
+	while (true) {
+		Error err = VariantParser::parse_tag(&text_stream, line, error_message, pending_tag, &reference_callbacks);
+		if (err != OK) {
+			if (fw) {
+				memdelete(fw);
+			}
+			error = load_error = ERR_FILE_CORRUPT;
+			FAIL_NOW_V(error);
+		}
+
+		if (pending_tag.name != "ext_resource") {
+			if (!fw) {
+				return OK;
+			}
+			// Everything after the last external reference is kept as it was.
+			file->seek(tag_end);
+			text_stream.pushed_back = 0;
+			uint8_t c = file->get_8();
+			while (!file->eof_reached()) {
+				fw->store_8(c);
+				c = file->get_8();
+			}
+			file->close();
+
+			bool all_ok = fw->get_error() == OK;
+			memdelete(fw);
+			if (!all_ok) {
+				return ERR_CANT_CREATE;
+			}
+
+			DirAccess *da = DirAccess::create_for_path(p_path);
+			da->remove(p_path);
+			da->rename(p_path + ".depren", p_path);
+			memdelete(da);
+			return OK;
+		}
+
+		if (!fw) {
+			fw = FileAccess::open(p_path + ".depren", FileAccess::WRITE);
+			if (!fw) {
+				return ERR_CANT_CREATE;
+			}
+			if (scene_file) {
+				fw->store_line("[tu_scene load_steps=" + itos(steps_total) + " format=" + itos(FORMAT_VERSION) + "]\n");
+			} else {
+				fw->store_line("[tu_resource type=\"" + resource_class + "\" load_steps=" + itos(steps_total) + " format=" + itos(FORMAT_VERSION) + "]\n");
+			}
+		}
+
+		const Map<String, Variant> &f = pending_tag.fields;
+		if (!f.has("path") || !f.has("id") || !f.has("type")) {
+			memdelete(fw);
+			error = load_error = ERR_FILE_CORRUPT;
+			FAIL_NOW_V(error);
+		}
+
+		String path = f["path"];
+		int index = f["id"];
+		String type = f["type"];
+
+		bool relative = false;
+		if (path.find("://") == -1 && path.is_rel_path()) {
+			path = base_path.plus_file(path).simplify_path();
+			relative = true;
+		}
+		if (p_map.has(path)) {
+			path = p_map[path];
+		}
+		if (relative) {
+			String rel = source_path.path_to_file(path);
+			if (rel != String()) {
+				path = rel;
+			}
+		}
+
+		fw->store_line("[ext_resource path=\"" + path + "\" type=\"" + type + "\" id=" + itos(index) + "]");
+		tag_end = _stream_position(text_stream);
+	}
+}
+
 ResourceInteractiveLoaderText::ResourceInteractiveLoaderText() {
 }
 
@@ -619,6 +753,30 @@ void ResourceFormatLoaderText::get_recognized_extensions(List<String> *p_extensi
 
 bool ResourceFormatLoaderText::handles_type(const String &p_type) const {
 	return true;
+}
+
+void ResourceFormatLoaderText::get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types) {
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
+	if (!f) {
+		FAIL_NOW();
+	}
+	Ref<ResourceInteractiveLoaderText> ria;
+	ria.instance();
+	ria->source_path = ProjectSettings::get_singleton()->localize_path(p_path);
+	ria->target_path = ria->source_path;
+	ria->get_dependencies(f, p_dependencies, p_add_types);
+}
+
+Error ResourceFormatLoaderText::rename_dependencies(const String &p_path, const Map<String, String> &p_map) {
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
+	if (!f) {
+		FAIL_NOW_V(ERR_CANT_OPEN);
+	}
+	Ref<ResourceInteractiveLoaderText> ria;
+	ria.instance();
+	ria->source_path = ProjectSettings::get_singleton()->localize_path(p_path);
+	ria->target_path = ria->source_path;
+	return ria->rename_dependencies(f, p_path, p_map);
 }
 
 String ResourceFormatLoaderText::get_resource_type(const String &p_path) const {

@@ -65,6 +65,8 @@ public:
 
 	void open(FileAccess *p_f, bool p_skip_first_tag = false);
 	String recognize(FileAccess *p_f);
+	void get_dependencies(FileAccess *p_f, List<String> *p_dependencies, bool p_add_types);
+	Error rename_dependencies(FileAccess *p_f, const String &p_path, const Map<String, String> &p_map);
 
 	ResourceInteractiveLoaderText();
 	~ResourceInteractiveLoaderText();
@@ -81,6 +83,8 @@ public:
 	void get_recognized_extensions(List<String> *p_extensions) const override;
 	bool handles_type(const String &p_type) const override;
 	String get_resource_type(const String &p_path) const override;
+	void get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types = false) override;
+	Error rename_dependencies(const String &p_path, const Map<String, String> &p_map) override;
 
 	ResourceFormatLoaderText() { singleton = this; }
 };

@@ -214,3 +214,63 @@ TEST_F(TextLoaderTest, ExtensionsAndTypes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TextLoaderTest, DependenciesAreListedInFileOrder) {
+	dir.write("deps.tscn",
+			"[tu_scene load_steps=3 format=2]\n"
+			"[ext_resource path=\"res://tex/a.png\" type=\"Texture\" id=1]\n"
+			"[ext_resource path=\"sub/b.tscn\" type=\"PackedScene\" id=2]\n"
+			"[node name=\"A\" type=\"Node\"]\n");
+	List<String> deps;
+	EXPECT_NO_REPORT(loader->get_dependencies(path("deps.tscn"), &deps, true));
+	ASSERT_EQ(deps.size(), 2);
+	EXPECT_EQ(deps.front()->get(), "res://tex/a.png::Texture");
+	EXPECT_EQ(deps.back()->get(), path("sub/b.tscn") + "::PackedScene");
+
+	// Only a header and external tags: the end of the file is reported once.
+	dir.write("only.tscn", "[tu_scene format=2]\n[ext_resource path=\"res://x.png\" type=\"Texture\" id=1]\n");
+	deps.clear();
+	ReportCapture capture;
+	loader->get_dependencies(path("only.tscn"), &deps);
+	EXPECT_EQ(deps.size(), 1);
+	EXPECT_EQ(capture.messages(), (std::vector<std::string>{ utf8(path("only.tscn")) + ":3 - Parse Error: Unexpected end of file" }));
+}
+
+TEST_F(TextLoaderTest, RenamingRewritesExternalPathsAndKeepsTheRest) {
+	const std::string rest =
+			"\n; kept as written\n"
+			"[node name=\"A\" type=\"Node\"]\n"
+			"stored = 1\n";
+	dir.write("ren.tscn",
+			"[tu_scene load_steps=2 format=1 extra=5]\n"
+			"[ext_resource path=\"res://old.png\" type=\"Texture\" id=1]\n"
+			"[ext_resource path=\"res://keep.png\" type=\"Texture\" id=2]" +
+					rest);
+	Map<String, String> renames;
+	renames["res://old.png"] = "res://new.png";
+	ASSERT_EQ(loader->rename_dependencies(path("ren.tscn"), renames), OK);
+	EXPECT_EQ(read_file(dir.file("ren.tscn")),
+			"[tu_scene load_steps=2 format=2]\n\n"
+			"[ext_resource path=\"res://new.png\" type=\"Texture\" id=1]\n"
+			"[ext_resource path=\"res://keep.png\" type=\"Texture\" id=2]\n" +
+					rest);
+
+	// Without external tags the file is left alone.
+	const std::string plain = "[tu_scene format=2]\n[node name=\"A\" type=\"Node\"]\n";
+	dir.write("plain.tscn", plain);
+	EXPECT_EQ(loader->rename_dependencies(path("plain.tscn"), renames), OK);
+	EXPECT_EQ(read_file(dir.file("plain.tscn")), plain);
+
+	// A file that ends after its external tags is refused and kept.
+	const std::string cut = "[tu_scene format=2]\n[ext_resource path=\"res://old.png\" type=\"Texture\" id=1]\n";
+	dir.write("cut.tscn", cut);
+	{
+		ReportCapture capture;
+		EXPECT_EQ(loader->rename_dependencies(path("cut.tscn"), renames), ERR_FILE_CORRUPT);
+	}
+	EXPECT_EQ(read_file(dir.file("cut.tscn")), cut);
+}
+
+} // namespace
