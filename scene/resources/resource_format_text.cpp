@@ -1,6 +1,7 @@
 #include "scene/resources/resource_format_text.h"
 
 #include "core/class_db.h"
+#include "core/io/resource_format_binary.h"
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
 #include "core/print_string.h"
@@ -1190,4 +1191,322 @@ void ResourceFormatSaverText::get_recognized_extensions(const Ref<Resource> &p_r
 	} else {
 		p_extensions->push_back("tres");
 	}
+}
+
+// Conversion to the binary format.
+
+Error ResourceInteractiveLoaderText::_parse_sub_resource_dummys(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str) {
+	return _parse_sub_resource_dummy((DummyReadData *)p_self, p_stream, r_res, r_line, r_err_str);
+}
+
+Error ResourceInteractiveLoaderText::_parse_ext_resource_dummys(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str) {
+	return _parse_ext_resource_dummy((DummyReadData *)p_self, p_stream, r_res, r_line, r_err_str);
+}
+
+Error ResourceInteractiveLoaderText::_parse_sub_resource_dummy(DummyReadData *p_data, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str) {
+	VariantParser::Token token;
+	VariantParser::get_token(p_stream, token, r_line, r_err_str);
+	if (token.kind != VariantParser::TOKEN_NUMBER) {
+		r_err_str = "Expected number (sub-resource index)";
+		return ERR_PARSE_ERROR;
+	}
+	int id = token.value;
+
+	if (!p_data->sub_resources_by_id.has(id)) {
+		Ref<DummyResource> dr;
+		dr.instance();
+		dr->set_subindex(id);
+		p_data->sub_resources_by_id[id] = dr;
+		p_data->sub_resource_set.insert(dr);
+	}
+	r_res = p_data->sub_resources_by_id[id];
+
+	VariantParser::get_token(p_stream, token, r_line, r_err_str);
+	if (token.kind != VariantParser::TOKEN_PAREN_CLOSE) {
+		r_err_str = "Expected ')'";
+		return ERR_PARSE_ERROR;
+	}
+	return OK;
+}
+
+Error ResourceInteractiveLoaderText::_parse_ext_resource_dummy(DummyReadData *p_data, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str) {
+	VariantParser::Token token;
+	VariantParser::get_token(p_stream, token, r_line, r_err_str);
+	if (token.kind != VariantParser::TOKEN_NUMBER) {
+		r_err_str = "Expected number (sub-resource index)";
+		return ERR_PARSE_ERROR;
+	}
+	int id = token.value;
+
+	FAIL_IF_V(!p_data->rev_external_resources.has(id), ERR_PARSE_ERROR);
+	r_res = p_data->rev_external_resources[id];
+
+	VariantParser::get_token(p_stream, token, r_line, r_err_str);
+	if (token.kind != VariantParser::TOKEN_PAREN_CLOSE) {
+		r_err_str = "Expected ')'";
+		return ERR_PARSE_ERROR;
+	}
+	return OK;
+}
+
+static void bs_save_unicode_string(FileAccess *f, const String &p_string, bool p_bit_on_len = false) {
+	CharString utf8 = p_string.utf8();
+	if (p_bit_on_len) {
+		f->store_32((utf8.length() + 1) | 0x80000000);
+	} else {
+		f->store_32(utf8.length() + 1);
+	}
+	f->store_buffer((const uint8_t *)utf8.get_data(), utf8.length() + 1);
+}
+
+Error ResourceInteractiveLoaderText::save_as_binary(FileAccess *p_f, const String &p_path) {
+	if (load_error) {
+		return load_error;
+	}
+
+	FileAccess *wf = FileAccess::open(p_path, FileAccess::WRITE);
+	if (!wf) {
+		return ERR_CANT_OPEN;
+	}
+
+	// The dummies live until the end of the conversion, however it ends.
+	DummyReadData dummy_read;
+	VariantParser::ResourceParser rp_new;
+	rp_new.ext_resource_func = _parse_ext_resource_dummys;
+	rp_new.sub_resource_func = _parse_sub_resource_dummys;
+	rp_new.user_data = &dummy_read;
+
+	// Both files are closed and freed on every way out.
+	struct Files {
+		FileAccess *wf = nullptr;
+		FileAccess *wf2 = nullptr;
+		~Files() {
+			if (wf2) {
+				memdelete(wf2);
+			}
+			if (wf) {
+				memdelete(wf);
+			}
+		}
+	} files;
+	files.wf = wf;
+
+	static const uint8_t header[4] = { 'R', 'S', 'R', 'C' };
+	wf->store_buffer(header, 4);
+	wf->store_32(0); // Little-endian.
+	wf->store_32(0); // 32-bit reals.
+	wf->store_32(3);
+	wf->store_32(1);
+	wf->store_32(3); // Binary format version.
+
+	bs_save_unicode_string(wf, scene_file ? "PackedScene" : resource_class);
+	wf->store_64(0); // No metadata.
+	for (int i = 0; i < 14; i++) {
+		wf->store_32(0);
+	}
+	wf->store_32(0); // Empty string table.
+
+	uint32_t ext_res_count_pos = wf->get_position();
+	wf->store_32(0);
+
+	while (pending_tag.name == "ext_resource") {
+		const Map<String, Variant> &f = pending_tag.fields;
+		const char *missing = !f.has("path") ? "path" : !f.has("type") ? "type" : !f.has("id") ? "id" : nullptr;
+		if (missing) {
+			load_error = ERR_FILE_CORRUPT;
+			error_message = String("Missing '") + missing + "' in external resource tag";
+			_report_parse_error();
+			return ERR_FILE_CORRUPT;
+		}
+
+		String path = f["path"];
+		String type = f["type"];
+		int index = f["id"];
+
+		bs_save_unicode_string(wf, type);
+		bs_save_unicode_string(wf, path);
+
+		int lindex = dummy_read.external_indices.size();
+		Ref<DummyResource> dr;
+		dr.instance();
+		dr->set_path("res://dummy" + itos(lindex));
+		dummy_read.external_indices[dr] = lindex;
+		dummy_read.rev_external_resources[index] = dr;
+
+		load_error = VariantParser::parse_tag(&text_stream, line, error_message, pending_tag, &rp_new);
+		if (load_error) {
+			_report_parse_error();
+			return load_error;
+		}
+	}
+
+	uint32_t end = wf->get_position();
+	wf->seek(ext_res_count_pos);
+	wf->store_32(dummy_read.external_indices.size());
+	wf->seek(end);
+
+	uint32_t sub_res_count_pos = wf->get_position();
+	wf->store_32(0);
+
+	String temp_file = p_path + ".temp";
+	FileAccess *wf2 = FileAccess::open(temp_file, FileAccess::WRITE);
+	if (!wf2) {
+		return ERR_CANT_OPEN;
+	}
+	files.wf2 = wf2;
+
+	Vector<uint32_t> local_offsets;
+	Vector<uint32_t> local_pointers_pos;
+
+	while (pending_tag.name == "sub_resource" || pending_tag.name == "resource") {
+		String type;
+		int id = -1;
+		bool main_res;
+
+		if (pending_tag.name == "sub_resource") {
+			const Map<String, Variant> &f = pending_tag.fields;
+			if (!f.has("type") || !f.has("id")) {
+				load_error = ERR_FILE_CORRUPT;
+				error_message = String("Missing '") + (f.has("type") ? "id" : "type") + "' in sub_resource tag";
+				_report_parse_error();
+				return ERR_FILE_CORRUPT;
+			}
+			type = f["type"];
+			id = f["id"];
+			main_res = false;
+		} else {
+			type = resource_class;
+			id = 0;
+			main_res = true;
+		}
+
+		local_offsets.push_back(wf2->get_position());
+
+		bs_save_unicode_string(wf, "local://" + itos(id));
+		local_pointers_pos.push_back(wf->get_position());
+		wf->store_64(0); // Offset, set at the end.
+
+		bs_save_unicode_string(wf2, type);
+		uint32_t propcount_ofs = wf2->get_position();
+		wf2->store_32(0);
+
+		int prop_count = 0;
+
+		while (true) {
+			String assign;
+			Variant value;
+
+			load_error = VariantParser::parse_tag_assign_eof(&text_stream, line, error_message, pending_tag, assign, value, &rp_new);
+			if (load_error) {
+				if (main_res && load_error == ERR_FILE_EOF) {
+					pending_tag.name = "";
+					break;
+				}
+				_report_parse_error();
+				return load_error;
+			}
+
+			if (assign != String()) {
+				Map<StringName, int> empty_string_map;
+				bs_save_unicode_string(wf2, assign, true);
+				ResourceFormatSaverBinaryInstance::write_variant(wf2, value, dummy_read.sub_resource_set, dummy_read.external_indices, empty_string_map);
+				prop_count++;
+			} else if (pending_tag.name != String()) {
+				load_error = OK;
+				break;
+			} else {
+				load_error = ERR_FILE_CORRUPT;
+				error_message = "Premature end of file while parsing [sub_resource]";
+				_report_parse_error();
+				return ERR_FILE_CORRUPT;
+			}
+		}
+
+		wf2->seek(propcount_ofs);
+		wf2->store_32(prop_count);
+		wf2->seek_end();
+	}
+
+	if (pending_tag.name == "node") {
+		if (!scene_file) {
+			error_message += "found the 'node' tag on a resource file!";
+			_report_parse_error();
+			load_error = ERR_FILE_CORRUPT;
+			return ERR_FILE_CORRUPT;
+		}
+		Ref<PackedScene> packed_scene = _parse_node_tag(rp_new);
+		if (!packed_scene.is_valid()) {
+			return load_error;
+		}
+		load_error = OK;
+
+		bs_save_unicode_string(wf, "local://0");
+		local_pointers_pos.push_back(wf->get_position());
+		wf->store_64(0);
+
+		local_offsets.push_back(wf2->get_position());
+		bs_save_unicode_string(wf2, "PackedScene");
+		uint32_t propcount_ofs = wf2->get_position();
+		wf2->store_32(0);
+
+		int prop_count = 0;
+		List<PropertyInfo> props;
+		packed_scene->get_property_list(&props);
+		for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+			if (!(E->get().usage & PROPERTY_USAGE_STORAGE)) {
+				continue;
+			}
+			Map<StringName, int> empty_string_map;
+			bs_save_unicode_string(wf2, E->get().name, true);
+			ResourceFormatSaverBinaryInstance::write_variant(wf2, packed_scene->get(E->get().name), dummy_read.sub_resource_set, dummy_read.external_indices, empty_string_map);
+			prop_count++;
+		}
+
+		wf2->seek(propcount_ofs);
+		wf2->store_32(prop_count);
+		wf2->seek_end();
+		// The scene's state refers to the dummies: let it go before them.
+		packed_scene->clear();
+	}
+
+	wf2->close();
+	memdelete(wf2);
+	files.wf2 = nullptr;
+
+	uint32_t offset_from = wf->get_position();
+	wf->seek(sub_res_count_pos);
+	wf->store_32(local_offsets.size());
+	for (int i = 0; i < local_offsets.size(); i++) {
+		wf->seek(local_pointers_pos[i]);
+		wf->store_64(local_offsets[i] + offset_from);
+	}
+	wf->seek_end();
+
+	Vector<uint8_t> data = FileAccess::get_file_as_array(temp_file);
+	wf->store_buffer(data.ptr(), data.size());
+	{
+		DirAccess *dar = DirAccess::open(temp_file.get_base_dir());
+		if (dar) {
+			dar->remove(temp_file);
+			memdelete(dar);
+		}
+	}
+
+	wf->store_buffer(header, 4);
+	wf->close();
+	return OK;
+}
+
+Error ResourceFormatLoaderText::convert_file_to_binary(const String &p_src_path, const String &p_dst_path) {
+	Error err;
+	FileAccess *f = FileAccess::open(p_src_path, FileAccess::READ, &err);
+	FAIL_IF_V(err != OK, ERR_CANT_OPEN);
+
+	Ref<ResourceInteractiveLoaderText> ria;
+	ria.instance();
+	String path = ProjectSettings::get_singleton()->localize_path(p_src_path);
+	ria->source_path = path;
+	ria->target_path = path;
+	ria->open(f);
+	return ria->save_as_binary(f, p_dst_path);
 }

@@ -21,8 +21,25 @@ public:
 		String type;
 	};
 
+	// Stands in for the resources a conversion to binary refers to without
+	// loading them.
+	class DummyResource : public Resource {
+	};
+
+	struct DummyReadData {
+		Map<Ref<Resource>, int> external_indices;
+		Map<int, Ref<Resource>> rev_external_resources;
+		Set<Ref<Resource>> sub_resource_set;
+		Map<int, Ref<Resource>> sub_resources_by_id;
+	};
+
 private:
 	friend class ResourceFormatLoaderText;
+
+	static Error _parse_sub_resource_dummys(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
+	static Error _parse_ext_resource_dummys(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
+	static Error _parse_sub_resource_dummy(DummyReadData *p_data, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
+	static Error _parse_ext_resource_dummy(DummyReadData *p_data, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
 
 	bool remap_translation = false;
 	String source_path;
@@ -67,6 +84,7 @@ public:
 	String recognize(FileAccess *p_f);
 	void get_dependencies(FileAccess *p_f, List<String> *p_dependencies, bool p_add_types);
 	Error rename_dependencies(FileAccess *p_f, const String &p_path, const Map<String, String> &p_map);
+	Error save_as_binary(FileAccess *p_f, const String &p_path);
 
 	ResourceInteractiveLoaderText();
 	~ResourceInteractiveLoaderText();
@@ -85,6 +103,8 @@ public:
 	String get_resource_type(const String &p_path) const override;
 	void get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types = false) override;
 	Error rename_dependencies(const String &p_path, const Map<String, String> &p_map) override;
+
+	static Error convert_file_to_binary(const String &p_src_path, const String &p_dst_path);
 
 	ResourceFormatLoaderText() { singleton = this; }
 };

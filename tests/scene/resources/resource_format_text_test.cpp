@@ -1,5 +1,7 @@
 #include "scene/resources/resource_format_text.h"
 
+#include "core/io/resource_format_binary.h"
+#include "core/os/file_access.h"
 #include "core/resource_cache.h"
 #include "scene/resources/packed_scene.h"
 
@@ -271,6 +273,42 @@ TEST_F(TextLoaderTest, RenamingRewritesExternalPathsAndKeepsTheRest) {
 		EXPECT_EQ(loader->rename_dependencies(path("cut.tscn"), renames), ERR_FILE_CORRUPT);
 	}
 	EXPECT_EQ(read_file(dir.file("cut.tscn")), cut);
+}
+
+} // namespace
+
+
+namespace {
+
+TEST_F(TextLoaderTest, TextFilesConvertToBinaryFilesThatLoad) {
+	dir.write("conv.tscn", SCENE);
+	String bin = path("conv.scn");
+	ASSERT_EQ(ResourceFormatLoaderText::convert_file_to_binary(path("conv.tscn"), bin), OK);
+	EXPECT_FALSE(FileAccess::exists(bin + ".temp"));
+
+	Ref<ResourceFormatLoaderBinary> binary;
+	binary.instance();
+	Ref<PackedScene> scene = binary->load(bin);
+	ASSERT_TRUE(scene.is_valid());
+	Node *root = scene->instance();
+	ASSERT_NE(root, nullptr);
+	TraceNode *child = Object::cast_to<TraceNode>(root->get_node_or_null(NodePath("Child")));
+	ASSERT_NE(child, nullptr);
+	EXPECT_EQ(child->stored, 5);
+	EXPECT_EQ(String(root->get_child(0)->get_name()), "Second");
+	memdelete(root);
+
+	dir.write("conv.tres",
+			"[tu_resource type=\"Resource\" format=2]\n"
+			"[resource]\n"
+			"resource_name = \"converted\"\n");
+	String rbin = path("conv.res");
+	ASSERT_EQ(ResourceFormatLoaderText::convert_file_to_binary(path("conv.tres"), rbin), OK);
+	Ref<Resource> res = binary->load(rbin);
+	ASSERT_TRUE(res.is_valid());
+	EXPECT_EQ(res->get_name(), "converted");
+
+	EXPECT_REPORT(EXPECT_EQ(ResourceFormatLoaderText::convert_file_to_binary(path("none.tscn"), rbin), ERR_CANT_OPEN), "Condition ' err != OK ' is true. returned: ERR_CANT_OPEN");
 }
 
 } // namespace
