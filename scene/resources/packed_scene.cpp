@@ -1296,3 +1296,181 @@ Error SceneState::pack(Node *p_scene) {
 
 	return OK;
 }
+
+// Lookups reaching into base scenes.
+
+Ref<SceneState> SceneState::_get_base_scene_state() const {
+	Ref<PackedScene> base = get_base_scene();
+	if (base.is_valid()) {
+		return base->get_state();
+	}
+	return Ref<SceneState>();
+}
+
+int SceneState::find_name(const StringName &p_name) const {
+	for (int i = 0; i < names.size(); i++) {
+		if (names[i] == p_name) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+int SceneState::_find_base_scene_node_remap_key(int p_idx) const {
+	for (const Map<int32_t, int32_t>::Element *E = base_scene_node_remap.front(); E; E = E->next()) {
+		if (E->value() == p_idx) {
+			return E->key();
+		}
+	}
+	return -1;
+}
+
+int SceneState::find_node_by_path(const NodePath &p_node) const {
+	return _find_node_by_path(p_node, 0);
+}
+
+int SceneState::_find_node_by_path(const NodePath &p_node, int p_depth) const {
+	FAIL_IF_V(p_depth >= MAX_INSTANCE_NESTING, -1);
+	Ref<SceneState> base = _get_base_scene_state();
+
+	if (!node_path_lookup.has(p_node)) {
+		if (base.is_valid()) {
+			int idx = base->_find_node_by_path(p_node, p_depth + 1);
+			if (idx >= 0) {
+				int rkey = _find_base_scene_node_remap_key(idx);
+				if (rkey == -1) {
+					rkey = nodes.size() + base_scene_node_remap.size();
+					base_scene_node_remap[rkey] = idx;
+				}
+				return rkey;
+			}
+		}
+		return -1;
+	}
+
+	int nid = node_path_lookup[p_node];
+	if (base.is_valid() && !base_scene_node_remap.has(nid)) {
+		int base_nid = base->_find_node_by_path(p_node, p_depth + 1);
+		if (base_nid >= 0) {
+			base_scene_node_remap[nid] = base_nid;
+		}
+	}
+	return nid;
+}
+
+Variant SceneState::get_property_value(int p_node, const StringName &p_property, bool &found) const {
+	return _get_property_value(p_node, p_property, found, 0);
+}
+
+Variant SceneState::_get_property_value(int p_node, const StringName &p_property, bool &found, int p_depth) const {
+	found = false;
+	FAIL_IF_V(p_node < 0, Variant());
+	FAIL_IF_V(p_depth >= MAX_INSTANCE_NESTING, Variant());
+
+	if (p_node < nodes.size()) {
+		const Vector<NodeData::Property> &props = nodes[p_node].properties;
+		for (int i = 0; i < props.size(); i++) {
+			int ni = props[i].name;
+			if (ni >= 0 && ni < names.size() && names[ni] == p_property) {
+				int vi = props[i].value;
+				if (vi >= 0 && vi < variants.size()) {
+					found = true;
+					return variants[vi];
+				}
+			}
+		}
+	}
+
+	if (base_scene_node_remap.has(p_node)) {
+		Ref<SceneState> base = _get_base_scene_state();
+		if (base.is_valid()) {
+			return base->_get_property_value(base_scene_node_remap[p_node], p_property, found, p_depth + 1);
+		}
+	}
+	return Variant();
+}
+
+bool SceneState::is_node_in_group(int p_node, const StringName &p_group) const {
+	return _is_node_in_group(p_node, p_group, 0);
+}
+
+bool SceneState::_is_node_in_group(int p_node, const StringName &p_group, int p_depth) const {
+	FAIL_IF_V(p_node < 0, false);
+	FAIL_IF_V(p_depth >= MAX_INSTANCE_NESTING, false);
+
+	if (p_node < nodes.size()) {
+		const Vector<int32_t> &groups = nodes[p_node].groups;
+		for (int i = 0; i < groups.size(); i++) {
+			if (groups[i] >= 0 && groups[i] < names.size() && names[groups[i]] == p_group) {
+				return true;
+			}
+		}
+	}
+
+	if (base_scene_node_remap.has(p_node)) {
+		Ref<SceneState> base = _get_base_scene_state();
+		if (base.is_valid()) {
+			return base->_is_node_in_group(base_scene_node_remap[p_node], p_group, p_depth + 1);
+		}
+	}
+	return false;
+}
+
+bool SceneState::is_connection(int p_node, const StringName &p_signal, int p_to_node, const StringName &p_to_method) const {
+	return _is_connection(p_node, p_signal, p_to_node, p_to_method, 0);
+}
+
+bool SceneState::_is_connection(int p_node, const StringName &p_signal, int p_to_node, const StringName &p_to_method, int p_depth) const {
+	FAIL_IF_V(p_node < 0, false);
+	FAIL_IF_V(p_to_node < 0, false);
+	FAIL_IF_V(p_depth >= MAX_INSTANCE_NESTING, false);
+
+	if (p_node < nodes.size() && p_to_node < nodes.size()) {
+		int signal_idx = -1;
+		int method_idx = -1;
+		for (int i = 0; i < names.size(); i++) {
+			if (names[i] == p_signal) {
+				signal_idx = i;
+			}
+			if (names[i] == p_to_method) {
+				method_idx = i;
+			}
+		}
+		if (signal_idx >= 0 && method_idx >= 0) {
+			for (int i = 0; i < connections.size(); i++) {
+				const ConnectionData &c = connections[i];
+				if (c.from == p_node && c.to == p_to_node && c.signal == signal_idx && c.method == method_idx) {
+					return true;
+				}
+			}
+		}
+	}
+
+	if (base_scene_node_remap.has(p_node) && base_scene_node_remap.has(p_to_node)) {
+		Ref<SceneState> base = _get_base_scene_state();
+		if (base.is_valid()) {
+			return base->_is_connection(base_scene_node_remap[p_node], p_signal, base_scene_node_remap[p_to_node], p_to_method, p_depth + 1);
+		}
+	}
+	return false;
+}
+
+bool SceneState::has_connection(const NodePath &p_node_from, const StringName &p_signal, const NodePath &p_node_to, const StringName &p_method) const {
+	Ref<SceneState> ss(const_cast<SceneState *>(this));
+	for (int depth = 0; ss.is_valid() && depth < MAX_INSTANCE_NESTING; depth++) {
+		for (int i = 0; i < ss->connections.size(); i++) {
+			const ConnectionData &c = ss->connections[i];
+			if (c.signal < 0 || c.signal >= ss->names.size() || c.method < 0 || c.method >= ss->names.size()) {
+				continue;
+			}
+			if (ss->names[c.signal] != p_signal || ss->names[c.method] != p_method) {
+				continue;
+			}
+			if (_ref_path(ss.ptr(), c.from, ss->node_paths) == p_node_from && _ref_path(ss.ptr(), c.to, ss->node_paths) == p_node_to) {
+				return true;
+			}
+		}
+		ss = ss->_get_base_scene_state();
+	}
+	return false;
+}

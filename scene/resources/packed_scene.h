@@ -84,6 +84,14 @@ private:
 	bool _validate() const;
 
 	Node *_instance_checked(GenEditState p_edit_state) const;
+	int _find_base_scene_node_remap_key(int p_idx) const;
+	// The base scene's state, or null; p_depth bounds chains of base scenes
+	// that lead back to themselves.
+	Ref<SceneState> _get_base_scene_state() const;
+	int _find_node_by_path(const NodePath &p_node, int p_depth) const;
+	Variant _get_property_value(int p_node, const StringName &p_property, bool &found, int p_depth) const;
+	bool _is_node_in_group(int p_node, const StringName &p_group, int p_depth) const;
+	bool _is_connection(int p_node, const StringName &p_signal, int p_to_node, const StringName &p_to_method, int p_depth) const;
 
 	PoolVector<String> _get_node_groups(int p_idx) const;
 	Array _get_connection_binds(int p_idx) const;
@@ -144,6 +152,16 @@ public:
 	StringName get_connection_method(int p_idx) const;
 	int get_connection_flags(int p_idx) const;
 	Array get_connection_binds(int p_idx) const;
+
+	// Lookups by node key, reaching into the base scenes: a key is a record
+	// index here, or a number from the record count up that stands for a
+	// node of the base scene.
+	int find_name(const StringName &p_name) const;
+	int find_node_by_path(const NodePath &p_node) const;
+	Variant get_property_value(int p_node, const StringName &p_property, bool &found) const;
+	bool is_node_in_group(int p_node, const StringName &p_group) const;
+	bool is_connection(int p_node, const StringName &p_signal, int p_to_node, const StringName &p_to_method) const;
+	bool has_connection(const NodePath &p_node_from, const StringName &p_signal, const NodePath &p_node_to, const StringName &p_method) const;
 
 	Vector<NodePath> get_editable_instances() const { return editable_instances; }
 	int get_base_scene_index() const { return base_scene_index; }

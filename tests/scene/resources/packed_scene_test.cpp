@@ -304,3 +304,58 @@ TEST_F(PackedSceneTest, EditableInstanceMarksFollowRelativePaths) {
 
 } // namespace
 
+
+namespace {
+
+TEST_F(PackedSceneTest, LookupsReachIntoTheBaseScene) {
+	Ref<PackedScene> base = make_scene();
+	Ref<SceneState> bs = base->get_state();
+	// Instancing in an edit state fills the path lookup.
+	Node *n = bs->instance(SceneState::GEN_EDIT_STATE_INSTANCE);
+	ASSERT_NE(n, nullptr);
+	memdelete(n);
+
+	Ref<SceneState> derived;
+	derived.instance();
+	derived->set_base_scene(derived->add_value(base));
+	derived->add_node(-1, -1, SceneState::TYPE_FROM_INSTANCE, derived->add_name("Root"), -1, -1);
+
+	EXPECT_EQ(bs->find_node_by_path(NodePath("A")), 1);
+	// A node only the base scene has gets a key past the records.
+	int key = derived->find_node_by_path(NodePath("A"));
+	EXPECT_EQ(key, derived->get_node_count());
+	EXPECT_EQ(derived->find_node_by_path(NodePath("A")), key);
+	EXPECT_EQ(derived->find_node_by_path(NodePath("Nowhere")), -1);
+	EXPECT_TRUE(derived->is_node_in_group(key, "g"));
+	EXPECT_FALSE(derived->is_node_in_group(key, "h"));
+	bool found = false;
+	EXPECT_EQ(derived->get_property_value(key, "stored", found), Variant(7));
+	EXPECT_TRUE(found);
+	int b = derived->find_node_by_path(NodePath("B"));
+	EXPECT_TRUE(derived->is_connection(key, "renamed", b, "on_method"));
+	EXPECT_TRUE(derived->has_connection(NodePath("./A"), "renamed", NodePath("./B"), "on_method"));
+	EXPECT_FALSE(derived->has_connection(NodePath("./B"), "renamed", NodePath("./A"), "on_method"));
+	EXPECT_REPORT(EXPECT_FALSE(derived->is_node_in_group(-1, "g")), "Condition ' p_node < 0 ' is true. returned: false");
+	EXPECT_EQ(bs->find_name("A"), 2);
+}
+
+TEST_F(PackedSceneTest, TooDeepAStateFailsCleanly) {
+	Ref<PackedScene> ps;
+	ps.instance();
+	Ref<SceneState> st = ps->get_state();
+	int type = st->add_name("TraceNode");
+	int name = st->add_name("N");
+	int parent = st->add_node(-1, -1, type, name, -1, -1);
+	for (int i = 0; i < Node::MAX_DEPTH + 10; i++) {
+		parent = st->add_node(parent, 0, type, name, -1, -1);
+	}
+	Node *n = nullptr;
+	{
+		ReportCapture capture;
+		n = ps->instance();
+		EXPECT_FALSE(capture.messages().empty());
+	}
+	EXPECT_EQ(n, nullptr);
+}
+
+} // namespace
