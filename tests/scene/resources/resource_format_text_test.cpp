@@ -312,3 +312,30 @@ TEST_F(TextLoaderTest, TextFilesConvertToBinaryFilesThatLoad) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TextLoaderTest, OddNamesFromAFileDoNotBreakLookups) {
+	Ref<PackedScene> scene = load_text("odd.tscn",
+			"[tu_scene format=2]\n"
+			"[node name=\"\" type=\"Node\"]\n"
+			"[node name=\"a/b\" type=\"Node\" parent=\".\"]\n"
+			"[node name=\"x:y\" type=\"Node\" parent=\"a/b\"]\n"
+			"[node name=\"@z\" type=\"Node\" parent=\".\"]\n"
+			"[node name=\"w\" type=\"Node\" parent=\"@z\"]\n"
+			"[connection signal=\"ready\" from=\"a/b\" to=\"@z\" method=\"print_tree\"]\n");
+	ASSERT_TRUE(scene.is_valid());
+	Node *n = nullptr;
+	{
+		ReportCapture capture;
+		n = scene->instance();
+	}
+	ASSERT_NE(n, nullptr);
+	// "a/b" is taken as a path, so the node under it finds no parent.
+	EXPECT_EQ(n->get_child_count(), 2);
+	ASSERT_NE(n->get_node_or_null(NodePath("@z")), nullptr);
+	EXPECT_NE(n->get_node_or_null(NodePath("@z/w")), nullptr);
+	memdelete(n);
+}
+
+} // namespace
