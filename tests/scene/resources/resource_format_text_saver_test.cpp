@@ -128,3 +128,43 @@ TEST_F(TextSaverTest, PropertyNamesAreQuotedWhenTheyMustBe) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TextSaverTest, InstancedSubScenesPackAsReferencesToTheirFiles) {
+	dir.write("inner.tscn", "[tu_scene format=2]\n\n[node name=\"Inner\" type=\"TraceNode\"]\n\n[node name=\"Leaf\" type=\"Node\" parent=\".\"]\n");
+	Ref<PackedScene> inner = ResourceLoader::load(path("inner.tscn"));
+	ASSERT_TRUE(inner.is_valid());
+
+	Node *root = make_node("Root");
+	Node *sub = inner->instance();
+	ASSERT_NE(sub, nullptr);
+	root->add_child(sub);
+	sub->set_owner(root);
+	Object::cast_to<TraceNode>(sub)->stored = 4;
+
+	Ref<PackedScene> outer;
+	outer.instance();
+	ASSERT_EQ(outer->pack(root), OK);
+	memdelete(root);
+
+	ASSERT_EQ(saver->save(path("outer.tscn"), outer), OK);
+	std::string text = read_file(dir.file("outer.tscn"));
+	EXPECT_NE(text.find("[ext_resource path=\"" + dir.file("inner.tscn") + "\" type=\"PackedScene\" id=1]"), std::string::npos) << text;
+	EXPECT_NE(text.find("instance=ExtResource( 1 )"), std::string::npos) << text;
+	// The sub-scene's own nodes stay in its file.
+	EXPECT_EQ(text.find("Leaf"), std::string::npos) << text;
+
+	Ref<PackedScene> again = load("outer.tscn");
+	ASSERT_TRUE(again.is_valid());
+	Node *n = again->instance();
+	ASSERT_NE(n, nullptr);
+	TraceNode *s = Object::cast_to<TraceNode>(n->get_node_or_null(NodePath("Inner")));
+	ASSERT_NE(s, nullptr);
+	EXPECT_EQ(s->stored, 4);
+	EXPECT_EQ(s->get_filename(), path("inner.tscn"));
+	EXPECT_NE(n->get_node_or_null(NodePath("Inner/Leaf")), nullptr);
+	memdelete(n);
+}
+
+} // namespace
