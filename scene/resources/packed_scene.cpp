@@ -1269,12 +1269,12 @@ Error SceneState::pack(Node *p_scene) {
 	Error err = _pack_node(scene, scene, -1, t, nodes, editable_instances);
 	if (err) {
 		clear();
-		FAIL_IF_V(err != OK, err);
+		FAIL_NOW_V(err);
 	}
 	err = _pack_connections(scene, scene, t, connections);
 	if (err) {
 		clear();
-		FAIL_IF_V(err != OK, err);
+		FAIL_NOW_V(err);
 	}
 
 	names.resize(t.name_map.size());
