@@ -734,6 +734,12 @@ Error ResourceInteractiveLoaderBinary::poll() {
 		return error;
 	}
 
+	// Making one would take over the live singleton.
+	if (ClassDB::is_singleton_class(t)) {
+		error = _corrupt("'" + t + "' is the class of an engine singleton");
+		return error;
+	}
+
 	// Asked first, so that a name the registry does not know is one report.
 	Object *obj = ClassDB::class_exists(t) && ClassDB::can_instance(t) ? ClassDB::instance(t) : nullptr;
 	if (!obj) {
