@@ -606,7 +606,9 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 			FAIL_INDEX_V(n.type, sname_count, nullptr);
 			const StringName &type = snames[n.type];
 			if (ClassDB::is_class_enabled(type)) {
-				Object *obj = ClassDB::instance(type);
+				// A published singleton's class is not made: it would take
+				// over the live singleton.
+				Object *obj = ClassDB::is_singleton_class(type) ? nullptr : ClassDB::instance(type);
 				node = Object::cast_to<Node>(obj);
 				if (!node) {
 					if (obj) {

@@ -343,7 +343,8 @@ Error ResourceInteractiveLoaderText::poll() {
 		if (!ResourceCache::has(path)) {
 			// Unknown classes are told apart first, so that the file's one
 			// parse-error report is the only one.
-			Object *obj = ClassDB::class_exists(type) ? ClassDB::instance(type) : nullptr;
+			// A published singleton's class is refused: making one would take over the live singleton.
+			Object *obj = ClassDB::class_exists(type) && !ClassDB::is_singleton_class(type) ? ClassDB::instance(type) : nullptr;
 			if (!obj) {
 				error_message = "Can't create sub resource of type: " + type;
 				_report_parse_error();
@@ -395,7 +396,8 @@ Error ResourceInteractiveLoaderText::poll() {
 			return load_error;
 		}
 
-		Object *obj = ClassDB::class_exists(resource_class) ? ClassDB::instance(resource_class) : nullptr;
+		// A published singleton's class is refused: making one would take over the live singleton.
+		Object *obj = ClassDB::class_exists(resource_class) && !ClassDB::is_singleton_class(resource_class) ? ClassDB::instance(resource_class) : nullptr;
 		if (!obj) {
 			error_message = "Can't create sub resource of type: " + resource_class;
 			_report_parse_error();
