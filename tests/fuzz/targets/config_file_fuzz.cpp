@@ -3,44 +3,13 @@
 // as they are, so one holding "=" or a quote need not read back the same:
 // the second load only has to end cleanly.
 #include "fuzz_target.h"
+#include "plain_objects.h"
 #include "temp_input_file.h"
 
 #include "core/io/config_file.h"
 #include "core/object.h"
 
 namespace {
-
-// Plain objects made by Object() forms belong to whoever read them.
-void free_plain_objects(const Variant &p_value, int p_depth) {
-	if (p_depth > VariantRecursion::MAX_DEPTH + 1) {
-		return;
-	}
-	switch (p_value.get_type()) {
-		case Variant::OBJECT: {
-			Object *obj = p_value;
-			if (obj && !Object::cast_to<Reference>(obj)) {
-				memdelete(obj);
-			}
-		} break;
-		case Variant::ARRAY: {
-			Array a = p_value;
-			for (int i = 0; i < a.size(); i++) {
-				free_plain_objects(a[i], p_depth + 1);
-			}
-		} break;
-		case Variant::DICTIONARY: {
-			Dictionary d = p_value;
-			List<Variant> keys;
-			d.get_key_list(&keys);
-			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
-				free_plain_objects(E->get(), p_depth + 1);
-				free_plain_objects(d[E->get()], p_depth + 1);
-			}
-		} break;
-		default:
-			break;
-	}
-}
 
 void free_plain_objects(const Ref<ConfigFile> &p_cf) {
 	List<String> sections;
@@ -49,7 +18,7 @@ void free_plain_objects(const Ref<ConfigFile> &p_cf) {
 		List<String> keys;
 		p_cf->get_section_keys(S->get(), &keys);
 		for (const List<String>::Element *K = keys.front(); K; K = K->next()) {
-			free_plain_objects(p_cf->get_value(S->get(), K->get()), 0);
+			tandu_fuzz::free_plain_objects(p_cf->get_value(S->get(), K->get()));
 		}
 	}
 }

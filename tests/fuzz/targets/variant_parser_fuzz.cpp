@@ -3,6 +3,7 @@
 // sectioned file with full and with simple tags. Every value read is written
 // again, and the writer's text must read back.
 #include "fuzz_target.h"
+#include "plain_objects.h"
 
 #include "core/object.h"
 #include "core/reference.h"
@@ -11,37 +12,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-// Plain objects that Object() forms made are the reader's caller's to free.
-static void free_plain_objects(const Variant &p_value, int p_depth) {
-	if (p_depth > VariantParser::MAX_NESTING + 1) {
-		return;
-	}
-	switch (p_value.get_type()) {
-		case Variant::OBJECT: {
-			Object *obj = p_value;
-			if (obj && !Object::cast_to<Reference>(obj)) {
-				memdelete(obj);
-			}
-		} break;
-		case Variant::ARRAY: {
-			Array a = p_value;
-			for (int i = 0; i < a.size(); i++) {
-				free_plain_objects(a[i], p_depth + 1);
-			}
-		} break;
-		case Variant::DICTIONARY: {
-			Dictionary d = p_value;
-			List<Variant> keys;
-			d.get_key_list(&keys);
-			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
-				free_plain_objects(E->get(), p_depth + 1);
-				free_plain_objects(d[E->get()], p_depth + 1);
-			}
-		} break;
-		default:
-			break;
-	}
-}
+using tandu_fuzz::free_plain_objects;
 
 static void check_written_text_reads_back(const Variant &p_value) {
 	String text;
