@@ -1116,6 +1116,20 @@ struct PackTables {
 };
 } // namespace
 
+// A scene state and the record in it that describes the node being packed:
+// what an instanced or inherited scene already stores for that node.
+struct PackState {
+	Ref<SceneState> state;
+	int node = -1;
+};
+
+static bool _values_equal(const Variant &p_a, const Variant &p_b) {
+	bool valid = false;
+	Variant result;
+	Variant::evaluate(Variant::OP_EQUAL, p_a, p_b, result, valid);
+	return valid && bool(result);
+}
+
 static Error _pack_node(Node *p_owner, Node *p_node, int p_parent_idx, PackTables &t, Vector<SceneState::NodeData> &r_nodes, Vector<NodePath> &r_editable) {
 	if (p_node != p_owner && p_node->get_owner() != p_owner && !p_owner->is_editable_instance(p_node->get_owner())) {
 		return OK;
@@ -1131,23 +1145,55 @@ static Error _pack_node(Node *p_owner, Node *p_node, int p_parent_idx, PackTable
 	bool own_scene = p_node == p_owner || (p_node->get_owner() == p_owner && (p_node->get_parent() == p_owner || p_node->get_parent()->get_owner() == p_owner));
 	nd.index = (p_owner->get_scene_inherited_state().is_null() && own_scene) ? -1 : p_node->get_index();
 
-	// Instancing at run time leaves no scene states on nodes, so the only
-	// reference for stored values is the class default.
-	if (p_node != p_owner && p_node->get_filename() != String() && p_node->get_owner() == p_owner) {
-		if (p_node->get_scene_instance_load_placeholder()) {
-			nd.instance = t.value(p_node->get_filename()) | SceneState::FLAG_PLACEHOLDER_INSTANCE;
-		} else {
-			Ref<PackedScene> instance = ResourceLoader::load(p_node->get_filename());
-			if (!instance.is_valid()) {
-				return ERR_CANT_OPEN;
+	// The states that already describe this node, innermost scene first; its
+	// values are only stored where they differ from what those states give.
+	List<PackState> pack_state_stack;
+	bool owner_instanced = false;
+	for (Node *n = p_node; n; n = n->get_owner()) {
+		if (n == p_owner) {
+			Ref<SceneState> inherited = p_owner->get_scene_inherited_state();
+			int idx = inherited.is_valid() ? inherited->find_node_by_path(p_owner->get_path_to(p_node)) : -1;
+			if (idx >= 0) {
+				PackState ps;
+				ps.state = inherited;
+				ps.node = idx;
+				pack_state_stack.push_back(ps);
+				owner_instanced = false;
+			} else {
+				owner_instanced = true;
 			}
-			nd.instance = t.value(instance);
+
+			if (p_node->get_filename() != String() && p_node->get_owner() == p_owner && owner_instanced) {
+				if (p_node->get_scene_instance_load_placeholder()) {
+					nd.instance = t.value(p_node->get_filename()) | SceneState::FLAG_PLACEHOLDER_INSTANCE;
+				} else {
+					Ref<PackedScene> instance = ResourceLoader::load(p_node->get_filename());
+					if (!instance.is_valid()) {
+						return ERR_CANT_OPEN;
+					}
+					nd.instance = t.value(instance);
+				}
+			}
+			break;
+		}
+		if (n->get_filename() != String()) {
+			Ref<SceneState> instance_state = n->get_scene_instance_state();
+			int idx = instance_state.is_valid() ? instance_state->find_node_by_path(n->get_path_to(p_node)) : -1;
+			if (idx >= 0) {
+				PackState ps;
+				ps.state = instance_state;
+				ps.node = idx;
+				pack_state_stack.push_back(ps);
+			}
 		}
 	}
 
 	List<PropertyInfo> plist;
 	p_node->get_property_list(&plist);
 	StringName type = p_node->get_class();
+	// Script defaults would be asked of the node's script here, but scripts
+	// here offer no query for a property's default value yet; only class
+	// defaults count.
 	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
 		if (!(E->get().usage & PROPERTY_USAGE_STORAGE)) {
 			continue;
@@ -1155,16 +1201,43 @@ static Error _pack_node(Node *p_owner, Node *p_node, int p_parent_idx, PackTable
 		String name = E->get().name;
 		Variant value = p_node->get(E->get().name);
 		Variant default_value = ClassDB::class_get_default_property_value(type, name);
-		bool is_default = false;
-		if (default_value.get_type() != Variant::NIL) {
-			bool valid = false;
-			Variant result;
-			Variant::evaluate(Variant::OP_EQUAL, value, default_value, result, valid);
-			is_default = valid && bool(result);
+		bool is_default = default_value.get_type() != Variant::NIL && _values_equal(value, default_value);
+
+		if (pack_state_stack.empty()) {
+			if (is_default) {
+				continue;
+			}
+		} else {
+			if ((E->get().usage & PROPERTY_USAGE_NO_INSTANCE_STATE) || name == "__meta__") {
+				continue;
+			}
+			// The outermost scene that stores a value for the property is
+			// the one instancing would apply last.
+			bool found = false;
+			Variant original;
+			for (List<PackState>::Element *F = pack_state_stack.back(); F; F = F->prev()) {
+				original = F->get().state->get_property_value(F->get().node, name, found);
+				if (found) {
+					break;
+				}
+			}
+			if (found) {
+				if (value.get_type() == Variant::REAL && original.get_type() == Variant::REAL) {
+					// Compared as stored in 32 bits, so a value that only
+					// went through a round trip is not stored again.
+					float a = value;
+					float b = original;
+					if (Math::abs(a - b) < CMP_EPSILON) {
+						continue;
+					}
+				} else if (_values_equal(value, original)) {
+					continue;
+				}
+			} else if (is_default) {
+				continue;
+			}
 		}
-		if (is_default) {
-			continue;
-		}
+
 		SceneState::NodeData::Property prop;
 		prop.name = t.name(name);
 		prop.value = t.value(value);
@@ -1174,15 +1247,26 @@ static Error _pack_node(Node *p_owner, Node *p_node, int p_parent_idx, PackTable
 	List<Node::GroupInfo> groups;
 	p_node->get_groups(&groups);
 	for (List<Node::GroupInfo>::Element *E = groups.front(); E; E = E->next()) {
-		if (E->get().persistent) {
+		if (!E->get().persistent) {
+			continue;
+		}
+		bool skip = false;
+		for (List<PackState>::Element *F = pack_state_stack.front(); F; F = F->next()) {
+			if (F->get().state->is_node_in_group(F->get().node, E->get().name)) {
+				skip = true;
+				break;
+			}
+		}
+		if (!skip) {
 			nd.groups.push_back(t.name(E->get().name));
 		}
 	}
 
 	nd.owner = (p_node != p_owner && p_node->get_owner() == p_owner) ? 0 : -1;
-	nd.type = t.name(type);
+	// A node an instanced scene already describes is taken from that scene.
+	nd.type = pack_state_stack.empty() ? t.name(type) : SceneState::TYPE_FROM_INSTANCE;
 
-	bool save_node = nd.properties.size() || nd.groups.size() || p_node == p_owner || p_node->get_owner() == p_owner;
+	bool save_node = nd.properties.size() || nd.groups.size() || p_node == p_owner || (p_node->get_owner() == p_owner && owner_instanced);
 	int idx = p_parent_idx;
 	if (save_node) {
 		idx = r_nodes.size();
@@ -1204,6 +1288,47 @@ static Error _pack_node(Node *p_owner, Node *p_node, int p_parent_idx, PackTable
 		}
 	}
 	return OK;
+}
+
+// Whether an instanced or inherited scene already holds this connection, so
+// instancing makes it again without this scene storing it.
+static bool _connection_already_stored(Node *p_owner, Node *p_node, Node *p_target, const Object::Connection &p_conn, Node *p_common_parent) {
+	Node *nl = p_common_parent;
+	if (nl != p_owner && nl->get_filename() == String()) {
+		nl = nl->get_owner();
+	}
+	// Stored between the two nodes as seen from a scene that holds both.
+	while (nl) {
+		Ref<SceneState> state = nl == p_owner ? nl->get_scene_inherited_state() : nl->get_scene_instance_state();
+		if (state.is_valid() && state->has_connection(nl->get_path_to(p_node), p_conn.signal, nl->get_path_to(p_target), p_conn.method)) {
+			return true;
+		}
+		if (nl == p_owner) {
+			break;
+		}
+		nl = nl->get_owner();
+	}
+
+	// Stored in a scene the source node came from, between its records.
+	for (Node *n = p_node; n; n = n->get_owner()) {
+		Ref<SceneState> state;
+		if (n == p_owner) {
+			state = n->get_scene_inherited_state();
+		} else if (n->get_filename() != String()) {
+			state = n->get_scene_instance_state();
+		}
+		if (state.is_valid()) {
+			int from_node = state->find_node_by_path(n->get_path_to(p_node));
+			int to_node = state->find_node_by_path(n->get_path_to(p_target));
+			if (from_node >= 0 && to_node >= 0 && state->is_connection(from_node, p_conn.signal, to_node, p_conn.method)) {
+				return true;
+			}
+		}
+		if (n == p_owner) {
+			break;
+		}
+	}
+	return false;
 }
 
 static Error _pack_connections(Node *p_owner, Node *p_node, PackTables &t, Vector<SceneState::ConnectionData> &r_connections) {
@@ -1229,6 +1354,10 @@ static Error _pack_connections(Node *p_owner, Node *p_node, PackTables &t, Vecto
 			}
 			Node *common_parent = target->find_common_parent_with(p_node);
 			CONTINUE_IF(!common_parent);
+
+			if (_connection_already_stored(p_owner, p_node, target, c, common_parent)) {
+				continue;
+			}
 
 			SceneState::ConnectionData cd;
 			cd.from = t.ref(p_node);
