@@ -193,4 +193,41 @@ TEST_F(PackingTest, ConnectionsAreStoredUnlessTheirSceneHoldsThemOrTheyCannotBeM
 	memdelete(stranger);
 }
 
+TEST_F(PackingTest, AnInheritedSceneStoresItsBaseAndOnlyItsChanges) {
+	TraceNode *base = Object::cast_to<TraceNode>(inner->instance());
+	ASSERT_NE(base, nullptr);
+	Ref<SceneState> inherited = inner->get_state();
+	memdelete(inherited->instance(SceneState::GEN_EDIT_STATE_INSTANCE));
+	base->set_scene_inherited_state(inherited);
+	TraceNode *base_leaf = Object::cast_to<TraceNode>(base->get_node(NodePath("Leaf")));
+	base_leaf->stored = 5;
+	TraceNode *extra = make_node("Extra");
+	base->add_child(extra);
+	extra->set_owner(base);
+
+	Ref<PackedScene> ps;
+	ps.instance();
+	ASSERT_EQ(ps->pack(base), OK);
+	memdelete(base);
+	Ref<SceneState> st = ps->get_state();
+	EXPECT_EQ(st->get_base_scene(), inner);
+	ASSERT_EQ(st->get_node_count(), 3);
+	EXPECT_EQ(st->get_node_type(0), StringName());
+	EXPECT_TRUE(property_names(st, 0).empty());
+	EXPECT_EQ(st->get_node_name(1), StringName("Leaf"));
+	EXPECT_EQ(st->get_node_type(1), StringName());
+	EXPECT_EQ(property_names(st, 1), std::vector<std::string>{ "stored" });
+	EXPECT_EQ(st->get_node_name(2), StringName("Extra"));
+	EXPECT_EQ(st->get_node_type(2), StringName("TraceNode"));
+	// The base scene's own connection is made by the base scene.
+	EXPECT_EQ(st->get_connection_count(), 0);
+
+	Node *n = ps->instance();
+	ASSERT_NE(n, nullptr);
+	EXPECT_EQ(Object::cast_to<TraceNode>(n)->stored, 7);
+	EXPECT_EQ(Object::cast_to<TraceNode>(n->get_node(NodePath("Leaf")))->stored, 5);
+	EXPECT_NE(n->get_node_or_null(NodePath("Extra")), nullptr);
+	memdelete(n);
+}
+
 } // namespace
