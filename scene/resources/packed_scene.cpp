@@ -1072,16 +1072,14 @@ void PackedScene::_bind_methods() {
 
 // Packing.
 
-namespace {
-// The tables being built while a tree is packed; every name, value and path
-// is entered once, indices in order of first use.
-struct PackTables {
+// Every name, value and path is entered once, indices in order of first use.
+struct SceneState::PackTables {
 	HashMap<StringName, int> name_map;
 	HashMap<Variant, int, VariantHasher, VariantComparator> variant_map;
 	Map<Node *, int> node_map;
 	Map<Node *, int> nodepath_map;
 
-	int name(const StringName &p_name) {
+	int _nm_get_string(const StringName &p_name) {
 		if (const int *idx = name_map.getptr(p_name)) {
 			return *idx;
 		}
@@ -1089,7 +1087,7 @@ struct PackTables {
 		name_map[p_name] = idx;
 		return idx;
 	}
-	int value(const Variant &p_value) {
+	int _vm_get_variant(const Variant &p_value) {
 		if (const int *idx = variant_map.getptr(p_value)) {
 			return *idx;
 		}
@@ -1114,14 +1112,6 @@ struct PackTables {
 		return path(p_node);
 	}
 };
-} // namespace
-
-// A scene state and the record in it that describes the node being packed:
-// what an instanced or inherited scene already stores for that node.
-struct PackState {
-	Ref<SceneState> state;
-	int node = -1;
-};
 
 static bool _values_equal(const Variant &p_a, const Variant &p_b) {
 	bool valid = false;
@@ -1130,16 +1120,16 @@ static bool _values_equal(const Variant &p_a, const Variant &p_b) {
 	return valid && bool(result);
 }
 
-static Error _pack_node(Node *p_owner, Node *p_node, int p_parent_idx, PackTables &t, Vector<SceneState::NodeData> &r_nodes, Vector<NodePath> &r_editable) {
+Error SceneState::_parse_node(Node *p_owner, Node *p_node, int p_parent_idx, PackTables &t) {
 	if (p_node != p_owner && p_node->get_owner() != p_owner && !p_owner->is_editable_instance(p_node->get_owner())) {
 		return OK;
 	}
 	if (p_node != p_owner && p_node->get_filename() != String() && p_owner->is_editable_instance(p_node)) {
-		r_editable.push_back(p_owner->get_path_to(p_node));
+		editable_instances.push_back(p_owner->get_path_to(p_node));
 	}
 
 	SceneState::NodeData nd;
-	nd.name = t.name(p_node->get_name());
+	nd.name = t._nm_get_string(p_node->get_name());
 	nd.instance = -1;
 
 	bool own_scene = p_node == p_owner || (p_node->get_owner() == p_owner && (p_node->get_parent() == p_owner || p_node->get_parent()->get_owner() == p_owner));
@@ -1165,13 +1155,13 @@ static Error _pack_node(Node *p_owner, Node *p_node, int p_parent_idx, PackTable
 
 			if (p_node->get_filename() != String() && p_node->get_owner() == p_owner && owner_instanced) {
 				if (p_node->get_scene_instance_load_placeholder()) {
-					nd.instance = t.value(p_node->get_filename()) | SceneState::FLAG_PLACEHOLDER_INSTANCE;
+					nd.instance = t._vm_get_variant(p_node->get_filename()) | SceneState::FLAG_PLACEHOLDER_INSTANCE;
 				} else {
 					Ref<PackedScene> instance = ResourceLoader::load(p_node->get_filename());
 					if (!instance.is_valid()) {
 						return ERR_CANT_OPEN;
 					}
-					nd.instance = t.value(instance);
+					nd.instance = t._vm_get_variant(instance);
 				}
 			}
 			break;
@@ -1239,8 +1229,8 @@ static Error _pack_node(Node *p_owner, Node *p_node, int p_parent_idx, PackTable
 		}
 
 		SceneState::NodeData::Property prop;
-		prop.name = t.name(name);
-		prop.value = t.value(value);
+		prop.name = t._nm_get_string(name);
+		prop.value = t._vm_get_variant(value);
 		nd.properties.push_back(prop);
 	}
 
@@ -1258,31 +1248,31 @@ static Error _pack_node(Node *p_owner, Node *p_node, int p_parent_idx, PackTable
 			}
 		}
 		if (!skip) {
-			nd.groups.push_back(t.name(E->get().name));
+			nd.groups.push_back(t._nm_get_string(E->get().name));
 		}
 	}
 
 	nd.owner = (p_node != p_owner && p_node->get_owner() == p_owner) ? 0 : -1;
 	// A node an instanced scene already describes is taken from that scene.
-	nd.type = pack_state_stack.empty() ? t.name(type) : SceneState::TYPE_FROM_INSTANCE;
+	nd.type = pack_state_stack.empty() ? t._nm_get_string(type) : SceneState::TYPE_FROM_INSTANCE;
 
 	bool save_node = nd.properties.size() || nd.groups.size() || p_node == p_owner || (p_node->get_owner() == p_owner && owner_instanced);
 	int idx = p_parent_idx;
 	if (save_node) {
-		idx = r_nodes.size();
+		idx = nodes.size();
 		t.node_map[p_node] = idx;
 		if (p_parent_idx == SceneState::PARENT_NOT_SAVED) {
 			nd.parent = t.path(p_node->get_parent());
 		} else {
 			nd.parent = p_parent_idx;
 		}
-		r_nodes.push_back(nd);
+		nodes.push_back(nd);
 	} else {
 		idx = SceneState::PARENT_NOT_SAVED;
 	}
 
 	for (int i = 0; i < p_node->get_child_count(); i++) {
-		Error err = _pack_node(p_owner, p_node->get_child(i), idx, t, r_nodes, r_editable);
+		Error err = _parse_node(p_owner, p_node->get_child(i), idx, t);
 		if (err) {
 			return err;
 		}
@@ -1331,7 +1321,7 @@ static bool _connection_already_stored(Node *p_owner, Node *p_node, Node *p_targ
 	return false;
 }
 
-static Error _pack_connections(Node *p_owner, Node *p_node, PackTables &t, Vector<SceneState::ConnectionData> &r_connections) {
+Error SceneState::_parse_connections(Node *p_owner, Node *p_node, PackTables &t) {
 	if (p_node != p_owner && p_node->get_owner() && p_node->get_owner() != p_owner && !p_owner->is_editable_instance(p_node->get_owner())) {
 		return OK;
 	}
@@ -1362,18 +1352,18 @@ static Error _pack_connections(Node *p_owner, Node *p_node, PackTables &t, Vecto
 			SceneState::ConnectionData cd;
 			cd.from = t.ref(p_node);
 			cd.to = t.ref(target);
-			cd.method = t.name(c.method);
-			cd.signal = t.name(c.signal);
+			cd.method = t._nm_get_string(c.method);
+			cd.signal = t._nm_get_string(c.signal);
 			cd.flags = c.flags;
 			for (int i = 0; i < c.binds.size(); i++) {
-				cd.binds.push_back(t.value(c.binds[i]));
+				cd.binds.push_back(t._vm_get_variant(c.binds[i]));
 			}
-			r_connections.push_back(cd);
+			connections.push_back(cd);
 		}
 	}
 
 	for (int i = 0; i < p_node->get_child_count(); i++) {
-		Error err = _pack_connections(p_owner, p_node->get_child(i), t, r_connections);
+		Error err = _parse_connections(p_owner, p_node->get_child(i), t);
 		if (err) {
 			return err;
 		}
@@ -1393,16 +1383,16 @@ Error SceneState::pack(Node *p_scene) {
 		String scene_path = scene->get_scene_inherited_state()->get_path();
 		Ref<PackedScene> instance = ResourceLoader::load(scene_path);
 		if (instance.is_valid()) {
-			base_scene_index = t.value(instance);
+			base_scene_index = t._vm_get_variant(instance);
 		}
 	}
 
-	Error err = _pack_node(scene, scene, -1, t, nodes, editable_instances);
+	Error err = _parse_node(scene, scene, -1, t);
 	if (err) {
 		clear();
 		FAIL_NOW_V(err);
 	}
-	err = _pack_connections(scene, scene, t, connections);
+	err = _parse_connections(scene, scene, t);
 	if (err) {
 		clear();
 		FAIL_NOW_V(err);

@@ -93,6 +93,17 @@ private:
 	bool _is_node_in_group(int p_node, const StringName &p_group, int p_depth) const;
 	bool _is_connection(int p_node, const StringName &p_signal, int p_to_node, const StringName &p_to_method, int p_depth) const;
 
+	// Packing: the tables being built (names, values, node records and paths).
+	struct PackTables;
+	// A scene state and the record in it that describes the node being
+	// packed: what an instanced or inherited scene already stores for it.
+	struct PackState {
+		Ref<SceneState> state;
+		int node = -1;
+	};
+	Error _parse_node(Node *p_owner, Node *p_node, int p_parent_idx, PackTables &p_tables);
+	Error _parse_connections(Node *p_owner, Node *p_node, PackTables &p_tables);
+
 	PoolVector<String> _get_node_groups(int p_idx) const;
 	Array _get_connection_binds(int p_idx) const;
 

@@ -13,12 +13,12 @@ namespace {
 // "Inner": stored 7, pause mode Stop, group "g"; its child "Leaf" has stored
 // 2 and its "renamed" goes to Inner's on_plain.
 const char *INNER_SCENE = "[tu_scene format=2]\n\n"
-						  "[node name=\"Inner\" type=\"TraceNode\" groups=[ \"g\" ]]\n"
-						  "pause_mode = 1\n"
-						  "stored = 7\n\n"
-						  "[node name=\"Leaf\" type=\"TraceNode\" parent=\".\"]\n"
-						  "stored = 2\n\n"
-						  "[connection signal=\"renamed\" from=\"Leaf\" to=\".\" method=\"on_plain\"]\n";
+                          "[node name=\"Inner\" type=\"TraceNode\" groups=[ \"g\" ]]\n"
+                          "pause_mode = 1\n"
+                          "stored = 7\n\n"
+                          "[node name=\"Leaf\" type=\"TraceNode\" parent=\".\"]\n"
+                          "stored = 2\n\n"
+                          "[connection signal=\"renamed\" from=\"Leaf\" to=\".\" method=\"on_plain\"]\n";
 
 // A tree "Root" holding an instance of the inner scene, "Inner", that carries
 // the inner scene's state as its instance state, plus a plain child "Other".
@@ -66,7 +66,7 @@ protected:
 
 	static std::string connection(const Ref<SceneState> &p_state, int p_idx) {
 		return utf8(String(p_state->get_connection_source(p_idx))) + "." + utf8(p_state->get_connection_signal(p_idx)) + "->" +
-				utf8(String(p_state->get_connection_target(p_idx))) + "." + utf8(p_state->get_connection_method(p_idx));
+		       utf8(String(p_state->get_connection_target(p_idx))) + "." + utf8(p_state->get_connection_method(p_idx));
 	}
 	static std::vector<std::string> property_names(const Ref<SceneState> &p_state, int p_idx) {
 		std::vector<std::string> names;
