@@ -65,12 +65,16 @@ public:
 	int inits = 0;
 	int finishes = 0;
 	int iterations = 0;
+	int idles = 0;
 	int quit_after = -1;
 
 	void input_event(const Ref<InputEvent> &p_event) override { events.push_back(p_event); }
 	void init() override { inits++; }
 	bool iteration(float p_time) override { return ++iterations == quit_after; }
-	bool idle(float p_time) override { return false; }
+	bool idle(float p_time) override {
+		idles++;
+		return false;
+	}
 	void finish() override { finishes++; }
 };
 
@@ -516,7 +520,9 @@ TEST_F(OSSDLTest, ASystemQuitRequestEndsTheRunLoop) {
 	push(event);
 	os->run();
 	EXPECT_EQ(loop->inits, 1);
-	EXPECT_EQ(loop->iterations, 1);
+	// One frame runs; how many physics steps it holds depends on the time
+	// since the previous test's frame.
+	EXPECT_EQ(loop->idles, 1);
 	EXPECT_EQ(loop->finishes, 1);
 	EXPECT_EQ(loop->notifications, std::vector<int>{ MainLoop::NOTIFICATION_WM_QUIT_REQUEST });
 }
