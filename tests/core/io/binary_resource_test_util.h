@@ -168,7 +168,7 @@ struct Bytes {
 };
 
 // A whole file, laid out from its parts.
-struct FileSpec {
+struct FileLayout {
 	bool big_endian = false;
 	uint32_t engine_major = 3;
 	uint32_t format = 3;

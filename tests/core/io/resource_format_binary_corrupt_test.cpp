@@ -99,10 +99,10 @@ protected:
 	// A file of one resource whose single property "v" has the given
 	// encoding.
 	static std::string one_value(const std::string &p_encoded) {
-		FileSpec spec;
-		spec.names = { "v" };
-		spec.records.push_back({ "local://1", "BinResTestRes", 1, Bytes().u32(0).raw(p_encoded).b });
-		return spec.build();
+		FileLayout layout;
+		layout.names = { "v" };
+		layout.records.push_back({ "local://1", "BinResTestRes", 1, Bytes().u32(0).raw(p_encoded).b });
+		return layout.build();
 	}
 };
 
@@ -175,10 +175,10 @@ TEST_F(BinaryResourceCorruptTest, OversizedLengthsAndCountsAreRefusedBeforeAlloc
 }
 
 TEST_F(BinaryResourceCorruptTest, TableCountsAndOffsetsBeyondTheFileAreRefused) {
-	FileSpec spec;
-	spec.names = { "v" };
-	spec.records.push_back({ "local://1", "BinResTestRes", 1, Bytes().u32(0).u32(1).b });
-	const std::string good = spec.build();
+	FileLayout layout;
+	layout.names = { "v" };
+	layout.records.push_back({ "local://1", "BinResTestRes", 1, Bytes().u32(0).u32(1).b });
+	const std::string good = layout.build();
 	ASSERT_EQ(load_bytes(good), OK);
 
 	const size_t tables = 4 + 4 * 5 + 4 + 14 + 8 + 14 * 4; // The name table's count.
@@ -207,12 +207,12 @@ TEST_F(BinaryResourceCorruptTest, TableCountsAndOffsetsBeyondTheFileAreRefused) 
 }
 
 TEST_F(BinaryResourceCorruptTest, IndexesOutsideTheNameTableAreRefused) {
-	FileSpec spec;
-	spec.names = { "v" };
+	FileLayout layout;
+	layout.names = { "v" };
 	// The property's name index is 1 of 1 names.
-	spec.records.push_back({ "local://1", "BinResTestRes", 1, Bytes().u32(1).u32(1).b });
+	layout.records.push_back({ "local://1", "BinResTestRes", 1, Bytes().u32(1).u32(1).b });
 	std::vector<std::string> messages;
-	EXPECT_EQ(load_bytes(spec.build(), nullptr, &messages), ERR_FILE_CORRUPT);
+	EXPECT_EQ(load_bytes(layout.build(), nullptr, &messages), ERR_FILE_CORRUPT);
 	EXPECT_EQ(messages, std::vector<std::string>{ "Corrupt binary resource file 'res://c.res': name index 1 is outside the name table of 1 entries." });
 
 	// A node path naming entry 7.
@@ -258,17 +258,17 @@ TEST_F(BinaryResourceCorruptTest, InvalidCodesAndClassesFailTheLoad) {
 	EXPECT_EQ(load_bytes(one_value(Bytes().u32(30).u32(2).u32(1).u32(6).b), nullptr, &messages), ERR_FILE_CORRUPT);
 	EXPECT_EQ(messages, std::vector<std::string>{ "Method/Function Failed, returning: ERR_FILE_CORRUPT" });
 
-	FileSpec spec;
-	spec.records.push_back({ "local://1", "NoSuchClassHere", 0, "" });
-	EXPECT_EQ(load_bytes(spec.build(), nullptr, &messages), ERR_FILE_CORRUPT);
+	FileLayout layout;
+	layout.records.push_back({ "local://1", "NoSuchClassHere", 0, "" });
+	EXPECT_EQ(load_bytes(layout.build(), nullptr, &messages), ERR_FILE_CORRUPT);
 	EXPECT_EQ(messages, std::vector<std::string>{ "Corrupt binary resource file 'res://c.res': 'NoSuchClassHere' is not a class this engine can create." });
-	spec.records[0].type = "Reference";
-	EXPECT_EQ(load_bytes(spec.build(), nullptr, &messages), ERR_FILE_CORRUPT);
+	layout.records[0].type = "Reference";
+	EXPECT_EQ(load_bytes(layout.build(), nullptr, &messages), ERR_FILE_CORRUPT);
 	EXPECT_EQ(messages, std::vector<std::string>{ "Condition ' !r ' is true. returned: ERR_FILE_CORRUPT" });
 
 	// An inline name of length 0 is the empty name.
-	spec.records[0] = { "local://1", "BinResTestRes", 1, Bytes().u32(0x80000000).u32(1).b };
-	EXPECT_EQ(load_bytes(spec.build(), nullptr, &messages), ERR_FILE_CORRUPT);
+	layout.records[0] = { "local://1", "BinResTestRes", 1, Bytes().u32(0x80000000).u32(1).b };
+	EXPECT_EQ(load_bytes(layout.build(), nullptr, &messages), ERR_FILE_CORRUPT);
 	EXPECT_EQ(messages, std::vector<std::string>{ "Method/Function Failed, returning: ERR_FILE_CORRUPT" });
 }
 
@@ -391,16 +391,16 @@ TEST_F(BinaryResourceRenameTest, CompressedFilesStayCompressed) {
 
 TEST_F(BinaryResourceRenameTest, FormatZeroFilesAreLoadedAndSavedAnew) {
 	Ref<BinResTestRes> other = saved_dependency("new_dep.res");
-	FileSpec spec;
-	spec.big_endian = true;
-	spec.format = 0;
-	spec.names = { "dep" };
-	spec.external = { { "BinResTestRes", "res://old_dep.res" } };
+	FileLayout layout;
+	layout.big_endian = true;
+	layout.format = 0;
+	layout.names = { "dep" };
+	layout.external = { { "BinResTestRes", "res://old_dep.res" } };
 	Bytes props;
 	props.big_endian = true;
 	props.u32(0).u32(24).u32(3).u32(0);
-	spec.records.push_back({ "local://1", "BinResTestRes", 1, props.b });
-	dir.write("old.res", spec.build());
+	layout.records.push_back({ "local://1", "BinResTestRes", 1, props.b });
+	dir.write("old.res", layout.build());
 
 	Map<String, String> renames;
 	renames["res://old_dep.res"] = "res://new_dep.res";
@@ -416,10 +416,10 @@ TEST_F(BinaryResourceRenameTest, FormatZeroFilesAreLoadedAndSavedAnew) {
 }
 
 TEST_F(BinaryResourceRenameTest, CorruptFilesAreLeftAlone) {
-	FileSpec spec;
-	spec.names = { "v" };
-	spec.records.push_back({ "local://1", "BinResTestRes", 1, Bytes().u32(0).u32(1).b });
-	std::string bad = spec.build();
+	FileLayout layout;
+	layout.names = { "v" };
+	layout.records.push_back({ "local://1", "BinResTestRes", 1, Bytes().u32(0).u32(1).b });
+	std::string bad = layout.build();
 	bad[24 + 4 + 14 + 8 + 14 * 4 + 0] = char(0xFF); // The name count.
 	bad[24 + 4 + 14 + 8 + 14 * 4 + 3] = char(0x7F);
 	dir.write("bad.res", bad);
@@ -451,10 +451,10 @@ TEST_F(BinaryResourceRenameTest, FilesUnderUserDataAreRewrittenToo) {
 }
 
 TEST_F(BinaryResourceRenameTest, DependencyTypesAreAddedWhenKnown) {
-	FileSpec spec;
-	spec.external = { { "", "res://untyped.res" }, { "Texture", "res://typed.res" } };
-	spec.records.push_back({ "local://1", "BinResTestRes", 0, "" });
-	dir.write("deps.res", spec.build());
+	FileLayout layout;
+	layout.external = { { "", "res://untyped.res" }, { "Texture", "res://typed.res" } };
+	layout.records.push_back({ "local://1", "BinResTestRes", 0, "" });
+	dir.write("deps.res", layout.build());
 	List<String> deps;
 	loader->get_dependencies(res("deps.res"), &deps, true);
 	ASSERT_EQ(deps.size(), 2);

@@ -34,9 +34,9 @@ TEST(BinaryResourceSingletonTest, RecordsOfSingletonClassesAreRefused) {
 
 	for (const char *cls : { "ProjectSettings", "InputMap" }) {
 		SCOPED_TRACE(cls);
-		FileSpec spec;
-		spec.records.push_back({ "local://1", cls, 0, "" });
-		dir.write("s.res", spec.build());
+		FileLayout layout;
+		layout.records.push_back({ "local://1", cls, 0, "" });
+		dir.write("s.res", layout.build());
 		ReportCapture capture;
 		Error err = OK;
 		Ref<ResourceInteractiveLoader> ril = loader->load_interactive(str("res://s.res"), "", &err);

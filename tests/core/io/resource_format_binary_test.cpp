@@ -96,11 +96,11 @@ protected:
 	// Loads a file of one BinResTestRes whose single property "v" has the
 	// given encoding; the value, or nil with r_error set.
 	Variant decode(const std::string &p_encoded, Error *r_error, uint32_t p_format = 3) {
-		FileSpec spec;
-		spec.format = p_format;
-		spec.names = { "v" };
-		spec.records.push_back({ "local://1", "BinResTestRes", 1, Bytes().u32(0).raw(p_encoded).b });
-		write("decode.res", spec.build());
+		FileLayout layout;
+		layout.format = p_format;
+		layout.names = { "v" };
+		layout.records.push_back({ "local://1", "BinResTestRes", 1, Bytes().u32(0).raw(p_encoded).b });
+		write("decode.res", layout.build());
 		Ref<Resource> r = load("decode.res", r_error);
 		return r.is_valid() ? r->get("v") : Variant();
 	}
@@ -162,16 +162,16 @@ TEST_F(BinaryResourceTest, SmallResourceIsWrittenByteForByteInEitherByteOrder) {
 		Ref<BinResTestRes> r = make({ { "a", 7 }, { "name", str("hé") } });
 		ASSERT_EQ(save(r, "tiny.res", big_endian ? ResourceSaver::FLAG_SAVE_BIG_ENDIAN : 0), OK);
 
-		FileSpec spec;
-		spec.big_endian = big_endian;
+		FileLayout layout;
+		layout.big_endian = big_endian;
 		// The names of Resource's and Object's stored properties are entered
 		// too; their values equal the class defaults, so they are not stored.
-		spec.names = { "resource_local_to_scene", "resource_name", "a", "name", "script" };
-		Bytes props = spec.bytes();
+		layout.names = { "resource_local_to_scene", "resource_name", "a", "name", "script" };
+		Bytes props = layout.bytes();
 		props.u32(2).u32(BinaryResource::VARIANT_INT).u32(7);
 		props.u32(3).u32(BinaryResource::VARIANT_STRING).str("h\xc3\xa9");
-		spec.records.push_back({ "local://1", "BinResTestRes", 2, props.b });
-		EXPECT_EQ(bytes("tiny.res"), spec.build());
+		layout.records.push_back({ "local://1", "BinResTestRes", 2, props.b });
+		EXPECT_EQ(bytes("tiny.res"), layout.build());
 		EXPECT_EQ(r->get_subindex(), 1);
 	}
 }
@@ -227,12 +227,12 @@ TEST_F(BinaryResourceTest, VersionsAboveThreeAreRefusedAndOlderOnesRead) {
 	} cases[] = { { 3, 4, ERR_FILE_UNRECOGNIZED }, { 4, 3, ERR_FILE_UNRECOGNIZED }, { 2, 0, OK }, { 0, 2, OK }, { 3, 3, OK } };
 	for (const Case &c : cases) {
 		SCOPED_TRACE(testing::Message() << c.major << "." << c.format);
-		FileSpec spec;
-		spec.engine_major = c.major;
-		spec.format = c.format;
-		spec.names = { "a" };
-		spec.records.push_back({ "local://1", "BinResTestRes", 1, Bytes().u32(0).u32(3).u32(9).b });
-		write("v.res", spec.build());
+		FileLayout layout;
+		layout.engine_major = c.major;
+		layout.format = c.format;
+		layout.names = { "a" };
+		layout.records.push_back({ "local://1", "BinResTestRes", 1, Bytes().u32(0).u32(3).u32(9).b });
+		write("v.res", layout.build());
 		Error err = OK;
 		ReportCapture capture;
 		Ref<Resource> r = load("v.res", &err);
@@ -247,11 +247,11 @@ TEST_F(BinaryResourceTest, VersionsAboveThreeAreRefusedAndOlderOnesRead) {
 }
 
 TEST_F(BinaryResourceTest, ReservedWordsEndMarkerAndEmptyLengthDoNotChangeWhatLoads) {
-	FileSpec spec;
-	spec.names = { "s" };
+	FileLayout layout;
+	layout.names = { "s" };
 	// A stored length of 0 is the empty text.
-	spec.records.push_back({ "local://1", "BinResTestRes", 1, Bytes().u32(0).u32(5).u32(0).b });
-	std::string file = spec.build();
+	layout.records.push_back({ "local://1", "BinResTestRes", 1, Bytes().u32(0).u32(5).u32(0).b });
+	std::string file = layout.build();
 	const size_t reserved = 24 + 4 + 14 + 8;
 	for (int i = 0; i < 14 * 4; i++) {
 		file[reserved + i] = char(0xA5);
@@ -581,11 +581,11 @@ struct DepNotice {
 };
 
 TEST_F(BinaryResourceTest, MissingDependencyFailsOrIsReportedByTheAbortFlag) {
-	FileSpec spec;
-	spec.names = { "dep" };
-	spec.external = { { "BinResTestRes", "res://gone.res" } };
-	spec.records.push_back({ "local://1", "BinResTestRes", 1, Bytes().u32(0).u32(24).u32(3).u32(0).b });
-	write("needs.res", spec.build());
+	FileLayout layout;
+	layout.names = { "dep" };
+	layout.external = { { "BinResTestRes", "res://gone.res" } };
+	layout.records.push_back({ "local://1", "BinResTestRes", 1, Bytes().u32(0).u32(24).u32(3).u32(0).b });
+	write("needs.res", layout.build());
 
 	const bool abort = ResourceLoader::get_abort_on_missing_resources();
 	{
@@ -630,11 +630,11 @@ TEST_F(BinaryResourceTest, RelativeDependenciesResolveAgainstTheFilesDirectory) 
 TEST_F(BinaryResourceTest, DependenciesOutsideTheProjectAreRefused) {
 	for (const char *path : { "/etc/hostname", "file:///etc/hostname" }) {
 		SCOPED_TRACE(path);
-		FileSpec spec;
-		spec.names = { "dep" };
-		spec.external = { { "BinResTestRes", path } };
-		spec.records.push_back({ "local://1", "BinResTestRes", 1, Bytes().u32(0).u32(24).u32(3).u32(0).b });
-		write("escape.res", spec.build());
+		FileLayout layout;
+		layout.names = { "dep" };
+		layout.external = { { "BinResTestRes", path } };
+		layout.records.push_back({ "local://1", "BinResTestRes", 1, Bytes().u32(0).u32(24).u32(3).u32(0).b });
+		write("escape.res", layout.build());
 		const bool abort = ResourceLoader::get_abort_on_missing_resources();
 		ResourceLoader::set_abort_on_missing_resources(false);
 		ReportCapture capture;
@@ -648,15 +648,15 @@ TEST_F(BinaryResourceTest, DependenciesOutsideTheProjectAreRefused) {
 }
 
 TEST_F(BinaryResourceTest, BrokenReferencesLoadAsNilWithAWarning) {
-	FileSpec spec;
-	spec.names = { "a", "b", "c" };
-	spec.external = { { "BinResTestRes", "res://gone.res" } };
+	FileLayout layout;
+	layout.names = { "a", "b", "c" };
+	layout.external = { { "BinResTestRes", "res://gone.res" } };
 	Bytes props;
 	props.u32(0).u32(24).u32(3).u32(0xFFFFFFFF); // Index -1.
 	props.u32(1).u32(24).u32(3).u32(1); // Index = count.
 	props.u32(2).u32(24).u32(2).u32(77); // No such sub-resource.
-	spec.records.push_back({ "local://1", "BinResTestRes", 3, props.b });
-	write("broken.res", spec.build());
+	layout.records.push_back({ "local://1", "BinResTestRes", 3, props.b });
+	write("broken.res", layout.build());
 	const bool abort = ResourceLoader::get_abort_on_missing_resources();
 	ResourceLoader::set_abort_on_missing_resources(false);
 	ReportCapture capture;
@@ -703,18 +703,18 @@ TEST_F(BinaryResourceTest, DefaultValuesAndEditorPropertiesAreLeftOut) {
 	r.instance();
 	r->editor_note = "note";
 	ASSERT_EQ(ResourceFormatSaverBinary::singleton->save(res("d.res"), r), OK);
-	FileSpec spec;
-	spec.type = "BinResDefaultsRes";
+	FileLayout layout;
+	layout.type = "BinResDefaultsRes";
 	// Names are entered before the default is compared.
-	spec.names = { "resource_local_to_scene", "resource_name", "count", "__editor_note", "script" };
-	spec.records.push_back({ "local://1", "BinResDefaultsRes", 1, Bytes().u32(3).u32(5).str("note").b });
-	EXPECT_EQ(bytes("d.res"), spec.build());
+	layout.names = { "resource_local_to_scene", "resource_name", "count", "__editor_note", "script" };
+	layout.records.push_back({ "local://1", "BinResDefaultsRes", 1, Bytes().u32(3).u32(5).str("note").b });
+	EXPECT_EQ(bytes("d.res"), layout.build());
 
 	r->count = 6;
 	ASSERT_EQ(ResourceFormatSaverBinary::singleton->save(res("d.res"), r, ResourceSaver::FLAG_OMIT_EDITOR_PROPERTIES), OK);
-	spec.names = { "resource_local_to_scene", "resource_name", "count", "script" };
-	spec.records[0].properties = Bytes().u32(2).u32(3).u32(6).b;
-	EXPECT_EQ(bytes("d.res"), spec.build());
+	layout.names = { "resource_local_to_scene", "resource_name", "count", "script" };
+	layout.records[0].properties = Bytes().u32(2).u32(3).u32(6).b;
+	EXPECT_EQ(bytes("d.res"), layout.build());
 	Ref<Resource> loaded = load("d.res");
 	ASSERT_TRUE(loaded.is_valid());
 	EXPECT_EQ(int(loaded->get("count")), 6);
