@@ -593,26 +593,43 @@ Ref<ResourceFormatLoader> ResourceLoader::_find_custom_resource_format_loader(co
 	return Ref<ResourceFormatLoader>();
 }
 
-bool ResourceLoader::add_custom_resource_format_loader(const String &p_script_path) {
-	if (_find_custom_resource_format_loader(p_script_path).is_valid()) {
-		return false;
-	}
-
+bool ResourceLoader::instance_script_class(const String &p_script_path, const StringName &p_native_base, Object **r_object) {
 	Ref<Resource> res = ResourceLoader::load(p_script_path);
 	FAIL_IF_V(res.is_null(), false);
 	FAIL_IF_V(!res->is_class("Script"), false);
 
 	Ref<Script> s = res;
 	StringName ibt = s->get_instance_base_type();
-	bool valid_type = ClassDB::is_parent_class(ibt, "ResourceFormatLoader");
+	bool valid_type = ClassDB::is_parent_class(ibt, p_native_base);
 	FAIL_IF_V(!valid_type, false);
 
 	Object *obj = ClassDB::instance(ibt);
 	FAIL_IF_V(obj == NULL, false);
+	obj->set_script(s.get_ref_ptr());
+	*r_object = obj;
+	return true;
+}
 
-	ResourceFormatLoader *crl = Object::cast_to<ResourceFormatLoader>(obj);
-	crl->set_script(s.get_ref_ptr());
-	ResourceLoader::add_resource_format_loader(Ref<ResourceFormatLoader>(crl));
+void ResourceLoader::get_script_class_paths(const StringName &p_native_base, List<String> *r_paths) {
+	List<StringName> global_classes;
+	ScriptServer::get_global_class_list(&global_classes);
+	for (List<StringName>::Element *E = global_classes.front(); E; E = E->next()) {
+		if (ScriptServer::get_global_class_native_base(E->get()) == p_native_base) {
+			r_paths->push_back(ScriptServer::get_global_class_path(E->get()));
+		}
+	}
+}
+
+bool ResourceLoader::add_custom_resource_format_loader(const String &p_script_path) {
+	if (_find_custom_resource_format_loader(p_script_path).is_valid()) {
+		return false;
+	}
+
+	Object *obj = nullptr;
+	if (!instance_script_class(p_script_path, ResourceFormatLoader::get_class_static(), &obj)) {
+		return false;
+	}
+	ResourceLoader::add_resource_format_loader(Ref<ResourceFormatLoader>(Object::cast_to<ResourceFormatLoader>(obj)));
 	return true;
 }
 
@@ -624,16 +641,10 @@ void ResourceLoader::remove_custom_resource_format_loader(const String &p_script
 }
 
 void ResourceLoader::add_custom_loaders() {
-	const String custom_loader_base_class = ResourceFormatLoader::get_class_static();
-
-	List<StringName> global_classes;
-	ScriptServer::get_global_class_list(&global_classes);
-	for (List<StringName>::Element *E = global_classes.front(); E; E = E->next()) {
-		StringName class_name = E->get();
-		StringName base_class = ScriptServer::get_global_class_native_base(class_name);
-		if (base_class == custom_loader_base_class) {
-			add_custom_resource_format_loader(ScriptServer::get_global_class_path(class_name));
-		}
+	List<String> paths;
+	get_script_class_paths(ResourceFormatLoader::get_class_static(), &paths);
+	for (List<String>::Element *E = paths.front(); E; E = E->next()) {
+		add_custom_resource_format_loader(E->get());
 	}
 }
 

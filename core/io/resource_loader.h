@@ -186,6 +186,12 @@ public:
 	// first engine ancestor is ResourceFormatLoader, appended when the main
 	// loop starts and removed first at shutdown.
 	static Ref<ResourceFormatLoader> _find_custom_resource_format_loader(const String &p_script_path);
+	// Loads the script at p_script_path and instances its native class with
+	// the script set, when that class derives from p_native_base (format
+	// loaders and savers defined by script classes); false, reported, else.
+	static bool instance_script_class(const String &p_script_path, const StringName &p_native_base, Object **r_object);
+	// The paths of the global script classes whose native base is p_native_base.
+	static void get_script_class_paths(const StringName &p_native_base, List<String> *r_paths);
 	static bool add_custom_resource_format_loader(const String &p_script_path);
 	static void remove_custom_resource_format_loader(const String &p_script_path);
 	static void add_custom_loaders();

@@ -173,21 +173,11 @@ bool ResourceSaver::add_custom_resource_format_saver(const String &p_script_path
 		return false;
 	}
 
-	Ref<Resource> res = ResourceLoader::load(p_script_path);
-	FAIL_IF_V(res.is_null(), false);
-	FAIL_IF_V(!res->is_class("Script"), false);
-
-	Ref<Script> s = res;
-	StringName ibt = s->get_instance_base_type();
-	bool valid_type = ClassDB::is_parent_class(ibt, "ResourceFormatSaver");
-	FAIL_IF_V(!valid_type, false);
-
-	Object *obj = ClassDB::instance(ibt);
-	FAIL_IF_V(obj == NULL, false);
-
-	ResourceFormatSaver *crs = Object::cast_to<ResourceFormatSaver>(obj);
-	crs->set_script(s.get_ref_ptr());
-	ResourceSaver::add_resource_format_saver(Ref<ResourceFormatSaver>(crs));
+	Object *obj = nullptr;
+	if (!ResourceLoader::instance_script_class(p_script_path, ResourceFormatSaver::get_class_static(), &obj)) {
+		return false;
+	}
+	ResourceSaver::add_resource_format_saver(Ref<ResourceFormatSaver>(Object::cast_to<ResourceFormatSaver>(obj)));
 	return true;
 }
 
@@ -199,16 +189,10 @@ void ResourceSaver::remove_custom_resource_format_saver(const String &p_script_p
 }
 
 void ResourceSaver::add_custom_savers() {
-	const String custom_saver_base_class = ResourceFormatSaver::get_class_static();
-
-	List<StringName> global_classes;
-	ScriptServer::get_global_class_list(&global_classes);
-	for (List<StringName>::Element *E = global_classes.front(); E; E = E->next()) {
-		StringName class_name = E->get();
-		StringName base_class = ScriptServer::get_global_class_native_base(class_name);
-		if (base_class == custom_saver_base_class) {
-			add_custom_resource_format_saver(ScriptServer::get_global_class_path(class_name));
-		}
+	List<String> paths;
+	ResourceLoader::get_script_class_paths(ResourceFormatSaver::get_class_static(), &paths);
+	for (List<String>::Element *E = paths.front(); E; E = E->next()) {
+		add_custom_resource_format_saver(E->get());
 	}
 }
 
