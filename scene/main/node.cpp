@@ -889,52 +889,33 @@ void Node::_propagate_deferred_notification(int p_notification, bool p_reverse) 
 
 /* Processing */
 
-void Node::set_physics_process(bool p_process) {
-	if (data.physics_process == p_process) {
+// Each processing switch is membership of the group that the tree walks.
+void Node::_set_processing(bool &r_switch, bool p_enable, const StringName &p_group) {
+	if (r_switch == p_enable) {
 		return;
 	}
-	data.physics_process = p_process;
-	if (data.physics_process) {
-		add_to_group(_physics_process_group(), false);
+	r_switch = p_enable;
+	if (p_enable) {
+		add_to_group(p_group, false);
 	} else {
-		remove_from_group(_physics_process_group());
+		remove_from_group(p_group);
 	}
+}
+
+void Node::set_physics_process(bool p_process) {
+	_set_processing(data.physics_process, p_process, _physics_process_group());
 }
 
 void Node::set_physics_process_internal(bool p_process_internal) {
-	if (data.physics_process_internal == p_process_internal) {
-		return;
-	}
-	data.physics_process_internal = p_process_internal;
-	if (data.physics_process_internal) {
-		add_to_group(_physics_process_internal_group(), false);
-	} else {
-		remove_from_group(_physics_process_internal_group());
-	}
+	_set_processing(data.physics_process_internal, p_process_internal, _physics_process_internal_group());
 }
 
 void Node::set_process(bool p_idle_process) {
-	if (data.idle_process == p_idle_process) {
-		return;
-	}
-	data.idle_process = p_idle_process;
-	if (data.idle_process) {
-		add_to_group(_idle_process_group(), false);
-	} else {
-		remove_from_group(_idle_process_group());
-	}
+	_set_processing(data.idle_process, p_idle_process, _idle_process_group());
 }
 
 void Node::set_process_internal(bool p_idle_process_internal) {
-	if (data.idle_process_internal == p_idle_process_internal) {
-		return;
-	}
-	data.idle_process_internal = p_idle_process_internal;
-	if (data.idle_process_internal) {
-		add_to_group(_idle_process_internal_group(), false);
-	} else {
-		remove_from_group(_idle_process_internal_group());
-	}
+	_set_processing(data.idle_process_internal, p_idle_process_internal, _idle_process_internal_group());
 }
 
 void Node::set_process_priority(int p_priority) {

@@ -183,6 +183,7 @@ private:
 	void _propagate_replace_owner(Node *p_owner, Node *p_by_owner);
 
 	void _set_tree(SceneTree *p_tree);
+	void _set_processing(bool &r_switch, bool p_enable, const StringName &p_group);
 
 protected:
 	void _notification(int p_notification);
