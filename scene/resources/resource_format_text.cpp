@@ -14,6 +14,28 @@
 
 ResourceFormatLoaderText *ResourceFormatLoaderText::singleton = nullptr;
 
+// Unknown classes are told apart first, so that the file's one parse-error
+// report is the only one. A published singleton's class is refused: making
+// one would take over the live singleton.
+Ref<Resource> ResourceInteractiveLoaderText::_instance_resource(const String &p_type) {
+	Object *obj = ClassDB::class_exists(p_type) && !ClassDB::is_singleton_class(p_type) ? ClassDB::instance(p_type) : nullptr;
+	if (!obj) {
+		error_message = "Can't create sub resource of type: " + p_type;
+		_report_parse_error();
+		load_error = ERR_FILE_CORRUPT;
+		return Ref<Resource>();
+	}
+	Resource *r = Object::cast_to<Resource>(obj);
+	if (!r) {
+		memdelete(obj);
+		error_message = "Can't create sub resource of type, because not a resource: " + p_type;
+		_report_parse_error();
+		load_error = ERR_FILE_CORRUPT;
+		return Ref<Resource>();
+	}
+	return Ref<Resource>(r);
+}
+
 void ResourceInteractiveLoaderText::_report_parse_error() {
 	REPORT_ERROR(target_path + ":" + itos(line) + " - Parse Error: " + error_message);
 }
@@ -341,25 +363,10 @@ Error ResourceInteractiveLoaderText::poll() {
 
 		Ref<Resource> res;
 		if (!ResourceCache::has(path)) {
-			// Unknown classes are told apart first, so that the file's one
-			// parse-error report is the only one.
-			// A published singleton's class is refused: making one would take over the live singleton.
-			Object *obj = ClassDB::class_exists(type) && !ClassDB::is_singleton_class(type) ? ClassDB::instance(type) : nullptr;
-			if (!obj) {
-				error_message = "Can't create sub resource of type: " + type;
-				_report_parse_error();
-				load_error = ERR_FILE_CORRUPT;
+			res = _instance_resource(type);
+			if (res.is_null()) {
 				return load_error;
 			}
-			Resource *r = Object::cast_to<Resource>(obj);
-			if (!r) {
-				memdelete(obj);
-				error_message = "Can't create sub resource of type, because not a resource: " + type;
-				_report_parse_error();
-				load_error = ERR_FILE_CORRUPT;
-				return load_error;
-			}
-			res = Ref<Resource>(r);
 			keep_alive.push_back(res);
 			res->set_path(path);
 		}
@@ -396,23 +403,10 @@ Error ResourceInteractiveLoaderText::poll() {
 			return load_error;
 		}
 
-		// A published singleton's class is refused: making one would take over the live singleton.
-		Object *obj = ClassDB::class_exists(resource_class) && !ClassDB::is_singleton_class(resource_class) ? ClassDB::instance(resource_class) : nullptr;
-		if (!obj) {
-			error_message = "Can't create sub resource of type: " + resource_class;
-			_report_parse_error();
-			load_error = ERR_FILE_CORRUPT;
+		main_resource = _instance_resource(resource_class);
+		if (main_resource.is_null()) {
 			return load_error;
 		}
-		Resource *r = Object::cast_to<Resource>(obj);
-		if (!r) {
-			memdelete(obj);
-			error_message = "Can't create sub resource of type, because not a resource: " + resource_class;
-			_report_parse_error();
-			load_error = ERR_FILE_CORRUPT;
-			return load_error;
-		}
-		main_resource = Ref<Resource>(r);
 		steps_done++;
 
 		while (true) {

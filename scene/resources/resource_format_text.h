@@ -64,6 +64,8 @@ private:
 	String reading_sub_path;
 
 	void _report_parse_error();
+	// The resource of a file's tag, or null with the parse error reported.
+	Ref<Resource> _instance_resource(const String &p_type);
 
 	static Error _parse_sub_resources(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
 	static Error _parse_ext_resources(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
