@@ -90,17 +90,20 @@ TEST_F(DirAccessTest, ResourcePathMapping) {
 }
 
 TEST_F(DirAccessTest, FileAccessMapsResourcePathsToo) {
-	ResourcePathScope settings(dir.path());
-	dir.write("icon.png", "png");
+	// The project root is a folder inside the test's own directory, so the file
+	// a climbing path would make is one that nothing else on the machine owns.
+	ASSERT_EQ(mkdir(dir.file("game").c_str(), 0700), 0);
+	dir.write("game/icon.png", "png");
+	ResourcePathScope settings(dir.file("game"));
 	FileScope f(FileAccess::open("res://icon.png", FileAccess::READ));
 	ASSERT_TRUE(f);
-	EXPECT_EQ(u8(f->get_path_absolute()), dir.file("icon.png"));
+	EXPECT_EQ(u8(f->get_path_absolute()), dir.file("game/icon.png"));
 	EXPECT_EQ(u8(f->get_path()), "res://icon.png");
 
 	Error err = OK;
 	EXPECT_EQ(FileAccess::open("res://../x", FileAccess::WRITE, &err), nullptr);
 	EXPECT_EQ(err, ERR_FILE_NO_PERMISSION);
-	EXPECT_FALSE(exists(dir.path() + "/../x"));
+	EXPECT_FALSE(exists(dir.file("x")));
 }
 
 TEST_F(DirAccessTest, FactoriesAndOpen) {
