@@ -2,6 +2,7 @@
 
 #include "core/print_string.h"
 #include "core/ucaps.h"
+#include "core/utf16_joiner.h"
 
 #include <cstring>
 
@@ -579,24 +580,32 @@ CharString String::ascii(bool p_allow_extended) const {
 	return cs;
 }
 
-// Bytes of one character in UTF-8 (up to six, code points up to 0x7FFFFFFF);
-// 0 for a negative character, which is dropped.
-static _FORCE_INLINE_ int utf8_length(CharType p_char) {
-	uint32_t c = (uint32_t)p_char;
-	if (c < 0x80) {
-		return 1;
-	} else if (c < 0x800) {
-		return 2;
-	} else if (c < 0x10000) {
-		return 3;
-	} else if (c < 0x200000) {
-		return 4;
-	} else if (c < 0x4000000) {
-		return 5;
-	} else if (c <= 0x7FFFFFFF) {
-		return 6;
+// The code point written for the character at p_index, and in r_units the
+// characters it takes: a high surrogate followed by a low one (text made from
+// UTF-16) stands for the one character the pair encodes.
+static _FORCE_INLINE_ uint32_t utf8_code_point(const CharType *p_chars, int p_index, int p_length, int &r_units) {
+	uint32_t c = (uint32_t)p_chars[p_index];
+	r_units = 1;
+	if (Utf16Joiner::is_high_surrogate(c) && p_index + 1 < p_length && Utf16Joiner::is_low_surrogate((uint32_t)p_chars[p_index + 1])) {
+		r_units = 2;
+		return Utf16Joiner::join(c, (uint32_t)p_chars[p_index + 1]);
 	}
-	return 0;
+	// Lone surrogates and values past U+10FFFF, which no decoder takes back.
+	if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+		return Utf16Joiner::REPLACEMENT;
+	}
+	return c;
+}
+
+static _FORCE_INLINE_ int utf8_length(uint32_t p_code_point) {
+	if (p_code_point < 0x80) {
+		return 1;
+	} else if (p_code_point < 0x800) {
+		return 2;
+	} else if (p_code_point < 0x10000) {
+		return 3;
+	}
+	return 4;
 }
 
 CharString String::utf8() const {
@@ -607,20 +616,24 @@ CharString String::utf8() const {
 
 	const CharType *d = c_str();
 	int64_t fl = 0;
-	for (int i = 0; i < l; i++) {
-		fl += utf8_length(d[i]);
+	for (int i = 0; i < l;) {
+		int units;
+		fl += utf8_length(utf8_code_point(d, i, l, units));
+		i += units;
 	}
 
 	CharString utf8s;
-	if (fl == 0 || fl >= INT32_MAX || utf8s.resize((int)fl + 1) != OK) {
+	if (fl >= INT32_MAX || utf8s.resize((int)fl + 1) != OK) {
 		return utf8s;
 	}
 
 	uint8_t *cdst = (uint8_t *)utf8s.ptrw();
 
-	for (int i = 0; i < l; i++) {
-		uint32_t c = (uint32_t)d[i];
-		switch (utf8_length(d[i])) {
+	for (int i = 0; i < l;) {
+		int units;
+		uint32_t c = utf8_code_point(d, i, l, units);
+		i += units;
+		switch (utf8_length(c)) {
 			case 1:
 				*(cdst++) = (uint8_t)c;
 				break;
@@ -633,29 +646,12 @@ CharString String::utf8() const {
 				*(cdst++) = (uint8_t)(0x80 | ((c >> 6) & 0x3F));
 				*(cdst++) = (uint8_t)(0x80 | (c & 0x3F));
 				break;
-			case 4:
+			default:
 				*(cdst++) = (uint8_t)(0xF0 | ((c >> 18) & 0x07));
 				*(cdst++) = (uint8_t)(0x80 | ((c >> 12) & 0x3F));
 				*(cdst++) = (uint8_t)(0x80 | ((c >> 6) & 0x3F));
 				*(cdst++) = (uint8_t)(0x80 | (c & 0x3F));
 				break;
-			case 5:
-				*(cdst++) = (uint8_t)(0xF8 | ((c >> 24) & 0x03));
-				*(cdst++) = (uint8_t)(0x80 | ((c >> 18) & 0x3F));
-				*(cdst++) = (uint8_t)(0x80 | ((c >> 12) & 0x3F));
-				*(cdst++) = (uint8_t)(0x80 | ((c >> 6) & 0x3F));
-				*(cdst++) = (uint8_t)(0x80 | (c & 0x3F));
-				break;
-			case 6:
-				*(cdst++) = (uint8_t)(0xFC | ((c >> 30) & 0x01));
-				*(cdst++) = (uint8_t)(0x80 | ((c >> 24) & 0x3F));
-				*(cdst++) = (uint8_t)(0x80 | ((c >> 18) & 0x3F));
-				*(cdst++) = (uint8_t)(0x80 | ((c >> 12) & 0x3F));
-				*(cdst++) = (uint8_t)(0x80 | ((c >> 6) & 0x3F));
-				*(cdst++) = (uint8_t)(0x80 | (c & 0x3F));
-				break;
-			default:
-				break; // Negative characters have no encoding.
 		}
 	}
 	*cdst = 0;

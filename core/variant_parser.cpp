@@ -5,9 +5,11 @@
 #include "core/os/file_access.h"
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
+#include "core/print_string.h"
 #include "core/reference.h"
 #include "core/resource.h"
 #include "core/string_buffer.h"
+#include "core/utf16_joiner.h"
 
 const char *VariantParser::tk_name[TK_MAX] = {
 	"'{'",
@@ -89,31 +91,150 @@ static inline bool _read_raw(VariantParser::Stream *p_stream, CharType &r_c) {
 /*  Tokenizer                                                            */
 /*************************************************************************/
 
+// The characters of a file's string literal, decoded from UTF-8 as its bytes
+// arrive, so that the literal is held once, in its final form. Malformed UTF-8
+// is reported once and turns the literal into one character per byte, as it
+// was read: the characters decoded so far go back to their bytes.
+class LiteralDecoder {
+public:
+	explicit LiteralDecoder(String &r_text) :
+			text(r_text) {}
+
+	void add_byte(uint8_t p_byte) {
+		if (raw) {
+			text += (CharType)p_byte;
+			return;
+		}
+		if (need == 0) {
+			if (p_byte < 0x80) {
+				text += (CharType)p_byte;
+				return;
+			}
+			if ((p_byte & 0xE0) == 0xC0) {
+				need = 1;
+				if ((p_byte & 0x1E) == 0) {
+					_malformed("overlong rejected", p_byte);
+					return;
+				}
+			} else if ((p_byte & 0xF0) == 0xE0) {
+				need = 2;
+			} else if ((p_byte & 0xF8) == 0xF0) {
+				need = 3;
+			} else {
+				_malformed("invalid skip", p_byte);
+				return;
+			}
+			code_point = p_byte & (0xFF >> (need + 2));
+			pending[0] = p_byte;
+			pending_count = 1;
+			return;
+		}
+		if ((p_byte & 0xC0) != 0x80) {
+			_malformed("invalid utf8", p_byte);
+			return;
+		}
+		code_point = (code_point << 6) | (p_byte & 0x3F);
+		pending[pending_count++] = p_byte;
+		if (--need) {
+			return;
+		}
+		// The smallest code point each sequence length may carry: anything
+		// below is an overlong form.
+		static const uint32_t min_value[4] = { 0, 0x80, 0x800, 0x10000 };
+		if (code_point < min_value[pending_count - 1]) {
+			_malformed("invalid utf8 overlong", -1);
+		} else if (code_point > 0x10FFFF || Utf16Joiner::is_low_surrogate(code_point) || Utf16Joiner::is_high_surrogate(code_point)) {
+			_malformed("invalid utf8", -1);
+		} else {
+			text += (CharType)code_point;
+			pending_count = 0;
+		}
+	}
+
+	// A character given by an escape, not 0.
+	void add_char(CharType p_char) {
+		if (!raw && need) {
+			_malformed("invalid utf8", -1);
+		}
+		if (!raw || p_char < 0x80) {
+			text += p_char;
+			return;
+		}
+		_add_bytes_of(String::chr(p_char));
+	}
+
+	// At the closing quote: a sequence cut short is malformed.
+	void finish() {
+		if (!raw && need) {
+			_malformed("no space left", -1);
+		}
+	}
+
+private:
+	String &text;
+	uint32_t code_point = 0;
+	int need = 0;
+	uint8_t pending[4] = {};
+	int pending_count = 0;
+	bool raw = false;
+
+	void _add_bytes_of(const String &p_text) {
+		CharString bytes = p_text.utf8();
+		for (int i = 0; i < bytes.length(); i++) {
+			text += (CharType)(uint8_t)bytes[i];
+		}
+	}
+
+	// p_byte is the byte that broke the sequence, or -1 when it was taken.
+	void _malformed(const char *p_reason, int p_byte) {
+		print_line(String("Unicode error: ") + p_reason);
+		String decoded = text;
+		text = String();
+		_add_bytes_of(decoded);
+		for (int i = 0; i < pending_count; i++) {
+			text += (CharType)pending[i];
+		}
+		if (p_byte >= 0) {
+			text += (CharType)p_byte;
+		}
+		raw = true;
+		need = 0;
+		pending_count = 0;
+	}
+};
+
+static Error _string_error(VariantParser::Token &r_token, String &r_err_str, const String &p_text) {
+	r_err_str = p_text;
+	r_token.kind = VariantParser::TOKEN_ERROR;
+	return ERR_PARSE_ERROR;
+}
+
 // The characters of a string literal, up to and including its closing quote
-// (the opening one is read). A file stream's literal is a run of UTF-8 bytes,
-// decoded at the end; a "\u" escape in one is stored as the UTF-8 bytes of its
-// code point, so that it stands for that character in both kinds of stream.
+// (the opening one is read), at most MAX_STRING_LENGTH of them. A file
+// stream's literal is UTF-8, decoded as it is read; a "\u" escape stands for
+// its character in both kinds of stream, a surrogate pair in two escapes for
+// the one character it encodes.
 static Error _read_string(VariantParser::Stream *p_stream, VariantParser::Token &r_token, int &r_line, String &r_err_str) {
 	const bool utf8 = p_stream->is_utf8();
 	String str;
+	LiteralDecoder decoder(str);
+	Utf16Joiner joiner;
+	int64_t read = 0;
 	while (true) {
 		CharType ch = p_stream->get_char();
 		if (ch == 0) {
-			r_err_str = "Unterminated String";
-			r_token.kind = VariantParser::TOKEN_ERROR;
-			return ERR_PARSE_ERROR;
+			return _string_error(r_token, r_err_str, "Unterminated String");
 		}
-		if (ch == '"') {
-			break;
+		if (ch != '"' && ++read > VariantParser::MAX_STRING_LENGTH) {
+			return _string_error(r_token, r_err_str, "String literal longer than " + itos(VariantParser::MAX_STRING_LENGTH) + " characters");
 		}
+		CharType res = ch;
+		bool escaped_unit = false;
 		if (ch == '\\') {
 			CharType next = p_stream->get_char();
 			if (next == 0) {
-				r_err_str = "Unterminated String";
-				r_token.kind = VariantParser::TOKEN_ERROR;
-				return ERR_PARSE_ERROR;
+				return _string_error(r_token, r_err_str, "Unterminated String");
 			}
-			CharType res = 0;
 			switch (next) {
 				case 'b':
 					res = 8;
@@ -131,60 +252,57 @@ static Error _read_string(VariantParser::Stream *p_stream, VariantParser::Token 
 					res = 13;
 					break;
 				case 'u': {
+					res = 0;
 					for (int j = 0; j < 4; j++) {
 						CharType c = p_stream->get_char();
 						if (c == 0) {
-							r_err_str = "Unterminated String";
-							r_token.kind = VariantParser::TOKEN_ERROR;
-							return ERR_PARSE_ERROR;
+							return _string_error(r_token, r_err_str, "Unterminated String");
 						}
 						if (!_is_hex_digit(c)) {
-							r_err_str = "Malformed hex constant in string";
-							r_token.kind = VariantParser::TOKEN_ERROR;
-							return ERR_PARSE_ERROR;
+							return _string_error(r_token, r_err_str, "Malformed hex constant in string");
 						}
 						res = (res << 4) | _hex_value(c);
 					}
-					if (res == 0) {
-						// A string cannot hold character 0: "\u0000" stands for nothing.
-						continue;
-					}
-					if (utf8 && res > 127) {
-						CharString bytes = String::chr(res).utf8();
-						for (int j = 0; j < bytes.length(); j++) {
-							str += (CharType)(uint8_t)bytes[j];
-						}
-						continue;
-					}
+					escaped_unit = true;
 				} break;
 				default:
 					res = next;
 					break;
 			}
-			str += res;
-		} else {
-			if (ch == '\n') {
-				r_line++;
-			}
-			str += ch;
+		} else if (ch == '\n') {
+			r_line++;
 		}
-	}
 
-	if (utf8) {
-		// Each character is one byte of the file. Malformed UTF-8 leaves the
-		// literal as it was read, one character per byte.
-		CharString bytes;
-		bytes.resize(str.length() + 1);
-		char *w = bytes.ptrw();
-		for (int i = 0; i < str.length(); i++) {
-			w[i] = (char)(uint8_t)str[i];
+		// Characters from escapes are whole; any other is a byte of a file's
+		// UTF-8, or a whole character of a string stream.
+		CharType chars[2];
+		int count = 0;
+		if (escaped_unit) {
+			count = joiner.add_unit((uint32_t)res, chars);
+		} else if (CharType lone = joiner.flush()) {
+			chars[count++] = lone;
 		}
-		w[str.length()] = 0;
-		String decoded;
-		if (!decoded.parse_utf8(bytes.get_data(), str.length())) {
-			str = decoded;
+		for (int i = 0; i < count; i++) {
+			if (chars[i] == 0) {
+				// A string cannot hold character 0: "\u0000" stands for nothing.
+			} else if (utf8) {
+				decoder.add_char(chars[i]);
+			} else {
+				str += chars[i];
+			}
+		}
+		if (ch == '"') {
+			break;
+		}
+		if (!escaped_unit) {
+			if (utf8) {
+				decoder.add_byte((uint8_t)res);
+			} else {
+				str += res;
+			}
 		}
 	}
+	decoder.finish();
 
 	r_token.kind = VariantParser::TOKEN_STRING;
 	r_token.value = str;

@@ -26,7 +26,12 @@ public:
 	// Arrays, dictionaries and Object forms one inside another. The writer
 	// cuts values at the same depth, so everything it writes reads back.
 	enum {
-		MAX_NESTING = VariantRecursion::MAX_DEPTH
+		MAX_NESTING = VariantRecursion::MAX_DEPTH,
+		// Characters of one string literal (bytes, in a file). A literal holds
+		// text (names, paths, dialogue, shader code) and costs four bytes a
+		// character: 16 Mi characters is far beyond any such text, and keeps a
+		// hostile file's literal to 64 MiB. Data goes in arrays.
+		MAX_STRING_LENGTH = 16 * 1024 * 1024
 	};
 
 	// A source of characters, read once from start to end.

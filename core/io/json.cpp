@@ -1,6 +1,7 @@
 #include "core/io/json.h"
 
 #include "core/list.h"
+#include "core/utf16_joiner.h"
 
 const char *JSON::tk_name[TK_MAX] = {
 	"'{'",
@@ -175,7 +176,13 @@ Error JSON::_get_token(const CharType *p_str, int &index, int p_len, Token &r_to
 				}
 				String str(&p_str[index], plain_end - index);
 				index = plain_end;
+				Utf16Joiner joiner;
 				while (true) {
+					if (p_str[index] != '\\' || p_str[index + 1] != 'u') {
+						if (CharType lone = joiner.flush()) {
+							str += lone;
+						}
+					}
 					if (p_str[index] == 0) {
 						r_err_str = "Unterminated String";
 						return ERR_PARSE_ERROR;
@@ -209,7 +216,7 @@ Error JSON::_get_token(const CharType *p_str, int &index, int p_len, Token &r_to
 								res = 13;
 								break;
 							case 'u': {
-								// One character per escape: surrogate pairs stay apart.
+								// A surrogate pair in two escapes is one character.
 								for (int j = 0; j < 4; j++) {
 									CharType c = p_str[index + j + 1];
 									if (c == 0) {
@@ -230,7 +237,14 @@ Error JSON::_get_token(const CharType *p_str, int &index, int p_len, Token &r_to
 									res = (res << 4) | v;
 								}
 								index += 4;
-							} break;
+								CharType joined[2];
+								int count = joiner.add_unit((uint32_t)res, joined);
+								for (int j = 0; j < count; j++) {
+									str += joined[j];
+								}
+								index++;
+								continue;
+							}
 							default: {
 								res = next;
 							} break;

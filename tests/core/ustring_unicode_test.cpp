@@ -17,7 +17,7 @@ std::string bytes(const CharString &p_cs) {
 
 } // namespace
 
-TEST(StringUnicode, EncodesUpToSixBytes) {
+TEST(StringUnicode, EncodesUpToFourBytes) {
 	struct Case {
 		CharType c;
 		const char *utf8;
@@ -27,8 +27,10 @@ TEST(StringUnicode, EncodesUpToSixBytes) {
 		{ 0xE9, "\xC3\xA9" },
 		{ 0x20AC, "\xE2\x82\xAC" },
 		{ 0x1F600, "\xF0\x9F\x98\x80" },
-		{ 0x3FFFFFF, "\xFB\xBF\xBF\xBF\xBF" },
-		{ 0x7FFFFFFF, "\xFD\xBF\xBF\xBF\xBF\xBF" },
+		{ 0x10FFFF, "\xF4\x8F\xBF\xBF" },
+		// Past U+10FFFF, UTF-8 carries nothing: the replacement character.
+		{ 0x3FFFFFF, "\xEF\xBF\xBD" },
+		{ 0x7FFFFFFF, "\xEF\xBF\xBD" },
 	};
 	for (const Case &c : cases) {
 		CharString cs = String::chr(c.c).utf8();
@@ -36,7 +38,7 @@ TEST(StringUnicode, EncodesUpToSixBytes) {
 		EXPECT_EQ(cs.size(), (int)strlen(c.utf8) + 1);
 	}
 	CharType negatives[] = { -1, -100, 0 };
-	EXPECT_EQ(String(negatives).utf8().size(), 0);
+	EXPECT_EQ(bytes(String(negatives).utf8()), "\xEF\xBF\xBD\xEF\xBF\xBD");
 	EXPECT_EQ(String().utf8().size(), 0);
 }
 

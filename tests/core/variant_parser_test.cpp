@@ -929,3 +929,58 @@ TEST_F(VariantParserTest, EveryLineFeedCountsOnce) {
 	}
 	EXPECT_EQ(line, 8);
 }
+
+/*************************************************************************/
+/*  Long string literals                                                 */
+/*************************************************************************/
+
+// A literal is read once, into its final characters: its peak memory stays
+// near the four bytes a character the result takes (growth included), where
+// a copy of the bytes and a second decoding would add five more.
+TEST_F(VariantParserTest, ALongLiteralIsReadInOnePass) {
+	const int length = 12 * 1024 * 1024;
+	std::string text = "\"" + std::string(length - 2, 'a') + "\xC3\xA9\"";
+	TempDir dir;
+	std::string path = dir.write("long.txt", text);
+	FileAccess *f = FileAccess::open(String::utf8(path.c_str()), FileAccess::READ);
+	ASSERT_NE(f, nullptr);
+	VariantParser::StreamFile sf;
+	sf.file = f;
+
+	const uint64_t threshold = Memory::get_mem_usage() + 6 * (uint64_t)length;
+	if (Memory::get_mem_max_usage() >= threshold) {
+		memdelete(f);
+		GTEST_SKIP() << "an earlier peak hides this one";
+	}
+	Variant value;
+	String message;
+	int line = 1;
+	EXPECT_EQ(VariantParser::parse(&sf, value, message, line), OK);
+	memdelete(f);
+	EXPECT_LT(Memory::get_mem_max_usage(), threshold);
+	String s = value;
+	ASSERT_EQ(s.length(), length - 1);
+	EXPECT_EQ(s[length - 2], 0xE9);
+}
+
+TEST_F(VariantParserTest, ALiteralPastTheLimitIsRefused) {
+	const std::string limit = std::to_string((int)VariantParser::MAX_STRING_LENGTH);
+	struct Case {
+		int length;
+		Error err;
+	};
+	const Case cases[] = {
+		{ VariantParser::MAX_STRING_LENGTH, OK },
+		{ VariantParser::MAX_STRING_LENGTH + 1, ERR_PARSE_ERROR },
+	};
+	for (const Case &c : cases) {
+		Parsed p = parse_file("[\"" + std::string(c.length, 'x') + "\"]");
+		EXPECT_EQ(p.err, c.err);
+		if (c.err == OK) {
+			EXPECT_EQ(String(Array(p.value)[0]).length(), c.length);
+		} else {
+			EXPECT_EQ(utf8(p.message), "String literal longer than " + limit + " characters");
+			EXPECT_EQ(p.line, 1);
+		}
+	}
+}

@@ -71,7 +71,7 @@ TEST(JSON, ParsesValues) {
 		{ "\"\\q\\/\\\\\\\"\"", String("q/\\\"") },
 		{ "\"\\b\\f\\n\\r\\t\"", String("\b\f\n\r\t") },
 		// Surrogate escapes stay two characters.
-		{ "\"\\ud83d\\ude00\"", String::chr(0xD83D) + String::chr(0xDE00) },
+		{ "\"\\ud83d\\ude00\"", String::chr(0x1F600) },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.text);
