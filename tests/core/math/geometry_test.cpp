@@ -1,0 +1,318 @@
+#include "core/math/geometry.h"
+#include "math_test_util.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using math_test::Near;
+
+namespace {
+
+struct SegmentCase {
+	Vector2 a0, a1, b0, b1;
+	bool hit;
+	Vector2 at;
+};
+
+TEST(Geometry, SegmentCrossing2D) {
+	const SegmentCase cases[] = {
+		{ { 0, 0 }, { 2, 0 }, { 1, -1 }, { 1, 1 }, true, { 1, 0 } },
+		// An end on A's line counts as the left side.
+		{ { 0, 0 }, { 2, 0 }, { 1, 0 }, { 1, -1 }, true, { 1, 0 } },
+		{ { 0, 0 }, { 2, 0 }, { 1, 0 }, { 1, 1 }, false, {} },
+		{ { 0, 0 }, { 2, 0 }, { 0, 0 }, { 2, 0 }, false, {} }, // collinear
+		{ { 1, 1 }, { 1, 1 }, { 0, 0 }, { 2, 2 }, false, {} }, // no length
+		{ { 0, 0 }, { 2, 0 }, { 3, -1 }, { 3, 1 }, false, {} }, // past A's end
+		{ { 0, 0 }, { 2, 0 }, { 2, -1 }, { 2, 1 }, true, { 2, 0 } }, // A's end counts
+	};
+	for (const SegmentCase &c : cases) {
+		Vector2 r(-7, -7);
+		EXPECT_EQ(Geometry::segment_intersects_segment_2d(c.a0, c.a1, c.b0, c.b1, &r), c.hit);
+		EXPECT_EQ(r, c.hit ? c.at : Vector2(-7, -7));
+		EXPECT_EQ(Geometry::segment_intersects_segment_2d(c.a0, c.a1, c.b0, c.b1, nullptr), c.hit);
+	}
+
+	Vector2 r;
+	EXPECT_TRUE(Geometry::line_intersects_line_2d(Vector2(0, 0), Vector2(1, 0), Vector2(-5, -5), Vector2(0, 1), r));
+	EXPECT_TRUE(Near(r, Vector2(-5, 0)));
+	EXPECT_FALSE(Geometry::line_intersects_line_2d(Vector2(0, 0), Vector2(1, 0), Vector2(0, 1), Vector2(2, 0), r));
+}
+
+TEST(Geometry, ClosestPoints) {
+	const Vector2 seg[2] = { Vector2(0, 0), Vector2(2, 0) };
+	const struct {
+		Vector2 p, capped, uncapped;
+	} cases[] = {
+		{ { 5, 5 }, { 2, 0 }, { 5, 0 } },
+		{ { -1, 1 }, { 0, 0 }, { -1, 0 } },
+		{ { 1, 3 }, { 1, 0 }, { 1, 0 } },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(Geometry::get_closest_point_to_segment_2d(c.p, seg), c.capped);
+		EXPECT_EQ(Geometry::get_closest_point_to_segment_uncapped_2d(c.p, seg), c.uncapped);
+		const Vector3 seg3[2] = { Vector3(0, 0, 0), Vector3(2, 0, 0) };
+		EXPECT_EQ(Geometry::get_closest_point_to_segment(Vector3(c.p.x, c.p.y, 1), seg3), Vector3(c.capped.x, c.capped.y, 0));
+		EXPECT_EQ(Geometry::get_closest_point_to_segment_uncapped(Vector3(c.p.x, c.p.y, 1), seg3), Vector3(c.uncapped.x, c.uncapped.y, 0));
+	}
+	const Vector2 tiny[2] = { Vector2(3, 3), Vector2(3, 3 + 1e-11f) };
+	EXPECT_EQ(Geometry::get_closest_point_to_segment_2d(Vector2(9, 9), tiny), Vector2(3, 3));
+
+	// Two crossing segments meet at the crossing; parallel ones keep a valid pair.
+	Vector2 c1, c2;
+	EXPECT_NEAR(Geometry::get_closest_points_between_segments(Vector2(0, 0), Vector2(2, 2), Vector2(0, 2), Vector2(2, 0), c1, c2), 0, 1e-6);
+	EXPECT_TRUE(Near(c1, Vector2(1, 1)));
+	EXPECT_TRUE(Near(c2, Vector2(1, 1)));
+	EXPECT_NEAR(Geometry::get_closest_points_between_segments(Vector2(0, 0), Vector2(2, 0), Vector2(1, 1), Vector2(3, 1), c1, c2), 1, 1e-6);
+	EXPECT_NEAR(c1.distance_to(c2), 1, 1e-6);
+	EXPECT_NEAR(Geometry::get_closest_points_between_segments(Vector2(0, 0), Vector2(0, 0), Vector2(3, 4), Vector2(3, 4), c1, c2), 5, 1e-6);
+
+	Vector3 d1, d2;
+	Geometry::get_closest_points_between_segments(Vector3(0, 0, 0), Vector3(2, 0, 0), Vector3(1, -1, 1), Vector3(1, 1, 1), d1, d2);
+	EXPECT_TRUE(Near(d1, Vector3(1, 0, 0)));
+	EXPECT_TRUE(Near(d2, Vector3(1, 0, 1)));
+	// Clamped on its own: the first beyond its end.
+	Geometry::get_closest_points_between_segments(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(3, -1, 0), Vector3(3, 1, 0), d1, d2);
+	EXPECT_TRUE(Near(d1, Vector3(1, 0, 0)));
+	EXPECT_TRUE(Near(d2, Vector3(3, 0, 0)));
+}
+
+TEST(Geometry, PointInTriangleAndPolygon) {
+	EXPECT_TRUE(Geometry::is_point_in_triangle(Vector2(0.2, 0.2), Vector2(0, 0), Vector2(1, 0), Vector2(0, 1)));
+	EXPECT_FALSE(Geometry::is_point_in_triangle(Vector2(2, 2), Vector2(0, 0), Vector2(1, 0), Vector2(0, 1)));
+	// A point on an edge: outside for a positive (b - a) x (c - a), inside for a negative one.
+	EXPECT_FALSE(Geometry::is_point_in_triangle(Vector2(0.5, 0), Vector2(0, 0), Vector2(1, 0), Vector2(0, 1)));
+	EXPECT_TRUE(Geometry::is_point_in_triangle(Vector2(0.5, 0), Vector2(0, 0), Vector2(0, 1), Vector2(1, 0)));
+
+	Vector<Vector2> l_shape;
+	for (Vector2 p : { Vector2(0, 0), Vector2(2, 0), Vector2(2, 1), Vector2(1, 1), Vector2(1, 2), Vector2(0, 2) }) {
+		l_shape.push_back(p);
+	}
+	EXPECT_TRUE(Geometry::is_point_in_polygon(Vector2(0.5, 0.5), l_shape));
+	EXPECT_TRUE(Geometry::is_point_in_polygon(Vector2(0.5, 1.5), l_shape));
+	EXPECT_FALSE(Geometry::is_point_in_polygon(Vector2(1.5, 1.5), l_shape));
+	EXPECT_FALSE(Geometry::is_point_in_polygon(Vector2(5, 5), l_shape));
+	l_shape.resize(2);
+	EXPECT_FALSE(Geometry::is_point_in_polygon(Vector2(0.5, 0), l_shape));
+}
+
+TEST(Geometry, RaysAndSegmentsAgainstSolids) {
+	Vector3 r, n;
+	const Vector3 a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);
+	EXPECT_TRUE(Geometry::ray_intersects_triangle(Vector3(0.2, 0.2, 1), Vector3(0, 0, -1), a, b, c, &r));
+	EXPECT_TRUE(Near(r, Vector3(0.2, 0.2, 0)));
+	EXPECT_FALSE(Geometry::ray_intersects_triangle(Vector3(0.2, 0.2, 1), Vector3(0, 0, 1), a, b, c)); // away
+	EXPECT_FALSE(Geometry::ray_intersects_triangle(Vector3(0.2, 0.2, 1), Vector3(1, 0, 0), a, b, c)); // parallel
+	EXPECT_TRUE(Geometry::segment_intersects_triangle(Vector3(0.2, 0.2, 1), Vector3(0.2, 0.2, -1), a, b, c, &r));
+	EXPECT_TRUE(Near(r, Vector3(0.2, 0.2, 0)));
+	EXPECT_FALSE(Geometry::segment_intersects_triangle(Vector3(0.2, 0.2, 1), Vector3(0.2, 0.2, 0.5), a, b, c)); // ends before
+
+	EXPECT_TRUE(Geometry::segment_intersects_sphere(Vector3(-5, 0, 0), Vector3(5, 0, 0), Vector3(), 1, &r, &n));
+	EXPECT_TRUE(Near(r, Vector3(-1, 0, 0)));
+	EXPECT_TRUE(Near(n, Vector3(-1, 0, 0)));
+	EXPECT_FALSE(Geometry::segment_intersects_sphere(Vector3(0, 0, 0), Vector3(5, 0, 0), Vector3(), 1)); // starts inside
+	EXPECT_FALSE(Geometry::segment_intersects_sphere(Vector3(-5, 2, 0), Vector3(5, 2, 0), Vector3(), 1));
+	EXPECT_FALSE(Geometry::segment_intersects_sphere(Vector3(-5, 0, 0), Vector3(-5, 0, 0), Vector3(), 1));
+
+	// Cylinder of height 2 and radius 1 on Z: through the side, through a
+	// cap, from inside, and a miss.
+	EXPECT_TRUE(Geometry::segment_intersects_cylinder(Vector3(-5, 0, 0.5), Vector3(5, 0, 0.5), 2, 1, &r, &n));
+	EXPECT_TRUE(Near(r, Vector3(-1, 0, 0.5)));
+	EXPECT_TRUE(Near(n, Vector3(-1, 0, 0)));
+	EXPECT_TRUE(Geometry::segment_intersects_cylinder(Vector3(0.5, 0, 5), Vector3(0.5, 0, -5), 2, 1, &r, &n));
+	EXPECT_TRUE(Near(r, Vector3(0.5, 0, 1)));
+	EXPECT_TRUE(Near(n, Vector3(0, 0, 1)));
+	EXPECT_TRUE(Geometry::segment_intersects_cylinder(Vector3(0, 0, -0.5), Vector3(5, 0, -0.5), 2, 1, &r, &n));
+	EXPECT_TRUE(Near(r, Vector3(0, 0, -0.5)));
+	EXPECT_TRUE(Near(n, Vector3(0, 0, -1)));
+	EXPECT_FALSE(Geometry::segment_intersects_cylinder(Vector3(-5, 2, 0), Vector3(5, 2, 0), 2, 1));
+	EXPECT_FALSE(Geometry::segment_intersects_cylinder(Vector3(-5, 0, 3), Vector3(5, 0, 3), 2, 1));
+
+	PoolVector<Plane> box = Geometry::build_box_planes(Vector3(1, 1, 1));
+	PoolVector<Plane>::Read rd = box.read();
+	EXPECT_TRUE(Geometry::segment_intersects_convex(Vector3(-5, 0, 0), Vector3(5, 0, 0), rd.ptr(), 6, &r, &n));
+	EXPECT_TRUE(Near(r, Vector3(-1, 0, 0)));
+	EXPECT_EQ(n, Vector3(-1, 0, 0));
+	EXPECT_FALSE(Geometry::segment_intersects_convex(Vector3(0, 0, 0), Vector3(5, 0, 0), rd.ptr(), 6, &r, &n)); // starts inside
+	EXPECT_FALSE(Geometry::segment_intersects_convex(Vector3(-5, 0, 0), Vector3(5, 0, 0), rd.ptr(), 0, &r, &n));
+
+	EXPECT_FLOAT_EQ(Geometry::segment_intersects_circle(Vector2(-2, 0), Vector2(2, 0), Vector2(), 1), 0.25f);
+	EXPECT_EQ(Geometry::segment_intersects_circle(Vector2(0, 0), Vector2(2, 0), Vector2(), 1), -1); // starts inside
+	EXPECT_EQ(Geometry::segment_intersects_circle(Vector2(-2, 2), Vector2(2, 2), Vector2(), 1), -1);
+	EXPECT_EQ(Geometry::segment_intersects_circle(Vector2(-3, 0), Vector2(-2, 0), Vector2(), 1), -1); // ends before
+}
+
+TEST(Geometry, Uv84NormalBit) {
+	const struct {
+		Vector3 n;
+		int bit;
+	} cases[] = {
+		{ { 0, 1, 0 }, 24 },
+		{ { 0, -1, 0 }, 25 },
+		{ { 1, 0, 0 }, 14 },
+		{ { 0, 0, 1 }, 12 },
+		{ { 0, 0, -1 }, 8 },
+		{ { 0, 1.0001f, 0 }, 24 },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(Geometry::get_uv84_normal_bit(c.n), c.bit);
+	}
+}
+
+Vector<Vector3> poly3(std::initializer_list<Vector3> p_points) {
+	Vector<Vector3> v;
+	for (const Vector3 &p : p_points) {
+		v.push_back(p);
+	}
+	return v;
+}
+
+TEST(Geometry, ClipPolygon) {
+	Vector<Vector3> square = poly3({ { -1, -1, 0 }, { 1, -1, 0 }, { 1, 1, 0 }, { -1, 1, 0 } });
+	Vector<Vector3> clipped = Geometry::clip_polygon(square, Plane(Vector3(1, 0, 0), 0));
+	Vector<Vector3> expected = poly3({ { -1, -1, 0 }, { 0, -1, 0 }, { 0, 1, 0 }, { -1, 1, 0 } });
+	ASSERT_EQ(clipped.size(), 4);
+	for (int i = 0; i < 4; i++) {
+		EXPECT_TRUE(Near(clipped[i], expected[i])) << i;
+	}
+	// In the plane: unchanged; wholly in front: empty; empty stays empty.
+	EXPECT_EQ(Geometry::clip_polygon(square, Plane(Vector3(0, 0, 1), 0)).size(), 4);
+	EXPECT_EQ(Geometry::clip_polygon(square, Plane(Vector3(0, 0, 1), -1)).size(), 0);
+	EXPECT_EQ(Geometry::clip_polygon(Vector<Vector3>(), Plane(Vector3(0, 0, 1), 0)).size(), 0);
+}
+
+Vector<Vector2> pts(std::initializer_list<Vector2> p_points) {
+	Vector<Vector2> v;
+	for (const Vector2 &p : p_points) {
+		v.push_back(p);
+	}
+	return v;
+}
+
+TEST(Geometry, ConvexHull2D) {
+	const struct {
+		Vector<Vector2> in, hull;
+	} cases[] = {
+		{ pts({ { 0, 0 }, { 1, 0 }, { 2, 0 }, { 1, 1 } }), pts({ { 0, 0 }, { 2, 0 }, { 1, 1 }, { 0, 0 } }) },
+		{ pts({ { 3, 3 } }), pts({ { 3, 3 } }) },
+		{ pts({ { 2, 0 }, { 1, 0 } }), pts({ { 1, 0 }, { 2, 0 }, { 1, 0 } }) },
+		{ pts({}), pts({}) },
+		{ pts({ { 1, 1 }, { 0, 0 }, { 1, 1 }, { 0, 1 }, { 1, 0 }, { 0.5, 0.5 } }), pts({ { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 }, { 0, 0 } }) },
+	};
+	for (const auto &c : cases) {
+		Vector<Vector2> h = Geometry::convex_hull_2d(c.in);
+		ASSERT_EQ(h.size(), c.hull.size());
+		for (int i = 0; i < h.size(); i++) {
+			EXPECT_EQ(h[i], c.hull[i]);
+		}
+	}
+}
+
+std::vector<Plane> to_std(const PoolVector<Plane> &p) {
+	PoolVector<Plane>::Read r = p.read();
+	return std::vector<Plane>(r.ptr(), r.ptr() + p.size());
+}
+
+TEST(Geometry, PlaneSets) {
+	std::vector<Plane> box = to_std(Geometry::build_box_planes(Vector3(1, 2, 3)));
+	std::vector<Plane> expected = { Plane(Vector3(1, 0, 0), 1), Plane(Vector3(-1, 0, 0), 1), Plane(Vector3(0, 1, 0), 2), Plane(Vector3(0, -1, 0), 2), Plane(Vector3(0, 0, 1), 3), Plane(Vector3(0, 0, -1), 3) };
+	EXPECT_EQ(box, expected);
+
+	std::vector<Plane> caps = to_std(Geometry::build_cylinder_planes(1, 4, 0, Vector3::AXIS_Y));
+	ASSERT_EQ(caps.size(), 2u);
+	EXPECT_EQ(caps[0], Plane(Vector3(0, 1, 0), 2));
+	EXPECT_EQ(caps[1], Plane(Vector3(0, -1, 0), 2));
+	std::vector<Plane> cyl = to_std(Geometry::build_cylinder_planes(1, 4, 4, Vector3::AXIS_Y));
+	ASSERT_EQ(cyl.size(), 6u);
+	const Vector3 walls[4] = { Vector3(0, 0, 1), Vector3(1, 0, 0), Vector3(0, 0, -1), Vector3(-1, 0, 0) };
+	for (int i = 0; i < 4; i++) {
+		EXPECT_TRUE(Near(cyl[i].normal, walls[i])) << i;
+		EXPECT_EQ(cyl[i].d, 1);
+	}
+
+	EXPECT_EQ(Geometry::build_sphere_planes(1, 3, 0).size(), 0);
+	EXPECT_EQ(Geometry::build_sphere_planes(1, 0, 5).size(), 5);
+	std::vector<Plane> sphere = to_std(Geometry::build_sphere_planes(2, 2, 4, Vector3::AXIS_Z));
+	ASSERT_EQ(sphere.size(), 4u * 5);
+	// The last latitude is the pole pair, once per longitude.
+	EXPECT_TRUE(Near(sphere[3].normal, Vector3(0, 0, 1)));
+	EXPECT_NEAR(sphere[3].d, 2, 1e-5);
+	EXPECT_TRUE(Near(sphere[4].normal, Vector3(0, 0, -1)));
+	EXPECT_NEAR(sphere[4].d, 2, 1e-5);
+
+	std::vector<Plane> capsule = to_std(Geometry::build_capsule_planes(1, 4, 3, 1, Vector3::AXIS_Z));
+	ASSERT_EQ(capsule.size(), 3u * 3);
+	EXPECT_EQ(capsule[0].d, 1); // the wall, without the half height
+	EXPECT_NEAR(capsule[1].d, 3, 1e-5); // the pole: radius + half height
+	EXPECT_NEAR(capsule[2].d, 3, 1e-5);
+	EXPECT_EQ(Geometry::build_capsule_planes(1, 4, 0, 2).size(), 0);
+}
+
+TEST(Geometry, ConvexMeshFromPlanes) {
+	Geometry::MeshData cube = Geometry::build_convex_mesh(Geometry::build_box_planes(Vector3(1, 1, 1)));
+	EXPECT_EQ(cube.faces.size(), 6);
+	EXPECT_EQ(cube.vertices.size(), 8);
+	EXPECT_EQ(cube.edges.size(), 12);
+	for (int i = 0; i < cube.faces.size(); i++) {
+		EXPECT_EQ(cube.faces[i].indices.size(), 4);
+		// Clockwise seen from outside: the winding's normal points in.
+		const Vector<int> &ix = cube.faces[i].indices;
+		Vector3 wind = (cube.vertices[ix[1]] - cube.vertices[ix[0]]).cross(cube.vertices[ix[2]] - cube.vertices[ix[0]]);
+		EXPECT_LT(wind.dot(cube.faces[i].plane.normal), 0);
+	}
+	for (int i = 0; i < cube.vertices.size(); i++) {
+		EXPECT_TRUE(Near(cube.vertices[i].abs(), Vector3(1, 1, 1)));
+	}
+
+	PoolVector<Plane> one;
+	one.push_back(Plane(Vector3(0, 0, 1), 2));
+	Geometry::MeshData square = Geometry::build_convex_mesh(one);
+	ASSERT_EQ(square.faces.size(), 1);
+	EXPECT_EQ(square.vertices.size(), 4);
+	EXPECT_EQ(square.edges.size(), 4);
+	EXPECT_TRUE(Near(square.vertices[0].abs(), Vector3(1024, 1024, 2)));
+
+	// Two identical planes: two faces over one set of vertices and edges.
+	one.push_back(Plane(Vector3(0, 0, 1), 2));
+	Geometry::MeshData twice = Geometry::build_convex_mesh(one);
+	EXPECT_EQ(twice.faces.size(), 2);
+	EXPECT_EQ(twice.vertices.size(), 4);
+	EXPECT_EQ(twice.edges.size(), 4);
+
+	// A plane outside the box of the others yields no face.
+	PoolVector<Plane> extra = Geometry::build_box_planes(Vector3(1, 1, 1));
+	extra.push_back(Plane(Vector3(1, 1, 0).normalized(), 5));
+	Geometry::MeshData same = Geometry::build_convex_mesh(extra);
+	EXPECT_EQ(same.faces.size(), 6);
+	EXPECT_EQ(same.vertices.size(), 8);
+
+	EXPECT_EQ(Geometry::build_convex_mesh(PoolVector<Plane>()).faces.size(), 0);
+}
+
+TEST(Geometry, OptimizeVertices) {
+	Geometry::MeshData m;
+	for (int i = 0; i < 10; i++) {
+		m.vertices.push_back(Vector3(i, 0, 0));
+	}
+	Geometry::MeshData::Face f;
+	f.indices.push_back(5);
+	f.indices.push_back(2);
+	f.indices.push_back(8);
+	m.faces.push_back(f);
+	Geometry::MeshData::Edge e;
+	e.a = 7;
+	e.b = 5;
+	m.edges.push_back(e);
+	m.optimize_vertices();
+	ASSERT_EQ(m.vertices.size(), 4);
+	EXPECT_EQ(m.faces[0].indices[0], 0);
+	EXPECT_EQ(m.faces[0].indices[1], 1);
+	EXPECT_EQ(m.faces[0].indices[2], 2);
+	EXPECT_EQ(m.edges[0].a, 3);
+	EXPECT_EQ(m.edges[0].b, 0);
+	EXPECT_EQ(m.vertices[0], Vector3(5, 0, 0));
+	EXPECT_EQ(m.vertices[3], Vector3(7, 0, 0));
+}
+
+} // namespace

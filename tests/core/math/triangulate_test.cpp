@@ -1,0 +1,192 @@
+#include "core/math/geometry.h"
+#include "core/math/triangulate.h"
+#include "core/math/triangulator.h"
+#include "math_test_util.h"
+#include "polygon_test_util.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+Vector<Vector2> poly(std::initializer_list<Vector2> p_points) {
+	Vector<Vector2> v;
+	for (const Vector2 &p : p_points) {
+		v.push_back(p);
+	}
+	return v;
+}
+
+std::vector<int> to_std(const Vector<int> &p_v) {
+	return std::vector<int>(p_v.ptr(), p_v.ptr() + p_v.size());
+}
+
+struct EarCase {
+	const char *name;
+	Vector<Vector2> contour;
+	bool ok;
+	std::vector<int> triples;
+};
+
+TEST(Triangulate, EarTable) {
+	const EarCase cases[] = {
+		{ "ccw triangle", poly({ { 0, 0 }, { 1, 0 }, { 0, 1 } }), true, { 2, 0, 1 } },
+		{ "cw triangle", poly({ { 0, 0 }, { 0, 1 }, { 1, 0 } }), true, { 0, 2, 1 } },
+		{ "square", poly({ { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } }), true, { 3, 0, 1, 1, 2, 3 } },
+		{ "collinear takes a flat ear", poly({ { 0, 0 }, { 1, 0 }, { 2, 0 } }), true, { 0, 2, 1 } },
+		{ "point on a side", poly({ { 0, 0 }, { 1, 0 }, { 2, 0 }, { 2, 2 }, { 0, 2 } }), true, { 4, 0, 1, 1, 2, 3, 3, 4, 1 } },
+		{ "bow-tie stalls", poly({ { 0, 0 }, { 1, 1 }, { 1, 0 }, { 0, 1 } }), false, { 3, 2, 1 } },
+		{ "two points", poly({ { 0, 0 }, { 1, 0 } }), false, {} },
+	};
+	for (const EarCase &c : cases) {
+		Vector<int> result;
+		EXPECT_EQ(Triangulate::triangulate(c.contour, result), c.ok) << c.name;
+		EXPECT_EQ(to_std(result), c.triples) << c.name;
+		// The all-or-nothing wrapper.
+		EXPECT_EQ(to_std(Geometry::triangulate_polygon(c.contour)), c.ok ? c.triples : std::vector<int>()) << c.name;
+	}
+}
+
+TEST(Triangulate, AreaAndInsideTests) {
+	EXPECT_FLOAT_EQ(Triangulate::get_area(poly({ { 0, 0 }, { 2, 0 }, { 2, 2 }, { 0, 2 } })), 4);
+	EXPECT_FLOAT_EQ(Triangulate::get_area(poly({ { 0, 0 }, { 0, 2 }, { 2, 2 }, { 2, 0 } })), -4);
+	// A point on an edge: inside when strict, outside when relaxed.
+	EXPECT_TRUE(Triangulate::is_inside_triangle(0, 0, 2, 0, 0, 2, 1, 0, false));
+	EXPECT_FALSE(Triangulate::is_inside_triangle(0, 0, 2, 0, 0, 2, 1, 0, true));
+	EXPECT_TRUE(Triangulate::is_inside_triangle(0, 0, 2, 0, 0, 2, 0.5, 0.5, true));
+	EXPECT_FALSE(Triangulate::is_inside_triangle(0, 0, 2, 0, 0, 2, 3, 3, false));
+
+	// A point on the ear's diagonal blocks it only in strict mode.
+	Vector<Vector2> c = poly({ { 0, 0 }, { 2, 0 }, { 0, 2 }, { 1, 1 } });
+	Vector<int> V;
+	for (int i = 0; i < 4; i++) {
+		V.push_back(i);
+	}
+	EXPECT_FALSE(Triangulate::snip(c, 0, 1, 2, 4, V, false));
+	EXPECT_TRUE(Triangulate::snip(c, 0, 1, 2, 4, V, true));
+}
+
+// Random simple polygons, both orientations: n - 2 counter-clockwise
+// triangles whose areas add up to the polygon's.
+TEST(Triangulate, RandomSimplePolygons) {
+	std::mt19937 rng(1234);
+	int done = 0;
+	for (int round = 0; round < 300; round++) {
+		int n = 3 + round % 40;
+		Vector<Vector2> p = polygon_test::random_simple_polygon(rng, n);
+		if (!polygon_test::is_simple(p)) {
+			continue;
+		}
+		if (round % 2) {
+			p.invert();
+		}
+		Vector<int> tris = Geometry::triangulate_polygon(p);
+		ASSERT_EQ(tris.size(), 3 * (n - 2)) << "round " << round;
+		double sum = 0;
+		for (int t = 0; t < tris.size(); t += 3) {
+			double c = polygon_test::cross(p[tris[t]], p[tris[t + 1]], p[tris[t + 2]]);
+			EXPECT_GE(c, 0) << "round " << round;
+			sum += c * 0.5;
+		}
+		EXPECT_NEAR(sum, std::fabs(polygon_test::signed_area(p)), 1e-6 * 1e6) << "round " << round;
+		done++;
+	}
+	EXPECT_GT(done, 200);
+}
+
+double pieces_area(const Vector<Vector<Vector2>> &p_pieces) {
+	double sum = 0;
+	for (int i = 0; i < p_pieces.size(); i++) {
+		sum += polygon_test::signed_area(p_pieces[i]);
+	}
+	return sum;
+}
+
+TEST(ConvexDecomposition, RandomSimplePolygons) {
+	std::mt19937 rng(99);
+	for (int round = 0; round < 200; round++) {
+		int n = 3 + round % 60;
+		Vector<Vector2> p = polygon_test::random_simple_polygon(rng, n);
+		if (!polygon_test::is_simple(p)) {
+			continue;
+		}
+		if (round % 3 == 0) {
+			p.invert();
+		}
+		Vector<Vector<Vector2>> pieces;
+		EXPECT_NO_REPORT(pieces = Geometry::decompose_polygon_in_convex(p));
+		ASSERT_GT(pieces.size(), 0) << "round " << round;
+		EXPECT_LE(pieces.size(), n - 2);
+		for (int i = 0; i < pieces.size(); i++) {
+			EXPECT_TRUE(polygon_test::is_convex_ccw(pieces[i])) << "round " << round << " piece " << i;
+			for (int k = 0; k < pieces[i].size(); k++) {
+				EXPECT_GE(p.find(pieces[i][k]), 0) << "pieces use the polygon's own points";
+			}
+		}
+		EXPECT_NEAR(pieces_area(pieces), std::fabs(polygon_test::signed_area(p)), 1e-3) << "round " << round;
+	}
+}
+
+TEST(ConvexDecomposition, FailuresReportOnce) {
+	const Vector<Vector2> bad[] = {
+		poly({ { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 } }), // no area
+		poly({ { 0, 0 }, { 1, 0 } }),
+		Vector<Vector2>(),
+		poly({ { 0, 0 }, { NAN, 0 }, { 1, 1 }, { 0, 1 } }),
+	};
+	for (const Vector<Vector2> &p : bad) {
+		Vector<Vector<Vector2>> pieces;
+		EXPECT_REPORT(pieces = Geometry::decompose_polygon_in_convex(p), "Convex decomposing failed!");
+		EXPECT_EQ(pieces.size(), 0);
+	}
+	// A repeated point is dropped, not a failure.
+	Vector<Vector<Vector2>> pieces = Geometry::decompose_polygon_in_convex(poly({ { 0, 0 }, { 1, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 }, { 0, 0 } }));
+	ASSERT_EQ(pieces.size(), 1);
+	EXPECT_EQ(pieces[0].size(), 4);
+}
+
+TEST(TriangulatorKit, OrientationAndHoles) {
+	TriangulatorPoly square;
+	square.Init(4);
+	square[0] = Vector2(0, 0);
+	square[1] = Vector2(0, 10);
+	square[2] = Vector2(10, 10);
+	square[3] = Vector2(10, 0);
+	EXPECT_EQ(square.GetOrientation(), TRIANGULATOR_CW);
+	square.SetOrientation(TRIANGULATOR_CCW);
+	EXPECT_EQ(square.GetOrientation(), TRIANGULATOR_CCW);
+	EXPECT_EQ(square.GetPoint(0), Vector2(10, 0));
+
+	// Two square holes in a square: the pieces cover the ring exactly.
+	List<TriangulatorPoly> in, out;
+	in.push_back(square);
+	const Vector2 corners[2] = { Vector2(2, 2), Vector2(6, 5) };
+	for (const Vector2 &c : corners) {
+		TriangulatorPoly hole;
+		hole.Init(4);
+		hole[0] = c;
+		hole[1] = c + Vector2(2, 0);
+		hole[2] = c + Vector2(2, 2);
+		hole[3] = c + Vector2(0, 2);
+		hole.SetOrientation(TRIANGULATOR_CW);
+		hole.SetHole(true);
+		in.push_back(hole);
+	}
+	ASSERT_NE(TriangulatorPartition::ConvexPartition_HM(&in, &out), 0);
+	double area = 0;
+	for (List<TriangulatorPoly>::Element *E = out.front(); E; E = E->next()) {
+		EXPECT_TRUE(polygon_test::is_convex_ccw(E->get().get_points()));
+		area += polygon_test::signed_area(E->get().get_points());
+	}
+	EXPECT_NEAR(area, 100 - 8, 1e-4);
+
+	// An empty list succeeds with no piece.
+	List<TriangulatorPoly> none, none_out;
+	EXPECT_NE(TriangulatorPartition::ConvexPartition_HM(&none, &none_out), 0);
+	EXPECT_EQ(none_out.size(), 0);
+}
+
+} // namespace
