@@ -142,26 +142,26 @@ float Performance::get_monitor(Monitor p_monitor) const {
 		case OBJECT_NODE_COUNT:
 			return float(_get_node_count());
 		case RENDER_OBJECTS_IN_FRAME:
-			return _render_info(DodazoRuzudu::RENDER_INFO_OBJECTS_IN_FRAME);
+			return _render_info(DodazoRuzudu::INFO_OBJECTS_IN_FRAME);
 		case RENDER_VERTICES_IN_FRAME:
-			return _render_info(DodazoRuzudu::RENDER_INFO_VERTICES_IN_FRAME);
+			return _render_info(DodazoRuzudu::INFO_VERTICES_IN_FRAME);
 		case RENDER_MATERIAL_CHANGES_IN_FRAME:
-			return _render_info(DodazoRuzudu::RENDER_INFO_MATERIAL_CHANGES_IN_FRAME);
+			return _render_info(DodazoRuzudu::INFO_MATERIAL_CHANGES_IN_FRAME);
 		case RENDER_SHADER_CHANGES_IN_FRAME:
-			return _render_info(DodazoRuzudu::RENDER_INFO_SHADER_CHANGES_IN_FRAME);
+			return _render_info(DodazoRuzudu::INFO_SHADER_CHANGES_IN_FRAME);
 		case RENDER_SURFACE_CHANGES_IN_FRAME:
-			return _render_info(DodazoRuzudu::RENDER_INFO_SURFACE_CHANGES_IN_FRAME);
+			return _render_info(DodazoRuzudu::INFO_SURFACE_CHANGES_IN_FRAME);
 		case RENDER_DRAW_CALLS_IN_FRAME:
-			return _render_info(DodazoRuzudu::RENDER_INFO_DRAW_CALLS_IN_FRAME);
+			return _render_info(DodazoRuzudu::INFO_DRAW_CALLS_IN_FRAME);
 		// The memory monitors are not in the server's order.
 		case RENDER_VIDEO_MEM_USED:
-			return _render_info(DodazoRuzudu::RENDER_INFO_VIDEO_MEM_USED);
+			return _render_info(DodazoRuzudu::INFO_VIDEO_MEM_USED);
 		case RENDER_TEXTURE_MEM_USED:
-			return _render_info(DodazoRuzudu::RENDER_INFO_TEXTURE_MEM_USED);
+			return _render_info(DodazoRuzudu::INFO_TEXTURE_MEM_USED);
 		case RENDER_VERTEX_MEM_USED:
-			return _render_info(DodazoRuzudu::RENDER_INFO_VERTEX_MEM_USED);
+			return _render_info(DodazoRuzudu::INFO_VERTEX_MEM_USED);
 		case RENDER_USAGE_VIDEO_MEM_TOTAL:
-			return _render_info(DodazoRuzudu::RENDER_INFO_USAGE_VIDEO_MEM_TOTAL);
+			return _render_info(DodazoRuzudu::INFO_USAGE_VIDEO_MEM_TOTAL);
 		case PHYSICS_2D_ACTIVE_OBJECTS:
 			return _physics_2d_info(Physics2DServer::INFO_ACTIVE_OBJECTS);
 		case PHYSICS_2D_COLLISION_PAIRS:

@@ -1,52 +1,194 @@
 #include "servers/visual/visual_server_wrap_mt.h"
 
+#include "core/error_macros.h"
 #include "core/os/memory.h"
+#include "core/os/mutex.h"
+#include "core/os/os.h"
+#include "core/print_string.h"
+#include "core/project_settings.h"
+
+DodazoRuzuduWrapMT *DodazoRuzuduWrapMT::singleton_mt = nullptr;
+
+// While init waits for the render thread to come up, it sleeps this long
+// between looks.
+static const uint32_t READY_POLL_USEC = 1000;
+
+// The creating operation behind each pool, in PoolKind order.
+static RID (DodazoRuzudu::*const pool_creators[DodazoRuzuduWrapMT::POOL_MAX])() = {
+		&DodazoRuzudu::texture_create,
+		&DodazoRuzudu::sky_create,
+		&DodazoRuzudu::shader_create,
+		&DodazoRuzudu::material_create,
+		&DodazoRuzudu::mesh_create,
+		&DodazoRuzudu::multimesh_create,
+		&DodazoRuzudu::immediate_create,
+		&DodazoRuzudu::skeleton_create,
+		&DodazoRuzudu::directional_light_create,
+		&DodazoRuzudu::omni_light_create,
+		&DodazoRuzudu::spot_light_create,
+		&DodazoRuzudu::reflection_probe_create,
+		&DodazoRuzudu::gi_probe_create,
+		&DodazoRuzudu::lightmap_capture_create,
+		&DodazoRuzudu::particles_create,
+		&DodazoRuzudu::camera_create,
+		&DodazoRuzudu::viewport_create,
+		&DodazoRuzudu::environment_create,
+		&DodazoRuzudu::scenario_create,
+		&DodazoRuzudu::instance_create,
+		&DodazoRuzudu::canvas_create,
+		&DodazoRuzudu::canvas_item_create,
+		&DodazoRuzudu::canvas_light_occluder_create,
+		&DodazoRuzudu::canvas_occluder_polygon_create,
+};
+
+void DodazoRuzuduWrapMT::_thread_callback(void *p_instance) {
+	static_cast<DodazoRuzuduWrapMT *>(p_instance)->thread_loop();
+}
+
+void DodazoRuzuduWrapMT::thread_loop() {
+	render_thread_id.store(Thread::get_caller_id());
+	OS::get_singleton()->make_rendering_thread();
+	wrapped_server->init();
+	exit_requested = false;
+	render_thread_ready.store(true);
+
+	while (!exit_requested) {
+		command_queue.wait_and_flush_one();
+	}
+	command_queue.flush_all();
+
+	// Nobody runs the queue once this thread ends, so the pooled RIDs are
+	// released here, on the one thread that may call the wrapped server,
+	// instead of queuing releases that would never run.
+	_free_pools();
+	wrapped_server->finish();
+}
+
+void DodazoRuzuduWrapMT::thread_exit() {
+	exit_requested = true;
+}
+
+void DodazoRuzuduWrapMT::thread_draw(bool p_swap_buffers, double p_frame_step) {
+	// Only the newest request draws: a later draw or sync already asked
+	// means this frame would be stale by the time it showed.
+	if (pending_frame_requests.fetch_sub(1) - 1 == 0) {
+		wrapped_server->draw(p_swap_buffers, p_frame_step);
+	}
+}
+
+void DodazoRuzuduWrapMT::thread_flush() {
+	pending_frame_requests.fetch_sub(1);
+}
 
 void DodazoRuzuduWrapMT::init() {
-	visual_server->init();
-}
-
-void DodazoRuzuduWrapMT::finish() {
-	visual_server->finish();
-}
-
-void DodazoRuzuduWrapMT::set_default_clear_color(const Color &p_color) {
-	visual_server->set_default_clear_color(p_color);
-}
-
-void DodazoRuzuduWrapMT::sync() {
-	visual_server->sync();
-}
-
-bool DodazoRuzuduWrapMT::has_changed() const {
-	return visual_server->has_changed();
+	if (!threaded) {
+		wrapped_server->init();
+		return;
+	}
+	print_verbose("DodazoRuzuduWrapMT: Creating render thread");
+	OS::get_singleton()->release_rendering_thread();
+	render_thread = Thread::create(_thread_callback, this);
+	print_verbose("DodazoRuzuduWrapMT: Starting render thread");
+	while (!render_thread_ready.load()) {
+		OS::get_singleton()->delay_usec(READY_POLL_USEC);
+	}
+	print_verbose("DodazoRuzuduWrapMT: Finished render thread");
 }
 
 void DodazoRuzuduWrapMT::draw(bool p_swap_buffers, double p_frame_step) {
-	visual_server->draw(p_swap_buffers, p_frame_step);
+	if (threaded) {
+		pending_frame_requests.fetch_add(1);
+		command_queue.push(this, &DodazoRuzuduWrapMT::thread_draw, p_swap_buffers, p_frame_step);
+	} else {
+		wrapped_server->draw(p_swap_buffers, p_frame_step);
+	}
 }
 
-int DodazoRuzuduWrapMT::get_render_info(RenderInfo p_info) {
-	return visual_server->get_render_info(p_info);
+void DodazoRuzuduWrapMT::sync() {
+	if (threaded) {
+		pending_frame_requests.fetch_add(1);
+		command_queue.push_and_sync(this, &DodazoRuzuduWrapMT::thread_flush);
+	} else {
+		command_queue.flush_all();
+	}
 }
 
-void DodazoRuzuduWrapMT::black_bars_set_margins(int p_left, int p_top, int p_right, int p_bottom) {
-	visual_server->black_bars_set_margins(p_left, p_top, p_right, p_bottom);
+void DodazoRuzuduWrapMT::finish() {
+	if (render_thread) {
+		command_queue.push(this, &DodazoRuzuduWrapMT::thread_exit);
+		Thread::wait_to_finish(render_thread);
+		memdelete(render_thread);
+		render_thread = nullptr;
+	} else {
+		// Unthreaded (or never started): this thread is the server thread.
+		_free_pools();
+		wrapped_server->finish();
+	}
 }
 
-void DodazoRuzuduWrapMT::scenario_set_reflection_atlas_size(RID p_scenario, int p_size, int p_subdiv) {
-	visual_server->scenario_set_reflection_atlas_size(p_scenario, p_size, p_subdiv);
+void DodazoRuzuduWrapMT::_free_pools() {
+	for (int i = 0; i < POOL_MAX; i++) {
+		while (!pools[i].empty()) {
+			wrapped_server->free(pools[i].front()->get());
+			pools[i].pop_front();
+		}
+	}
 }
 
-bool DodazoRuzuduWrapMT::has_os_feature(const String &p_feature) const {
-	return visual_server->has_os_feature(p_feature);
+int DodazoRuzuduWrapMT::_pool_refill(PoolKind p_kind) {
+	// A size of 0, which the setting allows, would leave the creation that
+	// asked for the refill with nothing to take.
+	const int count = MAX(pool_size, 1);
+	for (int i = 0; i < count; i++) {
+		pools[p_kind].push_back((wrapped_server->*pool_creators[p_kind])());
+	}
+	return 0;
+}
+
+RID DodazoRuzuduWrapMT::_pooled_create(PoolKind p_kind) {
+	if (_is_server_thread()) {
+		return (wrapped_server->*pool_creators[p_kind])();
+	}
+	MutexLock lock(pool_mutex);
+	if (pools[p_kind].empty()) {
+		int ret = 0;
+		command_queue.push_and_ret(this, &DodazoRuzuduWrapMT::_pool_refill, p_kind, &ret);
+	}
+	// Empty still only when the queue could not wait (it reported why).
+	FAIL_IF_V(pools[p_kind].empty(), RID());
+	RID rid = pools[p_kind].front()->get();
+	pools[p_kind].pop_front();
+	return rid;
+}
+
+void DodazoRuzuduWrapMT::set_use_vsync_callback(bool p_enable) {
+	if (singleton_mt) {
+		singleton_mt->call_set_use_vsync(p_enable);
+	}
 }
 
 DodazoRuzuduWrapMT::DodazoRuzuduWrapMT(DodazoRuzudu *p_contained, bool p_create_thread) :
-		visual_server(p_contained),
-		create_thread(p_create_thread) {
+		command_queue(p_create_thread),
+		render_thread_id(0),
+		render_thread_ready(false),
+		pending_frame_requests(0) {
+	singleton_mt = this;
+	OS::switch_vsync_function = set_use_vsync_callback;
+	wrapped_server = p_contained;
+	threaded = p_create_thread;
+	pool_mutex = Mutex::create(true);
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	pool_size = settings ? int(settings->get("memory/limits/multithreaded_server/rid_pool_prealloc")) : 0;
+	if (!threaded) {
+		render_thread_id.store(Thread::get_caller_id());
+	}
 }
 
 DodazoRuzuduWrapMT::~DodazoRuzuduWrapMT() {
-	memdelete(visual_server);
+	memdelete(wrapped_server);
+	memdelete(pool_mutex);
+	if (singleton_mt == this) {
+		singleton_mt = nullptr;
+		OS::switch_vsync_function = nullptr;
+	}
 }

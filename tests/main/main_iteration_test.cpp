@@ -6,6 +6,7 @@
 #include "main/main.h"
 #include "main/main_options.h"
 #include "servers/visual_server.h"
+#include "support/recording_visual_server.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -49,20 +50,15 @@ public:
 	}
 };
 
-class RecordingServer : public DodazoRuzudu {
+class RecordingServer : public tandu_test::RecordingVisualServer {
 public:
 	int syncs = 0;
 	bool changed = false;
 	std::vector<double> draw_steps;
 
-	void init() override {}
-	void finish() override {}
-	void set_default_clear_color(const Color &p_color) override {}
 	void sync() override { syncs++; }
 	bool has_changed() const override { return changed; }
 	void draw(bool p_swap_buffers, double p_frame_step) override { draw_steps.push_back(p_frame_step); }
-	int get_render_info(RenderInfo p_info) override { return 0; }
-	bool has_os_feature(const String &p_feature) const override { return false; }
 };
 
 class MainIterationTest : public ::testing::Test {

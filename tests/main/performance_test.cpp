@@ -18,6 +18,7 @@
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
 #include "servers/visual_server.h"
+#include "support/recording_visual_server.h"
 #include "support/file_test_util.h"
 #include "support/test_os.h"
 
@@ -223,16 +224,9 @@ TEST(PerformanceDeathTest, NodeCountFollowsASceneTreeMainLoop) {
 
 // Servers whose statistics are their selector plus an offset, so each
 // monitor shows which selector it asked for.
-class InfoRenderingServer : public DodazoRuzudu {
+class InfoRenderingServer : public tandu_test::RecordingVisualServer {
 public:
-	void init() override {}
-	void finish() override {}
-	void set_default_clear_color(const Color &p_color) override {}
-	void sync() override {}
-	bool has_changed() const override { return false; }
-	void draw(bool p_swap_buffers, double p_frame_step) override {}
 	int get_render_info(RenderInfo p_info) override { return 100 + int(p_info); }
-	bool has_os_feature(const String &p_feature) const override { return false; }
 };
 
 class InfoPhysics2DServer : public Physics2DServer {

@@ -15,6 +15,7 @@
 #include "servers/physics_server.h"
 #include "servers/visual/shader_types.h"
 #include "servers/visual_server.h"
+#include "support/recording_visual_server.h"
 #include "support/file_test_util.h"
 #include "support/test_os.h"
 
@@ -41,15 +42,8 @@ std::string enum_hint(const String &p_setting) {
 }
 
 // A rendering server that serves one OS feature.
-class FeatureServer : public DodazoRuzudu {
+class FeatureServer : public tandu_test::RecordingVisualServer {
 public:
-	void init() override {}
-	void finish() override {}
-	void set_default_clear_color(const Color &p_color) override {}
-	void sync() override {}
-	bool has_changed() const override { return false; }
-	void draw(bool p_swap_buffers, double p_frame_step) override {}
-	int get_render_info(RenderInfo p_info) override { return 0; }
 	bool has_os_feature(const String &p_feature) const override { return p_feature == "s3tc"; }
 };
 

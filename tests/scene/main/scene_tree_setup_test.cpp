@@ -12,6 +12,7 @@
 #include "servers/visual_server.h"
 
 #include "../scene_test_util.h"
+#include "support/recording_visual_server.h"
 #include "support/test_os.h"
 
 using namespace tandu_test;
@@ -26,20 +27,12 @@ public:
 };
 
 // A rendering server that records what the tree hands it.
-class RecordingRenderer : public DodazoRuzudu {
+class RecordingRenderer : public tandu_test::RecordingVisualServer {
 public:
 	int margins[4] = { -1, -1, -1, -1 };
 	int atlas_size = -1;
 	int atlas_subdiv = -1;
 
-	void init() override {}
-	void finish() override {}
-	void set_default_clear_color(const Color &p_color) override {}
-	void sync() override {}
-	bool has_changed() const override { return false; }
-	void draw(bool p_swap_buffers, double p_frame_step) override {}
-	int get_render_info(RenderInfo p_info) override { return 0; }
-	bool has_os_feature(const String &p_feature) const override { return false; }
 	void black_bars_set_margins(int p_left, int p_top, int p_right, int p_bottom) override {
 		margins[0] = p_left;
 		margins[1] = p_top;
