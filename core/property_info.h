@@ -49,6 +49,9 @@ enum PropertyUsageFlags {
 	PROPERTY_USAGE_SCRIPT_VARIABLE = 8192,
 	// An object property saved even while it holds null.
 	PROPERTY_USAGE_KEEP_NULL = 16384,
+	// Listed by a script placeholder for a property that shows the script's
+	// default value.
+	PROPERTY_USAGE_AT_DEFAULT = 1 << 17,
 	PROPERTY_USAGE_INTERNAL = 1 << 20,
 	// Duplication gives the copy its own duplicate of a resource held here.
 	PROPERTY_USAGE_DUPLICATE_UNSHARED = 1 << 21,

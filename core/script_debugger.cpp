@@ -2,10 +2,6 @@
 
 ScriptDebugger *ScriptDebugger::singleton = nullptr;
 
-ScriptDebugger *ScriptDebugger::get_singleton() {
-	return singleton;
-}
-
 void ScriptDebugger::insert_breakpoint(int p_line, const StringName &p_source) {
 	breakpoints[p_line].insert(p_source);
 }
@@ -24,6 +20,14 @@ void ScriptDebugger::remove_breakpoint(int p_line, const StringName &p_source) {
 bool ScriptDebugger::is_breakpoint(int p_line, const StringName &p_source) const {
 	const Map<int, Set<StringName>>::Element *E = breakpoints.find(p_line);
 	return E && E->get().has(p_source);
+}
+
+bool ScriptDebugger::is_breakpoint_line(int p_line) const {
+	return breakpoints.has(p_line);
+}
+
+void ScriptDebugger::clear_breakpoints() {
+	breakpoints.clear();
 }
 
 ScriptDebugger::ScriptDebugger() {

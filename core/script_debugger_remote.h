@@ -9,12 +9,22 @@
 class StreamPeerTCP;
 
 // The debugger of "--remote-debug": a TCP connection to the development
-// host. Its least form so far makes the connection; the protocol that talks
-// over it joins with the debugger.
+// host. Least form: the connection; the protocol that talks over it joins
+// with the remote debugger.
 class ScriptDebuggerRemote : public ScriptDebugger {
 	Ref<StreamPeerTCP> tcp_client;
 
 public:
+	void debug(ScriptLanguage *p_script, bool p_can_continue) override {}
+	void send_message(const String &p_message, const Array &p_args) override {}
+	void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type, const Vector<ScriptLanguage::StackInfo> &p_stack_info) override {}
+	bool is_remote() const override { return true; }
+	bool is_profiling() const override { return false; }
+	void add_profiling_frame_data(const StringName &p_name, const Array &p_data) override {}
+	void profiling_start() override {}
+	void profiling_end() override {}
+	void profiling_set_frame_times(float p_frame_time, float p_idle_time, float p_physics_time, float p_physics_frame_time) override {}
+
 	// One row of the video memory listing.
 	struct ResourceUsage {
 		String path;

@@ -1,6 +1,7 @@
 #include "core/io/multiplayer_api.h"
 
 #include "core/class_db.h"
+#include "core/script_language.h"
 
 MultiplayerAPI::NodeHooks MultiplayerAPI::node_hooks;
 
@@ -119,12 +120,18 @@ void MultiplayerAPI::rpcp(Object *p_node, int p_peer_id, bool p_unreliable, cons
 
 	int node_id = network_peer->get_unique_id();
 	bool skip_send = false;
-	bool call_local = false;
-	// Does the call concern this peer too?
+	bool call_local_native = false;
+	bool call_local_script = false;
+	// Does the call concern this peer too? The node's own table first, the
+	// script's declaration when the table leads to no local call.
 	if (p_peer_id == 0 || p_peer_id == node_id || (p_peer_id < 0 && p_peer_id != -node_id)) {
+		const bool is_master = node_id == node_hooks.get_network_master(p_node);
 		RPCMode mode;
 		if (node_hooks.get_rpc_mode(p_node, p_method, mode)) {
-			call_local = _should_call_local(mode, node_id == node_hooks.get_network_master(p_node), skip_send);
+			call_local_native = _should_call_local(mode, is_master, skip_send);
+		}
+		if (!call_local_native && p_node->get_script_instance()) {
+			call_local_script = _should_call_local(p_node->get_script_instance()->get_rpc_mode(p_method), is_master, skip_send);
 		}
 	}
 
@@ -132,15 +139,20 @@ void MultiplayerAPI::rpcp(Object *p_node, int p_peer_id, bool p_unreliable, cons
 		// Sending joins with the wire protocol of high-level multiplayer.
 	}
 
-	if (call_local) {
+	if (call_local_native || call_local_script) {
 		Variant::CallError ce;
 		int temp_id = rpc_sender_id;
 		rpc_sender_id = get_network_unique_id();
-		p_node->call(p_method, p_arg, p_argcount, ce);
+		if (call_local_native) {
+			p_node->call(p_method, p_arg, p_argcount, ce);
+		} else {
+			ce.error = Variant::CallError::CALL_OK;
+			p_node->get_script_instance()->call(p_method, p_arg, p_argcount, ce);
+		}
 		rpc_sender_id = temp_id;
 		if (ce.error != Variant::CallError::CALL_OK) {
 			String error = Variant::get_call_error_text(p_node, p_method, p_arg, p_argcount, ce);
-			error = "rpc() aborted in local call:  - " + error;
+			error = String(call_local_native ? "rpc() aborted in local call:  - " : "rpc() aborted in script local call:  - ") + error;
 			REPORT_ERROR(error);
 		}
 	}
@@ -154,28 +166,41 @@ void MultiplayerAPI::rsetp(Object *p_node, int p_peer_id, bool p_unreliable, con
 
 	int node_id = network_peer->get_unique_id();
 	bool skip_send = false;
-	bool set_local = false;
 	if (p_peer_id == 0 || p_peer_id == node_id || (p_peer_id < 0 && p_peer_id != -node_id)) {
+		const bool is_master = node_id == node_hooks.get_network_master(p_node);
+		bool set_local = false;
 		RPCMode mode;
 		if (node_hooks.get_rset_mode(p_node, p_property, mode)) {
-			set_local = _should_call_local(mode, node_id == node_hooks.get_network_master(p_node), skip_send);
+			set_local = _should_call_local(mode, is_master, skip_send);
+		}
+		// A set applied here first; one that finds no property is not sent.
+		if (set_local) {
+			bool valid;
+			int temp_id = rpc_sender_id;
+			rpc_sender_id = get_network_unique_id();
+			p_node->set(p_property, p_value, &valid);
+			rpc_sender_id = temp_id;
+			if (!valid) {
+				REPORT_ERROR("rset() aborted in local set, property not found:  - " + String(p_property));
+				return;
+			}
+		} else if (p_node->get_script_instance()) {
+			ScriptInstance *si = p_node->get_script_instance();
+			if (_should_call_local(si->get_rset_mode(p_property), is_master, skip_send)) {
+				int temp_id = rpc_sender_id;
+				rpc_sender_id = get_network_unique_id();
+				const bool valid = si->set(p_property, p_value);
+				rpc_sender_id = temp_id;
+				if (!valid) {
+					REPORT_ERROR("rset() aborted in local script set, property not found:  - " + String(p_property));
+					return;
+				}
+			}
 		}
 	}
 
 	if (!skip_send) {
 		// Sending joins with the wire protocol of high-level multiplayer.
-	}
-
-	if (set_local) {
-		bool valid;
-		int temp_id = rpc_sender_id;
-		rpc_sender_id = get_network_unique_id();
-		p_node->set(p_property, p_value, &valid);
-		rpc_sender_id = temp_id;
-		if (!valid) {
-			String error = "rset() aborted in local set, property not found:  - " + String(p_property);
-			REPORT_ERROR(error);
-		}
 	}
 }
 

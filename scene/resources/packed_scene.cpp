@@ -1181,9 +1181,7 @@ Error SceneState::_parse_node(Node *p_owner, Node *p_node, int p_parent_idx, Pac
 	List<PropertyInfo> plist;
 	p_node->get_property_list(&plist);
 	StringName type = p_node->get_class();
-	// Script defaults would be asked of the node's script here, but scripts
-	// here offer no query for a property's default value yet; only class
-	// defaults count.
+	Ref<Script> script = p_node->get_script();
 	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
 		if (!(E->get().usage & PROPERTY_USAGE_STORAGE)) {
 			continue;
@@ -1192,6 +1190,12 @@ Error SceneState::_parse_node(Node *p_owner, Node *p_node, int p_parent_idx, Pac
 		Variant value = p_node->get(E->get().name);
 		Variant default_value = ClassDB::class_get_default_property_value(type, name);
 		bool is_default = default_value.get_type() != Variant::NIL && _values_equal(value, default_value);
+		// A script's own default counts too, so a scripted node stores only
+		// what was changed from the script.
+		Variant script_default;
+		if (!is_default && script.is_valid() && script->get_property_default_value(name, script_default)) {
+			is_default = _values_equal(value, script_default);
+		}
 
 		if (pack_state_stack.empty()) {
 			if (is_default) {

@@ -7,6 +7,7 @@
 #include "core/object.h"
 #include "core/reference.h"
 #include "core/script_language.h"
+#include "support/test_script.h"
 
 #include <functional>
 #include <string>
@@ -155,7 +156,7 @@ public:
 
 // A script that any test can attach: it owns the property "script_prop"
 // and the method "script_method", and logs what it is asked.
-class TestScriptInstance : public ScriptInstance {
+class TestScriptInstance : public tandu_test::StubScriptInstance {
 public:
 	Ref<Script> script;
 	Object *owner = nullptr;
@@ -209,8 +210,8 @@ public:
 	bool refcount_decremented() override { return !keep_alive; }
 };
 
-class TestScript : public Script {
-	TDCLASS(TestScript, Script);
+class TestScript : public tandu_test::StubScript {
+	TDCLASS(TestScript, tandu_test::StubScript);
 
 public:
 	bool instanceable = true;

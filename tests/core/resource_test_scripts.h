@@ -4,6 +4,7 @@
 // or saver "written in script" is a plain engine object carrying one.
 
 #include "core/script_language.h"
+#include "support/test_script.h"
 
 #include <functional>
 #include <map>
@@ -12,8 +13,8 @@
 
 namespace tandu_test {
 
-class FunctionScript : public Script {
-	TDCLASS(FunctionScript, Script);
+class FunctionScript : public tandu_test::StubScript {
+	TDCLASS(FunctionScript, tandu_test::StubScript);
 
 public:
 	typedef std::function<Variant(const std::vector<Variant> &)> Method;
@@ -29,7 +30,7 @@ public:
 	StringName get_instance_base_type() const override { return base_type; }
 };
 
-class FunctionScriptInstance : public ScriptInstance {
+class FunctionScriptInstance : public tandu_test::StubScriptInstance {
 public:
 	Ref<FunctionScript> script;
 

@@ -1,6 +1,7 @@
 #include "core/class_db.h"
 #include "core/reference.h"
 #include "core/script_language.h"
+#include "support/test_script.h"
 #include "core/variant.h"
 
 #include "support/test_os.h"
@@ -253,8 +254,8 @@ TEST(VariantObject, CustomSort) {
 
 namespace {
 
-class VariantTestScript : public Script {
-	TDCLASS(VariantTestScript, Script);
+class VariantTestScript : public tandu_test::StubScript {
+	TDCLASS(VariantTestScript, tandu_test::StubScript);
 
 public:
 	bool can_instance() const override { return false; }

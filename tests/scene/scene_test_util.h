@@ -8,6 +8,7 @@
 #include "core/message_queue.h"
 #include "core/project_settings.h"
 #include "core/script_language.h"
+#include "support/test_script.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
@@ -33,8 +34,8 @@ inline std::string utf8(const String &p_text) {
 
 // The script behind TraceScriptInstance: an object with a script is told
 // apart from one without.
-class TraceScript : public Script {
-	TDCLASS(TraceScript, Script);
+class TraceScript : public tandu_test::StubScript {
+	TDCLASS(TraceScript, tandu_test::StubScript);
 
 public:
 	bool can_instance() const override { return false; }
@@ -45,7 +46,7 @@ public:
 
 // A script instance that defines the given methods and traces the calls the
 // node makes on it as "<node>:<method>".
-class TraceScriptInstance : public ScriptInstance {
+class TraceScriptInstance : public tandu_test::StubScriptInstance {
 public:
 	Object *owner = nullptr;
 	std::set<std::string> methods;

@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/script_language.h"
+#include "support/test_script.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ class LoopScript;
 
 // Defines the methods its script lists, answering each with the script's
 // value for it; every other call is a method it lacks.
-class LoopScriptInstance : public ScriptInstance {
+class LoopScriptInstance : public tandu_test::StubScriptInstance {
 public:
 	Ref<Script> script;
 	std::map<std::string, Variant> methods;
@@ -61,8 +62,8 @@ public:
 	Ref<Script> get_script() const override { return script; }
 };
 
-class LoopScript : public Script {
-	TDCLASS(LoopScript, Script);
+class LoopScript : public tandu_test::StubScript {
+	TDCLASS(LoopScript, tandu_test::StubScript);
 
 public:
 	std::map<std::string, Variant> methods;

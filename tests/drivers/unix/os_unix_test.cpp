@@ -4,6 +4,7 @@
 #include "core/project_settings.h"
 #include "core/script_debugger.h"
 #include "support/test_os.h"
+#include "support/test_script.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -576,7 +577,7 @@ TEST_F(OSUnix, InterruptBreaksIntoTheDebugger) {
 	struct sigaction previous;
 	sigaction(SIGINT, nullptr, &previous);
 
-	ScriptDebugger debugger;
+	tandu_test::StubScriptDebugger debugger;
 	debugger.set_depth(3);
 	os.initialize_debugging();
 	raise(SIGINT);

@@ -11,6 +11,7 @@
 
 #include "../scene_test_util.h"
 #include "support/test_os.h"
+#include "support/test_script.h"
 
 #include <unistd.h>
 
@@ -119,7 +120,7 @@ public:
 };
 
 // A debugger attached remotely that records what the tree asks of it.
-class RecordingDebugger : public ScriptDebugger {
+class RecordingDebugger : public tandu_test::StubScriptDebugger {
 public:
 	int quit_requests = 0;
 	String last_message;

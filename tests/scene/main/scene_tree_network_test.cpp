@@ -54,6 +54,38 @@ public:
 	}
 };
 
+// A script declaring remote modes for "jump" and "hp"; it logs the calls and
+// sets that reach it.
+class ModeScriptInstance : public StubScriptInstance {
+public:
+	MultiplayerAPI::RPCMode rpc_mode = MultiplayerAPI::RPC_MODE_DISABLED;
+	MultiplayerAPI::RPCMode rset_mode = MultiplayerAPI::RPC_MODE_DISABLED;
+	Ref<Script> script;
+	std::vector<std::string> log;
+
+	bool set(const StringName &p_name, const Variant &p_value) override {
+		if (String(p_name) != "hp") {
+			return false;
+		}
+		log.push_back("hp=" + utf8(p_value));
+		return true;
+	}
+	bool has_method(const StringName &p_method) const override { return String(p_method) == "jump"; }
+	using ScriptInstance::call;
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		if (!has_method(p_method)) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			return Variant();
+		}
+		log.push_back("jump(" + std::to_string(p_argcount) + ")");
+		r_error.error = Variant::CallError::CALL_OK;
+		return Variant();
+	}
+	Ref<Script> get_script() const override { return script; }
+	MultiplayerAPI::RPCMode get_rpc_mode(const StringName &p_method) const override { return String(p_method) == "jump" || String(p_method) == "fly" ? rpc_mode : MultiplayerAPI::RPC_MODE_DISABLED; }
+	MultiplayerAPI::RPCMode get_rset_mode(const StringName &p_property) const override { return rset_mode; }
+};
+
 class SceneTreeNetworkTest : public TreeTest {
 protected:
 	Ref<FakePeer> peer;
@@ -178,6 +210,48 @@ TEST_F(SceneTreeNetworkTest, RemoteCallsRunLocallyAsTheirModeSays) {
 	EXPECT_NO_REPORT(a->rset_unreliable("missing", 1));
 	a->rset_config("missing", MultiplayerAPI::RPC_MODE_REMOTESYNC);
 	EXPECT_REPORT(a->rset_unreliable("missing", 1), "rset() aborted in local set, property not found:  - missing");
+}
+
+TEST_F(SceneTreeNetworkTest, TheScriptsModeDecidesWhenTheNodeHasNone) {
+	tree->set_network_peer(peer);
+	NetNode *a = add("A");
+	Ref<TraceScript> script = memnew(TraceScript);
+	ModeScriptInstance *si = memnew(ModeScriptInstance);
+	si->script = script;
+	a->set_script_instance(si);
+
+	const struct {
+		MultiplayerAPI::RPCMode node_mode; // DISABLED: no entry in the node's table.
+		MultiplayerAPI::RPCMode script_mode;
+		const char *log;
+	} cases[] = {
+		{ MultiplayerAPI::RPC_MODE_DISABLED, MultiplayerAPI::RPC_MODE_REMOTESYNC, "jump(1)" },
+		{ MultiplayerAPI::RPC_MODE_DISABLED, MultiplayerAPI::RPC_MODE_REMOTE, "" },
+		// The node's mode gives no local call: the script is asked.
+		{ MultiplayerAPI::RPC_MODE_REMOTE, MultiplayerAPI::RPC_MODE_MASTER, "jump(1)" },
+	};
+	for (const auto &c : cases) {
+		si->log.clear();
+		a->rpc_config("jump", c.node_mode);
+		si->rpc_mode = c.script_mode;
+		ReportCapture quiet; // The node itself has no "jump".
+		a->rpc("jump", 1);
+		std::string got = si->log.empty() ? "" : si->log[0];
+		EXPECT_EQ(got, c.log) << c.node_mode << " " << c.script_mode;
+	}
+	a->rpc_config("jump", MultiplayerAPI::RPC_MODE_DISABLED);
+
+	// A failed call says which side ran it.
+	si->rpc_mode = MultiplayerAPI::RPC_MODE_REMOTESYNC;
+	EXPECT_REPORT(a->rpc("fly"), "rpc() aborted in script local call:  - 'NetNode::fly': Method not found.");
+	a->rpc_config("fly", MultiplayerAPI::RPC_MODE_REMOTESYNC);
+	EXPECT_REPORT(a->rpc("fly"), "rpc() aborted in local call:  - 'NetNode::fly': Method not found.");
+
+	si->rset_mode = MultiplayerAPI::RPC_MODE_REMOTESYNC;
+	si->log.clear();
+	a->rset("hp", 7);
+	EXPECT_EQ(si->log, std::vector<std::string>({ "hp=7" }));
+	EXPECT_REPORT(a->rset("mana", 7), "rset() aborted in local script set, property not found:  - mana");
 }
 
 TEST_F(SceneTreeNetworkTest, RemoteCallsNeedATreeAndAConnectedPeer) {

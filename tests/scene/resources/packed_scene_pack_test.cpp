@@ -6,6 +6,8 @@
 #include "support/test_os.h"
 #include "support/test_support.h"
 
+#include <algorithm>
+
 using namespace tandu_test;
 
 namespace {
@@ -134,6 +136,71 @@ TEST_F(PackingTest, WithoutAnInstanceStateValuesAreComparedWithTheClass) {
 	ASSERT_EQ(st->get_node_count(), 3);
 	EXPECT_EQ(st->get_node_type(2), StringName("TraceNode"));
 	EXPECT_EQ(property_names(st, 2), (std::vector<std::string>{ "pause_mode", "stored" }));
+}
+
+// A script with one stored property, "speed", whose default is 10.
+class SpeedScriptInstance : public StubScriptInstance {
+public:
+	Ref<Script> script;
+	int speed = 10;
+
+	bool set(const StringName &p_name, const Variant &p_value) override {
+		if (String(p_name) != "speed") {
+			return false;
+		}
+		speed = p_value;
+		return true;
+	}
+	bool get(const StringName &p_name, Variant &r_ret) const override {
+		if (String(p_name) != "speed") {
+			return false;
+		}
+		r_ret = speed;
+		return true;
+	}
+	void get_property_list(List<PropertyInfo> *p_properties) const override { p_properties->push_back(PropertyInfo(Variant::INT, "speed")); }
+	Ref<Script> get_script() const override { return script; }
+};
+
+class SpeedScript : public StubScript {
+	TDCLASS(SpeedScript, StubScript);
+
+public:
+	bool can_instance() const override { return true; }
+	ScriptInstance *instance_create(Object *p_this) override {
+		SpeedScriptInstance *si = memnew(SpeedScriptInstance);
+		si->script = Ref<Script>(this);
+		return si;
+	}
+	bool get_property_default_value(const StringName &p_property, Variant &r_value) const override {
+		if (String(p_property) != "speed") {
+			return false;
+		}
+		r_value = 10;
+		return true;
+	}
+};
+
+TEST_F(PackingTest, AScriptedNodeStoresOnlyWhatDiffersFromTheScriptsDefaults) {
+	Ref<SpeedScript> script = memnew(SpeedScript);
+	other->set_script(script.get_ref_ptr());
+	const struct {
+		int speed;
+		bool stored;
+	} cases[] = {
+		{ 10, false },
+		{ 25, true },
+	};
+	for (const auto &c : cases) {
+		other->set("speed", c.speed);
+		Ref<PackedScene> ps;
+		ps.instance();
+		ASSERT_EQ(ps->pack(root), OK);
+		std::vector<std::string> names = property_names(ps->get_state(), 1);
+		EXPECT_EQ(std::count(names.begin(), names.end(), "speed"), c.stored ? 1 : 0) << c.speed;
+		EXPECT_EQ(std::count(names.begin(), names.end(), "script"), 1);
+	}
+	other->set_script(RefPtr());
 }
 
 TEST_F(PackingTest, ConnectionsAreStoredUnlessTheirSceneHoldsThemOrTheyCannotBeMade) {
