@@ -1057,7 +1057,12 @@ Error VariantParser::_parse_resource(const String &p_id, Variant &r_value, Strea
 		return ERR_PARSE_ERROR;
 	}
 
-	const String path = token.value;
+	// Read from outside: only the project's files and the user's data.
+	const String path = ResourceLoader::confine_path(token.value, "res://");
+	if (path.empty()) {
+		r_err_str = "Resource path '" + String(token.value) + "' leads outside res:// and user://.";
+		return ERR_PARSE_ERROR;
+	}
 	Ref<Resource> res = ResourceLoader::load(path);
 	if (res.is_null()) {
 		r_err_str = "Can't load resource at path: '" + path + "'.";

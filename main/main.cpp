@@ -820,7 +820,14 @@ bool Main::start() {
 
 	const String main_scene = GLOBAL_DEF("application/run/main_scene", "");
 	if (script == "" && game_path == "" && main_scene != "") {
-		game_path = main_scene;
+		// The project's own setting, unlike a path on the command line, may
+		// only lead into the project or the user's data.
+		game_path = ResourceLoader::confine_path(main_scene, "res://");
+		if (game_path.empty()) {
+			REPORT_ERROR("Main scene '" + main_scene + "' is outside res:// and user://.");
+			os->set_exit_code(1);
+			return false;
+		}
 	}
 
 	// Every failure below ends the process with exit status 1, so that a

@@ -142,15 +142,11 @@ bool ResourceInteractiveLoaderBinary::_read_name(StringName &r_name) {
 	return true;
 }
 
-String ResourceInteractiveLoaderBinary::_resolve_dependency_path(const String &p_path, bool p_relative_to_file) {
-	String path = p_path;
-	if (p_relative_to_file && path.find("://") == -1 && path.is_rel_path()) {
-		path = localize(res_path.get_base_dir().plus_file(path));
-	}
+String ResourceInteractiveLoaderBinary::_resolve_dependency_path(const String &p_path) {
 	// A file may only lead into the project or the user data: anything else
 	// is refused before it reaches the file system.
-	path = path.simplify_path();
-	if (!path.begins_with("res://") && !path.begins_with("user://")) {
+	String path = ResourceLoader::confine_path(p_path, localize(res_path.get_base_dir()));
+	if (path.empty()) {
 		REPORT_ERROR("Binary resource file '" + local_path + "' refers to '" + p_path + "', which is outside res:// and user://.");
 		return String();
 	}
@@ -175,7 +171,7 @@ Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
 			if (!_read_string(ext_type) || !_read_string(ext_path)) {
 				return ERR_FILE_CORRUPT;
 			}
-			const String path = _resolve_dependency_path(ext_path, true);
+			const String path = _resolve_dependency_path(ext_path);
 			Ref<Resource> res;
 			if (!path.empty()) {
 				res = ResourceLoader::load(path, ext_type);
@@ -208,7 +204,7 @@ Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
 				break;
 			}
 			const ExtResource &ext = external_resources[int(index)];
-			const String path = _resolve_dependency_path(ext.path, true);
+			const String path = _resolve_dependency_path(ext.path);
 			Ref<Resource> res;
 			if (!path.empty()) {
 				res = ResourceLoader::load(path, ext.type);
@@ -674,7 +670,7 @@ Error ResourceInteractiveLoaderBinary::poll() {
 		const ExtResource &ext = external_resources[s];
 		// Relative paths are relative to this file, as when they are used in
 		// values: loaded any other way they would name another file.
-		const String path = _resolve_dependency_path(ext.path, true);
+		const String path = _resolve_dependency_path(ext.path);
 		Ref<Resource> res;
 		if (!path.empty()) {
 			res = ResourceLoader::load(path, ext.type);

@@ -152,7 +152,7 @@ private:
 	// The path a dependency stands for: relative paths resolved against the
 	// file's directory, the remap table applied. Empty, with a report, when
 	// it leads outside res:// and user://.
-	String _resolve_dependency_path(const String &p_path, bool p_relative_to_file);
+	String _resolve_dependency_path(const String &p_path);
 	// Steps 1 to 6 of open(): magic, versions and the header's fields.
 	// p_quiet leaves out the reports (for recognize()).
 	bool _open_header(FileAccess *p_f, bool p_quiet);

@@ -22,21 +22,6 @@ struct ImportDepth {
 
 } // namespace
 
-String ResourceFormatImporter::confine_imported_path(const String &p_imported, const String &p_import_dir) {
-	String path = p_imported;
-	if (path.is_rel_path()) {
-		path = p_import_dir.plus_file(path);
-	} else if (path.begins_with("/") && ProjectSettings::get_singleton()) {
-		// A file-system path inside the project is accepted in its res:// form.
-		path = ProjectSettings::get_singleton()->localize_path(path);
-	}
-	path = path.simplify_path();
-	if (!path.begins_with("res://") && !path.begins_with("user://")) {
-		return String();
-	}
-	return path;
-}
-
 Error ResourceFormatImporter::_get_path_and_type(const String &p_path, PathAndType &r_path_and_type, bool *r_valid) const {
 	Error err;
 	FileAccess *f = FileAccess::open(p_path + ".import", FileAccess::READ, &err);
@@ -109,7 +94,7 @@ Error ResourceFormatImporter::_get_path_and_type(const String &p_path, PathAndTy
 	memdelete(f);
 
 	if (result == OK && r_path_and_type.path != String()) {
-		const String confined = confine_imported_path(r_path_and_type.path, p_path.get_base_dir());
+		const String confined = ResourceLoader::confine_path(r_path_and_type.path, p_path.get_base_dir());
 		if (confined == String()) {
 			REPORT_ERROR("Import file '" + p_path + ".import' names a file outside res:// and user://: '" + r_path_and_type.path + "'.");
 			r_path_and_type.path = String();
@@ -272,7 +257,7 @@ void ResourceFormatImporter::get_internal_resource_path_list(const String &p_pat
 
 		if (assign != String()) {
 			if (assign.begins_with("path.") || assign == "path") {
-				const String confined = confine_imported_path(value, p_path.get_base_dir());
+				const String confined = ResourceLoader::confine_path(value, p_path.get_base_dir());
 				if (confined == String()) {
 					REPORT_ERROR("Import file '" + p_path + ".import' names a file outside res:// and user://: '" + String(value) + "'.");
 					continue;

@@ -46,10 +46,6 @@ protected:
 public:
 	static ResourceFormatImporter *get_singleton() { return singleton; }
 
-	// The imported path that a side file names, made safe: relative paths are
-	// taken from p_import_dir; empty when it leads outside res:// and user://.
-	static String confine_imported_path(const String &p_imported, const String &p_import_dir);
-
 	Ref<Resource> load(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
 	bool exists(const String &p_path) const override;
 	void get_recognized_extensions(List<String> *p_extensions) const override;

@@ -333,6 +333,22 @@ String ResourceLoader::_localize(const String &p_path) {
 	return settings ? settings->localize_path(p_path) : p_path;
 }
 
+String ResourceLoader::confine_path(const String &p_path, const String &p_base_dir) {
+	String path = p_path;
+	if (path.is_rel_path()) {
+		path = p_base_dir.plus_file(path);
+	}
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (settings && !path.begins_with("res://") && !path.begins_with("user://")) {
+		path = settings->localize_path(path);
+	}
+	path = path.simplify_path();
+	if (!path.begins_with("res://") && !path.begins_with("user://")) {
+		return String();
+	}
+	return path;
+}
+
 bool ResourceLoader::_add_to_loading_map(const String &p_path) {
 	if (loading_map_mutex) {
 		loading_map_mutex->lock();

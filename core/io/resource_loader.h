@@ -142,6 +142,13 @@ public:
 	// paths are all local paths.
 	static String _localize(const String &p_path);
 
+	// The file a path read from outside (a resource file, a side file, the
+	// project settings) leads to: a relative path is taken from p_base_dir,
+	// a file-system path inside the project becomes its res:// form, and the
+	// simplified result must lie in res:// or user://. Empty when it leads
+	// anywhere else; the caller reports it, naming its own file.
+	static String confine_path(const String &p_path, const String &p_base_dir);
+
 	static Ref<Resource> load(const String &p_path, const String &p_type_hint = "", bool p_no_cache = false, Error *r_error = nullptr);
 	// Asks the loaders that recognise the (already remapped) path in table
 	// order; the first resource wins. No cache, no loading map.

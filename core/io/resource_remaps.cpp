@@ -29,12 +29,8 @@ namespace {
 // A path named by a remap, resolved and checked; empty when it leads
 // anywhere but res:// or user://.
 String _confine_remap_path(const String &p_path, const String &p_base_dir) {
-	String path = p_path;
-	if (path.find("://") == -1 && !path.begins_with("/") && !path.begins_with("\\") && path.find(":") == -1) {
-		path = p_base_dir.plus_file(path);
-	}
-	path = path.simplify_path();
-	if (!path.begins_with("res://") && !path.begins_with("user://")) {
+	const String path = ResourceLoader::confine_path(p_path, p_base_dir);
+	if (path.empty()) {
 		REPORT_ERROR("Remap to '" + p_path + "' refused: it leads outside res:// and user://.");
 		return String();
 	}
@@ -73,6 +69,26 @@ void _free_plain_objects(const Variant &p_value, int p_depth = 0) {
 	}
 }
 
+// A side file is read for its path alone: a resource form in it loads
+// nothing, whatever it names.
+Error _load_no_resource(void *p_user_data, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str) {
+	r_res = Ref<Resource>();
+	VariantParser::Token token;
+	while (true) {
+		const Error err = VariantParser::get_token(p_stream, token, r_line, r_err_str);
+		if (err != OK || token.kind == VariantParser::TOKEN_ERROR) {
+			return ERR_PARSE_ERROR;
+		}
+		if (token.kind == VariantParser::TOKEN_EOF) {
+			r_err_str = "Unexpected End of File while parsing a resource";
+			return ERR_FILE_CORRUPT;
+		}
+		if (token.kind == VariantParser::TOKEN_PAREN_CLOSE) {
+			return OK;
+		}
+	}
+}
+
 void _free_plain_objects(const VariantParser::Tag &p_tag) {
 	for (const Map<String, Variant>::Element *E = p_tag.fields.front(); E; E = E->next()) {
 		_free_plain_objects(E->get());
@@ -90,6 +106,10 @@ String ResourceLoader::_read_remap_file(const String &p_path) {
 
 	VariantParser::StreamFile stream;
 	stream.file = f;
+	VariantParser::ResourceParser no_loads;
+	no_loads.resource_func = _load_no_resource;
+	no_loads.ext_resource_func = _load_no_resource;
+	no_loads.sub_resource_func = _load_no_resource;
 
 	String assign;
 	Variant value;
@@ -102,7 +122,7 @@ String ResourceLoader::_read_remap_file(const String &p_path) {
 		next_tag.fields.clear();
 		next_tag.name = String();
 
-		const Error err = VariantParser::parse_tag_assign_eof(&stream, lines, error_text, next_tag, assign, value, nullptr, true);
+		const Error err = VariantParser::parse_tag_assign_eof(&stream, lines, error_text, next_tag, assign, value, &no_loads, true);
 		_free_plain_objects(next_tag);
 		if (err == ERR_FILE_EOF) {
 			break;
@@ -112,7 +132,10 @@ String ResourceLoader::_read_remap_file(const String &p_path) {
 		}
 
 		if (assign == "path") {
-			new_path = value;
+			// Only text names a file.
+			if (value.get_type() == Variant::STRING) {
+				new_path = value;
+			}
 			_free_plain_objects(value);
 			break;
 		}

@@ -48,6 +48,47 @@ Error ResourceInteractiveLoaderText::_parse_ext_resources(void *p_self, VariantP
 	return reinterpret_cast<ResourceInteractiveLoaderText *>(p_self)->_parse_ext_resource(p_stream, r_res, r_line, r_err_str);
 }
 
+Error ResourceInteractiveLoaderText::_parse_resources(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str) {
+	return reinterpret_cast<ResourceInteractiveLoaderText *>(p_self)->_parse_resource(p_stream, r_res, r_line, r_err_str);
+}
+
+String ResourceInteractiveLoaderText::_confine_path(const String &p_path) {
+	const String path = ResourceLoader::confine_path(p_path, source_path.get_base_dir());
+	if (path.empty()) {
+		error_message = "Path '" + p_path + "' leads outside res:// and user://";
+	}
+	return path;
+}
+
+// Resource("path"): a file named by its path, from this file's folder when
+// relative.
+Error ResourceInteractiveLoaderText::_parse_resource(VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str) {
+	VariantParser::Token token;
+	VariantParser::get_token(p_stream, token, r_line, r_err_str);
+	if (token.kind != VariantParser::TOKEN_STRING) {
+		r_err_str = "Expected string as argument for Resource().";
+		return ERR_PARSE_ERROR;
+	}
+	if (!references_disabled) {
+		const String path = _confine_path(token.value);
+		if (path.empty()) {
+			r_err_str = error_message;
+			return ERR_PARSE_ERROR;
+		}
+		r_res = ResourceLoader::load(path);
+		if (r_res.is_null()) {
+			r_err_str = "Can't load resource at path: '" + path + "'.";
+			return ERR_PARSE_ERROR;
+		}
+	}
+	VariantParser::get_token(p_stream, token, r_line, r_err_str);
+	if (token.kind != VariantParser::TOKEN_PAREN_CLOSE) {
+		r_err_str = "Expected ')'";
+		return ERR_PARSE_ERROR;
+	}
+	return OK;
+}
+
 Error ResourceInteractiveLoaderText::_parse_sub_resource(VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str) {
 	VariantParser::Token token;
 	VariantParser::get_token(p_stream, token, r_line, r_err_str);
@@ -100,12 +141,9 @@ Error ResourceInteractiveLoaderText::_parse_ext_resource(VariantParser::Stream *
 			return ERR_PARSE_ERROR;
 		}
 
-		String path = external_table[id].path;
-		String type = external_table[id].type;
-
-		if (path.find("://") == -1 && path.is_rel_path()) {
-			path = ProjectSettings::get_singleton()->localize_path(target_path.get_base_dir().plus_file(path));
-		}
+		// Confined when its tag was read.
+		const String path = external_table[id].path;
+		const String type = external_table[id].type;
 
 		r_res = ResourceLoader::load(path, type);
 		if (r_res.is_null()) {
@@ -314,12 +352,13 @@ Error ResourceInteractiveLoaderText::poll() {
 			return load_error;
 		}
 
-		String path = f["path"];
+		const String path = _confine_path(f["path"]);
 		String type = f["type"];
 		int index = f["id"];
-
-		if (path.find("://") == -1 && path.is_rel_path()) {
-			path = ProjectSettings::get_singleton()->localize_path(source_path.get_base_dir().plus_file(path));
+		if (path.empty()) {
+			load_error = ERR_FILE_CORRUPT;
+			_report_parse_error();
+			return load_error;
 		}
 
 		Ref<Resource> res = ResourceLoader::load(path, type);
@@ -485,7 +524,7 @@ void ResourceInteractiveLoaderText::open(FileAccess *p_f, bool p_skip_first_tag)
 	reference_callbacks.user_data = this;
 	reference_callbacks.ext_resource_func = _parse_ext_resources;
 	reference_callbacks.sub_resource_func = _parse_sub_resources;
-	reference_callbacks.resource_func = nullptr;
+	reference_callbacks.resource_func = _parse_resources;
 
 	VariantParser::Tag tag;
 	Error err = VariantParser::parse_tag(&text_stream, line, error_message, tag);
@@ -586,10 +625,13 @@ void ResourceInteractiveLoaderText::get_dependencies(FileAccess *p_f, List<Strin
 			return;
 		}
 
-		String path = f["path"];
+		String path = _confine_path(f["path"]);
 		String type = f["type"];
-		if (path.find("://") == -1 && path.is_rel_path()) {
-			path = ProjectSettings::get_singleton()->localize_path(source_path.get_base_dir().plus_file(path));
+		if (path.empty()) {
+			// Nothing outside the project is a dependency.
+			load_error = ERR_FILE_CORRUPT;
+			_report_parse_error();
+			return;
 		}
 		if (p_add_types && type != String()) {
 			path += "::" + type;

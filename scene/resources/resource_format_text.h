@@ -71,6 +71,12 @@ private:
 	static Error _parse_ext_resources(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
 	Error _parse_sub_resource(VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
 	Error _parse_ext_resource(VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
+	static Error _parse_resources(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
+	Error _parse_resource(VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
+	// The file a path in this file leads to (see ResourceLoader::confine_path);
+	// empty, with error_message set, when it leads outside the project and
+	// the user's data.
+	String _confine_path(const String &p_path);
 
 	Ref<PackedScene> _parse_node_tag(VariantParser::ResourceParser &p_parser);
 

@@ -368,6 +368,35 @@ TEST_F(TanduExecutableTest, AGameThatCannotStartExitsWith1) {
 	EXPECT_EQ(result.status, 1);
 }
 
+TEST_F(TanduExecutableTest, TheProjectFileLeadsOnlyIntoTheProject) {
+	const std::string scene = "[tu_scene format=2]\n\n[node name=\"Out\" type=\"Node\"]\n";
+	dir.write("outside.tscn", scene);
+	dir.write("project/main.tscn", scene);
+	const std::string outside = dir.file("outside.tscn");
+	const std::string head = "config_version=4\n\n[application]\n\nconfig/name=\"Away\"\n";
+	struct Case {
+		std::string settings;
+		int status;
+		std::string error;
+	};
+	const Case cases[] = {
+		{ "run/main_scene=\"" + outside + "\"\n", 1, "Main scene '" + outside + "' is outside res:// and user://." },
+		{ "run/main_scene=\"file://" + outside + "\"\n", 1, "Main scene 'file://" + outside + "' is outside res:// and user://." },
+		{ "run/main_scene=\"res://main.tscn\"\n[x]\ny=Resource(\"" + outside + "\")\n", 255, "Resource path '" + outside + "' leads outside res:// and user://." },
+		// A relative main scene is one of the project's files.
+		{ "run/main_scene=\"main.tscn\"\n", 0, "" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.settings);
+		dir.write("project/project.tandu", head + c.settings);
+		RunResult result = tandu({ "--path", project_dir, "-q" });
+		EXPECT_EQ(result.status, c.status) << result.out << result.err;
+		if (!c.error.empty()) {
+			EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+		}
+	}
+}
+
 } // namespace
 
 TEST_F(TanduExecutableTest, ATextMainSceneRunsItsReadyConnection) {

@@ -3,6 +3,7 @@
 #include "scene/resources/packed_scene.h"
 
 #include "../scene_test_util.h"
+#include "support/project_dir_scope.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 
@@ -13,6 +14,7 @@ namespace {
 class TextSaverTest : public SceneTest {
 protected:
 	TempDir dir;
+	ProjectDirScope project{ dir.path() };
 	Ref<ResourceFormatLoaderText> loader;
 	Ref<ResourceFormatSaverText> saver;
 
@@ -22,7 +24,7 @@ protected:
 		saver.instance();
 	}
 
-	String path(const std::string &p_name) { return String::utf8(dir.file(p_name).c_str()); }
+	String path(const std::string &p_name) { return String::utf8(("res://" + p_name).c_str()); }
 
 	Ref<Resource> load(const std::string &p_name) {
 		Error err = OK;
@@ -150,7 +152,7 @@ TEST_F(TextSaverTest, InstancedSubScenesPackAsReferencesToTheirFiles) {
 
 	ASSERT_EQ(saver->save(path("outer.tscn"), outer), OK);
 	std::string text = read_file(dir.file("outer.tscn"));
-	EXPECT_NE(text.find("[ext_resource path=\"" + dir.file("inner.tscn") + "\" type=\"PackedScene\" id=1]"), std::string::npos) << text;
+	EXPECT_NE(text.find("[ext_resource path=\"res://inner.tscn\" type=\"PackedScene\" id=1]"), std::string::npos) << text;
 	EXPECT_NE(text.find("instance=ExtResource( 1 )"), std::string::npos) << text;
 	// The sub-scene's own nodes stay in its file.
 	EXPECT_EQ(text.find("Leaf"), std::string::npos) << text;

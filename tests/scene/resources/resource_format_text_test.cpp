@@ -6,6 +6,7 @@
 #include "scene/resources/packed_scene.h"
 
 #include "../scene_test_util.h"
+#include "support/project_dir_scope.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 
@@ -16,6 +17,7 @@ namespace {
 class TextLoaderTest : public SceneTest {
 protected:
 	TempDir dir;
+	ProjectDirScope project{ dir.path() };
 	Ref<ResourceFormatLoaderText> loader;
 
 	void SetUp() override {
@@ -23,7 +25,7 @@ protected:
 		loader.instance();
 	}
 
-	String path(const std::string &p_name) { return String::utf8(dir.file(p_name).c_str()); }
+	String path(const std::string &p_name) { return String::utf8(("res://" + p_name).c_str()); }
 
 	// Loads through the format loader to the end; the reports it gave.
 	Ref<Resource> load_text(const std::string &p_name, const std::string &p_text, std::vector<std::string> *r_messages = nullptr, Error *r_err = nullptr) {
