@@ -1,0 +1,967 @@
+#pragma once
+
+#include "core/list.h"
+#include "core/map.h"
+#include "core/math/aabb.h"
+#include "core/math/math_funcs.h"
+#include "core/math/plane.h"
+#include "core/os/memory.h"
+#include "core/vector.h"
+
+typedef uint32_t OctreeElementID;
+
+// A loose octree of boxed elements, identified by ids from 1 upward (0 is
+// never issued, so owners use it for "no element"). Elements are placed in
+// up to eight octants of one depth whose edge is two to four times their
+// own; octants exist only where an element needs them. The tree never owns
+// the user objects.
+//
+// With use_pairs, the octree also tracks every pair of elements that their
+// type bits and masks allow and that share octants, and calls the owner back
+// when the boxes of such a pair start and stop meeting; queries then select
+// elements by their type bits. The rendering server's scenarios and the 3D
+// physics broad phase pair; the 3D world's notifier index does not.
+//
+// No locks: the owner calls from one thread at a time, callbacks run on it.
+template <class T, bool use_pairs = false, class AL = DefaultAllocator>
+class Octree {
+public:
+	typedef void *(*PairCallback)(void *, OctreeElementID, T *, int, OctreeElementID, T *, int);
+	typedef void (*UnpairCallback)(void *, OctreeElementID, T *, int, OctreeElementID, T *, int, void *);
+
+private:
+	// Roots stop growing past this edge: a box beyond it is only partly covered.
+	static constexpr real_t MAX_ROOT_EDGE = 1e15;
+
+	struct PairData;
+	struct Element;
+
+	typedef List<Element *, AL> ElementList;
+
+	struct Octant {
+		AABB octant_box;
+		uint64_t visit_pass = 0;
+		Octant *parent_octant = nullptr;
+		Octant *child_slots[8] = {};
+		int child_count = 0;
+		int parent_index = -1;
+		ElementList pairable_list;
+		ElementList element_list;
+	};
+
+	struct Element {
+		struct OctantOwner {
+			Octant *owner_octant = nullptr;
+			typename ElementList::Element *list_entry = nullptr;
+		};
+
+		Octree *owner_octree = nullptr;
+		T *user_object = nullptr;
+		int subindex = 0;
+		bool pairable = false;
+		uint32_t pair_mask = 0;
+		uint32_t type_bits = 0;
+		uint64_t visit_pass = 0;
+		OctreeElementID element_id = 0;
+		Octant *common_parent = nullptr;
+		AABB element_box;
+		AABB container_box;
+		List<PairData *, AL> pair_refs;
+		List<OctantOwner, AL> octant_owners;
+	};
+
+	union PairKey {
+		struct {
+			OctreeElementID low_id;
+			OctreeElementID high_id;
+		};
+		uint64_t key;
+
+		bool operator<(const PairKey &p_other) const { return key < p_other.key; }
+		PairKey(OctreeElementID p_a, OctreeElementID p_b) {
+			low_id = MIN(p_a, p_b);
+			high_id = MAX(p_a, p_b);
+		}
+		PairKey() { key = 0; }
+	};
+
+	struct PairData {
+		int reference_count = 0;
+		bool intersecting = false;
+		Element *first_element = nullptr;
+		Element *second_element = nullptr;
+		void *pair_user_data = nullptr;
+		typename List<PairData *, AL>::Element *first_entry = nullptr;
+		typename List<PairData *, AL>::Element *second_entry = nullptr;
+	};
+
+	typedef Map<OctreeElementID, Element, Comparator<OctreeElementID>, AL> ElementMap;
+	typedef Map<PairKey, PairData, Comparator<PairKey>, AL> PairMap;
+
+	ElementMap element_index;
+	PairMap pair_index;
+	PairCallback pair_callback = nullptr;
+	UnpairCallback unpair_callback = nullptr;
+	void *pair_callback_user = nullptr;
+	void *unpair_callback_user = nullptr;
+	OctreeElementID next_element_id = 1;
+	uint64_t pass_counter = 1;
+	real_t unit_size;
+	Octant *root_octant = nullptr;
+	int octant_count = 0;
+	int intersecting_pairs = 0;
+
+	struct _CullConvexData {
+		const Plane *cull_planes;
+		int cull_plane_count;
+		T **cull_results;
+		int cull_result_max;
+		int *cull_result_count;
+		uint32_t cull_mask;
+	};
+
+	// Inclusive: boxes that only touch meet.
+	static bool _boxes_meet(const AABB &p_a, const AABB &p_b) {
+		for (int i = 0; i < 3; i++) {
+			if (p_a.position[i] > p_b.position[i] + p_b.size[i] || p_b.position[i] > p_a.position[i] + p_a.size[i]) {
+				return false;
+			}
+		}
+		return true;
+	}
+	static bool _box_has_point(const AABB &p_box, const Vector3 &p_point) {
+		for (int i = 0; i < 3; i++) {
+			if (p_point[i] < p_box.position[i] || p_point[i] > p_box.position[i] + p_box.size[i]) {
+				return false;
+			}
+		}
+		return true;
+	}
+	// The corner furthest against each plane's normal must not be above it.
+	static bool _box_meets_convex(const AABB &p_box, const Plane *p_planes, int p_count) {
+		Vector3 half = p_box.size * 0.5f;
+		Vector3 ofs = p_box.position + half;
+		for (int i = 0; i < p_count; i++) {
+			const Plane &p = p_planes[i];
+			Vector3 point(
+					(p.normal.x > 0) ? -half.x : half.x,
+					(p.normal.y > 0) ? -half.y : half.y,
+					(p.normal.z > 0) ? -half.z : half.z);
+			point += ofs;
+			if (p.is_point_over(point)) {
+				return false;
+			}
+		}
+		return true;
+	}
+	// A box with a NaN or infinite coordinate is never enclosed by a root and
+	// would make placement descend without end: it is kept unplaced.
+	static bool _is_finite(const AABB &p_box) {
+		for (int i = 0; i < 3; i++) {
+			if (Math::is_nan(p_box.position[i]) || Math::is_inf(p_box.position[i]) || Math::is_nan(p_box.size[i]) || Math::is_inf(p_box.size[i])) {
+				return false;
+			}
+		}
+		return true;
+	}
+	// Whether halving the octant gives children distinct from each other. Far
+	// from the origin a small edge drowns in the position's rounding: the
+	// eight children would all be the parent's box, and a tiny element would
+	// descend into all of them at every level (8^depth octants).
+	static bool _can_split(const AABB &p_box) {
+		for (int i = 0; i < 3; i++) {
+			real_t mid = p_box.position[i] + p_box.size[i] * 0.5f;
+			if (!(mid > p_box.position[i] && mid < p_box.position[i] + p_box.size[i])) {
+				return false;
+			}
+		}
+		return true;
+	}
+	// Whether a box is placed in octants: it has a surface and is finite.
+	static bool _is_placeable(const AABB &p_box) {
+		return !p_box.has_no_surface() && _is_finite(p_box);
+	}
+
+	void _reference_pair(Element *p_a, Element *p_b);
+	void _unreference_pair(Element *p_a, Element *p_b);
+	void _pair_element(Element *p_element, Octant *p_octant);
+	void _unpair_element(Element *p_element, Octant *p_octant);
+	void _update_element_pairs(Element *p_element);
+	void _insert_element(Element *p_element, Octant *p_octant);
+	void _ensure_valid_root(const AABB &p_box);
+	bool _remove_element_from_octant(Element *p_element, Octant *p_octant, Octant *p_limit);
+	void _remove_element(Element *p_element);
+	void _optimize();
+	void _remove_tree(Octant *p_octant);
+
+	void _cull_convex(Octant *p_octant, _CullConvexData *p_cull);
+	void _cull_aabb(Octant *p_octant, const AABB &p_box, T **p_result_array, int *p_result_idx, int p_result_max, int *p_subindex_array, uint32_t p_mask);
+	void _cull_segment(Octant *p_octant, const Vector3 &p_from, const Vector3 &p_to, T **p_result_array, int *p_result_idx, int p_result_max, int *p_subindex_array, uint32_t p_mask);
+	void _cull_point(Octant *p_octant, const Vector3 &p_point, T **p_result_array, int *p_result_idx, int p_result_max, int *p_subindex_array, uint32_t p_mask);
+
+	// Queries skip elements whose type bits miss the mask (pairing trees only)
+	// or that this query already tested.
+	bool _skip_in_query(Element *p_e, uint32_t p_mask) const {
+		return p_e->visit_pass == pass_counter || (use_pairs && !(p_e->type_bits & p_mask));
+	}
+
+public:
+	OctreeElementID create(T *p_userdata, const AABB &p_aabb = AABB(), int p_subindex = 0, bool p_pairable = false, uint32_t p_pairable_type = 0, uint32_t p_pairable_mask = 1);
+	void move(OctreeElementID p_id, const AABB &p_aabb);
+	void set_pairable(OctreeElementID p_id, bool p_pairable = false, uint32_t p_pairable_type = 0, uint32_t p_pairable_mask = 1);
+	void erase(OctreeElementID p_id);
+
+	bool is_pairable(OctreeElementID p_id) const;
+	T *get(OctreeElementID p_id) const;
+	int get_subindex(OctreeElementID p_id) const;
+
+	int cull_convex(const Vector<Plane> &p_convex, T **p_result_array, int p_result_max, uint32_t p_mask = 0xFFFFFFFF);
+	int cull_aabb(const AABB &p_aabb, T **p_result_array, int p_result_max, int *p_subindex_array = nullptr, uint32_t p_mask = 0xFFFFFFFF);
+	int cull_segment(const Vector3 &p_from, const Vector3 &p_to, T **p_result_array, int p_result_max, int *p_subindex_array = nullptr, uint32_t p_mask = 0xFFFFFFFF);
+	int cull_point(const Vector3 &p_point, T **p_result_array, int p_result_max, int *p_subindex_array = nullptr, uint32_t p_mask = 0xFFFFFFFF);
+
+	void set_pair_callback(PairCallback p_callback, void *p_userdata);
+	void set_unpair_callback(UnpairCallback p_callback, void *p_userdata);
+
+	int get_octant_count() const { return octant_count; }
+	int get_intersecting_pairs() const { return intersecting_pairs; }
+
+	explicit Octree(real_t p_unit_size = 1.0);
+	~Octree() { _remove_tree(root_octant); }
+};
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_reference_pair(Element *p_a, Element *p_b) {
+	if (p_a == p_b || (p_a->user_object == p_b->user_object && p_a->user_object)) {
+		return; // Elements of one object never pair with each other.
+	}
+	if (!(p_a->type_bits & p_b->pair_mask) && !(p_b->type_bits & p_a->pair_mask)) {
+		return;
+	}
+	PairKey key(p_a->element_id, p_b->element_id);
+	typename PairMap::Element *E = pair_index.find(key);
+	if (E) {
+		E->get().reference_count++;
+		return;
+	}
+	PairData pdata;
+	pdata.reference_count = 1;
+	pdata.first_element = p_a;
+	pdata.second_element = p_b;
+	E = pair_index.insert(key, pdata);
+	E->get().first_entry = p_a->pair_refs.push_back(&E->get());
+	E->get().second_entry = p_b->pair_refs.push_back(&E->get());
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_unreference_pair(Element *p_a, Element *p_b) {
+	if (p_a == p_b) {
+		return;
+	}
+	typename PairMap::Element *E = pair_index.find(PairKey(p_a->element_id, p_b->element_id));
+	if (!E) {
+		return;
+	}
+	PairData &pd = E->get();
+	pd.reference_count--;
+	if (pd.reference_count > 0) {
+		return;
+	}
+	if (pd.intersecting) {
+		if (unpair_callback) {
+			unpair_callback(unpair_callback_user, p_a->element_id, p_a->user_object, p_a->subindex, p_b->element_id, p_b->user_object, p_b->subindex, pd.pair_user_data);
+		}
+		intersecting_pairs--;
+	}
+	pd.first_element->pair_refs.erase(pd.first_entry);
+	pd.second_element->pair_refs.erase(pd.second_entry);
+	pair_index.erase(E);
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_update_element_pairs(Element *p_element) {
+	for (typename List<PairData *, AL>::Element *E = p_element->pair_refs.front(); E; E = E->next()) {
+		PairData *p = E->get();
+		bool meet = _boxes_meet(p->first_element->element_box, p->second_element->element_box);
+		if (meet == p->intersecting) {
+			continue;
+		}
+		Element *a = p->first_element;
+		Element *b = p->second_element;
+		if (meet) {
+			if (pair_callback) {
+				p->pair_user_data = pair_callback(pair_callback_user, a->element_id, a->user_object, a->subindex, b->element_id, b->user_object, b->subindex);
+			}
+			intersecting_pairs++;
+		} else {
+			if (unpair_callback) {
+				unpair_callback(unpair_callback_user, a->element_id, a->user_object, a->subindex, b->element_id, b->user_object, b->subindex, p->pair_user_data);
+			}
+			intersecting_pairs--;
+		}
+		p->intersecting = meet;
+	}
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_pair_element(Element *p_element, Octant *p_octant) {
+	for (typename ElementList::Element *E = p_octant->pairable_list.front(); E; E = E->next()) {
+		Element *e = E->get();
+		if (e->visit_pass == pass_counter) {
+			continue;
+		}
+		_reference_pair(p_element, e);
+		e->visit_pass = pass_counter;
+	}
+	if (p_element->pairable) {
+		for (typename ElementList::Element *E = p_octant->element_list.front(); E; E = E->next()) {
+			Element *e = E->get();
+			if (e->visit_pass == pass_counter) {
+				continue;
+			}
+			_reference_pair(p_element, e);
+			e->visit_pass = pass_counter;
+		}
+	}
+	p_octant->visit_pass = pass_counter;
+	if (p_octant->child_count == 0) {
+		return;
+	}
+	for (int i = 0; i < 8; i++) {
+		if (p_octant->child_slots[i]) {
+			_pair_element(p_element, p_octant->child_slots[i]);
+		}
+	}
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_unpair_element(Element *p_element, Octant *p_octant) {
+	for (typename ElementList::Element *E = p_octant->pairable_list.front(); E; E = E->next()) {
+		Element *e = E->get();
+		if (e->visit_pass == pass_counter) {
+			continue;
+		}
+		_unreference_pair(p_element, e);
+		e->visit_pass = pass_counter;
+	}
+	if (p_element->pairable) {
+		for (typename ElementList::Element *E = p_octant->element_list.front(); E; E = E->next()) {
+			Element *e = E->get();
+			if (e->visit_pass == pass_counter) {
+				continue;
+			}
+			_unreference_pair(p_element, e);
+			e->visit_pass = pass_counter;
+		}
+	}
+	p_octant->visit_pass = pass_counter;
+	if (p_octant->child_count == 0) {
+		return;
+	}
+	for (int i = 0; i < 8; i++) {
+		if (p_octant->child_slots[i]) {
+			_unpair_element(p_element, p_octant->child_slots[i]);
+		}
+	}
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_insert_element(Element *p_element, Octant *p_octant) {
+	double element_size = double(p_element->element_box.get_longest_axis_size()) * 1.01;
+
+	if (element_size > p_octant->octant_box.size.x * 0.25 || !_can_split(p_octant->octant_box)) {
+		// Big enough for this octant: it stays here.
+		typename Element::OctantOwner owner;
+		owner.owner_octant = p_octant;
+		if (use_pairs && p_element->pairable) {
+			owner.list_entry = p_octant->pairable_list.push_back(p_element);
+		} else {
+			owner.list_entry = p_octant->element_list.push_back(p_element);
+		}
+		p_element->octant_owners.push_back(owner);
+
+		if (p_element->common_parent == nullptr) {
+			p_element->common_parent = p_octant;
+			p_element->container_box = p_octant->octant_box;
+		} else {
+			p_element->container_box.merge_with(p_octant->octant_box);
+		}
+
+		if (use_pairs && p_octant->child_count > 0) {
+			pass_counter++;
+			for (int i = 0; i < 8; i++) {
+				if (p_octant->child_slots[i]) {
+					_pair_element(p_element, p_octant->child_slots[i]);
+				}
+			}
+		}
+	} else {
+		// Descend into every child the box meets, making the missing ones.
+		bool candidate = p_element->common_parent == nullptr;
+		int splits = 0;
+		for (int i = 0; i < 8; i++) {
+			Octant *child = p_octant->child_slots[i];
+			if (child) {
+				if (_boxes_meet(child->octant_box, p_element->element_box)) {
+					_insert_element(p_element, child);
+					splits++;
+				}
+				continue;
+			}
+			AABB box = p_octant->octant_box;
+			box.size *= 0.5;
+			if (i & 1) {
+				box.position.x += box.size.x;
+			}
+			if (i & 2) {
+				box.position.y += box.size.y;
+			}
+			if (i & 4) {
+				box.position.z += box.size.z;
+			}
+			if (!_boxes_meet(box, p_element->element_box)) {
+				continue;
+			}
+			child = memnew_allocator(Octant, AL);
+			child->octant_box = box;
+			child->parent_octant = p_octant;
+			child->parent_index = i;
+			p_octant->child_slots[i] = child;
+			p_octant->child_count++;
+			_insert_element(p_element, child);
+			octant_count++;
+			splits++;
+		}
+		if (candidate && splits > 1) {
+			p_element->common_parent = p_octant;
+		}
+	}
+
+	if (use_pairs) {
+		for (typename ElementList::Element *E = p_octant->pairable_list.front(); E; E = E->next()) {
+			_reference_pair(p_element, E->get());
+		}
+		if (p_element->pairable) {
+			for (typename ElementList::Element *E = p_octant->element_list.front(); E; E = E->next()) {
+				_reference_pair(p_element, E->get());
+			}
+		}
+	}
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_ensure_valid_root(const AABB &p_box) {
+	if (!root_octant) {
+		// Growth alternates between the two directions, chosen on x, so the
+		// root stays roughly centred on the origin.
+		AABB base(Vector3(), Vector3(1.0, 1.0, 1.0) * unit_size);
+		while (!base.encloses(p_box)) {
+			if (base.size.x > MAX_ROOT_EDGE) {
+				REPORT_ERROR("Method/Function Failed.");
+				break;
+			}
+			if (Math::abs(base.position.x + base.size.x) <= Math::abs(base.position.x)) {
+				base.size *= 2.0;
+			} else {
+				base.position -= base.size;
+				base.size *= 2.0;
+			}
+		}
+		root_octant = memnew_allocator(Octant, AL);
+		root_octant->octant_box = base;
+		octant_count++;
+		return;
+	}
+
+	while (!root_octant->octant_box.encloses(p_box)) {
+		if (root_octant->octant_box.size.x > MAX_ROOT_EDGE) {
+			FAIL_NOW();
+		}
+		AABB base = root_octant->octant_box;
+		Octant *gp = memnew_allocator(Octant, AL);
+		octant_count++;
+		root_octant->parent_octant = gp;
+		if (Math::abs(base.position.x + base.size.x) <= Math::abs(base.position.x)) {
+			gp->octant_box = AABB(base.position, base.size * 2.0);
+			gp->child_slots[0] = root_octant;
+			root_octant->parent_index = 0;
+		} else {
+			gp->octant_box = AABB(base.position - base.size, base.size * 2.0);
+			gp->child_slots[7] = root_octant;
+			root_octant->parent_index = 7;
+		}
+		gp->child_count = 1;
+		root_octant = gp;
+	}
+}
+
+template <class T, bool use_pairs, class AL>
+bool Octree<T, use_pairs, AL>::_remove_element_from_octant(Element *p_element, Octant *p_octant, Octant *p_limit) {
+	bool octant_removed = false;
+	while (true) {
+		if (p_octant == p_limit) {
+			return octant_removed;
+		}
+
+		bool unpaired = false;
+		if (use_pairs && p_octant->visit_pass != pass_counter) {
+			for (typename ElementList::Element *E = p_octant->pairable_list.front(); E; E = E->next()) {
+				_unreference_pair(p_element, E->get());
+			}
+			if (p_element->pairable) {
+				for (typename ElementList::Element *E = p_octant->element_list.front(); E; E = E->next()) {
+					_unreference_pair(p_element, E->get());
+				}
+			}
+			p_octant->visit_pass = pass_counter;
+			unpaired = true;
+		}
+
+		bool removed = false;
+		Octant *parent = p_octant->parent_octant;
+		if (p_octant->child_count == 0 && p_octant->element_list.empty() && p_octant->pairable_list.empty()) {
+			if (!parent) {
+				root_octant = nullptr;
+			} else {
+				FAIL_INDEX_V(p_octant->parent_index, 8, octant_removed);
+				parent->child_slots[p_octant->parent_index] = nullptr;
+				parent->child_count--;
+			}
+			memdelete_allocator<Octant, AL>(p_octant);
+			octant_count--;
+			removed = true;
+			octant_removed = true;
+		}
+
+		if (!removed && !unpaired) {
+			return octant_removed;
+		}
+		p_octant = parent;
+		if (!p_octant) {
+			return octant_removed;
+		}
+	}
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_remove_element(Element *p_element) {
+	if (use_pairs) {
+		pass_counter++;
+		// The element is still listed in its octants, so this only unpairs.
+		for (typename List<typename Element::OctantOwner, AL>::Element *I = p_element->octant_owners.front(); I; I = I->next()) {
+			_remove_element_from_octant(p_element, I->get().owner_octant, nullptr);
+		}
+		for (typename List<typename Element::OctantOwner, AL>::Element *I = p_element->octant_owners.front(); I; I = I->next()) {
+			Octant *o = I->get().owner_octant;
+			pass_counter++;
+			for (int i = 0; i < 8; i++) {
+				if (o->child_slots[i]) {
+					_unpair_element(p_element, o->child_slots[i]);
+				}
+			}
+			if (p_element->pairable) {
+				o->pairable_list.erase(I->get().list_entry);
+			} else {
+				o->element_list.erase(I->get().list_entry);
+			}
+		}
+		p_element->octant_owners.clear();
+		int remaining = p_element->pair_refs.size();
+		FAIL_IF(remaining);
+		return;
+	}
+
+	pass_counter++;
+	for (typename List<typename Element::OctantOwner, AL>::Element *I = p_element->octant_owners.front(); I; I = I->next()) {
+		Octant *o = I->get().owner_octant;
+		o->element_list.erase(I->get().list_entry);
+		_remove_element_from_octant(p_element, o, nullptr);
+	}
+	p_element->octant_owners.clear();
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_optimize() {
+	while (root_octant && root_octant->child_count < 2 && root_octant->element_list.empty() && root_octant->pairable_list.empty()) {
+		Octant *new_root = nullptr;
+		if (root_octant->child_count == 1) {
+			for (int i = 0; i < 8; i++) {
+				if (root_octant->child_slots[i]) {
+					new_root = root_octant->child_slots[i];
+					root_octant->child_slots[i] = nullptr;
+					break;
+				}
+			}
+			FAIL_IF(!new_root);
+			new_root->parent_octant = nullptr;
+			new_root->parent_index = -1;
+		}
+		memdelete_allocator<Octant, AL>(root_octant);
+		octant_count--;
+		root_octant = new_root;
+	}
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_remove_tree(Octant *p_octant) {
+	if (!p_octant) {
+		return;
+	}
+	for (int i = 0; i < 8; i++) {
+		_remove_tree(p_octant->child_slots[i]);
+	}
+	memdelete_allocator<Octant, AL>(p_octant);
+}
+
+template <class T, bool use_pairs, class AL>
+OctreeElementID Octree<T, use_pairs, AL>::create(T *p_userdata, const AABB &p_aabb, int p_subindex, bool p_pairable, uint32_t p_pairable_type, uint32_t p_pairable_mask) {
+	OctreeElementID id = next_element_id++;
+	typename ElementMap::Element *E = element_index.insert(id, Element());
+	Element &e = E->get();
+	e.element_box = p_aabb;
+	e.user_object = p_userdata;
+	e.subindex = p_subindex;
+	e.visit_pass = 0;
+	e.owner_octree = this;
+	e.pairable = p_pairable;
+	e.type_bits = p_pairable_type;
+	e.pair_mask = p_pairable_mask;
+	e.element_id = id;
+
+	if (!p_aabb.has_no_surface()) {
+		if (!_is_finite(p_aabb)) {
+			// Recorded but left unplaced, like a box without surface.
+			REPORT_ERROR("An octree element's box is not finite; it is left out of the tree.");
+			e.element_box = AABB();
+			return id;
+		}
+		_ensure_valid_root(p_aabb);
+		_insert_element(&e, root_octant);
+		if (use_pairs) {
+			_update_element_pairs(&e);
+		}
+	}
+	return id;
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::move(OctreeElementID p_id, const AABB &p_aabb) {
+	typename ElementMap::Element *E = element_index.find(p_id);
+	FAIL_IF(!E);
+	Element &e = E->get();
+
+	bool new_finite = _is_finite(p_aabb);
+	if (!new_finite && !p_aabb.has_no_surface()) {
+		REPORT_ERROR("An octree element's box is not finite; it is left out of the tree.");
+	}
+	// A stored box is placed exactly when it is placeable: non-finite boxes
+	// are never stored.
+	bool old_placed = !e.element_box.has_no_surface();
+	bool new_placed = _is_placeable(p_aabb);
+
+	if (old_placed != new_placed) {
+		if (old_placed) {
+			_remove_element(&e);
+			e.common_parent = nullptr;
+			e.element_box = AABB();
+			_optimize();
+		} else {
+			_ensure_valid_root(p_aabb);
+			e.common_parent = nullptr;
+			e.element_box = p_aabb;
+			_insert_element(&e, root_octant);
+			if (use_pairs) {
+				_update_element_pairs(&e);
+			}
+		}
+		return;
+	}
+	if (!old_placed) {
+		return;
+	}
+
+	if (e.container_box.encloses(p_aabb)) {
+		// Still inside the octants that hold it: only the pairs change.
+		e.element_box = p_aabb;
+		if (use_pairs) {
+			_update_element_pairs(&e);
+		}
+		return;
+	}
+
+	AABB combined = e.element_box;
+	combined.merge_with(p_aabb);
+	_ensure_valid_root(combined);
+
+	FAIL_IF(e.octant_owners.front() == NULL);
+
+	List<typename Element::OctantOwner, AL> owners = e.octant_owners;
+	Octant *common_parent = e.common_parent;
+	FAIL_IF(!common_parent);
+
+	pass_counter++;
+	while (common_parent && !common_parent->octant_box.encloses(p_aabb)) {
+		common_parent = common_parent->parent_octant;
+	}
+	FAIL_IF(!common_parent);
+
+	// Placed anew before the old placement is taken apart, so pairs that hold
+	// before and after never lose their last reference.
+	e.octant_owners.clear();
+	e.common_parent = nullptr;
+	e.element_box = p_aabb;
+	_insert_element(&e, common_parent);
+
+	pass_counter++;
+	for (typename List<typename Element::OctantOwner, AL>::Element *F = owners.front(); F;) {
+		Octant *o = F->get().owner_octant;
+		typename List<typename Element::OctantOwner, AL>::Element *N = F->next();
+		if (use_pairs && e.pairable) {
+			o->pairable_list.erase(F->get().list_entry);
+		} else {
+			o->element_list.erase(F->get().list_entry);
+		}
+		if (_remove_element_from_octant(&e, o, common_parent->parent_octant)) {
+			owners.erase(F);
+		}
+		F = N;
+	}
+
+	if (use_pairs) {
+		for (typename List<typename Element::OctantOwner, AL>::Element *F = owners.front(); F; F = F->next()) {
+			Octant *o = F->get().owner_octant;
+			pass_counter++;
+			for (int i = 0; i < 8; i++) {
+				if (o->child_slots[i]) {
+					_unpair_element(&e, o->child_slots[i]);
+				}
+			}
+		}
+		_update_element_pairs(&e);
+	}
+	_optimize();
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::set_pairable(OctreeElementID p_id, bool p_pairable, uint32_t p_pairable_type, uint32_t p_pairable_mask) {
+	typename ElementMap::Element *E = element_index.find(p_id);
+	FAIL_IF(!E);
+	Element &e = E->get();
+	if (p_pairable == e.pairable && e.type_bits == p_pairable_type && e.pair_mask == p_pairable_mask) {
+		return;
+	}
+	bool placed = !e.element_box.has_no_surface();
+	if (placed) {
+		_remove_element(&e);
+	}
+	e.pairable = p_pairable;
+	e.type_bits = p_pairable_type;
+	e.pair_mask = p_pairable_mask;
+	e.common_parent = nullptr;
+	if (placed) {
+		_ensure_valid_root(e.element_box);
+		_insert_element(&e, root_octant);
+		if (use_pairs) {
+			_update_element_pairs(&e);
+		}
+	}
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::erase(OctreeElementID p_id) {
+	typename ElementMap::Element *E = element_index.find(p_id);
+	FAIL_IF(!E);
+	Element &e = E->get();
+	if (!e.element_box.has_no_surface()) {
+		_remove_element(&e);
+	}
+	element_index.erase(p_id);
+	_optimize();
+}
+
+template <class T, bool use_pairs, class AL>
+T *Octree<T, use_pairs, AL>::get(OctreeElementID p_id) const {
+	const typename ElementMap::Element *E = element_index.find(p_id);
+	FAIL_IF_V(!E, NULL);
+	return E->get().user_object;
+}
+
+template <class T, bool use_pairs, class AL>
+bool Octree<T, use_pairs, AL>::is_pairable(OctreeElementID p_id) const {
+	const typename ElementMap::Element *E = element_index.find(p_id);
+	FAIL_IF_V(!E, false);
+	return E->get().pairable;
+}
+
+template <class T, bool use_pairs, class AL>
+int Octree<T, use_pairs, AL>::get_subindex(OctreeElementID p_id) const {
+	const typename ElementMap::Element *E = element_index.find(p_id);
+	FAIL_IF_V(!E, -1);
+	return E->get().subindex;
+}
+
+// The four queries share one walk: an octant's element list, then (pairing
+// trees) its pairable list, then the children that pass the same test.
+#define OCTREE_CULL_LIST(m_list, m_test)                                          \
+	for (typename ElementList::Element *I = p_octant->m_list.front(); I; I = I->next()) { \
+		Element *e = I->get();                                                    \
+		if (_skip_in_query(e, p_mask)) {                                          \
+			continue;                                                             \
+		}                                                                         \
+		e->visit_pass = pass_counter;                                             \
+		if (m_test) {                                                             \
+			if (*p_result_idx < p_result_max) {                                   \
+				p_result_array[*p_result_idx] = e->user_object;                   \
+				if (p_subindex_array) {                                           \
+					p_subindex_array[*p_result_idx] = e->subindex;                \
+				}                                                                 \
+				(*p_result_idx)++;                                                \
+			} else {                                                              \
+				return;                                                           \
+			}                                                                     \
+		}                                                                         \
+	}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_cull_convex(Octant *p_octant, _CullConvexData *p_cull) {
+	if (*p_cull->cull_result_count == p_cull->cull_result_max) {
+		return;
+	}
+	T **p_result_array = p_cull->cull_results;
+	int *p_result_idx = p_cull->cull_result_count;
+	int p_result_max = p_cull->cull_result_max;
+	int *p_subindex_array = nullptr;
+	uint32_t p_mask = p_cull->cull_mask;
+	OCTREE_CULL_LIST(element_list, _box_meets_convex(e->element_box, p_cull->cull_planes, p_cull->cull_plane_count))
+	if (use_pairs) {
+		OCTREE_CULL_LIST(pairable_list, _box_meets_convex(e->element_box, p_cull->cull_planes, p_cull->cull_plane_count))
+	}
+	for (int i = 0; i < 8; i++) {
+		Octant *c = p_octant->child_slots[i];
+		if (c && _box_meets_convex(c->octant_box, p_cull->cull_planes, p_cull->cull_plane_count)) {
+			_cull_convex(c, p_cull);
+		}
+	}
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_cull_aabb(Octant *p_octant, const AABB &p_box, T **p_result_array, int *p_result_idx, int p_result_max, int *p_subindex_array, uint32_t p_mask) {
+	if (*p_result_idx == p_result_max) {
+		return;
+	}
+	OCTREE_CULL_LIST(element_list, _boxes_meet(p_box, e->element_box))
+	if (use_pairs) {
+		OCTREE_CULL_LIST(pairable_list, _boxes_meet(p_box, e->element_box))
+	}
+	for (int i = 0; i < 8; i++) {
+		Octant *c = p_octant->child_slots[i];
+		if (c && _boxes_meet(c->octant_box, p_box)) {
+			_cull_aabb(c, p_box, p_result_array, p_result_idx, p_result_max, p_subindex_array, p_mask);
+		}
+	}
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_cull_segment(Octant *p_octant, const Vector3 &p_from, const Vector3 &p_to, T **p_result_array, int *p_result_idx, int p_result_max, int *p_subindex_array, uint32_t p_mask) {
+	if (*p_result_idx == p_result_max) {
+		return;
+	}
+	OCTREE_CULL_LIST(element_list, e->element_box.intersects_segment(p_from, p_to))
+	if (use_pairs) {
+		OCTREE_CULL_LIST(pairable_list, e->element_box.intersects_segment(p_from, p_to))
+	}
+	for (int i = 0; i < 8; i++) {
+		Octant *c = p_octant->child_slots[i];
+		if (c && c->octant_box.intersects_segment(p_from, p_to)) {
+			_cull_segment(c, p_from, p_to, p_result_array, p_result_idx, p_result_max, p_subindex_array, p_mask);
+		}
+	}
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_cull_point(Octant *p_octant, const Vector3 &p_point, T **p_result_array, int *p_result_idx, int p_result_max, int *p_subindex_array, uint32_t p_mask) {
+	if (*p_result_idx == p_result_max) {
+		return;
+	}
+	OCTREE_CULL_LIST(element_list, _box_has_point(e->element_box, p_point))
+	if (use_pairs) {
+		OCTREE_CULL_LIST(pairable_list, _box_has_point(e->element_box, p_point))
+	}
+	for (int i = 0; i < 8; i++) {
+		Octant *c = p_octant->child_slots[i];
+		if (c && _box_has_point(c->octant_box, p_point)) {
+			_cull_point(c, p_point, p_result_array, p_result_idx, p_result_max, p_subindex_array, p_mask);
+		}
+	}
+}
+
+#undef OCTREE_CULL_LIST
+
+template <class T, bool use_pairs, class AL>
+int Octree<T, use_pairs, AL>::cull_convex(const Vector<Plane> &p_convex, T **p_result_array, int p_result_max, uint32_t p_mask) {
+	if (!root_octant) {
+		return 0;
+	}
+	FAIL_INDEX_V(0, p_convex.size(), 0);
+	int result_count = 0;
+	pass_counter++;
+	_CullConvexData cdata;
+	cdata.cull_planes = p_convex.ptr();
+	cdata.cull_plane_count = p_convex.size();
+	cdata.cull_results = p_result_array;
+	cdata.cull_result_max = p_result_max;
+	cdata.cull_result_count = &result_count;
+	cdata.cull_mask = p_mask;
+	_cull_convex(root_octant, &cdata);
+	return result_count;
+}
+
+template <class T, bool use_pairs, class AL>
+int Octree<T, use_pairs, AL>::cull_aabb(const AABB &p_aabb, T **p_result_array, int p_result_max, int *p_subindex_array, uint32_t p_mask) {
+	if (!root_octant) {
+		return 0;
+	}
+	int result_count = 0;
+	pass_counter++;
+	_cull_aabb(root_octant, p_aabb, p_result_array, &result_count, p_result_max, p_subindex_array, p_mask);
+	return result_count;
+}
+
+template <class T, bool use_pairs, class AL>
+int Octree<T, use_pairs, AL>::cull_segment(const Vector3 &p_from, const Vector3 &p_to, T **p_result_array, int p_result_max, int *p_subindex_array, uint32_t p_mask) {
+	if (!root_octant) {
+		return 0;
+	}
+	int result_count = 0;
+	pass_counter++;
+	_cull_segment(root_octant, p_from, p_to, p_result_array, &result_count, p_result_max, p_subindex_array, p_mask);
+	return result_count;
+}
+
+template <class T, bool use_pairs, class AL>
+int Octree<T, use_pairs, AL>::cull_point(const Vector3 &p_point, T **p_result_array, int p_result_max, int *p_subindex_array, uint32_t p_mask) {
+	if (!root_octant) {
+		return 0;
+	}
+	int result_count = 0;
+	pass_counter++;
+	_cull_point(root_octant, p_point, p_result_array, &result_count, p_result_max, p_subindex_array, p_mask);
+	return result_count;
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::set_pair_callback(PairCallback p_callback, void *p_userdata) {
+	pair_callback = p_callback;
+	pair_callback_user = p_userdata;
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::set_unpair_callback(UnpairCallback p_callback, void *p_userdata) {
+	unpair_callback = p_callback;
+	unpair_callback_user = p_userdata;
+}
+
+template <class T, bool use_pairs, class AL>
+Octree<T, use_pairs, AL>::Octree(real_t p_unit_size) :
+		unit_size(p_unit_size) {
+}

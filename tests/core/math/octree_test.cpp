@@ -1,0 +1,337 @@
+#include "core/math/octree.h"
+#include "math_test_util.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace {
+
+struct Thing {
+	int id = 0;
+};
+
+typedef Octree<Thing, true> PairTree;
+typedef Octree<Thing, false> PlainTree;
+
+// Records pair and unpair callbacks as a set of meeting id pairs.
+struct PairLog {
+	std::set<std::pair<OctreeElementID, OctreeElementID>> meeting;
+	int pair_calls = 0;
+	int unpair_calls = 0;
+	std::vector<void *> unpaired_user_data;
+	std::vector<OctreeElementID> unpair_first;
+	intptr_t next_user_data = 100;
+
+	static std::pair<OctreeElementID, OctreeElementID> key(OctreeElementID a, OctreeElementID b) {
+		return std::make_pair(std::min(a, b), std::max(a, b));
+	}
+	static void *pair(void *self, OctreeElementID a, Thing *, int, OctreeElementID b, Thing *, int) {
+		PairLog *log = (PairLog *)self;
+		EXPECT_TRUE(log->meeting.insert(key(a, b)).second) << "paired twice";
+		log->pair_calls++;
+		return (void *)log->next_user_data++;
+	}
+	static void unpair(void *self, OctreeElementID a, Thing *, int, OctreeElementID b, Thing *, int, void *ud) {
+		PairLog *log = (PairLog *)self;
+		EXPECT_EQ(log->meeting.erase(key(a, b)), 1u) << "unpaired without a pair";
+		log->unpair_calls++;
+		log->unpaired_user_data.push_back(ud);
+		log->unpair_first.push_back(a);
+	}
+	void attach(PairTree &t) {
+		t.set_pair_callback(&PairLog::pair, this);
+		t.set_unpair_callback(&PairLog::unpair, this);
+	}
+};
+
+AABB box(real_t x, real_t y, real_t z, real_t s) {
+	return AABB(Vector3(x, y, z), Vector3(s, s, s));
+}
+
+bool meet(const AABB &a, const AABB &b) {
+	for (int i = 0; i < 3; i++) {
+		if (a.position[i] > b.position[i] + b.size[i] || b.position[i] > a.position[i] + a.size[i]) {
+			return false;
+		}
+	}
+	return true;
+}
+
+TEST(Octree, IdsLookupsAndMissingIds) {
+	PlainTree tree;
+	Thing a, b;
+	OctreeElementID ia = tree.create(&a, box(0.2, 0.2, 0.2, 0.5), 7);
+	OctreeElementID ib = tree.create(&b, AABB(), 3); // no surface: recorded, not placed
+	EXPECT_EQ(ia, 1u);
+	EXPECT_EQ(ib, 2u);
+	EXPECT_EQ(tree.get(ib), &b);
+	EXPECT_EQ(tree.get_subindex(ia), 7);
+	tree.erase(ia);
+	EXPECT_EQ(tree.create(&a, box(0, 0, 0, 1)), 3u); // ids are not reused
+
+	EXPECT_REPORT(tree.move(99, box(0, 0, 0, 1)), "Condition ' !E ' is true.");
+	EXPECT_REPORT(tree.erase(99), "Condition ' !E ' is true.");
+	EXPECT_REPORT(tree.set_pairable(99, true), "Condition ' !E ' is true.");
+	EXPECT_REPORT(EXPECT_EQ(tree.get(99), nullptr), "Condition ' !E ' is true. returned: __null");
+	EXPECT_REPORT(EXPECT_FALSE(tree.is_pairable(99)), "Condition ' !E ' is true. returned: false");
+	EXPECT_REPORT(EXPECT_EQ(tree.get_subindex(99), -1), "Condition ' !E ' is true. returned: -1");
+}
+
+TEST(Octree, PlacementGrowthAndShrinking) {
+	PlainTree tree;
+	Thing a, b;
+	Thing *out[8];
+	EXPECT_EQ(tree.cull_aabb(box(-100, -100, -100, 200), out, 8), 0); // no root yet
+
+	OctreeElementID ia = tree.create(&a, box(0.2, 0.2, 0.2, 0.5));
+	EXPECT_EQ(tree.get_octant_count(), 1); // the unit root holds it
+	OctreeElementID ib = tree.create(&b, AABB(Vector3(-0.5, 0, 0), Vector3(0.1, 0.1, 0.1)));
+	EXPECT_GT(tree.get_octant_count(), 2); // grown upwards, then down to b
+	EXPECT_EQ(tree.cull_point(Vector3(-0.45, 0.05, 0.05), out, 8), 1);
+	EXPECT_EQ(out[0], &b);
+
+	// Surfaceless and back: unplaced, then placed again.
+	tree.move(ib, AABB());
+	EXPECT_EQ(tree.cull_point(Vector3(-0.45, 0.05, 0.05), out, 8), 0);
+	tree.move(ib, box(3, 3, 3, 0.1));
+	EXPECT_EQ(tree.cull_point(Vector3(3.05, 3.05, 3.05), out, 8), 1);
+
+	tree.erase(ia);
+	tree.erase(ib);
+	EXPECT_EQ(tree.get_octant_count(), 0);
+	EXPECT_EQ(tree.cull_aabb(box(-100, -100, -100, 200), out, 8), 0);
+}
+
+TEST(Octree, NonFiniteBoxesStayUnplaced) {
+	PairTree tree;
+	Thing a, b;
+	const AABB bad[] = {
+		AABB(Vector3(NAN, 0, 0), Vector3(1, 1, 1)),
+		AABB(Vector3(0, 0, 0), Vector3(INFINITY, 1, 1)),
+		AABB(Vector3(-INFINITY, 0, 0), Vector3(1, 1, 1)),
+	};
+	OctreeElementID ib = tree.create(&b, box(0, 0, 0, 1), 0, true, 1, 1);
+	for (const AABB &x : bad) {
+		OctreeElementID id;
+		EXPECT_REPORT(id = tree.create(&a, x, 0, true, 1, 1), "An octree element's box is not finite; it is left out of the tree.");
+		EXPECT_EQ(tree.get(id), &a);
+		EXPECT_REPORT(tree.move(ib, x), "An octree element's box is not finite; it is left out of the tree.");
+		tree.move(ib, box(0, 0, 0, 1));
+		EXPECT_NO_REPORT(tree.erase(id));
+	}
+	Thing *out[4];
+	EXPECT_EQ(tree.cull_point(Vector3(0.5, 0.5, 0.5), out, 4), 1);
+	// Far beyond the growth limit: reported, and every operation returns.
+	EXPECT_REPORT(tree.create(&a, AABB(Vector3(1e30, 0, 0), Vector3(1, 1, 1))), "Method/Function Failed.");
+}
+
+TEST(Octree, PairsFollowMeetingBoxes) {
+	PairTree tree;
+	PairLog log;
+	log.attach(tree);
+	Thing a, b, c;
+	OctreeElementID ia = tree.create(&a, box(0, 0, 0, 1), 0, true, 1, 1);
+	OctreeElementID ib = tree.create(&b, box(1, 0, 0, 1), 0, false, 1, 1); // touches a
+	EXPECT_EQ(log.meeting.size(), 1u);
+	EXPECT_EQ(tree.get_intersecting_pairs(), 1);
+
+	tree.move(ib, box(1.001, 0, 0, 1));
+	EXPECT_EQ(log.unpair_calls, 1);
+	EXPECT_EQ(log.unpaired_user_data[0], (void *)100);
+	tree.move(ib, box(1, 0, 0, 1));
+	EXPECT_EQ(log.pair_calls, 2); // a fresh result
+	EXPECT_EQ(tree.get_intersecting_pairs(), 1);
+
+	// Same user object never pairs; two non-pairable elements never pair.
+	tree.create(&a, box(0.5, 0, 0, 1), 0, true, 1, 1);
+	tree.create(&c, box(0.5, 0.5, 0, 1), 0, false, 1, 1);
+	EXPECT_EQ(log.meeting.count(PairLog::key(ib, 4)), 0u);
+	// Masks that miss each other's type bits never pair.
+	tree.create(&c, box(0, 0, 0, 1), 0, true, 2, 4);
+	EXPECT_EQ(log.meeting.count(PairLog::key(ia, 5)), 0u);
+
+	// Erasing a meeting element unpairs it, itself named first.
+	log.unpair_first.clear();
+	tree.erase(ia);
+	ASSERT_FALSE(log.unpair_first.empty());
+	for (OctreeElementID first : log.unpair_first) {
+		EXPECT_EQ(first, ia);
+	}
+}
+
+TEST(Octree, QueryCapacityMasksAndPoints) {
+	PairTree tree;
+	Thing t[10];
+	for (int i = 0; i < 10; i++) {
+		tree.create(&t[i], box(i * 0.1, 0, 0, 0.05), i, i % 2 == 0, i < 5 ? 1 : 2, 0);
+	}
+	Thing *out[10];
+	int sub[10];
+	EXPECT_EQ(tree.cull_aabb(box(-1, -1, -1, 3), out, 0), 0);
+	EXPECT_EQ(tree.cull_aabb(box(-1, -1, -1, 3), out, 4), 4);
+	EXPECT_EQ(tree.cull_aabb(box(-1, -1, -1, 3), out, 10, sub, 2), 5);
+	for (int i = 0; i < 5; i++) {
+		EXPECT_GE(sub[i], 5);
+		EXPECT_EQ(out[i], &t[sub[i]]);
+	}
+	// A point on a face or corner is inside.
+	EXPECT_EQ(tree.cull_point(Vector3(0.05, 0.05, 0.05), out, 10, sub), 1);
+	EXPECT_EQ(sub[0], 0);
+	EXPECT_REPORT(EXPECT_EQ(tree.cull_convex(Vector<Plane>(), out, 10), 0), "Index 0=0 out of size (p_convex.size()=0)");
+
+	// One element spanning many octants is reported once.
+	PlainTree plain;
+	Thing big, small[64];
+	for (int i = 0; i < 64; i++) {
+		plain.create(&small[i], box(i % 4, (i / 4) % 4, i / 16, 0.1), i, false, 0, 0);
+	}
+	plain.create(&big, box(0.5, 0.5, 0.5, 2.2));
+	Thing *all[100];
+	int n = plain.cull_aabb(box(-1, -1, -1, 10), all, 100, nullptr, 0);
+	EXPECT_EQ(n, 65); // the mask is ignored without pairing
+	EXPECT_EQ(std::count(all, all + n, &big), 1);
+}
+
+// Random creates, moves, re-flags and erases, with every query and the set
+// of meeting pairs checked against brute force after each step.
+TEST(Octree, RandomOperationsMatchBruteForce) {
+	for (int seed = 0; seed < 4; seed++) {
+		std::mt19937 rng(seed);
+		std::uniform_real_distribution<float> pos(-20, 20);
+		std::uniform_real_distribution<float> size(0, seed % 2 ? 8 : 1.5);
+		PairTree tree;
+		PairLog log;
+		log.attach(tree);
+
+		struct Ref {
+			AABB box;
+			bool pairable;
+			uint32_t type, mask;
+			Thing *thing;
+		};
+		std::map<OctreeElementID, Ref> ref;
+		std::vector<Thing> things(300);
+		for (int i = 0; i < 300; i++) {
+			things[i].id = i;
+		}
+
+		auto random_box = [&]() {
+			if (rng() % 20 == 0) {
+				return AABB(Vector3(pos(rng), pos(rng), pos(rng)), Vector3());
+			}
+			return AABB(Vector3(pos(rng), pos(rng), pos(rng)), Vector3(size(rng), size(rng), size(rng)));
+		};
+
+		for (int step = 0; step < 600; step++) {
+			int op = rng() % 10;
+			if (op < 4 || ref.empty()) {
+				Ref r{ random_box(), rng() % 2 == 0, 1u << (rng() % 3), rng() % 8, &things[rng() % 300] };
+				OctreeElementID id = tree.create(r.thing, r.box, 0, r.pairable, r.type, r.mask);
+				ref[id] = r;
+			} else {
+				auto it = ref.begin();
+				std::advance(it, rng() % ref.size());
+				if (op < 8) {
+					AABB b = random_box();
+					if (op == 7 && !it->second.box.has_no_surface()) {
+						b = it->second.box;
+						b.position += Vector3(0.1, -0.1, 0.05); // small moves take the fast path
+					}
+					tree.move(it->first, b);
+					if (b.has_no_surface() != it->second.box.has_no_surface() || !b.has_no_surface()) {
+						it->second.box = b.has_no_surface() ? AABB() : b;
+					}
+				} else if (op == 8) {
+					it->second.pairable = !it->second.pairable;
+					it->second.mask = rng() % 8;
+					tree.set_pairable(it->first, it->second.pairable, it->second.type, it->second.mask);
+				} else {
+					tree.erase(it->first);
+					ref.erase(it);
+				}
+			}
+
+			// Meeting pairs.
+			std::set<std::pair<OctreeElementID, OctreeElementID>> expected;
+			for (auto i = ref.begin(); i != ref.end(); ++i) {
+				for (auto j = std::next(i); j != ref.end(); ++j) {
+					const Ref &A = i->second, &B = j->second;
+					if (A.box.has_no_surface() || B.box.has_no_surface() || A.thing == B.thing) {
+						continue;
+					}
+					if (!A.pairable && !B.pairable) {
+						continue;
+					}
+					if (!(A.type & B.mask) && !(B.type & A.mask)) {
+						continue;
+					}
+					if (meet(A.box, B.box)) {
+						expected.insert(std::make_pair(i->first, j->first));
+					}
+				}
+			}
+			ASSERT_EQ(log.meeting, expected) << "seed " << seed << " step " << step;
+			ASSERT_EQ(tree.get_intersecting_pairs(), (int)expected.size());
+
+			if (step % 10 != 0) {
+				continue;
+			}
+			// Queries, with a mask.
+			AABB q = random_box();
+			q.size += Vector3(3, 3, 3);
+			Vector3 from(pos(rng), pos(rng), pos(rng)), to(pos(rng), pos(rng), pos(rng));
+			Vector<Plane> planes;
+			Vector3 c(pos(rng), pos(rng), pos(rng));
+			for (int k = 0; k < 6; k++) {
+				Vector3 n = Vector3(pos(rng), pos(rng), pos(rng)).normalized();
+				planes.push_back(Plane(n, n.dot(c) + 4));
+			}
+			uint32_t mask = 1 + rng() % 7;
+			std::multiset<Thing *> exp_box, exp_seg, exp_point, exp_convex;
+			for (const auto &kv : ref) {
+				const Ref &r = kv.second;
+				if (r.box.has_no_surface() || !(r.type & mask)) {
+					continue;
+				}
+				if (meet(q, r.box)) {
+					exp_box.insert(r.thing);
+				}
+				if (r.box.intersects_segment(from, to)) {
+					exp_seg.insert(r.thing);
+				}
+				if (meet(AABB(c, Vector3()), r.box)) {
+					exp_point.insert(r.thing);
+				}
+				if (r.box.intersects_convex_planes(planes.ptr(), planes.size())) {
+					exp_convex.insert(r.thing);
+				}
+			}
+			std::vector<Thing *> out(400);
+			int n = tree.cull_aabb(q, out.data(), 400, nullptr, mask);
+			EXPECT_EQ(std::multiset<Thing *>(out.begin(), out.begin() + n), exp_box);
+			n = tree.cull_segment(from, to, out.data(), 400, nullptr, mask);
+			EXPECT_EQ(std::multiset<Thing *>(out.begin(), out.begin() + n), exp_seg);
+			n = tree.cull_point(c, out.data(), 400, nullptr, mask);
+			EXPECT_EQ(std::multiset<Thing *>(out.begin(), out.begin() + n), exp_point);
+			n = tree.cull_convex(planes, out.data(), 400, mask);
+			EXPECT_EQ(std::multiset<Thing *>(out.begin(), out.begin() + n), exp_convex);
+		}
+
+		// Erasing everything unpairs everything.
+		while (!ref.empty()) {
+			tree.erase(ref.begin()->first);
+			ref.erase(ref.begin());
+		}
+		EXPECT_TRUE(log.meeting.empty());
+		EXPECT_EQ(tree.get_intersecting_pairs(), 0);
+	}
+}
+
+} // namespace
