@@ -72,9 +72,12 @@ private:
 	Thread *render_thread = nullptr;
 	std::atomic<bool> render_thread_ready;
 	bool threaded;
+
+protected:
 	// Draw and sync requests the render thread has not taken up yet.
 	std::atomic<uint64_t> pending_frame_requests;
 
+private:
 	Mutex *pool_mutex;
 	int pool_size;
 	List<RID> pools[POOL_MAX];
