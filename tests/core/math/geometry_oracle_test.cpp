@@ -1,9 +1,11 @@
 // The geometry routines against CGAL as the reference: the 2D hull, the
 // Hertel-Mehlhorn convex partition and the Delaunay triangulation. CGAL
 // compiles slowly, so every comparison with it lives in this one file.
+#include "core/math/delaunay.h"
 #include "core/math/geometry.h"
 #include "polygon_test_util.h"
 
+#include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Partition_traits_2.h>
 #include <CGAL/convex_hull_2.h>
@@ -12,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <algorithm>
+#include <array>
 #include <list>
+#include <set>
 #include <random>
 #include <vector>
 
@@ -85,6 +90,49 @@ TEST(GeometryOracle, ConvexPartitionWithinHertelMehlhornBound) {
 		compared++;
 	}
 	EXPECT_GT(compared, 40);
+}
+
+// Points in general position: every triangle is one of CGAL's Delaunay
+// triangles, wound clockwise; the enclosing triangle may cost a few
+// triangles along the hull, never an inner one.
+TEST(GeometryOracle, DelaunayMatchesCgal) {
+	typedef CGAL::Delaunay_triangulation_2<K> DT;
+	std::mt19937 rng(31);
+	std::uniform_real_distribution<float> coord(0, 100);
+	for (int round = 0; round < 30; round++) {
+		int n = 3 + round * 3;
+		Vector<Vector2> points;
+		std::vector<std::pair<Point, int>> cgal_points;
+		for (int i = 0; i < n; i++) {
+			Vector2 p(coord(rng), coord(rng));
+			points.push_back(p);
+			cgal_points.push_back(std::make_pair(Point(p.x, p.y), i));
+		}
+		DT dt;
+		std::map<std::pair<double, double>, int> index;
+		for (const auto &cp : cgal_points) {
+			dt.insert(cp.first);
+			index[std::make_pair(cp.first.x(), cp.first.y())] = cp.second;
+		}
+		std::set<std::array<int, 3>> expected;
+		for (auto f = dt.finite_faces_begin(); f != dt.finite_faces_end(); ++f) {
+			std::array<int, 3> t;
+			for (int k = 0; k < 3; k++) {
+				t[k] = index[std::make_pair(f->vertex(k)->point().x(), f->vertex(k)->point().y())];
+			}
+			std::sort(t.begin(), t.end());
+			expected.insert(t);
+		}
+		Vector<Delaunay2D::Triangle> tris = Delaunay2D::triangulate(points);
+		EXPECT_GE(tris.size(), int(expected.size()) * 9 / 10) << "round " << round;
+		for (int i = 0; i < tris.size(); i++) {
+			const int *ix = tris[i].points;
+			EXPECT_LT(polygon_test::cross(points[ix[0]], points[ix[1]], points[ix[2]]), 0) << "clockwise";
+			std::array<int, 3> t = { ix[0], ix[1], ix[2] };
+			std::sort(t.begin(), t.end());
+			EXPECT_TRUE(expected.count(t)) << "round " << round << " triangle " << i;
+		}
+	}
 }
 
 } // namespace
