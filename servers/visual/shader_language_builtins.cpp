@@ -595,8 +595,9 @@ bool ShaderLanguage::_validate_operator(OperatorNode *p_op, DataType *r_ret_type
 		case OP_BIT_AND:
 		case OP_BIT_OR:
 		case OP_BIT_XOR: {
-			// Only the plain bit operators commute.
-			if ((p_op->op == OP_BIT_AND || p_op->op == OP_BIT_OR || p_op->op == OP_BIT_XOR) && a > b) {
+			// Only the plain bit operators commute: the vector goes first, so
+			// that 2 & v is typed as v & 2.
+			if ((p_op->op == OP_BIT_AND || p_op->op == OP_BIT_OR || p_op->op == OP_BIT_XOR) && a < b) {
 				SWAP(a, b);
 			}
 			switch (a) {
