@@ -563,7 +563,7 @@ Error VariantParser::_parse_construct(Stream *p_stream, Vector<T> &r_construct, 
 	return OK;
 }
 
-Error VariantParser::parse_value(Token &r_token, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser) {
+Error VariantParser::_parse_value(Token &r_token, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser) {
 	switch (r_token.kind) {
 		case TOKEN_BRACE_OPEN: {
 			if (!_enter(p_stream, r_err_str)) {
@@ -997,7 +997,7 @@ Error VariantParser::_parse_object(Variant &r_value, Stream *p_stream, int &r_li
 			}
 
 			Variant v;
-			err = parse_value(token, v, p_stream, r_line, r_err_str, p_res_parser);
+			err = _parse_value(token, v, p_stream, r_line, r_err_str, p_res_parser);
 			if (err) {
 				break;
 			}
@@ -1017,6 +1017,7 @@ Error VariantParser::_parse_object(Variant &r_value, Stream *p_stream, int &r_li
 	if (ref.is_valid()) {
 		r_value = ref;
 	} else {
+		p_stream->plain_objects.push_back(obj->get_instance_id());
 		r_value = obj;
 	}
 	return OK;
@@ -1261,7 +1262,7 @@ Error VariantParser::_parse_array(Array &r_array, Stream *p_stream, int &r_line,
 		}
 
 		Variant v;
-		err = parse_value(token, v, p_stream, r_line, r_err_str, p_res_parser);
+		err = _parse_value(token, v, p_stream, r_line, r_err_str, p_res_parser);
 		if (err) {
 			return err;
 		}
@@ -1302,7 +1303,7 @@ Error VariantParser::_parse_dictionary(Dictionary &r_dict, Stream *p_stream, int
 				continue;
 			}
 
-			err = parse_value(token, key, p_stream, r_line, r_err_str, p_res_parser);
+			err = _parse_value(token, key, p_stream, r_line, r_err_str, p_res_parser);
 			if (err) {
 				return err;
 			}
@@ -1320,7 +1321,7 @@ Error VariantParser::_parse_dictionary(Dictionary &r_dict, Stream *p_stream, int
 			}
 
 			Variant v;
-			err = parse_value(token, v, p_stream, r_line, r_err_str, p_res_parser);
+			err = _parse_value(token, v, p_stream, r_line, r_err_str, p_res_parser);
 			if (err) {
 				return err;
 			}
@@ -1411,7 +1412,7 @@ Error VariantParser::_parse_tag(Token &r_token, Stream *p_stream, int &r_line, S
 
 		get_token(p_stream, r_token, r_line, r_err_str);
 		Variant value;
-		Error err = parse_value(r_token, value, p_stream, r_line, r_err_str, p_res_parser);
+		Error err = _parse_value(r_token, value, p_stream, r_line, r_err_str, p_res_parser);
 		if (err) {
 			return err;
 		}
@@ -1422,7 +1423,46 @@ Error VariantParser::_parse_tag(Token &r_token, Stream *p_stream, int &r_line, S
 	return OK;
 }
 
+/*************************************************************************/
+/*  Plain objects                                                        */
+/*************************************************************************/
+
+void VariantParser::free_plain_objects(const Vector<ObjectID> &p_objects, int p_from) {
+	for (int i = p_objects.size() - 1; i >= p_from; i--) {
+		Object *obj = ObjectDB::get_instance(p_objects[i]);
+		if (obj && !Object::cast_to<Reference>(obj)) {
+			memdelete(obj);
+		}
+	}
+}
+
+Vector<ObjectID> VariantParser::Stream::take_plain_objects() {
+	Vector<ObjectID> taken = plain_objects;
+	plain_objects.clear();
+	return taken;
+}
+
+// A failed read frees the plain objects it made (those past p_mark): nothing
+// of it is left to the caller.
+static Error _free_made_on_failure(Error p_err, Vector<ObjectID> &r_objects, int p_mark) {
+	if (p_err != OK && p_err != ERR_FILE_EOF && r_objects.size() > p_mark) {
+		VariantParser::free_plain_objects(r_objects, p_mark);
+		r_objects.resize(p_mark);
+	}
+	return p_err;
+}
+
+Error VariantParser::parse_value(Token &r_token, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser) {
+	const int mark = p_stream->plain_objects.size();
+	return _free_made_on_failure(_parse_value(r_token, r_value, p_stream, r_line, r_err_str, p_res_parser), p_stream->plain_objects, mark);
+}
+
 Error VariantParser::parse_tag(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag) {
+	const int mark = p_stream->plain_objects.size();
+	return _free_made_on_failure(_parse_tag_from_stream(p_stream, r_line, r_err_str, r_tag, p_res_parser, p_simple_tag), p_stream->plain_objects, mark);
+}
+
+Error VariantParser::_parse_tag_from_stream(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag) {
 	Token token;
 	get_token(p_stream, token, r_line, r_err_str);
 
@@ -1439,6 +1479,11 @@ Error VariantParser::parse_tag(Stream *p_stream, int &r_line, String &r_err_str,
 }
 
 Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag) {
+	const int mark = p_stream->plain_objects.size();
+	return _free_made_on_failure(_parse_tag_assign_eof(p_stream, r_line, r_err_str, r_tag, r_assign, r_value, p_res_parser, p_simple_tag), p_stream->plain_objects, mark);
+}
+
+Error VariantParser::_parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag) {
 	// Assignments: a key, "=", one value. The key is a string literal or the
 	// characters before the "=" with the blanks left out.
 	r_assign = "";
@@ -1468,7 +1513,7 @@ Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &r_line, String 
 		if (c == '[' && what.empty()) {
 			// A tag.
 			p_stream->pushed_back = '[';
-			return parse_tag(p_stream, r_line, r_err_str, r_tag, p_res_parser, p_simple_tag);
+			return _parse_tag_from_stream(p_stream, r_line, r_err_str, r_tag, p_res_parser, p_simple_tag);
 		}
 
 		if (c > 32) {
@@ -1487,7 +1532,7 @@ Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &r_line, String 
 				r_assign = what;
 				Token token;
 				get_token(p_stream, token, r_line, r_err_str);
-				return parse_value(token, r_value, p_stream, r_line, r_err_str, p_res_parser);
+				return _parse_value(token, r_value, p_stream, r_line, r_err_str, p_res_parser);
 			}
 		} else if (c == '\n') {
 			r_line++;
@@ -1496,6 +1541,7 @@ Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &r_line, String 
 }
 
 Error VariantParser::parse(Stream *p_stream, Variant &r_ret, String &r_err_str, int &r_err_line, ResourceParser *p_res_parser) {
+	const int mark = p_stream->plain_objects.size();
 	Token token;
 	Error err = get_token(p_stream, token, r_err_line, r_err_str);
 	if (err) {
@@ -1506,5 +1552,5 @@ Error VariantParser::parse(Stream *p_stream, Variant &r_ret, String &r_err_str, 
 		return ERR_FILE_EOF;
 	}
 
-	return parse_value(token, r_ret, p_stream, r_err_line, r_err_str, p_res_parser);
+	return _free_made_on_failure(_parse_value(token, r_ret, p_stream, r_err_line, r_err_str, p_res_parser), p_stream->plain_objects, mark);
 }

@@ -2,8 +2,10 @@
 
 #include "core/error_list.h"
 #include "core/map.h"
+#include "core/object_db.h"
 #include "core/ustring.h"
 #include "core/variant.h"
+#include "core/vector.h"
 
 class FileAccess;
 class Resource;
@@ -40,8 +42,16 @@ public:
 		friend class VariantParser;
 		// Containers open around the reader's position (see MAX_NESTING).
 		int nesting = 0;
+		// The plain (uncounted) objects that Object() forms made from this
+		// stream. They are the reader's: a read that fails frees those it
+		// made, and take_plain_objects() hands over the rest.
+		Vector<ObjectID> plain_objects;
 
 	public:
+		// The plain objects made so far, which the caller now owns (frees,
+		// or hands to whatever keeps the values).
+		Vector<ObjectID> take_plain_objects();
+
 		// One character put back by the tokenizer, delivered before anything
 		// else the source holds; 0 when none is saved.
 		CharType pushed_back = 0;
@@ -137,7 +147,14 @@ public:
 	// the end of the text.
 	static Error parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser = nullptr, bool p_simple_tag = false);
 
+	// Frees the plain objects of p_objects from p_from on that still exist.
+	static void free_plain_objects(const Vector<ObjectID> &p_objects, int p_from = 0);
+
 private:
+	// The reads behind the public ones, which add the freeing on failure.
+	static Error _parse_value(Token &r_token, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser);
+	static Error _parse_tag_from_stream(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag);
+	static Error _parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag);
 	static Error _parse_array(Array &r_array, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser);
 	static Error _parse_dictionary(Dictionary &r_dict, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser);
 	static Error _parse_tag(Token &r_token, Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag);

@@ -37,38 +37,6 @@ String _confine_remap_path(const String &p_path, const String &p_base_dir) {
 	return path;
 }
 
-// Plain objects made by Object() forms in a side file belong to its reader.
-void _free_plain_objects(const Variant &p_value, int p_depth = 0) {
-	if (p_depth > VariantRecursion::MAX_DEPTH) {
-		return;
-	}
-	switch (p_value.get_type()) {
-		case Variant::OBJECT: {
-			Object *obj = p_value;
-			if (obj && !Object::cast_to<Reference>(obj)) {
-				memdelete(obj);
-			}
-		} break;
-		case Variant::ARRAY: {
-			const Array a = p_value;
-			for (int i = 0; i < a.size(); i++) {
-				_free_plain_objects(a[i], p_depth + 1);
-			}
-		} break;
-		case Variant::DICTIONARY: {
-			const Dictionary d = p_value;
-			List<Variant> keys;
-			d.get_key_list(&keys);
-			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
-				_free_plain_objects(E->get(), p_depth + 1);
-				_free_plain_objects(d[E->get()], p_depth + 1);
-			}
-		} break;
-		default:
-			break;
-	}
-}
-
 // A side file is read for its path alone: a resource form in it loads
 // nothing, whatever it names.
 Error _load_no_resource(void *p_user_data, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str) {
@@ -86,12 +54,6 @@ Error _load_no_resource(void *p_user_data, VariantParser::Stream *p_stream, Ref<
 		if (token.kind == VariantParser::TOKEN_PAREN_CLOSE) {
 			return OK;
 		}
-	}
-}
-
-void _free_plain_objects(const VariantParser::Tag &p_tag) {
-	for (const Map<String, Variant>::Element *E = p_tag.fields.front(); E; E = E->next()) {
-		_free_plain_objects(E->get());
 	}
 }
 
@@ -123,7 +85,6 @@ String ResourceLoader::_read_remap_file(const String &p_path) {
 		next_tag.name = String();
 
 		const Error err = VariantParser::parse_tag_assign_eof(&stream, lines, error_text, next_tag, assign, value, &no_loads, true);
-		_free_plain_objects(next_tag);
 		if (err == ERR_FILE_EOF) {
 			break;
 		} else if (err != OK) {
@@ -136,16 +97,16 @@ String ResourceLoader::_read_remap_file(const String &p_path) {
 			if (value.get_type() == Variant::STRING) {
 				new_path = value;
 			}
-			_free_plain_objects(value);
 			break;
 		}
-		_free_plain_objects(value);
 		value = Variant();
 		if (next_tag.name != "remap") {
 			break;
 		}
 	}
 	memdelete(f);
+	// Plain objects made by Object() forms in it are the reader's.
+	VariantParser::free_plain_objects(stream.take_plain_objects());
 
 	if (new_path.empty()) {
 		return String();

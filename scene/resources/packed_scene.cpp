@@ -4,6 +4,7 @@
 #include "core/core_string_names.h"
 #include "core/io/resource_loader.h"
 #include "core/script_language.h"
+#include "core/variant_parser.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
 
@@ -90,7 +91,15 @@ void SceneState::set_base_scene(int p_idx) {
 	base_scene_index = p_idx;
 }
 
+void SceneState::own_plain_objects(const Vector<ObjectID> &p_objects) {
+	for (int i = 0; i < p_objects.size(); i++) {
+		owned_objects.push_back(p_objects[i]);
+	}
+}
+
 void SceneState::clear() {
+	VariantParser::free_plain_objects(owned_objects);
+	owned_objects.clear();
 	names.clear();
 	variants.clear();
 	nodes.clear();
@@ -1049,6 +1058,10 @@ void SceneState::_bind_methods() {
 }
 
 SceneState::SceneState() {
+}
+
+SceneState::~SceneState() {
+	VariantParser::free_plain_objects(owned_objects);
 }
 
 Error PackedScene::pack(Node *p_scene) {

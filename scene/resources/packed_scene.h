@@ -75,6 +75,9 @@ private:
 	Vector<ConnectionData> connections;
 	String path;
 	uint64_t last_modified_time = 0;
+	// Plain (uncounted) objects that a file's Object() forms made for this
+	// state: its values hold them, so they live as long as the state does.
+	Vector<ObjectID> owned_objects;
 
 	static bool disable_placeholders;
 
@@ -127,6 +130,8 @@ public:
 	void add_connection(int p_from, int p_to, int p_signal, int p_method, int p_flags, const Vector<int> &p_binds);
 	void add_editable_instance(const NodePath &p_path);
 	void set_base_scene(int p_idx);
+	// Frees these plain objects with the state (on clear() or when it goes).
+	void own_plain_objects(const Vector<ObjectID> &p_objects);
 	void clear();
 
 	Dictionary get_bundled_scene() const;
@@ -181,6 +186,7 @@ public:
 	const Vector<Variant> &get_variants() const { return variants; }
 
 	SceneState();
+	~SceneState();
 };
 
 // The resource that holds one scene; what scene files load into and what the

@@ -164,6 +164,15 @@ Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::R
 	packed_scene.instance();
 	Ref<SceneState> state = packed_scene->get_state();
 
+	// However the reading ends, the state owns the plain objects read for
+	// the scene (its values and its sub-resources hold them): they go with
+	// it, at once when the scene is dropped for an error.
+	struct HandOver {
+		VariantParser::Stream &stream;
+		SceneState *state;
+		~HandOver() { state->own_plain_objects(stream.take_plain_objects()); }
+	} hand_over{ text_stream, state.ptr() };
+
 	while (true) {
 		if (pending_tag.name == "node") {
 			const Map<String, Variant> &f = pending_tag.fields;
@@ -748,6 +757,12 @@ ResourceInteractiveLoaderText::ResourceInteractiveLoaderText() {
 }
 
 ResourceInteractiveLoaderText::~ResourceInteractiveLoaderText() {
+	// A resource file's plain objects stay with its values once it loaded
+	// whole; a load that failed or stopped part-way frees what it made.
+	Vector<ObjectID> made = text_stream.take_plain_objects();
+	if (load_error != ERR_FILE_EOF) {
+		VariantParser::free_plain_objects(made);
+	}
 	if (file) {
 		memdelete(file);
 	}

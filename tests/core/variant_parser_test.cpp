@@ -984,3 +984,43 @@ TEST_F(VariantParserTest, ALiteralPastTheLimitIsRefused) {
 		}
 	}
 }
+
+/*************************************************************************/
+/*  Plain objects                                                        */
+/*************************************************************************/
+
+// A read that fails frees the plain objects it made; one that succeeds hands
+// them to the caller through its stream.
+TEST_F(VariantParserTest, AFailedReadFreesThePlainObjectsItMade) {
+	const char *failing[] = {
+		"[ Object(NotationPlain,\"number\":1), Object(NotationPlain,\"number\":2), ",
+		"{ Object(NotationPlain,\"number\":1): 2, 3 }",
+		"Object(NotationPlain,\"number\":Object(NotationPlain,\"number\":1),",
+		"[ [ Object(NotationPlain,\"number\":1) ], Vector2(1) ]",
+	};
+	for (const char *text : failing) {
+		SCOPED_TRACE(text);
+		const int before = ObjectDB::get_object_count();
+		VariantParser::StreamString ss;
+		ss.text = text;
+		Variant value;
+		String message;
+		int line = 1;
+		EXPECT_NE(VariantParser::parse(&ss, value, message, line), OK);
+		EXPECT_TRUE(ss.take_plain_objects().empty());
+		EXPECT_EQ(ObjectDB::get_object_count(), before);
+	}
+
+	const int before = ObjectDB::get_object_count();
+	VariantParser::StreamString ss;
+	ss.text = "[ Object(NotationPlain,\"number\":1), [ Object(NotationPlain,\"number\":2) ] ]";
+	Variant value;
+	String message;
+	int line = 1;
+	ASSERT_EQ(VariantParser::parse(&ss, value, message, line), OK);
+	Vector<ObjectID> made = ss.take_plain_objects();
+	EXPECT_EQ(made.size(), 2);
+	EXPECT_EQ(ObjectDB::get_object_count(), before + 2);
+	VariantParser::free_plain_objects(made);
+	EXPECT_EQ(ObjectDB::get_object_count(), before);
+}

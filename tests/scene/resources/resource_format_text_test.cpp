@@ -1,6 +1,8 @@
 #include "scene/resources/resource_format_text.h"
 
 #include "core/io/resource_format_binary.h"
+#include "core/message_queue.h"
+#include "core/object_db.h"
 #include "core/os/file_access.h"
 #include "core/resource_cache.h"
 #include "scene/resources/packed_scene.h"
@@ -338,6 +340,53 @@ TEST_F(TextLoaderTest, OddNamesFromAFileDoNotBreakLookups) {
 	ASSERT_NE(n->get_node_or_null(NodePath("@z")), nullptr);
 	EXPECT_NE(n->get_node_or_null(NodePath("@z/w")), nullptr);
 	memdelete(n);
+}
+
+} // namespace
+
+namespace {
+
+// Plain objects that Object() forms make live as long as the scene that holds
+// them, and a load that fails frees every one it made.
+TEST_F(TextLoaderTest, PlainObjectsGoWithTheSceneOrTheFailedLoad) {
+	struct Case {
+		const char *name;
+		std::string text;
+		bool loads;
+	};
+	std::string many = "[tu_scene format=2]\n\n[node name=\"A\" type=\"Node\"]\n";
+	for (int i = 0; i < 200; i++) {
+		many += "p" + std::to_string(i) + " = Object(Node, \"name\":\"n" + std::to_string(i) + "\")\n";
+	}
+	const std::string obj = "Object(Node,\"script\":null)";
+	const std::string node = "[tu_scene format=2]\n\n[node name=\"A\" type=\"Node\"]\n";
+	const Case cases[] = {
+		{ "many forms in node properties", many, true },
+		{ "nested in containers and objects", node + "a = [ Object(Node, \"unknown\":" + obj + "), { " + obj + ": " + obj + " } ]\n", true },
+		{ "in connection binds", node + "[connection signal=\"renamed\" from=\".\" to=\".\" method=\"m\" binds=[ " + obj + " ]]\n", true },
+		{ "in a sub-resource of a scene", "[tu_scene format=2]\n\n[sub_resource type=\"Resource\" id=1]\nmeta = " + obj + "\n\n[node name=\"A\" type=\"Node\"]\n", true },
+		{ "a later error in the file", many + "[bogus]\n", false },
+		{ "an error inside the value", node + "a = [ " + obj + ", Object(Node, \"name\":" + obj + ", 7) ]\n", false },
+		{ "an error inside a tag", node + "[connection signal=\"s\" from=\".\" to=\".\" method=\"m\" binds=[ " + obj + ", ]\n", false },
+		{ "a failed resource file", "[tu_resource type=\"Resource\" format=2]\n\n[resource]\nmeta = " + obj + "\nname = Object(Node, 3)\n", false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const int before = ObjectDB::get_object_count();
+		{
+			Error err;
+			Ref<Resource> res = load_text("objects.tscn", c.text, nullptr, &err);
+			EXPECT_EQ(res.is_valid(), c.loads);
+			Ref<PackedScene> scene = res;
+			if (scene.is_valid()) {
+				Node *n = scene->instance();
+				ASSERT_NE(n, nullptr);
+				memdelete(n);
+			}
+		}
+		MessageQueue::get_singleton()->flush();
+		EXPECT_EQ(ObjectDB::get_object_count(), before);
+	}
 }
 
 } // namespace
