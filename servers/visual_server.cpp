@@ -207,6 +207,38 @@ RID DodazoRuzudu::make_sphere_mesh(int p_latitudes, int p_longitudes, float p_ra
 	return mesh;
 }
 
+void DodazoRuzudu::mesh_add_surface_from_mesh_data(RID p_mesh, const Geometry::MeshData &p_mesh_data) {
+	PoolVector<Vector3> vertices;
+	PoolVector<Vector3> normals;
+	const int vertex_count = p_mesh_data.vertices.size();
+	for (int i = 0; i < p_mesh_data.faces.size(); i++) {
+		const Geometry::MeshData::Face &f = p_mesh_data.faces[i];
+		// Mended: a face naming a corner the data does not have would read
+		// outside its vertex list; the whole surface is refused instead.
+		for (int j = 0; j < f.indices.size(); j++) {
+			FAIL_INDEX(f.indices[j], vertex_count);
+		}
+		for (int j = 2; j < f.indices.size(); j++) {
+			vertices.push_back(p_mesh_data.vertices[f.indices[0]]);
+			normals.push_back(f.plane.normal);
+			vertices.push_back(p_mesh_data.vertices[f.indices[j - 1]]);
+			normals.push_back(f.plane.normal);
+			vertices.push_back(p_mesh_data.vertices[f.indices[j]]);
+			normals.push_back(f.plane.normal);
+		}
+	}
+
+	Array arrays;
+	arrays.resize(ARRAY_MAX);
+	arrays[ARRAY_VERTEX] = vertices;
+	arrays[ARRAY_NORMAL] = normals;
+	mesh_add_surface_from_arrays(p_mesh, PRIMITIVE_TRIANGLES, arrays, Array(), ARRAY_COMPRESS_DEFAULT);
+}
+
+void DodazoRuzudu::mesh_add_surface_from_planes(RID p_mesh, const PoolVector<Plane> &p_planes) {
+	mesh_add_surface_from_mesh_data(p_mesh, Geometry::build_convex_mesh(p_planes));
+}
+
 void DodazoRuzudu::_free_internal_rids() {
 	if (test_texture.is_valid()) {
 		free(test_texture);

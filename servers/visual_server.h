@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/image.h"
+#include "core/math/geometry.h"
 #include "core/object.h"
 #include "core/variant.h"
 
@@ -833,6 +834,8 @@ public:
 	virtual RID get_test_texture();
 	virtual RID get_white_texture();
 	virtual RID make_sphere_mesh(int p_latitudes, int p_longitudes, float p_radius);
+	virtual void mesh_add_surface_from_mesh_data(RID p_mesh, const Geometry::MeshData &p_mesh_data);
+	virtual void mesh_add_surface_from_planes(RID p_mesh, const PoolVector<Plane> &p_planes);
 	virtual void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale) = 0;
 	virtual void set_default_clear_color(const Color &p_color) = 0;
 	virtual bool has_feature(Features p_feature) const = 0;

@@ -213,15 +213,11 @@ static PoolVector<int> _read_ints(const Variant &p_value) {
 }
 
 // Grows a box to hold a point (the box's size kept as end minus start).
-static void _expand_box(AABB &r_box, const Vector3 &p_point) {
-	Vector3 start = r_box.position;
-	Vector3 end = r_box.position + r_box.size;
-	for (int axis = 0; axis < 3; axis++) {
-		start[axis] = MIN(start[axis], p_point[axis]);
-		end[axis] = MAX(end[axis], p_point[axis]);
-	}
+static _FORCE_INLINE_ void _expand_box(AABB &r_box, const Vector3 &p_point) {
+	const Vector3 end = r_box.position + r_box.size;
+	const Vector3 start(MIN(r_box.position.x, p_point.x), MIN(r_box.position.y, p_point.y), MIN(r_box.position.z, p_point.z));
 	r_box.position = start;
-	r_box.size = end - start;
+	r_box.size = Vector3(MAX(end.x, p_point.x), MAX(end.y, p_point.y), MAX(end.z, p_point.z)) - start;
 }
 
 Error DodazoRuzudu::_surface_set_data(Array p_arrays, uint32_t p_format, uint32_t *p_offsets, uint32_t p_stride, PoolVector<uint8_t> &r_vertex_array, int p_vertex_array_len, PoolVector<uint8_t> &r_index_array, int p_index_array_len, AABB &r_aabb, Vector<AABB> &r_bone_aabb) {

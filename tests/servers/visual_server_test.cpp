@@ -348,3 +348,53 @@ TEST_F(VisualServerTest, TheRenderingSettingsHaveTheirDefaultsAndHints) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VisualServerTest, ConvexShapesBecomeTriangleSurfaces) {
+	const RID box = server.mesh_create();
+	server.mesh_add_surface_from_planes(box, Geometry::build_box_planes(Vector3(1, 2, 3)));
+	ASSERT_EQ(server.meshes[box].size(), 1u);
+	const RecordingVisualServer::Surface &s = server.meshes[box][0];
+	EXPECT_EQ(s.format, 0x3u | VS::ARRAY_COMPRESS_DEFAULT);
+	// Six quads of two triangles each.
+	EXPECT_EQ(s.vertex_count, 36);
+	EXPECT_NEAR(s.aabb.position.y, -2, 1e-4);
+	EXPECT_NEAR(s.aabb.size.z, 6, 1e-4);
+
+	Geometry::MeshData data;
+	data.vertices.push_back(Vector3(0, 0, 0));
+	data.vertices.push_back(Vector3(1, 0, 0));
+	data.vertices.push_back(Vector3(0, 1, 0));
+	data.vertices.push_back(Vector3(1, 1, 0));
+	Geometry::MeshData::Face quad;
+	quad.plane = Plane(0, 0, 1, 0);
+	for (int i : { 0, 1, 3, 2 }) {
+		quad.indices.push_back(i);
+	}
+	Geometry::MeshData::Face line;
+	line.indices.push_back(0);
+	line.indices.push_back(1);
+	data.faces.push_back(quad);
+	data.faces.push_back(line);
+	const RID mesh = server.mesh_create();
+	server.mesh_add_surface_from_mesh_data(mesh, data);
+	ASSERT_EQ(server.meshes[mesh].size(), 1u);
+	const Array arrays = server.mesh_surface_get_arrays(mesh, 0);
+	const PoolVector<Vector3> vertices = arrays[VS::ARRAY_VERTEX];
+	const PoolVector<Vector3> normals = arrays[VS::ARRAY_NORMAL];
+	ASSERT_EQ(vertices.size(), 6);
+	EXPECT_EQ(vertices[0], Vector3(0, 0, 0));
+	EXPECT_EQ(vertices[1], Vector3(1, 0, 0));
+	EXPECT_EQ(vertices[2], Vector3(1, 1, 0));
+	EXPECT_EQ(vertices[5], Vector3(0, 1, 0));
+	EXPECT_EQ(normals[4], Vector3(0, 0, 1));
+
+	// A face naming a corner the data lacks refuses the surface.
+	data.faces.ptrw()[1].indices.ptrw()[1] = 4;
+	EXPECT_REPORT(server.mesh_add_surface_from_mesh_data(mesh, data), "Index f.indices[j]=4 out of size (vertex_count=4)");
+	EXPECT_REPORT(server.mesh_add_surface_from_mesh_data(mesh, Geometry::MeshData()), "Condition ' array_len == 0 ' is true.");
+	EXPECT_EQ(server.meshes[mesh].size(), 1u);
+}
+
+} // namespace
