@@ -1,0 +1,772 @@
+#include "modules/rovozazu/rovozazu_functions.h"
+
+#include "core/class_db.h"
+#include "core/color.h"
+#include "core/func_ref.h"
+#include "core/io/json.h"
+#include "core/io/marshalls.h"
+#include "core/io/resource_loader.h"
+#include "core/math/math_funcs.h"
+#include "core/object_db.h"
+#include "core/os/os.h"
+#include "core/print_string.h"
+#include "core/reference.h"
+#include "core/variant_parser.h"
+
+#include <cmath>
+
+static const char *_names[ROVozazuFunctions::FUNC_MAX] = {
+	"sin",
+	"cos",
+	"tan",
+	"sinh",
+	"cosh",
+	"tanh",
+	"asin",
+	"acos",
+	"atan",
+	"atan2",
+	"sqrt",
+	"fmod",
+	"fposmod",
+	"floor",
+	"ceil",
+	"round",
+	"abs",
+	"sign",
+	"pow",
+	"log",
+	"exp",
+	"is_nan",
+	"is_inf",
+	"ease",
+	"decimals",
+	"stepify",
+	"lerp",
+	"inverse_lerp",
+	"range_lerp",
+	"smoothstep",
+	"dectime",
+	"randomize",
+	"randi",
+	"randf",
+	"rand_range",
+	"seed",
+	"rand_seed",
+	"deg2rad",
+	"rad2deg",
+	"linear2db",
+	"db2linear",
+	"polar2cartesian",
+	"cartesian2polar",
+	"wrapi",
+	"wrapf",
+	"max",
+	"min",
+	"clamp",
+	"nearest_po2",
+	"weakref",
+	"funcref",
+	"convert",
+	"typeof",
+	"type_exists",
+	"char",
+	"str",
+	"print",
+	"printt",
+	"prints",
+	"printerr",
+	"printraw",
+	"print_debug",
+	"push_error",
+	"push_warning",
+	"var2str",
+	"str2var",
+	"var2bytes",
+	"bytes2var",
+	"range",
+	"load",
+	"inst2dict",
+	"dict2inst",
+	"validate_json",
+	"parse_json",
+	"to_json",
+	"hash",
+	"Color8",
+	"ColorN",
+	"print_stack",
+	"get_stack",
+	"instance_from_id",
+	"len",
+	"is_instance_valid",
+};
+
+// Argument count range of each built-in; -1 as maximum: no upper bound (the
+// built-in reads what it needs and ignores the rest, or takes any number).
+struct ArgRange {
+	int8_t min;
+	int8_t max;
+};
+
+static const ArgRange _arg_ranges[ROVozazuFunctions::FUNC_MAX] = {
+	{ 1, -1 }, { 1, -1 }, { 1, -1 }, { 1, -1 }, { 1, -1 }, { 1, -1 }, { 1, -1 }, { 1, -1 }, { 1, -1 }, // sin .. atan
+	{ 2, -1 }, // atan2
+	{ 1, -1 }, // sqrt
+	{ 2, -1 }, { 2, -1 }, // fmod, fposmod
+	{ 1, -1 }, { 1, -1 }, { 1, -1 }, { 1, -1 }, { 1, -1 }, // floor, ceil, round, abs, sign
+	{ 2, -1 }, // pow
+	{ 1, -1 }, { 1, -1 }, { 1, -1 }, { 1, -1 }, // log, exp, is_nan, is_inf
+	{ 2, -1 }, // ease
+	{ 1, -1 }, // decimals
+	{ 2, -1 }, // stepify
+	{ 3, -1 }, { 3, -1 }, // lerp, inverse_lerp
+	{ 5, -1 }, // range_lerp
+	{ 3, -1 }, { 3, -1 }, // smoothstep, dectime
+	{ 0, -1 }, { 0, -1 }, { 0, -1 }, // randomize, randi, randf
+	{ 2, -1 }, // rand_range
+	{ 1, -1 }, { 1, -1 }, // seed, rand_seed
+	{ 1, -1 }, { 1, -1 }, { 1, -1 }, { 1, -1 }, // deg2rad .. db2linear
+	{ 2, -1 }, { 2, -1 }, // polar2cartesian, cartesian2polar
+	{ 3, -1 }, { 3, -1 }, // wrapi, wrapf
+	{ 2, -1 }, { 2, -1 }, // max, min
+	{ 3, -1 }, // clamp
+	{ 1, -1 }, // nearest_po2
+	{ 1, -1 }, // weakref
+	{ 2, -1 }, // funcref
+	{ 2, -1 }, // convert
+	{ 1, -1 }, { 1, -1 }, { 1, -1 }, // typeof, type_exists, char
+	{ 1, -1 }, // str
+	{ 0, -1 }, { 0, -1 }, { 0, -1 }, { 0, -1 }, { 0, -1 }, { 0, -1 }, // print .. print_debug
+	{ 1, -1 }, { 1, -1 }, // push_error, push_warning
+	{ 1, -1 }, { 1, -1 }, // var2str, str2var
+	{ 1, 2 }, { 1, 2 }, // var2bytes, bytes2var
+	{ 1, 3 }, // range
+	{ 1, -1 }, { 1, -1 }, { 1, -1 }, // load, inst2dict, dict2inst
+	{ 1, -1 }, { 1, -1 }, { 1, -1 }, { 1, -1 }, // validate_json, parse_json, to_json, hash
+	{ 3, 4 }, { 1, 2 }, // Color8, ColorN
+	{ 0, -1 }, { 0, -1 }, // print_stack, get_stack
+	{ 1, -1 }, { 1, -1 }, { 1, -1 }, // instance_from_id, len, is_instance_valid
+};
+
+ROVozazuFunctions::StackHooks ROVozazuFunctions::stack_hooks;
+ROVozazuFunctions::InstanceHooks ROVozazuFunctions::instance_hooks;
+
+const char *ROVozazuFunctions::get_func_name(Function p_func) {
+	FAIL_INDEX_V(p_func, FUNC_MAX, "");
+	return _names[p_func];
+}
+
+bool ROVozazuFunctions::is_deterministic(Function p_func) {
+	return (p_func >= MATH_SIN && p_func <= MATH_DECTIME) || (p_func >= MATH_DEG2RAD && p_func <= LOGIC_NEAREST_PO2) || (p_func >= TYPE_CONVERT && p_func <= TEXT_STR) || p_func == COLOR8 || p_func == LEN;
+}
+
+MethodInfo ROVozazuFunctions::get_info(Function p_func) {
+	return MethodInfo();
+}
+
+static String _join(const Variant **p_args, int p_arg_count, const String &p_sep) {
+	String s;
+	for (int i = 0; i < p_arg_count; i++) {
+		if (i > 0) {
+			s += p_sep;
+		}
+		s += String(*p_args[i]);
+	}
+	return s;
+}
+
+static bool _fail_arg(Variant::CallError &r_error, Variant &r_ret, int p_arg, Variant::Type p_expected) {
+	r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
+	r_error.argument = p_arg;
+	r_error.expected = p_expected;
+	r_ret = Variant();
+	return false;
+}
+
+static Array _range(const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error, bool &r_ok) {
+	Array arr;
+	r_ok = true;
+	int64_t from = 0;
+	int64_t to = 0;
+	int64_t step = 1;
+	if (p_arg_count == 1) {
+		to = int(*p_args[0]);
+	} else {
+		from = int(*p_args[0]);
+		to = int(*p_args[1]);
+		if (p_arg_count == 3) {
+			step = int(*p_args[2]);
+		}
+	}
+	if (step == 0) {
+		r_ret = RTR("Step argument is zero!");
+		r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+		r_ok = false;
+		return arr;
+	}
+	if ((step > 0 && from >= to) || (step < 0 && from <= to)) {
+		return arr;
+	}
+	int64_t count = step > 0 ? (to - from - 1) / step + 1 : (to - from + 1) / step + 1;
+	// One int per element: refuse what could not be held rather than try.
+	if (count <= 0 || count > (1 << 28) || arr.resize(int(count)) != OK) {
+		r_ret = Variant();
+		r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+		r_ok = false;
+		return Array();
+	}
+	for (int64_t k = 0; k < count; k++) {
+		arr[int(k)] = from + k * step;
+	}
+	return arr;
+}
+
+void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error) {
+	r_error.error = Variant::CallError::CALL_OK;
+	if (p_func < 0 || p_func >= FUNC_MAX) {
+		FAIL_NOW();
+	}
+	const ArgRange &range = _arg_ranges[p_func];
+	if (p_arg_count < range.min) {
+		r_error.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
+		r_error.argument = range.min;
+		r_ret = Variant();
+		return;
+	}
+	if (range.max >= 0 && p_arg_count > range.max) {
+		r_error.error = Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS;
+		r_error.argument = range.max;
+		r_ret = Variant();
+		return;
+	}
+	const Variant **a = p_args;
+	switch (p_func) {
+		case MATH_SIN:
+			r_ret = std::sin(double(*a[0]));
+			break;
+		case MATH_COS:
+			r_ret = std::cos(double(*a[0]));
+			break;
+		case MATH_TAN:
+			r_ret = std::tan(double(*a[0]));
+			break;
+		case MATH_SINH:
+			r_ret = std::sinh(double(*a[0]));
+			break;
+		case MATH_COSH:
+			r_ret = std::cosh(double(*a[0]));
+			break;
+		case MATH_TANH:
+			r_ret = std::tanh(double(*a[0]));
+			break;
+		case MATH_ASIN:
+			r_ret = std::asin(double(*a[0]));
+			break;
+		case MATH_ACOS:
+			r_ret = std::acos(double(*a[0]));
+			break;
+		case MATH_ATAN:
+			r_ret = std::atan(double(*a[0]));
+			break;
+		case MATH_ATAN2:
+			r_ret = std::atan2(double(*a[0]), double(*a[1]));
+			break;
+		case MATH_SQRT:
+			r_ret = std::sqrt(double(*a[0]));
+			break;
+		case MATH_FMOD:
+			r_ret = std::fmod(double(*a[0]), double(*a[1]));
+			break;
+		case MATH_FPOSMOD: {
+			double b = double(*a[1]);
+			double r = std::fmod(double(*a[0]), b);
+			if ((r < 0 && b > 0) || (r > 0 && b < 0)) {
+				r += b;
+			}
+			r_ret = r;
+		} break;
+		case MATH_FLOOR:
+			r_ret = std::floor(double(*a[0]));
+			break;
+		case MATH_CEIL:
+			r_ret = std::ceil(double(*a[0]));
+			break;
+		case MATH_ROUND: {
+			double x = double(*a[0]);
+			r_ret = x >= 0 ? std::floor(x + 0.5) : -std::floor(0.5 - x);
+		} break;
+		case MATH_ABS:
+			if (a[0]->get_type() == Variant::INT) {
+				int64_t i = *a[0];
+				r_ret = i < 0 && i != INT64_MIN ? -i : i;
+			} else if (a[0]->get_type() == Variant::REAL) {
+				r_ret = std::fabs(double(*a[0]));
+			} else {
+				_fail_arg(r_error, r_ret, 0, Variant::REAL);
+			}
+			break;
+		case MATH_SIGN:
+			if (a[0]->get_type() == Variant::INT) {
+				int64_t i = *a[0];
+				r_ret = int64_t(i < 0 ? -1 : (i > 0 ? 1 : 0));
+			} else if (a[0]->get_type() == Variant::REAL) {
+				float f = float(double(*a[0]));
+				r_ret = f < 0 ? -1.0 : (f > 0 ? 1.0 : 0.0);
+			} else {
+				_fail_arg(r_error, r_ret, 0, Variant::REAL);
+			}
+			break;
+		case MATH_POW:
+			r_ret = std::pow(double(*a[0]), double(*a[1]));
+			break;
+		case MATH_LOG:
+			r_ret = std::log(double(*a[0]));
+			break;
+		case MATH_EXP:
+			r_ret = std::exp(double(*a[0]));
+			break;
+		case MATH_ISNAN:
+			r_ret = bool(std::isnan(double(*a[0])));
+			break;
+		case MATH_ISINF:
+			r_ret = bool(std::isinf(double(*a[0])));
+			break;
+		case MATH_EASE:
+			r_ret = Math::ease(double(*a[0]), double(*a[1]));
+			break;
+		case MATH_DECIMALS:
+			r_ret = int64_t(Math::step_decimals(double(*a[0])));
+			break;
+		case MATH_STEPIFY:
+			r_ret = Math::stepify(double(*a[0]), double(*a[1]));
+			break;
+		case MATH_LERP: {
+			double t = double(*a[2]);
+			float tf = float(t);
+			Variant::Type type = a[0]->get_type();
+			if (type == a[1]->get_type() && type == Variant::VECTOR2) {
+				Vector2 f = *a[0], to = *a[1];
+				r_ret = Vector2(f.x + (to.x - f.x) * tf, f.y + (to.y - f.y) * tf);
+			} else if (type == a[1]->get_type() && type == Variant::VECTOR3) {
+				Vector3 f = *a[0], to = *a[1];
+				r_ret = Vector3(f.x + (to.x - f.x) * tf, f.y + (to.y - f.y) * tf, f.z + (to.z - f.z) * tf);
+			} else if (type == a[1]->get_type() && type == Variant::COLOR) {
+				Color f = *a[0], to = *a[1];
+				r_ret = Color(f.r + (to.r - f.r) * tf, f.g + (to.g - f.g) * tf, f.b + (to.b - f.b) * tf, f.a + (to.a - f.a) * tf);
+			} else {
+				double f = *a[0], to = *a[1];
+				r_ret = f + (to - f) * t;
+			}
+		} break;
+		case MATH_INVERSE_LERP: {
+			double f = *a[0], to = *a[1], v = *a[2];
+			r_ret = (v - f) / (to - f);
+		} break;
+		case MATH_RANGE_LERP: {
+			double v = *a[0], i0 = *a[1], i1 = *a[2], o0 = *a[3], o1 = *a[4];
+			r_ret = o0 + (o1 - o0) * ((v - i0) / (i1 - i0));
+		} break;
+		case MATH_SMOOTHSTEP: {
+			double from = *a[0], to = *a[1], x = *a[2];
+			if (std::fabs(float(from - to)) < 0.00001f) {
+				r_ret = from;
+				break;
+			}
+			double s = (x - from) / (to - from);
+			s = s < 0 ? 0 : (s > 1 ? 1 : s);
+			r_ret = s * s * (3.0 - 2.0 * s);
+		} break;
+		case MATH_DECTIME:
+			r_ret = Math::dectime(double(*a[0]), double(*a[1]), double(*a[2]));
+			break;
+		case MATH_RANDOMIZE:
+			Math::randomize();
+			r_ret = Variant();
+			break;
+		case MATH_RAND:
+			r_ret = int64_t(Math::rand());
+			break;
+		case MATH_RANDF:
+			r_ret = double(float(Math::rand() * 2.3283064365386963e-10));
+			break;
+		case MATH_RANDOM:
+			r_ret = Math::random(double(*a[0]), double(*a[1]));
+			break;
+		case MATH_SEED:
+			Math::seed(uint64_t(int64_t(*a[0])));
+			r_ret = Variant();
+			break;
+		case MATH_RANDSEED: {
+			uint64_t seed = uint64_t(int64_t(*a[0]));
+			int32_t ret = int32_t(Math::rand_from_seed(&seed));
+			Array reta;
+			reta.push_back(int64_t(ret));
+			reta.push_back(int64_t(seed));
+			r_ret = reta;
+		} break;
+		case MATH_DEG2RAD:
+			r_ret = double(*a[0]) * 0.017453292519943295;
+			break;
+		case MATH_RAD2DEG:
+			r_ret = double(*a[0]) * 57.29577951308232;
+			break;
+		case MATH_LINEAR2DB:
+			r_ret = std::log(double(*a[0])) * 8.685889638065037;
+			break;
+		case MATH_DB2LINEAR:
+			r_ret = std::exp(double(*a[0]) * 0.11512925464970228);
+			break;
+		case MATH_POLAR2CARTESIAN: {
+			double r = *a[0], th = *a[1];
+			r_ret = Vector2(r * std::cos(th), r * std::sin(th));
+		} break;
+		case MATH_CARTESIAN2POLAR: {
+			double x = *a[0], y = *a[1];
+			r_ret = Vector2(std::sqrt(x * x + y * y), std::atan2(y, x));
+		} break;
+		case MATH_WRAP: {
+			int64_t v = *a[0], mn = *a[1], mx = *a[2];
+			int64_t span = mx - mn;
+			r_ret = span == 0 ? mn : mn + ((v - mn) % span + span) % span;
+		} break;
+		case MATH_WRAPF: {
+			double v = *a[0], mn = *a[1], mx = *a[2];
+			double span = mx - mn;
+			r_ret = std::fabs(float(span)) < 0.00001f ? mn : v - span * std::floor((v - mn) / span);
+		} break;
+		case LOGIC_MAX:
+		case LOGIC_MIN:
+			if (a[0]->get_type() == Variant::INT && a[1]->get_type() == Variant::INT) {
+				int64_t x = *a[0], y = *a[1];
+				r_ret = p_func == LOGIC_MAX ? (x > y ? x : y) : (x < y ? x : y);
+			} else {
+				float x = float(double(*a[0])), y = float(double(*a[1]));
+				r_ret = double(p_func == LOGIC_MAX ? (x > y ? x : y) : (x < y ? x : y));
+			}
+			break;
+		case LOGIC_CLAMP:
+			if (a[0]->get_type() == Variant::INT && a[1]->get_type() == Variant::INT && a[2]->get_type() == Variant::INT) {
+				int64_t v = *a[0], mn = *a[1], mx = *a[2];
+				r_ret = v < mn ? mn : (v > mx ? mx : v);
+			} else {
+				float v = float(double(*a[0])), mn = float(double(*a[1])), mx = float(double(*a[2]));
+				r_ret = double(v < mn ? mn : (v > mx ? mx : v));
+			}
+			break;
+		case LOGIC_NEAREST_PO2: {
+			uint32_t x = uint32_t(int64_t(*a[0]));
+			x--;
+			x |= x >> 1;
+			x |= x >> 2;
+			x |= x >> 4;
+			x |= x >> 8;
+			x |= x >> 16;
+			x++;
+			int64_t r = int64_t(x);
+			int64_t in = *a[0];
+			r_ret = (in <= 0 || in > (int64_t(1) << 31)) ? int64_t(0) : r;
+		} break;
+		case OBJ_WEAKREF: {
+			if (a[0]->get_type() != Variant::OBJECT) {
+				_fail_arg(r_error, r_ret, 0, Variant::OBJECT);
+				break;
+			}
+			if (a[0]->is_ref()) {
+				REF r = *a[0];
+				if (r.is_valid()) {
+					Ref<WeakRef> wref = memnew(WeakRef);
+					wref->set_ref(r);
+					r_ret = wref;
+				} else {
+					r_ret = Variant();
+				}
+			} else {
+				Object *obj = *a[0];
+				if (obj) {
+					Ref<WeakRef> wref = memnew(WeakRef);
+					wref->set_obj(obj);
+					r_ret = wref;
+				} else {
+					r_ret = Variant();
+				}
+			}
+		} break;
+		case FUNC_FUNCREF: {
+			if (a[0]->get_type() != Variant::OBJECT) {
+				_fail_arg(r_error, r_ret, 0, Variant::OBJECT);
+				break;
+			}
+			if (a[1]->get_type() != Variant::STRING && a[1]->get_type() != Variant::NODE_PATH) {
+				_fail_arg(r_error, r_ret, 1, Variant::STRING);
+				break;
+			}
+			Ref<FuncRef> fr = memnew(FuncRef);
+			fr->set_instance(*a[0]);
+			fr->set_function(*a[1]);
+			r_ret = fr;
+		} break;
+		case TYPE_CONVERT: {
+			int type = *a[1];
+			if (type < 0 || type >= Variant::VARIANT_MAX) {
+				r_ret = RTR("Invalid type argument to convert(), use TYPE_* constants.");
+				r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
+				r_error.argument = 1;
+				r_error.expected = Variant::INT;
+				break;
+			}
+			r_ret = Variant::construct(Variant::Type(type), a, 1, r_error);
+		} break;
+		case TYPE_OF:
+			r_ret = int64_t(a[0]->get_type());
+			break;
+		case TYPE_EXISTS:
+			r_ret = ClassDB::class_exists(StringName(*a[0]));
+			break;
+		case TEXT_CHAR: {
+			CharType result[2] = { CharType(int64_t(*a[0])), 0 };
+			r_ret = String(result);
+		} break;
+		case TEXT_STR:
+			r_ret = _join(a, p_arg_count, "");
+			break;
+		case TEXT_PRINT:
+			print_line(_join(a, p_arg_count, ""));
+			r_ret = Variant();
+			break;
+		case TEXT_PRINT_TABBED:
+			print_line(_join(a, p_arg_count, "\t"));
+			r_ret = Variant();
+			break;
+		case TEXT_PRINT_SPACED:
+			print_line(_join(a, p_arg_count, " "));
+			r_ret = Variant();
+			break;
+		case TEXT_PRINTERR:
+			print_error(_join(a, p_arg_count, ""));
+			r_ret = Variant();
+			break;
+		case TEXT_PRINTRAW:
+			OS::get_singleton()->print("%s", _join(a, p_arg_count, "").utf8().get_data());
+			r_ret = Variant();
+			break;
+		case TEXT_PRINT_DEBUG: {
+			String s = _join(a, p_arg_count, "");
+			if (stack_hooks.get_level_count && stack_hooks.get_level_count() > 0) {
+				s += "\n   At: " + stack_hooks.get_source(0) + ":" + itos(stack_hooks.get_line(0)) + ":" + stack_hooks.get_function(0) + "()";
+			}
+			print_line(s);
+			r_ret = Variant();
+		} break;
+		case PUSH_ERROR:
+		case PUSH_WARNING:
+			if (a[0]->get_type() != Variant::STRING) {
+				_fail_arg(r_error, r_ret, 0, Variant::STRING);
+				break;
+			}
+			_err_print_error("call", "modules/rovozazu/rovozazu_functions", p_func == PUSH_ERROR ? 737 : 751, String(*a[0]).utf8().get_data(), p_func == PUSH_ERROR ? ERR_HANDLER_ERROR : ERR_HANDLER_WARNING);
+			r_ret = Variant();
+			break;
+		case VAR_TO_STR: {
+			String vars;
+			VariantWriter::write_to_string(*a[0], vars);
+			r_ret = vars;
+		} break;
+		case STR_TO_VAR: {
+			if (a[0]->get_type() != Variant::STRING) {
+				_fail_arg(r_error, r_ret, 0, Variant::STRING);
+				break;
+			}
+			r_ret = *a[0];
+			VariantParser::StreamString ss;
+			ss.text = *a[0];
+			String errs;
+			int line = 0;
+			VariantParser::parse(&ss, r_ret, errs, line);
+		} break;
+		case VAR_TO_BYTES: {
+			bool full_objects = false;
+			if (p_arg_count == 2) {
+				if (a[1]->get_type() != Variant::BOOL) {
+					_fail_arg(r_error, r_ret, 1, Variant::BOOL);
+					break;
+				}
+				full_objects = *a[1];
+			}
+			int len = 0;
+			Error err = encode_variant(*a[0], nullptr, len, full_objects);
+			if (err) {
+				_fail_arg(r_error, r_ret, 0, Variant::NIL);
+				r_ret = "Unexpected error encoding variable to bytes, likely unserializable type found (Object or RID).";
+				break;
+			}
+			PoolVector<uint8_t> barr;
+			barr.resize(len);
+			{
+				PoolVector<uint8_t>::Write w = barr.write();
+				encode_variant(*a[0], w.ptr(), len, full_objects);
+			}
+			r_ret = barr;
+		} break;
+		case BYTES_TO_VAR: {
+			bool allow_objects = false;
+			if (p_arg_count == 2) {
+				if (a[1]->get_type() != Variant::BOOL) {
+					_fail_arg(r_error, r_ret, 1, Variant::BOOL);
+					break;
+				}
+				allow_objects = *a[1];
+			}
+			if (a[0]->get_type() != Variant::POOL_BYTE_ARRAY) {
+				_fail_arg(r_error, r_ret, 0, Variant::POOL_BYTE_ARRAY);
+				break;
+			}
+			PoolVector<uint8_t> varr = *a[0];
+			Variant ret;
+			{
+				PoolVector<uint8_t>::Read r = varr.read();
+				Error err = decode_variant(ret, r.ptr(), varr.size(), nullptr, allow_objects);
+				if (err != OK) {
+					_fail_arg(r_error, r_ret, 0, Variant::POOL_BYTE_ARRAY);
+					r_ret = RTR("Not enough bytes for decoding bytes, or invalid format.");
+					break;
+				}
+			}
+			r_ret = ret;
+		} break;
+		case GEN_RANGE: {
+			bool ok = true;
+			Array arr = _range(a, p_arg_count, r_ret, r_error, ok);
+			if (ok) {
+				r_ret = arr;
+			}
+		} break;
+		case RESOURCE_LOAD:
+			if (a[0]->get_type() != Variant::STRING) {
+				_fail_arg(r_error, r_ret, 0, Variant::STRING);
+				break;
+			}
+			r_ret = ResourceLoader::load(*a[0]);
+			break;
+		case INST2DICT:
+		case DICT2INST:
+			if (instance_hooks.call) {
+				instance_hooks.call(p_func, a[0], r_ret, r_error);
+			} else if (p_func == INST2DICT) {
+				if (a[0]->get_type() == Variant::NIL || (a[0]->get_type() == Variant::OBJECT && !(Object *)*a[0])) {
+					r_ret = Variant();
+				} else if (a[0]->get_type() != Variant::OBJECT) {
+					_fail_arg(r_error, r_ret, 0, Variant::OBJECT);
+				} else {
+					_fail_arg(r_error, r_ret, 0, Variant::DICTIONARY);
+					r_ret = RTR("Not a script with an instance");
+				}
+			} else {
+				_fail_arg(r_error, r_ret, 0, Variant::DICTIONARY);
+			}
+			break;
+		case VALIDATE_JSON:
+		case PARSE_JSON: {
+			if (a[0]->get_type() != Variant::STRING) {
+				_fail_arg(r_error, r_ret, 0, Variant::STRING);
+				break;
+			}
+			String errs;
+			int errl = 0;
+			Variant value;
+			Error err = JSON::parse(*a[0], value, errs, errl);
+			if (p_func == VALIDATE_JSON) {
+				r_ret = err == OK ? String() : itos(errl) + ":" + errs;
+			} else {
+				r_ret = err == OK ? value : Variant();
+			}
+		} break;
+		case TO_JSON:
+			r_ret = JSON::print(*a[0], "", true);
+			break;
+		case HASH:
+			r_ret = int64_t(a[0]->hash());
+			break;
+		case COLOR8: {
+			const float scale = 0.003921569f;
+			Color color(float(double(*a[0])) * scale, float(double(*a[1])) * scale, float(double(*a[2])) * scale, 1.0f);
+			if (p_arg_count == 4) {
+				color.a = float(double(*a[3])) * scale;
+			}
+			r_ret = color;
+		} break;
+		case COLORN: {
+			if (a[0]->get_type() != Variant::STRING) {
+				_fail_arg(r_error, r_ret, 0, Variant::STRING);
+				break;
+			}
+			Color color = Color::named(*a[0]);
+			if (p_arg_count == 2) {
+				color.a = float(double(*a[1]));
+			}
+			r_ret = color;
+		} break;
+		case PRINT_STACK:
+			if (stack_hooks.get_level_count) {
+				int count = stack_hooks.get_level_count();
+				for (int i = 0; i < count; i++) {
+					print_line("Frame " + itos(i) + " - " + stack_hooks.get_source(i) + ":" + itos(stack_hooks.get_line(i)) + " in function '" + stack_hooks.get_function(i) + "'");
+				}
+			}
+			break;
+		case GET_STACK: {
+			Array ret;
+			int count = stack_hooks.get_level_count ? stack_hooks.get_level_count() : 0;
+			for (int i = 0; i < count; i++) {
+				Dictionary d;
+				d["source"] = stack_hooks.get_source(i);
+				d["function"] = stack_hooks.get_function(i);
+				d["line"] = int64_t(stack_hooks.get_line(i));
+				ret.push_back(d);
+			}
+			r_ret = ret;
+		} break;
+		case INSTANCE_FROM_ID: {
+			if (a[0]->get_type() != Variant::INT && a[0]->get_type() != Variant::REAL) {
+				_fail_arg(r_error, r_ret, 0, Variant::INT);
+				break;
+			}
+			uint32_t id = uint32_t(uint64_t(int64_t(*a[0])));
+			r_ret = ObjectDB::get_instance(ObjectID(id));
+		} break;
+		case LEN:
+			switch (a[0]->get_type()) {
+				case Variant::STRING:
+					r_ret = int64_t(String(*a[0]).length());
+					break;
+				case Variant::DICTIONARY:
+					r_ret = int64_t(Dictionary(*a[0]).size());
+					break;
+				case Variant::ARRAY:
+					r_ret = int64_t(Array(*a[0]).size());
+					break;
+				case Variant::POOL_BYTE_ARRAY:
+				case Variant::POOL_INT_ARRAY:
+				case Variant::POOL_REAL_ARRAY:
+				case Variant::POOL_STRING_ARRAY:
+				case Variant::POOL_VECTOR2_ARRAY:
+				case Variant::POOL_VECTOR3_ARRAY:
+				case Variant::POOL_COLOR_ARRAY: {
+					Variant array = *a[0];
+					r_ret = int64_t(array.call("size"));
+				} break;
+				default:
+					_fail_arg(r_error, r_ret, 0, Variant::OBJECT);
+					r_ret = RTR("Object can't provide a length.");
+			}
+			break;
+		case IS_INSTANCE_VALID:
+			if (a[0]->get_type() != Variant::OBJECT) {
+				r_ret = false;
+			} else {
+				r_ret = ObjectDB::instance_validate(*a[0]);
+			}
+			break;
+		case FUNC_MAX:
+			break;
+	}
+}
