@@ -189,13 +189,14 @@ static Array _range(const Variant **p_args, int p_arg_count, Variant &r_ret, Var
 	int64_t from = 0;
 	int64_t to = 0;
 	int64_t step = 1;
+	// Bounds are exact 64-bit integers.
 	if (p_arg_count == 1) {
-		to = int(*p_args[0]);
+		to = int64_t(*p_args[0]);
 	} else {
-		from = int(*p_args[0]);
-		to = int(*p_args[1]);
+		from = int64_t(*p_args[0]);
+		to = int64_t(*p_args[1]);
 		if (p_arg_count == 3) {
-			step = int(*p_args[2]);
+			step = int64_t(*p_args[2]);
 		}
 	}
 	if (step == 0) {

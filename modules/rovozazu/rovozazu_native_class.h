@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/reference.h"
+
+// What an engine class name evaluates to in a script: `Node`, `Texture`.
+// Scripts call `new()` on it and the parser reads its name for export hints.
+class ROVozazuNativeClass : public Reference {
+	TDCLASS(ROVozazuNativeClass, Reference);
+
+	StringName name;
+
+protected:
+	static void _bind_methods();
+
+public:
+	const StringName &get_name() const { return name; }
+	Variant _new();
+	Object *instance();
+
+	ROVozazuNativeClass(const StringName &p_name = StringName());
+};

@@ -1,0 +1,555 @@
+#pragma once
+
+#include "core/io/multiplayer_api.h"
+#include "core/list.h"
+#include "core/map.h"
+#include "core/os/memory.h"
+#include "core/property_info.h"
+#include "core/reference.h"
+#include "core/script_language.h"
+#include "core/set.h"
+#include "core/string_name.h"
+#include "core/variant.h"
+#include "core/vector.h"
+#include "modules/rovozazu/rovozazu_functions.h"
+#include "modules/rovozazu/rovozazu_tokenizer.h"
+
+// Turns one ROVozazu script, as source text or compiled tokens, into a syntax
+// tree whose classes have their bases resolved and whose expressions carry
+// static types. The parser owns every node it makes; the tree lives until the
+// next parse or the parser's end. Errors are recorded, never thrown: the first
+// one wins and every step unwinds once one is set.
+class ROVozazuParser {
+public:
+	struct ClassNode;
+
+	struct DataType {
+		enum Kind {
+			BUILTIN,
+			NATIVE,
+			SCRIPT,
+			ROVOZAZU,
+			CLASS,
+			UNRESOLVED
+		};
+		Kind kind = UNRESOLVED;
+
+		bool has_type = false;
+		bool is_constant = false;
+		bool is_meta_type = false;
+		bool infer_type = false;
+		bool may_yield = false;
+
+		Variant::Type builtin_type = Variant::NIL;
+		StringName native_type;
+		Ref<Script> script_type;
+		ClassNode *class_type = nullptr;
+
+		String to_string() const;
+		bool operator==(const DataType &p_other) const;
+		bool operator!=(const DataType &p_other) const { return !(*this == p_other); }
+	};
+
+	struct Node {
+		enum Type {
+			TYPE_CLASS,
+			TYPE_FUNCTION,
+			TYPE_BUILT_IN_FUNCTION,
+			TYPE_BLOCK,
+			TYPE_IDENTIFIER,
+			TYPE_TYPE,
+			TYPE_CONSTANT,
+			TYPE_ARRAY,
+			TYPE_DICTIONARY,
+			TYPE_SELF,
+			TYPE_OPERATOR,
+			TYPE_CONTROL_FLOW,
+			TYPE_LOCAL_VAR,
+			TYPE_CAST,
+			TYPE_ASSERT,
+			TYPE_BREAKPOINT,
+			TYPE_NEWLINE,
+		};
+
+		Node *next = nullptr;
+		int line = 0;
+		int column = 0;
+		Type type = TYPE_CLASS;
+
+		virtual DataType get_datatype() const { return DataType(); }
+		virtual void set_datatype(const DataType &p_datatype) {}
+
+		virtual ~Node() {}
+	};
+
+	struct FunctionNode;
+	struct BlockNode;
+	struct ConstantNode;
+	struct LocalVarNode;
+	struct OperatorNode;
+
+	struct ClassNode : public Node {
+		bool tool = false;
+		StringName name;
+		bool extends_used = false;
+		StringName extends_file;
+		Vector<StringName> extends_class;
+		DataType base_type;
+		String icon_path;
+
+		struct Member {
+			PropertyInfo export_info;
+			StringName identifier;
+			DataType data_type;
+			StringName setter;
+			StringName getter;
+			int line = 0;
+			Node *expression = nullptr;
+			OperatorNode *initial_assignment = nullptr;
+			MultiplayerAPI::RPCMode rpc_mode = MultiplayerAPI::RPC_MODE_DISABLED;
+			int usages = 0;
+		};
+
+		struct Constant {
+			Node *expression = nullptr;
+			DataType type;
+		};
+
+		struct Signal {
+			StringName name;
+			Vector<StringName> arguments;
+			int emissions = 0;
+			int line = 0;
+		};
+
+		Vector<ClassNode *> subclasses;
+		Vector<Member> variables;
+		Map<StringName, Constant> constant_expressions;
+		Vector<FunctionNode *> functions;
+		Vector<FunctionNode *> static_functions;
+		Vector<Signal> signals;
+		BlockNode *initializer = nullptr;
+		BlockNode *ready = nullptr;
+
+		ClassNode *owner = nullptr;
+		int end_line = -1;
+
+		ClassNode() { type = TYPE_CLASS; }
+	};
+
+	struct FunctionNode : public Node {
+		bool is_static = false;
+		MultiplayerAPI::RPCMode rpc_mode = MultiplayerAPI::RPC_MODE_DISABLED;
+		bool has_yield = false;
+		StringName name;
+		DataType return_type;
+		Vector<StringName> arguments;
+		Vector<DataType> argument_types;
+		Vector<Node *> default_values;
+		BlockNode *body = nullptr;
+
+		DataType get_datatype() const override { return return_type; }
+		void set_datatype(const DataType &p_datatype) override { return_type = p_datatype; }
+
+		FunctionNode() { type = TYPE_FUNCTION; }
+	};
+
+	struct BlockNode : public Node {
+		ClassNode *parent_class = nullptr;
+		BlockNode *parent_block = nullptr;
+		List<Node *> statements;
+		Map<StringName, LocalVarNode *> variables;
+		bool has_return = false;
+
+		Node *if_condition = nullptr;
+		List<BlockNode *> nested_blocks;
+		int end_line = -1;
+
+		BlockNode() { type = TYPE_BLOCK; }
+	};
+
+	struct TypeNode : public Node {
+		Variant::Type vtype = Variant::NIL;
+		TypeNode() { type = TYPE_TYPE; }
+	};
+
+	struct BuiltInFunctionNode : public Node {
+		ROVozazuFunctions::Function function = ROVozazuFunctions::FUNC_MAX;
+		BuiltInFunctionNode() { type = TYPE_BUILT_IN_FUNCTION; }
+	};
+
+	struct IdentifierNode : public Node {
+		StringName name;
+		BlockNode *declared_block = nullptr;
+		DataType datatype;
+		DataType get_datatype() const override { return datatype; }
+		void set_datatype(const DataType &p_datatype) override { datatype = p_datatype; }
+		IdentifierNode() { type = TYPE_IDENTIFIER; }
+	};
+
+	struct LocalVarNode : public Node {
+		StringName name;
+		Node *assign = nullptr;
+		OperatorNode *assign_op = nullptr;
+		int assignments = 0;
+		int usages = 0;
+		DataType datatype;
+		DataType get_datatype() const override { return datatype; }
+		void set_datatype(const DataType &p_datatype) override { datatype = p_datatype; }
+		LocalVarNode() { type = TYPE_LOCAL_VAR; }
+	};
+
+	struct ConstantNode : public Node {
+		Variant value;
+		DataType datatype;
+		DataType get_datatype() const override { return datatype; }
+		void set_datatype(const DataType &p_datatype) override { datatype = p_datatype; }
+		ConstantNode() { type = TYPE_CONSTANT; }
+	};
+
+	struct ArrayNode : public Node {
+		Vector<Node *> elements;
+		DataType datatype;
+		DataType get_datatype() const override { return datatype; }
+		void set_datatype(const DataType &p_datatype) override { datatype = p_datatype; }
+		ArrayNode() {
+			type = TYPE_ARRAY;
+			datatype.has_type = true;
+			datatype.kind = DataType::BUILTIN;
+			datatype.builtin_type = Variant::ARRAY;
+		}
+	};
+
+	struct DictionaryNode : public Node {
+		struct Pair {
+			Node *key = nullptr;
+			Node *value = nullptr;
+		};
+		Vector<Pair> elements;
+		DataType datatype;
+		DataType get_datatype() const override { return datatype; }
+		void set_datatype(const DataType &p_datatype) override { datatype = p_datatype; }
+		DictionaryNode() {
+			type = TYPE_DICTIONARY;
+			datatype.has_type = true;
+			datatype.kind = DataType::BUILTIN;
+			datatype.builtin_type = Variant::DICTIONARY;
+		}
+	};
+
+	struct SelfNode : public Node {
+		SelfNode() { type = TYPE_SELF; }
+	};
+
+	struct OperatorNode : public Node {
+		enum Operator {
+			OP_CALL,
+			OP_PARENT_CALL,
+			OP_YIELD,
+			OP_IS,
+			OP_IS_BUILTIN,
+			OP_INDEX,
+			OP_INDEX_NAMED,
+			OP_NEG,
+			OP_POS,
+			OP_NOT,
+			OP_BIT_INVERT,
+			OP_IN,
+			OP_EQUAL,
+			OP_NOT_EQUAL,
+			OP_LESS,
+			OP_LESS_EQUAL,
+			OP_GREATER,
+			OP_GREATER_EQUAL,
+			OP_AND,
+			OP_OR,
+			OP_ADD,
+			OP_SUB,
+			OP_MUL,
+			OP_DIV,
+			OP_MOD,
+			OP_SHIFT_LEFT,
+			OP_SHIFT_RIGHT,
+			OP_INIT_ASSIGN,
+			OP_ASSIGN,
+			OP_ASSIGN_ADD,
+			OP_ASSIGN_SUB,
+			OP_ASSIGN_MUL,
+			OP_ASSIGN_DIV,
+			OP_ASSIGN_MOD,
+			OP_ASSIGN_SHIFT_LEFT,
+			OP_ASSIGN_SHIFT_RIGHT,
+			OP_ASSIGN_BIT_AND,
+			OP_ASSIGN_BIT_OR,
+			OP_ASSIGN_BIT_XOR,
+			OP_BIT_AND,
+			OP_BIT_OR,
+			OP_BIT_XOR,
+			OP_TERNARY_IF,
+			OP_TERNARY_ELSE,
+		};
+
+		Operator op = OP_CALL;
+		Vector<Node *> arguments;
+		DataType datatype;
+		DataType get_datatype() const override { return datatype; }
+		void set_datatype(const DataType &p_datatype) override { datatype = p_datatype; }
+		OperatorNode() { type = TYPE_OPERATOR; }
+	};
+
+	struct PatternNode : public Node {
+		enum PatternType {
+			PT_CONSTANT,
+			PT_BIND,
+			PT_DICTIONARY,
+			PT_ARRAY,
+			PT_IGNORE_REST,
+			PT_WILDCARD
+		};
+		PatternType pattern_type = PT_CONSTANT;
+		Node *constant = nullptr;
+		StringName bind;
+		Map<ConstantNode *, PatternNode *> dictionary;
+		Vector<PatternNode *> array;
+	};
+
+	struct PatternBranchNode : public Node {
+		Vector<PatternNode *> patterns;
+		BlockNode *body = nullptr;
+	};
+
+	struct MatchNode : public Node {
+		Node *val_to_match = nullptr;
+		Vector<PatternBranchNode *> branches;
+
+		struct CompiledPatternBranch {
+			Node *compiled_pattern = nullptr;
+			BlockNode *body = nullptr;
+		};
+		Vector<CompiledPatternBranch> compiled_pattern_branches;
+	};
+
+	struct ControlFlowNode : public Node {
+		enum CFType {
+			CF_IF,
+			CF_FOR,
+			CF_WHILE,
+			CF_BREAK,
+			CF_CONTINUE,
+			CF_RETURN,
+			CF_MATCH
+		};
+
+		CFType cf_type = CF_IF;
+		Vector<Node *> arguments;
+		BlockNode *body = nullptr;
+		BlockNode *body_else = nullptr;
+		MatchNode *match = nullptr;
+
+		ControlFlowNode() { type = TYPE_CONTROL_FLOW; }
+	};
+
+	struct CastNode : public Node {
+		Node *source_node = nullptr;
+		DataType cast_type;
+		DataType return_type;
+		DataType get_datatype() const override { return return_type; }
+		void set_datatype(const DataType &p_datatype) override { return_type = p_datatype; }
+		CastNode() { type = TYPE_CAST; }
+	};
+
+	struct AssertNode : public Node {
+		Node *condition = nullptr;
+		AssertNode() { type = TYPE_ASSERT; }
+	};
+
+	struct NewLineNode : public Node {
+		NewLineNode() { type = TYPE_NEWLINE; }
+	};
+
+	struct BreakpointNode : public Node {
+		BreakpointNode() { type = TYPE_BREAKPOINT; }
+	};
+
+	struct Expression {
+		bool is_op = false;
+		union {
+			OperatorNode::Operator op;
+			Node *node;
+		};
+	};
+
+	enum CompletionType {
+		COMPLETION_NONE,
+		COMPLETION_BUILT_IN_TYPE_CONSTANT,
+		COMPLETION_GET_NODE,
+		COMPLETION_FUNCTION,
+		COMPLETION_IDENTIFIER,
+		COMPLETION_PARENT_FUNCTION,
+		COMPLETION_METHOD,
+		COMPLETION_CALL_ARGUMENTS,
+		COMPLETION_PRELOAD_PATH,
+		COMPLETION_INDEX,
+		COMPLETION_FUNCTION_DECLARATION,
+		COMPLETION_YIELD,
+		COMPLETION_ASSIGN,
+		COMPLETION_TYPE_HINT,
+		COMPLETION_TYPE_HINT_INDEX,
+	};
+
+	// How deep expressions, blocks, classes and patterns may nest. Parsing and
+	// every pass over the tree recurse once per level; 512 keeps them well
+	// inside the stack of any engine thread, sanitizer builds included, while
+	// no hand-written script comes near it.
+	static const int MAX_NESTING_DEPTH = 512;
+
+private:
+	ROVozazuTokenizer *tokenizer = nullptr;
+
+	Node *parse_tree = nullptr;
+	Node *node_list = nullptr;
+
+	bool validating = false;
+	bool for_completion = false;
+	int parenthesis = 0;
+	bool error_set = false;
+	String error;
+	int error_line = 0;
+	int error_column = 0;
+	bool check_types = true;
+	bool dependencies_only = false;
+	List<String> dependencies;
+	int pending_newline = -1;
+	List<int> indent_levels;
+
+	String base_path;
+	String self_path;
+
+	ClassNode *current_class = nullptr;
+	FunctionNode *current_function = nullptr;
+	BlockNode *current_block = nullptr;
+
+	CompletionType completion_type = COMPLETION_NONE;
+	StringName completion_cursor;
+	Variant::Type completion_built_in_constant = Variant::NIL;
+	Node *completion_node = nullptr;
+	ClassNode *completion_class = nullptr;
+	FunctionNode *completion_function = nullptr;
+	BlockNode *completion_block = nullptr;
+	int completion_line = 0;
+	int completion_argument = 0;
+	bool completion_found = false;
+	bool completion_ident_is_call = false;
+
+	PropertyInfo pending_export;
+	MultiplayerAPI::RPCMode pending_rpc_mode = MultiplayerAPI::RPC_MODE_DISABLED;
+
+	// Recursion depth of the parse or pass running now (MAX_NESTING_DEPTH).
+	int depth = 0;
+	bool _enter_nesting();
+	void _leave_nesting() { depth--; }
+
+	// Every node comes from here: linked into the parser's list, which owns
+	// it, and stamped with the current token's position.
+	template <class T>
+	T *alloc_node() {
+		T *t = memnew(T);
+		t->next = node_list;
+		node_list = t;
+		if (!parse_tree) {
+			parse_tree = t;
+		}
+		t->line = tokenizer->get_token_line();
+		t->column = tokenizer->get_token_column();
+		return t;
+	}
+
+	void _set_error(const String &p_error, int p_line = -1, int p_column = -1);
+	void _set_end_statement_error(const String &p_name);
+
+	bool _recover_from_completion();
+	bool _get_completable_identifier(CompletionType p_type, StringName &r_identifier);
+	void _make_completable_call(int p_arg);
+	void _record_completion(CompletionType p_type);
+
+	bool _parse_arguments(Node *p_parent, Vector<Node *> &p_args, bool p_static, bool p_can_codecomplete = false, bool p_parsing_constant = false);
+	Node *_parse_expression(Node *p_parent, bool p_static, bool p_allow_assign = false, bool p_parsing_constant = false);
+	Node *_parse_expression_operand(Node *p_parent, bool p_static, bool &r_allow_assign, bool p_parsing_constant, Vector<Expression> &r_expression, bool &r_stop);
+	Node *_reduce_expression(Node *p_node, bool p_to_const = false);
+	Node *_parse_and_reduce_expression(Node *p_parent, bool p_static, bool p_reduce_const = false, bool p_allow_assign = false);
+	Node *_fold_expression(Vector<Expression> &r_expression, int p_line);
+
+	Variant::Operator _get_variant_operation(const OperatorNode::Operator &p_op) const;
+
+	PatternNode *_parse_pattern(bool p_static);
+	void _parse_pattern_block(BlockNode *p_block, Vector<PatternBranchNode *> &p_branches, bool p_static);
+	void _transform_match_statment(MatchNode *p_match_statement);
+	void _generate_pattern(PatternNode *p_pattern, Node *p_node_to_match, Node *&p_resulting_node, Map<StringName, Node *> &p_bindings);
+
+	void _parse_block(BlockNode *p_block, bool p_static);
+	void _parse_statement(BlockNode *p_block, bool p_static, int p_block_level, bool &r_finish);
+	void _parse_extends(ClassNode *p_class);
+	void _parse_class(ClassNode *p_class);
+	void _parse_class_body(ClassNode *p_class);
+	bool _parse_export_hint(ClassNode *p_class);
+	bool _parse_function(ClassNode *p_class);
+	bool _parse_member(ClassNode *p_class);
+	bool _parse_constant(ClassNode *p_class);
+	bool _parse_enum(ClassNode *p_class);
+	bool _end_statement();
+	bool _enter_indent_block(BlockNode *p_block = nullptr);
+	bool _parse_newline();
+
+	bool _parse_type(DataType &r_type, bool p_can_be_void = false);
+	DataType _resolve_type(const DataType &p_source, int p_line);
+	DataType _type_from_variant(const Variant &p_value) const;
+	DataType _type_from_property(const PropertyInfo &p_property, bool p_nil_is_variant = true) const;
+	DataType _get_operation_type(const Variant::Operator p_op, const DataType &p_a, const DataType &p_b, bool &r_valid) const;
+	bool _is_type_compatible(const DataType &p_container, const DataType &p_expression, bool p_allow_implicit_conversion = false) const;
+	Node *_get_default_value_for_type(const DataType &p_type, int p_line = -1);
+	OperatorNode *_make_convert(Node *p_value, Variant::Type p_type, int p_line);
+
+	DataType _reduce_node_type(Node *p_node);
+	DataType _reduce_node_type_inner(Node *p_node);
+	DataType _reduce_function_call_type(const OperatorNode *p_call);
+	DataType _reduce_identifier_type(const DataType *p_base_type, const StringName &p_identifier, int p_line, bool p_is_indexing);
+	bool _get_function_signature(DataType &r_base_type, const StringName &p_function, DataType &r_return_type, List<DataType> &r_arg_types, int &r_default_arg_count, bool &r_static, bool &r_vararg) const;
+	bool _get_member_type(const DataType &p_base_type, const StringName &p_member, DataType &r_member_type) const;
+
+	void _determine_inheritance(ClassNode *p_class);
+	void _check_class_level_types(ClassNode *p_class);
+	void _check_class_blocks_types(ClassNode *p_class);
+	void _check_function_types(FunctionNode *p_function);
+	void _check_block_types(BlockNode *p_block);
+
+	Error _parse(const String &p_base_path);
+
+public:
+	bool has_error() const { return error_set; }
+	String get_error() const { return error; }
+	int get_error_line() const { return error_line; }
+	int get_error_column() const { return error_column; }
+
+	Error parse(const String &p_code, const String &p_base_path = "", bool p_just_validate = false, const String &p_self_path = "", bool p_for_completion = false, Set<int> *r_safe_lines = nullptr, bool p_dependencies_only = false);
+	Error parse_bytecode(const Vector<uint8_t> &p_bytecode, const String &p_base_path = "", const String &p_self_path = "");
+
+	bool is_tool_script() const;
+	const Node *get_parse_tree() const { return parse_tree; }
+
+	CompletionType get_completion_type() const { return completion_type; }
+	StringName get_completion_cursor() const { return completion_cursor; }
+	int get_completion_line() const { return completion_line; }
+	Variant::Type get_completion_built_in_constant() const { return completion_built_in_constant; }
+	Node *get_completion_node() const { return completion_node; }
+	ClassNode *get_completion_class() const { return completion_class; }
+	BlockNode *get_completion_block() const { return completion_block; }
+	FunctionNode *get_completion_function() const { return completion_function; }
+	int get_completion_argument_index() const { return completion_argument; }
+	bool get_completion_identifier_is_function() const { return completion_ident_is_call; }
+
+	const List<String> &get_dependencies() const { return dependencies; }
+
+	void clear();
+	ROVozazuParser();
+	~ROVozazuParser();
+};
