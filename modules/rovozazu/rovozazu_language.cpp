@@ -3,30 +3,30 @@
 #include "core/class_db.h"
 #include "core/engine.h"
 #include "core/global_constants.h"
-#include "core/math/math_funcs.h"
+#include "core/os/file_access.h"
+#include "modules/rovozazu/rovozazu_functions.h"
 #include "modules/rovozazu/rovozazu_native_class.h"
+#include "modules/rovozazu/rovozazu_parser.h"
 
 #include <cmath>
 
 ROVozazuLanguage *ROVozazuLanguage::singleton = nullptr;
 
-int ROVozazuLanguage::_add_global(const StringName &p_name, const Variant &p_value) {
+void ROVozazuLanguage::_add_global(const StringName &p_name, const Variant &p_value) {
 	if (globals.has(p_name)) {
 		global_array.write_proxy[globals[p_name]] = p_value;
-		return globals[p_name];
+		return;
 	}
-	int idx = global_array.size();
-	globals[p_name] = idx;
+	globals[p_name] = global_array.size();
 	global_array.push_back(p_value);
-	return idx;
 }
 
 bool ROVozazuLanguage::get_global(const StringName &p_name, Variant &r_value) const {
-	const int *idx = globals.getptr(p_name);
-	if (!idx) {
+	const Map<StringName, int>::Element *E = globals.find(p_name);
+	if (!E) {
 		return false;
 	}
-	r_value = global_array[*idx];
+	r_value = global_array[E->get()];
 	return true;
 }
 
@@ -39,6 +39,7 @@ void ROVozazuLanguage::add_named_global_constant(const StringName &p_name, const
 }
 
 void ROVozazuLanguage::remove_named_global_constant(const StringName &p_name) {
+	FAIL_IF(!named_globals.has(p_name));
 	named_globals.erase(p_name);
 }
 
@@ -46,13 +47,11 @@ void ROVozazuLanguage::init() {
 	for (int i = 0; i < GlobalConstants::get_global_constant_count(); i++) {
 		_add_global(StringName(GlobalConstants::get_global_constant_name(i)), GlobalConstants::get_global_constant_value(i));
 	}
-	_add_global(StringName("PI"), Math_PI);
-	_add_global(StringName("TAU"), Math_TAU);
-	_add_global(StringName("INF"), INFINITY);
-	_add_global(StringName("NAN"), NAN);
+	_add_global(StringName("PI"), 3.141592653589793);
+	_add_global(StringName("TAU"), 6.283185307179586);
+	_add_global(StringName("INF"), double(INFINITY));
+	_add_global(StringName("NAN"), double(NAN));
 
-	// Every engine class a script can name; a leading underscore marks the
-	// script-facing twin of a singleton class and is dropped.
 	List<StringName> class_list;
 	ClassDB::get_class_list(&class_list);
 	for (List<StringName>::Element *E = class_list.front(); E; E = E->next()) {
@@ -68,17 +67,275 @@ void ROVozazuLanguage::init() {
 		_add_global(n, nc);
 	}
 
-	List<Engine::Singleton> singletons;
-	Engine::get_singleton()->get_singletons(&singletons);
-	for (List<Engine::Singleton>::Element *E = singletons.front(); E; E = E->next()) {
-		_add_global(E->get().name, E->get().ptr);
+	if (Engine::get_singleton()) {
+		List<Engine::Singleton> singletons;
+		Engine::get_singleton()->get_singletons(&singletons);
+		for (List<Engine::Singleton>::Element *E = singletons.front(); E; E = E->next()) {
+			_add_global(E->get().name, E->get().ptr);
+		}
 	}
 }
 
-void ROVozazuLanguage::finish() {
-	globals.clear();
-	global_array.clear();
-	named_globals.clear();
+void ROVozazuLanguage::get_reserved_words(List<String> *p_words) const {
+	static const char *_reserved_words[] = {
+		"and", "in", "not", "or", "false", "float", "int", "bool", "null", "PI", "TAU", "INF", "NAN", "self", "true", "void",
+		"as", "assert", "breakpoint", "class", "class_name", "extends", "is", "func", "preload", "setget", "signal", "tool",
+		"yield", "const", "enum", "export", "onready", "static", "var", "break", "continue", "if", "elif", "else", "for",
+		"pass", "return", "match", "while", "remote", "sync", "master", "puppet", "slave", "remotesync", "mastersync",
+		"puppetsync", nullptr
+	};
+	for (int i = 0; _reserved_words[i]; i++) {
+		p_words->push_back(_reserved_words[i]);
+	}
+	for (int i = 0; i < ROVozazuFunctions::FUNC_MAX; i++) {
+		p_words->push_back(ROVozazuFunctions::get_func_name(ROVozazuFunctions::Function(i)));
+	}
+}
+
+void ROVozazuLanguage::get_comment_delimiters(List<String> *p_delimiters) const {
+	p_delimiters->push_back("#");
+}
+
+void ROVozazuLanguage::get_string_delimiters(List<String> *p_delimiters) const {
+	p_delimiters->push_back("\" \"");
+	p_delimiters->push_back("' '");
+	p_delimiters->push_back("\"\"\" \"\"\"");
+}
+
+Ref<Script> ROVozazuLanguage::get_template(const String &p_class_name, const String &p_base_class_name) const {
+	// Scripts of this language arrive with the compiler.
+	return Ref<Script>();
+}
+
+Script *ROVozazuLanguage::create_script() const {
+	return nullptr;
+}
+
+bool ROVozazuLanguage::validate(const String &p_script, int &r_line_error, int &r_col_error, String &r_test_error, const String &p_path, List<String> *r_functions, List<Warning> *r_warnings, Set<int> *r_safe_lines) const {
+	ROVozazuParser parser;
+	Error err = parser.parse(p_script, p_path.get_base_dir(), true, p_path, false, r_safe_lines);
+	if (err) {
+		r_line_error = parser.get_error_line();
+		r_col_error = parser.get_error_column();
+		r_test_error = parser.get_error();
+		return false;
+	}
+	const ROVozazuParser::Node *root = parser.get_parse_tree();
+	FAIL_IF_V(root->type != ROVozazuParser::Node::TYPE_CLASS, false);
+	const ROVozazuParser::ClassNode *cl = static_cast<const ROVozazuParser::ClassNode *>(root);
+	Map<int, String> funcs;
+	for (int i = 0; i < cl->functions.size(); i++) {
+		funcs[cl->functions[i]->line] = cl->functions[i]->name;
+	}
+	for (int i = 0; i < cl->subclasses.size(); i++) {
+		for (int j = 0; j < cl->subclasses[i]->functions.size(); j++) {
+			funcs[cl->subclasses[i]->functions[j]->line] = String(cl->subclasses[i]->name) + "." + String(cl->subclasses[i]->functions[j]->name);
+		}
+	}
+	if (r_functions) {
+		for (Map<int, String>::Element *E = funcs.front(); E; E = E->next()) {
+			r_functions->push_back(E->get() + ":" + itos(E->key()));
+		}
+	}
+	return true;
+}
+
+int ROVozazuLanguage::find_function(const String &p_function, const String &p_code) const {
+	ROVozazuTokenizerText tokenizer;
+	tokenizer.set_code(p_code);
+	int indent = 0;
+	while (tokenizer.get_token() != ROVozazuTokenizer::TK_EOF && tokenizer.get_token() != ROVozazuTokenizer::TK_ERROR) {
+		if (tokenizer.get_token() == ROVozazuTokenizer::TK_NEWLINE) {
+			indent = tokenizer.get_token_line_indent();
+		}
+		if (indent == 0 && tokenizer.get_token() == ROVozazuTokenizer::TK_FUNC && tokenizer.get_token(1) == ROVozazuTokenizer::TK_IDENTIFIER) {
+			if (String(tokenizer.get_token_identifier(1)) == p_function) {
+				return tokenizer.get_token_line();
+			}
+		}
+		tokenizer.advance();
+	}
+	return -1;
+}
+
+String ROVozazuLanguage::make_function(const String &p_class, const String &p_name, const PoolVector<String> &p_args) const {
+	String s = "func " + p_name + "(";
+	for (int i = 0; i < p_args.size(); i++) {
+		if (i > 0) {
+			s += ", ";
+		}
+		s += p_args[i].get_slice(":", 0);
+	}
+	s += "):\n" + _get_indentation() + "pass # Replace with function body.\n";
+	return s;
+}
+
+void ROVozazuLanguage::auto_indent_code(String &p_code, int p_from_line, int p_to_line) const {
+	Vector<String> lines = p_code.split("\n");
+	List<int> indent_stack;
+	for (int i = 0; i < lines.size(); i++) {
+		String l = lines[i];
+		int tc = 0;
+		for (int j = 0; j < l.length(); j++) {
+			if (l[j] == ' ' || l[j] == '\t') {
+				tc++;
+			} else {
+				break;
+			}
+		}
+		String st = l.substr(tc, l.length()).strip_edges();
+		if (st == "" || st.begins_with("#")) {
+			continue;
+		}
+		if (indent_stack.size() == 0) {
+			if (tc > 0) {
+				indent_stack.push_back(tc);
+			}
+		} else if (indent_stack.back()->get() < tc) {
+			indent_stack.push_back(tc);
+		} else if (indent_stack.back()->get() > tc) {
+			while (indent_stack.size() && indent_stack.back()->get() > tc) {
+				indent_stack.pop_back();
+			}
+			if (indent_stack.size() && indent_stack.back()->get() < tc) {
+				indent_stack.push_back(tc);
+			}
+		}
+		if (i >= p_from_line) {
+			String indented;
+			for (int j = 0; j < indent_stack.size(); j++) {
+				indented += _get_indentation();
+			}
+			lines.write_proxy[i] = indented + st;
+		}
+		if (i >= p_to_line) {
+			break;
+		}
+	}
+	String result;
+	for (int i = 0; i < lines.size(); i++) {
+		if (i > 0) {
+			result += "\n";
+		}
+		result += lines[i];
+	}
+	p_code = result;
+}
+
+int ROVozazuLanguage::debug_get_stack_level_count() const {
+	// A parse error reported to the debugger stands as one level.
+	return _debug_parse_err_line >= 0 ? 1 : 0;
+}
+
+int ROVozazuLanguage::debug_get_stack_level_line(int p_level) const {
+	return _debug_parse_err_line >= 0 ? _debug_parse_err_line : -1;
+}
+
+String ROVozazuLanguage::debug_get_stack_level_function(int p_level) const {
+	return "";
+}
+
+String ROVozazuLanguage::debug_get_stack_level_source(int p_level) const {
+	return _debug_parse_err_line >= 0 ? _debug_parse_err_file : String();
+}
+
+void ROVozazuLanguage::debug_get_globals(List<String> *p_globals, List<Variant> *p_values, int p_max_subitems, int p_max_depth) {
+	for (const Map<StringName, int>::Element *E = globals.front(); E; E = E->next()) {
+		const Variant &v = global_array[E->get()];
+		if (v.get_type() == Variant::OBJECT) {
+			continue; // Classes and singletons are not values to show.
+		}
+		p_globals->push_back(E->key());
+		p_values->push_back(v);
+	}
+}
+
+void ROVozazuLanguage::get_recognized_extensions(List<String> *p_extensions) const {
+	p_extensions->push_back("tu");
+}
+
+void ROVozazuLanguage::get_public_functions(List<MethodInfo> *p_functions) const {
+	for (int i = 0; i < ROVozazuFunctions::FUNC_MAX; i++) {
+		p_functions->push_back(ROVozazuFunctions::get_info(ROVozazuFunctions::Function(i)));
+	}
+	{
+		MethodInfo mi;
+		mi.name = "preload";
+		mi.args.push_back(PropertyInfo(Variant::STRING, "path"));
+		mi.return_value = PropertyInfo(Variant::OBJECT, "", PROPERTY_HINT_RESOURCE_TYPE, "Resource");
+		p_functions->push_back(mi);
+	}
+	{
+		MethodInfo mi;
+		mi.name = "yield";
+		mi.args.push_back(PropertyInfo(Variant::OBJECT, "object"));
+		mi.args.push_back(PropertyInfo(Variant::STRING, "signal"));
+		mi.default_args.push_back(Variant());
+		mi.default_args.push_back(String());
+		mi.return_value = PropertyInfo(Variant::OBJECT, "", PROPERTY_HINT_RESOURCE_TYPE, "ROVozazuFunctionState");
+		p_functions->push_back(mi);
+	}
+	{
+		MethodInfo mi;
+		mi.name = "assert";
+		mi.args.push_back(PropertyInfo(Variant::BOOL, "condition"));
+		p_functions->push_back(mi);
+	}
+}
+
+void ROVozazuLanguage::get_public_constants(List<Pair<String, Variant>> *p_constants) const {
+	p_constants->push_back(Pair<String, Variant>("PI", 3.141592653589793));
+	p_constants->push_back(Pair<String, Variant>("TAU", 6.283185307179586));
+	p_constants->push_back(Pair<String, Variant>("INF", double(INFINITY)));
+	p_constants->push_back(Pair<String, Variant>("NAN", double(NAN)));
+}
+
+String ROVozazuLanguage::get_global_class_name(const String &p_path, String *r_base_type, String *r_icon_path) const {
+	return _get_global_class_name(p_path, r_base_type, r_icon_path, 0);
+}
+
+String ROVozazuLanguage::_get_global_class_name(const String &p_path, String *r_base_type, String *r_icon_path, int p_depth) const {
+	Error err;
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
+	if (!f) {
+		return String();
+	}
+	String source = f->get_as_utf8_string();
+	memdelete(f);
+
+	ROVozazuParser parser;
+	parser.parse(source, p_path.get_base_dir(), true, p_path, false, nullptr, true);
+	const ROVozazuParser::Node *root = parser.get_parse_tree();
+	if (!root || root->type != ROVozazuParser::Node::TYPE_CLASS) {
+		return String();
+	}
+	const ROVozazuParser::ClassNode *c = static_cast<const ROVozazuParser::ClassNode *>(root);
+	if (r_icon_path) {
+		if (c->icon_path.empty() || c->icon_path.is_abs_path()) {
+			*r_icon_path = c->icon_path;
+		} else if (c->icon_path.is_rel_path()) {
+			*r_icon_path = p_path.get_base_dir().plus_file(c->icon_path).simplify_path();
+		}
+	}
+	if (r_base_type) {
+		if (!c->extends_used) {
+			*r_base_type = "Reference";
+		} else if (c->extends_file == StringName()) {
+			if (c->extends_class.size() == 1) {
+				*r_base_type = c->extends_class[0];
+			}
+		} else if (c->extends_class.size() == 0) {
+			String base = c->extends_file;
+			if (base.is_rel_path()) {
+				base = p_path.get_base_dir().plus_file(base).simplify_path();
+			}
+			// Files that extend each other in a circle end the walk.
+			if (p_depth < MAX_BASE_FILE_CHAIN) {
+				_get_global_class_name(base, r_base_type, nullptr, p_depth + 1);
+			}
+		}
+	}
+	return c->name;
 }
 
 ROVozazuLanguage::ROVozazuLanguage() {

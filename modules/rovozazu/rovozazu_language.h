@@ -1,39 +1,93 @@
 #pragma once
 
-#include "core/hash_map.h"
 #include "core/map.h"
 #include "core/script_language.h"
 #include "core/string_name.h"
 #include "core/variant.h"
 #include "core/vector.h"
 
-// The ROVozazu language: its table of global names (engine constants, PI and
-// the like, every engine class as a native-class value, engine singletons,
-// autoloads) that scripts and the parser resolve names against.
+// The ROVozazu language: its identity, the table of global names that
+// compiled code addresses by index (engine constants, PI and the like, every
+// engine class as a native-class value, engine singletons, autoloads), and
+// the editor and debugger services every script language offers.
 class ROVozazuLanguage : public ScriptLanguage {
 	static ROVozazuLanguage *singleton;
 
-	HashMap<StringName, int> globals;
 	Vector<Variant> global_array;
+	Map<StringName, int> globals;
 	Map<StringName, Variant> named_globals;
 
-	int _add_global(const StringName &p_name, const Variant &p_value);
+	int _debug_parse_err_line = -1;
+	String _debug_parse_err_file;
+	String _debug_error;
+
+	// How many script files a chain of `extends "file"` may pass through when
+	// finding a file's base type; a longer chain is a circle.
+	static const int MAX_BASE_FILE_CHAIN = 64;
+
+	void _add_global(const StringName &p_name, const Variant &p_value);
+	String _get_global_class_name(const String &p_path, String *r_base_type, String *r_icon_path, int p_depth) const;
 
 public:
 	static ROVozazuLanguage *get_singleton() { return singleton; }
 
-	const HashMap<StringName, int> &get_global_map() const { return globals; }
+	const Map<StringName, int> &get_global_map() const { return globals; }
 	const Vector<Variant> &get_global_array() const { return global_array; }
 	const Map<StringName, Variant> &get_named_globals_map() const { return named_globals; }
 	// The value of a global name, if there is one.
 	bool get_global(const StringName &p_name, Variant &r_value) const;
 
-	void add_global_constant(const StringName &p_variable, const Variant &p_value) override;
-	void add_named_global_constant(const StringName &p_name, const Variant &p_value);
-	void remove_named_global_constant(const StringName &p_name);
-
+	String get_name() const override { return "ROVozazu"; }
 	void init() override;
-	void finish() override;
+	String get_type() const override { return "ROVozazu"; }
+	String get_extension() const override { return "tu"; }
+	Error execute_file(const String &p_path) override { return OK; }
+	void finish() override {}
+	void get_reserved_words(List<String> *p_words) const override;
+
+	void get_comment_delimiters(List<String> *p_delimiters) const override;
+	void get_string_delimiters(List<String> *p_delimiters) const override;
+	Ref<Script> get_template(const String &p_class_name, const String &p_base_class_name) const override;
+	bool is_using_templates() override { return true; }
+	bool validate(const String &p_script, int &r_line_error, int &r_col_error, String &r_test_error, const String &p_path = "", List<String> *r_functions = nullptr, List<Warning> *r_warnings = nullptr, Set<int> *r_safe_lines = nullptr) const override;
+	Script *create_script() const override;
+	bool has_named_classes() const override { return false; }
+	bool supports_builtin_mode() const override { return true; }
+	bool can_inherit_from_file() override { return true; }
+	int find_function(const String &p_function, const String &p_code) const override;
+	String make_function(const String &p_class, const String &p_name, const PoolVector<String> &p_args) const override;
+	Error complete_code(const String &p_code, const String &p_base_path, Object *p_owner, List<String> *r_options, bool &r_force, String &r_call_hint) override { return OK; }
+	void auto_indent_code(String &p_code, int p_from_line, int p_to_line) const override;
+
+	void add_global_constant(const StringName &p_variable, const Variant &p_value) override;
+	void add_named_global_constant(const StringName &p_name, const Variant &p_value) override;
+	void remove_named_global_constant(const StringName &p_name) override;
+
+	String debug_get_error() const override { return _debug_error; }
+	int debug_get_stack_level_count() const override;
+	int debug_get_stack_level_line(int p_level) const override;
+	String debug_get_stack_level_function(int p_level) const override;
+	String debug_get_stack_level_source(int p_level) const override;
+	void debug_get_stack_level_locals(int p_level, List<String> *p_locals, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override {}
+	void debug_get_stack_level_members(int p_level, List<String> *p_members, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override {}
+	void debug_get_globals(List<String> *p_globals, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override;
+	String debug_parse_stack_level_expression(int p_level, const String &p_expression, int p_max_subitems = -1, int p_max_depth = -1) override { return ""; }
+
+	void reload_all_scripts() override {}
+	void reload_tool_script(const Ref<Script> &p_script, bool p_soft_reload) override {}
+	void get_recognized_extensions(List<String> *p_extensions) const override;
+	void get_public_functions(List<MethodInfo> *p_functions) const override;
+	void get_public_constants(List<Pair<String, Variant>> *p_constants) const override;
+
+	void profiling_start() override {}
+	void profiling_stop() override {}
+	int profiling_get_accumulated_data(ProfilingInfo *p_info_arr, int p_info_max) override { return 0; }
+	int profiling_get_frame_data(ProfilingInfo *p_info_arr, int p_info_max) override { return 0; }
+
+	bool handles_global_class_type(const String &p_type) const override { return p_type == "ROVozazu"; }
+	String get_global_class_name(const String &p_path, String *r_base_type = nullptr, String *r_icon_path = nullptr) const override;
+
+	virtual String _get_indentation() const { return "\t"; }
 
 	ROVozazuLanguage();
 	~ROVozazuLanguage() override;
