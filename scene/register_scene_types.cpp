@@ -8,7 +8,11 @@
 #include "scene/main/scene_tree_timer.h"
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/curve.h"
+#include "scene/resources/curve_2d.h"
+#include "scene/resources/curve_3d.h"
 #include "scene/resources/environment.h"
+#include "scene/resources/gradient.h"
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
 #include "scene/resources/packed_scene.h"
@@ -45,6 +49,10 @@ void register_scene_types() {
 	ClassDB::register_class<PackedScene>();
 	ClassDB::register_virtual_class<SceneState>();
 	ClassDB::register_class<TextFile>();
+	ClassDB::register_class<Curve>();
+	ClassDB::register_class<Curve2D>();
+	ClassDB::register_class<Curve3D>();
+	ClassDB::register_class<Gradient>();
 
 	// Text scenes and resources are tried before every other format.
 	resource_loader_text.instance();

@@ -1,0 +1,428 @@
+#include "scene/resources/curve_3d.h"
+
+#include "core/class_db.h"
+#include "core/dictionary.h"
+#include "scene/resources/curve_bake.h"
+
+namespace {
+
+template <class V>
+PoolVector<V> to_pool(const Vector<V> &p_vector) {
+	PoolVector<V> out;
+	out.resize(p_vector.size());
+	typename PoolVector<V>::Write w = out.write();
+	if (!w.ptr()) {
+		return PoolVector<V>();
+	}
+	for (int i = 0; i < p_vector.size(); i++) {
+		w[i] = p_vector[i];
+	}
+	return out;
+}
+
+} // namespace
+
+void Curve3D::add_point(const Vector3 &p_pos, const Vector3 &p_in, const Vector3 &p_out, int p_atpos) {
+	Point n;
+	n.position = p_pos;
+	n.in = p_in;
+	n.out = p_out;
+	if (p_atpos >= 0 && p_atpos < points.size()) {
+		points.insert(p_atpos, n);
+	} else {
+		points.push_back(n);
+	}
+	baked_cache_dirty = true;
+	emit_changed();
+}
+
+void Curve3D::set_point_position(int p_index, const Vector3 &p_pos) {
+	FAIL_INDEX(p_index, points.size());
+	points.write_proxy[p_index].position = p_pos;
+	baked_cache_dirty = true;
+	emit_changed();
+}
+
+Vector3 Curve3D::get_point_position(int p_index) const {
+	FAIL_INDEX_V(p_index, points.size(), Vector3());
+	return points[p_index].position;
+}
+
+void Curve3D::set_point_tilt(int p_index, float p_tilt) {
+	FAIL_INDEX(p_index, points.size());
+	points.write_proxy[p_index].tilt = p_tilt;
+	baked_cache_dirty = true;
+	emit_changed();
+}
+
+float Curve3D::get_point_tilt(int p_index) const {
+	FAIL_INDEX_V(p_index, points.size(), 0);
+	return points[p_index].tilt;
+}
+
+void Curve3D::set_up_vector_enabled(bool p_enable) {
+	up_vector_enabled = p_enable;
+	baked_cache_dirty = true;
+	emit_changed();
+}
+
+void Curve3D::set_point_in(int p_index, const Vector3 &p_in) {
+	FAIL_INDEX(p_index, points.size());
+	points.write_proxy[p_index].in = p_in;
+	baked_cache_dirty = true;
+	emit_changed();
+}
+
+Vector3 Curve3D::get_point_in(int p_index) const {
+	FAIL_INDEX_V(p_index, points.size(), Vector3());
+	return points[p_index].in;
+}
+
+void Curve3D::set_point_out(int p_index, const Vector3 &p_out) {
+	FAIL_INDEX(p_index, points.size());
+	points.write_proxy[p_index].out = p_out;
+	baked_cache_dirty = true;
+	emit_changed();
+}
+
+Vector3 Curve3D::get_point_out(int p_index) const {
+	FAIL_INDEX_V(p_index, points.size(), Vector3());
+	return points[p_index].out;
+}
+
+void Curve3D::remove_point(int p_index) {
+	FAIL_INDEX(p_index, points.size());
+	points.remove(p_index);
+	baked_cache_dirty = true;
+	emit_changed();
+}
+
+void Curve3D::clear_points() {
+	if (!points.empty()) {
+		points.clear();
+		baked_cache_dirty = true;
+		emit_changed();
+	}
+}
+
+Vector3 Curve3D::interpolate(int p_index, float p_offset) const {
+	int pc = points.size();
+	FAIL_IF_V(pc == 0, Vector3());
+	if (p_index >= pc - 1) {
+		return points[pc - 1].position;
+	} else if (p_index < 0) {
+		return points[0].position;
+	}
+	return curve_bake::segment_point<Vector3>(points[p_index], points[p_index + 1], p_offset);
+}
+
+Vector3 Curve3D::interpolatef(real_t p_findex) const {
+	if (p_findex < 0) {
+		p_findex = 0;
+	} else if (p_findex >= points.size()) {
+		p_findex = points.size();
+	}
+	return interpolate((int)p_findex, Math::fmod(p_findex, (real_t)1.0));
+}
+
+void Curve3D::_bake() const {
+	if (!baked_cache_dirty) {
+		return;
+	}
+	baked_max_ofs = 0;
+	baked_cache_dirty = false;
+	baked_remainder = 0;
+	baked_interval = bake_interval;
+
+	if (points.size() == 0) {
+		baked_point_cache.resize(0);
+		baked_tilt_cache.resize(0);
+		baked_up_vector_cache.resize(0);
+		return;
+	}
+	if (points.size() == 1) {
+		baked_point_cache.resize(1);
+		baked_point_cache.set(0, points[0].position);
+		baked_tilt_cache.resize(1);
+		baked_tilt_cache.set(0, points[0].tilt);
+		if (up_vector_enabled) {
+			baked_up_vector_cache.resize(1);
+			baked_up_vector_cache.set(0, Vector3(0, 1, 0));
+		} else {
+			baked_up_vector_cache.resize(0);
+		}
+		return;
+	}
+
+	curve_bake::Baked<Vector3> baked;
+	curve_bake::bake<Vector3>(points, bake_interval, baked);
+	baked_max_ofs = baked.length;
+	baked_interval = baked.interval;
+	baked_remainder = baked.remainder;
+
+	int pc = baked.points.size();
+	baked_point_cache = to_pool(baked.points);
+	baked_tilt_cache.resize(pc);
+	baked_up_vector_cache.resize(up_vector_enabled ? pc : 0);
+
+	PoolVector<real_t>::Write wt = baked_tilt_cache.write();
+	PoolVector<Vector3>::Write wup = baked_up_vector_cache.write();
+	const Vector3 *pts = baked.points.ptr();
+	const curve_bake::BakeSource *src = baked.sources.ptr();
+
+	Vector3 sideways;
+	Vector3 up;
+	Vector3 forward;
+	Vector3 prev_sideways = Vector3(1, 0, 0);
+	Vector3 prev_up = Vector3(0, 1, 0);
+	Vector3 prev_forward = Vector3(0, 0, 1);
+
+	for (int idx = 0; idx < pc; idx++) {
+		if (idx == 0) {
+			wt[idx] = points[0].tilt;
+		} else if (idx == pc - 1) {
+			wt[idx] = points[points.size() - 1].tilt;
+		} else {
+			const Point &a = points[src[idx].segment];
+			const Point &b = points[src[idx].segment + 1];
+			wt[idx] = Math::lerp(a.tilt, b.tilt, src[idx].param);
+		}
+
+		if (!up_vector_enabled) {
+			continue;
+		}
+		forward = idx > 0 ? (pts[idx] - pts[idx - 1]).normalized() : prev_forward;
+
+		// The new up is the previous one with its part along the new
+		// direction removed; (anti)parallel directions take the previous
+		// forward instead.
+		real_t y_dot = prev_up.dot(forward);
+		if (y_dot > (1.0f - CMP_EPSILON)) {
+			sideways = prev_sideways;
+			up = -prev_forward;
+		} else if (y_dot < -(1.0f - CMP_EPSILON)) {
+			sideways = prev_sideways;
+			up = prev_forward;
+		} else {
+			sideways = prev_up.cross(forward).normalized();
+			up = forward.cross(sideways).normalized();
+		}
+		if (idx == 1) {
+			wup[0] = up;
+		}
+		wup[idx] = up;
+
+		prev_sideways = sideways;
+		prev_up = up;
+		prev_forward = forward;
+	}
+}
+
+float Curve3D::get_baked_length() const {
+	_bake();
+	return baked_max_ofs;
+}
+
+Vector3 Curve3D::interpolate_baked(float p_offset, bool p_cubic) const {
+	_bake();
+	int pc = baked_point_cache.size();
+	if (pc == 0) {
+		FAIL_NOW_V(Vector3());
+	}
+	PoolVector<Vector3>::Read r = baked_point_cache.read();
+	return curve_bake::interpolate_baked(r.ptr(), pc, baked_max_ofs, baked_interval, baked_remainder, p_offset, p_cubic);
+}
+
+PoolVector<Vector3> Curve3D::get_baked_points() const {
+	_bake();
+	return baked_point_cache;
+}
+
+PoolVector<real_t> Curve3D::get_baked_tilts() const {
+	_bake();
+	return baked_tilt_cache;
+}
+
+PoolVector<Vector3> Curve3D::get_baked_up_vectors() const {
+	_bake();
+	return baked_up_vector_cache;
+}
+
+float Curve3D::interpolate_baked_tilt(float p_offset) const {
+	_bake();
+	int pc = baked_tilt_cache.size();
+	if (pc == 0) {
+		FAIL_NOW_V(0);
+	}
+	PoolVector<real_t>::Read r = baked_tilt_cache.read();
+	if (pc == 1) {
+		return r[0];
+	}
+	int idx;
+	real_t frac = 0;
+	if (!curve_bake::locate(pc, baked_max_ofs, baked_interval, baked_remainder, p_offset, idx, frac)) {
+		return r[idx];
+	}
+	return Math::lerp(r[idx], r[idx + 1], frac);
+}
+
+Vector3 Curve3D::interpolate_baked_up_vector(float p_offset, bool p_apply_tilt) const {
+	_bake();
+	// The three arrays are index-aligned; up vectors may be disabled.
+	int count = baked_up_vector_cache.size();
+	if (count == 0) {
+		FAIL_NOW_V(Vector3(0, 1, 0));
+	}
+	PoolVector<Vector3>::Read r = baked_up_vector_cache.read();
+	PoolVector<Vector3>::Read rp = baked_point_cache.read();
+	PoolVector<real_t>::Read rt = baked_tilt_cache.read();
+	if (count == 1) {
+		return r[0];
+	}
+
+	float offset = CLAMP(p_offset, 0.0f, baked_max_ofs);
+	if (Math::is_nan(offset)) {
+		offset = 0;
+	}
+	int idx = Math::floor((double)offset / (double)baked_interval);
+	float frac = Math::fmod(offset, baked_interval) / baked_interval;
+	idx = MIN(idx, count - 1);
+
+	if (idx == count - 1) {
+		return p_apply_tilt ? r[idx].rotated((rp[idx] - rp[idx - 1]).normalized(), rt[idx]) : r[idx];
+	}
+
+	Vector3 forward = (rp[idx + 1] - rp[idx]).normalized();
+	Vector3 up = r[idx];
+	Vector3 up1 = r[idx + 1];
+	if (p_apply_tilt) {
+		up.rotate(forward, rt[idx]);
+		up1.rotate(idx + 2 >= count ? forward : (rp[idx + 2] - rp[idx + 1]).normalized(), rt[idx + 1]);
+	}
+
+	Vector3 axis = up.cross(up1);
+	if (axis.length_squared() < CMP_EPSILON2) {
+		axis = forward;
+	} else {
+		axis.normalize();
+	}
+	return up.rotated(axis, up.angle_to(up1) * frac);
+}
+
+void Curve3D::set_bake_interval(float p_tolerance) {
+	// A zero, negative or non-finite interval would never finish a bake.
+	FAIL_IF(!(p_tolerance > 0) || Math::is_inf(p_tolerance));
+	bake_interval = p_tolerance;
+	baked_cache_dirty = true;
+	emit_changed();
+}
+
+Vector3 Curve3D::get_closest_point(const Vector3 &p_to_point) const {
+	_bake();
+	int pc = baked_point_cache.size();
+	if (pc == 0) {
+		FAIL_NOW_V(Vector3());
+	}
+	PoolVector<Vector3>::Read r = baked_point_cache.read();
+	Vector3 point;
+	real_t offset;
+	curve_bake::closest(r.ptr(), pc, baked_interval, p_to_point, point, offset);
+	return point;
+}
+
+float Curve3D::get_closest_offset(const Vector3 &p_to_point) const {
+	_bake();
+	int pc = baked_point_cache.size();
+	if (pc == 0) {
+		FAIL_NOW_V(0.0f);
+	}
+	PoolVector<Vector3>::Read r = baked_point_cache.read();
+	Vector3 point;
+	real_t offset;
+	curve_bake::closest(r.ptr(), pc, baked_interval, p_to_point, point, offset);
+	return offset;
+}
+
+PoolVector<Vector3> Curve3D::tessellate(int p_max_stages, float p_tolerance) const {
+	return to_pool(curve_bake::tessellate<Vector3>(points, p_max_stages, p_tolerance));
+}
+
+Dictionary Curve3D::_get_data() const {
+	Dictionary dc;
+	PoolVector<Vector3> d;
+	d.resize(points.size() * 3);
+	PoolVector<real_t> t;
+	t.resize(points.size());
+	{
+		PoolVector<Vector3>::Write w = d.write();
+		PoolVector<real_t>::Write wt = t.write();
+		for (int i = 0; i < points.size(); i++) {
+			w[i * 3 + 0] = points[i].in;
+			w[i * 3 + 1] = points[i].out;
+			w[i * 3 + 2] = points[i].position;
+			wt[i] = points[i].tilt;
+		}
+	}
+	dc["points"] = d;
+	dc["tilts"] = t;
+	return dc;
+}
+
+void Curve3D::_set_data(const Dictionary &p_data) {
+	FAIL_IF(!p_data.has("points"));
+	FAIL_IF(!p_data.has("tilts"));
+	PoolVector<Vector3> rp = p_data["points"];
+	int pc = rp.size();
+	FAIL_IF(pc % 3 != 0);
+	PoolVector<real_t> rtl = p_data["tilts"];
+	// One tilt per point: fewer would be read past the end.
+	FAIL_IF(rtl.size() < pc / 3);
+	points.resize(pc / 3);
+	PoolVector<Vector3>::Read r = rp.read();
+	PoolVector<real_t>::Read rt = rtl.read();
+	for (int i = 0; i < points.size(); i++) {
+		points.write_proxy[i].in = r[i * 3 + 0];
+		points.write_proxy[i].out = r[i * 3 + 1];
+		points.write_proxy[i].position = r[i * 3 + 2];
+		points.write_proxy[i].tilt = rt[i];
+	}
+	baked_cache_dirty = true;
+}
+
+void Curve3D::_bind_methods() {
+	ClassDB::bind_method("get_point_count", &Curve3D::get_point_count);
+	ClassDB::bind_method("add_point", &Curve3D::add_point, Vector3(), Vector3(), -1);
+	ClassDB::bind_method("set_point_position", &Curve3D::set_point_position);
+	ClassDB::bind_method("get_point_position", &Curve3D::get_point_position);
+	ClassDB::bind_method("set_point_tilt", &Curve3D::set_point_tilt);
+	ClassDB::bind_method("get_point_tilt", &Curve3D::get_point_tilt);
+	ClassDB::bind_method("set_point_in", &Curve3D::set_point_in);
+	ClassDB::bind_method("get_point_in", &Curve3D::get_point_in);
+	ClassDB::bind_method("set_point_out", &Curve3D::set_point_out);
+	ClassDB::bind_method("get_point_out", &Curve3D::get_point_out);
+	ClassDB::bind_method("remove_point", &Curve3D::remove_point);
+	ClassDB::bind_method("clear_points", &Curve3D::clear_points);
+	ClassDB::bind_method("interpolate", &Curve3D::interpolate);
+	ClassDB::bind_method("interpolatef", &Curve3D::interpolatef);
+	ClassDB::bind_method("set_bake_interval", &Curve3D::set_bake_interval);
+	ClassDB::bind_method("get_bake_interval", &Curve3D::get_bake_interval);
+	ClassDB::bind_method("set_up_vector_enabled", &Curve3D::set_up_vector_enabled);
+	ClassDB::bind_method("is_up_vector_enabled", &Curve3D::is_up_vector_enabled);
+	ClassDB::bind_method("get_baked_length", &Curve3D::get_baked_length);
+	ClassDB::bind_method("interpolate_baked", &Curve3D::interpolate_baked, false);
+	ClassDB::bind_method("interpolate_baked_up_vector", &Curve3D::interpolate_baked_up_vector, false);
+	ClassDB::bind_method("get_baked_points", &Curve3D::get_baked_points);
+	ClassDB::bind_method("get_baked_tilts", &Curve3D::get_baked_tilts);
+	ClassDB::bind_method("get_baked_up_vectors", &Curve3D::get_baked_up_vectors);
+	ClassDB::bind_method("get_closest_point", &Curve3D::get_closest_point);
+	ClassDB::bind_method("get_closest_offset", &Curve3D::get_closest_offset);
+	ClassDB::bind_method("tessellate", &Curve3D::tessellate, 5, 4);
+	ClassDB::bind_method("_get_data", &Curve3D::_get_data);
+	ClassDB::bind_method("_set_data", &Curve3D::_set_data);
+
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "bake_interval", PROPERTY_HINT_RANGE, "0.01,512,0.01"), "set_bake_interval", "get_bake_interval");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "_data", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), "_set_data", "_get_data");
+
+	ADD_GROUP("Up Vector", "up_vector_");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "up_vector_enabled"), "set_up_vector_enabled", "is_up_vector_enabled");
+}

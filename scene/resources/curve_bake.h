@@ -1,0 +1,266 @@
+#pragma once
+
+// The Bezier path machinery Curve2D and Curve3D share: segment evaluation,
+// the baked polyline with points one interval apart, lookups by distance,
+// nearest points and the adaptive tessellation. Templates over the vector
+// type (Vector2, Vector3) and the control point record (fields in, out,
+// position).
+
+#include "core/map.h"
+#include "core/math/math_funcs.h"
+#include "core/vector.h"
+
+namespace curve_bake {
+
+// The bake never makes more than about 1 / MIN_INTERVAL_SHARE points: an
+// interval below this share of the path's control-polygon length is raised
+// to it (a 1e-5 interval on a 1,000-unit path would otherwise bake a hundred
+// million points).
+constexpr real_t MIN_INTERVAL_SHARE = 1e-6f;
+// A hard stop for paths whose float positions cannot be one interval apart
+// (a short path far from the origin): the bake ends at this many points.
+constexpr int MAX_BAKED_POINTS = 4000000;
+// The search for the next baked point stops once its chord from the last one
+// is this close to the interval (relative). Coarser searches made the baked
+// length drift on long segments: each piece counts as a whole interval.
+constexpr real_t CHORD_TOLERANCE = 0.001f;
+// Bisection steps per baked point at most; float parameters stop changing
+// well before.
+constexpr int MAX_SEARCH_STEPS = 64;
+// The parameter step of the walk along each segment.
+constexpr real_t WALK_STEP = 0.1f;
+// Tessellation evaluates 2^(stages + 1) - 1 midpoints per segment.
+constexpr int MAX_TESSELLATE_STAGES = 10;
+
+template <class V>
+V bezier(const V &p_start, const V &p_control_1, const V &p_control_2, const V &p_end, real_t p_t) {
+	real_t omt = 1.0f - p_t;
+	real_t omt2 = omt * omt;
+	real_t omt3 = omt2 * omt;
+	real_t t2 = p_t * p_t;
+	real_t t3 = t2 * p_t;
+	return p_start * omt3 + p_control_1 * omt2 * p_t * 3.0f + p_control_2 * omt * t2 * 3.0f + p_end * t3;
+}
+
+template <class V, class P>
+V segment_point(const P &p_a, const P &p_b, real_t p_t) {
+	return bezier(p_a.position, p_a.position + p_a.out, p_b.position + p_b.in, p_b.position, p_t);
+}
+
+// Where a baked point came from: its segment and the parameter the bake
+// went on from (tilts are interpolated at it).
+struct BakeSource {
+	int segment = 0;
+	real_t param = 0;
+};
+
+template <class V>
+struct Baked {
+	Vector<V> points;
+	Vector<BakeSource> sources;
+	real_t length = 0;
+	// The interval the points are spaced by (the asked one, or raised).
+	real_t interval = 0;
+	// The length of the last, shorter piece.
+	real_t remainder = 0;
+};
+
+template <class V, class P>
+real_t control_polygon_length(const Vector<P> &p_points) {
+	real_t len = 0;
+	for (int i = 0; i + 1 < p_points.size(); i++) {
+		const P &a = p_points[i];
+		const P &b = p_points[i + 1];
+		len += a.out.length() + ((b.position + b.in) - (a.position + a.out)).length() + b.in.length();
+	}
+	return len;
+}
+
+// Requires at least two control points and a positive interval.
+template <class V, class P>
+void bake(const Vector<P> &p_points, real_t p_interval, Baked<V> &r_baked) {
+	real_t floor_interval = control_polygon_length<V, P>(p_points) * MIN_INTERVAL_SHARE;
+	real_t interval = MAX(p_interval, floor_interval);
+	r_baked.interval = interval;
+	r_baked.points.clear();
+	r_baked.sources.clear();
+
+	V pos = p_points[0].position;
+	r_baked.points.push_back(pos);
+	r_baked.sources.push_back(BakeSource());
+
+	for (int i = 0; i < p_points.size() - 1; i++) {
+		const P &a = p_points[i];
+		const P &b = p_points[i + 1];
+		real_t p = 0;
+		while (p < 1 && r_baked.points.size() < MAX_BAKED_POINTS) {
+			real_t np = p + WALK_STEP;
+			if (np > 1) {
+				np = 1;
+			}
+			V npp = segment_point<V>(a, b, np);
+			real_t d = pos.distance_to(npp);
+			if (d > interval) {
+				// The chord from pos grows past the interval between p and np:
+				// bisect for the parameter where it equals it.
+				real_t low = p;
+				real_t hi = np;
+				real_t mid = low + (hi - low) * 0.5f;
+				for (int j = 0; j < MAX_SEARCH_STEPS; j++) {
+					npp = segment_point<V>(a, b, mid);
+					d = pos.distance_to(npp);
+					if (d > interval) {
+						hi = mid;
+					} else {
+						low = mid;
+					}
+					real_t next = low + (hi - low) * 0.5f;
+					bool close = Math::abs(d - interval) <= interval * CHORD_TOLERANCE;
+					bool stuck = next == mid;
+					mid = next;
+					if (close || stuck) {
+						break;
+					}
+				}
+				pos = npp;
+				p = mid;
+				r_baked.points.push_back(pos);
+				BakeSource src;
+				src.segment = i;
+				src.param = p;
+				r_baked.sources.push_back(src);
+			} else {
+				p = np;
+			}
+		}
+	}
+
+	V last = p_points[p_points.size() - 1].position;
+	real_t rem = pos.distance_to(last);
+	r_baked.remainder = rem;
+	r_baked.length = (r_baked.points.size() - 1) * interval + rem;
+	r_baked.points.push_back(last);
+	BakeSource end;
+	end.segment = p_points.size() - 2;
+	end.param = 1;
+	r_baked.sources.push_back(end);
+}
+
+// The piece of a lookup at p_offset: false when the offset lies outside the
+// polyline (r_index then names the end to return). The last piece is
+// scaled by its own, shorter length.
+inline bool locate(int p_count, real_t p_length, real_t p_interval, real_t p_remainder, real_t p_offset, int &r_index, real_t &r_frac) {
+	if (p_offset < 0 || Math::is_nan(p_offset)) {
+		r_index = 0;
+		return false;
+	}
+	if (p_offset >= p_length) {
+		r_index = p_count - 1;
+		return false;
+	}
+	int idx = Math::floor(p_offset / p_interval);
+	real_t frac = Math::fmod(p_offset, p_interval);
+	if (idx >= p_count - 1) {
+		r_index = p_count - 1;
+		return false;
+	} else if (idx == p_count - 2) {
+		if (!(p_remainder > 0)) {
+			r_index = p_count - 1;
+			return false;
+		}
+		frac /= p_remainder;
+	} else {
+		frac /= p_interval;
+	}
+	r_index = idx;
+	r_frac = frac;
+	return true;
+}
+
+// p_count must be at least 1.
+template <class V>
+V interpolate_baked(const V *r, int n, real_t p_length, real_t p_interval, real_t p_remainder, real_t p_offset, bool p_cubic) {
+	if (n == 1) {
+		return r[0];
+	}
+	int idx;
+	real_t frac = 0;
+	if (!locate(n, p_length, p_interval, p_remainder, p_offset, idx, frac)) {
+		return r[idx];
+	}
+	if (p_cubic) {
+		V pre = idx > 0 ? r[idx - 1] : r[idx];
+		V post = (idx < (n - 2)) ? r[idx + 2] : r[idx + 1];
+		return r[idx].cubic_interpolate(r[idx + 1], pre, post, frac);
+	}
+	return r[idx].linear_interpolate(r[idx + 1], frac);
+}
+
+// One pass over the pieces; every piece counts as a whole interval.
+// n must be at least 1.
+template <class V>
+void closest(const V *r, int n, real_t p_interval, const V &p_to, V &r_point, real_t &r_offset) {
+	if (n == 1) {
+		r_point = r[0];
+		r_offset = 0;
+		return;
+	}
+	real_t nearest_dist = -1.0f;
+	V nearest;
+	real_t nearest_offset = 0;
+	real_t offset = 0;
+	for (int i = 0; i < n - 1; i++) {
+		V origin = r[i];
+		V direction = (r[i + 1] - origin) / p_interval;
+		real_t d = CLAMP((p_to - origin).dot(direction), 0.0f, p_interval);
+		V proj = origin + direction * d;
+		real_t dist = proj.distance_squared_to(p_to);
+		if (nearest_dist < 0.0f || dist < nearest_dist) {
+			nearest = proj;
+			nearest_dist = dist;
+			nearest_offset = offset + d;
+		}
+		offset += p_interval;
+	}
+	r_point = nearest;
+	r_offset = nearest_offset;
+}
+
+template <class V, class P>
+void _tessellate_segment(Map<real_t, V> &r_bake, real_t p_begin, real_t p_end, const P &p_a, const P &p_b, int p_depth, int p_max_depth, real_t p_tol) {
+	real_t mp = p_begin + (p_end - p_begin) * 0.5f;
+	V beg = segment_point<V>(p_a, p_b, p_begin);
+	V mid = segment_point<V>(p_a, p_b, mp);
+	V end = segment_point<V>(p_a, p_b, p_end);
+	V na = (mid - beg).normalized();
+	V nb = (end - mid).normalized();
+	real_t dp = na.dot(nb);
+	if (dp < Math::cos(p_tol * 0.017453292519943295)) {
+		r_bake[mp] = mid;
+	}
+	if (p_depth < p_max_depth) {
+		_tessellate_segment<V>(r_bake, p_begin, mp, p_a, p_b, p_depth + 1, p_max_depth, p_tol);
+		_tessellate_segment<V>(r_bake, mp, p_end, p_a, p_b, p_depth + 1, p_max_depth, p_tol);
+	}
+}
+
+template <class V, class P>
+Vector<V> tessellate(const Vector<P> &p_points, int p_max_stages, real_t p_tolerance) {
+	Vector<V> tess;
+	if (p_points.size() == 0) {
+		return tess;
+	}
+	int stages = CLAMP(p_max_stages, 0, MAX_TESSELLATE_STAGES);
+	tess.push_back(p_points[0].position);
+	for (int i = 0; i < p_points.size() - 1; i++) {
+		Map<real_t, V> midpoints;
+		_tessellate_segment<V>(midpoints, 0.0f, 1.0f, p_points[i], p_points[i + 1], 0, stages, p_tolerance);
+		for (typename Map<real_t, V>::Element *E = midpoints.front(); E; E = E->next()) {
+			tess.push_back(E->get());
+		}
+		tess.push_back(p_points[i + 1].position);
+	}
+	return tess;
+}
+
+} // namespace curve_bake
