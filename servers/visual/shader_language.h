@@ -19,6 +19,9 @@
 // error code so that its callers stop. One object serves one parse at a time
 // and is not shared between threads.
 class ShaderLanguage {
+	// The benchmarks read the token stream alone, as the floor of a parse.
+	friend struct ShaderTokenizerAccess;
+
 public:
 	// How deep expressions and blocks may nest, counted together: every open
 	// block, every parenthesis, call or constructor argument list, and every
@@ -689,6 +692,8 @@ private:
 	bool _validate_function_call(BlockNode *p_block, OperatorNode *p_func, DataType *r_ret_type);
 	bool _parse_function_arguments(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, OperatorNode *p_func, int *r_complete_arg, int *r_depth);
 	bool _get_completable_identifier(BlockNode *p_block, CompletionType p_type, StringName &r_identifier);
+	// The same, starting from a token already read.
+	bool _get_completable_identifier_from(const Token &p_first, BlockNode *p_block, CompletionType p_type, StringName &r_identifier);
 
 	Node *_parse_expression(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types);
 	Node *_parse_operand(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, Vector<Expression> &r_expression, int p_base, int &r_ops, int &r_depth);

@@ -715,9 +715,11 @@ bool ShaderLanguage::_validate_function_call(BlockNode *p_block, OperatorNode *p
 	bool failed_builtin = false;
 
 	if (argcount <= 4) {
+		const CharType first = name_text[0];
 		for (int idx = 0; builtin_func_defs[idx].name; idx++) {
 			const BuiltinFuncDef &def = builtin_func_defs[idx];
-			if (name_text != def.name) {
+			// The first letter rules out most rows before the whole name is compared.
+			if (CharType(def.name[0]) != first || name_text != def.name) {
 				continue;
 			}
 

@@ -133,10 +133,14 @@ bool ShaderLanguage::_find_identifier(const BlockNode *p_block, const Map<String
 }
 
 bool ShaderLanguage::_get_completable_identifier(BlockNode *p_block, CompletionType p_type, StringName &r_identifier) {
+	return _get_completable_identifier_from(_get_token(), p_block, p_type, r_identifier);
+}
+
+bool ShaderLanguage::_get_completable_identifier_from(const Token &p_first, BlockNode *p_block, CompletionType p_type, StringName &r_identifier) {
 	r_identifier = StringName();
 
 	TkPos pos = { 0, 0 };
-	Token tk = _get_token();
+	Token tk = p_first;
 
 	if (tk.type == TK_IDENTIFIER) {
 		r_identifier = tk.text;
@@ -447,7 +451,6 @@ ShaderLanguage::Node *ShaderLanguage::_parse_postfix(BlockNode *p_block, const M
 
 ShaderLanguage::Node *ShaderLanguage::_parse_operand(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, Vector<Expression> &r_expression, int p_base, int &r_ops, int &r_depth) {
 	while (true) {
-		TkPos prepos = _get_tkpos();
 		Token tk = _get_token();
 		Node *expr = nullptr;
 		int depth = 1;
@@ -522,10 +525,8 @@ ShaderLanguage::Node *ShaderLanguage::_parse_operand(BlockNode *p_block, const M
 
 		} else if (tk.type == TK_IDENTIFIER || tk.type == TK_CURSOR) {
 			// A cursor where an operand starts completes an identifier too.
-			_set_tkpos(prepos);
-
 			StringName identifier;
-			_get_completable_identifier(p_block, COMPLETION_IDENTIFIER, identifier);
+			_get_completable_identifier_from(tk, p_block, COMPLETION_IDENTIFIER, identifier);
 
 			TkPos after_name = _get_tkpos();
 			tk = _get_token();
