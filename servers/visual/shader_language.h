@@ -702,6 +702,7 @@ private:
 	Node *_make_constant(DataType p_type, ConstantNode::Value p_value);
 	Node *_reduce_expression(BlockNode *p_block, Node *p_node);
 	Node *_parse_and_reduce_expression(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types);
+	ControlFlowNode *_parse_condition_head(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, FlowOperation p_flow_op);
 	Error _parse_block(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, bool p_just_one = false, bool p_can_break = false, bool p_can_continue = false);
 	Error _parse_shader(const Map<StringName, FunctionInfo> &p_functions, const Vector<StringName> &p_render_modes, const Set<String> &p_shader_types);
 	Error _parse_uniform_or_varying(bool p_uniform, int &r_texture_uniforms, int &r_uniforms);

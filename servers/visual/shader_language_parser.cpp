@@ -636,6 +636,18 @@ ShaderLanguage::Node *ShaderLanguage::_parse_operand(BlockNode *p_block, const M
 	}
 }
 
+// The type names of an operator's arguments joined by " and ", for messages.
+static String _argument_types_text(const ShaderLanguage::OperatorNode *p_op) {
+	String at;
+	for (int i = 0; i < p_op->arguments.size(); i++) {
+		if (i > 0) {
+			at += " and ";
+		}
+		at += ShaderLanguage::get_datatype_name(p_op->arguments[i]->get_datatype());
+	}
+	return at;
+}
+
 ShaderLanguage::Node *ShaderLanguage::_build_expression_tree(Vector<Expression> &p_expression, const Map<StringName, BuiltInInfo> &p_builtin_types) {
 	Vector<Expression> &expression = p_expression;
 
@@ -759,14 +771,7 @@ ShaderLanguage::Node *ShaderLanguage::_build_expression_tree(Vector<Expression> 
 				expression.write_proxy[i].node = op;
 
 				if (!_validate_operator(op, &op->return_cache)) {
-					String at;
-					for (int j = 0; j < op->arguments.size(); j++) {
-						if (j > 0) {
-							at += " and ";
-						}
-						at += get_datatype_name(op->arguments[j]->get_datatype());
-					}
-					_set_error("Invalid arguments to unary operator '" + get_operator_text(op->op) + "' :" + at);
+					_set_error("Invalid arguments to unary operator '" + get_operator_text(op->op) + "' :" + _argument_types_text(op));
 					return nullptr;
 				}
 				expression.remove(i + 1);
@@ -791,14 +796,7 @@ ShaderLanguage::Node *ShaderLanguage::_build_expression_tree(Vector<Expression> 
 			expression.write_proxy[next_op - 1].is_op = false;
 			expression.write_proxy[next_op - 1].node = op;
 			if (!_validate_operator(op, &op->return_cache)) {
-				String at;
-				for (int i = 0; i < op->arguments.size(); i++) {
-					if (i > 0) {
-						at += " and ";
-					}
-					at += get_datatype_name(op->arguments[i]->get_datatype());
-				}
-				_set_error("Invalid argument to ternary ?: operator: " + at);
+				_set_error("Invalid argument to ternary ?: operator: " + _argument_types_text(op));
 				return nullptr;
 			}
 
@@ -839,14 +837,7 @@ ShaderLanguage::Node *ShaderLanguage::_build_expression_tree(Vector<Expression> 
 			expression.write_proxy[next_op - 1].node = op;
 
 			if (!_validate_operator(op, &op->return_cache)) {
-				String at;
-				for (int i = 0; i < op->arguments.size(); i++) {
-					if (i > 0) {
-						at += " and ";
-					}
-					at += get_datatype_name(op->arguments[i]->get_datatype());
-				}
-				_set_error("Invalid arguments to operator '" + get_operator_text(op->op) + "' :" + at);
+				_set_error("Invalid arguments to operator '" + get_operator_text(op->op) + "' :" + _argument_types_text(op));
 				return nullptr;
 			}
 
@@ -1049,6 +1040,37 @@ ShaderLanguage::Node *ShaderLanguage::_parse_and_reduce_expression(BlockNode *p_
 /*  Statements and blocks                                                */
 /*************************************************************************/
 
+// The head that "if" and "while" share: "(" condition ")", then the node with
+// its first block, appended to the statements. Null after an error.
+ShaderLanguage::ControlFlowNode *ShaderLanguage::_parse_condition_head(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, FlowOperation p_flow_op) {
+	Token tk = _get_token();
+	if (tk.type != TK_PARENTHESIS_OPEN) {
+		_set_error(p_flow_op == FLOW_OP_IF ? "Expected '(' after if" : "Expected '(' after while");
+		return nullptr;
+	}
+
+	ControlFlowNode *cf = alloc_node<ControlFlowNode>();
+	cf->flow_op = p_flow_op;
+	// The condition's type is not examined.
+	Node *n = _parse_and_reduce_expression(p_block, p_builtin_types);
+	if (!n) {
+		return nullptr;
+	}
+
+	tk = _get_token();
+	if (tk.type != TK_PARENTHESIS_CLOSE) {
+		_set_error("Expected ')' after expression");
+		return nullptr;
+	}
+
+	BlockNode *block = alloc_node<BlockNode>();
+	block->parent_block = p_block;
+	cf->expressions.push_back(n);
+	cf->blocks.push_back(block);
+	p_block->statements.push_back(cf);
+	return cf;
+}
+
 Error ShaderLanguage::_parse_block(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, bool p_just_one, bool p_can_break, bool p_can_continue) {
 	NestingGuard guard(this);
 	if (!guard.ok) {
@@ -1144,30 +1166,11 @@ Error ShaderLanguage::_parse_block(BlockNode *p_block, const Map<StringName, Bui
 			}
 
 		} else if (tk.type == TK_CF_IF) {
-			tk = _get_token();
-			if (tk.type != TK_PARENTHESIS_OPEN) {
-				_set_error("Expected '(' after if");
+			ControlFlowNode *cf = _parse_condition_head(p_block, p_builtin_types, FLOW_OP_IF);
+			if (!cf) {
 				return ERR_PARSE_ERROR;
 			}
-
-			ControlFlowNode *cf = alloc_node<ControlFlowNode>();
-			cf->flow_op = FLOW_OP_IF;
-			Node *n = _parse_and_reduce_expression(p_block, p_builtin_types);
-			if (!n) {
-				return ERR_PARSE_ERROR;
-			}
-
-			tk = _get_token();
-			if (tk.type != TK_PARENTHESIS_CLOSE) {
-				_set_error("Expected ')' after expression");
-				return ERR_PARSE_ERROR;
-			}
-
-			BlockNode *block = alloc_node<BlockNode>();
-			block->parent_block = p_block;
-			cf->expressions.push_back(n);
-			cf->blocks.push_back(block);
-			p_block->statements.push_back(cf);
+			BlockNode *block = cf->blocks[0];
 
 			Error err = _parse_block(block, p_builtin_types, true, p_can_break, p_can_continue);
 			if (err) {
@@ -1189,30 +1192,11 @@ Error ShaderLanguage::_parse_block(BlockNode *p_block, const Map<StringName, Bui
 			}
 
 		} else if (tk.type == TK_CF_WHILE) {
-			tk = _get_token();
-			if (tk.type != TK_PARENTHESIS_OPEN) {
-				_set_error("Expected '(' after while");
+			ControlFlowNode *cf = _parse_condition_head(p_block, p_builtin_types, FLOW_OP_WHILE);
+			if (!cf) {
 				return ERR_PARSE_ERROR;
 			}
-
-			ControlFlowNode *cf = alloc_node<ControlFlowNode>();
-			cf->flow_op = FLOW_OP_WHILE;
-			Node *n = _parse_and_reduce_expression(p_block, p_builtin_types);
-			if (!n) {
-				return ERR_PARSE_ERROR;
-			}
-
-			tk = _get_token();
-			if (tk.type != TK_PARENTHESIS_CLOSE) {
-				_set_error("Expected ')' after expression");
-				return ERR_PARSE_ERROR;
-			}
-
-			BlockNode *block = alloc_node<BlockNode>();
-			block->parent_block = p_block;
-			cf->expressions.push_back(n);
-			cf->blocks.push_back(block);
-			p_block->statements.push_back(cf);
+			BlockNode *block = cf->blocks[0];
 
 			Error err = _parse_block(block, p_builtin_types, true, true, true);
 			if (err) {
