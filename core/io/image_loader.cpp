@@ -25,7 +25,7 @@ Error ImageLoader::load_image(String p_file, Ref<Image> p_image, FileAccess *p_c
 		Error err = OK;
 		f = FileAccess::open(p_file, FileAccess::READ, &err);
 		if (!f) {
-			REPORT_ERROR("Error opening file '" + p_file + "'.");
+			REPORT_ERROR("Error opening file: " + p_file);
 			return err;
 		}
 	}
@@ -37,9 +37,6 @@ Error ImageLoader::load_image(String p_file, Ref<Image> p_image, FileAccess *p_c
 			continue;
 		}
 		result = loader[i]->load_image(p_image, f, p_force_linear, p_scale);
-		if (result != OK) {
-			REPORT_ERROR("Error loading image: " + p_file);
-		}
 		if (result != ERR_FILE_UNRECOGNIZED) {
 			break;
 		}
@@ -57,13 +54,17 @@ void ImageLoader::get_recognized_extensions(List<String> *p_extensions) {
 	}
 }
 
-bool ImageLoader::recognize(const String &p_extension) {
+ImageFormatLoader *ImageLoader::recognize(const String &p_extension) {
 	for (int i = 0; i < loader.size(); i++) {
 		if (loader[i]->recognize(p_extension)) {
-			return true;
+			return loader[i];
 		}
 	}
-	return false;
+	return nullptr;
+}
+
+Vector<ImageFormatLoader *> &ImageLoader::get_image_format_loaders() {
+	return loader;
 }
 
 void ImageLoader::add_image_format_loader(ImageFormatLoader *p_loader) {
@@ -80,4 +81,71 @@ void ImageLoader::cleanup() {
 }
 
 void ResourceFormatLoaderImage::_bind_methods() {
+}
+
+Ref<Resource> ResourceFormatLoaderImage::load(const String &p_path, const String &p_original_path, Error *r_error) {
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
+	if (!f) {
+		if (r_error) {
+			*r_error = ERR_CANT_OPEN;
+		}
+		return Ref<Resource>();
+	}
+
+	uint8_t header[4] = { 0, 0, 0, 0 };
+	f->get_buffer(header, 4);
+	if (header[0] != 'T' || header[1] != 'U' || header[2] != 'I' || header[3] != 'M') {
+		memdelete(f);
+		if (r_error) {
+			*r_error = ERR_FILE_UNRECOGNIZED;
+		}
+		FAIL_NOW_V(RES());
+	}
+
+	// The inner extension's length is checked against the bytes left before
+	// any of it is read.
+	const uint64_t length_at = f->get_position();
+	const uint32_t length = f->get_32();
+	String extension;
+	if (length_at + 4 <= f->get_len() && length <= f->get_len() - length_at - 4) {
+		f->seek(length_at);
+		extension = f->get_pascal_string();
+	} else {
+		f->seek(f->get_len());
+	}
+
+	for (int i = 0; i < ImageLoader::loader.size(); i++) {
+		if (!ImageLoader::loader[i]->recognize(extension)) {
+			continue;
+		}
+		Ref<Image> image;
+		image.instance();
+		const Error err = ImageLoader::loader[i]->load_image(image, f, false, 1.0);
+		memdelete(f);
+		if (r_error) {
+			*r_error = err;
+		}
+		if (err != OK) {
+			return Ref<Resource>();
+		}
+		return image;
+	}
+
+	memdelete(f);
+	if (r_error) {
+		*r_error = ERR_FILE_UNRECOGNIZED;
+	}
+	FAIL_NOW_V(RES());
+}
+
+void ResourceFormatLoaderImage::get_recognized_extensions(List<String> *p_extensions) const {
+	p_extensions->push_back("image");
+}
+
+bool ResourceFormatLoaderImage::handles_type(const String &p_type) const {
+	return p_type == "Image";
+}
+
+String ResourceFormatLoaderImage::get_resource_type(const String &p_path) const {
+	return p_path.get_extension().to_lower() == "image" ? "Image" : String();
 }

@@ -12,6 +12,7 @@ class FileAccess;
 // A decoder of one or more image file formats, known by file extension.
 class ImageFormatLoader {
 	friend class ImageLoader;
+	friend class ResourceFormatLoaderImage;
 
 protected:
 	// Decodes the open file into the image; ERR_FILE_UNRECOGNIZED passes the
@@ -28,6 +29,8 @@ public:
 // The image format loaders of the build, asked in the order they were added.
 // The list does not own them: each is deleted by whoever added it.
 class ImageLoader {
+	friend class ResourceFormatLoaderImage;
+
 	static Vector<ImageFormatLoader *> loader;
 
 public:
@@ -35,7 +38,9 @@ public:
 	// does not refuse it. A file passed in stays open and the caller's.
 	static Error load_image(String p_file, Ref<Image> p_image, FileAccess *p_custom = nullptr, bool p_force_linear = false, float p_scale = 1.0);
 	static void get_recognized_extensions(List<String> *p_extensions);
-	static bool recognize(const String &p_extension);
+	// The first loader that claims the extension; null when none does.
+	static ImageFormatLoader *recognize(const String &p_extension);
+	static Vector<ImageFormatLoader *> &get_image_format_loaders();
 
 	static void add_image_format_loader(ImageFormatLoader *p_loader);
 	static void remove_image_format_loader(ImageFormatLoader *p_loader);
@@ -44,12 +49,18 @@ public:
 	static void cleanup();
 };
 
-// The loader of the engine's image container files.
-// So far only the class itself, registered at core start-up; its members
-// join with the image system.
+// The loader of the engine's image files (extension "image"): the magic
+// "TUIM", the inner format's extension as a length-prefixed string, then a
+// file of that format, read by the first image loader that claims it.
 class ResourceFormatLoaderImage : public ResourceFormatLoader {
 	TDCLASS(ResourceFormatLoaderImage, ResourceFormatLoader);
 
 protected:
 	static void _bind_methods();
+
+public:
+	Ref<Resource> load(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
+	void get_recognized_extensions(List<String> *p_extensions) const override;
+	bool handles_type(const String &p_type) const override;
+	String get_resource_type(const String &p_path) const override;
 };

@@ -267,14 +267,20 @@ Error ResourceInteractiveLoaderBinary::_parse_image(Variant &r_v) {
 	}
 
 	if (encoding == 1) {
-		// The image class of this build keeps no mipmaps; such data loads as
-		// an empty image rather than as a wrong one.
-		if (!mipmaps && (format & 0xFFFFFF) < uint32_t(Image::FORMAT_MAX_STANDIN) && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF) {
-			image->create(int(width), int(height), Image::Format(format & 0xFFFFFF), data);
+		// create() checks the size, the format and the byte count itself and
+		// leaves the image empty when they disagree.
+		if ((format & 0xFFFFFF) < uint32_t(Image::FORMAT_MAX) && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF) {
+			image->create(int(width), int(height), mipmaps != 0, Image::Format(format & 0xFFFFFF), data);
+		}
+	} else if (encoding == 2 || encoding == 3) {
+		Ref<Image> (*unpacker)(const PoolVector<uint8_t> &) = encoding == 2 ? Image::lossless_unpacker : Image::lossy_unpacker;
+		if (unpacker && data.size()) {
+			Ref<Image> unpacked = unpacker(data);
+			if (unpacked.is_valid()) {
+				image = unpacked;
+			}
 		}
 	}
-	// Compressed image data needs an image codec; none is part of this build,
-	// so it loads as an empty image.
 	r_v = image;
 	return OK;
 }

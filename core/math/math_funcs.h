@@ -152,4 +152,64 @@ public:
 	// The first prime of the table above `p_val`, for sizing hash tables; 0
 	// (with a report) past the largest.
 	static uint32_t larger_prime(uint32_t p_val);
+
+	// Rounds halves away from zero: 212.5 gives 213, -0.5 gives -1.
+	static _ALWAYS_INLINE_ int fast_ftoi(float p_value) {
+		return (int)(p_value > 0 ? p_value + 0.5f : p_value - 0.5f);
+	}
+
+	// The exact binary16 to binary32 conversion: signed zeros, subnormals,
+	// infinities and NaNs all come through.
+	static _ALWAYS_INLINE_ uint32_t halfbits_to_floatbits(uint16_t p_half) {
+		uint16_t h_exp = (p_half & 0x7c00u);
+		uint32_t f_sgn = ((uint32_t)p_half & 0x8000u) << 16;
+		switch (h_exp) {
+			case 0x0000u: { // Zero or subnormal.
+				uint16_t h_sig = (p_half & 0x03ffu);
+				if (h_sig == 0) {
+					return f_sgn;
+				}
+				h_sig <<= 1;
+				while ((h_sig & 0x0400u) == 0) {
+					h_sig <<= 1;
+					h_exp++;
+				}
+				uint32_t f_exp = ((uint32_t)(127 - 15 - h_exp)) << 23;
+				uint32_t f_sig = ((uint32_t)(h_sig & 0x03ffu)) << 13;
+				return f_sgn + f_exp + f_sig;
+			}
+			case 0x7c00u: // Infinity or NaN.
+				return f_sgn + 0x7f800000u + (((uint32_t)(p_half & 0x03ffu)) << 13);
+			default: // Normal: rebias the exponent.
+				return f_sgn + (((uint32_t)(p_half & 0x7fffu) + 0x1c000u) << 13);
+		}
+	}
+
+	static _ALWAYS_INLINE_ float half_to_float(uint16_t p_half) {
+		uint32_t bits = halfbits_to_floatbits(p_half);
+		float result;
+		memcpy(&result, &bits, sizeof(result));
+		return result;
+	}
+
+	// Float to binary16 bits, truncating: no rounding and no subnormal
+	// results, so anything below 2^-14 in magnitude becomes +0 and anything
+	// from 65536 up an infinity; NaN stays NaN.
+	static _ALWAYS_INLINE_ uint16_t make_half_float(float p_value) {
+		uint32_t x;
+		memcpy(&x, &p_value, sizeof(x));
+		uint32_t sign = (x >> 31);
+		uint32_t mantissa = x & ((1 << 23) - 1);
+		uint32_t exp = x & (0xffu << 23);
+		if (exp >= 0x47800000) {
+			if (mantissa && (exp == (0xffu << 23))) {
+				return (uint16_t)((sign << 15) | 0x7c00 | 0x3ff);
+			}
+			return (uint16_t)((sign << 15) | 0x7c00);
+		}
+		if (exp <= 0x38000000) {
+			return 0;
+		}
+		return (uint16_t)((sign << 15) | ((exp - 0x38000000) >> 13) | (mantissa >> 13));
+	}
 };

@@ -3,6 +3,11 @@
 
 #include "core/image.h"
 #include "drivers/png/image_loader_png.h"
+#include "drivers/png/resource_saver_png.h"
+#include "core/io/image_loader.h"
+#include "core/os/file_access.h"
+#include "support/image_test_util.h"
+#include "support/test_support.h"
 #include "main/app_icon.gen.h"
 #include "support/test_os.h"
 
@@ -95,7 +100,8 @@ TEST_F(ImageLoaderPNGTest, BrokenFilesAreRefusedWithAReport) {
 	EXPECT_EQ(decode("not a png at all", image), ERR_FILE_CORRUPT);
 	EXPECT_EQ(decode(good.substr(0, good.size() / 2), image), ERR_FILE_CORRUPT);
 	EXPECT_EQ(image->get_width(), 0);
-	EXPECT_EQ(capture.reports.size(), 2u);
+	// libpng's own message, then the decoder's.
+	EXPECT_EQ(capture.reports.size(), 4u);
 }
 
 TEST_F(ImageLoaderPNGTest, AHeaderClaimingTooManyPixelsIsRefusedBeforeAnyAllocation) {
@@ -111,7 +117,148 @@ TEST_F(ImageLoaderPNGTest, AHeaderClaimingTooManyPixelsIsRefusedBeforeAnyAllocat
 	chunk(fixed, "IHDR", ihdr);
 	claim.replace(0, fixed.size(), fixed);
 	Ref<Image> image;
-	EXPECT_REPORT(EXPECT_EQ(decode(claim, image), ERR_OUT_OF_MEMORY), "PNG too large: 60000x60000.");
+	EXPECT_REPORT(EXPECT_EQ(decode(claim, image), ERR_FILE_CORRUPT), "PNG too large: 60000x60000.");
+}
+
+// A one-row grey PNG of the given bit depth whose packed row is p_row.
+std::string make_low_depth_grey(uint32_t p_width, int p_depth, const std::string &p_row) {
+	std::string png = "\x89PNG\r\n\x1a\n";
+	std::string ihdr;
+	put_be32(ihdr, p_width);
+	put_be32(ihdr, 1);
+	ihdr += std::string({ (char)p_depth, 0, 0, 0, 0 });
+	chunk(png, "IHDR", ihdr);
+	const std::string raw = std::string(1, '\0') + p_row;
+	uLongf packed_size = compressBound(raw.size());
+	std::string packed(packed_size, '\0');
+	compress((Bytef *)&packed[0], &packed_size, (const Bytef *)raw.data(), raw.size());
+	packed.resize(packed_size);
+	chunk(png, "IDAT", packed);
+	chunk(png, "IEND", "");
+	return png;
+}
+
+TEST_F(ImageLoaderPNGTest, LowDepthGreyIsScaledToFullBytes) {
+	struct Case {
+		int depth;
+		std::string row;
+		std::vector<uint8_t> pixels;
+	};
+	const Case cases[] = {
+		{ 1, std::string(1, (char)0xA0), { 255, 0, 255, 0 } },
+		{ 2, std::string(1, (char)0x1B), { 0, 85, 170, 255 } },
+		{ 4, std::string({ (char)0x0F, (char)0x7A }), { 0, 255, 119, 170 } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.depth);
+		Ref<Image> image;
+		ASSERT_EQ(decode(make_low_depth_grey(4, c.depth, c.row), image), OK);
+		EXPECT_EQ(image->get_format(), Image::FORMAT_L8);
+		EXPECT_EQ(tandu_test::image_bytes(image), c.pixels);
+	}
+}
+
+TEST_F(ImageLoaderPNGTest, LosslessBlobsRoundTrip) {
+	struct Case {
+		Image::Format format;
+		std::vector<uint8_t> bytes;
+		Image::Format unpacked;
+	};
+	const Case cases[] = {
+		{ Image::FORMAT_L8, { 1, 2 }, Image::FORMAT_L8 },
+		{ Image::FORMAT_LA8, { 1, 2, 3, 4 }, Image::FORMAT_LA8 },
+		{ Image::FORMAT_RGB8, { 1, 2, 3, 4, 5, 6 }, Image::FORMAT_RGB8 },
+		{ Image::FORMAT_RGBA8, { 1, 2, 3, 255, 5, 6, 7, 255 }, Image::FORMAT_RGBA8 },
+		{ Image::FORMAT_RG8, { 1, 2, 3, 4 }, Image::FORMAT_RGB8 },
+	};
+	for (const Case &c : cases) {
+		Ref<Image> image = tandu_test::make_image(2, 1, c.format, c.bytes);
+		const PoolVector<uint8_t> blob = Image::lossless_packer(image);
+		ASSERT_GT(blob.size(), 4);
+		EXPECT_EQ(memcmp(blob.read().ptr(), "PNG ", 4), 0);
+		EXPECT_EQ(image->get_format(), c.format);
+		Ref<Image> back = Image::lossless_unpacker(blob);
+		ASSERT_TRUE(back.is_valid());
+		EXPECT_EQ(back->get_format(), c.unpacked);
+		if (c.format == c.unpacked) {
+			EXPECT_EQ(tandu_test::image_bytes(back), c.bytes);
+		}
+	}
+	PoolVector<uint8_t> prefix_only;
+	prefix_only.resize(4);
+	memcpy(prefix_only.write().ptr(), "PNG ", 4);
+	EXPECT_REPORTS(EXPECT_TRUE(Image::lossless_unpacker(prefix_only).is_null()), "Not a PNG file", "PNG Corrupted", "Condition ' err ' is true. returned: Ref<Image>()");
+	PoolVector<uint8_t> three;
+	three.resize(3);
+	EXPECT_REPORT(EXPECT_TRUE(Image::lossless_unpacker(three).is_null()), "Condition ' len < 4 ' is true. returned: Ref<Image>()");
+}
+
+TEST_F(ImageLoaderPNGTest, SavedFilesLoadBackAndFailuresKeepTheOldFile) {
+	ResourceSaverPNG saver;
+	tandu_test::TempDir dir;
+	const String path = String::utf8(dir.file("out.png").c_str());
+	Ref<Image> image = tandu_test::make_image(3, 1, Image::FORMAT_RGBA8, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 });
+	ASSERT_EQ(image->save_png(path), OK);
+	EXPECT_FALSE(FileAccess::exists(path + ".tmp"));
+
+	ImageLoader::add_image_format_loader(&loader);
+	Ref<Image> back;
+	back.instance();
+	EXPECT_EQ(back->load(path), OK);
+	EXPECT_EQ(tandu_test::image_bytes(back), tandu_test::image_bytes(image));
+
+	// A picture that cannot be written leaves the file that was there.
+	Ref<Image> etc = memnew(Image(4, 4, false, Image::FORMAT_ETC));
+	EXPECT_REPORT(EXPECT_EQ(etc->save_png(path), ERR_INVALID_PARAMETER), "Condition ' img->is_compressed() ' is true. returned: ERR_INVALID_PARAMETER");
+	back.instance();
+	EXPECT_EQ(back->load(path), OK);
+	EXPECT_EQ(back->get_width(), 3);
+	ImageLoader::remove_image_format_loader(&loader);
+}
+
+TEST_F(ImageLoaderPNGTest, EngineImageFilesNameTheirInnerFormat) {
+	ImageLoader::add_image_format_loader(&loader);
+	Ref<ResourceFormatLoaderImage> images;
+	images.instance();
+	tandu_test::TempDir dir;
+	const std::string png = make_png(2, 2, 0, 9);
+	auto image_file = [](const std::string &p_ext, const std::string &p_body) {
+		std::string f = "TUIM";
+		put_be32(f, 0);
+		const uint32_t len = p_ext.size();
+		f[4] = len & 0xFF;
+		return f + p_ext + p_body;
+	};
+	struct Case {
+		std::string bytes;
+		Error error;
+		std::vector<std::string> reports;
+	};
+	const Case cases[] = {
+		{ image_file("pNg", png), OK, {} },
+		{ image_file("gif", png), ERR_FILE_UNRECOGNIZED, { "Method/Function Failed, returning: RES()" } },
+		{ "TUIM", ERR_FILE_UNRECOGNIZED, { "Method/Function Failed, returning: RES()" } },
+		{ "TUI", ERR_FILE_UNRECOGNIZED, { "Method/Function Failed, returning: RES()" } },
+		// A length past the end of the file is never read.
+		{ std::string("TUIM\xff\xff\xff\x7f", 8), ERR_FILE_UNRECOGNIZED, { "Method/Function Failed, returning: RES()" } },
+	};
+	int n = 0;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(n);
+		const String path = String::utf8(dir.write("f" + std::to_string(n++) + ".image", c.bytes).c_str());
+		Error err = FAILED;
+		Ref<Resource> res;
+		tandu_test::ReportCapture capture;
+		res = images->load(path, path, &err);
+		EXPECT_EQ(err, c.error);
+		EXPECT_EQ(capture.messages(), c.reports);
+		EXPECT_EQ(res.is_valid(), c.error == OK);
+	}
+	EXPECT_EQ(images->get_resource_type("a/b.IMAGE"), "Image");
+	EXPECT_EQ(images->get_resource_type("a.image/b"), "");
+	EXPECT_TRUE(images->handles_type("Image"));
+	EXPECT_FALSE(images->handles_type("Resource"));
+	ImageLoader::remove_image_format_loader(&loader);
 }
 
 } // namespace

@@ -696,7 +696,7 @@ public:
 		image.instance();
 		PoolVector<uint8_t> data;
 		data.resize(size * size * 3);
-		image->create(size, size, Image::FORMAT_RGB8, data);
+		image->create(size, size, false, Image::FORMAT_RGB8, data);
 		return image;
 	}
 };
@@ -748,7 +748,7 @@ TEST_F(OSSDLTest, IconFromAnImage) {
 	icon.instance();
 	PoolVector<uint8_t> data;
 	data.resize(16 * 16 * 4);
-	icon->create(16, 16, Image::FORMAT_RGBA8, data);
+	icon->create(16, 16, false, Image::FORMAT_RGBA8, data);
 	os->set_icon(icon);
 	os->set_icon(Ref<Image>());
 }
