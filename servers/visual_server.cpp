@@ -52,7 +52,7 @@ RID DodazoRuzudu::instance_create2(RID p_base, RID p_scenario) {
 static Ref<Image> _rgb8_image(int p_width, int p_height, const PoolVector<uint8_t> &p_data) {
 	Ref<Image> image;
 	image.instance();
-	image->create(p_width, p_height, Image::FORMAT_RGB8, p_data);
+	image->create(p_width, p_height, false, Image::FORMAT_RGB8, p_data);
 	return image;
 }
 

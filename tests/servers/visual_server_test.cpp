@@ -84,7 +84,7 @@ TEST_F(VisualServerTest, ATextureFromAnImageHasItsSizeFormatAndFlags) {
 	data.resize(64 * 32 * 3);
 	Ref<Image> image;
 	image.instance();
-	image->create(64, 32, Image::FORMAT_RGB8, data);
+	image->create(64, 32, false, Image::FORMAT_RGB8, data);
 	for (uint32_t flags : { uint32_t(VS::TEXTURE_FLAGS_DEFAULT), 0u, uint32_t(VS::TEXTURE_FLAG_REPEAT | VS::TEXTURE_FLAG_USED_FOR_STREAMING) }) {
 		const RID texture = server.texture_create_from_image(image, flags);
 		EXPECT_EQ(server.texture_get_width(texture), 64u);

@@ -1,0 +1,145 @@
+#include "modules/jpg/image_loader_jpg.h"
+
+#include "core/error_macros.h"
+#include "core/os/file_access.h"
+
+#include <stdio.h>
+
+#include <jpeglib.h>
+#include <setjmp.h>
+#include <string.h>
+
+// libjpeg's default error handler exits the process. This one jumps back to
+// the recovery point of the decoding phase that runs; those phases are plain
+// functions holding no C++ object, so nothing needs unwinding.
+namespace {
+
+struct JPEGErrorManager {
+	struct jpeg_error_mgr pub;
+	jmp_buf recovery;
+};
+
+void _jpeg_error_exit(j_common_ptr p_info) {
+	JPEGErrorManager *err = (JPEGErrorManager *)p_info->err;
+	longjmp(err->recovery, 1);
+}
+
+// Warnings (corrupt data, a truncated file padded with an end marker) do not
+// stop the decode; the picture decoded so far counts.
+void _jpeg_output_message(j_common_ptr) {
+}
+
+struct JPEGHeader {
+	JDIMENSION width;
+	JDIMENSION height;
+	int components;
+};
+
+bool _jpeg_start(struct jpeg_decompress_struct *p_info, JPEGErrorManager *p_err, const uint8_t *p_buffer, int p_size, JPEGHeader *r_header) {
+	p_info->err = jpeg_std_error(&p_err->pub);
+	p_err->pub.error_exit = _jpeg_error_exit;
+	p_err->pub.output_message = _jpeg_output_message;
+	if (setjmp(p_err->recovery)) {
+		return false;
+	}
+	jpeg_create_decompress(p_info);
+	jpeg_mem_src(p_info, p_buffer, p_size);
+	jpeg_read_header(p_info, TRUE);
+	r_header->width = p_info->image_width;
+	r_header->height = p_info->image_height;
+	r_header->components = p_info->num_components;
+	return true;
+}
+
+bool _jpeg_decode(struct jpeg_decompress_struct *p_info, JPEGErrorManager *p_err, uint8_t *p_pixels, size_t p_stride) {
+	if (setjmp(p_err->recovery)) {
+		return false;
+	}
+	p_info->out_color_space = p_info->num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+	jpeg_start_decompress(p_info);
+	if (p_info->output_components != p_info->num_components) {
+		return false;
+	}
+	while (p_info->output_scanline < p_info->output_height) {
+		JSAMPROW row = p_pixels + p_info->output_scanline * p_stride;
+		jpeg_read_scanlines(p_info, &row, 1);
+	}
+	jpeg_finish_decompress(p_info);
+	return true;
+}
+
+} // namespace
+
+Error ImageLoaderJPG::load_image_from_buffer(Image *p_image, const uint8_t *p_buffer, int p_size) {
+	FAIL_NULL_V(p_image, ERR_INVALID_PARAMETER);
+	if (!p_buffer || p_size <= 0) {
+		return ERR_CANT_OPEN;
+	}
+	struct jpeg_decompress_struct info;
+	memset(&info, 0, sizeof(info));
+	JPEGErrorManager err;
+	JPEGHeader header;
+	if (!_jpeg_start(&info, &err, p_buffer, p_size, &header)) {
+		jpeg_destroy_decompress(&info);
+		return ERR_CANT_OPEN;
+	}
+	if (header.components != 1 && header.components != 3) {
+		jpeg_destroy_decompress(&info);
+		return ERR_FILE_CORRUPT;
+	}
+	// The header may claim any size: refused before anything is allocated.
+	if (header.width < 1 || header.height < 1 || header.width > Image::MAX_WIDTH || header.height > Image::MAX_HEIGHT) {
+		jpeg_destroy_decompress(&info);
+		return ERR_FILE_CORRUPT;
+	}
+
+	const size_t stride = (size_t)header.width * header.components;
+	PoolVector<uint8_t> data;
+	if (data.resize(stride * header.height) != OK) {
+		jpeg_destroy_decompress(&info);
+		return ERR_OUT_OF_MEMORY;
+	}
+	bool decoded;
+	{
+		PoolVector<uint8_t>::Write w = data.write();
+		decoded = _jpeg_decode(&info, &err, w.ptr(), stride);
+	}
+	jpeg_destroy_decompress(&info);
+	if (!decoded) {
+		return ERR_FILE_CORRUPT;
+	}
+	p_image->create(header.width, header.height, false, header.components == 1 ? Image::FORMAT_L8 : Image::FORMAT_RGB8, data);
+	return OK;
+}
+
+Error ImageLoaderJPG::load_image(Ref<Image> p_image, FileAccess *p_fileaccess, bool p_force_linear, float p_scale) {
+	const uint64_t src_image_len = p_fileaccess->get_len();
+	FAIL_IF_V(src_image_len == 0, ERR_FILE_CORRUPT);
+	FAIL_IF_V(src_image_len > (uint64_t)INT32_MAX, ERR_FILE_CORRUPT);
+	PoolVector<uint8_t> src_image;
+	FAIL_IF_V(src_image.resize(src_image_len) != OK, ERR_OUT_OF_MEMORY);
+	{
+		PoolVector<uint8_t>::Write w = src_image.write();
+		p_fileaccess->get_buffer(w.ptr(), src_image_len);
+	}
+	p_fileaccess->close();
+	PoolVector<uint8_t>::Read r = src_image.read();
+	return load_image_from_buffer(p_image.ptr(), r.ptr(), src_image_len);
+}
+
+void ImageLoaderJPG::get_recognized_extensions(List<String> *p_extensions) const {
+	p_extensions->push_back("jpg");
+	p_extensions->push_back("jpeg");
+}
+
+static Ref<Image> _jpegd_mem_loader_func(const uint8_t *p_jpg, int p_size) {
+	Ref<Image> img;
+	img.instance();
+	const Error err = ImageLoaderJPG::load_image_from_buffer(img.ptr(), p_jpg, p_size);
+	FAIL_IF_V(err, Ref<Image>());
+	return img;
+}
+
+ImageLoaderJPG::ImageLoaderJPG() {
+	Image::_jpg_mem_loader_func = _jpegd_mem_loader_func;
+}

@@ -1,0 +1,140 @@
+#include "modules/webp/image_loader_webp.h"
+
+#include "core/error_macros.h"
+#include "core/os/file_access.h"
+
+#include <webp/decode.h>
+#include <webp/encode.h>
+
+#include <string.h>
+
+// Decodes a stream whose features are known into a fresh array; false when
+// libwebp fails. Sides beyond an image's limits never reach the allocation.
+static bool _decode(const uint8_t *p_buffer, int p_size, const WebPBitstreamFeatures &p_features, PoolVector<uint8_t> &r_pixels) {
+	if (p_features.width < 1 || p_features.height < 1 || p_features.width > Image::MAX_WIDTH || p_features.height > Image::MAX_HEIGHT) {
+		return false;
+	}
+	const int channels = p_features.has_alpha ? 4 : 3;
+	const int size = p_features.width * p_features.height * channels;
+	if (r_pixels.resize(size) != OK) {
+		return false;
+	}
+	PoolVector<uint8_t>::Write w = r_pixels.write();
+	if (p_features.has_alpha) {
+		return WebPDecodeRGBAInto(p_buffer, p_size, w.ptr(), size, 4 * p_features.width) != nullptr;
+	}
+	return WebPDecodeRGBInto(p_buffer, p_size, w.ptr(), size, 3 * p_features.width) != nullptr;
+}
+
+Error ImageLoaderWEBP::load_image_from_buffer(Image *p_image, const uint8_t *p_buffer, int p_size) {
+	FAIL_NULL_V(p_image, ERR_INVALID_PARAMETER);
+	WebPBitstreamFeatures features;
+	if (!p_buffer || p_size <= 0 || WebPGetFeatures(p_buffer, p_size, &features) != VP8_STATUS_OK) {
+		FAIL_NOW_V(ERR_FILE_CORRUPT);
+	}
+	PoolVector<uint8_t> pixels;
+	const bool errdec = !_decode(p_buffer, p_size, features, pixels);
+	FAIL_IF_V(errdec, ERR_FILE_CORRUPT);
+	p_image->create(features.width, features.height, false, features.has_alpha ? Image::FORMAT_RGBA8 : Image::FORMAT_RGB8, pixels);
+	return OK;
+}
+
+PoolVector<uint8_t> ImageLoaderWEBP::lossy_pack(const Ref<Image> &p_image, float p_quality) {
+	FAIL_IF_V(p_image.is_null() || p_image->empty(), PoolVector<uint8_t>());
+	Ref<Image> img = p_image->duplicate();
+	// Block formats are decompressed first; what cannot be is refused below.
+	if (img->is_compressed()) {
+		img->decompress();
+	}
+	if (img->detect_alpha() != Image::ALPHA_NONE) {
+		img->convert(Image::FORMAT_RGBA8);
+	} else {
+		img->convert(Image::FORMAT_RGB8);
+	}
+	FAIL_IF_V(img->get_format() != Image::FORMAT_RGB8 && img->get_format() != Image::FORMAT_RGBA8, PoolVector<uint8_t>());
+
+	float quality = p_quality * 100.0f;
+	if (!(quality >= 0)) {
+		quality = 0;
+	}
+	quality = MIN(quality, 100.0f);
+
+	const int w = img->get_width();
+	const int h = img->get_height();
+	PoolVector<uint8_t> data = img->get_data();
+	uint8_t *dst_buff = nullptr;
+	size_t dst_size = 0;
+	{
+		PoolVector<uint8_t>::Read r = data.read();
+		if (img->get_format() == Image::FORMAT_RGB8) {
+			dst_size = WebPEncodeRGB(r.ptr(), w, h, 3 * w, quality, &dst_buff);
+		} else {
+			dst_size = WebPEncodeRGBA(r.ptr(), w, h, 4 * w, quality, &dst_buff);
+		}
+	}
+	if (dst_size == 0) {
+		WebPFree(dst_buff);
+	}
+	FAIL_IF_V(dst_size == 0, PoolVector<uint8_t>());
+	PoolVector<uint8_t> dst;
+	if (dst.resize(4 + dst_size) != OK) {
+		WebPFree(dst_buff);
+		FAIL_NOW_V(PoolVector<uint8_t>());
+	}
+	{
+		PoolVector<uint8_t>::Write w2 = dst.write();
+		memcpy(w2.ptr(), "WEBP", 4);
+		memcpy(w2.ptr() + 4, dst_buff, dst_size);
+	}
+	WebPFree(dst_buff);
+	return dst;
+}
+
+Ref<Image> ImageLoaderWEBP::lossy_unpack(const PoolVector<uint8_t> &p_buffer) {
+	const int size = p_buffer.size() - 4;
+	FAIL_IF_V(size <= 0, Ref<Image>());
+	PoolVector<uint8_t>::Read r = p_buffer.read();
+	FAIL_IF_V(r[0] != 'W' || r[1] != 'E' || r[2] != 'B' || r[3] != 'P', Ref<Image>());
+	WebPBitstreamFeatures features;
+	if (WebPGetFeatures(&r[4], size, &features) != VP8_STATUS_OK) {
+		FAIL_NOW_V(Ref<Image>());
+	}
+	PoolVector<uint8_t> pixels;
+	const bool errdec = !_decode(&r[4], size, features, pixels);
+	FAIL_IF_V(errdec, Ref<Image>());
+	Ref<Image> img = memnew(Image(features.width, features.height, false, features.has_alpha ? Image::FORMAT_RGBA8 : Image::FORMAT_RGB8, pixels));
+	return img;
+}
+
+Error ImageLoaderWEBP::load_image(Ref<Image> p_image, FileAccess *p_fileaccess, bool p_force_linear, float p_scale) {
+	const uint64_t src_image_len = p_fileaccess->get_len();
+	FAIL_IF_V(src_image_len == 0, ERR_FILE_CORRUPT);
+	FAIL_IF_V(src_image_len > (uint64_t)INT32_MAX, ERR_FILE_CORRUPT);
+	PoolVector<uint8_t> src_image;
+	FAIL_IF_V(src_image.resize(src_image_len) != OK, ERR_OUT_OF_MEMORY);
+	{
+		PoolVector<uint8_t>::Write w = src_image.write();
+		p_fileaccess->get_buffer(w.ptr(), src_image_len);
+	}
+	p_fileaccess->close();
+	PoolVector<uint8_t>::Read r = src_image.read();
+	return load_image_from_buffer(p_image.ptr(), r.ptr(), src_image_len);
+}
+
+void ImageLoaderWEBP::get_recognized_extensions(List<String> *p_extensions) const {
+	p_extensions->push_back("webp");
+}
+
+static Ref<Image> _webp_mem_loader_func(const uint8_t *p_webp, int p_size) {
+	Ref<Image> img;
+	img.instance();
+	const Error err = ImageLoaderWEBP::load_image_from_buffer(img.ptr(), p_webp, p_size);
+	FAIL_IF_V(err, Ref<Image>());
+	return img;
+}
+
+ImageLoaderWEBP::ImageLoaderWEBP() {
+	Image::_webp_mem_loader_func = _webp_mem_loader_func;
+	Image::lossy_packer = lossy_pack;
+	Image::lossy_unpacker = lossy_unpack;
+}
