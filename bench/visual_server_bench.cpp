@@ -13,8 +13,8 @@
 #include "core/os/main_loop.h"
 #include "core/project_settings.h"
 #include "drivers/unix/os_unix.h"
-#include "servers/visual/visual_server_raster.h"
 #include "servers/visual/visual_server_wrap_mt.h"
+#include "tests/support/recording_visual_server.h"
 
 #include <semaphore.h>
 
@@ -47,11 +47,14 @@ public:
 	void set_custom_mouse_cursor(const Ref<Resource> &p_cursor, CursorShape p_shape, const Vector2 &p_hotspot) override {}
 };
 
-// The server behind the wrapper: the least server, with the benchmarked
-// setter doing a little work that cannot be optimised away.
-class BenchServer : public DodazoRuzuduRaster {
+// The server behind the wrapper: the tests' server without its call log,
+// the benchmarked setter doing a little work that cannot be optimised away.
+class BenchServer : public tandu_test::RecordingVisualServer {
 public:
 	int64_t z_sum = 0;
+
+	RID canvas_item_create() override { return _make_rid(); }
+	void free(RID p_rid) override {}
 
 	_NO_INLINE_ void canvas_item_set_z_index(RID p_item, int p_z) override { z_sum += p_z; }
 	void mesh_add_surface(RID p_mesh, uint32_t p_format, PrimitiveType p_primitive, const PoolVector<uint8_t> &p_vertex_bytes, int p_vertex_count, const PoolVector<uint8_t> &p_index_bytes, int p_index_count, const AABB &p_bounds, const Vector<PoolVector<uint8_t>> &p_blend_shape_bytes, const Vector<AABB> &p_bone_bounds) override {

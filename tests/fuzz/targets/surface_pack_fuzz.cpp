@@ -4,7 +4,7 @@
 // come back with the same bits.
 #include "fuzz_target.h"
 
-#include "servers/visual/visual_server_raster.h"
+#include "tests/support/recording_visual_server.h"
 
 #include <cstring>
 
@@ -42,7 +42,7 @@ struct Input {
 	}
 };
 
-class CaptureServer : public DodazoRuzuduRaster {
+class CaptureServer : public tandu_test::RecordingVisualServer {
 public:
 	bool added = false;
 	uint32_t format = 0;
@@ -71,7 +71,7 @@ bool same_bits(const Variant &p_a, const Variant &p_b) {
 } // namespace
 
 TANDU_FUZZ_TARGET(surface_pack) {
-	static CaptureServer *server = memnew(CaptureServer);
+	static CaptureServer *server = new CaptureServer;
 	Input in = { data, size };
 	const uint32_t kinds = in.byte() | (in.byte() << 8);
 	const uint8_t types = in.byte();

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "core/set.h"
+#include "servers/visual/visual_server_viewport.h"
+#include "servers/visual_server.h"
+
+// The canvases of the rendering server: canvases, canvas items with their
+// draw commands, canvas lights, light occluders and occluder polygons.
+// Least form: canvases keep the viewports that show them and their
+// modulate colour; every other operation hands out and frees RIDs and keeps
+// nothing. Items, commands, the canvas walk and 2D lights join with the
+// canvas server itself.
+class DodazoRuzuduCanvas {
+public:
+	struct Canvas : public DodazoRuzuduViewport::CanvasBase {
+		// Viewports that show this canvas, kept by the viewport server.
+		Set<RID> viewports;
+		Color modulate = Color(1, 1, 1, 1);
+	};
+
+private:
+	enum Kind {
+		KIND_CANVAS,
+		KIND_ITEM,
+		KIND_LIGHT,
+		KIND_OCCLUDER,
+		KIND_POLYGON,
+	};
+
+	struct Record : public RID_Data {
+		Kind kind;
+	};
+
+	RID_Owner<Canvas> canvas_owner;
+	RID_Owner<Record> record_owner;
+	// What free may release: an RID_Owner keeps no table of its own.
+	Set<RID> live_canvases;
+	Set<RID> live_records;
+
+	RID _make(Kind p_kind);
+
+public:
+	// The canvas behind a handle, null when it is no live canvas.
+	Canvas *get_canvas(RID p_canvas);
+
+	// Draws one canvas layer of a viewport.
+	void render_canvas(Canvas *p_canvas, const Transform2D &p_transform, RasterizerCanvas::Light *p_lights, RasterizerCanvas::Light *p_masked_lights, const Rect2 &p_clip_rect);
+
+	RID canvas_create();
+	void canvas_set_item_mirroring(RID p_canvas, RID p_item, const Vector2 &p_mirroring);
+	void canvas_set_modulate(RID p_canvas, const Color &p_color);
+	RID canvas_item_create();
+	void canvas_item_set_parent(RID p_item, RID p_parent);
+	void canvas_item_set_visible(RID p_item, bool p_visible);
+	void canvas_item_set_light_mask(RID p_item, int p_mask);
+	void canvas_item_set_update_when_visible(RID p_item, bool p_enable);
+	void canvas_item_set_transform(RID p_item, const Transform2D &p_transform);
+	void canvas_item_set_clip(RID p_item, bool p_enable);
+	void canvas_item_set_distance_field_mode(RID p_item, bool p_enable);
+	void canvas_item_set_custom_rect(RID p_item, bool p_enable, const Rect2 &p_rect);
+	void canvas_item_set_modulate(RID p_item, const Color &p_color);
+	void canvas_item_set_self_modulate(RID p_item, const Color &p_color);
+	void canvas_item_set_draw_behind_parent(RID p_item, bool p_enable);
+	void canvas_item_add_line(RID p_item, const Vector2 &p_from, const Vector2 &p_to, const Color &p_color, float p_width, bool p_antialiased);
+	void canvas_item_add_polyline(RID p_item, const Vector<Vector2> &p_points, const Vector<Color> &p_colors, float p_width, bool p_antialiased);
+	void canvas_item_add_multiline(RID p_item, const Vector<Vector2> &p_points, const Vector<Color> &p_colors, float p_width, bool p_antialiased);
+	void canvas_item_add_rect(RID p_item, const Rect2 &p_rect, const Color &p_color);
+	void canvas_item_add_circle(RID p_item, const Vector2 &p_center, float p_radius, const Color &p_color);
+	void canvas_item_add_texture_rect(RID p_item, const Rect2 &p_rect, RID p_texture, bool p_tile, const Color &p_modulate, bool p_transpose, RID p_normal_map);
+	void canvas_item_add_texture_rect_region(RID p_item, const Rect2 &p_rect, RID p_texture, const Rect2 &p_source_rect, const Color &p_modulate, bool p_transpose, RID p_normal_map, bool p_clip_uv);
+	void canvas_item_add_nine_patch(RID p_item, const Rect2 &p_rect, const Rect2 &p_source_rect, RID p_texture, const Vector2 &p_top_left_margin, const Vector2 &p_bottom_right_margin, DodazoRuzudu::NinePatchAxisMode p_x_axis_mode, DodazoRuzudu::NinePatchAxisMode p_y_axis_mode, bool p_draw_center, const Color &p_modulate, RID p_normal_map);
+	void canvas_item_add_primitive(RID p_item, const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, RID p_texture, float p_width, RID p_normal_map);
+	void canvas_item_add_polygon(RID p_item, const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, RID p_texture, RID p_normal_map, bool p_antialiased);
+	void canvas_item_add_triangle_array(RID p_item, const Vector<int> &p_indices, const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, const Vector<int> &p_bones, const Vector<float> &p_weights, RID p_texture, int p_count, RID p_normal_map);
+	void canvas_item_add_mesh(RID p_item, RID p_mesh, RID p_texture, RID p_normal_map);
+	void canvas_item_add_multimesh(RID p_item, RID p_multimesh, RID p_texture, RID p_normal_map);
+	void canvas_item_add_particles(RID p_item, RID p_particles, RID p_texture, RID p_normal_map);
+	void canvas_item_add_set_transform(RID p_item, const Transform2D &p_transform);
+	void canvas_item_add_clip_ignore(RID p_item, bool p_ignore);
+	void canvas_item_set_sort_children_by_y(RID p_item, bool p_enable);
+	void canvas_item_set_z_index(RID p_item, int p_z);
+	void canvas_item_set_z_as_relative_to_parent(RID p_item, bool p_enable);
+	void canvas_item_set_copy_to_backbuffer(RID p_item, bool p_enable, const Rect2 &p_rect);
+	void canvas_item_attach_skeleton(RID p_item, RID p_skeleton);
+	void canvas_item_clear(RID p_item);
+	void canvas_item_set_draw_index(RID p_item, int p_index);
+	void canvas_item_set_material(RID p_item, RID p_material);
+	void canvas_item_set_use_parent_material(RID p_item, bool p_enable);
+	RID canvas_light_create();
+	void canvas_light_attach_to_canvas(RID p_light, RID p_canvas);
+	void canvas_light_set_enabled(RID p_light, bool p_enable);
+	void canvas_light_set_scale(RID p_light, float p_scale);
+	void canvas_light_set_transform(RID p_light, const Transform2D &p_transform);
+	void canvas_light_set_texture(RID p_light, RID p_texture);
+	void canvas_light_set_texture_offset(RID p_light, const Vector2 &p_offset);
+	void canvas_light_set_color(RID p_light, const Color &p_color);
+	void canvas_light_set_height(RID p_light, float p_height);
+	void canvas_light_set_energy(RID p_light, float p_energy);
+	void canvas_light_set_z_range(RID p_light, int p_minimum_z, int p_maximum_z);
+	void canvas_light_set_layer_range(RID p_light, int p_minimum_layer, int p_maximum_layer);
+	void canvas_light_set_item_cull_mask(RID p_light, int p_mask);
+	void canvas_light_set_item_shadow_cull_mask(RID p_light, int p_mask);
+	void canvas_light_set_mode(RID p_light, DodazoRuzudu::CanvasLightMode p_mode);
+	void canvas_light_set_shadow_enabled(RID p_light, bool p_enable);
+	void canvas_light_set_shadow_buffer_size(RID p_light, int p_size);
+	void canvas_light_set_shadow_gradient_length(RID p_light, float p_length);
+	void canvas_light_set_shadow_filter(RID p_light, DodazoRuzudu::CanvasLightShadowFilter p_filter);
+	void canvas_light_set_shadow_color(RID p_light, const Color &p_color);
+	void canvas_light_set_shadow_smooth(RID p_light, float p_smooth);
+	RID canvas_light_occluder_create();
+	void canvas_light_occluder_attach_to_canvas(RID p_occluder, RID p_canvas);
+	void canvas_light_occluder_set_enabled(RID p_occluder, bool p_enable);
+	void canvas_light_occluder_set_polygon(RID p_occluder, RID p_polygon);
+	void canvas_light_occluder_set_transform(RID p_occluder, const Transform2D &p_transform);
+	void canvas_light_occluder_set_light_mask(RID p_occluder, int p_mask);
+	RID canvas_occluder_polygon_create();
+	void canvas_occluder_polygon_set_shape(RID p_polygon, const PoolVector<Vector2> &p_points, bool p_closed);
+	void canvas_occluder_polygon_set_shape_as_lines(RID p_polygon, const PoolVector<Vector2> &p_segment_points);
+	void canvas_occluder_polygon_set_cull_mode(RID p_polygon, DodazoRuzudu::CanvasOccluderPolygonCullMode p_mode);
+	// True when the handle was one of this part's and is released.
+	bool free(RID p_rid);
+
+	~DodazoRuzuduCanvas();
+};

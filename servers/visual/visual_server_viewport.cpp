@@ -1,0 +1,412 @@
+#include "servers/visual/visual_server_viewport.h"
+
+#include "core/error_macros.h"
+#include "core/os/memory.h"
+#include "core/sort_array.h"
+#include "servers/visual/visual_server_canvas.h"
+#include "servers/visual/visual_server_globals.h"
+#include "servers/visual/visual_server_scene.h"
+
+// Viewports smaller than this in either direction are never drawn.
+static const int MIN_DRAWN_SIZE = 2;
+
+DodazoRuzuduViewport::Viewport *DodazoRuzuduViewport::_get(RID p_viewport) const {
+	return live_viewports.has(p_viewport) ? const_cast<RID_Owner<Viewport> &>(viewport_owner).get(p_viewport) : nullptr;
+}
+
+// Draws a viewport before the one that shows it, and off-screen viewports
+// before on-screen ones. Not a strict weak order (the parent relation is not
+// transitive), so it sorts with the validating introsort.
+struct ViewportSort {
+	static bool to_screen(const DodazoRuzuduViewport::Viewport *p_viewport) {
+		return p_viewport->to_screen_rect.size.x != 0 || p_viewport->to_screen_rect.size.y != 0;
+	}
+
+	bool operator()(const DodazoRuzuduViewport::Viewport *p_left, const DodazoRuzuduViewport::Viewport *p_right) const {
+		const bool left_to_screen = to_screen(p_left);
+		const bool right_to_screen = to_screen(p_right);
+		if (left_to_screen == right_to_screen) {
+			return p_left->parent == p_right->self;
+		}
+		return right_to_screen;
+	}
+};
+
+void DodazoRuzuduViewport::_draw_3d(Viewport *p_viewport) {
+	const bool can_draw_3d = !p_viewport->disable_3d && !p_viewport->disable_3d_by_usage && DodazoRuzuduGlobals::scene->is_camera(p_viewport->camera);
+	if (!can_draw_3d) {
+		DodazoRuzuduGlobals::scene->render_empty_scene(p_viewport->scenario, p_viewport->shadow_atlas);
+	} else {
+		DodazoRuzuduGlobals::scene->render_camera(p_viewport->camera, p_viewport->scenario, Size2(p_viewport->width, p_viewport->height), p_viewport->shadow_atlas);
+	}
+}
+
+void DodazoRuzuduViewport::_draw_viewport(Viewport *p_viewport) {
+	// With an environment whose background is the canvas, the 3D scene is
+	// drawn between canvas layers: after the last layer not above max_layer.
+	bool canvas_background = false;
+	int max_layer = 0;
+	if (!p_viewport->hide_canvas && !p_viewport->disable_environment) {
+		DodazoRuzuduScene::Scenario *scenario = DodazoRuzuduGlobals::scene->get_scenario(p_viewport->scenario);
+		if (scenario && DodazoRuzuduGlobals::scene_render->is_environment(scenario->environment)) {
+			canvas_background = DodazoRuzuduGlobals::scene_render->environment_get_background(scenario->environment) == DodazoRuzudu::ENV_BG_CANVAS;
+			max_layer = DodazoRuzuduGlobals::scene_render->environment_get_canvas_max_layer(scenario->environment);
+		}
+	}
+	const bool can_draw_3d = !p_viewport->disable_3d && !p_viewport->disable_3d_by_usage && DodazoRuzuduGlobals::scene->is_camera(p_viewport->camera);
+
+	if (p_viewport->clear_mode != DodazoRuzudu::VIEWPORT_CLEAR_NEVER) {
+		DodazoRuzuduGlobals::rasterizer->clear_render_target(p_viewport->transparent_bg ? Color(0, 0, 0, 0) : clear_color);
+		if (p_viewport->clear_mode == DodazoRuzudu::VIEWPORT_CLEAR_ONLY_NEXT_FRAME) {
+			p_viewport->clear_mode = DodazoRuzudu::VIEWPORT_CLEAR_NEVER;
+		}
+	}
+
+	if (!canvas_background && can_draw_3d) {
+		_draw_3d(p_viewport);
+	}
+
+	if (p_viewport->hide_canvas) {
+		return;
+	}
+
+	const Rect2 clip_rect(0, 0, p_viewport->width, p_viewport->height);
+	Map<Viewport::CanvasKey, Viewport::CanvasData *> canvases;
+	for (Map<RID, Viewport::CanvasData>::Element *E = p_viewport->canvas_map.front(); E; E = E->next()) {
+		canvases[Viewport::CanvasKey(E->key(), E->get().layer, E->get().sublayer)] = &E->get();
+	}
+
+	DodazoRuzuduGlobals::rasterizer->restore_render_target();
+
+	if (canvas_background && canvases.front() && canvases.front()->key().get_layer() > max_layer) {
+		_draw_3d(p_viewport);
+		canvas_background = false;
+	}
+	for (Map<Viewport::CanvasKey, Viewport::CanvasData *>::Element *E = canvases.front(); E; E = E->next()) {
+		const Transform2D xform = p_viewport->global_transform * E->get()->transform;
+		DodazoRuzuduGlobals::canvas->render_canvas(static_cast<DodazoRuzuduCanvas::Canvas *>(E->get()->canvas), xform, nullptr, nullptr, clip_rect);
+		if (canvas_background && E->key().get_layer() >= max_layer) {
+			_draw_3d(p_viewport);
+			canvas_background = false;
+		}
+	}
+	if (canvas_background) {
+		_draw_3d(p_viewport);
+	}
+}
+
+void DodazoRuzuduViewport::draw_viewports() {
+	if (active_viewports.size() > 1) {
+		SortArray<Viewport *, ViewportSort, true> sorter;
+		sorter.sort(active_viewports.ptrw(), active_viewports.size());
+	}
+
+	for (int i = 0; i < active_viewports.size(); i++) {
+		Viewport *vp = active_viewports[i];
+		if (vp->update_mode == DodazoRuzudu::VIEWPORT_UPDATE_DISABLED) {
+			continue;
+		}
+		CONTINUE_IF(!vp->render_target.is_valid());
+
+		const bool to_screen = vp->to_screen_rect != Rect2();
+		const bool visible = to_screen || vp->update_mode == DodazoRuzudu::VIEWPORT_UPDATE_ONCE || vp->update_mode == DodazoRuzudu::VIEWPORT_UPDATE_ALWAYS ||
+				(vp->update_mode == DodazoRuzudu::VIEWPORT_UPDATE_WHEN_VISIBLE && DodazoRuzuduGlobals::storage->render_target_was_used(vp->render_target));
+		if (!visible || vp->width < MIN_DRAWN_SIZE || vp->height < MIN_DRAWN_SIZE) {
+			continue;
+		}
+		DodazoRuzuduGlobals::storage->render_target_clear_used(vp->render_target);
+
+		DodazoRuzuduGlobals::rasterizer->set_current_render_target(vp->render_target);
+		DodazoRuzuduGlobals::scene_render->set_debug_draw_mode(vp->debug_draw);
+		DodazoRuzuduGlobals::storage->render_info_begin_capture();
+		_draw_viewport(vp);
+		DodazoRuzuduGlobals::storage->render_info_end_capture();
+		for (int j = 0; j < DodazoRuzudu::VIEWPORT_RENDER_INFO_MAX; j++) {
+			vp->render_info[j] = DodazoRuzuduGlobals::storage->get_captured_render_info(DodazoRuzudu::RenderInfo(j));
+		}
+		if (to_screen) {
+			DodazoRuzuduGlobals::rasterizer->set_current_render_target(RID());
+			DodazoRuzuduGlobals::rasterizer->blit_render_target_to_screen(vp->render_target, vp->to_screen_rect, vp->to_screen_index);
+		}
+
+		if (vp->update_mode == DodazoRuzudu::VIEWPORT_UPDATE_ONCE) {
+			vp->update_mode = DodazoRuzudu::VIEWPORT_UPDATE_DISABLED;
+		}
+		DodazoRuzuduGlobals::scene_render->set_debug_draw_mode(DodazoRuzudu::VIEWPORT_DEBUG_DRAW_DISABLED);
+	}
+}
+
+RID DodazoRuzuduViewport::viewport_create() {
+	Viewport *viewport = memnew(Viewport);
+	RID rid = viewport_owner.make_rid(viewport);
+	live_viewports.insert(rid);
+	viewport->self = rid;
+	viewport->render_target = DodazoRuzuduGlobals::storage->render_target_create();
+	viewport->shadow_atlas = DodazoRuzuduGlobals::scene_render->shadow_atlas_create();
+	return rid;
+}
+
+void DodazoRuzuduViewport::viewport_set_use_arvr(RID p_viewport, bool p_enable) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	viewport->use_arvr = p_enable;
+}
+
+void DodazoRuzuduViewport::viewport_set_size(RID p_viewport, int p_width, int p_height) {
+	FAIL_IF(p_width < 0 && p_height < 0);
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	viewport->width = p_width;
+	viewport->height = p_height;
+	DodazoRuzuduGlobals::storage->render_target_set_size(viewport->render_target, p_width, p_height);
+}
+
+void DodazoRuzuduViewport::viewport_set_active(RID p_viewport, bool p_enable) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	if (p_enable) {
+		FAIL_IF(active_viewports.find(viewport) != -1);
+		active_viewports.push_back(viewport);
+	} else {
+		active_viewports.erase(viewport);
+	}
+}
+
+void DodazoRuzuduViewport::viewport_set_parent_viewport(RID p_viewport, RID p_parent_viewport) {
+	// Mended: a viewport shown by itself would make the order compare it
+	// before itself.
+	FAIL_IF(p_viewport == p_parent_viewport);
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	viewport->parent = p_parent_viewport;
+}
+
+void DodazoRuzuduViewport::viewport_set_clear_mode(RID p_viewport, DodazoRuzudu::ViewportClearMode p_mode) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	viewport->clear_mode = p_mode;
+}
+
+void DodazoRuzuduViewport::viewport_attach_to_screen(RID p_viewport, const Rect2 &p_rect, int p_screen) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	viewport->to_screen_rect = p_rect;
+	viewport->to_screen_index = p_screen;
+}
+
+void DodazoRuzuduViewport::viewport_detach(RID p_viewport) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	viewport->to_screen_rect = Rect2();
+	viewport->to_screen_index = 0;
+}
+
+void DodazoRuzuduViewport::viewport_set_update_mode(RID p_viewport, DodazoRuzudu::ViewportUpdateMode p_mode) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	viewport->update_mode = p_mode;
+}
+
+void DodazoRuzuduViewport::viewport_set_vflip(RID p_viewport, bool p_enable) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	DodazoRuzuduGlobals::storage->render_target_set_flag(viewport->render_target, RasterizerStorage::RENDER_TARGET_VFLIP, p_enable);
+}
+
+RID DodazoRuzuduViewport::viewport_get_texture(RID p_viewport) const {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF_V(!viewport, RID());
+	return DodazoRuzuduGlobals::storage->render_target_get_texture(viewport->render_target);
+}
+
+void DodazoRuzuduViewport::viewport_set_hide_scenario(RID p_viewport, bool p_enable) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	viewport->hide_scenario = p_enable;
+}
+
+void DodazoRuzuduViewport::viewport_set_hide_canvas(RID p_viewport, bool p_enable) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	viewport->hide_canvas = p_enable;
+}
+
+void DodazoRuzuduViewport::viewport_set_disable_environment(RID p_viewport, bool p_enable) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	viewport->disable_environment = p_enable;
+}
+
+void DodazoRuzuduViewport::viewport_set_disable_3d(RID p_viewport, bool p_enable) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	viewport->disable_3d = p_enable;
+}
+
+void DodazoRuzuduViewport::viewport_set_keep_3d_linear(RID p_viewport, bool p_enable) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	viewport->keep_3d_linear = p_enable;
+	DodazoRuzuduGlobals::storage->render_target_set_flag(viewport->render_target, RasterizerStorage::RENDER_TARGET_KEEP_3D_LINEAR, p_enable);
+}
+
+void DodazoRuzuduViewport::viewport_attach_camera(RID p_viewport, RID p_camera) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	viewport->camera = p_camera;
+}
+
+void DodazoRuzuduViewport::viewport_set_scenario(RID p_viewport, RID p_scenario) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	viewport->scenario = p_scenario;
+}
+
+void DodazoRuzuduViewport::viewport_attach_canvas(RID p_viewport, RID p_canvas) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	FAIL_IF(viewport->canvas_map.has(p_canvas));
+	DodazoRuzuduCanvas::Canvas *canvas = DodazoRuzuduGlobals::canvas->get_canvas(p_canvas);
+	FAIL_IF(!canvas);
+	canvas->viewports.insert(p_viewport);
+	Viewport::CanvasData data;
+	data.canvas = canvas;
+	viewport->canvas_map[p_canvas] = data;
+}
+
+void DodazoRuzuduViewport::viewport_remove_canvas(RID p_viewport, RID p_canvas) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	DodazoRuzuduCanvas::Canvas *canvas = DodazoRuzuduGlobals::canvas->get_canvas(p_canvas);
+	FAIL_IF(!canvas);
+	viewport->canvas_map.erase(p_canvas);
+	canvas->viewports.erase(p_viewport);
+}
+
+void DodazoRuzuduViewport::viewport_set_canvas_transform(RID p_viewport, RID p_canvas, const Transform2D &p_transform) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	FAIL_IF(!viewport->canvas_map.has(p_canvas));
+	viewport->canvas_map[p_canvas].transform = p_transform;
+}
+
+void DodazoRuzuduViewport::viewport_set_transparent_background(RID p_viewport, bool p_enable) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	DodazoRuzuduGlobals::storage->render_target_set_flag(viewport->render_target, RasterizerStorage::RENDER_TARGET_TRANSPARENT, p_enable);
+	viewport->transparent_bg = p_enable;
+}
+
+void DodazoRuzuduViewport::viewport_set_global_canvas_transform(RID p_viewport, const Transform2D &p_transform) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	viewport->global_transform = p_transform;
+}
+
+void DodazoRuzuduViewport::viewport_set_canvas_stacking(RID p_viewport, RID p_canvas, int p_layer, int p_sublayer) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	FAIL_IF(!viewport->canvas_map.has(p_canvas));
+	viewport->canvas_map[p_canvas].layer = p_layer;
+	viewport->canvas_map[p_canvas].sublayer = p_sublayer;
+}
+
+void DodazoRuzuduViewport::viewport_set_shadow_atlas_size(RID p_viewport, int p_size) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	viewport->shadow_atlas_size = p_size;
+	DodazoRuzuduGlobals::scene_render->shadow_atlas_set_size(viewport->shadow_atlas, p_size);
+}
+
+void DodazoRuzuduViewport::viewport_set_shadow_atlas_quadrant_subdivision(RID p_viewport, int p_quadrant, int p_subdivision) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	DodazoRuzuduGlobals::scene_render->shadow_atlas_set_quadrant_subdivision(viewport->shadow_atlas, p_quadrant, p_subdivision);
+}
+
+void DodazoRuzuduViewport::viewport_set_msaa(RID p_viewport, DodazoRuzudu::ViewportMSAA p_msaa) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	DodazoRuzuduGlobals::storage->render_target_set_msaa(viewport->render_target, p_msaa);
+}
+
+void DodazoRuzuduViewport::viewport_set_hdr(RID p_viewport, bool p_enable) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	DodazoRuzuduGlobals::storage->render_target_set_flag(viewport->render_target, RasterizerStorage::RENDER_TARGET_HDR, p_enable);
+}
+
+void DodazoRuzuduViewport::viewport_set_usage(RID p_viewport, DodazoRuzudu::ViewportUsage p_usage) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	// Render target flags no 3D, no 3D effects, no sampling; and whether 3D
+	// is off for this usage.
+	struct UsageFlags {
+		bool no_3d, no_3d_effects, no_sampling;
+	};
+	static const UsageFlags usage_flags[] = {
+		{ true, true, false },
+		{ true, true, true },
+		{ false, false, false },
+		{ false, true, false },
+	};
+	if (p_usage < 0 || p_usage > DodazoRuzudu::VIEWPORT_USAGE_3D_NO_EFFECTS) {
+		return;
+	}
+	const UsageFlags &flags = usage_flags[p_usage];
+	RasterizerStorage *storage = DodazoRuzuduGlobals::storage;
+	storage->render_target_set_flag(viewport->render_target, RasterizerStorage::RENDER_TARGET_NO_3D, flags.no_3d);
+	storage->render_target_set_flag(viewport->render_target, RasterizerStorage::RENDER_TARGET_NO_3D_EFFECTS, flags.no_3d_effects);
+	storage->render_target_set_flag(viewport->render_target, RasterizerStorage::RENDER_TARGET_NO_SAMPLING, flags.no_sampling);
+	viewport->disable_3d_by_usage = flags.no_3d;
+}
+
+int DodazoRuzuduViewport::viewport_get_render_info(RID p_viewport, DodazoRuzudu::ViewportRenderInfo p_info) {
+	FAIL_INDEX_V(p_info, DodazoRuzudu::VIEWPORT_RENDER_INFO_MAX, -1);
+	Viewport *viewport = _get(p_viewport);
+	if (!viewport) {
+		return 0;
+	}
+	return viewport->render_info[p_info];
+}
+
+void DodazoRuzuduViewport::viewport_set_debug_draw(RID p_viewport, DodazoRuzudu::ViewportDebugDraw p_mode) {
+	Viewport *viewport = _get(p_viewport);
+	FAIL_IF(!viewport);
+	viewport->debug_draw = p_mode;
+}
+
+void DodazoRuzuduViewport::set_default_clear_color(const Color &p_color) {
+	clear_color = p_color;
+}
+
+bool DodazoRuzuduViewport::free(RID p_rid) {
+	Viewport *viewport = _get(p_rid);
+	if (!viewport) {
+		return false;
+	}
+	DodazoRuzuduGlobals::storage->free(viewport->render_target);
+	DodazoRuzuduGlobals::scene_render->free(viewport->shadow_atlas);
+	while (viewport->canvas_map.front()) {
+		const RID canvas_rid = viewport->canvas_map.front()->key();
+		DodazoRuzuduCanvas::Canvas *canvas = DodazoRuzuduGlobals::canvas->get_canvas(canvas_rid);
+		if (canvas) {
+			canvas->viewports.erase(p_rid);
+		}
+		viewport->canvas_map.erase(canvas_rid);
+	}
+	viewport->scenario = RID();
+	active_viewports.erase(viewport);
+	live_viewports.erase(p_rid);
+	viewport_owner.free(p_rid);
+	memdelete(viewport);
+	return true;
+}
+
+DodazoRuzuduViewport::~DodazoRuzuduViewport() {
+	for (Set<RID>::Element *E = live_viewports.front(); E; E = E->next()) {
+		Viewport *viewport = viewport_owner.get(E->get());
+		viewport_owner.free(E->get());
+		memdelete(viewport);
+	}
+}

@@ -1,0 +1,195 @@
+#include "servers/visual/visual_server_viewport.h"
+
+#include "core/project_settings.h"
+#include "servers/visual/visual_server_canvas.h"
+#include "servers/visual/visual_server_globals.h"
+#include "servers/visual/visual_server_raster.h"
+#include "support/recording_rasterizer.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using tandu_test::BackendCall;
+using tandu_test::RecordingBackend;
+using tandu_test::RecordingRasterizer;
+typedef DodazoRuzudu VS;
+
+namespace {
+
+class ViewportTest : public ::testing::Test {
+protected:
+	static ProjectSettings *own_settings;
+	RecordingBackend backend;
+	DodazoRuzuduRaster *server = nullptr;
+
+	static void SetUpTestSuite() {
+		own_settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	}
+	static void TearDownTestSuite() {
+		if (own_settings) {
+			memdelete(own_settings);
+		}
+	}
+
+	void SetUp() override {
+		RecordingRasterizer::make_current(&backend);
+		server = memnew(DodazoRuzuduRaster);
+		server->init();
+	}
+	void TearDown() override {
+		server->finish();
+		memdelete(server);
+	}
+
+	// An active 16 by 16 viewport.
+	RID make_viewport(bool p_to_screen) {
+		const RID vp = server->viewport_create();
+		server->viewport_set_size(vp, 16, 16);
+		server->viewport_set_active(vp, true);
+		if (p_to_screen) {
+			server->viewport_attach_to_screen(vp, Rect2(0, 0, 16, 16), 0);
+		}
+		return vp;
+	}
+
+	RID render_target(RID p_viewport) {
+		return static_cast<DodazoRuzuduViewport::Viewport *>(p_viewport.get_data())->render_target;
+	}
+
+	// The render targets drawn in the last frame, in order.
+	std::vector<RID> drawn() {
+		backend.calls.clear();
+		server->draw(false, 0);
+		std::vector<RID> targets;
+		for (const BackendCall &call : backend.of("set_current_render_target")) {
+			if (call.rid.is_valid()) {
+				targets.push_back(call.rid);
+			}
+		}
+		return targets;
+	}
+};
+
+ProjectSettings *ViewportTest::own_settings = nullptr;
+
+TEST_F(ViewportTest, ViewportsAreDrawnBeforeTheViewportsThatShowThem) {
+	const RID on_screen = make_viewport(true);
+	const RID parent = make_viewport(false);
+	const RID child = make_viewport(false);
+	server->viewport_set_update_mode(parent, VS::VIEWPORT_UPDATE_ALWAYS);
+	server->viewport_set_update_mode(child, VS::VIEWPORT_UPDATE_ALWAYS);
+	server->viewport_set_parent_viewport(child, parent);
+	EXPECT_EQ(drawn(), (std::vector<RID>{ render_target(child), render_target(parent), render_target(on_screen) }));
+	// On-screen viewports are copied to the window after their draw.
+	const std::vector<BackendCall> blits = backend.of("blit_render_target_to_screen");
+	ASSERT_EQ(blits.size(), 1u);
+	EXPECT_EQ(blits[0].rid, render_target(on_screen));
+
+	// A viewport cannot show itself.
+	EXPECT_REPORT(server->viewport_set_parent_viewport(parent, parent), "Condition ' p_viewport == p_parent_viewport ' is true.");
+}
+
+TEST_F(ViewportTest, UpdateModesDecideWhichViewportsAreDrawn) {
+	const RID when_visible = make_viewport(false);
+	const RID once = make_viewport(false);
+	const RID disabled = make_viewport(true);
+	const RID tiny = make_viewport(true);
+	server->viewport_set_update_mode(once, VS::VIEWPORT_UPDATE_ONCE);
+	server->viewport_set_update_mode(disabled, VS::VIEWPORT_UPDATE_DISABLED);
+	server->viewport_set_size(tiny, 1, 100);
+
+	EXPECT_EQ(drawn(), std::vector<RID>{ render_target(once) });
+	// Drawn while its texture was used since the last draw.
+	backend.used_render_targets.insert(render_target(when_visible));
+	EXPECT_EQ(drawn(), std::vector<RID>{ render_target(when_visible) });
+	EXPECT_EQ(backend.count("storage.render_target_clear_used"), 1u);
+	backend.used_render_targets.clear();
+	EXPECT_EQ(drawn(), std::vector<RID>());
+
+	server->viewport_set_active(when_visible, false);
+	EXPECT_REPORT(server->viewport_set_active(once, true), "Condition ' active_viewports.find(viewport) != -1 ' is true.");
+}
+
+TEST_F(ViewportTest, ClearModesAndTransparencyChooseTheClear) {
+	const RID vp = make_viewport(true);
+	server->set_default_clear_color(Color(0.1, 0.2, 0.3, 1));
+	struct Frame {
+		std::vector<Color> clears;
+	};
+	auto clears = [&]() {
+		backend.calls.clear();
+		server->draw(false, 0);
+		std::vector<Color> colors;
+		for (const BackendCall &call : backend.of("clear_render_target")) {
+			colors.push_back(call.color);
+		}
+		return colors;
+	};
+	EXPECT_EQ(clears(), std::vector<Color>{ Color(0.1, 0.2, 0.3, 1) });
+	server->viewport_set_transparent_background(vp, true);
+	EXPECT_EQ(clears(), std::vector<Color>{ Color(0, 0, 0, 0) });
+	server->viewport_set_clear_mode(vp, VS::VIEWPORT_CLEAR_ONLY_NEXT_FRAME);
+	EXPECT_EQ(clears().size(), 1u);
+	EXPECT_EQ(clears().size(), 0u);
+	server->viewport_set_clear_mode(vp, VS::VIEWPORT_CLEAR_ALWAYS);
+	EXPECT_EQ(clears().size(), 1u);
+}
+
+TEST_F(ViewportTest, UsageSetsTheRenderTargetFlags) {
+	const RID vp = server->viewport_create();
+	struct Case {
+		VS::ViewportUsage usage;
+		bool no_3d, no_effects, no_sampling;
+	};
+	const Case cases[] = {
+		{ VS::VIEWPORT_USAGE_2D, true, true, false },
+		{ VS::VIEWPORT_USAGE_2D_NO_SAMPLING, true, true, true },
+		{ VS::VIEWPORT_USAGE_3D, false, false, false },
+		{ VS::VIEWPORT_USAGE_3D_NO_EFFECTS, false, true, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.usage);
+		backend.calls.clear();
+		server->viewport_set_usage(vp, c.usage);
+		const std::vector<BackendCall> flags = backend.of("storage.render_target_set_flag");
+		ASSERT_EQ(flags.size(), 3u);
+		EXPECT_EQ(flags[0].value, RasterizerStorage::RENDER_TARGET_NO_3D * 2 + c.no_3d);
+		EXPECT_EQ(flags[1].value, RasterizerStorage::RENDER_TARGET_NO_3D_EFFECTS * 2 + c.no_effects);
+		EXPECT_EQ(flags[2].value, RasterizerStorage::RENDER_TARGET_NO_SAMPLING * 2 + c.no_sampling);
+	}
+}
+
+TEST_F(ViewportTest, StatisticsAndSizesAreChecked) {
+	const RID vp = make_viewport(true);
+	server->draw(false, 0);
+	EXPECT_EQ(server->viewport_get_render_info(vp, VS::VIEWPORT_RENDER_INFO_DRAW_CALLS_IN_FRAME), 15);
+	EXPECT_REPORT(EXPECT_EQ(server->viewport_get_render_info(vp, VS::VIEWPORT_RENDER_INFO_MAX), -1), "Index p_info=6 out of size (DodazoRuzudu::VIEWPORT_RENDER_INFO_MAX=6)");
+	EXPECT_NO_REPORT(server->viewport_set_size(vp, -1, 10));
+	EXPECT_REPORT(server->viewport_set_size(vp, -1, -1), "Condition ' p_width < 0 && p_height < 0 ' is true.");
+	server->free(vp);
+	EXPECT_NO_REPORT(EXPECT_EQ(server->viewport_get_render_info(vp, VS::VIEWPORT_RENDER_INFO_OBJECTS_IN_FRAME), 0));
+	EXPECT_REPORT(server->viewport_set_hdr(vp, true), "Condition ' !viewport ' is true.");
+}
+
+TEST_F(ViewportTest, CanvasesAttachOnceAndLetGoWhenEitherSideIsFreed) {
+	const RID vp = server->viewport_create();
+	const RID canvas = server->canvas_create();
+	server->viewport_attach_canvas(vp, canvas);
+	EXPECT_REPORT(server->viewport_attach_canvas(vp, canvas), "Condition ' viewport->canvas_map.has(p_canvas) ' is true.");
+	EXPECT_REPORT(server->viewport_attach_canvas(vp, RID()), "Condition ' !canvas ' is true.");
+	EXPECT_REPORT(server->viewport_set_canvas_stacking(vp, RID(), 1, 0), "Condition ' !viewport->canvas_map.has(p_canvas) ' is true.");
+	EXPECT_EQ(DodazoRuzuduGlobals::canvas->get_canvas(canvas)->viewports.size(), 1);
+
+	// Freeing the canvas detaches it from the viewport, and the other way.
+	server->free(canvas);
+	EXPECT_REPORT(server->viewport_set_canvas_transform(vp, canvas, Transform2D()), "Condition ' !viewport->canvas_map.has(p_canvas) ' is true.");
+	const RID second = server->canvas_create();
+	server->viewport_attach_canvas(vp, second);
+	server->free(vp);
+	EXPECT_EQ(DodazoRuzuduGlobals::canvas->get_canvas(second)->viewports.size(), 0);
+}
+
+} // namespace
