@@ -8,6 +8,7 @@
 #include "scene/main/scene_tree_timer.h"
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/animation.h"
 #include "scene/resources/curve.h"
 #include "scene/resources/curve_2d.h"
 #include "scene/resources/curve_3d.h"
@@ -49,6 +50,7 @@ void register_scene_types() {
 	ClassDB::register_class<PackedScene>();
 	ClassDB::register_virtual_class<SceneState>();
 	ClassDB::register_class<TextFile>();
+	ClassDB::register_class<Animation>();
 	ClassDB::register_class<Curve>();
 	ClassDB::register_class<Curve2D>();
 	ClassDB::register_class<Curve3D>();
