@@ -4,6 +4,9 @@
 #include "core/engine.h"
 #include "core/global_constants.h"
 #include "core/os/file_access.h"
+#include "core/project_settings.h"
+#include "modules/rovozazu/rovozazu.h"
+#include "modules/rovozazu/rovozazu_function.h"
 #include "modules/rovozazu/rovozazu_functions.h"
 #include "modules/rovozazu/rovozazu_native_class.h"
 #include "modules/rovozazu/rovozazu_parser.h"
@@ -103,12 +106,37 @@ void ROVozazuLanguage::get_string_delimiters(List<String> *p_delimiters) const {
 }
 
 Ref<Script> ROVozazuLanguage::get_template(const String &p_class_name, const String &p_base_class_name) const {
-	// Scripts of this language arrive with the compiler.
-	return Ref<Script>();
+	String script_template = "extends %BASE%\n"
+							 "\n"
+							 "# Declare member variables here. Examples:\n"
+							 "# var a%INT_TYPE% = 2\n"
+							 "# var b%STRING_TYPE% = \"text\"\n"
+							 "\n"
+							 "# Called when the node enters the scene tree for the first time.\n"
+							 "func _ready()%VOID_RETURN%:\n"
+							 "%TS%pass # Replace with function body.\n"
+							 "\n"
+							 "# Called every frame. 'delta' is the elapsed time since the previous frame.\n"
+							 "#func _process(delta%FLOAT_TYPE%)%VOID_RETURN%:\n"
+							 "#%TS%pass\n";
+	script_template = _get_processed_template(script_template, p_base_class_name);
+	Ref<ROVozazu> script;
+	script.instance();
+	script->set_source_code(script_template);
+	return script;
+}
+
+void ROVozazuLanguage::make_template(const String &p_class_name, const String &p_base_class_name, Ref<Script> &p_script) {
+	String src = p_script->get_source_code();
+	p_script->set_source_code(_get_processed_template(src, p_base_class_name));
+}
+
+String ROVozazuLanguage::_get_processed_template(const String &p_template, const String &p_base_class_name) const {
+	return p_template.replace("%INT_TYPE%", "").replace("%STRING_TYPE%", "").replace("%FLOAT_TYPE%", "").replace("%VOID_RETURN%", "").replace("%BASE%", p_base_class_name).replace("%TS%", _get_indentation());
 }
 
 Script *ROVozazuLanguage::create_script() const {
-	return nullptr;
+	return memnew(ROVozazu);
 }
 
 bool ROVozazuLanguage::validate(const String &p_script, int &r_line_error, int &r_col_error, String &r_test_error, const String &p_path, List<String> *r_functions, List<Warning> *r_warnings, Set<int> *r_safe_lines) const {
@@ -341,9 +369,18 @@ String ROVozazuLanguage::_get_global_class_name(const String &p_path, String *r_
 ROVozazuLanguage::ROVozazuLanguage() {
 	FAIL_IF(singleton);
 	singleton = this;
+	lock = Mutex::create(true);
+	if (ProjectSettings::get_singleton()) {
+		int max_stack = GLOBAL_DEF("debug/settings/rovozazu/max_call_stack", 1024);
+		ProjectSettings::get_singleton()->set_custom_property_info("debug/settings/rovozazu/max_call_stack", PropertyInfo(Variant::INT, "debug/settings/rovozazu/max_call_stack", PROPERTY_HINT_RANGE, "1024,4096,1,or_greater"));
+		ROVozazuFunction::max_call_depth = max_stack > 0 ? max_stack : 1024;
+	}
 }
 
 ROVozazuLanguage::~ROVozazuLanguage() {
+	if (lock) {
+		memdelete(lock);
+	}
 	if (singleton == this) {
 		singleton = nullptr;
 	}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/map.h"
+#include "core/os/mutex.h"
 #include "core/script_language.h"
 #include "core/string_name.h"
 #include "core/variant.h"
@@ -17,6 +18,9 @@ class ROVozazuLanguage : public ScriptLanguage {
 	Map<StringName, int> globals;
 	Map<StringName, Variant> named_globals;
 
+	// Guards every script's set of live instances.
+	Mutex *lock = nullptr;
+
 	int _debug_parse_err_line = -1;
 	String _debug_parse_err_file;
 	String _debug_error;
@@ -30,9 +34,12 @@ class ROVozazuLanguage : public ScriptLanguage {
 
 public:
 	static ROVozazuLanguage *get_singleton() { return singleton; }
+	Mutex *get_lock() const { return lock; }
 
 	const Map<StringName, int> &get_global_map() const { return globals; }
 	const Vector<Variant> &get_global_array() const { return global_array; }
+	// The globals in place, as compiled code addresses them by index.
+	Variant *get_global_array_data() { return global_array.ptrw(); }
 	const Map<StringName, Variant> &get_named_globals_map() const { return named_globals; }
 	// The value of a global name, if there is one.
 	bool get_global(const StringName &p_name, Variant &r_value) const;
@@ -48,6 +55,7 @@ public:
 	void get_comment_delimiters(List<String> *p_delimiters) const override;
 	void get_string_delimiters(List<String> *p_delimiters) const override;
 	Ref<Script> get_template(const String &p_class_name, const String &p_base_class_name) const override;
+	void make_template(const String &p_class_name, const String &p_base_class_name, Ref<Script> &p_script) override;
 	bool is_using_templates() override { return true; }
 	bool validate(const String &p_script, int &r_line_error, int &r_col_error, String &r_test_error, const String &p_path = "", List<String> *r_functions = nullptr, List<Warning> *r_warnings = nullptr, Set<int> *r_safe_lines = nullptr) const override;
 	Script *create_script() const override;
@@ -87,6 +95,7 @@ public:
 	bool handles_global_class_type(const String &p_type) const override { return p_type == "ROVozazu"; }
 	String get_global_class_name(const String &p_path, String *r_base_type = nullptr, String *r_icon_path = nullptr) const override;
 
+	virtual String _get_processed_template(const String &p_template, const String &p_base_class_name) const;
 	virtual String _get_indentation() const { return "\t"; }
 
 	ROVozazuLanguage();

@@ -1,0 +1,95 @@
+#include "modules/rovozazu/resource_format_rovozazu.h"
+
+#include "core/os/file_access.h"
+#include "modules/rovozazu/rovozazu.h"
+#include "modules/rovozazu/rovozazu_language.h"
+#include "modules/rovozazu/rovozazu_parser.h"
+
+Ref<Resource> ResourceFormatLoaderROVozazu::load(const String &p_path, const String &p_original_path, Error *r_error) {
+	if (r_error) {
+		*r_error = ERR_FILE_CANT_OPEN;
+	}
+	Ref<ROVozazu> script;
+	script.instance();
+	if (p_path.ends_with(".tue") || p_path.ends_with(".tuc")) {
+		script->set_path(p_original_path);
+		Error err = script->load_byte_code(p_path);
+		FAIL_IF_V(err != OK, Ref<Resource>());
+	} else {
+		Error err = script->load_source_code(p_path);
+		FAIL_IF_V(err != OK, Ref<Resource>());
+		script->set_path(p_original_path);
+		// A script that fails to compile is still handed out; it refuses to
+		// make instances and its errors were reported.
+		script->reload();
+	}
+	if (r_error) {
+		*r_error = OK;
+	}
+	return script;
+}
+
+void ResourceFormatLoaderROVozazu::get_recognized_extensions(List<String> *p_extensions) const {
+	p_extensions->push_back("tu");
+	p_extensions->push_back("tuc");
+	p_extensions->push_back("tue");
+}
+
+bool ResourceFormatLoaderROVozazu::handles_type(const String &p_type) const {
+	return p_type == "Script" || p_type == "ROVozazu";
+}
+
+String ResourceFormatLoaderROVozazu::get_resource_type(const String &p_path) const {
+	String el = p_path.get_extension().to_lower();
+	if (el == "tu" || el == "tuc" || el == "tue") {
+		return "ROVozazu";
+	}
+	return "";
+}
+
+void ResourceFormatLoaderROVozazu::get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types) {
+	FileAccess *file = FileAccess::open(p_path, FileAccess::READ);
+	FAIL_IF(!file);
+	String source = file->get_as_utf8_string();
+	memdelete(file);
+	if (source.empty()) {
+		return;
+	}
+	ROVozazuParser parser;
+	if (OK != parser.parse(source, p_path.get_base_dir(), true, p_path, false, nullptr, true)) {
+		return;
+	}
+	for (const List<String>::Element *E = parser.get_dependencies().front(); E; E = E->next()) {
+		p_dependencies->push_back(E->get());
+	}
+}
+
+Error ResourceFormatSaverROVozazu::save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags) {
+	Ref<ROVozazu> sqscr = p_resource;
+	FAIL_IF_V(sqscr.is_null(), ERR_INVALID_PARAMETER);
+	String source = sqscr->get_source_code();
+	Error err;
+	FileAccess *file = FileAccess::open(p_path, FileAccess::WRITE, &err);
+	FAIL_IF_V(err, err);
+	file->store_string(source);
+	if (file->get_error() != OK && file->get_error() != ERR_FILE_EOF) {
+		memdelete(file);
+		return ERR_CANT_CREATE;
+	}
+	file->close();
+	memdelete(file);
+	if (ScriptServer::is_reload_scripts_on_save_enabled() && ROVozazuLanguage::get_singleton()) {
+		ROVozazuLanguage::get_singleton()->reload_tool_script(p_resource, false);
+	}
+	return OK;
+}
+
+bool ResourceFormatSaverROVozazu::recognize(const Ref<Resource> &p_resource) const {
+	return Object::cast_to<ROVozazu>(*p_resource) != nullptr;
+}
+
+void ResourceFormatSaverROVozazu::get_recognized_extensions(const Ref<Resource> &p_resource, List<String> *p_extensions) const {
+	if (Object::cast_to<ROVozazu>(*p_resource)) {
+		p_extensions->push_back("tu");
+	}
+}

@@ -1,0 +1,697 @@
+#include "modules/rovozazu/rovozazu.h"
+
+#include "core/class_db.h"
+#include "core/io/file_access_encrypted.h"
+#include "core/os/file_access.h"
+#include "core/script_debugger.h"
+#include "modules/rovozazu/rovozazu_compiler.h"
+#include "modules/rovozazu/rovozazu_function.h"
+#include "modules/rovozazu/rovozazu_language.h"
+#include "modules/rovozazu/rovozazu_native_class.h"
+#include "modules/rovozazu/rovozazu_parser.h"
+#include "modules/rovozazu/rovozazu_script_key.h"
+
+static Mutex *_language_lock() {
+	ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
+	return language ? language->get_lock() : nullptr;
+}
+
+ROVozazu::ROVozazu() {
+	self_value = Variant(static_cast<Object *>(this));
+}
+
+ROVozazu::~ROVozazu() {
+	for (Map<StringName, ROVozazuFunction *>::Element *E = member_functions.front(); E; E = E->next()) {
+		memdelete(E->get());
+	}
+	for (Map<StringName, Ref<ROVozazu>>::Element *E = subclasses.front(); E; E = E->next()) {
+		E->get()->owner_script = nullptr;
+	}
+}
+
+void ROVozazu::_report_error(const char *p_function, int p_line, const String &p_text) const {
+	String file = path == "" ? String("built-in") : path;
+	_err_print_error(p_function, file.utf8().get_data(), p_line, p_text, ERR_HANDLER_SCRIPT);
+}
+
+Ref<Script> ROVozazu::get_base_script() const {
+	if (base_ptr) {
+		return Ref<ROVozazu>(base_ptr);
+	}
+	return Ref<Script>();
+}
+
+StringName ROVozazu::get_instance_base_type() const {
+	if (native.is_valid()) {
+		return native->get_name();
+	}
+	if (base.is_valid() && base->is_valid()) {
+		return base->get_instance_base_type();
+	}
+	return StringName();
+}
+
+ScriptLanguage *ROVozazu::get_language() const {
+	return ROVozazuLanguage::get_singleton();
+}
+
+void ROVozazu::set_source_code(const String &p_code) {
+	if (source == p_code) {
+		return;
+	}
+	source = p_code;
+}
+
+bool ROVozazu::has_method(const StringName &p_method) const {
+	return member_functions.has(p_method);
+}
+
+static MethodInfo _method_info(const ROVozazuFunction *p_func) {
+	MethodInfo mi;
+	mi.name = p_func->get_name();
+	for (int i = 0; i < p_func->get_argument_count(); i++) {
+		mi.args.push_back(p_func->get_argument_type(i));
+	}
+	mi.return_value = p_func->get_return_type();
+	return mi;
+}
+
+MethodInfo ROVozazu::get_method_info(const StringName &p_method) const {
+	const Map<StringName, ROVozazuFunction *>::Element *E = member_functions.find(p_method);
+	if (!E) {
+		return MethodInfo();
+	}
+	return _method_info(E->get());
+}
+
+void ROVozazu::get_script_method_list(List<MethodInfo> *p_list) const {
+	for (const ROVozazu *s = this; s; s = s->base_ptr) {
+		for (const Map<StringName, ROVozazuFunction *>::Element *E = s->member_functions.front(); E; E = E->next()) {
+			p_list->push_back(_method_info(E->get()));
+		}
+	}
+}
+
+bool ROVozazu::has_script_signal(const StringName &p_signal) const {
+	if (signals.has(p_signal)) {
+		return true;
+	}
+	if (base.is_valid()) {
+		return base->has_script_signal(p_signal);
+	}
+	return false;
+}
+
+void ROVozazu::get_script_signal_list(List<MethodInfo> *r_signals) const {
+	for (const Map<StringName, Vector<StringName>>::Element *E = signals.front(); E; E = E->next()) {
+		MethodInfo mi;
+		mi.name = E->key();
+		for (int i = 0; i < E->get().size(); i++) {
+			mi.args.push_back(PropertyInfo(Variant::NIL, E->get()[i]));
+		}
+		r_signals->push_back(mi);
+	}
+	if (base.is_valid()) {
+		base->get_script_signal_list(r_signals);
+	}
+}
+
+// The members of one class in slot order, put in front of r_list.
+static void _prepend_members(const ROVozazu *p_script, const Map<StringName, PropertyInfo> &p_info, const Map<StringName, ROVozazu::MemberInfo> &p_indices, List<PropertyInfo> &r_list) {
+	Vector<Pair<int, StringName>> sorted;
+	for (const Map<StringName, PropertyInfo>::Element *E = p_info.front(); E; E = E->next()) {
+		const Map<StringName, ROVozazu::MemberInfo>::Element *I = p_indices.find(E->key());
+		if (!I) {
+			continue;
+		}
+		sorted.push_back(Pair<int, StringName>(I->get().index, E->key()));
+	}
+	for (int i = 0; i < sorted.size(); i++) {
+		for (int j = i + 1; j < sorted.size(); j++) {
+			if (sorted[j].first < sorted[i].first) {
+				Pair<int, StringName> t = sorted[i];
+				sorted.write_proxy[i] = sorted[j];
+				sorted.write_proxy[j] = t;
+			}
+		}
+	}
+	for (int i = sorted.size() - 1; i >= 0; i--) {
+		r_list.push_front(p_info.find(sorted[i].second)->get());
+	}
+}
+
+void ROVozazu::get_script_property_list(List<PropertyInfo> *p_list) const {
+	List<PropertyInfo> props;
+	for (const ROVozazu *s = this; s; s = s->base_ptr) {
+		_prepend_members(s, s->member_info, s->member_indices, props);
+	}
+	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		p_list->push_back(E->get());
+	}
+}
+
+void ROVozazu::get_constants(Map<StringName, Variant> *p_constants) {
+	if (!p_constants) {
+		return;
+	}
+	for (Map<StringName, Variant>::Element *E = constants.front(); E; E = E->next()) {
+		(*p_constants)[E->key()] = E->get();
+	}
+}
+
+void ROVozazu::get_members(Set<StringName> *p_members) {
+	if (!p_members) {
+		return;
+	}
+	for (Set<StringName>::Element *E = members.front(); E; E = E->next()) {
+		p_members->insert(E->get());
+	}
+}
+
+const ROVozazuDataType &ROVozazu::get_member_type(const StringName &p_member) const {
+	static const ROVozazuDataType untyped;
+	const Map<StringName, MemberInfo>::Element *E = member_indices.find(p_member);
+	FAIL_NULL_V(E, untyped);
+	return E->get().data_type;
+}
+
+bool ROVozazu::instance_has(const Object *p_this) const {
+	MutexLock lock(_language_lock());
+	return instances.has((Object *)p_this);
+}
+
+void ROVozazu::_set_subclass_path(Ref<ROVozazu> &p_sc, const String &p_path) {
+	p_sc->path = p_path;
+	for (Map<StringName, Ref<ROVozazu>>::Element *E = p_sc->subclasses.front(); E; E = E->next()) {
+		_set_subclass_path(E->get(), p_path);
+	}
+}
+
+Error ROVozazu::reload(bool p_keep_state) {
+	bool has_instances;
+	{
+		MutexLock lock(_language_lock());
+		has_instances = instances.size();
+	}
+	FAIL_IF_V(!p_keep_state && has_instances, ERR_ALREADY_IN_USE);
+
+	String basedir = path;
+	if (basedir == "") {
+		basedir = get_path();
+	}
+	if (basedir != "") {
+		basedir = basedir.get_base_dir();
+	}
+	if (source.find("%BASE%") != -1) {
+		return OK; // A template, not a class.
+	}
+
+	valid = false;
+	ROVozazuParser parser;
+	Error err = parser.parse(source, basedir, false, path);
+	if (err) {
+		_report_error("ROVozazu::reload", parser.get_error_line(), "Parse Error: " + parser.get_error());
+		FAIL_NOW_V(ERR_PARSE_ERROR);
+	}
+
+	bool can_run = ScriptServer::is_scripting_enabled() || parser.is_tool_script();
+
+	ROVozazuCompiler compiler;
+	err = compiler.compile(&parser, this, p_keep_state);
+	if (err) {
+		if (can_run) {
+			_report_error("ROVozazu::reload", compiler.get_error_line(), "Compile Error: " + compiler.get_error());
+			FAIL_NOW_V(ERR_COMPILATION_FAILED);
+		}
+		return err;
+	}
+	valid = true;
+	for (Map<StringName, Ref<ROVozazu>>::Element *E = subclasses.front(); E; E = E->next()) {
+		_set_subclass_path(E->get(), path);
+	}
+	if (p_keep_state) {
+		// Live instances gain slots for members the reload added.
+		MutexLock lock(_language_lock());
+		for (Set<Object *>::Element *E = instances.front(); E; E = E->next()) {
+			ScriptInstance *si = E->get()->get_script_instance();
+			if (si && si->get_language() == ROVozazuLanguage::get_singleton()) {
+				static_cast<ROVozazuInstance *>(si)->reload_members();
+			}
+		}
+	}
+	return OK;
+}
+
+Error ROVozazu::load_source_code(const String &p_path) {
+	Error err;
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
+	FAIL_IF_V(err, err);
+	int64_t len = f->get_len();
+	Vector<uint8_t> buffer;
+	buffer.resize(int(len) + 1);
+	int64_t r = f->get_buffer(buffer.ptrw(), len);
+	memdelete(f);
+	FAIL_IF_V(r != len, ERR_CANT_OPEN);
+	buffer.write_proxy[int(len)] = 0;
+	String s;
+	if (s.parse_utf8((const char *)buffer.ptr())) {
+		FAIL_NOW_V(ERR_INVALID_DATA);
+	}
+	source = s;
+	path = p_path;
+	return OK;
+}
+
+Error ROVozazu::load_byte_code(const String &p_path) {
+	Vector<uint8_t> bytecode;
+	if (p_path.ends_with("tue")) {
+		FileAccess *fa = FileAccess::open(p_path, FileAccess::READ);
+		FAIL_IF_V(!fa, ERR_CANT_OPEN);
+		FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
+		Vector<uint8_t> key;
+		key.resize(32);
+		for (int i = 0; i < 32; i++) {
+			key.write_proxy[i] = script_encryption_key[i];
+		}
+		Error err = fae->open_and_parse(fa, key, FileAccessEncrypted::MODE_READ);
+		if (err) {
+			fa->close();
+			memdelete(fa);
+			memdelete(fae);
+			FAIL_IF_V(err, err);
+		}
+		bytecode.resize(int(fae->get_len()));
+		fae->get_buffer(bytecode.ptrw(), bytecode.size());
+		fae->close();
+		memdelete(fae);
+	} else {
+		bytecode = FileAccess::get_file_as_array(p_path);
+	}
+	FAIL_IF_V(bytecode.size() == 0, ERR_PARSE_ERROR);
+	path = p_path;
+
+	String basedir = path;
+	if (basedir == "") {
+		basedir = get_path();
+	}
+	if (basedir != "") {
+		basedir = basedir.get_base_dir();
+	}
+	valid = false;
+	ROVozazuParser parser;
+	Error err = parser.parse_bytecode(bytecode, basedir, get_path());
+	if (err) {
+		_report_error("ROVozazu::load_byte_code", parser.get_error_line(), "Parse Error: " + parser.get_error());
+		FAIL_NOW_V(ERR_PARSE_ERROR);
+	}
+	ROVozazuCompiler compiler;
+	err = compiler.compile(&parser, this);
+	if (err) {
+		_report_error("ROVozazu::load_byte_code", compiler.get_error_line(), "Compile Error: " + compiler.get_error());
+		FAIL_NOW_V(ERR_COMPILATION_FAILED);
+	}
+	valid = true;
+	for (Map<StringName, Ref<ROVozazu>>::Element *E = subclasses.front(); E; E = E->next()) {
+		_set_subclass_path(E->get(), path);
+	}
+	return OK;
+}
+
+Vector<uint8_t> ROVozazu::get_as_byte_code() const {
+	return ROVozazuTokenizerBuffer::parse_code_string(source);
+}
+
+Variant ROVozazu::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	for (ROVozazu *top = this; top; top = top->base_ptr) {
+		Map<StringName, ROVozazuFunction *>::Element *E = top->member_functions.find(p_method);
+		if (E) {
+			FAIL_IF_V(!E->get()->is_static(), Variant());
+			return E->get()->call(nullptr, p_args, p_argcount, r_error);
+		}
+	}
+	return Script::call(p_method, p_args, p_argcount, r_error);
+}
+
+bool ROVozazu::_get(const StringName &p_name, Variant &r_ret) const {
+	for (const ROVozazu *top = this; top; top = top->base_ptr) {
+		const Map<StringName, Variant>::Element *E = top->constants.find(p_name);
+		if (E) {
+			r_ret = E->get();
+			return true;
+		}
+		const Map<StringName, Ref<ROVozazu>>::Element *SE = top->subclasses.find(p_name);
+		if (SE) {
+			r_ret = SE->get();
+			return true;
+		}
+	}
+	if (p_name == StringName("script/source")) {
+		r_ret = get_source_code();
+		return true;
+	}
+	return false;
+}
+
+bool ROVozazu::_set(const StringName &p_name, const Variant &p_value) {
+	if (p_name == StringName("script/source")) {
+		set_source_code(p_value);
+		reload();
+		return true;
+	}
+	return false;
+}
+
+void ROVozazu::_get_property_list(List<PropertyInfo> *p_properties) const {
+	p_properties->push_back(PropertyInfo(Variant::STRING, "script/source", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | (1 << 20)));
+}
+
+void ROVozazu::_bind_methods() {
+	ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "new", &ROVozazu::_new, MethodInfo(Variant::OBJECT, "new"));
+	ClassDB::bind_method("get_as_byte_code", &ROVozazu::get_as_byte_code);
+}
+
+// --- Instances ---
+
+ROVozazuInstance *ROVozazu::_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_ref_counted, Variant::CallError &r_error) {
+	ROVozazuInstance *instance = memnew(ROVozazuInstance);
+	instance->base_ref = p_is_ref_counted;
+	instance->members.resize(member_indices.size());
+	instance->script = Ref<ROVozazu>(this);
+	instance->owner = p_owner;
+	instance->owner->set_script_instance(instance);
+	{
+		MutexLock lock(_language_lock());
+		instances.insert(instance->owner);
+	}
+	initializer->call(instance, p_args, p_argcount, r_error);
+	if (r_error.error != Variant::CallError::CALL_OK) {
+		instance->script = Ref<ROVozazu>();
+		instance->owner->set_script_instance(nullptr);
+		{
+			MutexLock lock(_language_lock());
+			instances.erase(p_owner);
+		}
+		FAIL_IF_V(r_error.error != Variant::CallError::CALL_OK, nullptr);
+	}
+	return instance;
+}
+
+Variant ROVozazu::_new(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	if (!valid) {
+		r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+		return Variant();
+	}
+	r_error.error = Variant::CallError::CALL_OK;
+	ROVozazu *_baseptr = this;
+	while (_baseptr->base_ptr) {
+		_baseptr = _baseptr->base_ptr;
+	}
+	FAIL_IF_V(_baseptr->native.is_null(), Variant());
+	Object *owner = ClassDB::instance(_baseptr->native->get_name());
+	FAIL_IF_V(!owner, Variant());
+	Reference *r = Object::cast_to<Reference>(owner);
+	REF ref;
+	if (r) {
+		ref = REF(r);
+	}
+	ROVozazuInstance *instance = _create_instance(p_args, p_argcount, owner, r != nullptr, r_error);
+	if (!instance) {
+		if (ref.is_null()) {
+			memdelete(owner);
+		}
+		return Variant();
+	}
+	if (ref.is_valid()) {
+		return ref;
+	}
+	return owner;
+}
+
+ScriptInstance *ROVozazu::instance_create(Object *p_this) {
+	ROVozazu *top = this;
+	while (top->base_ptr) {
+		top = top->base_ptr;
+	}
+	if (top->native.is_valid()) {
+		if (!ClassDB::is_parent_class(p_this->get_class_name(), top->native->get_name())) {
+			REPORT_ERROR("Script inherits from native type '" + String(top->native->get_name()) + "', so it can't be instanced in object of type: '" + p_this->get_class() + "'");
+			FAIL_NOW_V(nullptr);
+		}
+	}
+	Variant::CallError unchecked_error;
+	return _create_instance(nullptr, 0, p_this, Object::cast_to<Reference>(p_this) != nullptr, unchecked_error);
+}
+
+ROVozazuInstance::~ROVozazuInstance() {
+	if (script.is_valid() && owner) {
+		MutexLock lock(_language_lock());
+		script->instances.erase(owner);
+	}
+}
+
+void ROVozazuInstance::reload_members() {
+	if (script.is_valid() && members.size() < script->member_indices.size()) {
+		members.resize(script->member_indices.size());
+	}
+}
+
+bool ROVozazuInstance::set(const StringName &p_name, const Variant &p_value) {
+	const Map<StringName, ROVozazu::MemberInfo>::Element *E = script->member_indices.find(p_name);
+	if (E) {
+		const ROVozazu::MemberInfo &member = E->get();
+		if (member.setter) {
+			const Variant *val = &p_value;
+			Variant::CallError err;
+			call(member.setter, &val, 1, err);
+			return true;
+		}
+		if (!member.data_type.is_type(p_value)) {
+			// A typed member converts what converts strictly.
+			if (member.data_type.kind == ROVozazuDataType::BUILTIN && member.data_type.is_type(p_value, true)) {
+				Variant::CallError ce;
+				const Variant *arg = &p_value;
+				reload_members();
+				members.write_proxy[member.index] = Variant::construct(member.data_type.builtin_type, &arg, 1, ce);
+				return true;
+			}
+			return false;
+		}
+		reload_members();
+		members.write_proxy[member.index] = p_value;
+		return true;
+	}
+	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
+		Map<StringName, ROVozazuFunction *>::Element *F = sptr->member_functions.find("_set");
+		if (F) {
+			Variant name = p_name;
+			const Variant *args[2] = { &name, &p_value };
+			Variant::CallError err;
+			Variant ret = F->get()->call(this, args, 2, err);
+			if (err.error == Variant::CallError::CALL_OK && ret.get_type() == Variant::BOOL && ret.operator bool()) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+bool ROVozazuInstance::get(const StringName &p_name, Variant &r_ret) const {
+	const ROVozazu *sptr = script.ptr();
+	const Map<StringName, ROVozazu::MemberInfo>::Element *E = sptr->member_indices.find(p_name);
+	if (E) {
+		if (E->get().getter) {
+			Variant::CallError err;
+			r_ret = const_cast<ROVozazuInstance *>(this)->call(E->get().getter, nullptr, 0, err);
+			if (err.error == Variant::CallError::CALL_OK) {
+				return true;
+			}
+		}
+		int index = E->get().index;
+		r_ret = index < members.size() ? members[index] : Variant();
+		return true;
+	}
+	for (; sptr; sptr = sptr->base_ptr) {
+		const Map<StringName, Variant>::Element *C = sptr->constants.find(p_name);
+		if (C) {
+			r_ret = C->get();
+			return true;
+		}
+	}
+	for (sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
+		const Map<StringName, ROVozazuFunction *>::Element *F = sptr->member_functions.find("_get");
+		if (F) {
+			Variant name = p_name;
+			const Variant *args[1] = { &name };
+			Variant::CallError err;
+			Variant ret = F->get()->call(const_cast<ROVozazuInstance *>(this), args, 1, err);
+			if (err.error == Variant::CallError::CALL_OK && ret.get_type() != Variant::NIL) {
+				r_ret = ret;
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+Variant::Type ROVozazuInstance::get_property_type(const StringName &p_name, bool *r_is_valid) const {
+	for (const ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
+		const Map<StringName, PropertyInfo>::Element *E = sptr->member_info.find(p_name);
+		if (E) {
+			if (r_is_valid) {
+				*r_is_valid = true;
+			}
+			return E->get().type;
+		}
+	}
+	if (r_is_valid) {
+		*r_is_valid = false;
+	}
+	return Variant::NIL;
+}
+
+void ROVozazuInstance::get_property_list(List<PropertyInfo> *p_properties) const {
+	List<PropertyInfo> props;
+	List<PropertyInfo> hooked;
+	for (const ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
+		const Map<StringName, ROVozazuFunction *>::Element *F = sptr->member_functions.find("_get_property_list");
+		if (F) {
+			Variant::CallError err;
+			Variant ret = F->get()->call(const_cast<ROVozazuInstance *>(this), nullptr, 0, err);
+			if (err.error == Variant::CallError::CALL_OK) {
+				if (ret.get_type() != Variant::ARRAY) {
+					REPORT_ERROR("Method/Function Failed.");
+					return;
+				}
+				Array arr = ret;
+				for (int i = 0; i < arr.size(); i++) {
+					Dictionary d = arr[i];
+					CONTINUE_IF(!d.has("name"));
+					CONTINUE_IF(!d.has("type"));
+					PropertyInfo pinfo;
+					pinfo.type = Variant::Type(int(d["type"]));
+					CONTINUE_IF(pinfo.type < 0 || pinfo.type >= Variant::VARIANT_MAX);
+					pinfo.name = d["name"];
+					CONTINUE_IF(pinfo.name == "");
+					if (d.has("hint")) {
+						pinfo.hint = PropertyHint(d["hint"].operator int());
+					}
+					if (d.has("hint_string")) {
+						pinfo.hint_string = d["hint_string"];
+					}
+					if (d.has("usage")) {
+						pinfo.usage = d["usage"];
+					}
+					hooked.push_back(pinfo);
+				}
+			}
+		}
+		_prepend_members(sptr, sptr->member_info, sptr->member_indices, props);
+	}
+	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		p_properties->push_back(E->get());
+	}
+	for (List<PropertyInfo>::Element *E = hooked.front(); E; E = E->next()) {
+		p_properties->push_back(E->get());
+	}
+}
+
+void ROVozazuInstance::get_method_list(List<MethodInfo> *p_list) const {
+	for (const ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
+		for (const Map<StringName, ROVozazuFunction *>::Element *E = sptr->member_functions.front(); E; E = E->next()) {
+			MethodInfo mi;
+			mi.name = E->key();
+			mi.flags |= METHOD_FLAG_FROM_SCRIPT;
+			for (int i = 0; i < E->get()->get_argument_count(); i++) {
+				mi.args.push_back(PropertyInfo(Variant::NIL, "arg" + itos(i)));
+			}
+			p_list->push_back(mi);
+		}
+	}
+}
+
+bool ROVozazuInstance::has_method(const StringName &p_method) const {
+	for (const ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
+		if (sptr->member_functions.has(p_method)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+Variant ROVozazuInstance::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
+		Map<StringName, ROVozazuFunction *>::Element *E = sptr->member_functions.find(p_method);
+		if (E) {
+			return E->get()->call(this, p_args, p_argcount, r_error);
+		}
+	}
+	r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+	return Variant();
+}
+
+void ROVozazuInstance::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
+		Map<StringName, ROVozazuFunction *>::Element *E = sptr->member_functions.find(p_method);
+		if (E) {
+			Variant::CallError ce;
+			E->get()->call(this, p_args, p_argcount, ce);
+		}
+	}
+}
+
+void ROVozazuInstance::_ml_call_reversed(ROVozazu *p_script, const StringName &p_method, const Variant **p_args, int p_argcount) {
+	if (p_script->base_ptr) {
+		_ml_call_reversed(p_script->base_ptr, p_method, p_args, p_argcount);
+	}
+	Map<StringName, ROVozazuFunction *>::Element *E = p_script->member_functions.find(p_method);
+	if (E) {
+		Variant::CallError ce;
+		E->get()->call(this, p_args, p_argcount, ce);
+	}
+}
+
+void ROVozazuInstance::call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	if (script.ptr()) {
+		_ml_call_reversed(script.ptr(), p_method, p_args, p_argcount);
+	}
+}
+
+void ROVozazuInstance::notification(int p_notification) {
+	Variant value = p_notification;
+	const Variant *args[1] = { &value };
+	for (ROVozazu *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
+		Map<StringName, ROVozazuFunction *>::Element *E = sptr->member_functions.find("_notification");
+		if (E) {
+			Variant::CallError err;
+			E->get()->call(this, args, 1, err);
+		}
+	}
+}
+
+Ref<Script> ROVozazuInstance::get_script() const {
+	return script;
+}
+
+ScriptLanguage *ROVozazuInstance::get_language() {
+	return ROVozazuLanguage::get_singleton();
+}
+
+MultiplayerAPI::RPCMode ROVozazuInstance::get_rpc_mode(const StringName &p_method) const {
+	for (const ROVozazu *cscript = script.ptr(); cscript; cscript = cscript->base_ptr) {
+		const Map<StringName, ROVozazuFunction *>::Element *E = cscript->member_functions.find(p_method);
+		if (E && E->get()->get_rpc_mode() != MultiplayerAPI::RPC_MODE_DISABLED) {
+			return MultiplayerAPI::RPCMode(E->get()->get_rpc_mode());
+		}
+	}
+	return MultiplayerAPI::RPC_MODE_DISABLED;
+}
+
+MultiplayerAPI::RPCMode ROVozazuInstance::get_rset_mode(const StringName &p_property) const {
+	for (const ROVozazu *cscript = script.ptr(); cscript; cscript = cscript->base_ptr) {
+		const Map<StringName, ROVozazu::MemberInfo>::Element *E = cscript->member_indices.find(p_property);
+		if (E && E->get().rpc_mode) {
+			return MultiplayerAPI::RPCMode(E->get().rpc_mode);
+		}
+	}
+	return MultiplayerAPI::RPC_MODE_DISABLED;
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "core/map.h"
+#include "core/script_language.h"
+#include "core/set.h"
+#include "modules/rovozazu/rovozazu_data_type.h"
+
+class ROVozazuFunction;
+class ROVozazuInstance;
+class ROVozazuNativeClass;
+
+// One class of the language: a script file's top class or one of its inner
+// classes. It keeps the compiled functions, member slots, constants,
+// signals and inner classes that the compiler produces, and makes the
+// instances that carry its members on engine objects.
+class ROVozazu : public Script {
+	TDCLASS(ROVozazu, Script);
+
+public:
+	struct MemberInfo {
+		int index = 0;
+		StringName setter;
+		StringName getter;
+		int rpc_mode = 0;
+		ROVozazuDataType data_type;
+	};
+
+private:
+	friend class ROVozazuCompiler;
+	friend class ROVozazuFunction;
+	friend class ROVozazuInstance;
+	friend class ROVozazuLanguage;
+
+	bool tool = false;
+	bool valid = false;
+	Variant self_value;
+	Ref<ROVozazuNativeClass> native;
+	Ref<ROVozazu> base;
+	ROVozazu *base_ptr = nullptr;
+	ROVozazu *owner_script = nullptr;
+
+	Set<StringName> members;
+	Map<StringName, Variant> constants;
+	Map<StringName, ROVozazuFunction *> member_functions;
+	Map<StringName, MemberInfo> member_indices;
+	Map<StringName, Ref<ROVozazu>> subclasses;
+	Map<StringName, Vector<StringName>> signals;
+	Map<StringName, PropertyInfo> member_info;
+	ROVozazuFunction *initializer = nullptr;
+
+	Set<Object *> instances;
+	String source;
+	String path;
+	String name;
+
+	void _set_subclass_path(Ref<ROVozazu> &p_sc, const String &p_path);
+	ROVozazuInstance *_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_ref_counted, Variant::CallError &r_error);
+	void _report_error(const char *p_function, int p_line, const String &p_text) const;
+
+protected:
+	bool _get(const StringName &p_name, Variant &r_ret) const;
+	bool _set(const StringName &p_name, const Variant &p_value);
+	void _get_property_list(List<PropertyInfo> *p_properties) const;
+	static void _bind_methods();
+
+public:
+	Variant _new(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override;
+
+	bool can_instance() const override { return valid; }
+	Ref<Script> get_base_script() const override;
+	Ref<ROVozazu> get_base() const { return base; }
+	ROVozazu *get_owner_script() const { return owner_script; }
+	StringName get_instance_base_type() const override;
+	ScriptInstance *instance_create(Object *p_this) override;
+	bool instance_has(const Object *p_this) const override;
+
+	bool has_source_code() const override { return source != ""; }
+	String get_source_code() const override { return source; }
+	void set_source_code(const String &p_code) override;
+	Error reload(bool p_keep_state = false) override;
+
+	bool has_method(const StringName &p_method) const override;
+	MethodInfo get_method_info(const StringName &p_method) const override;
+
+	bool is_tool() const override { return tool; }
+	bool is_valid() const override { return valid; }
+	ScriptLanguage *get_language() const override;
+
+	bool has_script_signal(const StringName &p_signal) const override;
+	void get_script_signal_list(List<MethodInfo> *r_signals) const override;
+	bool get_property_default_value(const StringName &p_property, Variant &r_value) const override { return false; }
+	void get_script_method_list(List<MethodInfo> *p_list) const override;
+	void get_script_property_list(List<PropertyInfo> *p_list) const override;
+	void get_constants(Map<StringName, Variant> *p_constants) override;
+	void get_members(Set<StringName> *p_members) override;
+
+	const Map<StringName, ROVozazuFunction *> &debug_get_member_functions() const { return member_functions; }
+	const Map<StringName, Ref<ROVozazu>> &get_subclasses() const { return subclasses; }
+	const Map<StringName, Variant> &get_constant_map() const { return constants; }
+	const ROVozazuDataType &get_member_type(const StringName &p_member) const;
+	String get_script_class_name() const { return name; }
+
+	Vector<uint8_t> get_as_byte_code() const;
+	Error load_source_code(const String &p_path);
+	Error load_byte_code(const String &p_path);
+
+	ROVozazu();
+	~ROVozazu() override;
+};
+
+// The state of one script class on one engine object: its members' values.
+class ROVozazuInstance : public ScriptInstance {
+	friend class ROVozazu;
+	friend class ROVozazuFunction;
+	friend class ROVozazuCompiler;
+
+	Object *owner = nullptr;
+	Ref<ROVozazu> script;
+	Vector<Variant> members;
+	bool base_ref = false;
+
+	void _ml_call_reversed(ROVozazu *p_script, const StringName &p_method, const Variant **p_args, int p_argcount);
+
+public:
+	Object *get_owner() override { return owner; }
+
+	bool set(const StringName &p_name, const Variant &p_value) override;
+	bool get(const StringName &p_name, Variant &r_ret) const override;
+	void get_property_list(List<PropertyInfo> *p_properties) const override;
+	Variant::Type get_property_type(const StringName &p_name, bool *r_is_valid = nullptr) const override;
+
+	void get_method_list(List<MethodInfo> *p_list) const override;
+	bool has_method(const StringName &p_method) const override;
+	using ScriptInstance::call;
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override;
+	using ScriptInstance::call_multilevel;
+	void call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) override;
+	void call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) override;
+	void notification(int p_notification) override;
+
+	Ref<Script> get_script() const override;
+	ScriptLanguage *get_language() override;
+	MultiplayerAPI::RPCMode get_rpc_mode(const StringName &p_method) const override;
+	MultiplayerAPI::RPCMode get_rset_mode(const StringName &p_property) const override;
+
+	// A reload that kept state may have added members: the vector grows to
+	// the script's member count, new members nil.
+	void reload_members();
+
+	ROVozazuInstance() {}
+	~ROVozazuInstance() override;
+};

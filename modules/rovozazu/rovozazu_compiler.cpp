@@ -1,0 +1,1467 @@
+#include "modules/rovozazu/rovozazu_compiler.h"
+
+#include "core/class_db.h"
+#include "core/io/resource_loader.h"
+#include "modules/rovozazu/rovozazu_functions.h"
+#include "modules/rovozazu/rovozazu_language.h"
+#include "modules/rovozazu/rovozazu_native_class.h"
+
+typedef ROVozazuFunction F;
+
+static int _addr(int p_kind, int p_index) {
+	return (p_kind << F::ADDR_BITS) | p_index;
+}
+
+static int _addr_kind(int p_word) {
+	return (p_word & F::ADDR_TYPE_MASK) >> F::ADDR_BITS;
+}
+
+int ROVozazuCompiler::CodeGen::get_constant_pos(const Variant &p_value) {
+	const int *pos = constant_indices.getptr(p_value);
+	if (pos) {
+		return *pos;
+	}
+	int idx = constant_indices.size();
+	constant_indices[p_value] = idx;
+	return idx;
+}
+
+int ROVozazuCompiler::CodeGen::get_name_map_pos(const StringName &p_name) {
+	Map<StringName, int>::Element *E = global_name_indices.find(p_name);
+	if (E) {
+		return E->get();
+	}
+	int idx = global_name_indices.size();
+	global_name_indices[p_name] = idx;
+	return idx;
+}
+
+void ROVozazuCompiler::CodeGen::mark_line(int p_line) {
+	line = p_line;
+	int n = line_table.size();
+	if (n >= 2 && line_table[n - 2] == code.size()) {
+		line_table.write_proxy[n - 1] = p_line;
+		return;
+	}
+	line_table.push_back(code.size());
+	line_table.push_back(p_line);
+}
+
+void ROVozazuCompiler::_set_error(const String &p_error, const P::Node *p_node) {
+	if (error_text != "") {
+		return;
+	}
+	error_text = p_error;
+	if (p_node) {
+		error_line = p_node->line;
+		error_column = p_node->column;
+	} else {
+		error_line = 0;
+		error_column = 0;
+	}
+}
+
+bool ROVozazuCompiler::_is_class_member_property(CodeGen &codegen, const StringName &p_name) {
+	if (codegen.function_decl && codegen.function_decl->is_static) {
+		return false;
+	}
+	if (codegen.scope_slots.has(p_name)) {
+		return false;
+	}
+	return _is_class_member_property(codegen.script, p_name);
+}
+
+bool ROVozazuCompiler::_is_class_member_property(ROVozazu *owner, const StringName &p_name) {
+	ROVozazu *scr = owner;
+	ROVozazuNativeClass *nc = nullptr;
+	while (scr) {
+		if (scr->native.is_valid()) {
+			nc = scr->native.ptr();
+		}
+		scr = scr->base_ptr;
+	}
+	FAIL_IF_V(!nc, false);
+	return ClassDB::has_property(nc->get_name(), p_name);
+}
+
+ROVozazuDataType ROVozazuCompiler::_tutype_from_datatype(const P::DataType &p_datatype) const {
+	ROVozazuDataType result;
+	if (!p_datatype.has_type) {
+		return result;
+	}
+	result.has_type = true;
+	switch (p_datatype.kind) {
+		case P::DataType::BUILTIN:
+			result.kind = ROVozazuDataType::BUILTIN;
+			result.builtin_type = p_datatype.builtin_type;
+			break;
+		case P::DataType::NATIVE:
+			result.kind = ROVozazuDataType::NATIVE;
+			result.native_type = p_datatype.native_type;
+			break;
+		case P::DataType::SCRIPT:
+		case P::DataType::ROVOZAZU:
+			result.kind = p_datatype.kind == P::DataType::SCRIPT ? ROVozazuDataType::SCRIPT : ROVozazuDataType::ROVOZAZU;
+			result.script_type = p_datatype.script_type;
+			result.native_type = p_datatype.script_type.is_valid() ? p_datatype.script_type->get_instance_base_type() : StringName();
+			break;
+		case P::DataType::CLASS: {
+			result.kind = ROVozazuDataType::ROVOZAZU;
+			Ref<ROVozazu> scr;
+			if (p_datatype.class_type->owner && inner_scripts.has(p_datatype.class_type->name)) {
+				scr = inner_scripts[p_datatype.class_type->name];
+			} else {
+				scr = Ref<ROVozazu>(root_script);
+			}
+			result.script_type = scr;
+			result.native_type = scr.is_valid() ? scr->get_instance_base_type() : StringName();
+		} break;
+		default:
+			REPORT_ERROR("Parser bug: converting unresolved type.");
+			return ROVozazuDataType();
+	}
+	return result;
+}
+
+int ROVozazuCompiler::_class_address(CodeGen &codegen, const P::ClassNode *p_class) {
+	if (p_class->owner && codegen.script->subclasses.has(p_class->name) && inner_scripts.has(p_class->name) && codegen.script->subclasses[p_class->name] == inner_scripts[p_class->name]) {
+		return _addr(F::ADDR_TYPE_CLASS_CONSTANT, codegen.get_name_map_pos(p_class->name));
+	}
+	Ref<ROVozazu> scr;
+	if (p_class->owner && inner_scripts.has(p_class->name)) {
+		scr = inner_scripts[p_class->name];
+	} else {
+		scr = Ref<ROVozazu>(root_script);
+	}
+	return _addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(scr));
+}
+
+bool ROVozazuCompiler::_create_unary_operator(CodeGen &codegen, const P::OperatorNode *on, Variant::Operator op, int p_stack_level) {
+	FAIL_IF_V(on->arguments.size() != 1, false);
+	int src_address_a = _parse_expression(codegen, on->arguments[0], p_stack_level);
+	if (src_address_a < 0) {
+		return false;
+	}
+	codegen.emit(F::OPCODE_OPERATOR);
+	codegen.emit(op);
+	codegen.emit(src_address_a);
+	codegen.emit(src_address_a);
+	return true;
+}
+
+bool ROVozazuCompiler::_create_binary_operator(CodeGen &codegen, const P::OperatorNode *on, Variant::Operator op, int p_stack_level, bool p_initializer) {
+	FAIL_IF_V(on->arguments.size() != 2, false);
+	int src_address_a = _parse_expression(codegen, on->arguments[0], p_stack_level, false, p_initializer);
+	if (src_address_a < 0) {
+		return false;
+	}
+	if (_addr_kind(src_address_a) == F::ADDR_TYPE_STACK) {
+		p_stack_level++;
+	}
+	int src_address_b = _parse_expression(codegen, on->arguments[1], p_stack_level, false, p_initializer);
+	if (src_address_b < 0) {
+		return false;
+	}
+	codegen.emit(F::OPCODE_OPERATOR);
+	codegen.emit(op);
+	codegen.emit(src_address_a);
+	codegen.emit(src_address_b);
+	return true;
+}
+
+int ROVozazuCompiler::_parse_assign_right_expression(CodeGen &codegen, const P::OperatorNode *p_expression, int p_stack_level) {
+	Variant::Operator var_op = Variant::OP_MAX;
+	switch (p_expression->op) {
+		case P::OperatorNode::OP_ASSIGN_ADD:
+			var_op = Variant::OP_ADD;
+			break;
+		case P::OperatorNode::OP_ASSIGN_SUB:
+			var_op = Variant::OP_SUBTRACT;
+			break;
+		case P::OperatorNode::OP_ASSIGN_MUL:
+			var_op = Variant::OP_MULTIPLY;
+			break;
+		case P::OperatorNode::OP_ASSIGN_DIV:
+			var_op = Variant::OP_DIVIDE;
+			break;
+		case P::OperatorNode::OP_ASSIGN_MOD:
+			var_op = Variant::OP_MODULE;
+			break;
+		case P::OperatorNode::OP_ASSIGN_SHIFT_LEFT:
+			var_op = Variant::OP_SHIFT_LEFT;
+			break;
+		case P::OperatorNode::OP_ASSIGN_SHIFT_RIGHT:
+			var_op = Variant::OP_SHIFT_RIGHT;
+			break;
+		case P::OperatorNode::OP_ASSIGN_BIT_AND:
+			var_op = Variant::OP_BIT_AND;
+			break;
+		case P::OperatorNode::OP_ASSIGN_BIT_OR:
+			var_op = Variant::OP_BIT_OR;
+			break;
+		case P::OperatorNode::OP_ASSIGN_BIT_XOR:
+			var_op = Variant::OP_BIT_XOR;
+			break;
+		case P::OperatorNode::OP_INIT_ASSIGN:
+		case P::OperatorNode::OP_ASSIGN:
+			return _parse_expression(codegen, p_expression->arguments[1], p_stack_level, false, p_expression->op == P::OperatorNode::OP_INIT_ASSIGN);
+		default:
+			FAIL_NOW_V(-1);
+	}
+	if (!_create_binary_operator(codegen, p_expression, var_op, p_stack_level)) {
+		return -1;
+	}
+	int dst_addr = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+	codegen.emit(dst_addr);
+	codegen.reserve_stack(p_stack_level);
+	return dst_addr;
+}
+
+// Whether the value's static type is exactly the built-in type: only then
+// may a typed place take it without a conversion.
+static bool _compiler_value_is_builtin(const ROVozazuParser::Node *p_value, Variant::Type p_type) {
+	ROVozazuParser::DataType vt = p_value->get_datatype();
+	return vt.has_type && vt.kind == ROVozazuParser::DataType::BUILTIN && vt.builtin_type == p_type;
+}
+
+int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level, bool p_initializer) {
+	FAIL_IF_V(on->arguments.size() != 2, -1);
+
+	if (on->arguments[0]->type == P::Node::TYPE_OPERATOR && (static_cast<P::OperatorNode *>(on->arguments[0])->op == P::OperatorNode::OP_INDEX || static_cast<P::OperatorNode *>(on->arguments[0])->op == P::OperatorNode::OP_INDEX_NAMED)) {
+		// Form A: a chain of subscripts, written back link by link.
+		Vector<const P::OperatorNode *> ops;
+		StringName member_property_name;
+		const P::OperatorNode *op = static_cast<P::OperatorNode *>(on->arguments[0]);
+		while (true) {
+			ops.push_back(op);
+			const P::Node *container = op->arguments[0];
+			if (container->type == P::Node::TYPE_OPERATOR && (static_cast<const P::OperatorNode *>(container)->op == P::OperatorNode::OP_INDEX || static_cast<const P::OperatorNode *>(container)->op == P::OperatorNode::OP_INDEX_NAMED)) {
+				op = static_cast<const P::OperatorNode *>(container);
+				continue;
+			}
+			if (container->type == P::Node::TYPE_IDENTIFIER && _is_class_member_property(codegen, static_cast<const P::IdentifierNode *>(container)->name)) {
+				member_property_name = static_cast<const P::IdentifierNode *>(container)->name;
+			}
+			break;
+		}
+		int prev_pos = _parse_expression(codegen, ops[ops.size() - 1]->arguments[0], p_stack_level);
+		if (prev_pos < 0) {
+			return -1;
+		}
+		int retval = prev_pos;
+		int slevel = p_stack_level;
+		if (_addr_kind(prev_pos) == F::ADDR_TYPE_STACK) {
+			slevel++;
+			codegen.reserve_stack(slevel);
+		}
+		struct WriteBack {
+			int opcode;
+			int container;
+			int key;
+			int value;
+		};
+		Vector<WriteBack> setchain;
+		if (member_property_name != StringName()) {
+			setchain.push_back({ F::OPCODE_SET_MEMBER, -1, codegen.get_name_map_pos(member_property_name), prev_pos });
+		}
+		for (int i = ops.size() - 1; i >= 1; i--) {
+			bool named = ops[i]->op == P::OperatorNode::OP_INDEX_NAMED;
+			int key_idx;
+			if (named) {
+				key_idx = codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(ops[i]->arguments[1])->name);
+			} else {
+				if (_addr_kind(prev_pos) == F::ADDR_TYPE_STACK) {
+					slevel++;
+					codegen.reserve_stack(slevel);
+				}
+				key_idx = _parse_expression(codegen, ops[i]->arguments[1], slevel);
+				if (key_idx < 0) {
+					return -1;
+				}
+			}
+			slevel++;
+			codegen.reserve_stack(slevel);
+			int dst = _addr(F::ADDR_TYPE_STACK, slevel);
+			codegen.emit(named ? F::OPCODE_GET_NAMED : F::OPCODE_GET_INDEXED);
+			codegen.emit(prev_pos);
+			codegen.emit(key_idx);
+			codegen.emit(dst);
+			setchain.push_back({ named ? F::OPCODE_SET_NAMED : F::OPCODE_SET_INDEXED, prev_pos, key_idx, dst });
+			prev_pos = dst;
+		}
+		const P::OperatorNode *target = ops[0];
+		bool named = target->op == P::OperatorNode::OP_INDEX_NAMED;
+		int set_index;
+		if (named) {
+			set_index = codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(target->arguments[1])->name);
+		} else {
+			set_index = _parse_expression(codegen, target->arguments[1], slevel + 1);
+			if (set_index < 0) {
+				return -1;
+			}
+			if (_addr_kind(set_index) == F::ADDR_TYPE_STACK) {
+				slevel++;
+				codegen.reserve_stack(slevel);
+			}
+		}
+		int set_value = _parse_assign_right_expression(codegen, on, slevel + 1);
+		if (set_value < 0) {
+			return -1;
+		}
+		codegen.emit(named ? F::OPCODE_SET_NAMED : F::OPCODE_SET_INDEXED);
+		codegen.emit(prev_pos);
+		codegen.emit(set_index);
+		codegen.emit(set_value);
+		for (int i = setchain.size() - 1; i >= 0; i--) {
+			const WriteBack &wb = setchain[i];
+			codegen.emit(wb.opcode);
+			if (wb.opcode == F::OPCODE_SET_MEMBER) {
+				codegen.emit(wb.key);
+				codegen.emit(wb.value);
+			} else {
+				codegen.emit(wb.container);
+				codegen.emit(wb.key);
+				codegen.emit(wb.value);
+			}
+		}
+		return retval;
+	}
+
+	if (on->arguments[0]->type == P::Node::TYPE_IDENTIFIER && _is_class_member_property(codegen, static_cast<const P::IdentifierNode *>(on->arguments[0])->name)) {
+		// Form B: a property of the engine object.
+		StringName name = static_cast<const P::IdentifierNode *>(on->arguments[0])->name;
+		int src_address = _parse_assign_right_expression(codegen, on, p_stack_level);
+		if (src_address < 0) {
+			return -1;
+		}
+		codegen.emit(F::OPCODE_SET_MEMBER);
+		codegen.emit(codegen.get_name_map_pos(name));
+		codegen.emit(src_address);
+		return _addr(F::ADDR_TYPE_NIL, 0);
+	}
+
+	// Form C: anything addressable.
+	int slevel = p_stack_level;
+	int dst_address_a = _parse_expression(codegen, on->arguments[0], slevel, false, on->op == P::OperatorNode::OP_INIT_ASSIGN);
+	if (dst_address_a < 0) {
+		return -1;
+	}
+	if (_addr_kind(dst_address_a) == F::ADDR_TYPE_STACK) {
+		slevel++;
+		codegen.reserve_stack(slevel);
+	}
+	int src_address_b = _parse_assign_right_expression(codegen, on, slevel);
+	if (src_address_b < 0) {
+		return -1;
+	}
+
+	P::DataType assign_type = on->arguments[0]->get_datatype();
+	// A member's declared type comes from the class tables.
+	if (!assign_type.has_type && _addr_kind(dst_address_a) == F::ADDR_TYPE_MEMBER && on->arguments[0]->type == P::Node::TYPE_IDENTIFIER) {
+		const Map<StringName, ROVozazu::MemberInfo>::Element *M = codegen.script->member_indices.find(static_cast<const P::IdentifierNode *>(on->arguments[0])->name);
+		if (M && M->get().data_type.has_type && M->get().data_type.kind == ROVozazuDataType::BUILTIN) {
+			assign_type.has_type = true;
+			assign_type.kind = P::DataType::BUILTIN;
+			assign_type.builtin_type = M->get().data_type.builtin_type;
+		}
+	}
+	const P::Node *value_node = on->op == P::OperatorNode::OP_INIT_ASSIGN || on->op == P::OperatorNode::OP_ASSIGN ? on->arguments[1] : nullptr;
+
+	if (assign_type.has_type && assign_type.kind == P::DataType::BUILTIN) {
+		// A typed place holds its type: converted when it converts.
+		if (value_node && _compiler_value_is_builtin(value_node, assign_type.builtin_type)) {
+			codegen.emit(F::OPCODE_ASSIGN);
+			codegen.emit(dst_address_a);
+			codegen.emit(src_address_b);
+		} else {
+			codegen.emit(F::OPCODE_ASSIGN_TYPED_BUILTIN);
+			codegen.emit(assign_type.builtin_type);
+			codegen.emit(dst_address_a);
+			codegen.emit(src_address_b);
+		}
+	} else if (assign_type.has_type && !on->arguments[1]->get_datatype().has_type && assign_type.kind != P::DataType::UNRESOLVED) {
+		switch (assign_type.kind) {
+			case P::DataType::NATIVE: {
+				ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
+				if (!language || !language->get_global_map().has(assign_type.native_type)) {
+					_set_error("Invalid native class type '" + String(assign_type.native_type) + "'.", on->arguments[0]);
+					return -1;
+				}
+				codegen.emit(F::OPCODE_ASSIGN_TYPED_NATIVE);
+				codegen.emit(_addr(F::ADDR_TYPE_GLOBAL, language->get_global_map()[assign_type.native_type]));
+			} break;
+			case P::DataType::SCRIPT:
+			case P::DataType::ROVOZAZU:
+				codegen.emit(F::OPCODE_ASSIGN_TYPED_SCRIPT);
+				codegen.emit(_addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(assign_type.script_type)));
+				break;
+			case P::DataType::CLASS:
+				codegen.emit(F::OPCODE_ASSIGN_TYPED_SCRIPT);
+				codegen.emit(_class_address(codegen, assign_type.class_type));
+				break;
+			default:
+				break;
+		}
+		codegen.emit(dst_address_a);
+		codegen.emit(src_address_b);
+	} else {
+		codegen.emit(F::OPCODE_ASSIGN);
+		codegen.emit(dst_address_a);
+		codegen.emit(src_address_b);
+	}
+	return dst_address_a;
+}
+
+int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expression, int p_stack_level, bool p_root, bool p_initializer) {
+	switch (p_expression->type) {
+		case P::Node::TYPE_IDENTIFIER: {
+			const P::IdentifierNode *in = static_cast<const P::IdentifierNode *>(p_expression);
+			StringName identifier = in->name;
+
+			if (!p_initializer && codegen.scope_slots.has(identifier)) {
+				return _addr(F::ADDR_TYPE_STACK_VARIABLE, codegen.scope_slots[identifier]);
+			}
+			if (_is_class_member_property(codegen, identifier)) {
+				int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+				codegen.emit(F::OPCODE_GET_MEMBER);
+				codegen.emit(codegen.get_name_map_pos(identifier));
+				codegen.emit(dst);
+				codegen.reserve_stack(p_stack_level);
+				return dst;
+			}
+			if (!codegen.function_decl || !codegen.function_decl->is_static) {
+				const Map<StringName, ROVozazu::MemberInfo>::Element *M = codegen.script->member_indices.find(identifier);
+				if (M) {
+					return _addr(F::ADDR_TYPE_MEMBER, M->get().index);
+				}
+			}
+			for (ROVozazu *owner = codegen.script; owner; owner = owner->owner_script) {
+				for (ROVozazu *scr = owner; scr; scr = scr->base_ptr) {
+					if (scr->constants.has(identifier)) {
+						return _addr(F::ADDR_TYPE_CLASS_CONSTANT, codegen.get_name_map_pos(identifier));
+					}
+				}
+				ROVozazu *root = owner;
+				while (root->base_ptr) {
+					root = root->base_ptr;
+				}
+				if (root->native.is_valid()) {
+					bool valid = false;
+					int value = ClassDB::get_integer_constant(root->native->get_name(), identifier, &valid);
+					if (valid) {
+						return _addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(value));
+					}
+				}
+			}
+			ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
+			if (language && language->get_global_map().has(identifier)) {
+				return _addr(F::ADDR_TYPE_GLOBAL, language->get_global_map()[identifier]);
+			}
+			if (ScriptServer::is_global_class(identifier)) {
+				const P::ClassNode *class_node = codegen.owner_class;
+				while (class_node->owner) {
+					class_node = class_node->owner;
+				}
+				if (class_node->name == identifier) {
+					_set_error("Using own name in class file is not allowed (creates a cyclic reference)", p_expression);
+					return -1;
+				}
+				Ref<Resource> res = ResourceLoader::load(ScriptServer::get_global_class_path(identifier));
+				if (res.is_null()) {
+					_set_error("Can't load global class " + String(identifier) + ", cyclic reference?", p_expression);
+					return -1;
+				}
+				return _addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(res));
+			}
+			_set_error("Identifier not found: " + String(identifier), p_expression);
+			return -1;
+		}
+		case P::Node::TYPE_CONSTANT:
+			return _addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(static_cast<const P::ConstantNode *>(p_expression)->value));
+		case P::Node::TYPE_SELF:
+			if (codegen.function_decl && codegen.function_decl->is_static) {
+				_set_error("'self' not present in static function!", p_expression);
+				return -1;
+			}
+			return _addr(F::ADDR_TYPE_SELF, 0);
+		case P::Node::TYPE_ARRAY: {
+			const P::ArrayNode *an = static_cast<const P::ArrayNode *>(p_expression);
+			Vector<int> values;
+			int slevel = p_stack_level;
+			for (int i = 0; i < an->elements.size(); i++) {
+				int ret = _parse_expression(codegen, an->elements[i], slevel);
+				if (ret < 0) {
+					return ret;
+				}
+				if (_addr_kind(ret) == F::ADDR_TYPE_STACK) {
+					slevel++;
+					codegen.reserve_stack(slevel);
+				}
+				values.push_back(ret);
+			}
+			codegen.emit(F::OPCODE_CONSTRUCT_ARRAY);
+			codegen.emit(values.size());
+			for (int i = 0; i < values.size(); i++) {
+				codegen.emit(values[i]);
+			}
+			int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+			codegen.emit(dst);
+			codegen.reserve_stack(p_stack_level);
+			return dst;
+		}
+		case P::Node::TYPE_DICTIONARY: {
+			const P::DictionaryNode *dn = static_cast<const P::DictionaryNode *>(p_expression);
+			Vector<int> values;
+			int slevel = p_stack_level;
+			for (int i = 0; i < dn->elements.size(); i++) {
+				int ret = _parse_expression(codegen, dn->elements[i].key, slevel);
+				if (ret < 0) {
+					return ret;
+				}
+				if (_addr_kind(ret) == F::ADDR_TYPE_STACK) {
+					slevel++;
+					codegen.reserve_stack(slevel);
+				}
+				values.push_back(ret);
+				ret = _parse_expression(codegen, dn->elements[i].value, slevel);
+				if (ret < 0) {
+					return ret;
+				}
+				if (_addr_kind(ret) == F::ADDR_TYPE_STACK) {
+					slevel++;
+					codegen.reserve_stack(slevel);
+				}
+				values.push_back(ret);
+			}
+			codegen.emit(F::OPCODE_CONSTRUCT_DICTIONARY);
+			codegen.emit(dn->elements.size());
+			for (int i = 0; i < values.size(); i++) {
+				codegen.emit(values[i]);
+			}
+			int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+			codegen.emit(dst);
+			codegen.reserve_stack(p_stack_level);
+			return dst;
+		}
+		case P::Node::TYPE_CAST: {
+			const P::CastNode *cn = static_cast<const P::CastNode *>(p_expression);
+			int slevel = p_stack_level;
+			int src_addr = _parse_expression(codegen, cn->source_node, slevel);
+			if (src_addr < 0) {
+				return src_addr;
+			}
+			if (_addr_kind(src_addr) == F::ADDR_TYPE_STACK) {
+				slevel++;
+				codegen.reserve_stack(slevel);
+			}
+			P::DataType cast_type = cn->cast_type;
+			switch (cast_type.kind) {
+				case P::DataType::BUILTIN:
+					codegen.emit(F::OPCODE_CAST_TO_BUILTIN);
+					codegen.emit(cast_type.builtin_type);
+					break;
+				case P::DataType::NATIVE: {
+					ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
+					StringName native = cast_type.native_type;
+					if (!language || !language->get_global_map().has(native)) {
+						_set_error("Invalid native class type '" + String(native) + "'.", cn);
+						return -1;
+					}
+					codegen.emit(F::OPCODE_CAST_TO_NATIVE);
+					codegen.emit(_addr(F::ADDR_TYPE_GLOBAL, language->get_global_map()[native]));
+				} break;
+				case P::DataType::SCRIPT:
+				case P::DataType::ROVOZAZU:
+					codegen.emit(F::OPCODE_CAST_TO_SCRIPT);
+					codegen.emit(_addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(cast_type.script_type)));
+					break;
+				case P::DataType::CLASS:
+					codegen.emit(F::OPCODE_CAST_TO_SCRIPT);
+					codegen.emit(_class_address(codegen, cast_type.class_type));
+					break;
+				default:
+					_set_error("Parser bug: unresolved data type.", cn);
+					return -1;
+			}
+			codegen.emit(src_addr);
+			int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+			codegen.emit(dst);
+			codegen.reserve_stack(p_stack_level);
+			return dst;
+		}
+		case P::Node::TYPE_OPERATOR: {
+			const P::OperatorNode *on = static_cast<const P::OperatorNode *>(p_expression);
+			switch (on->op) {
+				case P::OperatorNode::OP_CALL: {
+					FAIL_IF_V(on->arguments.size() < 1, -1);
+					Vector<int> arguments;
+					int slevel = p_stack_level;
+					auto compile_args = [&](int p_from) {
+						for (int i = p_from; i < on->arguments.size(); i++) {
+							int ret = _parse_expression(codegen, on->arguments[i], slevel);
+							if (ret < 0) {
+								return false;
+							}
+							if (_addr_kind(ret) == F::ADDR_TYPE_STACK) {
+								slevel++;
+								codegen.reserve_stack(slevel);
+							}
+							arguments.push_back(ret);
+						}
+						return true;
+					};
+					if (on->arguments[0]->type == P::Node::TYPE_TYPE) {
+						if (!compile_args(1)) {
+							return -1;
+						}
+						codegen.emit(F::OPCODE_CONSTRUCT);
+						codegen.emit(static_cast<const P::TypeNode *>(on->arguments[0])->vtype);
+						codegen.emit(arguments.size());
+					} else if (on->arguments[0]->type == P::Node::TYPE_BUILT_IN_FUNCTION) {
+						if (!compile_args(1)) {
+							return -1;
+						}
+						codegen.emit(F::OPCODE_CALL_BUILTIN);
+						codegen.emit(static_cast<const P::BuiltInFunctionNode *>(on->arguments[0])->function);
+						codegen.emit(arguments.size());
+					} else {
+						FAIL_IF_V(on->arguments.size() < 2, -1);
+						int base;
+						if (on->arguments[0]->type == P::Node::TYPE_SELF && codegen.function_decl && codegen.function_decl->is_static) {
+							base = _addr(F::ADDR_TYPE_CLASS, 0);
+						} else {
+							base = _parse_expression(codegen, on->arguments[0], slevel);
+							if (base < 0) {
+								return -1;
+							}
+							if (_addr_kind(base) == F::ADDR_TYPE_STACK) {
+								slevel++;
+								codegen.reserve_stack(slevel);
+							}
+						}
+						if (on->arguments[1]->type != P::Node::TYPE_IDENTIFIER) {
+							_set_error("Attempt to call a non-identifier.", on);
+							return -1;
+						}
+						int name = codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(on->arguments[1])->name);
+						if (!compile_args(2)) {
+							return -1;
+						}
+						codegen.emit(p_root ? F::OPCODE_CALL : F::OPCODE_CALL_RETURN);
+						codegen.emit(arguments.size());
+						codegen.emit(base);
+						codegen.emit(name);
+					}
+					for (int i = 0; i < arguments.size(); i++) {
+						codegen.emit(arguments[i]);
+					}
+					int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+					codegen.emit(dst);
+					codegen.reserve_stack(p_stack_level);
+					codegen.reserve_call_args(arguments.size());
+					return dst;
+				}
+				case P::OperatorNode::OP_PARENT_CALL: {
+					FAIL_IF_V(on->arguments.size() < 1, -1);
+					Vector<int> arguments;
+					int slevel = p_stack_level;
+					for (int i = 1; i < on->arguments.size(); i++) {
+						int ret = _parse_expression(codegen, on->arguments[i], slevel);
+						if (ret < 0) {
+							return -1;
+						}
+						if (_addr_kind(ret) == F::ADDR_TYPE_STACK) {
+							slevel++;
+							codegen.reserve_stack(slevel);
+						}
+						arguments.push_back(ret);
+					}
+					codegen.emit(F::OPCODE_CALL_BASE);
+					codegen.emit(codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(on->arguments[0])->name));
+					codegen.emit(arguments.size());
+					for (int i = 0; i < arguments.size(); i++) {
+						codegen.emit(arguments[i]);
+					}
+					int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+					codegen.emit(dst);
+					codegen.reserve_stack(p_stack_level);
+					codegen.reserve_call_args(arguments.size());
+					return dst;
+				}
+				case P::OperatorNode::OP_YIELD: {
+					FAIL_IF_V(on->arguments.size() && on->arguments.size() != 2, -1);
+					Vector<int> arguments;
+					int slevel = p_stack_level;
+					for (int i = 0; i < on->arguments.size(); i++) {
+						int ret = _parse_expression(codegen, on->arguments[i], slevel);
+						if (ret < 0) {
+							return -1;
+						}
+						if (_addr_kind(ret) == F::ADDR_TYPE_STACK) {
+							slevel++;
+							codegen.reserve_stack(slevel);
+						}
+						arguments.push_back(ret);
+					}
+					codegen.emit(arguments.size() == 0 ? F::OPCODE_YIELD : F::OPCODE_YIELD_SIGNAL);
+					for (int i = 0; i < arguments.size(); i++) {
+						codegen.emit(arguments[i]);
+					}
+					codegen.emit(F::OPCODE_YIELD_RESUME);
+					int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+					codegen.emit(dst);
+					codegen.reserve_stack(p_stack_level);
+					return dst;
+				}
+				case P::OperatorNode::OP_INDEX:
+				case P::OperatorNode::OP_INDEX_NAMED: {
+					FAIL_IF_V(on->arguments.size() != 2, -1);
+					int slevel = p_stack_level;
+					bool named = on->op == P::OperatorNode::OP_INDEX_NAMED;
+					if (named && on->arguments[0]->type == P::Node::TYPE_SELF && codegen.function_decl && !codegen.function_decl->is_static) {
+						const Map<StringName, ROVozazu::MemberInfo>::Element *M = codegen.script->member_indices.find(static_cast<const P::IdentifierNode *>(on->arguments[1])->name);
+						if (M && M->get().getter == StringName()) {
+							return _addr(F::ADDR_TYPE_MEMBER, M->get().index);
+						}
+					}
+					int from = _parse_expression(codegen, on->arguments[0], slevel);
+					if (from < 0) {
+						return from;
+					}
+					int index;
+					if (named) {
+						index = codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(on->arguments[1])->name);
+					} else if (on->arguments[1]->type == P::Node::TYPE_CONSTANT && static_cast<const P::ConstantNode *>(on->arguments[1])->value.get_type() == Variant::STRING) {
+						index = codegen.get_name_map_pos(StringName(String(static_cast<const P::ConstantNode *>(on->arguments[1])->value)));
+						named = true;
+					} else {
+						if (_addr_kind(from) == F::ADDR_TYPE_STACK) {
+							slevel++;
+							codegen.reserve_stack(slevel);
+						}
+						index = _parse_expression(codegen, on->arguments[1], slevel);
+						if (index < 0) {
+							return index;
+						}
+					}
+					codegen.emit(named ? F::OPCODE_GET_NAMED : F::OPCODE_GET_INDEXED);
+					codegen.emit(from);
+					codegen.emit(index);
+					int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+					codegen.emit(dst);
+					codegen.reserve_stack(p_stack_level);
+					return dst;
+				}
+				case P::OperatorNode::OP_AND:
+				case P::OperatorNode::OP_OR: {
+					bool is_and = on->op == P::OperatorNode::OP_AND;
+					int res = _parse_expression(codegen, on->arguments[0], p_stack_level);
+					if (res < 0) {
+						return res;
+					}
+					codegen.emit(is_and ? F::OPCODE_JUMP_IF_NOT : F::OPCODE_JUMP_IF);
+					codegen.emit(res);
+					int jump_fail_pos = codegen.code.size();
+					codegen.emit(0);
+					res = _parse_expression(codegen, on->arguments[1], p_stack_level);
+					if (res < 0) {
+						return res;
+					}
+					codegen.emit(is_and ? F::OPCODE_JUMP_IF_NOT : F::OPCODE_JUMP_IF);
+					codegen.emit(res);
+					int jump_fail_pos2 = codegen.code.size();
+					codegen.emit(0);
+					codegen.reserve_stack(p_stack_level);
+					int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+					codegen.emit(is_and ? F::OPCODE_ASSIGN_TRUE : F::OPCODE_ASSIGN_FALSE);
+					codegen.emit(dst);
+					codegen.emit(F::OPCODE_JUMP);
+					codegen.emit(codegen.code.size() + 3);
+					codegen.code.write_proxy[jump_fail_pos] = codegen.code.size();
+					codegen.code.write_proxy[jump_fail_pos2] = codegen.code.size();
+					codegen.emit(is_and ? F::OPCODE_ASSIGN_FALSE : F::OPCODE_ASSIGN_TRUE);
+					codegen.emit(dst);
+					return dst;
+				}
+				case P::OperatorNode::OP_TERNARY_IF: {
+					int res = _parse_expression(codegen, on->arguments[0], p_stack_level);
+					if (res < 0) {
+						return res;
+					}
+					codegen.emit(F::OPCODE_JUMP_IF_NOT);
+					codegen.emit(res);
+					int jump_fail_pos = codegen.code.size();
+					codegen.emit(0);
+					res = _parse_expression(codegen, on->arguments[1], p_stack_level);
+					if (res < 0) {
+						return res;
+					}
+					codegen.reserve_stack(p_stack_level);
+					int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+					codegen.emit(F::OPCODE_ASSIGN);
+					codegen.emit(dst);
+					codegen.emit(res);
+					codegen.emit(F::OPCODE_JUMP);
+					int jump_past_pos = codegen.code.size();
+					codegen.emit(0);
+					codegen.code.write_proxy[jump_fail_pos] = codegen.code.size();
+					res = _parse_expression(codegen, on->arguments[2], p_stack_level);
+					if (res < 0) {
+						return res;
+					}
+					codegen.emit(F::OPCODE_ASSIGN);
+					codegen.emit(dst);
+					codegen.emit(res);
+					codegen.code.write_proxy[jump_past_pos] = codegen.code.size();
+					return dst;
+				}
+				case P::OperatorNode::OP_IS: {
+					FAIL_IF_V(on->arguments.size() != 2, -1);
+					int slevel = p_stack_level;
+					int src_address_a = _parse_expression(codegen, on->arguments[0], slevel);
+					if (src_address_a < 0) {
+						return -1;
+					}
+					if (_addr_kind(src_address_a) == F::ADDR_TYPE_STACK) {
+						slevel++;
+					}
+					int src_address_b = _parse_expression(codegen, on->arguments[1], slevel);
+					if (src_address_b < 0) {
+						return -1;
+					}
+					codegen.emit(F::OPCODE_IS_INSTANCE);
+					codegen.emit(src_address_a);
+					codegen.emit(src_address_b);
+					int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+					codegen.emit(dst);
+					codegen.reserve_stack(p_stack_level);
+					return dst;
+				}
+				case P::OperatorNode::OP_IS_BUILTIN: {
+					FAIL_IF_V(on->arguments.size() != 2, -1);
+					FAIL_IF_V(on->arguments[1]->type != P::Node::TYPE_TYPE, -1);
+					int src_address_a = _parse_expression(codegen, on->arguments[0], p_stack_level);
+					if (src_address_a < 0) {
+						return -1;
+					}
+					codegen.emit(F::OPCODE_IS_BUILTIN_TYPE);
+					codegen.emit(src_address_a);
+					codegen.emit(static_cast<const P::TypeNode *>(on->arguments[1])->vtype);
+					int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+					codegen.emit(dst);
+					codegen.reserve_stack(p_stack_level);
+					return dst;
+				}
+				case P::OperatorNode::OP_NEG:
+				case P::OperatorNode::OP_POS:
+				case P::OperatorNode::OP_NOT:
+				case P::OperatorNode::OP_BIT_INVERT: {
+					Variant::Operator vop = on->op == P::OperatorNode::OP_NEG ? Variant::OP_NEGATE : on->op == P::OperatorNode::OP_POS ? Variant::OP_POSITIVE : on->op == P::OperatorNode::OP_NOT ? Variant::OP_NOT : Variant::OP_BIT_NEGATE;
+					if (!_create_unary_operator(codegen, on, vop, p_stack_level)) {
+						return -1;
+					}
+				} break;
+				case P::OperatorNode::OP_IN:
+				case P::OperatorNode::OP_EQUAL:
+				case P::OperatorNode::OP_NOT_EQUAL:
+				case P::OperatorNode::OP_LESS:
+				case P::OperatorNode::OP_LESS_EQUAL:
+				case P::OperatorNode::OP_GREATER:
+				case P::OperatorNode::OP_GREATER_EQUAL:
+				case P::OperatorNode::OP_ADD:
+				case P::OperatorNode::OP_SUB:
+				case P::OperatorNode::OP_MUL:
+				case P::OperatorNode::OP_DIV:
+				case P::OperatorNode::OP_MOD:
+				case P::OperatorNode::OP_SHIFT_LEFT:
+				case P::OperatorNode::OP_SHIFT_RIGHT:
+				case P::OperatorNode::OP_BIT_AND:
+				case P::OperatorNode::OP_BIT_OR:
+				case P::OperatorNode::OP_BIT_XOR: {
+					static const Variant::Operator table[] = {
+						Variant::OP_IN, Variant::OP_EQUAL, Variant::OP_NOT_EQUAL, Variant::OP_LESS, Variant::OP_LESS_EQUAL,
+						Variant::OP_GREATER, Variant::OP_GREATER_EQUAL, Variant::OP_AND, Variant::OP_OR, Variant::OP_ADD,
+						Variant::OP_SUBTRACT, Variant::OP_MULTIPLY, Variant::OP_DIVIDE, Variant::OP_MODULE,
+						Variant::OP_SHIFT_LEFT, Variant::OP_SHIFT_RIGHT
+					};
+					Variant::Operator vop;
+					if (on->op == P::OperatorNode::OP_BIT_AND) {
+						vop = Variant::OP_BIT_AND;
+					} else if (on->op == P::OperatorNode::OP_BIT_OR) {
+						vop = Variant::OP_BIT_OR;
+					} else if (on->op == P::OperatorNode::OP_BIT_XOR) {
+						vop = Variant::OP_BIT_XOR;
+					} else {
+						vop = table[on->op - P::OperatorNode::OP_IN];
+					}
+					if (!_create_binary_operator(codegen, on, vop, p_stack_level, p_initializer)) {
+						return -1;
+					}
+				} break;
+				case P::OperatorNode::OP_INIT_ASSIGN:
+				case P::OperatorNode::OP_ASSIGN:
+				case P::OperatorNode::OP_ASSIGN_ADD:
+				case P::OperatorNode::OP_ASSIGN_SUB:
+				case P::OperatorNode::OP_ASSIGN_MUL:
+				case P::OperatorNode::OP_ASSIGN_DIV:
+				case P::OperatorNode::OP_ASSIGN_MOD:
+				case P::OperatorNode::OP_ASSIGN_SHIFT_LEFT:
+				case P::OperatorNode::OP_ASSIGN_SHIFT_RIGHT:
+				case P::OperatorNode::OP_ASSIGN_BIT_AND:
+				case P::OperatorNode::OP_ASSIGN_BIT_OR:
+				case P::OperatorNode::OP_ASSIGN_BIT_XOR:
+					return _parse_assignment(codegen, on, p_stack_level, p_initializer);
+				default:
+					FAIL_NOW_V(-1);
+			}
+			int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+			codegen.emit(dst);
+			codegen.reserve_stack(p_stack_level);
+			return dst;
+		}
+		default:
+			FAIL_NOW_V(-1);
+	}
+}
+
+Error ROVozazuCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_block, int p_stack_level, int p_break_addr, int p_continue_addr) {
+	codegen.push_stack_identifiers();
+	codegen.line = p_block->line;
+
+	for (const List<P::Node *>::Element *E = p_block->statements.front(); E; E = E->next()) {
+		const P::Node *s = E->get();
+		switch (s->type) {
+			case P::Node::TYPE_NEWLINE:
+				codegen.mark_line(s->line);
+				break;
+			case P::Node::TYPE_ASSERT:
+			case P::Node::TYPE_BREAKPOINT:
+				break;
+			case P::Node::TYPE_LOCAL_VAR: {
+				const P::LocalVarNode *lv = static_cast<const P::LocalVarNode *>(s);
+				codegen.add_stack_identifier(lv->name, p_stack_level++);
+				codegen.reserve_stack(p_stack_level);
+			} break;
+			case P::Node::TYPE_CONTROL_FLOW: {
+				const P::ControlFlowNode *cf = static_cast<const P::ControlFlowNode *>(s);
+				codegen.mark_line(cf->line);
+				switch (cf->cf_type) {
+					case P::ControlFlowNode::CF_IF: {
+						int ret = _parse_expression(codegen, cf->arguments[0], p_stack_level);
+						if (ret < 0) {
+							return ERR_PARSE_ERROR;
+						}
+						codegen.emit(F::OPCODE_JUMP_IF_NOT);
+						codegen.emit(ret);
+						int else_addr = codegen.code.size();
+						codegen.emit(0);
+						Error err = _parse_block(codegen, cf->body, p_stack_level, p_break_addr, p_continue_addr);
+						if (err) {
+							return err;
+						}
+						if (cf->body_else) {
+							codegen.emit(F::OPCODE_JUMP);
+							int end_addr = codegen.code.size();
+							codegen.emit(0);
+							codegen.code.write_proxy[else_addr] = codegen.code.size();
+							err = _parse_block(codegen, cf->body_else, p_stack_level, p_break_addr, p_continue_addr);
+							if (err) {
+								return err;
+							}
+							codegen.code.write_proxy[end_addr] = codegen.code.size();
+						} else {
+							codegen.code.write_proxy[else_addr] = codegen.code.size();
+						}
+					} break;
+					case P::ControlFlowNode::CF_FOR: {
+						int slevel = p_stack_level;
+						int iter_stack_pos = slevel;
+						int iterator_pos = _addr(F::ADDR_TYPE_STACK, slevel++);
+						int counter_pos = _addr(F::ADDR_TYPE_STACK, slevel++);
+						int container_pos = _addr(F::ADDR_TYPE_STACK, slevel++);
+						codegen.reserve_stack(slevel);
+						codegen.push_stack_identifiers();
+						codegen.add_stack_identifier(static_cast<const P::IdentifierNode *>(cf->arguments[0])->name, iter_stack_pos);
+						int ret = _parse_expression(codegen, cf->arguments[1], slevel);
+						if (ret < 0) {
+							return ERR_COMPILATION_FAILED;
+						}
+						codegen.emit(F::OPCODE_ASSIGN);
+						codegen.emit(container_pos);
+						codegen.emit(ret);
+						codegen.emit(F::OPCODE_ITERATE_BEGIN);
+						codegen.emit(counter_pos);
+						codegen.emit(container_pos);
+						codegen.emit(codegen.code.size() + 4);
+						codegen.emit(iterator_pos);
+						codegen.emit(F::OPCODE_JUMP);
+						codegen.emit(codegen.code.size() + 8);
+						int break_pos = codegen.code.size();
+						codegen.emit(F::OPCODE_JUMP);
+						codegen.emit(0);
+						int continue_pos = codegen.code.size();
+						codegen.emit(F::OPCODE_ITERATE);
+						codegen.emit(counter_pos);
+						codegen.emit(container_pos);
+						codegen.emit(break_pos);
+						codegen.emit(iterator_pos);
+						Error err = _parse_block(codegen, cf->body, slevel, break_pos, continue_pos);
+						if (err) {
+							return err;
+						}
+						codegen.emit(F::OPCODE_JUMP);
+						codegen.emit(continue_pos);
+						codegen.code.write_proxy[break_pos + 1] = codegen.code.size();
+						codegen.pop_stack_identifiers();
+					} break;
+					case P::ControlFlowNode::CF_WHILE: {
+						codegen.emit(F::OPCODE_JUMP);
+						codegen.emit(codegen.code.size() + 3);
+						int break_addr = codegen.code.size();
+						codegen.emit(F::OPCODE_JUMP);
+						codegen.emit(0);
+						int continue_addr = codegen.code.size();
+						int ret = _parse_expression(codegen, cf->arguments[0], p_stack_level);
+						if (ret < 0) {
+							return ERR_PARSE_ERROR;
+						}
+						codegen.emit(F::OPCODE_JUMP_IF_NOT);
+						codegen.emit(ret);
+						codegen.emit(break_addr);
+						Error err = _parse_block(codegen, cf->body, p_stack_level, break_addr, continue_addr);
+						if (err) {
+							return err;
+						}
+						codegen.emit(F::OPCODE_JUMP);
+						codegen.emit(continue_addr);
+						codegen.code.write_proxy[break_addr + 1] = codegen.code.size();
+					} break;
+					case P::ControlFlowNode::CF_BREAK:
+						if (p_break_addr < 0) {
+							_set_error("'break'' not within loop", cf);
+							return ERR_COMPILATION_FAILED;
+						}
+						codegen.emit(F::OPCODE_JUMP);
+						codegen.emit(p_break_addr);
+						break;
+					case P::ControlFlowNode::CF_CONTINUE:
+						if (p_continue_addr < 0) {
+							_set_error("'continue' not within loop", cf);
+							return ERR_COMPILATION_FAILED;
+						}
+						codegen.emit(F::OPCODE_JUMP);
+						codegen.emit(p_continue_addr);
+						break;
+					case P::ControlFlowNode::CF_RETURN: {
+						int ret;
+						if (cf->arguments.size()) {
+							ret = _parse_expression(codegen, cf->arguments[0], p_stack_level, false);
+							if (ret < 0) {
+								return ERR_PARSE_ERROR;
+							}
+						} else {
+							ret = _addr(F::ADDR_TYPE_NIL, 0);
+						}
+						codegen.emit(F::OPCODE_RETURN);
+						codegen.emit(ret);
+					} break;
+					case P::ControlFlowNode::CF_MATCH: {
+						P::IdentifierNode id;
+						id.name = "#match_value";
+						id.line = cf->line;
+						codegen.add_stack_identifier(id.name, p_stack_level++);
+						codegen.reserve_stack(p_stack_level);
+						P::OperatorNode op;
+						op.op = P::OperatorNode::OP_ASSIGN;
+						op.line = cf->line;
+						op.arguments.push_back(&id);
+						op.arguments.push_back(cf->match->val_to_match);
+						int ret = _parse_expression(codegen, &op, p_stack_level);
+						if (ret < 0) {
+							return ERR_PARSE_ERROR;
+						}
+						codegen.emit(F::OPCODE_JUMP);
+						codegen.emit(codegen.code.size() + 3);
+						int break_addr = codegen.code.size();
+						codegen.emit(F::OPCODE_JUMP);
+						codegen.emit(0);
+						for (int j = 0; j < cf->match->compiled_pattern_branches.size(); j++) {
+							const P::MatchNode::CompiledPatternBranch &branch = cf->match->compiled_pattern_branches[j];
+							int ret2 = _parse_expression(codegen, branch.compiled_pattern, p_stack_level);
+							if (ret2 < 0) {
+								return ERR_PARSE_ERROR;
+							}
+							codegen.emit(F::OPCODE_JUMP_IF);
+							codegen.emit(ret2);
+							codegen.emit(codegen.code.size() + 3);
+							int continue_addr = codegen.code.size();
+							codegen.emit(F::OPCODE_JUMP);
+							codegen.emit(0);
+							Error err = _parse_block(codegen, branch.body, p_stack_level, p_break_addr, continue_addr);
+							if (err) {
+								return ERR_PARSE_ERROR;
+							}
+							codegen.emit(F::OPCODE_JUMP);
+							codegen.emit(break_addr);
+							codegen.code.write_proxy[continue_addr + 1] = codegen.code.size();
+						}
+						codegen.code.write_proxy[break_addr + 1] = codegen.code.size();
+					} break;
+				}
+			} break;
+			default: {
+				int ret = _parse_expression(codegen, s, p_stack_level, true);
+				if (ret < 0) {
+					return ERR_PARSE_ERROR;
+				}
+			} break;
+		}
+	}
+	codegen.pop_stack_identifiers();
+	return OK;
+}
+
+Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *p_class, const P::FunctionNode *p_func, bool p_for_ready) {
+	Vector<int> bytecode;
+	CodeGen codegen;
+	codegen.script = p_script;
+	codegen.owner_class = p_class;
+	codegen.function_decl = p_func;
+
+	int stack_level = 0;
+	if (p_func) {
+		for (int i = 0; i < p_func->arguments.size(); i++) {
+			codegen.add_stack_identifier(p_func->arguments[i], i);
+		}
+		stack_level = p_func->arguments.size();
+	}
+	codegen.reserve_stack(stack_level);
+
+	Vector<int> defarg_addr;
+	StringName func_name;
+	bool is_initializer = (!p_func && !p_for_ready) || (p_func && String(p_func->name) == "_init");
+	if (is_initializer) {
+		if (!p_func && p_class->extends_used && p_script->native.is_null()) {
+			// The base's initialiser runs first.
+			codegen.emit(F::OPCODE_CALL_BASE);
+			codegen.emit(codegen.get_name_map_pos("_init"));
+			codegen.emit(0);
+			codegen.emit(_addr(F::ADDR_TYPE_STACK, 0));
+		}
+		Error err = _parse_block(codegen, p_class->initializer, stack_level);
+		if (err) {
+			return err;
+		}
+	}
+	if ((p_for_ready || (p_func && String(p_func->name) == "_ready")) && p_class->ready->statements.size()) {
+		Error err = _parse_block(codegen, p_class->ready, stack_level);
+		if (err) {
+			return err;
+		}
+	}
+	if (p_func) {
+		if (p_func->default_values.size()) {
+			codegen.emit(F::OPCODE_JUMP_TO_DEFAULT_ARGUMENT);
+			defarg_addr.push_back(codegen.code.size());
+			for (int i = 0; i < p_func->default_values.size(); i++) {
+				_parse_expression(codegen, p_func->default_values[i], stack_level, true);
+				if (error_text != "") {
+					return ERR_PARSE_ERROR;
+				}
+				defarg_addr.push_back(codegen.code.size());
+			}
+			defarg_addr.invert();
+		}
+		Error err = _parse_block(codegen, p_func->body, stack_level);
+		if (err) {
+			return err;
+		}
+		func_name = p_func->name;
+	} else {
+		func_name = p_for_ready ? "_ready" : "_init";
+	}
+	codegen.emit(F::OPCODE_END);
+
+	ROVozazuFunction *tf = memnew(ROVozazuFunction);
+	p_script->member_functions[func_name] = tf;
+	tf->class_script = p_script;
+	tf->name = func_name;
+	tf->source_path = source_path;
+	tf->declaration_line = p_func ? p_func->line : p_class->line;
+
+	if (p_func) {
+		tf->is_static_function = p_func->is_static;
+		tf->rpc_mode = p_func->rpc_mode;
+		tf->argument_types.resize(p_func->argument_types.size());
+		for (int i = 0; i < p_func->argument_types.size(); i++) {
+			tf->argument_types.write_proxy[i] = _tutype_from_datatype(p_func->argument_types[i]);
+		}
+		tf->return_type = _tutype_from_datatype(p_func->return_type);
+	} else {
+		tf->return_type.has_type = true;
+		tf->return_type.kind = ROVozazuDataType::BUILTIN;
+		tf->return_type.builtin_type = Variant::NIL;
+	}
+
+	tf->constants.resize(codegen.constant_indices.size());
+	const Variant *K = nullptr;
+	while ((K = codegen.constant_indices.next(K))) {
+		tf->constants.write_proxy[codegen.constant_indices[*K]] = *K;
+	}
+	tf->global_names.resize(codegen.global_name_indices.size());
+	for (Map<StringName, int>::Element *E = codegen.global_name_indices.front(); E; E = E->next()) {
+		tf->global_names.write_proxy[E->get()] = E->key();
+	}
+	tf->code = codegen.code;
+	tf->line_table = codegen.line_table;
+	tf->default_arguments = defarg_addr;
+	tf->argument_count = p_func ? p_func->arguments.size() : 0;
+	tf->stack_size = codegen.max_stack;
+	tf->max_call_arguments = codegen.max_call_args;
+
+	tf->constant_data = tf->constants.size() ? tf->constants.ptrw() : nullptr;
+	tf->constant_count = tf->constants.size();
+	tf->global_name_data = tf->global_names.size() ? tf->global_names.ptr() : nullptr;
+	tf->global_name_count = tf->global_names.size();
+	tf->default_argument_data = tf->default_arguments.size() ? tf->default_arguments.ptr() : nullptr;
+	tf->default_argument_count = tf->default_arguments.size() ? tf->default_arguments.size() - 1 : 0;
+	tf->code_data = tf->code.ptr();
+	tf->code_size = tf->code.size();
+
+	if (is_initializer && (!p_func || String(p_func->name) == "_init")) {
+		p_script->initializer = tf;
+	}
+	return OK;
+}
+
+void ROVozazuCompiler::_make_scripts(ROVozazu *p_script, const P::ClassNode *p_class, bool p_keep_state) {
+	Map<StringName, Ref<ROVozazu>> old_subclasses;
+	if (p_keep_state) {
+		old_subclasses = p_script->subclasses;
+	}
+	for (int i = 0; i < p_class->subclasses.size(); i++) {
+		StringName name = p_class->subclasses[i]->name;
+		Ref<ROVozazu> subclass;
+		if (old_subclasses.has(name)) {
+			subclass = old_subclasses[name];
+		} else {
+			subclass.instance();
+		}
+		subclass->owner_script = p_script;
+		inner_scripts.insert(name, subclass);
+		_make_scripts(subclass.ptr(), p_class->subclasses[i], p_keep_state);
+	}
+}
+
+Error ROVozazuCompiler::_parse_class_level(ROVozazu *p_script, ROVozazu *p_owner, const P::ClassNode *p_class, bool p_keep_state) {
+	if (p_class->owner && p_class->owner->owner) {
+		StringName owner_name = p_class->owner->name;
+		if (!finished_classes.has(owner_name)) {
+			if (classes_in_progress.has(owner_name)) {
+				_set_error("Cyclic class reference for '" + String(owner_name) + "'.", p_class);
+				return ERR_PARSE_ERROR;
+			}
+			classes_in_progress.insert(owner_name);
+			Ref<ROVozazu> owner_script = inner_scripts[owner_name];
+			Error err = _parse_class_level(owner_script.ptr(), owner_script->owner_script, p_class->owner, p_keep_state);
+			if (err) {
+				return err;
+			}
+			classes_in_progress.erase(owner_name);
+		}
+	}
+
+	p_script->native = Ref<ROVozazuNativeClass>();
+	p_script->base = Ref<ROVozazu>();
+	p_script->base_ptr = nullptr;
+	p_script->members.clear();
+	p_script->constants.clear();
+	for (Map<StringName, ROVozazuFunction *>::Element *E = p_script->member_functions.front(); E; E = E->next()) {
+		memdelete(E->get());
+	}
+	p_script->member_functions.clear();
+	p_script->member_indices.clear();
+	p_script->member_info.clear();
+	p_script->signals.clear();
+	p_script->initializer = nullptr;
+	p_script->subclasses.clear();
+	p_script->owner_script = p_owner;
+	p_script->tool = p_class->tool;
+	p_script->name = p_class->name;
+
+	Ref<ROVozazuNativeClass> native;
+	switch (p_class->base_type.kind) {
+		case P::DataType::NATIVE: {
+			ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
+			StringName base = p_class->base_type.native_type;
+			FAIL_IF_V(!language || !language->get_global_map().has(base), ERR_BUG);
+			native = language->get_global_array()[language->get_global_map()[base]];
+			FAIL_IF_V(native.is_null(), ERR_BUG);
+			p_script->native = native;
+		} break;
+		case P::DataType::ROVOZAZU: {
+			Ref<ROVozazu> base = p_class->base_type.script_type;
+			p_script->base = base;
+			p_script->base_ptr = base.ptr();
+			p_script->member_indices = base->member_indices;
+		} break;
+		case P::DataType::CLASS: {
+			StringName base_name = p_class->base_type.class_type->name;
+			if (!finished_classes.has(base_name)) {
+				if (classes_in_progress.has(base_name)) {
+					_set_error("Cyclic class reference for '" + String(base_name) + "'.", p_class);
+					return ERR_PARSE_ERROR;
+				}
+				classes_in_progress.insert(base_name);
+				Ref<ROVozazu> base_script = inner_scripts[base_name];
+				Error err = _parse_class_level(base_script.ptr(), base_script->owner_script, p_class->base_type.class_type, p_keep_state);
+				if (err) {
+					return err;
+				}
+				classes_in_progress.erase(base_name);
+			}
+			Ref<ROVozazu> base = inner_scripts[base_name];
+			p_script->base = base;
+			p_script->base_ptr = base.ptr();
+			p_script->member_indices = base->member_indices;
+		} break;
+		default:
+			_set_error("Parser bug: invalid inheritance.", p_class);
+			return ERR_BUG;
+	}
+
+	for (int i = 0; i < p_class->variables.size(); i++) {
+		const P::ClassNode::Member &var = p_class->variables[i];
+		StringName name = var.identifier;
+		ROVozazu::MemberInfo minfo;
+		minfo.index = p_script->member_indices.size();
+		minfo.setter = var.setter;
+		minfo.getter = var.getter;
+		minfo.rpc_mode = var.rpc_mode;
+		minfo.data_type = _tutype_from_datatype(var.data_type);
+
+		PropertyInfo prop_info = minfo.data_type;
+		prop_info.name = name;
+		PropertyInfo export_info = var.export_info;
+		if (export_info.type != Variant::NIL) {
+			if (!minfo.data_type.has_type) {
+				prop_info.type = export_info.type;
+				prop_info.class_name = export_info.class_name;
+			}
+			prop_info.hint = export_info.hint;
+			prop_info.hint_string = export_info.hint_string;
+			prop_info.usage = export_info.usage;
+		} else {
+			prop_info.usage = PROPERTY_USAGE_SCRIPT_VARIABLE;
+		}
+		p_script->member_info[name] = prop_info;
+		p_script->member_indices[name] = minfo;
+		p_script->members.insert(name);
+	}
+
+	for (const Map<StringName, P::ClassNode::Constant>::Element *E = p_class->constant_expressions.front(); E; E = E->next()) {
+		StringName name = E->key();
+		CONTINUE_IF(E->get().expression->type != P::Node::TYPE_CONSTANT);
+		p_script->constants.insert(name, static_cast<const P::ConstantNode *>(E->get().expression)->value);
+	}
+
+	for (int i = 0; i < p_class->signals.size(); i++) {
+		StringName name = p_class->signals[i].name;
+		for (ROVozazu *c = p_script; c; c = c->base.ptr()) {
+			if (c->signals.has(name)) {
+				_set_error("Signal '" + String(name) + "' redefined (in current or parent class)", p_class);
+				return ERR_ALREADY_EXISTS;
+			}
+		}
+		if (native.is_valid() && ClassDB::has_signal(native->get_name(), name)) {
+			_set_error("Signal '" + String(name) + "' redefined (original in native class '" + String(native->get_name()) + "')", p_class);
+			return ERR_ALREADY_EXISTS;
+		}
+		p_script->signals[name] = p_class->signals[i].arguments;
+	}
+
+	if (p_class->owner) {
+		finished_classes.insert(p_class->name);
+		classes_in_progress.erase(p_class->name);
+	}
+
+	for (int i = 0; i < p_class->subclasses.size(); i++) {
+		StringName name = p_class->subclasses[i]->name;
+		Ref<ROVozazu> subclass = inner_scripts[name];
+		if (!finished_classes.has(name) && !classes_in_progress.has(name)) {
+			classes_in_progress.insert(name);
+			Error err = _parse_class_level(subclass.ptr(), p_script, p_class->subclasses[i], p_keep_state);
+			if (err) {
+				return err;
+			}
+		}
+		p_script->constants.insert(name, subclass);
+		p_script->subclasses.insert(name, subclass);
+	}
+	return OK;
+}
+
+Error ROVozazuCompiler::_parse_class_blocks(ROVozazu *p_script, const P::ClassNode *p_class, bool p_keep_state) {
+	bool has_initializer = false;
+	bool has_ready = false;
+	for (int i = 0; i < p_class->functions.size(); i++) {
+		if (!has_initializer && p_class->functions[i]->name == StringName("_init")) {
+			has_initializer = true;
+		}
+		if (!has_ready && p_class->functions[i]->name == StringName("_ready")) {
+			has_ready = true;
+		}
+		Error err = _parse_function(p_script, p_class, p_class->functions[i]);
+		if (err) {
+			return err;
+		}
+	}
+	for (int i = 0; i < p_class->static_functions.size(); i++) {
+		Error err = _parse_function(p_script, p_class, p_class->static_functions[i]);
+		if (err) {
+			return err;
+		}
+	}
+	if (!has_initializer) {
+		Error err = _parse_function(p_script, p_class, nullptr);
+		if (err) {
+			return err;
+		}
+	}
+	if (!has_ready && p_class->ready->statements.size()) {
+		Error err = _parse_function(p_script, p_class, nullptr, true);
+		if (err) {
+			return err;
+		}
+	}
+	for (int i = 0; i < p_class->subclasses.size(); i++) {
+		StringName name = p_class->subclasses[i]->name;
+		Ref<ROVozazu> subclass = inner_scripts[name];
+		Error err = _parse_class_blocks(subclass.ptr(), p_class->subclasses[i], p_keep_state);
+		if (err) {
+			return err;
+		}
+	}
+	p_script->valid = true;
+	return OK;
+}
+
+Error ROVozazuCompiler::compile(const ROVozazuParser *p_parser, ROVozazu *p_script, bool p_keep_state) {
+	error_text = "";
+	error_line = -1;
+	error_column = -1;
+	parser = p_parser;
+	root_script = p_script;
+	const P::Node *root = parser->get_parse_tree();
+	FAIL_IF_V(root->type != ROVozazuParser::Node::TYPE_CLASS, ERR_INVALID_DATA);
+	source_path = p_script->get_path();
+	if (source_path == StringName()) {
+		source_path = p_script->path;
+	}
+	_make_scripts(p_script, static_cast<const P::ClassNode *>(root), p_keep_state);
+	Error err = _parse_class_level(p_script, nullptr, static_cast<const P::ClassNode *>(root), p_keep_state);
+	if (err) {
+		return err;
+	}
+	return _parse_class_blocks(p_script, static_cast<const P::ClassNode *>(root), p_keep_state);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/hash_map.h"
+#include "core/map.h"
+#include "core/set.h"
+#include "modules/rovozazu/rovozazu.h"
+#include "modules/rovozazu/rovozazu_function.h"
+#include "modules/rovozazu/rovozazu_parser.h"
+
+// Turns the class tree of one parsed file into filled script classes: the
+// top class and every inner class get their base, member slots, constants,
+// signals and compiled functions.
+class ROVozazuCompiler {
+	typedef ROVozazuParser P;
+
+	const ROVozazuParser *parser = nullptr;
+	Map<StringName, Ref<ROVozazu>> inner_scripts;
+	Set<StringName> finished_classes;
+	Set<StringName> classes_in_progress;
+	ROVozazu *root_script = nullptr;
+	int error_line = -1;
+	int error_column = -1;
+	StringName source_path;
+	String error_text;
+
+	// The state of the code generator for one function.
+	struct CodeGen {
+		ROVozazu *script = nullptr;
+		const P::ClassNode *owner_class = nullptr;
+		const P::FunctionNode *function_decl = nullptr;
+		List<Map<StringName, int>> saved_scopes;
+		Map<StringName, int> scope_slots;
+		HashMap<Variant, int, VariantHasher, VariantComparator> constant_indices;
+		Map<StringName, int> global_name_indices;
+		Vector<int> code;
+		// (code position, line) of each statement.
+		Vector<int> line_table;
+		int line = 0;
+		int max_stack = 0;
+		int max_call_args = 0;
+
+		int get_constant_pos(const Variant &p_value);
+		int get_name_map_pos(const StringName &p_name);
+		void add_stack_identifier(const StringName &p_id, int p_stackpos) { scope_slots[p_id] = p_stackpos; }
+		void push_stack_identifiers() { saved_scopes.push_back(scope_slots); }
+		void pop_stack_identifiers() {
+			scope_slots = saved_scopes.back()->get();
+			saved_scopes.pop_back();
+		}
+		void reserve_stack(int p_level) {
+			if (p_level >= max_stack) {
+				max_stack = p_level + 1;
+			}
+		}
+		void reserve_call_args(int p_count) {
+			if (p_count >= max_call_args) {
+				max_call_args = p_count;
+			}
+		}
+		void mark_line(int p_line);
+		void emit(int p_word) { code.push_back(p_word); }
+	};
+
+	void _set_error(const String &p_error, const P::Node *p_node);
+
+	bool _is_class_member_property(CodeGen &codegen, const StringName &p_name);
+	bool _is_class_member_property(ROVozazu *owner, const StringName &p_name);
+	ROVozazuDataType _tutype_from_datatype(const P::DataType &p_datatype) const;
+	int _class_address(CodeGen &codegen, const P::ClassNode *p_class);
+
+	bool _create_unary_operator(CodeGen &codegen, const P::OperatorNode *on, Variant::Operator op, int p_stack_level);
+	bool _create_binary_operator(CodeGen &codegen, const P::OperatorNode *on, Variant::Operator op, int p_stack_level, bool p_initializer = false);
+	int _parse_assign_right_expression(CodeGen &codegen, const P::OperatorNode *p_expression, int p_stack_level);
+	int _parse_assignment(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level, bool p_initializer);
+	int _parse_expression(CodeGen &codegen, const P::Node *p_expression, int p_stack_level, bool p_root = false, bool p_initializer = false);
+	Error _parse_block(CodeGen &codegen, const P::BlockNode *p_block, int p_stack_level = 0, int p_break_addr = -1, int p_continue_addr = -1);
+	Error _parse_function(ROVozazu *p_script, const P::ClassNode *p_class, const P::FunctionNode *p_func, bool p_for_ready = false);
+	Error _parse_class_level(ROVozazu *p_script, ROVozazu *p_owner, const P::ClassNode *p_class, bool p_keep_state);
+	Error _parse_class_blocks(ROVozazu *p_script, const P::ClassNode *p_class, bool p_keep_state);
+	void _make_scripts(ROVozazu *p_script, const P::ClassNode *p_class, bool p_keep_state);
+
+public:
+	Error compile(const ROVozazuParser *p_parser, ROVozazu *p_script, bool p_keep_state = false);
+	String get_error() const { return error_text; }
+	int get_error_line() const { return error_line; }
+	int get_error_column() const { return error_column; }
+};

@@ -1,0 +1,1011 @@
+#include "modules/rovozazu/rovozazu_function.h"
+
+#include "core/class_db.h"
+#include "core/os/os.h"
+#include "core/set.h"
+#include "modules/rovozazu/rovozazu.h"
+#include "modules/rovozazu/rovozazu_functions.h"
+#include "modules/rovozazu/rovozazu_language.h"
+#include "modules/rovozazu/rovozazu_native_class.h"
+
+#include <alloca.h>
+
+#include <mutex>
+
+// --- Data types ---
+
+bool ROVozazuDataType::is_type(const Variant &p_variant, bool p_allow_implicit_conversion) const {
+	if (!has_type) {
+		return true;
+	}
+	switch (kind) {
+		case BUILTIN: {
+			Variant::Type var_type = p_variant.get_type();
+			bool valid = builtin_type == var_type;
+			if (!valid && p_allow_implicit_conversion) {
+				valid = Variant::can_convert_strict(var_type, builtin_type);
+			}
+			return valid;
+		}
+		case NATIVE: {
+			if (p_variant.get_type() == Variant::NIL) {
+				return true;
+			}
+			if (p_variant.get_type() != Variant::OBJECT) {
+				return false;
+			}
+			Object *obj = p_variant.operator Object *();
+			if (!obj) {
+				return true;
+			}
+			if (ClassDB::is_parent_class(obj->get_class_name(), native_type)) {
+				return true;
+			}
+			return ClassDB::is_parent_class(obj->get_class_name(), "_" + String(native_type));
+		}
+		case SCRIPT:
+		case ROVOZAZU: {
+			if (p_variant.get_type() == Variant::NIL) {
+				return true;
+			}
+			if (p_variant.get_type() != Variant::OBJECT) {
+				return false;
+			}
+			Object *obj = p_variant.operator Object *();
+			if (!obj || !obj->get_script_instance()) {
+				return false;
+			}
+			Ref<Script> base = obj->get_script_instance()->get_script();
+			while (base.is_valid()) {
+				if (base == script_type) {
+					return true;
+				}
+				base = base->get_base_script();
+			}
+			return false;
+		}
+		default:
+			return false;
+	}
+}
+
+ROVozazuDataType::operator PropertyInfo() const {
+	PropertyInfo info;
+	if (!has_type) {
+		info.usage |= 0x80000;
+		return info;
+	}
+	switch (kind) {
+		case BUILTIN:
+			info.type = builtin_type;
+			break;
+		case NATIVE:
+			info.type = Variant::OBJECT;
+			info.class_name = native_type;
+			break;
+		case SCRIPT:
+		case ROVOZAZU:
+			info.type = Variant::OBJECT;
+			info.class_name = script_type.is_valid() ? script_type->get_instance_base_type() : StringName();
+			break;
+		default:
+			break;
+	}
+	return info;
+}
+
+// --- Function records ---
+
+namespace {
+
+// Live compiled functions by generation, so a suspended call can tell
+// whether the function it points at was freed by a recompilation.
+std::mutex generation_mutex;
+Set<uint64_t> live_generations;
+uint64_t last_generation = 0;
+
+// Script calls on this thread right now (the frames are on its stack).
+thread_local int call_depth = 0;
+
+} // namespace
+
+int ROVozazuFunction::max_call_depth = 1024;
+
+ROVozazuFunction::ROVozazuFunction() {
+	name = "<anonymous>";
+	std::lock_guard<std::mutex> lock(generation_mutex);
+	generation = ++last_generation;
+	live_generations.insert(generation);
+}
+
+ROVozazuFunction::~ROVozazuFunction() {
+	std::lock_guard<std::mutex> lock(generation_mutex);
+	live_generations.erase(generation);
+}
+
+bool ROVozazuFunction::is_alive(uint64_t p_generation) {
+	std::lock_guard<std::mutex> lock(generation_mutex);
+	return live_generations.has(p_generation);
+}
+
+Variant ROVozazuFunction::get_constant(int p_idx) const {
+	FAIL_INDEX_V(p_idx, constants.size(), "<errconst>");
+	return constants[p_idx];
+}
+
+StringName ROVozazuFunction::get_global_name(int p_idx) const {
+	FAIL_INDEX_V(p_idx, global_names.size(), "<errgname>");
+	return global_names[p_idx];
+}
+
+int ROVozazuFunction::get_default_argument_addr(int p_idx) const {
+	FAIL_INDEX_V(p_idx, default_arguments.size(), -1);
+	return default_arguments[p_idx];
+}
+
+ROVozazuDataType ROVozazuFunction::get_argument_type(int p_idx) const {
+	FAIL_INDEX_V(p_idx, argument_types.size(), ROVozazuDataType());
+	return argument_types[p_idx];
+}
+
+int ROVozazuFunction::get_line_at(int p_ip) const {
+	// Pairs of (code position, line), in code order.
+	int line = declaration_line;
+	for (int i = 0; i + 1 < line_table.size(); i += 2) {
+		if (line_table[i] > p_ip) {
+			break;
+		}
+		line = line_table[i + 1];
+	}
+	return line;
+}
+
+void ROVozazuFunction::_script_error(int p_ip, const String &p_error) const {
+	String function = String(name) + "()";
+	_err_print_error(function.utf8().get_data(), String(source_path).utf8().get_data(), get_line_at(p_ip), p_error, ERR_HANDLER_SCRIPT);
+}
+
+static String _type_name_of(const Variant &p_value) {
+	if (p_value.get_type() == Variant::OBJECT) {
+		Object *obj = p_value;
+		if (!obj) {
+			return "null instance";
+		}
+		return obj->get_class();
+	}
+	return Variant::get_type_name(p_value.get_type());
+}
+
+static String _call_error_text(const Variant::CallError &p_err, const String &p_where, const Variant **p_args) {
+	switch (p_err.error) {
+		case Variant::CallError::CALL_ERROR_INVALID_ARGUMENT:
+			return "Invalid type in " + p_where + ". Cannot convert argument " + itos(p_err.argument + 1) + " from " + Variant::get_type_name(p_args[p_err.argument]->get_type()) + " to " + Variant::get_type_name(p_err.expected) + ".";
+		case Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS:
+			return "Invalid call to " + p_where + ". Expected " + itos(p_err.argument) + " arguments.";
+		case Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS:
+			return "Invalid call to " + p_where + ". Expected " + itos(p_err.argument) + " arguments.";
+		case Variant::CallError::CALL_ERROR_INVALID_METHOD:
+			return "Invalid call. Nonexistent " + p_where + ".";
+		case Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL:
+			return "Attempt to call " + p_where + " on a null instance.";
+		default:
+			return "Bug, call error: #" + itos(p_err.error);
+	}
+}
+
+// --- The machine ---
+
+Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state) {
+	if (!code_data) {
+		return Variant();
+	}
+	r_err.error = Variant::CallError::CALL_OK;
+
+	Variant self;
+	Variant retvalue;
+	Variant *stack = nullptr;
+	const Variant **call_args = nullptr;
+	int defarg = 0;
+	ROVozazu *script;
+	int ip = 0;
+	bool resumed = p_state != nullptr;
+
+	if (!p_state) {
+		if (p_argcount > argument_count) {
+			r_err.error = Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS;
+			r_err.argument = argument_count;
+			return Variant();
+		}
+		if (p_argcount < argument_count - default_argument_count) {
+			r_err.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
+			r_err.argument = argument_count - default_argument_count;
+			return Variant();
+		}
+		// Recursion is bounded: every script call keeps its frame on this
+		// thread's stack.
+		if (call_depth >= max_call_depth) {
+			_script_error(0, "Stack overflow (stack size: " + itos(max_call_depth) + "). Check for infinite recursion in your script.");
+			r_err.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			return Variant();
+		}
+		defarg = argument_count - p_argcount;
+
+		if (stack_size) {
+			stack = (Variant *)alloca(sizeof(Variant) * stack_size);
+			for (int i = 0; i < p_argcount; i++) {
+				const ROVozazuDataType &t = argument_types[i];
+				if (!t.has_type) {
+					memnew_placement(&stack[i], Variant(*p_args[i]));
+				} else if (t.is_type(*p_args[i], true)) {
+					if (t.kind == ROVozazuDataType::BUILTIN && p_args[i]->get_type() != t.builtin_type) {
+						memnew_placement(&stack[i], Variant(Variant::construct(t.builtin_type, &p_args[i], 1, r_err)));
+					} else {
+						memnew_placement(&stack[i], Variant(*p_args[i]));
+					}
+				} else if (t.is_type(Variant(), true)) {
+					memnew_placement(&stack[i], Variant());
+				} else {
+					r_err.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
+					r_err.argument = i;
+					r_err.expected = t.kind == ROVozazuDataType::BUILTIN ? t.builtin_type : Variant::OBJECT;
+					for (int j = 0; j < i; j++) {
+						stack[j].~Variant();
+					}
+					return Variant();
+				}
+			}
+			for (int i = p_argcount; i < stack_size; i++) {
+				memnew_placement(&stack[i], Variant());
+			}
+		}
+		if (max_call_arguments) {
+			call_args = (const Variant **)alloca(sizeof(Variant *) * max_call_arguments);
+		}
+		if (p_instance) {
+			if (p_instance->base_ref && static_cast<Reference *>(p_instance->owner)->is_held_by_handles()) {
+				self = REF(static_cast<Reference *>(p_instance->owner));
+			} else {
+				self = p_instance->owner;
+			}
+			script = p_instance->script.ptr();
+		} else {
+			script = class_script;
+		}
+	} else {
+		stack = (Variant *)p_state->frame_bytes.ptr();
+		if (max_call_arguments) {
+			call_args = (const Variant **)alloca(sizeof(Variant *) * max_call_arguments);
+		}
+		ip = p_state->resume_ip;
+		self = p_state->saved_self;
+		p_instance = p_state->instance;
+		script = p_state->script.ptr();
+		defarg = p_state->default_argument_index;
+	}
+
+	call_depth++;
+	const int *code = code_data;
+	Variant *globals = ROVozazuLanguage::get_singleton() ? ROVozazuLanguage::get_singleton()->get_global_array_data() : nullptr;
+	String err_text;
+	bool failed = false;
+
+	// An operand's value, in place. Unresolvable operands end the call.
+	auto addr = [&](int p_word) -> Variant * {
+		int index = p_word & ADDR_MASK;
+		switch ((p_word & ADDR_TYPE_MASK) >> ADDR_BITS) {
+			case ADDR_TYPE_SELF:
+				return &self;
+			case ADDR_TYPE_CLASS:
+				return &script->self_value;
+			case ADDR_TYPE_MEMBER:
+				if (!p_instance) {
+					err_text = "Member access without an instance.";
+					return nullptr;
+				}
+				if (index >= p_instance->members.size()) {
+					p_instance->reload_members();
+					if (index >= p_instance->members.size()) {
+						err_text = "Member slot out of range.";
+						return nullptr;
+					}
+				}
+				return &p_instance->members.ptrw()[index];
+			case ADDR_TYPE_CLASS_CONSTANT: {
+				const StringName &cname = global_name_data[index];
+				for (ROVozazu *s = script; s; s = s->owner_script) {
+					for (ROVozazu *o = s; o; o = o->base_ptr) {
+						Map<StringName, Variant>::Element *E = o->constants.find(cname);
+						if (E) {
+							return &E->get();
+						}
+					}
+				}
+				err_text = "Class constant '" + String(cname) + "' not found.";
+				return nullptr;
+			}
+			case ADDR_TYPE_LOCAL_CONSTANT:
+				return &constant_data[index];
+			case ADDR_TYPE_STACK:
+			case ADDR_TYPE_STACK_VARIABLE:
+				return &stack[index];
+			case ADDR_TYPE_GLOBAL:
+				if (!globals) {
+					err_text = "Global access without the language.";
+					return nullptr;
+				}
+				return &globals[index];
+			case ADDR_TYPE_NIL:
+				return &nil_value;
+			default:
+				err_text = "Invalid operand address.";
+				return nullptr;
+		}
+	};
+
+#define GET(m_var, m_word)            \
+	Variant *m_var = addr(m_word);    \
+	if (!m_var) {                     \
+		failed = true;                \
+		break;                        \
+	}
+#define FAIL(m_text)        \
+	{                       \
+		err_text = m_text;  \
+		failed = true;      \
+		break;              \
+	}
+
+	bool running = true;
+	while (running) {
+		int op_ip = ip;
+		switch (code[ip]) {
+			case OPCODE_OPERATOR: {
+				Variant::Operator op = Variant::Operator(code[ip + 1]);
+				GET(a, code[ip + 2]);
+				GET(b, code[ip + 3]);
+				GET(dst, code[ip + 4]);
+				bool valid;
+				Variant ret;
+				Variant::evaluate(op, *a, *b, ret, valid);
+				if (!valid) {
+					String message = "Invalid operands '" + _type_name_of(*a) + "' and '" + _type_name_of(*b) + "' in operator '" + Variant::get_operator_name(op) + "'.";
+					if (op == Variant::OP_NEGATE || op == Variant::OP_POSITIVE || op == Variant::OP_NOT || op == Variant::OP_BIT_NEGATE) {
+						message = "Invalid operand '" + _type_name_of(*a) + "' in operator '" + Variant::get_operator_name(op) + "'.";
+					}
+					// Never leave the slot's previous value behind.
+					*dst = Variant();
+					_script_error(op_ip, message);
+				} else {
+					*dst = ret;
+				}
+				ip += 5;
+			} break;
+			case OPCODE_IS_INSTANCE: {
+				GET(a, code[ip + 1]);
+				GET(b, code[ip + 2]);
+				GET(dst, code[ip + 3]);
+				bool extends_ok = false;
+				if (b->get_type() != Variant::OBJECT || !(Object *)*b) {
+					FAIL("Right operand of 'is' is not a class.");
+				}
+				Object *obj_b = *b;
+				if (a->get_type() == Variant::OBJECT && (Object *)*a) {
+					Object *obj_a = *a;
+					ROVozazu *scr_b = Object::cast_to<ROVozazu>(obj_b);
+					if (scr_b) {
+						ScriptInstance *si = obj_a->get_script_instance();
+						if (si && si->get_language() == ROVozazuLanguage::get_singleton()) {
+							for (ROVozazu *s = static_cast<ROVozazuInstance *>(si)->script.ptr(); s; s = s->base_ptr) {
+								if (s == scr_b) {
+									extends_ok = true;
+									break;
+								}
+							}
+						}
+					} else {
+						ROVozazuNativeClass *nc = Object::cast_to<ROVozazuNativeClass>(obj_b);
+						if (!nc) {
+							FAIL("Right operand of 'is' is not a class.");
+						}
+						extends_ok = ClassDB::is_parent_class(obj_a->get_class_name(), nc->get_name());
+					}
+				}
+				*dst = extends_ok;
+				ip += 4;
+			} break;
+			case OPCODE_IS_BUILTIN_TYPE: {
+				GET(value, code[ip + 1]);
+				GET(dst, code[ip + 3]);
+				*dst = value->get_type() == Variant::Type(code[ip + 2]);
+				ip += 4;
+			} break;
+			case OPCODE_SET_INDEXED: {
+				GET(dst, code[ip + 1]);
+				GET(index, code[ip + 2]);
+				GET(value, code[ip + 3]);
+				bool valid;
+				dst->set(*index, *value, &valid);
+				if (!valid) {
+					_script_error(op_ip, "Invalid set index '" + String(*index) + "' (on base: '" + _type_name_of(*dst) + "') with value of type '" + _type_name_of(*value) + "'.");
+				}
+				ip += 4;
+			} break;
+			case OPCODE_GET_INDEXED: {
+				GET(src, code[ip + 1]);
+				GET(index, code[ip + 2]);
+				GET(dst, code[ip + 3]);
+				bool valid;
+				Variant ret = src->get(*index, &valid);
+				if (!valid) {
+					String message = "Invalid get index '" + String(*index) + "' (on base: '" + _type_name_of(*src) + "').";
+					*dst = Variant();
+					_script_error(op_ip, message);
+				} else {
+					*dst = ret;
+				}
+				ip += 4;
+			} break;
+			case OPCODE_SET_NAMED: {
+				GET(dst, code[ip + 1]);
+				GET(value, code[ip + 3]);
+				const StringName &index = global_name_data[code[ip + 2]];
+				bool valid;
+				dst->set_named(index, *value, &valid);
+				if (!valid) {
+					_script_error(op_ip, "Invalid set index '" + String(index) + "' (on base: '" + _type_name_of(*dst) + "') with value of type '" + _type_name_of(*value) + "'.");
+				}
+				ip += 4;
+			} break;
+			case OPCODE_GET_NAMED: {
+				GET(src, code[ip + 1]);
+				GET(dst, code[ip + 3]);
+				const StringName &index = global_name_data[code[ip + 2]];
+				bool valid;
+				Variant ret = src->get_named(index, &valid);
+				if (!valid) {
+					String message = "Invalid get index '" + String(index) + "' (on base: '" + _type_name_of(*src) + "').";
+					*dst = Variant();
+					_script_error(op_ip, message);
+				} else {
+					*dst = ret;
+				}
+				ip += 4;
+			} break;
+			case OPCODE_SET_MEMBER: {
+				if (!p_instance) {
+					FAIL("Property access without an instance.");
+				}
+				GET(src, code[ip + 2]);
+				const StringName &index = global_name_data[code[ip + 1]];
+				bool valid = false;
+				ClassDB::set_property(p_instance->owner, index, *src, &valid);
+				if (!valid) {
+					_script_error(op_ip, "Invalid set property '" + String(index) + "' (on base: '" + p_instance->owner->get_class() + "').");
+				}
+				ip += 3;
+			} break;
+			case OPCODE_GET_MEMBER: {
+				if (!p_instance) {
+					FAIL("Property access without an instance.");
+				}
+				GET(dst, code[ip + 2]);
+				const StringName &index = global_name_data[code[ip + 1]];
+				if (!ClassDB::get_property(p_instance->owner, index, *dst)) {
+					*dst = Variant();
+					_script_error(op_ip, "Invalid get property '" + String(index) + "' (on base: '" + p_instance->owner->get_class() + "').");
+				}
+				ip += 3;
+			} break;
+			case OPCODE_ASSIGN: {
+				GET(dst, code[ip + 1]);
+				GET(src, code[ip + 2]);
+				*dst = *src;
+				ip += 3;
+			} break;
+			case OPCODE_ASSIGN_TRUE: {
+				GET(dst, code[ip + 1]);
+				*dst = true;
+				ip += 2;
+			} break;
+			case OPCODE_ASSIGN_FALSE: {
+				GET(dst, code[ip + 1]);
+				*dst = false;
+				ip += 2;
+			} break;
+			case OPCODE_ASSIGN_TYPED_BUILTIN: {
+				Variant::Type type = Variant::Type(code[ip + 1]);
+				GET(dst, code[ip + 2]);
+				GET(src, code[ip + 3]);
+				// A typed variable holds its type: convert, or refuse.
+				if (src->get_type() == type) {
+					*dst = *src;
+				} else if (Variant::can_convert_strict(src->get_type(), type)) {
+					Variant::CallError ce;
+					const Variant *arg = src;
+					*dst = Variant::construct(type, &arg, 1, ce);
+				} else {
+					FAIL("Trying to assign value of type '" + _type_name_of(*src) + "' to a variable of type '" + Variant::get_type_name(type) + "'.");
+				}
+				ip += 4;
+			} break;
+			case OPCODE_ASSIGN_TYPED_NATIVE:
+			case OPCODE_ASSIGN_TYPED_SCRIPT: {
+				GET(type, code[ip + 1]);
+				GET(dst, code[ip + 2]);
+				GET(src, code[ip + 3]);
+				ROVozazuDataType dt;
+				dt.has_type = true;
+				Object *type_obj = *type;
+				if (code[ip] == OPCODE_ASSIGN_TYPED_NATIVE) {
+					ROVozazuNativeClass *nc = Object::cast_to<ROVozazuNativeClass>(type_obj);
+					dt.kind = ROVozazuDataType::NATIVE;
+					dt.native_type = nc ? nc->get_name() : StringName();
+				} else {
+					dt.kind = ROVozazuDataType::SCRIPT;
+					dt.script_type = Ref<Script>(Object::cast_to<Script>(type_obj));
+				}
+				if (!dt.is_type(*src)) {
+					FAIL("Trying to assign value of type '" + _type_name_of(*src) + "' to a variable of a different type.");
+				}
+				*dst = *src;
+				ip += 4;
+			} break;
+			case OPCODE_CAST_TO_BUILTIN: {
+				Variant::Type to_type = Variant::Type(code[ip + 1]);
+				GET(src, code[ip + 2]);
+				GET(dst, code[ip + 3]);
+				Variant::CallError ce;
+				const Variant *arg = src;
+				Variant ret = Variant::construct(to_type, &arg, 1, ce);
+				if (ce.error != Variant::CallError::CALL_OK) {
+					*dst = Variant();
+					FAIL("Invalid cast: could not convert value to '" + Variant::get_type_name(to_type) + "'.");
+				}
+				*dst = ret;
+				ip += 4;
+			} break;
+			case OPCODE_CAST_TO_NATIVE:
+			case OPCODE_CAST_TO_SCRIPT: {
+				GET(to_type, code[ip + 1]);
+				GET(src, code[ip + 2]);
+				GET(dst, code[ip + 3]);
+				Object *type_obj = *to_type;
+				ROVozazuDataType dt;
+				dt.has_type = true;
+				if (code[ip] == OPCODE_CAST_TO_NATIVE) {
+					ROVozazuNativeClass *nc = Object::cast_to<ROVozazuNativeClass>(type_obj);
+					if (!nc) {
+						FAIL("Bad cast class.");
+					}
+					dt.kind = ROVozazuDataType::NATIVE;
+					dt.native_type = nc->get_name();
+				} else {
+					dt.kind = ROVozazuDataType::SCRIPT;
+					dt.script_type = Ref<Script>(Object::cast_to<Script>(type_obj));
+				}
+				if (src->get_type() == Variant::OBJECT && dt.is_type(*src)) {
+					*dst = *src;
+				} else if (src->get_type() != Variant::OBJECT && code[ip] == OPCODE_CAST_TO_NATIVE) {
+					*dst = *src;
+				} else {
+					*dst = Variant();
+				}
+				ip += 4;
+			} break;
+			case OPCODE_CONSTRUCT: {
+				Variant::Type t = Variant::Type(code[ip + 1]);
+				int argc = code[ip + 2];
+				bool ok = true;
+				for (int i = 0; i < argc && ok; i++) {
+					call_args[i] = addr(code[ip + 3 + i]);
+					ok = call_args[i] != nullptr;
+				}
+				if (!ok) {
+					failed = true;
+					break;
+				}
+				GET(dst, code[ip + 3 + argc]);
+				Variant::CallError ce;
+				Variant ret = Variant::construct(t, call_args, argc, ce);
+				if (ce.error != Variant::CallError::CALL_OK) {
+					String message = _call_error_text(ce, "'" + Variant::get_type_name(t) + "' constructor", call_args);
+					*dst = Variant();
+					_script_error(op_ip, message);
+				} else {
+					*dst = ret;
+				}
+				ip += 4 + argc;
+			} break;
+			case OPCODE_CONSTRUCT_ARRAY: {
+				int argc = code[ip + 1];
+				Array array;
+				array.resize(argc);
+				bool ok = true;
+				for (int i = 0; i < argc && ok; i++) {
+					Variant *v = addr(code[ip + 2 + i]);
+					ok = v != nullptr;
+					if (ok) {
+						array[i] = *v;
+					}
+				}
+				if (!ok) {
+					failed = true;
+					break;
+				}
+				GET(dst, code[ip + 2 + argc]);
+				*dst = array;
+				ip += 3 + argc;
+			} break;
+			case OPCODE_CONSTRUCT_DICTIONARY: {
+				int argc = code[ip + 1];
+				Dictionary dict;
+				bool ok = true;
+				for (int i = 0; i < argc && ok; i++) {
+					Variant *k = addr(code[ip + 2 + i * 2]);
+					Variant *v = addr(code[ip + 3 + i * 2]);
+					ok = k && v;
+					if (ok) {
+						dict[*k] = *v;
+					}
+				}
+				if (!ok) {
+					failed = true;
+					break;
+				}
+				GET(dst, code[ip + 2 + argc * 2]);
+				*dst = dict;
+				ip += 3 + argc * 2;
+			} break;
+			case OPCODE_CALL_RETURN:
+			case OPCODE_CALL: {
+				bool call_ret = code[ip] == OPCODE_CALL_RETURN;
+				int argc = code[ip + 1];
+				GET(base, code[ip + 2]);
+				const StringName &methodname = global_name_data[code[ip + 3]];
+				bool ok = true;
+				for (int i = 0; i < argc && ok; i++) {
+					call_args[i] = addr(code[ip + 4 + i]);
+					ok = call_args[i] != nullptr;
+				}
+				if (!ok) {
+					failed = true;
+					break;
+				}
+				GET(dst, code[ip + 4 + argc]);
+				Variant::CallError ce;
+				Variant ret;
+				bool done = false;
+				// A call of one of this object's own script functions goes
+				// straight to the instance.
+				if ((code[ip + 2] >> ADDR_BITS) == ADDR_TYPE_SELF && p_instance) {
+					ret = p_instance->call(methodname, call_args, argc, ce);
+					done = ce.error != Variant::CallError::CALL_ERROR_INVALID_METHOD;
+				}
+				if (!done) {
+					if (base->get_type() == Variant::NIL || (base->get_type() == Variant::OBJECT && !(Object *)*base)) {
+						ce.error = Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
+					} else {
+						ce.error = Variant::CallError::CALL_OK;
+						base->call_ptr(methodname, call_args, argc, call_ret ? &ret : nullptr, ce);
+					}
+				}
+				if (ce.error != Variant::CallError::CALL_OK) {
+					String where = "function '" + String(methodname) + "' in base '" + _type_name_of(*base) + "'";
+					if (ce.error == Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL) {
+						where = "function '" + String(methodname) + "'";
+					}
+					_script_error(op_ip, _call_error_text(ce, where, call_args));
+					ret = Variant();
+				}
+				if (call_ret) {
+					*dst = ret;
+				}
+				ip += 5 + argc;
+			} break;
+			case OPCODE_CALL_BUILTIN: {
+				ROVozazuFunctions::Function func = ROVozazuFunctions::Function(code[ip + 1]);
+				int argc = code[ip + 2];
+				bool ok = true;
+				for (int i = 0; i < argc && ok; i++) {
+					call_args[i] = addr(code[ip + 3 + i]);
+					ok = call_args[i] != nullptr;
+				}
+				if (!ok) {
+					failed = true;
+					break;
+				}
+				GET(dst, code[ip + 3 + argc]);
+				Variant::CallError ce;
+				Variant ret;
+				ROVozazuFunctions::call(func, call_args, argc, ret, ce);
+				if (ce.error != Variant::CallError::CALL_OK) {
+					String text = _call_error_text(ce, "built-in function '" + String(ROVozazuFunctions::get_func_name(func)) + "'", call_args);
+					if (ret.get_type() == Variant::STRING) {
+						text = "Error calling built-in function '" + String(ROVozazuFunctions::get_func_name(func)) + "': " + String(ret);
+					}
+					_script_error(op_ip, text);
+					ret = Variant();
+				}
+				*dst = ret;
+				ip += 4 + argc;
+			} break;
+			case OPCODE_CALL_BASE: {
+				const StringName &methodname = global_name_data[code[ip + 1]];
+				int argc = code[ip + 2];
+				bool ok = true;
+				for (int i = 0; i < argc && ok; i++) {
+					call_args[i] = addr(code[ip + 3 + i]);
+					ok = call_args[i] != nullptr;
+				}
+				if (!ok) {
+					failed = true;
+					break;
+				}
+				GET(dst, code[ip + 3 + argc]);
+				ROVozazu *g = class_script;
+				ROVozazuFunction *found = nullptr;
+				while (g->base_ptr) {
+					g = g->base_ptr;
+					Map<StringName, ROVozazuFunction *>::Element *E = g->member_functions.find(methodname);
+					if (E) {
+						found = E->get();
+						break;
+					}
+				}
+				Variant::CallError ce;
+				if (found) {
+					*dst = found->call(p_instance, call_args, argc, ce);
+				} else if (methodname == StringName("_init")) {
+					// No base initialiser to run.
+				} else if (g->native.is_valid() && p_instance) {
+					MethodBind *mb = ClassDB::get_method(g->native->get_name(), methodname);
+					if (!mb) {
+						ce.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+					} else {
+						*dst = mb->call(p_instance->owner, call_args, argc, ce);
+					}
+				} else {
+					ce.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+				}
+				if (ce.error != Variant::CallError::CALL_OK) {
+					*dst = Variant();
+					FAIL(_call_error_text(ce, "function '" + String(methodname) + "' in base class", call_args));
+				}
+				ip += 4 + argc;
+			} break;
+			case OPCODE_YIELD:
+			case OPCODE_YIELD_SIGNAL: {
+				int ipofs = 1;
+				Object *signal_object = nullptr;
+				StringName signal_name;
+				if (code[ip] == OPCODE_YIELD_SIGNAL) {
+					GET(argobj, code[ip + 1]);
+					GET(argname, code[ip + 2]);
+					if (argobj->get_type() != Variant::OBJECT || !(Object *)*argobj) {
+						FAIL("First argument of yield() is not a valid object.");
+					}
+					if (argname->get_type() != Variant::STRING) {
+						FAIL("Second argument of yield() is not a string (for signal name).");
+					}
+					signal_object = *argobj;
+					signal_name = String(*argname);
+					ipofs = 3;
+				}
+				Ref<ROVozazuFunctionState> gfs = memnew(ROVozazuFunctionState);
+				gfs->function = this;
+				gfs->function_generation = generation;
+				CallState &cs = gfs->call_state;
+				cs.frame_bytes.resize(sizeof(Variant) * stack_size);
+				Variant *saved = (Variant *)cs.frame_bytes.ptrw();
+				for (int i = 0; i < stack_size; i++) {
+					memnew_placement(&saved[i], Variant(stack[i]));
+				}
+				cs.stack_size = stack_size;
+				cs.saved_self = self;
+				cs.frame_size = cs.frame_bytes.size();
+				cs.script = Ref<ROVozazu>(class_script);
+				cs.resume_ip = ip + ipofs;
+				cs.line = get_line_at(ip);
+				cs.instance = p_instance;
+				cs.owner_id = p_instance && p_instance->owner ? p_instance->owner->get_instance_id() : 0;
+				cs.default_argument_index = defarg;
+				retvalue = gfs;
+				if (signal_object) {
+					Vector<Variant> binds;
+					binds.push_back(gfs);
+					if (signal_object->connect(signal_name, gfs.ptr(), "_signal_callback", binds, Object::CONNECT_ONESHOT) != OK) {
+						FAIL("Yield: object has no signal '" + String(signal_name) + "'.");
+					}
+				}
+				running = false;
+			} break;
+			case OPCODE_YIELD_RESUME: {
+				if (!p_state) {
+					FAIL("Invalid resume.");
+				}
+				GET(result, code[ip + 1]);
+				*result = p_state->resume_value;
+				ip += 2;
+			} break;
+			case OPCODE_JUMP:
+				ip = code[ip + 1];
+				break;
+			case OPCODE_JUMP_IF: {
+				GET(test, code[ip + 1]);
+				ip = test->booleanize() ? code[ip + 2] : ip + 3;
+			} break;
+			case OPCODE_JUMP_IF_NOT: {
+				GET(test, code[ip + 1]);
+				ip = !test->booleanize() ? code[ip + 2] : ip + 3;
+			} break;
+			case OPCODE_JUMP_TO_DEFAULT_ARGUMENT:
+				ip = default_argument_data[defarg];
+				break;
+			case OPCODE_RETURN: {
+				GET(r, code[ip + 1]);
+				retvalue = *r;
+				running = false;
+			} break;
+			case OPCODE_ITERATE_BEGIN:
+			case OPCODE_ITERATE: {
+				GET(counter, code[ip + 1]);
+				GET(container, code[ip + 2]);
+				bool valid;
+				bool more = code[ip] == OPCODE_ITERATE_BEGIN ? container->iter_init(*counter, valid) : container->iter_next(*counter, valid);
+				if (!valid) {
+					FAIL("Unable to iterate on object of type '" + _type_name_of(*container) + "'.");
+				}
+				if (!more) {
+					ip = code[ip + 3];
+					break;
+				}
+				GET(iterator, code[ip + 4]);
+				*iterator = container->iter_get(*counter, valid);
+				if (!valid) {
+					FAIL("Unable to obtain iterator object of type '" + _type_name_of(*container) + "'.");
+				}
+				ip += 5;
+			} break;
+			case OPCODE_ASSERT:
+				ip += 2;
+				break;
+			case OPCODE_BREAKPOINT:
+				ip += 1;
+				break;
+			case OPCODE_LINE:
+				ip += 2;
+				break;
+			default:
+				running = false;
+				break;
+		}
+		if (failed) {
+			// A run-time error ends this call with null; the message names
+			// the function, the file and the line.
+			_script_error(op_ip, err_text);
+			retvalue = Variant();
+			running = false;
+		}
+	}
+#undef GET
+#undef FAIL
+
+	call_depth--;
+	for (int i = 0; i < stack_size; i++) {
+		stack[i].~Variant();
+	}
+	if (resumed) {
+		p_state->stack_size = 0;
+	}
+	return retvalue;
+}
+
+// --- Suspended calls ---
+
+ROVozazuFunctionState::ROVozazuFunctionState() {
+}
+
+ROVozazuFunctionState::~ROVozazuFunctionState() {
+	if (function && call_state.stack_size) {
+		Variant *stack = (Variant *)call_state.frame_bytes.ptrw();
+		for (int i = 0; i < call_state.stack_size; i++) {
+			stack[i].~Variant();
+		}
+	}
+}
+
+bool ROVozazuFunctionState::is_valid(bool p_extended_check) const {
+	if (!function || !ROVozazuFunction::is_alive(function_generation)) {
+		return false;
+	}
+	if (call_state.owner_id) {
+		Object *owner = ObjectDB::get_instance(call_state.owner_id);
+		// The owner must still carry the very instance the call ran on.
+		if (!owner || owner->get_script_instance() != (ScriptInstance *)call_state.instance) {
+			return false;
+		}
+	}
+	return true;
+}
+
+void ROVozazuFunctionState::_finish(const Variant &p_result) {
+	bool completed = true;
+	if (p_result.get_type() == Variant::OBJECT) {
+		ROVozazuFunctionState *gfs = Object::cast_to<ROVozazuFunctionState>(p_result);
+		if (gfs && gfs->function == function) {
+			completed = false;
+			gfs->chain_head = chain_head.is_valid() ? chain_head : Ref<ROVozazuFunctionState>(this);
+		}
+	}
+	function = nullptr;
+	call_state.resume_value = Variant();
+	if (completed) {
+		if (chain_head.is_valid()) {
+			chain_head->emit_signal("completed", p_result);
+		} else {
+			emit_signal("completed", p_result);
+		}
+	}
+}
+
+Variant ROVozazuFunctionState::resume(const Variant &p_arg) {
+	FAIL_IF_V(!function, Variant());
+	if (!is_valid(true)) {
+		// The function was recompiled or the instance is gone: the call
+		// cannot go on, and nothing it pointed at is touched.
+		REPORT_ERROR("Resumed function after yield, but its class or instance is gone.");
+		function = nullptr;
+		return Variant();
+	}
+	call_state.resume_value = p_arg;
+	Variant::CallError err;
+	Variant ret = function->call(nullptr, nullptr, 0, err, &call_state);
+	_finish(ret);
+	return ret;
+}
+
+Variant ROVozazuFunctionState::_signal_callback(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	if (call_state.owner_id && !ObjectDB::get_instance(call_state.owner_id)) {
+		return Variant();
+	}
+	r_error.error = Variant::CallError::CALL_OK;
+	FAIL_IF_V(!function, Variant());
+	if (p_argcount == 0) {
+		r_error.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
+		r_error.argument = 1;
+		return Variant();
+	}
+	Variant arg;
+	if (p_argcount == 2) {
+		arg = *p_args[0];
+	} else if (p_argcount > 2) {
+		Array extra;
+		for (int i = 0; i < p_argcount - 1; i++) {
+			extra.push_back(*p_args[i]);
+		}
+		arg = extra;
+	}
+	Ref<ROVozazuFunctionState> self = *p_args[p_argcount - 1];
+	if (self.is_null()) {
+		r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
+		r_error.argument = p_argcount - 1;
+		r_error.expected = Variant::OBJECT;
+		return Variant();
+	}
+	if (!is_valid(true)) {
+		REPORT_ERROR("Resumed function after yield, but its class or instance is gone.");
+		function = nullptr;
+		return Variant();
+	}
+	call_state.resume_value = arg;
+	Variant ret = function->call(nullptr, nullptr, 0, r_error, &call_state);
+	_finish(ret);
+	return ret;
+}
+
+void ROVozazuFunctionState::_bind_methods() {
+	ClassDB::bind_method("resume", &ROVozazuFunctionState::resume, Variant());
+	ClassDB::bind_method("is_valid", &ROVozazuFunctionState::is_valid, false);
+	ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "_signal_callback", &ROVozazuFunctionState::_signal_callback, MethodInfo("_signal_callback"));
+	ADD_SIGNAL(MethodInfo("completed", PropertyInfo(Variant::NIL, "result", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_DEFAULT | 0x80000)));
+}

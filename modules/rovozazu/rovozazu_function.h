@@ -1,0 +1,200 @@
+#pragma once
+
+#include "core/list.h"
+#include "core/object_db.h"
+#include "core/reference.h"
+#include "core/string_name.h"
+#include "core/variant.h"
+#include "core/vector.h"
+#include "modules/rovozazu/rovozazu_data_type.h"
+
+class ROVozazu;
+class ROVozazuInstance;
+class ROVozazuFunctionState;
+
+// One compiled function of a script class: its byte code and the tables
+// the code addresses. The compiler fills it; the script owns it; the
+// virtual machine (call) runs it.
+class ROVozazuFunction {
+public:
+	enum Opcode {
+		OPCODE_OPERATOR,
+		OPCODE_IS_INSTANCE,
+		OPCODE_IS_BUILTIN_TYPE,
+		OPCODE_SET_INDEXED,
+		OPCODE_GET_INDEXED,
+		OPCODE_SET_NAMED,
+		OPCODE_GET_NAMED,
+		OPCODE_SET_MEMBER,
+		OPCODE_GET_MEMBER,
+		OPCODE_ASSIGN,
+		OPCODE_ASSIGN_TRUE,
+		OPCODE_ASSIGN_FALSE,
+		OPCODE_ASSIGN_TYPED_BUILTIN,
+		OPCODE_ASSIGN_TYPED_NATIVE,
+		OPCODE_ASSIGN_TYPED_SCRIPT,
+		OPCODE_CAST_TO_BUILTIN,
+		OPCODE_CAST_TO_NATIVE,
+		OPCODE_CAST_TO_SCRIPT,
+		OPCODE_CONSTRUCT,
+		OPCODE_CONSTRUCT_ARRAY,
+		OPCODE_CONSTRUCT_DICTIONARY,
+		OPCODE_CALL,
+		OPCODE_CALL_RETURN,
+		OPCODE_CALL_BUILTIN,
+		OPCODE_UNUSED_24,
+		OPCODE_CALL_BASE,
+		OPCODE_YIELD,
+		OPCODE_YIELD_SIGNAL,
+		OPCODE_YIELD_RESUME,
+		OPCODE_JUMP,
+		OPCODE_JUMP_IF,
+		OPCODE_JUMP_IF_NOT,
+		OPCODE_JUMP_TO_DEFAULT_ARGUMENT,
+		OPCODE_RETURN,
+		OPCODE_ITERATE_BEGIN,
+		OPCODE_ITERATE,
+		OPCODE_ASSERT,
+		OPCODE_BREAKPOINT,
+		OPCODE_LINE,
+		OPCODE_END
+	};
+
+	enum Address {
+		ADDR_BITS = 24,
+		ADDR_MASK = ((1 << ADDR_BITS) - 1),
+		ADDR_TYPE_MASK = ~ADDR_MASK,
+		ADDR_TYPE_SELF = 0,
+		ADDR_TYPE_CLASS = 1,
+		ADDR_TYPE_MEMBER = 2,
+		ADDR_TYPE_CLASS_CONSTANT = 3,
+		ADDR_TYPE_LOCAL_CONSTANT = 4,
+		ADDR_TYPE_STACK = 5,
+		ADDR_TYPE_STACK_VARIABLE = 6,
+		ADDR_TYPE_GLOBAL = 7,
+		ADDR_TYPE_NIL = 9
+	};
+
+	struct StackDebug {
+		int line = 0;
+		int slot = 0;
+		bool added = false;
+		StringName identifier;
+	};
+
+	// A suspended call: a copy of the frame and where to go on.
+	struct CallState {
+		ObjectID owner_id = 0;
+		ROVozazuInstance *instance = nullptr;
+		Vector<uint8_t> frame_bytes;
+		int stack_size = 0;
+		Variant saved_self;
+		int frame_size = 0;
+		Ref<ROVozazu> script;
+		int resume_ip = 0;
+		int line = 0;
+		int default_argument_index = 0;
+		Variant resume_value;
+	};
+
+private:
+	friend class ROVozazuCompiler;
+	friend class ROVozazuFunctionState;
+
+	StringName source_path;
+	mutable Variant nil_value;
+	Variant *constant_data = nullptr;
+	int constant_count = 0;
+	const StringName *global_name_data = nullptr;
+	int global_name_count = 0;
+	const int *default_argument_data = nullptr;
+	int default_argument_count = 0;
+	const int *code_data = nullptr;
+	int code_size = 0;
+	int argument_count = 0;
+	int stack_size = 0;
+	int max_call_arguments = 0;
+	int declaration_line = 0;
+	bool is_static_function = false;
+	int rpc_mode = 0;
+
+	ROVozazu *class_script = nullptr;
+	StringName name;
+	Vector<Variant> constants;
+	Vector<StringName> global_names;
+	Vector<int> default_arguments;
+	Vector<int> code;
+	Vector<ROVozazuDataType> argument_types;
+	ROVozazuDataType return_type;
+	List<StackDebug> stack_markers;
+
+	// Unique per compiled function for the life of the process; suspended
+	// calls keep it to find out whether their function still exists.
+	uint64_t generation = 0;
+
+	// Pairs of (code position, source line), in code order: where each
+	// statement's code starts. Errors name the line without the machine
+	// tracking it while running.
+	Vector<int> line_table;
+
+	void _script_error(int p_ip, const String &p_error) const;
+
+public:
+	_FORCE_INLINE_ bool is_static() const { return is_static_function; }
+	const int *get_code() const { return code_data; }
+	int get_code_size() const { return code_size; }
+	Variant get_constant(int p_idx) const;
+	StringName get_global_name(int p_idx) const;
+	StringName get_name() const { return name; }
+	int get_max_stack_size() const { return stack_size; }
+	int get_default_argument_count() const { return default_argument_count; }
+	int get_default_argument_addr(int p_idx) const;
+	ROVozazuDataType get_return_type() const { return return_type; }
+	ROVozazuDataType get_argument_type(int p_idx) const;
+	int get_argument_count() const { return argument_count; }
+	ROVozazu *get_script() const { return class_script; }
+	StringName get_source() const { return source_path; }
+	int get_rpc_mode() const { return rpc_mode; }
+
+	// Whether a function of that generation is still alive.
+	static bool is_alive(uint64_t p_generation);
+	// The source line of the statement whose code holds a position.
+	int get_line_at(int p_ip) const;
+
+	// Script calls one thread may have running at once
+	// ("debug/settings/rovozazu/max_call_stack"); a deeper call is refused
+	// with a stack overflow error.
+	static int max_call_depth;
+
+	Variant call(ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state = nullptr);
+
+	ROVozazuFunction();
+	~ROVozazuFunction();
+};
+
+// What a yielding call hands back: resume() continues the call, and a
+// signal connected by yield(object, "signal") resumes it too.
+class ROVozazuFunctionState : public Reference {
+	TDCLASS(ROVozazuFunctionState, Reference);
+
+	friend class ROVozazuFunction;
+	ROVozazuFunction *function = nullptr;
+	// The generation of function when the call was suspended.
+	uint64_t function_generation = 0;
+	ROVozazuFunction::CallState call_state;
+	Ref<ROVozazuFunctionState> chain_head;
+
+	Variant _signal_callback(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	void _finish(const Variant &p_result);
+
+protected:
+	static void _bind_methods();
+
+public:
+	// The function and the instance it ran on both still exist.
+	bool is_valid(bool p_extended_check = false) const;
+	Variant resume(const Variant &p_arg = Variant());
+
+	ROVozazuFunctionState();
+	~ROVozazuFunctionState() override;
+};
