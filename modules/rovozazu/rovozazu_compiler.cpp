@@ -356,6 +356,13 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 	}
 
 	P::DataType assign_type = on->arguments[0]->get_datatype();
+	// A local's declared type lives on its declaration.
+	if (!assign_type.has_type && on->arguments[0]->type == P::Node::TYPE_IDENTIFIER) {
+		const P::IdentifierNode *id = static_cast<const P::IdentifierNode *>(on->arguments[0]);
+		if (id->declared_block && id->declared_block->variables.has(id->name)) {
+			assign_type = id->declared_block->variables[id->name]->datatype;
+		}
+	}
 	// A member's declared type comes from the class tables.
 	if (!assign_type.has_type && _addr_kind(dst_address_a) == F::ADDR_TYPE_MEMBER && on->arguments[0]->type == P::Node::TYPE_IDENTIFIER) {
 		const Map<StringName, ROVozazu::MemberInfo>::Element *M = codegen.script->member_indices.find(static_cast<const P::IdentifierNode *>(on->arguments[0])->name);
@@ -930,6 +937,9 @@ Error ROVozazuCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 
 	for (const List<P::Node *>::Element *E = p_block->statements.front(); E; E = E->next()) {
 		const P::Node *s = E->get();
+		if (s->type != P::Node::TYPE_NEWLINE && s->type != P::Node::TYPE_LOCAL_VAR) {
+			codegen.mark_line(s->line);
+		}
 		switch (s->type) {
 			case P::Node::TYPE_NEWLINE:
 				codegen.mark_line(s->line);
