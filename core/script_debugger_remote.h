@@ -1,30 +1,33 @@
 #pragma once
 
+#include "core/error_macros.h"
+#include "core/io/packet_peer.h"
+#include "core/io/stream_peer_tcp.h"
 #include "core/list.h"
+#include "core/map.h"
+#include "core/print_string.h"
 #include "core/reference.h"
 #include "core/rid.h"
 #include "core/script_debugger.h"
 #include "core/ustring.h"
 
-class StreamPeerTCP;
+class Mutex;
 
-// The debugger of "--remote-debug": a TCP connection to the development
-// host. Least form: the connection; the protocol that talks over it joins
-// with the remote debugger.
+// The debugger of "--remote-debug": reports to a debugger host over TCP.
+//
+// Wire format: every value is one packet of a 4-byte length and the value in
+// the binary encoding, objects by id. A message to the host is a packet with
+// its name, one with its item count and one per item; a command from the host
+// is one packet holding an array whose item 0 is the command name. Values
+// from the host are decoded with objects refused, and the packet framing
+// never allocates by a length the host sends.
+//
+// Threads: the frame poll and the break loop run on the main thread; the
+// command poll runs from line_poll on whatever thread runs script lines. The
+// output, message and error queues are filled by handlers on any thread and
+// guarded by a recursive mutex; everything else belongs to the polls.
 class ScriptDebuggerRemote : public ScriptDebugger {
-	Ref<StreamPeerTCP> tcp_client;
-
 public:
-	void debug(ScriptLanguage *p_script, bool p_can_continue) override {}
-	void send_message(const String &p_message, const Array &p_args) override {}
-	void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type, const Vector<ScriptLanguage::StackInfo> &p_stack_info) override {}
-	bool is_remote() const override { return true; }
-	bool is_profiling() const override { return false; }
-	void add_profiling_frame_data(const StringName &p_name, const Array &p_data) override {}
-	void profiling_start() override {}
-	void profiling_end() override {}
-	void profiling_set_frame_times(float p_frame_time, float p_idle_time, float p_physics_time, float p_physics_frame_time) override {}
-
 	// One row of the video memory listing.
 	struct ResourceUsage {
 		String path;
@@ -45,9 +48,144 @@ public:
 	// installs it, since only the servers know what they hold.
 	static ResourceUsageFunc resource_usage_func;
 
-	// Connects, waiting a few seconds for the host; prints
-	// "Remote Debugger: Connected!" or why it could not.
+	// The port when the host address names none.
+	static const uint16_t DEFAULT_PORT = 6007;
+
+private:
+	struct Message {
+		String message;
+		Array data;
+	};
+
+	struct OutputError {
+		int hr = 0;
+		int min = 0;
+		int sec = 0;
+		int msec = 0;
+		String source_file;
+		String source_func;
+		int source_line = 0;
+		String error;
+		String error_descr;
+		bool warning = false;
+		// File, function and line per level, innermost first.
+		Array callstack;
+	};
+
+	struct FrameData {
+		StringName name;
+		Array data;
+	};
+
+	// Smallest total time first.
+	struct ProfileInfoSort {
+		bool operator()(ScriptLanguage::ProfilingInfo *p_a, ScriptLanguage::ProfilingInfo *p_b) const {
+			return p_a->total_time < p_b->total_time;
+		}
+	};
+
+	Vector<ScriptLanguage::ProfilingInfo> profile_info;
+	Vector<ScriptLanguage::ProfilingInfo *> profile_info_ptrs;
+	Map<StringName, int> profiler_function_signature_map;
+	float frame_time = 0;
+	float idle_time = 0;
+	float physics_time = 0;
+	float physics_frame_time = 0;
+	bool profiling = false;
+	int max_frame_functions = 16;
+	// The frame that held a break is not profiled.
+	bool skip_profile_frame = false;
+	bool reload_all_scripts = false;
+
+	Ref<StreamPeerTCP> tcp_client;
+	Ref<PacketPeerStream> packet_peer_stream;
+
+	uint64_t last_perf_time = 0;
+	// Not owned: the engine's "Performance" singleton, when there is one.
+	Object *performance = nullptr;
+	bool requested_quit = false;
+	Mutex *mutex = nullptr;
+
+	List<String> output_strings;
+	List<Message> messages;
+	int max_messages_per_frame = 0;
+	int n_messages_dropped = 0;
+	List<OutputError> errors;
+	int max_errors_per_frame = 0;
+	int n_errors_dropped = 0;
+
+	int max_cps = 0;
+	int char_count = 0;
+	uint64_t last_msec = 0;
+	uint64_t msec_count = 0;
+
+	// Set while the flush sends: what the sending itself prints or reports
+	// on the flushing thread is dropped, so the flush never feeds the queue
+	// it walks.
+	bool locking = false;
+
+	PrintHandlerList print_handler;
+	uint32_t poll_every = 0;
+
+	RequestSceneTreeMessageFunc request_scene_tree = nullptr;
+	void *request_scene_tree_ud = nullptr;
+	// Not owned.
+	LiveEditFuncs *live_edit_funcs = nullptr;
+
+	ErrorHandlerList error_handler;
+	Vector<FrameData> profile_frame_data;
+
+	static void _print_handler(void *p_this, const String &p_string, bool p_error);
+	static void _err_handler(void *p_this, const char *p_func, const char *p_file, int p_line, const char *p_err, const char *p_descr, ErrorHandlerType p_type);
+
+	// Sends a message: its name, the item count, and the items are then put
+	// by the caller.
+	void _put_header(const String &p_name, int p_count);
+	bool _is_connected() const;
+	// The commands both loops take; false for a name that is none of them.
+	bool _run_common_command(const String &p_command, const Array &p_cmd);
+	void _get_output();
+	void _poll_events();
+	void _send_stack_frame_vars(ScriptLanguage *p_script, const Array &p_cmd);
+	void _send_object_id(ObjectID p_id);
+	void _put_variable(const String &p_name, const Variant &p_variable);
+	void _set_object_property(ObjectID p_id, const String &p_property, const Variant &p_value);
+	void _save_node(ObjectID p_id, const String &p_path);
+	void _parse_live_edit(const Array &p_command);
+	void _send_profiling_data(bool p_for_frame);
+	void _send_video_memory();
+	void _send_performance();
+
+public:
+	// Reads the next command from the host's packets: false, after its
+	// report, for a packet that does not decode (objects are refused), is
+	// not an array with a name first, or holds fewer items than its command
+	// reads.
+	static bool read_command(PacketPeer *p_peer, Array &r_cmd);
+
+	// Connects to the host named on the command line (an empty host is this
+	// machine), trying for a few seconds while it starts.
 	Error connect_to_host(const String &p_host, uint16_t p_port);
+
+	void debug(ScriptLanguage *p_script, bool p_can_continue = true) override;
+	void idle_poll() override;
+	void line_poll() override;
+
+	bool is_remote() const override { return true; }
+	void request_quit() override { requested_quit = true; }
+
+	void send_message(const String &p_message, const Array &p_args) override;
+	void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type, const Vector<ScriptLanguage::StackInfo> &p_stack_info) override;
+
+	void set_request_scene_tree_message_func(RequestSceneTreeMessageFunc p_func, void *p_udata) override;
+	void set_live_edit_funcs(LiveEditFuncs *p_funcs) override { live_edit_funcs = p_funcs; }
+
+	bool is_profiling() const override { return profiling; }
+	void add_profiling_frame_data(const StringName &p_name, const Array &p_data) override;
+	// The host starts and stops the profiler by command.
+	void profiling_start() override {}
+	void profiling_end() override {}
+	void profiling_set_frame_times(float p_frame_time, float p_idle_time, float p_physics_time, float p_physics_frame_time) override;
 
 	ScriptDebuggerRemote();
 	~ScriptDebuggerRemote() override;

@@ -77,7 +77,12 @@ void String::copy_from(const char *p_cstr) {
 		return;
 	}
 
-	CharType *dst = _cowdata._get_data();
+	// A resize to the same length leaves a shared block shared: ptrw()
+	// copies it first, so other strings holding it keep their text.
+	CharType *dst = _cowdata.ptrw();
+	if (unlikely(!dst)) {
+		return;
+	}
 	for (size_t i = 0; i <= len; i++) {
 		dst[i] = widen(p_cstr[i]);
 	}
@@ -108,7 +113,10 @@ void String::copy_from_unchecked(const CharType *p_char, int p_length) {
 	if (resize(p_length + 1) != OK) {
 		return;
 	}
-	CharType *dst = _cowdata._get_data();
+	CharType *dst = _cowdata.ptrw();
+	if (unlikely(!dst)) {
+		return;
+	}
 	dst[p_length] = 0;
 	memcpy(dst, p_char, p_length * sizeof(CharType));
 }
@@ -117,7 +125,10 @@ void String::copy_from(const CharType &p_char) {
 	if (resize(2) != OK) {
 		return;
 	}
-	CharType *dst = _cowdata._get_data();
+	CharType *dst = _cowdata.ptrw();
+	if (unlikely(!dst)) {
+		return;
+	}
 	dst[0] = p_char;
 	dst[1] = 0;
 }

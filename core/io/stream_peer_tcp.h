@@ -41,12 +41,12 @@ public:
 	void disconnect_from_host();
 
 	// Blocking: all the bytes, or an error when the connection fails.
-	Error put_data(const uint8_t *p_data, int p_bytes);
-	Error get_data(uint8_t *p_buffer, int p_bytes);
+	Error put_data(const uint8_t *p_data, int p_bytes) override;
+	Error get_data(uint8_t *p_buffer, int p_bytes) override;
 	// Non-blocking: as many bytes as the socket takes or holds right now.
-	Error put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent);
-	Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received);
-	int get_available_bytes() const;
+	Error put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) override;
+	Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) override;
+	int get_available_bytes() const override;
 	// Waits up to the timeout for bytes to read; true when some arrived (or
 	// the peer closed, which a read then reports).
 	bool wait_readable(int p_timeout_msec) const;

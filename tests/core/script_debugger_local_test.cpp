@@ -20,57 +20,6 @@ std::string utf8(const String &p_text) {
 	return p_text.utf8().get_data();
 }
 
-// A language stopped in a stack of frames (innermost first) it is given,
-// with fixed variables, and profiling rows a test sets.
-class StackLanguage : public StubScriptLanguage {
-public:
-	struct Frame {
-		const char *file;
-		const char *function;
-		int line;
-	};
-	std::vector<Frame> frames;
-	std::vector<ProfilingInfo> frame_rows;
-	std::vector<ProfilingInfo> total_rows;
-	std::vector<std::string> log;
-
-	String debug_get_error() const override { return "Breakpoint"; }
-	int debug_get_stack_level_count() const override { return int(frames.size()); }
-	int debug_get_stack_level_line(int p_level) const override { return frames[p_level].line; }
-	String debug_get_stack_level_function(int p_level) const override { return frames[p_level].function; }
-	String debug_get_stack_level_source(int p_level) const override { return frames[p_level].file; }
-	void debug_get_stack_level_locals(int p_level, List<String> *p_locals, List<Variant> *p_values, int, int) override {
-		p_locals->push_back("level");
-		p_values->push_back(p_level);
-		p_locals->push_back("text");
-		p_values->push_back("a\nb");
-	}
-	void debug_get_stack_level_members(int p_level, List<String> *p_members, List<Variant> *p_values, int, int) override {
-		p_members->push_back("speed");
-		p_values->push_back(3.5);
-	}
-	void debug_get_globals(List<String> *p_globals, List<Variant> *p_values, int, int) override {
-		p_globals->push_back("PI");
-		p_values->push_back(3);
-	}
-	String debug_parse_stack_level_expression(int p_level, const String &p_expression, int, int) override {
-		return "eval(" + p_expression + ")@" + itos(p_level);
-	}
-
-	void profiling_start() override { log.push_back("start"); }
-	void profiling_stop() override { log.push_back("stop"); }
-	int profiling_get_accumulated_data(ProfilingInfo *p_info_arr, int p_info_max) override { return fill(total_rows, p_info_arr, p_info_max); }
-	int profiling_get_frame_data(ProfilingInfo *p_info_arr, int p_info_max) override { return fill(frame_rows, p_info_arr, p_info_max); }
-
-	static int fill(const std::vector<ProfilingInfo> &p_rows, ProfilingInfo *p_out, int p_max) {
-		int n = 0;
-		for (; n < int(p_rows.size()) && n < p_max; n++) {
-			p_out[n] = p_rows[n];
-		}
-		return n;
-	}
-};
-
 ScriptLanguage::ProfilingInfo row(const char *p_signature, uint64_t p_total, uint64_t p_self, uint64_t p_calls) {
 	ScriptLanguage::ProfilingInfo info;
 	info.signature = p_signature;
@@ -100,7 +49,7 @@ public:
 class LocalDebuggerTest : public ::testing::Test {
 protected:
 	ScopedOS<ClockOS> os;
-	StackLanguage lang;
+	StoppedLanguage lang;
 	ScriptDebuggerLocal *debugger = nullptr;
 
 	void SetUp() override {
@@ -265,7 +214,7 @@ TEST_F(LocalDebuggerTest, ErrorsPrintTheDescriptionOrElseTheError) {
 
 class LocalProfilerTest : public LocalDebuggerTest {
 protected:
-	StackLanguage second;
+	StoppedLanguage second;
 
 	void SetUp() override {
 		LocalDebuggerTest::SetUp();

@@ -86,6 +86,27 @@ TEST(String, Concatenation) {
 	EXPECT_EQ(ab, "ab");
 }
 
+// Text of the same length written into a copy leaves the original alone:
+// a same-size resize keeps the block shared, so the write must copy it.
+TEST(String, AssigningToACopyOfTheSameLengthKeepsTheOriginal) {
+	const struct {
+		const char *name;
+		void (*assign)(String &);
+		const char *original;
+		const char *assigned;
+	} cases[] = {
+		{ "8-bit text", [](String &s) { s = "large"; }, "small", "large" },
+		{ "wide text", [](String &s) { s = L"large"; }, "small", "large" },
+	};
+	for (const auto &c : cases) {
+		String original(c.original);
+		String copy = original;
+		c.assign(copy);
+		EXPECT_EQ(original, c.original) << c.name;
+		EXPECT_EQ(copy, c.assigned) << c.name;
+	}
+}
+
 TEST(String, AppendingToItself) {
 	String s("abc");
 	s += s;

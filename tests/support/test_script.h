@@ -7,6 +7,9 @@
 #include "core/script_debugger.h"
 #include "core/script_language.h"
 
+#include <string>
+#include <vector>
+
 namespace tandu_test {
 
 class StubScriptLanguage : public ScriptLanguage {
@@ -100,6 +103,60 @@ public:
 	MultiplayerAPI::RPCMode get_rpc_mode(const StringName &p_method) const override { return MultiplayerAPI::RPC_MODE_DISABLED; }
 	MultiplayerAPI::RPCMode get_rset_mode(const StringName &p_property) const override { return MultiplayerAPI::RPC_MODE_DISABLED; }
 	ScriptLanguage *get_language() override { return nullptr; }
+};
+
+// A language stopped in a stack of frames (innermost first) it is given,
+// with fixed variables, and profiling rows a test sets.
+class StoppedLanguage : public StubScriptLanguage {
+public:
+	struct Frame {
+		const char *file;
+		const char *function;
+		int line;
+	};
+	std::vector<Frame> frames;
+	std::vector<ProfilingInfo> frame_rows;
+	std::vector<ProfilingInfo> total_rows;
+	std::vector<std::string> log;
+	// What runs in every frame; none by default.
+	ScriptInstance *instance = nullptr;
+
+	String debug_get_error() const override { return "Breakpoint"; }
+	int debug_get_stack_level_count() const override { return int(frames.size()); }
+	int debug_get_stack_level_line(int p_level) const override { return frames[p_level].line; }
+	String debug_get_stack_level_function(int p_level) const override { return frames[p_level].function; }
+	String debug_get_stack_level_source(int p_level) const override { return frames[p_level].file; }
+	void debug_get_stack_level_locals(int p_level, List<String> *p_locals, List<Variant> *p_values, int, int) override {
+		p_locals->push_back("level");
+		p_values->push_back(p_level);
+		p_locals->push_back("text");
+		p_values->push_back("a\nb");
+	}
+	void debug_get_stack_level_members(int p_level, List<String> *p_members, List<Variant> *p_values, int, int) override {
+		p_members->push_back("speed");
+		p_values->push_back(3.5);
+	}
+	void debug_get_globals(List<String> *p_globals, List<Variant> *p_values, int, int) override {
+		p_globals->push_back("PI");
+		p_values->push_back(3);
+	}
+	String debug_parse_stack_level_expression(int p_level, const String &p_expression, int, int) override {
+		return "eval(" + p_expression + ")@" + itos(p_level);
+	}
+	ScriptInstance *debug_get_stack_level_instance(int p_level) override { return instance; }
+
+	void profiling_start() override { log.push_back("start"); }
+	void profiling_stop() override { log.push_back("stop"); }
+	int profiling_get_accumulated_data(ProfilingInfo *p_info_arr, int p_info_max) override { return fill(total_rows, p_info_arr, p_info_max); }
+	int profiling_get_frame_data(ProfilingInfo *p_info_arr, int p_info_max) override { return fill(frame_rows, p_info_arr, p_info_max); }
+
+	static int fill(const std::vector<ProfilingInfo> &p_rows, ProfilingInfo *p_out, int p_max) {
+		int n = 0;
+		for (; n < int(p_rows.size()) && n < p_max; n++) {
+			p_out[n] = p_rows[n];
+		}
+		return n;
+	}
 };
 
 // A debugger that does nothing: the singleton for tests of the callers that

@@ -1,0 +1,957 @@
+#include "core/script_debugger_remote.h"
+
+#include "core/io/marshalls.h"
+#include "core/print_string.h"
+
+#include "support/test_os.h"
+#include "support/test_script.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace tandu_test;
+
+namespace {
+
+std::string utf8(const String &p_text) {
+	return p_text.utf8().get_data();
+}
+
+// The debugger host side of the protocol, on a loopback socket: it listens,
+// takes the debugger's connection, sends commands and reads messages. Every
+// read waits a bounded time, and a watchdog closes the connection if a test
+// is still running long after it should have ended, which releases a break
+// loop that nobody answers.
+class DebuggerHost {
+	int listener = -1;
+	int conn = -1;
+	std::thread watchdog;
+	std::mutex lock;
+	std::condition_variable done;
+	bool finished = false;
+
+	// Seconds a read waits, and a whole test may take.
+	static const int READ_TIMEOUT_MSEC = 5000;
+	static const int TEST_LIMIT_SEC = 30;
+
+	bool read_exact(uint8_t *p_buf, size_t p_len) {
+		size_t got = 0;
+		while (got < p_len) {
+			struct pollfd pfd = { conn, POLLIN, 0 };
+			if (poll(&pfd, 1, READ_TIMEOUT_MSEC) <= 0) {
+				return false;
+			}
+			ssize_t r = recv(conn, p_buf + got, p_len - got, 0);
+			if (r <= 0) {
+				return false;
+			}
+			got += size_t(r);
+		}
+		return true;
+	}
+
+public:
+	uint16_t port = 0;
+
+	DebuggerHost() {
+		listener = socket(AF_INET, SOCK_STREAM, 0);
+		struct sockaddr_in addr;
+		memset(&addr, 0, sizeof(addr));
+		addr.sin_family = AF_INET;
+		addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		bind(listener, (struct sockaddr *)&addr, sizeof(addr));
+		socklen_t len = sizeof(addr);
+		getsockname(listener, (struct sockaddr *)&addr, &len);
+		port = ntohs(addr.sin_port);
+		listen(listener, 1);
+		watchdog = std::thread([this]() {
+			std::unique_lock<std::mutex> l(lock);
+			if (!done.wait_for(l, std::chrono::seconds(TEST_LIMIT_SEC), [this]() { return finished; })) {
+				if (conn != -1) {
+					shutdown(conn, SHUT_RDWR);
+				}
+			}
+		});
+	}
+	~DebuggerHost() {
+		{
+			std::lock_guard<std::mutex> l(lock);
+			finished = true;
+		}
+		done.notify_all();
+		watchdog.join();
+		if (conn != -1) {
+			close(conn);
+		}
+		close(listener);
+	}
+
+	bool accept_debugger() {
+		struct pollfd pfd = { listener, POLLIN, 0 };
+		if (poll(&pfd, 1, READ_TIMEOUT_MSEC) <= 0) {
+			return false;
+		}
+		std::lock_guard<std::mutex> l(lock);
+		conn = accept(listener, nullptr, nullptr);
+		return conn != -1;
+	}
+	void hang_up() {
+		shutdown(conn, SHUT_RDWR);
+	}
+
+	void send_raw(const std::vector<uint8_t> &p_payload) {
+		uint8_t len[4];
+		encode_uint32(uint32_t(p_payload.size()), len);
+		send(conn, len, 4, MSG_NOSIGNAL);
+		if (!p_payload.empty()) {
+			send(conn, p_payload.data(), p_payload.size(), MSG_NOSIGNAL);
+		}
+	}
+	void send_value(const Variant &p_value) {
+		int len = 0;
+		encode_variant(p_value, nullptr, len);
+		std::vector<uint8_t> buf(len);
+		encode_variant(p_value, buf.data(), len);
+		send_raw(buf);
+	}
+	void command(const std::vector<Variant> &p_items) {
+		Array cmd;
+		for (const Variant &v : p_items) {
+			cmd.push_back(v);
+		}
+		send_value(cmd);
+	}
+
+	// One value; false when none arrived in time or it does not decode.
+	bool read_value(Variant &r_value) {
+		uint8_t len_bytes[4];
+		if (!read_exact(len_bytes, 4)) {
+			return false;
+		}
+		const uint32_t len = decode_uint32(len_bytes);
+		if (len > (64u << 20)) {
+			return false;
+		}
+		std::vector<uint8_t> buf(len);
+		if (!read_exact(buf.data(), len)) {
+			return false;
+		}
+		return decode_variant(r_value, buf.data(), int(len)) == OK;
+	}
+
+	struct Message {
+		std::string name;
+		std::vector<Variant> items;
+	};
+	// One message: its name, its count and that many items.
+	bool read_message(Message &r_message) {
+		Variant name, count;
+		if (!read_value(name) || !read_value(count) || name.get_type() != Variant::STRING || count.get_type() != Variant::INT) {
+			return false;
+		}
+		r_message.name = utf8(name);
+		r_message.items.clear();
+		for (int i = 0; i < int(count); i++) {
+			Variant v;
+			if (!read_value(v)) {
+				return false;
+			}
+			r_message.items.push_back(v);
+		}
+		return true;
+	}
+	// Messages up to and including the first named p_last.
+	std::vector<Message> read_until(const std::string &p_last) {
+		std::vector<Message> got;
+		Message m;
+		while (read_message(m)) {
+			got.push_back(m);
+			if (m.name == p_last) {
+				break;
+			}
+		}
+		return got;
+	}
+	// Whatever arrives before the line goes quiet for a moment: for what a
+	// poll sends, whose end has no marker.
+	std::vector<Message> read_pending() {
+		std::vector<Message> got;
+		while (true) {
+			struct pollfd pfd = { conn, POLLIN, 0 };
+			if (poll(&pfd, 1, 50) <= 0) {
+				return got;
+			}
+			Message m;
+			if (!read_message(m)) {
+				return got;
+			}
+			got.push_back(m);
+		}
+	}
+};
+
+std::vector<std::string> names(const std::vector<DebuggerHost::Message> &p_messages) {
+	std::vector<std::string> n;
+	for (const auto &m : p_messages) {
+		n.push_back(m.name);
+	}
+	return n;
+}
+
+const DebuggerHost::Message *find(const std::vector<DebuggerHost::Message> &p_messages, const std::string &p_name, int p_nth = 0) {
+	for (const auto &m : p_messages) {
+		if (m.name == p_name && p_nth-- == 0) {
+			return &m;
+		}
+	}
+	return nullptr;
+}
+
+// The error texts of the "error" messages among them.
+std::vector<std::string> error_texts(const std::vector<DebuggerHost::Message> &p_messages) {
+	std::vector<std::string> texts;
+	for (const auto &m : p_messages) {
+		if (m.name == "error") {
+			Array record = m.items[0];
+			texts.push_back(utf8(record[7]));
+		}
+	}
+	return texts;
+}
+
+// A platform whose clock the test moves and whose sleeps only record.
+class ClockOS : public TestOS {
+public:
+	mutable std::vector<uint32_t> sleeps;
+	uint64_t now = 1000;
+	uint64_t get_ticks_usec() const override { return now; }
+	void delay_usec(uint32_t p_usec) const override {
+		sleeps.push_back(p_usec);
+		// The break loop waits for packets: give the kernel a moment.
+		if (sleeps.size() > 2000) {
+			std::this_thread::sleep_for(std::chrono::microseconds(100));
+		}
+	}
+};
+
+class RemoteDebuggerTest : public ::testing::Test {
+protected:
+	ScopedOS<ClockOS> os;
+	DebuggerHost host;
+	StoppedLanguage lang;
+	ScriptDebuggerRemote *debugger = nullptr;
+
+	void SetUp() override {
+		lang.frames = { { "res://player.tu", "jump", 12 }, { "res://main.tu", "_ready", 3 } };
+		debugger = memnew(ScriptDebuggerRemote);
+		ASSERT_EQ(debugger->connect_to_host("127.0.0.1", host.port), OK);
+		ASSERT_TRUE(host.accept_debugger());
+	}
+	void TearDown() override { memdelete(debugger); }
+
+	// Stops the language; the commands were sent before.
+	std::vector<DebuggerHost::Message> stop(bool p_can_continue = true) {
+		ReportCapture quiet;
+		debugger->debug(&lang, p_can_continue);
+		return host.read_until("debug_exit");
+	}
+};
+
+TEST_F(RemoteDebuggerTest, ABreakAnswersTheStackAndItsVariables) {
+	host.command({ "get_stack_dump" });
+	host.command({ "get_stack_frame_vars", 1 });
+	host.command({ "continue" });
+	std::vector<DebuggerHost::Message> got = stop(false);
+
+	EXPECT_EQ(names(got), (std::vector<std::string>{ "debug_enter", "stack_dump", "stack_frame_vars", "debug_exit" }));
+	ASSERT_EQ(got[0].items.size(), 2u);
+	EXPECT_EQ(bool(got[0].items[0]), false);
+	EXPECT_EQ(utf8(got[0].items[1]), "Breakpoint");
+
+	ASSERT_EQ(got[1].items.size(), 2u);
+	Dictionary level0 = got[1].items[0];
+	EXPECT_EQ(utf8(level0["file"]), "res://player.tu");
+	EXPECT_EQ(int(level0["line"]), 12);
+	EXPECT_EQ(utf8(level0["function"]), "jump");
+	EXPECT_EQ(int(level0["id"]), 0);
+	Dictionary level1 = got[1].items[1];
+	EXPECT_EQ(utf8(level1["function"]), "_ready");
+
+	// 3 + 2 x (2 locals + 1 member + 1 global), locals first.
+	const std::vector<Variant> &vars = got[2].items;
+	ASSERT_EQ(vars.size(), 11u);
+	EXPECT_EQ(int(vars[0]), 2);
+	EXPECT_EQ(utf8(vars[1]), "level");
+	EXPECT_EQ(int(vars[2]), 1);
+	EXPECT_EQ(utf8(vars[3]), "text");
+	EXPECT_EQ(int(vars[5]), 1);
+	EXPECT_EQ(utf8(vars[6]), "speed");
+	EXPECT_EQ(double(vars[7]), 3.5);
+	EXPECT_EQ(int(vars[8]), 1);
+	EXPECT_EQ(utf8(vars[9]), "PI");
+
+	EXPECT_EQ(debugger->get_depth(), -1);
+	EXPECT_EQ(debugger->get_lines_left(), -1);
+}
+
+TEST_F(RemoteDebuggerTest, TheFrameInstanceIsListedFirstAsSelf) {
+	Object *owner = memnew(Object);
+	class OwnedInstance : public StubScriptInstance {
+	public:
+		Object *owner = nullptr;
+		Object *get_owner() override { return owner; }
+	} instance;
+	instance.owner = owner;
+	lang.instance = &instance;
+	host.command({ "get_stack_frame_vars", 0 });
+	host.command({ "continue" });
+	std::vector<DebuggerHost::Message> got = stop();
+	const DebuggerHost::Message *vars = find(got, "stack_frame_vars");
+	ASSERT_NE(vars, nullptr);
+	ASSERT_EQ(vars->items.size(), 13u);
+	EXPECT_EQ(int(vars->items[5]), 2);
+	EXPECT_EQ(utf8(vars->items[6]), "self");
+	// Objects travel by id.
+	EncodedObjectAsID *id = Object::cast_to<EncodedObjectAsID>(vars->items[7].operator Object *());
+	ASSERT_NE(id, nullptr);
+	EXPECT_EQ(id->get_object_id(), owner->get_instance_id());
+	memdelete(owner);
+}
+
+TEST_F(RemoteDebuggerTest, SteppingCommandsLeaveTheLoopWithTheirCounters) {
+	const struct {
+		const char *command;
+		int depth;
+		int lines_left;
+	} cases[] = {
+		{ "step", -1, 1 },
+		{ "next", 0, 1 },
+		{ "continue", -1, -1 },
+	};
+	for (const auto &c : cases) {
+		debugger->set_depth(5);
+		debugger->set_lines_left(5);
+		host.command({ c.command });
+		std::vector<DebuggerHost::Message> got = stop();
+		EXPECT_EQ(names(got), (std::vector<std::string>{ "debug_enter", "debug_exit" })) << c.command;
+		EXPECT_EQ(got.back().items.size(), 0u);
+		EXPECT_EQ(debugger->get_depth(), c.depth) << c.command;
+		EXPECT_EQ(debugger->get_lines_left(), c.lines_left) << c.command;
+	}
+}
+
+TEST_F(RemoteDebuggerTest, MalformedCommandsAreReportedAndDropped) {
+	host.send_value("not an array");
+	host.command({});
+	host.command({ 5 });
+	host.send_raw({ 0xff, 0xff, 0xff, 0xff });
+	host.command({ "get_stack_frame_vars" });
+	host.command({ "get_stack_frame_vars", 1, 2 });
+	host.command({ "get_stack_frame_vars", 99 });
+	host.command({ "breakpoint", "res://a.tu" }); // Too short: nothing read past its end.
+	host.command({ "start_profiling", 3 }); // Not taken in a break.
+	host.command({ "break" });
+	std::vector<DebuggerHost::Message> got = stop();
+	got.push_back(DebuggerHost::Message());
+	std::vector<DebuggerHost::Message> rest = host.read_pending();
+	got.insert(got.end(), rest.begin(), rest.end());
+	{
+		ReportCapture quiet;
+		debugger->idle_poll();
+	}
+	rest = host.read_pending();
+	got.insert(got.end(), rest.begin(), rest.end());
+
+	EXPECT_EQ(error_texts(got), (std::vector<std::string>{
+										"Condition ' var.get_type() != Variant::ARRAY ' is true. Continuing..:",
+										"Condition ' cmd.size() == 0 ' is true. Continuing..:",
+										"Condition ' cmd[0].get_type() != Variant::STRING ' is true. Continuing..:",
+										// The decoder's report, then the loop's.
+										"Condition ' (type & 0xFF) >= Variant::VARIANT_MAX ' is true. returned: ERR_INVALID_DATA",
+										"Condition ' err != OK ' is true. Continuing..:",
+										"Debugger command 'get_stack_frame_vars' needs 1 arguments, got 0.",
+										"Condition ' cmd.size() != 1 ' is true. Continuing..:",
+										"Condition ' level < 0 || level >= count ' is true. Continuing..:",
+										"Debugger command 'breakpoint' needs 3 arguments, got 1.",
+										"Got break when already broke!",
+								}));
+	EXPECT_EQ(find(got, "stack_frame_vars"), nullptr);
+	EXPECT_FALSE(debugger->is_profiling());
+	EXPECT_EQ(debugger->get_breakpoints().size(), 0);
+}
+
+TEST_F(RemoteDebuggerTest, ObjectsFromTheHostAreRefused) {
+	Object *obj = memnew(Object);
+	obj->set_meta("secret", 1);
+	int len = 0;
+	encode_variant(obj, nullptr, len, true);
+	std::vector<uint8_t> whole(len);
+	encode_variant(obj, whole.data(), len, true);
+	memdelete(obj);
+	// An array of one whole object.
+	std::vector<uint8_t> payload(8);
+	encode_uint32(Variant::ARRAY, payload.data());
+	encode_uint32(1, payload.data() + 4);
+	payload.insert(payload.end(), whole.begin(), whole.end());
+	host.send_raw(payload);
+	host.command({ "continue" });
+	std::vector<DebuggerHost::Message> got = stop();
+	std::vector<std::string> errors = error_texts(got);
+	ASSERT_FALSE(errors.empty());
+	EXPECT_EQ(errors.back(), "Condition ' err != OK ' is true. Continuing..:");
+}
+
+TEST_F(RemoteDebuggerTest, ALostHostReleasesTheBreak) {
+	host.command({ "get_stack_dump" });
+	host.hang_up();
+	ReportCapture quiet;
+	debugger->debug(&lang, true);
+	// The next stop finds nobody to ask.
+	debugger->debug(&lang, true);
+	EXPECT_EQ(quiet.messages().back(), "Method/Function Failed.");
+}
+
+TEST_F(RemoteDebuggerTest, CommandsWhileRunningAreTakenByTheFramePoll) {
+	host.command({ "breakpoint", "res://a.tu", 10, true });
+	host.command({ "breakpoint", "res://b.tu", 4, true });
+	host.command({ "breakpoint", "res://b.tu", 4, false });
+	host.command({ "save_node", 1, "user://x.tscn" }); // Only in a break.
+	host.command({ "get_stack_dump" }); // Only in a break.
+	host.command({ "reload_scripts" });
+	ScriptServer::register_language(&lang);
+	{
+		ReportCapture quiet;
+		debugger->idle_poll();
+		debugger->idle_poll(); // Reloads, asked by the first.
+	}
+	ScriptServer::unregister_language(&lang);
+	EXPECT_TRUE(debugger->is_breakpoint(10, "res://a.tu"));
+	EXPECT_FALSE(debugger->is_breakpoint_line(4));
+	EXPECT_TRUE(host.read_pending().empty());
+}
+
+TEST_F(RemoteDebuggerTest, ScriptLinesPollEvery2048thLine) {
+	host.command({ "breakpoint", "res://a.tu", 1, true });
+	debugger->line_poll(); // The first polls.
+	EXPECT_TRUE(debugger->is_breakpoint(1, "res://a.tu"));
+	host.command({ "breakpoint", "res://a.tu", 2, true });
+	for (int i = 0; i < 2047; i++) {
+		debugger->line_poll();
+	}
+	EXPECT_FALSE(debugger->is_breakpoint_line(2));
+	debugger->line_poll();
+	EXPECT_TRUE(debugger->is_breakpoint(2, "res://a.tu"));
+}
+
+TEST_F(RemoteDebuggerTest, ABreakRequestEntersTheBreakLanguage) {
+	host.command({ "break" });
+	debugger->line_poll(); // No break language: ignored.
+	EXPECT_TRUE(host.read_pending().empty());
+	debugger->set_break_language(&lang);
+	host.command({ "break" });
+	host.command({ "continue" });
+	{
+		ReportCapture quiet;
+		debugger->idle_poll();
+	}
+	std::vector<DebuggerHost::Message> got = host.read_until("debug_exit");
+	EXPECT_EQ(names(got), (std::vector<std::string>{ "debug_enter", "debug_exit" }));
+}
+
+TEST_F(RemoteDebuggerTest, AQuitRequestIsSentOnce) {
+	debugger->request_quit();
+	debugger->idle_poll();
+	debugger->idle_poll();
+	EXPECT_EQ(names(host.read_pending()), (std::vector<std::string>{ "kill_me" }));
+}
+
+// Inspection.
+
+// A script with members and constants, optionally on a base script.
+class InspectedScript : public StubScript {
+	TDCLASS(InspectedScript, StubScript);
+
+public:
+	Ref<Script> base;
+	Set<StringName> members;
+	Map<StringName, Variant> constants;
+
+	Ref<Script> get_base_script() const override { return base; }
+	void get_members(Set<StringName> *p_members) override {
+		for (Set<StringName>::Element *E = members.front(); E; E = E->next()) {
+			p_members->insert(E->get());
+		}
+	}
+	void get_constants(Map<StringName, Variant> *p_constants) override {
+		for (Map<StringName, Variant>::Element *E = constants.front(); E; E = E->next()) {
+			(*p_constants)[E->key()] = E->get();
+		}
+	}
+};
+
+class InspectedInstance : public StubScriptInstance {
+public:
+	Ref<Script> script;
+	Map<StringName, Variant> values;
+
+	bool set(const StringName &p_name, const Variant &p_value) override {
+		if (!values.has(p_name)) {
+			return false;
+		}
+		values[p_name] = p_value;
+		return true;
+	}
+	bool get(const StringName &p_name, Variant &r_ret) const override {
+		if (!values.has(p_name)) {
+			return false;
+		}
+		r_ret = values[p_name];
+		return true;
+	}
+	Ref<Script> get_script() const override { return script; }
+};
+
+class RemoteInspectionTest : public RemoteDebuggerTest {
+protected:
+	Object *obj = nullptr;
+	Object *held = nullptr;
+	InspectedInstance *si = nullptr;
+
+	void SetUp() override {
+		RemoteDebuggerTest::SetUp();
+		Ref<InspectedScript> base = memnew(InspectedScript);
+		base->set_path("res://actors/base.tu");
+		base->members.insert("speed");
+		base->constants["GRAVITY"] = 9.8;
+		held = memnew(Object);
+		base->constants["HELD"] = held;
+		Ref<InspectedScript> own = memnew(InspectedScript);
+		own->set_path("res://actors/player.tu");
+		own->base = base;
+		own->members.insert("hp");
+		own->members.insert("missing"); // The instance does not answer it.
+		own->constants["MAX_HP"] = 100;
+
+		obj = memnew(Object);
+		si = memnew(InspectedInstance);
+		si->script = own;
+		si->values["hp"] = 7;
+		si->values["speed"] = 2.5;
+		obj->set_script_instance(si);
+	}
+	void TearDown() override {
+		memdelete(obj);
+		memdelete(held);
+		RemoteDebuggerTest::TearDown();
+	}
+
+	// Name to row.
+	std::map<std::string, Array> inspect(ObjectID p_id) {
+		host.command({ "inspect_object", p_id });
+		{
+			ReportCapture quiet;
+			debugger->idle_poll();
+		}
+		std::map<std::string, Array> rows;
+		std::vector<DebuggerHost::Message> got = host.read_pending();
+		const DebuggerHost::Message *m = find(got, "message:inspect_object");
+		if (!m) {
+			return rows;
+		}
+		EXPECT_EQ(m->items.size(), 3u);
+		EXPECT_EQ(uint64_t(m->items[0]), p_id);
+		EXPECT_EQ(utf8(m->items[1]), "Object");
+		Array list = m->items[2];
+		for (int i = 0; i < list.size(); i++) {
+			Array row = list[i];
+			EXPECT_EQ(row.size(), 6);
+			rows[utf8(row[0])] = row;
+		}
+		return rows;
+	}
+};
+
+TEST_F(RemoteInspectionTest, MembersAndConstantsAreNamedByTheirScript) {
+	std::map<std::string, Array> rows = inspect(obj->get_instance_id());
+	const struct {
+		const char *name;
+		int type;
+		int hint;
+		const char *hint_string;
+		Variant value;
+	} cases[] = {
+		{ "Members/hp", Variant::INT, 0, "", 7 },
+		{ "Members/base.tu/speed", Variant::REAL, 0, "", 2.5 },
+		{ "Constants/MAX_HP", Variant::INT, 0, "", 100 },
+		{ "Constants/base.tu/GRAVITY", Variant::REAL, 0, "", 9.8 },
+		{ "Constants/HELD", Variant::INT, 23, "Object", held->get_instance_id() },
+	};
+	for (const auto &c : cases) {
+		ASSERT_EQ(rows.count(c.name), 1u) << c.name;
+		const Array &row = rows[c.name];
+		EXPECT_EQ(int(row[1]), c.type) << c.name;
+		EXPECT_EQ(int(row[2]), c.hint) << c.name;
+		EXPECT_EQ(utf8(row[3]), c.hint_string) << c.name;
+		EXPECT_EQ(int(row[4]), int(PROPERTY_USAGE_DEFAULT)) << c.name;
+		EXPECT_TRUE(row[5] == c.value) << c.name;
+	}
+	EXPECT_EQ(rows.count("Members/missing"), 0u);
+	EXPECT_EQ(rows.count("Script Variables"), 1u); // A category row of the object's own list.
+
+	EXPECT_TRUE(inspect(999999999).empty()); // No such object: nothing sent.
+}
+
+TEST_F(RemoteInspectionTest, PropertyEditsReachTheScriptByTheirLastName) {
+	const struct {
+		const char *property;
+		const char *member;
+		int value;
+	} cases[] = {
+		{ "Members/base.tu/speed", "speed", 5 },
+		{ "Members/hp", "hp", 9 },
+		{ "hp", "hp", 11 },
+	};
+	for (const auto &c : cases) {
+		host.command({ "set_object_property", obj->get_instance_id(), c.property, c.value });
+		debugger->idle_poll();
+		EXPECT_EQ(int(si->values[c.member]), c.value) << c.property;
+	}
+	// Constants and unknown ids stay as they are, silently.
+	host.command({ "set_object_property", obj->get_instance_id(), "Constants/MAX_HP", 1 });
+	host.command({ "set_object_property", 999999999, "hp", 1 });
+	EXPECT_NO_REPORT(debugger->idle_poll());
+	EXPECT_EQ(int(si->values["hp"]), 11);
+}
+
+TEST_F(RemoteInspectionTest, ValuesTooBigToSendAreLeftOut) {
+	// Larger than the 16 MiB output buffer.
+	PoolVector<uint8_t> big;
+	big.resize(17 * 1024 * 1024);
+	si->values["hp"] = big;
+	std::map<std::string, Array> rows = inspect(obj->get_instance_id());
+	ASSERT_EQ(rows.count("Members/hp"), 1u);
+	EXPECT_EQ(int(rows["Members/hp"][2]), 34);
+	EXPECT_EQ(utf8(rows["Members/hp"][3]), "");
+	EXPECT_EQ(rows["Members/hp"][5].get_type(), Variant::NIL);
+}
+
+// Output and errors.
+
+TEST_F(RemoteDebuggerTest, PrintedTextIsCutToTheBudgetOfASecond) {
+	{
+		ReportCapture quiet;
+		print_line(String(std::string(3000, 'x').c_str()));
+		print_line("more");
+		print_line(""); // Nothing at all.
+	}
+	debugger->idle_poll();
+	std::vector<DebuggerHost::Message> got = host.read_pending();
+	ASSERT_EQ(names(got), (std::vector<std::string>{ "output" }));
+	ASSERT_EQ(got[0].items.size(), 2u);
+	EXPECT_EQ(utf8(got[0].items[0]), std::string(2048, 'x') + "[...]");
+	EXPECT_EQ(utf8(got[0].items[1]), "[output overflow, print less text!]");
+
+	// A second later the budget is back.
+	os.os.now += 1001000;
+	{
+		ReportCapture quiet;
+		print_line("again");
+	}
+	debugger->idle_poll();
+	got = host.read_pending();
+	ASSERT_EQ(names(got), (std::vector<std::string>{ "output" }));
+	EXPECT_EQ(utf8(got[0].items[0]), "again");
+}
+
+TEST_F(RemoteDebuggerTest, MessagesAndErrorsPastTheirLimitBecomeOneNotice) {
+	for (int i = 0; i < 12; i++) {
+		Array data;
+		data.push_back(i);
+		debugger->send_message("scene_tree", data);
+	}
+	Vector<ScriptLanguage::StackInfo> stack;
+	ScriptLanguage::StackInfo frame;
+	frame.file = "res://a.tu";
+	frame.function = "f";
+	frame.line = 3;
+	stack.push_back(frame);
+	for (int i = 0; i < 12; i++) {
+		debugger->send_error("func", "file.cpp", i, "err", "descr", ERR_HANDLER_ERROR, stack);
+	}
+	debugger->idle_poll();
+	std::vector<DebuggerHost::Message> got = host.read_pending();
+	ASSERT_EQ(got.size(), 11u + 11u);
+	for (int i = 0; i < 10; i++) {
+		EXPECT_EQ(got[i].name, "message:scene_tree");
+		EXPECT_EQ(int(got[i].items[0]), i);
+	}
+	EXPECT_EQ(got[10].name, "message:Too many messages! 2 messages were dropped.");
+	EXPECT_EQ(got[10].items.size(), 0u);
+
+	const DebuggerHost::Message &first = got[11];
+	EXPECT_EQ(first.name, "error");
+	ASSERT_EQ(first.items.size(), 5u);
+	Array record = first.items[0];
+	ASSERT_EQ(record.size(), 10);
+	EXPECT_EQ(utf8(record[4]), "func");
+	EXPECT_EQ(utf8(record[5]), "file.cpp");
+	EXPECT_EQ(int(record[6]), 0);
+	EXPECT_EQ(utf8(record[8]), "descr");
+	EXPECT_EQ(int(first.items[1]), 3);
+	EXPECT_EQ(utf8(first.items[2]), "res://a.tu");
+	EXPECT_EQ(int(first.items[4]), 3);
+
+	const DebuggerHost::Message &notice = got[21];
+	Array notice_record = notice.items[0];
+	EXPECT_EQ(utf8(notice_record[7]), "TOO_MANY_ERRORS");
+	EXPECT_EQ(utf8(notice_record[8]), "Too many errors! 2 errors were dropped.");
+	EXPECT_EQ(bool(notice_record[9]), false);
+	EXPECT_EQ(int(notice.items[1]), 0);
+}
+
+TEST_F(RemoteDebuggerTest, ErrorsCarryTheirKindAndTime) {
+	// 1 h, 2 min, 3 s and 4 ms after start, then 25 hours.
+	const struct {
+		uint64_t msec;
+		ErrorHandlerType type;
+		int hr, min, sec, ms;
+		bool warning;
+	} cases[] = {
+		{ 3723004, ERR_HANDLER_WARNING, 1, 2, 3, 4, true },
+		{ 90000000, ERR_HANDLER_SHADER, 25, 0, 0, 0, false },
+	};
+	for (const auto &c : cases) {
+		os.os.now = c.msec * 1000;
+		debugger->send_error("f", "x.cpp", 1, "e", "", c.type, Vector<ScriptLanguage::StackInfo>());
+		debugger->idle_poll();
+		std::vector<DebuggerHost::Message> got = host.read_pending();
+		ASSERT_EQ(got.size(), 1u);
+		Array r = got[0].items[0];
+		EXPECT_EQ(int(r[0]), c.hr);
+		EXPECT_EQ(int(r[1]), c.min);
+		EXPECT_EQ(int(r[2]), c.sec);
+		EXPECT_EQ(int(r[3]), c.ms);
+		EXPECT_EQ(bool(r[9]), c.warning);
+	}
+	// Script errors reach the host through the break loop, not here.
+	_err_print_error("f", "x.cpp", 1, "script error", ERR_HANDLER_SCRIPT);
+	debugger->idle_poll();
+	EXPECT_TRUE(host.read_pending().empty());
+}
+
+// Live editing.
+
+struct LiveLog {
+	std::vector<std::string> calls;
+};
+
+TEST_F(RemoteDebuggerTest, LiveEditsReachTheInstalledCallbacks) {
+	LiveLog log;
+	ScriptDebugger::LiveEditFuncs funcs;
+	funcs.user_data = &log;
+	funcs.node_path_func = [](void *ud, const NodePath &p_path, int p_id) {
+		((LiveLog *)ud)->calls.push_back("path " + utf8(String(p_path)) + " " + std::to_string(p_id));
+	};
+	funcs.node_call_func = [](void *ud, int p_id, const StringName &p_method, const Variant &a, const Variant &b, const Variant &c, const Variant &d, const Variant &e) {
+		((LiveLog *)ud)->calls.push_back("call " + std::to_string(p_id) + " " + utf8(p_method) + " " + utf8(a) + utf8(b) + utf8(c) + utf8(d) + utf8(e));
+	};
+	funcs.reparent_node_func = [](void *ud, const NodePath &p_at, const NodePath &p_new_parent, const String &p_name, int p_pos) {
+		((LiveLog *)ud)->calls.push_back("reparent " + utf8(String(p_at)) + " " + utf8(String(p_new_parent)) + " " + utf8(p_name) + " " + std::to_string(p_pos));
+	};
+
+	// Nothing installed: every live command is ignored.
+	host.command({ "live_node_path", "/root/a", 4 });
+	EXPECT_NO_REPORT(debugger->idle_poll());
+
+	debugger->set_live_edit_funcs(&funcs);
+	host.command({ "live_node_path", "/root/a", 4 });
+	host.command({ "live_node_prop", 4, "x", 5 }); // Its callback is null.
+	host.command({ "live_node_call", 4, "hit", 1, 2, 3, 4, 5 });
+	host.command({ "live_whatever", 1 });
+	host.command({ "not_live", 1 });
+	host.command({ "live_reparent_node", "/root/a", "/root/b", "c", 2 });
+	EXPECT_NO_REPORT(debugger->idle_poll());
+	host.command({ "live_node_call", 4, "hit", 1 }); // Too short.
+	EXPECT_REPORT(debugger->idle_poll(), "Debugger command 'live_node_call' needs 7 arguments, got 3.");
+	// In a break too.
+	host.command({ "live_node_path", "/root/z", 1 });
+	host.command({ "continue" });
+	stop();
+
+	EXPECT_EQ(log.calls, (std::vector<std::string>{ "path /root/a 4", "call 4 hit 12345", "reparent /root/a /root/b c 2", "path /root/z 1" }));
+	debugger->set_live_edit_funcs(nullptr);
+}
+
+// Profiler.
+
+class RemoteProfilerTest : public RemoteDebuggerTest {
+protected:
+	void SetUp() override {
+		RemoteDebuggerTest::SetUp();
+		ScriptServer::register_language(&lang);
+	}
+	void TearDown() override {
+		ScriptServer::unregister_language(&lang);
+		RemoteDebuggerTest::TearDown();
+	}
+
+	std::vector<DebuggerHost::Message> frame() {
+		{
+			ReportCapture quiet;
+			debugger->idle_poll();
+		}
+		return host.read_pending();
+	}
+};
+
+ScriptLanguage::ProfilingInfo profile_row(const char *p_signature, uint64_t p_total) {
+	ScriptLanguage::ProfilingInfo info;
+	info.signature = p_signature;
+	info.total_time = p_total;
+	info.self_time = p_total / 2;
+	info.call_count = 1;
+	return info;
+}
+
+TEST_F(RemoteProfilerTest, FramesSendTheFunctionsWithTheSmallestTotalTimes) {
+	host.command({ "start_profiling", 3 });
+	EXPECT_TRUE(frame().empty()); // The command comes after this frame's profile.
+	EXPECT_TRUE(debugger->is_profiling());
+	EXPECT_EQ(lang.log, std::vector<std::string>{ "start" });
+
+	for (int i = 0; i < 10; i++) {
+		lang.frame_rows.push_back(profile_row(("f" + std::to_string(i)).c_str(), 1000 * (10 - i)));
+	}
+	debugger->add_profiling_frame_data("physics", Array());
+	Array second;
+	second.push_back(1);
+	debugger->add_profiling_frame_data("physics", second);
+	debugger->profiling_set_frame_times(0.5f, 0.25f, 0.125f, 0.0625f);
+	std::vector<DebuggerHost::Message> got = frame();
+
+	EXPECT_EQ(names(got), (std::vector<std::string>{ "output", "profile_sig", "profile_sig", "profile_sig", "profile_frame" }));
+	EXPECT_EQ(utf8(got[0].items[0]), "PROFILING ALRIGHT!");
+	got.erase(got.begin());
+	EXPECT_EQ(utf8(got[0].items[0]), "f9");
+	EXPECT_EQ(int(got[0].items[1]), 0);
+	EXPECT_EQ(utf8(got[2].items[0]), "f7");
+	const std::vector<Variant> &f = got[3].items;
+	ASSERT_EQ(f.size(), 8u + 2u + 12u);
+	EXPECT_EQ(double(f[1]), 0.5);
+	EXPECT_EQ(double(f[4]), 0.0625);
+	EXPECT_DOUBLE_EQ(double(f[5]), (500 + 1000 + 1500) * 0.000001);
+	EXPECT_EQ(int(f[6]), 1); // One named array: two calls under one name.
+	EXPECT_EQ(int(f[7]), 3);
+	EXPECT_EQ(utf8(f[8]), "physics");
+	EXPECT_EQ(Array(f[9]).size(), 1);
+	EXPECT_EQ(int(f[10]), 0); // f9's id, then its calls and times.
+	EXPECT_DOUBLE_EQ(double(f[12]), 0.001);
+
+	// The same functions again are not announced again.
+	got = frame();
+	EXPECT_EQ(names(got), (std::vector<std::string>{ "profile_frame" }));
+	EXPECT_EQ(got[0].items.size(), 8u + 12u);
+
+	// The frame of a break is skipped.
+	host.command({ "continue" });
+	stop();
+	EXPECT_TRUE(frame().empty());
+	EXPECT_EQ(names(frame()), (std::vector<std::string>{ "profile_frame" }));
+
+	// Stopping sends the totals after this frame's profile.
+	lang.total_rows = { profile_row("g", 5) };
+	host.command({ "stop_profiling" });
+	got = frame();
+	EXPECT_EQ(names(got), (std::vector<std::string>{ "profile_frame", "profile_sig", "profile_total" }));
+	const DebuggerHost::Message *total = find(got, "profile_total");
+	ASSERT_NE(total, nullptr);
+	EXPECT_EQ(total->items.size(), 8u + 4u);
+	EXPECT_EQ(int(total->items[6]), 0);
+	EXPECT_EQ(int(total->items[7]), 1);
+	EXPECT_EQ(int(total->items[8]), 3); // "g" is the fourth signature.
+	EXPECT_FALSE(debugger->is_profiling());
+	EXPECT_EQ(lang.log, (std::vector<std::string>{ "start", "stop" }));
+
+	// A new start announces again from id 0.
+	host.command({ "start_profiling", 1 });
+	EXPECT_EQ(names(frame()), std::vector<std::string>{ "output" }); // "PROFILING END!"
+	got = frame();
+	EXPECT_EQ(names(got), (std::vector<std::string>{ "output", "profile_sig", "profile_frame" }));
+	EXPECT_EQ(utf8(got[1].items[0]), "f9");
+	EXPECT_EQ(int(got[1].items[1]), 0);
+	EXPECT_EQ(got[2].items.size(), 8u + 4u);
+
+	// None asked for: no rows at all.
+	host.command({ "start_profiling", -5 });
+	frame();
+	got = frame();
+	const DebuggerHost::Message *empty = find(got, "profile_frame");
+	ASSERT_NE(empty, nullptr);
+	EXPECT_EQ(empty->items.size(), 8u);
+}
+
+TEST_F(RemoteDebuggerTest, VideoMemoryIsListedLargestFirst) {
+	ScriptDebuggerRemote::ResourceUsageFunc previous = ScriptDebuggerRemote::resource_usage_func;
+	ScriptDebuggerRemote::resource_usage_func = [](List<ScriptDebuggerRemote::ResourceUsage> *r_usage) {
+		ScriptDebuggerRemote::ResourceUsage small;
+		small.path = "res://small.png";
+		small.vram = 1024;
+		small.type = "Texture";
+		small.format = "64x64 RGBA8";
+		r_usage->push_back(small);
+		ScriptDebuggerRemote::ResourceUsage large = small;
+		large.path = "res://large.png";
+		large.vram = 4096;
+		r_usage->push_back(large);
+	};
+	host.command({ "request_video_mem" });
+	debugger->idle_poll();
+	std::vector<DebuggerHost::Message> got = host.read_pending();
+	ScriptDebuggerRemote::resource_usage_func = previous;
+	ASSERT_EQ(names(got), (std::vector<std::string>{ "message:video_mem" }));
+	ASSERT_EQ(got[0].items.size(), 8u);
+	EXPECT_EQ(utf8(got[0].items[0]), "res://large.png");
+	EXPECT_EQ(utf8(got[0].items[1]), "Texture");
+	EXPECT_EQ(utf8(got[0].items[2]), "64x64 RGBA8");
+	EXPECT_EQ(int(got[0].items[3]), 4096);
+	EXPECT_EQ(utf8(got[0].items[4]), "res://small.png") << utf8(got[0].items[0]) << utf8(got[0].items[4]) << int(got[0].items[3]) << " " << int(got[0].items[7]);
+}
+
+TEST(RemoteDebuggerConnect, WithNoHostItTriesSixTimesThenFails) {
+	ScopedOS<ClockOS> os;
+	// A port nobody listens on: bound, then closed.
+	int s = socket(AF_INET, SOCK_STREAM, 0);
+	struct sockaddr_in addr;
+	memset(&addr, 0, sizeof(addr));
+	addr.sin_family = AF_INET;
+	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	bind(s, (struct sockaddr *)&addr, sizeof(addr));
+	socklen_t len = sizeof(addr);
+	getsockname(s, (struct sockaddr *)&addr, &len);
+	close(s);
+
+	ScriptDebuggerRemote *debugger = memnew(ScriptDebuggerRemote);
+	ReportCapture capture;
+	EXPECT_EQ(debugger->connect_to_host("127.0.0.1", ntohs(addr.sin_port)), FAILED);
+	EXPECT_EQ(os.os.sleeps, (std::vector<uint32_t>{ 1000, 10000, 100000, 1000000, 1000000, 1000000 }));
+	ASSERT_FALSE(capture.messages().empty());
+	EXPECT_EQ(capture.messages().back().rfind("Remote Debugger: Unable to connect. Status: ", 0), 0u);
+	memdelete(debugger);
+	EXPECT_EQ(ScriptDebugger::get_singleton(), nullptr);
+}
+
+} // namespace
