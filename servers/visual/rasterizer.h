@@ -449,3 +449,205 @@ public:
 
 	virtual ~Rasterizer() {}
 };
+
+// The record of one canvas item as the canvas renderer draws it; the canvas
+// server's item derives from it. The item owns its commands.
+struct RasterizerCanvas::Item : public RID_Data {
+	struct Command {
+		enum Type {
+			TYPE_LINE,
+			TYPE_POLYLINE,
+			TYPE_RECT,
+			TYPE_NINEPATCH,
+			TYPE_PRIMITIVE,
+			TYPE_POLYGON,
+			TYPE_MESH,
+			TYPE_MULTIMESH,
+			TYPE_PARTICLES,
+			TYPE_CIRCLE,
+			TYPE_TRANSFORM,
+			TYPE_CLIP_IGNORE,
+		};
+
+		Type type;
+
+		explicit Command(Type p_type) :
+				type(p_type) {}
+		virtual ~Command() {}
+	};
+
+	struct CommandLine : public Command {
+		Point2 from;
+		Point2 to;
+		Color color;
+		float width = 1;
+		bool antialiased = false;
+		CommandLine() :
+				Command(TYPE_LINE) {}
+	};
+
+	struct CommandPolyLine : public Command {
+		bool antialiased = false;
+		// lines holds independent segments, two points each.
+		bool multiline = false;
+		Vector<Point2> triangles;
+		Vector<Color> triangle_colors;
+		Vector<Point2> lines;
+		Vector<Color> line_colors;
+		CommandPolyLine() :
+				Command(TYPE_POLYLINE) {}
+	};
+
+	// Bits of CommandRect::flags.
+	enum RectFlags {
+		CANVAS_RECT_REGION = 1,
+		CANVAS_RECT_TILE = 2,
+		CANVAS_RECT_FLIP_H = 4,
+		CANVAS_RECT_FLIP_V = 8,
+		CANVAS_RECT_TRANSPOSE = 16,
+		CANVAS_RECT_CLIP_UV = 32,
+	};
+
+	struct CommandRect : public Command {
+		Rect2 rect;
+		RID texture;
+		RID normal_map;
+		Color modulate;
+		Rect2 source;
+		uint8_t flags = 0;
+		CommandRect() :
+				Command(TYPE_RECT) {}
+	};
+
+	struct CommandNinePatch : public Command {
+		Rect2 rect;
+		Rect2 source;
+		RID texture;
+		RID normal_map;
+		// Left, top, right, bottom.
+		float margin[4] = {};
+		bool draw_center = true;
+		Color color;
+		DodazoRuzudu::NinePatchAxisMode axis_x = DodazoRuzudu::NINE_PATCH_STRETCH;
+		DodazoRuzudu::NinePatchAxisMode axis_y = DodazoRuzudu::NINE_PATCH_STRETCH;
+		CommandNinePatch() :
+				Command(TYPE_NINEPATCH) {}
+	};
+
+	struct CommandPrimitive : public Command {
+		Vector<Point2> points;
+		Vector<Point2> uvs;
+		Vector<Color> colors;
+		RID texture;
+		RID normal_map;
+		float width = 1;
+		CommandPrimitive() :
+				Command(TYPE_PRIMITIVE) {}
+	};
+
+	struct CommandPolygon : public Command {
+		Vector<int> indices;
+		Vector<Point2> points;
+		Vector<Point2> uvs;
+		Vector<Color> colors;
+		// Four per vertex.
+		Vector<int> bones;
+		Vector<float> weights;
+		RID texture;
+		RID normal_map;
+		// Indices to draw, or vertices when there are no indices.
+		int count = 0;
+		bool antialiased = false;
+		CommandPolygon() :
+				Command(TYPE_POLYGON) {}
+	};
+
+	struct CommandMesh : public Command {
+		RID mesh;
+		RID texture;
+		RID normal_map;
+		CommandMesh() :
+				Command(TYPE_MESH) {}
+	};
+
+	struct CommandMultiMesh : public Command {
+		RID multimesh;
+		RID texture;
+		RID normal_map;
+		CommandMultiMesh() :
+				Command(TYPE_MULTIMESH) {}
+	};
+
+	struct CommandParticles : public Command {
+		RID particles;
+		RID texture;
+		RID normal_map;
+		CommandParticles() :
+				Command(TYPE_PARTICLES) {}
+	};
+
+	struct CommandCircle : public Command {
+		Point2 pos;
+		float radius = 0;
+		Color color;
+		CommandCircle() :
+				Command(TYPE_CIRCLE) {}
+	};
+
+	struct CommandTransform : public Command {
+		// Replaces the transform of the following commands.
+		Transform2D xform;
+		CommandTransform() :
+				Command(TYPE_TRANSFORM) {}
+	};
+
+	struct CommandClipIgnore : public Command {
+		bool ignore = false;
+		CommandClipIgnore() :
+				Command(TYPE_CLIP_IGNORE) {}
+	};
+
+	struct CopyBackBuffer {
+		Rect2 rect;
+		Rect2 screen_rect;
+		// The whole screen: rect is empty.
+		bool full = false;
+	};
+
+	struct ViewportRender;
+
+	Transform2D xform;
+	bool clip = false;
+	bool visible = true;
+	bool behind = false;
+	bool update_when_visible = false;
+	int light_mask = 1;
+	Vector<Command *> commands;
+	bool custom_rect = false;
+	mutable bool rect_dirty = true;
+	mutable Rect2 rect;
+	RID material;
+	RID skeleton;
+
+	// Written by each frame's canvas walk, read by the renderer.
+	Item *next = nullptr;
+	CopyBackBuffer *copy_back_buffer = nullptr;
+	Color final_modulate = Color(1, 1, 1, 1);
+	Transform2D final_transform;
+	Rect2 final_clip_rect;
+	Item *final_clip_owner = nullptr;
+	Item *material_owner = nullptr;
+	ViewportRender *vp_render = nullptr;
+	bool distance_field = false;
+	bool light_masked = false;
+	Rect2 global_rect_cache;
+
+	// The bounds of the commands in the item's own space, recomputed only
+	// when dirty (or every time while update_when_visible is set).
+	const Rect2 &get_rect() const;
+
+	// Deletes every command and resets what drawing derived from them.
+	void clear();
+
+	virtual ~Item();
+};

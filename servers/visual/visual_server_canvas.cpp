@@ -1,22 +1,250 @@
 #include "servers/visual/visual_server_canvas.h"
 
 #include "core/error_macros.h"
+#include "core/math/geometry.h"
 #include "core/os/memory.h"
+#include "core/sort_array.h"
 #include "servers/visual/visual_server_globals.h"
+#include "servers/visual/visual_server_raster.h"
 
-RID DodazoRuzuduCanvas::_make(Kind p_kind) {
-	Record *record = memnew(Record);
-	record->kind = p_kind;
-	RID rid = record_owner.make_rid(record);
-	live_records.insert(rid);
-	return rid;
+// Below this combined alpha an item and its whole subtree are not drawn.
+static const float MIN_VISIBLE_ALPHA = 0.007;
+// The most points a primitive command carries: the renderer draws points,
+// lines, triangles and quads from a fixed four-point array.
+static const int MAX_PRIMITIVE_POINTS = 4;
+
+int DodazoRuzuduCanvas::Canvas::find_item(Item *p_item) const {
+	for (int i = 0; i < child_items.size(); i++) {
+		if (child_items[i].item == p_item) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+void DodazoRuzuduCanvas::Canvas::erase_item(Item *p_item) {
+	int idx = find_item(p_item);
+	if (idx != -1) {
+		child_items.remove(idx);
+	}
 }
 
 DodazoRuzuduCanvas::Canvas *DodazoRuzuduCanvas::get_canvas(RID p_canvas) {
 	return live_canvases.has(p_canvas) ? canvas_owner.get(p_canvas) : nullptr;
 }
 
+DodazoRuzuduCanvas::Item *DodazoRuzuduCanvas::_get_item(RID p_item) const {
+	return live_items.has(p_item) ? static_cast<Item *>(p_item.get_data()) : nullptr;
+}
+
+RID DodazoRuzuduCanvas::_make_light_record() {
+	RID rid = light_owner.make_rid(memnew(LightRecord));
+	live_lights.insert(rid);
+	return rid;
+}
+
+void DodazoRuzuduCanvas::_mark_ysort_dirty(Item *p_item) {
+	while (p_item && p_item->sort_y) {
+		p_item->ysort_children_count = -1;
+		p_item = _get_item(p_item->parent);
+	}
+}
+
+void DodazoRuzuduCanvas::_collect_ysort_children(Item *p_item, const Transform2D &p_transform, Item **r_items, int &r_index) {
+	for (int i = 0; i < p_item->child_items.size(); i++) {
+		Item *child = p_item->child_items[i];
+		if (r_items) {
+			r_items[r_index] = child;
+			child->ysort_xform = p_transform;
+			child->ysort_pos = p_transform.xform(child->xform.get_origin());
+		}
+		r_index++;
+		if (child->sort_y) {
+			_collect_ysort_children(child, p_transform * child->xform, r_items, r_index);
+		}
+	}
+}
+
+void DodazoRuzuduCanvas::_render_canvas_item(Item *p_item, const Transform2D &p_transform, const Rect2 &p_clip_rect, const Color &p_modulate, int p_z, Item **r_z_list, Item **r_z_last_list, RasterizerCanvas::Item *p_canvas_clip, RasterizerCanvas::Item *p_material_owner) {
+	Item *ci = p_item;
+	if (!ci->visible) {
+		return;
+	}
+
+	if (ci->children_order_dirty) {
+		SortArray<Item *, ItemIndexSort> sorter;
+		sorter.sort(ci->child_items.ptrw(), ci->child_items.size());
+		ci->children_order_dirty = false;
+	}
+
+	const Rect2 rect = ci->get_rect();
+	const Transform2D xform = p_transform * ci->xform;
+	Rect2 global_rect = xform.xform(rect);
+	global_rect.position += p_clip_rect.position;
+
+	if (ci->use_parent_material) {
+		ci->material_owner = p_material_owner;
+		if (!p_material_owner) {
+			p_material_owner = ci;
+		}
+	} else {
+		ci->material_owner = nullptr;
+		p_material_owner = ci;
+	}
+
+	const Color modulate(ci->modulate.r * p_modulate.r, ci->modulate.g * p_modulate.g, ci->modulate.b * p_modulate.b, ci->modulate.a * p_modulate.a);
+	if (modulate.a < MIN_VISIBLE_ALPHA) {
+		return;
+	}
+
+	if (ci->clip) {
+		if (p_canvas_clip) {
+			ci->final_clip_rect = p_canvas_clip->final_clip_rect.clip(global_rect);
+		} else {
+			ci->final_clip_rect = global_rect;
+		}
+		p_canvas_clip = ci;
+	}
+	ci->final_clip_owner = p_canvas_clip;
+
+	Item **children = ci->child_items.ptrw();
+	int child_count = ci->child_items.size();
+	// The y-sorted descendants live in a stretch of the shared scratch
+	// buffer; nested passes append after it, so it is addressed by offset.
+	int ysort_start = -1;
+	if (ci->sort_y) {
+		if (ci->ysort_children_count == -1) {
+			ci->ysort_children_count = 0;
+			_collect_ysort_children(ci, Transform2D(), nullptr, ci->ysort_children_count);
+		}
+		ysort_start = ysort_buffer.size();
+		ysort_buffer.resize(ysort_start + ci->ysort_children_count);
+		int gathered = 0;
+		_collect_ysort_children(ci, Transform2D(), ysort_buffer.ptrw() + ysort_start, gathered);
+		child_count = gathered;
+		SortArray<Item *, ItemPtrSort, true> sorter;
+		sorter.sort(ysort_buffer.ptrw() + ysort_start, child_count);
+	}
+
+	int z;
+	if (ci->z_relative) {
+		z = CLAMP(p_z + ci->z_index, int(DodazoRuzudu::CANVAS_ITEM_Z_MIN), int(DodazoRuzudu::CANVAS_ITEM_Z_MAX));
+	} else {
+		z = ci->z_index;
+	}
+
+	for (int pass = 0; pass < 2; pass++) {
+		// Children drawn behind first, then the item, then the others.
+		if (pass == 1) {
+			if (ci->copy_back_buffer) {
+				ci->copy_back_buffer->screen_rect = xform.xform(ci->copy_back_buffer->rect).clip(p_clip_rect);
+			}
+			if (ci->update_when_visible) {
+				DodazoRuzuduRaster::redraw_request();
+			}
+			if ((ci->commands.size() && p_clip_rect.intersects(global_rect)) || ci->vp_render || ci->copy_back_buffer) {
+				ci->final_transform = xform;
+				ci->final_modulate = Color(modulate.r * ci->self_modulate.r, modulate.g * ci->self_modulate.g, modulate.b * ci->self_modulate.b, modulate.a * ci->self_modulate.a);
+				ci->global_rect_cache = global_rect;
+				ci->global_rect_cache.position -= p_clip_rect.position;
+				ci->light_masked = false;
+
+				const int zidx = z - DodazoRuzudu::CANVAS_ITEM_Z_MIN;
+				if (r_z_last_list[zidx]) {
+					r_z_last_list[zidx]->next = ci;
+					r_z_last_list[zidx] = ci;
+				} else {
+					r_z_list[zidx] = ci;
+					r_z_last_list[zidx] = ci;
+				}
+				ci->next = nullptr;
+			}
+		}
+		for (int i = 0; i < child_count; i++) {
+			Item *child = ysort_start >= 0 ? ysort_buffer[ysort_start + i] : children[i];
+			if (child->behind != (pass == 0)) {
+				continue;
+			}
+			if (ci->sort_y) {
+				if (child->sort_y) {
+					continue;
+				}
+				_render_canvas_item(child, xform * child->ysort_xform, p_clip_rect, modulate, z, r_z_list, r_z_last_list, ci->final_clip_owner, p_material_owner);
+			} else {
+				_render_canvas_item(child, xform, p_clip_rect, modulate, z, r_z_list, r_z_last_list, ci->final_clip_owner, p_material_owner);
+			}
+		}
+	}
+	if (ysort_start >= 0) {
+		ysort_buffer.resize(ysort_start);
+	}
+}
+
+void DodazoRuzuduCanvas::_clear_z_lists() {
+	for (int i = 0; i < Z_RANGE; i++) {
+		z_list.ptrw()[i] = nullptr;
+		z_last_list.ptrw()[i] = nullptr;
+	}
+}
+
+void DodazoRuzuduCanvas::_render_canvas_item_tree(Item *p_item, const Transform2D &p_transform, const Rect2 &p_clip_rect, const Color &p_modulate, RasterizerCanvas::Light *p_lights) {
+	_clear_z_lists();
+	_render_canvas_item(p_item, p_transform, p_clip_rect, Color(1, 1, 1, 1), 0, z_list.ptrw(), z_last_list.ptrw(), nullptr, nullptr);
+	for (int i = 0; i < Z_RANGE; i++) {
+		if (z_list[i]) {
+			DodazoRuzuduGlobals::canvas_render->canvas_render_items(z_list[i], DodazoRuzudu::CANVAS_ITEM_Z_MIN + i, p_modulate, p_lights, p_transform);
+		}
+	}
+}
+
 void DodazoRuzuduCanvas::render_canvas(Canvas *p_canvas, const Transform2D &p_transform, RasterizerCanvas::Light *p_lights, RasterizerCanvas::Light *p_masked_lights, const Rect2 &p_clip_rect) {
+	DodazoRuzuduGlobals::canvas_render->canvas_begin();
+
+	if (p_canvas->children_order_dirty) {
+		p_canvas->child_items.sort();
+		p_canvas->children_order_dirty = false;
+	}
+
+	const int count = p_canvas->child_items.size();
+	const Canvas::ChildItem *children = p_canvas->child_items.ptr();
+	bool has_mirror = false;
+	for (int i = 0; i < count; i++) {
+		if (children[i].mirror.x || children[i].mirror.y) {
+			has_mirror = true;
+			break;
+		}
+	}
+
+	if (has_mirror) {
+		// Each top-level subtree in a pass of its own, once per mirror
+		// offset; masking lights do not apply here.
+		for (int i = 0; i < count; i++) {
+			const Canvas::ChildItem &child = children[i];
+			_render_canvas_item_tree(child.item, p_transform, p_clip_rect, p_canvas->modulate, p_lights);
+			if (child.mirror.x) {
+				_render_canvas_item_tree(child.item, p_transform * Transform2D(1, 0, 0, 1, child.mirror.x, 0), p_clip_rect, p_canvas->modulate, p_lights);
+			}
+			if (child.mirror.y) {
+				_render_canvas_item_tree(child.item, p_transform * Transform2D(1, 0, 0, 1, 0, child.mirror.y), p_clip_rect, p_canvas->modulate, p_lights);
+			}
+			if (child.mirror.x && child.mirror.y) {
+				_render_canvas_item_tree(child.item, p_transform * Transform2D(1, 0, 0, 1, child.mirror.x, child.mirror.y), p_clip_rect, p_canvas->modulate, p_lights);
+			}
+		}
+	} else {
+		_clear_z_lists();
+		for (int i = 0; i < count; i++) {
+			_render_canvas_item(children[i].item, p_transform, p_clip_rect, Color(1, 1, 1, 1), 0, z_list.ptrw(), z_last_list.ptrw(), nullptr, nullptr);
+		}
+		for (int i = 0; i < Z_RANGE; i++) {
+			if (z_list[i]) {
+				// Masking lights join with the canvas lights.
+				DodazoRuzuduGlobals::canvas_render->canvas_render_items(z_list[i], DodazoRuzudu::CANVAS_ITEM_Z_MIN + i, p_canvas->modulate, p_lights, p_transform);
+			}
+		}
+	}
+
+	DodazoRuzuduGlobals::canvas_render->canvas_end();
 }
 
 RID DodazoRuzuduCanvas::canvas_create() {
@@ -25,7 +253,15 @@ RID DodazoRuzuduCanvas::canvas_create() {
 	return rid;
 }
 
-void DodazoRuzuduCanvas::canvas_set_item_mirroring(RID p_canvas, RID p_item, const Vector2 &p_mirroring) {}
+void DodazoRuzuduCanvas::canvas_set_item_mirroring(RID p_canvas, RID p_item, const Point2 &p_mirroring) {
+	Canvas *canvas = get_canvas(p_canvas);
+	FAIL_IF(!canvas);
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
+	int idx = canvas->find_item(canvas_item);
+	FAIL_IF(idx == -1);
+	canvas->child_items.ptrw()[idx].mirror = p_mirroring;
+}
 
 void DodazoRuzuduCanvas::canvas_set_modulate(RID p_canvas, const Color &p_color) {
 	Canvas *canvas = get_canvas(p_canvas);
@@ -34,83 +270,468 @@ void DodazoRuzuduCanvas::canvas_set_modulate(RID p_canvas, const Color &p_color)
 }
 
 RID DodazoRuzuduCanvas::canvas_item_create() {
-	return _make(KIND_ITEM);
+	RID rid = canvas_item_owner.make_rid(memnew(Item));
+	live_items.insert(rid);
+	return rid;
 }
 
-void DodazoRuzuduCanvas::canvas_item_set_parent(RID p_item, RID p_parent) {}
+void DodazoRuzuduCanvas::canvas_item_set_parent(RID p_item, RID p_parent) {
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
 
-void DodazoRuzuduCanvas::canvas_item_set_visible(RID p_item, bool p_visible) {}
+	if (canvas_item->parent.is_valid()) {
+		if (Canvas *canvas = get_canvas(canvas_item->parent)) {
+			canvas->erase_item(canvas_item);
+		} else if (Item *item_owner = _get_item(canvas_item->parent)) {
+			item_owner->child_items.erase(canvas_item);
+			_mark_ysort_dirty(item_owner);
+		}
+		canvas_item->parent = RID();
+	}
 
-void DodazoRuzuduCanvas::canvas_item_set_light_mask(RID p_item, int p_mask) {}
+	if (Canvas *canvas = get_canvas(p_parent)) {
+		Canvas::ChildItem ci;
+		ci.item = canvas_item;
+		canvas->child_items.push_back(ci);
+		canvas->children_order_dirty = true;
+	} else if (Item *item_owner = _get_item(p_parent)) {
+		item_owner->child_items.push_back(canvas_item);
+		item_owner->children_order_dirty = true;
+		_mark_ysort_dirty(item_owner);
+	} else if (p_parent.is_valid()) {
+		FAIL_NOW();
+	}
+	canvas_item->parent = p_parent;
+}
 
-void DodazoRuzuduCanvas::canvas_item_set_update_when_visible(RID p_item, bool p_enable) {}
+// The plain setters: resolve the item, store the value.
+#define ITEM_SETTER(m_name, m_type, m_field)                 \
+	void DodazoRuzuduCanvas::m_name(RID p_item, m_type p_value) { \
+		Item *canvas_item = _get_item(p_item);                   \
+		FAIL_IF(!canvas_item);                                   \
+		canvas_item->m_field = p_value;                          \
+	}
 
-void DodazoRuzuduCanvas::canvas_item_set_transform(RID p_item, const Transform2D &p_transform) {}
+ITEM_SETTER(canvas_item_set_visible, bool, visible)
+ITEM_SETTER(canvas_item_set_light_mask, int, light_mask)
+ITEM_SETTER(canvas_item_set_update_when_visible, bool, update_when_visible)
+ITEM_SETTER(canvas_item_set_transform, const Transform2D &, xform)
+ITEM_SETTER(canvas_item_set_clip, bool, clip)
+ITEM_SETTER(canvas_item_set_distance_field_mode, bool, distance_field)
+ITEM_SETTER(canvas_item_set_modulate, const Color &, modulate)
+ITEM_SETTER(canvas_item_set_self_modulate, const Color &, self_modulate)
+ITEM_SETTER(canvas_item_set_draw_behind_parent, bool, behind)
+ITEM_SETTER(canvas_item_set_z_as_relative_to_parent, bool, z_relative)
+ITEM_SETTER(canvas_item_attach_skeleton, RID, skeleton)
+ITEM_SETTER(canvas_item_set_material, RID, material)
+ITEM_SETTER(canvas_item_set_use_parent_material, bool, use_parent_material)
 
-void DodazoRuzuduCanvas::canvas_item_set_clip(RID p_item, bool p_enable) {}
+#undef ITEM_SETTER
 
-void DodazoRuzuduCanvas::canvas_item_set_distance_field_mode(RID p_item, bool p_enable) {}
+void DodazoRuzuduCanvas::canvas_item_set_custom_rect(RID p_item, bool p_custom_rect, const Rect2 &p_rect) {
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
+	canvas_item->custom_rect = p_custom_rect;
+	canvas_item->rect = p_rect;
+}
 
-void DodazoRuzuduCanvas::canvas_item_set_custom_rect(RID p_item, bool p_enable, const Rect2 &p_rect) {}
+void DodazoRuzuduCanvas::canvas_item_add_line(RID p_item, const Point2 &p_from, const Point2 &p_to, const Color &p_color, float p_width, bool p_antialiased) {
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
+	Item::CommandLine *line = memnew(Item::CommandLine);
+	line->color = p_color;
+	line->from = p_from;
+	line->to = p_to;
+	line->width = p_width;
+	line->antialiased = p_antialiased;
+	canvas_item->rect_dirty = true;
+	canvas_item->commands.push_back(line);
+}
 
-void DodazoRuzuduCanvas::canvas_item_set_modulate(RID p_item, const Color &p_color) {}
+void DodazoRuzuduCanvas::canvas_item_add_polyline(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, float p_width, bool p_antialiased) {
+	FAIL_IF(p_points.size() < 2);
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
 
-void DodazoRuzuduCanvas::canvas_item_set_self_modulate(RID p_item, const Color &p_color) {}
+	Item::CommandPolyLine *pline = memnew(Item::CommandPolyLine);
+	pline->antialiased = p_antialiased;
+	pline->multiline = false;
 
-void DodazoRuzuduCanvas::canvas_item_set_draw_behind_parent(RID p_item, bool p_enable) {}
+	if (p_width <= 1) {
+		pline->lines = p_points;
+		pline->line_colors = p_colors;
+		if (pline->line_colors.size() == 0) {
+			pline->line_colors.push_back(Color(1, 1, 1, 1));
+		} else if (pline->line_colors.size() > 1 && pline->line_colors.size() != pline->lines.size()) {
+			pline->line_colors.resize(1);
+		}
+	} else {
+		// A strip of triangles the width of the line, with an outline
+		// loop around it when antialiased.
+		const int pc = p_points.size();
+		pline->triangles.resize(pc * 2);
+		if (p_antialiased) {
+			pline->lines.resize(pc * 2);
+		}
+		if (p_colors.size() == 0) {
+			pline->triangle_colors.push_back(Color(1, 1, 1, 1));
+			if (p_antialiased) {
+				pline->line_colors.push_back(Color(1, 1, 1, 1));
+			}
+		} else if (p_colors.size() == 1) {
+			pline->triangle_colors = p_colors;
+			pline->line_colors = p_colors;
+		} else if (p_colors.size() != pc) {
+			pline->triangle_colors.push_back(p_colors[0]);
+			pline->line_colors.push_back(p_colors[0]);
+		} else {
+			pline->triangle_colors.resize(pline->triangles.size());
+			pline->line_colors.resize(pline->lines.size());
+		}
 
-void DodazoRuzuduCanvas::canvas_item_add_line(RID p_item, const Vector2 &p_from, const Vector2 &p_to, const Color &p_color, float p_width, bool p_antialiased) {}
+		Vector2 prev_t;
+		for (int i = 0; i < pc; i++) {
+			Vector2 t;
+			if (i == pc - 1) {
+				t = prev_t;
+			} else {
+				t = (p_points[i + 1] - p_points[i]).normalized().tangent();
+				if (i == 0) {
+					prev_t = t;
+				}
+			}
+			const Vector2 tangent = ((t + prev_t).normalized()) * p_width * 0.5;
+			if (p_antialiased) {
+				pline->lines.ptrw()[i] = p_points[i] + tangent;
+				pline->lines.ptrw()[pc * 2 - i - 1] = p_points[i] - tangent;
+				if (pline->line_colors.size() > 1) {
+					pline->line_colors.ptrw()[i] = p_colors[i];
+					pline->line_colors.ptrw()[pc * 2 - i - 1] = p_colors[i];
+				}
+			}
+			pline->triangles.ptrw()[i * 2 + 0] = p_points[i] + tangent;
+			pline->triangles.ptrw()[i * 2 + 1] = p_points[i] - tangent;
+			if (pline->triangle_colors.size() > 1) {
+				pline->triangle_colors.ptrw()[i * 2 + 0] = p_colors[i];
+				pline->triangle_colors.ptrw()[i * 2 + 1] = p_colors[i];
+			}
+			prev_t = t;
+		}
+	}
+	canvas_item->rect_dirty = true;
+	canvas_item->commands.push_back(pline);
+}
 
-void DodazoRuzuduCanvas::canvas_item_add_polyline(RID p_item, const Vector<Vector2> &p_points, const Vector<Color> &p_colors, float p_width, bool p_antialiased) {}
+void DodazoRuzuduCanvas::canvas_item_add_multiline(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, float p_width, bool p_antialiased) {
+	FAIL_IF(p_points.size() < 2);
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
 
-void DodazoRuzuduCanvas::canvas_item_add_multiline(RID p_item, const Vector<Vector2> &p_points, const Vector<Color> &p_colors, float p_width, bool p_antialiased) {}
+	Item::CommandPolyLine *pline = memnew(Item::CommandPolyLine);
+	pline->antialiased = false;
+	pline->multiline = true;
+	pline->lines = p_points;
+	pline->line_colors = p_colors;
+	if (pline->line_colors.size() == 0) {
+		pline->line_colors.push_back(Color(1, 1, 1, 1));
+	} else if (pline->line_colors.size() > 1 && pline->line_colors.size() != pline->lines.size()) {
+		pline->line_colors.resize(1);
+	}
+	canvas_item->rect_dirty = true;
+	canvas_item->commands.push_back(pline);
+}
 
-void DodazoRuzuduCanvas::canvas_item_add_rect(RID p_item, const Rect2 &p_rect, const Color &p_color) {}
+void DodazoRuzuduCanvas::canvas_item_add_rect(RID p_item, const Rect2 &p_rect, const Color &p_color) {
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
+	Item::CommandRect *rect = memnew(Item::CommandRect);
+	rect->modulate = p_color;
+	rect->rect = p_rect;
+	canvas_item->rect_dirty = true;
+	canvas_item->commands.push_back(rect);
+}
 
-void DodazoRuzuduCanvas::canvas_item_add_circle(RID p_item, const Vector2 &p_center, float p_radius, const Color &p_color) {}
+void DodazoRuzuduCanvas::canvas_item_add_circle(RID p_item, const Point2 &p_pos, float p_radius, const Color &p_color) {
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
+	Item::CommandCircle *circle = memnew(Item::CommandCircle);
+	circle->color = p_color;
+	circle->pos = p_pos;
+	circle->radius = p_radius;
+	canvas_item->commands.push_back(circle);
+}
 
-void DodazoRuzuduCanvas::canvas_item_add_texture_rect(RID p_item, const Rect2 &p_rect, RID p_texture, bool p_tile, const Color &p_modulate, bool p_transpose, RID p_normal_map) {}
+// Signs of a texture rectangle become flip flags; transposing swaps sides.
+static void _fix_rect_signs(RasterizerCanvas::Item::CommandRect *r_rect, bool p_transpose) {
+	if (r_rect->rect.size.x < 0) {
+		r_rect->flags |= RasterizerCanvas::Item::CANVAS_RECT_FLIP_H;
+		r_rect->rect.size.x = -r_rect->rect.size.x;
+	}
+	if (r_rect->rect.size.y < 0) {
+		r_rect->flags |= RasterizerCanvas::Item::CANVAS_RECT_FLIP_V;
+		r_rect->rect.size.y = -r_rect->rect.size.y;
+	}
+	if (p_transpose) {
+		r_rect->flags |= RasterizerCanvas::Item::CANVAS_RECT_TRANSPOSE;
+		SWAP(r_rect->rect.size.x, r_rect->rect.size.y);
+	}
+}
 
-void DodazoRuzuduCanvas::canvas_item_add_texture_rect_region(RID p_item, const Rect2 &p_rect, RID p_texture, const Rect2 &p_source_rect, const Color &p_modulate, bool p_transpose, RID p_normal_map, bool p_clip_uv) {}
+void DodazoRuzuduCanvas::canvas_item_add_texture_rect(RID p_item, const Rect2 &p_rect, RID p_texture, bool p_tile, const Color &p_modulate, bool p_transpose, RID p_normal_map) {
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
+	Item::CommandRect *rect = memnew(Item::CommandRect);
+	rect->modulate = p_modulate;
+	rect->rect = p_rect;
+	rect->flags = 0;
+	if (p_tile) {
+		rect->flags |= Item::CANVAS_RECT_TILE | Item::CANVAS_RECT_REGION;
+		rect->source = Rect2(0, 0, p_rect.size.x, p_rect.size.y);
+	}
+	_fix_rect_signs(rect, p_transpose);
+	rect->texture = p_texture;
+	rect->normal_map = p_normal_map;
+	canvas_item->rect_dirty = true;
+	canvas_item->commands.push_back(rect);
+}
 
-void DodazoRuzuduCanvas::canvas_item_add_nine_patch(RID p_item, const Rect2 &p_rect, const Rect2 &p_source_rect, RID p_texture, const Vector2 &p_top_left_margin, const Vector2 &p_bottom_right_margin, DodazoRuzudu::NinePatchAxisMode p_x_axis_mode, DodazoRuzudu::NinePatchAxisMode p_y_axis_mode, bool p_draw_center, const Color &p_modulate, RID p_normal_map) {}
+void DodazoRuzuduCanvas::canvas_item_add_texture_rect_region(RID p_item, const Rect2 &p_rect, RID p_texture, const Rect2 &p_src_rect, const Color &p_modulate, bool p_transpose, RID p_normal_map, bool p_clip_uv) {
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
+	Item::CommandRect *rect = memnew(Item::CommandRect);
+	rect->modulate = p_modulate;
+	rect->rect = p_rect;
+	rect->texture = p_texture;
+	rect->normal_map = p_normal_map;
+	rect->source = p_src_rect;
+	rect->flags = Item::CANVAS_RECT_REGION;
+	_fix_rect_signs(rect, p_transpose);
+	if (p_clip_uv) {
+		rect->flags |= Item::CANVAS_RECT_CLIP_UV;
+	}
+	canvas_item->rect_dirty = true;
+	canvas_item->commands.push_back(rect);
+}
 
-void DodazoRuzuduCanvas::canvas_item_add_primitive(RID p_item, const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, RID p_texture, float p_width, RID p_normal_map) {}
+void DodazoRuzuduCanvas::canvas_item_add_nine_patch(RID p_item, const Rect2 &p_rect, const Rect2 &p_source, RID p_texture, const Vector2 &p_topleft, const Vector2 &p_bottomright, DodazoRuzudu::NinePatchAxisMode p_x_axis_mode, DodazoRuzudu::NinePatchAxisMode p_y_axis_mode, bool p_draw_center, const Color &p_modulate, RID p_normal_map) {
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
+	Item::CommandNinePatch *style = memnew(Item::CommandNinePatch);
+	style->texture = p_texture;
+	style->normal_map = p_normal_map;
+	style->rect = p_rect;
+	style->source = p_source;
+	style->draw_center = p_draw_center;
+	style->color = p_modulate;
+	style->margin[MARGIN_LEFT] = p_topleft.x;
+	style->margin[MARGIN_TOP] = p_topleft.y;
+	style->margin[MARGIN_RIGHT] = p_bottomright.x;
+	style->margin[MARGIN_BOTTOM] = p_bottomright.y;
+	style->axis_x = p_x_axis_mode;
+	style->axis_y = p_y_axis_mode;
+	canvas_item->rect_dirty = true;
+	canvas_item->commands.push_back(style);
+}
 
-void DodazoRuzuduCanvas::canvas_item_add_polygon(RID p_item, const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, RID p_texture, RID p_normal_map, bool p_antialiased) {}
+void DodazoRuzuduCanvas::canvas_item_add_primitive(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, float p_width, RID p_normal_map) {
+	// Mended: the renderer copies the points into a four-point array and
+	// reads a colour and a uv per point.
+	const int point_count = p_points.size();
+	FAIL_IF(point_count == 0 || point_count > MAX_PRIMITIVE_POINTS);
+	FAIL_IF(p_colors.size() > 1 && p_colors.size() != point_count);
+	FAIL_IF(p_uvs.size() && p_uvs.size() != point_count);
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
+	Item::CommandPrimitive *prim = memnew(Item::CommandPrimitive);
+	prim->texture = p_texture;
+	prim->normal_map = p_normal_map;
+	prim->points = p_points;
+	prim->uvs = p_uvs;
+	prim->colors = p_colors;
+	prim->width = p_width;
+	canvas_item->rect_dirty = true;
+	canvas_item->commands.push_back(prim);
+}
 
-void DodazoRuzuduCanvas::canvas_item_add_triangle_array(RID p_item, const Vector<int> &p_indices, const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, const Vector<int> &p_bones, const Vector<float> &p_weights, RID p_texture, int p_count, RID p_normal_map) {}
+void DodazoRuzuduCanvas::canvas_item_add_polygon(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, RID p_normal_map, bool p_antialiased) {
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
+	// Mended: the renderer reads a colour and a uv per point when more than
+	// one is given.
+	const int point_count = p_points.size();
+	FAIL_IF(p_colors.size() > 1 && p_colors.size() != point_count);
+	FAIL_IF(p_uvs.size() && p_uvs.size() != point_count);
 
-void DodazoRuzuduCanvas::canvas_item_add_mesh(RID p_item, RID p_mesh, RID p_texture, RID p_normal_map) {}
+	Vector<int> indices = Geometry::triangulate_polygon(p_points);
+	if (indices.empty()) {
+		FAIL_NOW();
+	}
+	Item::CommandPolygon *polygon = memnew(Item::CommandPolygon);
+	polygon->texture = p_texture;
+	polygon->normal_map = p_normal_map;
+	polygon->points = p_points;
+	polygon->uvs = p_uvs;
+	polygon->colors = p_colors;
+	polygon->indices = indices;
+	polygon->count = indices.size();
+	polygon->antialiased = p_antialiased;
+	canvas_item->rect_dirty = true;
+	canvas_item->commands.push_back(polygon);
+}
 
-void DodazoRuzuduCanvas::canvas_item_add_multimesh(RID p_item, RID p_multimesh, RID p_texture, RID p_normal_map) {}
+void DodazoRuzuduCanvas::canvas_item_add_triangle_array(RID p_item, const Vector<int> &p_indices, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, const Vector<int> &p_bones, const Vector<float> &p_weights, RID p_texture, int p_count, RID p_normal_map) {
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
 
-void DodazoRuzuduCanvas::canvas_item_add_particles(RID p_item, RID p_particles, RID p_texture, RID p_normal_map) {}
+	const int vertex_count = p_points.size();
+	const Vector<int> &indices = p_indices;
+	FAIL_IF(vertex_count == 0);
+	FAIL_IF(!p_colors.empty() && p_colors.size() != vertex_count && p_colors.size() != 1);
+	FAIL_IF(!p_uvs.empty() && p_uvs.size() != vertex_count);
+	FAIL_IF(!p_bones.empty() && p_bones.size() != vertex_count * 4);
+	FAIL_IF(!p_weights.empty() && p_weights.size() != vertex_count * 4);
+	if (indices.empty()) {
+		FAIL_IF(vertex_count % 3 != 0);
+	} else {
+		FAIL_IF(indices.size() % 3 != 0);
+		// Mended: an index past the points makes the renderer read past
+		// them.
+		for (int i = 0; i < indices.size(); i++) {
+			FAIL_INDEX(indices[i], vertex_count);
+		}
+	}
+	const int available = indices.empty() ? vertex_count : indices.size();
+	// Mended: a count of triangles beyond what the arrays hold would make
+	// the renderer read past them.
+	FAIL_IF(p_count != -1 && (p_count < 0 || int64_t(p_count) * 3 > available));
 
-void DodazoRuzuduCanvas::canvas_item_add_set_transform(RID p_item, const Transform2D &p_transform) {}
+	Item::CommandPolygon *polygon = memnew(Item::CommandPolygon);
+	polygon->texture = p_texture;
+	polygon->normal_map = p_normal_map;
+	polygon->points = p_points;
+	polygon->uvs = p_uvs;
+	polygon->colors = p_colors;
+	polygon->bones = p_bones;
+	polygon->weights = p_weights;
+	polygon->indices = indices;
+	polygon->count = p_count == -1 ? available : p_count * 3;
+	polygon->antialiased = false;
+	canvas_item->rect_dirty = true;
+	canvas_item->commands.push_back(polygon);
+}
 
-void DodazoRuzuduCanvas::canvas_item_add_clip_ignore(RID p_item, bool p_ignore) {}
+void DodazoRuzuduCanvas::canvas_item_add_mesh(RID p_item, RID p_mesh, RID p_texture, RID p_normal_map) {
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
+	Item::CommandMesh *m = memnew(Item::CommandMesh);
+	m->mesh = p_mesh;
+	m->texture = p_texture;
+	m->normal_map = p_normal_map;
+	canvas_item->commands.push_back(m);
+}
 
-void DodazoRuzuduCanvas::canvas_item_set_sort_children_by_y(RID p_item, bool p_enable) {}
+void DodazoRuzuduCanvas::canvas_item_add_multimesh(RID p_item, RID p_multimesh, RID p_texture, RID p_normal_map) {
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
+	Item::CommandMultiMesh *mm = memnew(Item::CommandMultiMesh);
+	mm->multimesh = p_multimesh;
+	mm->texture = p_texture;
+	mm->normal_map = p_normal_map;
+	canvas_item->rect_dirty = true;
+	canvas_item->commands.push_back(mm);
+}
 
-void DodazoRuzuduCanvas::canvas_item_set_z_index(RID p_item, int p_z) {}
+void DodazoRuzuduCanvas::canvas_item_add_particles(RID p_item, RID p_particles, RID p_texture, RID p_normal_map) {
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
+	Item::CommandParticles *part = memnew(Item::CommandParticles);
+	part->particles = p_particles;
+	part->texture = p_texture;
+	part->normal_map = p_normal_map;
+	// One more process so the particles have a box to be culled by.
+	DodazoRuzuduGlobals::storage->particles_request_process(p_particles);
+	canvas_item->rect_dirty = true;
+	canvas_item->commands.push_back(part);
+}
 
-void DodazoRuzuduCanvas::canvas_item_set_z_as_relative_to_parent(RID p_item, bool p_enable) {}
+void DodazoRuzuduCanvas::canvas_item_add_set_transform(RID p_item, const Transform2D &p_transform) {
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
+	Item::CommandTransform *tr = memnew(Item::CommandTransform);
+	tr->xform = p_transform;
+	canvas_item->commands.push_back(tr);
+}
 
-void DodazoRuzuduCanvas::canvas_item_set_copy_to_backbuffer(RID p_item, bool p_enable, const Rect2 &p_rect) {}
+void DodazoRuzuduCanvas::canvas_item_add_clip_ignore(RID p_item, bool p_ignore) {
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
+	Item::CommandClipIgnore *ci = memnew(Item::CommandClipIgnore);
+	ci->ignore = p_ignore;
+	canvas_item->commands.push_back(ci);
+}
 
-void DodazoRuzuduCanvas::canvas_item_attach_skeleton(RID p_item, RID p_skeleton) {}
+void DodazoRuzuduCanvas::canvas_item_set_sort_children_by_y(RID p_item, bool p_enable) {
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
+	if (canvas_item->sort_y == p_enable) {
+		return;
+	}
+	// Invalidate while the item still sorts, so its y-sorting ancestors
+	// gather again too.
+	if (p_enable) {
+		canvas_item->sort_y = true;
+		_mark_ysort_dirty(canvas_item);
+	} else {
+		_mark_ysort_dirty(canvas_item);
+		canvas_item->sort_y = false;
+	}
+}
 
-void DodazoRuzuduCanvas::canvas_item_clear(RID p_item) {}
+void DodazoRuzuduCanvas::canvas_item_set_z_index(RID p_item, int p_z) {
+	FAIL_IF(p_z < DodazoRuzudu::CANVAS_ITEM_Z_MIN || p_z > DodazoRuzudu::CANVAS_ITEM_Z_MAX);
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
+	canvas_item->z_index = p_z;
+}
 
-void DodazoRuzuduCanvas::canvas_item_set_draw_index(RID p_item, int p_index) {}
+void DodazoRuzuduCanvas::canvas_item_set_copy_to_backbuffer(RID p_item, bool p_enable, const Rect2 &p_rect) {
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
+	if (bool(canvas_item->copy_back_buffer != nullptr) != p_enable) {
+		if (p_enable) {
+			canvas_item->copy_back_buffer = memnew(Item::CopyBackBuffer);
+		} else {
+			memdelete(canvas_item->copy_back_buffer);
+			canvas_item->copy_back_buffer = nullptr;
+			return;
+		}
+	}
+	if (p_enable) {
+		canvas_item->copy_back_buffer->rect = p_rect;
+		canvas_item->copy_back_buffer->full = p_rect == Rect2();
+	}
+}
 
-void DodazoRuzuduCanvas::canvas_item_set_material(RID p_item, RID p_material) {}
+void DodazoRuzuduCanvas::canvas_item_clear(RID p_item) {
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
+	canvas_item->clear();
+}
 
-void DodazoRuzuduCanvas::canvas_item_set_use_parent_material(RID p_item, bool p_enable) {}
+void DodazoRuzuduCanvas::canvas_item_set_draw_index(RID p_item, int p_index) {
+	Item *canvas_item = _get_item(p_item);
+	FAIL_IF(!canvas_item);
+	canvas_item->index = p_index;
+	if (Item *parent = _get_item(canvas_item->parent)) {
+		parent->children_order_dirty = true;
+	} else if (Canvas *canvas = get_canvas(canvas_item->parent)) {
+		canvas->children_order_dirty = true;
+	}
+}
 
+// Canvas lights, occluders and polygons: least form, bare handles.
 RID DodazoRuzuduCanvas::canvas_light_create() {
-	return _make(KIND_LIGHT);
+	return _make_light_record();
 }
 
 void DodazoRuzuduCanvas::canvas_light_attach_to_canvas(RID p_light, RID p_canvas) {}
@@ -154,7 +775,7 @@ void DodazoRuzuduCanvas::canvas_light_set_shadow_color(RID p_light, const Color 
 void DodazoRuzuduCanvas::canvas_light_set_shadow_smooth(RID p_light, float p_smooth) {}
 
 RID DodazoRuzuduCanvas::canvas_light_occluder_create() {
-	return _make(KIND_OCCLUDER);
+	return _make_light_record();
 }
 
 void DodazoRuzuduCanvas::canvas_light_occluder_attach_to_canvas(RID p_occluder, RID p_canvas) {}
@@ -168,7 +789,7 @@ void DodazoRuzuduCanvas::canvas_light_occluder_set_transform(RID p_occluder, con
 void DodazoRuzuduCanvas::canvas_light_occluder_set_light_mask(RID p_occluder, int p_mask) {}
 
 RID DodazoRuzuduCanvas::canvas_occluder_polygon_create() {
-	return _make(KIND_POLYGON);
+	return _make_light_record();
 }
 
 void DodazoRuzuduCanvas::canvas_occluder_polygon_set_shape(RID p_polygon, const PoolVector<Vector2> &p_points, bool p_closed) {}
@@ -178,36 +799,58 @@ void DodazoRuzuduCanvas::canvas_occluder_polygon_set_shape_as_lines(RID p_polygo
 void DodazoRuzuduCanvas::canvas_occluder_polygon_set_cull_mode(RID p_polygon, DodazoRuzudu::CanvasOccluderPolygonCullMode p_mode) {}
 
 bool DodazoRuzuduCanvas::free(RID p_rid) {
-	if (live_canvases.has(p_rid)) {
-		Canvas *canvas = canvas_owner.get(p_rid);
+	if (Canvas *canvas = get_canvas(p_rid)) {
 		// Viewports that show the canvas let go of it first.
-		while (canvas->viewports.size()) {
+		while (canvas->viewports.front()) {
 			DodazoRuzuduGlobals::viewport->viewport_remove_canvas(canvas->viewports.front()->get(), p_rid);
+		}
+		for (int i = 0; i < canvas->child_items.size(); i++) {
+			canvas->child_items[i].item->parent = RID();
 		}
 		live_canvases.erase(p_rid);
 		canvas_owner.free(p_rid);
 		memdelete(canvas);
 		return true;
 	}
-	if (live_records.has(p_rid)) {
-		Record *record = record_owner.get(p_rid);
-		live_records.erase(p_rid);
-		record_owner.free(p_rid);
+	if (Item *canvas_item = _get_item(p_rid)) {
+		if (Canvas *canvas = get_canvas(canvas_item->parent)) {
+			canvas->erase_item(canvas_item);
+		} else if (Item *item_owner = _get_item(canvas_item->parent)) {
+			item_owner->child_items.erase(canvas_item);
+			_mark_ysort_dirty(item_owner);
+		}
+		// Children are unhooked, not freed.
+		for (int i = 0; i < canvas_item->child_items.size(); i++) {
+			canvas_item->child_items[i]->parent = RID();
+		}
+		live_items.erase(p_rid);
+		canvas_item_owner.free(p_rid);
+		memdelete(canvas_item);
+		return true;
+	}
+	if (live_lights.has(p_rid)) {
+		LightRecord *record = light_owner.get(p_rid);
+		live_lights.erase(p_rid);
+		light_owner.free(p_rid);
 		memdelete(record);
 		return true;
 	}
 	return false;
 }
 
+DodazoRuzuduCanvas::DodazoRuzuduCanvas() {
+	z_list.resize(Z_RANGE);
+	z_last_list.resize(Z_RANGE);
+}
+
 DodazoRuzuduCanvas::~DodazoRuzuduCanvas() {
-	for (Set<RID>::Element *E = live_canvases.front(); E; E = E->next()) {
-		Canvas *canvas = canvas_owner.get(E->get());
-		canvas_owner.free(E->get());
-		memdelete(canvas);
+	while (live_canvases.front()) {
+		free(live_canvases.front()->get());
 	}
-	for (Set<RID>::Element *E = live_records.front(); E; E = E->next()) {
-		Record *record = record_owner.get(E->get());
-		record_owner.free(E->get());
-		memdelete(record);
+	while (live_items.front()) {
+		free(live_items.front()->get());
+	}
+	while (live_lights.front()) {
+		free(live_lights.front()->get());
 	}
 }

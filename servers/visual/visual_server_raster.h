@@ -25,10 +25,12 @@ class DodazoRuzuduRaster : public DodazoRuzudu {
 	RID bar_images[4];
 	List<FrameDrawnCallbacks> pending_frame_callbacks;
 
-	static void redraw_request() { changes++; }
 	void _draw_margins();
 
 public:
+	// Counts one change that affects drawing (has_changed reads it).
+	static void redraw_request() { changes++; }
+
 	void draw(bool p_swap_buffers = true, double p_frame_step = 0.0) override;
 	void sync() override;
 	bool has_changed() const override;

@@ -15,6 +15,8 @@ struct BackendCall {
 	RID rid;
 	Color color;
 	int value = 0;
+	// The list handed to canvas_render_items, in list order.
+	std::vector<const RasterizerCanvas::Item *> items;
 };
 
 // A back end for the rendering server's tests, without GL: each of its four
@@ -402,6 +404,16 @@ class RecordingCanvas : public RasterizerCanvas {
 	void _record(const char *p_name) const { log->record(p_name); }
 
 public:
+	void canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override {
+		BackendCall call;
+		call.name = "canvas.canvas_render_items";
+		call.value = p_z;
+		call.color = p_modulate;
+		for (const Item *item = p_item_list; item; item = item->next) {
+			call.items.push_back(item);
+		}
+		log->calls.push_back(call);
+	}
 	void draw_window_margins(int *p_black_margin, RID *p_black_image) override {
 		log->record("canvas.draw_window_margins", p_black_image[0], Color(), p_black_margin[0]);
 	}
@@ -411,7 +423,6 @@ public:
 	void light_internal_free(RID p_rid) override { _record("canvas.light_internal_free"); }
 	void canvas_begin() override { _record("canvas.canvas_begin"); }
 	void canvas_end() override { _record("canvas.canvas_end"); }
-	void canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override { _record("canvas.canvas_render_items"); }
 	void canvas_debug_viewport_shadows(Light *p_lights_with_shadow) override { _record("canvas.canvas_debug_viewport_shadows"); }
 	void canvas_light_shadow_buffer_update(RID p_buffer, const Transform2D &p_light_xform, int p_light_mask, float p_near, float p_far, LightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) override { _record("canvas.canvas_light_shadow_buffer_update"); }
 	void reset_canvas() override { _record("canvas.reset_canvas"); }

@@ -1,0 +1,313 @@
+#include "servers/visual/visual_server_canvas.h"
+
+#include "core/project_settings.h"
+#include "servers/visual/visual_server_globals.h"
+#include "servers/visual/visual_server_raster.h"
+#include "support/recording_rasterizer.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using tandu_test::BackendCall;
+using tandu_test::RecordingBackend;
+using tandu_test::RecordingRasterizer;
+typedef DodazoRuzudu VS;
+typedef RasterizerCanvas::Item RItem;
+typedef DodazoRuzuduCanvas::Item CItem;
+
+namespace {
+
+template <class T>
+Vector<T> vec(std::initializer_list<T> p_values) {
+	Vector<T> v;
+	for (const T &value : p_values) {
+		v.push_back(value);
+	}
+	return v;
+}
+
+class CanvasTest : public ::testing::Test {
+protected:
+	static ProjectSettings *own_settings;
+	RecordingBackend backend;
+	DodazoRuzuduRaster *server = nullptr;
+	RID viewport;
+	RID canvas;
+
+	static void SetUpTestSuite() {
+		own_settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	}
+	static void TearDownTestSuite() {
+		if (own_settings) {
+			memdelete(own_settings);
+		}
+	}
+
+	void SetUp() override {
+		RecordingRasterizer::make_current(&backend);
+		server = memnew(DodazoRuzuduRaster);
+		server->init();
+		viewport = server->viewport_create();
+		server->viewport_set_size(viewport, 100, 100);
+		server->viewport_set_active(viewport, true);
+		server->viewport_attach_to_screen(viewport, Rect2(0, 0, 100, 100), 0);
+		canvas = server->canvas_create();
+		server->viewport_attach_canvas(viewport, canvas);
+	}
+	void TearDown() override {
+		server->finish();
+		memdelete(server);
+	}
+
+	static CItem *item(RID p_item) { return static_cast<CItem *>(p_item.get_data()); }
+
+	// An item under p_parent holding one 10 by 10 rectangle at p_pos.
+	RID add_item(RID p_parent, const Vector2 &p_pos = Vector2(), bool p_commands = true) {
+		const RID rid = server->canvas_item_create();
+		server->canvas_item_set_parent(rid, p_parent);
+		server->canvas_item_set_transform(rid, Transform2D(0, p_pos));
+		if (p_commands) {
+			server->canvas_item_add_rect(rid, Rect2(0, 0, 10, 10), Color(1, 1, 1, 1));
+		}
+		return rid;
+	}
+
+	// The item lists the frame handed over, one per z level drawn.
+	std::vector<BackendCall> frame() {
+		backend.calls.clear();
+		server->draw(false, 0);
+		return backend.of("canvas.canvas_render_items");
+	}
+
+	template <class T>
+	const T *last_command(RID p_item) {
+		const Vector<RItem::Command *> &commands = item(p_item)->commands;
+		return commands.size() ? static_cast<const T *>(commands[commands.size() - 1]) : nullptr;
+	}
+};
+
+ProjectSettings *CanvasTest::own_settings = nullptr;
+
+TEST_F(CanvasTest, PolylinesBecomeLinesOrTriangleStrips) {
+	const RID it = server->canvas_item_create();
+	const Vector<Vector2> three = vec<Vector2>({ Vector2(0, 0), Vector2(10, 0), Vector2(10, 10) });
+
+	server->canvas_item_add_polyline(it, three, Vector<Color>(), 1, false);
+	const RItem::CommandPolyLine *thin = last_command<RItem::CommandPolyLine>(it);
+	EXPECT_EQ(thin->lines.size(), 3);
+	EXPECT_EQ(thin->triangles.size(), 0);
+	ASSERT_EQ(thin->line_colors.size(), 1);
+	EXPECT_EQ(thin->line_colors[0], Color(1, 1, 1, 1));
+
+	server->canvas_item_add_polyline(it, three, Vector<Color>(), 2, true);
+	const RItem::CommandPolyLine *wide = last_command<RItem::CommandPolyLine>(it);
+	ASSERT_EQ(wide->triangles.size(), 6);
+	ASSERT_EQ(wide->lines.size(), 6);
+	// The first point's offset is the first segment's normal, width/2 long.
+	EXPECT_EQ(wide->triangles[0], Vector2(0, -1));
+	EXPECT_EQ(wide->triangles[1], Vector2(0, 1));
+	EXPECT_EQ(wide->lines[0], Vector2(0, -1));
+	EXPECT_EQ(wide->lines[5], Vector2(0, 1));
+
+	server->canvas_item_add_polyline(it, vec<Vector2>({ Vector2(), Vector2(1, 1) }), vec<Color>({ Color(1, 0, 0), Color(0, 1, 0), Color(0, 0, 1) }), 1, false);
+	EXPECT_EQ(last_command<RItem::CommandPolyLine>(it)->line_colors.size(), 1);
+
+	server->canvas_item_add_multiline(it, three, Vector<Color>(), 1, true);
+	EXPECT_TRUE(last_command<RItem::CommandPolyLine>(it)->multiline);
+	EXPECT_FALSE(last_command<RItem::CommandPolyLine>(it)->antialiased);
+}
+
+TEST_F(CanvasTest, TextureRectanglesTurnSignsIntoFlags) {
+	const RID it = server->canvas_item_create();
+	server->canvas_item_add_texture_rect(it, Rect2(0, 0, -10, 5), RID(), true, Color(1, 1, 1, 1), false, RID());
+	const RItem::CommandRect *rect = last_command<RItem::CommandRect>(it);
+	EXPECT_EQ(rect->rect.size, Vector2(10, 5));
+	EXPECT_EQ(rect->source, Rect2(0, 0, -10, 5));
+	EXPECT_EQ(rect->flags, RItem::CANVAS_RECT_TILE | RItem::CANVAS_RECT_REGION | RItem::CANVAS_RECT_FLIP_H);
+
+	server->canvas_item_add_texture_rect_region(it, Rect2(0, 0, 4, 8), RID(), Rect2(1, 2, 3, 4), Color(1, 1, 1, 1), true, RID(), true);
+	rect = last_command<RItem::CommandRect>(it);
+	EXPECT_EQ(rect->rect.size, Vector2(8, 4));
+	EXPECT_EQ(rect->flags, RItem::CANVAS_RECT_REGION | RItem::CANVAS_RECT_TRANSPOSE | RItem::CANVAS_RECT_CLIP_UV);
+}
+
+struct BadCall {
+	const char *name;
+	std::function<void(DodazoRuzudu *, RID)> call;
+	std::string message;
+};
+
+TEST_F(CanvasTest, CommandsThatWouldMakeTheRendererReadPastTheirArraysAreRefused) {
+	const Vector<Vector2> four = vec<Vector2>({ Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1) });
+	const Vector<Vector2> five = vec<Vector2>({ Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1), Vector2(0, 2) });
+	const Vector<Color> two_colors = vec<Color>({ Color(), Color() });
+	const BadCall cases[] = {
+		{ "five-point primitive", [&](DodazoRuzudu *vs, RID it) { vs->canvas_item_add_primitive(it, five, Vector<Color>(), Vector<Vector2>(), RID(), 1, RID()); },
+				"Condition ' point_count == 0 || point_count > MAX_PRIMITIVE_POINTS ' is true." },
+		{ "empty primitive", [&](DodazoRuzudu *vs, RID it) { vs->canvas_item_add_primitive(it, Vector<Vector2>(), Vector<Color>(), Vector<Vector2>(), RID(), 1, RID()); },
+				"Condition ' point_count == 0 || point_count > MAX_PRIMITIVE_POINTS ' is true." },
+		{ "primitive with short colours", [&](DodazoRuzudu *vs, RID it) { vs->canvas_item_add_primitive(it, four, two_colors, Vector<Vector2>(), RID(), 1, RID()); },
+				"Condition ' p_colors.size() > 1 && p_colors.size() != point_count ' is true." },
+		{ "polygon with short colours", [&](DodazoRuzudu *vs, RID it) { vs->canvas_item_add_polygon(it, four, two_colors, Vector<Vector2>(), RID(), RID(), false); },
+				"Condition ' p_colors.size() > 1 && p_colors.size() != point_count ' is true." },
+		{ "polygon with short uvs", [&](DodazoRuzudu *vs, RID it) { vs->canvas_item_add_polygon(it, four, Vector<Color>(), vec<Vector2>({ Vector2() }), RID(), RID(), false); },
+				"Condition ' p_uvs.size() && p_uvs.size() != point_count ' is true." },
+		{ "index past the points", [&](DodazoRuzudu *vs, RID it) { vs->canvas_item_add_triangle_array(it, vec<int>({ 0, 1, 4 }), four, Vector<Color>(), Vector<Vector2>(), Vector<int>(), Vector<float>(), RID(), -1, RID()); },
+				"Index indices[i]=4 out of size (vertex_count=4)" },
+		{ "more triangles than given", [&](DodazoRuzudu *vs, RID it) { vs->canvas_item_add_triangle_array(it, vec<int>({ 0, 1, 2 }), four, Vector<Color>(), Vector<Vector2>(), Vector<int>(), Vector<float>(), RID(), 2, RID()); },
+				"Condition ' p_count != -1 && (p_count < 0 || int64_t(p_count) * 3 > available) ' is true." },
+		{ "triangle colours of another count", [&](DodazoRuzudu *vs, RID it) { vs->canvas_item_add_triangle_array(it, Vector<int>(), five, two_colors, Vector<Vector2>(), Vector<int>(), Vector<float>(), RID(), -1, RID()); },
+				"Condition ' !p_colors.empty() && p_colors.size() != vertex_count && p_colors.size() != 1 ' is true." },
+		{ "one-point polyline", [&](DodazoRuzudu *vs, RID it) { vs->canvas_item_add_polyline(it, vec<Vector2>({ Vector2() }), Vector<Color>(), 1, false); },
+				"Condition ' p_points.size() < 2 ' is true." },
+		{ "z beyond the range, checked before the handle", [&](DodazoRuzudu *vs, RID) { vs->canvas_item_set_z_index(RID(), 5000); },
+				"Condition ' p_z < DodazoRuzudu::CANVAS_ITEM_Z_MIN || p_z > DodazoRuzudu::CANVAS_ITEM_Z_MAX ' is true." },
+		{ "unknown item", [&](DodazoRuzudu *vs, RID) { vs->canvas_item_add_rect(RID(), Rect2(), Color()); }, "Condition ' !canvas_item ' is true." },
+	};
+	const RID it = server->canvas_item_create();
+	for (const BadCall &c : cases) {
+		SCOPED_TRACE(c.name);
+		EXPECT_REPORT(c.call(server, it), c.message);
+		EXPECT_EQ(item(it)->commands.size(), 0);
+	}
+	// The same shapes within bounds are recorded.
+	server->canvas_item_add_triangle_array(it, Vector<int>(), vec<Vector2>({ Vector2(), Vector2(1, 0), Vector2(0, 1), Vector2(), Vector2(1, 0), Vector2(0, 1) }), Vector<Color>(), Vector<Vector2>(), Vector<int>(), Vector<float>(), RID(), 1, RID());
+	EXPECT_EQ(last_command<RItem::CommandPolygon>(it)->count, 3);
+	server->canvas_item_add_primitive(it, four, vec<Color>({ Color() }), Vector<Vector2>(), RID(), 1, RID());
+	EXPECT_EQ(item(it)->commands.size(), 2);
+}
+
+TEST_F(CanvasTest, TheLocalRectangleFollowsTheCommands) {
+	const RID it = server->canvas_item_create();
+	server->canvas_item_add_set_transform(it, Transform2D(0, Vector2(100, 0)));
+	server->canvas_item_add_rect(it, Rect2(0, 0, 10, 10), Color());
+	server->canvas_item_add_rect(it, Rect2(0, 0, 20, 5), Color());
+	EXPECT_EQ(item(it)->get_rect(), Rect2(0, 0, 110, 10));
+	// A circle does not mark the rectangle dirty; a clear does.
+	server->canvas_item_add_circle(it, Vector2(-50, 0), 5, Color());
+	EXPECT_EQ(item(it)->get_rect(), Rect2(0, 0, 110, 10));
+	server->canvas_item_clear(it);
+	server->canvas_item_add_circle(it, Vector2(-50, 0), 5, Color());
+	EXPECT_EQ(item(it)->get_rect(), Rect2(-55, -5, 10, 10));
+}
+
+TEST_F(CanvasTest, ItemsAreListedPerZLevelInWalkOrder) {
+	const RID parent = add_item(canvas);
+	const RID behind = add_item(parent);
+	const RID high = add_item(parent);
+	const RID low = add_item(parent);
+	server->canvas_item_set_draw_behind_parent(behind, true);
+	server->canvas_item_set_z_index(parent, 1000);
+	server->canvas_item_set_z_index(high, 4000);
+	server->canvas_item_set_z_index(low, -4096);
+	server->canvas_item_set_z_as_relative_to_parent(low, false);
+
+	const std::vector<BackendCall> lists = frame();
+	ASSERT_EQ(lists.size(), 3u);
+	EXPECT_EQ(lists[0].value, -4096);
+	EXPECT_EQ(lists[0].items, std::vector<const RItem *>{ item(low) });
+	EXPECT_EQ(lists[1].value, 1000);
+	EXPECT_EQ(lists[1].items, (std::vector<const RItem *>{ item(behind), item(parent) }));
+	EXPECT_EQ(lists[2].value, 4096);
+	EXPECT_EQ(lists[2].items, std::vector<const RItem *>{ item(high) });
+}
+
+TEST_F(CanvasTest, HiddenAndTransparentItemsHideTheirSubtrees) {
+	struct Case {
+		const char *name;
+		bool visible;
+		float alpha;
+		bool drawn;
+	};
+	const Case cases[] = {
+		{ "visible", true, 1, true },
+		{ "invisible", false, 1, false },
+		{ "alpha 0.005", true, 0.005, false },
+		{ "alpha 0.007", true, 0.007, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const RID parent = add_item(canvas);
+		const RID child = add_item(parent);
+		server->canvas_item_set_visible(parent, c.visible);
+		server->canvas_item_set_modulate(parent, Color(1, 1, 1, c.alpha));
+		const std::vector<BackendCall> lists = frame();
+		EXPECT_EQ(lists.size(), c.drawn ? 1u : 0u);
+		if (c.drawn) {
+			EXPECT_EQ(lists[0].items, (std::vector<const RItem *>{ item(parent), item(child) }));
+		}
+		server->free(parent);
+		server->free(child);
+	}
+}
+
+TEST_F(CanvasTest, ItemsOutsideTheViewAreCulledButTheirChildrenVisited) {
+	const RID far = add_item(canvas, Vector2(500, 500));
+	const RID child = add_item(far, Vector2(-500, -500));
+	const RID backbuffer = add_item(canvas, Vector2(), false);
+	server->canvas_item_set_copy_to_backbuffer(backbuffer, true, Rect2());
+	const std::vector<BackendCall> lists = frame();
+	ASSERT_EQ(lists.size(), 1u);
+	EXPECT_EQ(lists[0].items, (std::vector<const RItem *>{ item(child), item(backbuffer) }));
+	EXPECT_TRUE(item(backbuffer)->copy_back_buffer->full);
+}
+
+TEST_F(CanvasTest, NestedClipsIntersect) {
+	const RID outer = add_item(canvas);
+	server->canvas_item_add_rect(outer, Rect2(0, 0, 50, 50), Color());
+	server->canvas_item_set_clip(outer, true);
+	const RID inner = add_item(outer, Vector2(40, 40));
+	server->canvas_item_set_clip(inner, true);
+	const RID apart = add_item(outer, Vector2(80, 80));
+	server->canvas_item_set_clip(apart, true);
+	frame();
+	EXPECT_EQ(item(outer)->final_clip_rect, Rect2(0, 0, 50, 50));
+	EXPECT_EQ(item(inner)->final_clip_rect, Rect2(40, 40, 10, 10));
+	EXPECT_EQ(item(inner)->final_clip_owner, item(inner));
+	EXPECT_EQ(item(apart)->final_clip_rect, Rect2());
+}
+
+TEST_F(CanvasTest, YSortOrdersDescendantsByYThenXOnTies) {
+	const RID sorter = add_item(canvas);
+	server->canvas_item_set_sort_children_by_y(sorter, true);
+	const RID bottom = add_item(sorter, Vector2(0, 30));
+	const RID right = add_item(sorter, Vector2(5, 10.000005));
+	const RID left = add_item(sorter, Vector2(0, 10));
+	const std::vector<BackendCall> lists = frame();
+	ASSERT_EQ(lists.size(), 1u);
+	EXPECT_EQ(lists[0].items, (std::vector<const RItem *>{ item(sorter), item(left), item(right), item(bottom) }));
+
+	// Forty items on one line are each drawn once, in some order.
+	for (int i = 0; i < 40; i++) {
+		add_item(sorter, Vector2(i % 3, 50));
+	}
+	const std::vector<BackendCall> many = frame();
+	ASSERT_EQ(many.size(), 1u);
+	EXPECT_EQ(many[0].items.size(), 44u);
+}
+
+TEST_F(CanvasTest, AMirroredChildIsDrawnAtEachOffset) {
+	const RID it = add_item(canvas);
+	server->canvas_set_item_mirroring(canvas, it, Vector2(50, 40));
+	EXPECT_EQ(frame().size(), 4u);
+	EXPECT_REPORT(server->canvas_set_item_mirroring(canvas, add_item(it), Vector2(1, 0)), "Condition ' idx == -1 ' is true.");
+}
+
+TEST_F(CanvasTest, FreeingAnItemUnhooksItsChildren) {
+	const RID parent = add_item(canvas);
+	const RID child = add_item(parent);
+	server->free(parent);
+	EXPECT_FALSE(item(child)->parent.is_valid());
+	EXPECT_EQ(frame().size(), 0u);
+	server->canvas_item_set_parent(child, canvas);
+	EXPECT_EQ(frame().size(), 1u);
+	server->free(canvas);
+	EXPECT_FALSE(item(child)->parent.is_valid());
+	EXPECT_REPORT(server->canvas_item_set_parent(child, viewport), "Method/Function Failed.");
+}
+
+} // namespace
