@@ -1,4 +1,1449 @@
 #include "core/math/expression.h"
 
+#include "core/class_db.h"
+#include "core/math/math_funcs.h"
+
+#include <cstdint>
+#include <limits>
+
+const char *Expression::token_name[TK_MAX] = {
+	"CURLY BRACKET OPEN",
+	"CURLY BRACKET CLOSE",
+	"BRACKET OPEN",
+	"BRACKET CLOSE",
+	"PARENTHESIS OPEN",
+	"PARENTHESIS CLOSE",
+	"IDENTIFIER",
+	"BUILTIN FUNC",
+	"SELF",
+	"CONSTANT",
+	"BASIC TYPE",
+	"COLON",
+	"COMMA",
+	"PERIOD",
+	"OP IN",
+	"OP EQUAL",
+	"OP NOT EQUAL",
+	"OP LESS",
+	"OP LESS EQUAL",
+	"OP GREATER",
+	"OP GREATER EQUAL",
+	"OP AND",
+	"OP OR",
+	"OP NOT",
+	"OP ADD",
+	"OP SUB",
+	"OP MUL",
+	"OP DIV",
+	"OP MOD",
+	"OP SHIFT LEFT",
+	"OP SHIFT RIGHT",
+	"OP BIT AND",
+	"OP BIT OR",
+	"OP BIT XOR",
+	"OP BIT INVERT",
+	"OP INPUT",
+	"EOF",
+	"ERROR"
+};
+
+// The node tree. Nodes form one list through `next` (newest first) that owns
+// them; tree links never own.
+struct Expression::ENode {
+	enum Type {
+		TYPE_INPUT,
+		TYPE_CONSTANT,
+		TYPE_SELF,
+		TYPE_OPERATOR,
+		TYPE_INDEX,
+		TYPE_NAMED_INDEX,
+		TYPE_ARRAY,
+		TYPE_DICTIONARY,
+		TYPE_CONSTRUCTOR,
+		TYPE_BUILTIN_FUNC,
+		TYPE_CALL
+	};
+
+	ENode *next = nullptr;
+	Type type = TYPE_CONSTANT;
+	// Levels below this node, itself included; bounded by MAX_DEPTH.
+	int depth = 1;
+
+	virtual ~ENode() {}
+};
+
+namespace {
+
+struct InputNode : public Expression::ENode {
+	int index = 0;
+	InputNode() { type = TYPE_INPUT; }
+};
+
+struct ConstantNode : public Expression::ENode {
+	Variant value;
+	ConstantNode() { type = TYPE_CONSTANT; }
+};
+
+struct OperatorNode : public Expression::ENode {
+	Variant::Operator op = Variant::OP_ADD;
+	Expression::ENode *nodes[2] = { nullptr, nullptr };
+	OperatorNode() { type = TYPE_OPERATOR; }
+};
+
+struct SelfNode : public Expression::ENode {
+	SelfNode() { type = TYPE_SELF; }
+};
+
+struct IndexNode : public Expression::ENode {
+	Expression::ENode *base = nullptr;
+	Expression::ENode *index = nullptr;
+	IndexNode() { type = TYPE_INDEX; }
+};
+
+struct NamedIndexNode : public Expression::ENode {
+	Expression::ENode *base = nullptr;
+	StringName name;
+	NamedIndexNode() { type = TYPE_NAMED_INDEX; }
+};
+
+struct ConstructorNode : public Expression::ENode {
+	Variant::Type data_type = Variant::NIL;
+	Vector<Expression::ENode *> arguments;
+	ConstructorNode() { type = TYPE_CONSTRUCTOR; }
+};
+
+struct CallNode : public Expression::ENode {
+	Expression::ENode *base = nullptr;
+	StringName method;
+	Vector<Expression::ENode *> arguments;
+	CallNode() { type = TYPE_CALL; }
+};
+
+struct ArrayNode : public Expression::ENode {
+	Vector<Expression::ENode *> array;
+	ArrayNode() { type = TYPE_ARRAY; }
+};
+
+struct DictionaryNode : public Expression::ENode {
+	Vector<Expression::ENode *> dict;
+	DictionaryNode() { type = TYPE_DICTIONARY; }
+};
+
+struct BuiltinFuncNode : public Expression::ENode {
+	Expression::BuiltinFunc func = Expression::MATH_SIN;
+	Vector<Expression::ENode *> arguments;
+	BuiltinFuncNode() { type = TYPE_BUILTIN_FUNC; }
+};
+
+// An entry of the flat list that one expression is collected into.
+struct ExpressionNode {
+	bool is_op = false;
+	Variant::Operator op = Variant::OP_ADD;
+	Expression::ENode *node = nullptr;
+};
+
+bool is_digit(CharType c) {
+	return c >= '0' && c <= '9';
+}
+
+bool is_hex_digit(CharType c) {
+	return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Keeps the parse depth counted across every return of one call.
+struct DepthScope {
+	int &depth;
+	explicit DepthScope(int &p_depth) :
+			depth(p_depth) { depth++; }
+	~DepthScope() { depth--; }
+};
+
+} // namespace
+
+template <class T>
+T *Expression::alloc_node() {
+	T *node = memnew(T);
+	node->next = nodes;
+	nodes = node;
+	node_count++;
+	return node;
+}
+
+void Expression::_free_nodes() {
+	// A loop, not the chain of destructors: a long list must not recurse.
+	while (nodes) {
+		ENode *n = nodes;
+		nodes = n->next;
+		memdelete(n);
+	}
+	node_count = 0;
+	root = nullptr;
+}
+
+Error Expression::_get_token(Token &r_token) {
+	while (true) {
+#define GET_CHAR() (str_ofs >= expression.length() ? 0 : expression[str_ofs++])
+
+		CharType cchar = GET_CHAR();
+
+		switch (cchar) {
+			case 0: {
+				r_token.type = TK_EOF;
+				return OK;
+			}
+			case '{': {
+				r_token.type = TK_CURLY_BRACKET_OPEN;
+				return OK;
+			}
+			case '}': {
+				r_token.type = TK_CURLY_BRACKET_CLOSE;
+				return OK;
+			}
+			case '[': {
+				r_token.type = TK_BRACKET_OPEN;
+				return OK;
+			}
+			case ']': {
+				r_token.type = TK_BRACKET_CLOSE;
+				return OK;
+			}
+			case '(': {
+				r_token.type = TK_PARENTHESIS_OPEN;
+				return OK;
+			}
+			case ')': {
+				r_token.type = TK_PARENTHESIS_CLOSE;
+				return OK;
+			}
+			case ',': {
+				r_token.type = TK_COMMA;
+				return OK;
+			}
+			case ':': {
+				r_token.type = TK_COLON;
+				return OK;
+			}
+			case '$': {
+				r_token.type = TK_INPUT;
+				int index = 0;
+				bool digits = false;
+				while (str_ofs < expression.length() && is_digit(expression[str_ofs])) {
+					index = index * 10 + (expression[str_ofs] - '0');
+					str_ofs++;
+					digits = true;
+					// Indices past the int range would wrap around.
+					if (index >= 100000000) {
+						_set_error("Input index too large after '$'");
+						r_token.type = TK_ERROR;
+						return ERR_PARSE_ERROR;
+					}
+				}
+				if (!digits) {
+					_set_error("Expected number after '$'");
+					r_token.type = TK_ERROR;
+					return ERR_PARSE_ERROR;
+				}
+				r_token.value = index;
+				return OK;
+			}
+			case '=': {
+				cchar = GET_CHAR();
+				if (cchar == '=') {
+					r_token.type = TK_OP_EQUAL;
+				} else {
+					_set_error("Expected '='");
+					r_token.type = TK_ERROR;
+					return ERR_PARSE_ERROR;
+				}
+				return OK;
+			}
+			case '!': {
+				if (str_ofs < expression.length() && expression[str_ofs] == '=') {
+					r_token.type = TK_OP_NOT_EQUAL;
+					str_ofs++;
+				} else {
+					r_token.type = TK_OP_NOT;
+				}
+				return OK;
+			}
+			case '>': {
+				if (str_ofs < expression.length() && expression[str_ofs] == '=') {
+					r_token.type = TK_OP_GREATER_EQUAL;
+					str_ofs++;
+				} else if (str_ofs < expression.length() && expression[str_ofs] == '>') {
+					r_token.type = TK_OP_SHIFT_RIGHT;
+					str_ofs++;
+				} else {
+					r_token.type = TK_OP_GREATER;
+				}
+				return OK;
+			}
+			case '<': {
+				if (str_ofs < expression.length() && expression[str_ofs] == '=') {
+					r_token.type = TK_OP_LESS_EQUAL;
+					str_ofs++;
+				} else if (str_ofs < expression.length() && expression[str_ofs] == '<') {
+					r_token.type = TK_OP_SHIFT_LEFT;
+					str_ofs++;
+				} else {
+					r_token.type = TK_OP_LESS;
+				}
+				return OK;
+			}
+			case '+': {
+				r_token.type = TK_OP_ADD;
+				return OK;
+			}
+			case '-': {
+				r_token.type = TK_OP_SUB;
+				return OK;
+			}
+			case '/': {
+				r_token.type = TK_OP_DIV;
+				return OK;
+			}
+			case '*': {
+				r_token.type = TK_OP_MUL;
+				return OK;
+			}
+			case '%': {
+				r_token.type = TK_OP_MOD;
+				return OK;
+			}
+			case '&': {
+				if (str_ofs < expression.length() && expression[str_ofs] == '&') {
+					r_token.type = TK_OP_AND;
+					str_ofs++;
+				} else {
+					r_token.type = TK_OP_BIT_AND;
+				}
+				return OK;
+			}
+			case '|': {
+				if (str_ofs < expression.length() && expression[str_ofs] == '|') {
+					r_token.type = TK_OP_OR;
+					str_ofs++;
+				} else {
+					r_token.type = TK_OP_BIT_OR;
+				}
+				return OK;
+			}
+			case '^': {
+				r_token.type = TK_OP_BIT_XOR;
+				return OK;
+			}
+			case '~': {
+				r_token.type = TK_OP_BIT_INVERT;
+				return OK;
+			}
+			case '"': {
+				String str;
+				while (true) {
+					CharType ch = GET_CHAR();
+					if (ch == 0) {
+						_set_error("Unterminated String");
+						r_token.type = TK_ERROR;
+						return ERR_PARSE_ERROR;
+					} else if (ch == '"') {
+						break;
+					} else if (ch == '\\') {
+						// Escaped characters.
+						CharType next = GET_CHAR();
+						if (next == 0) {
+							_set_error("Unterminated String");
+							r_token.type = TK_ERROR;
+							return ERR_PARSE_ERROR;
+						}
+						CharType res = 0;
+						switch (next) {
+							case 'b':
+								res = 8;
+								break;
+							case 't':
+								res = 9;
+								break;
+							case 'n':
+								res = 10;
+								break;
+							case 'f':
+								res = 12;
+								break;
+							case 'r':
+								res = 13;
+								break;
+							case 'u': {
+								// Exactly four hexadecimal digits.
+								for (int j = 0; j < 4; j++) {
+									CharType c = GET_CHAR();
+									if (c == 0) {
+										_set_error("Unterminated String");
+										r_token.type = TK_ERROR;
+										return ERR_PARSE_ERROR;
+									}
+									if (!is_hex_digit(c)) {
+										_set_error("Malformed hex constant in string");
+										r_token.type = TK_ERROR;
+										return ERR_PARSE_ERROR;
+									}
+									CharType v;
+									if (is_digit(c)) {
+										v = c - '0';
+									} else if (c >= 'a' && c <= 'f') {
+										v = c - 'a' + 10;
+									} else {
+										v = c - 'A' + 10;
+									}
+									res = (res << 4) | v;
+								}
+							} break;
+							default: {
+								res = next;
+							} break;
+						}
+						str += res;
+					} else {
+						str += ch;
+					}
+				}
+				r_token.type = TK_CONSTANT;
+				r_token.value = str;
+				return OK;
+			}
+			default: {
+				if (cchar <= 32) {
+					break;
+				}
+
+				CharType next_char = (str_ofs >= expression.length()) ? 0 : expression[str_ofs];
+				if (is_digit(cchar) || (cchar == '.' && is_digit(next_char))) {
+					// A number.
+					String num;
+#define READING_SIGN 0
+#define READING_INT 1
+#define READING_DEC 2
+#define READING_EXP 3
+#define READING_DONE 4
+					int reading = READING_INT;
+
+					CharType c = cchar;
+					bool exp_sign = false;
+					bool exp_beg = false;
+					bool is_float = false;
+
+					while (true) {
+						switch (reading) {
+							case READING_INT: {
+								if (is_digit(c)) {
+									// Pass.
+								} else if (c == '.') {
+									reading = READING_DEC;
+									is_float = true;
+								} else if (c == 'e') {
+									reading = READING_EXP;
+									// An exponent makes a float: read as an
+									// int, "1e5" would come out as 15.
+									is_float = true;
+								} else {
+									reading = READING_DONE;
+								}
+							} break;
+							case READING_DEC: {
+								if (is_digit(c)) {
+								} else if (c == 'e') {
+									reading = READING_EXP;
+								} else {
+									reading = READING_DONE;
+								}
+							} break;
+							case READING_EXP: {
+								if (is_digit(c)) {
+									exp_beg = true;
+								} else if ((c == '-' || c == '+') && !exp_sign && !exp_beg) {
+									if (c == '-') {
+										is_float = true;
+									}
+									exp_sign = true;
+								} else {
+									reading = READING_DONE;
+								}
+							} break;
+						}
+
+						if (reading == READING_DONE) {
+							break;
+						}
+						num += String::chr(c);
+						c = GET_CHAR();
+					}
+
+					// The character that ended the number starts the next token.
+					if (c != 0) {
+						str_ofs--;
+					}
+
+					r_token.type = TK_CONSTANT;
+					if (is_float) {
+						r_token.value = num.to_double();
+					} else {
+						// Ints are 64-bit values; wider literals are refused
+						// rather than wrapped.
+						const int64_t limit = INT64_MAX / 10;
+						int64_t v = 0;
+						for (int i = 0; i < num.length(); i++) {
+							int d = num[i] - '0';
+							if (v > limit || (v == limit && d > INT64_MAX % 10)) {
+								_set_error("Integer constant too large.");
+								r_token.type = TK_ERROR;
+								return ERR_PARSE_ERROR;
+							}
+							v = v * 10 + d;
+						}
+						r_token.value = v;
+					}
+					return OK;
+
+				} else if ((cchar >= 'A' && cchar <= 'Z') || (cchar >= 'a' && cchar <= 'z') || cchar == '_') {
+					String id;
+					bool first = true;
+					while ((cchar >= 'A' && cchar <= 'Z') || (cchar >= 'a' && cchar <= 'z') || cchar == '_' || (!first && is_digit(cchar))) {
+						id += String::chr(cchar);
+						cchar = GET_CHAR();
+						first = false;
+					}
+					if (cchar != 0) {
+						str_ofs--; // Go back one.
+					}
+
+					if (id == "in") {
+						r_token.type = TK_OP_IN;
+					} else if (id == "null") {
+						r_token.type = TK_CONSTANT;
+						r_token.value = Variant();
+					} else if (id == "true") {
+						r_token.type = TK_CONSTANT;
+						r_token.value = true;
+					} else if (id == "false") {
+						r_token.type = TK_CONSTANT;
+						r_token.value = false;
+					} else if (id == "PI") {
+						r_token.type = TK_CONSTANT;
+						r_token.value = Math_PI;
+					} else if (id == "TAU") {
+						r_token.type = TK_CONSTANT;
+						r_token.value = Math_TAU;
+					} else if (id == "INF") {
+						r_token.type = TK_CONSTANT;
+						r_token.value = std::numeric_limits<double>::infinity();
+					} else if (id == "NAN") {
+						r_token.type = TK_CONSTANT;
+						r_token.value = std::numeric_limits<double>::quiet_NaN();
+					} else if (id == "not") {
+						r_token.type = TK_OP_NOT;
+					} else if (id == "or") {
+						r_token.type = TK_OP_OR;
+					} else if (id == "and") {
+						r_token.type = TK_OP_AND;
+					} else if (id == "self") {
+						r_token.type = TK_SELF;
+					} else {
+						for (int i = 0; i < Variant::VARIANT_MAX; i++) {
+							if (id == Variant::get_type_name(Variant::Type(i))) {
+								r_token.type = TK_BASIC_TYPE;
+								r_token.value = i;
+								return OK;
+							}
+						}
+
+						BuiltinFunc bifunc = find_function(id);
+						if (bifunc != FUNC_MAX) {
+							r_token.type = TK_BUILTIN_FUNC;
+							r_token.value = bifunc;
+							return OK;
+						}
+
+						r_token.type = TK_IDENTIFIER;
+						r_token.value = id;
+					}
+					return OK;
+
+				} else if (cchar == '.') {
+					// Handled here as it may be a number starting with a dot.
+					r_token.type = TK_PERIOD;
+					return OK;
+
+				} else {
+					_set_error("Unexpected character.");
+					r_token.type = TK_ERROR;
+					return ERR_PARSE_ERROR;
+				}
+			}
+#undef GET_CHAR
+		}
+	}
+
+	r_token.type = TK_ERROR;
+	return ERR_PARSE_ERROR;
+}
+
+Expression::ENode *Expression::_parse_expression() {
+	DepthScope depth_scope(parse_depth);
+	if (parse_depth > MAX_DEPTH) {
+		_set_error("Expression nests too deeply.");
+		return nullptr;
+	}
+
+	Vector<ExpressionNode> expression_list;
+
+	// The deepest level among the nodes below p_nodes, plus one for the new node.
+	auto depth_of = [](std::initializer_list<ENode *> p_nodes) {
+		int d = 0;
+		for (ENode *n : p_nodes) {
+			if (n && n->depth > d) {
+				d = n->depth;
+			}
+		}
+		return d + 1;
+	};
+	auto depth_of_list = [](const Vector<ENode *> &p_nodes, ENode *p_extra) {
+		int d = p_extra ? p_extra->depth : 0;
+		for (int i = 0; i < p_nodes.size(); i++) {
+			if (p_nodes[i]->depth > d) {
+				d = p_nodes[i]->depth;
+			}
+		}
+		return d + 1;
+	};
+
+	// Reads an argument list up to and including ")".
+	auto parse_arguments = [&](Vector<ENode *> &r_args) {
+		while (true) {
+			int cofs = str_ofs;
+			Token tk;
+			_get_token(tk);
+			if (tk.type == TK_PARENTHESIS_CLOSE) {
+				break;
+			}
+			str_ofs = cofs; // Revert.
+			ENode *subexpr = _parse_expression();
+			if (!subexpr) {
+				return false;
+			}
+			r_args.push_back(subexpr);
+
+			cofs = str_ofs;
+			_get_token(tk);
+			if (tk.type == TK_COMMA) {
+				// All good.
+			} else if (tk.type == TK_PARENTHESIS_CLOSE) {
+				str_ofs = cofs;
+			} else {
+				_set_error("Expected ',' or ')'");
+				if (error_set) {
+					return false;
+				}
+			}
+		}
+		return true;
+	};
+
+	while (true) {
+		// Keep appending stuff to the expression.
+		ENode *expr = nullptr;
+
+		Token tk;
+		_get_token(tk);
+		if (error_set) {
+			return nullptr;
+		}
+
+		switch (tk.type) {
+			case TK_CURLY_BRACKET_OPEN: {
+				// A dictionary.
+				DictionaryNode *dn = alloc_node<DictionaryNode>();
+				while (true) {
+					int cofs = str_ofs;
+					_get_token(tk);
+					if (tk.type == TK_CURLY_BRACKET_CLOSE) {
+						break;
+					}
+					str_ofs = cofs; // Revert.
+					ENode *subexpr = _parse_expression();
+					if (!subexpr) {
+						return nullptr;
+					}
+					dn->dict.push_back(subexpr);
+
+					_get_token(tk);
+					if (tk.type != TK_COLON) {
+						_set_error("Expected ':'");
+						return nullptr;
+					}
+
+					subexpr = _parse_expression();
+					if (!subexpr) {
+						return nullptr;
+					}
+					dn->dict.push_back(subexpr);
+
+					cofs = str_ofs;
+					_get_token(tk);
+					if (tk.type == TK_COMMA) {
+						// All good.
+					} else if (tk.type == TK_CURLY_BRACKET_CLOSE) {
+						str_ofs = cofs;
+					} else {
+						_set_error("Expected ',' or '}'");
+						return nullptr;
+					}
+				}
+				dn->depth = depth_of_list(dn->dict, nullptr);
+				expr = dn;
+			} break;
+			case TK_BRACKET_OPEN: {
+				// An array.
+				ArrayNode *an = alloc_node<ArrayNode>();
+				while (true) {
+					int cofs = str_ofs;
+					_get_token(tk);
+					if (tk.type == TK_BRACKET_CLOSE) {
+						break;
+					}
+					str_ofs = cofs; // Revert.
+					ENode *subexpr = _parse_expression();
+					if (!subexpr) {
+						return nullptr;
+					}
+					an->array.push_back(subexpr);
+
+					cofs = str_ofs;
+					_get_token(tk);
+					if (tk.type == TK_COMMA) {
+						// All good.
+					} else if (tk.type == TK_BRACKET_CLOSE) {
+						str_ofs = cofs;
+					} else {
+						_set_error("Expected ',' or ']'");
+						return nullptr;
+					}
+				}
+				an->depth = depth_of_list(an->array, nullptr);
+				expr = an;
+			} break;
+			case TK_PARENTHESIS_OPEN: {
+				// A sub-expression.
+				ENode *e = _parse_expression();
+				if (error_set) {
+					return nullptr;
+				}
+				_get_token(tk);
+				if (tk.type != TK_PARENTHESIS_CLOSE) {
+					_set_error("Expected ')'");
+					return nullptr;
+				}
+				expr = e;
+			} break;
+			case TK_IDENTIFIER: {
+				String identifier = tk.value;
+
+				int cofs = str_ofs;
+				_get_token(tk);
+				if (tk.type == TK_PARENTHESIS_OPEN) {
+					// A function call on self.
+					CallNode *func_call = alloc_node<CallNode>();
+					func_call->method = identifier;
+					SelfNode *self_node = alloc_node<SelfNode>();
+					func_call->base = self_node;
+					if (!parse_arguments(func_call->arguments)) {
+						return nullptr;
+					}
+					func_call->depth = depth_of_list(func_call->arguments, self_node);
+					expr = func_call;
+				} else {
+					// A named index on self, unless it names an input.
+					str_ofs = cofs;
+					int input_index = -1;
+					for (int i = 0; i < input_names.size(); i++) {
+						if (input_names[i] == identifier) {
+							input_index = i;
+							break;
+						}
+					}
+					if (input_index != -1) {
+						InputNode *input = alloc_node<InputNode>();
+						input->index = input_index;
+						expr = input;
+					} else {
+						NamedIndexNode *index = alloc_node<NamedIndexNode>();
+						SelfNode *self_node = alloc_node<SelfNode>();
+						index->base = self_node;
+						index->name = identifier;
+						index->depth = 2;
+						expr = index;
+					}
+				}
+			} break;
+			case TK_INPUT: {
+				InputNode *input = alloc_node<InputNode>();
+				input->index = tk.value;
+				expr = input;
+			} break;
+			case TK_SELF: {
+				expr = alloc_node<SelfNode>();
+			} break;
+			case TK_CONSTANT: {
+				ConstantNode *constant = alloc_node<ConstantNode>();
+				constant->value = tk.value;
+				expr = constant;
+			} break;
+			case TK_BASIC_TYPE: {
+				// A constructor.
+				Variant::Type bt = Variant::Type(int(tk.value));
+				_get_token(tk);
+				if (tk.type != TK_PARENTHESIS_OPEN) {
+					_set_error("Expected '('");
+					return nullptr;
+				}
+				ConstructorNode *constructor = alloc_node<ConstructorNode>();
+				constructor->data_type = bt;
+				if (!parse_arguments(constructor->arguments)) {
+					return nullptr;
+				}
+				constructor->depth = depth_of_list(constructor->arguments, nullptr);
+				expr = constructor;
+			} break;
+			case TK_BUILTIN_FUNC: {
+				// A built-in function.
+				BuiltinFunc func = BuiltinFunc(int(tk.value));
+				_get_token(tk);
+				if (tk.type != TK_PARENTHESIS_OPEN) {
+					_set_error("Expected '('");
+					return nullptr;
+				}
+				BuiltinFuncNode *bifunc = alloc_node<BuiltinFuncNode>();
+				bifunc->func = func;
+				if (!parse_arguments(bifunc->arguments)) {
+					return nullptr;
+				}
+				int expected_args = get_func_argument_count(bifunc->func);
+				if (bifunc->arguments.size() != expected_args) {
+					_set_error("Builtin func '" + get_func_name(bifunc->func) + "' expects " + itos(expected_args) + " arguments.");
+				}
+				bifunc->depth = depth_of_list(bifunc->arguments, nullptr);
+				expr = bifunc;
+			} break;
+			case TK_OP_SUB: {
+				ExpressionNode e;
+				e.is_op = true;
+				e.op = Variant::OP_NEGATE;
+				expression_list.push_back(e);
+				continue;
+			}
+			case TK_OP_NOT: {
+				ExpressionNode e;
+				e.is_op = true;
+				e.op = Variant::OP_NOT;
+				expression_list.push_back(e);
+				continue;
+			}
+			default: {
+				_set_error("Expected expression.");
+				return nullptr;
+			}
+		}
+
+		// Postfix: indices, named indices and calls.
+		while (true) {
+			int cofs2 = str_ofs;
+			_get_token(tk);
+			if (error_set) {
+				return nullptr;
+			}
+
+			bool done = false;
+			switch (tk.type) {
+				case TK_BRACKET_OPEN: {
+					// An index.
+					IndexNode *index = alloc_node<IndexNode>();
+					index->base = expr;
+					ENode *what = _parse_expression();
+					if (!what) {
+						return nullptr;
+					}
+					index->index = what;
+					_get_token(tk);
+					if (tk.type != TK_BRACKET_CLOSE) {
+						_set_error("Expected ']' at end of index.");
+						return nullptr;
+					}
+					index->depth = depth_of({ expr, what });
+					expr = index;
+				} break;
+				case TK_PERIOD: {
+					// A named index or a method call.
+					_get_token(tk);
+					if (tk.type != TK_IDENTIFIER) {
+						_set_error("Expected identifier after '.'");
+						return nullptr;
+					}
+					StringName identifier = tk.value;
+
+					int cofs = str_ofs;
+					_get_token(tk);
+					if (tk.type == TK_PARENTHESIS_OPEN) {
+						CallNode *func_call = alloc_node<CallNode>();
+						func_call->method = identifier;
+						func_call->base = expr;
+						if (!parse_arguments(func_call->arguments)) {
+							return nullptr;
+						}
+						func_call->depth = depth_of_list(func_call->arguments, expr);
+						expr = func_call;
+					} else {
+						str_ofs = cofs;
+						NamedIndexNode *index = alloc_node<NamedIndexNode>();
+						index->base = expr;
+						index->name = identifier;
+						index->depth = depth_of({ expr });
+						expr = index;
+					}
+				} break;
+				default: {
+					str_ofs = cofs2;
+					done = true;
+				} break;
+			}
+
+			if (done) {
+				break;
+			}
+			if (expr->depth > MAX_DEPTH) {
+				_set_error("Expression nests too deeply.");
+				return nullptr;
+			}
+		}
+
+		if (expr->depth > MAX_DEPTH) {
+			_set_error("Expression nests too deeply.");
+			return nullptr;
+		}
+		if (node_count > MAX_NODES) {
+			_set_error("Expression has too many nodes.");
+			return nullptr;
+		}
+
+		// Push the operand.
+		{
+			ExpressionNode e;
+			e.is_op = false;
+			e.node = expr;
+			expression_list.push_back(e);
+		}
+
+		// Ok, finally, look for an operator.
+		int cofs = str_ofs;
+		_get_token(tk);
+		if (error_set) {
+			return nullptr;
+		}
+
+		Variant::Operator op = Variant::OP_MAX;
+		switch (tk.type) {
+			case TK_OP_IN:
+				op = Variant::OP_IN;
+				break;
+			case TK_OP_EQUAL:
+				op = Variant::OP_EQUAL;
+				break;
+			case TK_OP_NOT_EQUAL:
+				op = Variant::OP_NOT_EQUAL;
+				break;
+			case TK_OP_LESS:
+				op = Variant::OP_LESS;
+				break;
+			case TK_OP_LESS_EQUAL:
+				op = Variant::OP_LESS_EQUAL;
+				break;
+			case TK_OP_GREATER:
+				op = Variant::OP_GREATER;
+				break;
+			case TK_OP_GREATER_EQUAL:
+				op = Variant::OP_GREATER_EQUAL;
+				break;
+			case TK_OP_AND:
+				op = Variant::OP_AND;
+				break;
+			case TK_OP_OR:
+				op = Variant::OP_OR;
+				break;
+			case TK_OP_NOT:
+				op = Variant::OP_NOT;
+				break;
+			case TK_OP_ADD:
+				op = Variant::OP_ADD;
+				break;
+			case TK_OP_SUB:
+				op = Variant::OP_SUBTRACT;
+				break;
+			case TK_OP_MUL:
+				op = Variant::OP_MULTIPLY;
+				break;
+			case TK_OP_DIV:
+				op = Variant::OP_DIVIDE;
+				break;
+			case TK_OP_MOD:
+				op = Variant::OP_MODULE;
+				break;
+			case TK_OP_SHIFT_LEFT:
+				op = Variant::OP_SHIFT_LEFT;
+				break;
+			case TK_OP_SHIFT_RIGHT:
+				op = Variant::OP_SHIFT_RIGHT;
+				break;
+			case TK_OP_BIT_AND:
+				op = Variant::OP_BIT_AND;
+				break;
+			case TK_OP_BIT_OR:
+				op = Variant::OP_BIT_OR;
+				break;
+			case TK_OP_BIT_XOR:
+				op = Variant::OP_BIT_XOR;
+				break;
+			case TK_OP_BIT_INVERT:
+				op = Variant::OP_BIT_NEGATE;
+				break;
+			default: {
+			};
+		}
+
+		if (op == Variant::OP_MAX) {
+			// Stop appending stuff.
+			str_ofs = cofs;
+			break;
+		}
+
+		// Push the operator and go on.
+		{
+			ExpressionNode e;
+			e.is_op = true;
+			e.op = op;
+			expression_list.push_back(e);
+		}
+	}
+
+	// Reduce the list by priority, tightest first.
+	while (expression_list.size() > 1) {
+		int next_op = -1;
+		int min_priority = 0xFFFFF;
+		bool is_unary = false;
+
+		for (int i = 0; i < expression_list.size(); i++) {
+			if (!expression_list[i].is_op) {
+				continue;
+			}
+			int priority;
+			bool unary = false;
+			switch (expression_list[i].op) {
+				case Variant::OP_BIT_NEGATE:
+					priority = 0;
+					unary = true;
+					break;
+				case Variant::OP_NEGATE:
+					priority = 1;
+					unary = true;
+					break;
+				case Variant::OP_MULTIPLY:
+				case Variant::OP_DIVIDE:
+				case Variant::OP_MODULE:
+					priority = 2;
+					break;
+				case Variant::OP_ADD:
+				case Variant::OP_SUBTRACT:
+					priority = 3;
+					break;
+				case Variant::OP_SHIFT_LEFT:
+				case Variant::OP_SHIFT_RIGHT:
+					priority = 4;
+					break;
+				case Variant::OP_BIT_AND:
+					priority = 5;
+					break;
+				case Variant::OP_BIT_XOR:
+					priority = 6;
+					break;
+				case Variant::OP_BIT_OR:
+					priority = 7;
+					break;
+				case Variant::OP_LESS:
+				case Variant::OP_LESS_EQUAL:
+				case Variant::OP_GREATER:
+				case Variant::OP_GREATER_EQUAL:
+				case Variant::OP_EQUAL:
+				case Variant::OP_NOT_EQUAL:
+					priority = 8;
+					break;
+				case Variant::OP_IN:
+					priority = 10;
+					break;
+				case Variant::OP_NOT:
+					priority = 11;
+					unary = true;
+					break;
+				case Variant::OP_AND:
+					priority = 12;
+					break;
+				case Variant::OP_OR:
+					priority = 13;
+					break;
+				default: {
+					_set_error("Parser bug, invalid operator in expression: " + itos(expression_list[i].op));
+					return nullptr;
+				}
+			}
+			if (priority < min_priority) {
+				// < is used for left to right (default); <= would be right to left.
+				next_op = i;
+				min_priority = priority;
+				is_unary = unary;
+			}
+		}
+
+		if (next_op == -1) {
+			_set_error("Yet another parser bug....");
+			FAIL_IF_V(next_op == -1, nullptr);
+		}
+
+		// OK! create operator..
+		if (is_unary) {
+			int expr_pos = next_op;
+			while (expression_list[expr_pos].is_op) {
+				expr_pos++;
+				if (expr_pos == expression_list.size()) {
+					// Can happen..
+					_set_error("Unexpected end of expression...");
+					return nullptr;
+				}
+			}
+
+			// Consecutively do unary operators.
+			for (int i = expr_pos - 1; i >= next_op; i--) {
+				OperatorNode *op = alloc_node<OperatorNode>();
+				op->op = expression_list[i].op;
+				op->nodes[0] = expression_list[i + 1].node;
+				op->nodes[1] = nullptr;
+				op->depth = depth_of({ op->nodes[0] });
+				if (op->depth > MAX_DEPTH) {
+					_set_error("Expression nests too deeply.");
+					return nullptr;
+				}
+				expression_list.write_proxy[i].is_op = false;
+				expression_list.write_proxy[i].node = op;
+				expression_list.remove(i + 1);
+			}
+
+		} else {
+			if (next_op < 1 || next_op >= (expression_list.size() - 1)) {
+				_set_error("Parser bug...");
+				FAIL_NOW_V(nullptr);
+			}
+
+			OperatorNode *op = alloc_node<OperatorNode>();
+			op->op = expression_list[next_op].op;
+
+			if (expression_list[next_op - 1].is_op) {
+				_set_error("Parser bug...");
+				FAIL_NOW_V(nullptr);
+			}
+
+			if (expression_list[next_op + 1].is_op) {
+				// This is not invalid and can really appear,
+				// but it becomes invalid anyway because no binary op
+				// can be followed by a unary op in a valid combination,
+				// due to how precedence works, unaries will always disappear first.
+				_set_error("Unexpected two consecutive operators.");
+				return nullptr;
+			}
+
+			op->nodes[0] = expression_list[next_op - 1].node; // Expression goes as left.
+			op->nodes[1] = expression_list[next_op + 1].node; // Next expression goes as right.
+			op->depth = depth_of({ op->nodes[0], op->nodes[1] });
+			if (op->depth > MAX_DEPTH) {
+				_set_error("Expression nests too deeply.");
+				return nullptr;
+			}
+
+			// Replace all 3 nodes by this operator and make it an expression.
+			expression_list.write_proxy[next_op - 1].node = op;
+			expression_list.remove(next_op);
+			expression_list.remove(next_op);
+		}
+	}
+
+	return expression_list[0].node;
+}
+
+namespace {
+
+// Arguments of one call, evaluated into a small buffer in the frame (the
+// common case) or a heap array for long argument lists. Only as many values
+// as there are arguments are constructed.
+struct ArgumentBuffer {
+	// Enough for every built-in function and most calls and constructors.
+	static constexpr int LOCAL = 8;
+	alignas(Variant) uint8_t local[LOCAL * sizeof(Variant)];
+	const Variant *local_ptrs[LOCAL];
+	Vector<Variant> heap;
+	Vector<const Variant *> heap_ptrs;
+	Variant *values = nullptr;
+	const Variant **ptrs = local_ptrs;
+	int count = 0;
+
+	explicit ArgumentBuffer(int p_count) :
+			count(p_count) {
+		if (p_count > LOCAL) {
+			heap.resize(p_count);
+			heap_ptrs.resize(p_count);
+			values = heap.ptrw();
+			ptrs = heap_ptrs.ptrw();
+		} else {
+			values = reinterpret_cast<Variant *>(local);
+			for (int i = 0; i < p_count; i++) {
+				new (&values[i]) Variant;
+			}
+		}
+		for (int i = 0; i < p_count; i++) {
+			ptrs[i] = &values[i];
+		}
+	}
+	~ArgumentBuffer() {
+		if (count <= LOCAL) {
+			for (int i = 0; i < count; i++) {
+				values[i].~Variant();
+			}
+		}
+	}
+	ArgumentBuffer(const ArgumentBuffer &) = delete;
+	ArgumentBuffer &operator=(const ArgumentBuffer &) = delete;
+};
+
+} // namespace
+
+bool Expression::_execute(const Array &p_inputs, Object *p_instance, Expression::ENode *p_node, Variant &r_ret, String &r_error_str) {
+	switch (p_node->type) {
+		case ENode::TYPE_INPUT: {
+			const InputNode *in = static_cast<const InputNode *>(p_node);
+			if (in->index < 0 || in->index >= p_inputs.size()) {
+				r_error_str = vformat(RTR("Invalid input %d (not passed) in expression"), in->index);
+				return true;
+			}
+			r_ret = p_inputs[in->index];
+		} break;
+		case ENode::TYPE_CONSTANT: {
+			const ConstantNode *c = static_cast<const ConstantNode *>(p_node);
+			r_ret = c->value;
+		} break;
+		case ENode::TYPE_SELF: {
+			if (!p_instance) {
+				r_error_str = RTR("self can't be used because instance is null (not passed)");
+				return true;
+			}
+			r_ret = p_instance;
+		} break;
+		case ENode::TYPE_OPERATOR: {
+			const OperatorNode *op = static_cast<const OperatorNode *>(p_node);
+			Variant a;
+			bool ret = _execute(p_inputs, p_instance, op->nodes[0], a, r_error_str);
+			if (ret) {
+				return true;
+			}
+			Variant b;
+			if (op->nodes[1]) {
+				ret = _execute(p_inputs, p_instance, op->nodes[1], b, r_error_str);
+				if (ret) {
+					return true;
+				}
+			}
+			bool valid = true;
+			Variant::evaluate(op->op, a, b, r_ret, valid);
+			if (!valid) {
+				r_error_str = vformat(RTR("Invalid operands to operator %s, %s and %s."), Variant::get_operator_name(op->op), Variant::get_type_name(a.get_type()), Variant::get_type_name(b.get_type()));
+				return true;
+			}
+		} break;
+		case ENode::TYPE_INDEX: {
+			const IndexNode *index = static_cast<const IndexNode *>(p_node);
+			Variant base;
+			bool ret = _execute(p_inputs, p_instance, index->base, base, r_error_str);
+			if (ret) {
+				return true;
+			}
+			Variant idx;
+			ret = _execute(p_inputs, p_instance, index->index, idx, r_error_str);
+			if (ret) {
+				return true;
+			}
+			bool valid;
+			r_ret = base.get(idx, &valid);
+			if (!valid) {
+				r_error_str = vformat(RTR("Invalid index of type %s for base type %s"), Variant::get_type_name(idx.get_type()), Variant::get_type_name(base.get_type()));
+				return true;
+			}
+		} break;
+		case ENode::TYPE_NAMED_INDEX: {
+			const NamedIndexNode *index = static_cast<const NamedIndexNode *>(p_node);
+			Variant base;
+			bool ret = _execute(p_inputs, p_instance, index->base, base, r_error_str);
+			if (ret) {
+				return true;
+			}
+			bool valid;
+			r_ret = base.get_named(index->name, &valid);
+			if (!valid) {
+				r_error_str = vformat(RTR("Invalid named index '%s' for base type %s"), String(index->name), Variant::get_type_name(base.get_type()));
+				return true;
+			}
+		} break;
+		case ENode::TYPE_ARRAY: {
+			const ArrayNode *array = static_cast<const ArrayNode *>(p_node);
+			Array arr;
+			arr.resize(array->array.size());
+			for (int i = 0; i < array->array.size(); i++) {
+				Variant value;
+				bool ret = _execute(p_inputs, p_instance, array->array[i], value, r_error_str);
+				if (ret) {
+					return true;
+				}
+				arr[i] = value;
+			}
+			r_ret = arr;
+		} break;
+		case ENode::TYPE_DICTIONARY: {
+			const DictionaryNode *dictionary = static_cast<const DictionaryNode *>(p_node);
+			Dictionary d;
+			for (int i = 0; i < dictionary->dict.size(); i += 2) {
+				Variant key;
+				bool ret = _execute(p_inputs, p_instance, dictionary->dict[i + 0], key, r_error_str);
+				if (ret) {
+					return true;
+				}
+				Variant value;
+				ret = _execute(p_inputs, p_instance, dictionary->dict[i + 1], value, r_error_str);
+				if (ret) {
+					return true;
+				}
+				d[key] = value;
+			}
+			r_ret = d;
+		} break;
+		case ENode::TYPE_CONSTRUCTOR: {
+			const ConstructorNode *constructor = static_cast<const ConstructorNode *>(p_node);
+			int argc = constructor->arguments.size();
+			ArgumentBuffer args(argc);
+			for (int i = 0; i < argc; i++) {
+				if (_execute(p_inputs, p_instance, constructor->arguments[i], args.values[i], r_error_str)) {
+					return true;
+				}
+			}
+			Variant::CallError ce;
+			r_ret = Variant::construct(constructor->data_type, args.ptrs, argc, ce);
+			if (ce.error != Variant::CallError::CALL_OK) {
+				r_error_str = vformat(RTR("Invalid arguments to construct '%s'"), Variant::get_type_name(constructor->data_type));
+				return true;
+			}
+		} break;
+		case ENode::TYPE_BUILTIN_FUNC: {
+			const BuiltinFuncNode *bifunc = static_cast<const BuiltinFuncNode *>(p_node);
+			int argc = bifunc->arguments.size();
+			ArgumentBuffer args(argc);
+			for (int i = 0; i < argc; i++) {
+				if (_execute(p_inputs, p_instance, bifunc->arguments[i], args.values[i], r_error_str)) {
+					return true;
+				}
+			}
+			Variant::CallError ce;
+			exec_func(bifunc->func, args.ptrs, &r_ret, ce, r_error_str);
+			if (ce.error != Variant::CallError::CALL_OK) {
+				r_error_str = "Builtin Call Failed. " + r_error_str;
+				return true;
+			}
+		} break;
+		case ENode::TYPE_CALL: {
+			const CallNode *call = static_cast<const CallNode *>(p_node);
+			Variant base;
+			if (_execute(p_inputs, p_instance, call->base, base, r_error_str)) {
+				return true;
+			}
+			int argc = call->arguments.size();
+			ArgumentBuffer args(argc);
+			for (int i = 0; i < argc; i++) {
+				if (_execute(p_inputs, p_instance, call->arguments[i], args.values[i], r_error_str)) {
+					return true;
+				}
+			}
+			Variant::CallError ce;
+			r_ret = base.call(call->method, args.ptrs, argc, ce);
+			if (ce.error != Variant::CallError::CALL_OK) {
+				r_error_str = vformat(RTR("On call to '%s':"), String(call->method));
+				return true;
+			}
+		} break;
+	}
+	return false;
+}
+
+Error Expression::parse(const String &p_expression, const Vector<String> &p_input_names) {
+	_free_nodes();
+	error_str = String();
+	error_set = false;
+	str_ofs = 0;
+	parse_depth = 0;
+	input_names = p_input_names;
+
+	expression = p_expression;
+	root = _parse_expression();
+
+	if (error_set) {
+		root = nullptr;
+		_free_nodes();
+		return ERR_INVALID_PARAMETER;
+	}
+	return OK;
+}
+
+Variant Expression::execute(Array p_inputs, Object *p_base, bool p_show_error) {
+	if (error_set) {
+		// No tree: never parsed, or the last parse failed.
+		FAIL_NOW_V(Variant());
+	}
+
+	execution_error = false;
+	Variant output;
+	String error_txt;
+	bool err = _execute(p_inputs, p_base, root, output, error_txt);
+	if (err) {
+		execution_error = true;
+		error_str = error_txt;
+		if (p_show_error) {
+			FAIL_NOW_V(Variant());
+		}
+	}
+	return output;
+}
+
+bool Expression::has_execute_failed() const {
+	return execution_error;
+}
+
+String Expression::get_error_text() const {
+	return error_str;
+}
+
 void Expression::_bind_methods() {
+	ClassDB::bind_method("parse", &Expression::parse, Vector<String>());
+	ClassDB::bind_method("execute", &Expression::execute, Array(), (Object *)nullptr, true);
+	ClassDB::bind_method("has_execute_failed", &Expression::has_execute_failed);
+	ClassDB::bind_method("get_error_text", &Expression::get_error_text);
+}
+
+Expression::~Expression() {
+	_free_nodes();
 }
