@@ -120,6 +120,9 @@ uint32_t Engine::get_frame_delay() const {
 }
 
 void Engine::set_time_scale(float p_scale) {
+	// The frame multiplies every step by it: infinity or NaN would spread
+	// through every physics and idle step from then on.
+	FAIL_IF(!std::isfinite(p_scale));
 	time_scale = p_scale;
 }
 

@@ -52,6 +52,10 @@ enum PropertyUsageFlags {
 	// Listed by a script placeholder for a property that shows the script's
 	// default value.
 	PROPERTY_USAGE_AT_DEFAULT = 1 << 17,
+	// The hint string names an enumeration that the value is one of.
+	PROPERTY_USAGE_CLASS_IS_ENUM = 1 << 18,
+	// A nil type means any value, not only nil.
+	PROPERTY_USAGE_NIL_IS_VARIANT = 1 << 19,
 	PROPERTY_USAGE_INTERNAL = 1 << 20,
 	// Duplication gives the copy its own duplicate of a resource held here.
 	PROPERTY_USAGE_DUPLICATE_UNSHARED = 1 << 21,

@@ -1,4 +1,424 @@
 #include "core/bind/file_bind.h"
 
+#include "core/class_db.h"
+#include "core/io/file_access_compressed.h"
+#include "core/io/file_access_encrypted.h"
+#include "core/io/marshalls.h"
+#include "core/method_bind.h"
+#include "core/os/file_access.h"
+
+// Files that scripts write compressed carry their own magic, so the engine's
+// own compressed files and a script's can't be taken for each other.
+static const char *const SCRIPT_COMPRESSED_MAGIC = "TCPF";
+static const int SCRIPT_COMPRESSED_BLOCK_SIZE = 4096;
+
+int64_t _File::_bytes_left() const {
+	const int64_t left = (int64_t)f->get_len() - (int64_t)f->get_position();
+	return left > 0 ? left : 0;
+}
+
+Error _File::open_encrypted(const String &p_path, ModeFlags p_mode_flags, const Vector<uint8_t> &p_key) {
+	Error err = open(p_path, p_mode_flags);
+	if (err) {
+		return err;
+	}
+	FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
+	err = fae->open_and_parse(f, p_key, (p_mode_flags == WRITE) ? FileAccessEncrypted::MODE_WRITE_AES256 : FileAccessEncrypted::MODE_READ);
+	if (err) {
+		memdelete(fae);
+		close();
+		return err;
+	}
+	f = fae;
+	return OK;
+}
+
+Error _File::open_encrypted_pass(const String &p_path, ModeFlags p_mode_flags, const String &p_pass) {
+	Error err = open(p_path, p_mode_flags);
+	if (err) {
+		return err;
+	}
+	FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
+	err = fae->open_and_parse_password(f, p_pass, (p_mode_flags == WRITE) ? FileAccessEncrypted::MODE_WRITE_AES256 : FileAccessEncrypted::MODE_READ);
+	if (err) {
+		memdelete(fae);
+		close();
+		return err;
+	}
+	f = fae;
+	return OK;
+}
+
+Error _File::open_compressed(const String &p_path, ModeFlags p_mode_flags, CompressionMode p_compress_mode) {
+	close();
+	FileAccessCompressed *fac = memnew(FileAccessCompressed);
+	fac->configure(SCRIPT_COMPRESSED_MAGIC, (Compression::Mode)p_compress_mode, SCRIPT_COMPRESSED_BLOCK_SIZE);
+	Error err = fac->reopen(p_path, p_mode_flags);
+	if (err) {
+		memdelete(fac);
+		return err;
+	}
+	f = fac;
+	return OK;
+}
+
+Error _File::open(const String &p_path, ModeFlags p_mode_flags) {
+	close();
+	Error err;
+	f = FileAccess::open(p_path, p_mode_flags, &err);
+	if (f) {
+		f->set_endian_swap(eswap);
+	}
+	return err;
+}
+
+void _File::close() {
+	if (f) {
+		memdelete(f);
+	}
+	f = nullptr;
+}
+
+bool _File::is_open() const {
+	return f != nullptr;
+}
+
+String _File::get_path() const {
+	FAIL_IF_V(!f, "");
+	return f->get_path();
+}
+
+String _File::get_path_absolute() const {
+	FAIL_IF_V(!f, "");
+	return f->get_path_absolute();
+}
+
+void _File::seek(int64_t p_position) {
+	FAIL_IF(!f);
+	// The file layer's positions are 32-bit: scripts rely on the low bits.
+	f->seek((uint32_t)p_position);
+}
+
+void _File::seek_end(int64_t p_position) {
+	FAIL_IF(!f);
+	f->seek_end(p_position);
+}
+
+int64_t _File::get_position() const {
+	FAIL_IF_V(!f, 0);
+	return f->get_position();
+}
+
+int64_t _File::get_len() const {
+	FAIL_IF_V(!f, 0);
+	return f->get_len();
+}
+
+bool _File::eof_reached() const {
+	FAIL_IF_V(!f, false);
+	return f->eof_reached();
+}
+
+uint8_t _File::get_8() const {
+	FAIL_IF_V(!f, 0);
+	return f->get_8();
+}
+
+uint16_t _File::get_16() const {
+	FAIL_IF_V(!f, 0);
+	return f->get_16();
+}
+
+uint32_t _File::get_32() const {
+	FAIL_IF_V(!f, 0);
+	return f->get_32();
+}
+
+uint64_t _File::get_64() const {
+	FAIL_IF_V(!f, 0);
+	return f->get_64();
+}
+
+float _File::get_float() const {
+	FAIL_IF_V(!f, 0);
+	return f->get_float();
+}
+
+double _File::get_double() const {
+	FAIL_IF_V(!f, 0);
+	return f->get_double();
+}
+
+float _File::get_real() const {
+	FAIL_IF_V(!f, 0);
+	return f->get_real();
+}
+
+PoolVector<uint8_t> _File::get_buffer(int p_length) const {
+	PoolVector<uint8_t> data;
+	FAIL_IF_V(!f, data);
+	FAIL_IF_V(p_length < 0, data);
+	if (p_length == 0) {
+		return data;
+	}
+	// A length taken from a damaged file can ask for far more than the file
+	// holds: never set aside more than the bytes that are there to read.
+	const int64_t left = _bytes_left();
+	const int wanted = left < p_length ? (int)left : p_length;
+	if (wanted > 0) {
+		Error err = data.resize(wanted);
+		FAIL_IF_V(err != OK, data);
+
+		int len;
+		{
+			PoolVector<uint8_t>::Write w = data.write();
+			len = f->get_buffer(w.ptr(), wanted);
+		}
+		FAIL_IF_V(len < 0, PoolVector<uint8_t>());
+
+		if (len < wanted) {
+			data.resize(len);
+		}
+	}
+	// Asked for more than was left: try one byte past the end, as a read of
+	// the whole length would have, so that the end counts as reached.
+	if (wanted < p_length) {
+		f->get_8();
+	}
+	return data;
+}
+
+String _File::get_line() const {
+	FAIL_IF_V(!f, String());
+	return f->get_line();
+}
+
+Vector<String> _File::get_csv_line(const String &p_delim) const {
+	FAIL_IF_V(!f, Vector<String>());
+	return f->get_csv_line(p_delim);
+}
+
+String _File::get_as_text() const {
+	FAIL_IF_V(!f, String());
+
+	String text;
+	uint32_t original_pos = f->get_position();
+	f->seek(0);
+
+	String l = get_line();
+	while (!eof_reached()) {
+		text += l + "\n";
+		l = get_line();
+	}
+	text += l;
+
+	f->seek(original_pos);
+	return text;
+}
+
+String _File::get_md5(const String &p_path) const {
+	return FileAccess::get_md5(p_path);
+}
+
+String _File::get_sha256(const String &p_path) const {
+	return FileAccess::get_sha256(p_path);
+}
+
+bool _File::get_endian_swap() {
+	return eswap;
+}
+
+void _File::set_endian_swap(bool p_swap) {
+	eswap = p_swap;
+	if (f) {
+		f->set_endian_swap(p_swap);
+	}
+}
+
+Error _File::get_error() const {
+	if (!f) {
+		return ERR_UNCONFIGURED;
+	}
+	return f->get_error();
+}
+
+Variant _File::get_var(bool p_allow_objects) const {
+	FAIL_IF_V(!f, Variant());
+	uint32_t len = get_32();
+	PoolVector<uint8_t> buff = get_buffer((int)len);
+	FAIL_IF_V((uint32_t)buff.size() != len, Variant());
+
+	PoolVector<uint8_t>::Read r = buff.read();
+	Variant v;
+	Error err = decode_variant(v, r.ptr(), len, nullptr, p_allow_objects);
+	FAIL_IF_V(err != OK, Variant());
+	return v;
+}
+
+void _File::store_8(uint8_t p_dest) {
+	FAIL_IF(!f);
+	f->store_8(p_dest);
+}
+
+void _File::store_16(uint16_t p_dest) {
+	FAIL_IF(!f);
+	f->store_16(p_dest);
+}
+
+void _File::store_32(uint32_t p_dest) {
+	FAIL_IF(!f);
+	f->store_32(p_dest);
+}
+
+void _File::store_64(uint64_t p_dest) {
+	FAIL_IF(!f);
+	f->store_64(p_dest);
+}
+
+void _File::store_float(float p_dest) {
+	FAIL_IF(!f);
+	f->store_float(p_dest);
+}
+
+void _File::store_double(double p_dest) {
+	FAIL_IF(!f);
+	f->store_double(p_dest);
+}
+
+void _File::store_real(float p_real) {
+	FAIL_IF(!f);
+	f->store_real(p_real);
+}
+
+void _File::store_buffer(const PoolVector<uint8_t> &p_buffer) {
+	FAIL_IF(!f);
+	int len = p_buffer.size();
+	if (len == 0) {
+		return;
+	}
+	PoolVector<uint8_t>::Read r = p_buffer.read();
+	f->store_buffer(r.ptr(), len);
+}
+
+void _File::store_line(const String &p_string) {
+	FAIL_IF(!f);
+	f->store_line(p_string);
+}
+
+void _File::store_csv_line(const Vector<String> &p_values, const String &p_delim) {
+	FAIL_IF(!f);
+	f->store_csv_line(p_values, p_delim);
+}
+
+void _File::store_string(const String &p_string) {
+	FAIL_IF(!f);
+	f->store_string(p_string);
+}
+
+void _File::store_var(const Variant &p_var, bool p_full_objects) {
+	FAIL_IF(!f);
+	int len;
+	Error err = encode_variant(p_var, nullptr, len, p_full_objects);
+	FAIL_IF(err != OK);
+
+	PoolVector<uint8_t> buff;
+	buff.resize(len);
+	{
+		PoolVector<uint8_t>::Write w = buff.write();
+		err = encode_variant(p_var, w.ptr(), len, p_full_objects);
+	}
+	FAIL_IF(err != OK);
+
+	store_32(len);
+	store_buffer(buff);
+}
+
+void _File::store_pascal_string(const String &p_string) {
+	FAIL_IF(!f);
+	f->store_pascal_string(p_string);
+}
+
+String _File::get_pascal_string() {
+	FAIL_IF_V(!f, "");
+	return f->get_pascal_string();
+}
+
+bool _File::file_exists(const String &p_name) const {
+	return FileAccess::exists(p_name);
+}
+
+uint64_t _File::get_modified_time(const String &p_file) const {
+	return FileAccess::get_modified_time(p_file);
+}
+
 void _File::_bind_methods() {
+	ClassDB::bind_method("open_encrypted", &_File::open_encrypted);
+	ClassDB::bind_method("open_encrypted_with_pass", &_File::open_encrypted_pass);
+	ClassDB::bind_method("open_compressed", &_File::open_compressed, 0);
+
+	ClassDB::bind_method("open", &_File::open);
+	ClassDB::bind_method("close", &_File::close);
+	ClassDB::bind_method("get_path", &_File::get_path);
+	ClassDB::bind_method("get_path_absolute", &_File::get_path_absolute);
+	ClassDB::bind_method("is_open", &_File::is_open);
+	ClassDB::bind_method("seek", &_File::seek);
+	ClassDB::bind_method("seek_end", &_File::seek_end, 0);
+	ClassDB::bind_method("get_position", &_File::get_position);
+	ClassDB::bind_method("get_len", &_File::get_len);
+	ClassDB::bind_method("eof_reached", &_File::eof_reached);
+	ClassDB::bind_method("get_8", &_File::get_8);
+	ClassDB::bind_method("get_16", &_File::get_16);
+	ClassDB::bind_method("get_32", &_File::get_32);
+	ClassDB::bind_method("get_64", &_File::get_64);
+	ClassDB::bind_method("get_float", &_File::get_float);
+	ClassDB::bind_method("get_double", &_File::get_double);
+	ClassDB::bind_method("get_real", &_File::get_real);
+	ClassDB::bind_method("get_buffer", &_File::get_buffer);
+	ClassDB::bind_method("get_line", &_File::get_line);
+	ClassDB::bind_method("get_csv_line", &_File::get_csv_line, ",");
+	ClassDB::bind_method("get_as_text", &_File::get_as_text);
+	ClassDB::bind_method("get_md5", &_File::get_md5);
+	ClassDB::bind_method("get_sha256", &_File::get_sha256);
+	ClassDB::bind_method("get_endian_swap", &_File::get_endian_swap);
+	ClassDB::bind_method("set_endian_swap", &_File::set_endian_swap);
+	ClassDB::bind_method("get_error", &_File::get_error);
+	ClassDB::bind_method("get_var", &_File::get_var, false);
+
+	ClassDB::bind_method("store_8", &_File::store_8);
+	ClassDB::bind_method("store_16", &_File::store_16);
+	ClassDB::bind_method("store_32", &_File::store_32);
+	ClassDB::bind_method("store_64", &_File::store_64);
+	ClassDB::bind_method("store_float", &_File::store_float);
+	ClassDB::bind_method("store_double", &_File::store_double);
+	ClassDB::bind_method("store_real", &_File::store_real);
+	ClassDB::bind_method("store_buffer", &_File::store_buffer);
+	ClassDB::bind_method("store_line", &_File::store_line);
+	ClassDB::bind_method("store_csv_line", &_File::store_csv_line, ",");
+	ClassDB::bind_method("store_string", &_File::store_string);
+	ClassDB::bind_method("store_var", &_File::store_var, false);
+
+	ClassDB::bind_method("store_pascal_string", &_File::store_pascal_string);
+	ClassDB::bind_method("get_pascal_string", &_File::get_pascal_string);
+
+	ClassDB::bind_method("file_exists", &_File::file_exists);
+	ClassDB::bind_method("get_modified_time", &_File::get_modified_time);
+
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "endian_swap"), "set_endian_swap", "get_endian_swap");
+
+	BIND_CONSTANT(READ);
+	BIND_CONSTANT(WRITE);
+	BIND_CONSTANT(READ_WRITE);
+	BIND_CONSTANT(WRITE_READ);
+
+	BIND_CONSTANT(COMPRESSION_FASTLZ);
+	BIND_CONSTANT(COMPRESSION_DEFLATE);
+	BIND_CONSTANT(COMPRESSION_ZSTD);
+	BIND_CONSTANT(COMPRESSION_GZIP);
+}
+
+_File::_File() {
+}
+
+_File::~_File() {
+	close();
 }

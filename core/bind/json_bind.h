@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/bind/json_parse_result.h"
 #include "core/object.h"
 
 // Script-facing JSON printing and parsing, published as the singleton JSON.
 // Core registration makes the one instance at start-up; a later instance
-// does not take its place. So far only the class and its instance; the
-// methods join with the core script bindings.
+// does not take its place.
 class _JSON : public Object {
 	TDCLASS(_JSON, Object);
 
@@ -16,6 +16,9 @@ protected:
 
 public:
 	static _JSON *get_singleton() { return singleton; }
+
+	String print(const Variant &p_value, const String &p_indent = "", bool p_sort_keys = false);
+	Ref<JSONParseResult> parse(const String &p_json);
 
 	_JSON();
 	~_JSON();

@@ -2,12 +2,22 @@
 
 #include "core/reference.h"
 
-// Script-facing mutexes, published as Mutex.
-// So far only the class itself, registered at core start-up; its members
-// join with the core script bindings.
+class Mutex;
+
+// Script-facing recursive mutexes, published as Mutex.
 class _Mutex : public Reference {
 	TDCLASS(_Mutex, Reference);
 
+	Mutex *mutex;
+
 protected:
 	static void _bind_methods();
+
+public:
+	void lock();
+	Error try_lock();
+	void unlock();
+
+	_Mutex();
+	~_Mutex();
 };

@@ -2,12 +2,22 @@
 
 #include "core/reference.h"
 
-// Script-facing semaphores, published as Semaphore.
-// So far only the class itself, registered at core start-up; its members
-// join with the core script bindings.
+class Semaphore;
+
+// Script-facing counting semaphores, published as Semaphore; the count
+// starts at 0.
 class _Semaphore : public Reference {
 	TDCLASS(_Semaphore, Reference);
 
+	Semaphore *semaphore;
+
 protected:
 	static void _bind_methods();
+
+public:
+	Error wait();
+	Error post();
+
+	_Semaphore();
+	~_Semaphore();
 };

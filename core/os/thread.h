@@ -6,8 +6,9 @@
 class String;
 
 // An engine thread, created through the platform's factory
-// (drivers/unix/thread_posix). Its owner joins it with wait_to_finish()
-// before deleting it: deleting neither joins nor detaches.
+// (drivers/unix/thread_posix). Its owner joins it with wait_to_finish(), or
+// lets it go with detach(), before deleting it: deleting neither joins nor
+// detaches.
 class Thread {
 public:
 	enum Priority {
@@ -33,6 +34,7 @@ protected:
 	static Thread *(*create_func)(ThreadCreateCallback p_callback, void *p_user, const Settings &p_settings);
 	static ID (*get_thread_id_func)();
 	static void (*wait_to_finish_func)(Thread *p_thread);
+	static void (*detach_func)(Thread *p_thread);
 	static Error (*set_name_func)(const String &p_name);
 
 	// Start-up sets it once the core is registered; see Main::setup.
@@ -49,6 +51,10 @@ public:
 	// the platform is set up.
 	static ID get_caller_id();
 	static void wait_to_finish(Thread *p_thread);
+	// Lets the thread end on its own, for an owner that cannot wait for it
+	// (one that runs on that very thread). The handle may be deleted then,
+	// even while the thread is still returning.
+	static void detach(Thread *p_thread);
 	// Starts p_callback(p_user) in a new thread. Null when no platform
 	// factory is registered, or when the platform could not start one.
 	static Thread *create(ThreadCreateCallback p_callback, void *p_user, const Settings &p_settings = Settings());

@@ -94,6 +94,17 @@ void ThreadPosix::wait_to_finish_func_posix(Thread *p_thread) {
 	tp->pthread = 0;
 }
 
+void ThreadPosix::detach_func_posix(Thread *p_thread) {
+	ThreadPosix *tp = static_cast<ThreadPosix *>(p_thread);
+	FAIL_IF(!tp);
+	FAIL_IF(tp->pthread == 0);
+
+	// The thread's start routine touches its handle no more once the
+	// callback returns, so the handle may go while the thread ends.
+	pthread_detach(tp->pthread);
+	tp->pthread = 0;
+}
+
 Error ThreadPosix::set_name_func_posix(const String &p_name) {
 	// Linux refuses names longer than 15 bytes.
 	int err = pthread_setname_np(pthread_self(), p_name.utf8().get_data());
@@ -108,6 +119,7 @@ void ThreadPosix::make_default() {
 	create_func = create_func_posix;
 	get_thread_id_func = get_thread_id_func_posix;
 	wait_to_finish_func = wait_to_finish_func_posix;
+	detach_func = detach_func_posix;
 	set_name_func = set_name_func_posix;
 }
 
