@@ -35,7 +35,7 @@ void _Thread::_start_func(void *ud) {
 	}
 }
 
-Error _Thread::start(Object *p_instance, const StringName &p_method, const Variant &p_userdata, Priority p_priority) {
+Error _Thread::start(Object *p_instance, const StringName &p_method, const Variant &p_userdata, int p_priority) {
 	FAIL_IF_V(active, ERR_ALREADY_IN_USE);
 	FAIL_IF_V(!p_instance, ERR_INVALID_PARAMETER);
 	FAIL_IF_V(p_method == StringName(), ERR_INVALID_PARAMETER);

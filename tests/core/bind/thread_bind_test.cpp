@@ -1,0 +1,140 @@
+#include "core/bind/mutex_bind.h"
+#include "core/bind/semaphore_bind.h"
+#include "core/bind/thread_bind.h"
+
+#include "core/class_db.h"
+#include "core/method_bind.h"
+#include "core/os/semaphore.h"
+#include "support/file_test_util.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace tandu_test;
+
+// A target whose methods a script thread calls.
+class ThreadBindTarget : public Reference {
+	TDCLASS(ThreadBindTarget, Reference);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("twice", &ThreadBindTarget::twice);
+		ClassDB::bind_method("type_of", &ThreadBindTarget::type_of);
+		ClassDB::bind_method("try_other_lock", &ThreadBindTarget::try_other_lock);
+		ClassDB::bind_method("wait_for_self", &ThreadBindTarget::wait_for_self);
+	}
+
+public:
+	Ref<_Mutex> mutex;
+	Ref<_Thread> self_thread;
+
+	int64_t twice(int64_t p_value) { return p_value * 2; }
+	int64_t type_of(const Variant &p_value) { return p_value.get_type(); }
+	int64_t try_other_lock(const Variant &) { return mutex->try_lock(); }
+	Variant wait_for_self(const Variant &) { return self_thread->wait_to_finish(); }
+};
+
+namespace {
+
+class ThreadBindTest : public ::testing::Test {
+protected:
+	Ref<ThreadBindTarget> target;
+	Ref<_Thread> thread;
+
+	void SetUp() override {
+		ClassDB::register_class<ThreadBindTarget>();
+		target.instance();
+		thread.instance();
+	}
+};
+
+TEST_F(ThreadBindTest, RunsTheMethodAndHandsBackItsResult) {
+	EXPECT_EQ(u8(thread->get_id()), "");
+	ASSERT_EQ(thread->start(target.ptr(), "twice", 21), OK);
+	EXPECT_TRUE(thread->is_active());
+	EXPECT_FALSE(thread->get_id().empty());
+	EXPECT_REPORT(EXPECT_EQ(thread->start(target.ptr(), "twice", 1), ERR_ALREADY_IN_USE), "Condition ' active ' is true. returned: ERR_ALREADY_IN_USE");
+	EXPECT_EQ(int64_t(thread->wait_to_finish()), 42);
+	EXPECT_FALSE(thread->is_active());
+	EXPECT_EQ(u8(thread->get_id()), "");
+	EXPECT_REPORT(thread->wait_to_finish(), "Condition ' !thread ' is true. returned: Variant()");
+
+	// Started again; nil reaches a method that takes one argument.
+	ASSERT_EQ(thread->start(target.ptr(), "type_of"), OK);
+	EXPECT_EQ(int64_t(thread->wait_to_finish()), Variant::NIL);
+}
+
+TEST_F(ThreadBindTest, RefusesBadStartsAndReportsFailedCalls) {
+	EXPECT_REPORT(EXPECT_EQ(thread->start(nullptr, "twice"), ERR_INVALID_PARAMETER), "Condition ' !p_instance ' is true. returned: ERR_INVALID_PARAMETER");
+	EXPECT_REPORT(EXPECT_EQ(thread->start(target.ptr(), StringName()), ERR_INVALID_PARAMETER), "Condition ' p_method == StringName() ' is true. returned: ERR_INVALID_PARAMETER");
+	for (int priority : { -1, 3 }) {
+		EXPECT_REPORT(EXPECT_EQ(thread->start(target.ptr(), "twice", Variant(), priority), ERR_INVALID_PARAMETER),
+				"Index p_priority=" + std::to_string(priority) + " out of size (3=3)");
+		EXPECT_FALSE(thread->is_active());
+	}
+
+	// The target has no such method: reported, nil result.
+	ReportCapture capture;
+	ASSERT_EQ(thread->start(target.ptr(), "missing"), OK);
+	EXPECT_EQ(thread->wait_to_finish().get_type(), Variant::NIL);
+	EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Method/Function Failed." });
+}
+
+TEST_F(ThreadBindTest, AThreadCannotWaitForItself) {
+	target->self_thread = thread;
+	ReportCapture capture;
+	ASSERT_EQ(thread->start(target.ptr(), "wait_for_self"), OK);
+	EXPECT_EQ(thread->wait_to_finish().get_type(), Variant::NIL);
+	ASSERT_EQ(capture.messages().size(), 1u);
+	EXPECT_NE(capture.messages()[0].find("get_caller_id"), std::string::npos);
+	target->self_thread.unref();
+}
+
+TEST_F(ThreadBindTest, AWrapperLetGoWhileRunningEndsOnItsOwnThread) {
+	ReportCapture capture;
+	{
+		Ref<_Thread> running;
+		running.instance();
+		ASSERT_EQ(running->start(target.ptr(), "twice", 1), OK);
+	}
+	// The body held the last reference: the wrapper goes on its own thread,
+	// which lets itself go rather than wait for itself.
+	for (int i = 0; i < 2000 && capture.messages().empty(); i++) {
+		OS::get_singleton()->delay_usec(1000);
+	}
+	EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Condition ' active ' is true." });
+}
+
+TEST(MutexBind, TryLockIsBusyOnlyForAnotherThread) {
+	Ref<_Mutex> mutex;
+	mutex.instance();
+	Ref<ThreadBindTarget> target;
+	ClassDB::register_class<ThreadBindTarget>();
+	target.instance();
+	target->mutex = mutex;
+	Ref<_Thread> thread;
+	thread.instance();
+
+	mutex->lock();
+	EXPECT_EQ(mutex->try_lock(), OK);
+	ASSERT_EQ(thread->start(target.ptr(), "try_other_lock"), OK);
+	EXPECT_EQ(int64_t(thread->wait_to_finish()), ERR_BUSY);
+	mutex->unlock();
+	mutex->unlock();
+	ASSERT_EQ(thread->start(target.ptr(), "try_other_lock"), OK);
+	EXPECT_EQ(int64_t(thread->wait_to_finish()), OK);
+	target->mutex.unref();
+}
+
+TEST(SemaphoreBind, PostsLetWaitsThrough) {
+	Ref<_Semaphore> semaphore;
+	semaphore.instance();
+	EXPECT_EQ(semaphore->post(), OK);
+	EXPECT_EQ(semaphore->post(), OK);
+	EXPECT_EQ(semaphore->wait(), OK);
+	EXPECT_EQ(semaphore->wait(), OK);
+}
+
+} // namespace
