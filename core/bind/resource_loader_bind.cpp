@@ -43,7 +43,8 @@ PoolStringArray _ResourceLoader::get_dependencies(const String &p_path) {
 }
 
 bool _ResourceLoader::has_cached(const String &p_path) {
-	String local_path = ProjectSettings::get_singleton()->localize_path(p_path);
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	String local_path = settings ? settings->localize_path(p_path) : p_path;
 	return ResourceCache::has(local_path);
 }
 
