@@ -34,7 +34,8 @@ TEST(Base64, EncodesAndDecodesTheStandardVectors) {
 		{ "", "" }, { "f", "Zg==" }, { "fo", "Zm8=" }, { "foo", "Zm9v" },
 		{ "foob", "Zm9vYg==" }, { "fooba", "Zm9vYmE=" }, { "foobar", "Zm9vYmFy" },
 	};
-	Ref<_Marshalls> m = _Marshalls::get_singleton();
+	_Marshalls *m = _Marshalls::get_singleton();
+	ASSERT_NE(m, nullptr);
 	for (const auto &v : vectors) {
 		EXPECT_EQ(u8(m->raw_to_base64(bytes_of_text(v.first))), v.second);
 		EXPECT_EQ(text_of_bytes(m->base64_to_raw(v.second)), v.first);
@@ -49,7 +50,8 @@ TEST(Base64, EncodesAndDecodesTheStandardVectors) {
 }
 
 TEST(Marshalls, TextAndValuesGoThroughBase64) {
-	Ref<_Marshalls> m = _Marshalls::get_singleton();
+	_Marshalls *m = _Marshalls::get_singleton();
+	ASSERT_NE(m, nullptr);
 	EXPECT_EQ(u8(m->utf8_to_base64(String::utf8("\xC3\xA9"))), "w6k=");
 	EXPECT_EQ(u8(m->base64_to_utf8("w6k=")), "\xC3\xA9");
 	// A zero byte ends the text: a, zero, b.
@@ -65,7 +67,8 @@ TEST(Marshalls, TextAndValuesGoThroughBase64) {
 }
 
 TEST(Marshalls, AnEncodedObjectNeedsObjectsAllowed) {
-	Ref<_Marshalls> m = _Marshalls::get_singleton();
+	_Marshalls *m = _Marshalls::get_singleton();
+	ASSERT_NE(m, nullptr);
 	Ref<Reference> object;
 	object.instance();
 	String full = m->variant_to_base64(object, true);
