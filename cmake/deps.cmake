@@ -44,6 +44,7 @@ tandu_pkg(vpx vpx)
 tandu_pkg(opus opus)
 tandu_pkg(stb stb)
 tandu_pkg(jpeg libjpeg)
+tandu_pkg(rsvg librsvg-2.0)
 
 tandu_find(mbedcrypto mbedcrypto mbedtls/md5.h)
 tandu_find(mbedx509 mbedx509 mbedtls/x509_crt.h)

@@ -19,6 +19,7 @@
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/resource_format_text.h"
 #include "scene/resources/text_file.h"
+#include "scene/resources/texture.h"
 #include "scene/resources/world.h"
 #include "scene/scene_string_names.h"
 
@@ -55,6 +56,8 @@ void register_scene_types() {
 	ClassDB::register_class<Curve2D>();
 	ClassDB::register_class<Curve3D>();
 	ClassDB::register_class<Gradient>();
+	ClassDB::register_virtual_class<Texture>();
+	ClassDB::register_class<ImageTexture>();
 
 	// Text scenes and resources are tried before every other format.
 	resource_loader_text.instance();
