@@ -14,7 +14,9 @@ StaticCString StaticCString::create(const char *p_ptr) {
 	return scs;
 }
 
-StringName::Entry *StringName::_table[StringName::STRING_TABLE_LEN];
+StringName::Entry **StringName::_table = nullptr;
+uint32_t StringName::_table_mask = 0;
+uint32_t StringName::_entry_count = 0;
 Mutex *StringName::lock = nullptr;
 bool StringName::configured = false;
 bool StringName::cleaned_up = false;
@@ -22,7 +24,6 @@ bool StringName::cleaned_up = false;
 StringName::Entry::Entry() :
 		refcount(1),
 		static_text(nullptr),
-		bucket(0),
 		hash(0),
 		prev(nullptr),
 		next(nullptr) {
@@ -46,7 +47,7 @@ bool StringName::Entry::drop_ref() {
 
 template <class Equal>
 StringName::Entry *StringName::_find_and_ref(uint32_t p_hash, Equal p_equal) {
-	for (Entry *e = _table[p_hash & STRING_TABLE_MASK]; e; e = e->next) {
+	for (Entry *e = _table[p_hash & _table_mask]; e; e = e->next) {
 		if (e->hash != p_hash || !p_equal(e)) {
 			continue;
 		}
@@ -59,27 +60,70 @@ StringName::Entry *StringName::_find_and_ref(uint32_t p_hash, Equal p_equal) {
 }
 
 StringName::Entry *StringName::_link_new(uint32_t p_hash, const char *p_static_text, const String &p_name_text) {
+	if (_entry_count > _table_mask && _table_mask < (1u << STRING_TABLE_MAX_BITS) - 1) {
+		_grow_table();
+	}
 	Entry *e = memnew(Entry);
 	e->static_text = p_static_text;
 	e->name_text = p_name_text;
 	e->hash = p_hash;
-	e->bucket = p_hash & STRING_TABLE_MASK;
 	e->prev = nullptr;
-	e->next = _table[e->bucket];
+	Entry *&head = _table[p_hash & _table_mask];
+	e->next = head;
 	if (e->next) {
 		e->next->prev = e;
 	}
-	_table[e->bucket] = e;
+	head = e;
+	_entry_count++;
 	return e;
+}
+
+void StringName::_grow_table() {
+	const uint32_t old_len = _table_mask + 1;
+	const uint32_t new_len = old_len * 2;
+	Entry **grown = (Entry **)Memory::alloc_static(sizeof(Entry *) * new_len);
+	if (!grown) {
+		return; // Longer chains, the same names.
+	}
+	for (uint32_t i = 0; i < new_len; i++) {
+		grown[i] = nullptr;
+	}
+	// Each chain keeps its order (the live entry of a text before an older
+	// one on its way out): walk it from the tail, pushing at the heads.
+	for (uint32_t i = 0; i < old_len; i++) {
+		Entry *tail = _table[i];
+		while (tail && tail->next) {
+			tail = tail->next;
+		}
+		for (Entry *e = tail; e;) {
+			Entry *prev = e->prev;
+			Entry *&head = grown[e->hash & (new_len - 1)];
+			e->prev = nullptr;
+			e->next = head;
+			if (head) {
+				head->prev = e;
+			}
+			head = e;
+			e = prev;
+		}
+	}
+	Memory::free_static(_table);
+	_table = grown;
+	_table_mask = new_len - 1;
 }
 
 void StringName::setup() {
 	// A second set-up keeps the table and the lock it has.
 	FAIL_IF(configured);
-	lock = Mutex::create(true);
-	for (int i = 0; i < STRING_TABLE_LEN; i++) {
+	const uint32_t len = 1u << STRING_TABLE_BITS;
+	_table = (Entry **)Memory::alloc_static(sizeof(Entry *) * len);
+	FAIL_NULL(_table);
+	for (uint32_t i = 0; i < len; i++) {
 		_table[i] = nullptr;
 	}
+	_table_mask = len - 1;
+	_entry_count = 0;
+	lock = Mutex::create(true);
 	cleaned_up = false;
 	configured = true;
 }
@@ -91,7 +135,7 @@ void StringName::cleanup() {
 	lock->lock();
 
 	int lost_strings = 0;
-	for (int i = 0; i < STRING_TABLE_LEN; i++) {
+	for (uint32_t i = 0; i <= _table_mask; i++) {
 		while (_table[i]) {
 			Entry *e = _table[i];
 			lost_strings++;
@@ -105,6 +149,11 @@ void StringName::cleanup() {
 	if (lost_strings) {
 		print_verbose("StringName: " + itos(lost_strings) + " unclaimed string names at exit.");
 	}
+
+	Memory::free_static(_table);
+	_table = nullptr;
+	_table_mask = 0;
+	_entry_count = 0;
 
 	lock->unlock();
 	memdelete(lock);
@@ -128,14 +177,16 @@ void StringName::unref() {
 		if (_data->prev) {
 			_data->prev->next = _data->next;
 		} else {
-			if (_table[_data->bucket] != _data) {
+			Entry *&head = _table[_data->hash & _table_mask];
+			if (head != _data) {
 				REPORT_ERROR("BUG!");
 			}
-			_table[_data->bucket] = _data->next;
+			head = _data->next;
 		}
 		if (_data->next) {
 			_data->next->prev = _data->prev;
 		}
+		_entry_count--;
 		memdelete(_data);
 	}
 	_data = nullptr;
@@ -260,6 +311,7 @@ StringName StringName::search(const CharType *p_name) {
 }
 
 StringName StringName::search(const String &p_name) {
+	FAIL_IF_V(!configured, StringName());
 	FAIL_IF_V(p_name == "", StringName());
 
 	MutexLock guard(lock);

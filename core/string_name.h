@@ -22,12 +22,14 @@ struct StaticCString {
 // setup() to cleanup(); names still alive after cleanup() (statics) only
 // forget their entries when they go.
 class StringName {
-	// 4,096 buckets: the engine's class, method, property and signal names
-	// spread thinly over this many.
+	// The table starts at 4,096 buckets, which the engine's own class,
+	// method, property and signal names spread thinly over, and doubles
+	// whenever the names outnumber the buckets, so that a file bringing a
+	// million distinct names finds each in a short chain. It stops growing at
+	// 2^24 buckets (128 MiB of heads); chains only lengthen past that.
 	enum {
 		STRING_TABLE_BITS = 12,
-		STRING_TABLE_LEN = 1 << STRING_TABLE_BITS,
-		STRING_TABLE_MASK = STRING_TABLE_LEN - 1
+		STRING_TABLE_MAX_BITS = 24,
 	};
 
 	struct Entry {
@@ -37,7 +39,6 @@ class StringName {
 		// The literal the entry was made over, or null: then name_text holds the text.
 		const char *static_text;
 		String name_text;
-		int32_t bucket;
 		uint32_t hash;
 		Entry *prev;
 		Entry *next;
@@ -50,7 +51,11 @@ class StringName {
 		Entry();
 	};
 
-	static Entry *_table[STRING_TABLE_LEN];
+	// The buckets (a power of two of them), the mask of a hash's bucket and
+	// the entries linked in; all under the lock.
+	static Entry **_table;
+	static uint32_t _table_mask;
+	static uint32_t _entry_count;
 	static Mutex *lock;
 	static bool configured;
 	// Set by cleanup(): the entries are gone, and names still alive only forget theirs.
@@ -67,6 +72,9 @@ class StringName {
 	// Links a new entry for the text at the head of its bucket, with one
 	// reference. Called with the lock held.
 	static Entry *_link_new(uint32_t p_hash, const char *p_static_text, const String &p_name_text);
+	// Twice the buckets, every entry moved to its bucket in the new table.
+	// Called with the lock held.
+	static void _grow_table();
 
 	StringName(Entry *p_data) { _data = p_data; }
 

@@ -3,6 +3,7 @@
 #include "core/os/os.h"
 #include "core/os/thread.h"
 #include "core/string_name.h"
+#include "core/vector.h"
 
 #include "support/test_os.h"
 
@@ -176,6 +177,55 @@ TEST(StringName, ThreadsInterningAndDroppingAgree) {
 	}
 	EXPECT_EQ(shared.mismatches, 0);
 	EXPECT_EQ(StringName::search("sn-t0"), StringName());
+}
+
+// The table grows as names arrive, many times over its first 4,096 buckets:
+// every name stays the one entry of its text, with the same hash, and names
+// dropped while it grew leave cleanly. Threads intern names of their own
+// meanwhile, so that some growth happens under another thread's feet.
+TEST(StringName, TheTableGrowsAndKeepsEveryName) {
+	const int count = 100000;
+	struct Shared {
+		std::atomic<int> mismatches{ 0 };
+		int thread = 0;
+	};
+	auto work = [](void *p_user) {
+		Shared *s = static_cast<Shared *>(p_user);
+		Vector<StringName> held;
+		for (int i = 0; i < count; i++) {
+			String text = "sn-grow-" + itos(s->thread) + "-" + itos(i);
+			StringName name(text);
+			if (name.hash() != text.hash() || !(name == text)) {
+				s->mismatches++;
+			}
+			// Every other name is dropped at once; the rest are held.
+			if (i % 2 == 0) {
+				held.push_back(name);
+			}
+		}
+		for (int i = 0; i < count; i += 2) {
+			String text = "sn-grow-" + itos(s->thread) + "-" + itos(i);
+			if (StringName::search(text) != held[i / 2] || StringName(text) != held[i / 2]) {
+				s->mismatches++;
+			}
+			if (StringName::search("sn-grow-" + itos(s->thread) + "-" + itos(i + 1)) != StringName()) {
+				s->mismatches++;
+			}
+		}
+	};
+	Shared shared[3];
+	Thread *threads[3];
+	for (int t = 0; t < 3; t++) {
+		shared[t].thread = t;
+		threads[t] = Thread::create(work, &shared[t]);
+		ASSERT_NE(threads[t], nullptr);
+	}
+	for (int t = 0; t < 3; t++) {
+		Thread::wait_to_finish(threads[t]);
+		memdelete(threads[t]);
+		EXPECT_EQ(shared[t].mismatches, 0);
+	}
+	EXPECT_EQ(StringName::search("sn-grow-0-0"), StringName());
 }
 
 TEST(CoreStringNames, HoldTheirTexts) {
