@@ -173,18 +173,14 @@ Error ProjectSettings::_setup(const String &p_path, const String &p_main_pack, b
 
 Error ProjectSettings::_load_settings_binary(const String &p_path) {
 	Error err;
-	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
+	FileAccessOwner f(FileAccess::open(p_path, FileAccess::READ, &err));
 	if (err != OK) {
-		if (f) {
-			memdelete(f);
-		}
 		return err;
 	}
 
 	uint8_t hdr[4] = {};
 	f->get_buffer(hdr, 4);
 	if (hdr[0] != 'E' || hdr[1] != 'C' || hdr[2] != 'F' || hdr[3] != 'G') {
-		memdelete(f);
 		REPORT_ERROR("Method/Function Failed, returning: ERR_FILE_CORRUPT;");
 		return ERR_FILE_CORRUPT;
 	}
@@ -196,7 +192,6 @@ Error ProjectSettings::_load_settings_binary(const String &p_path) {
 
 	for (uint32_t i = 0; i < count; i++) {
 		if (f->eof_reached() || file_len - f->get_position() < 8) {
-			memdelete(f);
 			REPORT_ERROR("Corrupt project file '" + p_path + "': entry " + itos(i) + " of " + itos(count) + " lies past the end of the file.");
 			return ERR_FILE_CORRUPT;
 		}
@@ -204,7 +199,6 @@ Error ProjectSettings::_load_settings_binary(const String &p_path) {
 		// Lengths must also fit the signed sizes of the buffers below.
 		const uint32_t slen = f->get_32();
 		if (slen > file_len - f->get_position() || slen >= uint32_t(INT32_MAX)) {
-			memdelete(f);
 			REPORT_ERROR("Corrupt project file '" + p_path + "': the key of entry " + itos(i) + " is longer than the file.");
 			return ERR_FILE_CORRUPT;
 		}
@@ -217,13 +211,11 @@ Error ProjectSettings::_load_settings_binary(const String &p_path) {
 		key.parse_utf8((const char *)kw, slen);
 
 		if (file_len - f->get_position() < 4) {
-			memdelete(f);
 			REPORT_ERROR("Corrupt project file '" + p_path + "': entry " + itos(i) + " ends early.");
 			return ERR_FILE_CORRUPT;
 		}
 		const uint32_t vlen = f->get_32();
 		if (vlen > file_len - f->get_position() || vlen >= uint32_t(INT32_MAX)) {
-			memdelete(f);
 			REPORT_ERROR("Corrupt project file '" + p_path + "': the value of entry " + itos(i) + " is longer than the file.");
 			return ERR_FILE_CORRUPT;
 		}
@@ -240,19 +232,18 @@ Error ProjectSettings::_load_settings_binary(const String &p_path) {
 		set(key, value);
 	}
 
-	memdelete(f);
 	return OK;
 }
 
 Error ProjectSettings::_load_settings_text(const String &p_path) {
 	Error err;
-	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
+	FileAccessOwner f(FileAccess::open(p_path, FileAccess::READ, &err));
 	if (!f) {
 		return ERR_FILE_NOT_FOUND;
 	}
 
 	VariantParser::StreamFile stream;
-	stream.file = f;
+	stream.file = f.get();
 
 	String assign;
 	Variant value;
@@ -270,21 +261,16 @@ Error ProjectSettings::_load_settings_text(const String &p_path) {
 
 		err = VariantParser::parse_tag_assign_eof(&stream, lines, error_text, next_tag, assign, value, nullptr, true);
 		if (err == ERR_FILE_EOF) {
-			memdelete(f);
 			_convert_to_last_version(config_version);
 			return OK;
 		} else if (err != OK) {
 			REPORT_ERROR("Error parsing " + p_path + " at line " + itos(lines) + ": " + error_text + " File might be corrupted.");
-			memdelete(f);
 			return err;
 		}
 
 		if (assign != String()) {
 			if (section == String() && assign == "config_version") {
 				config_version = value;
-				if (config_version > CONFIG_VERSION) {
-					memdelete(f);
-				}
 				FAIL_IF_V(config_version > CONFIG_VERSION, ERR_FILE_CANT_OPEN);
 			} else if (section == String()) {
 				set(assign, value);
@@ -337,16 +323,16 @@ Error ProjectSettings::_save_custom_bnd(const String &p_file) {
 }
 
 // A file that fails only at its final write shows it when closed.
-static Error _close_written(FileAccess *p_file) {
-	p_file->close();
-	Error err = p_file->get_error();
-	memdelete(p_file);
+static Error _close_written(FileAccessOwner &r_file) {
+	r_file->close();
+	Error err = r_file->get_error();
+	r_file.reset();
 	return err == OK || err == ERR_FILE_EOF ? OK : ERR_FILE_CANT_WRITE;
 }
 
 Error ProjectSettings::_save_settings_binary(const String &p_file, const Map<String, List<String>> &p_props, const Map<String, Variant> &p_custom, const String &p_custom_features) {
 	Error err;
-	FileAccess *file = FileAccess::open(p_file, FileAccess::WRITE, &err);
+	FileAccessOwner file(FileAccess::open(p_file, FileAccess::WRITE, &err));
 	FAIL_IF_V(err, err);
 
 	const uint8_t hdr[4] = { 'E', 'C', 'F', 'G' };
@@ -368,14 +354,12 @@ Error ProjectSettings::_save_settings_binary(const String &p_file, const Map<Str
 		int len;
 		err = encode_variant(value, nullptr, len, false);
 		if (err != OK) {
-			memdelete(file);
 			FAIL_NOW_V(err);
 		}
 		Vector<uint8_t> buff;
 		buff.resize(len);
 		err = encode_variant(value, buff.ptrw(), len, false);
 		if (err != OK) {
-			memdelete(file);
 			FAIL_NOW_V(err);
 		}
 		file->store_32(len);
@@ -405,7 +389,6 @@ Error ProjectSettings::_save_settings_binary(const String &p_file, const Map<Str
 			int len;
 			err = encode_variant(value, nullptr, len, true);
 			if (err != OK) {
-				memdelete(file);
 				FAIL_IF_V(err != OK, ERR_INVALID_DATA);
 			}
 
@@ -413,7 +396,6 @@ Error ProjectSettings::_save_settings_binary(const String &p_file, const Map<Str
 			buff.resize(len);
 			err = encode_variant(value, buff.ptrw(), len, true);
 			if (err != OK) {
-				memdelete(file);
 				FAIL_IF_V(err != OK, ERR_INVALID_DATA);
 			}
 			file->store_32(len);
@@ -426,7 +408,7 @@ Error ProjectSettings::_save_settings_binary(const String &p_file, const Map<Str
 
 Error ProjectSettings::_save_settings_text(const String &p_file, const Map<String, List<String>> &p_props, const Map<String, Variant> &p_custom, const String &p_custom_features) {
 	Error err;
-	FileAccess *file = FileAccess::open(p_file, FileAccess::WRITE, &err);
+	FileAccessOwner file(FileAccess::open(p_file, FileAccess::WRITE, &err));
 	FAIL_IF_V(err, err);
 
 	file->store_line("; Engine configuration file.");

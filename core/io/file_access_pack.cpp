@@ -139,36 +139,36 @@ static uint64_t _remaining(FileAccess *p_file) {
 }
 
 bool PackedSourcePCK::try_open_pack(const String &p_path) {
-	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
+	FileAccessOwner f(FileAccess::open(p_path, FileAccess::READ));
 	if (!f) {
 		return false;
 	}
 
+	// The pack's own bytes: all of a file that starts with the magic, or the
+	// stretch an appended pack's trailer names.
+	const uint32_t file_len = f->get_len();
+	uint64_t pack_end = file_len;
 	uint32_t magic = f->get_32();
 	if (magic != PACK_HEADER_MAGIC) {
 		// An appended pack: its length and the magic end the file.
-		uint32_t file_len = f->get_len();
 		if (file_len < PACK_TRAILER_SIZE) {
-			memdelete(f);
 			return false;
 		}
 		f->seek(file_len - 4);
 		magic = f->get_32();
 		if (magic != PACK_HEADER_MAGIC) {
-			memdelete(f);
 			return false;
 		}
 		f->seek(file_len - PACK_TRAILER_SIZE);
 		uint64_t ds = f->get_64();
 		// The pack cannot be longer than what stands before its trailer.
 		if (ds > file_len - PACK_TRAILER_SIZE) {
-			memdelete(f);
 			return false;
 		}
-		f->seek(file_len - PACK_TRAILER_SIZE - ds);
+		pack_end = file_len - PACK_TRAILER_SIZE;
+		f->seek(pack_end - ds);
 		magic = f->get_32();
 		if (magic != PACK_HEADER_MAGIC) {
-			memdelete(f);
 			return false;
 		}
 	}
@@ -179,12 +179,12 @@ bool PackedSourcePCK::try_open_pack(const String &p_path) {
 	f->get_32(); // Patch version: not consulted.
 
 	if (version != PACK_FORMAT_VERSION) {
-		memdelete(f);
-		FAIL_IF_V(version != 1, false);
+		REPORT_ERROR("Pack '" + p_path + "' has format version " + itos(version) + "; this engine reads version " + itos(PACK_FORMAT_VERSION) + ".");
+		return false;
 	}
 	if (ver_major > PACK_ENGINE_MAJOR || (ver_major == PACK_ENGINE_MAJOR && ver_minor > PACK_ENGINE_MINOR)) {
-		memdelete(f);
-		FAIL_IF_V(ver_major > 3 || (ver_major == 3 && ver_minor > 1), false);
+		REPORT_ERROR("Pack '" + p_path + "' was made by engine version " + itos(ver_major) + "." + itos(ver_minor) + ", newer than this engine's " + itos(PACK_ENGINE_MAJOR) + "." + itos(PACK_ENGINE_MINOR) + ".");
+		return false;
 	}
 
 	for (int i = 0; i < 16; i++) {
@@ -193,22 +193,19 @@ bool PackedSourcePCK::try_open_pack(const String &p_path) {
 
 	int file_count = f->get_32();
 	if (file_count < 1) {
-		memdelete(f);
 		return true;
 	}
 
 	// Everything below comes from the file: the count and every length are
 	// checked against the bytes that really remain before anything is sized
 	// by them, and a table that does not fit refuses the whole pack.
-	if ((uint64_t)file_count * PACK_ENTRY_FIXED_SIZE > _remaining(f)) {
-		memdelete(f);
+	if ((uint64_t)file_count * PACK_ENTRY_FIXED_SIZE > _remaining(f.get())) {
 		REPORT_ERROR("Pack file table runs past the end of the file: " + p_path);
 		return false;
 	}
 
 	Vector<PackTableEntry> table;
 	if (table.resize(file_count) != OK) {
-		memdelete(f);
 		FAIL_NOW_V(false);
 	}
 
@@ -217,15 +214,13 @@ bool PackedSourcePCK::try_open_pack(const String &p_path) {
 		// The rest of this entry and the fixed part of every later one must
 		// still fit after the path.
 		uint64_t needed = (uint64_t)sl + PACK_ENTRY_FIXED_SIZE - 4 + (uint64_t)(file_count - 1 - i) * PACK_ENTRY_FIXED_SIZE;
-		if (needed > _remaining(f)) {
-			memdelete(f);
+		if (needed > _remaining(f.get())) {
 			REPORT_ERROR("Pack file table runs past the end of the file: " + p_path);
 			return false;
 		}
 
 		CharString cs;
 		if (cs.resize(sl + 1) != OK) {
-			memdelete(f);
 			FAIL_NOW_V(false);
 		}
 		f->get_buffer((uint8_t *)cs.ptrw(), sl);
@@ -237,7 +232,19 @@ bool PackedSourcePCK::try_open_pack(const String &p_path) {
 		entry.size = f->get_64();
 		f->get_buffer(entry.md5, 16);
 	}
-	memdelete(f);
+
+	// Every entry's bytes lie between the table and the end of the pack:
+	// none reaches into the header, the table, the trailer or past the
+	// file. Offset 0 marks an erased entry, which holds no bytes.
+	const uint64_t data_start = f->get_position();
+	for (int i = 0; i < file_count; i++) {
+		const PackTableEntry &entry = table[i];
+		if (entry.offset != 0 && (entry.offset < data_start || entry.offset > pack_end || entry.size > pack_end - entry.offset)) {
+			REPORT_ERROR("Pack '" + p_path + "' is corrupt: the data of '" + entry.path + "' lies outside the pack.");
+			return false;
+		}
+	}
+	f.reset();
 
 	for (int i = 0; i < file_count; i++) {
 		const PackTableEntry &entry = table[i];
@@ -271,7 +278,10 @@ void FileAccessPack::seek(uint32_t p_position) {
 		return;
 	}
 	eof = p_position > pf.size;
-	f->seek(pf.offset + p_position);
+	// In 64 bits, and never past the entry, which the table check keeps
+	// inside the container: the container's position is never cut short.
+	const uint64_t inside = MIN((uint64_t)p_position, pf.size);
+	f->seek(pf.offset + inside);
 	pos = p_position;
 }
 
@@ -351,15 +361,19 @@ bool FileAccessPack::file_exists(const String &p_name) {
 
 FileAccessPack::FileAccessPack(const String &p_path, const PackedData::PackedFile &p_file)
     : pf(p_file) {
-	f = FileAccess::open(pf.pack, FileAccess::READ);
+	f.reset(FileAccess::open(pf.pack, FileAccess::READ));
 	FAIL_IF(!f);
+	// The container changed since its table was read: nothing is served
+	// from outside it.
+	if (pf.offset + pf.size > f->get_len()) {
+		REPORT_ERROR("Pack '" + pf.pack + "' is shorter than its table says; '" + p_path + "' can't be read.");
+		f.reset();
+		return;
+	}
 	f->seek(pf.offset);
 }
 
 FileAccessPack::~FileAccessPack() {
-	if (f) {
-		memdelete(f);
-	}
 }
 
 //////////////////////////////////////////////////////////////////

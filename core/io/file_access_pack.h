@@ -121,7 +121,7 @@ class FileAccessPack : public FileAccess {
 
 	uint32_t pos = 0;
 	bool eof = false;
-	FileAccess *f = nullptr; // The container; owned.
+	FileAccessOwner f; // The container.
 
 protected:
 	Error _open(const String &p_path, int p_mode_flags) override;

@@ -99,15 +99,12 @@ void *ZipArchive::get_file_handle(String p_file, FileAccess **r_file) const {
 	FAIL_IF_V(!file_exists(p_file), NULL);
 	const File &file = files.find(p_file)->get();
 
-	FileAccess *f = FileAccess::open(packages[file.package].filename, FileAccess::READ);
+	FileAccessOwner f(FileAccess::open(packages[file.package].filename, FileAccess::READ));
 	FAIL_IF_V(!f, NULL);
 
-	zlib_filefunc_def io = _make_io(f);
+	zlib_filefunc_def io = _make_io(f.get());
 	unzFile pkg = unzOpen2(packages[file.package].filename.utf8().get_data(), &io);
-	if (!pkg) {
-		memdelete(f);
-		FAIL_IF_V(!pkg, NULL);
-	}
+	FAIL_IF_V(!pkg, NULL);
 
 	unz_file_pos pos;
 	pos.pos_in_zip_directory = file.pos_in_zip_directory;
@@ -122,7 +119,6 @@ void *ZipArchive::get_file_handle(String p_file, FileAccess **r_file) const {
 		bool supported = (info.compression_method == 0 || info.compression_method == Z_DEFLATED) && !(info.flag & ZIP_FLAG_ENCRYPTED);
 		if (!supported) {
 			unzClose(pkg);
-			memdelete(f);
 			REPORT_ERROR("Cannot read zip entry '" + p_file + "': it is encrypted or compressed with a method other than deflate.");
 			return nullptr;
 		}
@@ -130,11 +126,10 @@ void *ZipArchive::get_file_handle(String p_file, FileAccess **r_file) const {
 
 	if (unz_err != UNZ_OK || unzOpenCurrentFile(pkg) != UNZ_OK) {
 		unzClose(pkg);
-		memdelete(f);
 		FAIL_NOW_V(NULL);
 	}
 
-	*r_file = f;
+	*r_file = f.release();
 	return pkg;
 }
 
@@ -144,31 +139,27 @@ bool ZipArchive::try_open_pack(const String &p_path) {
 		return false;
 	}
 
-	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
+	FileAccessOwner f(FileAccess::open(p_path, FileAccess::READ));
 	if (!f) {
 		return false;
 	}
 	uint32_t archive_len = f->get_len();
 
-	zlib_filefunc_def io = _make_io(f);
+	zlib_filefunc_def io = _make_io(f.get());
 	unzFile zfile = unzOpen2(p_path.utf8().get_data(), &io);
-	if (!zfile) {
-		memdelete(f);
-		FAIL_IF_V(!zfile, false);
-	}
+	FAIL_IF_V(!zfile, false);
 
 	unz_global_info64 gi;
 	int err = unzGetGlobalInfo64(zfile, &gi);
 	if (err != UNZ_OK) {
 		unzClose(zfile);
-		memdelete(f);
 		FAIL_IF_V(err != UNZ_OK, false);
 	}
 
 	Package pkg;
 	pkg.filename = p_path;
 	pkg.zfile = zfile;
-	pkg.file = f;
+	pkg.file = f.release();
 	packages.push_back(pkg);
 	int pkg_num = packages.size() - 1;
 

@@ -794,8 +794,7 @@ Error ResourceInteractiveLoaderBinary::poll() {
 	resource_cache.push_back(res);
 
 	if (main) {
-		memdelete(f);
-		f = nullptr;
+		f.reset();
 		resource = res;
 		resource->set_as_translation_remapped(translation_remapped);
 		error = ERR_FILE_EOF;
@@ -807,7 +806,7 @@ Error ResourceInteractiveLoaderBinary::poll() {
 
 bool ResourceInteractiveLoaderBinary::_open_header(FileAccess *p_f, bool p_quiet) {
 	error = OK;
-	f = p_f;
+	f.reset(p_f);
 
 	uint8_t header[4] = { 0, 0, 0, 0 };
 	f->get_buffer(header, 4);
@@ -815,11 +814,10 @@ bool ResourceInteractiveLoaderBinary::_open_header(FileAccess *p_f, bool p_quiet
 		FileAccessCompressed *fac = memnew(FileAccessCompressed);
 		// The container owns the file from here, also when it refuses it
 		// (it reports why).
-		const Error err = fac->open_after_magic(f);
-		f = fac;
+		const Error err = fac->open_after_magic(f.release());
+		f.reset(fac);
 		if (err != OK) {
-			memdelete(f);
-			f = nullptr;
+			f.reset();
 			error = err == ERR_OUT_OF_MEMORY ? ERR_OUT_OF_MEMORY : ERR_FILE_CORRUPT;
 			return false;
 		}
@@ -841,8 +839,7 @@ bool ResourceInteractiveLoaderBinary::_open_header(FileAccess *p_f, bool p_quiet
 	ver_format = _get_32();
 
 	if (ver_format > FORMAT_VERSION || ver_major > ENGINE_VERSION_MAJOR) {
-		memdelete(f);
-		f = nullptr;
+		f.reset();
 		error = ERR_FILE_UNRECOGNIZED;
 		if (!p_quiet) {
 			REPORT_ERROR("Method/Function Failed.");
@@ -975,9 +972,6 @@ void ResourceInteractiveLoaderBinary::get_dependencies(FileAccess *p_f, List<Str
 }
 
 ResourceInteractiveLoaderBinary::~ResourceInteractiveLoaderBinary() {
-	if (f) {
-		memdelete(f);
-	}
 }
 
 Ref<ResourceInteractiveLoader> ResourceFormatLoaderBinary::load_interactive(const String &p_path, const String &p_original_path, Error *r_error) {

@@ -15,10 +15,10 @@
 #include "core/io/resource_saver.h"
 #include "core/list.h"
 #include "core/map.h"
+#include "core/os/file_access.h"
 #include "core/property_info.h"
 #include "core/set.h"
 
-class FileAccess;
 
 namespace BinaryResource {
 
@@ -108,7 +108,7 @@ private:
 	Ref<Resource> resource;
 	uint32_t ver_format = 0;
 
-	FileAccess *f = nullptr;
+	FileAccessOwner f;
 	// The length of the (decompressed) content: every read is checked
 	// against it before it happens.
 	uint32_t file_len = 0;

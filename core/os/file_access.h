@@ -12,6 +12,7 @@
 // real directories, and whole-file services.
 
 #include "core/error_list.h"
+#include "core/scoped_owner.h"
 #include "core/typedefs.h"
 #include "core/ustring.h"
 #include "core/vector.h"
@@ -176,3 +177,7 @@ public:
 	FileAccess() {}
 	virtual ~FileAccess() {}
 };
+
+// Owns one open file for a scope; closed and freed on every return.
+typedef ScopedOwner<FileAccess *, MemdeletePolicy<FileAccess>> FileAccessOwner;
+

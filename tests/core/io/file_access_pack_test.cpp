@@ -174,29 +174,85 @@ TEST_F(PackTest, LeadingMagicWinsOverATrailer) {
 TEST_F(PackTest, VersionRule) {
 	struct Case {
 		uint32_t format, major, minor;
-		bool accepted;
-		const char *report;
+		// The refusal after "Pack '<path>' ", or null when accepted.
+		const char *refusal;
 	};
-	const char *newer = "Condition ' ver_major > 3 || (ver_major == 3 && ver_minor > 1) ' is true. returned: false";
 	const Case cases[] = {
-		{ 1, 2, 9, true, nullptr },
-		{ 1, 3, 0, true, nullptr },
-		{ 1, 3, 1, true, nullptr },
-		{ 1, 3, 2, false, newer },
-		{ 1, 4, 0, false, newer },
-		{ 2, 3, 1, false, "Condition ' version != 1 ' is true. returned: false" },
+		{ 1, 2, 9, nullptr },
+		{ 1, 3, 0, nullptr },
+		{ 1, 3, 1, nullptr },
+		{ 1, 3, 2, "was made by engine version 3.2, newer than this engine's 3.1." },
+		{ 1, 4, 0, "was made by engine version 4.0, newer than this engine's 3.1." },
+		{ 2, 3, 1, "has format version 2; this engine reads version 1." },
+		{ 0, 3, 1, "has format version 0; this engine reads version 1." },
 	};
 	for (const Case &c : cases) {
 		String pck = write("v.pck", make_pack({ { "res://v", "v" } }, 0, c.format, c.major, c.minor));
 		ReportCapture capture;
 		Error err = packs->add_pack(pck);
-		EXPECT_EQ(err == OK, c.accepted) << c.major << "." << c.minor;
+		EXPECT_EQ(err == OK, c.refusal == nullptr) << c.major << "." << c.minor;
 		std::vector<std::string> expected;
-		if (c.report) {
-			expected.push_back(c.report);
+		if (c.refusal) {
+			expected.push_back("Pack '" + u8(pck) + "' " + c.refusal);
 		}
 		EXPECT_EQ(capture.messages(), expected);
 	}
+}
+
+// Every entry's bytes must lie between the table and the end of the pack;
+// one that does not refuses the whole pack before anything is served.
+TEST_F(PackTest, EntriesOutsideThePackDataAreRefused) {
+	const std::string good = make_pack({ { "res://a", "AAAA" }, { "res://b", "BB" } });
+	const uint64_t data_start = 88 + 2 * (4 + 7 + 8 + 8 + 16);
+	struct Case {
+		const char *name;
+		uint64_t offset;
+		uint64_t size;
+		bool accepted;
+	};
+	const Case cases[] = {
+		{ "as written", data_start + 4, 2, true },
+		{ "ends at the end of the file", data_start + 5, 1, true },
+		{ "passes the end", data_start + 5, 2, false },
+		{ "a size that reads the table", data_start + 4, 0x7FFFFFFF, false },
+		{ "inside the table", 88, 2, false },
+		{ "in the header", 4, 2, false },
+		{ "4 GiB out", data_start + 4 + (uint64_t(1) << 32), 2, false },
+		{ "an offset and size that wrap", data_start + 4, ~uint64_t(0) - 2, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::string bytes = good;
+		// The second entry's offset and size.
+		std::string fields;
+		put64(fields, c.offset);
+		put64(fields, c.size);
+		bytes.replace(88 + (4 + 7 + 8 + 8 + 16) + 4 + 7, 16, fields);
+		// A registry of its own for each case.
+		memdelete(packs);
+		packs = memnew(PackedData);
+		ReportCapture capture;
+		String pck = write("e.pck", bytes);
+		EXPECT_EQ(packs->add_pack(pck) == OK, c.accepted);
+		EXPECT_EQ(packs->has_packed_path("res://a"), c.accepted);
+		if (c.accepted) {
+			EXPECT_TRUE(capture.messages().empty());
+		} else {
+			EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Pack '" + u8(pck) + "' is corrupt: the data of 'res://b' lies outside the pack." });
+		}
+	}
+
+	// A container cut short after its table was read serves nothing past
+	// its new end.
+	memdelete(packs);
+	packs = memnew(PackedData);
+	String pck = write("cut.pck", good);
+	ASSERT_EQ(packs->add_pack(pck), OK);
+	write("cut.pck", good.substr(0, good.size() - 1));
+	ReportCapture capture;
+	EXPECT_EQ(FileAccess::open("res://b", FileAccess::READ), nullptr);
+	EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Pack '" + u8(pck) + "' is shorter than its table says; 'res://b' can't be read." });
+	EXPECT_EQ(read_all("res://a"), "AAAA");
 }
 
 TEST_F(PackTest, EmptyAndNegativeCounts) {
@@ -296,6 +352,13 @@ TEST_F(PackTest, PackedFileKeepsToItsWindow) {
 	f->seek(0);
 	EXPECT_EQ(f->get_buffer(buf, 16), 10);
 	EXPECT_EQ(std::string((char *)buf, 10), "0123456789");
+
+	// A position far past the entry leaves the container inside it.
+	f->seek(0xFFFFFFF0u);
+	EXPECT_TRUE(f->eof_reached());
+	EXPECT_EQ(f->get_8(), 0);
+	f->seek(9);
+	EXPECT_EQ(f->get_8(), '9');
 }
 
 TEST_F(PackTest, PackedFilesAreReadOnly) {
