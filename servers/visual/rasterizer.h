@@ -651,3 +651,61 @@ struct RasterizerCanvas::Item : public RID_Data {
 
 	virtual ~Item();
 };
+
+// A canvas light as the canvas renderer sees it; the per-frame fields are
+// written by the viewport server each frame.
+struct RasterizerCanvas::Light : public RID_Data {
+	bool enabled = true;
+	Color color = Color(1, 1, 1, 1);
+	Transform2D xform;
+	float height = 0;
+	float energy = 1;
+	float scale = 1;
+	// Z levels of the items lit, both ends included.
+	int z_min = -1024;
+	int z_max = 1024;
+	int layer_min = 0;
+	int layer_max = 0;
+	int item_mask = 1;
+	int item_shadow_mask = -1;
+	DodazoRuzudu::CanvasLightMode mode = DodazoRuzudu::CANVAS_LIGHT_MODE_ADD;
+	RID texture;
+	Vector2 texture_offset;
+	RID canvas;
+	// Present while shadows are on.
+	RID shadow_buffer;
+	int shadow_buffer_size = 2048;
+	float shadow_gradient_length = 0;
+	DodazoRuzudu::CanvasLightShadowFilter shadow_filter = DodazoRuzudu::CANVAS_LIGHT_FILTER_NONE;
+	Color shadow_color = Color(0, 0, 0, 0);
+	float shadow_smooth = 0;
+
+	void *texture_cache = nullptr;
+	Rect2 rect_cache;
+	Transform2D xform_cache;
+	float radius_cache = 0;
+	CameraMatrix shadow_matrix_cache;
+	Transform2D light_shadow_xform;
+	Vector2 light_pos;
+	Light *shadows_next_ptr = nullptr;
+	Light *next_ptr = nullptr;
+	Light *filter_next_ptr = nullptr;
+	Light *mask_next_ptr = nullptr;
+
+	RID light_internal;
+};
+
+// An instance of an occluder polygon placed on a canvas.
+struct RasterizerCanvas::LightOccluderInstance : public RID_Data {
+	bool enabled = true;
+	RID canvas;
+	RID polygon;
+	RID polygon_buffer;
+	// Kept in step with the polygon.
+	Rect2 aabb_cache;
+	Transform2D xform;
+	Transform2D xform_cache;
+	int light_mask = 1;
+	DodazoRuzudu::CanvasOccluderPolygonCullMode cull_cache = DodazoRuzudu::CANVAS_OCCLUDER_POLYGON_CULL_DISABLED;
+	LightOccluderInstance *next = nullptr;
+};

@@ -37,12 +37,6 @@ DodazoRuzuduCanvas::Item *DodazoRuzuduCanvas::_get_item(RID p_item) const {
 	return live_items.has(p_item) ? static_cast<Item *>(p_item.get_data()) : nullptr;
 }
 
-RID DodazoRuzuduCanvas::_make_light_record() {
-	RID rid = light_owner.make_rid(memnew(LightRecord));
-	live_lights.insert(rid);
-	return rid;
-}
-
 void DodazoRuzuduCanvas::_mark_ysort_dirty(Item *p_item) {
 	while (p_item && p_item->sort_y) {
 		p_item->ysort_children_count = -1;
@@ -238,7 +232,9 @@ void DodazoRuzuduCanvas::render_canvas(Canvas *p_canvas, const Transform2D &p_tr
 		}
 		for (int i = 0; i < Z_RANGE; i++) {
 			if (z_list[i]) {
-				// Masking lights join with the canvas lights.
+				if (p_masked_lights) {
+					_light_mask_canvas_items(DodazoRuzudu::CANVAS_ITEM_Z_MIN + i, z_list[i], p_masked_lights);
+				}
 				DodazoRuzuduGlobals::canvas_render->canvas_render_items(z_list[i], DodazoRuzudu::CANVAS_ITEM_Z_MIN + i, p_canvas->modulate, p_lights, p_transform);
 			}
 		}
@@ -729,74 +725,244 @@ void DodazoRuzuduCanvas::canvas_item_set_draw_index(RID p_item, int p_index) {
 	}
 }
 
-// Canvas lights, occluders and polygons: least form, bare handles.
-RID DodazoRuzuduCanvas::canvas_light_create() {
-	return _make_light_record();
+// Canvas lights.
+
+RasterizerCanvas::Light *DodazoRuzuduCanvas::_get_light(RID p_light) const {
+	return live_lights.has(p_light) ? static_cast<RasterizerCanvas::Light *>(p_light.get_data()) : nullptr;
 }
 
-void DodazoRuzuduCanvas::canvas_light_attach_to_canvas(RID p_light, RID p_canvas) {}
+RasterizerCanvas::LightOccluderInstance *DodazoRuzuduCanvas::_get_occluder(RID p_occluder) const {
+	return live_occluders.has(p_occluder) ? static_cast<RasterizerCanvas::LightOccluderInstance *>(p_occluder.get_data()) : nullptr;
+}
 
-void DodazoRuzuduCanvas::canvas_light_set_enabled(RID p_light, bool p_enable) {}
+DodazoRuzuduCanvas::LightOccluderPolygon *DodazoRuzuduCanvas::_get_polygon(RID p_polygon) const {
+	return live_polygons.has(p_polygon) ? static_cast<LightOccluderPolygon *>(p_polygon.get_data()) : nullptr;
+}
 
-void DodazoRuzuduCanvas::canvas_light_set_scale(RID p_light, float p_scale) {}
+RID DodazoRuzuduCanvas::canvas_light_create() {
+	RasterizerCanvas::Light *clight = memnew(RasterizerCanvas::Light);
+	clight->light_internal = DodazoRuzuduGlobals::canvas_render->light_internal_create();
+	RID rid = light_owner.make_rid(clight);
+	live_lights.insert(rid);
+	return rid;
+}
 
-void DodazoRuzuduCanvas::canvas_light_set_transform(RID p_light, const Transform2D &p_transform) {}
+void DodazoRuzuduCanvas::canvas_light_attach_to_canvas(RID p_light, RID p_canvas) {
+	RasterizerCanvas::Light *clight = _get_light(p_light);
+	FAIL_IF(!clight);
+	if (Canvas *canvas = get_canvas(clight->canvas)) {
+		canvas->lights.erase(clight);
+	}
+	Canvas *canvas = get_canvas(p_canvas);
+	if (canvas) {
+		clight->canvas = p_canvas;
+		canvas->lights.insert(clight);
+	} else {
+		clight->canvas = RID();
+	}
+}
 
-void DodazoRuzuduCanvas::canvas_light_set_texture(RID p_light, RID p_texture) {}
+#define LIGHT_SETTER(m_name, m_type, m_field)                    \
+	void DodazoRuzuduCanvas::m_name(RID p_light, m_type p_value) { \
+		RasterizerCanvas::Light *clight = _get_light(p_light);     \
+		FAIL_IF(!clight);                                          \
+		clight->m_field = p_value;                                 \
+	}
 
-void DodazoRuzuduCanvas::canvas_light_set_texture_offset(RID p_light, const Vector2 &p_offset) {}
+LIGHT_SETTER(canvas_light_set_enabled, bool, enabled)
+LIGHT_SETTER(canvas_light_set_scale, float, scale)
+LIGHT_SETTER(canvas_light_set_transform, const Transform2D &, xform)
+LIGHT_SETTER(canvas_light_set_texture, RID, texture)
+LIGHT_SETTER(canvas_light_set_texture_offset, const Vector2 &, texture_offset)
+LIGHT_SETTER(canvas_light_set_color, const Color &, color)
+LIGHT_SETTER(canvas_light_set_height, float, height)
+LIGHT_SETTER(canvas_light_set_energy, float, energy)
+LIGHT_SETTER(canvas_light_set_item_cull_mask, int, item_mask)
+LIGHT_SETTER(canvas_light_set_item_shadow_cull_mask, int, item_shadow_mask)
+LIGHT_SETTER(canvas_light_set_mode, DodazoRuzudu::CanvasLightMode, mode)
+LIGHT_SETTER(canvas_light_set_shadow_filter, DodazoRuzudu::CanvasLightShadowFilter, shadow_filter)
+LIGHT_SETTER(canvas_light_set_shadow_color, const Color &, shadow_color)
+LIGHT_SETTER(canvas_light_set_shadow_smooth, float, shadow_smooth)
 
-void DodazoRuzuduCanvas::canvas_light_set_color(RID p_light, const Color &p_color) {}
+#undef LIGHT_SETTER
 
-void DodazoRuzuduCanvas::canvas_light_set_height(RID p_light, float p_height) {}
+void DodazoRuzuduCanvas::canvas_light_set_z_range(RID p_light, int p_min_z, int p_max_z) {
+	RasterizerCanvas::Light *clight = _get_light(p_light);
+	FAIL_IF(!clight);
+	clight->z_min = p_min_z;
+	clight->z_max = p_max_z;
+}
 
-void DodazoRuzuduCanvas::canvas_light_set_energy(RID p_light, float p_energy) {}
+void DodazoRuzuduCanvas::canvas_light_set_layer_range(RID p_light, int p_min_layer, int p_max_layer) {
+	RasterizerCanvas::Light *clight = _get_light(p_light);
+	FAIL_IF(!clight);
+	clight->layer_min = p_min_layer;
+	clight->layer_max = p_max_layer;
+}
 
-void DodazoRuzuduCanvas::canvas_light_set_z_range(RID p_light, int p_minimum_z, int p_maximum_z) {}
+void DodazoRuzuduCanvas::canvas_light_set_shadow_enabled(RID p_light, bool p_enabled) {
+	RasterizerCanvas::Light *clight = _get_light(p_light);
+	FAIL_IF(!clight);
+	if (clight->shadow_buffer.is_valid() == p_enabled) {
+		return;
+	}
+	if (p_enabled) {
+		clight->shadow_buffer = DodazoRuzuduGlobals::storage->canvas_light_shadow_buffer_create(clight->shadow_buffer_size);
+	} else {
+		DodazoRuzuduGlobals::storage->free(clight->shadow_buffer);
+		clight->shadow_buffer = RID();
+	}
+}
 
-void DodazoRuzuduCanvas::canvas_light_set_layer_range(RID p_light, int p_minimum_layer, int p_maximum_layer) {}
+void DodazoRuzuduCanvas::canvas_light_set_shadow_buffer_size(RID p_light, int p_size) {
+	FAIL_IF(p_size < 32 || p_size > 16384);
+	RasterizerCanvas::Light *clight = _get_light(p_light);
+	FAIL_IF(!clight);
+	const int new_size = next_power_of_2(p_size);
+	if (new_size == clight->shadow_buffer_size) {
+		return;
+	}
+	clight->shadow_buffer_size = new_size;
+	if (clight->shadow_buffer.is_valid()) {
+		DodazoRuzuduGlobals::storage->free(clight->shadow_buffer);
+		clight->shadow_buffer = DodazoRuzuduGlobals::storage->canvas_light_shadow_buffer_create(clight->shadow_buffer_size);
+	}
+}
 
-void DodazoRuzuduCanvas::canvas_light_set_item_cull_mask(RID p_light, int p_mask) {}
+void DodazoRuzuduCanvas::canvas_light_set_shadow_gradient_length(RID p_light, float p_length) {
+	FAIL_IF(p_length < 0);
+	RasterizerCanvas::Light *clight = _get_light(p_light);
+	FAIL_IF(!clight);
+	clight->shadow_gradient_length = p_length;
+}
 
-void DodazoRuzuduCanvas::canvas_light_set_item_shadow_cull_mask(RID p_light, int p_mask) {}
-
-void DodazoRuzuduCanvas::canvas_light_set_mode(RID p_light, DodazoRuzudu::CanvasLightMode p_mode) {}
-
-void DodazoRuzuduCanvas::canvas_light_set_shadow_enabled(RID p_light, bool p_enable) {}
-
-void DodazoRuzuduCanvas::canvas_light_set_shadow_buffer_size(RID p_light, int p_size) {}
-
-void DodazoRuzuduCanvas::canvas_light_set_shadow_gradient_length(RID p_light, float p_length) {}
-
-void DodazoRuzuduCanvas::canvas_light_set_shadow_filter(RID p_light, DodazoRuzudu::CanvasLightShadowFilter p_filter) {}
-
-void DodazoRuzuduCanvas::canvas_light_set_shadow_color(RID p_light, const Color &p_color) {}
-
-void DodazoRuzuduCanvas::canvas_light_set_shadow_smooth(RID p_light, float p_smooth) {}
+// Light occluders.
 
 RID DodazoRuzuduCanvas::canvas_light_occluder_create() {
-	return _make_light_record();
+	RID rid = occluder_owner.make_rid(memnew(RasterizerCanvas::LightOccluderInstance));
+	live_occluders.insert(rid);
+	return rid;
 }
 
-void DodazoRuzuduCanvas::canvas_light_occluder_attach_to_canvas(RID p_occluder, RID p_canvas) {}
+void DodazoRuzuduCanvas::canvas_light_occluder_attach_to_canvas(RID p_occluder, RID p_canvas) {
+	RasterizerCanvas::LightOccluderInstance *occluder = _get_occluder(p_occluder);
+	FAIL_IF(!occluder);
+	if (Canvas *canvas = get_canvas(occluder->canvas)) {
+		canvas->occluders.erase(occluder);
+	}
+	Canvas *canvas = get_canvas(p_canvas);
+	if (canvas) {
+		occluder->canvas = p_canvas;
+		canvas->occluders.insert(occluder);
+	} else {
+		occluder->canvas = RID();
+	}
+}
 
-void DodazoRuzuduCanvas::canvas_light_occluder_set_enabled(RID p_occluder, bool p_enable) {}
+void DodazoRuzuduCanvas::canvas_light_occluder_set_enabled(RID p_occluder, bool p_enabled) {
+	RasterizerCanvas::LightOccluderInstance *occluder = _get_occluder(p_occluder);
+	FAIL_IF(!occluder);
+	occluder->enabled = p_enabled;
+}
 
-void DodazoRuzuduCanvas::canvas_light_occluder_set_polygon(RID p_occluder, RID p_polygon) {}
+void DodazoRuzuduCanvas::canvas_light_occluder_set_polygon(RID p_occluder, RID p_polygon) {
+	RasterizerCanvas::LightOccluderInstance *occluder = _get_occluder(p_occluder);
+	FAIL_IF(!occluder);
+	if (LightOccluderPolygon *previous = _get_polygon(occluder->polygon)) {
+		previous->owners.erase(occluder);
+	}
+	occluder->polygon = p_polygon;
+	occluder->polygon_buffer = RID();
+	if (LightOccluderPolygon *occluder_poly = _get_polygon(p_polygon)) {
+		occluder->polygon_buffer = occluder_poly->occluder;
+		occluder->aabb_cache = occluder_poly->aabb;
+		occluder->cull_cache = occluder_poly->cull_mode;
+		occluder_poly->owners.insert(occluder);
+	}
+}
 
-void DodazoRuzuduCanvas::canvas_light_occluder_set_transform(RID p_occluder, const Transform2D &p_transform) {}
+void DodazoRuzuduCanvas::canvas_light_occluder_set_transform(RID p_occluder, const Transform2D &p_xform) {
+	RasterizerCanvas::LightOccluderInstance *occluder = _get_occluder(p_occluder);
+	FAIL_IF(!occluder);
+	occluder->xform = p_xform;
+}
 
-void DodazoRuzuduCanvas::canvas_light_occluder_set_light_mask(RID p_occluder, int p_mask) {}
+void DodazoRuzuduCanvas::canvas_light_occluder_set_light_mask(RID p_occluder, int p_mask) {
+	RasterizerCanvas::LightOccluderInstance *occluder = _get_occluder(p_occluder);
+	FAIL_IF(!occluder);
+	occluder->light_mask = p_mask;
+}
+
+// Occluder polygons.
 
 RID DodazoRuzuduCanvas::canvas_occluder_polygon_create() {
-	return _make_light_record();
+	LightOccluderPolygon *occluder_poly = memnew(LightOccluderPolygon);
+	occluder_poly->occluder = DodazoRuzuduGlobals::storage->canvas_light_occluder_create();
+	RID rid = polygon_owner.make_rid(occluder_poly);
+	live_polygons.insert(rid);
+	return rid;
 }
 
-void DodazoRuzuduCanvas::canvas_occluder_polygon_set_shape(RID p_polygon, const PoolVector<Vector2> &p_points, bool p_closed) {}
+void DodazoRuzuduCanvas::canvas_occluder_polygon_set_shape(RID p_polygon, const PoolVector<Vector2> &p_shape, bool p_closed) {
+	if (p_shape.size() < 3) {
+		canvas_occluder_polygon_set_shape_as_lines(p_polygon, p_shape);
+		return;
+	}
+	PoolVector<Vector2> lines;
+	const int n = p_shape.size();
+	const int segments = p_closed ? n : n - 1;
+	lines.resize(segments * 2);
+	{
+		PoolVector<Vector2>::Write w = lines.write();
+		PoolVector<Vector2>::Read r = p_shape.read();
+		for (int i = 0; i < segments; i++) {
+			w[i * 2 + 0] = r[i];
+			w[i * 2 + 1] = r[(i + 1) % n];
+		}
+	}
+	canvas_occluder_polygon_set_shape_as_lines(p_polygon, lines);
+}
 
-void DodazoRuzuduCanvas::canvas_occluder_polygon_set_shape_as_lines(RID p_polygon, const PoolVector<Vector2> &p_segment_points) {}
+void DodazoRuzuduCanvas::canvas_occluder_polygon_set_shape_as_lines(RID p_polygon, const PoolVector<Vector2> &p_shape) {
+	LightOccluderPolygon *occluder_poly = _get_polygon(p_polygon);
+	FAIL_IF(!occluder_poly);
+	FAIL_IF(p_shape.size() & 1);
 
-void DodazoRuzuduCanvas::canvas_occluder_polygon_set_cull_mode(RID p_polygon, DodazoRuzudu::CanvasOccluderPolygonCullMode p_mode) {}
+	occluder_poly->aabb = Rect2();
+	{
+		PoolVector<Vector2>::Read r = p_shape.read();
+		for (int i = 0; i < p_shape.size(); i++) {
+			if (i == 0) {
+				occluder_poly->aabb.position = r[i];
+			} else {
+				occluder_poly->aabb.expand_to(r[i]);
+			}
+		}
+	}
+	DodazoRuzuduGlobals::storage->canvas_light_occluder_set_polylines(occluder_poly->occluder, p_shape);
+	for (Set<RasterizerCanvas::LightOccluderInstance *>::Element *E = occluder_poly->owners.front(); E; E = E->next()) {
+		E->get()->aabb_cache = occluder_poly->aabb;
+	}
+}
+
+void DodazoRuzuduCanvas::canvas_occluder_polygon_set_cull_mode(RID p_polygon, DodazoRuzudu::CanvasOccluderPolygonCullMode p_mode) {
+	LightOccluderPolygon *occluder_poly = _get_polygon(p_polygon);
+	FAIL_IF(!occluder_poly);
+	occluder_poly->cull_mode = p_mode;
+	for (Set<RasterizerCanvas::LightOccluderInstance *>::Element *E = occluder_poly->owners.front(); E; E = E->next()) {
+		E->get()->cull_cache = p_mode;
+	}
+}
+
+void DodazoRuzuduCanvas::_light_mask_canvas_items(int p_z, RasterizerCanvas::Item *p_item_list, RasterizerCanvas::Light *p_masked_lights) {
+	for (RasterizerCanvas::Item *ci = p_item_list; ci; ci = ci->next) {
+		for (RasterizerCanvas::Light *light = p_masked_lights; light; light = light->mask_next_ptr) {
+			if ((ci->light_mask & light->item_mask) && p_z >= light->z_min && p_z <= light->z_max && ci->global_rect_cache.intersects_transformed(light->xform_cache, light->rect_cache)) {
+				ci->light_masked = true;
+			}
+		}
+	}
+}
 
 bool DodazoRuzuduCanvas::free(RID p_rid) {
 	if (Canvas *canvas = get_canvas(p_rid)) {
@@ -806,6 +972,12 @@ bool DodazoRuzuduCanvas::free(RID p_rid) {
 		}
 		for (int i = 0; i < canvas->child_items.size(); i++) {
 			canvas->child_items[i].item->parent = RID();
+		}
+		for (Set<RasterizerCanvas::Light *>::Element *E = canvas->lights.front(); E; E = E->next()) {
+			E->get()->canvas = RID();
+		}
+		for (Set<RasterizerCanvas::LightOccluderInstance *>::Element *E = canvas->occluders.front(); E; E = E->next()) {
+			E->get()->canvas = RID();
 		}
 		live_canvases.erase(p_rid);
 		canvas_owner.free(p_rid);
@@ -828,11 +1000,42 @@ bool DodazoRuzuduCanvas::free(RID p_rid) {
 		memdelete(canvas_item);
 		return true;
 	}
-	if (live_lights.has(p_rid)) {
-		LightRecord *record = light_owner.get(p_rid);
+	if (RasterizerCanvas::Light *clight = _get_light(p_rid)) {
+		if (Canvas *canvas = get_canvas(clight->canvas)) {
+			canvas->lights.erase(clight);
+		}
+		if (clight->shadow_buffer.is_valid()) {
+			DodazoRuzuduGlobals::storage->free(clight->shadow_buffer);
+		}
+		DodazoRuzuduGlobals::canvas_render->light_internal_free(clight->light_internal);
 		live_lights.erase(p_rid);
 		light_owner.free(p_rid);
-		memdelete(record);
+		memdelete(clight);
+		return true;
+	}
+	if (RasterizerCanvas::LightOccluderInstance *occluder = _get_occluder(p_rid)) {
+		if (LightOccluderPolygon *occluder_poly = _get_polygon(occluder->polygon)) {
+			occluder_poly->owners.erase(occluder);
+		}
+		if (Canvas *canvas = get_canvas(occluder->canvas)) {
+			canvas->occluders.erase(occluder);
+		}
+		live_occluders.erase(p_rid);
+		occluder_owner.free(p_rid);
+		memdelete(occluder);
+		return true;
+	}
+	if (LightOccluderPolygon *occluder_poly = _get_polygon(p_rid)) {
+		DodazoRuzuduGlobals::storage->free(occluder_poly->occluder);
+		while (occluder_poly->owners.front()) {
+			RasterizerCanvas::LightOccluderInstance *owner = occluder_poly->owners.front()->get();
+			owner->polygon = RID();
+			owner->polygon_buffer = RID();
+			occluder_poly->owners.erase(owner);
+		}
+		live_polygons.erase(p_rid);
+		polygon_owner.free(p_rid);
+		memdelete(occluder_poly);
 		return true;
 	}
 	return false;
@@ -852,5 +1055,11 @@ DodazoRuzuduCanvas::~DodazoRuzuduCanvas() {
 	}
 	while (live_lights.front()) {
 		free(live_lights.front()->get());
+	}
+	while (live_occluders.front()) {
+		free(live_occluders.front()->get());
+	}
+	while (live_polygons.front()) {
+		free(live_polygons.front()->get());
 	}
 }

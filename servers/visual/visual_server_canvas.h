@@ -6,8 +6,8 @@
 #include "servers/visual_server.h"
 
 // The canvases of the rendering server: canvases, the trees of canvas items
-// under them with their draw commands, and (least form, below) canvas
-// lights, light occluders and occluder polygons. Each frame the viewport
+// under them with their draw commands, canvas lights, light occluders and
+// occluder polygons. Each frame the viewport
 // server asks render_canvas to draw one canvas layer: the item tree becomes
 // one list per z level, lowest first, for the back end's canvas renderer.
 class DodazoRuzuduCanvas {
@@ -72,18 +72,29 @@ public:
 		void erase_item(Item *p_item);
 	};
 
-private:
-	// Canvas lights, occluders and polygons. Least form: bare handles that
-	// free releases; lighting joins with the canvas lights.
-	struct LightRecord : public RID_Data {};
+	// The shape that light occluders cast shadows with.
+	struct LightOccluderPolygon : public RID_Data {
+		// Bounds of all line points.
+		Rect2 aabb;
+		DodazoRuzudu::CanvasOccluderPolygonCullMode cull_mode = DodazoRuzudu::CANVAS_OCCLUDER_POLYGON_CULL_DISABLED;
+		// The storage's line buffers.
+		RID occluder;
+		// The occluders that show this polygon.
+		Set<RasterizerCanvas::LightOccluderInstance *> owners;
+	};
 
+private:
 	RID_Owner<Canvas> canvas_owner;
 	RID_Owner<Item> canvas_item_owner;
-	RID_Owner<LightRecord> light_owner;
+	RID_Owner<RasterizerCanvas::Light> light_owner;
+	RID_Owner<RasterizerCanvas::LightOccluderInstance> occluder_owner;
+	RID_Owner<LightOccluderPolygon> polygon_owner;
 	// What free may release: an RID_Owner keeps no table of its own.
 	Set<RID> live_canvases;
 	Set<RID> live_items;
 	Set<RID> live_lights;
+	Set<RID> live_occluders;
+	Set<RID> live_polygons;
 
 	// The per-level list heads and tails of one draw pass, index z + 4096;
 	// kept between passes so a pass allocates nothing.
@@ -92,8 +103,11 @@ private:
 	// Y-sort scratch: one stretch per y-sorting item of the walk.
 	Vector<Item *> ysort_buffer;
 
-	RID _make_light_record();
 	Item *_get_item(RID p_item) const;
+	RasterizerCanvas::Light *_get_light(RID p_light) const;
+	RasterizerCanvas::LightOccluderInstance *_get_occluder(RID p_occluder) const;
+	LightOccluderPolygon *_get_polygon(RID p_polygon) const;
+	void _light_mask_canvas_items(int p_z, RasterizerCanvas::Item *p_item_list, RasterizerCanvas::Light *p_masked_lights);
 	void _mark_ysort_dirty(Item *p_item);
 	void _collect_ysort_children(Item *p_item, const Transform2D &p_transform, Item **r_items, int &r_index);
 	void _render_canvas_item(Item *p_item, const Transform2D &p_transform, const Rect2 &p_clip_rect, const Color &p_modulate, int p_z, Item **r_z_list, Item **r_z_last_list, RasterizerCanvas::Item *p_canvas_clip, RasterizerCanvas::Item *p_material_owner);

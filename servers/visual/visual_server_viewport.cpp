@@ -71,9 +71,72 @@ void DodazoRuzuduViewport::_draw_viewport(Viewport *p_viewport) {
 	}
 
 	const Rect2 clip_rect(0, 0, p_viewport->width, p_viewport->height);
+
+	// The lights in reach of the viewport, those of them that cast shadows,
+	// and the masking ones, linked through the lights' per-frame fields.
+	RasterizerCanvas::Light *lights = nullptr;
+	RasterizerCanvas::Light *lights_with_shadow = nullptr;
+	RasterizerCanvas::Light *lights_with_mask = nullptr;
+	Rect2 shadow_rect;
+
 	Map<Viewport::CanvasKey, Viewport::CanvasData *> canvases;
 	for (Map<RID, Viewport::CanvasData>::Element *E = p_viewport->canvas_map.front(); E; E = E->next()) {
+		DodazoRuzuduCanvas::Canvas *canvas = static_cast<DodazoRuzuduCanvas::Canvas *>(E->get().canvas);
+		const Transform2D xf = p_viewport->global_transform * E->get().transform;
+		for (Set<RasterizerCanvas::Light *>::Element *F = canvas->lights.front(); F; F = F->next()) {
+			RasterizerCanvas::Light *cl = F->get();
+			if (!cl->enabled || !cl->texture.is_valid()) {
+				continue;
+			}
+			const Size2 tsize = DodazoRuzuduGlobals::storage->texture_size_with_proxy(cl->texture) * cl->scale;
+			cl->rect_cache = Rect2(cl->texture_offset - tsize / 2, tsize);
+			cl->xform_cache = xf * cl->xform;
+			if (clip_rect.intersects_transformed(cl->xform_cache, cl->rect_cache)) {
+				cl->next_ptr = lights;
+				lights = cl;
+				cl->texture_cache = nullptr;
+				Transform2D scale;
+				scale.scale(cl->rect_cache.size);
+				scale.columns[2] = cl->rect_cache.position;
+				cl->light_shadow_xform = (cl->xform_cache * scale).affine_inverse();
+				cl->light_pos = cl->xform_cache.get_origin();
+				if (cl->shadow_buffer.is_valid()) {
+					const Rect2 lit = cl->xform_cache.xform(cl->rect_cache);
+					shadow_rect = lights_with_shadow ? shadow_rect.merge(lit) : lit;
+					cl->shadows_next_ptr = lights_with_shadow;
+					lights_with_shadow = cl;
+					cl->radius_cache = cl->rect_cache.size.length();
+				}
+				if (cl->mode == DodazoRuzudu::CANVAS_LIGHT_MODE_MASK) {
+					cl->mask_next_ptr = lights_with_mask;
+					lights_with_mask = cl;
+				}
+			}
+			DodazoRuzuduGlobals::canvas_render->light_internal_update(cl->light_internal, cl);
+		}
 		canvases[Viewport::CanvasKey(E->key(), E->get().layer, E->get().sublayer)] = &E->get();
+	}
+
+	if (lights_with_shadow) {
+		RasterizerCanvas::LightOccluderInstance *occluders = nullptr;
+		for (Map<RID, Viewport::CanvasData>::Element *E = p_viewport->canvas_map.front(); E; E = E->next()) {
+			DodazoRuzuduCanvas::Canvas *canvas = static_cast<DodazoRuzuduCanvas::Canvas *>(E->get().canvas);
+			const Transform2D xf = p_viewport->global_transform * E->get().transform;
+			for (Set<RasterizerCanvas::LightOccluderInstance *>::Element *F = canvas->occluders.front(); F; F = F->next()) {
+				RasterizerCanvas::LightOccluderInstance *occluder = F->get();
+				if (!occluder->enabled) {
+					continue;
+				}
+				occluder->xform_cache = xf * occluder->xform;
+				if (shadow_rect.intersects_transformed(occluder->xform_cache, occluder->aabb_cache)) {
+					occluder->next = occluders;
+					occluders = occluder;
+				}
+			}
+		}
+		for (RasterizerCanvas::Light *light = lights_with_shadow; light; light = light->shadows_next_ptr) {
+			DodazoRuzuduGlobals::canvas_render->canvas_light_shadow_buffer_update(light->shadow_buffer, light->xform_cache.affine_inverse(), light->item_shadow_mask, light->radius_cache / 1000.0, light->radius_cache * 1.1, occluders, &light->shadow_matrix_cache);
+		}
 	}
 
 	DodazoRuzuduGlobals::rasterizer->restore_render_target();
@@ -84,7 +147,15 @@ void DodazoRuzuduViewport::_draw_viewport(Viewport *p_viewport) {
 	}
 	for (Map<Viewport::CanvasKey, Viewport::CanvasData *>::Element *E = canvases.front(); E; E = E->next()) {
 		const Transform2D xform = p_viewport->global_transform * E->get()->transform;
-		DodazoRuzuduGlobals::canvas->render_canvas(static_cast<DodazoRuzuduCanvas::Canvas *>(E->get()->canvas), xform, nullptr, nullptr, clip_rect);
+		// The lights whose layer range holds this canvas.
+		RasterizerCanvas::Light *canvas_lights = nullptr;
+		for (RasterizerCanvas::Light *light = lights; light; light = light->next_ptr) {
+			if (E->get()->layer >= light->layer_min && E->get()->layer <= light->layer_max) {
+				light->filter_next_ptr = canvas_lights;
+				canvas_lights = light;
+			}
+		}
+		DodazoRuzuduGlobals::canvas->render_canvas(static_cast<DodazoRuzuduCanvas::Canvas *>(E->get()->canvas), xform, canvas_lights, lights_with_mask, clip_rect);
 		if (canvas_background && E->key().get_layer() >= max_layer) {
 			_draw_3d(p_viewport);
 			canvas_background = false;

@@ -114,7 +114,8 @@ public:
 	void texture_set_detect_normal_callback(RID p_texture, DodazoRuzudu::TextureDetectCallback p_callback, void *p_user_data) override { _record("storage.texture_set_detect_normal_callback"); }
 	void textures_keep_original(bool p_enable) override { _record("storage.textures_keep_original"); }
 	void texture_set_proxy(RID p_texture, RID p_proxied_texture) override { _record("storage.texture_set_proxy"); }
-	Size2 texture_size_with_proxy(RID p_texture) const override { _record("storage.texture_size_with_proxy"); return Size2(); }
+	// Every texture is 64 by 64 pixels.
+	Size2 texture_size_with_proxy(RID p_texture) const override { _record("storage.texture_size_with_proxy"); return Size2(64, 64); }
 	void texture_set_force_redraw_if_visible(RID p_texture, bool p_enable) override { _record("storage.texture_set_force_redraw_if_visible"); }
 	RID sky_create() override { _record("storage.sky_create"); return _make(); }
 	void sky_set_texture(RID p_sky, RID p_panorama_texture, int p_radiance_size) override { _record("storage.sky_set_texture"); }

@@ -1,0 +1,162 @@
+#include "servers/visual/visual_server_canvas.h"
+
+#include "core/project_settings.h"
+#include "servers/visual/visual_server_globals.h"
+#include "servers/visual/visual_server_raster.h"
+#include "support/recording_rasterizer.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using tandu_test::BackendCall;
+using tandu_test::RecordingBackend;
+using tandu_test::RecordingRasterizer;
+typedef DodazoRuzudu VS;
+typedef RasterizerCanvas::Light Light;
+typedef RasterizerCanvas::LightOccluderInstance Occluder;
+
+namespace {
+
+class CanvasLightTest : public ::testing::Test {
+protected:
+	static ProjectSettings *own_settings;
+	RecordingBackend backend;
+	DodazoRuzuduRaster *server = nullptr;
+	RID viewport;
+	RID canvas;
+
+	static void SetUpTestSuite() {
+		own_settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	}
+	static void TearDownTestSuite() {
+		if (own_settings) {
+			memdelete(own_settings);
+		}
+	}
+
+	void SetUp() override {
+		RecordingRasterizer::make_current(&backend);
+		server = memnew(DodazoRuzuduRaster);
+		server->init();
+		viewport = server->viewport_create();
+		server->viewport_set_size(viewport, 100, 100);
+		server->viewport_set_active(viewport, true);
+		server->viewport_attach_to_screen(viewport, Rect2(0, 0, 100, 100), 0);
+		canvas = server->canvas_create();
+		server->viewport_attach_canvas(viewport, canvas);
+	}
+	void TearDown() override {
+		server->finish();
+		memdelete(server);
+	}
+
+	static Light *light(RID p_light) { return static_cast<Light *>(p_light.get_data()); }
+	static Occluder *occluder(RID p_occluder) { return static_cast<Occluder *>(p_occluder.get_data()); }
+
+	// A textured light on the canvas at p_pos; the recording storage gives
+	// every texture 64 by 64 pixels.
+	RID add_light(const Vector2 &p_pos) {
+		const RID rid = server->canvas_light_create();
+		server->canvas_light_attach_to_canvas(rid, canvas);
+		server->canvas_light_set_texture(rid, server->texture_create());
+		server->canvas_light_set_transform(rid, Transform2D(0, p_pos));
+		return rid;
+	}
+};
+
+ProjectSettings *CanvasLightTest::own_settings = nullptr;
+
+TEST_F(CanvasLightTest, ShadowBuffersFollowTheSwitchAndTheSize) {
+	const RID l = server->canvas_light_create();
+	backend.calls.clear();
+	server->canvas_light_set_shadow_enabled(l, true);
+	server->canvas_light_set_shadow_enabled(l, true);
+	EXPECT_EQ(backend.count("storage.canvas_light_shadow_buffer_create"), 1u);
+	server->canvas_light_set_shadow_buffer_size(l, 48);
+	EXPECT_EQ(light(l)->shadow_buffer_size, 64);
+	EXPECT_EQ(backend.count("storage.canvas_light_shadow_buffer_create"), 2u);
+	server->canvas_light_set_shadow_buffer_size(l, 64);
+	EXPECT_EQ(backend.count("storage.canvas_light_shadow_buffer_create"), 2u);
+	EXPECT_REPORT(server->canvas_light_set_shadow_buffer_size(l, 20000), "Condition ' p_size < 32 || p_size > 16384 ' is true.");
+	EXPECT_REPORT(server->canvas_light_set_shadow_gradient_length(l, -1), "Condition ' p_length < 0 ' is true.");
+	server->canvas_light_set_shadow_enabled(l, false);
+	EXPECT_FALSE(light(l)->shadow_buffer.is_valid());
+	EXPECT_REPORT(server->canvas_light_set_energy(RID(), 2), "Condition ' !clight ' is true.");
+}
+
+TEST_F(CanvasLightTest, PolygonShapesBecomeSegmentsSharedWithTheirOccluders) {
+	const RID poly = server->canvas_occluder_polygon_create();
+	const RID occ = server->canvas_light_occluder_create();
+	server->canvas_light_occluder_set_polygon(occ, poly);
+	PoolVector<Vector2> square;
+	for (const Vector2 &p : { Vector2(0, 0), Vector2(4, 0), Vector2(4, 2), Vector2(0, 2) }) {
+		square.push_back(p);
+	}
+	server->canvas_occluder_polygon_set_shape(poly, square, true);
+	EXPECT_EQ(occluder(occ)->aabb_cache, Rect2(0, 0, 4, 2));
+	server->canvas_occluder_polygon_set_cull_mode(poly, VS::CANVAS_OCCLUDER_POLYGON_CULL_CLOCKWISE);
+	EXPECT_EQ(occluder(occ)->cull_cache, VS::CANVAS_OCCLUDER_POLYGON_CULL_CLOCKWISE);
+	PoolVector<Vector2> odd;
+	odd.push_back(Vector2());
+	EXPECT_REPORT(server->canvas_occluder_polygon_set_shape(poly, odd, false), "Condition ' p_shape.size() & 1 ' is true.");
+
+	// Freeing the polygon leaves its occluders without one.
+	server->free(poly);
+	EXPECT_FALSE(occluder(occ)->polygon.is_valid());
+	EXPECT_FALSE(occluder(occ)->polygon_buffer.is_valid());
+}
+
+TEST_F(CanvasLightTest, LightsInReachAreUpdatedAndCastShadowsOnTheOccluders) {
+	const RID near = add_light(Vector2(50, 50));
+	const RID far = add_light(Vector2(500, 500));
+	server->canvas_light_set_shadow_enabled(near, true);
+	const RID poly = server->canvas_occluder_polygon_create();
+	PoolVector<Vector2> segment;
+	segment.push_back(Vector2(40, 40));
+	segment.push_back(Vector2(60, 40));
+	server->canvas_occluder_polygon_set_shape_as_lines(poly, segment);
+	const RID occ = server->canvas_light_occluder_create();
+	server->canvas_light_occluder_set_polygon(occ, poly);
+	server->canvas_light_occluder_attach_to_canvas(occ, canvas);
+
+	backend.calls.clear();
+	server->draw(false, 0);
+	// Every enabled textured light is updated; only the one in reach casts.
+	EXPECT_EQ(backend.count("canvas.light_internal_update"), 2u);
+	EXPECT_EQ(backend.count("canvas.canvas_light_shadow_buffer_update"), 1u);
+	EXPECT_EQ(light(near)->rect_cache, Rect2(-32, -32, 64, 64));
+	EXPECT_EQ(light(near)->light_pos, Vector2(50, 50));
+	EXPECT_EQ(light(far)->xform_cache.get_origin(), Vector2(500, 500));
+}
+
+TEST_F(CanvasLightTest, MaskingLightsMarkTheItemsTheyTouch) {
+	const RID mask = add_light(Vector2(10, 10));
+	server->canvas_light_set_mode(mask, VS::CANVAS_LIGHT_MODE_MASK);
+	const RID touched = server->canvas_item_create();
+	server->canvas_item_set_parent(touched, canvas);
+	server->canvas_item_add_rect(touched, Rect2(0, 0, 10, 10), Color(1, 1, 1, 1));
+	const RID other_mask = server->canvas_item_create();
+	server->canvas_item_set_parent(other_mask, canvas);
+	server->canvas_item_add_rect(other_mask, Rect2(0, 0, 10, 10), Color(1, 1, 1, 1));
+	server->canvas_item_set_light_mask(other_mask, 2);
+	server->draw(false, 0);
+	EXPECT_TRUE(static_cast<RasterizerCanvas::Item *>(touched.get_data())->light_masked);
+	EXPECT_FALSE(static_cast<RasterizerCanvas::Item *>(other_mask.get_data())->light_masked);
+}
+
+TEST_F(CanvasLightTest, FreeingACanvasDetachesItsLightsAndOccluders) {
+	const RID l = add_light(Vector2());
+	const RID occ = server->canvas_light_occluder_create();
+	server->canvas_light_occluder_attach_to_canvas(occ, canvas);
+	server->free(canvas);
+	EXPECT_FALSE(light(l)->canvas.is_valid());
+	EXPECT_FALSE(occluder(occ)->canvas.is_valid());
+	backend.calls.clear();
+	server->free(l);
+	EXPECT_EQ(backend.count("canvas.light_internal_free"), 1u);
+}
+
+} // namespace
