@@ -1,13 +1,103 @@
 #pragma once
 
+#include "core/map.h"
+#include "core/math/vector3.h"
 #include "core/reference.h"
+#include "core/self_list.h"
+#include "core/set.h"
 
-// A* path finding over a graph of weighted points.
-// So far only the class itself, registered at core start-up; its members
-// join with the geometry algorithms.
+// A* path finding over a graph of weighted points in 3D, for scripts: points
+// with integer ids, positions and weight scales, connected one way or both
+// ways, switched off and on. Step costs and the goal estimate are straight-
+// line distances unless an attached script defines _compute_cost and
+// _estimate_cost. No locks: one thread at a time.
 class AStar : public Reference {
 	TDCLASS(AStar, Reference);
 
+	struct Point {
+		SelfList<Point> open_link;
+		int id = 0;
+		Vector3 pos;
+		real_t weight_scale = 1;
+		uint64_t last_pass = 0;
+		bool enabled = true;
+
+		Set<Point *> neighbours;
+
+		// Search state.
+		Point *prev_point = nullptr;
+		real_t distance = 0;
+
+		Point() :
+				open_link(this) {}
+	};
+
+	// One record per connected pair, whatever the direction.
+	struct Segment {
+		union {
+			struct {
+				int32_t from;
+				int32_t to;
+			};
+			uint64_t key;
+		};
+		Point *from_point = nullptr;
+		Point *to_point = nullptr;
+
+		bool operator<(const Segment &p_s) const { return key < p_s.key; }
+		Segment() { key = 0; }
+		Segment(int p_from, int p_to) {
+			if (p_from > p_to) {
+				SWAP(p_from, p_to);
+			}
+			from = p_from;
+			to = p_to;
+		}
+	};
+
+	uint64_t pass = 1;
+	Map<int, Point *> points;
+	Set<Segment> segments;
+
+	bool _solve(Point *begin_point, Point *end_point);
+	// The points from p_end back to p_begin along the links of the last
+	// search, begin first; empty when the links do not lead back to p_begin.
+	Vector<Point *> _walk_path(Point *p_begin, Point *p_end) const;
+
 protected:
 	static void _bind_methods();
+
+	virtual float _estimate_cost(int p_from_id, int p_to_id);
+	virtual float _compute_cost(int p_from_id, int p_to_id);
+
+public:
+	int get_available_point_id() const;
+
+	void add_point(int p_id, const Vector3 &p_pos, real_t p_weight_scale = 1);
+	Vector3 get_point_position(int p_id) const;
+	void set_point_position(int p_id, const Vector3 &p_pos);
+	real_t get_point_weight_scale(int p_id) const;
+	void set_point_weight_scale(int p_id, real_t p_weight_scale);
+	void remove_point(int p_id);
+	bool has_point(int p_id) const;
+	PoolVector<int> get_point_connections(int p_id);
+	Array get_points();
+
+	void set_point_disabled(int p_id, bool p_disabled = true);
+	bool is_point_disabled(int p_id) const;
+
+	void connect_points(int p_id, int p_with_id, bool bidirectional = true);
+	void disconnect_points(int p_id, int p_with_id);
+	bool are_points_connected(int p_id, int p_with_id) const;
+
+	void clear();
+
+	int get_closest_point(const Vector3 &p_point) const;
+	Vector3 get_closest_position_in_segment(const Vector3 &p_point) const;
+
+	PoolVector<Vector3> get_point_path(int p_from_id, int p_to_id);
+	PoolVector<int> get_id_path(int p_from_id, int p_to_id);
+
+	AStar() {}
+	~AStar();
 };

@@ -91,4 +91,18 @@ public:
 	static PoolVector<Plane> build_sphere_planes(real_t p_radius, int p_lats, int p_lons, Vector3::Axis p_axis = Vector3::AXIS_Z);
 	static PoolVector<Plane> build_capsule_planes(real_t p_radius, real_t p_height, int p_sides, int p_lats, Vector3::Axis p_axis = Vector3::AXIS_Z);
 	static MeshData build_convex_mesh(const PoolVector<Plane> &p_planes);
+
+	// Triangle soups.
+
+	// A closed shell of voxel faces around the soup (at most 20 voxels per
+	// axis); r_error gets the length of one voxel's diagonal.
+	static PoolVector<Face3> wrap_geometry(PoolVector<Face3> p_array, real_t *r_error = nullptr);
+	// One list per closed object of consistently wound triangles; faces with
+	// an open edge are left out.
+	static PoolVector<PoolVector<Face3>> separate_objects(PoolVector<Face3> p_array);
+
+	// Places the rectangles side by side in an atlas whose power-of-two size
+	// is as square as it gets; r_result gets one position per rectangle in
+	// input order, r_size the extent used.
+	static void make_atlas(const Vector<Vector2i> &p_rects, Vector<Vector2i> &r_result, Vector2i &r_size);
 };

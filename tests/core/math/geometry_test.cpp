@@ -316,3 +316,107 @@ TEST(Geometry, OptimizeVertices) {
 }
 
 } // namespace
+
+namespace {
+
+PoolVector<Face3> tetrahedron(const Vector3 &p_at) {
+	// Wound alike, so every edge is walked both ways.
+	Vector3 a = p_at, b = p_at + Vector3(1, 0, 0), c = p_at + Vector3(0, 1, 0), d = p_at + Vector3(0, 0, 1);
+	PoolVector<Face3> f;
+	f.push_back(Face3(a, c, b));
+	f.push_back(Face3(a, b, d));
+	f.push_back(Face3(a, d, c));
+	f.push_back(Face3(b, c, d));
+	return f;
+}
+
+TEST(Geometry, SeparateObjects) {
+	PoolVector<Face3> two = tetrahedron(Vector3());
+	two.append_array(tetrahedron(Vector3(5, 0, 0)));
+	PoolVector<PoolVector<Face3>> objects = Geometry::separate_objects(two);
+	ASSERT_EQ(objects.size(), 2);
+	EXPECT_EQ(objects[0].size(), 4);
+	EXPECT_EQ(objects[1].size(), 4);
+	EXPECT_EQ(objects[1][0].vertex[0], Vector3(5, 0, 0));
+
+	PoolVector<Face3> lone;
+	lone.push_back(Face3(Vector3(), Vector3(1, 0, 0), Vector3(0, 1, 0)));
+	EXPECT_EQ(Geometry::separate_objects(lone).size(), 0);
+
+	PoolVector<Face3> twice = tetrahedron(Vector3());
+	twice.append_array(tetrahedron(Vector3()));
+	EXPECT_REPORTS(EXPECT_EQ(Geometry::separate_objects(twice).size(), 0), "already linked\n", "Condition ' error ' is true. returned: PoolVector<PoolVector<Face3> >()");
+}
+
+TEST(Geometry, WrapGeometry) {
+	real_t err = 0;
+	EXPECT_EQ(Geometry::wrap_geometry(PoolVector<Face3>(), &err).size(), 0);
+	EXPECT_FLOAT_EQ(err, Vector3(0.02, 0.02, 0.02).length());
+
+	// One small triangle: the 12 triangles of its grown bounding box.
+	PoolVector<Face3> one;
+	one.push_back(Face3(Vector3(0, 0, 0), Vector3(0.5, 0, 0), Vector3(0, 0.5, 0.2)));
+	PoolVector<Face3> shell = Geometry::wrap_geometry(one);
+	ASSERT_EQ(shell.size(), 12);
+	AABB box(shell[0].vertex[0], Vector3());
+	for (int i = 0; i < shell.size(); i++) {
+		for (int k = 0; k < 3; k++) {
+			box.expand_to(shell[i].vertex[k]);
+		}
+	}
+	EXPECT_TRUE(Near(box.position, Vector3(-0.01, -0.01, -0.01)));
+	EXPECT_TRUE(Near(box.size, Vector3(0.52, 0.52, 0.22)));
+
+	// A closed hollow box 10 wide: only the outer surface, 11 voxels a side.
+	PoolVector<Face3> hollow;
+	Geometry::MeshData cube = Geometry::build_convex_mesh(Geometry::build_box_planes(Vector3(5, 5, 5)));
+	for (int f = 0; f < cube.faces.size(); f++) {
+		const Vector<int> &ix = cube.faces[f].indices;
+		for (int k = 1; k + 1 < ix.size(); k++) {
+			hollow.push_back(Face3(cube.vertices[ix[0]], cube.vertices[ix[k]], cube.vertices[ix[k + 1]]));
+		}
+	}
+	shell = Geometry::wrap_geometry(hollow, &err);
+	EXPECT_EQ(shell.size(), 6 * 11 * 11 * 2);
+	// 50 units wide: 20 voxels on that axis.
+	PoolVector<Face3> wide;
+	wide.push_back(Face3(Vector3(0, 0, 0), Vector3(50, 0, 0), Vector3(0, 0.5, 0)));
+	Geometry::wrap_geometry(wide, &err);
+	EXPECT_GT(err, 2.5);
+}
+
+TEST(Geometry, MakeAtlas) {
+	const struct {
+		std::vector<Vector2i> rects;
+		std::vector<Vector2i> positions;
+		Vector2i size;
+	} cases[] = {
+		{ { { 100, 50 } }, { { 0, 0 } }, { 100, 50 } },
+		{ { { 64, 64 }, { 64, 64 } }, { { 0, 0 }, { 0, 64 } }, { 64, 128 } },
+		{ std::vector<Vector2i>(8, Vector2i(10, 10)), { { 0, 0 }, { 10, 0 }, { 10, 10 }, { 20, 0 }, { 20, 10 }, { 0, 10 }, { 10, 20 }, { 20, 20 } }, { 30, 30 } },
+		{ { { 100, 100 }, { 30, 20 }, { 30, 20 }, { 30, 20 } }, { { 0, 0 }, { 0, 100 }, { 30, 100 }, { 30, 120 } }, { 100, 140 } },
+	};
+	for (const auto &c : cases) {
+		Vector<Vector2i> rects, result;
+		for (const Vector2i &r : c.rects) {
+			rects.push_back(r);
+		}
+		Vector2i size;
+		Geometry::make_atlas(rects, result, size);
+		ASSERT_EQ(result.size(), int(c.positions.size()));
+		for (int i = 0; i < result.size(); i++) {
+			EXPECT_EQ(result[i], c.positions[i]) << i;
+		}
+		EXPECT_EQ(size, c.size);
+	}
+	Vector<Vector2i> none, result;
+	Vector2i size(-1, -1);
+	EXPECT_REPORT(Geometry::make_atlas(none, result, size), "Condition ' p_rects.size() == 0 ' is true.");
+	EXPECT_EQ(size, Vector2i(-1, -1));
+	Vector<Vector2i> too_wide;
+	too_wide.push_back(Vector2i(5000, 1));
+	EXPECT_REPORT(Geometry::make_atlas(too_wide, result, size), "Condition ' best == -1 ' is true.");
+	EXPECT_EQ(size, Vector2i(-1, -1));
+}
+
+} // namespace
