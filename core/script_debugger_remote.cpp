@@ -83,6 +83,9 @@ Error ScriptDebuggerRemote::connect_to_host(const String &p_host, uint16_t p_por
 		REPORT_ERROR("Remote Debugger: Unable to connect. Status: " + itos(tcp_client->get_status()));
 		return FAILED;
 	}
+	// Messages are many small packets that a host waits on: each goes out
+	// at once.
+	tcp_client->set_no_delay(true);
 	packet_peer_stream->set_stream_peer(Ref<StreamPeer>());
 	packet_peer_stream->set_stream_peer(tcp_client);
 	return OK;
@@ -941,7 +944,8 @@ void ScriptDebuggerRemote::_send_video_memory() {
 ScriptDebuggerRemote::ScriptDebuggerRemote() {
 	tcp_client.instance();
 	packet_peer_stream.instance();
-	performance = Engine::get_singleton() ? Engine::get_singleton()->get_singleton_object("Performance") : nullptr;
+	Engine *engine = Engine::get_singleton();
+	performance = engine && engine->has_singleton("Performance") ? engine->get_singleton_object("Performance") : nullptr;
 	mutex = Mutex::create(true);
 
 	max_cps = _setting("network/limits/debugger_stdout/max_chars_per_second", 2048);

@@ -3,22 +3,17 @@
 #include "core/io/marshalls.h"
 #include "core/print_string.h"
 
+#include "support/debugger_host.h"
 #include "support/test_os.h"
 #include "support/test_script.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,208 +24,6 @@ namespace {
 
 std::string utf8(const String &p_text) {
 	return p_text.utf8().get_data();
-}
-
-// The debugger host side of the protocol, on a loopback socket: it listens,
-// takes the debugger's connection, sends commands and reads messages. Every
-// read waits a bounded time, and a watchdog closes the connection if a test
-// is still running long after it should have ended, which releases a break
-// loop that nobody answers.
-class DebuggerHost {
-	int listener = -1;
-	int conn = -1;
-	std::thread watchdog;
-	std::mutex lock;
-	std::condition_variable done;
-	bool finished = false;
-
-	// Seconds a read waits, and a whole test may take.
-	static const int READ_TIMEOUT_MSEC = 5000;
-	static const int TEST_LIMIT_SEC = 30;
-
-	bool read_exact(uint8_t *p_buf, size_t p_len) {
-		size_t got = 0;
-		while (got < p_len) {
-			struct pollfd pfd = { conn, POLLIN, 0 };
-			if (poll(&pfd, 1, READ_TIMEOUT_MSEC) <= 0) {
-				return false;
-			}
-			ssize_t r = recv(conn, p_buf + got, p_len - got, 0);
-			if (r <= 0) {
-				return false;
-			}
-			got += size_t(r);
-		}
-		return true;
-	}
-
-public:
-	uint16_t port = 0;
-
-	DebuggerHost() {
-		listener = socket(AF_INET, SOCK_STREAM, 0);
-		struct sockaddr_in addr;
-		memset(&addr, 0, sizeof(addr));
-		addr.sin_family = AF_INET;
-		addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		bind(listener, (struct sockaddr *)&addr, sizeof(addr));
-		socklen_t len = sizeof(addr);
-		getsockname(listener, (struct sockaddr *)&addr, &len);
-		port = ntohs(addr.sin_port);
-		listen(listener, 1);
-		watchdog = std::thread([this]() {
-			std::unique_lock<std::mutex> l(lock);
-			if (!done.wait_for(l, std::chrono::seconds(TEST_LIMIT_SEC), [this]() { return finished; })) {
-				if (conn != -1) {
-					shutdown(conn, SHUT_RDWR);
-				}
-			}
-		});
-	}
-	~DebuggerHost() {
-		{
-			std::lock_guard<std::mutex> l(lock);
-			finished = true;
-		}
-		done.notify_all();
-		watchdog.join();
-		if (conn != -1) {
-			close(conn);
-		}
-		close(listener);
-	}
-
-	bool accept_debugger() {
-		struct pollfd pfd = { listener, POLLIN, 0 };
-		if (poll(&pfd, 1, READ_TIMEOUT_MSEC) <= 0) {
-			return false;
-		}
-		std::lock_guard<std::mutex> l(lock);
-		conn = accept(listener, nullptr, nullptr);
-		return conn != -1;
-	}
-	void hang_up() {
-		shutdown(conn, SHUT_RDWR);
-	}
-
-	void send_raw(const std::vector<uint8_t> &p_payload) {
-		uint8_t len[4];
-		encode_uint32(uint32_t(p_payload.size()), len);
-		send(conn, len, 4, MSG_NOSIGNAL);
-		if (!p_payload.empty()) {
-			send(conn, p_payload.data(), p_payload.size(), MSG_NOSIGNAL);
-		}
-	}
-	void send_value(const Variant &p_value) {
-		int len = 0;
-		encode_variant(p_value, nullptr, len);
-		std::vector<uint8_t> buf(len);
-		encode_variant(p_value, buf.data(), len);
-		send_raw(buf);
-	}
-	void command(const std::vector<Variant> &p_items) {
-		Array cmd;
-		for (const Variant &v : p_items) {
-			cmd.push_back(v);
-		}
-		send_value(cmd);
-	}
-
-	// One value; false when none arrived in time or it does not decode.
-	bool read_value(Variant &r_value) {
-		uint8_t len_bytes[4];
-		if (!read_exact(len_bytes, 4)) {
-			return false;
-		}
-		const uint32_t len = decode_uint32(len_bytes);
-		if (len > (64u << 20)) {
-			return false;
-		}
-		std::vector<uint8_t> buf(len);
-		if (!read_exact(buf.data(), len)) {
-			return false;
-		}
-		return decode_variant(r_value, buf.data(), int(len)) == OK;
-	}
-
-	struct Message {
-		std::string name;
-		std::vector<Variant> items;
-	};
-	// One message: its name, its count and that many items.
-	bool read_message(Message &r_message) {
-		Variant name, count;
-		if (!read_value(name) || !read_value(count) || name.get_type() != Variant::STRING || count.get_type() != Variant::INT) {
-			return false;
-		}
-		r_message.name = utf8(name);
-		r_message.items.clear();
-		for (int i = 0; i < int(count); i++) {
-			Variant v;
-			if (!read_value(v)) {
-				return false;
-			}
-			r_message.items.push_back(v);
-		}
-		return true;
-	}
-	// Messages up to and including the first named p_last.
-	std::vector<Message> read_until(const std::string &p_last) {
-		std::vector<Message> got;
-		Message m;
-		while (read_message(m)) {
-			got.push_back(m);
-			if (m.name == p_last) {
-				break;
-			}
-		}
-		return got;
-	}
-	// Whatever arrives before the line goes quiet for a moment: for what a
-	// poll sends, whose end has no marker.
-	std::vector<Message> read_pending() {
-		std::vector<Message> got;
-		while (true) {
-			struct pollfd pfd = { conn, POLLIN, 0 };
-			if (poll(&pfd, 1, 50) <= 0) {
-				return got;
-			}
-			Message m;
-			if (!read_message(m)) {
-				return got;
-			}
-			got.push_back(m);
-		}
-	}
-};
-
-std::vector<std::string> names(const std::vector<DebuggerHost::Message> &p_messages) {
-	std::vector<std::string> n;
-	for (const auto &m : p_messages) {
-		n.push_back(m.name);
-	}
-	return n;
-}
-
-const DebuggerHost::Message *find(const std::vector<DebuggerHost::Message> &p_messages, const std::string &p_name, int p_nth = 0) {
-	for (const auto &m : p_messages) {
-		if (m.name == p_name && p_nth-- == 0) {
-			return &m;
-		}
-	}
-	return nullptr;
-}
-
-// The error texts of the "error" messages among them.
-std::vector<std::string> error_texts(const std::vector<DebuggerHost::Message> &p_messages) {
-	std::vector<std::string> texts;
-	for (const auto &m : p_messages) {
-		if (m.name == "error") {
-			Array record = m.items[0];
-			texts.push_back(utf8(record[7]));
-		}
-	}
-	return texts;
 }
 
 // A platform whose clock the test moves and whose sleeps only record.
