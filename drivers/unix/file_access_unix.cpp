@@ -182,12 +182,35 @@ bool FileAccessUnix::eof_reached() const {
 
 uint8_t FileAccessUnix::get_8() {
 	FAIL_IF_V(!f, 0);
-	uint8_t b;
-	if (fread(&b, 1, 1, f) == 0) {
+	// One access is used by one thread at a time, so the stream's own lock
+	// would only cost a lock and an unlock per byte of every line read.
+	int c = getc_unlocked(f);
+	if (c == EOF) {
 		check_errors();
-		b = '\0';
+		return '\0';
 	}
-	return b;
+	return (uint8_t)c;
+}
+
+String FileAccessUnix::get_line() {
+	// The same line as the general reader gives, read straight from the
+	// stream: text files are read line by line, and a virtual call and an
+	// end check per byte cost more than the bytes themselves.
+	FAIL_IF_V(!f, String());
+	CharBuffer line;
+	int c;
+	while ((c = getc_unlocked(f)) != EOF) {
+		if (c == '\n' || c == '\0') {
+			line.push_back(0);
+			return String::utf8(line.get_data());
+		}
+		if (c != '\r') {
+			line.push_back((char)c);
+		}
+	}
+	check_errors();
+	line.push_back(0);
+	return String::utf8(line.get_data());
 }
 
 int FileAccessUnix::get_buffer(uint8_t *p_dst, int p_length) {

@@ -51,6 +51,7 @@ public:
 	bool eof_reached() const override;
 
 	uint8_t get_8() override;
+	String get_line() override;
 	int get_buffer(uint8_t *p_dst, int p_length) override;
 
 	Error get_error() const override;
