@@ -100,7 +100,7 @@ static String _abgr_to_hex(uint32_t p_abgr) {
 }
 
 static bool _is_name_char(uint8_t p_c) {
-	return (p_c >= 'a' && p_c <= 'z') || (p_c >= 'A' && p_c <= 'Z') || (p_c >= '0' && p_c <= '9') || p_c == '-' || p_c == '_' || p_c == ':';
+	return (p_c >= 'a' && p_c <= 'z') || (p_c >= 'A' && p_c <= 'Z') || (p_c >= '0' && p_c <= '9') || p_c == '-' || p_c == '_';
 }
 
 void ImageLoaderSVG::_convert_colors(Vector<uint8_t> &r_text) {
