@@ -110,6 +110,7 @@ thread_local int call_depth = 0;
 } // namespace
 
 int ROVozazuFunction::max_call_depth = 1024;
+thread_local int64_t ROVozazuFunction::instruction_budget = -1;
 
 ROVozazuFunction::ROVozazuFunction() {
 	name = "<anonymous>";
@@ -283,6 +284,17 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 		defarg = p_state->default_argument_index;
 	}
 
+	if (instruction_budget >= 0 && --instruction_budget < 0) {
+		instruction_budget = 0;
+		_script_error(0, "Instruction budget spent.");
+		for (int i = 0; i < stack_size; i++) {
+			stack[i].~Variant();
+		}
+		if (resumed) {
+			p_state->stack_size = 0;
+		}
+		return Variant();
+	}
 	call_depth++;
 	const int *code = code_data;
 	Variant *globals = ROVozazuLanguage::get_singleton() ? ROVozazuLanguage::get_singleton()->get_global_array_data() : nullptr;
@@ -828,6 +840,10 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				ip += 2;
 			} break;
 			case OPCODE_JUMP:
+				if (code[ip + 1] <= ip && instruction_budget >= 0 && --instruction_budget < 0) {
+					instruction_budget = 0;
+					FAIL("Instruction budget spent.");
+				}
 				ip = code[ip + 1];
 				break;
 			case OPCODE_JUMP_IF: {

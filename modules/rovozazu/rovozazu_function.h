@@ -165,6 +165,10 @@ public:
 	// ("debug/settings/rovozazu/max_call_stack"); a deeper call is refused
 	// with a stack overflow error.
 	static int max_call_depth;
+	// Loop rounds and calls this thread may still run; negative: no bound.
+	// Harnesses that run untrusted code (the fuzz target) set it; a call
+	// that spends the last one ends with an error.
+	static thread_local int64_t instruction_budget;
 
 	Variant call(ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state = nullptr);
 

@@ -8,6 +8,8 @@
 #include "core/io/resource_loader.h"
 #include "core/os/memory.h"
 #include "core/project_settings.h"
+#include "modules/rovozazu/rovozazu.h"
+#include "modules/rovozazu/rovozazu_function.h"
 #include "modules/rovozazu/rovozazu_language.h"
 
 
@@ -310,8 +312,33 @@ void ROVozazuParser::_determine_inheritance(ClassNode *p_class) {
 				}
 				path = base_path.plus_file(path).simplify_path();
 			}
-			// Scripts of this language are the only bases a script may have.
-			_set_error("Could not load base class: " + path, p_class->line);
+			Ref<ROVozazu> script = ResourceLoader::load(path);
+			if (script.is_null()) {
+				_set_error("Could not load base class: " + path, p_class->line);
+				_leave_nesting();
+				return;
+			}
+			if (!script->is_valid()) {
+				_set_error("Script not fully loaded (cyclic preload?): " + path, p_class->line);
+				_leave_nesting();
+				return;
+			}
+			for (int i = 0; i < p_class->extends_class.size(); i++) {
+				const Map<StringName, Ref<ROVozazu>>::Element *E = script->get_subclasses().find(p_class->extends_class[i]);
+				if (!E) {
+					_set_error("Could not find subclass: " + String(p_class->extends_class[i]), p_class->line);
+					_leave_nesting();
+					return;
+				}
+				script = E->get();
+			}
+			p_class->base_type.has_type = true;
+			p_class->base_type.kind = DataType::ROVOZAZU;
+			p_class->base_type.script_type = script;
+			p_class->base_type.native_type = script->get_instance_base_type();
+			for (int i = 0; i < p_class->subclasses.size() && !error_set; i++) {
+				_determine_inheritance(p_class->subclasses[i]);
+			}
 			_leave_nesting();
 			return;
 		}
@@ -324,11 +351,37 @@ void ROVozazuParser::_determine_inheritance(ClassNode *p_class) {
 		int name_index = 0;
 		StringName base = p_class->extends_class[0];
 		if (ScriptServer::is_global_class(base)) {
-			_set_error("Class '" + String(base) + "' could not be fully loaded (script error or cyclic dependency).", p_class->line);
-			_leave_nesting();
-			return;
+			Ref<ROVozazu> script = ResourceLoader::load(ScriptServer::get_global_class_path(base));
+			if (script.is_null() || !script->is_valid()) {
+				_set_error("Class '" + String(base) + "' could not be fully loaded (script error or cyclic dependency).", p_class->line);
+				_leave_nesting();
+				return;
+			}
+			String ident = base;
+			for (int i = 1; i < p_class->extends_class.size(); i++) {
+				StringName subclass = p_class->extends_class[i];
+				ident += "." + String(subclass);
+				const Map<StringName, Ref<ROVozazu>>::Element *E = script->get_subclasses().find(subclass);
+				if (E) {
+					script = E->get();
+				} else if (script->get_constant_map().has(subclass)) {
+					Ref<ROVozazu> constant = script->get_constant_map()[subclass];
+					if (constant.is_null()) {
+						_set_error("Constant is not a class: " + ident, p_class->line);
+						_leave_nesting();
+						return;
+					}
+					script = constant;
+				} else {
+					_set_error("Could not find subclass: " + ident, p_class->line);
+					_leave_nesting();
+					return;
+				}
+			}
+			base_script = script;
+			name_index = p_class->extends_class.size();
 		}
-		ClassNode *p = p_class->owner;
+		ClassNode *p = base_script.is_valid() ? nullptr : p_class->owner;
 		while (p && !base_class) {
 			bool found = false;
 			for (int i = 0; i < p->subclasses.size(); i++) {
@@ -366,13 +419,18 @@ void ROVozazuParser::_determine_inheritance(ClassNode *p_class) {
 					_leave_nesting();
 					return;
 				}
-				_set_error("Constant is not a class: " + String(base), p_class->line);
-				_leave_nesting();
-				return;
+				Ref<ROVozazu> script = static_cast<ConstantNode *>(p->constant_expressions[base].expression)->value;
+				if (script.is_null()) {
+					_set_error("Constant is not a class: " + String(base), p_class->line);
+					_leave_nesting();
+					return;
+				}
+				base_script = script;
+				break;
 			}
 			p = p->owner;
 		}
-		if (!base_class) {
+		if (!base_class && base_script.is_null()) {
 			if (p_class->extends_class.size() > 1) {
 				_set_error("Invalid inheritance (unknown class + subclasses)", p_class->line);
 				_leave_nesting();
@@ -556,6 +614,31 @@ bool ROVozazuParser::_get_member_type(const DataType &p_base_type, const StringN
 	if (base_type.kind == DataType::NATIVE) {
 		native = base_type.native_type;
 	} else if ((base_type.kind == DataType::SCRIPT || base_type.kind == DataType::ROVOZAZU) && base_type.script_type.is_valid()) {
+		// A compiled script of this language: its constants and members,
+		// then its bases.
+		Ref<ROVozazu> scr = base_type.script_type;
+		if (scr.is_valid() && !scr->is_valid()) {
+			return false;
+		}
+		for (ROVozazu *s = scr.ptr(); s; s = s->get_base().ptr()) {
+			const Map<StringName, Variant>::Element *C = s->get_constant_map().find(p_member);
+			if (C) {
+				r_member_type = _type_from_variant(C->get());
+				return true;
+			}
+			Set<StringName> members;
+			s->get_members(&members);
+			if (!base_type.is_meta_type && members.has(p_member)) {
+				r_member_type = DataType();
+				const ROVozazuDataType &t = s->get_member_type(p_member);
+				if (t.has_type && t.kind == ROVozazuDataType::BUILTIN) {
+					r_member_type.has_type = true;
+					r_member_type.kind = DataType::BUILTIN;
+					r_member_type.builtin_type = t.builtin_type;
+				}
+				return true;
+			}
+		}
 		native = base_type.script_type->get_instance_base_type();
 	}
 	if (native == StringName()) {
@@ -601,6 +684,22 @@ bool ROVozazuParser::_get_member_type(const DataType &p_base_type, const StringN
 bool ROVozazuParser::_get_function_signature(DataType &r_base_type, const StringName &p_function, DataType &r_return_type, List<DataType> &r_arg_types, int &r_default_arg_count, bool &r_static, bool &r_vararg) const {
 	r_static = false;
 	r_default_arg_count = 0;
+	if (r_base_type.kind == DataType::ROVOZAZU || r_base_type.kind == DataType::SCRIPT) {
+		Ref<ROVozazu> scr = r_base_type.script_type;
+		for (ROVozazu *s = scr.ptr(); s && s->is_valid(); s = s->get_base().ptr()) {
+			const Map<StringName, ROVozazuFunction *>::Element *E = s->debug_get_member_functions().find(p_function);
+			if (E) {
+				r_static = E->get()->is_static();
+				r_default_arg_count = E->get()->get_default_argument_count();
+				r_return_type = DataType();
+				for (int i = 0; i < E->get()->get_argument_count(); i++) {
+					r_arg_types.push_back(DataType());
+				}
+				return true;
+			}
+		}
+		return false;
+	}
 	if (r_base_type.kind != DataType::CLASS) {
 		return false;
 	}
