@@ -106,6 +106,10 @@ uint64_t last_generation = 0;
 
 // Script calls on this thread right now (the frames are on its stack).
 thread_local int call_depth = 0;
+// The reference-counted object that a running call on this thread already
+// holds as its self: a nested call on the same object needs no count of its
+// own, since the outer call keeps the object alive until the nested returns.
+thread_local Object *held_self = nullptr;
 
 } // namespace
 
@@ -263,7 +267,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			call_args = (const Variant **)alloca(sizeof(Variant *) * max_call_arguments);
 		}
 		if (p_instance) {
-			if (p_instance->base_ref && static_cast<Reference *>(p_instance->owner)->is_held_by_handles()) {
+			if (p_instance->base_ref && held_self != p_instance->owner && static_cast<Reference *>(p_instance->owner)->is_held_by_handles()) {
 				self = REF(static_cast<Reference *>(p_instance->owner));
 			} else {
 				self = p_instance->owner;
@@ -296,13 +300,17 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 		return Variant();
 	}
 	call_depth++;
+	Object *outer_held_self = held_self;
+	if (self.get_type() == Variant::OBJECT && self.is_ref()) {
+		held_self = p_instance ? p_instance->owner : nullptr;
+	}
 	const int *code = code_data;
 	Variant *globals = ROVozazuLanguage::get_singleton() ? ROVozazuLanguage::get_singleton()->get_global_array_data() : nullptr;
 	String err_text;
 	bool failed = false;
 
 	// An operand's value, in place. Unresolvable operands end the call.
-	auto addr = [&](int p_word) -> Variant * {
+	auto addr = [&](int p_word) __attribute__((always_inline)) -> Variant * {
 		int index = p_word & ADDR_MASK;
 		switch ((p_word & ADDR_TYPE_MASK) >> ADDR_BITS) {
 			case ADDR_TYPE_SELF:
@@ -376,6 +384,90 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				GET(a, code[ip + 2]);
 				GET(b, code[ip + 3]);
 				GET(dst, code[ip + 4]);
+				// Plain numbers take a short road; everything else goes
+				// through the full operator table.
+				if (a->get_type() == Variant::INT && b->get_type() == Variant::INT) {
+					int64_t x = a->operator int64_t();
+					int64_t y = b->operator int64_t();
+					bool done = true;
+					switch (op) {
+						case Variant::OP_ADD:
+							*dst = int64_t(uint64_t(x) + uint64_t(y));
+							break;
+						case Variant::OP_SUBTRACT:
+							*dst = int64_t(uint64_t(x) - uint64_t(y));
+							break;
+						case Variant::OP_MULTIPLY:
+							*dst = int64_t(uint64_t(x) * uint64_t(y));
+							break;
+						case Variant::OP_LESS:
+							*dst = x < y;
+							break;
+						case Variant::OP_LESS_EQUAL:
+							*dst = x <= y;
+							break;
+						case Variant::OP_GREATER:
+							*dst = x > y;
+							break;
+						case Variant::OP_GREATER_EQUAL:
+							*dst = x >= y;
+							break;
+						case Variant::OP_EQUAL:
+							*dst = x == y;
+							break;
+						case Variant::OP_NOT_EQUAL:
+							*dst = x != y;
+							break;
+						case Variant::OP_MODULE:
+						case Variant::OP_DIVIDE:
+							// Division by zero and the overflowing quotient take
+							// the full table (and its error).
+							if (y == 0 || (y == -1 && x == INT64_MIN)) {
+								done = false;
+							} else {
+								*dst = op == Variant::OP_MODULE ? x % y : x / y;
+							}
+							break;
+						default:
+							done = false;
+							break;
+					}
+					if (done) {
+						ip += 5;
+						break;
+					}
+				} else if (a->get_type() == Variant::REAL && b->get_type() == Variant::REAL) {
+					double x = a->operator double();
+					double y = b->operator double();
+					bool done = true;
+					switch (op) {
+						case Variant::OP_ADD:
+							*dst = x + y;
+							break;
+						case Variant::OP_SUBTRACT:
+							*dst = x - y;
+							break;
+						case Variant::OP_MULTIPLY:
+							*dst = x * y;
+							break;
+						case Variant::OP_DIVIDE:
+							*dst = x / y;
+							break;
+						case Variant::OP_LESS:
+							*dst = x < y;
+							break;
+						case Variant::OP_GREATER:
+							*dst = x > y;
+							break;
+						default:
+							done = false;
+							break;
+					}
+					if (done) {
+						ip += 5;
+						break;
+					}
+				}
 				bool valid;
 				Variant ret;
 				Variant::evaluate(op, *a, *b, ret, valid);
@@ -866,6 +958,20 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			case OPCODE_ITERATE: {
 				GET(counter, code[ip + 1]);
 				GET(container, code[ip + 2]);
+				if (container->get_type() == Variant::INT) {
+					// An integer range, counted in place.
+					int64_t count = container->operator int64_t();
+					int64_t next = code[ip] == OPCODE_ITERATE_BEGIN ? 0 : counter->operator int64_t() + 1;
+					if (next >= count) {
+						ip = code[ip + 3];
+						break;
+					}
+					*counter = next;
+					GET(iterator, code[ip + 4]);
+					*iterator = next;
+					ip += 5;
+					break;
+				}
 				bool valid;
 				bool more = code[ip] == OPCODE_ITERATE_BEGIN ? container->iter_init(*counter, valid) : container->iter_next(*counter, valid);
 				if (!valid) {
@@ -907,6 +1013,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 #undef FAIL
 
 	call_depth--;
+	held_self = outer_held_self;
 	for (int i = 0; i < stack_size; i++) {
 		stack[i].~Variant();
 	}

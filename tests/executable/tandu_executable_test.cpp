@@ -415,3 +415,43 @@ TEST_F(TanduExecutableTest, ATextMainSceneRunsItsReadyConnection) {
 	EXPECT_EQ(result.status, 0) << result.out << result.err;
 	EXPECT_NE(result.out.find(" \u2516\u2574Main\n    \u2516\u2574Child\n"), std::string::npos) << result.out << result.err;
 }
+
+TEST_F(TanduExecutableTest, ScriptsOnSceneNodesRunTheirCallbacksInTreeOrder) {
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Scripts\"\nrun/main_scene=\"res://main.tscn\"\n");
+	dir.write("project/parent.tu", "extends Node\nfunc _ready():\n\tprint(\"parent ready with \", get_child_count(), \" child\")\n\t$Child.connect(\"pinged\", self, \"_on_pinged\")\n\t$Child.ping()\nfunc _on_pinged(v):\n\tprint(\"parent got \", v)\nfunc _process(delta):\n\tprint(\"parent process\")\n");
+	dir.write("project/child.tu", "extends Node\nsignal pinged(value)\nfunc _ready():\n\tprint(\"child ready\")\nfunc ping():\n\temit_signal(\"pinged\", 7)\nfunc _process(delta):\n\tprint(\"child process\")\n");
+	dir.write("project/main.tscn",
+			"[tu_scene load_steps=3 format=2]\n"
+			"\n"
+			"[ext_resource path=\"res://parent.tu\" type=\"Script\" id=1]\n"
+			"[ext_resource path=\"res://child.tu\" type=\"Script\" id=2]\n"
+			"\n"
+			"[node name=\"Main\" type=\"Node\"]\n"
+			"script = ExtResource( 1 )\n"
+			"\n"
+			"[node name=\"Child\" type=\"Node\" parent=\".\"]\n"
+			"script = ExtResource( 2 )\n");
+	RunResult result = tandu({ "--path", project_dir, "-q" });
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+	EXPECT_NE(result.out.find("child ready\nparent ready with 1 child\nparent got 7\nparent process\nchild process\n"), std::string::npos) << result.out << result.err;
+}
+
+TEST_F(TanduExecutableTest, AMainLoopScriptRunsItsCallbacksAndQuits) {
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Loop\"\n");
+	dir.write("project/loop.tu", "extends MainLoop\nvar n = 0\nfunc _initialize():\n\tprint(\"init\")\nfunc _iteration(delta):\n\tn += 1\n\tprint(\"iteration \", n)\n\treturn n >= 2\nfunc _idle(delta):\n\tprint(\"idle\")\nfunc _finalize():\n\tprint(\"finalize after \", n)\n");
+	RunResult result = tandu({ "--path", project_dir, "-s", "res://loop.tu" });
+	EXPECT_FALSE(result.timed_out);
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+	EXPECT_NE(result.out.find("init\n"), std::string::npos) << result.out;
+	EXPECT_NE(result.out.find("iteration 2\n"), std::string::npos) << result.out;
+	EXPECT_NE(result.out.find("finalize after 2\n"), std::string::npos) << result.out;
+}
+
+TEST_F(TanduExecutableTest, AScriptThatFailsToLoadEndsTheRunWithStatus1) {
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Broken\"\n");
+	dir.write("project/broken.tu", "extends MainLoop\nfunc _initialize(:\n\tpass\n");
+	RunResult result = tandu({ "--path", project_dir, "-s", "res://broken.tu" });
+	EXPECT_FALSE(result.timed_out);
+	EXPECT_EQ(result.status, 1) << result.out << result.err;
+	EXPECT_NE((result.out + result.err).find("Parse Error: Expected identifier for argument."), std::string::npos) << result.out << result.err;
+}
