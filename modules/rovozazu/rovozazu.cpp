@@ -210,6 +210,9 @@ Error ROVozazu::reload(bool p_keep_state) {
 	ROVozazuParser parser;
 	Error err = parser.parse(source, basedir, false, path);
 	if (err) {
+		if (ScriptDebugger::get_singleton()) {
+			ROVozazuLanguage::get_singleton()->debug_break_parse(get_path(), parser.get_error_line(), "Parser Error: " + parser.get_error());
+		}
 		_report_error("ROVozazu::reload", parser.get_error_line(), "Parse Error: " + parser.get_error());
 		FAIL_NOW_V(ERR_PARSE_ERROR);
 	}
@@ -220,6 +223,9 @@ Error ROVozazu::reload(bool p_keep_state) {
 	err = compiler.compile(&parser, this, p_keep_state);
 	if (err) {
 		if (can_run) {
+			if (ScriptDebugger::get_singleton()) {
+				ROVozazuLanguage::get_singleton()->debug_break_parse(get_path(), compiler.get_error_line(), "Parser Error: " + compiler.get_error());
+			}
 			_report_error("ROVozazu::reload", compiler.get_error_line(), "Compile Error: " + compiler.get_error());
 			FAIL_NOW_V(ERR_COMPILATION_FAILED);
 		}
@@ -434,6 +440,9 @@ ScriptInstance *ROVozazu::instance_create(Object *p_this) {
 	}
 	if (top->native.is_valid()) {
 		if (!ClassDB::is_parent_class(p_this->get_class_name(), top->native->get_name())) {
+			if (ScriptDebugger::get_singleton()) {
+				ROVozazuLanguage::get_singleton()->debug_break_parse(get_path(), 0, "Script inherits from native type '" + String(top->native->get_name()) + "', so it can't be instanced in object of type: '" + p_this->get_class() + "'");
+			}
 			REPORT_ERROR("Script inherits from native type '" + String(top->native->get_name()) + "', so it can't be instanced in object of type: '" + p_this->get_class() + "'");
 			FAIL_NOW_V(nullptr);
 		}

@@ -3,6 +3,9 @@
 #include "core/class_db.h"
 #include "core/engine.h"
 #include "core/global_constants.h"
+#include "core/os/thread.h"
+#include "core/script_debugger.h"
+#include "core/set.h"
 #include "core/os/file_access.h"
 #include "core/project_settings.h"
 #include "modules/rovozazu/rovozazu.h"
@@ -250,32 +253,87 @@ void ROVozazuLanguage::auto_indent_code(String &p_code, int p_from_line, int p_t
 	p_code = result;
 }
 
+// Nothing records call levels in this run-time; the queries show the one
+// level of a parse error being shown, or none.
 int ROVozazuLanguage::debug_get_stack_level_count() const {
-	// A parse error reported to the debugger stands as one level.
 	return _debug_parse_err_line >= 0 ? 1 : 0;
 }
 
 int ROVozazuLanguage::debug_get_stack_level_line(int p_level) const {
-	return _debug_parse_err_line >= 0 ? _debug_parse_err_line : -1;
+	if (_debug_parse_err_line >= 0) {
+		return _debug_parse_err_line;
+	}
+	FAIL_INDEX_V(p_level, _debug_call_stack_pos, -1);
+	return -1;
 }
 
 String ROVozazuLanguage::debug_get_stack_level_function(int p_level) const {
+	if (_debug_parse_err_line >= 0) {
+		return "";
+	}
+	FAIL_INDEX_V(p_level, _debug_call_stack_pos, "");
 	return "";
 }
 
 String ROVozazuLanguage::debug_get_stack_level_source(int p_level) const {
-	return _debug_parse_err_line >= 0 ? _debug_parse_err_file : String();
+	if (_debug_parse_err_line >= 0) {
+		return _debug_parse_err_file;
+	}
+	FAIL_INDEX_V(p_level, _debug_call_stack_pos, "");
+	return "";
+}
+
+ScriptInstance *ROVozazuLanguage::debug_get_stack_level_instance(int p_level) {
+	FAIL_IF_V(_debug_parse_err_line >= 0, nullptr);
+	FAIL_INDEX_V(p_level, _debug_call_stack_pos, nullptr);
+	return nullptr;
 }
 
 void ROVozazuLanguage::debug_get_globals(List<String> *p_globals, List<Variant> *p_values, int p_max_subitems, int p_max_depth) {
+	Set<StringName> constants;
+	for (int i = 0; i < GlobalConstants::get_global_constant_count(); i++) {
+		constants.insert(GlobalConstants::get_global_constant_name(i));
+	}
 	for (const Map<StringName, int>::Element *E = globals.front(); E; E = E->next()) {
-		const Variant &v = global_array[E->get()];
-		if (v.get_type() == Variant::OBJECT) {
-			continue; // Classes and singletons are not values to show.
+		const StringName &n = E->key();
+		if (ClassDB::class_exists(n) || (Engine::get_singleton() && Engine::get_singleton()->has_singleton(n))) {
+			continue;
 		}
-		p_globals->push_back(E->key());
+		if (n == StringName("PI") || n == StringName("TAU") || n == StringName("INF") || n == StringName("NAN")) {
+			continue;
+		}
+		const Variant &v = global_array[E->get()];
+		if (v.get_type() == Variant::OBJECT && Object::cast_to<ROVozazuNativeClass>(v.operator Object *())) {
+			continue;
+		}
+		if (constants.has(n)) {
+			continue;
+		}
+		p_globals->push_back(n);
 		p_values->push_back(v);
 	}
+}
+
+bool ROVozazuLanguage::debug_break(const String &p_error, bool p_allow_continue) {
+	if (!ScriptDebugger::get_singleton() || Thread::get_caller_id() != Thread::get_main_id()) {
+		return false;
+	}
+	_debug_parse_err_line = -1;
+	_debug_parse_err_file = "";
+	_debug_error = p_error;
+	ScriptDebugger::get_singleton()->debug(this, p_allow_continue);
+	return true;
+}
+
+bool ROVozazuLanguage::debug_break_parse(const String &p_file, int p_line, const String &p_error) {
+	if (!ScriptDebugger::get_singleton() || Thread::get_caller_id() != Thread::get_main_id()) {
+		return false;
+	}
+	_debug_parse_err_line = p_line;
+	_debug_parse_err_file = p_file;
+	_debug_error = p_error;
+	ScriptDebugger::get_singleton()->debug(this, false);
+	return true;
 }
 
 void ROVozazuLanguage::get_recognized_extensions(List<String> *p_extensions) const {

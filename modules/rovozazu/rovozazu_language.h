@@ -24,6 +24,8 @@ class ROVozazuLanguage : public ScriptLanguage {
 	int _debug_parse_err_line = -1;
 	String _debug_parse_err_file;
 	String _debug_error;
+	// Recorded call levels: the machine of this run-time records none.
+	int _debug_call_stack_pos = 0;
 
 	// How many script files a chain of `extends "file"` may pass through when
 	// finding a file's base type; a longer chain is a circle.
@@ -78,7 +80,12 @@ public:
 	String debug_get_stack_level_source(int p_level) const override;
 	void debug_get_stack_level_locals(int p_level, List<String> *p_locals, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override {}
 	void debug_get_stack_level_members(int p_level, List<String> *p_members, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override {}
+	ScriptInstance *debug_get_stack_level_instance(int p_level) override;
 	void debug_get_globals(List<String> *p_globals, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override;
+	// Stops in the debugger (main thread only, with a debugger present):
+	// for a breakpoint or step, or to show a script that failed to parse.
+	bool debug_break(const String &p_error, bool p_allow_continue = true);
+	bool debug_break_parse(const String &p_file, int p_line, const String &p_error);
 	String debug_parse_stack_level_expression(int p_level, const String &p_expression, int p_max_subitems = -1, int p_max_depth = -1) override { return ""; }
 
 	void reload_all_scripts() override {}

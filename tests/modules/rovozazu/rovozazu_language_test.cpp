@@ -71,4 +71,25 @@ TEST(ROVozazuLanguageTest, EditorServices) {
 	EXPECT_EQ(utf8(text), "func f():\n\tif x:\n\t\tpass\n    # note\nreturn\n");
 }
 
+TEST(ROVozazuLanguageTest, DebuggerServicesWithoutLevels) {
+	ROVozazuLanguage language;
+	language.init();
+	// No debugger: nothing is entered and the last error text stays.
+	EXPECT_FALSE(language.debug_break("Breakpoint", true));
+	EXPECT_FALSE(language.debug_break_parse("res://x.tu", 12, "Parser Error: x"));
+	EXPECT_EQ(utf8(language.debug_get_error()), "");
+	EXPECT_EQ(language.debug_get_stack_level_count(), 0);
+	EXPECT_REPORT(EXPECT_EQ(language.debug_get_stack_level_line(0), -1), "Index p_level=0 out of size (_debug_call_stack_pos=0)");
+	EXPECT_EQ(utf8(language.debug_parse_stack_level_expression(0, "1 + 1")), "");
+
+	// Only what the project adds is listed among the globals.
+	language.add_global_constant("Autoloaded", 5);
+	List<String> names;
+	List<Variant> values;
+	language.debug_get_globals(&names, &values);
+	ASSERT_EQ(names.size(), 1);
+	EXPECT_EQ(utf8(names.front()->get()), "Autoloaded");
+	EXPECT_EQ(int(values.front()->get()), 5);
+}
+
 } // namespace
