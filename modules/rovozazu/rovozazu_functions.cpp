@@ -12,6 +12,8 @@
 #include "core/print_string.h"
 #include "core/reference.h"
 #include "core/variant_parser.h"
+#include "modules/rovozazu/rovozazu.h"
+#include "modules/rovozazu/rovozazu_language.h"
 
 #include <cmath>
 
@@ -149,7 +151,6 @@ static const ArgRange _arg_ranges[ROVozazuFunctions::FUNC_MAX] = {
 };
 
 ROVozazuFunctions::StackHooks ROVozazuFunctions::stack_hooks;
-ROVozazuFunctions::InstanceHooks ROVozazuFunctions::instance_hooks;
 
 const char *ROVozazuFunctions::get_func_name(Function p_func) {
 	FAIL_INDEX_V(p_func, FUNC_MAX, "");
@@ -648,23 +649,116 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			}
 			r_ret = ResourceLoader::load(*a[0]);
 			break;
-		case INST2DICT:
-		case DICT2INST:
-			if (instance_hooks.call) {
-				instance_hooks.call(p_func, a[0], r_ret, r_error);
-			} else if (p_func == INST2DICT) {
-				if (a[0]->get_type() == Variant::NIL || (a[0]->get_type() == Variant::OBJECT && !(Object *)*a[0])) {
-					r_ret = Variant();
-				} else if (a[0]->get_type() != Variant::OBJECT) {
-					_fail_arg(r_error, r_ret, 0, Variant::OBJECT);
-				} else {
-					_fail_arg(r_error, r_ret, 0, Variant::DICTIONARY);
-					r_ret = RTR("Not a script with an instance");
-				}
-			} else {
-				_fail_arg(r_error, r_ret, 0, Variant::DICTIONARY);
+		case INST2DICT: {
+			if (a[0]->get_type() == Variant::NIL) {
+				r_ret = Variant();
+				break;
 			}
-			break;
+			if (a[0]->get_type() != Variant::OBJECT) {
+				_fail_arg(r_error, r_ret, 0, Variant::OBJECT);
+				break;
+			}
+			Object *obj = *a[0];
+			if (!obj) {
+				r_ret = Variant();
+				break;
+			}
+			if (!obj->get_script_instance() || obj->get_script_instance()->get_language() != ROVozazuLanguage::get_singleton()) {
+				_fail_arg(r_error, r_ret, 0, Variant::DICTIONARY);
+				r_ret = RTR("Not a script with an instance");
+				break;
+			}
+			ROVozazuInstance *ins = static_cast<ROVozazuInstance *>(obj->get_script_instance());
+			Ref<ROVozazu> base = ins->get_script();
+			if (base.is_null()) {
+				_fail_arg(r_error, r_ret, 0, Variant::DICTIONARY);
+				r_ret = RTR("Not based on a script");
+				break;
+			}
+			ROVozazu *p = base.ptr();
+			Vector<StringName> sname;
+			while (p->get_owner_script()) {
+				sname.push_back(p->get_script_class_name());
+				p = p->get_owner_script();
+			}
+			sname.invert();
+			if (!p->get_path().is_resource_file()) {
+				_fail_arg(r_error, r_ret, 0, Variant::DICTIONARY);
+				r_ret = RTR("Not based on a resource file");
+				break;
+			}
+			NodePath cp(sname, Vector<StringName>(), false);
+			Dictionary d;
+			d["@subpath"] = cp;
+			d["@path"] = p->get_path();
+			for (ROVozazu *s = base.ptr(); s; s = s->get_base().ptr()) {
+				Set<StringName> members;
+				s->get_members(&members);
+				for (Set<StringName>::Element *E = members.front(); E; E = E->next()) {
+					Variant value;
+					if (ins->get(E->get(), value) && !d.has(String(E->get()))) {
+						d[String(E->get())] = value;
+					}
+				}
+			}
+			r_ret = d;
+		} break;
+		case DICT2INST: {
+			if (a[0]->get_type() != Variant::DICTIONARY) {
+				_fail_arg(r_error, r_ret, 0, Variant::DICTIONARY);
+				break;
+			}
+			Dictionary d = *a[0];
+			if (!d.has("@path")) {
+				_fail_arg(r_error, r_ret, 0, Variant::OBJECT);
+				r_ret = RTR("Invalid instance dictionary format (missing @path)");
+				break;
+			}
+			Ref<Script> scr = ResourceLoader::load(d["@path"]);
+			if (scr.is_null()) {
+				_fail_arg(r_error, r_ret, 0, Variant::OBJECT);
+				r_ret = RTR("Invalid instance dictionary format (can't load script at @path)");
+				break;
+			}
+			Ref<ROVozazu> gdscr = scr;
+			if (gdscr.is_null()) {
+				_fail_arg(r_error, r_ret, 0, Variant::OBJECT);
+				r_ret = RTR("Invalid instance dictionary format (invalid script at @path)");
+				break;
+			}
+			NodePath sub;
+			if (d.has("@subpath")) {
+				sub = d["@subpath"];
+			}
+			bool subclasses_ok = true;
+			for (int i = 0; i < sub.get_name_count(); i++) {
+				const Map<StringName, Ref<ROVozazu>>::Element *E = gdscr->get_subclasses().find(sub.get_name(i));
+				if (!E) {
+					subclasses_ok = false;
+					break;
+				}
+				gdscr = E->get();
+			}
+			if (!subclasses_ok) {
+				_fail_arg(r_error, r_ret, 0, Variant::OBJECT);
+				r_ret = RTR("Invalid instance dictionary (invalid subclasses)");
+				break;
+			}
+			r_ret = gdscr->_new(nullptr, 0, r_error);
+			Object *obj = r_ret;
+			if (!obj || !obj->get_script_instance()) {
+				r_ret = Variant();
+				break;
+			}
+			ScriptInstance *ins = obj->get_script_instance();
+			List<PropertyInfo> props;
+			gdscr->get_script_property_list(&props);
+			for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+				if (d.has(E->get().name)) {
+					ins->set(E->get().name, d[E->get().name]);
+				}
+			}
+		} break;
 		case VALIDATE_JSON:
 		case PARSE_JSON: {
 			if (a[0]->get_type() != Variant::STRING) {

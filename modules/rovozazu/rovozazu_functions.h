@@ -116,10 +116,4 @@ public:
 		String (*get_function)(int p_level) = nullptr;
 	};
 	static StackHooks stack_hooks;
-	// inst2dict and dict2inst, which need the language's script instances;
-	// unset, no object carries one.
-	struct InstanceHooks {
-		void (*call)(Function p_func, const Variant *p_arg, Variant &r_ret, Variant::CallError &r_error) = nullptr;
-	};
-	static InstanceHooks instance_hooks;
 };

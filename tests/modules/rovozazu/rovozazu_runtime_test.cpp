@@ -108,6 +108,8 @@ TEST_F(ROVozazuRuntime, RunTimeErrorsNameTheirLineAndGiveNull) {
 		{ "bad index", "func run():\n\tvar d = {}\n\tprint(d[\"missing\"])\n", "Invalid get index 'missing' (on base: 'Dictionary').", 3, "Null\n" },
 		{ "typed variable refuses", "func run():\n\tvar n: int = 0\n\tvar s = \"x\"\n\tn = s\n\tprint(n)\n", "Trying to assign value of type 'String' to a variable of type 'int'.", 4, "" },
 		{ "failed built-in", "func run():\n\tprint(range(0, 5, 0))\n", "Error calling built-in function 'range': Step argument is zero!", 2, "Null\n" },
+		{ "inst2dict without a script", "func run():\n\tprint(inst2dict(Reference.new()))\n", "Error calling built-in function 'inst2dict': Not a script with an instance", 2, "Null\n" },
+		{ "inst2dict without a file", "func run():\n\tprint(inst2dict(self))\n", "Error calling built-in function 'inst2dict': Not based on a resource file", 2, "Null\n" },
 	};
 	for (const ErrorCase &c : cases) {
 		RunResult r = run_script(c.source);
