@@ -2390,12 +2390,30 @@ bool ROVozazuParser::is_tool_script() const {
 	return parse_tree && parse_tree->type == Node::TYPE_CLASS && static_cast<const ClassNode *>(parse_tree)->tool;
 }
 
+void *ROVozazuParser::_node_memory(size_t p_size) {
+	size_t size = (p_size + 15) & ~size_t(15);
+	if (node_block_used + size > NODE_BLOCK_SIZE) {
+		// Every node class is far below a block's size.
+		uint8_t *block = (uint8_t *)Memory::alloc_static(NODE_BLOCK_SIZE);
+		node_blocks.push_back(block);
+		node_block_used = 0;
+	}
+	void *memory = node_blocks[node_blocks.size() - 1] + node_block_used;
+	node_block_used += size;
+	return memory;
+}
+
 void ROVozazuParser::clear() {
 	while (node_list) {
 		Node *l = node_list;
 		node_list = node_list->next;
-		memdelete(l);
+		l->~Node();
 	}
+	for (int i = 0; i < node_blocks.size(); i++) {
+		Memory::free_static(node_blocks[i]);
+	}
+	node_blocks.clear();
+	node_block_used = NODE_BLOCK_SIZE;
 	parse_tree = nullptr;
 	completion_type = COMPLETION_NONE;
 	completion_node = nullptr;

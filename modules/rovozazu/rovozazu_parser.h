@@ -451,9 +451,18 @@ private:
 
 	// Every node comes from here: linked into the parser's list, which owns
 	// it, and stamped with the current token's position.
+	// Nodes live in blocks that the parser frees all at once; one allocation
+	// per node would cost more than the rest of the parse.
+	enum {
+		NODE_BLOCK_SIZE = 64 * 1024
+	};
+	Vector<uint8_t *> node_blocks;
+	size_t node_block_used = NODE_BLOCK_SIZE;
+	void *_node_memory(size_t p_size);
+
 	template <class T>
 	T *alloc_node() {
-		T *t = memnew(T);
+		T *t = memnew_placement(_node_memory(sizeof(T)), T);
 		t->next = node_list;
 		node_list = t;
 		if (!parse_tree) {
