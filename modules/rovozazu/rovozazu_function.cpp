@@ -10,7 +10,9 @@
 
 #include <alloca.h>
 
+#include <limits>
 #include <mutex>
+#include <type_traits>
 
 // --- Data types ---
 
@@ -200,6 +202,60 @@ static String _call_error_text(const Variant::CallError &p_err, const String &p_
 
 // --- The machine ---
 
+// The common operators on two ints or two floats, written straight into the
+// destination; false leaves the case to the full operator table (which also
+// words the errors of integer division by zero).
+template <class T>
+static _FORCE_INLINE_ bool _numeric_operator(Variant::Operator p_op, T p_x, T p_y, Variant &r_dst) {
+	constexpr bool integer = std::is_integral<T>::value;
+	switch (p_op) {
+		case Variant::OP_ADD:
+			r_dst = integer ? T(uint64_t(p_x) + uint64_t(p_y)) : T(p_x + p_y);
+			return true;
+		case Variant::OP_SUBTRACT:
+			r_dst = integer ? T(uint64_t(p_x) - uint64_t(p_y)) : T(p_x - p_y);
+			return true;
+		case Variant::OP_MULTIPLY:
+			r_dst = integer ? T(uint64_t(p_x) * uint64_t(p_y)) : T(p_x * p_y);
+			return true;
+		case Variant::OP_LESS:
+			r_dst = p_x < p_y;
+			return true;
+		case Variant::OP_LESS_EQUAL:
+			r_dst = p_x <= p_y;
+			return true;
+		case Variant::OP_GREATER:
+			r_dst = p_x > p_y;
+			return true;
+		case Variant::OP_GREATER_EQUAL:
+			r_dst = p_x >= p_y;
+			return true;
+		case Variant::OP_EQUAL:
+			r_dst = p_x == p_y;
+			return true;
+		case Variant::OP_NOT_EQUAL:
+			r_dst = p_x != p_y;
+			return true;
+		case Variant::OP_DIVIDE:
+			if (integer && (p_y == 0 || (p_y == T(-1) && p_x == std::numeric_limits<T>::lowest()))) {
+				return false;
+			}
+			r_dst = p_x / p_y;
+			return true;
+		case Variant::OP_MODULE:
+			if constexpr (integer) {
+				if (p_y == 0 || (p_y == T(-1) && p_x == std::numeric_limits<T>::lowest())) {
+					return false;
+				}
+				r_dst = p_x % p_y;
+				return true;
+			}
+			return false;
+		default:
+			return false;
+	}
+}
+
 Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state) {
 	if (!code_data) {
 		return Variant();
@@ -387,83 +443,12 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				// Plain numbers take a short road; everything else goes
 				// through the full operator table.
 				if (a->get_type() == Variant::INT && b->get_type() == Variant::INT) {
-					int64_t x = a->operator int64_t();
-					int64_t y = b->operator int64_t();
-					bool done = true;
-					switch (op) {
-						case Variant::OP_ADD:
-							*dst = int64_t(uint64_t(x) + uint64_t(y));
-							break;
-						case Variant::OP_SUBTRACT:
-							*dst = int64_t(uint64_t(x) - uint64_t(y));
-							break;
-						case Variant::OP_MULTIPLY:
-							*dst = int64_t(uint64_t(x) * uint64_t(y));
-							break;
-						case Variant::OP_LESS:
-							*dst = x < y;
-							break;
-						case Variant::OP_LESS_EQUAL:
-							*dst = x <= y;
-							break;
-						case Variant::OP_GREATER:
-							*dst = x > y;
-							break;
-						case Variant::OP_GREATER_EQUAL:
-							*dst = x >= y;
-							break;
-						case Variant::OP_EQUAL:
-							*dst = x == y;
-							break;
-						case Variant::OP_NOT_EQUAL:
-							*dst = x != y;
-							break;
-						case Variant::OP_MODULE:
-						case Variant::OP_DIVIDE:
-							// Division by zero and the overflowing quotient take
-							// the full table (and its error).
-							if (y == 0 || (y == -1 && x == INT64_MIN)) {
-								done = false;
-							} else {
-								*dst = op == Variant::OP_MODULE ? x % y : x / y;
-							}
-							break;
-						default:
-							done = false;
-							break;
-					}
-					if (done) {
+					if (_numeric_operator<int64_t>(op, a->operator int64_t(), b->operator int64_t(), *dst)) {
 						ip += 5;
 						break;
 					}
 				} else if (a->get_type() == Variant::REAL && b->get_type() == Variant::REAL) {
-					double x = a->operator double();
-					double y = b->operator double();
-					bool done = true;
-					switch (op) {
-						case Variant::OP_ADD:
-							*dst = x + y;
-							break;
-						case Variant::OP_SUBTRACT:
-							*dst = x - y;
-							break;
-						case Variant::OP_MULTIPLY:
-							*dst = x * y;
-							break;
-						case Variant::OP_DIVIDE:
-							*dst = x / y;
-							break;
-						case Variant::OP_LESS:
-							*dst = x < y;
-							break;
-						case Variant::OP_GREATER:
-							*dst = x > y;
-							break;
-						default:
-							done = false;
-							break;
-					}
-					if (done) {
+					if (_numeric_operator<double>(op, a->operator double(), b->operator double(), *dst)) {
 						ip += 5;
 						break;
 					}
