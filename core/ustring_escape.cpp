@@ -233,7 +233,9 @@ String String::xml_unescape() const {
 	while (i < len) {
 		const wchar_t c = src[i];
 		const int left = len - i;
-		if (c == '&' && left >= 3 && src[i + 1] == '#') {
+		// A reference by number takes at least four characters: "&#", a
+		// digit and ";" (or the end of the text after a second digit).
+		if (c == '&' && left >= 4 && src[i + 1] == '#') {
 			wchar_t ch = 0;
 			const int used = _ustring_parse_char_ref(src + i, left, &ch);
 			if (used > 0) {

@@ -79,6 +79,11 @@ TEST(StringEscape, Xml) {
 		{ "&#41;", ")" },
 		{ "&#233;t&#xe9;", "été" },
 		{ "&#65", "A" }, // the end of the text closes a reference
+		// A reference takes at least four characters, the "&" counted.
+		{ "&#5", "&#5" },
+		{ "x&#5", "x&#5" },
+		{ "&#x", "&#x" },
+		{ "&#56", "8" },
 		{ "&#;x", "&#;x" },
 		{ "&#0;", "&#0;" }, // no NUL inside a string
 		{ "&#1114112;", "&#1114112;" },
