@@ -14,6 +14,9 @@ static const char *locale_renames[][2] = {
 	{ "in", "id" },
 	{ "iw", "he" },
 	{ "no", "nb" },
+	// The C library's own locales, the default of many systems, are English.
+	{ "C", "en" },
+	{ "POSIX", "en" },
 	{ "", "" },
 };
 

@@ -124,7 +124,9 @@ TEST_F(TranslationServerTest, SetLocaleFallsBackByLanguageThenToEnglish) {
 		{ "in_ID", "en", "Unsupported locale 'in', falling back to 'en'." },
 		{ "xx_YY", "en", "Unsupported locale 'xx', falling back to 'en'." },
 		{ "sw", "en", "Unsupported locale 'sw', falling back to 'en'." },
-		{ "C", "en", "Unsupported locale 'C', falling back to 'en'." },
+		// The C library's locales are English, without a report.
+		{ "C", "en", nullptr },
+		{ "POSIX", "en", nullptr },
 		{ "sw_KE", "sw_KE", nullptr },
 	};
 	for (const Case &c : cases) {

@@ -368,6 +368,18 @@ TEST_F(TanduExecutableTest, AGameThatCannotStartExitsWith1) {
 	EXPECT_EQ(result.status, 1);
 }
 
+TEST_F(TanduExecutableTest, TheCLocalesStartWithoutAnError) {
+	dir.write("project/project.tandu", project_file());
+	for (const char *lang : { "LANG=C", "LANG=POSIX", "LANG=C.UTF-8" }) {
+		SCOPED_TRACE(lang);
+		std::vector<std::string> environment = env();
+		environment.push_back(lang);
+		RunResult result = run(TANDU_EXECUTABLE, { "--path", project_dir, "-q" }, dir.path(), environment);
+		EXPECT_EQ(result.status, 0) << result.err;
+		EXPECT_EQ(result.err.find("ERROR"), std::string::npos) << result.err;
+	}
+}
+
 TEST_F(TanduExecutableTest, TheProjectFileLeadsOnlyIntoTheProject) {
 	const std::string scene = "[tu_scene format=2]\n\n[node name=\"Out\" type=\"Node\"]\n";
 	dir.write("outside.tscn", scene);
