@@ -1,5 +1,6 @@
 #include "core/error_macros.h"
 
+#include "core/io/logger.h"
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
 #include "core/os/os.h"
@@ -13,12 +14,24 @@ bool _err_error_exists = false;
 
 static ErrorHandlerList *error_handler_list = nullptr;
 
+// Reports may come before the platform made its OS object or after it went
+// (start-up, shut-down, tools and benchmarks without one): they then go to
+// standard error through a plain logger, and carry no explanation.
+static Logger &_err_fallback_logger() {
+	static StdLogger logger;
+	return logger;
+}
+
 void _err_set_last_error(const char *p_error) {
-	OS::get_singleton()->set_last_error(p_error);
+	if (OS::get_singleton()) {
+		OS::get_singleton()->set_last_error(p_error);
+	}
 }
 
 void _err_clear_last_error() {
-	OS::get_singleton()->clear_last_error();
+	if (OS::get_singleton()) {
+		OS::get_singleton()->clear_last_error();
+	}
 }
 
 void add_error_handler(ErrorHandlerList *p_handler) {
@@ -54,21 +67,26 @@ void _err_print_error(const char *p_function, const char *p_file, int p_line, co
 
 	// Read once: the checks that pass on the way through the loggers clear
 	// the flag.
-	const bool explained = _err_error_exists;
+	const bool explained = _err_error_exists && os;
+	const char *rationale = explained ? os->get_last_error() : "";
 
 	// The printer runs outside the lock so that a logger may itself take it.
-	os->print_error(p_function, p_file, p_line, p_error, explained ? os->get_last_error() : "", (Logger::ErrorType)p_type);
+	if (os) {
+		os->print_error(p_function, p_file, p_line, p_error, rationale, (Logger::ErrorType)p_type);
+	} else {
+		_err_fallback_logger().log_error(p_function, p_file, p_line, p_error, rationale, (Logger::ErrorType)p_type);
+	}
 
 	_global_lock();
 	for (ErrorHandlerList *l = error_handler_list; l; l = l->next) {
-		l->function(l->user_data, p_function, p_file, p_line, p_error, explained ? os->get_last_error() : "", p_type);
+		l->function(l->user_data, p_function, p_file, p_line, p_error, rationale, p_type);
 	}
 	_global_unlock();
 
 	if (explained) {
 		os->clear_last_error();
-		_err_error_exists = false;
 	}
+	_err_error_exists = false;
 }
 
 void _err_print_error(const char *p_function, const char *p_file, int p_line, const String &p_error, ErrorHandlerType p_type) {

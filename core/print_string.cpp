@@ -5,6 +5,8 @@
 #include "core/os/os.h"
 #include "core/ustring.h"
 
+#include <cstdio>
+
 bool _print_line_enabled = true;
 bool _print_error_enabled = true;
 
@@ -44,7 +46,12 @@ void print_line(String p_text) {
 		return;
 	}
 
-	OS::get_singleton()->print("%s\n", p_text.utf8().get_data());
+	// Without an OS object (start-up, shut-down) the text still goes out.
+	if (OS::get_singleton()) {
+		OS::get_singleton()->print("%s\n", p_text.utf8().get_data());
+	} else {
+		printf("%s\n", p_text.utf8().get_data());
+	}
 
 	_global_lock();
 	for (PrintHandlerList *l = print_handler_list; l; l = l->next) {
@@ -58,7 +65,11 @@ void print_error(String p_text) {
 		return;
 	}
 
-	OS::get_singleton()->printerr("%s\n", p_text.utf8().get_data());
+	if (OS::get_singleton()) {
+		OS::get_singleton()->printerr("%s\n", p_text.utf8().get_data());
+	} else {
+		fprintf(stderr, "%s\n", p_text.utf8().get_data());
+	}
 
 	_global_lock();
 	for (PrintHandlerList *l = print_handler_list; l; l = l->next) {
@@ -68,7 +79,7 @@ void print_error(String p_text) {
 }
 
 void print_verbose(String p_text) {
-	if (OS::get_singleton()->is_stdout_verbose()) {
+	if (OS::get_singleton() && OS::get_singleton()->is_stdout_verbose()) {
 		print_line(p_text);
 	}
 }

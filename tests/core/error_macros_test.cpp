@@ -1,6 +1,7 @@
 #include "core/error_macros.h"
 
 #include "core/os/os.h"
+#include "core/print_string.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -260,4 +261,46 @@ TEST(OS, LastErrorText) {
 	EXPECT_STREQ(os->get_last_error(), "second");
 	os->clear_last_error();
 	EXPECT_STREQ(os->get_last_error(), "");
+}
+
+// Without an OS object (before the platform made one, after it went) reports
+// and prints go to the standard streams instead of crashing.
+TEST(ErrorMacros, ReportsWithoutAnOSGoToStandardError) {
+	OS *previous = OS::get_singleton();
+	struct Restore {
+		OS *os;
+		~Restore() { tandu_test::TestOS::_make_singleton(os); }
+	} restore{ previous };
+	struct Case {
+		const char *name;
+		void (*report)();
+		const char *err;
+		const char *out;
+	};
+	const Case cases[] = {
+		{ "a report", [] { _err_print_error("func", "core/a.cpp", 12, "no os here"); }, "**ERROR**: no os here\n   At: core/a.cpp:12:func() - no os here\n", "" },
+		{ "a warning", [] { _err_print_error("func", "core/a.cpp", 13, "warned", ERR_HANDLER_WARNING); }, "**WARNING**: warned\n   At: core/a.cpp:13:func() - warned\n", "" },
+		{ "a failed check", [] { fail_if(true); }, "Condition ' p_fail ' is true.", "" },
+		{ "an explained report", [] {
+			 _err_set_last_error("why");
+			 _err_print_error("func", "core/a.cpp", 14, "explained");
+		 },
+				"**ERROR**: explained\n", "" },
+		{ "a printed line", [] { print_line("line without os"); }, "", "line without os\n" },
+		{ "a printed error", [] { print_error("error without os"); }, "error without os\n", "" },
+		{ "a verbose line", [] { print_verbose("never"); }, "", "" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		testing::internal::CaptureStderr();
+		testing::internal::CaptureStdout();
+		tandu_test::TestOS::_make_singleton(nullptr);
+		c.report();
+		tandu_test::TestOS::_make_singleton(previous);
+		const std::string out = testing::internal::GetCapturedStdout();
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_NE(err.find(c.err), std::string::npos) << err;
+		EXPECT_EQ(err.empty(), std::string(c.err).empty()) << err;
+		EXPECT_EQ(out, c.out);
+	}
 }
