@@ -75,8 +75,9 @@ Error ProjectSettings::_setup(const String &p_path, const String &p_main_pack, b
 	}
 
 	if (p_main_pack != "") {
-		bool ok = _load_resource_pack(p_main_pack);
-		FAIL_IF_V(!ok, ERR_CANT_OPEN);
+		if (!_load_resource_pack(p_main_pack)) {
+			return ERR_CANT_OPEN;
+		}
 
 		Error err = _load_settings_text_or_binary("res://project.tandu", "res://project.binary");
 		if (err == OK) {
@@ -130,7 +131,12 @@ Error ProjectSettings::_setup(const String &p_path, const String &p_main_pack, b
 	DirAccess *d = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
 	FAIL_IF_V(!d, ERR_CANT_CREATE);
 
-	d->change_dir(p_path);
+	// A directory that can't be entered is no project, even when the working
+	// directory holds one.
+	if (d->change_dir(p_path) != OK) {
+		memdelete(d);
+		return ERR_CANT_OPEN;
+	}
 
 	String current_dir = d->get_current_dir();
 	String candidate = current_dir;
@@ -249,7 +255,7 @@ Error ProjectSettings::_load_settings_text(const String &p_path) {
 	Variant value;
 	VariantParser::Tag next_tag;
 
-	int lines = 0;
+	int lines = 1; // Reports count lines from 1, as editors do.
 	String error_text;
 	String section;
 	int config_version = 0;

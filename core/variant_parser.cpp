@@ -32,7 +32,11 @@ const char *VariantParser::tk_name[TK_MAX] = {
 
 CharType VariantParser::StreamFile::get_char() {
 	FAIL_NULL_V(file, 0);
-	return file->get_8();
+	const uint8_t c = file->get_8();
+	if (c == 0 && !file->eof_reached()) {
+		zero_byte = true;
+	}
+	return c;
 }
 
 bool VariantParser::StreamFile::is_eof() const {
@@ -1442,6 +1446,16 @@ Vector<ObjectID> VariantParser::Stream::take_plain_objects() {
 	return taken;
 }
 
+// A read that met a zero byte fails there, whatever it made of the text
+// before it.
+static Error _refuse_zero_byte(Error p_err, bool p_zero_byte, String &r_err_str) {
+	if (!p_zero_byte) {
+		return p_err;
+	}
+	r_err_str = "Unexpected zero byte: text holds none";
+	return ERR_PARSE_ERROR;
+}
+
 // A failed read frees the plain objects it made (those past p_mark): nothing
 // of it is left to the caller.
 static Error _free_made_on_failure(Error p_err, Vector<ObjectID> &r_objects, int p_mark) {
@@ -1454,12 +1468,14 @@ static Error _free_made_on_failure(Error p_err, Vector<ObjectID> &r_objects, int
 
 Error VariantParser::parse_value(Token &r_token, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser) {
 	const int mark = p_stream->plain_objects.size();
-	return _free_made_on_failure(_parse_value(r_token, r_value, p_stream, r_line, r_err_str, p_res_parser), p_stream->plain_objects, mark);
+	const Error err = _parse_value(r_token, r_value, p_stream, r_line, r_err_str, p_res_parser);
+	return _free_made_on_failure(_refuse_zero_byte(err, p_stream->zero_byte, r_err_str), p_stream->plain_objects, mark);
 }
 
 Error VariantParser::parse_tag(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag) {
 	const int mark = p_stream->plain_objects.size();
-	return _free_made_on_failure(_parse_tag_from_stream(p_stream, r_line, r_err_str, r_tag, p_res_parser, p_simple_tag), p_stream->plain_objects, mark);
+	const Error err = _parse_tag_from_stream(p_stream, r_line, r_err_str, r_tag, p_res_parser, p_simple_tag);
+	return _free_made_on_failure(_refuse_zero_byte(err, p_stream->zero_byte, r_err_str), p_stream->plain_objects, mark);
 }
 
 Error VariantParser::_parse_tag_from_stream(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag) {
@@ -1480,7 +1496,8 @@ Error VariantParser::_parse_tag_from_stream(Stream *p_stream, int &r_line, Strin
 
 Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag) {
 	const int mark = p_stream->plain_objects.size();
-	return _free_made_on_failure(_parse_tag_assign_eof(p_stream, r_line, r_err_str, r_tag, r_assign, r_value, p_res_parser, p_simple_tag), p_stream->plain_objects, mark);
+	const Error err = _parse_tag_assign_eof(p_stream, r_line, r_err_str, r_tag, r_assign, r_value, p_res_parser, p_simple_tag);
+	return _free_made_on_failure(_refuse_zero_byte(err, p_stream->zero_byte, r_err_str), p_stream->plain_objects, mark);
 }
 
 Error VariantParser::_parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag) {
@@ -1544,13 +1561,10 @@ Error VariantParser::parse(Stream *p_stream, Variant &r_ret, String &r_err_str, 
 	const int mark = p_stream->plain_objects.size();
 	Token token;
 	Error err = get_token(p_stream, token, r_err_line, r_err_str);
-	if (err) {
-		return err;
+	if (err || token.kind == TOKEN_EOF) {
+		return _refuse_zero_byte(err ? err : ERR_FILE_EOF, p_stream->zero_byte, r_err_str);
 	}
 
-	if (token.kind == TOKEN_EOF) {
-		return ERR_FILE_EOF;
-	}
-
-	return _free_made_on_failure(_parse_value(token, r_ret, p_stream, r_err_line, r_err_str, p_res_parser), p_stream->plain_objects, mark);
+	err = _parse_value(token, r_ret, p_stream, r_err_line, r_err_str, p_res_parser);
+	return _free_made_on_failure(_refuse_zero_byte(err, p_stream->zero_byte, r_err_str), p_stream->plain_objects, mark);
 }

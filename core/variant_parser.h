@@ -38,6 +38,12 @@ public:
 
 	// A source of characters, read once from start to end.
 	struct Stream {
+	protected:
+		// Set when the source delivered a zero byte before its end: text
+		// holds none, so the reading stops there with an error instead of
+		// taking it for the end.
+		bool zero_byte = false;
+
 	private:
 		friend class VariantParser;
 		// Containers open around the reader's position (see MAX_NESTING).

@@ -205,6 +205,33 @@ Variant global_def_range(const String &p_name, const Variant &p_default, const S
 
 } // namespace
 
+// The message when no project could be loaded: what was tried, as the
+// command line named it, and why it failed.
+static String _game_data_error(const MainOptions &p_options, Error p_err) {
+	if (p_options.main_pack != "") {
+		String cause;
+		if (!FileAccess::exists(p_options.main_pack)) {
+			cause = "the file does not exist";
+		} else if (p_err == ERR_CANT_OPEN) {
+			cause = "it is not a pack this engine reads";
+		} else if (p_err == ERR_FILE_NOT_FOUND || p_err == ERR_FILE_CANT_OPEN) {
+			cause = "it holds no project.tandu or project.binary";
+		} else {
+			cause = "its project file could not be read";
+		}
+		return "Error: Could not load game data from the pack '" + p_options.main_pack + "': " + cause + ".\n";
+	}
+	String cause;
+	if (p_err == ERR_CANT_OPEN) {
+		cause = "the directory can't be opened";
+	} else if (p_err == ERR_FILE_NOT_FOUND || p_err == ERR_FILE_CANT_OPEN) {
+		cause = "no project.tandu or project.binary there, and no .pck file beside the executable";
+	} else {
+		cause = "its project file could not be read";
+	}
+	return "Error: Could not load game data at path '" + p_options.project_dir_given + "': " + cause + ".\n";
+}
+
 Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_second_phase) {
 	RID_OwnerBase::init_rid();
 
@@ -266,8 +293,9 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 		FileAccess::make_default<FileAccessNetwork>(FileAccess::ACCESS_RESOURCES);
 	}
 
-	if (globals->setup(o.project_path, o.main_pack, o.upwards) != OK) {
-		const String message = "Error: Could not load game data at path '" + o.project_path + "'. Is the .pck file missing?\n";
+	err = globals->setup(o.project_path, o.main_pack, o.upwards);
+	if (err != OK) {
+		const String message = _game_data_error(o, err);
 		OS::get_singleton()->print("%s", message.ascii().get_data());
 		OS::get_singleton()->alert(message);
 		goto error;
@@ -940,12 +968,22 @@ bool Main::start() {
 		// The project's TLS certificates join with the TLS layer.
 
 		if (game_path != "") {
-			Ref<PackedScene> scenedata = ResourceLoader::load(game_path);
+			Ref<Resource> loaded = ResourceLoader::load(game_path);
+			Ref<PackedScene> scenedata = loaded;
 			Node *scene = scenedata.is_valid() ? scenedata->instance() : nullptr;
 			if (!scene) {
+				String cause;
+				if (loaded.is_null()) {
+					cause = ResourceLoader::exists(game_path) ? "it could not be loaded (see the errors above)" : "not found";
+				} else if (scenedata.is_null()) {
+					cause = "not a scene but a " + loaded->get_class();
+				} else {
+					cause = "its nodes could not be made (see the errors above)";
+				}
+				REPORT_ERROR("Can't run the main scene '" + game_path + "': " + cause + ".");
 				memdelete(main_loop);
 				os->set_exit_code(1);
-				FAIL_IF_V(!scene, false);
+				return false;
 			}
 			sml->add_current_scene(scene);
 

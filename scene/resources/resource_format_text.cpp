@@ -539,6 +539,10 @@ void ResourceInteractiveLoaderText::open(FileAccess *p_f, bool p_skip_first_tag)
 	Error err = VariantParser::parse_tag(&text_stream, line, error_message, tag);
 	if (err) {
 		load_error = err;
+		if (err == ERR_FILE_EOF) {
+			load_error = ERR_FILE_CORRUPT;
+			error_message = "The file is empty: it holds no 'tu_scene' or 'tu_resource' tag";
+		}
 		_report_parse_error();
 		return;
 	}
@@ -575,7 +579,9 @@ void ResourceInteractiveLoaderText::open(FileAccess *p_f, bool p_skip_first_tag)
 	if (!p_skip_first_tag) {
 		err = VariantParser::parse_tag(&text_stream, line, error_message, pending_tag, &reference_callbacks);
 		if (err) {
-			error_message = "Unexpected end of file";
+			if (err == ERR_FILE_EOF) {
+				error_message = "Unexpected end of file";
+			}
 			_report_parse_error();
 			load_error = ERR_FILE_CORRUPT;
 		}

@@ -351,7 +351,8 @@ TEST_F(ProjectPackTest, MainPack) {
 	EXPECT_EQ(ps->get_setting("game/over"), Variant(2));
 
 	fresh();
-	EXPECT_REPORT(EXPECT_EQ(ps->setup(".", str(tmp.file("packed/none.pck"))), ERR_CANT_OPEN), "Condition ' !ok ' is true. returned: ERR_CANT_OPEN");
+	// The start-up names the pack and the cause; the settings report nothing.
+	EXPECT_NO_REPORT(EXPECT_EQ(ps->setup(".", str(tmp.file("packed/none.pck"))), ERR_CANT_OPEN));
 }
 
 TEST_F(ProjectPackTest, PackNextToTheExecutable) {

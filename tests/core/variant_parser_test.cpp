@@ -1024,3 +1024,21 @@ TEST_F(VariantParserTest, AFailedReadFreesThePlainObjectsItMade) {
 	VariantParser::free_plain_objects(made);
 	EXPECT_EQ(ObjectDB::get_object_count(), before);
 }
+
+// A zero byte in a file is an error where it stands, not the end of the text.
+TEST_F(VariantParserTest, AZeroByteInAFileIsAnError) {
+	const std::string zero(1, '\0');
+	const std::string cases[] = {
+		zero,
+		zero + "1",
+		"\"a" + zero + "b\"",
+		"[ 1, " + zero + "2 ]",
+		"12" + zero,
+	};
+	for (const std::string &text : cases) {
+		Parsed p = parse_file(text);
+		EXPECT_EQ(p.err, ERR_PARSE_ERROR);
+		EXPECT_EQ(utf8(p.message), "Unexpected zero byte: text holds none");
+		EXPECT_EQ(p.line, 1);
+	}
+}

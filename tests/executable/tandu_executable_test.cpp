@@ -241,20 +241,42 @@ TEST_F(TanduExecutableTest, QuitEndsAfterTheFirstFrameWithAForcedFrameRate) {
 	EXPECT_EQ(result.status, 0) << result.err;
 }
 
+// When no project loads, the message names what was tried, as given, and why.
 TEST_F(TanduExecutableTest, AMissingProjectCannotBeLoaded) {
-	RunResult result = tandu({ "--path", project_dir, "-q" });
-	EXPECT_EQ(result.status, 255);
-	// --path made the empty directory the working directory, so the project
-	// is looked for in ".".
-	EXPECT_EQ(result.out, "Error: Could not load game data at path '.'. Is the .pck file missing?\n");
-
-	result = tandu({ "--path", dir.file("nowhere"), "-q" });
-	EXPECT_EQ(result.status, 255);
-	EXPECT_EQ(result.out, "Error: Could not load game data at path '" + dir.file("nowhere") + "'. Is the .pck file missing?\n");
-
-	result = tandu({ "--main-pack", dir.file("missing.pck"), "-q" });
-	EXPECT_EQ(result.status, 255);
-	EXPECT_NE(result.out.find("Error: Could not load game data at path '.'. Is the .pck file missing?\n"), std::string::npos) << result.out;
+	const std::string pack = make_pack("res://project.tandu", project_file());
+	std::string bad_trailer = append_pack(std::string(100, 'x'), "res://project.tandu", project_file());
+	bad_trailer[bad_trailer.size() - 12] ^= 0x40; // The pack's length.
+	dir.write("bad_trailer.bin", bad_trailer);
+	dir.write("empty.pck", make_pack("res://other.txt", "x"));
+	dir.write("not_a_pack.pck", "plain text");
+	mkdir(dir.file("locked").c_str(), 0);
+	struct Case {
+		std::vector<std::string> args;
+		std::string message;
+	};
+	const Case cases[] = {
+		{ { "--path", project_dir }, "Error: Could not load game data at path '" + project_dir + "': no project.tandu or project.binary there, and no .pck file beside the executable.\n" },
+		{ { "--path", dir.file("nowhere") }, "Error: Could not load game data at path '" + dir.file("nowhere") + "': the directory can't be opened.\n" },
+		{ { "--main-pack", dir.file("missing.pck") }, "Error: Could not load game data from the pack '" + dir.file("missing.pck") + "': the file does not exist.\n" },
+		{ { "--main-pack", dir.file("bad_trailer.bin") }, "Error: Could not load game data from the pack '" + dir.file("bad_trailer.bin") + "': it is not a pack this engine reads.\n" },
+		{ { "--main-pack", dir.file("not_a_pack.pck") }, "Error: Could not load game data from the pack '" + dir.file("not_a_pack.pck") + "': it is not a pack this engine reads.\n" },
+		{ { "--main-pack", dir.file("empty.pck") }, "Error: Could not load game data from the pack '" + dir.file("empty.pck") + "': it holds no project.tandu or project.binary.\n" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.args.back());
+		std::vector<std::string> args = c.args;
+		args.push_back("-q");
+		RunResult result = tandu(args);
+		EXPECT_EQ(result.status, 255);
+		EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
+	}
+	// An unreadable directory (root reads every directory: not checked then).
+	if (geteuid() != 0) {
+		RunResult result = tandu({ "--path", dir.file("locked"), "-q" });
+		EXPECT_EQ(result.status, 255);
+		EXPECT_NE(result.out.find("Error: Could not load game data at path '" + dir.file("locked") + "': the directory can't be opened.\n"), std::string::npos) << result.out;
+	}
+	chmod(dir.file("locked").c_str(), 0700);
 }
 
 TEST_F(TanduExecutableTest, AProjectWithoutAMainSceneNeedsASceneArgument) {
@@ -328,10 +350,43 @@ TEST_F(TanduExecutableTest, TheSceneTreeRunsAndAMainSceneThatDoesNotLoadEndsTheS
 	RunResult result = tandu({ "--path", project_dir, "--test", "x", "-q" });
 	EXPECT_EQ(result.status, 0) << result.out << result.err;
 
-	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Tree\"\nrun/main_scene=\"res://missing.tscn\"\n");
-	result = tandu({ "--path", project_dir, "-q" });
-	EXPECT_EQ(result.status, 1);
-	EXPECT_NE(result.err.find("Condition ' !scene ' is true."), std::string::npos) << result.err;
+}
+
+// A main scene that does not run gives one report naming it and the cause.
+TEST_F(TanduExecutableTest, AMainSceneThatDoesNotRunIsNamedWithItsCause) {
+	dir.write("project/resource.tres", "[tu_resource type=\"Resource\" format=2]\n\n[resource]\n");
+	dir.write("project/empty.tscn", "");
+	dir.write("project/zero.tscn", std::string(1, '\0') + "[tu_scene format=2]\n");
+	dir.write("project/broken.tscn", "[tu_scene format=2]\n\n[node name=\"A\" type=\"Node\"]\n[bogus]\n");
+	struct Case {
+		std::string scene;
+		std::vector<std::string> errors;
+	};
+	const Case cases[] = {
+		{ "res://missing.tscn", { "Can't run the main scene 'res://missing.tscn': not found." } },
+		{ "res://resource.tres", { "Can't run the main scene 'res://resource.tres': not a scene but a Resource." } },
+		{ "res://empty.tscn", { "res://empty.tscn:1 - Parse Error: The file is empty: it holds no 'tu_scene' or 'tu_resource' tag", "Can't run the main scene 'res://empty.tscn': it could not be loaded (see the errors above)." } },
+		{ "res://zero.tscn", { "res://zero.tscn:1 - Parse Error: Unexpected zero byte: text holds none", "Can't run the main scene 'res://zero.tscn': it could not be loaded (see the errors above)." } },
+		{ "res://broken.tscn", { "res://broken.tscn:4 - Parse Error: Unknown tag in file: bogus", "Can't run the main scene 'res://broken.tscn': it could not be loaded (see the errors above)." } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.scene);
+		dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Tree\"\nrun/main_scene=\"" + c.scene + "\"\n");
+		RunResult result = tandu({ "--path", project_dir, "-q" });
+		EXPECT_EQ(result.status, 1);
+		for (const std::string &error : c.errors) {
+			EXPECT_NE(result.err.find(error), std::string::npos) << result.err;
+		}
+		EXPECT_EQ(result.err.find("Condition ' !scene '"), std::string::npos) << result.err;
+	}
+
+	// A zero byte in the project file is named with its line, not taken for
+	// the end of the file.
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\n" + std::string(1, '\0') + "config/name=\"Tree\"\nrun/main_scene=\"res://missing.tscn\"\n");
+	RunResult result = tandu({ "--path", project_dir, "-q" });
+	EXPECT_EQ(result.status, 255);
+	EXPECT_NE(result.err.find("Error parsing " + project_dir + "/project.tandu at line 5: Unexpected zero byte: text holds none"), std::string::npos) << result.err;
+	EXPECT_EQ(result.out.find("no main scene defined"), std::string::npos) << result.out;
 }
 
 TEST_F(TanduExecutableTest, SceneArgumentsAndAutoloadsLoadThroughTheProject) {

@@ -197,13 +197,33 @@ TEST_F(TextLoaderTest, MalformedFilesGiveOneParseErrorReport) {
 	}
 }
 
-TEST_F(TextLoaderTest, AnEmptyFileEndsWithoutAResource) {
-	std::vector<std::string> messages;
-	Error err;
-	Ref<Resource> res = load_text("empty.tscn", "", &messages, &err);
-	EXPECT_TRUE(res.is_null());
-	EXPECT_EQ(err, ERR_FILE_EOF);
-	EXPECT_EQ(messages, (std::vector<std::string>{ utf8(path("empty.tscn")) + ":1 - Parse Error: " }));
+// An empty file, and a zero byte anywhere, give one report that says so.
+TEST_F(TextLoaderTest, EmptyFilesAndZeroBytesAreNamed) {
+	const std::string zero(1, '\0');
+	const std::string empty_text = "The file is empty: it holds no 'tu_scene' or 'tu_resource' tag";
+	const std::string zero_text = "Unexpected zero byte: text holds none";
+	struct Case {
+		std::string text;
+		int line;
+		std::string message;
+	};
+	const Case cases[] = {
+		{ "", 1, empty_text },
+		{ "\n\n; only a comment\n", 4, empty_text },
+		{ zero + "[tu_scene format=2]\n", 1, zero_text },
+		{ "[tu_scene format=2]\n" + zero + "\n[node name=\"A\" type=\"Node\"]\n", 2, zero_text },
+		{ "[tu_scene format=2]\n[node name=\"A\" type=\"Node\"]\nstored = 1" + zero + "\n", 3, zero_text },
+		{ "[tu_scene format=2]\n[node name=\"A\" type=\"Node\"]\nname = \"a" + zero + "b\"\n", 3, zero_text },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.text);
+		std::vector<std::string> messages;
+		Error err;
+		Ref<Resource> res = load_text("odd.tscn", c.text, &messages, &err);
+		EXPECT_TRUE(res.is_null());
+		EXPECT_NE(err, OK);
+		EXPECT_EQ(messages, (std::vector<std::string>{ utf8(path("odd.tscn")) + ":" + std::to_string(c.line) + " - Parse Error: " + c.message }));
+	}
 }
 
 TEST_F(TextLoaderTest, ExtensionsAndTypes) {
