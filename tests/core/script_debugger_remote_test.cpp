@@ -1,5 +1,7 @@
 #include "core/script_debugger_remote.h"
 
+#include "core/class_db.h"
+#include "core/engine.h"
 #include "core/io/marshalls.h"
 #include "core/print_string.h"
 
@@ -722,6 +724,62 @@ TEST_F(RemoteDebuggerTest, VideoMemoryIsListedLargestFirst) {
 	EXPECT_EQ(utf8(got[0].items[2]), "64x64 RGBA8");
 	EXPECT_EQ(int(got[0].items[3]), 4096);
 	EXPECT_EQ(utf8(got[0].items[4]), "res://small.png") << utf8(got[0].items[0]) << utf8(got[0].items[4]) << int(got[0].items[3]) << " " << int(got[0].items[7]);
+}
+
+// Three monitors whose values are their index times ten.
+class FakePerformance : public Object {
+	TDCLASS(FakePerformance, Object);
+
+public:
+	enum Monitor {
+		TIME_FPS,
+		TIME_PROCESS,
+		MEMORY_STATIC,
+		MONITOR_MAX,
+	};
+	float get_monitor(int p_monitor) const { return p_monitor * 10.0f; }
+	static void _bind_methods() {
+		ClassDB::bind_method("get_monitor", &FakePerformance::get_monitor);
+		BIND_ENUM_CONSTANT(MONITOR_MAX);
+	}
+};
+
+TEST(RemoteDebuggerMonitors, MonitorsGoOutAboutOnceASecond) {
+	ScopedOS<ClockOS> os;
+	ClassDB::register_class<FakePerformance>();
+	Engine *engine = memnew(Engine);
+	FakePerformance *performance = memnew(FakePerformance);
+	engine->add_singleton(Engine::Singleton("Performance", performance));
+	DebuggerHost host;
+	ScriptDebuggerRemote *debugger = memnew(ScriptDebuggerRemote);
+	ASSERT_EQ(debugger->connect_to_host("127.0.0.1", host.port), OK);
+	ASSERT_TRUE(host.accept_debugger());
+
+	const struct {
+		uint64_t advance_msec;
+		bool sent;
+	} steps[] = {
+		{ 1001, true }, // More than a second since the start.
+		{ 1000, false }, // Exactly a second: not yet.
+		{ 1, true },
+		{ 500, false },
+	};
+	for (const auto &step : steps) {
+		os.os.now += step.advance_msec * 1000;
+		debugger->idle_poll();
+		std::vector<DebuggerHost::Message> got = host.read_pending();
+		ASSERT_EQ(got.size(), step.sent ? 1u : 0u) << step.advance_msec;
+		if (step.sent) {
+			EXPECT_EQ(got[0].name, "performance");
+			ASSERT_EQ(got[0].items.size(), 1u);
+			Array values = got[0].items[0];
+			ASSERT_EQ(values.size(), 3);
+			EXPECT_EQ(double(values[2]), 20.0);
+		}
+	}
+	memdelete(debugger);
+	memdelete(engine);
+	memdelete(performance);
 }
 
 TEST(RemoteDebuggerConnect, WithNoHostItTriesSixTimesThenFails) {
