@@ -1206,12 +1206,8 @@ void Main::cleanup() {
 	memdelete(message_queue);
 	message_queue = nullptr;
 
-	if (script_debugger) {
-		if (options.use_debug_profiler) {
-			script_debugger->profiling_end();
-		}
-		memdelete(script_debugger);
-		script_debugger = nullptr;
+	if (script_debugger && options.use_debug_profiler) {
+		script_debugger->profiling_end();
 	}
 
 	OS *os = OS::get_singleton();
@@ -1225,6 +1221,11 @@ void Main::cleanup() {
 	ResourceLoader::clear_path_remaps();
 
 	ScriptServer::finish_languages();
+	// The languages may still report to the debugger while they finish.
+	if (script_debugger) {
+		memdelete(script_debugger);
+		script_debugger = nullptr;
+	}
 
 	if (arvr_server) {
 		memdelete(arvr_server);
