@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "scene/resources/environment.h"
+#include "servers/visual_server.h"
 
 void World::set_fallback_environment(const Ref<Environment> &p_environment) {
 	fallback_environment = p_environment;
@@ -18,7 +19,13 @@ void World::_bind_methods() {
 }
 
 World::World() {
+	if (DodazoRuzudu::get_singleton()) {
+		scenario = DodazoRuzudu::get_singleton()->scenario_create();
+	}
 }
 
 World::~World() {
+	if (scenario.is_valid() && DodazoRuzudu::get_singleton()) {
+		DodazoRuzudu::get_singleton()->free(scenario);
+	}
 }

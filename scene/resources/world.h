@@ -7,8 +7,8 @@ class Environment;
 // A 3D world: the rendering scenario and the physics space that the
 // viewports showing it share.
 //
-// Least form: the scenario handle, which stays empty until the rendering
-// server hands out scenarios, and the fallback environment. The physics
+// Least form: the scenario, made by the rendering server when one exists,
+// and the fallback environment. The physics
 // space, the environment proper and the registry of cameras join with the
 // world itself.
 class World : public Resource {

@@ -4,6 +4,7 @@
 #include "core/math/camera_matrix.h"
 #include "core/math/transform_2d.h"
 #include "core/rid.h"
+#include "core/self_list.h"
 #include "servers/visual_server.h"
 
 // The back end of the rendering server: the server never touches a graphics
@@ -708,4 +709,48 @@ struct RasterizerCanvas::LightOccluderInstance : public RID_Data {
 	int light_mask = 1;
 	DodazoRuzudu::CanvasOccluderPolygonCullMode cull_cache = DodazoRuzudu::CANVAS_OCCLUDER_POLYGON_CULL_DISABLED;
 	LightOccluderInstance *next = nullptr;
+};
+
+// The part of a scene instance that the storage and the scene renderer see;
+// the scene server's instance record derives from it.
+struct RasterizerScene::InstanceBase : public RID_Data {
+	DodazoRuzudu::InstanceType base_type = DodazoRuzudu::INSTANCE_NONE;
+	RID base;
+	RID skeleton;
+	// Replaces every surface's material when set.
+	RID material_override;
+	Transform transform;
+	int sort_layer = 0;
+	uint32_t layer_mask = 1;
+	// Per-surface overrides of a mesh instance; an empty entry leaves the
+	// surface's own material.
+	Vector<RID> materials;
+	// Refilled each frame by the scene culling.
+	Vector<RID> light_instances;
+	Vector<RID> reflection_probe_instances;
+	Vector<RID> gi_probe_instances;
+	Vector<float> blend_values;
+	DodazoRuzudu::ShadowCastingSetting cast_shadows_setting = DodazoRuzudu::SHADOW_CASTING_SETTING_ON;
+	// The basis mirrors (negative determinant).
+	bool mirrored = false;
+	bool receives_shadows = true;
+	bool visible = true;
+	uint8_t use_baked_light : 4;
+	uint8_t draw_next_frame_if_visible : 4;
+	float sort_depth = 0;
+	// Membership in the base resource's list of dependent instances.
+	SelfList<InstanceBase> dependency_item;
+	InstanceBase *lightmap_capture_instance = nullptr;
+	RID lightmap;
+	// Twelve colours sampled from lightmap captures, or none.
+	Vector<Color> lightmap_capture_colors;
+
+	// The storage's news about the base: freed, or changed in its bounds or
+	// its materials.
+	virtual void base_removed() = 0;
+	virtual void base_changed(bool p_aabb, bool p_materials) = 0;
+
+	InstanceBase() :
+			use_baked_light(0), draw_next_frame_if_visible(0), dependency_item(this) {}
+	virtual ~InstanceBase() {}
 };

@@ -2,27 +2,127 @@
 
 #include "core/error_macros.h"
 #include "core/os/memory.h"
+#include "servers/visual/visual_server_globals.h"
 
-RID DodazoRuzuduScene::_make(Kind p_kind) {
-	Record *record = memnew(Record);
-	record->kind = p_kind;
-	RID rid = record_owner.make_rid(record);
-	live_records.insert(rid);
-	return rid;
+DodazoRuzuduScene *DodazoRuzuduScene::singleton = nullptr;
+
+// The probe shadow atlas of a scenario: its size and the subdivision of
+// each quadrant.
+static const int PROBE_SHADOW_ATLAS_SIZE = 1024;
+static const int PROBE_SHADOW_ATLAS_SUBDIV[4] = { 4, 4, 4, 8 };
+// Kinds a light or probe pairs with (geometry), and a GI probe (geometry
+// and lights).
+static const uint32_t GEOMETRY_MASK = DodazoRuzudu::INSTANCE_GEOMETRY_MASK;
+static const uint32_t GEOMETRY_AND_LIGHTS_MASK = DodazoRuzudu::INSTANCE_GEOMETRY_MASK | (1 << DodazoRuzudu::INSTANCE_LIGHT);
+
+static bool is_geometry_instance(DodazoRuzudu::InstanceType p_type) {
+	return (1 << p_type) & DodazoRuzudu::INSTANCE_GEOMETRY_MASK;
+}
+
+void DodazoRuzuduScene::Instance::base_removed() {
+	singleton->instance_set_base(self, RID());
+}
+
+void DodazoRuzuduScene::Instance::base_changed(bool p_aabb, bool p_materials) {
+	singleton->_instance_queue_update(this, p_aabb, p_materials);
+}
+
+DodazoRuzuduScene::Instance::~Instance() {
+	if (kind_data) {
+		memdelete(kind_data);
+	}
+	if (custom_aabb) {
+		memdelete(custom_aabb);
+	}
+}
+
+DodazoRuzuduScene::Camera *DodazoRuzuduScene::_get_camera(RID p_camera) const {
+	return live_cameras.has(p_camera) ? static_cast<Camera *>(p_camera.get_data()) : nullptr;
+}
+
+DodazoRuzuduScene::Instance *DodazoRuzuduScene::_get_instance(RID p_instance) const {
+	return live_instances.has(p_instance) ? static_cast<Instance *>(p_instance.get_data()) : nullptr;
 }
 
 DodazoRuzuduScene::Scenario *DodazoRuzuduScene::get_scenario(RID p_scenario) {
-	return live_scenarios.has(p_scenario) ? scenario_owner.get(p_scenario) : nullptr;
+	return live_scenarios.has(p_scenario) ? static_cast<Scenario *>(p_scenario.get_data()) : nullptr;
 }
 
 bool DodazoRuzuduScene::is_camera(RID p_camera) {
-	return live_records.has(p_camera) && record_owner.get(p_camera)->kind == KIND_CAMERA;
+	return _get_camera(p_camera) != nullptr;
 }
 
-RID DodazoRuzuduScene::scenario_create() {
-	RID rid = scenario_owner.make_rid(memnew(Scenario));
-	live_scenarios.insert(rid);
+// Cameras.
+
+RID DodazoRuzuduScene::camera_create() {
+	RID rid = camera_owner.make_rid(memnew(Camera));
+	live_cameras.insert(rid);
 	return rid;
+}
+
+void DodazoRuzuduScene::camera_set_perspective(RID p_camera, float p_fovy_degrees, float p_z_near, float p_z_far) {
+	Camera *camera = _get_camera(p_camera);
+	FAIL_IF(!camera);
+	camera->projection = Camera::PERSPECTIVE;
+	camera->fov = p_fovy_degrees;
+	camera->znear = p_z_near;
+	camera->zfar = p_z_far;
+}
+
+void DodazoRuzuduScene::camera_set_orthogonal(RID p_camera, float p_size, float p_z_near, float p_z_far) {
+	Camera *camera = _get_camera(p_camera);
+	FAIL_IF(!camera);
+	camera->projection = Camera::ORTHOGONAL;
+	camera->size = p_size;
+	camera->znear = p_z_near;
+	camera->zfar = p_z_far;
+}
+
+void DodazoRuzuduScene::camera_set_transform(RID p_camera, const Transform &p_transform) {
+	Camera *camera = _get_camera(p_camera);
+	FAIL_IF(!camera);
+	camera->transform = p_transform.orthonormalized();
+}
+
+void DodazoRuzuduScene::camera_set_cull_mask(RID p_camera, uint32_t p_layers) {
+	Camera *camera = _get_camera(p_camera);
+	FAIL_IF(!camera);
+	camera->cull_mask = p_layers;
+}
+
+void DodazoRuzuduScene::camera_set_environment(RID p_camera, RID p_env) {
+	Camera *camera = _get_camera(p_camera);
+	FAIL_IF(!camera);
+	camera->environment = p_env;
+}
+
+void DodazoRuzuduScene::camera_set_use_vertical_aspect(RID p_camera, bool p_enable) {
+	Camera *camera = _get_camera(p_camera);
+	FAIL_IF(!camera);
+	camera->use_vertical_aspect = p_enable;
+}
+
+// Scenarios.
+
+RID DodazoRuzuduScene::scenario_create() {
+	Scenario *scenario = memnew(Scenario);
+	RID rid = scenario_owner.make_rid(scenario);
+	live_scenarios.insert(rid);
+	scenario->self = rid;
+	RasterizerScene *scene_render = DodazoRuzuduGlobals::scene_render;
+	scenario->probe_shadow_atlas = scene_render->shadow_atlas_create();
+	scene_render->shadow_atlas_set_size(scenario->probe_shadow_atlas, PROBE_SHADOW_ATLAS_SIZE);
+	for (int i = 0; i < 4; i++) {
+		scene_render->shadow_atlas_set_quadrant_subdivision(scenario->probe_shadow_atlas, i, PROBE_SHADOW_ATLAS_SUBDIV[i]);
+	}
+	scenario->reflection_atlas = scene_render->reflection_atlas_create();
+	return rid;
+}
+
+void DodazoRuzuduScene::scenario_set_debug(RID p_scenario, DodazoRuzudu::ScenarioDebugMode p_debug_mode) {
+	Scenario *scenario = get_scenario(p_scenario);
+	FAIL_IF(!scenario);
+	scenario->debug_mode = p_debug_mode;
 }
 
 void DodazoRuzuduScene::scenario_set_environment(RID p_scenario, RID p_environment) {
@@ -31,81 +131,608 @@ void DodazoRuzuduScene::scenario_set_environment(RID p_scenario, RID p_environme
 	scenario->environment = p_environment;
 }
 
-RID DodazoRuzuduScene::camera_create() {
-	return _make(KIND_CAMERA);
+void DodazoRuzuduScene::scenario_set_fallback_environment(RID p_scenario, RID p_environment) {
+	Scenario *scenario = get_scenario(p_scenario);
+	FAIL_IF(!scenario);
+	scenario->fallback_environment = p_environment;
 }
 
-void DodazoRuzuduScene::camera_set_perspective(RID p_camera, float p_field_of_view, float p_near, float p_far) {}
+void DodazoRuzuduScene::scenario_set_reflection_atlas_size(RID p_scenario, int p_size, int p_subdiv) {
+	Scenario *scenario = get_scenario(p_scenario);
+	FAIL_IF(!scenario);
+	DodazoRuzuduGlobals::scene_render->reflection_atlas_set_size(scenario->reflection_atlas, p_size);
+	DodazoRuzuduGlobals::scene_render->reflection_atlas_set_subdivision(scenario->reflection_atlas, p_subdiv);
+}
 
-void DodazoRuzuduScene::camera_set_orthogonal(RID p_camera, float p_size, float p_near, float p_far) {}
+// Instances.
 
-void DodazoRuzuduScene::camera_set_transform(RID p_camera, const Transform &p_transform) {}
-
-void DodazoRuzuduScene::camera_set_cull_mask(RID p_camera, uint32_t p_mask) {}
-
-void DodazoRuzuduScene::camera_set_environment(RID p_camera, RID p_environment) {}
-
-void DodazoRuzuduScene::camera_set_use_vertical_aspect(RID p_camera, bool p_enable) {}
-
-void DodazoRuzuduScene::scenario_set_debug(RID p_scenario, DodazoRuzudu::ScenarioDebugMode p_mode) {}
-
-void DodazoRuzuduScene::scenario_set_reflection_atlas_size(RID p_scenario, int p_size, int p_subdivision) {}
-
-void DodazoRuzuduScene::scenario_set_fallback_environment(RID p_scenario, RID p_environment) {}
+void DodazoRuzuduScene::_instance_queue_update(Instance *p_instance, bool p_update_aabb, bool p_update_materials) {
+	if (p_update_aabb) {
+		p_instance->aabb_dirty = true;
+	}
+	if (p_update_materials) {
+		p_instance->materials_dirty = true;
+	}
+	if (!p_instance->update_item.in_list()) {
+		dirty_instances.add(&p_instance->update_item);
+	}
+}
 
 RID DodazoRuzuduScene::instance_create() {
-	return _make(KIND_INSTANCE);
+	Instance *instance = memnew(Instance);
+	RID rid = instance_owner.make_rid(instance);
+	live_instances.insert(rid);
+	instance->self = rid;
+	return rid;
 }
 
-void DodazoRuzuduScene::instance_set_base(RID p_instance, RID p_base) {}
+void DodazoRuzuduScene::instance_set_base(RID p_instance, RID p_base) {
+	Instance *instance = _get_instance(p_instance);
+	FAIL_IF(!instance);
+	RasterizerStorage *storage = DodazoRuzuduGlobals::storage;
+	RasterizerScene *scene_render = DodazoRuzuduGlobals::scene_render;
 
-void DodazoRuzuduScene::instance_set_scenario(RID p_instance, RID p_scenario) {}
+	if (instance->base_type != DodazoRuzudu::INSTANCE_NONE) {
+		storage->instance_remove_dependency(instance->base, instance);
+		if (instance->scenario && instance->octree_element) {
+			instance->scenario->octree.erase(instance->octree_element);
+			instance->octree_element = 0;
+		}
+		switch (instance->base_type) {
+			case DodazoRuzudu::INSTANCE_LIGHT: {
+				InstanceLightData *light = static_cast<InstanceLightData *>(instance->kind_data);
+				if (instance->scenario && light->directional_entry) {
+					instance->scenario->directional_lights.erase(light->directional_entry);
+				}
+				light->directional_entry = nullptr;
+				scene_render->free(light->light_instance);
+			} break;
+			case DodazoRuzudu::INSTANCE_REFLECTION_PROBE: {
+				scene_render->free(static_cast<InstanceReflectionProbeData *>(instance->kind_data)->probe_instance);
+			} break;
+			case DodazoRuzudu::INSTANCE_GI_PROBE: {
+				scene_render->free(static_cast<InstanceGIProbeData *>(instance->kind_data)->probe_instance);
+			} break;
+			case DodazoRuzudu::INSTANCE_LIGHTMAP_CAPTURE: {
+				InstanceLightmapCaptureData *capture = static_cast<InstanceLightmapCaptureData *>(instance->kind_data);
+				while (capture->users.front()) {
+					instance_set_use_lightmap(capture->users.front()->get()->self, RID(), RID());
+				}
+			} break;
+			default: {
+			}
+		}
+		memdelete(instance->kind_data);
+		instance->kind_data = nullptr;
+		instance->blend_values.clear();
+		for (int i = 0; i < instance->materials.size(); i++) {
+			if (instance->materials[i].is_valid()) {
+				storage->material_remove_instance_owner(instance->materials[i], instance);
+			}
+		}
+		instance->materials.clear();
+	}
 
-void DodazoRuzuduScene::instance_set_layer_mask(RID p_instance, uint32_t p_mask) {}
+	instance->base_type = DodazoRuzudu::INSTANCE_NONE;
+	instance->base = RID();
 
-void DodazoRuzuduScene::instance_set_transform(RID p_instance, const Transform &p_transform) {}
+	if (!p_base.is_valid()) {
+		return;
+	}
+	instance->base_type = storage->get_base_type(p_base);
+	FAIL_IF(instance->base_type == DodazoRuzudu::INSTANCE_NONE);
 
-void DodazoRuzuduScene::instance_attach_object_instance_id(RID p_instance, uint64_t p_object_id) {}
+	switch (instance->base_type) {
+		case DodazoRuzudu::INSTANCE_LIGHT: {
+			InstanceLightData *light = memnew(InstanceLightData);
+			if (instance->scenario && storage->light_get_type(p_base) == DodazoRuzudu::LIGHT_DIRECTIONAL) {
+				light->directional_entry = instance->scenario->directional_lights.push_back(instance);
+			}
+			light->light_instance = scene_render->light_instance_create(p_base);
+			instance->kind_data = light;
+		} break;
+		case DodazoRuzudu::INSTANCE_REFLECTION_PROBE: {
+			InstanceReflectionProbeData *probe = memnew(InstanceReflectionProbeData);
+			probe->probe_instance = scene_render->reflection_probe_instance_create(p_base);
+			instance->kind_data = probe;
+		} break;
+		case DodazoRuzudu::INSTANCE_GI_PROBE: {
+			InstanceGIProbeData *probe = memnew(InstanceGIProbeData);
+			probe->probe_instance = scene_render->gi_probe_instance_create();
+			instance->kind_data = probe;
+		} break;
+		case DodazoRuzudu::INSTANCE_LIGHTMAP_CAPTURE: {
+			instance->kind_data = memnew(InstanceLightmapCaptureData);
+		} break;
+		default: {
+			instance->kind_data = memnew(InstanceGeometryData);
+			if (instance->base_type == DodazoRuzudu::INSTANCE_MESH) {
+				instance->blend_values.resize(storage->mesh_get_blend_shape_count(p_base));
+				for (int i = 0; i < instance->blend_values.size(); i++) {
+					instance->blend_values.ptrw()[i] = 0;
+				}
+			}
+		}
+	}
+	storage->instance_add_dependency(p_base, instance);
+	instance->base = p_base;
+	if (instance->scenario) {
+		_instance_queue_update(instance, true, true);
+	}
+}
 
-void DodazoRuzuduScene::instance_set_blend_shape_weight(RID p_instance, int p_shape, float p_weight) {}
+void DodazoRuzuduScene::instance_set_scenario(RID p_instance, RID p_scenario) {
+	Instance *instance = _get_instance(p_instance);
+	FAIL_IF(!instance);
 
-void DodazoRuzuduScene::instance_set_surface_material(RID p_instance, int p_surface, RID p_material) {}
+	if (instance->scenario) {
+		instance->scenario->instances.remove(&instance->scenario_item);
+		if (instance->octree_element) {
+			instance->scenario->octree.erase(instance->octree_element);
+			instance->octree_element = 0;
+		}
+		if (instance->base_type == DodazoRuzudu::INSTANCE_LIGHT) {
+			InstanceLightData *light = static_cast<InstanceLightData *>(instance->kind_data);
+			if (light->directional_entry) {
+				instance->scenario->directional_lights.erase(light->directional_entry);
+				light->directional_entry = nullptr;
+			}
+		} else if (instance->base_type == DodazoRuzudu::INSTANCE_REFLECTION_PROBE) {
+			DodazoRuzuduGlobals::scene_render->reflection_probe_release_atlas_index(static_cast<InstanceReflectionProbeData *>(instance->kind_data)->probe_instance);
+		}
+		instance->scenario = nullptr;
+	}
 
-void DodazoRuzuduScene::instance_set_visible(RID p_instance, bool p_visible) {}
+	Scenario *scenario = get_scenario(p_scenario);
+	if (scenario) {
+		instance->scenario = scenario;
+		scenario->instances.add(&instance->scenario_item);
+		if (instance->base_type == DodazoRuzudu::INSTANCE_LIGHT && DodazoRuzuduGlobals::storage->light_get_type(instance->base) == DodazoRuzudu::LIGHT_DIRECTIONAL) {
+			static_cast<InstanceLightData *>(instance->kind_data)->directional_entry = scenario->directional_lights.push_back(instance);
+		}
+		_instance_queue_update(instance, true, true);
+	}
+}
 
-void DodazoRuzuduScene::instance_set_use_lightmap(RID p_instance, RID p_lightmap_capture_instance, RID p_lightmap_texture) {}
+void DodazoRuzuduScene::instance_set_layer_mask(RID p_instance, uint32_t p_mask) {
+	Instance *instance = _get_instance(p_instance);
+	FAIL_IF(!instance);
+	instance->layer_mask = p_mask;
+}
 
-void DodazoRuzuduScene::instance_set_custom_aabb(RID p_instance, const AABB &p_bounds) {}
+void DodazoRuzuduScene::instance_set_transform(RID p_instance, const Transform &p_transform) {
+	Instance *instance = _get_instance(p_instance);
+	FAIL_IF(!instance);
+	if (instance->transform == p_transform) {
+		return;
+	}
+	instance->transform = p_transform;
+	_instance_queue_update(instance, true, false);
+}
 
-void DodazoRuzuduScene::instance_attach_skeleton(RID p_instance, RID p_skeleton) {}
+void DodazoRuzuduScene::instance_attach_object_instance_id(RID p_instance, uint64_t p_id) {
+	Instance *instance = _get_instance(p_instance);
+	FAIL_IF(!instance);
+	instance->object_instance_id = uint32_t(p_id);
+}
 
-void DodazoRuzuduScene::instance_set_exterior(RID p_instance, bool p_enable) {}
+void DodazoRuzuduScene::instance_set_blend_shape_weight(RID p_instance, int p_shape, float p_weight) {
+	Instance *instance = _get_instance(p_instance);
+	FAIL_IF(!instance);
+	if (instance->update_item.in_list()) {
+		_update_dirty_instance(instance);
+	}
+	FAIL_INDEX(p_shape, instance->blend_values.size());
+	instance->blend_values.ptrw()[p_shape] = p_weight;
+}
 
-void DodazoRuzuduScene::instance_set_extra_visibility_margin(RID p_instance, float p_margin) {}
+void DodazoRuzuduScene::instance_set_surface_material(RID p_instance, int p_surface, RID p_material) {
+	Instance *instance = _get_instance(p_instance);
+	FAIL_IF(!instance);
+	RasterizerStorage *storage = DodazoRuzuduGlobals::storage;
+	if (instance->base_type == DodazoRuzudu::INSTANCE_MESH) {
+		const int count = storage->mesh_get_surface_count(instance->base);
+		for (int i = count; i < instance->materials.size(); i++) {
+			if (instance->materials[i].is_valid()) {
+				storage->material_remove_instance_owner(instance->materials[i], instance);
+			}
+		}
+		const int old_size = instance->materials.size();
+		instance->materials.resize(count);
+		for (int i = old_size; i < count; i++) {
+			instance->materials.ptrw()[i] = RID();
+		}
+	}
+	FAIL_INDEX(p_surface, instance->materials.size());
+	if (instance->materials[p_surface].is_valid()) {
+		storage->material_remove_instance_owner(instance->materials[p_surface], instance);
+	}
+	instance->materials.ptrw()[p_surface] = p_material;
+	instance->base_changed(false, true);
+	if (p_material.is_valid()) {
+		storage->material_add_instance_owner(p_material, instance);
+	}
+}
 
-Vector<uint64_t> DodazoRuzuduScene::instances_cull_aabb(const AABB &p_box, RID p_scenario) const {
-	return Vector<uint64_t>();
+void DodazoRuzuduScene::_pairing_of(const Instance *p_instance, bool &r_pairable, uint32_t &r_mask) {
+	r_pairable = false;
+	r_mask = 0;
+	switch (p_instance->base_type) {
+		case DodazoRuzudu::INSTANCE_LIGHT:
+		case DodazoRuzudu::INSTANCE_REFLECTION_PROBE:
+		case DodazoRuzudu::INSTANCE_LIGHTMAP_CAPTURE: {
+			r_pairable = p_instance->visible;
+			r_mask = p_instance->visible ? GEOMETRY_MASK : 0;
+		} break;
+		case DodazoRuzudu::INSTANCE_GI_PROBE: {
+			r_pairable = p_instance->visible;
+			r_mask = p_instance->visible ? GEOMETRY_AND_LIGHTS_MASK : 0;
+		} break;
+		default: {
+		}
+	}
+}
+
+void DodazoRuzuduScene::instance_set_visible(RID p_instance, bool p_visible) {
+	Instance *instance = _get_instance(p_instance);
+	FAIL_IF(!instance);
+	if (instance->visible == p_visible) {
+		return;
+	}
+	instance->visible = p_visible;
+	if (!instance->scenario || !instance->octree_element) {
+		return;
+	}
+	const bool directional = instance->base_type == DodazoRuzudu::INSTANCE_LIGHT && DodazoRuzuduGlobals::storage->light_get_type(instance->base) == DodazoRuzudu::LIGHT_DIRECTIONAL;
+	if (is_geometry_instance(instance->base_type) || instance->base_type == DodazoRuzudu::INSTANCE_NONE || directional) {
+		return;
+	}
+	bool pairable;
+	uint32_t mask;
+	_pairing_of(instance, pairable, mask);
+	instance->scenario->octree.set_pairable(instance->octree_element, pairable, 1 << instance->base_type, mask);
+}
+
+void DodazoRuzuduScene::instance_set_use_lightmap(RID p_instance, RID p_lightmap_instance, RID p_lightmap) {
+	Instance *instance = _get_instance(p_instance);
+	FAIL_IF(!instance);
+	if (instance->lightmap_capture_instance) {
+		Instance *capture = static_cast<Instance *>(instance->lightmap_capture_instance);
+		static_cast<InstanceLightmapCaptureData *>(capture->kind_data)->users.erase(instance);
+		instance->lightmap = RID();
+		instance->lightmap_capture_instance = nullptr;
+	}
+	if (Instance *lightmap_instance = _get_instance(p_lightmap_instance)) {
+		FAIL_IF(lightmap_instance->base_type != DodazoRuzudu::INSTANCE_LIGHTMAP_CAPTURE);
+		instance->lightmap_capture_instance = lightmap_instance;
+		static_cast<InstanceLightmapCaptureData *>(lightmap_instance->kind_data)->users.insert(instance);
+		instance->lightmap = p_lightmap;
+	}
+}
+
+void DodazoRuzuduScene::instance_set_custom_aabb(RID p_instance, const AABB &p_aabb) {
+	Instance *instance = _get_instance(p_instance);
+	FAIL_IF(!instance);
+	FAIL_IF(!is_geometry_instance(instance->base_type));
+	if (p_aabb != AABB()) {
+		if (!instance->custom_aabb) {
+			instance->custom_aabb = memnew(AABB);
+		}
+		*instance->custom_aabb = p_aabb;
+	} else if (instance->custom_aabb) {
+		memdelete(instance->custom_aabb);
+		instance->custom_aabb = nullptr;
+	}
+	if (instance->scenario) {
+		_instance_queue_update(instance, true, false);
+	}
+}
+
+void DodazoRuzuduScene::instance_attach_skeleton(RID p_instance, RID p_skeleton) {
+	Instance *instance = _get_instance(p_instance);
+	FAIL_IF(!instance);
+	if (instance->skeleton == p_skeleton) {
+		return;
+	}
+	if (instance->skeleton.is_valid()) {
+		DodazoRuzuduGlobals::storage->instance_remove_skeleton(instance->skeleton, instance);
+	}
+	instance->skeleton = p_skeleton;
+	if (p_skeleton.is_valid()) {
+		DodazoRuzuduGlobals::storage->instance_add_skeleton(p_skeleton, instance);
+	}
+	_instance_queue_update(instance, true, false);
+}
+
+void DodazoRuzuduScene::instance_set_exterior(RID p_instance, bool p_enabled) {
+}
+
+void DodazoRuzuduScene::instance_set_extra_visibility_margin(RID p_instance, float p_margin) {
+	Instance *instance = _get_instance(p_instance);
+	FAIL_IF(!instance);
+	instance->extra_visibility_margin = p_margin;
+	_instance_queue_update(instance, true, false);
+}
+
+void DodazoRuzuduScene::instance_geometry_set_flag(RID p_instance, DodazoRuzudu::InstanceFlags p_flags, bool p_enabled) {
+	Instance *instance = _get_instance(p_instance);
+	FAIL_IF(!instance);
+	switch (p_flags) {
+		case DodazoRuzudu::INSTANCE_FLAG_USE_BAKED_LIGHT: {
+			instance->use_baked_light = p_enabled;
+		} break;
+		case DodazoRuzudu::INSTANCE_FLAG_DRAW_NEXT_FRAME_IF_VISIBLE: {
+			instance->draw_next_frame_if_visible = p_enabled;
+		} break;
+		default: {
+		}
+	}
+}
+
+void DodazoRuzuduScene::instance_geometry_set_cast_shadows_setting(RID p_instance, DodazoRuzudu::ShadowCastingSetting p_shadow_casting_setting) {
+	Instance *instance = _get_instance(p_instance);
+	FAIL_IF(!instance);
+	instance->cast_shadows_setting = p_shadow_casting_setting;
+	instance->base_changed(false, true);
+}
+
+void DodazoRuzuduScene::instance_geometry_set_material_override(RID p_instance, RID p_material) {
+	Instance *instance = _get_instance(p_instance);
+	FAIL_IF(!instance);
+	if (instance->material_override.is_valid()) {
+		DodazoRuzuduGlobals::storage->material_remove_instance_owner(instance->material_override, instance);
+	}
+	instance->material_override = p_material;
+	instance->base_changed(false, true);
+	if (p_material.is_valid()) {
+		DodazoRuzuduGlobals::storage->material_add_instance_owner(p_material, instance);
+	}
+}
+
+void DodazoRuzuduScene::instance_geometry_set_draw_range(RID p_instance, float p_min, float p_max, float p_min_margin, float p_max_margin) {
+}
+
+void DodazoRuzuduScene::instance_geometry_set_as_instance_lod(RID p_instance, RID p_as_lod_of_instance) {
+}
+
+// The dirty update.
+
+void DodazoRuzuduScene::_update_instance_aabb(Instance *p_instance) {
+	AABB new_aabb;
+	if (p_instance->base_type != DodazoRuzudu::INSTANCE_NONE) {
+		FAIL_IF(p_instance->base_type != DodazoRuzudu::INSTANCE_NONE && !p_instance->base.is_valid());
+	}
+	RasterizerStorage *storage = DodazoRuzuduGlobals::storage;
+	switch (p_instance->base_type) {
+		case DodazoRuzudu::INSTANCE_MESH: {
+			new_aabb = p_instance->custom_aabb ? *p_instance->custom_aabb : storage->mesh_get_aabb(p_instance->base, p_instance->skeleton);
+		} break;
+		case DodazoRuzudu::INSTANCE_MULTIMESH: {
+			new_aabb = p_instance->custom_aabb ? *p_instance->custom_aabb : storage->multimesh_get_aabb(p_instance->base);
+		} break;
+		case DodazoRuzudu::INSTANCE_IMMEDIATE: {
+			new_aabb = p_instance->custom_aabb ? *p_instance->custom_aabb : storage->immediate_get_aabb(p_instance->base);
+		} break;
+		case DodazoRuzudu::INSTANCE_PARTICLES: {
+			new_aabb = p_instance->custom_aabb ? *p_instance->custom_aabb : storage->particles_get_aabb(p_instance->base);
+		} break;
+		case DodazoRuzudu::INSTANCE_LIGHT: {
+			new_aabb = storage->light_get_aabb(p_instance->base);
+		} break;
+		case DodazoRuzudu::INSTANCE_REFLECTION_PROBE: {
+			new_aabb = storage->reflection_probe_get_aabb(p_instance->base);
+		} break;
+		case DodazoRuzudu::INSTANCE_GI_PROBE: {
+			new_aabb = storage->gi_probe_get_bounds(p_instance->base);
+		} break;
+		case DodazoRuzudu::INSTANCE_LIGHTMAP_CAPTURE: {
+			new_aabb = storage->lightmap_capture_get_bounds(p_instance->base);
+		} break;
+		default: {
+		}
+	}
+	if (p_instance->extra_visibility_margin) {
+		const float margin = p_instance->extra_visibility_margin;
+		new_aabb.position -= Vector3(margin, margin, margin);
+		new_aabb.size += Vector3(margin, margin, margin) * 2;
+	}
+	p_instance->local_aabb = new_aabb;
+}
+
+bool DodazoRuzuduScene::_casts(RID p_material) {
+	return !p_material.is_valid() || DodazoRuzuduGlobals::storage->material_casts_shadows(p_material);
+}
+
+void DodazoRuzuduScene::_update_instance_materials(Instance *p_instance) {
+	RasterizerStorage *storage = DodazoRuzuduGlobals::storage;
+	if (p_instance->base_type == DodazoRuzudu::INSTANCE_MESH) {
+		const int count = storage->mesh_get_surface_count(p_instance->base);
+		for (int i = p_instance->materials.size() - 1; i >= count; i--) {
+			if (p_instance->materials[i].is_valid()) {
+				storage->material_remove_instance_owner(p_instance->materials[i], p_instance);
+			}
+		}
+		const int old_size = p_instance->materials.size();
+		p_instance->materials.resize(count);
+		for (int i = old_size; i < count; i++) {
+			p_instance->materials.ptrw()[i] = RID();
+		}
+		const int blend_count = storage->mesh_get_blend_shape_count(p_instance->base);
+		if (blend_count != p_instance->blend_values.size()) {
+			p_instance->blend_values.resize(blend_count);
+			for (int i = 0; i < blend_count; i++) {
+				p_instance->blend_values.ptrw()[i] = 0;
+			}
+		}
+	}
+	if (!is_geometry_instance(p_instance->base_type)) {
+		return;
+	}
+
+	bool can_cast = true;
+	bool animated = false;
+	// Whether any surface of a mesh casts, with the instance's overrides
+	// when asked.
+	auto mesh_surfaces = [&](RID p_mesh, bool p_overrides) {
+		const int count = storage->mesh_get_surface_count(p_mesh);
+		bool any = false;
+		for (int i = 0; i < count; i++) {
+			RID material = p_overrides && i < p_instance->materials.size() && p_instance->materials[i].is_valid() ? p_instance->materials[i] : storage->mesh_surface_get_material(p_mesh, i);
+			any = any || _casts(material);
+			animated = animated || (material.is_valid() && storage->material_is_animated(material));
+		}
+		return any;
+	};
+
+	if (p_instance->cast_shadows_setting == DodazoRuzudu::SHADOW_CASTING_SETTING_OFF) {
+		can_cast = false;
+	} else if (p_instance->material_override.is_valid()) {
+		can_cast = storage->material_casts_shadows(p_instance->material_override);
+		animated = storage->material_is_animated(p_instance->material_override);
+	} else if (p_instance->base_type == DodazoRuzudu::INSTANCE_MESH) {
+		can_cast = p_instance->base.is_valid() ? mesh_surfaces(p_instance->base, true) : true;
+	} else if (p_instance->base_type == DodazoRuzudu::INSTANCE_MULTIMESH) {
+		RID mesh = storage->multimesh_get_mesh(p_instance->base);
+		can_cast = mesh.is_valid() ? mesh_surfaces(mesh, false) : true;
+	} else if (p_instance->base_type == DodazoRuzudu::INSTANCE_IMMEDIATE) {
+		RID material = storage->immediate_get_material(p_instance->base);
+		can_cast = _casts(material);
+		animated = material.is_valid() && storage->material_is_animated(material);
+	} else if (p_instance->base_type == DodazoRuzudu::INSTANCE_PARTICLES) {
+		const int passes = storage->particles_get_draw_passes(p_instance->base);
+		can_cast = false;
+		for (int i = 0; i < passes; i++) {
+			RID mesh = storage->particles_get_draw_pass_mesh(p_instance->base, i);
+			if (mesh.is_valid() && mesh_surfaces(mesh, false)) {
+				can_cast = true;
+			}
+		}
+	}
+
+	InstanceGeometryData *geometry = static_cast<InstanceGeometryData *>(p_instance->kind_data);
+	if (can_cast != geometry->casts_shadows) {
+		for (List<Instance *>::Element *E = geometry->lights.front(); E; E = E->next()) {
+			static_cast<InstanceLightData *>(E->get()->kind_data)->shadows_dirty = true;
+		}
+		geometry->casts_shadows = can_cast;
+	}
+	geometry->materials_animated = animated;
+}
+
+void DodazoRuzuduScene::_update_instance(Instance *p_instance) {
+	p_instance->version++;
+
+	switch (p_instance->base_type) {
+		case DodazoRuzudu::INSTANCE_LIGHT: {
+			InstanceLightData *light = static_cast<InstanceLightData *>(p_instance->kind_data);
+			DodazoRuzuduGlobals::scene_render->light_instance_set_transform(light->light_instance, p_instance->transform);
+			light->shadows_dirty = true;
+		} break;
+		case DodazoRuzudu::INSTANCE_REFLECTION_PROBE: {
+			InstanceReflectionProbeData *probe = static_cast<InstanceReflectionProbeData *>(p_instance->kind_data);
+			DodazoRuzuduGlobals::scene_render->reflection_probe_instance_set_transform(probe->probe_instance, p_instance->transform);
+			probe->probe_dirty = true;
+		} break;
+		case DodazoRuzudu::INSTANCE_PARTICLES: {
+			DodazoRuzuduGlobals::storage->particles_set_emission_transform(p_instance->base, p_instance->transform);
+		} break;
+		default: {
+		}
+	}
+
+	const Vector3 &size = p_instance->local_aabb.size;
+	if (size.x <= 0 && size.y <= 0 && size.z <= 0) {
+		return;
+	}
+
+	if (is_geometry_instance(p_instance->base_type)) {
+		InstanceGeometryData *geometry = static_cast<InstanceGeometryData *>(p_instance->kind_data);
+		if (geometry->casts_shadows) {
+			for (List<Instance *>::Element *E = geometry->lights.front(); E; E = E->next()) {
+				static_cast<InstanceLightData *>(E->get()->kind_data)->shadows_dirty = true;
+			}
+		}
+		// Lightmap captures are sampled with their pairing.
+		if (p_instance->lightmap_capture_colors.size()) {
+			p_instance->lightmap_capture_colors.clear();
+		}
+	}
+
+	p_instance->mirrored = p_instance->transform.basis.determinant() < 0.0;
+	p_instance->world_aabb = p_instance->transform.xform(p_instance->local_aabb);
+
+	if (p_instance->scenario) {
+		if (p_instance->octree_element == 0) {
+			bool pairable;
+			uint32_t mask;
+			_pairing_of(p_instance, pairable, mask);
+			p_instance->octree_element = p_instance->scenario->octree.create(p_instance, p_instance->world_aabb, 0, pairable, 1 << p_instance->base_type, mask);
+		} else {
+			p_instance->scenario->octree.move(p_instance->octree_element, p_instance->world_aabb);
+		}
+	}
+}
+
+void DodazoRuzuduScene::_update_dirty_instance(Instance *p_instance) {
+	if (p_instance->aabb_dirty) {
+		_update_instance_aabb(p_instance);
+	}
+	if (p_instance->materials_dirty) {
+		_update_instance_materials(p_instance);
+	}
+	dirty_instances.remove(&p_instance->update_item);
+	_update_instance(p_instance);
+	p_instance->aabb_dirty = false;
+	p_instance->materials_dirty = false;
+}
+
+void DodazoRuzuduScene::update_dirty_instances() {
+	DodazoRuzuduGlobals::storage->update_dirty_resources();
+	while (dirty_instances.first()) {
+		_update_dirty_instance(dirty_instances.first()->self());
+	}
+}
+
+// Queries.
+
+template <class F>
+Vector<uint64_t> DodazoRuzuduScene::_query(RID p_scenario, F p_cull) const {
+	Vector<uint64_t> instances;
+	Scenario *scenario = const_cast<DodazoRuzuduScene *>(this)->get_scenario(p_scenario);
+	FAIL_IF_V(!scenario, instances);
+	const_cast<DodazoRuzuduScene *>(this)->update_dirty_instances();
+
+	Instance *cull[MAX_QUERY_RESULTS];
+	const int count = p_cull(scenario->octree, cull);
+	for (int i = 0; i < count; i++) {
+		Instance *instance = cull[i];
+		CONTINUE_IF(!instance);
+		if (instance->object_instance_id == 0) {
+			continue;
+		}
+		instances.push_back(instance->object_instance_id);
+	}
+	return instances;
+}
+
+Vector<uint64_t> DodazoRuzuduScene::instances_cull_aabb(const AABB &p_aabb, RID p_scenario) const {
+	return _query(p_scenario, [&](Octree<Instance, true> &r_octree, Instance **r_cull) {
+		return r_octree.cull_aabb(p_aabb, r_cull, MAX_QUERY_RESULTS);
+	});
 }
 
 Vector<uint64_t> DodazoRuzuduScene::instances_cull_ray(const Vector3 &p_from, const Vector3 &p_to, RID p_scenario) const {
-	return Vector<uint64_t>();
+	// The second point is taken as a direction: the segment runs a fixed
+	// length along it.
+	return _query(p_scenario, [&](Octree<Instance, true> &r_octree, Instance **r_cull) {
+		return r_octree.cull_segment(p_from, p_from + p_to * RAY_QUERY_LENGTH, r_cull, MAX_QUERY_RESULTS);
+	});
 }
 
-Vector<uint64_t> DodazoRuzuduScene::instances_cull_convex(const Vector<Plane> &p_planes, RID p_scenario) const {
-	return Vector<uint64_t>();
-}
-
-void DodazoRuzuduScene::instance_geometry_set_flag(RID p_instance, DodazoRuzudu::InstanceFlags p_flag, bool p_enable) {}
-
-void DodazoRuzuduScene::instance_geometry_set_cast_shadows_setting(RID p_instance, DodazoRuzudu::ShadowCastingSetting p_setting) {}
-
-void DodazoRuzuduScene::instance_geometry_set_material_override(RID p_instance, RID p_material) {}
-
-void DodazoRuzuduScene::instance_geometry_set_draw_range(RID p_instance, float p_minimum_distance, float p_maximum_distance, float p_minimum_margin, float p_maximum_margin) {}
-
-void DodazoRuzuduScene::instance_geometry_set_as_instance_lod(RID p_instance, RID p_level_of_detail_owner) {}
-
-void DodazoRuzuduScene::update_dirty_instances() {
+Vector<uint64_t> DodazoRuzuduScene::instances_cull_convex(const Vector<Plane> &p_convex, RID p_scenario) const {
+	return _query(p_scenario, [&](Octree<Instance, true> &r_octree, Instance **r_cull) {
+		return r_octree.cull_convex(p_convex, r_cull, MAX_QUERY_RESULTS);
+	});
 }
 
 void DodazoRuzuduScene::render_probes() {
@@ -118,32 +745,65 @@ void DodazoRuzuduScene::render_empty_scene(RID p_scenario, RID p_shadow_atlas) {
 }
 
 bool DodazoRuzuduScene::free(RID p_rid) {
-	if (live_scenarios.has(p_rid)) {
-		Scenario *scenario = scenario_owner.get(p_rid);
+	if (!p_rid.is_valid()) {
+		return false;
+	}
+	if (Camera *camera = _get_camera(p_rid)) {
+		live_cameras.erase(p_rid);
+		camera_owner.free(p_rid);
+		memdelete(camera);
+		return true;
+	}
+	if (Scenario *scenario = get_scenario(p_rid)) {
+		while (scenario->instances.first()) {
+			instance_set_scenario(scenario->instances.first()->self()->self, RID());
+		}
+		DodazoRuzuduGlobals::scene_render->free(scenario->probe_shadow_atlas);
+		DodazoRuzuduGlobals::scene_render->free(scenario->reflection_atlas);
 		live_scenarios.erase(p_rid);
 		scenario_owner.free(p_rid);
 		memdelete(scenario);
 		return true;
 	}
-	if (live_records.has(p_rid)) {
-		Record *record = record_owner.get(p_rid);
-		live_records.erase(p_rid);
-		record_owner.free(p_rid);
-		memdelete(record);
+	if (Instance *instance = _get_instance(p_rid)) {
+		update_dirty_instances();
+		instance_set_use_lightmap(p_rid, RID(), RID());
+		instance_set_scenario(p_rid, RID());
+		instance_set_base(p_rid, RID());
+		instance_geometry_set_material_override(p_rid, RID());
+		instance_attach_skeleton(p_rid, RID());
+		update_dirty_instances();
+		live_instances.erase(p_rid);
+		instance_owner.free(p_rid);
+		memdelete(instance);
 		return true;
 	}
 	return false;
 }
 
+DodazoRuzuduScene::DodazoRuzuduScene() {
+	singleton = this;
+}
+
+// The records are released without calling the back end, which may be gone
+// already; instances leave their lists as they are destroyed.
 DodazoRuzuduScene::~DodazoRuzuduScene() {
+	for (Set<RID>::Element *E = live_instances.front(); E; E = E->next()) {
+		Instance *instance = static_cast<Instance *>(E->get().get_data());
+		instance_owner.free(E->get());
+		memdelete(instance);
+	}
 	for (Set<RID>::Element *E = live_scenarios.front(); E; E = E->next()) {
-		Scenario *scenario = scenario_owner.get(E->get());
+		Scenario *scenario = static_cast<Scenario *>(E->get().get_data());
 		scenario_owner.free(E->get());
 		memdelete(scenario);
 	}
-	for (Set<RID>::Element *E = live_records.front(); E; E = E->next()) {
-		Record *record = record_owner.get(E->get());
-		record_owner.free(E->get());
-		memdelete(record);
+	for (Set<RID>::Element *E = live_cameras.front(); E; E = E->next()) {
+		Camera *camera = static_cast<Camera *>(E->get().get_data());
+		camera_owner.free(E->get());
+		memdelete(camera);
+	}
+	if (singleton == this) {
+		singleton = nullptr;
 	}
 }

@@ -4,6 +4,7 @@
 #include "drivers/gles2/rasterizer_stub_rids.h"
 #include "servers/visual/rasterizer.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ class RecordingBackend {
 public:
 	std::vector<BackendCall> calls;
 	Set<RID> used_render_targets;
+	// What the storage says of resources the tests made.
+	std::map<RID, DodazoRuzudu::InstanceType> base_types;
+	std::map<RID, AABB> aabbs;
+	std::map<RID, int> blend_shape_counts;
+	std::map<RID, int> surface_counts;
+	Set<RID> directional_lights;
 	DodazoRuzudu::EnvironmentBG environment_background = DodazoRuzudu::ENV_BG_CLEAR_COLOR;
 	int environment_max_layer = 0;
 
@@ -63,6 +70,14 @@ class RecordingStorage : public RasterizerStorage, public RasterizerStubRIDs {
 	RecordingBackend *log;
 
 	void _record(const char *p_name) const { log->record(p_name); }
+	AABB _aabb(RID p_rid) const {
+		auto E = log->aabbs.find(p_rid);
+		return E == log->aabbs.end() ? AABB() : E->second;
+	}
+	static int _count(const std::map<RID, int> &p_counts, RID p_rid) {
+		auto E = p_counts.find(p_rid);
+		return E == p_counts.end() ? 0 : E->second;
+	}
 
 public:
 	RID texture_create() override {
@@ -86,6 +101,16 @@ public:
 		_record("storage.get_captured_render_info");
 		return 10 + int(p_info);
 	}
+	DodazoRuzudu::InstanceType get_base_type(RID p_rid) const override {
+		auto E = log->base_types.find(p_rid);
+		return E == log->base_types.end() ? DodazoRuzudu::INSTANCE_NONE : E->second;
+	}
+	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override { return _aabb(p_mesh); }
+	AABB light_get_aabb(RID p_light) const override { return log->directional_lights.has(p_light) ? AABB() : _aabb(p_light); }
+	AABB lightmap_capture_get_bounds(RID p_capture) const override { return _aabb(p_capture); }
+	DodazoRuzudu::LightType light_get_type(RID p_light) const override { return log->directional_lights.has(p_light) ? DodazoRuzudu::LIGHT_DIRECTIONAL : DodazoRuzudu::LIGHT_OMNI; }
+	int mesh_get_blend_shape_count(RID p_mesh) const override { return _count(log->blend_shape_counts, p_mesh); }
+	int mesh_get_surface_count(RID p_mesh) const override { return _count(log->surface_counts, p_mesh); }
 	bool free(RID p_rid) override {
 		log->record("storage.free", p_rid);
 		return _free(p_rid);
@@ -141,7 +166,6 @@ public:
 	RID mesh_create() override { _record("storage.mesh_create"); return _make(); }
 	void mesh_add_surface(RID p_mesh, uint32_t p_format, DodazoRuzudu::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_vertex_bytes, int p_vertex_count, const PoolVector<uint8_t> &p_index_bytes, int p_index_count, const AABB &p_bounds, const Vector<PoolVector<uint8_t>> &p_blend_shape_bytes, const Vector<AABB> &p_bone_bounds) override { _record("storage.mesh_add_surface"); }
 	void mesh_set_blend_shape_count(RID p_mesh, int p_count) override { _record("storage.mesh_set_blend_shape_count"); }
-	int mesh_get_blend_shape_count(RID p_mesh) const override { _record("storage.mesh_get_blend_shape_count"); return int(); }
 	void mesh_set_blend_shape_mode(RID p_mesh, DodazoRuzudu::BlendShapeMode p_mode) override { _record("storage.mesh_set_blend_shape_mode"); }
 	DodazoRuzudu::BlendShapeMode mesh_get_blend_shape_mode(RID p_mesh) const override { _record("storage.mesh_get_blend_shape_mode"); return DodazoRuzudu::BlendShapeMode(); }
 	void mesh_surface_update_region(RID p_mesh, int p_surface, int p_byte_offset, const PoolVector<uint8_t> &p_data) override { _record("storage.mesh_surface_update_region"); }
@@ -157,10 +181,8 @@ public:
 	Vector<PoolVector<uint8_t>> mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const override { _record("storage.mesh_surface_get_blend_shapes"); return Vector<PoolVector<uint8_t>>(); }
 	Vector<AABB> mesh_surface_get_skeleton_aabb(RID p_mesh, int p_surface) const override { _record("storage.mesh_surface_get_skeleton_aabb"); return Vector<AABB>(); }
 	void mesh_remove_surface(RID p_mesh, int p_surface) override { _record("storage.mesh_remove_surface"); }
-	int mesh_get_surface_count(RID p_mesh) const override { _record("storage.mesh_get_surface_count"); return int(); }
 	void mesh_set_custom_aabb(RID p_mesh, const AABB &p_bounds) override { _record("storage.mesh_set_custom_aabb"); }
 	AABB mesh_get_custom_aabb(RID p_mesh) const override { _record("storage.mesh_get_custom_aabb"); return AABB(); }
-	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override { _record("storage.mesh_get_aabb"); return AABB(); }
 	void mesh_clear(RID p_mesh) override { _record("storage.mesh_clear"); }
 	RID multimesh_create() override { _record("storage.multimesh_create"); return _make(); }
 	void multimesh_allocate(RID p_multimesh, int p_instances, DodazoRuzudu::MultimeshTransformFormat p_transform_format, DodazoRuzudu::MultimeshColorFormat p_color_format, DodazoRuzudu::MultimeshCustomDataFormat p_custom_data_format) override { _record("storage.multimesh_allocate"); }
@@ -220,8 +242,6 @@ public:
 	DodazoRuzudu::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override { _record("storage.light_directional_get_shadow_mode"); return DodazoRuzudu::LightDirectionalShadowMode(); }
 	DodazoRuzudu::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override { _record("storage.light_omni_get_shadow_mode"); return DodazoRuzudu::LightOmniShadowMode(); }
 	bool light_has_shadow(RID p_light) const override { _record("storage.light_has_shadow"); return bool(); }
-	DodazoRuzudu::LightType light_get_type(RID p_light) const override { _record("storage.light_get_type"); return DodazoRuzudu::LightType(); }
-	AABB light_get_aabb(RID p_light) const override { _record("storage.light_get_aabb"); return AABB(); }
 	float light_get_param(RID p_light, DodazoRuzudu::LightParam p_param) override { _record("storage.light_get_param"); return float(); }
 	Color light_get_color(RID p_light) override { _record("storage.light_get_color"); return Color(); }
 	uint64_t light_get_version(RID p_light) const override { _record("storage.light_get_version"); return uint64_t(); }
@@ -279,7 +299,6 @@ public:
 	void gi_probe_dynamic_data_update(RID p_gi_probe_data, int p_depth_slice, int p_slice_count, int p_mipmap, const void *p_data) override { _record("storage.gi_probe_dynamic_data_update"); }
 	RID lightmap_capture_create() override { _record("storage.lightmap_capture_create"); return _make(); }
 	void lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) override { _record("storage.lightmap_capture_set_bounds"); }
-	AABB lightmap_capture_get_bounds(RID p_capture) const override { _record("storage.lightmap_capture_get_bounds"); return AABB(); }
 	void lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) override { _record("storage.lightmap_capture_set_octree"); }
 	PoolVector<uint8_t> lightmap_capture_get_octree(RID p_capture) const override { _record("storage.lightmap_capture_get_octree"); return PoolVector<uint8_t>(); }
 	void lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_transform) override { _record("storage.lightmap_capture_set_octree_cell_transform"); }
@@ -322,7 +341,6 @@ public:
 	RID canvas_light_shadow_buffer_create(int p_width) override { _record("storage.canvas_light_shadow_buffer_create"); return _make(); }
 	RID canvas_light_occluder_create() override { _record("storage.canvas_light_occluder_create"); return _make(); }
 	void canvas_light_occluder_set_polylines(RID p_occluder, const PoolVector<Vector2> &p_lines) override { _record("storage.canvas_light_occluder_set_polylines"); }
-	DodazoRuzudu::InstanceType get_base_type(RID p_rid) const override { _record("storage.get_base_type"); return DodazoRuzudu::InstanceType(); }
 	bool has_os_feature(const String &p_feature) const override { _record("storage.has_os_feature"); return bool(); }
 	void update_dirty_resources() override { _record("storage.update_dirty_resources"); }
 	void set_debug_generate_wireframes(bool p_generate) override { _record("storage.set_debug_generate_wireframes"); }

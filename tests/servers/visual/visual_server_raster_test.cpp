@@ -55,9 +55,9 @@ TEST_F(RasterTest, AFrameWithoutViewportsStillRunsEveryStep) {
 	backend.calls.clear();
 	server->black_bars_set_margins(7, 0, 7, 0);
 	server->draw(false, 0.5);
-	EXPECT_EQ(backend.names(), (std::vector<std::string>{ "begin_frame", "canvas.draw_window_margins", "end_frame" }));
-	EXPECT_EQ(backend.calls[1].value, 7);
-	EXPECT_EQ(backend.calls[2].value, 0);
+	EXPECT_EQ(backend.names(), (std::vector<std::string>{ "begin_frame", "storage.update_dirty_resources", "canvas.draw_window_margins", "end_frame" }));
+	EXPECT_EQ(backend.calls[2].value, 7);
+	EXPECT_EQ(backend.calls[3].value, 0);
 }
 
 struct CountCase {
@@ -109,7 +109,8 @@ TEST_F(RasterTest, FreeAsksEachPartInTurnUntilOneOwnsTheHandle) {
 		{ "canvas", canvas, { "storage.free" } },
 		// The viewport frees its render target and shadow atlas.
 		{ "viewport", viewport, { "storage.free", "storage.free", "scene.free" } },
-		{ "scenario", scenario, { "storage.free" } },
+		// The scenario frees its probe shadow atlas and reflection atlas.
+		{ "scenario", scenario, { "storage.free", "scene.free", "scene.free" } },
 		{ "unknown", RID(), { "storage.free" } },
 	};
 	for (const Case &c : cases) {

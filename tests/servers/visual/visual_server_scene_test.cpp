@@ -1,0 +1,200 @@
+#include "servers/visual/visual_server_scene.h"
+
+#include "core/project_settings.h"
+#include "servers/visual/visual_server_globals.h"
+#include "servers/visual/visual_server_raster.h"
+#include "support/recording_rasterizer.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+using tandu_test::RecordingBackend;
+using tandu_test::RecordingRasterizer;
+typedef DodazoRuzudu VS;
+typedef DodazoRuzuduScene::Instance Instance;
+
+namespace {
+
+class SceneTest : public ::testing::Test {
+protected:
+	static ProjectSettings *own_settings;
+	RecordingBackend backend;
+	DodazoRuzuduRaster *server = nullptr;
+	RID scenario;
+
+	static void SetUpTestSuite() {
+		own_settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	}
+	static void TearDownTestSuite() {
+		if (own_settings) {
+			memdelete(own_settings);
+		}
+	}
+
+	void SetUp() override {
+		RecordingRasterizer::make_current(&backend);
+		server = memnew(DodazoRuzuduRaster);
+		server->init();
+		scenario = server->scenario_create();
+	}
+	void TearDown() override {
+		server->finish();
+		memdelete(server);
+	}
+
+	static Instance *instance(RID p_instance) { return static_cast<Instance *>(p_instance.get_data()); }
+	static DodazoRuzuduScene *scene() { return DodazoRuzuduGlobals::scene; }
+
+	// A resource of the given kind whose bounds the recording storage
+	// reports as p_aabb.
+	RID resource(VS::InstanceType p_type, const AABB &p_aabb = AABB(Vector3(), Vector3(1, 1, 1))) {
+		const RID rid = server->mesh_create();
+		backend.base_types[rid] = p_type;
+		backend.aabbs[rid] = p_aabb;
+		return rid;
+	}
+
+	// A mesh instance in the scenario at p_position with an object id.
+	RID place(const Vector3 &p_position, uint64_t p_id) {
+		const RID it = server->instance_create2(resource(VS::INSTANCE_MESH), scenario);
+		server->instance_set_transform(it, Transform(Basis(), p_position));
+		server->instance_attach_object_instance_id(it, p_id);
+		return it;
+	}
+};
+
+ProjectSettings *SceneTest::own_settings = nullptr;
+
+TEST_F(SceneTest, BoxQueriesFindTheObjectsOfOverlappingInstances) {
+	place(Vector3(0, 0, 0), 11);
+	place(Vector3(10, 0, 0), 12);
+	place(Vector3(0.5, 0, 0), 0);
+	std::set<uint64_t> found;
+	const Vector<uint64_t> ids = server->instances_cull_aabb(AABB(Vector3(-1, -1, -1), Vector3(3, 3, 3)), scenario);
+	for (int i = 0; i < ids.size(); i++) {
+		found.insert(ids[i]);
+	}
+	EXPECT_EQ(found, std::set<uint64_t>{ 11 });
+
+	Vector<uint64_t> none;
+	EXPECT_REPORT(none = server->instances_cull_aabb(AABB(), RID()), "Condition ' !scenario ' is true. returned: instances");
+	EXPECT_EQ(none.size(), 0);
+}
+
+TEST_F(SceneTest, RayQueriesRunAFixedLengthAlongTheDirection) {
+	place(Vector3(9, 0, 0), 21);
+	place(Vector3(12, 0, 0), 22);
+	const Vector<uint64_t> ids = server->instances_cull_ray(Vector3(0, 0.5, 0.5), Vector3(0.001, 0, 0), scenario);
+	ASSERT_EQ(ids.size(), 1);
+	EXPECT_EQ(ids[0], 21u);
+
+	Vector<Plane> half_space;
+	half_space.push_back(Plane(Vector3(-1, 0, 0), -11));
+	const Vector<uint64_t> beyond = server->instances_cull_convex(half_space, scenario);
+	ASSERT_EQ(beyond.size(), 1);
+	EXPECT_EQ(beyond[0], 22u);
+}
+
+TEST_F(SceneTest, QueriesStopAtTheirResultLimit) {
+	for (int i = 0; i < 1100; i++) {
+		place(Vector3(), i + 1);
+	}
+	EXPECT_EQ(server->instances_cull_aabb(AABB(Vector3(-1, -1, -1), Vector3(3, 3, 3)), scenario).size(), DodazoRuzuduScene::MAX_QUERY_RESULTS);
+}
+
+TEST_F(SceneTest, ChangesAreFoldedIntoOneUpdate) {
+	const RID it = place(Vector3(), 1);
+	server->draw(false, 0);
+	const uint64_t version = instance(it)->version;
+	server->instance_set_transform(it, Transform(Basis(), Vector3(1, 0, 0)));
+	server->instance_set_transform(it, Transform(Basis(), Vector3(2, 0, 0)));
+	server->instance_set_transform(it, Transform(Basis(), Vector3(2, 0, 0)));
+	server->draw(false, 0);
+	EXPECT_EQ(instance(it)->version, version + 1);
+	EXPECT_EQ(instance(it)->world_aabb.position, Vector3(2, 0, 0));
+
+	server->instance_set_extra_visibility_margin(it, 0.5);
+	server->instance_set_transform(it, Transform(Basis().scaled(Vector3(-1, 1, 1)), Vector3()));
+	server->draw(false, 0);
+	EXPECT_EQ(instance(it)->local_aabb, AABB(Vector3(-0.5, -0.5, -0.5), Vector3(2, 2, 2)));
+	EXPECT_TRUE(instance(it)->mirrored);
+}
+
+TEST_F(SceneTest, BasesAreCheckedAndTornDown) {
+	const RID it = server->instance_create();
+	EXPECT_REPORT(server->instance_set_base(it, server->texture_create()), "Condition ' instance->base_type == DodazoRuzudu::INSTANCE_NONE ' is true.");
+	EXPECT_EQ(instance(it)->base_type, VS::INSTANCE_NONE);
+	EXPECT_EQ(instance(it)->kind_data, nullptr);
+
+	const RID light = resource(VS::INSTANCE_LIGHT);
+	server->instance_set_base(it, light);
+	EXPECT_REPORT(server->instance_set_custom_aabb(it, AABB(Vector3(), Vector3(1, 1, 1))), "Condition ' !is_geometry_instance(instance->base_type) ' is true.");
+	EXPECT_EQ(backend.count("scene.light_instance_create"), 1u);
+	server->instance_set_base(it, RID());
+	EXPECT_EQ(backend.count("scene.free"), 1u);
+}
+
+TEST_F(SceneTest, DirectionalLightsAreListedOncePerScenario) {
+	const RID light = resource(VS::INSTANCE_LIGHT);
+	backend.directional_lights.insert(light);
+	const RID before = server->instance_create();
+	server->instance_set_base(before, light);
+	server->instance_set_scenario(before, scenario);
+	const RID after = server->instance_create();
+	server->instance_set_scenario(after, scenario);
+	server->instance_set_base(after, light);
+	EXPECT_EQ(scene()->get_scenario(scenario)->directional_lights.size(), 2);
+
+	const RID other = server->scenario_create();
+	server->instance_set_scenario(after, other);
+	EXPECT_EQ(scene()->get_scenario(scenario)->directional_lights.size(), 1);
+	EXPECT_EQ(scene()->get_scenario(other)->directional_lights.size(), 1);
+	// Directional lights have no bounds and never enter the octree.
+	server->draw(false, 0);
+	EXPECT_EQ(instance(before)->octree_element, 0u);
+}
+
+TEST_F(SceneTest, FreeingLeavesNothingPointingAtTheRecord) {
+	const RID mesh_instance = place(Vector3(), 5);
+	const RID capture = server->instance_create2(resource(VS::INSTANCE_LIGHTMAP_CAPTURE), scenario);
+	server->instance_set_use_lightmap(mesh_instance, capture, server->texture_create());
+	EXPECT_EQ(instance(mesh_instance)->lightmap_capture_instance, instance(capture));
+	server->free(capture);
+	EXPECT_EQ(instance(mesh_instance)->lightmap_capture_instance, nullptr);
+	EXPECT_FALSE(instance(mesh_instance)->lightmap.is_valid());
+
+	// A freed scenario leaves its instances valid, without scenario.
+	server->free(scenario);
+	EXPECT_EQ(instance(mesh_instance)->scenario, nullptr);
+	EXPECT_TRUE(scene()->free(mesh_instance));
+	EXPECT_FALSE(scene()->free(mesh_instance));
+}
+
+TEST_F(SceneTest, SmallSettersKeepWhatTheyAreGiven) {
+	const RID it = server->instance_create();
+	server->instance_attach_object_instance_id(it, (uint64_t(7) << 32) | 9);
+	EXPECT_EQ(instance(it)->object_instance_id, 9u);
+	server->instance_geometry_set_flag(it, VS::INSTANCE_FLAG_USE_BAKED_LIGHT, true);
+	EXPECT_NO_REPORT(server->instance_geometry_set_flag(it, VS::InstanceFlags(5), true));
+	EXPECT_EQ(instance(it)->use_baked_light, 1);
+	EXPECT_EQ(instance(it)->draw_next_frame_if_visible, 0);
+
+	const RID mesh = resource(VS::INSTANCE_MESH);
+	backend.blend_shape_counts[mesh] = 2;
+	backend.surface_counts[mesh] = 1;
+	server->instance_set_base(it, mesh);
+	server->instance_set_scenario(it, scenario);
+	backend.blend_shape_counts[mesh] = 3;
+	server->instance_set_surface_material(it, 0, RID());
+	// The pending update runs first and resizes the weights.
+	EXPECT_NO_REPORT(server->instance_set_blend_shape_weight(it, 2, 0.5));
+	EXPECT_EQ(instance(it)->blend_values.size(), 3);
+	EXPECT_REPORT(server->instance_set_blend_shape_weight(it, 3, 0.5), "Index p_shape=3 out of size (instance->blend_values.size()=3)");
+	EXPECT_REPORT(server->camera_set_transform(RID(), Transform()), "Condition ' !camera ' is true.");
+}
+
+} // namespace
