@@ -243,6 +243,9 @@ class ROVozazuTokenizerBuffer : public ROVozazuTokenizer {
 	Vector<uint32_t> line_tokens;
 	Vector<uint32_t> line_words;
 	Vector<uint32_t> tokens;
+	// The line word of every token, looked up once when the file is read:
+	// the parser asks for a position with every node it makes.
+	Vector<uint32_t> token_line_words;
 	Variant nil;
 	int token = 0;
 

@@ -132,6 +132,21 @@ Error ROVozazuTokenizerBuffer::set_code_buffer(const Vector<uint8_t> &p_buffer) 
 		tokens.write_proxy[i] = word;
 	}
 	token = 0;
+	// One pass over tokens and line entries together: an index before every
+	// entry takes the first one.
+	token_line_words.resize(tokens.size());
+	if (line_tokens.size()) {
+		uint32_t *words = token_line_words.ptrw();
+		int entry = 0;
+		for (int i = 0; i < tokens.size(); i++) {
+			while (entry + 1 < line_tokens.size() && line_tokens[entry + 1] <= uint32_t(i)) {
+				entry++;
+			}
+			words[i] = line_words[entry];
+		}
+	} else {
+		token_line_words.clear();
+	}
 	return OK;
 }
 
@@ -278,6 +293,10 @@ Vector<uint8_t> ROVozazuTokenizerBuffer::parse_code_string(const String &p_code)
 }
 
 uint32_t ROVozazuTokenizerBuffer::_line_word(int p_offset) const {
+	int index = token + p_offset;
+	if (index >= 0 && index < token_line_words.size()) {
+		return token_line_words[index];
+	}
 	if (line_tokens.empty()) {
 		return uint32_t(-1);
 	}
