@@ -112,6 +112,11 @@ thread_local int call_depth = 0;
 // holds as its self: a nested call on the same object needs no count of its
 // own, since the outer call keeps the object alive until the nested returns.
 thread_local Object *held_self = nullptr;
+// The reference-counted object a call instruction is calling a method on,
+// when the caller's own frame holds it counted: the callee may then skip its
+// own count, since only the caller writes its frame. Consumed by the next
+// call that starts.
+thread_local Object *held_by_caller = nullptr;
 
 } // namespace
 
@@ -323,7 +328,9 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			call_args = (const Variant **)alloca(sizeof(Variant *) * max_call_arguments);
 		}
 		if (p_instance) {
-			if (p_instance->base_ref && held_self != p_instance->owner && static_cast<Reference *>(p_instance->owner)->is_held_by_handles()) {
+			bool held = held_self == p_instance->owner || held_by_caller == p_instance->owner;
+			held_by_caller = nullptr;
+			if (p_instance->base_ref && !held && static_cast<Reference *>(p_instance->owner)->is_held_by_handles()) {
 				self = REF(static_cast<Reference *>(p_instance->owner));
 			} else {
 				self = p_instance->owner;
@@ -775,7 +782,12 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 						ce.error = Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
 					} else {
 						ce.error = Variant::CallError::CALL_OK;
+						int base_kind = (code[ip + 2] & ADDR_TYPE_MASK) >> ADDR_BITS;
+						if ((base_kind == ADDR_TYPE_STACK || base_kind == ADDR_TYPE_STACK_VARIABLE) && base->is_ref()) {
+							held_by_caller = base->operator Object *();
+						}
 						base->call_ptr(methodname, call_args, argc, call_ret ? &ret : nullptr, ce);
+						held_by_caller = nullptr;
 					}
 				}
 				if (ce.error != Variant::CallError::CALL_OK) {
