@@ -401,6 +401,37 @@ float Animation::bezier_track_interpolate(int p_track, float p_time) const {
 
 // Key ranges.
 
+namespace {
+
+// The stretch a key-range query covers: from time - delta to time, ends
+// exchanged when it runs backwards. Looping, the ends are wrapped into the
+// animation (those outside 0..length, or both always) and true tells that
+// the window then crosses the loop end: the stretches are from..length and
+// 0..to. Not looping, the ends are clamped into 0..length.
+bool key_window(float p_time, float p_delta, float p_length, bool p_loop, bool p_wrap_always, float &r_from, float &r_to) {
+	float from_time = p_time - p_delta;
+	float to_time = p_time;
+	if (from_time > to_time) {
+		SWAP(from_time, to_time);
+	}
+	if (p_loop) {
+		if (p_wrap_always || from_time > p_length || from_time < 0) {
+			from_time = Math::fposmod(from_time, p_length);
+		}
+		if (p_wrap_always || to_time > p_length || to_time < 0) {
+			to_time = Math::fposmod(to_time, p_length);
+		}
+		r_from = from_time;
+		r_to = to_time;
+		return from_time > to_time;
+	}
+	r_from = CLAMP(from_time, 0.0f, p_length);
+	r_to = CLAMP(to_time, 0.0f, p_length);
+	return false;
+}
+
+} // namespace
+
 template <class T>
 void Animation::_track_get_key_indices_in_range(const Vector<T> &p_array, float from_time, float to_time, List<int> *p_indices) const {
 	if (from_time != length && to_time == length) {
@@ -433,12 +464,6 @@ void Animation::track_get_key_indices_in_range(int p_track, float p_time, float 
 	FAIL_INDEX(p_track, tracks.size());
 	const Track *t = tracks[p_track];
 
-	float from_time = p_time - p_delta;
-	float to_time = p_time;
-	if (from_time > to_time) {
-		SWAP(from_time, to_time);
-	}
-
 	// Collects one stretch over the key list of the track's kind.
 	auto collect = [&](float p_from, float p_to) {
 		switch (t->type) {
@@ -463,32 +488,12 @@ void Animation::track_get_key_indices_in_range(int p_track, float p_time, float 
 		}
 	};
 
-	if (loop) {
-		if (from_time > length || from_time < 0) {
-			from_time = Math::fposmod(from_time, length);
-		}
-		if (to_time > length || to_time < 0) {
-			to_time = Math::fposmod(to_time, length);
-		}
-		if (from_time > to_time) {
-			// Across the loop end: the stretch to the end, then from the start.
-			collect(from_time, length);
-			collect(0, to_time);
-			return;
-		}
-	} else {
-		if (from_time < 0) {
-			from_time = 0;
-		}
-		if (from_time > length) {
-			from_time = length;
-		}
-		if (to_time < 0) {
-			to_time = 0;
-		}
-		if (to_time > length) {
-			to_time = length;
-		}
+	float from_time, to_time;
+	if (key_window(p_time, p_delta, length, loop, false, from_time, to_time)) {
+		// Across the loop end: the stretch to the end, then from the start.
+		collect(from_time, length);
+		collect(0, to_time);
+		return;
 	}
 	collect(from_time, to_time);
 }
@@ -528,34 +533,12 @@ void Animation::value_track_get_key_indices(int p_track, float p_time, float p_d
 	FAIL_IF(t->type != TYPE_VALUE);
 	ValueTrack *vt = static_cast<ValueTrack *>(t);
 
-	float from_time = p_time - p_delta;
-	float to_time = p_time;
-	if (from_time > to_time) {
-		SWAP(from_time, to_time);
-	}
-
-	if (loop) {
-		from_time = Math::fposmod(from_time, length);
-		to_time = Math::fposmod(to_time, length);
-		if (from_time > to_time) {
-			// Handle loop by splitting.
-			_value_track_get_key_indices_in_range(vt, from_time, length, p_indices);
-			_value_track_get_key_indices_in_range(vt, 0, to_time, p_indices);
-			return;
-		}
-	} else {
-		if (from_time < 0) {
-			from_time = 0;
-		}
-		if (from_time > length) {
-			from_time = length;
-		}
-		if (to_time < 0) {
-			to_time = 0;
-		}
-		if (to_time > length) {
-			to_time = length;
-		}
+	// Value queries wrap both ends always: an end exactly at the length is 0.
+	float from_time, to_time;
+	if (key_window(p_time, p_delta, length, loop, true, from_time, to_time)) {
+		_value_track_get_key_indices_in_range(vt, from_time, length, p_indices);
+		_value_track_get_key_indices_in_range(vt, 0, to_time, p_indices);
+		return;
 	}
 	_value_track_get_key_indices_in_range(vt, from_time, to_time, p_indices);
 }
@@ -570,44 +553,11 @@ void Animation::method_track_get_key_indices(int p_track, float p_time, float p_
 	FAIL_IF(t->type != TYPE_METHOD);
 	MethodTrack *mt = static_cast<MethodTrack *>(t);
 
-	float from_time = p_time - p_delta;
-	float to_time = p_time;
-	if (from_time > to_time) {
-		SWAP(from_time, to_time);
-	}
-
-	if (loop) {
-		if (to_time > length) {
-			to_time = Math::fposmod(to_time, length);
-		}
-		if (from_time < 0) {
-			from_time = Math::fposmod(from_time, length);
-		}
-		if (from_time > length) {
-			from_time = Math::fposmod(from_time, length);
-		}
-		if (to_time < 0) {
-			to_time = Math::fposmod(to_time, length);
-		}
-		if (from_time > to_time) {
-			// Handle loop by splitting.
-			_method_track_get_key_indices_in_range(mt, from_time, length, p_indices);
-			_method_track_get_key_indices_in_range(mt, 0, to_time, p_indices);
-			return;
-		}
-	} else {
-		if (from_time < 0) {
-			from_time = 0;
-		}
-		if (from_time > length) {
-			from_time = length;
-		}
-		if (to_time < 0) {
-			to_time = 0;
-		}
-		if (to_time > length) {
-			to_time = length;
-		}
+	float from_time, to_time;
+	if (key_window(p_time, p_delta, length, loop, false, from_time, to_time)) {
+		_method_track_get_key_indices_in_range(mt, from_time, length, p_indices);
+		_method_track_get_key_indices_in_range(mt, 0, to_time, p_indices);
+		return;
 	}
 	_method_track_get_key_indices_in_range(mt, from_time, to_time, p_indices);
 }
