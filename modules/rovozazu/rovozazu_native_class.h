@@ -3,7 +3,8 @@
 #include "core/reference.h"
 
 // What an engine class name evaluates to in a script: `Node`, `Texture`.
-// Scripts call `new()` on it and the parser reads its name for export hints.
+// Scripts call `new()` on it, read the class's integer constants as its
+// properties (`File.READ`), and the parser reads its name for export hints.
 class ROVozazuNativeClass : public Reference {
 	TDCLASS(ROVozazuNativeClass, Reference);
 
@@ -11,6 +12,8 @@ class ROVozazuNativeClass : public Reference {
 
 protected:
 	static void _bind_methods();
+	bool _get(const StringName &p_name, Variant &r_ret) const;
+	bool _set(const StringName &p_name, const Variant &p_value) { return false; }
 
 public:
 	const StringName &get_name() const { return name; }

@@ -522,3 +522,51 @@ TEST_F(TanduExecutableTest, AScriptThatFailsToLoadEndsTheRunWithStatus1) {
 	EXPECT_EQ(result.status, 1) << result.out << result.err;
 	EXPECT_NE((result.out + result.err).find("Parse Error: Expected identifier for argument."), std::string::npos) << result.out << result.err;
 }
+
+namespace {
+
+// The lines of p_text without its empty ones.
+std::vector<std::string> non_empty_lines(const std::string &p_text) {
+	std::vector<std::string> lines;
+	std::istringstream in(p_text);
+	std::string line;
+	while (std::getline(in, line)) {
+		if (!line.empty()) {
+			lines.push_back(line);
+		}
+	}
+	return lines;
+}
+
+// Whether p_block stands in p_lines as consecutive lines.
+bool has_block(const std::vector<std::string> &p_lines, const std::vector<std::string> &p_block) {
+	if (p_block.empty()) {
+		return true;
+	}
+	for (size_t start = 0; start + p_block.size() <= p_lines.size(); start++) {
+		if (std::equal(p_block.begin(), p_block.end(), p_lines.begin() + start)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+TEST_F(TanduExecutableTest, ScriptsUseTheCoreObjectsAndSingletons) {
+	// One script per group of script-facing core objects, with the lines it
+	// must print beside it (tests/data/scripts/bindings).
+	dir.write("project/project.tandu", project_file("Bindings", "MainLoop", false));
+	for (const char *name : { "os", "files", "threads", "registry" }) {
+		SCOPED_TRACE(name);
+		const std::string script = tandu_test::read_file(tandu_test::data_path(std::string("scripts/bindings/") + name + ".tu"));
+		const std::string expected = tandu_test::read_file(tandu_test::data_path(std::string("scripts/bindings/") + name + ".out"));
+		ASSERT_FALSE(script.empty());
+		ASSERT_FALSE(expected.empty());
+		dir.write(std::string("project/") + name + ".tu", script);
+		RunResult result = tandu({ "--path", project_dir, "-s", std::string("res://") + name + ".tu" });
+		EXPECT_FALSE(result.timed_out);
+		EXPECT_EQ(result.status, 0) << result.err;
+		EXPECT_TRUE(has_block(non_empty_lines(result.out), non_empty_lines(expected))) << result.out;
+	}
+}
+
+} // namespace

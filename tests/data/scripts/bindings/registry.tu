@@ -1,0 +1,28 @@
+extends SceneTree
+
+func _init():
+	print(ClassDB.class_exists("Node"), " ", ClassDB.get_parent_class("Node"))
+	print(ClassDB.is_parent_class("Timer", "Node"), " ", ClassDB.can_instance("Timer"))
+	var t = ClassDB.instance("Timer")
+	print(t.get_class())
+	t.free()
+	print(ClassDB.class_get_integer_constant("File", "READ"), " ", ClassDB.class_has_integer_constant("_File", "READ"))
+	print(Engine.get_singleton("OS") == OS, " ", Engine.has_singleton("NoSuch"))
+	Engine.target_fps = -5
+	print(Engine.target_fps, " ", Engine.editor_hint)
+	var v = Engine.get_version_info()
+	print(v["hex"] == v["major"] * 65536 + v["minor"] * 256 + v["patch"])
+	var res = Resource.new()
+	print(ResourceSaver.save("user://thing.res", res))
+	print(ResourceLoader.exists("user://thing.res"), " ", ResourceLoader.has_cached("user://thing.res"))
+	var loaded = ResourceLoader.load("user://thing.res")
+	print(loaded.get_class(), " ", ResourceLoader.has_cached("user://thing.res"))
+	print(ResourceSaver.save("user://thing.unknown", res))
+	print(Marshalls.base64_to_utf8(Marshalls.utf8_to_base64("héllo")))
+	print(Marshalls.base64_to_variant(Marshalls.variant_to_base64([1, "two"])))
+	var p = JSON.parse("{\"a\": [1, 2,],}")
+	print(p.error, " ", p.result)
+	p = JSON.parse("\n\n{\"a\":}")
+	print(p.error, " ", p.error_line, " ", p.error_string)
+	print(JSON.print({"b": 1, "a": 2}, "", true))
+	quit()
