@@ -91,6 +91,14 @@ Error ScriptDebuggerRemote::connect_to_host(const String &p_host, uint16_t p_por
 	return OK;
 }
 
+void ScriptDebuggerRemote::_put_value(const Variant &p_value) {
+	// A value the stream refuses (too big for its buffer) goes out as nil,
+	// so that the message keeps the item count its header announced.
+	if (packet_peer_stream->put_var(p_value) != OK) {
+		packet_peer_stream->put_var(Variant());
+	}
+}
+
 bool ScriptDebuggerRemote::_is_connected() const {
 	return tcp_client->is_connected_to_host();
 }
@@ -241,7 +249,7 @@ void ScriptDebuggerRemote::debug(ScriptLanguage *p_script, bool p_can_continue) 
 				d["line"] = p_script->debug_get_stack_level_line(i);
 				d["function"] = p_script->debug_get_stack_level_function(i);
 				d["id"] = 0;
-				packet_peer_stream->put_var(d);
+				_put_value(d);
 			}
 		} else if (command == "get_stack_frame_vars") {
 			_send_stack_frame_vars(p_script, cmd);
@@ -527,7 +535,7 @@ void ScriptDebuggerRemote::_get_output() {
 		const Message &msg = messages.front()->get();
 		_put_header("message:" + msg.message, msg.data.size());
 		for (int i = 0; i < msg.data.size(); i++) {
-			packet_peer_stream->put_var(msg.data[i]);
+			_put_value(msg.data[i]);
 		}
 		messages.pop_front();
 		locking = false;
@@ -559,10 +567,10 @@ void ScriptDebuggerRemote::_get_output() {
 		error_data.push_back(oe.error);
 		error_data.push_back(oe.error_descr);
 		error_data.push_back(oe.warning);
-		packet_peer_stream->put_var(error_data);
+		_put_value(error_data);
 		packet_peer_stream->put_var(oe.callstack.size());
 		for (int i = 0; i < oe.callstack.size(); i++) {
-			packet_peer_stream->put_var(oe.callstack[i]);
+			_put_value(oe.callstack[i]);
 		}
 		errors.pop_front();
 		locking = false;
@@ -713,7 +721,7 @@ void ScriptDebuggerRemote::_send_object_id(ObjectID p_id) {
 	_put_header("message:inspect_object", 3);
 	packet_peer_stream->put_var(p_id);
 	packet_peer_stream->put_var(obj->get_class());
-	packet_peer_stream->put_var(send_props);
+	_put_value(send_props);
 }
 
 void ScriptDebuggerRemote::_set_object_property(ObjectID p_id, const String &p_property, const Variant &p_value) {
@@ -891,7 +899,7 @@ void ScriptDebuggerRemote::_send_profiling_data(bool p_for_frame) {
 		packet_peer_stream->put_var(to_send);
 		for (int i = 0; i < profile_frame_data.size(); i++) {
 			packet_peer_stream->put_var(profile_frame_data[i].name);
-			packet_peer_stream->put_var(profile_frame_data[i].data);
+			_put_value(profile_frame_data[i].data);
 		}
 	} else {
 		packet_peer_stream->put_var(0);
@@ -920,7 +928,7 @@ void ScriptDebuggerRemote::_send_performance() {
 		arr[i] = performance->call("get_monitor", i);
 	}
 	_put_header("performance", 1);
-	packet_peer_stream->put_var(arr);
+	_put_value(arr);
 }
 
 void ScriptDebuggerRemote::_send_video_memory() {

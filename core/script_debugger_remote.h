@@ -141,6 +141,8 @@ private:
 	// Sends a message: its name, the item count, and the items are then put
 	// by the caller.
 	void _put_header(const String &p_name, int p_count);
+	// One item of a message whose values come from elsewhere in the engine.
+	void _put_value(const Variant &p_value);
 	bool _is_connected() const;
 	// The commands both loops take; false for a name that is none of them.
 	bool _run_common_command(const String &p_command, const Array &p_cmd);

@@ -518,6 +518,28 @@ TEST_F(RemoteDebuggerTest, MessagesAndErrorsPastTheirLimitBecomeOneNotice) {
 	EXPECT_EQ(int(notice.items[1]), 0);
 }
 
+TEST_F(RemoteDebuggerTest, AValueTooBigToSendKeepsTheMessageWhole) {
+	PoolVector<uint8_t> big;
+	big.resize(17 * 1024 * 1024);
+	Array data;
+	data.push_back(1);
+	data.push_back(big);
+	data.push_back(3);
+	debugger->send_message("huge", data);
+	debugger->send_message("after", Array());
+	{
+		ReportCapture quiet;
+		debugger->idle_poll();
+	}
+	std::vector<DebuggerHost::Message> got = host.read_pending();
+	ASSERT_GE(got.size(), 2u);
+	EXPECT_EQ(got[0].name, "message:huge");
+	ASSERT_EQ(got[0].items.size(), 3u);
+	EXPECT_EQ(got[0].items[1].get_type(), Variant::NIL);
+	EXPECT_EQ(int(got[0].items[2]), 3);
+	EXPECT_EQ(got[1].name, "message:after");
+}
+
 TEST_F(RemoteDebuggerTest, ErrorsCarryTheirKindAndTime) {
 	// 1 h, 2 min, 3 s and 4 ms after start, then 25 hours.
 	const struct {
