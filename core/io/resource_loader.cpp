@@ -405,7 +405,11 @@ Ref<Resource> ResourceLoader::load(const String &p_path, const String &p_type_hi
 	if (!p_no_cache) {
 		bool added = _add_to_loading_map(local_path);
 		if (!added) {
-			FAIL_NOW_V(RES());
+			// This thread is inside the load of this path already: a file
+			// refers back to itself through the ones it refers to.
+			set_error(r_error, ERR_CYCLIC_LINK);
+			REPORT_ERROR("Resource '" + local_path + "' is already being loaded by this thread: a file refers back to itself, or an interactive load of it is still open.");
+			return RES();
 		}
 
 		ResourceCache::_read_lock();
@@ -461,7 +465,9 @@ Ref<ResourceInteractiveLoader> ResourceLoader::load_interactive(const String &p_
 	if (!p_no_cache) {
 		bool added = _add_to_loading_map(local_path);
 		if (!added) {
-			FAIL_NOW_V(RES());
+			set_error(r_error, ERR_CYCLIC_LINK);
+			REPORT_ERROR("Resource '" + local_path + "' is already being loaded by this thread: a file refers back to itself, or an interactive load of it is still open.");
+			return Ref<ResourceInteractiveLoader>();
 		}
 
 		if (ResourceCache::has(local_path)) {

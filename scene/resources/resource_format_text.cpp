@@ -370,7 +370,15 @@ Error ResourceInteractiveLoaderText::poll() {
 			return load_error;
 		}
 
-		Ref<Resource> res = ResourceLoader::load(path, type);
+		Error res_err = OK;
+		Ref<Resource> res = ResourceLoader::load(path, type, false, &res_err);
+		if (res_err == ERR_CYCLIC_LINK) {
+			// The file exists; it can't be finished before this one.
+			load_error = ERR_CYCLIC_LINK;
+			error_message = "[ext_resource] leads back to a file being loaded (a cycle of references): " + path;
+			_report_parse_error();
+			return load_error;
+		}
 		if (res.is_null()) {
 			if (ResourceLoader::get_abort_on_missing_resources()) {
 				load_error = ERR_FILE_CORRUPT;

@@ -280,7 +280,7 @@ TEST_F(ResourceLoaderTest, ACyclicLoadOnOneThreadEndsWithNull) {
 		return res;
 	};
 	Ref<Resource> a;
-	EXPECT_REPORT(a = ResourceLoader::load("res://a.cyc"), "Method/Function Failed, returning: RES()");
+	EXPECT_REPORT(a = ResourceLoader::load("res://a.cyc"), "Resource 'res://a.cyc' is already being loaded by this thread: a file refers back to itself, or an interactive load of it is still open.");
 	ASSERT_TRUE(a.is_valid());
 	// The innermost load of a was refused; b got loaded and a finished.
 	EXPECT_EQ(inner_null, (std::vector<bool>{ true, false }));
@@ -363,7 +363,7 @@ TEST_F(ResourceLoaderTest, InteractiveLoadingGoesThroughItsStages) {
 
 	// The loader holds the path's entry until released, even when done.
 	Ref<Resource> blocked;
-	EXPECT_REPORT(blocked = ResourceLoader::load("res://s.staged"), "Method/Function Failed, returning: RES()");
+	EXPECT_REPORT(blocked = ResourceLoader::load("res://s.staged"), "Resource 'res://s.staged' is already being loaded by this thread: a file refers back to itself, or an interactive load of it is still open.");
 	EXPECT_TRUE(blocked.is_null());
 	ril.unref();
 

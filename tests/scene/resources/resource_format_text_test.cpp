@@ -12,6 +12,8 @@
 #include "support/test_os.h"
 #include "support/test_support.h"
 
+#include <algorithm>
+
 using namespace tandu_test;
 
 namespace {
@@ -406,6 +408,40 @@ TEST_F(TextLoaderTest, PlainObjectsGoWithTheSceneOrTheFailedLoad) {
 		}
 		MessageQueue::get_singleton()->flush();
 		EXPECT_EQ(ObjectDB::get_object_count(), before);
+	}
+}
+
+} // namespace
+
+namespace {
+
+// Scenes that refer to each other in a ring are named as a cycle, not as a
+// missing file.
+TEST_F(TextLoaderTest, ACycleOfScenesIsReportedAsACycle) {
+	const std::string head = "[tu_scene format=2]\n[ext_resource path=\"";
+	const std::string tail = "\" type=\"PackedScene\" id=1]\n[node name=\"A\" type=\"Node\"]\n";
+	struct Case {
+		std::vector<std::pair<std::string, std::string>> files;
+		std::string cycle_at;
+	};
+	const Case cases[] = {
+		{ { { "self.tscn", "self.tscn" } }, "res://self.tscn:2 - Parse Error: [ext_resource] leads back to a file being loaded (a cycle of references): res://self.tscn" },
+		{ { { "a.tscn", "b.tscn" }, { "b.tscn", "a.tscn" } }, "res://b.tscn:2 - Parse Error: [ext_resource] leads back to a file being loaded (a cycle of references): res://a.tscn" },
+		{ { { "x.tscn", "y.tscn" }, { "y.tscn", "z.tscn" }, { "z.tscn", "res://x.tscn" } }, "res://z.tscn:2 - Parse Error: [ext_resource] leads back to a file being loaded (a cycle of references): res://x.tscn" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.files[0].first);
+		for (const auto &file : c.files) {
+			dir.write(file.first, head + file.second + tail);
+		}
+		ReportCapture capture;
+		Ref<Resource> res = ResourceLoader::load(path(c.files[0].first));
+		EXPECT_TRUE(res.is_null());
+		const std::vector<std::string> messages = capture.messages();
+		EXPECT_NE(std::find(messages.begin(), messages.end(), c.cycle_at), messages.end()) << ::testing::PrintToString(messages);
+		for (const std::string &m : messages) {
+			EXPECT_EQ(m.find("nonexistent"), std::string::npos) << m;
+		}
 	}
 }
 
