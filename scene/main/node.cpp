@@ -98,10 +98,10 @@ int Node::_get_subtree_height() const {
 
 // Refuses a child that is an ancestor of this node (the hierarchy would
 // become a cycle) or that would make the hierarchy deeper than MAX_DEPTH.
-bool Node::_can_hold_child(const Node *p_child) const {
+bool Node::_can_hold_child(const Node *p_child, const StringName &p_name) const {
 	FAIL_IF_V(p_child->is_a_parent_of(this), false);
 	if (_get_hierarchy_depth() + p_child->_get_subtree_height() > MAX_DEPTH) {
-		REPORT_ERROR("Can't add child '" + String(p_child->data.name) + "': the hierarchy would be deeper than " + itos(MAX_DEPTH) + " levels.");
+		REPORT_ERROR("Can't add child '" + String(p_name) + "': the hierarchy would be deeper than " + itos(MAX_DEPTH) + " levels.");
 		return false;
 	}
 	return true;
@@ -112,7 +112,7 @@ void Node::add_child(Node *p_child, bool p_legible_unique_name) {
 	FAIL_IF(p_child == this);
 	FAIL_IF(p_child->data.parent);
 	FAIL_IF(data.blocked > 0);
-	if (!_can_hold_child(p_child)) {
+	if (!_can_hold_child(p_child, p_child->data.name)) {
 		return;
 	}
 
@@ -127,7 +127,7 @@ void Node::_add_child_nocheck(Node *p_child, const StringName &p_name) {
 	FAIL_IF(p_child == this);
 	FAIL_IF(p_child->data.parent);
 	FAIL_IF(data.blocked > 0);
-	if (!_can_hold_child(p_child)) {
+	if (!_can_hold_child(p_child, p_name)) {
 		return;
 	}
 

@@ -172,7 +172,8 @@ private:
 	// leaf). Both walk without recursion.
 	int _get_hierarchy_depth() const;
 	int _get_subtree_height() const;
-	bool _can_hold_child(const Node *p_child) const;
+	// p_name is the name the child is to take, for the report.
+	bool _can_hold_child(const Node *p_child, const StringName &p_name) const;
 	// Frees a node from a pre-delete handler that cannot remove it now.
 	bool _defer_delete_while_blocked();
 

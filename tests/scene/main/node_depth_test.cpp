@@ -1,6 +1,7 @@
 #include "scene/main/node.h"
 
 #include "scene/main/scene_tree.h"
+#include "scene/resources/packed_scene.h"
 
 #include "../scene_test_util.h"
 #include "support/test_os.h"
@@ -73,6 +74,26 @@ TEST_F(NodeDepthTest, DeeperHierarchiesAreRefused) {
 
 	// Freeing the deepest allowed chain needs no deep stack either.
 	memdelete(chain);
+}
+
+// A scene deeper than the limit is refused when instanced, and the report
+// names the child it would have added, whether by add_child or by the
+// instancing, which names children as it adds them.
+TEST_F(NodeDepthTest, TheRefusalNamesTheChildWhenInstancing) {
+	Ref<PackedScene> scene;
+	scene.instance();
+	Ref<SceneState> st = scene->get_state();
+	const int type = st->add_name("Node");
+	for (int i = 0; i <= Node::MAX_DEPTH; i++) {
+		const int name = st->add_name("N" + itos(i));
+		st->add_node(i == 0 ? -1 : i - 1, i == 0 ? -1 : 0, type, name, -1, -1);
+	}
+	ReportCapture capture;
+	Node *n = scene->instance();
+	EXPECT_EQ(n, nullptr);
+	const std::vector<std::string> messages = capture.messages();
+	ASSERT_FALSE(messages.empty());
+	EXPECT_EQ(messages[0], "Can't add child 'N1024': the hierarchy would be deeper than 1024 levels.");
 }
 
 } // namespace
