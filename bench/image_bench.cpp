@@ -5,7 +5,10 @@
 // against the engine's table-driven kernel before timing).
 #include "bench_pair.h"
 
+#include "core/core_string_names.h"
 #include "core/image.h"
+#include "core/object_db.h"
+#include "core/pool_vector.h"
 #include "drivers/png/image_loader_png.h"
 #include "modules/jpg/image_loader_jpg.h"
 #include "modules/squish/image_decompress_squish.h"
@@ -25,6 +28,23 @@
 namespace {
 
 const int SIDE = 2048;
+
+// Images are objects with pooled pixel arrays: the object table and the
+// pool must exist before the first one is made.
+void ensure_image_system() {
+	static bool done = false;
+	if (done) {
+		return;
+	}
+	done = true;
+	if (!CoreStringNames::get_singleton()) {
+		CoreStringNames::create();
+	}
+	ObjectDB::setup();
+	if (!MemoryPool::allocs) {
+		MemoryPool::setup(65536);
+	}
+}
 
 // A smooth picture with some noise: what photos and painted textures hold.
 const std::vector<uint8_t> &picture_rgb() {
@@ -61,6 +81,7 @@ const std::vector<uint8_t> &png_bytes() {
 }
 
 void png_engine(benchmark::State &state) {
+	ensure_image_system();
 	const std::vector<uint8_t> &png = png_bytes();
 	for (auto _ : state) {
 		Ref<Image> image;
@@ -70,9 +91,11 @@ void png_engine(benchmark::State &state) {
 }
 
 void png_reference(benchmark::State &state) {
+	ensure_image_system();
 	const std::vector<uint8_t> &png = png_bytes();
-	std::vector<uint8_t> out(SIDE * SIDE * 3);
 	for (auto _ : state) {
+		// A caller of the library needs a new picture for every decode too.
+		std::vector<uint8_t> out(SIDE * SIDE * 3);
 		png_image image;
 		memset(&image, 0, sizeof(image));
 		image.version = PNG_IMAGE_VERSION;
@@ -113,6 +136,7 @@ const std::vector<uint8_t> &jpeg_bytes() {
 }
 
 void jpeg_engine(benchmark::State &state) {
+	ensure_image_system();
 	const std::vector<uint8_t> &jpg = jpeg_bytes();
 	for (auto _ : state) {
 		Ref<Image> image;
@@ -122,9 +146,10 @@ void jpeg_engine(benchmark::State &state) {
 }
 
 void jpeg_reference(benchmark::State &state) {
+	ensure_image_system();
 	const std::vector<uint8_t> &jpg = jpeg_bytes();
-	std::vector<uint8_t> out(SIDE * SIDE * 3);
 	for (auto _ : state) {
+		std::vector<uint8_t> out(SIDE * SIDE * 3);
 		jpeg_decompress_struct info;
 		jpeg_error_mgr err;
 		info.err = jpeg_std_error(&err);
@@ -155,6 +180,7 @@ const std::vector<uint8_t> &webp_bytes() {
 }
 
 void webp_engine(benchmark::State &state) {
+	ensure_image_system();
 	const std::vector<uint8_t> &webp = webp_bytes();
 	for (auto _ : state) {
 		Ref<Image> image;
@@ -164,9 +190,10 @@ void webp_engine(benchmark::State &state) {
 }
 
 void webp_reference(benchmark::State &state) {
+	ensure_image_system();
 	const std::vector<uint8_t> &webp = webp_bytes();
-	std::vector<uint8_t> out(SIDE * SIDE * 3);
 	for (auto _ : state) {
+		std::vector<uint8_t> out(SIDE * SIDE * 3);
 		benchmark::DoNotOptimize(WebPDecodeRGBInto(webp.data(), webp.size(), out.data(), out.size(), SIDE * 3));
 	}
 }
@@ -187,6 +214,7 @@ Ref<Image> block_image(Image::Format p_format) {
 
 template <Image::Format FORMAT>
 void bc_engine(benchmark::State &state) {
+	ensure_image_system();
 	Image::_image_decompress_bc = image_decompress_squish;
 	const Ref<Image> blocks = block_image(FORMAT);
 	for (auto _ : state) {
@@ -197,6 +225,7 @@ void bc_engine(benchmark::State &state) {
 
 template <Image::Format FORMAT, int FLAGS>
 void bc_reference(benchmark::State &state) {
+	ensure_image_system();
 	const Ref<Image> blocks = block_image(FORMAT);
 	const PoolVector<uint8_t> data = blocks->get_data();
 	std::vector<uint8_t> out(SIDE * SIDE * 4);
@@ -207,20 +236,24 @@ void bc_reference(benchmark::State &state) {
 }
 
 void bc1_engine(benchmark::State &state) {
+	ensure_image_system();
 	bc_engine<Image::FORMAT_DXT1>(state);
 }
 void bc1_reference(benchmark::State &state) {
+	ensure_image_system();
 	bc_reference<Image::FORMAT_DXT1, squish::kDxt1>(state);
 }
 void bc3_engine(benchmark::State &state) {
+	ensure_image_system();
 	bc_engine<Image::FORMAT_DXT5>(state);
 }
 void bc3_reference(benchmark::State &state) {
+	ensure_image_system();
 	bc_reference<Image::FORMAT_DXT5, squish::kDxt5>(state);
 }
 
-// One mipmap level of a 4096² RGBA8 picture (the halving computes exactly
-// one level) against copying that level's bytes.
+// One mipmap level from a 4096² RGBA8 level (the halving computes exactly
+// one level) against copying the 4096² level's bytes.
 const int MIP_SIDE = 4096;
 
 Ref<Image> mip_source() {
@@ -238,6 +271,7 @@ Ref<Image> mip_source() {
 }
 
 void mip_level_engine(benchmark::State &state) {
+	ensure_image_system();
 	const Ref<Image> source = mip_source();
 	for (auto _ : state) {
 		Ref<Image> image = source->duplicate();
@@ -247,9 +281,10 @@ void mip_level_engine(benchmark::State &state) {
 }
 
 void mip_level_reference(benchmark::State &state) {
+	ensure_image_system();
 	const Ref<Image> source = mip_source();
 	const PoolVector<uint8_t> data = source->get_data();
-	const int level_size = (MIP_SIDE / 2) * (MIP_SIDE / 2) * 4;
+	const int level_size = MIP_SIDE * MIP_SIDE * 4;
 	for (auto _ : state) {
 		PoolVector<uint8_t> level;
 		level.resize(level_size);
@@ -259,7 +294,9 @@ void mip_level_reference(benchmark::State &state) {
 }
 
 // The bilinear rule as a plain loop, every coordinate worked out per pixel.
-void bilinear_per_pixel(const uint8_t *p_src, uint8_t *p_dst, uint32_t p_sw, uint32_t p_sh, uint32_t p_dw, uint32_t p_dh) {
+// Not specialised for the sizes of the run: with them known, the compiler
+// sees that a halving has no fractions and reduces the loop to a copy.
+__attribute__((noinline, noclone)) void bilinear_per_pixel(const uint8_t *p_src, uint8_t *p_dst, uint32_t p_sw, uint32_t p_sh, uint32_t p_dw, uint32_t p_dh) {
 	for (uint32_t i = 0; i < p_dh; i++) {
 		const uint64_t yf = (uint64_t)i * p_sh * 256 / p_dh;
 		const uint32_t y0 = uint32_t(yf >> 8);
@@ -307,6 +344,7 @@ Ref<Image> bilinear_source() {
 }
 
 void bilinear_engine(benchmark::State &state) {
+	ensure_image_system();
 	const Ref<Image> source = bilinear_source();
 	for (auto _ : state) {
 		Ref<Image> image = source->duplicate();
@@ -316,12 +354,14 @@ void bilinear_engine(benchmark::State &state) {
 }
 
 void bilinear_reference(benchmark::State &state) {
+	ensure_image_system();
 	const Ref<Image> source = bilinear_source();
 	const PoolVector<uint8_t> data = source->get_data();
 	for (auto _ : state) {
 		PoolVector<uint8_t> out;
 		out.resize((SIDE / 2) * (SIDE / 2) * 4);
-		bilinear_per_pixel(data.read().ptr(), out.write().ptr(), SIDE, SIDE, SIDE / 2, SIDE / 2);
+		volatile uint32_t side = SIDE;
+		bilinear_per_pixel(data.read().ptr(), out.write().ptr(), side, side, side / 2, side / 2);
 		benchmark::DoNotOptimize(out.size());
 	}
 }

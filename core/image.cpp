@@ -794,6 +794,34 @@ static void _generate_po2_mipmap(const Component *p_src, Component *p_dst, uint3
 	}
 }
 
+// RGBA8 halving, four channels at once: each pixel's channels are spread
+// into the 16-bit lanes of one 64-bit word, so that four pixels add up
+// without carries between channels; the result equals the byte kernel's
+// (a + b + c + d + 2) >> 2 per channel.
+static _FORCE_INLINE_ uint64_t _spread_rgba8(uint32_t p_pixel) {
+	return (p_pixel & 0x00FF00FFu) | ((uint64_t)(p_pixel & 0xFF00FF00u) << 24);
+}
+
+static void _halve_rgba8(const uint8_t *__restrict p_src, uint8_t *__restrict p_dst, uint32_t p_width, uint32_t p_height) {
+	const uint32_t dst_w = p_width >> 1;
+	const uint32_t dst_h = p_height >> 1;
+	for (uint32_t y = 0; y < dst_h; y++) {
+		const uint8_t *top = p_src + (size_t)y * 2 * p_width * 4;
+		const uint8_t *bottom = top + (size_t)p_width * 4;
+		uint8_t *out = p_dst + (size_t)y * dst_w * 4;
+		for (uint32_t x = 0; x < dst_w; x++) {
+			uint32_t a, b, c, d;
+			memcpy(&a, top + x * 8, 4);
+			memcpy(&b, top + x * 8 + 4, 4);
+			memcpy(&c, bottom + x * 8, 4);
+			memcpy(&d, bottom + x * 8 + 4, 4);
+			const uint64_t sum = (_spread_rgba8(a) + _spread_rgba8(b) + _spread_rgba8(c) + _spread_rgba8(d) + 0x0002000200020002ull) >> 2;
+			const uint32_t packed = uint32_t(sum & 0x00FF00FFu) | uint32_t((sum >> 24) & 0xFF00FF00u);
+			memcpy(out + x * 4, &packed, 4);
+		}
+	}
+}
+
 bool Image::_generate_level(Format p_format, const uint8_t *p_src, uint8_t *p_dst, int p_width, int p_height, bool p_renormalize) {
 	switch (p_format) {
 		case Image::FORMAT_L8:
@@ -814,6 +842,8 @@ bool Image::_generate_level(Format p_format, const uint8_t *p_src, uint8_t *p_ds
 		case Image::FORMAT_RGBA8:
 			if (p_renormalize) {
 				_generate_po2_mipmap<uint8_t, 4, true, Image::average_4_uint8, Image::renormalize_uint8>(p_src, p_dst, p_width, p_height);
+			} else if (p_width > 1 && p_height > 1) {
+				_halve_rgba8(p_src, p_dst, p_width, p_height);
 			} else {
 				_generate_po2_mipmap<uint8_t, 4, false, Image::average_4_uint8, Image::renormalize_uint8>(p_src, p_dst, p_width, p_height);
 			}

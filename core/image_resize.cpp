@@ -93,29 +93,38 @@ void _scale_bilinear(const uint8_t *__restrict p_src, uint8_t *__restrict p_dst,
 		T *out = dst + (size_t)i * p_dst_width * CC;
 		const int32_t fy = row.frac;
 
+		// Everything the inner loop needs is in locals: the byte stores
+		// could otherwise alias the table and force it to be re-read.
 		for (uint32_t j = 0; j < p_dst_width; j++) {
-			const BilinearStep &col = column[j];
-			const int32_t fx = col.frac;
+			const uint32_t from = column[j].from;
+			const uint32_t to = column[j].to;
+			const int32_t fx = column[j].frac;
+			const T *__restrict p00_ptr = row0 + from;
+			const T *__restrict p10_ptr = row0 + to;
+			const T *__restrict p01_ptr = row1 + from;
+			const T *__restrict p11_ptr = row1 + to;
+			T *__restrict o = out + j * CC;
+#pragma GCC unroll 4
 			for (int l = 0; l < CC; l++) {
 				if constexpr (sizeof(T) == 1) {
-					const int32_t p00 = row0[col.from + l] << 8;
-					const int32_t p10 = row0[col.to + l] << 8;
-					const int32_t p01 = row1[col.from + l] << 8;
-					const int32_t p11 = row1[col.to + l] << 8;
+					const int32_t p00 = p00_ptr[l] << 8;
+					const int32_t p10 = p10_ptr[l] << 8;
+					const int32_t p01 = p01_ptr[l] << 8;
+					const int32_t p11 = p11_ptr[l] << 8;
 					const int32_t top = p00 + (((p10 - p00) * fx) >> 8);
 					const int32_t bottom = p01 + (((p11 - p01) * fx) >> 8);
 					const int32_t value = top + (((bottom - top) * fy) >> 8);
-					out[j * CC + l] = (T)(value >> 8);
+					o[l] = (T)(value >> 8);
 				} else {
 					const float tx = fx * 0.00390625f;
 					const float ty = fy * 0.00390625f;
-					const float p00 = Component<T>::to_float(row0[col.from + l]);
-					const float p10 = Component<T>::to_float(row0[col.to + l]);
-					const float p01 = Component<T>::to_float(row1[col.from + l]);
-					const float p11 = Component<T>::to_float(row1[col.to + l]);
+					const float p00 = Component<T>::to_float(p00_ptr[l]);
+					const float p10 = Component<T>::to_float(p10_ptr[l]);
+					const float p01 = Component<T>::to_float(p01_ptr[l]);
+					const float p11 = Component<T>::to_float(p11_ptr[l]);
 					const float top = p00 + (p10 - p00) * tx;
 					const float bottom = p01 + (p11 - p01) * tx;
-					out[j * CC + l] = Component<T>::from_float(top + (bottom - top) * ty);
+					o[l] = Component<T>::from_float(top + (bottom - top) * ty);
 				}
 			}
 		}

@@ -569,4 +569,95 @@ TEST_F(TanduExecutableTest, ScriptsUseTheCoreObjectsAndSingletons) {
 	}
 }
 
+// Runs a shell command and answers what it printed.
+std::string command_output(const std::string &p_command) {
+	std::string out;
+	FILE *pipe = popen(p_command.c_str(), "r");
+	if (!pipe) {
+		return out;
+	}
+	char buffer[4096];
+	size_t n;
+	while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
+		out.append(buffer, n);
+	}
+	pclose(pipe);
+	return out;
+}
+
+TEST_F(TanduExecutableTest, AScriptLoadsEveryImageFormatAndSavesAPng) {
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Images\"\n");
+	// One 4 × 4 picture of the same colour in every format, made by ImageMagick
+	// (WebP without loss, DDS uncompressed); the engine's own image file and a
+	// PVR file are put together here.
+	const std::string colour = "xc:'#c86432'";
+	const struct {
+		const char *file;
+		const char *options;
+	} made[] = { { "a.png", "" }, { "a.jpg", "" }, { "a.webp", "-define webp:lossless=true" }, { "a.bmp", "" }, { "a.tga", "" }, { "a.hdr", "" }, { "a.dds", "-define dds:compression=none -define dds:mipmaps=0" } };
+	for (const auto &m : made) {
+		command_output("convert -size 4x4 " + colour + " " + m.options + " '" + project_dir + "/" + m.file + "'");
+	}
+	dir.write("project/a.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><rect width='4' height='4' fill='#c86432'/></svg>");
+	std::string image_file = "TUIM";
+	put_le(image_file, 3, 4);
+	dir.write("project/a.image", image_file + "png" + read_file(project_dir + "/a.png"));
+	std::string pvr;
+	for (uint32_t word : { 52u, 4u, 4u, 0u, 0x12u, 64u, 0u, 0u, 0u, 0u, 0u }) {
+		put_le(pvr, word, 4);
+	}
+	pvr += "PVR!";
+	put_le(pvr, 1, 4);
+	for (int i = 0; i < 16; i++) {
+		pvr += std::string("\xc8\x64\x32\xff", 4);
+	}
+	dir.write("project/a.pvr", pvr);
+
+	dir.write("project/convert.tu",
+			"extends SceneTree\n"
+			"\n"
+			"# Writes the first pixel of each picture, in order, into one row.\n"
+			"# 5 is the RGBA8 format.\n"
+			"func _init():\n"
+			"\tvar files = [\"res://a.png\", \"res://a.jpg\", \"res://a.webp\", \"res://a.bmp\", \"res://a.tga\", \"res://a.hdr\", \"res://a.svg\"]\n"
+			"\tvar resources = [\"res://a.image\", \"res://a.dds\", \"res://a.pvr\"]\n"
+			"\tvar out = Image.new()\n"
+			"\tout.create(files.size() + resources.size(), 1, false, 5)\n"
+			"\tout.lock()\n"
+			"\tvar x = 0\n"
+			"\tfor f in files:\n"
+			"\t\tvar img = Image.new()\n"
+			"\t\tif img.load(f) == OK:\n"
+			"\t\t\timg.convert(5)\n"
+			"\t\t\timg.lock()\n"
+			"\t\t\tout.set_pixel(x, 0, img.get_pixel(0, 0))\n"
+			"\t\t\timg.unlock()\n"
+			"\t\tx += 1\n"
+			"\tfor f in resources:\n"
+			"\t\tvar res = load(f)\n"
+			"\t\tif res != null:\n"
+			"\t\t\tvar img = res if res is Image else res.get_data()\n"
+			"\t\t\timg.convert(5)\n"
+			"\t\t\timg.lock()\n"
+			"\t\t\tout.set_pixel(x, 0, img.get_pixel(0, 0))\n"
+			"\t\t\timg.unlock()\n"
+			"\t\tx += 1\n"
+			"\tout.unlock()\n"
+			"\tout.save_png(\"user://out.png\")\n"
+			"\tquit()\n");
+
+	RunResult result = tandu({ "--path", project_dir, "-s", "res://convert.tu", "-q" });
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+	const std::string out_png = data_home + "/tandu/app_userdata/Images/out.png";
+	const std::string pixels = command_output("convert '" + out_png + "' -depth 8 rgba:-");
+	ASSERT_EQ(pixels.size(), 40u) << result.err;
+	const uint8_t expected[4] = { 200, 100, 50, 255 };
+	for (int i = 0; i < 10; i++) {
+		for (int c = 0; c < 4; c++) {
+			// JPEG within its rounding; HDR through its shared exponent.
+			EXPECT_NEAR((uint8_t)pixels[i * 4 + c], expected[c], 2) << "picture " << i << " channel " << c;
+		}
+	}
+}
+
 } // namespace
