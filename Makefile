@@ -2,6 +2,7 @@
 
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
+TSAN_DIR ?= build-tsan
 FUZZ_DIR ?= build-fuzz
 # Seconds each fuzz target runs under `make fuzz`.
 FUZZ_TIME ?= 20
@@ -9,7 +10,10 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench test-asan fuzz clean
+# The test areas where threads meet, run under ThreadSanitizer.
+TSAN_AREAS ?= core core_io drivers servers platform
+
+.PHONY: all deps configure build run test bench test-asan test-tsan fuzz clean
 
 all: build
 
@@ -27,18 +31,29 @@ build: configure
 run: build
 	@tools/run-demo $(BUILD_DIR)/bin/tandu demo
 
-test: build
+# The test binaries and the executable they start; not the benchmarks.
+test: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tandu_tests
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tandu_bench
 	$(BUILD_DIR)/bench/tandu_bench
 
 $(ASAN_DIR)/build.ninja:
-	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTANDU_SANITIZE=ON -DTANDU_BENCH=OFF $(CMAKE_FLAGS)
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTANDU_SANITIZE=ON -DTANDU_SMALL_LIMITS=ON -DTANDU_BENCH=OFF $(CMAKE_FLAGS)
 
 test-asan: deps $(ASAN_DIR)/build.ninja
-	cmake --build $(ASAN_DIR) -j $(JOBS)
+	cmake --build $(ASAN_DIR) -j $(JOBS) --target tandu_tests
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+$(TSAN_DIR)/build.ninja:
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTANDU_TSAN=ON -DTANDU_BENCH=OFF $(CMAKE_FLAGS)
+
+test-tsan: deps $(TSAN_DIR)/build.ninja
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(addprefix test_,$(TSAN_AREAS))
+	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tools/tsan-suppressions.txt" \
+		ctest --output-on-failure -j $(JOBS) -R '^($(subst $(eval) ,|,$(TSAN_AREAS)))$$'
 
 # libFuzzer with AddressSanitizer, built by clang in its own directory; each
 # target runs FUZZ_TIME seconds from its seed corpus in tests/fuzz/corpus/.
@@ -50,4 +65,4 @@ fuzz: deps $(FUZZ_DIR)/build.ninja
 	tools/run-fuzz $(FUZZ_DIR) $(FUZZ_TIME)
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR)

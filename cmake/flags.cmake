@@ -33,6 +33,23 @@ if(TANDU_SANITIZE)
 	add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer, for the areas where threads meet (make test-tsan); it cannot
+# be combined with AddressSanitizer.
+if(TANDU_TSAN)
+	if(TANDU_SANITIZE)
+		message(FATAL_ERROR "TANDU_TSAN and TANDU_SANITIZE exclude each other")
+	endif()
+	add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+	add_link_options(-fsanitize=thread)
+endif()
+
+# Small queues, pools and buffers, so that every test reaches their edges
+# (full, grown, wrapped), not only the few written for them. Each size keeps
+# its normal value under #ifndef TANDU_SMALL_LIMITS; the ASan build uses it.
+if(TANDU_SMALL_LIMITS)
+	add_compile_definitions(TANDU_SMALL_LIMITS)
+endif()
+
 # The fuzzing build: every engine object gets libFuzzer's coverage hooks and
 # AddressSanitizer; the fuzz binaries add libFuzzer's own main.
 if(TANDU_FUZZ)

@@ -29,8 +29,13 @@ class Semaphore;
 class CommandQueueMT {
 public:
 	// Room for a frame's worth of server calls; a producer that finds it full
-	// sleeps until the consumer has caught up.
+	// sleeps until the consumer has caught up. The small-limits build wraps
+	// and fills it within ordinary tests.
+#ifndef TANDU_SMALL_LIMITS
 	static const uint32_t COMMAND_MEM_SIZE = 256 * 1024;
+#else
+	static const uint32_t COMMAND_MEM_SIZE = 8 * 1024;
+#endif
 
 private:
 	// Producers waiting for a result at the same time; more wait their turn.

@@ -39,11 +39,6 @@ class MessageQueue {
 		MAX_NOTIFICATION = 32767,
 	};
 
-	// The buffer size in KiB: the default, and the largest whose byte count
-	// fits 32 bits.
-	static const int DEFAULT_SIZE_KB = 1024;
-	static const int64_t MAX_SIZE_KB = 4194303;
-
 	ThreadSafe _thread_safe_;
 
 	uint8_t *buffer = nullptr;
@@ -65,6 +60,15 @@ class MessageQueue {
 	Error _report_full(const char *p_function, const String &p_line);
 
 public:
+	// The buffer size in KiB: the default, and the largest whose byte count
+	// fits 32 bits. The small-limits build fills it within ordinary tests.
+#ifndef TANDU_SMALL_LIMITS
+	static constexpr int DEFAULT_SIZE_KB = 1024;
+#else
+	static constexpr int DEFAULT_SIZE_KB = 16;
+#endif
+	static const int64_t MAX_SIZE_KB = 4194303;
+
 	static MessageQueue *get_singleton();
 
 	Error push_call(ObjectID p_id, const StringName &p_method, const Variant **p_args, int p_argcount, bool p_show_error = false);

@@ -44,8 +44,13 @@ struct MemoryPool {
 	static size_t total_memory;
 	static size_t max_memory;
 
-	// 65,536 records: the most pooled arrays with elements at one time.
+	// 65,536 records: the most pooled arrays with elements at one time. The
+	// small-limits build reuses freed records within ordinary tests.
+#ifndef TANDU_SMALL_LIMITS
 	static const uint32_t DEFAULT_MAX_ALLOCS = 65536;
+#else
+	static const uint32_t DEFAULT_MAX_ALLOCS = 4096;
+#endif
 
 	static void setup(uint32_t p_max_allocs = DEFAULT_MAX_ALLOCS);
 	// Records still taken are reported; the table then stays until the last

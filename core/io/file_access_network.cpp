@@ -342,7 +342,7 @@ FileAccessNetworkClient::~FileAccessNetworkClient() {
 // ---------------------------------------------------------------------------
 
 void FileAccessNetwork::configure() {
-	GLOBAL_DEF("network/remote_fs/page_size", 65536);
+	GLOBAL_DEF("network/remote_fs/page_size", DEFAULT_PAGE_SIZE);
 	GLOBAL_DEF("network/remote_fs/page_read_ahead", 4);
 	ProjectSettings *ps = ProjectSettings::get_singleton();
 	if (ps) {
@@ -646,7 +646,7 @@ FileAccessNetwork::FileAccessNetwork() {
 	page_ready_sem = Semaphore::create();
 	pages_lock = Mutex::create(true);
 
-	page_size = GLOBAL_DEF("network/remote_fs/page_size", 65536);
+	page_size = GLOBAL_DEF("network/remote_fs/page_size", DEFAULT_PAGE_SIZE);
 	read_ahead = GLOBAL_DEF("network/remote_fs/page_read_ahead", 4);
 	// Pages divide positions: at least one byte each.
 	if (page_size < 1) {

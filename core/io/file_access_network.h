@@ -152,6 +152,14 @@ public:
 		RESPONSE_GET_MODTIME,
 	};
 
+	// The page size setting's default: bytes asked of the host at a time.
+	// The small-limits build spreads ordinary files over many pages.
+#ifndef TANDU_SMALL_LIMITS
+	static constexpr int DEFAULT_PAGE_SIZE = 65536;
+#else
+	static constexpr int DEFAULT_PAGE_SIZE = 64;
+#endif
+
 	// Defines the page settings; start-up calls it in every run.
 	static void configure();
 

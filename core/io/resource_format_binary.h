@@ -74,8 +74,13 @@ enum {
 	// Arrays and dictionaries inside one value nest at most this deep, both
 	// when reading and when writing.
 	MAX_NESTING = 256,
-	// Compressed files are written in Zstandard blocks of this size.
+	// Compressed files are written in Zstandard blocks of this size (any
+	// size reads back; the small-limits build writes many blocks per file).
+#ifndef TANDU_SMALL_LIMITS
 	COMPRESSION_BLOCK_SIZE = 4096,
+#else
+	COMPRESSION_BLOCK_SIZE = 64,
+#endif
 };
 
 } // namespace BinaryResource

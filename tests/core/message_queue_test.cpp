@@ -156,7 +156,7 @@ TEST_F(MessageQueueTest, ZeroCapacityRefusesEverything) {
 TEST_F(MessageQueueTest, OversizedSettingFallsBackToTheDefault) {
 	ReportCapture capture;
 	make_queue(4194304);
-	EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Message queue size out of range (0 to 4194303 KiB): 4194304; using the default 1024." });
+	EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Message queue size out of range (0 to 4194303 KiB): 4194304; using the default " + std::to_string(MessageQueue::DEFAULT_SIZE_KB) + "." });
 	EXPECT_EQ(queue->push_notification(1, 1), OK);
 }
 

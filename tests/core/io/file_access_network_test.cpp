@@ -297,7 +297,7 @@ protected:
 TEST_F(FileAccessNetworkTest, DefinesItsSettings) {
 	ProjectSettings *fresh = memnew(ProjectSettings);
 	FileAccessNetwork::configure();
-	EXPECT_EQ(int(fresh->get_setting("network/remote_fs/page_size")), 65536);
+	EXPECT_EQ(int(fresh->get_setting("network/remote_fs/page_size")), FileAccessNetwork::DEFAULT_PAGE_SIZE);
 	EXPECT_EQ(int(fresh->get_setting("network/remote_fs/page_read_ahead")), 4);
 	memdelete(fresh);
 }
