@@ -13,6 +13,7 @@
 
 #include "core/os/main_loop.h"
 #include "main/main.h"
+#include "platform/sailfish/api/api.h"
 #include "platform/sailfish/os_sdl.h"
 
 #include <fcntl.h>
@@ -147,6 +148,7 @@ void engine_frames(int p_in, int p_out) {
 	const int keep_out = dup(p_out);
 	quiet_output();
 	OS_SDL os;
+	Main::set_platform_hooks(platform_main_hooks());
 	char path_option[] = "--path";
 	std::string demo = TANDU_BENCH_DEMO;
 	char *argv[] = { path_option, &demo[0] };

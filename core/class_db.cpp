@@ -67,9 +67,8 @@ void ClassDB::_add_class2(const StringName &p_class, const StringName &p_inherit
 
 bool ClassDB::_expose_class(const char *p_class, Object *(*p_creation_func)(), const char *p_template) {
 	ClassInfo *t = classes.getptr(StringName(StaticCString::create(p_class)));
-	if (!t) {
-		// The report names the registration template that was called.
-		_err_print_error(p_template, "core/class_db", __LINE__, "Condition ' !t ' is true.");
+	// The report names the registration template that was called.
+	if (_REPORT_IF_AT(p_template, "core/class_db", !t)) {
 		return false;
 	}
 	if (p_creation_func) {

@@ -37,6 +37,13 @@ void remove_error_handler(ErrorHandlerList *p_handler);
 // attached to the next report. Every passed check clears it.
 extern bool _err_error_exists;
 
+// _ERR_PASSED as a function, for the expression forms.
+inline void _err_clear_passed() {
+	if (unlikely(_err_error_exists)) {
+		_err_error_exists = false;
+	}
+}
+
 // Stores the explanation for the next report; set _err_error_exists after it.
 void _err_set_last_error(const char *p_error);
 void _err_clear_last_error();
@@ -110,23 +117,37 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 		_ERR_PASSED();                                                                                    \
 	} while (0)
 
-#define FAIL_IF(m_cond)                                                                                          \
-	do {                                                                                                         \
-		if (unlikely(m_cond)) {                                                                                  \
-			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition ' " _MKSTR(m_cond) " ' is true."); \
-			return;                                                                                              \
-		}                                                                                                        \
-		_ERR_PASSED();                                                                                  \
+// The texts of failed condition checks, derived from the condition as
+// written. Macros in it are expanded, so a named limit shows its value and a
+// text never needs retyping beside its check.
+#define _ERR_CONDITION_TEXT(m_cond) "Condition ' " _MKSTR(m_cond) " ' is true."
+#define _ERR_CONDITION_V_TEXT(m_cond, m_retval) "Condition ' " _MKSTR(m_cond) " ' is true. returned: " _MKSTR(m_retval)
+
+#define FAIL_IF(m_cond)                                                                 \
+	do {                                                                                \
+		if (unlikely(m_cond)) {                                                         \
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, _ERR_CONDITION_TEXT(m_cond)); \
+			return;                                                                     \
+		}                                                                               \
+		_ERR_PASSED();                                                                  \
 	} while (0)
 
-#define FAIL_IF_V(m_cond, m_retval)                                                                                                          \
-	do {                                                                                                                                     \
-		if (unlikely(m_cond)) {                                                                                                              \
-			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition ' " _MKSTR(m_cond) " ' is true. returned: " _MKSTR(m_retval)); \
-			return m_retval;                                                                                                                 \
-		}                                                                                                                                    \
-		_ERR_PASSED();                                                                                                              \
+#define FAIL_IF_V(m_cond, m_retval)                                                                 \
+	do {                                                                                            \
+		if (unlikely(m_cond)) {                                                                     \
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, _ERR_CONDITION_V_TEXT(m_cond, m_retval)); \
+			return m_retval;                                                                        \
+		}                                                                                           \
+		_ERR_PASSED();                                                                              \
 	} while (0)
+
+// An expression: reports like FAIL_IF when m_cond holds and gives its value,
+// for a check whose recovery is the caller's own:
+//     if (REPORT_IF(action_level > 0)) { ...; return; }
+// The _AT form names the function and file the report gives.
+#define _REPORT_IF_AT(m_function, m_file, m_cond) \
+	(unlikely(m_cond) ? (_err_print_error(m_function, m_file, __LINE__, _ERR_CONDITION_TEXT(m_cond)), true) : (_err_clear_passed(), false))
+#define REPORT_IF(m_cond) _REPORT_IF_AT(FUNCTION_STR, __FILE__, m_cond)
 
 // Inside a loop: skips to the next round.
 #define CONTINUE_IF(m_cond)                                                                                                    \

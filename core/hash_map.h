@@ -245,6 +245,9 @@ private:
 		absent = TData();
 		return absent;
 	}
+	// What `get` reports for an absent key: the text of the plain check
+	// FAIL_IF_V(!res, *res), which would read through null instead.
+	static constexpr const char *ABSENT_KEY_TEXT = _ERR_CONDITION_V_TEXT(!res, *res);
 
 public:
 	Element *set(const Pair &p_pair) {
@@ -276,7 +279,7 @@ public:
 	const TData &get(const TKey &p_key) const {
 		const TData *res = getptr(p_key);
 		if (unlikely(!res)) {
-			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition ' !res ' is true. returned: *res");
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, ABSENT_KEY_TEXT);
 			return _absent_value();
 		}
 		return *res;
@@ -285,7 +288,7 @@ public:
 	TData &get(const TKey &p_key) {
 		TData *res = getptr(p_key);
 		if (unlikely(!res)) {
-			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition ' !res ' is true. returned: *res");
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, ABSENT_KEY_TEXT);
 			return _absent_value();
 		}
 		return *res;

@@ -976,7 +976,8 @@ ScriptDebuggerRemote::ScriptDebuggerRemote() {
 		profile_info.resize(max_functions);
 		profile_info_ptrs.resize(max_functions);
 	} else {
-		REPORT_ERROR("Condition ' p_size < 0 ' is true. returned: ERR_INVALID_PARAMETER");
+		// The report of the resize this skips.
+		REPORT_ERROR(_ERR_CONDITION_V_TEXT(p_size < 0, ERR_INVALID_PARAMETER));
 	}
 }
 

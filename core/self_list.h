@@ -71,6 +71,17 @@ public:
 		_FORCE_INLINE_ SelfList<T> *first() { return _first; }
 		_FORCE_INLINE_ const SelfList<T> *first() const { return _first; }
 
+		// For an owner that may go while elements are still listed: reports
+		// them as the destructor does, then unlinks them, so that they do not
+		// later unlink themselves from a list that is gone.
+		void unlink_all_reported() {
+			if (REPORT_IF(_first != NULL)) {
+				while (_first) {
+					remove(_first);
+				}
+			}
+		}
+
 		List() {}
 		~List() { FAIL_IF(_first != NULL); }
 	};

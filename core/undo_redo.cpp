@@ -333,8 +333,7 @@ void UndoRedo::set_property_notify_callback(PropertyNotifyCallback p_property_ca
 UndoRedo::~UndoRedo() {
 	// An action still open is reported, and the history released without
 	// ending the lives of the objects its references name.
-	if (action_level > 0) {
-		REPORT_ERROR("Condition ' action_level > 0 ' is true.");
+	if (REPORT_IF(action_level > 0)) {
 		return;
 	}
 	clear_history();

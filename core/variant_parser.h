@@ -54,8 +54,8 @@ public:
 		Vector<ObjectID> plain_objects;
 
 	public:
-		// The plain objects made so far, which the caller now owns (frees,
-		// or hands to whatever keeps the values).
+		// The plain objects made so far, which the caller now owns (frees, or
+		// hands to whatever keeps the values).
 		Vector<ObjectID> take_plain_objects();
 
 		// One character put back by the tokenizer, delivered before anything

@@ -34,7 +34,6 @@
 #include "main/main_timer_sync.h"
 #include "main/performance.h"
 #include "modules/register_module_types.h"
-#include "platform/sailfish/api/api.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
@@ -49,6 +48,7 @@
 
 // The start-up state: what the command line and the settings decided.
 static MainOptions options;
+static Main::PlatformHooks platform_hooks;
 static MainTimerSync main_timer_sync;
 static Color boot_splash_bg_color = Color::html("#232323");
 
@@ -92,6 +92,10 @@ String get_full_version_string() {
 		hash = "." + hash.left(7);
 	}
 	return String(VERSION_FULL_CONFIG) + hash;
+}
+
+void Main::set_platform_hooks(const PlatformHooks &p_hooks) {
+	platform_hooks = p_hooks;
 }
 
 MainOptions &Main::get_options() {
@@ -680,7 +684,9 @@ Error Main::setup2(uint64_t p_main_thread_id_override) {
 		}
 	}
 
-	register_platform_apis();
+	if (platform_hooks.register_apis) {
+		platform_hooks.register_apis();
+	}
 	register_module_types();
 	initialize_physics();
 	register_server_singletons();
@@ -954,8 +960,8 @@ bool Main::start() {
 		const String app_name = global_get("application/config/name");
 		os->set_window_title(TranslationServer::get_singleton()->translate(app_name));
 
-		// The root viewport's shadow atlas, usage and pixel snapping join
-		// with the viewport's rendering settings.
+		// Least form: the root viewport's shadow atlas, usage and pixel
+		// snapping join with the viewport's rendering settings.
 		GLOBAL_DEF("gui/common/snap_controls_to_pixels", true);
 		sml->set_use_font_oversampling(GLOBAL_DEF("rendering/quality/dynamic_fonts/use_oversampling", true));
 
@@ -965,7 +971,7 @@ bool Main::start() {
 			os->set_context(2);
 		}
 
-		// The project's TLS certificates join with the TLS layer.
+		// Least form: the project's TLS certificates join with the TLS layer.
 
 		if (game_path != "") {
 			Ref<Resource> loaded = ResourceLoader::load(game_path);
@@ -1236,7 +1242,9 @@ void Main::cleanup() {
 
 	unregister_driver_types();
 	unregister_module_types();
-	unregister_platform_apis();
+	if (platform_hooks.unregister_apis) {
+		platform_hooks.unregister_apis();
+	}
 	unregister_scene_types();
 	unregister_server_types();
 

@@ -22,6 +22,17 @@ class Main {
 	static uint64_t target_ticks;
 
 public:
+	// What a platform adds to start-up, handed over by its process entry
+	// before setup, so that start-up needs no platform header. Each hook may
+	// be null.
+	struct PlatformHooks {
+		// Registers the platform's script-facing classes, after the scene
+		// classes; unregister_apis undoes it at cleanup.
+		void (*register_apis)() = nullptr;
+		void (*unregister_apis)() = nullptr;
+	};
+	static void set_platform_hooks(const PlatformHooks &p_hooks);
+
 	// Phase one: the core, the command line, the project and its start-up
 	// settings. p_argc and p_argv are the arguments after the executable
 	// path; with p_second_phase it ends by running setup2. Every failure

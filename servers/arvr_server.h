@@ -2,9 +2,9 @@
 
 #include "core/object.h"
 
-// The AR/VR server, in its least form: the singleton that start-up creates
-// and the shutdown deletes. Interfaces, trackers and the world origin join
-// with the AR/VR subsystem.
+// The AR/VR server.
+// Least form: the singleton that start-up creates and the shutdown deletes.
+// Interfaces, trackers and the world origin join with the AR/VR subsystem.
 class ARVRServer : public Object {
 	TDCLASS(ARVRServer, Object);
 

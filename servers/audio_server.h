@@ -4,8 +4,9 @@
 #include "core/object.h"
 
 // An audio output. The platform registers its drivers with the manager; the
-// first one whose init succeeds becomes the audio driver. So far only the
-// driver side exists here; the mixing server joins with the audio server.
+// first one whose init succeeds becomes the audio driver.
+// Least form: only the driver side exists here; the mixing server joins with
+// the audio server.
 class AudioDriver {
 	static AudioDriver *singleton;
 
@@ -46,9 +47,10 @@ public:
 	static AudioDriver *get_driver(int p_driver);
 };
 
-// The mixing server, in its least form: the singleton with the life start-up
-// and shutdown give it, and the latency figure the monitors read. Buses,
-// effects, mixing and the default bus layout join with the audio server.
+// The mixing server.
+// Least form: the singleton with the life start-up and shutdown give it, and
+// the latency figure the monitors read. Buses, effects, mixing and the
+// default bus layout join with the audio server.
 class AudioServer : public Object {
 	TDCLASS(AudioServer, Object);
 

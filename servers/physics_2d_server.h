@@ -5,14 +5,15 @@
 #include "core/ustring.h"
 #include "core/vector.h"
 
-// The 2D physics server interface. So far the part start-up, the frame loop
-// and the performance monitors use: the server's life and its per-step calls,
-// the process statistics, the query classes that scripts can name, and the
-// registry of server implementations. Shapes, spaces, bodies and joints join
-// with the 2D physics server itself.
+// The 2D physics server interface.
+// Least form: the part start-up, the frame loop and the performance monitors
+// use: the server's life and its per-step calls, the process statistics, the
+// query classes that scripts can name, and the registry of server
+// implementations. Shapes, spaces, bodies and joints join with the 2D physics
+// server itself.
 
-// The query and state classes are registered at start-up so that scripts can
-// name them; their members join with the 2D physics server.
+// Least form: the query and state classes are registered at start-up so that
+// scripts can name them; their members join with the 2D physics server.
 class Physics2DDirectBodyState : public Object {
 	TDCLASS(Physics2DDirectBodyState, Object);
 };
@@ -62,8 +63,8 @@ public:
 	virtual int get_process_info(ProcessInfo p_info) = 0;
 
 	// While inactive, a step does not advance the simulation; the scene tree
-	// switches it off while the game is paused. Least form: the base ignores
-	// it for servers that simulate nothing yet.
+	// switches it off while the game is paused.
+	// Least form: the base ignores it for servers that simulate nothing yet.
 	virtual void set_active(bool p_active) {}
 
 	Physics2DServer();

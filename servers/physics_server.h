@@ -5,14 +5,13 @@
 #include "core/ustring.h"
 #include "core/vector.h"
 
-// The 3D physics server interface, always called on the main thread. So far the part start-up, the frame loop
-// and the performance monitors use: the server's life and its per-step calls,
-// the process statistics, the query classes that scripts can name, and the
-// registry of server implementations. Shapes, spaces, bodies and joints join
-// with the 3D physics server itself.
+// The 3D physics server interface, always called on the main thread.
+// Least form: the part start-up, the frame loop and the performance monitors use: the server's life and its
+// per-step calls, the process statistics, the query classes that scripts can name, and the registry of server
+// implementations. Shapes, spaces, bodies and joints join with the 3D physics server itself.
 
-// The query and state classes are registered at start-up so that scripts can
-// name them; their members join with the 3D physics server.
+// Least form: the query and state classes are registered at start-up so that
+// scripts can name them; their members join with the 3D physics server.
 class PhysicsDirectBodyState : public Object {
 	TDCLASS(PhysicsDirectBodyState, Object);
 };
@@ -57,8 +56,8 @@ public:
 	virtual int get_process_info(ProcessInfo p_info) = 0;
 
 	// While inactive, a step does not advance the simulation; the scene tree
-	// switches it off while the game is paused. Least form: the base ignores
-	// it for servers that simulate nothing yet.
+	// switches it off while the game is paused.
+	// Least form: the base ignores it for servers that simulate nothing yet.
 	virtual void set_active(bool p_active) {}
 
 	PhysicsServer();

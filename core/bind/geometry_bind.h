@@ -2,10 +2,11 @@
 
 #include "core/object.h"
 
-// Script-facing geometry helpers, published as the singleton Geometry.
-// Core registration makes the one instance at start-up; a later instance
-// does not take its place. So far only the class and its instance; the
-// methods join with the core script bindings.
+// Script-facing geometry helpers, published as the singleton Geometry. Core
+// registration makes the one instance at start-up; a later instance does not
+// take its place.
+// Least form: only the class and its instance; the methods join with the core
+// script bindings.
 class _Geometry : public Object {
 	TDCLASS(_Geometry, Object);
 

@@ -112,9 +112,8 @@ _Thread::_Thread() {
 }
 
 _Thread::~_Thread() {
-	if (active) {
-		REPORT_ERROR("Condition ' active ' is true.");
-	}
+	// Reported only: the thread is let go of below all the same.
+	(void)REPORT_IF(active);
 	if (thread) {
 		// Destroyed on its own thread (the script let go of it while it
 		// ran): it can't wait for itself, so it lets the thread end alone.

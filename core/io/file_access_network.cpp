@@ -114,6 +114,20 @@ void FileAccessNetworkClient::unlock_mutex() {
 	connection_lock->unlock();
 }
 
+// The report of a reply for an id without an accessor, as it has always
+// named the check.
+static const char *const UNKNOWN_ID_TEXT = _ERR_CONDITION_TEXT(!accesses.has(id));
+
+// With connection_lock held.
+bool FileAccessNetworkClient::_reply_without_accessor(int32_t p_id) {
+	if (!accesses.has(p_id)) {
+		REPORT_ERROR(UNKNOWN_ID_TEXT);
+		_connection_lost("a reply for a file the client does not have");
+		return true;
+	}
+	return false;
+}
+
 // With connection_lock held. Every caller that waits for a reply or a page
 // is woken with a failure; later requests fail without waiting.
 void FileAccessNetworkClient::_connection_lost(const char *p_why) {
@@ -240,9 +254,7 @@ void FileAccessNetworkClient::_thread_func() {
 				if (io_failed) {
 					break;
 				}
-				if (!fa) {
-					REPORT_ERROR("Condition ' !accesses.has(id) ' is true.");
-					_connection_lost("a reply for a file the client does not have");
+				if (_reply_without_accessor(id)) {
 					break;
 				}
 				fa->_respond(len, Error(status));
@@ -273,9 +285,7 @@ void FileAccessNetworkClient::_thread_func() {
 				if (io_failed) {
 					break;
 				}
-				if (!fa) {
-					REPORT_ERROR("Condition ' !accesses.has(id) ' is true.");
-					_connection_lost("a reply for a file the client does not have");
+				if (_reply_without_accessor(id)) {
 					break;
 				}
 				fa->query_result = status != 0 ? 1 : 0;
@@ -287,9 +297,7 @@ void FileAccessNetworkClient::_thread_func() {
 				if (io_failed) {
 					break;
 				}
-				if (!fa) {
-					REPORT_ERROR("Condition ' !accesses.has(id) ' is true.");
-					_connection_lost("a reply for a file the client does not have");
+				if (_reply_without_accessor(id)) {
 					break;
 				}
 				fa->query_result = time;
@@ -397,6 +405,10 @@ void FileAccessNetwork::_respond(uint64_t p_len, Error p_status) {
 	opened = true;
 }
 
+// The two block checks as their reports name them.
+static const char *const BLOCK_NOT_A_PAGE_TEXT = _ERR_CONDITION_TEXT(p_block.size() != page_size);
+static const char *const BLOCK_NOT_THE_LAST_PAGE_TEXT = _ERR_CONDITION_TEXT(p_block.size() != total_size - page * page_size);
+
 // By the worker, with connection_lock held.
 void FileAccessNetwork::_set_block(uint64_t p_offset, const Vector<uint8_t> &p_block) {
 	int page = int(p_offset / uint64_t(page_size));
@@ -409,11 +421,7 @@ void FileAccessNetwork::_set_block(uint64_t p_offset, const Vector<uint8_t> &p_b
 	uint32_t expected = page < pages.size() - 1 ? uint32_t(page_size) : total_size - uint32_t(page) * uint32_t(page_size);
 	pages_lock->lock();
 	if (uint32_t(p_block.size()) != expected) {
-		if (page < pages.size() - 1) {
-			REPORT_ERROR("Condition ' p_block.size() != page_size ' is true.");
-		} else {
-			REPORT_ERROR("Condition ' p_block.size() != total_size - page * page_size ' is true.");
-		}
+		REPORT_ERROR(page < pages.size() - 1 ? BLOCK_NOT_A_PAGE_TEXT : BLOCK_NOT_THE_LAST_PAGE_TEXT);
 		// Whoever waits for this page would wait for ever: let it fail, and
 		// a later read ask again.
 		pages.write_proxy[page].queued = false;

@@ -65,6 +65,9 @@ class FileAccessNetworkClient {
 	bool _write(const uint8_t *p_data, int p_bytes);
 	bool _read(uint8_t *p_dst, int p_bytes);
 	void _connection_lost(const char *p_why);
+	// True, after reporting it and giving up the host, when a reply that
+	// needs an accessor names an id the client does not have.
+	bool _reply_without_accessor(int32_t p_id);
 
 	void _thread_func();
 	static void _thread_func(void *p_user);

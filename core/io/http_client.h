@@ -3,7 +3,7 @@
 #include "core/reference.h"
 
 // A client of HTTP/1.1 servers.
-// So far only the class itself, registered at core start-up; its members
+// Least form: only the class itself, registered at core start-up; its members
 // join with the networking core.
 class HTTPClient : public Reference {
 	TDCLASS(HTTPClient, Reference);

@@ -136,7 +136,8 @@ void MultiplayerAPI::rpcp(Object *p_node, int p_peer_id, bool p_unreliable, cons
 	}
 
 	if (!skip_send) {
-		// Sending joins with the wire protocol of high-level multiplayer.
+		// Least form: sending joins with the wire protocol of high-level
+		// multiplayer.
 	}
 
 	if (call_local_native || call_local_script) {
@@ -200,7 +201,8 @@ void MultiplayerAPI::rsetp(Object *p_node, int p_peer_id, bool p_unreliable, con
 	}
 
 	if (!skip_send) {
-		// Sending joins with the wire protocol of high-level multiplayer.
+		// Least form: sending joins with the wire protocol of high-level
+		// multiplayer.
 	}
 }
 

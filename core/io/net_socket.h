@@ -3,8 +3,9 @@
 #include "core/reference.h"
 
 // A network socket of the platform, made through the factory that the
-// platform's core start-up installs. So far only that factory; the socket
-// operations join with the networking core.
+// platform's core start-up installs.
+// Least form: only that factory; the socket operations join with the
+// networking core.
 class NetSocket : public Reference {
 	TDCLASS(NetSocket, Reference);
 

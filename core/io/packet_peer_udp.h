@@ -3,7 +3,7 @@
 #include "core/io/packet_peer.h"
 
 // Packets over a UDP socket.
-// So far only the class itself, registered at core start-up; its members
+// Least form: only the class itself, registered at core start-up; its members
 // join with the networking core.
 class PacketPeerUDP : public PacketPeer {
 	TDCLASS(PacketPeerUDP, PacketPeer);

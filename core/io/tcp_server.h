@@ -3,7 +3,7 @@
 #include "core/reference.h"
 
 // A server socket that accepts TCP connections.
-// So far only the class itself, registered at core start-up; its members
+// Least form: only the class itself, registered at core start-up; its members
 // join with the networking core.
 class TCP_Server : public Reference {
 	TDCLASS(TCP_Server, Reference);

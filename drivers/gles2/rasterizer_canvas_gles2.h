@@ -2,8 +2,8 @@
 
 #include "servers/visual/rasterizer.h"
 
-// The OpenGL ES 2.0 2D renderer. Least form: draws nothing; the canvas
-// renderer joins with the back end.
+// The OpenGL ES 2.0 2D renderer.
+// Least form: draws nothing; the canvas renderer joins with the back end.
 class RasterizerCanvasGLES2 : public RasterizerCanvas {
 public:
 	RID light_internal_create() override { return RID(); }

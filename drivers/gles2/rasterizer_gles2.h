@@ -7,11 +7,11 @@ class RasterizerStorageGLES2;
 class RasterizerSceneGLES2;
 class RasterizerCanvasGLES2;
 
-// The OpenGL ES 2.0 back end of the rendering server. Least form: every
-// render target is the window, so a clear fills the window with its colour,
-// and frames are presented; render targets, storage and the renderers join
-// with the back end itself. Every call needs the platform's GL context
-// current on the calling thread.
+// The OpenGL ES 2.0 back end of the rendering server.
+// Least form: every render target is the window, so a clear fills the window
+// with its colour, and frames are presented; render targets, storage and the
+// renderers join with the back end itself. Every call needs the platform's GL
+// context current on the calling thread.
 class RasterizerGLES2 : public Rasterizer {
 	static Rasterizer *_create_current();
 

@@ -3,9 +3,9 @@
 #include "drivers/gles2/rasterizer_stub_rids.h"
 #include "servers/visual/rasterizer.h"
 
-// The OpenGL ES 2.0 3D renderer. Least form: shadow atlases, environments
-// and instances are bare handles and nothing is drawn; the scene renderer
-// joins with the back end.
+// The OpenGL ES 2.0 3D renderer.
+// Least form: shadow atlases, environments and instances are bare handles and
+// nothing is drawn; the scene renderer joins with the back end.
 class RasterizerSceneGLES2 : public RasterizerScene, public RasterizerStubRIDs {
 public:
 	RID shadow_atlas_create() override { return _make(); }

@@ -4,8 +4,9 @@
 #include "servers/visual/rasterizer.h"
 
 // The OpenGL ES 2.0 storage of textures, meshes, materials and the other
-// rendering resources. Least form: every resource is a bare handle and every
-// query answers an empty value; the GL storage joins with the back end.
+// rendering resources.
+// Least form: every resource is a bare handle and every query answers an
+// empty value; the GL storage joins with the back end.
 class RasterizerStorageGLES2 : public RasterizerStorage, public RasterizerStubRIDs {
 public:
 	RID texture_create() override { return _make(); }

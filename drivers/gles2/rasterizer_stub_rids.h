@@ -4,9 +4,10 @@
 #include "core/rid.h"
 #include "core/set.h"
 
-// Handles for the back end's least forms: made on request, released by
-// free, with no GPU object behind them. Least form: the storage and the
-// renderers replace it with their own records.
+// Handles for what the back end does not store yet: made on request, released by free,
+// with no GPU object behind them.
+// Least form: the storage and the renderers replace it with their own
+// records.
 class RasterizerStubRIDs {
 	struct Record : public RID_Data {};
 

@@ -14,8 +14,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-// Room for the working directory as getcwd reports it.
-static const int CWD_BUFFER_SIZE = 2048;
+// Room for the working directory as getcwd reports it. A macro, so that the
+// reports of the checks below show the number.
+#define CWD_BUFFER_SIZE 2048
 // New directories get these bits, less the process's file-creation mask.
 static const mode_t NEW_DIR_MODE = 0775;
 
@@ -225,7 +226,7 @@ Error DirAccessUnix::change_dir(String p_dir) {
 	p_dir = fix_path(p_dir);
 
 	char real_current_dir_name[CWD_BUFFER_SIZE];
-	FAIL_IF_V(getcwd(real_current_dir_name, 2048) == NULL, ERR_BUG);
+	FAIL_IF_V(getcwd(real_current_dir_name, CWD_BUFFER_SIZE) == NULL, ERR_BUG);
 	String prev_dir = _decode_cwd(real_current_dir_name);
 
 	String try_dir;
@@ -247,7 +248,7 @@ Error DirAccessUnix::change_dir(String p_dir) {
 	bool link_leads_out = false;
 	String base = _get_root_path();
 	if (base != "") {
-		FAIL_IF_V(getcwd(real_current_dir_name, 2048) == NULL, ERR_BUG);
+		FAIL_IF_V(getcwd(real_current_dir_name, CWD_BUFFER_SIZE) == NULL, ERR_BUG);
 		String entered = _decode_cwd(real_current_dir_name);
 		String real_base;
 		if (!resolve_real_path(base, real_base)) {
@@ -336,10 +337,7 @@ String DirAccessUnix::get_filesystem_type() const {
 
 DirAccessUnix::DirAccessUnix() {
 	char real_current_dir_name[CWD_BUFFER_SIZE];
-	if (getcwd(real_current_dir_name, 2048) == NULL) {
-		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition ' getcwd(real_current_dir_name, 2048) == __null ' is true.");
-		return;
-	}
+	FAIL_IF(getcwd(real_current_dir_name, CWD_BUFFER_SIZE) == NULL);
 	current_dir = _decode_cwd(real_current_dir_name);
 	change_dir(current_dir);
 }

@@ -234,18 +234,16 @@ void FileAccessUnix::flush() {
 
 void FileAccessUnix::store_8(uint8_t p_dest) {
 	FAIL_IF(!f);
-	if (fwrite(&p_dest, 1, 1, f) != 1) {
+	if (REPORT_IF(fwrite(&p_dest, 1, 1, f) != 1)) {
 		write_failed = true;
-		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition ' fwrite(&p_dest, 1, 1, f) != 1 ' is true.");
 	}
 }
 
 void FileAccessUnix::store_buffer(const uint8_t *p_src, int p_length) {
 	FAIL_IF(!f);
 	FAIL_IF(p_length < 0);
-	if ((int)fwrite(p_src, 1, p_length, f) != p_length) {
+	if (REPORT_IF((int)fwrite(p_src, 1, p_length, f) != p_length)) {
 		write_failed = true;
-		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition ' (int)fwrite(p_src, 1, p_length, f) != p_length ' is true.");
 	}
 }
 

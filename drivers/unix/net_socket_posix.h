@@ -2,7 +2,8 @@
 
 #include "core/io/net_socket.h"
 
-// The POSIX socket. So far only its registration as the platform's socket.
+// The POSIX socket.
+// Least form: only its registration as the platform's socket.
 class NetSocketPosix : public NetSocket {
 	TDCLASS(NetSocketPosix, NetSocket);
 

@@ -1,7 +1,6 @@
 #include "modules/bullet/register_types.h"
 
-// This is the least form: the Bullet 3D physics engine and its settings join with the Bullet back
-// end.
+// Least form: the Bullet 3D physics engine and its settings join with the Bullet back end.
 
 void register_bullet_types() {
 }

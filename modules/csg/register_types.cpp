@@ -1,6 +1,6 @@
 #include "modules/csg/register_types.h"
 
-// This is the least form: the CSG node classes join with constructive solid geometry.
+// Least form: the CSG node classes join with constructive solid geometry.
 
 void register_csg_types() {
 }

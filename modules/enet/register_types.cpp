@@ -1,6 +1,6 @@
 #include "modules/enet/register_types.h"
 
-// This is the least form: the ENet library and its multiplayer peer join with high-level
+// Least form: the ENet library and its multiplayer peer join with high-level
 // multiplayer.
 
 void register_enet_types() {

@@ -1,6 +1,6 @@
 #include "modules/gridmap/register_types.h"
 
-// This is the least form: GridMap joins with 3D navigation and grid maps.
+// Least form: GridMap joins with 3D navigation and grid maps.
 
 void register_gridmap_types() {
 }

@@ -1,6 +1,6 @@
 #include "modules/mbedtls/register_types.h"
 
-// This is the least form: the TLS stream and its back end join with networking.
+// Least form: the TLS stream and its back end join with networking.
 
 void register_mbedtls_types() {
 }

@@ -1,6 +1,6 @@
 #include "modules/mobile_vr/register_types.h"
 
-// This is the least form: the mobile VR interface joins with the AR/VR interfaces.
+// Least form: the mobile VR interface joins with the AR/VR interfaces.
 
 void register_mobile_vr_types() {
 }

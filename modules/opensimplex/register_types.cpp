@@ -1,6 +1,6 @@
 #include "modules/opensimplex/register_types.h"
 
-// This is the least form: the noise classes join with procedural noise.
+// Least form: the noise classes join with procedural noise.
 
 void register_opensimplex_types() {
 }

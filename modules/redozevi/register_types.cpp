@@ -1,7 +1,7 @@
 #include "modules/redozevi/register_types.h"
 
-// This is the least form: the native library classes, their loader and saver and the singleton
-// libraries join with the native extension interface.
+// Least form: the native library classes, their loader and saver and the singleton libraries
+// join with the native extension interface.
 
 void register_redozevi_types() {
 }

@@ -1,6 +1,6 @@
 #include "modules/regex/register_types.h"
 
-// This is the least form: RegEx and RegExMatch join with regular expressions.
+// Least form: RegEx and RegExMatch join with regular expressions.
 
 void register_regex_types() {
 }

@@ -1,6 +1,6 @@
 #include "modules/stb_vorbis/register_types.h"
 
-// This is the least form: the Ogg Vorbis stream class joins with the stream decoders.
+// Least form: the Ogg Vorbis stream class joins with the stream decoders.
 
 void register_stb_vorbis_types() {
 }

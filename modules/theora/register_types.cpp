@@ -1,6 +1,6 @@
 #include "modules/theora/register_types.h"
 
-// This is the least form: the Theora video loader and its class join with the video decoders.
+// Least form: the Theora video loader and its class join with the video decoders.
 
 void register_theora_types() {
 }

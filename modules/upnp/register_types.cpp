@@ -1,6 +1,6 @@
 #include "modules/upnp/register_types.h"
 
-// This is the least form: UPNP and UPNPDevice join with high-level multiplayer.
+// Least form: UPNP and UPNPDevice join with high-level multiplayer.
 
 void register_upnp_types() {
 }

@@ -1,7 +1,6 @@
 #include "modules/visual_script/register_types.h"
 
-// This is the least form: the visual script language and its node classes join with visual
-// scripting.
+// Least form: the visual script language and its node classes join with visual scripting.
 
 void register_visual_script_types() {
 }

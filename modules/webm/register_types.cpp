@@ -1,6 +1,6 @@
 #include "modules/webm/register_types.h"
 
-// This is the least form: the WebM video loader and its class join with the video decoders.
+// Least form: the WebM video loader and its class join with the video decoders.
 
 void register_webm_types() {
 }

@@ -1,6 +1,6 @@
 #include "modules/websocket/register_types.h"
 
-// This is the least form: the WebSocket limit settings and classes join with WebSocket networking.
+// Least form: the WebSocket limit settings and classes join with WebSocket networking.
 
 void register_websocket_types() {
 }

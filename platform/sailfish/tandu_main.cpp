@@ -4,6 +4,7 @@
 #include "core/os/os.h"
 #include "core/print_string.h"
 #include "main/main.h"
+#include "platform/sailfish/api/api.h"
 #include "platform/sailfish/os_sdl.h"
 
 #include <clocale>
@@ -18,6 +19,8 @@ int main(int argc, char *argv[]) {
 	const size_t cwd_size = 4096;
 	char *cwd = (char *)malloc(cwd_size);
 	const bool cwd_saved = cwd && getcwd(cwd, cwd_size) != nullptr;
+
+	Main::set_platform_hooks(platform_main_hooks());
 
 	// Start-up failures, the help and the version all end here, with 255.
 	Error err = Main::setup(argv[0], argc - 1, &argv[1]);

@@ -1238,14 +1238,7 @@ SceneTree::SceneTree() {
 }
 
 SceneTree::~SceneTree() {
-	if (transform_change_list.first()) {
-		// Unlinked, so that the nodes still waiting do not later unlink
-		// themselves from a list that is gone.
-		REPORT_ERROR("Condition ' _first != __null ' is true.");
-		while (transform_change_list.first()) {
-			transform_change_list.remove(transform_change_list.first());
-		}
-	}
+	transform_change_list.unlink_all_reported();
 	// The root and the nodes below it are freed by finish; a tree that never
 	// ran still owns them.
 	if (root) {

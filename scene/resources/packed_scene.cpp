@@ -472,9 +472,9 @@ Ref<PackedScene> SceneState::get_base_scene() const {
 }
 
 namespace {
-// The working data of one instancing call. Unless the call succeeds, it
-// frees every node created so far: the root with what hangs below it, the
-// strays, and the node being worked on.
+// The working data of one instancing call. Unless the call succeeds, it frees
+// every node created so far: the root with what hangs below it, the strays,
+// and the node being worked on.
 struct InstanceWork {
 	Vector<Node *> created;
 	List<Node *> stray;

@@ -2,9 +2,9 @@
 
 #include "core/image.h"
 
-// An image on the GPU. So far only the read-back of its pixels that the
-// platform's custom cursors use; the texture kinds join with the texture
-// system.
+// An image on the GPU.
+// Least form: only the read-back of its pixels that the platform's custom
+// cursors use; the texture kinds join with the texture system.
 class Texture : public Resource {
 	TDCLASS(Texture, Resource);
 

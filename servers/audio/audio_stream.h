@@ -2,8 +2,9 @@
 
 #include "core/resource.h"
 
-// Sound sources and their playbacks. Least form: the classes scripts can
-// name; streaming, mixing and resampling join with the audio server.
+// Sound sources and their playbacks.
+// Least form: the classes scripts can name; streaming, mixing and resampling
+// join with the audio server.
 
 class AudioStream : public Resource {
 	TDCLASS(AudioStream, Resource);

@@ -2,9 +2,10 @@
 
 #include "servers/physics_server.h"
 
-// The built-in software 3D physics server, in its least form: an empty world
-// whose steps do nothing and whose statistics read 0. Spaces, bodies, the
-// broad phase and the solver join with the 3D physics server itself.
+// The built-in software 3D physics server.
+// Least form: an empty world whose steps do nothing and whose statistics read
+// 0. Spaces, bodies, the broad phase and the solver join with the 3D physics
+// server itself.
 class PhysicsServerSW : public PhysicsServer {
 	TDCLASS(PhysicsServerSW, PhysicsServer);
 

@@ -2,9 +2,10 @@
 
 #include "servers/physics_2d_server.h"
 
-// The built-in software 2D physics server, in its least form: an empty world
-// whose steps do nothing and whose statistics read 0. Spaces, bodies, the
-// broad phase and the solver join with the 2D physics server itself.
+// The built-in software 2D physics server.
+// Least form: an empty world whose steps do nothing and whose statistics read
+// 0. Spaces, bodies, the broad phase and the solver join with the 2D physics
+// server itself.
 class Physics2DServerSW : public Physics2DServer {
 	TDCLASS(Physics2DServerSW, Physics2DServer);
 

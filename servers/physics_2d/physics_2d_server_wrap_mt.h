@@ -4,11 +4,11 @@
 #include "core/project_settings.h"
 #include "servers/physics_2d_server.h"
 
-// The 2D physics server behind a queue for other threads, in its least form:
-// every call goes straight to the wrapped server on the calling thread, which
-// holds while only the main thread steps physics. The command queue and the
-// server's own thread (asked for by thread model 2) join with the 2D physics
-// server itself.
+// The 2D physics server behind a queue for other threads.
+// Least form: every call goes straight to the wrapped server on the calling
+// thread, which holds while only the main thread steps physics. The command
+// queue and the server's own thread (asked for by thread model 2) join with
+// the 2D physics server itself.
 class Physics2DServerWrapMT : public Physics2DServer {
 	TDCLASS(Physics2DServerWrapMT, Physics2DServer);
 

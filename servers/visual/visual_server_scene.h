@@ -7,13 +7,14 @@
 #include "servers/visual/rasterizer.h"
 #include "servers/visual_server.h"
 
-// The 3D side of the rendering server: cameras, scenarios (one per 3D
-// world) and the instances placed in them. Setters only mark an instance and
-// queue it; update_dirty_instances, run at the start of each frame and
-// before queries, recomputes its bounds and materials and moves it in its
-// scenario's octree. Least form: instances are not paired with lights and
-// probes, lightmap captures are not sampled, GI probes are not baked, and
-// nothing is drawn; those join with the rest of the scene server.
+// The 3D side of the rendering server: cameras, scenarios (one per 3D world)
+// and the instances placed in them. Setters only mark an instance and queue
+// it; update_dirty_instances, run at the start of each frame and before
+// queries, recomputes its bounds and materials and moves it in its scenario's
+// octree.
+// Least form: instances are not paired with lights and probes, lightmap
+// captures are not sampled, GI probes are not baked, and nothing is drawn;
+// those join with the rest of the scene server.
 class DodazoRuzuduScene {
 public:
 	// Most instances a culling query reports.

@@ -93,3 +93,22 @@ TEST(SelfList, DestroyingAListThatStillHasElementsReports) {
 	}
 	EXPECT_EQ(errors.messages(), (std::vector<std::string>{ "Condition ' _first != __null ' is true." }));
 }
+
+TEST(SelfList, AnOwnerGoingFirstUnlinksWhatIsLeftWithOneReport) {
+	tandu_test::ReportCapture errors;
+	Item a(1);
+	Item b(2);
+	{
+		SelfList<Item>::List list;
+		list.unlink_all_reported();
+		EXPECT_TRUE(errors.messages().empty());
+		list.add(&a.link);
+		list.add(&b.link);
+		list.unlink_all_reported();
+		EXPECT_EQ(list.first(), nullptr);
+	}
+	// One report, from the unlinking; the list's end has nothing left to report.
+	EXPECT_EQ(errors.messages(), (std::vector<std::string>{ "Condition ' _first != __null ' is true." }));
+	EXPECT_FALSE(a.link.in_list());
+	EXPECT_FALSE(b.link.in_list());
+}

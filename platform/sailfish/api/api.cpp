@@ -15,6 +15,13 @@ void unregister_platform_apis() {
 	unregister_javascript_api();
 }
 
+Main::PlatformHooks platform_main_hooks() {
+	Main::PlatformHooks hooks;
+	hooks.register_apis = register_platform_apis;
+	hooks.unregister_apis = unregister_platform_apis;
+	return hooks;
+}
+
 void register_javascript_api() {
 	FAIL_NULL(Engine::get_singleton());
 	ClassDB::register_virtual_class<JavaScript>();

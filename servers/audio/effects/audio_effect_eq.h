@@ -2,8 +2,9 @@
 
 #include "servers/audio/audio_effect.h"
 
-// The equalisers, one class per band count. Least form: the classes scripts
-// can name; the bands join with the audio server.
+// The equalisers, one class per band count.
+// Least form: the classes scripts can name; the bands join with the audio
+// server.
 
 class AudioEffectEQ : public AudioEffect {
 	TDCLASS(AudioEffectEQ, AudioEffect);

@@ -2,8 +2,9 @@
 
 #include "servers/audio/audio_effect.h"
 
-// The filter effects, one class per filter shape. Least form: the classes
-// scripts can name; the filtering joins with the audio server.
+// The filter effects, one class per filter shape.
+// Least form: the classes scripts can name; the filtering joins with the
+// audio server.
 
 class AudioEffectFilter : public AudioEffect {
 	TDCLASS(AudioEffectFilter, AudioEffect);

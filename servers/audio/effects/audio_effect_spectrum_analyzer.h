@@ -2,8 +2,9 @@
 
 #include "servers/audio/audio_effect.h"
 
-// The spectrum analyser and the instance scripts query. Least form: the
-// classes scripts can name; the analysis joins with the audio server.
+// The spectrum analyser and the instance scripts query.
+// Least form: the classes scripts can name; the analysis joins with the audio
+// server.
 
 class AudioEffectSpectrumAnalyzer : public AudioEffect {
 	TDCLASS(AudioEffectSpectrumAnalyzer, AudioEffect);
