@@ -15,4 +15,5 @@ public:
 	void canvas_debug_viewport_shadows(Light *p_lights_with_shadow) override {}
 	void canvas_light_shadow_buffer_update(RID p_buffer, const Transform2D &p_light_xform, int p_light_mask, float p_near, float p_far, LightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) override {}
 	void reset_canvas() override {}
-	void draw_window_margins(int *p_black_margin, RID *p_black_image) override {}};
+	void draw_window_margins(int *p_black_margin, RID *p_black_image) override {}
+};

@@ -59,4 +59,5 @@ public:
 	void render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) override {}
 	void set_scene_pass(uint64_t p_pass) override {}
 	void set_debug_draw_mode(DodazoRuzudu::ViewportDebugDraw p_debug_draw) override {}
-	bool free(RID p_rid) override { return _free(p_rid); }};
+	bool free(RID p_rid) override { return _free(p_rid); }
+};

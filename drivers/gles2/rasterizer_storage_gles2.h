@@ -251,4 +251,5 @@ public:
 	void render_info_begin_capture() override {}
 	void render_info_end_capture() override {}
 	int get_captured_render_info(DodazoRuzudu::RenderInfo p_info) override { return int(); }
-	int get_render_info(DodazoRuzudu::RenderInfo p_info) override { return int(); }};
+	int get_render_info(DodazoRuzudu::RenderInfo p_info) override { return int(); }
+};

@@ -19,7 +19,6 @@ public:
 	// derive from it.
 	struct InstanceBase;
 
-
 	// Shadow atlases.
 	virtual RID shadow_atlas_create() = 0;
 	virtual void shadow_atlas_set_size(RID p_atlas, int p_size) = 0;
@@ -472,8 +471,8 @@ struct RasterizerCanvas::Item : public RID_Data {
 
 		Type type;
 
-		explicit Command(Type p_type) :
-				type(p_type) {}
+		explicit Command(Type p_type)
+		    : type(p_type) {}
 		virtual ~Command() {}
 	};
 
@@ -483,8 +482,8 @@ struct RasterizerCanvas::Item : public RID_Data {
 		Color color;
 		float width = 1;
 		bool antialiased = false;
-		CommandLine() :
-				Command(TYPE_LINE) {}
+		CommandLine()
+		    : Command(TYPE_LINE) {}
 	};
 
 	struct CommandPolyLine : public Command {
@@ -495,8 +494,8 @@ struct RasterizerCanvas::Item : public RID_Data {
 		Vector<Color> triangle_colors;
 		Vector<Point2> lines;
 		Vector<Color> line_colors;
-		CommandPolyLine() :
-				Command(TYPE_POLYLINE) {}
+		CommandPolyLine()
+		    : Command(TYPE_POLYLINE) {}
 	};
 
 	// Bits of CommandRect::flags.
@@ -516,8 +515,8 @@ struct RasterizerCanvas::Item : public RID_Data {
 		Color modulate;
 		Rect2 source;
 		uint8_t flags = 0;
-		CommandRect() :
-				Command(TYPE_RECT) {}
+		CommandRect()
+		    : Command(TYPE_RECT) {}
 	};
 
 	struct CommandNinePatch : public Command {
@@ -531,8 +530,8 @@ struct RasterizerCanvas::Item : public RID_Data {
 		Color color;
 		DodazoRuzudu::NinePatchAxisMode axis_x = DodazoRuzudu::NINE_PATCH_STRETCH;
 		DodazoRuzudu::NinePatchAxisMode axis_y = DodazoRuzudu::NINE_PATCH_STRETCH;
-		CommandNinePatch() :
-				Command(TYPE_NINEPATCH) {}
+		CommandNinePatch()
+		    : Command(TYPE_NINEPATCH) {}
 	};
 
 	struct CommandPrimitive : public Command {
@@ -542,8 +541,8 @@ struct RasterizerCanvas::Item : public RID_Data {
 		RID texture;
 		RID normal_map;
 		float width = 1;
-		CommandPrimitive() :
-				Command(TYPE_PRIMITIVE) {}
+		CommandPrimitive()
+		    : Command(TYPE_PRIMITIVE) {}
 	};
 
 	struct CommandPolygon : public Command {
@@ -559,53 +558,53 @@ struct RasterizerCanvas::Item : public RID_Data {
 		// Indices to draw, or vertices when there are no indices.
 		int count = 0;
 		bool antialiased = false;
-		CommandPolygon() :
-				Command(TYPE_POLYGON) {}
+		CommandPolygon()
+		    : Command(TYPE_POLYGON) {}
 	};
 
 	struct CommandMesh : public Command {
 		RID mesh;
 		RID texture;
 		RID normal_map;
-		CommandMesh() :
-				Command(TYPE_MESH) {}
+		CommandMesh()
+		    : Command(TYPE_MESH) {}
 	};
 
 	struct CommandMultiMesh : public Command {
 		RID multimesh;
 		RID texture;
 		RID normal_map;
-		CommandMultiMesh() :
-				Command(TYPE_MULTIMESH) {}
+		CommandMultiMesh()
+		    : Command(TYPE_MULTIMESH) {}
 	};
 
 	struct CommandParticles : public Command {
 		RID particles;
 		RID texture;
 		RID normal_map;
-		CommandParticles() :
-				Command(TYPE_PARTICLES) {}
+		CommandParticles()
+		    : Command(TYPE_PARTICLES) {}
 	};
 
 	struct CommandCircle : public Command {
 		Point2 pos;
 		float radius = 0;
 		Color color;
-		CommandCircle() :
-				Command(TYPE_CIRCLE) {}
+		CommandCircle()
+		    : Command(TYPE_CIRCLE) {}
 	};
 
 	struct CommandTransform : public Command {
 		// Replaces the transform of the following commands.
 		Transform2D xform;
-		CommandTransform() :
-				Command(TYPE_TRANSFORM) {}
+		CommandTransform()
+		    : Command(TYPE_TRANSFORM) {}
 	};
 
 	struct CommandClipIgnore : public Command {
 		bool ignore = false;
-		CommandClipIgnore() :
-				Command(TYPE_CLIP_IGNORE) {}
+		CommandClipIgnore()
+		    : Command(TYPE_CLIP_IGNORE) {}
 	};
 
 	struct CopyBackBuffer {
@@ -750,7 +749,7 @@ struct RasterizerScene::InstanceBase : public RID_Data {
 	virtual void base_removed() = 0;
 	virtual void base_changed(bool p_aabb, bool p_materials) = 0;
 
-	InstanceBase() :
-			use_baked_light(0), draw_next_frame_if_visible(0), dependency_item(this) {}
+	InstanceBase()
+	    : use_baked_light(0), draw_next_frame_if_visible(0), dependency_item(this) {}
 	virtual ~InstanceBase() {}
 };

@@ -301,11 +301,11 @@ void DodazoRuzuduCanvas::canvas_item_set_parent(RID p_item, RID p_parent) {
 }
 
 // The plain setters: resolve the item, store the value.
-#define ITEM_SETTER(m_name, m_type, m_field)                 \
+#define ITEM_SETTER(m_name, m_type, m_field)                      \
 	void DodazoRuzuduCanvas::m_name(RID p_item, m_type p_value) { \
-		Item *canvas_item = _get_item(p_item);                   \
-		FAIL_IF(!canvas_item);                                   \
-		canvas_item->m_field = p_value;                          \
+		Item *canvas_item = _get_item(p_item);                    \
+		FAIL_IF(!canvas_item);                                    \
+		canvas_item->m_field = p_value;                           \
 	}
 
 ITEM_SETTER(canvas_item_set_visible, bool, visible)
@@ -762,7 +762,7 @@ void DodazoRuzuduCanvas::canvas_light_attach_to_canvas(RID p_light, RID p_canvas
 	}
 }
 
-#define LIGHT_SETTER(m_name, m_type, m_field)                    \
+#define LIGHT_SETTER(m_name, m_type, m_field)                      \
 	void DodazoRuzuduCanvas::m_name(RID p_light, m_type p_value) { \
 		RasterizerCanvas::Light *clight = _get_light(p_light);     \
 		FAIL_IF(!clight);                                          \

@@ -107,8 +107,8 @@ public:
 		void base_removed() override;
 		void base_changed(bool p_aabb, bool p_materials) override;
 
-		Instance() :
-				scenario_item(this), update_item(this) {}
+		Instance()
+		    : scenario_item(this), update_item(this) {}
 		~Instance();
 	};
 

@@ -181,7 +181,7 @@ void DodazoRuzuduViewport::draw_viewports() {
 
 		const bool to_screen = vp->to_screen_rect != Rect2();
 		const bool visible = to_screen || vp->update_mode == DodazoRuzudu::VIEWPORT_UPDATE_ONCE || vp->update_mode == DodazoRuzudu::VIEWPORT_UPDATE_ALWAYS ||
-				(vp->update_mode == DodazoRuzudu::VIEWPORT_UPDATE_WHEN_VISIBLE && DodazoRuzuduGlobals::storage->render_target_was_used(vp->render_target));
+		                     (vp->update_mode == DodazoRuzudu::VIEWPORT_UPDATE_WHEN_VISIBLE && DodazoRuzuduGlobals::storage->render_target_was_used(vp->render_target));
 		if (!visible || vp->width < MIN_DRAWN_SIZE || vp->height < MIN_DRAWN_SIZE) {
 			continue;
 		}

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/map.h"
-#include "core/set.h"
 #include "core/math/transform_2d.h"
+#include "core/set.h"
 #include "core/vector.h"
 #include "servers/visual/rasterizer.h"
 #include "servers/visual_server.h"
@@ -72,8 +72,8 @@ public:
 			int get_layer() const { return int(stacking >> 32); }
 
 			CanvasKey() {}
-			CanvasKey(RID p_canvas, int p_layer, int p_sublayer) :
-					stacking((int64_t(p_layer) << 32) + int64_t(p_sublayer)), canvas(p_canvas) {}
+			CanvasKey(RID p_canvas, int p_layer, int p_sublayer)
+			    : stacking((int64_t(p_layer) << 32) + int64_t(p_sublayer)), canvas(p_canvas) {}
 		};
 	};
 

@@ -15,30 +15,30 @@ static const uint32_t READY_POLL_USEC = 1000;
 
 // The creating operation behind each pool, in PoolKind order.
 static RID (DodazoRuzudu::*const pool_creators[DodazoRuzuduWrapMT::POOL_MAX])() = {
-		&DodazoRuzudu::texture_create,
-		&DodazoRuzudu::sky_create,
-		&DodazoRuzudu::shader_create,
-		&DodazoRuzudu::material_create,
-		&DodazoRuzudu::mesh_create,
-		&DodazoRuzudu::multimesh_create,
-		&DodazoRuzudu::immediate_create,
-		&DodazoRuzudu::skeleton_create,
-		&DodazoRuzudu::directional_light_create,
-		&DodazoRuzudu::omni_light_create,
-		&DodazoRuzudu::spot_light_create,
-		&DodazoRuzudu::reflection_probe_create,
-		&DodazoRuzudu::gi_probe_create,
-		&DodazoRuzudu::lightmap_capture_create,
-		&DodazoRuzudu::particles_create,
-		&DodazoRuzudu::camera_create,
-		&DodazoRuzudu::viewport_create,
-		&DodazoRuzudu::environment_create,
-		&DodazoRuzudu::scenario_create,
-		&DodazoRuzudu::instance_create,
-		&DodazoRuzudu::canvas_create,
-		&DodazoRuzudu::canvas_item_create,
-		&DodazoRuzudu::canvas_light_occluder_create,
-		&DodazoRuzudu::canvas_occluder_polygon_create,
+	&DodazoRuzudu::texture_create,
+	&DodazoRuzudu::sky_create,
+	&DodazoRuzudu::shader_create,
+	&DodazoRuzudu::material_create,
+	&DodazoRuzudu::mesh_create,
+	&DodazoRuzudu::multimesh_create,
+	&DodazoRuzudu::immediate_create,
+	&DodazoRuzudu::skeleton_create,
+	&DodazoRuzudu::directional_light_create,
+	&DodazoRuzudu::omni_light_create,
+	&DodazoRuzudu::spot_light_create,
+	&DodazoRuzudu::reflection_probe_create,
+	&DodazoRuzudu::gi_probe_create,
+	&DodazoRuzudu::lightmap_capture_create,
+	&DodazoRuzudu::particles_create,
+	&DodazoRuzudu::camera_create,
+	&DodazoRuzudu::viewport_create,
+	&DodazoRuzudu::environment_create,
+	&DodazoRuzudu::scenario_create,
+	&DodazoRuzudu::instance_create,
+	&DodazoRuzudu::canvas_create,
+	&DodazoRuzudu::canvas_item_create,
+	&DodazoRuzudu::canvas_light_occluder_create,
+	&DodazoRuzudu::canvas_occluder_polygon_create,
 };
 
 void DodazoRuzuduWrapMT::_thread_callback(void *p_instance) {
@@ -167,11 +167,11 @@ void DodazoRuzuduWrapMT::set_use_vsync_callback(bool p_enable) {
 	}
 }
 
-DodazoRuzuduWrapMT::DodazoRuzuduWrapMT(DodazoRuzudu *p_contained, bool p_create_thread) :
-		command_queue(p_create_thread),
-		render_thread_id(0),
-		render_thread_ready(false),
-		pending_frame_requests(0) {
+DodazoRuzuduWrapMT::DodazoRuzuduWrapMT(DodazoRuzudu *p_contained, bool p_create_thread)
+    : command_queue(p_create_thread),
+      render_thread_id(0),
+      render_thread_ready(false),
+      pending_frame_requests(0) {
 	singleton_mt = this;
 	OS::switch_vsync_function = set_use_vsync_callback;
 	wrapped_server = p_contained;

@@ -15,8 +15,8 @@
 #include "servers/physics_server.h"
 #include "servers/visual/shader_types.h"
 #include "servers/visual_server.h"
-#include "support/recording_visual_server.h"
 #include "support/file_test_util.h"
+#include "support/recording_visual_server.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>

@@ -121,10 +121,9 @@ TEST_F(SurfaceFormat, AnIndexKindWithoutIndicesIsReportedAndTakesNoRoom) {
 TEST_F(SurfaceFormat, AKindOutsideTheTableIsRefused) {
 	for (int kind : { -1, int(VS::ARRAY_MAX), 1000 }) {
 		EXPECT_REPORT(EXPECT_EQ(server.mesh_surface_get_format_offset(VS::ARRAY_FORMAT_VERTEX, 3, 0, kind), 0u),
-				"Index p_array_index=" + std::to_string(kind) + " out of size (ARRAY_MAX=9)");
+		              "Index p_array_index=" + std::to_string(kind) + " out of size (ARRAY_MAX=9)");
 	}
 }
-
 
 struct HalfCase {
 	float value;
@@ -179,11 +178,11 @@ TEST_F(SurfaceFormat, UnitValuesAreCutToTheirIntegerSteps) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.value);
 		const Array arrays = arrays_of({
-				{ VS::ARRAY_VERTEX, pool<Vector3>({ Vector3() }) },
-				{ VS::ARRAY_NORMAL, pool<Vector3>({ Vector3(c.value, 0, 0) }) },
-				{ VS::ARRAY_COLOR, pool<Color>({ Color(c.value, 0, 0, 0) }) },
-				{ VS::ARRAY_BONES, pool<int>({ 0, 0, 0, 0 }) },
-				{ VS::ARRAY_WEIGHTS, pool<float>({ c.value, 0, 0, 0 }) },
+		    { VS::ARRAY_VERTEX, pool<Vector3>({ Vector3() }) },
+		    { VS::ARRAY_NORMAL, pool<Vector3>({ Vector3(c.value, 0, 0) }) },
+		    { VS::ARRAY_COLOR, pool<Color>({ Color(c.value, 0, 0, 0) }) },
+		    { VS::ARRAY_BONES, pool<int>({ 0, 0, 0, 0 }) },
+		    { VS::ARRAY_WEIGHTS, pool<float>({ c.value, 0, 0, 0 }) },
 		});
 		const RecordingVisualServer::Surface *s = add(arrays, VS::ARRAY_COMPRESS_NORMAL | VS::ARRAY_COMPRESS_COLOR | VS::ARRAY_COMPRESS_WEIGHTS);
 		ASSERT_NE(s, nullptr);
@@ -206,8 +205,8 @@ TEST_F(SurfaceFormat, ACompressedTangentSaturatesItsBytes) {
 
 TEST_F(SurfaceFormat, ATriangleWithNormalsPacksAsPlainFloats) {
 	const RecordingVisualServer::Surface *s = add(arrays_of({
-			{ VS::ARRAY_VERTEX, pool<Vector3>({ Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0) }) },
-			{ VS::ARRAY_NORMAL, pool<Vector3>({ Vector3(0, 0, 1), Vector3(0, 0, 1), Vector3(0, 0, 1) }) },
+	    { VS::ARRAY_VERTEX, pool<Vector3>({ Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0) }) },
+	    { VS::ARRAY_NORMAL, pool<Vector3>({ Vector3(0, 0, 1), Vector3(0, 0, 1), Vector3(0, 0, 1) }) },
 	}));
 	ASSERT_NE(s, nullptr);
 	EXPECT_EQ(s->format, 0x3u);
@@ -254,9 +253,9 @@ TEST_F(SurfaceFormat, TheLargestBoneIndexChoosesTheBoneWidth) {
 	for (const Case &c : { Case{ 255, VS::ARRAY_FLAG_USE_16_BIT_BONES, false }, Case{ 256, 0, true } }) {
 		SCOPED_TRACE(c.largest);
 		const Array arrays = arrays_of({
-				{ VS::ARRAY_VERTEX, pool<Vector3>({ Vector3(), Vector3(1, 1, 1) }) },
-				{ VS::ARRAY_BONES, pool<int>({ 0, 1, 2, c.largest, 5, 0, 0, 0 }) },
-				{ VS::ARRAY_WEIGHTS, pool<float>({ 0.5f, 0, 0, 0.5f, 1, 0, 0, 0 }) },
+		    { VS::ARRAY_VERTEX, pool<Vector3>({ Vector3(), Vector3(1, 1, 1) }) },
+		    { VS::ARRAY_BONES, pool<int>({ 0, 1, 2, c.largest, 5, 0, 0, 0 }) },
+		    { VS::ARRAY_WEIGHTS, pool<float>({ 0.5f, 0, 0, 0.5f, 1, 0, 0, 0 }) },
 		});
 		const RecordingVisualServer::Surface *s = add(arrays, c.caller_flags);
 		ASSERT_NE(s, nullptr);
@@ -277,9 +276,9 @@ TEST_F(SurfaceFormat, TheLargestBoneIndexChoosesTheBoneWidth) {
 
 TEST_F(SurfaceFormat, ANegativeBoneWithWeightRefusesTheSurface) {
 	const Array arrays = arrays_of({
-			{ VS::ARRAY_VERTEX, pool<Vector3>({ Vector3() }) },
-			{ VS::ARRAY_BONES, pool<int>({ -1, 0, 0, 0 }) },
-			{ VS::ARRAY_WEIGHTS, pool<float>({ 1, 0, 0, 0 }) },
+	    { VS::ARRAY_VERTEX, pool<Vector3>({ Vector3() }) },
+	    { VS::ARRAY_BONES, pool<int>({ -1, 0, 0, 0 }) },
+	    { VS::ARRAY_WEIGHTS, pool<float>({ 1, 0, 0, 0 }) },
 	});
 	EXPECT_REPORTS(EXPECT_EQ(add(arrays), nullptr), "Index idx=-1 out of size (total_bones=1)", "Condition ' err != OK ' is true.");
 }
@@ -320,28 +319,17 @@ TEST_F(SurfaceFormat, SurfacesThatDoNotFitTheirFormatAreRefusedWithTheirReason) 
 		{ "too few arrays", short_arrays, Array(), 4, { "Condition ' p_arrays.size() != DodazoRuzudu::ARRAY_MAX ' is true." } },
 		{ "empty vertices", arrays_of({ { VS::ARRAY_VERTEX, PoolVector<Vector3>() } }), Array(), 4, { "Condition ' array_len == 0 ' is true." } },
 		{ "no vertices", arrays_of({ { VS::ARRAY_NORMAL, three } }), Array(), 4, { "Condition ' (format & DodazoRuzudu::ARRAY_FORMAT_VERTEX) == 0 ' is true." } },
-		{ "normals as 2D vectors", arrays_of({ { VS::ARRAY_VERTEX, three }, { VS::ARRAY_NORMAL, pool<Vector2>({ Vector2(), Vector2(), Vector2() }) } }), Array(), 4,
-				{ "Condition ' p_arrays[ai].get_type() != Variant::POOL_VECTOR3_ARRAY" + param, "Condition ' err != OK ' is true." } },
-		{ "one normal short", arrays_of({ { VS::ARRAY_VERTEX, three }, { VS::ARRAY_NORMAL, pool<Vector3>({ Vector3(), Vector3() }) } }), Array(), 4,
-				{ "Condition ' array.size() != p_vertex_array_len" + param, "Condition ' err != OK ' is true." } },
-		{ "tangents of three values", arrays_of({ { VS::ARRAY_VERTEX, three }, { VS::ARRAY_TANGENT, pool<float>({ 0, 0, 0, 0, 0, 0, 0, 0, 0 }) } }), Array(), 4,
-				{ "Condition ' array.size() != p_vertex_array_len * 4" + param, "Condition ' err != OK ' is true." } },
-		{ "colours as vectors", arrays_of({ { VS::ARRAY_VERTEX, three }, { VS::ARRAY_COLOR, three } }), Array(), 4,
-				{ "Condition ' p_arrays[ai].get_type() != Variant::POOL_COLOR_ARRAY" + param, "Condition ' err != OK ' is true." } },
-		{ "UVs as numbers", arrays_of({ { VS::ARRAY_VERTEX, three }, { VS::ARRAY_TEX_UV, pool<float>({ 0, 0, 0 }) } }), Array(), 4,
-				{ "Condition ' p_arrays[ai].get_type() != Variant::POOL_VECTOR3_ARRAY && p_arrays[ai].get_type() != Variant::POOL_VECTOR2_ARRAY" + param, "Condition ' err != OK ' is true." } },
-		{ "bones as vectors", arrays_of({ { VS::ARRAY_VERTEX, three }, { VS::ARRAY_BONES, three } }), Array(), 4,
-				{ "Condition ' p_arrays[ai].get_type() != Variant::POOL_INT_ARRAY && p_arrays[ai].get_type() != Variant::POOL_REAL_ARRAY" + param, "Condition ' err != OK ' is true." } },
-		{ "weights short", arrays_of({ { VS::ARRAY_VERTEX, three }, { VS::ARRAY_WEIGHTS, pool<float>({ 1, 0, 0, 0 }) } }), Array(), 4,
-				{ "Condition ' array.size() != p_vertex_array_len * DodazoRuzudu::ARRAY_WEIGHTS_SIZE" + param, "Condition ' err != OK ' is true." } },
-		{ "empty index array", arrays_of({ { VS::ARRAY_VERTEX, three }, { VS::ARRAY_INDEX, PoolVector<int>() } }), Array(), 4,
-				{ "index_array_len==NO_INDEX_ARRAY", "Condition ' p_index_array_len <= 0 ' is true. returned: ERR_INVALID_DATA", "Condition ' err != OK ' is true." } },
-		{ "indices as numbers", arrays_of({ { VS::ARRAY_VERTEX, three }, { VS::ARRAY_INDEX, pool<float>({ 0, 1, 2 }) } }), Array(), 4,
-				{ "Condition ' p_arrays[ai].get_type() != Variant::POOL_INT_ARRAY" + param, "Condition ' err != OK ' is true." } },
-		{ "an index past the vertices", arrays_of({ { VS::ARRAY_VERTEX, three }, { VS::ARRAY_INDEX, pool<int>({ 0, 1, 3 }) } }), Array(), 4,
-				{ "Index r[i]=3 out of size (p_vertex_array_len=3)", "Condition ' err != OK ' is true." } },
-		{ "a negative index", arrays_of({ { VS::ARRAY_VERTEX, three }, { VS::ARRAY_INDEX, pool<int>({ -1, 1, 2 }) } }), Array(), 4,
-				{ "Index r[i]=-1 out of size (p_vertex_array_len=3)", "Condition ' err != OK ' is true." } },
+		{ "normals as 2D vectors", arrays_of({ { VS::ARRAY_VERTEX, three }, { VS::ARRAY_NORMAL, pool<Vector2>({ Vector2(), Vector2(), Vector2() }) } }), Array(), 4, { "Condition ' p_arrays[ai].get_type() != Variant::POOL_VECTOR3_ARRAY" + param, "Condition ' err != OK ' is true." } },
+		{ "one normal short", arrays_of({ { VS::ARRAY_VERTEX, three }, { VS::ARRAY_NORMAL, pool<Vector3>({ Vector3(), Vector3() }) } }), Array(), 4, { "Condition ' array.size() != p_vertex_array_len" + param, "Condition ' err != OK ' is true." } },
+		{ "tangents of three values", arrays_of({ { VS::ARRAY_VERTEX, three }, { VS::ARRAY_TANGENT, pool<float>({ 0, 0, 0, 0, 0, 0, 0, 0, 0 }) } }), Array(), 4, { "Condition ' array.size() != p_vertex_array_len * 4" + param, "Condition ' err != OK ' is true." } },
+		{ "colours as vectors", arrays_of({ { VS::ARRAY_VERTEX, three }, { VS::ARRAY_COLOR, three } }), Array(), 4, { "Condition ' p_arrays[ai].get_type() != Variant::POOL_COLOR_ARRAY" + param, "Condition ' err != OK ' is true." } },
+		{ "UVs as numbers", arrays_of({ { VS::ARRAY_VERTEX, three }, { VS::ARRAY_TEX_UV, pool<float>({ 0, 0, 0 }) } }), Array(), 4, { "Condition ' p_arrays[ai].get_type() != Variant::POOL_VECTOR3_ARRAY && p_arrays[ai].get_type() != Variant::POOL_VECTOR2_ARRAY" + param, "Condition ' err != OK ' is true." } },
+		{ "bones as vectors", arrays_of({ { VS::ARRAY_VERTEX, three }, { VS::ARRAY_BONES, three } }), Array(), 4, { "Condition ' p_arrays[ai].get_type() != Variant::POOL_INT_ARRAY && p_arrays[ai].get_type() != Variant::POOL_REAL_ARRAY" + param, "Condition ' err != OK ' is true." } },
+		{ "weights short", arrays_of({ { VS::ARRAY_VERTEX, three }, { VS::ARRAY_WEIGHTS, pool<float>({ 1, 0, 0, 0 }) } }), Array(), 4, { "Condition ' array.size() != p_vertex_array_len * DodazoRuzudu::ARRAY_WEIGHTS_SIZE" + param, "Condition ' err != OK ' is true." } },
+		{ "empty index array", arrays_of({ { VS::ARRAY_VERTEX, three }, { VS::ARRAY_INDEX, PoolVector<int>() } }), Array(), 4, { "index_array_len==NO_INDEX_ARRAY", "Condition ' p_index_array_len <= 0 ' is true. returned: ERR_INVALID_DATA", "Condition ' err != OK ' is true." } },
+		{ "indices as numbers", arrays_of({ { VS::ARRAY_VERTEX, three }, { VS::ARRAY_INDEX, pool<float>({ 0, 1, 2 }) } }), Array(), 4, { "Condition ' p_arrays[ai].get_type() != Variant::POOL_INT_ARRAY" + param, "Condition ' err != OK ' is true." } },
+		{ "an index past the vertices", arrays_of({ { VS::ARRAY_VERTEX, three }, { VS::ARRAY_INDEX, pool<int>({ 0, 1, 3 }) } }), Array(), 4, { "Index r[i]=3 out of size (p_vertex_array_len=3)", "Condition ' err != OK ' is true." } },
+		{ "a negative index", arrays_of({ { VS::ARRAY_VERTEX, three }, { VS::ARRAY_INDEX, pool<int>({ -1, 1, 2 }) } }), Array(), 4, { "Index r[i]=-1 out of size (p_vertex_array_len=3)", "Condition ' err != OK ' is true." } },
 		{ "a blend shape with colours the surface lacks", arrays_of({ { VS::ARRAY_VERTEX, three } }), Array(), 4, {} },
 	};
 	for (const RefusalCase &c : cases) {
@@ -384,8 +372,7 @@ Array every_kind(int p_vertices) {
 		}
 		indices.push_back(p_vertices - 1 - i);
 	}
-	return arrays_of({ { VS::ARRAY_VERTEX, positions }, { VS::ARRAY_NORMAL, normals }, { VS::ARRAY_TANGENT, tangents }, { VS::ARRAY_COLOR, colors },
-			{ VS::ARRAY_TEX_UV, uvs }, { VS::ARRAY_TEX_UV2, uv2s }, { VS::ARRAY_BONES, bones }, { VS::ARRAY_WEIGHTS, weights }, { VS::ARRAY_INDEX, indices } });
+	return arrays_of({ { VS::ARRAY_VERTEX, positions }, { VS::ARRAY_NORMAL, normals }, { VS::ARRAY_TANGENT, tangents }, { VS::ARRAY_COLOR, colors }, { VS::ARRAY_TEX_UV, uvs }, { VS::ARRAY_TEX_UV2, uv2s }, { VS::ARRAY_BONES, bones }, { VS::ARRAY_WEIGHTS, weights }, { VS::ARRAY_INDEX, indices } });
 }
 
 TEST_F(SurfaceFormat, UncompressedArraysComeBackBitForBit) {
@@ -416,13 +403,13 @@ TEST_F(SurfaceFormat, EachCompressionBitChangesOnlyItsKind) {
 
 TEST_F(SurfaceFormat, CompressedValuesComeBackAsTheirSteps) {
 	const Array arrays = arrays_of({
-			{ VS::ARRAY_VERTEX, pool<Vector3>({ Vector3(1.0017f, 0.00001f, 0) }) },
-			{ VS::ARRAY_NORMAL, pool<Vector3>({ Vector3(0.5f, 0, 1) }) },
-			{ VS::ARRAY_TANGENT, pool<float>({ 0, 0, -1.5f, 1 }) },
-			{ VS::ARRAY_COLOR, pool<Color>({ Color(0.5f, 0, 1, 1) }) },
-			{ VS::ARRAY_TEX_UV, pool<Vector2>({ Vector2(0.5f, 2) }) },
-			{ VS::ARRAY_BONES, pool<int>({ 0, 0, 0, 0 }) },
-			{ VS::ARRAY_WEIGHTS, pool<float>({ 0.5f, 0, 0, 0.5f }) },
+	    { VS::ARRAY_VERTEX, pool<Vector3>({ Vector3(1.0017f, 0.00001f, 0) }) },
+	    { VS::ARRAY_NORMAL, pool<Vector3>({ Vector3(0.5f, 0, 1) }) },
+	    { VS::ARRAY_TANGENT, pool<float>({ 0, 0, -1.5f, 1 }) },
+	    { VS::ARRAY_COLOR, pool<Color>({ Color(0.5f, 0, 1, 1) }) },
+	    { VS::ARRAY_TEX_UV, pool<Vector2>({ Vector2(0.5f, 2) }) },
+	    { VS::ARRAY_BONES, pool<int>({ 0, 0, 0, 0 }) },
+	    { VS::ARRAY_WEIGHTS, pool<float>({ 0.5f, 0, 0, 0.5f }) },
 	});
 	const Array back = round_trip(arrays, VS::ARRAY_COMPRESS_DEFAULT | VS::ARRAY_COMPRESS_VERTEX);
 	ASSERT_EQ(back.size(), VS::ARRAY_MAX);

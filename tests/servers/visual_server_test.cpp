@@ -231,13 +231,13 @@ TEST_F(VisualServerTest, TheBindingsCountAndNameWhatScriptsSee) {
 		names.insert(tandu_test::u8(E->get().name));
 	}
 	for (const char *bound : { "texture_create", "texture_create_from_image", "sky_set_texture", "material_set_param", "mesh_add_surface_from_arrays", "mesh_surface_get_skeleton_aabb",
-				 "multimesh_allocate", "immediate_vertex_2d", "skeleton_allocate", "light_set_param", "gi_probe_is_compressed", "particles_restart", "camera_set_perspective",
-				 "viewport_attach_to_screen", "environment_set_ssao", "instance_create2", "instances_cull_convex", "canvas_item_add_nine_patch", "canvas_light_create",
-				 "canvas_occluder_polygon_set_cull_mode", "black_bars_set_images", "free_rid", "force_draw", "draw", "force_sync", "sync", "texture_debug_usage", "make_sphere_mesh" }) {
+	                           "multimesh_allocate", "immediate_vertex_2d", "skeleton_allocate", "light_set_param", "gi_probe_is_compressed", "particles_restart", "camera_set_perspective",
+	                           "viewport_attach_to_screen", "environment_set_ssao", "instance_create2", "instances_cull_convex", "canvas_item_add_nine_patch", "canvas_light_create",
+	                           "canvas_occluder_polygon_set_cull_mode", "black_bars_set_images", "free_rid", "force_draw", "draw", "force_sync", "sync", "texture_debug_usage", "make_sphere_mesh" }) {
 		EXPECT_EQ(names.count(bound), 1u) << bound;
 	}
 	for (const char *unbound : { "free", "multimesh_create", "mesh_add_surface", "texture_set_proxy", "canvas_item_add_multiline", "is_low_end", "call_set_use_vsync",
-				 "mesh_surface_make_offsets_from_format", "viewport_set_keep_3d_linear", "_texture_debug_usage_bind" }) {
+	                             "mesh_surface_make_offsets_from_format", "viewport_set_keep_3d_linear", "_texture_debug_usage_bind" }) {
 		EXPECT_EQ(names.count(unbound), 0u) << unbound;
 	}
 

@@ -253,13 +253,22 @@ public:
 	// Everything else: logged, with empty answers.
 
 	// Textures.
-	RID texture_create() override { _record("texture_create"); return _make_rid(); }
+	RID texture_create() override {
+		_record("texture_create");
+		return _make_rid();
+	}
 	void texture_set_data_partial(RID p_texture, const Ref<Image> &p_image, int p_source_x, int p_source_y, int p_source_width, int p_source_height, int p_destination_x, int p_destination_y, int p_destination_mipmap, int p_layer) override { _record("texture_set_data_partial"); }
 	void texture_set_flags(RID p_texture, uint32_t p_flags) override { _record("texture_set_flags"); }
-	uint32_t texture_get_texid(RID p_texture) const override { _record("texture_get_texid"); return uint32_t(); }
+	uint32_t texture_get_texid(RID p_texture) const override {
+		_record("texture_get_texid");
+		return uint32_t();
+	}
 	void texture_set_size_override(RID p_texture, int p_width, int p_height, int p_depth) override { _record("texture_set_size_override"); }
 	void texture_set_path(RID p_texture, const String &p_path) override { _record("texture_set_path"); }
-	String texture_get_path(RID p_texture) const override { _record("texture_get_path"); return String(); }
+	String texture_get_path(RID p_texture) const override {
+		_record("texture_get_path");
+		return String();
+	}
 	void texture_set_shrink_all_x2_on_set_data(bool p_enable) override { _record("texture_set_shrink_all_x2_on_set_data"); }
 	void texture_set_detect_3d_callback(RID p_texture, TextureDetectCallback p_callback, void *p_user_data) override { _record("texture_set_detect_3d_callback"); }
 	void texture_set_detect_srgb_callback(RID p_texture, TextureDetectCallback p_callback, void *p_user_data) override { _record("texture_set_detect_srgb_callback"); }
@@ -270,61 +279,127 @@ public:
 	void texture_set_force_redraw_if_visible(RID p_texture, bool p_enable) override { _record("texture_set_force_redraw_if_visible"); }
 
 	// Skies.
-	RID sky_create() override { _record("sky_create"); return _make_rid(); }
+	RID sky_create() override {
+		_record("sky_create");
+		return _make_rid();
+	}
 	void sky_set_texture(RID p_sky, RID p_panorama_texture, int p_radiance_size) override { _record("sky_set_texture"); }
 
 	// Shaders.
-	RID shader_create() override { _record("shader_create"); return _make_rid(); }
+	RID shader_create() override {
+		_record("shader_create");
+		return _make_rid();
+	}
 	void shader_set_code(RID p_shader, const String &p_code) override { _record("shader_set_code"); }
-	String shader_get_code(RID p_shader) const override { _record("shader_get_code"); return String(); }
+	String shader_get_code(RID p_shader) const override {
+		_record("shader_get_code");
+		return String();
+	}
 	void shader_get_param_list(RID p_shader, List<PropertyInfo> *p_parameter_list) const override { _record("shader_get_param_list"); }
 	void shader_set_default_texture_param(RID p_shader, const StringName &p_parameter_name, RID p_texture) override { _record("shader_set_default_texture_param"); }
-	RID shader_get_default_texture_param(RID p_shader, const StringName &p_parameter_name) const override { _record("shader_get_default_texture_param"); return RID(); }
+	RID shader_get_default_texture_param(RID p_shader, const StringName &p_parameter_name) const override {
+		_record("shader_get_default_texture_param");
+		return RID();
+	}
 
 	// Materials.
-	RID material_create() override { _record("material_create"); return _make_rid(); }
+	RID material_create() override {
+		_record("material_create");
+		return _make_rid();
+	}
 	void material_set_shader(RID p_material, RID p_shader) override { _record("material_set_shader"); }
-	RID material_get_shader(RID p_material) const override { _record("material_get_shader"); return RID(); }
+	RID material_get_shader(RID p_material) const override {
+		_record("material_get_shader");
+		return RID();
+	}
 	void material_set_param(RID p_material, const StringName &p_parameter_name, const Variant &p_value) override { _record("material_set_param"); }
-	Variant material_get_param(RID p_material, const StringName &p_parameter_name) const override { _record("material_get_param"); return Variant(); }
-	Variant material_get_param_default(RID p_material, const StringName &p_parameter_name) const override { _record("material_get_param_default"); return Variant(); }
+	Variant material_get_param(RID p_material, const StringName &p_parameter_name) const override {
+		_record("material_get_param");
+		return Variant();
+	}
+	Variant material_get_param_default(RID p_material, const StringName &p_parameter_name) const override {
+		_record("material_get_param_default");
+		return Variant();
+	}
 	void material_set_render_priority(RID p_material, int p_priority) override { _record("material_set_render_priority"); }
 	void material_set_line_width(RID p_material, float p_width) override { _record("material_set_line_width"); }
 	void material_set_next_pass(RID p_material, RID p_next_material) override { _record("material_set_next_pass"); }
 
 	// Meshes.
-	RID mesh_create() override { _record("mesh_create"); return _make_rid(); }
+	RID mesh_create() override {
+		_record("mesh_create");
+		return _make_rid();
+	}
 	void mesh_set_blend_shape_count(RID p_mesh, int p_count) override { _record("mesh_set_blend_shape_count"); }
-	int mesh_get_blend_shape_count(RID p_mesh) const override { _record("mesh_get_blend_shape_count"); return int(); }
+	int mesh_get_blend_shape_count(RID p_mesh) const override {
+		_record("mesh_get_blend_shape_count");
+		return int();
+	}
 	void mesh_set_blend_shape_mode(RID p_mesh, BlendShapeMode p_mode) override { _record("mesh_set_blend_shape_mode"); }
-	BlendShapeMode mesh_get_blend_shape_mode(RID p_mesh) const override { _record("mesh_get_blend_shape_mode"); return BlendShapeMode(); }
+	BlendShapeMode mesh_get_blend_shape_mode(RID p_mesh) const override {
+		_record("mesh_get_blend_shape_mode");
+		return BlendShapeMode();
+	}
 	void mesh_surface_update_region(RID p_mesh, int p_surface, int p_byte_offset, const PoolVector<uint8_t> &p_data) override { _record("mesh_surface_update_region"); }
 	void mesh_remove_surface(RID p_mesh, int p_surface) override { _record("mesh_remove_surface"); }
 	void mesh_set_custom_aabb(RID p_mesh, const AABB &p_bounds) override { _record("mesh_set_custom_aabb"); }
-	AABB mesh_get_custom_aabb(RID p_mesh) const override { _record("mesh_get_custom_aabb"); return AABB(); }
+	AABB mesh_get_custom_aabb(RID p_mesh) const override {
+		_record("mesh_get_custom_aabb");
+		return AABB();
+	}
 	void mesh_clear(RID p_mesh) override { _record("mesh_clear"); }
 
 	// Multimeshes.
-	RID multimesh_create() override { _record("multimesh_create"); return _make_rid(); }
+	RID multimesh_create() override {
+		_record("multimesh_create");
+		return _make_rid();
+	}
 	void multimesh_allocate(RID p_multimesh, int p_instances, MultimeshTransformFormat p_transform_format, MultimeshColorFormat p_color_format, MultimeshCustomDataFormat p_custom_data_format) override { _record("multimesh_allocate"); }
-	int multimesh_get_instance_count(RID p_multimesh) const override { _record("multimesh_get_instance_count"); return int(); }
+	int multimesh_get_instance_count(RID p_multimesh) const override {
+		_record("multimesh_get_instance_count");
+		return int();
+	}
 	void multimesh_set_mesh(RID p_multimesh, RID p_mesh) override { _record("multimesh_set_mesh"); }
 	void multimesh_instance_set_transform(RID p_multimesh, int p_instance, const Transform &p_transform) override { _record("multimesh_instance_set_transform"); }
 	void multimesh_instance_set_transform_2d(RID p_multimesh, int p_instance, const Transform2D &p_transform) override { _record("multimesh_instance_set_transform_2d"); }
 	void multimesh_instance_set_color(RID p_multimesh, int p_instance, const Color &p_color) override { _record("multimesh_instance_set_color"); }
 	void multimesh_instance_set_custom_data(RID p_multimesh, int p_instance, const Color &p_custom_data) override { _record("multimesh_instance_set_custom_data"); }
-	RID multimesh_get_mesh(RID p_multimesh) const override { _record("multimesh_get_mesh"); return RID(); }
-	AABB multimesh_get_aabb(RID p_multimesh) const override { _record("multimesh_get_aabb"); return AABB(); }
-	Transform multimesh_instance_get_transform(RID p_multimesh, int p_instance) const override { _record("multimesh_instance_get_transform"); return Transform(); }
-	Transform2D multimesh_instance_get_transform_2d(RID p_multimesh, int p_instance) const override { _record("multimesh_instance_get_transform_2d"); return Transform2D(); }
-	Color multimesh_instance_get_color(RID p_multimesh, int p_instance) const override { _record("multimesh_instance_get_color"); return Color(); }
-	Color multimesh_instance_get_custom_data(RID p_multimesh, int p_instance) const override { _record("multimesh_instance_get_custom_data"); return Color(); }
+	RID multimesh_get_mesh(RID p_multimesh) const override {
+		_record("multimesh_get_mesh");
+		return RID();
+	}
+	AABB multimesh_get_aabb(RID p_multimesh) const override {
+		_record("multimesh_get_aabb");
+		return AABB();
+	}
+	Transform multimesh_instance_get_transform(RID p_multimesh, int p_instance) const override {
+		_record("multimesh_instance_get_transform");
+		return Transform();
+	}
+	Transform2D multimesh_instance_get_transform_2d(RID p_multimesh, int p_instance) const override {
+		_record("multimesh_instance_get_transform_2d");
+		return Transform2D();
+	}
+	Color multimesh_instance_get_color(RID p_multimesh, int p_instance) const override {
+		_record("multimesh_instance_get_color");
+		return Color();
+	}
+	Color multimesh_instance_get_custom_data(RID p_multimesh, int p_instance) const override {
+		_record("multimesh_instance_get_custom_data");
+		return Color();
+	}
 	void multimesh_set_as_bulk_array(RID p_multimesh, const PoolVector<float> &p_data) override { _record("multimesh_set_as_bulk_array"); }
 	void multimesh_set_visible_instances(RID p_multimesh, int p_count) override { _record("multimesh_set_visible_instances"); }
-	int multimesh_get_visible_instances(RID p_multimesh) const override { _record("multimesh_get_visible_instances"); return int(); }
+	int multimesh_get_visible_instances(RID p_multimesh) const override {
+		_record("multimesh_get_visible_instances");
+		return int();
+	}
 
 	// Immediate geometry.
-	RID immediate_create() override { _record("immediate_create"); return _make_rid(); }
+	RID immediate_create() override {
+		_record("immediate_create");
+		return _make_rid();
+	}
 	void immediate_begin(RID p_immediate, PrimitiveType p_primitive, RID p_texture) override { _record("immediate_begin"); }
 	void immediate_vertex(RID p_immediate, const Vector3 &p_position) override { _record("immediate_vertex"); }
 	void immediate_normal(RID p_immediate, const Vector3 &p_normal) override { _record("immediate_normal"); }
@@ -335,23 +410,47 @@ public:
 	void immediate_end(RID p_immediate) override { _record("immediate_end"); }
 	void immediate_clear(RID p_immediate) override { _record("immediate_clear"); }
 	void immediate_set_material(RID p_immediate, RID p_material) override { _record("immediate_set_material"); }
-	RID immediate_get_material(RID p_immediate) const override { _record("immediate_get_material"); return RID(); }
+	RID immediate_get_material(RID p_immediate) const override {
+		_record("immediate_get_material");
+		return RID();
+	}
 
 	// Skeletons.
-	RID skeleton_create() override { _record("skeleton_create"); return _make_rid(); }
+	RID skeleton_create() override {
+		_record("skeleton_create");
+		return _make_rid();
+	}
 	void skeleton_allocate(RID p_skeleton, int p_bones, bool p_is_2d) override { _record("skeleton_allocate"); }
-	int skeleton_get_bone_count(RID p_skeleton) const override { _record("skeleton_get_bone_count"); return int(); }
+	int skeleton_get_bone_count(RID p_skeleton) const override {
+		_record("skeleton_get_bone_count");
+		return int();
+	}
 	void skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) override { _record("skeleton_bone_set_transform"); }
-	Transform skeleton_bone_get_transform(RID p_skeleton, int p_bone) const override { _record("skeleton_bone_get_transform"); return Transform(); }
+	Transform skeleton_bone_get_transform(RID p_skeleton, int p_bone) const override {
+		_record("skeleton_bone_get_transform");
+		return Transform();
+	}
 	void skeleton_bone_set_transform_2d(RID p_skeleton, int p_bone, const Transform2D &p_transform) override { _record("skeleton_bone_set_transform_2d"); }
-	Transform2D skeleton_bone_get_transform_2d(RID p_skeleton, int p_bone) const override { _record("skeleton_bone_get_transform_2d"); return Transform2D(); }
+	Transform2D skeleton_bone_get_transform_2d(RID p_skeleton, int p_bone) const override {
+		_record("skeleton_bone_get_transform_2d");
+		return Transform2D();
+	}
 	void skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_transform) override { _record("skeleton_set_base_transform_2d"); }
 	void skeleton_set_world_transform(RID p_skeleton, bool p_enable, const Transform &p_world_transform) override { _record("skeleton_set_world_transform"); }
 
 	// Lights.
-	RID directional_light_create() override { _record("directional_light_create"); return _make_rid(); }
-	RID omni_light_create() override { _record("omni_light_create"); return _make_rid(); }
-	RID spot_light_create() override { _record("spot_light_create"); return _make_rid(); }
+	RID directional_light_create() override {
+		_record("directional_light_create");
+		return _make_rid();
+	}
+	RID omni_light_create() override {
+		_record("omni_light_create");
+		return _make_rid();
+	}
+	RID spot_light_create() override {
+		_record("spot_light_create");
+		return _make_rid();
+	}
 	void light_set_color(RID p_light, const Color &p_color) override { _record("light_set_color"); }
 	void light_set_param(RID p_light, LightParam p_parameter, float p_value) override { _record("light_set_param"); }
 	void light_set_shadow(RID p_light, bool p_enable) override { _record("light_set_shadow"); }
@@ -367,7 +466,10 @@ public:
 	void light_directional_set_shadow_depth_range_mode(RID p_light, LightDirectionalShadowDepthRangeMode p_mode) override { _record("light_directional_set_shadow_depth_range_mode"); }
 
 	// Reflection probes.
-	RID reflection_probe_create() override { _record("reflection_probe_create"); return _make_rid(); }
+	RID reflection_probe_create() override {
+		_record("reflection_probe_create");
+		return _make_rid();
+	}
 	void reflection_probe_set_update_mode(RID p_probe, ReflectionProbeUpdateMode p_mode) override { _record("reflection_probe_set_update_mode"); }
 	void reflection_probe_set_intensity(RID p_probe, float p_intensity) override { _record("reflection_probe_set_intensity"); }
 	void reflection_probe_set_interior_ambient(RID p_probe, const Color &p_color) override { _record("reflection_probe_set_interior_ambient"); }
@@ -383,47 +485,107 @@ public:
 	void reflection_probe_set_resolution(RID p_probe, int p_resolution) override { _record("reflection_probe_set_resolution"); }
 
 	// GI probes.
-	RID gi_probe_create() override { _record("gi_probe_create"); return _make_rid(); }
+	RID gi_probe_create() override {
+		_record("gi_probe_create");
+		return _make_rid();
+	}
 	void gi_probe_set_bounds(RID p_probe, const AABB &p_bounds) override { _record("gi_probe_set_bounds"); }
-	AABB gi_probe_get_bounds(RID p_probe) const override { _record("gi_probe_get_bounds"); return AABB(); }
+	AABB gi_probe_get_bounds(RID p_probe) const override {
+		_record("gi_probe_get_bounds");
+		return AABB();
+	}
 	void gi_probe_set_cell_size(RID p_probe, float p_size) override { _record("gi_probe_set_cell_size"); }
-	float gi_probe_get_cell_size(RID p_probe) const override { _record("gi_probe_get_cell_size"); return float(); }
+	float gi_probe_get_cell_size(RID p_probe) const override {
+		_record("gi_probe_get_cell_size");
+		return float();
+	}
 	void gi_probe_set_to_cell_xform(RID p_probe, const Transform &p_transform) override { _record("gi_probe_set_to_cell_xform"); }
-	Transform gi_probe_get_to_cell_xform(RID p_probe) const override { _record("gi_probe_get_to_cell_xform"); return Transform(); }
+	Transform gi_probe_get_to_cell_xform(RID p_probe) const override {
+		_record("gi_probe_get_to_cell_xform");
+		return Transform();
+	}
 	void gi_probe_set_dynamic_data(RID p_probe, const PoolVector<int> &p_data) override { _record("gi_probe_set_dynamic_data"); }
-	PoolVector<int> gi_probe_get_dynamic_data(RID p_probe) const override { _record("gi_probe_get_dynamic_data"); return PoolVector<int>(); }
+	PoolVector<int> gi_probe_get_dynamic_data(RID p_probe) const override {
+		_record("gi_probe_get_dynamic_data");
+		return PoolVector<int>();
+	}
 	void gi_probe_set_dynamic_range(RID p_probe, int p_range) override { _record("gi_probe_set_dynamic_range"); }
-	int gi_probe_get_dynamic_range(RID p_probe) const override { _record("gi_probe_get_dynamic_range"); return int(); }
+	int gi_probe_get_dynamic_range(RID p_probe) const override {
+		_record("gi_probe_get_dynamic_range");
+		return int();
+	}
 	void gi_probe_set_energy(RID p_probe, float p_energy) override { _record("gi_probe_set_energy"); }
-	float gi_probe_get_energy(RID p_probe) const override { _record("gi_probe_get_energy"); return float(); }
+	float gi_probe_get_energy(RID p_probe) const override {
+		_record("gi_probe_get_energy");
+		return float();
+	}
 	void gi_probe_set_bias(RID p_probe, float p_bias) override { _record("gi_probe_set_bias"); }
-	float gi_probe_get_bias(RID p_probe) const override { _record("gi_probe_get_bias"); return float(); }
+	float gi_probe_get_bias(RID p_probe) const override {
+		_record("gi_probe_get_bias");
+		return float();
+	}
 	void gi_probe_set_normal_bias(RID p_probe, float p_bias) override { _record("gi_probe_set_normal_bias"); }
-	float gi_probe_get_normal_bias(RID p_probe) const override { _record("gi_probe_get_normal_bias"); return float(); }
+	float gi_probe_get_normal_bias(RID p_probe) const override {
+		_record("gi_probe_get_normal_bias");
+		return float();
+	}
 	void gi_probe_set_propagation(RID p_probe, float p_propagation) override { _record("gi_probe_set_propagation"); }
-	float gi_probe_get_propagation(RID p_probe) const override { _record("gi_probe_get_propagation"); return float(); }
+	float gi_probe_get_propagation(RID p_probe) const override {
+		_record("gi_probe_get_propagation");
+		return float();
+	}
 	void gi_probe_set_interior(RID p_probe, bool p_enable) override { _record("gi_probe_set_interior"); }
-	bool gi_probe_is_interior(RID p_probe) const override { _record("gi_probe_is_interior"); return bool(); }
+	bool gi_probe_is_interior(RID p_probe) const override {
+		_record("gi_probe_is_interior");
+		return bool();
+	}
 	void gi_probe_set_compress(RID p_probe, bool p_enable) override { _record("gi_probe_set_compress"); }
-	bool gi_probe_is_compressed(RID p_probe) const override { _record("gi_probe_is_compressed"); return bool(); }
+	bool gi_probe_is_compressed(RID p_probe) const override {
+		_record("gi_probe_is_compressed");
+		return bool();
+	}
 
 	// Lightmap captures.
-	RID lightmap_capture_create() override { _record("lightmap_capture_create"); return _make_rid(); }
+	RID lightmap_capture_create() override {
+		_record("lightmap_capture_create");
+		return _make_rid();
+	}
 	void lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) override { _record("lightmap_capture_set_bounds"); }
-	AABB lightmap_capture_get_bounds(RID p_capture) const override { _record("lightmap_capture_get_bounds"); return AABB(); }
+	AABB lightmap_capture_get_bounds(RID p_capture) const override {
+		_record("lightmap_capture_get_bounds");
+		return AABB();
+	}
 	void lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) override { _record("lightmap_capture_set_octree"); }
 	void lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_transform) override { _record("lightmap_capture_set_octree_cell_transform"); }
-	Transform lightmap_capture_get_octree_cell_transform(RID p_capture) const override { _record("lightmap_capture_get_octree_cell_transform"); return Transform(); }
+	Transform lightmap_capture_get_octree_cell_transform(RID p_capture) const override {
+		_record("lightmap_capture_get_octree_cell_transform");
+		return Transform();
+	}
 	void lightmap_capture_set_octree_cell_subdiv(RID p_capture, int p_subdivision) override { _record("lightmap_capture_set_octree_cell_subdiv"); }
-	int lightmap_capture_get_octree_cell_subdiv(RID p_capture) const override { _record("lightmap_capture_get_octree_cell_subdiv"); return int(); }
-	PoolVector<uint8_t> lightmap_capture_get_octree(RID p_capture) const override { _record("lightmap_capture_get_octree"); return PoolVector<uint8_t>(); }
+	int lightmap_capture_get_octree_cell_subdiv(RID p_capture) const override {
+		_record("lightmap_capture_get_octree_cell_subdiv");
+		return int();
+	}
+	PoolVector<uint8_t> lightmap_capture_get_octree(RID p_capture) const override {
+		_record("lightmap_capture_get_octree");
+		return PoolVector<uint8_t>();
+	}
 	void lightmap_capture_set_energy(RID p_capture, float p_energy) override { _record("lightmap_capture_set_energy"); }
-	float lightmap_capture_get_energy(RID p_capture) const override { _record("lightmap_capture_get_energy"); return float(); }
+	float lightmap_capture_get_energy(RID p_capture) const override {
+		_record("lightmap_capture_get_energy");
+		return float();
+	}
 
 	// Particles.
-	RID particles_create() override { _record("particles_create"); return _make_rid(); }
+	RID particles_create() override {
+		_record("particles_create");
+		return _make_rid();
+	}
 	void particles_set_emitting(RID p_particles, bool p_enable) override { _record("particles_set_emitting"); }
-	bool particles_get_emitting(RID p_particles) override { _record("particles_get_emitting"); return bool(); }
+	bool particles_get_emitting(RID p_particles) override {
+		_record("particles_get_emitting");
+		return bool();
+	}
 	void particles_set_amount(RID p_particles, int p_amount) override { _record("particles_set_amount"); }
 	void particles_set_lifetime(RID p_particles, float p_seconds) override { _record("particles_set_lifetime"); }
 	void particles_set_one_shot(RID p_particles, bool p_enable) override { _record("particles_set_one_shot"); }
@@ -440,11 +602,17 @@ public:
 	void particles_set_draw_order(RID p_particles, ParticlesDrawOrder p_order) override { _record("particles_set_draw_order"); }
 	void particles_set_draw_passes(RID p_particles, int p_count) override { _record("particles_set_draw_passes"); }
 	void particles_set_draw_pass_mesh(RID p_particles, int p_pass, RID p_mesh) override { _record("particles_set_draw_pass_mesh"); }
-	AABB particles_get_current_aabb(RID p_particles) override { _record("particles_get_current_aabb"); return AABB(); }
+	AABB particles_get_current_aabb(RID p_particles) override {
+		_record("particles_get_current_aabb");
+		return AABB();
+	}
 	void particles_set_emission_transform(RID p_particles, const Transform &p_transform) override { _record("particles_set_emission_transform"); }
 
 	// Cameras.
-	RID camera_create() override { _record("camera_create"); return _make_rid(); }
+	RID camera_create() override {
+		_record("camera_create");
+		return _make_rid();
+	}
 	void camera_set_perspective(RID p_camera, float p_field_of_view, float p_near, float p_far) override { _record("camera_set_perspective"); }
 	void camera_set_orthogonal(RID p_camera, float p_size, float p_near, float p_far) override { _record("camera_set_orthogonal"); }
 	void camera_set_transform(RID p_camera, const Transform &p_transform) override { _record("camera_set_transform"); }
@@ -453,7 +621,10 @@ public:
 	void camera_set_use_vertical_aspect(RID p_camera, bool p_enable) override { _record("camera_set_use_vertical_aspect"); }
 
 	// Viewports.
-	RID viewport_create() override { _record("viewport_create"); return _make_rid(); }
+	RID viewport_create() override {
+		_record("viewport_create");
+		return _make_rid();
+	}
 	void viewport_set_use_arvr(RID p_viewport, bool p_enable) override { _record("viewport_set_use_arvr"); }
 	void viewport_set_size(RID p_viewport, int p_width, int p_height) override { _record("viewport_set_size"); }
 	void viewport_set_active(RID p_viewport, bool p_enable) override { _record("viewport_set_active"); }
@@ -463,7 +634,10 @@ public:
 	void viewport_set_update_mode(RID p_viewport, ViewportUpdateMode p_mode) override { _record("viewport_set_update_mode"); }
 	void viewport_set_vflip(RID p_viewport, bool p_enable) override { _record("viewport_set_vflip"); }
 	void viewport_set_clear_mode(RID p_viewport, ViewportClearMode p_mode) override { _record("viewport_set_clear_mode"); }
-	RID viewport_get_texture(RID p_viewport) const override { _record("viewport_get_texture"); return RID(); }
+	RID viewport_get_texture(RID p_viewport) const override {
+		_record("viewport_get_texture");
+		return RID();
+	}
 	void viewport_set_hide_scenario(RID p_viewport, bool p_enable) override { _record("viewport_set_hide_scenario"); }
 	void viewport_set_hide_canvas(RID p_viewport, bool p_enable) override { _record("viewport_set_hide_canvas"); }
 	void viewport_set_disable_environment(RID p_viewport, bool p_enable) override { _record("viewport_set_disable_environment"); }
@@ -482,11 +656,17 @@ public:
 	void viewport_set_msaa(RID p_viewport, ViewportMSAA p_msaa) override { _record("viewport_set_msaa"); }
 	void viewport_set_hdr(RID p_viewport, bool p_enable) override { _record("viewport_set_hdr"); }
 	void viewport_set_usage(RID p_viewport, ViewportUsage p_usage) override { _record("viewport_set_usage"); }
-	int viewport_get_render_info(RID p_viewport, ViewportRenderInfo p_info) override { _record("viewport_get_render_info"); return int(); }
+	int viewport_get_render_info(RID p_viewport, ViewportRenderInfo p_info) override {
+		_record("viewport_get_render_info");
+		return int();
+	}
 	void viewport_set_debug_draw(RID p_viewport, ViewportDebugDraw p_mode) override { _record("viewport_set_debug_draw"); }
 
 	// Environments.
-	RID environment_create() override { _record("environment_create"); return _make_rid(); }
+	RID environment_create() override {
+		_record("environment_create");
+		return _make_rid();
+	}
 	void environment_set_background(RID p_environment, EnvironmentBG p_mode) override { _record("environment_set_background"); }
 	void environment_set_sky(RID p_environment, RID p_sky) override { _record("environment_set_sky"); }
 	void environment_set_sky_custom_fov(RID p_environment, float p_field_of_view) override { _record("environment_set_sky_custom_fov"); }
@@ -507,14 +687,20 @@ public:
 	void environment_set_fog_height(RID p_environment, bool p_enable, float p_minimum_height, float p_maximum_height, float p_height_curve) override { _record("environment_set_fog_height"); }
 
 	// Scenarios.
-	RID scenario_create() override { _record("scenario_create"); return _make_rid(); }
+	RID scenario_create() override {
+		_record("scenario_create");
+		return _make_rid();
+	}
 	void scenario_set_debug(RID p_scenario, ScenarioDebugMode p_mode) override { _record("scenario_set_debug"); }
 	void scenario_set_environment(RID p_scenario, RID p_environment) override { _record("scenario_set_environment"); }
 	void scenario_set_reflection_atlas_size(RID p_scenario, int p_size, int p_subdivision) override { _record("scenario_set_reflection_atlas_size"); }
 	void scenario_set_fallback_environment(RID p_scenario, RID p_environment) override { _record("scenario_set_fallback_environment"); }
 
 	// Instances, culling queries and geometry settings.
-	RID instance_create() override { _record("instance_create"); return _make_rid(); }
+	RID instance_create() override {
+		_record("instance_create");
+		return _make_rid();
+	}
 	void instance_set_base(RID p_instance, RID p_base) override { _record("instance_set_base"); }
 	void instance_set_scenario(RID p_instance, RID p_scenario) override { _record("instance_set_scenario"); }
 	void instance_set_layer_mask(RID p_instance, uint32_t p_mask) override { _record("instance_set_layer_mask"); }
@@ -528,9 +714,18 @@ public:
 	void instance_attach_skeleton(RID p_instance, RID p_skeleton) override { _record("instance_attach_skeleton"); }
 	void instance_set_exterior(RID p_instance, bool p_enable) override { _record("instance_set_exterior"); }
 	void instance_set_extra_visibility_margin(RID p_instance, float p_margin) override { _record("instance_set_extra_visibility_margin"); }
-	Vector<uint64_t> instances_cull_aabb(const AABB &p_box, RID p_scenario) const override { _record("instances_cull_aabb"); return Vector<uint64_t>(); }
-	Vector<uint64_t> instances_cull_ray(const Vector3 &p_from, const Vector3 &p_to, RID p_scenario) const override { _record("instances_cull_ray"); return Vector<uint64_t>(); }
-	Vector<uint64_t> instances_cull_convex(const Vector<Plane> &p_planes, RID p_scenario) const override { _record("instances_cull_convex"); return Vector<uint64_t>(); }
+	Vector<uint64_t> instances_cull_aabb(const AABB &p_box, RID p_scenario) const override {
+		_record("instances_cull_aabb");
+		return Vector<uint64_t>();
+	}
+	Vector<uint64_t> instances_cull_ray(const Vector3 &p_from, const Vector3 &p_to, RID p_scenario) const override {
+		_record("instances_cull_ray");
+		return Vector<uint64_t>();
+	}
+	Vector<uint64_t> instances_cull_convex(const Vector<Plane> &p_planes, RID p_scenario) const override {
+		_record("instances_cull_convex");
+		return Vector<uint64_t>();
+	}
 	void instance_geometry_set_flag(RID p_instance, InstanceFlags p_flag, bool p_enable) override { _record("instance_geometry_set_flag"); }
 	void instance_geometry_set_cast_shadows_setting(RID p_instance, ShadowCastingSetting p_setting) override { _record("instance_geometry_set_cast_shadows_setting"); }
 	void instance_geometry_set_material_override(RID p_instance, RID p_material) override { _record("instance_geometry_set_material_override"); }
@@ -538,12 +733,18 @@ public:
 	void instance_geometry_set_as_instance_lod(RID p_instance, RID p_level_of_detail_owner) override { _record("instance_geometry_set_as_instance_lod"); }
 
 	// Canvases.
-	RID canvas_create() override { _record("canvas_create"); return _make_rid(); }
+	RID canvas_create() override {
+		_record("canvas_create");
+		return _make_rid();
+	}
 	void canvas_set_item_mirroring(RID p_canvas, RID p_item, const Vector2 &p_mirroring) override { _record("canvas_set_item_mirroring"); }
 	void canvas_set_modulate(RID p_canvas, const Color &p_color) override { _record("canvas_set_modulate"); }
 
 	// Canvas items.
-	RID canvas_item_create() override { _record("canvas_item_create"); return _make_rid(); }
+	RID canvas_item_create() override {
+		_record("canvas_item_create");
+		return _make_rid();
+	}
 	void canvas_item_set_parent(RID p_item, RID p_parent) override { _record("canvas_item_set_parent"); }
 	void canvas_item_set_visible(RID p_item, bool p_visible) override { _record("canvas_item_set_visible"); }
 	void canvas_item_set_light_mask(RID p_item, int p_mask) override { _record("canvas_item_set_light_mask"); }
@@ -582,7 +783,10 @@ public:
 	void canvas_item_set_use_parent_material(RID p_item, bool p_enable) override { _record("canvas_item_set_use_parent_material"); }
 
 	// Canvas lights.
-	RID canvas_light_create() override { _record("canvas_light_create"); return _make_rid(); }
+	RID canvas_light_create() override {
+		_record("canvas_light_create");
+		return _make_rid();
+	}
 	void canvas_light_attach_to_canvas(RID p_light, RID p_canvas) override { _record("canvas_light_attach_to_canvas"); }
 	void canvas_light_set_enabled(RID p_light, bool p_enable) override { _record("canvas_light_set_enabled"); }
 	void canvas_light_set_scale(RID p_light, float p_scale) override { _record("canvas_light_set_scale"); }
@@ -605,7 +809,10 @@ public:
 	void canvas_light_set_shadow_smooth(RID p_light, float p_smooth) override { _record("canvas_light_set_shadow_smooth"); }
 
 	// Light occluders.
-	RID canvas_light_occluder_create() override { _record("canvas_light_occluder_create"); return _make_rid(); }
+	RID canvas_light_occluder_create() override {
+		_record("canvas_light_occluder_create");
+		return _make_rid();
+	}
 	void canvas_light_occluder_attach_to_canvas(RID p_occluder, RID p_canvas) override { _record("canvas_light_occluder_attach_to_canvas"); }
 	void canvas_light_occluder_set_enabled(RID p_occluder, bool p_enable) override { _record("canvas_light_occluder_set_enabled"); }
 	void canvas_light_occluder_set_polygon(RID p_occluder, RID p_polygon) override { _record("canvas_light_occluder_set_polygon"); }
@@ -613,7 +820,10 @@ public:
 	void canvas_light_occluder_set_light_mask(RID p_occluder, int p_mask) override { _record("canvas_light_occluder_set_light_mask"); }
 
 	// Occluder polygons.
-	RID canvas_occluder_polygon_create() override { _record("canvas_occluder_polygon_create"); return _make_rid(); }
+	RID canvas_occluder_polygon_create() override {
+		_record("canvas_occluder_polygon_create");
+		return _make_rid();
+	}
 	void canvas_occluder_polygon_set_shape(RID p_polygon, const PoolVector<Vector2> &p_points, bool p_closed) override { _record("canvas_occluder_polygon_set_shape"); }
 	void canvas_occluder_polygon_set_shape_as_lines(RID p_polygon, const PoolVector<Vector2> &p_segment_points) override { _record("canvas_occluder_polygon_set_shape_as_lines"); }
 	void canvas_occluder_polygon_set_cull_mode(RID p_polygon, CanvasOccluderPolygonCullMode p_mode) override { _record("canvas_occluder_polygon_set_cull_mode"); }
@@ -626,17 +836,32 @@ public:
 	void request_frame_drawn_callback(Object *p_object, const StringName &p_method, const Variant &p_user_data) override { _record("request_frame_drawn_callback"); }
 	void draw(bool p_swap_buffers, double p_frame_step) override { _record("draw"); }
 	void sync() override { _record("sync"); }
-	bool has_changed() const override { _record("has_changed"); return bool(); }
+	bool has_changed() const override {
+		_record("has_changed");
+		return bool();
+	}
 	void init() override { _record("init"); }
 	void finish() override { _record("finish"); }
-	int get_render_info(RenderInfo p_info) override { _record("get_render_info"); return int(); }
+	int get_render_info(RenderInfo p_info) override {
+		_record("get_render_info");
+		return int();
+	}
 	void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale) override { _record("set_boot_image"); }
 	void set_default_clear_color(const Color &p_color) override { _record("set_default_clear_color"); }
-	bool has_feature(Features p_feature) const override { _record("has_feature"); return bool(); }
-	bool has_os_feature(const String &p_feature_name) const override { _record("has_os_feature"); return bool(); }
+	bool has_feature(Features p_feature) const override {
+		_record("has_feature");
+		return bool();
+	}
+	bool has_os_feature(const String &p_feature_name) const override {
+		_record("has_os_feature");
+		return bool();
+	}
 	void set_debug_generate_wireframes(bool p_enable) override { _record("set_debug_generate_wireframes"); }
 	void call_set_use_vsync(bool p_enable) override { _record("call_set_use_vsync"); }
-	bool is_low_end() const override { _record("is_low_end"); return bool(); }
+	bool is_low_end() const override {
+		_record("is_low_end");
+		return bool();
+	}
 
 	~RecordingVisualServer() {
 		for (Data *data : made) {

@@ -154,13 +154,13 @@ TANDU_FUZZ_TARGET(surface_pack) {
 	// Positions, normals, tangents, colours, UVs, weights and indices come
 	// back with their bits (UVs given in 3D lose their z).
 	const bool exact =
-			(arrays[DodazoRuzudu::ARRAY_VERTEX].get_type() != back[DodazoRuzudu::ARRAY_VERTEX].get_type() ||
-					(back[DodazoRuzudu::ARRAY_VERTEX].get_type() == Variant::POOL_VECTOR3_ARRAY ? same_bits<Vector3>(arrays[0], back[0]) : same_bits<Vector2>(arrays[0], back[0]))) &&
-			(arrays[DodazoRuzudu::ARRAY_NORMAL].get_type() != Variant::POOL_VECTOR3_ARRAY || same_bits<Vector3>(arrays[1], back[1])) &&
-			(arrays[DodazoRuzudu::ARRAY_TANGENT].get_type() != Variant::POOL_REAL_ARRAY || same_bits<float>(arrays[2], back[2])) &&
-			(arrays[DodazoRuzudu::ARRAY_COLOR].get_type() != Variant::POOL_COLOR_ARRAY || same_bits<Color>(arrays[3], back[3])) &&
-			(arrays[DodazoRuzudu::ARRAY_WEIGHTS].get_type() != Variant::POOL_REAL_ARRAY || same_bits<float>(arrays[7], back[7])) &&
-			(arrays[DodazoRuzudu::ARRAY_INDEX].get_type() != Variant::POOL_INT_ARRAY || same_bits<int>(arrays[8], back[8]));
+	    (arrays[DodazoRuzudu::ARRAY_VERTEX].get_type() != back[DodazoRuzudu::ARRAY_VERTEX].get_type() ||
+	     (back[DodazoRuzudu::ARRAY_VERTEX].get_type() == Variant::POOL_VECTOR3_ARRAY ? same_bits<Vector3>(arrays[0], back[0]) : same_bits<Vector2>(arrays[0], back[0]))) &&
+	    (arrays[DodazoRuzudu::ARRAY_NORMAL].get_type() != Variant::POOL_VECTOR3_ARRAY || same_bits<Vector3>(arrays[1], back[1])) &&
+	    (arrays[DodazoRuzudu::ARRAY_TANGENT].get_type() != Variant::POOL_REAL_ARRAY || same_bits<float>(arrays[2], back[2])) &&
+	    (arrays[DodazoRuzudu::ARRAY_COLOR].get_type() != Variant::POOL_COLOR_ARRAY || same_bits<Color>(arrays[3], back[3])) &&
+	    (arrays[DodazoRuzudu::ARRAY_WEIGHTS].get_type() != Variant::POOL_REAL_ARRAY || same_bits<float>(arrays[7], back[7])) &&
+	    (arrays[DodazoRuzudu::ARRAY_INDEX].get_type() != Variant::POOL_INT_ARRAY || same_bits<int>(arrays[8], back[8]));
 	if (!exact) {
 		abort();
 	}

@@ -3,7 +3,7 @@
 #include "core/project_settings.h"
 #include "servers/visual/visual_server_globals.h"
 #include "servers/visual/visual_server_raster.h"
-#include "support/recording_rasterizer.h"
+#include "support/recording_server_test.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -20,37 +20,19 @@ typedef RasterizerCanvas::LightOccluderInstance Occluder;
 
 namespace {
 
-class CanvasLightTest : public ::testing::Test {
+class CanvasLightTest : public tandu_test::RecordingServerTest {
 protected:
-	static ProjectSettings *own_settings;
-	RecordingBackend backend;
-	DodazoRuzuduRaster *server = nullptr;
 	RID viewport;
 	RID canvas;
 
-	static void SetUpTestSuite() {
-		own_settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
-	}
-	static void TearDownTestSuite() {
-		if (own_settings) {
-			memdelete(own_settings);
-		}
-	}
-
 	void SetUp() override {
-		RecordingRasterizer::make_current(&backend);
-		server = memnew(DodazoRuzuduRaster);
-		server->init();
+		RecordingServerTest::SetUp();
 		viewport = server->viewport_create();
 		server->viewport_set_size(viewport, 100, 100);
 		server->viewport_set_active(viewport, true);
 		server->viewport_attach_to_screen(viewport, Rect2(0, 0, 100, 100), 0);
 		canvas = server->canvas_create();
 		server->viewport_attach_canvas(viewport, canvas);
-	}
-	void TearDown() override {
-		server->finish();
-		memdelete(server);
 	}
 
 	static Light *light(RID p_light) { return static_cast<Light *>(p_light.get_data()); }
@@ -66,8 +48,6 @@ protected:
 		return rid;
 	}
 };
-
-ProjectSettings *CanvasLightTest::own_settings = nullptr;
 
 TEST_F(CanvasLightTest, ShadowBuffersFollowTheSwitchAndTheSize) {
 	const RID l = server->canvas_light_create();

@@ -3,7 +3,7 @@
 #include "core/project_settings.h"
 #include "servers/visual/visual_server_globals.h"
 #include "servers/visual/visual_server_raster.h"
-#include "support/recording_rasterizer.h"
+#include "support/recording_server_test.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -30,37 +30,19 @@ Vector<T> vec(std::initializer_list<T> p_values) {
 	return v;
 }
 
-class CanvasTest : public ::testing::Test {
+class CanvasTest : public tandu_test::RecordingServerTest {
 protected:
-	static ProjectSettings *own_settings;
-	RecordingBackend backend;
-	DodazoRuzuduRaster *server = nullptr;
 	RID viewport;
 	RID canvas;
 
-	static void SetUpTestSuite() {
-		own_settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
-	}
-	static void TearDownTestSuite() {
-		if (own_settings) {
-			memdelete(own_settings);
-		}
-	}
-
 	void SetUp() override {
-		RecordingRasterizer::make_current(&backend);
-		server = memnew(DodazoRuzuduRaster);
-		server->init();
+		RecordingServerTest::SetUp();
 		viewport = server->viewport_create();
 		server->viewport_set_size(viewport, 100, 100);
 		server->viewport_set_active(viewport, true);
 		server->viewport_attach_to_screen(viewport, Rect2(0, 0, 100, 100), 0);
 		canvas = server->canvas_create();
 		server->viewport_attach_canvas(viewport, canvas);
-	}
-	void TearDown() override {
-		server->finish();
-		memdelete(server);
 	}
 
 	static CItem *item(RID p_item) { return static_cast<CItem *>(p_item.get_data()); }
@@ -89,8 +71,6 @@ protected:
 		return commands.size() ? static_cast<const T *>(commands[commands.size() - 1]) : nullptr;
 	}
 };
-
-ProjectSettings *CanvasTest::own_settings = nullptr;
 
 TEST_F(CanvasTest, PolylinesBecomeLinesOrTriangleStrips) {
 	const RID it = server->canvas_item_create();
@@ -147,25 +127,25 @@ TEST_F(CanvasTest, CommandsThatWouldMakeTheRendererReadPastTheirArraysAreRefused
 	const Vector<Color> two_colors = vec<Color>({ Color(), Color() });
 	const BadCall cases[] = {
 		{ "five-point primitive", [&](DodazoRuzudu *vs, RID it) { vs->canvas_item_add_primitive(it, five, Vector<Color>(), Vector<Vector2>(), RID(), 1, RID()); },
-				"Condition ' point_count == 0 || point_count > MAX_PRIMITIVE_POINTS ' is true." },
+		  "Condition ' point_count == 0 || point_count > MAX_PRIMITIVE_POINTS ' is true." },
 		{ "empty primitive", [&](DodazoRuzudu *vs, RID it) { vs->canvas_item_add_primitive(it, Vector<Vector2>(), Vector<Color>(), Vector<Vector2>(), RID(), 1, RID()); },
-				"Condition ' point_count == 0 || point_count > MAX_PRIMITIVE_POINTS ' is true." },
+		  "Condition ' point_count == 0 || point_count > MAX_PRIMITIVE_POINTS ' is true." },
 		{ "primitive with short colours", [&](DodazoRuzudu *vs, RID it) { vs->canvas_item_add_primitive(it, four, two_colors, Vector<Vector2>(), RID(), 1, RID()); },
-				"Condition ' p_colors.size() > 1 && p_colors.size() != point_count ' is true." },
+		  "Condition ' p_colors.size() > 1 && p_colors.size() != point_count ' is true." },
 		{ "polygon with short colours", [&](DodazoRuzudu *vs, RID it) { vs->canvas_item_add_polygon(it, four, two_colors, Vector<Vector2>(), RID(), RID(), false); },
-				"Condition ' p_colors.size() > 1 && p_colors.size() != point_count ' is true." },
+		  "Condition ' p_colors.size() > 1 && p_colors.size() != point_count ' is true." },
 		{ "polygon with short uvs", [&](DodazoRuzudu *vs, RID it) { vs->canvas_item_add_polygon(it, four, Vector<Color>(), vec<Vector2>({ Vector2() }), RID(), RID(), false); },
-				"Condition ' p_uvs.size() && p_uvs.size() != point_count ' is true." },
+		  "Condition ' p_uvs.size() && p_uvs.size() != point_count ' is true." },
 		{ "index past the points", [&](DodazoRuzudu *vs, RID it) { vs->canvas_item_add_triangle_array(it, vec<int>({ 0, 1, 4 }), four, Vector<Color>(), Vector<Vector2>(), Vector<int>(), Vector<float>(), RID(), -1, RID()); },
-				"Index indices[i]=4 out of size (vertex_count=4)" },
+		  "Index indices[i]=4 out of size (vertex_count=4)" },
 		{ "more triangles than given", [&](DodazoRuzudu *vs, RID it) { vs->canvas_item_add_triangle_array(it, vec<int>({ 0, 1, 2 }), four, Vector<Color>(), Vector<Vector2>(), Vector<int>(), Vector<float>(), RID(), 2, RID()); },
-				"Condition ' p_count != -1 && (p_count < 0 || int64_t(p_count) * 3 > available) ' is true." },
+		  "Condition ' p_count != -1 && (p_count < 0 || int64_t(p_count) * 3 > available) ' is true." },
 		{ "triangle colours of another count", [&](DodazoRuzudu *vs, RID it) { vs->canvas_item_add_triangle_array(it, Vector<int>(), five, two_colors, Vector<Vector2>(), Vector<int>(), Vector<float>(), RID(), -1, RID()); },
-				"Condition ' !p_colors.empty() && p_colors.size() != vertex_count && p_colors.size() != 1 ' is true." },
+		  "Condition ' !p_colors.empty() && p_colors.size() != vertex_count && p_colors.size() != 1 ' is true." },
 		{ "one-point polyline", [&](DodazoRuzudu *vs, RID it) { vs->canvas_item_add_polyline(it, vec<Vector2>({ Vector2() }), Vector<Color>(), 1, false); },
-				"Condition ' p_points.size() < 2 ' is true." },
+		  "Condition ' p_points.size() < 2 ' is true." },
 		{ "z beyond the range, checked before the handle", [&](DodazoRuzudu *vs, RID) { vs->canvas_item_set_z_index(RID(), 5000); },
-				"Condition ' p_z < DodazoRuzudu::CANVAS_ITEM_Z_MIN || p_z > DodazoRuzudu::CANVAS_ITEM_Z_MAX ' is true." },
+		  "Condition ' p_z < DodazoRuzudu::CANVAS_ITEM_Z_MIN || p_z > DodazoRuzudu::CANVAS_ITEM_Z_MAX ' is true." },
 		{ "unknown item", [&](DodazoRuzudu *vs, RID) { vs->canvas_item_add_rect(RID(), Rect2(), Color()); }, "Condition ' !canvas_item ' is true." },
 	};
 	const RID it = server->canvas_item_create();

@@ -5,7 +5,7 @@
 #include "servers/visual/visual_server_canvas.h"
 #include "servers/visual/visual_server_globals.h"
 #include "servers/visual/visual_server_scene.h"
-#include "support/recording_rasterizer.h"
+#include "support/recording_server_test.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -21,35 +21,14 @@ typedef DodazoRuzudu VS;
 
 namespace {
 
-class RasterTest : public ::testing::Test {
+class RasterTest : public tandu_test::RecordingServerTest {
 protected:
-	static ProjectSettings *own_settings;
-	RecordingBackend backend;
-	DodazoRuzuduRaster *server = nullptr;
-
 	static void SetUpTestSuite() {
-		own_settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+		RecordingServerTest::SetUpTestSuite();
 		ClassDB::register_virtual_class<DodazoRuzudu>();
 		ClassDB::register_class<DodazoRuzuduRaster>();
 	}
-	static void TearDownTestSuite() {
-		if (own_settings) {
-			memdelete(own_settings);
-		}
-	}
-
-	void SetUp() override {
-		RecordingRasterizer::make_current(&backend);
-		server = memnew(DodazoRuzuduRaster);
-		server->init();
-	}
-	void TearDown() override {
-		server->finish();
-		memdelete(server);
-	}
 };
-
-ProjectSettings *RasterTest::own_settings = nullptr;
 
 TEST_F(RasterTest, AFrameWithoutViewportsStillRunsEveryStep) {
 	backend.calls.clear();

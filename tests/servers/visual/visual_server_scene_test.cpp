@@ -3,7 +3,7 @@
 #include "core/project_settings.h"
 #include "servers/visual/visual_server_globals.h"
 #include "servers/visual/visual_server_raster.h"
-#include "support/recording_rasterizer.h"
+#include "support/recording_server_test.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -19,31 +19,13 @@ typedef DodazoRuzuduScene::Instance Instance;
 
 namespace {
 
-class SceneTest : public ::testing::Test {
+class SceneTest : public tandu_test::RecordingServerTest {
 protected:
-	static ProjectSettings *own_settings;
-	RecordingBackend backend;
-	DodazoRuzuduRaster *server = nullptr;
 	RID scenario;
 
-	static void SetUpTestSuite() {
-		own_settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
-	}
-	static void TearDownTestSuite() {
-		if (own_settings) {
-			memdelete(own_settings);
-		}
-	}
-
 	void SetUp() override {
-		RecordingRasterizer::make_current(&backend);
-		server = memnew(DodazoRuzuduRaster);
-		server->init();
+		RecordingServerTest::SetUp();
 		scenario = server->scenario_create();
-	}
-	void TearDown() override {
-		server->finish();
-		memdelete(server);
 	}
 
 	static Instance *instance(RID p_instance) { return static_cast<Instance *>(p_instance.get_data()); }
@@ -66,8 +48,6 @@ protected:
 		return it;
 	}
 };
-
-ProjectSettings *SceneTest::own_settings = nullptr;
 
 TEST_F(SceneTest, BoxQueriesFindTheObjectsOfOverlappingInstances) {
 	place(Vector3(0, 0, 0), 11);

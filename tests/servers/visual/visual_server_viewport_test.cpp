@@ -4,7 +4,7 @@
 #include "servers/visual/visual_server_canvas.h"
 #include "servers/visual/visual_server_globals.h"
 #include "servers/visual/visual_server_raster.h"
-#include "support/recording_rasterizer.h"
+#include "support/recording_server_test.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -19,29 +19,10 @@ typedef DodazoRuzudu VS;
 
 namespace {
 
-class ViewportTest : public ::testing::Test {
+class ViewportTest : public tandu_test::RecordingServerTest {
 protected:
-	static ProjectSettings *own_settings;
-	RecordingBackend backend;
-	DodazoRuzuduRaster *server = nullptr;
-
-	static void SetUpTestSuite() {
-		own_settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
-	}
-	static void TearDownTestSuite() {
-		if (own_settings) {
-			memdelete(own_settings);
-		}
-	}
-
 	void SetUp() override {
-		RecordingRasterizer::make_current(&backend);
-		server = memnew(DodazoRuzuduRaster);
-		server->init();
-	}
-	void TearDown() override {
-		server->finish();
-		memdelete(server);
+		RecordingServerTest::SetUp();
 	}
 
 	// An active 16 by 16 viewport.
@@ -72,8 +53,6 @@ protected:
 		return targets;
 	}
 };
-
-ProjectSettings *ViewportTest::own_settings = nullptr;
 
 TEST_F(ViewportTest, ViewportsAreDrawnBeforeTheViewportsThatShowThem) {
 	const RID on_screen = make_viewport(true);
