@@ -519,4 +519,50 @@ func f(a, b := 2, c: float = 1.5) -> void:
 	EXPECT_EQ(c->variables.size(), 7);
 }
 
+// The static type every expression gets, as the checking passes record it
+// (with the type switch off, as a parse runs them).
+TEST(ROVozazuParserTest, ExpressionTypes) {
+	struct TypeCase {
+		const char *expression;
+		const char *type;
+	};
+	const TypeCase cases[] = {
+		{ "a", "int" },
+		{ "a + 1", "int" },
+		{ "a + 1.5", "float" },
+		{ "a / 2", "int" },
+		{ "b", "var" },
+		{ "b + 1", "var" },
+		{ "[1]", "Array" },
+		{ "{}", "Dictionary" },
+		{ "\"x\" % [1]", "String" },
+		// A self node keeps no type of its own; its type is worked out anew.
+		{ "self", "var" },
+		{ "Reference", "ROVozazuNativeClass" },
+		{ "a as float", "float" },
+		{ "b is int", "bool" },
+		{ "a if b else 2", "int" },
+		{ "-a", "int" },
+		{ "not b", "var" },
+		{ "K", "int" },
+		{ "m", "String" },
+		{ "Vector2(1, 2)", "Vector2" },
+	};
+	for (const TypeCase &c : cases) {
+		P parser;
+		String source = String("const K = 3\nvar m: String\nfunc f(a: int, b):\n\treturn ") + c.expression + "\n";
+		ASSERT_EQ(parser.parse(source), OK) << c.expression << ": " << utf8(parser.get_error());
+		const P::FunctionNode *f = first_function(static_cast<const P::ClassNode *>(parser.get_parse_tree()));
+		ASSERT_TRUE(f);
+		const P::Node *ret = nullptr;
+		for (const List<P::Node *>::Element *E = f->body->statements.front(); E; E = E->next()) {
+			if (E->get()->type == P::Node::TYPE_CONTROL_FLOW) {
+				ret = static_cast<const P::ControlFlowNode *>(E->get())->arguments[0];
+			}
+		}
+		ASSERT_TRUE(ret) << c.expression;
+		EXPECT_EQ(utf8(ret->get_datatype().to_string()), c.type) << c.expression;
+	}
+}
+
 } // namespace
