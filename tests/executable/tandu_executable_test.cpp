@@ -661,3 +661,19 @@ TEST_F(TanduExecutableTest, AScriptLoadsEveryImageFormatAndSavesAPng) {
 }
 
 } // namespace
+
+TEST_F(TanduExecutableTest, AnAutoloadedScriptRunsAndIsReachedByName) {
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Autoload\"\nrun/main_scene=\"res://main.tscn\"\n\n[autoload]\n\nGame=\"*res://game.tu\"\n");
+	dir.write("project/game.tu", "extends Node\nvar score = 41\nfunc _ready():\n\tprint(\"autoload ready\")\nfunc bump():\n\tscore += 1\n\treturn score\n");
+	dir.write("project/main.tu", "extends Node\nfunc _ready():\n\tprint(\"main sees \", Game.bump())\n");
+	dir.write("project/main.tscn",
+			"[tu_scene load_steps=2 format=2]\n"
+			"\n"
+			"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n"
+			"\n"
+			"[node name=\"Main\" type=\"Node\"]\n"
+			"script = ExtResource( 1 )\n");
+	RunResult result = tandu({ "--path", project_dir, "-q" });
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+	EXPECT_NE(result.out.find("autoload ready\nmain sees 42\n"), std::string::npos) << result.out << result.err;
+}
