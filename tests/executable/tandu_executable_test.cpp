@@ -677,3 +677,12 @@ TEST_F(TanduExecutableTest, AnAutoloadedScriptRunsAndIsReachedByName) {
 	EXPECT_EQ(result.status, 0) << result.out << result.err;
 	EXPECT_NE(result.out.find("autoload ready\nmain sees 42\n"), std::string::npos) << result.out << result.err;
 }
+
+TEST_F(TanduExecutableTest, AScriptSetsTheExitStatus) {
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Exit\"\n");
+	dir.write("project/exit.tu", "extends MainLoop\nfunc _initialize():\n\tOS.exit_code = 7\n\tprint(\"arguments seen: \", OS.get_cmdline_args().size() > 0)\nfunc _iteration(delta):\n\treturn true\n");
+	RunResult result = tandu({ "--path", project_dir, "-s", "res://exit.tu" });
+	EXPECT_FALSE(result.timed_out);
+	EXPECT_EQ(result.status, 7) << result.out << result.err;
+	EXPECT_NE(result.out.find("arguments seen: True\n"), std::string::npos) << result.out;
+}
