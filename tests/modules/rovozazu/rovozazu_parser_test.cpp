@@ -565,4 +565,42 @@ TEST(ROVozazuParserTest, ExpressionTypes) {
 	}
 }
 
+// What the parser records at a completion cursor (U+FFFF in the text).
+TEST(ROVozazuParserTest, CompletionRecordsTheCursorPlace) {
+	struct CompletionCase {
+		const char *before;
+		const char *after;
+		P::CompletionType type;
+		const char *cursor;
+		int argument;
+		bool is_call;
+		int line;
+	};
+	const CompletionCase cases[] = {
+		{ "func f(foo):\n\tfoo.ba", "r()\n", P::COMPLETION_INDEX, "ba", 0, true, 2 },
+		{ "func f(foo):\n\tfoo.", "\n", P::COMPLETION_INDEX, "", 0, false, 2 },
+		{ "func f(a):\n\tf(a, ", ")\n", P::COMPLETION_CALL_ARGUMENTS, "", 1, false, 2 },
+		{ "func f(a):\n\tvar n = $Pa", "\n", P::COMPLETION_GET_NODE, "Pa", 0, false, 2 },
+		{ "var x: ", "\n", P::COMPLETION_TYPE_HINT, "", 0, false, 1 },
+		{ "func ", "\n", P::COMPLETION_FUNCTION_DECLARATION, "", 0, false, 1 },
+	};
+	for (const CompletionCase &c : cases) {
+		String code = String(c.before);
+		code += CharType(0xFFFF);
+		code += String(c.after);
+		P parser;
+		parser.parse(code, "", false, "", true);
+		EXPECT_EQ(parser.get_completion_type(), c.type) << c.before;
+		EXPECT_EQ(utf8(parser.get_completion_cursor()), c.cursor) << c.before;
+		EXPECT_EQ(parser.get_completion_argument_index(), c.argument) << c.before;
+		EXPECT_EQ(parser.get_completion_identifier_is_function(), c.is_call) << c.before;
+		EXPECT_EQ(parser.get_completion_line(), c.line) << c.before;
+	}
+	// A parse without a cursor records nothing.
+	P parser;
+	parser.parse("func f():\n\tpass\n", "", false, "", true);
+	EXPECT_EQ(parser.get_completion_type(), P::COMPLETION_NONE);
+	EXPECT_EQ(parser.get_completion_node(), nullptr);
+}
+
 } // namespace
