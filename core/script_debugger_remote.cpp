@@ -8,6 +8,7 @@
 #include "core/os/input.h"
 #include "core/os/mutex.h"
 #include "core/os/os.h"
+#include "core/os/thread.h"
 #include "core/project_settings.h"
 #include "core/resource.h"
 #include "core/sort_array.h"
@@ -434,7 +435,7 @@ void ScriptDebuggerRemote::_print_handler(void *p_this, const String &p_string, 
 	sdr->char_count += allowed;
 
 	MutexLock lock(sdr->mutex);
-	if (!sdr->locking && sdr->_is_connected()) {
+	if (!sdr->_is_dropped_while_flushing() && sdr->_is_connected()) {
 		const bool overflowed = sdr->char_count >= sdr->max_cps;
 		if (overflowed) {
 			s += "[...]";
@@ -487,7 +488,7 @@ void ScriptDebuggerRemote::send_error(const String &p_func, const String &p_file
 	}
 
 	MutexLock lock(mutex);
-	if (!locking && _is_connected()) {
+	if (!_is_dropped_while_flushing() && _is_connected()) {
 		if (errors.size() >= max_errors_per_frame) {
 			n_errors_dropped++;
 		} else {
@@ -498,7 +499,7 @@ void ScriptDebuggerRemote::send_error(const String &p_func, const String &p_file
 
 void ScriptDebuggerRemote::send_message(const String &p_message, const Array &p_args) {
 	MutexLock lock(mutex);
-	if (!locking && _is_connected()) {
+	if (!_is_dropped_while_flushing() && _is_connected()) {
 		if (messages.size() >= max_messages_per_frame) {
 			n_messages_dropped++;
 		} else {
@@ -511,49 +512,67 @@ void ScriptDebuggerRemote::send_message(const String &p_message, const Array &p_
 }
 
 void ScriptDebuggerRemote::_get_output() {
-	MutexLock lock(mutex);
+	// The queues are taken under the queue lock and sent under the send
+	// lock alone: a report raised while sending takes the engine's global
+	// lock, which a producer on another thread may hold while it waits for
+	// the queue lock, so the queue lock is never held across a send.
+	MutexLock send_lock(send_mutex);
 
-	if (output_strings.size()) {
-		locking = true;
-		_put_header("output", output_strings.size());
+	List<String> output;
+	List<Message> to_send;
+	List<OutputError> to_report;
+	{
+		MutexLock lock(mutex);
 		while (output_strings.size()) {
-			packet_peer_stream->put_var(output_strings.front()->get());
+			output.push_back(output_strings.front()->get());
 			output_strings.pop_front();
 		}
-		locking = false;
-	}
-
-	if (n_messages_dropped > 0) {
-		Message msg;
-		msg.message = "Too many messages! " + itos(n_messages_dropped) + " messages were dropped.";
-		messages.push_back(msg);
-		n_messages_dropped = 0;
-	}
-
-	while (messages.size()) {
+		if (n_messages_dropped > 0) {
+			Message msg;
+			msg.message = "Too many messages! " + itos(n_messages_dropped) + " messages were dropped.";
+			messages.push_back(msg);
+			n_messages_dropped = 0;
+		}
+		while (messages.size()) {
+			to_send.push_back(messages.front()->get());
+			messages.pop_front();
+		}
+		if (n_errors_dropped > 0) {
+			OutputError oe;
+			oe.error = "TOO_MANY_ERRORS";
+			oe.error_descr = "Too many errors! " + itos(n_errors_dropped) + " errors were dropped.";
+			oe.warning = false;
+			_fill_time(oe.hr, oe.min, oe.sec, oe.msec);
+			errors.push_back(oe);
+			n_errors_dropped = 0;
+		}
+		while (errors.size()) {
+			to_report.push_back(errors.front()->get());
+			errors.pop_front();
+		}
+		// What the sending itself prints or reports on this thread is
+		// dropped, so a flush never feeds the next one.
 		locking = true;
-		const Message &msg = messages.front()->get();
+		locking_thread = Thread::get_caller_id();
+	}
+
+	if (output.size()) {
+		_put_header("output", output.size());
+		for (const List<String>::Element *E = output.front(); E; E = E->next()) {
+			packet_peer_stream->put_var(E->get());
+		}
+	}
+
+	for (const List<Message>::Element *E = to_send.front(); E; E = E->next()) {
+		const Message &msg = E->get();
 		_put_header("message:" + msg.message, msg.data.size());
 		for (int i = 0; i < msg.data.size(); i++) {
 			_put_value(msg.data[i]);
 		}
-		messages.pop_front();
-		locking = false;
 	}
 
-	if (n_errors_dropped > 0) {
-		OutputError oe;
-		oe.error = "TOO_MANY_ERRORS";
-		oe.error_descr = "Too many errors! " + itos(n_errors_dropped) + " errors were dropped.";
-		oe.warning = false;
-		_fill_time(oe.hr, oe.min, oe.sec, oe.msec);
-		errors.push_back(oe);
-		n_errors_dropped = 0;
-	}
-
-	while (errors.size()) {
-		locking = true;
-		const OutputError &oe = errors.front()->get();
+	for (const List<OutputError>::Element *E = to_report.front(); E; E = E->next()) {
+		const OutputError &oe = E->get();
 		_put_header("error", oe.callstack.size() + 2);
 
 		Array error_data;
@@ -572,9 +591,14 @@ void ScriptDebuggerRemote::_get_output() {
 		for (int i = 0; i < oe.callstack.size(); i++) {
 			_put_value(oe.callstack[i]);
 		}
-		errors.pop_front();
-		locking = false;
 	}
+
+	MutexLock lock(mutex);
+	locking = false;
+}
+
+bool ScriptDebuggerRemote::_is_dropped_while_flushing() const {
+	return locking && locking_thread == Thread::get_caller_id();
 }
 
 // Inspection and property edits.
@@ -955,6 +979,7 @@ ScriptDebuggerRemote::ScriptDebuggerRemote() {
 	Engine *engine = Engine::get_singleton();
 	performance = engine && engine->has_singleton("Performance") ? engine->get_singleton_object("Performance") : nullptr;
 	mutex = Mutex::create(true);
+	send_mutex = Mutex::create(true);
 
 	max_cps = _setting("network/limits/debugger_stdout/max_chars_per_second", 2048);
 	max_messages_per_frame = _setting("network/limits/debugger_stdout/max_messages_per_frame", 10);
@@ -985,6 +1010,7 @@ ScriptDebuggerRemote::~ScriptDebuggerRemote() {
 	remove_print_handler(&print_handler);
 	remove_error_handler(&error_handler);
 	memdelete(mutex);
+	memdelete(send_mutex);
 	packet_peer_stream.unref();
 	tcp_client.unref();
 }

@@ -25,7 +25,9 @@ class Mutex;
 // Threads: the frame poll and the break loop run on the main thread; the
 // command poll runs from line_poll on whatever thread runs script lines. The
 // output, message and error queues are filled by handlers on any thread and
-// guarded by a recursive mutex; everything else belongs to the polls.
+// guarded by a recursive queue lock, taken only briefly; a flush empties them
+// under that lock and sends under a lock of its own. Everything else belongs
+// to the polls.
 class ScriptDebuggerRemote : public ScriptDebugger {
 public:
 	// One row of the video memory listing.
@@ -119,10 +121,14 @@ private:
 	uint64_t last_msec = 0;
 	uint64_t msec_count = 0;
 
-	// Set while the flush sends: what the sending itself prints or reports
-	// on the flushing thread is dropped, so the flush never feeds the queue
-	// it walks.
+	// Set while a flush sends, with the thread that flushes: what the
+	// sending itself prints or reports on that thread is dropped. Guarded by
+	// the queue lock.
 	bool locking = false;
+	uint64_t locking_thread = 0;
+	// Held for a whole flush, so that two threads' flushes never interleave
+	// their packets; never held by a producer.
+	Mutex *send_mutex = nullptr;
 
 	PrintHandlerList print_handler;
 	uint32_t poll_every = 0;
@@ -147,6 +153,7 @@ private:
 	// The commands both loops take; false for a name that is none of them.
 	bool _run_common_command(const String &p_command, const Array &p_cmd);
 	void _get_output();
+	bool _is_dropped_while_flushing() const;
 	void _poll_events();
 	void _send_stack_frame_vars(ScriptLanguage *p_script, const Array &p_cmd);
 	void _send_object_id(ObjectID p_id);
