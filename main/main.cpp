@@ -974,13 +974,18 @@ bool Main::start() {
 		// Least form: the project's TLS certificates join with the TLS layer.
 
 		if (game_path != "") {
-			Ref<Resource> loaded = ResourceLoader::load(game_path);
+			// A missing scene is told once, here, rather than by each loader
+			// that recognises its extension.
+			const bool found = ResourceLoader::exists(game_path);
+			Ref<Resource> loaded = found ? ResourceLoader::load(game_path) : Ref<Resource>();
 			Ref<PackedScene> scenedata = loaded;
 			Node *scene = scenedata.is_valid() ? scenedata->instance() : nullptr;
 			if (!scene) {
 				String cause;
-				if (loaded.is_null()) {
-					cause = ResourceLoader::exists(game_path) ? "it could not be loaded (see the errors above)" : "not found";
+				if (!found) {
+					cause = "not found";
+				} else if (loaded.is_null()) {
+					cause = "it could not be loaded (see the errors above)";
 				} else if (scenedata.is_null()) {
 					cause = "not a scene but a " + loaded->get_class();
 				} else {

@@ -380,6 +380,13 @@ TEST_F(TanduExecutableTest, AMainSceneThatDoesNotRunIsNamedWithItsCause) {
 		EXPECT_EQ(result.err.find("Condition ' !scene '"), std::string::npos) << result.err;
 	}
 
+	// A missing scene is the one report.
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Tree\"\nrun/main_scene=\"res://missing.tscn\"\n");
+	RunResult missing = tandu({ "--path", project_dir, "-q" });
+	EXPECT_EQ(missing.status, 1);
+	EXPECT_EQ(missing.err.find("Condition"), std::string::npos) << missing.err;
+	EXPECT_EQ(missing.err.find("Method/Function Failed"), std::string::npos) << missing.err;
+
 	// A zero byte in the project file is named with its line, not taken for
 	// the end of the file.
 	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\n" + std::string(1, '\0') + "config/name=\"Tree\"\nrun/main_scene=\"res://missing.tscn\"\n");
