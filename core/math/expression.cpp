@@ -68,6 +68,9 @@ struct Expression::ENode {
 	Type type = TYPE_CONSTANT;
 	// Levels below this node, itself included; bounded by MAX_DEPTH.
 	int depth = 1;
+	// The subtree holds only number constants, inputs, + - * /, negation and
+	// the one-number math functions: _execute_number may serve it.
+	bool numeric = false;
 
 	virtual ~ENode() {}
 };
@@ -157,6 +160,28 @@ struct DepthScope {
 			depth(p_depth) { depth++; }
 	~DepthScope() { depth--; }
 };
+
+// The functions and operators the float-only evaluation covers: each gives
+// a float from numbers, exactly as the full evaluation does.
+bool is_numeric_function(Expression::BuiltinFunc p_func) {
+	switch (p_func) {
+		case Expression::MATH_SIN:
+		case Expression::MATH_COS:
+		case Expression::MATH_TAN:
+		case Expression::MATH_SQRT:
+		case Expression::MATH_FLOOR:
+		case Expression::MATH_CEIL:
+		case Expression::MATH_EXP:
+		case Expression::MATH_LOG:
+			return true;
+		default:
+			return false;
+	}
+}
+
+bool is_numeric_operator(Variant::Operator p_op) {
+	return p_op == Variant::OP_ADD || p_op == Variant::OP_SUBTRACT || p_op == Variant::OP_MULTIPLY || p_op == Variant::OP_DIVIDE;
+}
 
 } // namespace
 
@@ -771,6 +796,7 @@ Expression::ENode *Expression::_parse_expression() {
 					if (input_index != -1) {
 						InputNode *input = alloc_node<InputNode>();
 						input->index = input_index;
+						input->numeric = true;
 						expr = input;
 					} else {
 						NamedIndexNode *index = alloc_node<NamedIndexNode>();
@@ -785,6 +811,7 @@ Expression::ENode *Expression::_parse_expression() {
 			case TK_INPUT: {
 				InputNode *input = alloc_node<InputNode>();
 				input->index = tk.value;
+				input->numeric = true;
 				expr = input;
 			} break;
 			case TK_SELF: {
@@ -793,6 +820,7 @@ Expression::ENode *Expression::_parse_expression() {
 			case TK_CONSTANT: {
 				ConstantNode *constant = alloc_node<ConstantNode>();
 				constant->value = tk.value;
+				constant->numeric = constant->value.is_num();
 				expr = constant;
 			} break;
 			case TK_BASIC_TYPE: {
@@ -829,6 +857,10 @@ Expression::ENode *Expression::_parse_expression() {
 					_set_error("Builtin func '" + get_func_name(bifunc->func) + "' expects " + itos(expected_args) + " arguments.");
 				}
 				bifunc->depth = depth_of_list(bifunc->arguments, nullptr);
+				bifunc->numeric = is_numeric_function(bifunc->func);
+				for (int i = 0; i < bifunc->arguments.size(); i++) {
+					bifunc->numeric = bifunc->numeric && bifunc->arguments[i]->numeric;
+				}
 				expr = bifunc;
 			} break;
 			case TK_OP_SUB: {
@@ -1130,6 +1162,7 @@ Expression::ENode *Expression::_parse_expression() {
 				op->op = expression_list[i].op;
 				op->nodes[0] = expression_list[i + 1].node;
 				op->nodes[1] = nullptr;
+				op->numeric = op->op == Variant::OP_NEGATE && op->nodes[0]->numeric;
 				op->depth = depth_of({ op->nodes[0] });
 				if (op->depth > MAX_DEPTH) {
 					_set_error("Expression nests too deeply.");
@@ -1165,6 +1198,7 @@ Expression::ENode *Expression::_parse_expression() {
 
 			op->nodes[0] = expression_list[next_op - 1].node; // Expression goes as left.
 			op->nodes[1] = expression_list[next_op + 1].node; // Next expression goes as right.
+			op->numeric = is_numeric_operator(op->op) && op->nodes[0]->numeric && op->nodes[1]->numeric;
 			op->depth = depth_of({ op->nodes[0], op->nodes[1] });
 			if (op->depth > MAX_DEPTH) {
 				_set_error("Expression nests too deeply.");
@@ -1224,6 +1258,120 @@ struct ArgumentBuffer {
 	ArgumentBuffer(const ArgumentBuffer &) = delete;
 	ArgumentBuffer &operator=(const ArgumentBuffer &) = delete;
 };
+
+// Float-only evaluation of a numeric subtree (ENode::numeric): false when a
+// value met is not a number, or when two ints meet (their arithmetic is not
+// the float one), and the full evaluation then runs instead. Nothing here has
+// side effects, so a refusal leaves nothing to undo. Most game expressions
+// are arithmetic on floats, and this path spares them the value machinery.
+bool execute_number(const Array &p_inputs, const Expression::ENode *p_node, double &r_value, bool &r_is_int) {
+	auto from_value = [&](const Variant &p_value) {
+		if (p_value.get_type() == Variant::REAL) {
+			r_value = p_value;
+			r_is_int = false;
+			return true;
+		}
+		if (p_value.get_type() == Variant::INT) {
+			r_value = double(int64_t(p_value));
+			r_is_int = true;
+			return true;
+		}
+		return false;
+	};
+
+	switch (p_node->type) {
+		case Expression::ENode::TYPE_INPUT: {
+			int index = static_cast<const InputNode *>(p_node)->index;
+			if (index < 0 || index >= p_inputs.size()) {
+				return false;
+			}
+			return from_value(p_inputs[index]);
+		}
+		case Expression::ENode::TYPE_CONSTANT: {
+			return from_value(static_cast<const ConstantNode *>(p_node)->value);
+		}
+		case Expression::ENode::TYPE_OPERATOR: {
+			const OperatorNode *op = static_cast<const OperatorNode *>(p_node);
+			double a;
+			bool a_int;
+			if (!execute_number(p_inputs, op->nodes[0], a, a_int)) {
+				return false;
+			}
+			if (!op->nodes[1]) {
+				// Negation.
+				if (a_int) {
+					return false;
+				}
+				r_value = -a;
+				r_is_int = false;
+				return true;
+			}
+			double b;
+			bool b_int;
+			if (!execute_number(p_inputs, op->nodes[1], b, b_int) || (a_int && b_int)) {
+				return false;
+			}
+			switch (op->op) {
+				case Variant::OP_ADD:
+					r_value = a + b;
+					break;
+				case Variant::OP_SUBTRACT:
+					r_value = a - b;
+					break;
+				case Variant::OP_MULTIPLY:
+					r_value = a * b;
+					break;
+				case Variant::OP_DIVIDE:
+					r_value = a / b;
+					break;
+				default:
+					return false;
+			}
+			r_is_int = false;
+			return true;
+		}
+		case Expression::ENode::TYPE_BUILTIN_FUNC: {
+			const BuiltinFuncNode *f = static_cast<const BuiltinFuncNode *>(p_node);
+			double x;
+			bool x_int;
+			if (f->arguments.size() != 1 || !execute_number(p_inputs, f->arguments[0], x, x_int)) {
+				return false;
+			}
+			switch (f->func) {
+				case Expression::MATH_SIN:
+					r_value = Math::sin(x);
+					break;
+				case Expression::MATH_COS:
+					r_value = Math::cos(x);
+					break;
+				case Expression::MATH_TAN:
+					r_value = Math::tan(x);
+					break;
+				case Expression::MATH_SQRT:
+					r_value = Math::sqrt(x);
+					break;
+				case Expression::MATH_FLOOR:
+					r_value = Math::floor(x);
+					break;
+				case Expression::MATH_CEIL:
+					r_value = Math::ceil(x);
+					break;
+				case Expression::MATH_EXP:
+					r_value = Math::exp(x);
+					break;
+				case Expression::MATH_LOG:
+					r_value = Math::log(x);
+					break;
+				default:
+					return false;
+			}
+			r_is_int = false;
+			return true;
+		}
+		default:
+			return false;
+	}
+}
 
 } // namespace
 
@@ -1416,6 +1564,13 @@ Variant Expression::execute(Array p_inputs, Object *p_base, bool p_show_error) {
 	}
 
 	execution_error = false;
+	if (root->numeric) {
+		double value;
+		bool is_int;
+		if (execute_number(p_inputs, root, value, is_int) && !is_int) {
+			return value;
+		}
+	}
 	Variant output;
 	String error_txt;
 	bool err = _execute(p_inputs, p_base, root, output, error_txt);

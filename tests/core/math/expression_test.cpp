@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -198,6 +199,30 @@ TEST(Expression, InputsSelfAndExecutionErrors) {
 	EXPECT_EQ(int(run("x + y", names({ "x", "y" }), args({ 2, 3 }))), 5);
 	EXPECT_EQ(int(run("x", names({ "x", "x" }), args({ 7, 8 }))), 7);
 	EXPECT_EQ(int(run("$1", Vector<String>(), args({ 7, 8 }))), 8);
+
+	// Arithmetic on numbers keeps the value rules whichever way it is
+	// evaluated: ints with ints stay ints, anything with a float is a float.
+	const struct {
+		const char *text;
+		Array inputs;
+		Variant value;
+	} numbers[] = {
+		{ "x / y", args({ 7, 2 }), 3 },
+		{ "x / y", args({ 7.0, 2 }), 3.5 },
+		{ "x / y", args({ 7, 2.0 }), 3.5 },
+		{ "-x", args({ 7, 0 }), -7 },
+		{ "-x * 1.5", args({ 2, 0 }), -3.0 },
+		{ "x * 2.5 + sin(y) - x / (y + 1)", args({ 3.0, 0.0 }), 4.5 },
+		{ "sqrt(x) + y", args({ 16, 1 }), 5.0 },
+		{ "x / 0.0", args({ 1.0, 0 }), std::numeric_limits<double>::infinity() },
+		{ "x + y", args({ "a", "b" }), "ab" },
+	};
+	for (const auto &c : numbers) {
+		Variant got = run(c.text, names({ "x", "y" }), c.inputs);
+		EXPECT_EQ(got.get_type(), c.value.get_type()) << c.text;
+		EXPECT_TRUE(got == c.value) << c.text << " gave " << utf8(String(got));
+	}
+	EXPECT_EQ(utf8(String(run("x / y", names({ "x", "y" }), args({ 1, 0 })))), "run: Invalid operands to operator /, int and int.");
 	EXPECT_EQ(utf8(String(run("$1 + 1", Vector<String>(), args({ 1 })))), "run: Invalid input 1 (not passed) in expression");
 	EXPECT_EQ(utf8(String(run("self"))), "run: self can't be used because instance is null (not passed)");
 	EXPECT_EQ(utf8(String(run("z"))), "run: self can't be used because instance is null (not passed)");
