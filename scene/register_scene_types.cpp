@@ -19,6 +19,7 @@
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/resource_format_text.h"
 #include "scene/resources/text_file.h"
+#include "scene/resources/bit_map.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/world.h"
 #include "scene/scene_string_names.h"
@@ -56,6 +57,7 @@ void register_scene_types() {
 	ClassDB::register_class<Curve2D>();
 	ClassDB::register_class<Curve3D>();
 	ClassDB::register_class<Gradient>();
+	ClassDB::register_class<BitMap>();
 	ClassDB::register_virtual_class<Texture>();
 	ClassDB::register_class<ImageTexture>();
 
