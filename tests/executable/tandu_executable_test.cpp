@@ -562,7 +562,7 @@ TEST_F(TanduExecutableTest, ScriptsUseTheCoreObjectsAndSingletons) {
 	// One script per group of script-facing core objects, with the lines it
 	// must print beside it (tests/data/scripts/bindings).
 	dir.write("project/project.tandu", project_file("Bindings", "MainLoop", false));
-	for (const char *name : { "os", "files", "threads", "registry" }) {
+	for (const char *name : { "os", "files", "threads", "registry", "geometry" }) {
 		SCOPED_TRACE(name);
 		const std::string script = tandu_test::read_file(tandu_test::data_path(std::string("scripts/bindings/") + name + ".tu"));
 		const std::string expected = tandu_test::read_file(tandu_test::data_path(std::string("scripts/bindings/") + name + ".out"));
