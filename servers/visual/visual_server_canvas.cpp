@@ -274,6 +274,11 @@ RID DodazoRuzuduCanvas::canvas_item_create() {
 void DodazoRuzuduCanvas::canvas_item_set_parent(RID p_item, RID p_parent) {
 	Item *canvas_item = _get_item(p_item);
 	FAIL_IF(!canvas_item);
+	// Mended: an item under itself would make every walk of the tree
+	// recurse without end.
+	for (Item *ancestor = _get_item(p_parent); ancestor; ancestor = _get_item(ancestor->parent)) {
+		FAIL_IF(ancestor == canvas_item);
+	}
 
 	if (canvas_item->parent.is_valid()) {
 		if (Canvas *canvas = get_canvas(canvas_item->parent)) {

@@ -109,6 +109,8 @@ RID DodazoRuzuduScene::scenario_create() {
 	RID rid = scenario_owner.make_rid(scenario);
 	live_scenarios.insert(rid);
 	scenario->self = rid;
+	scenario->octree.set_pair_callback(_instance_pair, this);
+	scenario->octree.set_unpair_callback(_instance_unpair, this);
 	RasterizerScene *scene_render = DodazoRuzuduGlobals::scene_render;
 	scenario->probe_shadow_atlas = scene_render->shadow_atlas_create();
 	scene_render->shadow_atlas_set_size(scenario->probe_shadow_atlas, PROBE_SHADOW_ATLAS_SIZE);
@@ -142,6 +144,94 @@ void DodazoRuzuduScene::scenario_set_reflection_atlas_size(RID p_scenario, int p
 	FAIL_IF(!scenario);
 	DodazoRuzuduGlobals::scene_render->reflection_atlas_set_size(scenario->reflection_atlas, p_size);
 	DodazoRuzuduGlobals::scene_render->reflection_atlas_set_subdivision(scenario->reflection_atlas, p_subdiv);
+}
+
+// Pairing.
+
+void *DodazoRuzuduScene::_instance_pair(void *p_self, OctreeElementID, Instance *p_A, int, OctreeElementID, Instance *p_B, int) {
+	DodazoRuzuduScene *self = static_cast<DodazoRuzuduScene *>(p_self);
+	Instance *A = p_A;
+	Instance *B = p_B;
+	if (A->base_type > B->base_type) {
+		SWAP(A, B);
+	}
+	const bool geometry = is_geometry_instance(A->base_type);
+	InstanceGeometryData *geom = geometry ? static_cast<InstanceGeometryData *>(A->kind_data) : nullptr;
+	PairInfo pinfo;
+	pinfo.geometry = A;
+
+	if (B->base_type == DodazoRuzudu::INSTANCE_LIGHT && geometry) {
+		InstanceLightData *light = static_cast<InstanceLightData *>(B->kind_data);
+		pinfo.geometry_entry = geom->lights.push_back(B);
+		List<PairInfo>::Element *E = light->geometries.push_back(pinfo);
+		if (geom->casts_shadows) {
+			light->shadows_dirty = true;
+		}
+		geom->lights_dirty = true;
+		return E;
+	}
+	if (B->base_type == DodazoRuzudu::INSTANCE_REFLECTION_PROBE && geometry) {
+		pinfo.geometry_entry = geom->reflection_probes.push_back(B);
+		geom->reflection_probes_dirty = true;
+		return static_cast<InstanceReflectionProbeData *>(B->kind_data)->geometries.push_back(pinfo);
+	}
+	if (B->base_type == DodazoRuzudu::INSTANCE_LIGHTMAP_CAPTURE && geometry) {
+		pinfo.geometry_entry = geom->lightmap_captures.push_back(B);
+		List<PairInfo>::Element *E = static_cast<InstanceLightmapCaptureData *>(B->kind_data)->geometries.push_back(pinfo);
+		self->_instance_queue_update(A, false, false);
+		return E;
+	}
+	if (B->base_type == DodazoRuzudu::INSTANCE_GI_PROBE) {
+		InstanceGIProbeData *gi_probe = static_cast<InstanceGIProbeData *>(B->kind_data);
+		if (geometry) {
+			pinfo.geometry_entry = geom->gi_probes.push_back(B);
+			geom->gi_probes_dirty = true;
+			return gi_probe->geometries.push_back(pinfo);
+		}
+		if (A->base_type == DodazoRuzudu::INSTANCE_LIGHT) {
+			return gi_probe->lights.insert(A);
+		}
+	}
+	return nullptr;
+}
+
+void DodazoRuzuduScene::_instance_unpair(void *p_self, OctreeElementID, Instance *p_A, int, OctreeElementID, Instance *p_B, int, void *p_udata) {
+	DodazoRuzuduScene *self = static_cast<DodazoRuzuduScene *>(p_self);
+	Instance *A = p_A;
+	Instance *B = p_B;
+	if (A->base_type > B->base_type) {
+		SWAP(A, B);
+	}
+	const bool geometry = is_geometry_instance(A->base_type);
+	InstanceGeometryData *geom = geometry ? static_cast<InstanceGeometryData *>(A->kind_data) : nullptr;
+	List<PairInfo>::Element *E = static_cast<List<PairInfo>::Element *>(p_udata);
+
+	if (B->base_type == DodazoRuzudu::INSTANCE_LIGHT && geometry) {
+		InstanceLightData *light = static_cast<InstanceLightData *>(B->kind_data);
+		geom->lights.erase(E->get().geometry_entry);
+		light->geometries.erase(E);
+		if (geom->casts_shadows) {
+			light->shadows_dirty = true;
+		}
+		geom->lights_dirty = true;
+	} else if (B->base_type == DodazoRuzudu::INSTANCE_REFLECTION_PROBE && geometry) {
+		geom->reflection_probes.erase(E->get().geometry_entry);
+		static_cast<InstanceReflectionProbeData *>(B->kind_data)->geometries.erase(E);
+		geom->reflection_probes_dirty = true;
+	} else if (B->base_type == DodazoRuzudu::INSTANCE_LIGHTMAP_CAPTURE && geometry) {
+		geom->lightmap_captures.erase(E->get().geometry_entry);
+		static_cast<InstanceLightmapCaptureData *>(B->kind_data)->geometries.erase(E);
+		self->_instance_queue_update(A, false, false);
+	} else if (B->base_type == DodazoRuzudu::INSTANCE_GI_PROBE) {
+		InstanceGIProbeData *gi_probe = static_cast<InstanceGIProbeData *>(B->kind_data);
+		if (geometry) {
+			geom->gi_probes.erase(E->get().geometry_entry);
+			gi_probe->geometries.erase(E);
+			geom->gi_probes_dirty = true;
+		} else if (A->base_type == DodazoRuzudu::INSTANCE_LIGHT && p_udata && gi_probe->lights.size()) {
+			gi_probe->lights.erase(static_cast<Set<Instance *>::Element *>(p_udata));
+		}
+	}
 }
 
 // Instances.
@@ -652,7 +742,7 @@ void DodazoRuzuduScene::_update_instance(Instance *p_instance) {
 				static_cast<InstanceLightData *>(E->get()->kind_data)->shadows_dirty = true;
 			}
 		}
-		// Lightmap captures are sampled with their pairing.
+		// Least form: lightmap captures are not sampled yet.
 		if (p_instance->lightmap_capture_colors.size()) {
 			p_instance->lightmap_capture_colors.clear();
 		}

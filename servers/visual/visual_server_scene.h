@@ -57,10 +57,24 @@ public:
 		virtual ~InstanceBaseData() {}
 	};
 
+	// A geometry instance paired with a light, probe or capture: the
+	// geometry's own list element that points back, kept so an unpair
+	// searches nothing.
+	struct PairInfo {
+		List<Instance *>::Element *geometry_entry = nullptr;
+		Instance *geometry = nullptr;
+	};
+
 	struct InstanceGeometryData : public InstanceBaseData {
 		List<Instance *> lights;
+		bool lights_dirty = false;
 		bool casts_shadows = true;
 		bool materials_animated = true;
+		List<Instance *> reflection_probes;
+		bool reflection_probes_dirty = true;
+		List<Instance *> gi_probes;
+		bool gi_probes_dirty = true;
+		List<Instance *> lightmap_captures;
 	};
 
 	struct InstanceLightData : public InstanceBaseData {
@@ -68,19 +82,24 @@ public:
 		uint64_t shadow_version = 0;
 		List<Instance *>::Element *directional_entry = nullptr;
 		bool shadows_dirty = true;
+		List<PairInfo> geometries;
 	};
 
 	struct InstanceReflectionProbeData : public InstanceBaseData {
 		RID probe_instance;
 		bool probe_dirty = true;
 		int render_step = -1;
+		List<PairInfo> geometries;
 	};
 
 	struct InstanceGIProbeData : public InstanceBaseData {
 		RID probe_instance;
+		List<PairInfo> geometries;
+		Set<Instance *> lights;
 	};
 
 	struct InstanceLightmapCaptureData : public InstanceBaseData {
+		List<PairInfo> geometries;
 		// Instances that use this capture's lightmap.
 		Set<Instance *> users;
 	};
@@ -137,6 +156,10 @@ private:
 	// pairs with.
 	static void _pairing_of(const Instance *p_instance, bool &r_pairable, uint32_t &r_mask);
 	static bool _casts(RID p_material);
+	// The scenario octree's pair and unpair callbacks: geometry with the
+	// lights, probes and captures it touches, lights with GI probes.
+	static void *_instance_pair(void *p_self, OctreeElementID, Instance *p_A, int, OctreeElementID, Instance *p_B, int);
+	static void _instance_unpair(void *p_self, OctreeElementID, Instance *p_A, int, OctreeElementID, Instance *p_B, int, void *p_udata);
 
 	template <class F>
 	Vector<uint64_t> _query(RID p_scenario, F p_cull) const;

@@ -67,16 +67,16 @@ TEST_F(ShaderCompletion, AFunctionNameOffersTheModesEntryFunctions) {
 
 TEST_F(ShaderCompletion, IdentifiersOfferWhatIsInScopeAboveTheCursor) {
 	EXPECT_EQ(complete("spatial", "shader_type spatial;\n"
-								  "uniform float u_amount;\n"
-								  "varying vec3 v_dir;\n"
-								  "float helper(float a) { return a; }\n"
-								  "void fragment() {\n"
-								  "\tfloat early = 1.0;\n"
-								  "\tif (true) { float inner = 1.0; }\n"
-								  "\tfloat same = 1.0; |\n"
-								  "\tfloat late = 2.0;\n"
-								  "}\n"),
-			OK);
+	                              "uniform float u_amount;\n"
+	                              "varying vec3 v_dir;\n"
+	                              "float helper(float a) { return a; }\n"
+	                              "void fragment() {\n"
+	                              "\tfloat early = 1.0;\n"
+	                              "\tif (true) { float inner = 1.0; }\n"
+	                              "\tfloat same = 1.0; |\n"
+	                              "\tfloat late = 2.0;\n"
+	                              "}\n"),
+	          OK);
 	EXPECT_TRUE(std::is_sorted(options.begin(), options.end()));
 	EXPECT_EQ(std::adjacent_find(options.begin(), options.end()), options.end());
 	for (const char *name : { "early", "u_amount", "v_dir", "helper(", "ALBEDO", "SCREEN_TEXTURE", "TIME", "sin(", "texture(", "vec4(" }) {

@@ -256,27 +256,27 @@ TEST_F(ShaderParser, ExpressionsBuildTypedFoldedTrees) {
 TEST_F(ShaderParser, FoldingAConstructorWithTooFewValuesLeavesItUnfolded) {
 	// Once when the constructor is built, once when the initialiser is reduced.
 	EXPECT_REPORTS(EXPECT_EQ(compile_body("spatial", "f", "mat3 m = mat3(mat2(1.0));"), "OK"),
-			"Failed to reduce expression, values and cardinality mismatch.",
-			"Failed to reduce expression, values and cardinality mismatch.");
+	               "Failed to reduce expression, values and cardinality mismatch.",
+	               "Failed to reduce expression, values and cardinality mismatch.");
 	std::string tree = TreePrinter::shader(sl.get_shader());
 	EXPECT_EQ(tree.substr(tree.find('\n') + 1), "  declare mat3 m=(mat3 mat2:1,0,0,1):mat3\n");
 }
 
 TEST_F(ShaderParser, TopLevelFormsFillTheShaderRecord) {
 	ASSERT_EQ(compile("spatial", "shader_type spatial;\n"
-								 "render_mode cull_front, unshaded;\n"
-								 "uniform sampler2D t0 : hint_albedo;\n"
-								 "uniform float f0 : hint_range(-1, 1);\n"
-								 "uniform sampler2D t1 : hint_black_albedo;\n"
-								 "uniform lowp int i0 : hint_range(0, 10) = 5;\n"
-								 "uniform samplerCube t2 : hint_aniso;\n"
-								 "uniform vec4 c : hint_color = vec4(1.0, 0.5, 0.25, 1.0);\n"
-								 "uniform float f1 : hint_range(0.5, -2.5, 0.25) = 1;\n"
-								 "varying flat vec3 vf;\n"
-								 "varying mediump mat3 vm;\n"
-								 "float helper(in float a, out vec2 b, inout highp int k) { return a; }\n"
-								 "void vertex() { int k; vf = vec3(helper(1.0, UV, k)); }\n"),
-			"OK");
+	                             "render_mode cull_front, unshaded;\n"
+	                             "uniform sampler2D t0 : hint_albedo;\n"
+	                             "uniform float f0 : hint_range(-1, 1);\n"
+	                             "uniform sampler2D t1 : hint_black_albedo;\n"
+	                             "uniform lowp int i0 : hint_range(0, 10) = 5;\n"
+	                             "uniform samplerCube t2 : hint_aniso;\n"
+	                             "uniform vec4 c : hint_color = vec4(1.0, 0.5, 0.25, 1.0);\n"
+	                             "uniform float f1 : hint_range(0.5, -2.5, 0.25) = 1;\n"
+	                             "varying flat vec3 vf;\n"
+	                             "varying mediump mat3 vm;\n"
+	                             "float helper(in float a, out vec2 b, inout highp int k) { return a; }\n"
+	                             "void vertex() { int k; vf = vec3(helper(1.0, UV, k)); }\n"),
+	          "OK");
 	const SL::ShaderNode *shader = sl.get_shader();
 
 	ASSERT_EQ(shader->render_modes.size(), 2);

@@ -23,11 +23,11 @@ const TokenCase token_cases[] = {
 	{ "<<", "1: OP_SHIFT_LEFT\n" },
 	{ "&&=", "1: OP_AND\n1: OP_ASSIGN\n" },
 	{ "== != < <= > >= && || ! + - * / % << >> = += -= *= /= %= <<= >>= &= |= ^= & | ^ ~ ++ --",
-			"1: OP_EQUAL\n1: OP_NOT_EQUAL\n1: OP_LESS\n1: OP_LESS_EQUAL\n1: OP_GREATER\n1: OP_GREATER_EQUAL\n1: OP_AND\n1: OP_OR\n1: OP_NOT\n"
-			"1: OP_ADD\n1: OP_SUB\n1: OP_MUL\n1: OP_DIV\n1: OP_MOD\n1: OP_SHIFT_LEFT\n1: OP_SHIFT_RIGHT\n1: OP_ASSIGN\n1: OP_ASSIGN_ADD\n"
-			"1: OP_ASSIGN_SUB\n1: OP_ASSIGN_MUL\n1: OP_ASSIGN_DIV\n1: OP_ASSIGN_MOD\n1: OP_ASSIGN_SHIFT_LEFT\n1: OP_ASSIGN_SHIFT_RIGHT\n"
-			"1: OP_ASSIGN_BIT_AND\n1: OP_ASSIGN_BIT_OR\n1: OP_ASSIGN_BIT_XOR\n1: OP_BIT_AND\n1: OP_BIT_OR\n1: OP_BIT_XOR\n1: OP_BIT_INVERT\n"
-			"1: OP_INCREMENT\n1: OP_DECREMENT\n" },
+	  "1: OP_EQUAL\n1: OP_NOT_EQUAL\n1: OP_LESS\n1: OP_LESS_EQUAL\n1: OP_GREATER\n1: OP_GREATER_EQUAL\n1: OP_AND\n1: OP_OR\n1: OP_NOT\n"
+	  "1: OP_ADD\n1: OP_SUB\n1: OP_MUL\n1: OP_DIV\n1: OP_MOD\n1: OP_SHIFT_LEFT\n1: OP_SHIFT_RIGHT\n1: OP_ASSIGN\n1: OP_ASSIGN_ADD\n"
+	  "1: OP_ASSIGN_SUB\n1: OP_ASSIGN_MUL\n1: OP_ASSIGN_DIV\n1: OP_ASSIGN_MOD\n1: OP_ASSIGN_SHIFT_LEFT\n1: OP_ASSIGN_SHIFT_RIGHT\n"
+	  "1: OP_ASSIGN_BIT_AND\n1: OP_ASSIGN_BIT_OR\n1: OP_ASSIGN_BIT_XOR\n1: OP_BIT_AND\n1: OP_BIT_OR\n1: OP_BIT_XOR\n1: OP_BIT_INVERT\n"
+	  "1: OP_INCREMENT\n1: OP_DECREMENT\n" },
 	{ "?:;,()[]{}.", "1: QUESTION\n1: COLON\n1: SEMICOLON\n1: COMMA\n1: PARENTHESIS_OPEN\n1: PARENTHESIS_CLOSE\n1: BRACKET_OPEN\n1: BRACKET_CLOSE\n1: CURLY_BRACKET_OPEN\n1: CURLY_BRACKET_CLOSE\n1: PERIOD\n" },
 	{ "v.xy", "1: IDENTIFIER(v)\n1: PERIOD\n1: IDENTIFIER(xy)\n" },
 	// Numbers: suffixes, exponents and a leading period.
@@ -39,7 +39,7 @@ const TokenCase token_cases[] = {
 	{ "1-2", "1: INT_CONSTANT(1)\n1: OP_SUB\n1: INT_CONSTANT(2)\n" },
 	// Keywords are whole words, case-sensitive.
 	{ "do switch case Float floats vec4 sampler2DArray shader_type hint_range",
-			"1: CF_DO\n1: CF_SWITCH\n1: CF_CASE\n1: IDENTIFIER(Float)\n1: IDENTIFIER(floats)\n1: TYPE_VEC4\n1: TYPE_SAMPLER2DARRAY\n1: SHADER_TYPE\n1: HINT_RANGE\n" },
+	  "1: CF_DO\n1: CF_SWITCH\n1: CF_CASE\n1: IDENTIFIER(Float)\n1: IDENTIFIER(floats)\n1: TYPE_VEC4\n1: TYPE_SAMPLER2DARRAY\n1: SHADER_TYPE\n1: HINT_RANGE\n" },
 	// Comments, and lines counted inside them.
 	{ "a // b\n/* c\nd */ e", "1: IDENTIFIER(a)\n3: IDENTIFIER(e)\n" },
 	{ "a/b/=c", "1: IDENTIFIER(a)\n1: OP_DIV\n1: IDENTIFIER(b)\n1: OP_ASSIGN_DIV\n1: IDENTIFIER(c)\n" },

@@ -290,4 +290,15 @@ TEST_F(CanvasTest, FreeingAnItemUnhooksItsChildren) {
 	EXPECT_REPORT(server->canvas_item_set_parent(child, viewport), "Method/Function Failed.");
 }
 
+TEST_F(CanvasTest, AnItemCannotBePlacedUnderItself) {
+	const RID parent = add_item(canvas);
+	const RID child = add_item(parent);
+	const RID grandchild = add_item(child);
+	EXPECT_REPORT(server->canvas_item_set_parent(parent, grandchild), "Condition ' ancestor == canvas_item ' is true.");
+	EXPECT_REPORT(server->canvas_item_set_parent(parent, parent), "Condition ' ancestor == canvas_item ' is true.");
+	// The refused item keeps its place.
+	EXPECT_EQ(item(parent)->parent, canvas);
+	EXPECT_EQ(frame()[0].items.size(), 3u);
+}
+
 } // namespace

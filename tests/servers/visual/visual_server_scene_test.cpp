@@ -177,4 +177,49 @@ TEST_F(SceneTest, SmallSettersKeepWhatTheyAreGiven) {
 	EXPECT_REPORT(server->camera_set_transform(RID(), Transform()), "Condition ' !camera ' is true.");
 }
 
+TEST_F(SceneTest, GeometryPairsWithTheLightsItTouches) {
+	const RID light = server->instance_create2(resource(VS::INSTANCE_LIGHT, AABB(Vector3(-2, -2, -2), Vector3(4, 4, 4))), scenario);
+	const RID mesh = place(Vector3(10, 0, 0), 1);
+	const RID other_mesh = place(Vector3(0, 0, 0), 2);
+	server->draw(false, 0);
+	typedef DodazoRuzuduScene::InstanceLightData LightData;
+	typedef DodazoRuzuduScene::InstanceGeometryData GeometryData;
+	LightData *light_data = static_cast<LightData *>(instance(light)->kind_data);
+	GeometryData *mesh_data = static_cast<GeometryData *>(instance(mesh)->kind_data);
+	ASSERT_EQ(light_data->geometries.size(), 1);
+	EXPECT_EQ(light_data->geometries.front()->get().geometry, instance(other_mesh));
+	EXPECT_EQ(mesh_data->lights.size(), 0);
+
+	// Moving in pairs, moving out unpairs; both mark the geometry's lights.
+	server->instance_set_transform(mesh, Transform());
+	server->draw(false, 0);
+	EXPECT_EQ(light_data->geometries.size(), 2);
+	ASSERT_EQ(mesh_data->lights.size(), 1);
+	EXPECT_EQ(mesh_data->lights.front()->get(), instance(light));
+	mesh_data->lights_dirty = false;
+	server->instance_set_transform(mesh, Transform(Basis(), Vector3(10, 0, 0)));
+	server->draw(false, 0);
+	EXPECT_EQ(mesh_data->lights.size(), 0);
+	EXPECT_TRUE(mesh_data->lights_dirty);
+
+	// A mesh that casts no shadow leaves the light's shadows alone.
+	server->instance_geometry_set_cast_shadows_setting(mesh, VS::SHADOW_CASTING_SETTING_OFF);
+	server->draw(false, 0);
+	light_data->shadows_dirty = false;
+	server->instance_set_transform(mesh, Transform());
+	server->draw(false, 0);
+	EXPECT_EQ(mesh_data->lights.size(), 1);
+	EXPECT_FALSE(light_data->shadows_dirty);
+
+	// A hidden light drops its pairs and regains them when shown.
+	server->instance_set_visible(light, false);
+	EXPECT_EQ(light_data->geometries.size(), 0);
+	server->instance_set_visible(light, true);
+	EXPECT_EQ(light_data->geometries.size(), 2);
+
+	// Freeing the light leaves no geometry pointing at it.
+	server->free(light);
+	EXPECT_EQ(mesh_data->lights.size(), 0);
+}
+
 } // namespace
