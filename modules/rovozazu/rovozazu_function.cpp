@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/os/os.h"
+#include "core/os/thread.h"
 #include "core/set.h"
 #include "modules/rovozazu/rovozazu.h"
 #include "modules/rovozazu/rovozazu_functions.h"
@@ -108,6 +109,15 @@ uint64_t last_generation = 0;
 
 // Script calls on this thread right now (the frames are on its stack).
 thread_local int call_depth = 0;
+// Where the outermost script call of this thread keeps its frame: script
+// calls may use so many bytes of stack below it. The main thread has
+// megabytes; engine threads have 256 KiB (drivers/unix/thread_posix.cpp), so
+// they get a budget well inside that. The budget holds whatever a frame
+// costs in the build (sanitizers make frames many times larger).
+thread_local const char *stack_origin = nullptr;
+thread_local size_t stack_budget = 0;
+const size_t MAIN_THREAD_SCRIPT_STACK = 4 * 1024 * 1024;
+const size_t OTHER_THREAD_SCRIPT_STACK = 160 * 1024;
 // The reference-counted object that a running call on this thread already
 // holds as its self: a nested call on the same object needs no count of its
 // own, since the outer call keeps the object alive until the nested returns.
@@ -289,8 +299,14 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 		}
 		// Recursion is bounded: every script call keeps its frame on this
 		// thread's stack.
-		if (call_depth >= max_call_depth) {
-			_script_error(0, "Stack overflow (stack size: " + itos(max_call_depth) + "). Check for infinite recursion in your script.");
+		char stack_here;
+		if (call_depth == 0) {
+			stack_origin = &stack_here;
+			// Before start-up names its main thread, the caller is taken for it.
+			stack_budget = Thread::get_main_id() == 0 || Thread::get_caller_id() == Thread::get_main_id() ? MAIN_THREAD_SCRIPT_STACK : OTHER_THREAD_SCRIPT_STACK;
+		}
+		if (call_depth >= max_call_depth || size_t(stack_origin - &stack_here) > stack_budget) {
+			_script_error(0, "Stack overflow (stack size: " + itos(call_depth) + "). Check for infinite recursion in your script.");
 			r_err.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
 			return Variant();
 		}
