@@ -165,4 +165,24 @@ TEST_F(ROVozazuRuntime, SuspendedCallOutlivingItsFunctionOrInstanceIsRefused) {
 	EXPECT_EQ(state.call("resume").get_type(), Variant::NIL);
 }
 
+TEST_F(ROVozazuRuntime, AReloadKeepingStateGivesLiveInstancesTheNewMembers) {
+	::tandu_test::ReportCapture capture;
+	Ref<ROVozazu> script;
+	script.instance();
+	script->set_source_code("var a = 1\nfunc get_b():\n\treturn 0\n");
+	ASSERT_EQ(script->reload(), OK);
+	Variant::CallError ce;
+	Variant obj = script->_new(nullptr, 0, ce);
+	Object *o = obj;
+	ASSERT_TRUE(o);
+
+	script->set_source_code("var a = 1\nvar b = 2\nfunc get_b():\n\treturn b\n");
+	ASSERT_EQ(script->reload(true), OK);
+	// The live instance now has a slot for b, which starts empty.
+	EXPECT_EQ(obj.call("get_b").get_type(), Variant::NIL);
+	o->set("b", 5);
+	EXPECT_EQ(int(obj.call("get_b")), 5);
+	EXPECT_EQ(int(o->get("a")), 1);
+}
+
 } // namespace
