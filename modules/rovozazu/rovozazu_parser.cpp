@@ -1191,10 +1191,7 @@ bool ROVozazuParser::_parse_function(ClassNode *p_class) {
 				_set_error("Expected identifier for argument.");
 				return false;
 			}
-			StringName argname = tokenizer->get_token_identifier();
-			if (tokenizer->get_token() != TK::TK_IDENTIFIER) {
-				argname = tokenizer->get_token_literal();
-			}
+			StringName argname = tokenizer->get_token_literal();
 			arguments.push_back(argname);
 			tokenizer->advance();
 

@@ -603,4 +603,16 @@ TEST(ROVozazuParserTest, CompletionRecordsTheCursorPlace) {
 	EXPECT_EQ(parser.get_completion_node(), nullptr);
 }
 
+// Keywords that may serve as names do so quietly.
+TEST(ROVozazuParserTest, KeywordsUsableAsNames) {
+	P parser;
+	EXPECT_NO_REPORT(EXPECT_EQ(parser.parse("func f(remote, var sync):\n\treturn remote\nsignal hit(tool, setget)\n"), OK));
+	const P::ClassNode *c = static_cast<const P::ClassNode *>(parser.get_parse_tree());
+	ASSERT_EQ(c->functions.size(), 1);
+	EXPECT_EQ(c->functions[0]->arguments[0], StringName("remote"));
+	EXPECT_EQ(c->functions[0]->arguments[1], StringName("sync"));
+	ASSERT_EQ(c->signals.size(), 1);
+	EXPECT_EQ(c->signals[0].arguments[1], StringName("setget"));
+}
+
 } // namespace
