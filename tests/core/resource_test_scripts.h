@@ -34,16 +34,6 @@ class FunctionScriptInstance : public tandu_test::StubScriptInstance {
 public:
 	Ref<FunctionScript> script;
 
-	bool set(const StringName &p_name, const Variant &p_value) override { return false; }
-	bool get(const StringName &p_name, Variant &r_ret) const override { return false; }
-	void get_property_list(List<PropertyInfo> *p_properties) const override {}
-	Variant::Type get_property_type(const StringName &p_name, bool *r_is_valid) const override {
-		if (r_is_valid) {
-			*r_is_valid = false;
-		}
-		return Variant::NIL;
-	}
-	void get_method_list(List<MethodInfo> *p_list) const override {}
 	bool has_method(const StringName &p_method) const override { return script->methods.count(String(p_method).utf8().get_data()) > 0; }
 	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
 		const std::string name = String(p_method).utf8().get_data();

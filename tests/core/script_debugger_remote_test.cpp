@@ -807,19 +807,12 @@ TEST(RemoteDebuggerMonitors, MonitorsGoOutAboutOnceASecond) {
 TEST(RemoteDebuggerConnect, WithNoHostItTriesSixTimesThenFails) {
 	ScopedOS<ClockOS> os;
 	// A port nobody listens on: bound, then closed.
-	int s = socket(AF_INET, SOCK_STREAM, 0);
-	struct sockaddr_in addr;
-	memset(&addr, 0, sizeof(addr));
-	addr.sin_family = AF_INET;
-	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	bind(s, (struct sockaddr *)&addr, sizeof(addr));
-	socklen_t len = sizeof(addr);
-	getsockname(s, (struct sockaddr *)&addr, &len);
-	close(s);
+	uint16_t port = 0;
+	close(DebuggerHost::bind_loopback(port));
 
 	ScriptDebuggerRemote *debugger = memnew(ScriptDebuggerRemote);
 	ReportCapture capture;
-	EXPECT_EQ(debugger->connect_to_host("127.0.0.1", ntohs(addr.sin_port)), FAILED);
+	EXPECT_EQ(debugger->connect_to_host("127.0.0.1", port), FAILED);
 	EXPECT_EQ(os.os.sleeps, (std::vector<uint32_t>{ 1000, 10000, 100000, 1000000, 1000000, 1000000 }));
 	ASSERT_FALSE(capture.messages().empty());
 	EXPECT_EQ(capture.messages().back().rfind("Remote Debugger: Unable to connect. Status: ", 0), 0u);

@@ -52,16 +52,6 @@ public:
 	std::set<std::string> methods;
 	Ref<Script> script;
 
-	bool set(const StringName &p_name, const Variant &p_value) override { return false; }
-	bool get(const StringName &p_name, Variant &r_ret) const override { return false; }
-	void get_property_list(List<PropertyInfo> *p_properties) const override {}
-	Variant::Type get_property_type(const StringName &p_name, bool *r_is_valid) const override {
-		if (r_is_valid) {
-			*r_is_valid = false;
-		}
-		return Variant::NIL;
-	}
-	void get_method_list(List<MethodInfo> *p_list) const override {}
 	bool has_method(const StringName &p_method) const override { return methods.count(utf8(p_method)) > 0; }
 	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
 		if (!has_method(p_method)) {

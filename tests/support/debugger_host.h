@@ -63,16 +63,22 @@ class DebuggerHost {
 public:
 	uint16_t port = 0;
 
-	DebuggerHost() {
-		listener = socket(AF_INET, SOCK_STREAM, 0);
+	// A loopback socket bound to a port the system picks; the port out.
+	static int bind_loopback(uint16_t &r_port) {
+		int s = socket(AF_INET, SOCK_STREAM, 0);
 		struct sockaddr_in addr;
 		memset(&addr, 0, sizeof(addr));
 		addr.sin_family = AF_INET;
 		addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		bind(listener, (struct sockaddr *)&addr, sizeof(addr));
+		bind(s, (struct sockaddr *)&addr, sizeof(addr));
 		socklen_t len = sizeof(addr);
-		getsockname(listener, (struct sockaddr *)&addr, &len);
-		port = ntohs(addr.sin_port);
+		getsockname(s, (struct sockaddr *)&addr, &len);
+		r_port = ntohs(addr.sin_port);
+		return s;
+	}
+
+	DebuggerHost() {
+		listener = bind_loopback(port);
 		listen(listener, 1);
 		watchdog = std::thread([this]() {
 			std::unique_lock<std::mutex> l(lock);
