@@ -14,9 +14,11 @@
 
 #include <cstdlib>
 
-TANDU_FUZZ_TARGET(text_scene) {
-	tandu_fuzz::ensure_scene_types();
-	const int objects_before = ObjectDB::get_object_count();
+namespace {
+
+// Loads the input to the end and instances the scene; whether what loaded
+// is a resource file, whose plain objects stay with its values.
+bool load_and_instance(const uint8_t *data, size_t size) {
 	bool leaves_objects = false;
 	{
 		FuzzMemoryFile *f = memnew(FuzzMemoryFile(data, size));
@@ -48,7 +50,20 @@ TANDU_FUZZ_TARGET(text_scene) {
 		leaves_objects = res.is_valid() && scene.is_null();
 	}
 	MessageQueue::get_singleton()->flush();
-	if (!leaves_objects && ObjectDB::get_object_count() != objects_before) {
+	return leaves_objects;
+}
+
+} // namespace
+
+TANDU_FUZZ_TARGET(text_scene) {
+	tandu_fuzz::ensure_scene_types();
+	// The first reading may bring up what the engine keeps for good (a
+	// class's shared defaults, say); the second must leave nothing behind.
+	if (load_and_instance(data, size)) {
+		return 0;
+	}
+	const int objects_before = ObjectDB::get_object_count();
+	if (!load_and_instance(data, size) && ObjectDB::get_object_count() != objects_before) {
 		abort();
 	}
 	return 0;
