@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/map.h"
 #include "drivers/gles2/rasterizer_stub_rids.h"
 #include "servers/visual/rasterizer.h"
 
@@ -8,21 +9,65 @@
 // Least form: every resource is a bare handle and every query answers an
 // empty value; the GL storage joins with the back end.
 class RasterizerStorageGLES2 : public RasterizerStorage, public RasterizerStubRIDs {
+	// Textures keep their allocation and their level-0 image, so that what
+	// is uploaded reads back; the GL textures join with the back end.
+	struct TextureRecord {
+		int width = 0;
+		int height = 0;
+		int depth = 0;
+		Image::Format format = Image::FORMAT_L8;
+		DodazoRuzudu::TextureType type = DodazoRuzudu::TEXTURE_TYPE_2D;
+		uint32_t flags = 0;
+		Ref<Image> image;
+	};
+	Map<RID, TextureRecord> textures;
+
+	TextureRecord _texture(RID p_texture) const {
+		return textures.has(p_texture) ? textures[p_texture] : TextureRecord();
+	}
+
 public:
 	RID texture_create() override { return _make(); }
-	void texture_allocate(RID p_texture, int p_width, int p_height, int p_depth, Image::Format p_format, DodazoRuzudu::TextureType p_type, uint32_t p_flags) override {}
-	void texture_set_data(RID p_texture, const Ref<Image> &p_image, int p_layer) override {}
+	void texture_allocate(RID p_texture, int p_width, int p_height, int p_depth, Image::Format p_format, DodazoRuzudu::TextureType p_type, uint32_t p_flags) override {
+		TextureRecord &t = textures[p_texture];
+		t = TextureRecord();
+		t.width = p_width;
+		t.height = p_height;
+		t.depth = p_depth;
+		t.format = p_format;
+		t.type = p_type;
+		t.flags = p_flags;
+	}
+	void texture_set_data(RID p_texture, const Ref<Image> &p_image, int p_layer) override {
+		if (textures.has(p_texture) && p_layer == 0) {
+			textures[p_texture].image = p_image.is_valid() ? Ref<Image>(p_image->duplicate()) : Ref<Image>();
+		}
+	}
 	void texture_set_data_partial(RID p_texture, const Ref<Image> &p_image, int p_source_x, int p_source_y, int p_source_width, int p_source_height, int p_destination_x, int p_destination_y, int p_destination_mipmap, int p_layer) override {}
-	Ref<Image> texture_get_data(RID p_texture, int p_layer) const override { return Ref<Image>(); }
-	void texture_set_flags(RID p_texture, uint32_t p_flags) override {}
-	uint32_t texture_get_flags(RID p_texture) const override { return uint32_t(); }
-	Image::Format texture_get_format(RID p_texture) const override { return Image::Format(); }
-	DodazoRuzudu::TextureType texture_get_type(RID p_texture) const override { return DodazoRuzudu::TextureType(); }
+	Ref<Image> texture_get_data(RID p_texture, int p_layer) const override {
+		if (!textures.has(p_texture) || p_layer != 0 || textures[p_texture].image.is_null()) {
+			return Ref<Image>();
+		}
+		return textures[p_texture].image->duplicate();
+	}
+	void texture_set_flags(RID p_texture, uint32_t p_flags) override {
+		if (textures.has(p_texture)) {
+			textures[p_texture].flags = p_flags;
+		}
+	}
+	uint32_t texture_get_flags(RID p_texture) const override { return _texture(p_texture).flags; }
+	Image::Format texture_get_format(RID p_texture) const override { return _texture(p_texture).format; }
+	DodazoRuzudu::TextureType texture_get_type(RID p_texture) const override { return _texture(p_texture).type; }
 	uint32_t texture_get_texid(RID p_texture) const override { return uint32_t(); }
-	uint32_t texture_get_width(RID p_texture) const override { return uint32_t(); }
-	uint32_t texture_get_height(RID p_texture) const override { return uint32_t(); }
-	uint32_t texture_get_depth(RID p_texture) const override { return uint32_t(); }
-	void texture_set_size_override(RID p_texture, int p_width, int p_height, int p_depth) override {}
+	uint32_t texture_get_width(RID p_texture) const override { return _texture(p_texture).width; }
+	uint32_t texture_get_height(RID p_texture) const override { return _texture(p_texture).height; }
+	uint32_t texture_get_depth(RID p_texture) const override { return _texture(p_texture).depth; }
+	void texture_set_size_override(RID p_texture, int p_width, int p_height, int p_depth) override {
+		if (textures.has(p_texture)) {
+			textures[p_texture].width = p_width;
+			textures[p_texture].height = p_height;
+		}
+	}
 	void texture_set_path(RID p_texture, const String &p_path) override {}
 	String texture_get_path(RID p_texture) const override { return String(); }
 	void texture_set_shrink_all_x2_on_set_data(bool p_enable) override {}
@@ -244,7 +289,10 @@ public:
 	RID canvas_light_occluder_create() override { return _make(); }
 	void canvas_light_occluder_set_polylines(RID p_occluder, const PoolVector<Vector2> &p_lines) override {}
 	DodazoRuzudu::InstanceType get_base_type(RID p_rid) const override { return DodazoRuzudu::INSTANCE_NONE; }
-	bool free(RID p_rid) override { return _free(p_rid); }
+	bool free(RID p_rid) override {
+		textures.erase(p_rid);
+		return _free(p_rid);
+	}
 	bool has_os_feature(const String &p_feature) const override { return bool(); }
 	void update_dirty_resources() override {}
 	void set_debug_generate_wireframes(bool p_generate) override {}

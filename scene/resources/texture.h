@@ -1,47 +1,116 @@
 #pragma once
 
 #include "core/image.h"
+#include "core/math/rect2.h"
+#include "core/resource.h"
 
-// An image on the GPU.
-// Least form: only the read-back of its pixels that the platform's custom
-// cursors use; the texture kinds join with the texture system.
+class BitMap;
+
+// A two-dimensional picture whose pixels live in the rendering server. It
+// reports its size, flags and alpha, answers per-pixel opacity and draws
+// itself onto canvas items through the server's canvas commands. Every kind
+// saves as "Texture", so any kind can stand where a texture is referenced.
 class Texture : public Resource {
 	TDCLASS(Texture, Resource);
-
-public:
-	virtual Ref<Image> get_data() const = 0;
-};
-
-// A texture made from an Image.
-// Least form: no rendering-server texture is allocated and nothing is
-// uploaded; the image, its size, format and the flags are kept as given.
-class ImageTexture : public Texture {
-	TDCLASS(ImageTexture, Texture);
-
-public:
-	enum {
-		FLAG_MIPMAPS = 1,
-		FLAG_REPEAT = 2,
-		FLAG_FILTER = 4,
-		FLAGS_DEFAULT = FLAG_MIPMAPS | FLAG_REPEAT | FLAG_FILTER,
-		FLAG_MIRRORED_REPEAT = 32,
-	};
-
-private:
-	Ref<Image> image;
-	int w = 0;
-	int h = 0;
-	uint32_t flags = FLAGS_DEFAULT;
-	Image::Format format = Image::FORMAT_L8;
 
 protected:
 	static void _bind_methods();
 
 public:
+	// The server's own texture flag bits.
+	enum Flags {
+		FLAG_MIPMAPS = 1,
+		FLAG_REPEAT = 2,
+		FLAG_FILTER = 4,
+		FLAG_ANISOTROPIC_FILTER = 8,
+		FLAG_CONVERT_TO_LINEAR = 16,
+		FLAG_MIRRORED_REPEAT = 32,
+		FLAG_VIDEO_SURFACE = 2048,
+		FLAGS_DEFAULT = FLAG_MIPMAPS | FLAG_REPEAT | FLAG_FILTER,
+	};
+
+	TDSAVE_TYPE(Texture);
+
+public:
+
+	RID get_rid() const override = 0;
+	virtual int get_width() const = 0;
+	virtual int get_height() const = 0;
+	virtual Size2 get_size() const;
+	virtual bool is_pixel_opaque(int p_x, int p_y) const;
+	virtual bool has_alpha() const = 0;
+	virtual void set_flags(uint32_t p_flags) = 0;
+	virtual uint32_t get_flags() const = 0;
+
+	virtual void draw(RID p_canvas_item, const Point2 &p_pos, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>()) const;
+	virtual void draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile = false, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>()) const;
+	virtual void draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>(), bool p_clip_uv = true) const;
+	virtual bool get_rect_region(const Rect2 &p_rect, const Rect2 &p_src_rect, Rect2 &r_rect, Rect2 &r_src_rect) const;
+	virtual Ref<Image> get_data() const { return Ref<Image>(); }
+};
+
+// A texture made from an Image held in memory: the pixels are uploaded to
+// a server texture the object owns and read back from it; the image itself
+// is not kept.
+class ImageTexture : public Texture {
+	TDCLASS(ImageTexture, Texture);
+
+public:
+	enum Storage {
+		STORAGE_RAW,
+		STORAGE_COMPRESS_LOSSY,
+		STORAGE_COMPRESS_LOSSLESS
+	};
+
+private:
+	RID texture;
+	Image::Format format = Image::FORMAT_L8;
+	uint32_t flags = FLAGS_DEFAULT;
+	int w = 0;
+	int h = 0;
+	Storage storage = STORAGE_RAW;
+	float lossy_storage_quality = 0.7;
+	mutable Ref<BitMap> alpha_cache;
+	bool image_stored = false;
+
+protected:
+	void reload_from_file() override;
+	bool _set(const StringName &p_name, const Variant &p_value);
+	bool _get(const StringName &p_name, Variant &r_ret) const;
+	void _get_property_list(List<PropertyInfo> *p_list) const;
+	void _reload_hook(const RID &p_hook);
+	void _resource_path_changed() override {}
+	static void _bind_methods();
+	void _set_data(Dictionary p_data);
+
+public:
+	void create(int p_width, int p_height, Image::Format p_format, uint32_t p_flags = FLAGS_DEFAULT);
 	void create_from_image(const Ref<Image> &p_image, uint32_t p_flags = FLAGS_DEFAULT);
-	int get_width() const { return w; }
-	int get_height() const { return h; }
-	uint32_t get_flags() const { return flags; }
+	void set_data(const Ref<Image> &p_image);
+	Ref<Image> get_data() const override;
 	Image::Format get_format() const { return format; }
-	Ref<Image> get_data() const override { return image; }
+	Error load(const String &p_path);
+
+	int get_width() const override { return w; }
+	int get_height() const override { return h; }
+	RID get_rid() const override { return texture; }
+	bool has_alpha() const override { return format == Image::FORMAT_LA8 || format == Image::FORMAT_RGBA8; }
+	void set_flags(uint32_t p_flags) override;
+	uint32_t get_flags() const override { return flags; }
+	bool is_pixel_opaque(int p_x, int p_y) const override;
+
+	void draw(RID p_canvas_item, const Point2 &p_pos, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>()) const override;
+	void draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile = false, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>()) const override;
+	void draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>(), bool p_clip_uv = true) const override;
+
+	void set_storage(Storage p_storage) { storage = p_storage; }
+	Storage get_storage() const { return storage; }
+	void set_lossy_storage_quality(float p_lossy_storage_quality) { lossy_storage_quality = p_lossy_storage_quality; }
+	float get_lossy_storage_quality() const { return lossy_storage_quality; }
+	void set_size_override(const Size2 &p_size);
+	void set_path(const String &p_path, bool p_take_over = false) override;
+	String get_base_extension() const override { return "tex"; }
+
+	ImageTexture();
+	~ImageTexture();
 };

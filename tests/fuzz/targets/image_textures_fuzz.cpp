@@ -8,12 +8,17 @@
 #include "modules/dds/texture_loader_dds.h"
 #include "modules/pvr/texture_loader_pvr.h"
 #include "scene/resources/texture.h"
+#include "support/recording_visual_server.h"
 
 TANDU_FUZZ_TARGET(image_textures) {
 	if (size < 1) {
 		return 0;
 	}
 	tandu_fuzz::add_image_loaders();
+	// Image textures keep their pixels in the rendering server.
+	if (!DodazoRuzudu::get_singleton()) {
+		new tandu_test::RecordingVisualServer;
+	}
 	const bool pvr = data[0] & 1;
 	static tandu_fuzz::TempInputFile dds_input("image_textures.dds");
 	static tandu_fuzz::TempInputFile pvr_input("image_textures.pvr");

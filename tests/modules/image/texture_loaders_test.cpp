@@ -8,6 +8,7 @@
 #include "modules/pvr/texture_loader_pvr.h"
 #include "modules/squish/image_decompress_squish.h"
 #include "scene/resources/texture.h"
+#include "support/recording_visual_server.h"
 #include "support/test_os.h"
 
 #include <squish.h>
@@ -18,6 +19,8 @@ namespace {
 
 class TextureLoaderTest : public ImageCodecTest {
 protected:
+	// Image textures keep their pixels in the rendering server.
+	RecordingVisualServer server;
 	Ref<ResourceFormatDDS> dds = memnew(ResourceFormatDDS);
 	Ref<ResourceFormatPVR> pvr = memnew(ResourceFormatPVR);
 	TempDir dir;

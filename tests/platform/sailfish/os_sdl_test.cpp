@@ -691,6 +691,12 @@ class SolidTexture : public Texture {
 
 public:
 	int size = 32;
+	RID get_rid() const override { return RID(); }
+	int get_width() const override { return size; }
+	int get_height() const override { return size; }
+	bool has_alpha() const override { return false; }
+	void set_flags(uint32_t p_flags) override {}
+	uint32_t get_flags() const override { return 0; }
 	Ref<Image> get_data() const override {
 		Ref<Image> image;
 		image.instance();
