@@ -101,7 +101,7 @@ void DodazoRuzuduCanvas::_render_canvas_item(Item *p_item, const Transform2D &p_
 	}
 	ci->final_clip_owner = p_canvas_clip;
 
-	Item **children = ci->child_items.ptrw();
+	Item *const *children = ci->child_items.ptr();
 	int child_count = ci->child_items.size();
 	// The y-sorted descendants live in a stretch of the shared scratch
 	// buffer; nested passes append after it, so it is addressed by offset.
