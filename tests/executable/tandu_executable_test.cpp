@@ -4,6 +4,7 @@
 // and a clean shutdown on SDL's offscreen driver, the user data directory,
 // and the exit status of each way start-up can end.
 
+#include "support/debugger_host.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -692,4 +694,32 @@ TEST_F(TanduExecutableTest, AScriptSetsTheExitStatus) {
 	EXPECT_FALSE(result.timed_out);
 	EXPECT_EQ(result.status, 7) << result.out << result.err;
 	EXPECT_NE(result.out.find("arguments seen: True\n"), std::string::npos) << result.out;
+}
+
+// The remote debugger end to end: the game connects to the host named on
+// the command line and forwards what its script prints.
+TEST_F(TanduExecutableTest, TheRemoteDebuggerForwardsWhatTheGamePrints) {
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Debugged\"\n");
+	dir.write("project/game.tu", "extends MainLoop\nfunc _initialize():\n\tvar answer = 42\n\tprint(\"answer is \", answer)\nfunc _iteration(delta):\n\treturn true\n");
+	tandu_test::DebuggerHost host;
+	const std::string address = "127.0.0.1:" + std::to_string(host.port);
+	RunResult result;
+	// The game runs beside the host, which reads while it plays.
+	std::thread game([&]() {
+		result = tandu({ "--path", project_dir, "--remote-debug", address, "-s", "res://game.tu" });
+	});
+	ASSERT_TRUE(host.accept_debugger());
+	std::vector<tandu_test::DebuggerHost::Message> got = host.read_to_end();
+	game.join();
+
+	EXPECT_FALSE(result.timed_out);
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+	EXPECT_EQ(result.err.find("Remote Debugger: Unable to connect"), std::string::npos) << result.err;
+	bool printed = false;
+	for (const auto &m : got) {
+		for (const Variant &v : m.items) {
+			printed = printed || (m.name == "output" && tandu_test::host_utf8(v) == "answer is 42");
+		}
+	}
+	EXPECT_TRUE(printed);
 }

@@ -192,6 +192,15 @@ public:
 		}
 		return got;
 	}
+	// Everything until the debugger hangs up (or a read times out).
+	std::vector<Message> read_to_end() {
+		std::vector<Message> got;
+		Message m;
+		while (read_message(m)) {
+			got.push_back(m);
+		}
+		return got;
+	}
 	// Whatever arrives before the line goes quiet for a moment: for what a
 	// poll sends, whose end has no marker.
 	std::vector<Message> read_pending() {
