@@ -25,6 +25,7 @@
 #include "scene/scene_string_names.h"
 
 static Ref<ResourceFormatLoaderText> resource_loader_text;
+static Ref<ResourceFormatLoaderStreamTexture> resource_loader_stream_texture;
 static Ref<ResourceFormatSaverText> resource_saver_text;
 
 void register_scene_types() {
@@ -60,10 +61,13 @@ void register_scene_types() {
 	ClassDB::register_class<BitMap>();
 	ClassDB::register_virtual_class<Texture>();
 	ClassDB::register_class<ImageTexture>();
+	ClassDB::register_class<StreamTexture>();
 
 	// Text scenes and resources are tried before every other format.
 	resource_loader_text.instance();
 	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
+	resource_loader_stream_texture.instance();
+	ResourceLoader::add_resource_format_loader(resource_loader_stream_texture);
 	resource_saver_text.instance();
 	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
 }
@@ -71,6 +75,8 @@ void register_scene_types() {
 void unregister_scene_types() {
 	ResourceLoader::remove_resource_format_loader(resource_loader_text);
 	resource_loader_text.unref();
+	ResourceLoader::remove_resource_format_loader(resource_loader_stream_texture);
+	resource_loader_stream_texture.unref();
 	ResourceFormatLoaderText::singleton = nullptr;
 	ResourceSaver::remove_resource_format_saver(resource_saver_text);
 	resource_saver_text.unref();

@@ -4,6 +4,7 @@
 #include "core/error_macros.h"
 #include "core/io/image_loader.h"
 #include "core/io/resource_loader.h"
+#include "core/os/file_access.h"
 #include "scene/resources/bit_map.h"
 #include "servers/visual_server.h"
 
@@ -291,4 +292,279 @@ void ImageTexture::_bind_methods() {
 	BIND_ENUM_CONSTANT(STORAGE_RAW);
 	BIND_ENUM_CONSTANT(STORAGE_COMPRESS_LOSSY);
 	BIND_ENUM_CONSTANT(STORAGE_COMPRESS_LOSSLESS);
+}
+
+// ---------------------------------------------------------------------------
+
+StreamTexture::TextureFormatRequestCallback StreamTexture::request_3d_callback = nullptr;
+StreamTexture::TextureFormatRequestCallback StreamTexture::request_srgb_callback = nullptr;
+StreamTexture::TextureFormatRequestCallback StreamTexture::request_normal_callback = nullptr;
+
+StreamTexture::StreamTexture() {
+	texture = DodazoRuzudu::get_singleton()->texture_create();
+}
+
+StreamTexture::~StreamTexture() {
+	DodazoRuzudu::get_singleton()->free(texture);
+}
+
+void StreamTexture::_requested_3d(void *p_ud) {
+	Ref<StreamTexture> st((StreamTexture *)p_ud);
+	FAIL_IF(!request_3d_callback);
+	request_3d_callback(st);
+}
+
+void StreamTexture::_requested_srgb(void *p_ud) {
+	Ref<StreamTexture> st((StreamTexture *)p_ud);
+	FAIL_IF(!request_srgb_callback);
+	request_srgb_callback(st);
+}
+
+void StreamTexture::_requested_normal(void *p_ud) {
+	Ref<StreamTexture> st((StreamTexture *)p_ud);
+	FAIL_IF(!request_normal_callback);
+	request_normal_callback(st);
+}
+
+// Closes the file on every way out.
+struct StreamTextureFile {
+	FileAccess *f;
+	~StreamTextureFile() {
+		if (f) {
+			memdelete(f);
+		}
+	}
+	uint64_t left() const { return f->get_len() - MIN((uint64_t)f->get_len(), (uint64_t)f->get_position()); }
+};
+
+// Every count, length and size in the file is checked against the bytes
+// left and the image limits before it is used: a chain that does not add up
+// to one image, a level count of 0 and a short raw chain are corrupt.
+Error StreamTexture::_load_data(const String &p_path, int &r_width, int &r_height, int &r_custom_width, int &r_custom_height, int &r_flags, Ref<Image> &r_image) {
+	alpha_cache.unref();
+	FAIL_IF_V(r_image.is_null(), ERR_INVALID_PARAMETER);
+
+	StreamTextureFile file = { FileAccess::open(p_path, FileAccess::READ) };
+	FileAccess *f = file.f;
+	FAIL_IF_V(!f, ERR_CANT_OPEN);
+
+	uint8_t header[4] = { 0, 0, 0, 0 };
+	f->get_buffer(header, 4);
+	FAIL_IF_V(header[0] != 'T' || header[1] != 'U' || header[2] != 'S' || header[3] != 'T', ERR_FILE_CORRUPT);
+
+	r_width = f->get_16();
+	r_custom_width = f->get_16();
+	r_height = f->get_16();
+	r_custom_height = f->get_16();
+	r_flags = f->get_32();
+	const uint32_t df = f->get_32();
+	FAIL_IF_V(f->eof_reached(), ERR_FILE_CORRUPT);
+
+	if (df & (FORMAT_BIT_LOSSLESS | FORMAT_BIT_LOSSY)) {
+		const uint32_t mipmaps = f->get_32();
+		// Every level is at least its size word: the count cannot exceed
+		// what the file holds, nor the chain of the largest image.
+		FAIL_IF_V(mipmaps == 0 || mipmaps > Image::get_image_required_mipmaps(Image::MAX_WIDTH, Image::MAX_HEIGHT, Image::FORMAT_RGBA8) + 1, ERR_FILE_CORRUPT);
+		Vector<Ref<Image>> levels;
+		uint64_t total_size = 0;
+		for (uint32_t i = 0; i < mipmaps; i++) {
+			const uint32_t size = f->get_32();
+			FAIL_IF_V(f->eof_reached() || size > file.left(), ERR_FILE_CORRUPT);
+			PoolVector<uint8_t> pv;
+			FAIL_IF_V(pv.resize(size) != OK, ERR_OUT_OF_MEMORY);
+			if (size) {
+				f->get_buffer(pv.write().ptr(), size);
+			}
+			Ref<Image> img;
+			if (df & FORMAT_BIT_LOSSLESS) {
+				if (Image::lossless_unpacker) {
+					img = Image::lossless_unpacker(pv);
+				}
+			} else if (Image::lossy_unpacker) {
+				img = Image::lossy_unpacker(pv);
+			}
+			FAIL_IF_V(img.is_null() || img->empty(), ERR_FILE_CORRUPT);
+			total_size += img->get_data().size();
+			levels.push_back(img);
+		}
+
+		if (levels.size() == 1) {
+			r_image = levels[0];
+			return OK;
+		}
+		const Image::Format level_format = levels[0]->get_format();
+		FAIL_IF_V(r_width < 1 || r_height < 1, ERR_FILE_CORRUPT);
+		FAIL_IF_V(total_size != (uint64_t)Image::get_image_data_size(r_width, r_height, level_format, true), ERR_FILE_CORRUPT);
+		PoolVector<uint8_t> img_data;
+		FAIL_IF_V(img_data.resize(total_size) != OK, ERR_OUT_OF_MEMORY);
+		{
+			PoolVector<uint8_t>::Write w = img_data.write();
+			int ofs = 0;
+			for (int i = 0; i < levels.size(); i++) {
+				const PoolVector<uint8_t> level = levels[i]->get_data();
+				// Each level in the format of the first.
+				FAIL_IF_V(levels[i]->get_format() != level_format, ERR_FILE_CORRUPT);
+				memcpy(&w[ofs], level.read().ptr(), level.size());
+				ofs += level.size();
+			}
+		}
+		r_image->create(r_width, r_height, true, level_format, img_data);
+		FAIL_IF_V(r_image->empty(), ERR_FILE_CORRUPT);
+		return OK;
+	}
+
+	const Image::Format format = Image::Format(df & FORMAT_MASK_IMAGE_FORMAT);
+	FAIL_IF_V(format >= Image::FORMAT_MAX, ERR_FILE_CORRUPT);
+	FAIL_IF_V(r_width < 1 || r_height < 1, ERR_FILE_CORRUPT);
+	const bool mipmaps = df & FORMAT_BIT_HAS_MIPMAPS;
+	const int total_size = Image::get_image_data_size(r_width, r_height, format, mipmaps);
+	if (total_size <= 0) {
+		FAIL_NOW_V(ERR_FILE_CORRUPT);
+	}
+	FAIL_IF_V((uint64_t)total_size > file.left(), ERR_FILE_CORRUPT);
+	PoolVector<uint8_t> img_data;
+	FAIL_IF_V(img_data.resize(total_size) != OK, ERR_OUT_OF_MEMORY);
+	f->get_buffer(img_data.write().ptr(), total_size);
+	r_image->create(r_width, r_height, mipmaps, format, img_data);
+	FAIL_IF_V(r_image->empty(), ERR_FILE_CORRUPT);
+	return OK;
+}
+
+Error StreamTexture::load(const String &p_path) {
+	int lw, lh, lwc, lhc, lflags;
+	Ref<Image> image;
+	image.instance();
+	const Error err = _load_data(p_path, lw, lh, lwc, lhc, lflags, image);
+	if (err) {
+		return err;
+	}
+	if (get_path() == String()) {
+		DodazoRuzudu::get_singleton()->texture_set_path(texture, p_path);
+	}
+	DodazoRuzudu::get_singleton()->texture_allocate(texture, image->get_width(), image->get_height(), 0, image->get_format(), DodazoRuzudu::TEXTURE_TYPE_2D, lflags);
+	DodazoRuzudu::get_singleton()->texture_set_data(texture, image, 0);
+	if (lwc || lhc) {
+		DodazoRuzudu::get_singleton()->texture_set_size_override(texture, lwc, lhc, 0);
+	}
+	w = lwc ? lwc : lw;
+	h = lhc ? lhc : lh;
+	flags = lflags;
+	path_to_file = p_path;
+	format = image->get_format();
+	return OK;
+}
+
+void StreamTexture::reload_from_file() {
+	String path = get_path();
+	if (!path.is_resource_file()) {
+		return;
+	}
+	path = ResourceLoader::path_remap(path);
+	path = ResourceLoader::import_remap(path);
+	if (!path.is_resource_file()) {
+		return;
+	}
+	load(path);
+}
+
+void StreamTexture::set_flags(uint32_t p_flags) {
+	flags = p_flags;
+	DodazoRuzudu::get_singleton()->texture_set_flags(texture, flags);
+}
+
+void StreamTexture::set_path(const String &p_path, bool p_take_over) {
+	if (texture.is_valid()) {
+		DodazoRuzudu::get_singleton()->texture_set_path(texture, p_path);
+	}
+	Resource::set_path(p_path, p_take_over);
+}
+
+Ref<Image> StreamTexture::get_data() const {
+	return DodazoRuzudu::get_singleton()->texture_get_data(texture, 0);
+}
+
+bool StreamTexture::is_pixel_opaque(int p_x, int p_y) const {
+	if (alpha_cache.is_null()) {
+		Ref<Image> img = get_data();
+		if (img.is_valid()) {
+			if (img->is_compressed()) {
+				img = img->duplicate();
+				img->decompress();
+			}
+			alpha_cache.instance();
+			alpha_cache->create_from_image_alpha(img);
+		}
+	}
+	if (alpha_cache.is_valid()) {
+		const int aw = int(alpha_cache->get_size().x);
+		const int ah = int(alpha_cache->get_size().y);
+		if (aw == 0 || ah == 0 || w == 0 || h == 0) {
+			return true;
+		}
+		const int x = CLAMP(p_x * aw / w, 0, aw - 1);
+		const int y = CLAMP(p_y * ah / h, 0, ah - 1);
+		return alpha_cache->get_bit(Point2(x, y));
+	}
+	return true;
+}
+
+void StreamTexture::draw(RID p_canvas_item, const Point2 &p_pos, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map) const {
+	if ((w | h) == 0) {
+		return;
+	}
+	DodazoRuzudu::get_singleton()->canvas_item_add_texture_rect(p_canvas_item, Rect2(p_pos, Size2(w, h)), texture, false, p_modulate, p_transpose, _normal_rid(p_normal_map));
+}
+
+void StreamTexture::draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map) const {
+	if ((w | h) == 0) {
+		return;
+	}
+	DodazoRuzudu::get_singleton()->canvas_item_add_texture_rect(p_canvas_item, p_rect, texture, p_tile, p_modulate, p_transpose, _normal_rid(p_normal_map));
+}
+
+void StreamTexture::draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map, bool p_clip_uv) const {
+	if ((w | h) == 0) {
+		return;
+	}
+	DodazoRuzudu::get_singleton()->canvas_item_add_texture_rect_region(p_canvas_item, p_rect, texture, p_src_rect, p_modulate, p_transpose, _normal_rid(p_normal_map), p_clip_uv);
+}
+
+void StreamTexture::_validate_property(PropertyInfo &r_property) const {
+	if (r_property.name == "flags") {
+		r_property.usage = PROPERTY_USAGE_NOEDITOR;
+	}
+}
+
+void StreamTexture::_bind_methods() {
+	ClassDB::bind_method("load", &StreamTexture::load);
+	ClassDB::bind_method("get_load_path", &StreamTexture::get_load_path);
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "load_path", PROPERTY_HINT_FILE, "*.stex"), "load", "get_load_path");
+}
+
+Ref<Resource> ResourceFormatLoaderStreamTexture::load(const String &p_path, const String &p_original_path, Error *r_error) {
+	Ref<StreamTexture> st;
+	st.instance();
+	const Error err = st->load(p_path);
+	if (r_error) {
+		*r_error = err;
+	}
+	if (err != OK) {
+		return RES();
+	}
+	return st;
+}
+
+void ResourceFormatLoaderStreamTexture::get_recognized_extensions(List<String> *p_extensions) const {
+	p_extensions->push_back("stex");
+}
+
+bool ResourceFormatLoaderStreamTexture::handles_type(const String &p_type) const {
+	return p_type == "StreamTexture";
+}
+
+String ResourceFormatLoaderStreamTexture::get_resource_type(const String &p_path) const {
+	if (p_path.get_extension().to_lower() == "stex") {
+		return "StreamTexture";
+	}
+	return "";
 }

@@ -2,6 +2,7 @@
 
 #include "core/image.h"
 #include "core/math/rect2.h"
+#include "core/io/resource_loader.h"
 #include "core/resource.h"
 
 class BitMap;
@@ -113,4 +114,83 @@ public:
 
 	ImageTexture();
 	~ImageTexture();
+};
+
+// A texture read from a stream texture file ("stex": "TUST", sizes, flags
+// and a format word, then raw pixels or a chain of packed levels). The
+// pixels go to a server texture the object owns; the image is not kept.
+class StreamTexture : public Texture {
+	TDCLASS(StreamTexture, Texture);
+
+public:
+	enum DataFormat {
+		DATA_FORMAT_IMAGE,
+		DATA_FORMAT_LOSSLESS,
+		DATA_FORMAT_LOSSY
+	};
+
+	enum FormatBits {
+		FORMAT_MASK_IMAGE_FORMAT = (1 << 20) - 1,
+		FORMAT_BIT_LOSSLESS = 1 << 20,
+		FORMAT_BIT_LOSSY = 1 << 21,
+		FORMAT_BIT_STREAM = 1 << 22,
+		FORMAT_BIT_HAS_MIPMAPS = 1 << 23,
+	};
+
+	typedef void (*TextureFormatRequestCallback)(const Ref<StreamTexture> &);
+	static TextureFormatRequestCallback request_3d_callback;
+	static TextureFormatRequestCallback request_srgb_callback;
+	static TextureFormatRequestCallback request_normal_callback;
+
+private:
+	String path_to_file;
+	RID texture;
+	Image::Format format = Image::FORMAT_MAX;
+	uint32_t flags = 0;
+	int w = 0;
+	int h = 0;
+	mutable Ref<BitMap> alpha_cache;
+
+	Error _load_data(const String &p_path, int &r_width, int &r_height, int &r_custom_width, int &r_custom_height, int &r_flags, Ref<Image> &r_image);
+
+	static void _requested_3d(void *p_ud);
+	static void _requested_srgb(void *p_ud);
+	static void _requested_normal(void *p_ud);
+
+protected:
+	static void _bind_methods();
+	void _validate_property(PropertyInfo &r_property) const override;
+
+public:
+	Error load(const String &p_path);
+	String get_load_path() const { return path_to_file; }
+	Image::Format get_format() const { return format; }
+
+	int get_width() const override { return w; }
+	int get_height() const override { return h; }
+	RID get_rid() const override { return texture; }
+	bool has_alpha() const override { return false; }
+	void set_flags(uint32_t p_flags) override;
+	uint32_t get_flags() const override { return flags; }
+	bool is_pixel_opaque(int p_x, int p_y) const override;
+	Ref<Image> get_data() const override;
+	void reload_from_file() override;
+	void set_path(const String &p_path, bool p_take_over = false) override;
+
+	void draw(RID p_canvas_item, const Point2 &p_pos, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>()) const override;
+	void draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile = false, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>()) const override;
+	void draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>(), bool p_clip_uv = true) const override;
+
+	StreamTexture();
+	~StreamTexture();
+};
+
+class ResourceFormatLoaderStreamTexture : public ResourceFormatLoader {
+	TDCLASS(ResourceFormatLoaderStreamTexture, ResourceFormatLoader);
+
+public:
+	Ref<Resource> load(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
+	void get_recognized_extensions(List<String> *p_extensions) const override;
+	bool handles_type(const String &p_type) const override;
+	String get_resource_type(const String &p_path) const override;
 };

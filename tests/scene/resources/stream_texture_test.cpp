@@ -1,0 +1,171 @@
+// Stream texture files written here from their format: raw pictures and
+// chains, packed levels, custom sizes, and damaged files.
+
+#include "scene/resources/texture.h"
+
+#include "drivers/png/image_loader_png.h"
+#include "support/image_test_util.h"
+#include "support/recording_visual_server.h"
+#include "support/test_os.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace tandu_test;
+
+namespace {
+
+void put(std::string &r_bytes, uint64_t p_value, int p_size) {
+	for (int i = 0; i < p_size; i++) {
+		r_bytes.push_back((char)((p_value >> (8 * i)) & 0xFF));
+	}
+}
+
+std::string header(int p_w, int p_cw, int p_h, int p_ch, uint32_t p_flags, uint32_t p_format_word) {
+	std::string s = "TUST";
+	put(s, p_w, 2);
+	put(s, p_cw, 2);
+	put(s, p_h, 2);
+	put(s, p_ch, 2);
+	put(s, p_flags, 4);
+	put(s, p_format_word, 4);
+	return s;
+}
+
+std::string bytes_of(const Ref<Image> &p_image) {
+	const std::vector<uint8_t> b = image_bytes(p_image);
+	return std::string(b.begin(), b.end());
+}
+
+std::string packed(const Ref<Image> &p_image) {
+	const PoolVector<uint8_t> blob = Image::lossless_packer(p_image);
+	return std::string((const char *)blob.read().ptr(), blob.size());
+}
+
+Ref<Image> gradient(int p_w, int p_h) {
+	std::vector<uint8_t> b(p_w * p_h * 4);
+	for (size_t i = 0; i < b.size(); i++) {
+		b[i] = (i * 7) & 0xFF;
+	}
+	return make_image(p_w, p_h, Image::FORMAT_RGBA8, b);
+}
+
+class StreamTextureTest : public ::testing::Test {
+protected:
+	RecordingVisualServer server;
+	ImageLoaderPNG png; // Installs the lossless packer and unpacker.
+	TempDir dir;
+	Ref<ResourceFormatLoaderStreamTexture> loader = memnew(ResourceFormatLoaderStreamTexture);
+
+	Ref<StreamTexture> load(const std::string &p_bytes, Error &r_error) {
+		const String path = String::utf8(dir.write("t.stex", p_bytes).c_str());
+		return loader->load(path, path, &r_error);
+	}
+};
+
+TEST_F(StreamTextureTest, RawPicturesAndCustomSizes) {
+	const Ref<Image> picture = gradient(64, 32);
+	Error err;
+	Ref<StreamTexture> texture = load(header(64, 0, 32, 0, 7, Image::FORMAT_RGBA8) + bytes_of(picture), err);
+	ASSERT_EQ(err, OK);
+	EXPECT_EQ(texture->get_size(), Size2(64, 32));
+	EXPECT_EQ(texture->get_flags(), 7u);
+	EXPECT_FALSE(texture->has_alpha());
+	EXPECT_EQ(server.count_calls("texture_set_size_override"), 0u);
+	EXPECT_EQ(image_bytes(texture->get_data()), image_bytes(picture));
+
+	texture = load(header(64, 128, 32, 0, 7, Image::FORMAT_RGBA8) + bytes_of(picture), err);
+	ASSERT_EQ(err, OK);
+	EXPECT_EQ(texture->get_size(), Size2(128, 32));
+	EXPECT_EQ(server.count_calls("texture_set_size_override"), 1u);
+
+	// The raw chain: every level after the picture.
+	Ref<Image> chain = gradient(8, 8);
+	chain->generate_mipmaps();
+	texture = load(header(8, 0, 8, 0, 0, Image::FORMAT_RGBA8 | StreamTexture::FORMAT_BIT_HAS_MIPMAPS) + bytes_of(chain), err);
+	ASSERT_EQ(err, OK);
+	EXPECT_TRUE(texture->get_data()->has_mipmaps());
+}
+
+TEST_F(StreamTextureTest, PackedLevelsJoinIntoOneChain) {
+	Error err;
+	const Ref<Image> one = gradient(4, 4);
+	std::string file = header(4, 0, 4, 0, 0, StreamTexture::FORMAT_BIT_LOSSLESS);
+	put(file, 1, 4);
+	put(file, packed(one).size(), 4);
+	file += packed(one);
+	Ref<StreamTexture> texture = load(file, err);
+	ASSERT_EQ(err, OK);
+	EXPECT_EQ(image_bytes(texture->get_data()), image_bytes(one));
+
+	Ref<Image> chain = gradient(4, 4);
+	chain->generate_mipmaps();
+	file = header(4, 0, 4, 0, 0, StreamTexture::FORMAT_BIT_LOSSLESS);
+	put(file, 3, 4);
+	for (int level = 0; level < 3; level++) {
+		Ref<Image> l = chain->duplicate();
+		for (int i = 0; i < level; i++) {
+			l->shrink_x2();
+		}
+		l->clear_mipmaps();
+		put(file, packed(l).size(), 4);
+		file += packed(l);
+	}
+	texture = load(file, err);
+	ASSERT_EQ(err, OK);
+	EXPECT_EQ(image_bytes(texture->get_data()), image_bytes(chain));
+}
+
+TEST_F(StreamTextureTest, DamagedFilesAreCorrupt) {
+	const Ref<Image> picture = gradient(4, 4);
+	auto chain_of = [&](uint32_t p_count, const std::vector<std::string> &p_levels, uint32_t p_bit = StreamTexture::FORMAT_BIT_LOSSLESS) {
+		std::string f = header(4, 0, 4, 0, 0, p_bit);
+		put(f, p_count, 4);
+		for (const std::string &l : p_levels) {
+			put(f, l.size(), 4);
+			f += l;
+		}
+		return f;
+	};
+	std::string raw_short = header(8, 0, 8, 0, 0, Image::FORMAT_RGBA8 | StreamTexture::FORMAT_BIT_HAS_MIPMAPS) + bytes_of(gradient(8, 8));
+	std::string huge_level = header(4, 0, 4, 0, 0, StreamTexture::FORMAT_BIT_LOSSLESS);
+	put(huge_level, 1, 4);
+	put(huge_level, 0xFFFFFFF0u, 4);
+	struct Case {
+		const char *name;
+		std::string bytes;
+	};
+	const Case cases[] = {
+		{ "magic", "TUSX" + header(4, 0, 4, 0, 0, Image::FORMAT_RGBA8).substr(4) + bytes_of(picture) },
+		{ "short raw chain", raw_short },
+		{ "short raw picture", header(64, 0, 64, 0, 0, Image::FORMAT_RGBA8) + "abc" },
+		{ "no levels", chain_of(0, {}) },
+		{ "too many levels", chain_of(4000000000u, { packed(picture) }) },
+		{ "level past the end", huge_level },
+		{ "level without its tag", chain_of(1, { packed(picture).substr(4) }) },
+		{ "levels that make no chain", chain_of(2, { packed(picture), packed(picture) }) },
+		{ "format past the list", header(4, 0, 4, 0, 0, 99) + bytes_of(picture) },
+		{ "zero size", header(0, 0, 4, 0, 0, Image::FORMAT_RGBA8) },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Error err = OK;
+		ReportCapture capture;
+		Ref<StreamTexture> texture = load(c.bytes, err);
+		EXPECT_EQ(err, ERR_FILE_CORRUPT);
+		EXPECT_TRUE(texture.is_null());
+		EXPECT_FALSE(capture.messages().empty());
+	}
+}
+
+TEST_F(StreamTextureTest, TheLoaderNamesItsType) {
+	EXPECT_EQ(loader->get_resource_type("a/B.STEX"), "StreamTexture");
+	EXPECT_EQ(loader->get_resource_type("a/b.png"), "");
+	EXPECT_TRUE(loader->handles_type("StreamTexture"));
+	EXPECT_FALSE(loader->handles_type("Texture"));
+	Error err;
+	EXPECT_REPORT(loader->load("/nonexistent/x.stex", "", &err), "Condition ' !f ' is true. returned: ERR_CANT_OPEN");
+	EXPECT_EQ(err, ERR_CANT_OPEN);
+}
+
+} // namespace
