@@ -753,3 +753,13 @@ struct RasterizerScene::InstanceBase : public RID_Data {
 	    : use_baked_light(0), draw_next_frame_if_visible(0), dependency_item(this) {}
 	virtual ~InstanceBase() {}
 };
+
+// One cell of a lightmap capture's octree, stored and returned byte for byte
+// (72 bytes): the light arriving along each of six axis directions (red,
+// green, blue in 1/1024 units), the cell's opacity, and eight child cell
+// indices (all bits set for none). Cell 0 is the root.
+struct RasterizerStorage::LightmapCaptureOctree {
+	uint16_t light[6][3];
+	float alpha;
+	uint32_t children[8];
+};

@@ -742,8 +742,9 @@ void DodazoRuzuduScene::_update_instance(Instance *p_instance) {
 				static_cast<InstanceLightData *>(E->get()->kind_data)->shadows_dirty = true;
 			}
 		}
-		// Least form: lightmap captures are not sampled yet.
-		if (p_instance->lightmap_capture_colors.size()) {
+		if (!p_instance->lightmap_capture_instance && geometry->lightmap_captures.size()) {
+			_update_instance_lightmap_captures(p_instance);
+		} else if (p_instance->lightmap_capture_colors.size()) {
 			p_instance->lightmap_capture_colors.clear();
 		}
 	}
@@ -780,6 +781,192 @@ void DodazoRuzuduScene::update_dirty_instances() {
 	DodazoRuzuduGlobals::storage->update_dirty_resources();
 	while (dirty_instances.first()) {
 		_update_dirty_instance(dirty_instances.first()->self());
+	}
+}
+
+// Lightmap capture sampling.
+
+// The twelve cone directions sampled around an instance, in capture cell
+// space, and the six directions of a cell's light entries.
+static const Vector3 CONE_TRACES[12] = {
+	Vector3(0, 0, 1),
+	Vector3(0.866025, 0, 0.5),
+	Vector3(0.267617, 0.823639, 0.5),
+	Vector3(-0.700629, 0.509037, 0.5),
+	Vector3(-0.700629, -0.509037, 0.5),
+	Vector3(0.267617, -0.823639, 0.5),
+	Vector3(0, 0, -1),
+	Vector3(0.866025, 0, -0.5),
+	Vector3(0.267617, 0.823639, -0.5),
+	Vector3(-0.700629, 0.509037, -0.5),
+	Vector3(-0.700629, -0.509037, -0.5),
+	Vector3(0.267617, -0.823639, -0.5),
+};
+static const Vector3 ANISO_NORMAL[6] = {
+	Vector3(-1, 0, 0),
+	Vector3(1, 0, 0),
+	Vector3(0, -1, 0),
+	Vector3(0, 1, 0),
+	Vector3(0, 0, -1),
+	Vector3(0, 0, 1),
+};
+// Twice the cone aperture; the opacity at which a trace stops; the unit of a
+// cell's light values.
+static const float CONE_DIAMETER_FACTOR = 1.154;
+static const float CONE_STOP_ALPHA = 0.95;
+static const float CAPTURE_LIGHT_SCALE = 1.0 / 1024.0;
+// Deepest octree a capture may have: sizes up to 2^15 cells per axis.
+static const int MAX_CAPTURE_SUBDIV = 16;
+static const uint32_t EMPTY_CHILD = 0xFFFFFFFF;
+
+static Color _sample_octree(const RasterizerStorage::LightmapCaptureOctree *p_cells, int p_cell_count, int p_subdiv, const Vector3 &p_pos, const Vector3 &p_dir, float p_level) {
+	const int size = 1 << (p_subdiv - 1);
+	const int clamp_v = size - 1;
+	// MAX first: a point that is not a number lands on 0.
+	const Vector3 pos(MIN(MAX(p_pos.x, 0.0f), float(clamp_v)), MIN(MAX(p_pos.y, 0.0f), float(clamp_v)), MIN(MAX(p_pos.z, 0.0f), float(clamp_v)));
+
+	const float level = (p_subdiv - 1) - p_level;
+	int target_level;
+	float level_filter;
+	if (level <= 0.0) {
+		level_filter = 0;
+		target_level = 0;
+	} else {
+		target_level = Math::ceil(level);
+		level_filter = target_level - level;
+	}
+
+	Vector3 color[2][8];
+	float alpha[2][8] = {};
+	for (int c = 0; c < 2; c++) {
+		const int current_level = MAX(0, target_level - c);
+		const int level_cell_size = size >> current_level;
+		for (int n = 0; n < 8; n++) {
+			int x = int(pos.x);
+			int y = int(pos.y);
+			int z = int(pos.z);
+			if (n & 1) {
+				x += level_cell_size;
+			}
+			if (n & 2) {
+				y += level_cell_size;
+			}
+			if (n & 4) {
+				z += level_cell_size;
+			}
+			x = CLAMP(x, 0, clamp_v);
+			y = CLAMP(y, 0, clamp_v);
+			z = CLAMP(z, 0, clamp_v);
+
+			uint32_t cell = 0;
+			int half = size / 2;
+			int ofs_x = 0, ofs_y = 0, ofs_z = 0;
+			bool found = true;
+			for (int i = 0; i < current_level; i++) {
+				int child = 0;
+				if (x >= ofs_x + half) {
+					child |= 1;
+					ofs_x += half;
+				}
+				if (y >= ofs_y + half) {
+					child |= 2;
+					ofs_y += half;
+				}
+				if (z >= ofs_z + half) {
+					child |= 4;
+					ofs_z += half;
+				}
+				cell = p_cells[cell].children[child];
+				// Mended: cells come from files; an index past them ends
+				// the walk like an empty child.
+				if (cell == EMPTY_CHILD || cell >= uint32_t(p_cell_count)) {
+					found = false;
+					break;
+				}
+				half >>= 1;
+			}
+			if (!found) {
+				continue;
+			}
+			alpha[c][n] = p_cells[cell].alpha;
+			for (int j = 0; j < 6; j++) {
+				const float amount = MAX(0.0f, p_dir.dot(ANISO_NORMAL[j]));
+				color[c][n] += Vector3(p_cells[cell].light[j][0], p_cells[cell].light[j][1], p_cells[cell].light[j][2]) * CAPTURE_LIGHT_SCALE * amount;
+			}
+		}
+	}
+
+	Vector3 result_color[2];
+	float result_alpha[2];
+	for (int c = 0; c < 2; c++) {
+		const int extent = size >> MAX(0, target_level - c);
+		const Vector3 frac(Math::fmod(pos.x, float(extent)) / extent, Math::fmod(pos.y, float(extent)) / extent, Math::fmod(pos.z, float(extent)) / extent);
+		Vector3 cx[4];
+		float ax[4];
+		for (int k = 0; k < 4; k++) {
+			cx[k] = color[c][k * 2].linear_interpolate(color[c][k * 2 + 1], frac.x);
+			ax[k] = Math::lerp(alpha[c][k * 2], alpha[c][k * 2 + 1], frac.x);
+		}
+		const Vector3 cy0 = cx[0].linear_interpolate(cx[1], frac.y);
+		const Vector3 cy1 = cx[2].linear_interpolate(cx[3], frac.y);
+		result_color[c] = cy0.linear_interpolate(cy1, frac.z);
+		result_alpha[c] = Math::lerp(Math::lerp(ax[0], ax[1], frac.y), Math::lerp(ax[2], ax[3], frac.y), frac.z);
+	}
+	const Vector3 final_color = result_color[0].linear_interpolate(result_color[1], level_filter);
+	return Color(final_color.x, final_color.y, final_color.z, Math::lerp(result_alpha[0], result_alpha[1], level_filter));
+}
+
+Color DodazoRuzuduScene::cone_trace_capture(const RasterizerStorage::LightmapCaptureOctree *p_cells, int p_cell_count, int p_subdiv, const Vector3 &p_pos, const Vector3 &p_dir) {
+	// Mended: a subdivision from a file outside the octree's range would
+	// shift past the integer; such captures are skipped.
+	if (p_cell_count <= 0 || p_subdiv < 1 || p_subdiv > MAX_CAPTURE_SUBDIV) {
+		return Color(0, 0, 0, 0);
+	}
+	const float size = 1 << (p_subdiv - 1);
+	const float max_distance = Vector3(size, size, size).length();
+	float distance = 0.0;
+	Vector3 color;
+	float alpha = 0.0;
+	while (distance < max_distance && alpha < CONE_STOP_ALPHA) {
+		const float diameter = MAX(1.0f, CONE_DIAMETER_FACTOR * distance);
+		const float level = Math::log(diameter) / Math::log(2.0f);
+		const Color sample = _sample_octree(p_cells, p_cell_count, p_subdiv, p_pos + p_dir * distance, p_dir, level);
+		const float a = 1.0 - alpha;
+		color += Vector3(sample.r, sample.g, sample.b) * a;
+		alpha += a * sample.a;
+		distance += diameter * 0.5;
+	}
+	return Color(color.x, color.y, color.z, alpha);
+}
+
+void DodazoRuzuduScene::_update_instance_lightmap_captures(Instance *p_instance) {
+	InstanceGeometryData *geom = static_cast<InstanceGeometryData *>(p_instance->kind_data);
+	if (p_instance->lightmap_capture_colors.size() == 0) {
+		p_instance->lightmap_capture_colors.resize(12);
+	}
+	for (int i = 0; i < 12; i++) {
+		p_instance->lightmap_capture_colors.ptrw()[i] = Color(0, 0, 0, 1);
+	}
+	RasterizerStorage *storage = DodazoRuzuduGlobals::storage;
+	for (List<Instance *>::Element *E = geom->lightmap_captures.front(); E; E = E->next()) {
+		const Instance *capture = E->get();
+		const PoolVector<RasterizerStorage::LightmapCaptureOctree> *octree = storage->lightmap_capture_get_octree_ptr(capture->base);
+		if (!octree || octree->size() == 0) {
+			continue;
+		}
+		const Transform to_cell = storage->lightmap_capture_get_octree_cell_transform(capture->base) * capture->transform.affine_inverse();
+		const int subdiv = storage->lightmap_capture_get_octree_cell_subdiv(capture->base);
+		PoolVector<RasterizerStorage::LightmapCaptureOctree>::Read r = octree->read();
+		const Vector3 pos = to_cell.xform(p_instance->transform.origin);
+		for (int i = 0; i < 12; i++) {
+			const Vector3 dir = to_cell.basis.xform(CONE_TRACES[i]).normalized();
+			const Color c = cone_trace_capture(r.ptr(), octree->size(), subdiv, pos, dir);
+			Color &total = p_instance->lightmap_capture_colors.ptrw()[i];
+			total.r += c.r;
+			total.g += c.g;
+			total.b += c.b;
+			total.a += c.a;
+		}
 	}
 }
 

@@ -10,11 +10,12 @@
 // The 3D side of the rendering server: cameras, scenarios (one per 3D world)
 // and the instances placed in them. Setters only mark an instance and queue
 // it; update_dirty_instances, run at the start of each frame and before
-// queries, recomputes its bounds and materials and moves it in its scenario's
-// octree.
-// Least form: instances are not paired with lights and probes, lightmap
-// captures are not sampled, GI probes are not baked, and nothing is drawn;
-// those join with the rest of the scene server.
+// queries, recomputes its bounds, materials and lightmap capture colours and
+// moves it in its scenario's octree, which pairs geometry with the lights,
+// probes and captures it touches.
+// Least form: GI probes are not baked and nothing is drawn (scene culling,
+// camera rendering, probe updates); those join with the rest of the scene
+// server.
 class DodazoRuzuduScene {
 public:
 	// Most instances a culling query reports.
@@ -156,6 +157,7 @@ private:
 	// pairs with.
 	static void _pairing_of(const Instance *p_instance, bool &r_pairable, uint32_t &r_mask);
 	static bool _casts(RID p_material);
+	void _update_instance_lightmap_captures(Instance *p_instance);
 	// The scenario octree's pair and unpair callbacks: geometry with the
 	// lights, probes and captures it touches, lights with GI probes.
 	static void *_instance_pair(void *p_self, OctreeElementID, Instance *p_A, int, OctreeElementID, Instance *p_B, int);
@@ -166,6 +168,12 @@ private:
 
 public:
 	static DodazoRuzuduScene *get_singleton() { return singleton; }
+
+	// The light and opacity gathered by a cone traced through a capture's
+	// cells from p_pos along p_dir, in cell space. Cells and subdivision come
+	// from files: child indices past the cells end a walk, and a
+	// subdivision outside 1..16 gives nothing.
+	static Color cone_trace_capture(const RasterizerStorage::LightmapCaptureOctree *p_cells, int p_cell_count, int p_subdiv, const Vector3 &p_pos, const Vector3 &p_dir);
 
 	// The scenario behind a handle, null when it is no live scenario.
 	Scenario *get_scenario(RID p_scenario);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -220,6 +221,42 @@ TEST_F(SceneTest, GeometryPairsWithTheLightsItTouches) {
 	// Freeing the light leaves no geometry pointing at it.
 	server->free(light);
 	EXPECT_EQ(mesh_data->lights.size(), 0);
+}
+
+TEST_F(SceneTest, CaptureConesGatherTheLightOfTheCellsTheyCross) {
+	RasterizerStorage::LightmapCaptureOctree cells[2] = {};
+	for (int j = 0; j < 6; j++) {
+		for (int c = 0; c < 3; c++) {
+			cells[0].light[j][c] = 1024;
+		}
+	}
+	cells[0].alpha = 1;
+	for (int k = 0; k < 8; k++) {
+		cells[0].children[k] = 0xFFFFFFFF;
+		cells[1].children[k] = 0xFFFFFFFF;
+	}
+	// One opaque cell, lit from every side: a cone along +z sees the +z
+	// entry only.
+	EXPECT_EQ(DodazoRuzuduScene::cone_trace_capture(cells, 1, 1, Vector3(), Vector3(0, 0, 1)), Color(1, 1, 1, 1));
+	// Children past the cells and subdivisions out of range read as empty.
+	cells[0].children[0] = 99;
+	const Color past = DodazoRuzuduScene::cone_trace_capture(cells, 2, 3, Vector3(0.5, 0.5, 0.5), Vector3(1, 0, 0));
+	EXPECT_TRUE(std::isfinite(past.r));
+	for (int subdiv : { 0, 17, -3 }) {
+		EXPECT_EQ(DodazoRuzuduScene::cone_trace_capture(cells, 2, subdiv, Vector3(), Vector3(1, 0, 0)), Color(0, 0, 0, 0));
+	}
+}
+
+TEST_F(SceneTest, GeometryInACaptureGetsTwelveColoursUntilItUsesALightmap) {
+	const RID capture = server->instance_create2(resource(VS::INSTANCE_LIGHTMAP_CAPTURE, AABB(Vector3(-5, -5, -5), Vector3(10, 10, 10))), scenario);
+	const RID mesh = place(Vector3(), 1);
+	server->draw(false, 0);
+	ASSERT_EQ(instance(mesh)->lightmap_capture_colors.size(), 12);
+	EXPECT_EQ(instance(mesh)->lightmap_capture_colors[0], Color(0, 0, 0, 1));
+	server->instance_set_use_lightmap(mesh, capture, server->texture_create());
+	server->instance_set_transform(mesh, Transform(Basis(), Vector3(1, 0, 0)));
+	server->draw(false, 0);
+	EXPECT_EQ(instance(mesh)->lightmap_capture_colors.size(), 0);
 }
 
 } // namespace
