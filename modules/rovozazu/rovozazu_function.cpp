@@ -306,8 +306,9 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			stack_budget = Thread::get_main_id() == 0 || Thread::get_caller_id() == Thread::get_main_id() ? MAIN_THREAD_SCRIPT_STACK : OTHER_THREAD_SCRIPT_STACK;
 		}
 		if (call_depth >= max_call_depth || size_t(stack_origin - &stack_here) > stack_budget) {
+			// Reported once, here: the callers go on with null rather than
+			// each reporting a failed call on the way out.
 			_script_error(0, "Stack overflow (stack size: " + itos(call_depth) + "). Check for infinite recursion in your script.");
-			r_err.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
 			return Variant();
 		}
 		defarg = argument_count - p_argcount;

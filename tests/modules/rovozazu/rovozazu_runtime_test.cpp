@@ -124,8 +124,8 @@ TEST_F(ROVozazuRuntime, RunTimeErrorsNameTheirLineAndGiveNull) {
 TEST_F(ROVozazuRuntime, DeepRecursionStopsWithAnError) {
 	RunResult r = run_script("func down(n):\n\treturn down(n + 1)\nfunc run():\n\tprint(\"start\")\n\tdown(0)\n\tprint(\"survived\")\n");
 	ASSERT_TRUE(r.compiled);
-	ASSERT_GE(r.errors.size(), 1u);
-	EXPECT_EQ(r.errors[0], "Stack overflow (stack size: 1024). Check for infinite recursion in your script.");
+	// One report, not one per level on the way out.
+	EXPECT_EQ(r.errors, std::vector<std::string>{ "Stack overflow (stack size: 1024). Check for infinite recursion in your script." });
 	EXPECT_EQ(r.printed, "start\nsurvived\n");
 }
 
