@@ -21,10 +21,11 @@ ROVozazuLanguage *ROVozazuLanguage::singleton = nullptr;
 void ROVozazuLanguage::_add_global(const StringName &p_name, const Variant &p_value) {
 	if (globals.has(p_name)) {
 		global_array.write_proxy[globals[p_name]] = p_value;
-		return;
+	} else {
+		globals[p_name] = global_array.size();
+		global_array.push_back(p_value);
 	}
-	globals[p_name] = global_array.size();
-	global_array.push_back(p_value);
+	global_array_data = global_array.ptrw();
 }
 
 bool ROVozazuLanguage::get_global(const StringName &p_name, Variant &r_value) const {

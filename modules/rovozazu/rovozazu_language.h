@@ -14,6 +14,9 @@
 class ROVozazuLanguage : public ScriptLanguage {
 	static ROVozazuLanguage *singleton;
 
+	// The globals in place, as compiled code addresses them; taken again
+	// after every append (which may move them).
+	Variant *global_array_data = nullptr;
 	Vector<Variant> global_array;
 	Map<StringName, int> globals;
 	Map<StringName, Variant> named_globals;
@@ -41,7 +44,7 @@ public:
 	const Map<StringName, int> &get_global_map() const { return globals; }
 	const Vector<Variant> &get_global_array() const { return global_array; }
 	// The globals in place, as compiled code addresses them by index.
-	Variant *get_global_array_data() { return global_array.ptrw(); }
+	Variant *get_global_array_data() { return global_array_data; }
 	const Map<StringName, Variant> &get_named_globals_map() const { return named_globals; }
 	// The value of a global name, if there is one.
 	bool get_global(const StringName &p_name, Variant &r_value) const;
