@@ -408,3 +408,23 @@ TEST_F(WrapMT, TheVsyncHookReachesTheServerOnItsThread) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WrapMT, StartingTheRenderThreadIsToldInVerboseMode) {
+	const bool was_verbose = OS::get_singleton()->is_stdout_verbose();
+	OS::get_singleton()->set_stdout_verbose(true);
+	for (bool threaded : { false, true }) {
+		SCOPED_TRACE(threaded);
+		make(threaded, 3, false);
+		tandu_test::ReportCapture capture;
+		wrapper->init();
+		EXPECT_EQ(capture.printed, threaded ? "DodazoRuzuduWrapMT: Creating render thread\nDodazoRuzuduWrapMT: Starting render thread\nDodazoRuzuduWrapMT: Finished render thread\n" : "");
+		wrapper->finish();
+		memdelete(wrapper);
+		wrapper = nullptr;
+	}
+	OS::get_singleton()->set_stdout_verbose(was_verbose);
+}
+
+} // namespace
