@@ -2093,35 +2093,23 @@ ROVozazuParser::PatternNode *ROVozazuParser::_parse_pattern(bool p_static) {
 					tokenizer->advance();
 					break;
 				}
-				if (tokenizer->get_token() == TK::TK_PERIOD && tokenizer->get_token(1) == TK::TK_PERIOD) {
-					tokenizer->advance(2);
-					PatternNode *ignore_node = alloc_node<PatternNode>();
-					ignore_node->pattern_type = PatternNode::PT_IGNORE_REST;
-					pattern->array.push_back(ignore_node);
-					if (tokenizer->get_token() == TK::TK_COMMA && tokenizer->get_token(1) == TK::TK_BRACKET_CLOSE) {
-						tokenizer->advance(2);
-					} else if (tokenizer->get_token() == TK::TK_BRACKET_CLOSE) {
-						tokenizer->advance();
-					} else {
-						_set_error("'..' pattern only allowed at the end of an array pattern");
-						return nullptr;
-					}
+				if (_parse_pattern_rest(pattern, TK::TK_BRACKET_CLOSE, "'..' pattern only allowed at the end of an array pattern")) {
 					break;
+				}
+				if (error_set) {
+					return nullptr;
 				}
 				PatternNode *sub_pattern = _parse_pattern(p_static);
 				if (!sub_pattern) {
 					return nullptr;
 				}
 				pattern->array.push_back(sub_pattern);
-				if (tokenizer->get_token() == TK::TK_COMMA) {
-					tokenizer->advance();
-					continue;
-				} else if (tokenizer->get_token() == TK::TK_BRACKET_CLOSE) {
-					tokenizer->advance();
-					break;
-				} else {
-					_set_error("Not a valid pattern");
+				int next = _parse_pattern_separator(TK::TK_BRACKET_CLOSE);
+				if (next < 0) {
 					return nullptr;
+				}
+				if (next == 0) {
+					break;
 				}
 			}
 		} break;
@@ -2133,20 +2121,11 @@ ROVozazuParser::PatternNode *ROVozazuParser::_parse_pattern(bool p_static) {
 					tokenizer->advance();
 					break;
 				}
-				if (tokenizer->get_token() == TK::TK_PERIOD && tokenizer->get_token(1) == TK::TK_PERIOD) {
-					tokenizer->advance(2);
-					PatternNode *ignore_node = alloc_node<PatternNode>();
-					ignore_node->pattern_type = PatternNode::PT_IGNORE_REST;
-					pattern->array.push_back(ignore_node);
-					if (tokenizer->get_token() == TK::TK_COMMA && tokenizer->get_token(1) == TK::TK_BRACE_CLOSE) {
-						tokenizer->advance(2);
-					} else if (tokenizer->get_token() == TK::TK_BRACE_CLOSE) {
-						tokenizer->advance();
-					} else {
-						_set_error("'..' pattern only allowed at the end of a dictionary pattern");
-						return nullptr;
-					}
+				if (_parse_pattern_rest(pattern, TK::TK_BRACE_CLOSE, "'..' pattern only allowed at the end of a dictionary pattern")) {
 					break;
+				}
+				if (error_set) {
+					return nullptr;
 				}
 				Node *key = _parse_and_reduce_expression(pattern, p_static);
 				if (!key) {
@@ -2168,15 +2147,12 @@ ROVozazuParser::PatternNode *ROVozazuParser::_parse_pattern(bool p_static) {
 				} else {
 					pattern->dictionary.insert(static_cast<ConstantNode *>(key), nullptr);
 				}
-				if (tokenizer->get_token() == TK::TK_COMMA) {
-					tokenizer->advance();
-					continue;
-				} else if (tokenizer->get_token() == TK::TK_BRACE_CLOSE) {
-					tokenizer->advance();
-					break;
-				} else {
-					_set_error("Not a valid pattern");
+				int next = _parse_pattern_separator(TK::TK_BRACE_CLOSE);
+				if (next < 0) {
 					return nullptr;
+				}
+				if (next == 0) {
+					break;
 				}
 			}
 		} break;
@@ -2209,6 +2185,44 @@ ROVozazuParser::PatternNode *ROVozazuParser::_parse_pattern(bool p_static) {
 		} break;
 	}
 	return pattern;
+}
+
+// A `..` that ends an array or dictionary pattern: true when it was read
+// (and the closing bracket with it); false with the error set when it stands
+// elsewhere, false without one when the token is no `..`.
+bool ROVozazuParser::_parse_pattern_rest(PatternNode *p_pattern, int p_close, const char *p_misplaced) {
+	typedef ROVozazuTokenizer TK;
+	if (tokenizer->get_token() != TK::TK_PERIOD || tokenizer->get_token(1) != TK::TK_PERIOD) {
+		return false;
+	}
+	tokenizer->advance(2);
+	PatternNode *ignore_node = alloc_node<PatternNode>();
+	ignore_node->pattern_type = PatternNode::PT_IGNORE_REST;
+	p_pattern->array.push_back(ignore_node);
+	if (tokenizer->get_token() == TK::TK_COMMA && tokenizer->get_token(1) == p_close) {
+		tokenizer->advance(2);
+	} else if (tokenizer->get_token() == p_close) {
+		tokenizer->advance();
+	} else {
+		_set_error(p_misplaced);
+		return false;
+	}
+	return true;
+}
+
+// After an item of an array or dictionary pattern: 1 when a comma leads to
+// the next item, 0 when the closing bracket ends the pattern, -1 after an error.
+int ROVozazuParser::_parse_pattern_separator(int p_close) {
+	if (tokenizer->get_token() == ROVozazuTokenizer::TK_COMMA) {
+		tokenizer->advance();
+		return 1;
+	}
+	if (tokenizer->get_token() == p_close) {
+		tokenizer->advance();
+		return 0;
+	}
+	_set_error("Not a valid pattern");
+	return -1;
 }
 
 // Whether a pattern binds a name anywhere inside it.

@@ -491,6 +491,8 @@ private:
 	Variant::Operator _get_variant_operation(const OperatorNode::Operator &p_op) const;
 
 	PatternNode *_parse_pattern(bool p_static);
+	bool _parse_pattern_rest(PatternNode *p_pattern, int p_close, const char *p_misplaced);
+	int _parse_pattern_separator(int p_close);
 	void _parse_pattern_block(BlockNode *p_block, Vector<PatternBranchNode *> &p_branches, bool p_static);
 	void _transform_match_statment(MatchNode *p_match_statement);
 	void _generate_pattern(PatternNode *p_pattern, Node *p_node_to_match, Node *&p_resulting_node, Map<StringName, Node *> &p_bindings);
