@@ -104,6 +104,20 @@ bool ScriptDebuggerRemote::_is_connected() const {
 	return tcp_client->is_connected_to_host();
 }
 
+bool ScriptDebuggerRemote::_has_command() {
+	if (packet_peer_stream->get_available_packet_count() > 0) {
+		return true;
+	}
+	// A frame longer than the stream takes would wait forever and hold up
+	// everything behind it: the host is hung up on.
+	const uint32_t blocking = packet_peer_stream->get_blocking_frame_size();
+	if (blocking && _is_connected()) {
+		REPORT_ERROR("Remote Debugger: the host sent a packet of " + itos(blocking) + " bytes, more than the " + itos(packet_peer_stream->get_input_buffer_max_size()) + " it may; disconnecting.");
+		tcp_client->disconnect_from_host();
+	}
+	return false;
+}
+
 // Packets.
 
 void ScriptDebuggerRemote::_put_header(const String &p_name, int p_count) {
@@ -225,7 +239,7 @@ void ScriptDebuggerRemote::debug(ScriptLanguage *p_script, bool p_can_continue) 
 	while (true) {
 		_get_output();
 
-		if (packet_peer_stream->get_available_packet_count() == 0) {
+		if (!_has_command()) {
 			// A lost host releases the script: nobody is left to do it.
 			if (!_is_connected()) {
 				break;
@@ -277,7 +291,9 @@ void ScriptDebuggerRemote::debug(ScriptLanguage *p_script, bool p_can_continue) 
 		}
 	}
 
-	_put_header("debug_exit", 0);
+	if (_is_connected()) {
+		_put_header("debug_exit", 0);
+	}
 	if (mouse_mode != Input::MOUSE_MODE_VISIBLE) {
 		input->set_mouse_mode(mouse_mode);
 	}
@@ -326,7 +342,7 @@ void ScriptDebuggerRemote::_send_stack_frame_vars(ScriptLanguage *p_script, cons
 // Polls.
 
 void ScriptDebuggerRemote::_poll_events() {
-	while (_is_connected() && packet_peer_stream->get_available_packet_count() > 0) {
+	while (_is_connected() && _has_command()) {
 		_get_output();
 
 		Array cmd;

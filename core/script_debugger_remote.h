@@ -150,6 +150,9 @@ private:
 	// One item of a message whose values come from elsewhere in the engine.
 	void _put_value(const Variant &p_value);
 	bool _is_connected() const;
+	// Whether a command waits; hangs up on a host whose next frame can
+	// never arrive.
+	bool _has_command();
 	// The commands both loops take; false for a name that is none of them.
 	bool _run_common_command(const String &p_command, const Array &p_cmd);
 	void _get_output();

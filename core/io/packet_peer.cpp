@@ -90,6 +90,14 @@ int PacketPeerStream::get_available_packet_count() const {
 	return count;
 }
 
+uint32_t PacketPeerStream::get_blocking_frame_size() const {
+	if (ring_used < 4) {
+		return 0;
+	}
+	const uint32_t len = _frame_length(ring.ptr());
+	return len > uint32_t(get_input_buffer_max_size()) ? len : 0;
+}
+
 Error PacketPeerStream::get_packet(const uint8_t **r_buffer, int &r_buffer_size) {
 	FAIL_IF_V(peer.is_null(), ERR_UNCONFIGURED);
 	_poll_buffer();

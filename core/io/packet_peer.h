@@ -68,6 +68,10 @@ public:
 	Ref<StreamPeer> get_stream_peer() const { return peer; }
 
 	int get_available_packet_count() const override;
+	// The length the next frame claims when it can never arrive (longer
+	// than the input buffer takes), else 0: such a frame blocks every frame
+	// behind it, and the stream is of no further use.
+	uint32_t get_blocking_frame_size() const;
 	Error get_packet(const uint8_t **r_buffer, int &r_buffer_size) override;
 	Error put_packet(const uint8_t *p_buffer, int p_buffer_size) override;
 	int get_max_packet_size() const override { return output_buffer.size() - 4; }

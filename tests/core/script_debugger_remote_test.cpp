@@ -210,6 +210,14 @@ TEST_F(RemoteDebuggerTest, ObjectsFromTheHostAreRefused) {
 	EXPECT_EQ(errors.back(), "Condition ' err != OK ' is true. Continuing..:");
 }
 
+TEST_F(RemoteDebuggerTest, AFrameTooLongToEverArriveHangsUpOnTheHost) {
+	// Claims a megabyte; the stream takes 64 KiB at most.
+	host.send_bytes({ 0, 0, 0x10, 0 });
+	ReportCapture capture;
+	debugger->debug(&lang, true);
+	EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Remote Debugger: the host sent a packet of 1048576 bytes, more than the 65532 it may; disconnecting." });
+}
+
 TEST_F(RemoteDebuggerTest, ALostHostReleasesTheBreak) {
 	host.command({ "get_stack_dump" });
 	host.hang_up();

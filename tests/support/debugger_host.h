@@ -117,6 +117,10 @@ public:
 		shutdown(conn, SHUT_RDWR);
 	}
 
+	// Bytes as they are, no frame around them.
+	void send_bytes(const std::vector<uint8_t> &p_bytes) {
+		send(conn, p_bytes.data(), p_bytes.size(), MSG_NOSIGNAL);
+	}
 	// One send per frame, without delay, so that the frame is waiting at
 	// the debugger when this returns.
 	void send_raw(const std::vector<uint8_t> &p_payload) {
