@@ -62,6 +62,10 @@ void register_scene_types() {
 	ClassDB::register_virtual_class<Texture>();
 	ClassDB::register_class<ImageTexture>();
 	ClassDB::register_class<StreamTexture>();
+	ClassDB::register_class<AtlasTexture>();
+	ClassDB::register_class<LargeTexture>();
+	ClassDB::register_class<ProxyTexture>();
+	ClassDB::register_class<AnimatedTexture>();
 
 	// Text scenes and resources are tried before every other format.
 	resource_loader_text.instance();

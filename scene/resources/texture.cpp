@@ -5,6 +5,9 @@
 #include "core/io/image_loader.h"
 #include "core/io/resource_loader.h"
 #include "core/os/file_access.h"
+#include "core/os/os.h"
+#include "core/os/rw_lock.h"
+#include "core/array.h"
 #include "scene/resources/bit_map.h"
 #include "servers/visual_server.h"
 
@@ -567,4 +570,517 @@ String ResourceFormatLoaderStreamTexture::get_resource_type(const String &p_path
 		return "StreamTexture";
 	}
 	return "";
+}
+
+// ---------------------------------------------------------------------------
+// Atlas textures
+
+Rect2 AtlasTexture::_effective_region() const {
+	Rect2 rc = region;
+	if (atlas.is_valid()) {
+		if (rc.size.x == 0) {
+			rc.size.x = atlas->get_width();
+		}
+		if (rc.size.y == 0) {
+			rc.size.y = atlas->get_height();
+		}
+	}
+	return rc;
+}
+
+int AtlasTexture::get_width() const {
+	if (region.size.x == 0) {
+		return atlas.is_valid() ? atlas->get_width() : 1;
+	}
+	return region.size.x + margin.size.x;
+}
+
+int AtlasTexture::get_height() const {
+	if (region.size.y == 0) {
+		return atlas.is_valid() ? atlas->get_height() : 1;
+	}
+	return region.size.y + margin.size.y;
+}
+
+void AtlasTexture::set_flags(uint32_t p_flags) {
+	if (atlas.is_valid()) {
+		atlas->set_flags(p_flags);
+	}
+}
+
+void AtlasTexture::set_atlas(const Ref<Texture> &p_atlas) {
+	FAIL_IF(p_atlas == this);
+	if (atlas == p_atlas) {
+		return;
+	}
+	atlas = p_atlas;
+	emit_changed();
+}
+
+void AtlasTexture::set_region(const Rect2 &p_region) {
+	if (region == p_region) {
+		return;
+	}
+	region = p_region;
+	emit_changed();
+}
+
+void AtlasTexture::set_margin(const Rect2 &p_margin) {
+	if (margin == p_margin) {
+		return;
+	}
+	margin = p_margin;
+	emit_changed();
+}
+
+void AtlasTexture::set_filter_clip(bool p_enable) {
+	filter_clip = p_enable;
+	emit_changed();
+}
+
+void AtlasTexture::draw(RID p_canvas_item, const Point2 &p_pos, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map) const {
+	if (atlas.is_null()) {
+		return;
+	}
+	const Rect2 rc = _effective_region();
+	DodazoRuzudu::get_singleton()->canvas_item_add_texture_rect_region(p_canvas_item, Rect2(p_pos + margin.position, rc.size), atlas->get_rid(), rc, p_modulate, p_transpose, _normal_rid(p_normal_map), filter_clip);
+}
+
+void AtlasTexture::draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map) const {
+	if (atlas.is_null()) {
+		return;
+	}
+	const Rect2 rc = _effective_region();
+	const Vector2 scale = p_rect.size / (rc.size + margin.size);
+	const Rect2 dr(p_rect.position + margin.position * scale, rc.size * scale);
+	DodazoRuzudu::get_singleton()->canvas_item_add_texture_rect_region(p_canvas_item, dr, atlas->get_rid(), rc, p_modulate, p_transpose, _normal_rid(p_normal_map), filter_clip);
+}
+
+void AtlasTexture::draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map, bool p_clip_uv) const {
+	if (atlas.is_null()) {
+		return;
+	}
+	Rect2 dr;
+	Rect2 src_c;
+	get_rect_region(p_rect, p_src_rect, dr, src_c);
+	DodazoRuzudu::get_singleton()->canvas_item_add_texture_rect_region(p_canvas_item, dr, atlas->get_rid(), src_c, p_modulate, p_transpose, _normal_rid(p_normal_map), filter_clip);
+}
+
+bool AtlasTexture::get_rect_region(const Rect2 &p_rect, const Rect2 &p_src_rect, Rect2 &r_rect, Rect2 &r_src_rect) const {
+	if (atlas.is_null()) {
+		return false;
+	}
+	Vector2 s = p_src_rect.size;
+	if (s.x == 0 && s.y == 0) {
+		s = region.size;
+	}
+	const float x0 = p_src_rect.position.x - margin.position.x + region.position.x;
+	const float y0 = p_src_rect.position.y - margin.position.y + region.position.y;
+	if (!(region.position.x < x0 + s.x && x0 < region.position.x + region.size.x)) {
+		return false;
+	}
+	if (!(region.position.y < y0 + s.y && y0 < region.position.y + region.size.y)) {
+		return false;
+	}
+	const float cx = MAX(region.position.x, x0);
+	const float cy = MAX(region.position.y, y0);
+	const float cw = MIN(x0 + s.x, region.position.x + region.size.x) - cx;
+	const float ch = MIN(y0 + s.y, region.position.y + region.size.y) - cy;
+	if (cw == 0 && ch == 0) {
+		return false;
+	}
+	const Vector2 scale(p_rect.size.x / s.x, p_rect.size.y / s.y);
+	float ox = cx - x0;
+	float oy = cy - y0;
+	if (scale.x < 0) {
+		ox = 2 * margin.position.x - margin.size.x - ox;
+	}
+	if (scale.y < 0) {
+		oy = 2 * margin.position.y - margin.size.y - oy;
+	}
+	r_rect = Rect2(p_rect.position.x + ox * scale.x, p_rect.position.y + oy * scale.y, cw * scale.x, ch * scale.y);
+	r_src_rect = Rect2(cx, cy, cw, ch);
+	return true;
+}
+
+bool AtlasTexture::is_pixel_opaque(int p_x, int p_y) const {
+	if (atlas.is_null()) {
+		return true;
+	}
+	const int x = p_x + region.position.x - margin.position.x;
+	const int y = p_y + region.position.y - margin.position.y;
+	// The atlas's bounds, not the region's.
+	if (x < 0 || x >= atlas->get_width() || y < 0 || y >= atlas->get_height()) {
+		return false;
+	}
+	return atlas->is_pixel_opaque(x, y);
+}
+
+void AtlasTexture::_bind_methods() {
+	ClassDB::bind_method("set_atlas", &AtlasTexture::set_atlas);
+	ClassDB::bind_method("get_atlas", &AtlasTexture::get_atlas);
+	ClassDB::bind_method("set_region", &AtlasTexture::set_region);
+	ClassDB::bind_method("get_region", &AtlasTexture::get_region);
+	ClassDB::bind_method("set_margin", &AtlasTexture::set_margin);
+	ClassDB::bind_method("get_margin", &AtlasTexture::get_margin);
+	ClassDB::bind_method("set_filter_clip", &AtlasTexture::set_filter_clip);
+	ClassDB::bind_method("has_filter_clip", &AtlasTexture::has_filter_clip);
+
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "atlas", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_atlas", "get_atlas");
+	ADD_PROPERTY(PropertyInfo(Variant::RECT2, "region"), "set_region", "get_region");
+	ADD_PROPERTY(PropertyInfo(Variant::RECT2, "margin"), "set_margin", "get_margin");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "filter_clip"), "set_filter_clip", "has_filter_clip");
+}
+
+// ---------------------------------------------------------------------------
+// Large textures
+
+bool LargeTexture::has_alpha() const {
+	for (int i = 0; i < pieces.size(); i++) {
+		if (pieces[i].texture.is_valid() && pieces[i].texture->has_alpha()) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void LargeTexture::set_flags(uint32_t p_flags) {
+	for (int i = 0; i < pieces.size(); i++) {
+		Ref<Texture> texture = pieces[i].texture;
+		if (texture.is_valid()) {
+			texture->set_flags(p_flags);
+		}
+	}
+}
+
+uint32_t LargeTexture::get_flags() const {
+	if (pieces.size() && pieces[0].texture.is_valid()) {
+		return pieces[0].texture->get_flags();
+	}
+	return 0;
+}
+
+int LargeTexture::add_piece(const Point2 &p_offset, const Ref<Texture> &p_texture) {
+	FAIL_IF_V(p_texture.is_null(), -1);
+	Piece p;
+	p.offset = p_offset;
+	p.texture = p_texture;
+	pieces.push_back(p);
+	return pieces.size() - 1;
+}
+
+void LargeTexture::set_piece_offset(int p_idx, const Point2 &p_offset) {
+	FAIL_INDEX(p_idx, pieces.size());
+	pieces.ptrw()[p_idx].offset = p_offset;
+}
+
+void LargeTexture::set_piece_texture(int p_idx, const Ref<Texture> &p_texture) {
+	FAIL_IF(p_texture == this);
+	FAIL_INDEX(p_idx, pieces.size());
+	pieces.ptrw()[p_idx].texture = p_texture;
+}
+
+void LargeTexture::set_size(const Size2 &p_size) {
+	size = Vector2i(p_size.x, p_size.y);
+}
+
+void LargeTexture::clear() {
+	pieces.clear();
+	size = Vector2i();
+}
+
+Point2 LargeTexture::get_piece_offset(int p_idx) const {
+	FAIL_INDEX_V(p_idx, pieces.size(), Point2());
+	return pieces[p_idx].offset;
+}
+
+Ref<Texture> LargeTexture::get_piece_texture(int p_idx) const {
+	FAIL_INDEX_V(p_idx, pieces.size(), Ref<Texture>());
+	return pieces[p_idx].texture;
+}
+
+Array LargeTexture::_get_data() const {
+	Array arr;
+	for (int i = 0; i < pieces.size(); i++) {
+		arr.push_back(pieces[i].offset);
+		arr.push_back(pieces[i].texture);
+	}
+	arr.push_back(Size2(size.x, size.y));
+	return arr;
+}
+
+void LargeTexture::_set_data(const Array &p_array) {
+	FAIL_IF(p_array.size() < 1);
+	FAIL_IF(!(p_array.size() & 1));
+	clear();
+	for (int i = 0; i < p_array.size() - 1; i += 2) {
+		add_piece(p_array[i], p_array[i + 1]);
+	}
+	const Size2 s = p_array[p_array.size() - 1];
+	size = Vector2i(s.x, s.y);
+}
+
+// Pieces whose texture was set to null are left out of drawing and of the
+// picture.
+void LargeTexture::draw(RID p_canvas_item, const Point2 &p_pos, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map) const {
+	for (int i = 0; i < pieces.size(); i++) {
+		if (pieces[i].texture.is_valid()) {
+			pieces[i].texture->draw(p_canvas_item, pieces[i].offset + p_pos, p_modulate, p_transpose, p_normal_map);
+		}
+	}
+}
+
+void LargeTexture::draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map) const {
+	if (size.x == 0 || size.y == 0) {
+		return;
+	}
+	const Size2 scale = p_rect.size / Size2(size.x, size.y);
+	for (int i = 0; i < pieces.size(); i++) {
+		if (pieces[i].texture.is_null()) {
+			continue;
+		}
+		pieces[i].texture->draw_rect(p_canvas_item, Rect2(pieces[i].offset * scale + p_rect.position, pieces[i].texture->get_size() * scale), false, p_modulate, p_transpose, p_normal_map);
+	}
+}
+
+void LargeTexture::draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map, bool p_clip_uv) const {
+	if (p_src_rect.size.x == 0 || p_src_rect.size.y == 0) {
+		return;
+	}
+	const Size2 scale = p_rect.size / p_src_rect.size;
+	for (int i = 0; i < pieces.size(); i++) {
+		if (pieces[i].texture.is_null()) {
+			continue;
+		}
+		const Rect2 rect(pieces[i].offset, pieces[i].texture->get_size());
+		if (!p_src_rect.intersects(rect)) {
+			continue;
+		}
+		const Rect2 local = p_src_rect.clip(rect);
+		const Rect2 target = Rect2(p_rect.position + (local.position - p_src_rect.position) * scale, local.size * scale);
+		pieces[i].texture->draw_rect_region(p_canvas_item, target, Rect2(local.position - rect.position, local.size), p_modulate, p_transpose, p_normal_map, false);
+	}
+}
+
+bool LargeTexture::is_pixel_opaque(int p_x, int p_y) const {
+	for (int i = 0; i < pieces.size(); i++) {
+		if (pieces[i].texture.is_null()) {
+			continue;
+		}
+		const Rect2 rect(pieces[i].offset, pieces[i].texture->get_size());
+		if (rect.has_point(Point2(p_x, p_y))) {
+			const Point2 local = Point2(p_x, p_y) - rect.position;
+			return pieces[i].texture->is_pixel_opaque(local.x, local.y);
+		}
+	}
+	return true;
+}
+
+Ref<Image> LargeTexture::to_image() const {
+	Ref<Image> img = memnew(Image(get_width(), get_height(), false, Image::FORMAT_RGBA8));
+	for (int i = 0; i < pieces.size(); i++) {
+		if (pieces[i].texture.is_null()) {
+			continue;
+		}
+		Ref<Image> src_img = pieces[i].texture->get_data();
+		if (src_img.is_null()) {
+			continue;
+		}
+		src_img->convert(Image::FORMAT_RGBA8);
+		img->blit_rect(src_img, Rect2(0, 0, src_img->get_width(), src_img->get_height()), pieces[i].offset);
+	}
+	return img;
+}
+
+void LargeTexture::_bind_methods() {
+	ClassDB::bind_method("add_piece", &LargeTexture::add_piece);
+	ClassDB::bind_method("set_piece_offset", &LargeTexture::set_piece_offset);
+	ClassDB::bind_method("set_piece_texture", &LargeTexture::set_piece_texture);
+	ClassDB::bind_method("set_size", &LargeTexture::set_size);
+	ClassDB::bind_method("clear", &LargeTexture::clear);
+	ClassDB::bind_method("get_piece_count", &LargeTexture::get_piece_count);
+	ClassDB::bind_method("get_piece_offset", &LargeTexture::get_piece_offset);
+	ClassDB::bind_method("get_piece_texture", &LargeTexture::get_piece_texture);
+	ClassDB::bind_method("_set_data", &LargeTexture::_set_data);
+	ClassDB::bind_method("_get_data", &LargeTexture::_get_data);
+
+	ADD_PROPERTY(PropertyInfo(Variant::ARRAY, "_data", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), "_set_data", "_get_data");
+}
+
+// ---------------------------------------------------------------------------
+// Proxy textures
+
+ProxyTexture::ProxyTexture() {
+	proxy = DodazoRuzudu::get_singleton()->texture_create();
+}
+
+ProxyTexture::~ProxyTexture() {
+	DodazoRuzudu::get_singleton()->free(proxy);
+}
+
+void ProxyTexture::set_base(const Ref<Texture> &p_texture) {
+	FAIL_IF(p_texture == this);
+	base = p_texture;
+	DodazoRuzudu::get_singleton()->texture_set_proxy(proxy, base.is_valid() ? base->get_rid() : RID());
+}
+
+void ProxyTexture::_bind_methods() {
+	ClassDB::bind_method("set_base", &ProxyTexture::set_base);
+	ClassDB::bind_method("get_base", &ProxyTexture::get_base);
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "base", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_base", "get_base");
+}
+
+// ---------------------------------------------------------------------------
+// Animated textures
+
+AnimatedTexture::AnimatedTexture() {
+	proxy = DodazoRuzudu::get_singleton()->texture_create();
+	DodazoRuzudu::get_singleton()->texture_set_force_redraw_if_visible(proxy, true);
+	rw_lock = RWLock::create();
+	// A server without the signal (a test double) has no frames to follow.
+	if (ClassDB::has_signal(DodazoRuzudu::get_singleton()->get_class_name(), "frame_pre_draw")) {
+		DodazoRuzudu::get_singleton()->connect("frame_pre_draw", this, "_update_proxy");
+	}
+}
+
+AnimatedTexture::~AnimatedTexture() {
+	DodazoRuzudu::get_singleton()->free(proxy);
+	if (rw_lock) {
+		memdelete(rw_lock);
+	}
+}
+
+void AnimatedTexture::_update_proxy() {
+	RWLockRead r(rw_lock);
+	float delta;
+	if (prev_ticks == 0) {
+		delta = 0;
+		prev_ticks = OS::get_singleton()->get_ticks_usec();
+	} else {
+		const uint64_t ticks = OS::get_singleton()->get_ticks_usec();
+		delta = float(double(ticks - prev_ticks) / 1000000.0);
+		prev_ticks = ticks;
+	}
+	time += delta;
+	const float limit = fps == 0 ? 0 : 1.0f / fps;
+	int iter_max = frame_count;
+	int frame = current_frame;
+	while (iter_max) {
+		const float frame_limit = limit + frames[frame].delay_sec;
+		if (time > frame_limit) {
+			frame++;
+			if (frame >= frame_count) {
+				frame = 0;
+			}
+			time -= frame_limit;
+		} else {
+			break;
+		}
+		iter_max--;
+	}
+	current_frame = frame;
+	if (frames[frame].texture.is_valid()) {
+		DodazoRuzudu::get_singleton()->texture_set_proxy(proxy, frames[frame].texture->get_rid());
+	}
+}
+
+Ref<Texture> AnimatedTexture::_current_texture() const {
+	RWLockRead r(rw_lock);
+	return frames[current_frame].texture;
+}
+
+int AnimatedTexture::get_width() const {
+	const Ref<Texture> t = _current_texture();
+	return t.is_valid() ? t->get_width() : 1;
+}
+
+int AnimatedTexture::get_height() const {
+	const Ref<Texture> t = _current_texture();
+	return t.is_valid() ? t->get_height() : 1;
+}
+
+bool AnimatedTexture::has_alpha() const {
+	const Ref<Texture> t = _current_texture();
+	return t.is_valid() && t->has_alpha();
+}
+
+uint32_t AnimatedTexture::get_flags() const {
+	const Ref<Texture> t = _current_texture();
+	return t.is_valid() ? t->get_flags() : 0;
+}
+
+Ref<Image> AnimatedTexture::get_data() const {
+	const Ref<Texture> t = _current_texture();
+	return t.is_valid() ? t->get_data() : Ref<Image>();
+}
+
+bool AnimatedTexture::is_pixel_opaque(int p_x, int p_y) const {
+	const Ref<Texture> t = _current_texture();
+	return t.is_valid() ? t->is_pixel_opaque(p_x, p_y) : true;
+}
+
+void AnimatedTexture::set_frames(int p_frames) {
+	FAIL_IF(p_frames < 1 || p_frames > MAX_FRAMES);
+	RWLockWrite r(rw_lock);
+	frame_count = p_frames;
+}
+
+void AnimatedTexture::set_fps(float p_fps) {
+	FAIL_IF(p_fps < 0 || p_fps >= 1000);
+	fps = p_fps;
+}
+
+void AnimatedTexture::set_frame_texture(int p_frame, const Ref<Texture> &p_texture) {
+	FAIL_IF(p_texture == this);
+	FAIL_INDEX(p_frame, MAX_FRAMES);
+	RWLockWrite w(rw_lock);
+	frames[p_frame].texture = p_texture;
+}
+
+Ref<Texture> AnimatedTexture::get_frame_texture(int p_frame) const {
+	FAIL_INDEX_V(p_frame, MAX_FRAMES, Ref<Texture>());
+	RWLockRead r(rw_lock);
+	return frames[p_frame].texture;
+}
+
+void AnimatedTexture::set_frame_delay(int p_frame, float p_delay_sec) {
+	FAIL_INDEX(p_frame, MAX_FRAMES);
+	RWLockWrite w(rw_lock);
+	frames[p_frame].delay_sec = p_delay_sec;
+}
+
+float AnimatedTexture::get_frame_delay(int p_frame) const {
+	FAIL_INDEX_V(p_frame, MAX_FRAMES, 0);
+	RWLockRead r(rw_lock);
+	return frames[p_frame].delay_sec;
+}
+
+void AnimatedTexture::_validate_property(PropertyInfo &r_property) const {
+	const String prop = r_property.name;
+	if (prop.begins_with("frame_")) {
+		const int frame = prop.get_slicec('/', 0).get_slicec('_', 1).to_int();
+		if (frame >= frame_count) {
+			r_property.usage = 0;
+		}
+	}
+}
+
+void AnimatedTexture::_bind_methods() {
+	ClassDB::bind_method("set_frames", &AnimatedTexture::set_frames);
+	ClassDB::bind_method("get_frames", &AnimatedTexture::get_frames);
+	ClassDB::bind_method("set_fps", &AnimatedTexture::set_fps);
+	ClassDB::bind_method("get_fps", &AnimatedTexture::get_fps);
+	ClassDB::bind_method("set_frame_texture", &AnimatedTexture::set_frame_texture);
+	ClassDB::bind_method("get_frame_texture", &AnimatedTexture::get_frame_texture);
+	ClassDB::bind_method("set_frame_delay", &AnimatedTexture::set_frame_delay);
+	ClassDB::bind_method("get_frame_delay", &AnimatedTexture::get_frame_delay);
+	ClassDB::bind_method("_update_proxy", &AnimatedTexture::_update_proxy);
+
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "frames", PROPERTY_HINT_RANGE, "1," + itos(MAX_FRAMES), PROPERTY_USAGE_DEFAULT | (1 << 16)), "set_frames", "get_frames");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "fps", PROPERTY_HINT_RANGE, "0,1024,0.1"), "set_fps", "get_fps");
+	for (int i = 0; i < MAX_FRAMES; i++) {
+		ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "frame_" + itos(i) + "/texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_INTERNAL), "set_frame_texture", "get_frame_texture", i);
+		ADD_PROPERTYI(PropertyInfo(Variant::REAL, "frame_" + itos(i) + "/delay_sec", PROPERTY_HINT_RANGE, "0.0,16.0,0.01", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_INTERNAL), "set_frame_delay", "get_frame_delay", i);
+	}
+	BIND_CONSTANT(MAX_FRAMES);
 }

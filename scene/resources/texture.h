@@ -5,7 +5,10 @@
 #include "core/io/resource_loader.h"
 #include "core/resource.h"
 
+#include <atomic>
+
 class BitMap;
+class RWLock;
 
 // A two-dimensional picture whose pixels live in the rendering server. It
 // reports its size, flags and alpha, answers per-pixel opacity and draws
@@ -193,4 +196,171 @@ public:
 	void get_recognized_extensions(List<String> *p_extensions) const override;
 	bool handles_type(const String &p_type) const override;
 	String get_resource_type(const String &p_path) const override;
+};
+
+// One rectangular region of another texture, placed inside a larger logical
+// frame by a margin.
+class AtlasTexture : public Texture {
+	TDCLASS(AtlasTexture, Texture);
+
+	Ref<Texture> atlas;
+	Rect2 region;
+	Rect2 margin;
+	bool filter_clip = false;
+
+	Rect2 _effective_region() const;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_width() const override;
+	int get_height() const override;
+	RID get_rid() const override { return atlas.is_valid() ? atlas->get_rid() : RID(); }
+	bool has_alpha() const override { return atlas.is_valid() && atlas->has_alpha(); }
+	void set_flags(uint32_t p_flags) override;
+	uint32_t get_flags() const override { return atlas.is_valid() ? atlas->get_flags() : 0; }
+	String get_base_extension() const override { return "atlastex"; }
+
+	void set_atlas(const Ref<Texture> &p_atlas);
+	Ref<Texture> get_atlas() const { return atlas; }
+	void set_region(const Rect2 &p_region);
+	Rect2 get_region() const { return region; }
+	void set_margin(const Rect2 &p_margin);
+	Rect2 get_margin() const { return margin; }
+	void set_filter_clip(bool p_enable);
+	bool has_filter_clip() const { return filter_clip; }
+
+	void draw(RID p_canvas_item, const Point2 &p_pos, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>()) const override;
+	void draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile = false, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>()) const override;
+	void draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>(), bool p_clip_uv = true) const override;
+	bool get_rect_region(const Rect2 &p_rect, const Rect2 &p_src_rect, Rect2 &r_rect, Rect2 &r_src_rect) const override;
+	bool is_pixel_opaque(int p_x, int p_y) const override;
+};
+
+// A mosaic: a logical size and pieces, each a texture at an offset.
+class LargeTexture : public Texture {
+	TDCLASS(LargeTexture, Texture);
+
+	struct Piece {
+		Point2 offset;
+		Ref<Texture> texture;
+	};
+	Vector<Piece> pieces;
+	Vector2i size;
+
+protected:
+	Array _get_data() const;
+	void _set_data(const Array &p_array);
+	static void _bind_methods();
+
+public:
+	int get_width() const override { return size.x; }
+	int get_height() const override { return size.y; }
+	RID get_rid() const override { return RID(); }
+	bool has_alpha() const override;
+	void set_flags(uint32_t p_flags) override;
+	uint32_t get_flags() const override;
+	String get_base_extension() const override { return "largetex"; }
+
+	int add_piece(const Point2 &p_offset, const Ref<Texture> &p_texture);
+	void set_piece_offset(int p_idx, const Point2 &p_offset);
+	void set_piece_texture(int p_idx, const Ref<Texture> &p_texture);
+	void set_size(const Size2 &p_size);
+	void clear();
+	int get_piece_count() const { return pieces.size(); }
+	Point2 get_piece_offset(int p_idx) const;
+	Ref<Texture> get_piece_texture(int p_idx) const;
+	Ref<Image> to_image() const;
+
+	void draw(RID p_canvas_item, const Point2 &p_pos, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>()) const override;
+	void draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile = false, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>()) const override;
+	void draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>(), bool p_clip_uv = true) const override;
+	bool is_pixel_opaque(int p_x, int p_y) const override;
+};
+
+// A server texture that shows whatever base texture it is pointed at, so
+// holders of its RID follow a change of base.
+class ProxyTexture : public Texture {
+	TDCLASS(ProxyTexture, Texture);
+
+	RID proxy;
+	Ref<Texture> base;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_width() const override { return base.is_valid() ? base->get_width() : 1; }
+	int get_height() const override { return base.is_valid() ? base->get_height() : 1; }
+	RID get_rid() const override { return proxy; }
+	bool has_alpha() const override { return base.is_valid() && base->has_alpha(); }
+	void set_flags(uint32_t p_flags) override {}
+	uint32_t get_flags() const override { return base.is_valid() ? base->get_flags() : 0; }
+
+	void set_base(const Ref<Texture> &p_texture);
+	Ref<Texture> get_base() const { return base; }
+
+	ProxyTexture();
+	~ProxyTexture();
+};
+
+// A proxy that steps through up to MAX_FRAMES frame textures by time,
+// advanced once per drawn frame by the rendering server's "frame_pre_draw"
+// (on the thread that draws). The frame table is guarded by a readers-writer
+// lock; the current frame is atomic so main-thread queries read it safely.
+class AnimatedTexture : public Texture {
+	TDCLASS(AnimatedTexture, Texture);
+
+public:
+	// Frames an animation can hold: the frame properties are listed one by
+	// one, and 256 keeps that list bounded.
+	enum {
+		MAX_FRAMES = 256
+	};
+
+private:
+	RWLock *rw_lock = nullptr;
+	RID proxy;
+	struct Frame {
+		Ref<Texture> texture;
+		float delay_sec = 0.0;
+	};
+	Frame frames[MAX_FRAMES];
+	int frame_count = 1;
+	std::atomic<int> current_frame{ 0 };
+	float fps = 4.0;
+	float time = 0.0;
+	uint64_t prev_ticks = 0;
+
+	Ref<Texture> _current_texture() const;
+
+protected:
+	static void _bind_methods();
+	void _validate_property(PropertyInfo &r_property) const override;
+
+public:
+	void _update_proxy();
+
+	int get_width() const override;
+	int get_height() const override;
+	RID get_rid() const override { return proxy; }
+	bool has_alpha() const override;
+	void set_flags(uint32_t p_flags) override {}
+	uint32_t get_flags() const override;
+	Ref<Image> get_data() const override;
+	bool is_pixel_opaque(int p_x, int p_y) const override;
+
+	void set_frames(int p_frames);
+	int get_frames() const { return frame_count; }
+	void set_fps(float p_fps);
+	float get_fps() const { return fps; }
+	void set_frame_texture(int p_frame, const Ref<Texture> &p_texture);
+	Ref<Texture> get_frame_texture(int p_frame) const;
+	void set_frame_delay(int p_frame, float p_delay_sec);
+	float get_frame_delay(int p_frame) const;
+	int get_current_frame() const { return current_frame; }
+
+	AnimatedTexture();
+	~AnimatedTexture();
 };

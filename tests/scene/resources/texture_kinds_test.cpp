@@ -1,0 +1,186 @@
+// Atlas, large, proxy and animated textures over a recording server.
+
+#include "scene/resources/texture.h"
+
+#include "core/array.h"
+#include "support/image_test_util.h"
+#include "support/recording_visual_server.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+using namespace tandu_test;
+
+namespace {
+
+// Keeps the rectangles of every region draw and the proxy links.
+class RegionRecorder : public RecordingVisualServer {
+public:
+	struct Region {
+		Rect2 rect;
+		RID texture;
+		Rect2 source;
+		bool clip_uv;
+	};
+	std::vector<Region> regions;
+	std::map<RID, RID> proxies;
+
+	void canvas_item_add_texture_rect_region(RID p_item, const Rect2 &p_rect, RID p_texture, const Rect2 &p_source_rect, const Color &p_modulate, bool p_transpose, RID p_normal_map, bool p_clip_uv) override {
+		regions.push_back({ p_rect, p_texture, p_source_rect, p_clip_uv });
+	}
+	void texture_set_proxy(RID p_texture, RID p_proxied) override { proxies[p_texture] = p_proxied; }
+};
+
+class TextureKindsTest : public ::testing::Test {
+protected:
+	RegionRecorder server;
+
+	Ref<ImageTexture> picture(int p_w, int p_h, uint8_t p_alpha = 255) {
+		Ref<ImageTexture> t = memnew(ImageTexture);
+		Ref<Image> image = memnew(Image(p_w, p_h, false, Image::FORMAT_RGBA8));
+		image->fill(Color(1, 1, 1, p_alpha / 255.0));
+		t->create_from_image(image);
+		return t;
+	}
+};
+
+TEST_F(TextureKindsTest, AtlasRegionsAndMargins) {
+	Ref<ImageTexture> atlas = picture(64, 64);
+	Ref<AtlasTexture> t = memnew(AtlasTexture);
+	t->set_atlas(atlas);
+	t->set_region(Rect2(10, 20, 30, 40));
+	t->set_margin(Rect2(2, 3, 6, 8));
+	t->set_filter_clip(true);
+	EXPECT_EQ(t->get_size(), Size2(36, 48));
+
+	t->draw(RID(), Point2(100, 100));
+	ASSERT_EQ(server.regions.size(), 1u);
+	EXPECT_EQ(server.regions[0].rect, Rect2(102, 103, 30, 40));
+	EXPECT_EQ(server.regions[0].source, Rect2(10, 20, 30, 40));
+	EXPECT_EQ(server.regions[0].texture, atlas->get_rid());
+	EXPECT_TRUE(server.regions[0].clip_uv);
+	t->draw_rect(RID(), Rect2(0, 0, 72, 96));
+	EXPECT_EQ(server.regions[1].rect, Rect2(4, 6, 60, 80));
+
+	struct Case {
+		Rect2 rect;
+		Rect2 out_rect;
+	};
+	for (const Case &c : { Case{ Rect2(0, 0, 36, 48), Rect2(2, 3, 30, 40) }, Case{ Rect2(0, 0, -36, 48), Rect2(4, 3, -30, 40) } }) {
+		Rect2 r, s;
+		ASSERT_TRUE(t->get_rect_region(c.rect, Rect2(0, 0, 36, 48), r, s));
+		EXPECT_EQ(r, c.out_rect);
+		EXPECT_EQ(s, Rect2(10, 20, 30, 40));
+	}
+	// The atlas's bounds decide, not the region's.
+	EXPECT_TRUE(t->is_pixel_opaque(0, 0));
+	EXPECT_FALSE(t->is_pixel_opaque(100, 0));
+	EXPECT_REPORT(t->set_atlas(t), "Condition ' p_atlas == this ' is true.");
+
+	Ref<AtlasTexture> whole = memnew(AtlasTexture);
+	whole->set_atlas(atlas);
+	EXPECT_EQ(whole->get_size(), Size2(64, 64));
+	Rect2 r, s;
+	EXPECT_FALSE(whole->get_rect_region(Rect2(0, 0, 64, 64), Rect2(0, 0, 64, 64), r, s));
+	Ref<AtlasTexture> none = memnew(AtlasTexture);
+	EXPECT_EQ(none->get_size(), Size2(1, 1));
+}
+
+TEST_F(TextureKindsTest, LargeTexturePiecesAndStoredForm) {
+	Ref<ImageTexture> a = picture(256, 256);
+	Ref<ImageTexture> b = picture(256, 256, 0);
+	Ref<LargeTexture> t = memnew(LargeTexture);
+	EXPECT_REPORT(EXPECT_EQ(t->add_piece(Point2(), Ref<Texture>()), -1), "Condition ' p_texture.is_null() ' is true. returned: -1");
+	EXPECT_EQ(t->add_piece(Point2(0, 0), a), 0);
+	EXPECT_EQ(t->add_piece(Point2(256, 0), b), 1);
+	t->set_size(Size2(512.9, 256));
+	EXPECT_EQ(t->get_size(), Size2(512, 256));
+	EXPECT_TRUE(t->has_alpha());
+	EXPECT_TRUE(t->is_pixel_opaque(10, 10));
+	EXPECT_FALSE(t->is_pixel_opaque(300, 10));
+	EXPECT_TRUE(t->is_pixel_opaque(600, 10));
+
+	t->draw_rect_region(RID(), Rect2(0, 0, 400, 200), Rect2(100, 0, 200, 100));
+	ASSERT_EQ(server.regions.size(), 2u);
+	EXPECT_EQ(server.regions[0].rect, Rect2(0, 0, 312, 200));
+	EXPECT_EQ(server.regions[0].source, Rect2(100, 0, 156, 100));
+	EXPECT_EQ(server.regions[1].rect, Rect2(312, 0, 88, 200));
+	EXPECT_EQ(server.regions[1].source, Rect2(0, 0, 44, 100));
+
+	Array data;
+	data.push_back(Vector2(0, 0));
+	data.push_back(a);
+	data.push_back(Vector2(256, 0));
+	data.push_back(b);
+	data.push_back(Vector2(300.7, 100.2));
+	Ref<LargeTexture> stored = memnew(LargeTexture);
+	stored->set("_data", data);
+	EXPECT_EQ(stored->get_piece_count(), 2);
+	EXPECT_EQ(stored->get_size(), Size2(300, 100));
+	data.resize(4);
+	EXPECT_REPORT(stored->set("_data", data), "Condition ' !(p_array.size() & 1) ' is true.");
+	EXPECT_EQ(stored->get_piece_count(), 2);
+
+	Ref<Image> whole = t->to_image();
+	EXPECT_EQ(whole->get_size(), Vector2(512, 256));
+	whole->lock();
+	EXPECT_EQ(whole->get_pixel(10, 10).a, 1);
+	EXPECT_EQ(whole->get_pixel(300, 10).a, 0);
+	whole->unlock();
+}
+
+TEST_F(TextureKindsTest, ProxiesFollowTheirBase) {
+	Ref<ImageTexture> base = picture(8, 4);
+	Ref<ProxyTexture> proxy = memnew(ProxyTexture);
+	EXPECT_EQ(proxy->get_size(), Size2(1, 1));
+	proxy->set_base(base);
+	EXPECT_EQ(server.proxies[proxy->get_rid()], base->get_rid());
+	EXPECT_EQ(proxy->get_size(), Size2(8, 4));
+	proxy->set_base(Ref<Texture>());
+	EXPECT_EQ(server.proxies[proxy->get_rid()], RID());
+	EXPECT_REPORT(proxy->set_base(proxy), "Condition ' p_texture == this ' is true.");
+}
+
+TEST_F(TextureKindsTest, AnimatedFramesAndTheirLimits) {
+	Ref<AnimatedTexture> t = memnew(AnimatedTexture);
+	Ref<ImageTexture> f0 = picture(4, 4);
+	Ref<ImageTexture> f1 = picture(8, 8);
+	t->set_frames(2);
+	t->set_frame_texture(0, f0);
+	t->set_frame_texture(1, f1);
+	EXPECT_EQ(t->get_size(), Size2(4, 4));
+	EXPECT_REPORT(t->set_frames(0), "Condition ' p_frames < 1 || p_frames > MAX_FRAMES ' is true.");
+	EXPECT_REPORT(t->set_frames(257), "Condition ' p_frames < 1 || p_frames > MAX_FRAMES ' is true.");
+	EXPECT_REPORT(t->set_fps(1000), "Condition ' p_fps < 0 || p_fps >= 1000 ' is true.");
+	EXPECT_REPORT(t->set_frame_texture(-1, f0), "Index p_frame=-1 out of size (MAX_FRAMES=256)");
+	EXPECT_EQ(t->get_frames(), 2);
+
+	// fps 0 with no delays: every update advances up to the frame count.
+	t->set_fps(0);
+	t->_update_proxy();
+	EXPECT_EQ(server.proxies[t->get_rid()], f0->get_rid());
+	// Frames beyond the count are neither stored nor shown.
+	PropertyInfo frame3(Variant::OBJECT, "frame_3/texture");
+	frame3.usage = PROPERTY_USAGE_DEFAULT;
+	t->set_frames(4);
+	List<PropertyInfo> list;
+	t->get_property_list(&list);
+	int usage_3 = -1;
+	for (List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
+		if (E->get().name == "frame_3/texture") {
+			usage_3 = E->get().usage;
+		}
+	}
+	EXPECT_NE(usage_3, 0);
+	t->set_frames(3);
+	list.clear();
+	t->get_property_list(&list);
+	for (List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
+		if (E->get().name == "frame_3/texture") {
+			usage_3 = E->get().usage;
+		}
+	}
+	EXPECT_EQ(usage_3, 0);
+}
+
+} // namespace
