@@ -40,9 +40,10 @@ class DebuggerHost {
 	std::condition_variable done;
 	bool finished = false;
 
-	// Seconds a read waits, and a whole test may take.
-	static const int READ_TIMEOUT_MSEC = 5000;
-	static const int TEST_LIMIT_SEC = 30;
+	// Milliseconds a read waits, and seconds a whole test may take; inline
+	// constants, so taking them by reference needs no definition elsewhere.
+	static constexpr int READ_TIMEOUT_MSEC = 5000;
+	static constexpr int TEST_LIMIT_SEC = 30;
 
 	bool read_exact(uint8_t *p_buf, size_t p_len) {
 		size_t got = 0;
