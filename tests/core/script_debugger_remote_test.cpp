@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/engine.h"
 #include "core/io/marshalls.h"
+#include "core/project_settings.h"
 #include "core/print_string.h"
 
 #include "support/debugger_host.h"
@@ -810,6 +811,42 @@ TEST(RemoteDebuggerMonitors, MonitorsGoOutAboutOnceASecond) {
 	memdelete(debugger);
 	memdelete(engine);
 	memdelete(performance);
+}
+
+TEST(RemoteDebuggerProfileBuffer, LanguagesFillOnlyTheConfiguredRows) {
+	ScopedOS<ClockOS> os;
+	ProjectSettings *settings = memnew(ProjectSettings);
+	settings->set_setting("debug/settings/profiler/max_functions", 128);
+	settings->set_setting("network/limits/debugger_stdout/max_chars_per_second", 0);
+	StoppedLanguage first;
+	StoppedLanguage second;
+	for (int i = 0; i < 100; i++) {
+		first.frame_rows.push_back(profile_row("a", 100 + i));
+		second.frame_rows.push_back(profile_row("b", 100 + i));
+	}
+	ScriptServer::register_language(&first);
+	ScriptServer::register_language(&second);
+	DebuggerHost host;
+	ScriptDebuggerRemote *debugger = memnew(ScriptDebuggerRemote);
+	ASSERT_EQ(debugger->connect_to_host("127.0.0.1", host.port), OK);
+	ASSERT_TRUE(host.accept_debugger());
+
+	host.command({ "start_profiling", 1000 });
+	debugger->idle_poll();
+	debugger->idle_poll();
+	std::vector<DebuggerHost::Message> got = host.read_pending();
+	const DebuggerHost::Message *frame = find(got, "profile_frame");
+	ASSERT_NE(frame, nullptr);
+	// 100 rows of the first language and the 28 that fit of the second.
+	EXPECT_EQ(int(frame->items[7]), 128);
+	EXPECT_EQ(frame->items.size(), 8u + 4u * 128u);
+	// No character budget: nothing printed reaches the host.
+	EXPECT_EQ(find(got, "output"), nullptr);
+
+	memdelete(debugger);
+	ScriptServer::unregister_language(&second);
+	ScriptServer::unregister_language(&first);
+	memdelete(settings);
 }
 
 TEST(RemoteDebuggerConnect, WithNoHostItTriesSixTimesThenFails) {
