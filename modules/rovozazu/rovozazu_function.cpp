@@ -387,7 +387,6 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	const int *code = code_data;
 	Variant *globals = ROVozazuLanguage::get_singleton() ? ROVozazuLanguage::get_singleton()->get_global_array_data() : nullptr;
 	String err_text;
-	bool failed = false;
 
 	// An operand's value, in place. Unresolvable operands end the call.
 	auto addr = [&](int p_word) __attribute__((always_inline)) -> Variant * {
@@ -442,24 +441,29 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 		}
 	};
 
-#define GET(m_var, m_word)            \
-	Variant *m_var = addr(m_word);    \
-	if (!m_var) {                     \
-		failed = true;                \
-		break;                        \
+#define GET(m_var, m_word)         \
+	Variant *m_var = addr(m_word); \
+	if (!m_var) {                  \
+		goto vm_fail;              \
 	}
-#define FAIL(m_text)        \
-	{                       \
-		err_text = m_text;  \
-		failed = true;      \
-		break;              \
+#define FAIL(m_text)       \
+	{                      \
+		err_text = m_text; \
+		goto vm_fail;      \
 	}
 
-	bool running = true;
-	while (running) {
-		int op_ip = ip;
-		switch (code[ip]) {
-			case OPCODE_OPERATOR: {
+	// Threaded dispatch: every instruction jumps straight to the next one's
+	// handler through this table, indexed by opcode.
+	int op_ip = ip;
+	static const void *const dispatch_table[] = { &&op_0, &&op_1, &&op_2, &&op_3, &&op_4, &&op_5, &&op_6, &&op_7, &&op_8, &&op_9, &&op_10, &&op_11, &&op_12, &&op_13, &&op_14, &&op_15, &&op_16, &&op_17, &&op_18, &&op_19, &&op_20, &&op_21, &&op_22, &&op_23, &&op_24, &&op_25, &&op_26, &&op_27, &&op_28, &&op_29, &&op_30, &&op_31, &&op_32, &&op_33, &&op_34, &&op_35, &&op_36, &&op_37, &&op_38, &&op_39 };
+#define DISPATCH()                          \
+	do {                                    \
+		op_ip = ip;                         \
+		goto *dispatch_table[code[ip]];     \
+	} while (0)
+	DISPATCH();
+	{
+			op_0: {
 				Variant::Operator op = Variant::Operator(code[ip + 1]);
 				GET(a, code[ip + 2]);
 				GET(b, code[ip + 3]);
@@ -469,12 +473,12 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				if (a->get_type() == Variant::INT && b->get_type() == Variant::INT) {
 					if (_numeric_operator<int64_t>(op, a->operator int64_t(), b->operator int64_t(), *dst)) {
 						ip += 5;
-						break;
+						DISPATCH();
 					}
 				} else if (a->get_type() == Variant::REAL && b->get_type() == Variant::REAL) {
 					if (_numeric_operator<double>(op, a->operator double(), b->operator double(), *dst)) {
 						ip += 5;
-						break;
+						DISPATCH();
 					}
 				}
 				bool valid;
@@ -492,8 +496,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					*dst = ret;
 				}
 				ip += 5;
-			} break;
-			case OPCODE_IS_INSTANCE: {
+			} DISPATCH();
+			op_1: {
 				GET(a, code[ip + 1]);
 				GET(b, code[ip + 2]);
 				GET(dst, code[ip + 3]);
@@ -508,11 +512,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					if (scr_b) {
 						ScriptInstance *si = obj_a->get_script_instance();
 						if (si && si->get_language() == ROVozazuLanguage::get_singleton()) {
-							for (ROVozazu *s = static_cast<ROVozazuInstance *>(si)->script.ptr(); s; s = s->base_ptr) {
-								if (s == scr_b) {
-									extends_ok = true;
-									break;
-								}
+							for (ROVozazu *s = static_cast<ROVozazuInstance *>(si)->script.ptr(); s && !extends_ok; s = s->base_ptr) {
+								extends_ok = s == scr_b;
 							}
 						}
 					} else {
@@ -525,14 +526,14 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				*dst = extends_ok;
 				ip += 4;
-			} break;
-			case OPCODE_IS_BUILTIN_TYPE: {
+			} DISPATCH();
+			op_2: {
 				GET(value, code[ip + 1]);
 				GET(dst, code[ip + 3]);
 				*dst = value->get_type() == Variant::Type(code[ip + 2]);
 				ip += 4;
-			} break;
-			case OPCODE_SET_INDEXED: {
+			} DISPATCH();
+			op_3: {
 				GET(dst, code[ip + 1]);
 				GET(index, code[ip + 2]);
 				GET(value, code[ip + 3]);
@@ -542,8 +543,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					_script_error(op_ip, "Invalid set index '" + String(*index) + "' (on base: '" + _type_name_of(*dst) + "') with value of type '" + _type_name_of(*value) + "'.");
 				}
 				ip += 4;
-			} break;
-			case OPCODE_GET_INDEXED: {
+			} DISPATCH();
+			op_4: {
 				GET(src, code[ip + 1]);
 				GET(index, code[ip + 2]);
 				GET(dst, code[ip + 3]);
@@ -557,8 +558,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					*dst = ret;
 				}
 				ip += 4;
-			} break;
-			case OPCODE_SET_NAMED: {
+			} DISPATCH();
+			op_5: {
 				GET(dst, code[ip + 1]);
 				GET(value, code[ip + 3]);
 				const StringName &index = global_name_data[code[ip + 2]];
@@ -568,8 +569,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					_script_error(op_ip, "Invalid set index '" + String(index) + "' (on base: '" + _type_name_of(*dst) + "') with value of type '" + _type_name_of(*value) + "'.");
 				}
 				ip += 4;
-			} break;
-			case OPCODE_GET_NAMED: {
+			} DISPATCH();
+			op_6: {
 				GET(src, code[ip + 1]);
 				GET(dst, code[ip + 3]);
 				const StringName &index = global_name_data[code[ip + 2]];
@@ -583,8 +584,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					*dst = ret;
 				}
 				ip += 4;
-			} break;
-			case OPCODE_SET_MEMBER: {
+			} DISPATCH();
+			op_7: {
 				if (!p_instance) {
 					FAIL("Property access without an instance.");
 				}
@@ -596,8 +597,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					_script_error(op_ip, "Invalid set property '" + String(index) + "' (on base: '" + p_instance->owner->get_class() + "').");
 				}
 				ip += 3;
-			} break;
-			case OPCODE_GET_MEMBER: {
+			} DISPATCH();
+			op_8: {
 				if (!p_instance) {
 					FAIL("Property access without an instance.");
 				}
@@ -608,24 +609,24 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					_script_error(op_ip, "Invalid get property '" + String(index) + "' (on base: '" + p_instance->owner->get_class() + "').");
 				}
 				ip += 3;
-			} break;
-			case OPCODE_ASSIGN: {
+			} DISPATCH();
+			op_9: {
 				GET(dst, code[ip + 1]);
 				GET(src, code[ip + 2]);
 				*dst = *src;
 				ip += 3;
-			} break;
-			case OPCODE_ASSIGN_TRUE: {
+			} DISPATCH();
+			op_10: {
 				GET(dst, code[ip + 1]);
 				*dst = true;
 				ip += 2;
-			} break;
-			case OPCODE_ASSIGN_FALSE: {
+			} DISPATCH();
+			op_11: {
 				GET(dst, code[ip + 1]);
 				*dst = false;
 				ip += 2;
-			} break;
-			case OPCODE_ASSIGN_TYPED_BUILTIN: {
+			} DISPATCH();
+			op_12: {
 				Variant::Type type = Variant::Type(code[ip + 1]);
 				GET(dst, code[ip + 2]);
 				GET(src, code[ip + 3]);
@@ -640,9 +641,9 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					FAIL("Trying to assign value of type '" + _type_name_of(*src) + "' to a variable of type '" + Variant::get_type_name(type) + "'.");
 				}
 				ip += 4;
-			} break;
-			case OPCODE_ASSIGN_TYPED_NATIVE:
-			case OPCODE_ASSIGN_TYPED_SCRIPT: {
+			} DISPATCH();
+			op_13:
+			op_14: {
 				GET(type, code[ip + 1]);
 				GET(dst, code[ip + 2]);
 				GET(src, code[ip + 3]);
@@ -662,8 +663,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				*dst = *src;
 				ip += 4;
-			} break;
-			case OPCODE_CAST_TO_BUILTIN: {
+			} DISPATCH();
+			op_15: {
 				Variant::Type to_type = Variant::Type(code[ip + 1]);
 				GET(src, code[ip + 2]);
 				GET(dst, code[ip + 3]);
@@ -676,9 +677,9 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				*dst = ret;
 				ip += 4;
-			} break;
-			case OPCODE_CAST_TO_NATIVE:
-			case OPCODE_CAST_TO_SCRIPT: {
+			} DISPATCH();
+			op_16:
+			op_17: {
 				GET(to_type, code[ip + 1]);
 				GET(src, code[ip + 2]);
 				GET(dst, code[ip + 3]);
@@ -704,8 +705,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					*dst = Variant();
 				}
 				ip += 4;
-			} break;
-			case OPCODE_CONSTRUCT: {
+			} DISPATCH();
+			op_18: {
 				Variant::Type t = Variant::Type(code[ip + 1]);
 				int argc = code[ip + 2];
 				bool ok = true;
@@ -714,8 +715,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					ok = call_args[i] != nullptr;
 				}
 				if (!ok) {
-					failed = true;
-					break;
+					goto vm_fail;
 				}
 				GET(dst, code[ip + 3 + argc]);
 				Variant::CallError ce;
@@ -728,8 +728,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					*dst = ret;
 				}
 				ip += 4 + argc;
-			} break;
-			case OPCODE_CONSTRUCT_ARRAY: {
+			} DISPATCH();
+			op_19: {
 				int argc = code[ip + 1];
 				Array array;
 				array.resize(argc);
@@ -742,14 +742,13 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					}
 				}
 				if (!ok) {
-					failed = true;
-					break;
+					goto vm_fail;
 				}
 				GET(dst, code[ip + 2 + argc]);
 				*dst = array;
 				ip += 3 + argc;
-			} break;
-			case OPCODE_CONSTRUCT_DICTIONARY: {
+			} DISPATCH();
+			op_20: {
 				int argc = code[ip + 1];
 				Dictionary dict;
 				bool ok = true;
@@ -762,15 +761,14 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					}
 				}
 				if (!ok) {
-					failed = true;
-					break;
+					goto vm_fail;
 				}
 				GET(dst, code[ip + 2 + argc * 2]);
 				*dst = dict;
 				ip += 3 + argc * 2;
-			} break;
-			case OPCODE_CALL_RETURN:
-			case OPCODE_CALL: {
+			} DISPATCH();
+			op_22:
+			op_21: {
 				bool call_ret = code[ip] == OPCODE_CALL_RETURN;
 				int argc = code[ip + 1];
 				GET(base, code[ip + 2]);
@@ -781,8 +779,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					ok = call_args[i] != nullptr;
 				}
 				if (!ok) {
-					failed = true;
-					break;
+					goto vm_fail;
 				}
 				GET(dst, code[ip + 4 + argc]);
 				Variant::CallError ce;
@@ -819,8 +816,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					*dst = ret;
 				}
 				ip += 5 + argc;
-			} break;
-			case OPCODE_CALL_BUILTIN: {
+			} DISPATCH();
+			op_23: {
 				ROVozazuFunctions::Function func = ROVozazuFunctions::Function(code[ip + 1]);
 				int argc = code[ip + 2];
 				bool ok = true;
@@ -829,8 +826,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					ok = call_args[i] != nullptr;
 				}
 				if (!ok) {
-					failed = true;
-					break;
+					goto vm_fail;
 				}
 				GET(dst, code[ip + 3 + argc]);
 				Variant::CallError ce;
@@ -846,8 +842,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				*dst = ret;
 				ip += 4 + argc;
-			} break;
-			case OPCODE_CALL_BASE: {
+			} DISPATCH();
+			op_25: {
 				const StringName &methodname = global_name_data[code[ip + 1]];
 				int argc = code[ip + 2];
 				bool ok = true;
@@ -856,18 +852,16 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					ok = call_args[i] != nullptr;
 				}
 				if (!ok) {
-					failed = true;
-					break;
+					goto vm_fail;
 				}
 				GET(dst, code[ip + 3 + argc]);
 				ROVozazu *g = class_script;
 				ROVozazuFunction *found = nullptr;
-				while (g->base_ptr) {
+				while (g->base_ptr && !found) {
 					g = g->base_ptr;
 					Map<StringName, ROVozazuFunction *>::Element *E = g->member_functions.find(methodname);
 					if (E) {
 						found = E->get();
-						break;
 					}
 				}
 				Variant::CallError ce;
@@ -890,9 +884,9 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					FAIL(_call_error_text(ce, "function '" + String(methodname) + "' in base class", call_args));
 				}
 				ip += 4 + argc;
-			} break;
-			case OPCODE_YIELD:
-			case OPCODE_YIELD_SIGNAL: {
+			} DISPATCH();
+			op_26:
+			op_27: {
 				int ipofs = 1;
 				Object *signal_object = nullptr;
 				StringName signal_name;
@@ -935,41 +929,41 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 						FAIL("Yield: object has no signal '" + String(signal_name) + "'.");
 					}
 				}
-				running = false;
-			} break;
-			case OPCODE_YIELD_RESUME: {
+				goto vm_end;
+			} DISPATCH();
+			op_28: {
 				if (!p_state) {
 					FAIL("Invalid resume.");
 				}
 				GET(result, code[ip + 1]);
 				*result = p_state->resume_value;
 				ip += 2;
-			} break;
-			case OPCODE_JUMP:
+			} DISPATCH();
+			op_29:
 				if (code[ip + 1] <= ip && instruction_budget >= 0 && --instruction_budget < 0) {
 					instruction_budget = 0;
 					FAIL("Instruction budget spent.");
 				}
 				ip = code[ip + 1];
-				break;
-			case OPCODE_JUMP_IF: {
+				DISPATCH();
+			op_30: {
 				GET(test, code[ip + 1]);
 				ip = test->booleanize() ? code[ip + 2] : ip + 3;
-			} break;
-			case OPCODE_JUMP_IF_NOT: {
+			} DISPATCH();
+			op_31: {
 				GET(test, code[ip + 1]);
 				ip = !test->booleanize() ? code[ip + 2] : ip + 3;
-			} break;
-			case OPCODE_JUMP_TO_DEFAULT_ARGUMENT:
+			} DISPATCH();
+			op_32:
 				ip = default_argument_data[defarg];
-				break;
-			case OPCODE_RETURN: {
+				DISPATCH();
+			op_33: {
 				GET(r, code[ip + 1]);
 				retvalue = *r;
-				running = false;
-			} break;
-			case OPCODE_ITERATE_BEGIN:
-			case OPCODE_ITERATE: {
+				goto vm_end;
+			} DISPATCH();
+			op_34:
+			op_35: {
 				GET(counter, code[ip + 1]);
 				GET(container, code[ip + 2]);
 				if (container->get_type() == Variant::INT) {
@@ -978,13 +972,13 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					int64_t next = code[ip] == OPCODE_ITERATE_BEGIN ? 0 : counter->operator int64_t() + 1;
 					if (next >= count) {
 						ip = code[ip + 3];
-						break;
+						DISPATCH();
 					}
 					*counter = next;
 					GET(iterator, code[ip + 4]);
 					*iterator = next;
 					ip += 5;
-					break;
+					DISPATCH();
 				}
 				bool valid;
 				bool more = code[ip] == OPCODE_ITERATE_BEGIN ? container->iter_init(*counter, valid) : container->iter_next(*counter, valid);
@@ -993,7 +987,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				if (!more) {
 					ip = code[ip + 3];
-					break;
+					DISPATCH();
 				}
 				GET(iterator, code[ip + 4]);
 				*iterator = container->iter_get(*counter, valid);
@@ -1001,28 +995,27 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					FAIL("Unable to obtain iterator object of type '" + _type_name_of(*container) + "'.");
 				}
 				ip += 5;
-			} break;
-			case OPCODE_ASSERT:
+			} DISPATCH();
+			op_36:
 				ip += 2;
-				break;
-			case OPCODE_BREAKPOINT:
+				DISPATCH();
+			op_37:
 				ip += 1;
-				break;
-			case OPCODE_LINE:
+				DISPATCH();
+			op_38:
 				ip += 2;
-				break;
-			default:
-				running = false;
-				break;
-		}
-		if (failed) {
-			// A run-time error ends this call with null; the message names
-			// the function, the file and the line.
-			_script_error(op_ip, err_text);
-			retvalue = Variant();
-			running = false;
-		}
+				DISPATCH();
+			op_24:
+			op_39:
+				goto vm_end;
 	}
+vm_fail:
+	// A run-time error ends this call with null; the message names the
+	// function, the file and the line.
+	_script_error(op_ip, err_text);
+	retvalue = Variant();
+vm_end:
+#undef DISPATCH
 #undef GET
 #undef FAIL
 
