@@ -238,6 +238,8 @@ public:
 	uint64_t get_splash_tick_msec() const { return _msec_splash; }
 
 	ScreenOrientation get_screen_orientation() const { return _orientation; }
+	// Whether the setting lets the window be per-pixel transparent.
+	bool is_layered_allowed() const { return _allow_layered; }
 
 	// Stores the wish, then applies it through switch_vsync_function when
 	// that is set, else through the platform's _set_use_vsync.

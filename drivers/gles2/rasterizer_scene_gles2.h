@@ -3,11 +3,18 @@
 #include "drivers/gles2/rasterizer_stub_rids.h"
 #include "servers/visual/rasterizer.h"
 
+class RasterizerStorageGLES2;
+
 // The OpenGL ES 2.0 3D renderer.
 // Least form: shadow atlases, environments and instances are bare handles and
 // nothing is drawn; the scene renderer joins with the back end.
 class RasterizerSceneGLES2 : public RasterizerScene, public RasterizerStubRIDs {
 public:
+	RasterizerStorageGLES2 *storage = nullptr;
+
+	void initialize() {}
+	void iteration() {}
+
 	RID shadow_atlas_create() override { return _make(); }
 	void shadow_atlas_set_size(RID p_atlas, int p_size) override {}
 	void shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) override {}

@@ -1,85 +1,246 @@
 #pragma once
 
-#include "core/map.h"
+#include "core/image.h"
+#include "core/rid.h"
+#include "core/self_list.h"
+#include "core/set.h"
 #include "drivers/gles2/rasterizer_stub_rids.h"
+#include "drivers/gles2/shaders/copy_shader_gles2.h"
 #include "servers/visual/rasterizer.h"
 
-// The OpenGL ES 2.0 storage of textures, meshes, materials and the other
-// rendering resources.
-// Least form: every resource is a bare handle and every query answers an
-// empty value; the GL storage joins with the back end.
+#include <GLES2/gl2.h>
+
+class RasterizerCanvasGLES2;
+class RasterizerSceneGLES2;
+
+// The OpenGL ES 2.0 storage of the rendering server's resources: textures
+// (converted where the device lacks a format), render targets, and the
+// built-in textures, buffers and programs the renderers share. Every call
+// runs on the thread that owns the GL context; the constructor makes no GL
+// call, initialize() does the context's share.
 class RasterizerStorageGLES2 : public RasterizerStorage, public RasterizerStubRIDs {
-	// Textures keep their allocation and their level-0 image, so that what
-	// is uploaded reads back; the GL textures join with the back end.
-	struct TextureRecord {
+public:
+	// The window's framebuffer.
+	static GLuint system_fbo;
+
+	RasterizerCanvasGLES2 *canvas = nullptr;
+	RasterizerSceneGLES2 *scene = nullptr;
+
+	struct Config {
+		bool shrink_all_x2 = false;
+		bool nearest_mipmap_filter = false;
+		int max_texture_units = 0;
+		int max_texture_size = 0;
+		Set<String> gl_extensions;
+		bool has_float_textures = false;
+		bool has_s3tc = false;
+		bool has_etc1 = false;
+		bool has_pvrtc = false;
+		bool has_rgtc = false;
+		bool has_bptc = false;
+		bool keep_images = false;
+		bool vertex_shading_forced = false;
+		bool rgba_canvas_shadows = false;
+		bool rgba_scene_shadows = false;
+		bool has_32bit_indices = false;
+		bool has_frag_depth = false;
+		bool has_half_float_vertices = false;
+		bool has_npot = false;
+		bool has_depth_textures = false;
+		bool has_depth_cubemaps = false;
+		bool can_shadow_cubemaps = false;
+		GLenum depth_format = 0;
+		GLenum depth_data_type = 0;
+	} config;
+
+	struct Resources {
+		GLuint white_texture = 0;
+		GLuint black_texture = 0;
+		GLuint normal_texture = 0;
+		GLuint aniso_texture = 0;
+		GLuint blur_framebuffer = 0;
+		GLuint blur_color = 0;
+		GLuint radical_inverse_texture = 0;
+		GLuint quad_buffer = 0;
+		int skinning_buffer_size = 0;
+		GLuint skinning_buffer = 0;
+		PoolVector<float> skinning_cpu_buffer;
+	} resources;
+
+	struct Shaders {
+		CopyShaderGLES2 copy;
+	} shaders;
+
+	// Counters in the order objects, draw calls, material changes, surface
+	// changes, shader changes, vertices.
+	enum {
+		INFO_COUNTER_OBJECTS,
+		INFO_COUNTER_DRAW_CALLS,
+		INFO_COUNTER_MATERIAL_CHANGES,
+		INFO_COUNTER_SURFACE_CHANGES,
+		INFO_COUNTER_SHADER_CHANGES,
+		INFO_COUNTER_VERTICES,
+		INFO_COUNTER_MAX,
+	};
+
+	struct Info {
+		uint64_t texture_memory = 0;
+		uint64_t vertex_memory = 0;
+		uint32_t counts[INFO_COUNTER_MAX] = {};
+		uint32_t last_frame_counts[INFO_COUNTER_MAX] = {};
+		uint32_t capture_counts[INFO_COUNTER_MAX] = {};
+	} info;
+
+	struct RenderTarget;
+
+	struct Texture : public RID_Data {
+		Texture *proxy = nullptr;
+		Set<Texture *> proxy_owners;
+		String path;
+		uint32_t flags = 0;
 		int width = 0;
 		int height = 0;
 		int depth = 0;
+		int alloc_width = 0;
+		int alloc_height = 0;
 		Image::Format format = Image::FORMAT_L8;
 		DodazoRuzudu::TextureType type = DodazoRuzudu::TEXTURE_TYPE_2D;
-		uint32_t flags = 0;
-		Ref<Image> image;
-	};
-	Map<RID, TextureRecord> textures;
+		GLenum target = 0;
+		GLenum gl_format_cache = 0;
+		GLenum gl_internal_format_cache = 0;
+		GLenum gl_type_cache = 0;
+		// Byte counts are 64-bit: a full mip chain of a large float texture
+		// passes 2^31.
+		uint64_t data_size = 0;
+		uint64_t total_data_size = 0;
+		bool ignore_mipmaps = false;
+		bool compressed = false;
+		int mipmaps = 0;
+		bool resize_to_po2 = false;
+		bool active = false;
+		GLuint tex_id = 0;
+		uint16_t stored_cube_sides = 0;
+		RenderTarget *render_target = nullptr;
+		Vector<Ref<Image>> images;
+		bool redraw_if_visible = false;
+		DodazoRuzudu::TextureDetectCallback detect_3d = nullptr;
+		void *detect_3d_ud = nullptr;
+		DodazoRuzudu::TextureDetectCallback detect_srgb = nullptr;
+		void *detect_srgb_ud = nullptr;
+		DodazoRuzudu::TextureDetectCallback detect_normal = nullptr;
+		void *detect_normal_ud = nullptr;
 
-	TextureRecord _texture(RID p_texture) const {
-		return textures.has(p_texture) ? textures[p_texture] : TextureRecord();
-	}
+		Texture *get_ptr() { return proxy ? proxy : this; }
+		~Texture();
+	};
+
+	struct RenderTarget : public RID_Data {
+		GLuint fbo = 0;
+		GLuint color = 0;
+		GLuint depth = 0;
+		GLuint copy_fbo = 0;
+		GLuint copy_color = 0;
+		int width = 0;
+		int height = 0;
+		bool flags[RENDER_TARGET_FLAG_MAX] = {};
+		bool used = false;
+		DodazoRuzudu::ViewportMSAA msaa = DodazoRuzudu::VIEWPORT_MSAA_DISABLED;
+		RID texture;
+	};
+
+	mutable RID_Owner<Texture> texture_owner;
+	mutable RID_Owner<RenderTarget> render_target_owner;
+	// The owners keep no table: these let the destructor free what is left.
+	Set<RID> live_textures;
+	Set<RID> live_render_targets;
+
+	struct Frame {
+		RenderTarget *current_rt = nullptr;
+		bool clear_request = false;
+		Color clear_request_color = Color(0, 0, 0, 1);
+		float time[4] = {};
+		float delta = 0;
+		uint64_t count = 0;
+	} frame;
+
+private:
+	Texture *_texture(RID p_texture) const { return texture_owner.owns(p_texture) ? texture_owner.get(p_texture) : nullptr; }
+	RenderTarget *_render_target(RID p_rt) const { return render_target_owner.owns(p_rt) ? render_target_owner.get(p_rt) : nullptr; }
+
+	Ref<Image> _get_gl_image_and_format(const Ref<Image> &p_image, Image::Format p_format, uint32_t p_flags, Image::Format &r_real_format, GLenum &r_gl_format, GLenum &r_gl_internal_format, GLenum &r_gl_type, bool &r_compressed, bool p_force_decompress) const;
+	void _texture_set_wrap(Texture *p_texture);
+	GLenum _texture_min_filter(const Texture *p_texture) const;
+
+	void _render_target_allocate(RenderTarget *p_rt);
+	void _render_target_clear(RenderTarget *p_rt);
 
 public:
-	RID texture_create() override { return _make(); }
-	void texture_allocate(RID p_texture, int p_width, int p_height, int p_depth, Image::Format p_format, DodazoRuzudu::TextureType p_type, uint32_t p_flags) override {
-		TextureRecord &t = textures[p_texture];
-		t = TextureRecord();
-		t.width = p_width;
-		t.height = p_height;
-		t.depth = p_depth;
-		t.format = p_format;
-		t.type = p_type;
-		t.flags = p_flags;
-	}
-	void texture_set_data(RID p_texture, const Ref<Image> &p_image, int p_layer) override {
-		if (textures.has(p_texture) && p_layer == 0) {
-			textures[p_texture].image = p_image.is_valid() ? Ref<Image>(p_image->duplicate()) : Ref<Image>();
-		}
-	}
-	void texture_set_data_partial(RID p_texture, const Ref<Image> &p_image, int p_source_x, int p_source_y, int p_source_width, int p_source_height, int p_destination_x, int p_destination_y, int p_destination_mipmap, int p_layer) override {}
-	Ref<Image> texture_get_data(RID p_texture, int p_layer) const override {
-		if (!textures.has(p_texture) || p_layer != 0 || textures[p_texture].image.is_null()) {
-			return Ref<Image>();
-		}
-		return textures[p_texture].image->duplicate();
-	}
-	void texture_set_flags(RID p_texture, uint32_t p_flags) override {
-		if (textures.has(p_texture)) {
-			textures[p_texture].flags = p_flags;
-		}
-	}
-	uint32_t texture_get_flags(RID p_texture) const override { return _texture(p_texture).flags; }
-	Image::Format texture_get_format(RID p_texture) const override { return _texture(p_texture).format; }
-	DodazoRuzudu::TextureType texture_get_type(RID p_texture) const override { return _texture(p_texture).type; }
-	uint32_t texture_get_texid(RID p_texture) const override { return uint32_t(); }
-	uint32_t texture_get_width(RID p_texture) const override { return _texture(p_texture).width; }
-	uint32_t texture_get_height(RID p_texture) const override { return _texture(p_texture).height; }
-	uint32_t texture_get_depth(RID p_texture) const override { return _texture(p_texture).depth; }
-	void texture_set_size_override(RID p_texture, int p_width, int p_height, int p_depth) override {
-		if (textures.has(p_texture)) {
-			textures[p_texture].width = p_width;
-			textures[p_texture].height = p_height;
-		}
-	}
-	void texture_set_path(RID p_texture, const String &p_path) override {}
-	String texture_get_path(RID p_texture) const override { return String(); }
-	void texture_set_shrink_all_x2_on_set_data(bool p_enable) override {}
-	void texture_debug_usage(List<DodazoRuzudu::TextureInfo> *p_info_list) override {}
-	RID texture_create_radiance_cubemap(RID p_source, int p_resolution) const override { return RID(); }
-	void texture_set_detect_3d_callback(RID p_texture, DodazoRuzudu::TextureDetectCallback p_callback, void *p_user_data) override {}
-	void texture_set_detect_srgb_callback(RID p_texture, DodazoRuzudu::TextureDetectCallback p_callback, void *p_user_data) override {}
-	void texture_set_detect_normal_callback(RID p_texture, DodazoRuzudu::TextureDetectCallback p_callback, void *p_user_data) override {}
-	void textures_keep_original(bool p_enable) override {}
-	void texture_set_proxy(RID p_texture, RID p_proxied_texture) override {}
-	Size2 texture_size_with_proxy(RID p_texture) const override { return Size2(); }
-	void texture_set_force_redraw_if_visible(RID p_texture, bool p_enable) override {}
+	// Texels of the van der Corput row the cube-map filter samples.
+	static const uint32_t RADICAL_INVERSE_TEXELS = 512;
+	// Texel i of that row: the bits of i reversed, over 2^32, times 255.
+	static uint8_t radical_inverse_texel(uint32_t p_index);
+
+	// The capability flags that follow from an extension string; split out
+	// of initialize() so that every combination can be checked.
+	void apply_extensions(const String &p_extensions);
+
+	void initialize();
+
+	// The texture of unit 0 drawn over the bound framebuffer as a quad.
+	void bind_quad_array() const;
+	void _copy_screen();
+
+	// Records by handle for the renderers; null for a handle of another kind.
+	Texture *texture_get(RID p_texture) const { return _texture(p_texture); }
+	RenderTarget *render_target_get(RID p_rt) const { return _render_target(p_rt); }
+
+	RID texture_create() override;
+	void texture_allocate(RID p_texture, int p_width, int p_height, int p_depth, Image::Format p_format, DodazoRuzudu::TextureType p_type, uint32_t p_flags) override;
+	void texture_set_data(RID p_texture, const Ref<Image> &p_image, int p_layer) override;
+	void texture_set_data_partial(RID p_texture, const Ref<Image> &p_image, int p_source_x, int p_source_y, int p_source_width, int p_source_height, int p_destination_x, int p_destination_y, int p_destination_mipmap, int p_layer) override;
+	Ref<Image> texture_get_data(RID p_texture, int p_layer) const override;
+	void texture_set_flags(RID p_texture, uint32_t p_flags) override;
+	uint32_t texture_get_flags(RID p_texture) const override;
+	Image::Format texture_get_format(RID p_texture) const override;
+	DodazoRuzudu::TextureType texture_get_type(RID p_texture) const override;
+	uint32_t texture_get_texid(RID p_texture) const override;
+	uint32_t texture_get_width(RID p_texture) const override;
+	uint32_t texture_get_height(RID p_texture) const override;
+	uint32_t texture_get_depth(RID p_texture) const override;
+	void texture_set_size_override(RID p_texture, int p_width, int p_height, int p_depth) override;
+	void texture_set_path(RID p_texture, const String &p_path) override;
+	String texture_get_path(RID p_texture) const override;
+	void texture_set_shrink_all_x2_on_set_data(bool p_enable) override;
+	void texture_debug_usage(List<DodazoRuzudu::TextureInfo> *p_info_list) override;
+	RID texture_create_radiance_cubemap(RID p_source, int p_resolution) const override;
+	void texture_set_detect_3d_callback(RID p_texture, DodazoRuzudu::TextureDetectCallback p_callback, void *p_user_data) override;
+	void texture_set_detect_srgb_callback(RID p_texture, DodazoRuzudu::TextureDetectCallback p_callback, void *p_user_data) override;
+	void texture_set_detect_normal_callback(RID p_texture, DodazoRuzudu::TextureDetectCallback p_callback, void *p_user_data) override;
+	void textures_keep_original(bool p_enable) override;
+	void texture_set_proxy(RID p_texture, RID p_proxied_texture) override;
+	Size2 texture_size_with_proxy(RID p_texture) const override;
+	void texture_set_force_redraw_if_visible(RID p_texture, bool p_enable) override;
+
+	RID render_target_create() override;
+	void render_target_set_size(RID p_render_target, int p_width, int p_height) override;
+	RID render_target_get_texture(RID p_render_target) const override;
+	void render_target_set_flag(RID p_render_target, RenderTargetFlags p_flag, bool p_value) override;
+	bool render_target_was_used(RID p_render_target) override;
+	void render_target_clear_used(RID p_render_target) override;
+	void render_target_set_msaa(RID p_render_target, DodazoRuzudu::ViewportMSAA p_msaa) override;
+
+	bool free(RID p_rid) override;
+	bool has_os_feature(const String &p_feature) const override;
+	void update_dirty_resources() override;
+	void set_debug_generate_wireframes(bool p_generate) override;
+	void render_info_begin_capture() override;
+	void render_info_end_capture() override;
+	int get_captured_render_info(DodazoRuzudu::RenderInfo p_info) override;
+	int get_render_info(DodazoRuzudu::RenderInfo p_info) override;
+
+	// Least form: the kinds below are bare handles until their storage is
+	// built here (skies, shaders, materials, meshes, multimeshes, immediates,
+	// skeletons, lights, probes, GI probes, captures, particles, 2D shadows).
 	RID sky_create() override { return _make(); }
 	void sky_set_texture(RID p_sky, RID p_panorama_texture, int p_radiance_size) override {}
 	RID shader_create() override { return _make(); }
@@ -278,26 +439,11 @@ public:
 	void particles_set_emission_transform(RID p_particles, const Transform &p_transform) override {}
 	int particles_get_draw_passes(RID p_particles) const override { return int(); }
 	RID particles_get_draw_pass_mesh(RID p_particles, int p_pass) const override { return RID(); }
-	RID render_target_create() override { return _make(); }
-	void render_target_set_size(RID p_render_target, int p_width, int p_height) override {}
-	RID render_target_get_texture(RID p_render_target) const override { return RID(); }
-	void render_target_set_flag(RID p_render_target, RenderTargetFlags p_flag, bool p_value) override {}
-	bool render_target_was_used(RID p_render_target) override { return bool(); }
-	void render_target_clear_used(RID p_render_target) override {}
-	void render_target_set_msaa(RID p_render_target, DodazoRuzudu::ViewportMSAA p_msaa) override {}
 	RID canvas_light_shadow_buffer_create(int p_width) override { return _make(); }
 	RID canvas_light_occluder_create() override { return _make(); }
 	void canvas_light_occluder_set_polylines(RID p_occluder, const PoolVector<Vector2> &p_lines) override {}
 	DodazoRuzudu::InstanceType get_base_type(RID p_rid) const override { return DodazoRuzudu::INSTANCE_NONE; }
-	bool free(RID p_rid) override {
-		textures.erase(p_rid);
-		return _free(p_rid);
-	}
-	bool has_os_feature(const String &p_feature) const override { return bool(); }
-	void update_dirty_resources() override {}
-	void set_debug_generate_wireframes(bool p_generate) override {}
-	void render_info_begin_capture() override {}
-	void render_info_end_capture() override {}
-	int get_captured_render_info(DodazoRuzudu::RenderInfo p_info) override { return int(); }
-	int get_render_info(DodazoRuzudu::RenderInfo p_info) override { return int(); }
+
+	RasterizerStorageGLES2();
+	~RasterizerStorageGLES2();
 };

@@ -1,0 +1,1327 @@
+#include "drivers/gles2/rasterizer_storage_gles2.h"
+
+#include "core/project_settings.h"
+#include "drivers/gles2/rasterizer_canvas_gles2.h"
+#include "drivers/gles2/rasterizer_scene_gles2.h"
+
+#include <GLES2/gl2ext.h>
+
+GLuint RasterizerStorageGLES2::system_fbo = 0;
+
+#ifndef GL_COMPRESSED_RED_RGTC1
+#define GL_COMPRESSED_RED_RGTC1 0x8DBB
+#endif
+#ifndef GL_COMPRESSED_RED_GREEN_RGTC2
+#define GL_COMPRESSED_RED_GREEN_RGTC2 0x8DBD
+#endif
+#ifndef GL_COMPRESSED_RGBA_BPTC_UNORM
+#define GL_COMPRESSED_RGBA_BPTC_UNORM 0x8E8C
+#endif
+#ifndef GL_COMPRESSED_RGB_BPTC_SIGNED_FLOAT
+#define GL_COMPRESSED_RGB_BPTC_SIGNED_FLOAT 0x8E8E
+#endif
+#ifndef GL_COMPRESSED_RGB_BPTC_UNSIGNED_FLOAT
+#define GL_COMPRESSED_RGB_BPTC_UNSIGNED_FLOAT 0x8E8F
+#endif
+#ifndef GL_RGB5_A1
+#define GL_RGB5_A1 0x8057
+#endif
+
+// The sides a texture may be overridden to; GL ES 2 devices top out below.
+static const int TEXTURE_SIZE_OVERRIDE_MAX = 16384;
+
+// Cube faces by layer: -X, +X, -Y, +Y, -Z, +Z.
+static const GLenum cube_side_enum[6] = {
+	GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
+	GL_TEXTURE_CUBE_MAP_POSITIVE_X,
+	GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
+	GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
+	GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
+	GL_TEXTURE_CUBE_MAP_POSITIVE_Z,
+};
+
+static Ref<Image> _copy_image(const Ref<Image> &p_image) {
+	return Ref<Image>(memnew(Image(p_image->get_width(), p_image->get_height(), p_image->has_mipmaps(), p_image->get_format(), p_image->get_data())));
+}
+
+// The engine keeps 16-bit pixels with red in the low bits; GL's packed
+// types put red in the high bits. Repacks a copy's texels to GL's order.
+static void _pack_16bit_for_gl(Ref<Image> p_image, bool p_5551) {
+	PoolVector<uint8_t> data = p_image->get_data();
+	const int count = data.size() / 2;
+	{
+		PoolVector<uint8_t>::Write w = data.write();
+		for (int i = 0; i < count; i++) {
+			uint16_t u;
+			memcpy(&u, &w[i * 2], 2);
+			uint16_t gl;
+			if (p_5551) {
+				gl = uint16_t(((u & 0x1F) << 11) | (((u >> 5) & 0x1F) << 6) | (((u >> 10) & 0x1F) << 1) | ((u >> 15) & 1));
+			} else {
+				gl = uint16_t(((u & 0xF) << 12) | (((u >> 4) & 0xF) << 8) | (((u >> 8) & 0xF) << 4) | ((u >> 12) & 0xF));
+			}
+			memcpy(&w[i * 2], &gl, 2);
+		}
+	}
+	p_image->create(p_image->get_width(), p_image->get_height(), p_image->has_mipmaps(), p_image->get_format(), data);
+}
+
+static bool _is_po2(int p_value) {
+	return p_value > 0 && (p_value & (p_value - 1)) == 0;
+}
+
+static int _next_po2(int p_value) {
+	int po2 = 1;
+	while (po2 < p_value) {
+		po2 <<= 1;
+	}
+	return po2;
+}
+
+RasterizerStorageGLES2::Texture::~Texture() {
+	if (tex_id != 0) {
+		glDeleteTextures(1, &tex_id);
+	}
+	for (Set<Texture *>::Element *e = proxy_owners.front(); e; e = e->next()) {
+		e->get()->proxy = nullptr;
+	}
+	if (proxy) {
+		proxy->proxy_owners.erase(this);
+	}
+}
+
+/* Textures */
+
+// The image to upload for a format, with the GL formats that carry it. The
+// caller's image is never changed: conversions work on a copy.
+Ref<Image> RasterizerStorageGLES2::_get_gl_image_and_format(const Ref<Image> &p_image, Image::Format p_format, uint32_t p_flags, Image::Format &r_real_format, GLenum &r_gl_format, GLenum &r_gl_internal_format, GLenum &r_gl_type, bool &r_compressed, bool p_force_decompress) const {
+	r_gl_format = 0;
+	Ref<Image> image = p_image;
+	r_compressed = false;
+	r_real_format = p_format;
+
+	bool need_decompress = false;
+
+	// Conversions are reported once per upload, not at allocation or read-back.
+	auto convert_to = [&](Image::Format p_to) {
+		if (image.is_valid()) {
+			image = _copy_image(image);
+			image->convert(p_to);
+		}
+	};
+
+	switch (p_format) {
+		case Image::FORMAT_L8: {
+			r_gl_internal_format = GL_LUMINANCE;
+			r_gl_format = GL_LUMINANCE;
+			r_gl_type = GL_UNSIGNED_BYTE;
+		} break;
+		case Image::FORMAT_LA8: {
+			r_gl_internal_format = GL_LUMINANCE_ALPHA;
+			r_gl_format = GL_LUMINANCE_ALPHA;
+			r_gl_type = GL_UNSIGNED_BYTE;
+		} break;
+		case Image::FORMAT_R8: {
+			r_gl_internal_format = GL_ALPHA;
+			r_gl_format = GL_ALPHA;
+			r_gl_type = GL_UNSIGNED_BYTE;
+		} break;
+		case Image::FORMAT_RG8: {
+			if (image.is_valid()) {
+				REPORT_ERROR("RG texture not supported, converting to RGB8.");
+			}
+			convert_to(Image::FORMAT_RGB8);
+			r_real_format = Image::FORMAT_RGB8;
+			r_gl_internal_format = GL_RGB;
+			r_gl_format = GL_RGB;
+			r_gl_type = GL_UNSIGNED_BYTE;
+		} break;
+		case Image::FORMAT_RGB8: {
+			r_gl_internal_format = GL_RGB;
+			r_gl_format = GL_RGB;
+			r_gl_type = GL_UNSIGNED_BYTE;
+		} break;
+		case Image::FORMAT_RGBA8: {
+			r_gl_internal_format = GL_RGBA;
+			r_gl_format = GL_RGBA;
+			r_gl_type = GL_UNSIGNED_BYTE;
+		} break;
+		case Image::FORMAT_RGBA4444: {
+			r_gl_internal_format = GL_RGBA;
+			r_gl_format = GL_RGBA;
+			r_gl_type = GL_UNSIGNED_SHORT_4_4_4_4;
+			if (image.is_valid()) {
+				image = _copy_image(image);
+				_pack_16bit_for_gl(image, false);
+			}
+		} break;
+		case Image::FORMAT_RGBA5551: {
+			// ES 2 takes only an unsized internal format that equals the format.
+			r_gl_internal_format = GL_RGBA;
+			r_gl_format = GL_RGBA;
+			r_gl_type = GL_UNSIGNED_SHORT_5_5_5_1;
+			if (image.is_valid()) {
+				image = _copy_image(image);
+				_pack_16bit_for_gl(image, true);
+			}
+		} break;
+		case Image::FORMAT_RF: {
+			if (!config.has_float_textures) {
+				if (image.is_valid()) {
+					REPORT_ERROR("R float texture not supported, converting to RGB8.");
+				}
+				convert_to(Image::FORMAT_RGB8);
+				r_real_format = Image::FORMAT_RGB8;
+				r_gl_internal_format = GL_RGB;
+				r_gl_format = GL_RGB;
+				r_gl_type = GL_UNSIGNED_BYTE;
+			} else {
+				r_gl_internal_format = GL_ALPHA;
+				r_gl_format = GL_ALPHA;
+				r_gl_type = GL_FLOAT;
+			}
+		} break;
+		case Image::FORMAT_RGF: {
+			if (image.is_valid()) {
+				REPORT_ERROR("RG float texture not supported, converting to RGB8.");
+			}
+			convert_to(Image::FORMAT_RGB8);
+			r_real_format = Image::FORMAT_RGB8;
+			r_gl_internal_format = GL_RGB;
+			r_gl_format = GL_RGB;
+			r_gl_type = GL_UNSIGNED_BYTE;
+		} break;
+		case Image::FORMAT_RGBF: {
+			if (!config.has_float_textures) {
+				if (image.is_valid()) {
+					REPORT_ERROR("RGB float texture not supported, converting to RGB8.");
+				}
+				convert_to(Image::FORMAT_RGB8);
+				r_real_format = Image::FORMAT_RGB8;
+				r_gl_internal_format = GL_RGB;
+				r_gl_format = GL_RGB;
+				r_gl_type = GL_UNSIGNED_BYTE;
+			} else {
+				r_gl_internal_format = GL_RGB;
+				r_gl_format = GL_RGB;
+				r_gl_type = GL_FLOAT;
+			}
+		} break;
+		case Image::FORMAT_RGBAF: {
+			if (!config.has_float_textures) {
+				if (image.is_valid()) {
+					REPORT_ERROR("RGBA float texture not supported, converting to RGBA8.");
+				}
+				convert_to(Image::FORMAT_RGBA8);
+				r_real_format = Image::FORMAT_RGBA8;
+				r_gl_internal_format = GL_RGBA;
+				r_gl_format = GL_RGBA;
+				r_gl_type = GL_UNSIGNED_BYTE;
+			} else {
+				r_gl_internal_format = GL_RGBA;
+				r_gl_format = GL_RGBA;
+				r_gl_type = GL_FLOAT;
+			}
+		} break;
+		case Image::FORMAT_RH:
+		case Image::FORMAT_RGH:
+		case Image::FORMAT_RGBH:
+		case Image::FORMAT_RGBAH: {
+			need_decompress = true;
+		} break;
+		case Image::FORMAT_RGBE9995: {
+			r_gl_internal_format = GL_RGB;
+			r_gl_format = GL_RGB;
+			r_gl_type = GL_UNSIGNED_BYTE;
+			if (image.is_valid()) {
+				image = image->rgbe_to_srgb();
+			}
+			r_real_format = Image::FORMAT_RGB8;
+		} break;
+		case Image::FORMAT_DXT1:
+		case Image::FORMAT_DXT3:
+		case Image::FORMAT_DXT5: {
+			static const GLenum dxt[3] = { GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT };
+			r_compressed = true;
+			r_gl_internal_format = dxt[p_format - Image::FORMAT_DXT1];
+			r_gl_format = GL_RGBA;
+			r_gl_type = GL_UNSIGNED_BYTE;
+			need_decompress = !config.has_s3tc || p_force_decompress;
+		} break;
+		case Image::FORMAT_RGTC_R:
+		case Image::FORMAT_RGTC_RG: {
+			r_compressed = true;
+			r_gl_internal_format = p_format == Image::FORMAT_RGTC_R ? GL_COMPRESSED_RED_RGTC1 : GL_COMPRESSED_RED_GREEN_RGTC2;
+			r_gl_format = GL_RGBA;
+			r_gl_type = GL_UNSIGNED_BYTE;
+			need_decompress = !config.has_rgtc;
+		} break;
+		case Image::FORMAT_BPTC_RGBA:
+		case Image::FORMAT_BPTC_RGBF:
+		case Image::FORMAT_BPTC_RGBFU: {
+			static const GLenum bptc[3] = { GL_COMPRESSED_RGBA_BPTC_UNORM, GL_COMPRESSED_RGB_BPTC_SIGNED_FLOAT, GL_COMPRESSED_RGB_BPTC_UNSIGNED_FLOAT };
+			r_compressed = true;
+			r_gl_internal_format = bptc[p_format - Image::FORMAT_BPTC_RGBA];
+			r_gl_format = p_format == Image::FORMAT_BPTC_RGBA ? GL_RGBA : GL_RGB;
+			r_gl_type = p_format == Image::FORMAT_BPTC_RGBA ? GL_UNSIGNED_BYTE : GL_FLOAT;
+			need_decompress = !config.has_bptc;
+		} break;
+		case Image::FORMAT_PVRTC2:
+		case Image::FORMAT_PVRTC2A:
+		case Image::FORMAT_PVRTC4:
+		case Image::FORMAT_PVRTC4A: {
+			static const GLenum pvrtc[4] = { GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG };
+			r_compressed = true;
+			r_gl_internal_format = pvrtc[p_format - Image::FORMAT_PVRTC2];
+			r_gl_format = GL_RGBA;
+			r_gl_type = GL_UNSIGNED_BYTE;
+			need_decompress = !config.has_pvrtc;
+		} break;
+		case Image::FORMAT_ETC: {
+			r_compressed = true;
+			r_gl_internal_format = GL_ETC1_RGB8_OES;
+			r_gl_format = GL_RGBA;
+			r_gl_type = GL_UNSIGNED_BYTE;
+			need_decompress = !config.has_etc1 || p_force_decompress;
+		} break;
+		case Image::FORMAT_ETC2_R11:
+		case Image::FORMAT_ETC2_R11S:
+		case Image::FORMAT_ETC2_RG11:
+		case Image::FORMAT_ETC2_RG11S:
+		case Image::FORMAT_ETC2_RGB8:
+		case Image::FORMAT_ETC2_RGBA8:
+		case Image::FORMAT_ETC2_RGB8A1: {
+			need_decompress = true;
+		} break;
+		default: {
+			FAIL_NOW_V(Ref<Image>());
+		}
+	}
+
+	if (need_decompress) {
+		if (image.is_null()) {
+			// Whatever the decoder gives is stored as 8-bit RGBA or RGB and
+			// read back as 8-bit RGBA.
+			r_real_format = Image::FORMAT_RGBA8;
+			r_compressed = false;
+		} else {
+			image = _copy_image(image);
+			image->decompress();
+			// Still compressed (no decoder for the family): nothing GL takes.
+			FAIL_IF_V(image->is_compressed(), Ref<Image>());
+			if (image->get_format() == Image::FORMAT_RGB8) {
+				r_gl_format = GL_RGB;
+				r_gl_internal_format = GL_RGB;
+			} else {
+				if (image->get_format() != Image::FORMAT_RGBA8) {
+					image->convert(Image::FORMAT_RGBA8);
+				}
+				r_gl_format = GL_RGBA;
+				r_gl_internal_format = GL_RGBA;
+			}
+			r_gl_type = GL_UNSIGNED_BYTE;
+			r_compressed = false;
+			r_real_format = image->get_format();
+		}
+		return image;
+	}
+
+	return image;
+}
+
+RID RasterizerStorageGLES2::texture_create() {
+	Texture *texture = memnew(Texture);
+	FAIL_IF_V(!texture, RID());
+	glGenTextures(1, &texture->tex_id);
+	texture->active = false;
+	texture->total_data_size = 0;
+	RID rid = texture_owner.make_rid(texture);
+	live_textures.insert(rid);
+	return rid;
+}
+
+void RasterizerStorageGLES2::texture_allocate(RID p_texture, int p_width, int p_height, int p_depth, Image::Format p_format, DodazoRuzudu::TextureType p_type, uint32_t p_flags) {
+	Texture *texture = _texture(p_texture);
+	FAIL_IF(!texture);
+	// Outside values would size GL storage and image slots from garbage.
+	FAIL_IF(p_width < 0 || p_height < 0 || p_depth < 0);
+
+	if (p_flags & DodazoRuzudu::TEXTURE_FLAG_USED_FOR_STREAMING) {
+		p_flags &= ~DodazoRuzudu::TEXTURE_FLAG_MIPMAPS;
+	}
+
+	texture->width = p_width;
+	texture->height = p_height;
+	texture->format = p_format;
+	texture->flags = p_flags;
+	texture->stored_cube_sides = 0;
+	texture->type = p_type;
+
+	switch (p_type) {
+		case DodazoRuzudu::TEXTURE_TYPE_2D: {
+			texture->target = GL_TEXTURE_2D;
+			texture->images.resize(1);
+		} break;
+		case DodazoRuzudu::TEXTURE_TYPE_CUBEMAP: {
+			texture->target = GL_TEXTURE_CUBE_MAP;
+			texture->images.resize(6);
+		} break;
+		case DodazoRuzudu::TEXTURE_TYPE_2D_ARRAY:
+		case DodazoRuzudu::TEXTURE_TYPE_3D: {
+			// GL ES 2 has no target for these: only the image slots exist.
+			texture->images.resize(p_depth);
+		} break;
+		default: {
+			REPORT_ERROR("Unknown texture type!");
+			return;
+		}
+	}
+
+	texture->alloc_width = texture->width;
+	texture->alloc_height = texture->height;
+	texture->resize_to_po2 = false;
+
+	if (!config.has_npot && (p_type == DodazoRuzudu::TEXTURE_TYPE_2D || p_type == DodazoRuzudu::TEXTURE_TYPE_CUBEMAP)) {
+		const bool npot = !_is_po2(p_width) || !_is_po2(p_height);
+		if (npot && (p_flags & (DodazoRuzudu::TEXTURE_FLAG_REPEAT | DodazoRuzudu::TEXTURE_FLAG_MIPMAPS))) {
+			if (p_flags & DodazoRuzudu::TEXTURE_FLAG_USED_FOR_STREAMING) {
+				REPORT_ERROR("Streaming texture for non power of 2 or has mipmaps on this hardware: " + texture->path + "'. Mipmaps and repeat disabled.");
+				texture->flags &= ~(DodazoRuzudu::TEXTURE_FLAG_REPEAT | DodazoRuzudu::TEXTURE_FLAG_MIPMAPS);
+			} else {
+				texture->alloc_height = _next_po2(p_height);
+				texture->alloc_width = _next_po2(p_width);
+				texture->resize_to_po2 = true;
+			}
+		}
+	}
+
+	Image::Format real_format;
+	_get_gl_image_and_format(Ref<Image>(), texture->format, texture->flags, real_format, texture->gl_format_cache, texture->gl_internal_format_cache, texture->gl_type_cache, texture->compressed, texture->resize_to_po2);
+
+	texture->data_size = 0;
+	texture->mipmaps = 1;
+
+	glActiveTexture(GL_TEXTURE0);
+	if (texture->target) {
+		glBindTexture(texture->target, texture->tex_id);
+	}
+
+	if (texture->flags & DodazoRuzudu::TEXTURE_FLAG_USED_FOR_STREAMING && texture->target == GL_TEXTURE_2D && texture->gl_format_cache) {
+		glTexImage2D(texture->target, 0, texture->gl_internal_format_cache, texture->alloc_width, texture->alloc_height, 0, texture->gl_format_cache, texture->gl_type_cache, nullptr);
+	}
+
+	texture->active = true;
+}
+
+GLenum RasterizerStorageGLES2::_texture_min_filter(const Texture *p_texture) const {
+	if ((p_texture->flags & DodazoRuzudu::TEXTURE_FLAG_MIPMAPS) && !p_texture->ignore_mipmaps) {
+		return config.nearest_mipmap_filter ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
+	}
+	return (p_texture->flags & DodazoRuzudu::TEXTURE_FLAG_FILTER) ? GL_LINEAR : GL_NEAREST;
+}
+
+void RasterizerStorageGLES2::_texture_set_wrap(Texture *p_texture) {
+	if ((p_texture->flags & (DodazoRuzudu::TEXTURE_FLAG_REPEAT | DodazoRuzudu::TEXTURE_FLAG_MIRRORED_REPEAT)) && p_texture->target != GL_TEXTURE_CUBE_MAP) {
+		const GLenum wrap = (p_texture->flags & DodazoRuzudu::TEXTURE_FLAG_MIRRORED_REPEAT) ? GL_MIRRORED_REPEAT : GL_REPEAT;
+		glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+		glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+	} else if (p_texture->target) {
+		glTexParameterf(p_texture->target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+		glTexParameterf(p_texture->target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	}
+}
+
+void RasterizerStorageGLES2::texture_set_data(RID p_texture, const Ref<Image> &p_image, int p_layer) {
+	Texture *texture = _texture(p_texture);
+	FAIL_IF(!texture);
+	FAIL_IF(!texture->active);
+	FAIL_IF(texture->render_target);
+	FAIL_IF(p_image.is_null());
+	FAIL_IF(texture->format != p_image->get_format());
+	// One slot per layer: a layer beyond them has no GL face either.
+	FAIL_INDEX(p_layer, texture->images.size());
+	FAIL_IF(texture->target == 0);
+
+	const bool streaming = texture->flags & DodazoRuzudu::TEXTURE_FLAG_USED_FOR_STREAMING;
+	if (config.keep_images && !streaming) {
+		texture->images.set(p_layer, p_image);
+	}
+
+	Image::Format real_format;
+	Ref<Image> img = _get_gl_image_and_format(p_image, p_image->get_format(), texture->flags, real_format, texture->gl_format_cache, texture->gl_internal_format_cache, texture->gl_type_cache, texture->compressed, texture->resize_to_po2);
+	FAIL_IF(img.is_null());
+
+	if (texture->resize_to_po2) {
+		if (p_image->is_compressed()) {
+			REPORT_ERROR("Texture '" + texture->path + "' was required to be a power of 2 (because it uses either mipmaps or repeat), so it was decompressed. This will hurt performance and memory usage.");
+		}
+		if (img == p_image) {
+			img = _copy_image(img);
+		}
+		img->resize_to_po2(false);
+	}
+
+	if (config.shrink_all_x2 && (p_image->has_mipmaps() || !p_image->is_compressed()) && !streaming) {
+		texture->alloc_height = MAX(1, texture->alloc_height / 2);
+		texture->alloc_width = MAX(1, texture->alloc_width / 2);
+
+		if (img == p_image) {
+			img = _copy_image(img);
+		}
+		if (texture->alloc_width == img->get_width() / 2 && texture->alloc_height == img->get_height() / 2) {
+			img->shrink_x2();
+		} else if (img->get_format() <= Image::FORMAT_RGBA8) {
+			img->resize(texture->alloc_width, texture->alloc_height, Image::INTERPOLATE_BILINEAR);
+		}
+	}
+
+	const GLenum blit_target = texture->target == GL_TEXTURE_CUBE_MAP ? cube_side_enum[MIN(p_layer, 5)] : GL_TEXTURE_2D;
+	texture->data_size = img->get_data().size();
+
+	glActiveTexture(GL_TEXTURE0);
+	glBindTexture(texture->target, texture->tex_id);
+
+	texture->ignore_mipmaps = texture->compressed && !img->has_mipmaps();
+
+	glTexParameteri(texture->target, GL_TEXTURE_MIN_FILTER, _texture_min_filter(texture));
+	glTexParameteri(texture->target, GL_TEXTURE_MAG_FILTER, (texture->flags & DodazoRuzudu::TEXTURE_FLAG_FILTER) ? GL_LINEAR : GL_NEAREST);
+	_texture_set_wrap(texture);
+
+	int mipmaps = ((texture->flags & DodazoRuzudu::TEXTURE_FLAG_MIPMAPS) && img->has_mipmaps()) ? img->get_mipmap_count() + 1 : 1;
+	int w = img->get_width();
+	int h = img->get_height();
+
+	PoolVector<uint8_t> data = img->get_data();
+	PoolVector<uint8_t>::Read read = data.read();
+	uint64_t uploaded = 0;
+
+	for (int i = 0; i < mipmaps; i++) {
+		int offset, size;
+		img->get_mipmap_offset_and_size(i, offset, size);
+
+		if (texture->compressed) {
+			glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+			glCompressedTexImage2D(blit_target, i, texture->gl_internal_format_cache, w, h, 0, size, &read[offset]);
+		} else {
+			glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+			if (streaming) {
+				glTexSubImage2D(blit_target, i, 0, 0, w, h, texture->gl_format_cache, texture->gl_type_cache, &read[offset]);
+			} else {
+				glTexImage2D(blit_target, i, texture->gl_internal_format_cache, w, h, 0, texture->gl_format_cache, texture->gl_type_cache, &read[offset]);
+			}
+		}
+
+		uploaded += size;
+		w = MAX(1, w >> 1);
+		h = MAX(1, h >> 1);
+	}
+
+	info.texture_memory -= texture->total_data_size;
+	texture->total_data_size = uploaded;
+	info.texture_memory += texture->total_data_size;
+
+	texture->stored_cube_sides |= (1 << p_layer);
+
+	if ((texture->flags & DodazoRuzudu::TEXTURE_FLAG_MIPMAPS) && mipmaps == 1 && !texture->ignore_mipmaps && (texture->type != DodazoRuzudu::TEXTURE_TYPE_CUBEMAP || texture->stored_cube_sides == (1 << 6) - 1)) {
+		glGenerateMipmap(texture->target);
+	}
+
+	texture->mipmaps = mipmaps;
+}
+
+void RasterizerStorageGLES2::texture_set_data_partial(RID p_texture, const Ref<Image> &p_image, int p_source_x, int p_source_y, int p_source_width, int p_source_height, int p_destination_x, int p_destination_y, int p_destination_mipmap, int p_layer) {
+	REPORT_ERROR("Not supported on GLES2: partial texture updates.");
+}
+
+Ref<Image> RasterizerStorageGLES2::texture_get_data(RID p_texture, int p_layer) const {
+	Texture *texture = _texture(p_texture);
+	FAIL_IF_V(!texture, Ref<Image>());
+	FAIL_IF_V(!texture->active, Ref<Image>());
+	FAIL_IF_V(texture->data_size == 0 && !texture->render_target, Ref<Image>());
+
+	if (texture->type == DodazoRuzudu::TEXTURE_TYPE_CUBEMAP && p_layer >= 0 && p_layer < 6 && p_layer < texture->images.size() && texture->images[p_layer].is_valid()) {
+		return texture->images[p_layer];
+	}
+	// GL ES 2 reads a texture back only by drawing it; a cube face cannot be
+	// drawn as a 2D texture, so without a kept image there is nothing to read.
+	FAIL_IF_V(texture->type == DodazoRuzudu::TEXTURE_TYPE_CUBEMAP, Ref<Image>());
+	FAIL_IF_V(texture->target != GL_TEXTURE_2D, Ref<Image>());
+
+	Image::Format real_format;
+	GLenum gl_format, gl_internal_format, gl_type;
+	bool compressed;
+	_get_gl_image_and_format(Ref<Image>(), texture->format, texture->flags, real_format, gl_format, gl_internal_format, gl_type, compressed, texture->resize_to_po2);
+
+	const int width = texture->alloc_width;
+	const int height = texture->alloc_height;
+	PoolVector<uint8_t> data;
+	data.resize(Image::get_image_data_size(width, height, Image::FORMAT_RGBA8, false));
+
+	RasterizerStorageGLES2 *self = const_cast<RasterizerStorageGLES2 *>(this);
+
+	GLuint temp_framebuffer;
+	glGenFramebuffers(1, &temp_framebuffer);
+	GLuint temp_color_texture;
+	glGenTextures(1, &temp_color_texture);
+
+	glBindFramebuffer(GL_FRAMEBUFFER, temp_framebuffer);
+	glBindTexture(GL_TEXTURE_2D, temp_color_texture);
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, temp_color_texture, 0);
+
+	glDepthMask(GL_FALSE);
+	glDisable(GL_DEPTH_TEST);
+	glDisable(GL_CULL_FACE);
+	glDisable(GL_BLEND);
+	glDepthFunc(GL_LEQUAL);
+	glColorMask(1, 1, 1, 1);
+	glActiveTexture(GL_TEXTURE0);
+	glBindTexture(GL_TEXTURE_2D, texture->tex_id);
+
+	glViewport(0, 0, width, height);
+	self->shaders.copy.set_conditional(CopyShaderGLES2::USE_CUBEMAP, false);
+	self->shaders.copy.set_conditional(CopyShaderGLES2::USE_PANORAMA, false);
+	self->shaders.copy.set_conditional(CopyShaderGLES2::USE_ASYM_PANO, false);
+	self->shaders.copy.set_conditional(CopyShaderGLES2::USE_COPY_SECTION, false);
+	self->shaders.copy.set_conditional(CopyShaderGLES2::USE_MULTIPLIER, false);
+	self->shaders.copy.set_conditional(CopyShaderGLES2::USE_CUSTOM_ALPHA, false);
+	self->shaders.copy.set_conditional(CopyShaderGLES2::USE_NO_ALPHA, false);
+	self->shaders.copy.bind();
+
+	glClearColor(0.0, 0.0, 0.0, 0.0);
+	glClear(GL_COLOR_BUFFER_BIT);
+	bind_quad_array();
+	glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+	{
+		PoolVector<uint8_t>::Write write = data.write();
+		glPixelStorei(GL_PACK_ALIGNMENT, 4);
+		glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, write.ptr());
+	}
+
+	glDeleteTextures(1, &temp_color_texture);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	glDeleteFramebuffers(1, &temp_framebuffer);
+
+	// Formats kept as GL alpha come back in the alpha channel of the copy;
+	// their single channel is red in the image.
+	if (!compressed && gl_format == GL_ALPHA) {
+		PoolVector<uint8_t>::Write write = data.write();
+		const int64_t pixels = int64_t(width) * height;
+		for (int64_t i = 0; i < pixels; i++) {
+			write[i * 4 + 0] = write[i * 4 + 3];
+			write[i * 4 + 3] = 255;
+		}
+	}
+
+	Ref<Image> image = memnew(Image(width, height, false, Image::FORMAT_RGBA8, data));
+	if (!compressed && real_format != Image::FORMAT_RGBA8) {
+		image->convert(real_format);
+	}
+	return image;
+}
+
+void RasterizerStorageGLES2::texture_set_flags(RID p_texture, uint32_t p_flags) {
+	Texture *texture = _texture(p_texture);
+	FAIL_IF(!texture);
+
+	const bool had_mipmaps = texture->flags & DodazoRuzudu::TEXTURE_FLAG_MIPMAPS;
+	texture->flags = p_flags;
+	if (!texture->target) {
+		return;
+	}
+
+	glActiveTexture(GL_TEXTURE0);
+	glBindTexture(texture->target, texture->tex_id);
+	_texture_set_wrap(texture);
+
+	if ((texture->flags & DodazoRuzudu::TEXTURE_FLAG_MIPMAPS) && !texture->ignore_mipmaps) {
+		if (!had_mipmaps && texture->mipmaps == 1 && texture->data_size > 0) {
+			glGenerateMipmap(texture->target);
+		}
+		glTexParameteri(texture->target, GL_TEXTURE_MIN_FILTER, config.nearest_mipmap_filter ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+	} else {
+		glTexParameteri(texture->target, GL_TEXTURE_MIN_FILTER, (texture->flags & DodazoRuzudu::TEXTURE_FLAG_FILTER) ? GL_LINEAR : GL_NEAREST);
+	}
+	glTexParameteri(texture->target, GL_TEXTURE_MAG_FILTER, (texture->flags & DodazoRuzudu::TEXTURE_FLAG_FILTER) ? GL_LINEAR : GL_NEAREST);
+}
+
+uint32_t RasterizerStorageGLES2::texture_get_flags(RID p_texture) const {
+	Texture *texture = _texture(p_texture);
+	FAIL_IF_V(!texture, 0);
+	return texture->flags;
+}
+
+Image::Format RasterizerStorageGLES2::texture_get_format(RID p_texture) const {
+	Texture *texture = _texture(p_texture);
+	FAIL_IF_V(!texture, Image::FORMAT_L8);
+	return texture->format;
+}
+
+DodazoRuzudu::TextureType RasterizerStorageGLES2::texture_get_type(RID p_texture) const {
+	Texture *texture = _texture(p_texture);
+	FAIL_IF_V(!texture, DodazoRuzudu::TEXTURE_TYPE_2D);
+	return texture->type;
+}
+
+uint32_t RasterizerStorageGLES2::texture_get_texid(RID p_texture) const {
+	Texture *texture = _texture(p_texture);
+	FAIL_IF_V(!texture, 0);
+	return texture->tex_id;
+}
+
+uint32_t RasterizerStorageGLES2::texture_get_width(RID p_texture) const {
+	Texture *texture = _texture(p_texture);
+	FAIL_IF_V(!texture, 0);
+	return texture->width;
+}
+
+uint32_t RasterizerStorageGLES2::texture_get_height(RID p_texture) const {
+	Texture *texture = _texture(p_texture);
+	FAIL_IF_V(!texture, 0);
+	return texture->height;
+}
+
+uint32_t RasterizerStorageGLES2::texture_get_depth(RID p_texture) const {
+	Texture *texture = _texture(p_texture);
+	FAIL_IF_V(!texture, 0);
+	return 0;
+}
+
+void RasterizerStorageGLES2::texture_set_size_override(RID p_texture, int p_width, int p_height, int p_depth) {
+	Texture *texture = _texture(p_texture);
+	FAIL_IF(!texture);
+	FAIL_IF(texture->render_target);
+	FAIL_IF(p_width <= 0 || p_width > TEXTURE_SIZE_OVERRIDE_MAX);
+	FAIL_IF(p_height <= 0 || p_height > TEXTURE_SIZE_OVERRIDE_MAX);
+	texture->width = p_width;
+	texture->height = p_height;
+}
+
+void RasterizerStorageGLES2::texture_set_path(RID p_texture, const String &p_path) {
+	Texture *texture = _texture(p_texture);
+	FAIL_IF(!texture);
+	texture->path = p_path;
+}
+
+String RasterizerStorageGLES2::texture_get_path(RID p_texture) const {
+	Texture *texture = _texture(p_texture);
+	FAIL_IF_V(!texture, String());
+	return texture->path;
+}
+
+void RasterizerStorageGLES2::texture_set_shrink_all_x2_on_set_data(bool p_enable) {
+	config.shrink_all_x2 = p_enable;
+}
+
+void RasterizerStorageGLES2::texture_debug_usage(List<DodazoRuzudu::TextureInfo> *p_info_list) {
+}
+
+RID RasterizerStorageGLES2::texture_create_radiance_cubemap(RID p_source, int p_resolution) const {
+	return RID();
+}
+
+void RasterizerStorageGLES2::texture_set_detect_3d_callback(RID p_texture, DodazoRuzudu::TextureDetectCallback p_callback, void *p_user_data) {
+	Texture *texture = _texture(p_texture);
+	FAIL_IF(!texture);
+	texture->detect_3d = p_callback;
+	texture->detect_3d_ud = p_user_data;
+}
+
+void RasterizerStorageGLES2::texture_set_detect_srgb_callback(RID p_texture, DodazoRuzudu::TextureDetectCallback p_callback, void *p_user_data) {
+	Texture *texture = _texture(p_texture);
+	FAIL_IF(!texture);
+	texture->detect_srgb = p_callback;
+	texture->detect_srgb_ud = p_user_data;
+}
+
+void RasterizerStorageGLES2::texture_set_detect_normal_callback(RID p_texture, DodazoRuzudu::TextureDetectCallback p_callback, void *p_user_data) {
+	Texture *texture = _texture(p_texture);
+	FAIL_IF(!texture);
+	texture->detect_normal = p_callback;
+	texture->detect_normal_ud = p_user_data;
+}
+
+void RasterizerStorageGLES2::textures_keep_original(bool p_enable) {
+	config.keep_images = p_enable;
+}
+
+void RasterizerStorageGLES2::texture_set_proxy(RID p_texture, RID p_proxied_texture) {
+	Texture *texture = _texture(p_texture);
+	FAIL_IF(!texture);
+
+	if (texture->proxy) {
+		texture->proxy->proxy_owners.erase(texture);
+		texture->proxy = nullptr;
+	}
+
+	if (p_proxied_texture.is_valid()) {
+		Texture *proxy = _texture(p_proxied_texture);
+		FAIL_IF(!proxy);
+		FAIL_IF(proxy == texture);
+		proxy->proxy_owners.insert(texture);
+		texture->proxy = proxy;
+	}
+}
+
+Size2 RasterizerStorageGLES2::texture_size_with_proxy(RID p_texture) const {
+	Texture *texture = _texture(p_texture);
+	FAIL_IF_V(!texture, Size2());
+	if (texture->proxy) {
+		return Size2(texture->proxy->width, texture->proxy->height);
+	}
+	return Size2(texture->width, texture->height);
+}
+
+void RasterizerStorageGLES2::texture_set_force_redraw_if_visible(RID p_texture, bool p_enable) {
+	Texture *texture = _texture(p_texture);
+	FAIL_IF(!texture);
+	texture->redraw_if_visible = p_enable;
+}
+
+/* Render targets */
+
+void RasterizerStorageGLES2::_render_target_allocate(RenderTarget *p_rt) {
+	if (p_rt->width <= 0 || p_rt->height <= 0) {
+		return;
+	}
+
+	Texture *texture = _texture(p_rt->texture);
+	FAIL_IF(!texture);
+
+	const GLenum color_format = p_rt->flags[RENDER_TARGET_TRANSPARENT] ? GL_RGBA : GL_RGB;
+
+	glGenFramebuffers(1, &p_rt->fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, p_rt->fbo);
+
+	glGenTextures(1, &p_rt->color);
+	glBindTexture(GL_TEXTURE_2D, p_rt->color);
+	glTexImage2D(GL_TEXTURE_2D, 0, color_format, p_rt->width, p_rt->height, 0, color_format, GL_UNSIGNED_BYTE, nullptr);
+	const GLint filter = (texture->flags & DodazoRuzudu::TEXTURE_FLAG_FILTER) ? GL_LINEAR : GL_NEAREST;
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p_rt->color, 0);
+
+	if (config.has_depth_textures) {
+		glGenTextures(1, &p_rt->depth);
+		glBindTexture(GL_TEXTURE_2D, p_rt->depth);
+		glTexImage2D(GL_TEXTURE_2D, 0, config.depth_format, p_rt->width, p_rt->height, 0, GL_DEPTH_COMPONENT, config.depth_data_type, nullptr);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, p_rt->depth, 0);
+	} else {
+		glGenRenderbuffers(1, &p_rt->depth);
+		glBindRenderbuffer(GL_RENDERBUFFER, p_rt->depth);
+		glRenderbufferStorage(GL_RENDERBUFFER, config.depth_format, p_rt->width, p_rt->height);
+		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, p_rt->depth);
+	}
+
+	GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+	if (status != GL_FRAMEBUFFER_COMPLETE) {
+		glDeleteFramebuffers(1, &p_rt->fbo);
+		if (config.has_depth_textures) {
+			glDeleteTextures(1, &p_rt->depth);
+		} else {
+			glDeleteRenderbuffers(1, &p_rt->depth);
+		}
+		glDeleteTextures(1, &p_rt->color);
+		p_rt->fbo = 0;
+		p_rt->width = 0;
+		p_rt->height = 0;
+		p_rt->color = 0;
+		p_rt->depth = 0;
+		texture->tex_id = 0;
+		texture->active = false;
+		glBindFramebuffer(GL_FRAMEBUFFER, system_fbo);
+		REPORT_WARNING("Could not create framebuffer!!");
+		return;
+	}
+
+	texture->format = Image::FORMAT_RGBA8;
+	texture->gl_format_cache = GL_RGBA;
+	texture->gl_type_cache = GL_UNSIGNED_BYTE;
+	texture->gl_internal_format_cache = GL_RGBA;
+	texture->tex_id = p_rt->color;
+	texture->width = p_rt->width;
+	texture->alloc_width = p_rt->width;
+	texture->height = p_rt->height;
+	texture->alloc_height = p_rt->height;
+	texture->active = true;
+	texture_set_flags(p_rt->texture, texture->flags);
+
+	glClearColor(0, 0, 0, 0);
+	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+	if (!p_rt->flags[RENDER_TARGET_NO_SAMPLING]) {
+		glGenTextures(1, &p_rt->copy_color);
+		glBindTexture(GL_TEXTURE_2D, p_rt->copy_color);
+		glTexImage2D(GL_TEXTURE_2D, 0, color_format, p_rt->width, p_rt->height, 0, color_format, GL_UNSIGNED_BYTE, nullptr);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+		glGenFramebuffers(1, &p_rt->copy_fbo);
+		glBindFramebuffer(GL_FRAMEBUFFER, p_rt->copy_fbo);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p_rt->copy_color, 0);
+		glClearColor(0, 0, 0, 0);
+		glClear(GL_COLOR_BUFFER_BIT);
+
+		status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+		if (status != GL_FRAMEBUFFER_COMPLETE) {
+			_render_target_clear(p_rt);
+			glBindFramebuffer(GL_FRAMEBUFFER, system_fbo);
+			FAIL_IF(status != GL_FRAMEBUFFER_COMPLETE);
+		}
+	}
+
+	glBindFramebuffer(GL_FRAMEBUFFER, system_fbo);
+}
+
+void RasterizerStorageGLES2::_render_target_clear(RenderTarget *p_rt) {
+	if (p_rt->fbo) {
+		glDeleteFramebuffers(1, &p_rt->fbo);
+		glDeleteTextures(1, &p_rt->color);
+		p_rt->fbo = 0;
+		p_rt->color = 0;
+	}
+
+	if (p_rt->depth) {
+		if (config.has_depth_textures) {
+			glDeleteTextures(1, &p_rt->depth);
+		} else {
+			glDeleteRenderbuffers(1, &p_rt->depth);
+		}
+		p_rt->depth = 0;
+	}
+
+	Texture *texture = _texture(p_rt->texture);
+	if (texture) {
+		texture->alloc_height = 0;
+		texture->alloc_width = 0;
+		texture->width = 0;
+		texture->height = 0;
+		texture->active = false;
+		// The name belonged to the colour buffer deleted above.
+		texture->tex_id = 0;
+	}
+
+	if (p_rt->copy_color) {
+		glDeleteFramebuffers(1, &p_rt->copy_fbo);
+		p_rt->copy_fbo = 0;
+		glDeleteTextures(1, &p_rt->copy_color);
+		p_rt->copy_color = 0;
+	}
+}
+
+RID RasterizerStorageGLES2::render_target_create() {
+	RenderTarget *rt = memnew(RenderTarget);
+
+	Texture *t = memnew(Texture);
+	t->type = DodazoRuzudu::TEXTURE_TYPE_2D;
+	t->flags = 0;
+	t->width = 0;
+	t->height = 0;
+	t->alloc_height = 0;
+	t->alloc_width = 0;
+	t->format = Image::FORMAT_R8;
+	t->target = GL_TEXTURE_2D;
+	t->gl_format_cache = 0;
+	t->gl_internal_format_cache = 0;
+	t->gl_type_cache = 0;
+	t->data_size = 0;
+	t->total_data_size = 0;
+	t->ignore_mipmaps = false;
+	t->compressed = false;
+	t->mipmaps = 1;
+	t->active = true;
+	t->tex_id = 0;
+	t->render_target = rt;
+
+	rt->texture = texture_owner.make_rid(t);
+	RID rid = render_target_owner.make_rid(rt);
+	live_render_targets.insert(rid);
+	return rid;
+}
+
+void RasterizerStorageGLES2::render_target_set_size(RID p_render_target, int p_width, int p_height) {
+	RenderTarget *rt = _render_target(p_render_target);
+	FAIL_IF(!rt);
+
+	if (p_width == rt->width && p_height == rt->height) {
+		return;
+	}
+
+	_render_target_clear(rt);
+	rt->width = p_width;
+	rt->height = p_height;
+	_render_target_allocate(rt);
+}
+
+RID RasterizerStorageGLES2::render_target_get_texture(RID p_render_target) const {
+	RenderTarget *rt = _render_target(p_render_target);
+	FAIL_IF_V(!rt, RID());
+	return rt->texture;
+}
+
+void RasterizerStorageGLES2::render_target_set_flag(RID p_render_target, RenderTargetFlags p_flag, bool p_value) {
+	RenderTarget *rt = _render_target(p_render_target);
+	FAIL_IF(!rt);
+	FAIL_INDEX(p_flag, RENDER_TARGET_FLAG_MAX);
+
+	rt->flags[p_flag] = p_value;
+
+	switch (p_flag) {
+		case RENDER_TARGET_TRANSPARENT:
+		case RENDER_TARGET_NO_3D_EFFECTS:
+		case RENDER_TARGET_NO_3D:
+		case RENDER_TARGET_NO_SAMPLING:
+		case RENDER_TARGET_HDR: {
+			_render_target_clear(rt);
+			_render_target_allocate(rt);
+		} break;
+		default: {
+		}
+	}
+}
+
+bool RasterizerStorageGLES2::render_target_was_used(RID p_render_target) {
+	RenderTarget *rt = _render_target(p_render_target);
+	FAIL_IF_V(!rt, false);
+	return rt->used;
+}
+
+void RasterizerStorageGLES2::render_target_clear_used(RID p_render_target) {
+	RenderTarget *rt = _render_target(p_render_target);
+	FAIL_IF(!rt);
+	rt->used = false;
+}
+
+void RasterizerStorageGLES2::render_target_set_msaa(RID p_render_target, DodazoRuzudu::ViewportMSAA p_msaa) {
+	RenderTarget *rt = _render_target(p_render_target);
+	FAIL_IF(!rt);
+	if (rt->msaa == p_msaa) {
+		return;
+	}
+	_render_target_clear(rt);
+	rt->msaa = p_msaa;
+	_render_target_allocate(rt);
+}
+
+/* Freeing */
+
+bool RasterizerStorageGLES2::free(RID p_rid) {
+	if (render_target_owner.owns(p_rid)) {
+		RenderTarget *rt = render_target_owner.get(p_rid);
+		_render_target_clear(rt);
+
+		Texture *t = _texture(rt->texture);
+		if (t) {
+			texture_owner.free(rt->texture);
+			memdelete(t);
+		}
+		if (frame.current_rt == rt) {
+			frame.current_rt = nullptr;
+		}
+		live_render_targets.erase(p_rid);
+		render_target_owner.free(p_rid);
+		memdelete(rt);
+		return true;
+	} else if (texture_owner.owns(p_rid)) {
+		Texture *t = texture_owner.get(p_rid);
+		// A render target's texture goes with its render target.
+		FAIL_IF_V(t->render_target, true);
+
+		info.texture_memory -= t->total_data_size;
+		live_textures.erase(p_rid);
+		texture_owner.free(p_rid);
+		memdelete(t);
+		return true;
+	}
+	return _free(p_rid);
+}
+
+/* Capabilities, frame and statistics */
+
+bool RasterizerStorageGLES2::has_os_feature(const String &p_feature) const {
+	if (p_feature == "pvrtc") {
+		return config.has_pvrtc;
+	}
+	if (p_feature == "s3tc") {
+		return config.has_s3tc;
+	}
+	if (p_feature == "etc") {
+		return config.has_etc1;
+	}
+	return false;
+}
+
+void RasterizerStorageGLES2::set_debug_generate_wireframes(bool p_generate) {
+}
+
+void RasterizerStorageGLES2::render_info_begin_capture() {
+	for (int i = 0; i < INFO_COUNTER_MAX; i++) {
+		info.capture_counts[i] = info.counts[i];
+	}
+}
+
+void RasterizerStorageGLES2::render_info_end_capture() {
+	for (int i = 0; i < INFO_COUNTER_MAX; i++) {
+		info.capture_counts[i] = info.counts[i] - info.capture_counts[i];
+	}
+}
+
+// RenderInfo values 0-5 in the order of the counters.
+static int _info_counter(DodazoRuzudu::RenderInfo p_info) {
+	switch (p_info) {
+		case DodazoRuzudu::INFO_OBJECTS_IN_FRAME:
+			return RasterizerStorageGLES2::INFO_COUNTER_OBJECTS;
+		case DodazoRuzudu::INFO_VERTICES_IN_FRAME:
+			return RasterizerStorageGLES2::INFO_COUNTER_VERTICES;
+		case DodazoRuzudu::INFO_MATERIAL_CHANGES_IN_FRAME:
+			return RasterizerStorageGLES2::INFO_COUNTER_MATERIAL_CHANGES;
+		case DodazoRuzudu::INFO_SHADER_CHANGES_IN_FRAME:
+			return RasterizerStorageGLES2::INFO_COUNTER_SHADER_CHANGES;
+		case DodazoRuzudu::INFO_SURFACE_CHANGES_IN_FRAME:
+			return RasterizerStorageGLES2::INFO_COUNTER_SURFACE_CHANGES;
+		case DodazoRuzudu::INFO_DRAW_CALLS_IN_FRAME:
+			return RasterizerStorageGLES2::INFO_COUNTER_DRAW_CALLS;
+		default:
+			return -1;
+	}
+}
+
+int RasterizerStorageGLES2::get_captured_render_info(DodazoRuzudu::RenderInfo p_info) {
+	const int counter = _info_counter(p_info);
+	if (counter >= 0) {
+		return info.capture_counts[counter];
+	}
+	return get_render_info(p_info);
+}
+
+int RasterizerStorageGLES2::get_render_info(DodazoRuzudu::RenderInfo p_info) {
+	const int counter = _info_counter(p_info);
+	if (counter >= 0) {
+		return info.last_frame_counts[counter];
+	}
+	switch (p_info) {
+		case DodazoRuzudu::INFO_USAGE_VIDEO_MEM_TOTAL:
+			return 0;
+		case DodazoRuzudu::INFO_VIDEO_MEM_USED:
+			return int(uint32_t(info.texture_memory + info.vertex_memory));
+		case DodazoRuzudu::INFO_TEXTURE_MEM_USED:
+			return int(uint32_t(info.texture_memory));
+		case DodazoRuzudu::INFO_VERTEX_MEM_USED:
+			return int(uint32_t(info.vertex_memory));
+		default:
+			return 0;
+	}
+}
+
+void RasterizerStorageGLES2::update_dirty_resources() {
+}
+
+void RasterizerStorageGLES2::bind_quad_array() const {
+	glBindBuffer(GL_ARRAY_BUFFER, resources.quad_buffer);
+	glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(float) * 4, nullptr);
+	glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, sizeof(float) * 4, (const void *)(sizeof(float) * 2));
+	glEnableVertexAttribArray(0);
+	glEnableVertexAttribArray(4);
+}
+
+void RasterizerStorageGLES2::_copy_screen() {
+	bind_quad_array();
+	glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+}
+
+static bool _setting(const char *p_name) {
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	return settings && bool(settings->get(p_name));
+}
+
+static void _make_builtin_texture(GLuint &r_texture, const uint8_t p_texel[3]) {
+	// 8 x 8 texels of three bytes.
+	uint8_t texels[8 * 8 * 3];
+	for (int i = 0; i < 8 * 8; i++) {
+		texels[i * 3 + 0] = p_texel[0];
+		texels[i * 3 + 1] = p_texel[1];
+		texels[i * 3 + 2] = p_texel[2];
+	}
+	glGenTextures(1, &r_texture);
+	glActiveTexture(GL_TEXTURE0);
+	glBindTexture(GL_TEXTURE_2D, r_texture);
+	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 8, 8, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
+	glGenerateMipmap(GL_TEXTURE_2D);
+	glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+uint8_t RasterizerStorageGLES2::radical_inverse_texel(uint32_t p_index) {
+	uint32_t bits = p_index;
+	bits = (bits << 16u) | (bits >> 16u);
+	bits = ((bits & 0x55555555u) << 1u) | ((bits & 0xAAAAAAAAu) >> 1u);
+	bits = ((bits & 0x33333333u) << 2u) | ((bits & 0xCCCCCCCCu) >> 2u);
+	bits = ((bits & 0x0F0F0F0Fu) << 4u) | ((bits & 0xF0F0F0F0u) >> 4u);
+	bits = ((bits & 0x00FF00FFu) << 8u) | ((bits & 0xFF00FF00u) >> 8u);
+	const double value = double(bits) * 2.3283064365386963e-10 * 255.0; // bits / 2^32
+	return uint8_t(CLAMP(value, 0.0, 255.0));
+}
+
+void RasterizerStorageGLES2::apply_extensions(const String &p_extensions) {
+	config.gl_extensions.clear();
+	Vector<String> names = p_extensions.split(" ");
+	for (int i = 0; i < names.size(); i++) {
+		config.gl_extensions.insert(names[i]);
+	}
+
+	const Set<String> &ext = config.gl_extensions;
+	config.has_float_textures = ext.has("GL_ARB_texture_float") || ext.has("GL_OES_texture_float");
+	config.has_s3tc = ext.has("GL_EXT_texture_compression_s3tc") || ext.has("WEBGL_compressed_texture_s3tc");
+	config.has_etc1 = ext.has("GL_OES_compressed_ETC1_RGB8_texture") || ext.has("WEBGL_compressed_texture_etc1");
+	config.has_pvrtc = ext.has("IMG_texture_compression_pvrtc");
+	config.has_npot = ext.has("GL_OES_texture_npot");
+	config.has_depth_textures = ext.has("GL_OES_depth_texture");
+	config.has_depth_cubemaps = ext.has("GL_OES_depth_texture_cube_map");
+	config.has_32bit_indices = ext.has("GL_OES_element_index_uint");
+	config.has_frag_depth = ext.has("GL_EXT_frag_depth");
+	config.has_rgtc = ext.has("GL_EXT_texture_compression_rgtc") || ext.has("GL_ARB_texture_compression_rgtc") || ext.has("EXT_texture_compression_rgtc");
+	config.has_bptc = ext.has("GL_ARB_texture_compression_bptc");
+
+	config.rgba_canvas_shadows = !(config.has_float_textures && ext.has("GL_EXT_texture_rg"));
+	config.rgba_scene_shadows = !config.has_depth_textures;
+	config.has_half_float_vertices = true;
+	config.can_shadow_cubemaps = config.has_depth_textures && config.has_frag_depth && config.has_depth_cubemaps;
+
+	if (!config.has_depth_textures) {
+		if (ext.has("GL_OES_depth24")) {
+			config.depth_format = GL_DEPTH_COMPONENT24_OES;
+			config.depth_data_type = GL_UNSIGNED_INT;
+		} else {
+			config.depth_format = GL_DEPTH_COMPONENT16;
+			config.depth_data_type = GL_UNSIGNED_SHORT;
+		}
+	}
+}
+
+void RasterizerStorageGLES2::initialize() {
+	system_fbo = 0;
+
+	const char *extensions = (const char *)glGetString(GL_EXTENSIONS);
+	config.shrink_all_x2 = false;
+	config.keep_images = false;
+	apply_extensions(String(extensions ? extensions : ""));
+
+	if (config.has_depth_textures) {
+		// Depth textures of 32-bit integers are an option, not a promise.
+		GLuint fbo;
+		glGenFramebuffers(1, &fbo);
+		glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+		GLuint depth;
+		glGenTextures(1, &depth);
+		glBindTexture(GL_TEXTURE_2D, depth);
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 32, 32, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+
+		if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+			config.depth_format = GL_DEPTH_COMPONENT;
+			config.depth_data_type = GL_UNSIGNED_INT;
+		} else {
+			config.depth_format = GL_DEPTH_COMPONENT16;
+			config.depth_data_type = GL_UNSIGNED_SHORT;
+		}
+		glBindFramebuffer(GL_FRAMEBUFFER, system_fbo);
+		glDeleteFramebuffers(1, &fbo);
+		glBindTexture(GL_TEXTURE_2D, 0);
+		glDeleteTextures(1, &depth);
+	}
+
+	frame.count = 0;
+	frame.delta = 0;
+	frame.current_rt = nullptr;
+	frame.clear_request = false;
+
+	glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &config.max_texture_units);
+	glGetIntegerv(GL_MAX_TEXTURE_SIZE, &config.max_texture_size);
+
+	shaders.copy.init();
+
+	{
+		const float quad[16] = {
+			-1, -1, 0, 0,
+			-1, 1, 0, 1,
+			1, 1, 1, 1,
+			1, -1, 1, 0
+		};
+		glGenBuffers(1, &resources.quad_buffer);
+		glBindBuffer(GL_ARRAY_BUFFER, resources.quad_buffer);
+		glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+		glBindBuffer(GL_ARRAY_BUFFER, 0);
+	}
+
+	{
+		static const uint8_t white[3] = { 255, 255, 255 };
+		static const uint8_t black[3] = { 0, 0, 0 };
+		static const uint8_t normal[3] = { 128, 128, 255 };
+		static const uint8_t aniso[3] = { 255, 128, 0 };
+		_make_builtin_texture(resources.white_texture, white);
+		_make_builtin_texture(resources.black_texture, black);
+		_make_builtin_texture(resources.normal_texture, normal);
+		_make_builtin_texture(resources.aniso_texture, aniso);
+	}
+
+	resources.skinning_buffer_size = 0;
+	glGenBuffers(1, &resources.skinning_buffer);
+
+	{
+		uint8_t radical_inverse[RADICAL_INVERSE_TEXELS];
+		for (uint32_t i = 0; i < RADICAL_INVERSE_TEXELS; i++) {
+			radical_inverse[i] = radical_inverse_texel(i);
+		}
+		glGenTextures(1, &resources.radical_inverse_texture);
+		glActiveTexture(GL_TEXTURE0);
+		glBindTexture(GL_TEXTURE_2D, resources.radical_inverse_texture);
+		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, RADICAL_INVERSE_TEXELS, 1, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, radical_inverse);
+		glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+		glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+		glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+		glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+		glBindTexture(GL_TEXTURE_2D, 0);
+	}
+
+	glGenFramebuffers(1, &resources.blur_framebuffer);
+	glGenTextures(1, &resources.blur_color);
+
+	config.vertex_shading_forced = _setting("rendering/quality/shading/force_vertex_shading");
+	config.nearest_mipmap_filter = _setting("rendering/quality/filters/use_nearest_mipmap_filter");
+}
+
+RasterizerStorageGLES2::RasterizerStorageGLES2() {
+	RasterizerStorage::base_singleton = this;
+	frame.clear_request_color = Color(0, 0, 0, 1);
+	system_fbo = 0;
+}
+
+RasterizerStorageGLES2::~RasterizerStorageGLES2() {
+	// Render targets before textures: each owns a texture record.
+	while (live_render_targets.front()) {
+		free(live_render_targets.front()->get());
+	}
+	while (live_textures.front()) {
+		free(live_textures.front()->get());
+	}
+	if (RasterizerStorage::base_singleton == this) {
+		RasterizerStorage::base_singleton = nullptr;
+	}
+}

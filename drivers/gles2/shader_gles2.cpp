@@ -1,0 +1,453 @@
+#include "drivers/gles2/shader_gles2.h"
+
+#include "core/os/memory.h"
+#include "core/print_string.h"
+
+ShaderGLES2 *ShaderGLES2::active = nullptr;
+
+// The texts are cut where a marker starts a line; the newline before it goes.
+static const char *_find_marker(const char *p_text, const char *p_marker) {
+	return strstr(p_text, p_marker);
+}
+
+static CharString _piece(const char *p_begin, const char *p_end) {
+	CharString piece;
+	piece.resize(int(p_end - p_begin) + 1);
+	memcpy(piece.ptrw(), p_begin, p_end - p_begin);
+	piece.set(int(p_end - p_begin), 0);
+	return piece;
+}
+
+static CharString _rest(const char *p_begin) {
+	return _piece(p_begin, p_begin + strlen(p_begin));
+}
+
+void ShaderGLES2::setup(const char **p_conditional_defines, int p_conditional_count, const char **p_uniform_names, int p_uniform_count, const AttributePair *p_attribute_pairs, int p_attribute_pair_count, const TexUnitPair *p_texunit_pairs, int p_texunit_pair_count, const char *p_vertex_code, const char *p_fragment_code, int p_vertex_code_start, int p_fragment_code_start) {
+	FAIL_IF(version);
+
+	conditional_defines = p_conditional_defines;
+	conditional_count = p_conditional_count;
+	uniform_names = p_uniform_names;
+	uniform_count = p_uniform_count;
+	attribute_pairs = p_attribute_pairs;
+	attribute_pair_count = p_attribute_pair_count;
+	texunit_pairs = p_texunit_pairs;
+	texunit_pair_count = p_texunit_pair_count;
+	vertex_code = p_vertex_code;
+	fragment_code = p_fragment_code;
+	vertex_code_start = p_vertex_code_start;
+	fragment_code_start = p_fragment_code_start;
+	version_key.key = 0;
+	new_version_key.key = 0;
+
+	static const char vertex_globals_marker[] = "\nVERTEX_SHADER_GLOBALS";
+	static const char vertex_code_marker[] = "\nVERTEX_SHADER_CODE";
+	static const char fragment_globals_marker[] = "\nFRAGMENT_SHADER_GLOBALS";
+	static const char light_code_marker[] = "\nLIGHT_SHADER_CODE";
+	static const char fragment_code_marker[] = "\nFRAGMENT_SHADER_CODE";
+
+	for (CharString &piece : vertex_pieces) {
+		piece = CharString();
+	}
+	for (CharString &piece : fragment_pieces) {
+		piece = CharString();
+	}
+
+	const char *globals = _find_marker(vertex_code, vertex_globals_marker);
+	if (!globals) {
+		vertex_pieces[0] = _rest(vertex_code);
+	} else {
+		vertex_pieces[0] = _piece(vertex_code, globals);
+		const char *rest = globals + sizeof(vertex_globals_marker) - 1;
+		const char *code = _find_marker(rest, vertex_code_marker);
+		if (!code) {
+			vertex_pieces[1] = _rest(rest);
+		} else {
+			vertex_pieces[1] = _piece(rest, code);
+			vertex_pieces[2] = _rest(code + sizeof(vertex_code_marker) - 1);
+		}
+	}
+
+	globals = _find_marker(fragment_code, fragment_globals_marker);
+	if (!globals) {
+		fragment_pieces[0] = _rest(fragment_code);
+	} else {
+		fragment_pieces[0] = _piece(fragment_code, globals);
+		const char *rest = globals + sizeof(fragment_globals_marker) - 1;
+		const char *light = _find_marker(rest, light_code_marker);
+		if (light) {
+			fragment_pieces[1] = _piece(rest, light);
+			rest = light + sizeof(light_code_marker) - 1;
+		}
+		const char *code = _find_marker(rest, fragment_code_marker);
+		if (!code) {
+			fragment_pieces[2] = _rest(rest);
+		} else {
+			fragment_pieces[2] = _piece(rest, code);
+			fragment_pieces[3] = _rest(code + sizeof(fragment_code_marker) - 1);
+		}
+	}
+
+	// Built-in samplers count down from the units a fragment shader may use;
+	// the combined count can be larger, and a sampler beyond the fragment
+	// units reads nothing.
+	glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &max_image_units);
+}
+
+GLint ShaderGLES2::get_uniform_location(int p_index) const {
+	FAIL_IF_V(!version, -1);
+	return version->uniform_locations[p_index];
+}
+
+GLint ShaderGLES2::get_uniform_location(const String &p_name) const {
+	FAIL_IF_V(!version, -1);
+	return glGetUniformLocation(version->id, p_name.ascii().get_data());
+}
+
+GLint ShaderGLES2::get_custom_uniform_location(const StringName &p_name) const {
+	if (!version) {
+		return -1;
+	}
+	const Map<StringName, GLint>::Element *e = version->custom_uniform_locations.find(p_name);
+	return e ? e->get() : -1;
+}
+
+bool ShaderGLES2::bind() {
+	if (active == this && version && new_version_key == version_key) {
+		return false;
+	}
+
+	version_key = new_version_key;
+	version = get_current_version();
+	FAIL_IF_V(!version, false);
+
+	if (!version->ok) {
+		glUseProgram(0);
+		return false;
+	}
+
+	glUseProgram(version->id);
+	active = this;
+	return true;
+}
+
+void ShaderGLES2::unbind() {
+	version = nullptr;
+	glUseProgram(0);
+	active = nullptr;
+}
+
+void ShaderGLES2::_delete_version_objects(Version &p_version) {
+	if (p_version.vertex_shader) {
+		glDeleteShader(p_version.vertex_shader);
+	}
+	if (p_version.fragment_shader) {
+		glDeleteShader(p_version.fragment_shader);
+	}
+	if (p_version.id) {
+		glDeleteProgram(p_version.id);
+	}
+	p_version.vertex_shader = 0;
+	p_version.fragment_shader = 0;
+	p_version.id = 0;
+}
+
+void ShaderGLES2::_display_error_with_code(const String &p_error, const Vector<const char *> &p_code) {
+	String total;
+	for (int i = 0; i < p_code.size(); i++) {
+		total += String(p_code[i]);
+	}
+	Vector<String> lines = total.split("\n");
+	for (int i = 0; i < lines.size(); i++) {
+		print_line(itos(i + 1) + ": " + lines[i]);
+	}
+	REPORT_ERROR(p_error);
+}
+
+// Compiles one stage into p_version; on failure shows the log with the
+// numbered source and deletes what the version holds.
+bool ShaderGLES2::_compile_stage(Version &p_version, GLenum p_stage, const Vector<const char *> &p_strings) {
+	const bool vertex = p_stage == GL_VERTEX_SHADER;
+	GLuint shader = glCreateShader(p_stage);
+	if (vertex) {
+		p_version.vertex_shader = shader;
+	} else {
+		p_version.fragment_shader = shader;
+	}
+	glShaderSource(shader, p_strings.size(), p_strings.ptr(), nullptr);
+	glCompileShader(shader);
+
+	GLint status = 0;
+	glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+	if (status != GL_FALSE) {
+		return true;
+	}
+
+	GLint length = 0;
+	glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+	if (length < 0) {
+		_delete_version_objects(p_version);
+		REPORT_ERROR(vertex ? "No OpenGL vertex shader compiler log. What the frick?" : "No OpenGL fragment shader compiler log. What the frick?");
+		return false;
+	}
+	if (length == 0) {
+		length = 4096;
+	}
+	char *log = memnew_arr(char, length + 1);
+	glGetShaderInfoLog(shader, length, &length, log);
+	log[length] = 0;
+	String error = get_shader_name() + (vertex ? ": Vertex shader compilation failed:\n" : ": Fragment shader compilation failed:\n") + String(log);
+	_display_error_with_code(error, p_strings);
+	memdelete_arr(log);
+	_delete_version_objects(p_version);
+	return false;
+}
+
+ShaderGLES2::Version *ShaderGLES2::get_current_version() {
+	Version *cached = version_map.getptr(version_key.key);
+	if (cached) {
+		if (version_key.code_id == 0) {
+			return cached;
+		}
+		CustomCode *cc = custom_code_map.getptr(version_key.code_id);
+		if (!cc) {
+			REPORT_ERROR("Condition ' !cc ' is true. returned: _v");
+			return cached;
+		}
+		if (cc->version == cached->code_version) {
+			return cached;
+		}
+	}
+
+	if (!cached) {
+		version_map.set({ version_key.key, Version() });
+		cached = version_map.getptr(version_key.key);
+		if (uniform_count > 0) {
+			cached->uniform_locations = memnew_arr(GLint, uniform_count);
+		}
+	} else if (cached->ok) {
+		_delete_version_objects(*cached);
+	}
+	Version &v = *cached;
+	v.ok = false;
+	v.custom_uniform_locations.clear();
+
+	Vector<const char *> strings;
+	strings.push_back("#version 100\n");
+	for (int i = 0; i < conditional_count; i++) {
+		if (version_key.conditionals & (1u << i)) {
+			strings.push_back(conditional_defines[i]);
+		}
+	}
+
+	CustomCode *cc = nullptr;
+	if (version_key.code_id != 0) {
+		cc = custom_code_map.getptr(version_key.code_id);
+		if (!cc) {
+			REPORT_ERROR("Condition ' !cc ' is true. returned: __null");
+			return nullptr;
+		}
+		v.code_version = cc->version;
+	}
+
+	v.id = glCreateProgram();
+	FAIL_IF_V(v.id == 0, nullptr);
+
+	if (cc) {
+		for (int i = 0; i < cc->custom_defines.size(); i++) {
+			strings.push_back(cc->custom_defines[i].get_data());
+		}
+	}
+	const int preamble = strings.size();
+
+	CharString code_globals;
+	CharString code_string;
+	CharString code_string2;
+	CharString code_globals2;
+	CharString code_light;
+
+	strings.push_back(vertex_pieces[0].get_data());
+	if (cc) {
+		code_globals = cc->vertex_globals.ascii();
+		strings.push_back(code_globals.get_data());
+	}
+	strings.push_back(vertex_pieces[1].get_data());
+	if (cc) {
+		code_string = cc->vertex.ascii();
+		strings.push_back(code_string.get_data());
+	}
+	strings.push_back(vertex_pieces[2].get_data());
+
+	if (!_compile_stage(v, GL_VERTEX_SHADER, strings)) {
+		FAIL_NOW_V(nullptr);
+	}
+
+	strings.resize(preamble);
+	strings.push_back(fragment_pieces[0].get_data());
+	if (cc) {
+		code_globals2 = cc->fragment_globals.ascii();
+		strings.push_back(code_globals2.get_data());
+	}
+	strings.push_back(fragment_pieces[1].get_data());
+	if (cc) {
+		code_light = cc->light.ascii();
+		strings.push_back(code_light.get_data());
+	}
+	strings.push_back(fragment_pieces[2].get_data());
+	if (cc) {
+		code_string2 = cc->fragment.ascii();
+		strings.push_back(code_string2.get_data());
+	}
+	strings.push_back(fragment_pieces[3].get_data());
+
+	if (!_compile_stage(v, GL_FRAGMENT_SHADER, strings)) {
+		FAIL_NOW_V(nullptr);
+	}
+
+	glAttachShader(v.id, v.fragment_shader);
+	glAttachShader(v.id, v.vertex_shader);
+	for (int i = 0; i < attribute_pair_count; i++) {
+		glBindAttribLocation(v.id, attribute_pairs[i].index, attribute_pairs[i].name);
+	}
+	glLinkProgram(v.id);
+
+	GLint status = 0;
+	glGetProgramiv(v.id, GL_LINK_STATUS, &status);
+	if (status == GL_FALSE) {
+		GLint length = 0;
+		glGetProgramiv(v.id, GL_INFO_LOG_LENGTH, &length);
+		if (length < 0) {
+			_delete_version_objects(v);
+			REPORT_ERROR("No OpenGL program link log. What the frick?");
+			FAIL_NOW_V(nullptr);
+		}
+		if (length == 0) {
+			length = 4096;
+		}
+		char *log = memnew_arr(char, length + 1);
+		glGetProgramInfoLog(v.id, length, &length, log);
+		log[length] = 0;
+		_display_error_with_code(get_shader_name() + ": Program linking failed:\n" + String(log), strings);
+		memdelete_arr(log);
+		_delete_version_objects(v);
+		FAIL_NOW_V(nullptr);
+	}
+
+	glUseProgram(v.id);
+	for (int i = 0; i < uniform_count; i++) {
+		v.uniform_locations[i] = glGetUniformLocation(v.id, uniform_names[i]);
+	}
+	for (int i = 0; i < texunit_pair_count; i++) {
+		GLint location = glGetUniformLocation(v.id, texunit_pairs[i].name);
+		if (location >= 0) {
+			glUniform1i(location, texunit_pairs[i].index < 0 ? max_image_units + texunit_pairs[i].index : texunit_pairs[i].index);
+		}
+	}
+
+	if (cc) {
+		for (int i = 0; i < cc->uniforms.size(); i++) {
+			const StringName &name = cc->uniforms[i];
+			v.custom_uniform_locations[name] = glGetUniformLocation(v.id, mkid(name).ascii().get_data());
+		}
+		for (int i = 0; i < cc->texture_uniforms.size(); i++) {
+			const StringName &name = cc->texture_uniforms[i];
+			GLint location = glGetUniformLocation(v.id, mkid(name).ascii().get_data());
+			v.custom_uniform_locations[name] = location;
+			glUniform1i(location, i);
+		}
+	}
+
+	glUseProgram(0);
+	v.ok = true;
+	if (cc) {
+		cc->versions.insert(version_key.conditionals);
+	}
+	return &v;
+}
+
+String ShaderGLES2::mkid(const String &p_id) {
+	String id = "m_" + p_id;
+	return id.replace("__", "_dus_");
+}
+
+uint32_t ShaderGLES2::create_custom_shader() {
+	custom_code_map.set({ next_custom_code, CustomCode() });
+	custom_code_map.getptr(next_custom_code)->version = 1;
+	return next_custom_code++;
+}
+
+void ShaderGLES2::set_custom_shader_code(uint32_t p_code_id, const String &p_vertex, const String &p_vertex_globals, const String &p_fragment, const String &p_light, const String &p_fragment_globals, const Vector<StringName> &p_uniforms, const Vector<StringName> &p_texture_uniforms, const Vector<CharString> &p_custom_defines) {
+	CustomCode *cc = custom_code_map.getptr(p_code_id);
+	FAIL_IF(!cc);
+
+	cc->vertex = p_vertex;
+	cc->vertex_globals = p_vertex_globals;
+	cc->fragment = p_fragment;
+	cc->fragment_globals = p_fragment_globals;
+	cc->light = p_light;
+	cc->texture_uniforms = p_texture_uniforms;
+	cc->uniforms = p_uniforms;
+	cc->custom_defines = p_custom_defines;
+	cc->version++;
+}
+
+void ShaderGLES2::free_custom_shader(uint32_t p_code_id) {
+	FAIL_IF(!custom_code_map.has(p_code_id));
+	if (version_key.code_id == p_code_id) {
+		version_key.code_id = 0;
+		unbind();
+	}
+
+	CustomCode &cc = custom_code_map[p_code_id];
+	for (Set<uint32_t>::Element *e = cc.versions.front(); e; e = e->next()) {
+		VersionKey key;
+		key.conditionals = e->get();
+		key.code_id = p_code_id;
+		CONTINUE_IF(!version_map.has(key.key));
+		Version &v = version_map[key.key];
+		_delete_version_objects(v);
+		if (v.uniform_locations) {
+			memdelete_arr(v.uniform_locations);
+		}
+		version_map.erase(key.key);
+	}
+	custom_code_map.erase(p_code_id);
+}
+
+void ShaderGLES2::clear_caches() {
+	for (const uint64_t *key = version_map.next(nullptr); key; key = version_map.next(key)) {
+		Version &v = version_map[*key];
+		_delete_version_objects(v);
+		if (v.uniform_locations) {
+			memdelete_arr(v.uniform_locations);
+			v.uniform_locations = nullptr;
+		}
+	}
+	version_map.clear();
+	custom_code_map.clear();
+	version = nullptr;
+	next_custom_code = 1;
+}
+
+void ShaderGLES2::finish() {
+	for (const uint64_t *key = version_map.next(nullptr); key; key = version_map.next(key)) {
+		Version &v = version_map[*key];
+		_delete_version_objects(v);
+		if (v.uniform_locations) {
+			memdelete_arr(v.uniform_locations);
+			v.uniform_locations = nullptr;
+		}
+	}
+}
+
+ShaderGLES2::ShaderGLES2() {
+	version_key.key = 0;
+	new_version_key.key = 0;
+}
+
+ShaderGLES2::~ShaderGLES2() {
+	finish();
+	if (active == this) {
+		active = nullptr;
+	}
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "drivers/gles2/rasterizer_canvas_gles2.h"
+#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_storage_gles2.h"
+#include "support/gl_test_context.h"
+
+namespace tandu_test {
+
+// A started GLES2 back end on the test context, freed after the test.
+class GLES2Test : public GLTest {
+protected:
+	RasterizerGLES2 *rasterizer = nullptr;
+	RasterizerStorageGLES2 *storage = nullptr;
+	RasterizerCanvasGLES2 *canvas = nullptr;
+
+	void SetUp() override {
+		GLTest::SetUp();
+		if (IsSkipped()) {
+			return;
+		}
+		rasterizer = memnew(RasterizerGLES2);
+		storage = static_cast<RasterizerStorageGLES2 *>(rasterizer->get_storage());
+		canvas = static_cast<RasterizerCanvasGLES2 *>(rasterizer->get_canvas());
+		ReportCapture quiet; // The renderer line of start-up.
+		rasterizer->initialize();
+	}
+
+	void TearDown() override {
+		if (rasterizer) {
+			memdelete(rasterizer);
+		}
+		GLTest::TearDown();
+	}
+};
+
+} // namespace tandu_test

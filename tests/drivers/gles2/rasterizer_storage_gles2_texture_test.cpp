@@ -1,0 +1,329 @@
+#include "gles2_test_fixture.h"
+
+#include "support/image_test_util.h"
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+using namespace tandu_test;
+
+namespace {
+
+using StorageGLES2 = GLES2Test;
+
+TEST(StorageGLES2Capabilities, ExtensionStringsDecideTheFlags) {
+	struct Case {
+		const char *extensions;
+		bool rgba_canvas_shadows;
+		bool rgba_scene_shadows;
+		bool can_shadow_cubemaps;
+		GLenum depth_format;
+	} cases[] = {
+		{ "GL_OES_texture_float", true, true, false, GL_DEPTH_COMPONENT16 },
+		{ "GL_OES_texture_float GL_EXT_texture_rg", false, true, false, GL_DEPTH_COMPONENT16 },
+		{ "GL_OES_depth24", true, true, false, GL_DEPTH_COMPONENT24_OES },
+		{ "GL_OES_depth_texture GL_EXT_frag_depth", true, false, false, 0 },
+		{ "GL_OES_depth_texture GL_EXT_frag_depth GL_OES_depth_texture_cube_map", true, false, true, 0 },
+		// PVRTC is probed under its one name, which no driver lists.
+		{ "GL_IMG_texture_compression_pvrtc", true, true, false, GL_DEPTH_COMPONENT16 },
+	};
+	for (const Case &c : cases) {
+		RasterizerStorageGLES2 storage;
+		storage.apply_extensions(c.extensions);
+		EXPECT_EQ(storage.config.rgba_canvas_shadows, c.rgba_canvas_shadows) << c.extensions;
+		EXPECT_EQ(storage.config.rgba_scene_shadows, c.rgba_scene_shadows) << c.extensions;
+		EXPECT_EQ(storage.config.can_shadow_cubemaps, c.can_shadow_cubemaps) << c.extensions;
+		EXPECT_EQ(storage.config.depth_format, c.depth_format) << c.extensions;
+		EXPECT_FALSE(storage.has_os_feature("pvrtc"));
+		EXPECT_TRUE(storage.config.has_half_float_vertices);
+	}
+}
+
+TEST(StorageGLES2Capabilities, RadicalInverseRow) {
+	EXPECT_EQ(RasterizerStorageGLES2::radical_inverse_texel(0), 0);
+	EXPECT_EQ(RasterizerStorageGLES2::radical_inverse_texel(1), 127);
+	EXPECT_EQ(RasterizerStorageGLES2::radical_inverse_texel(2), 63);
+	EXPECT_EQ(RasterizerStorageGLES2::radical_inverse_texel(3), 191);
+}
+
+TEST_F(StorageGLES2, ContextCapabilities) {
+	EXPECT_GT(storage->config.max_texture_units, 1);
+	EXPECT_GE(storage->config.max_texture_size, 2048);
+	EXPECT_TRUE(storage->config.has_npot);
+	EXPECT_FALSE(storage->config.has_pvrtc);
+	EXPECT_TRUE(storage->config.gl_extensions.has("GL_OES_texture_npot"));
+}
+
+std::vector<uint8_t> pattern(int p_bytes) {
+	std::vector<uint8_t> bytes(p_bytes);
+	for (int i = 0; i < p_bytes; i++) {
+		bytes[i] = uint8_t((i * 37 + 11) & 0xFF);
+	}
+	return bytes;
+}
+
+// Every uncompressed format goes up and comes back through a draw; formats
+// GL ES 2 lacks come back as what they were converted to.
+TEST_F(StorageGLES2, UploadAndReadBackByFormat) {
+	struct Case {
+		Image::Format format;
+		Image::Format read_format;
+		const char *report; // Conversion report, or null.
+	} cases[] = {
+		{ Image::FORMAT_L8, Image::FORMAT_L8, nullptr },
+		{ Image::FORMAT_LA8, Image::FORMAT_LA8, nullptr },
+		{ Image::FORMAT_R8, Image::FORMAT_R8, nullptr },
+		{ Image::FORMAT_RG8, Image::FORMAT_RGB8, "RG texture not supported, converting to RGB8." },
+		{ Image::FORMAT_RGB8, Image::FORMAT_RGB8, nullptr },
+		{ Image::FORMAT_RGBA8, Image::FORMAT_RGBA8, nullptr },
+		{ Image::FORMAT_RGBA4444, Image::FORMAT_RGBA4444, nullptr },
+		{ Image::FORMAT_RGBA5551, Image::FORMAT_RGBA5551, nullptr },
+		{ Image::FORMAT_RGF, Image::FORMAT_RGB8, "RG float texture not supported, converting to RGB8." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(Image::get_format_name(c.format).utf8().get_data());
+		const int width = 6;
+		const int height = 5;
+		Ref<Image> image = make_image(width, height, c.format, pattern(Image::get_image_data_size(width, height, c.format)));
+		const std::vector<uint8_t> before = image_bytes(image);
+
+		RID texture = storage->texture_create();
+		storage->texture_allocate(texture, width, height, 0, c.format, DodazoRuzudu::TEXTURE_TYPE_2D, 0);
+		{
+			ReportCapture capture;
+			storage->texture_set_data(texture, image, 0);
+			if (c.report) {
+				ASSERT_EQ(capture.messages(), std::vector<std::string>{ c.report });
+			} else {
+				EXPECT_TRUE(capture.messages().empty());
+			}
+		}
+		EXPECT_EQ(image_bytes(image), before) << "the caller's image was changed";
+
+		Ref<Image> expected = make_image(width, height, c.format, before);
+		if (c.read_format != c.format) {
+			expected->convert(c.read_format);
+		}
+		Ref<Image> back = storage->texture_get_data(texture, 0);
+		ASSERT_TRUE(back.is_valid());
+		EXPECT_EQ(back->get_format(), c.read_format);
+		EXPECT_EQ(back->get_width(), width);
+		EXPECT_EQ(back->get_height(), height);
+		if (c.format == Image::FORMAT_RGBA5551) {
+			// Five bits widened to eight and cut back may lose the last bit.
+			back->lock();
+			expected->lock();
+			for (int y = 0; y < height; y++) {
+				for (int x = 0; x < width; x++) {
+					const Color a = back->get_pixel(x, y);
+					const Color b = expected->get_pixel(x, y);
+					EXPECT_NEAR(a.r, b.r, 1.01 / 31) << x << "," << y;
+					EXPECT_NEAR(a.g, b.g, 1.01 / 31) << x << "," << y;
+					EXPECT_NEAR(a.b, b.b, 1.01 / 31) << x << "," << y;
+					EXPECT_EQ(a.a, b.a) << x << "," << y;
+				}
+			}
+			back->unlock();
+			expected->unlock();
+		} else {
+			EXPECT_EQ(image_bytes(back), image_bytes(expected));
+		}
+		EXPECT_EQ(storage->info.texture_memory, uint64_t(Image::get_image_data_size(width, height, c.read_format)));
+		storage->free(texture);
+		EXPECT_EQ(storage->info.texture_memory, 0u);
+	}
+}
+
+// Float and half-float formats: what the device keeps, read back as 8-bit.
+TEST_F(StorageGLES2, FloatFormatsAreKeptOrConverted) {
+	struct Case {
+		Image::Format format;
+		float red; // Of a texel whose red is 0.5.
+	} cases[] = {
+		{ Image::FORMAT_RF, 0.5f },
+		{ Image::FORMAT_RGBF, 0.5f },
+		{ Image::FORMAT_RGBAF, 0.5f },
+		{ Image::FORMAT_RH, 0.5f },
+		{ Image::FORMAT_RGH, 0.5f },
+		{ Image::FORMAT_RGBH, 0.5f },
+		{ Image::FORMAT_RGBAH, 0.5f },
+		{ Image::FORMAT_RGBE9995, 0.7353f }, // Kept as 8-bit sRGB.
+	};
+	for (const Case &test : cases) {
+		const Image::Format format = test.format;
+		SCOPED_TRACE(Image::get_format_name(format).utf8().get_data());
+		Ref<Image> image = memnew(Image(4, 4, false, Image::FORMAT_RGBA8));
+		for (int y = 0; y < 4; y++) {
+			for (int x = 0; x < 4; x++) {
+				image->lock();
+				image->set_pixel(x, y, Color(x / 4.0, y / 4.0, 0.5, 1));
+				image->unlock();
+			}
+		}
+		image->convert(format);
+		RID texture = storage->texture_create();
+		storage->texture_allocate(texture, 4, 4, 0, format, DodazoRuzudu::TEXTURE_TYPE_2D, 0);
+		{
+			ReportCapture quiet;
+			storage->texture_set_data(texture, image, 0);
+		}
+		Ref<Image> back = storage->texture_get_data(texture, 0);
+		ASSERT_TRUE(back.is_valid());
+		back->convert(Image::FORMAT_RGBA8);
+		back->lock();
+		const Color c = back->get_pixel(2, 1);
+		back->unlock();
+		EXPECT_NEAR(c.r, test.red, 0.02);
+		storage->free(texture);
+	}
+}
+
+// Block formats: uploaded as they are where the device has the family,
+// otherwise decompressed first; both read back as RGBA8.
+TEST_F(StorageGLES2, CompressedFormatsUploadOrDecompress) {
+	const Image::Format formats[] = { Image::FORMAT_DXT1, Image::FORMAT_DXT5, Image::FORMAT_RGTC_R, Image::FORMAT_BPTC_RGBA, Image::FORMAT_ETC, Image::FORMAT_ETC2_RGB8, Image::FORMAT_PVRTC4 };
+	for (Image::Format format : formats) {
+		SCOPED_TRACE(Image::get_format_name(format).utf8().get_data());
+		const int size = Image::get_image_data_size(8, 8, format);
+		Ref<Image> image = make_image(8, 8, format, std::vector<uint8_t>(size, 0));
+		RID texture = storage->texture_create();
+		storage->texture_allocate(texture, 8, 8, 0, format, DodazoRuzudu::TEXTURE_TYPE_2D, DodazoRuzudu::TEXTURE_FLAG_FILTER);
+		{
+			ReportCapture quiet; // Decoders missing for a family report it.
+			storage->texture_set_data(texture, image, 0);
+		}
+		Ref<Image> back;
+		{
+			ReportCapture quiet; // Nothing was stored where no decoder is registered.
+			back = storage->texture_get_data(texture, 0);
+		}
+		if (back.is_valid()) {
+			EXPECT_EQ(back->get_format(), Image::FORMAT_RGBA8);
+			EXPECT_EQ(back->get_width(), 8);
+		}
+		storage->free(texture);
+	}
+}
+
+TEST_F(StorageGLES2, TextureRefusals) {
+	RID texture = storage->texture_create();
+	storage->texture_allocate(texture, 4, 4, 0, Image::FORMAT_RGBA8, DodazoRuzudu::TEXTURE_TYPE_2D, 0);
+	Ref<Image> rgb = make_image(4, 4, Image::FORMAT_RGB8, std::vector<uint8_t>(48, 1));
+	EXPECT_REPORTS(storage->texture_set_data(texture, rgb, 0), "Condition ' texture->format != p_image->get_format() ' is true.");
+	EXPECT_REPORTS(storage->texture_set_data(texture, Ref<Image>(), 0), "Condition ' p_image.is_null() ' is true.");
+	EXPECT_REPORTS(storage->texture_set_size_override(texture, 0, 4, 0), "Condition ' p_width <= 0 || p_width > TEXTURE_SIZE_OVERRIDE_MAX ' is true.");
+	EXPECT_REPORTS(storage->texture_set_size_override(texture, 4, 16385, 0), "Condition ' p_height <= 0 || p_height > TEXTURE_SIZE_OVERRIDE_MAX ' is true.");
+	storage->texture_set_size_override(texture, 16384, 16384, 0);
+	EXPECT_EQ(storage->texture_get_width(texture), 16384u);
+
+	EXPECT_REPORTS(storage->texture_set_proxy(texture, texture), "Condition ' proxy == texture ' is true.");
+	EXPECT_EQ(storage->texture_size_with_proxy(texture), Size2(16384, 16384));
+
+	RID unallocated = storage->texture_create();
+	EXPECT_REPORTS(storage->texture_get_data(unallocated, 0), "Condition ' !texture->active ' is true. returned: Ref<Image>()");
+	EXPECT_REPORTS(storage->texture_get_data(texture, 0), "Condition ' texture->data_size == 0 && !texture->render_target ' is true. returned: Ref<Image>()");
+
+	RID rt = storage->render_target_create();
+	EXPECT_REPORTS(storage->texture_get_width(rt), "Condition ' !texture ' is true. returned: 0");
+	storage->free(rt);
+	storage->free(unallocated);
+	storage->free(texture);
+}
+
+TEST_F(StorageGLES2, ProxiesFollowTheirTexture) {
+	RID a = storage->texture_create();
+	RID b = storage->texture_create();
+	storage->texture_allocate(b, 32, 16, 0, Image::FORMAT_RGBA8, DodazoRuzudu::TEXTURE_TYPE_2D, 0);
+	storage->texture_set_proxy(a, b);
+	EXPECT_EQ(storage->texture_size_with_proxy(a), Size2(32, 16));
+	storage->free(b);
+	EXPECT_EQ(storage->texture_get(a)->proxy, nullptr);
+	storage->free(a);
+}
+
+// A cube map's mip chain is made once the sixth face is in.
+TEST_F(StorageGLES2, CubeMapMipmapsAfterTheSixthFace) {
+	RID cube = storage->texture_create();
+	storage->texture_allocate(cube, 4, 4, 0, Image::FORMAT_RGBA8, DodazoRuzudu::TEXTURE_TYPE_CUBEMAP, DodazoRuzudu::TEXTURE_FLAG_MIPMAPS);
+	storage->textures_keep_original(true);
+	for (int face = 0; face < 6; face++) {
+		storage->texture_set_data(cube, make_image(4, 4, Image::FORMAT_RGBA8, std::vector<uint8_t>(64, face * 40)), face);
+		EXPECT_EQ(storage->texture_get(cube)->stored_cube_sides, (1 << (face + 1)) - 1);
+	}
+	Ref<Image> face2 = storage->texture_get_data(cube, 2);
+	ASSERT_TRUE(face2.is_valid());
+	EXPECT_EQ(image_bytes(face2)[0], 80);
+	storage->textures_keep_original(false);
+
+	// Without a kept image a cube face cannot be read back.
+	storage->texture_set_data(cube, make_image(4, 4, Image::FORMAT_RGBA8, std::vector<uint8_t>(64, 7)), 3);
+	storage->texture_get(cube)->images.set(3, Ref<Image>());
+	EXPECT_REPORTS(storage->texture_get_data(cube, 3), "Condition ' texture->type == DodazoRuzudu::TEXTURE_TYPE_CUBEMAP ' is true. returned: Ref<Image>()");
+	EXPECT_REPORTS(storage->texture_set_data(cube, make_image(4, 4, Image::FORMAT_RGBA8, std::vector<uint8_t>(64, 7)), 6), "Index p_layer=6 out of size (texture->images.size()=6)");
+	storage->free(cube);
+}
+
+TEST_F(StorageGLES2, StreamingTextureWithoutNpotLosesRepeat) {
+	storage->config.has_npot = false;
+	RID streaming = storage->texture_create();
+	storage->texture_set_path(streaming, "res://s.png");
+	EXPECT_REPORTS(storage->texture_allocate(streaming, 100, 60, 0, Image::FORMAT_RGBA8, DodazoRuzudu::TEXTURE_TYPE_2D, DodazoRuzudu::TEXTURE_FLAG_REPEAT | DodazoRuzudu::TEXTURE_FLAG_USED_FOR_STREAMING),
+	               "Streaming texture for non power of 2 or has mipmaps on this hardware: res://s.png'. Mipmaps and repeat disabled.");
+	EXPECT_EQ(storage->texture_get_flags(streaming), uint32_t(DodazoRuzudu::TEXTURE_FLAG_USED_FOR_STREAMING));
+
+	RID repeat = storage->texture_create();
+	storage->texture_allocate(repeat, 100, 60, 0, Image::FORMAT_RGBA8, DodazoRuzudu::TEXTURE_TYPE_2D, DodazoRuzudu::TEXTURE_FLAG_REPEAT);
+	storage->texture_set_data(repeat, make_image(100, 60, Image::FORMAT_RGBA8, std::vector<uint8_t>(100 * 60 * 4, 200)), 0);
+	Ref<Image> back = storage->texture_get_data(repeat, 0);
+	ASSERT_TRUE(back.is_valid());
+	EXPECT_EQ(back->get_width(), 128);
+	EXPECT_EQ(back->get_height(), 64);
+	storage->free(streaming);
+	storage->free(repeat);
+}
+
+TEST_F(StorageGLES2, RenderTargetsFollowSizeAndFlags) {
+	RID rt = storage->render_target_create();
+	RID texture = storage->render_target_get_texture(rt);
+	RasterizerStorageGLES2::RenderTarget *record = storage->render_target_get(rt);
+
+	storage->render_target_set_size(rt, 0, 100);
+	EXPECT_EQ(record->fbo, 0u);
+	EXPECT_EQ(storage->render_target_get_texture(rt), texture);
+
+	storage->render_target_set_size(rt, 32, 16);
+	ASSERT_NE(record->fbo, 0u);
+	EXPECT_NE(record->copy_fbo, 0u);
+	EXPECT_EQ(storage->texture_get_texid(texture), record->color);
+	EXPECT_EQ(storage->texture_get_format(texture), Image::FORMAT_RGBA8);
+	EXPECT_EQ(storage->texture_get_width(texture), 32u);
+
+	const GLuint fbo = record->fbo;
+	storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_VFLIP, true);
+	EXPECT_EQ(record->fbo, fbo); // Kept.
+
+	storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_NO_SAMPLING, true);
+	EXPECT_EQ(record->copy_fbo, 0u);
+	storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_NO_SAMPLING, false);
+	EXPECT_NE(record->copy_fbo, 0u);
+
+	// Freshly allocated targets read back cleared.
+	Ref<Image> back = storage->texture_get_data(texture, 0);
+	ASSERT_TRUE(back.is_valid());
+	EXPECT_EQ(back->get_width(), 32);
+	EXPECT_EQ(image_bytes(back)[0], 0);
+
+	EXPECT_FALSE(storage->render_target_was_used(rt));
+	record->used = true;
+	EXPECT_TRUE(storage->render_target_was_used(rt));
+	storage->render_target_clear_used(rt);
+	EXPECT_FALSE(storage->render_target_was_used(rt));
+
+	EXPECT_REPORTS(storage->texture_set_data(texture, make_image(1, 1, Image::FORMAT_RGBA8, { 1, 2, 3, 4 }), 0), "Condition ' texture->render_target ' is true.");
+	EXPECT_REPORTS(storage->render_target_was_used(texture), "Condition ' !rt ' is true. returned: false");
+
+	EXPECT_TRUE(storage->free(rt));
+	EXPECT_FALSE(storage->texture_owner.owns(texture));
+}
+
+} // namespace
