@@ -1,0 +1,428 @@
+#include "servers/audio_server.h"
+
+#include "audio_test_driver.h"
+#include "core/class_db.h"
+#include "core/project_settings.h"
+#include "servers/audio/audio_bus_layout.h"
+#include "servers/audio/audio_driver_dummy.h"
+#include "servers/audio/audio_effect.h"
+#include "servers/audio/audio_period.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A server on the manual driver with a producer that writes a constant
+// frame into chosen buses in every step.
+class AudioServerTest : public ::testing::Test {
+protected:
+	ManualAudioDriver driver;
+	AudioServer *server = nullptr;
+	// Bus index -> value written by the producer; empty: nothing.
+	std::vector<std::pair<int, float>> writes;
+	int steps = 0;
+
+	static void produce(void *p_self) {
+		AudioServerTest *self = static_cast<AudioServerTest *>(p_self);
+		self->steps++;
+		AudioServer *server = AudioServer::get_singleton();
+		for (const std::pair<int, float> &w : self->writes) {
+			AudioFrame *buf = server->thread_get_channel_mix_buffer(w.first, 0);
+			for (int i = 0; i < server->thread_get_mix_buffer_size(); i++) {
+				buf[i] += AudioFrame(w.second, -w.second);
+			}
+		}
+	}
+
+	static ProjectSettings *settings;
+
+	static void SetUpTestSuite() {
+		settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	}
+
+	static void TearDownTestSuite() {
+		if (settings) {
+			memdelete(settings);
+		}
+	}
+
+	void SetUp() override {
+		if (!ClassDB::class_exists("AudioServer")) {
+			ClassDB::register_class<AudioServer>();
+		}
+		server = memnew(AudioServer);
+		server->init();
+		server->add_callback(produce, this);
+	}
+
+	void TearDown() override {
+		server->remove_callback(produce, this);
+		server->finish();
+		memdelete(server);
+	}
+
+	// The first left sample the driver receives for one buffer of p_frames.
+	std::vector<int32_t> pull(int p_frames) {
+		std::vector<int32_t> out(p_frames * 2);
+		driver.process(p_frames, out.data());
+		return out;
+	}
+};
+
+ProjectSettings *AudioServerTest::settings = nullptr;
+
+TEST_F(AudioServerTest, DriverRequestsAreSlicedFromWholeSteps) {
+	struct Case {
+		int frames;
+		int steps_after;
+	};
+	// 512 runs a step, the next 512 consumes it, 1500 needs two more and
+	// leaves 548 pending, so 548 more run none.
+	const Case cases[] = { { 512, 1 }, { 512, 1 }, { 1500, 3 }, { 548, 3 }, { 1, 4 } };
+	for (const Case &c : cases) {
+		pull(c.frames);
+		EXPECT_EQ(steps, c.steps_after) << c.frames;
+	}
+}
+
+TEST_F(AudioServerTest, SamplesConvertToTwentyBitsShiftedUp) {
+	struct Case {
+		float in;
+		int32_t out;
+	};
+	const Case cases[] = {
+		{ 1.5f, 2147481600 },
+		{ 1.0f, 2147481600 },
+		{ -3.0f, -2147481600 },
+		{ 0.5f, 524287 * 2048 },
+		{ 0.0f, 0 },
+		{ NAN, 0 },
+	};
+	for (const Case &c : cases) {
+		writes = { { 0, c.in } };
+		std::vector<int32_t> out = pull(1024);
+		// NaN makes both sides NaN; the right channel carries -x.
+		EXPECT_EQ(out[0], c.out) << c.in;
+		EXPECT_EQ(out[2046], c.out) << c.in;
+	}
+}
+
+TEST_F(AudioServerTest, SoloMuteAndSendDecideWhatReachesTheMaster) {
+	// Buses: 0 Master, 1 "A", 2 "B" (sends to A), 3 "C"; each of 1..3 gets
+	// its own level so the master's sum tells who was heard.
+	server->set_bus_count(4);
+	server->set_bus_name(1, "A");
+	server->set_bus_name(2, "B");
+	server->set_bus_name(3, "C");
+	server->set_bus_send(2, "A");
+	writes = { { 1, 0.001f }, { 2, 0.01f }, { 3, 0.1f } };
+
+	struct Case {
+		const char *what;
+		std::vector<int> solo;
+		std::vector<int> mute;
+		const char *c_send;
+		float expected;
+	};
+	const Case cases[] = {
+		{ "all", {}, {}, "Master", 0.111f },
+		{ "mute A drops A and B through it", {}, { 1 }, "Master", 0.1f },
+		{ "mute C", {}, { 3 }, "Master", 0.011f },
+		{ "solo B keeps the chain to the master", { 2 }, {}, "Master", 0.011f },
+		{ "solo A alone", { 1 }, {}, "Master", 0.001f },
+		{ "solo ignores mute", { 3 }, { 3 }, "Master", 0.1f },
+		{ "two solos", { 1, 3 }, {}, "Master", 0.101f },
+		{ "send to a missing bus ends in the master", {}, {}, "Nowhere", 0.111f },
+		{ "send to itself ends in the master", {}, {}, "C", 0.111f },
+		{ "send to a later bus is the master", {}, { 3 }, "Master", 0.011f },
+	};
+	for (const Case &c : cases) {
+		for (int i = 0; i < 4; i++) {
+			server->set_bus_solo(i, false);
+			server->set_bus_mute(i, false);
+		}
+		for (int b : c.solo) {
+			server->set_bus_solo(b, true);
+		}
+		for (int b : c.mute) {
+			server->set_bus_mute(b, true);
+		}
+		server->set_bus_send(3, c.c_send);
+		std::vector<int32_t> out = pull(1024);
+		EXPECT_NEAR(out[10] / 2147481600.0, c.expected, 1e-5) << c.what;
+	}
+	// A later bus as target: bus 1 sending to 3 goes to the master, not to 3.
+	server->set_bus_send(1, "C");
+	server->set_bus_mute(3, true);
+	std::vector<int32_t> out = pull(1024);
+	EXPECT_NEAR(out[10] / 2147481600.0, 0.011, 1e-5);
+}
+
+TEST_F(AudioServerTest, VolumeAndPeaksFollowTheGain) {
+	writes = { { 0, 0.5f } };
+	struct Case {
+		float db;
+		float expected;
+	};
+	const Case cases[] = { { 0, 0.5f }, { -6.0206f, 0.25f }, { 6.0206f, 1.0f }, { -120, 0.5e-6f } };
+	for (const Case &c : cases) {
+		server->set_bus_volume_db(0, c.db);
+		std::vector<int32_t> out = pull(1024);
+		EXPECT_NEAR(out[0] / 2147481600.0, c.expected, 1e-4) << c.db;
+		EXPECT_NEAR(server->get_bus_peak_volume_left_db(0, 0), 20 * std::log10(c.expected + 1e-10), 1e-2) << c.db;
+	}
+}
+
+TEST_F(AudioServerTest, SilentChannelsSwitchOffAfterTheDisableTime) {
+	writes = { { 0, 0.5f } };
+	pull(1024);
+	writes.clear();
+	ASSERT_TRUE(server->is_bus_channel_active(0, 0));
+	// 88200 frames at 44100 Hz: off in the 87th step after the last audible one.
+	int step = 0;
+	while (server->is_bus_channel_active(0, 0) && step < 200) {
+		pull(1024);
+		step++;
+	}
+	EXPECT_EQ(step, 87);
+	float peak = server->get_bus_peak_volume_left_db(0, 0);
+	pull(1024);
+	EXPECT_EQ(server->get_bus_peak_volume_left_db(0, 0), peak);
+}
+
+TEST_F(AudioServerTest, NewBusesGetFreeNames) {
+	server->add_bus();
+	server->add_bus();
+	EXPECT_EQ(server->get_bus_name(1), String("New Bus"));
+	EXPECT_EQ(server->get_bus_name(2), String("New Bus 2"));
+	EXPECT_EQ(server->get_bus_send(1), StringName());
+
+	struct Case {
+		int bus;
+		const char *name;
+		const char *expected;
+	};
+	server->set_bus_count(4);
+	EXPECT_EQ(server->get_bus_send(3), StringName("Master"));
+	const Case cases[] = {
+		{ 1, "Drums", "Drums" },
+		{ 2, "Drums", "Drums 2" },
+		{ 3, "Drums", "Drums 3" },
+		{ 0, "Music", "Master" },
+		{ 2, "Drums", "Drums 4" },
+	};
+	for (const Case &c : cases) {
+		server->set_bus_name(c.bus, c.name);
+		EXPECT_EQ(server->get_bus_name(c.bus), String(c.expected)) << c.bus << c.name;
+	}
+	EXPECT_EQ(server->get_bus_index("Drums 3"), 3);
+	EXPECT_EQ(server->get_bus_index("Nothing"), -1);
+	EXPECT_REPORT(server->set_bus_count(0), "Condition ' p_count < 1 ' is true.");
+	EXPECT_EQ(server->get_bus_count(), 4);
+}
+
+TEST_F(AudioServerTest, MovingBusesLandsInFrontOfTheTarget) {
+	struct Case {
+		int bus;
+		int to;
+		std::vector<const char *> order;
+	};
+	const Case cases[] = {
+		{ 1, 3, { "Master", "2", "1", "3" } },
+		{ 3, 1, { "Master", "3", "1", "2" } },
+		{ 1, -1, { "Master", "2", "3", "1" } },
+		{ 1, 4, { "Master", "2", "3", "1" } },
+		{ 1, 2, { "Master", "1", "2", "3" } },
+		{ 1, 1, { "Master", "1", "2", "3" } },
+	};
+	for (const Case &c : cases) {
+		server->set_bus_count(1);
+		server->set_bus_count(4);
+		for (int i = 1; i < 4; i++) {
+			server->set_bus_name(i, itos(i));
+		}
+		server->move_bus(c.bus, c.to);
+		for (int i = 0; i < 4; i++) {
+			EXPECT_EQ(server->get_bus_name(i), String(c.order[i])) << c.bus << "->" << c.to;
+		}
+	}
+	EXPECT_REPORT(server->move_bus(0, 2), "Condition ' p_bus < 1 || p_bus >= buses.size() ' is true.");
+	EXPECT_REPORT(server->move_bus(1, 5), "Condition ' p_to_pos != -1 && (p_to_pos < 1 || p_to_pos > buses.size()) ' is true.");
+}
+
+// Adds a fixed amount to every sample and counts its instances.
+class AddEffect : public AudioEffect {
+public:
+	int instances = 0;
+	float amount = 0.25f;
+
+	class Instance : public AudioEffectInstance {
+	public:
+		float amount = 0;
+		void process(const AudioFrame *p_src, AudioFrame *p_dst, int p_frame_count) override {
+			for (int i = 0; i < p_frame_count; i++) {
+				p_dst[i] = p_src[i] + AudioFrame(amount, amount);
+			}
+		}
+	};
+
+	Ref<AudioEffectInstance> instance() override {
+		instances++;
+		Ref<Instance> fx;
+		fx.instance();
+		fx->amount = amount;
+		return fx;
+	}
+};
+
+TEST_F(AudioServerTest, EffectsRunInSlotOrderWhileEnabled) {
+	Ref<AddEffect> a;
+	a.instance();
+	Ref<AddEffect> b;
+	b.instance();
+	b->amount = 0.125f;
+	server->add_bus_effect(0, a);
+	server->add_bus_effect(0, b, 7);
+	EXPECT_EQ(a->instances, 2); // Rebuilt when b joined.
+	writes = { { 0, 0.0f } };
+
+	struct Case {
+		bool a_on;
+		bool b_on;
+		bool bypass;
+		float expected;
+	};
+	const Case cases[] = {
+		{ true, true, false, 0.375f },
+		{ false, true, false, 0.125f },
+		{ true, false, false, 0.25f },
+		{ true, true, true, 0.0f },
+	};
+	for (const Case &c : cases) {
+		server->set_bus_effect_enabled(0, 0, c.a_on);
+		server->set_bus_effect_enabled(0, 1, c.b_on);
+		server->set_bus_bypass_effects(0, c.bypass);
+		std::vector<int32_t> out = pull(1024);
+		EXPECT_NEAR(out[0] / 2147481600.0, c.expected, 1e-5);
+	}
+	EXPECT_REPORT(server->remove_bus_effect(0, 5), "Index p_index=5 out of size (size()=2)");
+	EXPECT_EQ(server->get_bus_effect_count(0), 2);
+}
+
+TEST_F(AudioServerTest, CallbacksRunOncePerPairInOrder) {
+	static std::vector<int> calls;
+	calls.clear();
+	struct Counter {
+		static void call(void *p_user) { calls.push_back(*static_cast<int *>(p_user)); }
+	};
+	int ids[2] = { 1, 2 };
+	server->add_update_callback(Counter::call, &ids[1]);
+	server->add_update_callback(Counter::call, &ids[0]);
+	server->add_update_callback(Counter::call, &ids[0]);
+	server->update();
+	EXPECT_EQ(calls, (std::vector<int>{ 1, 2 }));
+	server->remove_update_callback(Counter::call, &ids[0]);
+	server->remove_update_callback(Counter::call, &ids[1]);
+	calls.clear();
+	server->update();
+	EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(AudioServerTest, AudioDataBlocksAreCounted) {
+	size_t base = server->audio_data_get_total_memory_usage();
+	void *a = server->audio_data_alloc(100);
+	void *b = server->audio_data_alloc(50);
+	server->audio_data_free(a);
+	EXPECT_EQ(server->audio_data_get_total_memory_usage(), base + 50);
+	EXPECT_EQ(server->audio_data_get_max_memory_usage(), base + 150);
+	int local = 0;
+	EXPECT_REPORT(server->audio_data_free(&local), "Method/Function Failed.");
+	EXPECT_EQ(server->audio_data_get_total_memory_usage(), base + 50);
+	server->audio_data_free(b);
+}
+
+TEST_F(AudioServerTest, LayoutsRoundTripAndRefuseHugeIndices) {
+	server->set_bus_count(3);
+	server->set_bus_name(1, "Music");
+	server->set_bus_name(2, "Music 9");
+	server->set_bus_send(2, "Music");
+	server->set_bus_volume_db(2, -12);
+	server->set_bus_mute(1, true);
+	Ref<AudioBusLayout> layout = server->generate_bus_layout();
+
+	server->set_bus_count(1);
+	server->set_bus_layout(layout);
+	ASSERT_EQ(server->get_bus_count(), 3);
+	EXPECT_EQ(server->get_bus_name(2), String("Music 9"));
+	EXPECT_EQ(server->get_bus_send(2), StringName("Music"));
+	EXPECT_FLOAT_EQ(server->get_bus_volume_db(2), -12);
+	EXPECT_TRUE(server->is_bus_mute(1));
+
+	Ref<AudioBusLayout> fresh;
+	fresh.instance();
+	struct Case {
+		const char *property;
+		bool handled;
+		int buses_after;
+	};
+	const Case cases[] = {
+		{ "bus/3/mute", true, 4 },
+		{ "bus/2/colour", false, 4 },
+		{ "bus/-1/name", false, 4 },
+		{ "bus/2000000000/name", false, 4 },
+		{ "bus/255/name", true, 256 },
+		{ "bus/256/name", false, 256 },
+		{ "bus/1/effect/100000/enabled", false, 256 },
+		{ "other/1/name", false, 256 },
+	};
+	for (const Case &c : cases) {
+		bool valid = false;
+		fresh->set(c.property, true, &valid);
+		EXPECT_EQ(valid, c.handled) << c.property;
+		EXPECT_EQ(int(fresh->get("bus/" + itos(c.buses_after - 1) + "/name").get_type()), int(Variant::STRING)) << c.property;
+	}
+	fresh->set("bus/0/name", "Music");
+	server->set_bus_layout(fresh);
+	EXPECT_EQ(server->get_bus_count(), 256);
+	EXPECT_EQ(server->get_bus_name(0), String("Master"));
+}
+
+TEST(AudioPeriod, NearestPowerOfTwoOfTheLatency) {
+	struct Case {
+		uint32_t rate;
+		int latency_ms;
+		uint32_t frames;
+	};
+	const Case cases[] = {
+		{ 44100, 15, 512 }, // 661
+		{ 44100, 25, 1024 }, // 1102
+		{ 48000, 16, 1024 }, // 768, a tie: the larger
+		{ 44100, 0, 32 }, // held to 1 ms: 44
+		{ 44100, 30, 1024 },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(audio_closest_power_of_2(audio_period_frames(c.rate, c.latency_ms)), c.frames) << c.latency_ms;
+	}
+	EXPECT_EQ(audio_clamp_mix_rate(0), 8000u);
+	EXPECT_EQ(audio_clamp_mix_rate(1000000), 192000u);
+}
+
+TEST(AudioDriverBase, InputRingWrapsAndCountsItsFill) {
+	ManualAudioDriver driver;
+	EXPECT_REPORT(driver.write_input(1), "input_buffer_write: Invalid input_position=0 input_buffer.size()=0");
+	driver.init_input(512);
+	for (int i = 0; i < 4097; i++) {
+		driver.write_input(i);
+	}
+	EXPECT_EQ(driver.get_input_buffer().size(), 4096);
+	EXPECT_EQ(driver.get_input_fill(), 4096);
+	EXPECT_EQ(driver.get_input_buffer()[0], 4096);
+	EXPECT_EQ(driver.get_speaker_mode_by_total_channels(5), AudioDriver::SPEAKER_MODE_STEREO);
+	EXPECT_EQ(driver.get_speaker_mode_by_total_channels(6), AudioDriver::SPEAKER_SURROUND_51);
+}
+
+} // namespace
