@@ -772,9 +772,11 @@ ResourceInteractiveLoaderText::ResourceInteractiveLoaderText() {
 
 ResourceInteractiveLoaderText::~ResourceInteractiveLoaderText() {
 	// A resource file's plain objects stay with its values once it loaded
-	// whole; a load that failed or stopped part-way frees what it made.
+	// whole; a load that failed or stopped part-way frees what it made, and
+	// so does a file that ended before its main resource (no values hold
+	// them any more).
 	Vector<ObjectID> made = text_stream.take_plain_objects();
-	if (load_error != ERR_FILE_EOF) {
+	if (load_error != ERR_FILE_EOF || main_resource.is_null()) {
 		VariantParser::free_plain_objects(made);
 	}
 	if (file) {
