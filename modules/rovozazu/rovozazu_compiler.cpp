@@ -9,11 +9,11 @@
 typedef ROVozazuFunction F;
 
 static int _addr(int p_kind, int p_index) {
-	return (p_kind << F::ADDR_BITS) | p_index;
+	return (p_kind << F::ADDRESS_KIND_SHIFT) | p_index;
 }
 
 static int _addr_kind(int p_word) {
-	return (p_word & F::ADDR_TYPE_MASK) >> F::ADDR_BITS;
+	return (p_word & F::ADDRESS_KIND_MASK) >> F::ADDRESS_KIND_SHIFT;
 }
 
 int ROVozazuCompiler::CodeGen::get_constant_pos(const Variant &p_value) {
@@ -125,7 +125,7 @@ ROVozazuDataType ROVozazuCompiler::_tutype_from_datatype(const P::DataType &p_da
 
 int ROVozazuCompiler::_class_address(CodeGen &codegen, const P::ClassNode *p_class) {
 	if (p_class->owner && codegen.script->subclasses.has(p_class->name) && inner_scripts.has(p_class->name) && codegen.script->subclasses[p_class->name] == inner_scripts[p_class->name]) {
-		return _addr(F::ADDR_TYPE_CLASS_CONSTANT, codegen.get_name_map_pos(p_class->name));
+		return _addr(F::ADDR_CLASS_CONSTANT, codegen.get_name_map_pos(p_class->name));
 	}
 	Ref<ROVozazu> scr;
 	if (p_class->owner && inner_scripts.has(p_class->name)) {
@@ -133,7 +133,7 @@ int ROVozazuCompiler::_class_address(CodeGen &codegen, const P::ClassNode *p_cla
 	} else {
 		scr = Ref<ROVozazu>(root_script);
 	}
-	return _addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(scr));
+	return _addr(F::ADDR_LOCAL_CONSTANT, codegen.get_constant_pos(scr));
 }
 
 bool ROVozazuCompiler::_create_unary_operator(CodeGen &codegen, const P::OperatorNode *on, Variant::Operator op, int p_stack_level) {
@@ -155,7 +155,7 @@ bool ROVozazuCompiler::_create_binary_operator(CodeGen &codegen, const P::Operat
 	if (src_address_a < 0) {
 		return false;
 	}
-	if (_addr_kind(src_address_a) == F::ADDR_TYPE_STACK) {
+	if (_addr_kind(src_address_a) == F::ADDR_STACK) {
 		p_stack_level++;
 	}
 	int src_address_b = _parse_expression(codegen, on->arguments[1], p_stack_level, false, p_initializer);
@@ -211,7 +211,7 @@ int ROVozazuCompiler::_parse_assign_right_expression(CodeGen &codegen, const P::
 	if (!_create_binary_operator(codegen, p_expression, var_op, p_stack_level)) {
 		return -1;
 	}
-	int dst_addr = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+	int dst_addr = _addr(F::ADDR_STACK, p_stack_level);
 	codegen.emit(dst_addr);
 	codegen.reserve_stack(p_stack_level);
 	return dst_addr;
@@ -250,7 +250,7 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 		}
 		int retval = prev_pos;
 		int slevel = p_stack_level;
-		if (_addr_kind(prev_pos) == F::ADDR_TYPE_STACK) {
+		if (_addr_kind(prev_pos) == F::ADDR_STACK) {
 			slevel++;
 			codegen.reserve_stack(slevel);
 		}
@@ -270,7 +270,7 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 			if (named) {
 				key_idx = codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(ops[i]->arguments[1])->name);
 			} else {
-				if (_addr_kind(prev_pos) == F::ADDR_TYPE_STACK) {
+				if (_addr_kind(prev_pos) == F::ADDR_STACK) {
 					slevel++;
 					codegen.reserve_stack(slevel);
 				}
@@ -281,7 +281,7 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 			}
 			slevel++;
 			codegen.reserve_stack(slevel);
-			int dst = _addr(F::ADDR_TYPE_STACK, slevel);
+			int dst = _addr(F::ADDR_STACK, slevel);
 			codegen.emit(named ? F::OPCODE_GET_NAMED : F::OPCODE_GET_INDEXED);
 			codegen.emit(prev_pos);
 			codegen.emit(key_idx);
@@ -299,7 +299,7 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 			if (set_index < 0) {
 				return -1;
 			}
-			if (_addr_kind(set_index) == F::ADDR_TYPE_STACK) {
+			if (_addr_kind(set_index) == F::ADDR_STACK) {
 				slevel++;
 				codegen.reserve_stack(slevel);
 			}
@@ -337,7 +337,7 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 		codegen.emit(F::OPCODE_SET_MEMBER);
 		codegen.emit(codegen.get_name_map_pos(name));
 		codegen.emit(src_address);
-		return _addr(F::ADDR_TYPE_NIL, 0);
+		return _addr(F::ADDR_NIL, 0);
 	}
 
 	// Form C: anything addressable.
@@ -346,7 +346,7 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 	if (dst_address_a < 0) {
 		return -1;
 	}
-	if (_addr_kind(dst_address_a) == F::ADDR_TYPE_STACK) {
+	if (_addr_kind(dst_address_a) == F::ADDR_STACK) {
 		slevel++;
 		codegen.reserve_stack(slevel);
 	}
@@ -364,7 +364,7 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 		}
 	}
 	// A member's declared type comes from the class tables.
-	if (!assign_type.has_type && _addr_kind(dst_address_a) == F::ADDR_TYPE_MEMBER && on->arguments[0]->type == P::Node::TYPE_IDENTIFIER) {
+	if (!assign_type.has_type && _addr_kind(dst_address_a) == F::ADDR_MEMBER && on->arguments[0]->type == P::Node::TYPE_IDENTIFIER) {
 		const Map<StringName, ROVozazu::MemberInfo>::Element *M = codegen.script->member_indices.find(static_cast<const P::IdentifierNode *>(on->arguments[0])->name);
 		if (M && M->get().data_type.has_type && M->get().data_type.kind == ROVozazuDataType::BUILTIN) {
 			assign_type.has_type = true;
@@ -395,12 +395,12 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 					return -1;
 				}
 				codegen.emit(F::OPCODE_ASSIGN_TYPED_NATIVE);
-				codegen.emit(_addr(F::ADDR_TYPE_GLOBAL, language->get_global_map()[assign_type.native_type]));
+				codegen.emit(_addr(F::ADDR_GLOBAL, language->get_global_map()[assign_type.native_type]));
 			} break;
 			case P::DataType::SCRIPT:
 			case P::DataType::ROVOZAZU:
 				codegen.emit(F::OPCODE_ASSIGN_TYPED_SCRIPT);
-				codegen.emit(_addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(assign_type.script_type)));
+				codegen.emit(_addr(F::ADDR_LOCAL_CONSTANT, codegen.get_constant_pos(assign_type.script_type)));
 				break;
 			case P::DataType::CLASS:
 				codegen.emit(F::OPCODE_ASSIGN_TYPED_SCRIPT);
@@ -426,10 +426,10 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 			StringName identifier = in->name;
 
 			if (!p_initializer && codegen.scope_slots.has(identifier)) {
-				return _addr(F::ADDR_TYPE_STACK_VARIABLE, codegen.scope_slots[identifier]);
+				return _addr(F::ADDR_STACK_VARIABLE, codegen.scope_slots[identifier]);
 			}
 			if (_is_class_member_property(codegen, identifier)) {
-				int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+				int dst = _addr(F::ADDR_STACK, p_stack_level);
 				codegen.emit(F::OPCODE_GET_MEMBER);
 				codegen.emit(codegen.get_name_map_pos(identifier));
 				codegen.emit(dst);
@@ -439,13 +439,13 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 			if (!codegen.function_decl || !codegen.function_decl->is_static) {
 				const Map<StringName, ROVozazu::MemberInfo>::Element *M = codegen.script->member_indices.find(identifier);
 				if (M) {
-					return _addr(F::ADDR_TYPE_MEMBER, M->get().index);
+					return _addr(F::ADDR_MEMBER, M->get().index);
 				}
 			}
 			for (ROVozazu *owner = codegen.script; owner; owner = owner->owner_script) {
 				for (ROVozazu *scr = owner; scr; scr = scr->base_ptr) {
 					if (scr->constants.has(identifier)) {
-						return _addr(F::ADDR_TYPE_CLASS_CONSTANT, codegen.get_name_map_pos(identifier));
+						return _addr(F::ADDR_CLASS_CONSTANT, codegen.get_name_map_pos(identifier));
 					}
 				}
 				ROVozazu *root = owner;
@@ -456,13 +456,13 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 					bool valid = false;
 					int value = ClassDB::get_integer_constant(root->native->get_name(), identifier, &valid);
 					if (valid) {
-						return _addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(value));
+						return _addr(F::ADDR_LOCAL_CONSTANT, codegen.get_constant_pos(value));
 					}
 				}
 			}
 			ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
 			if (language && language->get_global_map().has(identifier)) {
-				return _addr(F::ADDR_TYPE_GLOBAL, language->get_global_map()[identifier]);
+				return _addr(F::ADDR_GLOBAL, language->get_global_map()[identifier]);
 			}
 			if (ScriptServer::is_global_class(identifier)) {
 				const P::ClassNode *class_node = codegen.owner_class;
@@ -478,19 +478,19 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 					_set_error("Can't load global class " + String(identifier) + ", cyclic reference?", p_expression);
 					return -1;
 				}
-				return _addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(res));
+				return _addr(F::ADDR_LOCAL_CONSTANT, codegen.get_constant_pos(res));
 			}
 			_set_error("Identifier not found: " + String(identifier), p_expression);
 			return -1;
 		}
 		case P::Node::TYPE_CONSTANT:
-			return _addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(static_cast<const P::ConstantNode *>(p_expression)->value));
+			return _addr(F::ADDR_LOCAL_CONSTANT, codegen.get_constant_pos(static_cast<const P::ConstantNode *>(p_expression)->value));
 		case P::Node::TYPE_SELF:
 			if (codegen.function_decl && codegen.function_decl->is_static) {
 				_set_error("'self' not present in static function!", p_expression);
 				return -1;
 			}
-			return _addr(F::ADDR_TYPE_SELF, 0);
+			return _addr(F::ADDR_SELF, 0);
 		case P::Node::TYPE_ARRAY: {
 			const P::ArrayNode *an = static_cast<const P::ArrayNode *>(p_expression);
 			Vector<int> values;
@@ -500,7 +500,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 				if (ret < 0) {
 					return ret;
 				}
-				if (_addr_kind(ret) == F::ADDR_TYPE_STACK) {
+				if (_addr_kind(ret) == F::ADDR_STACK) {
 					slevel++;
 					codegen.reserve_stack(slevel);
 				}
@@ -511,7 +511,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 			for (int i = 0; i < values.size(); i++) {
 				codegen.emit(values[i]);
 			}
-			int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+			int dst = _addr(F::ADDR_STACK, p_stack_level);
 			codegen.emit(dst);
 			codegen.reserve_stack(p_stack_level);
 			return dst;
@@ -525,7 +525,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 				if (ret < 0) {
 					return ret;
 				}
-				if (_addr_kind(ret) == F::ADDR_TYPE_STACK) {
+				if (_addr_kind(ret) == F::ADDR_STACK) {
 					slevel++;
 					codegen.reserve_stack(slevel);
 				}
@@ -534,7 +534,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 				if (ret < 0) {
 					return ret;
 				}
-				if (_addr_kind(ret) == F::ADDR_TYPE_STACK) {
+				if (_addr_kind(ret) == F::ADDR_STACK) {
 					slevel++;
 					codegen.reserve_stack(slevel);
 				}
@@ -545,7 +545,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 			for (int i = 0; i < values.size(); i++) {
 				codegen.emit(values[i]);
 			}
-			int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+			int dst = _addr(F::ADDR_STACK, p_stack_level);
 			codegen.emit(dst);
 			codegen.reserve_stack(p_stack_level);
 			return dst;
@@ -557,7 +557,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 			if (src_addr < 0) {
 				return src_addr;
 			}
-			if (_addr_kind(src_addr) == F::ADDR_TYPE_STACK) {
+			if (_addr_kind(src_addr) == F::ADDR_STACK) {
 				slevel++;
 				codegen.reserve_stack(slevel);
 			}
@@ -575,12 +575,12 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 						return -1;
 					}
 					codegen.emit(F::OPCODE_CAST_TO_NATIVE);
-					codegen.emit(_addr(F::ADDR_TYPE_GLOBAL, language->get_global_map()[native]));
+					codegen.emit(_addr(F::ADDR_GLOBAL, language->get_global_map()[native]));
 				} break;
 				case P::DataType::SCRIPT:
 				case P::DataType::ROVOZAZU:
 					codegen.emit(F::OPCODE_CAST_TO_SCRIPT);
-					codegen.emit(_addr(F::ADDR_TYPE_LOCAL_CONSTANT, codegen.get_constant_pos(cast_type.script_type)));
+					codegen.emit(_addr(F::ADDR_LOCAL_CONSTANT, codegen.get_constant_pos(cast_type.script_type)));
 					break;
 				case P::DataType::CLASS:
 					codegen.emit(F::OPCODE_CAST_TO_SCRIPT);
@@ -591,7 +591,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 					return -1;
 			}
 			codegen.emit(src_addr);
-			int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+			int dst = _addr(F::ADDR_STACK, p_stack_level);
 			codegen.emit(dst);
 			codegen.reserve_stack(p_stack_level);
 			return dst;
@@ -609,7 +609,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 							if (ret < 0) {
 								return false;
 							}
-							if (_addr_kind(ret) == F::ADDR_TYPE_STACK) {
+							if (_addr_kind(ret) == F::ADDR_STACK) {
 								slevel++;
 								codegen.reserve_stack(slevel);
 							}
@@ -635,13 +635,13 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 						FAIL_IF_V(on->arguments.size() < 2, -1);
 						int base;
 						if (on->arguments[0]->type == P::Node::TYPE_SELF && codegen.function_decl && codegen.function_decl->is_static) {
-							base = _addr(F::ADDR_TYPE_CLASS, 0);
+							base = _addr(F::ADDR_CLASS, 0);
 						} else {
 							base = _parse_expression(codegen, on->arguments[0], slevel);
 							if (base < 0) {
 								return -1;
 							}
-							if (_addr_kind(base) == F::ADDR_TYPE_STACK) {
+							if (_addr_kind(base) == F::ADDR_STACK) {
 								slevel++;
 								codegen.reserve_stack(slevel);
 							}
@@ -662,7 +662,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 					for (int i = 0; i < arguments.size(); i++) {
 						codegen.emit(arguments[i]);
 					}
-					int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+					int dst = _addr(F::ADDR_STACK, p_stack_level);
 					codegen.emit(dst);
 					codegen.reserve_stack(p_stack_level);
 					codegen.reserve_call_args(arguments.size());
@@ -677,7 +677,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 						if (ret < 0) {
 							return -1;
 						}
-						if (_addr_kind(ret) == F::ADDR_TYPE_STACK) {
+						if (_addr_kind(ret) == F::ADDR_STACK) {
 							slevel++;
 							codegen.reserve_stack(slevel);
 						}
@@ -689,7 +689,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 					for (int i = 0; i < arguments.size(); i++) {
 						codegen.emit(arguments[i]);
 					}
-					int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+					int dst = _addr(F::ADDR_STACK, p_stack_level);
 					codegen.emit(dst);
 					codegen.reserve_stack(p_stack_level);
 					codegen.reserve_call_args(arguments.size());
@@ -704,7 +704,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 						if (ret < 0) {
 							return -1;
 						}
-						if (_addr_kind(ret) == F::ADDR_TYPE_STACK) {
+						if (_addr_kind(ret) == F::ADDR_STACK) {
 							slevel++;
 							codegen.reserve_stack(slevel);
 						}
@@ -715,7 +715,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 						codegen.emit(arguments[i]);
 					}
 					codegen.emit(F::OPCODE_YIELD_RESUME);
-					int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+					int dst = _addr(F::ADDR_STACK, p_stack_level);
 					codegen.emit(dst);
 					codegen.reserve_stack(p_stack_level);
 					return dst;
@@ -728,7 +728,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 					if (named && on->arguments[0]->type == P::Node::TYPE_SELF && codegen.function_decl && !codegen.function_decl->is_static) {
 						const Map<StringName, ROVozazu::MemberInfo>::Element *M = codegen.script->member_indices.find(static_cast<const P::IdentifierNode *>(on->arguments[1])->name);
 						if (M && M->get().getter == StringName()) {
-							return _addr(F::ADDR_TYPE_MEMBER, M->get().index);
+							return _addr(F::ADDR_MEMBER, M->get().index);
 						}
 					}
 					int from = _parse_expression(codegen, on->arguments[0], slevel);
@@ -742,7 +742,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 						index = codegen.get_name_map_pos(StringName(String(static_cast<const P::ConstantNode *>(on->arguments[1])->value)));
 						named = true;
 					} else {
-						if (_addr_kind(from) == F::ADDR_TYPE_STACK) {
+						if (_addr_kind(from) == F::ADDR_STACK) {
 							slevel++;
 							codegen.reserve_stack(slevel);
 						}
@@ -754,7 +754,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 					codegen.emit(named ? F::OPCODE_GET_NAMED : F::OPCODE_GET_INDEXED);
 					codegen.emit(from);
 					codegen.emit(index);
-					int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+					int dst = _addr(F::ADDR_STACK, p_stack_level);
 					codegen.emit(dst);
 					codegen.reserve_stack(p_stack_level);
 					return dst;
@@ -779,7 +779,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 					int jump_fail_pos2 = codegen.code.size();
 					codegen.emit(0);
 					codegen.reserve_stack(p_stack_level);
-					int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+					int dst = _addr(F::ADDR_STACK, p_stack_level);
 					codegen.emit(is_and ? F::OPCODE_ASSIGN_TRUE : F::OPCODE_ASSIGN_FALSE);
 					codegen.emit(dst);
 					codegen.emit(F::OPCODE_JUMP);
@@ -804,7 +804,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 						return res;
 					}
 					codegen.reserve_stack(p_stack_level);
-					int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+					int dst = _addr(F::ADDR_STACK, p_stack_level);
 					codegen.emit(F::OPCODE_ASSIGN);
 					codegen.emit(dst);
 					codegen.emit(res);
@@ -829,7 +829,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 					if (src_address_a < 0) {
 						return -1;
 					}
-					if (_addr_kind(src_address_a) == F::ADDR_TYPE_STACK) {
+					if (_addr_kind(src_address_a) == F::ADDR_STACK) {
 						slevel++;
 					}
 					int src_address_b = _parse_expression(codegen, on->arguments[1], slevel);
@@ -839,7 +839,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 					codegen.emit(F::OPCODE_IS_INSTANCE);
 					codegen.emit(src_address_a);
 					codegen.emit(src_address_b);
-					int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+					int dst = _addr(F::ADDR_STACK, p_stack_level);
 					codegen.emit(dst);
 					codegen.reserve_stack(p_stack_level);
 					return dst;
@@ -854,7 +854,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 					codegen.emit(F::OPCODE_IS_BUILTIN_TYPE);
 					codegen.emit(src_address_a);
 					codegen.emit(static_cast<const P::TypeNode *>(on->arguments[1])->vtype);
-					int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+					int dst = _addr(F::ADDR_STACK, p_stack_level);
 					codegen.emit(dst);
 					codegen.reserve_stack(p_stack_level);
 					return dst;
@@ -921,7 +921,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 				default:
 					FAIL_NOW_V(-1);
 			}
-			int dst = _addr(F::ADDR_TYPE_STACK, p_stack_level);
+			int dst = _addr(F::ADDR_STACK, p_stack_level);
 			codegen.emit(dst);
 			codegen.reserve_stack(p_stack_level);
 			return dst;
@@ -986,9 +986,9 @@ Error ROVozazuCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 					case P::ControlFlowNode::CF_FOR: {
 						int slevel = p_stack_level;
 						int iter_stack_pos = slevel;
-						int iterator_pos = _addr(F::ADDR_TYPE_STACK, slevel++);
-						int counter_pos = _addr(F::ADDR_TYPE_STACK, slevel++);
-						int container_pos = _addr(F::ADDR_TYPE_STACK, slevel++);
+						int iterator_pos = _addr(F::ADDR_STACK, slevel++);
+						int counter_pos = _addr(F::ADDR_STACK, slevel++);
+						int container_pos = _addr(F::ADDR_STACK, slevel++);
 						codegen.reserve_stack(slevel);
 						codegen.push_stack_identifiers();
 						codegen.add_stack_identifier(static_cast<const P::IdentifierNode *>(cf->arguments[0])->name, iter_stack_pos);
@@ -1070,7 +1070,7 @@ Error ROVozazuCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 								return ERR_PARSE_ERROR;
 							}
 						} else {
-							ret = _addr(F::ADDR_TYPE_NIL, 0);
+							ret = _addr(F::ADDR_NIL, 0);
 						}
 						codegen.emit(F::OPCODE_RETURN);
 						codegen.emit(ret);
@@ -1156,7 +1156,7 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 			codegen.emit(F::OPCODE_CALL_BASE);
 			codegen.emit(codegen.get_name_map_pos("_init"));
 			codegen.emit(0);
-			codegen.emit(_addr(F::ADDR_TYPE_STACK, 0));
+			codegen.emit(_addr(F::ADDR_STACK, 0));
 		}
 		Error err = _parse_block(codegen, p_class->initializer, stack_level);
 		if (err) {

@@ -390,13 +390,13 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 
 	// An operand's value, in place. Unresolvable operands end the call.
 	auto addr = [&](int p_word) __attribute__((always_inline)) -> Variant * {
-		int index = p_word & ADDR_MASK;
-		switch ((p_word & ADDR_TYPE_MASK) >> ADDR_BITS) {
-			case ADDR_TYPE_SELF:
+		int index = p_word & ADDRESS_INDEX_MASK;
+		switch ((p_word & ADDRESS_KIND_MASK) >> ADDRESS_KIND_SHIFT) {
+			case ADDR_SELF:
 				return &self;
-			case ADDR_TYPE_CLASS:
+			case ADDR_CLASS:
 				return &script->self_value;
-			case ADDR_TYPE_MEMBER:
+			case ADDR_MEMBER:
 				if (!p_instance) {
 					err_text = "Member access without an instance.";
 					return nullptr;
@@ -409,7 +409,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					}
 				}
 				return &p_instance->members.ptrw()[index];
-			case ADDR_TYPE_CLASS_CONSTANT: {
+			case ADDR_CLASS_CONSTANT: {
 				const StringName &cname = global_name_data[index];
 				for (ROVozazu *s = script; s; s = s->owner_script) {
 					for (ROVozazu *o = s; o; o = o->base_ptr) {
@@ -422,18 +422,18 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				err_text = "Class constant '" + String(cname) + "' not found.";
 				return nullptr;
 			}
-			case ADDR_TYPE_LOCAL_CONSTANT:
+			case ADDR_LOCAL_CONSTANT:
 				return &constant_data[index];
-			case ADDR_TYPE_STACK:
-			case ADDR_TYPE_STACK_VARIABLE:
+			case ADDR_STACK:
+			case ADDR_STACK_VARIABLE:
 				return &stack[index];
-			case ADDR_TYPE_GLOBAL:
+			case ADDR_GLOBAL:
 				if (!globals) {
 					err_text = "Global access without the language.";
 					return nullptr;
 				}
 				return &globals[index];
-			case ADDR_TYPE_NIL:
+			case ADDR_NIL:
 				return &nil_value;
 			default:
 				err_text = "Invalid operand address.";
@@ -787,7 +787,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				bool done = false;
 				// A call of one of this object's own script functions goes
 				// straight to the instance.
-				if ((code[ip + 2] >> ADDR_BITS) == ADDR_TYPE_SELF && p_instance) {
+				if ((code[ip + 2] >> ADDRESS_KIND_SHIFT) == ADDR_SELF && p_instance) {
 					ret = p_instance->call(methodname, call_args, argc, ce);
 					done = ce.error != Variant::CallError::CALL_ERROR_INVALID_METHOD;
 				}
@@ -796,8 +796,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 						ce.error = Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
 					} else {
 						ce.error = Variant::CallError::CALL_OK;
-						int base_kind = (code[ip + 2] & ADDR_TYPE_MASK) >> ADDR_BITS;
-						if ((base_kind == ADDR_TYPE_STACK || base_kind == ADDR_TYPE_STACK_VARIABLE) && base->is_ref()) {
+						int base_kind = (code[ip + 2] & ADDRESS_KIND_MASK) >> ADDRESS_KIND_SHIFT;
+						if ((base_kind == ADDR_STACK || base_kind == ADDR_STACK_VARIABLE) && base->is_ref()) {
 							held_by_caller = base->operator Object *();
 						}
 						base->call_ptr(methodname, call_args, argc, call_ret ? &ret : nullptr, ce);

@@ -158,7 +158,7 @@ const char *ROVozazuFunctions::get_func_name(Function p_func) {
 }
 
 bool ROVozazuFunctions::is_deterministic(Function p_func) {
-	return (p_func >= MATH_SIN && p_func <= MATH_DECTIME) || (p_func >= MATH_DEG2RAD && p_func <= LOGIC_NEAREST_PO2) || (p_func >= TYPE_CONVERT && p_func <= TEXT_STR) || p_func == COLOR8 || p_func == LEN;
+	return (p_func >= BUILTIN_SIN && p_func <= BUILTIN_DECTIME) || (p_func >= BUILTIN_DEG2RAD && p_func <= BUILTIN_NEAREST_PO2) || (p_func >= BUILTIN_CONVERT && p_func <= BUILTIN_STR) || p_func == BUILTIN_COLOR8 || p_func == BUILTIN_LEN;
 }
 
 MethodInfo ROVozazuFunctions::get_info(Function p_func) {
@@ -243,43 +243,43 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 	}
 	const Variant **a = p_args;
 	switch (p_func) {
-		case MATH_SIN:
+		case BUILTIN_SIN:
 			r_ret = std::sin(double(*a[0]));
 			break;
-		case MATH_COS:
+		case BUILTIN_COS:
 			r_ret = std::cos(double(*a[0]));
 			break;
-		case MATH_TAN:
+		case BUILTIN_TAN:
 			r_ret = std::tan(double(*a[0]));
 			break;
-		case MATH_SINH:
+		case BUILTIN_SINH:
 			r_ret = std::sinh(double(*a[0]));
 			break;
-		case MATH_COSH:
+		case BUILTIN_COSH:
 			r_ret = std::cosh(double(*a[0]));
 			break;
-		case MATH_TANH:
+		case BUILTIN_TANH:
 			r_ret = std::tanh(double(*a[0]));
 			break;
-		case MATH_ASIN:
+		case BUILTIN_ASIN:
 			r_ret = std::asin(double(*a[0]));
 			break;
-		case MATH_ACOS:
+		case BUILTIN_ACOS:
 			r_ret = std::acos(double(*a[0]));
 			break;
-		case MATH_ATAN:
+		case BUILTIN_ATAN:
 			r_ret = std::atan(double(*a[0]));
 			break;
-		case MATH_ATAN2:
+		case BUILTIN_ATAN2:
 			r_ret = std::atan2(double(*a[0]), double(*a[1]));
 			break;
-		case MATH_SQRT:
+		case BUILTIN_SQRT:
 			r_ret = std::sqrt(double(*a[0]));
 			break;
-		case MATH_FMOD:
+		case BUILTIN_FMOD:
 			r_ret = std::fmod(double(*a[0]), double(*a[1]));
 			break;
-		case MATH_FPOSMOD: {
+		case BUILTIN_FPOSMOD: {
 			double b = double(*a[1]);
 			double r = std::fmod(double(*a[0]), b);
 			if ((r < 0 && b > 0) || (r > 0 && b < 0)) {
@@ -287,17 +287,17 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			}
 			r_ret = r;
 		} break;
-		case MATH_FLOOR:
+		case BUILTIN_FLOOR:
 			r_ret = std::floor(double(*a[0]));
 			break;
-		case MATH_CEIL:
+		case BUILTIN_CEIL:
 			r_ret = std::ceil(double(*a[0]));
 			break;
-		case MATH_ROUND: {
+		case BUILTIN_ROUND: {
 			double x = double(*a[0]);
 			r_ret = x >= 0 ? std::floor(x + 0.5) : -std::floor(0.5 - x);
 		} break;
-		case MATH_ABS:
+		case BUILTIN_ABS:
 			if (a[0]->get_type() == Variant::INT) {
 				int64_t i = *a[0];
 				r_ret = i < 0 && i != INT64_MIN ? -i : i;
@@ -307,7 +307,7 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 				_fail_arg(r_error, r_ret, 0, Variant::REAL);
 			}
 			break;
-		case MATH_SIGN:
+		case BUILTIN_SIGN:
 			if (a[0]->get_type() == Variant::INT) {
 				int64_t i = *a[0];
 				r_ret = int64_t(i < 0 ? -1 : (i > 0 ? 1 : 0));
@@ -318,31 +318,31 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 				_fail_arg(r_error, r_ret, 0, Variant::REAL);
 			}
 			break;
-		case MATH_POW:
+		case BUILTIN_POW:
 			r_ret = std::pow(double(*a[0]), double(*a[1]));
 			break;
-		case MATH_LOG:
+		case BUILTIN_LOG:
 			r_ret = std::log(double(*a[0]));
 			break;
-		case MATH_EXP:
+		case BUILTIN_EXP:
 			r_ret = std::exp(double(*a[0]));
 			break;
-		case MATH_ISNAN:
+		case BUILTIN_IS_NAN:
 			r_ret = bool(std::isnan(double(*a[0])));
 			break;
-		case MATH_ISINF:
+		case BUILTIN_IS_INF:
 			r_ret = bool(std::isinf(double(*a[0])));
 			break;
-		case MATH_EASE:
+		case BUILTIN_EASE:
 			r_ret = Math::ease(double(*a[0]), double(*a[1]));
 			break;
-		case MATH_DECIMALS:
+		case BUILTIN_DECIMALS:
 			r_ret = int64_t(Math::step_decimals(double(*a[0])));
 			break;
-		case MATH_STEPIFY:
+		case BUILTIN_STEPIFY:
 			r_ret = Math::stepify(double(*a[0]), double(*a[1]));
 			break;
-		case MATH_LERP: {
+		case BUILTIN_LERP: {
 			double t = double(*a[2]);
 			float tf = float(t);
 			Variant::Type type = a[0]->get_type();
@@ -360,15 +360,15 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 				r_ret = f + (to - f) * t;
 			}
 		} break;
-		case MATH_INVERSE_LERP: {
+		case BUILTIN_INVERSE_LERP: {
 			double f = *a[0], to = *a[1], v = *a[2];
 			r_ret = (v - f) / (to - f);
 		} break;
-		case MATH_RANGE_LERP: {
+		case BUILTIN_RANGE_LERP: {
 			double v = *a[0], i0 = *a[1], i1 = *a[2], o0 = *a[3], o1 = *a[4];
 			r_ret = o0 + (o1 - o0) * ((v - i0) / (i1 - i0));
 		} break;
-		case MATH_SMOOTHSTEP: {
+		case BUILTIN_SMOOTHSTEP: {
 			double from = *a[0], to = *a[1], x = *a[2];
 			if (std::fabs(float(from - to)) < 0.00001f) {
 				r_ret = from;
@@ -378,27 +378,27 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			s = s < 0 ? 0 : (s > 1 ? 1 : s);
 			r_ret = s * s * (3.0 - 2.0 * s);
 		} break;
-		case MATH_DECTIME:
+		case BUILTIN_DECTIME:
 			r_ret = Math::dectime(double(*a[0]), double(*a[1]), double(*a[2]));
 			break;
-		case MATH_RANDOMIZE:
+		case BUILTIN_RANDOMIZE:
 			Math::randomize();
 			r_ret = Variant();
 			break;
-		case MATH_RAND:
+		case BUILTIN_RANDI:
 			r_ret = int64_t(Math::rand());
 			break;
-		case MATH_RANDF:
+		case BUILTIN_RANDF:
 			r_ret = double(float(Math::rand() * 2.3283064365386963e-10));
 			break;
-		case MATH_RANDOM:
+		case BUILTIN_RAND_RANGE:
 			r_ret = Math::random(double(*a[0]), double(*a[1]));
 			break;
-		case MATH_SEED:
+		case BUILTIN_SEED:
 			Math::seed(uint64_t(int64_t(*a[0])));
 			r_ret = Variant();
 			break;
-		case MATH_RANDSEED: {
+		case BUILTIN_RAND_SEED: {
 			uint64_t seed = uint64_t(int64_t(*a[0]));
 			int32_t ret = int32_t(Math::rand_from_seed(&seed));
 			Array reta;
@@ -406,47 +406,47 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			reta.push_back(int64_t(seed));
 			r_ret = reta;
 		} break;
-		case MATH_DEG2RAD:
+		case BUILTIN_DEG2RAD:
 			r_ret = double(*a[0]) * 0.017453292519943295;
 			break;
-		case MATH_RAD2DEG:
+		case BUILTIN_RAD2DEG:
 			r_ret = double(*a[0]) * 57.29577951308232;
 			break;
-		case MATH_LINEAR2DB:
+		case BUILTIN_LINEAR2DB:
 			r_ret = std::log(double(*a[0])) * 8.685889638065037;
 			break;
-		case MATH_DB2LINEAR:
+		case BUILTIN_DB2LINEAR:
 			r_ret = std::exp(double(*a[0]) * 0.11512925464970228);
 			break;
-		case MATH_POLAR2CARTESIAN: {
+		case BUILTIN_POLAR2CARTESIAN: {
 			double r = *a[0], th = *a[1];
 			r_ret = Vector2(r * std::cos(th), r * std::sin(th));
 		} break;
-		case MATH_CARTESIAN2POLAR: {
+		case BUILTIN_CARTESIAN2POLAR: {
 			double x = *a[0], y = *a[1];
 			r_ret = Vector2(std::sqrt(x * x + y * y), std::atan2(y, x));
 		} break;
-		case MATH_WRAP: {
+		case BUILTIN_WRAPI: {
 			int64_t v = *a[0], mn = *a[1], mx = *a[2];
 			int64_t span = mx - mn;
 			r_ret = span == 0 ? mn : mn + ((v - mn) % span + span) % span;
 		} break;
-		case MATH_WRAPF: {
+		case BUILTIN_WRAPF: {
 			double v = *a[0], mn = *a[1], mx = *a[2];
 			double span = mx - mn;
 			r_ret = std::fabs(float(span)) < 0.00001f ? mn : v - span * std::floor((v - mn) / span);
 		} break;
-		case LOGIC_MAX:
-		case LOGIC_MIN:
+		case BUILTIN_MAX:
+		case BUILTIN_MIN:
 			if (a[0]->get_type() == Variant::INT && a[1]->get_type() == Variant::INT) {
 				int64_t x = *a[0], y = *a[1];
-				r_ret = p_func == LOGIC_MAX ? (x > y ? x : y) : (x < y ? x : y);
+				r_ret = p_func == BUILTIN_MAX ? (x > y ? x : y) : (x < y ? x : y);
 			} else {
 				float x = float(double(*a[0])), y = float(double(*a[1]));
-				r_ret = double(p_func == LOGIC_MAX ? (x > y ? x : y) : (x < y ? x : y));
+				r_ret = double(p_func == BUILTIN_MAX ? (x > y ? x : y) : (x < y ? x : y));
 			}
 			break;
-		case LOGIC_CLAMP:
+		case BUILTIN_CLAMP:
 			if (a[0]->get_type() == Variant::INT && a[1]->get_type() == Variant::INT && a[2]->get_type() == Variant::INT) {
 				int64_t v = *a[0], mn = *a[1], mx = *a[2];
 				r_ret = v < mn ? mn : (v > mx ? mx : v);
@@ -455,7 +455,7 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 				r_ret = double(v < mn ? mn : (v > mx ? mx : v));
 			}
 			break;
-		case LOGIC_NEAREST_PO2: {
+		case BUILTIN_NEAREST_PO2: {
 			uint32_t x = uint32_t(int64_t(*a[0]));
 			x--;
 			x |= x >> 1;
@@ -468,7 +468,7 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			int64_t in = *a[0];
 			r_ret = (in <= 0 || in > (int64_t(1) << 31)) ? int64_t(0) : r;
 		} break;
-		case OBJ_WEAKREF: {
+		case BUILTIN_WEAKREF: {
 			if (a[0]->get_type() != Variant::OBJECT) {
 				_fail_arg(r_error, r_ret, 0, Variant::OBJECT);
 				break;
@@ -493,7 +493,7 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 				}
 			}
 		} break;
-		case FUNC_FUNCREF: {
+		case BUILTIN_FUNCREF: {
 			if (a[0]->get_type() != Variant::OBJECT) {
 				_fail_arg(r_error, r_ret, 0, Variant::OBJECT);
 				break;
@@ -507,7 +507,7 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			fr->set_function(*a[1]);
 			r_ret = fr;
 		} break;
-		case TYPE_CONVERT: {
+		case BUILTIN_CONVERT: {
 			int type = *a[1];
 			if (type < 0 || type >= Variant::VARIANT_MAX) {
 				r_ret = RTR("Invalid type argument to convert(), use TYPE_* constants.");
@@ -518,40 +518,40 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			}
 			r_ret = Variant::construct(Variant::Type(type), a, 1, r_error);
 		} break;
-		case TYPE_OF:
+		case BUILTIN_TYPEOF:
 			r_ret = int64_t(a[0]->get_type());
 			break;
-		case TYPE_EXISTS:
+		case BUILTIN_TYPE_EXISTS:
 			r_ret = ClassDB::class_exists(StringName(*a[0]));
 			break;
-		case TEXT_CHAR: {
+		case BUILTIN_CHAR: {
 			CharType result[2] = { CharType(int64_t(*a[0])), 0 };
 			r_ret = String(result);
 		} break;
-		case TEXT_STR:
+		case BUILTIN_STR:
 			r_ret = _join(a, p_arg_count, "");
 			break;
-		case TEXT_PRINT:
+		case BUILTIN_PRINT:
 			print_line(_join(a, p_arg_count, ""));
 			r_ret = Variant();
 			break;
-		case TEXT_PRINT_TABBED:
+		case BUILTIN_PRINTT:
 			print_line(_join(a, p_arg_count, "\t"));
 			r_ret = Variant();
 			break;
-		case TEXT_PRINT_SPACED:
+		case BUILTIN_PRINTS:
 			print_line(_join(a, p_arg_count, " "));
 			r_ret = Variant();
 			break;
-		case TEXT_PRINTERR:
+		case BUILTIN_PRINTERR:
 			print_error(_join(a, p_arg_count, ""));
 			r_ret = Variant();
 			break;
-		case TEXT_PRINTRAW:
+		case BUILTIN_PRINTRAW:
 			OS::get_singleton()->print("%s", _join(a, p_arg_count, "").utf8().get_data());
 			r_ret = Variant();
 			break;
-		case TEXT_PRINT_DEBUG: {
+		case BUILTIN_PRINT_DEBUG: {
 			String s = _join(a, p_arg_count, "");
 			if (stack_hooks.get_level_count && stack_hooks.get_level_count() > 0) {
 				s += "\n   At: " + stack_hooks.get_source(0) + ":" + itos(stack_hooks.get_line(0)) + ":" + stack_hooks.get_function(0) + "()";
@@ -559,21 +559,21 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			print_line(s);
 			r_ret = Variant();
 		} break;
-		case PUSH_ERROR:
-		case PUSH_WARNING:
+		case BUILTIN_PUSH_ERROR:
+		case BUILTIN_PUSH_WARNING:
 			if (a[0]->get_type() != Variant::STRING) {
 				_fail_arg(r_error, r_ret, 0, Variant::STRING);
 				break;
 			}
-			_err_print_error("call", "modules/rovozazu/rovozazu_functions", p_func == PUSH_ERROR ? 737 : 751, String(*a[0]).utf8().get_data(), p_func == PUSH_ERROR ? ERR_HANDLER_ERROR : ERR_HANDLER_WARNING);
+			_err_print_error("call", "modules/rovozazu/rovozazu_functions", p_func == BUILTIN_PUSH_ERROR ? 737 : 751, String(*a[0]).utf8().get_data(), p_func == BUILTIN_PUSH_ERROR ? ERR_HANDLER_ERROR : ERR_HANDLER_WARNING);
 			r_ret = Variant();
 			break;
-		case VAR_TO_STR: {
+		case BUILTIN_VAR2STR: {
 			String vars;
 			VariantWriter::write_to_string(*a[0], vars);
 			r_ret = vars;
 		} break;
-		case STR_TO_VAR: {
+		case BUILTIN_STR2VAR: {
 			if (a[0]->get_type() != Variant::STRING) {
 				_fail_arg(r_error, r_ret, 0, Variant::STRING);
 				break;
@@ -585,7 +585,7 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			int line = 0;
 			VariantParser::parse(&ss, r_ret, errs, line);
 		} break;
-		case VAR_TO_BYTES: {
+		case BUILTIN_VAR2BYTES: {
 			bool full_objects = false;
 			if (p_arg_count == 2) {
 				if (a[1]->get_type() != Variant::BOOL) {
@@ -609,7 +609,7 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			}
 			r_ret = barr;
 		} break;
-		case BYTES_TO_VAR: {
+		case BUILTIN_BYTES2VAR: {
 			bool allow_objects = false;
 			if (p_arg_count == 2) {
 				if (a[1]->get_type() != Variant::BOOL) {
@@ -635,21 +635,21 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			}
 			r_ret = ret;
 		} break;
-		case GEN_RANGE: {
+		case BUILTIN_RANGE: {
 			bool ok = true;
 			Array arr = _range(a, p_arg_count, r_ret, r_error, ok);
 			if (ok) {
 				r_ret = arr;
 			}
 		} break;
-		case RESOURCE_LOAD:
+		case BUILTIN_LOAD:
 			if (a[0]->get_type() != Variant::STRING) {
 				_fail_arg(r_error, r_ret, 0, Variant::STRING);
 				break;
 			}
 			r_ret = ResourceLoader::load(*a[0]);
 			break;
-		case INST2DICT: {
+		case BUILTIN_INST2DICT: {
 			if (a[0]->get_type() == Variant::NIL) {
 				r_ret = Variant();
 				break;
@@ -703,7 +703,7 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			}
 			r_ret = d;
 		} break;
-		case DICT2INST: {
+		case BUILTIN_DICT2INST: {
 			if (a[0]->get_type() != Variant::DICTIONARY) {
 				_fail_arg(r_error, r_ret, 0, Variant::DICTIONARY);
 				break;
@@ -720,8 +720,8 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 				r_ret = RTR("Invalid instance dictionary format (can't load script at @path)");
 				break;
 			}
-			Ref<ROVozazu> gdscr = scr;
-			if (gdscr.is_null()) {
+			Ref<ROVozazu> instance_script = scr;
+			if (instance_script.is_null()) {
 				_fail_arg(r_error, r_ret, 0, Variant::OBJECT);
 				r_ret = RTR("Invalid instance dictionary format (invalid script at @path)");
 				break;
@@ -732,19 +732,19 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			}
 			bool subclasses_ok = true;
 			for (int i = 0; i < sub.get_name_count(); i++) {
-				const Map<StringName, Ref<ROVozazu>>::Element *E = gdscr->get_subclasses().find(sub.get_name(i));
+				const Map<StringName, Ref<ROVozazu>>::Element *E = instance_script->get_subclasses().find(sub.get_name(i));
 				if (!E) {
 					subclasses_ok = false;
 					break;
 				}
-				gdscr = E->get();
+				instance_script = E->get();
 			}
 			if (!subclasses_ok) {
 				_fail_arg(r_error, r_ret, 0, Variant::OBJECT);
 				r_ret = RTR("Invalid instance dictionary (invalid subclasses)");
 				break;
 			}
-			r_ret = gdscr->_new(nullptr, 0, r_error);
+			r_ret = instance_script->_new(nullptr, 0, r_error);
 			Object *obj = r_ret;
 			if (!obj || !obj->get_script_instance()) {
 				r_ret = Variant();
@@ -752,15 +752,15 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			}
 			ScriptInstance *ins = obj->get_script_instance();
 			List<PropertyInfo> props;
-			gdscr->get_script_property_list(&props);
+			instance_script->get_script_property_list(&props);
 			for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
 				if (d.has(E->get().name)) {
 					ins->set(E->get().name, d[E->get().name]);
 				}
 			}
 		} break;
-		case VALIDATE_JSON:
-		case PARSE_JSON: {
+		case BUILTIN_VALIDATE_JSON:
+		case BUILTIN_PARSE_JSON: {
 			if (a[0]->get_type() != Variant::STRING) {
 				_fail_arg(r_error, r_ret, 0, Variant::STRING);
 				break;
@@ -769,19 +769,19 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			int errl = 0;
 			Variant value;
 			Error err = JSON::parse(*a[0], value, errs, errl);
-			if (p_func == VALIDATE_JSON) {
+			if (p_func == BUILTIN_VALIDATE_JSON) {
 				r_ret = err == OK ? String() : itos(errl) + ":" + errs;
 			} else {
 				r_ret = err == OK ? value : Variant();
 			}
 		} break;
-		case TO_JSON:
+		case BUILTIN_TO_JSON:
 			r_ret = JSON::print(*a[0], "", true);
 			break;
-		case HASH:
+		case BUILTIN_HASH:
 			r_ret = int64_t(a[0]->hash());
 			break;
-		case COLOR8: {
+		case BUILTIN_COLOR8: {
 			const float scale = 0.003921569f;
 			Color color(float(double(*a[0])) * scale, float(double(*a[1])) * scale, float(double(*a[2])) * scale, 1.0f);
 			if (p_arg_count == 4) {
@@ -789,7 +789,7 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			}
 			r_ret = color;
 		} break;
-		case COLORN: {
+		case BUILTIN_COLORN: {
 			if (a[0]->get_type() != Variant::STRING) {
 				_fail_arg(r_error, r_ret, 0, Variant::STRING);
 				break;
@@ -800,7 +800,7 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			}
 			r_ret = color;
 		} break;
-		case PRINT_STACK:
+		case BUILTIN_PRINT_STACK:
 			if (stack_hooks.get_level_count) {
 				int count = stack_hooks.get_level_count();
 				for (int i = 0; i < count; i++) {
@@ -808,7 +808,7 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 				}
 			}
 			break;
-		case GET_STACK: {
+		case BUILTIN_GET_STACK: {
 			Array ret;
 			int count = stack_hooks.get_level_count ? stack_hooks.get_level_count() : 0;
 			for (int i = 0; i < count; i++) {
@@ -820,7 +820,7 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			}
 			r_ret = ret;
 		} break;
-		case INSTANCE_FROM_ID: {
+		case BUILTIN_INSTANCE_FROM_ID: {
 			if (a[0]->get_type() != Variant::INT && a[0]->get_type() != Variant::REAL) {
 				_fail_arg(r_error, r_ret, 0, Variant::INT);
 				break;
@@ -828,7 +828,7 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			uint32_t id = uint32_t(uint64_t(int64_t(*a[0])));
 			r_ret = ObjectDB::get_instance(ObjectID(id));
 		} break;
-		case LEN:
+		case BUILTIN_LEN:
 			switch (a[0]->get_type()) {
 				case Variant::STRING:
 					r_ret = int64_t(String(*a[0]).length());
@@ -854,7 +854,7 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 					r_ret = RTR("Object can't provide a length.");
 			}
 			break;
-		case IS_INSTANCE_VALID:
+		case BUILTIN_IS_INSTANCE_VALID:
 			if (a[0]->get_type() != Variant::OBJECT) {
 				r_ret = false;
 			} else {

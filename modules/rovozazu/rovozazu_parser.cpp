@@ -503,7 +503,7 @@ void ROVozazuParser::_parse_statement(BlockNode *p_block, bool p_static, int p_b
 			DataType iter_type;
 			if (container->type == Node::TYPE_OPERATOR) {
 				OperatorNode *op = static_cast<OperatorNode *>(container);
-				if (op->op == OperatorNode::OP_CALL && op->arguments[0]->type == Node::TYPE_BUILT_IN_FUNCTION && static_cast<BuiltInFunctionNode *>(op->arguments[0])->function == ROVozazuFunctions::GEN_RANGE) {
+				if (op->op == OperatorNode::OP_CALL && op->arguments[0]->type == Node::TYPE_BUILT_IN_FUNCTION && static_cast<BuiltInFunctionNode *>(op->arguments[0])->function == ROVozazuFunctions::BUILTIN_RANGE) {
 					// range(n) loops over the int n, which the value iteration
 					// walks without building an array. Two or three bounds stay a
 					// range() call: a two- or three-vector range would round

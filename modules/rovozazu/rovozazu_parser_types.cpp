@@ -278,7 +278,7 @@ ROVozazuParser::Node *ROVozazuParser::_get_default_value_for_type(const DataType
 
 ROVozazuParser::OperatorNode *ROVozazuParser::_make_convert(Node *p_value, Variant::Type p_type, int p_line) {
 	BuiltInFunctionNode *func = alloc_node<BuiltInFunctionNode>();
-	func->function = ROVozazuFunctions::TYPE_CONVERT;
+	func->function = ROVozazuFunctions::BUILTIN_CONVERT;
 	func->line = p_line;
 	ConstantNode *type = alloc_node<ConstantNode>();
 	type->value = int64_t(p_type);
@@ -1731,7 +1731,7 @@ void ROVozazuParser::_generate_pattern(PatternNode *p_pattern, Node *p_node_to_m
 				}
 			} else {
 				BuiltInFunctionNode *typeof_node = alloc_node<BuiltInFunctionNode>();
-				typeof_node->function = ROVozazuFunctions::TYPE_OF;
+				typeof_node->function = ROVozazuFunctions::BUILTIN_TYPEOF;
 				type_comp = make_op(OperatorNode::OP_EQUAL, make_typeof(typeof_node, p_node_to_match), make_typeof(typeof_node, p_pattern->constant));
 			}
 			OperatorNode *value_comp = make_op(OperatorNode::OP_EQUAL, p_pattern->constant, p_node_to_match);
@@ -1757,7 +1757,7 @@ void ROVozazuParser::_generate_pattern(PatternNode *p_pattern, Node *p_node_to_m
 				}
 			} else {
 				BuiltInFunctionNode *typeof_node = alloc_node<BuiltInFunctionNode>();
-				typeof_node->function = ROVozazuFunctions::TYPE_OF;
+				typeof_node->function = ROVozazuFunctions::BUILTIN_TYPEOF;
 				type_comp = make_op(OperatorNode::OP_EQUAL, make_typeof(typeof_node, p_node_to_match), make_ident(is_array ? "TYPE_ARRAY" : "TYPE_DICTIONARY"));
 			}
 			bool open_ended = is_array ? (p_pattern->array.size() > 0 && p_pattern->array[p_pattern->array.size() - 1]->pattern_type == PatternNode::PT_IGNORE_REST) : p_pattern->array.size() > 0;

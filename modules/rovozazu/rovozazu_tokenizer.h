@@ -226,13 +226,13 @@ public:
 // length and index against the bytes and tables it has before using it.
 class ROVozazuTokenizerBuffer : public ROVozazuTokenizer {
 	enum {
-		TOKEN_BYTE_MASK = 0x80,
-		TOKEN_BITS = 8,
-		TOKEN_MASK = (1 << TOKEN_BITS) - 1,
+		TOKEN_WORD_FLAG = 0x80,
+		TOKEN_KIND_BITS = 8,
+		TOKEN_KIND_MASK = (1 << TOKEN_KIND_BITS) - 1,
 		// Payloads are the 24 bits above the kind.
 		TOKEN_PAYLOAD_LIMIT = 1 << 24,
-		TOKEN_LINE_BITS = 24,
-		TOKEN_LINE_MASK = (1 << TOKEN_LINE_BITS) - 1,
+		LINE_NUMBER_BITS = 24,
+		LINE_NUMBER_MASK = (1 << LINE_NUMBER_BITS) - 1,
 		HEADER_SIZE = 24,
 	};
 
@@ -253,7 +253,7 @@ class ROVozazuTokenizerBuffer : public ROVozazuTokenizer {
 
 public:
 	// The version this build writes and the newest it reads.
-	static const int BYTECODE_VERSION = 13;
+	static const int COMPILED_TOKENS_VERSION = 13;
 
 	Error set_code_buffer(const Vector<uint8_t> &p_buffer);
 	static Vector<uint8_t> parse_code_string(const String &p_code);

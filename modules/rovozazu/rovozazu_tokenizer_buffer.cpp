@@ -15,7 +15,7 @@ Error ROVozazuTokenizerBuffer::set_code_buffer(const Vector<uint8_t> &p_buffer) 
 	FAIL_IF_V(p_buffer.size() < HEADER_SIZE || p_buffer[0] != 'T' || p_buffer[1] != 'U' || p_buffer[2] != 'S' || p_buffer[3] != 'C', ERR_INVALID_DATA);
 
 	int version = int32_t(decode_uint32(&buf[4]));
-	FAIL_IF_V(version > BYTECODE_VERSION, ERR_INVALID_DATA);
+	FAIL_IF_V(version > COMPILED_TOKENS_VERSION, ERR_INVALID_DATA);
 
 	int identifier_count = int32_t(decode_uint32(&buf[8]));
 	int constant_count = int32_t(decode_uint32(&buf[12]));
@@ -93,12 +93,12 @@ Error ROVozazuTokenizerBuffer::set_code_buffer(const Vector<uint8_t> &p_buffer) 
 			FAIL_IF_V(total_len < 1, ERR_INVALID_DATA);
 		}
 		uint32_t word;
-		if (*b & TOKEN_BYTE_MASK) {
+		if (*b & TOKEN_WORD_FLAG) {
 			if (total_len < 4) {
 				tokens.clear();
 				FAIL_IF_V(total_len < 4, ERR_INVALID_DATA);
 			}
-			word = decode_uint32(b) & ~TOKEN_BYTE_MASK;
+			word = decode_uint32(b) & ~TOKEN_WORD_FLAG;
 			b += 4;
 			total_len -= 4;
 		} else {
@@ -106,8 +106,8 @@ Error ROVozazuTokenizerBuffer::set_code_buffer(const Vector<uint8_t> &p_buffer) 
 			b += 1;
 			total_len -= 1;
 		}
-		uint32_t kind = word & TOKEN_MASK;
-		uint32_t payload = word >> TOKEN_BITS;
+		uint32_t kind = word & TOKEN_KIND_MASK;
+		uint32_t payload = word >> TOKEN_KIND_BITS;
 		bool valid = kind < uint32_t(TK_MAX);
 		switch (kind) {
 			case TK_IDENTIFIER:
@@ -176,7 +176,7 @@ Vector<uint8_t> ROVozazuTokenizerBuffer::parse_code_string(const String &p_code)
 					int idx = identifier_map.size();
 					identifier_map[id] = idx;
 				}
-				token |= identifier_map[id] << TOKEN_BITS;
+				token |= identifier_map[id] << TOKEN_KIND_BITS;
 			} break;
 			case TK_CONSTANT: {
 				const Variant &c = tt.get_token_constant();
@@ -184,16 +184,16 @@ Vector<uint8_t> ROVozazuTokenizerBuffer::parse_code_string(const String &p_code)
 					int idx = constant_map.size();
 					constant_map[c] = idx;
 				}
-				token |= constant_map[c] << TOKEN_BITS;
+				token |= constant_map[c] << TOKEN_KIND_BITS;
 			} break;
 			case TK_BUILT_IN_TYPE:
-				token |= tt.get_token_type() << TOKEN_BITS;
+				token |= tt.get_token_type() << TOKEN_KIND_BITS;
 				break;
 			case TK_BUILT_IN_FUNC:
-				token |= tt.get_token_built_in_func() << TOKEN_BITS;
+				token |= tt.get_token_built_in_func() << TOKEN_KIND_BITS;
 				break;
 			case TK_NEWLINE:
-				token |= tt.get_token_line_indent() << TOKEN_BITS;
+				token |= tt.get_token_line_indent() << TOKEN_KIND_BITS;
 				break;
 			case TK_ERROR:
 				FAIL_NOW_V(Vector<uint8_t>());
@@ -202,7 +202,7 @@ Vector<uint8_t> ROVozazuTokenizerBuffer::parse_code_string(const String &p_code)
 		}
 		// A payload must fit its 24 bits; a script with more distinct names,
 		// constants or deeper indentation than that can't be stored.
-		FAIL_IF_V(identifier_map.size() >= TOKEN_PAYLOAD_LIMIT || constant_map.size() >= TOKEN_PAYLOAD_LIMIT || (token >> TOKEN_BITS) >= uint32_t(TOKEN_PAYLOAD_LIMIT), Vector<uint8_t>());
+		FAIL_IF_V(identifier_map.size() >= TOKEN_PAYLOAD_LIMIT || constant_map.size() >= TOKEN_PAYLOAD_LIMIT || (token >> TOKEN_KIND_BITS) >= uint32_t(TOKEN_PAYLOAD_LIMIT), Vector<uint8_t>());
 
 		token_array.push_back(token);
 		if (tt.get_token() == TK_EOF) {
@@ -217,7 +217,7 @@ Vector<uint8_t> ROVozazuTokenizerBuffer::parse_code_string(const String &p_code)
 	buf.write_proxy[1] = 'U';
 	buf.write_proxy[2] = 'S';
 	buf.write_proxy[3] = 'C';
-	encode_uint32(BYTECODE_VERSION, &buf.write_proxy[4]);
+	encode_uint32(COMPILED_TOKENS_VERSION, &buf.write_proxy[4]);
 	encode_uint32(identifier_map.size(), &buf.write_proxy[8]);
 	encode_uint32(constant_map.size(), &buf.write_proxy[12]);
 	encode_uint32(line_map.size(), &buf.write_proxy[16]);
@@ -279,9 +279,9 @@ Vector<uint8_t> ROVozazuTokenizerBuffer::parse_code_string(const String &p_code)
 	// top bit of the first byte set.
 	for (int i = 0; i < token_array.size(); i++) {
 		uint32_t token = token_array[i];
-		if (token & ~TOKEN_MASK || token & TOKEN_BYTE_MASK) {
+		if (token & ~TOKEN_KIND_MASK || token & TOKEN_WORD_FLAG) {
 			uint8_t buf4[4];
-			encode_uint32(token | TOKEN_BYTE_MASK, &buf4[0]);
+			encode_uint32(token | TOKEN_WORD_FLAG, &buf4[0]);
 			for (int j = 0; j < 4; j++) {
 				buf.push_back(buf4[j]);
 			}
@@ -321,7 +321,7 @@ int ROVozazuTokenizerBuffer::get_token_line(int p_offset) const {
 	if (word == uint32_t(-1)) {
 		return -1;
 	}
-	return word & TOKEN_LINE_MASK;
+	return word & LINE_NUMBER_MASK;
 }
 
 int ROVozazuTokenizerBuffer::get_token_column(int p_offset) const {
@@ -329,7 +329,7 @@ int ROVozazuTokenizerBuffer::get_token_column(int p_offset) const {
 	if (word == uint32_t(-1)) {
 		return -1;
 	}
-	return word >> TOKEN_LINE_BITS;
+	return word >> LINE_NUMBER_BITS;
 }
 
 ROVozazuTokenizer::Token ROVozazuTokenizerBuffer::get_token(int p_offset) const {
@@ -337,13 +337,13 @@ ROVozazuTokenizer::Token ROVozazuTokenizerBuffer::get_token(int p_offset) const 
 	if (offset < 0 || offset >= tokens.size()) {
 		return TK_EOF;
 	}
-	return Token(tokens[offset] & TOKEN_MASK);
+	return Token(tokens[offset] & TOKEN_KIND_MASK);
 }
 
 StringName ROVozazuTokenizerBuffer::get_token_identifier(int p_offset) const {
 	int offset = token + p_offset;
 	FAIL_INDEX_V(offset, tokens.size(), StringName());
-	int64_t identifier = tokens[offset] >> TOKEN_BITS;
+	int64_t identifier = tokens[offset] >> TOKEN_KIND_BITS;
 	FAIL_INDEX_V(identifier, (uint32_t)identifiers.size(), StringName());
 	return identifiers[identifier];
 }
@@ -351,25 +351,25 @@ StringName ROVozazuTokenizerBuffer::get_token_identifier(int p_offset) const {
 ROVozazuFunctions::Function ROVozazuTokenizerBuffer::get_token_built_in_func(int p_offset) const {
 	int offset = token + p_offset;
 	FAIL_INDEX_V(offset, tokens.size(), ROVozazuFunctions::FUNC_MAX);
-	return ROVozazuFunctions::Function(tokens[offset] >> TOKEN_BITS);
+	return ROVozazuFunctions::Function(tokens[offset] >> TOKEN_KIND_BITS);
 }
 
 Variant::Type ROVozazuTokenizerBuffer::get_token_type(int p_offset) const {
 	int offset = token + p_offset;
 	FAIL_INDEX_V(offset, tokens.size(), Variant::NIL);
-	return Variant::Type(tokens[offset] >> TOKEN_BITS);
+	return Variant::Type(tokens[offset] >> TOKEN_KIND_BITS);
 }
 
 int ROVozazuTokenizerBuffer::get_token_line_indent(int p_offset) const {
 	int offset = token + p_offset;
 	FAIL_INDEX_V(offset, tokens.size(), 0);
-	return tokens[offset] >> TOKEN_BITS;
+	return tokens[offset] >> TOKEN_KIND_BITS;
 }
 
 const Variant &ROVozazuTokenizerBuffer::get_token_constant(int p_offset) const {
 	int offset = token + p_offset;
 	FAIL_INDEX_V(offset, tokens.size(), nil);
-	int64_t constant = tokens[offset] >> TOKEN_BITS;
+	int64_t constant = tokens[offset] >> TOKEN_KIND_BITS;
 	FAIL_INDEX_V(constant, (uint32_t)constants.size(), nil);
 	return constants[constant];
 }
