@@ -1022,7 +1022,10 @@ vm_end:
 	call_depth--;
 	held_self = outer_held_self;
 	for (int i = 0; i < stack_size; i++) {
-		stack[i].~Variant();
+		// Plain numbers and booleans hold nothing to release.
+		if (stack[i].get_type() > Variant::REAL) {
+			stack[i].~Variant();
+		}
 	}
 	if (resumed) {
 		p_state->stack_size = 0;
