@@ -144,22 +144,33 @@ bool ClassDB::can_instance(const StringName &p_class) {
 }
 
 Object *ClassDB::instance(const StringName &p_class) {
-	Object *(*creation_func)() = nullptr;
+	// What the registry holds of the class, copied out so that failures are
+	// reported outside the lock: a report takes the global lock, which
+	// registration holds while it takes this one.
+	struct Found {
+		bool disabled = false;
+		Object *(*creation_func)() = nullptr;
+	} found;
+	const Found *ti = nullptr;
 	{
 		RWLockRead read(lock);
-		ClassInfo *ti = classes.getptr(p_class);
-		if (!ti || ti->disabled || !ti->creation_func) {
+		ClassInfo *info = classes.getptr(p_class);
+		if (!info || info->disabled || !info->creation_func) {
 			if (compat_classes.has(p_class)) {
-				ti = classes.getptr(compat_classes[p_class]);
+				info = classes.getptr(compat_classes[p_class]);
 			}
 		}
-		FAIL_IF_V(!ti, NULL);
-		FAIL_IF_V(ti->disabled, NULL);
-		FAIL_IF_V(!ti->creation_func, NULL);
-		creation_func = ti->creation_func;
+		if (info) {
+			found.disabled = info->disabled;
+			found.creation_func = info->creation_func;
+			ti = &found;
+		}
 	}
+	FAIL_IF_V(!ti, NULL);
+	FAIL_IF_V(ti->disabled, NULL);
+	FAIL_IF_V(!ti->creation_func, NULL);
 	// Outside the lock: constructors may use the registry.
-	return creation_func();
+	return ti->creation_func();
 }
 
 bool ClassDB::is_singleton_class(const StringName &p_class) {
