@@ -1,6 +1,8 @@
 #include "scene/register_scene_types.h"
 
 #include "core/class_db.h"
+#include "scene/2d/canvas_item.h"
+#include "scene/main/canvas_layer.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
 #include "scene/main/resource_preloader.h"
@@ -22,6 +24,7 @@
 #include "scene/resources/bit_map.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/world.h"
+#include "scene/resources/world_2d.h"
 #include "scene/scene_string_names.h"
 
 static Ref<ResourceFormatLoaderText> resource_loader_text;
@@ -38,11 +41,14 @@ void register_scene_types() {
 	ClassDB::register_class<Node>();
 	ClassDB::register_class<SceneTree>();
 	ClassDB::register_class<Viewport>();
+	ClassDB::register_class<CanvasLayer>();
+	ClassDB::register_virtual_class<CanvasItem>();
 	ClassDB::register_class<ResourcePreloader>();
 	ClassDB::register_class<Timer>();
 	ClassDB::register_class<SceneTreeTimer>();
 
 	ClassDB::register_class<World>();
+	ClassDB::register_class<World2D>();
 	ClassDB::register_class<Environment>();
 	ClassDB::register_virtual_class<Material>();
 	ClassDB::register_class<SpatialMaterial>();

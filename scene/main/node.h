@@ -187,6 +187,10 @@ private:
 	void _set_processing(bool &r_switch, bool p_enable, const StringName &p_group);
 
 protected:
+	// While blocked, the children list cannot change: for walks that call out.
+	void _block() { data.blocked++; }
+	void _unblock() { data.blocked--; }
+
 	void _notification(int p_notification);
 
 	virtual void add_child_notify(Node *p_child);

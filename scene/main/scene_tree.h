@@ -252,6 +252,7 @@ public:
 	// Spatial and canvas-item nodes put themselves here when their global
 	// transform changes; each receives the notification once per flush.
 	void add_transform_change(SelfList<Node> *p_elem) { transform_change_list.add(p_elem); }
+	void remove_transform_change(SelfList<Node> *p_elem) { transform_change_list.remove(p_elem); }
 	void flush_transform_notifications();
 
 	// The remote debugger's request for a dump of the tree; p_tree is the

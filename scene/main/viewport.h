@@ -1,21 +1,27 @@
 #pragma once
 
 #include "core/math/rect2.h"
+#include "core/math/transform_2d.h"
+#include "core/set.h"
 #include "scene/main/node.h"
 
+class CanvasLayer;
 class InputEvent;
 class World;
+class World2D;
 
-// The node that shows a world; the root of every scene tree is one.
+// The node that owns a rendering-server viewport and what a subtree needs to
+// be drawn into it: the 2D and 3D worlds, the canvas layers, the size with
+// its override and stretch, and the canvas transforms. The root of every
+// scene tree is one; a nested one renders its own subtree.
 //
-// Least form: what the scene tree asks of its root and of every viewport.
-// A viewport joins the group "_viewports" inside a tree and answers the
-// tree's calls on it ("_vp_input", "_vp_unhandled_input", "_vp_input_text",
-// "update_worlds"), delivering input to its nodes through the tree's
-// pause-aware input call. It keeps its world, its size and override, the
-// window rectangle it is drawn into and its rendering switches; handing them
-// to the rendering server, the GUI, cameras, listeners and picking join with
-// the viewport itself.
+// Every setting is mirrored: the node keeps a copy and forwards each change
+// to the rendering server through its viewport handle.
+//
+// Least form: input reaches the nodes' "_input", "_unhandled_input" and
+// "_unhandled_key_input" through the tree's pause-aware call; the GUI,
+// cameras, listeners, picking, the render-target settings beyond MSAA and HDR
+// and the viewport texture join later.
 class Viewport : public Node {
 	TDCLASS(Viewport, Node);
 
@@ -29,27 +35,54 @@ public:
 	};
 
 private:
-	Ref<World> world;
+	Viewport *parent_viewport = nullptr;
+	Set<CanvasLayer *> canvas_layers;
 
-	Size2 size;
-	bool size_override = false;
-	bool size_override_stretch = false;
-	Size2 size_override_size;
-	Size2 size_override_margin;
-	Rect2 to_screen_rect;
+	RID viewport_rid;
+	RID attached_canvas;
 
-	bool handle_input_locally = true;
 	bool audio_listener = false;
 	bool audio_listener_2d = false;
-	bool hdr = true;
-	MSAA msaa = MSAA_DISABLED;
+
+	Transform2D canvas_transform;
+	Transform2D global_canvas_transform;
+	Transform2D stretch_transform;
+
+	Size2 size;
+	Rect2 to_screen_rect;
+	bool size_override = false;
+	bool size_override_stretch = false;
+	Size2 size_override_size = Size2(1, 1);
+	Size2 size_override_margin;
+
+	bool snap_controls_to_pixels = true;
 	bool physics_object_picking = false;
+	bool handle_input_locally = true;
+
+	Ref<World2D> world_2d;
+	Ref<World> world;
+	Ref<World> own_world;
 
 	// The groups of the nodes below that take input, named after this
 	// viewport's instance id so that nested viewports keep theirs apart.
 	StringName input_group;
 	StringName unhandled_input_group;
 	StringName unhandled_key_input_group;
+
+	bool hdr = true;
+	MSAA msaa = MSAA_DISABLED;
+
+	// Draw order handed to the canvas items that join the world canvas
+	// directly; reset when one joins, then counted up in tree order.
+	int canvas_sort_index = 0;
+
+	void _update_stretch_transform();
+	void _push_global_canvas_transform();
+	void _update_canvas_items(Node *p_node);
+	void _propagate_enter_world(Node *p_node);
+	void _propagate_exit_world(Node *p_node);
+	void _propagate_world_notification(Node *p_node, int p_what);
+	void _change_world(const Ref<World> *p_world, bool p_own);
 
 	void _vp_input(const Ref<InputEvent> &p_event);
 	void _vp_unhandled_input(const Ref<InputEvent> &p_event);
@@ -60,55 +93,103 @@ protected:
 	static void _bind_methods();
 
 public:
+	RID get_viewport_rid() const { return viewport_rid; }
+
+	// Worlds: an assigned or private 3D world, else the parent viewport's.
 	void set_world(const Ref<World> &p_world);
 	Ref<World> get_world() const;
+	Ref<World> find_world() const;
+	void set_use_own_world(bool p_enable);
+	bool is_using_own_world() const { return own_world.is_valid(); }
+
+	// Never empty: an empty world is replaced by a new one.
+	void set_world_2d(const Ref<World2D> &p_world_2d);
+	Ref<World2D> get_world_2d() const;
+	Ref<World2D> find_world_2d() const;
 
 	// Floored to whole pixels.
 	void set_size(const Size2 &p_size);
 	Size2 get_size() const { return size; }
 
+	// A negative p_size keeps the previous override size.
 	void set_size_override(bool p_enable, const Size2 &p_size = Size2(-1, -1), const Vector2 &p_margin = Vector2());
-	bool is_size_override_enabled() const { return size_override; }
 	Size2 get_size_override() const { return size_override_size; }
-	void set_size_override_stretch(bool p_enable) { size_override_stretch = p_enable; }
+	bool is_size_override_enabled() const { return size_override; }
+	void set_size_override_stretch(bool p_enable);
 	bool is_size_override_stretch_enabled() const { return size_override_stretch; }
 
-	// The window rectangle the viewport's image is drawn into.
-	void set_attach_to_screen_rect(const Rect2 &p_rect) { to_screen_rect = p_rect; }
+	// The window rectangle the viewport's image is drawn into; all zero means
+	// not attached.
+	void set_attach_to_screen_rect(const Rect2 &p_rect);
 	Rect2 get_attach_to_screen_rect() const { return to_screen_rect; }
+
+	void set_canvas_transform(const Transform2D &p_transform);
+	Transform2D get_canvas_transform() const { return canvas_transform; }
+	void set_global_canvas_transform(const Transform2D &p_transform);
+	Transform2D get_global_canvas_transform() const { return global_canvas_transform; }
+	Transform2D get_stretch_transform() const { return stretch_transform; }
+	Transform2D get_final_transform() const;
+
+	// (0, 0) and the size, the window's when the size is zero, or the
+	// override size when that is on.
+	Rect2 get_visible_rect() const;
+	// Maps window coordinates into this viewport's: the inverse of the final
+	// transform after the screen rectangle's offset and scale.
+	Transform2D _get_input_pre_xform() const;
+	Transform2D _get_local_transform() const;
+	Vector2 get_mouse_position() const;
+
+	Vector2 get_camera_coords(const Vector2 &p_viewport_coords) const;
+	Vector2 get_camera_rect_size() const { return size; }
+
+	void set_snap_controls_to_pixels(bool p_enable) { snap_controls_to_pixels = p_enable; }
+	bool is_snap_controls_to_pixels_enabled() const { return snap_controls_to_pixels; }
 
 	// False for the tree's root, whose input comes from the tree.
 	void set_handle_input_locally(bool p_enable) { handle_input_locally = p_enable; }
 	bool is_handling_input_locally() const { return handle_input_locally; }
 
+	// Only stored: the positional audio players read them.
 	void set_as_audio_listener(bool p_enable) { audio_listener = p_enable; }
 	bool is_audio_listener() const { return audio_listener; }
 	void set_as_audio_listener_2d(bool p_enable) { audio_listener_2d = p_enable; }
 	bool is_audio_listener_2d() const { return audio_listener_2d; }
 
-	void set_hdr(bool p_hdr) { hdr = p_hdr; }
+	void set_hdr(bool p_hdr);
 	bool get_hdr() const { return hdr; }
 
 	// A value outside MSAA_DISABLED..MSAA_16X is refused.
 	void set_msaa(MSAA p_msaa);
 	MSAA get_msaa() const { return msaa; }
 
-	// Switching picking off drops the picking events already queued (there
-	// are none until physics picking joins).
 	void set_physics_object_picking(bool p_enable) { physics_object_picking = p_enable; }
 	bool get_physics_object_picking() const { return physics_object_picking; }
+
+	// Canvas layers drawing into this viewport; the null entry stands for the
+	// viewport's own canvas and is always first.
+	void _canvas_layer_add(CanvasLayer *p_layer);
+	void _canvas_layer_remove(CanvasLayer *p_layer);
+	const Set<CanvasLayer *> &get_canvas_layers() const { return canvas_layers; }
+
+	void gui_reset_canvas_sort_index() { canvas_sort_index = 0; }
+	int gui_get_canvas_sort_index() { return canvas_sort_index++; }
 
 	// Delivers an event to the nodes below that take input ("_input"), or
 	// to those that take unhandled input and then unhandled key input.
 	void input(const Ref<InputEvent> &p_event);
 	void unhandled_input(const Ref<InputEvent> &p_event);
 
-	// Redraws the canvas items below; there are none until canvas items join.
-	void update_canvas_items() {}
-	// Brings the worlds shown here up to date; nothing to do until worlds
-	// hold anything.
-	void update_worlds() {}
+	// Asks every canvas item below, not inside a nested viewport, to redraw.
+	void update_canvas_items();
+	// Feeds the worlds' visibility indexes with what this viewport shows and
+	// runs their passes; the tree calls it every physics and idle step.
+	void update_worlds();
+
+	// Sends p_what to p_node and every descendant outside nested viewports.
+	void _propagate_viewport_notification(Node *p_node, int p_what);
+	Vector2 _get_window_offset() const;
 
 	Viewport();
 	~Viewport();
 };
+

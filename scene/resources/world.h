@@ -23,6 +23,11 @@ protected:
 public:
 	RID get_scenario() const { return scenario; }
 
+	// The viewports' per-frame visibility pass; runs at most once a frame.
+	// Least form: no 3D visibility notifiers exist yet, so there is nothing
+	// to index.
+	void _update(uint64_t p_frame) {}
+
 	// Used where no camera's or world's own environment applies.
 	void set_fallback_environment(const Ref<Environment> &p_environment);
 	Ref<Environment> get_fallback_environment() const;

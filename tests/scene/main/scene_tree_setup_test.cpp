@@ -339,7 +339,10 @@ TEST_F(SceneTreeSetupTest, StretchTable) {
 			m = -1;
 		}
 		DynamicFontAtSize::font_oversampling = -1;
-		if (c.aspect == SceneTree::STRETCH_ASPECT_IGNORE && c.mode != SceneTree::STRETCH_MODE_DISABLED) {
+		if (c.mode == SceneTree::STRETCH_MODE_2D && (c.design.x == 0 || c.design.y == 0)) {
+			// The root cannot stretch a view with no extent on an axis.
+			EXPECT_REPORT(tree->set_screen_stretch(c.mode, c.aspect, c.design, c.shrink), "The size override with its margins is zero on an axis; the content is not stretched.");
+		} else if (c.aspect == SceneTree::STRETCH_ASPECT_IGNORE && c.mode != SceneTree::STRETCH_MODE_DISABLED) {
 			EXPECT_REPORT(tree->set_screen_stretch(c.mode, c.aspect, c.design, c.shrink), "Font oversampling only works with the resize modes 'Keep Width', 'Keep Height', and 'Expand'.");
 		} else {
 			EXPECT_NO_REPORT(tree->set_screen_stretch(c.mode, c.aspect, c.design, c.shrink));

@@ -1,0 +1,731 @@
+#include "scene/2d/canvas_item.h"
+
+#include "core/class_db.h"
+#include "core/message_queue.h"
+#include "core/os/input_event.h"
+#include "core/script_language.h"
+#include "scene/main/canvas_layer.h"
+#include "scene/main/viewport.h"
+#include "scene/resources/material.h"
+#include "scene/resources/mesh.h"
+#include "scene/resources/texture.h"
+#include "scene/resources/world_2d.h"
+#include "servers/visual_server.h"
+
+// The scene may run without a rendering server (tools, tests): calls are
+// then dropped.
+#define VS_SEND(m_call)                                          \
+	do {                                                         \
+		if (DodazoRuzudu *vs_ = DodazoRuzudu::get_singleton()) { \
+			vs_->m_call;                                         \
+		}                                                        \
+	} while (0)
+
+CanvasItem *CanvasItem::current_item_drawn = nullptr;
+
+template <class T>
+static Vector<T> _to_vector(const PoolVector<T> &p_array) {
+	Vector<T> result;
+	const int n = p_array.size();
+	result.resize(n);
+	typename PoolVector<T>::Read r = p_array.read();
+	T *w = result.ptrw();
+	for (int i = 0; i < n; i++) {
+		w[i] = r[i];
+	}
+	return result;
+}
+
+static RID _rid_of(const Ref<Texture> &p_texture) {
+	return p_texture.is_valid() ? p_texture->get_rid() : RID();
+}
+
+/* Editing hooks */
+
+bool CanvasItem::_edit_is_selected_on_click(const Point2 &p_point, double p_tolerance) const {
+	if (!_edit_use_rect()) {
+		return p_point.length() < p_tolerance;
+	}
+	const Rect2 r = _edit_get_rect();
+	return p_point.x >= r.position.x && p_point.y >= r.position.y && p_point.x < r.position.x + r.size.x && p_point.y < r.position.y + r.size.y;
+}
+
+Dictionary CanvasItem::_edit_get_state() const {
+	return Dictionary();
+}
+
+/* Visibility */
+
+bool CanvasItem::is_visible_in_tree() const {
+	if (!is_inside_tree()) {
+		return false;
+	}
+	const CanvasItem *p = this;
+	while (p) {
+		if (!p->visible) {
+			return false;
+		}
+		if (p->toplevel) {
+			return true;
+		}
+		p = Object::cast_to<CanvasItem>(p->get_parent());
+	}
+	return true;
+}
+
+void CanvasItem::_propagate_visibility_changed(bool p_visible) {
+	if (p_visible) {
+		first_draw = false;
+		notification(NOTIFICATION_VISIBILITY_CHANGED);
+		update();
+	} else {
+		notification(NOTIFICATION_VISIBILITY_CHANGED);
+		emit_signal("hide");
+	}
+	_block();
+	for (int i = 0; i < get_child_count(); i++) {
+		CanvasItem *c = Object::cast_to<CanvasItem>(get_child(i));
+		if (c && c->visible) {
+			c->_propagate_visibility_changed(p_visible);
+		}
+	}
+	_unblock();
+}
+
+void CanvasItem::show() {
+	if (visible) {
+		return;
+	}
+	visible = true;
+	VS_SEND(canvas_item_set_visible(canvas_item, true));
+	if (is_inside_tree()) {
+		_propagate_visibility_changed(true);
+	}
+}
+
+void CanvasItem::hide() {
+	if (!visible) {
+		return;
+	}
+	visible = false;
+	VS_SEND(canvas_item_set_visible(canvas_item, false));
+	if (is_inside_tree()) {
+		_propagate_visibility_changed(false);
+	}
+}
+
+void CanvasItem::set_visible(bool p_visible) {
+	if (p_visible) {
+		show();
+	} else {
+		hide();
+	}
+}
+
+/* Redraw */
+
+void CanvasItem::update() {
+	if (!is_inside_tree() || pending_update) {
+		return;
+	}
+	// A call the message queue refuses leaves the flag clear, so a later
+	// update asks again instead of never redrawing.
+	if (MessageQueue::get_singleton() && MessageQueue::get_singleton()->push_call(this, "_update_callback") == OK) {
+		pending_update = true;
+	}
+}
+
+void CanvasItem::_update_callback() {
+	if (!is_inside_tree()) {
+		pending_update = false;
+		return;
+	}
+	VS_SEND(canvas_item_clear(canvas_item));
+	if (is_visible_in_tree()) {
+		if (first_draw) {
+			notification(NOTIFICATION_VISIBILITY_CHANGED);
+			first_draw = false;
+		}
+		drawing = true;
+		current_item_drawn = this;
+		notification(NOTIFICATION_DRAW);
+		emit_signal("draw");
+		if (get_script_instance()) {
+			get_script_instance()->call_multilevel_reversed("_draw", nullptr, 0);
+		}
+		current_item_drawn = nullptr;
+		drawing = false;
+	}
+	pending_update = false;
+}
+
+void CanvasItem::item_rect_changed(bool p_size_changed) {
+	if (p_size_changed) {
+		update();
+	}
+	emit_signal("item_rect_changed");
+}
+
+/* Canvas membership */
+
+void CanvasItem::_toplevel_raise_self() {
+	if (!is_inside_tree()) {
+		return;
+	}
+	int idx;
+	if (canvas_layer) {
+		idx = canvas_layer->get_sort_index();
+	} else {
+		idx = get_viewport()->gui_get_canvas_sort_index();
+	}
+	VS_SEND(canvas_item_set_draw_index(canvas_item, idx));
+}
+
+void CanvasItem::_enter_canvas() {
+	CanvasItem *parent_item = Object::cast_to<CanvasItem>(get_parent());
+	if (parent_item && !toplevel) {
+		canvas_layer = parent_item->canvas_layer;
+		VS_SEND(canvas_item_set_parent(canvas_item, parent_item->get_canvas_item()));
+		VS_SEND(canvas_item_set_draw_index(canvas_item, get_index()));
+	} else {
+		Node *n = this;
+		canvas_layer = nullptr;
+		while (n) {
+			canvas_layer = Object::cast_to<CanvasLayer>(n);
+			if (canvas_layer || Object::cast_to<Viewport>(n)) {
+				break;
+			}
+			n = n->get_parent();
+		}
+		RID canvas;
+		if (canvas_layer) {
+			canvas = canvas_layer->get_canvas();
+		} else if (get_viewport() && get_viewport()->find_world_2d().is_valid()) {
+			canvas = get_viewport()->find_world_2d()->get_canvas();
+		}
+		VS_SEND(canvas_item_set_parent(canvas_item, canvas));
+
+		group = "root_canvas" + itos(canvas.get_id());
+		add_to_group(group);
+		if (canvas_layer) {
+			canvas_layer->reset_sort_index();
+		} else if (get_viewport()) {
+			get_viewport()->gui_reset_canvas_sort_index();
+		}
+		get_tree()->call_group_flags(SceneTree::GROUP_CALL_UNIQUE, group, "_toplevel_raise_self");
+	}
+	pending_update = false;
+	update();
+	notification(NOTIFICATION_ENTER_CANVAS);
+}
+
+void CanvasItem::_exit_canvas() {
+	notification(NOTIFICATION_EXIT_CANVAS, true);
+	VS_SEND(canvas_item_set_parent(canvas_item, RID()));
+	canvas_layer = nullptr;
+	group = "";
+}
+
+void CanvasItem::_notification(int p_what) {
+	switch (p_what) {
+		case NOTIFICATION_ENTER_TREE: {
+			first_draw = true;
+			if (CanvasItem *parent_item = Object::cast_to<CanvasItem>(get_parent())) {
+				C = parent_item->children_items.push_back(this);
+			}
+			_enter_canvas();
+			if (!block_transform_notify && !xform_change.in_list()) {
+				get_tree()->add_transform_change(&xform_change);
+			}
+		} break;
+		case NOTIFICATION_MOVED_IN_PARENT: {
+			if (!is_inside_tree()) {
+				break;
+			}
+			if (group != "") {
+				get_tree()->call_group_flags(SceneTree::GROUP_CALL_UNIQUE, group, "_toplevel_raise_self");
+			} else {
+				CanvasItem *p = get_parent_item();
+				FAIL_IF(!p);
+				VS_SEND(canvas_item_set_draw_index(canvas_item, get_index()));
+			}
+		} break;
+		case NOTIFICATION_EXIT_TREE: {
+			if (xform_change.in_list()) {
+				get_tree()->remove_transform_change(&xform_change);
+			}
+			_exit_canvas();
+			if (C) {
+				Object::cast_to<CanvasItem>(get_parent())->children_items.erase(C);
+				C = nullptr;
+			}
+			global_invalid = true;
+		} break;
+		case NOTIFICATION_VISIBILITY_CHANGED: {
+			emit_signal("visibility_changed");
+		} break;
+	}
+}
+
+void CanvasItem::set_as_toplevel(bool p_toplevel) {
+	if (toplevel == p_toplevel) {
+		return;
+	}
+	if (!is_inside_tree()) {
+		toplevel = p_toplevel;
+		return;
+	}
+	_exit_canvas();
+	toplevel = p_toplevel;
+	_enter_canvas();
+}
+
+CanvasItem *CanvasItem::get_parent_item() const {
+	if (toplevel) {
+		return nullptr;
+	}
+	return Object::cast_to<CanvasItem>(get_parent());
+}
+
+CanvasItem *CanvasItem::get_toplevel() const {
+	CanvasItem *ci = const_cast<CanvasItem *>(this);
+	while (!ci->toplevel && Object::cast_to<CanvasItem>(ci->get_parent())) {
+		ci = Object::cast_to<CanvasItem>(ci->get_parent());
+	}
+	return ci;
+}
+
+int CanvasItem::get_canvas_layer() const {
+	return canvas_layer ? canvas_layer->get_layer() : 0;
+}
+
+ObjectID CanvasItem::get_canvas_layer_instance_id() const {
+	return canvas_layer ? canvas_layer->get_instance_id() : 0;
+}
+
+/* Settings passed on to the server */
+
+void CanvasItem::set_light_mask(int p_light_mask) {
+	light_mask = p_light_mask;
+	VS_SEND(canvas_item_set_light_mask(canvas_item, p_light_mask));
+}
+
+void CanvasItem::set_modulate(const Color &p_modulate) {
+	modulate = p_modulate;
+	VS_SEND(canvas_item_set_modulate(canvas_item, modulate));
+}
+
+void CanvasItem::set_self_modulate(const Color &p_self_modulate) {
+	self_modulate = p_self_modulate;
+	VS_SEND(canvas_item_set_self_modulate(canvas_item, self_modulate));
+}
+
+void CanvasItem::set_draw_behind_parent(bool p_enable) {
+	if (behind == p_enable) {
+		return;
+	}
+	behind = p_enable;
+	VS_SEND(canvas_item_set_draw_behind_parent(canvas_item, behind));
+}
+
+void CanvasItem::set_material(const Ref<Material> &p_material) {
+	if (material != p_material) {
+		material = p_material;
+	}
+	VS_SEND(canvas_item_set_material(canvas_item, material.is_valid() ? material->get_rid() : RID()));
+}
+
+Ref<Material> CanvasItem::get_material() const {
+	return material;
+}
+
+void CanvasItem::set_use_parent_material(bool p_use_parent_material) {
+	use_parent_material = p_use_parent_material;
+	VS_SEND(canvas_item_set_use_parent_material(canvas_item, p_use_parent_material));
+}
+
+/* Transforms */
+
+void CanvasItem::_notify_transform(CanvasItem *p_node) {
+	if (p_node->global_invalid) {
+		return;
+	}
+	p_node->global_invalid = true;
+	if (p_node->notify_transform && !p_node->xform_change.in_list() && !p_node->block_transform_notify && p_node->is_inside_tree()) {
+		get_tree()->add_transform_change(&p_node->xform_change);
+	}
+	for (List<CanvasItem *>::Element *E = p_node->children_items.front(); E; E = E->next()) {
+		CanvasItem *ci = E->get();
+		if (ci->toplevel) {
+			continue;
+		}
+		_notify_transform(ci);
+	}
+}
+
+Transform2D CanvasItem::get_global_transform() const {
+	if (global_invalid) {
+		const CanvasItem *pi = get_parent_item();
+		global_transform = pi ? pi->get_global_transform() * get_transform() : get_transform();
+		global_invalid = false;
+	}
+	return global_transform;
+}
+
+Transform2D CanvasItem::get_global_transform_with_canvas() const {
+	if (canvas_layer) {
+		return canvas_layer->get_transform() * get_global_transform();
+	}
+	if (is_inside_tree() && get_viewport()) {
+		return get_viewport()->get_canvas_transform() * get_global_transform();
+	}
+	return get_global_transform();
+}
+
+void CanvasItem::set_notify_transform(bool p_enable) {
+	if (notify_transform == p_enable) {
+		return;
+	}
+	notify_transform = p_enable;
+	if (notify_transform && is_inside_tree()) {
+		// Validates the cache, so that the next change is noticed.
+		get_global_transform();
+	}
+}
+
+void CanvasItem::force_update_transform() {
+	FAIL_IF(!is_inside_tree());
+	if (!xform_change.in_list()) {
+		return;
+	}
+	get_tree()->remove_transform_change(&xform_change);
+	notification(NOTIFICATION_TRANSFORM_CHANGED);
+}
+
+Transform2D CanvasItem::get_canvas_transform() const {
+	FAIL_IF_V(!is_inside_tree(), Transform2D());
+	if (canvas_layer) {
+		return canvas_layer->get_transform();
+	}
+	if (CanvasItem *p = Object::cast_to<CanvasItem>(get_parent())) {
+		return p->get_canvas_transform();
+	}
+	return get_viewport() ? get_viewport()->get_canvas_transform() : Transform2D();
+}
+
+Transform2D CanvasItem::get_viewport_transform() const {
+	FAIL_IF_V(!is_inside_tree(), Transform2D());
+	Viewport *vp = get_viewport();
+	if (canvas_layer) {
+		return vp ? vp->get_final_transform() * canvas_layer->get_transform() : canvas_layer->get_transform();
+	}
+	return vp ? vp->get_final_transform() * vp->get_canvas_transform() : Transform2D();
+}
+
+Rect2 CanvasItem::get_viewport_rect() const {
+	FAIL_IF_V(!is_inside_tree(), Rect2());
+	return get_viewport() ? get_viewport()->get_visible_rect() : Rect2();
+}
+
+RID CanvasItem::get_canvas() const {
+	FAIL_IF_V(!is_inside_tree(), RID());
+	if (canvas_layer) {
+		return canvas_layer->get_canvas();
+	}
+	if (get_viewport() && get_viewport()->find_world_2d().is_valid()) {
+		return get_viewport()->find_world_2d()->get_canvas();
+	}
+	return RID();
+}
+
+Ref<World2D> CanvasItem::get_world_2d() const {
+	FAIL_IF_V(!is_inside_tree(), Ref<World2D>());
+	CanvasItem *tl = get_toplevel();
+	return tl->get_viewport() ? tl->get_viewport()->find_world_2d() : Ref<World2D>();
+}
+
+RID CanvasItem::get_viewport_rid() const {
+	FAIL_IF_V(!is_inside_tree(), RID());
+	return get_viewport() ? get_viewport()->get_viewport_rid() : RID();
+}
+
+Vector2 CanvasItem::make_canvas_position_local(const Vector2 &screen_point) const {
+	FAIL_IF_V(!is_inside_tree(), screen_point);
+	return (get_canvas_transform() * get_global_transform()).affine_inverse().xform(screen_point);
+}
+
+Ref<InputEvent> CanvasItem::make_input_local(const Ref<InputEvent> &p_event) const {
+	FAIL_IF_V(!is_inside_tree(), p_event);
+	return p_event->xformed_by((get_canvas_transform() * get_global_transform()).affine_inverse());
+}
+
+Point2 CanvasItem::get_global_mouse_position() const {
+	FAIL_IF_V(!get_viewport(), Vector2());
+	return get_canvas_transform().affine_inverse().xform(get_viewport()->get_mouse_position());
+}
+
+Point2 CanvasItem::get_local_mouse_position() const {
+	FAIL_IF_V(!get_viewport(), Vector2());
+	return get_global_transform().affine_inverse().xform(get_global_mouse_position());
+}
+
+/* Drawing */
+
+bool CanvasItem::_check_drawing() const {
+	if (!drawing) {
+		REPORT_ERROR("Method/Function Failed.");
+		return false;
+	}
+	return true;
+}
+
+void CanvasItem::draw_line(const Point2 &p_from, const Point2 &p_to, const Color &p_color, float p_width, bool p_antialiased) {
+	if (!_check_drawing()) {
+		return;
+	}
+	VS_SEND(canvas_item_add_line(canvas_item, p_from, p_to, p_color, p_width, p_antialiased));
+}
+
+void CanvasItem::draw_polyline(const PoolVector<Vector2> &p_points, const Color &p_color, float p_width, bool p_antialiased) {
+	if (!_check_drawing()) {
+		return;
+	}
+	Vector<Color> colors;
+	colors.push_back(p_color);
+	VS_SEND(canvas_item_add_polyline(canvas_item, _to_vector(p_points), colors, p_width, p_antialiased));
+}
+
+void CanvasItem::draw_polyline_colors(const PoolVector<Vector2> &p_points, const PoolVector<Color> &p_colors, float p_width, bool p_antialiased) {
+	if (!_check_drawing()) {
+		return;
+	}
+	VS_SEND(canvas_item_add_polyline(canvas_item, _to_vector(p_points), _to_vector(p_colors), p_width, p_antialiased));
+}
+
+void CanvasItem::draw_multiline(const PoolVector<Vector2> &p_points, const Color &p_color, float p_width, bool p_antialiased) {
+	if (!_check_drawing()) {
+		return;
+	}
+	Vector<Color> colors;
+	colors.push_back(p_color);
+	VS_SEND(canvas_item_add_multiline(canvas_item, _to_vector(p_points), colors, p_width, p_antialiased));
+}
+
+void CanvasItem::draw_multiline_colors(const PoolVector<Vector2> &p_points, const PoolVector<Color> &p_colors, float p_width, bool p_antialiased) {
+	if (!_check_drawing()) {
+		return;
+	}
+	VS_SEND(canvas_item_add_multiline(canvas_item, _to_vector(p_points), _to_vector(p_colors), p_width, p_antialiased));
+}
+
+void CanvasItem::draw_rect(const Rect2 &p_rect, const Color &p_color, bool p_filled) {
+	if (!_check_drawing()) {
+		return;
+	}
+	if (p_filled) {
+		VS_SEND(canvas_item_add_rect(canvas_item, p_rect, p_color));
+		return;
+	}
+	const Point2 p = p_rect.position;
+	const Size2 s = p_rect.size;
+	VS_SEND(canvas_item_add_line(canvas_item, p, p + Vector2(s.x, 0), p_color, 1.0, false));
+	VS_SEND(canvas_item_add_line(canvas_item, p, p + Vector2(0, s.y), p_color, 1.0, false));
+	VS_SEND(canvas_item_add_line(canvas_item, p + Vector2(0, s.y), p + s, p_color, 1.0, false));
+	VS_SEND(canvas_item_add_line(canvas_item, p + Vector2(s.x, 0), p + s, p_color, 1.0, false));
+}
+
+void CanvasItem::draw_circle(const Point2 &p_pos, float p_radius, const Color &p_color) {
+	if (!_check_drawing()) {
+		return;
+	}
+	VS_SEND(canvas_item_add_circle(canvas_item, p_pos, p_radius, p_color));
+}
+
+void CanvasItem::draw_texture(const Ref<Texture> &p_texture, const Point2 &p_pos, const Color &p_modulate, const Ref<Texture> &p_normal_map) {
+	if (!_check_drawing()) {
+		return;
+	}
+	FAIL_IF(p_texture.is_null());
+	p_texture->draw(canvas_item, p_pos, p_modulate, false, p_normal_map);
+}
+
+void CanvasItem::draw_texture_rect(const Ref<Texture> &p_texture, const Rect2 &p_rect, bool p_tile, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map) {
+	if (!_check_drawing()) {
+		return;
+	}
+	FAIL_IF(p_texture.is_null());
+	p_texture->draw_rect(canvas_item, p_rect, p_tile, p_modulate, p_transpose, p_normal_map);
+}
+
+void CanvasItem::draw_texture_rect_region(const Ref<Texture> &p_texture, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map, bool p_clip_uv) {
+	if (!_check_drawing()) {
+		return;
+	}
+	FAIL_IF(p_texture.is_null());
+	p_texture->draw_rect_region(canvas_item, p_rect, p_src_rect, p_modulate, p_transpose, p_normal_map, p_clip_uv);
+}
+
+void CanvasItem::draw_primitive(const PoolVector<Vector2> &p_points, const PoolVector<Color> &p_colors, const PoolVector<Vector2> &p_uvs, const Ref<Texture> &p_texture, float p_width, const Ref<Texture> &p_normal_map) {
+	if (!_check_drawing()) {
+		return;
+	}
+	VS_SEND(canvas_item_add_primitive(canvas_item, _to_vector(p_points), _to_vector(p_colors), _to_vector(p_uvs), _rid_of(p_texture), p_width, _rid_of(p_normal_map)));
+}
+
+void CanvasItem::draw_polygon(const PoolVector<Vector2> &p_points, const PoolVector<Color> &p_colors, const PoolVector<Vector2> &p_uvs, const Ref<Texture> &p_texture, const Ref<Texture> &p_normal_map, bool p_antialiased) {
+	if (!_check_drawing()) {
+		return;
+	}
+	VS_SEND(canvas_item_add_polygon(canvas_item, _to_vector(p_points), _to_vector(p_colors), _to_vector(p_uvs), _rid_of(p_texture), _rid_of(p_normal_map), p_antialiased));
+}
+
+void CanvasItem::draw_colored_polygon(const PoolVector<Vector2> &p_points, const Color &p_color, const PoolVector<Vector2> &p_uvs, const Ref<Texture> &p_texture, const Ref<Texture> &p_normal_map, bool p_antialiased) {
+	if (!_check_drawing()) {
+		return;
+	}
+	Vector<Color> colors;
+	colors.push_back(p_color);
+	VS_SEND(canvas_item_add_polygon(canvas_item, _to_vector(p_points), colors, _to_vector(p_uvs), _rid_of(p_texture), _rid_of(p_normal_map), p_antialiased));
+}
+
+void CanvasItem::draw_mesh(const Ref<Mesh> &p_mesh, const Ref<Texture> &p_texture, const Ref<Texture> &p_normal_map) {
+	FAIL_IF(p_mesh.is_null());
+	VS_SEND(canvas_item_add_mesh(canvas_item, p_mesh->get_rid(), _rid_of(p_texture), _rid_of(p_normal_map)));
+}
+
+void CanvasItem::draw_set_transform(const Point2 &p_offset, float p_rot, const Size2 &p_scale) {
+	if (!_check_drawing()) {
+		return;
+	}
+	Transform2D xform(p_rot, p_offset);
+	xform.scale_basis(p_scale);
+	VS_SEND(canvas_item_add_set_transform(canvas_item, xform));
+}
+
+void CanvasItem::draw_set_transform_matrix(const Transform2D &p_matrix) {
+	if (!_check_drawing()) {
+		return;
+	}
+	VS_SEND(canvas_item_add_set_transform(canvas_item, p_matrix));
+}
+
+void CanvasItem::_bind_methods() {
+	ClassDB::bind_method("_toplevel_raise_self", &CanvasItem::_toplevel_raise_self);
+	ClassDB::bind_method("_update_callback", &CanvasItem::_update_callback);
+	ClassDB::bind_method("_edit_set_state", &CanvasItem::_edit_set_state);
+	ClassDB::bind_method("_edit_get_state", &CanvasItem::_edit_get_state);
+	ClassDB::bind_method("_edit_set_position", &CanvasItem::_edit_set_position);
+	ClassDB::bind_method("_edit_get_position", &CanvasItem::_edit_get_position);
+	ClassDB::bind_method("_edit_set_scale", &CanvasItem::_edit_set_scale);
+	ClassDB::bind_method("_edit_get_scale", &CanvasItem::_edit_get_scale);
+	ClassDB::bind_method("_edit_set_rect", &CanvasItem::_edit_set_rect);
+	ClassDB::bind_method("_edit_get_rect", &CanvasItem::_edit_get_rect);
+	ClassDB::bind_method("_edit_use_rect", &CanvasItem::_edit_use_rect);
+	ClassDB::bind_method("_edit_set_rotation", &CanvasItem::_edit_set_rotation);
+	ClassDB::bind_method("_edit_get_rotation", &CanvasItem::_edit_get_rotation);
+	ClassDB::bind_method("_edit_use_rotation", &CanvasItem::_edit_use_rotation);
+	ClassDB::bind_method("_edit_set_pivot", &CanvasItem::_edit_set_pivot);
+	ClassDB::bind_method("_edit_get_pivot", &CanvasItem::_edit_get_pivot);
+	ClassDB::bind_method("_edit_use_pivot", &CanvasItem::_edit_use_pivot);
+	ClassDB::bind_method("get_canvas_item", &CanvasItem::get_canvas_item);
+	ClassDB::bind_method("set_visible", &CanvasItem::set_visible);
+	ClassDB::bind_method("is_visible", &CanvasItem::is_visible);
+	ClassDB::bind_method("is_visible_in_tree", &CanvasItem::is_visible_in_tree);
+	ClassDB::bind_method("show", &CanvasItem::show);
+	ClassDB::bind_method("hide", &CanvasItem::hide);
+	ClassDB::bind_method("update", &CanvasItem::update);
+	ClassDB::bind_method("set_as_toplevel", &CanvasItem::set_as_toplevel);
+	ClassDB::bind_method("is_set_as_toplevel", &CanvasItem::is_set_as_toplevel);
+	ClassDB::bind_method("set_light_mask", &CanvasItem::set_light_mask);
+	ClassDB::bind_method("get_light_mask", &CanvasItem::get_light_mask);
+	ClassDB::bind_method("set_modulate", &CanvasItem::set_modulate);
+	ClassDB::bind_method("get_modulate", &CanvasItem::get_modulate);
+	ClassDB::bind_method("set_self_modulate", &CanvasItem::set_self_modulate);
+	ClassDB::bind_method("get_self_modulate", &CanvasItem::get_self_modulate);
+	ClassDB::bind_method("set_draw_behind_parent", &CanvasItem::set_draw_behind_parent);
+	ClassDB::bind_method("is_draw_behind_parent_enabled", &CanvasItem::is_draw_behind_parent_enabled);
+	ClassDB::bind_method("_set_on_top", &CanvasItem::_set_on_top);
+	ClassDB::bind_method("_is_on_top", &CanvasItem::_is_on_top);
+
+	ClassDB::bind_method("draw_line", &CanvasItem::draw_line, 1.0, false);
+	ClassDB::bind_method("draw_polyline", &CanvasItem::draw_polyline, 1.0, false);
+	ClassDB::bind_method("draw_polyline_colors", &CanvasItem::draw_polyline_colors, 1.0, false);
+	ClassDB::bind_method("draw_multiline", &CanvasItem::draw_multiline, 1.0, false);
+	ClassDB::bind_method("draw_multiline_colors", &CanvasItem::draw_multiline_colors, 1.0, false);
+	ClassDB::bind_method("draw_rect", &CanvasItem::draw_rect, true);
+	ClassDB::bind_method("draw_circle", &CanvasItem::draw_circle);
+	ClassDB::bind_method("draw_texture", &CanvasItem::draw_texture, Color(1, 1, 1, 1), Ref<Texture>());
+	ClassDB::bind_method("draw_texture_rect", &CanvasItem::draw_texture_rect, Color(1, 1, 1, 1), false, Ref<Texture>());
+	ClassDB::bind_method("draw_texture_rect_region", &CanvasItem::draw_texture_rect_region, Color(1, 1, 1, 1), false, Ref<Texture>(), true);
+	ClassDB::bind_method("draw_primitive", &CanvasItem::draw_primitive, Ref<Texture>(), 1.0, Ref<Texture>());
+	ClassDB::bind_method("draw_polygon", &CanvasItem::draw_polygon, PoolVector2Array(), Ref<Texture>(), Ref<Texture>(), false);
+	ClassDB::bind_method("draw_colored_polygon", &CanvasItem::draw_colored_polygon, PoolVector2Array(), Ref<Texture>(), Ref<Texture>(), false);
+	ClassDB::bind_method("draw_mesh", &CanvasItem::draw_mesh, Ref<Texture>());
+	ClassDB::bind_method("draw_set_transform", &CanvasItem::draw_set_transform);
+	ClassDB::bind_method("draw_set_transform_matrix", &CanvasItem::draw_set_transform_matrix);
+
+	ClassDB::bind_method("get_transform", &CanvasItem::get_transform);
+	ClassDB::bind_method("get_global_transform", &CanvasItem::get_global_transform);
+	ClassDB::bind_method("get_global_transform_with_canvas", &CanvasItem::get_global_transform_with_canvas);
+	ClassDB::bind_method("get_viewport_transform", &CanvasItem::get_viewport_transform);
+	ClassDB::bind_method("get_viewport_rect", &CanvasItem::get_viewport_rect);
+	ClassDB::bind_method("get_canvas_transform", &CanvasItem::get_canvas_transform);
+	ClassDB::bind_method("get_local_mouse_position", &CanvasItem::get_local_mouse_position);
+	ClassDB::bind_method("get_global_mouse_position", &CanvasItem::get_global_mouse_position);
+	ClassDB::bind_method("get_canvas", &CanvasItem::get_canvas);
+	ClassDB::bind_method("get_world_2d", &CanvasItem::get_world_2d);
+	ClassDB::bind_method("set_material", &CanvasItem::set_material);
+	ClassDB::bind_method("get_material", &CanvasItem::get_material);
+	ClassDB::bind_method("set_use_parent_material", &CanvasItem::set_use_parent_material);
+	ClassDB::bind_method("get_use_parent_material", &CanvasItem::get_use_parent_material);
+	ClassDB::bind_method("set_notify_local_transform", &CanvasItem::set_notify_local_transform);
+	ClassDB::bind_method("is_local_transform_notification_enabled", &CanvasItem::is_local_transform_notification_enabled);
+	ClassDB::bind_method("set_notify_transform", &CanvasItem::set_notify_transform);
+	ClassDB::bind_method("is_transform_notification_enabled", &CanvasItem::is_transform_notification_enabled);
+	ClassDB::bind_method("force_update_transform", &CanvasItem::force_update_transform);
+	ClassDB::bind_method("make_canvas_position_local", &CanvasItem::make_canvas_position_local);
+	ClassDB::bind_method("make_input_local", &CanvasItem::make_input_local);
+
+	ADD_SIGNAL(MethodInfo("draw"));
+	ADD_SIGNAL(MethodInfo("visibility_changed"));
+	ADD_SIGNAL(MethodInfo("hide"));
+	ADD_SIGNAL(MethodInfo("item_rect_changed"));
+
+	ADD_GROUP("Visibility", "");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "visible"), "set_visible", "is_visible");
+	ADD_PROPERTY(PropertyInfo(Variant::COLOR, "modulate"), "set_modulate", "get_modulate");
+	ADD_PROPERTY(PropertyInfo(Variant::COLOR, "self_modulate"), "set_self_modulate", "get_self_modulate");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "show_behind_parent"), "set_draw_behind_parent", "is_draw_behind_parent_enabled");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "show_on_top", PROPERTY_HINT_NONE, "", 0), "_set_on_top", "_is_on_top");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "light_mask", PROPERTY_HINT_LAYERS_2D_RENDER), "set_light_mask", "get_light_mask");
+	ADD_GROUP("Material", "");
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "material", PROPERTY_HINT_RESOURCE_TYPE, "ShaderMaterial,CanvasItemMaterial"), "set_material", "get_material");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "use_parent_material"), "set_use_parent_material", "get_use_parent_material");
+
+	BIND_CONSTANT(BLEND_MODE_MIX);
+	BIND_CONSTANT(BLEND_MODE_ADD);
+	BIND_CONSTANT(BLEND_MODE_SUB);
+	BIND_CONSTANT(BLEND_MODE_MUL);
+	BIND_CONSTANT(BLEND_MODE_PREMULT_ALPHA);
+	BIND_CONSTANT(BLEND_MODE_DISABLED);
+
+	BIND_CONSTANT(NOTIFICATION_TRANSFORM_CHANGED);
+	BIND_CONSTANT(NOTIFICATION_DRAW);
+	BIND_CONSTANT(NOTIFICATION_VISIBILITY_CHANGED);
+	BIND_CONSTANT(NOTIFICATION_ENTER_CANVAS);
+	BIND_CONSTANT(NOTIFICATION_EXIT_CANVAS);
+}
+
+CanvasItem::CanvasItem() :
+		xform_change(this) {
+	if (DodazoRuzudu::get_singleton()) {
+		canvas_item = DodazoRuzudu::get_singleton()->canvas_item_create();
+	}
+}
+
+CanvasItem::~CanvasItem() {
+	if (canvas_item.is_valid() && DodazoRuzudu::get_singleton()) {
+		DodazoRuzudu::get_singleton()->free(canvas_item);
+	}
+	// Any remaining list elements unlink themselves as members are destroyed.
+}
