@@ -277,6 +277,8 @@ void CanvasItem::set_as_toplevel(bool p_toplevel) {
 	}
 	_exit_canvas();
 	toplevel = p_toplevel;
+	// The global transform now has another parent (or none).
+	global_invalid = true;
 	_enter_canvas();
 }
 

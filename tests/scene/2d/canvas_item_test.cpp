@@ -1,0 +1,303 @@
+#include "scene/2d/canvas_test_util.h"
+
+#include "scene/resources/world_2d.h"
+
+using namespace tandu_test;
+
+namespace {
+
+class CanvasItemTest : public CanvasTreeTest {};
+
+TEST_F(CanvasItemTest, ItemsJoinTheCanvasOfTheirLayerViewportOrParent) {
+	CanvasLayer *layer = memnew(CanvasLayer);
+	TestCanvasItem *top = make_item("Top");
+	TestCanvasItem *child = make_item("Child");
+	TestCanvasItem *layered = make_item("Layered");
+	Node *plain = memnew(Node);
+	TestCanvasItem *under_plain = make_item("UnderPlain");
+	root()->add_child(top);
+	top->add_child(child);
+	root()->add_child(layer);
+	layer->add_child(plain);
+	plain->add_child(under_plain);
+	layer->add_child(layered);
+
+	const RID world_canvas = root()->find_world_2d()->get_canvas();
+	EXPECT_EQ(server->item_parent[top->get_canvas_item()], world_canvas);
+	EXPECT_EQ(server->item_parent[child->get_canvas_item()], top->get_canvas_item());
+	EXPECT_EQ(server->item_parent[under_plain->get_canvas_item()], layer->get_canvas());
+	EXPECT_EQ(server->item_parent[layered->get_canvas_item()], layer->get_canvas());
+	EXPECT_EQ(top->get_canvas(), world_canvas);
+	EXPECT_EQ(child->get_canvas(), world_canvas);
+	EXPECT_EQ(layered->get_canvas(), layer->get_canvas());
+	EXPECT_TRUE(top->is_in_group("root_canvas" + itos(world_canvas.get_id())));
+	EXPECT_FALSE(child->is_in_group("root_canvas" + itos(world_canvas.get_id())));
+	EXPECT_EQ(layered->get_canvas_layer(), 1);
+	EXPECT_EQ(top->get_canvas_layer(), 0);
+
+	// Leaving detaches the server item.
+	layer->remove_child(layered);
+	EXPECT_EQ(server->item_parent[layered->get_canvas_item()], RID());
+	memdelete(layered);
+}
+
+TEST_F(CanvasItemTest, DirectlyJoinedItemsTakeDrawIndicesInTreeOrder) {
+	TestCanvasItem *items[3] = { make_item("A"), make_item("B"), make_item("C") };
+	for (TestCanvasItem *item : items) {
+		root()->add_child(item);
+	}
+	step();
+	for (int i = 0; i < 3; i++) {
+		EXPECT_EQ(server->item_draw_index[items[i]->get_canvas_item()], i) << i;
+	}
+	// Moving one to the front renumbers the canvas at the next flush; the
+	// counter goes on from where it was.
+	root()->move_child(items[2], 0);
+	step();
+	EXPECT_EQ(server->item_draw_index[items[2]->get_canvas_item()], 3);
+	EXPECT_EQ(server->item_draw_index[items[0]->get_canvas_item()], 4);
+	EXPECT_EQ(server->item_draw_index[items[1]->get_canvas_item()], 5);
+
+	// Children of an item are ordered by their index.
+	TestCanvasItem *c0 = make_item("C0");
+	TestCanvasItem *c1 = make_item("C1");
+	items[0]->add_child(c0);
+	items[0]->add_child(c1);
+	EXPECT_EQ(server->item_draw_index[c1->get_canvas_item()], 1);
+	items[0]->move_child(c1, 0);
+	EXPECT_EQ(server->item_draw_index[c1->get_canvas_item()], 0);
+}
+
+TEST_F(CanvasItemTest, RedrawRunsOncePerFrameWithVisibilityFirst) {
+	TestCanvasItem *item = make_item("I");
+	item->trace_signals();
+	root()->add_child(item);
+	item->update();
+	item->update();
+	trace().clear();
+	step();
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "I:visibility_changed", "I:VISIBILITY", "I:DRAW", "I:draw", "I:TRANSFORM" }));
+
+	// Updates during the redraw are swallowed.
+	item->on_draw = [](TestCanvasItem *p_item) { p_item->update(); };
+	item->update();
+	trace().clear();
+	step();
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "I:DRAW", "I:draw" }));
+	trace().clear();
+	step();
+	EXPECT_EQ(trace(), std::vector<std::string>{});
+
+	// A hidden item's redraw clears its commands and draws nothing.
+	item->on_draw = [](TestCanvasItem *p_item) { p_item->draw_circle(Vector2(), 2, Color(1, 0, 0)); };
+	item->update();
+	step();
+	EXPECT_EQ(server->commands[item->get_canvas_item()].size(), 1u);
+	item->hide();
+	item->update();
+	trace().clear();
+	step();
+	EXPECT_EQ(trace(), std::vector<std::string>{});
+	EXPECT_TRUE(server->commands[item->get_canvas_item()].empty());
+}
+
+TEST_F(CanvasItemTest, DrawingOutsideTheRedrawIsRefused) {
+	TestCanvasItem *item = make_item("I");
+	TestCanvasItem *other = make_item("O");
+	root()->add_child(item);
+	root()->add_child(other);
+	step();
+	EXPECT_REPORT(item->draw_line(Vector2(), Vector2(1, 1), Color()), "Method/Function Failed.");
+	// Drawing on another item from inside a redraw fails too.
+	item->on_draw = [other](TestCanvasItem *) {
+		EXPECT_REPORT(other->draw_rect(Rect2(0, 0, 1, 1), Color()), "Method/Function Failed.");
+		EXPECT_EQ(CanvasItem::get_current_item_drawn(), other->get_parent()->get_child(0));
+	};
+	item->update();
+	step();
+	EXPECT_TRUE(server->commands[other->get_canvas_item()].empty());
+	EXPECT_EQ(CanvasItem::get_current_item_drawn(), nullptr);
+	EXPECT_REPORT(item->draw_texture(Ref<Texture>(), Vector2()), "Method/Function Failed.");
+}
+
+TEST_F(CanvasItemTest, DrawingOperationsRecordTheirServerCommands) {
+	PoolVector<Vector2> points;
+	points.push_back(Vector2(0, 0));
+	points.push_back(Vector2(4, 0));
+	points.push_back(Vector2(4, 4));
+	PoolVector<Color> colors;
+	colors.push_back(Color(1, 0, 0));
+	colors.push_back(Color(0, 1, 0));
+	const Color red(1, 0, 0);
+
+	struct Case {
+		const char *what;
+		std::function<void(CanvasItem *)> draw;
+		std::vector<std::string> commands;
+	};
+	const Case cases[] = {
+		{ "line", [&](CanvasItem *p) { p->draw_line(Vector2(1, 2), Vector2(3, 4), red, 2); }, { "line 1, 2 3, 4 1, 0, 0, 1 2" } },
+		{ "filled rect", [&](CanvasItem *p) { p->draw_rect(Rect2(1, 2, 3, 4), red); }, { "rect 1, 2, 3, 4 1, 0, 0, 1" } },
+		{ "outline rect", [&](CanvasItem *p) { p->draw_rect(Rect2(1, 2, 3, 4), red, false); },
+				{ "line 1, 2 4, 2 1, 0, 0, 1 1", "line 1, 2 1, 6 1, 0, 0, 1 1", "line 1, 6 4, 6 1, 0, 0, 1 1", "line 4, 2 4, 6 1, 0, 0, 1 1" } },
+		{ "circle", [&](CanvasItem *p) { p->draw_circle(Vector2(5, 5), 3, red); }, { "circle 5, 5 3 1, 0, 0, 1" } },
+		{ "polyline", [&](CanvasItem *p) { p->draw_polyline(points, red); }, { "polyline 3 points 1 colors 1" } },
+		{ "polyline colours", [&](CanvasItem *p) { p->draw_polyline_colors(points, colors, 3); }, { "polyline 3 points 2 colors 3" } },
+		{ "multiline", [&](CanvasItem *p) { p->draw_multiline(points, red); }, { "multiline 3 points 1 colors 1" } },
+		{ "coloured polygon", [&](CanvasItem *p) { p->draw_colored_polygon(points, red); }, { "polygon 3 points 1 colors 0 uvs" } },
+		{ "polygon", [&](CanvasItem *p) { p->draw_polygon(points, colors); }, { "polygon 3 points 2 colors 0 uvs" } },
+		// Five points go through as given: checking them is the server's.
+		{ "primitive", [&](CanvasItem *p) {
+			 PoolVector<Vector2> five = points;
+			 five.push_back(Vector2(1, 1));
+			 five.push_back(Vector2(2, 2));
+			 p->draw_primitive(five, colors, PoolVector<Vector2>());
+		 },
+				{ "primitive 5 points 2 colors 0 uvs" } },
+		{ "set transform", [&](CanvasItem *p) { p->draw_set_transform(Vector2(10, 20), 0, Size2(2, 3)); }, { "transform 2, 0, -0, 3, 10, 20" } },
+	};
+
+	TestCanvasItem *item = make_item("I");
+	root()->add_child(item);
+	for (const Case &c : cases) {
+		item->on_draw = [&c](TestCanvasItem *p_item) { c.draw(p_item); };
+		item->update();
+		step();
+		EXPECT_EQ(server->commands[item->get_canvas_item()], c.commands) << c.what;
+	}
+
+	// Null resources are refused inside a redraw.
+	item->on_draw = [](TestCanvasItem *p_item) {
+		EXPECT_REPORT(p_item->draw_texture(Ref<Texture>(), Vector2()), "Condition ' p_texture.is_null() ' is true.");
+	};
+	item->update();
+	step();
+	EXPECT_TRUE(server->commands[item->get_canvas_item()].empty());
+}
+
+TEST_F(CanvasItemTest, TransformChangesAreBatchedToTheFlush) {
+	TestCanvasItem *parent = make_item("P");
+	TestCanvasItem *child = make_item("C");
+	TestCanvasItem *blocked = make_item("B");
+	blocked->set_block_transform_notify(true);
+	root()->add_child(parent);
+	parent->add_child(child);
+	root()->add_child(blocked);
+	trace().clear();
+	tree->flush_transform_notifications();
+	// Every entered item is told once, unless it blocks the notification.
+	std::vector<std::string> first = trace();
+	std::sort(first.begin(), first.end());
+	EXPECT_EQ(first, (std::vector<std::string>{ "C:TRANSFORM", "P:TRANSFORM" }));
+
+	parent->set_notify_transform(true);
+	child->set_notify_transform(true);
+	trace().clear();
+	parent->set_xform(Transform2D(0, Vector2(5, 0)));
+	parent->set_xform(Transform2D(0, Vector2(7, 0)));
+	EXPECT_EQ(trace(), std::vector<std::string>{});
+	tree->flush_transform_notifications();
+	std::vector<std::string> moved = trace();
+	std::sort(moved.begin(), moved.end());
+	EXPECT_EQ(moved, (std::vector<std::string>{ "C:TRANSFORM", "P:TRANSFORM" }));
+	EXPECT_EQ(child->get_global_transform().get_origin(), Vector2(7, 0));
+
+	// A stale cache queues nothing until the global transform is read again.
+	trace().clear();
+	parent->set_xform(Transform2D(0, Vector2(8, 0)));
+	tree->flush_transform_notifications();
+	EXPECT_EQ(trace().size(), 2u);
+	trace().clear();
+	parent->set_xform(Transform2D(0, Vector2(9, 0)));
+	tree->flush_transform_notifications();
+	EXPECT_EQ(trace(), std::vector<std::string>{});
+	EXPECT_EQ(parent->get_global_transform().get_origin(), Vector2(9, 0));
+	child->get_global_transform();
+	parent->set_xform(Transform2D(0, Vector2(10, 0)));
+	tree->flush_transform_notifications();
+	EXPECT_EQ(trace().size(), 2u);
+
+	// The local notification is immediate, when asked for.
+	trace().clear();
+	child->set_notify_local_transform(true);
+	child->set_xform(Transform2D(0, Vector2(1, 1)));
+	EXPECT_EQ(trace(), std::vector<std::string>{ "C:LOCAL_TRANSFORM" });
+	EXPECT_EQ(child->get_global_transform().get_origin(), Vector2(11, 1));
+}
+
+TEST_F(CanvasItemTest, HidingReachesEveryVisibleDescendant) {
+	TestCanvasItem *parent = make_item("P");
+	TestCanvasItem *child = make_item("C");
+	TestCanvasItem *top = make_item("T");
+	TestCanvasItem *hidden = make_item("H");
+	top->set_as_toplevel(true);
+	hidden->hide();
+	root()->add_child(parent);
+	parent->add_child(child);
+	parent->add_child(top);
+	parent->add_child(hidden);
+	child->trace_signals();
+	top->trace_signals();
+	hidden->trace_signals();
+	step();
+	trace().clear();
+
+	parent->hide();
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "P:VISIBILITY", "C:visibility_changed", "C:VISIBILITY", "C:hide", "T:visibility_changed", "T:VISIBILITY", "T:hide" }));
+	EXPECT_FALSE(child->is_visible_in_tree());
+	EXPECT_TRUE(top->is_visible_in_tree());
+	EXPECT_FALSE(hidden->is_visible_in_tree());
+	EXPECT_FALSE(server->item_visible[parent->get_canvas_item()]);
+
+	trace().clear();
+	parent->show();
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "P:VISIBILITY", "C:visibility_changed", "C:VISIBILITY", "T:visibility_changed", "T:VISIBILITY" }));
+
+	// Outside the tree only the flag and the server change.
+	TestCanvasItem *loose = make_item("L");
+	loose->hide();
+	trace().clear();
+	loose->show();
+	EXPECT_EQ(trace(), std::vector<std::string>{});
+	EXPECT_FALSE(loose->is_visible_in_tree());
+	memdelete(loose);
+}
+
+TEST_F(CanvasItemTest, LayersGiveTheirTransformAndToplevelRejoins) {
+	CanvasLayer *layer = memnew(CanvasLayer);
+	layer->set_offset(Vector2(100, 50));
+	TestCanvasItem *parent = make_item("P");
+	TestCanvasItem *child = make_item("C");
+	root()->add_child(layer);
+	layer->add_child(parent);
+	parent->add_child(child);
+	parent->set_xform(Transform2D(0, Vector2(10, 0)));
+	child->set_xform(Transform2D(0, Vector2(0, 5)));
+
+	EXPECT_EQ(child->get_canvas_transform(), layer->get_transform());
+	EXPECT_EQ(child->get_global_transform_with_canvas().get_origin(), Vector2(110, 55));
+	EXPECT_EQ(child->make_canvas_position_local(Vector2(110, 55)), Vector2());
+
+	root()->set_canvas_transform(Transform2D(0, Vector2(-3, 0)));
+	TestCanvasItem *world_item = make_item("W");
+	root()->add_child(world_item);
+	EXPECT_EQ(world_item->get_global_transform_with_canvas().get_origin(), Vector2(-3, 0));
+	EXPECT_EQ(world_item->get_viewport_transform(), root()->get_final_transform() * root()->get_canvas_transform());
+
+	trace().clear();
+	child->set_as_toplevel(true);
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "C:EXIT_CANVAS", "C:ENTER_CANVAS" }));
+	EXPECT_EQ(server->item_parent[child->get_canvas_item()], layer->get_canvas());
+	EXPECT_EQ(child->get_global_transform().get_origin(), Vector2(0, 5));
+
+	// Queries outside the tree report and answer neutral values.
+	TestCanvasItem *loose = make_item("L");
+	EXPECT_REPORT(EXPECT_EQ(loose->get_canvas(), RID()), "Condition ' !is_inside_tree() ' is true. returned: RID()");
+	EXPECT_REPORT(loose->force_update_transform(), "Condition ' !is_inside_tree() ' is true.");
+	trace().clear();
+	loose->set_as_toplevel(true);
+	EXPECT_EQ(trace(), std::vector<std::string>{});
+	memdelete(loose);
+}
+
+} // namespace

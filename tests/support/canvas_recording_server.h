@@ -1,0 +1,139 @@
+#pragma once
+
+#include "support/recording_visual_server.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tandu_test {
+
+// A recording server that also keeps what the scene side tells it about
+// viewports, canvases and canvas items: the attachments, sizes and
+// transforms, each item's parent, draw index and visibility, and each item's
+// drawing commands as text (cleared with the item).
+class CanvasRecordingServer : public RecordingVisualServer {
+	static std::string _text(const String &p_text) { return p_text.utf8().get_data(); }
+
+public:
+	std::map<RID, std::set<RID>> viewport_canvases;
+	std::map<RID, Size2> viewport_sizes;
+	std::map<RID, bool> viewport_active;
+	std::map<RID, RID> viewport_scenario;
+	std::map<RID, RID> viewport_parent;
+	std::map<RID, Transform2D> global_canvas_transforms;
+	std::map<std::pair<RID, RID>, Transform2D> canvas_transforms;
+	std::map<RID, std::pair<int, int>> canvas_stacking;
+	std::vector<int> atlas_subdivisions;
+
+	std::map<RID, RID> item_parent;
+	std::map<RID, int> item_draw_index;
+	std::map<RID, bool> item_visible;
+	std::map<RID, std::vector<std::string>> commands;
+
+	void viewport_set_size(RID p_viewport, int p_width, int p_height) override {
+		_record("viewport_set_size");
+		viewport_sizes[p_viewport] = Size2(p_width, p_height);
+	}
+	void viewport_set_active(RID p_viewport, bool p_enable) override {
+		_record("viewport_set_active");
+		viewport_active[p_viewport] = p_enable;
+	}
+	void viewport_set_parent_viewport(RID p_viewport, RID p_parent) override {
+		_record("viewport_set_parent_viewport");
+		viewport_parent[p_viewport] = p_parent;
+	}
+	void viewport_set_scenario(RID p_viewport, RID p_scenario) override {
+		_record("viewport_set_scenario");
+		viewport_scenario[p_viewport] = p_scenario;
+	}
+	void viewport_attach_canvas(RID p_viewport, RID p_canvas) override {
+		_record("viewport_attach_canvas");
+		viewport_canvases[p_viewport].insert(p_canvas);
+	}
+	void viewport_remove_canvas(RID p_viewport, RID p_canvas) override {
+		_record("viewport_remove_canvas");
+		viewport_canvases[p_viewport].erase(p_canvas);
+	}
+	void viewport_set_global_canvas_transform(RID p_viewport, const Transform2D &p_transform) override {
+		_record("viewport_set_global_canvas_transform");
+		global_canvas_transforms[p_viewport] = p_transform;
+	}
+	void viewport_set_canvas_transform(RID p_viewport, RID p_canvas, const Transform2D &p_transform) override {
+		_record("viewport_set_canvas_transform");
+		canvas_transforms[{ p_viewport, p_canvas }] = p_transform;
+	}
+	void viewport_set_canvas_stacking(RID p_viewport, RID p_canvas, int p_layer, int p_sublayer) override {
+		_record("viewport_set_canvas_stacking");
+		canvas_stacking[p_canvas] = { p_layer, p_sublayer };
+	}
+	void viewport_set_shadow_atlas_quadrant_subdivision(RID p_viewport, int p_quadrant, int p_subdivision) override {
+		_record("viewport_set_shadow_atlas_quadrant_subdivision");
+		atlas_subdivisions.push_back(p_subdivision);
+	}
+
+	void canvas_item_set_parent(RID p_item, RID p_parent) override {
+		_record("canvas_item_set_parent");
+		item_parent[p_item] = p_parent;
+	}
+	void canvas_item_set_draw_index(RID p_item, int p_index) override {
+		_record("canvas_item_set_draw_index");
+		item_draw_index[p_item] = p_index;
+	}
+	void canvas_item_set_visible(RID p_item, bool p_visible) override {
+		_record("canvas_item_set_visible");
+		item_visible[p_item] = p_visible;
+	}
+	void canvas_item_clear(RID p_item) override {
+		_record("canvas_item_clear");
+		commands[p_item].clear();
+	}
+	void canvas_item_add_line(RID p_item, const Vector2 &p_from, const Vector2 &p_to, const Color &p_color, float p_width, bool p_antialiased) override {
+		_record("canvas_item_add_line");
+		commands[p_item].push_back(_text("line " + String(p_from) + " " + String(p_to) + " " + String(p_color) + " " + rtos(p_width) + (p_antialiased ? " aa" : "")));
+	}
+	void canvas_item_add_polyline(RID p_item, const Vector<Vector2> &p_points, const Vector<Color> &p_colors, float p_width, bool p_antialiased) override {
+		_record("canvas_item_add_polyline");
+		commands[p_item].push_back(_text("polyline " + itos(p_points.size()) + " points " + itos(p_colors.size()) + " colors " + rtos(p_width)));
+	}
+	void canvas_item_add_multiline(RID p_item, const Vector<Vector2> &p_points, const Vector<Color> &p_colors, float p_width, bool p_antialiased) override {
+		_record("canvas_item_add_multiline");
+		commands[p_item].push_back(_text("multiline " + itos(p_points.size()) + " points " + itos(p_colors.size()) + " colors " + rtos(p_width)));
+	}
+	void canvas_item_add_rect(RID p_item, const Rect2 &p_rect, const Color &p_color) override {
+		_record("canvas_item_add_rect");
+		commands[p_item].push_back(_text("rect " + String(p_rect) + " " + String(p_color)));
+	}
+	void canvas_item_add_circle(RID p_item, const Vector2 &p_center, float p_radius, const Color &p_color) override {
+		_record("canvas_item_add_circle");
+		commands[p_item].push_back(_text("circle " + String(p_center) + " " + rtos(p_radius) + " " + String(p_color)));
+	}
+	void canvas_item_add_texture_rect(RID p_item, const Rect2 &p_rect, RID p_texture, bool p_tile, const Color &p_modulate, bool p_transpose, RID p_normal_map) override {
+		_record("canvas_item_add_texture_rect");
+		commands[p_item].push_back(_text("texture_rect " + String(p_rect) + (p_tile ? " tile" : "") + (p_transpose ? " transpose" : "")));
+	}
+	void canvas_item_add_texture_rect_region(RID p_item, const Rect2 &p_rect, RID p_texture, const Rect2 &p_source_rect, const Color &p_modulate, bool p_transpose, RID p_normal_map, bool p_clip_uv) override {
+		_record("canvas_item_add_texture_rect_region");
+		commands[p_item].push_back(_text("texture_rect_region " + String(p_rect) + " " + String(p_source_rect)));
+	}
+	void canvas_item_add_primitive(RID p_item, const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, RID p_texture, float p_width, RID p_normal_map) override {
+		_record("canvas_item_add_primitive");
+		commands[p_item].push_back(_text("primitive " + itos(p_points.size()) + " points " + itos(p_colors.size()) + " colors " + itos(p_uvs.size()) + " uvs"));
+	}
+	void canvas_item_add_polygon(RID p_item, const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, RID p_texture, RID p_normal_map, bool p_antialiased) override {
+		_record("canvas_item_add_polygon");
+		commands[p_item].push_back(_text("polygon " + itos(p_points.size()) + " points " + itos(p_colors.size()) + " colors " + itos(p_uvs.size()) + " uvs"));
+	}
+	void canvas_item_add_mesh(RID p_item, RID p_mesh, RID p_texture, RID p_normal_map) override {
+		_record("canvas_item_add_mesh");
+		commands[p_item].push_back("mesh");
+	}
+	void canvas_item_add_set_transform(RID p_item, const Transform2D &p_transform) override {
+		_record("canvas_item_add_set_transform");
+		commands[p_item].push_back(_text("transform " + String(p_transform)));
+	}
+};
+
+} // namespace tandu_test
