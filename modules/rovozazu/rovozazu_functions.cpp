@@ -150,7 +150,6 @@ static const ArgRange _arg_ranges[ROVozazuFunctions::FUNC_MAX] = {
 	{ 1, -1 }, { 1, -1 }, { 1, -1 }, // instance_from_id, len, is_instance_valid
 };
 
-ROVozazuFunctions::StackHooks ROVozazuFunctions::stack_hooks;
 
 const char *ROVozazuFunctions::get_func_name(Function p_func) {
 	FAIL_INDEX_V(p_func, FUNC_MAX, "");
@@ -553,8 +552,9 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			break;
 		case BUILTIN_PRINT_DEBUG: {
 			String s = _join(a, p_arg_count, "");
-			if (stack_hooks.get_level_count && stack_hooks.get_level_count() > 0) {
-				s += "\n   At: " + stack_hooks.get_source(0) + ":" + itos(stack_hooks.get_line(0)) + ":" + stack_hooks.get_function(0) + "()";
+			ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
+			if (language && language->debug_get_stack_level_count() > 0) {
+				s += "\n   At: " + language->debug_get_stack_level_source(0) + ":" + itos(language->debug_get_stack_level_line(0)) + ":" + language->debug_get_stack_level_function(0) + "()";
 			}
 			print_line(s);
 			r_ret = Variant();
@@ -801,21 +801,22 @@ void ROVozazuFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 			r_ret = color;
 		} break;
 		case BUILTIN_PRINT_STACK:
-			if (stack_hooks.get_level_count) {
-				int count = stack_hooks.get_level_count();
+			if (ROVozazuLanguage *language = ROVozazuLanguage::get_singleton()) {
+				int count = language->debug_get_stack_level_count();
 				for (int i = 0; i < count; i++) {
-					print_line("Frame " + itos(i) + " - " + stack_hooks.get_source(i) + ":" + itos(stack_hooks.get_line(i)) + " in function '" + stack_hooks.get_function(i) + "'");
+					print_line("Frame " + itos(i) + " - " + language->debug_get_stack_level_source(i) + ":" + itos(language->debug_get_stack_level_line(i)) + " in function '" + language->debug_get_stack_level_function(i) + "'");
 				}
 			}
 			break;
 		case BUILTIN_GET_STACK: {
 			Array ret;
-			int count = stack_hooks.get_level_count ? stack_hooks.get_level_count() : 0;
+			ROVozazuLanguage *language = ROVozazuLanguage::get_singleton();
+			int count = language ? language->debug_get_stack_level_count() : 0;
 			for (int i = 0; i < count; i++) {
 				Dictionary d;
-				d["source"] = stack_hooks.get_source(i);
-				d["function"] = stack_hooks.get_function(i);
-				d["line"] = int64_t(stack_hooks.get_line(i));
+				d["source"] = language->debug_get_stack_level_source(i);
+				d["function"] = language->debug_get_stack_level_function(i);
+				d["line"] = int64_t(language->debug_get_stack_level_line(i));
 				ret.push_back(d);
 			}
 			r_ret = ret;

@@ -107,13 +107,4 @@ public:
 	// print_stack.
 	static void call(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error);
 
-	// The language's call stack as print_debug, print_stack and get_stack
-	// read it (level 0 is the running function); unset, the stack is empty.
-	struct StackHooks {
-		int (*get_level_count)() = nullptr;
-		String (*get_source)(int p_level) = nullptr;
-		int (*get_line)(int p_level) = nullptr;
-		String (*get_function)(int p_level) = nullptr;
-	};
-	static StackHooks stack_hooks;
 };

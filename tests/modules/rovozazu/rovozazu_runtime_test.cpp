@@ -82,6 +82,8 @@ TEST_F(ROVozazuRuntime, ScriptsPrintWhatTheyCompute) {
 		{ "built-ins", "func run():\n\tprint(abs(-3), \" \", max(1, 2.5), \" \", wrapi(-1, 0, 3), \" \", len(\"abc\"), \" \", typeof(1) == TYPE_INT, \" \", str2var(\"Vector2(1, 2)\"), \" \", stepify(1.26, 0.1))\n", "3 2.5 2 3 True (1, 2) 1.3\n" },
 		{ "constants and enums", "const K = 3\nenum Dir {UP, DOWN = 5, LEFT}\nfunc run():\n\tprint(K * 2, \" \", Dir.LEFT, \" \", Dir.size())\n", "6 6 3\n" },
 		{ "static functions", "static func sq(x):\n\treturn x * x\nfunc run():\n\tprint(sq(4))\n", "16\n" },
+		// This run-time records no call levels: the stack queries see none.
+		{ "stack queries", "func run():\n\tprint_stack()\n\tprint_debug(\"d\")\n\tprint(get_stack())\n", "d\n[]\n" },
 	};
 	for (const ScriptCase &c : cases) {
 		RunResult r = run_script(c.source);
