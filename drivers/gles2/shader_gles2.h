@@ -16,6 +16,9 @@
 // linked the first time it is bound and kept until the code changes or the
 // caches are cleared. A subclass per family hands its tables to setup() from
 // init(). Everything runs on the thread that owns the GL context.
+//
+// A marker line is replaced by the custom text, which continues the line
+// before it: the family texts keep an empty line before each marker.
 class ShaderGLES2 {
 public:
 	struct AttributePair {

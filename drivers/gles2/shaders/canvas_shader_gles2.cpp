@@ -141,6 +141,7 @@ void main() {
 
 	{
 		vec2 src_vtx = outvec.xy;
+
 VERTEX_SHADER_CODE
 	}
 
@@ -298,6 +299,7 @@ void light_compute(
 #endif
 		vec4 color) {
 #if defined(USE_LIGHT_SHADER_CODE)
+
 LIGHT_SHADER_CODE
 #endif
 }
