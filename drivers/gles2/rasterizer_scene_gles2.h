@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drivers/gles2/rasterizer_stub_rids.h"
+#include "drivers/gles2/shaders/scene_shader_gles2.h"
 #include "servers/visual/rasterizer.h"
 
 class RasterizerStorageGLES2;
@@ -12,7 +13,11 @@ class RasterizerSceneGLES2 : public RasterizerScene, public RasterizerStubRIDs {
 public:
 	RasterizerStorageGLES2 *storage = nullptr;
 
-	void initialize() {}
+	struct State {
+		SceneShaderGLES2 scene_shader;
+	} state;
+
+	void initialize() { state.scene_shader.init(); }
 	void iteration() {}
 
 	RID shadow_atlas_create() override { return _make(); }

@@ -1044,6 +1044,38 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		texture_owner.free(p_rid);
 		memdelete(t);
 		return true;
+	} else if (shader_owner.owns(p_rid)) {
+		Shader *shader = shader_owner.get(p_rid);
+		if (shader->shader && shader->custom_code_id) {
+			shader->shader->free_custom_shader(shader->custom_code_id);
+		}
+		if (shader->dirty_list.in_list()) {
+			_shader_dirty_list.remove(&shader->dirty_list);
+		}
+		while (shader->materials.first()) {
+			Material *material = shader->materials.first()->self();
+			material->shader = nullptr;
+			_material_make_dirty(material);
+			shader->materials.remove(shader->materials.first());
+		}
+		live_shaders.erase(p_rid);
+		shader_owner.free(p_rid);
+		memdelete(shader);
+		return true;
+	} else if (material_owner.owns(p_rid)) {
+		Material *material = material_owner.get(p_rid);
+		if (material->shader) {
+			material->shader->materials.remove(&material->list);
+		}
+		if (material->dirty_list.in_list()) {
+			_material_dirty_list.remove(&material->dirty_list);
+		}
+		// Least form: the geometries and instances that use the material
+		// drop it once the instance dependency tracking joins.
+		live_materials.erase(p_rid);
+		material_owner.free(p_rid);
+		memdelete(material);
+		return true;
 	}
 	return _free(p_rid);
 }
@@ -1126,6 +1158,8 @@ int RasterizerStorageGLES2::get_render_info(DodazoRuzudu::RenderInfo p_info) {
 }
 
 void RasterizerStorageGLES2::update_dirty_resources() {
+	update_dirty_shaders();
+	update_dirty_materials();
 }
 
 void RasterizerStorageGLES2::bind_quad_array() const {
@@ -1315,6 +1349,12 @@ RasterizerStorageGLES2::RasterizerStorageGLES2() {
 
 RasterizerStorageGLES2::~RasterizerStorageGLES2() {
 	// Render targets before textures: each owns a texture record.
+	while (live_materials.front()) {
+		free(live_materials.front()->get());
+	}
+	while (live_shaders.front()) {
+		free(live_shaders.front()->get());
+	}
 	while (live_render_targets.front()) {
 		free(live_render_targets.front()->get());
 	}

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "core/image.h"
+#include "core/pair.h"
 #include "core/rid.h"
 #include "core/self_list.h"
 #include "core/set.h"
+#include "core/variant.h"
 #include "drivers/gles2/rasterizer_stub_rids.h"
+#include "drivers/gles2/shader_compiler_gles2.h"
 #include "drivers/gles2/shaders/copy_shader_gles2.h"
 #include "servers/visual/rasterizer.h"
 
@@ -68,7 +71,11 @@ public:
 	} resources;
 
 	struct Shaders {
+		ShaderCompilerGLES2 compiler;
 		CopyShaderGLES2 copy;
+		ShaderCompilerGLES2::IdentifierActions canvas_actions;
+		ShaderCompilerGLES2::IdentifierActions scene_actions;
+		ShaderCompilerGLES2::IdentifierActions particles_actions;
 	} shaders;
 
 	// Counters in the order objects, draw calls, material changes, surface
@@ -148,6 +155,115 @@ public:
 		RID texture;
 	};
 
+	struct Material;
+
+	struct Shader : public RID_Data {
+		RID self;
+		DodazoRuzudu::ShaderMode mode = DodazoRuzudu::SHADER_SPATIAL;
+		ShaderGLES2 *shader = nullptr;
+		String code;
+		SelfList<Material>::List materials;
+		Map<StringName, ShaderLanguage::ShaderNode::Uniform> uniforms;
+		uint32_t texture_count = 0;
+		uint32_t custom_code_id = 0;
+		uint32_t version = 1;
+		SelfList<Shader> dirty_list;
+		Map<StringName, RID> default_textures;
+		Vector<ShaderLanguage::ShaderNode::Uniform::Hint> texture_hints;
+		bool valid = false;
+		String path;
+		uint32_t index = 0;
+		uint64_t last_pass = 0;
+
+		struct CanvasItem {
+			enum BlendMode {
+				BLEND_MODE_MIX,
+				BLEND_MODE_ADD,
+				BLEND_MODE_SUB,
+				BLEND_MODE_MUL,
+				BLEND_MODE_PMALPHA,
+			};
+			int blend_mode = BLEND_MODE_MIX;
+			enum LightMode {
+				LIGHT_MODE_NORMAL,
+				LIGHT_MODE_UNSHADED,
+				LIGHT_MODE_LIGHT_ONLY,
+			};
+			int light_mode = LIGHT_MODE_NORMAL;
+			bool uses_screen_texture = false;
+			bool uses_screen_uv = false;
+			bool uses_time = false;
+		} canvas_item;
+
+		struct Spatial {
+			enum BlendMode {
+				BLEND_MODE_MIX,
+				BLEND_MODE_ADD,
+				BLEND_MODE_SUB,
+				BLEND_MODE_MUL,
+			};
+			int blend_mode = BLEND_MODE_MIX;
+			enum DepthDrawMode {
+				DEPTH_DRAW_OPAQUE,
+				DEPTH_DRAW_ALWAYS,
+				DEPTH_DRAW_NEVER,
+				DEPTH_DRAW_ALPHA_PREPASS,
+			};
+			int depth_draw_mode = DEPTH_DRAW_OPAQUE;
+			enum CullMode {
+				CULL_MODE_FRONT,
+				CULL_MODE_BACK,
+				CULL_MODE_DISABLED,
+			};
+			int cull_mode = CULL_MODE_BACK;
+			bool uses_alpha = false;
+			bool uses_alpha_scissor = false;
+			bool unshaded = false;
+			bool no_depth_test = false;
+			bool uses_vertex = false;
+			bool uses_discard = false;
+			bool uses_sss = false;
+			bool uses_screen_texture = false;
+			bool uses_depth_texture = false;
+			bool uses_time = false;
+			bool writes_modelview_or_projection = false;
+			bool uses_vertex_lighting = false;
+			bool uses_world_coordinates = false;
+		} spatial;
+
+		bool uses_vertex_time = false;
+		bool uses_fragment_time = false;
+
+		Shader()
+		    : dirty_list(this) {}
+	};
+
+	struct Material : public RID_Data {
+		Shader *shader = nullptr;
+		Map<StringName, Variant> params;
+		SelfList<Material> list;
+		SelfList<Material> dirty_list;
+		Vector<Pair<StringName, RID>> textures;
+		float line_width = 1.0;
+		int render_priority = 0;
+		RID next_pass;
+		uint32_t index = 0;
+		uint64_t last_pass = 0;
+		Map<RasterizerScene::InstanceBase *, int> instance_owners;
+		bool can_cast_shadow_cache = false;
+		bool is_animated_cache = false;
+
+		Material()
+		    : list(this), dirty_list(this) {}
+	};
+
+	mutable RID_Owner<Shader> shader_owner;
+	mutable RID_Owner<Material> material_owner;
+	SelfList<Shader>::List _shader_dirty_list;
+	SelfList<Material>::List _material_dirty_list;
+	Set<RID> live_shaders;
+	Set<RID> live_materials;
+
 	mutable RID_Owner<Texture> texture_owner;
 	mutable RID_Owner<RenderTarget> render_target_owner;
 	// The owners keep no table: these let the destructor free what is left.
@@ -170,6 +286,9 @@ private:
 	Ref<Image> _get_gl_image_and_format(const Ref<Image> &p_image, Image::Format p_format, uint32_t p_flags, Image::Format &r_real_format, GLenum &r_gl_format, GLenum &r_gl_internal_format, GLenum &r_gl_type, bool &r_compressed, bool p_force_decompress) const;
 	void _texture_set_wrap(Texture *p_texture);
 	GLenum _texture_min_filter(const Texture *p_texture) const;
+
+	Shader *_shader(RID p_shader) const { return shader_owner.owns(p_shader) ? shader_owner.get(p_shader) : nullptr; }
+	Material *_material(RID p_material) const { return material_owner.owns(p_material) ? material_owner.get(p_material) : nullptr; }
 
 	void _render_target_allocate(RenderTarget *p_rt);
 	void _render_target_clear(RenderTarget *p_rt);
@@ -221,6 +340,38 @@ public:
 	Size2 texture_size_with_proxy(RID p_texture) const override;
 	void texture_set_force_redraw_if_visible(RID p_texture, bool p_enable) override;
 
+	RID shader_create() override;
+	void shader_set_code(RID p_shader, const String &p_code) override;
+	String shader_get_code(RID p_shader) const override;
+	void shader_get_param_list(RID p_shader, List<PropertyInfo> *p_parameter_list) const override;
+	void shader_set_default_texture_param(RID p_shader, const StringName &p_parameter_name, RID p_texture) override;
+	RID shader_get_default_texture_param(RID p_shader, const StringName &p_parameter_name) const override;
+
+	void _shader_make_dirty(Shader *p_shader);
+	void _update_shader(Shader *p_shader);
+	void update_dirty_shaders();
+
+	RID material_create() override;
+	void material_set_render_priority(RID p_material, int p_priority) override;
+	void material_set_shader(RID p_material, RID p_shader) override;
+	RID material_get_shader(RID p_material) const override;
+	void material_set_param(RID p_material, const StringName &p_parameter_name, const Variant &p_value) override;
+	Variant material_get_param(RID p_material, const StringName &p_parameter_name) const override;
+	Variant material_get_param_default(RID p_material, const StringName &p_parameter_name) const override;
+	void material_set_line_width(RID p_material, float p_width) override;
+	void material_set_next_pass(RID p_material, RID p_next_material) override;
+	bool material_is_animated(RID p_material) override;
+	bool material_casts_shadows(RID p_material) override;
+	void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
+	void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
+
+	void _material_make_dirty(Material *p_material);
+	void _update_material(Material *p_material);
+	void update_dirty_materials();
+
+	Shader *shader_get(RID p_shader) const { return _shader(p_shader); }
+	Material *material_get(RID p_material) const { return _material(p_material); }
+
 	RID render_target_create() override;
 	void render_target_set_size(RID p_render_target, int p_width, int p_height) override;
 	RID render_target_get_texture(RID p_render_target) const override;
@@ -243,25 +394,6 @@ public:
 	// skeletons, lights, probes, GI probes, captures, particles, 2D shadows).
 	RID sky_create() override { return _make(); }
 	void sky_set_texture(RID p_sky, RID p_panorama_texture, int p_radiance_size) override {}
-	RID shader_create() override { return _make(); }
-	void shader_set_code(RID p_shader, const String &p_code) override {}
-	String shader_get_code(RID p_shader) const override { return String(); }
-	void shader_get_param_list(RID p_shader, List<PropertyInfo> *p_parameter_list) const override {}
-	void shader_set_default_texture_param(RID p_shader, const StringName &p_parameter_name, RID p_texture) override {}
-	RID shader_get_default_texture_param(RID p_shader, const StringName &p_parameter_name) const override { return RID(); }
-	RID material_create() override { return _make(); }
-	void material_set_render_priority(RID p_material, int p_priority) override {}
-	void material_set_shader(RID p_material, RID p_shader) override {}
-	RID material_get_shader(RID p_material) const override { return RID(); }
-	void material_set_param(RID p_material, const StringName &p_parameter_name, const Variant &p_value) override {}
-	Variant material_get_param(RID p_material, const StringName &p_parameter_name) const override { return Variant(); }
-	Variant material_get_param_default(RID p_material, const StringName &p_parameter_name) const override { return Variant(); }
-	void material_set_line_width(RID p_material, float p_width) override {}
-	void material_set_next_pass(RID p_material, RID p_next_material) override {}
-	bool material_is_animated(RID p_material) override { return bool(); }
-	bool material_casts_shadows(RID p_material) override { return bool(); }
-	void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override {}
-	void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override {}
 	RID mesh_create() override { return _make(); }
 	void mesh_add_surface(RID p_mesh, uint32_t p_format, DodazoRuzudu::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_vertex_bytes, int p_vertex_count, const PoolVector<uint8_t> &p_index_bytes, int p_index_count, const AABB &p_bounds, const Vector<PoolVector<uint8_t>> &p_blend_shape_bytes, const Vector<AABB> &p_bone_bounds) override {}
 	void mesh_set_blend_shape_count(RID p_mesh, int p_count) override {}

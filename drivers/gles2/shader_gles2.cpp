@@ -2,6 +2,8 @@
 
 #include "core/os/memory.h"
 #include "core/print_string.h"
+#include "core/variant.h"
+#include "drivers/gles2/rasterizer_storage_gles2.h"
 
 ShaderGLES2 *ShaderGLES2::active = nullptr;
 
@@ -449,5 +451,209 @@ ShaderGLES2::~ShaderGLES2() {
 	finish();
 	if (active == this) {
 		active = nullptr;
+	}
+}
+
+// Uploads a value of the uniform's type from a material parameter.
+static void _upload_variant(GLint p_location, ShaderLanguage::DataType p_type, const Variant &p_value) {
+	typedef ShaderLanguage SL;
+	switch (p_type) {
+		case SL::TYPE_BOOL:
+			glUniform1i(p_location, bool(p_value) ? 1 : 0);
+			break;
+		case SL::TYPE_BVEC2:
+		case SL::TYPE_BVEC3:
+		case SL::TYPE_BVEC4: {
+			const int bits = p_value;
+			const int x = bits & 1, y = (bits >> 1) & 1, z = (bits >> 2) & 1, w = (bits >> 3) & 1;
+			if (p_type == SL::TYPE_BVEC2) {
+				glUniform2i(p_location, x, y);
+			} else if (p_type == SL::TYPE_BVEC3) {
+				glUniform3i(p_location, x, y, z);
+			} else {
+				glUniform4i(p_location, x, y, z, w);
+			}
+		} break;
+		case SL::TYPE_INT:
+		case SL::TYPE_UINT:
+			glUniform1i(p_location, int(p_value));
+			break;
+		case SL::TYPE_IVEC2:
+		case SL::TYPE_UVEC2:
+		case SL::TYPE_IVEC3:
+		case SL::TYPE_UVEC3:
+		case SL::TYPE_IVEC4:
+		case SL::TYPE_UVEC4: {
+			const Array values = p_value;
+			const int count = SL::get_cardinality(p_type);
+			if (values.size() != count) {
+				break;
+			}
+			if (count == 2) {
+				glUniform2i(p_location, int(values[0]), int(values[1]));
+			} else if (count == 3) {
+				glUniform3i(p_location, int(values[0]), int(values[1]), int(values[2]));
+			} else {
+				glUniform4i(p_location, int(values[0]), int(values[1]), int(values[2]), int(values[3]));
+			}
+		} break;
+		case SL::TYPE_FLOAT:
+			glUniform1f(p_location, float(p_value));
+			break;
+		case SL::TYPE_VEC2: {
+			const Vector2 v = p_value;
+			glUniform2f(p_location, v.x, v.y);
+		} break;
+		case SL::TYPE_VEC3: {
+			const Vector3 v = p_value;
+			glUniform3f(p_location, v.x, v.y, v.z);
+		} break;
+		case SL::TYPE_VEC4: {
+			if (p_value.get_type() == Variant::COLOR) {
+				const Color c = p_value;
+				glUniform4f(p_location, c.r, c.g, c.b, c.a);
+			} else if (p_value.get_type() == Variant::QUAT) {
+				const Quat q = p_value;
+				glUniform4f(p_location, q.x, q.y, q.z, q.w);
+			} else {
+				const Plane p = p_value;
+				glUniform4f(p_location, p.normal.x, p.normal.y, p.normal.z, p.d);
+			}
+		} break;
+		case SL::TYPE_MAT2: {
+			const Transform2D t = p_value;
+			const GLfloat matrix[4] = { t.columns[0].x, t.columns[0].y, t.columns[1].x, t.columns[1].y };
+			glUniformMatrix2fv(p_location, 1, GL_FALSE, matrix);
+		} break;
+		case SL::TYPE_MAT3: {
+			const Basis b = p_value;
+			const GLfloat matrix[9] = {
+				b.rows[0][0], b.rows[1][0], b.rows[2][0],
+				b.rows[0][1], b.rows[1][1], b.rows[2][1],
+				b.rows[0][2], b.rows[1][2], b.rows[2][2]
+			};
+			glUniformMatrix3fv(p_location, 1, GL_FALSE, matrix);
+		} break;
+		case SL::TYPE_MAT4: {
+			GLfloat matrix[16];
+			if (p_value.get_type() == Variant::TRANSFORM) {
+				// A 3D transform is its own 4 x 4 matrix.
+				const Transform t = p_value;
+				const Basis &b = t.basis;
+				const GLfloat m[16] = {
+					b.rows[0][0], b.rows[1][0], b.rows[2][0], 0,
+					b.rows[0][1], b.rows[1][1], b.rows[2][1], 0,
+					b.rows[0][2], b.rows[1][2], b.rows[2][2], 0,
+					t.origin.x, t.origin.y, t.origin.z, 1
+				};
+				memcpy(matrix, m, sizeof(m));
+			} else {
+				const Transform2D t = p_value;
+				const GLfloat m[16] = {
+					t.columns[0].x, t.columns[0].y, 0, 0,
+					t.columns[1].x, t.columns[1].y, 0, 0,
+					0, 0, 1, 0,
+					t.columns[2].x, t.columns[2].y, 0, 1
+				};
+				memcpy(matrix, m, sizeof(m));
+			}
+			glUniformMatrix4fv(p_location, 1, GL_FALSE, matrix);
+		} break;
+		default:
+			REPORT_ERROR("ShaderNode type missing, bug?");
+			break;
+	}
+}
+
+// Uploads the parser's default constants, or zero when there are none.
+static void _upload_default(GLint p_location, ShaderLanguage::DataType p_type, const Vector<ShaderLanguage::ConstantNode::Value> &p_values) {
+	typedef ShaderLanguage SL;
+	if (p_type > SL::TYPE_SAMPLERCUBE || p_type == SL::TYPE_VOID) {
+		REPORT_ERROR("ShaderNode type missing, bug?");
+		return;
+	}
+	const int count = p_type >= SL::TYPE_MAT2 && p_type <= SL::TYPE_MAT4 ? (p_type - SL::TYPE_MAT2 + 2) * (p_type - SL::TYPE_MAT2 + 2) : SL::get_cardinality(p_type);
+	const bool has = p_values.size() >= count;
+	const SL::DataType scalar = SL::get_scalar_type(p_type);
+
+	if (p_type >= SL::TYPE_MAT2 && p_type <= SL::TYPE_MAT4) {
+		GLfloat matrix[16] = {};
+		for (int i = 0; has && i < count; i++) {
+			matrix[i] = p_values[i].real;
+		}
+		if (p_type == SL::TYPE_MAT2) {
+			glUniformMatrix2fv(p_location, 1, GL_FALSE, matrix);
+		} else if (p_type == SL::TYPE_MAT3) {
+			glUniformMatrix3fv(p_location, 1, GL_FALSE, matrix);
+		} else {
+			glUniformMatrix4fv(p_location, 1, GL_FALSE, matrix);
+		}
+		return;
+	}
+	if (scalar == SL::TYPE_FLOAT) {
+		GLfloat v[4] = {};
+		for (int i = 0; has && i < count; i++) {
+			v[i] = p_values[i].real;
+		}
+		switch (count) {
+			case 1:
+				glUniform1f(p_location, v[0]);
+				break;
+			case 2:
+				glUniform2f(p_location, v[0], v[1]);
+				break;
+			case 3:
+				glUniform3f(p_location, v[0], v[1], v[2]);
+				break;
+			default:
+				glUniform4f(p_location, v[0], v[1], v[2], v[3]);
+				break;
+		}
+		return;
+	}
+	GLint v[4] = {};
+	for (int i = 0; has && i < count; i++) {
+		v[i] = scalar == SL::TYPE_BOOL ? (p_values[i].boolean ? 1 : 0) : p_values[i].sint;
+	}
+	switch (count) {
+		case 1:
+			glUniform1i(p_location, v[0]);
+			break;
+		case 2:
+			glUniform2i(p_location, v[0], v[1]);
+			break;
+		case 3:
+			glUniform3i(p_location, v[0], v[1], v[2]);
+			break;
+		default:
+			glUniform4i(p_location, v[0], v[1], v[2], v[3]);
+			break;
+	}
+}
+
+void ShaderGLES2::use_material(void *p_material) {
+	RasterizerStorageGLES2::Material *material = (RasterizerStorageGLES2::Material *)p_material;
+	if (!material || !material->shader) {
+		return;
+	}
+	Version *v = version_map.getptr(version_key.key);
+	if (!v || !v->ok) {
+		return;
+	}
+
+	for (Map<StringName, ShaderLanguage::ShaderNode::Uniform>::Element *e = material->shader->uniforms.front(); e; e = e->next()) {
+		if (e->get().texture_order >= 0) {
+			continue;
+		}
+		const Map<StringName, GLint>::Element *location = v->custom_uniform_locations.find(e->key());
+		if (!location || location->get() < 0) {
+			continue;
+		}
+		const Map<StringName, Variant>::Element *value = material->params.find(e->key());
+		if (value) {
+			_upload_variant(location->get(), e->get().type, value->get());
+		} else {
+			_upload_default(location->get(), e->get().type, e->get().default_value);
+		}
 	}
 }

@@ -1,10 +1,12 @@
 // The shading language over arbitrary text (bytes taken as UTF-8 when they
 // are, else one character each): the type read from the text's head, a parse
 // in each of the three modes, then completion in the text's own mode with the
-// cursor at a place the input chooses.
+// cursor at a place the input chooses. What parses in a mode is also
+// translated to GLSL ES for that mode.
 #include "fuzz_target.h"
 
 #include "core/os/memory.h"
+#include "drivers/gles2/shader_compiler_gles2.h"
 #include "servers/visual/shader_language.h"
 #include "servers/visual/shader_types.h"
 
@@ -24,13 +26,31 @@ TANDU_FUZZ_TARGET(shader) {
 	const DodazoRuzudu::ShaderMode modes[] = { DodazoRuzudu::SHADER_SPATIAL, DodazoRuzudu::SHADER_CANVAS_ITEM, DodazoRuzudu::SHADER_PARTICLES };
 
 	ShaderLanguage sl;
+	ShaderCompilerGLES2 *compiler = memnew(ShaderCompilerGLES2);
 	for (DodazoRuzudu::ShaderMode mode : modes) {
 		Error err = sl.compile(text, types->get_functions(mode), types->get_modes(mode), types->get_types());
 		// A parse succeeds with a tree and no error, or fails with an error text.
 		if ((err == OK) != sl.get_error_text().empty() || (err == OK && !sl.get_shader())) {
 			abort();
 		}
+		if (err == OK) {
+			Map<StringName, ShaderLanguage::ShaderNode::Uniform> uniforms;
+			bool flag = false;
+			int value = 0;
+			ShaderCompilerGLES2::IdentifierActions actions;
+			actions.uniforms = &uniforms;
+			actions.usage_flags["TIME"] = &flag;
+			actions.usage_flags["DISCARD"] = &flag;
+			actions.write_flags["VERTEX"] = &flag;
+			actions.render_mode_values["blend_add"] = Pair<int *, int>(&value, 1);
+			ShaderCompilerGLES2::GeneratedCode code;
+			// The same text parsed again must translate.
+			if (compiler->compile(mode, text, &actions, "fuzz", code) != OK) {
+				abort();
+			}
+		}
 	}
+	memdelete(compiler);
 
 	DodazoRuzudu::ShaderMode mode = DodazoRuzudu::SHADER_CANVAS_ITEM;
 	if (type == "spatial") {

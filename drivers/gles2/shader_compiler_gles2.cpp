@@ -1,0 +1,816 @@
+#include "drivers/gles2/shader_compiler_gles2.h"
+
+#include "core/print_string.h"
+#include "core/project_settings.h"
+#include "drivers/gles2/shader_gles2.h"
+#include "servers/visual/shader_types.h"
+
+#include <cstdio>
+
+typedef ShaderLanguage SL;
+
+String ShaderCompilerGLES2::mkid(const String &p_id) {
+	return ShaderGLES2::mkid(p_id);
+}
+
+static String _mktab(int p_level) {
+	String tab;
+	for (int i = 0; i < p_level; i++) {
+		tab += "\t";
+	}
+	return tab;
+}
+
+static String _prestr(SL::DataPrecision p_precision) {
+	switch (p_precision) {
+		case SL::PRECISION_LOWP:
+			return "lowp ";
+		case SL::PRECISION_MEDIUMP:
+			return "mediump ";
+		case SL::PRECISION_HIGHP:
+			return "highp ";
+		default:
+			return "";
+	}
+}
+
+// GLSL ES 1.00 has no unsigned types: they are written as their int forms.
+static SL::DataType _glsl_type(SL::DataType p_type) {
+	if (p_type >= SL::TYPE_UINT && p_type <= SL::TYPE_UVEC4) {
+		return SL::DataType(p_type - SL::TYPE_UINT + SL::TYPE_INT);
+	}
+	return p_type;
+}
+
+static String _typestr(SL::DataType p_type) {
+	return SL::get_datatype_name(_glsl_type(p_type));
+}
+
+static String _qualstr(SL::ArgumentQualifier p_qualifier) {
+	switch (p_qualifier) {
+		case SL::ARGUMENT_QUALIFIER_IN:
+			return "in ";
+		case SL::ARGUMENT_QUALIFIER_OUT:
+			return "out ";
+		case SL::ARGUMENT_QUALIFIER_INOUT:
+			return "inout ";
+	}
+	return "";
+}
+
+static bool _is_integer_type(SL::DataType p_type) {
+	return (p_type >= SL::TYPE_INT && p_type <= SL::TYPE_UVEC4);
+}
+
+// The float type of the same width, for the integer remainder written
+// through mod().
+static String _float_type_for(SL::DataType p_type) {
+	const int cardinality = SL::get_cardinality(p_type);
+	return cardinality == 1 ? String("float") : "vec" + itos(cardinality);
+}
+
+String ShaderCompilerGLES2::float_text(double p_value) {
+	// Nine significant digits carry every float exactly.
+	char buffer[64];
+	snprintf(buffer, sizeof(buffer), "%.9g", p_value);
+	String text = buffer;
+	if (text.find(".") == -1 && text.find("e") == -1) {
+		text += ".0";
+	}
+	return text;
+}
+
+String ShaderCompilerGLES2::get_constant_text(SL::DataType p_type, const Vector<SL::ConstantNode::Value> &p_values) {
+	switch (p_type) {
+		case SL::TYPE_BOOL:
+			return p_values[0].boolean ? "true" : "false";
+		case SL::TYPE_BVEC2:
+		case SL::TYPE_BVEC3:
+		case SL::TYPE_BVEC4: {
+			String text = "bvec" + itos(p_type - SL::TYPE_BOOL + 1) + "(";
+			for (int i = 0; i < p_values.size(); i++) {
+				if (i > 0) {
+					text += ",";
+				}
+				text += p_values[i].boolean ? "true" : "false";
+			}
+			return text + ")";
+		}
+		case SL::TYPE_INT:
+			return itos(p_values[0].sint);
+		case SL::TYPE_UINT:
+			return itos(p_values[0].uint);
+		case SL::TYPE_IVEC2:
+		case SL::TYPE_IVEC3:
+		case SL::TYPE_IVEC4:
+		case SL::TYPE_UVEC2:
+		case SL::TYPE_UVEC3:
+		case SL::TYPE_UVEC4: {
+			const bool unsigned_type = p_type >= SL::TYPE_UVEC2;
+			String text = "ivec" + itos(SL::get_cardinality(p_type)) + "(";
+			for (int i = 0; i < p_values.size(); i++) {
+				if (i > 0) {
+					text += ",";
+				}
+				text += unsigned_type ? itos(p_values[i].uint) : itos(p_values[i].sint);
+			}
+			return text + ")";
+		}
+		case SL::TYPE_FLOAT:
+			return float_text(p_values[0].real);
+		case SL::TYPE_VEC2:
+		case SL::TYPE_VEC3:
+		case SL::TYPE_VEC4:
+		case SL::TYPE_MAT2:
+		case SL::TYPE_MAT3:
+		case SL::TYPE_MAT4: {
+			String text = (p_type >= SL::TYPE_MAT2 ? "mat" + itos(p_type - SL::TYPE_MAT2 + 2) : "vec" + itos(p_type - SL::TYPE_FLOAT + 1)) + "(";
+			for (int i = 0; i < p_values.size(); i++) {
+				if (i > 0) {
+					text += ",";
+				}
+				text += float_text(p_values[i].real);
+			}
+			return text + ")";
+		}
+		default:
+			FAIL_NOW_V(String());
+	}
+}
+
+// A swizzle that mixes the xyzw, rgba and stpq sets is refused by GLSL;
+// written in xyzw it means the same.
+static String _swizzle_text(const String &p_name) {
+	int sets = 0;
+	for (int i = 0; i < p_name.length(); i++) {
+		switch (p_name[i]) {
+			case 'x':
+			case 'y':
+			case 'z':
+			case 'w':
+				sets |= 1;
+				break;
+			case 'r':
+			case 'g':
+			case 'b':
+			case 'a':
+				sets |= 2;
+				break;
+			case 's':
+			case 't':
+			case 'p':
+			case 'q':
+				sets |= 4;
+				break;
+			default:
+				return p_name;
+		}
+	}
+	if (sets == 1 || sets == 2 || sets == 4) {
+		return p_name;
+	}
+	String text;
+	for (int i = 0; i < p_name.length(); i++) {
+		switch (p_name[i]) {
+			case 'x':
+			case 'r':
+			case 's':
+				text += "x";
+				break;
+			case 'y':
+			case 'g':
+			case 't':
+				text += "y";
+				break;
+			case 'z':
+			case 'b':
+			case 'p':
+				text += "z";
+				break;
+			default:
+				text += "w";
+				break;
+		}
+	}
+	return text;
+}
+
+void ShaderCompilerGLES2::_dump_function_deps(SL::ShaderNode *p_node, const StringName &p_for_func, const Map<StringName, String> &p_func_code, String &r_to_add, Set<StringName> &r_added) {
+	int fidx = -1;
+	for (int i = 0; i < p_node->functions.size(); i++) {
+		if (p_node->functions[i].name == p_for_func) {
+			fidx = i;
+			break;
+		}
+	}
+	FAIL_IF(fidx == -1);
+
+	for (Set<StringName>::Element *e = p_node->functions[fidx].uses_function.front(); e; e = e->next()) {
+		if (r_added.has(e->get())) {
+			continue;
+		}
+		// Callees before callers; a function's own calls are ruled out by
+		// the parser (no recursion), so this ends.
+		_dump_function_deps(p_node, e->get(), p_func_code, r_to_add, r_added);
+
+		SL::FunctionNode *fnode = nullptr;
+		for (int i = 0; i < p_node->functions.size(); i++) {
+			if (p_node->functions[i].name == e->get()) {
+				fnode = p_node->functions[i].function;
+				break;
+			}
+		}
+		FAIL_IF(!fnode);
+
+		String header = _typestr(fnode->return_type) + " " + mkid(fnode->name) + "(";
+		for (int i = 0; i < fnode->arguments.size(); i++) {
+			if (i > 0) {
+				header += ", ";
+			}
+			header += _qualstr(fnode->arguments[i].qualifier) + _prestr(fnode->arguments[i].precision) + _typestr(fnode->arguments[i].type) + " " + mkid(fnode->arguments[i].name);
+		}
+		header += ")\n";
+
+		r_to_add += "\n";
+		r_to_add += header;
+		const Map<StringName, String>::Element *code = p_func_code.find(e->get());
+		if (code) {
+			r_to_add += code->get();
+		}
+		r_added.insert(e->get());
+	}
+}
+
+String ShaderCompilerGLES2::_dump_node_code(SL::Node *p_node, int p_level, GeneratedCode &r_gen_code, IdentifierActions &p_actions, const DefaultIdentifierActions &p_default_actions, bool p_assigning) {
+	String code;
+
+	switch (p_node->type) {
+		case SL::Node::TYPE_SHADER: {
+			SL::ShaderNode *snode = (SL::ShaderNode *)p_node;
+
+			for (int i = 0; i < snode->render_modes.size(); i++) {
+				const StringName &mode = snode->render_modes[i];
+				if (p_default_actions.render_mode_defines.has(mode) && !used_render_mode_defines.has(mode)) {
+					r_gen_code.custom_defines.push_back(p_default_actions.render_mode_defines[mode].utf8());
+					used_render_mode_defines.insert(mode);
+				}
+				if (p_actions.render_mode_flags.has(mode)) {
+					*p_actions.render_mode_flags[mode] = true;
+				}
+				if (p_actions.render_mode_values.has(mode)) {
+					Pair<int *, int> &value = p_actions.render_mode_values[mode];
+					*value.first = value.second;
+				}
+			}
+
+			int max_texture_uniforms = 0;
+			int max_uniforms = 0;
+			for (Map<StringName, SL::ShaderNode::Uniform>::Element *e = snode->uniforms.front(); e; e = e->next()) {
+				if (SL::is_sampler_type(e->get().type)) {
+					max_texture_uniforms++;
+				} else {
+					max_uniforms++;
+				}
+			}
+			r_gen_code.texture_uniforms.resize(max_texture_uniforms);
+			r_gen_code.texture_hints.resize(max_texture_uniforms);
+			r_gen_code.uniforms.resize(max_uniforms);
+
+			String vertex_global;
+			String fragment_global;
+
+			for (Map<StringName, SL::ShaderNode::Uniform>::Element *e = snode->uniforms.front(); e; e = e->next()) {
+				const SL::ShaderNode::Uniform &uniform = e->get();
+				String line = "uniform " + _prestr(uniform.precision) + _typestr(uniform.type) + " " + mkid(e->key()) + ";\n";
+				vertex_global += line;
+				fragment_global += line;
+
+				if (SL::is_sampler_type(uniform.type)) {
+					if (uniform.texture_order >= 0 && uniform.texture_order < max_texture_uniforms) {
+						r_gen_code.texture_uniforms.set(uniform.texture_order, e->key());
+						r_gen_code.texture_hints.set(uniform.texture_order, uniform.hint);
+					}
+				} else if (uniform.order >= 0 && uniform.order < max_uniforms) {
+					r_gen_code.uniforms.set(uniform.order, e->key());
+				}
+
+				if (p_actions.uniforms) {
+					(*p_actions.uniforms)[e->key()] = uniform;
+				}
+			}
+
+			for (Map<StringName, SL::ShaderNode::Varying>::Element *e = snode->varyings.front(); e; e = e->next()) {
+				String line = "varying " + _prestr(e->get().precision) + _typestr(e->get().type) + " " + mkid(e->key()) + ";\n";
+				vertex_global += line;
+				fragment_global += line;
+			}
+
+			Map<StringName, String> function_code;
+			for (int i = 0; i < snode->functions.size(); i++) {
+				SL::FunctionNode *fnode = snode->functions[i].function;
+				current_func_name = fnode->name;
+				function_code[fnode->name] = _dump_node_code(fnode->body, 1, r_gen_code, p_actions, p_default_actions, p_assigning);
+			}
+
+			Set<StringName> added_vertex;
+			Set<StringName> added_fragment;
+			for (int i = 0; i < snode->functions.size(); i++) {
+				SL::FunctionNode *fnode = snode->functions[i].function;
+				current_func_name = fnode->name;
+				if (fnode->name == vertex_name) {
+					_dump_function_deps(snode, fnode->name, function_code, vertex_global, added_vertex);
+					r_gen_code.vertex = function_code[vertex_name];
+				} else if (fnode->name == fragment_name) {
+					_dump_function_deps(snode, fnode->name, function_code, fragment_global, added_fragment);
+					r_gen_code.fragment = function_code[fragment_name];
+				} else if (fnode->name == light_name) {
+					_dump_function_deps(snode, fnode->name, function_code, fragment_global, added_fragment);
+					r_gen_code.light = function_code[light_name];
+				}
+			}
+
+			r_gen_code.vertex_global = vertex_global;
+			r_gen_code.fragment_global = fragment_global;
+		} break;
+
+		case SL::Node::TYPE_FUNCTION: {
+		} break;
+
+		case SL::Node::TYPE_BLOCK: {
+			SL::BlockNode *bnode = (SL::BlockNode *)p_node;
+			if (!bnode->single_statement) {
+				code += _mktab(p_level - 1) + "{\n";
+			}
+			for (List<SL::Node *>::Element *e = bnode->statements.front(); e; e = e->next()) {
+				String statement = _dump_node_code(e->get(), p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+				if (e->get()->type == SL::Node::TYPE_CONTROL_FLOW || bnode->single_statement) {
+					code += statement;
+				} else {
+					code += _mktab(p_level) + statement + ";\n";
+				}
+			}
+			if (!bnode->single_statement) {
+				code += _mktab(p_level - 1) + "}\n";
+			}
+		} break;
+
+		case SL::Node::TYPE_VARIABLE_DECLARATION: {
+			SL::VariableDeclarationNode *vdnode = (SL::VariableDeclarationNode *)p_node;
+			code += _prestr(vdnode->precision) + _typestr(vdnode->datatype);
+			for (int i = 0; i < vdnode->declarations.size(); i++) {
+				if (i > 0) {
+					code += ",";
+				}
+				code += " " + mkid(vdnode->declarations[i].name);
+				if (vdnode->declarations[i].initializer) {
+					code += " = " + _dump_node_code(vdnode->declarations[i].initializer, p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+				}
+			}
+		} break;
+
+		case SL::Node::TYPE_VARIABLE: {
+			SL::VariableNode *vnode = (SL::VariableNode *)p_node;
+
+			if (p_assigning && p_actions.write_flags.has(vnode->name)) {
+				*p_actions.write_flags[vnode->name] = true;
+			}
+
+			if (p_default_actions.usage_defines.has(vnode->name) && !used_name_defines.has(vnode->name)) {
+				String define = p_default_actions.usage_defines[vnode->name];
+				if (define.begins_with("@")) {
+					define = p_default_actions.usage_defines[StringName(define.substr(1, define.length()))];
+				}
+				r_gen_code.custom_defines.push_back(define.utf8());
+				used_name_defines.insert(vnode->name);
+			}
+
+			if (p_actions.usage_flags.has(vnode->name) && !used_flags.has(vnode->name)) {
+				*p_actions.usage_flags[vnode->name] = true;
+				used_flags.insert(vnode->name);
+			}
+
+			if (p_default_actions.renames.has(vnode->name)) {
+				code = p_default_actions.renames[vnode->name];
+			} else {
+				code = mkid(vnode->name);
+			}
+
+			if (vnode->name == time_name) {
+				if (current_func_name == vertex_name) {
+					r_gen_code.uses_vertex_time = true;
+				}
+				if (current_func_name == fragment_name || current_func_name == light_name) {
+					r_gen_code.uses_fragment_time = true;
+				}
+			}
+		} break;
+
+		case SL::Node::TYPE_CONSTANT: {
+			SL::ConstantNode *cnode = (SL::ConstantNode *)p_node;
+			return get_constant_text(cnode->datatype, cnode->values);
+		}
+
+		case SL::Node::TYPE_OPERATOR: {
+			SL::OperatorNode *onode = (SL::OperatorNode *)p_node;
+
+			switch (onode->op) {
+				case SL::OP_ASSIGN:
+				case SL::OP_ASSIGN_ADD:
+				case SL::OP_ASSIGN_SUB:
+				case SL::OP_ASSIGN_MUL:
+				case SL::OP_ASSIGN_DIV:
+				case SL::OP_ASSIGN_SHIFT_LEFT:
+				case SL::OP_ASSIGN_SHIFT_RIGHT:
+				case SL::OP_ASSIGN_BIT_AND:
+				case SL::OP_ASSIGN_BIT_OR:
+				case SL::OP_ASSIGN_BIT_XOR: {
+					// Operands in order: their define lines and flags follow the text.
+					const String a = _dump_node_code(onode->arguments[0], p_level, r_gen_code, p_actions, p_default_actions, true);
+					const String b = _dump_node_code(onode->arguments[1], p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+					code = a + " " + SL::get_operator_text(onode->op) + " " + b;
+				} break;
+
+				case SL::OP_ASSIGN_MOD: {
+					const String a = _dump_node_code(onode->arguments[0], p_level, r_gen_code, p_actions, p_default_actions, true);
+					const String b = _dump_node_code(onode->arguments[1], p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+					const SL::DataType type = onode->arguments[0]->get_datatype();
+					if (_is_integer_type(type)) {
+						const String ftype = _float_type_for(type);
+						code = a + " = " + _typestr(type) + "(mod(" + ftype + "(" + a + "), " + ftype + "(" + b + ")))";
+					} else {
+						code = a + " = mod(" + a + ", " + b + ")";
+					}
+				} break;
+
+				case SL::OP_BIT_INVERT:
+				case SL::OP_NEGATE:
+				case SL::OP_NOT:
+				case SL::OP_DECREMENT:
+				case SL::OP_INCREMENT:
+					code = SL::get_operator_text(onode->op) + _dump_node_code(onode->arguments[0], p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+					break;
+
+				case SL::OP_POST_DECREMENT:
+				case SL::OP_POST_INCREMENT:
+					code = _dump_node_code(onode->arguments[0], p_level, r_gen_code, p_actions, p_default_actions, p_assigning) + SL::get_operator_text(onode->op);
+					break;
+
+				case SL::OP_CALL:
+				case SL::OP_CONSTRUCT: {
+					FAIL_IF_V(onode->arguments[0]->type != SL::Node::TYPE_VARIABLE, String());
+					SL::VariableNode *vnode = (SL::VariableNode *)onode->arguments[0];
+
+					if (onode->op == SL::OP_CONSTRUCT) {
+						code += _typestr(onode->return_cache);
+					} else {
+						const String name = vnode->name;
+						if (name == "texture" || name == "textureLod") {
+							const SL::DataType sampler = onode->arguments.size() > 1 ? onode->arguments[1]->get_datatype() : SL::TYPE_VOID;
+							const bool lod = name == "textureLod";
+							if (sampler == SL::TYPE_SAMPLER2D) {
+								code += lod ? "texture2DLod" : "texture2D";
+							} else if (sampler == SL::TYPE_SAMPLERCUBE) {
+								code += lod ? "textureCubeLod" : "textureCube";
+							}
+						} else if (name == "mix") {
+							const SL::DataType weight = onode->arguments.size() > 3 ? onode->arguments[3]->get_datatype() : SL::TYPE_VOID;
+							switch (weight) {
+								case SL::TYPE_BVEC2:
+									code += "select2";
+									break;
+								case SL::TYPE_BVEC3:
+									code += "select3";
+									break;
+								case SL::TYPE_BVEC4:
+									code += "select4";
+									break;
+								case SL::TYPE_FLOAT:
+								case SL::TYPE_VEC2:
+								case SL::TYPE_VEC3:
+								case SL::TYPE_VEC4:
+									code += "mix";
+									break;
+								default:
+									print_line("uhhhh invalid mix with type: " + itos(weight));
+									break;
+							}
+						} else if (p_default_actions.renames.has(vnode->name)) {
+							code += p_default_actions.renames[vnode->name];
+						} else if (internal_functions.has(vnode->name)) {
+							code += name;
+						} else {
+							code += mkid(name);
+						}
+					}
+
+					code += "(";
+					for (int i = 1; i < onode->arguments.size(); i++) {
+						if (i > 1) {
+							code += ", ";
+						}
+						code += _dump_node_code(onode->arguments[i], p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+					}
+					code += ")";
+				} break;
+
+				case SL::OP_INDEX:
+					code += _dump_node_code(onode->arguments[0], p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+					code += "[";
+					code += _dump_node_code(onode->arguments[1], p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+					code += "]";
+					break;
+
+				case SL::OP_SELECT_IF:
+					code += _dump_node_code(onode->arguments[0], p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+					code += " ? ";
+					code += _dump_node_code(onode->arguments[1], p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+					code += " : ";
+					code += _dump_node_code(onode->arguments[2], p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+					break;
+
+				case SL::OP_MOD: {
+					const String a = _dump_node_code(onode->arguments[0], p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+					const String b = _dump_node_code(onode->arguments[1], p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+					const SL::DataType type = onode->get_datatype();
+					if (_is_integer_type(type)) {
+						// GLSL ES 1.00 has no integer remainder.
+						const String ftype = _float_type_for(type);
+						code = _typestr(type) + "(mod(" + ftype + "(" + a + "), " + ftype + "(" + b + ")))";
+					} else {
+						code = "mod(" + a + ", " + b + ")";
+					}
+				} break;
+
+				default: {
+					const String a = _dump_node_code(onode->arguments[0], p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+					const String b = _dump_node_code(onode->arguments[1], p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+					code = "(" + a + " " + SL::get_operator_text(onode->op) + " " + b + ")";
+				} break;
+			}
+		} break;
+
+		case SL::Node::TYPE_CONTROL_FLOW: {
+			SL::ControlFlowNode *cfnode = (SL::ControlFlowNode *)p_node;
+			switch (cfnode->flow_op) {
+				case SL::FLOW_OP_IF: {
+					const String condition = _dump_node_code(cfnode->expressions[0], p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+					code += _mktab(p_level) + "if (" + condition + ")\n";
+				}
+					code += _dump_node_code(cfnode->blocks[0], p_level + 1, r_gen_code, p_actions, p_default_actions, p_assigning);
+					if (cfnode->blocks.size() == 2) {
+						code += _mktab(p_level) + "else\n";
+						code += _dump_node_code(cfnode->blocks[1], p_level + 1, r_gen_code, p_actions, p_default_actions, p_assigning);
+					}
+					break;
+				case SL::FLOW_OP_RETURN:
+					code += _mktab(p_level) + "return";
+					if (cfnode->expressions.size()) {
+						code += " " + _dump_node_code(cfnode->expressions[0], p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+					}
+					code += ";\n";
+					break;
+				case SL::FLOW_OP_FOR: {
+					String left = _dump_node_code(cfnode->blocks[0], p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+					String middle = _dump_node_code(cfnode->expressions[0], p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+					String right = _dump_node_code(cfnode->expressions[1], p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+					code += _mktab(p_level) + "for (" + left + "; " + middle + "; " + right + ")\n";
+					code += _dump_node_code(cfnode->blocks[1], p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+				} break;
+				case SL::FLOW_OP_WHILE: {
+					const String condition = _dump_node_code(cfnode->expressions[0], p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+					code += _mktab(p_level) + "while (" + condition + ")\n";
+				}
+					code += _dump_node_code(cfnode->blocks[0], p_level + 1, r_gen_code, p_actions, p_default_actions, p_assigning);
+					break;
+				case SL::FLOW_OP_BREAK:
+					code = "break;";
+					break;
+				case SL::FLOW_OP_CONTINUE:
+					code = "continue;";
+					break;
+				case SL::FLOW_OP_DISCARD:
+					if (p_actions.usage_flags.has("DISCARD") && !used_flags.has("DISCARD")) {
+						*p_actions.usage_flags["DISCARD"] = true;
+						used_flags.insert("DISCARD");
+					}
+					code = "discard;";
+					break;
+			}
+		} break;
+
+		case SL::Node::TYPE_MEMBER: {
+			SL::MemberNode *mnode = (SL::MemberNode *)p_node;
+			code = _dump_node_code(mnode->owner, p_level, r_gen_code, p_actions, p_default_actions, p_assigning);
+			code += "." + _swizzle_text(mnode->name);
+		} break;
+	}
+
+	return code;
+}
+
+Error ShaderCompilerGLES2::compile(DodazoRuzudu::ShaderMode p_mode, const String &p_code, IdentifierActions *p_actions, const String &p_path, GeneratedCode &r_gen_code) {
+	FAIL_INDEX_V(p_mode, DodazoRuzudu::SHADER_MAX, ERR_INVALID_PARAMETER);
+	ShaderTypes *types = ShaderTypes::get_singleton();
+	FAIL_IF_V(!types, ERR_UNCONFIGURED);
+
+	Error err = parser.compile(p_code, types->get_functions(p_mode), types->get_modes(p_mode), types->get_types());
+	if (err != OK) {
+		Vector<String> lines = p_code.split("\n");
+		for (int i = 0; i < lines.size(); i++) {
+			print_line(itos(i + 1) + " " + lines[i]);
+		}
+		_err_print_error("", p_path.utf8().get_data(), parser.get_error_line(), parser.get_error_text(), ERR_HANDLER_SHADER);
+		return err;
+	}
+
+	r_gen_code.custom_defines.clear();
+	r_gen_code.uniforms.resize(0);
+	r_gen_code.texture_uniforms.resize(0);
+	r_gen_code.texture_hints.clear();
+	r_gen_code.vertex = String();
+	r_gen_code.vertex_global = String();
+	r_gen_code.fragment = String();
+	r_gen_code.fragment_global = String();
+	r_gen_code.light = String();
+	r_gen_code.uses_fragment_time = false;
+	r_gen_code.uses_vertex_time = false;
+
+	used_name_defines.clear();
+	used_render_mode_defines.clear();
+	used_flags.clear();
+
+	_dump_node_code(parser.get_shader(), 1, r_gen_code, *p_actions, actions[p_mode], false);
+	return OK;
+}
+
+static bool _setting(const char *p_name) {
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	return settings && bool(settings->get(p_name));
+}
+
+ShaderCompilerGLES2::ShaderCompilerGLES2() {
+	DefaultIdentifierActions &canvas = actions[DodazoRuzudu::SHADER_CANVAS_ITEM];
+	static const char *canvas_renames[][2] = {
+		{ "VERTEX", "outvec.xy" },
+		{ "UV", "uv" },
+		{ "POINT_SIZE", "gl_PointSize" },
+		{ "WORLD_MATRIX", "modelview_matrix" },
+		{ "PROJECTION_MATRIX", "projection_matrix" },
+		{ "EXTRA_MATRIX", "extra_matrix" },
+		{ "TIME", "time" },
+		{ "AT_LIGHT_PASS", "at_light_pass" },
+		{ "INSTANCE_CUSTOM", "instance_custom" },
+		{ "COLOR", "color" },
+		{ "NORMAL", "normal" },
+		{ "NORMALMAP", "normal_map" },
+		{ "NORMALMAP_DEPTH", "normal_depth" },
+		{ "TEXTURE", "color_texture" },
+		{ "TEXTURE_PIXEL_SIZE", "color_texpixel_size" },
+		{ "NORMAL_TEXTURE", "normal_texture" },
+		{ "SCREEN_UV", "screen_uv" },
+		{ "SCREEN_TEXTURE", "screen_texture" },
+		{ "SCREEN_PIXEL_SIZE", "screen_pixel_size" },
+		{ "FRAGCOORD", "gl_FragCoord" },
+		{ "POINT_COORD", "gl_PointCoord" },
+		{ "LIGHT_VEC", "light_vec" },
+		{ "LIGHT_HEIGHT", "light_height" },
+		{ "LIGHT_COLOR", "light_color" },
+		{ "LIGHT_UV", "light_uv" },
+		{ "LIGHT", "light" },
+		{ "SHADOW_COLOR", "shadow_color" },
+	};
+	for (auto &rename : canvas_renames) {
+		canvas.renames[rename[0]] = rename[1];
+	}
+	static const char *canvas_usage[][2] = {
+		{ "COLOR", "#define COLOR_USED\n" },
+		{ "SCREEN_TEXTURE", "#define SCREEN_TEXTURE_USED\n" },
+		{ "SCREEN_UV", "#define SCREEN_UV_USED\n" },
+		{ "SCREEN_PIXEL_SIZE", "@SCREEN_UV" },
+		{ "NORMAL", "#define NORMAL_USED\n" },
+		{ "NORMALMAP", "#define NORMALMAP_USED\n" },
+		{ "LIGHT", "#define USE_LIGHT_SHADER_CODE\n" },
+	};
+	for (auto &usage : canvas_usage) {
+		canvas.usage_defines[usage[0]] = usage[1];
+	}
+	canvas.render_mode_defines["skip_vertex_transform"] = "#define SKIP_TRANSFORM_USED\n";
+
+	DefaultIdentifierActions &spatial = actions[DodazoRuzudu::SHADER_SPATIAL];
+	static const char *spatial_renames[][2] = {
+		{ "WORLD_MATRIX", "world_transform" },
+		{ "INV_CAMERA_MATRIX", "camera_inverse_matrix" },
+		{ "CAMERA_MATRIX", "camera_matrix" },
+		{ "PROJECTION_MATRIX", "projection_matrix" },
+		{ "INV_PROJECTION_MATRIX", "projection_inverse_matrix" },
+		{ "MODELVIEW_MATRIX", "modelview" },
+		{ "VERTEX", "vertex.xyz" },
+		{ "NORMAL", "normal" },
+		{ "TANGENT", "tangent" },
+		{ "BINORMAL", "binormal" },
+		{ "POSITION", "position" },
+		{ "UV", "uv_interp" },
+		{ "UV2", "uv2_interp" },
+		{ "COLOR", "color_interp" },
+		{ "POINT_SIZE", "gl_PointSize" },
+		{ "INSTANCE_ID", "0" },
+		{ "TIME", "time" },
+		{ "VIEWPORT_SIZE", "viewport_size" },
+		{ "FRAGCOORD", "gl_FragCoord" },
+		{ "FRONT_FACING", "gl_FrontFacing" },
+		{ "NORMALMAP", "normalmap" },
+		{ "NORMALMAP_DEPTH", "normaldepth" },
+		{ "ALBEDO", "albedo" },
+		{ "ALPHA", "alpha" },
+		{ "METALLIC", "metallic" },
+		{ "SPECULAR", "specular" },
+		{ "ROUGHNESS", "roughness" },
+		{ "RIM", "rim" },
+		{ "RIM_TINT", "rim_tint" },
+		{ "CLEARCOAT", "clearcoat" },
+		{ "CLEARCOAT_GLOSS", "clearcoat_gloss" },
+		{ "ANISOTROPY", "anisotropy" },
+		{ "ANISOTROPY_FLOW", "anisotropy_flow" },
+		{ "SSS_STRENGTH", "sss_strength" },
+		{ "TRANSMISSION", "transmission" },
+		{ "AO", "ao" },
+		{ "AO_LIGHT_AFFECT", "ao_light_affect" },
+		{ "EMISSION", "emission" },
+		{ "POINT_COORD", "gl_PointCoord" },
+		{ "INSTANCE_CUSTOM", "instance_custom" },
+		{ "SCREEN_UV", "screen_uv" },
+		{ "SCREEN_TEXTURE", "screen_texture" },
+		{ "DEPTH_TEXTURE", "depth_texture" },
+		{ "ALPHA_SCISSOR", "alpha_scissor" },
+		{ "OUTPUT_IS_SRGB", "SHADER_IS_SRGB" },
+		{ "VIEW", "view" },
+		{ "LIGHT_COLOR", "light_color" },
+		{ "LIGHT", "light" },
+		{ "ATTENUATION", "attenuation" },
+		{ "DIFFUSE_LIGHT", "diffuse_light" },
+		{ "SPECULAR_LIGHT", "specular_light" },
+	};
+	for (auto &rename : spatial_renames) {
+		spatial.renames[rename[0]] = rename[1];
+	}
+	static const char *spatial_usage[][2] = {
+		{ "TANGENT", "#define ENABLE_TANGENT_INTERP\n" },
+		{ "BINORMAL", "@TANGENT" },
+		{ "RIM", "#define LIGHT_USE_RIM\n" },
+		{ "RIM_TINT", "@RIM" },
+		{ "CLEARCOAT", "#define LIGHT_USE_CLEARCOAT\n" },
+		{ "CLEARCOAT_GLOSS", "@CLEARCOAT" },
+		{ "ANISOTROPY", "#define LIGHT_USE_ANISOTROPY\n" },
+		{ "ANISOTROPY_FLOW", "@ANISOTROPY" },
+		{ "AO", "#define ENABLE_AO\n" },
+		{ "AO_LIGHT_AFFECT", "#define ENABLE_AO\n" },
+		{ "UV", "#define ENABLE_UV_INTERP\n" },
+		{ "UV2", "#define ENABLE_UV2_INTERP\n" },
+		{ "NORMALMAP", "#define ENABLE_NORMALMAP\n" },
+		{ "NORMALMAP_DEPTH", "@NORMALMAP" },
+		{ "COLOR", "#define ENABLE_COLOR_INTERP\n" },
+		{ "INSTANCE_CUSTOM", "#define ENABLE_INSTANCE_CUSTOM\n" },
+		{ "ALPHA_SCISSOR", "#define ALPHA_SCISSOR_USED\n" },
+		{ "POSITION", "#define OVERRIDE_POSITION\n" },
+		{ "SSS_STRENGTH", "#define ENABLE_SSS\n" },
+		{ "TRANSMISSION", "#define TRANSMISSION_USED\n" },
+		{ "SCREEN_TEXTURE", "#define SCREEN_TEXTURE_USED\n" },
+		{ "DEPTH_TEXTURE", "#define DEPTH_TEXTURE_USED\n" },
+		{ "SCREEN_UV", "#define SCREEN_UV_USED\n" },
+		{ "DIFFUSE_LIGHT", "#define USE_LIGHT_SHADER_CODE\n" },
+		{ "SPECULAR_LIGHT", "#define USE_LIGHT_SHADER_CODE\n" },
+	};
+	for (auto &usage : spatial_usage) {
+		spatial.usage_defines[usage[0]] = usage[1];
+	}
+
+	const bool force_lambert = _setting("rendering/quality/shading/force_lambert_over_burley");
+	const bool force_blinn = _setting("rendering/quality/shading/force_blinn_over_ggx");
+
+	spatial.render_mode_defines["skip_vertex_transform"] = "#define SKIP_TRANSFORM_USED\n";
+	spatial.render_mode_defines["world_vertex_coords"] = "#define VERTEX_WORLD_COORDS_USED\n";
+	if (!force_lambert) {
+		spatial.render_mode_defines["diffuse_burley"] = "#define DIFFUSE_BURLEY\n";
+	}
+	spatial.render_mode_defines["diffuse_oren_nayar"] = "#define DIFFUSE_OREN_NAYAR\n";
+	spatial.render_mode_defines["diffuse_lambert_wrap"] = "#define DIFFUSE_LAMBERT_WRAP\n";
+	spatial.render_mode_defines["diffuse_toon"] = "#define DIFFUSE_TOON\n";
+	spatial.render_mode_defines["specular_schlick_ggx"] = force_blinn ? "#define SPECULAR_BLINN\n" : "#define SPECULAR_SCHLICK_GGX\n";
+	spatial.render_mode_defines["specular_blinn"] = "#define SPECULAR_BLINN\n";
+	spatial.render_mode_defines["specular_phong"] = "#define SPECULAR_PHONG\n";
+	spatial.render_mode_defines["specular_toon"] = "#define SPECULAR_TOON\n";
+	spatial.render_mode_defines["specular_disabled"] = "#define SPECULAR_DISABLED\n";
+	spatial.render_mode_defines["shadows_disabled"] = "#define SHADOWS_DISABLED\n";
+	spatial.render_mode_defines["ambient_light_disabled"] = "#define AMBIENT_LIGHT_DISABLED\n";
+
+	vertex_name = "vertex";
+	fragment_name = "fragment";
+	light_name = "light";
+	time_name = "TIME";
+
+	List<String> functions;
+	ShaderLanguage::get_builtin_funcs(&functions);
+	for (List<String>::Element *e = functions.front(); e; e = e->next()) {
+		internal_functions.insert(e->get());
+	}
+}

@@ -1,0 +1,231 @@
+#include "drivers/gles2/shaders/scene_shader_gles2.h"
+
+static const char *scene_vertex = R"(
+#ifdef USE_GLES_OVER_GL
+#define lowp
+#define mediump
+#define highp
+#else
+precision highp float;
+precision highp int;
+#endif
+
+attribute highp vec4 vertex_attrib; // attrib:0
+attribute vec3 normal_attrib; // attrib:1
+attribute vec4 tangent_attrib; // attrib:2
+attribute vec4 color_attrib; // attrib:3
+attribute vec2 uv_attrib; // attrib:4
+attribute vec2 uv2_attrib; // attrib:5
+
+uniform highp mat4 projection_matrix;
+uniform highp mat4 projection_inverse_matrix;
+uniform highp mat4 camera_matrix;
+uniform highp mat4 camera_inverse_matrix;
+uniform highp mat4 world_transform;
+uniform highp float time;
+uniform highp vec2 viewport_size;
+
+varying highp vec3 vertex_interp;
+varying vec3 normal_interp;
+varying vec2 uv_interp;
+varying vec2 uv2_interp;
+varying vec4 color_interp;
+varying vec3 tangent_interp;
+varying vec3 binormal_interp;
+
+vec4 select4(vec4 a, vec4 b, bvec4 c) {
+	return vec4(c.x ? b.x : a.x, c.y ? b.y : a.y, c.z ? b.z : a.z, c.w ? b.w : a.w);
+}
+vec3 select3(vec3 a, vec3 b, bvec3 c) {
+	return vec3(c.x ? b.x : a.x, c.y ? b.y : a.y, c.z ? b.z : a.z);
+}
+vec2 select2(vec2 a, vec2 b, bvec2 c) {
+	return vec2(c.x ? b.x : a.x, c.y ? b.y : a.y);
+}
+
+VERTEX_SHADER_GLOBALS
+
+void main() {
+	highp vec4 vertex = vertex_attrib;
+	vec3 normal = normal_attrib;
+	vec3 tangent = tangent_attrib.xyz;
+	vec3 binormal = normalize(cross(normal, tangent) * tangent_attrib.w);
+	vec4 position = vec4(0.0);
+	vec4 instance_custom = vec4(0.0);
+	uv_interp = uv_attrib;
+	uv2_interp = uv2_attrib;
+	color_interp = color_attrib;
+	highp mat4 modelview = camera_inverse_matrix * world_transform;
+
+	{
+
+VERTEX_SHADER_CODE
+
+	}
+
+#if defined(OVERRIDE_POSITION)
+	gl_Position = position;
+#else
+	gl_Position = projection_matrix * modelview * vertex;
+#endif
+	vertex_interp = (modelview * vertex).xyz;
+	normal_interp = normal;
+	tangent_interp = tangent;
+	binormal_interp = binormal;
+}
+)";
+
+static const char *scene_fragment = R"(
+#ifdef USE_GLES_OVER_GL
+#define lowp
+#define mediump
+#define highp
+#else
+#if defined(USE_HIGHP_PRECISION)
+precision highp float;
+precision highp int;
+#else
+precision mediump float;
+precision mediump int;
+#endif
+#endif
+
+#if defined(GL_EXT_shader_texture_lod) && !defined(USE_GLES_OVER_GL)
+#extension GL_EXT_shader_texture_lod : enable
+#define texture2DLod(img, coord, lod) texture2DLodEXT(img, coord, lod)
+#define textureCubeLod(img, coord, lod) textureCubeLodEXT(img, coord, lod)
+#else
+#define texture2DLod(img, coord, lod) texture2D(img, coord, lod)
+#define textureCubeLod(img, coord, lod) textureCube(img, coord, lod)
+#endif
+
+#define SHADER_IS_SRGB false
+
+uniform highp mat4 projection_matrix;
+uniform highp mat4 projection_inverse_matrix;
+uniform highp mat4 camera_matrix;
+uniform highp mat4 camera_inverse_matrix;
+uniform highp mat4 world_transform;
+uniform highp float time;
+uniform highp vec2 viewport_size;
+
+uniform sampler2D screen_texture; // texunit:-4
+uniform sampler2D depth_texture; // texunit:-5
+
+varying highp vec3 vertex_interp;
+varying vec3 normal_interp;
+varying vec2 uv_interp;
+varying vec2 uv2_interp;
+varying vec4 color_interp;
+varying vec3 tangent_interp;
+varying vec3 binormal_interp;
+
+vec4 select4(vec4 a, vec4 b, bvec4 c) {
+	return vec4(c.x ? b.x : a.x, c.y ? b.y : a.y, c.z ? b.z : a.z, c.w ? b.w : a.w);
+}
+vec3 select3(vec3 a, vec3 b, bvec3 c) {
+	return vec3(c.x ? b.x : a.x, c.y ? b.y : a.y, c.z ? b.z : a.z);
+}
+vec2 select2(vec2 a, vec2 b, bvec2 c) {
+	return vec2(c.x ? b.x : a.x, c.y ? b.y : a.y);
+}
+
+FRAGMENT_SHADER_GLOBALS
+
+void light_compute(
+		vec3 normal,
+		vec3 light,
+		vec3 view,
+		vec3 light_color,
+		vec3 attenuation,
+		vec3 albedo,
+		float roughness,
+		float metallic,
+		float specular,
+		float rim,
+		float rim_tint,
+		float clearcoat,
+		float clearcoat_gloss,
+		float anisotropy,
+		vec3 transmission,
+		inout vec3 diffuse_light,
+		inout vec3 specular_light) {
+#if defined(USE_LIGHT_SHADER_CODE)
+
+LIGHT_SHADER_CODE
+
+#endif
+}
+
+void main() {
+	highp vec3 vertex = vertex_interp;
+	vec3 view = -normalize(vertex_interp);
+	vec3 albedo = vec3(1.0);
+	vec3 transmission = vec3(0.0);
+	float metallic = 0.0;
+	float specular = 0.5;
+	vec3 emission = vec3(0.0);
+	float roughness = 1.0;
+	float rim = 0.0;
+	float rim_tint = 0.0;
+	float clearcoat = 0.0;
+	float clearcoat_gloss = 0.0;
+	float anisotropy = 0.0;
+	vec2 anisotropy_flow = vec2(1.0, 0.0);
+	float sss_strength = 0.0;
+	float alpha = 1.0;
+	float alpha_scissor = 0.5;
+	float ao = 1.0;
+	float ao_light_affect = 0.0;
+	vec3 normal = normalize(normal_interp);
+	vec3 tangent = tangent_interp;
+	vec3 binormal = binormal_interp;
+	vec3 normalmap = vec3(0.5);
+	float normaldepth = 1.0;
+	vec2 screen_uv = gl_FragCoord.xy / max(viewport_size, vec2(1.0));
+	vec4 instance_custom = vec4(0.0);
+
+	{
+
+FRAGMENT_SHADER_CODE
+
+	}
+
+	vec3 diffuse_light = vec3(0.0);
+	vec3 specular_light = vec3(0.0);
+#if defined(USE_LIGHT_SHADER_CODE)
+	light_compute(normal, vec3(0.0, 0.0, 1.0), view, vec3(1.0), vec3(1.0), albedo, roughness, metallic, specular, rim, rim_tint, clearcoat, clearcoat_gloss, anisotropy, transmission, diffuse_light, specular_light);
+#endif
+
+	gl_FragColor = vec4(albedo + emission + diffuse_light + specular_light, alpha);
+}
+)";
+
+void SceneShaderGLES2::init() {
+	static const char *conditional_defines[] = {
+		"#define USE_GLES_OVER_GL\n",
+	};
+	static const char *uniform_names[] = {
+		"projection_matrix",
+		"projection_inverse_matrix",
+		"camera_matrix",
+		"camera_inverse_matrix",
+		"world_transform",
+		"time",
+		"viewport_size",
+	};
+	static const AttributePair attribute_pairs[] = {
+		{ "vertex_attrib", 0 },
+		{ "normal_attrib", 1 },
+		{ "tangent_attrib", 2 },
+		{ "color_attrib", 3 },
+		{ "uv_attrib", 4 },
+		{ "uv2_attrib", 5 },
+	};
+	static const TexUnitPair texunit_pairs[] = {
+		{ "screen_texture", -4 },
+		{ "depth_texture", -5 },
+	};
+
+	setup(conditional_defines, 1, uniform_names, 7, attribute_pairs, 6, texunit_pairs, 2, scene_vertex, scene_fragment, 0, 0);
+}

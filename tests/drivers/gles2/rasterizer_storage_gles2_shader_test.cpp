@@ -1,0 +1,270 @@
+#include "gles2_test_fixture.h"
+
+#include "drivers/gles2/rasterizer_scene_gles2.h"
+#include "servers/visual/shader_types.h"
+
+#include <GLES2/gl2.h>
+
+using namespace tandu_test;
+
+namespace {
+
+class StorageGLES2Shaders : public GLES2Test {
+protected:
+	ShaderTypes *types = nullptr;
+
+	void SetUp() override {
+		if (!ShaderTypes::get_singleton()) {
+			types = memnew(ShaderTypes);
+		}
+		GLES2Test::SetUp();
+	}
+	void TearDown() override {
+		GLES2Test::TearDown();
+		if (types) {
+			memdelete(types);
+		}
+	}
+};
+
+// Canvas shaders translated, linked and drawn, each into its own cell of
+// one strip: what the program cache builds is what reaches the pixels.
+TEST_F(StorageGLES2Shaders, CanvasSnippetsDrawn) {
+	struct Case {
+		const char *code;
+		const char *param;
+		Variant value;
+	} cases[] = {
+		{ "shader_type canvas_item; void fragment() { COLOR = vec4(1.0, 0.0, 0.0, 1.0); }", nullptr, Variant() },
+		{ "shader_type canvas_item; void fragment() { COLOR = vec4(UV, 0.0, 1.0); }", nullptr, Variant() },
+		{ "shader_type canvas_item; uniform vec4 tint : hint_color; void fragment() { COLOR = tint; }", "tint", Color(0.2, 0.6, 0.4, 1) },
+		{ "shader_type canvas_item; uniform float f = 0.75; void fragment() { COLOR = vec4(f, f, 0.0, 1.0); }", nullptr, Variant() },
+		{ "shader_type canvas_item; void fragment() { int a = 7; int b = 4; COLOR = vec4(float(a % b) / 4.0, 0.0, 1.0, 1.0); }", nullptr, Variant() },
+		{ "shader_type canvas_item; void fragment() { vec4 c = vec4(0.1, 0.5, 0.9, 1.0); COLOR = vec4(c.xg, c.b, 1.0); }", nullptr, Variant() },
+		{ "shader_type canvas_item; void fragment() { vec3 a = vec3(1.0, 0.0, 0.0); vec3 b = vec3(0.0, 0.0, 1.0); COLOR = vec4(mix(a, b, greaterThan(vec3(UV.x), vec3(0.5))), 1.0); }", nullptr, Variant() },
+		{ "shader_type canvas_item; uniform mat4 m; void fragment() { COLOR = m * vec4(1.0, 0.0, 0.0, 1.0); }", "m", Transform(Basis(), Vector3(0, 0.5, 0.25)) },
+		{ "shader_type canvas_item; void vertex() { VERTEX.x += 2.0; } void fragment() { COLOR = vec4(0.0, 1.0, 1.0, 1.0); }", nullptr, Variant() },
+	};
+	const int cell = 16;
+	const int count = sizeof(cases) / sizeof(cases[0]);
+
+	RID rt = storage->render_target_create();
+	storage->render_target_set_size(rt, cell * count, cell);
+	rasterizer->begin_frame(0.016);
+	rasterizer->set_current_render_target(rt);
+	rasterizer->clear_render_target(Color(0, 0, 0, 1));
+
+	for (int i = 0; i < count; i++) {
+		SCOPED_TRACE(cases[i].code);
+		RID shader = storage->shader_create();
+		storage->shader_set_code(shader, cases[i].code);
+		RID material = storage->material_create();
+		storage->material_set_shader(material, shader);
+		if (cases[i].param) {
+			storage->material_set_param(material, cases[i].param, cases[i].value);
+		}
+		storage->update_dirty_resources();
+		RasterizerStorageGLES2::Shader *record = storage->shader_get(shader);
+		ASSERT_TRUE(record->valid);
+
+		canvas->canvas_program.set_custom_shader(record->custom_code_id);
+		canvas->canvas_begin();
+		canvas->canvas_program.use_material(storage->material_get(material));
+		glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 1);
+		glBindTexture(GL_TEXTURE_2D, storage->resources.white_texture);
+		canvas->draw_generic_textured_rect(Rect2(i * cell + 2, 2, cell - 4, cell - 4), Rect2(0, 0, 1, 1));
+		canvas->canvas_end();
+
+		storage->free(material);
+		storage->free(shader);
+	}
+	canvas->canvas_program.set_custom_shader(0);
+
+	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(rt)->fbo);
+	Pixels pixels = GLTestContext::read_pixels(0, 0, cell * count, cell);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	EXPECT_TRUE(matches_golden("gles2", "canvas_shader_snippets", pixels));
+
+	// Spot checks of what the goldens hold (rows are bottom-up in the target).
+	EXPECT_EQ(pixels.at(8, 8)[0], 255);
+	EXPECT_NEAR(pixels.at(2 * cell + 8, 8)[1], 153, 2);
+	EXPECT_NEAR(pixels.at(3 * cell + 8, 8)[0], 191, 2);
+	EXPECT_NEAR(pixels.at(4 * cell + 8, 8)[0], 191, 2); // 7 % 4 = 3, over 4.
+	EXPECT_NEAR(pixels.at(7 * cell + 8, 8)[1], 128, 2); // The transform's own translation.
+
+	storage->free(rt);
+}
+
+TEST_F(StorageGLES2Shaders, ShaderModesAndCustomCode) {
+	RID shader = storage->shader_create();
+	RasterizerStorageGLES2::Shader *record = storage->shader_get(shader);
+	storage->shader_set_code(shader, "shader_type spatial; void fragment() { ALBEDO = vec3(1.0); }");
+	const uint32_t spatial_id = record->custom_code_id;
+	EXPECT_NE(spatial_id, 0u);
+	EXPECT_EQ(record->shader, &static_cast<RasterizerSceneGLES2 *>(rasterizer->get_scene())->state.scene_shader);
+	storage->update_dirty_resources();
+	EXPECT_TRUE(record->valid);
+	EXPECT_EQ(record->version, 2u);
+
+	storage->shader_set_code(shader, "shader_type spatial; void fragment() { ALBEDO = vec3(0.5); }");
+	EXPECT_EQ(record->custom_code_id, spatial_id);
+
+	storage->shader_set_code(shader, "shader_type canvas_item; void fragment() { COLOR = vec4(1.0); }");
+	EXPECT_EQ(record->shader, &canvas->canvas_program);
+	storage->update_dirty_resources();
+	EXPECT_TRUE(record->valid);
+
+	storage->shader_set_code(shader, "shader_type particles; void vertex() {}");
+	EXPECT_EQ(record->custom_code_id, 0u);
+	storage->update_dirty_resources();
+	EXPECT_FALSE(record->valid);
+
+	storage->shader_set_code(shader, "");
+	storage->update_dirty_resources();
+	EXPECT_FALSE(record->valid);
+	EXPECT_EQ(record->uniforms.size(), 0);
+
+	storage->shader_set_code(shader, "shader_type canvas_item; void fragment() { COLOR = nope; }");
+	{
+		ReportCapture capture;
+		storage->update_dirty_resources();
+		ASSERT_FALSE(capture.reports.empty());
+		EXPECT_EQ(capture.reports.back().message, "Condition ' err != OK ' is true.");
+	}
+	EXPECT_FALSE(record->valid);
+	storage->free(shader);
+}
+
+TEST_F(StorageGLES2Shaders, SpatialFlagsDecideShadowsAndAnimation) {
+	struct Case {
+		const char *code;
+		bool casts_shadows;
+		bool animated;
+	} cases[] = {
+		{ "shader_type spatial; void fragment() { ALBEDO = vec3(1.0); }", true, false },
+		{ "shader_type spatial; render_mode blend_add; void fragment() { ALBEDO = vec3(1.0); }", false, false },
+		{ "shader_type spatial; void fragment() { ALPHA = 0.5; }", false, false },
+		{ "shader_type spatial; render_mode depth_draw_alpha_prepass; void fragment() { ALPHA = 0.5; }", true, false },
+		{ "shader_type spatial; void fragment() { ALBEDO = vec3(sin(TIME)); }", true, false },
+		{ "shader_type spatial; void fragment() { if (sin(TIME) > 0.0) { discard; } }", true, true },
+		{ "shader_type spatial; void vertex() { VERTEX.y += sin(TIME); }", true, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.code);
+		RID shader = storage->shader_create();
+		storage->shader_set_code(shader, c.code);
+		RID material = storage->material_create();
+		storage->material_set_shader(material, shader);
+		EXPECT_EQ(storage->material_casts_shadows(material), c.casts_shadows);
+		EXPECT_EQ(storage->material_is_animated(material), c.animated);
+		storage->free(material);
+		storage->free(shader);
+	}
+}
+
+TEST_F(StorageGLES2Shaders, MaterialsParamsTexturesAndPasses) {
+	RID shader = storage->shader_create();
+	storage->shader_set_code(shader, "shader_type canvas_item; uniform float a = 2.0; uniform sampler2D t; uniform sampler2D u; uniform vec4 c : hint_color; void fragment() { COLOR = texture(t, UV) * texture(u, UV) * c * a; }");
+	RID fallback = storage->texture_create();
+	storage->shader_set_default_texture_param(shader, "u", fallback);
+	EXPECT_EQ(storage->shader_get_default_texture_param(shader, "u"), fallback);
+
+	List<PropertyInfo> params;
+	storage->shader_get_param_list(shader, &params);
+	std::vector<std::string> names;
+	for (List<PropertyInfo>::Element *e = params.front(); e; e = e->next()) {
+		names.push_back(String(e->get().name).utf8().get_data());
+	}
+	EXPECT_EQ(names, (std::vector<std::string>{ "a", "c", "t", "u" }));
+	EXPECT_EQ(params.back()->get().hint_string, "Texture");
+	EXPECT_EQ(params.front()->next()->get().type, Variant::COLOR);
+
+	RID material = storage->material_create();
+	storage->material_set_shader(material, shader);
+	RID texture = storage->texture_create();
+	storage->material_set_param(material, "t", texture);
+	storage->update_dirty_resources();
+	RasterizerStorageGLES2::Material *record = storage->material_get(material);
+	ASSERT_EQ(record->textures.size(), 2);
+	EXPECT_EQ(record->textures[0].second, texture);
+	EXPECT_EQ(record->textures[1].second, fallback);
+	EXPECT_EQ(float(storage->material_get_param(material, "a")), 2.0f);
+	storage->material_set_param(material, "a", 5.0);
+	EXPECT_EQ(float(storage->material_get_param(material, "a")), 5.0f);
+	storage->material_set_param(material, "a", Variant());
+	EXPECT_EQ(float(storage->material_get_param(material, "a")), 2.0f);
+
+	storage->material_set_render_priority(material, 127);
+	EXPECT_EQ(record->render_priority, 127);
+	EXPECT_REPORTS(storage->material_set_render_priority(material, 128), "Condition ' priority > DodazoRuzudu::MATERIAL_RENDER_PRIORITY_MAX ' is true.");
+	EXPECT_REPORTS(storage->shader_set_default_texture_param(shader, "u", material), "Condition ' p_texture.is_valid() && !texture_owner.owns(p_texture) ' is true.");
+
+	// Passes that lead back are refused.
+	RID second = storage->material_create();
+	storage->material_set_next_pass(material, second);
+	EXPECT_REPORTS(storage->material_set_next_pass(second, material), "Condition ' pass == p_material ' is true.");
+	EXPECT_REPORTS(storage->material_set_next_pass(second, second), "Condition ' pass == p_material ' is true.");
+
+	// A freed shader leaves its materials without one.
+	storage->free(shader);
+	EXPECT_EQ(storage->material_get_shader(material), RID());
+	storage->update_dirty_resources();
+	EXPECT_EQ(record->textures.size(), 0);
+
+	storage->free(second);
+	storage->free(material);
+	storage->free(texture);
+	storage->free(fallback);
+}
+
+// Material parameters reach the program by type; a Transform is its own
+// 4 x 4 matrix.
+TEST_F(StorageGLES2Shaders, ParametersUploadByType) {
+	struct Case {
+		const char *declaration;
+		const char *name;
+		Variant value;
+		std::vector<float> expected;
+	} cases[] = {
+		{ "uniform float v;", "v", 0.5, { 0.5f } },
+		{ "uniform vec2 v;", "v", Vector2(1, 2), { 1, 2 } },
+		{ "uniform vec3 v;", "v", Vector3(1, 2, 3), { 1, 2, 3 } },
+		{ "uniform vec4 v;", "v", Color(0.1, 0.2, 0.3, 0.4), { 0.1f, 0.2f, 0.3f, 0.4f } },
+		{ "uniform vec4 v;", "v", Plane(1, 2, 3, 4), { 1, 2, 3, 4 } },
+		{ "uniform float v = 3.0;", nullptr, Variant(), { 3.0f } },
+		{ "uniform vec2 v;", nullptr, Variant(), { 0, 0 } },
+		{ "uniform mat2 v;", "v", Transform2D(1, 2, 3, 4, 5, 6), { 1, 2, 3, 4 } },
+		{ "uniform mat4 v;", "v", Transform(Basis(), Vector3(7, 8, 9)), { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1 } },
+		{ "uniform mat4 v;", "v", Transform2D(1, 0, 0, 1, 5, 6), { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 0, 1 } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.declaration);
+		RID shader = storage->shader_create();
+		String code = String("shader_type canvas_item; ") + c.declaration + " void fragment() { COLOR = vec4(float(v" + (String(c.declaration).find("mat") >= 0 ? "[0][0]" : (String(c.declaration).find("float") >= 0 ? "" : ".x")) + ")); }";
+		storage->shader_set_code(shader, code);
+		RID material = storage->material_create();
+		storage->material_set_shader(material, shader);
+		if (c.name) {
+			storage->material_set_param(material, c.name, c.value);
+		}
+		storage->update_dirty_resources();
+		canvas->canvas_program.set_custom_shader(storage->shader_get(shader)->custom_code_id);
+		canvas->canvas_program.bind();
+		canvas->canvas_program.use_material(storage->material_get(material));
+
+		GLint program = 0;
+		glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+		GLint location = glGetUniformLocation(program, "m_v");
+		ASSERT_GE(location, 0);
+		GLfloat values[16] = {};
+		glGetUniformfv(program, location, values);
+		for (size_t i = 0; i < c.expected.size(); i++) {
+			EXPECT_NEAR(values[i], c.expected[i], 1e-6) << i;
+		}
+		storage->free(material);
+		storage->free(shader);
+	}
+	canvas->canvas_program.set_custom_shader(0);
+}
+
+} // namespace

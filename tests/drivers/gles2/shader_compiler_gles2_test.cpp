@@ -1,0 +1,183 @@
+#include "drivers/gles2/shader_compiler_gles2.h"
+
+#include "servers/visual/shader_types.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+using namespace tandu_test;
+
+namespace {
+
+class ShaderCompilerGLES2Test : public ::testing::Test {
+protected:
+	ShaderTypes *types = nullptr;
+	ShaderCompilerGLES2 *compiler = nullptr;
+
+	void SetUp() override {
+		if (!ShaderTypes::get_singleton()) {
+			types = memnew(ShaderTypes);
+		}
+		compiler = memnew(ShaderCompilerGLES2);
+	}
+	void TearDown() override {
+		memdelete(compiler);
+		if (types) {
+			memdelete(types);
+		}
+	}
+
+	ShaderCompilerGLES2::GeneratedCode compile(DodazoRuzudu::ShaderMode p_mode, const String &p_code, ShaderCompilerGLES2::IdentifierActions &r_actions) {
+		ShaderCompilerGLES2::GeneratedCode code;
+		Error err = compiler->compile(p_mode, p_code, &r_actions, "res://test.shader", code);
+		EXPECT_EQ(err, OK) << p_code.utf8().get_data();
+		return code;
+	}
+};
+
+std::string text(const String &p_string) {
+	return p_string.utf8().get_data();
+}
+
+TEST(ShaderCompilerGLES2Names, IdentifiersAndFloats) {
+	EXPECT_EQ(ShaderCompilerGLES2::mkid("a__b"), "m_a_dus_b");
+	EXPECT_EQ(ShaderCompilerGLES2::mkid("x"), "m_x");
+	EXPECT_EQ(ShaderCompilerGLES2::mkid("_x"), "m_dus_x");
+
+	struct Case {
+		float value;
+		const char *text;
+	} cases[] = {
+		{ 1.0f, "1.0" },
+		{ 0.25f, "0.25" },
+		{ 3.14159265f, "3.14159274" },
+		{ 0.00001f, "9.99999975e-06" },
+		{ 100000000.0f, "100000000.0" },
+		{ 2000000.0f, "2000000.0" },
+		{ -2.5f, "-2.5" },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(text(ShaderCompilerGLES2::float_text(c.value)), c.text) << c.value;
+	}
+}
+
+// Fragments of canvas_item shaders and a piece of what they become.
+TEST_F(ShaderCompilerGLES2Test, CanvasTranslationTable) {
+	struct Case {
+		const char *body;     // Of fragment().
+		const char *fragment; // Expected within the fragment text.
+	} cases[] = {
+		{ "COLOR = texture(TEXTURE, UV);", "color = texture2D(color_texture, uv)" },
+		{ "int a = 7; int b = 3; int c = a % b;", "int m_c = int(mod(float(m_a), float(m_b)))" },
+		{ "int a = 7; a %= 2;", "m_a = int(mod(float(m_a), float(2)))" },
+		{ "ivec2 a = ivec2(7, 8); ivec2 c = a % ivec2(2, 3);", "ivec2(mod(vec2(m_a), vec2(ivec2(2,3))))" },
+		{ "float x = 3.14159265;", "float m_x = 3.14159274" },
+		{ "vec3 a = vec3(1.0); vec3 b = vec3(0.0); vec3 c = mix(a, b, lessThan(a, b));", "select3(m_a, m_b, lessThan(m_a, m_b))" },
+		{ "float a__b = 1.0; float _x = a__b;", "float m_dus_x = m_a_dus_b" },
+		{ "if (UV.x > 0.5) { COLOR = vec4(1.0); } else { discard; }", "if ((uv.x > 0.5))" },
+		{ "for (int i = 0; i < 3; i++) { COLOR.r += 0.1; }", "for (int m_i = 0; (m_i < 3); m_i++)" },
+		{ "vec4 c = vec4(1.0); COLOR = c.xyzw; COLOR.rg = c.ba;", "color.rg = m_c.ba" },
+		{ "bool b = true; bvec2 v = bvec2(true, false);", "bvec2 m_v = bvec2(true,false)" },
+	};
+	for (const Case &c : cases) {
+		ShaderCompilerGLES2::IdentifierActions actions;
+		String code = String("shader_type canvas_item;\nvoid fragment() {\n") + c.body + "\n}\n";
+		ShaderCompilerGLES2::GeneratedCode gen = compile(DodazoRuzudu::SHADER_CANVAS_ITEM, code, actions);
+		EXPECT_NE(text(gen.fragment).find(c.fragment), std::string::npos) << c.body << "\n---\n"
+		                                                                  << text(gen.fragment);
+	}
+}
+
+TEST_F(ShaderCompilerGLES2Test, UniformsDefinesAndFlags) {
+	bool uses_screen_uv = false;
+	bool uses_time = false;
+	bool writes_vertex = false;
+	int blend = 0;
+	Map<StringName, ShaderLanguage::ShaderNode::Uniform> uniforms;
+	ShaderCompilerGLES2::IdentifierActions actions;
+	actions.usage_flags["SCREEN_PIXEL_SIZE"] = &uses_screen_uv;
+	actions.usage_flags["TIME"] = &uses_time;
+	actions.write_flags["VERTEX"] = &writes_vertex;
+	actions.render_mode_values["blend_add"] = Pair<int *, int>(&blend, 1);
+	actions.uniforms = &uniforms;
+
+	ShaderCompilerGLES2::GeneratedCode gen = compile(DodazoRuzudu::SHADER_CANVAS_ITEM, R"(shader_type canvas_item;
+render_mode blend_add, skip_vertex_transform;
+uniform float a;
+uniform sampler2D t;
+uniform vec4 c : hint_color;
+uniform uint u;
+float helper_b(float x) { return x * 2.0; }
+float helper_a(float x) { return helper_b(x) + 1.0; }
+void vertex() { VERTEX.x += 1.0; }
+void fragment() { COLOR = vec4(helper_a(a) * TIME, SCREEN_PIXEL_SIZE.x, 0.0, 1.0) * c * texture(t, UV); }
+void light() { LIGHT = vec4(1.0); }
+)",
+	                                                 actions);
+
+	EXPECT_EQ(gen.uniforms.size(), 3);
+	EXPECT_EQ(gen.uniforms[0], StringName("a"));
+	EXPECT_EQ(gen.uniforms[1], StringName("c"));
+	EXPECT_EQ(gen.uniforms[2], StringName("u"));
+	ASSERT_EQ(gen.texture_uniforms.size(), 1);
+	EXPECT_EQ(gen.texture_uniforms[0], StringName("t"));
+	EXPECT_EQ(uniforms.size(), 4);
+
+	const std::string fragment_global = text(gen.fragment_global);
+	EXPECT_NE(fragment_global.find("uniform int m_u;"), std::string::npos) << fragment_global;
+	EXPECT_NE(text(gen.vertex_global).find("uniform sampler2D m_t;"), std::string::npos);
+	// Callees first, each once, only where they are called.
+	const size_t b = fragment_global.find("float m_helper_b(");
+	const size_t a = fragment_global.find("float m_helper_a(");
+	ASSERT_NE(b, std::string::npos);
+	ASSERT_NE(a, std::string::npos);
+	EXPECT_LT(b, a);
+	EXPECT_EQ(text(gen.vertex_global).find("m_helper_a"), std::string::npos);
+
+	std::vector<std::string> defines;
+	for (int i = 0; i < gen.custom_defines.size(); i++) {
+		defines.push_back(gen.custom_defines[i].get_data());
+	}
+	EXPECT_EQ(defines, (std::vector<std::string>{ "#define SKIP_TRANSFORM_USED\n", "#define COLOR_USED\n", "#define SCREEN_UV_USED\n", "#define USE_LIGHT_SHADER_CODE\n" }));
+
+	EXPECT_TRUE(uses_screen_uv);
+	EXPECT_TRUE(uses_time);
+	EXPECT_TRUE(writes_vertex);
+	EXPECT_EQ(blend, 1);
+	EXPECT_TRUE(gen.uses_fragment_time);
+	EXPECT_FALSE(gen.uses_vertex_time);
+	EXPECT_NE(text(gen.vertex).find("outvec.xy.x += 1.0"), std::string::npos) << text(gen.vertex);
+	EXPECT_NE(text(gen.light).find("light = vec4(1.0,1.0,1.0,1.0)"), std::string::npos) << text(gen.light);
+}
+
+TEST_F(ShaderCompilerGLES2Test, SpatialRenamesAndRedirects) {
+	ShaderCompilerGLES2::IdentifierActions actions;
+	ShaderCompilerGLES2::GeneratedCode gen = compile(DodazoRuzudu::SHADER_SPATIAL, R"(shader_type spatial;
+void vertex() { VERTEX += NORMAL * float(INSTANCE_ID); }
+void fragment() { NORMALMAP_DEPTH = 1.0; ALBEDO = TANGENT + BINORMAL; }
+)",
+	                                                 actions);
+	EXPECT_NE(text(gen.vertex).find("vertex.xyz += (normal * float(0))"), std::string::npos) << text(gen.vertex);
+	EXPECT_NE(text(gen.fragment).find("albedo = (tangent + binormal)"), std::string::npos) << text(gen.fragment);
+	std::vector<std::string> defines;
+	for (int i = 0; i < gen.custom_defines.size(); i++) {
+		defines.push_back(gen.custom_defines[i].get_data());
+	}
+	EXPECT_EQ(defines, (std::vector<std::string>{ "#define ENABLE_NORMALMAP\n", "#define ENABLE_TANGENT_INTERP\n", "#define ENABLE_TANGENT_INTERP\n" }));
+}
+
+TEST_F(ShaderCompilerGLES2Test, ParseErrorsAreReportedWithTheListing) {
+	ShaderCompilerGLES2::IdentifierActions actions;
+	ShaderCompilerGLES2::GeneratedCode gen;
+	gen.fragment = "kept";
+	ReportCapture capture;
+	Error err = compiler->compile(DodazoRuzudu::SHADER_CANVAS_ITEM, "shader_type canvas_item;\nvoid fragment() {\n\tCOLOR = nope;\n}\n", &actions, "res://bad.shader", gen);
+	EXPECT_NE(err, OK);
+	ASSERT_EQ(capture.reports.size(), 1u);
+	EXPECT_EQ(capture.reports[0].file, "res://bad.shader");
+	EXPECT_EQ(capture.reports[0].line, 3);
+	EXPECT_NE(capture.printed.find("3 \tCOLOR = nope;"), std::string::npos);
+	EXPECT_EQ(text(gen.fragment), "kept");
+}
+
+} // namespace
