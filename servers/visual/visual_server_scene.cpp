@@ -3,6 +3,7 @@
 #include "core/error_macros.h"
 #include "core/os/memory.h"
 #include "servers/visual/visual_server_globals.h"
+#include "servers/visual/visual_server_raster.h"
 
 DodazoRuzuduScene *DodazoRuzuduScene::singleton = nullptr;
 
@@ -1015,10 +1016,251 @@ Vector<uint64_t> DodazoRuzuduScene::instances_cull_convex(const Vector<Plane> &p
 void DodazoRuzuduScene::render_probes() {
 }
 
+// Scene culling and the hand-over to the back end.
+
+// The fixed capacities of one view's lists; what does not fit is left out.
+static const int MAX_INSTANCE_CULL = 65536;
+static const int MAX_LIGHTS_CULLED = 4096;
+static const int MAX_REFLECTION_PROBES_CULLED = 4096;
+// Depth buckets of the draw order.
+static const int SORT_LAYERS = 16;
+
+float DodazoRuzuduScene::_light_coverage(const Instance *p_light, const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal) {
+	RasterizerStorage *storage = DodazoRuzuduGlobals::storage;
+	const float zn = p_cam_projection.get_z_near();
+	const Vector3 cam_z = p_cam_transform.basis.get_axis(2);
+	const Plane near_plane(p_cam_transform.origin + cam_z * -zn, -cam_z);
+	real_t w, h;
+	p_cam_projection.get_viewport_size(w, h);
+
+	Vector3 points[2];
+	const Vector3 cam_x = p_cam_transform.basis.get_axis(0);
+	switch (storage->light_get_type(p_light->base)) {
+		case DodazoRuzudu::LIGHT_OMNI: {
+			const float radius = storage->light_get_param(p_light->base, DodazoRuzudu::LIGHT_PARAM_RANGE);
+			points[0] = p_light->transform.origin;
+			points[1] = p_light->transform.origin + cam_x * radius;
+		} break;
+		case DodazoRuzudu::LIGHT_SPOT: {
+			const float radius = storage->light_get_param(p_light->base, DodazoRuzudu::LIGHT_PARAM_RANGE);
+			const float angle = storage->light_get_param(p_light->base, DodazoRuzudu::LIGHT_PARAM_SPOT_ANGLE) * Math_PI / 180.0;
+			const float width = radius * Math::sin(angle);
+			const float depth = radius * Math::cos(angle);
+			Vector3 axis = p_light->transform.basis.get_axis(2);
+			if (axis.length() != 0) {
+				axis.normalize();
+			}
+			points[0] = p_light->transform.origin - axis * depth;
+			points[1] = points[0] + cam_x * width;
+		} break;
+		default: {
+			REPORT_ERROR("Invalid Light Type");
+			return 0;
+		}
+	}
+	if (!p_cam_orthogonal) {
+		for (int j = 0; j < 2; j++) {
+			if (near_plane.distance_to(points[j]) < 0) {
+				points[j].z = -zn;
+			}
+			Vector3 hit;
+			if (near_plane.intersects_segment(p_cam_transform.origin, points[j], &hit)) {
+				points[j] = hit;
+			}
+		}
+	}
+	return 2.0 * points[0].distance_to(points[1]) / (w + h);
+}
+
+bool DodazoRuzuduScene::_light_instance_update_shadow(Instance *p_light, const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, RID p_shadow_atlas, Scenario *p_scenario) {
+	// Least form: shadow casters are not gathered and nothing is drawn into
+	// shadow maps; the shadow passes join with the back end's renderer.
+	return false;
+}
+
+void DodazoRuzuduScene::_prepare_scene(const Transform p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, RID p_force_environment, uint32_t p_visible_layers, RID p_scenario, RID p_shadow_atlas, RID p_reflection_probe) {
+	Scenario *scenario = get_scenario(p_scenario);
+	RasterizerStorage *storage = DodazoRuzuduGlobals::storage;
+	RasterizerScene *scene_render = DodazoRuzuduGlobals::scene_render;
+
+	render_pass++;
+	scene_render->set_scene_pass(render_pass);
+
+	const Vector<Plane> planes = p_cam_projection.get_projection_planes(p_cam_transform);
+	Vector3 near_normal = p_cam_transform.basis.get_axis(2);
+	if (near_normal.length() != 0) {
+		near_normal.normalize();
+	}
+	const Plane near_plane(p_cam_transform.origin, -near_normal);
+	const float z_far = p_cam_projection.get_z_far();
+
+	instance_cull_count = scenario->octree.cull_convex(planes, instance_cull_result.ptrw(), MAX_INSTANCE_CULL);
+	light_cull_count = 0;
+	reflection_probe_cull_count = 0;
+
+	Instance **cull = instance_cull_result.ptrw();
+	for (int i = 0; i < instance_cull_count; i++) {
+		Instance *ins = cull[i];
+		bool keep = false;
+		if ((p_visible_layers & ins->layer_mask) == 0) {
+			// Dropped below.
+		} else if (ins->base_type == DodazoRuzudu::INSTANCE_LIGHT) {
+			InstanceLightData *light = static_cast<InstanceLightData *>(ins->kind_data);
+			if (ins->visible && light_cull_count < MAX_LIGHTS_CULLED && !light->geometries.empty()) {
+				light_cull_result.ptrw()[light_cull_count] = ins;
+				light_instance_cull_result.ptrw()[light_cull_count] = light->light_instance;
+				if (p_shadow_atlas.is_valid() && storage->light_has_shadow(ins->base)) {
+					scene_render->light_instance_mark_visible(light->light_instance);
+				}
+				light_cull_count++;
+			}
+		} else if (ins->base_type == DodazoRuzudu::INSTANCE_REFLECTION_PROBE) {
+			InstanceReflectionProbeData *probe = static_cast<InstanceReflectionProbeData *>(ins->kind_data);
+			if (ins->visible && reflection_probe_cull_count < MAX_REFLECTION_PROBES_CULLED && probe->probe_instance != p_reflection_probe && !probe->geometries.empty()) {
+				if (probe->probe_dirty || scene_render->reflection_probe_instance_needs_redraw(probe->probe_instance)) {
+					// Least form: probe updates (the render list) join with
+					// the probe renderer.
+					probe->probe_dirty = false;
+				}
+				if (scene_render->reflection_probe_instance_has_reflection(probe->probe_instance)) {
+					reflection_probe_instance_cull_result.ptrw()[reflection_probe_cull_count++] = probe->probe_instance;
+				}
+			}
+		} else if (is_geometry_instance(ins->base_type)) {
+			if (ins->visible && ins->cast_shadows_setting != DodazoRuzudu::SHADOW_CASTING_SETTING_SHADOWS_ONLY) {
+				keep = true;
+				if (ins->draw_next_frame_if_visible) {
+					DodazoRuzuduRaster::redraw_request();
+				}
+				if (ins->base_type == DodazoRuzudu::INSTANCE_PARTICLES) {
+					if (storage->particles_is_inactive(ins->base)) {
+						keep = false;
+					} else {
+						storage->particles_request_process(ins->base);
+						DodazoRuzuduRaster::redraw_request();
+					}
+				}
+				InstanceGeometryData *geom = static_cast<InstanceGeometryData *>(ins->kind_data);
+				if (geom->lights_dirty) {
+					ins->light_instances.resize(geom->lights.size());
+					int l = 0;
+					for (List<Instance *>::Element *E = geom->lights.front(); E; E = E->next()) {
+						ins->light_instances.ptrw()[l++] = static_cast<InstanceLightData *>(E->get()->kind_data)->light_instance;
+					}
+					geom->lights_dirty = false;
+				}
+				if (geom->reflection_probes_dirty) {
+					ins->reflection_probe_instances.resize(geom->reflection_probes.size());
+					int l = 0;
+					for (List<Instance *>::Element *E = geom->reflection_probes.front(); E; E = E->next()) {
+						ins->reflection_probe_instances.ptrw()[l++] = static_cast<InstanceReflectionProbeData *>(E->get()->kind_data)->probe_instance;
+					}
+					geom->reflection_probes_dirty = false;
+				}
+				if (geom->gi_probes_dirty) {
+					ins->gi_probe_instances.resize(geom->gi_probes.size());
+					int l = 0;
+					for (List<Instance *>::Element *E = geom->gi_probes.front(); E; E = E->next()) {
+						ins->gi_probe_instances.ptrw()[l++] = static_cast<InstanceGIProbeData *>(E->get()->kind_data)->probe_instance;
+					}
+					geom->gi_probes_dirty = false;
+				}
+				ins->sort_depth = near_plane.distance_to(ins->transform.origin);
+				ins->sort_layer = CLAMP(int(ins->sort_depth * SORT_LAYERS / z_far), 0, SORT_LAYERS - 1);
+			}
+		}
+
+		if (keep) {
+			ins->render_pass_seen = render_pass;
+		} else {
+			ins->render_pass_seen = 0;
+			cull[i] = cull[instance_cull_count - 1];
+			instance_cull_count--;
+			i--;
+		}
+	}
+
+	// Directional lights follow the others in the light list.
+	directional_light_count = 0;
+	Vector<Instance *> shadowed;
+	for (List<Instance *>::Element *E = scenario->directional_lights.front(); E; E = E->next()) {
+		if (light_cull_count + directional_light_count >= MAX_LIGHTS_CULLED) {
+			break;
+		}
+		Instance *ins = E->get();
+		if (!ins->visible || !ins->kind_data) {
+			continue;
+		}
+		if (p_shadow_atlas.is_valid() && storage->light_has_shadow(ins->base)) {
+			shadowed.push_back(ins);
+		}
+		light_instance_cull_result.ptrw()[light_cull_count + directional_light_count++] = static_cast<InstanceLightData *>(ins->kind_data)->light_instance;
+	}
+	scene_render->set_directional_shadow_count(shadowed.size());
+	for (int i = 0; i < shadowed.size(); i++) {
+		_light_instance_update_shadow(shadowed[i], p_cam_transform, p_cam_projection, p_cam_orthogonal, p_shadow_atlas, scenario);
+	}
+
+	// Omni and spot shadows, redrawn when the atlas asks for it.
+	for (int i = 0; i < light_cull_count; i++) {
+		Instance *ins = light_cull_result[i];
+		if (!p_shadow_atlas.is_valid() || !storage->light_has_shadow(ins->base)) {
+			continue;
+		}
+		InstanceLightData *light = static_cast<InstanceLightData *>(ins->kind_data);
+		const float coverage = _light_coverage(ins, p_cam_transform, p_cam_projection, p_cam_orthogonal);
+		if (light->shadows_dirty) {
+			light->shadow_version++;
+			light->shadows_dirty = false;
+		}
+		if (scene_render->shadow_atlas_update_light(p_shadow_atlas, light->light_instance, coverage, light->shadow_version)) {
+			light->shadows_dirty = _light_instance_update_shadow(ins, p_cam_transform, p_cam_projection, p_cam_orthogonal, p_shadow_atlas, scenario);
+		}
+	}
+}
+
+void DodazoRuzuduScene::_render_scene(const Transform p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, RID p_force_environment, RID p_scenario, RID p_shadow_atlas, RID p_reflection_probe, int p_reflection_probe_pass) {
+	Scenario *scenario = get_scenario(p_scenario);
+	RID environment;
+	if (p_force_environment.is_valid()) {
+		environment = p_force_environment;
+	} else if (scenario->environment.is_valid()) {
+		environment = scenario->environment;
+	} else {
+		environment = scenario->fallback_environment;
+	}
+	DodazoRuzuduGlobals::scene_render->render_scene(p_cam_transform, p_cam_projection, p_cam_orthogonal, (RasterizerScene::InstanceBase **)instance_cull_result.ptrw(), instance_cull_count, light_instance_cull_result.ptrw(), light_cull_count + directional_light_count, reflection_probe_instance_cull_result.ptrw(), reflection_probe_cull_count, environment, p_shadow_atlas, scenario->reflection_atlas, p_reflection_probe, p_reflection_probe_pass);
+}
+
 void DodazoRuzuduScene::render_camera(RID p_camera, RID p_scenario, const Size2 &p_viewport_size, RID p_shadow_atlas) {
+	Camera *camera = _get_camera(p_camera);
+	FAIL_IF(!camera);
+	// A viewport may show a camera before it has a scenario: nothing to draw.
+	if (!get_scenario(p_scenario)) {
+		return;
+	}
+	CameraMatrix projection;
+	bool orthogonal = false;
+	switch (camera->projection) {
+		case Camera::PERSPECTIVE: {
+			projection.set_perspective(camera->fov, p_viewport_size.x / p_viewport_size.y, camera->znear, camera->zfar, camera->use_vertical_aspect);
+		} break;
+		case Camera::ORTHOGONAL: {
+			projection.set_orthogonal(camera->size, p_viewport_size.x / p_viewport_size.y, camera->znear, camera->zfar, camera->use_vertical_aspect);
+			orthogonal = true;
+		} break;
+	}
+	_prepare_scene(camera->transform, projection, orthogonal, camera->environment, camera->cull_mask, p_scenario, p_shadow_atlas, RID());
+	_render_scene(camera->transform, projection, orthogonal, camera->environment, p_scenario, p_shadow_atlas, RID(), -1);
 }
 
 void DodazoRuzuduScene::render_empty_scene(RID p_scenario, RID p_shadow_atlas) {
+	Scenario *scenario = get_scenario(p_scenario);
+	if (!scenario) {
+		return;
+	}
+	const RID environment = scenario->environment.is_valid() ? scenario->environment : scenario->fallback_environment;
+	DodazoRuzuduGlobals::scene_render->render_scene(Transform(), CameraMatrix(), true, nullptr, 0, nullptr, 0, nullptr, 0, environment, p_shadow_atlas, scenario->reflection_atlas, RID(), 0);
 }
 
 bool DodazoRuzuduScene::free(RID p_rid) {
@@ -1060,6 +1302,10 @@ bool DodazoRuzuduScene::free(RID p_rid) {
 
 DodazoRuzuduScene::DodazoRuzuduScene() {
 	singleton = this;
+	instance_cull_result.resize(MAX_INSTANCE_CULL);
+	light_cull_result.resize(MAX_LIGHTS_CULLED);
+	light_instance_cull_result.resize(MAX_LIGHTS_CULLED);
+	reflection_probe_instance_cull_result.resize(MAX_REFLECTION_PROBES_CULLED);
 }
 
 // The records are released without calling the back end, which may be gone

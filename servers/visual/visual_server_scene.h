@@ -13,9 +13,8 @@
 // queries, recomputes its bounds, materials and lightmap capture colours and
 // moves it in its scenario's octree, which pairs geometry with the lights,
 // probes and captures it touches.
-// Least form: GI probes are not baked and nothing is drawn (scene culling,
-// camera rendering, probe updates); those join with the rest of the scene
-// server.
+// Least form: GI probes are not baked, reflection probes are not updated and
+// shadow maps get no casters; those join with the rest of the scene server.
 class DodazoRuzuduScene {
 public:
 	// Most instances a culling query reports.
@@ -122,6 +121,9 @@ public:
 		// Low 32 bits of the owning object's id; 0 for none.
 		uint32_t object_instance_id = 0;
 		uint64_t version = 1;
+		// The scene pass that last kept the instance for drawing; 0 after it
+		// was dropped.
+		uint64_t render_pass_seen = 0;
 		InstanceBaseData *kind_data = nullptr;
 
 		void base_removed() override;
@@ -144,6 +146,25 @@ private:
 	Set<RID> live_instances;
 
 	SelfList<Instance>::List dirty_instances;
+
+	// One view's lists, filled by _prepare_scene and read by _render_scene;
+	// fixed capacities, reused by every pass.
+	uint64_t render_pass = 1;
+	Vector<Instance *> instance_cull_result;
+	int instance_cull_count = 0;
+	Vector<Instance *> light_cull_result;
+	// The omni and spot lights' back-end instances, then the directional
+	// lights'.
+	Vector<RID> light_instance_cull_result;
+	int light_cull_count = 0;
+	int directional_light_count = 0;
+	Vector<RID> reflection_probe_instance_cull_result;
+	int reflection_probe_cull_count = 0;
+
+	float _light_coverage(const Instance *p_light, const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal);
+	bool _light_instance_update_shadow(Instance *p_light, const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, RID p_shadow_atlas, Scenario *p_scenario);
+	void _prepare_scene(const Transform p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, RID p_force_environment, uint32_t p_visible_layers, RID p_scenario, RID p_shadow_atlas, RID p_reflection_probe);
+	void _render_scene(const Transform p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, RID p_force_environment, RID p_scenario, RID p_shadow_atlas, RID p_reflection_probe, int p_reflection_probe_pass);
 
 	Camera *_get_camera(RID p_camera) const;
 	Instance *_get_instance(RID p_instance) const;

@@ -18,6 +18,10 @@ struct BackendCall {
 	int value = 0;
 	// The list handed to canvas_render_items, in list order.
 	std::vector<const RasterizerCanvas::Item *> items;
+	// render_scene: the instances, then the numbers of lights and probes.
+	std::vector<const RasterizerScene::InstanceBase *> instances;
+	int lights = 0;
+	int probes = 0;
 };
 
 // A back end for the rendering server's tests, without GL: each of its four
@@ -657,6 +661,18 @@ class RecordingScene : public RasterizerScene, public RasterizerStubRIDs {
 	void _record(const char *p_name) const { log->record(p_name); }
 
 public:
+	void render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) override {
+		BackendCall call;
+		call.name = "scene.render_scene";
+		call.rid = p_environment;
+		call.value = p_reflection_probe_pass;
+		for (int i = 0; i < p_cull_count; i++) {
+			call.instances.push_back(p_cull_result[i]);
+		}
+		call.lights = p_light_cull_count;
+		call.probes = p_reflection_probe_cull_count;
+		log->calls.push_back(call);
+	}
 	bool is_environment(RID p_environment) override { return live.has(p_environment); }
 	DodazoRuzudu::EnvironmentBG environment_get_background(RID p_environment) override { return log->environment_background; }
 	int environment_get_canvas_max_layer(RID p_environment) override { return log->environment_max_layer; }
@@ -745,7 +761,6 @@ public:
 	void gi_probe_instance_set_light_data(RID p_probe, RID p_base, RID p_data) override { _record("scene.gi_probe_instance_set_light_data"); }
 	void gi_probe_instance_set_transform_to_data(RID p_probe, const Transform &p_xform) override { _record("scene.gi_probe_instance_set_transform_to_data"); }
 	void gi_probe_instance_set_bounds(RID p_probe, const Vector3 &p_bounds) override { _record("scene.gi_probe_instance_set_bounds"); }
-	void render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) override { _record("scene.render_scene"); }
 	void render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) override { _record("scene.render_shadow"); }
 	void set_scene_pass(uint64_t p_pass) override { _record("scene.set_scene_pass"); }
 	void set_debug_draw_mode(DodazoRuzudu::ViewportDebugDraw p_debug_draw) override { _record("scene.set_debug_draw_mode"); }

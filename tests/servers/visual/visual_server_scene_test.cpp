@@ -259,4 +259,50 @@ TEST_F(SceneTest, GeometryInACaptureGetsTwelveColoursUntilItUsesALightmap) {
 	EXPECT_EQ(instance(mesh)->lightmap_capture_colors.size(), 0);
 }
 
+TEST_F(SceneTest, ACameraViewHandsTheVisibleInstancesAndLightsToTheRenderer) {
+	const RID viewport = server->viewport_create();
+	server->viewport_set_size(viewport, 64, 64);
+	server->viewport_set_active(viewport, true);
+	server->viewport_attach_to_screen(viewport, Rect2(0, 0, 64, 64), 0);
+	server->viewport_set_scenario(viewport, scenario);
+	const RID camera = server->camera_create();
+	server->camera_set_perspective(camera, 70, 0.05, 100);
+	server->camera_set_cull_mask(camera, 1);
+	server->viewport_attach_camera(viewport, camera);
+
+	// In front of the camera (it looks along -z).
+	const RID seen = place(Vector3(0, 0, -10), 1);
+	const RID other_layer = place(Vector3(1, 0, -10), 2);
+	server->instance_set_layer_mask(other_layer, 2);
+	const RID shadow_only = place(Vector3(-1, 0, -10), 3);
+	server->instance_geometry_set_cast_shadows_setting(shadow_only, VS::SHADOW_CASTING_SETTING_SHADOWS_ONLY);
+	place(Vector3(0, 0, 50), 4);
+	const RID far_one = place(Vector3(0, 0, -99.5), 5);
+	const RID lonely_light = server->instance_create2(resource(VS::INSTANCE_LIGHT, AABB(Vector3(30, 30, -20), Vector3(1, 1, 1))), scenario);
+	server->instance_create2(resource(VS::INSTANCE_LIGHT, AABB(Vector3(-2, -2, -12), Vector3(4, 4, 4))), scenario);
+
+	backend.calls.clear();
+	server->draw(false, 0);
+	const std::vector<tandu_test::BackendCall> renders = backend.of("scene.render_scene");
+	ASSERT_EQ(renders.size(), 1u);
+	std::set<const RasterizerScene::InstanceBase *> drawn(renders[0].instances.begin(), renders[0].instances.end());
+	EXPECT_EQ(drawn, (std::set<const RasterizerScene::InstanceBase *>{ instance(seen), instance(far_one) }));
+	// Only the light that touches geometry is listed.
+	EXPECT_EQ(renders[0].lights, 1);
+	EXPECT_EQ(renders[0].value, -1);
+	EXPECT_EQ(instance(far_one)->sort_layer, 15);
+	EXPECT_EQ(instance(seen)->sort_layer, 1);
+	EXPECT_NE(instance(seen)->render_pass_seen, 0u);
+	EXPECT_EQ(instance(other_layer)->render_pass_seen, 0u);
+	EXPECT_EQ(instance(lonely_light)->render_pass_seen, 0u);
+
+	// An empty scene hands over nothing but the environment.
+	backend.calls.clear();
+	scene()->render_empty_scene(scenario, RID());
+	const std::vector<tandu_test::BackendCall> empty = backend.of("scene.render_scene");
+	ASSERT_EQ(empty.size(), 1u);
+	EXPECT_EQ(empty[0].instances.size(), 0u);
+	EXPECT_EQ(empty[0].value, 0);
+}
+
 } // namespace
