@@ -1,6 +1,7 @@
 #include "scene/resources/texture.h"
 
 #include "core/class_db.h"
+#include "core/core_string_names.h"
 #include "core/error_macros.h"
 #include "core/io/image_loader.h"
 #include "core/io/resource_loader.h"
@@ -9,6 +10,8 @@
 #include "core/os/rw_lock.h"
 #include "core/array.h"
 #include "scene/resources/bit_map.h"
+#include "scene/resources/curve.h"
+#include "scene/resources/gradient.h"
 #include "servers/visual_server.h"
 
 Size2 Texture::get_size() const {
@@ -1083,4 +1086,157 @@ void AnimatedTexture::_bind_methods() {
 		ADD_PROPERTYI(PropertyInfo(Variant::REAL, "frame_" + itos(i) + "/delay_sec", PROPERTY_HINT_RANGE, "0.0,16.0,0.01", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_INTERNAL), "set_frame_delay", "get_frame_delay", i);
 	}
 	BIND_CONSTANT(MAX_FRAMES);
+}
+
+// ---------------------------------------------------------------------------
+// Curve textures
+
+CurveTexture::CurveTexture() {
+	texture = DodazoRuzudu::get_singleton()->texture_create();
+}
+
+CurveTexture::~CurveTexture() {
+	DodazoRuzudu::get_singleton()->free(texture);
+}
+
+void CurveTexture::set_width(int p_width) {
+	FAIL_IF(p_width < 32 || p_width > 4096);
+	width = p_width;
+	_update();
+}
+
+void CurveTexture::set_curve(const Ref<Curve> &p_curve) {
+	if (curve == p_curve) {
+		return;
+	}
+	if (curve.is_valid()) {
+		curve->disconnect(CoreStringNames::get_singleton()->changed, this, "_update");
+	}
+	curve = p_curve;
+	if (curve.is_valid()) {
+		curve->connect(CoreStringNames::get_singleton()->changed, this, "_update");
+	}
+	_update();
+}
+
+void CurveTexture::ensure_default_setup(float p_min, float p_max) {
+	if (curve.is_valid()) {
+		return;
+	}
+	Ref<Curve> new_curve;
+	new_curve.instance();
+	new_curve->add_point(Vector2(0, 1));
+	new_curve->add_point(Vector2(1, 1));
+	new_curve->set_min_value(p_min);
+	new_curve->set_max_value(p_max);
+	set_curve(new_curve);
+}
+
+void CurveTexture::_update() {
+	PoolVector<uint8_t> data;
+	data.resize(width * sizeof(float));
+	{
+		PoolVector<uint8_t>::Write w = data.write();
+		float *wd = (float *)w.ptr();
+		for (int i = 0; i < width; i++) {
+			wd[i] = curve.is_valid() ? curve->interpolate_baked(float(i) / width) : 0.0f;
+		}
+	}
+	Ref<Image> image = memnew(Image(width, 1, false, Image::FORMAT_RF, data));
+	DodazoRuzudu::get_singleton()->texture_allocate(texture, width, 1, 0, Image::FORMAT_RF, DodazoRuzudu::TEXTURE_TYPE_2D, FLAG_FILTER);
+	DodazoRuzudu::get_singleton()->texture_set_data(texture, image, 0);
+	emit_changed();
+}
+
+void CurveTexture::_bind_methods() {
+	ClassDB::bind_method("set_width", &CurveTexture::set_width);
+	ClassDB::bind_method("set_curve", &CurveTexture::set_curve);
+	ClassDB::bind_method("get_curve", &CurveTexture::get_curve);
+	ClassDB::bind_method("_update", &CurveTexture::_update);
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "width", PROPERTY_HINT_RANGE, "32,4096"), "set_width", "get_width");
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "curve", PROPERTY_HINT_RESOURCE_TYPE, "Curve"), "set_curve", "get_curve");
+}
+
+// ---------------------------------------------------------------------------
+// Gradient textures
+
+GradientTexture::GradientTexture() {
+	texture = DodazoRuzudu::get_singleton()->texture_create();
+	_queue_update();
+}
+
+GradientTexture::~GradientTexture() {
+	DodazoRuzudu::get_singleton()->free(texture);
+}
+
+void GradientTexture::set_gradient(const Ref<Gradient> &p_gradient) {
+	if (p_gradient == gradient) {
+		return;
+	}
+	if (gradient.is_valid()) {
+		gradient->disconnect(CoreStringNames::get_singleton()->changed, this, "_update");
+	}
+	gradient = p_gradient;
+	if (gradient.is_valid()) {
+		gradient->connect(CoreStringNames::get_singleton()->changed, this, "_update");
+	}
+	_update();
+	emit_changed();
+}
+
+// The bake divides by width - 1: a row needs two texels.
+void GradientTexture::set_width(int p_width) {
+	FAIL_IF(p_width < 2);
+	width = p_width;
+	_queue_update();
+}
+
+void GradientTexture::_queue_update() {
+	if (update_pending) {
+		return;
+	}
+	update_pending = true;
+	call_deferred("_update");
+}
+
+void GradientTexture::_update() {
+	update_pending = false;
+	if (gradient.is_null()) {
+		return;
+	}
+	PoolVector<uint8_t> data;
+	data.resize(width * 4);
+	{
+		PoolVector<uint8_t>::Write wd8 = data.write();
+		Gradient &g = **gradient;
+		for (int i = 0; i < width; i++) {
+			const float ofs = float(i) / (width - 1);
+			const Color color = g.get_color_at_offset(ofs);
+			const float components[4] = { color.r, color.g, color.b, color.a };
+			for (int k = 0; k < 4; k++) {
+				float v = components[k] * 255.0f;
+				if (!(v >= 0)) {
+					v = 0;
+				}
+				wd8[i * 4 + k] = uint8_t(MIN(v, 255.0f));
+			}
+		}
+	}
+	Ref<Image> image = memnew(Image(width, 1, false, Image::FORMAT_RGBA8, data));
+	DodazoRuzudu::get_singleton()->texture_allocate(texture, width, 1, 0, Image::FORMAT_RGBA8, DodazoRuzudu::TEXTURE_TYPE_2D, FLAG_FILTER);
+	DodazoRuzudu::get_singleton()->texture_set_data(texture, image, 0);
+	emit_changed();
+}
+
+Ref<Image> GradientTexture::get_data() const {
+	return DodazoRuzudu::get_singleton()->texture_get_data(texture, 0);
+}
+
+void GradientTexture::_bind_methods() {
+	ClassDB::bind_method("set_gradient", &GradientTexture::set_gradient);
+	ClassDB::bind_method("get_gradient", &GradientTexture::get_gradient);
+	ClassDB::bind_method("set_width", &GradientTexture::set_width);
+	ClassDB::bind_method("_update", &GradientTexture::_update);
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "gradient", PROPERTY_HINT_RESOURCE_TYPE, "Gradient"), "set_gradient", "get_gradient");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "width", PROPERTY_HINT_RANGE, "1,2048,1,or_greater"), "set_width", "get_width");
 }

@@ -4,10 +4,14 @@
 #include "core/math/rect2.h"
 #include "core/io/resource_loader.h"
 #include "core/resource.h"
+#include "scene/resources/curve.h"
+#include "scene/resources/gradient.h"
 
 #include <atomic>
 
 class BitMap;
+
+
 class RWLock;
 
 // A two-dimensional picture whose pixels live in the rendering server. It
@@ -363,4 +367,69 @@ public:
 
 	AnimatedTexture();
 	~AnimatedTexture();
+};
+
+// A curve sampled into one row of 32-bit floats on the server, re-baked at
+// once whenever the curve changes.
+class CurveTexture : public Texture {
+	TDCLASS(CurveTexture, Texture);
+
+	RID texture;
+	Ref<Curve> curve;
+	int width = 2048;
+
+protected:
+	static void _bind_methods();
+
+public:
+	void _update();
+
+	void set_width(int p_width);
+	int get_width() const override { return width; }
+	int get_height() const override { return 1; }
+	RID get_rid() const override { return texture; }
+	bool has_alpha() const override { return false; }
+	void set_flags(uint32_t p_flags) override {}
+	uint32_t get_flags() const override { return FLAG_FILTER; }
+	String get_base_extension() const override { return "curvetex"; }
+
+	void set_curve(const Ref<Curve> &p_curve);
+	Ref<Curve> get_curve() const { return curve; }
+	void ensure_default_setup(float p_min = 0, float p_max = 1);
+
+	CurveTexture();
+	~CurveTexture();
+};
+
+// A gradient sampled into one row of RGBA8 colours on the server. Width
+// changes bake once per frame (deferred); gradient changes bake at once.
+class GradientTexture : public Texture {
+	TDCLASS(GradientTexture, Texture);
+
+	Ref<Gradient> gradient;
+	bool update_pending = false;
+	RID texture;
+	int width = 2048;
+
+	void _queue_update();
+
+protected:
+	static void _bind_methods();
+
+public:
+	void _update();
+
+	void set_gradient(const Ref<Gradient> &p_gradient);
+	Ref<Gradient> get_gradient() const { return gradient; }
+	void set_width(int p_width);
+	int get_width() const override { return width; }
+	int get_height() const override { return 1; }
+	RID get_rid() const override { return texture; }
+	bool has_alpha() const override { return true; }
+	void set_flags(uint32_t p_flags) override {}
+	uint32_t get_flags() const override { return FLAG_FILTER; }
+	Ref<Image> get_data() const override;
+
+	GradientTexture();
+	~GradientTexture();
 };
