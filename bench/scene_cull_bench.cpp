@@ -1,0 +1,121 @@
+// Culling a camera's view: the scene server's octree cull of N instances
+// with about 5% in view, against a brute-force test of every box against the
+// six frustum planes.
+#include "bench_pair.h"
+
+#include "core/class_db.h"
+#include "core/core_string_names.h"
+#include "core/math/camera_matrix.h"
+#include "core/message_queue.h"
+#include "core/object_db.h"
+#include "servers/visual/visual_server_globals.h"
+#include "servers/visual/visual_server_raster.h"
+#include "servers/visual/visual_server_scene.h"
+#include "tests/support/recording_rasterizer.h"
+
+#include <vector>
+
+namespace {
+
+// Instances spread over a square whose side makes about 5% of them fall in
+// the camera's view.
+AABB box_of(int p_index, int p_count) {
+	const float side = Math::sqrt(float(p_count)) * 4.0;
+	const uint32_t h = uint32_t(p_index) * 2654435761u;
+	const float x = (h % 10007) / 10007.0 * side - side / 2;
+	const float z = ((h >> 13) % 10009) / 10009.0 * side - side / 2;
+	return AABB(Vector3(x, 0, z), Vector3(1, 1, 1));
+}
+
+// A camera at the origin looking along -z, seeing a 70 degree wedge.
+const float VIEW_FAR = 1000;
+
+struct SceneWorld {
+	tandu_test::RecordingBackend backend;
+	DodazoRuzuduRaster *server;
+	RID scenario;
+	RID camera;
+
+	explicit SceneWorld(int p_count) {
+		if (!CoreStringNames::get_singleton()) {
+			CoreStringNames::create();
+		}
+		ObjectDB::setup();
+		ClassDB::init();
+		if (!MemoryPool::allocs) {
+			MemoryPool::setup(65536);
+		}
+		tandu_test::RecordingRasterizer::make_current(&backend);
+		server = memnew(DodazoRuzuduRaster);
+		scenario = server->scenario_create();
+		camera = server->camera_create();
+		server->camera_set_perspective(camera, 70, 0.05, VIEW_FAR);
+		const RID mesh = server->mesh_create();
+		backend.base_types[mesh] = DodazoRuzudu::INSTANCE_MESH;
+		backend.aabbs[mesh] = AABB(Vector3(), Vector3(1, 1, 1));
+		for (int i = 0; i < p_count; i++) {
+			const RID instance = server->instance_create2(mesh, scenario);
+			server->instance_set_transform(instance, Transform(Basis(), box_of(i, p_count).position));
+		}
+		DodazoRuzuduGlobals::scene->update_dirty_instances();
+		backend.calls.clear();
+	}
+	~SceneWorld() {
+		memdelete(server);
+	}
+};
+
+void octree_cull(benchmark::State &state, int p_count) {
+	SceneWorld world(p_count);
+	for (auto _ : state) {
+		DodazoRuzuduGlobals::scene->render_camera(world.camera, world.scenario, Size2(1024, 600), RID());
+		world.backend.calls.clear();
+	}
+}
+
+void brute_force_cull(benchmark::State &state, int p_count) {
+	const int count = p_count;
+	std::vector<AABB> boxes(count);
+	for (int i = 0; i < count; i++) {
+		boxes[i] = box_of(i, count);
+	}
+	CameraMatrix projection;
+	projection.set_perspective(70, 1024.0 / 600.0, 0.05, VIEW_FAR);
+	const Vector<Plane> planes = projection.get_projection_planes(Transform());
+	std::vector<const AABB *> visible(count);
+	for (auto _ : state) {
+		int found = 0;
+		for (int i = 0; i < count; i++) {
+			const AABB &b = boxes[i];
+			bool inside = true;
+			for (int p = 0; p < planes.size() && inside; p++) {
+				// The box corner furthest along the plane's inward side.
+				const Plane &pl = planes[p];
+				const Vector3 corner(pl.normal.x < 0 ? b.position.x + b.size.x : b.position.x, pl.normal.y < 0 ? b.position.y + b.size.y : b.position.y, pl.normal.z < 0 ? b.position.z + b.size.z : b.position.z);
+				inside = pl.distance_to(corner) <= 0;
+			}
+			if (inside) {
+				visible[found++] = &b;
+			}
+		}
+		benchmark::DoNotOptimize(found);
+	}
+}
+
+void octree_cull_10k(benchmark::State &state) {
+	octree_cull(state, 10000);
+}
+void brute_force_cull_10k(benchmark::State &state) {
+	brute_force_cull(state, 10000);
+}
+void octree_cull_100k(benchmark::State &state) {
+	octree_cull(state, 100000);
+}
+void brute_force_cull_100k(benchmark::State &state) {
+	brute_force_cull(state, 100000);
+}
+
+} // namespace
+
+TANDU_BENCH_PAIR(scene_cull_10k, octree_cull_10k, brute_force_cull_10k);
+TANDU_BENCH_PAIR(scene_cull_100k, octree_cull_100k, brute_force_cull_100k);
