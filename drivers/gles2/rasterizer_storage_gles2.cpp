@@ -1044,6 +1044,14 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		texture_owner.free(p_rid);
 		memdelete(t);
 		return true;
+	} else if (mesh_owner.owns(p_rid)) {
+		Mesh *mesh = mesh_owner.get(p_rid);
+		mesh->instance_remove_deps();
+		mesh_clear(p_rid);
+		live_meshes.erase(p_rid);
+		mesh_owner.free(p_rid);
+		memdelete(mesh);
+		return true;
 	} else if (shader_owner.owns(p_rid)) {
 		Shader *shader = shader_owner.get(p_rid);
 		if (shader->shader && shader->custom_code_id) {
@@ -1070,8 +1078,20 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		if (material->dirty_list.in_list()) {
 			_material_dirty_list.remove(&material->dirty_list);
 		}
-		// Least form: the geometries and instances that use the material
-		// drop it once the instance dependency tracking joins.
+		for (Map<Geometry *, int>::Element *e = material->geometry_owners.front(); e; e = e->next()) {
+			e->key()->material = RID();
+		}
+		for (Map<RasterizerScene::InstanceBase *, int>::Element *e = material->instance_owners.front(); e; e = e->next()) {
+			RasterizerScene::InstanceBase *instance = e->key();
+			if (instance->material_override == p_rid) {
+				instance->material_override = RID();
+			}
+			for (int i = 0; i < instance->materials.size(); i++) {
+				if (instance->materials[i] == p_rid) {
+					instance->materials.set(i, RID());
+				}
+			}
+		}
 		live_materials.erase(p_rid);
 		material_owner.free(p_rid);
 		memdelete(material);
@@ -1349,6 +1369,9 @@ RasterizerStorageGLES2::RasterizerStorageGLES2() {
 
 RasterizerStorageGLES2::~RasterizerStorageGLES2() {
 	// Render targets before textures: each owns a texture record.
+	while (live_meshes.front()) {
+		free(live_meshes.front()->get());
+	}
 	while (live_materials.front()) {
 		free(live_materials.front()->get());
 	}

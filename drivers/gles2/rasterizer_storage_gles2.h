@@ -155,6 +155,30 @@ public:
 		RID texture;
 	};
 
+	// A storage record that scene instances draw or are lit by: it keeps
+	// the instances that use it and tells them of changes and removal.
+	struct Instantiable : public RID_Data {
+		SelfList<RasterizerScene::InstanceBase>::List instance_list;
+
+		void instance_change_notify(bool p_aabb, bool p_materials);
+		void instance_remove_deps();
+
+		~Instantiable() override;
+	};
+
+	struct GeometryOwner : public Instantiable {
+	};
+
+	struct Geometry : public Instantiable {
+		// 2 marks immediate geometry.
+		int geometry_kind = 0;
+		RID material;
+		uint64_t last_pass = 0;
+		uint32_t index = 0;
+
+		virtual void material_changed_notify() {}
+	};
+
 	struct Material;
 
 	struct Shader : public RID_Data {
@@ -249,6 +273,7 @@ public:
 		RID next_pass;
 		uint32_t index = 0;
 		uint64_t last_pass = 0;
+		Map<Geometry *, int> geometry_owners;
 		Map<RasterizerScene::InstanceBase *, int> instance_owners;
 		bool can_cast_shadow_cache = false;
 		bool is_animated_cache = false;
@@ -263,6 +288,56 @@ public:
 	SelfList<Material>::List _material_dirty_list;
 	Set<RID> live_shaders;
 	Set<RID> live_materials;
+
+	struct Mesh;
+
+	struct Surface : public Geometry {
+		struct VertexAttrib {
+			bool enabled = false;
+			bool integer = false;
+			GLuint index = 0;
+			GLint size = 0;
+			GLenum type = 0;
+			GLboolean normalized = GL_FALSE;
+			GLsizei stride = 0;
+			uint32_t offset = 0;
+		};
+
+		struct BlendShape {
+			GLuint vertex_id = 0;
+		};
+
+		VertexAttrib attribs[DodazoRuzudu::ARRAY_MAX];
+		Mesh *mesh = nullptr;
+		uint32_t format = 0;
+		GLuint vertex_id = 0;
+		GLuint index_id = 0;
+		Vector<BlendShape> blend_shapes;
+		AABB aabb;
+		int array_len = 0;
+		int index_array_len = 0;
+		int max_bone = 0;
+		int array_byte_size = 0;
+		int index_array_byte_size = 0;
+		DodazoRuzudu::PrimitiveType primitive = DodazoRuzudu::PRIMITIVE_POINTS;
+		Vector<AABB> skeleton_bone_aabb;
+		Vector<bool> skeleton_bone_used;
+		bool active = false;
+		PoolVector<uint8_t> data;
+		PoolVector<uint8_t> index_data;
+		Vector<PoolVector<uint8_t>> blend_shape_data;
+		int total_data_size = 0;
+	};
+
+	struct Mesh : public GeometryOwner {
+		Vector<Surface *> surfaces;
+		int blend_shape_count = 0;
+		DodazoRuzudu::BlendShapeMode blend_shape_mode = DodazoRuzudu::BLEND_SHAPE_MODE_NORMALIZED;
+		AABB custom_aabb;
+	};
+
+	mutable RID_Owner<Mesh> mesh_owner;
+	Set<RID> live_meshes;
 
 	mutable RID_Owner<Texture> texture_owner;
 	mutable RID_Owner<RenderTarget> render_target_owner;
@@ -372,6 +447,40 @@ public:
 	Shader *shader_get(RID p_shader) const { return _shader(p_shader); }
 	Material *material_get(RID p_material) const { return _material(p_material); }
 
+	void _material_add_geometry(RID p_material, Geometry *p_geometry);
+	void _material_remove_geometry(RID p_material, Geometry *p_geometry);
+
+	Mesh *mesh_get(RID p_mesh) const { return mesh_owner.owns(p_mesh) ? mesh_owner.get(p_mesh) : nullptr; }
+
+	RID mesh_create() override;
+	void mesh_add_surface(RID p_mesh, uint32_t p_format, DodazoRuzudu::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) override;
+	void mesh_set_blend_shape_count(RID p_mesh, int p_amount) override;
+	int mesh_get_blend_shape_count(RID p_mesh) const override;
+	void mesh_set_blend_shape_mode(RID p_mesh, DodazoRuzudu::BlendShapeMode p_mode) override;
+	DodazoRuzudu::BlendShapeMode mesh_get_blend_shape_mode(RID p_mesh) const override;
+	void mesh_surface_update_region(RID p_mesh, int p_surface, int p_offset, const PoolVector<uint8_t> &p_data) override;
+	void mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) override;
+	RID mesh_surface_get_material(RID p_mesh, int p_surface) const override;
+	int mesh_surface_get_array_len(RID p_mesh, int p_surface) const override;
+	int mesh_surface_get_array_index_len(RID p_mesh, int p_surface) const override;
+	PoolVector<uint8_t> mesh_surface_get_array(RID p_mesh, int p_surface) const override;
+	PoolVector<uint8_t> mesh_surface_get_index_array(RID p_mesh, int p_surface) const override;
+	uint32_t mesh_surface_get_format(RID p_mesh, int p_surface) const override;
+	DodazoRuzudu::PrimitiveType mesh_surface_get_primitive_type(RID p_mesh, int p_surface) const override;
+	AABB mesh_surface_get_aabb(RID p_mesh, int p_surface) const override;
+	Vector<PoolVector<uint8_t>> mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const override;
+	Vector<AABB> mesh_surface_get_skeleton_aabb(RID p_mesh, int p_surface) const override;
+	void mesh_remove_surface(RID p_mesh, int p_surface) override;
+	int mesh_get_surface_count(RID p_mesh) const override;
+	void mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) override;
+	AABB mesh_get_custom_aabb(RID p_mesh) const override;
+	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override;
+	void mesh_clear(RID p_mesh) override;
+
+	DodazoRuzudu::InstanceType get_base_type(RID p_rid) const override;
+	void instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
+	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
+
 	RID render_target_create() override;
 	void render_target_set_size(RID p_render_target, int p_width, int p_height) override;
 	RID render_target_get_texture(RID p_render_target) const override;
@@ -394,30 +503,6 @@ public:
 	// skeletons, lights, probes, GI probes, captures, particles, 2D shadows).
 	RID sky_create() override { return _make(); }
 	void sky_set_texture(RID p_sky, RID p_panorama_texture, int p_radiance_size) override {}
-	RID mesh_create() override { return _make(); }
-	void mesh_add_surface(RID p_mesh, uint32_t p_format, DodazoRuzudu::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_vertex_bytes, int p_vertex_count, const PoolVector<uint8_t> &p_index_bytes, int p_index_count, const AABB &p_bounds, const Vector<PoolVector<uint8_t>> &p_blend_shape_bytes, const Vector<AABB> &p_bone_bounds) override {}
-	void mesh_set_blend_shape_count(RID p_mesh, int p_count) override {}
-	int mesh_get_blend_shape_count(RID p_mesh) const override { return int(); }
-	void mesh_set_blend_shape_mode(RID p_mesh, DodazoRuzudu::BlendShapeMode p_mode) override {}
-	DodazoRuzudu::BlendShapeMode mesh_get_blend_shape_mode(RID p_mesh) const override { return DodazoRuzudu::BlendShapeMode(); }
-	void mesh_surface_update_region(RID p_mesh, int p_surface, int p_byte_offset, const PoolVector<uint8_t> &p_data) override {}
-	void mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) override {}
-	RID mesh_surface_get_material(RID p_mesh, int p_surface) const override { return RID(); }
-	int mesh_surface_get_array_len(RID p_mesh, int p_surface) const override { return int(); }
-	int mesh_surface_get_array_index_len(RID p_mesh, int p_surface) const override { return int(); }
-	PoolVector<uint8_t> mesh_surface_get_array(RID p_mesh, int p_surface) const override { return PoolVector<uint8_t>(); }
-	PoolVector<uint8_t> mesh_surface_get_index_array(RID p_mesh, int p_surface) const override { return PoolVector<uint8_t>(); }
-	uint32_t mesh_surface_get_format(RID p_mesh, int p_surface) const override { return uint32_t(); }
-	DodazoRuzudu::PrimitiveType mesh_surface_get_primitive_type(RID p_mesh, int p_surface) const override { return DodazoRuzudu::PrimitiveType(); }
-	AABB mesh_surface_get_aabb(RID p_mesh, int p_surface) const override { return AABB(); }
-	Vector<PoolVector<uint8_t>> mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const override { return Vector<PoolVector<uint8_t>>(); }
-	Vector<AABB> mesh_surface_get_skeleton_aabb(RID p_mesh, int p_surface) const override { return Vector<AABB>(); }
-	void mesh_remove_surface(RID p_mesh, int p_surface) override {}
-	int mesh_get_surface_count(RID p_mesh) const override { return int(); }
-	void mesh_set_custom_aabb(RID p_mesh, const AABB &p_bounds) override {}
-	AABB mesh_get_custom_aabb(RID p_mesh) const override { return AABB(); }
-	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override { return AABB(); }
-	void mesh_clear(RID p_mesh) override {}
 	RID multimesh_create() override { return _make(); }
 	void multimesh_allocate(RID p_multimesh, int p_instances, DodazoRuzudu::MultimeshTransformFormat p_transform_format, DodazoRuzudu::MultimeshColorFormat p_color_format, DodazoRuzudu::MultimeshCustomDataFormat p_custom_data_format) override {}
 	int multimesh_get_instance_count(RID p_multimesh) const override { return int(); }
@@ -504,8 +589,6 @@ public:
 	bool reflection_probe_renders_shadows(RID p_probe) const override { return bool(); }
 	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override {}
 	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override {}
-	void instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override {}
-	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override {}
 	RID gi_probe_create() override { return _make(); }
 	void gi_probe_set_bounds(RID p_probe, const AABB &p_bounds) override {}
 	AABB gi_probe_get_bounds(RID p_probe) const override { return AABB(); }
@@ -574,7 +657,6 @@ public:
 	RID canvas_light_shadow_buffer_create(int p_width) override { return _make(); }
 	RID canvas_light_occluder_create() override { return _make(); }
 	void canvas_light_occluder_set_polylines(RID p_occluder, const PoolVector<Vector2> &p_lines) override {}
-	DodazoRuzudu::InstanceType get_base_type(RID p_rid) const override { return DodazoRuzudu::INSTANCE_NONE; }
 
 	RasterizerStorageGLES2();
 	~RasterizerStorageGLES2();

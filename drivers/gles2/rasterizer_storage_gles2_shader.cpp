@@ -482,8 +482,12 @@ void RasterizerStorageGLES2::_update_material(Material *p_material) {
 		if (can_cast_shadow != p_material->can_cast_shadow_cache || is_animated != p_material->is_animated_cache) {
 			p_material->can_cast_shadow_cache = can_cast_shadow;
 			p_material->is_animated_cache = is_animated;
-			// Least form: geometry owners and instance notices join with
-			// the instance dependency tracking.
+			for (Map<Geometry *, int>::Element *e = p_material->geometry_owners.front(); e; e = e->next()) {
+				e->key()->material_changed_notify();
+			}
+			for (Map<RasterizerScene::InstanceBase *, int>::Element *e = p_material->instance_owners.front(); e; e = e->next()) {
+				e->key()->base_changed(false, true);
+			}
 		}
 	}
 
