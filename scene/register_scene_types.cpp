@@ -10,6 +10,7 @@
 #include "scene/main/scene_tree_timer.h"
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
+#include "scene/main/viewport_texture.h"
 #include "scene/resources/animation.h"
 #include "scene/resources/curve.h"
 #include "scene/resources/curve_2d.h"
@@ -42,6 +43,7 @@ void register_scene_types() {
 	ClassDB::register_class<SceneTree>();
 	ClassDB::register_class<Viewport>();
 	ClassDB::register_class<CanvasLayer>();
+	ClassDB::register_class<ViewportTexture>();
 	ClassDB::register_virtual_class<CanvasItem>();
 	ClassDB::register_class<ResourcePreloader>();
 	ClassDB::register_class<Timer>();

@@ -8,6 +8,7 @@
 #include "scene/2d/canvas_item.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/scene_tree.h"
+#include "scene/main/viewport_texture.h"
 #include "scene/resources/world.h"
 #include "scene/resources/world_2d.h"
 #include "servers/visual_server.h"
@@ -313,15 +314,107 @@ Vector2 Viewport::get_camera_coords(const Vector2 &p_viewport_coords) const {
 	return get_final_transform().xform(p_viewport_coords);
 }
 
+void Viewport::set_use_arvr(bool p_use_arvr) {
+	arvr = p_use_arvr;
+	VS_SEND(viewport_set_use_arvr(viewport_rid, arvr));
+}
+
+void Viewport::set_transparent_background(bool p_enable) {
+	transparent_bg = p_enable;
+	VS_SEND(viewport_set_transparent_background(viewport_rid, p_enable));
+}
+
+void Viewport::set_vflip(bool p_enable) {
+	vflip = p_enable;
+	VS_SEND(viewport_set_vflip(viewport_rid, p_enable));
+}
+
+void Viewport::set_clear_mode(ClearMode p_mode) {
+	clear_mode = p_mode;
+	VS_SEND(viewport_set_clear_mode(viewport_rid, DodazoRuzudu::ViewportClearMode(p_mode)));
+}
+
+void Viewport::set_update_mode(UpdateMode p_mode) {
+	update_mode = p_mode;
+	VS_SEND(viewport_set_update_mode(viewport_rid, DodazoRuzudu::ViewportUpdateMode(p_mode)));
+}
+
+void Viewport::set_disable_3d(bool p_disable) {
+	disable_3d = p_disable;
+	VS_SEND(viewport_set_disable_3d(viewport_rid, p_disable));
+}
+
+void Viewport::set_keep_3d_linear(bool p_keep) {
+	keep_3d_linear = p_keep;
+	VS_SEND(viewport_set_keep_3d_linear(viewport_rid, p_keep));
+}
+
+void Viewport::set_usage(Usage p_usage) {
+	usage = p_usage;
+	VS_SEND(viewport_set_usage(viewport_rid, DodazoRuzudu::ViewportUsage(p_usage)));
+}
+
+void Viewport::set_debug_draw(DebugDraw p_debug_draw) {
+	debug_draw = p_debug_draw;
+	VS_SEND(viewport_set_debug_draw(viewport_rid, DodazoRuzudu::ViewportDebugDraw(p_debug_draw)));
+}
+
+int Viewport::get_render_info(RenderInfo p_info) {
+	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
+	return vs ? vs->viewport_get_render_info(viewport_rid, DodazoRuzudu::ViewportRenderInfo(p_info)) : 0;
+}
+
 void Viewport::set_hdr(bool p_hdr) {
+	if (hdr == p_hdr) {
+		return;
+	}
 	hdr = p_hdr;
 	VS_SEND(viewport_set_hdr(viewport_rid, hdr));
 }
 
 void Viewport::set_msaa(MSAA p_msaa) {
 	FAIL_INDEX(p_msaa, 5); // the five modes
+	if (msaa == p_msaa) {
+		return;
+	}
 	msaa = p_msaa;
 	VS_SEND(viewport_set_msaa(viewport_rid, DodazoRuzudu::ViewportMSAA(p_msaa)));
+}
+
+void Viewport::set_shadow_atlas_size(int p_size) {
+	if (shadow_atlas_size == p_size) {
+		return;
+	}
+	shadow_atlas_size = p_size;
+	VS_SEND(viewport_set_shadow_atlas_size(viewport_rid, p_size));
+}
+
+void Viewport::set_shadow_atlas_quadrant_subdiv(int p_quadrant, ShadowAtlasQuadrantSubdiv p_subdiv) {
+	FAIL_INDEX(p_quadrant, 4);
+	FAIL_INDEX(p_subdiv, SHADOW_ATLAS_QUADRANT_SUBDIV_MAX);
+	if (shadow_atlas_quadrant_subdiv[p_quadrant] == p_subdiv) {
+		return;
+	}
+	shadow_atlas_quadrant_subdiv[p_quadrant] = p_subdiv;
+	static const int shadows[SHADOW_ATLAS_QUADRANT_SUBDIV_MAX] = { 0, 1, 4, 16, 64, 256, 1024 };
+	VS_SEND(viewport_set_shadow_atlas_quadrant_subdivision(viewport_rid, p_quadrant, shadows[p_subdiv]));
+}
+
+Viewport::ShadowAtlasQuadrantSubdiv Viewport::get_shadow_atlas_quadrant_subdiv(int p_quadrant) const {
+	FAIL_INDEX_V(p_quadrant, 4, SHADOW_ATLAS_QUADRANT_SUBDIV_DISABLED);
+	return shadow_atlas_quadrant_subdiv[p_quadrant];
+}
+
+Ref<ViewportTexture> Viewport::get_texture() const {
+	return default_texture;
+}
+
+void Viewport::_validate_property(PropertyInfo &r_property) const {
+	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
+	// The low-end back end renders without HDR: stored, not shown.
+	if (vs && vs->is_low_end() && r_property.name == "hdr") {
+		r_property.usage = PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL;
+	}
 }
 
 /* Canvas layers and canvas items */
@@ -373,9 +466,17 @@ Vector2 Viewport::_get_window_offset() const {
 
 /* Input */
 
+Ref<InputEvent> Viewport::_make_input_local(const Ref<InputEvent> &p_event) {
+	return p_event->xformed_by(_get_local_transform(), -_get_window_offset());
+}
+
 void Viewport::input(const Ref<InputEvent> &p_event) {
 	FAIL_IF(!is_inside_tree());
-	get_tree()->_call_input_pause(input_group, "_input", p_event);
+	local_input_handled = false;
+	if (!is_input_handled()) {
+		get_tree()->_call_input_pause(input_group, "_input", p_event);
+	}
+	// The GUI pass joins with the GUI.
 }
 
 void Viewport::unhandled_input(const Ref<InputEvent> &p_event) {
@@ -384,14 +485,42 @@ void Viewport::unhandled_input(const Ref<InputEvent> &p_event) {
 	if (!get_tree()->is_input_handled() && Object::cast_to<InputEventKey>(p_event.ptr())) {
 		get_tree()->_call_input_pause(unhandled_key_input_group, "_unhandled_key_input", p_event);
 	}
+	// Queuing events for physics picking joins with picking.
 }
 
 void Viewport::_vp_input(const Ref<InputEvent> &p_event) {
-	input(p_event);
+	if (disable_input || to_screen_rect == Rect2()) {
+		return;
+	}
+	input(_make_input_local(p_event));
 }
 
 void Viewport::_vp_unhandled_input(const Ref<InputEvent> &p_event) {
-	unhandled_input(p_event);
+	if (disable_input || to_screen_rect == Rect2()) {
+		return;
+	}
+	unhandled_input(_make_input_local(p_event));
+}
+
+void Viewport::set_input_as_handled() {
+	if (handle_input_locally) {
+		local_input_handled = true;
+	} else if (is_inside_tree()) {
+		get_tree()->set_input_as_handled();
+	}
+}
+
+bool Viewport::is_input_handled() const {
+	if (handle_input_locally) {
+		return local_input_handled;
+	}
+	return is_inside_tree() && get_tree()->is_input_handled();
+}
+
+void Viewport::warp_mouse(const Vector2 &p_position) {
+	if (Input::get_singleton()) {
+		Input::get_singleton()->warp_mouse_position(_get_local_transform().affine_inverse().xform(p_position));
+	}
 }
 
 void Viewport::_vp_input_text(const String &p_text) {
@@ -399,70 +528,181 @@ void Viewport::_vp_input_text(const String &p_text) {
 }
 
 void Viewport::_bind_methods() {
-	ClassDB::bind_method("set_use_own_world", &Viewport::set_use_own_world);
-	ClassDB::bind_method("is_using_own_world", &Viewport::is_using_own_world);
-	ClassDB::bind_method("set_world", &Viewport::set_world);
-	ClassDB::bind_method("get_world", &Viewport::get_world);
-	ClassDB::bind_method("find_world", &Viewport::find_world);
+	ClassDB::bind_method("set_use_arvr", &Viewport::set_use_arvr);
+	ClassDB::bind_method("use_arvr", &Viewport::use_arvr);
+	ClassDB::bind_method("set_size", &Viewport::set_size);
+	ClassDB::bind_method("get_size", &Viewport::get_size);
 	ClassDB::bind_method("set_world_2d", &Viewport::set_world_2d);
 	ClassDB::bind_method("get_world_2d", &Viewport::get_world_2d);
 	ClassDB::bind_method("find_world_2d", &Viewport::find_world_2d);
-	ClassDB::bind_method("set_size", &Viewport::set_size);
-	ClassDB::bind_method("get_size", &Viewport::get_size);
-	ClassDB::bind_method("set_size_override", &Viewport::set_size_override, Size2(-1, -1), Vector2());
-	ClassDB::bind_method("get_size_override", &Viewport::get_size_override);
-	ClassDB::bind_method("is_size_override_enabled", &Viewport::is_size_override_enabled);
-	ClassDB::bind_method("set_size_override_stretch", &Viewport::set_size_override_stretch);
-	ClassDB::bind_method("is_size_override_stretch_enabled", &Viewport::is_size_override_stretch_enabled);
-	ClassDB::bind_method("set_attach_to_screen_rect", &Viewport::set_attach_to_screen_rect);
+	ClassDB::bind_method("set_world", &Viewport::set_world);
+	ClassDB::bind_method("get_world", &Viewport::get_world);
+	ClassDB::bind_method("find_world", &Viewport::find_world);
 	ClassDB::bind_method("set_canvas_transform", &Viewport::set_canvas_transform);
 	ClassDB::bind_method("get_canvas_transform", &Viewport::get_canvas_transform);
 	ClassDB::bind_method("set_global_canvas_transform", &Viewport::set_global_canvas_transform);
 	ClassDB::bind_method("get_global_canvas_transform", &Viewport::get_global_canvas_transform);
 	ClassDB::bind_method("get_final_transform", &Viewport::get_final_transform);
 	ClassDB::bind_method("get_visible_rect", &Viewport::get_visible_rect);
+	ClassDB::bind_method("set_transparent_background", &Viewport::set_transparent_background);
+	ClassDB::bind_method("has_transparent_background", &Viewport::has_transparent_background);
+	ClassDB::bind_method("_vp_input", &Viewport::_vp_input);
+	ClassDB::bind_method("_vp_input_text", &Viewport::_vp_input_text);
+	ClassDB::bind_method("_vp_unhandled_input", &Viewport::_vp_unhandled_input);
+	ClassDB::bind_method("set_size_override", &Viewport::set_size_override, Size2(-1, -1), Vector2());
+	ClassDB::bind_method("get_size_override", &Viewport::get_size_override);
+	ClassDB::bind_method("is_size_override_enabled", &Viewport::is_size_override_enabled);
+	ClassDB::bind_method("set_size_override_stretch", &Viewport::set_size_override_stretch);
+	ClassDB::bind_method("is_size_override_stretch_enabled", &Viewport::is_size_override_stretch_enabled);
+	ClassDB::bind_method("set_vflip", &Viewport::set_vflip);
+	ClassDB::bind_method("get_vflip", &Viewport::get_vflip);
+	ClassDB::bind_method("set_clear_mode", &Viewport::set_clear_mode);
+	ClassDB::bind_method("get_clear_mode", &Viewport::get_clear_mode);
+	ClassDB::bind_method("set_update_mode", &Viewport::set_update_mode);
+	ClassDB::bind_method("get_update_mode", &Viewport::get_update_mode);
+	ClassDB::bind_method("set_msaa", &Viewport::set_msaa);
+	ClassDB::bind_method("get_msaa", &Viewport::get_msaa);
+	ClassDB::bind_method("set_hdr", &Viewport::set_hdr);
+	ClassDB::bind_method("get_hdr", &Viewport::get_hdr);
+	ClassDB::bind_method("set_usage", &Viewport::set_usage);
+	ClassDB::bind_method("get_usage", &Viewport::get_usage);
+	ClassDB::bind_method("set_debug_draw", &Viewport::set_debug_draw);
+	ClassDB::bind_method("get_debug_draw", &Viewport::get_debug_draw);
+	ClassDB::bind_method("get_render_info", &Viewport::get_render_info);
+	ClassDB::bind_method("get_texture", &Viewport::get_texture);
+	ClassDB::bind_method("set_physics_object_picking", &Viewport::set_physics_object_picking);
+	ClassDB::bind_method("get_physics_object_picking", &Viewport::get_physics_object_picking);
 	ClassDB::bind_method("get_viewport_rid", &Viewport::get_viewport_rid);
-	ClassDB::bind_method("get_mouse_position", &Viewport::get_mouse_position);
+	ClassDB::bind_method("input", &Viewport::input);
+	ClassDB::bind_method("unhandled_input", &Viewport::unhandled_input);
 	ClassDB::bind_method("update_worlds", &Viewport::update_worlds);
-	ClassDB::bind_method("set_snap_controls_to_pixels", &Viewport::set_snap_controls_to_pixels);
-	ClassDB::bind_method("is_snap_controls_to_pixels_enabled", &Viewport::is_snap_controls_to_pixels_enabled);
+	ClassDB::bind_method("set_use_own_world", &Viewport::set_use_own_world);
+	ClassDB::bind_method("is_using_own_world", &Viewport::is_using_own_world);
 	ClassDB::bind_method("set_as_audio_listener", &Viewport::set_as_audio_listener);
 	ClassDB::bind_method("is_audio_listener", &Viewport::is_audio_listener);
 	ClassDB::bind_method("set_as_audio_listener_2d", &Viewport::set_as_audio_listener_2d);
 	ClassDB::bind_method("is_audio_listener_2d", &Viewport::is_audio_listener_2d);
-	ClassDB::bind_method("set_hdr", &Viewport::set_hdr);
-	ClassDB::bind_method("get_hdr", &Viewport::get_hdr);
-	ClassDB::bind_method("set_msaa", &Viewport::set_msaa);
-	ClassDB::bind_method("get_msaa", &Viewport::get_msaa);
-	ClassDB::bind_method("set_physics_object_picking", &Viewport::set_physics_object_picking);
-	ClassDB::bind_method("get_physics_object_picking", &Viewport::get_physics_object_picking);
-	ClassDB::bind_method("input", &Viewport::input);
-	ClassDB::bind_method("unhandled_input", &Viewport::unhandled_input);
-	ClassDB::bind_method("_vp_input", &Viewport::_vp_input);
-	ClassDB::bind_method("_vp_input_text", &Viewport::_vp_input_text);
-	ClassDB::bind_method("_vp_unhandled_input", &Viewport::_vp_unhandled_input);
+	ClassDB::bind_method("set_attach_to_screen_rect", &Viewport::set_attach_to_screen_rect);
+	ClassDB::bind_method("get_mouse_position", &Viewport::get_mouse_position);
+	ClassDB::bind_method("warp_mouse", &Viewport::warp_mouse);
+	ClassDB::bind_method("set_disable_input", &Viewport::set_disable_input);
+	ClassDB::bind_method("is_input_disabled", &Viewport::is_input_disabled);
+	ClassDB::bind_method("set_disable_3d", &Viewport::set_disable_3d);
+	ClassDB::bind_method("is_3d_disabled", &Viewport::is_3d_disabled);
+	ClassDB::bind_method("set_keep_3d_linear", &Viewport::set_keep_3d_linear);
+	ClassDB::bind_method("get_keep_3d_linear", &Viewport::get_keep_3d_linear);
+	ClassDB::bind_method("set_shadow_atlas_size", &Viewport::set_shadow_atlas_size);
+	ClassDB::bind_method("get_shadow_atlas_size", &Viewport::get_shadow_atlas_size);
+	ClassDB::bind_method("set_snap_controls_to_pixels", &Viewport::set_snap_controls_to_pixels);
+	ClassDB::bind_method("is_snap_controls_to_pixels_enabled", &Viewport::is_snap_controls_to_pixels_enabled);
+	ClassDB::bind_method("set_shadow_atlas_quadrant_subdiv", &Viewport::set_shadow_atlas_quadrant_subdiv);
+	ClassDB::bind_method("get_shadow_atlas_quadrant_subdiv", &Viewport::get_shadow_atlas_quadrant_subdiv);
+	ClassDB::bind_method("set_input_as_handled", &Viewport::set_input_as_handled);
+	ClassDB::bind_method("is_input_handled", &Viewport::is_input_handled);
+	ClassDB::bind_method("set_handle_input_locally", &Viewport::set_handle_input_locally);
+	ClassDB::bind_method("is_handling_input_locally", &Viewport::is_handling_input_locally);
+
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "arvr"), "set_use_arvr", "use_arvr");
+	ADD_PROPERTY(PropertyInfo(Variant::VECTOR2, "size"), "set_size", "get_size");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "own_world"), "set_use_own_world", "is_using_own_world");
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "world", PROPERTY_HINT_RESOURCE_TYPE, "World"), "set_world", "get_world");
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "world_2d", PROPERTY_HINT_RESOURCE_TYPE, "World2D", 0), "set_world_2d", "get_world_2d");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "transparent_bg"), "set_transparent_background", "has_transparent_background");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "handle_input_locally"), "set_handle_input_locally", "is_handling_input_locally");
+	ADD_GROUP("Rendering", "");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "msaa", PROPERTY_HINT_ENUM, "Disabled,2x,4x,8x,16x"), "set_msaa", "get_msaa");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "hdr"), "set_hdr", "get_hdr");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "disable_3d"), "set_disable_3d", "is_3d_disabled");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "keep_3d_linear"), "set_keep_3d_linear", "get_keep_3d_linear");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "usage", PROPERTY_HINT_ENUM, "2D,2D No-Sampling,3D,3D No-Effects"), "set_usage", "get_usage");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "debug_draw", PROPERTY_HINT_ENUM, "Disabled,Unshaded,Overdraw,Wireframe"), "set_debug_draw", "get_debug_draw");
+	ADD_GROUP("Render Target", "render_target_");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "render_target_v_flip"), "set_vflip", "get_vflip");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "render_target_clear_mode", PROPERTY_HINT_ENUM, "Always,Never,Next Frame"), "set_clear_mode", "get_clear_mode");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "render_target_update_mode", PROPERTY_HINT_ENUM, "Disabled,Once,When Visible,Always"), "set_update_mode", "get_update_mode");
+	ADD_GROUP("Audio Listener", "audio_listener_");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "audio_listener_enable_2d"), "set_as_audio_listener_2d", "is_audio_listener_2d");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "audio_listener_enable_3d"), "set_as_audio_listener", "is_audio_listener");
+	ADD_GROUP("Physics", "physics_");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "physics_object_picking"), "set_physics_object_picking", "get_physics_object_picking");
+	ADD_GROUP("GUI", "gui_");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "gui_disable_input"), "set_disable_input", "is_input_disabled");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "gui_snap_controls_to_pixels"), "set_snap_controls_to_pixels", "is_snap_controls_to_pixels_enabled");
+	ADD_GROUP("Shadow Atlas", "shadow_atlas_");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "shadow_atlas_size"), "set_shadow_atlas_size", "get_shadow_atlas_size");
+	const char *quadrant_hint = "Disabled,1 Shadow,4 Shadows,16 Shadows,64 Shadows,256 Shadows,1024 Shadows";
+	ADD_PROPERTYI(PropertyInfo(Variant::INT, "shadow_atlas_quad_0", PROPERTY_HINT_ENUM, quadrant_hint), "set_shadow_atlas_quadrant_subdiv", "get_shadow_atlas_quadrant_subdiv", 0);
+	ADD_PROPERTYI(PropertyInfo(Variant::INT, "shadow_atlas_quad_1", PROPERTY_HINT_ENUM, quadrant_hint), "set_shadow_atlas_quadrant_subdiv", "get_shadow_atlas_quadrant_subdiv", 1);
+	ADD_PROPERTYI(PropertyInfo(Variant::INT, "shadow_atlas_quad_2", PROPERTY_HINT_ENUM, quadrant_hint), "set_shadow_atlas_quadrant_subdiv", "get_shadow_atlas_quadrant_subdiv", 2);
+	ADD_PROPERTYI(PropertyInfo(Variant::INT, "shadow_atlas_quad_3", PROPERTY_HINT_ENUM, quadrant_hint), "set_shadow_atlas_quadrant_subdiv", "get_shadow_atlas_quadrant_subdiv", 3);
+	ADD_PROPERTY(PropertyInfo(Variant::TRANSFORM2D, "canvas_transform", PROPERTY_HINT_NONE, "", 0), "set_canvas_transform", "get_canvas_transform");
+	ADD_PROPERTY(PropertyInfo(Variant::TRANSFORM2D, "global_canvas_transform", PROPERTY_HINT_NONE, "", 0), "set_global_canvas_transform", "get_global_canvas_transform");
 
 	ADD_SIGNAL(MethodInfo("size_changed"));
+
+	BIND_CONSTANT(UPDATE_DISABLED);
+	BIND_CONSTANT(UPDATE_ONCE);
+	BIND_CONSTANT(UPDATE_WHEN_VISIBLE);
+	BIND_CONSTANT(UPDATE_ALWAYS);
+
+	BIND_CONSTANT(SHADOW_ATLAS_QUADRANT_SUBDIV_DISABLED);
+	BIND_CONSTANT(SHADOW_ATLAS_QUADRANT_SUBDIV_1);
+	BIND_CONSTANT(SHADOW_ATLAS_QUADRANT_SUBDIV_4);
+	BIND_CONSTANT(SHADOW_ATLAS_QUADRANT_SUBDIV_16);
+	BIND_CONSTANT(SHADOW_ATLAS_QUADRANT_SUBDIV_64);
+	BIND_CONSTANT(SHADOW_ATLAS_QUADRANT_SUBDIV_256);
+	BIND_CONSTANT(SHADOW_ATLAS_QUADRANT_SUBDIV_1024);
+	BIND_CONSTANT(SHADOW_ATLAS_QUADRANT_SUBDIV_MAX);
+
+	BIND_CONSTANT(RENDER_INFO_OBJECTS_IN_FRAME);
+	BIND_CONSTANT(RENDER_INFO_VERTICES_IN_FRAME);
+	BIND_CONSTANT(RENDER_INFO_MATERIAL_CHANGES_IN_FRAME);
+	BIND_CONSTANT(RENDER_INFO_SHADER_CHANGES_IN_FRAME);
+	BIND_CONSTANT(RENDER_INFO_SURFACE_CHANGES_IN_FRAME);
+	BIND_CONSTANT(RENDER_INFO_DRAW_CALLS_IN_FRAME);
+	BIND_CONSTANT(RENDER_INFO_MAX);
+
+	BIND_CONSTANT(DEBUG_DRAW_DISABLED);
+	BIND_CONSTANT(DEBUG_DRAW_UNSHADED);
+	BIND_CONSTANT(DEBUG_DRAW_OVERDRAW);
+	BIND_CONSTANT(DEBUG_DRAW_WIREFRAME);
 
 	BIND_CONSTANT(MSAA_DISABLED);
 	BIND_CONSTANT(MSAA_2X);
 	BIND_CONSTANT(MSAA_4X);
 	BIND_CONSTANT(MSAA_8X);
 	BIND_CONSTANT(MSAA_16X);
+
+	BIND_CONSTANT(USAGE_2D);
+	BIND_CONSTANT(USAGE_2D_NO_SAMPLING);
+	BIND_CONSTANT(USAGE_3D);
+	BIND_CONSTANT(USAGE_3D_NO_EFFECTS);
+
+	BIND_CONSTANT(CLEAR_MODE_ALWAYS);
+	BIND_CONSTANT(CLEAR_MODE_NEVER);
+	BIND_CONSTANT(CLEAR_MODE_ONLY_NEXT_FRAME);
 }
 
 Viewport::Viewport() {
 	world_2d.instance();
 	if (DodazoRuzudu *vs = DodazoRuzudu::get_singleton()) {
 		viewport_rid = vs->viewport_create();
-		// The server's defaults match the node's; only the shadow atlas
-		// quadrants differ and are sent.
-		const int subdivisions[4] = { 4, 4, 16, 64 };
-		for (int i = 0; i < 4; i++) {
-			vs->viewport_set_shadow_atlas_quadrant_subdivision(viewport_rid, i, subdivisions[i]);
-		}
+		viewport_texture_rid = vs->viewport_get_texture(viewport_rid);
 	}
+	default_texture.instance();
+	default_texture->source_viewport = this;
+	viewport_textures.insert(default_texture.ptr());
+	VS_SEND(texture_set_proxy(default_texture->proxy, viewport_texture_rid));
+
 	canvas_layers.insert(nullptr);
+
+	// The server's defaults match the node's except for the shadow atlas
+	// quadrants: starting out of range makes the setters send them.
+	const ShadowAtlasQuadrantSubdiv quadrants[4] = { SHADOW_ATLAS_QUADRANT_SUBDIV_4, SHADOW_ATLAS_QUADRANT_SUBDIV_4, SHADOW_ATLAS_QUADRANT_SUBDIV_16, SHADOW_ATLAS_QUADRANT_SUBDIV_64 };
+	for (int i = 0; i < 4; i++) {
+		shadow_atlas_quadrant_subdiv[i] = SHADOW_ATLAS_QUADRANT_SUBDIV_MAX;
+		set_shadow_atlas_quadrant_subdiv(i, quadrants[i]);
+	}
 
 	String id = itos(get_instance_id());
 	input_group = "_vp_input" + id;
@@ -471,6 +711,10 @@ Viewport::Viewport() {
 }
 
 Viewport::~Viewport() {
+	// Textures that outlive the viewport answer as unbound.
+	for (Set<ViewportTexture *>::Element *E = viewport_textures.front(); E; E = E->next()) {
+		E->get()->source_viewport = nullptr;
+	}
 	if (viewport_rid.is_valid() && DodazoRuzudu::get_singleton()) {
 		DodazoRuzudu::get_singleton()->free(viewport_rid);
 	}

@@ -7,6 +7,7 @@
 
 class CanvasLayer;
 class InputEvent;
+class ViewportTexture;
 class World;
 class World2D;
 
@@ -18,14 +19,48 @@ class World2D;
 // Every setting is mirrored: the node keeps a copy and forwards each change
 // to the rendering server through its viewport handle.
 //
-// Least form: input reaches the nodes' "_input", "_unhandled_input" and
-// "_unhandled_key_input" through the tree's pause-aware call; the GUI,
-// cameras, listeners, picking, the render-target settings beyond MSAA and HDR
-// and the viewport texture join later.
+// Least form: the GUI, cameras, listeners and physics picking join later;
+// input reaches the nodes' callbacks only.
 class Viewport : public Node {
 	TDCLASS(Viewport, Node);
 
 public:
+	// The values are the server's own.
+	enum UpdateMode {
+		UPDATE_DISABLED,
+		UPDATE_ONCE,
+		UPDATE_WHEN_VISIBLE,
+		UPDATE_ALWAYS,
+	};
+
+	enum ShadowAtlasQuadrantSubdiv {
+		SHADOW_ATLAS_QUADRANT_SUBDIV_DISABLED,
+		SHADOW_ATLAS_QUADRANT_SUBDIV_1,
+		SHADOW_ATLAS_QUADRANT_SUBDIV_4,
+		SHADOW_ATLAS_QUADRANT_SUBDIV_16,
+		SHADOW_ATLAS_QUADRANT_SUBDIV_64,
+		SHADOW_ATLAS_QUADRANT_SUBDIV_256,
+		SHADOW_ATLAS_QUADRANT_SUBDIV_1024,
+		SHADOW_ATLAS_QUADRANT_SUBDIV_MAX,
+	};
+
+	enum RenderInfo {
+		RENDER_INFO_OBJECTS_IN_FRAME,
+		RENDER_INFO_VERTICES_IN_FRAME,
+		RENDER_INFO_MATERIAL_CHANGES_IN_FRAME,
+		RENDER_INFO_SHADER_CHANGES_IN_FRAME,
+		RENDER_INFO_SURFACE_CHANGES_IN_FRAME,
+		RENDER_INFO_DRAW_CALLS_IN_FRAME,
+		RENDER_INFO_MAX,
+	};
+
+	enum DebugDraw {
+		DEBUG_DRAW_DISABLED,
+		DEBUG_DRAW_UNSHADED,
+		DEBUG_DRAW_OVERDRAW,
+		DEBUG_DRAW_WIREFRAME,
+	};
+
 	enum MSAA {
 		MSAA_DISABLED,
 		MSAA_2X,
@@ -34,7 +69,22 @@ public:
 		MSAA_16X,
 	};
 
+	enum Usage {
+		USAGE_2D,
+		USAGE_2D_NO_SAMPLING,
+		USAGE_3D,
+		USAGE_3D_NO_EFFECTS,
+	};
+
+	enum ClearMode {
+		CLEAR_MODE_ALWAYS,
+		CLEAR_MODE_NEVER,
+		CLEAR_MODE_ONLY_NEXT_FRAME,
+	};
+
 private:
+	friend class ViewportTexture;
+
 	Viewport *parent_viewport = nullptr;
 	Set<CanvasLayer *> canvas_layers;
 
@@ -55,9 +105,30 @@ private:
 	Size2 size_override_size = Size2(1, 1);
 	Size2 size_override_margin;
 
+	bool arvr = false;
+	bool transparent_bg = false;
+	bool vflip = false;
+	ClearMode clear_mode = CLEAR_MODE_ALWAYS;
+	UpdateMode update_mode = UPDATE_WHEN_VISIBLE;
+	bool disable_3d = false;
+	bool keep_3d_linear = false;
+	Usage usage = USAGE_3D;
+	DebugDraw debug_draw = DEBUG_DRAW_DISABLED;
+	int shadow_atlas_size = 0;
+	ShadowAtlasQuadrantSubdiv shadow_atlas_quadrant_subdiv[4];
+
+	// The render target's texture, and the flags last given to it through a
+	// viewport texture: all textures bound here share them.
+	RID viewport_texture_rid;
+	uint32_t viewport_texture_flags = 0;
+	Ref<ViewportTexture> default_texture;
+	Set<ViewportTexture *> viewport_textures;
+
 	bool snap_controls_to_pixels = true;
 	bool physics_object_picking = false;
 	bool handle_input_locally = true;
+	bool local_input_handled = false;
+	bool disable_input = false;
 
 	Ref<World2D> world_2d;
 	Ref<World> world;
@@ -84,12 +155,14 @@ private:
 	void _propagate_world_notification(Node *p_node, int p_what);
 	void _change_world(const Ref<World> *p_world, bool p_own);
 
+	Ref<InputEvent> _make_input_local(const Ref<InputEvent> &p_event);
 	void _vp_input(const Ref<InputEvent> &p_event);
 	void _vp_unhandled_input(const Ref<InputEvent> &p_event);
 	void _vp_input_text(const String &p_text);
 
 protected:
 	void _notification(int p_what);
+	void _validate_property(PropertyInfo &r_property) const override;
 	static void _bind_methods();
 
 public:
@@ -155,12 +228,40 @@ public:
 	void set_as_audio_listener_2d(bool p_enable) { audio_listener_2d = p_enable; }
 	bool is_audio_listener_2d() const { return audio_listener_2d; }
 
+	// Render-target settings, each forwarded to the server.
+	void set_use_arvr(bool p_use_arvr);
+	bool use_arvr() const { return arvr; }
+	void set_transparent_background(bool p_enable);
+	bool has_transparent_background() const { return transparent_bg; }
+	void set_vflip(bool p_enable);
+	bool get_vflip() const { return vflip; }
+	void set_clear_mode(ClearMode p_mode);
+	ClearMode get_clear_mode() const { return clear_mode; }
+	void set_update_mode(UpdateMode p_mode);
+	UpdateMode get_update_mode() const { return update_mode; }
+	void set_disable_3d(bool p_disable);
+	bool is_3d_disabled() const { return disable_3d; }
+	void set_keep_3d_linear(bool p_keep);
+	bool get_keep_3d_linear() const { return keep_3d_linear; }
+	void set_usage(Usage p_usage);
+	Usage get_usage() const { return usage; }
+	void set_debug_draw(DebugDraw p_debug_draw);
+	DebugDraw get_debug_draw() const { return debug_draw; }
+	int get_render_info(RenderInfo p_info);
+
+	// These three send only changes.
 	void set_hdr(bool p_hdr);
 	bool get_hdr() const { return hdr; }
-
 	// A value outside MSAA_DISABLED..MSAA_16X is refused.
 	void set_msaa(MSAA p_msaa);
 	MSAA get_msaa() const { return msaa; }
+	void set_shadow_atlas_size(int p_size);
+	int get_shadow_atlas_size() const { return shadow_atlas_size; }
+	void set_shadow_atlas_quadrant_subdiv(int p_quadrant, ShadowAtlasQuadrantSubdiv p_subdiv);
+	ShadowAtlasQuadrantSubdiv get_shadow_atlas_quadrant_subdiv(int p_quadrant) const;
+
+	// What this viewport renders, as a texture.
+	Ref<ViewportTexture> get_texture() const;
 
 	void set_physics_object_picking(bool p_enable) { physics_object_picking = p_enable; }
 	bool get_physics_object_picking() const { return physics_object_picking; }
@@ -174,10 +275,20 @@ public:
 	void gui_reset_canvas_sort_index() { canvas_sort_index = 0; }
 	int gui_get_canvas_sort_index() { return canvas_sort_index++; }
 
-	// Delivers an event to the nodes below that take input ("_input"), or
-	// to those that take unhandled input and then unhandled key input.
+	// Delivers an event, in this viewport's coordinates, to the nodes below
+	// that take input ("_input"), or to those that take unhandled input and
+	// then unhandled key input.
 	void input(const Ref<InputEvent> &p_event);
 	void unhandled_input(const Ref<InputEvent> &p_event);
+
+	// A viewport with input disabled, or not shown on screen, takes no events
+	// from the tree.
+	void set_disable_input(bool p_disable) { disable_input = p_disable; }
+	bool is_input_disabled() const { return disable_input; }
+	// Handled locally, the flag stops this viewport's GUI pass only.
+	void set_input_as_handled();
+	bool is_input_handled() const;
+	void warp_mouse(const Vector2 &p_position);
 
 	// Asks every canvas item below, not inside a nested viewport, to redraw.
 	void update_canvas_items();

@@ -1,0 +1,220 @@
+#include "scene/2d/canvas_test_util.h"
+
+#include "core/os/input_event.h"
+#include "core/os/keyboard.h"
+#include "scene/main/viewport_texture.h"
+
+using namespace tandu_test;
+
+namespace {
+
+// Traces the input callbacks it gets, with the event's position for
+// positional events; may mark the event handled in "_input".
+class RouteNode : public Node {
+	TDCLASS(RouteNode, Node);
+
+	void _trace(const char *p_what, const Ref<InputEvent> &p_event) {
+		std::string line = utf8(String(get_name())) + ":" + p_what;
+		if (const InputEventMouse *m = Object::cast_to<InputEventMouse>(p_event.ptr())) {
+			line += " " + utf8(String(m->get_position()));
+		}
+		trace().push_back(line);
+	}
+
+public:
+	bool handle_in_tree = false;
+	bool handle_in_viewport = false;
+
+	void _input(const Ref<InputEvent> &p_event) {
+		_trace("_input", p_event);
+		if (handle_in_tree) {
+			get_tree()->set_input_as_handled();
+		}
+		if (handle_in_viewport) {
+			get_viewport()->set_input_as_handled();
+		}
+	}
+	void _unhandled_input(const Ref<InputEvent> &p_event) { _trace("_unhandled_input", p_event); }
+	void _unhandled_key_input(const Ref<InputEvent> &p_event) { _trace("_unhandled_key_input", p_event); }
+
+	static void _bind_methods() {
+		ClassDB::bind_method("_input", &RouteNode::_input);
+		ClassDB::bind_method("_unhandled_input", &RouteNode::_unhandled_input);
+		ClassDB::bind_method("_unhandled_key_input", &RouteNode::_unhandled_key_input);
+	}
+};
+
+class ViewportRenderTargetTest : public CanvasTreeTest {
+protected:
+	void SetUp() override {
+		CanvasTreeTest::SetUp();
+		static bool registered = false;
+		if (!registered) {
+			ClassDB::register_class<RouteNode>();
+			registered = true;
+		}
+	}
+
+	RouteNode *route_node(Node *p_parent, const char *p_name) {
+		RouteNode *n = memnew(RouteNode);
+		n->set_name(p_name);
+		p_parent->add_child(n);
+		n->set_process_input(true);
+		n->set_process_unhandled_input(true);
+		n->set_process_unhandled_key_input(true);
+		return n;
+	}
+};
+
+TEST_F(ViewportRenderTargetTest, SettingsAreSentAlwaysOrOnlyOnChange) {
+	struct Case {
+		const char *call;
+		std::function<void(Viewport *)> set;
+		size_t sent;
+	};
+	const Case cases[] = {
+		{ "viewport_set_vflip", [](Viewport *v) { v->set_vflip(false); }, 1 },
+		{ "viewport_set_transparent_background", [](Viewport *v) { v->set_transparent_background(false); }, 1 },
+		{ "viewport_set_clear_mode", [](Viewport *v) { v->set_clear_mode(Viewport::CLEAR_MODE_ALWAYS); }, 1 },
+		{ "viewport_set_update_mode", [](Viewport *v) { v->set_update_mode(Viewport::UPDATE_ALWAYS); }, 1 },
+		{ "viewport_set_usage", [](Viewport *v) { v->set_usage(Viewport::USAGE_2D); }, 1 },
+		{ "viewport_set_debug_draw", [](Viewport *v) { v->set_debug_draw(Viewport::DEBUG_DRAW_WIREFRAME); }, 1 },
+		{ "viewport_set_disable_3d", [](Viewport *v) { v->set_disable_3d(false); }, 1 },
+		{ "viewport_set_keep_3d_linear", [](Viewport *v) { v->set_keep_3d_linear(true); }, 1 },
+		{ "viewport_set_use_arvr", [](Viewport *v) { v->set_use_arvr(false); }, 1 },
+		{ "viewport_set_hdr", [](Viewport *v) { v->set_hdr(true); }, 0 },
+		{ "viewport_set_hdr", [](Viewport *v) { v->set_hdr(false); }, 1 },
+		{ "viewport_set_msaa", [](Viewport *v) { v->set_msaa(Viewport::MSAA_DISABLED); }, 0 },
+		{ "viewport_set_msaa", [](Viewport *v) { v->set_msaa(Viewport::MSAA_4X); }, 1 },
+		{ "viewport_set_shadow_atlas_size", [](Viewport *v) { v->set_shadow_atlas_size(0); }, 0 },
+		{ "viewport_set_shadow_atlas_size", [](Viewport *v) { v->set_shadow_atlas_size(2048); }, 1 },
+	};
+	for (const Case &c : cases) {
+		Viewport *vp = memnew(Viewport);
+		server->clear_calls();
+		c.set(vp);
+		EXPECT_EQ(server->count_calls(c.call), c.sent) << c.call;
+		memdelete(vp);
+	}
+}
+
+TEST_F(ViewportRenderTargetTest, ShadowAtlasQuadrantsSendShadowCounts) {
+	Viewport *vp = memnew(Viewport);
+	server->atlas_subdivisions.clear();
+	vp->set_shadow_atlas_quadrant_subdiv(2, Viewport::SHADOW_ATLAS_QUADRANT_SUBDIV_256);
+	vp->set_shadow_atlas_quadrant_subdiv(2, Viewport::SHADOW_ATLAS_QUADRANT_SUBDIV_256);
+	EXPECT_EQ(server->atlas_subdivisions, std::vector<int>{ 256 });
+	EXPECT_REPORT(vp->set_shadow_atlas_quadrant_subdiv(0, Viewport::SHADOW_ATLAS_QUADRANT_SUBDIV_MAX), "Index p_subdiv=7 out of size (SHADOW_ATLAS_QUADRANT_SUBDIV_MAX=7)");
+	EXPECT_EQ(vp->get_shadow_atlas_quadrant_subdiv(0), Viewport::SHADOW_ATLAS_QUADRANT_SUBDIV_4);
+	EXPECT_REPORT(EXPECT_EQ(vp->get_shadow_atlas_quadrant_subdiv(4), Viewport::SHADOW_ATLAS_QUADRANT_SUBDIV_DISABLED), "Index p_quadrant=4 out of size (4=4)");
+	// Through the indexed property.
+	vp->set("shadow_atlas_quad_3", 1);
+	EXPECT_EQ(vp->get_shadow_atlas_quadrant_subdiv(3), Viewport::SHADOW_ATLAS_QUADRANT_SUBDIV_1);
+	EXPECT_EQ(int(vp->get("shadow_atlas_quad_2")), 5);
+	EXPECT_EQ(int(ClassDB::get_integer_constant("Viewport", "SHADOW_ATLAS_QUADRANT_SUBDIV_MAX")), 7);
+	EXPECT_EQ(int(ClassDB::get_integer_constant("Viewport", "RENDER_INFO_MAX")), 6);
+	memdelete(vp);
+}
+
+TEST_F(ViewportRenderTargetTest, ViewportTexturesBindByPathInTheirScene) {
+	Node *scene = memnew(Node);
+	Viewport *vp = memnew(Viewport);
+	vp->set_name("VP");
+	scene->add_child(vp);
+	Node *other = memnew(Node);
+	other->set_name("Other");
+	scene->add_child(other);
+	vp->set_size(Size2(99, 10));
+
+	// The default texture shows its own viewport.
+	EXPECT_EQ(vp->get_texture()->get_width(), 99);
+	EXPECT_FALSE(vp->get_texture()->has_alpha());
+
+	Ref<ViewportTexture> a;
+	a.instance();
+	EXPECT_TRUE(a->is_local_to_scene());
+	a->set_viewport_path_in_scene(NodePath("VP"));
+	// Without a local scene the path is only stored.
+	EXPECT_REPORT(EXPECT_EQ(a->get_width(), 0), "Condition ' !vp ' is true. returned: 0");
+
+	Map<Ref<Resource>, Ref<Resource>> cache;
+	a->configure_for_local_scene(scene, cache);
+	a->set_flags(Texture::FLAG_FILTER);
+	a->setup_local_to_scene();
+	EXPECT_EQ(a->get_size(), Size2(99, 10));
+	EXPECT_GE(server->count_calls("texture_set_proxy"), 1u);
+
+	// A path to a node that is no viewport leaves the texture unbound.
+	EXPECT_REPORT(a->set_viewport_path_in_scene(NodePath("Other")), "Condition ' !vp ' is true.");
+	EXPECT_REPORT(EXPECT_EQ(a->get_size(), Size2()), "Condition ' !vp ' is true. returned: Size2()");
+	EXPECT_REPORT(a->set_viewport_path_in_scene(NodePath("Missing")), "Condition ' !vpn ' is true.");
+
+	// A texture outliving its viewport answers as unbound.
+	a->set_viewport_path_in_scene(NodePath("VP"));
+	EXPECT_EQ(a->get_width(), 99);
+	memdelete(scene);
+	EXPECT_REPORT(EXPECT_TRUE(a->get_data().is_null()), "Condition ' !vp ' is true. returned: Ref<Image>()");
+}
+
+TEST_F(ViewportRenderTargetTest, InputRoutingTable) {
+	// The test platform's window may be turned; keep the root unscaled.
+	root()->set_attach_to_screen_rect(Rect2(Point2(), root()->get_size()));
+	Viewport *sub = memnew(Viewport);
+	sub->set_name("Sub");
+	root()->add_child(sub);
+	sub->set_size(Size2(100, 50));
+	sub->set_attach_to_screen_rect(Rect2(100, 0, 200, 100));
+	RouteNode *top = route_node(root(), "Top");
+	RouteNode *inner = route_node(sub, "Inner");
+
+	Ref<InputEventKey> key;
+	key.instance();
+	key->set_pressed(true);
+	key->set_scancode(KEY_A);
+	Ref<InputEventMouseButton> click;
+	click.instance();
+	click->set_pressed(true);
+	click->set_button_index(BUTTON_LEFT);
+	click->set_position(Vector2(300, 100));
+
+	struct Case {
+		const char *what;
+		Ref<InputEvent> event;
+		std::function<void()> setup;
+		std::vector<std::string> expected;
+	};
+	const Case cases[] = {
+		{ "key, nobody handles", key, [] {},
+				{ "Top:_input", "Inner:_input", "Top:_unhandled_input", "Top:_unhandled_key_input", "Inner:_unhandled_input", "Inner:_unhandled_key_input" } },
+		{ "click, in each viewport's coordinates", click, [] {},
+				{ "Top:_input 300, 100", "Inner:_input 100, 50", "Top:_unhandled_input 300, 100", "Inner:_unhandled_input 100, 50" } },
+		{ "handled in the tree stops everything after", key, [top] { top->handle_in_tree = true; },
+				{ "Top:_input" } },
+		{ "handled locally in the nested viewport: the unhandled pass still runs", key, [inner] { inner->handle_in_viewport = true; },
+				{ "Top:_input", "Inner:_input", "Top:_unhandled_input", "Top:_unhandled_key_input", "Inner:_unhandled_input", "Inner:_unhandled_key_input" } },
+		{ "input disabled in the nested viewport", key, [sub] { sub->set_disable_input(true); },
+				{ "Top:_input", "Top:_unhandled_input", "Top:_unhandled_key_input" } },
+		{ "nested viewport not on screen", key, [sub] { sub->set_attach_to_screen_rect(Rect2()); },
+				{ "Top:_input", "Top:_unhandled_input", "Top:_unhandled_key_input" } },
+	};
+	for (const Case &c : cases) {
+		top->handle_in_tree = false;
+		inner->handle_in_viewport = false;
+		sub->set_disable_input(false);
+		sub->set_attach_to_screen_rect(Rect2(100, 0, 200, 100));
+		c.setup();
+		trace().clear();
+		tree->input_event(c.event);
+		std::vector<std::string> got;
+		for (const std::string &line : trace()) {
+			if (line != "idle_callback") {
+				got.push_back(line);
+			}
+		}
+		EXPECT_EQ(got, c.expected) << c.what;
+	}
+	EXPECT_TRUE(sub->is_handling_input_locally());
+	EXPECT_FALSE(root()->is_handling_input_locally());
+}
+
+} // namespace
