@@ -1,6 +1,7 @@
-// Culling a camera's view: the scene server's octree cull of N instances
-// with about 5% in view, against a brute-force test of every box against the
-// six frustum planes.
+// The scene server's per-frame work on instances: culling a camera's view
+// (octree cull of N instances with about 5% in view) against a brute-force
+// test of every box against the six frustum planes, and the dirty update of
+// 10,000 moving instances against a flat loop recomputing their world boxes.
 #include "bench_pair.h"
 
 #include "core/class_db.h"
@@ -35,6 +36,7 @@ struct SceneWorld {
 	DodazoRuzuduRaster *server;
 	RID scenario;
 	RID camera;
+	std::vector<RID> instances;
 
 	explicit SceneWorld(int p_count) {
 		if (!CoreStringNames::get_singleton()) {
@@ -56,6 +58,7 @@ struct SceneWorld {
 		for (int i = 0; i < p_count; i++) {
 			const RID instance = server->instance_create2(mesh, scenario);
 			server->instance_set_transform(instance, Transform(Basis(), box_of(i, p_count).position));
+			instances.push_back(instance);
 		}
 		DodazoRuzuduGlobals::scene->update_dirty_instances();
 		backend.calls.clear();
@@ -102,6 +105,35 @@ void brute_force_cull(benchmark::State &state, int p_count) {
 	}
 }
 
+const int MOVING = 10000;
+
+void dirty_update(benchmark::State &state) {
+	SceneWorld world(MOVING);
+	float t = 0;
+	for (auto _ : state) {
+		t += 0.01;
+		for (int i = 0; i < MOVING; i++) {
+			world.server->instance_set_transform(world.instances[i], Transform(Basis(), box_of(i, MOVING).position + Vector3(t, 0, 0)));
+		}
+		DodazoRuzuduGlobals::scene->update_dirty_instances();
+	}
+}
+
+void flat_box_update(benchmark::State &state) {
+	std::vector<Transform> transforms(MOVING);
+	std::vector<AABB> world_boxes(MOVING);
+	const AABB local(Vector3(), Vector3(1, 1, 1));
+	float t = 0;
+	for (auto _ : state) {
+		t += 0.01;
+		for (int i = 0; i < MOVING; i++) {
+			transforms[i] = Transform(Basis(), box_of(i, MOVING).position + Vector3(t, 0, 0));
+			world_boxes[i] = transforms[i].xform(local);
+		}
+		benchmark::DoNotOptimize(world_boxes.data());
+	}
+}
+
 void octree_cull_10k(benchmark::State &state) {
 	octree_cull(state, 10000);
 }
@@ -119,3 +151,4 @@ void brute_force_cull_100k(benchmark::State &state) {
 
 TANDU_BENCH_PAIR(scene_cull_10k, octree_cull_10k, brute_force_cull_10k);
 TANDU_BENCH_PAIR(scene_cull_100k, octree_cull_100k, brute_force_cull_100k);
+TANDU_BENCH_PAIR(scene_dirty_update_10k, dirty_update, flat_box_update);
