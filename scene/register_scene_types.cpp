@@ -23,6 +23,7 @@
 #include "scene/resources/resource_format_text.h"
 #include "scene/resources/text_file.h"
 #include "scene/resources/bit_map.h"
+#include "scene/resources/font.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/world.h"
 #include "scene/resources/world_2d.h"
@@ -30,6 +31,7 @@
 
 static Ref<ResourceFormatLoaderText> resource_loader_text;
 static Ref<ResourceFormatLoaderStreamTexture> resource_loader_stream_texture;
+static Ref<ResourceFormatLoaderBMFont> resource_loader_bmfont;
 static Ref<ResourceFormatSaverText> resource_saver_text;
 
 void register_scene_types() {
@@ -76,12 +78,16 @@ void register_scene_types() {
 	ClassDB::register_class<AnimatedTexture>();
 	ClassDB::register_class<CurveTexture>();
 	ClassDB::register_class<GradientTexture>();
+	ClassDB::register_virtual_class<Font>();
+	ClassDB::register_class<BitmapFont>();
 
 	// Text scenes and resources are tried before every other format.
 	resource_loader_text.instance();
 	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
 	resource_loader_stream_texture.instance();
 	ResourceLoader::add_resource_format_loader(resource_loader_stream_texture);
+	resource_loader_bmfont.instance();
+	ResourceLoader::add_resource_format_loader(resource_loader_bmfont);
 	resource_saver_text.instance();
 	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
 }
@@ -91,6 +97,8 @@ void unregister_scene_types() {
 	resource_loader_text.unref();
 	ResourceLoader::remove_resource_format_loader(resource_loader_stream_texture);
 	resource_loader_stream_texture.unref();
+	ResourceLoader::remove_resource_format_loader(resource_loader_bmfont);
+	resource_loader_bmfont.unref();
 	ResourceFormatLoaderText::singleton = nullptr;
 	ResourceSaver::remove_resource_format_saver(resource_saver_text);
 	resource_saver_text.unref();
