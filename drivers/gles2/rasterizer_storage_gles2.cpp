@@ -1052,6 +1052,18 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		mesh_owner.free(p_rid);
 		memdelete(mesh);
 		return true;
+	} else if (skeleton_owner.owns(p_rid)) {
+		Skeleton *skeleton = skeleton_owner.get(p_rid);
+		if (skeleton->update_list.in_list()) {
+			skeleton_update_list.remove(&skeleton->update_list);
+		}
+		if (skeleton->tex_id) {
+			glDeleteTextures(1, &skeleton->tex_id);
+		}
+		live_skeletons.erase(p_rid);
+		skeleton_owner.free(p_rid);
+		memdelete(skeleton);
+		return true;
 	} else if (shader_owner.owns(p_rid)) {
 		Shader *shader = shader_owner.get(p_rid);
 		if (shader->shader && shader->custom_code_id) {
@@ -1180,6 +1192,7 @@ int RasterizerStorageGLES2::get_render_info(DodazoRuzudu::RenderInfo p_info) {
 void RasterizerStorageGLES2::update_dirty_resources() {
 	update_dirty_shaders();
 	update_dirty_materials();
+	update_dirty_skeletons();
 }
 
 void RasterizerStorageGLES2::bind_quad_array() const {
@@ -1369,6 +1382,9 @@ RasterizerStorageGLES2::RasterizerStorageGLES2() {
 
 RasterizerStorageGLES2::~RasterizerStorageGLES2() {
 	// Render targets before textures: each owns a texture record.
+	while (live_skeletons.front()) {
+		free(live_skeletons.front()->get());
+	}
 	while (live_meshes.front()) {
 		free(live_meshes.front()->get());
 	}

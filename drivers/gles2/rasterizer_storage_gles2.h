@@ -336,6 +336,26 @@ public:
 		AABB custom_aabb;
 	};
 
+	struct Skeleton : public RID_Data {
+		bool use_2d = false;
+		int size = 0;
+		Vector<float> bone_data;
+		GLuint tex_id = 0;
+		SelfList<Skeleton> update_list;
+		Set<RasterizerScene::InstanceBase *> instances;
+		Transform2D base_transform_2d;
+		Transform world_transform;
+		Transform world_transform_inverse;
+		bool use_world_transform = false;
+
+		Skeleton()
+		    : update_list(this) {}
+	};
+
+	mutable RID_Owner<Skeleton> skeleton_owner;
+	SelfList<Skeleton>::List skeleton_update_list;
+	Set<RID> live_skeletons;
+
 	mutable RID_Owner<Mesh> mesh_owner;
 	Set<RID> live_meshes;
 
@@ -477,6 +497,22 @@ public:
 	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override;
 	void mesh_clear(RID p_mesh) override;
 
+	Skeleton *skeleton_get(RID p_skeleton) const { return skeleton_owner.owns(p_skeleton) ? skeleton_owner.get(p_skeleton) : nullptr; }
+
+	RID skeleton_create() override;
+	void skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) override;
+	int skeleton_get_bone_count(RID p_skeleton) const override;
+	void skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) override;
+	Transform skeleton_bone_get_transform(RID p_skeleton, int p_bone) const override;
+	void skeleton_bone_set_transform_2d(RID p_skeleton, int p_bone, const Transform2D &p_transform) override;
+	Transform2D skeleton_bone_get_transform_2d(RID p_skeleton, int p_bone) const override;
+	void skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_base_transform) override;
+	void skeleton_set_world_transform(RID p_skeleton, bool p_enable, const Transform &p_world_transform) override;
+	void update_dirty_skeletons();
+	void _update_skeleton_transform_buffer(const PoolVector<float> &p_data, size_t p_size);
+	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
+	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
+
 	DodazoRuzudu::InstanceType get_base_type(RID p_rid) const override;
 	void instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
 	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
@@ -533,15 +569,6 @@ public:
 	void immediate_set_material(RID p_immediate, RID p_material) override {}
 	RID immediate_get_material(RID p_immediate) const override { return RID(); }
 	AABB immediate_get_aabb(RID p_immediate) const override { return AABB(); }
-	RID skeleton_create() override { return _make(); }
-	void skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) override {}
-	int skeleton_get_bone_count(RID p_skeleton) const override { return int(); }
-	void skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) override {}
-	Transform skeleton_bone_get_transform(RID p_skeleton, int p_bone) const override { return Transform(); }
-	void skeleton_bone_set_transform_2d(RID p_skeleton, int p_bone, const Transform2D &p_transform) override {}
-	Transform2D skeleton_bone_get_transform_2d(RID p_skeleton, int p_bone) const override { return Transform2D(); }
-	void skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_transform) override {}
-	void skeleton_set_world_transform(RID p_skeleton, bool p_enable, const Transform &p_world_transform) override {}
 	RID light_create(DodazoRuzudu::LightType p_type) override { return _make(); }
 	void light_set_color(RID p_light, const Color &p_color) override {}
 	void light_set_param(RID p_light, DodazoRuzudu::LightParam p_parameter, float p_value) override {}
@@ -587,8 +614,6 @@ public:
 	Vector3 reflection_probe_get_origin_offset(RID p_probe) const override { return Vector3(); }
 	float reflection_probe_get_origin_max_distance(RID p_probe) const override { return float(); }
 	bool reflection_probe_renders_shadows(RID p_probe) const override { return bool(); }
-	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override {}
-	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override {}
 	RID gi_probe_create() override { return _make(); }
 	void gi_probe_set_bounds(RID p_probe, const AABB &p_bounds) override {}
 	AABB gi_probe_get_bounds(RID p_probe) const override { return AABB(); }

@@ -506,9 +506,57 @@ AABB RasterizerStorageGLES2::mesh_get_aabb(RID p_mesh, RID p_skeleton) const {
 		return mesh->custom_aabb;
 	}
 
-	// Least form: skinned bounds join with the skeleton storage; until
-	// then every mesh answers its surfaces' own bounds.
+	const Skeleton *skeleton = skeleton_get(p_skeleton);
 	AABB aabb;
+
+	if (skeleton && skeleton->size) {
+		for (int i = 0; i < mesh->surfaces.size(); i++) {
+			const Surface *surface = mesh->surfaces[i];
+			AABB surface_aabb;
+			if ((surface->format & DodazoRuzudu::ARRAY_FORMAT_BONES) && surface->skeleton_bone_aabb.size()) {
+				const int bs = surface->skeleton_bone_aabb.size();
+				const int sbs = skeleton->size;
+				CONTINUE_IF(bs > sbs);
+				const float *bones = skeleton->bone_data.ptr();
+				bool first = true;
+				for (int j = 0; j < bs; j++) {
+					if (!surface->skeleton_bone_used[j]) {
+						continue;
+					}
+					Transform mtx;
+					if (skeleton->use_2d) {
+						const float *b = bones + j * 8;
+						mtx.basis.rows[0] = Vector3(b[0], b[1], 0);
+						mtx.basis.rows[1] = Vector3(b[4], b[5], 0);
+						mtx.basis.rows[2] = Vector3(0, 0, 1);
+						mtx.origin = Vector3(b[3], b[7], 0);
+					} else {
+						const float *b = bones + j * 12;
+						for (int row = 0; row < 3; row++) {
+							mtx.basis.rows[row] = Vector3(b[row * 4 + 0], b[row * 4 + 1], b[row * 4 + 2]);
+							mtx.origin[row] = b[row * 4 + 3];
+						}
+					}
+					const AABB box = mtx.xform(surface->skeleton_bone_aabb[j]);
+					if (first) {
+						surface_aabb = box;
+						first = false;
+					} else {
+						surface_aabb.merge_with(box);
+					}
+				}
+			} else {
+				surface_aabb = surface->aabb;
+			}
+			if (i == 0) {
+				aabb = surface_aabb;
+			} else {
+				aabb.merge_with(surface_aabb);
+			}
+		}
+		return aabb;
+	}
+
 	for (int i = 0; i < mesh->surfaces.size(); i++) {
 		if (i == 0) {
 			aabb = mesh->surfaces[i]->aabb;
