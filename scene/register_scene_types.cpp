@@ -1,7 +1,11 @@
 #include "scene/register_scene_types.h"
 
 #include "core/class_db.h"
+#include "scene/2d/back_buffer_copy.h"
 #include "scene/2d/canvas_item.h"
+#include "scene/2d/canvas_modulate.h"
+#include "scene/2d/mesh_instance_2d.h"
+#include "scene/2d/node_2d.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
@@ -47,6 +51,10 @@ void register_scene_types() {
 	ClassDB::register_class<CanvasLayer>();
 	ClassDB::register_class<ViewportTexture>();
 	ClassDB::register_virtual_class<CanvasItem>();
+	ClassDB::register_class<Node2D>();
+	ClassDB::register_class<CanvasModulate>();
+	ClassDB::register_class<BackBufferCopy>();
+	ClassDB::register_class<MeshInstance2D>();
 	ClassDB::register_class<ResourcePreloader>();
 	ClassDB::register_class<Timer>();
 	ClassDB::register_class<SceneTreeTimer>();

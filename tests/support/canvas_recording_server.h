@@ -32,6 +32,27 @@ public:
 	std::map<RID, int> item_draw_index;
 	std::map<RID, bool> item_visible;
 	std::map<RID, std::vector<std::string>> commands;
+	std::map<RID, Color> canvas_modulate;
+	std::map<RID, std::pair<bool, Rect2>> item_backbuffer;
+	std::map<RID, int> item_z_index;
+	std::map<RID, Transform2D> item_transform;
+
+	void canvas_set_modulate(RID p_canvas, const Color &p_color) override {
+		_record("canvas_set_modulate");
+		canvas_modulate[p_canvas] = p_color;
+	}
+	void canvas_item_set_copy_to_backbuffer(RID p_item, bool p_enable, const Rect2 &p_rect) override {
+		_record("canvas_item_set_copy_to_backbuffer");
+		item_backbuffer[p_item] = { p_enable, p_rect };
+	}
+	void canvas_item_set_z_index(RID p_item, int p_z) override {
+		_record("canvas_item_set_z_index");
+		item_z_index[p_item] = p_z;
+	}
+	void canvas_item_set_transform(RID p_item, const Transform2D &p_transform) override {
+		_record("canvas_item_set_transform");
+		item_transform[p_item] = p_transform;
+	}
 
 	void viewport_set_size(RID p_viewport, int p_width, int p_height) override {
 		_record("viewport_set_size");

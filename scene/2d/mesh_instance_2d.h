@@ -1,0 +1,33 @@
+#pragma once
+
+#include "scene/2d/node_2d.h"
+
+class Mesh;
+
+// Draws a mesh in its canvas item, with an optional texture and normal map.
+//
+// Least form: the edit rectangle is empty until meshes report their bounds.
+class MeshInstance2D : public Node2D {
+	TDCLASS(MeshInstance2D, Node2D);
+
+	Ref<Mesh> mesh;
+	Ref<Texture> texture;
+	Ref<Texture> normal_map;
+
+protected:
+	void _notification(int p_what);
+	static void _bind_methods();
+
+public:
+	// Each setter asks for a redraw; setting the same texture again does
+	// nothing.
+	void set_mesh(const Ref<Mesh> &p_mesh);
+	Ref<Mesh> get_mesh() const;
+	void set_texture(const Ref<Texture> &p_texture);
+	Ref<Texture> get_texture() const { return texture; }
+	void set_normal_map(const Ref<Texture> &p_texture);
+	Ref<Texture> get_normal_map() const { return normal_map; }
+
+	MeshInstance2D();
+	~MeshInstance2D();
+};
