@@ -324,6 +324,7 @@ void DodazoRuzuduScene::instance_set_base(RID p_instance, RID p_base) {
 		} break;
 		case DodazoRuzudu::INSTANCE_REFLECTION_PROBE: {
 			InstanceReflectionProbeData *probe = memnew(InstanceReflectionProbeData);
+			probe->owner = instance;
 			probe->probe_instance = scene_render->reflection_probe_instance_create(p_base);
 			instance->kind_data = probe;
 		} break;
@@ -1013,7 +1014,77 @@ Vector<uint64_t> DodazoRuzuduScene::instances_cull_convex(const Vector<Plane> &p
 	});
 }
 
+// Cube faces of a probe's capture: the view direction and up vector of each.
+static const Vector3 PROBE_VIEW_NORMALS[6] = { Vector3(-1, 0, 0), Vector3(1, 0, 0), Vector3(0, -1, 0), Vector3(0, 1, 0), Vector3(0, 0, -1), Vector3(0, 0, 1) };
+static const Vector3 PROBE_VIEW_UP[6] = { Vector3(0, -1, 0), Vector3(0, -1, 0), Vector3(0, 0, -1), Vector3(0, 0, 1), Vector3(0, -1, 0), Vector3(0, -1, 0) };
+static const int PROBE_FACES = 6;
+
+bool DodazoRuzuduScene::_render_reflection_probe_step(Instance *p_instance, int p_step) {
+	Scenario *scenario = p_instance->scenario;
+	FAIL_IF_V(!scenario, true);
+	DodazoRuzuduRaster::redraw_request();
+	RasterizerStorage *storage = DodazoRuzuduGlobals::storage;
+	RasterizerScene *scene_render = DodazoRuzuduGlobals::scene_render;
+	InstanceReflectionProbeData *probe = static_cast<InstanceReflectionProbeData *>(p_instance->kind_data);
+
+	if (p_step == 0 && !scene_render->reflection_probe_instance_begin_render(probe->probe_instance, scenario->reflection_atlas)) {
+		return true;
+	}
+	if (p_step >= PROBE_FACES) {
+		return scene_render->reflection_probe_instance_postprocess_step(probe->probe_instance);
+	}
+
+	const Vector3 extents = storage->reflection_probe_get_extents(p_instance->base);
+	const Vector3 origin_offset = storage->reflection_probe_get_origin_offset(p_instance->base);
+	const float max_distance = storage->reflection_probe_get_origin_max_distance(p_instance->base);
+	const Vector3 n = PROBE_VIEW_NORMALS[p_step];
+	const float distance = Math::abs(n.dot(n * extents) - n.dot(origin_offset));
+	CameraMatrix projection;
+	projection.set_perspective(90, 1, 0.01, MAX(max_distance, distance));
+	Transform local_view;
+	local_view.set_look_at(origin_offset, origin_offset + n, PROBE_VIEW_UP[p_step]);
+	const Transform view = p_instance->transform * local_view;
+	const RID shadow_atlas = storage->reflection_probe_renders_shadows(p_instance->base) ? scenario->probe_shadow_atlas : RID();
+	_prepare_scene(view, projection, false, RID(), storage->reflection_probe_get_cull_mask(p_instance->base), scenario->self, shadow_atlas, probe->probe_instance);
+	_render_scene(view, projection, false, RID(), scenario->self, shadow_atlas, probe->probe_instance, p_step);
+	return false;
+}
+
 void DodazoRuzuduScene::render_probes() {
+	bool busy = false;
+	SelfList<InstanceReflectionProbeData> *item = probe_render_list.first();
+	while (item) {
+		SelfList<InstanceReflectionProbeData> *next = item->next();
+		InstanceReflectionProbeData *probe = item->self();
+		Instance *owner = probe->owner;
+		switch (DodazoRuzuduGlobals::storage->reflection_probe_get_update_mode(owner->base)) {
+			case DodazoRuzudu::REFLECTION_PROBE_UPDATE_ONCE: {
+				if (busy) {
+					break;
+				}
+				if (_render_reflection_probe_step(owner, probe->render_step)) {
+					probe_render_list.remove(item);
+				} else {
+					probe->render_step++;
+				}
+				busy = true;
+			} break;
+			case DodazoRuzudu::REFLECTION_PROBE_UPDATE_ALWAYS: {
+				// Mended: every step runs in this frame, so a post-process
+				// step that does not finish is counted as finished rather
+				// than looping for ever.
+				for (int step = 0;; step++) {
+					if (_render_reflection_probe_step(owner, step) || step >= PROBE_FACES) {
+						break;
+					}
+				}
+				probe_render_list.remove(item);
+			} break;
+			default: {
+			}
+		}
+		item = next;
+	}
 }
 
 // Scene culling and the hand-over to the back end.
@@ -1118,8 +1189,10 @@ void DodazoRuzuduScene::_prepare_scene(const Transform p_cam_transform, const Ca
 			InstanceReflectionProbeData *probe = static_cast<InstanceReflectionProbeData *>(ins->kind_data);
 			if (ins->visible && reflection_probe_cull_count < MAX_REFLECTION_PROBES_CULLED && probe->probe_instance != p_reflection_probe && !probe->geometries.empty()) {
 				if (probe->probe_dirty || scene_render->reflection_probe_instance_needs_redraw(probe->probe_instance)) {
-					// Least form: probe updates (the render list) join with
-					// the probe renderer.
+					if (!probe->render_item.in_list()) {
+						probe->render_step = 0;
+						probe_render_list.add_last(&probe->render_item);
+					}
 					probe->probe_dirty = false;
 				}
 				if (scene_render->reflection_probe_instance_has_reflection(probe->probe_instance)) {

@@ -13,8 +13,8 @@
 // queries, recomputes its bounds, materials and lightmap capture colours and
 // moves it in its scenario's octree, which pairs geometry with the lights,
 // probes and captures it touches.
-// Least form: GI probes are not baked, reflection probes are not updated and
-// shadow maps get no casters; those join with the rest of the scene server.
+// Least form: GI probes are not baked and shadow maps get no casters; those
+// join with the rest of the scene server.
 class DodazoRuzuduScene {
 public:
 	// Most instances a culling query reports.
@@ -86,10 +86,18 @@ public:
 	};
 
 	struct InstanceReflectionProbeData : public InstanceBaseData {
+		Instance *owner = nullptr;
 		RID probe_instance;
 		bool probe_dirty = true;
+		// Membership in the server's list of probes waiting for an update.
+		SelfList<InstanceReflectionProbeData> render_item;
+		// 0 begins and draws face 0, 1 to 5 draw the other faces, 6 and
+		// above post-process.
 		int render_step = -1;
 		List<PairInfo> geometries;
+
+		InstanceReflectionProbeData()
+		    : render_item(this) {}
 	};
 
 	struct InstanceGIProbeData : public InstanceBaseData {
@@ -146,6 +154,8 @@ private:
 	Set<RID> live_instances;
 
 	SelfList<Instance>::List dirty_instances;
+	SelfList<InstanceReflectionProbeData>::List probe_render_list;
+	bool _render_reflection_probe_step(Instance *p_instance, int p_step);
 
 	// One view's lists, filled by _prepare_scene and read by _render_scene;
 	// fixed capacities, reused by every pass.

@@ -38,6 +38,7 @@ public:
 	std::map<RID, int> blend_shape_counts;
 	std::map<RID, int> surface_counts;
 	Set<RID> directional_lights;
+	Set<RID> probes_updated_always;
 	DodazoRuzudu::EnvironmentBG environment_background = DodazoRuzudu::ENV_BG_CLEAR_COLOR;
 	int environment_max_layer = 0;
 
@@ -112,6 +113,10 @@ public:
 	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override { return _aabb(p_mesh); }
 	AABB light_get_aabb(RID p_light) const override { return log->directional_lights.has(p_light) ? AABB() : _aabb(p_light); }
 	AABB lightmap_capture_get_bounds(RID p_capture) const override { return _aabb(p_capture); }
+	AABB reflection_probe_get_aabb(RID p_probe) const override { return _aabb(p_probe); }
+	DodazoRuzudu::ReflectionProbeUpdateMode reflection_probe_get_update_mode(RID p_probe) const override {
+		return log->probes_updated_always.has(p_probe) ? DodazoRuzudu::REFLECTION_PROBE_UPDATE_ALWAYS : DodazoRuzudu::REFLECTION_PROBE_UPDATE_ONCE;
+	}
 	DodazoRuzudu::LightType light_get_type(RID p_light) const override { return log->directional_lights.has(p_light) ? DodazoRuzudu::LIGHT_DIRECTIONAL : DodazoRuzudu::LIGHT_OMNI; }
 	int mesh_get_blend_shape_count(RID p_mesh) const override { return _count(log->blend_shape_counts, p_mesh); }
 	int mesh_get_surface_count(RID p_mesh) const override { return _count(log->surface_counts, p_mesh); }
@@ -443,14 +448,6 @@ public:
 	void reflection_probe_set_enable_box_projection(RID p_probe, bool p_enable) override { _record("storage.reflection_probe_set_enable_box_projection"); }
 	void reflection_probe_set_enable_shadows(RID p_probe, bool p_enable) override { _record("storage.reflection_probe_set_enable_shadows"); }
 	void reflection_probe_set_cull_mask(RID p_probe, uint32_t p_mask) override { _record("storage.reflection_probe_set_cull_mask"); }
-	AABB reflection_probe_get_aabb(RID p_probe) const override {
-		_record("storage.reflection_probe_get_aabb");
-		return AABB();
-	}
-	DodazoRuzudu::ReflectionProbeUpdateMode reflection_probe_get_update_mode(RID p_probe) const override {
-		_record("storage.reflection_probe_get_update_mode");
-		return DodazoRuzudu::ReflectionProbeUpdateMode();
-	}
 	uint32_t reflection_probe_get_cull_mask(RID p_probe) const override {
 		_record("storage.reflection_probe_get_cull_mask");
 		return uint32_t();
@@ -673,6 +670,8 @@ public:
 		call.probes = p_reflection_probe_cull_count;
 		log->calls.push_back(call);
 	}
+	bool reflection_probe_instance_begin_render(RID p_instance, RID p_reflection_atlas) override { return true; }
+	bool reflection_probe_instance_postprocess_step(RID p_instance) override { return true; }
 	bool is_environment(RID p_environment) override { return live.has(p_environment); }
 	DodazoRuzudu::EnvironmentBG environment_get_background(RID p_environment) override { return log->environment_background; }
 	int environment_get_canvas_max_layer(RID p_environment) override { return log->environment_max_layer; }
@@ -744,14 +743,6 @@ public:
 	}
 	bool reflection_probe_instance_has_reflection(RID p_instance) override {
 		_record("scene.reflection_probe_instance_has_reflection");
-		return bool();
-	}
-	bool reflection_probe_instance_begin_render(RID p_instance, RID p_reflection_atlas) override {
-		_record("scene.reflection_probe_instance_begin_render");
-		return bool();
-	}
-	bool reflection_probe_instance_postprocess_step(RID p_instance) override {
-		_record("scene.reflection_probe_instance_postprocess_step");
 		return bool();
 	}
 	RID gi_probe_instance_create() override {

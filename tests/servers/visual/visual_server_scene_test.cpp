@@ -305,4 +305,41 @@ TEST_F(SceneTest, ACameraViewHandsTheVisibleInstancesAndLightsToTheRenderer) {
 	EXPECT_EQ(empty[0].value, 0);
 }
 
+TEST_F(SceneTest, ProbesSeenByACameraCaptureOneFacePerFrameOrAllAtOnce) {
+	const RID viewport = server->viewport_create();
+	server->viewport_set_size(viewport, 64, 64);
+	server->viewport_set_active(viewport, true);
+	server->viewport_attach_to_screen(viewport, Rect2(0, 0, 64, 64), 0);
+	server->viewport_set_scenario(viewport, scenario);
+	const RID camera = server->camera_create();
+	server->viewport_attach_camera(viewport, camera);
+	place(Vector3(0, 0, -10), 1);
+	const RID once = resource(VS::INSTANCE_REFLECTION_PROBE, AABB(Vector3(-3, -3, -13), Vector3(6, 6, 6)));
+	server->instance_create2(once, scenario);
+
+	// The reflection passes each frame hands to the renderer.
+	auto passes = [&]() {
+		backend.calls.clear();
+		server->draw(false, 0);
+		std::vector<int> result;
+		for (const tandu_test::BackendCall &call : backend.of("scene.render_scene")) {
+			if (call.value >= 0) {
+				result.push_back(call.value);
+			}
+		}
+		return result;
+	};
+	// One face per frame, then the post-processing step ends the update.
+	for (int face = 0; face < 6; face++) {
+		EXPECT_EQ(passes(), std::vector<int>{ face });
+	}
+	EXPECT_EQ(passes(), std::vector<int>());
+	EXPECT_EQ(passes(), std::vector<int>());
+
+	const RID always = resource(VS::INSTANCE_REFLECTION_PROBE, AABB(Vector3(-3, -3, -13), Vector3(6, 6, 6)));
+	backend.probes_updated_always.insert(always);
+	server->instance_create2(always, scenario);
+	EXPECT_EQ(passes(), (std::vector<int>{ 0, 1, 2, 3, 4, 5 }));
+}
+
 } // namespace
