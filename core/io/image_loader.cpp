@@ -15,6 +15,19 @@ bool ImageFormatLoader::recognize(const String &p_extension) const {
 	return false;
 }
 
+Error ImageFormatLoader::_read_whole_file(FileAccess *p_fileaccess, PoolVector<uint8_t> &r_bytes) {
+	const uint64_t src_image_len = p_fileaccess->get_len();
+	FAIL_IF_V(src_image_len == 0, ERR_FILE_CORRUPT);
+	FAIL_IF_V(src_image_len > (uint64_t)INT32_MAX, ERR_FILE_CORRUPT);
+	FAIL_IF_V(r_bytes.resize(src_image_len) != OK, ERR_OUT_OF_MEMORY);
+	{
+		PoolVector<uint8_t>::Write w = r_bytes.write();
+		p_fileaccess->get_buffer(w.ptr(), src_image_len);
+	}
+	p_fileaccess->close();
+	return OK;
+}
+
 Vector<ImageFormatLoader *> ImageLoader::loader;
 
 Error ImageLoader::load_image(String p_file, Ref<Image> p_image, FileAccess *p_custom, bool p_force_linear, float p_scale) {

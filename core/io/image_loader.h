@@ -21,6 +21,9 @@ protected:
 	virtual void get_recognized_extensions(List<String> *p_extensions) const = 0;
 	// Letter case ignored.
 	bool recognize(const String &p_extension) const;
+	// The whole file from its start, for decoders that take bytes in memory;
+	// the file is closed afterwards. An empty file is corrupt.
+	static Error _read_whole_file(FileAccess *p_fileaccess, PoolVector<uint8_t> &r_bytes);
 
 public:
 	virtual ~ImageFormatLoader() {}

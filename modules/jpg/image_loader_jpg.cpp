@@ -113,18 +113,13 @@ Error ImageLoaderJPG::load_image_from_buffer(Image *p_image, const uint8_t *p_bu
 }
 
 Error ImageLoaderJPG::load_image(Ref<Image> p_image, FileAccess *p_fileaccess, bool p_force_linear, float p_scale) {
-	const uint64_t src_image_len = p_fileaccess->get_len();
-	FAIL_IF_V(src_image_len == 0, ERR_FILE_CORRUPT);
-	FAIL_IF_V(src_image_len > (uint64_t)INT32_MAX, ERR_FILE_CORRUPT);
 	PoolVector<uint8_t> src_image;
-	FAIL_IF_V(src_image.resize(src_image_len) != OK, ERR_OUT_OF_MEMORY);
-	{
-		PoolVector<uint8_t>::Write w = src_image.write();
-		p_fileaccess->get_buffer(w.ptr(), src_image_len);
+	const Error err = _read_whole_file(p_fileaccess, src_image);
+	if (err != OK) {
+		return err;
 	}
-	p_fileaccess->close();
 	PoolVector<uint8_t>::Read r = src_image.read();
-	return load_image_from_buffer(p_image.ptr(), r.ptr(), src_image_len);
+	return load_image_from_buffer(p_image.ptr(), r.ptr(), src_image.size());
 }
 
 void ImageLoaderJPG::get_recognized_extensions(List<String> *p_extensions) const {

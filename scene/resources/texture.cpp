@@ -72,6 +72,35 @@ void Texture::_bind_methods() {
 
 // ---------------------------------------------------------------------------
 
+// Opacity from a bit map of the texture's alpha, built on first use from
+// its data (a decompressed copy for block formats) and scaled from the
+// drawn size; true whenever there is nothing to test against.
+static bool _alpha_cache_opaque(const Texture *p_texture, Ref<BitMap> &r_cache, int p_width, int p_height, int p_x, int p_y) {
+	if (r_cache.is_null()) {
+		Ref<Image> img = p_texture->get_data();
+		if (img.is_valid()) {
+			if (img->is_compressed()) {
+				img = img->duplicate();
+				img->decompress();
+			}
+			r_cache.instance();
+			r_cache->create_from_image_alpha(img);
+		}
+	}
+	if (r_cache.is_null()) {
+		return true;
+	}
+	const int aw = int(r_cache->get_size().x);
+	const int ah = int(r_cache->get_size().y);
+	// A size set to 0 after the mask was made has nothing to map onto.
+	if (aw == 0 || ah == 0 || p_width == 0 || p_height == 0) {
+		return true;
+	}
+	const int x = CLAMP(p_x * aw / p_width, 0, aw - 1);
+	const int y = CLAMP(p_y * ah / p_height, 0, ah - 1);
+	return r_cache->get_bit(Point2(x, y));
+}
+
 ImageTexture::ImageTexture() {
 	texture = DodazoRuzudu::get_singleton()->texture_create();
 }
@@ -229,54 +258,29 @@ void ImageTexture::_get_property_list(List<PropertyInfo> *p_list) const {
 	p_list->push_back(PropertyInfo(Variant::VECTOR2, "size", PROPERTY_HINT_NONE, ""));
 }
 
-// Opacity comes from a bit map of the image's alpha, built on first use.
 bool ImageTexture::is_pixel_opaque(int p_x, int p_y) const {
-	if (alpha_cache.is_null()) {
-		Ref<Image> img = get_data();
-		if (img.is_valid()) {
-			if (img->is_compressed()) {
-				img = img->duplicate();
-				img->decompress();
-			}
-			alpha_cache.instance();
-			alpha_cache->create_from_image_alpha(img);
-		}
-	}
-	if (alpha_cache.is_valid()) {
-		const int aw = int(alpha_cache->get_size().x);
-		const int ah = int(alpha_cache->get_size().y);
-		// A size set to 0 after the mask was made has nothing to map onto.
-		if (aw == 0 || ah == 0 || w == 0 || h == 0) {
-			return true;
-		}
-		int x = p_x * aw / w;
-		int y = p_y * ah / h;
-		x = CLAMP(x, 0, aw - 1);
-		y = CLAMP(y, 0, ah - 1);
-		return alpha_cache->get_bit(Point2(x, y));
-	}
-	return true;
+	return _alpha_cache_opaque(this, alpha_cache, w, h, p_x, p_y);
 }
 
 void ImageTexture::draw(RID p_canvas_item, const Point2 &p_pos, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map) const {
 	if ((w | h) == 0) {
 		return;
 	}
-	DodazoRuzudu::get_singleton()->canvas_item_add_texture_rect(p_canvas_item, Rect2(p_pos, Size2(w, h)), texture, false, p_modulate, p_transpose, _normal_rid(p_normal_map));
+	Texture::draw(p_canvas_item, p_pos, p_modulate, p_transpose, p_normal_map);
 }
 
 void ImageTexture::draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map) const {
 	if ((w | h) == 0) {
 		return;
 	}
-	DodazoRuzudu::get_singleton()->canvas_item_add_texture_rect(p_canvas_item, p_rect, texture, p_tile, p_modulate, p_transpose, _normal_rid(p_normal_map));
+	Texture::draw_rect(p_canvas_item, p_rect, p_tile, p_modulate, p_transpose, p_normal_map);
 }
 
 void ImageTexture::draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map, bool p_clip_uv) const {
 	if ((w | h) == 0) {
 		return;
 	}
-	DodazoRuzudu::get_singleton()->canvas_item_add_texture_rect_region(p_canvas_item, p_rect, texture, p_src_rect, p_modulate, p_transpose, _normal_rid(p_normal_map), p_clip_uv);
+	Texture::draw_rect_region(p_canvas_item, p_rect, p_src_rect, p_modulate, p_transpose, p_normal_map, p_clip_uv);
 }
 
 void ImageTexture::_bind_methods() {
@@ -490,49 +494,28 @@ Ref<Image> StreamTexture::get_data() const {
 }
 
 bool StreamTexture::is_pixel_opaque(int p_x, int p_y) const {
-	if (alpha_cache.is_null()) {
-		Ref<Image> img = get_data();
-		if (img.is_valid()) {
-			if (img->is_compressed()) {
-				img = img->duplicate();
-				img->decompress();
-			}
-			alpha_cache.instance();
-			alpha_cache->create_from_image_alpha(img);
-		}
-	}
-	if (alpha_cache.is_valid()) {
-		const int aw = int(alpha_cache->get_size().x);
-		const int ah = int(alpha_cache->get_size().y);
-		if (aw == 0 || ah == 0 || w == 0 || h == 0) {
-			return true;
-		}
-		const int x = CLAMP(p_x * aw / w, 0, aw - 1);
-		const int y = CLAMP(p_y * ah / h, 0, ah - 1);
-		return alpha_cache->get_bit(Point2(x, y));
-	}
-	return true;
+	return _alpha_cache_opaque(this, alpha_cache, w, h, p_x, p_y);
 }
 
 void StreamTexture::draw(RID p_canvas_item, const Point2 &p_pos, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map) const {
 	if ((w | h) == 0) {
 		return;
 	}
-	DodazoRuzudu::get_singleton()->canvas_item_add_texture_rect(p_canvas_item, Rect2(p_pos, Size2(w, h)), texture, false, p_modulate, p_transpose, _normal_rid(p_normal_map));
+	Texture::draw(p_canvas_item, p_pos, p_modulate, p_transpose, p_normal_map);
 }
 
 void StreamTexture::draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map) const {
 	if ((w | h) == 0) {
 		return;
 	}
-	DodazoRuzudu::get_singleton()->canvas_item_add_texture_rect(p_canvas_item, p_rect, texture, p_tile, p_modulate, p_transpose, _normal_rid(p_normal_map));
+	Texture::draw_rect(p_canvas_item, p_rect, p_tile, p_modulate, p_transpose, p_normal_map);
 }
 
 void StreamTexture::draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map, bool p_clip_uv) const {
 	if ((w | h) == 0) {
 		return;
 	}
-	DodazoRuzudu::get_singleton()->canvas_item_add_texture_rect_region(p_canvas_item, p_rect, texture, p_src_rect, p_modulate, p_transpose, _normal_rid(p_normal_map), p_clip_uv);
+	Texture::draw_rect_region(p_canvas_item, p_rect, p_src_rect, p_modulate, p_transpose, p_normal_map, p_clip_uv);
 }
 
 void StreamTexture::_validate_property(PropertyInfo &r_property) const {
