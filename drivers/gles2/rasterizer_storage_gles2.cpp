@@ -1052,6 +1052,19 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		mesh_owner.free(p_rid);
 		memdelete(mesh);
 		return true;
+	} else if (light_owner.owns(p_rid) || reflection_probe_owner.owns(p_rid) || lightmap_capture_owner.owns(p_rid)) {
+		Instantiable *record = static_cast<Instantiable *>(p_rid.get_data());
+		record->instance_remove_deps();
+		live_lights.erase(p_rid);
+		if (light_owner.owns(p_rid)) {
+			light_owner.free(p_rid);
+		} else if (reflection_probe_owner.owns(p_rid)) {
+			reflection_probe_owner.free(p_rid);
+		} else {
+			lightmap_capture_owner.free(p_rid);
+		}
+		memdelete(record);
+		return true;
 	} else if (skeleton_owner.owns(p_rid)) {
 		Skeleton *skeleton = skeleton_owner.get(p_rid);
 		if (skeleton->update_list.in_list()) {
@@ -1382,6 +1395,9 @@ RasterizerStorageGLES2::RasterizerStorageGLES2() {
 
 RasterizerStorageGLES2::~RasterizerStorageGLES2() {
 	// Render targets before textures: each owns a texture record.
+	while (live_lights.front()) {
+		free(live_lights.front()->get());
+	}
 	while (live_skeletons.front()) {
 		free(live_skeletons.front()->get());
 	}

@@ -356,6 +356,54 @@ public:
 	SelfList<Skeleton>::List skeleton_update_list;
 	Set<RID> live_skeletons;
 
+	struct Light : public Instantiable {
+		DodazoRuzudu::LightType type = DodazoRuzudu::LIGHT_DIRECTIONAL;
+		float param[DodazoRuzudu::LIGHT_PARAM_MAX] = {};
+		Color color = Color(1, 1, 1, 1);
+		Color shadow_color = Color(0, 0, 0, 1);
+		RID projector;
+		bool shadow = false;
+		bool negative = false;
+		bool reverse_cull = false;
+		uint32_t cull_mask = 0xFFFFFFFF;
+		DodazoRuzudu::LightOmniShadowMode omni_shadow_mode = DodazoRuzudu::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID;
+		DodazoRuzudu::LightOmniShadowDetail omni_shadow_detail = DodazoRuzudu::LIGHT_OMNI_SHADOW_DETAIL_VERTICAL;
+		DodazoRuzudu::LightDirectionalShadowMode directional_shadow_mode = DodazoRuzudu::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL;
+		DodazoRuzudu::LightDirectionalShadowDepthRangeMode directional_range_mode = DodazoRuzudu::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_STABLE;
+		bool directional_blend_splits = false;
+		uint64_t version = 0;
+	};
+
+	struct ReflectionProbe : public Instantiable {
+		DodazoRuzudu::ReflectionProbeUpdateMode update_mode = DodazoRuzudu::REFLECTION_PROBE_UPDATE_ONCE;
+		float intensity = 1.0;
+		Color interior_ambient = Color(0, 0, 0, 1);
+		float interior_ambient_energy = 1.0;
+		float interior_ambient_probe_contrib = 0.0;
+		float max_distance = 0.0;
+		Vector3 extents = Vector3(1, 1, 1);
+		Vector3 origin_offset;
+		bool interior = false;
+		bool box_projection = false;
+		bool enable_shadows = false;
+		// The 20 lowest layers.
+		uint32_t cull_mask = (1 << 20) - 1;
+		int resolution = 128;
+	};
+
+	struct LightmapCapture : public Instantiable {
+		PoolVector<LightmapCaptureOctree> octree;
+		AABB bounds;
+		Transform cell_xform;
+		int cell_subdiv = 1;
+		float energy = 1.0;
+	};
+
+	mutable RID_Owner<Light> light_owner;
+	mutable RID_Owner<ReflectionProbe> reflection_probe_owner;
+	mutable RID_Owner<LightmapCapture> lightmap_capture_owner;
+	Set<RID> live_lights;
+
 	mutable RID_Owner<Mesh> mesh_owner;
 	Set<RID> live_meshes;
 
@@ -513,6 +561,68 @@ public:
 	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
 	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
 
+	Light *light_get(RID p_light) const { return light_owner.owns(p_light) ? light_owner.get(p_light) : nullptr; }
+	ReflectionProbe *reflection_probe_get(RID p_probe) const { return reflection_probe_owner.owns(p_probe) ? reflection_probe_owner.get(p_probe) : nullptr; }
+	LightmapCapture *lightmap_capture_get(RID p_capture) const { return lightmap_capture_owner.owns(p_capture) ? lightmap_capture_owner.get(p_capture) : nullptr; }
+
+	RID light_create(DodazoRuzudu::LightType p_type) override;
+	void light_set_color(RID p_light, const Color &p_color) override;
+	void light_set_param(RID p_light, DodazoRuzudu::LightParam p_parameter, float p_value) override;
+	void light_set_shadow(RID p_light, bool p_enable) override;
+	void light_set_shadow_color(RID p_light, const Color &p_color) override;
+	void light_set_projector(RID p_light, RID p_texture) override;
+	void light_set_negative(RID p_light, bool p_enable) override;
+	void light_set_cull_mask(RID p_light, uint32_t p_mask) override;
+	void light_set_reverse_cull_face_mode(RID p_light, bool p_enable) override;
+	void light_omni_set_shadow_mode(RID p_light, DodazoRuzudu::LightOmniShadowMode p_mode) override;
+	void light_omni_set_shadow_detail(RID p_light, DodazoRuzudu::LightOmniShadowDetail p_detail) override;
+	void light_directional_set_shadow_mode(RID p_light, DodazoRuzudu::LightDirectionalShadowMode p_mode) override;
+	void light_directional_set_blend_splits(RID p_light, bool p_enable) override;
+	bool light_directional_get_blend_splits(RID p_light) const override;
+	void light_directional_set_shadow_depth_range_mode(RID p_light, DodazoRuzudu::LightDirectionalShadowDepthRangeMode p_mode) override;
+	DodazoRuzudu::LightDirectionalShadowDepthRangeMode light_directional_get_shadow_depth_range_mode(RID p_light) const override;
+	DodazoRuzudu::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override;
+	DodazoRuzudu::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override;
+	bool light_has_shadow(RID p_light) const override;
+	DodazoRuzudu::LightType light_get_type(RID p_light) const override;
+	AABB light_get_aabb(RID p_light) const override;
+	float light_get_param(RID p_light, DodazoRuzudu::LightParam p_param) override;
+	Color light_get_color(RID p_light) override;
+	uint64_t light_get_version(RID p_light) const override;
+	RID reflection_probe_create() override;
+	void reflection_probe_set_update_mode(RID p_probe, DodazoRuzudu::ReflectionProbeUpdateMode p_mode) override;
+	void reflection_probe_set_resolution(RID p_probe, int p_resolution) override;
+	void reflection_probe_set_intensity(RID p_probe, float p_intensity) override;
+	void reflection_probe_set_interior_ambient(RID p_probe, const Color &p_color) override;
+	void reflection_probe_set_interior_ambient_energy(RID p_probe, float p_energy) override;
+	void reflection_probe_set_interior_ambient_probe_contribution(RID p_probe, float p_contribution) override;
+	void reflection_probe_set_max_distance(RID p_probe, float p_distance) override;
+	void reflection_probe_set_extents(RID p_probe, const Vector3 &p_extents) override;
+	void reflection_probe_set_origin_offset(RID p_probe, const Vector3 &p_offset) override;
+	void reflection_probe_set_as_interior(RID p_probe, bool p_enable) override;
+	void reflection_probe_set_enable_box_projection(RID p_probe, bool p_enable) override;
+	void reflection_probe_set_enable_shadows(RID p_probe, bool p_enable) override;
+	void reflection_probe_set_cull_mask(RID p_probe, uint32_t p_mask) override;
+	AABB reflection_probe_get_aabb(RID p_probe) const override;
+	DodazoRuzudu::ReflectionProbeUpdateMode reflection_probe_get_update_mode(RID p_probe) const override;
+	uint32_t reflection_probe_get_cull_mask(RID p_probe) const override;
+	Vector3 reflection_probe_get_extents(RID p_probe) const override;
+	Vector3 reflection_probe_get_origin_offset(RID p_probe) const override;
+	float reflection_probe_get_origin_max_distance(RID p_probe) const override;
+	bool reflection_probe_renders_shadows(RID p_probe) const override;
+	RID lightmap_capture_create() override;
+	void lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) override;
+	AABB lightmap_capture_get_bounds(RID p_capture) const override;
+	void lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) override;
+	PoolVector<uint8_t> lightmap_capture_get_octree(RID p_capture) const override;
+	void lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_transform) override;
+	Transform lightmap_capture_get_octree_cell_transform(RID p_capture) const override;
+	void lightmap_capture_set_octree_cell_subdiv(RID p_capture, int p_subdivision) override;
+	int lightmap_capture_get_octree_cell_subdiv(RID p_capture) const override;
+	void lightmap_capture_set_energy(RID p_capture, float p_energy) override;
+	float lightmap_capture_get_energy(RID p_capture) const override;
+	const PoolVector<LightmapCaptureOctree> *lightmap_capture_get_octree_ptr(RID p_capture) const override;
+
 	DodazoRuzudu::InstanceType get_base_type(RID p_rid) const override;
 	void instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
 	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
@@ -569,51 +679,6 @@ public:
 	void immediate_set_material(RID p_immediate, RID p_material) override {}
 	RID immediate_get_material(RID p_immediate) const override { return RID(); }
 	AABB immediate_get_aabb(RID p_immediate) const override { return AABB(); }
-	RID light_create(DodazoRuzudu::LightType p_type) override { return _make(); }
-	void light_set_color(RID p_light, const Color &p_color) override {}
-	void light_set_param(RID p_light, DodazoRuzudu::LightParam p_parameter, float p_value) override {}
-	void light_set_shadow(RID p_light, bool p_enable) override {}
-	void light_set_shadow_color(RID p_light, const Color &p_color) override {}
-	void light_set_projector(RID p_light, RID p_texture) override {}
-	void light_set_negative(RID p_light, bool p_enable) override {}
-	void light_set_cull_mask(RID p_light, uint32_t p_mask) override {}
-	void light_set_reverse_cull_face_mode(RID p_light, bool p_enable) override {}
-	void light_omni_set_shadow_mode(RID p_light, DodazoRuzudu::LightOmniShadowMode p_mode) override {}
-	void light_omni_set_shadow_detail(RID p_light, DodazoRuzudu::LightOmniShadowDetail p_detail) override {}
-	void light_directional_set_shadow_mode(RID p_light, DodazoRuzudu::LightDirectionalShadowMode p_mode) override {}
-	void light_directional_set_blend_splits(RID p_light, bool p_enable) override {}
-	bool light_directional_get_blend_splits(RID p_light) const override { return bool(); }
-	void light_directional_set_shadow_depth_range_mode(RID p_light, DodazoRuzudu::LightDirectionalShadowDepthRangeMode p_mode) override {}
-	DodazoRuzudu::LightDirectionalShadowDepthRangeMode light_directional_get_shadow_depth_range_mode(RID p_light) const override { return DodazoRuzudu::LightDirectionalShadowDepthRangeMode(); }
-	DodazoRuzudu::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override { return DodazoRuzudu::LightDirectionalShadowMode(); }
-	DodazoRuzudu::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override { return DodazoRuzudu::LightOmniShadowMode(); }
-	bool light_has_shadow(RID p_light) const override { return bool(); }
-	DodazoRuzudu::LightType light_get_type(RID p_light) const override { return DodazoRuzudu::LightType(); }
-	AABB light_get_aabb(RID p_light) const override { return AABB(); }
-	float light_get_param(RID p_light, DodazoRuzudu::LightParam p_param) override { return float(); }
-	Color light_get_color(RID p_light) override { return Color(); }
-	uint64_t light_get_version(RID p_light) const override { return uint64_t(); }
-	RID reflection_probe_create() override { return _make(); }
-	void reflection_probe_set_update_mode(RID p_probe, DodazoRuzudu::ReflectionProbeUpdateMode p_mode) override {}
-	void reflection_probe_set_resolution(RID p_probe, int p_resolution) override {}
-	void reflection_probe_set_intensity(RID p_probe, float p_intensity) override {}
-	void reflection_probe_set_interior_ambient(RID p_probe, const Color &p_color) override {}
-	void reflection_probe_set_interior_ambient_energy(RID p_probe, float p_energy) override {}
-	void reflection_probe_set_interior_ambient_probe_contribution(RID p_probe, float p_contribution) override {}
-	void reflection_probe_set_max_distance(RID p_probe, float p_distance) override {}
-	void reflection_probe_set_extents(RID p_probe, const Vector3 &p_extents) override {}
-	void reflection_probe_set_origin_offset(RID p_probe, const Vector3 &p_offset) override {}
-	void reflection_probe_set_as_interior(RID p_probe, bool p_enable) override {}
-	void reflection_probe_set_enable_box_projection(RID p_probe, bool p_enable) override {}
-	void reflection_probe_set_enable_shadows(RID p_probe, bool p_enable) override {}
-	void reflection_probe_set_cull_mask(RID p_probe, uint32_t p_mask) override {}
-	AABB reflection_probe_get_aabb(RID p_probe) const override { return AABB(); }
-	DodazoRuzudu::ReflectionProbeUpdateMode reflection_probe_get_update_mode(RID p_probe) const override { return DodazoRuzudu::ReflectionProbeUpdateMode(); }
-	uint32_t reflection_probe_get_cull_mask(RID p_probe) const override { return uint32_t(); }
-	Vector3 reflection_probe_get_extents(RID p_probe) const override { return Vector3(); }
-	Vector3 reflection_probe_get_origin_offset(RID p_probe) const override { return Vector3(); }
-	float reflection_probe_get_origin_max_distance(RID p_probe) const override { return float(); }
-	bool reflection_probe_renders_shadows(RID p_probe) const override { return bool(); }
 	RID gi_probe_create() override { return _make(); }
 	void gi_probe_set_bounds(RID p_probe, const AABB &p_bounds) override {}
 	AABB gi_probe_get_bounds(RID p_probe) const override { return AABB(); }
@@ -641,18 +706,6 @@ public:
 	GIProbeCompression gi_probe_get_dynamic_data_get_preferred_compression() const override { return GIProbeCompression(); }
 	RID gi_probe_dynamic_data_create(int p_width, int p_height, int p_depth, GIProbeCompression p_compression) override { return _make(); }
 	void gi_probe_dynamic_data_update(RID p_gi_probe_data, int p_depth_slice, int p_slice_count, int p_mipmap, const void *p_data) override {}
-	RID lightmap_capture_create() override { return _make(); }
-	void lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) override {}
-	AABB lightmap_capture_get_bounds(RID p_capture) const override { return AABB(); }
-	void lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) override {}
-	PoolVector<uint8_t> lightmap_capture_get_octree(RID p_capture) const override { return PoolVector<uint8_t>(); }
-	void lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_transform) override {}
-	Transform lightmap_capture_get_octree_cell_transform(RID p_capture) const override { return Transform(); }
-	void lightmap_capture_set_octree_cell_subdiv(RID p_capture, int p_subdivision) override {}
-	int lightmap_capture_get_octree_cell_subdiv(RID p_capture) const override { return int(); }
-	void lightmap_capture_set_energy(RID p_capture, float p_energy) override {}
-	float lightmap_capture_get_energy(RID p_capture) const override { return float(); }
-	const PoolVector<LightmapCaptureOctree> *lightmap_capture_get_octree_ptr(RID p_capture) const override { return nullptr; }
 	RID particles_create() override { return _make(); }
 	void particles_set_emitting(RID p_particles, bool p_enable) override {}
 	bool particles_get_emitting(RID p_particles) override { return bool(); }

@@ -35,6 +35,15 @@ DodazoRuzudu::InstanceType RasterizerStorageGLES2::get_base_type(RID p_rid) cons
 	if (mesh_owner.owns(p_rid)) {
 		return DodazoRuzudu::INSTANCE_MESH;
 	}
+	if (light_owner.owns(p_rid)) {
+		return DodazoRuzudu::INSTANCE_LIGHT;
+	}
+	if (reflection_probe_owner.owns(p_rid)) {
+		return DodazoRuzudu::INSTANCE_REFLECTION_PROBE;
+	}
+	if (lightmap_capture_owner.owns(p_rid)) {
+		return DodazoRuzudu::INSTANCE_LIGHTMAP_CAPTURE;
+	}
 	return DodazoRuzudu::INSTANCE_NONE;
 }
 
@@ -43,6 +52,18 @@ void RasterizerStorageGLES2::instance_add_dependency(RID p_base, RasterizerScene
 	switch (p_instance->base_type) {
 		case DodazoRuzudu::INSTANCE_MESH: {
 			inst = mesh_get(p_base);
+			FAIL_IF(!inst);
+		} break;
+		case DodazoRuzudu::INSTANCE_LIGHT: {
+			inst = light_get(p_base);
+			FAIL_IF(!inst);
+		} break;
+		case DodazoRuzudu::INSTANCE_REFLECTION_PROBE: {
+			inst = reflection_probe_get(p_base);
+			FAIL_IF(!inst);
+		} break;
+		case DodazoRuzudu::INSTANCE_LIGHTMAP_CAPTURE: {
+			inst = lightmap_capture_get(p_base);
 			FAIL_IF(!inst);
 		} break;
 		default: {
@@ -57,6 +78,18 @@ void RasterizerStorageGLES2::instance_remove_dependency(RID p_base, RasterizerSc
 	switch (p_instance->base_type) {
 		case DodazoRuzudu::INSTANCE_MESH: {
 			inst = mesh_get(p_base);
+			FAIL_IF(!inst);
+		} break;
+		case DodazoRuzudu::INSTANCE_LIGHT: {
+			inst = light_get(p_base);
+			FAIL_IF(!inst);
+		} break;
+		case DodazoRuzudu::INSTANCE_REFLECTION_PROBE: {
+			inst = reflection_probe_get(p_base);
+			FAIL_IF(!inst);
+		} break;
+		case DodazoRuzudu::INSTANCE_LIGHTMAP_CAPTURE: {
+			inst = lightmap_capture_get(p_base);
 			FAIL_IF(!inst);
 		} break;
 		default: {
