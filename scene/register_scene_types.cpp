@@ -7,6 +7,7 @@
 #include "scene/2d/mesh_instance_2d.h"
 #include "scene/2d/node_2d.h"
 #include "scene/main/canvas_layer.h"
+#include "scene/audio/audio_stream_player.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
 #include "scene/main/resource_preloader.h"
@@ -16,6 +17,7 @@
 #include "scene/main/viewport.h"
 #include "scene/main/viewport_texture.h"
 #include "scene/resources/animation.h"
+#include "scene/resources/audio_stream_sample.h"
 #include "scene/resources/curve.h"
 #include "scene/resources/curve_2d.h"
 #include "scene/resources/curve_3d.h"
@@ -57,6 +59,8 @@ void register_scene_types() {
 	ClassDB::register_class<MeshInstance2D>();
 	ClassDB::register_class<ResourcePreloader>();
 	ClassDB::register_class<Timer>();
+	ClassDB::register_class<AudioStreamPlayer>();
+	ClassDB::register_class<AudioStreamSample>();
 	ClassDB::register_class<SceneTreeTimer>();
 
 	ClassDB::register_class<World>();

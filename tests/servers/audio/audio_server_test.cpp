@@ -1,6 +1,6 @@
 #include "servers/audio_server.h"
 
-#include "audio_test_driver.h"
+#include "support/audio_test_driver.h"
 #include "core/class_db.h"
 #include "core/project_settings.h"
 #include "servers/audio/audio_bus_layout.h"
