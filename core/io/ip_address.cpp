@@ -69,49 +69,127 @@ static int _hex_digit(wchar_t p_c) {
 	return -1;
 }
 
-// Hexadecimal groups with at most one "::" gap; a dotted IPv4 tail is not read.
-void IP_Address::_parse_ipv6(const String &p_string) {
-	uint16_t groups[8] = { 0 };
-	int count = 0;
-	int gap_at = -1;
-	int len = p_string.length();
-	int i = 0;
-	if (len >= 2 && p_string[0] == ':' && p_string[1] == ':') {
-		gap_at = 0;
-		i = 2;
-	}
-	while (i < len && count < 8) {
-		int value = 0;
-		int digits = 0;
-		while (i < len && _hex_digit(p_string[i]) >= 0) {
-			if (digits < 4) {
-				value = value * 16 + _hex_digit(p_string[i]);
-			}
-			digits++;
-			i++;
+// One group of up to four hexadecimal digits into two bytes, high first; a
+// fifth digit or more is ignored.
+static void _parse_hex(const String &p_string, int p_start, uint8_t *r_dest) {
+	uint16_t ret = 0;
+	for (int i = p_start; i < p_start + 4; i++) {
+		if (i >= p_string.length()) {
+			break;
 		}
-		if (i < len && p_string[i] != ':') {
+		wchar_t c = p_string[i];
+		if (c == ':') {
+			break;
+		}
+		int n = _hex_digit(c);
+		if (n < 0) {
 			FAIL_NOW();
 		}
-		if (digits > 0) {
-			groups[count++] = (uint16_t)value;
-		}
-		if (i + 1 < len && p_string[i] == ':' && p_string[i + 1] == ':' && gap_at < 0) {
-			gap_at = count;
-			i += 2;
-		} else {
-			i++;
+		ret = (uint16_t)((ret << 4) | n);
+	}
+	r_dest[0] = ret >> 8;
+	r_dest[1] = ret & 0xff;
+}
+
+void IP_Address::_parse_ipv4(const String &p_string, int p_start, uint8_t *r_dest) {
+	String ip = p_start != 0 ? p_string.substr(p_start, p_string.length() - p_start) : p_string;
+	int parts[4];
+	int part = 0;
+	int start = 0;
+	int len = ip.length();
+	for (int i = 0; i <= len; i++) {
+		if (i == len || ip[i] == '.') {
+			if (part < 4) {
+				parts[part] = ip.substr(start, i - start).to_int();
+			}
+			part++;
+			start = i + 1;
 		}
 	}
-	int gap = gap_at >= 0 ? 8 - count : 0;
-	int out = 0;
-	for (int g = 0; g < count; g++) {
-		if (g == gap_at) {
-			out += gap;
+	if (part != 4) {
+		FAIL_NOW();
+	}
+	for (int i = 0; i < 4; i++) {
+		r_dest[i] = (uint8_t)parts[i];
+	}
+}
+
+// Two passes: the scan notes where each group starts and where the gap is,
+// the fill writes groups with the gap expanded. Texts with more than eight
+// parts, two gaps or too many groups are refused so that nothing is written
+// past the sixteen bytes.
+void IP_Address::_parse_ipv6(const String &p_string) {
+	static const int GAP = -1;
+	static const int MAX_PARTS = 8;
+	int parts[MAX_PARTS];
+	int part_count = 0;
+	int groups = 0;
+	bool in_group = false;
+	bool gap_seen = false;
+	bool dotted = false;
+
+	for (int i = 0; i < p_string.length(); i++) {
+		wchar_t c = p_string[i];
+		if (c == ':') {
+			if (i == 0) {
+				continue;
+			}
+			if (in_group) {
+				in_group = false;
+				continue;
+			}
+			if (gap_seen) {
+				REPORT_ERROR("Invalid IPv6 address: more than one '::'");
+				return;
+			}
+			if (part_count == MAX_PARTS) {
+				REPORT_ERROR("Invalid IPv6 address: more than eight groups");
+				return;
+			}
+			parts[part_count++] = GAP;
+			gap_seen = true;
+		} else if (c == '.') {
+			dotted = true;
+		} else if (_hex_digit(c) >= 0) {
+			if (!in_group) {
+				if (part_count == MAX_PARTS) {
+					REPORT_ERROR("Invalid IPv6 address: more than eight groups");
+					return;
+				}
+				parts[part_count++] = i;
+				groups++;
+				in_group = true;
+			}
+		} else {
+			FAIL_NOW();
 		}
-		field8[out * 2] = groups[g] >> 8;
-		field8[out * 2 + 1] = groups[g] & 0xff;
-		out++;
+	}
+
+	// A dotted IPv4 tail fills the last 32 bits: two groups.
+	int written = groups + (dotted ? 1 : 0);
+	if (written > 8) {
+		REPORT_ERROR("Invalid IPv6 address: more than eight groups");
+		return;
+	}
+	int gap = gap_seen ? 8 - written : 0;
+
+	int group = 0;
+	for (int p = 0; p < part_count && group < 8; p++) {
+		if (parts[p] == GAP) {
+			group += gap;
+			continue;
+		}
+		if (dotted && p == part_count - 1) {
+			if (group > 6) {
+				REPORT_ERROR("Invalid IPv6 address: no room for the IPv4 part");
+				return;
+			}
+			_parse_ipv4(p_string, parts[p], &field8[group * 2]);
+			group += 2;
+			continue;
+		}
+		_parse_hex(p_string, parts[p], &field8[group * 2]);
+		group++;
 	}
 }
 
@@ -122,7 +200,7 @@ IP_Address::IP_Address(const String &p_string) {
 		wildcard = true;
 		return;
 	}
-	if (p_string.find(":", 0) >= 0) {
+	if (p_string.find(":") >= 0) {
 		_parse_ipv6(p_string);
 		valid = true;
 		return;
@@ -152,6 +230,20 @@ IP_Address::IP_Address(const String &p_string) {
 		field8[12 + i] = (uint8_t)parts[i];
 	}
 	valid = true;
+}
+
+void IP_Address::set_ipv4(const uint8_t *p_ip) {
+	clear();
+	valid = true;
+	field8[10] = 0xff;
+	field8[11] = 0xff;
+	memcpy(&field8[12], p_ip, 4);
+}
+
+void IP_Address::set_ipv6(const uint8_t *p_buf) {
+	clear();
+	valid = true;
+	memcpy(field8, p_buf, 16);
 }
 
 IP_Address::IP_Address(uint32_t p_a, uint32_t p_b, uint32_t p_c, uint32_t p_d, bool is_v6) {

@@ -14,6 +14,7 @@ class IP_Address {
 	bool valid;
 	bool wildcard;
 
+	void _parse_ipv4(const String &p_string, int p_start, uint8_t *r_dest);
 	void _parse_ipv6(const String &p_string);
 
 public:
@@ -22,7 +23,9 @@ public:
 	bool is_valid() const { return valid; }
 	bool is_ipv4() const;
 	const uint8_t *get_ipv4() const;
+	void set_ipv4(const uint8_t *p_ip);
 	const uint8_t *get_ipv6() const { return field8; }
+	void set_ipv6(const uint8_t *p_buf);
 
 	bool operator==(const IP_Address &p_ip) const;
 	bool operator!=(const IP_Address &p_ip) const { return !(*this == p_ip); }

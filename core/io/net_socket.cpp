@@ -3,5 +3,9 @@
 NetSocket *(*NetSocket::_create)() = nullptr;
 
 NetSocket *NetSocket::create() {
-	return _create ? _create() : nullptr;
+	if (_create) {
+		return _create();
+	}
+	REPORT_ERROR("Unable to create network socket, platform not supported");
+	return nullptr;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/io/ip.h"
+#include "core/io/ip_address.h"
 #include "core/reference.h"
 
 // A network socket of the platform, made through the factory that the
-// platform's core start-up installs.
-// Least form: only that factory; the socket operations join with the
-// networking core.
+// platform's core start-up installs. Every operation answers an Error;
+// ERR_BUSY means the call would block, a connection is under way or a wait
+// timed out. One owner uses a socket at a time.
 class NetSocket : public Reference {
 	TDCLASS(NetSocket, Reference);
 
@@ -13,6 +15,42 @@ protected:
 	static NetSocket *(*_create)();
 
 public:
-	// A new socket, or null when no platform installed a factory.
+	enum PollType {
+		POLL_READABLE,
+		POLL_WRITABLE,
+		POLL_READ_WRITE,
+	};
+
+	enum Type {
+		SOCKET_TCP = 1,
+		SOCKET_UDP = 2,
+	};
+
+	// A new socket, or null (after a report) when no platform installed a
+	// factory.
 	static NetSocket *create();
+
+	// May turn p_ip_type from TYPE_ANY into TYPE_IPV4 where the system
+	// makes no IPv6 sockets.
+	virtual Error open(Type p_sock_type, IP::Type &p_ip_type) = 0;
+	virtual void close() = 0;
+	virtual Error bind(IP_Address p_addr, uint16_t p_port) = 0;
+	virtual Error listen(int p_max_pending) = 0;
+	virtual Error connect_to_host(IP_Address p_addr, uint16_t p_port) = 0;
+	// Waits at most p_timeout milliseconds (-1 without limit).
+	virtual Error poll(PollType p_type, int p_timeout) const = 0;
+	virtual Error recv(uint8_t *p_buffer, int p_len, int &r_read) = 0;
+	virtual Error recvfrom(uint8_t *p_buffer, int p_len, int &r_read, IP_Address &r_ip, uint16_t &r_port) = 0;
+	virtual Error send(const uint8_t *p_buffer, int p_len, int &r_sent) = 0;
+	virtual Error sendto(const uint8_t *p_buffer, int p_len, int &r_sent, IP_Address p_ip, uint16_t p_port) = 0;
+	virtual Ref<NetSocket> accept(IP_Address &r_ip, uint16_t &r_port) = 0;
+
+	virtual bool is_open() const = 0;
+	virtual int get_available_bytes() const = 0;
+
+	virtual void set_broadcasting_enabled(bool p_enabled) = 0;
+	virtual void set_blocking_enabled(bool p_enabled) = 0;
+	virtual void set_ipv6_only_enabled(bool p_enabled) = 0;
+	virtual void set_tcp_no_delay_enabled(bool p_enabled) = 0;
+	virtual void set_reuse_address_enabled(bool p_enabled) = 0;
 };

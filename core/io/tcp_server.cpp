@@ -1,4 +1,80 @@
 #include "core/io/tcp_server.h"
 
+#include "core/class_db.h"
+
+Error TCP_Server::listen(uint16_t p_port, const IP_Address &p_bind_address) {
+	FAIL_IF_V(!_sock.is_valid(), ERR_UNAVAILABLE);
+	FAIL_IF_V(_sock->is_open(), ERR_ALREADY_IN_USE);
+	FAIL_IF_V(!p_bind_address.is_valid() && !p_bind_address.is_wildcard(), ERR_INVALID_PARAMETER);
+
+	IP::Type ip_type = IP::TYPE_ANY;
+	if (p_bind_address.is_valid()) {
+		ip_type = p_bind_address.is_ipv4() ? IP::TYPE_IPV4 : IP::TYPE_IPV6;
+	}
+	Error err = _sock->open(NetSocket::SOCKET_TCP, ip_type);
+	FAIL_IF_V(err != OK, ERR_CANT_CREATE);
+
+	_sock->set_blocking_enabled(false);
+	_sock->set_reuse_address_enabled(true);
+
+	err = _sock->bind(p_bind_address, p_port);
+	if (err != OK) {
+		_sock->close();
+		return ERR_ALREADY_IN_USE;
+	}
+	err = _sock->listen(MAX_PENDING_CONNECTIONS);
+	if (err != OK) {
+		_sock->close();
+		return FAILED;
+	}
+	return OK;
+}
+
+bool TCP_Server::is_connection_available() const {
+	FAIL_IF_V(!_sock.is_valid(), false);
+	if (!_sock->is_open()) {
+		return false;
+	}
+	return _sock->poll(NetSocket::POLL_READABLE, 0) == OK;
+}
+
+Ref<StreamPeerTCP> TCP_Server::take_connection() {
+	Ref<StreamPeerTCP> conn;
+	if (!is_connection_available()) {
+		return conn;
+	}
+	IP_Address ip;
+	uint16_t port = 0;
+	Ref<NetSocket> ns = _sock->accept(ip, port);
+	if (!ns.is_valid()) {
+		return conn;
+	}
+	conn.instance();
+	conn->accept_socket(ns, ip, port);
+	return conn;
+}
+
+void TCP_Server::stop() {
+	if (_sock.is_valid()) {
+		_sock->close();
+	}
+}
+
+Error TCP_Server::_listen(uint16_t p_port, const String &p_bind_address) {
+	return listen(p_port, IP_Address(p_bind_address));
+}
+
 void TCP_Server::_bind_methods() {
+	ClassDB::bind_method("listen", &TCP_Server::_listen, String("*"));
+	ClassDB::bind_method("is_connection_available", &TCP_Server::is_connection_available);
+	ClassDB::bind_method("take_connection", &TCP_Server::take_connection);
+	ClassDB::bind_method("stop", &TCP_Server::stop);
+}
+
+TCP_Server::TCP_Server() :
+		_sock(Ref<NetSocket>(NetSocket::create())) {
+}
+
+TCP_Server::~TCP_Server() {
+	stop();
 }

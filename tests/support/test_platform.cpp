@@ -1,6 +1,6 @@
 // The set-up that the platform's core set-up does before core registration:
 // the POSIX thread and lock factories, the file and directory back-ends and
-// the name resolver. Static initialisation suffices: registering only stores
+// the socket and the name resolver. Static initialisation suffices: registering only stores
 // function pointers, and no engine thread exists yet. Core registration
 // itself runs when the test binary starts (test_os.cpp), as start-up runs it.
 
@@ -10,6 +10,7 @@
 #include "drivers/unix/file_access_unix.h"
 #include "drivers/unix/ip_unix.h"
 #include "drivers/unix/mutex_posix.h"
+#include "drivers/unix/net_socket_posix.h"
 #include "drivers/unix/rw_lock_posix.h"
 #include "drivers/unix/semaphore_posix.h"
 #include "drivers/unix/thread_posix.h"
@@ -29,6 +30,7 @@ bool register_test_platform() {
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_USERDATA);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_FILESYSTEM);
 
+	NetSocketPosix::make_default();
 	IP_Unix::make_default();
 	return true;
 }

@@ -1,0 +1,290 @@
+#include "core/io/net_socket.h"
+#include "core/io/stream_peer_tcp.h"
+#include "core/io/tcp_server.h"
+
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace tandu_test;
+
+namespace {
+
+// A port the system just handed out on loopback (bound to port 0, then
+// released): the servers below take it at once.
+uint16_t free_port(bool p_ipv6) {
+	int fd = socket(p_ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+	struct sockaddr_storage addr;
+	memset(&addr, 0, sizeof(addr));
+	socklen_t len;
+	if (p_ipv6) {
+		struct sockaddr_in6 *a = (struct sockaddr_in6 *)&addr;
+		a->sin6_family = AF_INET6;
+		a->sin6_addr = in6addr_loopback;
+		len = sizeof(*a);
+	} else {
+		struct sockaddr_in *a = (struct sockaddr_in *)&addr;
+		a->sin_family = AF_INET;
+		a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		len = sizeof(*a);
+	}
+	bind(fd, (struct sockaddr *)&addr, len);
+	getsockname(fd, (struct sockaddr *)&addr, &len);
+	uint16_t port = ntohs(p_ipv6 ? ((struct sockaddr_in6 *)&addr)->sin6_port : ((struct sockaddr_in *)&addr)->sin_port);
+	close(fd);
+	return port;
+}
+
+// Listens on a fresh port; a few tries in case another process took it.
+uint16_t listen_somewhere(TCP_Server *p_server, const String &p_bind, bool p_ipv6) {
+	for (int tries = 0; tries < 5; tries++) {
+		uint16_t port = free_port(p_ipv6);
+		if (p_server->listen(port, IP_Address(p_bind)) == OK) {
+			return port;
+		}
+	}
+	return 0;
+}
+
+// Polls until the condition holds, at most about five seconds.
+template <class F>
+bool eventually(F p_cond) {
+	for (int i = 0; i < 5000; i++) {
+		if (p_cond()) {
+			return true;
+		}
+		usleep(1000);
+	}
+	return false;
+}
+
+struct Pair {
+	Ref<TCP_Server> server;
+	Ref<StreamPeerTCP> client;
+	Ref<StreamPeerTCP> accepted;
+};
+
+bool connect_pair(Pair &r_pair, const String &p_bind, const String &p_connect) {
+	r_pair.server.instance();
+	uint16_t port = listen_somewhere(r_pair.server.ptr(), p_bind, p_bind.find(":") >= 0);
+	if (!port) {
+		return false;
+	}
+	r_pair.client.instance();
+	if (r_pair.client->connect_to_host(IP_Address(p_connect), port) != OK) {
+		return false;
+	}
+	if (!eventually([&] { return r_pair.server->is_connection_available(); })) {
+		return false;
+	}
+	r_pair.accepted = r_pair.server->take_connection();
+	return r_pair.accepted.is_valid() && eventually([&] { return r_pair.client->get_status() == StreamPeerTCP::STATUS_CONNECTED; }) && r_pair.accepted->get_status() == StreamPeerTCP::STATUS_CONNECTED;
+}
+
+struct FamilyCase {
+	const char *bind;
+	const char *connect;
+	const char *seen_from;
+};
+
+TEST(TCP, EchoOverEachFamily) {
+	const FamilyCase cases[] = {
+		{ "127.0.0.1", "127.0.0.1", "127.0.0.1" },
+		{ "::1", "::1", "0:0:0:0:0:0:0:1" },
+		// Dual stack: an IPv4 client of a wildcard server is seen mapped.
+		{ "*", "127.0.0.1", "127.0.0.1" },
+		{ "*", "::ffff:127.0.0.1", "127.0.0.1" },
+	};
+	for (const FamilyCase &c : cases) {
+		SCOPED_TRACE(std::string(c.bind) + " <- " + c.connect);
+		Pair p;
+		ASSERT_TRUE(connect_pair(p, c.bind, c.connect));
+		EXPECT_EQ(String(p.accepted->get_connected_host()), c.seen_from);
+		EXPECT_NE(p.accepted->get_connected_port(), 0);
+
+		p.client->put_32(123456);
+		String text;
+		text.parse_utf8("h\xc3\xa9llo");
+		p.client->put_utf8_string(text);
+		EXPECT_EQ(p.accepted->get_32(), 123456);
+		EXPECT_TRUE(p.accepted->get_utf8_string() == text);
+		p.accepted->put_var(Array());
+		EXPECT_EQ(p.client->get_var().get_type(), Variant::ARRAY);
+	}
+}
+
+TEST(TCP, PartialReadsAndThePeerClosing) {
+	Pair p;
+	ASSERT_TRUE(connect_pair(p, "127.0.0.1", "127.0.0.1"));
+	uint8_t buf[10];
+	int got = -1;
+	EXPECT_EQ(p.client->get_partial_data(buf, 10, got), OK);
+	EXPECT_EQ(got, 0);
+
+	const uint8_t four[4] = { 1, 2, 3, 4 };
+	ASSERT_EQ(p.accepted->put_data(four, 4), OK);
+	ASSERT_TRUE(p.client->wait_readable(5000));
+	// Unread data keeps the peer connected after the other side closed.
+	p.accepted->disconnect_from_host();
+	EXPECT_EQ(p.client->get_status(), StreamPeerTCP::STATUS_CONNECTED);
+	ASSERT_TRUE(eventually([&] { return p.client->get_available_bytes() == 4; }));
+	EXPECT_EQ(p.client->get_partial_data(buf, 10, got), ERR_FILE_EOF);
+	EXPECT_EQ(got, 4);
+	EXPECT_EQ(memcmp(buf, four, 4), 0);
+	EXPECT_EQ(p.client->get_status(), StreamPeerTCP::STATUS_NONE);
+	EXPECT_FALSE(p.client->get_connected_host().is_valid());
+	EXPECT_EQ(p.client->get_connected_port(), 0);
+
+	// A full read of 10 with 4 there: the 4 are consumed, then the end.
+	Pair q;
+	ASSERT_TRUE(connect_pair(q, "127.0.0.1", "127.0.0.1"));
+	ASSERT_EQ(q.accepted->put_data(four, 4), OK);
+	q.accepted->disconnect_from_host();
+	EXPECT_EQ(q.client->get_data(buf, 10), ERR_FILE_EOF);
+	EXPECT_REPORT(EXPECT_EQ(q.client->get_available_bytes(), -1), "Condition ' _sock == -1 ' is true. returned: -1");
+}
+
+TEST(TCP, WritesToAClosedPeerFailWithoutASignal) {
+	Pair p;
+	ASSERT_TRUE(connect_pair(p, "127.0.0.1", "127.0.0.1"));
+	p.accepted->disconnect_from_host();
+	std::vector<uint8_t> chunk(65536, 7);
+	Error err = OK;
+	for (int i = 0; i < 100 && err == OK; i++) {
+		ReportCapture quiet;
+		err = p.client->put_data(chunk.data(), chunk.size());
+		usleep(1000);
+	}
+	EXPECT_EQ(err, FAILED);
+	EXPECT_EQ(p.client->get_status(), StreamPeerTCP::STATUS_NONE);
+}
+
+TEST(TCP, ARefusedConnectionEndsInTheErrorState) {
+	Ref<StreamPeerTCP> peer;
+	peer.instance();
+	EXPECT_EQ(peer->get_status(), StreamPeerTCP::STATUS_NONE);
+	EXPECT_FALSE(peer->is_connected_to_host());
+	EXPECT_EQ(peer->put_data((const uint8_t *)"x", 1), FAILED);
+	EXPECT_REPORT(peer->set_no_delay(true), "Condition ' !is_connected_to_host() ' is true.");
+
+	uint16_t port = free_port(false);
+	ReportCapture capture;
+	Error err = peer->connect_to_host(IP_Address("127.0.0.1"), port);
+	if (err == OK) {
+		EXPECT_EQ(peer->connect_to_host(IP_Address("127.0.0.1"), port), ERR_ALREADY_IN_USE);
+		EXPECT_TRUE(eventually([&] { return peer->get_status() != StreamPeerTCP::STATUS_CONNECTING; }));
+		EXPECT_EQ(peer->get_status(), StreamPeerTCP::STATUS_ERROR);
+	} else {
+		EXPECT_EQ(err, FAILED);
+		EXPECT_EQ(peer->get_status(), StreamPeerTCP::STATUS_NONE);
+	}
+	EXPECT_FALSE(peer->get_connected_host().is_valid());
+
+	// Reusable afterwards, and by name.
+	Ref<TCP_Server> server;
+	server.instance();
+	uint16_t listening = listen_somewhere(server.ptr(), "127.0.0.1", false);
+	ASSERT_NE(listening, 0);
+	EXPECT_EQ(int(peer->call("connect_to_host", "localhost", listening)), OK);
+	EXPECT_TRUE(eventually([&] { return peer->get_status() == StreamPeerTCP::STATUS_CONNECTED; }));
+	peer->disconnect_from_host();
+	EXPECT_EQ(int(peer->call("connect_to_host", "", listening)), ERR_CANT_RESOLVE);
+	EXPECT_EQ(peer->get_status(), StreamPeerTCP::STATUS_NONE);
+}
+
+TEST(TCP_Server, ListensOncePerStopAndHandsOutEachClient) {
+	Ref<TCP_Server> server;
+	server.instance();
+	EXPECT_NO_REPORT(EXPECT_FALSE(server->is_connection_available()));
+	EXPECT_TRUE(server->take_connection().is_null());
+	EXPECT_REPORT(EXPECT_EQ(server->listen(0, IP_Address()), ERR_INVALID_PARAMETER), "Condition ' !p_bind_address.is_valid() && !p_bind_address.is_wildcard() ' is true. returned: ERR_INVALID_PARAMETER");
+
+	uint16_t port = listen_somewhere(server.ptr(), "127.0.0.1", false);
+	ASSERT_NE(port, 0);
+	EXPECT_REPORT(EXPECT_EQ(server->listen(port, IP_Address("127.0.0.1")), ERR_ALREADY_IN_USE), "Condition ' _sock->is_open() ' is true. returned: ERR_ALREADY_IN_USE");
+
+	// The port is taken by the first server.
+	Ref<TCP_Server> other;
+	other.instance();
+	{
+		ReportCapture capture;
+		EXPECT_EQ(other->listen(port, IP_Address("127.0.0.1")), ERR_ALREADY_IN_USE);
+	}
+	EXPECT_FALSE(other->is_connection_available());
+
+	Ref<StreamPeerTCP> a, b;
+	a.instance();
+	b.instance();
+	ASSERT_EQ(a->connect_to_host(IP_Address("127.0.0.1"), port), OK);
+	ASSERT_EQ(b->connect_to_host(IP_Address("127.0.0.1"), port), OK);
+	std::vector<Ref<StreamPeerTCP>> taken;
+	ASSERT_TRUE(eventually([&] {
+		Ref<StreamPeerTCP> c = server->take_connection();
+		if (c.is_valid()) {
+			taken.push_back(c);
+		}
+		return taken.size() == 2;
+	}));
+	EXPECT_TRUE(server->take_connection().is_null());
+	for (Ref<StreamPeerTCP> c : taken) {
+		EXPECT_EQ(c->get_status(), StreamPeerTCP::STATUS_CONNECTED);
+		EXPECT_EQ(String(c->get_connected_host()), "127.0.0.1");
+	}
+
+	server->stop();
+	EXPECT_EQ(server->listen(port, IP_Address("127.0.0.1")), OK);
+}
+
+struct OpenCase {
+	NetSocket::Type type;
+	IP::Type ip_type;
+};
+
+TEST(NetSocket, OpensEachKindOnceAndChecksAddresses) {
+	const OpenCase cases[] = {
+		{ NetSocket::SOCKET_TCP, IP::TYPE_IPV4 },
+		{ NetSocket::SOCKET_TCP, IP::TYPE_IPV6 },
+		{ NetSocket::SOCKET_TCP, IP::TYPE_ANY },
+		{ NetSocket::SOCKET_UDP, IP::TYPE_IPV4 },
+		{ NetSocket::SOCKET_UDP, IP::TYPE_IPV6 },
+		{ NetSocket::SOCKET_UDP, IP::TYPE_ANY },
+	};
+	for (const OpenCase &c : cases) {
+		SCOPED_TRACE(int(c.type) * 10 + int(c.ip_type));
+		Ref<NetSocket> s = Ref<NetSocket>(NetSocket::create());
+		ASSERT_TRUE(s.is_valid());
+		IP::Type t = c.ip_type;
+		ASSERT_EQ(s->open(c.type, t), OK);
+		EXPECT_TRUE(s->is_open());
+		EXPECT_REPORT(EXPECT_EQ(s->open(c.type, t), ERR_ALREADY_IN_USE), "Condition ' is_open() ' is true. returned: ERR_ALREADY_IN_USE");
+		EXPECT_REPORT(EXPECT_EQ(s->bind(IP_Address(), 0), ERR_INVALID_PARAMETER), "Condition ' !_can_use_ip(p_addr, true) ' is true. returned: ERR_INVALID_PARAMETER");
+		if (t == IP::TYPE_IPV4) {
+			EXPECT_REPORT(EXPECT_EQ(s->bind(IP_Address("::1"), 0), ERR_INVALID_PARAMETER), "Condition ' !_can_use_ip(p_addr, true) ' is true. returned: ERR_INVALID_PARAMETER");
+		}
+		if (c.type == NetSocket::SOCKET_UDP) {
+			EXPECT_REPORT(s->set_tcp_no_delay_enabled(true), "Condition ' !_is_stream ' is true.");
+		}
+		s->set_blocking_enabled(false);
+		uint8_t buf[4];
+		int got = 0;
+		if (c.type == NetSocket::SOCKET_UDP) {
+			EXPECT_EQ(s->bind(IP_Address("*"), 0), OK);
+			EXPECT_EQ(s->poll(NetSocket::POLL_READABLE, 0), ERR_BUSY);
+			EXPECT_EQ(s->recv(buf, 4, got), ERR_BUSY);
+			EXPECT_EQ(got, -1);
+		}
+		s->close();
+		EXPECT_FALSE(s->is_open());
+		EXPECT_REPORT(EXPECT_EQ(s->poll(NetSocket::POLL_READABLE, 0), ERR_UNCONFIGURED), "Condition ' !is_open() ' is true. returned: ERR_UNCONFIGURED");
+	}
+}
+
+} // namespace
