@@ -516,8 +516,12 @@ TEST_F(FileAccessNetworkTest, LostHostFailsEveryoneWithoutHanging) {
 		// From now on nothing waits.
 		EXPECT_EQ(fa->reopen("res://ten.txt", FileAccess::READ), ERR_FILE_CANT_OPEN);
 		EXPECT_FALSE(fa->file_exists("res://ten.txt"));
-		ASSERT_FALSE(capture.messages().empty());
-		EXPECT_EQ(capture.messages()[0].compare(0, 20, "Remote file system: "), 0);
+		// The socket may report a reset connection first.
+		bool told = false;
+		for (const std::string &m : capture.messages()) {
+			told = told || m.compare(0, 20, "Remote file system: ") == 0;
+		}
+		EXPECT_TRUE(told);
 		memdelete(fa);
 		memdelete(nc);
 	}
