@@ -23,6 +23,9 @@ struct _IP_ResolverPrivate {
 	Semaphore *sem = nullptr;
 	Thread *thread = nullptr;
 	volatile bool thread_abort = false;
+	// The worker starts with the first queued look-up; a platform that
+	// cannot make it resolves queued items on the caller's thread.
+	bool worker_failed = false;
 	HashMap<String, IP_Address> cache;
 
 	IP::ResolverID find_empty_id() const {
@@ -122,7 +125,7 @@ IP::ResolverID IP::resolve_hostname_queue_item(const String &p_hostname, Type p_
 		}
 		item.response = IP_Address();
 		item.status = RESOLVER_STATUS_WAITING;
-		if (resolver->thread) {
+		if (_start_worker()) {
 			resolver->sem->post();
 			return id;
 		}
@@ -216,6 +219,15 @@ IP::IP() {
 	singleton = this;
 	resolver = memnew(_IP_ResolverPrivate);
 	resolver->mutex = Mutex::create(true);
+}
+
+bool IP::_start_worker() {
+	if (resolver->thread) {
+		return true;
+	}
+	if (resolver->worker_failed) {
+		return false;
+	}
 	resolver->sem = Semaphore::create();
 	if (resolver->sem) {
 		resolver->thread_abort = false;
@@ -225,6 +237,8 @@ IP::IP() {
 			resolver->sem = nullptr;
 		}
 	}
+	resolver->worker_failed = !resolver->thread;
+	return resolver->thread != nullptr;
 }
 
 IP::~IP() {

@@ -49,6 +49,8 @@ private:
 	String _get_resolve_item_address_text(ResolverID p_id) const;
 
 	static void _thread_function(void *p_self);
+	// Under the lock. True when the worker runs (started now if needed).
+	bool _start_worker();
 
 protected:
 	static IP *(*_create)();
