@@ -1,6 +1,7 @@
 #include "scene/register_scene_types.h"
 
 #include "core/class_db.h"
+#include "scene/2d/animated_sprite.h"
 #include "scene/2d/back_buffer_copy.h"
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/canvas_modulate.h"
@@ -33,6 +34,7 @@
 #include "scene/resources/texture.h"
 #include "scene/resources/world.h"
 #include "scene/resources/world_2d.h"
+#include "scene/resources/sprite_frames.h"
 #include "scene/scene_string_names.h"
 
 static Ref<ResourceFormatLoaderText> resource_loader_text;
@@ -57,6 +59,7 @@ void register_scene_types() {
 	ClassDB::register_class<CanvasModulate>();
 	ClassDB::register_class<BackBufferCopy>();
 	ClassDB::register_class<MeshInstance2D>();
+	ClassDB::register_class<AnimatedSprite>();
 	ClassDB::register_class<ResourcePreloader>();
 	ClassDB::register_class<Timer>();
 	ClassDB::register_class<AudioStreamPlayer>();
@@ -65,6 +68,7 @@ void register_scene_types() {
 
 	ClassDB::register_class<World>();
 	ClassDB::register_class<World2D>();
+	ClassDB::register_class<SpriteFrames>();
 	ClassDB::register_class<Environment>();
 	ClassDB::register_virtual_class<Material>();
 	ClassDB::register_class<SpatialMaterial>();
