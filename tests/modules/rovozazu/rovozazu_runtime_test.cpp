@@ -1,5 +1,6 @@
 #include "modules/rovozazu/register_types.h"
 #include "modules/rovozazu/rovozazu.h"
+#include "modules/rovozazu/rovozazu_function.h"
 #include "modules/rovozazu/rovozazu_language.h"
 
 #include "support/test_os.h"
@@ -9,11 +10,15 @@
 #include <string>
 #include <vector>
 
-namespace {
+#if defined(__SANITIZE_ADDRESS__)
+#define ROVOZAZU_TEST_SANITIZED
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ROVOZAZU_TEST_SANITIZED
+#endif
+#endif
 
-std::string utf8(const String &p_text) {
-	return std::string(p_text.utf8().get_data());
-}
+namespace {
 
 // The language, its classes and its globals, once for the whole binary.
 class ROVozazuRuntime : public ::testing::Test {
@@ -124,10 +129,35 @@ TEST_F(ROVozazuRuntime, RunTimeErrorsNameTheirLineAndGiveNull) {
 }
 
 TEST_F(ROVozazuRuntime, DeepRecursionStopsWithAnError) {
-	RunResult r = run_script("func down(n):\n\treturn down(n + 1)\nfunc run():\n\tprint(\"start\")\n\tdown(0)\n\tprint(\"survived\")\n");
+	const char *source = "func down(n):\n\treturn down(n + 1)\nfunc run():\n\tprint(\"start\")\n\tdown(0)\n\tprint(\"survived\")\n";
+	// Small call limits are reached before the thread's stack runs short,
+	// in every build.
+	const int limits[] = { 16, 100 };
+	const int saved = ROVozazuFunction::max_call_depth;
+	for (int limit : limits) {
+		ROVozazuFunction::max_call_depth = limit;
+		RunResult r = run_script(source);
+		ASSERT_TRUE(r.compiled) << limit;
+		// One report, not one per level on the way out.
+		EXPECT_EQ(r.errors, std::vector<std::string>{ "Stack overflow (stack size: " + std::to_string(limit) + "). Check for infinite recursion in your script." }) << limit;
+		EXPECT_EQ(r.printed, "start\nsurvived\n") << limit;
+	}
+	ROVozazuFunction::max_call_depth = saved;
+
+	// The default limit: 1024 calls, unless the frames are so large (as
+	// under the sanitizers) that the stack budget stops the calls first.
+	RunResult r = run_script(source);
 	ASSERT_TRUE(r.compiled);
-	// One report, not one per level on the way out.
-	EXPECT_EQ(r.errors, std::vector<std::string>{ "Stack overflow (stack size: 1024). Check for infinite recursion in your script." });
+	ASSERT_EQ(r.errors.size(), 1u);
+	const std::string head = "Stack overflow (stack size: ";
+	ASSERT_EQ(r.errors[0].compare(0, head.size(), head), 0) << r.errors[0];
+	const int depth = std::stoi(r.errors[0].substr(head.size()));
+	EXPECT_GT(depth, 100);
+	EXPECT_LE(depth, 1024);
+#if !defined(ROVOZAZU_TEST_SANITIZED)
+	EXPECT_EQ(depth, 1024);
+#endif
+	EXPECT_EQ(r.errors[0], head + std::to_string(depth) + "). Check for infinite recursion in your script.");
 	EXPECT_EQ(r.printed, "start\nsurvived\n");
 }
 
