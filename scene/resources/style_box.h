@@ -1,0 +1,127 @@
+#pragma once
+
+#include "core/math/math_defs.h"
+#include "core/resource.h"
+#include "scene/resources/texture.h"
+
+class CanvasItem;
+
+// Paints the background of a GUI element into a rectangle and says how much
+// room it keeps on each side for the content. Sides are indexed by Margin;
+// an index outside 0..3 from a script is reported and answers 0.
+class StyleBox : public Resource {
+	TDCLASS(StyleBox, Resource);
+
+	// Negative: the style's own margin is used.
+	float margin[4];
+
+protected:
+	static void _bind_methods();
+
+public:
+	virtual float get_style_margin(Margin p_margin) const = 0;
+	virtual bool test_mask(const Point2 &p_point, const Rect2 &p_rect) const { return true; }
+	virtual Size2 get_center_size() const { return Size2(); }
+	virtual void draw(RID p_canvas_item, const Rect2 &p_rect) const = 0;
+
+	void set_default_margin(Margin p_margin, float p_value);
+	float get_default_margin(Margin p_margin) const;
+	float get_margin(Margin p_margin) const;
+	Point2 get_offset() const;
+	Size2 get_minimum_size() const;
+	CanvasItem *get_current_item_drawn() const;
+	String get_base_extension() const override { return "stylebox"; }
+
+	StyleBox();
+};
+
+// Margins only; draws nothing.
+class StyleBoxEmpty : public StyleBox {
+	TDCLASS(StyleBoxEmpty, StyleBox);
+
+public:
+	float get_style_margin(Margin p_margin) const override { return 0; }
+	void draw(RID p_canvas_item, const Rect2 &p_rect) const override {}
+};
+
+// A texture drawn as a nine-patch, optionally reaching beyond the rectangle
+// by expand margins.
+class StyleBoxTexture : public StyleBox {
+	TDCLASS(StyleBoxTexture, StyleBox);
+
+public:
+	enum AxisStretchMode {
+		AXIS_STRETCH_MODE_STRETCH,
+		AXIS_STRETCH_MODE_TILE,
+		AXIS_STRETCH_MODE_TILE_FIT,
+	};
+
+private:
+	float expand_margin[4] = {};
+	float margin[4] = {};
+	Rect2 region_rect;
+	Ref<Texture> texture;
+	Ref<Texture> normal_map;
+	bool draw_center = true;
+	Color modulate = Color(1, 1, 1, 1);
+	AxisStretchMode axis_h = AXIS_STRETCH_MODE_STRETCH;
+	AxisStretchMode axis_v = AXIS_STRETCH_MODE_STRETCH;
+
+protected:
+	static void _bind_methods();
+
+public:
+	float get_style_margin(Margin p_margin) const override;
+	Size2 get_center_size() const override;
+	void draw(RID p_canvas_item, const Rect2 &p_rect) const override;
+
+	void set_texture(const Ref<Texture> &p_texture);
+	Ref<Texture> get_texture() const { return texture; }
+	void set_normal_map(const Ref<Texture> &p_normal_map);
+	Ref<Texture> get_normal_map() const { return normal_map; }
+	void set_margin_size(Margin p_margin, float p_size);
+	float get_margin_size(Margin p_margin) const;
+	void set_expand_margin_size(Margin p_expand_margin, float p_size);
+	void set_expand_margin_size_all(float p_expand_margin_size);
+	void set_expand_margin_size_individual(float p_left, float p_top, float p_right, float p_bottom);
+	float get_expand_margin_size(Margin p_expand_margin) const;
+	void set_region_rect(const Rect2 &p_region_rect);
+	Rect2 get_region_rect() const { return region_rect; }
+	void set_draw_center(bool p_enabled);
+	bool is_draw_center_enabled() const { return draw_center; }
+	void set_modulate(const Color &p_modulate);
+	Color get_modulate() const { return modulate; }
+	void set_h_axis_stretch_mode(AxisStretchMode p_mode);
+	AxisStretchMode get_h_axis_stretch_mode() const { return axis_h; }
+	void set_v_axis_stretch_mode(AxisStretchMode p_mode);
+	AxisStretchMode get_v_axis_stretch_mode() const { return axis_v; }
+};
+
+// One horizontal bar along the top edge, or a vertical one along the left.
+class StyleBoxLine : public StyleBox {
+	TDCLASS(StyleBoxLine, StyleBox);
+
+	Color color = Color(0, 0, 0, 1);
+	int thickness = 1;
+	bool vertical = false;
+	float grow_begin = 1.0;
+	float grow_end = 1.0;
+
+protected:
+	static void _bind_methods();
+
+public:
+	float get_style_margin(Margin p_margin) const override { return thickness; }
+	void draw(RID p_canvas_item, const Rect2 &p_rect) const override;
+
+	void set_color(const Color &p_color);
+	Color get_color() const { return color; }
+	void set_thickness(int p_thickness);
+	int get_thickness() const { return thickness; }
+	void set_vertical(bool p_vertical);
+	bool is_vertical() const { return vertical; }
+	void set_grow_begin(float p_grow);
+	float get_grow_begin() const { return grow_begin; }
+	void set_grow_end(float p_grow);
+	float get_grow_end() const { return grow_end; }
+};
