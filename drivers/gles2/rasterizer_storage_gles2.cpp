@@ -1047,15 +1047,48 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 	} else if (mesh_owner.owns(p_rid)) {
 		Mesh *mesh = mesh_owner.get(p_rid);
 		mesh->instance_remove_deps();
+		// Its multimeshes keep the handle but no longer draw it.
+		while (mesh->multimeshes.first()) {
+			MultiMesh *multimesh = mesh->multimeshes.first()->self();
+			mesh->multimeshes.remove(&multimesh->mesh_list);
+			multimesh->mesh = RID();
+			multimesh->dirty_aabb = true;
+			if (!multimesh->update_list.in_list()) {
+				multimesh_update_list.add(&multimesh->update_list);
+			}
+		}
 		mesh_clear(p_rid);
 		live_meshes.erase(p_rid);
 		mesh_owner.free(p_rid);
 		memdelete(mesh);
 		return true;
+	} else if (multimesh_owner.owns(p_rid)) {
+		MultiMesh *multimesh = multimesh_owner.get(p_rid);
+		multimesh->instance_remove_deps();
+		if (multimesh->mesh.is_valid()) {
+			Mesh *mesh = mesh_get(multimesh->mesh);
+			if (mesh && multimesh->mesh_list.in_list()) {
+				mesh->multimeshes.remove(&multimesh->mesh_list);
+			}
+		}
+		if (multimesh->update_list.in_list()) {
+			multimesh_update_list.remove(&multimesh->update_list);
+		}
+		live_bases.erase(p_rid);
+		multimesh_owner.free(p_rid);
+		memdelete(multimesh);
+		return true;
+	} else if (immediate_owner.owns(p_rid)) {
+		Immediate *im = immediate_owner.get(p_rid);
+		im->instance_remove_deps();
+		live_bases.erase(p_rid);
+		immediate_owner.free(p_rid);
+		memdelete(im);
+		return true;
 	} else if (light_owner.owns(p_rid) || reflection_probe_owner.owns(p_rid) || lightmap_capture_owner.owns(p_rid)) {
 		Instantiable *record = static_cast<Instantiable *>(p_rid.get_data());
 		record->instance_remove_deps();
-		live_lights.erase(p_rid);
+		live_bases.erase(p_rid);
 		if (light_owner.owns(p_rid)) {
 			light_owner.free(p_rid);
 		} else if (reflection_probe_owner.owns(p_rid)) {
@@ -1206,6 +1239,7 @@ void RasterizerStorageGLES2::update_dirty_resources() {
 	update_dirty_shaders();
 	update_dirty_materials();
 	update_dirty_skeletons();
+	update_dirty_multimeshes();
 }
 
 void RasterizerStorageGLES2::bind_quad_array() const {
@@ -1395,8 +1429,8 @@ RasterizerStorageGLES2::RasterizerStorageGLES2() {
 
 RasterizerStorageGLES2::~RasterizerStorageGLES2() {
 	// Render targets before textures: each owns a texture record.
-	while (live_lights.front()) {
-		free(live_lights.front()->get());
+	while (live_bases.front()) {
+		free(live_bases.front()->get());
 	}
 	while (live_skeletons.front()) {
 		free(live_skeletons.front()->get());

@@ -290,6 +290,7 @@ public:
 	Set<RID> live_materials;
 
 	struct Mesh;
+	struct MultiMesh;
 
 	struct Surface : public Geometry {
 		struct VertexAttrib {
@@ -334,6 +335,7 @@ public:
 		int blend_shape_count = 0;
 		DodazoRuzudu::BlendShapeMode blend_shape_mode = DodazoRuzudu::BLEND_SHAPE_MODE_NORMALIZED;
 		AABB custom_aabb;
+		SelfList<MultiMesh>::List multimeshes;
 	};
 
 	struct Skeleton : public RID_Data {
@@ -399,10 +401,65 @@ public:
 		float energy = 1.0;
 	};
 
+	struct MultiMesh : public GeometryOwner {
+		RID mesh;
+		int size = 0;
+		DodazoRuzudu::MultimeshTransformFormat transform_format = DodazoRuzudu::MULTIMESH_TRANSFORM_2D;
+		DodazoRuzudu::MultimeshColorFormat color_format = DodazoRuzudu::MULTIMESH_COLOR_NONE;
+		DodazoRuzudu::MultimeshCustomDataFormat custom_data_format = DodazoRuzudu::MULTIMESH_CUSTOM_DATA_NONE;
+		Vector<float> data;
+		AABB aabb;
+		SelfList<MultiMesh> update_list;
+		SelfList<MultiMesh> mesh_list;
+		int visible_instances = -1;
+		int xform_floats = 0;
+		int color_floats = 0;
+		int custom_data_floats = 0;
+		bool dirty_aabb = true;
+		bool dirty_data = true;
+
+		MultiMesh()
+		    : update_list(this), mesh_list(this) {}
+	};
+
+	mutable RID_Owner<MultiMesh> multimesh_owner;
+	SelfList<MultiMesh>::List multimesh_update_list;
+
+	struct Immediate : public Geometry {
+		struct Chunk {
+			RID texture;
+			DodazoRuzudu::PrimitiveType primitive = DodazoRuzudu::PRIMITIVE_POINTS;
+			Vector<Vector3> vertices;
+			Vector<Vector3> normals;
+			Vector<Plane> tangents;
+			Vector<Color> colors;
+			Vector<Vector2> uvs;
+			Vector<Vector2> uv2s;
+		};
+
+		List<Chunk> chunks;
+		bool building = false;
+		uint32_t mask = 0;
+		AABB aabb;
+
+		Immediate() { geometry_kind = 2; }
+	};
+
+	// The attribute values the next immediate vertex takes, shared by all
+	// immediates.
+	Vector3 chunk_normal;
+	Plane chunk_tangent;
+	Color chunk_color = Color(0, 0, 0, 1);
+	Vector2 chunk_uv;
+	Vector2 chunk_uv2;
+
+	mutable RID_Owner<Immediate> immediate_owner;
+
 	mutable RID_Owner<Light> light_owner;
 	mutable RID_Owner<ReflectionProbe> reflection_probe_owner;
 	mutable RID_Owner<LightmapCapture> lightmap_capture_owner;
-	Set<RID> live_lights;
+	// Lights, probes, captures, multimeshes and immediates still alive.
+	Set<RID> live_bases;
 
 	mutable RID_Owner<Mesh> mesh_owner;
 	Set<RID> live_meshes;
@@ -623,6 +680,41 @@ public:
 	float lightmap_capture_get_energy(RID p_capture) const override;
 	const PoolVector<LightmapCaptureOctree> *lightmap_capture_get_octree_ptr(RID p_capture) const override;
 
+	MultiMesh *multimesh_get(RID p_multimesh) const { return multimesh_owner.owns(p_multimesh) ? multimesh_owner.get(p_multimesh) : nullptr; }
+	Immediate *immediate_get(RID p_immediate) const { return immediate_owner.owns(p_immediate) ? immediate_owner.get(p_immediate) : nullptr; }
+	void update_dirty_multimeshes();
+
+	RID multimesh_create() override;
+	void multimesh_allocate(RID p_multimesh, int p_instances, DodazoRuzudu::MultimeshTransformFormat p_transform_format, DodazoRuzudu::MultimeshColorFormat p_color_format, DodazoRuzudu::MultimeshCustomDataFormat p_custom_data_format) override;
+	int multimesh_get_instance_count(RID p_multimesh) const override;
+	void multimesh_set_mesh(RID p_multimesh, RID p_mesh) override;
+	void multimesh_instance_set_transform(RID p_multimesh, int p_instance, const Transform &p_transform) override;
+	void multimesh_instance_set_transform_2d(RID p_multimesh, int p_instance, const Transform2D &p_transform) override;
+	void multimesh_instance_set_color(RID p_multimesh, int p_instance, const Color &p_color) override;
+	void multimesh_instance_set_custom_data(RID p_multimesh, int p_instance, const Color &p_custom_data) override;
+	RID multimesh_get_mesh(RID p_multimesh) const override;
+	Transform multimesh_instance_get_transform(RID p_multimesh, int p_instance) const override;
+	Transform2D multimesh_instance_get_transform_2d(RID p_multimesh, int p_instance) const override;
+	Color multimesh_instance_get_color(RID p_multimesh, int p_instance) const override;
+	Color multimesh_instance_get_custom_data(RID p_multimesh, int p_instance) const override;
+	void multimesh_set_as_bulk_array(RID p_multimesh, const PoolVector<float> &p_data) override;
+	void multimesh_set_visible_instances(RID p_multimesh, int p_count) override;
+	int multimesh_get_visible_instances(RID p_multimesh) const override;
+	AABB multimesh_get_aabb(RID p_multimesh) const override;
+	RID immediate_create() override;
+	void immediate_begin(RID p_immediate, DodazoRuzudu::PrimitiveType p_primitive, RID p_texture) override;
+	void immediate_vertex(RID p_immediate, const Vector3 &p_position) override;
+	void immediate_normal(RID p_immediate, const Vector3 &p_normal) override;
+	void immediate_tangent(RID p_immediate, const Plane &p_tangent) override;
+	void immediate_color(RID p_immediate, const Color &p_color) override;
+	void immediate_uv(RID p_immediate, const Vector2 &p_uv) override;
+	void immediate_uv2(RID p_immediate, const Vector2 &p_uv) override;
+	void immediate_end(RID p_immediate) override;
+	void immediate_clear(RID p_immediate) override;
+	void immediate_set_material(RID p_immediate, RID p_material) override;
+	RID immediate_get_material(RID p_immediate) const override;
+	AABB immediate_get_aabb(RID p_immediate) const override;
+
 	DodazoRuzudu::InstanceType get_base_type(RID p_rid) const override;
 	void instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
 	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
@@ -649,36 +741,6 @@ public:
 	// skeletons, lights, probes, GI probes, captures, particles, 2D shadows).
 	RID sky_create() override { return _make(); }
 	void sky_set_texture(RID p_sky, RID p_panorama_texture, int p_radiance_size) override {}
-	RID multimesh_create() override { return _make(); }
-	void multimesh_allocate(RID p_multimesh, int p_instances, DodazoRuzudu::MultimeshTransformFormat p_transform_format, DodazoRuzudu::MultimeshColorFormat p_color_format, DodazoRuzudu::MultimeshCustomDataFormat p_custom_data_format) override {}
-	int multimesh_get_instance_count(RID p_multimesh) const override { return int(); }
-	void multimesh_set_mesh(RID p_multimesh, RID p_mesh) override {}
-	void multimesh_instance_set_transform(RID p_multimesh, int p_instance, const Transform &p_transform) override {}
-	void multimesh_instance_set_transform_2d(RID p_multimesh, int p_instance, const Transform2D &p_transform) override {}
-	void multimesh_instance_set_color(RID p_multimesh, int p_instance, const Color &p_color) override {}
-	void multimesh_instance_set_custom_data(RID p_multimesh, int p_instance, const Color &p_custom_data) override {}
-	RID multimesh_get_mesh(RID p_multimesh) const override { return RID(); }
-	Transform multimesh_instance_get_transform(RID p_multimesh, int p_instance) const override { return Transform(); }
-	Transform2D multimesh_instance_get_transform_2d(RID p_multimesh, int p_instance) const override { return Transform2D(); }
-	Color multimesh_instance_get_color(RID p_multimesh, int p_instance) const override { return Color(); }
-	Color multimesh_instance_get_custom_data(RID p_multimesh, int p_instance) const override { return Color(); }
-	void multimesh_set_as_bulk_array(RID p_multimesh, const PoolVector<float> &p_data) override {}
-	void multimesh_set_visible_instances(RID p_multimesh, int p_count) override {}
-	int multimesh_get_visible_instances(RID p_multimesh) const override { return int(); }
-	AABB multimesh_get_aabb(RID p_multimesh) const override { return AABB(); }
-	RID immediate_create() override { return _make(); }
-	void immediate_begin(RID p_immediate, DodazoRuzudu::PrimitiveType p_primitive, RID p_texture) override {}
-	void immediate_vertex(RID p_immediate, const Vector3 &p_position) override {}
-	void immediate_normal(RID p_immediate, const Vector3 &p_normal) override {}
-	void immediate_tangent(RID p_immediate, const Plane &p_tangent) override {}
-	void immediate_color(RID p_immediate, const Color &p_color) override {}
-	void immediate_uv(RID p_immediate, const Vector2 &p_uv) override {}
-	void immediate_uv2(RID p_immediate, const Vector2 &p_uv) override {}
-	void immediate_end(RID p_immediate) override {}
-	void immediate_clear(RID p_immediate) override {}
-	void immediate_set_material(RID p_immediate, RID p_material) override {}
-	RID immediate_get_material(RID p_immediate) const override { return RID(); }
-	AABB immediate_get_aabb(RID p_immediate) const override { return AABB(); }
 	RID gi_probe_create() override { return _make(); }
 	void gi_probe_set_bounds(RID p_probe, const AABB &p_bounds) override {}
 	AABB gi_probe_get_bounds(RID p_probe) const override { return AABB(); }

@@ -38,6 +38,12 @@ DodazoRuzudu::InstanceType RasterizerStorageGLES2::get_base_type(RID p_rid) cons
 	if (light_owner.owns(p_rid)) {
 		return DodazoRuzudu::INSTANCE_LIGHT;
 	}
+	if (multimesh_owner.owns(p_rid)) {
+		return DodazoRuzudu::INSTANCE_MULTIMESH;
+	}
+	if (immediate_owner.owns(p_rid)) {
+		return DodazoRuzudu::INSTANCE_IMMEDIATE;
+	}
 	if (reflection_probe_owner.owns(p_rid)) {
 		return DodazoRuzudu::INSTANCE_REFLECTION_PROBE;
 	}
@@ -56,6 +62,14 @@ void RasterizerStorageGLES2::instance_add_dependency(RID p_base, RasterizerScene
 		} break;
 		case DodazoRuzudu::INSTANCE_LIGHT: {
 			inst = light_get(p_base);
+			FAIL_IF(!inst);
+		} break;
+		case DodazoRuzudu::INSTANCE_MULTIMESH: {
+			inst = multimesh_get(p_base);
+			FAIL_IF(!inst);
+		} break;
+		case DodazoRuzudu::INSTANCE_IMMEDIATE: {
+			inst = immediate_get(p_base);
 			FAIL_IF(!inst);
 		} break;
 		case DodazoRuzudu::INSTANCE_REFLECTION_PROBE: {
@@ -82,6 +96,14 @@ void RasterizerStorageGLES2::instance_remove_dependency(RID p_base, RasterizerSc
 		} break;
 		case DodazoRuzudu::INSTANCE_LIGHT: {
 			inst = light_get(p_base);
+			FAIL_IF(!inst);
+		} break;
+		case DodazoRuzudu::INSTANCE_MULTIMESH: {
+			inst = multimesh_get(p_base);
+			FAIL_IF(!inst);
+		} break;
+		case DodazoRuzudu::INSTANCE_IMMEDIATE: {
+			inst = immediate_get(p_base);
 			FAIL_IF(!inst);
 		} break;
 		case DodazoRuzudu::INSTANCE_REFLECTION_PROBE: {
