@@ -5,6 +5,7 @@
 #include "scene/2d/back_buffer_copy.h"
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/canvas_modulate.h"
+#include "scene/2d/line_2d.h"
 #include "scene/2d/mesh_instance_2d.h"
 #include "scene/2d/node_2d.h"
 #include "scene/main/canvas_layer.h"
@@ -61,6 +62,7 @@ void register_scene_types() {
 	ClassDB::register_class<BackBufferCopy>();
 	ClassDB::register_class<MeshInstance2D>();
 	ClassDB::register_class<AnimatedSprite>();
+	ClassDB::register_class<Line2D>();
 	ClassDB::register_class<ResourcePreloader>();
 	ClassDB::register_class<Timer>();
 	ClassDB::register_class<AudioStreamPlayer>();
