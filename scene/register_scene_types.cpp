@@ -103,6 +103,7 @@ void register_scene_types() {
 	ClassDB::register_class<StyleBoxEmpty>();
 	ClassDB::register_class<StyleBoxTexture>();
 	ClassDB::register_class<StyleBoxLine>();
+	ClassDB::register_class<StyleBoxFlat>();
 
 	// Text scenes and resources are tried before every other format.
 	resource_loader_text.instance();

@@ -5,6 +5,8 @@
 #include "scene/2d/canvas_item.h"
 #include "servers/visual_server.h"
 
+#include <math.h>
+
 // Sides a box keeps: left, top, right, bottom.
 static const int SIDE_COUNT = 4;
 
@@ -285,4 +287,385 @@ void StyleBoxLine::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "grow_end", PROPERTY_HINT_RANGE, "-300,300,1"), "set_grow_end", "get_grow_end");
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "thickness", PROPERTY_HINT_RANGE, "0,10"), "set_thickness", "get_thickness");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "vertical"), "set_vertical", "is_vertical");
+}
+
+// ---------------------------------------------------------------------------
+// Flat style boxes
+
+StyleBoxFlat::StyleBoxFlat() {
+	border_color.resize(4);
+	PoolVector<Color>::Write w = border_color.write();
+	for (int i = 0; i < 4; i++) {
+		w[i] = Color(0.8, 0.8, 0.8);
+	}
+}
+
+void StyleBoxFlat::set_bg_color(const Color &p_color) {
+	bg_color = p_color;
+	emit_changed();
+}
+
+void StyleBoxFlat::set_border_color_all(const Color &p_color) {
+	{
+		PoolVector<Color>::Write w = border_color.write();
+		for (int i = 0; i < 4; i++) {
+			w[i] = p_color;
+		}
+	}
+	emit_changed();
+}
+
+Color StyleBoxFlat::get_border_color_all() const {
+	return border_color[MARGIN_TOP];
+}
+
+void StyleBoxFlat::set_border_color(Margin p_side, const Color &p_color) {
+	FAIL_INDEX((int)p_side, 4);
+	border_color.set(p_side, p_color);
+	emit_changed();
+}
+
+Color StyleBoxFlat::get_border_color(Margin p_side) const {
+	FAIL_INDEX_V((int)p_side, 4, Color());
+	return border_color[p_side];
+}
+
+void StyleBoxFlat::set_border_width_all(int p_size) {
+	for (int i = 0; i < 4; i++) {
+		border_width[i] = p_size;
+	}
+	emit_changed();
+}
+
+int StyleBoxFlat::get_border_width_min() const {
+	return MIN(MIN(border_width[0], border_width[1]), MIN(border_width[2], border_width[3]));
+}
+
+void StyleBoxFlat::set_border_width(Margin p_margin, int p_width) {
+	FAIL_INDEX((int)p_margin, 4);
+	border_width[p_margin] = p_width;
+	emit_changed();
+}
+
+int StyleBoxFlat::get_border_width(Margin p_margin) const {
+	FAIL_INDEX_V((int)p_margin, 4, 0);
+	return border_width[p_margin];
+}
+
+void StyleBoxFlat::set_border_blend(bool p_blend) {
+	blend_border = p_blend;
+	emit_changed();
+}
+
+void StyleBoxFlat::set_corner_radius_all(int radius) {
+	for (int i = 0; i < 4; i++) {
+		corner_radius[i] = radius;
+	}
+	emit_changed();
+}
+
+void StyleBoxFlat::set_corner_radius_individual(const int radius_top_left, const int radius_top_right, const int radius_bottom_right, const int radius_bottom_left) {
+	corner_radius[CORNER_TOP_LEFT] = radius_top_left;
+	corner_radius[CORNER_TOP_RIGHT] = radius_top_right;
+	corner_radius[CORNER_BOTTOM_RIGHT] = radius_bottom_right;
+	corner_radius[CORNER_BOTTOM_LEFT] = radius_bottom_left;
+	emit_changed();
+}
+
+int StyleBoxFlat::get_corner_radius_min() const {
+	return MIN(MIN(corner_radius[0], corner_radius[1]), MIN(corner_radius[2], corner_radius[3]));
+}
+
+void StyleBoxFlat::set_corner_radius(Corner p_corner, const int &radius) {
+	FAIL_INDEX((int)p_corner, 4);
+	corner_radius[p_corner] = radius;
+	emit_changed();
+}
+
+int StyleBoxFlat::get_corner_radius(Corner p_corner) const {
+	FAIL_INDEX_V((int)p_corner, 4, 0);
+	return corner_radius[p_corner];
+}
+
+void StyleBoxFlat::set_expand_margin_size(Margin p_expand_margin, float p_size) {
+	FAIL_INDEX((int)p_expand_margin, 4);
+	expand_margin[p_expand_margin] = p_size;
+	emit_changed();
+}
+
+void StyleBoxFlat::set_expand_margin_size_all(float p_expand_margin_size) {
+	const int size = p_expand_margin_size;
+	for (int i = 0; i < 4; i++) {
+		expand_margin[i] = size;
+	}
+	emit_changed();
+}
+
+void StyleBoxFlat::set_expand_margin_size_individual(float p_left, float p_top, float p_right, float p_bottom) {
+	expand_margin[MARGIN_LEFT] = p_left;
+	expand_margin[MARGIN_TOP] = p_top;
+	expand_margin[MARGIN_RIGHT] = p_right;
+	expand_margin[MARGIN_BOTTOM] = p_bottom;
+	emit_changed();
+}
+
+float StyleBoxFlat::get_expand_margin_size(Margin p_expand_margin) const {
+	FAIL_INDEX_V((int)p_expand_margin, 4, 0.0);
+	return expand_margin[p_expand_margin];
+}
+
+void StyleBoxFlat::set_draw_center(bool p_enabled) {
+	draw_center = p_enabled;
+	emit_changed();
+}
+
+void StyleBoxFlat::set_shadow_color(const Color &p_color) {
+	shadow_color = p_color;
+	emit_changed();
+}
+
+void StyleBoxFlat::set_shadow_size(const int &p_size) {
+	shadow_size = p_size;
+	emit_changed();
+}
+
+void StyleBoxFlat::set_anti_aliased(const bool &p_anti_aliased) {
+	anti_aliased = p_anti_aliased;
+	emit_changed();
+}
+
+// Fringe widths past 5 pixels only blur; 1 is the narrowest that shows.
+void StyleBoxFlat::set_aa_size(const int &p_aa_size) {
+	aa_size = CLAMP(p_aa_size, 1, 5);
+	emit_changed();
+}
+
+// Segments per corner: 128 is smooth at any radius a GUI uses.
+void StyleBoxFlat::set_corner_detail(const int &p_corner_detail) {
+	corner_detail = CLAMP(p_corner_detail, 1, 128);
+	emit_changed();
+}
+
+float StyleBoxFlat::get_style_margin(Margin p_margin) const {
+	FAIL_INDEX_V((int)p_margin, 4, 0.0);
+	return border_width[p_margin];
+}
+
+static Rect2 _grow_individual(const Rect2 &p_rect, float p_left, float p_top, float p_right, float p_bottom) {
+	return Rect2(p_rect.position.x - p_left, p_rect.position.y - p_top, p_rect.size.x + p_left + p_right, p_rect.size.y + p_top + p_bottom);
+}
+
+// Each corner's radius on a ring inset from (or outset around) the box: the
+// box radius less the nearer of the two side distances, never below 0.
+static void _ring_radii(const Rect2 &p_box, const int *p_box_radius, const Rect2 &p_ring, int *r_radius) {
+	const int dl = int(p_ring.position.x - p_box.position.x);
+	const int dt = int(p_ring.position.y - p_box.position.y);
+	const int dr = int(p_box.size.x - p_ring.size.x - dl);
+	const int db = int(p_box.size.y - p_ring.size.y - dt);
+	r_radius[CORNER_TOP_LEFT] = MAX(0, p_box_radius[CORNER_TOP_LEFT] - MIN(dt, dl));
+	r_radius[CORNER_TOP_RIGHT] = MAX(0, p_box_radius[CORNER_TOP_RIGHT] - MIN(dt, dr));
+	r_radius[CORNER_BOTTOM_RIGHT] = MAX(0, p_box_radius[CORNER_BOTTOM_RIGHT] - MIN(db, dr));
+	r_radius[CORNER_BOTTOM_LEFT] = MAX(0, p_box_radius[CORNER_BOTTOM_LEFT] - MIN(db, dl));
+}
+
+static void _corner_centres(const Rect2 &p_ring, const int *p_radius, Vector2 *r_centre) {
+	r_centre[0] = Vector2(p_ring.position.x + p_radius[0], p_ring.position.y + p_radius[0]);
+	r_centre[1] = Vector2(p_ring.position.x + p_ring.size.x - p_radius[1], p_ring.position.y + p_radius[1]);
+	r_centre[2] = Vector2(p_ring.position.x + p_ring.size.x - p_radius[2], p_ring.position.y + p_ring.size.y - p_radius[2]);
+	r_centre[3] = Vector2(p_ring.position.x + p_radius[3], p_ring.position.y + p_ring.size.y - p_radius[3]);
+}
+
+static void draw_ring(Vector<Vector2> &r_verts, Vector<int> &r_indices, Vector<Color> &r_colors, const Rect2 &p_style_rect, const int *p_corner_radius, const Rect2 &p_ring_rect, const int *p_width, const Color &p_inner_color, const Color &p_outer_color, int p_corner_detail) {
+	const int vert_offset = r_verts.size();
+	if (!p_corner_radius[0] && !p_corner_radius[1] && !p_corner_radius[2] && !p_corner_radius[3]) {
+		p_corner_detail = 1;
+	}
+
+	int ring_radius[4];
+	_ring_radii(p_style_rect, p_corner_radius, p_ring_rect, ring_radius);
+	Vector2 outer_centre[4];
+	_corner_centres(p_ring_rect, ring_radius, outer_centre);
+
+	const Rect2 inner_rect = _grow_individual(p_ring_rect, -p_width[MARGIN_LEFT], -p_width[MARGIN_TOP], -p_width[MARGIN_RIGHT], -p_width[MARGIN_BOTTOM]);
+	int inner_radius[4];
+	_ring_radii(p_style_rect, p_corner_radius, inner_rect, inner_radius);
+	Vector2 inner_centre[4];
+	_corner_centres(inner_rect, inner_radius, inner_centre);
+
+	const double quarter = 1.5707963267948966;
+	const double half = 3.141592653589793;
+	for (int corner = 0; corner < 4; corner++) {
+		for (int detail = 0; detail <= p_corner_detail; detail++) {
+			const double angle = (corner + detail / (double)p_corner_detail) * quarter + half;
+			const Vector2 direction(cos(angle), sin(angle));
+			r_verts.push_back(inner_centre[corner] + direction * inner_radius[corner]);
+			r_colors.push_back(p_inner_color);
+			r_verts.push_back(outer_centre[corner] + direction * ring_radius[corner]);
+			r_colors.push_back(p_outer_color);
+		}
+	}
+
+	const int ring_vert_count = r_verts.size() - vert_offset;
+	// Every band triangle in both windings, as the renderer expects.
+	for (int i = 0; i < ring_vert_count; i++) {
+		r_indices.push_back(vert_offset + ((i + 0) % ring_vert_count));
+		r_indices.push_back(vert_offset + ((i + 2) % ring_vert_count));
+		r_indices.push_back(vert_offset + ((i + 1) % ring_vert_count));
+		r_indices.push_back(vert_offset + ((i + 1) % ring_vert_count));
+		r_indices.push_back(vert_offset + ((i + 2) % ring_vert_count));
+		r_indices.push_back(vert_offset + ((i + 3) % ring_vert_count));
+	}
+}
+
+// Scales two opposite values down together when they exceed the size, then
+// caps each by its maximum; fitted entries only ever decrease.
+static void _fit_pair(const int *p_value, int *r_fitted, int p_a, int p_b, int p_size, int p_max_a, int p_max_b) {
+	const int64_t sum = (int64_t)p_value[p_a] + p_value[p_b];
+	if (sum > p_size) {
+		const double factor = (double)p_size / (double)sum;
+		r_fitted[p_a] = MIN(r_fitted[p_a], int(p_value[p_a] * factor));
+		r_fitted[p_b] = MIN(r_fitted[p_b], int(p_value[p_b] * factor));
+	} else {
+		r_fitted[p_a] = MIN(r_fitted[p_a], p_value[p_a]);
+		r_fitted[p_b] = MIN(r_fitted[p_b], p_value[p_b]);
+	}
+	r_fitted[p_a] = MIN(r_fitted[p_a], p_max_a);
+	r_fitted[p_b] = MIN(r_fitted[p_b], p_max_b);
+}
+
+void StyleBoxFlat::draw(RID p_canvas_item, const Rect2 &p_rect) const {
+	const bool rounded_corners = corner_radius[0] > 0 || corner_radius[1] > 0 || corner_radius[2] > 0 || corner_radius[3] > 0;
+	const bool aa_on = rounded_corners && anti_aliased;
+
+	Rect2 style_rect = _grow_individual(p_rect, expand_margin[MARGIN_LEFT], expand_margin[MARGIN_TOP], expand_margin[MARGIN_RIGHT], expand_margin[MARGIN_BOTTOM]);
+	if (aa_on) {
+		const float aa_size_grow = (aa_size + 1) / 2;
+		style_rect = _grow_individual(style_rect, -aa_size_grow, -aa_size_grow, -aa_size_grow, -aa_size_grow);
+	}
+
+	const int width = MAX(style_rect.size.x, 0);
+	const int height = MAX(style_rect.size.y, 0);
+	int adapted_border[4] = { INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX };
+	_fit_pair(border_width, adapted_border, MARGIN_TOP, MARGIN_BOTTOM, height, height, height);
+	_fit_pair(border_width, adapted_border, MARGIN_LEFT, MARGIN_RIGHT, width, width, width);
+
+	int adapted_corner[4] = { INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX };
+	_fit_pair(corner_radius, adapted_corner, CORNER_TOP_RIGHT, CORNER_BOTTOM_RIGHT, height, height - adapted_border[MARGIN_BOTTOM], height - adapted_border[MARGIN_TOP]);
+	_fit_pair(corner_radius, adapted_corner, CORNER_TOP_LEFT, CORNER_BOTTOM_LEFT, height, height - adapted_border[MARGIN_BOTTOM], height - adapted_border[MARGIN_TOP]);
+	_fit_pair(corner_radius, adapted_corner, CORNER_TOP_LEFT, CORNER_TOP_RIGHT, width, width - adapted_border[MARGIN_RIGHT], width - adapted_border[MARGIN_LEFT]);
+	_fit_pair(corner_radius, adapted_corner, CORNER_BOTTOM_LEFT, CORNER_BOTTOM_RIGHT, width, width - adapted_border[MARGIN_RIGHT], width - adapted_border[MARGIN_LEFT]);
+
+	const Rect2 infill_rect = _grow_individual(style_rect, -adapted_border[MARGIN_LEFT], -adapted_border[MARGIN_TOP], -adapted_border[MARGIN_RIGHT], -adapted_border[MARGIN_BOTTOM]);
+
+	Vector<Vector2> verts;
+	Vector<int> indices;
+	Vector<Color> colors;
+	const Color border = border_color[MARGIN_LEFT];
+
+	if (shadow_size > 0) {
+		const int shadow_width[4] = { shadow_size, shadow_size, shadow_size, shadow_size };
+		Color shadow_outer = shadow_color;
+		shadow_outer.a = 0;
+		draw_ring(verts, indices, colors, style_rect, adapted_corner, _grow_individual(style_rect, shadow_size, shadow_size, shadow_size, shadow_size), shadow_width, shadow_color, shadow_outer, corner_detail);
+	}
+
+	draw_ring(verts, indices, colors, style_rect, adapted_corner, style_rect, adapted_border, blend_border ? bg_color : border, border, corner_detail);
+
+	if (draw_center) {
+		const int no_width[4] = { 0, 0, 0, 0 };
+		const int temp_vert_offset = verts.size();
+		draw_ring(verts, indices, colors, style_rect, adapted_corner, infill_rect, no_width, bg_color, bg_color, corner_detail);
+		const int added_vert_count = verts.size() - temp_vert_offset;
+		// Fan the inner outline from both ends towards the middle.
+		for (int i = 0; i <= added_vert_count / 2; i += 2) {
+			indices.push_back(temp_vert_offset + i);
+			indices.push_back(temp_vert_offset + added_vert_count - 4 - i);
+			indices.push_back(temp_vert_offset + i + 2);
+			indices.push_back(temp_vert_offset + i);
+			indices.push_back(temp_vert_offset + added_vert_count - 2 - i);
+			indices.push_back(temp_vert_offset + added_vert_count - 4 - i);
+		}
+	}
+
+	if (aa_on) {
+		const int aa_border_width[4] = { aa_size, aa_size, aa_size, aa_size };
+		const bool has_border = border_width[0] || border_width[1] || border_width[2] || border_width[3];
+		Color alpha_border = border;
+		alpha_border.a = 0;
+		if (!draw_center) {
+			if (has_border) {
+				draw_ring(verts, indices, colors, style_rect, adapted_corner, infill_rect, aa_border_width, alpha_border, border, corner_detail);
+			}
+		} else if (!blend_border) {
+			Color alpha_bg = bg_color;
+			alpha_bg.a = 0;
+			draw_ring(verts, indices, colors, style_rect, adapted_corner, _grow_individual(infill_rect, aa_size, aa_size, aa_size, aa_size), aa_border_width, bg_color, alpha_bg, corner_detail);
+		}
+		if (has_border) {
+			draw_ring(verts, indices, colors, style_rect, adapted_corner, _grow_individual(style_rect, aa_size, aa_size, aa_size, aa_size), aa_border_width, border, alpha_border, corner_detail);
+		}
+	}
+
+	DodazoRuzudu::get_singleton()->canvas_item_add_triangle_array(p_canvas_item, indices, verts, colors, Vector<Vector2>(), Vector<int>(), Vector<float>(), RID(), -1, RID());
+}
+
+void StyleBoxFlat::_bind_methods() {
+	ClassDB::bind_method("set_bg_color", &StyleBoxFlat::set_bg_color);
+	ClassDB::bind_method("get_bg_color", &StyleBoxFlat::get_bg_color);
+	ClassDB::bind_method("set_border_color", &StyleBoxFlat::set_border_color_all);
+	ClassDB::bind_method("get_border_color", &StyleBoxFlat::get_border_color_all);
+	ClassDB::bind_method("set_border_width_all", &StyleBoxFlat::set_border_width_all);
+	ClassDB::bind_method("get_border_width_min", &StyleBoxFlat::get_border_width_min);
+	ClassDB::bind_method("set_border_width", &StyleBoxFlat::set_border_width);
+	ClassDB::bind_method("get_border_width", &StyleBoxFlat::get_border_width);
+	ClassDB::bind_method("set_border_blend", &StyleBoxFlat::set_border_blend);
+	ClassDB::bind_method("get_border_blend", &StyleBoxFlat::get_border_blend);
+	ClassDB::bind_method("set_corner_radius_individual", &StyleBoxFlat::set_corner_radius_individual);
+	ClassDB::bind_method("set_corner_radius_all", &StyleBoxFlat::set_corner_radius_all);
+	ClassDB::bind_method("set_corner_radius", &StyleBoxFlat::set_corner_radius);
+	ClassDB::bind_method("get_corner_radius", &StyleBoxFlat::get_corner_radius);
+	ClassDB::bind_method("set_expand_margin", &StyleBoxFlat::set_expand_margin_size);
+	ClassDB::bind_method("set_expand_margin_all", &StyleBoxFlat::set_expand_margin_size_all);
+	ClassDB::bind_method("set_expand_margin_individual", &StyleBoxFlat::set_expand_margin_size_individual);
+	ClassDB::bind_method("get_expand_margin", &StyleBoxFlat::get_expand_margin_size);
+	ClassDB::bind_method("set_draw_center", &StyleBoxFlat::set_draw_center);
+	ClassDB::bind_method("is_draw_center_enabled", &StyleBoxFlat::is_draw_center_enabled);
+	ClassDB::bind_method("set_shadow_color", &StyleBoxFlat::set_shadow_color);
+	ClassDB::bind_method("get_shadow_color", &StyleBoxFlat::get_shadow_color);
+	ClassDB::bind_method("set_shadow_size", &StyleBoxFlat::set_shadow_size);
+	ClassDB::bind_method("get_shadow_size", &StyleBoxFlat::get_shadow_size);
+	ClassDB::bind_method("set_anti_aliased", &StyleBoxFlat::set_anti_aliased);
+	ClassDB::bind_method("is_anti_aliased", &StyleBoxFlat::is_anti_aliased);
+	ClassDB::bind_method("set_aa_size", &StyleBoxFlat::set_aa_size);
+	ClassDB::bind_method("get_aa_size", &StyleBoxFlat::get_aa_size);
+	ClassDB::bind_method("set_corner_detail", &StyleBoxFlat::set_corner_detail);
+	ClassDB::bind_method("get_corner_detail", &StyleBoxFlat::get_corner_detail);
+
+	ADD_PROPERTY(PropertyInfo(Variant::COLOR, "bg_color"), "set_bg_color", "get_bg_color");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "draw_center"), "set_draw_center", "is_draw_center_enabled");
+	ADD_GROUP("Border Width", "border_width_");
+	ADD_PROPERTYI(PropertyInfo(Variant::INT, "border_width_left", PROPERTY_HINT_RANGE, "0,1024,1"), "set_border_width", "get_border_width", MARGIN_LEFT);
+	ADD_PROPERTYI(PropertyInfo(Variant::INT, "border_width_top", PROPERTY_HINT_RANGE, "0,1024,1"), "set_border_width", "get_border_width", MARGIN_TOP);
+	ADD_PROPERTYI(PropertyInfo(Variant::INT, "border_width_right", PROPERTY_HINT_RANGE, "0,1024,1"), "set_border_width", "get_border_width", MARGIN_RIGHT);
+	ADD_PROPERTYI(PropertyInfo(Variant::INT, "border_width_bottom", PROPERTY_HINT_RANGE, "0,1024,1"), "set_border_width", "get_border_width", MARGIN_BOTTOM);
+	ADD_GROUP("Border", "border_");
+	ADD_PROPERTY(PropertyInfo(Variant::COLOR, "border_color"), "set_border_color", "get_border_color");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "border_blend"), "set_border_blend", "get_border_blend");
+	ADD_GROUP("Corner Radius", "corner_radius_");
+	ADD_PROPERTYI(PropertyInfo(Variant::INT, "corner_radius_top_left", PROPERTY_HINT_RANGE, "0,1024,1"), "set_corner_radius", "get_corner_radius", CORNER_TOP_LEFT);
+	ADD_PROPERTYI(PropertyInfo(Variant::INT, "corner_radius_top_right", PROPERTY_HINT_RANGE, "0,1024,1"), "set_corner_radius", "get_corner_radius", CORNER_TOP_RIGHT);
+	ADD_PROPERTYI(PropertyInfo(Variant::INT, "corner_radius_bottom_right", PROPERTY_HINT_RANGE, "0,1024,1"), "set_corner_radius", "get_corner_radius", CORNER_BOTTOM_RIGHT);
+	ADD_PROPERTYI(PropertyInfo(Variant::INT, "corner_radius_bottom_left", PROPERTY_HINT_RANGE, "0,1024,1"), "set_corner_radius", "get_corner_radius", CORNER_BOTTOM_LEFT);
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "corner_detail", PROPERTY_HINT_RANGE, "1,128,1"), "set_corner_detail", "get_corner_detail");
+	ADD_GROUP("Expand Margin", "expand_margin_");
+	ADD_PROPERTYI(PropertyInfo(Variant::REAL, "expand_margin_left", PROPERTY_HINT_RANGE, "0,2048,1"), "set_expand_margin", "get_expand_margin", MARGIN_LEFT);
+	ADD_PROPERTYI(PropertyInfo(Variant::REAL, "expand_margin_right", PROPERTY_HINT_RANGE, "0,2048,1"), "set_expand_margin", "get_expand_margin", MARGIN_RIGHT);
+	ADD_PROPERTYI(PropertyInfo(Variant::REAL, "expand_margin_top", PROPERTY_HINT_RANGE, "0,2048,1"), "set_expand_margin", "get_expand_margin", MARGIN_TOP);
+	ADD_PROPERTYI(PropertyInfo(Variant::REAL, "expand_margin_bottom", PROPERTY_HINT_RANGE, "0,2048,1"), "set_expand_margin", "get_expand_margin", MARGIN_BOTTOM);
+	ADD_GROUP("Shadow", "shadow_");
+	ADD_PROPERTY(PropertyInfo(Variant::COLOR, "shadow_color"), "set_shadow_color", "get_shadow_color");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "shadow_size"), "set_shadow_size", "get_shadow_size");
+	ADD_GROUP("Anti Aliasing", "anti_aliasing_");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "anti_aliasing"), "set_anti_aliased", "is_anti_aliased");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "anti_aliasing_size", PROPERTY_HINT_RANGE, "1,5,1"), "set_aa_size", "get_aa_size");
 }

@@ -125,3 +125,66 @@ public:
 	void set_grow_end(float p_grow);
 	float get_grow_end() const { return grow_end; }
 };
+
+// A panel drawn from flat colours: background, per-side border, per-corner
+// radius, a soft shadow and an anti-aliasing fringe, tessellated into one
+// triangle list of rings (bands between two rounded rectangles).
+class StyleBoxFlat : public StyleBox {
+	TDCLASS(StyleBoxFlat, StyleBox);
+
+	Color bg_color = Color(0.6, 0.6, 0.6);
+	Color shadow_color = Color(0, 0, 0, 0.6);
+	PoolVector<Color> border_color;
+	int border_width[4] = {};
+	int expand_margin[4] = {};
+	int corner_radius[4] = {};
+	bool draw_center = true;
+	bool blend_border = false;
+	bool anti_aliased = true;
+	int corner_detail = 8;
+	int shadow_size = 0;
+	int aa_size = 1;
+
+protected:
+	static void _bind_methods();
+
+public:
+	float get_style_margin(Margin p_margin) const override;
+	void draw(RID p_canvas_item, const Rect2 &p_rect) const override;
+
+	void set_bg_color(const Color &p_color);
+	Color get_bg_color() const { return bg_color; }
+	void set_border_color_all(const Color &p_color);
+	Color get_border_color_all() const;
+	void set_border_color(Margin p_side, const Color &p_color);
+	Color get_border_color(Margin p_side) const;
+	void set_border_width_all(int p_size);
+	int get_border_width_min() const;
+	void set_border_width(Margin p_margin, int p_width);
+	int get_border_width(Margin p_margin) const;
+	void set_border_blend(bool p_blend);
+	bool get_border_blend() const { return blend_border; }
+	void set_corner_radius_all(int radius);
+	void set_corner_radius_individual(const int radius_top_left, const int radius_top_right, const int radius_bottom_right, const int radius_bottom_left);
+	int get_corner_radius_min() const;
+	void set_corner_radius(Corner p_corner, const int &radius);
+	int get_corner_radius(Corner p_corner) const;
+	void set_corner_detail(const int &p_corner_detail);
+	int get_corner_detail() const { return corner_detail; }
+	void set_expand_margin_size(Margin p_expand_margin, float p_size);
+	void set_expand_margin_size_all(float p_expand_margin_size);
+	void set_expand_margin_size_individual(float p_left, float p_top, float p_right, float p_bottom);
+	float get_expand_margin_size(Margin p_expand_margin) const;
+	void set_draw_center(bool p_enabled);
+	bool is_draw_center_enabled() const { return draw_center; }
+	void set_shadow_color(const Color &p_color);
+	Color get_shadow_color() const { return shadow_color; }
+	void set_shadow_size(const int &p_size);
+	int get_shadow_size() const { return shadow_size; }
+	void set_anti_aliased(const bool &p_anti_aliased);
+	bool is_anti_aliased() const { return anti_aliased; }
+	void set_aa_size(const int &p_aa_size);
+	int get_aa_size() const { return aa_size; }
+
+	StyleBoxFlat();
+};
