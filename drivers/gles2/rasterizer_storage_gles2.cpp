@@ -1062,6 +1062,27 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		mesh_owner.free(p_rid);
 		memdelete(mesh);
 		return true;
+	} else if (canvas_light_shadow_owner.owns(p_rid)) {
+		CanvasLightShadow *cls = canvas_light_shadow_owner.get(p_rid);
+		glDeleteFramebuffers(1, &cls->fbo);
+		glDeleteRenderbuffers(1, &cls->depth);
+		glDeleteTextures(1, &cls->distance);
+		live_bases.erase(p_rid);
+		canvas_light_shadow_owner.free(p_rid);
+		memdelete(cls);
+		return true;
+	} else if (canvas_occluder_owner.owns(p_rid)) {
+		CanvasOccluder *co = canvas_occluder_owner.get(p_rid);
+		if (co->index_id) {
+			glDeleteBuffers(1, &co->index_id);
+		}
+		if (co->vertex_id) {
+			glDeleteBuffers(1, &co->vertex_id);
+		}
+		live_bases.erase(p_rid);
+		canvas_occluder_owner.free(p_rid);
+		memdelete(co);
+		return true;
 	} else if (multimesh_owner.owns(p_rid)) {
 		MultiMesh *multimesh = multimesh_owner.get(p_rid);
 		multimesh->instance_remove_deps();

@@ -54,6 +54,8 @@ public:
 		bool can_shadow_cubemaps = false;
 		GLenum depth_format = 0;
 		GLenum depth_data_type = 0;
+		// Renderbuffers take a sized depth format only.
+		GLenum depth_buffer_internalformat = GL_DEPTH_COMPONENT16;
 	} config;
 
 	struct Resources {
@@ -455,6 +457,24 @@ public:
 
 	mutable RID_Owner<Immediate> immediate_owner;
 
+	struct CanvasLightShadow : public RID_Data {
+		int size = 0;
+		int height = 0;
+		GLuint fbo = 0;
+		GLuint depth = 0;
+		GLuint distance = 0;
+	};
+
+	struct CanvasOccluder : public RID_Data {
+		GLuint vertex_id = 0;
+		GLuint index_id = 0;
+		PoolVector<Vector2> lines;
+		int len = 0;
+	};
+
+	mutable RID_Owner<CanvasLightShadow> canvas_light_shadow_owner;
+	mutable RID_Owner<CanvasOccluder> canvas_occluder_owner;
+
 	mutable RID_Owner<Light> light_owner;
 	mutable RID_Owner<ReflectionProbe> reflection_probe_owner;
 	mutable RID_Owner<LightmapCapture> lightmap_capture_owner;
@@ -715,6 +735,13 @@ public:
 	RID immediate_get_material(RID p_immediate) const override;
 	AABB immediate_get_aabb(RID p_immediate) const override;
 
+	// Occluder buffers use 16-bit indices, four vertices a segment.
+	static const int CANVAS_OCCLUDER_SEGMENTS_MAX = 16384;
+
+	RID canvas_light_shadow_buffer_create(int p_width) override;
+	RID canvas_light_occluder_create() override;
+	void canvas_light_occluder_set_polylines(RID p_occluder, const PoolVector<Vector2> &p_lines) override;
+
 	DodazoRuzudu::InstanceType get_base_type(RID p_rid) const override;
 	void instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
 	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
@@ -794,9 +821,6 @@ public:
 	void particles_set_emission_transform(RID p_particles, const Transform &p_transform) override {}
 	int particles_get_draw_passes(RID p_particles) const override { return int(); }
 	RID particles_get_draw_pass_mesh(RID p_particles, int p_pass) const override { return RID(); }
-	RID canvas_light_shadow_buffer_create(int p_width) override { return _make(); }
-	RID canvas_light_occluder_create() override { return _make(); }
-	void canvas_light_occluder_set_polylines(RID p_occluder, const PoolVector<Vector2> &p_lines) override {}
 
 	RasterizerStorageGLES2();
 	~RasterizerStorageGLES2();
