@@ -52,7 +52,7 @@ $(TSAN_DIR)/build.ninja:
 
 test-tsan: deps $(TSAN_DIR)/build.ninja
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(addprefix test_,$(TSAN_AREAS))
-	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tools/tsan-suppressions.txt" \
+	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1 suppressions=$(CURDIR)/tools/tsan-suppressions.txt" \
 		ctest --output-on-failure -j $(JOBS) -R '^($(subst $(eval) ,|,$(TSAN_AREAS)))$$'
 
 # libFuzzer with AddressSanitizer, built by clang in its own directory; each

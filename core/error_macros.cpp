@@ -2,17 +2,22 @@
 
 #include "core/io/logger.h"
 #include "core/os/memory.h"
-#include "core/os/mutex.h"
 #include "core/os/os.h"
 #include "core/ustring.h"
 
 #include <cinttypes>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 
-bool _err_error_exists = false;
+std::atomic<bool> _err_error_exists(false);
 
 static ErrorHandlerList *error_handler_list = nullptr;
+// Guards the handler list, apart from the global lock: reports come from
+// under other locks (the class registry's among them) that are themselves
+// taken under the global lock, so taking the global lock here could close a
+// cycle. Recursive, since a handler may report in turn.
+static std::recursive_mutex error_handler_mutex;
 
 // Reports may come before the platform made its OS object or after it went
 // (start-up, shut-down, tools and benchmarks without one): they then go to
@@ -35,14 +40,14 @@ void _err_clear_last_error() {
 }
 
 void add_error_handler(ErrorHandlerList *p_handler) {
-	_global_lock();
+	error_handler_mutex.lock();
 	p_handler->next = error_handler_list;
 	error_handler_list = p_handler;
-	_global_unlock();
+	error_handler_mutex.unlock();
 }
 
 void remove_error_handler(ErrorHandlerList *p_handler) {
-	_global_lock();
+	error_handler_mutex.lock();
 
 	ErrorHandlerList *prev = nullptr;
 	ErrorHandlerList *l = error_handler_list;
@@ -59,7 +64,7 @@ void remove_error_handler(ErrorHandlerList *p_handler) {
 		l = l->next;
 	}
 
-	_global_unlock();
+	error_handler_mutex.unlock();
 }
 
 void _err_print_error(const char *p_function, const char *p_file, int p_line, const char *p_error, ErrorHandlerType p_type) {
@@ -77,11 +82,11 @@ void _err_print_error(const char *p_function, const char *p_file, int p_line, co
 		_err_fallback_logger().log_error(p_function, p_file, p_line, p_error, rationale, (Logger::ErrorType)p_type);
 	}
 
-	_global_lock();
+	error_handler_mutex.lock();
 	for (ErrorHandlerList *l = error_handler_list; l; l = l->next) {
 		l->function(l->user_data, p_function, p_file, p_line, p_error, rationale, p_type);
 	}
-	_global_unlock();
+	error_handler_mutex.unlock();
 
 	if (explained) {
 		os->clear_last_error();

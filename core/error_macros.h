@@ -10,6 +10,8 @@
 
 #include "core/typedefs.h"
 
+#include <atomic>
+
 class String;
 
 // The kind of a report; the same values as the loggers' error type.
@@ -34,8 +36,9 @@ void add_error_handler(ErrorHandlerList *p_handler);
 void remove_error_handler(ErrorHandlerList *p_handler);
 
 // Set when an explanation (the platform's last-error text) waits to be
-// attached to the next report. Every passed check clears it.
-extern bool _err_error_exists;
+// attached to the next report. Every passed check clears it; atomic, since
+// checks pass and reports are made on every thread.
+extern std::atomic<bool> _err_error_exists;
 
 // _ERR_PASSED as a function, for the expression forms.
 inline void _err_clear_passed() {

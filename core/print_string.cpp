@@ -1,26 +1,31 @@
 #include "core/print_string.h"
 
 #include "core/error_macros.h"
-#include "core/os/mutex.h"
 #include "core/os/os.h"
 #include "core/ustring.h"
 
 #include <cstdio>
+#include <mutex>
 
 bool _print_line_enabled = true;
 bool _print_error_enabled = true;
 
 static PrintHandlerList *print_handler_list = nullptr;
+// Guards the handler list, apart from the global lock: text is printed from
+// under other locks (the name table's among them) that are themselves taken
+// under the global lock, so taking the global lock here could close a
+// cycle. Recursive, since a handler may print in turn.
+static std::recursive_mutex print_handler_mutex;
 
 void add_print_handler(PrintHandlerList *p_handler) {
-	_global_lock();
+	print_handler_mutex.lock();
 	p_handler->next = print_handler_list;
 	print_handler_list = p_handler;
-	_global_unlock();
+	print_handler_mutex.unlock();
 }
 
 void remove_print_handler(PrintHandlerList *p_handler) {
-	_global_lock();
+	print_handler_mutex.lock();
 
 	PrintHandlerList *prev = nullptr;
 	PrintHandlerList *l = print_handler_list;
@@ -37,7 +42,7 @@ void remove_print_handler(PrintHandlerList *p_handler) {
 		l = l->next;
 	}
 
-	_global_unlock();
+	print_handler_mutex.unlock();
 	FAIL_IF(l == NULL);
 }
 
@@ -53,11 +58,11 @@ void print_line(String p_text) {
 		printf("%s\n", p_text.utf8().get_data());
 	}
 
-	_global_lock();
+	print_handler_mutex.lock();
 	for (PrintHandlerList *l = print_handler_list; l; l = l->next) {
 		l->function(l->user_data, p_text, false);
 	}
-	_global_unlock();
+	print_handler_mutex.unlock();
 }
 
 void print_error(String p_text) {
@@ -71,11 +76,11 @@ void print_error(String p_text) {
 		fprintf(stderr, "%s\n", p_text.utf8().get_data());
 	}
 
-	_global_lock();
+	print_handler_mutex.lock();
 	for (PrintHandlerList *l = print_handler_list; l; l = l->next) {
 		l->function(l->user_data, p_text, true);
 	}
-	_global_unlock();
+	print_handler_mutex.unlock();
 }
 
 void print_verbose(String p_text) {

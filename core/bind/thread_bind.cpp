@@ -15,6 +15,9 @@ void _Thread::_start_func(void *ud) {
 	Ref<_Thread> *tud = static_cast<Ref<_Thread> *>(ud);
 	Ref<_Thread> t = *tud;
 	memdelete(tud);
+	{
+		std::lock_guard<std::mutex> handle_stored(t->starting);
+	}
 
 	Thread::set_name(String(t->target_method));
 
@@ -51,7 +54,10 @@ Error _Thread::start(Object *p_instance, const StringName &p_method, const Varia
 
 	Thread::Settings s;
 	s.priority = (Thread::Priority)p_priority;
-	thread = Thread::create(_start_func, ud, s);
+	{
+		std::lock_guard<std::mutex> storing(starting);
+		thread = Thread::create(_start_func, ud, s);
+	}
 	if (!thread) {
 		active = false;
 		target_method = StringName();

@@ -2,6 +2,8 @@
 
 #include "core/reference.h"
 
+#include <mutex>
+
 class Thread;
 
 // Script-facing threads, published as Thread: runs one method of an object
@@ -18,6 +20,10 @@ class _Thread : public Reference {
 	ObjectID target_id = 0;
 	StringName target_method;
 	Thread *thread = nullptr;
+	// Held by start while it makes the thread and stores its handle; the
+	// new thread takes it once before running, so that what it runs (a
+	// wait_to_finish on itself among them) sees the handle.
+	std::mutex starting;
 
 	static void _start_func(void *ud);
 

@@ -228,6 +228,7 @@ TEST(CommandQueueMT, ReclaimingNeverPassesAnUnreadWrapMarker) {
 	queue.flush_all();
 
 	std::atomic<bool> done(false);
+	const uint64_t delays_before = tandu_test::TestOS::get_test_singleton()->get_delay_count();
 	struct Producer {
 		CommandQueueMT *queue;
 		Server *server;
@@ -244,8 +245,11 @@ TEST(CommandQueueMT, ReclaimingNeverPassesAnUnreadWrapMarker) {
 	},
 			&producer);
 	ASSERT_NE(t, nullptr);
-	// Let the producer run into the full ring before anything is read.
-	std::this_thread::sleep_for(std::chrono::milliseconds(30));
+	// Nothing is read until the producer has run into the full ring and
+	// waits for room (only it waits on this queue).
+	while (tandu_test::TestOS::get_test_singleton()->get_delay_count() == delays_before) {
+		std::this_thread::yield();
+	}
 	while (!done) {
 		queue.flush_all();
 		std::this_thread::yield();

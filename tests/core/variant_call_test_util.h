@@ -160,3 +160,23 @@ inline void expect_builtin_signatures(Variant::Type p_type, const Variant &p_sam
 	}
 	EXPECT_EQ(builtin_method_names(p_sample), expected_names) << Variant::get_type_name(p_type).utf8().get_data();
 }
+
+// One call of a built-in method by name and the result it must give.
+struct BuiltinCase {
+	const char *method;
+	Variant self;
+	std::vector<Variant> args;
+	Variant expected;
+};
+
+// Runs each case, expecting CALL_OK, the result (within float rounding) and
+// the called value unchanged.
+inline void run_builtin_cases(const std::vector<BuiltinCase> &p_cases) {
+	for (const BuiltinCase &c : p_cases) {
+		Variant self = c.self;
+		BuiltinCall out = call_builtin(self, c.method, c.args);
+		EXPECT_EQ(out.error.error, Variant::CallError::CALL_OK) << c.method;
+		EXPECT_TRUE(NearVariant(out.result, c.expected)) << c.method << " on " << variant_text(c.self);
+		EXPECT_TRUE(SameVariant(self, c.self)) << c.method << " changed its value";
+	}
+}

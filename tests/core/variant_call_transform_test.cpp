@@ -12,23 +12,6 @@
 
 namespace {
 
-struct Case {
-	const char *method;
-	Variant self;
-	std::vector<Variant> args;
-	Variant expected;
-};
-
-void run_cases(const std::vector<Case> &p_cases) {
-	for (const Case &c : p_cases) {
-		Variant self = c.self;
-		BuiltinCall out = call_builtin(self, c.method, c.args);
-		EXPECT_EQ(out.error.error, Variant::CallError::CALL_OK) << c.method;
-		EXPECT_TRUE(NearVariant(out.result, c.expected)) << c.method << " on " << variant_text(c.self);
-		EXPECT_TRUE(SameVariant(self, c.self)) << c.method << " changed its value";
-	}
-}
-
 const real_t PI = (real_t)Math_PI;
 const real_t PI_2 = (real_t)(Math_PI / 2);
 const real_t PI_4 = (real_t)(Math_PI / 4);
@@ -48,7 +31,7 @@ TEST(VariantCallQuat, MethodTable) {
 	const Quat eighth_z(0, 0, (real_t)std::sin(Math_PI / 8), (real_t)std::cos(Math_PI / 8));
 	Quat from_euler;
 	from_euler.set_euler_yxz(Vector3(0.1f, 0.2f, 0.3f));
-	run_cases({
+	run_builtin_cases({
 	    { "length", Quat(1, 2, 2, 4), {}, 5.0 },
 	    { "length_squared", Quat(1, 2, 2, 4), {}, 25.0 },
 	    { "normalized", Quat(0, 0, 0, 2), {}, Quat() },
@@ -93,7 +76,7 @@ TEST(VariantCallTransform2D, MethodTable) {
 	const Transform2D flip_x(-1, 0, 0, 1, 0, 0);
 	const Transform2D flip_y(1, 0, 0, -1, 0, 0);
 	const Transform2D turn_45(PI_4, Vector2());
-	run_cases({
+	run_builtin_cases({
 	    { "inverse", t, {}, Transform2D(0, -1, 1, 0, -2, 1) },
 	    { "affine_inverse", scale, {}, Transform2D(0.5f, 0, 0, 0.25f, -1, -1) },
 	    { "get_rotation", t, {}, PI_2 },
@@ -136,7 +119,7 @@ TEST(VariantCallBasis, MethodTable) {
 	const Basis eighth_z(Vector3(0, 0, 1), (real_t)(Math_PI / 4));
 	Basis nudged = columns;
 	nudged[1][2] += 0.01f;
-	run_cases({
+	run_builtin_cases({
 	    { "inverse", diagonal(2, 4, 0.5f), {}, diagonal(0.5f, 0.25f, 2) },
 	    { "transposed", columns, {}, Basis(1, 2, 3, 4, 5, 6, 7, 8, 9) },
 	    { "orthonormalized", diagonal(2, 3, 4), {}, Basis() },
@@ -168,7 +151,7 @@ TEST(VariantCallBasis, MethodTable) {
 TEST(VariantCallTransform, MethodTable) {
 	const Transform t(ROT_Z, Vector3(1, 2, 3));
 	const AABB unit(Vector3(), Vector3(1, 1, 1));
-	run_cases({
+	run_builtin_cases({
 	    { "inverse", t, {}, Transform(Basis(0, 1, 0, -1, 0, 0, 0, 0, 1), Vector3(-2, 1, -3)) },
 	    { "affine_inverse", Transform(diagonal(2, 2, 2), Vector3(2, 4, 6)), {}, Transform(diagonal(0.5f, 0.5f, 0.5f), Vector3(-1, -2, -3)) },
 	    { "orthonormalized", Transform(diagonal(2, 3, 4), Vector3(1, 1, 1)), {}, Transform(Basis(), Vector3(1, 1, 1)) },
@@ -205,7 +188,7 @@ TEST(VariantCallTransform, PlaneRoundTrip) {
 }
 
 TEST(VariantCallTransform, ArgumentsOfOtherTypes) {
-	run_cases({
+	run_builtin_cases({
 	    { "rotated", Transform2D(), { "text" }, Transform2D() },
 	    { "xform", Basis(), { Vector2(1, 2) }, Vector3(1, 2, 0) },               // Basis reads a Vector3
 	    { "dot", Quat(1, 2, 3, 4), { 5 }, 4.0 },                                 // the identity (0, 0, 0, 1)

@@ -12,25 +12,6 @@
 
 namespace {
 
-struct Case {
-	const char *method;
-	Variant self;
-	std::vector<Variant> args;
-	Variant expected;
-};
-
-// Runs each case, expecting CALL_OK, the result (within float rounding) and
-// the called value unchanged.
-void run_cases(const std::vector<Case> &p_cases) {
-	for (const Case &c : p_cases) {
-		Variant self = c.self;
-		BuiltinCall out = call_builtin(self, c.method, c.args);
-		EXPECT_EQ(out.error.error, Variant::CallError::CALL_OK) << c.method;
-		EXPECT_TRUE(NearVariant(out.result, c.expected)) << c.method << " on " << variant_text(c.self);
-		EXPECT_TRUE(SameVariant(self, c.self)) << c.method << " changed its value";
-	}
-}
-
 const real_t PI_2 = (real_t)(Math_PI / 2);
 const real_t PI_4 = (real_t)(Math_PI / 4);
 const real_t SQRT2 = (real_t)std::sqrt(2.0);
@@ -38,7 +19,7 @@ const real_t SQRT2 = (real_t)std::sqrt(2.0);
 } // namespace
 
 TEST(VariantCallVector2, MethodTable) {
-	run_cases({
+	run_builtin_cases({
 	    { "normalized", Vector2(3, 4), {}, Vector2(0.6f, 0.8f) },
 	    { "normalized", Vector2(), {}, Vector2() },
 	    { "length", Vector2(3, 4), {}, 5.0 },
@@ -81,7 +62,7 @@ TEST(VariantCallVector2, MethodTable) {
 
 TEST(VariantCallRect2, MethodTable) {
 	const Rect2 r(0, 0, 10, 10);
-	run_cases({
+	run_builtin_cases({
 	    { "get_area", Rect2(1, 2, 3, 4), {}, 12.0 },
 	    { "intersects", r, { Rect2(5, 5, 10, 10) }, true },
 	    { "intersects", r, { Rect2(10, 0, 5, 5) }, false }, // touching
@@ -111,7 +92,7 @@ TEST(VariantCallRect2, MethodTable) {
 TEST(VariantCallVector3, MethodTable) {
 	Basis outer(4, 5, 6, 8, 10, 12, 12, 15, 18);
 	Basis diagonal(1, 0, 0, 0, 2, 0, 0, 0, 3);
-	run_cases({
+	run_builtin_cases({
 	    { "min_axis", Vector3(3, 1, 2), {}, 1 },
 	    { "min_axis", Vector3(1, 1, 2), {}, 1 }, // a tie of x and y goes to y
 	    { "min_axis", Vector3(1, 2, 1), {}, 2 }, // z wins ties
@@ -154,7 +135,7 @@ TEST(VariantCallVector3, MethodTable) {
 TEST(VariantCallPlane, MethodTable) {
 	const Plane p(0, 2, 0, 4);     // y = 2, with a normal of length 2
 	const Plane floor(0, 1, 0, 1); // y = 1
-	run_cases({
+	run_builtin_cases({
 	    { "normalized", p, {}, Plane(0, 1, 0, 2) },
 	    { "normalized", Plane(), {}, Plane() },
 	    { "center", floor, {}, Vector3(0, 1, 0) },
@@ -179,7 +160,7 @@ TEST(VariantCallPlane, MethodTable) {
 TEST(VariantCallAABB, MethodTable) {
 	const AABB box(Vector3(0, 0, 0), Vector3(10, 10, 10));
 	const AABB odd(Vector3(1, 2, 3), Vector3(4, 6, 5));
-	run_cases({
+	run_builtin_cases({
 	    { "get_area", odd, {}, 120.0 },
 	    { "has_no_area", AABB(Vector3(), Vector3(1, 0, 1)), {}, true },
 	    { "has_no_area", box, {}, false },
@@ -244,7 +225,7 @@ TEST(VariantCallVector2, FloatResultsAreSinglePrecision) {
 // conversion to the declared type, which gives that type's zero value for an
 // unrelated one. Too few arguments are refused before anything runs.
 TEST(VariantCallVector, ArgumentsOfOtherTypes) {
-	run_cases({
+	run_builtin_cases({
 	    { "dot", Vector2(1, 2), { "text" }, 0.0 },
 	    { "rotated", Vector2(1, 0), { "0" }, Vector2(1, 0) },
 	    { "distance_to", Vector3(3, 4, 0), { Array() }, 5.0 },

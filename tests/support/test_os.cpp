@@ -68,6 +68,7 @@ public:
 };
 
 void TestOS::delay_usec(uint32_t p_usec) const {
+	delay_count++;
 	std::this_thread::sleep_for(std::chrono::microseconds(p_usec));
 }
 

@@ -13,6 +13,7 @@
 #include "core/os/os.h"
 #include "core/ustring.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,9 @@ public:
 	Time get_time(bool p_utc) const override;
 	TimeZoneInfo get_time_zone_info() const override { return TimeZoneInfo(); }
 	void delay_usec(uint32_t p_usec) const override;
+	// How many waits delay_usec has begun, from any thread: a test waits
+	// for another thread to reach a waiting state by watching it grow.
+	uint64_t get_delay_count() const { return delay_count.load(); }
 	uint64_t get_ticks_usec() const override;
 	bool can_draw() const override { return false; }
 	void set_cursor_shape(CursorShape p_shape) override {}
@@ -93,6 +97,9 @@ public:
 	static void _make_singleton(OS *p_os) { singleton = p_os; }
 
 	TestOS();
+
+private:
+	mutable std::atomic<uint64_t> delay_count{ 0 };
 };
 
 // The logger of the test OS: reports and printed text go to the newest

@@ -43,10 +43,6 @@ std::string data_path(const std::string &name) {
 	return std::string(TANDU_TEST_DATA_DIR) + "/" + name;
 }
 
-std::string shared_data_path(const std::string &name) {
-	return std::string(TANDU_SHARED_TESTDATA_DIR) + "/" + name;
-}
-
 std::string read_file(const std::string &path) {
 	std::ifstream in(path, std::ios::binary);
 	std::stringstream ss;

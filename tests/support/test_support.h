@@ -25,8 +25,6 @@ private:
 
 // The path of a fixture under tests/data/.
 std::string data_path(const std::string &name);
-// The path of a file under the shared test data that nobody here wrote.
-std::string shared_data_path(const std::string &name);
 // The whole contents of a file; empty when it cannot be read.
 std::string read_file(const std::string &path);
 

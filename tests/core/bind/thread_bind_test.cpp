@@ -32,7 +32,14 @@ public:
 
 	int64_t twice(int64_t p_value) { return p_value * 2; }
 	int64_t type_of(const Variant &p_value) { return p_value.get_type(); }
-	int64_t try_other_lock(const Variant &) { return mutex->try_lock(); }
+	// Gives the lock back when it got it: a mutex is not destroyed held.
+	int64_t try_other_lock(const Variant &) {
+		const Error err = mutex->try_lock();
+		if (err == OK) {
+			mutex->unlock();
+		}
+		return err;
+	}
 	Variant wait_for_self(const Variant &) { return self_thread->wait_to_finish(); }
 };
 

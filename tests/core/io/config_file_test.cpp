@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 
 #include "io_object_env.h"
+#include "support/file_size_limit_scope.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 
@@ -243,26 +244,6 @@ TEST_F(ConfigFileTest, LoadErrors) {
 	EXPECT_EQ(capture.messages().size(), 1u);
 }
 
-// Files may not grow beyond a few bytes for one scope: writes beyond fail as
-// on a full disk, without the signal that would end the process.
-class FileSizeLimitScope {
-	struct rlimit saved;
-	void (*saved_handler)(int);
-
-public:
-	explicit FileSizeLimitScope(rlim_t p_bytes) {
-		saved_handler = signal(SIGXFSZ, SIG_IGN);
-		getrlimit(RLIMIT_FSIZE, &saved);
-		struct rlimit limit = saved;
-		limit.rlim_cur = p_bytes;
-		setrlimit(RLIMIT_FSIZE, &limit);
-	}
-	~FileSizeLimitScope() {
-		setrlimit(RLIMIT_FSIZE, &saved);
-		signal(SIGXFSZ, saved_handler);
-	}
-};
-
 TEST_F(ConfigFileTest, SaveErrors) {
 	cf->set_value("s", "k", 1);
 	EXPECT_EQ(cf->save(path("no/such/dir/x.cfg")), ERR_FILE_CANT_OPEN);
@@ -273,7 +254,7 @@ TEST_F(ConfigFileTest, SaveErrors) {
 	tandu_test::ReportCapture capture;
 	Error err;
 	{
-		FileSizeLimitScope limit(1000);
+		tandu_test::FileSizeLimitScope limit(1000);
 		err = cf->save(path("full.cfg"));
 	}
 	EXPECT_EQ(err, ERR_FILE_CANT_WRITE);

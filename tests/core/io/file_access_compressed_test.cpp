@@ -1,5 +1,6 @@
 #include "core/io/file_access_compressed.h"
 
+#include "support/file_size_limit_scope.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 
@@ -385,26 +386,6 @@ TEST_F(FileAccessCompressedTest, Services) {
 
 namespace {
 
-// Files may not grow beyond a few bytes for one scope: writes beyond fail as
-// on a full disk, without the signal that would end the process.
-class FileSizeLimitScope {
-	struct rlimit saved;
-	void (*saved_handler)(int);
-
-public:
-	explicit FileSizeLimitScope(rlim_t p_bytes) {
-		saved_handler = signal(SIGXFSZ, SIG_IGN);
-		getrlimit(RLIMIT_FSIZE, &saved);
-		struct rlimit limit = saved;
-		limit.rlim_cur = p_bytes;
-		setrlimit(RLIMIT_FSIZE, &limit);
-	}
-	~FileSizeLimitScope() {
-		setrlimit(RLIMIT_FSIZE, &saved);
-		signal(SIGXFSZ, saved_handler);
-	}
-};
-
 TEST(FileAccessCompressedFull, WriteFailuresAreReported) {
 	tandu_test::TempDir dir;
 	Bytes data = pattern(100000, 8);
@@ -414,7 +395,7 @@ TEST(FileAccessCompressedFull, WriteFailuresAreReported) {
 	fa->store_buffer(data.data(), int(data.size()));
 	tandu_test::ReportCapture capture;
 	{
-		FileSizeLimitScope limit(1000);
+		tandu_test::FileSizeLimitScope limit(1000);
 		memdelete(fa);
 	}
 	// The base file reports its failed write; the wrapper says what it means.

@@ -1,5 +1,6 @@
 #include "core/io/file_access_encrypted.h"
 
+#include "support/file_size_limit_scope.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 
@@ -222,26 +223,6 @@ TEST_F(FileAccessEncryptedTest, PositionsAndDirections) {
 
 namespace {
 
-// Files may not grow beyond a few bytes for one scope: writes beyond fail as
-// on a full disk, without the signal that would end the process.
-class FileSizeLimitScope {
-	struct rlimit saved;
-	void (*saved_handler)(int);
-
-public:
-	explicit FileSizeLimitScope(rlim_t p_bytes) {
-		saved_handler = signal(SIGXFSZ, SIG_IGN);
-		getrlimit(RLIMIT_FSIZE, &saved);
-		struct rlimit limit = saved;
-		limit.rlim_cur = p_bytes;
-		setrlimit(RLIMIT_FSIZE, &limit);
-	}
-	~FileSizeLimitScope() {
-		setrlimit(RLIMIT_FSIZE, &saved);
-		signal(SIGXFSZ, saved_handler);
-	}
-};
-
 // A full disk: the failed writes are reported, not passed over in silence.
 TEST(FileAccessWrappers, WriteFailuresAreReported) {
 	tandu_test::TempDir dir;
@@ -253,7 +234,7 @@ TEST(FileAccessWrappers, WriteFailuresAreReported) {
 	fa->store_buffer((const uint8_t *)big.data(), int(big.size()));
 	tandu_test::ReportCapture capture;
 	{
-		FileSizeLimitScope limit(1000);
+		tandu_test::FileSizeLimitScope limit(1000);
 		memdelete(fa);
 	}
 	// The base file reports its failed write; the wrapper says what it means.

@@ -94,7 +94,8 @@ public:
 
 private:
 	int listen_fd = -1;
-	int conn_fd = -1;
+	// Set by the host thread, read by the test thread when it stops it.
+	std::atomic<int> conn_fd{ -1 };
 	std::thread server;
 	std::atomic<bool> stopping{ false };
 	std::mutex log_mutex;

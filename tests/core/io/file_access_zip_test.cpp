@@ -5,6 +5,7 @@
 #include "core/io/zip_io.h"
 
 #include "support/file_test_util.h"
+#include "support/shell_command.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 
@@ -22,23 +23,6 @@ using namespace tandu_test;
 
 namespace {
 
-// Runs a shell command and answers its standard output; "" when it fails.
-bool run(const std::string &p_command, std::string *r_output = nullptr) {
-	FILE *p = popen(p_command.c_str(), "r");
-	if (!p) {
-		return false;
-	}
-	std::string out;
-	char buf[4096];
-	size_t n;
-	while ((n = fread(buf, 1, sizeof(buf), p)) > 0) {
-		out.append(buf, n);
-	}
-	if (r_output) {
-		*r_output = out;
-	}
-	return pclose(p) == 0;
-}
 
 std::string read_all(FileAccess *p_f) {
 	std::string out(p_f->get_len(), '\0');
@@ -69,7 +53,7 @@ protected:
 	std::string text, noise;
 
 	void SetUp() override {
-		if (!run("command -v zip >/dev/null && command -v unzip >/dev/null")) {
+		if (!run_command("command -v zip >/dev/null && command -v unzip >/dev/null")) {
 			GTEST_SKIP() << "the zip tools are not installed";
 		}
 		packs = memnew(PackedData);
@@ -101,7 +85,7 @@ protected:
 	// Zips the source tree with these options into dir/<name>.
 	std::string make_zip(const std::string &p_name, const std::string &p_options, const std::string &p_what = "text.txt noise.bin a zero") {
 		std::string path = dir.file(p_name);
-		EXPECT_TRUE(run("cd '" + dir.file("src") + "' && zip -q -X -r " + p_options + " '" + path + "' " + p_what));
+		EXPECT_TRUE(run_command("cd '" + dir.file("src") + "' && zip -q -X -r " + p_options + " '" + path + "' " + p_what));
 		return path;
 	}
 
@@ -109,7 +93,7 @@ protected:
 	// unzip extracts.
 	void expect_entries_match(const std::string &p_zip) {
 		std::string names;
-		ASSERT_TRUE(run("unzip -Z1 '" + p_zip + "'", &names));
+		ASSERT_TRUE(run_command("unzip -Z1 '" + p_zip + "'", &names));
 		int files = 0;
 		for (const std::string &name : lines_of(names)) {
 			String path = str("res://" + name);
@@ -118,7 +102,7 @@ protected:
 				continue;
 			}
 			std::string expected;
-			ASSERT_TRUE(run("unzip -p '" + p_zip + "' '" + name + "'", &expected));
+			ASSERT_TRUE(run_command("unzip -p '" + p_zip + "' '" + name + "'", &expected));
 			FileScope f(FileAccess::open(path, FileAccess::READ));
 			ASSERT_TRUE(f) << name;
 			EXPECT_EQ(read_all(f.f), expected) << name;
@@ -137,7 +121,7 @@ TEST_F(ZipTest, StoredAndDeflatedEntriesMatchUnzip) {
 	expect_entries_match(deflated);
 	// The deflated archive really is deflated.
 	std::string listing;
-	ASSERT_TRUE(run("unzip -v '" + deflated + "'", &listing));
+	ASSERT_TRUE(run_command("unzip -v '" + deflated + "'", &listing));
 	EXPECT_NE(listing.find("Defl:X"), std::string::npos);
 }
 
@@ -328,7 +312,7 @@ TEST_F(ZipTest, ZipIoWritesAndReadsArchivesThroughTheFileLayer) {
 	EXPECT_EQ(file, nullptr); // Closed and deleted by the close callback.
 
 	std::string extracted;
-	ASSERT_TRUE(run("unzip -p '" + dir.file("made.zip") + "' made/text.txt", &extracted));
+	ASSERT_TRUE(run_command("unzip -p '" + dir.file("made.zip") + "' made/text.txt", &extracted));
 	EXPECT_EQ(extracted, text);
 
 	// And back through the same callbacks.

@@ -252,11 +252,9 @@ TEST(JSON, RoundTrips) {
 // "error", or "bad-utf8" for files whose bytes are no UTF-8 text at all.
 // None may crash or hang.
 TEST(JSON, TestSuiteFiles) {
-	std::string dir = tandu_test::shared_data_path("json-test-suite/test_parsing");
+	std::string dir = tandu_test::data_path("json-test-suite/test_parsing");
 	DIR *d = opendir(dir.c_str());
-	if (!d) {
-		GTEST_SKIP() << "no JSON test suite at " << dir;
-	}
+	ASSERT_NE(d, nullptr) << "no JSON test suite at " << dir;
 	std::vector<std::string> names;
 	while (dirent *e = readdir(d)) {
 		std::string n = e->d_name;

@@ -137,15 +137,28 @@ TEST_F(BinaryResourceCorruptTest, EveryTruncationOfABigEndianOrCompressedFileFai
 	}
 }
 
-TEST_F(BinaryResourceCorruptTest, FlippedBytesNeverCrash) {
+TEST_F(BinaryResourceCorruptTest, FlippedBytesLoadOrFailWithAReport) {
+	// A byte set to 0xFF anywhere either still loads (a changed value, or a
+	// property the class lacks, reported and skipped) or fails with a
+	// report; never a crash or a silent failure.
 	const std::string file = rich_file(0);
+	size_t refused = 0;
 	for (size_t at = 0; at < file.size(); at++) {
-		for (uint8_t value : { uint8_t(0xFF) }) {
-			std::string bad = file;
-			bad[at] = char(value);
-			load_bytes(bad);
+		SCOPED_TRACE(testing::Message() << "byte " << at);
+		std::string bad = file;
+		bad[at] = char(0xFF);
+		size_t errors = 0;
+		const Error err = load_bytes(bad, &errors);
+		if (at < 4) {
+			EXPECT_EQ(err, ERR_FILE_UNRECOGNIZED);
+		}
+		if (err != OK) {
+			EXPECT_GE(errors, 1u);
+			refused++;
 		}
 	}
+	// The header, the tables and the lengths are checked, not only the magic.
+	EXPECT_GT(refused, file.size() / 4);
 }
 
 TEST_F(BinaryResourceCorruptTest, OversizedLengthsAndCountsAreRefusedBeforeAllocation) {

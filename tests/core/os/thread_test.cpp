@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using tandu_test::NoFactories;
 using tandu_test::ReportCapture;
 
@@ -102,10 +105,41 @@ TEST(ScopeLocks, HoldTheLockForTheirScope) {
 }
 
 TEST(ThreadSafe, MethodsHoldTheRecursiveLock) {
-	ThreadSafe ts;
-	ThreadSafeMethod outer(&ts);
-	// Recursive: the holder may take it again.
-	ThreadSafeMethod inner(&ts);
+	// The holder may take the lock again (a non-recursive one would hang
+	// here); another thread gets it only after both holds are released.
+	struct Shared {
+		ThreadSafe ts;
+		std::atomic<int> clock{ 0 };
+		std::atomic<bool> started{ false };
+		int entered_at = 0;
+	} shared;
+	Thread *other = nullptr;
+	int released_at = 0;
+	{
+		ThreadSafeMethod outer(&shared.ts);
+		{
+			ThreadSafeMethod inner(&shared.ts);
+		}
+		other = Thread::create([](void *p_user) {
+			Shared *s = static_cast<Shared *>(p_user);
+			s->started = true;
+			ThreadSafeMethod method(&s->ts);
+			s->entered_at = ++s->clock;
+		},
+				&shared);
+		ASSERT_NE(other, nullptr);
+		while (!shared.started) {
+			std::this_thread::yield();
+		}
+		// The other thread now tries for the lock while the outer hold stays.
+		for (int i = 0; i < 100; i++) {
+			std::this_thread::yield();
+		}
+		released_at = ++shared.clock;
+	}
+	Thread::wait_to_finish(other);
+	memdelete(other);
+	EXPECT_GT(shared.entered_at, released_at);
 }
 
 TEST(GlobalLock, IsRecursiveAndANoOpWithoutTheMutex) {

@@ -1,5 +1,6 @@
 #include "drivers/unix/file_access_unix.h"
 
+#include "support/file_size_limit_scope.h"
 #include "support/file_test_util.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
@@ -145,26 +146,6 @@ TEST_F(FileAccessUnixTest, FailedSwapIsReportedAndKeepsTheTarget) {
 	EXPECT_EQ(read_file(dir.file("target.tmp")), "data");
 	memdelete(f);
 }
-
-// Files may not grow beyond a few bytes for one scope: writes beyond fail as
-// on a full disk, without the signal that would end the process.
-class FileSizeLimitScope {
-	struct rlimit saved;
-	void (*saved_handler)(int);
-
-public:
-	explicit FileSizeLimitScope(rlim_t p_bytes) {
-		saved_handler = signal(SIGXFSZ, SIG_IGN);
-		getrlimit(RLIMIT_FSIZE, &saved);
-		struct rlimit limit = saved;
-		limit.rlim_cur = p_bytes;
-		setrlimit(RLIMIT_FSIZE, &limit);
-	}
-	~FileSizeLimitScope() {
-		setrlimit(RLIMIT_FSIZE, &saved);
-		signal(SIGXFSZ, saved_handler);
-	}
-};
 
 TEST_F(FileAccessUnixTest, WriteFailuresAreErrors) {
 	std::string big(100000, 'b');

@@ -10,6 +10,7 @@
 #include "modules/tga/image_loader_tga.h"
 #include "modules/webp/image_loader_webp.h"
 #include "support/image_test_util.h"
+#include "support/shell_command.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -53,26 +54,17 @@ protected:
 	}
 };
 
-// Runs a shell command and returns what it printed (binary safe).
-inline std::string run_command(const std::string &p_command) {
+// What a shell command printed (binary safe).
+inline std::string command_output(const std::string &p_command) {
 	std::string out;
-	FILE *pipe = popen(p_command.c_str(), "r");
-	if (!pipe) {
-		return out;
-	}
-	char buffer[65536];
-	size_t n;
-	while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
-		out.append(buffer, n);
-	}
-	pclose(pipe);
+	tandu_test::run_command(p_command, &out);
 	return out;
 }
 
 // ImageMagick's RGBA8 reading of a file, row by row, turned upright by the
 // file's own orientation.
 inline std::vector<uint8_t> magick_rgba(const std::string &p_file) {
-	const std::string out = run_command("convert '" + p_file + "' -auto-orient -depth 8 rgba:-");
+	const std::string out = command_output("convert '" + p_file + "' -auto-orient -depth 8 rgba:-");
 	return std::vector<uint8_t>(out.begin(), out.end());
 }
 

@@ -750,13 +750,30 @@ TEST_F(OSSDLTest, AlertReturnsAtOnceWithoutADisplay) {
 }
 
 TEST_F(OSSDLTest, IconFromAnImage) {
+	// An RGB icon is converted for the window on a copy: SDL takes it and
+	// its clearing without an error, and the caller's image stays as it was.
 	Ref<Image> icon;
 	icon.instance();
 	PoolVector<uint8_t> data;
-	data.resize(16 * 16 * 4);
-	icon->create(16, 16, false, Image::FORMAT_RGBA8, data);
+	data.resize(16 * 16 * 3);
+	{
+		PoolVector<uint8_t>::Write w = data.write();
+		for (int i = 0; i < data.size(); i++) {
+			w[i] = uint8_t(i * 7);
+		}
+	}
+	icon->create(16, 16, false, Image::FORMAT_RGB8, data);
+	SDL_ClearError();
 	os->set_icon(icon);
+	EXPECT_STREQ(SDL_GetError(), "");
 	os->set_icon(Ref<Image>());
+	EXPECT_STREQ(SDL_GetError(), "");
+	EXPECT_EQ(icon->get_format(), Image::FORMAT_RGB8);
+	PoolVector<uint8_t> after = icon->get_data();
+	ASSERT_EQ(after.size(), data.size());
+	PoolVector<uint8_t>::Read a = after.read();
+	PoolVector<uint8_t>::Read b = data.read();
+	EXPECT_EQ(memcmp(a.ptr(), b.ptr(), data.size()), 0);
 }
 
 TEST_F(OSSDLTest, ExecuteCapturesOutputAndExitCode) {
