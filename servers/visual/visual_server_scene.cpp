@@ -7,6 +7,11 @@
 
 DodazoRuzuduScene *DodazoRuzuduScene::singleton = nullptr;
 
+// Cube faces of a probe's capture and of an omni light's cube shadow: the
+// view direction and up vector of each.
+static const Vector3 PROBE_VIEW_NORMALS[6] = { Vector3(-1, 0, 0), Vector3(1, 0, 0), Vector3(0, -1, 0), Vector3(0, 1, 0), Vector3(0, 0, -1), Vector3(0, 0, 1) };
+static const Vector3 PROBE_VIEW_UP[6] = { Vector3(0, -1, 0), Vector3(0, -1, 0), Vector3(0, 0, -1), Vector3(0, 0, 1), Vector3(0, -1, 0), Vector3(0, -1, 0) };
+
 // The probe shadow atlas of a scenario: its size and the subdivision of
 // each quadrant.
 static const int PROBE_SHADOW_ATLAS_SIZE = 1024;
@@ -1014,9 +1019,6 @@ Vector<uint64_t> DodazoRuzuduScene::instances_cull_convex(const Vector<Plane> &p
 	});
 }
 
-// Cube faces of a probe's capture: the view direction and up vector of each.
-static const Vector3 PROBE_VIEW_NORMALS[6] = { Vector3(-1, 0, 0), Vector3(1, 0, 0), Vector3(0, -1, 0), Vector3(0, 1, 0), Vector3(0, 0, -1), Vector3(0, 0, 1) };
-static const Vector3 PROBE_VIEW_UP[6] = { Vector3(0, -1, 0), Vector3(0, -1, 0), Vector3(0, 0, -1), Vector3(0, 0, 1), Vector3(0, -1, 0), Vector3(0, -1, 0) };
 static const int PROBE_FACES = 6;
 
 bool DodazoRuzuduScene::_render_reflection_probe_step(Instance *p_instance, int p_step) {
@@ -1143,10 +1145,81 @@ float DodazoRuzuduScene::_light_coverage(const Instance *p_light, const Transfor
 	return 2.0 * points[0].distance_to(points[1]) / (w + h);
 }
 
+int DodazoRuzuduScene::_cull_shadow_casters(Scenario *p_scenario, const Vector<Plane> &p_planes, const Plane &p_near_plane, bool &r_animated) {
+	Instance **casters = instance_shadow_cull_result.ptrw();
+	int count = p_scenario->octree.cull_convex(p_planes, casters, MAX_INSTANCE_CULL, DodazoRuzudu::INSTANCE_GEOMETRY_MASK);
+	for (int j = 0; j < count; j++) {
+		Instance *caster = casters[j];
+		if (!caster->visible || !is_geometry_instance(caster->base_type) || !static_cast<InstanceGeometryData *>(caster->kind_data)->casts_shadows) {
+			casters[j] = casters[count - 1];
+			count--;
+			j--;
+			continue;
+		}
+		caster->sort_depth = p_near_plane.distance_to(caster->transform.origin);
+		caster->sort_layer = 0;
+		if (static_cast<InstanceGeometryData *>(caster->kind_data)->materials_animated) {
+			r_animated = true;
+		}
+	}
+	return count;
+}
+
 bool DodazoRuzuduScene::_light_instance_update_shadow(Instance *p_light, const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, RID p_shadow_atlas, Scenario *p_scenario) {
-	// Least form: shadow casters are not gathered and nothing is drawn into
-	// shadow maps; the shadow passes join with the back end's renderer.
-	return false;
+	RasterizerStorage *storage = DodazoRuzuduGlobals::storage;
+	RasterizerScene *scene_render = DodazoRuzuduGlobals::scene_render;
+	InstanceLightData *light = static_cast<InstanceLightData *>(p_light->kind_data);
+	const Transform light_transform = p_light->transform.orthonormalized();
+	const Vector3 light_z = light_transform.basis.get_axis(2);
+	bool animated = false;
+
+	switch (storage->light_get_type(p_light->base)) {
+		case DodazoRuzudu::LIGHT_OMNI: {
+			const float radius = storage->light_get_param(p_light->base, DodazoRuzudu::LIGHT_PARAM_RANGE);
+			if (storage->light_omni_get_shadow_mode(p_light->base) == DodazoRuzudu::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID || !scene_render->light_instances_can_render_shadow_cube()) {
+				// Two hemispheres, each bounded by five planes at the range.
+				for (int pass = 0; pass < 2; pass++) {
+					const float zs = pass == 0 ? -1 : 1;
+					const Vector3 normals[5] = { Vector3(0, 0, zs), Vector3(1, 0, zs).normalized(), Vector3(-1, 0, zs).normalized(), Vector3(0, 1, zs).normalized(), Vector3(0, -1, zs).normalized() };
+					Vector<Plane> planes;
+					for (int k = 0; k < 5; k++) {
+						planes.push_back(light_transform.xform(Plane(normals[k], radius)));
+					}
+					const int count = _cull_shadow_casters(p_scenario, planes, Plane(light_transform.origin, light_z * zs), animated);
+					scene_render->light_instance_set_shadow_transform(light->light_instance, CameraMatrix(), light_transform, radius, 0, pass, 1.0);
+					scene_render->render_shadow(light->light_instance, p_shadow_atlas, pass, (RasterizerScene::InstanceBase **)instance_shadow_cull_result.ptrw(), count);
+				}
+			} else {
+				CameraMatrix projection;
+				projection.set_perspective(90, 1.0, 0.01, radius);
+				for (int face = 0; face < 6; face++) {
+					const Transform face_transform = light_transform * Transform().looking_at(PROBE_VIEW_NORMALS[face], PROBE_VIEW_UP[face]);
+					const Vector<Plane> planes = projection.get_projection_planes(face_transform);
+					const int count = _cull_shadow_casters(p_scenario, planes, Plane(face_transform.origin, -face_transform.basis.get_axis(2)), animated);
+					scene_render->light_instance_set_shadow_transform(light->light_instance, projection, face_transform, radius, 0, face, 1.0);
+					scene_render->render_shadow(light->light_instance, p_shadow_atlas, face, (RasterizerScene::InstanceBase **)instance_shadow_cull_result.ptrw(), count);
+				}
+				scene_render->light_instance_set_shadow_transform(light->light_instance, CameraMatrix(), light_transform, radius, 0, 0, 1.0);
+			}
+			return animated;
+		}
+		case DodazoRuzudu::LIGHT_SPOT: {
+			const float radius = storage->light_get_param(p_light->base, DodazoRuzudu::LIGHT_PARAM_RANGE);
+			const float angle = storage->light_get_param(p_light->base, DodazoRuzudu::LIGHT_PARAM_SPOT_ANGLE);
+			CameraMatrix projection;
+			projection.set_perspective(angle * 2.0, 1.0, 0.01, radius);
+			const Vector<Plane> planes = projection.get_projection_planes(light_transform);
+			const int count = _cull_shadow_casters(p_scenario, planes, Plane(light_transform.origin, -light_z), animated);
+			scene_render->light_instance_set_shadow_transform(light->light_instance, projection, light_transform, radius, 0, 0, 1.0);
+			scene_render->render_shadow(light->light_instance, p_shadow_atlas, 0, (RasterizerScene::InstanceBase **)instance_shadow_cull_result.ptrw(), count);
+			return animated;
+		}
+		default: {
+			// Least form: directional splits get no casters and no shadow
+			// pass yet.
+			return false;
+		}
+	}
 }
 
 void DodazoRuzuduScene::_prepare_scene(const Transform p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, RID p_force_environment, uint32_t p_visible_layers, RID p_scenario, RID p_shadow_atlas, RID p_reflection_probe) {
@@ -1376,6 +1449,7 @@ bool DodazoRuzuduScene::free(RID p_rid) {
 DodazoRuzuduScene::DodazoRuzuduScene() {
 	singleton = this;
 	instance_cull_result.resize(MAX_INSTANCE_CULL);
+	instance_shadow_cull_result.resize(MAX_INSTANCE_CULL);
 	light_cull_result.resize(MAX_LIGHTS_CULLED);
 	light_instance_cull_result.resize(MAX_LIGHTS_CULLED);
 	reflection_probe_instance_cull_result.resize(MAX_REFLECTION_PROBES_CULLED);

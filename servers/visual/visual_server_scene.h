@@ -13,8 +13,8 @@
 // queries, recomputes its bounds, materials and lightmap capture colours and
 // moves it in its scenario's octree, which pairs geometry with the lights,
 // probes and captures it touches.
-// Least form: GI probes are not baked and shadow maps get no casters; those
-// join with the rest of the scene server.
+// Least form: GI probes are not baked and directional lights get no shadow
+// passes; those join with the rest of the scene server.
 class DodazoRuzuduScene {
 public:
 	// Most instances a culling query reports.
@@ -162,6 +162,8 @@ private:
 	uint64_t render_pass = 1;
 	Vector<Instance *> instance_cull_result;
 	int instance_cull_count = 0;
+	// Casters of the shadow map being prepared.
+	Vector<Instance *> instance_shadow_cull_result;
 	Vector<Instance *> light_cull_result;
 	// The omni and spot lights' back-end instances, then the directional
 	// lights'.
@@ -172,6 +174,10 @@ private:
 	int reflection_probe_cull_count = 0;
 
 	float _light_coverage(const Instance *p_light, const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal);
+	// Culls the shadow casters inside the planes into
+	// instance_shadow_cull_result; r_animated is set when one of them has
+	// animated materials.
+	int _cull_shadow_casters(Scenario *p_scenario, const Vector<Plane> &p_planes, const Plane &p_near_plane, bool &r_animated);
 	bool _light_instance_update_shadow(Instance *p_light, const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, RID p_shadow_atlas, Scenario *p_scenario);
 	void _prepare_scene(const Transform p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, RID p_force_environment, uint32_t p_visible_layers, RID p_scenario, RID p_shadow_atlas, RID p_reflection_probe);
 	void _render_scene(const Transform p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, RID p_force_environment, RID p_scenario, RID p_shadow_atlas, RID p_reflection_probe, int p_reflection_probe_pass);

@@ -39,6 +39,8 @@ public:
 	std::map<RID, int> surface_counts;
 	Set<RID> directional_lights;
 	Set<RID> probes_updated_always;
+	Set<RID> spot_lights;
+	Set<RID> shadowed_lights;
 	DodazoRuzudu::EnvironmentBG environment_background = DodazoRuzudu::ENV_BG_CLEAR_COLOR;
 	int environment_max_layer = 0;
 
@@ -117,7 +119,17 @@ public:
 	DodazoRuzudu::ReflectionProbeUpdateMode reflection_probe_get_update_mode(RID p_probe) const override {
 		return log->probes_updated_always.has(p_probe) ? DodazoRuzudu::REFLECTION_PROBE_UPDATE_ALWAYS : DodazoRuzudu::REFLECTION_PROBE_UPDATE_ONCE;
 	}
-	DodazoRuzudu::LightType light_get_type(RID p_light) const override { return log->directional_lights.has(p_light) ? DodazoRuzudu::LIGHT_DIRECTIONAL : DodazoRuzudu::LIGHT_OMNI; }
+	DodazoRuzudu::LightType light_get_type(RID p_light) const override {
+		if (log->directional_lights.has(p_light)) {
+			return DodazoRuzudu::LIGHT_DIRECTIONAL;
+		}
+		return log->spot_lights.has(p_light) ? DodazoRuzudu::LIGHT_SPOT : DodazoRuzudu::LIGHT_OMNI;
+	}
+	bool light_has_shadow(RID p_light) const override { return log->shadowed_lights.has(p_light); }
+	// Every light reaches 5 units; spots open 30 degrees.
+	float light_get_param(RID p_light, DodazoRuzudu::LightParam p_param) override {
+		return p_param == DodazoRuzudu::LIGHT_PARAM_RANGE ? 5 : (p_param == DodazoRuzudu::LIGHT_PARAM_SPOT_ANGLE ? 30 : 0);
+	}
 	int mesh_get_blend_shape_count(RID p_mesh) const override { return _count(log->blend_shape_counts, p_mesh); }
 	int mesh_get_surface_count(RID p_mesh) const override { return _count(log->surface_counts, p_mesh); }
 	bool free(RID p_rid) override {
@@ -415,14 +427,6 @@ public:
 		_record("storage.light_omni_get_shadow_mode");
 		return DodazoRuzudu::LightOmniShadowMode();
 	}
-	bool light_has_shadow(RID p_light) const override {
-		_record("storage.light_has_shadow");
-		return bool();
-	}
-	float light_get_param(RID p_light, DodazoRuzudu::LightParam p_param) override {
-		_record("storage.light_get_param");
-		return float();
-	}
 	Color light_get_color(RID p_light) override {
 		_record("storage.light_get_color");
 		return Color();
@@ -671,6 +675,17 @@ public:
 		log->calls.push_back(call);
 	}
 	bool reflection_probe_instance_begin_render(RID p_instance, RID p_reflection_atlas) override { return true; }
+	// Every shadow asks to be drawn.
+	bool shadow_atlas_update_light(RID p_atlas, RID p_light_instance, float p_coverage, uint64_t p_light_version) override { return true; }
+	void render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) override {
+		BackendCall call;
+		call.name = "scene.render_shadow";
+		call.value = p_pass;
+		for (int i = 0; i < p_cull_count; i++) {
+			call.instances.push_back(p_cull_result[i]);
+		}
+		log->calls.push_back(call);
+	}
 	bool reflection_probe_instance_postprocess_step(RID p_instance) override { return true; }
 	bool is_environment(RID p_environment) override { return live.has(p_environment); }
 	DodazoRuzudu::EnvironmentBG environment_get_background(RID p_environment) override { return log->environment_background; }
@@ -686,10 +701,6 @@ public:
 	}
 	void shadow_atlas_set_size(RID p_atlas, int p_size) override { _record("scene.shadow_atlas_set_size"); }
 	void shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) override { _record("scene.shadow_atlas_set_quadrant_subdivision"); }
-	bool shadow_atlas_update_light(RID p_atlas, RID p_light_instance, float p_coverage, uint64_t p_light_version) override {
-		_record("scene.shadow_atlas_update_light");
-		return bool();
-	}
 	int get_directional_light_shadow_size(RID p_light_instance) override {
 		_record("scene.get_directional_light_shadow_size");
 		return int();
@@ -752,7 +763,6 @@ public:
 	void gi_probe_instance_set_light_data(RID p_probe, RID p_base, RID p_data) override { _record("scene.gi_probe_instance_set_light_data"); }
 	void gi_probe_instance_set_transform_to_data(RID p_probe, const Transform &p_xform) override { _record("scene.gi_probe_instance_set_transform_to_data"); }
 	void gi_probe_instance_set_bounds(RID p_probe, const Vector3 &p_bounds) override { _record("scene.gi_probe_instance_set_bounds"); }
-	void render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) override { _record("scene.render_shadow"); }
 	void set_scene_pass(uint64_t p_pass) override { _record("scene.set_scene_pass"); }
 	void set_debug_draw_mode(DodazoRuzudu::ViewportDebugDraw p_debug_draw) override { _record("scene.set_debug_draw_mode"); }
 	explicit RecordingScene(RecordingBackend *p_log)

@@ -38,6 +38,10 @@ protected:
 		const RID rid = server->mesh_create();
 		backend.base_types[rid] = p_type;
 		backend.aabbs[rid] = p_aabb;
+		// Meshes have one surface, so they can cast shadows.
+		if (p_type == VS::INSTANCE_MESH) {
+			backend.surface_counts[rid] = 1;
+		}
 		return rid;
 	}
 
@@ -340,6 +344,56 @@ TEST_F(SceneTest, ProbesSeenByACameraCaptureOneFacePerFrameOrAllAtOnce) {
 	backend.probes_updated_always.insert(always);
 	server->instance_create2(always, scenario);
 	EXPECT_EQ(passes(), (std::vector<int>{ 0, 1, 2, 3, 4, 5 }));
+}
+
+TEST_F(SceneTest, OmniAndSpotShadowsAreDrawnWithTheCastersInReach) {
+	const RID viewport = server->viewport_create();
+	server->viewport_set_size(viewport, 64, 64);
+	server->viewport_set_active(viewport, true);
+	server->viewport_attach_to_screen(viewport, Rect2(0, 0, 64, 64), 0);
+	server->viewport_set_scenario(viewport, scenario);
+	server->viewport_set_shadow_atlas_size(viewport, 1024);
+	const RID camera = server->camera_create();
+	server->viewport_attach_camera(viewport, camera);
+	const RID caster = place(Vector3(0, 0, -10), 1);
+	const RID no_cast = place(Vector3(1, 0, -10), 2);
+	server->instance_geometry_set_cast_shadows_setting(no_cast, VS::SHADOW_CASTING_SETTING_OFF);
+
+	struct Case {
+		const char *name;
+		bool spot;
+		std::vector<int> passes;
+	};
+	for (const Case &c : { Case{ "omni in two hemispheres", false, { 0, 1 } }, Case{ "spot", true, { 0 } } }) {
+		SCOPED_TRACE(c.name);
+		const RID light = resource(VS::INSTANCE_LIGHT, AABB(Vector3(-3, -3, -3), Vector3(6, 6, 6)));
+		backend.shadowed_lights.insert(light);
+		if (c.spot) {
+			backend.spot_lights.insert(light);
+		}
+		const RID it = server->instance_create2(light, scenario);
+		server->instance_set_transform(it, Transform(Basis(), Vector3(0, 0, -8)));
+		backend.calls.clear();
+		server->draw(false, 0);
+		const std::vector<tandu_test::BackendCall> shadows = backend.of("scene.render_shadow");
+		std::vector<int> passes;
+		for (const tandu_test::BackendCall &call : shadows) {
+			passes.push_back(call.value);
+			// The mesh that casts no shadow is never a caster.
+			for (const RasterizerScene::InstanceBase *ins : call.instances) {
+				EXPECT_NE(ins, instance(no_cast));
+			}
+		}
+		EXPECT_EQ(passes, c.passes);
+		bool seen = false;
+		for (const tandu_test::BackendCall &call : shadows) {
+			for (const RasterizerScene::InstanceBase *ins : call.instances) {
+				seen = seen || ins == instance(caster);
+			}
+		}
+		EXPECT_TRUE(seen);
+		server->free(it);
+	}
 }
 
 } // namespace
