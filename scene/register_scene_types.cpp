@@ -4,6 +4,7 @@
 #include "scene/2d/animated_sprite.h"
 #include "scene/2d/back_buffer_copy.h"
 #include "scene/2d/canvas_item.h"
+#include "scene/2d/canvas_item_material.h"
 #include "scene/2d/canvas_modulate.h"
 #include "scene/2d/line_2d.h"
 #include "scene/2d/mesh_instance_2d.h"
@@ -63,6 +64,9 @@ void register_scene_types() {
 	ClassDB::register_class<MeshInstance2D>();
 	ClassDB::register_class<AnimatedSprite>();
 	ClassDB::register_class<Line2D>();
+	ClassDB::register_class<CanvasItemMaterial>();
+	SceneTree::add_idle_callback(CanvasItemMaterial::flush_changes);
+	CanvasItemMaterial::init_shaders();
 	ClassDB::register_class<ResourcePreloader>();
 	ClassDB::register_class<Timer>();
 	ClassDB::register_class<AudioStreamPlayer>();
@@ -117,6 +121,7 @@ void register_scene_types() {
 }
 
 void unregister_scene_types() {
+	CanvasItemMaterial::finish_shaders();
 	ResourceLoader::remove_resource_format_loader(resource_loader_text);
 	resource_loader_text.unref();
 	ResourceLoader::remove_resource_format_loader(resource_loader_stream_texture);
