@@ -1,5 +1,6 @@
 #include "core/io/packet_peer.h"
 
+#include "core/class_db.h"
 #include "core/io/marshalls.h"
 #include "core/project_settings.h"
 
@@ -10,7 +11,63 @@ static const int DEFAULT_BUFFER_PO2 = 16;
 // Larger would overflow the int sizes.
 static const int MAX_BUFFER_PO2 = 30;
 
+Error PacketPeer::get_packet_buffer(PoolVector<uint8_t> &r_buffer) {
+	const uint8_t *buffer;
+	int buffer_size;
+	Error err = get_packet(&buffer, buffer_size);
+	if (err) {
+		return err;
+	}
+	err = r_buffer.resize(buffer_size);
+	if (err) {
+		return err;
+	}
+	if (buffer_size > 0) {
+		PoolVector<uint8_t>::Write w = r_buffer.write();
+		memcpy(w.ptr(), buffer, buffer_size);
+	}
+	return OK;
+}
+
+Error PacketPeer::put_packet_buffer(const PoolVector<uint8_t> &p_buffer) {
+	int len = p_buffer.size();
+	if (len == 0) {
+		return OK;
+	}
+	PoolVector<uint8_t>::Read r = p_buffer.read();
+	return put_packet(r.ptr(), len);
+}
+
+PoolVector<uint8_t> PacketPeer::_get_packet() {
+	PoolVector<uint8_t> raw;
+	last_packet_error = get_packet_buffer(raw);
+	if (last_packet_error != OK) {
+		raw.resize(0);
+	}
+	return raw;
+}
+
+Error PacketPeer::_put_packet(const PoolVector<uint8_t> &p_buffer) {
+	return put_packet_buffer(p_buffer);
+}
+
+Variant PacketPeer::_bnd_get_var(bool p_allow_objects) {
+	Variant var;
+	get_var(var, p_allow_objects);
+	return var;
+}
+
 void PacketPeer::_bind_methods() {
+	ClassDB::bind_method("get_var", &PacketPeer::_bnd_get_var, false);
+	ClassDB::bind_method("put_var", &PacketPeer::put_var, false);
+	ClassDB::bind_method("get_packet", &PacketPeer::_get_packet);
+	ClassDB::bind_method("put_packet", &PacketPeer::_put_packet);
+	ClassDB::bind_method("get_packet_error", &PacketPeer::_get_packet_error);
+	ClassDB::bind_method("get_available_packet_count", &PacketPeer::get_available_packet_count);
+	ClassDB::bind_method("set_allow_object_decoding", &PacketPeer::set_allow_object_decoding);
+	ClassDB::bind_method("is_object_decoding_allowed", &PacketPeer::is_object_decoding_allowed);
+
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "allow_object_decoding"), "set_allow_object_decoding", "is_object_decoding_allowed");
 }
 
 Error PacketPeer::get_var(Variant &r_variant, bool p_allow_objects) {
@@ -95,7 +152,7 @@ uint32_t PacketPeerStream::get_blocking_frame_size() const {
 		return 0;
 	}
 	const uint32_t len = _frame_length(ring.ptr());
-	return len > uint32_t(get_input_buffer_max_size()) ? len : 0;
+	return len > uint32_t(_max_frame_length()) ? len : 0;
 }
 
 Error PacketPeerStream::get_packet(const uint8_t **r_buffer, int &r_buffer_size) {
@@ -104,6 +161,10 @@ Error PacketPeerStream::get_packet(const uint8_t **r_buffer, int &r_buffer_size)
 	const int remaining = ring_used - 4;
 	FAIL_IF_V(remaining < 0, ERR_UNAVAILABLE);
 	const uint32_t len = _frame_length(ring.ptr());
+	if (len > uint32_t(_max_frame_length())) {
+		REPORT_ERROR("A frame of " + String::num_uint64(len) + " bytes is longer than the " + itos(_max_frame_length()) + " this peer can take; the stream is of no further use.");
+		return ERR_INVALID_DATA;
+	}
 	FAIL_IF_V(len > uint32_t(remaining), ERR_UNAVAILABLE);
 	FAIL_IF_V(len > uint32_t(input_buffer.size()), ERR_UNAVAILABLE);
 	uint8_t *in = input_buffer.ptrw();
@@ -144,6 +205,16 @@ void PacketPeerStream::set_output_buffer_max_size(int p_max_size) {
 }
 
 void PacketPeerStream::_bind_methods() {
+	ClassDB::bind_method("set_stream_peer", &PacketPeerStream::set_stream_peer);
+	ClassDB::bind_method("get_stream_peer", &PacketPeerStream::get_stream_peer);
+	ClassDB::bind_method("set_input_buffer_max_size", &PacketPeerStream::set_input_buffer_max_size);
+	ClassDB::bind_method("set_output_buffer_max_size", &PacketPeerStream::set_output_buffer_max_size);
+	ClassDB::bind_method("get_input_buffer_max_size", &PacketPeerStream::get_input_buffer_max_size);
+	ClassDB::bind_method("get_output_buffer_max_size", &PacketPeerStream::get_output_buffer_max_size);
+
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "input_buffer_max_size"), "set_input_buffer_max_size", "get_input_buffer_max_size");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "output_buffer_max_size"), "set_output_buffer_max_size", "get_output_buffer_max_size");
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "stream_peer", PROPERTY_HINT_RESOURCE_TYPE, "StreamPeer", 0), "set_stream_peer", "get_stream_peer");
 }
 
 PacketPeerStream::PacketPeerStream() {

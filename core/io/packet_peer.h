@@ -2,20 +2,25 @@
 
 #include "core/error_list.h"
 #include "core/io/stream_peer.h"
+#include "core/pool_vector.h"
 #include "core/reference.h"
 #include "core/variant.h"
 #include "core/vector.h"
 
-// A peer that exchanges whole packets.
-//
-// Least form: the raw packet operations (a peer that has none answers
-// ERR_UNAVAILABLE) and the packets that carry one value in the binary
-// encoding; the byte-array packets and the script interface join with the
-// networking core.
+// A peer that exchanges whole packets. Each kind of peer implements the
+// four raw operations (a peer that lacks one answers ERR_UNAVAILABLE); the
+// byte-array packets, the packets that carry one encoded value and the
+// script interface are built on them here.
 class PacketPeer : public Reference {
 	TDCLASS(PacketPeer, Reference);
 
+	Error last_packet_error = OK;
 	bool allow_object_decoding = false;
+
+	PoolVector<uint8_t> _get_packet();
+	Error _put_packet(const PoolVector<uint8_t> &p_buffer);
+	Error _get_packet_error() const { return last_packet_error; }
+	Variant _bnd_get_var(bool p_allow_objects = false);
 
 protected:
 	static void _bind_methods();
@@ -26,6 +31,9 @@ public:
 	virtual Error get_packet(const uint8_t **r_buffer, int &r_buffer_size) { return ERR_UNAVAILABLE; }
 	virtual Error put_packet(const uint8_t *p_buffer, int p_buffer_size) { return ERR_UNAVAILABLE; }
 	virtual int get_max_packet_size() const { return 0; }
+
+	virtual Error get_packet_buffer(PoolVector<uint8_t> &r_buffer);
+	virtual Error put_packet_buffer(const PoolVector<uint8_t> &p_buffer);
 
 	// One value per packet. Objects travel whole only when the flag or the
 	// peer's switch allows it; otherwise they go out as ids and a whole
@@ -40,16 +48,17 @@ public:
 // Packets framed over a stream peer: each a 4-byte little-endian length and
 // then the bytes.
 //
-// Least form: framing with fixed buffers sized from the setting
-// "network/limits/packet_peer_stream/max_buffer_po2"; the script interface
-// joins with the networking core. The input side never grows: a frame is
-// taken only once it is whole inside the fixed buffer, so what a peer
-// claims as a length cannot make this side allocate.
+// The input side never grows: bytes are drained from the stream only as far
+// as the ring has room, and a frame is taken only once it is whole inside
+// it, so what a peer claims as a length cannot make this side allocate. A
+// frame longer than the ring can ever hold is an error (see
+// get_blocking_frame_size), not a silent stall.
 class PacketPeerStream : public PacketPeer {
 	TDCLASS(PacketPeerStream, PacketPeer);
 
 	mutable Ref<StreamPeer> peer;
-	// Bytes received and not yet taken as packets, from the start.
+	// Bytes received and not yet taken as packets, from the start. Holds at
+	// most its size less one, as a ring of that capacity would.
 	mutable Vector<uint8_t> ring;
 	mutable int ring_used = 0;
 	// A taken packet is handed out from here.
@@ -58,6 +67,9 @@ class PacketPeerStream : public PacketPeer {
 	Vector<uint8_t> output_buffer;
 
 	Error _poll_buffer() const;
+	// The longest packet the ring can ever deliver: its usable bytes less
+	// the 4-byte length.
+	int _max_frame_length() const { return ring.size() - 5; }
 
 protected:
 	static void _bind_methods();
@@ -69,7 +81,7 @@ public:
 
 	int get_available_packet_count() const override;
 	// The length the next frame claims when it can never arrive (longer
-	// than the input buffer takes), else 0: such a frame blocks every frame
+	// than the ring can hold), else 0: such a frame blocks every frame
 	// behind it, and the stream is of no further use.
 	uint32_t get_blocking_frame_size() const;
 	Error get_packet(const uint8_t **r_buffer, int &r_buffer_size) override;

@@ -66,18 +66,94 @@ TEST(PacketPeerStream, ValuesTravelAsFramesAndComeBackWhole) {
 	EXPECT_EQ(in->get_available_packet_count(), 0);
 }
 
-TEST(PacketPeerStream, ALengthBeyondTheBufferAllocatesNothingAndNeverArrives) {
+// The default ring holds 65,535 bytes: a packet of 65,531 and its length fit,
+// one more byte never can. A frame that can never arrive is an error, and
+// nothing is allocated for what a peer claims.
+TEST(PacketPeerStream, FramesPastTheRingAreErrorsNotStalls) {
+	struct Case {
+		uint32_t len;
+		bool arrives;
+	};
+	const Case cases[] = {
+		{ 65531, true },
+		{ 65532, false },
+		{ 0x7fffffff, false },
+		{ 0xffffffff, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.len);
+		Ref<QueueStream> stream = memnew(QueueStream);
+		stream->chunk = 1 << 20;
+		Ref<PacketPeerStream> in;
+		in.instance();
+		in->set_stream_peer(stream);
+		stream->incoming = { uint8_t(c.len), uint8_t(c.len >> 8), uint8_t(c.len >> 16), uint8_t(c.len >> 24) };
+		if (c.arrives) {
+			stream->incoming.resize(4 + c.len, 7);
+		} else {
+			stream->incoming.resize(4 + 70000, 7);
+		}
+		const uint8_t *buf = nullptr;
+		int len = 0;
+		if (c.arrives) {
+			EXPECT_EQ(in->get_available_packet_count(), 1);
+			EXPECT_EQ(in->get_blocking_frame_size(), 0u);
+			ASSERT_EQ(in->get_packet(&buf, len), OK);
+			EXPECT_EQ(uint32_t(len), c.len);
+		} else {
+			EXPECT_EQ(in->get_available_packet_count(), 0);
+			EXPECT_EQ(in->get_blocking_frame_size(), c.len);
+			EXPECT_REPORT(EXPECT_EQ(in->get_packet(&buf, len), ERR_INVALID_DATA), "A frame of " + std::to_string(c.len) + " bytes is longer than the 65531 this peer can take; the stream is of no further use.");
+		}
+	}
+}
+
+TEST(PacketPeerStream, FramesOnTheWireAndPartialArrival) {
 	Ref<QueueStream> stream = memnew(QueueStream);
-	stream->chunk = 1 << 20;
+	Ref<PacketPeerStream> peer;
+	peer.instance();
+	peer->set_stream_peer(stream);
+	std::vector<uint8_t> five = { 1, 2, 3, 4, 5 };
+	ASSERT_EQ(peer->put_packet(five.data(), 5), OK);
+	EXPECT_EQ(stream->sent, (std::vector<uint8_t>{ 5, 0, 0, 0, 1, 2, 3, 4, 5 }));
+	std::vector<uint8_t> big(300);
+	ASSERT_EQ(peer->put_packet(big.data(), 300), OK);
+	EXPECT_EQ(stream->sent[9], 0x2c);
+	EXPECT_EQ(stream->sent[10], 0x01);
+	EXPECT_EQ(peer->put_packet(big.data(), 0), OK);
+	EXPECT_EQ(stream->sent.size(), 9u + 304u);
+
+	std::vector<uint8_t> max(65532);
+	EXPECT_EQ(peer->put_packet(max.data(), 65532), OK);
+	EXPECT_REPORT(EXPECT_EQ(peer->put_packet(max.data(), 65533), ERR_INVALID_PARAMETER), "Condition ' p_buffer_size + 4 > output_buffer.size() ' is true. returned: ERR_INVALID_PARAMETER");
+
+	// Three bytes buffered: not a packet yet, and they stay.
+	Ref<QueueStream> in_stream = memnew(QueueStream);
 	Ref<PacketPeerStream> in;
 	in.instance();
-	in->set_stream_peer(stream);
-	// Claims 2 GiB; the buffer stays its configured size.
-	stream->incoming = { 0xff, 0xff, 0xff, 0x7f, 1, 2, 3, 4 };
-	EXPECT_EQ(in->get_available_packet_count(), 0);
+	in->set_stream_peer(in_stream);
+	in_stream->chunk = 1 << 20;
+	in_stream->incoming = { 5, 0, 0 };
 	const uint8_t *buf;
 	int len;
-	EXPECT_REPORT(EXPECT_EQ(in->get_packet(&buf, len), ERR_UNAVAILABLE), "Condition ' len > uint32_t(remaining) ' is true. returned: ERR_UNAVAILABLE");
+	EXPECT_REPORT(EXPECT_EQ(in->get_packet(&buf, len), ERR_UNAVAILABLE), "Condition ' remaining < 0 ' is true. returned: ERR_UNAVAILABLE");
+	EXPECT_REPORT(in->set_input_buffer_max_size(60), "Condition ' ring_used ' is true.");
+	in_stream->incoming.insert(in_stream->incoming.end(), { 0, 1, 2, 3, 4, 5 });
+	EXPECT_EQ(in->get_available_packet_count(), 1);
+	ASSERT_EQ(in->get_packet(&buf, len), OK);
+	EXPECT_EQ(std::vector<uint8_t>(buf, buf + len), five);
+	in->set_input_buffer_max_size(60);
+	EXPECT_EQ(in->get_input_buffer_max_size(), 60);
+
+	// The script forms: empty packets send nothing; errors are kept.
+	EXPECT_EQ(int(in->call("put_packet", PoolVector<uint8_t>())), OK);
+	EXPECT_EQ(int(in->call("get_packet_error")), OK);
+	{
+		ReportCapture quiet;
+		EXPECT_EQ(PoolVector<uint8_t>(in->call("get_packet")).size(), 0);
+	}
+	EXPECT_EQ(int(in->call("get_packet_error")), ERR_UNAVAILABLE);
+	EXPECT_FALSE(bool(in->call("is_object_decoding_allowed")));
 }
 
 TEST(PacketPeerStream, BufferSizesAreRoundedToPowersOfTwo) {
@@ -88,6 +164,8 @@ TEST(PacketPeerStream, BufferSizesAreRoundedToPowersOfTwo) {
 	EXPECT_EQ(peer->get_output_buffer_max_size(), 16777212);
 	peer->set_input_buffer_max_size(100);
 	EXPECT_EQ(peer->get_input_buffer_max_size(), 124);
+	peer->set_output_buffer_max_size(100);
+	EXPECT_EQ(peer->get_output_buffer_max_size(), 124);
 
 	// Too big for the output buffer: refused, nothing sent.
 	Ref<QueueStream> stream = memnew(QueueStream);

@@ -196,7 +196,7 @@ TEST(TCP, ARefusedConnectionEndsInTheErrorState) {
 	EXPECT_EQ(int(peer->call("connect_to_host", "localhost", listening)), OK);
 	EXPECT_TRUE(eventually([&] { return peer->get_status() == StreamPeerTCP::STATUS_CONNECTED; }));
 	peer->disconnect_from_host();
-	EXPECT_EQ(int(peer->call("connect_to_host", "", listening)), ERR_CANT_RESOLVE);
+	EXPECT_REPORT(EXPECT_EQ(int(peer->call("connect_to_host", "", listening)), ERR_CANT_RESOLVE), "getaddrinfo failed! Cannot resolve hostname.");
 	EXPECT_EQ(peer->get_status(), StreamPeerTCP::STATUS_NONE);
 }
 
