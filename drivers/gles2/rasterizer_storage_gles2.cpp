@@ -47,23 +47,40 @@ static Ref<Image> _copy_image(const Ref<Image> &p_image) {
 // The engine keeps 16-bit pixels with red in the low bits; GL's packed
 // types put red in the high bits. Repacks a copy's texels to GL's order.
 static void _pack_16bit_for_gl(Ref<Image> p_image, bool p_5551) {
-	PoolVector<uint8_t> data = p_image->get_data();
-	const int count = data.size() / 2;
+	const PoolVector<uint8_t> source = p_image->get_data();
+	const int size = source.size();
+	PoolVector<uint8_t> packed;
+	packed.resize(size);
 	{
-		PoolVector<uint8_t>::Write w = data.write();
-		for (int i = 0; i < count; i++) {
+		PoolVector<uint8_t>::Read r = source.read();
+		PoolVector<uint8_t>::Write w = packed.write();
+		const uint8_t *src = r.ptr();
+		uint8_t *dst = w.ptr();
+		int i = 0;
+		if (!p_5551) {
+			// Four texels a word: swap the bytes of each, then the nibbles.
+			for (; i + 8 <= size; i += 8) {
+				uint64_t x;
+				memcpy(&x, src + i, 8);
+				x = ((x & 0x00FF00FF00FF00FFull) << 8) | ((x >> 8) & 0x00FF00FF00FF00FFull);
+				x = ((x & 0x0F0F0F0F0F0F0F0Full) << 4) | ((x >> 4) & 0x0F0F0F0F0F0F0F0Full);
+				memcpy(dst + i, &x, 8);
+			}
+		}
+		for (; i + 2 <= size; i += 2) {
 			uint16_t u;
-			memcpy(&u, &w[i * 2], 2);
+			memcpy(&u, src + i, 2);
 			uint16_t gl;
 			if (p_5551) {
 				gl = uint16_t(((u & 0x1F) << 11) | (((u >> 5) & 0x1F) << 6) | (((u >> 10) & 0x1F) << 1) | ((u >> 15) & 1));
 			} else {
-				gl = uint16_t(((u & 0xF) << 12) | (((u >> 4) & 0xF) << 8) | (((u >> 8) & 0xF) << 4) | ((u >> 12) & 0xF));
+				const uint16_t swapped = uint16_t((u >> 8) | (u << 8));
+				gl = uint16_t(((swapped & 0x0F0F) << 4) | ((swapped & 0xF0F0) >> 4));
 			}
-			memcpy(&w[i * 2], &gl, 2);
+			memcpy(dst + i, &gl, 2);
 		}
 	}
-	p_image->create(p_image->get_width(), p_image->get_height(), p_image->has_mipmaps(), p_image->get_format(), data);
+	p_image->create(p_image->get_width(), p_image->get_height(), p_image->has_mipmaps(), p_image->get_format(), packed);
 }
 
 static bool _is_po2(int p_value) {
