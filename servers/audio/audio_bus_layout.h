@@ -3,8 +3,7 @@
 #include "core/resource.h"
 #include "core/string_name.h"
 #include "core/vector.h"
-
-class AudioEffect;
+#include "servers/audio/audio_effect.h"
 
 // A saved arrangement of the mixer: every bus with its name, flags, volume,
 // send and effect chain. Its contents travel as "bus/N/..." properties.

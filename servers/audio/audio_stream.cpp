@@ -22,13 +22,19 @@ void AudioStreamPlaybackResampled::_begin_resample() {
 }
 
 uint64_t AudioStreamPlaybackResampled::compute_increment(double p_source_rate, double p_rate_scale, double p_target_rate) {
-	double step = p_source_rate * p_rate_scale / p_target_rate * double(FP_LEN);
-	// A negative, NaN or absurd step (rates that are not positive and
-	// finite) would wrap into a meaningless position: hold still instead.
-	if (!(step > 0) || !(step < 1e15)) {
+	if (!(p_target_rate > 0)) {
 		return 0;
 	}
-	return uint64_t(step);
+	double step = p_source_rate * p_rate_scale / p_target_rate * double(FP_LEN);
+	// A negative or NaN step (rates that are not positive and finite) would
+	// wrap into a meaningless position: hold still instead.
+	if (!(step > 0)) {
+		return 0;
+	}
+	// Past MAX_BLOCKS_PER_FRAME source blocks per output frame nothing
+	// audible is left, and each block costs a fetch.
+	const double max_step = double(uint64_t(MAX_BLOCKS_PER_FRAME * INTERNAL_BUFFER_LEN) << FP_BITS);
+	return uint64_t(step < max_step ? step : max_step);
 }
 
 void AudioStreamPlaybackResampled::mix(AudioFrame *p_buffer, float p_rate_scale, int p_frames) {

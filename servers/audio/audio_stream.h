@@ -51,7 +51,10 @@ public:
 		FP_LEN = (1 << FP_BITS),
 		FP_MASK = FP_LEN - 1,
 		INTERNAL_BUFFER_LEN = 256,
-		CUBIC_INTERP_HISTORY = 4
+		CUBIC_INTERP_HISTORY = 4,
+		// The fastest a source may be read: 16 blocks of 256 frames for one
+		// output frame, a rate ratio of 4096.
+		MAX_BLOCKS_PER_FRAME = 16
 	};
 
 private:
@@ -67,7 +70,8 @@ public:
 	void mix(AudioFrame *p_buffer, float p_rate_scale, int p_frames) override;
 
 	// The fixed-point step for a source rate, a rate scale and a target
-	// rate; 0 for rates that are not positive and finite.
+	// rate; 0 for rates that are not positive, capped at
+	// MAX_BLOCKS_PER_FRAME blocks.
 	static uint64_t compute_increment(double p_source_rate, double p_rate_scale, double p_target_rate);
 };
 

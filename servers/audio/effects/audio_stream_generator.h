@@ -34,10 +34,11 @@ class AudioStreamGeneratorPlayback : public AudioStreamPlaybackResampled {
 	TDCLASS(AudioStreamGeneratorPlayback, AudioStreamPlaybackResampled);
 	friend class AudioStreamGenerator;
 
-	// The largest ring a playback gets (about 43 s at 192 kHz); a larger
-	// rate times length is held to it rather than allocating gigabytes.
+	// The largest ring a playback gets (10 s at 192 kHz fit, the settings'
+	// range); a larger rate times length is held to it rather than
+	// allocating gigabytes.
 	enum {
-		MAX_RING_BITS = 23
+		MAX_RING_BITS = 21
 	};
 
 	Vector<AudioFrame> ring;
