@@ -280,7 +280,13 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 
 		limit = increment < 0 ? begin_limit : end_limit;
 
-		int64_t aux64 = (limit - offset) / increment + 1;
+		// A forward loop wraps before its end frame: that frame lies outside
+		// the loop (past the data it is the zero pad, a click each pass).
+		int64_t reach = limit - offset;
+		if (increment > 0 && loop_format != AudioStreamSample::LOOP_DISABLED) {
+			reach -= 1;
+		}
+		int64_t aux64 = reach / increment + 1;
 		int32_t target = int32_t(aux64 < todo ? aux64 : todo);
 		if (target <= 0) {
 			active = false;

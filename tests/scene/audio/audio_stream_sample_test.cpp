@@ -75,14 +75,14 @@ TEST_F(AudioStreamSampleTest, RateScaleAndLoopsStepThroughTheFrames) {
 		int end;
 		float rate_scale;
 		int frames;
-		// In hundreds. A chunk runs up to its limit inclusive, so the frame at
-		// loop_end plays before the wrap; backward starts at end - begin.
+		// In hundreds. A forward loop wraps before its end frame; ping-pong
+		// turns on it; backward starts at end - begin.
 		std::vector<int> expected;
 		bool playing_after;
 	};
 	const Case cases[] = {
 		{ "rate 2", AudioStreamSample::LOOP_DISABLED, 0, 0, 2, 7, { 1, 3, 5, 7, 9, 0, 0 }, false },
-		{ "forward", AudioStreamSample::LOOP_FORWARD, 2, 5, 1, 9, { 1, 2, 3, 4, 5, 6, 4, 5, 6 }, true },
+		{ "forward", AudioStreamSample::LOOP_FORWARD, 2, 5, 1, 9, { 1, 2, 3, 4, 5, 3, 4, 5, 3 }, true },
 		{ "ping-pong", AudioStreamSample::LOOP_PING_PONG, 2, 5, 1, 10, { 1, 2, 3, 4, 5, 6, 5, 4, 3, 4 }, true },
 		{ "backward", AudioStreamSample::LOOP_BACKWARD, 2, 5, 1, 5, { 4, 3, 5, 4, 3 }, true },
 		{ "loop end past the data plays as no loop", AudioStreamSample::LOOP_FORWARD, 2, 50, 1, 12, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 0 }, false },
