@@ -1,51 +1,144 @@
 #pragma once
 
 #include "core/math/transform.h"
+#include "drivers/gles2/rasterizer_storage_gles2.h"
 #include "drivers/gles2/shaders/canvas_shader_gles2.h"
+#include "drivers/gles2/shaders/canvas_shadow_shader_gles2.h"
+#include "drivers/gles2/shaders/lens_distorted_shader_gles2.h"
 #include "servers/visual/rasterizer.h"
 
 #include <GLES2/gl2.h>
 
-class RasterizerStorageGLES2;
 class RasterizerSceneGLES2;
 
-// The OpenGL ES 2.0 2D renderer.
-// Least form: it sets up the canvas program, opens and closes 2D passes and
-// draws the textured rectangles of the back end's boot image and render-target
-// blits; canvas items, lights, shadows and window margins draw nothing until
-// the canvas renderer joins.
+// The OpenGL ES 2.0 2D renderer: draws the rendering server's sorted canvas
+// items, with their clips, materials, blend modes, skeletons and light
+// passes, into the storage's current render target; fills 2D lights' shadow
+// buffers; copies the screen for materials that read it; draws the window
+// margins and the lens-distortion rectangle. GL state is not saved and
+// restored: each routine sets what it needs, and canvas_begin and
+// reset_canvas re-establish the 2D state. Runs on the thread that owns the
+// GL context and takes no locks.
 class RasterizerCanvasGLES2 : public RasterizerCanvas {
 public:
-	struct State {
-		Transform projection;
-		Transform modelview;
-		Transform extra;
-		Color final_modulate = Color(1, 1, 1, 1);
-		bool transparent_target = false;
-	} state;
+	// Fixed attribute locations of the canvas program.
+	enum {
+		ATTRIB_VERTEX = 0,
+		ATTRIB_NORMAL = 1,
+		ATTRIB_COLOR = 3,
+		ATTRIB_UV = 4,
+		ATTRIB_BONES = 6,
+		ATTRIB_WEIGHTS = 7,
+		ATTRIB_INSTANCE_XFORM0 = 8,
+		ATTRIB_INSTANCE_XFORM1 = 9,
+		ATTRIB_INSTANCE_XFORM2 = 10,
+		ATTRIB_INSTANCE_COLOR = 11,
+		ATTRIB_INSTANCE_CUSTOM = 12,
+	};
+
+	// The most points a primitive command carries: one GL point, line,
+	// triangle or quad.
+	static const int PRIMITIVE_POINTS_MAX = 4;
+	// Segments around a circle.
+	static const int CIRCLE_SEGMENTS = 32;
+	// Bytes of the nine-patch vertex buffer: 16 vertices of 4 floats.
+	static const int NINEPATCH_VERTEX_BYTES = 16 * 4 * sizeof(float);
+	static const int NINEPATCH_INDEX_COUNT = 54;
+	static const uint8_t ninepatch_indices[NINEPATCH_INDEX_COUNT];
+	// The smallest polygon vertex buffer, whatever the setting says.
+	static const uint32_t POLYGON_BUFFER_MIN_BYTES = 128;
+
+	GLuint quad_buffer = 0;
+	GLuint polygon_vertex_buffer = 0;
+	GLuint polygon_index_buffer = 0;
+	// The starting sizes come from the settings; a draw that needs more
+	// grows the buffer (streamed data never outgrows it silently).
+	uint32_t polygon_buffer_bytes = 0;
+	uint32_t polygon_index_buffer_bytes = 0;
+	GLuint ninepatch_vertex_buffer = 0;
+	GLuint ninepatch_index_buffer = 0;
+
+	// The built-in uniform values, written before each _set_uniforms call.
+	Transform projection;
+	Transform2D modelview;
+	Transform2D extra;
+	Color final_modulate = Color(0, 0, 0, 1);
+
+	bool screen_copied = false;
+
+	CanvasShaderGLES2 canvas_program;
+	CanvasShadowShaderGLES2 shadow_program;
+	LensDistortedShaderGLES2 lens_program;
+
+	bool skeleton_active = false;
+	Transform2D skeleton_xform;
+	Transform2D skeleton_xform_inverse;
+	int skeleton_texel_size[2] = { 0, 0 };
+
+	RID bound_texture;
+	RID bound_normal_map;
+
+	Light *active_light = nullptr;
+	bool active_shadow = false;
+	bool transparent_target = false;
 
 	RasterizerStorageGLES2 *storage = nullptr;
 	RasterizerSceneGLES2 *scene_render = nullptr;
-
-	CanvasShaderGLES2 canvas_program;
-
-	GLuint quad_buffer = 0;
 
 	void initialize();
 	void finalize();
 
 	void _set_uniforms();
+	// The colour texture record bound (a proxy resolved), or null when the
+	// handle is empty or no longer a texture: it then draws as white.
+	RasterizerStorageGLES2::Texture *_bind_canvas_texture(const RID &p_texture, const RID &p_normal_map);
 	void _bind_quad_buffer();
 	void draw_generic_textured_rect(const Rect2 &p_rect, const Rect2 &p_src);
+	void draw_lens_distortion_rect(const Rect2 &p_rect, float p_k1, float p_k2, const Vector2 &p_eye_center, float p_oversample);
+	void _copy_screen(const Rect2 &p_rect);
+
+	// Streaming draws into the polygon buffers.
+	void _draw_gui_primitive(int p_points, const Vector2 *p_vertices, const Color *p_colors, const Vector2 *p_uvs);
+	void _draw_vertex_array(GLenum p_mode, int p_count, const Vector2 *p_vertices, const Color *p_colors, bool p_single_color);
+	void _draw_indexed_polygon(const int *p_indices, int p_index_count, int p_vertex_count, const Vector2 *p_vertices, const Vector2 *p_uvs, const Color *p_colors, bool p_single_color, const float *p_weights, const int *p_bones);
+
+	void _canvas_item_render_commands(Item *p_item, RasterizerStorageGLES2::Material *p_material);
+
+	// Whether a command's lists are consistent enough to draw: colour and
+	// UV lists empty, single or one per point, indices inside the vertices,
+	// primitives of 1 to 4 points. Anything else is skipped with a report.
+	static bool command_is_drawable(const Item::Command *p_command);
 
 	RID light_internal_create() override { return RID(); }
 	void light_internal_update(RID p_rid, Light *p_light) override {}
 	void light_internal_free(RID p_rid) override {}
 	void canvas_begin() override;
 	void canvas_end() override;
-	void canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override {}
+	void canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) override;
 	void canvas_debug_viewport_shadows(Light *p_lights_with_shadow) override {}
-	void canvas_light_shadow_buffer_update(RID p_buffer, const Transform2D &p_light_xform, int p_light_mask, float p_near, float p_far, LightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) override {}
+	void canvas_light_shadow_buffer_update(RID p_buffer, const Transform2D &p_light_xform, int p_light_mask, float p_near, float p_far, LightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) override;
 	void reset_canvas() override;
-	void draw_window_margins(int *p_black_margin, RID *p_black_image) override {}
+	void draw_window_margins(int *p_black_margin, RID *p_black_image) override;
+
+	// Layout helpers, split out so that they can be checked without GL.
+	// The 2D transform as a column-major 4 x 4 matrix.
+	static void store_transform_2d(const Transform2D &p_transform, GLfloat *r_matrix);
+	static void store_transform(const Transform &p_transform, GLfloat *r_matrix);
+	// The scissor box of a clip rectangle on a target of that height.
+	static void clip_to_scissor(const Rect2 &p_clip, int p_target_height, bool p_flipped, GLint r_box[4]);
+	// The four bars of the window margins (left, right, top, bottom).
+	static void window_margin_bars(const Size2 &p_surface, const int *p_margin, Rect2 r_bars[4]);
+
+	~RasterizerCanvasGLES2() override;
+
+private:
+	void _ensure_polygon_buffer(uint32_t p_bytes);
+	void _ensure_polygon_index_buffer(uint32_t p_bytes);
+	void _bind_material_textures(RasterizerStorageGLES2::Material *p_material);
+	void _bind_surface(RasterizerStorageGLES2::Surface *p_surface);
+	void _draw_surface(RasterizerStorageGLES2::Surface *p_surface);
+	void _prepare_program(bool p_texture_rect, RasterizerStorageGLES2::Material *p_material);
+	void _set_texture_pixel_size(RasterizerStorageGLES2::Texture *p_texture);
+	void _draw_multimesh(const Item::CommandMultiMesh *p_command, RasterizerStorageGLES2::Material *p_material);
+	void _copy_screen_and_restore(const Rect2 &p_rect);
 };

@@ -264,9 +264,12 @@ void RasterizerGLES2::output_lens_distorted_to_screen(RID p_render_target, const
 	FAIL_IF(storage->frame.current_rt);
 	RasterizerStorageGLES2::RenderTarget *rt = storage->render_target_get(p_render_target);
 	FAIL_IF(!rt);
-	// Least form: the lens-distortion program comes with the canvas
-	// renderer; until then the eye is copied undistorted.
-	blit_render_target_to_screen(p_render_target, p_screen_rect, 0);
+	glBindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES2::system_fbo);
+	glDisable(GL_BLEND);
+	glActiveTexture(GL_TEXTURE0);
+	glBindTexture(GL_TEXTURE_2D, rt->color);
+	canvas->draw_lens_distortion_rect(p_screen_rect, p_k1, p_k2, p_eye_center, p_oversample);
+	glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void RasterizerGLES2::end_frame(bool p_swap_buffers) {
