@@ -1061,6 +1061,13 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		texture_owner.free(p_rid);
 		memdelete(t);
 		return true;
+	} else if (sky_owner.owns(p_rid)) {
+		Sky *sky = sky_owner.get(p_rid);
+		sky_set_texture(p_rid, RID(), 256);
+		live_skies.erase(p_rid);
+		sky_owner.free(p_rid);
+		memdelete(sky);
+		return true;
 	} else if (mesh_owner.owns(p_rid)) {
 		Mesh *mesh = mesh_owner.get(p_rid);
 		mesh->instance_remove_deps();
@@ -1141,6 +1148,10 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		if (skeleton->update_list.in_list()) {
 			skeleton_update_list.remove(&skeleton->update_list);
 		}
+		for (Set<RasterizerScene::InstanceBase *>::Element *e = skeleton->instances.front(); e; e = e->next()) {
+			e->get()->skeleton = RID();
+		}
+		skeleton->instances.clear();
 		if (skeleton->tex_id) {
 			glDeleteTextures(1, &skeleton->tex_id);
 		}
@@ -1193,7 +1204,7 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		memdelete(material);
 		return true;
 	}
-	return _free(p_rid);
+	return false;
 }
 
 /* Capabilities, frame and statistics */
@@ -1407,6 +1418,8 @@ void RasterizerStorageGLES2::initialize() {
 	glGetIntegerv(GL_MAX_TEXTURE_SIZE, &config.max_texture_size);
 
 	shaders.copy.init();
+	shaders.cubemap_filter.init();
+	shaders.cubemap_filter.set_conditional(CubemapFilterShaderGLES2::LOW_QUALITY, !_setting("rendering/quality/reflections/high_quality_ggx"));
 
 	{
 		const float quad[16] = {
@@ -1469,6 +1482,9 @@ RasterizerStorageGLES2::~RasterizerStorageGLES2() {
 	// Render targets before textures: each owns a texture record.
 	while (live_bases.front()) {
 		free(live_bases.front()->get());
+	}
+	while (live_skies.front()) {
+		free(live_skies.front()->get());
 	}
 	while (live_skeletons.front()) {
 		free(live_skeletons.front()->get());

@@ -6,9 +6,9 @@
 #include "core/self_list.h"
 #include "core/set.h"
 #include "core/variant.h"
-#include "drivers/gles2/rasterizer_stub_rids.h"
 #include "drivers/gles2/shader_compiler_gles2.h"
 #include "drivers/gles2/shaders/copy_shader_gles2.h"
+#include "drivers/gles2/shaders/cubemap_filter_shader_gles2.h"
 #include "servers/visual/rasterizer.h"
 
 #include <GLES2/gl2.h>
@@ -21,7 +21,7 @@ class RasterizerSceneGLES2;
 // built-in textures, buffers and programs the renderers share. Every call
 // runs on the thread that owns the GL context; the constructor makes no GL
 // call, initialize() does the context's share.
-class RasterizerStorageGLES2 : public RasterizerStorage, public RasterizerStubRIDs {
+class RasterizerStorageGLES2 : public RasterizerStorage {
 public:
 	// The window's framebuffer.
 	static GLuint system_fbo;
@@ -75,6 +75,7 @@ public:
 	struct Shaders {
 		ShaderCompilerGLES2 compiler;
 		CopyShaderGLES2 copy;
+		CubemapFilterShaderGLES2 cubemap_filter;
 		ShaderCompilerGLES2::IdentifierActions canvas_actions;
 		ShaderCompilerGLES2::IdentifierActions scene_actions;
 		ShaderCompilerGLES2::IdentifierActions particles_actions;
@@ -142,6 +143,15 @@ public:
 		Texture *get_ptr() { return proxy ? proxy : this; }
 		~Texture();
 	};
+
+	// A panorama and the radiance cube map filtered from it.
+	struct Sky : public RID_Data {
+		RID panorama;
+		GLuint radiance = 0;
+	};
+
+	mutable RID_Owner<Sky> sky_owner;
+	Set<RID> live_skies;
 
 	struct RenderTarget : public RID_Data {
 		GLuint fbo = 0;
@@ -763,41 +773,42 @@ public:
 	int get_captured_render_info(DodazoRuzudu::RenderInfo p_info) override;
 	int get_render_info(DodazoRuzudu::RenderInfo p_info) override;
 
-	// Least form: the kinds below are bare handles until their storage is
-	// built here (skies, shaders, materials, meshes, multimeshes, immediates,
-	// skeletons, lights, probes, GI probes, captures, particles, 2D shadows).
-	RID sky_create() override { return _make(); }
-	void sky_set_texture(RID p_sky, RID p_panorama_texture, int p_radiance_size) override {}
-	RID gi_probe_create() override { return _make(); }
+	Sky *sky_get(RID p_sky) const { return sky_owner.owns(p_sky) ? sky_owner.get(p_sky) : nullptr; }
+	RID sky_create() override;
+	void sky_set_texture(RID p_sky, RID p_panorama_texture, int p_radiance_size) override;
+
+	// GI probes and particles do nothing on this back end: no record is
+	// made, and every call answers with a fixed value.
+	RID gi_probe_create() override { return RID(); }
 	void gi_probe_set_bounds(RID p_probe, const AABB &p_bounds) override {}
 	AABB gi_probe_get_bounds(RID p_probe) const override { return AABB(); }
 	void gi_probe_set_cell_size(RID p_probe, float p_size) override {}
-	float gi_probe_get_cell_size(RID p_probe) const override { return float(); }
+	float gi_probe_get_cell_size(RID p_probe) const override { return 0.0; }
 	void gi_probe_set_to_cell_xform(RID p_probe, const Transform &p_transform) override {}
 	Transform gi_probe_get_to_cell_xform(RID p_probe) const override { return Transform(); }
 	void gi_probe_set_dynamic_data(RID p_probe, const PoolVector<int> &p_data) override {}
 	PoolVector<int> gi_probe_get_dynamic_data(RID p_probe) const override { return PoolVector<int>(); }
 	void gi_probe_set_dynamic_range(RID p_probe, int p_range) override {}
-	int gi_probe_get_dynamic_range(RID p_probe) const override { return int(); }
+	int gi_probe_get_dynamic_range(RID p_probe) const override { return 0; }
 	void gi_probe_set_energy(RID p_probe, float p_energy) override {}
-	float gi_probe_get_energy(RID p_probe) const override { return float(); }
+	float gi_probe_get_energy(RID p_probe) const override { return 0.0; }
 	void gi_probe_set_bias(RID p_probe, float p_bias) override {}
-	float gi_probe_get_bias(RID p_probe) const override { return float(); }
+	float gi_probe_get_bias(RID p_probe) const override { return 0.0; }
 	void gi_probe_set_normal_bias(RID p_probe, float p_bias) override {}
-	float gi_probe_get_normal_bias(RID p_probe) const override { return float(); }
+	float gi_probe_get_normal_bias(RID p_probe) const override { return 0.0; }
 	void gi_probe_set_propagation(RID p_probe, float p_propagation) override {}
-	float gi_probe_get_propagation(RID p_probe) const override { return float(); }
+	float gi_probe_get_propagation(RID p_probe) const override { return 0.0; }
 	void gi_probe_set_interior(RID p_probe, bool p_enable) override {}
-	bool gi_probe_is_interior(RID p_probe) const override { return bool(); }
+	bool gi_probe_is_interior(RID p_probe) const override { return false; }
 	void gi_probe_set_compress(RID p_probe, bool p_enable) override {}
-	bool gi_probe_is_compressed(RID p_probe) const override { return bool(); }
-	uint32_t gi_probe_get_version(RID p_probe) override { return uint32_t(); }
-	GIProbeCompression gi_probe_get_dynamic_data_get_preferred_compression() const override { return GIProbeCompression(); }
-	RID gi_probe_dynamic_data_create(int p_width, int p_height, int p_depth, GIProbeCompression p_compression) override { return _make(); }
+	bool gi_probe_is_compressed(RID p_probe) const override { return false; }
+	uint32_t gi_probe_get_version(RID p_probe) override { return 0; }
+	GIProbeCompression gi_probe_get_dynamic_data_get_preferred_compression() const override { return GIProbeCompression(0); }
+	RID gi_probe_dynamic_data_create(int p_width, int p_height, int p_depth, GIProbeCompression p_compression) override { return RID(); }
 	void gi_probe_dynamic_data_update(RID p_gi_probe_data, int p_depth_slice, int p_slice_count, int p_mipmap, const void *p_data) override {}
-	RID particles_create() override { return _make(); }
+	RID particles_create() override { return RID(); }
 	void particles_set_emitting(RID p_particles, bool p_enable) override {}
-	bool particles_get_emitting(RID p_particles) override { return bool(); }
+	bool particles_get_emitting(RID p_particles) override { return false; }
 	void particles_set_amount(RID p_particles, int p_amount) override {}
 	void particles_set_lifetime(RID p_particles, float p_seconds) override {}
 	void particles_set_one_shot(RID p_particles, bool p_enable) override {}
@@ -811,7 +822,7 @@ public:
 	void particles_set_fixed_fps(RID p_particles, int p_fps) override {}
 	void particles_set_fractional_delta(RID p_particles, bool p_enable) override {}
 	void particles_restart(RID p_particles) override {}
-	bool particles_is_inactive(RID p_particles) const override { return bool(); }
+	bool particles_is_inactive(RID p_particles) const override { return true; }
 	void particles_set_draw_order(RID p_particles, DodazoRuzudu::ParticlesDrawOrder p_order) override {}
 	void particles_set_draw_passes(RID p_particles, int p_count) override {}
 	void particles_set_draw_pass_mesh(RID p_particles, int p_pass, RID p_mesh) override {}
@@ -819,7 +830,7 @@ public:
 	AABB particles_get_current_aabb(RID p_particles) override { return AABB(); }
 	AABB particles_get_aabb(RID p_particles) const override { return AABB(); }
 	void particles_set_emission_transform(RID p_particles, const Transform &p_transform) override {}
-	int particles_get_draw_passes(RID p_particles) const override { return int(); }
+	int particles_get_draw_passes(RID p_particles) const override { return 0; }
 	RID particles_get_draw_pass_mesh(RID p_particles, int p_pass) const override { return RID(); }
 
 	RasterizerStorageGLES2();
