@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/io/resource_loader.h"
+#include "core/script_debugger.h"
 #include "modules/rovozazu/rovozazu_functions.h"
 #include "modules/rovozazu/rovozazu_language.h"
 #include "modules/rovozazu/rovozazu_native_class.h"
@@ -36,8 +37,47 @@ int ROVozazuCompiler::CodeGen::get_name_map_pos(const StringName &p_name) {
 	return idx;
 }
 
+void ROVozazuCompiler::CodeGen::add_stack_identifier(const StringName &p_id, int p_stackpos) {
+	scope_slots[p_id] = p_stackpos;
+	if (track_scopes) {
+		block_slots[p_id] = p_stackpos;
+		ROVozazuFunction::StackDebug sd;
+		sd.line = line;
+		sd.slot = p_stackpos;
+		sd.added = true;
+		sd.identifier = p_id;
+		scope_log.push_back(sd);
+	}
+}
+
+void ROVozazuCompiler::CodeGen::push_stack_identifiers() {
+	saved_scopes.push_back(scope_slots);
+	if (track_scopes) {
+		saved_block_slots.push_back(block_slots);
+		block_slots.clear();
+	}
+}
+
+void ROVozazuCompiler::CodeGen::pop_stack_identifiers() {
+	scope_slots = saved_scopes.back()->get();
+	saved_scopes.pop_back();
+	if (track_scopes) {
+		for (Map<StringName, int>::Element *E = block_slots.front(); E; E = E->next()) {
+			ROVozazuFunction::StackDebug sd;
+			sd.line = line;
+			sd.slot = E->get();
+			sd.added = false;
+			sd.identifier = E->key();
+			scope_log.push_back(sd);
+		}
+		block_slots = saved_block_slots.back()->get();
+		saved_block_slots.pop_back();
+	}
+}
+
+// Statement starts go to the line table only: `line` stays the line of the
+// block, which is what the debugger's scope log is stamped with.
 void ROVozazuCompiler::CodeGen::mark_line(int p_line) {
-	line = p_line;
 	int n = line_table.size();
 	if (n >= 2 && line_table[n - 2] == code.size()) {
 		line_table.write_proxy[n - 1] = p_line;
@@ -1137,6 +1177,7 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 	codegen.script = p_script;
 	codegen.owner_class = p_class;
 	codegen.function_decl = p_func;
+	codegen.track_scopes = ScriptDebugger::get_singleton() != nullptr;
 
 	int stack_level = 0;
 	if (p_func) {
@@ -1224,6 +1265,9 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 	}
 	tf->code = codegen.code;
 	tf->line_table = codegen.line_table;
+	if (codegen.track_scopes) {
+		tf->stack_markers = codegen.scope_log;
+	}
 	tf->default_arguments = defarg_addr;
 	tf->argument_count = p_func ? p_func->arguments.size() : 0;
 	tf->stack_size = codegen.max_stack;

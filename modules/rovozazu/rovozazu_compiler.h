@@ -28,8 +28,14 @@ class ROVozazuCompiler {
 		ROVozazu *script = nullptr;
 		const P::ClassNode *owner_class = nullptr;
 		const P::FunctionNode *function_decl = nullptr;
+		// A script debugger existed when compilation began: only then is
+		// the scope log kept, for the debugger's view of local variables.
+		bool track_scopes = false;
 		List<Map<StringName, int>> saved_scopes;
 		Map<StringName, int> scope_slots;
+		List<ROVozazuFunction::StackDebug> scope_log;
+		List<Map<StringName, int>> saved_block_slots;
+		Map<StringName, int> block_slots;
 		HashMap<Variant, int, VariantHasher, VariantComparator> constant_indices;
 		Map<StringName, int> global_name_indices;
 		Vector<int> code;
@@ -41,12 +47,9 @@ class ROVozazuCompiler {
 
 		int get_constant_pos(const Variant &p_value);
 		int get_name_map_pos(const StringName &p_name);
-		void add_stack_identifier(const StringName &p_id, int p_stackpos) { scope_slots[p_id] = p_stackpos; }
-		void push_stack_identifiers() { saved_scopes.push_back(scope_slots); }
-		void pop_stack_identifiers() {
-			scope_slots = saved_scopes.back()->get();
-			saved_scopes.pop_back();
-		}
+		void add_stack_identifier(const StringName &p_id, int p_stackpos);
+		void push_stack_identifiers();
+		void pop_stack_identifiers();
 		void reserve_stack(int p_level) {
 			if (p_level >= max_stack) {
 				max_stack = p_level + 1;

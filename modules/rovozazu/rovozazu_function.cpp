@@ -3,7 +3,9 @@
 #include "core/class_db.h"
 #include "core/os/os.h"
 #include "core/os/thread.h"
+#include "core/script_debugger.h"
 #include "core/set.h"
+#include "core/sort_array.h"
 #include "modules/rovozazu/rovozazu.h"
 #include "modules/rovozazu/rovozazu_functions.h"
 #include "modules/rovozazu/rovozazu_language.h"
@@ -180,6 +182,86 @@ int ROVozazuFunction::get_line_at(int p_ip) const {
 		line = line_table[i + 1];
 	}
 	return line;
+}
+
+namespace {
+struct ScopeVariable {
+	int order = 0;
+	StringName name;
+	int slot = 0;
+	bool operator<(const ScopeVariable &p_other) const { return order < p_other.order; }
+};
+} // namespace
+
+void ROVozazuFunction::debug_get_stack_member_state(int p_line, List<Pair<StringName, int>> *r_stackvars) const {
+	struct ScopeEntry {
+		int order = 0;
+		Vector<int> slots;
+	};
+	Map<StringName, ScopeEntry> sdmap;
+	int order = 0;
+	for (const List<StackDebug>::Element *E = stack_markers.front(); E; E = E->next()) {
+		const StackDebug &sd = E->get();
+		if (sd.line > p_line) {
+			break;
+		}
+		if (sd.added) {
+			Map<StringName, ScopeEntry>::Element *F = sdmap.find(sd.identifier);
+			if (!F) {
+				ScopeEntry entry;
+				entry.order = order++;
+				entry.slots.push_back(sd.slot);
+				sdmap[sd.identifier] = entry;
+			} else {
+				F->get().slots.push_back(sd.slot);
+			}
+			continue;
+		}
+		CONTINUE_IF(!sdmap.has(sd.identifier));
+		ScopeEntry &entry = sdmap[sd.identifier];
+		entry.slots.resize(entry.slots.size() - 1);
+		if (entry.slots.empty()) {
+			sdmap.erase(sd.identifier);
+		}
+	}
+
+	// Orders are distinct, so sorting by them alone is a strict order.
+	Vector<ScopeVariable> in_order;
+	for (Map<StringName, ScopeEntry>::Element *E = sdmap.front(); E; E = E->next()) {
+		const Vector<int> &slots = E->get().slots;
+		ScopeVariable variable;
+		variable.order = E->get().order;
+		variable.name = E->key();
+		variable.slot = slots[slots.size() - 1];
+		in_order.push_back(variable);
+	}
+	SortArray<ScopeVariable> sorter;
+	sorter.sort(in_order.ptrw(), in_order.size());
+	for (int i = 0; i < in_order.size(); i++) {
+		r_stackvars->push_back(Pair<StringName, int>(in_order[i].name, in_order[i].slot));
+	}
+}
+
+bool ROVozazuFunction::debug_line_hook(int p_line) const {
+	ScriptDebugger *debugger = ScriptDebugger::get_singleton();
+	if (!debugger) {
+		return false;
+	}
+	bool stop = false;
+	if (debugger->get_lines_left() > 0) {
+		if (debugger->get_depth() <= 0) {
+			debugger->set_lines_left(debugger->get_lines_left() - 1);
+		}
+		stop = debugger->get_lines_left() <= 0;
+	}
+	if (debugger->is_breakpoint(p_line, source_path)) {
+		stop = true;
+	}
+	if (stop) {
+		ROVozazuLanguage::get_singleton()->debug_break("Breakpoint", true);
+	}
+	debugger->line_poll();
+	return stop;
 }
 
 void ROVozazuFunction::_script_error(int p_ip, const String &p_error) const {
@@ -1002,9 +1084,11 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			op_37:
 				ip += 1;
 				DISPATCH();
-			op_38:
+			op_38: {
+				int line = code[ip + 1];
 				ip += 2;
-				DISPATCH();
+				debug_line_hook(line);
+			} DISPATCH();
 			op_24:
 			op_39:
 				goto vm_end;

@@ -2,6 +2,7 @@
 
 #include "core/list.h"
 #include "core/object_db.h"
+#include "core/pair.h"
 #include "core/reference.h"
 #include "core/string_name.h"
 #include "core/variant.h"
@@ -155,6 +156,14 @@ public:
 	ROVozazu *get_script() const { return class_script; }
 	StringName get_source() const { return source_path; }
 	int get_rpc_mode() const { return rpc_mode; }
+
+	// The local variables in scope at a line, with their frame slots, in
+	// the order they came into scope. Empty unless a script debugger existed
+	// when the function was compiled.
+	void debug_get_stack_member_state(int p_line, List<Pair<StringName, int>> *r_stackvars) const;
+	// Run by a line instruction: steps and breakpoints stop here. True when
+	// the debugger was entered.
+	bool debug_line_hook(int p_line) const;
 
 	// Whether a function of that generation is still alive.
 	static bool is_alive(uint64_t p_generation);
