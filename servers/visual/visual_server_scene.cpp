@@ -2,6 +2,7 @@
 
 #include "core/error_macros.h"
 #include "core/os/memory.h"
+#include "servers/arvr_server.h"
 #include "servers/visual/visual_server_globals.h"
 #include "servers/visual/visual_server_raster.h"
 
@@ -287,7 +288,15 @@ void DodazoRuzuduScene::instance_set_base(RID p_instance, RID p_base) {
 				scene_render->free(static_cast<InstanceReflectionProbeData *>(instance->kind_data)->probe_instance);
 			} break;
 			case DodazoRuzudu::INSTANCE_GI_PROBE: {
-				scene_render->free(static_cast<InstanceGIProbeData *>(instance->kind_data)->probe_instance);
+				InstanceGIProbeData *probe = static_cast<InstanceGIProbeData *>(instance->kind_data);
+				_gi_probe_wait_for_bake(probe);
+				if (probe->update_element.in_list()) {
+					gi_probe_update_list.remove(&probe->update_element);
+				}
+				if (probe->dynamic.probe_data.is_valid()) {
+					storage->free(probe->dynamic.probe_data);
+				}
+				scene_render->free(probe->probe_instance);
 			} break;
 			case DodazoRuzudu::INSTANCE_LIGHTMAP_CAPTURE: {
 				InstanceLightmapCaptureData *capture = static_cast<InstanceLightmapCaptureData *>(instance->kind_data);
@@ -335,6 +344,10 @@ void DodazoRuzuduScene::instance_set_base(RID p_instance, RID p_base) {
 		} break;
 		case DodazoRuzudu::INSTANCE_GI_PROBE: {
 			InstanceGIProbeData *probe = memnew(InstanceGIProbeData);
+			probe->owner = instance;
+			if (instance->scenario) {
+				gi_probe_update_list.add(&probe->update_element);
+			}
 			probe->probe_instance = scene_render->gi_probe_instance_create();
 			instance->kind_data = probe;
 		} break;
@@ -376,6 +389,11 @@ void DodazoRuzuduScene::instance_set_scenario(RID p_instance, RID p_scenario) {
 			}
 		} else if (instance->base_type == DodazoRuzudu::INSTANCE_REFLECTION_PROBE) {
 			DodazoRuzuduGlobals::scene_render->reflection_probe_release_atlas_index(static_cast<InstanceReflectionProbeData *>(instance->kind_data)->probe_instance);
+		} else if (instance->base_type == DodazoRuzudu::INSTANCE_GI_PROBE) {
+			InstanceGIProbeData *probe = static_cast<InstanceGIProbeData *>(instance->kind_data);
+			if (probe->update_element.in_list()) {
+				gi_probe_update_list.remove(&probe->update_element);
+			}
 		}
 		instance->scenario = nullptr;
 	}
@@ -386,6 +404,11 @@ void DodazoRuzuduScene::instance_set_scenario(RID p_instance, RID p_scenario) {
 		scenario->instances.add(&instance->scenario_item);
 		if (instance->base_type == DodazoRuzudu::INSTANCE_LIGHT && DodazoRuzuduGlobals::storage->light_get_type(instance->base) == DodazoRuzudu::LIGHT_DIRECTIONAL) {
 			static_cast<InstanceLightData *>(instance->kind_data)->directional_entry = scenario->directional_lights.push_back(instance);
+		} else if (instance->base_type == DodazoRuzudu::INSTANCE_GI_PROBE) {
+			InstanceGIProbeData *probe = static_cast<InstanceGIProbeData *>(instance->kind_data);
+			if (!probe->update_element.in_list()) {
+				gi_probe_update_list.add(&probe->update_element);
+			}
 		}
 		_instance_queue_update(instance, true, true);
 	}
@@ -1053,6 +1076,11 @@ bool DodazoRuzuduScene::_render_reflection_probe_step(Instance *p_instance, int 
 }
 
 void DodazoRuzuduScene::render_probes() {
+	_render_reflection_probes();
+	_render_gi_probes();
+}
+
+void DodazoRuzuduScene::_render_reflection_probes() {
 	bool busy = false;
 	SelfList<InstanceReflectionProbeData> *item = probe_render_list.first();
 	while (item) {
@@ -1214,11 +1242,188 @@ bool DodazoRuzuduScene::_light_instance_update_shadow(Instance *p_light, const T
 			scene_render->render_shadow(light->light_instance, p_shadow_atlas, 0, (RasterizerScene::InstanceBase **)instance_shadow_cull_result.ptrw(), count);
 			return animated;
 		}
-		default: {
-			// Least form: directional splits get no casters and no shadow
-			// pass yet.
+		case DodazoRuzudu::LIGHT_DIRECTIONAL: {
+			_update_directional_shadow(p_light, light_transform, p_cam_transform, p_cam_projection, p_cam_orthogonal, p_shadow_atlas, p_scenario);
 			return false;
 		}
+		default: {
+			return false;
+		}
+	}
+}
+
+// The signed distances of an AABB's corners from a plane: the nearest and
+// farthest.
+static void _project_aabb_on_plane(const AABB &p_aabb, const Plane &p_plane, real_t &r_min, real_t &r_max) {
+	r_min = 1e20;
+	r_max = -1e20;
+	for (int i = 0; i < 8; i++) {
+		const real_t d = p_plane.distance_to(p_aabb.get_endpoint(i));
+		r_min = MIN(r_min, d);
+		r_max = MAX(r_max, d);
+	}
+}
+
+static Vector3 _normalized_or_zero(const Vector3 &p_axis) {
+	return p_axis.length() != 0 ? p_axis.normalized() : p_axis;
+}
+
+void DodazoRuzuduScene::_update_directional_shadow(Instance *p_light, const Transform &p_light_transform, const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, RID p_shadow_atlas, Scenario *p_scenario) {
+	RasterizerStorage *storage = DodazoRuzuduGlobals::storage;
+	RasterizerScene *scene_render = DodazoRuzuduGlobals::scene_render;
+	InstanceLightData *light = static_cast<InstanceLightData *>(p_light->kind_data);
+
+	// The depth range the splits share.
+	const float z_near = p_cam_projection.get_z_near();
+	float max_distance = p_cam_projection.get_z_far();
+	const float shadow_max = storage->light_get_param(p_light->base, DodazoRuzudu::LIGHT_PARAM_SHADOW_MAX_DISTANCE);
+	if (shadow_max > 0 && !p_cam_orthogonal) {
+		max_distance = MIN(shadow_max, max_distance);
+	}
+	max_distance = MAX(max_distance, z_near + 0.001);
+	float min_distance = MIN(z_near, max_distance);
+
+	if (storage->light_directional_get_shadow_depth_range_mode(p_light->base) == DodazoRuzudu::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_OPTIMIZED) {
+		// Tighten the range to what the camera sees.
+		const Vector<Plane> planes = p_cam_projection.get_projection_planes(p_cam_transform);
+		Instance **seen = instance_shadow_cull_result.ptrw();
+		const int count = p_scenario->octree.cull_convex(planes, seen, MAX_INSTANCE_CULL, DodazoRuzudu::INSTANCE_GEOMETRY_MASK);
+		const Plane base(p_cam_transform.origin, -p_cam_transform.basis.get_axis(2));
+		real_t lowest = 1e20;
+		real_t highest = -1e20;
+		bool found = false;
+		for (int j = 0; j < count; j++) {
+			Instance *ins = seen[j];
+			if (!ins->visible || !is_geometry_instance(ins->base_type) || !static_cast<InstanceGeometryData *>(ins->kind_data)->casts_shadows) {
+				continue;
+			}
+			real_t lo, hi;
+			_project_aabb_on_plane(ins->world_aabb, base, lo, hi);
+			lowest = MIN(lowest, lo);
+			highest = MAX(highest, hi);
+			found = true;
+		}
+		if (found) {
+			min_distance = MAX(min_distance, lowest);
+			max_distance = MIN(max_distance, highest);
+		}
+	}
+
+	int splits = 0;
+	switch (storage->light_directional_get_shadow_mode(p_light->base)) {
+		case DodazoRuzudu::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL:
+			splits = 1;
+			break;
+		case DodazoRuzudu::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_2_SPLITS:
+			splits = 2;
+			break;
+		case DodazoRuzudu::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS:
+			splits = 4;
+			break;
+	}
+	float distances[5];
+	distances[0] = min_distance;
+	for (int k = 1; k < splits; k++) {
+		const float offset = storage->light_get_param(p_light->base, DodazoRuzudu::LightParam(DodazoRuzudu::LIGHT_PARAM_SHADOW_SPLIT_1_OFFSET + k - 1));
+		distances[k] = min_distance + offset * (max_distance - min_distance);
+	}
+	distances[splits] = max_distance;
+
+	const float texture_size = scene_render->get_directional_light_shadow_size(light->light_instance);
+	const bool overlap = storage->light_directional_get_blend_splits(p_light->base);
+	const bool stable = storage->light_directional_get_shadow_depth_range_mode(p_light->base) == DodazoRuzudu::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_STABLE;
+	const Vector3 x_axis = _normalized_or_zero(p_light_transform.basis.get_axis(0));
+	const Vector3 y_axis = _normalized_or_zero(p_light_transform.basis.get_axis(1));
+	const Vector3 z_axis = _normalized_or_zero(p_light_transform.basis.get_axis(2));
+	float first_radius = 0;
+
+	for (int i = 0; i < splits; i++) {
+		// The part of the view this split covers.
+		CameraMatrix split_camera;
+		const float aspect = p_cam_projection.get_aspect();
+		const float split_near = (i == 0 || !overlap) ? distances[i] : distances[i - 1];
+		const float split_far = distances[i + 1];
+		if (p_cam_orthogonal) {
+			real_t w, h;
+			p_cam_projection.get_viewport_size(w, h);
+			split_camera.set_orthogonal(w, aspect, split_near, split_far, false);
+		} else {
+			split_camera.set_perspective(p_cam_projection.get_fov(), aspect, split_near, split_far, false);
+		}
+		Vector3 corners[8];
+		const bool res = split_camera.get_endpoints(p_cam_transform, corners);
+		CONTINUE_IF(!res);
+
+		// The corners' extent along the light's axes.
+		real_t corner_min[3] = { 1e20, 1e20, 1e20 };
+		real_t corner_max[3] = { -1e20, -1e20, -1e20 };
+		const Vector3 axes[3] = { x_axis, y_axis, z_axis };
+		Vector3 center;
+		for (int j = 0; j < 8; j++) {
+			for (int a = 0; a < 3; a++) {
+				const real_t d = axes[a].dot(corners[j]);
+				corner_min[a] = MIN(corner_min[a], d);
+				corner_max[a] = MAX(corner_max[a], d);
+			}
+			center += corners[j];
+		}
+		center *= 0.125;
+		real_t radius = 0;
+		for (int j = 0; j < 8; j++) {
+			radius = MAX(radius, center.distance_to(corners[j]));
+		}
+		// One texel of margin on each side.
+		radius *= texture_size / (texture_size - 2.0);
+		float bias_scale = 1.0;
+		if (i == 0) {
+			first_radius = radius;
+		} else {
+			bias_scale = radius / first_radius;
+		}
+
+		real_t x_max = x_axis.dot(center) + radius;
+		real_t x_min = x_axis.dot(center) - radius;
+		real_t y_max = y_axis.dot(center) + radius;
+		real_t y_min = y_axis.dot(center) - radius;
+		const real_t z_min_cam = z_axis.dot(center) - radius;
+		if (stable) {
+			// The map moves in whole texels, so its edges do not crawl.
+			const real_t unit = radius * 2.0 / texture_size;
+			x_max = Math::stepify(x_max, unit);
+			x_min = Math::stepify(x_min, unit);
+			y_max = Math::stepify(y_max, unit);
+			y_min = Math::stepify(y_min, unit);
+		}
+
+		// Casters toward the light count far beyond the view; those past it
+		// on the far side do not.
+		Vector<Plane> planes;
+		planes.push_back(Plane(x_axis, corner_max[0]));
+		planes.push_back(Plane(-x_axis, -corner_min[0]));
+		planes.push_back(Plane(y_axis, corner_max[1]));
+		planes.push_back(Plane(-y_axis, -corner_min[1]));
+		planes.push_back(Plane(z_axis, corner_max[2] + 1e6));
+		planes.push_back(Plane(-z_axis, -corner_min[2]));
+		bool animated = false;
+		const int count = _cull_shadow_casters(p_scenario, planes, Plane(p_light_transform.origin, -z_axis), animated);
+		real_t z_max = corner_max[2];
+		const Plane z_plane(z_axis, 0);
+		for (int j = 0; j < count; j++) {
+			real_t lo, hi;
+			_project_aabb_on_plane(instance_shadow_cull_result[j]->world_aabb, z_plane, lo, hi);
+			z_max = MAX(z_max, hi);
+		}
+
+		CameraMatrix shadow_camera;
+		const real_t half_x = (x_max - x_min) * 0.5;
+		const real_t half_y = (y_max - y_min) * 0.5;
+		shadow_camera.set_orthogonal(-half_x, half_x, -half_y, half_y, 0, z_max - z_min_cam);
+		Transform shadow_transform;
+		shadow_transform.basis = p_light_transform.basis;
+		shadow_transform.origin = x_axis * (x_min + half_x) + y_axis * (y_min + half_y) + z_axis * z_max;
+
+		scene_render->light_instance_set_shadow_transform(light->light_instance, shadow_camera, shadow_transform, 0.0, distances[i + 1], i, bias_scale);
+		scene_render->render_shadow(light->light_instance, p_shadow_atlas, i, (RasterizerScene::InstanceBase **)instance_shadow_cull_result.ptrw(), count);
 	}
 }
 
@@ -1271,6 +1476,11 @@ void DodazoRuzuduScene::_prepare_scene(const Transform p_cam_transform, const Ca
 				if (scene_render->reflection_probe_instance_has_reflection(probe->probe_instance)) {
 					reflection_probe_instance_cull_result.ptrw()[reflection_probe_cull_count++] = probe->probe_instance;
 				}
+			}
+		} else if (ins->base_type == DodazoRuzudu::INSTANCE_GI_PROBE) {
+			InstanceGIProbeData *probe = static_cast<InstanceGIProbeData *>(ins->kind_data);
+			if (ins->visible && !probe->update_element.in_list()) {
+				gi_probe_update_list.add(&probe->update_element);
 			}
 		} else if (is_geometry_instance(ins->base_type)) {
 			if (ins->visible && ins->cast_shadows_setting != DodazoRuzudu::SHADOW_CASTING_SETTING_SHADOWS_ONLY) {
@@ -1400,6 +1610,57 @@ void DodazoRuzuduScene::render_camera(RID p_camera, RID p_scenario, const Size2 
 	_render_scene(camera->transform, projection, orthogonal, camera->environment, p_scenario, p_shadow_atlas, RID(), -1);
 }
 
+void DodazoRuzuduScene::render_camera(Ref<ARVRInterface> &p_interface, ARVRInterface::Eyes p_eye, RID p_camera, RID p_scenario, const Size2 &p_viewport_size, RID p_shadow_atlas) {
+	Camera *camera = _get_camera(p_camera);
+	FAIL_IF(!camera);
+	FAIL_IF(p_interface.is_null());
+	if (!get_scenario(p_scenario)) {
+		return;
+	}
+	// Only the camera's range, environment and layers count: the headset
+	// places and shapes the eyes.
+	const CameraMatrix projection = p_interface->get_projection_for_eye(p_eye, p_viewport_size.x / p_viewport_size.y, camera->znear, camera->zfar);
+	const Transform world_origin = ARVRServer::get_singleton() ? ARVRServer::get_singleton()->get_world_origin() : Transform();
+	const Transform eye_transform = p_interface->get_transform_for_eye(p_eye, world_origin);
+
+	if (p_eye == ARVRInterface::EYE_LEFT) {
+		// One frustum holding both eyes: symmetric, its apex moved back.
+		const Transform right_transform = p_interface->get_transform_for_eye(ARVRInterface::EYE_RIGHT, world_origin);
+		Transform combined = eye_transform;
+		combined.origin = (eye_transform.origin + right_transform.origin) * 0.5;
+		const real_t half_separation = combined.origin.distance_to(eye_transform.origin);
+		const real_t z_near = projection.get_z_near();
+		const real_t z_far = projection.get_z_far();
+		const real_t width = 2.0 * z_near / projection.matrix[0][0];
+		const real_t x_shift = width * projection.matrix[2][0];
+		const real_t height = 2.0 * z_near / projection.matrix[1][1];
+		const real_t y_shift = height * projection.matrix[2][1];
+
+		const real_t left_near = -half_separation - (width - x_shift) * 0.5;
+		real_t left_far = -half_separation - z_far * (width - x_shift) * 0.5 / z_near;
+		const real_t right_eye_far = half_separation - z_far * (width + x_shift) * 0.5 / z_near;
+		if (left_far > right_eye_far) {
+			// On narrow displays the right eye's far edge passes the left's.
+			left_far = right_eye_far;
+		}
+		const real_t slope = (left_far - left_near) / (z_far - z_near);
+		const real_t z_shift = left_near / slope - z_near;
+		real_t top_near = (height - y_shift) * 0.5;
+		top_near += top_near / z_near * z_shift;
+		real_t bottom_near = -(height + y_shift) * 0.5;
+		bottom_near += bottom_near / z_near * z_shift;
+
+		CameraMatrix combined_projection;
+		combined_projection.set_frustum(left_near, -left_near, bottom_near, top_near, z_near + z_shift, z_far + z_shift);
+		combined = combined * Transform(Basis(), Vector3(0, 0, z_shift));
+		_prepare_scene(combined, combined_projection, false, camera->environment, camera->cull_mask, p_scenario, p_shadow_atlas, RID());
+	} else if (p_eye == ARVRInterface::EYE_MONO) {
+		_prepare_scene(eye_transform, projection, false, camera->environment, camera->cull_mask, p_scenario, p_shadow_atlas, RID());
+	}
+	// The right eye draws what was culled for both with the left.
+	_render_scene(eye_transform, projection, false, camera->environment, p_scenario, p_shadow_atlas, RID(), -1);
+}
+
 void DodazoRuzuduScene::render_empty_scene(RID p_scenario, RID p_shadow_atlas) {
 	Scenario *scenario = get_scenario(p_scenario);
 	if (!scenario) {
@@ -1453,11 +1714,30 @@ DodazoRuzuduScene::DodazoRuzuduScene() {
 	light_cull_result.resize(MAX_LIGHTS_CULLED);
 	light_instance_cull_result.resize(MAX_LIGHTS_CULLED);
 	reflection_probe_instance_cull_result.resize(MAX_REFLECTION_PROBES_CULLED);
+
+	probe_bake_sem = Semaphore::create();
+	probe_bake_mutex = Mutex::create();
+	// Without threads or a semaphore the relighting runs on this thread.
+	if (probe_bake_sem && probe_bake_mutex) {
+		probe_bake_thread = Thread::create(_gi_probe_bake_threads, this);
+	}
 }
 
 // The records are released without calling the back end, which may be gone
 // already; instances leave their lists as they are destroyed.
 DodazoRuzuduScene::~DodazoRuzuduScene() {
+	if (probe_bake_thread) {
+		probe_bake_thread_exit = true;
+		probe_bake_sem->post();
+		Thread::wait_to_finish(probe_bake_thread);
+		memdelete(probe_bake_thread);
+	}
+	if (probe_bake_sem) {
+		memdelete(probe_bake_sem);
+	}
+	if (probe_bake_mutex) {
+		memdelete(probe_bake_mutex);
+	}
 	for (Set<RID>::Element *E = live_instances.front(); E; E = E->next()) {
 		Instance *instance = static_cast<Instance *>(E->get().get_data());
 		instance_owner.free(E->get());

@@ -1,9 +1,17 @@
 #pragma once
 
+#include <atomic>
+
 #include "core/list.h"
+#include "core/map.h"
+#include "core/os/mutex.h"
+#include "core/os/semaphore.h"
+#include "core/os/thread.h"
+#include "core/pool_vector.h"
 #include "core/math/octree.h"
 #include "core/self_list.h"
 #include "core/set.h"
+#include "servers/arvr/arvr_interface.h"
 #include "servers/visual/rasterizer.h"
 #include "servers/visual_server.h"
 
@@ -13,8 +21,7 @@
 // queries, recomputes its bounds, materials and lightmap capture colours and
 // moves it in its scenario's octree, which pairs geometry with the lights,
 // probes and captures it touches.
-// Least form: GI probes are not baked and directional lights get no shadow
-// passes; those join with the rest of the scene server.
+// GI probes are relit on a thread of their own when their lights change.
 class DodazoRuzuduScene {
 public:
 	// Most instances a culling query reports.
@@ -100,10 +107,83 @@ public:
 		    : render_item(this) {}
 	};
 
+	// Stages of a GI probe's relighting; the stage hands the probe between
+	// the server thread and the bake thread.
+	enum GIProbeStage {
+		GI_STAGE_CHECK,
+		GI_STAGE_LIGHTING,
+		GI_STAGE_UPLOADING,
+	};
+
 	struct InstanceGIProbeData : public InstanceBaseData {
+		// One cell of the baked octree as the relighting keeps it: its
+		// coordinates in the grid of its level and its light (1,024 is 1.0;
+		// sums wrap in 16 bits, so a light removed with the parameters it was
+		// added with leaves no trace).
+		struct LocalData {
+			uint16_t position[3];
+			uint16_t energy[3];
+		};
+
+		// One 4x4 block of a compressed mipmap: the cells drawn into it.
+		struct CompBlockS3TC {
+			uint32_t offset = 0;
+			uint32_t source_count = 0;
+			uint32_t sources[16] = {};
+			uint8_t alpha[8] = {};
+		};
+
+		// A light as the probe sees it, in its cell space.
+		struct LightCache {
+			DodazoRuzudu::LightType type = DodazoRuzudu::LIGHT_DIRECTIONAL;
+			Transform transform;
+			Color color;
+			float energy = 1;
+			float radius = 1;
+			float attenuation = 1;
+			float spot_angle = 1;
+			float spot_attenuation = 1;
+			bool visible = true;
+
+			bool operator==(const LightCache &p_cache) const {
+				return type == p_cache.type && transform == p_cache.transform && color == p_cache.color && energy == p_cache.energy && radius == p_cache.radius && attenuation == p_cache.attenuation && spot_angle == p_cache.spot_angle && spot_attenuation == p_cache.spot_attenuation && visible == p_cache.visible;
+			}
+			bool operator!=(const LightCache &p_cache) const { return !(*this == p_cache); }
+		};
+
+		struct Dynamic {
+			Map<RID, LightCache> light_cache;
+			Map<RID, LightCache> light_cache_changes;
+			PoolVector<int> light_data;
+			Vector<LocalData> local_data;
+			Vector<Vector<uint32_t>> level_cell_lists;
+			RID probe_data;
+			bool enabled = false;
+			int bake_dynamic_range = 0;
+			RasterizerStorage::GIProbeCompression compression = RasterizerStorage::GI_PROBE_UNCOMPRESSED;
+			Vector<PoolVector<uint8_t>> mipmaps_3d;
+			Vector<Vector<CompBlockS3TC>> mipmaps_s3tc;
+			// Written by both threads: the stage says who owns the rest.
+			std::atomic<int> updating_stage{ GI_STAGE_CHECK };
+			float propagate = 0;
+			// The share the bake in progress uses, copied when it was queued,
+			// so a change meanwhile waits for the next bake.
+			float bake_propagate = 0;
+			int grid_size[3] = {};
+			Transform light_to_cell_xform;
+		};
+
+		Instance *owner = nullptr;
 		RID probe_instance;
 		List<PairInfo> geometries;
 		Set<Instance *> lights;
+		bool invalid = true;
+		uint32_t base_version = 0;
+		SelfList<InstanceGIProbeData> update_element;
+		Dynamic dynamic;
+
+		InstanceGIProbeData()
+		    : update_element(this) {}
 	};
 
 	struct InstanceLightmapCaptureData : public InstanceBaseData {
@@ -154,8 +234,36 @@ private:
 	Set<RID> live_instances;
 
 	SelfList<Instance>::List dirty_instances;
+
+	// GI probes: those in a scenario are checked each frame; the bake
+	// thread relights the ones whose lights changed.
+	SelfList<InstanceGIProbeData>::List gi_probe_update_list;
+	List<InstanceGIProbeData *> probe_bake_list;
+	Mutex *probe_bake_mutex = nullptr;
+	Semaphore *probe_bake_sem = nullptr;
+	Thread *probe_bake_thread = nullptr;
+	std::atomic<bool> probe_bake_thread_exit{ false };
+
+	void _setup_gi_probe(Instance *p_instance);
+	void _gi_probe_fill_local_data(int p_idx, int p_level, int p_x, int p_y, int p_z, const uint32_t *p_cells, const uint32_t *p_header, InstanceGIProbeData::LocalData *p_local_data, Vector<uint32_t> *p_level_cell_lists, Vector<bool> &r_visited);
+	bool _check_gi_probe(Instance *p_gi_probe);
+	void _render_gi_probes();
+	// Waits until the bake thread is done with a probe about to go.
+	void _gi_probe_wait_for_bake(InstanceGIProbeData *p_probe);
+	static void _gi_probe_bake_threads(void *p_self);
+	void _gi_probe_bake_thread();
+
+public:
+	// The relighting, run on the bake thread; public for the tests, which
+	// drive it on baked data of their own.
+	static void bake_gi_probe(InstanceGIProbeData *p_probe);
+
+private:
+	static void _bake_gi_probe_light(const uint32_t *p_header, const uint32_t *p_cells, InstanceGIProbeData::LocalData *p_local_data, const uint32_t *p_leaves, int p_leaf_count, const InstanceGIProbeData::LightCache &p_light_cache, int p_sign);
+	static void _bake_gi_downscale_light(int p_idx, int p_level, const uint32_t *p_cells, const uint32_t *p_header, InstanceGIProbeData::LocalData *p_local_data, float p_propagate);
 	SelfList<InstanceReflectionProbeData>::List probe_render_list;
 	bool _render_reflection_probe_step(Instance *p_instance, int p_step);
+	void _render_reflection_probes();
 
 	// One view's lists, filled by _prepare_scene and read by _render_scene;
 	// fixed capacities, reused by every pass.
@@ -178,6 +286,9 @@ private:
 	// instance_shadow_cull_result; r_animated is set when one of them has
 	// animated materials.
 	int _cull_shadow_casters(Scenario *p_scenario, const Vector<Plane> &p_planes, const Plane &p_near_plane, bool &r_animated);
+	// A directional light's shadow: one orthogonal map per split of the
+	// view's depth, each fitted around its part of the view.
+	void _update_directional_shadow(Instance *p_light, const Transform &p_light_transform, const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, RID p_shadow_atlas, Scenario *p_scenario);
 	bool _light_instance_update_shadow(Instance *p_light, const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, RID p_shadow_atlas, Scenario *p_scenario);
 	void _prepare_scene(const Transform p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, RID p_force_environment, uint32_t p_visible_layers, RID p_scenario, RID p_shadow_atlas, RID p_reflection_probe);
 	void _render_scene(const Transform p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, RID p_force_environment, RID p_scenario, RID p_shadow_atlas, RID p_reflection_probe, int p_reflection_probe_pass);
@@ -261,6 +372,9 @@ public:
 	void render_probes();
 	// One viewport's 3D view through a camera, or nothing but the clear.
 	void render_camera(RID p_camera, RID p_scenario, const Size2 &p_viewport_size, RID p_shadow_atlas);
+	// One eye of a headset. Both eyes are culled together with the left
+	// eye, so the left eye must come before the right eye of a frame.
+	void render_camera(Ref<ARVRInterface> &p_interface, ARVRInterface::Eyes p_eye, RID p_camera, RID p_scenario, const Size2 &p_viewport_size, RID p_shadow_atlas);
 	void render_empty_scene(RID p_scenario, RID p_shadow_atlas);
 
 	// True when the handle was one of this part's and is released.

@@ -3,6 +3,7 @@
 #include "core/error_macros.h"
 #include "core/os/memory.h"
 #include "core/sort_array.h"
+#include "servers/arvr_server.h"
 #include "servers/visual/visual_server_canvas.h"
 #include "servers/visual/visual_server_globals.h"
 #include "servers/visual/visual_server_scene.h"
@@ -32,16 +33,18 @@ struct ViewportSort {
 	}
 };
 
-void DodazoRuzuduViewport::_draw_3d(Viewport *p_viewport) {
+void DodazoRuzuduViewport::_draw_3d(Viewport *p_viewport, ARVRInterface::Eyes p_eye) {
 	const bool can_draw_3d = !p_viewport->disable_3d && !p_viewport->disable_3d_by_usage && DodazoRuzuduGlobals::scene->is_camera(p_viewport->camera);
 	if (!can_draw_3d) {
 		DodazoRuzuduGlobals::scene->render_empty_scene(p_viewport->scenario, p_viewport->shadow_atlas);
+	} else if (p_viewport->use_arvr && arvr_interface.is_valid()) {
+		DodazoRuzuduGlobals::scene->render_camera(arvr_interface, p_eye, p_viewport->camera, p_viewport->scenario, Size2(p_viewport->width, p_viewport->height), p_viewport->shadow_atlas);
 	} else {
 		DodazoRuzuduGlobals::scene->render_camera(p_viewport->camera, p_viewport->scenario, Size2(p_viewport->width, p_viewport->height), p_viewport->shadow_atlas);
 	}
 }
 
-void DodazoRuzuduViewport::_draw_viewport(Viewport *p_viewport) {
+void DodazoRuzuduViewport::_draw_viewport(Viewport *p_viewport, ARVRInterface::Eyes p_eye) {
 	// With an environment whose background is the canvas, the 3D scene is
 	// drawn between canvas layers: after the last layer not above max_layer.
 	bool canvas_background = false;
@@ -63,7 +66,7 @@ void DodazoRuzuduViewport::_draw_viewport(Viewport *p_viewport) {
 	}
 
 	if (!canvas_background && can_draw_3d) {
-		_draw_3d(p_viewport);
+		_draw_3d(p_viewport, p_eye);
 	}
 
 	if (p_viewport->hide_canvas) {
@@ -142,7 +145,7 @@ void DodazoRuzuduViewport::_draw_viewport(Viewport *p_viewport) {
 	DodazoRuzuduGlobals::rasterizer->restore_render_target();
 
 	if (canvas_background && canvases.front() && canvases.front()->key().get_layer() > max_layer) {
-		_draw_3d(p_viewport);
+		_draw_3d(p_viewport, p_eye);
 		canvas_background = false;
 	}
 	for (Map<Viewport::CanvasKey, Viewport::CanvasData *>::Element *E = canvases.front(); E; E = E->next()) {
@@ -157,16 +160,22 @@ void DodazoRuzuduViewport::_draw_viewport(Viewport *p_viewport) {
 		}
 		DodazoRuzuduGlobals::canvas->render_canvas(static_cast<DodazoRuzuduCanvas::Canvas *>(E->get()->canvas), xform, canvas_lights, lights_with_mask, clip_rect);
 		if (canvas_background && E->key().get_layer() >= max_layer) {
-			_draw_3d(p_viewport);
+			_draw_3d(p_viewport, p_eye);
 			canvas_background = false;
 		}
 	}
 	if (canvas_background) {
-		_draw_3d(p_viewport);
+		_draw_3d(p_viewport, p_eye);
 	}
 }
 
 void DodazoRuzuduViewport::draw_viewports() {
+	ARVRServer *arvr_server = ARVRServer::get_singleton();
+	if (arvr_server) {
+		arvr_interface = arvr_server->get_primary_interface();
+		arvr_server->_process();
+	}
+
 	if (active_viewports.size() > 1) {
 		SortArray<Viewport *, ViewportSort, true> sorter;
 		sorter.sort(active_viewports.ptrw(), active_viewports.size());
@@ -187,17 +196,36 @@ void DodazoRuzuduViewport::draw_viewports() {
 		}
 		DodazoRuzuduGlobals::storage->render_target_clear_used(vp->render_target);
 
-		DodazoRuzuduGlobals::rasterizer->set_current_render_target(vp->render_target);
-		DodazoRuzuduGlobals::scene_render->set_debug_draw_mode(vp->debug_draw);
-		DodazoRuzuduGlobals::storage->render_info_begin_capture();
-		_draw_viewport(vp);
-		DodazoRuzuduGlobals::storage->render_info_end_capture();
-		for (int j = 0; j < DodazoRuzudu::VIEWPORT_RENDER_INFO_MAX; j++) {
-			vp->render_info[j] = DodazoRuzuduGlobals::storage->get_captured_render_info(DodazoRuzudu::RenderInfo(j));
-		}
-		if (to_screen) {
-			DodazoRuzuduGlobals::rasterizer->set_current_render_target(RID());
-			DodazoRuzuduGlobals::rasterizer->blit_render_target_to_screen(vp->render_target, vp->to_screen_rect, vp->to_screen_index);
+		if (vp->use_arvr && arvr_interface.is_valid()) {
+			// The headset decides the size and shows the eyes itself; no
+			// statistics are kept for it.
+			const Size2 size = arvr_interface->get_render_targetsize();
+			vp->width = size.x;
+			vp->height = size.y;
+			DodazoRuzuduGlobals::storage->render_target_set_size(vp->render_target, vp->width, vp->height);
+			const ARVRInterface::Eyes first = arvr_interface->is_stereo() ? ARVRInterface::EYE_LEFT : ARVRInterface::EYE_MONO;
+			DodazoRuzuduGlobals::rasterizer->set_current_render_target(vp->render_target);
+			_draw_viewport(vp, first);
+			arvr_interface->commit_for_eye(first, vp->render_target, vp->to_screen_rect);
+			if (first == ARVRInterface::EYE_LEFT) {
+				DodazoRuzuduGlobals::rasterizer->set_current_render_target(vp->render_target);
+				_draw_viewport(vp, ARVRInterface::EYE_RIGHT);
+				arvr_interface->commit_for_eye(ARVRInterface::EYE_RIGHT, vp->render_target, vp->to_screen_rect);
+			}
+			arvr_server->_mark_commit();
+		} else {
+			DodazoRuzuduGlobals::rasterizer->set_current_render_target(vp->render_target);
+			DodazoRuzuduGlobals::scene_render->set_debug_draw_mode(vp->debug_draw);
+			DodazoRuzuduGlobals::storage->render_info_begin_capture();
+			_draw_viewport(vp, ARVRInterface::EYE_MONO);
+			DodazoRuzuduGlobals::storage->render_info_end_capture();
+			for (int j = 0; j < DodazoRuzudu::VIEWPORT_RENDER_INFO_MAX; j++) {
+				vp->render_info[j] = DodazoRuzuduGlobals::storage->get_captured_render_info(DodazoRuzudu::RenderInfo(j));
+			}
+			if (to_screen) {
+				DodazoRuzuduGlobals::rasterizer->set_current_render_target(RID());
+				DodazoRuzuduGlobals::rasterizer->blit_render_target_to_screen(vp->render_target, vp->to_screen_rect, vp->to_screen_index);
+			}
 		}
 
 		if (vp->update_mode == DodazoRuzudu::VIEWPORT_UPDATE_ONCE) {
@@ -205,6 +233,7 @@ void DodazoRuzuduViewport::draw_viewports() {
 		}
 		DodazoRuzuduGlobals::scene_render->set_debug_draw_mode(DodazoRuzudu::VIEWPORT_DEBUG_DRAW_DISABLED);
 	}
+	arvr_interface.unref();
 }
 
 RID DodazoRuzuduViewport::viewport_create() {

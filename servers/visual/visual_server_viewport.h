@@ -4,6 +4,7 @@
 #include "core/math/transform_2d.h"
 #include "core/set.h"
 #include "core/vector.h"
+#include "servers/arvr/arvr_interface.h"
 #include "servers/visual/rasterizer.h"
 #include "servers/visual_server.h"
 
@@ -86,8 +87,10 @@ private:
 	Color clear_color = Color(0, 0, 0, 1);
 
 	Viewport *_get(RID p_viewport) const;
-	void _draw_viewport(Viewport *p_viewport);
-	void _draw_3d(Viewport *p_viewport);
+	// The headset of the frame being drawn, or null.
+	Ref<ARVRInterface> arvr_interface;
+	void _draw_viewport(Viewport *p_viewport, ARVRInterface::Eyes p_eye);
+	void _draw_3d(Viewport *p_viewport, ARVRInterface::Eyes p_eye);
 
 public:
 	RID viewport_create();

@@ -41,6 +41,36 @@ public:
 	Set<RID> probes_updated_always;
 	Set<RID> spot_lights;
 	Set<RID> shadowed_lights;
+	// Light parameters other than the defaults below.
+	std::map<std::pair<RID, int>, float> light_params;
+	std::map<RID, DodazoRuzudu::LightDirectionalShadowMode> directional_shadow_modes;
+	Set<RID> blended_splits;
+	int directional_shadow_size = 1024;
+	// Light colours other than white.
+	std::map<RID, Color> light_colors;
+	// GI probes as the storage keeps them for the scene server.
+	struct GIProbe {
+		PoolVector<int> data;
+		uint32_t version = 1;
+		float propagation = 1;
+		bool compressed = false;
+		int dynamic_range = 1;
+		Transform to_cell;
+		AABB bounds;
+		float cell_size = 1;
+	};
+	std::map<RID, GIProbe> gi_probes;
+	RasterizerStorage::GIProbeCompression gi_preferred_compression = RasterizerStorage::GI_PROBE_S3TC;
+	// The sizes each GI light data was made with: width, height, depth,
+	// and 4 texels a byte group when compressed.
+	std::map<RID, std::vector<int>> gi_data_sizes;
+	struct GIUpload {
+		RID data;
+		int mipmap;
+		int slices;
+		std::vector<uint8_t> bytes;
+	};
+	std::vector<GIUpload> gi_uploads;
 	DodazoRuzudu::EnvironmentBG environment_background = DodazoRuzudu::ENV_BG_CLEAR_COLOR;
 	int environment_max_layer = 0;
 
@@ -128,10 +158,19 @@ public:
 	bool light_has_shadow(RID p_light) const override { return log->shadowed_lights.has(p_light); }
 	// Every light reaches 5 units; spots open 30 degrees.
 	float light_get_param(RID p_light, DodazoRuzudu::LightParam p_param) override {
+		auto E = log->light_params.find(std::make_pair(p_light, int(p_param)));
+		if (E != log->light_params.end()) {
+			return E->second;
+		}
 		return p_param == DodazoRuzudu::LIGHT_PARAM_RANGE ? 5 : (p_param == DodazoRuzudu::LIGHT_PARAM_SPOT_ANGLE ? 30 : 0);
 	}
 	int mesh_get_blend_shape_count(RID p_mesh) const override { return _count(log->blend_shape_counts, p_mesh); }
 	int mesh_get_surface_count(RID p_mesh) const override { return _count(log->surface_counts, p_mesh); }
+	const RecordingBackend::GIProbe &gi(RID p_probe) const {
+		static const RecordingBackend::GIProbe none;
+		auto E = log->gi_probes.find(p_probe);
+		return E == log->gi_probes.end() ? none : E->second;
+	}
 	bool free(RID p_rid) override {
 		log->record("storage.free", p_rid);
 		return _free(p_rid);
@@ -412,7 +451,7 @@ public:
 	void light_directional_set_blend_splits(RID p_light, bool p_enable) override { _record("storage.light_directional_set_blend_splits"); }
 	bool light_directional_get_blend_splits(RID p_light) const override {
 		_record("storage.light_directional_get_blend_splits");
-		return bool();
+		return log->blended_splits.has(p_light);
 	}
 	void light_directional_set_shadow_depth_range_mode(RID p_light, DodazoRuzudu::LightDirectionalShadowDepthRangeMode p_mode) override { _record("storage.light_directional_set_shadow_depth_range_mode"); }
 	DodazoRuzudu::LightDirectionalShadowDepthRangeMode light_directional_get_shadow_depth_range_mode(RID p_light) const override {
@@ -421,7 +460,8 @@ public:
 	}
 	DodazoRuzudu::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override {
 		_record("storage.light_directional_get_shadow_mode");
-		return DodazoRuzudu::LightDirectionalShadowMode();
+		auto E = log->directional_shadow_modes.find(p_light);
+		return E == log->directional_shadow_modes.end() ? DodazoRuzudu::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL : E->second;
 	}
 	DodazoRuzudu::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override {
 		_record("storage.light_omni_get_shadow_mode");
@@ -429,7 +469,8 @@ public:
 	}
 	Color light_get_color(RID p_light) override {
 		_record("storage.light_get_color");
-		return Color();
+		auto E = log->light_colors.find(p_light);
+		return E == log->light_colors.end() ? Color(1, 1, 1) : E->second;
 	}
 	uint64_t light_get_version(RID p_light) const override {
 		_record("storage.light_get_version");
@@ -483,27 +524,27 @@ public:
 	void gi_probe_set_bounds(RID p_probe, const AABB &p_bounds) override { _record("storage.gi_probe_set_bounds"); }
 	AABB gi_probe_get_bounds(RID p_probe) const override {
 		_record("storage.gi_probe_get_bounds");
-		return AABB();
+		return gi(p_probe).bounds;
 	}
 	void gi_probe_set_cell_size(RID p_probe, float p_size) override { _record("storage.gi_probe_set_cell_size"); }
 	float gi_probe_get_cell_size(RID p_probe) const override {
 		_record("storage.gi_probe_get_cell_size");
-		return float();
+		return gi(p_probe).cell_size;
 	}
 	void gi_probe_set_to_cell_xform(RID p_probe, const Transform &p_transform) override { _record("storage.gi_probe_set_to_cell_xform"); }
 	Transform gi_probe_get_to_cell_xform(RID p_probe) const override {
 		_record("storage.gi_probe_get_to_cell_xform");
-		return Transform();
+		return gi(p_probe).to_cell;
 	}
 	void gi_probe_set_dynamic_data(RID p_probe, const PoolVector<int> &p_data) override { _record("storage.gi_probe_set_dynamic_data"); }
 	PoolVector<int> gi_probe_get_dynamic_data(RID p_probe) const override {
 		_record("storage.gi_probe_get_dynamic_data");
-		return PoolVector<int>();
+		return gi(p_probe).data;
 	}
 	void gi_probe_set_dynamic_range(RID p_probe, int p_range) override { _record("storage.gi_probe_set_dynamic_range"); }
 	int gi_probe_get_dynamic_range(RID p_probe) const override {
 		_record("storage.gi_probe_get_dynamic_range");
-		return int();
+		return gi(p_probe).dynamic_range;
 	}
 	void gi_probe_set_energy(RID p_probe, float p_energy) override { _record("storage.gi_probe_set_energy"); }
 	float gi_probe_get_energy(RID p_probe) const override {
@@ -523,7 +564,7 @@ public:
 	void gi_probe_set_propagation(RID p_probe, float p_propagation) override { _record("storage.gi_probe_set_propagation"); }
 	float gi_probe_get_propagation(RID p_probe) const override {
 		_record("storage.gi_probe_get_propagation");
-		return float();
+		return gi(p_probe).propagation;
 	}
 	void gi_probe_set_interior(RID p_probe, bool p_enable) override { _record("storage.gi_probe_set_interior"); }
 	bool gi_probe_is_interior(RID p_probe) const override {
@@ -533,21 +574,30 @@ public:
 	void gi_probe_set_compress(RID p_probe, bool p_enable) override { _record("storage.gi_probe_set_compress"); }
 	bool gi_probe_is_compressed(RID p_probe) const override {
 		_record("storage.gi_probe_is_compressed");
-		return bool();
+		return gi(p_probe).compressed;
 	}
 	uint32_t gi_probe_get_version(RID p_probe) override {
 		_record("storage.gi_probe_get_version");
-		return uint32_t();
+		return gi(p_probe).version;
 	}
 	GIProbeCompression gi_probe_get_dynamic_data_get_preferred_compression() const override {
 		_record("storage.gi_probe_get_dynamic_data_get_preferred_compression");
-		return GIProbeCompression();
+		return log->gi_preferred_compression;
 	}
 	RID gi_probe_dynamic_data_create(int p_width, int p_height, int p_depth, GIProbeCompression p_compression) override {
 		_record("storage.gi_probe_dynamic_data_create");
-		return _make();
+		RID rid = _make();
+		log->gi_data_sizes[rid] = { p_width, p_height, p_depth, p_compression == GI_PROBE_S3TC ? 4 : 1 };
+		return rid;
 	}
-	void gi_probe_dynamic_data_update(RID p_gi_probe_data, int p_depth_slice, int p_slice_count, int p_mipmap, const void *p_data) override { _record("storage.gi_probe_dynamic_data_update"); }
+	// Keeps the bytes of each upload, sized as the data was made.
+	void gi_probe_dynamic_data_update(RID p_gi_probe_data, int p_depth_slice, int p_slice_count, int p_mipmap, const void *p_data) override {
+		_record("storage.gi_probe_dynamic_data_update");
+		const std::vector<int> &size = log->gi_data_sizes.at(p_gi_probe_data);
+		const size_t bytes = size_t(size[0] >> p_mipmap) * (size[1] >> p_mipmap) * p_slice_count * 4 / size[3];
+		const uint8_t *data = static_cast<const uint8_t *>(p_data);
+		log->gi_uploads.push_back({ p_gi_probe_data, p_mipmap, p_slice_count, std::vector<uint8_t>(data, data + bytes) });
+	}
 	RID lightmap_capture_create() override {
 		_record("storage.lightmap_capture_create");
 		return _make();
@@ -666,6 +716,8 @@ public:
 		BackendCall call;
 		call.name = "scene.render_scene";
 		call.rid = p_environment;
+		// The camera's position goes in the colour.
+		call.color = Color(p_cam_transform.origin.x, p_cam_transform.origin.y, p_cam_transform.origin.z);
 		call.value = p_reflection_probe_pass;
 		for (int i = 0; i < p_cull_count; i++) {
 			call.instances.push_back(p_cull_result[i]);
@@ -703,7 +755,7 @@ public:
 	void shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) override { _record("scene.shadow_atlas_set_quadrant_subdivision"); }
 	int get_directional_light_shadow_size(RID p_light_instance) override {
 		_record("scene.get_directional_light_shadow_size");
-		return int();
+		return log->directional_shadow_size;
 	}
 	void set_directional_shadow_count(int p_count) override { _record("scene.set_directional_shadow_count"); }
 	RID environment_create() override {
@@ -734,7 +786,10 @@ public:
 		return _make();
 	}
 	void light_instance_set_transform(RID p_light_instance, const Transform &p_transform) override { _record("scene.light_instance_set_transform"); }
-	void light_instance_set_shadow_transform(RID p_light_instance, const CameraMatrix &p_projection, const Transform &p_transform, float p_far, float p_split, int p_pass, float p_bias_scale) override { _record("scene.light_instance_set_shadow_transform"); }
+	// The split distance, far distance and bias scale go in the colour.
+	void light_instance_set_shadow_transform(RID p_light_instance, const CameraMatrix &p_projection, const Transform &p_transform, float p_far, float p_split, int p_pass, float p_bias_scale) override {
+		log->record("scene.light_instance_set_shadow_transform", p_light_instance, Color(p_split, p_far, p_bias_scale), p_pass);
+	}
 	void light_instance_mark_visible(RID p_light_instance) override { _record("scene.light_instance_mark_visible"); }
 	RID reflection_atlas_create() override {
 		_record("scene.reflection_atlas_create");

@@ -1,8 +1,10 @@
 #include "servers/visual/visual_server_scene.h"
 
 #include "core/project_settings.h"
+#include "servers/arvr_server.h"
 #include "servers/visual/visual_server_globals.h"
 #include "servers/visual/visual_server_raster.h"
+#include "servers/visual/visual_server_viewport.h"
 #include "support/recording_server_test.h"
 #include "support/test_os.h"
 
@@ -19,6 +21,29 @@ typedef DodazoRuzudu VS;
 typedef DodazoRuzuduScene::Instance Instance;
 
 namespace {
+
+// A headset whose eyes sit 0.25 to either side of the world origin and look
+// along -z through square 60-degree frustums.
+class TestHeadset : public ARVRInterface {
+	TDCLASS(TestHeadset, ARVRInterface);
+
+public:
+	bool stereo = true;
+	std::vector<std::pair<int, RID>> commits;
+
+	Size2 get_render_targetsize() override { return Size2(32.7, 32); }
+	bool is_stereo() override { return stereo; }
+	Transform get_transform_for_eye(Eyes p_eye, const Transform &p_origin) override {
+		const real_t x = p_eye == EYE_LEFT ? -0.25 : (p_eye == EYE_RIGHT ? 0.25 : 0);
+		return p_origin * Transform(Basis(), Vector3(x, 0, 0));
+	}
+	CameraMatrix get_projection_for_eye(Eyes p_eye, real_t p_aspect, real_t p_z_near, real_t p_z_far) override {
+		CameraMatrix projection;
+		projection.set_perspective(60, 1, p_z_near, p_z_far);
+		return projection;
+	}
+	void commit_for_eye(Eyes p_eye, RID p_render_target, const Rect2 &p_screen_rect) override { commits.push_back(std::make_pair(int(p_eye), p_render_target)); }
+};
 
 class SceneTest : public tandu_test::RecordingServerTest {
 protected:
@@ -394,6 +419,141 @@ TEST_F(SceneTest, OmniAndSpotShadowsAreDrawnWithTheCastersInReach) {
 		EXPECT_TRUE(seen);
 		server->free(it);
 	}
+}
+
+TEST_F(SceneTest, DirectionalShadowsSplitTheViewAndTakeTheCastersTowardTheLight) {
+	const RID viewport = server->viewport_create();
+	server->viewport_set_size(viewport, 64, 64);
+	server->viewport_set_active(viewport, true);
+	server->viewport_attach_to_screen(viewport, Rect2(0, 0, 64, 64), 0);
+	server->viewport_set_scenario(viewport, scenario);
+	server->viewport_set_shadow_atlas_size(viewport, 1024);
+	const RID camera = server->camera_create();
+	server->camera_set_perspective(camera, 70, 0.05, 100);
+	server->viewport_attach_camera(viewport, camera);
+
+	// The light shines along -z, the way the camera looks.
+	const RID light = resource(VS::INSTANCE_LIGHT);
+	backend.directional_lights.insert(light);
+	backend.shadowed_lights.insert(light);
+	backend.directional_shadow_modes[light] = VS::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS;
+	backend.light_params[std::make_pair(light, int(VS::LIGHT_PARAM_SHADOW_MAX_DISTANCE))] = 50.05;
+	backend.light_params[std::make_pair(light, int(VS::LIGHT_PARAM_SHADOW_SPLIT_1_OFFSET))] = 0.1;
+	backend.light_params[std::make_pair(light, int(VS::LIGHT_PARAM_SHADOW_SPLIT_2_OFFSET))] = 0.2;
+	backend.light_params[std::make_pair(light, int(VS::LIGHT_PARAM_SHADOW_SPLIT_3_OFFSET))] = 0.5;
+	server->instance_create2(light, scenario);
+
+	const RID in_view = place(Vector3(0, 0, -3), 1);
+	// Behind the camera but between it and the light: still a caster.
+	const RID toward_light = place(Vector3(0, 0, 30), 2);
+	// Past the shadowed depth, on the side away from the light.
+	const RID beyond = place(Vector3(0, 0, -300), 3);
+	const RID aside = place(Vector3(500, 0, -3), 4);
+
+	struct Case {
+		const char *name;
+		bool blend;
+	};
+	// The splits end at a tenth, a fifth and half of the depth from 0.05 to
+	// 50.05, then at its end; with
+	// blending each split starts where the one before it started.
+	for (const Case &c : { Case{ "plain", false }, Case{ "blended", true } }) {
+		SCOPED_TRACE(c.name);
+		if (c.blend) {
+			backend.blended_splits.insert(light);
+		}
+		backend.calls.clear();
+		server->draw(false, 0);
+		const std::vector<tandu_test::BackendCall> transforms = backend.of("scene.light_instance_set_shadow_transform");
+		ASSERT_EQ(transforms.size(), 4u);
+		const float ends[4] = { 5.05, 10.05, 25.05, 50.05 };
+		for (int i = 0; i < 4; i++) {
+			EXPECT_EQ(transforms[i].value, i);
+			EXPECT_NEAR(transforms[i].color.r, ends[i], 1e-3);
+			EXPECT_EQ(transforms[i].color.g, 0);
+		}
+		EXPECT_EQ(transforms[0].color.b, 1);
+		// Later splits cover more of the view, so their bias grows.
+		EXPECT_GT(transforms[1].color.b, 1);
+		EXPECT_GT(transforms[3].color.b, transforms[2].color.b);
+
+		const std::vector<tandu_test::BackendCall> shadows = backend.of("scene.render_shadow");
+		ASSERT_EQ(shadows.size(), 4u);
+		std::set<const RasterizerScene::InstanceBase *> first(shadows[0].instances.begin(), shadows[0].instances.end());
+		EXPECT_TRUE(first.count(instance(in_view)));
+		EXPECT_TRUE(first.count(instance(toward_light)));
+		for (const tandu_test::BackendCall &call : shadows) {
+			for (const RasterizerScene::InstanceBase *ins : call.instances) {
+				EXPECT_NE(ins, instance(beyond));
+				EXPECT_NE(ins, instance(aside));
+			}
+		}
+	}
+
+	// A light without shadows is still listed.
+	backend.shadowed_lights.erase(light);
+	backend.calls.clear();
+	server->draw(false, 0);
+	EXPECT_EQ(backend.count("scene.render_shadow"), 0u);
+	const std::vector<tandu_test::BackendCall> renders = backend.of("scene.render_scene");
+	ASSERT_EQ(renders.size(), 1u);
+	EXPECT_EQ(renders[0].lights, 1);
+}
+
+TEST_F(SceneTest, HeadsetEyesAreCulledTogetherAndDrawnInTurn) {
+	ARVRServer arvr;
+	Ref<TestHeadset> headset;
+	headset.instance();
+	arvr.set_primary_interface(headset);
+	arvr.set_world_origin(Transform(Basis(), Vector3(0, 1, 0)));
+
+	const RID viewport = server->viewport_create();
+	server->viewport_set_size(viewport, 64, 64);
+	server->viewport_set_active(viewport, true);
+	server->viewport_attach_to_screen(viewport, Rect2(0, 0, 64, 64), 0);
+	server->viewport_set_scenario(viewport, scenario);
+	server->viewport_set_use_arvr(viewport, true);
+	const RID camera = server->camera_create();
+	server->camera_set_perspective(camera, 70, 0.05, 100);
+	server->viewport_attach_camera(viewport, camera);
+	const RID render_target = static_cast<DodazoRuzuduViewport::Viewport *>(viewport.get_data())->render_target;
+
+	// tan(30 degrees) * 10 = 5.77: the right eye's frustum reaches x = 6.02 at
+	// depth 10, the left eye's only 5.52.
+	const RID right_only = place(Vector3(5.8, 1, -10), 1);
+	const RID outside = place(Vector3(6.4, 1, -10), 2);
+
+	backend.calls.clear();
+	server->draw(false, 0);
+	// One culling for both eyes, two renders from each eye's place.
+	EXPECT_EQ(backend.count("scene.set_scene_pass"), 1u);
+	const std::vector<tandu_test::BackendCall> renders = backend.of("scene.render_scene");
+	ASSERT_EQ(renders.size(), 2u);
+	EXPECT_EQ(renders[0].color, Color(-0.25, 1, 0));
+	EXPECT_EQ(renders[1].color, Color(0.25, 1, 0));
+	for (const tandu_test::BackendCall &call : renders) {
+		EXPECT_EQ(call.instances, (std::vector<const RasterizerScene::InstanceBase *>{ instance(right_only) }));
+	}
+	(void)outside;
+	EXPECT_EQ(headset->commits, (std::vector<std::pair<int, RID>>{ { ARVRInterface::EYE_LEFT, render_target }, { ARVRInterface::EYE_RIGHT, render_target } }));
+	EXPECT_EQ(arvr.get_commit_count(), 1u);
+	// The headset shows the image itself, at its own size.
+	EXPECT_EQ(backend.count("blit_render_target_to_screen"), 0u);
+	EXPECT_EQ(static_cast<DodazoRuzuduViewport::Viewport *>(viewport.get_data())->width, 32);
+
+	// A single-eye headset renders one mono view.
+	headset->stereo = false;
+	headset->commits.clear();
+	backend.calls.clear();
+	server->draw(false, 0);
+	EXPECT_EQ(backend.count("scene.render_scene"), 1u);
+	EXPECT_EQ(headset->commits, (std::vector<std::pair<int, RID>>{ { ARVRInterface::EYE_MONO, render_target } }));
+
+	// Without a headset the viewport draws its camera as usual.
+	arvr.set_primary_interface(Ref<ARVRInterface>());
+	backend.calls.clear();
+	server->draw(false, 0);
+	EXPECT_EQ(backend.count("blit_render_target_to_screen"), 1u);
 }
 
 } // namespace
