@@ -11,6 +11,7 @@
 #include "core/io/logger.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
+#include "core/io/stream_peer_ssl.h"
 #include "core/message_queue.h"
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
@@ -851,6 +852,10 @@ bool Main::start() {
 	}
 
 	GLOBAL_DEF("editor/active", false);
+
+	// The roots TLS streams trust: the project's certificate file, else the
+	// built-in bundle. Loaded once, before any game code can connect.
+	StreamPeerSSL::load_certs_from_memory(StreamPeerSSL::get_project_cert_array());
 
 	const String main_scene = GLOBAL_DEF("application/run/main_scene", "");
 	if (script == "" && game_path == "" && main_scene != "") {

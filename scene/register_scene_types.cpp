@@ -10,6 +10,7 @@
 #include "scene/2d/mesh_instance_2d.h"
 #include "scene/2d/node_2d.h"
 #include "scene/main/canvas_layer.h"
+#include "scene/main/http_request.h"
 #include "scene/audio/audio_stream_player.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
@@ -69,6 +70,7 @@ void register_scene_types() {
 	CanvasItemMaterial::init_shaders();
 	ClassDB::register_class<ResourcePreloader>();
 	ClassDB::register_class<Timer>();
+	ClassDB::register_class<HTTPRequest>();
 	ClassDB::register_class<AudioStreamPlayer>();
 	ClassDB::register_class<AudioStreamSample>();
 	ClassDB::register_class<SceneTreeTimer>();

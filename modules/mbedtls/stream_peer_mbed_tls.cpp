@@ -1,0 +1,298 @@
+#include "modules/mbedtls/stream_peer_mbed_tls.h"
+
+#include "core/io/stream_peer_tcp.h"
+#include "core/os/memory.h"
+
+#include <mbedtls/debug.h>
+
+#include <cstdio>
+
+mbedtls_x509_crt StreamPeerMbedTLS::cacert;
+
+static void my_debug(void *p_ctx, int p_level, const char *p_file, int p_line, const char *p_str) {
+	printf("%s:%04d: %s", p_file, p_line, p_str);
+	fflush(stdout);
+}
+
+void StreamPeerMbedTLS::_print_error(int p_ret) {
+	printf("mbedtls error: returned -0x%x\n\n", -p_ret);
+	fflush(stdout);
+}
+
+int StreamPeerMbedTLS::bio_send(void *p_ctx, const unsigned char *p_buf, size_t p_len) {
+	if (p_buf == nullptr || p_len == 0) {
+		return 0;
+	}
+	StreamPeerMbedTLS *sp = (StreamPeerMbedTLS *)p_ctx;
+	FAIL_IF_V(sp == nullptr, 0);
+	if (sp->base.is_null()) {
+		return MBEDTLS_ERR_SSL_INTERNAL_ERROR;
+	}
+	int sent = 0;
+	Error err = sp->base->put_partial_data((const uint8_t *)p_buf, (int)MIN(p_len, (size_t)INT32_MAX), sent);
+	if (err != OK) {
+		return MBEDTLS_ERR_SSL_INTERNAL_ERROR;
+	}
+	if (sent == 0) {
+		return MBEDTLS_ERR_SSL_WANT_WRITE;
+	}
+	return sent;
+}
+
+int StreamPeerMbedTLS::bio_recv(void *p_ctx, unsigned char *p_buf, size_t p_len) {
+	if (p_buf == nullptr || p_len == 0) {
+		return 0;
+	}
+	StreamPeerMbedTLS *sp = (StreamPeerMbedTLS *)p_ctx;
+	FAIL_IF_V(sp == nullptr, 0);
+	if (sp->base.is_null()) {
+		return MBEDTLS_ERR_SSL_INTERNAL_ERROR;
+	}
+	int got = 0;
+	Error err = sp->base->get_partial_data((uint8_t *)p_buf, (int)MIN(p_len, (size_t)INT32_MAX), got);
+	if (err != OK) {
+		return MBEDTLS_ERR_SSL_INTERNAL_ERROR;
+	}
+	if (got == 0) {
+		return MBEDTLS_ERR_SSL_WANT_READ;
+	}
+	return got;
+}
+
+void StreamPeerMbedTLS::_cleanup() {
+	if (contexts_live) {
+		mbedtls_ssl_free(&ssl);
+		mbedtls_ssl_config_free(&conf);
+		mbedtls_ctr_drbg_free(&ctr_drbg);
+		mbedtls_entropy_free(&entropy);
+		contexts_live = false;
+	}
+	base.unref();
+	status = STATUS_DISCONNECTED;
+}
+
+Error StreamPeerMbedTLS::_setup_failed(const char *p_call, int p_result) {
+	REPORT_ERROR(String(" failed\n  ! ") + p_call + " returned an error" + itos(p_result));
+	_cleanup();
+	return FAILED;
+}
+
+Error StreamPeerMbedTLS::_do_handshake() {
+	int ret = 0;
+	while ((ret = mbedtls_ssl_handshake(&ssl)) != 0) {
+		if (ret != MBEDTLS_ERR_SSL_WANT_READ && ret != MBEDTLS_ERR_SSL_WANT_WRITE) {
+			REPORT_ERROR("TLS handshake error: " + itos(ret));
+			_print_error(ret);
+			disconnect_from_stream();
+			status = STATUS_ERROR;
+			return FAILED;
+		}
+		if (!blocking_handshake) {
+			return OK;
+		}
+	}
+	status = STATUS_CONNECTED;
+	return OK;
+}
+
+Error StreamPeerMbedTLS::connect_to_stream(Ref<StreamPeer> p_base, bool p_validate_certs, const String &p_for_hostname) {
+	FAIL_IF_V(p_base.is_null(), ERR_INVALID_PARAMETER);
+	// A stream connects once; a second connect starts from nothing.
+	_cleanup();
+	base = p_base;
+
+	mbedtls_ssl_init(&ssl);
+	mbedtls_ssl_config_init(&conf);
+	mbedtls_ctr_drbg_init(&ctr_drbg);
+	mbedtls_entropy_init(&entropy);
+	contexts_live = true;
+
+	int ret = mbedtls_ctr_drbg_seed(&ctr_drbg, mbedtls_entropy_func, &entropy, nullptr, 0);
+	if (ret != 0) {
+		return _setup_failed("mbedtls_ctr_drbg_seed", ret);
+	}
+	ret = mbedtls_ssl_config_defaults(&conf, MBEDTLS_SSL_IS_CLIENT, MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_PRESET_DEFAULT);
+	if (ret != 0) {
+		return _setup_failed("mbedtls_ssl_config_defaults", ret);
+	}
+	// The default preset still offers TLS 1.0 and 1.1, which are broken and
+	// retired; every server a game talks to today has 1.2.
+	mbedtls_ssl_conf_min_version(&conf, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
+	mbedtls_ssl_conf_authmode(&conf, p_validate_certs ? MBEDTLS_SSL_VERIFY_REQUIRED : MBEDTLS_SSL_VERIFY_NONE);
+	mbedtls_ssl_conf_ca_chain(&conf, &cacert, nullptr);
+	mbedtls_ssl_conf_rng(&conf, mbedtls_ctr_drbg_random, &ctr_drbg);
+	mbedtls_ssl_conf_dbg(&conf, my_debug, stdout);
+
+	ret = mbedtls_ssl_setup(&ssl, &conf);
+	if (ret != 0) {
+		return _setup_failed("mbedtls_ssl_setup", ret);
+	}
+	if (!p_for_hostname.empty()) {
+		// Sets the name sent to the server and, with validation, the name
+		// its certificate must carry. A name the library refuses (longer
+		// than 255 bytes) fails the connection rather than going unchecked.
+		ret = mbedtls_ssl_set_hostname(&ssl, p_for_hostname.utf8().get_data());
+		if (ret != 0) {
+			return _setup_failed("mbedtls_ssl_set_hostname", ret);
+		}
+	} else if (p_validate_certs) {
+		REPORT_WARNING("TLS: no host name given; the certificate chain is checked but not the name it was issued for.");
+	}
+	mbedtls_ssl_set_bio(&ssl, this, bio_send, bio_recv, nullptr);
+
+	status = STATUS_HANDSHAKING;
+	if (_do_handshake() != OK) {
+		status = STATUS_ERROR_HOSTNAME_MISMATCH;
+		return FAILED;
+	}
+	return OK;
+}
+
+Error StreamPeerMbedTLS::accept_stream(Ref<StreamPeer> p_base) {
+	// Least form: there is no server side; nothing is kept.
+	return OK;
+}
+
+Error StreamPeerMbedTLS::put_data(const uint8_t *p_data, int p_bytes) {
+	FAIL_IF_V(status != STATUS_CONNECTED, ERR_UNCONFIGURED);
+	while (p_bytes > 0) {
+		int sent = 0;
+		Error err = put_partial_data(p_data, p_bytes, sent);
+		if (err != OK) {
+			return err;
+		}
+		p_data += sent;
+		p_bytes -= sent;
+	}
+	return OK;
+}
+
+Error StreamPeerMbedTLS::put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) {
+	FAIL_IF_V(status != STATUS_CONNECTED, ERR_UNCONFIGURED);
+	r_sent = 0;
+	if (p_bytes == 0) {
+		return OK;
+	}
+	int ret = mbedtls_ssl_write(&ssl, p_data, p_bytes);
+	if (ret == MBEDTLS_ERR_SSL_WANT_READ || ret == MBEDTLS_ERR_SSL_WANT_WRITE) {
+		return OK;
+	}
+	if (ret == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) {
+		disconnect_from_stream();
+		return ERR_FILE_EOF;
+	}
+	if (ret <= 0) {
+		_print_error(ret);
+		disconnect_from_stream();
+		return ERR_CONNECTION_ERROR;
+	}
+	r_sent = ret;
+	return OK;
+}
+
+Error StreamPeerMbedTLS::get_data(uint8_t *p_buffer, int p_bytes) {
+	FAIL_IF_V(status != STATUS_CONNECTED, ERR_UNCONFIGURED);
+	while (p_bytes > 0) {
+		int got = 0;
+		Error err = get_partial_data(p_buffer, p_bytes, got);
+		if (err != OK) {
+			return err;
+		}
+		p_buffer += got;
+		p_bytes -= got;
+	}
+	return OK;
+}
+
+Error StreamPeerMbedTLS::get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) {
+	FAIL_IF_V(status != STATUS_CONNECTED, ERR_UNCONFIGURED);
+	r_received = 0;
+	int ret = mbedtls_ssl_read(&ssl, p_buffer, p_bytes);
+	if (ret == MBEDTLS_ERR_SSL_WANT_READ || ret == MBEDTLS_ERR_SSL_WANT_WRITE) {
+		return OK;
+	}
+	if (ret == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) {
+		disconnect_from_stream();
+		return ERR_FILE_EOF;
+	}
+	if (ret <= 0) {
+		_print_error(ret);
+		disconnect_from_stream();
+		return ERR_CONNECTION_ERROR;
+	}
+	r_received = ret;
+	return OK;
+}
+
+void StreamPeerMbedTLS::poll() {
+	FAIL_IF(status != STATUS_CONNECTED && status != STATUS_HANDSHAKING);
+	FAIL_IF(!base.is_valid());
+
+	if (status == STATUS_HANDSHAKING) {
+		_do_handshake();
+		return;
+	}
+
+	// A read of nothing lets the library take in whatever records came (a
+	// close notification among them).
+	uint8_t scratch;
+	int ret = mbedtls_ssl_read(&ssl, &scratch, 0);
+	if (ret < 0 && ret != MBEDTLS_ERR_SSL_WANT_READ && ret != MBEDTLS_ERR_SSL_WANT_WRITE) {
+		if (ret != MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) {
+			_print_error(ret);
+		}
+		disconnect_from_stream();
+		return;
+	}
+
+	Ref<StreamPeerTCP> tcp = base;
+	if (tcp.is_valid() && tcp->get_status() != StreamPeerTCP::STATUS_CONNECTED) {
+		disconnect_from_stream();
+	}
+}
+
+int StreamPeerMbedTLS::get_available_bytes() const {
+	FAIL_IF_V(status != STATUS_CONNECTED, 0);
+	return mbedtls_ssl_get_bytes_avail(&ssl);
+}
+
+void StreamPeerMbedTLS::disconnect_from_stream() {
+	if (status != STATUS_CONNECTED && status != STATUS_HANDSHAKING) {
+		return;
+	}
+	Ref<StreamPeerTCP> tcp = base;
+	if (tcp.is_valid() && tcp->get_status() == StreamPeerTCP::STATUS_CONNECTED) {
+		mbedtls_ssl_close_notify(&ssl);
+	}
+	_cleanup();
+}
+
+StreamPeerSSL *StreamPeerMbedTLS::_create_func() {
+	return memnew(StreamPeerMbedTLS);
+}
+
+void StreamPeerMbedTLS::_load_certs(const PoolVector<uint8_t> &p_array) {
+	PoolVector<uint8_t>::Read r = p_array.read();
+	int err = mbedtls_x509_crt_parse(&cacert, r.ptr(), p_array.size());
+	if (err != 0) {
+		REPORT_WARNING("Error parsing some certificates: " + itos(err));
+	}
+}
+
+void StreamPeerMbedTLS::initialize_ssl() {
+	mbedtls_x509_crt_init(&cacert);
+	StreamPeerSSL::install_backend(_create_func, _load_certs);
+}
+
+void StreamPeerMbedTLS::finalize_ssl() {
+	StreamPeerSSL::remove_backend();
+	mbedtls_x509_crt_free(&cacert);
+}
+
+StreamPeerMbedTLS::StreamPeerMbedTLS() {
+}
+
+StreamPeerMbedTLS::~StreamPeerMbedTLS() {
+	disconnect_from_stream();
+	_cleanup();
+}

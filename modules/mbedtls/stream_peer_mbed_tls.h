@@ -1,0 +1,61 @@
+#pragma once
+
+// The TLS back end: a TLS client over a base stream through mbed TLS. It has
+// no class identity of its own, so scripts and the class registry know it
+// as StreamPeerSSL, and StreamPeerSSL::create() makes one once the module
+// is registered.
+
+#include "core/io/stream_peer_ssl.h"
+
+#include <mbedtls/ctr_drbg.h>
+#include <mbedtls/entropy.h>
+#include <mbedtls/ssl.h>
+#include <mbedtls/x509_crt.h>
+
+class StreamPeerMbedTLS : public StreamPeerSSL {
+	Status status = STATUS_DISCONNECTED;
+	Ref<StreamPeer> base;
+
+	mbedtls_entropy_context entropy;
+	mbedtls_ctr_drbg_context ctr_drbg;
+	mbedtls_ssl_context ssl;
+	mbedtls_ssl_config conf;
+	// The four contexts above are set up (and must be freed once).
+	bool contexts_live = false;
+
+	// The trusted roots of every stream.
+	static mbedtls_x509_crt cacert;
+
+	static StreamPeerSSL *_create_func();
+	static void _load_certs(const PoolVector<uint8_t> &p_array);
+
+	static int bio_send(void *p_ctx, const unsigned char *p_buf, size_t p_len);
+	static int bio_recv(void *p_ctx, unsigned char *p_buf, size_t p_len);
+
+	Error _do_handshake();
+	// Frees the contexts, releases the base stream: STATUS_DISCONNECTED.
+	void _cleanup();
+	// Fails the set-up of a connection: reports, cleans up, FAILED.
+	Error _setup_failed(const char *p_call, int p_result);
+
+public:
+	static void _print_error(int p_ret);
+
+	void poll() override;
+	Error accept_stream(Ref<StreamPeer> p_base) override;
+	Error connect_to_stream(Ref<StreamPeer> p_base, bool p_validate_certs = true, const String &p_for_hostname = String()) override;
+	Status get_status() const override { return status; }
+	void disconnect_from_stream() override;
+
+	Error put_data(const uint8_t *p_data, int p_bytes) override;
+	Error put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) override;
+	Error get_data(uint8_t *p_buffer, int p_bytes) override;
+	Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) override;
+	int get_available_bytes() const override;
+
+	static void initialize_ssl();
+	static void finalize_ssl();
+
+	StreamPeerMbedTLS();
+	~StreamPeerMbedTLS();
+};

@@ -1,0 +1,462 @@
+#include "scene/main/http_request.h"
+
+#include "core/class_db.h"
+#include "core/list.h"
+#include "core/os/dir_access.h"
+#include "core/os/file_access.h"
+#include "core/os/os.h"
+#include "core/os/thread.h"
+
+const char *HTTPRequest::DOWNLOAD_SUFFIX = ".part";
+
+Error HTTPRequest::parse_url(const String &p_url, Target &r_target) {
+	FAIL_IF_V(HTTPClient::has_line_break(p_url), ERR_INVALID_PARAMETER);
+
+	Target t;
+	String url_lower = p_url.to_lower();
+	if (url_lower.begins_with("http://")) {
+		t.host = p_url.substr(7, p_url.length() - 7);
+	} else if (url_lower.begins_with("https://")) {
+		t.host = p_url.substr(8, p_url.length() - 8);
+		t.use_ssl = true;
+		t.port = 443;
+	} else {
+		FAIL_NOW_V(ERR_INVALID_PARAMETER);
+	}
+	if (t.host.length() < 1) {
+		FAIL_NOW_V(ERR_INVALID_PARAMETER);
+	}
+
+	int slash_pos = t.host.find("/");
+	if (slash_pos == -1) {
+		t.request_path = "/";
+	} else {
+		t.request_path = t.host.substr(slash_pos, t.host.length() - slash_pos);
+		t.host = t.host.substr(0, slash_pos);
+	}
+
+	int colon_pos = t.host.find(":");
+	if (colon_pos != -1) {
+		const int port = t.host.substr(colon_pos + 1, t.host.length() - colon_pos - 1).to_int();
+		t.host = t.host.substr(0, colon_pos);
+		FAIL_IF_V(port < 1 || port > 65535, ERR_INVALID_PARAMETER);
+		t.port = port;
+	}
+
+	r_target = t;
+	return OK;
+}
+
+void HTTPRequest::_reset_for_request() {
+	request_sent = false;
+	got_response = false;
+	body_len = -1;
+	body.resize(0);
+	downloaded = 0;
+	redirections = 0;
+}
+
+Error HTTPRequest::_parse_url(const String &p_url) {
+	_reset_for_request();
+	return parse_url(p_url, target);
+}
+
+Error HTTPRequest::request(const String &p_url, const Vector<String> &p_custom_headers, bool p_ssl_validate_domain, HTTPClient::Method p_method, const String &p_request_data) {
+	FAIL_IF_V(!is_inside_tree(), ERR_UNCONFIGURED);
+	if (requesting) {
+		FAIL_NOW_V(ERR_BUSY);
+	}
+
+	method = p_method;
+	Error err = _parse_url(p_url);
+	if (err) {
+		return err;
+	}
+
+	validate_ssl = p_ssl_validate_domain;
+	headers = p_custom_headers;
+	request_data = p_request_data;
+	requesting = true;
+
+	if (use_threads) {
+		thread_request_quit = false;
+		client->set_blocking_mode(true);
+		thread = Thread::create(_thread_func, this);
+		if (!thread) {
+			// No thread factory: run on the tree's frames instead.
+			client->set_blocking_mode(false);
+		} else {
+			return OK;
+		}
+	}
+
+	client->set_blocking_mode(false);
+	err = client->connect_to_host(target.host, target.port, target.use_ssl, validate_ssl);
+	if (err != OK) {
+		_defer_done(RESULT_CANT_CONNECT, 0, PoolStringArray(), PoolByteArray());
+		return ERR_CANT_CONNECT;
+	}
+	set_process_internal(true);
+	return OK;
+}
+
+void HTTPRequest::_thread_func(void *p_userdata) {
+	HTTPRequest *hr = (HTTPRequest *)p_userdata;
+
+	Error err = hr->client->connect_to_host(hr->target.host, hr->target.port, hr->target.use_ssl, hr->validate_ssl);
+	if (err != OK) {
+		hr->_defer_done(RESULT_CANT_CONNECT, 0, PoolStringArray(), PoolByteArray());
+		return;
+	}
+	while (!hr->thread_request_quit) {
+		if (hr->_update_connection()) {
+			break;
+		}
+		OS::get_singleton()->delay_usec(1);
+	}
+}
+
+void HTTPRequest::cancel_request() {
+	if (!requesting) {
+		return;
+	}
+
+	if (thread) {
+		thread_request_quit = true;
+		// A worker waiting inside the client for a stalled server gives up
+		// at once instead of holding this call until the server speaks.
+		client->interrupt();
+		Thread::wait_to_finish(thread);
+		memdelete(thread);
+		thread = nullptr;
+	} else {
+		set_process_internal(false);
+	}
+
+	_finish_file(false);
+	client->close();
+	body.resize(0);
+	got_response = false;
+	response_code = -1;
+	request_sent = false;
+	requesting = false;
+}
+
+Error HTTPRequest::_finish_file(bool p_keep) {
+	if (!file) {
+		return OK;
+	}
+	memdelete(file);
+	file = nullptr;
+
+	const String part = download_to_file + DOWNLOAD_SUFFIX;
+	DirAccess *da = DirAccess::create_for_path(download_to_file);
+	if (!da) {
+		return ERR_CANT_CREATE;
+	}
+	Error err = OK;
+	if (p_keep) {
+		err = da->rename(part, download_to_file);
+	} else {
+		da->remove(part);
+	}
+	memdelete(da);
+	return err;
+}
+
+bool HTTPRequest::_handle_response(bool *r_ret) {
+	if (!client->has_response()) {
+		_defer_done(RESULT_NO_RESPONSE, 0, PoolStringArray(), PoolByteArray());
+		*r_ret = true;
+		return true;
+	}
+
+	got_response = true;
+	response_code = client->get_response_code();
+	List<String> rheaders;
+	client->get_response_headers(&rheaders);
+	response_headers.resize(0);
+	downloaded = 0;
+	for (List<String>::Element *E = rheaders.front(); E; E = E->next()) {
+		response_headers.push_back(E->get());
+	}
+
+	if (response_code == 301 || response_code == 302) {
+		if (max_redirects >= 0 && redirections >= max_redirects) {
+			_defer_done(RESULT_REDIRECT_LIMIT_REACHED, response_code, response_headers, PoolByteArray());
+			*r_ret = true;
+			return true;
+		}
+
+		String new_request;
+		for (List<String>::Element *E = rheaders.front(); E; E = E->next()) {
+			if (E->get().findn("Location: ") == 0) {
+				new_request = E->get().substr(9, E->get().length() - 9).strip_edges();
+			}
+		}
+
+		// A Location that does not parse, or that would leave TLS for plain
+		// HTTP, is not followed: the answer is taken as it is.
+		Target next = target;
+		bool follow = !new_request.empty() && !HTTPClient::has_line_break(new_request);
+		if (follow && new_request.begins_with("http")) {
+			follow = parse_url(new_request, next) == OK && (next.use_ssl || !target.use_ssl);
+		} else if (follow) {
+			follow = new_request.begins_with("/");
+			next.request_path = new_request;
+		}
+
+		if (follow) {
+			const bool same_host = next.host.to_lower() == target.host.to_lower() && next.port == target.port;
+			Error err = client->connect_to_host(next.host, next.port, next.use_ssl, validate_ssl);
+			if (err != OK) {
+				_defer_done(RESULT_CANT_CONNECT, response_code, response_headers, PoolByteArray());
+				*r_ret = true;
+				return true;
+			}
+			if (!same_host) {
+				// Credentials were meant for the first host only.
+				for (int i = headers.size() - 1; i >= 0; i--) {
+					if (headers[i].findn("Authorization:") == 0 || headers[i].findn("Cookie:") == 0) {
+						headers.remove(i);
+					}
+				}
+			}
+			target = next;
+			request_sent = false;
+			got_response = false;
+			body_len = -1;
+			body.resize(0);
+			downloaded = 0;
+			redirections++;
+			*r_ret = false;
+			return true;
+		}
+	}
+
+	return false;
+}
+
+bool HTTPRequest::_update_connection() {
+	switch (client->get_status()) {
+		case HTTPClient::STATUS_DISCONNECTED: {
+			_defer_done(RESULT_CANT_CONNECT, 0, PoolStringArray(), PoolByteArray());
+			return true;
+		}
+		case HTTPClient::STATUS_RESOLVING:
+		case HTTPClient::STATUS_CONNECTING:
+		case HTTPClient::STATUS_REQUESTING: {
+			client->poll();
+			return false;
+		}
+		case HTTPClient::STATUS_CANT_RESOLVE: {
+			_defer_done(RESULT_CANT_RESOLVE, 0, PoolStringArray(), PoolByteArray());
+			return true;
+		}
+		case HTTPClient::STATUS_CANT_CONNECT: {
+			_defer_done(RESULT_CANT_CONNECT, 0, PoolStringArray(), PoolByteArray());
+			return true;
+		}
+		case HTTPClient::STATUS_CONNECTED: {
+			if (request_sent) {
+				if (!got_response) {
+					// A response without a body.
+					bool ret_value;
+					if (_handle_response(&ret_value)) {
+						return ret_value;
+					}
+					_defer_done(RESULT_SUCCESS, response_code, response_headers, PoolByteArray());
+					return true;
+				}
+				if (body_len < 0) {
+					// A chunked body has ended.
+					_defer_done(RESULT_SUCCESS, response_code, response_headers, body);
+					return true;
+				}
+				_defer_done(RESULT_CHUNKED_BODY_SIZE_MISMATCH, response_code, response_headers, PoolByteArray());
+				return true;
+			}
+			Error err = client->request(method, target.request_path, headers, request_data);
+			if (err != OK) {
+				_defer_done(RESULT_CONNECTION_ERROR, 0, PoolStringArray(), PoolByteArray());
+				return true;
+			}
+			request_sent = true;
+			return false;
+		}
+		case HTTPClient::STATUS_BODY: {
+			if (!got_response) {
+				bool ret_value;
+				if (_handle_response(&ret_value)) {
+					return ret_value;
+				}
+				if (!client->is_response_chunked() && client->get_response_body_length() == 0) {
+					_defer_done(RESULT_SUCCESS, response_code, response_headers, PoolByteArray());
+					return true;
+				}
+				body_len = client->is_response_chunked() ? -1 : client->get_response_body_length();
+				if (body_size_limit >= 0 && body_len > body_size_limit) {
+					_defer_done(RESULT_BODY_SIZE_LIMIT_EXCEEDED, response_code, response_headers, PoolByteArray());
+					return true;
+				}
+				if (!download_to_file.empty()) {
+					file = FileAccess::open(download_to_file + DOWNLOAD_SUFFIX, FileAccess::WRITE);
+					if (!file) {
+						_defer_done(RESULT_DOWNLOAD_FILE_CANT_OPEN, response_code, response_headers, PoolByteArray());
+						return true;
+					}
+				}
+			}
+
+			client->poll();
+			PoolByteArray chunk = client->read_response_body_chunk();
+			downloaded += chunk.size();
+
+			if (file) {
+				PoolByteArray::Read r = chunk.read();
+				file->store_buffer(r.ptr(), chunk.size());
+				if (file->get_error() != OK) {
+					_defer_done(RESULT_DOWNLOAD_FILE_WRITE_ERROR, response_code, response_headers, PoolByteArray());
+					return true;
+				}
+			} else if (chunk.size()) {
+				body.append_array(chunk);
+			}
+
+			if (body_size_limit >= 0 && downloaded > body_size_limit) {
+				_defer_done(RESULT_BODY_SIZE_LIMIT_EXCEEDED, response_code, response_headers, PoolByteArray());
+				return true;
+			}
+
+			bool complete;
+			if (body_len >= 0) {
+				complete = downloaded == body_len;
+			} else {
+				// No announced length: the server's close ends the body.
+				complete = client->get_status() == HTTPClient::STATUS_DISCONNECTED;
+			}
+			if (!complete) {
+				return false;
+			}
+			if (_finish_file(true) != OK) {
+				_defer_done(RESULT_DOWNLOAD_FILE_WRITE_ERROR, response_code, response_headers, PoolByteArray());
+				return true;
+			}
+			_defer_done(RESULT_SUCCESS, response_code, response_headers, body);
+			return true;
+		}
+		case HTTPClient::STATUS_CONNECTION_ERROR: {
+			_defer_done(RESULT_CONNECTION_ERROR, 0, PoolStringArray(), PoolByteArray());
+			return true;
+		}
+		case HTTPClient::STATUS_SSL_HANDSHAKE_ERROR: {
+			_defer_done(RESULT_SSL_HANDSHAKE_ERROR, 0, PoolStringArray(), PoolByteArray());
+			return true;
+		}
+	}
+	FAIL_NOW_V(false);
+}
+
+void HTTPRequest::_defer_done(int p_status, int p_code, const PoolStringArray &p_headers, const PoolByteArray &p_data) {
+	call_deferred("_request_done", p_status, p_code, p_headers, p_data);
+}
+
+void HTTPRequest::_request_done(int p_status, int p_code, const PoolStringArray &p_headers, const PoolByteArray &p_data) {
+	cancel_request();
+	emit_signal("request_completed", p_status, p_code, p_headers, p_data);
+}
+
+void HTTPRequest::_notification(int p_what) {
+	if (p_what == NOTIFICATION_INTERNAL_PROCESS) {
+		if (thread) {
+			return;
+		}
+		if (_update_connection()) {
+			set_process_internal(false);
+		}
+	}
+	if (p_what == NOTIFICATION_EXIT_TREE) {
+		if (requesting) {
+			cancel_request();
+		}
+	}
+}
+
+HTTPClient::Status HTTPRequest::get_http_client_status() const {
+	return client->get_status();
+}
+
+void HTTPRequest::set_use_threads(bool p_use) {
+	FAIL_IF(get_http_client_status() != HTTPClient::STATUS_DISCONNECTED);
+	use_threads = p_use;
+}
+
+void HTTPRequest::set_download_file(const String &p_file) {
+	FAIL_IF(get_http_client_status() != HTTPClient::STATUS_DISCONNECTED);
+	download_to_file = p_file;
+}
+
+void HTTPRequest::set_body_size_limit(int p_bytes) {
+	FAIL_IF(get_http_client_status() != HTTPClient::STATUS_DISCONNECTED);
+	body_size_limit = p_bytes;
+}
+
+void HTTPRequest::_redirect_request(const String &p_new_url) {
+}
+
+Error HTTPRequest::_request_bind(const String &p_url, const PoolVector<String> &p_custom_headers, bool p_ssl_validate_domain, HTTPClient::Method p_method, const String &p_request_data) {
+	Vector<String> h;
+	for (int i = 0; i < p_custom_headers.size(); i++) {
+		h.push_back(p_custom_headers[i]);
+	}
+	return request(p_url, h, p_ssl_validate_domain, p_method, p_request_data);
+}
+
+void HTTPRequest::_bind_methods() {
+	ClassDB::bind_method("request", &HTTPRequest::_request_bind, PoolStringArray(), true, 0, String());
+	ClassDB::bind_method("cancel_request", &HTTPRequest::cancel_request);
+	ClassDB::bind_method("get_http_client_status", &HTTPRequest::get_http_client_status);
+
+	ClassDB::bind_method("set_use_threads", &HTTPRequest::set_use_threads);
+	ClassDB::bind_method("is_using_threads", &HTTPRequest::is_using_threads);
+	ClassDB::bind_method("set_body_size_limit", &HTTPRequest::set_body_size_limit);
+	ClassDB::bind_method("get_body_size_limit", &HTTPRequest::get_body_size_limit);
+	ClassDB::bind_method("set_max_redirects", &HTTPRequest::set_max_redirects);
+	ClassDB::bind_method("get_max_redirects", &HTTPRequest::get_max_redirects);
+	ClassDB::bind_method("set_download_file", &HTTPRequest::set_download_file);
+	ClassDB::bind_method("get_download_file", &HTTPRequest::get_download_file);
+	ClassDB::bind_method("get_downloaded_bytes", &HTTPRequest::get_downloaded_bytes);
+	ClassDB::bind_method("get_body_size", &HTTPRequest::get_body_size);
+
+	ClassDB::bind_method("_redirect_request", &HTTPRequest::_redirect_request);
+	ClassDB::bind_method("_request_done", &HTTPRequest::_request_done);
+
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "download_file", PROPERTY_HINT_FILE), "set_download_file", "get_download_file");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "use_threads"), "set_use_threads", "is_using_threads");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "body_size_limit", PROPERTY_HINT_RANGE, "-1,2000000000"), "set_body_size_limit", "get_body_size_limit");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "max_redirects", PROPERTY_HINT_RANGE, "-1,64"), "set_max_redirects", "get_max_redirects");
+
+	ADD_SIGNAL(MethodInfo("request_completed", PropertyInfo(Variant::INT, "result"), PropertyInfo(Variant::INT, "response_code"), PropertyInfo(Variant::POOL_STRING_ARRAY, "headers"), PropertyInfo(Variant::POOL_BYTE_ARRAY, "body")));
+
+	BIND_CONSTANT(RESULT_SUCCESS);
+	BIND_CONSTANT(RESULT_CHUNKED_BODY_SIZE_MISMATCH);
+	BIND_CONSTANT(RESULT_CANT_CONNECT);
+	BIND_CONSTANT(RESULT_CANT_RESOLVE);
+	BIND_CONSTANT(RESULT_CONNECTION_ERROR);
+	BIND_CONSTANT(RESULT_SSL_HANDSHAKE_ERROR);
+	BIND_CONSTANT(RESULT_NO_RESPONSE);
+	BIND_CONSTANT(RESULT_BODY_SIZE_LIMIT_EXCEEDED);
+	BIND_CONSTANT(RESULT_REQUEST_FAILED);
+	BIND_CONSTANT(RESULT_DOWNLOAD_FILE_CANT_OPEN);
+	BIND_CONSTANT(RESULT_DOWNLOAD_FILE_WRITE_ERROR);
+	BIND_CONSTANT(RESULT_REDIRECT_LIMIT_REACHED);
+}
+
+HTTPRequest::HTTPRequest() :
+		client(Ref<HTTPClient>(memnew(HTTPClient))) {
+}
+
+HTTPRequest::~HTTPRequest() {
+	// A node freed outside the tree may still run a worker.
+	cancel_request();
+}

@@ -1,0 +1,429 @@
+#include "core/io/http_client.h"
+
+#include "core/dictionary.h"
+#include "core/io/ip.h"
+#include "core/list.h"
+#include "core/os/os.h"
+#include "core/version.h"
+
+#include "support/scripted_server.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+using namespace tandu_test;
+
+namespace {
+
+// A peer's bytes handed out a few at a time, then either a close or, while
+// open, nothing more. What the client writes is kept.
+class ScriptStream : public StreamPeer {
+public:
+	std::string input;
+	size_t pos = 0;
+	int piece = 1 << 30;
+	bool closed = true;
+	std::string written;
+
+	Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) override {
+		r_received = 0;
+		if (pos >= input.size()) {
+			return closed ? ERR_FILE_EOF : OK;
+		}
+		r_received = (int)std::min<size_t>({ (size_t)p_bytes, (size_t)piece, input.size() - pos });
+		memcpy(p_buffer, input.data() + pos, r_received);
+		pos += r_received;
+		return OK;
+	}
+	Error put_data(const uint8_t *p_data, int p_bytes) override {
+		written.append((const char *)p_data, p_bytes);
+		return OK;
+	}
+};
+
+Ref<ScriptStream> script_stream(const std::string &p_input, int p_piece = 1 << 30, bool p_closed = true) {
+	Ref<ScriptStream> s;
+	s.instance();
+	s->input = p_input;
+	s->piece = p_piece;
+	s->closed = p_closed;
+	return s;
+}
+
+// A client that has sent a request over the stream and reads the answer.
+Ref<HTTPClient> client_over(Ref<ScriptStream> p_stream, HTTPClient::Method p_method = HTTPClient::METHOD_GET) {
+	Ref<HTTPClient> c;
+	c.instance();
+	c->set_connection(p_stream);
+	EXPECT_EQ(c->request(p_method, "/", Vector<String>()), OK);
+	return c;
+}
+
+// Polls until the status leaves p_while, at most a few thousand times.
+HTTPClient::Status poll_while(Ref<HTTPClient> p_client, HTTPClient::Status p_while, int p_sleep_us = 0) {
+	for (int i = 0; i < 5000 && p_client->get_status() == p_while; i++) {
+		p_client->poll();
+		if (p_sleep_us) {
+			std::this_thread::sleep_for(std::chrono::microseconds(p_sleep_us));
+		}
+	}
+	return p_client->get_status();
+}
+
+std::string text_of(const PoolVector<uint8_t> &p_bytes) {
+	PoolVector<uint8_t>::Read r = p_bytes.read();
+	return std::string((const char *)r.ptr(), p_bytes.size());
+}
+
+// Reads the body to its end; the pieces joined.
+std::string read_body(Ref<HTTPClient> p_client, int *r_calls = nullptr) {
+	std::string body;
+	int calls = 0;
+	while (p_client->get_status() == HTTPClient::STATUS_BODY && calls < 100000) {
+		body += text_of(p_client->read_response_body_chunk());
+		calls++;
+	}
+	if (r_calls) {
+		*r_calls = calls;
+	}
+	return body;
+}
+
+std::string request_text(const Vector<String> &p_headers, const String &p_body, int p_port, bool p_ssl) {
+	Ref<ScriptStream> s = script_stream("");
+	Ref<HTTPClient> c;
+	c.instance();
+	{
+		ReportCapture quiet;
+		// A literal address that nothing listens on: only the stored host,
+		// port and TLS flag matter here.
+		c->connect_to_host("203.0.113.1", p_port, p_ssl);
+	}
+	c->set_connection(s);
+	EXPECT_EQ(c->request(HTTPClient::METHOD_POST, "/a?b=c", p_headers, p_body), OK);
+	return s->written;
+}
+
+TEST(HTTPClient, RequestsCarryTheirLinesInAFixedOrder) {
+	const std::string agent = std::string("User-Agent: TanduEngine/") + VERSION_FULL_CONFIG + " (" + OS::get_singleton()->get_name().utf8().get_data() + ")\r\n";
+	struct Case {
+		std::vector<const char *> headers;
+		const char *body;
+		int port;
+		bool ssl;
+		std::string expected;
+	};
+	const Case cases[] = {
+		{ {}, "", 80, false, "POST /a?b=c HTTP/1.1\r\nHost: 203.0.113.1\r\n" + agent + "Accept: */*\r\n\r\n" },
+		{ {}, "", 8080, false, "POST /a?b=c HTTP/1.1\r\nHost: 203.0.113.1:8080\r\n" + agent + "Accept: */*\r\n\r\n" },
+		{ {}, "", 443, true, "POST /a?b=c HTTP/1.1\r\nHost: 203.0.113.1\r\n" + agent + "Accept: */*\r\n\r\n" },
+		{ {}, "", 443, false, "POST /a?b=c HTTP/1.1\r\nHost: 203.0.113.1:443\r\n" + agent + "Accept: */*\r\n\r\n" },
+		// A two-byte character counts two.
+		{ {}, "\xc3\xa9", 80, false, "POST /a?b=c HTTP/1.1\r\nHost: 203.0.113.1\r\nContent-Length: 2\r\n" + agent + "Accept: */*\r\n\r\n\xc3\xa9" },
+		// Caller lines come first and cancel the automatic ones by their start only.
+		{ { "content-length: 1", "user-agent: x", "ACCEPT: y" }, "z", 80, false, "POST /a?b=c HTTP/1.1\r\nHost: 203.0.113.1\r\ncontent-length: 1\r\nuser-agent: x\r\nACCEPT: y\r\n\r\nz" },
+		{ { "X-Content-Length: 9", "Accept-Encoding: gzip" }, "z", 80, false, "POST /a?b=c HTTP/1.1\r\nHost: 203.0.113.1\r\nX-Content-Length: 9\r\nAccept-Encoding: gzip\r\nContent-Length: 1\r\n" + agent + "Accept: */*\r\n\r\nz" },
+	};
+	for (const Case &c : cases) {
+		Vector<String> headers;
+		for (const char *h : c.headers) {
+			headers.push_back(h);
+		}
+		String body;
+		body.parse_utf8(c.body);
+		EXPECT_EQ(request_text(headers, body, c.port, c.ssl), c.expected);
+	}
+}
+
+TEST(HTTPClient, RequestsThatWouldSplitLinesOrBreakRulesAreRefused) {
+	Ref<HTTPClient> c;
+	c.instance();
+	Ref<ScriptStream> s = script_stream("");
+	c->set_connection(s);
+	Vector<String> injected;
+	injected.push_back("X-A: 1\r\nX-B: 2");
+	EXPECT_REPORT(c->request(HTTPClient::METHOD_GET, "/a\r\nHost: evil", Vector<String>()), "Condition ' has_line_break(p_url) ' is true. returned: ERR_INVALID_PARAMETER");
+	EXPECT_REPORT(c->request(HTTPClient::METHOD_GET, "/", injected), "Condition ' has_line_break(p_headers[i]) ' is true. returned: ERR_INVALID_PARAMETER");
+	EXPECT_REPORT(c->request(HTTPClient::METHOD_GET, "a", Vector<String>()), "Condition ' !p_url.begins_with(\"/\") ' is true. returned: ERR_INVALID_PARAMETER");
+	EXPECT_REPORT(c->request((HTTPClient::Method)9, "/", Vector<String>()), "Index p_method=9 out of size (METHOD_MAX=9)");
+	EXPECT_EQ(s->written, "");
+	EXPECT_EQ(c->get_status(), HTTPClient::STATUS_CONNECTED);
+
+	c->set_connection(Ref<StreamPeer>());
+	EXPECT_REPORT(c->request(HTTPClient::METHOD_GET, "/", Vector<String>()), "Condition ' connection.is_null() ' is true. returned: ERR_INVALID_DATA");
+
+	EXPECT_REPORT(c->connect_to_host("abc"), "Condition ' conn_host.length() < HOST_MIN_LEN ' is true. returned: ERR_INVALID_PARAMETER");
+	EXPECT_EQ(c->get_status(), HTTPClient::STATUS_DISCONNECTED);
+	EXPECT_REPORT(c->connect_to_host("exa\r\nmple.com"), "Condition ' has_line_break(conn_host) ' is true. returned: ERR_INVALID_PARAMETER");
+	EXPECT_EQ(c->get_status(), HTTPClient::STATUS_DISCONNECTED);
+}
+
+struct HeadCase {
+	const char *name;
+	std::string head;
+	HTTPClient::Method method;
+	HTTPClient::Status status;
+	int code;
+	int64_t length;
+	bool chunked;
+	std::vector<const char *> headers;
+};
+
+TEST(HTTPClient, ResponseHeadsAreParsedOrRefused) {
+	const std::string big_header = "X-Big: " + std::string(70000, 'a') + "\r\n";
+	const HeadCase cases[] = {
+		{ "length", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_BODY, 404, 3, false, { "Content-Length: 3" } },
+		{ "lf only", "HTTP/1.1 200 OK\nContent-Length: 3\n\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_BODY, 200, 3, false, { "Content-Length: 3" } },
+		{ "cr lf lf", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_BODY, 200, 3, false, { "Content-Length: 3" } },
+		{ "chunked any case", "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_BODY, 200, -1, true, { "Transfer-Encoding: Chunked" } },
+		{ "close", "HTTP/1.1 200 OK\r\nCONNECTION: CLOSE\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_BODY, 200, -1, false, { "CONNECTION: CLOSE" } },
+		{ "no length", "HTTP/1.1 200 OK\r\nX-A: 1\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTED, 200, -1, false, { "X-A: 1" } },
+		{ "interim skipped", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\nX-I: 1\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_BODY, 201, 2, false, { "Content-Length: 2" } },
+		{ "head has no body", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", HTTPClient::METHOD_HEAD, HTTPClient::STATUS_CONNECTED, 200, 5, false, { "Content-Length: 5" } },
+		{ "204 has no body", "HTTP/1.1 204 No Content\r\nTransfer-Encoding: chunked\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTED, 204, -1, false, { "Transfer-Encoding: chunked" } },
+		{ "304 has no body", "HTTP/1.1 304 Not Modified\r\nContent-Length: 9\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTED, 304, 9, false, { "Content-Length: 9" } },
+		{ "length past 32 bits", "HTTP/1.1 200 OK\r\nContent-Length: 5000000000\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_BODY, 200, 5000000000LL, false, { "Content-Length: 5000000000" } },
+		{ "length not digits", "HTTP/1.1 200 OK\r\nContent-Length: 1x2\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTION_ERROR, 0, -1, false, {} },
+		{ "negative length", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTION_ERROR, 0, -1, false, {} },
+		{ "length too long", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTION_ERROR, 0, -1, false, {} },
+		{ "two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTION_ERROR, 0, -1, false, {} },
+		{ "not utf-8", "HTTP/1.1 200 OK\r\nX-A: \xff\xfe\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTION_ERROR, 0, -1, false, {} },
+		{ "head past 64 KiB", "HTTP/1.1 200 OK\r\n" + big_header + "\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTION_ERROR, 0, -1, false, {} },
+		{ "closed mid-head", "HTTP/1.1 200 OK\r\nX-A", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTION_ERROR, 0, -1, false, {} },
+	};
+	for (const HeadCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		for (int piece : { 1, 7, 1 << 20 }) {
+			Ref<ScriptStream> s = script_stream(c.head + "abc", piece);
+			Ref<HTTPClient> client = client_over(s, c.method);
+			ReportCapture reports;
+			EXPECT_EQ(poll_while(client, HTTPClient::STATUS_REQUESTING), c.status);
+			EXPECT_EQ(client->get_response_code(), c.code);
+			EXPECT_EQ(client->get_response_body_length(), c.length);
+			if (c.status != HTTPClient::STATUS_CONNECTION_ERROR) {
+				EXPECT_EQ(client->is_response_chunked(), c.chunked);
+				EXPECT_TRUE(reports.messages().empty());
+				// The head is read a byte at a time: the body stays in the stream.
+				EXPECT_EQ(s->input.substr(s->pos), "abc");
+			}
+			List<String> headers;
+			client->get_response_headers(&headers);
+			ASSERT_EQ((size_t)headers.size(), c.headers.size());
+			int i = 0;
+			for (List<String>::Element *E = headers.front(); E; E = E->next(), i++) {
+				EXPECT_EQ(E->get(), String(c.headers[i]));
+			}
+		}
+	}
+}
+
+TEST(HTTPClient, HeaderDictionaryKeepsTheLastOfEachName) {
+	Ref<HTTPClient> c = client_over(script_stream("HTTP/1.1 200 OK\r\nA: 1\r\nB:  two \r\nA: 3\r\nno colon\r\n\r\n"));
+	poll_while(c, HTTPClient::STATUS_REQUESTING);
+	EXPECT_TRUE(c->has_response());
+	Dictionary d = c->call("get_response_headers_as_dictionary");
+	EXPECT_EQ(d.size(), 2);
+	EXPECT_EQ(String(d["A"]), "3");
+	EXPECT_EQ(String(d["B"]), "two");
+	EXPECT_FALSE(c->has_response());
+}
+
+struct BodyCase {
+	const char *name;
+	std::string response;
+	bool blocking;
+	HTTPClient::Status end;
+	std::string body;
+	const char *report;
+};
+
+TEST(HTTPClient, BodiesOfEachFormAreReadOrRefused) {
+	const std::string mib16(16777216, 'x');
+	const BodyCase cases[] = {
+		{ "length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA", false, HTTPClient::STATUS_CONNECTED, "hello", nullptr },
+		{ "length 0", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", false, HTTPClient::STATUS_CONNECTED, "", nullptr },
+		{ "chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n1A\r\nabcdefghijklmnopqrstuvwxyz\r\n1a\r\nABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n0\r\n\r\n", false, HTTPClient::STATUS_CONNECTED, "helloabcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", nullptr },
+		{ "trailers", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\nX-T: 1\r\nX-U: 2\r\n\r\n", false, HTTPClient::STATUS_CONNECTED, "abc", nullptr },
+		{ "16 MiB chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1000000\r\n" + mib16 + "\r\n0\r\n\r\n", true, HTTPClient::STATUS_CONNECTED, mib16, nullptr },
+		{ "chunk too big", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1000001\r\n", false, HTTPClient::STATUS_CONNECTION_ERROR, "", "HTTP Chunk too big!! >16mb" },
+		{ "extension", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;x=y\r\nabc\r\n0\r\n\r\n", false, HTTPClient::STATUS_CONNECTION_ERROR, "", "HTTP Chunk len not in hex!!" },
+		{ "space", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3 \r\nabc\r\n0\r\n\r\n", false, HTTPClient::STATUS_CONNECTION_ERROR, "", "HTTP Chunk len not in hex!!" },
+		{ "long size line", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(40, '0') + "3\r\n", false, HTTPClient::STATUS_CONNECTION_ERROR, "", "HTTP Invalid chunk hex len" },
+		{ "terminator", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcXY0\r\n\r\n", false, HTTPClient::STATUS_CONNECTION_ERROR, "", "HTTP Invalid chunk terminator (not \\r\\n)" },
+		{ "long trailer", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nX-T: " + std::string(70000, 't') + "\r\n\r\n", false, HTTPClient::STATUS_CONNECTION_ERROR, "", "HTTP trailer line longer than 65536 bytes." },
+		{ "until close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nall of it", false, HTTPClient::STATUS_DISCONNECTED, "all of it", nullptr },
+		{ "until close blocking", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nall of it", true, HTTPClient::STATUS_DISCONNECTED, "all of it", nullptr },
+		{ "cut short", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", false, HTTPClient::STATUS_DISCONNECTED, "abc", nullptr },
+	};
+	for (const BodyCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		for (int piece : { 3, 1 << 30 }) {
+			Ref<ScriptStream> s = script_stream(c.response, piece);
+			Ref<HTTPClient> client = client_over(s);
+			client->set_blocking_mode(c.blocking);
+			ASSERT_EQ(poll_while(client, HTTPClient::STATUS_REQUESTING), HTTPClient::STATUS_BODY);
+			ReportCapture reports;
+			EXPECT_TRUE(read_body(client) == c.body);
+			EXPECT_EQ(client->get_status(), c.end);
+			if (c.report) {
+				ASSERT_FALSE(reports.messages().empty());
+				EXPECT_EQ(reports.messages()[0], c.report);
+			} else {
+				EXPECT_TRUE(reports.messages().empty());
+			}
+		}
+	}
+}
+
+TEST(HTTPClient, BlockingPiecesFollowTheChunkSize) {
+	Ref<ScriptStream> s = script_stream("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'b'), 1000);
+	Ref<HTTPClient> c = client_over(s);
+	c->set_blocking_mode(true);
+	ASSERT_EQ(poll_while(c, HTTPClient::STATUS_REQUESTING), HTTPClient::STATUS_BODY);
+	for (int i = 0; i < 24; i++) {
+		EXPECT_EQ(c->read_response_body_chunk().size(), 4096);
+	}
+	EXPECT_EQ(c->read_response_body_chunk().size(), 1696);
+	EXPECT_EQ(c->get_status(), HTTPClient::STATUS_CONNECTED);
+	EXPECT_REPORT(c->read_response_body_chunk(), "Condition ' status != STATUS_BODY ' is true. returned: PoolVector<uint8_t>()");
+
+	EXPECT_REPORT(c->set_read_chunk_size(255), "Condition ' p_size < 256 || p_size > (1 << 24) ' is true.");
+	EXPECT_REPORT(c->set_read_chunk_size((1 << 24) + 1), "Condition ' p_size < 256 || p_size > (1 << 24) ' is true.");
+	EXPECT_NO_REPORT(c->set_read_chunk_size(256));
+	EXPECT_NO_REPORT(c->set_read_chunk_size(1 << 24));
+}
+
+TEST(HTTPClient, QueryStringsEscapeAndSpreadArrays) {
+	Ref<HTTPClient> c;
+	c.instance();
+	Dictionary d;
+	d["a"] = 1;
+	d["b"] = Variant();
+	Array values;
+	values.push_back("x");
+	values.push_back("y z");
+	d["c"] = values;
+	EXPECT_EQ(c->query_string_from_dict(d), "a=1&b&c=x&c=y%20z");
+	EXPECT_EQ(c->query_string_from_dict(Dictionary()), "");
+}
+
+// The answer the scripted servers give each request: a small chunked body
+// sent in pieces with pauses, then a kept connection for a second request.
+void chunked_twice(ServerConnection &p_conn, int) {
+	for (int i = 0; i < 2; i++) {
+		if (p_conn.read_request().empty()) {
+			return;
+		}
+		p_conn.send_split("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n2\r\nef\r\n0\r\n\r\n", 5, 2);
+	}
+	p_conn.wait_client_close();
+}
+
+std::string fetch(Ref<HTTPClient> p_client) {
+	EXPECT_EQ(p_client->request(HTTPClient::METHOD_GET, "/x", Vector<String>()), OK);
+	EXPECT_EQ(poll_while(p_client, HTTPClient::STATUS_REQUESTING, 100), HTTPClient::STATUS_BODY);
+	std::string body;
+	for (int i = 0; i < 5000 && p_client->get_status() == HTTPClient::STATUS_BODY; i++) {
+		body += text_of(p_client->read_response_body_chunk());
+		std::this_thread::sleep_for(std::chrono::microseconds(100));
+	}
+	return body;
+}
+
+TEST(HTTPClient, TalksToLoopbackServersOverEachFamily) {
+	struct Case {
+		const char *host;
+		bool ipv6;
+	};
+	const Case cases[] = { { "127.0.0.1", false }, { "0:0:0:0:0:0:0:1", true }, { "::ffff:127.0.0.1", false }, { "localhost", false } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.host);
+		ScriptedServer server(chunked_twice, c.ipv6);
+		server.start();
+		Ref<HTTPClient> client;
+		client.instance();
+		ASSERT_EQ(client->connect_to_host(c.host, server.port()), OK);
+		EXPECT_EQ(client->get_status(), String(c.host).is_valid_ip_address() ? HTTPClient::STATUS_CONNECTING : HTTPClient::STATUS_RESOLVING);
+		EXPECT_EQ(poll_while(client, HTTPClient::STATUS_RESOLVING, 100), HTTPClient::STATUS_CONNECTING);
+		ASSERT_EQ(poll_while(client, HTTPClient::STATUS_CONNECTING, 100), HTTPClient::STATUS_CONNECTED);
+		EXPECT_EQ(fetch(client), "abcdef");
+		EXPECT_EQ(client->get_status(), HTTPClient::STATUS_CONNECTED);
+		// The same connection serves the next request.
+		EXPECT_EQ(fetch(client), "abcdef");
+		EXPECT_EQ(server.connections(), 1);
+		client->close();
+	}
+}
+
+TEST(HTTPClient, RefusedAndDroppedConnectionsEndInTheirErrors) {
+	int port;
+	{
+		ScriptedServer gone([](ServerConnection &, int) {});
+		port = gone.port();
+	}
+	Ref<HTTPClient> client;
+	client.instance();
+	ASSERT_EQ(client->connect_to_host("127.0.0.1", port), OK);
+	{
+		ReportCapture refused;
+		EXPECT_EQ(poll_while(client, HTTPClient::STATUS_CONNECTING, 100), HTTPClient::STATUS_CANT_CONNECT);
+	}
+	EXPECT_EQ(client->poll(), ERR_CANT_CONNECT);
+
+	// The server reads the request and hangs up before a whole head.
+	ScriptedServer rude([](ServerConnection &p_conn, int) {
+		p_conn.read_request();
+		p_conn.send_bytes("HTTP/1.1 200 OK\r\nContent-");
+	});
+	rude.start();
+	ASSERT_EQ(client->connect_to_host("127.0.0.1", rude.port()), OK);
+	ASSERT_EQ(poll_while(client, HTTPClient::STATUS_CONNECTING, 100), HTTPClient::STATUS_CONNECTED);
+	ASSERT_EQ(client->request(HTTPClient::METHOD_GET, "/", Vector<String>()), OK);
+	EXPECT_EQ(poll_while(client, HTTPClient::STATUS_REQUESTING, 100), HTTPClient::STATUS_CONNECTION_ERROR);
+	EXPECT_EQ(client->poll(), ERR_CONNECTION_ERROR);
+}
+
+// Stands in for the system's look-up: answers nothing, so every name fails.
+class NoNamesIP : public IP {
+protected:
+	IP_Address _resolve_hostname(const String &p_hostname, Type p_type) override { return IP_Address(); }
+};
+
+TEST(HTTPClient, NamesThatDoNotResolveEndInCantResolve) {
+	NoNamesIP ip;
+	Ref<HTTPClient> client;
+	client.instance();
+	ASSERT_EQ(client->connect_to_host("nowhere.invalid", 80), OK);
+	EXPECT_EQ(poll_while(client, HTTPClient::STATUS_RESOLVING, 100), HTTPClient::STATUS_CANT_RESOLVE);
+	EXPECT_EQ(client->poll(), ERR_CANT_RESOLVE);
+}
+
+TEST(HTTPClient, AnInterruptEndsABlockingWaitOnAStalledServer) {
+	ScriptedServer stalled([](ServerConnection &p_conn, int) {
+		p_conn.read_request();
+		p_conn.send_bytes("HTTP/1.1 200 OK\r\n");
+		p_conn.wait_client_close(10000);
+	});
+	stalled.start();
+	Ref<HTTPClient> client;
+	client.instance();
+	ASSERT_EQ(client->connect_to_host("127.0.0.1", stalled.port()), OK);
+	ASSERT_EQ(poll_while(client, HTTPClient::STATUS_CONNECTING, 100), HTTPClient::STATUS_CONNECTED);
+	ASSERT_EQ(client->request(HTTPClient::METHOD_GET, "/", Vector<String>()), OK);
+	client->set_blocking_mode(true);
+	std::thread canceller([&] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		client->interrupt();
+	});
+	const auto start = std::chrono::steady_clock::now();
+	EXPECT_EQ(client->poll(), ERR_CONNECTION_ERROR);
+	canceller.join();
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+	EXPECT_EQ(client->get_status(), HTTPClient::STATUS_CONNECTION_ERROR);
+}
+
+} // namespace
