@@ -37,6 +37,59 @@ public:
 	std::map<RID, int> item_z_index;
 	std::map<RID, Transform2D> item_transform;
 
+	// The last triangle array each item received, whole.
+	struct TriangleArray {
+		std::vector<int> indices;
+		std::vector<Vector2> points;
+		std::vector<Color> colors;
+		std::vector<Vector2> uvs;
+		std::vector<int> bones;
+		std::vector<float> weights;
+		RID texture;
+	};
+	std::map<RID, TriangleArray> triangle_arrays;
+	std::map<RID, RID> item_skeleton;
+	std::map<RID, bool> item_sort_by_y;
+	std::map<std::pair<RID, RID>, Vector2> item_mirroring;
+	std::map<RID, std::map<int, Transform2D>> bone_transforms;
+	std::map<RID, int> skeleton_bones;
+	std::map<RID, Transform2D> skeleton_base;
+
+	template <class T>
+	static std::vector<T> _std(const Vector<T> &p_vector) {
+		return std::vector<T>(p_vector.ptr(), p_vector.ptr() + p_vector.size());
+	}
+
+	void canvas_item_add_triangle_array(RID p_item, const Vector<int> &p_indices, const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, const Vector<int> &p_bones, const Vector<float> &p_weights, RID p_texture, int p_count, RID p_normal_map) override {
+		_record("canvas_item_add_triangle_array");
+		triangle_arrays[p_item] = { _std(p_indices), _std(p_points), _std(p_colors), _std(p_uvs), _std(p_bones), _std(p_weights), p_texture };
+		commands[p_item].push_back(_text("triangles " + itos(p_indices.size()) + " indices " + itos(p_points.size()) + " points"));
+	}
+	void canvas_item_attach_skeleton(RID p_item, RID p_skeleton) override {
+		_record("canvas_item_attach_skeleton");
+		item_skeleton[p_item] = p_skeleton;
+	}
+	void canvas_item_set_sort_children_by_y(RID p_item, bool p_enable) override {
+		_record("canvas_item_set_sort_children_by_y");
+		item_sort_by_y[p_item] = p_enable;
+	}
+	void canvas_set_item_mirroring(RID p_canvas, RID p_item, const Vector2 &p_mirroring) override {
+		_record("canvas_set_item_mirroring");
+		item_mirroring[{ p_canvas, p_item }] = p_mirroring;
+	}
+	void skeleton_allocate(RID p_skeleton, int p_bones, bool p_is_2d) override {
+		_record("skeleton_allocate");
+		skeleton_bones[p_skeleton] = p_bones;
+	}
+	void skeleton_bone_set_transform_2d(RID p_skeleton, int p_bone, const Transform2D &p_transform) override {
+		_record("skeleton_bone_set_transform_2d");
+		bone_transforms[p_skeleton][p_bone] = p_transform;
+	}
+	void skeleton_set_base_transform_2d(RID p_skeleton, const Transform2D &p_transform) override {
+		_record("skeleton_set_base_transform_2d");
+		skeleton_base[p_skeleton] = p_transform;
+	}
+
 	void canvas_set_modulate(RID p_canvas, const Color &p_color) override {
 		_record("canvas_set_modulate");
 		canvas_modulate[p_canvas] = p_color;

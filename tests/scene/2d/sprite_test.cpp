@@ -1,0 +1,186 @@
+#include "scene/2d/canvas_test_util.h"
+
+#include "core/image.h"
+#include "scene/2d/sprite.h"
+
+using namespace tandu_test;
+
+namespace {
+
+// A texture whose only opaque texel is the one given (others transparent).
+Ref<ImageTexture> make_texture(int p_width, int p_height, Point2 p_opaque = Point2(-1, -1), uint32_t p_flags = Texture::FLAGS_DEFAULT) {
+	Ref<Image> image;
+	image.instance();
+	image->create(p_width, p_height, false, Image::FORMAT_RGBA8);
+	image->lock();
+	if (p_opaque.x >= 0) {
+		image->set_pixel(p_opaque.x, p_opaque.y, Color(1, 1, 1, 1));
+	}
+	image->unlock();
+	Ref<ImageTexture> t;
+	t.instance();
+	t->create_from_image(image, p_flags);
+	return t;
+}
+
+class SpriteTest : public CanvasTreeTest {
+protected:
+	Sprite *sprite = nullptr;
+
+	void SetUp() override {
+		CanvasTreeTest::SetUp();
+		sprite = memnew(Sprite);
+		sprite->set_name("S");
+		root()->add_child(sprite);
+		step();
+	}
+
+	std::vector<std::string> drawn() {
+		step();
+		return server->commands[sprite->get_canvas_item()];
+	}
+};
+
+TEST_F(SpriteTest, SheetCellsFlipsAndOffsetsDrawAsRegions) {
+	EXPECT_TRUE(drawn().empty());
+	sprite->set_texture(make_texture(64, 32));
+	sprite->set_hframes(4);
+	sprite->set_vframes(2);
+	sprite->set_frame(5);
+	struct Case {
+		bool flip_h, flip_v, centered;
+		Vector2 offset;
+		Rect2 dst;
+	};
+	const Case cases[] = {
+		{ false, false, true, Vector2(), Rect2(-8, -8, 16, 16) },
+		{ true, false, true, Vector2(), Rect2(-8, -8, -16, 16) },
+		{ false, true, true, Vector2(), Rect2(-8, -8, 16, -16) },
+		{ false, false, false, Vector2(3, 4), Rect2(3, 4, 16, 16) },
+	};
+	for (const Case &c : cases) {
+		sprite->set_flip_h(c.flip_h);
+		sprite->set_flip_v(c.flip_v);
+		sprite->set_centered(c.centered);
+		sprite->set_offset(c.offset);
+		const std::string expected = "texture_rect_region " + utf8(String(c.dst)) + " " + utf8(String(Rect2(16, 16, 16, 16)));
+		EXPECT_EQ(drawn(), std::vector<std::string>{ expected });
+	}
+
+	// Shrinking the sheet keeps the frame: column 1, row 3 of a 2-wide sheet.
+	sprite->set_frame(7);
+	sprite->set_hframes(2);
+	EXPECT_EQ(sprite->get_frame(), 7);
+	EXPECT_EQ(drawn()[0], "texture_rect_region " + utf8(String(Rect2(3, 4, 32, 16))) + " " + utf8(String(Rect2(32, 48, 32, 16))));
+
+	// A region is cut before the cells.
+	sprite->set_hframes(1);
+	sprite->set_vframes(1);
+	sprite->set_frame(0);
+	sprite->set_region(true);
+	sprite->set_region_rect(Rect2(8, 4, 10, 6));
+	EXPECT_EQ(drawn()[0], "texture_rect_region " + utf8(String(Rect2(3, 4, 10, 6))) + " " + utf8(String(Rect2(8, 4, 10, 6))));
+}
+
+TEST_F(SpriteTest, RectsUseWholeTexelsOfTheCell) {
+	EXPECT_EQ(sprite->get_rect(), Rect2(0, 0, 1, 1));
+	EXPECT_FALSE(sprite->_edit_use_rect());
+	EXPECT_FALSE(sprite->is_pixel_opaque(Point2()));
+
+	sprite->set_texture(make_texture(100, 50));
+	sprite->set_hframes(3);
+	EXPECT_EQ(sprite->get_rect(), Rect2(-16.5, -25, 33, 50));
+	EXPECT_TRUE(sprite->_edit_use_rect());
+
+	sprite->set_hframes(1);
+	sprite->set_region(true);
+	sprite->set_region_rect(Rect2(0, 0, 0, 0));
+	EXPECT_EQ(sprite->get_rect().size, Size2(1, 1));
+	sprite->set_region_rect(Rect2(0, 0, 0, 10));
+	sprite->set_vframes(2);
+	EXPECT_EQ(sprite->get_rect().size, Size2(0, 5));
+}
+
+TEST_F(SpriteTest, OpaqueTexelFollowsFlipsAndRepeat) {
+	sprite->set_texture(make_texture(64, 32, Point2(31, 24), 0));
+	sprite->set_hframes(4);
+	sprite->set_vframes(2);
+	sprite->set_frame(5);
+	EXPECT_FALSE(sprite->is_pixel_opaque(Point2(-7.5, 0)));
+	sprite->set_flip_h(true);
+	EXPECT_TRUE(sprite->is_pixel_opaque(Point2(-7.5, 0)));
+	EXPECT_FALSE(sprite->is_pixel_opaque(Point2(-6.5, 0)));
+	EXPECT_FALSE(sprite->is_pixel_opaque(Point2(8, 0))); // half-open rectangle
+
+	// Without repeat a texel past the edge reads the last column; with
+	// repeat it wraps, and mirrored repeat turns odd tiles round.
+	sprite->set_flip_h(false);
+	sprite->set_hframes(1);
+	sprite->set_vframes(1);
+	sprite->set_frame(0);
+	sprite->set_centered(false);
+	sprite->set_region(true);
+	sprite->set_region_rect(Rect2(64, 0, 64, 32));
+	struct Case {
+		uint32_t flags;
+		Point2 opaque;
+		Point2 probe;
+		bool expected;
+	};
+	const Case cases[] = {
+		{ 0, Point2(63, 3), Point2(10.5, 3.5), true },
+		{ Texture::FLAG_REPEAT, Point2(10, 3), Point2(10.5, 3.5), true },
+		{ Texture::FLAG_REPEAT, Point2(63, 3), Point2(10.5, 3.5), false },
+		{ Texture::FLAG_REPEAT | Texture::FLAG_MIRRORED_REPEAT, Point2(52, 3), Point2(10.5, 3.5), true },
+	};
+	for (const Case &c : cases) {
+		sprite->set_texture(make_texture(64, 32, c.opaque, c.flags));
+		EXPECT_EQ(sprite->is_pixel_opaque(c.probe), c.expected) << c.flags << " " << c.opaque.x;
+	}
+}
+
+TEST_F(SpriteTest, SettersSignalAndRefuseAsDocumented) {
+	TestCanvasItem *watcher = make_item("W");
+	for (const char *signal : { "frame_changed", "texture_changed", "item_rect_changed" }) {
+		sprite->connect(signal, watcher, "on_signal", Node::make_binds(String(signal)));
+	}
+	Ref<Texture> texture = make_texture(64, 32);
+	sprite->set_texture(texture);
+	sprite->set_texture(texture); // the same: nothing
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "W:texture_changed", "W:item_rect_changed" }));
+	sprite->set_hframes(4);
+	sprite->set_vframes(2);
+	trace().clear();
+
+	sprite->set_frame(0); // unchanged: the signal without a rectangle change
+	sprite->set_frame(3);
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "W:frame_changed", "W:item_rect_changed", "W:frame_changed" }));
+	trace().clear();
+
+	EXPECT_REPORT(sprite->set_frame(8), "Index p_frame=8 out of size (vframes * hframes=8)");
+	EXPECT_EQ(sprite->get_frame(), 3);
+	EXPECT_REPORT(sprite->set_hframes(0), "Condition ' p_amount < 1 ' is true.");
+	EXPECT_EQ(sprite->get_hframes(), 4);
+
+	// A region rectangle set while the region is off requests nothing;
+	// turning the region on redraws without a rectangle change.
+	sprite->set_region_rect(Rect2(0, 0, 8, 8));
+	sprite->set_region(true);
+	EXPECT_TRUE(trace().empty());
+
+	List<PropertyInfo> properties;
+	sprite->get_property_list(&properties);
+	bool found = false;
+	for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
+			const PropertyInfo &p = E->get();
+		if (p.name == "frame") {
+			found = true;
+			EXPECT_EQ(utf8(p.hint_string), "0,7,1");
+			EXPECT_EQ(int(p.hint), 6);
+		}
+	}
+	EXPECT_TRUE(found);
+	memdelete(watcher);
+}
+
+} // namespace
