@@ -36,9 +36,16 @@ test: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tandu_tests
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# Each case runs BENCH_REPETITIONS times, each time for at least BENCH_MIN_TIME
+# seconds; the table keeps the least time of each and goes to BENCH_RESULTS
+# too, with the machine and this method.
+BENCH_REPETITIONS ?= 3
+BENCH_MIN_TIME ?= 0.1
+BENCH_RESULTS ?= $(BUILD_DIR)/bench/results.txt
+
 bench: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tandu_bench
-	$(BUILD_DIR)/bench/tandu_bench
+	$(BUILD_DIR)/bench/tandu_bench --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_min_time=$(BENCH_MIN_TIME) --tandu_results=$(BENCH_RESULTS)
 
 $(ASAN_DIR)/build.ninja:
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTANDU_SANITIZE=ON -DTANDU_SMALL_LIMITS=ON -DTANDU_BENCH=OFF $(CMAKE_FLAGS)

@@ -160,5 +160,5 @@ void flat_pass_ysort(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(canvas_walk_10k, canvas_walk_plain, flat_pass_plain);
-TANDU_BENCH_PAIR(canvas_walk_10k_ysort, canvas_walk_ysort, flat_pass_ysort);
+TANDU_BENCH_FLOOR(canvas_walk_10k, canvas_walk_plain, flat_pass_plain);
+TANDU_BENCH_FLOOR(canvas_walk_10k_ysort, canvas_walk_ysort, flat_pass_ysort);

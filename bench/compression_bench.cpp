@@ -122,8 +122,8 @@ void fastlz_compress_reference(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(CompressionDeflate, deflate_engine, deflate_reference);
-TANDU_BENCH_PAIR(CompressionInflate, inflate_engine, inflate_reference);
-TANDU_BENCH_PAIR(CompressionZstd, zstd_compress_engine, zstd_compress_reference);
-TANDU_BENCH_PAIR(DecompressionZstd, zstd_decompress_engine, zstd_decompress_reference);
-TANDU_BENCH_PAIR(CompressionFastlzVsZlibFastest, fastlz_compress_engine, fastlz_compress_reference);
+TANDU_BENCH_PEER(CompressionDeflate, deflate_engine, deflate_reference);
+TANDU_BENCH_PEER(CompressionInflate, inflate_engine, inflate_reference);
+TANDU_BENCH_PEER(CompressionZstd, zstd_compress_engine, zstd_compress_reference);
+TANDU_BENCH_PEER(DecompressionZstd, zstd_decompress_engine, zstd_decompress_reference);
+TANDU_BENCH_PEER(CompressionFastlzVsZlibFastest, fastlz_compress_engine, fastlz_compress_reference);

@@ -50,5 +50,5 @@ void muparser_eval(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(expression_execute, expression_execute, same_in_cpp);
-BENCHMARK(muparser_eval)->Name("expression_execute_peer/muparser");
+TANDU_BENCH_FLOOR(expression_execute, expression_execute, same_in_cpp);
+TANDU_BENCH_PEER(expression_execute_vs_muparser, expression_execute, muparser_eval);

@@ -294,7 +294,7 @@ void shader_parse_only(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(GLES2TextureUploadConvertedVsTexImage, texture_upload_engine, texture_upload_raw);
-TANDU_BENCH_PAIR(GLES2FirstBindVsCompileAndLink, first_bind_engine, first_bind_raw);
-TANDU_BENCH_PAIR(GLES2ProgramSwitchVsUseProgram, program_switch_engine, program_switch_raw);
-TANDU_BENCH_PAIR(GLES2Translate1000LinesVsParse, shader_translate, shader_parse_only);
+TANDU_BENCH_FLOOR(GLES2TextureUploadConvertedVsTexImage, texture_upload_engine, texture_upload_raw);
+TANDU_BENCH_FLOOR(GLES2FirstBindVsCompileAndLink, first_bind_engine, first_bind_raw);
+TANDU_BENCH_FLOOR(GLES2ProgramSwitchVsUseProgram, program_switch_engine, program_switch_raw);
+TANDU_BENCH_PATHS(GLES2Translate1000LinesVsParse, shader_translate, shader_parse_only);

@@ -23,4 +23,4 @@ static void sum_accumulate(benchmark::State &state) {
 	}
 }
 
-TANDU_BENCH_PAIR(harness_sum, sum_loop, sum_accumulate);
+TANDU_BENCH_PATHS(harness_sum, sum_loop, sum_accumulate);

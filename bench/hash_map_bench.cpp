@@ -153,7 +153,7 @@ void std_unordered_map_string_lookup(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(hash_map_insert_10k, hash_map_insert, std_unordered_map_insert);
-TANDU_BENCH_PAIR(hash_map_lookup_10k, hash_map_lookup, std_unordered_map_lookup);
-TANDU_BENCH_PAIR(hash_map_erase_10k, hash_map_erase, std_unordered_map_erase);
-TANDU_BENCH_PAIR(hash_map_string_lookup_2k, hash_map_string_lookup, std_unordered_map_string_lookup);
+TANDU_BENCH_PEER(hash_map_insert_10k, hash_map_insert, std_unordered_map_insert);
+TANDU_BENCH_PEER(hash_map_lookup_10k, hash_map_lookup, std_unordered_map_lookup);
+TANDU_BENCH_PEER(hash_map_erase_10k, hash_map_erase, std_unordered_map_erase);
+TANDU_BENCH_PEER(hash_map_string_lookup_2k, hash_map_string_lookup, std_unordered_map_string_lookup);

@@ -368,10 +368,10 @@ void bilinear_reference(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(image_png_decode_2048, png_engine, png_reference);
-TANDU_BENCH_PAIR(image_jpeg_decode_2048, jpeg_engine, jpeg_reference);
-TANDU_BENCH_PAIR(image_webp_decode_2048, webp_engine, webp_reference);
-TANDU_BENCH_PAIR(image_bc1_decompress_2048, bc1_engine, bc1_reference);
-TANDU_BENCH_PAIR(image_bc3_decompress_2048, bc3_engine, bc3_reference);
-TANDU_BENCH_PAIR(image_mip_level_4096, mip_level_engine, mip_level_reference);
-TANDU_BENCH_PAIR(image_bilinear_2048_to_1024, bilinear_engine, bilinear_reference);
+TANDU_BENCH_PEER(image_png_decode_2048, png_engine, png_reference);
+TANDU_BENCH_PEER(image_jpeg_decode_2048, jpeg_engine, jpeg_reference);
+TANDU_BENCH_PEER(image_webp_decode_2048, webp_engine, webp_reference);
+TANDU_BENCH_PEER(image_bc1_decompress_2048, bc1_engine, bc1_reference);
+TANDU_BENCH_PEER(image_bc3_decompress_2048, bc3_engine, bc3_reference);
+TANDU_BENCH_FLOOR(image_mip_level_4096, mip_level_engine, mip_level_reference);
+TANDU_BENCH_FLOOR(image_bilinear_2048_to_1024, bilinear_engine, bilinear_reference);

@@ -127,4 +127,4 @@ void BM_ActionMatchLinearScan(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(InputMapActionMatch, BM_ActionMatch, BM_ActionMatchLinearScan);
+TANDU_BENCH_FLOOR(InputMapActionMatch, BM_ActionMatch, BM_ActionMatchLinearScan);

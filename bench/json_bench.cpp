@@ -1,7 +1,9 @@
 // JSON parse and print against RapidJSON's DOM on the same text: a save-game
 // like document of about 200 KiB (objects of short strings, numbers, flags
-// and nested arrays). The engine reads into Variants and writes from them;
-// RapidJSON reads into its Document and writes it back with its Writer.
+// and nested arrays). Both sides start from and end with UTF-8 bytes, as a
+// file holds them: the engine decodes them into a String and reads Variants
+// from it, and prints a String that it encodes back; RapidJSON reads into its
+// Document and writes it back with its Writer.
 #include "bench_pair.h"
 
 #include "core/io/json.h"
@@ -29,14 +31,10 @@ const std::string &sample_text() {
 	return text;
 }
 
-const String &sample_string() {
-	static String s = String::utf8(sample_text().c_str());
-	return s;
-}
-
 void json_parse_engine(benchmark::State &state) {
-	const String &text = sample_string();
+	const std::string &bytes = sample_text();
 	for (auto _ : state) {
+		String text = String::utf8(bytes.data(), bytes.size());
 		Variant v;
 		String err;
 		int line;
@@ -57,9 +55,9 @@ void json_print_engine(benchmark::State &state) {
 	Variant v;
 	String err;
 	int line;
-	JSON::parse(sample_string(), v, err, line);
+	JSON::parse(String::utf8(sample_text().c_str()), v, err, line);
 	for (auto _ : state) {
-		String out = JSON::print(v);
+		CharString out = JSON::print(v).utf8();
 		benchmark::DoNotOptimize(out.length());
 	}
 }
@@ -77,5 +75,5 @@ void json_print_reference(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(JsonParse, json_parse_engine, json_parse_reference);
-TANDU_BENCH_PAIR(JsonPrint, json_print_engine, json_print_reference);
+TANDU_BENCH_PEER(JsonParse, json_parse_engine, json_parse_reference);
+TANDU_BENCH_PEER(JsonPrint, json_print_engine, json_print_reference);

@@ -109,6 +109,6 @@ void std_map_erase(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(map_insert_10k, map_insert, std_map_insert);
-TANDU_BENCH_PAIR(map_lookup_10k, map_lookup, std_map_lookup);
-TANDU_BENCH_PAIR(map_erase_10k, map_erase, std_map_erase);
+TANDU_BENCH_PEER(map_insert_10k, map_insert, std_map_insert);
+TANDU_BENCH_PEER(map_lookup_10k, map_lookup, std_map_lookup);
+TANDU_BENCH_PEER(map_erase_10k, map_erase, std_map_erase);

@@ -56,4 +56,4 @@ void malloc_threads(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(memory_threads)->Name("alloc_8_threads/engine")->UseRealTime();
-BENCHMARK(malloc_threads)->Name("alloc_8_threads/reference")->UseRealTime();
+BENCHMARK(malloc_threads)->Name("alloc_8_threads/peer")->UseRealTime();

@@ -82,4 +82,4 @@ void BM_FlatNotificationLoop(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(node_propagate_notification_1000, BM_PropagateNotification, BM_FlatNotificationLoop);
+TANDU_BENCH_FLOOR(node_propagate_notification_1000, BM_PropagateNotification, BM_FlatNotificationLoop);

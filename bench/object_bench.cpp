@@ -52,7 +52,9 @@ void setup_object_model() {
 	}
 	ObjectDB::setup();
 	ClassDB::init();
-	memnew(MessageQueue);
+	if (!MessageQueue::get_singleton()) {
+		memnew(MessageQueue);
+	}
 	BenchTarget::initialize_class();
 }
 
@@ -81,22 +83,25 @@ void direct_call(benchmark::State &state) {
 }
 
 // The Lua counterpart: a table with a C function, looked up by name and
-// called with one argument and one result.
+// called with the table and one argument, one result. Like the engine's
+// method, the function keeps its value in C memory (an upvalue), so each call
+// does one name lookup, as the engine's call does, and no more.
+struct LuaTarget {
+	lua_Integer value = 0;
+};
+
 int lua_add(lua_State *L) {
-	lua_Integer amount = luaL_checkinteger(L, 2);
-	lua_getfield(L, 1, "value");
-	lua_Integer value = lua_tointeger(L, -1) + amount;
-	lua_pop(L, 1);
-	lua_pushinteger(L, value);
-	lua_setfield(L, 1, "value");
-	lua_pushinteger(L, value);
+	LuaTarget *target = static_cast<LuaTarget *>(lua_touserdata(L, lua_upvalueindex(1)));
+	target->value += luaL_checkinteger(L, 2);
+	lua_pushinteger(L, target->value);
 	return 1;
 }
 
-lua_State *make_lua_target() {
+lua_State *make_lua_target(LuaTarget *p_target) {
 	lua_State *L = luaL_newstate();
 	lua_newtable(L);
-	lua_pushcfunction(L, lua_add);
+	lua_pushlightuserdata(L, p_target);
+	lua_pushcclosure(L, lua_add, 1);
 	lua_setfield(L, -2, "add");
 	lua_pushinteger(L, 0);
 	lua_setfield(L, -2, "value");
@@ -104,7 +109,8 @@ lua_State *make_lua_target() {
 }
 
 void lua_call_by_name(benchmark::State &state) {
-	lua_State *L = make_lua_target();
+	LuaTarget target;
+	lua_State *L = make_lua_target(&target);
 	for (auto _ : state) {
 		lua_getfield(L, 1, "add");
 		lua_pushvalue(L, 1);
@@ -160,7 +166,8 @@ void direct_get(benchmark::State &state) {
 }
 
 void lua_set_field(benchmark::State &state) {
-	lua_State *L = make_lua_target();
+	LuaTarget target;
+	lua_State *L = make_lua_target(&target);
 	for (auto _ : state) {
 		lua_pushinteger(L, 5);
 		lua_setfield(L, 1, "value");
@@ -169,7 +176,8 @@ void lua_set_field(benchmark::State &state) {
 }
 
 void lua_get_field(benchmark::State &state) {
-	lua_State *L = make_lua_target();
+	LuaTarget target;
+	lua_State *L = make_lua_target(&target);
 	for (auto _ : state) {
 		lua_getfield(L, 1, "value");
 		benchmark::DoNotOptimize(lua_tointeger(L, -1));
@@ -220,12 +228,12 @@ void member_call_loop(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(object_call_vs_direct, object_call, direct_call);
-TANDU_BENCH_PAIR(object_call_vs_lua, object_call, lua_call_by_name);
-TANDU_BENCH_PAIR(object_set_vs_direct, object_set, direct_set);
-TANDU_BENCH_PAIR(object_set_vs_lua, object_set, lua_set_field);
-TANDU_BENCH_PAIR(object_get_vs_direct, object_get, direct_get);
-TANDU_BENCH_PAIR(object_get_vs_lua, object_get, lua_get_field);
-TANDU_BENCH_PAIR(emit_signal_1_slot, emit_signal_slots<1>, member_call_loop<1>);
-TANDU_BENCH_PAIR(emit_signal_10_slots, emit_signal_slots<10>, member_call_loop<10>);
-TANDU_BENCH_PAIR(emit_signal_100_slots, emit_signal_slots<100>, member_call_loop<100>);
+TANDU_BENCH_FLOOR(object_call_vs_direct, object_call, direct_call);
+TANDU_BENCH_PEER(object_call_vs_lua, object_call, lua_call_by_name);
+TANDU_BENCH_FLOOR(object_set_vs_direct, object_set, direct_set);
+TANDU_BENCH_PEER(object_set_vs_lua, object_set, lua_set_field);
+TANDU_BENCH_FLOOR(object_get_vs_direct, object_get, direct_get);
+TANDU_BENCH_PEER(object_get_vs_lua, object_get, lua_get_field);
+TANDU_BENCH_FLOOR(emit_signal_1_slot, emit_signal_slots<1>, member_call_loop<1>);
+TANDU_BENCH_FLOOR(emit_signal_10_slots, emit_signal_slots<10>, member_call_loop<10>);
+TANDU_BENCH_FLOOR(emit_signal_100_slots, emit_signal_slots<100>, member_call_loop<100>);

@@ -74,4 +74,4 @@ void brute_force_cull(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(octree_cull_10k, octree_cull, brute_force_cull);
+TANDU_BENCH_FLOOR(octree_cull_10k, octree_cull, brute_force_cull);

@@ -154,5 +154,5 @@ void fread_small(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(pack_read_64k_blocks, pack_read_blocks, fread_blocks);
-TANDU_BENCH_PAIR(pack_read_16_byte_reads, pack_read_small, fread_small);
+TANDU_BENCH_FLOOR(pack_read_64k_blocks, pack_read_blocks, fread_blocks);
+TANDU_BENCH_FLOOR(pack_read_16_byte_reads, pack_read_small, fread_small);

@@ -139,5 +139,5 @@ void BM_LoadBinaryScene(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(packed_scene_instance_1000, BM_InstancePackedScene, BM_BuildTreeByHand);
-TANDU_BENCH_PAIR(scene_load_text_vs_binary_1000, BM_LoadTextScene, BM_LoadBinaryScene);
+TANDU_BENCH_FLOOR(packed_scene_instance_1000, BM_InstancePackedScene, BM_BuildTreeByHand);
+TANDU_BENCH_PATHS(scene_load_text_vs_binary_1000, BM_LoadTextScene, BM_LoadBinaryScene);

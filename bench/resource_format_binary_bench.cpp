@@ -188,5 +188,5 @@ void fread_same_bytes(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(binary_resource_save_256, binary_resource_save, fwrite_same_bytes);
-TANDU_BENCH_PAIR(binary_resource_load_256, binary_resource_load, fread_same_bytes);
+TANDU_BENCH_FLOOR(binary_resource_save_256, binary_resource_save, fwrite_same_bytes);
+TANDU_BENCH_FLOOR(binary_resource_load_256, binary_resource_load, fread_same_bytes);

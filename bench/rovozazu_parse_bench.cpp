@@ -119,5 +119,5 @@ void rovozazu_compiled_engine(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(rovozazu_parse_5000_lines, rovozazu_parse_engine, rovozazu_parse_reference);
-TANDU_BENCH_PAIR(rovozazu_compiled_load_vs_source_parse, rovozazu_compiled_engine, rovozazu_parse_engine);
+TANDU_BENCH_FLOOR(rovozazu_parse_5000_lines, rovozazu_parse_engine, rovozazu_parse_reference);
+TANDU_BENCH_PATHS(rovozazu_compiled_load_vs_source_parse, rovozazu_compiled_engine, rovozazu_parse_engine);

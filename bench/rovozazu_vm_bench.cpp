@@ -1,5 +1,5 @@
 // The ROVozazu virtual machine on seven small programs, each against the same
-// program in Lua 5.4 (the reference of the pair) and, printed apart, CPython 3
+// program in Lua 5.4 (the peer of the pair) and, printed apart, CPython 3
 // (both embedded, timed around the work only): fib(27), a 3M-iteration
 // integer loop, a 2M float loop, 1M method calls on an object, array append
 // 1M and sum, a dictionary of 200k string keys inserted and looked up, and
@@ -171,10 +171,10 @@ ROVOZAZU_VM_PAIR(6, rovozazu_format)
 
 } // namespace
 
-TANDU_BENCH_PAIR(rovozazu_vm_fib27_vs_lua, rovozazu_fib27_engine, rovozazu_fib27_reference);
-TANDU_BENCH_PAIR(rovozazu_vm_int_loop_vs_lua, rovozazu_int_loop_engine, rovozazu_int_loop_reference);
-TANDU_BENCH_PAIR(rovozazu_vm_float_loop_vs_lua, rovozazu_float_loop_engine, rovozazu_float_loop_reference);
-TANDU_BENCH_PAIR(rovozazu_vm_method_calls_vs_lua, rovozazu_method_calls_engine, rovozazu_method_calls_reference);
-TANDU_BENCH_PAIR(rovozazu_vm_array_vs_lua, rovozazu_array_engine, rovozazu_array_reference);
-TANDU_BENCH_PAIR(rovozazu_vm_dictionary_vs_lua, rovozazu_dictionary_engine, rovozazu_dictionary_reference);
-TANDU_BENCH_PAIR(rovozazu_vm_format_vs_lua, rovozazu_format_engine, rovozazu_format_reference);
+TANDU_BENCH_PEER(rovozazu_vm_fib27_vs_lua, rovozazu_fib27_engine, rovozazu_fib27_reference);
+TANDU_BENCH_PEER(rovozazu_vm_int_loop_vs_lua, rovozazu_int_loop_engine, rovozazu_int_loop_reference);
+TANDU_BENCH_PEER(rovozazu_vm_float_loop_vs_lua, rovozazu_float_loop_engine, rovozazu_float_loop_reference);
+TANDU_BENCH_PEER(rovozazu_vm_method_calls_vs_lua, rovozazu_method_calls_engine, rovozazu_method_calls_reference);
+TANDU_BENCH_PEER(rovozazu_vm_array_vs_lua, rovozazu_array_engine, rovozazu_array_reference);
+TANDU_BENCH_PEER(rovozazu_vm_dictionary_vs_lua, rovozazu_dictionary_engine, rovozazu_dictionary_reference);
+TANDU_BENCH_PEER(rovozazu_vm_format_vs_lua, rovozazu_format_engine, rovozazu_format_reference);

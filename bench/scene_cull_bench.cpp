@@ -149,6 +149,6 @@ void brute_force_cull_100k(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(scene_cull_10k, octree_cull_10k, brute_force_cull_10k);
-TANDU_BENCH_PAIR(scene_cull_100k, octree_cull_100k, brute_force_cull_100k);
-TANDU_BENCH_PAIR(scene_dirty_update_10k, dirty_update, flat_box_update);
+TANDU_BENCH_FLOOR(scene_cull_10k, octree_cull_10k, brute_force_cull_10k);
+TANDU_BENCH_FLOOR(scene_cull_100k, octree_cull_100k, brute_force_cull_100k);
+TANDU_BENCH_FLOOR(scene_dirty_update_10k, dirty_update, flat_box_update);

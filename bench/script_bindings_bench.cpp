@@ -114,6 +114,6 @@ void mutex_std_pair(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(ScriptJSONParse1MB, json_binding_parse, json_core_parse);
-TANDU_BENCH_PAIR(ScriptFileGetLine10MBFloor, file_binding_get_line, file_fgets_floor);
-TANDU_BENCH_PAIR(ScriptMutexLockUnlock, mutex_binding_pair, mutex_std_pair);
+TANDU_BENCH_PATHS(ScriptJSONParse1MB, json_binding_parse, json_core_parse);
+TANDU_BENCH_FLOOR(ScriptFileGetLine10MBFloor, file_binding_get_line, file_fgets_floor);
+TANDU_BENCH_FLOOR(ScriptMutexLockUnlock, mutex_binding_pair, mutex_std_pair);

@@ -172,5 +172,5 @@ void shader_mesa_compile(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(ShaderParse1000LinesVsTokenizer, shader_parse, shader_tokenize_floor);
-TANDU_BENCH_PAIR(ShaderParse1000LinesVsMesaCompile, shader_parse, shader_mesa_compile);
+TANDU_BENCH_FLOOR(ShaderParse1000LinesVsTokenizer, shader_parse, shader_tokenize_floor);
+TANDU_BENCH_PEER(ShaderParse1000LinesVsMesaCompile, shader_parse, shader_mesa_compile);

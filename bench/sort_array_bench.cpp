@@ -71,5 +71,5 @@ void std_nth_element(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(sort_100k_ints, sort_array_sort, std_sort);
-TANDU_BENCH_PAIR(nth_element_100k_ints, sort_array_nth_element, std_nth_element);
+TANDU_BENCH_PEER(sort_100k_ints, sort_array_sort, std_sort);
+TANDU_BENCH_PEER(nth_element_100k_ints, sort_array_nth_element, std_nth_element);

@@ -84,14 +84,14 @@ void BM_StartUpEngine(benchmark::State &state) {
 void BM_StartUpFloor(benchmark::State &state) {
 	prepare_environment();
 	for (auto _ : state) {
-		if (run_process({ TANDU_BENCH_FLOOR }) != 0) {
+		if (run_process({ TANDU_BENCH_FLOOR_PROGRAM }) != 0) {
 			state.SkipWithError("the floor program did not run");
 			break;
 		}
 	}
 }
 
-TANDU_BENCH_PAIR(startup_to_first_frame, BM_StartUpEngine, BM_StartUpFloor);
+TANDU_BENCH_FLOOR(startup_to_first_frame, BM_StartUpEngine, BM_StartUpFloor);
 
 // A child that runs one frame for each byte it reads and answers each with
 // 8 bytes (the frame's own time, unused here: the round trip is measured).
@@ -142,33 +142,18 @@ public:
 	}
 };
 
-// The engine in the child: start-up on the demo, then frames as the
-// platform's loop runs them (events pumped, then one iteration).
+// The engine's frame server runs in a process of its own, started afresh from
+// this executable (see tandu_bench_serve_engine_frames): a child that is only
+// forked would inherit the threads of the GL driver that earlier benchmarks
+// loaded, without the threads themselves, and hang on its first texture.
 void engine_frames(int p_in, int p_out) {
-	const int keep_out = dup(p_out);
-	quiet_output();
-	OS_SDL os;
-	Main::set_platform_hooks(platform_main_hooks());
-	char path_option[] = "--path";
-	std::string demo = TANDU_BENCH_DEMO;
-	char *argv[] = { path_option, &demo[0] };
-	if (Main::setup("tandu_bench", 2, argv) != OK || !Main::start()) {
-		_exit(1);
-	}
-	os.get_main_loop()->init();
-	char request;
-	while (read(p_in, &request, 1) == 1) {
-		const uint64_t begin = os.get_ticks_usec();
-		os.process_events();
-		Main::iteration();
-		const uint64_t elapsed = (os.get_ticks_usec() - begin) * 1000;
-		if (write(keep_out, &elapsed, sizeof(elapsed)) != (ssize_t)sizeof(elapsed)) {
-			break;
-		}
-	}
-	os.get_main_loop()->finish();
-	Main::cleanup();
-	_exit(0);
+	dup2(p_in, STDIN_FILENO);
+	dup2(p_out, STDOUT_FILENO);
+	char self[] = "/proc/self/exe";
+	char serve[] = "--tandu_serve_engine_frames";
+	char *argv[] = { self, serve, nullptr };
+	execv(self, argv);
+	_exit(127);
 }
 
 // The floor program in its serving mode, on the child's pipes.
@@ -177,7 +162,7 @@ void floor_frames(int p_in, int p_out) {
 	dup2(p_out, STDOUT_FILENO);
 	const int null_fd = open("/dev/null", O_WRONLY);
 	dup2(null_fd, STDERR_FILENO);
-	char floor_path[] = TANDU_BENCH_FLOOR;
+	char floor_path[] = TANDU_BENCH_FLOOR_PROGRAM;
 	char serve[] = "--serve";
 	char *argv[] = { floor_path, serve, nullptr };
 	execv(floor_path, argv);
@@ -208,6 +193,38 @@ void BM_FrameFloor(benchmark::State &state) {
 	run_frames(state, floor_frames);
 }
 
-TANDU_BENCH_PAIR(empty_frame, BM_FrameEngine, BM_FrameFloor);
+TANDU_BENCH_FLOOR(empty_frame, BM_FrameEngine, BM_FrameFloor);
 
 } // namespace
+
+// The frame server itself, run by bench_main when given
+// --tandu_serve_engine_frames: start-up on the demo, then one frame as the
+// platform's loop runs it (events pumped, then one iteration) for each byte
+// read from standard input, each answered on standard output.
+int tandu_bench_serve_engine_frames() {
+	const int requests = dup(STDIN_FILENO);
+	const int answers = dup(STDOUT_FILENO);
+	quiet_output();
+	OS_SDL os;
+	Main::set_platform_hooks(platform_main_hooks());
+	char path_option[] = "--path";
+	std::string demo = TANDU_BENCH_DEMO;
+	char *argv[] = { path_option, &demo[0] };
+	if (Main::setup("tandu_bench", 2, argv) != OK || !Main::start()) {
+		return 1;
+	}
+	os.get_main_loop()->init();
+	char request;
+	while (read(requests, &request, 1) == 1) {
+		const uint64_t begin = os.get_ticks_usec();
+		os.process_events();
+		Main::iteration();
+		const uint64_t elapsed = (os.get_ticks_usec() - begin) * 1000;
+		if (write(answers, &elapsed, sizeof(elapsed)) != (ssize_t)sizeof(elapsed)) {
+			break;
+		}
+	}
+	os.get_main_loop()->finish();
+	Main::cleanup();
+	return 0;
+}

@@ -90,6 +90,6 @@ void u32string_hash(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(string_append, string_append, u32string_append);
-TANDU_BENCH_PAIR(string_compare, string_compare, u32string_compare);
-TANDU_BENCH_PAIR(string_hash, string_hash, u32string_hash);
+TANDU_BENCH_PEER(string_append, string_append, u32string_append);
+TANDU_BENCH_PEER(string_compare, string_compare, u32string_compare);
+TANDU_BENCH_PEER(string_hash, string_hash, u32string_hash);

@@ -73,5 +73,5 @@ void buffer_reference(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(StringBuilderShaderText, builder_engine, builder_reference);
-TANDU_BENCH_PAIR(StringBufferTokens, buffer_engine, buffer_reference);
+TANDU_BENCH_PEER(StringBuilderShaderText, builder_engine, builder_reference);
+TANDU_BENCH_PEER(StringBufferTokens, buffer_engine, buffer_reference);

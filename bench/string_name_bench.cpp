@@ -97,5 +97,5 @@ void map_lookup(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(string_name_intern, string_name_intern, map_intern);
-TANDU_BENCH_PAIR(string_name_lookup, string_name_lookup, map_lookup);
+TANDU_BENCH_PEER(string_name_intern, string_name_intern, map_intern);
+TANDU_BENCH_PEER(string_name_lookup, string_name_lookup, map_lookup);

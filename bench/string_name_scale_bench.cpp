@@ -106,6 +106,6 @@ void floor_many(benchmark::State &state) {
 } // namespace
 
 // A million names at once against the same million a thousand at a time.
-TANDU_BENCH_PAIR(string_name_scale, intern_many, intern_many_in_rounds);
+TANDU_BENCH_PATHS(string_name_scale, intern_many, intern_many_in_rounds);
 // Floor: the million texts into a std::unordered_set.
-TANDU_BENCH_PAIR(string_name_scale_floor, intern_many, floor_many);
+TANDU_BENCH_FLOOR(string_name_scale_floor, intern_many, floor_many);

@@ -112,4 +112,4 @@ void BM_TranslateStdMaps(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(TranslateMessages, BM_Translate, BM_TranslateStdMaps);
+TANDU_BENCH_PEER(TranslateMessages, BM_Translate, BM_TranslateStdMaps);

@@ -108,6 +108,6 @@ void triangulate_plain(benchmark::State &state) {
 } // namespace
 
 BENCHMARK_TEMPLATE(triangulate_engine, 100)->Name("triangulate_100/engine");
-BENCHMARK_TEMPLATE(triangulate_plain, 100)->Name("triangulate_100/reference");
+BENCHMARK_TEMPLATE(triangulate_plain, 100)->Name("triangulate_100/floor");
 BENCHMARK_TEMPLATE(triangulate_engine, 1000)->Name("triangulate_1000/engine");
-BENCHMARK_TEMPLATE(triangulate_plain, 1000)->Name("triangulate_1000/reference");
+BENCHMARK_TEMPLATE(triangulate_plain, 1000)->Name("triangulate_1000/floor");

@@ -82,5 +82,5 @@ void unordered_map_set_get(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(variant_add_numbers, variant_evaluate, std_variant_visit);
-TANDU_BENCH_PAIR(dictionary_set_get, dictionary_set_get, unordered_map_set_get);
+TANDU_BENCH_PEER(variant_add_numbers, variant_evaluate, std_variant_visit);
+TANDU_BENCH_PEER(dictionary_set_get, dictionary_set_get, unordered_map_set_get);

@@ -92,6 +92,6 @@ void direct_call_find_default(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(variant_call_vs_direct, builtin_call_length, direct_call_length);
-TANDU_BENCH_PAIR(variant_call_vs_lua, builtin_call_length, lua_call_length);
-TANDU_BENCH_PAIR(variant_call_defaults_vs_direct, builtin_call_find_default, direct_call_find_default);
+TANDU_BENCH_FLOOR(variant_call_vs_direct, builtin_call_length, direct_call_length);
+TANDU_BENCH_PEER(variant_call_vs_lua, builtin_call_length, lua_call_length);
+TANDU_BENCH_FLOOR(variant_call_defaults_vs_direct, builtin_call_find_default, direct_call_find_default);

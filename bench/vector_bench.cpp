@@ -72,6 +72,6 @@ void std_vector_copy_write(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(vector_push_back, vector_push_back, std_vector_push_back);
-TANDU_BENCH_PAIR(vector_copy, vector_copy, std_vector_copy);
-TANDU_BENCH_PAIR(vector_copy_write, vector_copy_write, std_vector_copy_write);
+TANDU_BENCH_PEER(vector_push_back, vector_push_back, std_vector_push_back);
+TANDU_BENCH_PEER(vector_copy, vector_copy, std_vector_copy);
+TANDU_BENCH_PEER(vector_copy_write, vector_copy_write, std_vector_copy_write);

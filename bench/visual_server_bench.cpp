@@ -426,10 +426,10 @@ void unpack_loop(benchmark::State &state) {
 
 } // namespace
 
-TANDU_BENCH_PAIR(visual_server_queued_setter, queued_setter, ring_setter);
+TANDU_BENCH_FLOOR(visual_server_queued_setter, queued_setter, ring_setter);
 BENCHMARK(direct_setter)->Name("visual_server_queued_setter/direct call (scale)");
-TANDU_BENCH_PAIR(visual_server_pooled_create, pooled_create, direct_create);
+TANDU_BENCH_PATHS(visual_server_pooled_create, pooled_create, direct_create);
 BENCHMARK(pack_surface)->Name("visual_server_pack_100k/engine")->Unit(benchmark::kMillisecond);
-BENCHMARK(pack_loop)->Name("visual_server_pack_100k/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(pack_loop)->Name("visual_server_pack_100k/floor")->Unit(benchmark::kMillisecond);
 BENCHMARK(unpack_surface)->Name("visual_server_unpack_100k/engine")->Unit(benchmark::kMillisecond);
-BENCHMARK(unpack_loop)->Name("visual_server_unpack_100k/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(unpack_loop)->Name("visual_server_unpack_100k/floor")->Unit(benchmark::kMillisecond);
