@@ -6,6 +6,10 @@
 
 #include <GLES2/gl2ext.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 GLuint RasterizerStorageGLES2::system_fbo = 0;
 
 #ifndef GL_COMPRESSED_RED_RGTC1
@@ -58,7 +62,17 @@ static void _pack_16bit_for_gl(Ref<Image> p_image, bool p_5551) {
 		uint8_t *dst = w.ptr();
 		int i = 0;
 		if (!p_5551) {
-			// Four texels a word: swap the bytes of each, then the nibbles.
+#ifdef __SSE2__
+			// Eight texels a step: swap the bytes of each, then the nibbles.
+			const __m128i low_nibbles = _mm_set1_epi8(0x0F);
+			for (; i + 16 <= size; i += 16) {
+				__m128i x = _mm_loadu_si128((const __m128i *)(src + i));
+				x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+				x = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(x, low_nibbles), 4), _mm_and_si128(_mm_srli_epi16(x, 4), low_nibbles));
+				_mm_storeu_si128((__m128i *)(dst + i), x);
+			}
+#endif
+			// Four texels a word.
 			for (; i + 8 <= size; i += 8) {
 				uint64_t x;
 				memcpy(&x, src + i, 8);

@@ -1,0 +1,55 @@
+#include "gles2_test_fixture.h"
+
+#include <GLES2/gl2.h>
+
+using namespace tandu_test;
+
+namespace {
+
+using StorageGLES2Freeing = GLES2Test;
+
+// Every kind the storage keeps is freed by free(), once; a second free and a
+// free of a handle no kind owns answer false.
+TEST_F(StorageGLES2Freeing, EveryKindFreesOnce) {
+	struct Case {
+		const char *kind;
+		RID rid;
+	} cases[] = {
+		{ "render target", storage->render_target_create() },
+		{ "texture", storage->texture_create() },
+		{ "sky", storage->sky_create() },
+		{ "shader", storage->shader_create() },
+		{ "material", storage->material_create() },
+		{ "skeleton", storage->skeleton_create() },
+		{ "mesh", storage->mesh_create() },
+		{ "multimesh", storage->multimesh_create() },
+		{ "immediate", storage->immediate_create() },
+		{ "light", storage->light_create(DodazoRuzudu::LIGHT_OMNI) },
+		{ "reflection probe", storage->reflection_probe_create() },
+		{ "lightmap capture", storage->lightmap_capture_create() },
+		{ "occluder", storage->canvas_light_occluder_create() },
+		{ "shadow buffer", storage->canvas_light_shadow_buffer_create(64) },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.kind);
+		ASSERT_TRUE(c.rid.is_valid());
+		EXPECT_TRUE(storage->free(c.rid));
+		EXPECT_FALSE(storage->free(c.rid));
+		EXPECT_EQ(storage->get_base_type(c.rid), DodazoRuzudu::INSTANCE_NONE);
+	}
+}
+
+// A render target's texture goes only with its render target.
+TEST_F(StorageGLES2Freeing, RenderTargetTextureStays) {
+	RID rt = storage->render_target_create();
+	storage->render_target_set_size(rt, 8, 8);
+	RID texture = storage->render_target_get_texture(rt);
+	bool freed = false;
+	EXPECT_REPORTS(freed = storage->free(texture), "Condition ' t->render_target ' is true. returned: true");
+	EXPECT_TRUE(freed);
+	EXPECT_NE(storage->texture_get(texture), nullptr);
+	EXPECT_TRUE(storage->free(rt));
+	EXPECT_EQ(storage->texture_get(texture), nullptr);
+}
+
+} // namespace
