@@ -42,9 +42,13 @@
 #include "scene/resources/resource_format_text.h"
 #include "scene/resources/text_file.h"
 #include "scene/resources/bit_map.h"
+#include "scene/resources/dynamic_font.h"
 #include "scene/resources/font.h"
 #include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
+#include "scene/resources/texture_layered.h"
+#include "scene/resources/theme.h"
+#include "scene/resources/shader.h"
 #include "scene/resources/world.h"
 #include "scene/resources/world_2d.h"
 #include "scene/resources/sprite_frames.h"
@@ -53,6 +57,8 @@
 static Ref<ResourceFormatLoaderText> resource_loader_text;
 static Ref<ResourceFormatLoaderStreamTexture> resource_loader_stream_texture;
 static Ref<ResourceFormatLoaderBMFont> resource_loader_bmfont;
+static Ref<ResourceFormatLoaderTextureLayered> resource_loader_texture_layered;
+static Ref<ResourceFormatLoaderDynamicFont> resource_loader_dynamic_font;
 static Ref<ResourceFormatSaverText> resource_saver_text;
 
 void register_scene_types() {
@@ -123,13 +129,29 @@ void register_scene_types() {
 	ClassDB::register_class<AnimatedTexture>();
 	ClassDB::register_class<CurveTexture>();
 	ClassDB::register_class<GradientTexture>();
+	ClassDB::register_virtual_class<TextureLayered>();
+	ClassDB::register_class<Texture3D>();
+	ClassDB::register_class<TextureArray>();
+	ClassDB::register_class<CubeMap>();
 	ClassDB::register_virtual_class<Font>();
 	ClassDB::register_class<BitmapFont>();
+	ClassDB::register_class<DynamicFontData>();
+	ClassDB::register_class<DynamicFont>();
+	DynamicFont::initialize_dynamic_fonts();
 	ClassDB::register_virtual_class<StyleBox>();
 	ClassDB::register_class<StyleBoxEmpty>();
 	ClassDB::register_class<StyleBoxTexture>();
 	ClassDB::register_class<StyleBoxLine>();
 	ClassDB::register_class<StyleBoxFlat>();
+	ClassDB::register_class<Shader>();
+	ClassDB::register_class<Theme>();
+
+	// Least form: an empty default theme whose fallback style box draws
+	// nothing, so lookups answer before the built-in look exists. The default
+	// theme's construction and the project's custom theme and font replace
+	// it with the scene registration's settings.
+	Theme::set_default(memnew(Theme));
+	Theme::set_default_style(memnew(StyleBoxEmpty));
 
 	// Text scenes and resources are tried before every other format.
 	resource_loader_text.instance();
@@ -138,6 +160,10 @@ void register_scene_types() {
 	ResourceLoader::add_resource_format_loader(resource_loader_stream_texture);
 	resource_loader_bmfont.instance();
 	ResourceLoader::add_resource_format_loader(resource_loader_bmfont);
+	resource_loader_texture_layered.instance();
+	ResourceLoader::add_resource_format_loader(resource_loader_texture_layered);
+	resource_loader_dynamic_font.instance();
+	ResourceLoader::add_resource_format_loader(resource_loader_dynamic_font);
 	resource_saver_text.instance();
 	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
 }
@@ -150,6 +176,15 @@ void unregister_scene_types() {
 	resource_loader_stream_texture.unref();
 	ResourceLoader::remove_resource_format_loader(resource_loader_bmfont);
 	resource_loader_bmfont.unref();
+	ResourceLoader::remove_resource_format_loader(resource_loader_texture_layered);
+	resource_loader_texture_layered.unref();
+	ResourceLoader::remove_resource_format_loader(resource_loader_dynamic_font);
+	resource_loader_dynamic_font.unref();
+	Theme::set_default(Ref<Theme>());
+	Theme::set_default_icon(Ref<Texture>());
+	Theme::set_default_style(Ref<StyleBox>());
+	Theme::set_default_font(Ref<Font>());
+	DynamicFont::finish_dynamic_fonts();
 	ResourceFormatLoaderText::singleton = nullptr;
 	ResourceSaver::remove_resource_format_saver(resource_saver_text);
 	resource_saver_text.unref();

@@ -1,0 +1,461 @@
+// Dynamic fonts: glyph coverage against FreeType called directly with the
+// same flags, page sizes and packing, the colour emoji path, outlines,
+// fallbacks, spacings, oversampling and the font-file loader.
+
+#include "scene/resources/dynamic_font.h"
+
+#include "core/os/mutex.h"
+#include "support/recording_visual_server.h"
+#include "support/test_os.h"
+#include "support/test_support.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_STROKER_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace tandu_test;
+
+namespace {
+
+const char *DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string GLYF_PATH = data_path("fonts/glyfTest.ttf");
+const std::string CFF_PATH = data_path("fonts/CFFTest.otf");
+const std::string EMOJI_PATH = data_path("fonts/NotoColorEmoji-subset.ttf");
+const char *GLYF = GLYF_PATH.c_str();
+const char *CFF = CFF_PATH.c_str();
+const char *EMOJI = EMOJI_PATH.c_str();
+
+class Recorder : public RecordingVisualServer {
+public:
+	struct Draw {
+		Rect2 rect;
+		RID texture;
+		Rect2 source;
+		Color modulate;
+	};
+	std::vector<Draw> draws;
+	void canvas_item_add_texture_rect_region(RID p_item, const Rect2 &p_rect, RID p_texture, const Rect2 &p_source_rect, const Color &p_modulate, bool p_transpose, RID p_normal_map, bool p_clip_uv) override {
+		draws.push_back({ p_rect, p_texture, p_source_rect, p_modulate });
+	}
+};
+
+// The glyph FreeType itself renders for a character, as rows of coverage
+// (or BGRA bytes).
+struct Reference {
+	int width = 0;
+	int rows = 0;
+	int left = 0;
+	int top = 0;
+	float advance = 0;
+	int pixel_mode = 0;
+	std::vector<uint8_t> pixels;
+};
+
+Reference freetype_glyph(const char *p_path, int p_size, uint32_t p_char, int p_load_flags, int p_outline = 0) {
+	Reference ref;
+	FT_Library library;
+	FT_Face face;
+	EXPECT_EQ(FT_Init_FreeType(&library), 0);
+	EXPECT_EQ(FT_New_Face(library, p_path, 0, &face), 0);
+	if (FT_HAS_COLOR(face) && face->num_fixed_sizes > 0) {
+		FT_Select_Size(face, 0);
+	} else {
+		FT_Set_Pixel_Sizes(face, 0, p_size);
+	}
+	const FT_Bitmap *bm = nullptr;
+	FT_Glyph glyph = nullptr;
+	FT_Stroker stroker = nullptr;
+	if (p_outline) {
+		EXPECT_EQ(FT_Load_Char(face, p_char, FT_LOAD_NO_BITMAP), 0);
+		FT_Stroker_New(library, &stroker);
+		FT_Stroker_Set(stroker, p_outline * 64, FT_STROKER_LINECAP_BUTT, FT_STROKER_LINEJOIN_ROUND, 0);
+		FT_Get_Glyph(face->glyph, &glyph);
+		FT_Glyph_Stroke(&glyph, stroker, 1);
+		FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1);
+		FT_BitmapGlyph bg = (FT_BitmapGlyph)glyph;
+		bm = &bg->bitmap;
+		ref.left = bg->left;
+		ref.top = bg->top;
+		ref.advance = glyph->advance.x / 65536.0;
+	} else {
+		EXPECT_EQ(FT_Load_Char(face, p_char, p_load_flags), 0);
+		EXPECT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL), 0);
+		bm = &face->glyph->bitmap;
+		ref.left = face->glyph->bitmap_left;
+		ref.top = face->glyph->bitmap_top;
+		ref.advance = face->glyph->advance.x / 64.0;
+	}
+	ref.width = bm->width;
+	ref.rows = bm->rows;
+	ref.pixel_mode = bm->pixel_mode;
+	const int bpp = bm->pixel_mode == FT_PIXEL_MODE_BGRA ? 4 : 1;
+	for (int i = 0; i < (int)bm->rows; i++) {
+		for (int j = 0; j < (int)bm->width * bpp; j++) {
+			ref.pixels.push_back(bm->buffer[i * bm->pitch + j]);
+		}
+	}
+	if (glyph) {
+		FT_Done_Glyph(glyph);
+	}
+	if (stroker) {
+		FT_Stroker_Done(stroker);
+	}
+	FT_Done_Face(face);
+	FT_Done_FreeType(library);
+	return ref;
+}
+
+// The glyph's cell as the face packed it: the coverage (alpha) of LA8 pages
+// or the RGBA bytes of colour pages.
+std::vector<uint8_t> packed_glyph(const Ref<DynamicFontAtSize> &p_face, const DynamicFontAtSize::Character &p_char) {
+	std::vector<uint8_t> out;
+	Ref<Image> page = p_face->get_page_image(p_char.texture_idx);
+	const int bpp = page->get_format() == Image::FORMAT_LA8 ? 2 : 4;
+	const PoolVector<uint8_t> data = page->get_data();
+	const uint8_t *bytes = data.read().ptr();
+	for (int y = 0; y < p_char.uv_rect.size.y; y++) {
+		for (int x = 0; x < p_char.uv_rect.size.x; x++) {
+			const uint8_t *px = bytes + ((int(p_char.uv_rect.position.y) + y) * page->get_width() + int(p_char.uv_rect.position.x) + x) * bpp;
+			if (bpp == 2) {
+				EXPECT_EQ(px[0], 255) << "luminance";
+				out.push_back(px[1]);
+			} else {
+				out.insert(out.end(), px, px + 4);
+			}
+		}
+	}
+	return out;
+}
+
+class DynamicFontTest : public ::testing::Test {
+protected:
+	Recorder server;
+
+	void SetUp() override {
+		DynamicFontAtSize::font_oversampling = 1.0;
+		DynamicFont::initialize_dynamic_fonts();
+	}
+	void TearDown() override {
+		DynamicFontAtSize::font_oversampling = 1.0;
+		DynamicFont::finish_dynamic_fonts();
+	}
+
+	static Ref<DynamicFontData> data(const char *p_path) {
+		Ref<DynamicFontData> d = memnew(DynamicFontData);
+		d->set_font_path(p_path);
+		return d;
+	}
+	static Ref<DynamicFont> font(const Ref<DynamicFontData> &p_data, int p_size) {
+		Ref<DynamicFont> f = memnew(DynamicFont);
+		f->set_size(p_size);
+		f->set_font_data(p_data);
+		return f;
+	}
+};
+
+TEST_F(DynamicFontTest, GlyphsMatchFreeTypeByteForByte) {
+	struct Case {
+		const char *path;
+		int size;
+		const char *chars;
+		DynamicFontData::Hinting hinting;
+		int flags;
+	};
+	const Case cases[] = {
+		{ DEJAVU, 16, "Ag@ %", DynamicFontData::HINTING_NORMAL, FT_LOAD_TARGET_NORMAL },
+		{ DEJAVU, 40, "Qy", DynamicFontData::HINTING_LIGHT, FT_LOAD_TARGET_LIGHT },
+		{ DEJAVU, 23, "W", DynamicFontData::HINTING_NONE, FT_LOAD_NO_HINTING },
+		{ GLYF, 24, "0159", DynamicFontData::HINTING_NORMAL, FT_LOAD_TARGET_NORMAL },
+		{ CFF, 30, "01Q", DynamicFontData::HINTING_NORMAL, FT_LOAD_TARGET_NORMAL },
+	};
+	for (const Case &c : cases) {
+		Ref<DynamicFontData> d = data(c.path);
+		d->set_hinting(c.hinting);
+		Ref<DynamicFont> f = font(d, c.size);
+		Ref<DynamicFontAtSize> face = f->get_face_at_size();
+		ASSERT_TRUE(face->is_valid()) << c.path;
+		for (const char *p = c.chars; *p; p++) {
+			SCOPED_TRACE(std::string(c.path) + " '" + *p + "' at " + std::to_string(c.size));
+			const Reference ref = freetype_glyph(c.path, c.size, *p, c.flags);
+			EXPECT_FLOAT_EQ(f->get_char_size(*p).x, ref.advance);
+			DynamicFontAtSize::Character ch;
+			ASSERT_TRUE(face->get_character(*p, &ch));
+			ASSERT_TRUE(ch.found);
+			EXPECT_EQ(ch.uv_rect.size, Size2(ref.width, ref.rows));
+			EXPECT_FLOAT_EQ(ch.left_offset, ref.left);
+			EXPECT_FLOAT_EQ(ch.top_offset, face->get_ascent() - ref.top);
+			EXPECT_EQ(packed_glyph(face, ch), ref.pixels);
+		}
+	}
+
+	// The outline face strokes the same outline FreeType strokes.
+	Ref<DynamicFont> outlined = font(data(DEJAVU), 20);
+	outlined->set_outline_size(2);
+	outlined->draw_char(RID(), Point2(), 'B', 0, Color(1, 1, 1), true);
+	Ref<DynamicFontAtSize> outline_face = outlined->get_outline_face_at_size();
+	DynamicFontAtSize::Character ch;
+	ASSERT_TRUE(outline_face->get_character('B', &ch));
+	const Reference ref = freetype_glyph(DEJAVU, 20, 'B', 0, 2);
+	EXPECT_EQ(ch.uv_rect.size, Size2(ref.width, ref.rows));
+	EXPECT_EQ(packed_glyph(outline_face, ch), ref.pixels);
+}
+
+TEST_F(DynamicFontTest, PagesAreSizedFromTheFontAndPacked) {
+	struct Case {
+		int size;
+		float oversampling;
+		int page;
+	};
+	const Case cases[] = { { 16, 1.0, 256 }, { 40, 1.0, 512 }, { 16, 2.5, 512 }, { 600, 1.0, 4096 } };
+	for (const Case &c : cases) {
+		DynamicFontAtSize::font_oversampling = c.oversampling;
+		Ref<DynamicFont> f = font(data(DEJAVU), c.size);
+		f->get_char_size('x');
+		Ref<DynamicFontAtSize> face = f->get_face_at_size();
+		ASSERT_EQ(face->get_page_count(), 1) << c.size;
+		EXPECT_EQ(face->get_page_size(0), c.page) << c.size << " at " << c.oversampling;
+		EXPECT_EQ(face->get_page_format(0), Image::FORMAT_LA8);
+	}
+	DynamicFontAtSize::font_oversampling = 1.0;
+
+	// A space still takes a 2x2 cell; glyphs go side by side on the floor.
+	Ref<DynamicFont> f = font(data(DEJAVU), 16);
+	Ref<DynamicFontAtSize> face = f->get_face_at_size();
+	f->get_char_size(' ');
+	f->get_char_size('l');
+	DynamicFontAtSize::Character space, ell;
+	ASSERT_TRUE(face->get_character(' ', &space));
+	ASSERT_TRUE(face->get_character('l', &ell));
+	EXPECT_EQ(space.uv_rect, Rect2(1, 1, 0, 0));
+	EXPECT_EQ(ell.uv_rect.position, Point2(3, 1)) << "the leftmost lowest run after the space's cell";
+
+	// Pages are uploaded once before drawing, not per glyph.
+	EXPECT_TRUE(face->get_page_texture(0).is_null());
+	server.draws.clear();
+	f->draw(RID(), Point2(0, 20), "lll");
+	ASSERT_EQ(server.draws.size(), 3u);
+	ASSERT_TRUE(face->get_page_texture(0).is_valid());
+	EXPECT_EQ(server.draws[0].texture, face->get_page_texture(0)->get_rid());
+	EXPECT_EQ(server.draws[0].source, ell.uv_rect);
+	EXPECT_EQ(server.draws[0].rect.position, Point2(ell.left_offset, 20 - face->get_ascent() + ell.top_offset));
+}
+
+TEST_F(DynamicFontTest, ColourEmojiComeFromTheNearestStrikeScaled) {
+	Ref<DynamicFont> f = font(data(EMOJI), 34);
+	Ref<DynamicFontAtSize> face = f->get_face_at_size();
+	ASSERT_TRUE(face->is_valid());
+	EXPECT_FLOAT_EQ(face->get_color_strike_scale(), 34.0 / 136.0);
+
+	const uint32_t emoji = 0x1F600;
+	server.draws.clear();
+	const float advance = f->draw_char(RID(), Point2(0, 40), emoji, 0, Color(0.2, 0.4, 0.6, 0.5));
+	ASSERT_EQ(server.draws.size(), 1u);
+	EXPECT_EQ(server.draws[0].modulate, Color(1, 1, 1, 0.5)) << "colour glyphs only fade";
+	DynamicFontAtSize::Character ch;
+	ASSERT_TRUE(face->get_character(emoji, &ch));
+	EXPECT_EQ(face->get_page_format(ch.texture_idx), Image::FORMAT_RGBA8);
+
+	const Reference ref = freetype_glyph(EMOJI, 34, emoji, FT_LOAD_COLOR);
+	ASSERT_EQ(ref.pixel_mode, FT_PIXEL_MODE_BGRA);
+	EXPECT_EQ(ch.uv_rect.size, Size2(ref.width, ref.rows));
+	EXPECT_FLOAT_EQ(ch.rect.size.x, ref.width * 34.0 / 136.0);
+	EXPECT_FLOAT_EQ(advance, ref.advance * 34.0 / 136.0);
+	std::vector<uint8_t> rgba = ref.pixels;
+	for (size_t i = 0; i < rgba.size(); i += 4) {
+		std::swap(rgba[i], rgba[i + 2]);
+	}
+	EXPECT_EQ(packed_glyph(face, ch), rgba);
+}
+
+TEST_F(DynamicFontTest, FallbacksAndTheReplacementCharacter) {
+	Ref<DynamicFontData> glyf = data(GLYF);
+	Ref<DynamicFont> f = font(glyf, 24);
+	// glyfTest has digits only: 'A' is missing, and so is U+FFFD.
+	server.draws.clear();
+	EXPECT_EQ(f->draw_char(RID(), Point2(), 'A'), 0);
+	EXPECT_TRUE(server.draws.empty());
+	EXPECT_EQ(f->get_char_size('A'), Size2(0, f->get_height()));
+
+	Ref<DynamicFontData> broken = data("/nonexistent/font.ttf");
+	Ref<DynamicFontData> dejavu = data(DEJAVU);
+	{
+		ReportCapture capture;
+		f->add_fallback(broken);
+	}
+	f->add_fallback(dejavu);
+	const Reference ref = freetype_glyph(DEJAVU, 24, 'A', FT_LOAD_TARGET_NORMAL);
+	EXPECT_FLOAT_EQ(f->get_char_size('A').x, ref.advance);
+	EXPECT_EQ(f->get_char_size('A').y, f->get_height()) << "the main face's height";
+	EXPECT_FLOAT_EQ(f->draw_char(RID(), Point2(), 'A'), ref.advance);
+	ASSERT_EQ(server.draws.size(), 1u);
+	EXPECT_NE(server.draws[0].texture, RID());
+
+	// The stored form of the fallbacks.
+	List<PropertyInfo> props;
+	f->get_property_list(&props);
+	std::vector<std::string> fallback_names;
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		if (E->get().name.begins_with("fallback/")) {
+			fallback_names.push_back(E->get().name.utf8().get_data());
+		}
+	}
+	EXPECT_EQ(fallback_names, (std::vector<std::string>{ "fallback/0", "fallback/1", "fallback/2" }));
+	bool valid = false;
+	f->set("fallback/2", data(CFF), &valid);
+	EXPECT_TRUE(valid);
+	EXPECT_EQ(f->get_fallback_count(), 3);
+	f->set("fallback/0", Variant(), &valid);
+	EXPECT_TRUE(valid);
+	EXPECT_EQ(f->get_fallback(0), dejavu);
+	f->set("fallback/5", data(CFF), &valid);
+	EXPECT_FALSE(valid);
+	EXPECT_TRUE(Ref<DynamicFontData>(f->get("fallback/2")).is_null());
+
+	EXPECT_REPORT(f->add_fallback(Ref<DynamicFontData>()), "Condition ' p_data.is_null() ' is true.");
+	EXPECT_REPORT(f->remove_fallback(7), "Index p_idx=7 out of size (fallbacks.size()=2)");
+
+	// With an outline the outline faces follow the fallbacks in step.
+	f->set_outline_size(1);
+	f->remove_fallback(0);
+	server.draws.clear();
+	f->draw_char(RID(), Point2(), '1', 0, Color(1, 1, 1), true);
+	f->draw_char(RID(), Point2(), 'Q', 0, Color(1, 1, 1), true);
+	EXPECT_EQ(server.draws.size(), 2u) << "'1' from the main face, 'Q' from the CFF fallback";
+}
+
+TEST_F(DynamicFontTest, SettingsSpacingsAndOutlinePass) {
+	Ref<DynamicFont> blank = memnew(DynamicFont);
+	EXPECT_EQ(blank->get_size(), 16);
+	EXPECT_EQ(blank->get_height(), 1);
+	EXPECT_EQ(blank->get_char_size('x'), Size2(1, 1));
+	EXPECT_FALSE(blank->has_outline());
+	EXPECT_EQ(blank->get_outline_color(), Color(1, 1, 1, 1));
+	EXPECT_REPORT(blank->set_outline_size(256), "Condition ' p_size < 0 || p_size > (255) ' is true.");
+	EXPECT_REPORT(blank->set_outline_size(-1), "Condition ' p_size < 0 || p_size > (255) ' is true.");
+	EXPECT_NO_REPORT(blank->set_outline_size(255));
+
+	Ref<DynamicFont> f = font(data(DEJAVU), 18);
+	Ref<DynamicFontAtSize> old_face = f->get_face_at_size();
+	EXPECT_REPORT(f->set_size(0), "Condition ' cache_id.size < 1 ' is true.");
+	EXPECT_EQ(f->get_size(), 0);
+	EXPECT_EQ(f->get_face_at_size(), old_face);
+	f->set_size(18);
+
+	const float a = f->get_char_size('a').x;
+	const float sp = f->get_char_size(' ').x;
+	f->set_spacing(DynamicFont::SPACING_CHAR, 2);
+	f->set_spacing(DynamicFont::SPACING_SPACE, 5);
+	f->set_spacing(DynamicFont::SPACING_TOP, 3);
+	EXPECT_FLOAT_EQ(f->get_char_size(' ').x, sp + 7);
+	EXPECT_FLOAT_EQ(f->get_char_size('a', 'b').x, a + 2);
+	EXPECT_FLOAT_EQ(f->get_char_size('a').x, a);
+	EXPECT_FLOAT_EQ(f->draw_char(RID(), Point2(), ' '), sp + 2);
+	EXPECT_FLOAT_EQ(f->get_ascent(), old_face->get_ascent() + 3);
+	EXPECT_FLOAT_EQ(f->get_char_size('A', 'V').x, f->get_char_size('A', 'x').x) << "no kerning";
+
+	// Without an outline the outline pass only advances.
+	server.draws.clear();
+	EXPECT_FLOAT_EQ(f->draw_char(RID(), Point2(), 'a', 0, Color(1, 1, 1), true), a + 2);
+	EXPECT_TRUE(server.draws.empty());
+	f->set_outline_size(2);
+	f->set_outline_color(Color(1, 0, 0, 0.5));
+	f->draw_char(RID(), Point2(), 'a', 0, Color(1, 1, 1, 0.5), true);
+	ASSERT_EQ(server.draws.size(), 1u);
+	EXPECT_EQ(server.draws[0].modulate, Color(1, 0, 0, 0.25));
+	EXPECT_NE(server.draws[0].texture, RID());
+	EXPECT_TRUE(f->has_outline());
+
+	// Faces are shared per data and key.
+	Ref<DynamicFontData> d = f->get_font_data();
+	Ref<DynamicFont> twin = font(d, 18);
+	EXPECT_EQ(twin->get_face_at_size(), f->get_face_at_size());
+	DynamicFontData::CacheID small_filtered, big;
+	small_filtered.size = 16;
+	small_filtered.filter = 1;
+	big.size = 17;
+	EXPECT_TRUE(big < small_filtered);
+}
+
+TEST_F(DynamicFontTest, OversamplingRebuildsSharedFacesOnce) {
+	Ref<DynamicFontData> d = data(DEJAVU);
+	Ref<DynamicFont> a = font(d, 20);
+	Ref<DynamicFont> b = font(d, 20);
+	a->get_char_size('x');
+	Ref<DynamicFontAtSize> face = a->get_face_at_size();
+	EXPECT_EQ(face->get_page_count(), 1);
+	const float height = face->get_height();
+
+	DynamicFont::update_oversampling();
+	EXPECT_EQ(face->get_page_count(), 1) << "unchanged factor keeps the pages";
+
+	DynamicFontAtSize::font_oversampling = 2.0;
+	DynamicFont::update_oversampling();
+	EXPECT_EQ(face->get_page_count(), 0);
+	EXPECT_EQ(face->get_oversampling(), 2.0);
+	EXPECT_NEAR(face->get_height(), height, 1.0);
+	// Glyphs come back rasterised at twice the size, drawn at the same size.
+	a->get_char_size('x');
+	DynamicFontAtSize::Character ch;
+	ASSERT_TRUE(face->get_character('x', &ch));
+	const Reference ref = freetype_glyph(DEJAVU, 40, 'x', FT_LOAD_TARGET_NORMAL);
+	EXPECT_EQ(ch.uv_rect.size, Size2(ref.width, ref.rows));
+	EXPECT_FLOAT_EQ(ch.rect.size.x, ref.width / 2.0);
+}
+
+TEST_F(DynamicFontTest, LoaderAndBrokenSources) {
+	ResourceFormatLoaderDynamicFont loader;
+	EXPECT_EQ(loader.get_resource_type("res://a/font.TTF"), "DynamicFontData");
+	EXPECT_EQ(loader.get_resource_type("res://font.otf"), "DynamicFontData");
+	EXPECT_EQ(loader.get_resource_type("res://font.woff"), "");
+	EXPECT_TRUE(loader.handles_type("DynamicFontData"));
+	EXPECT_FALSE(loader.handles_type("DynamicFont"));
+	List<String> extensions;
+	loader.get_recognized_extensions(&extensions);
+	EXPECT_EQ(extensions.size(), 2);
+
+	Error err = FAILED;
+	Ref<DynamicFontData> missing = loader.load("/nonexistent/font.ttf", "", &err);
+	EXPECT_EQ(err, OK);
+	ASSERT_TRUE(missing.is_valid());
+	Ref<DynamicFont> f = memnew(DynamicFont);
+	EXPECT_REPORT(f->set_font_data(missing), "Condition ' !f ' is true. returned: ERR_CANT_OPEN");
+	EXPECT_FALSE(f->get_face_at_size()->is_valid());
+	EXPECT_EQ(f->get_char_size('a'), Size2(1, 1));
+	server.draws.clear();
+	EXPECT_EQ(f->draw_char(RID(), Point2(), 'a'), 0);
+	EXPECT_TRUE(server.draws.empty());
+
+	// Not a font at all, and no source.
+	const std::string readme = data_path("fonts/README.md");
+	Ref<DynamicFontData> not_font = data(readme.c_str());
+	EXPECT_REPORT(font(not_font, 16), "Condition ' error ' is true. returned: ERR_FILE_CANT_OPEN");
+	EXPECT_REPORT(font(memnew(DynamicFontData), 16), "Method/Function Failed, returning: ERR_UNCONFIGURED");
+
+	// Bytes held by the embedder.
+	const std::string file = read_file(GLYF_PATH);
+	ASSERT_FALSE(file.empty());
+	const std::vector<uint8_t> bytes(file.begin(), file.end());
+	Ref<DynamicFontData> memory = memnew(DynamicFontData);
+	memory->set_font_ptr(bytes.data(), bytes.size());
+	Ref<DynamicFont> from_memory = font(memory, 24);
+	EXPECT_TRUE(from_memory->get_face_at_size()->is_valid());
+	EXPECT_FLOAT_EQ(from_memory->get_char_size('5').x, freetype_glyph(GLYF, 24, '5', FT_LOAD_TARGET_NORMAL).advance);
+}
+
+TEST_F(DynamicFontTest, FinishingWithLiveFontsUnlinksThem) {
+	Ref<DynamicFont> survivor = memnew(DynamicFont);
+	{
+		ReportCapture capture;
+		DynamicFont::finish_dynamic_fonts();
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Condition ' _first != __null ' is true." });
+	}
+	survivor.unref(); // must not touch the deleted list
+	DynamicFont::initialize_dynamic_fonts();
+}
+
+} // namespace

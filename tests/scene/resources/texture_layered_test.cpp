@@ -1,0 +1,258 @@
+// Layered textures and cube maps: files written here from their format (raw
+// and packed layers, damaged files), the stored forms, and cube sides.
+
+#include "scene/resources/texture_layered.h"
+
+#include "drivers/png/image_loader_png.h"
+#include "support/image_test_util.h"
+#include "support/recording_visual_server.h"
+#include "support/test_os.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+using namespace tandu_test;
+
+namespace {
+
+// Keeps every layer a texture is given.
+class LayerRecorder : public RecordingVisualServer {
+public:
+	std::map<std::pair<RID, int>, Ref<Image>> layers;
+	void texture_set_data(RID p_texture, const Ref<Image> &p_image, int p_layer) override {
+		RecordingVisualServer::texture_set_data(p_texture, p_image, p_layer);
+		layers[{ p_texture, p_layer }] = p_image;
+	}
+	Ref<Image> texture_get_data(RID p_texture, int p_layer) const override {
+		auto E = layers.find({ p_texture, p_layer });
+		return E == layers.end() ? Ref<Image>() : E->second;
+	}
+};
+
+void put(std::string &r_bytes, uint64_t p_value, int p_size = 4) {
+	for (int i = 0; i < p_size; i++) {
+		r_bytes.push_back((char)((p_value >> (8 * i)) & 0xFF));
+	}
+}
+
+std::string header(const char *p_magic, uint32_t p_w, uint32_t p_h, uint32_t p_d, uint32_t p_flags, uint32_t p_format, uint32_t p_compression) {
+	std::string s = p_magic;
+	put(s, p_w);
+	put(s, p_h);
+	put(s, p_d);
+	put(s, p_flags);
+	put(s, p_format);
+	put(s, p_compression);
+	return s;
+}
+
+Ref<Image> pattern(int p_w, int p_h, int p_seed, bool p_mipmaps = false) {
+	std::vector<uint8_t> b(Image::get_image_data_size(p_w, p_h, Image::FORMAT_RGBA8, p_mipmaps));
+	for (size_t i = 0; i < b.size(); i++) {
+		b[i] = (i * 7 + p_seed * 31) & 0xFF;
+	}
+	Ref<Image> img = memnew(Image);
+	PoolVector<uint8_t> data;
+	data.resize(b.size());
+	memcpy(data.write().ptr(), b.data(), b.size());
+	img->create(p_w, p_h, p_mipmaps, Image::FORMAT_RGBA8, data);
+	return img;
+}
+
+std::string raw(const Ref<Image> &p_image) {
+	const std::vector<uint8_t> b = image_bytes(p_image);
+	return std::string(b.begin(), b.end());
+}
+
+std::string packed_level(const Ref<Image> &p_image) {
+	const PoolVector<uint8_t> blob = Image::lossless_packer(p_image);
+	std::string s;
+	put(s, blob.size());
+	return s + std::string((const char *)blob.read().ptr(), blob.size());
+}
+
+class TextureLayeredTest : public ::testing::Test {
+protected:
+	LayerRecorder server;
+	ImageLoaderPNG png; // Installs the lossless packer and unpacker.
+	TempDir dir;
+	Ref<ResourceFormatLoaderTextureLayered> loader = memnew(ResourceFormatLoaderTextureLayered);
+
+	Ref<TextureLayered> load(const char *p_name, const std::string &p_bytes, Error &r_error) {
+		const String path = String::utf8(dir.write(p_name, p_bytes).c_str());
+		return loader->load(path, path, &r_error);
+	}
+};
+
+TEST_F(TextureLayeredTest, RawAndPackedLayersLoad) {
+	const Ref<Image> a = pattern(4, 4, 1);
+	const Ref<Image> b = pattern(4, 4, 2);
+	Error err = FAILED;
+	Ref<TextureLayered> tex = load("t.tex3d", header("TU3T", 4, 4, 2, 4, Image::FORMAT_RGBA8, 2) + raw(a) + raw(b), err);
+	ASSERT_EQ(err, OK);
+	ASSERT_TRUE(Object::cast_to<Texture3D>(tex.ptr()));
+	const RecordingVisualServer::Texture &st = server.textures[tex->get_rid()];
+	EXPECT_EQ(st.type, DodazoRuzudu::TEXTURE_TYPE_3D);
+	EXPECT_EQ(st.depth, 2);
+	EXPECT_EQ(st.flags, 4u);
+	EXPECT_EQ(image_bytes(tex->get_layer_data(0)), image_bytes(a));
+	EXPECT_EQ(image_bytes(tex->get_layer_data(1)), image_bytes(b));
+
+	// Mipmap flag: each raw layer is a whole chain.
+	const Ref<Image> chain = pattern(4, 4, 3, true);
+	tex = load("m.texarr", header("TUAT", 4, 4, 1, 5, Image::FORMAT_RGBA8, 1) + raw(chain), err);
+	ASSERT_EQ(err, OK);
+	EXPECT_EQ(server.textures[tex->get_rid()].type, DodazoRuzudu::TEXTURE_TYPE_2D_ARRAY);
+	EXPECT_TRUE(tex->get_layer_data(0)->has_mipmaps());
+	EXPECT_EQ(image_bytes(tex->get_layer_data(0)), image_bytes(chain));
+
+	// Packed layers: one level as it is, several joined into a chain.
+	std::string body;
+	put(body, 1);
+	body += packed_level(a);
+	put(body, 3);
+	body += packed_level(pattern(4, 4, 4)) + packed_level(pattern(2, 2, 5)) + packed_level(pattern(1, 1, 6));
+	tex = load("p.texarr", header("TUAT", 4, 4, 2, 4, Image::FORMAT_RGBA8, 0) + body, err);
+	ASSERT_EQ(err, OK);
+	EXPECT_EQ(image_bytes(tex->get_layer_data(0)), image_bytes(a));
+	EXPECT_FALSE(tex->get_layer_data(0)->has_mipmaps());
+	EXPECT_TRUE(tex->get_layer_data(1)->has_mipmaps());
+	EXPECT_EQ(tex->get_layer_data(1)->get_data().size(), Image::get_image_data_size(4, 4, Image::FORMAT_RGBA8, true));
+}
+
+TEST_F(TextureLayeredTest, DamagedFilesAreRefused) {
+	const Ref<Image> a = pattern(4, 4, 1);
+	std::string two_levels_too_many;
+	put(two_levels_too_many, 5);
+	for (int i = 0; i < 5; i++) {
+		two_levels_too_many += packed_level(pattern(4, 4, i));
+	}
+	std::string zero_levels;
+	put(zero_levels, 0);
+	std::string l8_level;
+	put(l8_level, 1);
+	Ref<Image> grey = pattern(4, 4, 1);
+	grey->convert(Image::FORMAT_L8);
+	l8_level += packed_level(grey);
+	std::string long_length;
+	put(long_length, 1);
+	put(long_length, 0x7FFFFFF0);
+
+	struct Case {
+		const char *what;
+		const char *name;
+		std::string bytes;
+		Error error;
+		std::vector<std::string> reports;
+	};
+	const std::string fail = "Method/Function Failed, returning: Ref<Resource>()";
+	const std::vector<Case> cases = {
+		{ "other extension", "t.png", header("TU3T", 4, 4, 1, 4, 5, 1) + raw(a), ERR_CANT_OPEN, { fail } },
+		{ "magic of the other kind", "t.texarr", header("TU3T", 4, 4, 1, 4, 5, 1) + raw(a), ERR_CANT_OPEN, { "Condition ' tex3d.is_null() ' is true. returned: Ref<Resource>()" } },
+		{ "unknown magic", "t.tex3d", header("XXXX", 4, 4, 1, 4, 5, 1) + raw(a), ERR_CANT_OPEN, { fail } },
+		{ "short raw layer", "t.tex3d", header("TU3T", 4, 4, 2, 4, 5, 1) + raw(a) + "abc", ERR_FILE_CORRUPT, { "Condition ' size <= 0 || (uint64_t)size > p_file.left() ' is true. returned: ERR_FILE_CORRUPT", fail } },
+		{ "huge sides", "t.tex3d", header("TU3T", 100000, 4, 1, 4, 5, 1) + raw(a), ERR_FILE_CORRUPT, { fail } },
+		{ "more layers than bytes", "t.tex3d", header("TU3T", 4, 4, 0xFFFFFFFF, 4, 5, 1) + raw(a), ERR_FILE_CORRUPT, { fail } },
+		{ "bad format", "t.tex3d", header("TU3T", 4, 4, 1, 4, 99, 1) + raw(a), ERR_FILE_CORRUPT, { fail } },
+		{ "no levels", "t.texarr", header("TUAT", 4, 4, 1, 4, 5, 0) + zero_levels, ERR_FILE_CORRUPT, { "Condition ' f->eof_reached() || mipmaps == 0 || mipmaps > (uint32_t)Image::get_image_required_mipmaps(p_width, p_height, p_format) + 1 ' is true. returned: ERR_FILE_CORRUPT", fail } },
+		{ "more levels than the chain", "t.texarr", header("TUAT", 4, 4, 1, 4, 5, 0) + two_levels_too_many, ERR_FILE_CORRUPT, { "Condition ' f->eof_reached() || mipmaps == 0 || mipmaps > (uint32_t)Image::get_image_required_mipmaps(p_width, p_height, p_format) + 1 ' is true. returned: ERR_FILE_CORRUPT", fail } },
+		{ "level of another format", "t.texarr", header("TUAT", 4, 4, 1, 4, 5, 0) + l8_level, ERR_FILE_CORRUPT, { "Condition ' img.is_null() || img->empty() || img->get_format() != p_format ' is true. returned: ERR_FILE_CORRUPT", fail } },
+		{ "level longer than the file", "t.texarr", header("TUAT", 4, 4, 1, 4, 5, 0) + long_length, ERR_FILE_CORRUPT, { "Condition ' f->eof_reached() || size > p_file.left() ' is true. returned: ERR_FILE_CORRUPT", fail } },
+	};
+	for (const Case &c : cases) {
+		Error err = OK;
+		Ref<TextureLayered> tex;
+		{
+			ReportCapture capture;
+			tex = load(c.name, c.bytes, err);
+			EXPECT_EQ(capture.messages(), c.reports) << c.what;
+		}
+		EXPECT_TRUE(tex.is_null()) << c.what;
+		EXPECT_EQ(err, c.error) << c.what;
+	}
+
+	ResourceFormatLoaderTextureLayered plain;
+	EXPECT_EQ(plain.get_resource_type("a/B.TEX3D"), "Texture3D");
+	EXPECT_EQ(plain.get_resource_type("a/b.texarr"), "TextureArray");
+	EXPECT_EQ(plain.get_resource_type("a/b.tex"), "");
+	EXPECT_TRUE(plain.handles_type("TextureArray"));
+}
+
+TEST_F(TextureLayeredTest, StoredFormSkipsMismatchedLayers) {
+	Ref<TextureArray> tex = memnew(TextureArray);
+	EXPECT_EQ(tex->get_flags(), 4u);
+	EXPECT_EQ(tex->get_format(), Image::FORMAT_MAX);
+	Dictionary d;
+	d["width"] = 4;
+	d["height"] = 4;
+	d["depth"] = 3;
+	d["format"] = Image::FORMAT_RGBA8;
+	d["flags"] = 1;
+	Array layers;
+	layers.push_back(pattern(4, 4, 1));
+	layers.push_back(pattern(8, 8, 2));
+	layers.push_back(pattern(4, 4, 3));
+	d["layers"] = layers;
+	EXPECT_REPORT(tex->call("_set_data", d), "Condition ' img->get_width() != w ' is true. Continuing..:");
+	EXPECT_EQ(tex->get_depth(), 3u);
+	EXPECT_EQ(tex->get_flags(), 1u);
+	EXPECT_TRUE(tex->get_layer_data(1).is_null());
+	EXPECT_EQ(image_bytes(tex->get_layer_data(2)), image_bytes(pattern(4, 4, 3)));
+
+	const Dictionary back = tex->call("_get_data");
+	EXPECT_EQ(int(back["depth"]), 3);
+	EXPECT_EQ(Array(back["layers"]).size(), 3);
+
+	Dictionary missing = d.duplicate();
+	missing.erase("flags");
+	EXPECT_REPORT(tex->call("_set_data", missing), "Condition ' !p_data.has(\"flags\") ' is true.");
+	Dictionary short_list = d.duplicate();
+	short_list["depth"] = 2;
+	EXPECT_REPORT(tex->call("_set_data", short_list), "Condition ' layers.size() != d ' is true.");
+	EXPECT_EQ(tex->get_depth(), 3u);
+}
+
+TEST_F(TextureLayeredTest, CubeMapSides) {
+	Ref<CubeMap> cube = memnew(CubeMap);
+	EXPECT_EQ(cube->get_format(), Image::FORMAT_BPTC_RGBA);
+	EXPECT_EQ(cube->get_width(), 0);
+	cube->set_flags(3);
+	EXPECT_EQ(server.count_calls("texture_set_flags"), 0u) << "no side yet";
+
+	const Ref<Image> top = pattern(8, 8, 1);
+	cube->set_side(CubeMap::SIDE_TOP, top);
+	const RecordingVisualServer::Texture &st = server.textures[cube->get_rid()];
+	EXPECT_EQ(st.type, DodazoRuzudu::TEXTURE_TYPE_CUBEMAP);
+	EXPECT_EQ(st.flags, 3u);
+	EXPECT_EQ(cube->get_width(), 8);
+	EXPECT_EQ(cube->get_format(), Image::FORMAT_RGBA8);
+	EXPECT_EQ(cube->get_side(CubeMap::SIDE_TOP), top);
+	EXPECT_TRUE(cube->get_side(CubeMap::SIDE_LEFT).is_null());
+	EXPECT_TRUE(cube->get_side(CubeMap::Side(9)).is_null());
+
+	EXPECT_REPORT(cube->set_side(CubeMap::SIDE_LEFT, memnew(Image)), "Condition ' p_image->empty() ' is true.");
+	EXPECT_REPORT(cube->set_side(CubeMap::Side(6), top), "Index p_side=6 out of size (6=6)");
+
+	// The stored form: six side properties after the bound ones.
+	List<PropertyInfo> props;
+	cube->get_property_list(&props);
+	std::vector<std::string> sides;
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		if (E->get().name.begins_with("side/")) {
+			sides.push_back(E->get().name.utf8().get_data());
+		}
+	}
+	EXPECT_EQ(sides, (std::vector<std::string>{ "side/left", "side/right", "side/bottom", "side/top", "side/front", "side/back" }));
+	Ref<CubeMap> copy = memnew(CubeMap);
+	copy->set("flags", 5);
+	copy->set("side/top", cube->get("side/top"));
+	copy->set("storage", CubeMap::STORAGE_COMPRESS_LOSSLESS);
+	EXPECT_EQ(server.textures[copy->get_rid()].flags, 5u);
+	EXPECT_EQ(copy->get_side(CubeMap::SIDE_TOP), top);
+	EXPECT_EQ(copy->get_storage(), CubeMap::STORAGE_COMPRESS_LOSSLESS);
+}
+
+} // namespace
