@@ -37,6 +37,11 @@ public:
 	void unlock() override;
 	void finish() override;
 
+	// The driver is a static object: a process that ends through exit()
+	// (the X connection lost, say) destroys it while its thread may still be
+	// mixing, so the thread is stopped first.
+	~AudioDriverDummy() override { finish(); }
+
 	// Frames per mix request, for tests.
 	unsigned int get_buffer_frames() const { return buffer_frames; }
 };

@@ -107,4 +107,28 @@ TEST_F(AudioDriverDummyTest, MixesOnItsThreadOnlyAfterStart) {
 	AudioDriver::clear_singleton();
 }
 
+// A process ending through exit() destroys the static silent driver without
+// finish(): its thread must stop with it, not mix through a dead object.
+TEST_F(AudioDriverDummyTest, DestroyingARunningDriverStopsItsThread) {
+	AudioServer *server = memnew(AudioServer);
+	server->add_callback(produce, nullptr);
+	{
+		AudioDriverDummy driver;
+		ASSERT_EQ(driver.init(), OK);
+		driver.set_singleton();
+		int before = mixes.load(std::memory_order_acquire);
+		server->init(); // Starts the driver.
+		wait_mixes(2);
+		ASSERT_GE(mixes.load(std::memory_order_acquire), before + 2);
+	}
+	AudioDriver::clear_singleton();
+	int after = mixes.load(std::memory_order_acquire);
+	OS::get_singleton()->delay_usec(40000);
+	EXPECT_EQ(mixes.load(std::memory_order_acquire), after);
+
+	server->remove_callback(produce, nullptr);
+	server->finish();
+	memdelete(server);
+}
+
 } // namespace
