@@ -205,6 +205,11 @@ bool ShaderGLES2::_compile_stage(Version &p_version, GLenum p_stage, const Vecto
 	return false;
 }
 
+// The reports of a version whose custom code has gone, as they have always
+// named their checks.
+static const char *const CACHED_CODE_GONE_TEXT = _ERR_CONDITION_V_TEXT(!cc, _v);
+static const char *const NEW_CODE_GONE_TEXT = _ERR_CONDITION_V_TEXT(!cc, NULL);
+
 ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 	Version *cached = version_map.getptr(version_key.key);
 	if (cached) {
@@ -213,7 +218,7 @@ ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 		}
 		CustomCode *cc = custom_code_map.getptr(version_key.code_id);
 		if (!cc) {
-			REPORT_ERROR("Condition ' !cc ' is true. returned: _v");
+			REPORT_ERROR(CACHED_CODE_GONE_TEXT);
 			return cached;
 		}
 		if (cc->version == cached->code_version) {
@@ -246,7 +251,7 @@ ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 	if (version_key.code_id != 0) {
 		cc = custom_code_map.getptr(version_key.code_id);
 		if (!cc) {
-			REPORT_ERROR("Condition ' !cc ' is true. returned: __null");
+			REPORT_ERROR(NEW_CODE_GONE_TEXT);
 			return nullptr;
 		}
 		v.code_version = cc->version;
