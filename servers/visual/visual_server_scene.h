@@ -245,7 +245,7 @@ private:
 	std::atomic<bool> probe_bake_thread_exit{ false };
 
 	void _setup_gi_probe(Instance *p_instance);
-	void _gi_probe_fill_local_data(int p_idx, int p_level, int p_x, int p_y, int p_z, const uint32_t *p_cells, const uint32_t *p_header, InstanceGIProbeData::LocalData *p_local_data, Vector<uint32_t> *p_level_cell_lists, Vector<bool> &r_visited);
+	static void _gi_probe_fill_local_data(int p_idx, int p_level, int p_x, int p_y, int p_z, const uint32_t *p_cells, const uint32_t *p_header, InstanceGIProbeData::LocalData *p_local_data, Vector<uint32_t> *p_level_cell_lists, Vector<bool> &r_visited);
 	bool _check_gi_probe(Instance *p_gi_probe);
 	void _render_gi_probes();
 	// Waits until the bake thread is done with a probe about to go.
@@ -254,9 +254,12 @@ private:
 	void _gi_probe_bake_thread();
 
 public:
-	// The relighting, run on the bake thread; public for the tests, which
-	// drive it on baked data of their own.
+	// The relighting, run on the bake thread; public for the fuzz target,
+	// which drives it on baked data of its own.
 	static void bake_gi_probe(InstanceGIProbeData *p_probe);
+	// Fills a probe's cells, level lists and empty mipmaps from baked data;
+	// answers why the data cannot be used, or null.
+	static const char *set_up_gi_probe_cells(InstanceGIProbeData *p_probe, const PoolVector<int> &p_data, RasterizerStorage::GIProbeCompression p_compression);
 
 private:
 	static void _bake_gi_probe_light(const uint32_t *p_header, const uint32_t *p_cells, InstanceGIProbeData::LocalData *p_local_data, const uint32_t *p_leaves, int p_leaf_count, const InstanceGIProbeData::LightCache &p_light_cache, int p_sign);

@@ -109,35 +109,17 @@ void DodazoRuzuduScene::_gi_probe_fill_local_data(int p_idx, int p_level, int p_
 	p_level_cell_lists[p_level].push_back(p_idx);
 }
 
-void DodazoRuzuduScene::_setup_gi_probe(Instance *p_instance) {
-	RasterizerStorage *storage = DodazoRuzuduGlobals::storage;
-	InstanceGIProbeData *probe = static_cast<InstanceGIProbeData *>(p_instance->kind_data);
-	InstanceGIProbeData::Dynamic &dynamic = probe->dynamic;
-
-	if (dynamic.probe_data.is_valid()) {
-		storage->free(dynamic.probe_data);
-		dynamic.probe_data = RID();
-	}
-
-	dynamic.light_data = storage->gi_probe_get_dynamic_data(p_instance->base);
-	if (dynamic.light_data.size() == 0) {
-		return;
-	}
-
+const char *DodazoRuzuduScene::set_up_gi_probe_cells(InstanceGIProbeData *p_probe, const PoolVector<int> &p_data, RasterizerStorage::GIProbeCompression p_compression) {
+	InstanceGIProbeData::Dynamic &dynamic = p_probe->dynamic;
+	dynamic.light_data = p_data;
 	const char *fault = nullptr;
 	{
 		PoolVector<int>::Read r = dynamic.light_data.read();
 		fault = _gi_probe_data_fault(reinterpret_cast<const uint32_t *>(r.ptr()), dynamic.light_data.size());
 	}
 	if (fault) {
-		// Reported once per version of the data: it is not set up again
-		// until the probe's data changes.
-		REPORT_ERROR(fault);
 		dynamic.light_data = PoolVector<int>();
-		dynamic.enabled = false;
-		probe->invalid = false;
-		probe->base_version = storage->gi_probe_get_version(p_instance->base);
-		return;
+		return fault;
 	}
 	// A copy of the storage's data: the fill cuts bad children out of it.
 	PoolVector<int>::Write data = dynamic.light_data.write();
@@ -162,11 +144,8 @@ void DodazoRuzuduScene::_setup_gi_probe(Instance *p_instance) {
 	const int width = header[GI_HEADER_WIDTH];
 	const int height = header[GI_HEADER_HEIGHT];
 	const int depth = header[GI_HEADER_DEPTH];
-	dynamic.compression = storage->gi_probe_is_compressed(p_instance->base) ? storage->gi_probe_get_dynamic_data_get_preferred_compression() : RasterizerStorage::GI_PROBE_UNCOMPRESSED;
-	dynamic.probe_data = storage->gi_probe_dynamic_data_create(width, height, depth, dynamic.compression);
-	dynamic.bake_dynamic_range = storage->gi_probe_get_dynamic_range(p_instance->base);
+	dynamic.compression = p_compression;
 	dynamic.mipmaps_3d.clear();
-	dynamic.propagate = storage->gi_probe_get_propagation(p_instance->base);
 	dynamic.grid_size[0] = width;
 	dynamic.grid_size[1] = height;
 	dynamic.grid_size[2] = depth;
@@ -190,21 +169,9 @@ void DodazoRuzuduScene::_setup_gi_probe(Instance *p_instance) {
 		}
 	}
 
-	dynamic.updating_stage = GI_STAGE_CHECK;
-	probe->invalid = false;
-	dynamic.enabled = true;
-
-	const Transform cell_to_xform = storage->gi_probe_get_to_cell_xform(p_instance->base);
-	dynamic.light_to_cell_xform = cell_to_xform * p_instance->transform.affine_inverse();
-	RasterizerScene *scene_render = DodazoRuzuduGlobals::scene_render;
-	scene_render->gi_probe_instance_set_light_data(probe->probe_instance, p_instance->base, dynamic.probe_data);
-	scene_render->gi_probe_instance_set_transform_to_data(probe->probe_instance, dynamic.light_to_cell_xform);
-	scene_render->gi_probe_instance_set_bounds(probe->probe_instance, storage->gi_probe_get_bounds(p_instance->base).size / storage->gi_probe_get_cell_size(p_instance->base));
-	probe->base_version = storage->gi_probe_get_version(p_instance->base);
-
 	dynamic.mipmaps_s3tc.clear();
 	if (dynamic.compression != RasterizerStorage::GI_PROBE_S3TC) {
-		return;
+		return nullptr;
 	}
 	// Which cells each 4x4 block of each mipmap draws, by block index.
 	Vector<Map<uint32_t, InstanceGIProbeData::CompBlockS3TC>> blocks;
@@ -226,7 +193,7 @@ void DodazoRuzuduScene::_setup_gi_probe(Instance *p_instance) {
 		const uint32_t blocks_high = (height >> mipmap) / 4;
 		const uint32_t key = block_z * blocks_wide * blocks_high + block_y * blocks_wide + block_x;
 		// A cell outside the grid would write past the mipmap.
-		if (block_x >= blocks_wide || block_y >= blocks_high || (key + 1) * 16 > uint32_t(dynamic.mipmaps_3d[mipmap].size())) {
+		if (block_x >= blocks_wide || block_y >= blocks_high || (uint64_t(key) + 1) * 16 > uint64_t(dynamic.mipmaps_3d[mipmap].size())) {
 			continue;
 		}
 		Map<uint32_t, InstanceGIProbeData::CompBlockS3TC> &map = blocks.ptrw()[mipmap];
@@ -282,6 +249,51 @@ void DodazoRuzuduScene::_setup_gi_probe(Instance *p_instance) {
 		}
 		dynamic.mipmaps_s3tc.push_back(list);
 	}
+	return nullptr;
+}
+
+void DodazoRuzuduScene::_setup_gi_probe(Instance *p_instance) {
+	RasterizerStorage *storage = DodazoRuzuduGlobals::storage;
+	InstanceGIProbeData *probe = static_cast<InstanceGIProbeData *>(p_instance->kind_data);
+	InstanceGIProbeData::Dynamic &dynamic = probe->dynamic;
+
+	if (dynamic.probe_data.is_valid()) {
+		storage->free(dynamic.probe_data);
+		dynamic.probe_data = RID();
+	}
+
+	const PoolVector<int> data = storage->gi_probe_get_dynamic_data(p_instance->base);
+	if (data.size() == 0) {
+		dynamic.light_data = PoolVector<int>();
+		return;
+	}
+	const RasterizerStorage::GIProbeCompression compression = storage->gi_probe_is_compressed(p_instance->base) ? storage->gi_probe_get_dynamic_data_get_preferred_compression() : RasterizerStorage::GI_PROBE_UNCOMPRESSED;
+	const char *fault = set_up_gi_probe_cells(probe, data, compression);
+	if (fault) {
+		// Reported once per version of the data: it is not set up again
+		// until the probe's data changes.
+		REPORT_ERROR(fault);
+		dynamic.enabled = false;
+		probe->invalid = false;
+		probe->base_version = storage->gi_probe_get_version(p_instance->base);
+		return;
+	}
+	dynamic.probe_data = storage->gi_probe_dynamic_data_create(dynamic.grid_size[0], dynamic.grid_size[1], dynamic.grid_size[2], dynamic.compression);
+	dynamic.bake_dynamic_range = storage->gi_probe_get_dynamic_range(p_instance->base);
+	dynamic.propagate = storage->gi_probe_get_propagation(p_instance->base);
+
+	dynamic.updating_stage = GI_STAGE_CHECK;
+	probe->invalid = false;
+	dynamic.enabled = true;
+
+	const Transform cell_to_xform = storage->gi_probe_get_to_cell_xform(p_instance->base);
+	dynamic.light_to_cell_xform = cell_to_xform * p_instance->transform.affine_inverse();
+	RasterizerScene *scene_render = DodazoRuzuduGlobals::scene_render;
+	scene_render->gi_probe_instance_set_light_data(probe->probe_instance, p_instance->base, dynamic.probe_data);
+	scene_render->gi_probe_instance_set_transform_to_data(probe->probe_instance, dynamic.light_to_cell_xform);
+	scene_render->gi_probe_instance_set_bounds(probe->probe_instance, storage->gi_probe_get_bounds(p_instance->base).size / storage->gi_probe_get_cell_size(p_instance->base));
+	probe->base_version = storage->gi_probe_get_version(p_instance->base);
+
 }
 
 bool DodazoRuzuduScene::_check_gi_probe(Instance *p_gi_probe) {
