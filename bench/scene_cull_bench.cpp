@@ -28,8 +28,15 @@ AABB box_of(int p_index, int p_count) {
 	return AABB(Vector3(x, 0, z), Vector3(1, 1, 1));
 }
 
-// A camera at the origin looking along -z, seeing a 70 degree wedge.
-const float VIEW_FAR = 1000;
+// A camera at the origin looking along -z through a 70 degree view (about
+// 100 degrees across at the 1024 by 600 aspect). Its far distance grows with
+// the square so that about 5% of the instances are in view: the view covers
+// tan(50 degrees) far^2 of the square's side^2.
+const float VIEW_ASPECT = 1024.0 / 600.0;
+float view_far(int p_count) {
+	const float side = Math::sqrt(float(p_count)) * 4.0;
+	return side * Math::sqrt(0.05f / Math::tan(float(Math_PI) * 50 / 180));
+}
 
 struct SceneWorld {
 	tandu_test::RecordingBackend backend;
@@ -51,7 +58,7 @@ struct SceneWorld {
 		server = memnew(DodazoRuzuduRaster);
 		scenario = server->scenario_create();
 		camera = server->camera_create();
-		server->camera_set_perspective(camera, 70, 0.05, VIEW_FAR);
+		server->camera_set_perspective(camera, 70, 0.05, view_far(p_count));
 		const RID mesh = server->mesh_create();
 		backend.base_types[mesh] = DodazoRuzudu::INSTANCE_MESH;
 		backend.aabbs[mesh] = AABB(Vector3(), Vector3(1, 1, 1));
@@ -72,6 +79,7 @@ void octree_cull(benchmark::State &state, int p_count) {
 	SceneWorld world(p_count);
 	for (auto _ : state) {
 		DodazoRuzuduGlobals::scene->render_camera(world.camera, world.scenario, Size2(1024, 600), RID());
+		state.counters["visible"] = double(world.backend.calls.back().instances.size()) / p_count;
 		world.backend.calls.clear();
 	}
 }
@@ -83,7 +91,7 @@ void brute_force_cull(benchmark::State &state, int p_count) {
 		boxes[i] = box_of(i, count);
 	}
 	CameraMatrix projection;
-	projection.set_perspective(70, 1024.0 / 600.0, 0.05, VIEW_FAR);
+	projection.set_perspective(70, VIEW_ASPECT, 0.05, view_far(count));
 	const Vector<Plane> planes = projection.get_projection_planes(Transform());
 	std::vector<const AABB *> visible(count);
 	for (auto _ : state) {
@@ -102,6 +110,7 @@ void brute_force_cull(benchmark::State &state, int p_count) {
 			}
 		}
 		benchmark::DoNotOptimize(found);
+		state.counters["visible"] = double(found) / count;
 	}
 }
 
