@@ -175,9 +175,11 @@ void DodazoRuzuduCanvas::_render_canvas_item(Item *p_item, const Transform2D &p_
 }
 
 void DodazoRuzuduCanvas::_clear_z_lists() {
+	Item **first = z_list.ptrw();
+	Item **last = z_last_list.ptrw();
 	for (int i = 0; i < Z_RANGE; i++) {
-		z_list.ptrw()[i] = nullptr;
-		z_last_list.ptrw()[i] = nullptr;
+		first[i] = nullptr;
+		last[i] = nullptr;
 	}
 }
 
@@ -227,8 +229,10 @@ void DodazoRuzuduCanvas::render_canvas(Canvas *p_canvas, const Transform2D &p_tr
 		}
 	} else {
 		_clear_z_lists();
+		Item **first = z_list.ptrw();
+		Item **last = z_last_list.ptrw();
 		for (int i = 0; i < count; i++) {
-			_render_canvas_item(children[i].item, p_transform, p_clip_rect, Color(1, 1, 1, 1), 0, z_list.ptrw(), z_last_list.ptrw(), nullptr, nullptr);
+			_render_canvas_item(children[i].item, p_transform, p_clip_rect, Color(1, 1, 1, 1), 0, first, last, nullptr, nullptr);
 		}
 		for (int i = 0; i < Z_RANGE; i++) {
 			if (z_list[i]) {
