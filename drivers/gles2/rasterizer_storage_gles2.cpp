@@ -49,52 +49,41 @@ static Ref<Image> _copy_image(const Ref<Image> &p_image) {
 }
 
 // The engine keeps 16-bit pixels with red in the low bits; GL's packed
-// types put red in the high bits. Repacks a copy's texels to GL's order.
-static void _pack_16bit_for_gl(Ref<Image> p_image, bool p_5551) {
-	const PoolVector<uint8_t> source = p_image->get_data();
-	const int size = source.size();
-	PoolVector<uint8_t> packed;
-	packed.resize(size);
-	{
-		PoolVector<uint8_t>::Read r = source.read();
-		PoolVector<uint8_t>::Write w = packed.write();
-		const uint8_t *src = r.ptr();
-		uint8_t *dst = w.ptr();
-		int i = 0;
-		if (!p_5551) {
+// types put red in the high bits. Writes p_size bytes of texels in GL's order.
+static void _pack_16bit_for_gl(const uint8_t *p_src, uint8_t *p_dst, int p_size, bool p_5551) {
+	int i = 0;
+	if (!p_5551) {
+		// 4444: the nibbles of each texel reversed, that is its bytes swapped,
+		// then the nibbles of each byte.
 #ifdef __SSE2__
-			// Eight texels a step: swap the bytes of each, then the nibbles.
-			const __m128i low_nibbles = _mm_set1_epi8(0x0F);
-			for (; i + 16 <= size; i += 16) {
-				__m128i x = _mm_loadu_si128((const __m128i *)(src + i));
-				x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
-				x = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(x, low_nibbles), 4), _mm_and_si128(_mm_srli_epi16(x, 4), low_nibbles));
-				_mm_storeu_si128((__m128i *)(dst + i), x);
-			}
-#endif
-			// Four texels a word.
-			for (; i + 8 <= size; i += 8) {
-				uint64_t x;
-				memcpy(&x, src + i, 8);
-				x = ((x & 0x00FF00FF00FF00FFull) << 8) | ((x >> 8) & 0x00FF00FF00FF00FFull);
-				x = ((x & 0x0F0F0F0F0F0F0F0Full) << 4) | ((x >> 4) & 0x0F0F0F0F0F0F0F0Full);
-				memcpy(dst + i, &x, 8);
-			}
+		const __m128i low_nibbles = _mm_set1_epi8(0x0F);
+		for (; i + 16 <= p_size; i += 16) {
+			__m128i x = _mm_loadu_si128((const __m128i *)(p_src + i));
+			x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+			x = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(x, low_nibbles), 4), _mm_and_si128(_mm_srli_epi16(x, 4), low_nibbles));
+			_mm_storeu_si128((__m128i *)(p_dst + i), x);
 		}
-		for (; i + 2 <= size; i += 2) {
-			uint16_t u;
-			memcpy(&u, src + i, 2);
-			uint16_t gl;
-			if (p_5551) {
-				gl = uint16_t(((u & 0x1F) << 11) | (((u >> 5) & 0x1F) << 6) | (((u >> 10) & 0x1F) << 1) | ((u >> 15) & 1));
-			} else {
-				const uint16_t swapped = uint16_t((u >> 8) | (u << 8));
-				gl = uint16_t(((swapped & 0x0F0F) << 4) | ((swapped & 0xF0F0) >> 4));
-			}
-			memcpy(dst + i, &gl, 2);
+#endif
+		for (; i + 8 <= p_size; i += 8) {
+			uint64_t x;
+			memcpy(&x, p_src + i, 8);
+			x = ((x & 0x00FF00FF00FF00FFull) << 8) | ((x >> 8) & 0x00FF00FF00FF00FFull);
+			x = ((x & 0x0F0F0F0F0F0F0F0Full) << 4) | ((x >> 4) & 0x0F0F0F0F0F0F0F0Full);
+			memcpy(p_dst + i, &x, 8);
 		}
 	}
-	p_image->create(p_image->get_width(), p_image->get_height(), p_image->has_mipmaps(), p_image->get_format(), packed);
+	for (; i + 2 <= p_size; i += 2) {
+		uint16_t u;
+		memcpy(&u, p_src + i, 2);
+		uint16_t gl;
+		if (p_5551) {
+			gl = uint16_t(((u & 0x1F) << 11) | (((u >> 5) & 0x1F) << 6) | (((u >> 10) & 0x1F) << 1) | ((u >> 15) & 1));
+		} else {
+			const uint16_t swapped = uint16_t((u >> 8) | (u << 8));
+			gl = uint16_t(((swapped & 0x0F0F) << 4) | ((swapped & 0xF0F0) >> 4));
+		}
+		memcpy(p_dst + i, &gl, 2);
+	}
 }
 
 static bool _is_po2(int p_value) {
@@ -180,21 +169,14 @@ Ref<Image> RasterizerStorageGLES2::_get_gl_image_and_format(const Ref<Image> &p_
 		case Image::FORMAT_RGBA4444: {
 			r_gl_internal_format = GL_RGBA;
 			r_gl_format = GL_RGBA;
+			// Repacked level by level as it is uploaded.
 			r_gl_type = GL_UNSIGNED_SHORT_4_4_4_4;
-			if (image.is_valid()) {
-				image = _copy_image(image);
-				_pack_16bit_for_gl(image, false);
-			}
 		} break;
 		case Image::FORMAT_RGBA5551: {
 			// ES 2 takes only an unsized internal format that equals the format.
 			r_gl_internal_format = GL_RGBA;
 			r_gl_format = GL_RGBA;
 			r_gl_type = GL_UNSIGNED_SHORT_5_5_5_1;
-			if (image.is_valid()) {
-				image = _copy_image(image);
-				_pack_16bit_for_gl(image, true);
-			}
 		} break;
 		case Image::FORMAT_RF: {
 			if (!config.has_float_textures) {
@@ -525,20 +507,31 @@ void RasterizerStorageGLES2::texture_set_data(RID p_texture, const Ref<Image> &p
 	PoolVector<uint8_t> data = img->get_data();
 	PoolVector<uint8_t>::Read read = data.read();
 	uint64_t uploaded = 0;
+	// 16-bit texels go through a buffer the storage keeps, so that the
+	// caller's image stays as it was and no upload allocates.
+	const bool repack = !texture->compressed && (texture->gl_type_cache == GL_UNSIGNED_SHORT_4_4_4_4 || texture->gl_type_cache == GL_UNSIGNED_SHORT_5_5_5_1);
 
 	for (int i = 0; i < mipmaps; i++) {
 		int offset, size;
 		img->get_mipmap_offset_and_size(i, offset, size);
+		const uint8_t *pixels = &read[offset];
+		if (repack) {
+			if (upload_buffer.size() < size) {
+				upload_buffer.resize(size);
+			}
+			_pack_16bit_for_gl(pixels, upload_buffer.ptrw(), size, texture->gl_type_cache == GL_UNSIGNED_SHORT_5_5_5_1);
+			pixels = upload_buffer.ptr();
+		}
 
 		if (texture->compressed) {
 			glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-			glCompressedTexImage2D(blit_target, i, texture->gl_internal_format_cache, w, h, 0, size, &read[offset]);
+			glCompressedTexImage2D(blit_target, i, texture->gl_internal_format_cache, w, h, 0, size, pixels);
 		} else {
 			glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 			if (streaming) {
-				glTexSubImage2D(blit_target, i, 0, 0, w, h, texture->gl_format_cache, texture->gl_type_cache, &read[offset]);
+				glTexSubImage2D(blit_target, i, 0, 0, w, h, texture->gl_format_cache, texture->gl_type_cache, pixels);
 			} else {
-				glTexImage2D(blit_target, i, texture->gl_internal_format_cache, w, h, 0, texture->gl_format_cache, texture->gl_type_cache, &read[offset]);
+				glTexImage2D(blit_target, i, texture->gl_internal_format_cache, w, h, 0, texture->gl_format_cache, texture->gl_type_cache, pixels);
 			}
 		}
 

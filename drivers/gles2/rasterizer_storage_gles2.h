@@ -72,6 +72,9 @@ public:
 		PoolVector<float> skinning_cpu_buffer;
 	} resources;
 
+	// Texels repacked for upload; grows to the largest level seen.
+	Vector<uint8_t> upload_buffer;
+
 	struct Shaders {
 		ShaderCompilerGLES2 compiler;
 		CopyShaderGLES2 copy;
