@@ -18,6 +18,7 @@
 #include "scene/2d/skeleton_2d.h"
 #include "scene/2d/sprite.h"
 #include "scene/2d/y_sort.h"
+#include "scene/gui/control.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/http_request.h"
 #include "scene/audio/audio_stream_player.h"
@@ -75,6 +76,8 @@ void register_scene_types() {
 	ClassDB::register_class<ViewportTexture>();
 	ClassDB::register_virtual_class<CanvasItem>();
 	ClassDB::register_class<Node2D>();
+	ClassDB::register_class<Control>();
+	Viewport::_gui_register_types();
 	ClassDB::register_class<CanvasModulate>();
 	ClassDB::register_class<BackBufferCopy>();
 	ClassDB::register_class<MeshInstance2D>();

@@ -3,9 +3,11 @@
 #include "core/class_db.h"
 #include "core/os/input.h"
 #include "core/os/input_event.h"
+#include "core/os/main_loop.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
 #include "scene/2d/canvas_item.h"
+#include "scene/gui/control.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport_texture.h"
@@ -61,6 +63,14 @@ void Viewport::_notification(int p_what) {
 			set_process_internal(true);
 			set_physics_process_internal(true);
 		} break;
+		case NOTIFICATION_INTERNAL_PROCESS: {
+			_gui_process_tooltip(get_process_delta_time());
+		} break;
+		case MainLoop::NOTIFICATION_WM_FOCUS_OUT: {
+			if (gui.mouse_focus) {
+				_drop_mouse_focus();
+			}
+		} break;
 		case NOTIFICATION_EXIT_TREE: {
 			if (world_2d.is_valid()) {
 				world_2d->_remove_viewport(this);
@@ -69,6 +79,7 @@ void Viewport::_notification(int p_what) {
 			VS_SEND(viewport_remove_canvas(viewport_rid, attached_canvas));
 			remove_from_group("_viewports");
 			VS_SEND(viewport_set_active(viewport_rid, false));
+			_gui_cancel_tooltip();
 		} break;
 	}
 }
@@ -476,7 +487,9 @@ void Viewport::input(const Ref<InputEvent> &p_event) {
 	if (!is_input_handled()) {
 		get_tree()->_call_input_pause(input_group, "_input", p_event);
 	}
-	// The GUI pass joins with the GUI.
+	if (!is_input_handled()) {
+		_gui_input_event(p_event);
+	}
 }
 
 void Viewport::unhandled_input(const Ref<InputEvent> &p_event) {
@@ -524,7 +537,9 @@ void Viewport::warp_mouse(const Vector2 &p_position) {
 }
 
 void Viewport::_vp_input_text(const String &p_text) {
-	// Typed text goes to the focused control; there is no GUI yet.
+	if (gui.focus_owner) {
+		gui.focus_owner->call("set_text", p_text);
+	}
 }
 
 void Viewport::_bind_methods() {
@@ -600,6 +615,14 @@ void Viewport::_bind_methods() {
 	ClassDB::bind_method("set_input_as_handled", &Viewport::set_input_as_handled);
 	ClassDB::bind_method("is_input_handled", &Viewport::is_input_handled);
 	ClassDB::bind_method("set_handle_input_locally", &Viewport::set_handle_input_locally);
+	ClassDB::bind_method("_gui_show_tooltip", &Viewport::_gui_show_tooltip);
+	ClassDB::bind_method("_gui_remove_focus", &Viewport::_gui_remove_focus);
+	ClassDB::bind_method("_post_gui_grab_click_focus", &Viewport::_post_gui_grab_click_focus);
+	ClassDB::bind_method("_subwindow_visibility_changed", &Viewport::_subwindow_visibility_changed);
+	ClassDB::bind_method("gui_has_modal_stack", &Viewport::gui_has_modal_stack);
+	ClassDB::bind_method("gui_get_drag_data", &Viewport::gui_get_drag_data);
+	ClassDB::bind_method("gui_is_dragging", &Viewport::gui_is_dragging);
+	ClassDB::bind_method("get_modal_stack_top", &Viewport::get_modal_stack_top);
 	ClassDB::bind_method("is_handling_input_locally", &Viewport::is_handling_input_locally);
 
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "arvr"), "set_use_arvr", "use_arvr");
@@ -702,6 +725,11 @@ Viewport::Viewport() {
 	for (int i = 0; i < 4; i++) {
 		shadow_atlas_quadrant_subdiv[i] = SHADOW_ATLAS_QUADRANT_SUBDIV_MAX;
 		set_shadow_atlas_quadrant_subdiv(i, quadrants[i]);
+	}
+
+	gui.tooltip_delay = GLOBAL_DEF("gui/timers/tooltip_delay_sec", 0.7);
+	if (ProjectSettings::get_singleton()) {
+		ProjectSettings::get_singleton()->set_custom_property_info("gui/timers/tooltip_delay_sec", PropertyInfo(Variant::REAL, "gui/timers/tooltip_delay_sec", PROPERTY_HINT_RANGE, "0,5,0.01,or_greater"));
 	}
 
 	String id = itos(get_instance_id());

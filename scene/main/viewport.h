@@ -2,10 +2,13 @@
 
 #include "core/math/rect2.h"
 #include "core/math/transform_2d.h"
+#include "core/list.h"
 #include "core/set.h"
 #include "scene/main/node.h"
 
+class CanvasItem;
 class CanvasLayer;
+class Control;
 class InputEvent;
 class ViewportTexture;
 class World;
@@ -19,8 +22,12 @@ class World2D;
 // Every setting is mirrored: the node keeps a copy and forwards each change
 // to the rendering server through its viewport handle.
 //
-// Least form: the GUI, cameras, listeners and physics picking join later;
-// input reaches the nodes' callbacks only.
+// Each viewport keeps one GUI: its root controls and subwindows in drawing
+// order, keyboard focus, the modal stack, the pointer capture, drag and drop
+// and tooltips. Events reach "_input", then the GUI, then "_unhandled_input"
+// and "_unhandled_key_input".
+//
+// Least form: cameras, listeners and physics picking join later.
 class Viewport : public Node {
 	TDCLASS(Viewport, Node);
 
@@ -84,6 +91,41 @@ public:
 
 private:
 	friend class ViewportTexture;
+	friend class Control;
+
+	// What the GUI keeps between events. Controls are held by plain pointer
+	// and leave every field as they leave the tree; the click-focus request
+	// and the drag preview are held by instance id, since nothing clears
+	// them when their control goes away.
+	struct GUI {
+		bool event_accepted = false;
+		Control *mouse_focus = nullptr;
+		Control *last_pressed_control = nullptr;
+		ObjectID pending_click_focus = 0;
+		int pressed_button_mask = 0;
+		Control *focus_owner = nullptr;
+		Control *hovered_control = nullptr;
+		Control *tooltip_target = nullptr;
+		Control *tooltip_popup = nullptr;
+		Control *tooltip_label = nullptr;
+		Point2 tooltip_position;
+		Point2 last_motion_position;
+		Point2 drag_distance;
+		bool drag_tried = false;
+		Variant drag_data;
+		ObjectID drag_preview = 0;
+		float tooltip_countdown = -1;
+		float tooltip_delay = 0.7;
+		List<Control *> modal_stack;
+		Transform2D mouse_focus_inverse;
+		bool subwindow_order_dirty = false;
+		bool subwindow_visibility_dirty = false;
+		List<Control *> visible_subwindows;
+		List<Control *> registered_subwindows;
+		bool root_order_dirty = false;
+		List<Control *> root_controls;
+		bool dragging = false;
+	} gui;
 
 	Viewport *parent_viewport = nullptr;
 	Set<CanvasLayer *> canvas_layers;
@@ -160,12 +202,59 @@ private:
 	void _vp_unhandled_input(const Ref<InputEvent> &p_event);
 	void _vp_input_text(const String &p_text);
 
+	/* GUI */
+
+	void _gui_input_event(Ref<InputEvent> p_event);
+	void _gui_call_input(Control *p_control, const Ref<InputEvent> &p_input);
+	void _gui_call_notification(Control *p_control, int p_what);
+	Control *_gui_find_control(const Point2 &p_global);
+	Control *_gui_find_control_at_pos(CanvasItem *p_node, const Point2 &p_global, const Transform2D &p_xform, Transform2D &r_inv_xform);
+	void _gui_prepare_subwindows();
+	void _gui_sort_subwindows();
+	void _gui_sort_roots();
+	void _gui_sort_modal_stack();
+	bool _gui_drop(Control *p_at_control, Point2 p_at_pos, bool p_just_check);
+	void _drop_mouse_focus();
+	void _post_gui_grab_click_focus();
+	void _subwindow_visibility_changed();
+	Control *_gui_drag_preview() const;
+	void _gui_delete_drag_preview();
+	void _gui_end_drag();
+
+	void _gui_cancel_tooltip();
+	void _gui_process_tooltip(float p_delta);
+	String _gui_get_tooltip(Control *p_control, const Vector2 &p_pos, Control **r_which = nullptr);
+	void _gui_show_tooltip();
+	void _gui_tooltip_motion(Control *p_over, const Point2 &p_mpos);
+
+	List<Control *>::Element *_gui_add_root_control(Control *p_control);
+	void _gui_remove_root_control(List<Control *>::Element *p_element);
+	List<Control *>::Element *_gui_add_subwindow_control(Control *p_control);
+	void _gui_remove_subwindow_control(List<Control *>::Element *p_element);
+	void _gui_set_subwindow_order_dirty() { gui.subwindow_order_dirty = true; }
+	void _gui_set_root_order_dirty() { gui.root_order_dirty = true; }
+	List<Control *>::Element *_gui_show_modal(Control *p_control);
+	void _gui_remove_from_modal_stack(List<Control *>::Element *p_element, ObjectID p_prev_focus_owner);
+	void _gui_remove_modal_control(List<Control *>::Element *p_element);
+	void _gui_control_grab_focus(Control *p_control);
+	void _gui_remove_focus();
+	void _gui_unfocus_control(Control *p_control);
+	void _gui_hid_control(Control *p_control);
+	void _gui_remove_control(Control *p_control);
+	void _gui_accept_event();
+	void _gui_grab_click_focus(Control *p_control);
+	void _gui_set_drag_preview(Control *p_base, Control *p_control);
+	void _gui_force_drag(Control *p_base, const Variant &p_data, Control *p_control);
+
 protected:
 	void _notification(int p_what);
 	void _validate_property(PropertyInfo &r_property) const override;
 	static void _bind_methods();
 
 public:
+	// The least forms of the default tooltip's panel and label.
+	static void _gui_register_types();
+
 	RID get_viewport_rid() const { return viewport_rid; }
 
 	// Worlds: an assigned or private 3D world, else the parent viewport's.
@@ -271,6 +360,16 @@ public:
 	void _canvas_layer_add(CanvasLayer *p_layer);
 	void _canvas_layer_remove(CanvasLayer *p_layer);
 	const Set<CanvasLayer *> &get_canvas_layers() const { return canvas_layers; }
+
+	bool gui_has_modal_stack() const { return !gui.modal_stack.empty(); }
+	Control *get_modal_stack_top() const { return gui.modal_stack.empty() ? nullptr : gui.modal_stack.back()->get(); }
+	bool _gui_is_modal_on_top(const Control *p_control) const { return !gui.modal_stack.empty() && gui.modal_stack.back()->get() == p_control; }
+	bool gui_is_dragging() const { return gui.dragging; }
+	Variant gui_get_drag_data() const { return gui.drag_data; }
+	Control *_gui_get_hovered_control() const { return gui.hovered_control; }
+	Control *_gui_get_mouse_focus() const { return gui.mouse_focus; }
+	bool _gui_control_has_focus(const Control *p_control) const { return gui.focus_owner == p_control; }
+	Control *_gui_get_focus_owner() const { return gui.focus_owner; }
 
 	void gui_reset_canvas_sort_index() { canvas_sort_index = 0; }
 	int gui_get_canvas_sort_index() { return canvas_sort_index++; }

@@ -1,0 +1,443 @@
+#include "scene/2d/canvas_test_util.h"
+
+#include "core/engine.h"
+#include "core/input_map.h"
+#include "core/os/input_event.h"
+#include "core/os/keyboard.h"
+#include "scene/gui/control.h"
+
+// Steps the frame counter as the frame loop does.
+struct EngineFrameStepper {
+	static void draw_frame(Engine &p_engine) { p_engine.frames_drawn++; }
+};
+
+using namespace tandu_test;
+
+namespace {
+
+std::string describe(const Ref<InputEvent> &p_event) {
+	Ref<InputEventMouseButton> mb = p_event;
+	if (mb.is_valid()) {
+		return std::string(mb->is_pressed() ? "press" : "release") + itos(mb->get_button_index()).utf8().get_data() + " " + utf8(String(mb->get_position()));
+	}
+	Ref<InputEventMouseMotion> mm = p_event;
+	if (mm.is_valid()) {
+		return "motion " + utf8(String(mm->get_position()));
+	}
+	Ref<InputEventScreenTouch> st = p_event;
+	if (st.is_valid()) {
+		return std::string(st->is_pressed() ? "touch " : "untouch ") + utf8(String(st->get_position()));
+	}
+	return "key";
+}
+
+// A control that traces what reaches it and answers drag and drop, cursor
+// and tooltip questions as the test sets.
+class GuiControl : public Control {
+	TDCLASS(GuiControl, Control);
+
+public:
+	bool accept = false;
+	Variant drag;
+	bool accepts_drop = false;
+	CursorShape shape = CURSOR_ARROW;
+
+	void _gui_input(const Ref<InputEvent> &p_event) {
+		trace().push_back(utf8(String(get_name())) + ":" + describe(p_event));
+		if (accept) {
+			accept_event();
+		}
+	}
+	Variant get_drag_data(const Point2 &p_point) override {
+		trace().push_back(utf8(String(get_name())) + ":get_drag_data " + utf8(String(p_point)));
+		return drag;
+	}
+	bool can_drop_data(const Point2 &p_point, const Variant &p_data) const override { return accepts_drop; }
+	void drop_data(const Point2 &p_point, const Variant &p_data) override {
+		trace().push_back(utf8(String(get_name())) + ":drop " + utf8(String(p_point)) + " " + utf8(String(p_data)));
+	}
+	CursorShape get_cursor_shape(const Point2 &p_pos) const override { return shape; }
+
+	void _notification(int p_what) {
+		const char *label = nullptr;
+		switch (p_what) {
+			case NOTIFICATION_MOUSE_ENTER:
+				label = "enter";
+				break;
+			case NOTIFICATION_MOUSE_EXIT:
+				label = "exit";
+				break;
+			case NOTIFICATION_FOCUS_ENTER:
+				label = "focus_in";
+				break;
+			case NOTIFICATION_FOCUS_EXIT:
+				label = "focus_out";
+				break;
+			case NOTIFICATION_MODAL_CLOSE:
+				label = "modal_close";
+				break;
+			case NOTIFICATION_DRAG_BEGIN:
+				label = "drag_begin";
+				break;
+			case NOTIFICATION_DRAG_END:
+				label = "drag_end";
+				break;
+		}
+		if (label) {
+			trace().push_back(utf8(String(get_name())) + ":" + label);
+		}
+	}
+
+	static void _bind_methods() { ClassDB::bind_method("_gui_input", &GuiControl::_gui_input); }
+};
+
+// Traces the unhandled events that the GUI left.
+class UnhandledNode : public Node {
+	TDCLASS(UnhandledNode, Node);
+
+public:
+	void _unhandled_input(const Ref<InputEvent> &p_event) { trace().push_back("unhandled:" + describe(p_event)); }
+	static void _bind_methods() { ClassDB::bind_method("_unhandled_input", &UnhandledNode::_unhandled_input); }
+};
+
+class ViewportGuiTest : public CanvasTreeTest {
+protected:
+	Engine engine;
+	InputMap input_map;
+
+	void SetUp() override {
+		CanvasTreeTest::SetUp();
+		static bool registered = false;
+		if (!registered) {
+			ClassDB::register_class<GuiControl>();
+			ClassDB::register_class<UnhandledNode>();
+			registered = true;
+		}
+		input_map.load_default();
+		ProjectSettings::get_singleton()->set("display/mouse_cursor/tooltip_position_offset", Vector2(10, 10));
+		root()->set_attach_to_screen_rect(Rect2(Point2(), root()->get_size()));
+		UnhandledNode *u = memnew(UnhandledNode);
+		root()->add_child(u);
+		u->set_process_unhandled_input(true);
+	}
+
+	GuiControl *control(Node *p_parent, const char *p_name, const Rect2 &p_rect, Control::MouseFilter p_filter = Control::MOUSE_FILTER_STOP) {
+		GuiControl *c = memnew(GuiControl);
+		c->set_name(p_name);
+		c->set_position(p_rect.position);
+		c->set_size(p_rect.size);
+		c->set_mouse_filter(p_filter);
+		p_parent->add_child(c);
+		return c;
+	}
+
+	void button(int p_index, bool p_pressed, const Point2 &p_pos, int p_mask = 0) {
+		Ref<InputEventMouseButton> mb;
+		mb.instance();
+		mb->set_button_index(p_index);
+		mb->set_pressed(p_pressed);
+		mb->set_position(p_pos);
+		mb->set_global_position(p_pos);
+		mb->set_button_mask(p_mask);
+		tree->input_event(mb);
+	}
+	void motion(const Point2 &p_pos, const Vector2 &p_relative = Vector2(), int p_mask = 0) {
+		Ref<InputEventMouseMotion> mm;
+		mm.instance();
+		mm->set_position(p_pos);
+		mm->set_global_position(p_pos);
+		mm->set_relative(p_relative);
+		mm->set_button_mask(p_mask);
+		tree->input_event(mm);
+	}
+	void key(uint32_t p_scancode, bool p_shift = false) {
+		Ref<InputEventKey> k;
+		k.instance();
+		k->set_scancode(p_scancode);
+		k->set_pressed(true);
+		k->set_shift(p_shift);
+		tree->input_event(k);
+	}
+	std::vector<std::string> take() {
+		std::vector<std::string> t = trace();
+		trace().clear();
+		return t;
+	}
+};
+
+TEST_F(ViewportGuiTest, ClicksBubbleByMouseFilter) {
+	struct Case {
+		const char *name;
+		Control::MouseFilter child_filter;
+		int button;
+		bool child_accepts;
+		std::vector<std::string> expected;
+	};
+	const Case cases[] = {
+		{ "stop", Control::MOUSE_FILTER_STOP, BUTTON_LEFT, false, { "C:press1 10, 10" } },
+		{ "pass", Control::MOUSE_FILTER_PASS, BUTTON_LEFT, false, { "C:press1 10, 10", "P:press1 20, 20" } },
+		{ "pass, accepted", Control::MOUSE_FILTER_PASS, BUTTON_LEFT, true, { "C:press1 10, 10" } },
+		{ "ignore", Control::MOUSE_FILTER_IGNORE, BUTTON_LEFT, false, { "P:press1 20, 20" } },
+		{ "wheel passes a stop", Control::MOUSE_FILTER_STOP, BUTTON_WHEEL_UP, false, { "C:press4 10, 10", "P:press4 20, 20" } },
+	};
+	for (const Case &c : cases) {
+		GuiControl *parent = control(root(), "P", Rect2(0, 0, 200, 200), Control::MOUSE_FILTER_STOP);
+		GuiControl *child = control(parent, "C", Rect2(10, 10, 50, 50), c.child_filter);
+		child->accept = c.child_accepts;
+		trace().clear();
+		button(c.button, true, Point2(20, 20));
+		button(c.button, false, Point2(20, 20));
+		std::vector<std::string> got = take();
+		got.resize(std::min(got.size(), c.expected.size()));
+		EXPECT_EQ(got, c.expected) << c.name;
+		memdelete(parent);
+	}
+
+	// Nothing hit: unhandled, and the mask is reset.
+	button(BUTTON_LEFT, true, Point2(500, 500));
+	EXPECT_EQ(take(), std::vector<std::string>{ "unhandled:press1 500, 500" });
+	EXPECT_EQ(root()->_gui_get_mouse_focus(), nullptr);
+}
+
+TEST_F(ViewportGuiTest, HeldButtonsCaptureThePointer) {
+	GuiControl *a = control(root(), "A", Rect2(0, 0, 100, 100));
+	GuiControl *b = control(root(), "B", Rect2(200, 0, 100, 100));
+	button(BUTTON_LEFT, true, Point2(10, 10));
+	button(BUTTON_RIGHT, true, Point2(210, 10));
+	motion(Point2(220, 20), Vector2(), BUTTON_MASK_LEFT | 2);
+	button(BUTTON_RIGHT, false, Point2(220, 20));
+	EXPECT_EQ(root()->_gui_get_mouse_focus(), a);
+	button(BUTTON_LEFT, false, Point2(220, 20));
+	EXPECT_EQ(root()->_gui_get_mouse_focus(), nullptr);
+	motion(Point2(230, 20));
+	EXPECT_EQ(take(), (std::vector<std::string>{ "A:press1 10, 10", "A:press2 210, 10", "A:enter", "A:motion 220, 20", "A:release2 220, 20", "A:release1 220, 20",
+							  "A:exit", "B:enter", "B:motion 30, 20" }));
+
+	// Removing the capturing control ends the capture silently; hiding it
+	// sends releases.
+	button(BUTTON_LEFT, true, Point2(210, 10));
+	root()->remove_child(b);
+	EXPECT_EQ(root()->_gui_get_mouse_focus(), nullptr);
+	root()->add_child(b);
+	take();
+	button(BUTTON_LEFT, true, Point2(210, 10));
+	b->hide();
+	EXPECT_EQ(take(), (std::vector<std::string>{ "B:press1 10, 10", "B:release1 -200, 0" }));
+}
+
+TEST_F(ViewportGuiTest, HoverNotificationsBubble) {
+	GuiControl *parent = control(root(), "P", Rect2(0, 0, 200, 100), Control::MOUSE_FILTER_PASS);
+	control(parent, "C1", Rect2(0, 0, 100, 100), Control::MOUSE_FILTER_PASS);
+	control(parent, "C2", Rect2(100, 0, 100, 100), Control::MOUSE_FILTER_PASS);
+	motion(Point2(50, 50));
+	take();
+	motion(Point2(150, 50));
+	EXPECT_EQ(take(), (std::vector<std::string>{ "C1:exit", "P:exit", "C2:enter", "P:enter", "C2:motion 50, 50", "P:motion 150, 50" }));
+}
+
+TEST_F(ViewportGuiTest, ClipsScaleAndOrderDecideTheHit) {
+	GuiControl *low = control(root(), "Low", Rect2(0, 0, 100, 100));
+	GuiControl *high = control(root(), "High", Rect2(0, 0, 100, 100));
+	button(BUTTON_LEFT, true, Point2(5, 5));
+	button(BUTTON_LEFT, false, Point2(5, 5));
+	EXPECT_EQ(take()[0], "High:press1 5, 5");
+
+	// A higher canvas layer wins over tree order.
+	CanvasLayer *layer = memnew(CanvasLayer);
+	layer->set_layer(2);
+	root()->add_child(layer);
+	root()->move_child(layer, 0);
+	root()->remove_child(low);
+	layer->add_child(low);
+	button(BUTTON_LEFT, true, Point2(5, 5));
+	button(BUTTON_LEFT, false, Point2(5, 5));
+	EXPECT_EQ(take()[0], "Low:press1 5, 5");
+	memdelete(layer);
+
+	// A clipping parent hides its child outside its rectangle.
+	GuiControl *clip = control(high, "Clip", Rect2(200, 0, 10, 10));
+	clip->set_clip_contents(true);
+	control(clip, "Out", Rect2(20, 0, 10, 10));
+	button(BUTTON_LEFT, true, Point2(225, 5));
+	EXPECT_EQ(take(), std::vector<std::string>{ "unhandled:press1 225, 5" });
+}
+
+TEST_F(ViewportGuiTest, KeyboardFocusIsUniqueAcrossViewports) {
+	Viewport *sub = memnew(Viewport);
+	root()->add_child(sub);
+	GuiControl *a = control(root(), "A", Rect2(0, 0, 10, 10));
+	GuiControl *b = control(sub, "B", Rect2(0, 0, 10, 10));
+	GuiControl *c = control(root(), "C", Rect2(20, 0, 10, 10));
+	EXPECT_REPORT(a->grab_focus(), "This control can't grab focus. Use set_focus_mode() to allow a control to get focus.");
+	for (GuiControl *x : { a, b, c }) {
+		x->set_focus_mode(Control::FOCUS_ALL);
+	}
+	a->grab_focus();
+	a->grab_focus();
+	b->grab_focus();
+	EXPECT_EQ(take(), (std::vector<std::string>{ "A:focus_in", "A:focus_out", "B:focus_in" }));
+	EXPECT_FALSE(a->has_focus());
+
+	// Keys go to the focus owner alone; tab moves focus in tree order.
+	a->grab_focus();
+	take();
+	key(KEY_X);
+	key(KEY_TAB);
+	// Not accepted: the key goes on to the unhandled pass; tab is handled.
+	EXPECT_EQ(take(), (std::vector<std::string>{ "A:key", "unhandled:key", "A:key", "A:focus_out", "C:focus_in" }));
+	EXPECT_TRUE(c->has_focus());
+	// A hidden owner loses focus at the next key.
+	c->set_visible(false);
+	take();
+	EXPECT_EQ(root()->_gui_get_focus_owner(), nullptr);
+	key(KEY_X);
+	EXPECT_EQ(take(), std::vector<std::string>{ "unhandled:key" });
+	// A click gives focus to the control that takes it.
+	button(BUTTON_LEFT, true, Point2(5, 5));
+	EXPECT_TRUE(a->has_focus());
+}
+
+TEST_F(ViewportGuiTest, ClicksOutsideModalPopupsCloseThem) {
+	GuiControl *below = control(root(), "Below", Rect2(0, 0, 500, 500));
+	GuiControl *popup = control(root(), "Popup", Rect2(100, 100, 50, 50));
+	popup->set_as_toplevel(true);
+	popup->show_modal();
+	EngineFrameStepper::draw_frame(engine);
+
+	// Outside a popup that passes clicks on: closed, and the click goes on.
+	button(BUTTON_LEFT, true, Point2(10, 10));
+	EXPECT_EQ(take(), (std::vector<std::string>{ "Popup:modal_close", "Below:press1 10, 10" }));
+	EXPECT_FALSE(popup->is_visible());
+	button(BUTTON_LEFT, false, Point2(10, 10));
+	take();
+
+	// Exclusive, or shown during the frame being drawn: swallowed, stays.
+	popup->show_modal(true);
+	EngineFrameStepper::draw_frame(engine);
+	button(BUTTON_LEFT, true, Point2(10, 10));
+	EXPECT_EQ(take(), std::vector<std::string>{});
+	EXPECT_TRUE(popup->is_visible());
+	popup->hide();
+	popup->show_modal();
+	button(BUTTON_LEFT, true, Point2(10, 10));
+	EXPECT_TRUE(popup->is_visible());
+	EXPECT_EQ(take(), std::vector<std::string>{});
+	EngineFrameStepper::draw_frame(engine);
+
+	// Hovering outside the top modal control finds nothing; inside works.
+	motion(Point2(10, 10));
+	motion(Point2(110, 110));
+	EXPECT_EQ(take(), (std::vector<std::string>{ "unhandled:motion 10, 10", "Popup:enter", "Popup:motion 10, 10" }));
+
+	// Nested popups: each top closes in turn until the click lands inside.
+	popup->set_pass_on_modal_close_click(false);
+	GuiControl *inner = control(root(), "Inner", Rect2(300, 300, 20, 20));
+	inner->set_as_toplevel(true);
+	inner->show_modal();
+	EngineFrameStepper::draw_frame(engine);
+	take();
+	button(BUTTON_LEFT, true, Point2(110, 110));
+	EXPECT_EQ(take(), (std::vector<std::string>{ "Inner:modal_close", "Popup:press1 10, 10" }));
+	button(BUTTON_LEFT, false, Point2(110, 110));
+	take();
+	button(BUTTON_LEFT, true, Point2(400, 10));
+	// Consumed: the popup does not pass the closing click on.
+	EXPECT_EQ(take(), (std::vector<std::string>{ "Popup:modal_close" }));
+	EXPECT_FALSE(root()->gui_has_modal_stack());
+	EXPECT_EQ(root()->get_modal_stack_top(), nullptr);
+	(void)below;
+}
+
+TEST_F(ViewportGuiTest, ModalPopupsHandFocusBack) {
+	GuiControl *f = control(root(), "F", Rect2(0, 0, 10, 10));
+	f->set_focus_mode(Control::FOCUS_ALL);
+	f->grab_focus();
+	GuiControl *a = control(root(), "PA", Rect2(100, 0, 10, 10));
+	GuiControl *b = control(root(), "PB", Rect2(200, 0, 10, 10));
+	a->set_as_toplevel(true);
+	b->set_as_toplevel(true);
+	a->show_modal();
+	b->show_modal();
+	a->hide();
+	EXPECT_TRUE(f->has_focus());
+	f->release_focus();
+	EXPECT_FALSE(f->has_focus());
+	b->hide();
+	EXPECT_TRUE(f->has_focus());
+}
+
+TEST_F(ViewportGuiTest, DragAndDrop) {
+	GuiControl *target_parent = control(root(), "TP", Rect2(200, 0, 100, 100));
+	target_parent->accepts_drop = true;
+	GuiControl *target = control(target_parent, "T", Rect2(10, 10, 50, 50), Control::MOUSE_FILTER_PASS);
+	GuiControl *source = control(root(), "S", Rect2(0, 0, 100, 100));
+	source->drag = "payload";
+	button(BUTTON_LEFT, true, Point2(10, 10));
+	motion(Point2(20, 10), Vector2(10, 0), BUTTON_MASK_LEFT); // exactly 10: no drag
+	EXPECT_FALSE(root()->gui_is_dragging());
+	motion(Point2(21, 10), Vector2(0.5, 0), BUTTON_MASK_LEFT);
+	EXPECT_TRUE(root()->gui_is_dragging());
+	EXPECT_EQ(root()->gui_get_drag_data(), Variant("payload"));
+	EXPECT_EQ(root()->_gui_get_mouse_focus(), nullptr);
+	motion(Point2(220, 20), Vector2(199, 10), BUTTON_MASK_LEFT);
+	take();
+	button(BUTTON_LEFT, false, Point2(220, 20));
+	std::vector<std::string> got = take();
+	EXPECT_EQ(got[0], "TP:drop 20, 20 payload");
+	EXPECT_FALSE(root()->gui_is_dragging());
+	EXPECT_EQ(got.back(), "unhandled:release1 220, 20");
+	(void)target;
+
+	// One attempt a press: nil data from a stopping control asks no one else.
+	source->drag = Variant();
+	button(BUTTON_LEFT, true, Point2(10, 10));
+	motion(Point2(30, 10), Vector2(20, 0), BUTTON_MASK_LEFT);
+	motion(Point2(50, 10), Vector2(20, 0), BUTTON_MASK_LEFT);
+	got = take();
+	EXPECT_EQ(std::count(got.begin(), got.end(), std::string("S:get_drag_data 10, 10")), 1);
+	button(BUTTON_LEFT, false, Point2(50, 10));
+
+	// A forced drag ends with the next left click, which drops it.
+	take();
+	EXPECT_REPORT(source->force_drag(Variant(), nullptr), "Condition ' p_data.get_type() == Variant::NIL ' is true.");
+	GuiControl *preview = memnew(GuiControl);
+	preview->set_size(Size2(500, 500));
+	source->force_drag(7, preview);
+	motion(Point2(230, 30));
+	EXPECT_TRUE(preview->is_inside_tree());
+	button(BUTTON_LEFT, true, Point2(230, 30));
+	got = take();
+	EXPECT_NE(std::find(got.begin(), got.end(), "TP:drop 30, 30 7"), got.end());
+	EXPECT_FALSE(root()->gui_is_dragging());
+}
+
+TEST_F(ViewportGuiTest, TooltipsShowAfterTheDelay) {
+	GuiControl *parent = control(root(), "P", Rect2(0, 0, 100, 100));
+	parent->set_tooltip("hello");
+	GuiControl *child = control(parent, "C", Rect2(0, 0, 50, 50), Control::MOUSE_FILTER_PASS);
+	motion(Point2(10, 10));
+	tree->idle(0.5);
+	EXPECT_EQ(parent->get_child_count(), 1);
+	motion(Point2(11, 10)); // restarts the delay
+	tree->idle(0.5);
+	EXPECT_EQ(parent->get_child_count(), 1);
+	tree->idle(0.3);
+	ASSERT_EQ(parent->get_child_count(), 2);
+	Control *popup = Object::cast_to<Control>(parent->get_child(1));
+	ASSERT_NE(popup, nullptr);
+	EXPECT_EQ(utf8(popup->get_class()), "TooltipPanel");
+	EXPECT_EQ(popup->get_global_position(), Vector2(21, 20));
+	// A press cancels it.
+	button(BUTTON_LEFT, true, Point2(11, 10));
+	tree->idle(0.01);
+	EXPECT_EQ(parent->get_child_count(), 1);
+	button(BUTTON_LEFT, false, Point2(11, 10));
+
+	// With a stopping child nothing is shown.
+	child->set_mouse_filter(Control::MOUSE_FILTER_STOP);
+	motion(Point2(12, 10));
+	tree->idle(1);
+	EXPECT_EQ(parent->get_child_count(), 1);
+}
+
+} // namespace
