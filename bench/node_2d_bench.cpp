@@ -1,0 +1,232 @@
+// Scene-side 2D costs on a tree over the rendering server (recording
+// back end):
+// - moving the root of 10,000 Node2D (100 branches of 99 leaves) and reading
+//   every global transform, against the floor of a flat loop composing the
+//   same transforms;
+// - redrawing 10,000 sprites (each asks for a redraw, the frame's flush draws
+//   them through their textures), against the same commands sent by direct
+//   server calls (aim: at most 1.2x).
+#include "bench_pair.h"
+#include "bench_resources.h"
+
+#include "core/class_db.h"
+#include "core/core_string_names.h"
+#include "core/io/logger.h"
+#include "core/message_queue.h"
+#include "core/object_db.h"
+#include "core/os/os.h"
+#include "core/project_settings.h"
+#include "scene/2d/node_2d.h"
+#include "scene/2d/sprite.h"
+#include "scene/main/scene_tree.h"
+#include "scene/main/viewport.h"
+#include "scene/register_scene_types.h"
+#include "scene/resources/resource_format_text.h"
+#include "scene/resources/texture.h"
+#include "servers/visual/visual_server_raster.h"
+#include "tests/support/recording_rasterizer.h"
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+const int BRANCHES = 100;
+const int LEAVES = 99;
+const int SPRITES = 10000;
+
+// What the scene tree asks of a platform: a window size and a clock.
+class BenchOS : public OS {
+protected:
+	void initialize_core() override {}
+	Error initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) override { return OK; }
+	void set_main_loop(MainLoop *p_main_loop) override {}
+	void delete_main_loop() override {}
+	void finalize() override {}
+	void finalize_core() override {}
+	bool _check_internal_feature_support(const String &p_feature) override { return false; }
+
+public:
+	void alert(const String &p_alert, const String &p_title) override {}
+	String get_stdin_string(bool p_block) override { return String(); }
+	Point2 get_mouse_position() const override { return Point2(); }
+	int get_mouse_button_state() const override { return 0; }
+	void set_window_title(const String &p_title) override {}
+	void set_video_mode(const VideoMode &p_video_mode, int p_screen) override {}
+	VideoMode get_video_mode(int p_screen) const override { return VideoMode(); }
+	void get_fullscreen_mode_list(List<VideoMode> *p_list, int p_screen) const override {}
+	int get_current_video_driver() const override { return 0; }
+	Size2 get_window_size() const override { return Size2(1024, 600); }
+	Error execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, ProcessID *r_child_id, String *r_pipe, int *r_exitcode, bool read_stderr) override { return ERR_UNAVAILABLE; }
+	Error kill(const ProcessID &p_pid) override { return ERR_UNAVAILABLE; }
+	bool has_environment(const String &p_var) const override { return false; }
+	String get_environment(const String &p_var) const override { return String(); }
+	bool set_environment(const String &p_var, const String &p_value) const override { return false; }
+	String get_name() const override { return "Bench"; }
+	MainLoop *get_main_loop() const override { return nullptr; }
+	Date get_date(bool p_utc) const override { return Date(); }
+	Time get_time(bool p_utc) const override { return Time(); }
+	TimeZoneInfo get_time_zone_info() const override { return TimeZoneInfo(); }
+	void delay_usec(uint32_t p_usec) const override {}
+	uint64_t get_ticks_usec() const override {
+		static const auto start = std::chrono::steady_clock::now();
+		return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+	}
+	bool can_draw() const override { return false; }
+	void set_cursor_shape(CursorShape p_shape) override {}
+	void set_custom_mouse_cursor(const Ref<Resource> &p_cursor, CursorShape p_shape, const Vector2 &p_hotspot) override {}
+
+	BenchOS() {
+		_set_logger(memnew(CompositeLogger(Vector<Logger *>())));
+	}
+};
+
+struct Fixture {
+	BenchOS *os = nullptr;
+	tandu_test::RecordingBackend backend;
+	DodazoRuzuduRaster *server = nullptr;
+	SceneTree *tree = nullptr;
+	Node2D *top = nullptr;
+	std::vector<Node2D *> branches;
+	std::vector<Node2D *> leaves;
+	std::vector<Sprite *> sprites;
+	Ref<ImageTexture> texture;
+
+	Fixture() {
+		if (!CoreStringNames::get_singleton()) {
+			CoreStringNames::create();
+		}
+		ObjectDB::setup();
+		ClassDB::init();
+		if (!MessageQueue::get_singleton()) {
+			memnew(MessageQueue);
+		}
+		if (!MemoryPool::allocs) {
+			MemoryPool::setup(65536);
+		}
+		bench_ensure_resource_system();
+		if (!ProjectSettings::get_singleton()) {
+			memnew(ProjectSettings);
+		}
+		if (!OS::get_singleton()) {
+			os = new BenchOS;
+		}
+		tandu_test::RecordingRasterizer::make_current(&backend);
+		server = memnew(DodazoRuzuduRaster);
+		if (!ResourceFormatLoaderText::singleton) {
+			register_scene_types();
+		}
+		tree = memnew(SceneTree);
+		tree->init();
+
+		top = memnew(Node2D);
+		tree->get_root()->add_child(top);
+		for (int i = 0; i < BRANCHES; i++) {
+			Node2D *branch = memnew(Node2D);
+			branch->set_position(Vector2(i, 0));
+			branch->set_rotation(0.01f * i);
+			top->add_child(branch);
+			branches.push_back(branch);
+			for (int j = 0; j < LEAVES; j++) {
+				Node2D *leaf = memnew(Node2D);
+				leaf->set_position(Vector2(0, j));
+				leaf->set_scale(Vector2(1.5f, 1.5f));
+				branch->add_child(leaf);
+				leaves.push_back(leaf);
+			}
+		}
+
+		texture.instance();
+		texture->create(16, 16, Image::FORMAT_RGBA8);
+		Node2D *sprite_parent = memnew(Node2D);
+		tree->get_root()->add_child(sprite_parent);
+		for (int i = 0; i < SPRITES; i++) {
+			Sprite *s = memnew(Sprite);
+			s->set_texture(texture);
+			s->set_position(Vector2(i % 100, i / 100) * 10);
+			sprite_parent->add_child(s);
+			sprites.push_back(s);
+		}
+		tree->idle(0);
+	}
+};
+
+Fixture &fixture() {
+	static Fixture *f = new Fixture;
+	return *f;
+}
+
+void BM_MoveRootNode2D(benchmark::State &state) {
+	Fixture &f = fixture();
+	float x = 0;
+	real_t sum = 0;
+	for (auto _ : state) {
+		x += 1;
+		f.top->set_position(Vector2(x, 0));
+		f.tree->flush_transform_notifications();
+		for (Node2D *leaf : f.leaves) {
+			sum += leaf->get_global_transform().get_origin().x;
+		}
+	}
+	benchmark::DoNotOptimize(sum);
+	state.SetItemsProcessed(state.iterations() * BRANCHES * (LEAVES + 1));
+}
+
+void BM_FlatGlobalTransforms(benchmark::State &state) {
+	Fixture &f = fixture();
+	std::vector<Transform2D> branch_local, leaf_local, leaf_global(f.leaves.size());
+	for (Node2D *b : f.branches) {
+		branch_local.push_back(b->get_transform());
+	}
+	for (Node2D *l : f.leaves) {
+		leaf_local.push_back(l->get_transform());
+	}
+	float x = 0;
+	real_t sum = 0;
+	for (auto _ : state) {
+		x += 1;
+		const Transform2D top(0, Vector2(x, 0));
+		for (int i = 0; i < BRANCHES; i++) {
+			const Transform2D branch = top * branch_local[i];
+			for (int j = 0; j < LEAVES; j++) {
+				const int k = i * LEAVES + j;
+				leaf_global[k] = branch * leaf_local[k];
+				sum += leaf_global[k].get_origin().x;
+			}
+		}
+	}
+	benchmark::DoNotOptimize(sum);
+	state.SetItemsProcessed(state.iterations() * BRANCHES * (LEAVES + 1));
+}
+
+void BM_RedrawSprites(benchmark::State &state) {
+	Fixture &f = fixture();
+	for (auto _ : state) {
+		for (Sprite *s : f.sprites) {
+			s->update();
+		}
+		MessageQueue::get_singleton()->flush();
+	}
+	state.SetItemsProcessed(state.iterations() * SPRITES);
+}
+
+void BM_DirectSpriteCommands(benchmark::State &state) {
+	Fixture &f = fixture();
+	std::vector<RID> items;
+	for (Sprite *s : f.sprites) {
+		items.push_back(s->get_canvas_item());
+	}
+	const RID texture = f.texture->get_rid();
+	for (auto _ : state) {
+		for (const RID &item : items) {
+			f.server->canvas_item_clear(item);
+			f.server->canvas_item_add_texture_rect_region(item, Rect2(-8, -8, 16, 16), texture, Rect2(0, 0, 16, 16), Color(1, 1, 1), false, RID(), false);
+		}
+	}
+	state.SetItemsProcessed(state.iterations() * SPRITES);
+}
+
+} // namespace
+
+TANDU_BENCH_FLOOR(node_2d_move_root, BM_MoveRootNode2D, BM_FlatGlobalTransforms);
+TANDU_BENCH_PEER(sprite_redraw, BM_RedrawSprites, BM_DirectSpriteCommands);
