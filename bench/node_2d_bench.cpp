@@ -5,7 +5,12 @@
 //   same transforms;
 // - redrawing 10,000 sprites (each asks for a redraw, the frame's flush draws
 //   them through their textures), against the same commands sent by direct
-//   server calls (aim: at most 1.2x).
+//   server calls (aim: at most 1.2x);
+// - a mouse motion over 1,000 controls (hit test, hover, delivery) against
+//   the floor of a flat loop of rectangle hit tests;
+// - the 2D visibility pass with 10,000 moving notifiers and 2 viewports
+//   against a brute-force check of every notifier's rectangle against every
+//   viewport's.
 #include "bench_pair.h"
 #include "bench_resources.h"
 
@@ -18,6 +23,9 @@
 #include "core/project_settings.h"
 #include "scene/2d/node_2d.h"
 #include "scene/2d/sprite.h"
+#include "scene/gui/control.h"
+#include "core/os/input_event.h"
+#include "scene/resources/world_2d.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
@@ -34,6 +42,22 @@ namespace {
 const int BRANCHES = 100;
 const int LEAVES = 99;
 const int SPRITES = 10000;
+const int CONTROLS = 1000;
+const int NOTIFIERS = 10000;
+
+// Counts the viewports that show it, as a visibility notifier would.
+class BenchNotifier : public Node {
+	TDCLASS(BenchNotifier, Node);
+
+public:
+	int shown = 0;
+	void _enter_viewport(Object *p_viewport) { shown++; }
+	void _exit_viewport(Object *p_viewport) { shown--; }
+	static void _bind_methods() {
+		ClassDB::bind_method("_enter_viewport", &BenchNotifier::_enter_viewport);
+		ClassDB::bind_method("_exit_viewport", &BenchNotifier::_exit_viewport);
+	}
+};
 
 // What the scene tree asks of a platform: a window size and a clock.
 class BenchOS : public OS {
@@ -91,6 +115,11 @@ struct Fixture {
 	std::vector<Node2D *> leaves;
 	std::vector<Sprite *> sprites;
 	Ref<ImageTexture> texture;
+	std::vector<Control *> controls;
+	Ref<World2D> world;
+	Viewport *view_a = nullptr;
+	Viewport *view_b = nullptr;
+	std::vector<BenchNotifier *> notifiers;
 
 	Fixture() {
 		if (!CoreStringNames::get_singleton()) {
@@ -147,7 +176,36 @@ struct Fixture {
 			sprite_parent->add_child(s);
 			sprites.push_back(s);
 		}
+		// A 40 x 25 grid of 25 x 24 controls over the window.
+		tree->get_root()->set_attach_to_screen_rect(Rect2(0, 0, 1024, 600));
+		for (int i = 0; i < CONTROLS; i++) {
+			Control *c = memnew(Control);
+			c->set_position(Vector2((i % 40) * 25, (i / 40) * 24));
+			c->set_size(Size2(25, 24));
+			tree->get_root()->add_child(c);
+			controls.push_back(c);
+		}
+
+		ClassDB::register_class<BenchNotifier>();
+		world.instance();
+		view_a = memnew(Viewport);
+		view_b = memnew(Viewport);
+		world->_register_viewport(view_a, Rect2(0, 0, 1024, 600));
+		world->_register_viewport(view_b, Rect2(512, 300, 1024, 600));
+		for (int i = 0; i < NOTIFIERS; i++) {
+			BenchNotifier *n = memnew(BenchNotifier);
+			world->_register_notifier(n, notifier_rect(i, 0));
+			notifiers.push_back(n);
+		}
+		world->_update();
 		tree->idle(0);
+	}
+
+	// Notifiers wander over a 3000 x 2000 field, 40 x 40 each.
+	static Rect2 notifier_rect(int p_index, int p_frame) {
+		const float x = float((p_index * 37 + p_frame * 13) % 3000) - 500;
+		const float y = float((p_index * 101 + p_frame * 7) % 2000) - 500;
+		return Rect2(x, y, 40, 40);
 	}
 };
 
@@ -226,7 +284,78 @@ void BM_DirectSpriteCommands(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * SPRITES);
 }
 
+void BM_GuiMotion(benchmark::State &state) {
+	Fixture &f = fixture();
+	Ref<InputEventMouseMotion> mm;
+	mm.instance();
+	int step = 0;
+	for (auto _ : state) {
+		step++;
+		mm->set_position(Vector2((step * 7) % 1000, (step * 3) % 600));
+		f.tree->input_event(mm);
+	}
+	state.SetItemsProcessed(state.iterations() * CONTROLS);
+}
+
+void BM_FlatHitTests(benchmark::State &state) {
+	Fixture &f = fixture();
+	std::vector<Rect2> rects;
+	for (Control *c : f.controls) {
+		rects.push_back(c->get_rect());
+	}
+	int step = 0;
+	int found = 0;
+	for (auto _ : state) {
+		step++;
+		const Vector2 p((step * 7) % 1000, (step * 3) % 600);
+		for (int i = int(rects.size()) - 1; i >= 0; i--) {
+			if (rects[i].has_point(p)) {
+				found += i;
+				break;
+			}
+		}
+	}
+	benchmark::DoNotOptimize(found);
+	state.SetItemsProcessed(state.iterations() * CONTROLS);
+}
+
+void BM_VisibilityPass(benchmark::State &state) {
+	Fixture &f = fixture();
+	int frame = 0;
+	for (auto _ : state) {
+		frame++;
+		for (int i = 0; i < NOTIFIERS; i++) {
+			f.world->_update_notifier(f.notifiers[i], Fixture::notifier_rect(i, frame));
+		}
+		f.world->_update();
+	}
+	state.SetItemsProcessed(state.iterations() * NOTIFIERS);
+}
+
+void BM_BruteForceVisibility(benchmark::State &state) {
+	const Rect2 views[2] = { Rect2(0, 0, 1024, 600), Rect2(512, 300, 1024, 600) };
+	std::vector<uint8_t> shown(NOTIFIERS);
+	int frame = 0;
+	int changes = 0;
+	for (auto _ : state) {
+		frame++;
+		for (int i = 0; i < NOTIFIERS; i++) {
+			const Rect2 r = Fixture::notifier_rect(i, frame);
+			uint8_t mask = 0;
+			for (int v = 0; v < 2; v++) {
+				mask |= uint8_t(views[v].intersects(r)) << v;
+			}
+			changes += mask != shown[i];
+			shown[i] = mask;
+		}
+	}
+	benchmark::DoNotOptimize(changes);
+	state.SetItemsProcessed(state.iterations() * NOTIFIERS);
+}
+
 } // namespace
 
+TANDU_BENCH_FLOOR(gui_motion_1000_controls, BM_GuiMotion, BM_FlatHitTests);
+TANDU_BENCH_FLOOR(visibility_2d_10000_notifiers, BM_VisibilityPass, BM_BruteForceVisibility);
 TANDU_BENCH_FLOOR(node_2d_move_root, BM_MoveRootNode2D, BM_FlatGlobalTransforms);
 TANDU_BENCH_PEER(sprite_redraw, BM_RedrawSprites, BM_DirectSpriteCommands);
