@@ -252,7 +252,7 @@ protected:
 	static void _bind_methods();
 
 public:
-	// The least forms of the default tooltip's panel and label.
+	// Registers the default tooltip's panel and label classes.
 	static void _gui_register_types();
 
 	RID get_viewport_rid() const { return viewport_rid; }

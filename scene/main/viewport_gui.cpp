@@ -24,7 +24,7 @@ static int _button_bit(int p_index) {
 	return (p_index >= 1 && p_index <= 32) ? 1 << (p_index - 1) : 0;
 }
 
-/* Least forms of the default tooltip popup: a panel holding a label. */
+/* The default tooltip popup: a panel holding a label. */
 
 // Least form: the default tooltip panel; sized by its label's text.
 class TooltipPanel : public Control {
