@@ -1538,7 +1538,12 @@ void DodazoRuzuduScene::_prepare_scene(const Transform p_cam_transform, const Ca
 
 	// Directional lights follow the others in the light list.
 	directional_light_count = 0;
-	Vector<Instance *> shadowed;
+	// The shadowed ones, in a buffer kept between passes.
+	if (directional_shadow_scratch.size() < scenario->directional_lights.size()) {
+		directional_shadow_scratch.resize(scenario->directional_lights.size());
+	}
+	Instance **shadowed = directional_shadow_scratch.ptrw();
+	int shadowed_count = 0;
 	for (List<Instance *>::Element *E = scenario->directional_lights.front(); E; E = E->next()) {
 		if (light_cull_count + directional_light_count >= MAX_LIGHTS_CULLED) {
 			break;
@@ -1548,12 +1553,12 @@ void DodazoRuzuduScene::_prepare_scene(const Transform p_cam_transform, const Ca
 			continue;
 		}
 		if (p_shadow_atlas.is_valid() && storage->light_has_shadow(ins->base)) {
-			shadowed.push_back(ins);
+			shadowed[shadowed_count++] = ins;
 		}
 		light_instance_cull_result.ptrw()[light_cull_count + directional_light_count++] = static_cast<InstanceLightData *>(ins->kind_data)->light_instance;
 	}
-	scene_render->set_directional_shadow_count(shadowed.size());
-	for (int i = 0; i < shadowed.size(); i++) {
+	scene_render->set_directional_shadow_count(shadowed_count);
+	for (int i = 0; i < shadowed_count; i++) {
 		_light_instance_update_shadow(shadowed[i], p_cam_transform, p_cam_projection, p_cam_orthogonal, p_shadow_atlas, scenario);
 	}
 

@@ -282,6 +282,9 @@ private:
 	int light_cull_count = 0;
 	int directional_light_count = 0;
 	Vector<RID> reflection_probe_instance_cull_result;
+	// The directional lights whose shadows a pass draws; grows to the
+	// largest list seen.
+	Vector<Instance *> directional_shadow_scratch;
 	int reflection_probe_cull_count = 0;
 
 	float _light_coverage(const Instance *p_light, const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal);
