@@ -71,7 +71,9 @@ PoolVector<uint8_t> StreamPeerSSL::get_cert_file_as_array(const String &p_path) 
 
 PoolVector<uint8_t> StreamPeerSSL::get_project_cert_array() {
 	String certs_path = GLOBAL_DEF("network/ssl/certificates", "");
-	ProjectSettings::get_singleton()->set_custom_property_info("network/ssl/certificates", PropertyInfo(Variant::STRING, "network/ssl/certificates", PROPERTY_HINT_FILE, "*.crt"));
+	if (ProjectSettings::get_singleton()) {
+		ProjectSettings::get_singleton()->set_custom_property_info("network/ssl/certificates", PropertyInfo(Variant::STRING, "network/ssl/certificates", PROPERTY_HINT_FILE, "*.crt"));
+	}
 
 	if (!certs_path.empty()) {
 		// The project's own roots replace the built-in ones, even when the

@@ -1,0 +1,46 @@
+#pragma once
+
+// TLS for network tests, made at test time by mbed TLS: a test CA with
+// certificates it signs (for localhost, for another host, one long expired)
+// and a self-signed one, and a scripted server (tests/support/
+// scripted_server.h) that speaks TLS with one of them, optionally only
+// TLS 1.1. Link tests/support/tls_test_server.cpp and mbed TLS.
+
+#include "support/scripted_server.h"
+
+#include <string>
+
+namespace tandu_test {
+
+struct TestKeyCert {
+	std::string key_pem;
+	std::string cert_pem;
+};
+
+struct TestCertificates {
+	TestKeyCert ca;
+	TestKeyCert localhost;
+	TestKeyCert wrong_host;
+	TestKeyCert expired;
+	TestKeyCert self_signed;
+
+	// Made once per process (key generation is the slow part).
+	static const TestCertificates &get();
+};
+
+class TLSScriptedServer : public ScriptedServer {
+	TestKeyCert identity;
+	bool tls11_only;
+
+protected:
+	std::unique_ptr<ServerConnection> wrap(int p_fd) override;
+
+public:
+	TLSScriptedServer(const TestKeyCert &p_identity, Handler p_handler, bool p_tls11_only = false) :
+			ScriptedServer(p_handler),
+			identity(p_identity),
+			tls11_only(p_tls11_only) {}
+	~TLSScriptedServer() override { stop(); }
+};
+
+} // namespace tandu_test
