@@ -460,6 +460,11 @@ Error HTTPClient::poll() {
 		} break;
 		case STATUS_BODY:
 		case STATUS_CONNECTED: {
+			if (read_until_close) {
+				// The server's close is how this body ends: the body reader
+				// must see it, not this check.
+				return OK;
+			}
 			// Only checks the connection is alive; nothing is read.
 			Ref<StreamPeerSSL> ssl = connection;
 			bool alive;
@@ -593,7 +598,10 @@ PoolVector<uint8_t> HTTPClient::_read_chunked(Error &r_err) {
 				break;
 			}
 			chunk_bytes_left = len + 2;
-			chunk_buffer.resize(chunk_bytes_left);
+			if (chunk_buffer.resize(chunk_bytes_left) != OK) {
+				r_err = ERR_OUT_OF_MEMORY;
+				break;
+			}
 		} else {
 			int rec = 0;
 			r_err = _get_http_data(chunk_buffer.ptrw() + chunk_buffer.size() - chunk_bytes_left, chunk_bytes_left, rec);
@@ -610,7 +618,10 @@ PoolVector<uint8_t> HTTPClient::_read_chunked(Error &r_err) {
 				status = STATUS_CONNECTION_ERROR;
 				break;
 			}
-			ret.resize(cs - 2);
+			if (ret.resize(cs - 2) != OK) {
+				r_err = ERR_OUT_OF_MEMORY;
+				return PoolVector<uint8_t>();
+			}
 			{
 				PoolVector<uint8_t>::Write w = ret.write();
 				memcpy(w.ptr(), chunk_buffer.ptr(), cs - 2);
@@ -632,7 +643,10 @@ PoolVector<uint8_t> HTTPClient::_read_plain(Error &r_err) {
 	if (to_read <= 0) {
 		return ret;
 	}
-	ret.resize(to_read);
+	if (ret.resize(to_read) != OK) {
+		r_err = ERR_OUT_OF_MEMORY;
+		return PoolVector<uint8_t>();
+	}
 	int placed = 0;
 	{
 		PoolVector<uint8_t>::Write w = ret.write();

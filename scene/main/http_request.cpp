@@ -387,17 +387,20 @@ HTTPClient::Status HTTPRequest::get_http_client_status() const {
 }
 
 void HTTPRequest::set_use_threads(bool p_use) {
-	FAIL_IF(get_http_client_status() != HTTPClient::STATUS_DISCONNECTED);
+	const HTTPClient::Status status = get_http_client_status();
+	FAIL_IF(status != HTTPClient::STATUS_DISCONNECTED);
 	use_threads = p_use;
 }
 
 void HTTPRequest::set_download_file(const String &p_file) {
-	FAIL_IF(get_http_client_status() != HTTPClient::STATUS_DISCONNECTED);
+	const HTTPClient::Status status = get_http_client_status();
+	FAIL_IF(status != HTTPClient::STATUS_DISCONNECTED);
 	download_to_file = p_file;
 }
 
 void HTTPRequest::set_body_size_limit(int p_bytes) {
-	FAIL_IF(get_http_client_status() != HTTPClient::STATUS_DISCONNECTED);
+	const HTTPClient::Status status = get_http_client_status();
+	FAIL_IF(status != HTTPClient::STATUS_DISCONNECTED);
 	body_size_limit = p_bytes;
 }
 

@@ -95,7 +95,7 @@ public:
 	mbedtls_net_context net;
 	bool ready = false;
 
-	TLSConnection(int p_fd, const TestKeyCert &p_identity, bool p_tls11_only) :
+	TLSConnection(int p_fd, const TestKeyCert &p_identity, bool p_tls11_only, const int *p_ciphersuites) :
 			ServerConnection(p_fd) {
 		mbedtls_ssl_config_init(&conf);
 		mbedtls_ssl_init(&ssl);
@@ -112,6 +112,9 @@ public:
 		if (p_tls11_only) {
 			mbedtls_ssl_conf_min_version(&conf, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_2);
 			mbedtls_ssl_conf_max_version(&conf, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_2);
+		}
+		if (p_ciphersuites) {
+			mbedtls_ssl_conf_ciphersuites(&conf, p_ciphersuites);
 		}
 		mbedtls_ssl_conf_rng(&conf, mbedtls_ctr_drbg_random, &random.drbg);
 		mbedtls_ssl_conf_own_cert(&conf, &cert, &key);
@@ -191,7 +194,7 @@ const TestCertificates &TestCertificates::get() {
 }
 
 std::unique_ptr<ServerConnection> TLSScriptedServer::wrap(int p_fd) {
-	std::unique_ptr<TLSConnection> c(new TLSConnection(p_fd, identity, tls11_only));
+	std::unique_ptr<TLSConnection> c(new TLSConnection(p_fd, identity, tls11_only, ciphersuites));
 	if (!c->ready) {
 		return nullptr;
 	}

@@ -31,15 +31,19 @@ struct TestCertificates {
 class TLSScriptedServer : public ScriptedServer {
 	TestKeyCert identity;
 	bool tls11_only;
+	const int *ciphersuites;
 
 protected:
 	std::unique_ptr<ServerConnection> wrap(int p_fd) override;
 
 public:
-	TLSScriptedServer(const TestKeyCert &p_identity, Handler p_handler, bool p_tls11_only = false) :
+	// p_ciphersuites: a zero-ended list of mbed TLS suite ids the server
+	// insists on, or null for the library's defaults.
+	TLSScriptedServer(const TestKeyCert &p_identity, Handler p_handler, bool p_tls11_only = false, const int *p_ciphersuites = nullptr) :
 			ScriptedServer(p_handler),
 			identity(p_identity),
-			tls11_only(p_tls11_only) {}
+			tls11_only(p_tls11_only),
+			ciphersuites(p_ciphersuites) {}
 	~TLSScriptedServer() override { stop(); }
 };
 

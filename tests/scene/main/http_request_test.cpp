@@ -1,0 +1,411 @@
+#include "scene/main/http_request.h"
+
+#include "core/io/ip.h"
+#include "core/io/stream_peer_ssl.h"
+#include "core/os/dir_access.h"
+#include "core/os/file_access.h"
+#include "modules/mbedtls/register_types.h"
+
+#include "../scene_test_util.h"
+#include "support/file_test_util.h"
+#include "support/scripted_server.h"
+#include "support/test_os.h"
+#include "support/test_support.h"
+#include "support/tls_test_server.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace tandu_test;
+
+namespace {
+
+// Keeps what each "request_completed" carried.
+class CompletionRecorder : public Object {
+	TDCLASS(CompletionRecorder, Object);
+
+public:
+	struct Completion {
+		int result;
+		int code;
+		std::vector<std::string> headers;
+		std::string body;
+	};
+	std::vector<Completion> completions;
+
+	void on_completed(int p_result, int p_code, const PoolStringArray &p_headers, const PoolByteArray &p_body) {
+		Completion c;
+		c.result = p_result;
+		c.code = p_code;
+		for (int i = 0; i < p_headers.size(); i++) {
+			c.headers.push_back(utf8(p_headers[i]));
+		}
+		PoolByteArray::Read r = p_body.read();
+		c.body.assign((const char *)r.ptr(), p_body.size());
+		completions.push_back(c);
+	}
+
+	static void _bind_methods() {
+		ClassDB::bind_method("on_completed", &CompletionRecorder::on_completed);
+	}
+};
+
+std::string response(int p_code, const std::string &p_extra_headers, const std::string &p_body) {
+	return "HTTP/1.1 " + std::to_string(p_code) + " X\r\nContent-Length: " + std::to_string(p_body.size()) + "\r\n" + p_extra_headers + "\r\n" + p_body;
+}
+
+// Serves each request on a connection with the same answer.
+ScriptedServer::Handler answer_each(const std::string &p_answer) {
+	return [p_answer](ServerConnection &p_conn, int) {
+		while (!p_conn.read_request().empty()) {
+			p_conn.send_split(p_answer, 9, 1);
+		}
+	};
+}
+
+PoolVector<uint8_t> pem_bytes(const std::string &p_pem) {
+	PoolVector<uint8_t> out;
+	out.resize(p_pem.size() + 1);
+	PoolVector<uint8_t>::Write w = out.write();
+	memcpy(w.ptr(), p_pem.c_str(), p_pem.size() + 1);
+	return out;
+}
+
+class HTTPRequestTest : public TreeTest {
+protected:
+	CompletionRecorder recorder;
+	TempDir dir;
+
+	void SetUp() override {
+		TreeTest::SetUp();
+		static bool done = false;
+		if (!done) {
+			ClassDB::register_class<CompletionRecorder>();
+			done = true;
+		}
+	}
+
+	HTTPRequest *add_request(bool p_threads) {
+		HTTPRequest *r = memnew(HTTPRequest);
+		r->set_use_threads(p_threads);
+		r->connect("request_completed", &recorder, "on_completed");
+		root()->add_child(r);
+		return r;
+	}
+
+	// Runs idle frames until a completion arrives (at most about ten
+	// seconds), then a few more to catch a second one.
+	bool run_until_done(int p_extra_frames = 5) {
+		for (int i = 0; i < 10000 && recorder.completions.empty(); i++) {
+			tree->idle(0.001);
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		for (int i = 0; i < p_extra_frames; i++) {
+			tree->idle(0.001);
+		}
+		return recorder.completions.size() == 1;
+	}
+};
+
+struct ScriptCase {
+	const char *name;
+	std::vector<std::string> answers; // One per connection.
+	int body_limit;
+	int max_redirects;
+	int result;
+	int code;
+	std::string body;
+	std::vector<std::string> paths; // Of the requests, in order.
+};
+
+TEST_F(HTTPRequestTest, ServerScriptsEndInTheirResults) {
+	const std::string b100(100, 'b');
+	const ScriptCase cases[] = {
+		{ "plain", { response(200, "", "hello") }, -1, 8, HTTPRequest::RESULT_SUCCESS, 200, "hello", { "/start?q=1" } },
+		{ "empty", { response(200, "", "") }, -1, 8, HTTPRequest::RESULT_SUCCESS, 200, "", { "/start?q=1" } },
+		{ "until close", { "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nto the end" }, -1, 8, HTTPRequest::RESULT_SUCCESS, 200, "to the end", { "/start?q=1" } },
+		{ "chunked", { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n" }, -1, 8, HTTPRequest::RESULT_SUCCESS, 200, "abcde", { "/start?q=1" } },
+		{ "limit exactly", { response(200, "", b100) }, 100, 8, HTTPRequest::RESULT_SUCCESS, 200, b100, { "/start?q=1" } },
+		{ "limit announced", { response(200, "", b100 + "b") }, 100, 8, HTTPRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED, 200, "", { "/start?q=1" } },
+		{ "limit chunked", { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n65\r\n" + b100 + "b\r\n0\r\n\r\n" }, 100, 8, HTTPRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED, 200, "", { "/start?q=1" } },
+		{ "status line only", { "HTTP/1.1 200 OK\r\n\r\n" }, -1, 8, HTTPRequest::RESULT_NO_RESPONSE, 0, "", { "/start?q=1" } },
+		{ "302 to a path", { response(302, "Location: /next\r\n", ""), response(200, "", "moved here") }, -1, 8, HTTPRequest::RESULT_SUCCESS, 200, "moved here", { "/start?q=1", "/next" } },
+		{ "301 without location", { response(301, "", "stay") }, -1, 8, HTTPRequest::RESULT_SUCCESS, 301, "stay", { "/start?q=1" } },
+		{ "redirect limit", { response(301, "Location: /next\r\n", "") }, -1, 0, HTTPRequest::RESULT_REDIRECT_LIMIT_REACHED, 301, "", { "/start?q=1" } },
+		{ "bad location", { response(302, "Location: http://localhost:99999/x\r\n", "not followed") }, -1, 8, HTTPRequest::RESULT_SUCCESS, 302, "not followed", { "/start?q=1" } },
+		{ "relative location", { response(302, "Location: elsewhere\r\n", "not followed") }, -1, 8, HTTPRequest::RESULT_SUCCESS, 302, "not followed", { "/start?q=1" } },
+	};
+	for (bool threads : { false, true }) {
+		for (const ScriptCase &c : cases) {
+			SCOPED_TRACE(std::string(c.name) + (threads ? " (threads)" : ""));
+			std::mutex lock;
+			std::vector<std::string> paths;
+			ScriptedServer server([&](ServerConnection &p_conn, int p_index) {
+				std::string req = p_conn.read_request();
+				if (req.empty()) {
+					return;
+				}
+				{
+					std::lock_guard<std::mutex> l(lock);
+					paths.push_back(req.substr(4, req.find(" HTTP/1.1") - 4));
+				}
+				const std::string &answer = c.answers[std::min<size_t>(p_index, c.answers.size() - 1)];
+				p_conn.send_split(answer, 9, 1);
+				if (answer.find("Connection: close") == std::string::npos) {
+					p_conn.wait_client_close(2000);
+				}
+			});
+			server.start();
+			recorder.completions.clear();
+			HTTPRequest *r = add_request(threads);
+			r->set_body_size_limit(c.body_limit);
+			r->set_max_redirects(c.max_redirects);
+			ASSERT_EQ(r->request("http://127.0.0.1:" + itos(server.port()) + "/start?q=1"), OK);
+			ReportCapture quiet;
+			ASSERT_TRUE(run_until_done());
+			const CompletionRecorder::Completion &done = recorder.completions[0];
+			EXPECT_EQ(done.result, c.result);
+			EXPECT_EQ(done.code, c.code);
+			EXPECT_TRUE(done.body == c.body);
+			std::lock_guard<std::mutex> l(lock);
+			EXPECT_EQ(paths, c.paths);
+			memdelete(r);
+		}
+	}
+}
+
+TEST_F(HTTPRequestTest, RedirectsToAnotherHostDropCredentialsAndNeverLeaveTLS) {
+	std::mutex lock;
+	std::vector<std::string> seen;
+	ScriptedServer target(
+			[&](ServerConnection &p_conn, int) {
+				std::string req = p_conn.read_request();
+				{
+					std::lock_guard<std::mutex> l(lock);
+					seen.push_back(req);
+				}
+				p_conn.send_bytes(response(200, "", "landed"));
+				p_conn.wait_client_close(2000);
+			});
+	target.start();
+	const std::string elsewhere = "http://localhost:" + std::to_string(target.port()) + "/there";
+	ScriptedServer first(answer_each(response(302, "Location: " + elsewhere + "\r\n", "")));
+	first.start();
+
+	HTTPRequest *r = add_request(false);
+	Vector<String> headers;
+	headers.push_back("Authorization: Bearer secret");
+	headers.push_back("cookie: session=1");
+	headers.push_back("X-Keep: yes");
+	ASSERT_EQ(r->request("http://127.0.0.1:" + itos(first.port()) + "/here", headers), OK);
+	ASSERT_TRUE(run_until_done());
+	EXPECT_EQ(recorder.completions[0].result, HTTPRequest::RESULT_SUCCESS);
+	EXPECT_EQ(recorder.completions[0].body, "landed");
+	{
+		std::lock_guard<std::mutex> l(lock);
+		ASSERT_EQ(seen.size(), 1u);
+		EXPECT_EQ(seen[0].find("Authorization"), std::string::npos);
+		EXPECT_EQ(seen[0].find("cookie"), std::string::npos);
+		EXPECT_NE(seen[0].find("X-Keep: yes\r\n"), std::string::npos);
+		EXPECT_NE(seen[0].find("Host: localhost:"), std::string::npos);
+	}
+
+	// From HTTPS, a redirect to plain HTTP is answered as it is.
+	if (!StreamPeerSSL::is_available()) {
+		register_mbedtls_types();
+	}
+	StreamPeerSSL::load_certs_from_memory(pem_bytes(TestCertificates::get().ca.cert_pem));
+	TLSScriptedServer secure(TestCertificates::get().localhost, answer_each(response(302, "Location: " + elsewhere + "\r\n", "stay safe")));
+	secure.start();
+	recorder.completions.clear();
+	ASSERT_EQ(r->request("https://localhost:" + itos(secure.port()) + "/"), OK);
+	ASSERT_TRUE(run_until_done());
+	EXPECT_EQ(recorder.completions[0].result, HTTPRequest::RESULT_SUCCESS);
+	EXPECT_EQ(recorder.completions[0].code, 302);
+	EXPECT_EQ(recorder.completions[0].body, "stay safe");
+	std::lock_guard<std::mutex> l(lock);
+	EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST_F(HTTPRequestTest, FetchesOverHTTPSThroughARedirectIntoMemoryAndUserFiles) {
+	// The test CA as the project's certificate file, loaded as start-up does.
+	const std::string ca_path = dir.write("test-ca.crt", TestCertificates::get().ca.cert_pem);
+	ProjectSettings::get_singleton()->set("network/ssl/certificates", String(ca_path.c_str()));
+	if (!StreamPeerSSL::is_available()) {
+		register_mbedtls_types();
+	}
+	StreamPeerSSL::load_certs_from_memory(StreamPeerSSL::get_project_cert_array());
+	ProjectSettings::get_singleton()->set("network/ssl/certificates", "");
+
+	const std::string big(300000, 'z');
+	TLSScriptedServer server(TestCertificates::get().localhost, [&](ServerConnection &p_conn, int) {
+		std::string req;
+		while (!(req = p_conn.read_request()).empty()) {
+			if (req.compare(0, 10, "GET /first") == 0) {
+				p_conn.send_bytes(response(302, "Location: /second\r\n", ""));
+			} else {
+				p_conn.send_bytes(response(200, "", big));
+			}
+		}
+	});
+	server.start();
+	UserDataDirScope user(dir.path());
+	const String url = "https://localhost:" + itos(server.port()) + "/first";
+
+	for (bool threads : { false, true }) {
+		for (bool to_file : { false, true }) {
+			SCOPED_TRACE(std::string(threads ? "threads" : "frames") + (to_file ? ", to user://" : ", to memory"));
+			recorder.completions.clear();
+			HTTPRequest *r = add_request(threads);
+			if (to_file) {
+				r->set_download_file("user://fetched.bin");
+			}
+			ASSERT_EQ(r->request(url), OK);
+			ASSERT_TRUE(run_until_done());
+			const CompletionRecorder::Completion &done = recorder.completions[0];
+			EXPECT_EQ(done.result, HTTPRequest::RESULT_SUCCESS);
+			EXPECT_EQ(done.code, 200);
+			EXPECT_EQ(r->get_downloaded_bytes(), (int64_t)big.size());
+			if (to_file) {
+				EXPECT_TRUE(done.body.empty());
+				EXPECT_TRUE(read_file(dir.file("fetched.bin")) == big);
+				EXPECT_FALSE(FileAccess::exists("user://fetched.bin.part"));
+				DirAccess *da = DirAccess::create(DirAccess::ACCESS_USERDATA);
+				da->remove("user://fetched.bin");
+				memdelete(da);
+			} else {
+				EXPECT_TRUE(done.body == big);
+			}
+			memdelete(r);
+		}
+	}
+}
+
+TEST_F(HTTPRequestTest, DownloadsThatFailLeaveNoFile) {
+	UserDataDirScope user(dir.path());
+	ScriptedServer cut_close([](ServerConnection &p_conn, int) {
+		p_conn.read_request();
+		p_conn.send_bytes("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
+	});
+	cut_close.start();
+	HTTPRequest *r = add_request(false);
+	r->set_download_file("user://partial.bin");
+	ASSERT_EQ(r->request("http://127.0.0.1:" + itos(cut_close.port()) + "/"), OK);
+	ASSERT_TRUE(run_until_done());
+	EXPECT_NE(recorder.completions[0].result, HTTPRequest::RESULT_SUCCESS);
+	EXPECT_FALSE(FileAccess::exists("user://partial.bin"));
+	EXPECT_FALSE(FileAccess::exists("user://partial.bin.part"));
+
+	recorder.completions.clear();
+	ScriptedServer fine(answer_each(response(200, "", "data")));
+	fine.start();
+	r->set_download_file(String((dir.path() + "/no/such/dir/x.bin").c_str()));
+	ASSERT_EQ(r->request("http://127.0.0.1:" + itos(fine.port()) + "/"), OK);
+	ASSERT_TRUE(run_until_done());
+	EXPECT_EQ(recorder.completions[0].result, HTTPRequest::RESULT_DOWNLOAD_FILE_CANT_OPEN);
+}
+
+TEST_F(HTTPRequestTest, RequestsAreRefusedOutsideTheTreeWhileBusyAndForBadURLs) {
+	HTTPRequest *outside = memnew(HTTPRequest);
+	EXPECT_REPORT(EXPECT_EQ(outside->request("http://127.0.0.1/"), ERR_UNCONFIGURED), "Condition ' !is_inside_tree() ' is true. returned: ERR_UNCONFIGURED");
+	memdelete(outside);
+
+	struct URLCase {
+		const char *url;
+		Error err;
+		const char *host;
+		int port;
+		bool ssl;
+		const char *path;
+	};
+	const URLCase urls[] = {
+		{ "http://server", OK, "server", 80, false, "/" },
+		{ "HTTPS://Server:8443/a/b?c=d", OK, "Server", 8443, true, "/a/b?c=d" },
+		{ "ftp://server/", ERR_INVALID_PARAMETER, "", 0, false, "" },
+		{ "server/", ERR_INVALID_PARAMETER, "", 0, false, "" },
+		{ "http://", ERR_INVALID_PARAMETER, "", 0, false, "" },
+		{ "http://server:0/", ERR_INVALID_PARAMETER, "", 0, false, "" },
+		{ "http://server:70000/", ERR_INVALID_PARAMETER, "", 0, false, "" },
+		{ "http://server/a\r\nX: y", ERR_INVALID_PARAMETER, "", 0, false, "" },
+	};
+	for (const URLCase &c : urls) {
+		SCOPED_TRACE(c.url);
+		HTTPRequest::Target t;
+		ReportCapture quiet;
+		ASSERT_EQ(HTTPRequest::parse_url(c.url, t), c.err);
+		if (c.err == OK) {
+			EXPECT_EQ(t.host, c.host);
+			EXPECT_EQ(t.port, c.port);
+			EXPECT_EQ(t.use_ssl, c.ssl);
+			EXPECT_EQ(t.request_path, c.path);
+		}
+	}
+
+	ScriptedServer slow([](ServerConnection &p_conn, int) {
+		p_conn.read_request();
+		p_conn.wait_client_close(3000);
+	});
+	slow.start();
+	HTTPRequest *r = add_request(false);
+	ASSERT_EQ(r->request("http://127.0.0.1:" + itos(slow.port()) + "/"), OK);
+	EXPECT_REPORT(EXPECT_EQ(r->request("http://127.0.0.1/"), ERR_BUSY), "Method/Function Failed, returning: ERR_BUSY");
+	EXPECT_REPORT(r->set_use_threads(true), "Condition ' status != HTTPClient::STATUS_DISCONNECTED ' is true.");
+
+	// Leaving the tree cancels without a completion.
+	tree->idle(0.001);
+	root()->remove_child(r);
+	for (int i = 0; i < 5; i++) {
+		tree->idle(0.001);
+	}
+	EXPECT_TRUE(recorder.completions.empty());
+	EXPECT_EQ(r->get_http_client_status(), HTTPClient::STATUS_DISCONNECTED);
+	memdelete(r);
+}
+
+TEST_F(HTTPRequestTest, CancellingAThreadedRequestEndsAStalledWorker) {
+	ScriptedServer stalled([](ServerConnection &p_conn, int) {
+		p_conn.read_request();
+		p_conn.send_bytes("HTTP/1.1 200 OK\r\n");
+		p_conn.wait_client_close(10000);
+	});
+	stalled.start();
+	HTTPRequest *r = add_request(true);
+	ASSERT_EQ(r->request("http://127.0.0.1:" + itos(stalled.port()) + "/"), OK);
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	const auto start = std::chrono::steady_clock::now();
+	r->cancel_request();
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+	tree->idle(0.001);
+	EXPECT_TRUE(recorder.completions.empty());
+	memdelete(r);
+}
+
+// A system look-up that takes half a second.
+class SlowIP : public IP {
+protected:
+	IP_Address _resolve_hostname(const String &p_hostname, Type p_type) override {
+		std::this_thread::sleep_for(std::chrono::milliseconds(500));
+		return IP_Address("127.0.0.1");
+	}
+};
+
+TEST_F(HTTPRequestTest, ASlowLookUpStallsNoFrame) {
+	SlowIP ip;
+	ScriptedServer server(answer_each(response(200, "", "resolved")));
+	server.start();
+	HTTPRequest *r = add_request(false);
+	ASSERT_EQ(r->request("http://slow.test:" + itos(server.port()) + "/"), OK);
+	std::chrono::steady_clock::duration longest(0);
+	for (int i = 0; i < 10000 && recorder.completions.empty(); i++) {
+		const auto start = std::chrono::steady_clock::now();
+		tree->idle(0.001);
+		longest = std::max(longest, std::chrono::steady_clock::now() - start);
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	ASSERT_EQ(recorder.completions.size(), 1u);
+	EXPECT_EQ(recorder.completions[0].body, "resolved");
+	EXPECT_LT(longest, std::chrono::milliseconds(100));
+	memdelete(r);
+}
+
+} // namespace
