@@ -107,6 +107,9 @@ void HTTPClient::close() {
 
 	response_headers.clear();
 	head_buffer.clear();
+	read_ahead_len = 0;
+	read_ahead_pos = 0;
+	read_ahead_eof = false;
 	chunk_buffer.clear();
 	response_body_length = -1;
 	body_bytes_left = 0;
@@ -252,27 +255,58 @@ void HTTPClient::_wait_for_data() {
 	}
 }
 
-Error HTTPClient::_poll_head() {
-	while (true) {
-		uint8_t byte;
-		int rec = 0;
-		Error err = connection->get_partial_data(&byte, 1, rec);
-		while (blocking_mode && err == OK && rec == 0) {
-			if (interrupted) {
-				err = ERR_CONNECTION_ERROR;
-				break;
-			}
-			_wait_for_data();
-			err = connection->get_partial_data(&byte, 1, rec);
-		}
-		if (err != OK) {
-			close();
-			status = STATUS_CONNECTION_ERROR;
+Error HTTPClient::_fill_read_ahead() {
+	read_ahead_pos = 0;
+	read_ahead_len = 0;
+	if (read_ahead_eof) {
+		return ERR_FILE_EOF;
+	}
+	int rec = 0;
+	Error err = connection->get_partial_data(read_ahead, READ_AHEAD_SIZE, rec);
+	while (blocking_mode && err == OK && rec == 0) {
+		if (interrupted) {
 			return ERR_CONNECTION_ERROR;
 		}
-		if (rec == 0) {
-			return OK;
+		_wait_for_data();
+		err = connection->get_partial_data(read_ahead, READ_AHEAD_SIZE, rec);
+	}
+	read_ahead_len = rec;
+	if (err == ERR_FILE_EOF && rec > 0) {
+		// The bytes that came with the close are used first.
+		read_ahead_eof = true;
+		return OK;
+	}
+	return err;
+}
+
+Error HTTPClient::_read_connection(uint8_t *p_buffer, int p_bytes, int &r_received) {
+	if (read_ahead_pos < read_ahead_len) {
+		r_received = MIN(p_bytes, read_ahead_len - read_ahead_pos);
+		memcpy(p_buffer, read_ahead + read_ahead_pos, r_received);
+		read_ahead_pos += r_received;
+		return OK;
+	}
+	if (read_ahead_eof) {
+		r_received = 0;
+		return ERR_FILE_EOF;
+	}
+	return connection->get_partial_data(p_buffer, p_bytes, r_received);
+}
+
+Error HTTPClient::_poll_head() {
+	while (true) {
+		if (read_ahead_pos >= read_ahead_len) {
+			Error err = _fill_read_ahead();
+			if (err != OK) {
+				close();
+				status = STATUS_CONNECTION_ERROR;
+				return ERR_CONNECTION_ERROR;
+			}
+			if (read_ahead_len == 0) {
+				return OK;
+			}
 		}
+		const uint8_t byte = read_ahead[read_ahead_pos++];
 
 		head_buffer.push_back(byte);
 		const int hs = head_buffer.size();
@@ -460,9 +494,10 @@ Error HTTPClient::poll() {
 		} break;
 		case STATUS_BODY:
 		case STATUS_CONNECTED: {
-			if (read_until_close) {
-				// The server's close is how this body ends: the body reader
-				// must see it, not this check.
+			if (read_until_close || read_ahead_pos < read_ahead_len) {
+				// The server's close is how this body ends, or bytes it sent
+				// before closing are still to be handed out: the body reader
+				// must see them, not this check.
 				return OK;
 			}
 			// Only checks the connection is alive; nothing is read.
@@ -497,7 +532,7 @@ Error HTTPClient::poll() {
 
 Error HTTPClient::_get_http_data(uint8_t *p_buffer, int p_bytes, int &r_received) {
 	if (!blocking_mode) {
-		return connection->get_partial_data(p_buffer, p_bytes, r_received);
+		return _read_connection(p_buffer, p_bytes, r_received);
 	}
 	r_received = 0;
 	if (p_bytes <= 0) {
@@ -506,7 +541,7 @@ Error HTTPClient::_get_http_data(uint8_t *p_buffer, int p_bytes, int &r_received
 	int left = p_bytes;
 	while (left > 0) {
 		int read = 0;
-		Error err = connection->get_partial_data(p_buffer + r_received, left, read);
+		Error err = _read_connection(p_buffer + r_received, left, read);
 		if (err == ERR_FILE_EOF) {
 			r_received += read;
 			return err;

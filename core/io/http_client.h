@@ -133,6 +133,10 @@ public:
 		// How long a blocking read sleeps on the socket between checks of
 		// interrupt(); short enough that a cancel is seen at once.
 		BLOCKING_WAIT_MSEC = 10,
+		// Heads are read from the stream in pieces of this size rather than a
+		// byte per read (a system call each on a socket); what comes after
+		// the head is handed to the body reader from here first.
+		READ_AHEAD_SIZE = 4096,
 	};
 
 private:
@@ -150,6 +154,12 @@ private:
 	bool tls_handshaking = false;
 
 	Vector<uint8_t> head_buffer;
+	// Bytes read from the connection and not yet used; the stream's end,
+	// when a read met it, is told only once they are used up.
+	uint8_t read_ahead[READ_AHEAD_SIZE];
+	int read_ahead_len = 0;
+	int read_ahead_pos = 0;
+	bool read_ahead_eof = false;
 	// The method of the request in flight: answers to HEAD carry no body.
 	Method request_method = METHOD_GET;
 
@@ -177,6 +187,10 @@ private:
 	Error _poll_head();
 	// Parses head_buffer; false when the head is malformed.
 	bool _parse_head();
+	// One partial read: buffered bytes first, else the connection.
+	Error _read_connection(uint8_t *p_buffer, int p_bytes, int &r_received);
+	// Refills the read-ahead buffer (waiting in blocking mode).
+	Error _fill_read_ahead();
 	Error _get_http_data(uint8_t *p_buffer, int p_bytes, int &r_received);
 	// With blocking mode, waits briefly for the stream to have bytes.
 	void _wait_for_data();

@@ -207,8 +207,6 @@ TEST(HTTPClient, ResponseHeadsAreParsedOrRefused) {
 			if (c.status != HTTPClient::STATUS_CONNECTION_ERROR) {
 				EXPECT_EQ(client->is_response_chunked(), c.chunked);
 				EXPECT_TRUE(reports.messages().empty());
-				// The head is read a byte at a time: the body stays in the stream.
-				EXPECT_EQ(s->input.substr(s->pos), "abc");
 			}
 			List<String> headers;
 			client->get_response_headers(&headers);

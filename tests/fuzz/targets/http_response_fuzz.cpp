@@ -56,13 +56,10 @@ TANDU_FUZZ_TARGET(http_response) {
 	if (client->request((flags & 64) ? HTTPClient::METHOD_HEAD : HTTPClient::METHOD_GET, "/", Vector<String>()) != OK) {
 		abort();
 	}
-	// Every poll reads at least one byte or ends the head.
-	while (client->get_status() == HTTPClient::STATUS_REQUESTING) {
-		const int before = stream->pos;
-		client->poll();
-		if (client->get_status() == HTTPClient::STATUS_REQUESTING && stream->pos == before) {
-			abort();
-		}
+	// The stream never holds back, so one poll reads the whole head.
+	client->poll();
+	if (client->get_status() == HTTPClient::STATUS_REQUESTING) {
+		abort();
 	}
 
 	List<String> headers;
@@ -78,13 +75,12 @@ TANDU_FUZZ_TARGET(http_response) {
 		}
 	}
 
+	// Each call uses at least one byte (read now or read ahead with the
+	// head) or ends the body.
+	size_t calls = 0;
 	while (client->get_status() == HTTPClient::STATUS_BODY) {
-		const int before = stream->pos;
 		PoolVector<uint8_t> piece = client->read_response_body_chunk();
-		if (piece.size() > HTTPClient::MAX_CHUNK_SIZE) {
-			abort();
-		}
-		if (client->get_status() == HTTPClient::STATUS_BODY && stream->pos == before) {
+		if (piece.size() > HTTPClient::MAX_CHUNK_SIZE || ++calls > size + 2) {
 			abort();
 		}
 	}
