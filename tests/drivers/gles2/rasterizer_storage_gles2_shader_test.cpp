@@ -220,6 +220,13 @@ TEST_F(StorageGLES2Shaders, MaterialsParamsTexturesAndPasses) {
 // Material parameters reach the program by type; a Transform is its own
 // 4 x 4 matrix.
 TEST_F(StorageGLES2Shaders, ParametersUploadByType) {
+	Array three;
+	three.push_back(1);
+	three.push_back(2);
+	three.push_back(3);
+	Array two;
+	two.push_back(4);
+	two.push_back(5);
 	struct Case {
 		const char *declaration;
 		const char *name;
@@ -233,6 +240,9 @@ TEST_F(StorageGLES2Shaders, ParametersUploadByType) {
 		{ "uniform vec4 v;", "v", Plane(1, 2, 3, 4), { 1, 2, 3, 4 } },
 		{ "uniform float v = 3.0;", nullptr, Variant(), { 3.0f } },
 		{ "uniform vec2 v;", nullptr, Variant(), { 0, 0 } },
+		{ "uniform ivec3 v;", "v", three, { 1, 2, 3 } },
+		// An array of the wrong length uploads nothing.
+		{ "uniform ivec3 v;", "v", two, { 0, 0, 0 } },
 		{ "uniform mat2 v;", "v", Transform2D(1, 2, 3, 4, 5, 6), { 1, 2, 3, 4 } },
 		{ "uniform mat4 v;", "v", Transform(Basis(), Vector3(7, 8, 9)), { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1 } },
 		{ "uniform mat4 v;", "v", Transform2D(1, 0, 0, 1, 5, 6), { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 0, 1 } },

@@ -135,6 +135,17 @@ TEST_F(ShaderGLES2Test, CustomCodeRebuildsOnChangeAndFrees) {
 	EXPECT_REPORTS(shader->set_custom_shader_code(99, "", "", "", "", "", Vector<StringName>(), Vector<StringName>(), Vector<CharString>()), "Condition ' !cc ' is true.");
 }
 
+// The family's fragment text has no light marker: the light text lands
+// right after the fragment globals, at global scope.
+TEST_F(ShaderGLES2Test, LightTextWithoutItsMarkerFollowsTheGlobals) {
+	const uint32_t code = shader->create_custom_shader();
+	shader->set_custom_shader_code(code, "", "", "{ color.g = m_light_share(); }", "float m_light_share() { return m_base * 0.5; }\n", "uniform float m_base;\n", Vector<StringName>(), Vector<StringName>(), Vector<CharString>());
+	shader->set_custom_shader(code);
+	EXPECT_TRUE(shader->bind());
+	EXPECT_TRUE(shader->is_version_bound());
+	shader->free_custom_shader(code);
+}
+
 // A program that does not compile is reported once with its numbered
 // source, then binds fail quietly until the code changes.
 TEST_F(ShaderGLES2Test, FailedProgramsStayCached) {
