@@ -6,6 +6,7 @@
 #include "core/self_list.h"
 #include "core/set.h"
 #include "core/variant.h"
+#include "drivers/gles2/checked_rid_owner.h"
 #include "drivers/gles2/shader_compiler_gles2.h"
 #include "drivers/gles2/shaders/copy_shader_gles2.h"
 #include "drivers/gles2/shaders/cubemap_filter_shader_gles2.h"
@@ -153,7 +154,7 @@ public:
 		GLuint radiance = 0;
 	};
 
-	mutable RID_Owner<Sky> sky_owner;
+	mutable CheckedRIDOwner<Sky> sky_owner;
 	Set<RID> live_skies;
 
 	struct RenderTarget : public RID_Data {
@@ -297,8 +298,8 @@ public:
 		    : list(this), dirty_list(this) {}
 	};
 
-	mutable RID_Owner<Shader> shader_owner;
-	mutable RID_Owner<Material> material_owner;
+	mutable CheckedRIDOwner<Shader> shader_owner;
+	mutable CheckedRIDOwner<Material> material_owner;
 	SelfList<Shader>::List _shader_dirty_list;
 	SelfList<Material>::List _material_dirty_list;
 	Set<RID> live_shaders;
@@ -369,7 +370,7 @@ public:
 		    : update_list(this) {}
 	};
 
-	mutable RID_Owner<Skeleton> skeleton_owner;
+	mutable CheckedRIDOwner<Skeleton> skeleton_owner;
 	SelfList<Skeleton>::List skeleton_update_list;
 	Set<RID> live_skeletons;
 
@@ -437,7 +438,7 @@ public:
 		    : update_list(this), mesh_list(this) {}
 	};
 
-	mutable RID_Owner<MultiMesh> multimesh_owner;
+	mutable CheckedRIDOwner<MultiMesh> multimesh_owner;
 	SelfList<MultiMesh>::List multimesh_update_list;
 
 	struct Immediate : public Geometry {
@@ -468,7 +469,7 @@ public:
 	Vector2 chunk_uv;
 	Vector2 chunk_uv2;
 
-	mutable RID_Owner<Immediate> immediate_owner;
+	mutable CheckedRIDOwner<Immediate> immediate_owner;
 
 	struct CanvasLightShadow : public RID_Data {
 		int size = 0;
@@ -485,20 +486,20 @@ public:
 		int len = 0;
 	};
 
-	mutable RID_Owner<CanvasLightShadow> canvas_light_shadow_owner;
-	mutable RID_Owner<CanvasOccluder> canvas_occluder_owner;
+	mutable CheckedRIDOwner<CanvasLightShadow> canvas_light_shadow_owner;
+	mutable CheckedRIDOwner<CanvasOccluder> canvas_occluder_owner;
 
-	mutable RID_Owner<Light> light_owner;
-	mutable RID_Owner<ReflectionProbe> reflection_probe_owner;
-	mutable RID_Owner<LightmapCapture> lightmap_capture_owner;
+	mutable CheckedRIDOwner<Light> light_owner;
+	mutable CheckedRIDOwner<ReflectionProbe> reflection_probe_owner;
+	mutable CheckedRIDOwner<LightmapCapture> lightmap_capture_owner;
 	// Lights, probes, captures, multimeshes and immediates still alive.
 	Set<RID> live_bases;
 
-	mutable RID_Owner<Mesh> mesh_owner;
+	mutable CheckedRIDOwner<Mesh> mesh_owner;
 	Set<RID> live_meshes;
 
-	mutable RID_Owner<Texture> texture_owner;
-	mutable RID_Owner<RenderTarget> render_target_owner;
+	mutable CheckedRIDOwner<Texture> texture_owner;
+	mutable CheckedRIDOwner<RenderTarget> render_target_owner;
 	// The owners keep no table: these let the destructor free what is left.
 	Set<RID> live_textures;
 	Set<RID> live_render_targets;

@@ -39,6 +39,19 @@ TEST_F(StorageGLES2Freeing, EveryKindFreesOnce) {
 	}
 }
 
+// Handles outlive their records: a freed texture or material still held by
+// a drawing command resolves to nothing.
+TEST_F(StorageGLES2Freeing, StaleHandlesResolveToNothing) {
+	RID texture = storage->texture_create();
+	RID material = storage->material_create();
+	storage->free(texture);
+	storage->free(material);
+	EXPECT_EQ(storage->texture_get(texture), nullptr);
+	EXPECT_REPORTS(storage->texture_get_flags(texture), "Condition ' !texture ' is true. returned: 0");
+	EXPECT_EQ(storage->get_base_type(texture), DodazoRuzudu::INSTANCE_NONE);
+	EXPECT_REPORTS(storage->material_is_animated(material), "Condition ' !material ' is true. returned: false");
+}
+
 // A render target's texture goes only with its render target.
 TEST_F(StorageGLES2Freeing, RenderTargetTextureStays) {
 	RID rt = storage->render_target_create();
