@@ -1,20 +1,63 @@
-extends Node
+extends Node2D
 
-# The demo's script: it reports when the scene is ready, counts the ticks of
-# the timer below it, and says goodbye when the tree lets it go.
+# The demo's script. The face in the middle spins (a Sprite whose texture is
+# made from a PNG at start), the star (a Polygon2D) glides to wherever the
+# window is clicked or touched, the wave (a Line2D) is rebuilt every frame,
+# and _draw paints the background and the dots circling the face; the badge
+# in the corner draws once and is kept by the rendering server. A key
+# reverses the spin; the timer's ticks pulse the face and are printed.
+
+const SIZE = Vector2(540, 960)
 
 var ticks = 0
 var elapsed = 0.0
+var spin = 1.0
+var star_target = Vector2(270, 200)
 
 func _ready():
+	var image = Image.new()
+	if image.load("res://icon.png") == OK:
+		var texture = ImageTexture.new()
+		texture.create_from_image(image)
+		$Face.texture = texture
+	$Timer.connect("timeout", self, "_on_timer_timeout")
 	print("Tandu demo: scripts run. '", name, "' has ", get_child_count(), " child node(s).")
-	$World/Timer.connect("timeout", self, "_on_timer_timeout")
 
 func _process(delta):
 	elapsed += delta
+	$Face.rotation += spin * delta
+	var pulse = $Face.scale.x
+	if pulse > 2.0:
+		$Face.scale = Vector2(1, 1) * max(2.0, pulse - 2.0 * delta)
+	$Star.position = $Star.position.linear_interpolate(star_target, min(1.0, 4.0 * delta))
+	$Star.rotation = -elapsed
+	var points = PoolVector2Array()
+	for i in range(28):
+		var x = 20 + i * 500.0 / 27
+		points.append(Vector2(x, 860 + 40 * sin(elapsed * 2.0 + i * 0.45)))
+	$Wave.points = points
+	update()
+
+func _draw():
+	draw_rect(Rect2(Vector2(), SIZE), Color(0.1, 0.12, 0.2))
+	for i in range(8):
+		var angle = elapsed * spin + i * PI / 4
+		var where = Vector2(270, 480) + Vector2(cos(angle), sin(angle)) * 150
+		draw_circle(where, 10 + 4 * sin(elapsed * 3 + i), Color.from_hsv(i / 8.0, 0.6, 1.0))
+
+func _input(event):
+	if event is InputEventMouseButton and event.pressed:
+		star_target = event.position
+		print("Star goes to ", event.position)
+	elif event is InputEventScreenTouch and event.pressed:
+		star_target = event.position
+	elif event is InputEventKey and event.pressed and not event.echo:
+		spin = -spin
+		print("Spin reversed")
 
 func _on_timer_timeout():
 	ticks += 1
+	$Face.scale = Vector2(2.4, 2.4)
 	print("Timer tick ", ticks, " after %.1f s" % elapsed)
 
 func _exit_tree():

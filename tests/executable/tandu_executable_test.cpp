@@ -230,6 +230,16 @@ TEST_F(TanduExecutableTest, TheDemoStartsRunsOneFrameAndShutsDown) {
 	EXPECT_NE(result.out.find("Begin MainLoop.\n"), std::string::npos) << result.out;
 }
 
+// The demo's scene and script load and run a frame without a single report.
+TEST_F(TanduExecutableTest, TheDemoRunsWithoutErrors) {
+	RunResult result = tandu({ "--path", TANDU_DEMO_DIR, "-q" });
+	EXPECT_EQ(result.status, 0) << result.err;
+	EXPECT_NE(result.out.find("Tandu demo: scripts run. 'Main' has 5 child node(s)."), std::string::npos) << result.out;
+	EXPECT_NE(result.out.find("Tandu demo: 'Badge' drew itself."), std::string::npos) << result.out;
+	EXPECT_EQ(result.err.find("ERROR"), std::string::npos) << result.err;
+	EXPECT_EQ(result.out.find("ERROR"), std::string::npos) << result.out;
+}
+
 TEST_F(TanduExecutableTest, QuietSilencesPrintsAndAnUnknownAudioDriverFallsBackToTheFirst) {
 	RunResult result = tandu({ "--path", TANDU_DEMO_DIR, "-q", "-v", "--quiet", "--audio-driver", "Nope" });
 	EXPECT_EQ(result.status, 0) << result.out << result.err;
