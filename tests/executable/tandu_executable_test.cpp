@@ -5,6 +5,7 @@
 // and the exit status of each way start-up can end.
 
 #include "support/debugger_host.h"
+#include "support/shell_command.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +239,27 @@ TEST_F(TanduExecutableTest, TheDemoRunsWithoutErrors) {
 	EXPECT_NE(result.out.find("Tandu demo: 'Badge' drew itself."), std::string::npos) << result.out;
 	EXPECT_EQ(result.err.find("ERROR"), std::string::npos) << result.err;
 	EXPECT_EQ(result.out.find("ERROR"), std::string::npos) << result.out;
+}
+
+// A 2D project stretched by "2d" with "keep" (240x160 shown 3.2 times larger):
+// nodes on the world canvas, a canvas layer moved by its offset and a nested
+// viewport shown through its texture. The project's script saves its third
+// frame; it must match the golden picture.
+TEST_F(TanduExecutableTest, ATwoDimensionalProjectDrawsItsCanvasesLayersAndNestedViewports) {
+	RunResult result = tandu({ "--path", tandu_test::data_path("projects/frame_2d") });
+	ASSERT_FALSE(result.timed_out);
+	EXPECT_EQ(result.status, 0) << result.err;
+	EXPECT_NE(result.out.find("frame (768, 512) saved: 0"), std::string::npos) << result.out << result.err;
+	EXPECT_EQ(result.err.find("ERROR"), std::string::npos) << result.err;
+
+	const std::string frame = data_home + "/tandu/app_userdata/Frame 2D/frame.png";
+	const std::string golden = tandu_test::data_path("golden/executable/frame_2d.png");
+	// Pixels further than 3% apart in a channel are counted; edges may
+	// differ a little between software rasterisers, shapes may not.
+	std::string differing;
+	tandu_test::run_command("compare -metric AE -fuzz 3% '" + frame + "' '" + golden + "' null: 2>&1", &differing);
+	ASSERT_FALSE(differing.empty()) << "no comparison was made";
+	EXPECT_LE(std::stol(differing), 768L * 512 / 200) << "differing pixels: " << differing;
 }
 
 TEST_F(TanduExecutableTest, QuietSilencesPrintsAndAnUnknownAudioDriverFallsBackToTheFirst) {
