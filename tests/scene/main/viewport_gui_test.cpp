@@ -28,6 +28,14 @@ std::string describe(const Ref<InputEvent> &p_event) {
 	if (st.is_valid()) {
 		return std::string(st->is_pressed() ? "touch " : "untouch ") + utf8(String(st->get_position()));
 	}
+	Ref<InputEventScreenDrag> sd = p_event;
+	if (sd.is_valid()) {
+		return "drag " + utf8(String(sd->get_position())) + " by " + utf8(String(sd->get_relative()));
+	}
+	Ref<InputEventPanGesture> pan = p_event;
+	if (pan.is_valid()) {
+		return "pan " + utf8(String(pan->get_position()));
+	}
 	return "key";
 }
 
@@ -88,7 +96,12 @@ public:
 		}
 	}
 
-	static void _bind_methods() { ClassDB::bind_method("_gui_input", &GuiControl::_gui_input); }
+	void set_text(const String &p_text) { trace().push_back(utf8(String(get_name())) + ":text " + utf8(p_text)); }
+
+	static void _bind_methods() {
+		ClassDB::bind_method("_gui_input", &GuiControl::_gui_input);
+		ClassDB::bind_method("set_text", &GuiControl::set_text);
+	}
 };
 
 // Traces the unhandled events that the GUI left.
@@ -438,6 +451,54 @@ TEST_F(ViewportGuiTest, TooltipsShowAfterTheDelay) {
 	motion(Point2(12, 10));
 	tree->idle(1);
 	EXPECT_EQ(parent->get_child_count(), 1);
+}
+
+TEST_F(ViewportGuiTest, TouchesDragsGesturesAndText) {
+	GuiControl *parent = control(root(), "P", Rect2(0, 0, 200, 200));
+	GuiControl *child = control(parent, "C", Rect2(10, 10, 50, 50));
+	auto touch = [&](int p_index, bool p_pressed, const Point2 &p_pos) {
+		Ref<InputEventScreenTouch> st;
+		st.instance();
+		st->set_index(p_index);
+		st->set_pressed(p_pressed);
+		st->set_position(p_pos);
+		tree->input_event(st);
+	};
+	// Releases go to the control of the last fresh mouse press (touches
+	// come with emulated mouse events), and only for the first finger.
+	touch(0, true, Point2(20, 20));
+	touch(0, false, Point2(20, 20));
+	button(BUTTON_LEFT, true, Point2(20, 20));
+	button(BUTTON_LEFT, false, Point2(20, 20));
+	take();
+	touch(1, false, Point2(20, 20));
+	touch(0, false, Point2(20, 20));
+	EXPECT_EQ(take(), (std::vector<std::string>{ "unhandled:untouch 20, 20", "C:untouch 10, 10" }));
+
+	// A screen drag maps position and motion into the control.
+	Ref<InputEventScreenDrag> sd;
+	sd.instance();
+	sd->set_position(Vector2(30, 30));
+	sd->set_relative(Vector2(4, -2));
+	tree->input_event(sd);
+	EXPECT_EQ(take(), (std::vector<std::string>{ "C:drag 20, 20 by 4, -2" }));
+
+	// A pan goes on past a stopping control; nothing under it: unhandled.
+	Ref<InputEventPanGesture> pan;
+	pan.instance();
+	pan->set_position(Vector2(30, 30));
+	tree->input_event(pan);
+	pan->set_position(Vector2(500, 500));
+	tree->input_event(pan);
+	EXPECT_EQ(take(), (std::vector<std::string>{ "C:pan 20, 20", "P:pan 30, 30", "unhandled:pan 500, 500" }));
+
+	// Typed text replaces the focused control's; without focus nothing.
+	root()->call("_vp_input_text", "lost");
+	child->set_focus_mode(Control::FOCUS_ALL);
+	child->grab_focus();
+	take();
+	root()->call("_vp_input_text", "typed");
+	EXPECT_EQ(take(), std::vector<std::string>{ "C:text typed" });
 }
 
 } // namespace
