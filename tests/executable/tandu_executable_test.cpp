@@ -544,6 +544,62 @@ TEST_F(TanduExecutableTest, ScriptsOnSceneNodesRunTheirCallbacksInTreeOrder) {
 	EXPECT_NE(result.out.find("child ready\nparent ready with 1 child\nparent got 7\nparent process\nchild process\n"), std::string::npos) << result.out << result.err;
 }
 
+// A click and a key sent through the tree by a script reach "_input", the
+// GUI and the unhandled passes in that order.
+TEST_F(TanduExecutableTest, ScriptedInputReachesTheCallbacksInOrder) {
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Input\"\nrun/main_scene=\"res://main.tscn\"\n");
+	dir.write("project/main.tu",
+			"extends Node\n"
+			"func _ready():\n"
+			"\tvar click = InputEventMouseButton.new()\n"
+			"\tclick.set_button_index(1)\n"
+			"\tclick.set_pressed(true)\n"
+			"\tclick.set_position(Vector2(10, 10))\n"
+			"\tget_tree().input_event(click)\n"
+			"\tvar key = InputEventKey.new()\n"
+			"\tkey.set_scancode(65)\n"
+			"\tkey.set_pressed(true)\n"
+			"\tget_tree().input_event(key)\n");
+	dir.write("project/listener.tu",
+			"extends Node\n"
+			"func _ready():\n"
+			"\tset_process_input(true)\n"
+			"\tset_process_unhandled_input(true)\n"
+			"\tset_process_unhandled_key_input(true)\n"
+			"func _kind(ev):\n"
+			"\treturn \"key\" if ev is InputEventKey else \"click\"\n"
+			"func _input(ev):\n"
+			"\tprint(\"input \", _kind(ev))\n"
+			"func _unhandled_input(ev):\n"
+			"\tprint(\"unhandled \", _kind(ev))\n"
+			"func _unhandled_key_input(ev):\n"
+			"\tprint(\"unhandled_key \", _kind(ev))\n");
+	dir.write("project/button.tu",
+			"extends Control\n"
+			"func _ready():\n"
+			"\tset_size(Vector2(100, 100))\n"
+			"func _gui_input(ev):\n"
+			"\tprint(\"gui click\")\n");
+	dir.write("project/main.tscn",
+			"[tu_scene load_steps=4 format=2]\n"
+			"\n"
+			"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n"
+			"[ext_resource path=\"res://listener.tu\" type=\"Script\" id=2]\n"
+			"[ext_resource path=\"res://button.tu\" type=\"Script\" id=3]\n"
+			"\n"
+			"[node name=\"Main\" type=\"Node\"]\n"
+			"script = ExtResource( 1 )\n"
+			"\n"
+			"[node name=\"Listener\" type=\"Node\" parent=\".\"]\n"
+			"script = ExtResource( 2 )\n"
+			"\n"
+			"[node name=\"Button\" type=\"Control\" parent=\".\"]\n"
+			"script = ExtResource( 3 )\n");
+	RunResult result = tandu({ "--path", project_dir, "-q" });
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+	EXPECT_NE(result.out.find("input click\ngui click\ninput key\nunhandled key\nunhandled_key key\n"), std::string::npos) << result.out << result.err;
+}
+
 TEST_F(TanduExecutableTest, AMainLoopScriptRunsItsCallbacksAndQuits) {
 	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Loop\"\n");
 	dir.write("project/loop.tu", "extends MainLoop\nvar n = 0\nfunc _initialize():\n\tprint(\"init\")\nfunc _iteration(delta):\n\tn += 1\n\tprint(\"iteration \", n)\n\treturn n >= 2\nfunc _idle(delta):\n\tprint(\"idle\")\nfunc _finalize():\n\tprint(\"finalize after \", n)\n");
