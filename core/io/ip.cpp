@@ -6,6 +6,8 @@
 #include "core/os/semaphore.h"
 #include "core/os/thread.h"
 
+#include <atomic>
+
 struct _IP_ResolverPrivate {
 	struct QueueItem {
 		// Written by the worker, read by others, always under the lock.
@@ -22,7 +24,8 @@ struct _IP_ResolverPrivate {
 	Mutex *mutex = nullptr;
 	Semaphore *sem = nullptr;
 	Thread *thread = nullptr;
-	volatile bool thread_abort = false;
+	// Set by the destructor, read by the worker between passes.
+	std::atomic<bool> thread_abort{ false };
 	// The worker starts with the first queued look-up; a platform that
 	// cannot make it resolves queued items on the caller's thread.
 	bool worker_failed = false;
