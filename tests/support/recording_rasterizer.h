@@ -45,6 +45,8 @@ public:
 	std::map<std::pair<RID, int>, float> light_params;
 	std::map<RID, DodazoRuzudu::LightDirectionalShadowMode> directional_shadow_modes;
 	Set<RID> blended_splits;
+	// Omni lights shadowed in a cube rather than two hemispheres.
+	Set<RID> cube_shadowed_lights;
 	int directional_shadow_size = 1024;
 	// Light colours other than white.
 	std::map<RID, Color> light_colors;
@@ -465,7 +467,7 @@ public:
 	}
 	DodazoRuzudu::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override {
 		_record("storage.light_omni_get_shadow_mode");
-		return DodazoRuzudu::LightOmniShadowMode();
+		return log->cube_shadowed_lights.has(p_light) ? DodazoRuzudu::LIGHT_OMNI_SHADOW_CUBE : DodazoRuzudu::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID;
 	}
 	Color light_get_color(RID p_light) override {
 		_record("storage.light_get_color");

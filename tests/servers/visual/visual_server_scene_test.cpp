@@ -387,14 +387,18 @@ TEST_F(SceneTest, OmniAndSpotShadowsAreDrawnWithTheCastersInReach) {
 	struct Case {
 		const char *name;
 		bool spot;
+		bool cube;
 		std::vector<int> passes;
 	};
-	for (const Case &c : { Case{ "omni in two hemispheres", false, { 0, 1 } }, Case{ "spot", true, { 0 } } }) {
+	for (const Case &c : { Case{ "omni in two hemispheres", false, false, { 0, 1 } }, Case{ "omni in a cube", false, true, { 0, 1, 2, 3, 4, 5 } }, Case{ "spot", true, false, { 0 } } }) {
 		SCOPED_TRACE(c.name);
 		const RID light = resource(VS::INSTANCE_LIGHT, AABB(Vector3(-3, -3, -3), Vector3(6, 6, 6)));
 		backend.shadowed_lights.insert(light);
 		if (c.spot) {
 			backend.spot_lights.insert(light);
+		}
+		if (c.cube) {
+			backend.cube_shadowed_lights.insert(light);
 		}
 		const RID it = server->instance_create2(light, scenario);
 		server->instance_set_transform(it, Transform(Basis(), Vector3(0, 0, -8)));
@@ -410,6 +414,10 @@ TEST_F(SceneTest, OmniAndSpotShadowsAreDrawnWithTheCastersInReach) {
 			}
 		}
 		EXPECT_EQ(passes, c.passes);
+		// A cube ends with the light's own transform for pass 0.
+		const std::vector<tandu_test::BackendCall> transforms = backend.of("scene.light_instance_set_shadow_transform");
+		ASSERT_EQ(transforms.size(), c.passes.size() + (c.cube ? 1 : 0));
+		EXPECT_EQ(transforms.back().value, c.cube ? 0 : c.passes.back());
 		bool seen = false;
 		for (const tandu_test::BackendCall &call : shadows) {
 			for (const RasterizerScene::InstanceBase *ins : call.instances) {
