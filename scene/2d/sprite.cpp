@@ -9,6 +9,22 @@
 // The frame's hint: a range over the sheet's cells, filled in per sprite.
 static const PropertyHint HINT_SPRITE_FRAME = PropertyHint(6);
 
+// Truncates toward zero like a plain conversion, but a region read from a
+// file may hold NaN or values past the integer range, which a plain
+// conversion leaves undefined: NaN gives 0 and the rest is clamped.
+static int _truncate(real_t p_value) {
+	if (std::isnan(p_value)) {
+		return 0;
+	}
+	if (p_value >= real_t(INT32_MAX)) {
+		return INT32_MAX;
+	}
+	if (p_value <= real_t(INT32_MIN)) {
+		return INT32_MIN;
+	}
+	return int(p_value);
+}
+
 void Sprite::_get_rects(Rect2 &r_src_rect, Rect2 &r_dst_rect, bool &r_filter_clip) const {
 	Rect2 base_rect;
 	if (region) {
@@ -119,8 +135,8 @@ bool Sprite::is_pixel_opaque(const Point2 &p_point) const {
 		int mirror_x = 0;
 		int mirror_y = 0;
 		if (flags & Texture::FLAG_MIRRORED_REPEAT) {
-			mirror_x = int(q.x / texture_size.x);
-			mirror_y = int(q.y / texture_size.y);
+			mirror_x = _truncate(q.x / texture_size.x);
+			mirror_y = _truncate(q.y / texture_size.y);
 		}
 		q.x = std::fmod(q.x, texture_size.x);
 		q.y = std::fmod(q.y, texture_size.y);
@@ -136,7 +152,7 @@ bool Sprite::is_pixel_opaque(const Point2 &p_point) const {
 		q.y = MIN(q.y, texture_size.y - 1);
 	}
 
-	return texture->is_pixel_opaque(int(q.x), int(q.y));
+	return texture->is_pixel_opaque(_truncate(q.x), _truncate(q.y));
 }
 
 Rect2 Sprite::get_rect() const {
@@ -147,8 +163,8 @@ Rect2 Sprite::get_rect() const {
 	// Whole texels: an odd cell size gives a half-unit origin when centred.
 	int sx, sy;
 	if (region) {
-		sx = int(region_rect.size.x);
-		sy = int(region_rect.size.y);
+		sx = _truncate(region_rect.size.x);
+		sy = _truncate(region_rect.size.y);
 	} else {
 		const Size2 size = texture->get_size();
 		sx = int(size.x);

@@ -3,6 +3,8 @@
 #include "core/image.h"
 #include "scene/2d/sprite.h"
 
+#include <limits>
+
 using namespace tandu_test;
 
 namespace {
@@ -99,6 +101,17 @@ TEST_F(SpriteTest, RectsUseWholeTexelsOfTheCell) {
 	sprite->set_region_rect(Rect2(0, 0, 0, 10));
 	sprite->set_vframes(2);
 	EXPECT_EQ(sprite->get_rect().size, Size2(0, 5));
+
+	// A region from a file with NaN or huge sizes gives whole, bounded
+	// sizes and opacity answers instead of undefined conversions.
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	sprite->set_vframes(1);
+	sprite->set_region_rect(Rect2(nan, 0, nan, 1e30f));
+	EXPECT_EQ(sprite->get_rect().size, Size2(0, float(INT32_MAX)));
+	sprite->set_region_rect(Rect2(1e30f, -1e30f, 1e30f, 1e30f));
+	EXPECT_FALSE(sprite->is_pixel_opaque(Point2(0, 0)));
+	sprite->set_region_rect(Rect2(nan, nan, 4, 4));
+	EXPECT_FALSE(sprite->is_pixel_opaque(Point2(0, 0)));
 }
 
 TEST_F(SpriteTest, OpaqueTexelFollowsFlipsAndRepeat) {
