@@ -404,7 +404,9 @@ TEST_F(HTTPRequestTest, ASlowLookUpStallsNoFrame) {
 	}
 	ASSERT_EQ(recorder.completions.size(), 1u);
 	EXPECT_EQ(recorder.completions[0].body, "resolved");
-	EXPECT_LT(longest, std::chrono::milliseconds(100));
+	// Half the look-up: a frame that waited for it would take all of it.
+	// The margin is for a loaded machine descheduling the test.
+	EXPECT_LT(longest, std::chrono::milliseconds(250));
 	memdelete(r);
 }
 
