@@ -8,9 +8,9 @@ namespace {
 
 using StorageGLES2Freeing = GLES2Test;
 
-// Every kind the storage keeps is freed by free(). A handle is not asked about
-// after its free: its data is gone with it, so the question would read freed
-// memory (AddressSanitizer and ThreadSanitizer stop there).
+// Every kind the storage keeps is freed by free(), once. The storage's owners
+// keep the records they made, so a handle is answered after its free without
+// its freed data being read: a second free answers false.
 TEST_F(StorageGLES2Freeing, EveryKindFreesOnce) {
 	struct Case {
 		const char *kind;
@@ -35,6 +35,8 @@ TEST_F(StorageGLES2Freeing, EveryKindFreesOnce) {
 		SCOPED_TRACE(c.kind);
 		ASSERT_TRUE(c.rid.is_valid());
 		EXPECT_TRUE(storage->free(c.rid));
+		EXPECT_FALSE(storage->free(c.rid));
+		EXPECT_EQ(storage->get_base_type(c.rid), DodazoRuzudu::INSTANCE_NONE);
 	}
 }
 
@@ -61,6 +63,7 @@ TEST_F(StorageGLES2Freeing, RenderTargetTextureStays) {
 	EXPECT_TRUE(freed);
 	EXPECT_NE(storage->texture_get(texture), nullptr);
 	EXPECT_TRUE(storage->free(rt));
+	EXPECT_EQ(storage->texture_get(texture), nullptr);
 }
 
 } // namespace
