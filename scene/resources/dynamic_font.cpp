@@ -209,6 +209,7 @@ DynamicFontAtSize::PagePosition DynamicFontAtSize::_find_texture_pos_for_glyph(i
 
 	int mw = p_width;
 	int mh = p_height;
+	Vector<int> window;
 
 	for (int i = 0; i < textures.size(); i++) {
 		const CharTexture &ct = textures[i];
@@ -220,14 +221,29 @@ DynamicFontAtSize::PagePosition DynamicFontAtSize::_find_texture_pos_for_glyph(i
 		}
 		ret.y = 0x7FFFFFFF;
 		ret.x = 0;
-		for (int j = 0; j < ct.texture_size - mw; j++) {
-			int max_y = 0;
-			for (int k = j; k < j + mw; k++) {
-				const int y = ct.column_heights[k];
-				if (y > max_y) {
-					max_y = y;
-				}
+		// The height of each run of mw columns is its highest column: a
+		// sliding maximum over the columns (a queue of falling heights)
+		// finds every run's height in one pass instead of mw looks each.
+		// Runs start at 0 to texture_size - mw - 1; ties keep the leftmost.
+		const int runs = ct.texture_size - mw;
+		const int *heights = ct.column_heights.ptr();
+		window.resize(ct.texture_size);
+		int *queue = window.ptrw();
+		int head = 0;
+		int tail = 0;
+		for (int k = 0; k < runs + mw - 1; k++) {
+			while (tail > head && heights[queue[tail - 1]] <= heights[k]) {
+				tail--;
 			}
+			queue[tail++] = k;
+			const int j = k - mw + 1;
+			if (j < 0) {
+				continue;
+			}
+			if (queue[head] < j) {
+				head++;
+			}
+			const int max_y = heights[queue[head]];
 			if (max_y < ret.y) {
 				ret.y = max_y;
 				ret.x = j;
@@ -285,35 +301,42 @@ DynamicFontAtSize::Character DynamicFontAtSize::_bitmap_to_character(const void 
 	FAIL_IF_V(tex_pos.index < 0, Character::not_found());
 
 	CharTexture &tex = textures.write_proxy[tex_pos.index];
+	if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.pixel_mode != FT_PIXEL_MODE_BGRA) {
+		FAIL_NOW_V(Character::not_found());
+	}
 	{
 		PoolVector<uint8_t>::Write wr = tex.imgdata.write();
+		uint8_t *page = wr.ptr();
 		for (int i = 0; i < h; i++) {
 			// A negative pitch stores the rows bottom up.
 			const uint8_t *row = bitmap.pitch >= 0 ? bitmap.buffer + i * bitmap.pitch : bitmap.buffer + (h - 1 - i) * -bitmap.pitch;
-			for (int j = 0; j < w; j++) {
-				const int ofs = ((i + tex_pos.y + glyph_margin) * tex.texture_size + j + tex_pos.x + glyph_margin) * color_size;
-				FAIL_IF_V(ofs >= tex.imgdata.size(), Character::not_found());
-				switch (bitmap.pixel_mode) {
-					case FT_PIXEL_MODE_MONO: {
-						const int byte = j / 8;
-						const int bit = 1 << (7 - (j % 8));
-						wr[ofs + 0] = 255;
-						wr[ofs + 1] = (row[byte] & bit) ? 255 : 0;
-					} break;
-					case FT_PIXEL_MODE_GRAY:
-						wr[ofs + 0] = 255;
-						wr[ofs + 1] = row[j];
-						break;
-					case FT_PIXEL_MODE_BGRA: {
+			// The row's last pixel decides whether the whole row fits.
+			const int row_start = ((i + tex_pos.y + glyph_margin) * tex.texture_size + tex_pos.x + glyph_margin) * color_size;
+			const int ofs = row_start + (w - 1) * color_size;
+			FAIL_IF_V(ofs >= tex.imgdata.size(), Character::not_found());
+			uint8_t *dst = page + row_start;
+			switch (bitmap.pixel_mode) {
+				case FT_PIXEL_MODE_MONO:
+					for (int j = 0; j < w; j++) {
+						dst[j * 2 + 0] = 255;
+						dst[j * 2 + 1] = (row[j / 8] & (1 << (7 - (j % 8)))) ? 255 : 0;
+					}
+					break;
+				case FT_PIXEL_MODE_GRAY:
+					for (int j = 0; j < w; j++) {
+						dst[j * 2 + 0] = 255;
+						dst[j * 2 + 1] = row[j];
+					}
+					break;
+				default: // FT_PIXEL_MODE_BGRA
+					for (int j = 0; j < w; j++) {
 						const uint8_t *src = row + j * 4;
-						wr[ofs + 0] = src[2];
-						wr[ofs + 1] = src[1];
-						wr[ofs + 2] = src[0];
-						wr[ofs + 3] = src[3];
-					} break;
-					default:
-						FAIL_NOW_V(Character::not_found());
-				}
+						dst[j * 4 + 0] = src[2];
+						dst[j * 4 + 1] = src[1];
+						dst[j * 4 + 2] = src[0];
+						dst[j * 4 + 3] = src[3];
+					}
+					break;
 			}
 		}
 	}

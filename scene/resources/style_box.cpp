@@ -475,7 +475,31 @@ static void _corner_centres(const Rect2 &p_ring, const int *p_radius, Vector2 *r
 	r_centre[3] = Vector2(p_ring.position.x + p_radius[3], p_ring.position.y + p_ring.size.y - p_radius[3]);
 }
 
-static void draw_ring(Vector<Vector2> &r_verts, Vector<int> &r_indices, Vector<Color> &r_colors, const Rect2 &p_style_rect, const int *p_corner_radius, const Rect2 &p_ring_rect, const int *p_width, const Color &p_inner_color, const Color &p_outer_color, int p_corner_detail) {
+// The unit directions of the corner points, corner by corner, shared by every
+// ring of one box: the rings differ in radii and centres only.
+struct RingDirections {
+	int detail = -1;
+	Vector<Vector2> directions;
+
+	const Vector2 *get(int p_detail) {
+		if (p_detail != detail) {
+			detail = p_detail;
+			directions.resize(4 * (p_detail + 1));
+			Vector2 *w = directions.ptrw();
+			const double quarter = 1.5707963267948966;
+			const double half = 3.141592653589793;
+			for (int corner = 0; corner < 4; corner++) {
+				for (int d = 0; d <= p_detail; d++) {
+					const double angle = (corner + d / (double)p_detail) * quarter + half;
+					w[corner * (p_detail + 1) + d] = Vector2(cos(angle), sin(angle));
+				}
+			}
+		}
+		return directions.ptr();
+	}
+};
+
+static void draw_ring(Vector<Vector2> &r_verts, Vector<int> &r_indices, Vector<Color> &r_colors, RingDirections &r_directions, const Rect2 &p_style_rect, const int *p_corner_radius, const Rect2 &p_ring_rect, const int *p_width, const Color &p_inner_color, const Color &p_outer_color, int p_corner_detail) {
 	const int vert_offset = r_verts.size();
 	if (!p_corner_radius[0] && !p_corner_radius[1] && !p_corner_radius[2] && !p_corner_radius[3]) {
 		p_corner_detail = 1;
@@ -492,28 +516,34 @@ static void draw_ring(Vector<Vector2> &r_verts, Vector<int> &r_indices, Vector<C
 	Vector2 inner_centre[4];
 	_corner_centres(inner_rect, inner_radius, inner_centre);
 
-	const double quarter = 1.5707963267948966;
-	const double half = 3.141592653589793;
+	// Written in place: the arrays grow once per ring, not once per value.
+	const Vector2 *directions = r_directions.get(p_corner_detail);
+	const int ring_vert_count = 4 * (p_corner_detail + 1) * 2;
+	r_verts.resize(vert_offset + ring_vert_count);
+	r_colors.resize(vert_offset + ring_vert_count);
+	Vector2 *verts = r_verts.ptrw() + vert_offset;
+	Color *colors = r_colors.ptrw() + vert_offset;
 	for (int corner = 0; corner < 4; corner++) {
 		for (int detail = 0; detail <= p_corner_detail; detail++) {
-			const double angle = (corner + detail / (double)p_corner_detail) * quarter + half;
-			const Vector2 direction(cos(angle), sin(angle));
-			r_verts.push_back(inner_centre[corner] + direction * inner_radius[corner]);
-			r_colors.push_back(p_inner_color);
-			r_verts.push_back(outer_centre[corner] + direction * ring_radius[corner]);
-			r_colors.push_back(p_outer_color);
+			const Vector2 direction = directions[corner * (p_corner_detail + 1) + detail];
+			*verts++ = inner_centre[corner] + direction * inner_radius[corner];
+			*colors++ = p_inner_color;
+			*verts++ = outer_centre[corner] + direction * ring_radius[corner];
+			*colors++ = p_outer_color;
 		}
 	}
 
-	const int ring_vert_count = r_verts.size() - vert_offset;
 	// Every band triangle in both windings, as the renderer expects.
+	const int index_offset = r_indices.size();
+	r_indices.resize(index_offset + ring_vert_count * 6);
+	int *indices = r_indices.ptrw() + index_offset;
 	for (int i = 0; i < ring_vert_count; i++) {
-		r_indices.push_back(vert_offset + ((i + 0) % ring_vert_count));
-		r_indices.push_back(vert_offset + ((i + 2) % ring_vert_count));
-		r_indices.push_back(vert_offset + ((i + 1) % ring_vert_count));
-		r_indices.push_back(vert_offset + ((i + 1) % ring_vert_count));
-		r_indices.push_back(vert_offset + ((i + 2) % ring_vert_count));
-		r_indices.push_back(vert_offset + ((i + 3) % ring_vert_count));
+		*indices++ = vert_offset + ((i + 0) % ring_vert_count);
+		*indices++ = vert_offset + ((i + 2) % ring_vert_count);
+		*indices++ = vert_offset + ((i + 1) % ring_vert_count);
+		*indices++ = vert_offset + ((i + 1) % ring_vert_count);
+		*indices++ = vert_offset + ((i + 2) % ring_vert_count);
+		*indices++ = vert_offset + ((i + 3) % ring_vert_count);
 	}
 }
 
@@ -560,21 +590,22 @@ void StyleBoxFlat::draw(RID p_canvas_item, const Rect2 &p_rect) const {
 	Vector<Vector2> verts;
 	Vector<int> indices;
 	Vector<Color> colors;
+	RingDirections directions;
 	const Color border = border_color[MARGIN_LEFT];
 
 	if (shadow_size > 0) {
 		const int shadow_width[4] = { shadow_size, shadow_size, shadow_size, shadow_size };
 		Color shadow_outer = shadow_color;
 		shadow_outer.a = 0;
-		draw_ring(verts, indices, colors, style_rect, adapted_corner, _grow_individual(style_rect, shadow_size, shadow_size, shadow_size, shadow_size), shadow_width, shadow_color, shadow_outer, corner_detail);
+		draw_ring(verts, indices, colors, directions, style_rect, adapted_corner, _grow_individual(style_rect, shadow_size, shadow_size, shadow_size, shadow_size), shadow_width, shadow_color, shadow_outer, corner_detail);
 	}
 
-	draw_ring(verts, indices, colors, style_rect, adapted_corner, style_rect, adapted_border, blend_border ? bg_color : border, border, corner_detail);
+	draw_ring(verts, indices, colors, directions, style_rect, adapted_corner, style_rect, adapted_border, blend_border ? bg_color : border, border, corner_detail);
 
 	if (draw_center) {
 		const int no_width[4] = { 0, 0, 0, 0 };
 		const int temp_vert_offset = verts.size();
-		draw_ring(verts, indices, colors, style_rect, adapted_corner, infill_rect, no_width, bg_color, bg_color, corner_detail);
+		draw_ring(verts, indices, colors, directions, style_rect, adapted_corner, infill_rect, no_width, bg_color, bg_color, corner_detail);
 		const int added_vert_count = verts.size() - temp_vert_offset;
 		// Fan the inner outline from both ends towards the middle.
 		for (int i = 0; i <= added_vert_count / 2; i += 2) {
@@ -594,15 +625,15 @@ void StyleBoxFlat::draw(RID p_canvas_item, const Rect2 &p_rect) const {
 		alpha_border.a = 0;
 		if (!draw_center) {
 			if (has_border) {
-				draw_ring(verts, indices, colors, style_rect, adapted_corner, infill_rect, aa_border_width, alpha_border, border, corner_detail);
+				draw_ring(verts, indices, colors, directions, style_rect, adapted_corner, infill_rect, aa_border_width, alpha_border, border, corner_detail);
 			}
 		} else if (!blend_border) {
 			Color alpha_bg = bg_color;
 			alpha_bg.a = 0;
-			draw_ring(verts, indices, colors, style_rect, adapted_corner, _grow_individual(infill_rect, aa_size, aa_size, aa_size, aa_size), aa_border_width, bg_color, alpha_bg, corner_detail);
+			draw_ring(verts, indices, colors, directions, style_rect, adapted_corner, _grow_individual(infill_rect, aa_size, aa_size, aa_size, aa_size), aa_border_width, bg_color, alpha_bg, corner_detail);
 		}
 		if (has_border) {
-			draw_ring(verts, indices, colors, style_rect, adapted_corner, _grow_individual(style_rect, aa_size, aa_size, aa_size, aa_size), aa_border_width, border, alpha_border, corner_detail);
+			draw_ring(verts, indices, colors, directions, style_rect, adapted_corner, _grow_individual(style_rect, aa_size, aa_size, aa_size, aa_size), aa_border_width, border, alpha_border, corner_detail);
 		}
 	}
 

@@ -759,6 +759,65 @@ TEST_F(TanduExecutableTest, AScriptLoadsEveryImageFormatAndSavesAPng) {
 
 } // namespace
 
+// A scene's _draw puts text in a TrueType font on a flat style box; the
+// third frame, read back from the viewport, shows both.
+TEST_F(TanduExecutableTest, ASceneDrawsDynamicFontTextOnAFlatStyleBox) {
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Text\"\nrun/main_scene=\"res://main.tscn\"\n");
+	dir.write("project/DejaVuSans.ttf", read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+	dir.write("project/main.tscn",
+			"[tu_scene load_steps=2 format=2]\n"
+			"\n"
+			"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n"
+			"\n"
+			"[node name=\"Main\" type=\"Node2D\"]\n"
+			"script = ExtResource( 1 )\n");
+	dir.write("project/main.tu",
+			"extends Node2D\n"
+			"var frames = 0\n"
+			"var font\n"
+			"var box\n"
+			"func _ready():\n"
+			"\tfont = DynamicFont.new()\n"
+			"\tfont.font_data = load(\"res://DejaVuSans.ttf\")\n"
+			"\tfont.size = 40\n"
+			"\tbox = StyleBoxFlat.new()\n"
+			"\tbox.bg_color = Color(0, 0, 1)\n"
+			"\tupdate()\n"
+			"func _draw():\n"
+			"\tbox.draw(get_canvas_item(), Rect2(10, 10, 300, 100))\n"
+			"\tfont.draw(get_canvas_item(), Vector2(30, 75), \"Tandu\", Color(1, 1, 0))\n"
+			"func _process(delta):\n"
+			"\tframes += 1\n"
+			"\tif frames == 3:\n"
+			"\t\tvar img = get_viewport().get_texture().get_data()\n"
+			"\t\timg.flip_y()\n"
+			"\t\timg.get_rect(Rect2(0, 0, 320, 120)).save_png(\"user://frame.png\")\n"
+			"\t\tget_tree().quit()\n");
+
+	RunResult result = tandu({ "--path", project_dir });
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+	const std::string frame = data_home + "/tandu/app_userdata/Text/frame.png";
+	const std::string pixels = command_output("convert '" + frame + "' -depth 8 rgba:-");
+	ASSERT_EQ(pixels.size(), 320u * 120 * 4) << result.err;
+	auto pixel = [&](int x, int y) {
+		const uint8_t *p = (const uint8_t *)pixels.data() + (y * 320 + x) * 4;
+		return std::vector<int>{ p[0], p[1], p[2] };
+	};
+	EXPECT_EQ(pixel(15, 15), (std::vector<int>{ 0, 0, 255 })) << "the box";
+	EXPECT_EQ(pixel(300, 100), (std::vector<int>{ 0, 0, 255 })) << "the box";
+	EXPECT_NE(pixel(5, 5), (std::vector<int>{ 0, 0, 255 })) << "outside the box";
+	int yellow = 0;
+	for (int y = 10; y < 110; y++) {
+		for (int x = 10; x < 310; x++) {
+			const std::vector<int> p = pixel(x, y);
+			yellow += p[0] > 200 && p[1] > 200 && p[2] < 60;
+		}
+	}
+	// Five glyphs of 40 px: about 860 fully covered pixels.
+	EXPECT_GT(yellow, 500) << "the text";
+	EXPECT_LT(yellow, 300 * 100 / 2) << "the text, not a filled box";
+}
+
 TEST_F(TanduExecutableTest, AnAutoloadedScriptRunsAndIsReachedByName) {
 	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Autoload\"\nrun/main_scene=\"res://main.tscn\"\n\n[autoload]\n\nGame=\"*res://game.tu\"\n");
 	dir.write("project/game.tu", "extends Node\nvar score = 41\nfunc _ready():\n\tprint(\"autoload ready\")\nfunc bump():\n\tscore += 1\n\treturn score\n");
