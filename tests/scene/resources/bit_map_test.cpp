@@ -5,10 +5,15 @@
 
 #include "core/array.h"
 #include "core/dictionary.h"
+#include "drivers/png/image_loader_png.h"
 #include "support/image_test_util.h"
+#include "support/shell_command.h"
+#include "support/test_support.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace tandu_test;
 
@@ -78,6 +83,39 @@ TEST(BitMapTest, RectanglesAndAlpha) {
 	map->create_from_image_alpha(image, -1.0);
 	EXPECT_EQ(map->get_true_bit_count(), 4);
 	EXPECT_REPORT(map->create_from_image_alpha(Ref<Image>()), "Condition ' p_image.is_null() || p_image->empty() ' is true.");
+}
+
+// Alpha masks of a picture with every alpha level, against ImageMagick's
+// alpha channel thresholded at 10%.
+TEST(BitMapTest, AlphaMasksMatchImageMagicksThreshold) {
+	ImageLoaderPNG png;
+	TempDir dir;
+	const std::string picture = dir.path() + "/alpha.png";
+	// Alpha runs through every level across 16 x 16 pixels, colours vary too.
+	ASSERT_TRUE(run_command("convert -size 16x16 gradient:red-blue \\( -size 16x16 xc: -fx '(j*16+i)/255' \\) -alpha off -compose copy_opacity -composite '" + picture + "'"));
+	std::string mask;
+	ASSERT_TRUE(run_command("convert '" + picture + "' -alpha extract -threshold 10% -depth 8 gray:-", &mask));
+	ASSERT_EQ(mask.size(), 256u);
+
+	Ref<Image> image;
+	image.instance();
+	const std::string file = read_file(picture);
+	PoolVector<uint8_t> bytes;
+	bytes.resize(file.size());
+	memcpy(bytes.write().ptr(), file.data(), file.size());
+	ASSERT_EQ(image->load_png_from_buffer(bytes), OK);
+	ASSERT_EQ(image->get_format(), Image::FORMAT_RGBA8);
+	Ref<BitMap> map;
+	map.instance();
+	map->create_from_image_alpha(image, 0.1);
+	int set = 0;
+	for (int y = 0; y < 16; y++) {
+		for (int x = 0; x < 16; x++) {
+			EXPECT_EQ(map->get_bit(Point2(x, y)), (uint8_t)mask[y * 16 + x] == 255) << x << ", " << y;
+			set += map->get_bit(Point2(x, y));
+		}
+	}
+	EXPECT_EQ(set, 256 - 26) << "alpha 26 and above";
 }
 
 TEST(BitMapTest, GrowthStaysInItsCircleAndRectangle) {
