@@ -601,7 +601,11 @@ DynamicFont::~DynamicFont() {
 	}
 }
 
+// A second call keeps the list it made: the fonts listed in it stay listed.
 void DynamicFont::initialize_dynamic_fonts() {
+	if (dynamic_fonts) {
+		return;
+	}
 	dynamic_fonts = memnew(SelfList<DynamicFont>::List);
 	dynamic_font_mutex = Mutex::create(true);
 }
