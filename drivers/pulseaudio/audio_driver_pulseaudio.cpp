@@ -269,6 +269,10 @@ Error AudioDriverPulseAudio::init() {
 	if (err == OK) {
 		mutex = Mutex::create(true);
 		thread = Thread::create(AudioDriverPulseAudio::thread_func, this);
+		if (!thread && mutex) {
+			memdelete(mutex);
+			mutex = nullptr;
+		}
 	}
 
 	return OK;
@@ -523,7 +527,11 @@ Array AudioDriverPulseAudio::get_device_list() {
 }
 
 String AudioDriverPulseAudio::get_device() {
-	return device_name;
+	// The mixing thread renames the device when it switches or falls back.
+	lock();
+	String name = device_name;
+	unlock();
+	return name;
 }
 
 void AudioDriverPulseAudio::set_device(String p_device) {
@@ -532,15 +540,18 @@ void AudioDriverPulseAudio::set_device(String p_device) {
 	unlock();
 }
 
+// The lock exists exactly while the mixing thread may run: it is made before
+// the thread starts, so the thread's first lock() never finds it missing (the
+// thread handle itself is stored only after the thread has started).
 void AudioDriverPulseAudio::lock() {
-	if (!thread || !mutex) {
+	if (!mutex) {
 		return;
 	}
 	mutex->lock();
 }
 
 void AudioDriverPulseAudio::unlock() {
-	if (!thread || !mutex) {
+	if (!mutex) {
 		return;
 	}
 	mutex->unlock();
