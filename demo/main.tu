@@ -4,7 +4,8 @@ extends Node2D
 # made from a PNG at start), the star (a Polygon2D) glides to wherever the
 # window is clicked or touched, the wave (a Line2D) is rebuilt every frame,
 # and _draw paints the background and the dots circling the face; the badge
-# in the corner draws once and is kept by the rendering server. A key
+# in the corner draws once and is kept by the rendering server. Text is drawn
+# with a TrueType font through FreeType. A key
 # reverses the spin; the timer's ticks pulse the face and are printed.
 
 const SIZE = Vector2(540, 960)
@@ -13,6 +14,8 @@ var ticks = 0
 var elapsed = 0.0
 var spin = 1.0
 var star_target = Vector2(270, 200)
+var title_font
+var small_font
 
 func _ready():
 	var image = Image.new()
@@ -20,6 +23,16 @@ func _ready():
 		var texture = ImageTexture.new()
 		texture.create_from_image(image)
 		$Face.texture = texture
+	var data = DynamicFontData.new()
+	data.font_path = "res://fonts/DejaVuSans-Bold-ascii.ttf"
+	title_font = DynamicFont.new()
+	title_font.font_data = data
+	title_font.size = 56
+	title_font.outline_size = 2
+	title_font.outline_color = Color(0.05, 0.05, 0.1)
+	small_font = DynamicFont.new()
+	small_font.font_data = data
+	small_font.size = 22
 	$Timer.connect("timeout", self, "_on_timer_timeout")
 	print("Tandu demo: scripts run. '", name, "' has ", get_child_count(), " child node(s).")
 
@@ -44,6 +57,11 @@ func _draw():
 		var angle = elapsed * spin + i * PI / 4
 		var where = Vector2(270, 480) + Vector2(cos(angle), sin(angle)) * 150
 		draw_circle(where, 10 + 4 * sin(elapsed * 3 + i), Color.from_hsv(i / 8.0, 0.6, 1.0))
+	var title = "Tandu"
+	var width = title_font.get_string_size(title).x
+	draw_string(title_font, Vector2((SIZE.x - width) / 2, 330), title, Color(1, 0.85, 0.3))
+	var line = "ticks: %d   click to move the star" % ticks
+	draw_string(small_font, Vector2(20, 760), line, Color(0.8, 0.85, 1))
 
 func _input(event):
 	if event is InputEventMouseButton and event.pressed:

@@ -1,5 +1,7 @@
 #include "scene/2d/canvas_item.h"
 
+#include "scene/resources/font.h"
+
 #include "core/class_db.h"
 #include "core/message_queue.h"
 #include "core/os/input_event.h"
@@ -543,6 +545,24 @@ void CanvasItem::draw_circle(const Point2 &p_pos, float p_radius, const Color &p
 	VS_SEND(canvas_item_add_circle(canvas_item, p_pos, p_radius, p_color));
 }
 
+void CanvasItem::draw_string(const Ref<Font> &p_font, const Point2 &p_pos, const String &p_text, const Color &p_modulate, int p_clip_w) {
+	if (!_check_drawing()) {
+		return;
+	}
+	FAIL_IF(p_font.is_null());
+	p_font->draw(canvas_item, p_pos, p_text, p_modulate, p_clip_w, Color(1, 1, 1));
+}
+
+float CanvasItem::draw_char(const Ref<Font> &p_font, const Point2 &p_pos, const String &p_char, const String &p_next, const Color &p_modulate) {
+	if (!drawing) {
+		REPORT_ERROR("Method/Function Failed, returning: 0");
+		return 0;
+	}
+	FAIL_IF_V(p_char.length() != 1, 0);
+	FAIL_IF_V(p_font.is_null(), 0);
+	return p_font->draw_char(canvas_item, p_pos, p_char[0], p_next.length() ? p_next[0] : 0, p_modulate, false);
+}
+
 void CanvasItem::draw_texture(const Ref<Texture> &p_texture, const Point2 &p_pos, const Color &p_modulate, const Ref<Texture> &p_normal_map) {
 	if (!_check_drawing()) {
 		return;
@@ -656,6 +676,8 @@ void CanvasItem::_bind_methods() {
 	ClassDB::bind_method("draw_multiline_colors", &CanvasItem::draw_multiline_colors, 1.0, false);
 	ClassDB::bind_method("draw_rect", &CanvasItem::draw_rect, true);
 	ClassDB::bind_method("draw_circle", &CanvasItem::draw_circle);
+	ClassDB::bind_method("draw_string", &CanvasItem::draw_string, Color(1, 1, 1, 1), -1);
+	ClassDB::bind_method("draw_char", &CanvasItem::draw_char, Color(1, 1, 1, 1));
 	ClassDB::bind_method("draw_texture", &CanvasItem::draw_texture, Color(1, 1, 1, 1), Ref<Texture>());
 	ClassDB::bind_method("draw_texture_rect", &CanvasItem::draw_texture_rect, Color(1, 1, 1, 1), false, Ref<Texture>());
 	ClassDB::bind_method("draw_texture_rect_region", &CanvasItem::draw_texture_rect_region, Color(1, 1, 1, 1), false, Ref<Texture>(), true);

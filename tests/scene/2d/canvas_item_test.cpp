@@ -1,5 +1,7 @@
 #include "scene/2d/canvas_test_util.h"
 
+#include "core/image.h"
+#include "scene/resources/font.h"
 #include "scene/resources/world_2d.h"
 
 using namespace tandu_test;
@@ -173,6 +175,41 @@ TEST_F(CanvasItemTest, DrawingOperationsRecordTheirServerCommands) {
 	item->update();
 	step();
 	EXPECT_TRUE(server->commands[item->get_canvas_item()].empty());
+}
+
+// Text goes through the font, which records one region of its texture per
+// character; the checks come in the order a script meets them.
+TEST_F(CanvasItemTest, StringsAndCharactersAreDrawnThroughTheirFont) {
+	Ref<Image> glyphs = memnew(Image(8, 8, false, Image::FORMAT_RGBA8));
+	Ref<ImageTexture> page = memnew(ImageTexture);
+	page->create_from_image(glyphs);
+	Ref<BitmapFont> font = memnew(BitmapFont);
+	font->set_height(8);
+	font->set_ascent(6);
+	font->add_texture(page);
+	font->add_char('A', 0, Rect2(0, 0, 4, 8), Size2(), 5);
+	font->add_char('B', 0, Rect2(4, 0, 4, 8), Size2(), 5);
+
+	TestCanvasItem *item = make_item("I");
+	root()->add_child(item);
+	step();
+	EXPECT_REPORT(item->draw_string(font, Vector2(), "A"), "Method/Function Failed.");
+	EXPECT_REPORT(EXPECT_EQ(item->draw_char(font, Vector2(), "A"), 0), "Method/Function Failed, returning: 0");
+
+	float advance = -1;
+	item->on_draw = [&](TestCanvasItem *p_item) {
+		p_item->draw_string(font, Vector2(10, 20), "AB");
+		advance = p_item->draw_char(font, Vector2(30, 20), "B", "A");
+		EXPECT_REPORT(p_item->draw_string(Ref<Font>(), Vector2(), "A"), "Condition ' p_font.is_null() ' is true.");
+		EXPECT_REPORT(EXPECT_EQ(p_item->draw_char(font, Vector2(), "AB"), 0), "Condition ' p_char.length() != 1 ' is true. returned: 0");
+		EXPECT_REPORT(EXPECT_EQ(p_item->draw_char(Ref<Font>(), Vector2(), "A"), 0), "Condition ' p_font.is_null() ' is true. returned: 0");
+	};
+	item->update();
+	step();
+	EXPECT_EQ(advance, 5);
+	EXPECT_EQ(server->commands[item->get_canvas_item()],
+			(std::vector<std::string>{ "texture_rect_region 10, 14, 4, 8 0, 0, 4, 8", "texture_rect_region 15, 14, 4, 8 4, 0, 4, 8",
+					"texture_rect_region 30, 14, 4, 8 4, 0, 4, 8" }));
 }
 
 TEST_F(CanvasItemTest, TransformChangesAreBatchedToTheFlush) {
