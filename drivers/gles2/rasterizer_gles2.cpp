@@ -1,5 +1,6 @@
 #include "drivers/gles2/rasterizer_gles2.h"
 
+#include "core/image.h"
 #include "core/os/memory.h"
 #include "core/os/os.h"
 #include "core/print_string.h"
@@ -282,10 +283,48 @@ void RasterizerGLES2::end_frame(bool p_swap_buffers) {
 	}
 
 	if (p_swap_buffers) {
+		_capture_frame();
 		OS::get_singleton()->swap_buffers();
 	} else {
 		glFinish();
 	}
+}
+
+// A test aid: with FRAME_CAPTURE_VARIABLE naming a PNG file, every presented
+// frame is written there before the swap (the back buffer is undefined
+// after it), so the last frame of a run is what the file holds. The name is
+// the user's own; the engine reads nothing from it.
+void RasterizerGLES2::_capture_frame() {
+	OS *os = OS::get_singleton();
+	if (!os->has_environment(FRAME_CAPTURE_VARIABLE)) {
+		return;
+	}
+	const String path = os->get_environment(FRAME_CAPTURE_VARIABLE);
+	const Vector2i size = window_viewport_size();
+	FAIL_IF(path.empty() || size.x <= 0 || size.y <= 0);
+
+	PoolVector<uint8_t> data;
+	data.resize(size.x * size.y * 4);
+	{
+		PoolVector<uint8_t>::Write w = data.write();
+		glBindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES2::system_fbo);
+		glPixelStorei(GL_PACK_ALIGNMENT, 4);
+		glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, w.ptr());
+		// GL rows run bottom-up.
+		const int stride = size.x * 4;
+		Vector<uint8_t> row;
+		row.resize(stride);
+		for (int y = 0; y < size.y / 2; y++) {
+			uint8_t *a = w.ptr() + y * stride;
+			uint8_t *b = w.ptr() + (size.y - 1 - y) * stride;
+			memcpy(row.ptrw(), a, stride);
+			memcpy(a, b, stride);
+			memcpy(b, row.ptr(), stride);
+		}
+	}
+	Ref<Image> image = memnew(Image(size.x, size.y, false, Image::FORMAT_RGBA8, data));
+	const Error err = image->save_png(path);
+	FAIL_IF(err != OK);
 }
 
 void RasterizerGLES2::finalize() {

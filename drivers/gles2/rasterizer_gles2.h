@@ -23,9 +23,15 @@ class RasterizerGLES2 : public Rasterizer {
 
 	double time_total = 0;
 
+	void _capture_frame();
+
 	static void GL_APIENTRY _gl_debug_print(GLenum p_source, GLenum p_type, GLuint p_id, GLenum p_severity, GLsizei p_length, const GLchar *p_message, const void *p_user_param);
 
 public:
+	// The environment variable naming the file each presented frame is
+	// captured to (a test aid; unset, nothing is captured).
+	static constexpr const char *FRAME_CAPTURE_VARIABLE = "TANDU_CAPTURE_FRAME";
+
 	// Whether the platform's context can run this back end (always, here).
 	static Error is_viable();
 	// Installs this back end as the one the rendering server creates.

@@ -5,6 +5,7 @@
 // and the exit status of each way start-up can end.
 
 #include "support/debugger_host.h"
+#include "support/gl_test_context.h"
 #include "support/shell_command.h"
 #include "support/test_support.h"
 
@@ -870,3 +871,37 @@ TEST_F(TanduExecutableTest, TheRemoteDebuggerForwardsWhatTheGamePrints) {
 	}
 	EXPECT_TRUE(printed);
 }
+
+namespace {
+
+// A 2D project stretched with its aspect kept: the frame the engine captures
+// before its swap shows the clear colour between black bars, and the line a
+// Line2D draws on the canvas.
+TEST_F(TanduExecutableTest, AStretched2DProjectDrawsItsCanvasBetweenBlackBars) {
+	dir.write("project/project.tandu",
+			"config_version=4\n\n[application]\n\nconfig/name=\"Stretch\"\nrun/main_scene=\"res://main.tscn\"\n\n"
+			"[display]\n\nwindow/size/width=100\nwindow/size/height=100\nwindow/stretch/mode=\"2d\"\nwindow/stretch/aspect=\"keep\"\nwindow/handheld/orientation=\"portrait\"\n\n"
+			"[rendering]\n\nenvironment/default_clear_color=Color( 0.2, 0.4, 0.6, 1 )\n");
+	dir.write("project/main.tscn",
+			"[tu_scene format=2]\n\n[node name=\"Main\" type=\"Node2D\"]\n\n"
+			"[node name=\"Line\" type=\"Line2D\" parent=\".\"]\n"
+			"points = PoolVector2Array( 10, 20, 90, 20, 50, 90 )\nwidth = 8.0\ndefault_color = Color( 1, 0.8, 0.2, 1 )\n");
+	const std::string frame = dir.file("frame.png");
+	std::vector<std::string> environment = env();
+	environment.push_back("TANDU_CAPTURE_FRAME=" + frame);
+	RunResult result = run(TANDU_EXECUTABLE, { "--path", project_dir, "-q" }, dir.path(), environment);
+	ASSERT_EQ(result.status, 0) << result.out << result.err;
+
+	tandu_test::Pixels pixels;
+	ASSERT_TRUE(tandu_test::read_png_file(frame, pixels)) << result.err;
+	EXPECT_TRUE(tandu_test::matches_golden("executable", "stretch_2d_keep", pixels));
+	// The window is wider than the project: bars left and right.
+	const uint8_t *bar = pixels.at(4, pixels.height / 2);
+	EXPECT_EQ(bar[0] + bar[1] + bar[2], 0);
+	const uint8_t *clear = pixels.at(pixels.width / 2, pixels.height - 4);
+	EXPECT_NEAR(clear[0], 51, 2);
+	EXPECT_NEAR(clear[1], 102, 2);
+	EXPECT_NEAR(clear[2], 153, 2);
+}
+
+} // namespace

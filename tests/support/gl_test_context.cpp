@@ -170,6 +170,10 @@ void GLTest::TearDown() {
 	}
 }
 
+bool read_png_file(const std::string &p_path, Pixels &r_pixels) {
+	return read_png(p_path, r_pixels);
+}
+
 ::testing::AssertionResult matches_golden(const std::string &p_area, const std::string &p_case, const Pixels &p_pixels) {
 	const std::string dir = std::string(TANDU_GOLDEN_DIR) + "/" + p_area;
 	const std::string path = dir + "/" + p_case + ".png";
@@ -179,9 +183,14 @@ void GLTest::TearDown() {
 		if (!write_png(path, p_pixels)) {
 			return ::testing::AssertionFailure() << "cannot write " << path;
 		}
-		std::ofstream renderer(dir + "/RENDERER.txt");
-		renderer << "GL_RENDERER: " << (const char *)glGetString(GL_RENDERER) << "\n";
-		renderer << "GL_VERSION: " << (const char *)glGetString(GL_VERSION) << "\n";
+		// Images captured by another process leave no context here.
+		const char *name = (const char *)glGetString(GL_RENDERER);
+		const char *version = (const char *)glGetString(GL_VERSION);
+		if (name && version) {
+			std::ofstream renderer(dir + "/RENDERER.txt");
+			renderer << "GL_RENDERER: " << name << "\n";
+			renderer << "GL_VERSION: " << version << "\n";
+		}
 		return ::testing::AssertionSuccess();
 	}
 

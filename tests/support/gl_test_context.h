@@ -79,6 +79,9 @@ protected:
 	void TearDown() override;
 };
 
+// Reads a PNG file as RGBA8 rows top-down; false when it cannot be read.
+bool read_png_file(const std::string &p_path, Pixels &r_pixels);
+
 // Compares with tests/data/golden/<p_area>/<p_case>.png: every channel
 // within 2/255, and at most 0.1% of the pixels beyond. On a mismatch the
 // image and a difference image are written under the build tree.
