@@ -307,3 +307,67 @@ TEST_F(CanvasItems, WindowMarginsAndLensDistortion) {
 }
 
 } // namespace
+
+namespace {
+
+// A mesh of one triangle (0, 0), (w, 0), (0, h), in 3D vertices.
+RID make_triangle_mesh(RasterizerStorageGLES2 *p_storage, float p_width, float p_height) {
+	const float vertices[9] = { 0, 0, 0, p_width, 0, 0, 0, p_height, 0 };
+	PoolVector<uint8_t> array;
+	array.resize(sizeof(vertices));
+	memcpy(array.write().ptr(), vertices, sizeof(vertices));
+	RID mesh = p_storage->mesh_create();
+	p_storage->mesh_add_surface(mesh, DodazoRuzudu::ARRAY_FORMAT_VERTEX, DodazoRuzudu::PRIMITIVE_TRIANGLES, array, 3, PoolVector<uint8_t>(), 0, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+	return mesh;
+}
+
+// Meshes, multimesh instances with colours and the visible count, and a
+// polygon bent by a 2D skeleton.
+TEST_F(CanvasItems, MeshesMultimeshesAndSkeletons) {
+	RID target = make_target();
+	RID mesh = keep(make_triangle_mesh(storage, 16, 16));
+	RID multimesh = storage->multimesh_create();
+	owned.insert(owned.begin(), multimesh);
+	storage->multimesh_allocate(multimesh, 3, DodazoRuzudu::MULTIMESH_TRANSFORM_2D, DodazoRuzudu::MULTIMESH_COLOR_FLOAT, DodazoRuzudu::MULTIMESH_CUSTOM_DATA_NONE);
+	storage->multimesh_set_mesh(multimesh, mesh);
+	const Color colors[3] = { Color(1, 0, 0), Color(0, 1, 0), Color(0, 0, 1) };
+	for (int i = 0; i < 3; i++) {
+		storage->multimesh_instance_set_transform_2d(multimesh, i, Transform2D(0, Vector2(i * 20, 32)));
+		storage->multimesh_instance_set_color(multimesh, i, colors[i]);
+	}
+	storage->multimesh_set_visible_instances(multimesh, 2);
+	storage->update_dirty_multimeshes();
+
+	RID skeleton = keep(storage->skeleton_create());
+	storage->skeleton_allocate(skeleton, 1, true);
+	storage->skeleton_bone_set_transform_2d(skeleton, 0, Transform2D(0, Vector2(0, 8)));
+	storage->update_dirty_skeletons();
+
+	Item meshes;
+	meshes.global_rect_cache = Rect2(0, 0, SIZE, SIZE);
+	Item::CommandMesh *mesh_command = add_command<Item::CommandMesh>(meshes);
+	mesh_command->mesh = mesh;
+	Item::CommandMultiMesh *multimesh_command = add_command<Item::CommandMultiMesh>(meshes);
+	multimesh_command->multimesh = multimesh;
+
+	Item skinned;
+	skinned.skeleton = skeleton;
+	Item::CommandPolygon *polygon = add_command<Item::CommandPolygon>(skinned);
+	polygon->points = vec<Vector2>({ Vector2(40, 0), Vector2(60, 0), Vector2(60, 16), Vector2(40, 16) });
+	polygon->indices = vec<int>({ 0, 1, 2, 2, 3, 0 });
+	polygon->count = 6;
+	polygon->colors = vec<Color>({ Color(1, 1, 0) });
+	polygon->bones = vec<int>({ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
+	polygon->weights = vec<float>({ 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0 });
+
+	Pixels pixels = draw(target, { &meshes, &skinned });
+	EXPECT_TRUE(matches_golden("canvas", "meshes_and_skeleton", pixels));
+	EXPECT_TRUE(pixel_is(pixels, 3, 3, 255, 255, 255)) << "the mesh";
+	EXPECT_TRUE(pixel_is(pixels, 3, 35, 255, 0, 0)) << "first instance";
+	EXPECT_TRUE(pixel_is(pixels, 23, 35, 0, 255, 0)) << "second instance";
+	EXPECT_TRUE(pixel_is(pixels, 43, 35, 0, 0, 0)) << "third instance, not visible";
+	EXPECT_TRUE(pixel_is(pixels, 50, 20, 255, 255, 0)) << "moved down by its bone";
+	EXPECT_TRUE(pixel_is(pixels, 50, 4, 0, 0, 0)) << "not where it was drawn";
+}
+
+} // namespace
