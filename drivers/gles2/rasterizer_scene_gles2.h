@@ -1,75 +1,309 @@
 #pragma once
 
+#include "core/math/camera_matrix.h"
+#include "drivers/gles2/rasterizer_storage_gles2.h"
 #include "drivers/gles2/rasterizer_stub_rids.h"
 #include "drivers/gles2/shaders/scene_shader_gles2.h"
 #include "servers/visual/rasterizer.h"
 
-class RasterizerStorageGLES2;
-
-// The OpenGL ES 2.0 3D renderer.
-// Least form: shadow atlases, environments and instances are bare handles and
-// nothing is drawn; the scene renderer joins with the back end.
+// The OpenGL ES 2.0 3D renderer: environments, light instances, the render
+// list of a view and the drawing of a camera's culled instances into the
+// current render target. Runs on the thread that owns the GL context and
+// takes no locks.
+// Least form: shadow atlases, reflection probe instances and GI probes are
+// bare handles; views are drawn unlit by the scene program's least form,
+// without shadows, sky, fog, skinning or light passes.
 class RasterizerSceneGLES2 : public RasterizerScene, public RasterizerStubRIDs {
 public:
+	// Largest number of lights in one view's list: the key's 8-bit light
+	// field keeps 255 for none.
+	static constexpr int MAX_LIGHTS = 255;
+	// Elements of the render list: fixed, so a frame allocates nothing.
+	static constexpr int MAX_ELEMENTS = 65536;
+	// The light index of a light instance that no view has listed yet.
+	static constexpr uint16_t LIGHT_INDEX_NONE = 0xFFFF;
+
+	int shadow_filter_mode = 0;
+
+	RID default_material;
+	RID default_material_twosided;
+	RID default_shader;
+	RID default_shader_twosided;
+	RID default_worldcoord_material;
+	RID default_worldcoord_material_twosided;
+	RID default_worldcoord_shader;
+	RID default_worldcoord_shader_twosided;
+
+	uint64_t render_pass = 0;
+	uint64_t scene_pass = 0;
+	uint32_t current_material_index = 0;
+	uint32_t current_geometry_index = 0;
+
 	RasterizerStorageGLES2 *storage = nullptr;
 
 	struct State {
 		SceneShaderGLES2 scene_shader;
+
+		GLuint sky_verts = 0;
+		GLuint immediate_buffer = 0;
+		Color default_ambient = Color(0, 0, 0, 1);
+
+		bool used_screen_texture = false;
+		bool render_no_shadows = false;
+		bool dual_paraboloid = false;
+		float dual_paraboloid_direction = 1;
+		float dual_paraboloid_zfar = 0;
+
+		Size2 viewport_size;
+		Size2 screen_pixel_size;
 	} state;
 
-	void initialize() { state.scene_shader.init(); }
-	void iteration() {}
+	uint64_t shadow_atlas_realloc_tolerance_msec = 0;
 
+	struct DirectionalShadow {
+		GLuint fbo = 0;
+		GLuint depth = 0;
+		GLuint color = 0;
+		int light_count = 0;
+		int size = 0;
+		int current_light = 0;
+	} directional_shadow;
+
+	struct ShadowCubeMap {
+		GLuint fbo_id[6] = {};
+		GLuint cubemap = 0;
+		int size = 0;
+	};
+	Vector<ShadowCubeMap> shadow_cubemaps;
+
+	// Environments (what is drawn behind a view, ambient light, fog).
+	struct Environment : public RID_Data {
+		DodazoRuzudu::EnvironmentBG bg_mode = DodazoRuzudu::ENV_BG_CLEAR_COLOR;
+		RID sky;
+		float sky_custom_fov = 0.0;
+		Basis sky_orientation;
+		Color bg_color = Color(0, 0, 0, 1);
+		float bg_energy = 1.0;
+		Color ambient_color = Color(0, 0, 0, 1);
+		float ambient_energy = 1.0;
+		float ambient_sky_contribution = 0.0;
+		int canvas_max_layer = 0;
+		bool fog_enabled = false;
+		Color fog_color = Color(0.5, 0.5, 0.5, 1.0);
+		Color fog_sun_color = Color(0.8, 0.8, 0.0, 1.0);
+		float fog_sun_amount = 0.0;
+		bool fog_depth_enabled = true;
+		float fog_depth_begin = 10.0;
+		float fog_depth_end = 0.0;
+		float fog_depth_curve = 1.0;
+		bool fog_transmit_enabled = true;
+		float fog_transmit_curve = 1.0;
+		bool fog_height_enabled = false;
+		float fog_height_min = 0.0;
+		float fog_height_max = 100.0;
+		float fog_height_curve = 1.0;
+	};
+
+	mutable RID_Owner<Environment> environment_owner;
+	// Environments are never released by free(); the renderer deletes the
+	// ones left when it goes.
+	Set<RID> live_environments;
+
+	// A light placed in a scenario.
+	struct LightInstance : public RID_Data {
+		struct ShadowTransform {
+			CameraMatrix camera;
+			Transform transform;
+			float farplane = 0;
+			float split = 0;
+			float bias_scale = 0;
+		};
+
+		ShadowTransform shadow_transform[4];
+		RID self;
+		RID light;
+		RasterizerStorageGLES2::Light *light_ptr = nullptr;
+		Transform transform;
+		uint64_t last_scene_pass = 0;
+		uint16_t light_index = LIGHT_INDEX_NONE;
+		uint16_t light_directional_index = 0;
+		Rect2 directional_rect;
+		Set<RID> shadow_atlases;
+	};
+
+	mutable RID_Owner<LightInstance> light_instance_owner;
+	Set<RID> live_light_instances;
+
+	// The draw list of one view or shadow pass.
+	struct RenderList {
+		enum {
+			SORT_KEY_GEOMETRY_INDEX_SHIFT = 0,
+			SORT_KEY_GEOMETRY_INDEX_BITS = 14,
+			SORT_KEY_INSTANCING_FLAG = 1 << 14,
+			SORT_KEY_MATERIAL_INDEX_SHIFT = 26,
+			SORT_KEY_MATERIAL_INDEX_BITS = 10,
+			SORT_KEY_LIGHT_INDEX_SHIFT = 36,
+			SORT_KEY_LIGHT_TYPE_LO_SHIFT = 44,
+			SORT_KEY_REFPROBE_1_INDEX_SHIFT = 45,
+			SORT_KEY_REFPROBE_0_INDEX_SHIFT = 53,
+			SORT_KEY_LIGHT_TYPE_HI_SHIFT = 61,
+			SORT_KEY_LIGHT_MODE_SHIFT = 62,
+		};
+
+		enum LightMode {
+			LIGHT_MODE_NORMAL,
+			LIGHT_MODE_UNSHADED,
+			LIGHT_MODE_LIGHTMAP,
+			LIGHT_MODE_LIGHTMAP_CAPTURE,
+		};
+
+		struct Element {
+			RasterizerScene::InstanceBase *instance = nullptr;
+			RasterizerStorageGLES2::Geometry *geometry = nullptr;
+			RasterizerStorageGLES2::Material *material = nullptr;
+			RasterizerStorageGLES2::GeometryOwner *owner = nullptr;
+			bool base_drawn = false;
+			bool *base_drawn_ptr = nullptr;
+			uint32_t depth_key = 0;
+			uint64_t sort_key = 0;
+
+			// The key fields, each kept to its width.
+			void set_geometry_index(uint32_t p_index);
+			void set_material_index(uint32_t p_index);
+			void set_light_index(uint32_t p_index);
+			void set_refprobe_index(int p_which, uint32_t p_index);
+			void set_light_type(bool p_hi, bool p_lo);
+			void set_light_mode(LightMode p_mode);
+			void set_depth_key(int p_priority, int p_depth_layer);
+			uint32_t get_light_index() const { return (sort_key >> SORT_KEY_LIGHT_INDEX_SHIFT) & 0xFF; }
+			LightMode get_light_mode() const { return LightMode(sort_key >> SORT_KEY_LIGHT_MODE_SHIFT); }
+		};
+
+		int max_elements = MAX_ELEMENTS;
+		Element *base_elements = nullptr;
+		Element **elements = nullptr;
+		int element_count = 0;
+		int alpha_element_count = 0;
+
+		void clear() {
+			element_count = 0;
+			alpha_element_count = 0;
+		}
+
+		// A slot, or null when the list is full.
+		Element *add_element();
+		Element *add_alpha_element();
+
+		struct SortByKey {
+			bool operator()(const Element *A, const Element *B) const {
+				return A->depth_key == B->depth_key ? A->sort_key < B->sort_key : A->depth_key < B->depth_key;
+			}
+		};
+
+		// Nearest first; a depth that is not a number sorts last, so that
+		// the comparison stays a strict order.
+		struct SortByDepth {
+			bool operator()(const Element *A, const Element *B) const {
+				const float a = A->instance->sort_depth;
+				const float b = B->instance->sort_depth;
+				if (a != a) {
+					return false;
+				}
+				if (b != b) {
+					return true;
+				}
+				return a < b;
+			}
+		};
+
+		void sort_by_key(bool p_alpha);
+		void sort_by_depth(bool p_alpha);
+
+		~RenderList();
+	};
+
+	RenderList render_list;
+
+	// The frame lists of render_scene, valid during the call.
+	LightInstance *render_light_instances[MAX_LIGHTS] = {};
+	int render_light_instance_count = 0;
+	int render_directional_lights = 0;
+
+	RasterizerSceneGLES2();
+	~RasterizerSceneGLES2() override;
+
+	void initialize();
+	void iteration();
+	// Makes the directional shadow map on first use.
+	void _directional_shadow_allocate();
+	void finalize() {}
+
+	Environment *environment_get(RID p_environment) const { return p_environment.is_valid() && environment_owner.owns(p_environment) ? environment_owner.get(p_environment) : nullptr; }
+	LightInstance *light_instance_get(RID p_instance) const { return p_instance.is_valid() && light_instance_owner.owns(p_instance) ? light_instance_owner.get(p_instance) : nullptr; }
+
+	void _fill_render_list(InstanceBase **p_cull_result, int p_cull_count, bool p_depth_pass, bool p_shadow_pass);
+	void _add_geometry(RasterizerStorageGLES2::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES2::GeometryOwner *p_owner, int p_material, bool p_depth_pass, bool p_shadow_pass);
+	void _add_geometry_with_material(RasterizerStorageGLES2::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES2::GeometryOwner *p_owner, RasterizerStorageGLES2::Material *p_material, bool p_depth_pass, bool p_shadow_pass);
+	void _render_render_list(RenderList::Element **p_elements, int p_element_count, const Transform &p_view_transform, const CameraMatrix &p_projection, bool p_reverse_cull, bool p_alpha_pass);
+
+	// Shadow atlases are bare handles for now.
 	RID shadow_atlas_create() override { return _make(); }
 	void shadow_atlas_set_size(RID p_atlas, int p_size) override {}
 	void shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) override {}
-	bool shadow_atlas_update_light(RID p_atlas, RID p_light_instance, float p_coverage, uint64_t p_light_version) override { return bool(); }
-	int get_directional_light_shadow_size(RID p_light_instance) override { return int(); }
+	bool shadow_atlas_update_light(RID p_atlas, RID p_light_instance, float p_coverage, uint64_t p_light_version) override { return false; }
+	int get_directional_light_shadow_size(RID p_light_instance) override { return 0; }
 	void set_directional_shadow_count(int p_count) override {}
-	RID environment_create() override { return _make(); }
-	void environment_set_background(RID p_environment, DodazoRuzudu::EnvironmentBG p_mode) override {}
-	void environment_set_sky(RID p_environment, RID p_sky) override {}
-	void environment_set_sky_custom_fov(RID p_environment, float p_field_of_view) override {}
-	void environment_set_sky_orientation(RID p_environment, const Basis &p_orientation) override {}
-	void environment_set_bg_color(RID p_environment, const Color &p_color) override {}
-	void environment_set_bg_energy(RID p_environment, float p_energy) override {}
-	void environment_set_canvas_max_layer(RID p_environment, int p_max_layer) override {}
-	void environment_set_ambient_light(RID p_environment, const Color &p_color, float p_energy, float p_sky_contribution) override {}
-	void environment_set_dof_blur_near(RID p_environment, bool p_enable, float p_distance, float p_transition, float p_amount, DodazoRuzudu::EnvironmentDOFBlurQuality p_quality) override {}
-	void environment_set_dof_blur_far(RID p_environment, bool p_enable, float p_distance, float p_transition, float p_amount, DodazoRuzudu::EnvironmentDOFBlurQuality p_quality) override {}
-	void environment_set_glow(RID p_environment, bool p_enable, int p_level_flags, float p_intensity, float p_strength, float p_bloom_threshold, DodazoRuzudu::EnvironmentGlowBlendMode p_blend_mode, float p_hdr_bleed_threshold, float p_hdr_bleed_scale, float p_hdr_luminance_cap, bool p_bicubic_upscale) override {}
-	void environment_set_fog(RID p_environment, bool p_enable, float p_begin, float p_end, RID p_gradient_texture) override {}
-	void environment_set_ssr(RID p_environment, bool p_enable, int p_max_steps, float p_fade_in, float p_fade_out, float p_depth_tolerance, bool p_roughness) override {}
-	void environment_set_ssao(RID p_environment, bool p_enable, float p_radius, float p_intensity, float p_second_radius, float p_second_intensity, float p_bias, float p_direct_light_affect, float p_ao_channel_affect, const Color &p_color, DodazoRuzudu::EnvironmentSSAOQuality p_quality, DodazoRuzudu::EnvironmentSSAOBlur p_blur, float p_edge_sharpness) override {}
-	void environment_set_tonemap(RID p_environment, DodazoRuzudu::EnvironmentToneMapper p_tone_mapper, float p_exposure, float p_white, bool p_auto_exposure, float p_minimum_luminance, float p_maximum_luminance, float p_auto_exposure_speed, float p_auto_exposure_grey) override {}
-	void environment_set_adjustment(RID p_environment, bool p_enable, float p_brightness, float p_contrast, float p_saturation, RID p_color_correction_texture) override {}
-	void environment_set_fog(RID p_environment, bool p_enable, const Color &p_color, const Color &p_sun_color, float p_sun_amount) override {}
-	void environment_set_fog_depth(RID p_environment, bool p_enable, float p_depth_begin, float p_depth_end, float p_depth_curve, bool p_transmit_enable, float p_transmit_curve) override {}
-	void environment_set_fog_height(RID p_environment, bool p_enable, float p_minimum_height, float p_maximum_height, float p_height_curve) override {}
-	bool is_environment(RID p_environment) override { return live.has(p_environment); }
-	DodazoRuzudu::EnvironmentBG environment_get_background(RID p_environment) override { return DodazoRuzudu::EnvironmentBG(); }
-	int environment_get_canvas_max_layer(RID p_environment) override { return int(); }
-	RID light_instance_create(RID p_light) override { return _make(); }
-	void light_instance_set_transform(RID p_light_instance, const Transform &p_transform) override {}
-	void light_instance_set_shadow_transform(RID p_light_instance, const CameraMatrix &p_projection, const Transform &p_transform, float p_far, float p_split, int p_pass, float p_bias_scale) override {}
-	void light_instance_mark_visible(RID p_light_instance) override {}
-	RID reflection_atlas_create() override { return _make(); }
+
+	RID environment_create() override;
+	void environment_set_background(RID p_environment, DodazoRuzudu::EnvironmentBG p_mode) override;
+	void environment_set_sky(RID p_environment, RID p_sky) override;
+	void environment_set_sky_custom_fov(RID p_environment, float p_field_of_view) override;
+	void environment_set_sky_orientation(RID p_environment, const Basis &p_orientation) override;
+	void environment_set_bg_color(RID p_environment, const Color &p_color) override;
+	void environment_set_bg_energy(RID p_environment, float p_energy) override;
+	void environment_set_canvas_max_layer(RID p_environment, int p_max_layer) override;
+	void environment_set_ambient_light(RID p_environment, const Color &p_color, float p_energy, float p_sky_contribution) override;
+	void environment_set_dof_blur_near(RID p_environment, bool p_enable, float p_distance, float p_transition, float p_amount, DodazoRuzudu::EnvironmentDOFBlurQuality p_quality) override;
+	void environment_set_dof_blur_far(RID p_environment, bool p_enable, float p_distance, float p_transition, float p_amount, DodazoRuzudu::EnvironmentDOFBlurQuality p_quality) override;
+	void environment_set_glow(RID p_environment, bool p_enable, int p_level_flags, float p_intensity, float p_strength, float p_bloom_threshold, DodazoRuzudu::EnvironmentGlowBlendMode p_blend_mode, float p_hdr_bleed_threshold, float p_hdr_bleed_scale, float p_hdr_luminance_cap, bool p_bicubic_upscale) override;
+	void environment_set_fog(RID p_environment, bool p_enable, float p_begin, float p_end, RID p_gradient_texture) override;
+	void environment_set_ssr(RID p_environment, bool p_enable, int p_max_steps, float p_fade_in, float p_fade_out, float p_depth_tolerance, bool p_roughness) override;
+	void environment_set_ssao(RID p_environment, bool p_enable, float p_radius, float p_intensity, float p_second_radius, float p_second_intensity, float p_bias, float p_direct_light_affect, float p_ao_channel_affect, const Color &p_color, DodazoRuzudu::EnvironmentSSAOQuality p_quality, DodazoRuzudu::EnvironmentSSAOBlur p_blur, float p_edge_sharpness) override;
+	void environment_set_tonemap(RID p_environment, DodazoRuzudu::EnvironmentToneMapper p_tone_mapper, float p_exposure, float p_white, bool p_auto_exposure, float p_minimum_luminance, float p_maximum_luminance, float p_auto_exposure_speed, float p_auto_exposure_grey) override;
+	void environment_set_adjustment(RID p_environment, bool p_enable, float p_brightness, float p_contrast, float p_saturation, RID p_color_correction_texture) override;
+	void environment_set_fog(RID p_environment, bool p_enable, const Color &p_color, const Color &p_sun_color, float p_sun_amount) override;
+	void environment_set_fog_depth(RID p_environment, bool p_enable, float p_depth_begin, float p_depth_end, float p_depth_curve, bool p_transmit_enable, float p_transmit_curve) override;
+	void environment_set_fog_height(RID p_environment, bool p_enable, float p_minimum_height, float p_maximum_height, float p_height_curve) override;
+	bool is_environment(RID p_environment) override { return environment_get(p_environment) != nullptr; }
+	DodazoRuzudu::EnvironmentBG environment_get_background(RID p_environment) override;
+	int environment_get_canvas_max_layer(RID p_environment) override;
+
+	RID light_instance_create(RID p_light) override;
+	void light_instance_set_transform(RID p_light_instance, const Transform &p_transform) override;
+	void light_instance_set_shadow_transform(RID p_light_instance, const CameraMatrix &p_projection, const Transform &p_transform, float p_far, float p_split, int p_pass, float p_bias_scale) override;
+	void light_instance_mark_visible(RID p_light_instance) override;
+
+	// Reflection atlases and GI probes are not supported by this renderer.
+	RID reflection_atlas_create() override { return RID(); }
 	void reflection_atlas_set_size(RID p_atlas, int p_size) override {}
 	void reflection_atlas_set_subdivision(RID p_atlas, int p_subdiv) override {}
+	// Reflection probe instances are bare handles for now.
 	RID reflection_probe_instance_create(RID p_probe) override { return _make(); }
 	void reflection_probe_instance_set_transform(RID p_instance, const Transform &p_transform) override {}
 	void reflection_probe_release_atlas_index(RID p_instance) override {}
-	bool reflection_probe_instance_needs_redraw(RID p_instance) override { return bool(); }
-	bool reflection_probe_instance_has_reflection(RID p_instance) override { return bool(); }
-	bool reflection_probe_instance_begin_render(RID p_instance, RID p_reflection_atlas) override { return bool(); }
-	bool reflection_probe_instance_postprocess_step(RID p_instance) override { return bool(); }
-	RID gi_probe_instance_create() override { return _make(); }
+	bool reflection_probe_instance_needs_redraw(RID p_instance) override { return false; }
+	bool reflection_probe_instance_has_reflection(RID p_instance) override { return false; }
+	bool reflection_probe_instance_begin_render(RID p_instance, RID p_reflection_atlas) override { return false; }
+	bool reflection_probe_instance_postprocess_step(RID p_instance) override { return true; }
+	RID gi_probe_instance_create() override { return RID(); }
 	void gi_probe_instance_set_light_data(RID p_probe, RID p_base, RID p_data) override {}
 	void gi_probe_instance_set_transform_to_data(RID p_probe, const Transform &p_xform) override {}
 	void gi_probe_instance_set_bounds(RID p_probe, const Vector3 &p_bounds) override {}
-	void render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) override {}
+
+	void render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) override;
+	// Least form: shadow passes draw nothing until the shadow atlas joins.
 	void render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) override {}
-	void set_scene_pass(uint64_t p_pass) override {}
+	void set_scene_pass(uint64_t p_pass) override { scene_pass = p_pass; }
 	void set_debug_draw_mode(DodazoRuzudu::ViewportDebugDraw p_debug_draw) override {}
-	bool free(RID p_rid) override { return _free(p_rid); }
+	bool free(RID p_rid) override;
 };

@@ -2,7 +2,6 @@
 
 #include "gles2_test_fixture.h"
 
-#include "servers/visual/shader_types.h"
 #include "support/image_test_util.h"
 
 #include <GLES2/gl2.h>
@@ -38,17 +37,6 @@ public:
 	static const int SIZE = 64;
 
 	std::vector<RID> owned;
-	// Materials compile against the shader types the rendering server
-	// normally makes.
-	ShaderTypes *types = nullptr;
-
-	void SetUp() override {
-		if (!ShaderTypes::get_singleton()) {
-			types = memnew(ShaderTypes);
-		}
-		GLES2Test::SetUp();
-	}
-
 	void TearDown() override {
 		if (storage) {
 			for (const RID &rid : owned) {
@@ -56,9 +44,6 @@ public:
 			}
 		}
 		GLES2Test::TearDown();
-		if (types) {
-			memdelete(types);
-		}
 	}
 
 	RID keep(RID p_rid) {

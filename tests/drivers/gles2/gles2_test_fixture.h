@@ -3,6 +3,7 @@
 #include "drivers/gles2/rasterizer_canvas_gles2.h"
 #include "drivers/gles2/rasterizer_gles2.h"
 #include "drivers/gles2/rasterizer_storage_gles2.h"
+#include "servers/visual/shader_types.h"
 #include "support/gl_test_context.h"
 
 namespace tandu_test {
@@ -13,8 +14,14 @@ protected:
 	RasterizerGLES2 *rasterizer = nullptr;
 	RasterizerStorageGLES2 *storage = nullptr;
 	RasterizerCanvasGLES2 *canvas = nullptr;
+	// Materials, the renderers' default ones too, compile against the
+	// shader types the rendering server normally makes.
+	ShaderTypes *types = nullptr;
 
 	void SetUp() override {
+		if (!ShaderTypes::get_singleton()) {
+			types = memnew(ShaderTypes);
+		}
 		GLTest::SetUp();
 		if (IsSkipped()) {
 			return;
@@ -31,6 +38,9 @@ protected:
 			memdelete(rasterizer);
 		}
 		GLTest::TearDown();
+		if (types) {
+			memdelete(types);
+		}
 	}
 };
 

@@ -1,0 +1,364 @@
+#include "drivers/gles2/rasterizer_scene_gles2.h"
+
+#include "core/os/memory.h"
+#include "core/project_settings.h"
+#include "core/sort_array.h"
+#include "drivers/gles2/rasterizer_canvas_gles2.h"
+#include "servers/visual/visual_server_raster.h"
+
+// Render list.
+
+void RasterizerSceneGLES2::RenderList::Element::set_geometry_index(uint32_t p_index) {
+	const uint64_t mask = (uint64_t(1) << SORT_KEY_GEOMETRY_INDEX_BITS) - 1;
+	sort_key = (sort_key & ~(mask << SORT_KEY_GEOMETRY_INDEX_SHIFT)) | (uint64_t(p_index & mask) << SORT_KEY_GEOMETRY_INDEX_SHIFT);
+}
+
+void RasterizerSceneGLES2::RenderList::Element::set_material_index(uint32_t p_index) {
+	const uint64_t mask = (uint64_t(1) << SORT_KEY_MATERIAL_INDEX_BITS) - 1;
+	sort_key = (sort_key & ~(mask << SORT_KEY_MATERIAL_INDEX_SHIFT)) | (uint64_t(p_index & mask) << SORT_KEY_MATERIAL_INDEX_SHIFT);
+}
+
+void RasterizerSceneGLES2::RenderList::Element::set_light_index(uint32_t p_index) {
+	sort_key = (sort_key & ~(uint64_t(0xFF) << SORT_KEY_LIGHT_INDEX_SHIFT)) | (uint64_t(p_index & 0xFF) << SORT_KEY_LIGHT_INDEX_SHIFT);
+}
+
+void RasterizerSceneGLES2::RenderList::Element::set_refprobe_index(int p_which, uint32_t p_index) {
+	const int shift = p_which == 0 ? SORT_KEY_REFPROBE_0_INDEX_SHIFT : SORT_KEY_REFPROBE_1_INDEX_SHIFT;
+	sort_key = (sort_key & ~(uint64_t(0xFF) << shift)) | (uint64_t(p_index & 0xFF) << shift);
+}
+
+void RasterizerSceneGLES2::RenderList::Element::set_light_type(bool p_hi, bool p_lo) {
+	sort_key &= ~((uint64_t(1) << SORT_KEY_LIGHT_TYPE_HI_SHIFT) | (uint64_t(1) << SORT_KEY_LIGHT_TYPE_LO_SHIFT));
+	sort_key |= (uint64_t(p_hi) << SORT_KEY_LIGHT_TYPE_HI_SHIFT) | (uint64_t(p_lo) << SORT_KEY_LIGHT_TYPE_LO_SHIFT);
+}
+
+void RasterizerSceneGLES2::RenderList::Element::set_light_mode(LightMode p_mode) {
+	sort_key = (sort_key & ~(uint64_t(3) << SORT_KEY_LIGHT_MODE_SHIFT)) | (uint64_t(p_mode & 3) << SORT_KEY_LIGHT_MODE_SHIFT);
+}
+
+void RasterizerSceneGLES2::RenderList::Element::set_depth_key(int p_priority, int p_depth_layer) {
+	depth_key = (uint32_t(uint16_t(p_priority)) << 16) | uint16_t(p_depth_layer);
+}
+
+RasterizerSceneGLES2::RenderList::Element *RasterizerSceneGLES2::RenderList::add_element() {
+	if (!base_elements || element_count + alpha_element_count >= max_elements) {
+		return nullptr;
+	}
+	elements[element_count] = &base_elements[element_count];
+	return elements[element_count++];
+}
+
+RasterizerSceneGLES2::RenderList::Element *RasterizerSceneGLES2::RenderList::add_alpha_element() {
+	if (!base_elements || element_count + alpha_element_count >= max_elements) {
+		return nullptr;
+	}
+	const int index = max_elements - alpha_element_count - 1;
+	elements[index] = &base_elements[index];
+	alpha_element_count++;
+	return elements[index];
+}
+
+void RasterizerSceneGLES2::RenderList::sort_by_key(bool p_alpha) {
+	SortArray<Element *, SortByKey> sorter;
+	if (p_alpha) {
+		sorter.sort(&elements[max_elements - alpha_element_count], alpha_element_count);
+	} else {
+		sorter.sort(elements, element_count);
+	}
+}
+
+void RasterizerSceneGLES2::RenderList::sort_by_depth(bool p_alpha) {
+	SortArray<Element *, SortByDepth> sorter;
+	if (p_alpha) {
+		sorter.sort(&elements[max_elements - alpha_element_count], alpha_element_count);
+	} else {
+		sorter.sort(elements, element_count);
+	}
+}
+
+RasterizerSceneGLES2::RenderList::~RenderList() {
+	if (base_elements) {
+		memdelete_arr(base_elements);
+	}
+	if (elements) {
+		memdelete_arr(elements);
+	}
+}
+
+// Set-up.
+
+RasterizerSceneGLES2::RasterizerSceneGLES2() {
+	render_list.max_elements = MAX_ELEMENTS;
+}
+
+RasterizerSceneGLES2::~RasterizerSceneGLES2() {
+	while (live_light_instances.front()) {
+		free(live_light_instances.front()->get());
+	}
+	while (live_environments.front()) {
+		RID rid = live_environments.front()->get();
+		live_environments.erase(rid);
+		Environment *env = environment_owner.get(rid);
+		environment_owner.free(rid);
+		memdelete(env);
+	}
+	state.scene_shader.finish();
+}
+
+static RID _make_default_material(RasterizerStorageGLES2 *p_storage, const char *p_code, RID &r_shader) {
+	r_shader = p_storage->shader_create();
+	p_storage->shader_set_code(r_shader, p_code);
+	RID material = p_storage->material_create();
+	p_storage->material_set_shader(material, r_shader);
+	return material;
+}
+
+void RasterizerSceneGLES2::initialize() {
+	state.scene_shader.init();
+
+	render_list.clear();
+	render_list.base_elements = memnew_arr(RenderList::Element, render_list.max_elements);
+	render_list.elements = memnew_arr(RenderList::Element *, render_list.max_elements);
+	for (int i = 0; i < render_list.max_elements; i++) {
+		render_list.elements[i] = &render_list.base_elements[i];
+	}
+
+	render_pass = 1;
+	shadow_atlas_realloc_tolerance_msec = 500;
+
+	default_material = _make_default_material(storage, "shader_type spatial;\n", default_shader);
+	default_material_twosided = _make_default_material(storage, "shader_type spatial; render_mode cull_disabled;\n", default_shader_twosided);
+	default_worldcoord_material = _make_default_material(storage, "shader_type spatial; render_mode world_vertex_coords;\n", default_worldcoord_shader);
+	default_worldcoord_material_twosided = _make_default_material(storage, "shader_type spatial; render_mode cull_disabled,world_vertex_coords;\n", default_worldcoord_shader_twosided);
+
+	glGenBuffers(1, &state.sky_verts);
+	glBindBuffer(GL_ARRAY_BUFFER, state.sky_verts);
+	glBufferData(GL_ARRAY_BUFFER, sizeof(Vector3) * 8, nullptr, GL_DYNAMIC_DRAW);
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+	{
+		const char *setting = "rendering/limits/buffers/immediate_buffer_size_kb";
+		const int size_kb = GLOBAL_DEF(setting, 2048);
+		if (ProjectSettings::get_singleton()) {
+			ProjectSettings::get_singleton()->set_custom_property_info(setting, PropertyInfo(Variant::INT, setting, PROPERTY_HINT_RANGE, "0,8192,1,or_greater"));
+		}
+		glGenBuffers(1, &state.immediate_buffer);
+		glBindBuffer(GL_ARRAY_BUFFER, state.immediate_buffer);
+		glBufferData(GL_ARRAY_BUFFER, MAX(size_kb, 0) * 1024, nullptr, GL_DYNAMIC_DRAW);
+		glBindBuffer(GL_ARRAY_BUFFER, 0);
+	}
+
+	if (storage->config.can_shadow_cubemaps) {
+		glActiveTexture(GL_TEXTURE0);
+		for (int size = 512; size >= 32; size /= 2) {
+			ShadowCubeMap cube;
+			cube.size = size;
+			glGenTextures(1, &cube.cubemap);
+			glBindTexture(GL_TEXTURE_CUBE_MAP, cube.cubemap);
+			for (int i = 0; i < 6; i++) {
+				glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, 0, storage->config.depth_format, size, size, 0, GL_DEPTH_COMPONENT, storage->config.depth_data_type, nullptr);
+			}
+			glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+			glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+			glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+			glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+			glGenFramebuffers(6, cube.fbo_id);
+			// Faces in the order -X, +X, -Y, +Y, -Z, +Z.
+			static const GLenum sides[6] = { GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, GL_TEXTURE_CUBE_MAP_POSITIVE_Z };
+			for (int i = 0; i < 6; i++) {
+				glBindFramebuffer(GL_FRAMEBUFFER, cube.fbo_id[i]);
+				glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, sides[i], cube.cubemap, 0);
+			}
+			shadow_cubemaps.push_back(cube);
+		}
+		glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+	}
+
+	// The map itself (64 MiB at the default size) is made by the first
+	// directional shadow pass, so that views without one do not pay for it.
+	directional_shadow.light_count = 0;
+	directional_shadow.size = next_power_of_2(int(GLOBAL_DEF("rendering/quality/directional_shadow/size", 4096)));
+
+	shadow_filter_mode = 0;
+	glFrontFace(GL_CW);
+}
+
+void RasterizerSceneGLES2::_directional_shadow_allocate() {
+	if (directional_shadow.fbo) {
+		return;
+	}
+	{
+		const int size = directional_shadow.size;
+		glGenFramebuffers(1, &directional_shadow.fbo);
+		glBindFramebuffer(GL_FRAMEBUFFER, directional_shadow.fbo);
+		if (storage->config.rgba_scene_shadows) {
+			// Renderbuffers take the sized depth format.
+			glGenRenderbuffers(1, &directional_shadow.depth);
+			glBindRenderbuffer(GL_RENDERBUFFER, directional_shadow.depth);
+			glRenderbufferStorage(GL_RENDERBUFFER, storage->config.depth_buffer_internalformat, size, size);
+			glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, directional_shadow.depth);
+			glGenTextures(1, &directional_shadow.color);
+			glBindTexture(GL_TEXTURE_2D, directional_shadow.color);
+			glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+			glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, directional_shadow.color, 0);
+		} else {
+			glGenTextures(1, &directional_shadow.depth);
+			glBindTexture(GL_TEXTURE_2D, directional_shadow.depth);
+			glTexImage2D(GL_TEXTURE_2D, 0, storage->config.depth_format, size, size, 0, GL_DEPTH_COMPONENT, storage->config.depth_data_type, nullptr);
+			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+			glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, directional_shadow.depth, 0);
+		}
+		glBindTexture(GL_TEXTURE_2D, 0);
+		if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+			REPORT_ERROR("Directional shadow framebuffer status invalid");
+		}
+	}
+}
+
+void RasterizerSceneGLES2::iteration() {
+	shadow_filter_mode = GLOBAL_DEF("rendering/quality/shadows/filter_mode", 1);
+}
+
+bool RasterizerSceneGLES2::free(RID p_rid) {
+	if (!p_rid.is_valid()) {
+		return false;
+	}
+	if (LightInstance *light_instance = light_instance_get(p_rid)) {
+		// Shadow atlases keep no slots yet.
+		live_light_instances.erase(p_rid);
+		light_instance_owner.free(p_rid);
+		memdelete(light_instance);
+		return true;
+	}
+	return _free(p_rid);
+}
+
+// Environments.
+
+RID RasterizerSceneGLES2::environment_create() {
+	Environment *env = memnew(Environment);
+	RID rid = environment_owner.make_rid(env);
+	live_environments.insert(rid);
+	return rid;
+}
+
+#define ENVIRONMENT_SET(m_name, m_args, m_body)                      \
+	void RasterizerSceneGLES2::m_name m_args {                       \
+		Environment *env = environment_get(p_environment);          \
+		FAIL_IF(!env);                                               \
+		m_body                                                       \
+	}
+
+ENVIRONMENT_SET(environment_set_background, (RID p_environment, DodazoRuzudu::EnvironmentBG p_mode), { env->bg_mode = p_mode; })
+ENVIRONMENT_SET(environment_set_sky, (RID p_environment, RID p_sky), { env->sky = p_sky; })
+ENVIRONMENT_SET(environment_set_sky_custom_fov, (RID p_environment, float p_field_of_view), { env->sky_custom_fov = p_field_of_view; })
+ENVIRONMENT_SET(environment_set_sky_orientation, (RID p_environment, const Basis &p_orientation), { env->sky_orientation = p_orientation; })
+ENVIRONMENT_SET(environment_set_bg_color, (RID p_environment, const Color &p_color), { env->bg_color = p_color; })
+ENVIRONMENT_SET(environment_set_bg_energy, (RID p_environment, float p_energy), { env->bg_energy = p_energy; })
+ENVIRONMENT_SET(environment_set_canvas_max_layer, (RID p_environment, int p_max_layer), { env->canvas_max_layer = p_max_layer; })
+ENVIRONMENT_SET(environment_set_ambient_light, (RID p_environment, const Color &p_color, float p_energy, float p_sky_contribution), {
+	env->ambient_color = p_color;
+	env->ambient_energy = p_energy;
+	env->ambient_sky_contribution = p_sky_contribution;
+})
+ENVIRONMENT_SET(environment_set_fog, (RID p_environment, bool p_enable, const Color &p_color, const Color &p_sun_color, float p_sun_amount), {
+	env->fog_enabled = p_enable;
+	env->fog_color = p_color;
+	env->fog_sun_color = p_sun_color;
+	env->fog_sun_amount = p_sun_amount;
+})
+ENVIRONMENT_SET(environment_set_fog_depth, (RID p_environment, bool p_enable, float p_depth_begin, float p_depth_end, float p_depth_curve, bool p_transmit_enable, float p_transmit_curve), {
+	env->fog_depth_enabled = p_enable;
+	env->fog_depth_begin = p_depth_begin;
+	env->fog_depth_end = p_depth_end;
+	env->fog_depth_curve = p_depth_curve;
+	env->fog_transmit_enabled = p_transmit_enable;
+	env->fog_transmit_curve = p_transmit_curve;
+})
+ENVIRONMENT_SET(environment_set_fog_height, (RID p_environment, bool p_enable, float p_minimum_height, float p_maximum_height, float p_height_curve), {
+	env->fog_height_enabled = p_enable;
+	env->fog_height_min = p_minimum_height;
+	env->fog_height_max = p_maximum_height;
+	env->fog_height_curve = p_height_curve;
+})
+
+// Accepted and dropped: this renderer draws none of these effects.
+ENVIRONMENT_SET(environment_set_dof_blur_near, (RID p_environment, bool p_enable, float p_distance, float p_transition, float p_amount, DodazoRuzudu::EnvironmentDOFBlurQuality p_quality), {})
+ENVIRONMENT_SET(environment_set_dof_blur_far, (RID p_environment, bool p_enable, float p_distance, float p_transition, float p_amount, DodazoRuzudu::EnvironmentDOFBlurQuality p_quality), {})
+ENVIRONMENT_SET(environment_set_glow, (RID p_environment, bool p_enable, int p_level_flags, float p_intensity, float p_strength, float p_bloom_threshold, DodazoRuzudu::EnvironmentGlowBlendMode p_blend_mode, float p_hdr_bleed_threshold, float p_hdr_bleed_scale, float p_hdr_luminance_cap, bool p_bicubic_upscale), {})
+ENVIRONMENT_SET(environment_set_fog, (RID p_environment, bool p_enable, float p_begin, float p_end, RID p_gradient_texture), {})
+ENVIRONMENT_SET(environment_set_ssr, (RID p_environment, bool p_enable, int p_max_steps, float p_fade_in, float p_fade_out, float p_depth_tolerance, bool p_roughness), {})
+ENVIRONMENT_SET(environment_set_ssao, (RID p_environment, bool p_enable, float p_radius, float p_intensity, float p_second_radius, float p_second_intensity, float p_bias, float p_direct_light_affect, float p_ao_channel_affect, const Color &p_color, DodazoRuzudu::EnvironmentSSAOQuality p_quality, DodazoRuzudu::EnvironmentSSAOBlur p_blur, float p_edge_sharpness), {})
+ENVIRONMENT_SET(environment_set_tonemap, (RID p_environment, DodazoRuzudu::EnvironmentToneMapper p_tone_mapper, float p_exposure, float p_white, bool p_auto_exposure, float p_minimum_luminance, float p_maximum_luminance, float p_auto_exposure_speed, float p_auto_exposure_grey), {})
+ENVIRONMENT_SET(environment_set_adjustment, (RID p_environment, bool p_enable, float p_brightness, float p_contrast, float p_saturation, RID p_color_correction_texture), {})
+
+#undef ENVIRONMENT_SET
+
+DodazoRuzudu::EnvironmentBG RasterizerSceneGLES2::environment_get_background(RID p_environment) {
+	const Environment *env = environment_get(p_environment);
+	FAIL_IF_V(!env, DodazoRuzudu::ENV_BG_MAX);
+	return env->bg_mode;
+}
+
+int RasterizerSceneGLES2::environment_get_canvas_max_layer(RID p_environment) {
+	const Environment *env = environment_get(p_environment);
+	FAIL_IF_V(!env, -1);
+	return env->canvas_max_layer;
+}
+
+// Light instances.
+
+RID RasterizerSceneGLES2::light_instance_create(RID p_light) {
+	LightInstance *light_instance = memnew(LightInstance);
+	light_instance->light = p_light;
+	light_instance->light_ptr = storage->light_get(p_light);
+	// Discarded when the report below returns.
+	struct Holder {
+		LightInstance *record;
+		~Holder() {
+			if (record) {
+				memdelete(record);
+			}
+		}
+	} holder = { light_instance };
+	FAIL_IF_V(!light_instance->light_ptr, RID());
+	holder.record = nullptr;
+	RID rid = light_instance_owner.make_rid(light_instance);
+	light_instance->self = rid;
+	live_light_instances.insert(rid);
+	return rid;
+}
+
+void RasterizerSceneGLES2::light_instance_set_transform(RID p_light_instance, const Transform &p_transform) {
+	LightInstance *light_instance = light_instance_get(p_light_instance);
+	FAIL_IF(!light_instance);
+	light_instance->transform = p_transform;
+}
+
+void RasterizerSceneGLES2::light_instance_set_shadow_transform(RID p_light_instance, const CameraMatrix &p_projection, const Transform &p_transform, float p_far, float p_split, int p_pass, float p_bias_scale) {
+	LightInstance *light_instance = light_instance_get(p_light_instance);
+	FAIL_IF(!light_instance);
+	if (light_instance->light_ptr->type != DodazoRuzudu::LIGHT_DIRECTIONAL) {
+		p_pass = 0;
+	}
+	FAIL_INDEX(p_pass, 4);
+	LightInstance::ShadowTransform &pass = light_instance->shadow_transform[p_pass];
+	pass.camera = p_projection;
+	pass.transform = p_transform;
+	pass.farplane = p_far;
+	pass.split = p_split;
+	pass.bias_scale = p_bias_scale;
+}
+
+void RasterizerSceneGLES2::light_instance_mark_visible(RID p_light_instance) {
+	LightInstance *light_instance = light_instance_get(p_light_instance);
+	FAIL_IF(!light_instance);
+	light_instance->last_scene_pass = scene_pass;
+}

@@ -1,0 +1,492 @@
+// The render path of the GLES2 3D renderer: the render list of a view, its
+// two orders, and the drawing of a camera's view.
+
+#include "drivers/gles2/rasterizer_scene_gles2.h"
+
+#include "drivers/gles2/rasterizer_canvas_gles2.h"
+#include "servers/visual/visual_server_raster.h"
+
+typedef RasterizerSceneGLES2::RenderList RenderList;
+typedef RasterizerStorageGLES2::Shader::Spatial Spatial;
+
+void RasterizerSceneGLES2::_fill_render_list(InstanceBase **p_cull_result, int p_cull_count, bool p_depth_pass, bool p_shadow_pass) {
+	render_pass++;
+	current_material_index = 0;
+	current_geometry_index = 0;
+
+	for (int i = 0; i < p_cull_count; i++) {
+		InstanceBase *instance = p_cull_result[i];
+		switch (instance->base_type) {
+			case DodazoRuzudu::INSTANCE_MESH: {
+				RasterizerStorageGLES2::Mesh *mesh = storage->mesh_get(instance->base);
+				CONTINUE_IF(!mesh);
+				for (int j = 0; j < mesh->surfaces.size(); j++) {
+					const int material = j < instance->materials.size() && instance->materials[j].is_valid() ? j : -1;
+					_add_geometry(mesh->surfaces[j], instance, nullptr, material, p_depth_pass, p_shadow_pass);
+				}
+			} break;
+			case DodazoRuzudu::INSTANCE_MULTIMESH: {
+				RasterizerStorageGLES2::MultiMesh *multi_mesh = storage->multimesh_get(instance->base);
+				CONTINUE_IF(!multi_mesh);
+				if (multi_mesh->size == 0 || multi_mesh->visible_instances == 0) {
+					continue;
+				}
+				RasterizerStorageGLES2::Mesh *mesh = storage->mesh_get(multi_mesh->mesh);
+				if (!mesh) {
+					continue;
+				}
+				for (int j = 0; j < mesh->surfaces.size(); j++) {
+					_add_geometry(mesh->surfaces[j], instance, multi_mesh, -1, p_depth_pass, p_shadow_pass);
+				}
+			} break;
+			case DodazoRuzudu::INSTANCE_IMMEDIATE: {
+				RasterizerStorageGLES2::Immediate *im = storage->immediate_get(instance->base);
+				CONTINUE_IF(!im);
+				_add_geometry(im, instance, nullptr, -1, p_depth_pass, p_shadow_pass);
+			} break;
+			default:
+				break;
+		}
+	}
+}
+
+static bool _material_drawable(const RasterizerStorageGLES2::Material *p_material) {
+	return p_material && p_material->shader && p_material->shader->valid;
+}
+
+void RasterizerSceneGLES2::_add_geometry(RasterizerStorageGLES2::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES2::GeometryOwner *p_owner, int p_material, bool p_depth_pass, bool p_shadow_pass) {
+	RasterizerStorageGLES2::Material *material = nullptr;
+	if (p_instance->material_override.is_valid()) {
+		material = storage->material_get(p_instance->material_override);
+	} else if (p_material >= 0) {
+		material = storage->material_get(p_instance->materials[p_material]);
+	} else {
+		material = storage->material_get(p_geometry->material);
+	}
+	if (!_material_drawable(material)) {
+		material = storage->material_get(default_material);
+	}
+	FAIL_IF(!material);
+
+	_add_geometry_with_material(p_geometry, p_instance, p_owner, material, p_depth_pass, p_shadow_pass);
+
+	// The next-pass chain stops at the first material that cannot draw, and
+	// at a material seen before: a chain that loops back draws each pass once.
+	Set<const RasterizerStorageGLES2::Material *> seen;
+	seen.insert(material);
+	RasterizerStorageGLES2::Material *next = storage->material_get(material->next_pass);
+	while (_material_drawable(next) && !seen.has(next)) {
+		seen.insert(next);
+		_add_geometry_with_material(p_geometry, p_instance, p_owner, next, p_depth_pass, p_shadow_pass);
+		next = storage->material_get(next->next_pass);
+	}
+}
+
+void RasterizerSceneGLES2::_add_geometry_with_material(RasterizerStorageGLES2::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES2::GeometryOwner *p_owner, RasterizerStorageGLES2::Material *p_material, bool p_depth_pass, bool p_shadow_pass) {
+	const Spatial &sp = p_material->shader->spatial;
+	const bool has_base_alpha = (sp.uses_alpha && !sp.uses_alpha_scissor) || sp.uses_screen_texture || sp.uses_depth_texture;
+	const bool has_blend_alpha = sp.blend_mode != Spatial::BLEND_MODE_MIX;
+	const bool has_alpha = has_base_alpha || has_blend_alpha;
+
+	if (sp.uses_screen_texture) {
+		state.used_screen_texture = true;
+	}
+
+	auto fill = [&](RenderList::Element *e, RasterizerStorageGLES2::Material *p_with) {
+		e->instance = p_instance;
+		e->geometry = p_geometry;
+		e->material = p_with;
+		e->owner = p_owner;
+		e->base_drawn = false;
+		e->base_drawn_ptr = &e->base_drawn;
+		e->sort_key = 0;
+		e->depth_key = 0;
+		e->set_light_index(0xFF);
+		e->set_refprobe_index(0, 0xFF);
+		e->set_refprobe_index(1, 0xFF);
+		if (p_instance->base_type == DodazoRuzudu::INSTANCE_MULTIMESH) {
+			e->sort_key |= RenderList::SORT_KEY_INSTANCING_FLAG;
+		}
+		if (p_geometry->last_pass != render_pass) {
+			p_geometry->last_pass = render_pass;
+			p_geometry->index = current_geometry_index++;
+		}
+		e->set_geometry_index(p_geometry->index);
+		if (p_with->last_pass != render_pass) {
+			p_with->last_pass = render_pass;
+			p_with->index = current_material_index++;
+		}
+		e->set_material_index(p_with->index);
+	};
+
+	if (p_depth_pass) {
+		if (has_blend_alpha || sp.uses_depth_texture || (has_base_alpha && sp.depth_draw_mode != Spatial::DEPTH_DRAW_ALPHA_PREPASS)) {
+			return;
+		}
+		RasterizerStorageGLES2::Material *material = p_material;
+		if (!sp.uses_alpha_scissor && !sp.uses_vertex && !sp.writes_modelview_or_projection && !sp.uses_discard && sp.depth_draw_mode != Spatial::DEPTH_DRAW_ALPHA_PREPASS) {
+			const bool world = !p_shadow_pass && sp.uses_world_coordinates;
+			if (p_instance->cast_shadows_setting == DodazoRuzudu::SHADOW_CASTING_SETTING_DOUBLE_SIDED) {
+				material = storage->material_get(world ? default_worldcoord_material_twosided : default_material_twosided);
+			} else {
+				material = storage->material_get(world ? default_worldcoord_material : default_material);
+			}
+			if (!material) {
+				material = p_material;
+			}
+		}
+		RenderList::Element *e = render_list.add_element();
+		if (!e) {
+			return;
+		}
+		fill(e, material);
+		if (material->shader && material->shader->spatial.uses_time) {
+			DodazoRuzuduRaster::redraw_request();
+		}
+		return;
+	}
+
+	RenderList::Element *e = has_alpha ? render_list.add_alpha_element() : render_list.add_element();
+	if (!e) {
+		return;
+	}
+	fill(e, p_material);
+	e->set_depth_key(p_material->render_priority, p_instance->sort_layer);
+
+	if (has_alpha && sp.depth_draw_mode == Spatial::DEPTH_DRAW_ALPHA_PREPASS) {
+		RenderList::Element *copy = render_list.add_element();
+		if (copy) {
+			*copy = *e;
+			copy->base_drawn_ptr = &copy->base_drawn;
+		}
+	}
+
+	// Least form: reflection probe instances carry no pass stamps yet, so
+	// no probe is given to an element.
+
+	if (sp.unshaded) {
+		e->set_light_mode(RenderList::LIGHT_MODE_UNSHADED);
+	} else {
+		bool has_light = false;
+		auto next_element = [&]() -> bool {
+			if (!has_light) {
+				return true;
+			}
+			RenderList::Element *copy = has_alpha ? render_list.add_alpha_element() : render_list.add_element();
+			if (!copy) {
+				return false;
+			}
+			*copy = *e; // The chain shares the first element's base flag.
+			e = copy;
+			return true;
+		};
+
+		for (int i = 0; i < render_directional_lights; i++) {
+			if (!next_element()) {
+				break;
+			}
+			e->set_light_type(false, true);
+			e->set_light_index(i);
+			has_light = true;
+		}
+
+		for (int i = 0; i < p_instance->light_instances.size(); i++) {
+			const LightInstance *light = light_instance_get(p_instance->light_instances[i]);
+			if (!light || light->light_index >= render_light_instance_count) {
+				continue;
+			}
+			if (!next_element()) {
+				break;
+			}
+			e->set_light_type(true, light->light_ptr->type == DodazoRuzudu::LIGHT_SPOT);
+			e->set_light_index(light->light_index);
+			has_light = true;
+		}
+
+		if (p_instance->lightmap.is_valid()) {
+			e->set_light_mode(RenderList::LIGHT_MODE_LIGHTMAP);
+		} else if (!p_instance->lightmap_capture_colors.empty()) {
+			e->set_light_mode(RenderList::LIGHT_MODE_LIGHTMAP_CAPTURE);
+		}
+	}
+
+	if (sp.uses_time) {
+		DodazoRuzuduRaster::redraw_request();
+	}
+}
+
+// Drawing.
+
+static void _store_camera(const CameraMatrix &p_matrix, GLfloat *r_matrix) {
+	for (int i = 0; i < 4; i++) {
+		for (int j = 0; j < 4; j++) {
+			r_matrix[i * 4 + j] = p_matrix.matrix[i][j];
+		}
+	}
+}
+
+void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements, int p_element_count, const Transform &p_view_transform, const CameraMatrix &p_projection, bool p_reverse_cull, bool p_alpha_pass) {
+	SceneShaderGLES2 &shader = state.scene_shader;
+	const Transform view_inverse = p_view_transform.affine_inverse();
+	const CameraMatrix projection_inverse = p_projection.inverse();
+
+	RasterizerStorageGLES2::Material *prev_material = nullptr;
+	RasterizerStorageGLES2::Geometry *prev_geometry = nullptr;
+
+	for (int i = 0; i < p_element_count; i++) {
+		RenderList::Element *e = p_elements[i];
+		// Least form: light passes are not drawn; the base pass draws unlit.
+		if (*e->base_drawn_ptr) {
+			continue;
+		}
+		*e->base_drawn_ptr = true;
+
+		RasterizerStorageGLES2::Material *material = e->material;
+		const Spatial &sp = material->shader->spatial;
+
+		if (material != prev_material) {
+			shader.set_custom_shader(material->shader->custom_code_id);
+			shader.bind();
+			storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_MATERIAL_CHANGES]++;
+
+			for (int t = 0; t < material->textures.size(); t++) {
+				glActiveTexture(GL_TEXTURE0 + t);
+				RasterizerStorageGLES2::Texture *texture = storage->texture_get(material->textures[t].second);
+				if (texture) {
+					texture = texture->get_ptr();
+					glBindTexture(texture->target, texture->tex_id);
+				} else {
+					glBindTexture(GL_TEXTURE_2D, storage->resources.white_texture);
+				}
+			}
+			shader.use_material(material);
+
+			if (shader.is_version_bound()) {
+				GLfloat matrix[16];
+				_store_camera(p_projection, matrix);
+				glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::PROJECTION_MATRIX), 1, GL_FALSE, matrix);
+				_store_camera(projection_inverse, matrix);
+				glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::PROJECTION_INVERSE_MATRIX), 1, GL_FALSE, matrix);
+				RasterizerCanvasGLES2::store_transform(p_view_transform, matrix);
+				glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::CAMERA_MATRIX), 1, GL_FALSE, matrix);
+				RasterizerCanvasGLES2::store_transform(view_inverse, matrix);
+				glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::CAMERA_INVERSE_MATRIX), 1, GL_FALSE, matrix);
+				glUniform1f(shader.get_uniform(SceneShaderGLES2::TIME), storage->frame.time[0]);
+				glUniform2f(shader.get_uniform(SceneShaderGLES2::VIEWPORT_SIZE), state.viewport_size.x, state.viewport_size.y);
+			}
+
+			if (p_alpha_pass) {
+				glEnable(GL_BLEND);
+				switch (sp.blend_mode) {
+					case Spatial::BLEND_MODE_ADD:
+						glBlendEquation(GL_FUNC_ADD);
+						glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+						break;
+					case Spatial::BLEND_MODE_SUB:
+						glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
+						glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+						break;
+					case Spatial::BLEND_MODE_MUL:
+						glBlendEquation(GL_FUNC_ADD);
+						glBlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_DST_ALPHA, GL_ZERO);
+						break;
+					default:
+						glBlendEquation(GL_FUNC_ADD);
+						glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+						break;
+				}
+			} else {
+				glDisable(GL_BLEND);
+			}
+
+			if (sp.no_depth_test) {
+				glDisable(GL_DEPTH_TEST);
+			} else {
+				glEnable(GL_DEPTH_TEST);
+			}
+			glDepthMask(sp.depth_draw_mode == Spatial::DEPTH_DRAW_NEVER || (p_alpha_pass && sp.depth_draw_mode != Spatial::DEPTH_DRAW_ALWAYS) ? GL_FALSE : GL_TRUE);
+			prev_material = material;
+		}
+
+		// Faces: front faces are clockwise (set at initialize); a mirrored
+		// instance or a flipped target turns them.
+		int cull = sp.cull_mode;
+		if (cull != Spatial::CULL_MODE_DISABLED && (e->instance->mirrored != p_reverse_cull)) {
+			cull = cull == Spatial::CULL_MODE_FRONT ? Spatial::CULL_MODE_BACK : Spatial::CULL_MODE_FRONT;
+		}
+		if (cull == Spatial::CULL_MODE_DISABLED) {
+			glDisable(GL_CULL_FACE);
+		} else {
+			glEnable(GL_CULL_FACE);
+			glCullFace(cull == Spatial::CULL_MODE_FRONT ? GL_FRONT : GL_BACK);
+		}
+
+		// Least form: immediate geometry is not drawn yet.
+		if (e->geometry->geometry_kind == 2) {
+			continue;
+		}
+		RasterizerStorageGLES2::Surface *surface = static_cast<RasterizerStorageGLES2::Surface *>(e->geometry);
+		if (surface != prev_geometry) {
+			glBindBuffer(GL_ARRAY_BUFFER, surface->vertex_id);
+			glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, surface->index_array_len > 0 ? surface->index_id : 0);
+			for (int k = 0; k < DodazoRuzudu::ARRAY_MAX - 1; k++) {
+				const RasterizerStorageGLES2::Surface::VertexAttrib &attrib = surface->attribs[k];
+				if (attrib.enabled) {
+					glEnableVertexAttribArray(attrib.index);
+					glVertexAttribPointer(attrib.index, attrib.size, attrib.type, attrib.normalized, attrib.stride, (const void *)(uintptr_t)attrib.offset);
+				} else {
+					glDisableVertexAttribArray(k);
+					if (k == DodazoRuzudu::ARRAY_COLOR) {
+						glVertexAttrib4f(k, 1, 1, 1, 1);
+					}
+				}
+			}
+			prev_geometry = surface;
+			storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_SURFACE_CHANGES]++;
+		}
+
+		static const GLenum primitives[7] = { GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_LINE_LOOP, GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN };
+		const GLenum mode = primitives[CLAMP(int(surface->primitive), 0, 6)];
+		auto draw = [&](const Transform &p_world) {
+			if (shader.is_version_bound()) {
+				GLfloat matrix[16];
+				RasterizerCanvasGLES2::store_transform(p_world, matrix);
+				glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::WORLD_TRANSFORM), 1, GL_FALSE, matrix);
+			}
+			if (surface->index_array_len > 0) {
+				glDrawElements(mode, surface->index_array_len, surface->array_len >= (1 << 16) ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
+			} else {
+				glDrawArrays(mode, 0, surface->array_len);
+			}
+			storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_DRAW_CALLS]++;
+		};
+
+		const Transform world = sp.uses_world_coordinates ? Transform() : e->instance->transform;
+		RasterizerStorageGLES2::MultiMesh *multi_mesh = e->owner ? static_cast<RasterizerStorageGLES2::MultiMesh *>(e->owner) : nullptr;
+		if (!multi_mesh) {
+			draw(world);
+			continue;
+		}
+		int amount = MIN(multi_mesh->size, multi_mesh->visible_instances);
+		if (amount == -1) {
+			amount = multi_mesh->size;
+		}
+		const int stride = multi_mesh->xform_floats + multi_mesh->color_floats + multi_mesh->custom_data_floats;
+		if (stride > 0) {
+			amount = MIN(amount, multi_mesh->data.size() / stride);
+		}
+		for (int n = 0; n < amount; n++) {
+			const float *r = multi_mesh->data.ptr() + n * stride;
+			Transform instance_xform;
+			if (multi_mesh->transform_format == DodazoRuzudu::MULTIMESH_TRANSFORM_3D) {
+				instance_xform.basis = Basis(r[0], r[1], r[2], r[4], r[5], r[6], r[8], r[9], r[10]);
+				instance_xform.origin = Vector3(r[3], r[7], r[11]);
+			} else {
+				instance_xform.basis = Basis(r[0], r[1], 0, r[4], r[5], 0, 0, 0, 1);
+				instance_xform.origin = Vector3(r[3], r[7], 0);
+			}
+			draw(world * instance_xform);
+		}
+	}
+
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+	for (int k = 0; k < DodazoRuzudu::ARRAY_MAX - 1; k++) {
+		glDisableVertexAttribArray(k);
+	}
+	glDisable(GL_CULL_FACE);
+}
+
+void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) {
+	Transform cam_transform = p_cam_transform;
+	storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_OBJECTS] += p_cull_count;
+
+	RasterizerStorageGLES2::RenderTarget *rt = storage->frame.current_rt;
+	// Least form: reflection probe faces are not drawn.
+	FAIL_IF(!rt);
+
+	bool reverse_cull = false;
+	if (rt->flags[RasterizerStorage::RENDER_TARGET_VFLIP]) {
+		cam_transform.basis.set_axis(1, -cam_transform.basis.get_axis(1));
+		reverse_cull = true;
+	}
+
+	state.render_no_shadows = false;
+	const int width = rt->width;
+	const int height = rt->height;
+	state.used_screen_texture = false;
+	state.viewport_size = Size2(width, height);
+	state.screen_pixel_size = Size2(1.0f / width, 1.0f / height);
+
+	render_light_instance_count = 0;
+	render_directional_lights = 0;
+	if (p_light_cull_count > 0) {
+		const int n = MIN(p_light_cull_count, MAX_LIGHTS);
+		for (int i = 0; i < n; i++) {
+			LightInstance *light = light_instance_get(p_light_cull_result[n - 1 - i]);
+			render_light_instances[i] = light;
+			if (!light) {
+				continue;
+			}
+			light->light_index = i;
+			if (light->light_ptr->type == DodazoRuzudu::LIGHT_DIRECTIONAL) {
+				render_directional_lights++;
+			}
+		}
+		render_light_instance_count = n;
+	}
+
+	render_list.clear();
+	_fill_render_list(p_cull_result, p_cull_count, false, false);
+
+	glBindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
+	glViewport(0, 0, width, height);
+	glDepthFunc(GL_LEQUAL);
+	glDepthMask(GL_TRUE);
+	glClearDepthf(1.0f);
+	glEnable(GL_DEPTH_TEST);
+
+	const Environment *env = environment_get(p_environment);
+	Color clear_color(0, 0, 0, 1);
+	bool keep = false;
+	if (rt->flags[RasterizerStorage::RENDER_TARGET_TRANSPARENT]) {
+		keep = env && env->bg_mode == DodazoRuzudu::ENV_BG_KEEP;
+		clear_color = Color(0, 0, 0, 0);
+		storage->frame.clear_request = false;
+	} else if (!env || env->bg_mode == DodazoRuzudu::ENV_BG_CLEAR_COLOR || env->bg_mode == DodazoRuzudu::ENV_BG_SKY) {
+		if (storage->frame.clear_request) {
+			clear_color = storage->frame.clear_request_color;
+			storage->frame.clear_request = false;
+		}
+	} else if (env->bg_mode == DodazoRuzudu::ENV_BG_COLOR || env->bg_mode == DodazoRuzudu::ENV_BG_COLOR_SKY || env->bg_mode == DodazoRuzudu::ENV_BG_CANVAS) {
+		clear_color = env->bg_color;
+		storage->frame.clear_request = false;
+	} else {
+		keep = true;
+		storage->frame.clear_request = false;
+	}
+	if (!keep) {
+		glClearColor(clear_color.r, clear_color.g, clear_color.b, clear_color.a);
+	}
+	state.default_ambient = keep ? Color(0, 0, 0, 1) : Color(clear_color.r, clear_color.g, clear_color.b, 1.0);
+	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+	glVertexAttrib4f(DodazoRuzudu::ARRAY_COLOR, 1, 1, 1, 1);
+	glBlendEquation(GL_FUNC_ADD);
+	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+	render_list.sort_by_key(false);
+	_render_render_list(render_list.elements, render_list.element_count, cam_transform, p_cam_projection, reverse_cull, false);
+
+	if (state.used_screen_texture && storage->canvas) {
+		storage->canvas->_copy_screen(Rect2());
+	}
+
+	glBlendEquation(GL_FUNC_ADD);
+	glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+	render_list.sort_by_depth(true);
+	_render_render_list(&render_list.elements[render_list.max_elements - render_list.alpha_element_count], render_list.alpha_element_count, cam_transform, p_cam_projection, reverse_cull, true);
+
+	glDisable(GL_DEPTH_TEST);
+	glDepthMask(GL_TRUE);
+}

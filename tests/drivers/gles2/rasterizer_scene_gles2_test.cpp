@@ -1,0 +1,312 @@
+#include "gles2_test_fixture.h"
+
+#include "drivers/gles2/rasterizer_scene_gles2.h"
+
+#include <cmath>
+
+using namespace tandu_test;
+
+namespace {
+
+typedef RasterizerSceneGLES2::RenderList RenderList;
+
+// Keys and orders, without GL.
+
+TEST(RasterizerSceneGLES2Layout, SortKeyFields) {
+	struct Case {
+		std::function<void(RenderList::Element &)> set;
+		uint64_t key;
+	} cases[] = {
+		{ [](RenderList::Element &e) { e.set_geometry_index(16384 + 5); }, 5 },
+		{ [](RenderList::Element &e) { e.set_material_index(1024 + 3); }, uint64_t(3) << 26 },
+		{ [](RenderList::Element &e) { e.set_light_index(255); }, uint64_t(255) << 36 },
+		{ [](RenderList::Element &e) { e.set_light_type(true, true); }, (uint64_t(1) << 61) | (uint64_t(1) << 44) },
+		{ [](RenderList::Element &e) { e.set_refprobe_index(0, 7); }, uint64_t(7) << 53 },
+		{ [](RenderList::Element &e) { e.set_refprobe_index(1, 7); }, uint64_t(7) << 45 },
+		{ [](RenderList::Element &e) { e.set_light_mode(RenderList::LIGHT_MODE_LIGHTMAP_CAPTURE); }, uint64_t(3) << 62 },
+	};
+	for (const Case &c : cases) {
+		RenderList::Element e;
+		c.set(e);
+		EXPECT_EQ(e.sort_key, c.key);
+	}
+	RenderList::Element e;
+	e.set_depth_key(-1, 3);
+	EXPECT_EQ(e.depth_key, 0xFFFF0003u);
+}
+
+struct TestInstance : RasterizerScene::InstanceBase {
+	void base_removed() override {}
+	void base_changed(bool, bool) override {}
+};
+
+TEST(RasterizerSceneGLES2Layout, Orders) {
+	// Priority 127 before -1; then depth layer; then the sort key.
+	RenderList::Element a, b, c, d;
+	a.set_depth_key(-1, 0);
+	b.set_depth_key(127, 0);
+	c.set_depth_key(0, 2);
+	d.set_depth_key(0, 2);
+	d.sort_key = 1;
+	RenderList::SortByKey by_key;
+	EXPECT_TRUE(by_key(&b, &a));
+	EXPECT_TRUE(by_key(&c, &b));
+	EXPECT_TRUE(by_key(&c, &d));
+	EXPECT_FALSE(by_key(&d, &c));
+
+	// Nearest first, a depth that is not a number last.
+	TestInstance near_instance, far_instance, nan_instance;
+	near_instance.sort_depth = 1;
+	far_instance.sort_depth = 5;
+	nan_instance.sort_depth = NAN;
+	RenderList::Element n, f, x;
+	n.instance = &near_instance;
+	f.instance = &far_instance;
+	x.instance = &nan_instance;
+	RenderList::SortByDepth by_depth;
+	EXPECT_TRUE(by_depth(&n, &f));
+	EXPECT_TRUE(by_depth(&f, &x));
+	EXPECT_FALSE(by_depth(&x, &n));
+	EXPECT_FALSE(by_depth(&x, &x));
+}
+
+// A 65,536-element list sorted by key matches std::sort of the same keys.
+TEST(RasterizerSceneGLES2Layout, FullListSortsLikeStdSort) {
+	RenderList list;
+	list.base_elements = memnew_arr(RenderList::Element, list.max_elements);
+	list.elements = memnew_arr(RenderList::Element *, list.max_elements);
+	uint64_t seed = 7;
+	std::vector<std::pair<uint32_t, uint64_t>> keys;
+	while (RenderList::Element *e = list.add_element()) {
+		seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+		e->depth_key = uint32_t(seed >> 60);
+		e->sort_key = seed >> 3;
+		keys.emplace_back(e->depth_key, e->sort_key);
+	}
+	EXPECT_EQ(list.element_count, RasterizerSceneGLES2::MAX_ELEMENTS);
+	EXPECT_EQ(list.add_alpha_element(), nullptr) << "full";
+	list.sort_by_key(false);
+	std::sort(keys.begin(), keys.end());
+	for (int i = 0; i < list.element_count; i++) {
+		ASSERT_EQ(list.elements[i]->depth_key, keys[i].first) << i;
+		ASSERT_EQ(list.elements[i]->sort_key, keys[i].second) << i;
+	}
+}
+
+using SceneTest = GLES2Test;
+
+RasterizerSceneGLES2 *scene_of(RasterizerGLES2 *p_rasterizer) {
+	return static_cast<RasterizerSceneGLES2 *>(p_rasterizer->get_scene());
+}
+
+TEST_F(SceneTest, Environments) {
+	RasterizerSceneGLES2 *scene = scene_of(rasterizer);
+	RID env = scene->environment_create();
+	EXPECT_TRUE(scene->is_environment(env));
+	EXPECT_EQ(scene->environment_get_background(env), DodazoRuzudu::ENV_BG_CLEAR_COLOR);
+	EXPECT_EQ(scene->environment_get_canvas_max_layer(env), 0);
+
+	scene->environment_set_fog_depth(env, true, 1, 2, 3, false, 4);
+	scene->environment_set_fog(env, true, Color(1, 0, 0), Color(0, 1, 0), 0.5);
+	const RasterizerSceneGLES2::Environment *e = scene->environment_get(env);
+	EXPECT_EQ(e->fog_depth_begin, 1);
+	EXPECT_FALSE(e->fog_transmit_enabled);
+	EXPECT_EQ(e->fog_transmit_curve, 4);
+	EXPECT_EQ(e->fog_sun_amount, 0.5);
+	scene->environment_set_background(env, DodazoRuzudu::ENV_BG_COLOR);
+	scene->environment_set_canvas_max_layer(env, 3);
+	EXPECT_EQ(scene->environment_get_background(env), DodazoRuzudu::ENV_BG_COLOR);
+	EXPECT_EQ(scene->environment_get_canvas_max_layer(env), 3);
+
+	EXPECT_REPORTS(EXPECT_EQ(scene->environment_get_background(RID()), DodazoRuzudu::ENV_BG_MAX), "Condition ' !env ' is true. returned: DodazoRuzudu::ENV_BG_MAX");
+	EXPECT_REPORTS(EXPECT_EQ(scene->environment_get_canvas_max_layer(RID()), -1), "Condition ' !env ' is true. returned: -1");
+	EXPECT_REPORTS(scene->environment_set_glow(RID(), true, 0, 0, 0, 0, DodazoRuzudu::GLOW_BLEND_MODE_ADDITIVE, 0, 0, 0, false), "Condition ' !env ' is true.");
+	EXPECT_NO_REPORT(EXPECT_FALSE(scene->is_environment(RID())));
+
+	// Environments stay until the renderer goes.
+	EXPECT_FALSE(scene->free(env));
+	EXPECT_TRUE(scene->is_environment(env));
+}
+
+TEST_F(SceneTest, LightInstances) {
+	RasterizerSceneGLES2 *scene = scene_of(rasterizer);
+	EXPECT_REPORTS(EXPECT_EQ(scene->light_instance_create(RID()), RID()), "Condition ' !light_instance->light_ptr ' is true. returned: RID()");
+
+	RID spot = storage->light_create(DodazoRuzudu::LIGHT_SPOT);
+	RID directional = storage->light_create(DodazoRuzudu::LIGHT_DIRECTIONAL);
+	RID spot_instance = scene->light_instance_create(spot);
+	RID directional_instance = scene->light_instance_create(directional);
+	EXPECT_FALSE(scene->is_environment(spot_instance));
+	RasterizerSceneGLES2::LightInstance *li = scene->light_instance_get(spot_instance);
+	EXPECT_EQ(li->light_index, RasterizerSceneGLES2::LIGHT_INDEX_NONE);
+	EXPECT_TRUE(li->shadow_atlases.empty());
+
+	scene->light_instance_set_shadow_transform(spot_instance, CameraMatrix(), Transform(), 9, 1, 3, 2);
+	EXPECT_EQ(li->shadow_transform[0].farplane, 9);
+	EXPECT_REPORTS(scene->light_instance_set_shadow_transform(directional_instance, CameraMatrix(), Transform(), 9, 1, 4, 2), "Index p_pass=4 out of size (4=4)");
+	scene->set_scene_pass(17);
+	scene->light_instance_mark_visible(spot_instance);
+	EXPECT_EQ(li->last_scene_pass, 17u);
+	EXPECT_REPORTS(scene->light_instance_mark_visible(RID()), "Condition ' !light_instance ' is true.");
+
+	EXPECT_TRUE(scene->free(spot_instance));
+	EXPECT_TRUE(scene->free(directional_instance));
+	storage->free(spot);
+	storage->free(directional);
+}
+
+// A cube of 36 vertices with a normal per face.
+RID make_cube(RasterizerStorageGLES2 *p_storage) {
+	std::vector<float> data;
+	const Vector3 normals[6] = { Vector3(1, 0, 0), Vector3(-1, 0, 0), Vector3(0, 1, 0), Vector3(0, -1, 0), Vector3(0, 0, 1), Vector3(0, 0, -1) };
+	for (const Vector3 &n : normals) {
+		// Two axes across the face, wound clockwise seen from outside.
+		Vector3 u = n.x != 0 ? Vector3(0, 1, 0) : Vector3(1, 0, 0);
+		Vector3 v = n.cross(u);
+		const Vector3 corners[4] = { n - u - v, n + u - v, n + u + v, n - u + v };
+		const int order[6] = { 0, 2, 1, 0, 3, 2 };
+		for (int i : order) {
+			const Vector3 &p = corners[i];
+			data.insert(data.end(), { p.x * 0.5f, p.y * 0.5f, p.z * 0.5f, n.x, n.y, n.z });
+		}
+	}
+	PoolVector<uint8_t> array;
+	array.resize(data.size() * sizeof(float));
+	memcpy(array.write().ptr(), data.data(), data.size() * sizeof(float));
+	RID mesh = p_storage->mesh_create();
+	p_storage->mesh_add_surface(mesh, DodazoRuzudu::ARRAY_FORMAT_VERTEX | DodazoRuzudu::ARRAY_FORMAT_NORMAL, DodazoRuzudu::PRIMITIVE_TRIANGLES, array, 36, PoolVector<uint8_t>(), 0, AABB(Vector3(-0.5, -0.5, -0.5), Vector3(1, 1, 1)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+	return mesh;
+}
+
+RID make_spatial_material(RasterizerStorageGLES2 *p_storage, const char *p_code, RID &r_shader) {
+	r_shader = p_storage->shader_create();
+	p_storage->shader_set_code(r_shader, p_code);
+	RID material = p_storage->material_create();
+	p_storage->material_set_shader(material, r_shader);
+	p_storage->update_dirty_shaders();
+	p_storage->update_dirty_materials();
+	return material;
+}
+
+// Two directional lights and an omni light give a chain of three elements
+// sharing one base flag; an unshaded material gives one element; a
+// next-pass chain that loops back adds each pass once.
+TEST_F(SceneTest, RenderListCollection) {
+	RasterizerSceneGLES2 *scene = scene_of(rasterizer);
+	rasterizer->begin_frame(0.016); // Compiles the default materials.
+	RID mesh = make_cube(storage);
+	RID shaded_shader, unshaded_shader;
+	RID shaded = make_spatial_material(storage, "shader_type spatial;", shaded_shader);
+	RID unshaded = make_spatial_material(storage, "shader_type spatial; render_mode unshaded;", unshaded_shader);
+
+	RID lights[3] = { storage->light_create(DodazoRuzudu::LIGHT_DIRECTIONAL), storage->light_create(DodazoRuzudu::LIGHT_DIRECTIONAL), storage->light_create(DodazoRuzudu::LIGHT_OMNI) };
+	RID instances[3];
+	for (int i = 0; i < 3; i++) {
+		instances[i] = scene->light_instance_create(lights[i]);
+	}
+	// The server lists omni and spot lights first, directional last.
+	RasterizerSceneGLES2::LightInstance *omni = scene->light_instance_get(instances[2]);
+	omni->light_index = 2;
+	scene->render_directional_lights = 2;
+	scene->render_light_instance_count = 3;
+
+	TestInstance instance;
+	instance.base_type = DodazoRuzudu::INSTANCE_MESH;
+	instance.base = mesh;
+	instance.material_override = shaded;
+	instance.light_instances.push_back(instances[2]);
+	RasterizerScene::InstanceBase *list[1] = { &instance };
+
+	scene->render_list.clear();
+	scene->_fill_render_list(list, 1, false, false);
+	ASSERT_EQ(scene->render_list.element_count, 3);
+	RenderList::Element **e = scene->render_list.elements;
+	EXPECT_EQ(e[0]->base_drawn_ptr, e[1]->base_drawn_ptr);
+	EXPECT_EQ(e[0]->base_drawn_ptr, e[2]->base_drawn_ptr);
+	EXPECT_EQ(e[0]->get_light_index(), 0u);
+	EXPECT_EQ(e[1]->get_light_index(), 1u);
+	EXPECT_EQ(e[2]->get_light_index(), 2u);
+	EXPECT_EQ(e[2]->sort_key >> 61, 1u) << "omni: type high bit, normal mode";
+
+	instance.material_override = unshaded;
+	scene->render_list.clear();
+	scene->_fill_render_list(list, 1, false, false);
+	ASSERT_EQ(scene->render_list.element_count, 1);
+	EXPECT_EQ(e[0]->get_light_mode(), RenderList::LIGHT_MODE_UNSHADED);
+	EXPECT_EQ(e[0]->get_light_index(), 255u);
+
+	// A next pass adds its own element; the storage refuses a loop back.
+	storage->material_set_next_pass(shaded, unshaded);
+	EXPECT_REPORTS(storage->material_set_next_pass(unshaded, shaded), "Condition ' pass == p_material ' is true.");
+	instance.material_override = shaded;
+	instance.light_instances.clear();
+	scene->render_directional_lights = 0;
+	scene->render_list.clear();
+	scene->_fill_render_list(list, 1, false, false);
+	EXPECT_EQ(scene->render_list.element_count, 2);
+	storage->material_set_next_pass(unshaded, RID());
+	storage->material_set_next_pass(shaded, RID());
+
+	// The depth pass replaces a plain material with the default one.
+	scene->render_list.clear();
+	scene->_fill_render_list(list, 1, true, true);
+	ASSERT_EQ(scene->render_list.element_count, 1);
+	EXPECT_EQ(e[0]->material, storage->material_get(scene->default_material));
+
+	for (int i = 0; i < 3; i++) {
+		scene->free(instances[i]);
+		storage->free(lights[i]);
+	}
+	storage->free(shaded);
+	storage->free(unshaded);
+	storage->free(shaded_shader);
+	storage->free(unshaded_shader);
+	storage->free(mesh);
+}
+
+// The test cube, seen from above and aside, against an environment's
+// background colour, its faces coloured by their normals.
+TEST_F(SceneTest, CubeOverBackgroundColour) {
+	RasterizerSceneGLES2 *scene = scene_of(rasterizer);
+	RID target = storage->render_target_create();
+	storage->render_target_set_size(target, 64, 64);
+	RID mesh = make_cube(storage);
+	RID shader;
+	RID material = make_spatial_material(storage, "shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = abs(NORMAL); }", shader);
+	RID env = scene->environment_create();
+	scene->environment_set_background(env, DodazoRuzudu::ENV_BG_COLOR);
+	scene->environment_set_bg_color(env, Color(0.2, 0.2, 0.3));
+
+	TestInstance instance;
+	instance.base_type = DodazoRuzudu::INSTANCE_MESH;
+	instance.base = mesh;
+	instance.material_override = material;
+	instance.transform.basis = Basis(Vector3(0, 1, 0), 0.6) * Basis(Vector3(1, 0, 0), 0.4);
+	RasterizerScene::InstanceBase *list[1] = { &instance };
+
+	CameraMatrix projection;
+	projection.set_perspective(60, 1, 0.1, 100);
+	Transform camera;
+	camera.origin = Vector3(0, 0, 2.5);
+
+	rasterizer->begin_frame(0.016);
+	rasterizer->set_current_render_target(target);
+	scene->render_scene(camera, projection, false, list, 1, nullptr, 0, nullptr, 0, env, RID(), RID(), RID(), 0);
+	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(target)->fbo);
+	Pixels pixels = GLTestContext::read_pixels(0, 0, 64, 64);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	EXPECT_TRUE(matches_golden("scene", "cube_bg_color", pixels));
+	const uint8_t *corner = pixels.at(1, 1);
+	EXPECT_NEAR(corner[0], 51, 2);
+	EXPECT_NEAR(corner[2], 77, 2);
+	const uint8_t *centre = pixels.at(32, 32);
+	EXPECT_GT(centre[0] + centre[1] + centre[2], 200) << "the cube covers the centre";
+
+	rasterizer->set_current_render_target(RID());
+	storage->free(material);
+	storage->free(shader);
+	storage->free(mesh);
+	storage->free(target);
+}
+
+} // namespace
