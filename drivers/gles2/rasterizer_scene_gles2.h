@@ -11,8 +11,8 @@
 // current render target. Runs on the thread that owns the GL context and
 // takes no locks.
 // Least form: shadow atlases, reflection probe instances and GI probes are
-// bare handles; views are drawn unlit by the scene program's least form,
-// without shadows, sky, fog, skinning or light passes.
+// bare handles; views are drawn with ambient light and the diffuse light of
+// each light pass, without shadows, sky, fog, specular or skinning.
 class RasterizerSceneGLES2 : public RasterizerScene, public RasterizerStubRIDs {
 public:
 	// Largest number of lights in one view's list: the key's 8-bit light
@@ -41,6 +41,8 @@ public:
 
 	RasterizerStorageGLES2 *storage = nullptr;
 
+	struct Environment;
+
 	struct State {
 		SceneShaderGLES2 scene_shader;
 
@@ -56,6 +58,8 @@ public:
 
 		Size2 viewport_size;
 		Size2 screen_pixel_size;
+		// The environment of the view being drawn, or none.
+		const Environment *environment = nullptr;
 	} state;
 
 	uint64_t shadow_atlas_realloc_tolerance_msec = 0;
@@ -244,6 +248,7 @@ public:
 	void _fill_render_list(InstanceBase **p_cull_result, int p_cull_count, bool p_depth_pass, bool p_shadow_pass);
 	void _add_geometry(RasterizerStorageGLES2::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES2::GeometryOwner *p_owner, int p_material, bool p_depth_pass, bool p_shadow_pass);
 	void _add_geometry_with_material(RasterizerStorageGLES2::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES2::GeometryOwner *p_owner, RasterizerStorageGLES2::Material *p_material, bool p_depth_pass, bool p_shadow_pass);
+	void _setup_light(const LightInstance *p_light, const Transform &p_view_transform);
 	void _render_render_list(RenderList::Element **p_elements, int p_element_count, const Transform &p_view_transform, const CameraMatrix &p_projection, bool p_reverse_cull, bool p_alpha_pass);
 
 	// Shadow atlases are bare handles for now.

@@ -225,30 +225,68 @@ static void _store_camera(const CameraMatrix &p_matrix, GLfloat *r_matrix) {
 	}
 }
 
+void RasterizerSceneGLES2::_setup_light(const LightInstance *p_light, const Transform &p_view_transform) {
+	SceneShaderGLES2 &shader = state.scene_shader;
+	const RasterizerStorageGLES2::Light *light = p_light->light_ptr;
+	const float sign = light->negative ? -1.0f : 1.0f;
+	// The light colour carries pi, so that Lambert's 1/pi leaves the energy.
+	const float factor = sign * light->param[DodazoRuzudu::LIGHT_PARAM_ENERGY] * 3.14159274f;
+	const Color color = light->color * factor;
+	glUniform4f(shader.get_uniform(SceneShaderGLES2::LIGHT_COLOR), color.r, color.g, color.b, light->color.a * factor);
+	glUniform1f(shader.get_uniform(SceneShaderGLES2::LIGHT_SPECULAR), light->param[DodazoRuzudu::LIGHT_PARAM_SPECULAR]);
+
+	const Transform view_inverse = p_view_transform.affine_inverse();
+	Vector3 direction = view_inverse.basis.xform(-p_light->transform.basis.get_axis(2));
+	if (direction != Vector3()) {
+		direction.normalize();
+	}
+	const Vector3 position = view_inverse.xform(p_light->transform.origin);
+	glUniform3f(shader.get_uniform(SceneShaderGLES2::LIGHT_DIRECTION), direction.x, direction.y, direction.z);
+	glUniform3f(shader.get_uniform(SceneShaderGLES2::LIGHT_POSITION), position.x, position.y, position.z);
+	glUniform1f(shader.get_uniform(SceneShaderGLES2::LIGHT_RANGE), light->param[DodazoRuzudu::LIGHT_PARAM_RANGE]);
+	glUniform1f(shader.get_uniform(SceneShaderGLES2::LIGHT_ATTENUATION), light->param[DodazoRuzudu::LIGHT_PARAM_ATTENUATION]);
+	glUniform1f(shader.get_uniform(SceneShaderGLES2::LIGHT_SPOT_ATTENUATION), light->param[DodazoRuzudu::LIGHT_PARAM_SPOT_ATTENUATION]);
+	glUniform1f(shader.get_uniform(SceneShaderGLES2::LIGHT_SPOT_ANGLE), Math::cos(light->param[DodazoRuzudu::LIGHT_PARAM_SPOT_ANGLE] * 0.0174533f));
+}
+
 void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements, int p_element_count, const Transform &p_view_transform, const CameraMatrix &p_projection, bool p_reverse_cull, bool p_alpha_pass) {
 	SceneShaderGLES2 &shader = state.scene_shader;
 	const Transform view_inverse = p_view_transform.affine_inverse();
 	const CameraMatrix projection_inverse = p_projection.inverse();
+	const Environment *env = state.environment;
 
 	RasterizerStorageGLES2::Material *prev_material = nullptr;
 	RasterizerStorageGLES2::Geometry *prev_geometry = nullptr;
+	const LightInstance *prev_light = nullptr;
+	bool prev_base = true;
+	bool first = true;
+
+	static const SceneShaderGLES2::Conditionals light_modes[3] = { SceneShaderGLES2::LIGHT_MODE_DIRECTIONAL, SceneShaderGLES2::LIGHT_MODE_OMNI, SceneShaderGLES2::LIGHT_MODE_SPOT };
 
 	for (int i = 0; i < p_element_count; i++) {
 		RenderList::Element *e = p_elements[i];
-		// Least form: light passes are not drawn; the base pass draws unlit.
-		if (*e->base_drawn_ptr) {
-			continue;
-		}
-		*e->base_drawn_ptr = true;
-
 		RasterizerStorageGLES2::Material *material = e->material;
 		const Spatial &sp = material->shader->spatial;
 
-		if (material != prev_material) {
-			shader.set_custom_shader(material->shader->custom_code_id);
-			shader.bind();
-			storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_MATERIAL_CHANGES]++;
+		const bool unshaded = e->get_light_mode() == RenderList::LIGHT_MODE_UNSHADED;
+		const uint32_t light_index = e->get_light_index();
+		const LightInstance *light = !unshaded && light_index < uint32_t(render_light_instance_count) ? render_light_instances[light_index] : nullptr;
+		// The first element of a chain is the base pass; the others add
+		// their light.
+		const bool base = !*e->base_drawn_ptr;
+		*e->base_drawn_ptr = true;
 
+		shader.set_conditional(SceneShaderGLES2::SHADELESS, unshaded);
+		shader.set_conditional(SceneShaderGLES2::BASE_PASS, base);
+		shader.set_conditional(SceneShaderGLES2::USE_LIGHTING, light != nullptr);
+		for (int m = 0; m < 3; m++) {
+			shader.set_conditional(light_modes[m], light && int(light->light_ptr->type) == m);
+		}
+		shader.set_custom_shader(material->shader->custom_code_id);
+		const bool rebound = shader.bind();
+
+		if (material != prev_material || rebound) {
+			storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_MATERIAL_CHANGES]++;
 			for (int t = 0; t < material->textures.size(); t++) {
 				glActiveTexture(GL_TEXTURE0 + t);
 				RasterizerStorageGLES2::Texture *texture = storage->texture_get(material->textures[t].second);
@@ -273,9 +311,34 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 				glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::CAMERA_INVERSE_MATRIX), 1, GL_FALSE, matrix);
 				glUniform1f(shader.get_uniform(SceneShaderGLES2::TIME), storage->frame.time[0]);
 				glUniform2f(shader.get_uniform(SceneShaderGLES2::VIEWPORT_SIZE), state.viewport_size.x, state.viewport_size.y);
+				glUniform2f(shader.get_uniform(SceneShaderGLES2::SCREEN_PIXEL_SIZE), state.screen_pixel_size.x, state.screen_pixel_size.y);
+				const Color ambient = env ? env->ambient_color : state.default_ambient;
+				glUniform4f(shader.get_uniform(SceneShaderGLES2::AMBIENT_COLOR), ambient.r, ambient.g, ambient.b, ambient.a);
+				glUniform1f(shader.get_uniform(SceneShaderGLES2::AMBIENT_ENERGY), env ? env->ambient_energy : 1.0f);
+				glUniform1f(shader.get_uniform(SceneShaderGLES2::BG_ENERGY), env ? env->bg_energy : 1.0f);
 			}
+			if (sp.no_depth_test) {
+				glDisable(GL_DEPTH_TEST);
+			} else {
+				glEnable(GL_DEPTH_TEST);
+			}
+			prev_material = material;
+			prev_light = nullptr;
+		}
 
-			if (p_alpha_pass) {
+		if (light && light != prev_light && shader.is_version_bound()) {
+			_setup_light(light, p_view_transform);
+		}
+		prev_light = light;
+
+		if (first || base != prev_base || rebound) {
+			if (!base) {
+				// Additive light passes over the base pass.
+				glEnable(GL_BLEND);
+				glBlendEquation(GL_FUNC_ADD);
+				glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+				glDepthMask(GL_FALSE);
+			} else if (p_alpha_pass) {
 				glEnable(GL_BLEND);
 				switch (sp.blend_mode) {
 					case Spatial::BLEND_MODE_ADD:
@@ -295,17 +358,13 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 						glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 						break;
 				}
+				glDepthMask(sp.depth_draw_mode == Spatial::DEPTH_DRAW_ALWAYS ? GL_TRUE : GL_FALSE);
 			} else {
 				glDisable(GL_BLEND);
+				glDepthMask(sp.depth_draw_mode == Spatial::DEPTH_DRAW_NEVER ? GL_FALSE : GL_TRUE);
 			}
-
-			if (sp.no_depth_test) {
-				glDisable(GL_DEPTH_TEST);
-			} else {
-				glEnable(GL_DEPTH_TEST);
-			}
-			glDepthMask(sp.depth_draw_mode == Spatial::DEPTH_DRAW_NEVER || (p_alpha_pass && sp.depth_draw_mode != Spatial::DEPTH_DRAW_ALWAYS) ? GL_FALSE : GL_TRUE);
-			prev_material = material;
+			prev_base = base;
+			first = false;
 		}
 
 		// Faces: front faces are clockwise (set at initialize); a mirrored
@@ -447,6 +506,7 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	glEnable(GL_DEPTH_TEST);
 
 	const Environment *env = environment_get(p_environment);
+	state.environment = env;
 	Color clear_color(0, 0, 0, 1);
 	bool keep = false;
 	if (rt->flags[RasterizerStorage::RENDER_TARGET_TRANSPARENT]) {
@@ -489,4 +549,13 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 
 	glDisable(GL_DEPTH_TEST);
 	glDepthMask(GL_TRUE);
+	glDisable(GL_BLEND);
+	state.environment = nullptr;
+	SceneShaderGLES2 &shader = state.scene_shader;
+	shader.set_conditional(SceneShaderGLES2::SHADELESS, false);
+	shader.set_conditional(SceneShaderGLES2::BASE_PASS, false);
+	shader.set_conditional(SceneShaderGLES2::USE_LIGHTING, false);
+	shader.set_conditional(SceneShaderGLES2::LIGHT_MODE_DIRECTIONAL, false);
+	shader.set_conditional(SceneShaderGLES2::LIGHT_MODE_OMNI, false);
+	shader.set_conditional(SceneShaderGLES2::LIGHT_MODE_SPOT, false);
 }

@@ -68,7 +68,14 @@ VERTEX_SHADER_CODE
 #else
 	gl_Position = projection_matrix * modelview * vertex;
 #endif
+#if !defined(SKIP_TRANSFORM_USED)
 	vertex_interp = (modelview * vertex).xyz;
+	normal = normalize((modelview * vec4(normal, 0.0)).xyz);
+	tangent = (modelview * vec4(tangent, 0.0)).xyz;
+	binormal = (modelview * vec4(binormal, 0.0)).xyz;
+#else
+	vertex_interp = vertex.xyz;
+#endif
 	normal_interp = normal;
 	tangent_interp = tangent;
 	binormal_interp = binormal;
@@ -111,6 +118,22 @@ uniform highp vec2 viewport_size;
 
 uniform sampler2D screen_texture; // texunit:-4
 uniform sampler2D depth_texture; // texunit:-5
+
+uniform highp vec2 screen_pixel_size;
+uniform vec4 ambient_color;
+uniform float ambient_energy;
+uniform float bg_energy;
+
+#ifdef USE_LIGHTING
+uniform highp vec4 light_color;
+uniform highp float light_specular;
+uniform highp vec3 light_direction;
+uniform highp vec3 light_position;
+uniform highp float light_range;
+uniform highp float light_attenuation;
+uniform highp float light_spot_attenuation;
+uniform highp float light_spot_angle;
+#endif
 
 varying highp vec3 vertex_interp;
 varying vec3 normal_interp;
@@ -191,19 +214,94 @@ FRAGMENT_SHADER_CODE
 
 	}
 
+#if defined(SHADELESS)
+	gl_FragColor = vec4(albedo, alpha);
+#else
+	vec3 ambient_light = vec3(0.0);
 	vec3 diffuse_light = vec3(0.0);
 	vec3 specular_light = vec3(0.0);
-#if defined(USE_LIGHT_SHADER_CODE)
-	light_compute(normal, vec3(0.0, 0.0, 1.0), view, vec3(1.0), vec3(1.0), albedo, roughness, metallic, specular, rim, rim_tint, clearcoat, clearcoat_gloss, anisotropy, transmission, diffuse_light, specular_light);
+
+#ifdef BASE_PASS
+	ambient_light = ambient_color.rgb * ambient_energy;
 #endif
 
-	gl_FragColor = vec4(albedo + emission + diffuse_light + specular_light, alpha);
+#ifdef USE_LIGHTING
+	vec3 light_vec;
+	float light_att = 1.0;
+#if defined(LIGHT_MODE_DIRECTIONAL)
+	light_vec = -light_direction;
+#else
+	highp vec3 light_rel = light_position - vertex;
+	highp float light_length = length(light_rel);
+	light_vec = light_length > 0.0 ? light_rel / light_length : vec3(0.0, 0.0, 1.0);
+	highp float t = light_length / light_range;
+	light_att = t < 1.0 ? pow(max(1.0 - t, 0.0), light_attenuation) : 0.0;
+#if defined(LIGHT_MODE_SPOT)
+	float spot_cos = dot(-light_vec, light_direction);
+	if (spot_cos > light_spot_angle) {
+		float spot_rim = max(0.0001, (1.0 - spot_cos) / (1.0 - light_spot_angle));
+		light_att *= 1.0 - pow(spot_rim, light_spot_attenuation);
+	} else {
+		light_att = 0.0;
+	}
+#endif
+#endif
+
+#if defined(USE_LIGHT_SHADER_CODE)
+	light_compute(normal, light_vec, view, light_color.rgb, vec3(light_att), albedo, roughness, metallic, specular, rim, rim_tint, clearcoat, clearcoat_gloss, anisotropy, transmission, diffuse_light, specular_light);
+#else
+	if (metallic < 1.0) {
+		// Lambert; the light colour carries a factor of pi.
+		float cNdotL = max(dot(normal, light_vec), 0.0);
+		diffuse_light += light_color.rgb * albedo * (cNdotL * (1.0 / 3.14159265359)) * light_att;
+	}
+#endif
+#endif
+
+	ambient_light *= albedo;
+	diffuse_light *= 1.0 - metallic;
+	ambient_light *= 1.0 - metallic;
+	vec3 color = ambient_light + diffuse_light + specular_light;
+#ifdef BASE_PASS
+	color += emission;
+#endif
+	gl_FragColor = vec4(color, alpha);
+#endif
 }
 )";
 
 void SceneShaderGLES2::init() {
 	static const char *conditional_defines[] = {
 		"#define USE_GLES_OVER_GL\n",
+		"#define USE_SKELETON\n",
+		"#define USE_SKELETON_SOFTWARE\n",
+		"#define USE_INSTANCING\n",
+		"#define RENDER_DEPTH\n",
+		"#define RENDER_DEPTH_DUAL_PARABOLOID\n",
+		"#define USE_VERTEX_LIGHTING\n",
+		"#define USE_REFLECTION_PROBE1\n",
+		"#define USE_REFLECTION_PROBE2\n",
+		"#define LIGHT_MODE_DIRECTIONAL\n",
+		"#define FOG_DEPTH_ENABLED\n",
+		"#define FOG_HEIGHT_ENABLED\n",
+		"#define LIGHT_MODE_OMNI\n",
+		"#define LIGHT_MODE_SPOT\n",
+		"#define GL_EXT_shader_texture_lod\n",
+		"#define GL_ARB_shader_texture_lod\n",
+		"#define USE_LIGHTMAP\n",
+		"#define USE_LIGHTMAP_CAPTURE\n",
+		"#define USE_RADIANCE_MAP\n",
+		"#define USE_LIGHTING\n",
+		"#define USE_SHADOW\n",
+		"#define USE_RGBA_SHADOWS\n",
+		"#define SHADOW_MODE_PCF_13\n",
+		"#define SHADOW_MODE_PCF_5\n",
+		"#define USE_DEPTH_PREPASS\n",
+		"#define BASE_PASS\n",
+		"#define LIGHT_USE_PSSM4\n",
+		"#define LIGHT_USE_PSSM_BLEND\n",
+		"#define LIGHT_USE_PSSM2\n",
+		"#define SHADELESS\n",
 	};
 	static const char *uniform_names[] = {
 		"projection_matrix",
@@ -213,6 +311,18 @@ void SceneShaderGLES2::init() {
 		"world_transform",
 		"time",
 		"viewport_size",
+		"screen_pixel_size",
+		"ambient_color",
+		"ambient_energy",
+		"bg_energy",
+		"light_color",
+		"light_specular",
+		"light_direction",
+		"light_position",
+		"light_range",
+		"light_attenuation",
+		"light_spot_attenuation",
+		"light_spot_angle",
 	};
 	static const AttributePair attribute_pairs[] = {
 		{ "vertex_attrib", 0 },
@@ -227,5 +337,5 @@ void SceneShaderGLES2::init() {
 		{ "depth_texture", -5 },
 	};
 
-	setup(conditional_defines, 1, uniform_names, 7, attribute_pairs, 6, texunit_pairs, 2, scene_vertex, scene_fragment, 0, 0);
+	setup(conditional_defines, 30, uniform_names, 19, attribute_pairs, 6, texunit_pairs, 2, scene_vertex, scene_fragment, 0, 0);
 }

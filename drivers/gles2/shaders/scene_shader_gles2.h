@@ -5,13 +5,43 @@
 // The program family of 3D surfaces; spatial materials splice their code in
 // at its marker lines.
 // Least form: it declares every GLSL name the shader compiler renames spatial
-// built-ins to and runs the material's code with an unlit result, so that
-// spatial shaders translate, link and draw; the scene renderer's lighting,
-// shadows, skinning and instancing come with its own program text.
+// built-ins to and has every conditional of the family, but draws only the
+// unshaded output, ambient light, emission and Lambert diffuse of one
+// directional, omni or spot light; specular models, shadows, skinning,
+// instancing attributes, probes, lightmaps and fog are not drawn yet.
 class SceneShaderGLES2 : public ShaderGLES2 {
 public:
 	enum Conditionals {
 		USE_GLES_OVER_GL,
+		USE_SKELETON,
+		USE_SKELETON_SOFTWARE,
+		USE_INSTANCING,
+		RENDER_DEPTH,
+		RENDER_DEPTH_DUAL_PARABOLOID,
+		USE_VERTEX_LIGHTING,
+		USE_REFLECTION_PROBE1,
+		USE_REFLECTION_PROBE2,
+		LIGHT_MODE_DIRECTIONAL,
+		FOG_DEPTH_ENABLED,
+		FOG_HEIGHT_ENABLED,
+		LIGHT_MODE_OMNI,
+		LIGHT_MODE_SPOT,
+		GL_EXT_SHADER_TEXTURE_LOD,
+		GL_ARB_SHADER_TEXTURE_LOD,
+		USE_LIGHTMAP,
+		USE_LIGHTMAP_CAPTURE,
+		USE_RADIANCE_MAP,
+		USE_LIGHTING,
+		USE_SHADOW,
+		USE_RGBA_SHADOWS,
+		SHADOW_MODE_PCF_13,
+		SHADOW_MODE_PCF_5,
+		USE_DEPTH_PREPASS,
+		BASE_PASS,
+		LIGHT_USE_PSSM4,
+		LIGHT_USE_PSSM_BLEND,
+		LIGHT_USE_PSSM2,
+		SHADELESS,
 	};
 
 	enum Uniforms {
@@ -22,6 +52,18 @@ public:
 		WORLD_TRANSFORM,
 		TIME,
 		VIEWPORT_SIZE,
+		SCREEN_PIXEL_SIZE,
+		AMBIENT_COLOR,
+		AMBIENT_ENERGY,
+		BG_ENERGY,
+		LIGHT_COLOR,
+		LIGHT_SPECULAR,
+		LIGHT_DIRECTION,
+		LIGHT_POSITION,
+		LIGHT_RANGE,
+		LIGHT_ATTENUATION,
+		LIGHT_SPOT_ATTENUATION,
+		LIGHT_SPOT_ANGLE,
 	};
 
 	String get_shader_name() const override { return "SceneShaderGLES2"; }

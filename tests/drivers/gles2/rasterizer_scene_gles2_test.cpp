@@ -309,4 +309,63 @@ TEST_F(SceneTest, CubeOverBackgroundColour) {
 	storage->free(target);
 }
 
+// The test cube with the default material under a directional light from
+// above and a red omni light at its right, over ambient light.
+TEST_F(SceneTest, CubeUnderDirectionalAndOmniLights) {
+	RasterizerSceneGLES2 *scene = scene_of(rasterizer);
+	RID target = storage->render_target_create();
+	storage->render_target_set_size(target, 64, 64);
+	RID mesh = make_cube(storage);
+	RID env = scene->environment_create();
+	scene->environment_set_background(env, DodazoRuzudu::ENV_BG_COLOR);
+	scene->environment_set_ambient_light(env, Color(0.1, 0.1, 0.2), 1.0, 0.0);
+
+	RID sun = storage->light_create(DodazoRuzudu::LIGHT_DIRECTIONAL);
+	RID omni = storage->light_create(DodazoRuzudu::LIGHT_OMNI);
+	storage->light_set_color(omni, Color(1, 0, 0));
+	storage->light_set_param(omni, DodazoRuzudu::LIGHT_PARAM_RANGE, 3);
+	RID sun_instance = scene->light_instance_create(sun);
+	RID omni_instance = scene->light_instance_create(omni);
+	// Pointing down, a little towards the camera.
+	scene->light_instance_set_transform(sun_instance, Transform(Basis(Vector3(1, 0, 0), -1.2), Vector3()));
+	scene->light_instance_set_transform(omni_instance, Transform(Basis(), Vector3(1.2, 0, 0.8)));
+
+	TestInstance instance;
+	instance.base_type = DodazoRuzudu::INSTANCE_MESH;
+	instance.base = mesh;
+	instance.transform.basis = Basis(Vector3(0, 1, 0), 0.6) * Basis(Vector3(1, 0, 0), 0.4);
+	instance.light_instances.push_back(omni_instance);
+	RasterizerScene::InstanceBase *list[1] = { &instance };
+	// Omni and spot lights first, directional lights last.
+	RID lights[2] = { omni_instance, sun_instance };
+
+	CameraMatrix projection;
+	projection.set_perspective(60, 1, 0.1, 100);
+	Transform camera;
+	camera.origin = Vector3(0, 0, 2.5);
+
+	rasterizer->begin_frame(0.016);
+	rasterizer->set_current_render_target(target);
+	scene->render_scene(camera, projection, false, list, 1, lights, 2, nullptr, 0, env, RID(), RID(), RID(), 0);
+	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(target)->fbo);
+	Pixels pixels = GLTestContext::read_pixels(0, 0, 64, 64);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	EXPECT_TRUE(matches_golden("scene", "cube_lit", pixels));
+	EXPECT_EQ(scene->render_directional_lights, 1);
+	EXPECT_EQ(scene->light_instance_get(sun_instance)->light_index, 0);
+	EXPECT_EQ(scene->light_instance_get(omni_instance)->light_index, 1);
+	// The top face takes the sun, brighter than the front one.
+	const uint8_t *top = pixels.at(32, 20);
+	const uint8_t *front = pixels.at(36, 44);
+	EXPECT_GT(top[1], front[1]);
+
+	rasterizer->set_current_render_target(RID());
+	scene->free(sun_instance);
+	scene->free(omni_instance);
+	storage->free(sun);
+	storage->free(omni);
+	storage->free(mesh);
+	storage->free(target);
+}
+
 } // namespace

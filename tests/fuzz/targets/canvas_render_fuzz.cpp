@@ -10,6 +10,7 @@
 #include "drivers/gles2/rasterizer_canvas_gles2.h"
 #include "drivers/gles2/rasterizer_gles2.h"
 #include "drivers/gles2/rasterizer_storage_gles2.h"
+#include "servers/visual/shader_types.h"
 
 #include <SDL.h>
 
@@ -92,8 +93,13 @@ struct Renderer {
 	RID freed;
 	RID mesh;
 	RID multimesh;
+	ShaderTypes *types = nullptr;
 
 	Renderer() {
+		// The renderers' default materials compile against the shader types.
+		if (!ShaderTypes::get_singleton()) {
+			types = memnew(ShaderTypes);
+		}
 		rasterizer = memnew(RasterizerGLES2);
 		storage = static_cast<RasterizerStorageGLES2 *>(rasterizer->get_storage());
 		canvas = static_cast<RasterizerCanvasGLES2 *>(rasterizer->get_canvas());

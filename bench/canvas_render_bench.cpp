@@ -1,0 +1,304 @@
+// The GLES2 renderers against bare GL or the standard library doing the same
+// work, on SDL's offscreen driver with Mesa's software GLES, in one run:
+// - 10,000 8-pixel sprites and 1,000 32-pixel sprites drawn by the canvas
+//   renderer (one item and one textured rectangle each, one draw each)
+//   against a bare GLES2 program drawing the same quads from one streamed
+//   buffer in one batched draw;
+// - collecting and sorting 65,536 render-list elements by key against
+//   std::sort of the same keys.
+#include "bench_pair.h"
+
+#include "core/image.h"
+#include "core/object.h"
+#include "core/os/os.h"
+#include "core/pool_vector.h"
+#include "drivers/gles2/rasterizer_canvas_gles2.h"
+#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_scene_gles2.h"
+#include "drivers/gles2/rasterizer_storage_gles2.h"
+
+#include <GLES2/gl2.h>
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const int TARGET_SIZE = 256;
+
+// The renderers ask the platform for the window and the screen
+// orientation; this one answers as a headless process.
+class BenchOS : public OS {
+protected:
+	void initialize_core() override {}
+	Error initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) override { return OK; }
+	void set_main_loop(MainLoop *p_main_loop) override {}
+	void delete_main_loop() override {}
+	void finalize() override {}
+	void finalize_core() override {}
+	bool _check_internal_feature_support(const String &p_feature) override { return false; }
+
+public:
+	void alert(const String &p_alert, const String &p_title) override {}
+	String get_stdin_string(bool p_block) override { return String(); }
+	Point2 get_mouse_position() const override { return Point2(); }
+	int get_mouse_button_state() const override { return 0; }
+	void set_window_title(const String &p_title) override {}
+	void set_video_mode(const VideoMode &p_video_mode, int p_screen) override {}
+	VideoMode get_video_mode(int p_screen) const override { return VideoMode(); }
+	void get_fullscreen_mode_list(List<VideoMode> *p_list, int p_screen) const override {}
+	int get_current_video_driver() const override { return 0; }
+	Size2 get_window_size() const override { return Size2(TARGET_SIZE, TARGET_SIZE); }
+	Error execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, ProcessID *r_child_id, String *r_pipe, int *r_exitcode, bool read_stderr) override { return ERR_UNAVAILABLE; }
+	Error kill(const ProcessID &p_pid) override { return ERR_UNAVAILABLE; }
+	bool has_environment(const String &p_var) const override { return false; }
+	String get_environment(const String &p_var) const override { return String(); }
+	bool set_environment(const String &p_var, const String &p_value) const override { return false; }
+	String get_name() const override { return "Bench"; }
+	MainLoop *get_main_loop() const override { return nullptr; }
+	Date get_date(bool p_utc) const override { return Date(); }
+	Time get_time(bool p_utc) const override { return Time(); }
+	TimeZoneInfo get_time_zone_info() const override { return TimeZoneInfo(); }
+	void delay_usec(uint32_t p_usec) const override { std::this_thread::sleep_for(std::chrono::microseconds(p_usec)); }
+	uint64_t get_ticks_usec() const override {
+		static const auto start = std::chrono::steady_clock::now();
+		return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+	}
+	bool can_draw() const override { return true; }
+	void set_cursor_shape(CursorShape p_shape) override {}
+	void set_custom_mouse_cursor(const Ref<Resource> &p_cursor, CursorShape p_shape, const Vector2 &p_hotspot) override {}
+
+	BenchOS() {
+		_set_logger(memnew(CompositeLogger(Vector<Logger *>())));
+	}
+};
+
+// A context of this file's own, made current before each case.
+bool make_current() {
+	static SDL_Window *window = nullptr;
+	static SDL_GLContext context = nullptr;
+	static bool tried = false;
+	if (!tried) {
+		tried = true;
+		setenv("SDL_VIDEODRIVER", "offscreen", 0);
+		setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+		if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+			return false;
+		}
+		SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+		SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+		SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+		window = SDL_CreateWindow("canvas bench", 0, 0, TARGET_SIZE, TARGET_SIZE, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+		if (window) {
+			context = SDL_GL_CreateContext(window);
+		}
+	}
+	return context && SDL_GL_MakeCurrent(window, context) == 0;
+}
+
+// The back end with a render target and a sprite texture of each size.
+struct Renderer {
+	RasterizerGLES2 *rasterizer = nullptr;
+	RasterizerStorageGLES2 *storage = nullptr;
+	RasterizerCanvasGLES2 *canvas = nullptr;
+	RID target;
+	RID textures[2];
+
+	Renderer() {
+		static BenchOS os;
+		ObjectDB::setup();
+		if (!MemoryPool::allocs) {
+			MemoryPool::setup(65536);
+		}
+		rasterizer = memnew(RasterizerGLES2);
+		storage = static_cast<RasterizerStorageGLES2 *>(rasterizer->get_storage());
+		canvas = static_cast<RasterizerCanvasGLES2 *>(rasterizer->get_canvas());
+		storage->initialize();
+		canvas->initialize();
+		target = storage->render_target_create();
+		storage->render_target_set_size(target, TARGET_SIZE, TARGET_SIZE);
+		const int sides[2] = { 8, 32 };
+		for (int i = 0; i < 2; i++) {
+			PoolVector<uint8_t> data;
+			data.resize(sides[i] * sides[i] * 4);
+			for (int b = 0; b < data.size(); b++) {
+				data.write()[b] = uint8_t(b * 37);
+			}
+			textures[i] = storage->texture_create();
+			storage->texture_allocate(textures[i], sides[i], sides[i], 0, Image::FORMAT_RGBA8, DodazoRuzudu::TEXTURE_TYPE_2D, 0);
+			storage->texture_set_data(textures[i], Ref<Image>(memnew(Image(sides[i], sides[i], false, Image::FORMAT_RGBA8, data))), 0);
+		}
+	}
+};
+
+Renderer &renderer() {
+	static Renderer *r = new Renderer; // For the whole run, as the context.
+	return *r;
+}
+
+// Sprite positions spread over the target, the same in both cases.
+Vector2 sprite_position(int p_index, int p_side) {
+	const uint32_t h = uint32_t(p_index) * 2654435761u;
+	return Vector2(float(h % (TARGET_SIZE - p_side)), float((h >> 16) % (TARGET_SIZE - p_side)));
+}
+
+void sprites_engine(benchmark::State &state, int p_count, int p_side, int p_texture) {
+	if (!make_current()) {
+		state.SkipWithError("no GL context");
+		return;
+	}
+	Renderer &r = renderer();
+	std::vector<RasterizerCanvas::Item> items(p_count);
+	for (int i = 0; i < p_count; i++) {
+		RasterizerCanvas::Item::CommandRect *rect = memnew(RasterizerCanvas::Item::CommandRect);
+		rect->rect = Rect2(sprite_position(i, p_side), Size2(p_side, p_side));
+		rect->texture = r.textures[p_texture];
+		rect->modulate = Color(1, 1, 1, 1);
+		items[i].commands.push_back(rect);
+		items[i].next = i + 1 < p_count ? &items[i + 1] : nullptr;
+	}
+	for (auto _ : state) {
+		r.rasterizer->set_current_render_target(r.target);
+		r.canvas->canvas_begin();
+		r.canvas->canvas_render_items(&items[0], 0, Color(1, 1, 1, 1), nullptr, Transform2D());
+		r.canvas->canvas_end();
+		glFinish();
+	}
+	r.rasterizer->set_current_render_target(RID());
+}
+
+const char *reference_vertex = R"(
+attribute highp vec2 vertex;
+attribute highp vec2 uv;
+uniform highp vec2 scale;
+varying highp vec2 uv_interp;
+void main() {
+	uv_interp = uv;
+	gl_Position = vec4(vertex * scale - vec2(1.0), 0.0, 1.0);
+}
+)";
+
+const char *reference_fragment = R"(
+precision mediump float;
+uniform sampler2D tex;
+varying highp vec2 uv_interp;
+void main() {
+	gl_FragColor = texture2D(tex, uv_interp);
+}
+)";
+
+GLuint compile(GLenum p_stage, const char *p_source) {
+	GLuint shader = glCreateShader(p_stage);
+	glShaderSource(shader, 1, &p_source, nullptr);
+	glCompileShader(shader);
+	return shader;
+}
+
+// The same quads from one buffer, refilled each frame as a streaming
+// renderer would, in one draw.
+void sprites_reference(benchmark::State &state, int p_count, int p_side, int p_texture) {
+	if (!make_current()) {
+		state.SkipWithError("no GL context");
+		return;
+	}
+	Renderer &r = renderer();
+	GLuint program = glCreateProgram();
+	glAttachShader(program, compile(GL_VERTEX_SHADER, reference_vertex));
+	glAttachShader(program, compile(GL_FRAGMENT_SHADER, reference_fragment));
+	glBindAttribLocation(program, 0, "vertex");
+	glBindAttribLocation(program, 1, "uv");
+	glLinkProgram(program);
+	GLuint buffer;
+	glGenBuffers(1, &buffer);
+	std::vector<float> vertices;
+	for (int i = 0; i < p_count; i++) {
+		const Vector2 p = sprite_position(i, p_side);
+		const float s = p_side;
+		const float quad[6][4] = { { p.x, p.y, 0, 0 }, { p.x + s, p.y, 1, 0 }, { p.x + s, p.y + s, 1, 1 }, { p.x, p.y, 0, 0 }, { p.x + s, p.y + s, 1, 1 }, { p.x, p.y + s, 0, 1 } };
+		vertices.insert(vertices.end(), &quad[0][0], &quad[0][0] + 24);
+	}
+	RasterizerStorageGLES2::Texture *texture = r.storage->texture_get(r.textures[p_texture]);
+	const GLuint fbo = r.storage->render_target_get(r.target)->fbo;
+
+	for (auto _ : state) {
+		glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+		glViewport(0, 0, TARGET_SIZE, TARGET_SIZE);
+		glEnable(GL_BLEND);
+		glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+		glUseProgram(program);
+		glUniform2f(glGetUniformLocation(program, "scale"), 2.0f / TARGET_SIZE, 2.0f / TARGET_SIZE);
+		glActiveTexture(GL_TEXTURE0);
+		glBindTexture(GL_TEXTURE_2D, texture->tex_id);
+		glUniform1i(glGetUniformLocation(program, "tex"), 0);
+		glBindBuffer(GL_ARRAY_BUFFER, buffer);
+		glBufferData(GL_ARRAY_BUFFER, vertices.size() * sizeof(float), vertices.data(), GL_STREAM_DRAW);
+		glEnableVertexAttribArray(0);
+		glEnableVertexAttribArray(1);
+		glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+		glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, (const void *)8);
+		glDrawArrays(GL_TRIANGLES, 0, p_count * 6);
+		glDisableVertexAttribArray(1);
+		glFinish();
+	}
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	glDeleteBuffers(1, &buffer);
+	glDeleteProgram(program);
+}
+
+void small_sprites_engine(benchmark::State &state) { sprites_engine(state, 10000, 8, 0); }
+void small_sprites_reference(benchmark::State &state) { sprites_reference(state, 10000, 8, 0); }
+void large_sprites_engine(benchmark::State &state) { sprites_engine(state, 1000, 32, 1); }
+void large_sprites_reference(benchmark::State &state) { sprites_reference(state, 1000, 32, 1); }
+
+// 65,536 elements with keys of a few materials, geometries, lights and
+// priorities, taken from the list and sorted.
+uint64_t element_key(uint64_t &r_seed) {
+	r_seed = r_seed * 6364136223846793005ull + 1442695040888963407ull;
+	return r_seed;
+}
+
+void render_list_engine(benchmark::State &state) {
+	RasterizerSceneGLES2::RenderList list;
+	list.base_elements = memnew_arr(RasterizerSceneGLES2::RenderList::Element, list.max_elements);
+	list.elements = memnew_arr(RasterizerSceneGLES2::RenderList::Element *, list.max_elements);
+	for (auto _ : state) {
+		uint64_t seed = 1;
+		list.clear();
+		while (RasterizerSceneGLES2::RenderList::Element *e = list.add_element()) {
+			const uint64_t k = element_key(seed);
+			e->sort_key = 0;
+			e->set_geometry_index(uint32_t(k) & 1023);
+			e->set_material_index(uint32_t(k >> 10) & 63);
+			e->set_light_index(uint32_t(k >> 16) & 7);
+			e->set_depth_key(int(k >> 20) & 3, 0);
+		}
+		list.sort_by_key(false);
+		benchmark::DoNotOptimize(list.elements[0]);
+	}
+}
+
+void render_list_reference(benchmark::State &state) {
+	std::vector<std::pair<uint32_t, uint64_t>> keys(RasterizerSceneGLES2::MAX_ELEMENTS);
+	for (auto _ : state) {
+		uint64_t seed = 1;
+		for (auto &key : keys) {
+			const uint64_t k = element_key(seed);
+			key.first = uint32_t((k >> 20) & 3) << 16;
+			key.second = (k & 1023) | (((k >> 10) & 63) << 26) | (((k >> 16) & 7) << 36);
+		}
+		std::sort(keys.begin(), keys.end());
+		benchmark::DoNotOptimize(keys[0]);
+	}
+}
+
+} // namespace
+
+TANDU_BENCH_FLOOR(canvas_sprites_8px_x10000, small_sprites_engine, small_sprites_reference);
+TANDU_BENCH_FLOOR(canvas_sprites_32px_x1000, large_sprites_engine, large_sprites_reference);
+TANDU_BENCH_PEER(scene_render_list_65536, render_list_engine, render_list_reference);
