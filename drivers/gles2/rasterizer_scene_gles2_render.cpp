@@ -254,6 +254,7 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 	const Transform view_inverse = p_view_transform.affine_inverse();
 	const CameraMatrix projection_inverse = p_projection.inverse();
 	const Environment *env = state.environment;
+	const bool fog = env && env->fog_enabled;
 
 	RasterizerStorageGLES2::Material *prev_material = nullptr;
 	RasterizerStorageGLES2::Geometry *prev_geometry = nullptr;
@@ -282,6 +283,8 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 		for (int m = 0; m < 3; m++) {
 			shader.set_conditional(light_modes[m], light && int(light->light_ptr->type) == m);
 		}
+		shader.set_conditional(SceneShaderGLES2::FOG_DEPTH_ENABLED, fog && env->fog_depth_enabled);
+		shader.set_conditional(SceneShaderGLES2::FOG_HEIGHT_ENABLED, fog && env->fog_height_enabled);
 		shader.set_custom_shader(material->shader->custom_code_id);
 		const bool rebound = shader.bind();
 
@@ -316,6 +319,20 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 				glUniform4f(shader.get_uniform(SceneShaderGLES2::AMBIENT_COLOR), ambient.r, ambient.g, ambient.b, ambient.a);
 				glUniform1f(shader.get_uniform(SceneShaderGLES2::AMBIENT_ENERGY), env ? env->ambient_energy : 1.0f);
 				glUniform1f(shader.get_uniform(SceneShaderGLES2::BG_ENERGY), env ? env->bg_energy : 1.0f);
+				if (fog) {
+					const Color &c = env->fog_color;
+					glUniform4f(shader.get_uniform(SceneShaderGLES2::FOG_COLOR_BASE), c.r, c.g, c.b, c.a);
+					const Color &sun = env->fog_sun_color;
+					glUniform4f(shader.get_uniform(SceneShaderGLES2::FOG_SUN_COLOR_AMOUNT), sun.r, sun.g, sun.b, env->fog_sun_amount);
+					glUniform1i(shader.get_uniform(SceneShaderGLES2::FOG_TRANSMIT_ENABLED), env->fog_transmit_enabled);
+					glUniform1f(shader.get_uniform(SceneShaderGLES2::FOG_TRANSMIT_CURVE), env->fog_transmit_curve);
+					glUniform1f(shader.get_uniform(SceneShaderGLES2::FOG_DEPTH_BEGIN), env->fog_depth_begin);
+					glUniform1f(shader.get_uniform(SceneShaderGLES2::FOG_DEPTH_CURVE), env->fog_depth_curve);
+					glUniform1f(shader.get_uniform(SceneShaderGLES2::FOG_MAX_DISTANCE), env->fog_depth_end > 0 ? env->fog_depth_end : p_projection.get_z_far());
+					glUniform1f(shader.get_uniform(SceneShaderGLES2::FOG_HEIGHT_MIN), env->fog_height_min);
+					glUniform1f(shader.get_uniform(SceneShaderGLES2::FOG_HEIGHT_MAX), env->fog_height_max);
+					glUniform1f(shader.get_uniform(SceneShaderGLES2::FOG_HEIGHT_CURVE), env->fog_height_curve);
+				}
 			}
 			if (sp.no_depth_test) {
 				glDisable(GL_DEPTH_TEST);
@@ -558,4 +575,6 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	shader.set_conditional(SceneShaderGLES2::LIGHT_MODE_DIRECTIONAL, false);
 	shader.set_conditional(SceneShaderGLES2::LIGHT_MODE_OMNI, false);
 	shader.set_conditional(SceneShaderGLES2::LIGHT_MODE_SPOT, false);
+	shader.set_conditional(SceneShaderGLES2::FOG_DEPTH_ENABLED, false);
+	shader.set_conditional(SceneShaderGLES2::FOG_HEIGHT_ENABLED, false);
 }

@@ -124,6 +124,19 @@ uniform vec4 ambient_color;
 uniform float ambient_energy;
 uniform float bg_energy;
 
+#if defined(FOG_DEPTH_ENABLED) || defined(FOG_HEIGHT_ENABLED)
+uniform mediump vec4 fog_color_base;
+uniform mediump vec4 fog_sun_color_amount;
+uniform bool fog_transmit_enabled;
+uniform mediump float fog_transmit_curve;
+uniform mediump float fog_depth_begin;
+uniform mediump float fog_depth_curve;
+uniform mediump float fog_max_distance;
+uniform mediump float fog_height_min;
+uniform mediump float fog_height_max;
+uniform mediump float fog_height_curve;
+#endif
+
 #ifdef USE_LIGHTING
 uniform highp vec4 light_color;
 uniform highp float light_specular;
@@ -265,6 +278,38 @@ FRAGMENT_SHADER_CODE
 #ifdef BASE_PASS
 	color += emission;
 #endif
+
+#if defined(FOG_DEPTH_ENABLED) || defined(FOG_HEIGHT_ENABLED)
+	vec3 fog_color = fog_color_base.rgb;
+	float fog_amount = 0.0;
+#if defined(USE_LIGHTING) && defined(LIGHT_MODE_DIRECTIONAL)
+	// Towards the sun the fog takes the sun's colour.
+	fog_color = mix(fog_color, fog_sun_color_amount.rgb, fog_sun_color_amount.a * pow(max(dot(normalize(vertex), light_direction), 0.0), 8.0));
+#endif
+#ifdef FOG_DEPTH_ENABLED
+	{
+		float fog_z = smoothstep(fog_depth_begin, fog_max_distance, length(vertex));
+		fog_amount = pow(fog_z, fog_depth_curve) * fog_color_base.a;
+		if (fog_transmit_enabled) {
+			vec3 total_light = color;
+			float transmit = pow(fog_z, fog_transmit_curve);
+			fog_color = mix(max(total_light, fog_color), fog_color, transmit);
+		}
+	}
+#endif
+#ifdef FOG_HEIGHT_ENABLED
+	{
+		float y = (camera_matrix * vec4(vertex, 1.0)).y;
+		fog_amount = max(fog_amount, pow(smoothstep(fog_height_min, fog_height_max, y), fog_height_curve));
+	}
+#endif
+#ifdef BASE_PASS
+	color = mix(color, fog_color, fog_amount);
+#else
+	color *= 1.0 - fog_amount;
+#endif
+#endif
+
 	gl_FragColor = vec4(color, alpha);
 #endif
 }
@@ -323,6 +368,16 @@ void SceneShaderGLES2::init() {
 		"light_attenuation",
 		"light_spot_attenuation",
 		"light_spot_angle",
+		"fog_color_base",
+		"fog_sun_color_amount",
+		"fog_transmit_enabled",
+		"fog_transmit_curve",
+		"fog_depth_begin",
+		"fog_depth_curve",
+		"fog_max_distance",
+		"fog_height_min",
+		"fog_height_max",
+		"fog_height_curve",
 	};
 	static const AttributePair attribute_pairs[] = {
 		{ "vertex_attrib", 0 },
@@ -337,5 +392,5 @@ void SceneShaderGLES2::init() {
 		{ "depth_texture", -5 },
 	};
 
-	setup(conditional_defines, 30, uniform_names, 19, attribute_pairs, 6, texunit_pairs, 2, scene_vertex, scene_fragment, 0, 0);
+	setup(conditional_defines, 30, uniform_names, 29, attribute_pairs, 6, texunit_pairs, 2, scene_vertex, scene_fragment, 0, 0);
 }

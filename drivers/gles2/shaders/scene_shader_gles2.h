@@ -7,8 +7,9 @@
 // Least form: it declares every GLSL name the shader compiler renames spatial
 // built-ins to and has every conditional of the family, but draws only the
 // unshaded output, ambient light, emission and Lambert diffuse of one
-// directional, omni or spot light; specular models, shadows, skinning,
-// instancing attributes, probes, lightmaps and fog are not drawn yet.
+// directional, omni or spot light, and depth and height fog; specular
+// models, shadows, skinning, instancing attributes, probes and lightmaps are
+// not drawn yet.
 class SceneShaderGLES2 : public ShaderGLES2 {
 public:
 	enum Conditionals {
@@ -64,6 +65,16 @@ public:
 		LIGHT_ATTENUATION,
 		LIGHT_SPOT_ATTENUATION,
 		LIGHT_SPOT_ANGLE,
+		FOG_COLOR_BASE,
+		FOG_SUN_COLOR_AMOUNT,
+		FOG_TRANSMIT_ENABLED,
+		FOG_TRANSMIT_CURVE,
+		FOG_DEPTH_BEGIN,
+		FOG_DEPTH_CURVE,
+		FOG_MAX_DISTANCE,
+		FOG_HEIGHT_MIN,
+		FOG_HEIGHT_MAX,
+		FOG_HEIGHT_CURVE,
 	};
 
 	String get_shader_name() const override { return "SceneShaderGLES2"; }

@@ -368,4 +368,93 @@ TEST_F(SceneTest, CubeUnderDirectionalAndOmniLights) {
 	storage->free(target);
 }
 
+// Renders the instances with a camera 2.5 units back into a 64 x 64 target.
+Pixels render_view(RasterizerGLES2 *p_rasterizer, RasterizerStorageGLES2 *p_storage, RasterizerScene::InstanceBase **p_list, int p_count, RID p_env) {
+	RasterizerSceneGLES2 *scene = scene_of(p_rasterizer);
+	RID target = p_storage->render_target_create();
+	p_storage->render_target_set_size(target, 64, 64);
+	CameraMatrix projection;
+	projection.set_perspective(60, 1, 0.1, 100);
+	Transform camera;
+	camera.origin = Vector3(0, 0, 2.5);
+	p_rasterizer->begin_frame(0.016);
+	p_rasterizer->set_current_render_target(target);
+	scene->render_scene(camera, projection, false, p_list, p_count, nullptr, 0, nullptr, 0, p_env, RID(), RID(), RID(), 0);
+	glBindFramebuffer(GL_FRAMEBUFFER, p_storage->render_target_get(target)->fbo);
+	Pixels pixels = GLTestContext::read_pixels(0, 0, 64, 64);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	p_rasterizer->set_current_render_target(RID());
+	p_storage->free(target);
+	return pixels;
+}
+
+// A transparent red cube in front of an opaque white one: the transparent
+// pass blends over the opaque result, nearest last.
+TEST_F(SceneTest, TransparentOverOpaque) {
+	RID mesh = make_cube(storage);
+	RID opaque_shader, glass_shader;
+	RID opaque = make_spatial_material(storage, "shader_type spatial; render_mode unshaded;", opaque_shader);
+	RID glass = make_spatial_material(storage, "shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); ALPHA = 0.5; }", glass_shader);
+
+	TestInstance back, front;
+	back.base_type = front.base_type = DodazoRuzudu::INSTANCE_MESH;
+	back.base = front.base = mesh;
+	back.material_override = opaque;
+	front.material_override = glass;
+	back.transform.origin = Vector3(0.4, 0, -1);
+	front.transform.origin = Vector3(0, 0, 0.5);
+	front.transform.basis.scale(Vector3(0.8, 0.8, 0.8));
+	back.sort_depth = 3.5;
+	front.sort_depth = 2;
+	RasterizerScene::InstanceBase *list[2] = { &front, &back };
+	Pixels pixels = render_view(rasterizer, storage, list, 2, RID());
+	EXPECT_TRUE(matches_golden("scene", "transparent", pixels));
+	// Over the white cube: half red, half white; over the black clear: half red.
+	const uint8_t *over_white = pixels.at(38, 32);
+	EXPECT_NEAR(over_white[0], 255, 3);
+	EXPECT_NEAR(over_white[1], 128, 3);
+	const uint8_t *over_clear = pixels.at(24, 32);
+	EXPECT_NEAR(over_clear[0], 128, 3);
+	EXPECT_NEAR(over_clear[1], 0, 3);
+
+	storage->free(opaque);
+	storage->free(glass);
+	storage->free(opaque_shader);
+	storage->free(glass_shader);
+	storage->free(mesh);
+}
+
+// Depth fog thickens with distance: a near cube keeps its colour, a far one
+// fades into the fog colour.
+TEST_F(SceneTest, DepthFog) {
+	RasterizerSceneGLES2 *scene = scene_of(rasterizer);
+	RID mesh = make_cube(storage);
+	RID shader;
+	RID material = make_spatial_material(storage, "shader_type spatial; void fragment() { ALBEDO = vec3(0.0); EMISSION = vec3(1.0, 1.0, 0.0); }", shader);
+	RID env = scene->environment_create();
+	scene->environment_set_background(env, DodazoRuzudu::ENV_BG_COLOR);
+	scene->environment_set_bg_color(env, Color(0, 0, 1));
+	scene->environment_set_fog(env, true, Color(0, 0, 1, 1), Color(1, 1, 1), 0);
+	scene->environment_set_fog_depth(env, true, 2, 12, 1, false, 1);
+
+	TestInstance near_cube, far_cube;
+	near_cube.base_type = far_cube.base_type = DodazoRuzudu::INSTANCE_MESH;
+	near_cube.base = far_cube.base = mesh;
+	near_cube.material_override = far_cube.material_override = material;
+	near_cube.transform.origin = Vector3(-0.6, 0, 1);
+	far_cube.transform.origin = Vector3(3, 0, -6);
+	RasterizerScene::InstanceBase *list[2] = { &near_cube, &far_cube };
+	Pixels pixels = render_view(rasterizer, storage, list, 2, env);
+	EXPECT_TRUE(matches_golden("scene", "depth_fog", pixels));
+	const uint8_t *near_pixel = pixels.at(20, 32);
+	EXPECT_GT(near_pixel[0], 200) << "near: the cube's own colour";
+	const uint8_t *far_pixel = pixels.at(44, 32);
+	EXPECT_LT(far_pixel[0], 150) << "far: fading into the fog";
+	EXPECT_GT(far_pixel[2], 60);
+
+	storage->free(material);
+	storage->free(shader);
+	storage->free(mesh);
+}
+
 } // namespace
