@@ -283,6 +283,16 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 		for (int m = 0; m < 3; m++) {
 			shader.set_conditional(light_modes[m], light && int(light->light_ptr->type) == m);
 		}
+		// Skinned by the instance's skeleton when the surface has bones.
+		RasterizerStorageGLES2::Skeleton *skeleton = nullptr;
+		if (e->instance->skeleton.is_valid() && e->geometry->geometry_kind != 2) {
+			skeleton = storage->skeleton_get(e->instance->skeleton);
+			const RasterizerStorageGLES2::Surface *skinned = static_cast<const RasterizerStorageGLES2::Surface *>(e->geometry);
+			if (skeleton && (skeleton->use_2d || skeleton->size == 0 || !skeleton->tex_id || !skinned->attribs[DodazoRuzudu::ARRAY_BONES].enabled || !skinned->attribs[DodazoRuzudu::ARRAY_WEIGHTS].enabled)) {
+				skeleton = nullptr;
+			}
+		}
+		shader.set_conditional(SceneShaderGLES2::USE_SKELETON, skeleton != nullptr);
 		shader.set_conditional(SceneShaderGLES2::FOG_DEPTH_ENABLED, fog && env->fog_depth_enabled);
 		shader.set_conditional(SceneShaderGLES2::FOG_HEIGHT_ENABLED, fog && env->fog_height_enabled);
 		shader.set_custom_shader(material->shader->custom_code_id);
@@ -341,6 +351,18 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 			}
 			prev_material = material;
 			prev_light = nullptr;
+		}
+
+		if (skeleton && shader.is_version_bound()) {
+			glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 1);
+			glBindTexture(GL_TEXTURE_2D, skeleton->tex_id);
+			glUniform2i(shader.get_uniform(SceneShaderGLES2::SKELETON_TEXTURE_SIZE), skeleton->size * 3, 1);
+			glUniform1i(shader.get_uniform(SceneShaderGLES2::SKELETON_IN_WORLD_COORDS), skeleton->use_world_transform);
+			GLfloat matrix[16];
+			RasterizerCanvasGLES2::store_transform(skeleton->world_transform, matrix);
+			glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::SKELETON_TRANSFORM), 1, GL_FALSE, matrix);
+			RasterizerCanvasGLES2::store_transform(skeleton->world_transform_inverse, matrix);
+			glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::SKELETON_TRANSFORM_INVERSE), 1, GL_FALSE, matrix);
 		}
 
 		if (light && light != prev_light && shader.is_version_bound()) {
@@ -577,4 +599,5 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	shader.set_conditional(SceneShaderGLES2::LIGHT_MODE_SPOT, false);
 	shader.set_conditional(SceneShaderGLES2::FOG_DEPTH_ENABLED, false);
 	shader.set_conditional(SceneShaderGLES2::FOG_HEIGHT_ENABLED, false);
+	shader.set_conditional(SceneShaderGLES2::USE_SKELETON, false);
 }

@@ -17,6 +17,30 @@ attribute vec4 color_attrib; // attrib:3
 attribute vec2 uv_attrib; // attrib:4
 attribute vec2 uv2_attrib; // attrib:5
 
+#ifdef USE_SKELETON
+attribute highp vec4 bone_ids; // attrib:6
+attribute highp vec4 bone_weights; // attrib:7
+uniform highp sampler2D bone_transforms; // texunit:-1
+uniform highp ivec2 skeleton_texture_size;
+uniform highp mat4 skeleton_transform;
+uniform highp mat4 skeleton_transform_inverse;
+uniform bool skeleton_in_world_coords;
+
+highp vec4 texel2DFetch(highp sampler2D tex, highp ivec2 size, highp ivec2 coord) {
+	highp float x_coord = float(2 * coord.x + 1) / float(size.x * 2);
+	highp float y_coord = float(2 * coord.y + 1) / float(size.y * 2);
+	return texture2DLod(tex, vec2(x_coord, y_coord), 0.0);
+}
+
+highp mat4 transpose_matrix(highp mat4 m) {
+	return mat4(
+			vec4(m[0].x, m[1].x, m[2].x, m[3].x),
+			vec4(m[0].y, m[1].y, m[2].y, m[3].y),
+			vec4(m[0].z, m[1].z, m[2].z, m[3].z),
+			vec4(m[0].w, m[1].w, m[2].w, m[3].w));
+}
+#endif
+
 uniform highp mat4 projection_matrix;
 uniform highp mat4 projection_inverse_matrix;
 uniform highp mat4 camera_matrix;
@@ -55,7 +79,29 @@ void main() {
 	uv_interp = uv_attrib;
 	uv2_interp = uv2_attrib;
 	color_interp = color_attrib;
-	highp mat4 modelview = camera_inverse_matrix * world_transform;
+	highp mat4 world_matrix = world_transform;
+#ifdef USE_SKELETON
+	{
+		// Three texels a bone, its matrix's rows; the weighted sum skins.
+		highp mat4 bone_transform = mat4(0.0);
+		for (int i = 0; i < 4; i++) {
+			highp ivec2 tex_ofs = ivec2(int(bone_ids[i]) * 3, 0);
+			highp mat4 b = mat4(
+					texel2DFetch(bone_transforms, skeleton_texture_size, tex_ofs + ivec2(0, 0)),
+					texel2DFetch(bone_transforms, skeleton_texture_size, tex_ofs + ivec2(1, 0)),
+					texel2DFetch(bone_transforms, skeleton_texture_size, tex_ofs + ivec2(2, 0)),
+					vec4(0.0, 0.0, 0.0, 1.0));
+			bone_transform += transpose_matrix(b) * bone_weights[i];
+		}
+		if (skeleton_in_world_coords) {
+			bone_transform = skeleton_transform * (bone_transform * skeleton_transform_inverse);
+			world_matrix = bone_transform * world_matrix;
+		} else {
+			world_matrix = world_matrix * bone_transform;
+		}
+	}
+#endif
+	highp mat4 modelview = camera_inverse_matrix * world_matrix;
 
 	{
 
@@ -378,6 +424,10 @@ void SceneShaderGLES2::init() {
 		"fog_height_min",
 		"fog_height_max",
 		"fog_height_curve",
+		"skeleton_texture_size",
+		"skeleton_transform",
+		"skeleton_transform_inverse",
+		"skeleton_in_world_coords",
 	};
 	static const AttributePair attribute_pairs[] = {
 		{ "vertex_attrib", 0 },
@@ -386,11 +436,14 @@ void SceneShaderGLES2::init() {
 		{ "color_attrib", 3 },
 		{ "uv_attrib", 4 },
 		{ "uv2_attrib", 5 },
+		{ "bone_ids", 6 },
+		{ "bone_weights", 7 },
 	};
 	static const TexUnitPair texunit_pairs[] = {
+		{ "bone_transforms", -1 },
 		{ "screen_texture", -4 },
 		{ "depth_texture", -5 },
 	};
 
-	setup(conditional_defines, 30, uniform_names, 29, attribute_pairs, 6, texunit_pairs, 2, scene_vertex, scene_fragment, 0, 0);
+	setup(conditional_defines, 30, uniform_names, 33, attribute_pairs, 8, texunit_pairs, 3, scene_vertex, scene_fragment, 0, 0);
 }

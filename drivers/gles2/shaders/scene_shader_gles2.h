@@ -7,9 +7,9 @@
 // Least form: it declares every GLSL name the shader compiler renames spatial
 // built-ins to and has every conditional of the family, but draws only the
 // unshaded output, ambient light, emission and Lambert diffuse of one
-// directional, omni or spot light, and depth and height fog; specular
-// models, shadows, skinning, instancing attributes, probes and lightmaps are
-// not drawn yet.
+// directional, omni or spot light, depth and height fog, and skinning by a
+// bone texture; specular models, shadows, software skinning, instancing
+// attributes, probes and lightmaps are not drawn yet.
 class SceneShaderGLES2 : public ShaderGLES2 {
 public:
 	enum Conditionals {
@@ -75,6 +75,10 @@ public:
 		FOG_HEIGHT_MIN,
 		FOG_HEIGHT_MAX,
 		FOG_HEIGHT_CURVE,
+		SKELETON_TEXTURE_SIZE,
+		SKELETON_TRANSFORM,
+		SKELETON_TRANSFORM_INVERSE,
+		SKELETON_IN_WORLD_COORDS,
 	};
 
 	String get_shader_name() const override { return "SceneShaderGLES2"; }
