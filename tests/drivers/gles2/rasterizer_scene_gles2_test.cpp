@@ -506,4 +506,56 @@ TEST_F(SceneTest, Skinning) {
 	storage->free(mesh);
 }
 
+// A spot light on a wall: a lit disc in its cone, dark outside; with an angle
+// of 0 no fragment passes the cone test.
+TEST_F(SceneTest, SpotLightCone) {
+	RasterizerSceneGLES2 *scene = scene_of(rasterizer);
+	RID mesh = make_cube(storage);
+	RID spot = storage->light_create(DodazoRuzudu::LIGHT_SPOT);
+	storage->light_set_param(spot, DodazoRuzudu::LIGHT_PARAM_RANGE, 10);
+	storage->light_set_param(spot, DodazoRuzudu::LIGHT_PARAM_SPOT_ANGLE, 15);
+	RID spot_instance = scene->light_instance_create(spot);
+	// Looking down -Z from in front of the wall.
+	scene->light_instance_set_transform(spot_instance, Transform(Basis(), Vector3(0, 0, 2)));
+
+	TestInstance wall;
+	wall.base_type = DodazoRuzudu::INSTANCE_MESH;
+	wall.base = mesh;
+	wall.transform.basis.scale(Vector3(4, 4, 0.1));
+	wall.light_instances.push_back(spot_instance);
+	RasterizerScene::InstanceBase *list[1] = { &wall };
+	RID lights[1] = { spot_instance };
+
+	auto render = [&]() {
+		RID target = storage->render_target_create();
+		storage->render_target_set_size(target, 64, 64);
+		CameraMatrix projection;
+		projection.set_perspective(60, 1, 0.1, 100);
+		Transform camera;
+		camera.origin = Vector3(0, 0, 2.5);
+		rasterizer->begin_frame(0.016);
+		rasterizer->set_current_render_target(target);
+		scene->render_scene(camera, projection, false, list, 1, lights, 1, nullptr, 0, RID(), RID(), RID(), RID(), 0);
+		glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(target)->fbo);
+		Pixels pixels = GLTestContext::read_pixels(0, 0, 64, 64);
+		glBindFramebuffer(GL_FRAMEBUFFER, 0);
+		rasterizer->set_current_render_target(RID());
+		storage->free(target);
+		return pixels;
+	};
+
+	Pixels pixels = render();
+	EXPECT_TRUE(matches_golden("scene", "spot_light", pixels));
+	EXPECT_GT(pixels.at(32, 32)[0], 100) << "inside the cone";
+	EXPECT_LT(pixels.at(4, 4)[0], 10) << "outside the cone";
+
+	storage->light_set_param(spot, DodazoRuzudu::LIGHT_PARAM_SPOT_ANGLE, 0);
+	pixels = render();
+	EXPECT_LT(pixels.at(32, 32)[0], 10) << "an angle of 0 lights nothing";
+
+	scene->free(spot_instance);
+	storage->free(spot);
+	storage->free(mesh);
+}
+
 } // namespace
