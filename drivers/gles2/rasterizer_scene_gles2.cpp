@@ -1,6 +1,7 @@
 #include "drivers/gles2/rasterizer_scene_gles2.h"
 
 #include "core/os/memory.h"
+#include "core/os/os.h"
 #include "core/project_settings.h"
 #include "core/sort_array.h"
 #include "drivers/gles2/rasterizer_canvas_gles2.h"
@@ -92,6 +93,9 @@ RasterizerSceneGLES2::RasterizerSceneGLES2() {
 }
 
 RasterizerSceneGLES2::~RasterizerSceneGLES2() {
+	while (live_shadow_atlases.front()) {
+		free(live_shadow_atlases.front()->get());
+	}
 	while (live_light_instances.front()) {
 		free(live_light_instances.front()->get());
 	}
@@ -231,10 +235,28 @@ bool RasterizerSceneGLES2::free(RID p_rid) {
 		return false;
 	}
 	if (LightInstance *light_instance = light_instance_get(p_rid)) {
-		// Shadow atlases keep no slots yet.
+		for (Set<RID>::Element *E = light_instance->shadow_atlases.front(); E; E = E->next()) {
+			ShadowAtlas *shadow_atlas = shadow_atlas_get(E->get());
+			if (!shadow_atlas) {
+				continue;
+			}
+			CONTINUE_IF(!shadow_atlas->shadow_owners.has(p_rid));
+			const uint32_t key = shadow_atlas->shadow_owners[p_rid];
+			const int q = (key >> ShadowAtlas::QUADRANT_SHIFT) & 3;
+			const int s = key & ShadowAtlas::SHADOW_INDEX_MASK;
+			shadow_atlas->quadrants[q].shadows.write_proxy[s].owner = RID();
+			shadow_atlas->shadow_owners.erase(p_rid);
+		}
 		live_light_instances.erase(p_rid);
 		light_instance_owner.free(p_rid);
 		memdelete(light_instance);
+		return true;
+	}
+	if (ShadowAtlas *shadow_atlas = shadow_atlas_get(p_rid)) {
+		shadow_atlas_set_size(p_rid, 0);
+		live_shadow_atlases.erase(p_rid);
+		shadow_atlas_owner.free(p_rid);
+		memdelete(shadow_atlas);
 		return true;
 	}
 	return _free(p_rid);
@@ -361,4 +383,296 @@ void RasterizerSceneGLES2::light_instance_mark_visible(RID p_light_instance) {
 	LightInstance *light_instance = light_instance_get(p_light_instance);
 	FAIL_IF(!light_instance);
 	light_instance->last_scene_pass = scene_pass;
+}
+
+// Shadow atlas.
+
+uint32_t RasterizerSceneGLES2::quadrant_subdivision(int p_subdivision) {
+	uint32_t subdiv = next_power_of_2(uint32_t(p_subdivision));
+	if (subdiv & 0xAAAAAAAA) {
+		// An odd power of two: the next even one has an integer root.
+		subdiv <<= 1;
+	}
+	return uint32_t(Math::sqrt(double(subdiv)));
+}
+
+// Releases every registration of the atlas's slots in quadrant p_quadrant, or
+// in all quadrants for -1.
+static void _shadow_atlas_release(RasterizerSceneGLES2 *p_scene, RasterizerSceneGLES2::ShadowAtlas *p_atlas, RID p_atlas_rid, int p_quadrant) {
+	typedef RasterizerSceneGLES2::ShadowAtlas ShadowAtlas;
+	for (int q = 0; q < 4; q++) {
+		if (p_quadrant >= 0 && q != p_quadrant) {
+			continue;
+		}
+		ShadowAtlas::Quadrant &quadrant = p_atlas->quadrants[q];
+		for (int i = 0; i < quadrant.shadows.size(); i++) {
+			ShadowAtlas::Quadrant::Shadow &shadow = quadrant.shadows.write_proxy[i];
+			if (!shadow.owner.is_valid()) {
+				continue;
+			}
+			p_atlas->shadow_owners.erase(shadow.owner);
+			RasterizerSceneGLES2::LightInstance *li = p_scene->light_instance_get(shadow.owner);
+			shadow.owner = RID();
+			CONTINUE_IF(!li);
+			li->shadow_atlases.erase(p_atlas_rid);
+		}
+	}
+}
+
+RID RasterizerSceneGLES2::shadow_atlas_create() {
+	ShadowAtlas *atlas = memnew(ShadowAtlas);
+	RID rid = shadow_atlas_owner.make_rid(atlas);
+	live_shadow_atlases.insert(rid);
+	return rid;
+}
+
+void RasterizerSceneGLES2::shadow_atlas_set_size(RID p_atlas, int p_size) {
+	ShadowAtlas *shadow_atlas = shadow_atlas_get(p_atlas);
+	FAIL_IF(!shadow_atlas);
+	FAIL_IF(p_size < 0);
+	const int size = p_size == 0 ? 0 : int(next_power_of_2(uint32_t(p_size)));
+	if (size == shadow_atlas->size) {
+		return;
+	}
+
+	if (shadow_atlas->fbo) {
+		if (storage->config.rgba_scene_shadows) {
+			glDeleteRenderbuffers(1, &shadow_atlas->depth);
+		} else {
+			glDeleteTextures(1, &shadow_atlas->depth);
+		}
+		glDeleteFramebuffers(1, &shadow_atlas->fbo);
+		if (shadow_atlas->color) {
+			glDeleteTextures(1, &shadow_atlas->color);
+		}
+		shadow_atlas->fbo = 0;
+		shadow_atlas->depth = 0;
+		shadow_atlas->color = 0;
+	}
+
+	_shadow_atlas_release(this, shadow_atlas, p_atlas, -1);
+	shadow_atlas->shadow_owners.clear();
+
+	shadow_atlas->size = size;
+	if (size == 0) {
+		return;
+	}
+
+	glGenFramebuffers(1, &shadow_atlas->fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, shadow_atlas->fbo);
+	glActiveTexture(GL_TEXTURE0);
+	if (storage->config.rgba_scene_shadows) {
+		// Renderbuffers take the sized depth format.
+		glGenRenderbuffers(1, &shadow_atlas->depth);
+		glBindRenderbuffer(GL_RENDERBUFFER, shadow_atlas->depth);
+		glRenderbufferStorage(GL_RENDERBUFFER, storage->config.depth_buffer_internalformat, size, size);
+		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, shadow_atlas->depth);
+		glGenTextures(1, &shadow_atlas->color);
+		glBindTexture(GL_TEXTURE_2D, shadow_atlas->color);
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, shadow_atlas->color, 0);
+	} else {
+		glGenTextures(1, &shadow_atlas->depth);
+		glBindTexture(GL_TEXTURE_2D, shadow_atlas->depth);
+		glTexImage2D(GL_TEXTURE_2D, 0, storage->config.depth_format, size, size, 0, GL_DEPTH_COMPONENT, storage->config.depth_data_type, nullptr);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_atlas->depth, 0);
+	}
+	glBindTexture(GL_TEXTURE_2D, 0);
+	glViewport(0, 0, size, size);
+	glDepthMask(GL_TRUE);
+	glClearDepthf(0.0f);
+	glClear(GL_DEPTH_BUFFER_BIT);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void RasterizerSceneGLES2::shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) {
+	ShadowAtlas *shadow_atlas = shadow_atlas_get(p_atlas);
+	FAIL_IF(!shadow_atlas);
+	FAIL_INDEX(p_quadrant, 4);
+	FAIL_INDEX(p_subdivision, 16384);
+
+	const uint32_t subdiv = quadrant_subdivision(p_subdivision);
+	ShadowAtlas::Quadrant &quadrant = shadow_atlas->quadrants[p_quadrant];
+	if (quadrant.subdivision == subdiv) {
+		return;
+	}
+
+	_shadow_atlas_release(this, shadow_atlas, p_atlas, p_quadrant);
+	quadrant.shadows.resize(0);
+	quadrant.shadows.resize(subdiv * subdiv);
+	quadrant.subdivision = subdiv;
+
+	shadow_atlas->smallest_subdiv = 1 << 30;
+	for (int i = 0; i < 4; i++) {
+		if (shadow_atlas->quadrants[i].subdivision) {
+			shadow_atlas->smallest_subdiv = MIN(shadow_atlas->smallest_subdiv, shadow_atlas->quadrants[i].subdivision);
+		}
+	}
+	if (shadow_atlas->smallest_subdiv == (1 << 30)) {
+		shadow_atlas->smallest_subdiv = 0;
+	}
+
+	// Decreasing subdivision (increasing cell size), disabled quadrants last;
+	// equal ones keep their order.
+	bool swaps;
+	do {
+		swaps = false;
+		for (int i = 0; i < 3; i++) {
+			if (shadow_atlas->quadrants[shadow_atlas->size_order[i]].subdivision < shadow_atlas->quadrants[shadow_atlas->size_order[i + 1]].subdivision) {
+				SWAP(shadow_atlas->size_order[i], shadow_atlas->size_order[i + 1]);
+				swaps = true;
+			}
+		}
+	} while (swaps);
+}
+
+bool RasterizerSceneGLES2::_shadow_atlas_find_shadow(ShadowAtlas *p_atlas, int *p_in_quadrants, int p_quadrant_count, int p_current_subdiv, uint64_t p_tick, int &r_quadrant, int &r_shadow) {
+	for (int i = p_quadrant_count - 1; i >= 0; i--) {
+		const int qidx = p_in_quadrants[i];
+		if (p_atlas->quadrants[qidx].subdivision == uint32_t(p_current_subdiv)) {
+			// A light moves only to larger cells than its own.
+			return false;
+		}
+		const ShadowAtlas::Quadrant &quadrant = p_atlas->quadrants[qidx];
+		const int count = quadrant.shadows.size();
+		if (count == 0) {
+			continue;
+		}
+		int found_free = -1;
+		int found_used = -1;
+		uint64_t min_pass = 0;
+		for (int j = 0; j < count; j++) {
+			const ShadowAtlas::Quadrant::Shadow &shadow = quadrant.shadows[j];
+			if (!shadow.owner.is_valid()) {
+				found_free = j;
+				break;
+			}
+			const LightInstance *owner = light_instance_get(shadow.owner);
+			if (owner && owner->last_scene_pass == scene_pass) {
+				continue; // Seen this pass: never taken.
+			}
+			if (p_tick - shadow.alloc_tick < shadow_atlas_realloc_tolerance_msec) {
+				continue;
+			}
+			const uint64_t pass = owner ? owner->last_scene_pass : 0;
+			if (found_used == -1 || pass < min_pass) {
+				found_used = j;
+				min_pass = pass;
+			}
+		}
+		if (found_free == -1 && found_used == -1) {
+			continue;
+		}
+		r_quadrant = qidx;
+		r_shadow = found_free != -1 ? found_free : found_used;
+		return true;
+	}
+	return false;
+}
+
+bool RasterizerSceneGLES2::shadow_atlas_update_light(RID p_atlas, RID p_light_instance, float p_coverage, uint64_t p_light_version) {
+	ShadowAtlas *shadow_atlas = shadow_atlas_get(p_atlas);
+	FAIL_IF_V(!shadow_atlas, false);
+	LightInstance *li = light_instance_get(p_light_instance);
+	FAIL_IF_V(!li, false);
+
+	if (shadow_atlas->size == 0 || shadow_atlas->smallest_subdiv == 0) {
+		return false;
+	}
+
+	const uint32_t quad_size = shadow_atlas->size >> 1;
+	const uint32_t desired_fit = MIN(quad_size / shadow_atlas->smallest_subdiv, next_power_of_2(uint32_t(quad_size * p_coverage)));
+
+	int valid_quadrants[4];
+	int valid_quadrant_count = 0;
+	int best_size = -1;
+	int best_subdiv = -1;
+	for (int i = 0; i < 4; i++) {
+		const int q = shadow_atlas->size_order[i];
+		const int subdiv = shadow_atlas->quadrants[q].subdivision;
+		if (subdiv == 0) {
+			continue;
+		}
+		const int max_fit = quad_size / subdiv;
+		if (best_size != -1 && max_fit > best_size) {
+			break;
+		}
+		valid_quadrants[valid_quadrant_count++] = q;
+		best_subdiv = subdiv;
+		if (max_fit >= int(desired_fit)) {
+			best_size = max_fit;
+		}
+	}
+	FAIL_IF_V(valid_quadrant_count == 0, false);
+
+	const uint64_t tick = uint64_t(uint32_t(OS::get_singleton()->get_ticks_msec()));
+
+	auto take = [&](int p_quadrant, int p_shadow) {
+		ShadowAtlas::Quadrant::Shadow &slot = shadow_atlas->quadrants[p_quadrant].shadows.write_proxy[p_shadow];
+		if (slot.owner.is_valid()) {
+			shadow_atlas->shadow_owners.erase(slot.owner);
+			if (LightInstance *evicted = light_instance_get(slot.owner)) {
+				evicted->shadow_atlases.erase(p_atlas);
+			}
+		}
+		slot.owner = p_light_instance;
+		slot.alloc_tick = tick;
+		slot.version = p_light_version;
+		li->shadow_atlases.insert(p_atlas);
+		shadow_atlas->shadow_owners[p_light_instance] = (uint32_t(p_quadrant) << ShadowAtlas::QUADRANT_SHIFT) | uint32_t(p_shadow);
+	};
+
+	if (Map<RID, uint32_t>::Element *entry = shadow_atlas->shadow_owners.find(p_light_instance)) {
+		const uint32_t key = entry->get();
+		const int q = (key >> ShadowAtlas::QUADRANT_SHIFT) & 3;
+		const int s = key & ShadowAtlas::SHADOW_INDEX_MASK;
+		ShadowAtlas::Quadrant::Shadow &slot = shadow_atlas->quadrants[q].shadows.write_proxy[s];
+		const bool should_realloc = shadow_atlas->quadrants[q].subdivision != uint32_t(best_subdiv) && (tick - slot.alloc_tick) > shadow_atlas_realloc_tolerance_msec;
+		const bool should_redraw = slot.version != p_light_version;
+		if (!should_realloc) {
+			slot.version = p_light_version;
+			return should_redraw;
+		}
+		int new_quadrant, new_shadow;
+		if (_shadow_atlas_find_shadow(shadow_atlas, valid_quadrants, valid_quadrant_count, shadow_atlas->quadrants[q].subdivision, tick, new_quadrant, new_shadow)) {
+			slot.version = 0;
+			slot.owner = RID();
+			take(new_quadrant, new_shadow);
+			return true;
+		}
+		slot.version = p_light_version;
+		return should_redraw;
+	}
+
+	int new_quadrant, new_shadow;
+	if (_shadow_atlas_find_shadow(shadow_atlas, valid_quadrants, valid_quadrant_count, -1, tick, new_quadrant, new_shadow)) {
+		take(new_quadrant, new_shadow);
+		return true;
+	}
+	return false;
+}
+
+void RasterizerSceneGLES2::set_directional_shadow_count(int p_count) {
+	directional_shadow.light_count = p_count;
+	directional_shadow.current_light = 0;
+}
+
+int RasterizerSceneGLES2::get_directional_light_shadow_size(RID p_light_instance) {
+	FAIL_IF_V(directional_shadow.light_count == 0, 0);
+	const int side = directional_shadow.light_count == 1 ? directional_shadow.size : directional_shadow.size / 2;
+	LightInstance *light_instance = light_instance_get(p_light_instance);
+	FAIL_IF_V(!light_instance, 0);
+	const DodazoRuzudu::LightDirectionalShadowMode mode = light_instance->light_ptr->directional_shadow_mode;
+	if (mode == DodazoRuzudu::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_2_SPLITS || mode == DodazoRuzudu::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS) {
+		return side / 2;
+	}
+	return side;
 }

@@ -10,9 +10,9 @@
 // list of a view and the drawing of a camera's culled instances into the
 // current render target. Runs on the thread that owns the GL context and
 // takes no locks.
-// Least form: shadow atlases, reflection probe instances and GI probes are
-// bare handles; views are drawn with ambient light and the diffuse light of
-// each light pass, without shadows, sky, fog, specular or skinning.
+// Least form: reflection probe instances are bare handles and shadow passes
+// draw nothing; views are drawn with ambient light, fog and the diffuse light
+// of each light pass, without shadows, sky or specular.
 class RasterizerSceneGLES2 : public RasterizerScene, public RasterizerStubRIDs {
 public:
 	// Largest number of lights in one view's list: the key's 8-bit light
@@ -251,13 +251,52 @@ public:
 	void _setup_light(const LightInstance *p_light, const Transform &p_view_transform);
 	void _render_render_list(RenderList::Element **p_elements, int p_element_count, const Transform &p_view_transform, const CameraMatrix &p_projection, bool p_reverse_cull, bool p_alpha_pass);
 
-	// Shadow atlases are bare handles for now.
-	RID shadow_atlas_create() override { return _make(); }
-	void shadow_atlas_set_size(RID p_atlas, int p_size) override {}
-	void shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) override {}
-	bool shadow_atlas_update_light(RID p_atlas, RID p_light_instance, float p_coverage, uint64_t p_light_version) override { return false; }
-	int get_directional_light_shadow_size(RID p_light_instance) override { return 0; }
-	void set_directional_shadow_count(int p_count) override {}
+	// The square depth texture omni and spot lights draw their shadows into:
+	// four quadrants, each a grid of equal square slots.
+	struct ShadowAtlas : public RID_Data {
+		enum {
+			QUADRANT_SHIFT = 27,
+			SHADOW_INDEX_MASK = (1 << QUADRANT_SHIFT) - 1,
+			SHADOW_INVALID = 0xFFFFFFFF,
+		};
+
+		struct Quadrant {
+			uint32_t subdivision = 0;
+
+			struct Shadow {
+				RID owner;
+				uint64_t version = 0;
+				uint64_t alloc_tick = 0;
+			};
+
+			Vector<Shadow> shadows;
+		};
+
+		Quadrant quadrants[4];
+		int size_order[4] = { 0, 1, 2, 3 };
+		uint32_t smallest_subdiv = 0;
+		int size = 0;
+		GLuint fbo = 0;
+		GLuint depth = 0;
+		GLuint color = 0;
+		Map<RID, uint32_t> shadow_owners;
+	};
+
+	mutable RID_Owner<ShadowAtlas> shadow_atlas_owner;
+	Set<RID> live_shadow_atlases;
+
+	ShadowAtlas *shadow_atlas_get(RID p_atlas) const { return p_atlas.is_valid() && shadow_atlas_owner.owns(p_atlas) ? shadow_atlas_owner.get(p_atlas) : nullptr; }
+	// Slots per side for a wanted number of shadows: a power of two whose
+	// square holds them.
+	static uint32_t quadrant_subdivision(int p_subdivision);
+	bool _shadow_atlas_find_shadow(ShadowAtlas *p_atlas, int *p_in_quadrants, int p_quadrant_count, int p_current_subdiv, uint64_t p_tick, int &r_quadrant, int &r_shadow);
+
+	RID shadow_atlas_create() override;
+	void shadow_atlas_set_size(RID p_atlas, int p_size) override;
+	void shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) override;
+	bool shadow_atlas_update_light(RID p_atlas, RID p_light_instance, float p_coverage, uint64_t p_light_version) override;
+	int get_directional_light_shadow_size(RID p_light_instance) override;
+	void set_directional_shadow_count(int p_count) override;
 
 	RID environment_create() override;
 	void environment_set_background(RID p_environment, DodazoRuzudu::EnvironmentBG p_mode) override;
@@ -306,7 +345,7 @@ public:
 	void gi_probe_instance_set_bounds(RID p_probe, const Vector3 &p_bounds) override {}
 
 	void render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) override;
-	// Least form: shadow passes draw nothing until the shadow atlas joins.
+	// Least form: shadow passes draw nothing yet.
 	void render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) override {}
 	void set_scene_pass(uint64_t p_pass) override { scene_pass = p_pass; }
 	void set_debug_draw_mode(DodazoRuzudu::ViewportDebugDraw p_debug_draw) override {}

@@ -558,4 +558,98 @@ TEST_F(SceneTest, SpotLightCone) {
 	storage->free(mesh);
 }
 
+TEST(RasterizerSceneGLES2Layout, QuadrantSubdivisions) {
+	const int wanted[] = { 0, 1, 2, 3, 4, 5, 16, 17, 64, 256, 1024, 16383 };
+	const uint32_t sides[] = { 0, 1, 2, 2, 2, 4, 4, 8, 8, 16, 32, 128 };
+	for (int i = 0; i < int(sizeof(wanted) / sizeof(wanted[0])); i++) {
+		EXPECT_EQ(RasterizerSceneGLES2::quadrant_subdivision(wanted[i]), sides[i]) << wanted[i];
+	}
+}
+
+// Slots handed out by fit, kept by visible lights, taken from lights unseen
+// for long enough, and the directional map's division.
+TEST_F(SceneTest, ShadowAtlas) {
+	RasterizerSceneGLES2 *scene = scene_of(rasterizer);
+	typedef RasterizerSceneGLES2::ShadowAtlas ShadowAtlas;
+	RID atlas = scene->shadow_atlas_create();
+	ShadowAtlas *a = scene->shadow_atlas_get(atlas);
+	scene->shadow_atlas_set_size(atlas, 300);
+	EXPECT_EQ(a->size, 512);
+	const GLuint fbo = a->fbo;
+	scene->shadow_atlas_set_size(atlas, 400);
+	EXPECT_EQ(a->fbo, fbo) << "the same power of two changes nothing";
+	EXPECT_REPORTS(scene->shadow_atlas_set_size(atlas, -1), "Condition ' p_size < 0 ' is true.");
+
+	const int subdivisions[4] = { 1, 4, 16, 64 };
+	for (int q = 0; q < 4; q++) {
+		scene->shadow_atlas_set_quadrant_subdivision(atlas, q, subdivisions[q]);
+	}
+	EXPECT_EQ(a->size_order[0], 3);
+	EXPECT_EQ(a->size_order[3], 0);
+	EXPECT_EQ(a->smallest_subdiv, 1u);
+
+	RID omni = storage->light_create(DodazoRuzudu::LIGHT_OMNI);
+	RID first = scene->light_instance_create(omni);
+	RID second = scene->light_instance_create(omni);
+	scene->set_scene_pass(5);
+	scene->light_instance_mark_visible(first);
+	scene->light_instance_mark_visible(second);
+
+	// Coverage 1 wants the whole quadrant: quadrant 0's single slot.
+	EXPECT_TRUE(scene->shadow_atlas_update_light(atlas, first, 1.0, 1));
+	EXPECT_EQ(a->shadow_owners[first], 0u);
+	EXPECT_FALSE(scene->shadow_atlas_update_light(atlas, first, 1.0, 1)) << "same version: no redraw";
+	EXPECT_TRUE(scene->shadow_atlas_update_light(atlas, first, 1.0, 2)) << "new version: redraw in place";
+	EXPECT_EQ(a->shadow_owners[first], 0u);
+
+	// With smaller cells free a second light falls back to them.
+	EXPECT_TRUE(scene->shadow_atlas_update_light(atlas, second, 1.0, 1));
+	EXPECT_EQ(a->shadow_owners[second] >> ShadowAtlas::QUADRANT_SHIFT, 1u);
+	// With quadrant 0 alone, its single slot is held by a light seen this
+	// pass.
+	for (int q = 1; q < 4; q++) {
+		scene->shadow_atlas_set_quadrant_subdivision(atlas, q, 0);
+	}
+	EXPECT_FALSE(a->shadow_owners.has(second)) << "its quadrant was disabled";
+	EXPECT_FALSE(scene->shadow_atlas_update_light(atlas, second, 1.0, 1));
+	// Unseen since an earlier pass and taken 400 ms ago: kept; 600 ms: taken.
+	scene->set_scene_pass(6);
+	scene->light_instance_mark_visible(second);
+	const uint64_t now = uint32_t(OS::get_singleton()->get_ticks_msec());
+	a->quadrants[0].shadows.write_proxy[0].alloc_tick = now - 400;
+	EXPECT_FALSE(scene->shadow_atlas_update_light(atlas, second, 1.0, 1));
+	a->quadrants[0].shadows.write_proxy[0].alloc_tick = now - 600;
+	EXPECT_TRUE(scene->shadow_atlas_update_light(atlas, second, 1.0, 1));
+	EXPECT_FALSE(a->shadow_owners.has(first));
+	EXPECT_TRUE(scene->light_instance_get(first)->shadow_atlases.empty());
+
+	// A small light takes a small slot.
+	scene->shadow_atlas_set_quadrant_subdivision(atlas, 3, 64);
+	EXPECT_TRUE(scene->shadow_atlas_update_light(atlas, first, 0.05, 1));
+	EXPECT_EQ(a->shadow_owners[first] >> ShadowAtlas::QUADRANT_SHIFT, 3u);
+
+	// Freeing a light frees its slot; resizing to 0 forgets every light.
+	EXPECT_TRUE(scene->free(first));
+	EXPECT_EQ(a->shadow_owners.size(), 1);
+	scene->shadow_atlas_set_size(atlas, 0);
+	EXPECT_EQ(a->fbo, 0u);
+	EXPECT_TRUE(a->shadow_owners.empty());
+	EXPECT_TRUE(scene->light_instance_get(second)->shadow_atlases.empty());
+
+	// The directional map: two lights share it in halves.
+	RID sun = storage->light_create(DodazoRuzudu::LIGHT_DIRECTIONAL);
+	RID sun_instance = scene->light_instance_create(sun);
+	EXPECT_REPORTS(EXPECT_EQ(scene->get_directional_light_shadow_size(sun_instance), 0), "Condition ' directional_shadow.light_count == 0 ' is true. returned: 0");
+	scene->set_directional_shadow_count(2);
+	EXPECT_EQ(scene->get_directional_light_shadow_size(sun_instance), scene->directional_shadow.size / 2);
+	storage->light_directional_set_shadow_mode(sun, DodazoRuzudu::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_2_SPLITS);
+	EXPECT_EQ(scene->get_directional_light_shadow_size(sun_instance), scene->directional_shadow.size / 4);
+
+	EXPECT_TRUE(scene->free(atlas));
+	scene->free(second);
+	scene->free(sun_instance);
+	storage->free(omni);
+	storage->free(sun);
+}
+
 } // namespace
