@@ -185,6 +185,9 @@ void RasterizerSceneGLES2::initialize() {
 
 	shadow_filter_mode = 0;
 	glFrontFace(GL_CW);
+	// The window's framebuffer again: the shadow framebuffers made above have
+	// no colour, and what draws next expects the window.
+	glBindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES2::system_fbo);
 }
 
 void RasterizerSceneGLES2::_directional_shadow_allocate() {
