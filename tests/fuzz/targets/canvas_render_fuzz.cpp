@@ -245,7 +245,6 @@ Item::Command *decode_command(Input &r_in, Renderer &r_renderer) {
 } // namespace
 
 TANDU_FUZZ_TARGET(canvas_render) {
-	tandu_fuzz::setup_engine_objects();
 	if (!ensure_context()) {
 		return 0;
 	}
