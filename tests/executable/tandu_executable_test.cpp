@@ -263,6 +263,67 @@ TEST_F(TanduExecutableTest, ATwoDimensionalProjectDrawsItsCanvasesLayersAndNeste
 	EXPECT_LE(std::stol(differing), 768L * 512 / 200) << "differing pixels: " << differing;
 }
 
+// One cell per case: sprites (sheet, frame with flip, region, offset with
+// flip), an AnimatedSprite at a fixed frame, polygons (plain, textured,
+// inverted, a sub-polygon), lines (joints, caps, gradient), a tinted layer,
+// parallax, y-sorting, z order in a transformed group and a script's _draw.
+TEST_F(TanduExecutableTest, ATwoDimensionalProjectDrawsEachDrawingNodeInItsCell) {
+	RunResult result = tandu({ "--path", tandu_test::data_path("projects/nodes_2d") });
+	ASSERT_FALSE(result.timed_out);
+	EXPECT_EQ(result.status, 0) << result.err;
+	EXPECT_EQ(result.err.find("ERROR"), std::string::npos) << result.err;
+	const char *expected =
+			" \u2516\u2574Main\n"
+			"    \u2520\u2574Sheet\n"
+			"    \u2520\u2574Frame5Flipped\n"
+			"    \u2520\u2574Region\n"
+			"    \u2520\u2574OffsetFlippedV\n"
+			"    \u2520\u2574Animated\n"
+			"    \u2520\u2574Star\n"
+			"    \u2520\u2574Textured\n"
+			"    \u2520\u2574Inverted\n"
+			"    \u2520\u2574SubPolygon\n"
+			"    \u2520\u2574SharpBox\n"
+			"    \u2520\u2574Bevel\n"
+			"    \u2520\u2574RoundRound\n"
+			"    \u2520\u2574Gradient\n"
+			"    \u2520\u2574Tinted\n"
+			"    \u2503  \u2520\u2574Modulate\n"
+			"    \u2503  \u2516\u2574White\n"
+			"    \u2520\u2574Parallax\n"
+			"    \u2503  \u2516\u2574Layer\n"
+			"    \u2503     \u2516\u2574Square\n"
+			"    \u2520\u2574Sorted\n"
+			"    \u2503  \u2520\u2574Lowest\n"
+			"    \u2503  \u2520\u2574Middle\n"
+			"    \u2503  \u2516\u2574Highest\n"
+			"    \u2520\u2574Group\n"
+			"    \u2503  \u2520\u2574Front\n"
+			"    \u2503  \u2516\u2574Back\n"
+			"    \u2516\u2574Drawing\n"
+			"Group in shapes at (360, 200) z 0\n"
+			"Front in shapes at (0, 0) z 1\n"
+			"Animated shows frame 2 of 4\n"
+			"frame (480, 240) saved: 0\n";
+	EXPECT_NE(result.out.find(expected), std::string::npos) << result.out;
+
+	const std::string user = data_home + "/tandu/app_userdata/Nodes 2D/";
+	const std::string golden = tandu_test::data_path("golden/executable/nodes_2d.png");
+	// Pixels further than 3% apart in a channel are counted; edges may
+	// differ a little between software rasterisers, shapes may not.
+	std::string differing;
+	tandu_test::run_command("compare -metric AE -fuzz 3% '" + user + "frame.png' '" + golden + "' null: 2>&1", &differing);
+	ASSERT_FALSE(differing.empty()) << "no comparison was made";
+	EXPECT_LE(std::stol(differing), 480L * 240 / 200) << "differing pixels: " << differing;
+
+	// Frame 5 of the 4x2 sheet, flipped across and drawn three times the
+	// size, is the sheet's cell mirrored and scaled without filtering.
+	std::string cell;
+	tandu_test::run_command("convert '" + user + "sheet.png' -crop 16x16+16+16 +repage -flop -scale 300% png:- | compare -metric AE -fuzz 3% - '" + user + "frame.png[48x48+96+16]' null: 2>&1", &cell);
+	ASSERT_FALSE(cell.empty()) << "no comparison was made";
+	EXPECT_EQ(std::stol(cell), 0L) << "differing pixels: " << cell;
+}
+
 TEST_F(TanduExecutableTest, QuietSilencesPrintsAndAnUnknownAudioDriverFallsBackToTheFirst) {
 	RunResult result = tandu({ "--path", TANDU_DEMO_DIR, "-q", "-v", "--quiet", "--audio-driver", "Nope" });
 	EXPECT_EQ(result.status, 0) << result.out << result.err;
