@@ -140,14 +140,25 @@ int DodazoRuzuduWrapMT::_pool_refill(PoolKind p_kind) {
 	// asked for the refill with nothing to take.
 	const int count = MAX(pool_size, 1);
 	for (int i = 0; i < count; i++) {
-		pools[p_kind].push_back((wrapped_server->*pool_creators[p_kind])());
+		pools[p_kind].push_back(_create_one(p_kind));
 	}
 	return 0;
 }
 
+RID DodazoRuzuduWrapMT::_create_one(PoolKind p_kind) {
+	FAIL_INDEX_V(p_kind, POOL_MAX, RID());
+	// Read into a local before the call: GCC 12 with -fsanitize=undefined
+	// miscompiles a call made straight through an indexed table of virtual
+	// member pointers. Its bounds check reads the index from a register that
+	// only the other branch of the virtual dispatch loads, and stops the run
+	// with a made-up index.
+	RID (DodazoRuzudu::*const creator)() = pool_creators[p_kind];
+	return (wrapped_server->*creator)();
+}
+
 RID DodazoRuzuduWrapMT::_pooled_create(PoolKind p_kind) {
 	if (_is_server_thread()) {
-		return (wrapped_server->*pool_creators[p_kind])();
+		return _create_one(p_kind);
 	}
 	MutexLock lock(pool_mutex);
 	if (pools[p_kind].empty()) {

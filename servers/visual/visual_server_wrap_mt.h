@@ -90,6 +90,8 @@ private:
 	// Fills one pool; runs on the server thread only, while the thread that
 	// asked holds pool_mutex and waits.
 	int _pool_refill(PoolKind p_kind);
+	// Makes one RID of the kind on the wrapped server; server thread only.
+	RID _create_one(PoolKind p_kind);
 	RID _pooled_create(PoolKind p_kind);
 	void _free_pools();
 

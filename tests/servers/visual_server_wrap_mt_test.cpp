@@ -351,6 +351,60 @@ TEST_F(WrapMT, AServerThreadCreationBypassesThePool) {
 	wrapper = nullptr;
 }
 
+struct PooledCase {
+	const char *name;
+	RID (DodazoRuzudu::*create)();
+};
+
+// Every pooled kind, in the order of the wrapper's pools.
+const PooledCase pooled_cases[] = {
+	{ "texture_create", &DodazoRuzudu::texture_create },
+	{ "sky_create", &DodazoRuzudu::sky_create },
+	{ "shader_create", &DodazoRuzudu::shader_create },
+	{ "material_create", &DodazoRuzudu::material_create },
+	{ "mesh_create", &DodazoRuzudu::mesh_create },
+	{ "multimesh_create", &DodazoRuzudu::multimesh_create },
+	{ "immediate_create", &DodazoRuzudu::immediate_create },
+	{ "skeleton_create", &DodazoRuzudu::skeleton_create },
+	{ "directional_light_create", &DodazoRuzudu::directional_light_create },
+	{ "omni_light_create", &DodazoRuzudu::omni_light_create },
+	{ "spot_light_create", &DodazoRuzudu::spot_light_create },
+	{ "reflection_probe_create", &DodazoRuzudu::reflection_probe_create },
+	{ "gi_probe_create", &DodazoRuzudu::gi_probe_create },
+	{ "lightmap_capture_create", &DodazoRuzudu::lightmap_capture_create },
+	{ "particles_create", &DodazoRuzudu::particles_create },
+	{ "camera_create", &DodazoRuzudu::camera_create },
+	{ "viewport_create", &DodazoRuzudu::viewport_create },
+	{ "environment_create", &DodazoRuzudu::environment_create },
+	{ "scenario_create", &DodazoRuzudu::scenario_create },
+	{ "instance_create", &DodazoRuzudu::instance_create },
+	{ "canvas_create", &DodazoRuzudu::canvas_create },
+	{ "canvas_item_create", &DodazoRuzudu::canvas_item_create },
+	{ "canvas_light_occluder_create", &DodazoRuzudu::canvas_light_occluder_create },
+	{ "canvas_occluder_polygon_create", &DodazoRuzudu::canvas_occluder_polygon_create },
+};
+
+// Each kind is made by its own creating operation, whether a refill on the
+// render thread makes a batch or the server thread makes one directly.
+TEST_F(WrapMT, EachPooledKindIsMadeByItsOwnCreation) {
+	static_assert(sizeof(pooled_cases) / sizeof(pooled_cases[0]) == DodazoRuzuduWrapMT::POOL_MAX, "One case per pool.");
+	for (bool threaded : { true, false }) {
+		make(threaded, 2);
+		for (const PooledCase &c : pooled_cases) {
+			SCOPED_TRACE(std::string(c.name) + (threaded ? " threaded" : " unthreaded"));
+			const size_t calls_before = server->get_calls().size();
+			EXPECT_TRUE((wrapper->*c.create)().is_valid());
+			// The refill made a batch of two; a server-thread creation one.
+			const size_t made = threaded ? 2u : 1u;
+			EXPECT_EQ(server->count_calls(c.name), made);
+			EXPECT_EQ(server->get_calls().size(), calls_before + made);
+		}
+		wrapper->finish();
+		memdelete(wrapper);
+		wrapper = nullptr;
+	}
+}
+
 TEST_F(WrapMT, AnEmptyPoolSettingStillHandsOutOneRID) {
 	make(true, 0);
 	const RID first = wrapper->texture_create();
