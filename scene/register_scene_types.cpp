@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "scene/2d/animated_sprite.h"
+#include "scene/2d/audio_stream_player_2d.h"
 #include "scene/2d/back_buffer_copy.h"
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/canvas_item_material.h"
@@ -18,6 +19,11 @@
 #include "scene/2d/skeleton_2d.h"
 #include "scene/2d/sprite.h"
 #include "scene/2d/y_sort.h"
+#include "scene/3d/audio_stream_player_3d.h"
+#include "scene/3d/camera.h"
+#include "scene/3d/listener.h"
+#include "scene/3d/spatial.h"
+#include "scene/3d/spatial_velocity_tracker.h"
 #include "scene/gui/control.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/http_request.h"
@@ -101,6 +107,12 @@ void register_scene_types() {
 	ClassDB::register_class<Timer>();
 	ClassDB::register_class<HTTPRequest>();
 	ClassDB::register_class<AudioStreamPlayer>();
+	ClassDB::register_class<AudioStreamPlayer2D>();
+	ClassDB::register_class<Spatial>();
+	ClassDB::register_class<Camera>();
+	ClassDB::register_class<Listener>();
+	ClassDB::register_class<SpatialVelocityTracker>();
+	ClassDB::register_class<AudioStreamPlayer3D>();
 	ClassDB::register_class<AudioStreamSample>();
 	ClassDB::register_class<SceneTreeTimer>();
 

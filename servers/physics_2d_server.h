@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/math/vector2.h"
 #include "core/object.h"
 #include "core/reference.h"
+#include "core/rid.h"
+#include "core/set.h"
 #include "core/ustring.h"
 #include "core/vector.h"
 
@@ -20,6 +23,20 @@ class Physics2DDirectBodyState : public Object {
 
 class Physics2DDirectSpaceState : public Object {
 	TDCLASS(Physics2DDirectSpaceState, Object);
+
+public:
+	struct ShapeResult {
+		RID rid;
+		ObjectID collider_id = 0;
+		Object *collider = nullptr;
+		int shape = 0;
+		Variant metadata;
+	};
+
+	// Writes up to p_result_max collision objects whose shapes hold the point,
+	// filtered by layer mask, exclusions and kind; returns how many.
+	// Least form: no shapes exist yet, so nothing holds any point.
+	virtual int intersect_point(const Vector2 &p_point, ShapeResult *r_results, int p_result_max, const Set<RID> &p_exclude = Set<RID>(), uint32_t p_collision_mask = 0xFFFFFFFF, bool p_collide_with_bodies = true, bool p_collide_with_areas = false, bool p_pick_point = false) { return 0; }
 };
 
 class Physics2DShapeQueryResult : public Reference {
@@ -61,6 +78,10 @@ public:
 	virtual void finish() = 0;
 
 	virtual int get_process_info(ProcessInfo p_info) = 0;
+
+	// The query state of a space, valid during physics-process notifications.
+	// Least form: no spaces exist yet, so there is no state to query.
+	virtual Physics2DDirectSpaceState *space_get_direct_state(RID p_space) { return nullptr; }
 
 	// While inactive, a step does not advance the simulation; the scene tree
 	// switches it off while the game is paused.

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/math/vector3.h"
 #include "core/object.h"
 #include "core/reference.h"
+#include "core/rid.h"
+#include "core/set.h"
 #include "core/ustring.h"
 #include "core/vector.h"
 
@@ -18,6 +21,22 @@ class PhysicsDirectBodyState : public Object {
 
 class PhysicsDirectSpaceState : public Object {
 	TDCLASS(PhysicsDirectSpaceState, Object);
+
+public:
+	struct ShapeResult {
+		RID rid;
+		ObjectID collider_id = 0;
+		Object *collider = nullptr;
+		int shape = 0;
+	};
+
+	// Writes up to p_result_max collision objects whose shapes hold the point,
+	// filtered by layer mask, exclusions and kind; returns how many.
+	// Least form: no shapes exist yet, so nothing holds any point.
+	virtual int intersect_point(const Vector3 &p_point, ShapeResult *r_results, int p_result_max, const Set<RID> &p_exclude = Set<RID>(), uint32_t p_collision_mask = 0xFFFFFFFF, bool p_collide_with_bodies = true, bool p_collide_with_areas = false) { return 0; }
+	// The point of the object's enabled shapes nearest to p_point.
+	// Least form: objects have no shapes yet, so this is the point itself.
+	virtual Vector3 get_closest_point_to_object_volume(RID p_object, const Vector3 p_point) const { return p_point; }
 };
 
 class PhysicsShapeQueryResult : public Reference {
@@ -54,6 +73,10 @@ public:
 	virtual void finish() = 0;
 
 	virtual int get_process_info(ProcessInfo p_info) = 0;
+
+	// The query state of a space, valid during physics-process notifications.
+	// Least form: no spaces exist yet, so there is no state to query.
+	virtual PhysicsDirectSpaceState *space_get_direct_state(RID p_space) { return nullptr; }
 
 	// While inactive, a step does not advance the simulation; the scene tree
 	// switches it off while the game is paused.

@@ -11,6 +11,7 @@ class CanvasLayer;
 class Control;
 class InputEvent;
 class ViewportTexture;
+class Listener;
 class World;
 class World2D;
 
@@ -135,6 +136,7 @@ private:
 
 	bool audio_listener = false;
 	bool audio_listener_2d = false;
+	Listener *listener = nullptr;
 
 	Transform2D canvas_transform;
 	Transform2D global_canvas_transform;
@@ -316,6 +318,14 @@ public:
 	bool is_audio_listener() const { return audio_listener; }
 	void set_as_audio_listener_2d(bool p_enable) { audio_listener_2d = p_enable; }
 	bool is_audio_listener_2d() const { return audio_listener_2d; }
+	// The listener that hears 3D sound in place of the current camera.
+	Listener *get_listener() const { return listener; }
+	void _listener_set(Listener *p_listener) { listener = p_listener; }
+	void _listener_remove(Listener *p_listener) {
+		if (listener == p_listener) {
+			listener = nullptr;
+		}
+	}
 
 	// Render-target settings, each forwarded to the server.
 	void set_use_arvr(bool p_use_arvr);

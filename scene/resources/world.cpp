@@ -12,8 +12,25 @@ Ref<Environment> World::get_fallback_environment() const {
 	return fallback_environment;
 }
 
+void World::_register_camera(Camera *p_camera) {
+	if (cameras.find(p_camera) < 0) {
+		cameras.push_back(p_camera);
+	}
+}
+
+void World::_remove_camera(Camera *p_camera) {
+	cameras.erase(p_camera);
+}
+
+void World::get_camera_list(List<Camera *> *r_cameras) const {
+	for (int i = 0; i < cameras.size(); i++) {
+		r_cameras->push_back(cameras[i]);
+	}
+}
+
 void World::_bind_methods() {
 	ClassDB::bind_method("get_scenario", &World::get_scenario);
+	ClassDB::bind_method("get_space", &World::get_space);
 	ClassDB::bind_method("set_fallback_environment", &World::set_fallback_environment);
 	ClassDB::bind_method("get_fallback_environment", &World::get_fallback_environment);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/list.h"
 #include "core/resource.h"
+#include "core/vector.h"
 
+class Camera;
 class Environment;
 
 // A 3D world: the rendering scenario and the physics space that the
@@ -15,13 +18,24 @@ class World : public Resource {
 	TDCLASS(World, Resource);
 
 	RID scenario;
+	RID space;
 	Ref<Environment> fallback_environment;
+	// The current camera of each viewport showing this world, in the order
+	// they became current.
+	Vector<Camera *> cameras;
 
 protected:
 	static void _bind_methods();
 
 public:
 	RID get_scenario() const { return scenario; }
+	// Least form: the 3D physics server has no spaces yet, so this is empty.
+	RID get_space() const { return space; }
+
+	// Cameras register when they become current and leave when they stop.
+	void _register_camera(Camera *p_camera);
+	void _remove_camera(Camera *p_camera);
+	void get_camera_list(List<Camera *> *r_cameras) const;
 
 	// The viewports' per-frame visibility pass; runs at most once a frame.
 	// Least form: no 3D visibility notifiers exist yet, so there is nothing

@@ -12,6 +12,9 @@ struct AudioFrame {
 	AudioFrame operator+(const AudioFrame &p_other) const { return AudioFrame(l + p_other.l, r + p_other.r); }
 	AudioFrame operator-(const AudioFrame &p_other) const { return AudioFrame(l - p_other.l, r - p_other.r); }
 	AudioFrame operator*(float p_gain) const { return AudioFrame(l * p_gain, r * p_gain); }
+	// Side by side: left by left, right by right.
+	AudioFrame operator*(const AudioFrame &p_gain) const { return AudioFrame(l * p_gain.l, r * p_gain.r); }
+	AudioFrame operator/(float p_divisor) const { return AudioFrame(l / p_divisor, r / p_divisor); }
 	AudioFrame &operator+=(const AudioFrame &p_other) {
 		l += p_other.l;
 		r += p_other.r;

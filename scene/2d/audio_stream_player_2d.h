@@ -1,0 +1,129 @@
+#pragma once
+
+#include "scene/2d/node_2d.h"
+#include "servers/audio/audio_frame.h"
+
+#include <atomic>
+
+class AudioStream;
+class AudioStreamPlayback;
+class Viewport;
+class World2D;
+
+// Plays one stream at the node's place in the 2D world. Each viewport that
+// listens to 2D audio hears it through one output: the gain falls with the
+// distance to the centre of that viewport's screen and the balance follows
+// the node's place across it. An overriding area around the node takes the
+// sound to its own bus.
+//
+// The physics step (main thread) computes the outputs and publishes them
+// through outputs_valid; the mix step (mixing thread) pulls one buffer from
+// the playback and adds it to every output's bus, ramping each output from
+// the gain it had in the step before. Requests from the main thread are
+// single-word fields the mix step honours at buffer boundaries.
+class AudioStreamPlayer2D : public Node2D {
+	TDCLASS(AudioStreamPlayer2D, Node2D);
+
+public:
+	enum {
+		MAX_OUTPUTS = 8,
+		MAX_INTERSECT_AREAS = 32,
+		FADE_OUT_FRAMES = 128
+	};
+
+	struct Output {
+		AudioFrame volume;
+		int bus_index = 0;
+		// Only compared, never followed, on the mixing thread.
+		Viewport *viewport = nullptr;
+	};
+
+private:
+	Output outputs[MAX_OUTPUTS];
+	std::atomic<int> output_count{ 0 };
+	std::atomic<bool> outputs_valid{ false };
+
+	// Used by the mix step only (play resets the count while not playing).
+	Output last_outputs[MAX_OUTPUTS];
+	int last_output_count = 0;
+
+	Ref<AudioStreamPlayback> stream_playback;
+	Ref<AudioStream> stream;
+	Vector<AudioFrame> mix_buffer;
+
+	std::atomic<float> setseek{ -1.0f };
+	std::atomic<bool> active{ false };
+	std::atomic<float> setplay{ -1.0f };
+	std::atomic<float> volume_db{ 0 };
+	std::atomic<float> pitch_scale{ 1 };
+	bool autoplay = false;
+	std::atomic<bool> stream_paused{ false };
+	std::atomic<bool> stream_paused_fade_in{ false };
+	std::atomic<bool> stream_paused_fade_out{ false };
+	std::atomic<bool> stream_stop{ false };
+	// Set by the mix when it honoured a stop: the main thread ends physics
+	// processing without emitting "finished".
+	std::atomic<bool> stopped_by_mix{ false };
+	StringName bus;
+
+	uint32_t area_mask = 1;
+	float max_distance = 2000;
+	float attenuation = 1;
+
+	void _compute_outputs(const Ref<World2D> &p_world_2d);
+	void _mix_audio();
+	static void _mix_audios(void *p_self) { reinterpret_cast<AudioStreamPlayer2D *>(p_self)->_mix_audio(); }
+
+	void _set_playing(bool p_enable);
+	bool _is_active() const;
+
+	void _bus_layout_changed();
+
+protected:
+	void _validate_property(PropertyInfo &property) const override;
+	void _notification(int p_what);
+	static void _bind_methods();
+
+public:
+	void set_stream(Ref<AudioStream> p_stream);
+	Ref<AudioStream> get_stream() const;
+
+	void set_volume_db(float p_volume);
+	float get_volume_db() const;
+
+	void set_pitch_scale(float p_pitch_scale);
+	float get_pitch_scale() const;
+
+	void play(float p_from_pos = 0.0);
+	void seek(float p_seconds);
+	void stop();
+	bool is_playing() const;
+	float get_playback_position();
+
+	void set_bus(const StringName &p_bus);
+	StringName get_bus() const;
+
+	void set_autoplay(bool p_enable);
+	bool is_autoplay_enabled();
+
+	void set_max_distance(float p_pixels);
+	float get_max_distance() const;
+
+	void set_attenuation(float p_curve);
+	float get_attenuation() const;
+
+	void set_area_mask(uint32_t p_mask);
+	uint32_t get_area_mask() const;
+
+	void set_stream_paused(bool p_pause);
+	bool get_stream_paused() const;
+
+	Ref<AudioStreamPlayback> get_stream_playback();
+
+	// The outputs of the last physics step, for inspection.
+	int get_output_count() const { return output_count.load(std::memory_order_acquire); }
+	Output get_output(int p_index) const;
+
+	AudioStreamPlayer2D();
+	~AudioStreamPlayer2D();
+};

@@ -1,0 +1,349 @@
+#include "scene/3d/audio_stream_player_3d.h"
+
+#include "scene/3d/area.h"
+#include "scene/3d/camera.h"
+#include "scene/3d/listener.h"
+#include "scene/resources/audio_stream_sample.h"
+#include "scene/resources/world.h"
+#include "servers/physics_server.h"
+#include "support/audio_test_driver.h"
+#include "scene/scene_test_util.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// A space whose point query reports the given objects, and whose areas are
+// boxes of one point: the closest point is the area's own place.
+class FakeSpaceState : public PhysicsDirectSpaceState {
+	TDCLASS(FakeSpaceState, PhysicsDirectSpaceState);
+
+public:
+	std::vector<Object *> found;
+	Vector3 closest;
+
+	int intersect_point(const Vector3 &p_point, ShapeResult *r_results, int p_result_max, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) override {
+		int count = 0;
+		for (Object *o : found) {
+			if (count < p_result_max) {
+				r_results[count++].collider = o;
+			}
+		}
+		return count;
+	}
+	Vector3 get_closest_point_to_object_volume(RID p_object, const Vector3 p_point) const override { return closest; }
+};
+
+class FakePhysicsServer : public PhysicsServer {
+	TDCLASS(FakePhysicsServer, PhysicsServer);
+
+public:
+	FakeSpaceState state;
+
+	void init() override {}
+	void step(float p_step) override {}
+	void sync() override {}
+	void flush_queries() override {}
+	void finish() override {}
+	int get_process_info(ProcessInfo p_info) override { return 0; }
+	PhysicsDirectSpaceState *space_get_direct_state(RID p_space) override { return &state; }
+};
+
+// A 3D player heard by the root viewport's current camera at the origin
+// (looking down -Z), playing a 16-bit sample of 16384 / 32767.
+class AudioStreamPlayer3DTest : public tandu_test::TreeTest {
+protected:
+	ManualAudioDriver driver;
+	AudioServer *server = nullptr;
+	Camera *camera = nullptr;
+	AudioStreamPlayer3D *player = nullptr;
+	Ref<AudioStreamSample> sample;
+
+	void SetUp() override {
+		TreeTest::SetUp();
+		if (!ClassDB::class_exists("AudioServer")) {
+			ClassDB::register_class<AudioServer>();
+		}
+		server = memnew(AudioServer);
+		server->init();
+		tree->get_root()->set_as_audio_listener(true);
+		camera = memnew(Camera);
+		root()->add_child(camera);
+		camera->make_current();
+		sample.instance();
+		sample->set_format(AudioStreamSample::FORMAT_16_BITS);
+		PoolVector<uint8_t> bytes;
+		bytes.resize(44100 * 2);
+		{
+			PoolVector<uint8_t>::Write w = bytes.write();
+			for (int i = 0; i < 44100; i++) {
+				w[i * 2] = 0x00;
+				w[i * 2 + 1] = 0x40;
+			}
+		}
+		sample->set_data(bytes);
+		player = memnew(AudioStreamPlayer3D);
+		player->set_stream(sample);
+		root()->add_child(player);
+	}
+
+	void TearDown() override {
+		root()->remove_child(player);
+		memdelete(player);
+		root()->remove_child(camera);
+		memdelete(camera);
+		sample.unref();
+		server->finish();
+		memdelete(server);
+		TreeTest::TearDown();
+	}
+
+	void physics() { player->notification(Node::NOTIFICATION_INTERNAL_PHYSICS_PROCESS); }
+
+	std::vector<AudioFrame> step(int p_pairs = 1) {
+		std::vector<int32_t> out(1024 * 2 * p_pairs);
+		driver.process(1024, out.data());
+		std::vector<AudioFrame> frames;
+		for (int i = 0; i < 1024 * p_pairs; i++) {
+			frames.push_back(AudioFrame(out[i * 2] / 2147481600.0f, out[i * 2 + 1] / 2147481600.0f));
+		}
+		return frames;
+	}
+
+	const AudioStreamPlayer3D::Output &output_at(const Vector3 &p_position) {
+		player->set_translation(p_position);
+		player->play();
+		physics();
+		EXPECT_EQ(player->get_output_count(), 1);
+		return player->get_output(0);
+	}
+};
+
+const float LEVEL = 16384 / 32767.0f;
+
+TEST_F(AudioStreamPlayer3DTest, LevelFollowsTheAttenuationModel) {
+	struct Case {
+		AudioStreamPlayer3D::AttenuationModel model;
+		float distance;
+		float db;
+	};
+	const Case cases[] = {
+		{ AudioStreamPlayer3D::ATTENUATION_INVERSE_DISTANCE, 2, -6.0206f },
+		{ AudioStreamPlayer3D::ATTENUATION_INVERSE_DISTANCE, 10, -20.0f },
+		{ AudioStreamPlayer3D::ATTENUATION_INVERSE_DISTANCE, 0.5f, 3.0f },
+		{ AudioStreamPlayer3D::ATTENUATION_INVERSE_DISTANCE, 1, -0.0001f },
+		{ AudioStreamPlayer3D::ATTENUATION_INVERSE_SQUARE_DISTANCE, 2, -12.0412f },
+		{ AudioStreamPlayer3D::ATTENUATION_LOGARITHMIC, 2, -13.8629f },
+	};
+	for (const Case &c : cases) {
+		player->set_attenuation_model(c.model);
+		EXPECT_NEAR(player->_get_attenuation_db(c.distance), c.db, 1e-3) << c.model << " " << c.distance;
+	}
+	EXPECT_REPORT(player->set_attenuation_model(AudioStreamPlayer3D::AttenuationModel(3)), "Index p_model=3 out of size (3=3)");
+	EXPECT_REPORT(player->set_emission_angle(90.5f), "Condition ' p_angle < 0 || p_angle > 90 ' is true.");
+	EXPECT_REPORT(player->set_max_distance(-1), "Condition ' p_metres < 0.0 ' is true.");
+	player->set_emission_angle(90);
+	EXPECT_EQ(player->get_emission_angle(), 90.0f);
+	EXPECT_EQ(player->get_max_distance(), 0.0f);
+}
+
+TEST_F(AudioStreamPlayer3DTest, StereoGainPanAndShelfByPlace) {
+	struct Case {
+		const char *what;
+		Vector3 position;
+		float max_distance;
+		bool cone;
+		float left, right, shelf_db;
+	};
+	const float half = 0.5f * 0.5f; // m at 2 units, both sides halved.
+	const Case cases[] = {
+		{ "ahead", Vector3(0, 0, -2), 0, false, half, half, -24 * 0.5f },
+		{ "right", Vector3(2, 0, 0), 0, false, 0, 0.5f, -24 * 0.5f },
+		{ "above", Vector3(0, 2, 0), 0, false, half, half, -24 * 0.5f },
+		{ "near", Vector3(0, 0, -0.5f), 0, false, 0.70627f, 0.70627f, 0 },
+		{ "half way to the limit", Vector3(0, 0, -5), 10, false, 0.05f, 0.05f, -24 * 0.9f },
+		{ "at the limit", Vector3(0, 0, -10), 10, false, 0, 0, -24 },
+		{ "limit, outside the cone", Vector3(0, 0, -10), 10, true, 0, 0, -36 },
+	};
+	for (const Case &c : cases) {
+		player->set_max_distance(c.max_distance);
+		player->set_emission_angle_enabled(c.cone);
+		// The node's +Z points away from the camera behind it: outside the
+		// 45-degree cone.
+		AudioStreamPlayer3D::Output o = output_at(c.position);
+		EXPECT_NEAR(o.volume[0].l, c.left, 1e-3) << c.what;
+		EXPECT_NEAR(o.volume[0].r, c.right, 1e-3) << c.what;
+		EXPECT_NEAR(Math::linear2db(o.filter_gain), c.shelf_db, 1e-2) << c.what;
+		EXPECT_EQ(o.pitch_scale, 1.0f) << c.what;
+		EXPECT_EQ(o.reverb_bus_index, -1) << c.what;
+		player->stop();
+		step();
+	}
+}
+
+TEST_F(AudioStreamPlayer3DTest, SurroundPansByTheAngleToTheNodesAxis) {
+	struct Case {
+		AudioDriver::SpeakerMode mode;
+		Vector3 camera;
+		float pairs[4][2];
+	};
+	const Case cases[] = {
+		// The camera on the node's -Z axis: the node faces away.
+		{ AudioDriver::SPEAKER_SURROUND_71, Vector3(0, 0, -5), { { 0.2f, 0.2f }, { 1, 1 }, { 0.6f, 0.6f }, { 0.8f, 0.8f } } },
+		{ AudioDriver::SPEAKER_SURROUND_71, Vector3(0, 0, 5), { { 0.8f, 0.8f }, { 1, 1 }, { 0.4f, 0.4f }, { 0.2f, 0.2f } } },
+		{ AudioDriver::SPEAKER_SURROUND_51, Vector3(0, 0, -5), { { 0.2f, 0.2f }, { 1, 1 }, { 0.6f, 0.6f }, { 0, 0 } } },
+	};
+	for (const Case &c : cases) {
+		driver.mode = c.mode;
+		camera->set_translation(c.camera);
+		AudioStreamPlayer3D::Output o = output_at(Vector3());
+		float m = Math::db2linear(player->_get_attenuation_db(5));
+		int pairs = c.mode + 1;
+		for (int k = 0; k < pairs; k++) {
+			EXPECT_NEAR(o.volume[k].l, c.pairs[k][0] * m, 1e-3) << c.mode << " pair " << k;
+			EXPECT_NEAR(o.volume[k].r, c.pairs[k][1] * m, 1e-3) << c.mode << " pair " << k;
+		}
+		std::vector<AudioFrame> out = step(pairs);
+		// The centre pair is not filtered away at this distance: the shelf
+		// only cuts highs, and the sample is constant.
+		EXPECT_NEAR(out[900 * pairs + 1].l, LEVEL * m, 2e-3) << c.mode;
+		player->stop();
+		step(pairs);
+	}
+}
+
+TEST_F(AudioStreamPlayer3DTest, ListenersCamerasAndTheEightOutputLimit) {
+	// A listener hears in place of the camera.
+	Listener *listener = memnew(Listener);
+	listener->set_translation(Vector3(0, 0, 10));
+	root()->add_child(listener);
+	listener->make_current();
+	AudioStreamPlayer3D::Output o = output_at(Vector3(0, 0, 8));
+	EXPECT_NEAR(o.volume[0].l, 0.25f, 1e-3);
+	root()->remove_child(listener);
+	memdelete(listener);
+	player->stop();
+	step();
+
+	// Nine listening viewports sharing the world: the first eight hear it.
+	Ref<World> world = tree->get_root()->find_world();
+	Node *holder = memnew(Node);
+	root()->add_child(holder);
+	std::vector<Viewport *> viewports;
+	for (int i = 0; i < 9; i++) {
+		Viewport *vp = memnew(Viewport);
+		vp->set_world(world);
+		vp->set_as_audio_listener(true);
+		holder->add_child(vp);
+		Camera *c = memnew(Camera);
+		vp->add_child(c);
+		c->make_current();
+		viewports.push_back(vp);
+	}
+	player->set_translation(Vector3(0, 0, -2));
+	player->play();
+	physics();
+	EXPECT_EQ(player->get_output_count(), 8);
+	// A second current camera in one viewport replaces the first.
+	Camera *other = memnew(Camera);
+	viewports[0]->add_child(other);
+	other->make_current();
+	List<Camera *> cameras;
+	world->get_camera_list(&cameras);
+	EXPECT_EQ(cameras.size(), 10);
+	EXPECT_EQ(cameras.back()->get(), other);
+
+	root()->remove_child(holder);
+	memdelete(holder);
+	cameras.clear();
+	world->get_camera_list(&cameras);
+	EXPECT_EQ(cameras.size(), 1);
+}
+
+TEST_F(AudioStreamPlayer3DTest, AreasRouteAndSendToReverb) {
+	FakePhysicsServer physics_server;
+	server->set_bus_count(3);
+	server->set_bus_name(1, "Cave");
+	server->set_bus_name(2, "Echo");
+	Area *area = memnew(Area);
+	area->set_audio_bus_override(true);
+	area->set_audio_bus("Cave");
+	area->set_use_reverb_bus(true);
+	area->set_reverb_bus("Echo");
+	area->set_reverb_amount(0.5f);
+	physics_server.state.found = { area };
+
+	// Not uniform: the send is the direct gain times the amount.
+	AudioStreamPlayer3D::Output o = output_at(Vector3(0, 0, -2));
+	EXPECT_EQ(o.bus_index, 1);
+	EXPECT_EQ(o.reverb_bus_index, 2);
+	EXPECT_NEAR(o.reverb_volume[0].l, 0.25f * 0.5f, 1e-3);
+	std::vector<AudioFrame> out = step();
+	// Both buses send on to the master: direct plus reverb.
+	EXPECT_NEAR(out[500].l, LEVEL * (0.25f + 0.125f), 2e-3);
+	player->stop();
+	step();
+
+	// Fully uniform, the area's volume right at the listener: the send is the
+	// centre value at full level.
+	area->set_reverb_uniformity(1);
+	physics_server.state.closest = Vector3();
+	o = output_at(Vector3(0, 0, -2));
+	EXPECT_NEAR(o.reverb_volume[0].l, Math::db2linear(3.0f) * 0.5f * 0.5f, 1e-3);
+	EXPECT_NEAR(o.reverb_volume[0].r, Math::db2linear(3.0f) * 0.5f * 0.5f, 1e-3);
+	// A far area volume beyond the maximum distance hears nothing.
+	player->set_max_distance(5);
+	physics_server.state.closest = Vector3(0, 0, -20);
+	player->play();
+	physics();
+	EXPECT_EQ(player->get_output_count(), 0);
+	memdelete(area);
+}
+
+TEST_F(AudioStreamPlayer3DTest, RequestsFadeAndOutOfRangeHolds) {
+	// No listening camera with the pause mode: the playback holds.
+	tree->get_root()->set_as_audio_listener(false);
+	player->set_out_of_range_mode(AudioStreamPlayer3D::OUT_OF_RANGE_PAUSE);
+	player->play(0.25);
+	physics();
+	EXPECT_EQ(player->get_output_count(), 0);
+	step();
+	EXPECT_NEAR(player->get_playback_position(), 0.25, 1e-4);
+	player->set_out_of_range_mode(AudioStreamPlayer3D::OUT_OF_RANGE_MIX);
+	step();
+	EXPECT_NEAR(player->get_playback_position(), 0.25 + 1024 / 44100.0, 1e-4);
+
+	// Listening again: pause fades out over 128 frames, unpausing fades in.
+	tree->get_root()->set_as_audio_listener(true);
+	player->set_translation(Vector3(0, 0, -1));
+	physics();
+	std::vector<AudioFrame> out = step();
+	float level = out[1000].l;
+	EXPECT_GT(level, 0.1f);
+	player->set_stream_paused(true);
+	out = step();
+	EXPECT_NEAR(out[0].l, level, 1e-3);
+	EXPECT_EQ(out[128].l, 0.0f);
+	player->set_stream_paused(false);
+	out = step();
+	EXPECT_NEAR(out[0].l, 0.0f, 1e-3);
+	EXPECT_NEAR(out[1023].l, level, 2e-3);
+
+	// A stop ends processing without "finished".
+	tandu_test::TraceNode *watcher = tandu_test::make_node("watcher");
+	player->connect("finished", watcher, "on_signal", varray(String("finished")));
+	tandu_test::trace().clear();
+	player->stop();
+	step();
+	EXPECT_FALSE(player->is_playing());
+	physics();
+	EXPECT_FALSE(player->is_physics_processing_internal());
+	EXPECT_TRUE(tandu_test::trace().empty());
+	memdelete(watcher);
+}
+
+} // namespace
