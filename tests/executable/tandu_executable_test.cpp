@@ -6,6 +6,7 @@
 
 #include "support/debugger_host.h"
 #include "support/gl_test_context.h"
+#include "support/pulse_server.h"
 #include "support/shell_command.h"
 #include "support/test_support.h"
 
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -817,6 +819,120 @@ TEST_F(TanduExecutableTest, AScriptLoadsEveryImageFormatAndSavesAPng) {
 			EXPECT_NEAR((uint8_t)pixels[i * 4 + c], expected[c], 2) << "picture " << i << " channel " << c;
 		}
 	}
+}
+
+// A 441 Hz tone at a quarter of full scale, 100 frames a period, as 16-bit
+// little-endian samples.
+int16_t tone_sample(int p_frame) {
+	return int16_t(std::lround(0.25 * 32767 * std::sin(2 * M_PI * (p_frame % 100) / 100.0)));
+}
+
+// What a 16-bit sink holds for a stored sample mixed at 0 dB: the float the
+// sample reads as, 20 bits shifted up, then the upper 16 bits.
+int16_t tone_heard(int p_frame) {
+	float x = tone_sample(p_frame) * (1.0f / 32767.0f);
+	return int16_t((int32_t(x * 1048575.0f) * 2048) >> 16);
+}
+
+TEST_F(TanduExecutableTest, AGameThatAutoplaysASavedSampleIsHeardOnTheServer) {
+	tandu_test::PulseServer pulse;
+	ASSERT_TRUE(pulse.running()) << pulse.error();
+
+	std::string data;
+	for (int i = 0; i < 4400; i++) {
+		if (i) {
+			data += ", ";
+		}
+		uint16_t v = uint16_t(tone_sample(i));
+		data += std::to_string(v & 0xFF) + ", " + std::to_string(v >> 8);
+	}
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Tone\"\nrun/main_scene=\"res://main.tscn\"\n");
+	dir.write("project/tone.tres",
+			"[tu_resource type=\"AudioStreamSample\" format=2]\n"
+			"\n"
+			"[resource]\n"
+			"format = 1\n"
+			"loop_mode = 1\n"
+			"loop_begin = 0\n"
+			"loop_end = 4400\n"
+			"mix_rate = 44100\n"
+			"data = PoolByteArray( " +
+					data + " )\n");
+	dir.write("project/quit.tu", "extends Node\nfunc _on_timeout():\n\tget_tree().quit()\n");
+	dir.write("project/main.tscn",
+			"[tu_scene load_steps=3 format=2]\n"
+			"\n"
+			"[ext_resource path=\"res://tone.tres\" type=\"AudioStreamSample\" id=1]\n"
+			"[ext_resource path=\"res://quit.tu\" type=\"Script\" id=2]\n"
+			"\n"
+			"[node name=\"Main\" type=\"Node\"]\n"
+			"script = ExtResource( 2 )\n"
+			"\n"
+			"[node name=\"Player\" type=\"AudioStreamPlayer\" parent=\".\"]\n"
+			"stream = ExtResource( 1 )\n"
+			"autoplay = true\n"
+			"\n"
+			"[node name=\"Timer\" type=\"Timer\" parent=\".\"]\n"
+			"wait_time = 2.0\n"
+			"autostart = true\n"
+			"\n"
+			"[connection signal=\"timeout\" from=\"Timer\" to=\".\" method=\"_on_timeout\"]\n");
+
+	// The monitor is recorded once the game's stream plays on the sink (a
+	// recording begun on an idle sink can miss what a new stream plays).
+	RunResult result;
+	std::thread game([&] { result = tandu({ "--path", project_dir }); });
+	bool playing = false;
+	for (int attempt = 0; attempt < 2000 && !playing; attempt++) {
+		std::string inputs;
+		playing = tandu_test::run_command("pactl list short sink-inputs", &inputs) && !inputs.empty();
+		if (!playing) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+	}
+	std::vector<int16_t> samples = pulse.record("stereo_sink.monitor", 2, 44100);
+	game.join();
+	EXPECT_TRUE(playing);
+	EXPECT_FALSE(result.timed_out);
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+
+	// The frames that follow the tone from some phase on, both sides alike,
+	// within one step, counted in stretches of at least 100 frames.
+	const int frames = int(samples.size() / 2);
+	auto left = [&](int p_frame) { return samples[p_frame * 2]; };
+	int heard = 0;
+	int longest = 0;
+	int run = 0;
+	int offset = -1;
+	for (int g = 0; g < frames; g++) {
+		bool fits = offset >= 0 && std::abs(left(g) - tone_heard(g + offset)) <= 1 && samples[g * 2 + 1] == left(g);
+		if (fits) {
+			longest = std::max(longest, ++run);
+			heard++;
+			continue;
+		}
+		run = 0;
+		offset = -1;
+		if (left(g) == 0 || g + 100 > frames) {
+			continue;
+		}
+		for (int p = 0; p < 100 && offset < 0; p++) {
+			bool all = true;
+			for (int k = 0; k < 100 && all; k++) {
+				all = std::abs(left(g + k) - tone_heard(p + k)) <= 1;
+			}
+			if (all) {
+				offset = ((p - g) % 100 + 100) % 100;
+				run = 1;
+				heard++;
+			}
+		}
+	}
+	// Most of the second recorded, once the game reached its main scene; a
+	// busy machine may starve the stream for a moment, so the sound is asked
+	// for in total and in a long stretch.
+	EXPECT_GT(heard, 22050) << longest << result.out << result.err;
+	EXPECT_GT(longest, 11025) << heard;
 }
 
 } // namespace

@@ -2,11 +2,17 @@
 
 #include "core/class_db.h"
 #include "core/project_settings.h"
+#include "core/math/math_funcs.h"
+#include "core/os/os.h"
+#include "servers/audio_server.h"
 #include "support/pulse_server.h"
+#include "support/shell_command.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -114,9 +120,13 @@ TEST_F(PulseAudioDriverTest, MixedSoundReachesTheSinksInTheirChannels) {
 	Array devices = server->get_device_list();
 	EXPECT_EQ(devices.size(), 4);
 	EXPECT_NE(devices.find("six_sink"), -1);
+	// Measured once the stream is ready again after the last switch.
 	float latency = 0;
-	for (int attempt = 0; attempt < 100 && latency == 0; attempt++) {
+	for (int attempt = 0; attempt < 500 && latency == 0; attempt++) {
 		latency = driver.get_latency();
+		if (latency == 0) {
+			OS::get_singleton()->delay_usec(10000);
+		}
 	}
 	EXPECT_GT(latency, 0.0f);
 	EXPECT_LT(latency, 0.2f);
@@ -162,6 +172,166 @@ TEST_F(PulseAudioDriverTest, CaptureFillsTheInputRingFromTheSource) {
 
 	driver.capture_stop();
 	driver.finish();
+}
+
+// A 441 Hz tone at half scale, whole periods of 100 frames, on the master bus.
+struct Tone {
+	int frame = 0;
+
+	static float value(int p_frame) { return 0.5f * std::sin(float(Math_TAU) * (p_frame % 100) / 100.0f); }
+	// What a 16-bit sink holds for a mixed sample: 20 bits shifted up, then
+	// the upper 16 bits.
+	static int16_t stored(float p_value) { return int16_t((int32_t(CLAMP(p_value, -1.0f, 1.0f) * 1048575.0f) * 2048) >> 16); }
+
+	static void produce(void *p_self) {
+		Tone *self = static_cast<Tone *>(p_self);
+		AudioServer *server = AudioServer::get_singleton();
+		AudioFrame *buf = server->thread_get_channel_mix_buffer(0, 0);
+		for (int i = 0; i < server->thread_get_mix_buffer_size(); i++) {
+			float v = value(self->frame++);
+			buf[i] = AudioFrame(v, -v);
+		}
+	}
+};
+
+// The frame of the tone a recording starts at: the phase whose first 200
+// frames fit best (the server started recording somewhere in a period).
+int align_tone(const std::vector<int16_t> &p_samples, float p_gain) {
+	int best = 0;
+	int64_t best_error = INT64_MAX;
+	for (int phase = 0; phase < 100; phase++) {
+		int64_t error = 0;
+		for (int i = 0; i < 200 && i * 2 < int(p_samples.size()); i++) {
+			error += std::abs(p_samples[i * 2] - Tone::stored(Tone::value(phase + i) * p_gain));
+		}
+		if (error < best_error) {
+			best_error = error;
+			best = phase;
+		}
+	}
+	return best;
+}
+
+TEST_F(PulseAudioDriverTest, ARecordedToneMatchesTheMix) {
+	PulseServer pulse;
+	ASSERT_TRUE(pulse.running()) << pulse.error();
+
+	AudioDriverPulseAudio driver;
+	ASSERT_EQ(driver.init(), OK);
+	driver.set_singleton();
+	AudioServer *server = memnew(AudioServer);
+	server->init();
+	Tone tone;
+	server->add_callback(Tone::produce, &tone);
+
+	// At 0 dB every sample within one step of the mix, left and right, with
+	// no gap. A loaded machine may starve the stream now and then, which the
+	// gap check catches; one clean recording of a few must exist.
+	int best_off = -1;
+	int best_zero_run = 0;
+	for (int attempt = 0; attempt < 5 && best_off != 0; attempt++) {
+		std::vector<int16_t> samples = pulse.record("stereo_sink.monitor", 2, 22050);
+		ASSERT_EQ(samples.size(), 44100u);
+		int phase = align_tone(samples, 1.0f);
+		int off = 0;
+		int zero_run = 0, longest_zero_run = 0;
+		for (int i = 0; i < 22050; i++) {
+			int16_t expected = Tone::stored(Tone::value(phase + i));
+			off += std::abs(samples[i * 2] - expected) > 1 || std::abs(samples[i * 2 + 1] + expected) > 2;
+			zero_run = samples[i * 2] == 0 ? zero_run + 1 : 0;
+			longest_zero_run = std::max(longest_zero_run, zero_run);
+		}
+		if (best_off < 0 || off < best_off) {
+			best_off = off;
+			best_zero_run = longest_zero_run;
+		}
+	}
+	EXPECT_EQ(best_off, 0);
+	// The tone passes zero once a half period; a longer run is a gap.
+	EXPECT_LE(best_zero_run, 1);
+
+	// At other gains, the level by RMS.
+	server->set_bus_volume_db(0, -12);
+	OS::get_singleton()->delay_usec(200000);
+	double best_rms = 0;
+	for (int attempt = 0; attempt < 3; attempt++) {
+		std::vector<int16_t> samples = pulse.record("stereo_sink.monitor", 2, 22050);
+		double sum = 0;
+		for (int i = 0; i < 22050; i++) {
+			sum += double(samples[i * 2]) * samples[i * 2];
+		}
+		best_rms = std::max(best_rms, std::sqrt(sum / 22050) / 32768.0);
+	}
+	EXPECT_NEAR(best_rms, 0.5 / std::sqrt(2.0) * Math::db2linear(-12.0), 0.002);
+
+	server->remove_callback(Tone::produce, &tone);
+	driver.finish();
+	server->finish();
+	memdelete(server);
+	AudioDriver::clear_singleton();
+}
+
+TEST_F(PulseAudioDriverTest, PlayingOnDefaultFollowsTheServersDefaultSink) {
+	PulseServer pulse;
+	ASSERT_TRUE(pulse.running()) << pulse.error();
+
+	AudioDriverPulseAudio driver;
+	ASSERT_EQ(driver.init(), OK);
+	driver.set_singleton();
+	AudioServer *server = memnew(AudioServer);
+	server->init();
+	server->add_callback(produce, nullptr);
+	EXPECT_EQ(String(server->get_device()), String("Default"));
+
+	// Four periods of 512 frames wait on the server: about 46 ms.
+	float latency = 0;
+	for (int attempt = 0; attempt < 200 && latency == 0; attempt++) {
+		latency = driver.get_latency();
+		OS::get_singleton()->delay_usec(1000);
+	}
+	EXPECT_NEAR(latency, 0.0464, 0.025) << latency;
+
+	ASSERT_TRUE(run_command("pactl set-default-sink mono_sink"));
+	bool found = false;
+	for (int attempt = 0; attempt < 30 && !found; attempt++) {
+		std::vector<int16_t> samples = pulse.record("mono_sink.monitor", 1, 8820);
+		found = count_frames(samples, { -1 }) > 4410;
+	}
+	EXPECT_TRUE(found);
+	EXPECT_EQ(String(server->get_device()), String("Default"));
+
+	server->remove_callback(produce, nullptr);
+	driver.finish();
+	server->finish();
+	memdelete(server);
+	AudioDriver::clear_singleton();
+}
+
+// The manager registry is the process's own: the one test that registers.
+TEST_F(PulseAudioDriverTest, WithoutAServerTheManagerFallsBackToTheSilentDriverOnce) {
+	static AudioDriverPulseAudio registered;
+	AudioDriverManager::add_driver(&registered);
+	ASSERT_EQ(AudioDriverManager::get_driver(0), &registered);
+	AudioDriver *silent = AudioDriverManager::get_driver(AudioDriverManager::get_driver_count() - 1);
+
+	const char *servers[] = { "tcp:127.0.0.1:1", "unix:/nonexistent/tandu/native" };
+	for (const char *address : servers) {
+		setenv("PULSE_SERVER", address, 1);
+		AudioDriver::clear_singleton();
+		EXPECT_REPORT(AudioDriverManager::initialize(-1), "All audio drivers failed, falling back to the dummy driver.");
+		EXPECT_EQ(AudioDriver::get_singleton(), silent) << address;
+		silent->finish();
+		registered.finish();
+		unsetenv("PULSE_SERVER");
+	}
+
+	PulseServer pulse;
+	ASSERT_TRUE(pulse.running()) << pulse.error();
+	AudioDriver::clear_singleton();
+	EXPECT_NO_REPORT(AudioDriverManager::initialize(-1));
+	EXPECT_EQ(AudioDriver::get_singleton(), &registered);
+	registered.finish();
+	AudioDriver::clear_singleton();
 }
 
 } // namespace
