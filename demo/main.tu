@@ -6,7 +6,8 @@ extends Node2D
 # and _draw paints the background and the dots circling the face; the badge
 # in the corner draws once and is kept by the rendering server. Text is drawn
 # with a TrueType font through FreeType. A key
-# reverses the spin; the timer's ticks pulse the face and are printed.
+# reverses the spin; the timer's ticks pulse the face, sound a short blip (a
+# saved sample on an AudioStreamPlayer) and are printed.
 
 const SIZE = Vector2(540, 960)
 
@@ -76,6 +77,7 @@ func _input(event):
 func _on_timer_timeout():
 	ticks += 1
 	$Face.scale = Vector2(2.4, 2.4)
+	$Blip.play()
 	print("Timer tick ", ticks, " after %.1f s" % elapsed)
 
 func _exit_tree():
