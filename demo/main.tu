@@ -77,7 +77,7 @@ func _input(event):
 func _on_timer_timeout():
 	ticks += 1
 	$Face.scale = Vector2(2.4, 2.4)
-	$Blip.play()
+	$Timer/Blip.play()
 	print("Timer tick ", ticks, " after %.1f s" % elapsed)
 
 func _exit_tree():

@@ -873,7 +873,7 @@ TEST_F(TanduExecutableTest, AGameThatAutoplaysASavedSampleIsHeardOnTheServer) {
 			"autoplay = true\n"
 			"\n"
 			"[node name=\"Timer\" type=\"Timer\" parent=\".\"]\n"
-			"wait_time = 2.0\n"
+			"wait_time = 3.0\n"
 			"autostart = true\n"
 			"\n"
 			"[connection signal=\"timeout\" from=\"Timer\" to=\".\" method=\"_on_timeout\"]\n");
@@ -890,7 +890,7 @@ TEST_F(TanduExecutableTest, AGameThatAutoplaysASavedSampleIsHeardOnTheServer) {
 			std::this_thread::sleep_for(std::chrono::milliseconds(10));
 		}
 	}
-	std::vector<int16_t> samples = pulse.record("stereo_sink.monitor", 2, 44100);
+	std::vector<int16_t> samples = pulse.record("stereo_sink.monitor", 2, 2 * 44100);
 	game.join();
 	EXPECT_TRUE(playing);
 	EXPECT_FALSE(result.timed_out);
@@ -928,9 +928,10 @@ TEST_F(TanduExecutableTest, AGameThatAutoplaysASavedSampleIsHeardOnTheServer) {
 			}
 		}
 	}
-	// Most of the second recorded, once the game reached its main scene; a
-	// busy machine may starve the stream for a moment, so the sound is asked
-	// for in total and in a long stretch.
+	// The stream opens before the main scene loads, which may take a second
+	// on a busy machine; of the two seconds recorded from then, at least half
+	// a second holds the tone. A busy machine may also starve the stream for
+	// a moment, so the sound is asked for in total and in a long stretch.
 	EXPECT_GT(heard, 22050) << longest << result.out << result.err;
 	EXPECT_GT(longest, 11025) << heard;
 }
