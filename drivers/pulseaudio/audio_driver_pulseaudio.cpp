@@ -446,7 +446,8 @@ void AudioDriverPulseAudio::thread_func(void *p_udata) {
 					if (ptr) {
 						const int16_t *srcptr = (const int16_t *)ptr;
 						for (size_t i = bytes >> 1; i > 0; i--) {
-							int32_t sample = int32_t(*srcptr++) << 16;
+							// A multiplication: shifting a negative sample left is undefined.
+							int32_t sample = int32_t(*srcptr++) * 65536;
 							ad->input_buffer_write(sample);
 							if (ad->pa_rec_map.channels == 1) {
 								// Mono becomes stereo.
