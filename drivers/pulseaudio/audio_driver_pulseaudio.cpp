@@ -186,12 +186,12 @@ Error AudioDriverPulseAudio::init_device() {
 	print_verbose("PulseAudio: detected " + itos(pa_map.channels) + " channels");
 	print_verbose("PulseAudio: audio buffer frames: " + itos(buffer_frames) + " calculated latency: " + itos(buffer_frames * 1000 / mix_rate) + "ms");
 
-	pa_sample_spec spec;
-	spec.format = PA_SAMPLE_S16LE;
-	spec.channels = pa_map.channels;
-	spec.rate = mix_rate;
+	pa_sample_spec sample_format;
+	sample_format.format = PA_SAMPLE_S16LE;
+	sample_format.channels = pa_map.channels;
+	sample_format.rate = mix_rate;
 
-	pa_str = pa_stream_new(pa_ctx, "Sound", &spec, &pa_map);
+	pa_str = pa_stream_new(pa_ctx, "Sound", &sample_format, &pa_map);
 	if (pa_str == nullptr) {
 		REPORT_ERROR("PulseAudio: pa_stream_new error: " + String(pa_strerror(pa_context_errno(pa_ctx))));
 		FAIL_NOW_V(ERR_CANT_OPEN);
@@ -622,12 +622,12 @@ Error AudioDriverPulseAudio::capture_init_device() {
 		capture_finish_device();
 	}
 
-	pa_sample_spec spec;
-	spec.format = PA_SAMPLE_S16LE;
-	spec.channels = pa_rec_map.channels;
-	spec.rate = mix_rate;
+	pa_sample_spec sample_format;
+	sample_format.format = PA_SAMPLE_S16LE;
+	sample_format.channels = pa_rec_map.channels;
+	sample_format.rate = mix_rate;
 
-	pa_rec_str = pa_stream_new(pa_ctx, "Record", &spec, &pa_rec_map);
+	pa_rec_str = pa_stream_new(pa_ctx, "Record", &sample_format, &pa_rec_map);
 	if (pa_rec_str == nullptr) {
 		REPORT_ERROR("PulseAudio: pa_stream_new error: " + String(pa_strerror(pa_context_errno(pa_ctx))));
 		FAIL_NOW_V(ERR_CANT_OPEN);
