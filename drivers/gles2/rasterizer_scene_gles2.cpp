@@ -96,6 +96,9 @@ RasterizerSceneGLES2::~RasterizerSceneGLES2() {
 	while (live_shadow_atlases.front()) {
 		free(live_shadow_atlases.front()->get());
 	}
+	while (live_reflection_probe_instances.front()) {
+		free(live_reflection_probe_instances.front()->get());
+	}
 	while (live_light_instances.front()) {
 		free(live_light_instances.front()->get());
 	}
@@ -253,6 +256,10 @@ bool RasterizerSceneGLES2::free(RID p_rid) {
 		live_light_instances.erase(p_rid);
 		light_instance_owner.free(p_rid);
 		memdelete(light_instance);
+		return true;
+	}
+	if (ReflectionProbeInstance *rpi = reflection_probe_instance_get(p_rid)) {
+		_free_reflection_probe_instance(rpi);
 		return true;
 	}
 	if (ShadowAtlas *shadow_atlas = shadow_atlas_get(p_rid)) {

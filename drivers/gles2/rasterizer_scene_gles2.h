@@ -11,8 +11,8 @@
 // current render target. Runs on the thread that owns the GL context and
 // takes no locks.
 // Least form: reflection probe instances are bare handles and shadow passes
-// draw nothing; views are drawn with ambient light, fog and the diffuse light
-// of each light pass, without shadows, sky or specular.
+// draw nothing; views are drawn with the sky, ambient light, fog and the
+// light passes, without shadows.
 class RasterizerSceneGLES2 : public RasterizerScene, public RasterizerStubRIDs {
 public:
 	// Largest number of lights in one view's list: the key's 8-bit light
@@ -60,6 +60,8 @@ public:
 		Size2 screen_pixel_size;
 		// The environment of the view being drawn, or none.
 		const Environment *environment = nullptr;
+		// The sky's radiance cube map lighting the view, or 0.
+		GLuint radiance = 0;
 	} state;
 
 	uint64_t shadow_atlas_realloc_tolerance_msec = 0;
@@ -228,7 +230,34 @@ public:
 
 	RenderList render_list;
 
+	// A reflection probe placed in a scenario: six face framebuffers sharing
+	// a depth renderbuffer, and the cube map the faces and their rough
+	// levels are copied into.
+	struct ReflectionProbeInstance : public RID_Data {
+		RID probe;
+		RID self;
+		GLuint fbo[6] = {};
+		GLuint color[6] = {};
+		GLuint depth = 0;
+		GLuint cubemap = 0;
+		int current_resolution = 0;
+		bool dirty = true;
+		uint64_t last_pass = 0;
+		uint32_t index = 0;
+		Transform transform;
+	};
+
+	mutable RID_Owner<ReflectionProbeInstance> reflection_probe_instance_owner;
+	Set<RID> live_reflection_probe_instances;
+
+	ReflectionProbeInstance *reflection_probe_instance_get(RID p_instance) const { return p_instance.is_valid() && reflection_probe_instance_owner.owns(p_instance) ? reflection_probe_instance_owner.get(p_instance) : nullptr; }
+	void _free_reflection_probe_instance(ReflectionProbeInstance *p_instance);
+	// The storage's record of the instance's probe, or null once it is freed.
+	RasterizerStorageGLES2::ReflectionProbe *reflection_probe_of(const ReflectionProbeInstance *p_instance) const { return storage->reflection_probe_get(p_instance->probe); }
+
 	// The frame lists of render_scene, valid during the call.
+	Vector<ReflectionProbeInstance *> reflection_probe_instances;
+	int reflection_probe_count = 0;
 	LightInstance *render_light_instances[MAX_LIGHTS] = {};
 	int render_light_instance_count = 0;
 	int render_directional_lights = 0;
@@ -249,6 +278,8 @@ public:
 	void _add_geometry(RasterizerStorageGLES2::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES2::GeometryOwner *p_owner, int p_material, bool p_depth_pass, bool p_shadow_pass);
 	void _add_geometry_with_material(RasterizerStorageGLES2::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES2::GeometryOwner *p_owner, RasterizerStorageGLES2::Material *p_material, bool p_depth_pass, bool p_shadow_pass);
 	void _setup_light(const LightInstance *p_light, const Transform &p_view_transform);
+	void _setup_reflection_probe(const ReflectionProbeInstance *p_instance, int p_which, const Transform &p_view_inverse);
+	void _draw_sky(RasterizerStorageGLES2::Sky *p_sky, const CameraMatrix &p_projection, const Transform &p_transform, bool p_vflip, float p_custom_fov, float p_energy, const Basis &p_sky_orientation);
 	void _render_render_list(RenderList::Element **p_elements, int p_element_count, const Transform &p_view_transform, const CameraMatrix &p_projection, bool p_reverse_cull, bool p_alpha_pass);
 
 	// The square depth texture omni and spot lights draw their shadows into:
@@ -327,18 +358,18 @@ public:
 	void light_instance_set_shadow_transform(RID p_light_instance, const CameraMatrix &p_projection, const Transform &p_transform, float p_far, float p_split, int p_pass, float p_bias_scale) override;
 	void light_instance_mark_visible(RID p_light_instance) override;
 
-	// Reflection atlases and GI probes are not supported by this renderer.
+	// Reflection atlases and GI probes are not supported by this renderer:
+	// each probe instance owns its cube map.
 	RID reflection_atlas_create() override { return RID(); }
 	void reflection_atlas_set_size(RID p_atlas, int p_size) override {}
 	void reflection_atlas_set_subdivision(RID p_atlas, int p_subdiv) override {}
-	// Reflection probe instances are bare handles for now.
-	RID reflection_probe_instance_create(RID p_probe) override { return _make(); }
-	void reflection_probe_instance_set_transform(RID p_instance, const Transform &p_transform) override {}
+	RID reflection_probe_instance_create(RID p_probe) override;
+	void reflection_probe_instance_set_transform(RID p_instance, const Transform &p_transform) override;
 	void reflection_probe_release_atlas_index(RID p_instance) override {}
-	bool reflection_probe_instance_needs_redraw(RID p_instance) override { return false; }
-	bool reflection_probe_instance_has_reflection(RID p_instance) override { return false; }
-	bool reflection_probe_instance_begin_render(RID p_instance, RID p_reflection_atlas) override { return false; }
-	bool reflection_probe_instance_postprocess_step(RID p_instance) override { return true; }
+	bool reflection_probe_instance_needs_redraw(RID p_instance) override;
+	bool reflection_probe_instance_has_reflection(RID p_instance) override { return true; }
+	bool reflection_probe_instance_begin_render(RID p_instance, RID p_reflection_atlas) override;
+	bool reflection_probe_instance_postprocess_step(RID p_instance) override;
 	RID gi_probe_instance_create() override { return RID(); }
 	void gi_probe_instance_set_light_data(RID p_probe, RID p_base, RID p_data) override {}
 	void gi_probe_instance_set_transform_to_data(RID p_probe, const Transform &p_xform) override {}

@@ -161,8 +161,15 @@ void RasterizerSceneGLES2::_add_geometry_with_material(RasterizerStorageGLES2::G
 		}
 	}
 
-	// Least form: reflection probe instances carry no pass stamps yet, so
-	// no probe is given to an element.
+	// The first two of the instance's probes that this view prepared.
+	int probe_slot = 0;
+	for (int i = 0; i < MIN(2, p_instance->reflection_probe_instances.size()); i++) {
+		const ReflectionProbeInstance *rpi = reflection_probe_instance_get(p_instance->reflection_probe_instances[i]);
+		if (!rpi || rpi->last_pass != render_pass) {
+			continue;
+		}
+		e->set_refprobe_index(probe_slot++, rpi->index);
+	}
 
 	if (sp.unshaded) {
 		e->set_light_mode(RenderList::LIGHT_MODE_UNSHADED);
@@ -249,6 +256,39 @@ void RasterizerSceneGLES2::_setup_light(const LightInstance *p_light, const Tran
 	glUniform1f(shader.get_uniform(SceneShaderGLES2::LIGHT_SPOT_ANGLE), Math::cos(light->param[DodazoRuzudu::LIGHT_PARAM_SPOT_ANGLE] * 0.0174533f));
 }
 
+void RasterizerSceneGLES2::_setup_reflection_probe(const ReflectionProbeInstance *p_instance, int p_which, const Transform &p_view_inverse) {
+	SceneShaderGLES2 &shader = state.scene_shader;
+	const RasterizerStorageGLES2::ReflectionProbe *probe = reflection_probe_of(p_instance);
+	const int first = p_which == 0 ? SceneShaderGLES2::REFPROBE1_LOCAL_MATRIX : SceneShaderGLES2::REFPROBE2_LOCAL_MATRIX;
+	auto uniform = [&](SceneShaderGLES2::Uniforms p_first_probe_uniform) {
+		return shader.get_uniform(SceneShaderGLES2::Uniforms(first + p_first_probe_uniform - SceneShaderGLES2::REFPROBE1_LOCAL_MATRIX));
+	};
+
+	glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 5 - p_which);
+	glBindTexture(GL_TEXTURE_CUBE_MAP, p_instance->cubemap);
+
+	glUniform1i(uniform(SceneShaderGLES2::REFPROBE1_USE_BOX_PROJECT), probe->box_projection);
+	glUniform3f(uniform(SceneShaderGLES2::REFPROBE1_BOX_EXTENTS), probe->extents.x, probe->extents.y, probe->extents.z);
+	glUniform3f(uniform(SceneShaderGLES2::REFPROBE1_BOX_OFFSET), probe->origin_offset.x, probe->origin_offset.y, probe->origin_offset.z);
+	glUniform1i(uniform(SceneShaderGLES2::REFPROBE1_EXTERIOR), !probe->interior);
+	glUniform1f(uniform(SceneShaderGLES2::REFPROBE1_INTENSITY), probe->intensity);
+
+	Color ambient(0, 0, 0, 1);
+	const Environment *env = state.environment;
+	if (probe->interior) {
+		ambient = probe->interior_ambient * probe->interior_ambient_energy;
+		ambient.a = probe->interior_ambient_probe_contrib;
+	} else if (env) {
+		ambient = env->ambient_color * env->ambient_energy;
+		ambient.a = env->ambient_sky_contribution;
+	}
+	glUniform4f(uniform(SceneShaderGLES2::REFPROBE1_AMBIENT), ambient.r, ambient.g, ambient.b, ambient.a);
+
+	GLfloat matrix[16];
+	RasterizerCanvasGLES2::store_transform((p_view_inverse * p_instance->transform).affine_inverse(), matrix);
+	glUniformMatrix4fv(uniform(SceneShaderGLES2::REFPROBE1_LOCAL_MATRIX), 1, GL_FALSE, matrix);
+}
+
 void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements, int p_element_count, const Transform &p_view_transform, const CameraMatrix &p_projection, bool p_reverse_cull, bool p_alpha_pass) {
 	SceneShaderGLES2 &shader = state.scene_shader;
 	const Transform view_inverse = p_view_transform.affine_inverse();
@@ -259,8 +299,17 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 	RasterizerStorageGLES2::Material *prev_material = nullptr;
 	RasterizerStorageGLES2::Geometry *prev_geometry = nullptr;
 	const LightInstance *prev_light = nullptr;
+	const ReflectionProbeInstance *prev_probes[2] = {};
+	const RasterizerStorageGLES2::Texture *prev_lightmap = nullptr;
 	bool prev_base = true;
 	bool first = true;
+
+	// The sky lights every shaded element of a colour pass.
+	const bool use_radiance = state.radiance != 0;
+	if (use_radiance) {
+		glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 2);
+		glBindTexture(GL_TEXTURE_CUBE_MAP, state.radiance);
+	}
 
 	static const SceneShaderGLES2::Conditionals light_modes[3] = { SceneShaderGLES2::LIGHT_MODE_DIRECTIONAL, SceneShaderGLES2::LIGHT_MODE_OMNI, SceneShaderGLES2::LIGHT_MODE_SPOT };
 
@@ -278,6 +327,7 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 		*e->base_drawn_ptr = true;
 
 		shader.set_conditional(SceneShaderGLES2::SHADELESS, unshaded);
+		shader.set_conditional(SceneShaderGLES2::USE_RADIANCE_MAP, use_radiance && !unshaded);
 		shader.set_conditional(SceneShaderGLES2::BASE_PASS, base);
 		shader.set_conditional(SceneShaderGLES2::USE_LIGHTING, light != nullptr);
 		for (int m = 0; m < 3; m++) {
@@ -293,6 +343,37 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 			}
 		}
 		shader.set_conditional(SceneShaderGLES2::USE_SKELETON, skeleton != nullptr);
+		// Probes and lightmaps light the base pass of shaded elements only.
+		const ReflectionProbeInstance *probes[2] = {};
+		RasterizerStorageGLES2::Texture *lightmap = nullptr;
+		bool lightmap_capture = false;
+		if (!unshaded && base) {
+			const uint32_t slots[2] = { uint32_t(e->sort_key >> RenderList::SORT_KEY_REFPROBE_0_INDEX_SHIFT) & 0xFF, uint32_t(e->sort_key >> RenderList::SORT_KEY_REFPROBE_1_INDEX_SHIFT) & 0xFF };
+			static const char *slot_names[2] = { "e->refprobe_0_index", "e->refprobe_1_index" };
+			for (int p = 0; p < 2; p++) {
+				if (slots[p] == 0xFF) {
+					continue;
+				}
+				if (slots[p] >= uint32_t(reflection_probe_count)) {
+					_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, slots[p], reflection_probe_count, slot_names[p], "reflection_probe_count");
+					return;
+				}
+				// A probe not drawn yet has no cube map to reflect.
+				const ReflectionProbeInstance *rpi = reflection_probe_instances[slots[p]];
+				probes[p] = rpi && rpi->cubemap && reflection_probe_of(rpi) ? rpi : nullptr;
+			}
+			lightmap_capture = e->instance->lightmap_capture_colors.size() == 12;
+			if (e->instance->lightmap.is_valid()) {
+				lightmap = storage->texture_get(e->instance->lightmap);
+				if (lightmap) {
+					lightmap = lightmap->get_ptr();
+				}
+			}
+		}
+		shader.set_conditional(SceneShaderGLES2::USE_REFLECTION_PROBE1, probes[0] != nullptr);
+		shader.set_conditional(SceneShaderGLES2::USE_REFLECTION_PROBE2, probes[1] != nullptr);
+		shader.set_conditional(SceneShaderGLES2::USE_LIGHTMAP, lightmap != nullptr);
+		shader.set_conditional(SceneShaderGLES2::USE_LIGHTMAP_CAPTURE, lightmap_capture);
 		shader.set_conditional(SceneShaderGLES2::FOG_DEPTH_ENABLED, fog && env->fog_depth_enabled);
 		shader.set_conditional(SceneShaderGLES2::FOG_HEIGHT_ENABLED, fog && env->fog_height_enabled);
 		shader.set_custom_shader(material->shader->custom_code_id);
@@ -329,6 +410,12 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 				glUniform4f(shader.get_uniform(SceneShaderGLES2::AMBIENT_COLOR), ambient.r, ambient.g, ambient.b, ambient.a);
 				glUniform1f(shader.get_uniform(SceneShaderGLES2::AMBIENT_ENERGY), env ? env->ambient_energy : 1.0f);
 				glUniform1f(shader.get_uniform(SceneShaderGLES2::BG_ENERGY), env ? env->bg_energy : 1.0f);
+				glUniform1f(shader.get_uniform(SceneShaderGLES2::AMBIENT_SKY_CONTRIBUTION), env ? env->ambient_sky_contribution : 1.0f);
+				if (use_radiance && env) {
+					const Transform sky = Transform(env->sky_orientation, Vector3()).affine_inverse() * p_view_transform;
+					RasterizerCanvasGLES2::store_transform(sky, matrix);
+					glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::RADIANCE_INVERSE_XFORM), 1, GL_FALSE, matrix);
+				}
 				if (fog) {
 					const Color &c = env->fog_color;
 					glUniform4f(shader.get_uniform(SceneShaderGLES2::FOG_COLOR_BASE), c.r, c.g, c.b, c.a);
@@ -363,6 +450,32 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 			glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::SKELETON_TRANSFORM), 1, GL_FALSE, matrix);
 			RasterizerCanvasGLES2::store_transform(skeleton->world_transform_inverse, matrix);
 			glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::SKELETON_TRANSFORM_INVERSE), 1, GL_FALSE, matrix);
+		}
+
+		if (shader.is_version_bound()) {
+			const bool probes_changed = probes[0] != prev_probes[0] || probes[1] != prev_probes[1];
+			for (int p = 0; p < 2; p++) {
+				if (probes[p] && (probes_changed || rebound)) {
+					_setup_reflection_probe(probes[p], p, view_inverse);
+				}
+				prev_probes[p] = probes[p];
+			}
+			if (lightmap && (lightmap != prev_lightmap || rebound)) {
+				glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 4);
+				glBindTexture(GL_TEXTURE_2D, lightmap->tex_id);
+				float energy = 1.0;
+				if (e->instance->lightmap_capture_instance) {
+					const RasterizerStorageGLES2::LightmapCapture *capture = storage->lightmap_capture_get(e->instance->lightmap_capture_instance->base);
+					if (capture) {
+						energy = capture->energy;
+					}
+				}
+				glUniform1f(shader.get_uniform(SceneShaderGLES2::LIGHTMAP_ENERGY), energy);
+			}
+			prev_lightmap = lightmap;
+			if (lightmap_capture) {
+				glUniform4fv(shader.get_uniform(SceneShaderGLES2::LIGHTMAP_CAPTURES), 12, (const GLfloat *)e->instance->lightmap_capture_colors.ptr());
+			}
 		}
 
 		if (light && light != prev_light && shader.is_version_bound()) {
@@ -500,18 +613,38 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_OBJECTS] += p_cull_count;
 
 	RasterizerStorageGLES2::RenderTarget *rt = storage->frame.current_rt;
-	// Least form: reflection probe faces are not drawn.
-	FAIL_IF(!rt);
-
 	bool reverse_cull = false;
-	if (rt->flags[RasterizerStorage::RENDER_TARGET_VFLIP]) {
+	if (rt && rt->flags[RasterizerStorage::RENDER_TARGET_VFLIP]) {
 		cam_transform.basis.set_axis(1, -cam_transform.basis.get_axis(1));
 		reverse_cull = true;
 	}
 
-	state.render_no_shadows = false;
-	const int width = rt->width;
-	const int height = rt->height;
+	const Environment *env = environment_get(p_environment);
+	GLuint current_fbo = 0;
+	int width = 0;
+	int height = 0;
+	// A probe face of an interior probe sees no environment.
+	bool interior = false;
+	ReflectionProbeInstance *probe_instance = reflection_probe_instance_get(p_reflection_probe);
+	const RasterizerStorageGLES2::ReflectionProbe *probe = probe_instance ? reflection_probe_of(probe_instance) : nullptr;
+	if (probe) {
+		FAIL_INDEX(p_reflection_probe_pass, 6);
+		state.render_no_shadows = !probe->enable_shadows;
+		interior = probe->interior;
+		if (interior) {
+			env = nullptr;
+		}
+		current_fbo = probe_instance->fbo[p_reflection_probe_pass];
+		width = probe_instance->current_resolution;
+		height = probe_instance->current_resolution;
+	} else {
+		FAIL_IF(!rt);
+		state.render_no_shadows = false;
+		current_fbo = rt->fbo;
+		width = rt->width;
+		height = rt->height;
+	}
+	const bool transparent_target = rt && rt->flags[RasterizerStorage::RENDER_TARGET_TRANSPARENT];
 	state.used_screen_texture = false;
 	state.viewport_size = Size2(width, height);
 	state.screen_pixel_size = Size2(1.0f / width, 1.0f / height);
@@ -534,21 +667,31 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 		render_light_instance_count = n;
 	}
 
+	// The frame's probes, stamped for the collection that follows.
+	reflection_probe_instances.resize(p_reflection_probe_cull_count);
+	for (int j = 0; j < p_reflection_probe_cull_count; j++) {
+		ReflectionProbeInstance *rpi = reflection_probe_instance_get(p_reflection_probe_cull_result[j]);
+		reflection_probe_instances.write_proxy[j] = rpi;
+		CONTINUE_IF(!rpi);
+		rpi->last_pass = render_pass + 1;
+		rpi->index = j;
+	}
+	reflection_probe_count = p_reflection_probe_cull_count;
+
 	render_list.clear();
 	_fill_render_list(p_cull_result, p_cull_count, false, false);
 
-	glBindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, current_fbo);
 	glViewport(0, 0, width, height);
 	glDepthFunc(GL_LEQUAL);
 	glDepthMask(GL_TRUE);
 	glClearDepthf(1.0f);
 	glEnable(GL_DEPTH_TEST);
 
-	const Environment *env = environment_get(p_environment);
 	state.environment = env;
 	Color clear_color(0, 0, 0, 1);
 	bool keep = false;
-	if (rt->flags[RasterizerStorage::RENDER_TARGET_TRANSPARENT]) {
+	if (transparent_target) {
 		keep = env && env->bg_mode == DodazoRuzudu::ENV_BG_KEEP;
 		clear_color = Color(0, 0, 0, 0);
 		storage->frame.clear_request = false;
@@ -573,10 +716,27 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	glBlendEquation(GL_FUNC_ADD);
 	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
+	// The sky: drawn first, behind everything, and its radiance lights the
+	// view.
+	state.radiance = 0;
+	if (env && (env->bg_mode == DodazoRuzudu::ENV_BG_SKY || env->bg_mode == DodazoRuzudu::ENV_BG_COLOR_SKY)) {
+		RasterizerStorageGLES2::Sky *sky = storage->sky_get(env->sky);
+		if (sky) {
+			state.radiance = sky->radiance;
+			if (env->bg_mode == DodazoRuzudu::ENV_BG_SKY && !transparent_target && storage->texture_get(sky->panorama)) {
+				_draw_sky(sky, p_cam_projection, cam_transform, false, env->sky_custom_fov, env->bg_energy, env->sky_orientation);
+			}
+		}
+	}
+	if (interior) {
+		state.default_ambient = Color(0, 0, 0, 1);
+		state.radiance = 0;
+	}
+
 	render_list.sort_by_key(false);
 	_render_render_list(render_list.elements, render_list.element_count, cam_transform, p_cam_projection, reverse_cull, false);
 
-	if (state.used_screen_texture && storage->canvas) {
+	if (rt && state.used_screen_texture && storage->canvas) {
 		storage->canvas->_copy_screen(Rect2());
 	}
 
@@ -590,7 +750,13 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	glDepthMask(GL_TRUE);
 	glDisable(GL_BLEND);
 	state.environment = nullptr;
+	state.radiance = 0;
 	SceneShaderGLES2 &shader = state.scene_shader;
+	shader.set_conditional(SceneShaderGLES2::USE_RADIANCE_MAP, false);
+	shader.set_conditional(SceneShaderGLES2::USE_REFLECTION_PROBE1, false);
+	shader.set_conditional(SceneShaderGLES2::USE_REFLECTION_PROBE2, false);
+	shader.set_conditional(SceneShaderGLES2::USE_LIGHTMAP, false);
+	shader.set_conditional(SceneShaderGLES2::USE_LIGHTMAP_CAPTURE, false);
 	shader.set_conditional(SceneShaderGLES2::SHADELESS, false);
 	shader.set_conditional(SceneShaderGLES2::BASE_PASS, false);
 	shader.set_conditional(SceneShaderGLES2::USE_LIGHTING, false);

@@ -163,12 +163,109 @@ uniform highp float time;
 uniform highp vec2 viewport_size;
 
 uniform sampler2D screen_texture; // texunit:-4
-uniform sampler2D depth_texture; // texunit:-5
+uniform sampler2D depth_texture; // texunit:-4
 
 uniform highp vec2 screen_pixel_size;
 uniform vec4 ambient_color;
 uniform float ambient_energy;
 uniform float bg_energy;
+uniform float ambient_sky_contribution;
+
+#define RADIANCE_MAX_LOD 6.0
+
+#ifdef USE_RADIANCE_MAP
+uniform samplerCube radiance_map; // texunit:-2
+uniform mat4 radiance_inverse_xform;
+#endif
+
+#if defined(USE_REFLECTION_PROBE1) || defined(USE_REFLECTION_PROBE2)
+// One probe's reflection and ambient light, weighted by how deep inside its
+// box the fragment lies.
+void reflection_process(samplerCube reflection_map,
+		vec3 normal, vec3 vertex,
+		mat4 local_matrix,
+		bool use_box_project, vec3 box_extents, vec3 box_offset,
+		bool exterior, float intensity, vec4 ref_ambient,
+		float roughness, vec3 ambient, vec3 skybox,
+		inout highp vec4 reflection_accum, inout highp vec4 ambient_accum) {
+	vec3 local_pos = (local_matrix * vec4(vertex, 1.0)).xyz;
+	if (any(greaterThan(abs(local_pos), box_extents))) {
+		return;
+	}
+
+	vec3 inner_pos = abs(local_pos / box_extents);
+	float blend = max(inner_pos.x, max(inner_pos.y, inner_pos.z));
+	blend = mix(length(inner_pos), blend, blend);
+	blend *= blend;
+	blend = max(0.0, 1.0 - blend);
+
+	vec3 ref_normal = normalize(reflect(vertex, normal));
+	ref_normal = (local_matrix * vec4(ref_normal, 0.0)).xyz;
+	if (use_box_project) {
+		vec3 nrdir = normalize(ref_normal);
+		vec3 rbmax = (box_extents - local_pos) / nrdir;
+		vec3 rbmin = (-box_extents - local_pos) / nrdir;
+		vec3 rbminmax = mix(rbmin, rbmax, vec3(greaterThan(nrdir, vec3(0.0))));
+		float fa = min(min(rbminmax.x, rbminmax.y), rbminmax.z);
+		vec3 posonbox = local_pos + nrdir * fa;
+		ref_normal = posonbox - box_offset;
+	}
+
+	vec4 reflection;
+	reflection.rgb = textureCubeLod(reflection_map, ref_normal, roughness * RADIANCE_MAX_LOD).rgb;
+	if (exterior) {
+		reflection.rgb = mix(skybox, reflection.rgb, blend);
+	}
+	reflection.rgb *= intensity;
+	reflection.a = blend;
+	reflection.rgb *= blend;
+	reflection_accum += reflection;
+
+#ifndef USE_LIGHTMAP
+	vec4 ambient_out;
+	vec3 amb_normal = (local_matrix * vec4(normal, 0.0)).xyz;
+	ambient_out.rgb = textureCubeLod(reflection_map, amb_normal, RADIANCE_MAX_LOD).rgb;
+	ambient_out.rgb = mix(ref_ambient.rgb, ambient_out.rgb, ref_ambient.a);
+	if (exterior) {
+		ambient_out.rgb = mix(ambient, ambient_out.rgb, blend);
+	}
+	ambient_out.a = blend;
+	ambient_out.rgb *= blend;
+	ambient_accum += ambient_out;
+#endif
+}
+#endif
+
+#ifdef USE_REFLECTION_PROBE1
+uniform samplerCube reflection_probe1; // texunit:-5
+uniform mat4 refprobe1_local_matrix;
+uniform bool refprobe1_use_box_project;
+uniform vec3 refprobe1_box_extents;
+uniform vec3 refprobe1_box_offset;
+uniform bool refprobe1_exterior;
+uniform float refprobe1_intensity;
+uniform vec4 refprobe1_ambient;
+#endif
+
+#ifdef USE_REFLECTION_PROBE2
+uniform samplerCube reflection_probe2; // texunit:-6
+uniform mat4 refprobe2_local_matrix;
+uniform bool refprobe2_use_box_project;
+uniform vec3 refprobe2_box_extents;
+uniform vec3 refprobe2_box_offset;
+uniform bool refprobe2_exterior;
+uniform float refprobe2_intensity;
+uniform vec4 refprobe2_ambient;
+#endif
+
+#ifdef USE_LIGHTMAP
+uniform mediump sampler2D lightmap; // texunit:-4
+uniform mediump float lightmap_energy;
+#endif
+
+#ifdef USE_LIGHTMAP_CAPTURE
+uniform mediump vec4 lightmap_captures[12];
+#endif
 
 #if defined(FOG_DEPTH_ENABLED) || defined(FOG_HEIGHT_ENABLED)
 uniform mediump vec4 fog_color_base;
@@ -239,6 +336,163 @@ LIGHT_SHADER_CODE
 #endif
 }
 
+#if !defined(USE_LIGHT_SHADER_CODE)
+float scene_schlick(float x) {
+	float m = clamp(1.0 - x, 0.0, 1.0);
+	float m2 = m * m;
+	return m2 * m2 * m;
+}
+
+float scene_g1v(float dotNV, float k) {
+	return 1.0 / (dotNV * (1.0 - k) + k);
+}
+
+float scene_gtr1(float NdotH, float a) {
+	if (a >= 1.0)
+		return 1.0 / 3.14159265359;
+	float a2 = a * a;
+	float t = 1.0 + (a2 - 1.0) * NdotH * NdotH;
+	return (a2 - 1.0) / (3.14159265359 * log(a2) * t);
+}
+
+// The material's diffuse and specular models for one light.
+void light_compute_default(
+		vec3 N,
+		vec3 L,
+		vec3 V,
+		vec3 B,
+		vec3 T,
+		vec3 light_color,
+		vec3 attenuation,
+		vec3 diffuse_color,
+		vec3 transmission,
+		float specular_blob_intensity,
+		float roughness,
+		float metallic,
+		float specular,
+		float rim,
+		float rim_tint,
+		float clearcoat,
+		float clearcoat_gloss,
+		float anisotropy,
+		inout vec3 diffuse_light,
+		inout vec3 specular_light) {
+	float NdotL = dot(N, L);
+	float cNdotL = max(NdotL, 0.0);
+	float NdotV = dot(N, V);
+	float cNdotV = max(abs(NdotV), 1e-6);
+
+#if defined(DIFFUSE_BURLEY) || defined(SPECULAR_BLINN) || defined(SPECULAR_SCHLICK_GGX) || defined(LIGHT_USE_CLEARCOAT)
+	vec3 H = normalize(V + L);
+#endif
+#if defined(SPECULAR_BLINN) || defined(SPECULAR_SCHLICK_GGX) || defined(LIGHT_USE_CLEARCOAT)
+	float cNdotH = max(dot(N, H), 0.0);
+#endif
+#if defined(DIFFUSE_BURLEY) || defined(SPECULAR_SCHLICK_GGX) || defined(LIGHT_USE_CLEARCOAT)
+	float cLdotH = max(dot(L, H), 0.0);
+#endif
+
+	if (metallic < 1.0) {
+#if defined(DIFFUSE_OREN_NAYAR)
+		vec3 diffuse_brdf_NL;
+#else
+		float diffuse_brdf_NL;
+#endif
+
+#if defined(DIFFUSE_LAMBERT_WRAP)
+		diffuse_brdf_NL = max(0.0, (NdotL + roughness) / ((1.0 + roughness) * (1.0 + roughness)));
+#elif defined(DIFFUSE_OREN_NAYAR)
+		{
+			float LdotV = dot(L, V);
+			float s = LdotV - NdotL * NdotV;
+			float t = mix(1.0, max(NdotL, NdotV), step(0.0, s));
+			float sigma2 = roughness * roughness;
+			vec3 A = 1.0 + sigma2 * (-0.5 / (sigma2 + 0.33) + 0.17 * diffuse_color / (sigma2 + 0.13));
+			float B = 0.45 * sigma2 / (sigma2 + 0.09);
+			diffuse_brdf_NL = cNdotL * (A + vec3(B) * s / t) * (1.0 / 3.14159265359);
+		}
+#elif defined(DIFFUSE_TOON)
+		diffuse_brdf_NL = smoothstep(-roughness, max(roughness, 0.01), NdotL);
+#elif defined(DIFFUSE_BURLEY)
+		{
+			float FD90_minus_1 = 2.0 * cLdotH * cLdotH * roughness - 0.5;
+			float FdV = 1.0 + FD90_minus_1 * scene_schlick(cNdotV);
+			float FdL = 1.0 + FD90_minus_1 * scene_schlick(cNdotL);
+			diffuse_brdf_NL = (1.0 / 3.14159265359) * FdV * FdL * cNdotL;
+		}
+#else
+		diffuse_brdf_NL = cNdotL * (1.0 / 3.14159265359);
+#endif
+
+		diffuse_light += light_color * diffuse_color * diffuse_brdf_NL * attenuation;
+#if defined(TRANSMISSION_USED)
+		diffuse_light += light_color * diffuse_color * (vec3(1.0 / 3.14159265359) - diffuse_brdf_NL) * transmission * attenuation;
+#endif
+#if defined(LIGHT_USE_RIM)
+		float rim_light = pow(max(0.0, 1.0 - cNdotV), max(0.0, (1.0 - roughness) * 16.0));
+		diffuse_light += rim_light * rim * mix(vec3(1.0), diffuse_color, rim_tint) * light_color;
+#endif
+	}
+
+	if (roughness > 0.0) {
+		vec3 specular_brdf_NL = vec3(0.0);
+#if defined(SPECULAR_BLINN)
+		float shininess = exp2(15.0 * (1.0 - roughness) + 1.0) * 0.25;
+		float blinn = pow(cNdotH, shininess);
+		blinn *= (shininess + 8.0) * (1.0 / (8.0 * 3.14159265359));
+		specular_brdf_NL = vec3(blinn / max(4.0 * cNdotV * cNdotL, 0.75));
+#elif defined(SPECULAR_PHONG)
+		vec3 R = normalize(-reflect(L, N));
+		float cRdotV = max(0.0, dot(R, V));
+		float shininess = exp2(15.0 * (1.0 - roughness) + 1.0) * 0.25;
+		float phong = pow(cRdotV, shininess);
+		phong *= (shininess + 8.0) * (1.0 / (8.0 * 3.14159265359));
+		specular_brdf_NL = vec3(phong / max(4.0 * cNdotV * cNdotL, 0.75));
+#elif defined(SPECULAR_TOON)
+		vec3 R = normalize(-reflect(L, N));
+		float RdotV = dot(R, V);
+		float mid = 1.0 - roughness;
+		mid *= mid;
+		specular_brdf_NL = vec3(smoothstep(mid - roughness * 0.5, mid + roughness * 0.5, RdotV) * mid);
+#elif defined(SPECULAR_SCHLICK_GGX)
+		float alpha_ggx = roughness * roughness;
+#if defined(LIGHT_USE_ANISOTROPY)
+		float aspect = sqrt(1.0 - anisotropy * 0.9);
+		float ax = alpha_ggx / aspect;
+		float ay = alpha_ggx * aspect;
+		float XdotH = dot(T, H);
+		float YdotH = dot(B, H);
+		float denom = XdotH * XdotH / (ax * ax) + YdotH * YdotH / (ay * ay) + cNdotH * cNdotH;
+		float D = 1.0 / (3.14159265359 * ax * ay * denom * denom);
+		float TdotV = dot(T, V);
+		float BdotV = dot(B, V);
+		float TdotL = dot(T, L);
+		float BdotL = dot(B, L);
+		float lambdaV = cNdotL * length(vec3(ax * TdotV, ay * BdotV, cNdotV));
+		float lambdaL = cNdotV * length(vec3(ax * TdotL, ay * BdotL, cNdotL));
+		float G = 0.5 / (lambdaV + lambdaL);
+#else
+		float alpha2 = alpha_ggx * alpha_ggx;
+		float d_denom = 1.0 + (alpha2 - 1.0) * cNdotH * cNdotH;
+		float D = alpha2 / (3.14159265359 * d_denom * d_denom);
+		float G = 0.5 / mix(2.0 * cNdotL * cNdotV, cNdotL + cNdotV, alpha_ggx);
+#endif
+		vec3 f0 = mix(vec3(0.16 * specular * specular), diffuse_color, metallic);
+		vec3 F = mix(vec3(scene_schlick(cLdotH)), vec3(1.0), f0);
+		specular_brdf_NL = cNdotL * D * F * G;
+#endif
+		specular_light += specular_brdf_NL * light_color * specular_blob_intensity * attenuation;
+
+#if defined(LIGHT_USE_CLEARCOAT)
+		float Fr = mix(0.04, 1.0, scene_schlick(cLdotH));
+		float Dr = scene_gtr1(cNdotH, mix(0.1, 0.001, clearcoat_gloss));
+		float Gr = 0.25 / (cLdotH * cLdotH);
+		specular_light += 0.25 * clearcoat * Gr * Fr * Dr * cNdotL * light_color * attenuation;
+#endif
+	}
+}
+#endif
+
 void main() {
 	highp vec3 vertex = vertex_interp;
 	vec3 view = -normalize(vertex_interp);
@@ -280,8 +534,82 @@ FRAGMENT_SHADER_CODE
 	vec3 diffuse_light = vec3(0.0);
 	vec3 specular_light = vec3(0.0);
 
+	float specular_blob_intensity = 1.0;
+#if defined(SPECULAR_TOON)
+	specular_blob_intensity *= specular * 2.0;
+#endif
+
 #ifdef BASE_PASS
-	ambient_light = ambient_color.rgb * ambient_energy;
+#ifdef USE_RADIANCE_MAP
+	{
+		vec3 ref_vec = reflect(-view, normal);
+		ref_vec = normalize((radiance_inverse_xform * vec4(ref_vec, 0.0)).xyz);
+		ref_vec.z *= -1.0;
+		specular_light = textureCubeLod(radiance_map, ref_vec, roughness * RADIANCE_MAX_LOD).xyz * bg_energy;
+		// The sky's light from around the normal, at the roughest level.
+		vec3 ambient_dir = normalize((radiance_inverse_xform * vec4(normal, 0.0)).xyz);
+		vec3 env_ambient = textureCubeLod(radiance_map, ambient_dir, RADIANCE_MAX_LOD).xyz * bg_energy;
+		ambient_light = mix(ambient_color.rgb, env_ambient, ambient_sky_contribution);
+	}
+#else
+	ambient_light = ambient_color.rgb;
+#endif
+	ambient_light *= ambient_energy;
+
+#if defined(USE_REFLECTION_PROBE1) || defined(USE_REFLECTION_PROBE2)
+	{
+		vec4 ambient_accum = vec4(0.0);
+		vec4 reflection_accum = vec4(0.0);
+#ifdef USE_REFLECTION_PROBE1
+		reflection_process(reflection_probe1, normal, vertex_interp, refprobe1_local_matrix, refprobe1_use_box_project, refprobe1_box_extents, refprobe1_box_offset, refprobe1_exterior, refprobe1_intensity, refprobe1_ambient, roughness, ambient_light, specular_light, reflection_accum, ambient_accum);
+#endif
+#ifdef USE_REFLECTION_PROBE2
+		reflection_process(reflection_probe2, normal, vertex_interp, refprobe2_local_matrix, refprobe2_use_box_project, refprobe2_box_extents, refprobe2_box_offset, refprobe2_exterior, refprobe2_intensity, refprobe2_ambient, roughness, ambient_light, specular_light, reflection_accum, ambient_accum);
+#endif
+		if (reflection_accum.a > 0.0) {
+			specular_light = reflection_accum.rgb / reflection_accum.a;
+		}
+#ifndef USE_LIGHTMAP
+		if (ambient_accum.a > 0.0) {
+			ambient_light = ambient_accum.rgb / ambient_accum.a;
+		}
+#endif
+	}
+#endif
+
+#ifdef USE_LIGHTMAP
+	ambient_light = texture2D(lightmap, uv2_interp).rgb * lightmap_energy;
+#endif
+
+#ifdef USE_LIGHTMAP_CAPTURE
+	{
+		// Twelve cones around the normal in world space.
+		vec3 cone_dirs[12];
+		cone_dirs[0] = vec3(0.0, 0.0, 1.0);
+		cone_dirs[1] = vec3(0.866025, 0.0, 0.5);
+		cone_dirs[2] = vec3(0.267617, 0.823639, 0.5);
+		cone_dirs[3] = vec3(-0.700629, 0.509037, 0.5);
+		cone_dirs[4] = vec3(-0.700629, -0.509037, 0.5);
+		cone_dirs[5] = vec3(0.267617, -0.823639, 0.5);
+		cone_dirs[6] = vec3(0.0, 0.0, -1.0);
+		cone_dirs[7] = vec3(0.866025, 0.0, -0.5);
+		cone_dirs[8] = vec3(0.267617, 0.823639, -0.5);
+		cone_dirs[9] = vec3(-0.700629, 0.509037, -0.5);
+		cone_dirs[10] = vec3(-0.700629, -0.509037, -0.5);
+		cone_dirs[11] = vec3(0.267617, -0.823639, -0.5);
+
+		vec3 local_normal = normalize(camera_matrix * vec4(normal, 0.0)).xyz;
+		vec4 captured = vec4(0.0);
+		float sum = 0.0;
+		for (int i = 0; i < 12; i++) {
+			float amount = max(0.0, dot(local_normal, cone_dirs[i]));
+			sum += amount;
+			captured += lightmap_captures[i] * amount;
+		}
+		captured /= max(sum, 0.0001);
+		ambient_light = captured.rgb;
+	}
+#endif
 #endif
 
 #ifdef USE_LIGHTING
@@ -309,17 +637,36 @@ FRAGMENT_SHADER_CODE
 #if defined(USE_LIGHT_SHADER_CODE)
 	light_compute(normal, light_vec, view, light_color.rgb, vec3(light_att), albedo, roughness, metallic, specular, rim, rim_tint, clearcoat, clearcoat_gloss, anisotropy, transmission, diffuse_light, specular_light);
 #else
-	if (metallic < 1.0) {
-		// Lambert; the light colour carries a factor of pi.
-		float cNdotL = max(dot(normal, light_vec), 0.0);
-		diffuse_light += light_color.rgb * albedo * (cNdotL * (1.0 / 3.14159265359)) * light_att;
-	}
+	light_compute_default(normal, light_vec, view, binormal, tangent, light_color.rgb, vec3(light_att), albedo, transmission, specular_blob_intensity * light_specular, roughness, metallic, specular, rim, rim_tint, clearcoat, clearcoat_gloss, anisotropy, diffuse_light, specular_light);
 #endif
 #endif
 
 	ambient_light *= albedo;
+#if defined(ENABLE_AO)
+	ambient_light *= ao;
+	float ao_light = mix(1.0, ao, ao_light_affect);
+	diffuse_light *= ao_light;
+	specular_light *= ao_light;
+#endif
 	diffuse_light *= 1.0 - metallic;
 	ambient_light *= 1.0 - metallic;
+
+	{
+#if defined(DIFFUSE_TOON)
+		specular_light *= specular * metallic * albedo * 2.0;
+#else
+		// Environment BRDF, approximated.
+		const vec4 c0 = vec4(-1.0, -0.0275, -0.572, 0.022);
+		const vec4 c1 = vec4(1.0, 0.0425, 1.04, -0.04);
+		vec4 r = roughness * c0 + c1;
+		float ndotv = clamp(dot(normal, view), 0.0, 1.0);
+		float a004 = min(r.x * r.x, exp2(-9.28 * ndotv)) * r.x + r.y;
+		vec2 env = vec2(-1.04, 1.04) * a004 + r.zw;
+		vec3 f0 = mix(vec3(0.16 * specular * specular), albedo, metallic);
+		specular_light *= env.x * f0 + env.y;
+#endif
+	}
+
 	vec3 color = ambient_light + diffuse_light + specular_light;
 #ifdef BASE_PASS
 	color += emission;
@@ -406,6 +753,24 @@ void SceneShaderGLES2::init() {
 		"ambient_color",
 		"ambient_energy",
 		"bg_energy",
+		"ambient_sky_contribution",
+		"radiance_inverse_xform",
+		"refprobe1_local_matrix",
+		"refprobe1_use_box_project",
+		"refprobe1_box_extents",
+		"refprobe1_box_offset",
+		"refprobe1_exterior",
+		"refprobe1_intensity",
+		"refprobe1_ambient",
+		"refprobe2_local_matrix",
+		"refprobe2_use_box_project",
+		"refprobe2_box_extents",
+		"refprobe2_box_offset",
+		"refprobe2_exterior",
+		"refprobe2_intensity",
+		"refprobe2_ambient",
+		"lightmap_energy",
+		"lightmap_captures",
 		"light_color",
 		"light_specular",
 		"light_direction",
@@ -441,9 +806,13 @@ void SceneShaderGLES2::init() {
 	};
 	static const TexUnitPair texunit_pairs[] = {
 		{ "bone_transforms", -1 },
+		{ "radiance_map", -2 },
+		{ "lightmap", -4 },
+		{ "reflection_probe1", -5 },
+		{ "reflection_probe2", -6 },
 		{ "screen_texture", -4 },
-		{ "depth_texture", -5 },
+		{ "depth_texture", -4 },
 	};
 
-	setup(conditional_defines, 30, uniform_names, 33, attribute_pairs, 8, texunit_pairs, 3, scene_vertex, scene_fragment, 0, 0);
+	setup(conditional_defines, 30, uniform_names, 51, attribute_pairs, 8, texunit_pairs, 7, scene_vertex, scene_fragment, 0, 0);
 }
