@@ -5,21 +5,13 @@
 #include "core/input_map.h"
 #include "core/os/keyboard.h"
 #include "core/os/main_loop.h"
+#include "support/engine_frame_stepper.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-// Steps the engine's frame counters as the frame loop does.
-struct EngineFrameStepper {
-	static void set(Engine &p_engine, uint64_t p_physics, uint64_t p_idle, bool p_in_physics) {
-		p_engine.physics_frames = p_physics;
-		p_engine.idle_frames = p_idle;
-		p_engine.in_physics_frame = p_in_physics;
-	}
-};
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "scene/resources/world.h"
 #include "servers/physics_server.h"
 #include "support/audio_test_driver.h"
+#include "support/engine_frame_stepper.h"
 #include "scene/scene_test_util.h"
 #include "support/test_os.h"
 
@@ -344,6 +345,74 @@ TEST_F(AudioStreamPlayer3DTest, RequestsFadeAndOutOfRangeHolds) {
 	EXPECT_FALSE(player->is_physics_processing_internal());
 	EXPECT_TRUE(tandu_test::trace().empty());
 	memdelete(watcher);
+}
+
+// Doppler: the trackers of the node and of the listening camera measure
+// velocity over the engine's frame clock (idle step, microseconds) or its
+// physics frames (physics step, 60 a second). Each case moves them for a
+// tenth of a second from 100 units in front of the camera; the output's
+// pitch factor and the playback's advance over one mix step follow it.
+TEST_F(AudioStreamPlayer3DTest, DopplerShiftsPitchByTheApproachSpeed) {
+	Engine engine;
+	const AudioStreamPlayer3D::DopplerTracking NODE_OFF = AudioStreamPlayer3D::DOPPLER_TRACKING_DISABLED;
+	const AudioStreamPlayer3D::DopplerTracking NODE_IDLE = AudioStreamPlayer3D::DOPPLER_TRACKING_IDLE_STEP;
+	const AudioStreamPlayer3D::DopplerTracking NODE_PHYSICS = AudioStreamPlayer3D::DOPPLER_TRACKING_PHYSICS_STEP;
+	const Camera::DopplerTracking CAMERA_OFF = Camera::DOPPLER_TRACKING_DISABLED;
+	const Camera::DopplerTracking CAMERA_IDLE = Camera::DOPPLER_TRACKING_IDLE_STEP;
+	const Camera::DopplerTracking CAMERA_PHYSICS = Camera::DOPPLER_TRACKING_PHYSICS_STEP;
+	struct Case {
+		const char *name;
+		AudioStreamPlayer3D::DopplerTracking node_tracking;
+		float node_speed; // Toward the camera (+Z), units a second.
+		Camera::DopplerTracking camera_tracking;
+		float camera_speed; // Toward the node (-Z).
+		float pitch;
+	};
+	const Case cases[] = {
+		{ "node approaching", NODE_IDLE, 34.3f, CAMERA_OFF, 0, 343 / (343 - 34.3f) },
+		{ "node receding", NODE_IDLE, -34.3f, CAMERA_OFF, 0, 343 / 377.3f },
+		{ "node approaching, physics step", NODE_PHYSICS, 34.3f, CAMERA_OFF, 0, 343 / (343 - 34.3f) },
+		{ "node approaching untracked", NODE_OFF, 34.3f, CAMERA_OFF, 0, 1 },
+		{ "node still", NODE_IDLE, 0, CAMERA_OFF, 0, 1 },
+		{ "camera approaching a still node", NODE_IDLE, 0, CAMERA_IDLE, 34.3f, 343 / (343 - 34.3f) },
+		{ "camera approaching, physics step", NODE_IDLE, 0, CAMERA_PHYSICS, 34.3f, 343 / (343 - 34.3f) },
+		{ "camera following the node", NODE_IDLE, -34.3f, CAMERA_IDLE, 34.3f, 1 },
+		{ "both approaching", NODE_IDLE, 34.3f, CAMERA_IDLE, 34.3f, 343 / (343 - 68.6f) },
+		{ "held at 8 above 300.125", NODE_IDLE, 320, CAMERA_OFF, 0, 8 },
+		{ "faster than sound: 0.125", NODE_IDLE, 400, CAMERA_OFF, 0, 0.125f },
+	};
+	const Vector3 start(0, 0, -100);
+	uint64_t ticks = 1000000;
+	uint64_t physics_frames = 600;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		player->set_doppler_tracking(NODE_OFF);
+		camera->set_doppler_tracking(CAMERA_OFF);
+		player->set_translation(start);
+		camera->set_translation(Vector3());
+		EngineFrameStepper::set_frame_ticks(engine, ticks);
+		EngineFrameStepper::set_physics_frames(engine, physics_frames);
+		player->set_doppler_tracking(c.node_tracking);
+		camera->set_doppler_tracking(c.camera_tracking);
+
+		ticks += 100000;
+		physics_frames += 6;
+		EngineFrameStepper::set_frame_ticks(engine, ticks);
+		EngineFrameStepper::set_physics_frames(engine, physics_frames);
+		player->set_translation(start + Vector3(0, 0, c.node_speed / 10));
+		camera->set_translation(Vector3(0, 0, -c.camera_speed / 10));
+
+		player->play();
+		physics();
+		ASSERT_EQ(player->get_output_count(), 1);
+		EXPECT_NEAR(player->get_output(0).pitch_scale, c.pitch, c.pitch * 1e-4f);
+		step();
+		EXPECT_NEAR(player->get_playback_position(), c.pitch * 1024 / 44100.0f, 1e-3f);
+		ticks += 1000000;
+		physics_frames += 600;
+	}
+	player->set_doppler_tracking(NODE_OFF);
+	camera->set_doppler_tracking(CAMERA_OFF);
 }
 
 } // namespace

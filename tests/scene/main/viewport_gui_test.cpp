@@ -5,11 +5,7 @@
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
 #include "scene/gui/control.h"
-
-// Steps the frame counter as the frame loop does.
-struct EngineFrameStepper {
-	static void draw_frame(Engine &p_engine) { p_engine.frames_drawn++; }
-};
+#include "support/engine_frame_stepper.h"
 
 using namespace tandu_test;
 
