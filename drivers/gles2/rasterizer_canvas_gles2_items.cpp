@@ -148,7 +148,18 @@ void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, cons
 		}
 
 		if (ci->copy_back_buffer) {
-			_copy_screen_and_restore(ci->copy_back_buffer->full ? Rect2() : ci->copy_back_buffer->rect);
+			// A section is copied from where the canvas walk placed the
+			// request this frame (render-target pixels, rows from the top),
+			// not from the item's own coordinates; GL counts rows from the
+			// bottom unless the target is drawn upside down.
+			Rect2 section;
+			if (!ci->copy_back_buffer->full && rt) {
+				section = ci->copy_back_buffer->screen_rect;
+				if (!rt->flags[RasterizerStorage::RENDER_TARGET_VFLIP]) {
+					section.position.y = rt->height - (section.position.y + section.size.y);
+				}
+			}
+			_copy_screen_and_restore(section);
 		}
 
 		RasterizerStorageGLES2::Skeleton *skeleton = ci->skeleton.is_valid() ? storage->skeleton_get(ci->skeleton) : nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/array.h"
+#include "core/math/aabb.h"
 #include "core/resource.h"
 #include "core/vector.h"
 
@@ -44,8 +45,13 @@ public:
 		ARRAY_COMPRESS_DEFAULT = 97280,
 	};
 
+	enum {
+		NO_INDEX_ARRAY = -1,
+		ARRAY_WEIGHTS_SIZE = 4, // Bone indices and weights a vertex.
+	};
+
 protected:
-	static void _bind_methods() {}
+	static void _bind_methods();
 };
 
 class ArrayMesh : public Mesh {
@@ -57,20 +63,36 @@ class ArrayMesh : public Mesh {
 		Array blend_shapes;
 		uint32_t compress_format = 0;
 		Ref<Material> material;
+		AABB aabb;
+		bool is_2d = false;
 	};
 	Vector<Surface> surfaces;
+	// The rendering server's mesh, made at construction when a server runs
+	// and freed with the resource; every surface added goes to it.
+	RID mesh;
+	AABB aabb;
+
+	void _recompute_aabb();
 
 protected:
-	static void _bind_methods() {}
+	static void _bind_methods();
 
 public:
 	// Appends a surface; the arrays must hold ARRAY_MAX slots.
+	//
+	// Least form: the arrays are also kept here, so a surface reads back
+	// without asking the server; blend shapes, surface names, removal and
+	// the stored form join with the mesh resources themselves.
 	void add_surface_from_arrays(PrimitiveType p_primitive, const Array &p_arrays, const Array &p_blend_shapes = Array(), uint32_t p_compress_flags = ARRAY_COMPRESS_DEFAULT);
 	int get_surface_count() const { return surfaces.size(); }
 	Array surface_get_arrays(int p_surface) const;
-	PrimitiveType surface_get_primitive_type(int p_surface) const;
-	void surface_set_material(int p_surface, const Ref<Material> &p_material);
-	Ref<Material> surface_get_material(int p_surface) const;
+	PrimitiveType surface_get_primitive_type(int p_idx) const;
+	void surface_set_material(int p_idx, const Ref<Material> &p_material);
+	Ref<Material> surface_get_material(int p_idx) const;
+
+	// The merge of the surfaces' boxes; a zero box without surfaces.
+	AABB get_aabb() const { return aabb; }
+	RID get_rid() const override { return mesh; }
 
 	ArrayMesh();
 	~ArrayMesh();

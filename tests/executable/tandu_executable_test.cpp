@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -324,6 +325,111 @@ TEST_F(TanduExecutableTest, ATwoDimensionalProjectDrawsEachDrawingNodeInItsCell)
 	tandu_test::run_command("convert '" + user + "sheet.png' -crop 16x16+16+16 +repage -flop -scale 300% png:- | compare -metric AE -fuzz 3% - '" + user + "frame.png[48x48+96+16]' null: 2>&1", &cell);
 	ASSERT_FALSE(cell.empty()) << "no comparison was made";
 	EXPECT_EQ(std::stol(cell), 0L) << "differing pixels: " << cell;
+}
+
+// The raw 8-bit bytes ImageMagick makes of p_source ("rgb" or "gray"
+// channels), empty when it fails.
+std::string magick_bytes(const std::string &p_source, const char *p_channels) {
+	std::string bytes;
+	if (!tandu_test::run_command("convert " + p_source + " -depth 8 " + p_channels + ":-", &bytes)) {
+		return std::string();
+	}
+	return bytes;
+}
+
+// Pixels of a p_size x p_size mask (non-zero inside) whose whole square
+// neighbourhood of radius p_depth is inside p_inner but that p_outer leaves
+// out.
+int interior_pixels_missing(const std::string &p_inner, const std::string &p_outer, int p_size, int p_depth) {
+	int missing = 0;
+	for (int y = p_depth; y < p_size - p_depth; y++) {
+		for (int x = p_depth; x < p_size - p_depth; x++) {
+			bool interior = true;
+			for (int dy = -p_depth; dy <= p_depth && interior; dy++) {
+				for (int dx = -p_depth; dx <= p_depth; dx++) {
+					interior = interior && p_inner[(y + dy) * p_size + x + dx] != 0;
+				}
+			}
+			if (interior && p_outer[y * p_size + x] == 0) {
+				missing++;
+			}
+		}
+	}
+	return missing;
+}
+
+// The drawing nodes the first 2D project leaves out, one 80x80 cell each: a
+// MeshInstance2D with an ArrayMesh made by the script, a screen-inverting
+// item after a back-buffer copy and one with only its own screen copy, a
+// Polygon2D bent by two bones, a tiled Line2D, a plain polygon, and below a
+// parallax strip mirrored every 160 pixels. The frame matches its golden;
+// where ImageMagick can draw the same, it must agree.
+TEST_F(TanduExecutableTest, ATwoDimensionalProjectDrawsMeshesScreenCopiesSkinsTilesAndMirrors) {
+	RunResult result = tandu({ "--path", tandu_test::data_path("projects/nodes_2d_more") });
+	ASSERT_FALSE(result.timed_out);
+	EXPECT_EQ(result.status, 0) << result.err;
+	EXPECT_EQ(result.err.find("ERROR"), std::string::npos) << result.err;
+	EXPECT_NE(result.out.find("mesh surfaces 1 primitive 4\n"), std::string::npos) << result.out;
+	EXPECT_NE(result.out.find("frame (480, 160) saved: 0\n"), std::string::npos) << result.out;
+
+	const std::string user = data_home + "/tandu/app_userdata/Nodes 2D More/";
+	const std::string frame = "'" + user + "frame.png";
+	const std::string golden = tandu_test::data_path("golden/executable/nodes_2d_more.png");
+	std::string differing;
+	tandu_test::run_command("compare -metric AE -fuzz 3% " + frame + "' '" + golden + "' null: 2>&1", &differing);
+	ASSERT_FALSE(differing.empty()) << "no comparison was made";
+	EXPECT_LE(std::stol(differing), 480L * 160 / 200) << "differing pixels: " << differing;
+
+	// Texel for pixel without filtering: the mesh shows the sheet, the line
+	// its cell four times, the mirrored strip its picture from 60 on.
+	struct Exact {
+		const char *what;
+		std::string ours;
+		std::string magick;
+	};
+	const Exact exact[] = {
+		{ "mesh", frame + "[64x32+8+24]'", "'" + user + "sheet.png'" },
+		{ "tiled line", frame + "[64x16+248+32]'", "-size 64x16 'tile:" + user + "cell.png'" },
+		{ "mirrored strip", frame + "[240x32+0+104]'", "-size 320x32 'tile:" + user + "strip.png' -crop 240x32+60+0 +repage" },
+	};
+	for (const Exact &e : exact) {
+		const std::string ours = magick_bytes(e.ours, "rgb");
+		const std::string theirs = magick_bytes(e.magick, "rgb");
+		ASSERT_FALSE(ours.empty()) << e.what;
+		EXPECT_TRUE(ours == theirs) << e.what;
+	}
+
+	// The polygon against ImageMagick's without antialiasing: edge pixels
+	// may go either way, but a pixel inside our mask with all its neighbours
+	// must be inside ImageMagick's. Its fill also takes most pixels an edge
+	// crosses (about half a pixel fatter: 2016 pixels against our 1898), so
+	// at the inner corner its interior is taken two pixels deep.
+	const std::string polygon = magick_bytes(frame + "[80x80+320+0]' -fill black +opaque white -colorspace gray", "gray");
+	const std::string drawn = magick_bytes("-size 80x80 xc:black -fill white +antialias -draw 'polygon 6.5,8.25 70.3,20.6 38.7,33.1 73.2,71.4 10.9,60.2 27.4,39.8'", "gray");
+	ASSERT_EQ(polygon.size(), 80u * 80);
+	ASSERT_EQ(drawn.size(), 80u * 80);
+	EXPECT_EQ(interior_pixels_missing(drawn, polygon, 80, 2), 0);
+	EXPECT_EQ(interior_pixels_missing(polygon, drawn, 80, 1), 0);
+	EXPECT_GT(std::count_if(polygon.begin(), polygon.end(), [](char c) { return c != 0; }), 1500);
+
+	// Screen reads invert what is behind: after the back-buffer copy the
+	// green bar drawn later is not in the copy (blue turns yellow); with the
+	// item's own copy it is (green turns magenta).
+	struct Probe {
+		int x, y;
+		std::string rgb;
+	};
+	const Probe probes[] = {
+		{ 140, 40, std::string("\xff\xff\x00", 3) },
+		{ 140, 20, std::string("\xff\xff\x00", 3) },
+		{ 100, 40, std::string("\x00\xff\x00", 3) },
+		{ 460, 40, std::string("\xff\x00\xff", 3) },
+		{ 460, 20, std::string("\xff\xff\x00", 3) },
+	};
+	for (const Probe &p : probes) {
+		const std::string pixel = magick_bytes(frame + "[1x1+" + std::to_string(p.x) + "+" + std::to_string(p.y) + "]'", "rgb");
+		EXPECT_TRUE(pixel == p.rgb) << "at " << p.x << ", " << p.y;
+	}
 }
 
 TEST_F(TanduExecutableTest, QuietSilencesPrintsAndAnUnknownAudioDriverFallsBackToTheFirst) {

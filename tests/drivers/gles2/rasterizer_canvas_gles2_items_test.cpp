@@ -119,6 +119,42 @@ TEST_F(CanvasItems, BackBufferCopyFeedsTheScreenTexture) {
 	EXPECT_TRUE(pixel_is(pixels, 48, 32, 128, 0, 0));
 }
 
+// A section copy takes the rectangle the canvas walk placed in render-target
+// pixels (not the item's own one), on plain and upside-down targets: the
+// reader sees the red top half it asked for and, below, what an earlier full
+// copy held (green), not the blue drawn since.
+TEST_F(CanvasItems, BackBufferSectionCopiesTheRequestsScreenRectangle) {
+	RID material = make_material("shader_type canvas_item; void fragment() { COLOR = vec4(texture(SCREEN_TEXTURE, SCREEN_UV).rgb, 1.0); }");
+	for (bool vflip : { false, true }) {
+		SCOPED_TRACE(vflip ? "upside down" : "plain");
+		RID target = make_target(SIZE, SIZE, false, vflip);
+		Item green;
+		rect_item(green, Rect2(0, 0, SIZE, SIZE), Color(0, 1, 0));
+		// A full copy happens before its item draws: this one copies green.
+		Item full_copy;
+		rect_item(full_copy, Rect2(0, 0, SIZE, SIZE), Color(0, 1, 0));
+		full_copy.copy_back_buffer = memnew(Item::CopyBackBuffer);
+		full_copy.copy_back_buffer->full = true;
+		Item top;
+		rect_item(top, Rect2(0, 0, SIZE, SIZE / 2), Color(1, 0, 0));
+		Item bottom;
+		rect_item(bottom, Rect2(0, SIZE / 2, SIZE, SIZE / 2), Color(0, 0, 1));
+		Item reader;
+		rect_item(reader, Rect2(0, 0, SIZE, SIZE), Color(1, 1, 1));
+		reader.copy_back_buffer = memnew(Item::CopyBackBuffer);
+		reader.copy_back_buffer->rect = Rect2(100, 100, 5, 5);
+		reader.copy_back_buffer->screen_rect = Rect2(0, 0, SIZE, SIZE / 2);
+		reader.material = material;
+		Pixels pixels = draw(target, { &green, &full_copy, &top, &bottom, &reader });
+		// Read back rows run from the top of the image, which an
+		// upside-down target fills from the canvas's bottom.
+		const int top_row = vflip ? SIZE * 3 / 4 : SIZE / 4;
+		const int bottom_row = SIZE - 1 - top_row;
+		EXPECT_TRUE(pixel_is(pixels, SIZE / 2, top_row, 255, 0, 0));
+		EXPECT_TRUE(pixel_is(pixels, SIZE / 2, bottom_row, 0, 255, 0));
+	}
+}
+
 // A target made without copy buffers reports each copy and still draws.
 TEST_F(CanvasItems, CopyWithoutCopyBuffersIsReported) {
 	RID target = keep(storage->render_target_create());
