@@ -24,6 +24,9 @@
 #include "scene/3d/listener.h"
 #include "scene/3d/spatial.h"
 #include "scene/3d/spatial_velocity_tracker.h"
+#include "scene/gui/center_container.h"
+#include "scene/gui/color_rect.h"
+#include "scene/gui/container.h"
 #include "scene/gui/control.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/http_request.h"
@@ -83,6 +86,9 @@ void register_scene_types() {
 	ClassDB::register_virtual_class<CanvasItem>();
 	ClassDB::register_class<Node2D>();
 	ClassDB::register_class<Control>();
+	ClassDB::register_class<Container>();
+	ClassDB::register_class<CenterContainer>();
+	ClassDB::register_class<ColorRect>();
 	Viewport::_gui_register_types();
 	ClassDB::register_class<CanvasModulate>();
 	ClassDB::register_class<BackBufferCopy>();

@@ -157,7 +157,7 @@ Control *Viewport::_gui_find_control_at_pos(CanvasItem *p_node, const Point2 &p_
 	}
 	const Transform2D inverse = matrix.affine_inverse();
 	Control *preview = _gui_drag_preview();
-	if (c->mouse_filter != Control::MOUSE_FILTER_IGNORE && c->has_point(inverse.xform(p_global)) &&
+	if (c->data.mouse_filter != Control::MOUSE_FILTER_IGNORE && c->has_point(inverse.xform(p_global)) &&
 			(!preview || (c != preview && !preview->is_a_parent_of(c)))) {
 		r_inv_xform = inverse;
 		return c;
@@ -179,13 +179,13 @@ void Viewport::_gui_call_input(Control *p_control, const Ref<InputEvent> &p_inpu
 	CanvasItem *ci = p_control;
 	while (ci) {
 		if (Control *control = Object::cast_to<Control>(ci)) {
-			if (control->mouse_filter != Control::MOUSE_FILTER_IGNORE) {
+			if (control->data.mouse_filter != Control::MOUSE_FILTER_IGNORE) {
 				control->emit_signal("gui_input", ev);
 			}
 			if (gui.event_accepted || !control->is_inside_tree()) {
 				break;
 			}
-			if (control->mouse_filter != Control::MOUSE_FILTER_IGNORE) {
+			if (control->data.mouse_filter != Control::MOUSE_FILTER_IGNORE) {
 				control->call_multilevel("_gui_input", ev);
 			}
 			if (!control->is_inside_tree() || control->is_set_as_toplevel()) {
@@ -194,7 +194,7 @@ void Viewport::_gui_call_input(Control *p_control, const Ref<InputEvent> &p_inpu
 			if (gui.event_accepted) {
 				break;
 			}
-			if (!unstoppable && control->mouse_filter == Control::MOUSE_FILTER_STOP) {
+			if (!unstoppable && control->data.mouse_filter == Control::MOUSE_FILTER_STOP) {
 				break;
 			}
 		}
@@ -210,10 +210,10 @@ void Viewport::_gui_call_notification(Control *p_control, int p_what) {
 	CanvasItem *ci = p_control;
 	while (ci) {
 		if (Control *control = Object::cast_to<Control>(ci)) {
-			if (control->mouse_filter != Control::MOUSE_FILTER_IGNORE) {
+			if (control->data.mouse_filter != Control::MOUSE_FILTER_IGNORE) {
 				control->notification(p_what);
 			}
-			if (!control->is_inside_tree() || control->is_set_as_toplevel() || control->mouse_filter == Control::MOUSE_FILTER_STOP) {
+			if (!control->is_inside_tree() || control->is_set_as_toplevel() || control->data.mouse_filter == Control::MOUSE_FILTER_STOP) {
 				break;
 			}
 		}
@@ -267,14 +267,14 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 						break;
 					}
 					const uint64_t frames = Engine::get_singleton() ? Engine::get_singleton()->get_frames_drawn() : 0;
-					if (top->modal_exclusive || top->modal_frame == frames) {
+					if (top->data.modal_exclusive || top->data.modal_frame == frames) {
 						set_input_as_handled();
 						return;
 					}
 					top->notification(Control::NOTIFICATION_MODAL_CLOSE);
 					top->_modal_stack_remove();
 					top->hide();
-					if (!top->pass_on_modal_close_click) {
+					if (!top->data.pass_on_modal_close_click) {
 						consumed = true;
 					}
 				}
@@ -306,13 +306,13 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 				while (ci) {
 					Control *control = Object::cast_to<Control>(ci);
 					if (control) {
-						if (control->focus_mode != Control::FOCUS_NONE) {
+						if (control->data.focus_mode != Control::FOCUS_NONE) {
 							if (control != gui.focus_owner) {
 								control->grab_focus();
 							}
 							break;
 						}
-						if (control->mouse_filter == Control::MOUSE_FILTER_STOP) {
+						if (control->data.mouse_filter == Control::MOUSE_FILTER_STOP) {
 							break;
 						}
 					}
@@ -392,7 +392,7 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 							_gui_delete_drag_preview();
 						}
 						gui.dragging = false;
-						if (control->mouse_filter == Control::MOUSE_FILTER_STOP) {
+						if (control->data.mouse_filter == Control::MOUSE_FILTER_STOP) {
 							break;
 						}
 					}
@@ -460,7 +460,7 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 			while (c) {
 				shape = c->get_cursor_shape(cpos);
 				cpos = c->get_transform().xform(cpos);
-				if (shape != Control::CURSOR_ARROW || c->mouse_filter == Control::MOUSE_FILTER_STOP || c->is_set_as_toplevel()) {
+				if (shape != Control::CURSOR_ARROW || c->data.mouse_filter == Control::MOUSE_FILTER_STOP || c->is_set_as_toplevel()) {
 					break;
 				}
 				c = c->get_parent_control();
@@ -581,7 +581,7 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 		if (p_event->is_pressed() && p_event->is_action("ui_cancel") && !gui.modal_stack.empty()) {
 			_gui_sort_modal_stack();
 			Control *top = gui.modal_stack.back()->get();
-			if (!top->modal_exclusive) {
+			if (!top->data.modal_exclusive) {
 				top->notification(Control::NOTIFICATION_MODAL_CLOSE);
 				top->_modal_stack_remove();
 				top->hide();
@@ -845,7 +845,7 @@ bool Viewport::_gui_drop(Control *p_at_control, Point2 p_at_pos, bool p_just_che
 				}
 				return true;
 			}
-			if (control->mouse_filter == Control::MOUSE_FILTER_STOP) {
+			if (control->data.mouse_filter == Control::MOUSE_FILTER_STOP) {
 				break;
 			}
 		}
@@ -906,7 +906,7 @@ String Viewport::_gui_get_tooltip(Control *p_control, const Vector2 &p_pos, Cont
 			break;
 		}
 		pos = p_control->get_transform().xform(pos);
-		if (p_control->mouse_filter == Control::MOUSE_FILTER_STOP || p_control->is_set_as_toplevel()) {
+		if (p_control->data.mouse_filter == Control::MOUSE_FILTER_STOP || p_control->is_set_as_toplevel()) {
 			break;
 		}
 		p_control = p_control->get_parent_control();

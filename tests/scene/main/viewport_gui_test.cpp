@@ -45,6 +45,7 @@ public:
 	Variant drag;
 	bool accepts_drop = false;
 	CursorShape shape = CURSOR_ARROW;
+	bool clips = false;
 
 	void _gui_input(const Ref<InputEvent> &p_event) {
 		trace().push_back(utf8(String(get_name())) + ":" + describe(p_event));
@@ -61,6 +62,7 @@ public:
 		trace().push_back(utf8(String(get_name())) + ":drop " + utf8(String(p_point)) + " " + utf8(String(p_data)));
 	}
 	CursorShape get_cursor_shape(const Point2 &p_pos) const override { return shape; }
+	bool clips_input() const override { return clips; }
 
 	void _notification(int p_what) {
 		const char *label = nullptr;
@@ -263,10 +265,15 @@ TEST_F(ViewportGuiTest, ClipsScaleAndOrderDecideTheHit) {
 	EXPECT_EQ(take()[0], "Low:press1 5, 5");
 	memdelete(layer);
 
-	// A clipping parent hides its child outside its rectangle.
+	// A parent clipping input hides its child outside its rectangle;
+	// clipping the drawing alone does not.
 	GuiControl *clip = control(high, "Clip", Rect2(200, 0, 10, 10));
 	clip->set_clip_contents(true);
 	control(clip, "Out", Rect2(20, 0, 10, 10));
+	button(BUTTON_LEFT, true, Point2(225, 5));
+	button(BUTTON_LEFT, false, Point2(225, 5));
+	EXPECT_EQ(take()[0], "Out:press1 5, 5");
+	clip->clips = true;
 	button(BUTTON_LEFT, true, Point2(225, 5));
 	EXPECT_EQ(take(), std::vector<std::string>{ "unhandled:press1 225, 5" });
 }
@@ -274,9 +281,11 @@ TEST_F(ViewportGuiTest, ClipsScaleAndOrderDecideTheHit) {
 TEST_F(ViewportGuiTest, KeyboardFocusIsUniqueAcrossViewports) {
 	Viewport *sub = memnew(Viewport);
 	root()->add_child(sub);
-	GuiControl *a = control(root(), "A", Rect2(0, 0, 10, 10));
+	// Tab walks within a window: A and C share one.
+	GuiControl *window = control(root(), "W", Rect2(0, 0, 100, 100));
+	GuiControl *a = control(window, "A", Rect2(0, 0, 10, 10));
 	GuiControl *b = control(sub, "B", Rect2(0, 0, 10, 10));
-	GuiControl *c = control(root(), "C", Rect2(20, 0, 10, 10));
+	GuiControl *c = control(window, "C", Rect2(20, 0, 10, 10));
 	EXPECT_REPORT(a->grab_focus(), "This control can't grab focus. Use set_focus_mode() to allow a control to get focus.");
 	for (GuiControl *x : { a, b, c }) {
 		x->set_focus_mode(Control::FOCUS_ALL);
@@ -287,7 +296,7 @@ TEST_F(ViewportGuiTest, KeyboardFocusIsUniqueAcrossViewports) {
 	EXPECT_EQ(take(), (std::vector<std::string>{ "A:focus_in", "A:focus_out", "B:focus_in" }));
 	EXPECT_FALSE(a->has_focus());
 
-	// Keys go to the focus owner alone; tab moves focus in tree order.
+	// Keys go to the focus owner alone; tab moves focus within the window.
 	a->grab_focus();
 	take();
 	key(KEY_X);

@@ -1,0 +1,223 @@
+// The container base: one deferred layout pass per frame for any number of
+// reasons, children placed in rectangles by their size flags; and the
+// centre container built on it.
+
+#include "scene/2d/canvas_test_util.h"
+
+#include "scene/gui/center_container.h"
+#include "scene/gui/container.h"
+
+using namespace tandu_test;
+
+namespace container_test {
+
+// Counts its layout passes (notification and signal) and has a settable
+// minimum size for its children's use.
+class CountingContainer : public Container {
+	TDCLASS(CountingContainer, Container);
+
+public:
+	int sorts = 0;
+	int signals = 0;
+
+	void on_sorted() { signals++; }
+	void _notification(int p_what) {
+		if (p_what == NOTIFICATION_SORT_CHILDREN) {
+			sorts++;
+		}
+	}
+	static void _bind_methods() { ClassDB::bind_method("on_sorted", &CountingContainer::on_sorted); }
+};
+
+class MinimumControl : public Control {
+	TDCLASS(MinimumControl, Control);
+
+public:
+	Size2 own_minimum;
+	Size2 get_minimum_size() const override { return own_minimum; }
+	static void _bind_methods() {}
+};
+
+class ContainerTest : public CanvasTreeTest {
+protected:
+	CountingContainer *box = nullptr;
+
+	void SetUp() override {
+		CanvasTreeTest::SetUp();
+		static bool registered = false;
+		if (!registered) {
+			ClassDB::register_class<CountingContainer>();
+			ClassDB::register_class<MinimumControl>();
+			registered = true;
+		}
+		box = memnew(CountingContainer);
+		box->connect("sort_children", box, "on_sorted");
+		box->set_size(Size2(100, 50));
+		root()->add_child(box);
+		flush();
+		box->sorts = box->signals = 0;
+	}
+
+	void flush() { MessageQueue::get_singleton()->flush(); }
+
+	MinimumControl *child(Node *p_parent, const Size2 &p_minimum, int p_h_flags = Control::SIZE_FILL, int p_v_flags = Control::SIZE_FILL) {
+		MinimumControl *c = memnew(MinimumControl);
+		c->own_minimum = p_minimum;
+		c->set_h_size_flags(p_h_flags);
+		c->set_v_size_flags(p_v_flags);
+		p_parent->add_child(c);
+		return c;
+	}
+};
+
+TEST_F(ContainerTest, ManyChangesInAFrameSortOnce) {
+	MinimumControl *a = child(box, Size2());
+	MinimumControl *b = child(box, Size2());
+	// (A child's first drawing tells its visibility: one more pass.)
+	flush();
+	box->sorts = box->signals = 0;
+	box->set_size(Size2(110, 50));
+	box->set_size(Size2(120, 50));
+	box->set_size(Size2(130, 50));
+	a->set_h_size_flags(Control::SIZE_EXPAND);
+	b->set_v_size_flags(Control::SIZE_EXPAND);
+	box->move_child(b, 0);
+	box->queue_sort();
+	EXPECT_EQ(box->sorts, 0);
+	flush();
+	EXPECT_EQ(box->sorts, 1);
+	EXPECT_EQ(box->signals, 1);
+
+	struct Case {
+		const char *what;
+		std::function<void()> change;
+		int sorts;
+	};
+	Node *plain = memnew(Node);
+	const Case cases[] = {
+		{ "a plain node added", [&] { box->add_child(plain); }, 0 },
+		{ "a plain node removed", [&] { box->remove_child(plain); }, 0 },
+		{ "a child moved", [&] { box->move_child(a, 0); }, 1 },
+		{ "a child's stretch ratio", [&] { a->set_stretch_ratio(2); }, 1 },
+		{ "the same stretch ratio", [&] { a->set_stretch_ratio(2); }, 0 },
+		{ "a child's minimum size", [&] { a->set_custom_minimum_size(Size2(30, 30)); }, 1 },
+		{ "its own minimum size again", [&] { a->minimum_size_changed(); }, 0 },
+		{ "a child hidden", [&] { a->hide(); }, 1 },
+		{ "a child removed", [&] { box->remove_child(a); }, 1 },
+		{ "a theme change", [&] { box->notification(Control::NOTIFICATION_THEME_CHANGED); }, 1 },
+	};
+	for (const Case &c : cases) {
+		box->sorts = 0;
+		c.change();
+		flush();
+		EXPECT_EQ(box->sorts, c.sorts) << c.what;
+	}
+	memdelete(a);
+	memdelete(b);
+	memdelete(plain);
+
+	// Outside the tree nothing is queued, and entering queues afresh.
+	root()->remove_child(box);
+	box->sorts = 0;
+	box->queue_sort();
+	flush();
+	EXPECT_EQ(box->sorts, 0);
+	root()->add_child(box);
+	flush();
+	EXPECT_EQ(box->sorts, 1);
+}
+
+TEST_F(ContainerTest, ARequestTheQueueRefusesIsTriedAgain) {
+	// Fill the message queue until it refuses.
+	{
+		ReportCapture capture;
+		while (MessageQueue::get_singleton()->push_notification(root(), Node::NOTIFICATION_PAUSED) == OK) {
+		}
+		box->queue_sort();
+	}
+	flush();
+	EXPECT_EQ(box->sorts, 0);
+	box->queue_sort();
+	flush();
+	EXPECT_EQ(box->sorts, 1);
+}
+
+TEST_F(ContainerTest, ChildrenFitInRectanglesByTheirSizeFlags) {
+	struct Case {
+		int h_flags;
+		int v_flags;
+		Size2 minimum;
+		Rect2 rect;
+		Rect2 expected;
+	};
+	const Case cases[] = {
+		{ Control::SIZE_FILL, Control::SIZE_FILL, Size2(10, 10), Rect2(5, 6, 40, 30), Rect2(5, 6, 40, 30) },
+		{ Control::SIZE_EXPAND, Control::SIZE_EXPAND, Size2(10, 8), Rect2(5, 6, 40, 30), Rect2(5, 6, 10, 8) },
+		{ Control::SIZE_SHRINK_END, Control::SIZE_SHRINK_END, Size2(10, 8), Rect2(5, 6, 40, 30), Rect2(35, 28, 10, 8) },
+		// Both shrink flags: the end wins.
+		{ Control::SIZE_SHRINK_CENTER | Control::SIZE_SHRINK_END, 0, Size2(10, 8), Rect2(5, 6, 40, 30), Rect2(35, 6, 10, 8) },
+		// Fill takes the whole extent whatever the shrink flags.
+		{ Control::SIZE_FILL | Control::SIZE_SHRINK_END, Control::SIZE_FILL | Control::SIZE_SHRINK_CENTER, Size2(10, 8), Rect2(5, 6, 40, 30), Rect2(5, 6, 40, 30) },
+		// Centring floors: 25.5 to 25, and -0.5 to -1.
+		{ Control::SIZE_SHRINK_CENTER, Control::SIZE_SHRINK_CENTER, Size2(50, 51), Rect2(10, 0, 101, 50), Rect2(35, -1, 50, 51) },
+	};
+	for (const Case &c : cases) {
+		MinimumControl *a = child(box, c.minimum, c.h_flags, c.v_flags);
+		a->set_anchors_preset(Control::PRESET_WIDE);
+		a->set_rotation(1);
+		a->set_scale(Vector2(2, 3));
+		box->fit_child_in_rect(a, c.rect);
+		EXPECT_EQ(a->get_rect(), c.expected) << utf8(String(c.expected));
+		EXPECT_EQ(a->get_rotation(), 0);
+		EXPECT_EQ(a->get_scale(), Vector2(1, 1));
+		for (int m = 0; m < 4; m++) {
+			EXPECT_EQ(a->get_anchor(Margin(m)), 0);
+		}
+		EXPECT_EQ(a->get_end(), c.expected.position + c.expected.size);
+		memdelete(a);
+	}
+
+	MinimumControl *stranger = child(root(), Size2());
+	EXPECT_REPORT(box->fit_child_in_rect(stranger, Rect2(0, 0, 5, 5)), "Condition ' p_child->get_parent() != this ' is true.");
+	EXPECT_REPORT(box->fit_child_in_rect(nullptr, Rect2(0, 0, 5, 5)), "Condition ' !p_child ' is true.");
+	EXPECT_EQ(stranger->get_size(), Size2());
+}
+
+TEST_F(ContainerTest, TheCentreContainerCentresEachChild) {
+	CenterContainer *center = memnew(CenterContainer);
+	center->set_size(Size2(101, 50));
+	root()->add_child(center);
+	struct Case {
+		bool top_left;
+		Size2 minimum;
+		Rect2 expected;
+	};
+	const Case cases[] = {
+		{ false, Size2(50, 20), Rect2(25, 15, 50, 20) },
+		{ true, Size2(51, 21), Rect2(-26, -11, 51, 21) },
+	};
+	for (const Case &c : cases) {
+		center->set_use_top_left(c.top_left);
+		MinimumControl *a = child(center, c.minimum);
+		flush();
+		EXPECT_EQ(a->get_rect(), c.expected) << utf8(String(c.expected));
+		EXPECT_EQ(center->get_minimum_size(), c.top_left ? Size2() : c.minimum);
+		memdelete(a);
+	}
+
+	// Two children: the larger of each side; a hidden child does not count
+	// but is placed, here wider than the container.
+	center->set_use_top_left(false);
+	child(center, Size2(40, 10));
+	child(center, Size2(20, 30));
+	MinimumControl *hidden = child(center, Size2(121, 40));
+	hidden->hide();
+	flush();
+	EXPECT_EQ(center->get_minimum_size(), Size2(40, 30));
+	EXPECT_EQ(center->get_combined_minimum_size(), Size2(40, 30));
+	EXPECT_EQ(hidden->get_rect(), Rect2(-10, 5, 121, 40));
+	EXPECT_EQ(Object::cast_to<Control>(center->get_child(0))->get_rect(), Rect2(30, 20, 40, 10));
+	EXPECT_EQ(Object::cast_to<Control>(center->get_child(1))->get_rect(), Rect2(40, 10, 20, 30));
+}
+
+} // namespace container_test

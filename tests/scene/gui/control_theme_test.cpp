@@ -1,0 +1,243 @@
+// Theme look-ups of controls: overrides, the owners' themes along the class
+// chain, the default theme; owners kept current as themes are set and
+// controls move; the override properties.
+
+#include "scene/2d/canvas_test_util.h"
+
+#include "scene/2d/node_2d.h"
+#include "scene/gui/control.h"
+#include "scene/resources/theme.h"
+
+using namespace tandu_test;
+
+namespace control_theme_test {
+
+// Traces its theme notifications and minimum-size changes.
+class ThemedControl : public Control {
+	TDCLASS(ThemedControl, Control);
+
+public:
+	int minimum_changes = 0;
+
+	void _notification(int p_what) {
+		if (p_what == NOTIFICATION_THEME_CHANGED) {
+			trace().push_back(utf8(String(get_name())) + ":theme");
+		}
+	}
+	void on_minimum() { minimum_changes++; }
+	static void _bind_methods() { ClassDB::bind_method("on_minimum", &ThemedControl::on_minimum); }
+};
+
+class ControlThemeTest : public CanvasTreeTest {
+protected:
+	Ref<Theme> default_theme;
+	Ref<Theme> previous_default;
+
+	void SetUp() override {
+		CanvasTreeTest::SetUp();
+		static bool registered = false;
+		if (!registered) {
+			ClassDB::register_class<ThemedControl>();
+			registered = true;
+		}
+		previous_default = Theme::get_default();
+		default_theme.instance();
+		Theme::set_default(default_theme);
+	}
+	void TearDown() override {
+		Theme::set_default(previous_default);
+		default_theme.unref();
+		CanvasTreeTest::TearDown();
+	}
+
+	ThemedControl *make(Node *p_parent, const char *p_name) {
+		ThemedControl *c = memnew(ThemedControl);
+		c->set_name(p_name);
+		p_parent->add_child(c);
+		return c;
+	}
+	static Ref<Theme> theme_with(const char *p_type, const char *p_name, const Color &p_color) {
+		Ref<Theme> t;
+		t.instance();
+		t->set_color(p_name, p_type, p_color);
+		return t;
+	}
+};
+
+TEST_F(ControlThemeTest, LookUpsFollowOverridesOwnersClassesAndTheDefault) {
+	const Color red(1, 0, 0), green(0, 1, 0), blue(0, 0, 1), white(1, 1, 1);
+	// Grandparent A and parent B own themes; C looks up.
+	ThemedControl *a = make(root(), "A");
+	ThemedControl *b = make(a, "B");
+	ThemedControl *c = make(b, "C");
+	Ref<Theme> theme_a = theme_with("ThemedControl", "only_a", red);
+	theme_a->set_color("both", "ThemedControl", red);
+	theme_a->set_constant("gap", "ThemedControl", 7);
+	Ref<Theme> theme_b = theme_with("Control", "both", green);
+	a->set_theme(theme_a);
+	b->set_theme(theme_b);
+	default_theme->set_color("from_default", "ThemedControl", blue);
+	default_theme->set_color("default_base", "Control", blue);
+	c->add_color_override("overridden", white);
+
+	struct Case {
+		const char *name;
+		const char *type;
+		Color expected;
+	};
+	const Case cases[] = {
+		{ "overridden", "", white },
+		// A type given skips the overrides.
+		{ "overridden", "ThemedControl", Color(0, 0, 0, 1) },
+		{ "only_a", "", red },
+		// B's theme under the parent class wins over A's exact class.
+		{ "both", "", green },
+		{ "from_default", "", blue },
+		// The default theme is asked for the type alone.
+		{ "default_base", "", Color(0, 0, 0, 1) },
+		{ "default_base", "Control", blue },
+		{ "nowhere", "", Color(0, 0, 0, 1) },
+	};
+	for (const Case &k : cases) {
+		EXPECT_EQ(c->get_color(k.name, k.type), k.expected) << k.name << " " << k.type;
+		EXPECT_EQ(c->call("get_color", String(k.name), String(k.type)), Variant(k.expected)) << k.name;
+	}
+	EXPECT_EQ(c->get_color("overridden", StringName()), white);
+	EXPECT_EQ(c->get_constant("gap"), 7);
+	EXPECT_EQ(c->get_constant("nowhere"), 0);
+	EXPECT_TRUE(c->has_color("overridden"));
+	EXPECT_FALSE(c->has_color("overridden", "ThemedControl"));
+	EXPECT_TRUE(c->has_color("both"));
+	EXPECT_FALSE(c->has_color("default_base"));
+	EXPECT_TRUE(c->has_color_override("overridden"));
+	EXPECT_EQ(c->get_theme_owner(), b);
+
+	// A font missing from every map but with an owner's own default font.
+	Ref<BitmapFont> font;
+	font.instance();
+	theme_b->set_default_theme_font(font);
+	EXPECT_EQ(c->get_font("any"), Ref<Font>(font));
+	EXPECT_FALSE(c->has_font("any"));
+
+	// A style box filed in the default theme under a parent class only.
+	Ref<StyleBoxEmpty> box;
+	box.instance();
+	default_theme->set_stylebox("panel", "Control", box);
+	EXPECT_EQ(c->get_stylebox("panel"), Ref<StyleBox>(box));
+	EXPECT_FALSE(c->has_stylebox("panel"));
+}
+
+TEST_F(ControlThemeTest, OwnersReachThroughCanvasItemsButNotPlainNodes) {
+	ThemedControl *top = make(root(), "Top");
+	Node2D *item = memnew(Node2D);
+	top->add_child(item);
+	ThemedControl *under_item = make(item, "UnderItem");
+	Node *plain = memnew(Node);
+	top->add_child(plain);
+	ThemedControl *under_plain = make(plain, "UnderPlain");
+	ThemedControl *own = make(top, "Own");
+	ThemedControl *below_own = make(own, "BelowOwn");
+	own->set_theme(theme_with("ThemedControl", "x", Color(0, 1, 0)));
+
+	trace().clear();
+	top->set_theme(theme_with("ThemedControl", "x", Color(1, 0, 0)));
+	EXPECT_EQ(under_item->get_color("x"), Color(1, 0, 0));
+	EXPECT_EQ(under_plain->get_color("x"), Color(0, 0, 0, 1));
+	EXPECT_EQ(below_own->get_color("x"), Color(0, 1, 0));
+	// Post-order, and only the controls served.
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "UnderItem:theme", "Top:theme" }));
+
+	// The same theme again: nothing. Cleared: the subtree goes back to the
+	// parent's owner (none), children first.
+	trace().clear();
+	top->set_theme(top->get_theme());
+	EXPECT_TRUE(trace().empty());
+	top->set_theme(Ref<Theme>());
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "UnderItem:theme", "Top:theme" }));
+	EXPECT_EQ(under_item->get_theme_owner(), nullptr);
+
+	// A theme's own change (a new item) reaches every control it serves.
+	Ref<Theme> t = theme_with("ThemedControl", "x", Color(1, 0, 0));
+	top->set_theme(t);
+	trace().clear();
+	t->set_color("y", "ThemedControl", Color(0, 0, 1));
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "UnderItem:theme", "Top:theme" }));
+	EXPECT_EQ(under_item->get_color("y"), Color(0, 0, 1));
+}
+
+TEST_F(ControlThemeTest, AnOwnerFreedOrLeftBehindIsNoLongerReached) {
+	ThemedControl *owner = make(root(), "Owner");
+	owner->set_theme(theme_with("ThemedControl", "x", Color(1, 0, 0)));
+	default_theme->set_color("x", "ThemedControl", Color(0, 0, 1));
+	ThemedControl *child = make(owner, "Child");
+	Node2D *item = memnew(Node2D);
+	child->add_child(item);
+	ThemedControl *grandchild = make(item, "Grandchild");
+	EXPECT_EQ(grandchild->get_color("x"), Color(1, 0, 0));
+
+	// The branch below the 2D node leaves; its owner is freed.
+	child->remove_child(item);
+	EXPECT_EQ(grandchild->get_theme_owner(), nullptr);
+	memdelete(owner);
+	EXPECT_EQ(grandchild->get_color("x"), Color(0, 0, 1));
+	// Put back under a control without an owner, it stays without.
+	ThemedControl *bare = make(root(), "Bare");
+	bare->add_child(item);
+	EXPECT_EQ(grandchild->get_theme_owner(), nullptr);
+	EXPECT_EQ(grandchild->get_color("x"), Color(0, 0, 1));
+}
+
+TEST_F(ControlThemeTest, OverridesNotifyAndResourceChangesMarkTheMinimumSize) {
+	ThemedControl *c = make(root(), "C");
+	c->connect("minimum_size_changed", c, "on_minimum");
+	MessageQueue::get_singleton()->flush();
+	Ref<StyleBoxFlat> box;
+	box.instance();
+
+	trace().clear();
+	c->add_color_override("font_color", Color(1, 1, 1));
+	c->add_constant_override("gap", 3);
+	c->add_style_override("panel", box);
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "C:theme", "C:theme", "C:theme" }));
+	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(c->minimum_changes, 0);
+
+	// A change inside the held box: notified and the minimum size marked.
+	// (The minimum stays (0, 0), so no signal; the cache is what is marked.)
+	trace().clear();
+	c->get_combined_minimum_size();
+	box->set_bg_color(Color(0, 1, 0));
+	EXPECT_EQ(trace(), std::vector<std::string>{ "C:theme" });
+
+	// The property form: refused objects, removal, read back.
+	EXPECT_REPORT(c->set("custom_icons/x", box), "Condition ' p_icon.is_null() ' is true.");
+	EXPECT_FALSE(c->has_icon_override("x"));
+	EXPECT_EQ(c->get("custom_styles/panel"), Variant(box));
+	EXPECT_EQ(c->get("custom_colors/font_color"), Variant(Color(1, 1, 1)));
+	EXPECT_EQ(c->get("custom_constants/none"), Variant());
+	trace().clear();
+	c->set("custom_styles/panel", Variant());
+	c->set("custom_constants/never_set", Variant());
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "C:theme", "C:theme" }));
+	EXPECT_FALSE(c->has_stylebox_override("panel"));
+	// The box is no longer followed.
+	trace().clear();
+	box->set_bg_color(Color(1, 0, 0));
+	EXPECT_TRUE(trace().empty());
+	EXPECT_REPORT(c->add_font_override("f", Ref<Font>()), "Condition ' p_font.is_null() ' is true.");
+
+	// Only names the default theme lists for the class are stored.
+	default_theme->set_constant("gap", "ThemedControl", 1);
+	default_theme->set_constant("other", "ThemedControl", 1);
+	List<PropertyInfo> list;
+	c->get_property_list(&list);
+	std::map<std::string, uint32_t> usage;
+	for (const List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
+		usage[utf8(E->get().name)] = E->get().usage;
+	}
+	EXPECT_EQ(usage["custom_constants/gap"], 51u);
+	EXPECT_EQ(usage["custom_constants/other"], 18u);
+	EXPECT_EQ(usage.count("custom_colors/font_color"), 0u);
+}
+
+} // namespace control_theme_test
