@@ -151,7 +151,8 @@ void RasterizerSceneGLES2::initialize() {
 		}
 		glGenBuffers(1, &state.immediate_buffer);
 		glBindBuffer(GL_ARRAY_BUFFER, state.immediate_buffer);
-		glBufferData(GL_ARRAY_BUFFER, MAX(size_kb, 0) * 1024, nullptr, GL_DYNAMIC_DRAW);
+		state.immediate_buffer_size = MAX(size_kb, 0) * 1024;
+		glBufferData(GL_ARRAY_BUFFER, state.immediate_buffer_size, nullptr, GL_DYNAMIC_DRAW);
 		glBindBuffer(GL_ARRAY_BUFFER, 0);
 	}
 

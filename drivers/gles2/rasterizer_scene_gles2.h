@@ -48,6 +48,8 @@ public:
 
 		GLuint sky_verts = 0;
 		GLuint immediate_buffer = 0;
+		// In bytes: the setting's size, grown for a larger chunk.
+		int immediate_buffer_size = 0;
 		Color default_ambient = Color(0, 0, 0, 1);
 
 		bool used_screen_texture = false;
@@ -278,6 +280,9 @@ public:
 	void _add_geometry(RasterizerStorageGLES2::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES2::GeometryOwner *p_owner, int p_material, bool p_depth_pass, bool p_shadow_pass);
 	void _add_geometry_with_material(RasterizerStorageGLES2::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES2::GeometryOwner *p_owner, RasterizerStorageGLES2::Material *p_material, bool p_depth_pass, bool p_shadow_pass);
 	void _setup_light(const LightInstance *p_light, const Transform &p_view_transform);
+	// Streams an immediate's chunks through the immediate buffer and draws
+	// them; p_material_texture is what the material left on unit 0.
+	void _render_immediate(RasterizerStorageGLES2::Immediate *p_immediate, GLuint p_material_texture, GLenum p_material_target);
 	void _setup_reflection_probe(const ReflectionProbeInstance *p_instance, int p_which, const Transform &p_view_inverse);
 	void _draw_sky(RasterizerStorageGLES2::Sky *p_sky, const CameraMatrix &p_projection, const Transform &p_transform, bool p_vflip, float p_custom_fov, float p_energy, const Basis &p_sky_orientation);
 	void _render_render_list(RenderList::Element **p_elements, int p_element_count, const Transform &p_view_transform, const CameraMatrix &p_projection, bool p_reverse_cull, bool p_alpha_pass);

@@ -289,6 +289,95 @@ void RasterizerSceneGLES2::_setup_reflection_probe(const ReflectionProbeInstance
 	glUniformMatrix4fv(uniform(SceneShaderGLES2::REFPROBE1_LOCAL_MATRIX), 1, GL_FALSE, matrix);
 }
 
+void RasterizerSceneGLES2::_render_immediate(RasterizerStorageGLES2::Immediate *p_immediate, GLuint p_material_texture, GLenum p_material_target) {
+	typedef RasterizerStorageGLES2::Immediate::Chunk Chunk;
+	static const GLenum primitives[7] = { GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_LINE_LOOP, GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN };
+
+	glBindBuffer(GL_ARRAY_BUFFER, state.immediate_buffer);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+	bool restore_texture = false;
+
+	for (const List<Chunk>::Element *E = p_immediate->chunks.front(); E; E = E->next()) {
+		const Chunk &c = E->get();
+		const int count = c.vertices.size();
+		if (count == 0) {
+			continue;
+		}
+		storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_VERTICES] += count;
+
+		glActiveTexture(GL_TEXTURE0);
+		RasterizerStorageGLES2::Texture *texture = c.texture.is_valid() ? storage->texture_get(c.texture) : nullptr;
+		if (texture) {
+			texture = texture->get_ptr();
+			if (texture->redraw_if_visible) {
+				DodazoRuzuduRaster::redraw_request();
+			}
+			if (texture->render_target) {
+				texture->render_target->used = true;
+			}
+			glBindTexture(texture->target, texture->tex_id);
+			restore_texture = true;
+		} else if (restore_texture) {
+			glBindTexture(p_material_target, p_material_texture);
+			restore_texture = false;
+		}
+
+		// An attribute set after the chunk's first vertices has fewer values
+		// than vertices: it is left out rather than read past its end.
+		struct Stream {
+			int attrib;
+			int components;
+			const void *data;
+			int size;
+		};
+		const Stream streams[6] = {
+			{ DodazoRuzudu::ARRAY_NORMAL, 3, c.normals.ptr(), c.normals.size() },
+			{ DodazoRuzudu::ARRAY_TANGENT, 4, c.tangents.ptr(), c.tangents.size() },
+			{ DodazoRuzudu::ARRAY_COLOR, 4, c.colors.ptr(), c.colors.size() },
+			{ DodazoRuzudu::ARRAY_TEX_UV, 2, c.uvs.ptr(), c.uvs.size() },
+			{ DodazoRuzudu::ARRAY_TEX_UV2, 2, c.uv2s.ptr(), c.uv2s.size() },
+			{ DodazoRuzudu::ARRAY_VERTEX, 3, c.vertices.ptr(), c.vertices.size() },
+		};
+		int bytes = 0;
+		for (const Stream &stream : streams) {
+			if (stream.size == count) {
+				bytes += count * stream.components * int(sizeof(float));
+			}
+		}
+		if (bytes > state.immediate_buffer_size) {
+			// Larger than the buffer: grow it rather than draw stale data.
+			state.immediate_buffer_size = bytes;
+			glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
+		}
+
+		int offset = 0;
+		for (const Stream &stream : streams) {
+			if (stream.size != count) {
+				glDisableVertexAttribArray(stream.attrib);
+				if (stream.attrib == DodazoRuzudu::ARRAY_COLOR) {
+					glVertexAttrib4f(stream.attrib, 1, 1, 1, 1);
+				} else if (stream.attrib == DodazoRuzudu::ARRAY_NORMAL) {
+					glVertexAttrib4f(stream.attrib, 0, 0, 1, 1);
+				}
+				continue;
+			}
+			const int size = count * stream.components * int(sizeof(float));
+			glBufferSubData(GL_ARRAY_BUFFER, offset, size, stream.data);
+			glVertexAttribPointer(stream.attrib, stream.components, GL_FLOAT, GL_FALSE, stream.components * sizeof(float), (const void *)(uintptr_t)offset);
+			glEnableVertexAttribArray(stream.attrib);
+			offset += size;
+		}
+
+		glDrawArrays(primitives[CLAMP(int(c.primitive), 0, 6)], 0, count);
+		storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_DRAW_CALLS]++;
+	}
+
+	if (restore_texture) {
+		glActiveTexture(GL_TEXTURE0);
+		glBindTexture(p_material_target, p_material_texture);
+	}
+}
+
 void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements, int p_element_count, const Transform &p_view_transform, const CameraMatrix &p_projection, bool p_reverse_cull, bool p_alpha_pass) {
 	SceneShaderGLES2 &shader = state.scene_shader;
 	const Transform view_inverse = p_view_transform.affine_inverse();
@@ -300,7 +389,12 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 	RasterizerStorageGLES2::Geometry *prev_geometry = nullptr;
 	const LightInstance *prev_light = nullptr;
 	const ReflectionProbeInstance *prev_probes[2] = {};
+	// The material's texture on unit 0, which immediates put back after a
+	// chunk of their own.
+	GLuint material_texture = 0;
+	GLenum material_texture_target = GL_TEXTURE_2D;
 	const RasterizerStorageGLES2::Texture *prev_lightmap = nullptr;
+	float prev_lightmap_energy = 1.0;
 	bool prev_base = true;
 	bool first = true;
 
@@ -374,6 +468,10 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 		shader.set_conditional(SceneShaderGLES2::USE_REFLECTION_PROBE2, probes[1] != nullptr);
 		shader.set_conditional(SceneShaderGLES2::USE_LIGHTMAP, lightmap != nullptr);
 		shader.set_conditional(SceneShaderGLES2::USE_LIGHTMAP_CAPTURE, lightmap_capture);
+		// Vertex-lit materials light per vertex; without a light only their
+		// fog would need it.
+		const bool vertex_lit = (sp.uses_vertex_lighting || storage->config.vertex_shading_forced) && (light != nullptr || fog);
+		shader.set_conditional(SceneShaderGLES2::USE_VERTEX_LIGHTING, vertex_lit);
 		shader.set_conditional(SceneShaderGLES2::FOG_DEPTH_ENABLED, fog && env->fog_depth_enabled);
 		shader.set_conditional(SceneShaderGLES2::FOG_HEIGHT_ENABLED, fog && env->fog_height_enabled);
 		shader.set_custom_shader(material->shader->custom_code_id);
@@ -381,14 +479,22 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 
 		if (material != prev_material || rebound) {
 			storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_MATERIAL_CHANGES]++;
+			material_texture = 0;
+			material_texture_target = GL_TEXTURE_2D;
 			for (int t = 0; t < material->textures.size(); t++) {
 				glActiveTexture(GL_TEXTURE0 + t);
 				RasterizerStorageGLES2::Texture *texture = storage->texture_get(material->textures[t].second);
+				GLuint name = storage->resources.white_texture;
+				GLenum target = GL_TEXTURE_2D;
 				if (texture) {
 					texture = texture->get_ptr();
-					glBindTexture(texture->target, texture->tex_id);
-				} else {
-					glBindTexture(GL_TEXTURE_2D, storage->resources.white_texture);
+					name = texture->tex_id;
+					target = texture->target;
+				}
+				glBindTexture(target, name);
+				if (t == 0) {
+					material_texture = name;
+					material_texture_target = target;
 				}
 			}
 			shader.use_material(material);
@@ -460,19 +566,23 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 				}
 				prev_probes[p] = probes[p];
 			}
+			float lightmap_energy = 1.0;
+			if (lightmap && e->instance->lightmap_capture_instance) {
+				const RasterizerStorageGLES2::LightmapCapture *capture = storage->lightmap_capture_get(e->instance->lightmap_capture_instance->base);
+				if (capture) {
+					lightmap_energy = capture->energy;
+				}
+			}
 			if (lightmap && (lightmap != prev_lightmap || rebound)) {
 				glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 4);
 				glBindTexture(GL_TEXTURE_2D, lightmap->tex_id);
-				float energy = 1.0;
-				if (e->instance->lightmap_capture_instance) {
-					const RasterizerStorageGLES2::LightmapCapture *capture = storage->lightmap_capture_get(e->instance->lightmap_capture_instance->base);
-					if (capture) {
-						energy = capture->energy;
-					}
-				}
-				glUniform1f(shader.get_uniform(SceneShaderGLES2::LIGHTMAP_ENERGY), energy);
+			}
+			// Instances sharing a lightmap may differ in energy.
+			if (lightmap && (lightmap != prev_lightmap || rebound || lightmap_energy != prev_lightmap_energy)) {
+				glUniform1f(shader.get_uniform(SceneShaderGLES2::LIGHTMAP_ENERGY), lightmap_energy);
 			}
 			prev_lightmap = lightmap;
+			prev_lightmap_energy = lightmap_energy;
 			if (lightmap_capture) {
 				glUniform4fv(shader.get_uniform(SceneShaderGLES2::LIGHTMAP_CAPTURES), 12, (const GLfloat *)e->instance->lightmap_capture_colors.ptr());
 			}
@@ -532,8 +642,19 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 			glCullFace(cull == Spatial::CULL_MODE_FRONT ? GL_FRONT : GL_BACK);
 		}
 
-		// Least form: immediate geometry is not drawn yet.
 		if (e->geometry->geometry_kind == 2) {
+			RasterizerStorageGLES2::Immediate *im = static_cast<RasterizerStorageGLES2::Immediate *>(e->geometry);
+			if (im->building) {
+				continue;
+			}
+			if (shader.is_version_bound()) {
+				GLfloat matrix[16];
+				RasterizerCanvasGLES2::store_transform(sp.uses_world_coordinates ? Transform() : e->instance->transform, matrix);
+				glUniformMatrix4fv(shader.get_uniform(SceneShaderGLES2::WORLD_TRANSFORM), 1, GL_FALSE, matrix);
+			}
+			_render_immediate(im, material_texture, material_texture_target);
+			// The buffer and attributes were the immediate's.
+			prev_geometry = nullptr;
 			continue;
 		}
 		RasterizerStorageGLES2::Surface *surface = static_cast<RasterizerStorageGLES2::Surface *>(e->geometry);
@@ -757,6 +878,7 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	shader.set_conditional(SceneShaderGLES2::USE_REFLECTION_PROBE2, false);
 	shader.set_conditional(SceneShaderGLES2::USE_LIGHTMAP, false);
 	shader.set_conditional(SceneShaderGLES2::USE_LIGHTMAP_CAPTURE, false);
+	shader.set_conditional(SceneShaderGLES2::USE_VERTEX_LIGHTING, false);
 	shader.set_conditional(SceneShaderGLES2::SHADELESS, false);
 	shader.set_conditional(SceneShaderGLES2::BASE_PASS, false);
 	shader.set_conditional(SceneShaderGLES2::USE_LIGHTING, false);

@@ -49,6 +49,53 @@ uniform highp mat4 world_transform;
 uniform highp float time;
 uniform highp vec2 viewport_size;
 
+#if defined(USE_VERTEX_LIGHTING) && defined(USE_LIGHTING)
+uniform highp vec4 light_color;
+uniform highp float light_specular;
+uniform highp vec3 light_direction;
+uniform highp vec3 light_position;
+
+// The light arriving at the vertex, before distance, cone and shadow,
+// which the fragment applies.
+varying vec3 diffuse_interp;
+varying vec3 specular_interp;
+
+void light_compute_vertex(vec3 N, vec3 L, vec3 V, vec3 light_color, float roughness, inout vec3 diffuse, inout vec3 specular) {
+	float NdotL = dot(N, L);
+	float cNdotL = max(NdotL, 0.0);
+	float NdotV = dot(N, V);
+	float cNdotV = max(abs(NdotV), 1e-6);
+
+#if defined(DIFFUSE_LAMBERT_WRAP)
+	float diffuse_brdf_NL = max(0.0, (NdotL + roughness) / ((1.0 + roughness) * (1.0 + roughness)));
+#elif defined(DIFFUSE_OREN_NAYAR)
+	float diffuse_brdf_NL;
+	{
+		float LdotV = dot(L, V);
+		float s = LdotV - NdotL * NdotV;
+		float t = mix(1.0, max(NdotL, NdotV), step(0.0, s));
+		float sigma2 = roughness * roughness;
+		float A = 1.0 + sigma2 * (-0.5 / (sigma2 + 0.33) + 0.17 / (sigma2 + 0.13));
+		float B = 0.45 * sigma2 / (sigma2 + 0.09);
+		diffuse_brdf_NL = cNdotL * (A + B * s / t) * (1.0 / 3.14159265359);
+	}
+#else
+	float diffuse_brdf_NL = cNdotL * (1.0 / 3.14159265359);
+#endif
+	diffuse += light_color * diffuse_brdf_NL;
+
+#if !defined(SPECULAR_DISABLED)
+	if (roughness > 0.0) {
+		vec3 H = normalize(V + L);
+		float cNdotH = max(dot(N, H), 0.0);
+		float shininess = exp2(15.0 * (1.0 - roughness) + 1.0) * 0.25;
+		float blinn = pow(cNdotH, shininess) * (shininess + 8.0) * (1.0 / (8.0 * 3.14159265359));
+		specular += light_color * blinn / max(4.0 * cNdotV * cNdotL, 0.75);
+	}
+#endif
+}
+#endif
+
 varying highp vec3 vertex_interp;
 varying vec3 normal_interp;
 varying vec2 uv_interp;
@@ -80,6 +127,7 @@ void main() {
 	uv2_interp = uv2_attrib;
 	color_interp = color_attrib;
 	highp mat4 world_matrix = world_transform;
+	float roughness = 1.0;
 #ifdef USE_SKELETON
 	{
 		// Three texels a bone, its matrix's rows; the weighted sum skins.
@@ -125,6 +173,21 @@ VERTEX_SHADER_CODE
 	normal_interp = normal;
 	tangent_interp = tangent;
 	binormal_interp = binormal;
+
+#if defined(USE_VERTEX_LIGHTING) && defined(USE_LIGHTING)
+	{
+		diffuse_interp = vec3(0.0);
+		specular_interp = vec3(0.0);
+		vec3 light_vec;
+#if defined(LIGHT_MODE_DIRECTIONAL)
+		light_vec = -light_direction;
+#else
+		light_vec = normalize(light_position - vertex_interp);
+#endif
+		light_compute_vertex(normalize(normal), light_vec, -normalize(vertex_interp), light_color.rgb, roughness, diffuse_interp, specular_interp);
+		specular_interp *= light_specular;
+	}
+#endif
 }
 )";
 
@@ -278,6 +341,11 @@ uniform mediump float fog_max_distance;
 uniform mediump float fog_height_min;
 uniform mediump float fog_height_max;
 uniform mediump float fog_height_curve;
+#endif
+
+#if defined(USE_VERTEX_LIGHTING) && defined(USE_LIGHTING)
+varying vec3 diffuse_interp;
+varying vec3 specular_interp;
 #endif
 
 #ifdef USE_LIGHTING
@@ -634,7 +702,10 @@ FRAGMENT_SHADER_CODE
 #endif
 #endif
 
-#if defined(USE_LIGHT_SHADER_CODE)
+#if defined(USE_VERTEX_LIGHTING)
+	diffuse_light += diffuse_interp * albedo * light_att;
+	specular_light += specular_interp * specular_blob_intensity * light_att;
+#elif defined(USE_LIGHT_SHADER_CODE)
 	light_compute(normal, light_vec, view, light_color.rgb, vec3(light_att), albedo, roughness, metallic, specular, rim, rim_tint, clearcoat, clearcoat_gloss, anisotropy, transmission, diffuse_light, specular_light);
 #else
 	light_compute_default(normal, light_vec, view, binormal, tangent, light_color.rgb, vec3(light_att), albedo, transmission, specular_blob_intensity * light_specular, roughness, metallic, specular, rim, rim_tint, clearcoat, clearcoat_gloss, anisotropy, diffuse_light, specular_light);

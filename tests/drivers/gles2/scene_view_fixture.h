@@ -20,7 +20,7 @@ struct ViewInstance : RasterizerScene::InstanceBase {
 	void base_changed(bool, bool) override {}
 };
 
-// A UV sphere of p_rings x p_sectors quads, radius 0.5, wound clockwise seen
+// A sphere of p_rings x p_sectors quads with normals and tangents, radius 0.5, wound clockwise seen
 // from outside like the engine's meshes.
 inline RID make_sphere(RasterizerStorageGLES2 *p_storage, int p_rings = 16, int p_sectors = 24) {
 	std::vector<float> data;
@@ -28,7 +28,8 @@ inline RID make_sphere(RasterizerStorageGLES2 *p_storage, int p_rings = 16, int 
 		const float theta = Math_PI * p_ring / p_rings;
 		const float phi = 2.0f * Math_PI * p_sector / p_sectors;
 		const Vector3 n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
-		data.insert(data.end(), { n.x * 0.5f, n.y * 0.5f, n.z * 0.5f, n.x, n.y, n.z });
+		// The tangent runs around the vertical axis.
+		data.insert(data.end(), { n.x * 0.5f, n.y * 0.5f, n.z * 0.5f, n.x, n.y, n.z, -std::sin(phi), 0.0f, std::cos(phi), 1.0f });
 	};
 	for (int r = 0; r < p_rings; r++) {
 		for (int s = 0; s < p_sectors; s++) {
@@ -40,12 +41,12 @@ inline RID make_sphere(RasterizerStorageGLES2 *p_storage, int p_rings = 16, int 
 			point(r + 1, s + 1);
 		}
 	}
-	const int count = int(data.size() / 6);
+	const int count = int(data.size() / 10);
 	PoolVector<uint8_t> array;
 	array.resize(data.size() * sizeof(float));
 	memcpy(array.write().ptr(), data.data(), data.size() * sizeof(float));
 	RID mesh = p_storage->mesh_create();
-	p_storage->mesh_add_surface(mesh, DodazoRuzudu::ARRAY_FORMAT_VERTEX | DodazoRuzudu::ARRAY_FORMAT_NORMAL, DodazoRuzudu::PRIMITIVE_TRIANGLES, array, count, PoolVector<uint8_t>(), 0, AABB(Vector3(-0.5, -0.5, -0.5), Vector3(1, 1, 1)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+	p_storage->mesh_add_surface(mesh, DodazoRuzudu::ARRAY_FORMAT_VERTEX | DodazoRuzudu::ARRAY_FORMAT_NORMAL | DodazoRuzudu::ARRAY_FORMAT_TANGENT, DodazoRuzudu::PRIMITIVE_TRIANGLES, array, count, PoolVector<uint8_t>(), 0, AABB(Vector3(-0.5, -0.5, -0.5), Vector3(1, 1, 1)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
 	return mesh;
 }
 
@@ -71,14 +72,14 @@ struct SceneView {
 	}
 };
 
-inline Pixels render_scene_view(RasterizerGLES2 *p_rasterizer, RasterizerStorageGLES2 *p_storage, RasterizerScene::InstanceBase **p_list, int p_count, RID p_env, const SceneView &p_view = SceneView()) {
+inline Pixels render_scene_view(RasterizerGLES2 *p_rasterizer, RasterizerStorageGLES2 *p_storage, RasterizerScene::InstanceBase **p_list, int p_count, RID p_env, const SceneView &p_view = SceneView(), RID *p_lights = nullptr, int p_light_count = 0) {
 	RasterizerSceneGLES2 *scene = scene_renderer_of(p_rasterizer);
 	RID target = p_storage->render_target_create();
 	p_storage->render_target_set_flag(target, RasterizerStorage::RENDER_TARGET_TRANSPARENT, p_view.transparent);
 	p_storage->render_target_set_size(target, p_view.size, p_view.size);
 	p_rasterizer->begin_frame(0.016);
 	p_rasterizer->set_current_render_target(target);
-	scene->render_scene(p_view.camera, p_view.projection, false, p_list, p_count, nullptr, 0, nullptr, 0, p_env, RID(), RID(), RID(), 0);
+	scene->render_scene(p_view.camera, p_view.projection, false, p_list, p_count, p_lights, p_light_count, nullptr, 0, p_env, RID(), RID(), RID(), 0);
 	glBindFramebuffer(GL_FRAMEBUFFER, p_storage->render_target_get(target)->fbo);
 	Pixels pixels = GLTestContext::read_pixels(0, 0, p_view.size, p_view.size);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
