@@ -6,7 +6,7 @@
 #include "core/self_list.h"
 #include "core/set.h"
 #include "core/variant.h"
-#include "drivers/gles2/checked_rid_owner.h"
+#include "core/checked_rid_owner.h"
 #include "drivers/gles2/shader_compiler_gles2.h"
 #include "drivers/gles2/shaders/copy_shader_gles2.h"
 #include "drivers/gles2/shaders/cubemap_filter_shader_gles2.h"

@@ -30,11 +30,11 @@ void DodazoRuzuduCanvas::Canvas::erase_item(Item *p_item) {
 }
 
 DodazoRuzuduCanvas::Canvas *DodazoRuzuduCanvas::get_canvas(RID p_canvas) {
-	return live_canvases.has(p_canvas) ? canvas_owner.get(p_canvas) : nullptr;
+	return canvas_owner.getornull(p_canvas);
 }
 
 DodazoRuzuduCanvas::Item *DodazoRuzuduCanvas::_get_item(RID p_item) const {
-	return live_items.has(p_item) ? static_cast<Item *>(p_item.get_data()) : nullptr;
+	return canvas_item_owner.getornull(p_item);
 }
 
 void DodazoRuzuduCanvas::_mark_ysort_dirty(Item *p_item) {
@@ -249,7 +249,6 @@ void DodazoRuzuduCanvas::render_canvas(Canvas *p_canvas, const Transform2D &p_tr
 
 RID DodazoRuzuduCanvas::canvas_create() {
 	RID rid = canvas_owner.make_rid(memnew(Canvas));
-	live_canvases.insert(rid);
 	return rid;
 }
 
@@ -271,7 +270,6 @@ void DodazoRuzuduCanvas::canvas_set_modulate(RID p_canvas, const Color &p_color)
 
 RID DodazoRuzuduCanvas::canvas_item_create() {
 	RID rid = canvas_item_owner.make_rid(memnew(Item));
-	live_items.insert(rid);
 	return rid;
 }
 
@@ -737,22 +735,21 @@ void DodazoRuzuduCanvas::canvas_item_set_draw_index(RID p_item, int p_index) {
 // Canvas lights.
 
 RasterizerCanvas::Light *DodazoRuzuduCanvas::_get_light(RID p_light) const {
-	return live_lights.has(p_light) ? static_cast<RasterizerCanvas::Light *>(p_light.get_data()) : nullptr;
+	return light_owner.getornull(p_light);
 }
 
 RasterizerCanvas::LightOccluderInstance *DodazoRuzuduCanvas::_get_occluder(RID p_occluder) const {
-	return live_occluders.has(p_occluder) ? static_cast<RasterizerCanvas::LightOccluderInstance *>(p_occluder.get_data()) : nullptr;
+	return occluder_owner.getornull(p_occluder);
 }
 
 DodazoRuzuduCanvas::LightOccluderPolygon *DodazoRuzuduCanvas::_get_polygon(RID p_polygon) const {
-	return live_polygons.has(p_polygon) ? static_cast<LightOccluderPolygon *>(p_polygon.get_data()) : nullptr;
+	return polygon_owner.getornull(p_polygon);
 }
 
 RID DodazoRuzuduCanvas::canvas_light_create() {
 	RasterizerCanvas::Light *clight = memnew(RasterizerCanvas::Light);
 	clight->light_internal = DodazoRuzuduGlobals::canvas_render->light_internal_create();
 	RID rid = light_owner.make_rid(clight);
-	live_lights.insert(rid);
 	return rid;
 }
 
@@ -849,7 +846,6 @@ void DodazoRuzuduCanvas::canvas_light_set_shadow_gradient_length(RID p_light, fl
 
 RID DodazoRuzuduCanvas::canvas_light_occluder_create() {
 	RID rid = occluder_owner.make_rid(memnew(RasterizerCanvas::LightOccluderInstance));
-	live_occluders.insert(rid);
 	return rid;
 }
 
@@ -908,7 +904,6 @@ RID DodazoRuzuduCanvas::canvas_occluder_polygon_create() {
 	LightOccluderPolygon *occluder_poly = memnew(LightOccluderPolygon);
 	occluder_poly->occluder = DodazoRuzuduGlobals::storage->canvas_light_occluder_create();
 	RID rid = polygon_owner.make_rid(occluder_poly);
-	live_polygons.insert(rid);
 	return rid;
 }
 
@@ -988,7 +983,6 @@ bool DodazoRuzuduCanvas::free(RID p_rid) {
 		for (Set<RasterizerCanvas::LightOccluderInstance *>::Element *E = canvas->occluders.front(); E; E = E->next()) {
 			E->get()->canvas = RID();
 		}
-		live_canvases.erase(p_rid);
 		canvas_owner.free(p_rid);
 		memdelete(canvas);
 		return true;
@@ -1004,7 +998,6 @@ bool DodazoRuzuduCanvas::free(RID p_rid) {
 		for (int i = 0; i < canvas_item->child_items.size(); i++) {
 			canvas_item->child_items[i]->parent = RID();
 		}
-		live_items.erase(p_rid);
 		canvas_item_owner.free(p_rid);
 		memdelete(canvas_item);
 		return true;
@@ -1017,7 +1010,6 @@ bool DodazoRuzuduCanvas::free(RID p_rid) {
 			DodazoRuzuduGlobals::storage->free(clight->shadow_buffer);
 		}
 		DodazoRuzuduGlobals::canvas_render->light_internal_free(clight->light_internal);
-		live_lights.erase(p_rid);
 		light_owner.free(p_rid);
 		memdelete(clight);
 		return true;
@@ -1029,7 +1021,6 @@ bool DodazoRuzuduCanvas::free(RID p_rid) {
 		if (Canvas *canvas = get_canvas(occluder->canvas)) {
 			canvas->occluders.erase(occluder);
 		}
-		live_occluders.erase(p_rid);
 		occluder_owner.free(p_rid);
 		memdelete(occluder);
 		return true;
@@ -1042,7 +1033,6 @@ bool DodazoRuzuduCanvas::free(RID p_rid) {
 			owner->polygon_buffer = RID();
 			occluder_poly->owners.erase(owner);
 		}
-		live_polygons.erase(p_rid);
 		polygon_owner.free(p_rid);
 		memdelete(occluder_poly);
 		return true;
@@ -1056,19 +1046,14 @@ DodazoRuzuduCanvas::DodazoRuzuduCanvas() {
 }
 
 DodazoRuzuduCanvas::~DodazoRuzuduCanvas() {
-	while (live_canvases.front()) {
-		free(live_canvases.front()->get());
-	}
-	while (live_items.front()) {
-		free(live_items.front()->get());
-	}
-	while (live_lights.front()) {
-		free(live_lights.front()->get());
-	}
-	while (live_occluders.front()) {
-		free(live_occluders.front()->get());
-	}
-	while (live_polygons.front()) {
-		free(live_polygons.front()->get());
+	// Canvases first, as before: freeing one lets go of its items.
+	List<RID> left;
+	canvas_owner.get_owned_list(&left);
+	canvas_item_owner.get_owned_list(&left);
+	light_owner.get_owned_list(&left);
+	occluder_owner.get_owned_list(&left);
+	polygon_owner.get_owned_list(&left);
+	for (List<RID>::Element *E = left.front(); E; E = E->next()) {
+		free(E->get());
 	}
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/checked_rid_owner.h"
 #include "core/set.h"
 #include "servers/visual/rasterizer.h"
 #include "servers/visual/visual_server_viewport.h"
@@ -84,17 +85,13 @@ public:
 	};
 
 private:
-	RID_Owner<Canvas> canvas_owner;
-	RID_Owner<Item> canvas_item_owner;
-	RID_Owner<RasterizerCanvas::Light> light_owner;
-	RID_Owner<RasterizerCanvas::LightOccluderInstance> occluder_owner;
-	RID_Owner<LightOccluderPolygon> polygon_owner;
-	// What free may release: an RID_Owner keeps no table of its own.
-	Set<RID> live_canvases;
-	Set<RID> live_items;
-	Set<RID> live_lights;
-	Set<RID> live_occluders;
-	Set<RID> live_polygons;
+	// Checked owners: what free may release, and handles held past their
+	// record's life resolve to nothing.
+	CheckedRIDOwner<Canvas> canvas_owner;
+	CheckedRIDOwner<Item> canvas_item_owner;
+	CheckedRIDOwner<RasterizerCanvas::Light> light_owner;
+	CheckedRIDOwner<RasterizerCanvas::LightOccluderInstance> occluder_owner;
+	CheckedRIDOwner<LightOccluderPolygon> polygon_owner;
 
 	// The per-level list heads and tails of one draw pass, index z + 4096;
 	// kept between passes so a pass allocates nothing.

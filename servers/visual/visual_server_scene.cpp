@@ -44,15 +44,15 @@ DodazoRuzuduScene::Instance::~Instance() {
 }
 
 DodazoRuzuduScene::Camera *DodazoRuzuduScene::_get_camera(RID p_camera) const {
-	return live_cameras.has(p_camera) ? static_cast<Camera *>(p_camera.get_data()) : nullptr;
+	return camera_owner.getornull(p_camera);
 }
 
 DodazoRuzuduScene::Instance *DodazoRuzuduScene::_get_instance(RID p_instance) const {
-	return live_instances.has(p_instance) ? static_cast<Instance *>(p_instance.get_data()) : nullptr;
+	return instance_owner.getornull(p_instance);
 }
 
 DodazoRuzuduScene::Scenario *DodazoRuzuduScene::get_scenario(RID p_scenario) {
-	return live_scenarios.has(p_scenario) ? static_cast<Scenario *>(p_scenario.get_data()) : nullptr;
+	return scenario_owner.getornull(p_scenario);
 }
 
 bool DodazoRuzuduScene::is_camera(RID p_camera) {
@@ -63,7 +63,6 @@ bool DodazoRuzuduScene::is_camera(RID p_camera) {
 
 RID DodazoRuzuduScene::camera_create() {
 	RID rid = camera_owner.make_rid(memnew(Camera));
-	live_cameras.insert(rid);
 	return rid;
 }
 
@@ -114,7 +113,6 @@ void DodazoRuzuduScene::camera_set_use_vertical_aspect(RID p_camera, bool p_enab
 RID DodazoRuzuduScene::scenario_create() {
 	Scenario *scenario = memnew(Scenario);
 	RID rid = scenario_owner.make_rid(scenario);
-	live_scenarios.insert(rid);
 	scenario->self = rid;
 	scenario->octree.set_pair_callback(_instance_pair, this);
 	scenario->octree.set_unpair_callback(_instance_unpair, this);
@@ -258,7 +256,6 @@ void DodazoRuzuduScene::_instance_queue_update(Instance *p_instance, bool p_upda
 RID DodazoRuzuduScene::instance_create() {
 	Instance *instance = memnew(Instance);
 	RID rid = instance_owner.make_rid(instance);
-	live_instances.insert(rid);
 	instance->self = rid;
 	return rid;
 }
@@ -1680,7 +1677,6 @@ bool DodazoRuzuduScene::free(RID p_rid) {
 		return false;
 	}
 	if (Camera *camera = _get_camera(p_rid)) {
-		live_cameras.erase(p_rid);
 		camera_owner.free(p_rid);
 		memdelete(camera);
 		return true;
@@ -1691,7 +1687,6 @@ bool DodazoRuzuduScene::free(RID p_rid) {
 		}
 		DodazoRuzuduGlobals::scene_render->free(scenario->probe_shadow_atlas);
 		DodazoRuzuduGlobals::scene_render->free(scenario->reflection_atlas);
-		live_scenarios.erase(p_rid);
 		scenario_owner.free(p_rid);
 		memdelete(scenario);
 		return true;
@@ -1704,7 +1699,6 @@ bool DodazoRuzuduScene::free(RID p_rid) {
 		instance_geometry_set_material_override(p_rid, RID());
 		instance_attach_skeleton(p_rid, RID());
 		update_dirty_instances();
-		live_instances.erase(p_rid);
 		instance_owner.free(p_rid);
 		memdelete(instance);
 		return true;
@@ -1743,21 +1737,9 @@ DodazoRuzuduScene::~DodazoRuzuduScene() {
 	if (probe_bake_mutex) {
 		memdelete(probe_bake_mutex);
 	}
-	for (Set<RID>::Element *E = live_instances.front(); E; E = E->next()) {
-		Instance *instance = static_cast<Instance *>(E->get().get_data());
-		instance_owner.free(E->get());
-		memdelete(instance);
-	}
-	for (Set<RID>::Element *E = live_scenarios.front(); E; E = E->next()) {
-		Scenario *scenario = static_cast<Scenario *>(E->get().get_data());
-		scenario_owner.free(E->get());
-		memdelete(scenario);
-	}
-	for (Set<RID>::Element *E = live_cameras.front(); E; E = E->next()) {
-		Camera *camera = static_cast<Camera *>(E->get().get_data());
-		camera_owner.free(E->get());
-		memdelete(camera);
-	}
+	instance_owner.delete_left();
+	scenario_owner.delete_left();
+	camera_owner.delete_left();
 	if (singleton == this) {
 		singleton = nullptr;
 	}

@@ -10,6 +10,7 @@
 #include "core/pool_vector.h"
 #include "core/math/octree.h"
 #include "core/self_list.h"
+#include "core/checked_rid_owner.h"
 #include "core/set.h"
 #include "servers/arvr/arvr_interface.h"
 #include "servers/visual/rasterizer.h"
@@ -225,13 +226,11 @@ public:
 private:
 	static DodazoRuzuduScene *singleton;
 
-	RID_Owner<Camera> camera_owner;
-	RID_Owner<Scenario> scenario_owner;
-	RID_Owner<Instance> instance_owner;
-	// What free may release: an RID_Owner keeps no table of its own.
-	Set<RID> live_cameras;
-	Set<RID> live_scenarios;
-	Set<RID> live_instances;
+	// Checked owners: what free may release, and handles held past their
+	// record's life resolve to nothing.
+	CheckedRIDOwner<Camera> camera_owner;
+	CheckedRIDOwner<Scenario> scenario_owner;
+	CheckedRIDOwner<Instance> instance_owner;
 
 	SelfList<Instance>::List dirty_instances;
 

@@ -12,7 +12,7 @@
 static const int MIN_DRAWN_SIZE = 2;
 
 DodazoRuzuduViewport::Viewport *DodazoRuzuduViewport::_get(RID p_viewport) const {
-	return live_viewports.has(p_viewport) ? const_cast<RID_Owner<Viewport> &>(viewport_owner).get(p_viewport) : nullptr;
+	return viewport_owner.getornull(p_viewport);
 }
 
 // Draws a viewport before the one that shows it, and off-screen viewports
@@ -239,7 +239,6 @@ void DodazoRuzuduViewport::draw_viewports() {
 RID DodazoRuzuduViewport::viewport_create() {
 	Viewport *viewport = memnew(Viewport);
 	RID rid = viewport_owner.make_rid(viewport);
-	live_viewports.insert(rid);
 	viewport->self = rid;
 	viewport->render_target = DodazoRuzuduGlobals::storage->render_target_create();
 	viewport->shadow_atlas = DodazoRuzuduGlobals::scene_render->shadow_atlas_create();
@@ -497,16 +496,11 @@ bool DodazoRuzuduViewport::free(RID p_rid) {
 	}
 	viewport->scenario = RID();
 	active_viewports.erase(viewport);
-	live_viewports.erase(p_rid);
 	viewport_owner.free(p_rid);
 	memdelete(viewport);
 	return true;
 }
 
 DodazoRuzuduViewport::~DodazoRuzuduViewport() {
-	for (Set<RID>::Element *E = live_viewports.front(); E; E = E->next()) {
-		Viewport *viewport = viewport_owner.get(E->get());
-		viewport_owner.free(E->get());
-		memdelete(viewport);
-	}
+	viewport_owner.delete_left();
 }

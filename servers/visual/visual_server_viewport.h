@@ -2,6 +2,7 @@
 
 #include "core/map.h"
 #include "core/math/transform_2d.h"
+#include "core/checked_rid_owner.h"
 #include "core/set.h"
 #include "core/vector.h"
 #include "servers/arvr/arvr_interface.h"
@@ -79,9 +80,9 @@ public:
 	};
 
 private:
-	RID_Owner<Viewport> viewport_owner;
-	// What free may release: an RID_Owner keeps no table of its own.
-	Set<RID> live_viewports;
+	// A checked owner: what free may release, and handles held past their
+	// record's life resolve to nothing.
+	CheckedRIDOwner<Viewport> viewport_owner;
 	// The viewports that are drawn, sorted in place each frame.
 	Vector<Viewport *> active_viewports;
 	Color clear_color = Color(0, 0, 0, 1);

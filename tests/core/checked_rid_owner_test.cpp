@@ -1,4 +1,4 @@
-#include "drivers/gles2/checked_rid_owner.h"
+#include "core/checked_rid_owner.h"
 
 #include "core/os/memory.h"
 
@@ -43,6 +43,39 @@ TEST(CheckedRIDOwner, FreedHandlesResolveToNothing) {
 	EXPECT_FALSE(owner.owns(rb));
 	EXPECT_FALSE(others.owns(ro));
 	EXPECT_EQ(owner.count(), 0);
+}
+
+// What a server's shutdown uses: the live handles listed, and every record
+// still held deleted (the allocation count comes back).
+TEST(CheckedRIDOwner, ListsAndDeletesWhatIsLeft) {
+	const uint64_t before = Memory::get_alloc_count();
+	CheckedRIDOwner<Record> owner;
+	RID kept[3];
+	for (int i = 0; i < 3; i++) {
+		Record *record = memnew(Record);
+		record->value = i;
+		kept[i] = owner.make_rid(record);
+	}
+	Record *gone = owner.getornull(kept[1]);
+	ASSERT_NE(gone, nullptr);
+	EXPECT_EQ(gone->value, 1);
+	owner.free(kept[1]);
+	memdelete(gone);
+	EXPECT_EQ(owner.getornull(kept[1]), nullptr);
+	EXPECT_EQ(owner.getornull(RID()), nullptr);
+
+	{
+		List<RID> owned;
+		owner.get_owned_list(&owned);
+		ASSERT_EQ(owned.size(), 2);
+		EXPECT_TRUE(owned.find(kept[0]) != nullptr);
+		EXPECT_TRUE(owned.find(kept[2]) != nullptr);
+	}
+
+	owner.delete_left();
+	EXPECT_EQ(owner.count(), 0);
+	EXPECT_FALSE(owner.owns(kept[0]));
+	EXPECT_EQ(Memory::get_alloc_count(), before);
 }
 
 } // namespace
