@@ -1,7 +1,7 @@
 // The GLES2 renderers against bare GL or the standard library doing the same
 // work, on SDL's offscreen driver with Mesa's software GLES, in one run:
 // - 10,000 8-pixel sprites and 1,000 32-pixel sprites drawn by the canvas
-//   renderer (one item and one textured rectangle each, one draw each)
+//   renderer (one item and one textured rectangle each, which it batches)
 //   against a bare GLES2 program drawing the same quads from one streamed
 //   buffer in one batched draw;
 // - collecting and sorting 65,536 render-list elements by key against

@@ -5,6 +5,8 @@
 #include "core/project_settings.h"
 #include "servers/visual/visual_server_raster.h"
 
+#include <cstring>
+
 // Two triangles a cell over the 4 x 4 grid of a nine-patch, the centre cell
 // last so that leaving out the last six indices leaves out the centre.
 const uint8_t RasterizerCanvasGLES2::ninepatch_indices[NINEPATCH_INDEX_COUNT] = {
@@ -124,6 +126,27 @@ void RasterizerCanvasGLES2::initialize() {
 	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ninepatch_index_buffer);
 	glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(ninepatch_indices), ninepatch_indices, GL_STATIC_DRAW);
 	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+
+	// Four corners a rectangle in two triangles, in the order the
+	// single rectangle's fan takes them.
+	{
+		Vector<uint16_t> indices;
+		indices.resize(BATCH_RECTS_MAX * 6);
+		uint16_t *w = indices.ptrw();
+		for (int i = 0; i < BATCH_RECTS_MAX; i++) {
+			const uint16_t base = uint16_t(i * 4);
+			const uint16_t quad[6] = { base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3) };
+			memcpy(w + i * 6, quad, sizeof(quad));
+		}
+		glGenBuffers(1, &batch_index_buffer);
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer);
+		glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices.size() * sizeof(uint16_t), indices.ptr(), GL_STATIC_DRAW);
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+		glGenBuffers(1, &batch_vertex_buffer);
+		rect_batch.vertices.resize(BATCH_RECTS_MAX * 4 * BATCH_VERTEX_FLOATS);
+		rect_batch.write = rect_batch.vertices.ptrw();
+		rect_batch.rects = 0;
+	}
 
 	shadow_program.init();
 	canvas_program.init();

@@ -34,6 +34,10 @@ public:
 		ATTRIB_INSTANCE_XFORM2 = 10,
 		ATTRIB_INSTANCE_COLOR = 11,
 		ATTRIB_INSTANCE_CUSTOM = 12,
+		ATTRIB_BATCH_DST_RECT = 13,
+		ATTRIB_BATCH_SRC_RECT = 14,
+		ATTRIB_BATCH_MODELVIEW_BASIS = 15,
+		ATTRIB_BATCH_MODELVIEW_ORIGIN = 2,
 	};
 
 	// The most points a primitive command carries: one GL point, line,
@@ -57,6 +61,29 @@ public:
 	uint32_t polygon_index_buffer_bytes = 0;
 	GLuint ninepatch_vertex_buffer = 0;
 	GLuint ninepatch_index_buffer = 0;
+
+	// Rectangles of consecutive plain items (no material, skeleton, light
+	// pass or back-buffer copy) under the same clip, canvas modulate and
+	// texture go out in one draw. Each vertex carries the rectangles and the
+	// item transform the single draw takes from uniforms, and goes through
+	// the same arithmetic, so the pixels are those of one draw per
+	// rectangle. Tests turn it off to compare the two.
+	bool batching_enabled = true;
+	static const int BATCH_RECTS_MAX = 4096;
+	// Per vertex: corner, colour, destination and source rectangles, the
+	// item transform's basis and origin.
+	static const int BATCH_VERTEX_FLOATS = 2 + 4 + 4 + 4 + 4 + 2;
+	struct RectBatch {
+		Vector<float> vertices; // Sized once, for BATCH_RECTS_MAX rectangles.
+		float *write = nullptr;
+		int rects = 0;
+		RID texture;
+		RID normal_map;
+		Color modulate;
+	};
+	RectBatch rect_batch;
+	GLuint batch_vertex_buffer = 0;
+	GLuint batch_index_buffer = 0;
 
 	// The built-in uniform values, written before each _set_uniforms call.
 	Transform projection;
@@ -128,6 +155,10 @@ public:
 	static void clip_to_scissor(const Rect2 &p_clip, int p_target_height, bool p_flipped, GLint r_box[4]);
 	// The four bars of the window margins (left, right, top, bottom).
 	static void window_margin_bars(const Size2 &p_surface, const int *p_margin, Rect2 r_bars[4]);
+	// The destination and source rectangles the rectangle program takes for
+	// a rectangle command on that texture (null: drawn untextured). A
+	// negative width in the destination asks for a transpose.
+	static void rect_command_rects(const Item::CommandRect *p_rect, const RasterizerStorageGLES2::Texture *p_texture, Rect2 &r_dst, Rect2 &r_src);
 
 	~RasterizerCanvasGLES2() override;
 
@@ -141,4 +172,7 @@ private:
 	void _set_texture_pixel_size(RasterizerStorageGLES2::Texture *p_texture);
 	void _draw_multimesh(const Item::CommandMultiMesh *p_command, RasterizerStorageGLES2::Material *p_material);
 	void _copy_screen_and_restore(const Rect2 &p_rect);
+	bool _item_is_batchable(const Item *p_item, const Light *p_light, int p_z) const;
+	void _batch_item_rects(const Item *p_item);
+	void _flush_rect_batch();
 };

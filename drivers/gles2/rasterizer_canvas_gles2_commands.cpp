@@ -66,6 +66,36 @@ bool RasterizerCanvasGLES2::command_is_drawable(const Item::Command *p_command) 
 	}
 }
 
+void RasterizerCanvasGLES2::rect_command_rects(const Item::CommandRect *p_rect, const RasterizerStorageGLES2::Texture *p_texture, Rect2 &r_dst, Rect2 &r_src) {
+	r_dst = p_rect->rect;
+	if (r_dst.size.x < 0) {
+		r_dst.position.x += r_dst.size.x;
+		r_dst.size.x = -r_dst.size.x;
+	}
+	if (r_dst.size.y < 0) {
+		r_dst.position.y += r_dst.size.y;
+		r_dst.size.y = -r_dst.size.y;
+	}
+	r_src = Rect2(0, 0, 1, 1);
+	if (!p_texture) {
+		return;
+	}
+	const Size2 texel(1.0f / p_texture->width, 1.0f / p_texture->height);
+	if (p_rect->flags & Item::CANVAS_RECT_REGION) {
+		r_src = Rect2(p_rect->source.position * texel, p_rect->source.size * texel);
+	}
+	if (p_rect->flags & Item::CANVAS_RECT_FLIP_H) {
+		r_src.size.x *= -1;
+	}
+	if (p_rect->flags & Item::CANVAS_RECT_FLIP_V) {
+		r_src.size.y *= -1;
+	}
+	if (p_rect->flags & Item::CANVAS_RECT_TRANSPOSE) {
+		// The vertex stage reads a negative width as a transpose.
+		r_dst.size.x *= -1;
+	}
+}
+
 void RasterizerCanvasGLES2::_draw_gui_primitive(int p_points, const Vector2 *p_vertices, const Color *p_colors, const Vector2 *p_uvs) {
 	static const int COLOR_OFFSET = 2;
 	float buffer[PRIMITIVE_POINTS_MAX * 8];
@@ -435,21 +465,15 @@ void RasterizerCanvasGLES2::_canvas_item_render_commands(Item *p_item, Rasterize
 
 				RasterizerStorageGLES2::Texture *texture = _bind_canvas_texture(r->texture, r->normal_map);
 
-				Rect2 dst = r->rect;
-				if (dst.size.x < 0) {
-					dst.position.x += dst.size.x;
-					dst.size.x = -dst.size.x;
-				}
-				if (dst.size.y < 0) {
-					dst.position.y += dst.size.y;
-					dst.size.y = -dst.size.y;
-				}
+				Rect2 dst;
+				Rect2 src;
+				rect_command_rects(r, texture, dst, src);
 
 				const bool program_ok = canvas_program.is_version_bound();
 				if (!texture) {
 					if (program_ok) {
 						glUniform4f(canvas_program.get_uniform(CanvasShaderGLES2::DST_RECT), dst.position.x, dst.position.y, dst.size.x, dst.size.y);
-						glUniform4f(canvas_program.get_uniform(CanvasShaderGLES2::SRC_RECT), 0, 0, 1, 1);
+						glUniform4f(canvas_program.get_uniform(CanvasShaderGLES2::SRC_RECT), src.position.x, src.position.y, src.size.x, src.size.y);
 					}
 					glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
 					storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_DRAW_CALLS]++;
@@ -461,21 +485,8 @@ void RasterizerCanvasGLES2::_canvas_item_render_commands(Item *p_item, Rasterize
 						untile = true;
 					}
 
-					const Size2 texel(1.0f / texture->width, 1.0f / texture->height);
-					Rect2 src = (r->flags & Item::CANVAS_RECT_REGION) ? Rect2(r->source.position * texel, r->source.size * texel) : Rect2(0, 0, 1, 1);
-					if (r->flags & Item::CANVAS_RECT_FLIP_H) {
-						src.size.x *= -1;
-					}
-					if (r->flags & Item::CANVAS_RECT_FLIP_V) {
-						src.size.y *= -1;
-					}
-					if (r->flags & Item::CANVAS_RECT_TRANSPOSE) {
-						// The vertex stage reads a negative width as a transpose.
-						dst.size.x *= -1;
-					}
-
 					if (program_ok) {
-						glUniform2f(canvas_program.get_uniform(CanvasShaderGLES2::COLOR_TEXPIXEL_SIZE), texel.x, texel.y);
+						glUniform2f(canvas_program.get_uniform(CanvasShaderGLES2::COLOR_TEXPIXEL_SIZE), 1.0f / texture->width, 1.0f / texture->height);
 						glUniform4f(canvas_program.get_uniform(CanvasShaderGLES2::DST_RECT), dst.position.x, dst.position.y, dst.size.x, dst.size.y);
 						glUniform4f(canvas_program.get_uniform(CanvasShaderGLES2::SRC_RECT), src.position.x, src.position.y, src.size.x, src.size.y);
 					}

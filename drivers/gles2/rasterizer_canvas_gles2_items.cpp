@@ -118,6 +118,140 @@ static void _set_light_blend(DodazoRuzudu::CanvasLightMode p_mode) {
 	}
 }
 
+bool RasterizerCanvasGLES2::_item_is_batchable(const Item *p_item, const Light *p_light, int p_z) const {
+	if (p_item->copy_back_buffer || p_item->skeleton.is_valid() || p_item->light_masked) {
+		return false;
+	}
+	const Item *material_owner = p_item->material_owner ? p_item->material_owner : p_item;
+	if (material_owner->material.is_valid() && storage->material_get(material_owner->material)) {
+		return false;
+	}
+	const int command_count = p_item->commands.size();
+	if (command_count == 0) {
+		return false;
+	}
+	Item::Command *const *commands = p_item->commands.ptr();
+	for (int i = 0; i < command_count; i++) {
+		if (commands[i]->type != Item::Command::TYPE_RECT || (static_cast<const Item::CommandRect *>(commands[i])->flags & Item::CANVAS_RECT_TILE)) {
+			return false;
+		}
+	}
+	// A light pass draws over the item before the next item draws: the
+	// order that batching across items would change.
+	for (const Light *light = p_light; light; light = light->next_ptr) {
+		if ((p_item->light_mask & light->item_mask) && p_z >= light->z_min && p_z <= light->z_max && p_item->global_rect_cache.intersects_transformed(light->xform_cache, light->rect_cache)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+void RasterizerCanvasGLES2::_batch_item_rects(const Item *p_item) {
+	const int command_count = p_item->commands.size();
+	Item::Command *const *commands = p_item->commands.ptr();
+	const Transform2D &xform = p_item->final_transform;
+	for (int i = 0; i < command_count; i++) {
+		const Item::CommandRect *r = static_cast<const Item::CommandRect *>(commands[i]);
+		if (rect_batch.rects > 0 && (rect_batch.rects == BATCH_RECTS_MAX || r->texture != rect_batch.texture || r->normal_map != rect_batch.normal_map)) {
+			_flush_rect_batch();
+		}
+		rect_batch.texture = r->texture;
+		rect_batch.normal_map = r->normal_map;
+
+		RasterizerStorageGLES2::Texture *texture = r->texture.is_valid() ? storage->texture_get(r->texture) : nullptr;
+		if (texture) {
+			texture = texture->get_ptr();
+		}
+		Rect2 dst;
+		Rect2 src;
+		rect_command_rects(r, texture, dst, src);
+
+		static const float corners[4][2] = { { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 0 } };
+		float *v = rect_batch.write + rect_batch.rects * 4 * BATCH_VERTEX_FLOATS;
+		for (int c = 0; c < 4; c++) {
+			v[0] = corners[c][0];
+			v[1] = corners[c][1];
+			v[2] = r->modulate.r;
+			v[3] = r->modulate.g;
+			v[4] = r->modulate.b;
+			v[5] = r->modulate.a;
+			v[6] = dst.position.x;
+			v[7] = dst.position.y;
+			v[8] = dst.size.x;
+			v[9] = dst.size.y;
+			v[10] = src.position.x;
+			v[11] = src.position.y;
+			v[12] = src.size.x;
+			v[13] = src.size.y;
+			v[14] = xform.columns[0].x;
+			v[15] = xform.columns[0].y;
+			v[16] = xform.columns[1].x;
+			v[17] = xform.columns[1].y;
+			v[18] = xform.columns[2].x;
+			v[19] = xform.columns[2].y;
+			v += BATCH_VERTEX_FLOATS;
+		}
+		rect_batch.rects++;
+	}
+}
+
+void RasterizerCanvasGLES2::_flush_rect_batch() {
+	if (rect_batch.rects == 0) {
+		return;
+	}
+	RasterizerStorageGLES2::RenderTarget *rt = storage->frame.current_rt;
+	canvas_program.set_custom_shader(0);
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_TEXTURE_RECT, true);
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_BATCH, true);
+	canvas_program.bind();
+	canvas_program.use_material(nullptr);
+	_set_item_blend(RasterizerStorageGLES2::Shader::CanvasItem::BLEND_MODE_MIX, rt && rt->flags[RasterizerStorage::RENDER_TARGET_TRANSPARENT]);
+
+	final_modulate = rect_batch.modulate;
+	modelview = Transform2D();
+	extra = Transform2D();
+	_set_uniforms();
+	_set_texture_pixel_size(_bind_canvas_texture(rect_batch.texture, rect_batch.normal_map));
+
+	const GLsizei stride = BATCH_VERTEX_FLOATS * sizeof(float);
+	glBindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
+	// Refilled whole each time, so that the driver need not wait for the
+	// draw before that read the last contents.
+	glBufferData(GL_ARRAY_BUFFER, rect_batch.rects * 4 * stride, rect_batch.write, GL_STREAM_DRAW);
+	static const struct {
+		GLuint index;
+		GLint size;
+		int offset;
+	} arrays[6] = {
+		{ ATTRIB_VERTEX, 2, 0 },
+		{ ATTRIB_COLOR, 4, 2 },
+		{ ATTRIB_BATCH_DST_RECT, 4, 6 },
+		{ ATTRIB_BATCH_SRC_RECT, 4, 10 },
+		{ ATTRIB_BATCH_MODELVIEW_BASIS, 4, 14 },
+		{ ATTRIB_BATCH_MODELVIEW_ORIGIN, 2, 18 },
+	};
+	for (const auto &array : arrays) {
+		glEnableVertexAttribArray(array.index);
+		glVertexAttribPointer(array.index, array.size, GL_FLOAT, GL_FALSE, stride, (const void *)(uintptr_t)(array.offset * sizeof(float)));
+	}
+	// An array an earlier draw left enabled would be read past its end.
+	glDisableVertexAttribArray(ATTRIB_UV);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer);
+	glDrawElements(GL_TRIANGLES, rect_batch.rects * 6, GL_UNSIGNED_SHORT, nullptr);
+	storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_DRAW_CALLS]++;
+
+	// Everything after draws from its own arrays or constant attributes.
+	for (const auto &array : arrays) {
+		if (array.index != ATTRIB_VERTEX) {
+			glDisableVertexAttribArray(array.index);
+		}
+	}
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_BATCH, false);
+	rect_batch.rects = 0;
+}
+
 void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_SKELETON, false);
 	bound_texture = RID();
@@ -135,6 +269,13 @@ void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, cons
 	RasterizerStorageGLES2::Shader *last_shader = nullptr;
 
 	for (Item *ci = p_item_list; ci; ci = ci->next) {
+		const bool batchable = batching_enabled && _item_is_batchable(ci, p_light, p_z);
+		const Color item_modulate(ci->final_modulate.r * p_modulate.r, ci->final_modulate.g * p_modulate.g, ci->final_modulate.b * p_modulate.b, ci->final_modulate.a * p_modulate.a);
+		if (rect_batch.rects > 0 && (!batchable || current_clip != ci->final_clip_owner || item_modulate != rect_batch.modulate)) {
+			_flush_rect_batch();
+			last_shader = nullptr;
+		}
+
 		if (current_clip != ci->final_clip_owner) {
 			current_clip = ci->final_clip_owner;
 			if (current_clip && rt) {
@@ -181,6 +322,14 @@ void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, cons
 			}
 			skeleton_active = false;
 			skeleton_in_use = false;
+		}
+
+		if (batchable) {
+			if (item_modulate.a > 0.001f) {
+				rect_batch.modulate = item_modulate;
+				_batch_item_rects(ci);
+			}
+			continue;
 		}
 
 		// Material and shader are resolved through the storage on every
@@ -314,6 +463,7 @@ void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, cons
 		}
 	}
 
+	_flush_rect_batch();
 	if (current_clip) {
 		glDisable(GL_SCISSOR_TEST);
 	}

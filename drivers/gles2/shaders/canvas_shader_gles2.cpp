@@ -74,6 +74,15 @@ uniform vec4 dst_rect;
 uniform vec4 src_rect;
 #endif
 
+#ifdef USE_BATCH
+// Rectangles drawn together carry what a single one takes from uniforms,
+// so that each vertex goes through the same arithmetic.
+attribute highp vec4 batch_dst_rect; // attrib:13
+attribute highp vec4 batch_src_rect; // attrib:14
+attribute highp vec4 batch_modelview_basis; // attrib:15
+attribute highp vec2 batch_modelview_origin; // attrib:2
+#endif
+
 uniform mediump vec2 color_texpixel_size;
 
 #if !defined(USE_GLES_OVER_GL)
@@ -112,6 +121,18 @@ void main() {
 	vec4 color = color_attrib;
 	vec2 uv;
 
+#ifdef USE_BATCH
+	highp mat4 item_modelview = mat4(vec4(batch_modelview_basis.xy, 0.0, 0.0), vec4(batch_modelview_basis.zw, 0.0, 0.0), vec4(0.0, 0.0, 1.0, 0.0), vec4(batch_modelview_origin, 0.0, 1.0));
+	vec4 item_dst_rect = batch_dst_rect;
+	vec4 item_src_rect = batch_src_rect;
+#else
+	highp mat4 item_modelview = modelview_matrix;
+#ifdef USE_TEXTURE_RECT
+	vec4 item_dst_rect = dst_rect;
+	vec4 item_src_rect = src_rect;
+#endif
+#endif
+
 #ifdef USE_INSTANCING
 	mat4 extra_matrix_instance = extra_matrix * transpose(mat4(instance_xform0, instance_xform1, instance_xform2, vec4(0.0, 0.0, 0.0, 1.0)));
 	color *= instance_color;
@@ -126,14 +147,14 @@ void main() {
 #endif
 
 #ifdef USE_TEXTURE_RECT
-	if (dst_rect.z < 0.0) { // Transposed: the texture axes swap.
-		uv = src_rect.xy + abs(src_rect.zw) * vertex.yx;
+	if (item_dst_rect.z < 0.0) { // Transposed: the texture axes swap.
+		uv = item_src_rect.xy + abs(item_src_rect.zw) * vertex.yx;
 	} else {
-		uv = src_rect.xy + abs(src_rect.zw) * vertex;
+		uv = item_src_rect.xy + abs(item_src_rect.zw) * vertex;
 	}
 	vec4 outvec = vec4(0.0, 0.0, 0.0, 1.0);
 	// A negative source size mirrors the geometry.
-	outvec.xy = dst_rect.xy + abs(dst_rect.zw) * select2(vertex, vec2(1.0, 1.0) - vertex, lessThan(src_rect.zw, vec2(0.0, 0.0)));
+	outvec.xy = item_dst_rect.xy + abs(item_dst_rect.zw) * select2(vertex, vec2(1.0, 1.0) - vertex, lessThan(item_src_rect.zw, vec2(0.0, 0.0)));
 #else
 	vec4 outvec = vec4(vertex.xy, 0.0, 1.0);
 	uv = uv_attrib;
@@ -147,7 +168,7 @@ VERTEX_SHADER_CODE
 
 #if !defined(SKIP_TRANSFORM_USED)
 	outvec = extra_matrix_instance * outvec;
-	outvec = modelview_matrix * outvec;
+	outvec = item_modelview * outvec;
 #endif
 
 	color_interp = color;
@@ -185,11 +206,11 @@ VERTEX_SHADER_CODE
 #ifdef USE_SHADOWS
 	pos = outvec.xy;
 #endif
-	local_rot.xy = normalize((modelview_matrix * (extra_matrix_instance * vec4(1.0, 0.0, 0.0, 0.0))).xy);
-	local_rot.zw = normalize((modelview_matrix * (extra_matrix_instance * vec4(0.0, 1.0, 0.0, 0.0))).xy);
+	local_rot.xy = normalize((item_modelview * (extra_matrix_instance * vec4(1.0, 0.0, 0.0, 0.0))).xy);
+	local_rot.zw = normalize((item_modelview * (extra_matrix_instance * vec4(0.0, 1.0, 0.0, 0.0))).xy);
 #ifdef USE_TEXTURE_RECT
-	local_rot.xy *= sign(src_rect.z);
-	local_rot.zw *= sign(src_rect.w);
+	local_rot.xy *= sign(item_src_rect.z);
+	local_rot.zw *= sign(item_src_rect.w);
 #endif
 #endif
 }
@@ -501,6 +522,7 @@ void CanvasShaderGLES2::init() {
 		"#define SHADOW_FILTER_PCF7\n",
 		"#define SHADOW_FILTER_PCF9\n",
 		"#define SHADOW_FILTER_PCF13\n",
+		"#define USE_BATCH\n",
 	};
 	static const char *uniform_names[] = {
 		"projection_matrix",
@@ -541,6 +563,10 @@ void CanvasShaderGLES2::init() {
 		{ "instance_xform2", 10 },
 		{ "instance_color", 11 },
 		{ "instance_custom_data", 12 },
+		{ "batch_dst_rect", 13 },
+		{ "batch_src_rect", 14 },
+		{ "batch_modelview_basis", 15 },
+		{ "batch_modelview_origin", 2 },
 	};
 	static const TexUnitPair texunit_pairs[] = {
 		{ "color_texture", -1 },
@@ -551,5 +577,5 @@ void CanvasShaderGLES2::init() {
 		{ "shadow_texture", -5 },
 	};
 
-	setup(conditional_defines, 22, uniform_names, 26, attribute_pairs, 10, texunit_pairs, 6, canvas_vertex, canvas_fragment, 2, 267);
+	setup(conditional_defines, 23, uniform_names, 26, attribute_pairs, 14, texunit_pairs, 6, canvas_vertex, canvas_fragment, 2, 267);
 }

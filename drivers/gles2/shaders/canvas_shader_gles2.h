@@ -30,6 +30,9 @@ public:
 		SHADOW_FILTER_PCF7,
 		SHADOW_FILTER_PCF9,
 		SHADOW_FILTER_PCF13,
+		// Rectangles of several items in one draw (a renderer detail, not
+		// for materials).
+		USE_BATCH,
 	};
 
 	enum Uniforms {

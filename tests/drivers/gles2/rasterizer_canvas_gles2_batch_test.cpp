@@ -1,0 +1,236 @@
+#include "canvas_test_fixture.h"
+
+#include <deque>
+
+using namespace tandu_test;
+
+namespace rasterizer_canvas_gles2_batch_test {
+
+using Light = RasterizerCanvas::Light;
+
+// The items of one scene; the deque keeps their addresses while it grows.
+struct Scene {
+	std::deque<Item> items;
+	std::deque<Light> lights;
+	Light *light_list = nullptr;
+	Color modulate = Color(1, 1, 1, 1);
+	bool transparent = false;
+
+	Item &add(const Transform2D &p_xform = Transform2D()) {
+		items.emplace_back();
+		items.back().final_transform = p_xform;
+		return items.back();
+	}
+
+	std::vector<Item *> list() {
+		std::vector<Item *> result;
+		for (Item &item : items) {
+			result.push_back(&item);
+		}
+		return result;
+	}
+};
+
+Item::CommandRect *add_rect(Item &r_item, const Rect2 &p_rect, const Color &p_color, RID p_texture = RID(), uint8_t p_flags = 0, const Rect2 &p_source = Rect2()) {
+	Item::CommandRect *r = add_command<Item::CommandRect>(r_item);
+	r->rect = p_rect;
+	r->modulate = p_color;
+	r->texture = p_texture;
+	r->flags = p_flags;
+	r->source = p_source;
+	r_item.global_rect_cache = r_item.final_transform.xform(p_rect);
+	return r;
+}
+
+// A repeatable sequence in [0, 1).
+struct Sequence {
+	uint32_t state = 12345;
+	float next() {
+		state = state * 1664525u + 1013904223u;
+		return float(state >> 8) / float(1 << 24);
+	}
+};
+
+struct BatchCase {
+	const char *name;
+	std::function<void(CanvasRenderTest &, Scene &)> build;
+	// Draw calls with batching on, or -1 where only "fewer" is asked.
+	int batched_draws;
+};
+
+using CanvasBatching = CanvasRenderTest;
+
+// Every scene is drawn with batching on and off: the bytes must be the same,
+// and the batched drawing must take fewer draws where it can batch at all.
+TEST_F(CanvasBatching, BatchedScenesMatchUnbatchedBytes) {
+	const BatchCase cases[] = {
+		{ "overlapping translucent sprites at fractional positions", [](CanvasRenderTest &t, Scene &s) {
+			 RID texture = t.make_quadrant_texture();
+			 Sequence random;
+			 for (int i = 0; i < 200; i++) {
+				 Item &item = s.add(Transform2D(0, Vector2(random.next() * 56 - 4, random.next() * 56 - 4)));
+				 add_rect(item, Rect2(random.next(), random.next(), 3 + random.next() * 9, 3 + random.next() * 9), Color(1, 1, 1, 0.2 + random.next() * 0.6), texture);
+			 }
+		 },
+				1 },
+		{ "rotated and scaled items", [](CanvasRenderTest &t, Scene &s) {
+			 RID texture = t.make_quadrant_texture();
+			 Sequence random;
+			 for (int i = 0; i < 60; i++) {
+				 Transform2D xform(random.next() * 6.3f, Vector2(random.next() * 64, random.next() * 64));
+				 xform.scale_basis(Size2(0.5 + random.next() * 1.5, 0.5 + random.next()));
+				 Item &item = s.add(xform);
+				 add_rect(item, Rect2(-6.3, -4.7, 12.6, 9.4), Color(1, 1, 1, 0.7), texture);
+			 }
+		 },
+				1 },
+		{ "flips, transposes and regions", [](CanvasRenderTest &t, Scene &s) {
+			 RID texture = t.make_quadrant_texture();
+			 const uint8_t flags[6] = { 0, Item::CANVAS_RECT_FLIP_H, Item::CANVAS_RECT_FLIP_V, Item::CANVAS_RECT_TRANSPOSE, Item::CANVAS_RECT_FLIP_H | Item::CANVAS_RECT_TRANSPOSE, Item::CANVAS_RECT_REGION | Item::CANVAS_RECT_FLIP_V };
+			 for (int i = 0; i < 12; i++) {
+				 Item &item = s.add(Transform2D(0, Vector2((i % 4) * 16 + 0.25, (i / 4) * 21 + 0.6)));
+				 const uint8_t f = flags[i % 6] | (i >= 6 ? Item::CANVAS_RECT_REGION : 0);
+				 add_rect(item, Rect2(0, 0, i % 2 ? -15.5 : 15.5, 19.3), Color(1, 1, 1), texture, f, Rect2(2.5, 1.25, 11.5, 9.75));
+			 }
+		 },
+				1 },
+		{ "textures, untextured rects and normal maps in turn", [](CanvasRenderTest &t, Scene &s) {
+			 RID quadrants = t.make_quadrant_texture();
+			 RID solid = t.make_solid_texture(4, 4, Color(0, 0.5, 1, 0.5));
+			 const RID textures[5] = { quadrants, quadrants, solid, RID(), quadrants };
+			 for (int i = 0; i < 20; i++) {
+				 Item &item = s.add(Transform2D(0, Vector2(i * 2.7, i * 2.3)));
+				 Item::CommandRect *r = add_rect(item, Rect2(0, 0, 14, 14), Color(1, 0.8, 0.6, 0.8), textures[i % 5]);
+				 if (i % 10 == 9) {
+					 r->normal_map = solid;
+				 }
+			 }
+		 },
+				-1 },
+		{ "item and canvas modulate", [](CanvasRenderTest &t, Scene &s) {
+			 RID texture = t.make_quadrant_texture();
+			 s.modulate = Color(0.9, 0.7, 1, 0.8);
+			 for (int i = 0; i < 16; i++) {
+				 Item &item = s.add(Transform2D(0, Vector2((i % 4) * 15.5, (i / 4) * 15.5)));
+				 item.final_modulate = i < 8 ? Color(1, 1, 1, 1) : Color(0.3, 1, 0.5, 0.6);
+				 add_rect(item, Rect2(0, 0, 20, 20), Color(1, 1, 1, 0.75), texture);
+			 }
+			 // Below the visible alpha: drawn by neither way.
+			 Item &faint = s.add();
+			 faint.final_modulate = Color(1, 1, 1, 0.0005);
+			 add_rect(faint, Rect2(0, 0, 64, 64), Color(1, 0, 0));
+		 },
+				2 },
+		{ "clips on some items", [](CanvasRenderTest &t, Scene &s) {
+			 Sequence random;
+			 Item *clip_owner = nullptr;
+			 for (int i = 0; i < 30; i++) {
+				 Item &item = s.add(Transform2D(0, Vector2(random.next() * 48, random.next() * 48)));
+				 if (i % 10 == 0) {
+					 clip_owner = i == 20 ? nullptr : &item;
+					 item.final_clip_rect = Rect2(4.5 + i, 8.2, 30.4, 40.1);
+				 }
+				 item.final_clip_owner = clip_owner;
+				 add_rect(item, Rect2(0, 0, 16, 16), Color(random.next(), random.next(), 1, 0.5));
+			 }
+		 },
+				3 },
+		{ "light passes between batchable items", [](CanvasRenderTest &t, Scene &s) {
+			 RID light_texture = t.make_solid_texture(16, 16, Color(1, 1, 1, 1));
+			 s.lights.emplace_back();
+			 Light &light = s.lights.back();
+			 light.texture = light_texture;
+			 light.color = Color(1, 0.2, 0.2);
+			 light.mode = DodazoRuzudu::CANVAS_LIGHT_MODE_ADD;
+			 light.item_mask = 1;
+			 light.xform_cache = Transform2D(0, Vector2(32, 32));
+			 light.rect_cache = Rect2(-16, -16, 32, 32);
+			 Transform2D to_rect;
+			 to_rect.scale(light.rect_cache.size);
+			 to_rect.columns[2] = light.rect_cache.position;
+			 light.light_shadow_xform = (light.xform_cache * to_rect).affine_inverse();
+			 light.light_pos = Vector2(32, 32);
+			 s.light_list = &light;
+			 for (int i = 0; i < 24; i++) {
+				 Item &item = s.add(Transform2D(0, Vector2((i % 6) * 10.5, (i / 6) * 14.5)));
+				 // Every third item is in the light's mask; the others are not lit.
+				 item.light_mask = i % 3 == 0 ? 1 : 2;
+				 add_rect(item, Rect2(0, 0, 14, 18), Color(0.4, 0.6, 0.8, 0.7));
+			 }
+		 },
+				-1 },
+		{ "materials, other commands and transforms break the runs", [](CanvasRenderTest &t, Scene &s) {
+			 RID texture = t.make_quadrant_texture();
+			 RID material = t.make_material("shader_type canvas_item; void fragment() { COLOR = texture(TEXTURE, UV).brga * vec4(1.0, 1.0, 1.0, 0.6); }");
+			 for (int i = 0; i < 18; i++) {
+				 Item &item = s.add(Transform2D(0, Vector2((i % 6) * 9.7, (i / 6) * 19.1)));
+				 add_rect(item, Rect2(0, 0, 15, 15), Color(1, 1, 1, 0.6), texture);
+				 if (i % 6 == 2) {
+					 item.material = material;
+				 } else if (i % 6 == 4) {
+					 Item::CommandLine *line = add_command<Item::CommandLine>(item);
+					 line->from = Vector2(0, 0);
+					 line->to = Vector2(15, 15);
+					 line->color = Color(1, 1, 0, 0.5);
+					 line->width = 2.5;
+				 } else if (i % 6 == 5) {
+					 Item::CommandTransform *transform = add_command<Item::CommandTransform>(item);
+					 transform->xform = Transform2D(0.3, Vector2(2, 1));
+					 add_rect(item, Rect2(0, 0, 8, 8), Color(0, 1, 0, 0.5), texture);
+				 }
+			 }
+		 },
+				-1 },
+		{ "several rects per item on a transparent target", [](CanvasRenderTest &t, Scene &s) {
+			 RID texture = t.make_quadrant_texture();
+			 s.transparent = true;
+			 for (int i = 0; i < 8; i++) {
+				 Item &item = s.add(Transform2D(0.1 * i, Vector2(i * 7.5, 4.25)));
+				 for (int j = 0; j < 4; j++) {
+					 add_rect(item, Rect2(0, j * 13.3, 9.5, 12), Color(1, 1, 1, 0.25 * (j + 1)), texture, Item::CANVAS_RECT_REGION, Rect2(4, 4, 8, 8));
+				 }
+			 }
+		 },
+				1 },
+		{ "more rects than one draw takes", [](CanvasRenderTest &t, Scene &s) {
+			 Sequence random;
+			 for (int i = 0; i < RasterizerCanvasGLES2::BATCH_RECTS_MAX + 500; i++) {
+				 Item &item = s.add(Transform2D(0, Vector2(random.next() * 62, random.next() * 62)));
+				 add_rect(item, Rect2(0, 0, 2.5, 2.5), Color(random.next(), random.next(), random.next(), 0.3));
+			 }
+		 },
+				2 },
+	};
+
+	for (const BatchCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		Scene scene;
+		c.build(*this, scene);
+		RID target = make_target(SIZE, SIZE, scene.transparent);
+		const Color clear(0.1, 0.2, 0.3, scene.transparent ? 0.0 : 1.0);
+
+		int draws[2];
+		Pixels pixels[2];
+		for (int batched = 0; batched < 2; batched++) {
+			canvas->batching_enabled = batched;
+			// The frame's start zeroes the counts.
+			pixels[batched] = draw(target, scene.list(), clear, scene.light_list, 0, scene.modulate);
+			draws[batched] = int(storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_DRAW_CALLS]);
+		}
+		canvas->batching_enabled = true;
+
+		const Pixels empty = draw(target, {}, clear);
+		int drawn = 0;
+		for (size_t i = 0; i < empty.rgba.size(); i += 4) {
+			drawn += memcmp(&pixels[0].rgba[i], &empty.rgba[i], 4) != 0;
+		}
+		EXPECT_GT(drawn, SIZE * SIZE / 8) << "the scene draws something";
+		EXPECT_TRUE(pixels[0].rgba == pixels[1].rgba) << "batched bytes differ from one draw per rect";
+		EXPECT_LT(draws[1], draws[0]);
+		if (c.batched_draws >= 0) {
+			EXPECT_EQ(draws[1], c.batched_draws);
+		}
+	}
+}
+
+} // namespace rasterizer_canvas_gles2_batch_test
