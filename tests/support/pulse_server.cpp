@@ -102,12 +102,12 @@ PulseServer::~PulseServer() {
 }
 
 std::vector<int16_t> PulseServer::record(const std::string &p_source, int p_channels, int p_frames) const {
-	pa_sample_spec spec;
-	spec.format = PA_SAMPLE_S16LE;
-	spec.rate = 44100;
-	spec.channels = uint8_t(p_channels);
+	pa_sample_spec sample_format;
+	sample_format.format = PA_SAMPLE_S16LE;
+	sample_format.rate = 44100;
+	sample_format.channels = uint8_t(p_channels);
 	int error = 0;
-	pa_simple *s = pa_simple_new(nullptr, "tandu-test", PA_STREAM_RECORD, p_source.c_str(), "record", &spec, nullptr, nullptr, &error);
+	pa_simple *s = pa_simple_new(nullptr, "tandu-test", PA_STREAM_RECORD, p_source.c_str(), "record", &sample_format, nullptr, nullptr, &error);
 	if (!s) {
 		return {};
 	}
