@@ -24,10 +24,25 @@
 #include "scene/3d/listener.h"
 #include "scene/3d/spatial.h"
 #include "scene/3d/spatial_velocity_tracker.h"
+#include "scene/gui/box_container.h"
 #include "scene/gui/center_container.h"
 #include "scene/gui/color_rect.h"
 #include "scene/gui/container.h"
 #include "scene/gui/control.h"
+#include "scene/gui/grid_container.h"
+#include "scene/gui/label.h"
+#include "scene/gui/margin_container.h"
+#include "scene/gui/nine_patch_rect.h"
+#include "scene/gui/panel.h"
+#include "scene/gui/panel_container.h"
+#include "scene/gui/range.h"
+#include "scene/gui/reference_rect.h"
+#include "scene/gui/scroll_bar.h"
+#include "scene/gui/scroll_container.h"
+#include "scene/gui/separator.h"
+#include "scene/gui/split_container.h"
+#include "scene/gui/texture_rect.h"
+#include "scene/gui/viewport_container.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/http_request.h"
 #include "scene/audio/audio_stream_player.h"
@@ -90,6 +105,29 @@ void register_scene_types() {
 	ClassDB::register_class<CenterContainer>();
 	ClassDB::register_class<ColorRect>();
 	Viewport::_gui_register_types();
+	ClassDB::register_class<Label>();
+	ClassDB::register_virtual_class<Range>();
+	ClassDB::register_virtual_class<ScrollBar>();
+	ClassDB::register_class<HScrollBar>();
+	ClassDB::register_class<VScrollBar>();
+	ClassDB::register_virtual_class<BoxContainer>();
+	ClassDB::register_class<HBoxContainer>();
+	ClassDB::register_class<VBoxContainer>();
+	ClassDB::register_class<GridContainer>();
+	ClassDB::register_class<MarginContainer>();
+	ClassDB::register_class<PanelContainer>();
+	ClassDB::register_class<Panel>();
+	ClassDB::register_virtual_class<Separator>();
+	ClassDB::register_class<HSeparator>();
+	ClassDB::register_class<VSeparator>();
+	ClassDB::register_class<ReferenceRect>();
+	ClassDB::register_class<ScrollContainer>();
+	ClassDB::register_virtual_class<SplitContainer>();
+	ClassDB::register_class<HSplitContainer>();
+	ClassDB::register_class<VSplitContainer>();
+	ClassDB::register_class<ViewportContainer>();
+	ClassDB::register_class<TextureRect>();
+	ClassDB::register_class<NinePatchRect>();
 	ClassDB::register_class<CanvasModulate>();
 	ClassDB::register_class<BackBufferCopy>();
 	ClassDB::register_class<MeshInstance2D>();

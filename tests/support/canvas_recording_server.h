@@ -192,6 +192,10 @@ public:
 		_record("canvas_item_add_texture_rect_region");
 		commands[p_item].push_back(_text("texture_rect_region " + String(p_rect) + " " + String(p_source_rect)));
 	}
+	void canvas_item_add_nine_patch(RID p_item, const Rect2 &p_rect, const Rect2 &p_source_rect, RID p_texture, const Vector2 &p_top_left_margin, const Vector2 &p_bottom_right_margin, NinePatchAxisMode p_x_axis_mode, NinePatchAxisMode p_y_axis_mode, bool p_draw_center, const Color &p_modulate, RID p_normal_map) override {
+		_record("canvas_item_add_nine_patch");
+		commands[p_item].push_back(_text("nine_patch " + String(p_rect) + " " + String(p_source_rect) + " " + String(p_top_left_margin) + " " + String(p_bottom_right_margin) + " axes " + itos(p_x_axis_mode) + " " + itos(p_y_axis_mode) + (p_draw_center ? " center" : "")));
+	}
 	void canvas_item_add_primitive(RID p_item, const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, RID p_texture, float p_width, RID p_normal_map) override {
 		_record("canvas_item_add_primitive");
 		commands[p_item].push_back(_text("primitive " + itos(p_points.size()) + " points " + itos(p_colors.size()) + " colors " + itos(p_uvs.size()) + " uvs"));

@@ -1,0 +1,223 @@
+#include "scene/gui/box_container.h"
+
+#include "core/class_db.h"
+#include "core/map.h"
+#include "scene/gui/label.h"
+#include "scene/gui/margin_container.h"
+
+namespace {
+
+// One child's share in a layout pass.
+struct BoxMinSizeCache {
+	int min_size = 0;
+	bool stretching = false;
+	int final_size = 0;
+};
+
+} // namespace
+
+void BoxContainer::_resort() {
+	const int width = int(get_size().x);
+	const int height = int(get_size().y);
+	const int sep = get_constant("separation");
+
+	bool first = true;
+	int children_count = 0;
+	int stretch_min = 0;
+	int stretch_avail = 0;
+	float stretch_ratio_total = 0;
+	Map<Control *, BoxMinSizeCache> min_size_cache;
+
+	for (int i = 0; i < get_child_count(); i++) {
+		Control *c = Object::cast_to<Control>(get_child(i));
+		if (!c || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
+			continue;
+		}
+		const Size2 size = c->get_combined_minimum_size();
+		BoxMinSizeCache msc;
+		if (vertical) {
+			stretch_min += int(size.y);
+			msc.min_size = int(size.y);
+			msc.stretching = c->get_v_size_flags() & SIZE_EXPAND;
+		} else {
+			stretch_min += int(size.x);
+			msc.min_size = int(size.x);
+			msc.stretching = c->get_h_size_flags() & SIZE_EXPAND;
+		}
+		if (msc.stretching) {
+			stretch_avail += msc.min_size;
+			stretch_ratio_total += c->get_stretch_ratio();
+		}
+		msc.final_size = msc.min_size;
+		min_size_cache[c] = msc;
+		children_count++;
+	}
+
+	if (children_count == 0) {
+		return;
+	}
+
+	const int length = vertical ? height : width;
+	const int stretch_max = length - (children_count - 1) * sep;
+	const int stretch_diff = stretch_max - stretch_min;
+	int free = stretch_diff < 0 ? 0 : stretch_diff;
+	stretch_avail += free;
+
+	// Children whose share falls below their minimum leave the sharing,
+	// and the rest is shared again from the start.
+	bool has_stretched = false;
+	while (stretch_ratio_total > 0) {
+		has_stretched = true;
+		bool refit_successful = true;
+		const float share = float(stretch_avail) / stretch_ratio_total;
+		for (int i = 0; i < get_child_count(); i++) {
+			Control *c = Object::cast_to<Control>(get_child(i));
+			if (!c || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
+				continue;
+			}
+			FAIL_IF(!min_size_cache.has(c));
+			BoxMinSizeCache &msc = min_size_cache[c];
+			if (msc.stretching) {
+				const int final_pixel_size = int(double(c->get_stretch_ratio()) * double(share));
+				if (final_pixel_size < msc.min_size) {
+					msc.stretching = false;
+					stretch_ratio_total -= c->get_stretch_ratio();
+					refit_successful = false;
+					stretch_avail -= msc.min_size;
+					msc.final_size = msc.min_size;
+					break;
+				}
+				msc.final_size = final_pixel_size;
+			}
+		}
+		if (refit_successful) {
+			break;
+		}
+	}
+
+	int ofs = 0;
+	if (!has_stretched) {
+		switch (align) {
+			case ALIGN_CENTER:
+				ofs = free / 2;
+				break;
+			case ALIGN_END:
+				ofs = free;
+				break;
+			default:
+				break;
+		}
+	}
+
+	first = true;
+	int idx = 0;
+	for (int i = 0; i < get_child_count(); i++) {
+		Control *c = Object::cast_to<Control>(get_child(i));
+		if (!c || !c->is_visible_in_tree() || c->is_set_as_toplevel()) {
+			continue;
+		}
+		BoxMinSizeCache &msc = min_size_cache[c];
+		if (first) {
+			first = false;
+		} else {
+			ofs += sep;
+		}
+		const int from = ofs;
+		int to = ofs + msc.final_size;
+		if (msc.stretching && idx == children_count - 1) {
+			// The last stretching child takes the rounding remainder.
+			to = length;
+		}
+		const int size = to - from;
+		const Rect2 rect = vertical ? Rect2(0, from, width, size) : Rect2(from, 0, size, height);
+		fit_child_in_rect(c, rect);
+		ofs = to;
+		idx++;
+	}
+}
+
+Size2 BoxContainer::get_minimum_size() const {
+	const int sep = get_constant("separation");
+	int width = 0;
+	int height = 0;
+	bool first = true;
+	for (int i = 0; i < get_child_count(); i++) {
+		Control *c = Object::cast_to<Control>(get_child(i));
+		if (!c || c->is_set_as_toplevel() || !c->is_visible()) {
+			continue;
+		}
+		const Size2 size = c->get_combined_minimum_size();
+		const int w = int(size.x);
+		const int h = int(size.y);
+		if (vertical) {
+			width = MAX(width, w);
+			height += h + (first ? 0 : sep);
+		} else {
+			height = MAX(height, h);
+			width += w + (first ? 0 : sep);
+		}
+		first = false;
+	}
+	return Size2(width, height);
+}
+
+void BoxContainer::_notification(int p_what) {
+	switch (p_what) {
+		case NOTIFICATION_SORT_CHILDREN:
+			_resort();
+			break;
+		case NOTIFICATION_THEME_CHANGED:
+			minimum_size_changed();
+			break;
+	}
+}
+
+void BoxContainer::set_alignment(AlignMode p_align) {
+	align = p_align;
+	_resort();
+}
+
+void BoxContainer::add_spacer(bool p_begin) {
+	Control *c = memnew(Control);
+	c->set_mouse_filter(MOUSE_FILTER_PASS);
+	if (vertical) {
+		c->set_v_size_flags(SIZE_EXPAND_FILL);
+	} else {
+		c->set_h_size_flags(SIZE_EXPAND_FILL);
+	}
+	add_child(c);
+	if (p_begin) {
+		move_child(c, 0);
+	}
+}
+
+void BoxContainer::_bind_methods() {
+	ClassDB::bind_method("add_spacer", &BoxContainer::add_spacer);
+	ClassDB::bind_method("get_alignment", &BoxContainer::get_alignment);
+	ClassDB::bind_method("set_alignment", &BoxContainer::set_alignment);
+
+	BIND_ENUM_CONSTANT(ALIGN_BEGIN);
+	BIND_ENUM_CONSTANT(ALIGN_CENTER);
+	BIND_ENUM_CONSTANT(ALIGN_END);
+
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "alignment", PROPERTY_HINT_ENUM, "Begin,Center,End"), "set_alignment", "get_alignment");
+}
+
+BoxContainer::BoxContainer(bool p_vertical) :
+		vertical(p_vertical) {
+	set_mouse_filter(MOUSE_FILTER_PASS);
+}
+
+MarginContainer *VBoxContainer::add_margin_child(const String &p_label_text, Control *p_control, bool p_expand) {
+	Label *label = memnew(Label);
+	label->set_text(p_label_text);
+	add_child(label);
+	MarginContainer *mc = memnew(MarginContainer);
+	mc->add_constant_override("margin_left", 0);
+	mc->add_child(p_control);
+	add_child(mc);
+	if (p_expand) {
+		mc->set_v_size_flags(SIZE_EXPAND_FILL);
+	}
+	return mc;
+}

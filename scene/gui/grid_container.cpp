@@ -1,0 +1,169 @@
+#include "scene/gui/grid_container.h"
+
+#include "core/class_db.h"
+#include "core/map.h"
+#include "core/set.h"
+
+namespace {
+
+// Walks the controls that take a cell, in child order, with their row and
+// column.
+template <class F>
+void grid_each_cell(const GridContainer *p_grid, int p_columns, F p_visit) {
+	int valid_index = 0;
+	for (int i = 0; i < p_grid->get_child_count(); i++) {
+		Control *c = Object::cast_to<Control>(p_grid->get_child(i));
+		if (!c || !c->is_visible_in_tree()) {
+			continue;
+		}
+		p_visit(c, valid_index / p_columns, valid_index % p_columns);
+		valid_index++;
+	}
+}
+
+// The largest minimum per column and per row, and the last of each used.
+struct GridMinimums {
+	Map<int, int> col_minw;
+	Map<int, int> row_minh;
+	int max_col = 0;
+	int max_row = 0;
+
+	void add(Control *p_child, int p_row, int p_col) {
+		const Size2 ms = p_child->get_combined_minimum_size();
+		const int w = int(ms.x);
+		const int h = int(ms.y);
+		col_minw[p_col] = col_minw.has(p_col) ? MAX(col_minw[p_col], w) : w;
+		row_minh[p_row] = row_minh.has(p_row) ? MAX(row_minh[p_row], h) : h;
+		max_col = MAX(max_col, p_col);
+		max_row = MAX(max_row, p_row);
+	}
+};
+
+// Takes out, one a pass, the widest member whose minimum exceeds an even
+// share of the space, until the rest fit; r_remaining loses their minimums.
+void grid_fit_expanded(Set<int> &r_expanded, const Map<int, int> &p_min, float &r_remaining) {
+	while (!r_expanded.empty()) {
+		const float share = r_remaining / r_expanded.size();
+		bool can_fit = true;
+		int widest = r_expanded.front()->get();
+		for (Set<int>::Element *E = r_expanded.front(); E; E = E->next()) {
+			const int m = p_min[E->get()];
+			if (m > p_min[widest]) {
+				widest = E->get();
+			}
+			if (m > share) {
+				can_fit = false;
+			}
+		}
+		if (can_fit) {
+			break;
+		}
+		r_expanded.erase(widest);
+		r_remaining -= p_min[widest];
+	}
+}
+
+} // namespace
+
+void GridContainer::_sort() {
+	const int hsep = get_constant("hseparation");
+	const int vsep = get_constant("vseparation");
+
+	GridMinimums mins;
+	Set<int> col_expanded;
+	Set<int> row_expanded;
+	grid_each_cell(this, columns, [&](Control *c, int row, int col) {
+		mins.add(c, row, col);
+		if (c->get_h_size_flags() & SIZE_EXPAND) {
+			col_expanded.insert(col);
+		}
+		if (c->get_v_size_flags() & SIZE_EXPAND) {
+			row_expanded.insert(row);
+		}
+	});
+
+	Size2 remaining = get_size();
+	for (const Map<int, int>::Element *E = mins.col_minw.front(); E; E = E->next()) {
+		if (!col_expanded.has(E->key())) {
+			remaining.x -= E->get();
+		}
+	}
+	for (const Map<int, int>::Element *E = mins.row_minh.front(); E; E = E->next()) {
+		if (!row_expanded.has(E->key())) {
+			remaining.y -= E->get();
+		}
+	}
+	remaining.x -= hsep * mins.max_col;
+	remaining.y -= vsep * mins.max_row;
+
+	grid_fit_expanded(col_expanded, mins.col_minw, remaining.x);
+	grid_fit_expanded(row_expanded, mins.row_minh, remaining.y);
+
+	const int col_expand = col_expanded.size() > 0 ? int(remaining.x / col_expanded.size()) : 0;
+	const int row_expand = row_expanded.size() > 0 ? int(remaining.y / row_expanded.size()) : 0;
+
+	int col_ofs = 0;
+	int row_ofs = 0;
+	grid_each_cell(this, columns, [&](Control *c, int row, int col) {
+		if (col == 0) {
+			col_ofs = 0;
+			if (row > 0) {
+				row_ofs += (row_expanded.has(row - 1) ? row_expand : mins.row_minh[row - 1]) + vsep;
+			}
+		}
+		const int w = col_expanded.has(col) ? col_expand : mins.col_minw[col];
+		const int h = row_expanded.has(row) ? row_expand : mins.row_minh[row];
+		fit_child_in_rect(c, Rect2(col_ofs, row_ofs, w, h));
+		col_ofs += w + hsep;
+	});
+}
+
+Size2 GridContainer::get_minimum_size() const {
+	const int hsep = get_constant("hseparation");
+	const int vsep = get_constant("vseparation");
+	GridMinimums mins;
+	grid_each_cell(this, columns, [&](Control *c, int row, int col) { mins.add(c, row, col); });
+
+	Size2 ms;
+	for (const Map<int, int>::Element *E = mins.col_minw.front(); E; E = E->next()) {
+		ms.x += E->get();
+	}
+	for (const Map<int, int>::Element *E = mins.row_minh.front(); E; E = E->next()) {
+		ms.y += E->get();
+	}
+	ms.x += hsep * mins.max_col;
+	ms.y += vsep * mins.max_row;
+	return ms;
+}
+
+void GridContainer::_notification(int p_what) {
+	switch (p_what) {
+		case NOTIFICATION_SORT_CHILDREN:
+			_sort();
+			break;
+		case NOTIFICATION_THEME_CHANGED:
+			minimum_size_changed();
+			break;
+	}
+}
+
+void GridContainer::set_columns(int p_columns) {
+	FAIL_IF(p_columns < 1);
+	columns = p_columns;
+	queue_sort();
+	minimum_size_changed();
+}
+
+void GridContainer::_bind_methods() {
+	ClassDB::bind_method("set_columns", &GridContainer::set_columns);
+	ClassDB::bind_method("get_columns", &GridContainer::get_columns);
+
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "columns", PROPERTY_HINT_RANGE, "1,1024,1"), "set_columns", "get_columns");
+}
+
+GridContainer::GridContainer() {
+	set_mouse_filter(MOUSE_FILTER_PASS);
+}
+
+GridContainer::~GridContainer() {
+}

@@ -1,0 +1,410 @@
+#include "scene/gui/scroll_container.h"
+
+#include "core/class_db.h"
+#include "core/os/input_event.h"
+#include "core/os/os.h"
+#include "core/project_settings.h"
+#include "scene/gui/scroll_bar.h"
+#include "scene/resources/style_box.h"
+
+// The setting every new container takes its drag dead zone from.
+static const char *DEFAULT_SCROLL_DEADZONE = "gui/common/default_scroll_deadzone";
+
+// How fast inertia slows a fling, in pixels per second squared.
+static const float SCROLL_DECELERATION = 1000;
+
+// Drag speed is resampled every step while the finger moves; once it rests,
+// the last speed holds for this long (seconds) before it is sampled again.
+static const float SCROLL_SPEED_HOLD = 0.1;
+
+bool ScrollContainer::_is_content(Control *p_child) const {
+	return p_child && !p_child->is_set_as_toplevel() && p_child != h_scroll && p_child != v_scroll;
+}
+
+// The style box is optional: without one nothing is drawn or reserved.
+static Size2 _scroll_bg_minimum(const Ref<StyleBox> &p_bg) {
+	return p_bg.is_valid() ? p_bg->get_minimum_size() : Size2();
+}
+
+Size2 ScrollContainer::get_minimum_size() const {
+	Ref<StyleBox> sb = get_stylebox("bg");
+	Size2 min_size;
+	for (int i = 0; i < get_child_count(); i++) {
+		Control *c = Object::cast_to<Control>(get_child(i));
+		if (!_is_content(c)) {
+			continue;
+		}
+		const Size2 minsize = c->get_combined_minimum_size();
+		if (!scroll_h) {
+			min_size.x = MAX(min_size.x, minsize.x);
+		}
+		if (!scroll_v) {
+			min_size.y = MAX(min_size.y, minsize.y);
+		}
+	}
+	if (h_scroll->is_visible_in_tree()) {
+		min_size.y += h_scroll->get_minimum_size().y;
+	}
+	if (v_scroll->is_visible_in_tree()) {
+		min_size.x += v_scroll->get_minimum_size().x;
+	}
+	return min_size + _scroll_bg_minimum(sb);
+}
+
+void ScrollContainer::_cancel_drag() {
+	set_physics_process_internal(false);
+	drag_touching_deaccel = false;
+	drag_touching = false;
+	drag_speed = Vector2();
+	drag_accum = Vector2();
+	last_drag_accum = Vector2();
+	drag_from = Vector2();
+	if (beyond_deadzone) {
+		emit_signal("scroll_ended");
+		propagate_notification(NOTIFICATION_SCROLL_END);
+		beyond_deadzone = false;
+	}
+}
+
+void ScrollContainer::_gui_input(const Ref<InputEvent> &p_event) {
+	Ref<InputEventMouseButton> mb = p_event;
+	if (mb.is_valid()) {
+		if (mb->get_button_index() == BUTTON_WHEEL_UP && mb->is_pressed()) {
+			// Only horizontal content: the vertical wheel moves it.
+			if (h_scroll->is_visible() && !v_scroll->is_visible()) {
+				h_scroll->set_value(h_scroll->get_value() - h_scroll->get_page() / 8 * mb->get_factor());
+			} else if (v_scroll->is_visible_in_tree()) {
+				v_scroll->set_value(v_scroll->get_value() - v_scroll->get_page() / 8 * mb->get_factor());
+			}
+		}
+		if (mb->get_button_index() == BUTTON_WHEEL_DOWN && mb->is_pressed()) {
+			if (h_scroll->is_visible() && !v_scroll->is_visible()) {
+				h_scroll->set_value(h_scroll->get_value() + h_scroll->get_page() / 8 * mb->get_factor());
+			} else if (v_scroll->is_visible()) {
+				v_scroll->set_value(v_scroll->get_value() + v_scroll->get_page() / 8 * mb->get_factor());
+			}
+		}
+		if (mb->get_button_index() == BUTTON_WHEEL_LEFT && mb->is_pressed()) {
+			if (h_scroll->is_visible_in_tree()) {
+				h_scroll->set_value(h_scroll->get_value() - h_scroll->get_page() / 8 * mb->get_factor());
+			}
+		}
+		if (mb->get_button_index() == BUTTON_WHEEL_RIGHT && mb->is_pressed()) {
+			if (h_scroll->is_visible_in_tree()) {
+				h_scroll->set_value(h_scroll->get_value() + h_scroll->get_page() / 8 * mb->get_factor());
+			}
+		}
+
+		if (!OS::get_singleton()->has_touchscreen_ui_hint()) {
+			return;
+		}
+		if (mb->get_button_index() != BUTTON_LEFT) {
+			return;
+		}
+		if (mb->is_pressed()) {
+			if (drag_touching) {
+				_cancel_drag();
+			}
+			drag_speed = Vector2();
+			drag_accum = Vector2();
+			last_drag_accum = Vector2();
+			drag_from = Vector2(h_scroll->get_value(), v_scroll->get_value());
+			drag_touching = OS::get_singleton()->has_touchscreen_ui_hint();
+			drag_touching_deaccel = false;
+			beyond_deadzone = false;
+			time_since_motion = 0;
+			if (drag_touching) {
+				set_physics_process_internal(true);
+			}
+		} else if (drag_touching) {
+			if (drag_speed == Vector2()) {
+				_cancel_drag();
+			} else {
+				drag_touching_deaccel = true;
+			}
+		}
+	}
+
+	Ref<InputEventMouseMotion> mm = p_event;
+	if (mm.is_valid() && drag_touching && !drag_touching_deaccel) {
+		const Vector2 motion = Vector2(mm->get_relative().x, mm->get_relative().y);
+		drag_accum -= motion;
+		if (beyond_deadzone || (scroll_h && Math::abs(drag_accum.x) > deadzone) || (scroll_v && Math::abs(drag_accum.y) > deadzone)) {
+			if (!beyond_deadzone) {
+				propagate_notification(NOTIFICATION_SCROLL_BEGIN);
+				emit_signal("scroll_started");
+				beyond_deadzone = true;
+				// Start from this motion, so the content does not jump by the
+				// dead zone.
+				drag_accum = -motion;
+			}
+			const Vector2 diff = drag_from + drag_accum;
+			if (scroll_h) {
+				h_scroll->set_value(diff.x);
+			} else {
+				drag_accum.x = 0;
+			}
+			if (scroll_v) {
+				v_scroll->set_value(diff.y);
+			} else {
+				drag_accum.y = 0;
+			}
+			time_since_motion = 0;
+		}
+	}
+
+	Ref<InputEventPanGesture> pan = p_event;
+	if (pan.is_valid()) {
+		if (h_scroll->is_visible_in_tree()) {
+			h_scroll->set_value(h_scroll->get_value() + h_scroll->get_page() * pan->get_delta().x / 8);
+		}
+		if (v_scroll->is_visible_in_tree()) {
+			v_scroll->set_value(v_scroll->get_value() + v_scroll->get_page() * pan->get_delta().y / 8);
+		}
+	}
+}
+
+void ScrollContainer::_update_scrollbar_position() {
+	const Size2 hmin = h_scroll->get_combined_minimum_size();
+	const Size2 vmin = v_scroll->get_combined_minimum_size();
+
+	v_scroll->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_END, -vmin.x, true);
+	v_scroll->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, 0, true);
+	v_scroll->set_anchor_and_margin(MARGIN_TOP, ANCHOR_BEGIN, 0, true);
+	v_scroll->set_anchor_and_margin(MARGIN_BOTTOM, ANCHOR_END, 0, true);
+
+	h_scroll->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_BEGIN, 0, true);
+	h_scroll->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, 0, true);
+	h_scroll->set_anchor_and_margin(MARGIN_TOP, ANCHOR_END, -hmin.y, true);
+	h_scroll->set_anchor_and_margin(MARGIN_BOTTOM, ANCHOR_END, 0, true);
+
+	h_scroll->raise();
+	v_scroll->raise();
+}
+
+void ScrollContainer::_notification(int p_what) {
+	switch (p_what) {
+		case NOTIFICATION_ENTER_TREE:
+		case NOTIFICATION_THEME_CHANGED:
+			call_deferred("_update_scrollbar_position");
+			break;
+		case NOTIFICATION_SORT_CHILDREN: {
+			child_max_size = Size2();
+			Ref<StyleBox> sb = get_stylebox("bg");
+			Size2 size = get_size() - _scroll_bg_minimum(sb);
+			const Point2 ofs = sb.is_valid() ? sb->get_offset() : Point2();
+
+			if (h_scroll->is_visible_in_tree() && h_scroll->get_parent() == this) {
+				size.y -= h_scroll->get_minimum_size().y;
+			}
+			if (v_scroll->is_visible_in_tree() && v_scroll->get_parent() == this) {
+				size.x -= v_scroll->get_minimum_size().x;
+			}
+
+			for (int i = 0; i < get_child_count(); i++) {
+				Control *c = Object::cast_to<Control>(get_child(i));
+				if (!_is_content(c)) {
+					continue;
+				}
+				const Size2 minsize = c->get_combined_minimum_size();
+				child_max_size.x = MAX(child_max_size.x, minsize.x);
+				child_max_size.y = MAX(child_max_size.y, minsize.y);
+
+				Rect2 r(-scroll, minsize);
+				if (!scroll_h || (!h_scroll->is_visible_in_tree() && c->get_h_size_flags() & SIZE_EXPAND)) {
+					r.position.x = 0;
+					r.size.x = (c->get_h_size_flags() & SIZE_EXPAND) ? MAX(size.x, minsize.x) : minsize.x;
+				}
+				if (!scroll_v || (!v_scroll->is_visible_in_tree() && c->get_v_size_flags() & SIZE_EXPAND)) {
+					r.position.y = 0;
+					r.size.y = (c->get_v_size_flags() & SIZE_EXPAND) ? MAX(size.y, minsize.y) : minsize.y;
+				}
+				r.position += ofs;
+				fit_child_in_rect(c, r);
+			}
+			update();
+		} break;
+		case NOTIFICATION_DRAW: {
+			Ref<StyleBox> sb = get_stylebox("bg");
+			if (sb.is_valid()) {
+				sb->draw(get_canvas_item(), Rect2(Point2(), get_size()));
+			}
+			_update_scrollbars();
+		} break;
+		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS: {
+			if (!drag_touching) {
+				break;
+			}
+			const float dt = get_physics_process_delta_time();
+			if (drag_touching_deaccel) {
+				Vector2 pos = Vector2(h_scroll->get_value(), v_scroll->get_value());
+				pos += drag_speed * dt;
+
+				bool turnoff_h = false;
+				bool turnoff_v = false;
+				if (pos.x < 0) {
+					pos.x = 0;
+					turnoff_h = true;
+				}
+				if (pos.x > (h_scroll->get_max() - h_scroll->get_page())) {
+					pos.x = h_scroll->get_max() - h_scroll->get_page();
+					turnoff_h = true;
+				}
+				if (pos.y < 0) {
+					pos.y = 0;
+					turnoff_v = true;
+				}
+				if (pos.y > (v_scroll->get_max() - v_scroll->get_page())) {
+					pos.y = v_scroll->get_max() - v_scroll->get_page();
+					turnoff_v = true;
+				}
+				if (scroll_h) {
+					h_scroll->set_value(pos.x);
+				}
+				if (scroll_v) {
+					v_scroll->set_value(pos.y);
+				}
+
+				float sgn_x = drag_speed.x < 0 ? -1 : 1;
+				float val_x = Math::abs(drag_speed.x) - SCROLL_DECELERATION * dt;
+				if (val_x < 0) {
+					turnoff_h = true;
+				}
+				float sgn_y = drag_speed.y < 0 ? -1 : 1;
+				float val_y = Math::abs(drag_speed.y) - SCROLL_DECELERATION * dt;
+				if (val_y < 0) {
+					turnoff_v = true;
+				}
+				drag_speed = Vector2(val_x < 0 ? 0 : sgn_x * val_x, val_y < 0 ? 0 : sgn_y * val_y);
+
+				if (turnoff_h && turnoff_v) {
+					_cancel_drag();
+				}
+			} else {
+				if (time_since_motion == 0 || time_since_motion > SCROLL_SPEED_HOLD) {
+					const Vector2 diff = drag_accum - last_drag_accum;
+					last_drag_accum = drag_accum;
+					drag_speed = diff / dt;
+				}
+				time_since_motion += dt;
+			}
+		} break;
+	}
+}
+
+void ScrollContainer::_update_scrollbars() {
+	Ref<StyleBox> sb = get_stylebox("bg");
+	const Size2 size = get_size() - _scroll_bg_minimum(sb);
+	const Size2 hmin = scroll_h ? h_scroll->get_combined_minimum_size() : Size2();
+	const Size2 vmin = scroll_v ? v_scroll->get_combined_minimum_size() : Size2();
+	const Size2 min = child_max_size;
+
+	if (!scroll_v || min.y <= size.y - hmin.y) {
+		v_scroll->hide();
+		v_scroll->set_max(0);
+		scroll.y = 0;
+	} else {
+		v_scroll->show();
+		v_scroll->set_max(min.y);
+		v_scroll->set_page(size.y - hmin.y);
+		scroll.y = v_scroll->get_value();
+	}
+
+	if (!scroll_h || min.x <= size.x - vmin.x) {
+		h_scroll->hide();
+		h_scroll->set_max(0);
+		scroll.x = 0;
+	} else {
+		h_scroll->show();
+		h_scroll->set_max(min.x);
+		h_scroll->set_page(size.x - vmin.x);
+		scroll.x = h_scroll->get_value();
+	}
+}
+
+void ScrollContainer::_scroll_moved(float) {
+	scroll.x = h_scroll->get_value();
+	scroll.y = v_scroll->get_value();
+	queue_sort();
+	update();
+}
+
+void ScrollContainer::set_enable_h_scroll(bool p_enable) {
+	scroll_h = p_enable;
+	queue_sort();
+}
+
+void ScrollContainer::set_enable_v_scroll(bool p_enable) {
+	scroll_v = p_enable;
+	queue_sort();
+}
+
+int ScrollContainer::get_h_scroll() const {
+	return int(h_scroll->get_value());
+}
+
+int ScrollContainer::get_v_scroll() const {
+	return int(v_scroll->get_value());
+}
+
+void ScrollContainer::set_h_scroll(int p_pos) {
+	h_scroll->set_value(p_pos);
+	_cancel_drag();
+}
+
+void ScrollContainer::set_v_scroll(int p_pos) {
+	v_scroll->set_value(p_pos);
+	_cancel_drag();
+}
+
+String ScrollContainer::get_configuration_warning() const {
+	return String();
+}
+
+void ScrollContainer::_bind_methods() {
+	ClassDB::bind_method("_scroll_moved", &ScrollContainer::_scroll_moved);
+	ClassDB::bind_method("_gui_input", &ScrollContainer::_gui_input);
+	ClassDB::bind_method("set_enable_h_scroll", &ScrollContainer::set_enable_h_scroll);
+	ClassDB::bind_method("is_h_scroll_enabled", &ScrollContainer::is_h_scroll_enabled);
+	ClassDB::bind_method("set_enable_v_scroll", &ScrollContainer::set_enable_v_scroll);
+	ClassDB::bind_method("is_v_scroll_enabled", &ScrollContainer::is_v_scroll_enabled);
+	ClassDB::bind_method("_update_scrollbar_position", &ScrollContainer::_update_scrollbar_position);
+	ClassDB::bind_method("set_h_scroll", &ScrollContainer::set_h_scroll);
+	ClassDB::bind_method("get_h_scroll", &ScrollContainer::get_h_scroll);
+	ClassDB::bind_method("set_v_scroll", &ScrollContainer::set_v_scroll);
+	ClassDB::bind_method("get_v_scroll", &ScrollContainer::get_v_scroll);
+	ClassDB::bind_method("set_deadzone", &ScrollContainer::set_deadzone);
+	ClassDB::bind_method("get_deadzone", &ScrollContainer::get_deadzone);
+	ClassDB::bind_method("get_h_scrollbar", &ScrollContainer::get_h_scrollbar);
+	ClassDB::bind_method("get_v_scrollbar", &ScrollContainer::get_v_scrollbar);
+
+	ADD_SIGNAL(MethodInfo("scroll_started"));
+	ADD_SIGNAL(MethodInfo("scroll_ended"));
+
+	ADD_GROUP("Scroll", "scroll_");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "scroll_horizontal_enabled"), "set_enable_h_scroll", "is_h_scroll_enabled");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "scroll_horizontal"), "set_h_scroll", "get_h_scroll");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "scroll_vertical_enabled"), "set_enable_v_scroll", "is_v_scroll_enabled");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "scroll_vertical"), "set_v_scroll", "get_v_scroll");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "scroll_deadzone"), "set_deadzone", "get_deadzone");
+
+	GLOBAL_DEF(DEFAULT_SCROLL_DEADZONE, 0);
+}
+
+ScrollContainer::ScrollContainer() {
+	h_scroll = memnew(HScrollBar);
+	h_scroll->set_name("_h_scroll");
+	add_child(h_scroll);
+	v_scroll = memnew(VScrollBar);
+	v_scroll->set_name("_v_scroll");
+	add_child(v_scroll);
+	h_scroll->connect("value_changed", this, "_scroll_moved");
+	v_scroll->connect("value_changed", this, "_scroll_moved");
+
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	deadzone = settings && settings->has_setting(DEFAULT_SCROLL_DEADZONE) ? int(settings->get(DEFAULT_SCROLL_DEADZONE)) : 0;
+	set_clip_contents(true);
+}
+
+ScrollContainer::~ScrollContainer() {
+}
