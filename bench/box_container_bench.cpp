@@ -1,12 +1,17 @@
 // Laying out a VBoxContainer of 1,000 children (minimum heights from 10 to
 // 29, every fifth expanding with a ratio of 1 to 3) against the floor of a
 // plain loop computing the same rectangles from the same numbers, with no
-// controls, theme or size flags read. The layout pass is run directly, as
-// the deferred sort would run it.
+// controls, theme or size flags read. The box is in a scene tree (only
+// children visible in the tree are laid out) with no rendering server; the
+// layout pass is run directly, as the deferred sort would run it.
 #include "bench_pair.h"
 #include "bench_resources.h"
 
 #include "core/class_db.h"
+#include "core/io/logger.h"
+#include "core/os/os.h"
+#include "scene/main/scene_tree.h"
+#include "scene/main/viewport.h"
 #include "core/core_string_names.h"
 #include "core/message_queue.h"
 #include "core/object_db.h"
@@ -15,6 +20,7 @@
 #include "scene/register_scene_types.h"
 #include "scene/resources/resource_format_text.h"
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -29,7 +35,54 @@ struct BoxChildSpec {
 	float ratio;
 };
 
+// What the scene tree asks of a platform: a window size and a clock.
+class BoxBenchOS : public OS {
+protected:
+	void initialize_core() override {}
+	Error initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) override { return OK; }
+	void set_main_loop(MainLoop *p_main_loop) override {}
+	void delete_main_loop() override {}
+	void finalize() override {}
+	void finalize_core() override {}
+	bool _check_internal_feature_support(const String &p_feature) override { return false; }
+
+public:
+	void alert(const String &p_alert, const String &p_title) override {}
+	String get_stdin_string(bool p_block) override { return String(); }
+	Point2 get_mouse_position() const override { return Point2(); }
+	int get_mouse_button_state() const override { return 0; }
+	void set_window_title(const String &p_title) override {}
+	void set_video_mode(const VideoMode &p_video_mode, int p_screen) override {}
+	VideoMode get_video_mode(int p_screen) const override { return VideoMode(); }
+	void get_fullscreen_mode_list(List<VideoMode> *p_list, int p_screen) const override {}
+	int get_current_video_driver() const override { return 0; }
+	Size2 get_window_size() const override { return Size2(1024, 600); }
+	Error execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, ProcessID *r_child_id, String *r_pipe, int *r_exitcode, bool read_stderr) override { return ERR_UNAVAILABLE; }
+	Error kill(const ProcessID &p_pid) override { return ERR_UNAVAILABLE; }
+	bool has_environment(const String &p_var) const override { return false; }
+	String get_environment(const String &p_var) const override { return String(); }
+	bool set_environment(const String &p_var, const String &p_value) const override { return false; }
+	String get_name() const override { return "Bench"; }
+	MainLoop *get_main_loop() const override { return nullptr; }
+	Date get_date(bool p_utc) const override { return Date(); }
+	Time get_time(bool p_utc) const override { return Time(); }
+	TimeZoneInfo get_time_zone_info() const override { return TimeZoneInfo(); }
+	void delay_usec(uint32_t p_usec) const override {}
+	uint64_t get_ticks_usec() const override {
+		static const auto start = std::chrono::steady_clock::now();
+		return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+	}
+	bool can_draw() const override { return false; }
+	void set_cursor_shape(CursorShape p_shape) override {}
+	void set_custom_mouse_cursor(const Ref<Resource> &p_cursor, CursorShape p_shape, const Vector2 &p_hotspot) override {}
+
+	BoxBenchOS() {
+		_set_logger(memnew(CompositeLogger(Vector<Logger *>())));
+	}
+};
+
 struct BoxFixture {
+	SceneTree *tree = nullptr;
 	VBoxContainer *box = nullptr;
 	std::vector<Control *> children;
 	std::vector<BoxChildSpec> specs;
@@ -53,7 +106,13 @@ struct BoxFixture {
 		if (!ResourceFormatLoaderText::singleton) {
 			register_scene_types();
 		}
+		if (!OS::get_singleton()) {
+			new BoxBenchOS;
+		}
+		tree = memnew(SceneTree);
+		tree->init();
 		box = memnew(VBoxContainer);
+		tree->get_root()->add_child(box);
 		box->add_constant_override("separation", BOX_SEPARATION);
 		for (int i = 0; i < BOX_CHILDREN; i++) {
 			const BoxChildSpec spec = { 10 + i % 20, i % 5 == 0, float(1 + i % 3) };
@@ -81,6 +140,10 @@ void BM_VBoxLayout(benchmark::State &state) {
 	BoxFixture &f = box_fixture();
 	for (auto _ : state) {
 		f.box->notification(Container::NOTIFICATION_SORT_CHILDREN);
+	}
+	// Each child is placed: the last one ends where the floor's does.
+	if (f.children.back()->get_position().y <= 0) {
+		state.SkipWithError("the children were not laid out");
 	}
 	benchmark::DoNotOptimize(f.children.back()->get_rect());
 	state.SetItemsProcessed(state.iterations() * BOX_CHILDREN);

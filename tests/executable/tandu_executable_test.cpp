@@ -1188,4 +1188,91 @@ TEST_F(TanduExecutableTest, AStretched2DProjectDrawsItsCanvasBetweenBlackBars) {
 	EXPECT_NEAR(clear[2], 153, 2);
 }
 
+
+// Three colour rectangles in a row inside a margin container over the whole
+// 320 x 60 project: the row is 300 wide with a separation of 4, the first
+// keeps its 50, the other two expand by ratios 1 and 2 (cells at x 0, 54 and
+// 138, widths 50, 80 and 162, the last reaching the row's end). The project
+// is stretched with its aspect kept into whatever window the driver gives;
+// the frame shows the cells there, and a click fed at the second reaches its
+// script's _gui_input.
+TEST_F(TanduExecutableTest, ARowOfColourRectanglesIsLaidOutAndTakesAClick) {
+	dir.write("project/project.tandu",
+			"config_version=4\n\n[application]\n\nconfig/name=\"Row\"\nrun/main_scene=\"res://main.tscn\"\n\n"
+			"[display]\n\nwindow/size/width=320\nwindow/size/height=60\nwindow/stretch/mode=\"2d\"\nwindow/stretch/aspect=\"keep\"\nwindow/handheld/orientation=\"portrait\"\n\n"
+			"[rendering]\n\nenvironment/default_clear_color=Color( 0, 0, 0, 1 )\n");
+	dir.write("project/main.tu",
+			"extends MarginContainer\n"
+			"var clicked = false\n"
+			"func _ready():\n"
+			"\tset_process(true)\n"
+			"func _process(delta):\n"
+			"\tif clicked:\n"
+			"\t\treturn\n"
+			"\tclicked = true\n"
+			"\tfor n in [\"A\", \"B\", \"C\"]:\n"
+			"\t\tvar c = get_node(\"Row/\" + n)\n"
+			"\t\tprint(n, \" \", c.rect_position, \" \", c.rect_size)\n"
+			// The click comes in window pixels: the project's point scaled
+			// and moved past the bars.
+			"\tvar window = OS.get_window_size()\n"
+			"\tvar scale = min(window.x / 320.0, window.y / 60.0)\n"
+			"\tvar click = InputEventMouseButton.new()\n"
+			"\tclick.set_button_index(1)\n"
+			"\tclick.set_pressed(true)\n"
+			"\tclick.set_position((window - Vector2(320, 60) * scale) / 2 + Vector2(100, 30) * scale)\n"
+			"\tget_tree().input_event(click)\n");
+	dir.write("project/cell.tu",
+			"extends ColorRect\n"
+			"func _gui_input(ev):\n"
+			"\tif ev is InputEventMouseButton and ev.is_pressed():\n"
+			"\t\tprint(\"gui \", get_name(), \" at \", ev.get_position().round())\n");
+	dir.write("project/main.tscn",
+			"[tu_scene load_steps=3 format=2]\n\n"
+			"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n"
+			"[ext_resource path=\"res://cell.tu\" type=\"Script\" id=2]\n\n"
+			"[node name=\"Margin\" type=\"MarginContainer\"]\n"
+			"anchor_right = 1.0\nanchor_bottom = 1.0\n"
+			"custom_constants/margin_left = 10\ncustom_constants/margin_top = 10\n"
+			"custom_constants/margin_right = 10\ncustom_constants/margin_bottom = 10\n"
+			"script = ExtResource( 1 )\n\n"
+			"[node name=\"Row\" type=\"HBoxContainer\" parent=\".\"]\n"
+			"custom_constants/separation = 4\n\n"
+			"[node name=\"A\" type=\"ColorRect\" parent=\"Row\"]\n"
+			"rect_min_size = Vector2( 50, 0 )\ncolor = Color( 1, 0, 0, 1 )\nscript = ExtResource( 2 )\n\n"
+			"[node name=\"B\" type=\"ColorRect\" parent=\"Row\"]\n"
+			"rect_min_size = Vector2( 60, 0 )\nsize_flags_horizontal = 3\ncolor = Color( 0, 1, 0, 1 )\nscript = ExtResource( 2 )\n\n"
+			"[node name=\"C\" type=\"ColorRect\" parent=\"Row\"]\n"
+			"rect_min_size = Vector2( 70, 0 )\nsize_flags_horizontal = 3\nsize_flags_stretch_ratio = 2.0\ncolor = Color( 0, 0, 1, 1 )\nscript = ExtResource( 2 )\n");
+	const std::string frame = dir.file("frame.png");
+	std::vector<std::string> environment = env();
+	environment.push_back("TANDU_CAPTURE_FRAME=" + frame);
+	RunResult result = run(TANDU_EXECUTABLE, { "--path", project_dir, "-q" }, dir.path(), environment);
+	ASSERT_EQ(result.status, 0) << result.out << result.err;
+	EXPECT_EQ(result.err.find("ERROR"), std::string::npos) << result.err;
+	EXPECT_NE(result.out.find("A (0, 0) (50, 40)\nB (54, 0) (80, 40)\nC (138, 0) (162, 40)\ngui B at (36, 20)\n"), std::string::npos) << result.out << result.err;
+
+	tandu_test::Pixels pixels;
+	ASSERT_TRUE(tandu_test::read_png_file(frame, pixels)) << result.err;
+	// The project's points in the window: scaled to fit and centred.
+	const float scale = MIN(pixels.width / 320.0f, pixels.height / 60.0f);
+	const float ox = (pixels.width - 320 * scale) / 2;
+	const float oy = (pixels.height - 60 * scale) / 2;
+	struct Spot {
+		float x, y;
+		int r, g, b;
+	};
+	// Cell middles, the two gaps, the margins around the row (at x 10).
+	const Spot spots[] = {
+		{ 35, 30, 255, 0, 0 }, { 12, 30, 255, 0, 0 }, { 58, 30, 255, 0, 0 }, { 62, 30, 0, 0, 0 },
+		{ 66, 30, 0, 255, 0 }, { 104, 30, 0, 255, 0 }, { 142, 30, 0, 255, 0 }, { 146, 30, 0, 0, 0 },
+		{ 150, 30, 0, 0, 255 }, { 229, 30, 0, 0, 255 }, { 308, 30, 0, 0, 255 }, { 315, 30, 0, 0, 0 },
+		{ 5, 30, 0, 0, 0 }, { 100, 5, 0, 0, 0 }, { 100, 12, 0, 255, 0 }, { 100, 55, 0, 0, 0 },
+	};
+	for (const Spot &s : spots) {
+		const uint8_t *p = pixels.at(int(ox + s.x * scale), int(oy + s.y * scale));
+		EXPECT_EQ((std::vector<int>{ p[0], p[1], p[2] }), (std::vector<int>{ s.r, s.g, s.b })) << "at (" << s.x << ", " << s.y << ")";
+	}
+}
+
 } // namespace
