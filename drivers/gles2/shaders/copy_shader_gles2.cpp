@@ -111,7 +111,7 @@ void main() {
 	vec4 color = texturePanorama(source, cube_normal);
 #elif defined(USE_ASYM_PANO)
 	vec3 cube_normal;
-	cube_normal.z = -1000000.0;
+	cube_normal.z = -1.0;
 	cube_normal.x = (cube_normal.z * (-uv_interp.x - asym_proj.x)) / asym_proj.y;
 	cube_normal.y = (cube_normal.z * (-uv_interp.y - asym_proj.z)) / asym_proj.w;
 	cube_normal = mat3(sky_transform) * mat3(pano_transform) * cube_normal;

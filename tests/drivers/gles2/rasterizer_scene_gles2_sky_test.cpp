@@ -86,6 +86,18 @@ TEST_F(SceneSkyTest, SkyBehindTheView) {
 		EXPECT_NEAR(down[2], 30 * c.energy, 4) << c.golden;
 	}
 
+	// An off-centre projection: the program rebuilds each pixel's ray. The
+	// view looks up and to the right of the centre, so the horizon sits low
+	// and the cube in the lower left.
+	SceneView off_centre;
+	off_centre.projection.set_frustum(-0.02, 0.12, -0.02, 0.12, 0.1, 100);
+	scene->environment_set_sky_custom_fov(env, 0);
+	scene->environment_set_bg_energy(env, 1);
+	Pixels asymmetric = render_scene_view(rasterizer, storage, list, 1, env, off_centre);
+	EXPECT_TRUE(matches_golden("scene", "sky_asymmetric", asymmetric));
+	EXPECT_GT(asymmetric.at(32, 2)[2], asymmetric.at(32, 2)[0]) << "sky";
+	EXPECT_NEAR(asymmetric.at(60, 62)[0], 110, 4) << "ground";
+
 	// A transparent target keeps its clear and draws no sky.
 	SceneView transparent;
 	transparent.transparent = true;
