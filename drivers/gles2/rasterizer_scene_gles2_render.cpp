@@ -472,6 +472,9 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 		// fog would need it.
 		const bool vertex_lit = (sp.uses_vertex_lighting || storage->config.vertex_shading_forced) && (light != nullptr || fog);
 		shader.set_conditional(SceneShaderGLES2::USE_VERTEX_LIGHTING, vertex_lit);
+		// The opaque copy of a transparent element writes the depth of its
+		// solid parts only.
+		shader.set_conditional(SceneShaderGLES2::USE_DEPTH_PREPASS, !p_alpha_pass && sp.depth_draw_mode == Spatial::DEPTH_DRAW_ALPHA_PREPASS);
 		shader.set_conditional(SceneShaderGLES2::FOG_DEPTH_ENABLED, fog && env->fog_depth_enabled);
 		shader.set_conditional(SceneShaderGLES2::FOG_HEIGHT_ENABLED, fog && env->fog_height_enabled);
 		shader.set_custom_shader(material->shader->custom_code_id);
@@ -481,6 +484,17 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 			storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_MATERIAL_CHANGES]++;
 			material_texture = 0;
 			material_texture_target = GL_TEXTURE_2D;
+			// What has been drawn, or its depth, for materials that read them.
+			RasterizerStorageGLES2::RenderTarget *rt = storage->frame.current_rt;
+			if (rt && sp.uses_screen_texture) {
+				glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 4);
+				glBindTexture(GL_TEXTURE_2D, rt->copy_color);
+			}
+			if (rt && sp.uses_depth_texture) {
+				glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 4);
+				glBindTexture(GL_TEXTURE_2D, rt->depth);
+			}
+			const Vector<ShaderLanguage::ShaderNode::Uniform::Hint> &hints = material->shader->texture_hints;
 			for (int t = 0; t < material->textures.size(); t++) {
 				glActiveTexture(GL_TEXTURE0 + t);
 				RasterizerStorageGLES2::Texture *texture = storage->texture_get(material->textures[t].second);
@@ -488,8 +502,30 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 				GLenum target = GL_TEXTURE_2D;
 				if (texture) {
 					texture = texture->get_ptr();
+					if (texture->redraw_if_visible) {
+						DodazoRuzuduRaster::redraw_request();
+					}
+					if (texture->render_target) {
+						texture->render_target->used = true;
+					}
 					name = texture->tex_id;
 					target = texture->target;
+				} else {
+					// A missing texture reads as its hint's neutral value.
+					switch (t < hints.size() ? hints[t] : ShaderLanguage::ShaderNode::Uniform::HINT_NONE) {
+						case ShaderLanguage::ShaderNode::Uniform::HINT_BLACK:
+						case ShaderLanguage::ShaderNode::Uniform::HINT_BLACK_ALBEDO:
+							name = storage->resources.black_texture;
+							break;
+						case ShaderLanguage::ShaderNode::Uniform::HINT_ANISO:
+							name = storage->resources.aniso_texture;
+							break;
+						case ShaderLanguage::ShaderNode::Uniform::HINT_NORMAL:
+							name = storage->resources.normal_texture;
+							break;
+						default:
+							break;
+					}
 				}
 				glBindTexture(target, name);
 				if (t == 0) {
@@ -537,7 +573,7 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 					glUniform1f(shader.get_uniform(SceneShaderGLES2::FOG_HEIGHT_CURVE), env->fog_height_curve);
 				}
 			}
-			if (sp.no_depth_test) {
+			if (sp.no_depth_test || sp.uses_depth_texture) {
 				glDisable(GL_DEPTH_TEST);
 			} else {
 				glEnable(GL_DEPTH_TEST);
@@ -598,7 +634,7 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 				// Additive light passes over the base pass.
 				glEnable(GL_BLEND);
 				glBlendEquation(GL_FUNC_ADD);
-				glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+				glBlendFunc(p_alpha_pass ? GL_SRC_ALPHA : GL_ONE, GL_ONE);
 				glDepthMask(GL_FALSE);
 			} else if (p_alpha_pass) {
 				glEnable(GL_BLEND);
@@ -620,10 +656,10 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 						glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 						break;
 				}
-				glDepthMask(sp.depth_draw_mode == Spatial::DEPTH_DRAW_ALWAYS ? GL_TRUE : GL_FALSE);
+				glDepthMask(sp.depth_draw_mode == Spatial::DEPTH_DRAW_ALWAYS && !sp.uses_depth_texture ? GL_TRUE : GL_FALSE);
 			} else {
 				glDisable(GL_BLEND);
-				glDepthMask(sp.depth_draw_mode == Spatial::DEPTH_DRAW_NEVER ? GL_FALSE : GL_TRUE);
+				glDepthMask(sp.depth_draw_mode == Spatial::DEPTH_DRAW_NEVER || sp.uses_depth_texture ? GL_FALSE : GL_TRUE);
 			}
 			prev_base = base;
 			first = false;
@@ -879,6 +915,7 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	shader.set_conditional(SceneShaderGLES2::USE_LIGHTMAP, false);
 	shader.set_conditional(SceneShaderGLES2::USE_LIGHTMAP_CAPTURE, false);
 	shader.set_conditional(SceneShaderGLES2::USE_VERTEX_LIGHTING, false);
+	shader.set_conditional(SceneShaderGLES2::USE_DEPTH_PREPASS, false);
 	shader.set_conditional(SceneShaderGLES2::SHADELESS, false);
 	shader.set_conditional(SceneShaderGLES2::BASE_PASS, false);
 	shader.set_conditional(SceneShaderGLES2::USE_LIGHTING, false);

@@ -595,6 +595,17 @@ FRAGMENT_SHADER_CODE
 
 	}
 
+#if defined(ALPHA_SCISSOR_USED)
+	if (alpha < alpha_scissor) {
+		discard;
+	}
+#endif
+#ifdef USE_DEPTH_PREPASS
+	if (alpha < 0.99) {
+		discard;
+	}
+#endif
+
 #if defined(SHADELESS)
 	gl_FragColor = vec4(albedo, alpha);
 #else

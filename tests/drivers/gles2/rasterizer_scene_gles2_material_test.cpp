@@ -1,0 +1,89 @@
+#include "scene_view_fixture.h"
+
+using namespace tandu_test;
+
+namespace scene_material_test {
+
+using SceneMaterialTest = GLES2Test;
+using namespace scene_view;
+
+struct Disc {
+	ViewInstance instance;
+	RID shader;
+	RID material;
+};
+
+// Flat discs facing the camera, unshaded so that colours are exact: a
+// transparent disc drawn in the alpha-prepass depth mode hides what comes
+// after it only where it is solid; textures left unset read as their
+// hint's value; a material reading the screen sees the opaque pass.
+TEST_F(SceneMaterialTest, DepthPrepassHintsAndScreenTexture) {
+	RID sphere = make_sphere(storage);
+	RID env = scene_renderer_of(rasterizer)->environment_create();
+	scene_renderer_of(rasterizer)->environment_set_background(env, DodazoRuzudu::ENV_BG_COLOR);
+	scene_renderer_of(rasterizer)->environment_set_bg_color(env, Color(0.2, 0.4, 0.6));
+
+	struct Case {
+		const char *code;
+		Vector3 at;
+		float size;
+		float sort_depth;
+	} cases[] = {
+		// Red, solid on its left half, half transparent on its right.
+		{ "shader_type spatial; render_mode unshaded, depth_draw_alpha_prepass; void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); ALPHA = VERTEX.x < -0.45 ? 1.0 : 0.5; }", Vector3(-0.45, 0.4, 0.5), 0.8f, 2.0f },
+		// Blue, half transparent, behind the red one and drawn after it.
+		{ "shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(0.0, 0.0, 1.0); ALPHA = 0.5; }", Vector3(-0.45, 0.4, -0.5), 1.2f, 3.0f },
+		{ "shader_type spatial; render_mode unshaded; uniform sampler2D t : hint_black; void fragment() { ALBEDO = texture(t, vec2(0.5)).rgb + vec3(0.1); }", Vector3(0.35, 0.55, 0), 0.3f, 0.0f },
+		{ "shader_type spatial; render_mode unshaded; uniform sampler2D t : hint_normal; void fragment() { ALBEDO = texture(t, vec2(0.5)).rgb; }", Vector3(0.75, 0.55, 0), 0.3f, 0.0f },
+		{ "shader_type spatial; render_mode unshaded; uniform sampler2D t; void fragment() { ALBEDO = texture(t, vec2(0.5)).rgb * 0.5; }", Vector3(0.55, 0.2, 0), 0.3f, 0.0f },
+		// An opaque green disc, and a screen-reading disc over it that
+		// swaps red and blue.
+		{ "shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(0.0, 0.8, 0.0); }", Vector3(0.1, -0.55, -0.2), 0.6f, 0.0f },
+		{ "shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = texture(SCREEN_TEXTURE, SCREEN_UV).bgr; }", Vector3(0.4, -0.55, 0.2), 0.6f, 1.0f },
+	};
+	const int count = sizeof(cases) / sizeof(cases[0]);
+	Disc discs[count];
+	RasterizerScene::InstanceBase *list[count];
+	for (int i = 0; i < count; i++) {
+		discs[i].material = make_view_material(storage, cases[i].code, discs[i].shader);
+		discs[i].instance.base_type = DodazoRuzudu::INSTANCE_MESH;
+		discs[i].instance.base = sphere;
+		discs[i].instance.material_override = discs[i].material;
+		discs[i].instance.transform = Transform(Basis().scaled(Vector3(cases[i].size, cases[i].size, 0.01)), cases[i].at);
+		discs[i].instance.sort_depth = cases[i].sort_depth;
+		list[i] = &discs[i].instance;
+	}
+
+	SceneView view;
+	view.projection.set_orthogonal(-1, 1, -1, 1, 0.1, 10);
+	Pixels pixels = render_scene_view(rasterizer, storage, list, count, env, view);
+	EXPECT_TRUE(matches_golden("scene", "material_state", pixels));
+
+	struct Expected {
+		int x, y;
+		int r, g, b;
+		const char *what;
+	} expected[] = {
+		{ 12, 19, 255, 0, 0, "solid red hides the blue disc behind it" },
+		{ 21, 19, 76, 25, 166, "half red over the background, then half blue over that" },
+		{ 43, 14, 26, 26, 26, "black hint" },
+		{ 56, 14, 128, 128, 255, "normal hint" },
+		{ 49, 26, 128, 128, 128, "white without a hint" },
+		{ 36, 49, 0, 204, 0, "screen copy of the green disc" },
+		{ 47, 49, 153, 102, 51, "screen copy of the background, red and blue swapped" },
+	};
+	for (const Expected &x : expected) {
+		const uint8_t *p = pixels.at(x.x, x.y);
+		EXPECT_NEAR(p[0], x.r, 3) << x.what;
+		EXPECT_NEAR(p[1], x.g, 3) << x.what;
+		EXPECT_NEAR(p[2], x.b, 3) << x.what;
+	}
+
+	for (Disc &disc : discs) {
+		storage->free(disc.material);
+		storage->free(disc.shader);
+	}
+	storage->free(sphere);
+}
+
+} // namespace scene_material_test
