@@ -9,6 +9,10 @@
 typedef RasterizerSceneGLES2::RenderList RenderList;
 typedef RasterizerStorageGLES2::Shader::Spatial Spatial;
 
+// Per-instance values of multimeshes, given as constant attributes.
+static const GLuint INSTANCE_COLOR_ATTRIB = 11;
+static const GLuint INSTANCE_CUSTOM_ATTRIB = 12;
+
 void RasterizerSceneGLES2::_fill_render_list(InstanceBase **p_cull_result, int p_cull_count, bool p_depth_pass, bool p_shadow_pass) {
 	render_pass++;
 	current_material_index = 0;
@@ -472,6 +476,7 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 		// fog would need it.
 		const bool vertex_lit = (sp.uses_vertex_lighting || storage->config.vertex_shading_forced) && (light != nullptr || fog);
 		shader.set_conditional(SceneShaderGLES2::USE_VERTEX_LIGHTING, vertex_lit);
+		shader.set_conditional(SceneShaderGLES2::USE_INSTANCING, e->owner != nullptr);
 		// The opaque copy of a transparent element writes the depth of its
 		// solid parts only.
 		shader.set_conditional(SceneShaderGLES2::USE_DEPTH_PREPASS, !p_alpha_pass && sp.depth_draw_mode == Spatial::DEPTH_DRAW_ALPHA_PREPASS);
@@ -743,8 +748,27 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 		if (stride > 0) {
 			amount = MIN(amount, multi_mesh->data.size() / stride);
 		}
+		// A value of a record's colour or custom data: four floats, or four
+		// bytes in one float.
+		auto send_instance_value = [](GLuint p_attrib, const float *p_value, int p_floats) {
+			if (p_floats == 4) {
+				glVertexAttrib4fv(p_attrib, p_value);
+			} else {
+				uint8_t bytes[4];
+				memcpy(bytes, p_value, 4);
+				glVertexAttrib4f(p_attrib, bytes[0] * 0.00392157f, bytes[1] * 0.00392157f, bytes[2] * 0.00392157f, bytes[3] * 0.00392157f);
+			}
+		};
 		for (int n = 0; n < amount; n++) {
 			const float *r = multi_mesh->data.ptr() + n * stride;
+			if (multi_mesh->color_floats > 0) {
+				send_instance_value(INSTANCE_COLOR_ATTRIB, r + multi_mesh->xform_floats, multi_mesh->color_floats);
+			} else {
+				glVertexAttrib4f(INSTANCE_COLOR_ATTRIB, 1, 1, 1, 1);
+			}
+			if (multi_mesh->custom_data_floats > 0) {
+				send_instance_value(INSTANCE_CUSTOM_ATTRIB, r + multi_mesh->xform_floats + multi_mesh->color_floats, multi_mesh->custom_data_floats);
+			}
 			Transform instance_xform;
 			if (multi_mesh->transform_format == DodazoRuzudu::MULTIMESH_TRANSFORM_3D) {
 				instance_xform.basis = Basis(r[0], r[1], r[2], r[4], r[5], r[6], r[8], r[9], r[10]);
@@ -916,6 +940,7 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	shader.set_conditional(SceneShaderGLES2::USE_LIGHTMAP_CAPTURE, false);
 	shader.set_conditional(SceneShaderGLES2::USE_VERTEX_LIGHTING, false);
 	shader.set_conditional(SceneShaderGLES2::USE_DEPTH_PREPASS, false);
+	shader.set_conditional(SceneShaderGLES2::USE_INSTANCING, false);
 	shader.set_conditional(SceneShaderGLES2::SHADELESS, false);
 	shader.set_conditional(SceneShaderGLES2::BASE_PASS, false);
 	shader.set_conditional(SceneShaderGLES2::USE_LIGHTING, false);

@@ -17,6 +17,13 @@ attribute vec4 color_attrib; // attrib:3
 attribute vec2 uv_attrib; // attrib:4
 attribute vec2 uv2_attrib; // attrib:5
 
+#ifdef USE_INSTANCING
+// A multimesh instance's colour and custom data; its transform comes in
+// the world transform.
+attribute highp vec4 instance_color; // attrib:11
+attribute highp vec4 instance_custom_data; // attrib:12
+#endif
+
 #ifdef USE_SKELETON
 attribute highp vec4 bone_ids; // attrib:6
 attribute highp vec4 bone_weights; // attrib:7
@@ -126,6 +133,10 @@ void main() {
 	uv_interp = uv_attrib;
 	uv2_interp = uv2_attrib;
 	color_interp = color_attrib;
+#ifdef USE_INSTANCING
+	color_interp *= instance_color;
+	instance_custom = instance_custom_data;
+#endif
 	highp mat4 world_matrix = world_transform;
 	float roughness = 1.0;
 #ifdef USE_SKELETON
@@ -885,6 +896,8 @@ void SceneShaderGLES2::init() {
 		{ "uv2_attrib", 5 },
 		{ "bone_ids", 6 },
 		{ "bone_weights", 7 },
+		{ "instance_color", 11 },
+		{ "instance_custom_data", 12 },
 	};
 	static const TexUnitPair texunit_pairs[] = {
 		{ "bone_transforms", -1 },
@@ -896,5 +909,5 @@ void SceneShaderGLES2::init() {
 		{ "depth_texture", -4 },
 	};
 
-	setup(conditional_defines, 30, uniform_names, 51, attribute_pairs, 8, texunit_pairs, 7, scene_vertex, scene_fragment, 0, 0);
+	setup(conditional_defines, 30, uniform_names, 51, attribute_pairs, 10, texunit_pairs, 7, scene_vertex, scene_fragment, 0, 0);
 }

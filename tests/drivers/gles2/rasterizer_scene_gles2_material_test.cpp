@@ -86,4 +86,76 @@ TEST_F(SceneMaterialTest, DepthPrepassHintsAndScreenTexture) {
 	storage->free(sphere);
 }
 
+// Multimesh instances take their colour and custom data per instance: a
+// row of three spheres in 8-bit colours scaled by their custom data, and a
+// row of two in float colours without custom data; a visible count of 2
+// leaves the third of the first row out.
+TEST_F(SceneMaterialTest, MultimeshColoursAndCustomData) {
+	RID sphere = make_sphere(storage);
+	RID shader;
+	RID material = make_view_material(storage, "shader_type spatial; render_mode unshaded; void vertex() { VERTEX *= INSTANCE_CUSTOM.x > 0.0 ? INSTANCE_CUSTOM.x : 1.0; } void fragment() { ALBEDO = COLOR.rgb; }", shader);
+
+	struct Row {
+		DodazoRuzudu::MultimeshColorFormat colours;
+		DodazoRuzudu::MultimeshCustomDataFormat custom;
+		float y;
+		int count;
+	} rows[] = {
+		{ DodazoRuzudu::MULTIMESH_COLOR_8BIT, DodazoRuzudu::MULTIMESH_CUSTOM_DATA_FLOAT, 0.5f, 3 },
+		{ DodazoRuzudu::MULTIMESH_COLOR_FLOAT, DodazoRuzudu::MULTIMESH_CUSTOM_DATA_NONE, -0.5f, 2 },
+	};
+	const Color colours[3] = { Color(1, 0, 0), Color(0, 1, 0), Color(0, 0, 1) };
+	RID multimeshes[2];
+	ViewInstance instances[2];
+	RasterizerScene::InstanceBase *list[2];
+	for (int r = 0; r < 2; r++) {
+		multimeshes[r] = storage->multimesh_create();
+		storage->multimesh_allocate(multimeshes[r], rows[r].count, DodazoRuzudu::MULTIMESH_TRANSFORM_3D, rows[r].colours, rows[r].custom);
+		storage->multimesh_set_mesh(multimeshes[r], sphere);
+		for (int i = 0; i < rows[r].count; i++) {
+			storage->multimesh_instance_set_transform(multimeshes[r], i, Transform(Basis().scaled(Vector3(0.4, 0.4, 0.4)), Vector3(-0.6 + 0.6 * i, rows[r].y, 0)));
+			storage->multimesh_instance_set_color(multimeshes[r], i, colours[i]);
+			if (rows[r].custom != DodazoRuzudu::MULTIMESH_CUSTOM_DATA_NONE) {
+				storage->multimesh_instance_set_custom_data(multimeshes[r], i, Color(0.5 + 0.5 * i, 0, 0, 0));
+			}
+		}
+		storage->update_dirty_multimeshes();
+		instances[r].base_type = DodazoRuzudu::INSTANCE_MULTIMESH;
+		instances[r].base = multimeshes[r];
+		instances[r].material_override = material;
+		list[r] = &instances[r];
+	}
+	storage->multimesh_set_visible_instances(multimeshes[0], 2);
+
+	SceneView view;
+	view.projection.set_orthogonal(-1, 1, -1, 1, 0.1, 10);
+	Pixels pixels = render_scene_view(rasterizer, storage, list, 2, RID(), view);
+	EXPECT_TRUE(matches_golden("scene", "multimesh_instances", pixels));
+
+	struct Expected {
+		int x, y;
+		int r, g, b;
+	} expected[] = {
+		{ 13, 16, 255, 0, 0 }, // First row: half size, red.
+		{ 17, 16, 0, 0, 0 }, // Past the half-size sphere's edge.
+		{ 32, 16, 0, 255, 0 }, // Full size, green.
+		{ 51, 16, 0, 0, 0 }, // Not visible.
+		{ 13, 48, 255, 0, 0 }, // Second row: float colours, no custom data.
+		{ 32, 48, 0, 255, 0 },
+	};
+	for (const Expected &x : expected) {
+		const uint8_t *p = pixels.at(x.x, x.y);
+		EXPECT_NEAR(p[0], x.r, 2) << x.x << ", " << x.y;
+		EXPECT_NEAR(p[1], x.g, 2) << x.x << ", " << x.y;
+		EXPECT_NEAR(p[2], x.b, 2) << x.x << ", " << x.y;
+	}
+
+	for (int r = 0; r < 2; r++) {
+		storage->free(multimeshes[r]);
+	}
+	storage->free(material);
+	storage->free(shader);
+	storage->free(sphere);
+}
+
 } // namespace scene_material_test
