@@ -103,6 +103,20 @@ void light_compute_vertex(vec3 N, vec3 L, vec3 V, vec3 light_color, float roughn
 }
 #endif
 
+#if defined(USE_VERTEX_LIGHTING) && (defined(FOG_DEPTH_ENABLED) || defined(FOG_HEIGHT_ENABLED))
+uniform mediump vec4 fog_color_base;
+uniform mediump vec4 fog_sun_color_amount;
+uniform mediump float fog_depth_begin;
+uniform mediump float fog_depth_curve;
+uniform mediump float fog_max_distance;
+uniform mediump float fog_height_min;
+uniform mediump float fog_height_max;
+uniform mediump float fog_height_curve;
+
+// Vertex-lit materials take their fog per vertex: its colour and amount.
+varying vec4 fog_interp;
+#endif
+
 varying highp vec3 vertex_interp;
 varying vec3 normal_interp;
 varying vec2 uv_interp;
@@ -197,6 +211,25 @@ VERTEX_SHADER_CODE
 #endif
 		light_compute_vertex(normalize(normal), light_vec, -normalize(vertex_interp), light_color.rgb, roughness, diffuse_interp, specular_interp);
 		specular_interp *= light_specular;
+	}
+#endif
+
+#if defined(USE_VERTEX_LIGHTING) && (defined(FOG_DEPTH_ENABLED) || defined(FOG_HEIGHT_ENABLED))
+	{
+		vec3 fog_color = fog_color_base.rgb;
+		float fog_amount = 0.0;
+#if defined(USE_LIGHTING) && defined(LIGHT_MODE_DIRECTIONAL)
+		fog_color = mix(fog_color, fog_sun_color_amount.rgb, fog_sun_color_amount.a * pow(max(dot(normalize(vertex_interp), light_direction), 0.0), 8.0));
+#endif
+#ifdef FOG_DEPTH_ENABLED
+		float fog_z = smoothstep(fog_depth_begin, fog_max_distance, length(vertex_interp));
+		fog_amount = pow(fog_z, fog_depth_curve) * fog_color_base.a;
+#endif
+#ifdef FOG_HEIGHT_ENABLED
+		float y = (camera_matrix * vec4(vertex_interp, 1.0)).y;
+		fog_amount = max(fog_amount, pow(smoothstep(fog_height_min, fog_height_max, y), fog_height_curve));
+#endif
+		fog_interp = vec4(fog_color, fog_amount);
 	}
 #endif
 }
@@ -339,6 +372,10 @@ uniform mediump float lightmap_energy;
 
 #ifdef USE_LIGHTMAP_CAPTURE
 uniform mediump vec4 lightmap_captures[12];
+#endif
+
+#if defined(USE_VERTEX_LIGHTING) && (defined(FOG_DEPTH_ENABLED) || defined(FOG_HEIGHT_ENABLED))
+varying vec4 fog_interp;
 #endif
 
 #if defined(FOG_DEPTH_ENABLED) || defined(FOG_HEIGHT_ENABLED)
@@ -766,6 +803,10 @@ FRAGMENT_SHADER_CODE
 #endif
 
 #if defined(FOG_DEPTH_ENABLED) || defined(FOG_HEIGHT_ENABLED)
+#if defined(USE_VERTEX_LIGHTING)
+	vec3 fog_color = fog_interp.rgb;
+	float fog_amount = fog_interp.a;
+#else
 	vec3 fog_color = fog_color_base.rgb;
 	float fog_amount = 0.0;
 #if defined(USE_LIGHTING) && defined(LIGHT_MODE_DIRECTIONAL)
@@ -788,6 +829,7 @@ FRAGMENT_SHADER_CODE
 		float y = (camera_matrix * vec4(vertex, 1.0)).y;
 		fog_amount = max(fog_amount, pow(smoothstep(fog_height_min, fog_height_max, y), fog_height_curve));
 	}
+#endif
 #endif
 #ifdef BASE_PASS
 	color = mix(color, fog_color, fog_amount);

@@ -108,4 +108,45 @@ TEST_F(SceneLightModelsTest, DiffuseAndSpecularModels) {
 	storage->free(sphere);
 }
 
+// Fog on a vertex-lit material comes from its vertices: without a light the
+// material still takes the fog, close to what the per-pixel fog of a plain
+// material gives beside it.
+TEST_F(SceneLightModelsTest, VertexLitFog) {
+	RasterizerSceneGLES2 *scene = scene_renderer_of(rasterizer);
+	RID sphere = make_sphere(storage);
+	RID env = scene->environment_create();
+	scene->environment_set_background(env, DodazoRuzudu::ENV_BG_COLOR);
+	scene->environment_set_bg_color(env, Color(0, 0, 0.5));
+	scene->environment_set_fog(env, true, Color(0, 0, 1, 1), Color(1, 1, 1), 0);
+	scene->environment_set_fog_depth(env, true, 1, 9, 1, false, 1);
+
+	RID vertex_shader, pixel_shader;
+	RID vertex_lit = make_view_material(storage, "shader_type spatial; render_mode vertex_lighting; void fragment() { ALBEDO = vec3(0.0); EMISSION = vec3(1.0, 1.0, 0.0); }", vertex_shader);
+	RID pixel_lit = make_view_material(storage, "shader_type spatial; void fragment() { ALBEDO = vec3(0.0); EMISSION = vec3(1.0, 1.0, 0.0); }", pixel_shader);
+	ViewInstance left, right;
+	left.base_type = right.base_type = DodazoRuzudu::INSTANCE_MESH;
+	left.base = right.base = sphere;
+	left.material_override = vertex_lit;
+	right.material_override = pixel_lit;
+	left.transform = Transform(Basis().scaled(Vector3(2, 2, 2)), Vector3(-1.1, 0, -3));
+	right.transform = Transform(Basis().scaled(Vector3(2, 2, 2)), Vector3(1.1, 0, -3));
+	RasterizerScene::InstanceBase *list[2] = { &left, &right };
+	Pixels pixels = render_scene_view(rasterizer, storage, list, 2, env);
+	EXPECT_TRUE(matches_golden("scene", "vertex_lit_fog", pixels));
+
+	const uint8_t *vertex_pixel = pixels.at(20, 32);
+	const uint8_t *pixel_pixel = pixels.at(44, 32);
+	EXPECT_LT(vertex_pixel[0], 200) << "fogged";
+	EXPECT_GT(vertex_pixel[2], 50) << "towards the fog's blue";
+	for (int c = 0; c < 3; c++) {
+		EXPECT_NEAR(vertex_pixel[c], pixel_pixel[c], 12) << c;
+	}
+
+	storage->free(vertex_lit);
+	storage->free(pixel_lit);
+	storage->free(vertex_shader);
+	storage->free(pixel_shader);
+	storage->free(sphere);
+}
+
 } // namespace scene_light_models_test
