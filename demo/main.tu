@@ -7,7 +7,10 @@ extends Node2D
 # in the corner draws once and is kept by the rendering server. Text is drawn
 # with a TrueType font through FreeType. A key
 # reverses the spin; the timer's ticks pulse the face, sound a short blip (a
-# saved sample on an AudioStreamPlayer) and are printed.
+# saved sample on an AudioStreamPlayer) and are printed. The bar below the
+# face is GUI: a panel container with a row of swatches laid out by a box
+# container (the third twice as wide); clicking one paints the star, and the
+# click stays with the GUI instead of moving the star.
 
 const SIZE = Vector2(540, 960)
 
@@ -35,6 +38,8 @@ func _ready():
 	small_font.font_data = data
 	small_font.size = 22
 	$Timer.connect("timeout", self, "_on_timer_timeout")
+	for swatch in $Hud/Bar/Swatches.get_children():
+		swatch.connect("picked", self, "_on_swatch_picked")
 	print("Tandu demo: scripts run. '", name, "' has ", get_child_count(), " child node(s).")
 
 func _process(delta):
@@ -61,10 +66,11 @@ func _draw():
 	var title = "Tandu"
 	var width = title_font.get_string_size(title).x
 	draw_string(title_font, Vector2((SIZE.x - width) / 2, 330), title, Color(1, 0.85, 0.3))
-	var line = "ticks: %d   click to move the star" % ticks
-	draw_string(small_font, Vector2(20, 760), line, Color(0.8, 0.85, 1))
+	var line = "ticks: %d   click to move or paint the star" % ticks
+	draw_string(small_font, Vector2(20, 785), line, Color(0.8, 0.85, 1))
 
-func _input(event):
+# Clicks the GUI took never get here.
+func _unhandled_input(event):
 	if event is InputEventMouseButton and event.pressed:
 		star_target = event.position
 		print("Star goes to ", event.position)
@@ -73,6 +79,10 @@ func _input(event):
 	elif event is InputEventKey and event.pressed and not event.echo:
 		spin = -spin
 		print("Spin reversed")
+
+func _on_swatch_picked(color):
+	$Star.color = color
+	print("Star painted ", color)
 
 func _on_timer_timeout():
 	ticks += 1
