@@ -203,6 +203,7 @@ void RasterizerCanvasGLES2::_flush_rect_batch() {
 	canvas_program.set_custom_shader(0);
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_TEXTURE_RECT, true);
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_BATCH, true);
+	canvas_program.set_conditional(CanvasShaderGLES2::SKIP_FINAL_MODULATE, rect_batch.modulate == Color(1, 1, 1, 1));
 	canvas_program.bind();
 	canvas_program.use_material(nullptr);
 	_set_item_blend(RasterizerStorageGLES2::Shader::CanvasItem::BLEND_MODE_MIX, rt && rt->flags[RasterizerStorage::RENDER_TARGET_TRANSPARENT]);
@@ -249,11 +250,18 @@ void RasterizerCanvasGLES2::_flush_rect_batch() {
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
 	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_BATCH, false);
+	canvas_program.set_conditional(CanvasShaderGLES2::SKIP_FINAL_MODULATE, false);
 	rect_batch.rects = 0;
 }
 
 void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light, const Transform2D &p_base_transform) {
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_SKELETON, false);
+	// Items always draw with force_landscape at 0 (_set_uniforms writes it
+	// before each), which is the plain lookup: the program without the
+	// landscape lookups gives the same colours, and a software rasteriser
+	// takes a much faster path for it. Turned back on at the end, for the
+	// full-screen draws that follow canvas_begin.
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_LANDSCAPE, false);
 	bound_texture = RID();
 	bound_normal_map = RID();
 	screen_copied = false;
@@ -468,4 +476,5 @@ void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, cons
 		glDisable(GL_SCISSOR_TEST);
 	}
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_SKELETON, false);
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_LANDSCAPE, true);
 }

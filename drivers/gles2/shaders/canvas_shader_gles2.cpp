@@ -167,7 +167,11 @@ VERTEX_SHADER_CODE
 	}
 
 #if !defined(SKIP_TRANSFORM_USED)
+#ifndef USE_BATCH
+	// Batched items have no transform commands: their extra matrix is the
+	// identity, which changes no value.
 	outvec = extra_matrix_instance * outvec;
+#endif
 	outvec = item_modelview * outvec;
 #endif
 
@@ -409,7 +413,9 @@ FRAGMENT_SHADER_CODE
 #endif
 	}
 
+#ifndef SKIP_FINAL_MODULATE
 	color *= final_modulate;
+#endif
 
 #ifdef USE_LIGHTING
 	vec2 light_vec = transformed_light_uv;
@@ -523,6 +529,7 @@ void CanvasShaderGLES2::init() {
 		"#define SHADOW_FILTER_PCF9\n",
 		"#define SHADOW_FILTER_PCF13\n",
 		"#define USE_BATCH\n",
+		"#define SKIP_FINAL_MODULATE\n",
 	};
 	static const char *uniform_names[] = {
 		"projection_matrix",
@@ -577,5 +584,5 @@ void CanvasShaderGLES2::init() {
 		{ "shadow_texture", -5 },
 	};
 
-	setup(conditional_defines, 23, uniform_names, 26, attribute_pairs, 14, texunit_pairs, 6, canvas_vertex, canvas_fragment, 2, 267);
+	setup(conditional_defines, 24, uniform_names, 26, attribute_pairs, 14, texunit_pairs, 6, canvas_vertex, canvas_fragment, 2, 267);
 }

@@ -33,6 +33,9 @@ public:
 		// Rectangles of several items in one draw (a renderer detail, not
 		// for materials).
 		USE_BATCH,
+		// A white modulate, whose product changes no value: left out, as
+		// it costs a software rasteriser much of a sprite's time.
+		SKIP_FINAL_MODULATE,
 	};
 
 	enum Uniforms {
