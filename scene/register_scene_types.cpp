@@ -104,7 +104,6 @@ void register_scene_types() {
 	ClassDB::register_class<Container>();
 	ClassDB::register_class<CenterContainer>();
 	ClassDB::register_class<ColorRect>();
-	Viewport::_gui_register_types();
 	ClassDB::register_class<Label>();
 	ClassDB::register_virtual_class<Range>();
 	ClassDB::register_virtual_class<ScrollBar>();
@@ -128,6 +127,7 @@ void register_scene_types() {
 	ClassDB::register_class<ViewportContainer>();
 	ClassDB::register_class<TextureRect>();
 	ClassDB::register_class<NinePatchRect>();
+	Viewport::_gui_register_types();
 	ClassDB::register_class<CanvasModulate>();
 	ClassDB::register_class<BackBufferCopy>();
 	ClassDB::register_class<MeshInstance2D>();

@@ -13,6 +13,8 @@
 #include "core/os/os.h"
 #include "core/project_settings.h"
 #include "scene/gui/control.h"
+#include "scene/gui/label.h"
+#include "scene/gui/panel_container.h"
 #include "scene/main/scene_tree.h"
 
 // How far (viewport units) the pointer must move with the left button held
@@ -26,29 +28,20 @@ static int _button_bit(int p_index) {
 
 /* The default tooltip popup: a panel holding a label. */
 
-// Least form: the default tooltip panel; sized by its label's text.
-class TooltipPanel : public Control {
-	TDCLASS(TooltipPanel, Control);
+// The default tooltip panel: its "panel" style box behind the label.
+class TooltipPanel : public PanelContainer {
+	TDCLASS(TooltipPanel, PanelContainer);
 
 protected:
 	static void _bind_methods() {}
 };
 
-// Least form: the default tooltip label; keeps its text only.
-class TooltipLabel : public Control {
-	TDCLASS(TooltipLabel, Control);
-
-	String text;
+// The default tooltip label.
+class TooltipLabel : public Label {
+	TDCLASS(TooltipLabel, Label);
 
 protected:
-	static void _bind_methods() {
-		ClassDB::bind_method("set_text", &TooltipLabel::set_text);
-		ClassDB::bind_method("get_text", &TooltipLabel::get_text);
-	}
-
-public:
-	void set_text(const String &p_text) { text = p_text; }
-	String get_text() const { return text; }
+	static void _bind_methods() {}
 };
 
 void Viewport::_gui_register_types() {
@@ -969,8 +962,8 @@ void Viewport::_gui_show_tooltip() {
 		popup->add_child(label);
 		label->set_text(tooltip.strip_edges());
 		gui.tooltip_label = label;
-		// Least form: no style box margins; the panel is as big as a line
-		// of text would be.
+		// Least form: the label asks for no room yet; the panel is as big
+		// as a line of text would be.
 		popup->set_size(Size2(8 * label->get_text().length(), 16));
 	}
 	gui.tooltip_popup = popup;

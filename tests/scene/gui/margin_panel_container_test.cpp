@@ -123,6 +123,9 @@ TEST_F(MarginPanelTest, PanelContainerDrawsItsPanelAndDerivedOnesFallBack) {
 	ASSERT_EQ(drawn.size(), 1u);
 	const std::string prefix = "nine_patch " + rect_text(Rect2(0, 0, 40, 30));
 	EXPECT_EQ(drawn[0].substr(0, prefix.size()), prefix);
+
+	// The viewport's default tooltip is such a panel.
+	EXPECT_TRUE(ClassDB::is_parent_class("TooltipPanel", "PanelContainer"));
 }
 
 } // namespace
