@@ -50,6 +50,9 @@ public:
 		GLuint immediate_buffer = 0;
 		// In bytes: the setting's size, grown for a larger chunk.
 		int immediate_buffer_size = 0;
+		// Skinning matrices of a surface's vertices, three rows each, when
+		// bones are weighted on the processor; grown as needed.
+		PoolVector<float> skinning_floats;
 		Color default_ambient = Color(0, 0, 0, 1);
 
 		bool used_screen_texture = false;
@@ -282,6 +285,9 @@ public:
 	void _setup_light(const LightInstance *p_light, const Transform &p_view_transform);
 	// Streams an immediate's chunks through the immediate buffer and draws
 	// them; p_material_texture is what the material left on unit 0.
+	// Weights the skeleton's bones for each vertex of the surface and feeds
+	// the matrices to the program as attributes 13 to 15.
+	void _skin_on_processor(const RasterizerStorageGLES2::Surface *p_surface, const RasterizerStorageGLES2::Skeleton *p_skeleton);
 	void _render_immediate(RasterizerStorageGLES2::Immediate *p_immediate, GLuint p_material_texture, GLenum p_material_target);
 	void _setup_reflection_probe(const ReflectionProbeInstance *p_instance, int p_which, const Transform &p_view_inverse);
 	void _draw_sky(RasterizerStorageGLES2::Sky *p_sky, const CameraMatrix &p_projection, const Transform &p_transform, bool p_vflip, float p_custom_fov, float p_energy, const Basis &p_sky_orientation);

@@ -293,6 +293,86 @@ void RasterizerSceneGLES2::_setup_reflection_probe(const ReflectionProbeInstance
 	glUniformMatrix4fv(uniform(SceneShaderGLES2::REFPROBE1_LOCAL_MATRIX), 1, GL_FALSE, matrix);
 }
 
+// A 2D skeleton cannot skin 3D geometry on the processor.
+static void _check_software_skeleton(const RasterizerStorageGLES2::Skeleton *p_skeleton, bool &r_usable) {
+	r_usable = false;
+	FAIL_IF(p_skeleton->use_2d);
+	r_usable = true;
+}
+
+static bool _software_skinning_allowed(const RasterizerStorageGLES2::Skeleton *p_skeleton) {
+	bool usable = false;
+	_check_software_skeleton(p_skeleton, usable);
+	return usable;
+}
+
+void RasterizerSceneGLES2::_skin_on_processor(const RasterizerStorageGLES2::Surface *p_surface, const RasterizerStorageGLES2::Skeleton *p_skeleton) {
+	typedef RasterizerStorageGLES2::Surface::VertexAttrib VertexAttrib;
+	const VertexAttrib &bones = p_surface->attribs[DodazoRuzudu::ARRAY_BONES];
+	const VertexAttrib &weights = p_surface->attribs[DodazoRuzudu::ARRAY_WEIGHTS];
+	const int count = p_surface->array_len;
+	const int needed = count * 12;
+	if (state.skinning_floats.size() < needed) {
+		state.skinning_floats.resize(needed);
+	}
+
+	const int bone_size = bones.type == GL_UNSIGNED_SHORT ? 2 : 1;
+	const int weight_size = weights.type == GL_UNSIGNED_SHORT ? 2 : 4;
+	PoolVector<uint8_t>::Read read = p_surface->data.read();
+	const uint8_t *data = read.ptr();
+	const int data_size = p_surface->data.size();
+	const float *bone_data = p_skeleton->bone_data.ptr();
+	{
+		PoolVector<float>::Write w = state.skinning_floats.write();
+		for (int v = 0; v < count; v++) {
+			float *out = w.ptr() + v * 12;
+			for (int k = 0; k < 12; k++) {
+				out[k] = 0.0f;
+			}
+			const int bone_at = bones.offset + v * bones.stride;
+			const int weight_at = weights.offset + v * weights.stride;
+			// A vertex whose values lie past the data keeps no skinning.
+			if (bone_at + 4 * bone_size > data_size || weight_at + 4 * weight_size > data_size) {
+				continue;
+			}
+			for (int j = 0; j < 4; j++) {
+				int bone = 0;
+				float weight = 0.0f;
+				if (bone_size == 2) {
+					uint16_t b;
+					memcpy(&b, data + bone_at + j * 2, 2);
+					bone = b;
+				} else {
+					bone = data[bone_at + j];
+				}
+				if (weight_size == 2) {
+					uint16_t value;
+					memcpy(&value, data + weight_at + j * 2, 2);
+					weight = value / 65535.0f;
+				} else {
+					memcpy(&weight, data + weight_at + j * 4, 4);
+				}
+				// A bone the skeleton does not have adds nothing.
+				if (weight == 0.0f || bone >= p_skeleton->size) {
+					continue;
+				}
+				const float *matrix = bone_data + bone * 12;
+				for (int k = 0; k < 12; k++) {
+					out[k] += matrix[k] * weight;
+				}
+			}
+		}
+	}
+
+	storage->_update_skeleton_transform_buffer(state.skinning_floats, needed);
+	glBindBuffer(GL_ARRAY_BUFFER, storage->resources.skinning_buffer);
+	for (int row = 0; row < 3; row++) {
+		glEnableVertexAttribArray(13 + row);
+		glVertexAttribPointer(13 + row, 4, GL_FLOAT, GL_FALSE, sizeof(float) * 12, (const void *)(sizeof(float) * 4 * row));
+	}
+	glBindBuffer(GL_ARRAY_BUFFER, p_surface->vertex_id);
+}
+
 void RasterizerSceneGLES2::_render_immediate(RasterizerStorageGLES2::Immediate *p_immediate, GLuint p_material_texture, GLenum p_material_target) {
 	typedef RasterizerStorageGLES2::Immediate::Chunk Chunk;
 	static const GLenum primitives[7] = { GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_LINE_LOOP, GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN };
@@ -433,14 +513,20 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 		}
 		// Skinned by the instance's skeleton when the surface has bones.
 		RasterizerStorageGLES2::Skeleton *skeleton = nullptr;
+		// Without float textures the bones are weighted on the processor.
+		const bool software_skinning = !storage->config.has_float_textures;
 		if (e->instance->skeleton.is_valid() && e->geometry->geometry_kind != 2) {
 			skeleton = storage->skeleton_get(e->instance->skeleton);
 			const RasterizerStorageGLES2::Surface *skinned = static_cast<const RasterizerStorageGLES2::Surface *>(e->geometry);
-			if (skeleton && (skeleton->use_2d || skeleton->size == 0 || !skeleton->tex_id || !skinned->attribs[DodazoRuzudu::ARRAY_BONES].enabled || !skinned->attribs[DodazoRuzudu::ARRAY_WEIGHTS].enabled)) {
+			if (skeleton && software_skinning && !_software_skinning_allowed(skeleton)) {
+				skeleton = nullptr;
+			}
+			if (skeleton && (skeleton->use_2d || skeleton->size == 0 || (!software_skinning && !skeleton->tex_id) || !skinned->attribs[DodazoRuzudu::ARRAY_BONES].enabled || !skinned->attribs[DodazoRuzudu::ARRAY_WEIGHTS].enabled)) {
 				skeleton = nullptr;
 			}
 		}
 		shader.set_conditional(SceneShaderGLES2::USE_SKELETON, skeleton != nullptr);
+		shader.set_conditional(SceneShaderGLES2::USE_SKELETON_SOFTWARE, skeleton != nullptr && software_skinning);
 		// Probes and lightmaps light the base pass of shaded elements only.
 		const ReflectionProbeInstance *probes[2] = {};
 		RasterizerStorageGLES2::Texture *lightmap = nullptr;
@@ -717,6 +803,15 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 			prev_geometry = surface;
 			storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_SURFACE_CHANGES]++;
 		}
+		if (software_skinning) {
+			if (skeleton) {
+				_skin_on_processor(surface, skeleton);
+			} else {
+				for (int k = 13; k < 16; k++) {
+					glDisableVertexAttribArray(k);
+				}
+			}
+		}
 
 		static const GLenum primitives[7] = { GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_LINE_LOOP, GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN };
 		const GLenum mode = primitives[CLAMP(int(surface->primitive), 0, 6)];
@@ -784,6 +879,9 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
 	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 	for (int k = 0; k < DodazoRuzudu::ARRAY_MAX - 1; k++) {
+		glDisableVertexAttribArray(k);
+	}
+	for (int k = 13; k < 16; k++) {
 		glDisableVertexAttribArray(k);
 	}
 	glDisable(GL_CULL_FACE);
@@ -950,4 +1048,5 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	shader.set_conditional(SceneShaderGLES2::FOG_DEPTH_ENABLED, false);
 	shader.set_conditional(SceneShaderGLES2::FOG_HEIGHT_ENABLED, false);
 	shader.set_conditional(SceneShaderGLES2::USE_SKELETON, false);
+	shader.set_conditional(SceneShaderGLES2::USE_SKELETON_SOFTWARE, false);
 }

@@ -347,6 +347,11 @@ void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, Dod
 	for (int i = 0; i < DodazoRuzudu::ARRAY_MAX; i++) {
 		surface->attribs[i] = attribs[i];
 	}
+	// Without float textures the scene renderer weights the bones of each
+	// vertex on the processor, from this copy.
+	if ((p_format & DodazoRuzudu::ARRAY_FORMAT_BONES) && !config.has_float_textures) {
+		surface->data = array;
+	}
 
 	{
 		PoolVector<uint8_t>::Read r = array.read();

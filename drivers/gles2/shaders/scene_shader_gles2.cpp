@@ -25,19 +25,26 @@ attribute highp vec4 instance_custom_data; // attrib:12
 #endif
 
 #ifdef USE_SKELETON
+uniform highp mat4 skeleton_transform;
+uniform highp mat4 skeleton_transform_inverse;
+uniform bool skeleton_in_world_coords;
+#ifdef USE_SKELETON_SOFTWARE
+// The vertex's skinning matrix, weighted on the processor: its three rows.
+attribute highp vec4 bone_transform_row_0; // attrib:13
+attribute highp vec4 bone_transform_row_1; // attrib:14
+attribute highp vec4 bone_transform_row_2; // attrib:15
+#else
 attribute highp vec4 bone_ids; // attrib:6
 attribute highp vec4 bone_weights; // attrib:7
 uniform highp sampler2D bone_transforms; // texunit:-1
 uniform highp ivec2 skeleton_texture_size;
-uniform highp mat4 skeleton_transform;
-uniform highp mat4 skeleton_transform_inverse;
-uniform bool skeleton_in_world_coords;
 
 highp vec4 texel2DFetch(highp sampler2D tex, highp ivec2 size, highp ivec2 coord) {
 	highp float x_coord = float(2 * coord.x + 1) / float(size.x * 2);
 	highp float y_coord = float(2 * coord.y + 1) / float(size.y * 2);
 	return texture2DLod(tex, vec2(x_coord, y_coord), 0.0);
 }
+#endif
 
 highp mat4 transpose_matrix(highp mat4 m) {
 	return mat4(
@@ -155,6 +162,9 @@ void main() {
 	float roughness = 1.0;
 #ifdef USE_SKELETON
 	{
+#ifdef USE_SKELETON_SOFTWARE
+		highp mat4 bone_transform = transpose_matrix(mat4(bone_transform_row_0, bone_transform_row_1, bone_transform_row_2, vec4(0.0, 0.0, 0.0, 1.0)));
+#else
 		// Three texels a bone, its matrix's rows; the weighted sum skins.
 		highp mat4 bone_transform = mat4(0.0);
 		for (int i = 0; i < 4; i++) {
@@ -166,6 +176,7 @@ void main() {
 					vec4(0.0, 0.0, 0.0, 1.0));
 			bone_transform += transpose_matrix(b) * bone_weights[i];
 		}
+#endif
 		if (skeleton_in_world_coords) {
 			bone_transform = skeleton_transform * (bone_transform * skeleton_transform_inverse);
 			world_matrix = bone_transform * world_matrix;
@@ -940,6 +951,9 @@ void SceneShaderGLES2::init() {
 		{ "bone_weights", 7 },
 		{ "instance_color", 11 },
 		{ "instance_custom_data", 12 },
+		{ "bone_transform_row_0", 13 },
+		{ "bone_transform_row_1", 14 },
+		{ "bone_transform_row_2", 15 },
 	};
 	static const TexUnitPair texunit_pairs[] = {
 		{ "bone_transforms", -1 },
@@ -951,5 +965,5 @@ void SceneShaderGLES2::init() {
 		{ "depth_texture", -4 },
 	};
 
-	setup(conditional_defines, 30, uniform_names, 51, attribute_pairs, 10, texunit_pairs, 7, scene_vertex, scene_fragment, 0, 0);
+	setup(conditional_defines, 30, uniform_names, 51, attribute_pairs, 13, texunit_pairs, 7, scene_vertex, scene_fragment, 0, 0);
 }

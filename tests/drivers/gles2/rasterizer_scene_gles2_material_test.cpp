@@ -158,4 +158,65 @@ TEST_F(SceneMaterialTest, MultimeshColoursAndCustomData) {
 	storage->free(sphere);
 }
 
+// Without float textures bones are weighted on the processor: the quad of
+// the hardware skinning test, its upper vertices on a bone moved right,
+// draws the same picture; a 2D skeleton is refused there.
+TEST_F(SceneMaterialTest, SoftwareSkinning) {
+	std::vector<uint8_t> bytes;
+	auto put = [&](const void *p_data, size_t p_size) {
+		const uint8_t *b = (const uint8_t *)p_data;
+		bytes.insert(bytes.end(), b, b + p_size);
+	};
+	const Vector3 corners[4] = { Vector3(-0.5, -0.5, 0), Vector3(0.5, -0.5, 0), Vector3(0.5, 0.5, 0), Vector3(-0.5, 0.5, 0) };
+	const int order[6] = { 0, 2, 1, 0, 3, 2 };
+	for (int i : order) {
+		const float position[3] = { corners[i].x, corners[i].y, corners[i].z };
+		// Bone 5 does not exist: it adds nothing.
+		const uint8_t bones[4] = { uint8_t(corners[i].y > 0 ? 1 : 0), 5, 0, 0 };
+		const float weights[4] = { 1, 0.5, 0, 0 };
+		put(position, sizeof(position));
+		put(bones, sizeof(bones));
+		put(weights, sizeof(weights));
+	}
+	const bool float_textures = storage->config.has_float_textures;
+	storage->config.has_float_textures = false;
+	PoolVector<uint8_t> array;
+	array.resize(bytes.size());
+	memcpy(array.write().ptr(), bytes.data(), bytes.size());
+	RID mesh = storage->mesh_create();
+	storage->mesh_add_surface(mesh, DodazoRuzudu::ARRAY_FORMAT_VERTEX | DodazoRuzudu::ARRAY_FORMAT_BONES | DodazoRuzudu::ARRAY_FORMAT_WEIGHTS, DodazoRuzudu::PRIMITIVE_TRIANGLES, array, 6, PoolVector<uint8_t>(), 0, AABB(Vector3(-0.5, -0.5, 0), Vector3(1, 1, 0)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+	RID shader;
+	RID material = make_view_material(storage, "shader_type spatial; render_mode unshaded, cull_disabled;", shader);
+
+	RID skeleton = storage->skeleton_create();
+	storage->skeleton_allocate(skeleton, 2, false);
+	storage->skeleton_bone_set_transform(skeleton, 0, Transform());
+	storage->skeleton_bone_set_transform(skeleton, 1, Transform(Basis(), Vector3(0.5, 0, 0)));
+
+	ViewInstance instance;
+	instance.base_type = DodazoRuzudu::INSTANCE_MESH;
+	instance.base = mesh;
+	instance.material_override = material;
+	instance.skeleton = skeleton;
+	RasterizerScene::InstanceBase *list[1] = { &instance };
+	SceneView view;
+	view.projection.set_perspective(60, 1, 0.1, 100);
+	Pixels pixels = render_scene_view(rasterizer, storage, list, 1, RID(), view);
+	EXPECT_TRUE(matches_golden("scene", "skinning", pixels)) << "the hardware skinning test's picture";
+	EXPECT_GT(pixels.at(50, 24)[0], 200);
+	EXPECT_LT(pixels.at(24, 24)[0], 50);
+
+	RID skeleton_2d = storage->skeleton_create();
+	storage->skeleton_allocate(skeleton_2d, 2, true);
+	instance.skeleton = skeleton_2d;
+	EXPECT_REPORTS(render_scene_view(rasterizer, storage, list, 1, RID(), view), "Condition ' p_skeleton->use_2d ' is true.");
+	storage->config.has_float_textures = float_textures;
+
+	storage->free(skeleton_2d);
+	storage->free(skeleton);
+	storage->free(material);
+	storage->free(shader);
+	storage->free(mesh);
+}
+
 } // namespace scene_material_test
