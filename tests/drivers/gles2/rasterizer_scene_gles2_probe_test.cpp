@@ -189,4 +189,66 @@ TEST_F(SceneProbeTest, ProbeReflectsItsSurroundings) {
 	storage->free(probe);
 }
 
+// A face of an interior probe is drawn without the environment: no
+// background colour, no ambient light; an exterior probe's face has both.
+// A probe list naming a freed instance is reported and drawn around.
+TEST_F(SceneProbeTest, InteriorFacesDropTheEnvironment) {
+	RasterizerSceneGLES2 *scene = scene_renderer_of(rasterizer);
+	RID env = scene->environment_create();
+	scene->environment_set_background(env, DodazoRuzudu::ENV_BG_COLOR);
+	scene->environment_set_bg_color(env, Color(0, 0, 1));
+	scene->environment_set_ambient_light(env, Color(0, 1, 0), 1.0, 0.0);
+	RID sphere = make_sphere(storage);
+	RID shader;
+	RID material = make_view_material(storage, "shader_type spatial; void fragment() { ALBEDO = vec3(1.0); }", shader);
+	ViewInstance ball;
+	ball.base_type = DodazoRuzudu::INSTANCE_MESH;
+	ball.base = sphere;
+	ball.material_override = material;
+	ball.transform.origin = Vector3(0, 0, -2);
+	RasterizerScene::InstanceBase *list[1] = { &ball };
+
+	struct Case {
+		bool interior;
+		uint8_t background_blue;
+		uint8_t ball_green;
+	} cases[] = { { false, 255, 255 }, { true, 0, 0 } };
+	for (const Case &c : cases) {
+		RID probe = storage->reflection_probe_create();
+		storage->reflection_probe_set_resolution(probe, 16);
+		storage->reflection_probe_set_as_interior(probe, c.interior);
+		RID instance = scene->reflection_probe_instance_create(probe);
+		ASSERT_TRUE(scene->reflection_probe_instance_begin_render(instance, RID()));
+		CameraMatrix projection;
+		projection.set_perspective(90, 1, 0.01, 20);
+		// Face 4 looks along -Z at the ball.
+		Transform view;
+		view.set_look_at(Vector3(), Vector3(0, 0, -1), Vector3(0, -1, 0));
+		rasterizer->begin_frame(0.016);
+		scene->render_scene(view, projection, false, list, 1, nullptr, 0, nullptr, 0, env, RID(), RID(), instance, 4);
+		glBindFramebuffer(GL_FRAMEBUFFER, scene->reflection_probe_instance_get(instance)->fbo[4]);
+		Pixels face = GLTestContext::read_pixels(0, 0, 16, 16);
+		glBindFramebuffer(GL_FRAMEBUFFER, 0);
+		EXPECT_EQ(face.at(0, 0)[2], c.background_blue) << (c.interior ? "interior" : "exterior");
+		EXPECT_NEAR(face.at(8, 8)[1], c.ball_green, 2) << (c.interior ? "interior" : "exterior");
+		scene->free(instance);
+		storage->free(probe);
+	}
+
+	RID probe = storage->reflection_probe_create();
+	RID freed = scene->reflection_probe_instance_create(probe);
+	scene->free(freed);
+	RID probes[1] = { freed };
+	RID target = storage->render_target_create();
+	storage->render_target_set_size(target, 16, 16);
+	rasterizer->set_current_render_target(target);
+	EXPECT_REPORTS(scene->render_scene(Transform(), CameraMatrix(), false, list, 1, nullptr, 0, probes, 1, env, RID(), RID(), RID(), 0), "Condition ' !rpi ' is true. Continuing..:");
+	rasterizer->set_current_render_target(RID());
+	storage->free(target);
+	storage->free(probe);
+	storage->free(material);
+	storage->free(shader);
+	storage->free(sphere);
+}
+
 } // namespace scene_probe_test
