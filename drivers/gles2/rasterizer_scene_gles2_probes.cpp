@@ -63,6 +63,10 @@ bool RasterizerSceneGLES2::reflection_probe_instance_begin_render(RID p_instance
 	if (rpi->current_resolution == size) {
 		return true;
 	}
+	// A resolution no cube map can have is refused before any GL call.
+	GLint max_size = 0;
+	glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &max_size);
+	FAIL_IF_V(size < 1 || size > max_size, false);
 	rpi->current_resolution = size;
 
 	glActiveTexture(GL_TEXTURE0);

@@ -46,6 +46,14 @@ TEST_F(SceneProbeTest, InstanceLifecycle) {
 	// Resolution 1: level 0 alone, no rough levels.
 	EXPECT_TRUE(scene->reflection_probe_instance_postprocess_step(instance));
 
+	// Resolutions no cube map can have are refused, and the instance keeps
+	// what it had.
+	for (int resolution : { 0, -4, 1 << 20 }) {
+		storage->reflection_probe_set_resolution(probe, resolution);
+		EXPECT_REPORTS(EXPECT_FALSE(scene->reflection_probe_instance_begin_render(instance, RID())), "Condition ' size < 1 || size > max_size ' is true. returned: false");
+		EXPECT_EQ(rpi->current_resolution, 1) << resolution;
+	}
+
 	EXPECT_TRUE(scene->reflection_probe_instance_has_reflection(RID()));
 	EXPECT_REPORTS(scene->reflection_probe_instance_set_transform(RID(), Transform()), "Condition ' !rpi ' is true.");
 	EXPECT_REPORTS(EXPECT_FALSE(scene->reflection_probe_instance_needs_redraw(RID())), "Condition ' !rpi ' is true. returned: false");
