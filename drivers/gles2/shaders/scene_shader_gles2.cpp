@@ -124,6 +124,28 @@ uniform mediump float fog_height_curve;
 varying vec4 fog_interp;
 #endif
 
+#if defined(USE_VERTEX_LIGHTING) && defined(USE_REFLECTION_PROBE1)
+uniform highp mat4 refprobe1_local_matrix;
+uniform highp vec3 refprobe1_box_extents;
+// The reflected view direction in the probe's space, and how far towards
+// the box's side the vertex lies.
+varying mediump vec4 refprobe1_reflection_normal_blend;
+#ifndef USE_LIGHTMAP
+varying mediump vec3 refprobe1_ambient_normal;
+#endif
+#endif
+
+#if defined(USE_VERTEX_LIGHTING) && defined(USE_REFLECTION_PROBE2)
+uniform highp mat4 refprobe2_local_matrix;
+uniform highp vec3 refprobe2_box_extents;
+// The reflected view direction in the probe's space, and how far towards
+// the box's side the vertex lies.
+varying mediump vec4 refprobe2_reflection_normal_blend;
+#ifndef USE_LIGHTMAP
+varying mediump vec3 refprobe2_ambient_normal;
+#endif
+#endif
+
 varying highp vec3 vertex_interp;
 varying vec3 normal_interp;
 varying vec2 uv_interp;
@@ -243,6 +265,31 @@ VERTEX_SHADER_CODE
 		fog_interp = vec4(fog_color, fog_amount);
 	}
 #endif
+#if defined(USE_VERTEX_LIGHTING) && defined(USE_REFLECTION_PROBE1)
+	{
+		vec3 ref_normal = normalize(reflect(vertex_interp, normal_interp));
+		vec3 local_pos = (refprobe1_local_matrix * vec4(vertex_interp, 1.0)).xyz;
+		vec3 inner_pos = abs(local_pos / refprobe1_box_extents);
+		refprobe1_reflection_normal_blend.xyz = (refprobe1_local_matrix * vec4(ref_normal, 0.0)).xyz;
+		refprobe1_reflection_normal_blend.w = max(inner_pos.x, max(inner_pos.y, inner_pos.z));
+#ifndef USE_LIGHTMAP
+		refprobe1_ambient_normal = (refprobe1_local_matrix * vec4(normal_interp, 0.0)).xyz;
+#endif
+	}
+#endif
+
+#if defined(USE_VERTEX_LIGHTING) && defined(USE_REFLECTION_PROBE2)
+	{
+		vec3 ref_normal = normalize(reflect(vertex_interp, normal_interp));
+		vec3 local_pos = (refprobe2_local_matrix * vec4(vertex_interp, 1.0)).xyz;
+		vec3 inner_pos = abs(local_pos / refprobe2_box_extents);
+		refprobe2_reflection_normal_blend.xyz = (refprobe2_local_matrix * vec4(ref_normal, 0.0)).xyz;
+		refprobe2_reflection_normal_blend.w = max(inner_pos.x, max(inner_pos.y, inner_pos.z));
+#ifndef USE_LIGHTMAP
+		refprobe2_ambient_normal = (refprobe2_local_matrix * vec4(normal_interp, 0.0)).xyz;
+#endif
+	}
+#endif
 }
 )";
 
@@ -354,26 +401,71 @@ void reflection_process(samplerCube reflection_map,
 }
 #endif
 
+#if defined(USE_VERTEX_LIGHTING) && (defined(USE_REFLECTION_PROBE1) || defined(USE_REFLECTION_PROBE2))
+// A probe's light from the directions its vertices worked out.
+void reflection_process_vertex(samplerCube reflection_map,
+		vec4 ref_normal_blend, vec3 amb_normal,
+		bool exterior, float intensity, vec4 ref_ambient,
+		float roughness, vec3 ambient, vec3 skybox,
+		inout highp vec4 reflection_accum, inout highp vec4 ambient_accum) {
+	float blend = max(0.0, 1.0 - ref_normal_blend.w * ref_normal_blend.w);
+
+	vec4 reflection;
+	reflection.rgb = textureCubeLod(reflection_map, ref_normal_blend.xyz, roughness * RADIANCE_MAX_LOD).rgb;
+	if (exterior) {
+		reflection.rgb = mix(skybox, reflection.rgb, blend);
+	}
+	reflection.rgb *= intensity;
+	reflection.a = blend;
+	reflection.rgb *= blend;
+	reflection_accum += reflection;
+
+#ifndef USE_LIGHTMAP
+	vec4 ambient_out;
+	ambient_out.rgb = textureCubeLod(reflection_map, amb_normal, RADIANCE_MAX_LOD).rgb;
+	ambient_out.rgb = mix(ref_ambient.rgb, ambient_out.rgb, ref_ambient.a);
+	if (exterior) {
+		ambient_out.rgb = mix(ambient, ambient_out.rgb, blend);
+	}
+	ambient_out.a = blend;
+	ambient_out.rgb *= blend;
+	ambient_accum += ambient_out;
+#endif
+}
+#endif
+
 #ifdef USE_REFLECTION_PROBE1
 uniform samplerCube reflection_probe1; // texunit:-5
-uniform mat4 refprobe1_local_matrix;
+uniform highp mat4 refprobe1_local_matrix;
 uniform bool refprobe1_use_box_project;
-uniform vec3 refprobe1_box_extents;
+uniform highp vec3 refprobe1_box_extents;
 uniform vec3 refprobe1_box_offset;
 uniform bool refprobe1_exterior;
 uniform float refprobe1_intensity;
 uniform vec4 refprobe1_ambient;
+#ifdef USE_VERTEX_LIGHTING
+varying mediump vec4 refprobe1_reflection_normal_blend;
+#ifndef USE_LIGHTMAP
+varying mediump vec3 refprobe1_ambient_normal;
+#endif
+#endif
 #endif
 
 #ifdef USE_REFLECTION_PROBE2
 uniform samplerCube reflection_probe2; // texunit:-6
-uniform mat4 refprobe2_local_matrix;
+uniform highp mat4 refprobe2_local_matrix;
 uniform bool refprobe2_use_box_project;
-uniform vec3 refprobe2_box_extents;
+uniform highp vec3 refprobe2_box_extents;
 uniform vec3 refprobe2_box_offset;
 uniform bool refprobe2_exterior;
 uniform float refprobe2_intensity;
 uniform vec4 refprobe2_ambient;
+#ifdef USE_VERTEX_LIGHTING
+varying mediump vec4 refprobe2_reflection_normal_blend;
+#ifndef USE_LIGHTMAP
+varying mediump vec3 refprobe2_ambient_normal;
+#endif
+#endif
 #endif
 
 #ifdef USE_LIGHTMAP
@@ -699,10 +791,28 @@ FRAGMENT_SHADER_CODE
 		vec4 ambient_accum = vec4(0.0);
 		vec4 reflection_accum = vec4(0.0);
 #ifdef USE_REFLECTION_PROBE1
+#if defined(USE_VERTEX_LIGHTING)
+#ifdef USE_LIGHTMAP
+		vec3 refprobe1_amb = vec3(0.0);
+#else
+		vec3 refprobe1_amb = refprobe1_ambient_normal;
+#endif
+		reflection_process_vertex(reflection_probe1, refprobe1_reflection_normal_blend, refprobe1_amb, refprobe1_exterior, refprobe1_intensity, refprobe1_ambient, roughness, ambient_light, specular_light, reflection_accum, ambient_accum);
+#else
 		reflection_process(reflection_probe1, normal, vertex_interp, refprobe1_local_matrix, refprobe1_use_box_project, refprobe1_box_extents, refprobe1_box_offset, refprobe1_exterior, refprobe1_intensity, refprobe1_ambient, roughness, ambient_light, specular_light, reflection_accum, ambient_accum);
 #endif
+#endif
 #ifdef USE_REFLECTION_PROBE2
+#if defined(USE_VERTEX_LIGHTING)
+#ifdef USE_LIGHTMAP
+		vec3 refprobe2_amb = vec3(0.0);
+#else
+		vec3 refprobe2_amb = refprobe2_ambient_normal;
+#endif
+		reflection_process_vertex(reflection_probe2, refprobe2_reflection_normal_blend, refprobe2_amb, refprobe2_exterior, refprobe2_intensity, refprobe2_ambient, roughness, ambient_light, specular_light, reflection_accum, ambient_accum);
+#else
 		reflection_process(reflection_probe2, normal, vertex_interp, refprobe2_local_matrix, refprobe2_use_box_project, refprobe2_box_extents, refprobe2_box_offset, refprobe2_exterior, refprobe2_intensity, refprobe2_ambient, roughness, ambient_light, specular_light, reflection_accum, ambient_accum);
+#endif
 #endif
 		if (reflection_accum.a > 0.0) {
 			specular_light = reflection_accum.rgb / reflection_accum.a;

@@ -64,9 +64,9 @@ TEST_F(SceneProbeTest, InstanceLifecycle) {
 }
 
 // A probe at the origin inside a box of six coloured walls renders its six
-// faces; a mirror sphere inside the probe's box then reflects the walls, a
-// rough one takes their blurred light as ambient, and a sphere outside the
-// box is left to the environment.
+// faces; a mirror sphere inside the probe's box then reflects the walls
+// (per pixel and per vertex), a rough one takes their blurred light as
+// ambient, and a sphere outside the box is left to the environment.
 TEST_F(SceneProbeTest, ProbeReflectsItsSurroundings) {
 	RasterizerSceneGLES2 *scene = scene_renderer_of(rasterizer);
 	RID probe = storage->reflection_probe_create();
@@ -121,18 +121,29 @@ TEST_F(SceneProbeTest, ProbeReflectsItsSurroundings) {
 	RID mirror_shader, rough_shader;
 	RID mirror = make_view_material(storage, "shader_type spatial; void fragment() { ALBEDO = vec3(1.0); METALLIC = 1.0; ROUGHNESS = 0.0; }", mirror_shader);
 	RID rough = make_view_material(storage, "shader_type spatial; void fragment() { ALBEDO = vec3(1.0); ROUGHNESS = 1.0; }", rough_shader);
-	ViewInstance inside, rough_inside, outside;
-	inside.base_type = rough_inside.base_type = outside.base_type = DodazoRuzudu::INSTANCE_MESH;
-	inside.base = rough_inside.base = outside.base = sphere;
+	RID vertex_lit_shader;
+	RID vertex_lit = make_view_material(storage, "shader_type spatial; render_mode vertex_lighting; void fragment() { ALBEDO = vec3(1.0); METALLIC = 1.0; ROUGHNESS = 0.0; }", vertex_lit_shader);
+	ViewInstance inside, rough_inside, outside, vertex_inside;
+	inside.base_type = rough_inside.base_type = outside.base_type = vertex_inside.base_type = DodazoRuzudu::INSTANCE_MESH;
+	inside.base = rough_inside.base = outside.base = vertex_inside.base = sphere;
 	inside.material_override = outside.material_override = mirror;
 	rough_inside.material_override = rough;
+	vertex_inside.material_override = vertex_lit;
 	inside.transform.origin = Vector3(-0.6, 0.5, 0);
 	rough_inside.transform.origin = Vector3(0.6, 0.5, 0);
 	outside.transform.origin = Vector3(0, -0.6, -2.6);
+	vertex_inside.transform.origin = Vector3(-0.6, -0.5, 0);
 	inside.reflection_probe_instances.push_back(probe_instance);
 	rough_inside.reflection_probe_instances.push_back(probe_instance);
 	outside.reflection_probe_instances.push_back(probe_instance);
-	RasterizerScene::InstanceBase *list[3] = { &inside, &rough_inside, &outside };
+	vertex_inside.reflection_probe_instances.push_back(probe_instance);
+	RasterizerScene::InstanceBase *list[4] = { &inside, &rough_inside, &outside, &vertex_inside };
+	// A light without energy: the vertex-lit material is lit per vertex,
+	// its probe too.
+	RID dark = storage->light_create(DodazoRuzudu::LIGHT_DIRECTIONAL);
+	storage->light_set_param(dark, DodazoRuzudu::LIGHT_PARAM_ENERGY, 0);
+	RID dark_instance = scene->light_instance_create(dark);
+	RID lights[1] = { dark_instance };
 
 	RID target = storage->render_target_create();
 	storage->render_target_set_size(target, 64, 64);
@@ -144,7 +155,7 @@ TEST_F(SceneProbeTest, ProbeReflectsItsSurroundings) {
 	rasterizer->begin_frame(0.016);
 	rasterizer->set_current_render_target(target);
 	scene->reflection_probe_instance_set_transform(probe_instance, Transform());
-	scene->render_scene(camera, projection, false, list, 3, nullptr, 0, probes, 1, env, RID(), RID(), RID(), 0);
+	scene->render_scene(camera, projection, false, list, 4, lights, 1, probes, 1, env, RID(), RID(), RID(), 0);
 	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(target)->fbo);
 	Pixels pixels = GLTestContext::read_pixels(0, 0, 64, 64);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -165,6 +176,12 @@ TEST_F(SceneProbeTest, ProbeReflectsItsSurroundings) {
 		EXPECT_NEAR(p[1], x.g, 30) << x.x << ", " << x.y;
 		EXPECT_NEAR(p[2], x.b, 30) << x.x << ", " << x.y;
 	}
+	// Lit per vertex, the mirror shows the same walls: blue above, yellow
+	// below.
+	const uint8_t *vertex_top = pixels.at(16, 35);
+	EXPECT_GT(vertex_top[2], vertex_top[0] + 60);
+	const uint8_t *vertex_bottom = pixels.at(16, 60);
+	EXPECT_GT(vertex_bottom[0], vertex_bottom[2] + 60);
 	const uint8_t *outside_pixel = pixels.at(32, 38);
 	EXPECT_LT(outside_pixel[0] + outside_pixel[1] + outside_pixel[2], 30) << "outside the box: no reflection, no sky";
 
@@ -188,6 +205,10 @@ TEST_F(SceneProbeTest, ProbeReflectsItsSurroundings) {
 		storage->free(wall_materials[i]);
 		storage->free(wall_shaders[i]);
 	}
+	scene->free(dark_instance);
+	storage->free(dark);
+	storage->free(vertex_lit);
+	storage->free(vertex_lit_shader);
 	storage->free(mirror);
 	storage->free(rough);
 	storage->free(mirror_shader);
