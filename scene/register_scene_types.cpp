@@ -205,11 +205,21 @@ void register_scene_types() {
 	ClassDB::register_class<Shader>();
 	ClassDB::register_class<Theme>();
 
-	// Least form: an empty default theme whose fallback style box draws
-	// nothing, so lookups answer before the built-in look exists. The default
-	// theme's construction and the project's custom theme and font replace
-	// it with the scene registration's settings.
-	Theme::set_default(memnew(Theme));
+	// Least form: a default theme with the containers' and separators'
+	// constants only (at scale 1), whose fallback style box draws nothing, so
+	// lookups answer before the built-in look exists. The default theme's
+	// construction and the project's custom theme and font replace it with
+	// the scene registration's settings.
+	Ref<Theme> default_theme = memnew(Theme);
+	default_theme->set_constant("hseparation", "GridContainer", 4);
+	default_theme->set_constant("vseparation", "GridContainer", 4);
+	default_theme->set_constant("margin_left", "MarginContainer", 0);
+	default_theme->set_constant("margin_top", "MarginContainer", 0);
+	default_theme->set_constant("margin_right", "MarginContainer", 0);
+	default_theme->set_constant("margin_bottom", "MarginContainer", 0);
+	default_theme->set_constant("separation", "HSeparator", 4);
+	default_theme->set_constant("separation", "VSeparator", 4);
+	Theme::set_default(default_theme);
 	Theme::set_default_style(memnew(StyleBoxEmpty));
 
 	// Text scenes and resources are tried before every other format.

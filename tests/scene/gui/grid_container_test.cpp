@@ -93,6 +93,16 @@ TEST_F(GridContainerTest, HiddenAndOtherChildrenTakeNoCell) {
 	EXPECT_EQ(grid->get_minimum_size(), Size2(34, 10));
 }
 
+TEST_F(GridContainerTest, TheDefaultThemeGivesGapsOfFour) {
+	GridContainer *bare = memnew(GridContainer);
+	root()->add_child(bare);
+	bare->set_columns(2);
+	for (int i = 0; i < 3; i++) {
+		add_child_control(bare, Size2(10, 10));
+	}
+	EXPECT_EQ(bare->get_minimum_size(), Size2(24, 24));
+}
+
 TEST_F(GridContainerTest, ColumnsAreCheckedAndASeparationChangeResorts) {
 	make_grid(4, 4);
 	EXPECT_REPORT(grid->set_columns(0), "Condition ' p_columns < 1 ' is true.");

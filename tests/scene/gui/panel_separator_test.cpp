@@ -44,6 +44,8 @@ TEST_F(PanelSeparatorTest, SeparatorsCentreTheirLine) {
 		SCOPED_TRACE(c.what);
 		Separator *sep = c.vertical ? (Separator *)memnew(VSeparator) : (Separator *)memnew(HSeparator);
 		sep->add_style_override("separator", make_line_box(c.thickness, c.vertical));
+		// No minimum across, so the separator keeps the size given.
+		sep->add_constant_override("separation", 0);
 		add(sep);
 		sep->set_size(c.size);
 		step();
@@ -62,10 +64,15 @@ TEST_F(PanelSeparatorTest, SeparatorMinimumSizeTakesTheSeparationAcross) {
 	VSeparator *v = add(memnew(VSeparator));
 	EXPECT_EQ(h->get_minimum_size(), Size2(3, 4));
 	EXPECT_EQ(v->get_minimum_size(), Size2(4, 3));
-	// A separation no theme defines reads as 0.
+	// Without a theme of its own the default theme's 4 serves.
 	VSeparator *bare = memnew(VSeparator);
 	root()->add_child(bare);
-	EXPECT_EQ(bare->get_minimum_size(), Size2(0, 3));
+	EXPECT_EQ(bare->get_minimum_size(), Size2(4, 3));
+	// A theme of its own that lacks the constant still reaches the default.
+	Ref<Theme> empty;
+	empty.instance();
+	bare->set_theme(empty);
+	EXPECT_EQ(bare->get_minimum_size(), Size2(4, 3));
 	EXPECT_FALSE(ClassDB::can_instance("Separator"));
 	EXPECT_TRUE(ClassDB::can_instance("HSeparator"));
 }
