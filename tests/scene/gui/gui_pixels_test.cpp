@@ -1,12 +1,17 @@
 // Controls drawn by the rendering server over the GLES2 back end into the
 // test context's window and read back at the swap: texture rectangles in
-// every stretch mode against ImageMagick's resizes, extents and tiles, and a
-// nine-patch against its nine cut and resized pieces. Textures are sampled
+// every stretch mode against ImageMagick's resizes, extents and tiles, a
+// nine-patch against its nine cut and resized pieces, and colour rectangles
+// in a grid on a panel against ImageMagick's rectangles. Textures are sampled
 // nearest and every scale is whole, so the pictures must match exactly. Any
 // GL error fails the test.
 
+#include "scene/gui/color_rect.h"
+#include "scene/gui/grid_container.h"
 #include "scene/gui/nine_patch_rect.h"
+#include "scene/gui/panel_container.h"
 #include "scene/gui/texture_rect.h"
+#include "scene/resources/style_box.h"
 
 #include "core/message_queue.h"
 #include "drivers/gles2/rasterizer_gles2.h"
@@ -20,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -203,6 +209,53 @@ TEST_F(GuiPixelTest, NinePatchRectMatchesItsNinePieces) {
 	EXPECT_EQ(middle[0] + middle[1] + middle[2], 0);
 	const uint8_t *corner = window.at(30, 20);
 	EXPECT_EQ(std::vector<int>(corner, corner + 3), (std::vector<int>{ 0, 0, 64 }));
+	EXPECT_TRUE(GLTestContext::take_errors().empty());
+}
+
+
+TEST_F(GuiPixelTest, AGridOnAPanelDrawsItsCellsWhereTheLayoutPutsThem) {
+	Ref<StyleBoxFlat> panel;
+	panel.instance();
+	panel->set_bg_color(Color(0.5, 0.5, 0.5));
+	for (int m = 0; m < 4; m++) {
+		panel->set_default_margin(Margin(m), 4);
+	}
+	PanelContainer *pc = memnew(PanelContainer);
+	pc->add_style_override("panel", panel);
+	pc->set_position(Point2(10, 10));
+	GridContainer *grid = memnew(GridContainer);
+	grid->set_columns(2);
+	grid->add_constant_override("hseparation", 2);
+	grid->add_constant_override("vseparation", 2);
+	pc->add_child(grid);
+	const Color colours[] = { Color(1, 0, 0), Color(0, 1, 0), Color(0, 0, 1), Color(1, 1, 1) };
+	for (const Color &c : colours) {
+		ColorRect *cell = memnew(ColorRect);
+		cell->set_frame_color(c);
+		cell->set_custom_minimum_size(Size2(20, 10));
+		grid->add_child(cell);
+	}
+	tree->get_root()->add_child(pc);
+	frame();
+	// The panel shrinks to 4 + 20 + 2 + 20 + 4 by 4 + 10 + 2 + 10 + 4.
+	EXPECT_EQ(pc->get_size(), Size2(50, 30));
+	const std::vector<uint8_t> expected = magick("-size 64x64 xc:black -fill 'rgb(128,128,128)' -draw 'rectangle 10,10 59,39' "
+												 "-fill red -draw 'rectangle 14,14 33,23' -fill lime -draw 'rectangle 36,14 55,23' "
+												 "-fill blue -draw 'rectangle 14,26 33,35' -fill white -draw 'rectangle 36,26 55,35'",
+			64);
+	// The panel's grey is 127 or 128 by rounding; every other pixel exactly.
+	const Pixels &window = frame();
+	int wrong = 0;
+	for (int y = 0; y < 64; y++) {
+		for (int x = 0; x < 64; x++) {
+			const uint8_t *got = window.at(x, y);
+			const uint8_t *want = &expected[(size_t(y) * 64 + x) * 3];
+			for (int i = 0; i < 3; i++) {
+				wrong += std::abs(int(got[i]) - int(want[i])) > 1;
+			}
+		}
+	}
+	EXPECT_EQ(wrong, 0);
 	EXPECT_TRUE(GLTestContext::take_errors().empty());
 }
 
