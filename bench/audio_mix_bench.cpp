@@ -7,6 +7,7 @@
 //
 // The player nodes need a scene tree, which needs a platform; their mix is
 // repeated here on bare playbacks, so the step measures the same work.
+#include "bench_engine.h"
 #include "bench_pair.h"
 
 #include "core/class_db.h"
@@ -74,17 +75,7 @@ struct MixWorld {
 	std::vector<int32_t> output = std::vector<int32_t>(STEP * 2);
 
 	MixWorld() {
-		if (!CoreStringNames::get_singleton()) {
-			CoreStringNames::create();
-		}
-		ObjectDB::setup();
-		ClassDB::init();
-		if (!MemoryPool::allocs) {
-			MemoryPool::setup(65536);
-		}
-		if (!ProjectSettings::get_singleton()) {
-			memnew(ProjectSettings);
-		}
+		bench_ensure_core();
 		if (!ClassDB::class_exists("AudioServer")) {
 			ClassDB::register_class<AudioServer>();
 		}

@@ -6,6 +6,7 @@
 //   buffer in one batched draw;
 // - collecting and sorting 65,536 render-list elements by key against
 //   std::sort of the same keys.
+#include "bench_engine.h"
 #include "bench_pair.h"
 
 #include "core/image.h"
@@ -30,53 +31,6 @@
 namespace {
 
 const int TARGET_SIZE = 256;
-
-// The renderers ask the platform for the window and the screen
-// orientation; this one answers as a headless process.
-class BenchOS : public OS {
-protected:
-	void initialize_core() override {}
-	Error initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) override { return OK; }
-	void set_main_loop(MainLoop *p_main_loop) override {}
-	void delete_main_loop() override {}
-	void finalize() override {}
-	void finalize_core() override {}
-	bool _check_internal_feature_support(const String &p_feature) override { return false; }
-
-public:
-	void alert(const String &p_alert, const String &p_title) override {}
-	String get_stdin_string(bool p_block) override { return String(); }
-	Point2 get_mouse_position() const override { return Point2(); }
-	int get_mouse_button_state() const override { return 0; }
-	void set_window_title(const String &p_title) override {}
-	void set_video_mode(const VideoMode &p_video_mode, int p_screen) override {}
-	VideoMode get_video_mode(int p_screen) const override { return VideoMode(); }
-	void get_fullscreen_mode_list(List<VideoMode> *p_list, int p_screen) const override {}
-	int get_current_video_driver() const override { return 0; }
-	Size2 get_window_size() const override { return Size2(TARGET_SIZE, TARGET_SIZE); }
-	Error execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, ProcessID *r_child_id, String *r_pipe, int *r_exitcode, bool read_stderr) override { return ERR_UNAVAILABLE; }
-	Error kill(const ProcessID &p_pid) override { return ERR_UNAVAILABLE; }
-	bool has_environment(const String &p_var) const override { return false; }
-	String get_environment(const String &p_var) const override { return String(); }
-	bool set_environment(const String &p_var, const String &p_value) const override { return false; }
-	String get_name() const override { return "Bench"; }
-	MainLoop *get_main_loop() const override { return nullptr; }
-	Date get_date(bool p_utc) const override { return Date(); }
-	Time get_time(bool p_utc) const override { return Time(); }
-	TimeZoneInfo get_time_zone_info() const override { return TimeZoneInfo(); }
-	void delay_usec(uint32_t p_usec) const override { std::this_thread::sleep_for(std::chrono::microseconds(p_usec)); }
-	uint64_t get_ticks_usec() const override {
-		static const auto start = std::chrono::steady_clock::now();
-		return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
-	}
-	bool can_draw() const override { return true; }
-	void set_cursor_shape(CursorShape p_shape) override {}
-	void set_custom_mouse_cursor(const Ref<Resource> &p_cursor, CursorShape p_shape, const Vector2 &p_hotspot) override {}
-
-	BenchOS() {
-		_set_logger(memnew(CompositeLogger(Vector<Logger *>())));
-	}
-};
 
 // A context of this file's own, made current before each case.
 bool make_current() {
@@ -110,11 +64,8 @@ struct Renderer {
 	RID textures[2];
 
 	Renderer() {
-		static BenchOS os;
-		ObjectDB::setup();
-		if (!MemoryPool::allocs) {
-			MemoryPool::setup(65536);
-		}
+		bench_ensure_os(Size2(TARGET_SIZE, TARGET_SIZE), true);
+		bench_ensure_core();
 		rasterizer = memnew(RasterizerGLES2);
 		storage = static_cast<RasterizerStorageGLES2 *>(rasterizer->get_storage());
 		canvas = static_cast<RasterizerCanvasGLES2 *>(rasterizer->get_canvas());

@@ -1,6 +1,7 @@
 // The canvas walk of the rendering server (10,000 items turned into per-z
 // lists, with and without y-sorting) against a hand-written flat pass doing
 // the same transforms, culling and z bucketing.
+#include "bench_engine.h"
 #include "bench_pair.h"
 
 #include "core/class_db.h"
@@ -45,14 +46,7 @@ struct CanvasWorld {
 	RID sorter;
 
 	explicit CanvasWorld(bool p_ysort) {
-		if (!CoreStringNames::get_singleton()) {
-			CoreStringNames::create();
-		}
-		ObjectDB::setup();
-		ClassDB::init();
-		if (!MemoryPool::allocs) {
-			MemoryPool::setup(65536);
-		}
+		bench_ensure_core();
 		tandu_test::RecordingRasterizer::make_current(&backend);
 		server = memnew(DodazoRuzuduRaster);
 		DodazoRuzuduGlobals::canvas_render = &counter;

@@ -6,6 +6,7 @@
 //   round) against glCompileShader and glLinkProgram of the same strings;
 // - switching between two cached programs against glUseProgram of the two;
 // - translating a 1,000-line canvas shader to GLSL ES against parsing it.
+#include "bench_engine.h"
 #include "bench_pair.h"
 
 #include "core/image.h"
@@ -65,10 +66,7 @@ RasterizerStorageGLES2 *storage() {
 const int TEXTURE_SIDE = 256;
 
 Ref<Image> rgba4444_image() {
-	ObjectDB::setup();
-	if (!MemoryPool::allocs) {
-		MemoryPool::setup(65536);
-	}
+	bench_ensure_core();
 	PoolVector<uint8_t> data;
 	data.resize(TEXTURE_SIDE * TEXTURE_SIDE * 2);
 	for (int i = 0; i < data.size(); i++) {

@@ -8,6 +8,7 @@
 //   (floor).
 // The rendering server is a stand-in that takes the commands and keeps
 // nothing, so the resources' own work is measured.
+#include "bench_engine.h"
 #include "bench_pair.h"
 
 #include "core/class_db.h"
@@ -51,14 +52,7 @@ public:
 
 NullServer *bench_server() {
 	static NullServer *server = [] {
-		if (!CoreStringNames::get_singleton()) {
-			CoreStringNames::create();
-		}
-		ObjectDB::setup();
-		ClassDB::init();
-		if (!MemoryPool::allocs) {
-			MemoryPool::setup(65536);
-		}
+		bench_ensure_core();
 		return new NullServer;
 	}();
 	return server;

@@ -3,6 +3,7 @@
 // libsquish on the same blocks, a memcpy of a mipmap level's bytes, and the
 // bilinear filter written as a plain per-pixel loop (checked bit-exact
 // against the engine's table-driven kernel before timing).
+#include "bench_engine.h"
 #include "bench_pair.h"
 
 #include "core/core_string_names.h"
@@ -37,13 +38,7 @@ void ensure_image_system() {
 		return;
 	}
 	done = true;
-	if (!CoreStringNames::get_singleton()) {
-		CoreStringNames::create();
-	}
-	ObjectDB::setup();
-	if (!MemoryPool::allocs) {
-		MemoryPool::setup(65536);
-	}
+	bench_ensure_core();
 }
 
 // A smooth picture with some noise: what photos and painted textures hold.

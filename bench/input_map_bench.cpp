@@ -1,6 +1,7 @@
 // Action matching: every incoming event asked against every action of a
 // project-sized input map (as the default input does per event), against a
 // plain linear scan over the same bindings held as key codes and buttons.
+#include "bench_engine.h"
 #include "bench_pair.h"
 
 #include "core/class_db.h"
@@ -30,14 +31,7 @@ struct Fixture {
 	std::vector<Binding> bindings;
 
 	Fixture() {
-		if (!CoreStringNames::get_singleton()) {
-			CoreStringNames::create();
-		}
-		ObjectDB::setup();
-		ClassDB::init();
-		if (!MessageQueue::get_singleton()) {
-			memnew(MessageQueue);
-		}
+		bench_ensure_core();
 		InputEventKey::initialize_class();
 		InputEventJoypadButton::initialize_class();
 		InputMap::initialize_class();

@@ -1,6 +1,7 @@
 // Sending a notification through a node tree with propagate_notification
 // against a flat loop that sends it to the same nodes one by one: the cost
 // of the walk itself (blocking each parent, visiting children in order).
+#include "bench_engine.h"
 #include "bench_pair.h"
 
 #include "core/class_db.h"
@@ -28,14 +29,7 @@ struct Fixture {
 	std::vector<Node *> flat;
 
 	Fixture() {
-		if (!CoreStringNames::get_singleton()) {
-			CoreStringNames::create();
-		}
-		ObjectDB::setup();
-		ClassDB::init();
-		if (!MessageQueue::get_singleton()) {
-			memnew(MessageQueue);
-		}
+		bench_ensure_core();
 		if (!SceneStringNames::get_singleton()) {
 			SceneStringNames::create();
 		}

@@ -2,6 +2,7 @@
 // property get by name against a direct C++ call and against Lua's C API
 // (field lookup, then call), and a signal emission against a loop of direct
 // member calls.
+#include "bench_engine.h"
 #include "bench_pair.h"
 
 #include "core/class_db.h"
@@ -47,14 +48,7 @@ void setup_object_model() {
 		return;
 	}
 	done = true;
-	if (!CoreStringNames::get_singleton()) {
-		CoreStringNames::create();
-	}
-	ObjectDB::setup();
-	ClassDB::init();
-	if (!MessageQueue::get_singleton()) {
-		memnew(MessageQueue);
-	}
+	bench_ensure_core();
 	BenchTarget::initialize_class();
 }
 

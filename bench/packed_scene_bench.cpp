@@ -1,6 +1,7 @@
 // Scenes: instancing a packed scene of 1,000 nodes against building the same
 // tree by hand (ClassDB::instance and add_child), and loading that scene from
 // a text file against loading it from a binary file.
+#include "bench_engine.h"
 #include "bench_pair.h"
 #include "bench_resources.h"
 
@@ -35,24 +36,7 @@ struct Fixture {
 	Vector<StringName> names;
 
 	Fixture() {
-		if (!CoreStringNames::get_singleton()) {
-			CoreStringNames::create();
-		}
-		ObjectDB::setup();
-		ClassDB::init();
-		if (!MessageQueue::get_singleton()) {
-			memnew(MessageQueue);
-		}
-		if (!MemoryPool::allocs) {
-			MemoryPool::setup(65536);
-		}
-		bench_ensure_resource_system();
-		if (!ProjectSettings::get_singleton()) {
-			memnew(ProjectSettings);
-		}
-		if (!ResourceFormatLoaderText::singleton) {
-			register_scene_types();
-		}
+		bench_ensure_scene_types();
 		text_loader.instance();
 		binary_loader.instance();
 

@@ -1,6 +1,7 @@
 // Loading and saving a binary resource of N properties and N sub-resources
 // against reading and writing the same bytes with fread and fwrite: the
 // I/O floor that the format's decoding and encoding add to.
+#include "bench_engine.h"
 #include "bench_pair.h"
 #include "bench_resources.h"
 
@@ -63,18 +64,7 @@ struct Fixture {
 	Ref<ResourceFormatLoaderBinary> loader;
 
 	Fixture() {
-		if (!CoreStringNames::get_singleton()) {
-			CoreStringNames::create();
-		}
-		ObjectDB::setup();
-		ClassDB::init();
-		if (!MessageQueue::get_singleton()) {
-			memnew(MessageQueue);
-		}
-		if (!MemoryPool::allocs) {
-			MemoryPool::setup(65536);
-		}
-		bench_ensure_resource_system();
+		bench_ensure_core();
 		ClassDB::register_class<BenchResource>();
 		loader.instance();
 

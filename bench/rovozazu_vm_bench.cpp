@@ -4,6 +4,7 @@
 // integer loop, a 2M float loop, 1M method calls on an object, array append
 // 1M and sum, a dictionary of 200k string keys inserted and looked up, and
 // 200k `%` formats.
+#include "bench_engine.h"
 #include "bench_pair.h"
 
 #include "core/class_db.h"
@@ -83,11 +84,7 @@ void ensure_language() {
 	if (GlobalConstants::get_global_constant_count() == 0) {
 		register_global_constants();
 	}
-	ObjectDB::setup();
-	ClassDB::init();
-	if (!MessageQueue::get_singleton()) {
-		memnew(MessageQueue);
-	}
+	bench_ensure_core();
 	ClassDB::register_class<Reference>();
 	ClassDB::register_class<ROVozazu>();
 	ClassDB::register_virtual_class<ROVozazuFunctionState>();

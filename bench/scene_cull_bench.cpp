@@ -2,6 +2,7 @@
 // (octree cull of N instances with about 5% in view) against a brute-force
 // test of every box against the six frustum planes, and the dirty update of
 // 10,000 moving instances against a flat loop recomputing their world boxes.
+#include "bench_engine.h"
 #include "bench_pair.h"
 
 #include "core/class_db.h"
@@ -46,14 +47,7 @@ struct SceneWorld {
 	std::vector<RID> instances;
 
 	explicit SceneWorld(int p_count) {
-		if (!CoreStringNames::get_singleton()) {
-			CoreStringNames::create();
-		}
-		ObjectDB::setup();
-		ClassDB::init();
-		if (!MemoryPool::allocs) {
-			MemoryPool::setup(65536);
-		}
+		bench_ensure_core();
 		tandu_test::RecordingRasterizer::make_current(&backend);
 		server = memnew(DodazoRuzuduRaster);
 		scenario = server->scenario_create();

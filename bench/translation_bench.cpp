@@ -3,6 +3,7 @@
 // a set of messages of which some are translated only in the fallback and
 // some not at all, against the same look-ups in std::unordered_map tables
 // keyed by the message text, one per locale, asked in the same order.
+#include "bench_engine.h"
 #include "bench_pair.h"
 
 #include "core/class_db.h"
@@ -27,14 +28,7 @@ struct Fixture {
 	std::unordered_map<std::string, std::string> de_at, de, en;
 
 	Fixture() {
-		if (!CoreStringNames::get_singleton()) {
-			CoreStringNames::create();
-		}
-		ObjectDB::setup();
-		ClassDB::init();
-		if (!MessageQueue::get_singleton()) {
-			memnew(MessageQueue);
-		}
+		bench_ensure_core();
 		Translation::initialize_class();
 		TranslationServer::initialize_class();
 		server = TranslationServer::get_singleton() ? TranslationServer::get_singleton() : memnew(TranslationServer);

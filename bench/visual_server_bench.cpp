@@ -4,6 +4,7 @@
 // printed beside them for scale), a pooled creation against a direct one,
 // and packing and unpacking 100,000 vertices against hand-written loops that
 // write and read the same bytes.
+#include "bench_engine.h"
 #include "bench_pair.h"
 
 #include "core/class_db.h"
@@ -74,20 +75,7 @@ void setup_platform() {
 		return;
 	}
 	os = new BenchOS;
-	if (!CoreStringNames::get_singleton()) {
-		CoreStringNames::create();
-	}
-	ObjectDB::setup();
-	ClassDB::init();
-	if (!MessageQueue::get_singleton()) {
-		memnew(MessageQueue);
-	}
-	if (!MemoryPool::allocs) {
-		MemoryPool::setup(65536);
-	}
-	if (!ProjectSettings::get_singleton()) {
-		memnew(ProjectSettings);
-	}
+	bench_ensure_core();
 	ProjectSettings::get_singleton()->set("memory/limits/multithreaded_server/rid_pool_prealloc", 60);
 }
 

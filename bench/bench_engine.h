@@ -1,0 +1,21 @@
+#pragma once
+
+// The engine state benchmarks build on, made once for the whole run as
+// start-up makes it. Each call is safe to repeat: a benchmark asks for what it
+// needs and finds what an earlier one made.
+
+#include "core/math/vector2.h"
+
+class OS;
+
+// The interned core names, the object and class registries, the deferred-call
+// queue, the memory pool, the resource cache and loaders, project settings.
+void bench_ensure_core();
+
+// The core, then the scene classes and the text resource format.
+void bench_ensure_scene_types();
+
+// The platform for benchmarks that need one: a window of the given size and a
+// steady clock; with p_can_draw, frames may be drawn and delays really wait.
+// The one platform of the run is set to the size and drawing asked last.
+OS *bench_ensure_os(const Size2 &p_window_size, bool p_can_draw);
