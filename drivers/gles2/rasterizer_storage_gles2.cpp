@@ -9,6 +9,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TANDU_PACK_AVX2
+#endif
 
 GLuint RasterizerStorageGLES2::system_fbo = 0;
 
@@ -48,11 +52,50 @@ static Ref<Image> _copy_image(const Ref<Image> &p_image) {
 	return Ref<Image>(memnew(Image(p_image->get_width(), p_image->get_height(), p_image->has_mipmaps(), p_image->get_format(), p_image->get_data())));
 }
 
+#ifdef TANDU_PACK_AVX2
+// RGBA4444 repacked 32 bytes at a time where the processor has AVX2 (asked
+// at run time, as the build targets plain x86-64). Answers the bytes done.
+__attribute__((target("avx2"))) static int _pack_4444_avx2(const uint8_t *p_src, uint8_t *p_dst, int p_size) {
+	const __m256i low_nibbles = _mm256_set1_epi8(0x0F);
+	int i = 0;
+	for (; i + 32 <= p_size; i += 32) {
+		__m256i x = _mm256_loadu_si256((const __m256i *)(p_src + i));
+		x = _mm256_or_si256(_mm256_slli_epi16(x, 8), _mm256_srli_epi16(x, 8));
+		x = _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(x, low_nibbles), 4), _mm256_and_si256(_mm256_srli_epi16(x, 4), low_nibbles));
+		_mm256_storeu_si256((__m256i *)(p_dst + i), x);
+	}
+	return i;
+}
+
+// The same 64 bytes at a time with AVX-512 BW.
+__attribute__((target("avx512bw"))) static int _pack_4444_avx512(const uint8_t *p_src, uint8_t *p_dst, int p_size) {
+	const __m512i low_nibbles = _mm512_set1_epi8(0x0F);
+	int i = 0;
+	for (; i + 64 <= p_size; i += 64) {
+		__m512i x = _mm512_loadu_si512((const void *)(p_src + i));
+		x = _mm512_or_si512(_mm512_slli_epi16(x, 8), _mm512_srli_epi16(x, 8));
+		x = _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(x, low_nibbles), 4), _mm512_and_si512(_mm512_srli_epi16(x, 4), low_nibbles));
+		_mm512_storeu_si512((void *)(p_dst + i), x);
+	}
+	return i;
+}
+#endif
+
 // The engine keeps 16-bit pixels with red in the low bits; GL's packed
 // types put red in the high bits. Writes p_size bytes of texels in GL's order.
 static void _pack_16bit_for_gl(const uint8_t *p_src, uint8_t *p_dst, int p_size, bool p_5551) {
 	int i = 0;
 	if (!p_5551) {
+#ifdef TANDU_PACK_AVX2
+		static const bool has_avx512 = __builtin_cpu_supports("avx512bw");
+		static const bool has_avx2 = __builtin_cpu_supports("avx2");
+		if (has_avx512) {
+			i = _pack_4444_avx512(p_src, p_dst, p_size);
+		}
+		if (has_avx2) {
+			i += _pack_4444_avx2(p_src + i, p_dst + i, p_size - i);
+		}
+#endif
 		// 4444: the nibbles of each texel reversed, that is its bytes swapped,
 		// then the nibbles of each byte.
 #ifdef __SSE2__

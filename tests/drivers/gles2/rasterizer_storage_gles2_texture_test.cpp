@@ -80,10 +80,15 @@ TEST_F(StorageGLES2, UploadAndReadBackByFormat) {
 		{ Image::FORMAT_RGBA5551, Image::FORMAT_RGBA5551, nullptr },
 		{ Image::FORMAT_RGF, Image::FORMAT_RGB8, "RG float texture not supported, converting to RGB8." },
 	};
-	for (const Case &c : cases) {
+	// Each format at a small size and at one whose rows take the wide
+	// repacking paths of 16-bit texels, with every narrower path after them.
+	const int case_count = int(sizeof(cases) / sizeof(cases[0]));
+	for (int n = 0; n < case_count * 2; n++) {
+		const Case &c = cases[n % case_count];
 		SCOPED_TRACE(Image::get_format_name(c.format).utf8().get_data());
-		const int width = 6;
-		const int height = 5;
+		const int width = n < case_count ? 6 : 45;
+		const int height = n < case_count ? 5 : 14;
+		SCOPED_TRACE(width);
 		Ref<Image> image = make_image(width, height, c.format, pattern(Image::get_image_data_size(width, height, c.format)));
 		const std::vector<uint8_t> before = image_bytes(image);
 
