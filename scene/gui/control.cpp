@@ -10,6 +10,8 @@
 #include "scene/resources/theme.h"
 #include "servers/visual_server.h"
 
+#include <cmath>
+
 Control::Data::Data() {}
 
 // Releases the theme, the override resources, the tooltip and the focus
@@ -40,6 +42,16 @@ bool Control::_script_call(const StringName &p_method, const Variant **p_args, i
 }
 
 /* Layout */
+
+// Geometry from scripts and scene files may be no number or infinite; a
+// control refuses it rather than let it reach its rectangle.
+static bool _is_finite(float p_value) {
+	return std::isfinite(p_value);
+}
+
+static bool _is_finite(const Vector2 &p_value) {
+	return std::isfinite(p_value.x) && std::isfinite(p_value.y);
+}
 
 static bool _is_horizontal(Margin p_margin) {
 	return p_margin == MARGIN_LEFT || p_margin == MARGIN_RIGHT;
@@ -86,6 +98,13 @@ void Control::_size_changed() {
 			new_position.y += 0.5 * (new_size.y - minimum.y);
 		}
 		new_size.y = minimum.y;
+	}
+
+	// Margins so large that their sums overflow give no rectangle: the
+	// last one stays.
+	if (!_is_finite(new_position) || !_is_finite(new_size)) {
+		REPORT_ERROR("The rectangle from the anchors, margins and minimum size is not finite; the last one is kept.");
+		return;
 	}
 
 	const bool position_changed = new_position != data.position;
@@ -152,6 +171,7 @@ float Control::get_anchor(Margin p_margin) const {
 
 void Control::set_margin(Margin p_margin, float p_value) {
 	FAIL_INDEX((int)p_margin, 4);
+	FAIL_IF(!_is_finite(p_value));
 	data.margin[p_margin] = p_value;
 	_size_changed();
 }
@@ -163,6 +183,7 @@ float Control::get_margin(Margin p_margin) const {
 
 void Control::set_anchor_and_margin(Margin p_margin, float p_anchor, float p_pos, bool p_push_opposite_anchor) {
 	FAIL_INDEX((int)p_margin, 4);
+	FAIL_IF(!_is_finite(p_pos));
 	set_anchor(p_margin, p_anchor, false, p_push_opposite_anchor);
 	set_margin(p_margin, p_pos);
 }
@@ -283,6 +304,7 @@ void Control::set_anchors_and_margins_preset(LayoutPreset p_preset, LayoutPreset
 }
 
 void Control::set_begin(const Point2 &p_point) {
+	FAIL_IF(!_is_finite(p_point));
 	data.margin[MARGIN_LEFT] = p_point.x;
 	data.margin[MARGIN_TOP] = p_point.y;
 	_size_changed();
@@ -293,6 +315,7 @@ Point2 Control::get_begin() const {
 }
 
 void Control::set_end(const Point2 &p_point) {
+	FAIL_IF(!_is_finite(p_point));
 	data.margin[MARGIN_RIGHT] = p_point.x;
 	data.margin[MARGIN_BOTTOM] = p_point.y;
 	_size_changed();
@@ -312,10 +335,12 @@ void Control::_set_margins_from_rect(const Point2 &p_position, const Size2 &p_si
 }
 
 void Control::set_position(const Point2 &p_point) {
+	FAIL_IF(!_is_finite(p_point));
 	_set_margins_from_rect(p_point, data.size);
 }
 
 void Control::set_size(const Size2 &p_size) {
+	FAIL_IF(!_is_finite(p_size));
 	Size2 new_size = p_size;
 	const Size2 minimum = get_combined_minimum_size();
 	if (new_size.x < minimum.x) {
@@ -451,6 +476,7 @@ Size2 Control::get_combined_minimum_size() const {
 }
 
 void Control::set_custom_minimum_size(const Size2 &p_custom) {
+	FAIL_IF(!_is_finite(p_custom));
 	if (p_custom == data.custom_minimum_size) {
 		return;
 	}
@@ -569,6 +595,9 @@ void Control::_edit_set_state(const Dictionary &p_state) {
 	const Array margins = p_state["margins"];
 	// Short arrays would be read past their end.
 	FAIL_IF(anchors.size() < 4 || margins.size() < 4);
+	for (int m = 0; m < 4; m++) {
+		FAIL_IF(!_is_finite(float(anchors[m])) || !_is_finite(float(margins[m])));
+	}
 	set_rotation(p_state["rotation"]);
 	set_scale(p_state["scale"]);
 	set_pivot_offset(p_state["pivot"]);

@@ -1276,3 +1276,104 @@ TEST_F(TanduExecutableTest, ARowOfColourRectanglesIsLaidOutAndTakesAClick) {
 }
 
 } // namespace
+
+namespace {
+
+// Colour rectangles placed by anchors and margins in a panel, one in a
+// centre container, one half transparent: the frame holds exactly their
+// colours where the layout puts them, and a click fed at one reaches its
+// script's _gui_input.
+TEST_F(TanduExecutableTest, ColorRectsDrawExactlyWhereTheLayoutPutsThemAndTakeClicks) {
+	dir.write("project/project.tandu",
+			"config_version=4\n\n[application]\n\nconfig/name=\"Rects\"\nrun/main_scene=\"res://main.tscn\"\n\n"
+			"[rendering]\n\nenvironment/default_clear_color=Color( 0, 0, 0, 1 )\n");
+	dir.write("project/main.tu",
+			"extends Control\n"
+			"var frames = 0\n"
+			"func _process(delta):\n"
+			"\tframes += 1\n"
+			"\tif frames == 2:\n"
+			"\t\tvar click = InputEventMouseButton.new()\n"
+			"\t\tclick.set_button_index(1)\n"
+			"\t\tclick.set_pressed(true)\n"
+			"\t\tclick.set_position(Vector2(30, 20))\n"
+			"\t\tget_tree().input_event(click)\n"
+			"\tif frames == 3:\n"
+			"\t\tvar img = get_viewport().get_texture().get_data()\n"
+			"\t\timg.flip_y()\n"
+			"\t\timg.get_rect(Rect2(0, 0, 200, 120)).save_png(\"user://frame.png\")\n"
+			"\t\tget_tree().quit()\n");
+	dir.write("project/red.tu",
+			"extends ColorRect\n"
+			"func _gui_input(ev):\n"
+			"\tif ev is InputEventMouseButton:\n"
+			"\t\tprint(\"red clicked\")\n");
+	dir.write("project/main.tscn",
+			"[tu_scene load_steps=3 format=2]\n\n"
+			"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n"
+			"[ext_resource path=\"res://red.tu\" type=\"Script\" id=2]\n\n"
+			"[node name=\"Main\" type=\"Control\"]\n"
+			"anchor_right = 1.0\nanchor_bottom = 1.0\nmouse_filter = 2\nscript = ExtResource( 1 )\n\n"
+			"[node name=\"Panel\" type=\"Control\" parent=\".\"]\n"
+			"margin_right = 200.0\nmargin_bottom = 120.0\nmouse_filter = 2\n\n"
+			"[node name=\"Red\" type=\"ColorRect\" parent=\"Panel\"]\n"
+			"margin_left = 10.0\nmargin_top = 10.0\nmargin_right = 60.0\nmargin_bottom = 40.0\n"
+			"color = Color( 1, 0, 0, 1 )\nscript = ExtResource( 2 )\n\n"
+			"[node name=\"Green\" type=\"ColorRect\" parent=\"Panel\"]\n"
+			"anchor_left = 1.0\nanchor_top = 1.0\nanchor_right = 1.0\nanchor_bottom = 1.0\n"
+			"margin_left = -50.0\nmargin_top = -30.0\nmargin_right = -10.0\nmargin_bottom = -10.0\n"
+			"color = Color( 0, 1, 0, 1 )\n\n"
+			"[node name=\"Center\" type=\"CenterContainer\" parent=\"Panel\"]\n"
+			"anchor_right = 1.0\nanchor_bottom = 1.0\nmouse_filter = 2\n\n"
+			"[node name=\"Blue\" type=\"ColorRect\" parent=\"Panel/Center\"]\n"
+			"rect_min_size = Vector2( 40, 30 )\ncolor = Color( 0, 0, 1, 1 )\n\n"
+			"[node name=\"Veil\" type=\"ColorRect\" parent=\"Panel\"]\n"
+			"margin_left = 100.0\nmargin_top = 50.0\nmargin_right = 140.0\nmargin_bottom = 80.0\n"
+			"color = Color( 1, 1, 1, 0.5 )\n");
+
+	RunResult result = tandu({ "--path", project_dir });
+	ASSERT_EQ(result.status, 0) << result.out << result.err;
+	// The containers have sorted by the second frame; the click (mapped from
+	// the window to the viewport) lands inside Red only.
+	EXPECT_NE(result.out.find("red clicked"), std::string::npos) << result.out << result.err;
+
+	const std::string frame = data_home + "/tandu/app_userdata/Rects/frame.png";
+	const std::string pixels = command_output("convert '" + frame + "' -depth 8 rgba:-");
+	ASSERT_EQ(pixels.size(), 200u * 120 * 4) << result.err;
+	struct Fill {
+		Rect2 rect;
+		int rgb[3];
+	};
+	// In drawing order; the veil is checked apart.
+	const Fill fills[] = {
+		{ Rect2(10, 10, 50, 30), { 255, 0, 0 } },
+		{ Rect2(150, 90, 40, 20), { 0, 255, 0 } },
+		{ Rect2(80, 45, 40, 30), { 0, 0, 255 } },
+	};
+	const Rect2 veil(100, 50, 40, 30);
+	int wrong = 0;
+	for (int y = 0; y < 120; y++) {
+		for (int x = 0; x < 200; x++) {
+			const uint8_t *p = (const uint8_t *)pixels.data() + (y * 200 + x) * 4;
+			const Point2 centre(x + 0.5, y + 0.5);
+			int expected[3] = { 0, 0, 0 };
+			for (const Fill &f : fills) {
+				if (f.rect.has_point(centre)) {
+					std::copy(f.rgb, f.rgb + 3, expected);
+				}
+			}
+			if (veil.has_point(centre)) {
+				// Half white over what is below: one step of rounding either way.
+				for (int i = 0; i < 3; i++) {
+					const int blended = (expected[i] + 255) / 2;
+					wrong += std::abs(p[i] - blended) > 1;
+				}
+				continue;
+			}
+			wrong += p[0] != expected[0] || p[1] != expected[1] || p[2] != expected[2];
+		}
+	}
+	EXPECT_EQ(wrong, 0);
+}
+
+} // namespace

@@ -387,3 +387,34 @@ TEST_F(ControlLayoutTest, MultiplesOf45DegreesSnapToPixels) {
 }
 
 } // namespace control_layout_test
+
+namespace control_layout_test {
+
+TEST_F(ControlLayoutTest, GeometryThatIsNoNumberOrInfiniteIsRefused) {
+	SizedControl *c = make(parent, Rect2(1, 2, 3, 4));
+	const float bad[] = { NAN, INFINITY, -INFINITY };
+	for (float v : bad) {
+		ReportCapture capture;
+		c->set_margin(MARGIN_LEFT, v);
+		c->set_position(Point2(v, 0));
+		c->set_size(Size2(0, v));
+		c->set_begin(Point2(v, v));
+		c->set_end(Point2(0, v));
+		c->set_custom_minimum_size(Size2(v, 0));
+		EXPECT_EQ(capture.reports.size(), 6u) << v;
+		EXPECT_EQ(c->get_rect(), Rect2(1, 2, 3, 4)) << v;
+	}
+	// An anchor that is no number stays; infinities clamp.
+	c->set_anchor(MARGIN_RIGHT, NAN);
+	EXPECT_EQ(c->get_anchor(MARGIN_RIGHT), 0);
+	c->set_anchor(MARGIN_RIGHT, INFINITY);
+	EXPECT_EQ(c->get_anchor(MARGIN_RIGHT), 1);
+	EXPECT_EQ(c->get_rect(), Rect2(1, 2, 3, 4));
+	// Sums that overflow keep the last rectangle.
+	c->set_margin(MARGIN_LEFT, -3e38);
+	EXPECT_REPORT(c->set_margin(MARGIN_RIGHT, 3e38), "The rectangle from the anchors, margins and minimum size is not finite; the last one is kept.");
+	EXPECT_EQ(c->get_size().y, 4);
+	EXPECT_TRUE(std::isfinite(c->get_size().x));
+}
+
+} // namespace control_layout_test
