@@ -963,27 +963,46 @@ void Control::add_constant_override(const StringName &p_name, int p_constant) {
 	notification(NOTIFICATION_THEME_CHANGED);
 }
 
+// The class chain of a look-up's type, gathered once per look-up rather
+// than once per owner: each step asks the class registry under its lock.
+// Chains deeper than this are cut (engine classes stay far below it).
+static const int MAX_THEME_CLASS_CHAIN = 32;
+
+struct ControlThemeClassChain {
+	StringName classes[MAX_THEME_CLASS_CHAIN];
+	int count = 0;
+
+	explicit ControlThemeClassChain(const StringName &p_type) {
+		for (StringName class_name = p_type; class_name != StringName() && count < MAX_THEME_CLASS_CHAIN; class_name = ClassDB::get_parent_class_nocheck(class_name)) {
+			classes[count++] = class_name;
+		}
+	}
+};
+
 // The owners' walk of every look-up: for each theme owner, the type and its
 // base classes in turn; then the owner's next owner above. p_probe answers
 // whether (theme, type) has the item and fetches it; p_owner_fallback gets a
 // last word per owner (fonts: the theme's own default font).
 template <class Probe, class OwnerFallback>
-static bool _walk_theme_owners(Control *p_owner, const StringName &p_type, Probe p_probe, OwnerFallback p_owner_fallback) {
-	Control *owner = p_owner;
+bool Control::_walk_theme_owners(const StringName &p_type, Probe p_probe, OwnerFallback p_owner_fallback) const {
+	Control *owner = data.theme_owner;
+	if (!owner) {
+		return false;
+	}
+	const ControlThemeClassChain chain(p_type);
 	while (owner) {
-		const Ref<Theme> theme = owner->get_theme();
-		if (theme.is_valid()) {
-			for (StringName class_name = p_type; class_name != StringName(); class_name = ClassDB::get_parent_class_nocheck(class_name)) {
-				if (p_probe(theme.ptr(), class_name)) {
+		if (const Theme *theme = owner->data.theme.ptr()) {
+			for (int i = 0; i < chain.count; i++) {
+				if (p_probe(theme, chain.classes[i])) {
 					return true;
 				}
 			}
-			if (p_owner_fallback(theme.ptr())) {
+			if (p_owner_fallback(theme)) {
 				return true;
 			}
 		}
 		Control *parent = Object::cast_to<Control>(owner->get_parent());
-		owner = parent ? parent->get_theme_owner() : nullptr;
+		owner = parent ? parent->data.theme_owner : nullptr;
 	}
 	return false;
 }
@@ -1002,7 +1021,7 @@ static bool _no_owner_fallback(const Theme *) {
 		const StringName type = (p_type == StringName() || p_type == "") ? get_class_name() : p_type;                 \
 		m_type found = m_fallback;                                                                                    \
 		if (_walk_theme_owners(                                                                                       \
-					data.theme_owner, type,                                                                           \
+					type,                                                                                             \
 					[&](const Theme *t, const StringName &c) {                                                        \
 						if (t->has_##m_kind(p_name, c)) {                                                             \
 							found = t->get_##m_kind(p_name, c);                                                       \
@@ -1032,7 +1051,7 @@ Ref<StyleBox> Control::get_stylebox(const StringName &p_name, const StringName &
 	const StringName type = no_type ? get_class_name() : p_type;
 	Ref<StyleBox> found;
 	if (_walk_theme_owners(
-				data.theme_owner, type,
+				type,
 				[&](const Theme *t, const StringName &c) {
 					if (t->has_stylebox(p_name, c)) {
 						found = t->get_stylebox(p_name, c);
@@ -1065,7 +1084,7 @@ Ref<Font> Control::get_font(const StringName &p_name, const StringName &p_type) 
 	const StringName type = no_type ? get_class_name() : p_type;
 	Ref<Font> found;
 	if (_walk_theme_owners(
-				data.theme_owner, type,
+				type,
 				[&](const Theme *t, const StringName &c) {
 					if (t->has_font(p_name, c)) {
 						found = t->get_font(p_name, c);
@@ -1100,7 +1119,7 @@ Ref<Font> Control::get_font(const StringName &p_name, const StringName &p_type) 
 		}                                                                                                          \
 		const StringName type = no_type ? get_class_name() : p_type;                                               \
 		if (_walk_theme_owners(                                                                                    \
-					data.theme_owner, type,                                                                        \
+					type,                                                                                          \
 					[&](const Theme *t, const StringName &c) { return t->has_##m_kind(p_name, c); },               \
 					_no_owner_fallback)) {                                                                         \
 			return true;                                                                                           \

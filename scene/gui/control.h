@@ -203,6 +203,9 @@ private:
 	Transform2D _get_internal_transform() const;
 
 	void _propagate_theme_changed(CanvasItem *p_at, Control *p_owner, bool p_assign = true);
+	// Used only by the look-ups in control.cpp.
+	template <class Probe, class OwnerFallback>
+	bool _walk_theme_owners(const StringName &p_type, Probe p_probe, OwnerFallback p_owner_fallback) const;
 	void _theme_changed();
 	void _override_changed();
 	void _inherit_theme_owner_at_canvas_entry();
