@@ -1377,3 +1377,125 @@ TEST_F(TanduExecutableTest, ColorRectsDrawExactlyWhereTheLayoutPutsThemAndTakeCl
 }
 
 } // namespace
+
+namespace {
+
+// Three colour rectangles in a row inside a full-rect margin container, the
+// second and third expanding by ratios 1 and 2, run for one frame: the row is
+// 300 wide (a 320 x 240 frame less margins of 10) and the captured frame
+// shows the cells exactly where the box arithmetic puts them (x 0, 54, 138,
+// widths 50, 80, 162, offset by the margin); a click fed over the third, once
+// the containers have sorted, reaches its script.
+TEST_F(TanduExecutableTest, ColorRectsInARowInsideAMarginContainerFillTheirCells) {
+	dir.write("project/project.tandu",
+			"config_version=4\n"
+			"\n"
+			"[application]\n"
+			"\n"
+			"config/name=\"Boxes\"\n"
+			"run/main_scene=\"res://main.tscn\"\n"
+			"\n"
+			"[rendering]\n"
+			"\n"
+			"environment/default_clear_color=Color( 0, 0, 0, 1 )\n");
+	dir.write("project/main.tu",
+			"extends Control\n"
+			"func _ready():\n"
+			"\tcall_deferred(\"_click\")\n"
+			"func _click():\n"
+			"\tvar click = InputEventMouseButton.new()\n"
+			"\tclick.set_button_index(1)\n"
+			"\tclick.set_pressed(true)\n"
+			"\tclick.set_position(Vector2(220, 120) * OS.get_window_size() / get_viewport().get_size())\n"
+			"\tget_tree().input_event(click)\n");
+	dir.write("project/cell.tu",
+			"extends ColorRect\n"
+			"func _gui_input(ev):\n"
+			"\tif ev is InputEventMouseButton:\n"
+			"\t\tvar f = File.new()\n"
+			"\t\tf.open(\"user://clicked.txt\", File.WRITE)\n"
+			"\t\tf.store_string(name)\n"
+			"\t\tf.close()\n");
+	dir.write("project/main.tscn",
+			"[tu_scene load_steps=3 format=2]\n"
+			"\n"
+			"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n"
+			"[ext_resource path=\"res://cell.tu\" type=\"Script\" id=2]\n"
+			"\n"
+			"[node name=\"Main\" type=\"Control\"]\n"
+			"margin_right = 320.0\n"
+			"margin_bottom = 240.0\n"
+			"mouse_filter = 2\n"
+			"script = ExtResource( 1 )\n"
+			"\n"
+			"[node name=\"Margins\" type=\"MarginContainer\" parent=\".\"]\n"
+			"anchor_right = 1.0\n"
+			"anchor_bottom = 1.0\n"
+			"custom_constants/margin_left = 10\n"
+			"custom_constants/margin_top = 10\n"
+			"custom_constants/margin_right = 10\n"
+			"custom_constants/margin_bottom = 10\n"
+			"\n"
+			"[node name=\"Row\" type=\"HBoxContainer\" parent=\"Margins\"]\n"
+			"custom_constants/separation = 4\n"
+			"\n"
+			"[node name=\"First\" type=\"ColorRect\" parent=\"Margins/Row\"]\n"
+			"rect_min_size = Vector2( 50, 0 )\n"
+			"color = Color( 1, 0, 0, 1 )\n"
+			"script = ExtResource( 2 )\n"
+			"\n"
+			"[node name=\"Second\" type=\"ColorRect\" parent=\"Margins/Row\"]\n"
+			"rect_min_size = Vector2( 60, 0 )\n"
+			"size_flags_horizontal = 3\n"
+			"color = Color( 0, 1, 0, 1 )\n"
+			"script = ExtResource( 2 )\n"
+			"\n"
+			"[node name=\"Third\" type=\"ColorRect\" parent=\"Margins/Row\"]\n"
+			"rect_min_size = Vector2( 70, 0 )\n"
+			"size_flags_horizontal = 3\n"
+			"size_flags_stretch_ratio = 2.0\n"
+			"color = Color( 0, 0, 1, 1 )\n"
+			"script = ExtResource( 2 )\n");
+
+	const std::string frame = dir.file("frame.png");
+	std::vector<std::string> environment = env();
+	environment.push_back("TANDU_CAPTURE_FRAME=" + frame);
+	RunResult result = run(TANDU_EXECUTABLE, { "--path", project_dir, "-q" }, dir.path(), environment);
+	ASSERT_EQ(result.status, 0) << result.out << result.err;
+	// Quiet about prints or not, the cell that took the click writes its name.
+	EXPECT_EQ(read_file(data_home + "/tandu/app_userdata/Boxes/clicked.txt"), "Third");
+
+	// The window is landscape and the project portrait: the frame shows the
+	// viewport turned a quarter, at one pixel per pixel.
+	const std::string size = command_output("identify -format '%w %h' '" + frame + "'");
+	int width = 0, height = 0;
+	ASSERT_EQ(sscanf(size.c_str(), "%d %d", &width, &height), 2) << size << result.err;
+	const std::string turn = width > height ? " -rotate -90 +repage" : "";
+	const std::string pixels = command_output("convert '" + frame + "'" + turn + " -crop 320x240+0+0 +repage -depth 8 rgba:-");
+	ASSERT_EQ(pixels.size(), 320u * 240 * 4);
+	struct Cell {
+		int x, width;
+		int rgb[3];
+	};
+	const Cell cells[] = {
+		{ 10 + 0, 50, { 255, 0, 0 } },
+		{ 10 + 54, 80, { 0, 255, 0 } },
+		{ 10 + 138, 162, { 0, 0, 255 } },
+	};
+	int wrong = 0;
+	for (int y = 0; y < 240; y++) {
+		for (int x = 0; x < 320; x++) {
+			const uint8_t *p = (const uint8_t *)pixels.data() + (y * 320 + x) * 4;
+			int expected[3] = { 0, 0, 0 };
+			for (const Cell &c : cells) {
+				if (x >= c.x && x < c.x + c.width && y >= 10 && y < 230) {
+					std::copy(c.rgb, c.rgb + 3, expected);
+				}
+			}
+			wrong += p[0] != expected[0] || p[1] != expected[1] || p[2] != expected[2];
+		}
+	}
+	EXPECT_EQ(wrong, 0);
+}
+
+} // namespace
