@@ -110,6 +110,23 @@ RasterizerSceneGLES2::~RasterizerSceneGLES2() {
 		memdelete(env);
 	}
 	state.scene_shader.finish();
+	state.cube_to_dp_shader.finish();
+	// The shadow maps, with their framebuffers.
+	if (directional_shadow.fbo) {
+		glDeleteFramebuffers(1, &directional_shadow.fbo);
+		if (storage->config.rgba_scene_shadows) {
+			glDeleteRenderbuffers(1, &directional_shadow.depth);
+		} else {
+			glDeleteTextures(1, &directional_shadow.depth);
+		}
+		if (directional_shadow.color) {
+			glDeleteTextures(1, &directional_shadow.color);
+		}
+	}
+	for (int i = 0; i < shadow_cubemaps.size(); i++) {
+		glDeleteFramebuffers(6, shadow_cubemaps[i].fbo_id);
+		glDeleteTextures(1, &shadow_cubemaps[i].cubemap);
+	}
 }
 
 static RID _make_default_material(RasterizerStorageGLES2 *p_storage, const char *p_code, RID &r_shader) {
@@ -122,6 +139,8 @@ static RID _make_default_material(RasterizerStorageGLES2 *p_storage, const char 
 
 void RasterizerSceneGLES2::initialize() {
 	state.scene_shader.init();
+	state.scene_shader.set_conditional(SceneShaderGLES2::USE_RGBA_SHADOWS, storage->config.rgba_scene_shadows);
+	state.cube_to_dp_shader.init();
 
 	render_list.clear();
 	render_list.base_elements = memnew_arr(RenderList::Element, render_list.max_elements);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/math/camera_matrix.h"
+#include "core/math/rect2i.h"
 #include "drivers/gles2/rasterizer_storage_gles2.h"
 #include "drivers/gles2/rasterizer_stub_rids.h"
+#include "drivers/gles2/shaders/cube_to_dp_shader_gles2.h"
 #include "drivers/gles2/shaders/scene_shader_gles2.h"
 #include "servers/visual/rasterizer.h"
 
@@ -10,9 +12,8 @@
 // list of a view and the drawing of a camera's culled instances into the
 // current render target. Runs on the thread that owns the GL context and
 // takes no locks.
-// Least form: reflection probe instances are bare handles and shadow passes
-// draw nothing; views are drawn with the sky, ambient light, fog and the
-// light passes, without shadows.
+// Least form: reflection probe instances are bare handles; views are drawn
+// with the sky, ambient light, fog and the light passes with their shadows.
 class RasterizerSceneGLES2 : public RasterizerScene, public RasterizerStubRIDs {
 public:
 	// Largest number of lights in one view's list: the key's 8-bit light
@@ -45,6 +46,7 @@ public:
 
 	struct State {
 		SceneShaderGLES2 scene_shader;
+		CubeToDpShaderGLES2 cube_to_dp_shader;
 
 		GLuint sky_verts = 0;
 		GLuint immediate_buffer = 0;
@@ -282,7 +284,6 @@ public:
 	void _fill_render_list(InstanceBase **p_cull_result, int p_cull_count, bool p_depth_pass, bool p_shadow_pass);
 	void _add_geometry(RasterizerStorageGLES2::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES2::GeometryOwner *p_owner, int p_material, bool p_depth_pass, bool p_shadow_pass);
 	void _add_geometry_with_material(RasterizerStorageGLES2::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES2::GeometryOwner *p_owner, RasterizerStorageGLES2::Material *p_material, bool p_depth_pass, bool p_shadow_pass);
-	void _setup_light(const LightInstance *p_light, const Transform &p_view_transform);
 	// Streams an immediate's chunks through the immediate buffer and draws
 	// them; p_material_texture is what the material left on unit 0.
 	// Weights the skeleton's bones for each vertex of the surface and feeds
@@ -291,7 +292,23 @@ public:
 	void _render_immediate(RasterizerStorageGLES2::Immediate *p_immediate, GLuint p_material_texture, GLenum p_material_target);
 	void _setup_reflection_probe(const ReflectionProbeInstance *p_instance, int p_which, const Transform &p_view_inverse);
 	void _draw_sky(RasterizerStorageGLES2::Sky *p_sky, const CameraMatrix &p_projection, const Transform &p_transform, bool p_vflip, float p_custom_fov, float p_energy, const Basis &p_sky_orientation);
-	void _render_render_list(RenderList::Element **p_elements, int p_element_count, const Transform &p_view_transform, const CameraMatrix &p_projection, bool p_reverse_cull, bool p_alpha_pass);
+	struct ShadowAtlas;
+	// Shadow conditionals of a light, its map bound for sampling.
+	void _set_shadow_conditionals(const LightInstance *p_light, const ShadowAtlas *p_shadow_atlas);
+	void _setup_light(const LightInstance *p_light, const Transform &p_view_transform, const ShadowAtlas *p_shadow_atlas);
+	void _render_render_list(RenderList::Element **p_elements, int p_element_count, const Transform &p_view_transform, const CameraMatrix &p_projection, RID p_shadow_atlas, float p_shadow_bias, float p_shadow_normal_bias, bool p_reverse_cull, bool p_alpha_pass, bool p_shadow_pass);
+
+	// Where shadows live, in texels. The rectangle of directional light
+	// p_light of p_light_count in the shared map of side p_size.
+	static Rect2i directional_light_rect(int p_size, int p_light_count, int p_light);
+	// The part of a directional light's rectangle that split p_split uses.
+	static Rect2i directional_split_rect(const Rect2i &p_light_rect, DodazoRuzudu::LightDirectionalShadowMode p_mode, int p_split);
+	// Slot p_shadow of quadrant p_quadrant, cut into p_subdivision squared
+	// slots, in an atlas of side p_size.
+	static Rect2i atlas_slot_rect(int p_size, int p_quadrant, uint32_t p_subdivision, int p_shadow);
+	// Paraboloid half p_half of an omni light's slot: side by side with the
+	// vertical detail, one above the other with the horizontal one.
+	static Rect2i paraboloid_half_rect(const Rect2i &p_slot, DodazoRuzudu::LightOmniShadowDetail p_detail, int p_half);
 
 	// The square depth texture omni and spot lights draw their shadows into:
 	// four quadrants, each a grid of equal square slots.
@@ -387,8 +404,8 @@ public:
 	void gi_probe_instance_set_bounds(RID p_probe, const Vector3 &p_bounds) override {}
 
 	void render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) override;
-	// Least form: shadow passes draw nothing yet.
-	void render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) override {}
+	void render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) override;
+	bool light_instances_can_render_shadow_cube() const override { return storage->config.can_shadow_cubemaps; }
 	void set_scene_pass(uint64_t p_pass) override { scene_pass = p_pass; }
 	void set_debug_draw_mode(DodazoRuzudu::ViewportDebugDraw p_debug_draw) override {}
 	bool free(RID p_rid) override;

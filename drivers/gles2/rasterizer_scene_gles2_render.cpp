@@ -236,7 +236,23 @@ static void _store_camera(const CameraMatrix &p_matrix, GLfloat *r_matrix) {
 	}
 }
 
-void RasterizerSceneGLES2::_setup_light(const LightInstance *p_light, const Transform &p_view_transform) {
+static void _send_matrix(GLint p_location, const CameraMatrix &p_matrix) {
+	GLfloat matrix[16];
+	_store_camera(p_matrix, matrix);
+	glUniformMatrix4fv(p_location, 1, GL_FALSE, matrix);
+}
+
+// Maps view space into a rectangle of a shadow map of side p_size, through
+// the pass's projection and light view.
+static CameraMatrix _shadow_matrix(const Rect2i &p_rect, int p_size, const CameraMatrix &p_projection, const Transform &p_view_to_light) {
+	CameraMatrix rect;
+	rect.set_light_atlas_rect(Rect2(float(p_rect.position.x) / p_size, float(p_rect.position.y) / p_size, float(p_rect.size.x) / p_size, float(p_rect.size.y) / p_size));
+	CameraMatrix bias;
+	bias.set_light_bias();
+	return rect * bias * p_projection * CameraMatrix(p_view_to_light);
+}
+
+void RasterizerSceneGLES2::_setup_light(const LightInstance *p_light, const Transform &p_view_transform, const ShadowAtlas *p_shadow_atlas) {
 	SceneShaderGLES2 &shader = state.scene_shader;
 	const RasterizerStorageGLES2::Light *light = p_light->light_ptr;
 	const float sign = light->negative ? -1.0f : 1.0f;
@@ -258,6 +274,65 @@ void RasterizerSceneGLES2::_setup_light(const LightInstance *p_light, const Tran
 	glUniform1f(shader.get_uniform(SceneShaderGLES2::LIGHT_ATTENUATION), light->param[DodazoRuzudu::LIGHT_PARAM_ATTENUATION]);
 	glUniform1f(shader.get_uniform(SceneShaderGLES2::LIGHT_SPOT_ATTENUATION), light->param[DodazoRuzudu::LIGHT_PARAM_SPOT_ATTENUATION]);
 	glUniform1f(shader.get_uniform(SceneShaderGLES2::LIGHT_SPOT_ANGLE), Math::cos(light->param[DodazoRuzudu::LIGHT_PARAM_SPOT_ANGLE] * 0.0174533f));
+
+	// The shadow colour is given in sRGB; the lighting runs linear.
+	auto to_linear = [](float c) { return c < 0.04045f ? c * 0.0773993808f : Math::pow((c + 0.055f) * (1.0f / 1.055f), 2.4f); };
+	const Color shadow_color(to_linear(light->shadow_color.r), to_linear(light->shadow_color.g), to_linear(light->shadow_color.b), light->shadow_color.a);
+	glUniform4f(shader.get_uniform(SceneShaderGLES2::SHADOW_COLOR), shadow_color.r, shadow_color.g, shadow_color.b, shadow_color.a);
+
+	if (state.render_no_shadows || !light->shadow) {
+		return;
+	}
+
+	if (light->type == DodazoRuzudu::LIGHT_DIRECTIONAL) {
+		if (!directional_shadow.depth) {
+			return;
+		}
+		const int size = directional_shadow.size;
+		const Rect2i light_rect(p_light->directional_rect.position.x, p_light->directional_rect.position.y, p_light->directional_rect.size.x, p_light->directional_rect.size.y);
+		int splits = 1;
+		if (light->directional_shadow_mode == DodazoRuzudu::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_2_SPLITS) {
+			splits = 2;
+		} else if (light->directional_shadow_mode == DodazoRuzudu::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS) {
+			splits = 4;
+		}
+		static const SceneShaderGLES2::Uniforms matrices[4] = { SceneShaderGLES2::LIGHT_SHADOW_MATRIX, SceneShaderGLES2::LIGHT_SHADOW_MATRIX2, SceneShaderGLES2::LIGHT_SHADOW_MATRIX3, SceneShaderGLES2::LIGHT_SHADOW_MATRIX4 };
+		float split_offsets[4] = { 0, 0, 0, 1 };
+		for (int i = 0; i < splits; i++) {
+			const LightInstance::ShadowTransform &pass = p_light->shadow_transform[i];
+			const Rect2i rect = directional_split_rect(light_rect, light->directional_shadow_mode, i);
+			_send_matrix(shader.get_uniform(matrices[i]), _shadow_matrix(rect, size, pass.camera, (view_inverse * pass.transform).affine_inverse()));
+			split_offsets[i] = pass.split;
+		}
+		glUniform4f(shader.get_uniform(SceneShaderGLES2::LIGHT_SPLIT_OFFSETS), split_offsets[0], split_offsets[1], split_offsets[2], split_offsets[3]);
+		glUniform2f(shader.get_uniform(SceneShaderGLES2::SHADOW_PIXEL_SIZE), 1.0f / size, 1.0f / size);
+		return;
+	}
+
+	if (!p_shadow_atlas) {
+		return;
+	}
+	const Map<RID, uint32_t>::Element *entry = p_shadow_atlas->shadow_owners.find(p_light->self);
+	if (!entry) {
+		return;
+	}
+	const uint32_t key = entry->get();
+	const uint32_t quadrant = (key >> ShadowAtlas::QUADRANT_SHIFT) & 3;
+	const uint32_t shadow = key & ShadowAtlas::SHADOW_INDEX_MASK;
+	FAIL_IF(shadow >= (uint32_t)p_shadow_atlas->quadrants[quadrant].shadows.size());
+	const int size = p_shadow_atlas->size;
+	Rect2i rect = atlas_slot_rect(size, quadrant, p_shadow_atlas->quadrants[quadrant].subdivision, shadow);
+	const Transform view_to_light = (view_inverse * p_light->transform).affine_inverse();
+	glUniform2f(shader.get_uniform(SceneShaderGLES2::SHADOW_PIXEL_SIZE), 1.0f / size, 1.0f / size);
+	if (light->type == DodazoRuzudu::LIGHT_OMNI) {
+		// The rectangle of the first paraboloid half; the program finds the
+		// second one past it along the longer side.
+		rect = paraboloid_half_rect(rect, light->omni_shadow_detail, 0);
+		_send_matrix(shader.get_uniform(SceneShaderGLES2::LIGHT_SHADOW_MATRIX), CameraMatrix(view_to_light));
+	} else {
+		_send_matrix(shader.get_uniform(SceneShaderGLES2::LIGHT_SHADOW_MATRIX), _shadow_matrix(rect, size, p_light->shadow_transform[0].camera, view_to_light));
+	}
+	glUniform4f(shader.get_uniform(SceneShaderGLES2::LIGHT_CLAMP), float(rect.position.x) / size, float(rect.position.y) / size, float(rect.size.x) / size, float(rect.size.y) / size);
 }
 
 void RasterizerSceneGLES2::_setup_reflection_probe(const ReflectionProbeInstance *p_instance, int p_which, const Transform &p_view_inverse) {
@@ -462,12 +537,45 @@ void RasterizerSceneGLES2::_render_immediate(RasterizerStorageGLES2::Immediate *
 	}
 }
 
-void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements, int p_element_count, const Transform &p_view_transform, const CameraMatrix &p_projection, bool p_reverse_cull, bool p_alpha_pass) {
+void RasterizerSceneGLES2::_set_shadow_conditionals(const LightInstance *p_light, const ShadowAtlas *p_shadow_atlas) {
+	SceneShaderGLES2 &shader = state.scene_shader;
+	bool shadow = false;
+	bool pssm2 = false;
+	bool pssm4 = false;
+	bool pssm_blend = false;
+	if (p_light && !state.render_no_shadows && p_light->light_ptr->shadow) {
+		const RasterizerStorageGLES2::Light *light = p_light->light_ptr;
+		GLuint texture = 0;
+		if (light->type == DodazoRuzudu::LIGHT_DIRECTIONAL) {
+			pssm2 = light->directional_shadow_mode == DodazoRuzudu::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_2_SPLITS;
+			pssm4 = light->directional_shadow_mode == DodazoRuzudu::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS;
+			pssm_blend = light->directional_blend_splits;
+			texture = storage->config.rgba_scene_shadows ? directional_shadow.color : directional_shadow.depth;
+		} else if (p_shadow_atlas) {
+			texture = storage->config.rgba_scene_shadows ? p_shadow_atlas->color : p_shadow_atlas->depth;
+		}
+		// A map not made yet (no shadow pass drew) casts no shadow.
+		shadow = texture != 0;
+		if (shadow) {
+			glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 3);
+			glBindTexture(GL_TEXTURE_2D, texture);
+		}
+	}
+	shader.set_conditional(SceneShaderGLES2::USE_SHADOW, shadow);
+	shader.set_conditional(SceneShaderGLES2::SHADOW_MODE_PCF_5, shadow && shadow_filter_mode == 1);
+	shader.set_conditional(SceneShaderGLES2::SHADOW_MODE_PCF_13, shadow && shadow_filter_mode == 2);
+	shader.set_conditional(SceneShaderGLES2::LIGHT_USE_PSSM2, pssm2);
+	shader.set_conditional(SceneShaderGLES2::LIGHT_USE_PSSM4, pssm4);
+	shader.set_conditional(SceneShaderGLES2::LIGHT_USE_PSSM_BLEND, pssm_blend);
+}
+
+void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements, int p_element_count, const Transform &p_view_transform, const CameraMatrix &p_projection, RID p_shadow_atlas, float p_shadow_bias, float p_shadow_normal_bias, bool p_reverse_cull, bool p_alpha_pass, bool p_shadow_pass) {
 	SceneShaderGLES2 &shader = state.scene_shader;
 	const Transform view_inverse = p_view_transform.affine_inverse();
 	const CameraMatrix projection_inverse = p_projection.inverse();
-	const Environment *env = state.environment;
+	const Environment *env = p_shadow_pass ? nullptr : state.environment;
 	const bool fog = env && env->fog_enabled;
+	const ShadowAtlas *shadow_atlas = shadow_atlas_get(p_shadow_atlas);
 
 	RasterizerStorageGLES2::Material *prev_material = nullptr;
 	RasterizerStorageGLES2::Geometry *prev_geometry = nullptr;
@@ -483,7 +591,7 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 	bool first = true;
 
 	// The sky lights every shaded element of a colour pass.
-	const bool use_radiance = state.radiance != 0;
+	const bool use_radiance = !p_shadow_pass && state.radiance != 0;
 	if (use_radiance) {
 		glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 2);
 		glBindTexture(GL_TEXTURE_CUBE_MAP, state.radiance);
@@ -496,20 +604,24 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 		RasterizerStorageGLES2::Material *material = e->material;
 		const Spatial &sp = material->shader->spatial;
 
-		const bool unshaded = e->get_light_mode() == RenderList::LIGHT_MODE_UNSHADED;
+		// Shadow passes draw depth only: no light, base or unshaded output.
+		const bool unshaded = !p_shadow_pass && e->get_light_mode() == RenderList::LIGHT_MODE_UNSHADED;
 		const uint32_t light_index = e->get_light_index();
-		const LightInstance *light = !unshaded && light_index < uint32_t(render_light_instance_count) ? render_light_instances[light_index] : nullptr;
+		const LightInstance *light = !p_shadow_pass && !unshaded && light_index < uint32_t(render_light_instance_count) ? render_light_instances[light_index] : nullptr;
 		// The first element of a chain is the base pass; the others add
 		// their light.
-		const bool base = !*e->base_drawn_ptr;
+		const bool base = p_shadow_pass || !*e->base_drawn_ptr;
 		*e->base_drawn_ptr = true;
 
 		shader.set_conditional(SceneShaderGLES2::SHADELESS, unshaded);
 		shader.set_conditional(SceneShaderGLES2::USE_RADIANCE_MAP, use_radiance && !unshaded);
-		shader.set_conditional(SceneShaderGLES2::BASE_PASS, base);
+		shader.set_conditional(SceneShaderGLES2::BASE_PASS, base && !p_shadow_pass);
 		shader.set_conditional(SceneShaderGLES2::USE_LIGHTING, light != nullptr);
 		for (int m = 0; m < 3; m++) {
 			shader.set_conditional(light_modes[m], light && int(light->light_ptr->type) == m);
+		}
+		if (light != prev_light || first) {
+			_set_shadow_conditionals(light, shadow_atlas);
 		}
 		// Skinned by the instance's skeleton when the surface has bones.
 		RasterizerStorageGLES2::Skeleton *skeleton = nullptr;
@@ -531,7 +643,7 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 		const ReflectionProbeInstance *probes[2] = {};
 		RasterizerStorageGLES2::Texture *lightmap = nullptr;
 		bool lightmap_capture = false;
-		if (!unshaded && base) {
+		if (!p_shadow_pass && !unshaded && base) {
 			const uint32_t slots[2] = { uint32_t(e->sort_key >> RenderList::SORT_KEY_REFPROBE_0_INDEX_SHIFT) & 0xFF, uint32_t(e->sort_key >> RenderList::SORT_KEY_REFPROBE_1_INDEX_SHIFT) & 0xFF };
 			static const char *slot_names[2] = { "e->refprobe_0_index", "e->refprobe_1_index" };
 			for (int p = 0; p < 2; p++) {
@@ -626,6 +738,14 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 			}
 			shader.use_material(material);
 
+			if (shader.is_version_bound() && p_shadow_pass) {
+				glUniform1f(shader.get_uniform(SceneShaderGLES2::LIGHT_BIAS), p_shadow_bias);
+				glUniform1f(shader.get_uniform(SceneShaderGLES2::LIGHT_NORMAL_BIAS), p_shadow_normal_bias);
+				if (state.dual_paraboloid) {
+					glUniform1f(shader.get_uniform(SceneShaderGLES2::SHADOW_DUAL_PARABOLOID_RENDER_SIDE), state.dual_paraboloid_direction);
+					glUniform1f(shader.get_uniform(SceneShaderGLES2::SHADOW_DUAL_PARABOLOID_RENDER_ZFAR), state.dual_paraboloid_zfar);
+				}
+			}
 			if (shader.is_version_bound()) {
 				GLfloat matrix[16];
 				_store_camera(p_projection, matrix);
@@ -716,7 +836,7 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 		}
 
 		if (light && light != prev_light && shader.is_version_bound()) {
-			_setup_light(light, p_view_transform);
+			_setup_light(light, p_view_transform, shadow_atlas);
 		}
 		prev_light = light;
 
@@ -1013,7 +1133,7 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	}
 
 	render_list.sort_by_key(false);
-	_render_render_list(render_list.elements, render_list.element_count, cam_transform, p_cam_projection, reverse_cull, false);
+	_render_render_list(render_list.elements, render_list.element_count, cam_transform, p_cam_projection, p_shadow_atlas, 0, 0, reverse_cull, false, false);
 
 	if (rt && state.used_screen_texture && storage->canvas) {
 		storage->canvas->_copy_screen(Rect2());
@@ -1023,7 +1143,7 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
 	render_list.sort_by_depth(true);
-	_render_render_list(&render_list.elements[render_list.max_elements - render_list.alpha_element_count], render_list.alpha_element_count, cam_transform, p_cam_projection, reverse_cull, true);
+	_render_render_list(&render_list.elements[render_list.max_elements - render_list.alpha_element_count], render_list.alpha_element_count, cam_transform, p_cam_projection, p_shadow_atlas, 0, 0, reverse_cull, true, false);
 
 	glDisable(GL_DEPTH_TEST);
 	glDepthMask(GL_TRUE);
@@ -1049,4 +1169,5 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	shader.set_conditional(SceneShaderGLES2::FOG_HEIGHT_ENABLED, false);
 	shader.set_conditional(SceneShaderGLES2::USE_SKELETON, false);
 	shader.set_conditional(SceneShaderGLES2::USE_SKELETON_SOFTWARE, false);
+	_set_shadow_conditionals(nullptr, nullptr);
 }

@@ -154,6 +154,34 @@ varying vec4 color_interp;
 varying vec3 tangent_interp;
 varying vec3 binormal_interp;
 
+#ifdef RENDER_DEPTH
+uniform highp float light_bias;
+uniform highp float light_normal_bias;
+#ifdef RENDER_DEPTH_DUAL_PARABOLOID
+uniform highp float shadow_dual_paraboloid_render_zfar;
+uniform highp float shadow_dual_paraboloid_render_side;
+varying highp float dp_clip;
+#endif
+#ifdef USE_RGBA_SHADOWS
+varying highp vec4 position_interp;
+#endif
+#endif
+
+#if defined(USE_SHADOW) && defined(USE_LIGHTING)
+uniform highp mat4 light_shadow_matrix;
+varying highp vec4 shadow_coord;
+#if defined(LIGHT_USE_PSSM2) || defined(LIGHT_USE_PSSM4)
+uniform highp mat4 light_shadow_matrix2;
+varying highp vec4 shadow_coord2;
+#endif
+#if defined(LIGHT_USE_PSSM4)
+uniform highp mat4 light_shadow_matrix3;
+uniform highp mat4 light_shadow_matrix4;
+varying highp vec4 shadow_coord3;
+varying highp vec4 shadow_coord4;
+#endif
+#endif
+
 vec4 select4(vec4 a, vec4 b, bvec4 c) {
 	return vec4(c.x ? b.x : a.x, c.y ? b.y : a.y, c.z ? b.z : a.z, c.w ? b.w : a.w);
 }
@@ -215,19 +243,33 @@ VERTEX_SHADER_CODE
 
 	}
 
-#if defined(OVERRIDE_POSITION)
-	gl_Position = position;
-#else
-	gl_Position = projection_matrix * modelview * vertex;
-#endif
 #if !defined(SKIP_TRANSFORM_USED)
-	vertex_interp = (modelview * vertex).xyz;
+	vertex = modelview * vertex;
 	normal = normalize((modelview * vec4(normal, 0.0)).xyz);
 	tangent = (modelview * vec4(tangent, 0.0)).xyz;
 	binormal = (modelview * vec4(binormal, 0.0)).xyz;
-#else
-	vertex_interp = vertex.xyz;
 #endif
+
+#ifdef RENDER_DEPTH
+#ifdef RENDER_DEPTH_DUAL_PARABOLOID
+	// One hemisphere of the light, folded flat; the depth is the distance
+	// from the light over its range.
+	vertex.z *= shadow_dual_paraboloid_render_side;
+	normal.z *= shadow_dual_paraboloid_render_side;
+	dp_clip = vertex.z;
+	highp vec3 vtx = vertex.xyz + normalize(vertex.xyz) * light_bias;
+	highp float distance = length(vtx);
+	vtx = normalize(vtx);
+	vtx.xy /= 1.0 - vtx.z;
+	vtx.z = (distance / shadow_dual_paraboloid_render_zfar) * 2.0 - 1.0;
+	vertex.xyz = vtx;
+#else
+	// Surfaces facing across the light take the normal bias too.
+	vertex.z -= light_bias + (1.0 - abs(normal.z)) * light_normal_bias;
+#endif
+#endif
+
+	vertex_interp = vertex.xyz;
 	normal_interp = normal;
 	tangent_interp = tangent;
 	binormal_interp = binormal;
@@ -289,6 +331,26 @@ VERTEX_SHADER_CODE
 		refprobe2_ambient_normal = (refprobe2_local_matrix * vec4(normal_interp, 0.0)).xyz;
 #endif
 	}
+#endif
+
+#if defined(USE_SHADOW) && defined(USE_LIGHTING)
+	shadow_coord = light_shadow_matrix * vec4(vertex_interp, 1.0);
+#if defined(LIGHT_USE_PSSM2) || defined(LIGHT_USE_PSSM4)
+	shadow_coord2 = light_shadow_matrix2 * vec4(vertex_interp, 1.0);
+#endif
+#if defined(LIGHT_USE_PSSM4)
+	shadow_coord3 = light_shadow_matrix3 * vec4(vertex_interp, 1.0);
+	shadow_coord4 = light_shadow_matrix4 * vec4(vertex_interp, 1.0);
+#endif
+#endif
+
+#if defined(OVERRIDE_POSITION)
+	gl_Position = position;
+#else
+	gl_Position = projection_matrix * vec4(vertex_interp, 1.0);
+#endif
+#if defined(RENDER_DEPTH) && defined(USE_RGBA_SHADOWS)
+	position_interp = gl_Position;
 #endif
 }
 )";
@@ -517,6 +579,71 @@ varying vec2 uv2_interp;
 varying vec4 color_interp;
 varying vec3 tangent_interp;
 varying vec3 binormal_interp;
+
+#ifdef RENDER_DEPTH
+#ifdef RENDER_DEPTH_DUAL_PARABOLOID
+varying highp float dp_clip;
+#endif
+#ifdef USE_RGBA_SHADOWS
+varying highp vec4 position_interp;
+#endif
+#endif
+
+#if defined(USE_SHADOW) && defined(USE_LIGHTING)
+uniform highp sampler2D light_directional_shadow; // texunit:-3
+uniform highp sampler2D light_shadow_atlas; // texunit:-3
+uniform highp vec4 light_split_offsets;
+uniform mediump vec4 shadow_color;
+uniform highp vec2 shadow_pixel_size;
+uniform highp vec4 light_clamp;
+
+varying highp vec4 shadow_coord;
+#if defined(LIGHT_USE_PSSM2) || defined(LIGHT_USE_PSSM4)
+varying highp vec4 shadow_coord2;
+#endif
+#if defined(LIGHT_USE_PSSM4)
+varying highp vec4 shadow_coord3;
+varying highp vec4 shadow_coord4;
+#endif
+
+#ifdef USE_RGBA_SHADOWS
+#define SHADOW_DEPTH(m_tex, m_uv) dot(texture2D((m_tex), (m_uv)), vec4(1.0 / (256.0 * 256.0 * 256.0), 1.0 / (256.0 * 256.0), 1.0 / 256.0, 1.0))
+#else
+#define SHADOW_DEPTH(m_tex, m_uv) (texture2D((m_tex), (m_uv)).r)
+#endif
+
+// 1.0 where the position is nearer the light than what the map holds.
+highp float sample_shadow(highp sampler2D shadow, highp vec4 spos) {
+	spos.xyz /= spos.w;
+	highp vec2 pos = spos.xy;
+	highp float depth = spos.z;
+#if defined(SHADOW_MODE_PCF_13)
+	highp float avg = step(depth, SHADOW_DEPTH(shadow, pos));
+	avg += step(depth, SHADOW_DEPTH(shadow, pos + vec2(shadow_pixel_size.x, 0.0)));
+	avg += step(depth, SHADOW_DEPTH(shadow, pos + vec2(-shadow_pixel_size.x, 0.0)));
+	avg += step(depth, SHADOW_DEPTH(shadow, pos + vec2(0.0, shadow_pixel_size.y)));
+	avg += step(depth, SHADOW_DEPTH(shadow, pos + vec2(0.0, -shadow_pixel_size.y)));
+	avg += step(depth, SHADOW_DEPTH(shadow, pos + vec2(shadow_pixel_size.x, shadow_pixel_size.y)));
+	avg += step(depth, SHADOW_DEPTH(shadow, pos + vec2(-shadow_pixel_size.x, shadow_pixel_size.y)));
+	avg += step(depth, SHADOW_DEPTH(shadow, pos + vec2(shadow_pixel_size.x, -shadow_pixel_size.y)));
+	avg += step(depth, SHADOW_DEPTH(shadow, pos + vec2(-shadow_pixel_size.x, -shadow_pixel_size.y)));
+	avg += step(depth, SHADOW_DEPTH(shadow, pos + vec2(shadow_pixel_size.x * 2.0, 0.0)));
+	avg += step(depth, SHADOW_DEPTH(shadow, pos + vec2(-shadow_pixel_size.x * 2.0, 0.0)));
+	avg += step(depth, SHADOW_DEPTH(shadow, pos + vec2(0.0, shadow_pixel_size.y * 2.0)));
+	avg += step(depth, SHADOW_DEPTH(shadow, pos + vec2(0.0, -shadow_pixel_size.y * 2.0)));
+	return avg * (1.0 / 13.0);
+#elif defined(SHADOW_MODE_PCF_5)
+	highp float avg = step(depth, SHADOW_DEPTH(shadow, pos));
+	avg += step(depth, SHADOW_DEPTH(shadow, pos + vec2(shadow_pixel_size.x, 0.0)));
+	avg += step(depth, SHADOW_DEPTH(shadow, pos + vec2(-shadow_pixel_size.x, 0.0)));
+	avg += step(depth, SHADOW_DEPTH(shadow, pos + vec2(0.0, shadow_pixel_size.y)));
+	avg += step(depth, SHADOW_DEPTH(shadow, pos + vec2(0.0, -shadow_pixel_size.y)));
+	return avg * (1.0 / 5.0);
+#else
+	return step(depth, SHADOW_DEPTH(shadow, pos));
+#endif
+}
+#endif
 
 vec4 select4(vec4 a, vec4 b, bvec4 c) {
 	return vec4(c.x ? b.x : a.x, c.y ? b.y : a.y, c.z ? b.z : a.z, c.w ? b.w : a.w);
@@ -757,7 +884,23 @@ FRAGMENT_SHADER_CODE
 	}
 #endif
 
-#if defined(SHADELESS)
+#if defined(RENDER_DEPTH)
+#ifdef RENDER_DEPTH_DUAL_PARABOLOID
+	// The other hemisphere belongs to the other half.
+	if (dp_clip > 0.0) {
+		discard;
+	}
+#endif
+#ifdef USE_RGBA_SHADOWS
+	// The window depth spread over four bytes, the coarsest in alpha.
+	highp float depth = ((position_interp.z / position_interp.w) + 1.0) * 0.5;
+	highp vec4 comp = fract(depth * vec4(256.0 * 256.0 * 256.0, 256.0 * 256.0, 256.0, 1.0));
+	comp -= comp.xxyz * vec4(0.0, 1.0 / 256.0, 1.0 / 256.0, 1.0 / 256.0);
+	gl_FragColor = comp;
+#else
+	gl_FragColor = vec4(1.0);
+#endif
+#elif defined(SHADELESS)
 	gl_FragColor = vec4(albedo, alpha);
 #else
 	vec3 ambient_light = vec3(0.0);
@@ -862,7 +1005,7 @@ FRAGMENT_SHADER_CODE
 
 #ifdef USE_LIGHTING
 	vec3 light_vec;
-	float light_att = 1.0;
+	vec3 light_att = vec3(1.0);
 #if defined(LIGHT_MODE_DIRECTIONAL)
 	light_vec = -light_direction;
 #else
@@ -870,25 +1013,112 @@ FRAGMENT_SHADER_CODE
 	highp float light_length = length(light_rel);
 	light_vec = light_length > 0.0 ? light_rel / light_length : vec3(0.0, 0.0, 1.0);
 	highp float t = light_length / light_range;
-	light_att = t < 1.0 ? pow(max(1.0 - t, 0.0), light_attenuation) : 0.0;
+	light_att = vec3(t < 1.0 ? pow(max(1.0 - t, 0.0), light_attenuation) : 0.0);
 #if defined(LIGHT_MODE_SPOT)
 	float spot_cos = dot(-light_vec, light_direction);
 	if (spot_cos > light_spot_angle) {
 		float spot_rim = max(0.0001, (1.0 - spot_cos) / (1.0 - light_spot_angle));
 		light_att *= 1.0 - pow(spot_rim, light_spot_attenuation);
 	} else {
-		light_att = 0.0;
+		light_att = vec3(0.0);
 	}
 #endif
+#endif
+
+#ifdef USE_SHADOW
+	{
+		highp float shadow = 1.0;
+#if defined(LIGHT_MODE_OMNI)
+		// Two paraboloid halves in the slot: the second one past the first
+		// along the rectangle's longer side.
+		highp vec3 splane = shadow_coord.xyz;
+		highp float shadow_len = length(splane);
+		splane = normalize(splane);
+		highp vec4 clamp_rect = light_clamp;
+		if (splane.z >= 0.0) {
+			splane.z += 1.0;
+			if (clamp_rect.w > clamp_rect.z) {
+				clamp_rect.x += clamp_rect.z;
+			} else {
+				clamp_rect.y += clamp_rect.w;
+			}
+		} else {
+			splane.z = 1.0 - splane.z;
+		}
+		splane.xy /= splane.z;
+		splane.xy = splane.xy * 0.5 + 0.5;
+		splane.z = shadow_len / light_range;
+		splane.xy = clamp_rect.xy + splane.xy * clamp_rect.zw;
+		shadow = sample_shadow(light_shadow_atlas, vec4(splane, 1.0));
+#elif defined(LIGHT_MODE_SPOT)
+		shadow = sample_shadow(light_shadow_atlas, shadow_coord);
+#elif defined(LIGHT_MODE_DIRECTIONAL)
+		highp float depth_z = -vertex.z;
+#if defined(LIGHT_USE_PSSM4)
+		if (depth_z < light_split_offsets.w) {
+			highp vec4 pssm_coord;
+			highp vec4 pssm_next = vec4(0.0);
+			highp float pssm_fade = 0.0;
+			if (depth_z < light_split_offsets.y) {
+				if (depth_z < light_split_offsets.x) {
+					pssm_coord = shadow_coord;
+					pssm_next = shadow_coord2;
+					pssm_fade = smoothstep(0.0, light_split_offsets.x, depth_z);
+				} else {
+					pssm_coord = shadow_coord2;
+					pssm_next = shadow_coord3;
+					pssm_fade = smoothstep(light_split_offsets.x, light_split_offsets.y, depth_z);
+				}
+			} else {
+				if (depth_z < light_split_offsets.z) {
+					pssm_coord = shadow_coord3;
+					pssm_next = shadow_coord4;
+					pssm_fade = smoothstep(light_split_offsets.y, light_split_offsets.z, depth_z);
+				} else {
+					pssm_coord = shadow_coord4;
+				}
+			}
+			shadow = sample_shadow(light_directional_shadow, pssm_coord);
+#if defined(LIGHT_USE_PSSM_BLEND)
+			if (pssm_fade > 0.0 && depth_z < light_split_offsets.z) {
+				shadow = mix(shadow, sample_shadow(light_directional_shadow, pssm_next), pssm_fade);
+			}
+#endif
+		}
+#elif defined(LIGHT_USE_PSSM2)
+		if (depth_z < light_split_offsets.y) {
+			highp vec4 pssm_coord;
+			highp float pssm_fade = 0.0;
+			if (depth_z < light_split_offsets.x) {
+				pssm_coord = shadow_coord;
+				pssm_fade = smoothstep(0.0, light_split_offsets.x, depth_z);
+			} else {
+				pssm_coord = shadow_coord2;
+			}
+			shadow = sample_shadow(light_directional_shadow, pssm_coord);
+#if defined(LIGHT_USE_PSSM_BLEND)
+			if (pssm_fade > 0.0 && depth_z < light_split_offsets.x) {
+				shadow = mix(shadow, sample_shadow(light_directional_shadow, shadow_coord2), pssm_fade);
+			}
+#endif
+		}
+#else
+		if (depth_z < light_split_offsets.x) {
+			shadow = sample_shadow(light_directional_shadow, shadow_coord);
+		}
+#endif
+#endif
+		light_att *= mix(shadow_color.rgb, vec3(1.0), shadow);
+	}
 #endif
 
 #if defined(USE_VERTEX_LIGHTING)
 	diffuse_light += diffuse_interp * albedo * light_att;
 	specular_light += specular_interp * specular_blob_intensity * light_att;
 #elif defined(USE_LIGHT_SHADER_CODE)
-	light_compute(normal, light_vec, view, light_color.rgb, vec3(light_att), albedo, roughness, metallic, specular, rim, rim_tint, clearcoat, clearcoat_gloss, anisotropy, transmission, diffuse_light, specular_light);
+	light_compute(normal, light_vec, view, light_color.rgb, light_att, albedo, roughness, metallic, specular, rim, rim_tint, clearcoat, clearcoat_gloss, anisotropy, transmission, diffuse_light, specular_light);
 #else
-	light_compute_default(normal, light_vec, view, binormal, tangent, light_color.rgb, vec3(light_att), albedo, transmission, specular_blob_intensity * light_specular, roughness, metallic, specular, rim, rim_tint, clearcoat, clearcoat_gloss, anisotropy, diffuse_light, specular_light);
+	light_compute_default(normal, light_vec, view, binormal, tangent, light_color.rgb, light_att, albedo, transmission, specular_blob_intensity * light_specular, roughness, metallic, specular, rim, rim_tint, clearcoat, clearcoat_gloss, anisotropy, diffuse_light, specular_light);
 #endif
 #endif
 
@@ -1049,6 +1279,18 @@ void SceneShaderGLES2::init() {
 		"skeleton_transform",
 		"skeleton_transform_inverse",
 		"skeleton_in_world_coords",
+		"light_bias",
+		"light_normal_bias",
+		"shadow_dual_paraboloid_render_zfar",
+		"shadow_dual_paraboloid_render_side",
+		"shadow_color",
+		"light_shadow_matrix",
+		"light_shadow_matrix2",
+		"light_shadow_matrix3",
+		"light_shadow_matrix4",
+		"shadow_pixel_size",
+		"light_split_offsets",
+		"light_clamp",
 	};
 	static const AttributePair attribute_pairs[] = {
 		{ "vertex_attrib", 0 },
@@ -1068,6 +1310,8 @@ void SceneShaderGLES2::init() {
 	static const TexUnitPair texunit_pairs[] = {
 		{ "bone_transforms", -1 },
 		{ "radiance_map", -2 },
+		{ "light_shadow_atlas", -3 },
+		{ "light_directional_shadow", -3 },
 		{ "lightmap", -4 },
 		{ "reflection_probe1", -5 },
 		{ "reflection_probe2", -6 },
@@ -1075,5 +1319,5 @@ void SceneShaderGLES2::init() {
 		{ "depth_texture", -4 },
 	};
 
-	setup(conditional_defines, 30, uniform_names, 51, attribute_pairs, 13, texunit_pairs, 7, scene_vertex, scene_fragment, 0, 0);
+	setup(conditional_defines, 30, uniform_names, sizeof(uniform_names) / sizeof(uniform_names[0]), attribute_pairs, sizeof(attribute_pairs) / sizeof(attribute_pairs[0]), texunit_pairs, sizeof(texunit_pairs) / sizeof(texunit_pairs[0]), scene_vertex, scene_fragment, 0, 0);
 }

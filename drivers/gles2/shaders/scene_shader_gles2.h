@@ -7,9 +7,9 @@
 // Least form: it declares every GLSL name the shader compiler renames spatial
 // built-ins to and has every conditional of the family, but draws only the
 // unshaded output, ambient light, emission and Lambert diffuse of one
-// directional, omni or spot light, depth and height fog, and skinning by a
-// bone texture; specular models, shadows, software skinning, instancing
-// attributes, probes and lightmaps are not drawn yet.
+// directional, omni or spot light with its shadow, shadow maps, depth and
+// height fog, and skinning by a bone texture; specular models, software
+// skinning, instancing attributes, probes and lightmaps are not drawn yet.
 class SceneShaderGLES2 : public ShaderGLES2 {
 public:
 	enum Conditionals {
@@ -97,6 +97,18 @@ public:
 		SKELETON_TRANSFORM,
 		SKELETON_TRANSFORM_INVERSE,
 		SKELETON_IN_WORLD_COORDS,
+		LIGHT_BIAS,
+		LIGHT_NORMAL_BIAS,
+		SHADOW_DUAL_PARABOLOID_RENDER_ZFAR,
+		SHADOW_DUAL_PARABOLOID_RENDER_SIDE,
+		SHADOW_COLOR,
+		LIGHT_SHADOW_MATRIX,
+		LIGHT_SHADOW_MATRIX2,
+		LIGHT_SHADOW_MATRIX3,
+		LIGHT_SHADOW_MATRIX4,
+		SHADOW_PIXEL_SIZE,
+		LIGHT_SPLIT_OFFSETS,
+		LIGHT_CLAMP,
 	};
 
 	String get_shader_name() const override { return "SceneShaderGLES2"; }

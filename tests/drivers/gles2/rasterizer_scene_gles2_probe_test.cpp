@@ -196,7 +196,7 @@ TEST_F(SceneProbeTest, ProbeReflectsItsSurroundings) {
 	element.set_refprobe_index(0, 3);
 	element.set_refprobe_index(1, 0xFF);
 	scene->reflection_probe_count = 1;
-	EXPECT_REPORTS(scene->_render_render_list(elements, 1, camera, projection, false, false), "Index e->refprobe_0_index=3 out of size (reflection_probe_count=1)");
+	EXPECT_REPORTS(scene->_render_render_list(elements, 1, camera, projection, RID(), 0, 0, false, false, false), "Index e->refprobe_0_index=3 out of size (reflection_probe_count=1)");
 	scene->reflection_probe_count = 0;
 
 	rasterizer->set_current_render_target(RID());
