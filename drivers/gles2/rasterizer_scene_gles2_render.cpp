@@ -551,7 +551,8 @@ void RasterizerSceneGLES2::_set_shadow_conditionals(const LightInstance *p_light
 			pssm4 = light->directional_shadow_mode == DodazoRuzudu::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS;
 			pssm_blend = light->directional_blend_splits;
 			texture = storage->config.rgba_scene_shadows ? directional_shadow.color : directional_shadow.depth;
-		} else if (p_shadow_atlas) {
+		} else if (p_shadow_atlas && p_shadow_atlas->shadow_owners.has(p_light->self)) {
+			// A light without a slot this frame has no shadow to read.
 			texture = storage->config.rgba_scene_shadows ? p_shadow_atlas->color : p_shadow_atlas->depth;
 		}
 		// A map not made yet (no shadow pass drew) casts no shadow.

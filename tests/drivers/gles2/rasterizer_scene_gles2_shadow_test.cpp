@@ -226,13 +226,13 @@ protected:
 	}
 
 	// The view with its shadow passes, or without them (the light's shadow
-	// off) when p_shadow is false.
-	Pixels draw(bool p_shadow) {
+	// off) when p_shadow is false; p_passes false leaves the passes out.
+	Pixels draw(bool p_shadow, bool p_passes = true) {
 		storage->light_set_shadow(light, p_shadow);
 		rasterizer->begin_frame(0.016);
 		scene->shadow_filter_mode = filter;
 		rasterizer->set_current_render_target(target);
-		if (p_shadow) {
+		if (p_shadow && p_passes) {
 			draw_shadow();
 		}
 		CameraMatrix projection;
@@ -448,6 +448,16 @@ TEST_F(SceneShadowTest, PassWithoutSlot) {
 	EXPECT_REPORTS(scene->render_shadow(light_instance, other, 0, instances, 2), "Condition ' !shadow_atlas->shadow_owners.has(p_light) ' is true.");
 	EXPECT_REPORTS(scene->render_shadow(light_instance, RID(), 0, instances, 2), "Condition ' !shadow_atlas ' is true.");
 	EXPECT_REPORTS(scene->render_shadow(RID(), atlas, 0, instances, 2), "Condition ' !light_instance ' is true.");
+
+	// Drawn over an atlas without its slot, the light casts no shadow; the
+	// atlas's texels (cleared to depth 0) are not read as one.
+	const Pixels lit = draw(false);
+	scene->shadow_atlas_set_size(other, 1024);
+	scene->shadow_atlas_set_quadrant_subdivision(other, 0, 1);
+	std::swap(atlas, other);
+	const Pixels without_slot = draw(true, false);
+	std::swap(atlas, other);
+	EXPECT_TRUE(without_slot.rgba == lit.rgba);
 	scene->free(other);
 }
 
