@@ -14,22 +14,22 @@
 namespace {
 
 // Counts live copies, to show that queued arguments are released.
-struct Counted {
+struct CommandQueueMtCounted {
 	static std::atomic<int> live;
 	static std::atomic<int> copies;
 	int value = 0;
-	explicit Counted(int p_value = 0) :
+	explicit CommandQueueMtCounted(int p_value = 0) :
 			value(p_value) { live++; }
-	Counted(const Counted &p_other) :
+	CommandQueueMtCounted(const CommandQueueMtCounted &p_other) :
 			value(p_other.value) {
 		live++;
 		copies++;
 	}
-	Counted &operator=(const Counted &) = default;
-	~Counted() { live--; }
+	CommandQueueMtCounted &operator=(const CommandQueueMtCounted &) = default;
+	~CommandQueueMtCounted() { live--; }
 };
-std::atomic<int> Counted::live(0);
-std::atomic<int> Counted::copies(0);
+std::atomic<int> CommandQueueMtCounted::live(0);
+std::atomic<int> CommandQueueMtCounted::copies(0);
 
 struct Server {
 	std::vector<int> calls;
@@ -37,7 +37,7 @@ struct Server {
 	bool stop = false;
 
 	void record(int p_value) { calls.push_back(p_value); }
-	void record_counted(const Counted &p_value) { calls.push_back(p_value.value); }
+	void record_counted(const CommandQueueMtCounted &p_value) { calls.push_back(p_value.value); }
 	template <class B>
 	void record_big(const B &p_value) { calls.push_back(p_value.id); }
 	void set_text(const std::string &p_text, int p_repeat) {
@@ -48,7 +48,7 @@ struct Server {
 	}
 	std::string get_text() const { return text; }
 	int add(int a, int b) { return a + b; }
-	std::string describe(const Counted &p_value) { return "value " + std::to_string(p_value.value); }
+	std::string describe(const CommandQueueMtCounted &p_value) { return "value " + std::to_string(p_value.value); }
 	void fill(std::vector<int> *r_list) { r_list->assign(calls.begin(), calls.end()); }
 	void finish() { stop = true; }
 	void record13(int a, int b, int c, int d, int e, int f, int g, int h, int i, int j, int k, int l, int m) {
@@ -158,14 +158,14 @@ TEST(CommandQueueMT, ResultsArriveAndCopiesAreReleased) {
 	EXPECT_EQ(text, "xyxy");
 
 	{
-		Counted value(5);
+		CommandQueueMtCounted value(5);
 		std::string described;
 		queue.push_and_ret(&server, &Server::describe, value, &described);
 		EXPECT_EQ(described, "value 5");
 		// Only the caller's own object is left.
-		EXPECT_EQ(Counted::live, 1);
+		EXPECT_EQ(CommandQueueMtCounted::live, 1);
 	}
-	EXPECT_EQ(Counted::live, 0);
+	EXPECT_EQ(CommandQueueMtCounted::live, 0);
 	consumer.stop();
 }
 
@@ -185,7 +185,7 @@ TEST(CommandQueueMT, FullBufferMakesTheProducerWaitAndRecordsWrap) {
 	Thread *t = Thread::create([](void *p_user) {
 		Producer *p = static_cast<Producer *>(p_user);
 		for (int i = 0; i < count; i++) {
-			p->queue->push(p->server, &Server::record_counted, Counted(i));
+			p->queue->push(p->server, &Server::record_counted, CommandQueueMtCounted(i));
 		}
 		*p->done = true;
 	},
@@ -204,7 +204,7 @@ TEST(CommandQueueMT, FullBufferMakesTheProducerWaitAndRecordsWrap) {
 	for (int i = 0; i < count; i++) {
 		ASSERT_EQ(server.calls[i], i);
 	}
-	EXPECT_EQ(Counted::live, 0);
+	EXPECT_EQ(CommandQueueMtCounted::live, 0);
 }
 
 // Commands a quarter of the ring in size: four fill it, the fifth wraps.
@@ -328,11 +328,11 @@ TEST(CommandQueueMT, DestroyingReleasesQueuedCommandsAndWakesWaiters) {
 	{
 		CommandQueueMT queue(false);
 		for (int i = 0; i < 3; i++) {
-			queue.push(&server, &Server::record_counted, Counted(i));
+			queue.push(&server, &Server::record_counted, CommandQueueMtCounted(i));
 		}
-		EXPECT_EQ(Counted::live, 3);
+		EXPECT_EQ(CommandQueueMtCounted::live, 3);
 	}
-	EXPECT_EQ(Counted::live, 0);
+	EXPECT_EQ(CommandQueueMtCounted::live, 0);
 	EXPECT_TRUE(server.calls.empty());
 
 	// A producer waiting for a call that will never run is let go.
@@ -343,17 +343,17 @@ TEST(CommandQueueMT, DestroyingReleasesQueuedCommandsAndWakesWaiters) {
 		std::string result = "untouched";
 		std::atomic<bool> returned{ false };
 	} waiter = { queue, &server };
-	int copies_before = Counted::copies;
+	int copies_before = CommandQueueMtCounted::copies;
 	Thread *t = Thread::create([](void *p_user) {
 		Waiter *w = static_cast<Waiter *>(p_user);
-		w->queue->push_and_ret(w->server, &Server::describe, Counted(9), &w->result);
+		w->queue->push_and_ret(w->server, &Server::describe, CommandQueueMtCounted(9), &w->result);
 		w->returned = true;
 	},
 			&waiter);
 	ASSERT_NE(t, nullptr);
 	// The argument is copied into the queue under its lock: once the copy
 	// exists, the command is queued or about to be.
-	while (Counted::copies == copies_before) {
+	while (CommandQueueMtCounted::copies == copies_before) {
 		std::this_thread::yield();
 	}
 	memdelete(queue);
@@ -361,5 +361,5 @@ TEST(CommandQueueMT, DestroyingReleasesQueuedCommandsAndWakesWaiters) {
 	memdelete(t);
 	EXPECT_TRUE(waiter.returned);
 	EXPECT_EQ(waiter.result, "untouched");
-	EXPECT_EQ(Counted::live, 0);
+	EXPECT_EQ(CommandQueueMtCounted::live, 0);
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string utf8(const String &p_text) {
+std::string compressed_translation_utf8(const String &p_text) {
 	return std::string(p_text.utf8().get_data());
 }
 
@@ -144,9 +144,9 @@ TEST(PHashTranslation, BuiltTablesReadBack) {
 	for (const Variant_ v : { Variant_{ 1, false, false }, Variant_{ 3, true, false }, Variant_{ 16, true, true }, Variant_{ 7, false, true } }) {
 		Ref<PHashTranslation> t = load(build(messages, v.slots, v.compress, v.zero));
 		for (const auto &m : messages) {
-			EXPECT_EQ(utf8(t->get_message(String::utf8(m.first.c_str()))), m.second) << m.first << " slots " << v.slots;
+			EXPECT_EQ(compressed_translation_utf8(t->get_message(String::utf8(m.first.c_str()))), m.second) << m.first << " slots " << v.slots;
 		}
-		EXPECT_EQ(utf8(t->get_message("not a source")), "");
+		EXPECT_EQ(compressed_translation_utf8(t->get_message("not a source")), "");
 		EXPECT_EQ(t->get_message_count(), 0);
 		List<StringName> list;
 		t->get_message_list(&list);
@@ -160,12 +160,12 @@ TEST(PHashTranslation, AnswersThroughTheServer) {
 	t->set_locale("de");
 	server->add_translation(t);
 	server->set_locale("de_DE");
-	EXPECT_EQ(utf8(server->translate("Quit")), "Beenden");
-	EXPECT_EQ(utf8(server->translate("Unknown")), "Unknown");
+	EXPECT_EQ(compressed_translation_utf8(server->translate("Quit")), "Beenden");
+	EXPECT_EQ(compressed_translation_utf8(server->translate("Unknown")), "Unknown");
 	// Messages added to the inherited map are listed but never found.
 	t->add_message("Extra", "Zusatz");
 	EXPECT_EQ(t->get_message_count(), 1);
-	EXPECT_EQ(utf8(server->translate("Extra")), "Extra");
+	EXPECT_EQ(compressed_translation_utf8(server->translate("Extra")), "Extra");
 	memdelete(server);
 }
 
@@ -173,13 +173,13 @@ TEST(PHashTranslation, PlainTextIsNotDecompressed) {
 	// Stored size equals text size: "\x01\x02" is read as it stands even
 	// though it would also be valid SMAZ.
 	Ref<PHashTranslation> t = load(build({ { "k", "\x01\x02" } }, 1, false));
-	EXPECT_EQ(utf8(t->get_message("k")), "\x01\x02");
+	EXPECT_EQ(compressed_translation_utf8(t->get_message("k")), "\x01\x02");
 }
 
 TEST(PHashTranslation, DamagedTablesAnswerUntranslated) {
 	Ref<PHashTranslation> fresh;
 	fresh.instance();
-	EXPECT_EQ(utf8(fresh->get_message("Hello")), "");
+	EXPECT_EQ(compressed_translation_utf8(fresh->get_message("Hello")), "");
 
 	const Tables good = build(messages, 1, true);
 	struct Damage {
@@ -207,13 +207,13 @@ TEST(PHashTranslation, DamagedTablesAnswerUntranslated) {
 			t.bucket_table.set(d.word, d.value);
 		}
 		Ref<PHashTranslation> pt = load(t);
-		EXPECT_NO_REPORT(EXPECT_EQ(utf8(pt->get_message(String::utf8(messages[0].first.c_str()))), "") << d.what);
+		EXPECT_NO_REPORT(EXPECT_EQ(compressed_translation_utf8(pt->get_message(String::utf8(messages[0].first.c_str()))), "") << d.what);
 	}
 
 	// A huge text size is cut to what the stored bytes can expand to.
 	Tables t = build({ { "k", "the the the the the the the" } }, 1, true);
 	t.bucket_table.set(5, 0x7FFFFFFF);
-	EXPECT_EQ(utf8(load(t)->get_message("k")), "the the the the the the the");
+	EXPECT_EQ(compressed_translation_utf8(load(t)->get_message("k")), "the the the the the the the");
 }
 
 TEST(PHashTranslation, PropertiesAndGenerateLeaveTablesAlone) {
@@ -223,7 +223,7 @@ TEST(PHashTranslation, PropertiesAndGenerateLeaveTablesAlone) {
 	other->add_message("Hello", "Servus");
 	t->generate(other);
 	t->set("load_from", other);
-	EXPECT_EQ(utf8(t->get_message("Hello")), "Hallo");
+	EXPECT_EQ(compressed_translation_utf8(t->get_message("Hello")), "Hallo");
 	bool valid = true;
 	t->get("load_from", &valid);
 	EXPECT_FALSE(valid);
@@ -236,13 +236,13 @@ TEST(PHashTranslation, PropertiesAndGenerateLeaveTablesAlone) {
 	std::vector<std::string> names;
 	std::vector<uint32_t> usages;
 	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
-		if (std::find(own.begin(), own.end(), utf8(E->get().name)) != own.end()) {
-			names.push_back(utf8(E->get().name));
+		if (std::find(own.begin(), own.end(), compressed_translation_utf8(E->get().name)) != own.end()) {
+			names.push_back(compressed_translation_utf8(E->get().name));
 			usages.push_back(E->get().usage);
 		}
 	}
 	EXPECT_EQ(names, own);
 	EXPECT_EQ(usages, (std::vector<uint32_t>{ 1048581, 7, 7, 7, 7, 2 }));
-	EXPECT_EQ(utf8(t->get_save_class()), "Translation");
+	EXPECT_EQ(compressed_translation_utf8(t->get_save_class()), "Translation");
 	EXPECT_TRUE(ClassDB::has_method("PHashTranslation", "generate"));
 }

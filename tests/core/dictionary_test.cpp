@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string text(const Array &p_array) {
+std::string dictionary_text(const Array &p_array) {
 	return utf8(Variant(p_array));
 }
 
@@ -17,14 +17,14 @@ TEST(Dictionary, InsertionOrder) {
 	d[3] = 0;
 	d[1] = 0;
 	d[2] = 0;
-	EXPECT_EQ(text(d.keys()), "[3, 1, 2]");
+	EXPECT_EQ(dictionary_text(d.keys()), "[3, 1, 2]");
 	d[1] = 5;
-	EXPECT_EQ(text(d.keys()), "[3, 1, 2]");
+	EXPECT_EQ(dictionary_text(d.keys()), "[3, 1, 2]");
 	EXPECT_TRUE(d.erase(1));
 	EXPECT_FALSE(d.erase(1));
 	d[1] = 0;
-	EXPECT_EQ(text(d.keys()), "[3, 2, 1]");
-	EXPECT_EQ(text(d.values()), "[0, 0, 0]");
+	EXPECT_EQ(dictionary_text(d.keys()), "[3, 2, 1]");
+	EXPECT_EQ(dictionary_text(d.values()), "[0, 0, 0]");
 }
 
 TEST(Dictionary, KeysMatchByTypeAndValue) {

@@ -1,5 +1,6 @@
 #include "core/node_path.h"
 
+#include "support/string_test_util.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,9 @@
 
 namespace {
 
-std::string u8(const String &p_s) {
-	return std::string(p_s.utf8().get_data());
-}
+using tandu_test::u8;
 
-std::vector<std::string> names(const NodePath &p_path) {
+std::vector<std::string> node_path_names(const NodePath &p_path) {
 	std::vector<std::string> out;
 	for (int i = 0; i < p_path.get_name_count(); i++) {
 		out.push_back(u8(p_path.get_name(i)));
@@ -72,7 +71,7 @@ TEST(NodePath, Parsing) {
 		const NodePath p = NodePath(String(c.text));
 		EXPECT_FALSE(p.is_empty()) << c.text;
 		EXPECT_EQ(p.is_absolute(), c.absolute) << c.text;
-		EXPECT_EQ(names(p), c.names) << c.text;
+		EXPECT_EQ(node_path_names(p), c.names) << c.text;
 		EXPECT_EQ(subnames(p), c.subnames) << c.text;
 		EXPECT_EQ(u8(p), c.written) << c.text;
 	}

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::vector<uint8_t> bytes_of(const Ref<PackedDataContainer> &p_pdc) {
+std::vector<uint8_t> packed_data_container_bytes_of(const Ref<PackedDataContainer> &p_pdc) {
 	const PoolVector<uint8_t> data = p_pdc->get("__data__");
 	std::vector<uint8_t> out;
 	for (int i = 0; i < data.size(); i++) {
@@ -56,7 +56,7 @@ TEST(PackedDataContainer, ArrayLayoutAndSharedTexts) {
 	a.push_back("x");
 	a.push_back("x");
 	Ref<PackedDataContainer> pdc = packed(a);
-	const std::vector<uint8_t> b = bytes_of(pdc);
+	const std::vector<uint8_t> b = packed_data_container_bytes_of(pdc);
 	ASSERT_EQ(b.size(), 40u);
 	EXPECT_EQ(decode_uint32(&b[0]), 0xFFFFFFFEu);
 	EXPECT_EQ(decode_uint32(&b[4]), 3u);
@@ -83,7 +83,7 @@ TEST(PackedDataContainer, ArrayLayoutAndSharedTexts) {
 
 TEST(PackedDataContainer, EmptyAndPlainRoots) {
 	Ref<PackedDataContainer> a = packed(Array());
-	EXPECT_EQ(bytes_of(a), (std::vector<uint8_t>{ 0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0 }));
+	EXPECT_EQ(packed_data_container_bytes_of(a), (std::vector<uint8_t>{ 0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0 }));
 	EXPECT_EQ(a->size(), 0);
 	EXPECT_TRUE(iterate(a.ptr()).empty());
 	bool valid = true;
@@ -91,7 +91,7 @@ TEST(PackedDataContainer, EmptyAndPlainRoots) {
 	EXPECT_FALSE(valid);
 
 	Ref<PackedDataContainer> d = packed(Dictionary());
-	EXPECT_EQ(bytes_of(d), (std::vector<uint8_t>{ 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0 }));
+	EXPECT_EQ(packed_data_container_bytes_of(d), (std::vector<uint8_t>{ 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0 }));
 	read(d.ptr(), "k", valid);
 	EXPECT_FALSE(valid);
 
@@ -252,11 +252,11 @@ TEST(PackedDataContainer, SelfHoldingArrayIsRefused) {
 	Array a;
 	a.push_back(1);
 	Ref<PackedDataContainer> pdc = packed(Array());
-	const std::vector<uint8_t> before = bytes_of(pdc);
+	const std::vector<uint8_t> before = packed_data_container_bytes_of(pdc);
 	a.push_back(a);
 	Error err = OK;
 	EXPECT_REPORT(err = pdc->pack(a), "Condition ' too_deep ' is true. returned: ERR_INVALID_DATA");
 	EXPECT_EQ(err, ERR_INVALID_DATA);
-	EXPECT_EQ(bytes_of(pdc), before);
+	EXPECT_EQ(packed_data_container_bytes_of(pdc), before);
 	a.clear(); // break the cycle so the array is freed
 }

@@ -21,7 +21,7 @@ using namespace tandu_test;
 
 namespace {
 
-String str(const std::string &p_s) {
+String project_settings_files_str(const std::string &p_s) {
 	return String::utf8(p_s.c_str());
 }
 
@@ -94,7 +94,7 @@ TEST_F(ProjectFilesTest, TextFileLayout) {
 	Vector<String> features;
 	features.push_back(" demo ");
 	features.push_back("\"full\"");
-	ASSERT_EQ(ps->save_custom(str(path), Map<String, Variant>(), features), OK);
+	ASSERT_EQ(ps->save_custom(project_settings_files_str(path), Map<String, Variant>(), features), OK);
 	EXPECT_EQ(read_file(path), std::string(HEADER) +
 									   "config_version=4\n"
 									   "custom_features=\"demo,full\"\n"
@@ -122,7 +122,7 @@ TEST_F(ProjectFilesTest, CustomValuesAndTheirOrder) {
 	custom["z/unknown"] = 6;
 	custom["application/config/name"] = "Given";
 	const std::string path = tmp.file("custom.tandu");
-	ASSERT_EQ(ps->save_custom(str(path), custom, Vector<String>(), false), OK);
+	ASSERT_EQ(ps->save_custom(project_settings_files_str(path), custom, Vector<String>(), false), OK);
 	EXPECT_EQ(read_file(path), std::string(HEADER) +
 									   "config_version=4\n"
 									   "\n"
@@ -141,8 +141,8 @@ TEST_F(ProjectFilesTest, CustomValuesAndTheirOrder) {
 
 TEST_F(ProjectFilesTest, SaveRefusesBadPaths) {
 	EXPECT_REPORT(EXPECT_EQ(ps->save_custom(""), ERR_INVALID_PARAMETER), "Condition ' p_path == \"\" ' is true. returned: ERR_INVALID_PARAMETER");
-	EXPECT_REPORT(EXPECT_EQ(ps->save_custom(str(tmp.file("x.cfg"))), ERR_FILE_UNRECOGNIZED), "Method/Function Failed, returning: ERR_FILE_UNRECOGNIZED");
-	EXPECT_REPORT(EXPECT_EQ(ps->save_custom(str(tmp.file("none/project.tandu"))), ERR_FILE_CANT_OPEN), "Condition ' err ' is true. returned: err");
+	EXPECT_REPORT(EXPECT_EQ(ps->save_custom(project_settings_files_str(tmp.file("x.cfg"))), ERR_FILE_UNRECOGNIZED), "Method/Function Failed, returning: ERR_FILE_UNRECOGNIZED");
+	EXPECT_REPORT(EXPECT_EQ(ps->save_custom(project_settings_files_str(tmp.file("none/project.tandu"))), ERR_FILE_CANT_OPEN), "Condition ' err ' is true. returned: err");
 }
 
 // Saved in either form, a project reads back into a fresh store with its
@@ -163,11 +163,11 @@ TEST_F(ProjectFilesTest, ProjectFilesRoundTrip) {
 		ps->set_setting("input/jump", action);
 		Vector<String> features;
 		features.push_back("demo");
-		ASSERT_EQ(ps->save_custom(str(project + "/" + file), Map<String, Variant>(), features), OK);
+		ASSERT_EQ(ps->save_custom(project_settings_files_str(project + "/" + file), Map<String, Variant>(), features), OK);
 
 		fresh();
-		ASSERT_EQ(ps->setup(str(project), ""), OK);
-		EXPECT_EQ(ps->get_resource_path(), str(project));
+		ASSERT_EQ(ps->setup(project_settings_files_str(project), ""), OK);
+		EXPECT_EQ(ps->get_resource_path(), project_settings_files_str(project));
 		EXPECT_EQ(ps->get_setting("application/config/name"), Variant(String::utf8("Spiel \xC3\xBC")));
 		EXPECT_EQ(ps->get_setting(String::utf8("game/\xE2\x9C\x93 check")), Variant(Vector2(1, 2)));
 		const Dictionary jump = ps->get_setting("input/jump");
@@ -189,16 +189,16 @@ TEST_F(ProjectFilesTest, TextIsPreferredAndAMalformedOneDoesNotFallBack) {
 	const std::string project = dir("both");
 	tmp.write("both/project.tandu", "[game]\nfrom=\"text\"\n");
 	ps->set_setting("game/from", "binary");
-	ASSERT_EQ(ps->save_custom(str(project + "/project.binary")), OK);
+	ASSERT_EQ(ps->save_custom(project_settings_files_str(project + "/project.binary")), OK);
 
 	fresh();
-	ASSERT_EQ(ps->setup(str(project), ""), OK);
+	ASSERT_EQ(ps->setup(project_settings_files_str(project), ""), OK);
 	EXPECT_EQ(ps->get_setting("game/from"), Variant("text"));
 
 	tmp.write("both/project.tandu", "[game]\nfrom=\"te\n");
 	fresh();
 	ReportCapture capture;
-	EXPECT_EQ(ps->setup(str(project), ""), ERR_PARSE_ERROR);
+	EXPECT_EQ(ps->setup(project_settings_files_str(project), ""), ERR_PARSE_ERROR);
 	EXPECT_FALSE(ps->has_setting("game/from"));
 	ASSERT_EQ(capture.reports.size(), 2u);
 	EXPECT_EQ(capture.reports[0].message.substr(0, 14), "Error parsing ");
@@ -207,14 +207,14 @@ TEST_F(ProjectFilesTest, TextIsPreferredAndAMalformedOneDoesNotFallBack) {
 
 	unlink((project + "/project.tandu").c_str());
 	fresh();
-	ASSERT_EQ(ps->setup(str(project), ""), OK);
+	ASSERT_EQ(ps->setup(project_settings_files_str(project), ""), OK);
 	EXPECT_EQ(ps->get_setting("game/from"), Variant("binary"));
 }
 
 TEST_F(ProjectFilesTest, ConfigVersions) {
 	const std::string project = dir("versions");
 	tmp.write("versions/project.tandu", "config_version=5\n[game]\nx=1\n");
-	EXPECT_REPORTS(EXPECT_EQ(ps->setup(str(project), ""), ERR_FILE_CANT_OPEN),
+	EXPECT_REPORTS(EXPECT_EQ(ps->setup(project_settings_files_str(project), ""), ERR_FILE_CANT_OPEN),
 			"Condition ' config_version > CONFIG_VERSION ' is true. returned: ERR_FILE_CANT_OPEN",
 			"Couldn't load file '" + project + "/project.tandu', error code " + std::to_string(ERR_FILE_CANT_OPEN) + ".");
 
@@ -222,7 +222,7 @@ TEST_F(ProjectFilesTest, ConfigVersions) {
 	for (int version : { 3, 4 }) {
 		tmp.write("versions/project.tandu", "config_version=" + std::to_string(version) + "\n[input]\njump=[ 1, 2 ]\n");
 		fresh();
-		ASSERT_EQ(ps->setup(str(project), ""), OK);
+		ASSERT_EQ(ps->setup(project_settings_files_str(project), ""), OK);
 		const Variant jump = ps->get_setting("input/jump");
 		if (version == 3) {
 			ASSERT_EQ(jump.get_type(), Variant::DICTIONARY);
@@ -241,7 +241,7 @@ TEST_F(ProjectFilesTest, OverrideFilesApplyInTurn) {
 	tmp.write("over/project.tandu", "[game]\na=1\nb=1\nc=1\n[application]\nconfig/project_settings_override=\"cfg/../cfg/last.cfg\"\n");
 	tmp.write("over/override.cfg", "[game]\nb=2\nc=2\n");
 	tmp.write("over/cfg/last.cfg", "[game]\nc=3\n");
-	ASSERT_EQ(ps->setup(str(project), ""), OK);
+	ASSERT_EQ(ps->setup(project_settings_files_str(project), ""), OK);
 	EXPECT_EQ(ps->get_setting("game/a"), Variant(1));
 	EXPECT_EQ(ps->get_setting("game/b"), Variant(2));
 	EXPECT_EQ(ps->get_setting("game/c"), Variant(3));
@@ -251,7 +251,7 @@ TEST_F(ProjectFilesTest, OverrideFilesApplyInTurn) {
 	const std::string outside = tmp.file("outside.cfg");
 	tmp.write("over/project.tandu", "[game]\na=1\n[application]\nconfig/project_settings_override=\"" + outside + "\"\n");
 	fresh();
-	EXPECT_REPORT(EXPECT_EQ(ps->setup(str(project), ""), OK), "The project settings override must lie in res:// or user://, ignored: '" + outside + "'.");
+	EXPECT_REPORT(EXPECT_EQ(ps->setup(project_settings_files_str(project), ""), OK), "The project settings override must lie in res:// or user://, ignored: '" + outside + "'.");
 	EXPECT_EQ(ps->get_setting("game/a"), Variant(1));
 }
 
@@ -262,19 +262,19 @@ TEST_F(ProjectFilesTest, UpwardSearch) {
 	tmp.write("up/project.tandu", "[game]\nfound=true\n");
 
 	// The error of the last attempt: the binary file's.
-	EXPECT_EQ(ps->setup(str(start), ""), ERR_FILE_CANT_OPEN);
-	EXPECT_EQ(ps->get_resource_path(), str(start));
+	EXPECT_EQ(ps->setup(project_settings_files_str(start), ""), ERR_FILE_CANT_OPEN);
+	EXPECT_EQ(ps->get_resource_path(), project_settings_files_str(start));
 
 	fresh();
-	ASSERT_EQ(ps->setup(str(start), "", true), OK);
-	EXPECT_EQ(ps->get_resource_path(), str(project));
+	ASSERT_EQ(ps->setup(project_settings_files_str(start), "", true), OK);
+	EXPECT_EQ(ps->get_resource_path(), project_settings_files_str(project));
 	EXPECT_EQ(ps->get_setting("game/found"), Variant(true));
 }
 
 TEST_F(ProjectFilesTest, BinaryFileEntriesThatDoNotDecodeAreSkipped) {
 	const std::string project = dir("bin");
 	tmp.write("bin/project.binary", "ECFG" + u32(3) + entry("game/a", encoded(1)) + entry("game/b", u32(0xFFFF)) + entry("game/c", encoded(3)));
-	EXPECT_REPORTS(EXPECT_EQ(ps->setup(str(project), ""), OK),
+	EXPECT_REPORTS(EXPECT_EQ(ps->setup(project_settings_files_str(project), ""), OK),
 			"Condition ' (type & 0xFF) >= Variant::VARIANT_MAX ' is true. returned: ERR_INVALID_DATA",
 			"Condition ' err != OK ' is true. Continuing..:");
 	EXPECT_EQ(ps->get_setting("game/a"), Variant(1));
@@ -301,12 +301,12 @@ TEST_F(ProjectFilesTest, CorruptBinaryFilesAreRefused) {
 		tmp.write("corrupt/project.binary", c.bytes);
 		fresh();
 		ReportCapture capture;
-		EXPECT_EQ(ps->setup(str(project), ""), ERR_FILE_CORRUPT);
+		EXPECT_EQ(ps->setup(project_settings_files_str(project), ""), ERR_FILE_CORRUPT);
 		EXPECT_EQ(capture.reports.size(), 1u);
 	}
-	EXPECT_REPORT(fresh()->setup(str(project), ""), "Corrupt project file '" + project + "/project.binary': entry 0 ends early.");
+	EXPECT_REPORT(fresh()->setup(project_settings_files_str(project), ""), "Corrupt project file '" + project + "/project.binary': entry 0 ends early.");
 	tmp.write("corrupt/project.binary", "ECF");
-	EXPECT_REPORT(fresh()->setup(str(project), ""), "Method/Function Failed, returning: ERR_FILE_CORRUPT;");
+	EXPECT_REPORT(fresh()->setup(project_settings_files_str(project), ""), "Method/Function Failed, returning: ERR_FILE_CORRUPT;");
 }
 
 class ExecutableAt : public TestOS {
@@ -334,8 +334,8 @@ protected:
 	void make_pack(const std::string &p_pack, const std::string &p_project) {
 		Ref<PCKPacker> packer;
 		packer.instance();
-		ASSERT_EQ(packer->pck_start(str(p_pack), 0), OK);
-		ASSERT_EQ(packer->add_file("res://project.tandu", str(tmp.write("pack_src.tandu", p_project))), OK);
+		ASSERT_EQ(packer->pck_start(project_settings_files_str(p_pack), 0), OK);
+		ASSERT_EQ(packer->add_file("res://project.tandu", project_settings_files_str(tmp.write("pack_src.tandu", p_project))), OK);
 		ASSERT_EQ(packer->flush(false), OK);
 	}
 };
@@ -344,7 +344,7 @@ TEST_F(ProjectPackTest, MainPack) {
 	dir("packed");
 	make_pack(tmp.file("packed/game.pck"), "[game]\nfrom=\"pack\"\nover=1\n");
 	tmp.write("packed/override.cfg", "[game]\nover=2\n");
-	ASSERT_EQ(ps->setup(".", str(tmp.file("packed/game.pck"))), OK);
+	ASSERT_EQ(ps->setup(".", project_settings_files_str(tmp.file("packed/game.pck"))), OK);
 	EXPECT_TRUE(ps->is_using_datapack());
 	EXPECT_EQ(ps->get_resource_path(), "");
 	EXPECT_EQ(ps->get_setting("game/from"), Variant("pack"));
@@ -352,7 +352,7 @@ TEST_F(ProjectPackTest, MainPack) {
 
 	fresh();
 	// The start-up names the pack and the cause; the settings report nothing.
-	EXPECT_NO_REPORT(EXPECT_EQ(ps->setup(".", str(tmp.file("packed/none.pck"))), ERR_CANT_OPEN));
+	EXPECT_NO_REPORT(EXPECT_EQ(ps->setup(".", project_settings_files_str(tmp.file("packed/none.pck"))), ERR_CANT_OPEN));
 }
 
 TEST_F(ProjectPackTest, PackNextToTheExecutable) {
@@ -360,7 +360,7 @@ TEST_F(ProjectPackTest, PackNextToTheExecutable) {
 	make_pack(tmp.file("opt/run.pck"), "[game]\nfrom=\"exe\"\n");
 	tmp.write("opt/override.cfg", "[game]\nextra=1\n");
 	ScopedOS<ExecutableAt> scoped;
-	scoped.os.path = str(tmp.file("opt/run.x86"));
+	scoped.os.path = project_settings_files_str(tmp.file("opt/run.x86"));
 	ASSERT_EQ(ps->setup(".", ""), OK);
 	EXPECT_TRUE(ps->is_using_datapack());
 	EXPECT_EQ(ps->get_resource_path(), "");
@@ -385,10 +385,10 @@ TEST_F(ProjectFilesTest, AProjectDirectorySetUpBefore) {
 	const std::string project = dir("before");
 	tmp.write("before/project.tandu", "[game]\nx=1\n");
 	tmp.write("before/override.cfg", "[game]\ny=2\n");
-	ProjectAt *at = memnew(ProjectAt(str(project + "/")));
+	ProjectAt *at = memnew(ProjectAt(project_settings_files_str(project + "/")));
 	ps = at;
-	ASSERT_EQ(ps->setup(str(tmp.file("elsewhere")), ""), OK);
-	EXPECT_EQ(ps->get_resource_path(), str(project));
+	ASSERT_EQ(ps->setup(project_settings_files_str(tmp.file("elsewhere")), ""), OK);
+	EXPECT_EQ(ps->get_resource_path(), project_settings_files_str(project));
 	EXPECT_EQ(ps->get_setting("game/x"), Variant(1));
 	EXPECT_EQ(ps->get_setting("game/y"), Variant(2));
 

@@ -17,7 +17,7 @@ using namespace tandu_test;
 
 namespace {
 
-String str(const std::string &p_s) {
+String project_settings_str(const std::string &p_s) {
 	return String::utf8(p_s.c_str());
 }
 
@@ -279,7 +279,7 @@ TEST_F(ProjectSettingsTest, LocalizePathFollowsTheFileSystem) {
 	ASSERT_EQ(mkdir(tmp.file("game2").c_str(), 0755), 0);
 	tmp.write("game/scenes/x.tscn", "");
 	tmp.write("game2/y.png", "");
-	const String root = str(tmp.file("game"));
+	const String root = project_settings_str(tmp.file("game"));
 	ps->set_resource_path(root);
 
 	const struct {
@@ -294,7 +294,7 @@ TEST_F(ProjectSettingsTest, LocalizePathFollowsTheFileSystem) {
 		{ "user://x//y", "user://x/y" },
 		{ "/etc/../etc/hosts", "/etc/hosts" },
 		// Beside the project, not in it, although its name begins the same.
-		{ str(tmp.file("game2/y.png")), str(tmp.file("game2/y.png")) },
+		{ project_settings_str(tmp.file("game2/y.png")), project_settings_str(tmp.file("game2/y.png")) },
 	};
 	for (const auto &c : cases) {
 		EXPECT_EQ(ps->localize_path(c.path), c.local) << c.path.utf8().get_data();

@@ -16,7 +16,7 @@ using namespace tandu_test;
 
 namespace {
 
-std::string utf8(const String &p_text) {
+std::string script_debugger_local_utf8(const String &p_text) {
 	return p_text.utf8().get_data();
 }
 
@@ -40,7 +40,7 @@ public:
 };
 
 // The test platform with a clock the test moves.
-class ClockOS : public TestOS {
+class ScriptDebuggerLocalClockOS : public TestOS {
 public:
 	uint64_t now = 5000000;
 	uint64_t get_ticks_usec() const override { return now; }
@@ -48,7 +48,7 @@ public:
 
 class LocalDebuggerTest : public ::testing::Test {
 protected:
-	ScopedOS<ClockOS> os;
+	ScopedOS<ScriptDebuggerLocalClockOS> os;
 	StoppedLanguage lang;
 	ScriptDebuggerLocal *debugger = nullptr;
 

@@ -25,7 +25,7 @@ using namespace tandu_test;
 
 namespace {
 
-std::string utf8(const String &p_text) {
+std::string script_debugger_remote_utf8(const String &p_text) {
 	return p_text.utf8().get_data();
 }
 
@@ -76,29 +76,29 @@ TEST_F(RemoteDebuggerTest, ABreakAnswersTheStackAndItsVariables) {
 	EXPECT_EQ(names(got), (std::vector<std::string>{ "debug_enter", "stack_dump", "stack_frame_vars", "debug_exit" }));
 	ASSERT_EQ(got[0].items.size(), 2u);
 	EXPECT_EQ(bool(got[0].items[0]), false);
-	EXPECT_EQ(utf8(got[0].items[1]), "Breakpoint");
+	EXPECT_EQ(script_debugger_remote_utf8(got[0].items[1]), "Breakpoint");
 
 	ASSERT_EQ(got[1].items.size(), 2u);
 	Dictionary level0 = got[1].items[0];
-	EXPECT_EQ(utf8(level0["file"]), "res://player.tu");
+	EXPECT_EQ(script_debugger_remote_utf8(level0["file"]), "res://player.tu");
 	EXPECT_EQ(int(level0["line"]), 12);
-	EXPECT_EQ(utf8(level0["function"]), "jump");
+	EXPECT_EQ(script_debugger_remote_utf8(level0["function"]), "jump");
 	EXPECT_EQ(int(level0["id"]), 0);
 	Dictionary level1 = got[1].items[1];
-	EXPECT_EQ(utf8(level1["function"]), "_ready");
+	EXPECT_EQ(script_debugger_remote_utf8(level1["function"]), "_ready");
 
 	// 3 + 2 x (2 locals + 1 member + 1 global), locals first.
 	const std::vector<Variant> &vars = got[2].items;
 	ASSERT_EQ(vars.size(), 11u);
 	EXPECT_EQ(int(vars[0]), 2);
-	EXPECT_EQ(utf8(vars[1]), "level");
+	EXPECT_EQ(script_debugger_remote_utf8(vars[1]), "level");
 	EXPECT_EQ(int(vars[2]), 1);
-	EXPECT_EQ(utf8(vars[3]), "text");
+	EXPECT_EQ(script_debugger_remote_utf8(vars[3]), "text");
 	EXPECT_EQ(int(vars[5]), 1);
-	EXPECT_EQ(utf8(vars[6]), "speed");
+	EXPECT_EQ(script_debugger_remote_utf8(vars[6]), "speed");
 	EXPECT_EQ(double(vars[7]), 3.5);
 	EXPECT_EQ(int(vars[8]), 1);
-	EXPECT_EQ(utf8(vars[9]), "PI");
+	EXPECT_EQ(script_debugger_remote_utf8(vars[9]), "PI");
 
 	EXPECT_EQ(debugger->get_depth(), -1);
 	EXPECT_EQ(debugger->get_lines_left(), -1);
@@ -120,7 +120,7 @@ TEST_F(RemoteDebuggerTest, TheFrameInstanceIsListedFirstAsSelf) {
 	ASSERT_NE(vars, nullptr);
 	ASSERT_EQ(vars->items.size(), 13u);
 	EXPECT_EQ(int(vars->items[5]), 2);
-	EXPECT_EQ(utf8(vars->items[6]), "self");
+	EXPECT_EQ(script_debugger_remote_utf8(vars->items[6]), "self");
 	// Objects travel by id.
 	EncodedObjectAsID *id = Object::cast_to<EncodedObjectAsID>(vars->items[7].operator Object *());
 	ASSERT_NE(id, nullptr);
@@ -378,12 +378,12 @@ protected:
 		}
 		EXPECT_EQ(m->items.size(), 3u);
 		EXPECT_EQ(uint64_t(m->items[0]), p_id);
-		EXPECT_EQ(utf8(m->items[1]), "Object");
+		EXPECT_EQ(script_debugger_remote_utf8(m->items[1]), "Object");
 		Array list = m->items[2];
 		for (int i = 0; i < list.size(); i++) {
 			Array row = list[i];
 			EXPECT_EQ(row.size(), 6);
-			rows[utf8(row[0])] = row;
+			rows[script_debugger_remote_utf8(row[0])] = row;
 		}
 		return rows;
 	}
@@ -409,7 +409,7 @@ TEST_F(RemoteInspectionTest, MembersAndConstantsAreNamedByTheirScript) {
 		const Array &row = rows[c.name];
 		EXPECT_EQ(int(row[1]), c.type) << c.name;
 		EXPECT_EQ(int(row[2]), c.hint) << c.name;
-		EXPECT_EQ(utf8(row[3]), c.hint_string) << c.name;
+		EXPECT_EQ(script_debugger_remote_utf8(row[3]), c.hint_string) << c.name;
 		EXPECT_EQ(int(row[4]), int(PROPERTY_USAGE_DEFAULT)) << c.name;
 		EXPECT_TRUE(row[5] == c.value) << c.name;
 	}
@@ -449,7 +449,7 @@ TEST_F(RemoteInspectionTest, ValuesTooBigToSendAreLeftOut) {
 	std::map<std::string, Array> rows = inspect(obj->get_instance_id());
 	ASSERT_EQ(rows.count("Members/hp"), 1u);
 	EXPECT_EQ(int(rows["Members/hp"][2]), 34);
-	EXPECT_EQ(utf8(rows["Members/hp"][3]), "");
+	EXPECT_EQ(script_debugger_remote_utf8(rows["Members/hp"][3]), "");
 	EXPECT_EQ(rows["Members/hp"][5].get_type(), Variant::NIL);
 }
 
@@ -466,8 +466,8 @@ TEST_F(RemoteDebuggerTest, PrintedTextIsCutToTheBudgetOfASecond) {
 	std::vector<DebuggerHost::Message> got = host.read_pending();
 	ASSERT_EQ(names(got), (std::vector<std::string>{ "output" }));
 	ASSERT_EQ(got[0].items.size(), 2u);
-	EXPECT_EQ(utf8(got[0].items[0]), std::string(2048, 'x') + "[...]");
-	EXPECT_EQ(utf8(got[0].items[1]), "[output overflow, print less text!]");
+	EXPECT_EQ(script_debugger_remote_utf8(got[0].items[0]), std::string(2048, 'x') + "[...]");
+	EXPECT_EQ(script_debugger_remote_utf8(got[0].items[1]), "[output overflow, print less text!]");
 
 	// A second later the budget is back.
 	os.os.now += 1001000;
@@ -478,7 +478,7 @@ TEST_F(RemoteDebuggerTest, PrintedTextIsCutToTheBudgetOfASecond) {
 	debugger->idle_poll();
 	got = host.read_pending();
 	ASSERT_EQ(names(got), (std::vector<std::string>{ "output" }));
-	EXPECT_EQ(utf8(got[0].items[0]), "again");
+	EXPECT_EQ(script_debugger_remote_utf8(got[0].items[0]), "again");
 }
 
 TEST_F(RemoteDebuggerTest, MessagesAndErrorsPastTheirLimitBecomeOneNotice) {
@@ -511,18 +511,18 @@ TEST_F(RemoteDebuggerTest, MessagesAndErrorsPastTheirLimitBecomeOneNotice) {
 	ASSERT_EQ(first.items.size(), 5u);
 	Array record = first.items[0];
 	ASSERT_EQ(record.size(), 10);
-	EXPECT_EQ(utf8(record[4]), "func");
-	EXPECT_EQ(utf8(record[5]), "file.cpp");
+	EXPECT_EQ(script_debugger_remote_utf8(record[4]), "func");
+	EXPECT_EQ(script_debugger_remote_utf8(record[5]), "file.cpp");
 	EXPECT_EQ(int(record[6]), 0);
-	EXPECT_EQ(utf8(record[8]), "descr");
+	EXPECT_EQ(script_debugger_remote_utf8(record[8]), "descr");
 	EXPECT_EQ(int(first.items[1]), 3);
-	EXPECT_EQ(utf8(first.items[2]), "res://a.tu");
+	EXPECT_EQ(script_debugger_remote_utf8(first.items[2]), "res://a.tu");
 	EXPECT_EQ(int(first.items[4]), 3);
 
 	const DebuggerHost::Message &notice = got[21];
 	Array notice_record = notice.items[0];
-	EXPECT_EQ(utf8(notice_record[7]), "TOO_MANY_ERRORS");
-	EXPECT_EQ(utf8(notice_record[8]), "Too many errors! 2 errors were dropped.");
+	EXPECT_EQ(script_debugger_remote_utf8(notice_record[7]), "TOO_MANY_ERRORS");
+	EXPECT_EQ(script_debugger_remote_utf8(notice_record[8]), "Too many errors! 2 errors were dropped.");
 	EXPECT_EQ(bool(notice_record[9]), false);
 	EXPECT_EQ(int(notice.items[1]), 0);
 }
@@ -590,13 +590,13 @@ TEST_F(RemoteDebuggerTest, LiveEditsReachTheInstalledCallbacks) {
 	ScriptDebugger::LiveEditFuncs funcs;
 	funcs.user_data = &log;
 	funcs.node_path_func = [](void *ud, const NodePath &p_path, int p_id) {
-		((LiveLog *)ud)->calls.push_back("path " + utf8(String(p_path)) + " " + std::to_string(p_id));
+		((LiveLog *)ud)->calls.push_back("path " + script_debugger_remote_utf8(String(p_path)) + " " + std::to_string(p_id));
 	};
 	funcs.node_call_func = [](void *ud, int p_id, const StringName &p_method, const Variant &a, const Variant &b, const Variant &c, const Variant &d, const Variant &e) {
-		((LiveLog *)ud)->calls.push_back("call " + std::to_string(p_id) + " " + utf8(p_method) + " " + utf8(a) + utf8(b) + utf8(c) + utf8(d) + utf8(e));
+		((LiveLog *)ud)->calls.push_back("call " + std::to_string(p_id) + " " + script_debugger_remote_utf8(p_method) + " " + script_debugger_remote_utf8(a) + script_debugger_remote_utf8(b) + script_debugger_remote_utf8(c) + script_debugger_remote_utf8(d) + script_debugger_remote_utf8(e));
 	};
 	funcs.reparent_node_func = [](void *ud, const NodePath &p_at, const NodePath &p_new_parent, const String &p_name, int p_pos) {
-		((LiveLog *)ud)->calls.push_back("reparent " + utf8(String(p_at)) + " " + utf8(String(p_new_parent)) + " " + utf8(p_name) + " " + std::to_string(p_pos));
+		((LiveLog *)ud)->calls.push_back("reparent " + script_debugger_remote_utf8(String(p_at)) + " " + script_debugger_remote_utf8(String(p_new_parent)) + " " + script_debugger_remote_utf8(p_name) + " " + std::to_string(p_pos));
 	};
 
 	// Nothing installed: every live command is ignored.
@@ -670,11 +670,11 @@ TEST_F(RemoteProfilerTest, FramesSendTheFunctionsWithTheSmallestTotalTimes) {
 	std::vector<DebuggerHost::Message> got = frame();
 
 	EXPECT_EQ(names(got), (std::vector<std::string>{ "output", "profile_sig", "profile_sig", "profile_sig", "profile_frame" }));
-	EXPECT_EQ(utf8(got[0].items[0]), "PROFILING ALRIGHT!");
+	EXPECT_EQ(script_debugger_remote_utf8(got[0].items[0]), "PROFILING ALRIGHT!");
 	got.erase(got.begin());
-	EXPECT_EQ(utf8(got[0].items[0]), "f9");
+	EXPECT_EQ(script_debugger_remote_utf8(got[0].items[0]), "f9");
 	EXPECT_EQ(int(got[0].items[1]), 0);
-	EXPECT_EQ(utf8(got[2].items[0]), "f7");
+	EXPECT_EQ(script_debugger_remote_utf8(got[2].items[0]), "f7");
 	const std::vector<Variant> &f = got[3].items;
 	ASSERT_EQ(f.size(), 8u + 2u + 12u);
 	EXPECT_EQ(double(f[1]), 0.5);
@@ -682,7 +682,7 @@ TEST_F(RemoteProfilerTest, FramesSendTheFunctionsWithTheSmallestTotalTimes) {
 	EXPECT_DOUBLE_EQ(double(f[5]), (500 + 1000 + 1500) * 0.000001);
 	EXPECT_EQ(int(f[6]), 1); // One named array: two calls under one name.
 	EXPECT_EQ(int(f[7]), 3);
-	EXPECT_EQ(utf8(f[8]), "physics");
+	EXPECT_EQ(script_debugger_remote_utf8(f[8]), "physics");
 	EXPECT_EQ(Array(f[9]).size(), 1);
 	EXPECT_EQ(int(f[10]), 0); // f9's id, then its calls and times.
 	EXPECT_DOUBLE_EQ(double(f[12]), 0.001);
@@ -717,7 +717,7 @@ TEST_F(RemoteProfilerTest, FramesSendTheFunctionsWithTheSmallestTotalTimes) {
 	EXPECT_EQ(names(frame()), std::vector<std::string>{ "output" }); // "PROFILING END!"
 	got = frame();
 	EXPECT_EQ(names(got), (std::vector<std::string>{ "output", "profile_sig", "profile_frame" }));
-	EXPECT_EQ(utf8(got[1].items[0]), "f9");
+	EXPECT_EQ(script_debugger_remote_utf8(got[1].items[0]), "f9");
 	EXPECT_EQ(int(got[1].items[1]), 0);
 	EXPECT_EQ(got[2].items.size(), 8u + 4u);
 
@@ -750,11 +750,11 @@ TEST_F(RemoteDebuggerTest, VideoMemoryIsListedLargestFirst) {
 	ScriptDebuggerRemote::resource_usage_func = previous;
 	ASSERT_EQ(names(got), (std::vector<std::string>{ "message:video_mem" }));
 	ASSERT_EQ(got[0].items.size(), 8u);
-	EXPECT_EQ(utf8(got[0].items[0]), "res://large.png");
-	EXPECT_EQ(utf8(got[0].items[1]), "Texture");
-	EXPECT_EQ(utf8(got[0].items[2]), "64x64 RGBA8");
+	EXPECT_EQ(script_debugger_remote_utf8(got[0].items[0]), "res://large.png");
+	EXPECT_EQ(script_debugger_remote_utf8(got[0].items[1]), "Texture");
+	EXPECT_EQ(script_debugger_remote_utf8(got[0].items[2]), "64x64 RGBA8");
 	EXPECT_EQ(int(got[0].items[3]), 4096);
-	EXPECT_EQ(utf8(got[0].items[4]), "res://small.png") << utf8(got[0].items[0]) << utf8(got[0].items[4]) << int(got[0].items[3]) << " " << int(got[0].items[7]);
+	EXPECT_EQ(script_debugger_remote_utf8(got[0].items[4]), "res://small.png") << script_debugger_remote_utf8(got[0].items[0]) << script_debugger_remote_utf8(got[0].items[4]) << int(got[0].items[3]) << " " << int(got[0].items[7]);
 }
 
 // Three monitors whose values are their index times ten.

@@ -18,7 +18,7 @@ using namespace tandu_test;
 
 namespace {
 
-std::string utf8(const String &p_text) {
+std::string script_language_utf8(const String &p_text) {
 	return p_text.utf8().get_data();
 }
 
@@ -59,7 +59,7 @@ protected:
 	std::string order() {
 		std::string names;
 		for (int i = 0; i < ScriptServer::get_language_count(); i++) {
-			names += utf8(ScriptServer::get_language(i)->get_name());
+			names += script_language_utf8(ScriptServer::get_language(i)->get_name());
 		}
 		return names;
 	}
@@ -146,7 +146,7 @@ protected:
 		ScriptServer::get_global_class_list(&names);
 		std::string text;
 		for (List<StringName>::Element *E = names.front(); E; E = E->next()) {
-			text += (text.empty() ? "" : ",") + utf8(E->get());
+			text += (text.empty() ? "" : ",") + script_language_utf8(E->get());
 		}
 		return text;
 	}
@@ -167,10 +167,10 @@ TEST_F(GlobalClassesTest, StartUpLoadsCompleteEntriesThenInitialisesLanguages) {
 	ScriptServer::init_languages();
 
 	EXPECT_EQ(listed(), "Boss,Enemy");
-	EXPECT_EQ(utf8(ScriptServer::get_global_class_path("Boss")), "res://boss.tu");
-	EXPECT_EQ(utf8(ScriptServer::get_global_class_language("Boss")), "ROVozazu");
-	EXPECT_EQ(utf8(ScriptServer::get_global_class_base("Boss")), "Enemy");
-	EXPECT_EQ(utf8(ScriptServer::get_global_class_native_base("Boss")), "KinematicBody2D");
+	EXPECT_EQ(script_language_utf8(ScriptServer::get_global_class_path("Boss")), "res://boss.tu");
+	EXPECT_EQ(script_language_utf8(ScriptServer::get_global_class_language("Boss")), "ROVozazu");
+	EXPECT_EQ(script_language_utf8(ScriptServer::get_global_class_base("Boss")), "Enemy");
+	EXPECT_EQ(script_language_utf8(ScriptServer::get_global_class_native_base("Boss")), "KinematicBody2D");
 	EXPECT_EQ(log, (std::vector<std::string>{ "A.init", "B.init", "A.init", "B.init" }));
 
 	ScriptServer::finish_languages();
@@ -180,17 +180,17 @@ TEST_F(GlobalClassesTest, StartUpLoadsCompleteEntriesThenInitialisesLanguages) {
 }
 
 TEST_F(GlobalClassesTest, LookupsOfUnknownClassesReportAndAnswerEmpty) {
-	EXPECT_REPORT(EXPECT_EQ(utf8(ScriptServer::get_global_class_path("Nope")), ""), "Condition ' !global_classes.has(p_class) ' is true. returned: String()");
-	EXPECT_REPORT(EXPECT_EQ(utf8(ScriptServer::get_global_class_base("Nope")), ""), "Condition ' !global_classes.has(p_class) ' is true. returned: String()");
-	EXPECT_REPORT(EXPECT_EQ(utf8(ScriptServer::get_global_class_native_base("Nope")), ""), "Condition ' !global_classes.has(p_class) ' is true. returned: String()");
-	EXPECT_REPORT(EXPECT_EQ(utf8(ScriptServer::get_global_class_language("Nope")), ""), "Condition ' !global_classes.has(p_class) ' is true. returned: StringName()");
+	EXPECT_REPORT(EXPECT_EQ(script_language_utf8(ScriptServer::get_global_class_path("Nope")), ""), "Condition ' !global_classes.has(p_class) ' is true. returned: String()");
+	EXPECT_REPORT(EXPECT_EQ(script_language_utf8(ScriptServer::get_global_class_base("Nope")), ""), "Condition ' !global_classes.has(p_class) ' is true. returned: String()");
+	EXPECT_REPORT(EXPECT_EQ(script_language_utf8(ScriptServer::get_global_class_native_base("Nope")), ""), "Condition ' !global_classes.has(p_class) ' is true. returned: String()");
+	EXPECT_REPORT(EXPECT_EQ(script_language_utf8(ScriptServer::get_global_class_language("Nope")), ""), "Condition ' !global_classes.has(p_class) ' is true. returned: StringName()");
 	EXPECT_NO_REPORT(ScriptServer::remove_global_class("Nope"));
 }
 
 TEST_F(GlobalClassesTest, ACycleOfBasesEndsTheNativeBaseWalk) {
 	ScriptServer::add_global_class("A", "B", "L", "res://a.tu");
 	ScriptServer::add_global_class("B", "A", "L", "res://b.tu");
-	EXPECT_REPORT(EXPECT_EQ(utf8(ScriptServer::get_global_class_native_base("A")), "A"), "Cyclic inheritance of global script class 'A'.");
+	EXPECT_REPORT(EXPECT_EQ(script_language_utf8(ScriptServer::get_global_class_native_base("A")), "A"), "Cyclic inheritance of global script class 'A'.");
 }
 
 TEST_F(GlobalClassesTest, SavingWritesTheClassesInTextOrder) {
@@ -204,18 +204,18 @@ TEST_F(GlobalClassesTest, SavingWritesTheClassesInTextOrder) {
 	const char *order[] = { "C", "a", "b" };
 	for (int i = 0; i < 3; i++) {
 		Dictionary d = saved[i];
-		EXPECT_EQ(utf8(d["class"]), order[i]);
+		EXPECT_EQ(script_language_utf8(d["class"]), order[i]);
 		List<Variant> keys;
 		d.get_key_list(&keys);
 		std::string key_order;
 		for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
-			key_order += utf8(E->get()) + " ";
+			key_order += script_language_utf8(E->get()) + " ";
 		}
 		EXPECT_EQ(key_order, "class language path base ");
 	}
 	Dictionary a = saved[1];
-	EXPECT_EQ(utf8(a["language"]), "M");
-	EXPECT_EQ(utf8(a["base"]), "b");
+	EXPECT_EQ(script_language_utf8(a["language"]), "M");
+	EXPECT_EQ(script_language_utf8(a["base"]), "b");
 	EXPECT_FALSE(read_file(dir.file("project.tandu")).empty());
 }
 
@@ -240,7 +240,7 @@ public:
 	using ScriptInstance::call;
 	using ScriptInstance::call_multilevel;
 	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
-		calls.push_back(utf8(p_method) + ":" + std::to_string(p_argcount));
+		calls.push_back(script_language_utf8(p_method) + ":" + std::to_string(p_argcount));
 		r_error.error = Variant::CallError::CALL_OK;
 		return p_argcount;
 	}
@@ -271,8 +271,8 @@ TEST(ScriptInstance, PropertyStateHoldsStoredPropertiesThatRead) {
 	state.push_back(Pair<StringName, Variant>("earlier", 1));
 	si.get_property_state(state);
 	ASSERT_EQ(state.size(), 2);
-	EXPECT_EQ(utf8(state.back()->get().first), "stored");
-	EXPECT_EQ(utf8(state.back()->get().second), "stored!");
+	EXPECT_EQ(script_language_utf8(state.back()->get().first), "stored");
+	EXPECT_EQ(script_language_utf8(state.back()->get().second), "stored!");
 }
 
 TEST(ScriptInstance, BaseFallbacksRefuseAndTheBaseAnswersDefaults) {
@@ -315,7 +315,7 @@ TEST(Script, PropertyListPutsTheScriptCategoryAfterTheResourceRows) {
 		script->get_property_list(&list, reversed);
 		std::vector<std::string> names;
 		for (List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
-			names.push_back(utf8(E->get().name));
+			names.push_back(script_language_utf8(E->get().name));
 		}
 		auto at = [&](const char *p_name) { return std::find(names.begin(), names.end(), p_name) - names.begin(); };
 		ASSERT_LT(at("source_code"), long(names.size()));

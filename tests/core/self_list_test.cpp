@@ -11,16 +11,16 @@
 
 namespace {
 
-struct Item {
+struct SelfListItem {
 	int id;
-	SelfList<Item> link;
-	explicit Item(int p_id) :
+	SelfList<SelfListItem> link;
+	explicit SelfListItem(int p_id) :
 			id(p_id), link(this) {}
 };
 
-std::vector<int> ids_of(SelfList<Item>::List &p_list) {
+std::vector<int> ids_of(SelfList<SelfListItem>::List &p_list) {
 	std::vector<int> out;
-	for (SelfList<Item> *E = p_list.first(); E; E = E->next()) {
+	for (SelfList<SelfListItem> *E = p_list.first(); E; E = E->next()) {
 		out.push_back(E->self()->id);
 	}
 	return out;
@@ -29,8 +29,8 @@ std::vector<int> ids_of(SelfList<Item>::List &p_list) {
 } // namespace
 
 TEST(SelfList, AddAddLastAndRemove) {
-	SelfList<Item>::List list;
-	Item a(1), b(2), c(3);
+	SelfList<SelfListItem>::List list;
+	SelfListItem a(1), b(2), c(3);
 	list.add_last(&b.link); // On an empty list: both first and last.
 	EXPECT_EQ(list.first(), &b.link);
 	list.add(&a.link);
@@ -55,8 +55,8 @@ TEST(SelfList, AddAddLastAndRemove) {
 
 TEST(SelfList, AddingAnElementTwiceIsRefused) {
 	tandu_test::ReportCapture errors;
-	SelfList<Item>::List one, two;
-	Item a(1);
+	SelfList<SelfListItem>::List one, two;
+	SelfListItem a(1);
 	one.add(&a.link);
 	two.add(&a.link);
 	EXPECT_EQ(errors.messages(), (std::vector<std::string>{ "Condition ' p_elem->_root ' is true." }));
@@ -70,10 +70,10 @@ TEST(SelfList, AddingAnElementTwiceIsRefused) {
 }
 
 TEST(SelfList, DestroyedElementLeavesItsList) {
-	SelfList<Item>::List list;
-	Item a(1);
+	SelfList<SelfListItem>::List list;
+	SelfListItem a(1);
 	{
-		Item b(2);
+		SelfListItem b(2);
 		list.add_last(&a.link);
 		list.add_last(&b.link);
 	}
@@ -85,10 +85,10 @@ TEST(SelfList, DestroyingAListThatStillHasElementsReports) {
 	tandu_test::ReportCapture errors;
 	// The item lives in raw storage and is never destroyed, so that nothing
 	// touches the dead list afterwards.
-	alignas(Item) unsigned char storage[sizeof(Item)];
-	Item *a = new (storage) Item(1);
+	alignas(SelfListItem) unsigned char storage[sizeof(SelfListItem)];
+	SelfListItem *a = new (storage) SelfListItem(1);
 	{
-		SelfList<Item>::List list;
+		SelfList<SelfListItem>::List list;
 		list.add(&a->link);
 	}
 	EXPECT_EQ(errors.messages(), (std::vector<std::string>{ "Condition ' _first != __null ' is true." }));
@@ -96,10 +96,10 @@ TEST(SelfList, DestroyingAListThatStillHasElementsReports) {
 
 TEST(SelfList, AnOwnerGoingFirstUnlinksWhatIsLeftWithOneReport) {
 	tandu_test::ReportCapture errors;
-	Item a(1);
-	Item b(2);
+	SelfListItem a(1);
+	SelfListItem b(2);
 	{
-		SelfList<Item>::List list;
+		SelfList<SelfListItem>::List list;
 		list.unlink_all_reported();
 		EXPECT_TRUE(errors.messages().empty());
 		list.add(&a.link);

@@ -1,5 +1,6 @@
 #include "core/string_buffer.h"
 #include "core/string_builder.h"
+#include "support/string_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,7 @@
 
 namespace {
 
-std::string u8(const String &p_s) {
-	return std::string(p_s.utf8().get_data());
-}
+using tandu_test::u8;
 
 } // namespace
 

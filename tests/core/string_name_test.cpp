@@ -281,12 +281,12 @@ TEST(CoreStringNames, HoldTheirTexts) {
 namespace {
 
 // Lives past the table's clean-up, as a static name does at exit.
-StringName *survivor = nullptr;
+StringName *string_name_survivor = nullptr;
 
 bool orphans_reported_and_survivors_safe() {
 	OS::get_singleton()->set_stdout_verbose(true);
-	survivor = new StringName("sn-survivor");
-	StringName kept_copy = *survivor;
+	string_name_survivor = new StringName("sn-survivor");
+	StringName kept_copy = *string_name_survivor;
 
 	ReportCapture capture;
 	StringName::cleanup();
@@ -306,7 +306,7 @@ bool orphans_reported_and_survivors_safe() {
 	ok = ok && late == StringName() && late_copy == StringName();
 	ok = ok && capture.messages() == std::vector<std::string>({ "Condition ' !configured ' is true.", "Condition ' !configured ' is true." });
 	kept_copy = StringName();
-	delete survivor;
+	delete string_name_survivor;
 	ok = ok && capture.reports.size() == 2;
 
 	// The table can be made again.

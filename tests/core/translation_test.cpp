@@ -16,7 +16,7 @@ using tandu_test::ReportCapture;
 
 namespace {
 
-std::string utf8(const String &p_text) {
+std::string translation_utf8(const String &p_text) {
 	return std::string(p_text.utf8().get_data());
 }
 
@@ -54,7 +54,7 @@ protected:
 	void SetUp() override { server = memnew(TranslationServer); }
 	void TearDown() override { memdelete(server); }
 
-	std::string tr(const char *p_message) { return utf8(server->translate(p_message)); }
+	std::string tr(const char *p_message) { return translation_utf8(server->translate(p_message)); }
 };
 
 } // namespace
@@ -83,7 +83,7 @@ TEST(TranslationLocales, StandardisationAndValidity) {
 	};
 	for (const Case &c : cases) {
 		const String s = TranslationServer::standardize_locale(c.in);
-		EXPECT_EQ(utf8(s), c.standard) << c.in;
+		EXPECT_EQ(translation_utf8(s), c.standard) << c.in;
 		EXPECT_EQ(TranslationServer::is_locale_valid(s), c.valid) << c.in;
 	}
 
@@ -91,8 +91,8 @@ TEST(TranslationLocales, StandardisationAndValidity) {
 	const Vector<String> names = TranslationServer::get_all_locale_names();
 	ASSERT_EQ(codes.size(), 357);
 	ASSERT_EQ(names.size(), 357);
-	EXPECT_EQ(utf8(codes[0]), "aa");
-	EXPECT_EQ(utf8(codes[356]), "zu_ZA");
+	EXPECT_EQ(translation_utf8(codes[0]), "aa");
+	EXPECT_EQ(translation_utf8(codes[356]), "zu_ZA");
 	int language_only = 0;
 	for (int i = 0; i < codes.size(); i++) {
 		language_only += codes[i].find("_") < 0;
@@ -101,14 +101,14 @@ TEST(TranslationLocales, StandardisationAndValidity) {
 }
 
 TEST_F(TranslationServerTest, LocaleNames) {
-	EXPECT_EQ(utf8(server->get_locale_name("pt_BR")), "Portuguese (Brazil)");
-	EXPECT_EQ(utf8(server->get_locale_name("sco")), "Scots (Scotland)");
-	EXPECT_EQ(utf8(server->get_locale_name("sr_Cyrl")), "Serbian (Cyrillic)");
-	EXPECT_EQ(utf8(server->get_locale_name("nb")), "Norwegian Bokmål");
-	EXPECT_EQ(utf8(server->get_locale_name("pap_CW")), "Papiamento (Curaçao)");
-	EXPECT_EQ(utf8(server->get_locale_name("ar_SS")), "Arabic (South Soudan)");
-	EXPECT_EQ(utf8(server->get_locale_name("pt-BR")), "");
-	EXPECT_EQ(utf8(server->get_locale_name("xx")), "");
+	EXPECT_EQ(translation_utf8(server->get_locale_name("pt_BR")), "Portuguese (Brazil)");
+	EXPECT_EQ(translation_utf8(server->get_locale_name("sco")), "Scots (Scotland)");
+	EXPECT_EQ(translation_utf8(server->get_locale_name("sr_Cyrl")), "Serbian (Cyrillic)");
+	EXPECT_EQ(translation_utf8(server->get_locale_name("nb")), "Norwegian Bokmål");
+	EXPECT_EQ(translation_utf8(server->get_locale_name("pap_CW")), "Papiamento (Curaçao)");
+	EXPECT_EQ(translation_utf8(server->get_locale_name("ar_SS")), "Arabic (South Soudan)");
+	EXPECT_EQ(translation_utf8(server->get_locale_name("pt-BR")), "");
+	EXPECT_EQ(translation_utf8(server->get_locale_name("xx")), "");
 }
 
 TEST_F(TranslationServerTest, SetLocaleFallsBackByLanguageThenToEnglish) {
@@ -133,7 +133,7 @@ TEST_F(TranslationServerTest, SetLocaleFallsBackByLanguageThenToEnglish) {
 		server->set_locale("fr");
 		ReportCapture capture;
 		server->set_locale(c.in);
-		EXPECT_EQ(utf8(server->get_locale()), c.locale) << c.in;
+		EXPECT_EQ(translation_utf8(server->get_locale()), c.locale) << c.in;
 		if (c.error) {
 			EXPECT_EQ(capture.messages(), std::vector<std::string>{ c.error }) << c.in;
 		} else {
@@ -149,7 +149,7 @@ TEST_F(TranslationServerTest, VerboseFallbackMessageNamesTheRequestedLocale) {
 	server->set_locale("de-XX");
 	OS::get_singleton()->set_stdout_verbose(was_verbose);
 	EXPECT_NE(capture.printed.find("Unsupported locale 'de-XX', falling back to 'de'."), std::string::npos) << capture.printed;
-	EXPECT_EQ(utf8(server->get_locale()), "de");
+	EXPECT_EQ(translation_utf8(server->get_locale()), "de");
 }
 
 TEST_F(TranslationServerTest, LocaleChangesNotifyTheMainLoop) {
@@ -173,9 +173,9 @@ TEST_F(TranslationServerTest, LocaleChangesNotifyTheMainLoop) {
 	t.instance();
 	t->set_locale("es_AR");
 	EXPECT_REPORT(t->set_locale("xx_YY"), "Condition ' !TranslationServer::is_locale_valid(trimmed_locale) ' is true.");
-	EXPECT_EQ(utf8(t->get_locale()), "es_AR");
+	EXPECT_EQ(translation_utf8(t->get_locale()), "es_AR");
 	t->set_locale("es-XX");
-	EXPECT_EQ(utf8(t->get_locale()), "es");
+	EXPECT_EQ(translation_utf8(t->get_locale()), "es");
 	EXPECT_EQ(loop->notifications, (std::vector<int>{ MainLoop::NOTIFICATION_TRANSLATION_CHANGED, MainLoop::NOTIFICATION_TRANSLATION_CHANGED }));
 
 	scoped.os.loop = nullptr;
@@ -234,7 +234,7 @@ TEST_F(TranslationServerTest, FallbackPass) {
 
 	settings->set_setting("locale/test", " fr ");
 	server->setup();
-	EXPECT_EQ(utf8(server->get_locale()), "fr");
+	EXPECT_EQ(translation_utf8(server->get_locale()), "fr");
 	EXPECT_EQ(tr("both"), "fr text");
 	EXPECT_EQ(tr("only en"), "english");
 	server->set_locale("de");
@@ -264,19 +264,19 @@ TEST_F(TranslationServerTest, TranslationSetKeepsOneEntryPerObject) {
 	server->clear();
 	EXPECT_EQ(tr("x"), "x");
 	// No tool translation is ever set: tool texts come back unchanged.
-	EXPECT_EQ(utf8(server->tool_translate("x")), "x");
+	EXPECT_EQ(translation_utf8(server->tool_translate("x")), "x");
 }
 
 TEST(Translation, MessagesAndStoredForm) {
 	Ref<Translation> t;
 	t.instance();
-	EXPECT_EQ(utf8(t->get_locale()), "en");
+	EXPECT_EQ(translation_utf8(t->get_locale()), "en");
 	t->add_message("a", "1");
 	t->add_message("b", "2");
 	t->add_message("a", "3");
 	EXPECT_EQ(t->get_message_count(), 2);
-	EXPECT_EQ(utf8(t->get_message("a")), "3");
-	EXPECT_EQ(utf8(t->get_message("missing")), "");
+	EXPECT_EQ(translation_utf8(t->get_message("a")), "3");
+	EXPECT_EQ(translation_utf8(t->get_message("missing")), "");
 	t->erase_message("missing");
 	t->add_message("empty", "");
 	EXPECT_EQ(t->get_message_count(), 3);
@@ -298,7 +298,7 @@ TEST(Translation, MessagesAndStoredForm) {
 	}
 	t->set("messages", more);
 	EXPECT_EQ(t->get_message_count(), 4);
-	EXPECT_EQ(utf8(t->get_message("b")), "z");
+	EXPECT_EQ(translation_utf8(t->get_message("b")), "z");
 
 	PoolVector<String> odd;
 	odd.push_back("p");
@@ -310,7 +310,7 @@ TEST(Translation, MessagesAndStoredForm) {
 
 	t->erase_message("b");
 	EXPECT_EQ(t->get_message_count(), 3);
-	EXPECT_EQ(utf8(t->get_save_class()), "Translation");
+	EXPECT_EQ(translation_utf8(t->get_save_class()), "Translation");
 }
 
 TEST(Translation, ScriptFacingMembers) {
@@ -323,9 +323,9 @@ TEST(Translation, ScriptFacingMembers) {
 	List<PropertyInfo> props;
 	ClassDB::get_property_list("Translation", &props, true);
 	ASSERT_EQ(props.size(), 2);
-	EXPECT_EQ(utf8(props.front()->get().name), "messages");
+	EXPECT_EQ(translation_utf8(props.front()->get().name), "messages");
 	EXPECT_EQ(props.front()->get().usage, 1048581u);
-	EXPECT_EQ(utf8(props.back()->get().name), "locale");
+	EXPECT_EQ(translation_utf8(props.back()->get().name), "locale");
 	EXPECT_EQ(props.back()->get().usage, 7u);
 }
 

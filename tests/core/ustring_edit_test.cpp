@@ -1,5 +1,6 @@
 #include "core/ustring.h"
 #include "core/vector.h"
+#include "support/string_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,7 @@
 
 namespace {
 
-std::string u8(const String &p_s) {
-	return std::string(p_s.utf8().get_data());
-}
+using tandu_test::u8;
 
 // Whether two strings share one block (an unchanged result costs no copy).
 bool shares(const String &p_a, const String &p_b) {

@@ -1,6 +1,7 @@
 #include "core/ustring.h"
 #include "core/vector.h"
 
+#include "support/string_test_util.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,7 @@
 
 namespace {
 
-std::string u8(const String &p_s) {
-	return std::string(p_s.utf8().get_data());
-}
+using tandu_test::u8;
 
 String from_codes(std::initializer_list<int> p_codes) {
 	String s;

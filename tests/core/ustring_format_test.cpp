@@ -1,6 +1,7 @@
 #include "core/string_format_args.h"
 #include "core/ustring.h"
 #include "core/vector.h"
+#include "support/string_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,7 @@
 
 namespace {
 
-std::string u8(const String &p_s) {
-	return std::string(p_s.utf8().get_data());
-}
+using tandu_test::u8;
 
 // The values of a sprintf call, as the value layer would answer for them.
 struct Value {

@@ -12,7 +12,7 @@ using tandu_test::ReportCapture;
 
 namespace {
 
-std::string str(const String &p_str) {
+std::string ustring_number_str(const String &p_str) {
 	return p_str.utf8().get_data();
 }
 
@@ -39,9 +39,9 @@ TEST(StringNumber, FixedPoint) {
 		{ -2.5, -1, "-2.5" },
 	};
 	for (const Case &c : cases) {
-		EXPECT_EQ(str(String::num(c.value, c.decimals)), c.text) << c.value << " " << c.decimals;
+		EXPECT_EQ(ustring_number_str(String::num(c.value, c.decimals)), c.text) << c.value << " " << c.decimals;
 	}
-	EXPECT_EQ(str(rtos(0.25)), "0.25");
+	EXPECT_EQ(ustring_number_str(rtos(0.25)), "0.25");
 }
 
 TEST(StringNumber, HugeValuesKeepTheirMagnitude) {
@@ -49,15 +49,15 @@ TEST(StringNumber, HugeValuesKeepTheirMagnitude) {
 		String text = rtos(value);
 		char expected[512];
 		snprintf(expected, sizeof(expected), "%.0f", value);
-		EXPECT_EQ(str(text), expected);
+		EXPECT_EQ(ustring_number_str(text), expected);
 		EXPECT_NEAR(text.to_double() / value, 1.0, 1e-14);
 	}
 }
 
 TEST(StringNumber, ScientificAndReal) {
-	EXPECT_EQ(str(String::num_scientific(1e20)), "1e+20");
-	EXPECT_EQ(str(rtoss(0.5)), "0.5");
-	EXPECT_EQ(str(rtoss(1e-7)), "1e-07");
+	EXPECT_EQ(ustring_number_str(String::num_scientific(1e20)), "1e+20");
+	EXPECT_EQ(ustring_number_str(rtoss(0.5)), "0.5");
+	EXPECT_EQ(ustring_number_str(rtoss(1e-7)), "1e-07");
 
 	struct Case {
 		double value;
@@ -79,23 +79,23 @@ TEST(StringNumber, ScientificAndReal) {
 		{ -3e10, "-30000000000.0" },
 	};
 	for (const Case &c : cases) {
-		EXPECT_EQ(str(String::num_real(c.value)), c.text) << c.value;
+		EXPECT_EQ(ustring_number_str(String::num_real(c.value)), c.text) << c.value;
 	}
-	EXPECT_EQ(str(String::num_real(INFINITY)), "inf");
+	EXPECT_EQ(ustring_number_str(String::num_real(INFINITY)), "inf");
 }
 
 TEST(StringNumber, Integers) {
-	EXPECT_EQ(str(String::num_int64(255, 16, true)), "FF");
-	EXPECT_EQ(str(String::num_int64(255, 16, false)), "ff");
-	EXPECT_EQ(str(String::num_int64(-255, 16)), "-ff");
-	EXPECT_EQ(str(String::num_int64(0, 2)), "0");
-	EXPECT_EQ(str(String::num_int64(INT64_MIN)), "-9223372036854775808");
-	EXPECT_EQ(str(String::num_int64(INT64_MIN, 16)), "-8000000000000000");
-	EXPECT_EQ(str(String::num_int64(INT64_MAX)), "9223372036854775807");
-	EXPECT_EQ(str(String::num_uint64(UINT64_MAX, 16)), "ffffffffffffffff");
-	EXPECT_EQ(str(String::num_uint64(0)), "0");
-	EXPECT_EQ(str(itos(-42)), "-42");
-	EXPECT_REPORT(EXPECT_EQ(str(String::num_int64(5, 0)), ""), "Condition ' p_base < 2 ' is true. returned: String()");
+	EXPECT_EQ(ustring_number_str(String::num_int64(255, 16, true)), "FF");
+	EXPECT_EQ(ustring_number_str(String::num_int64(255, 16, false)), "ff");
+	EXPECT_EQ(ustring_number_str(String::num_int64(-255, 16)), "-ff");
+	EXPECT_EQ(ustring_number_str(String::num_int64(0, 2)), "0");
+	EXPECT_EQ(ustring_number_str(String::num_int64(INT64_MIN)), "-9223372036854775808");
+	EXPECT_EQ(ustring_number_str(String::num_int64(INT64_MIN, 16)), "-8000000000000000");
+	EXPECT_EQ(ustring_number_str(String::num_int64(INT64_MAX)), "9223372036854775807");
+	EXPECT_EQ(ustring_number_str(String::num_uint64(UINT64_MAX, 16)), "ffffffffffffffff");
+	EXPECT_EQ(ustring_number_str(String::num_uint64(0)), "0");
+	EXPECT_EQ(ustring_number_str(itos(-42)), "-42");
+	EXPECT_REPORT(EXPECT_EQ(ustring_number_str(String::num_int64(5, 0)), ""), "Condition ' p_base < 2 ' is true. returned: String()");
 }
 
 TEST(StringNumber, HumanizeSize) {
@@ -114,20 +114,20 @@ TEST(StringNumber, HumanizeSize) {
 		{ 4294967295u, "4 GB" },
 	};
 	for (const Case &c : cases) {
-		EXPECT_EQ(str(String::humanize_size(c.bytes)), c.text);
+		EXPECT_EQ(ustring_number_str(String::humanize_size(c.bytes)), c.text);
 	}
 }
 
 TEST(StringNumber, Padding) {
-	EXPECT_EQ(str(String("-5.25").pad_zeros(3)), "-005.25");
-	EXPECT_EQ(str(String("abc").pad_zeros(3)), "abc");
-	EXPECT_EQ(str(String(".5").pad_zeros(3)), ".5");
-	EXPECT_EQ(str(String("1234").pad_zeros(3)), "1234");
-	EXPECT_EQ(str(String("1").pad_decimals(2)), "1.00");
-	EXPECT_EQ(str(String("1.2345").pad_decimals(2)), "1.23");
-	EXPECT_EQ(str(String("1.5").pad_decimals(0)), "1");
-	EXPECT_EQ(str(String("1").pad_decimals(0)), "1");
-	EXPECT_EQ(str(String("1.").pad_decimals(1)), "1.0");
+	EXPECT_EQ(ustring_number_str(String("-5.25").pad_zeros(3)), "-005.25");
+	EXPECT_EQ(ustring_number_str(String("abc").pad_zeros(3)), "abc");
+	EXPECT_EQ(ustring_number_str(String(".5").pad_zeros(3)), ".5");
+	EXPECT_EQ(ustring_number_str(String("1234").pad_zeros(3)), "1234");
+	EXPECT_EQ(ustring_number_str(String("1").pad_decimals(2)), "1.00");
+	EXPECT_EQ(ustring_number_str(String("1.2345").pad_decimals(2)), "1.23");
+	EXPECT_EQ(ustring_number_str(String("1.5").pad_decimals(0)), "1");
+	EXPECT_EQ(ustring_number_str(String("1").pad_decimals(0)), "1");
+	EXPECT_EQ(ustring_number_str(String("1.").pad_decimals(1)), "1.0");
 }
 
 TEST(StringNumber, IntegerParsing) {

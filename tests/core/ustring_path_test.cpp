@@ -1,4 +1,5 @@
 #include "core/ustring.h"
+#include "support/string_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +7,7 @@
 
 namespace {
 
-std::string u8(const String &p_s) {
-	return std::string(p_s.utf8().get_data());
-}
+using tandu_test::u8;
 
 struct PathCase {
 	const char *path;

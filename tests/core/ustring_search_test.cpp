@@ -10,14 +10,14 @@
 
 namespace {
 
-std::string u8(const String &p_s) {
+std::string ustring_search_u8(const String &p_s) {
 	return std::string(p_s.utf8().get_data());
 }
 
-std::vector<std::string> u8(const Vector<String> &p_v) {
+std::vector<std::string> ustring_search_u8(const Vector<String> &p_v) {
 	std::vector<std::string> out;
 	for (int i = 0; i < p_v.size(); i++) {
-		out.push_back(u8(p_v[i]));
+		out.push_back(ustring_search_u8(p_v[i]));
 	}
 	return out;
 }
@@ -194,18 +194,18 @@ TEST(StringSearch, OrdAtChecksIndex) {
 
 TEST(StringSearch, Slices) {
 	const String s = "a,b,c";
-	EXPECT_EQ(u8(s.get_slice(",", 1)), "b");
-	EXPECT_EQ(u8(s.get_slice(",", 2)), "c");
-	EXPECT_EQ(u8(s.get_slice(",", 5)), "");
-	EXPECT_EQ(u8(s.get_slice(",", -1)), "");
-	EXPECT_EQ(u8(s.get_slice("", 0)), "");
-	EXPECT_EQ(u8(String("abc").get_slice(",", 3)), "abc");
-	EXPECT_EQ(u8(String("a::b").get_slice("::", 1)), "b");
+	EXPECT_EQ(ustring_search_u8(s.get_slice(",", 1)), "b");
+	EXPECT_EQ(ustring_search_u8(s.get_slice(",", 2)), "c");
+	EXPECT_EQ(ustring_search_u8(s.get_slice(",", 5)), "");
+	EXPECT_EQ(ustring_search_u8(s.get_slice(",", -1)), "");
+	EXPECT_EQ(ustring_search_u8(s.get_slice("", 0)), "");
+	EXPECT_EQ(ustring_search_u8(String("abc").get_slice(",", 3)), "abc");
+	EXPECT_EQ(ustring_search_u8(String("a::b").get_slice("::", 1)), "b");
 
-	EXPECT_EQ(u8(s.get_slicec(',', 0)), "a");
-	EXPECT_EQ(u8(s.get_slicec(',', 2)), "c");
-	EXPECT_EQ(u8(String("abc").get_slicec(',', 0)), "abc");
-	EXPECT_EQ(u8(String("abc").get_slicec(',', 3)), "");
+	EXPECT_EQ(ustring_search_u8(s.get_slicec(',', 0)), "a");
+	EXPECT_EQ(ustring_search_u8(s.get_slicec(',', 2)), "c");
+	EXPECT_EQ(ustring_search_u8(String("abc").get_slicec(',', 0)), "abc");
+	EXPECT_EQ(ustring_search_u8(String("abc").get_slicec(',', 3)), "");
 
 	EXPECT_EQ(String("a,,b").get_slice_count(","), 3);
 	EXPECT_EQ(String().get_slice_count(","), 0);
@@ -215,20 +215,20 @@ TEST(StringSearch, Slices) {
 
 TEST(StringSearch, Split) {
 	const String s = "a,,b";
-	EXPECT_EQ(u8(s.split(",")), (Pieces{ "a", "", "b" }));
-	EXPECT_EQ(u8(s.split(",", false)), (Pieces{ "a", "b" }));
-	EXPECT_EQ(u8(s.split(",", true, 1)), (Pieces{ "a", ",b" }));
-	EXPECT_EQ(u8(s.split(",", false, 1)), (Pieces{ "a", "b" }));
-	EXPECT_EQ(u8(String("a,b,").split(",", true, 2)), (Pieces{ "a", "b", "" }));
-	EXPECT_EQ(u8(String().split(",")), (Pieces{ "" }));
-	EXPECT_EQ(u8(String().split(",", false)), (Pieces{}));
-	EXPECT_EQ(u8(String(",a,").split(",")), (Pieces{ "", "a", "" }));
+	EXPECT_EQ(ustring_search_u8(s.split(",")), (Pieces{ "a", "", "b" }));
+	EXPECT_EQ(ustring_search_u8(s.split(",", false)), (Pieces{ "a", "b" }));
+	EXPECT_EQ(ustring_search_u8(s.split(",", true, 1)), (Pieces{ "a", ",b" }));
+	EXPECT_EQ(ustring_search_u8(s.split(",", false, 1)), (Pieces{ "a", "b" }));
+	EXPECT_EQ(ustring_search_u8(String("a,b,").split(",", true, 2)), (Pieces{ "a", "b", "" }));
+	EXPECT_EQ(ustring_search_u8(String().split(",")), (Pieces{ "" }));
+	EXPECT_EQ(ustring_search_u8(String().split(",", false)), (Pieces{}));
+	EXPECT_EQ(ustring_search_u8(String(",a,").split(",")), (Pieces{ "", "a", "" }));
 }
 
 TEST(StringSearch, SplitWithEmptySplitterEnds) {
-	EXPECT_EQ(u8(String("abc").split("")), (Pieces{ "abc" }));
-	EXPECT_EQ(u8(String("abc").split("", false, 1)), (Pieces{ "abc" }));
-	EXPECT_EQ(u8(String("abc").rsplit("")), (Pieces{ "abc" }));
+	EXPECT_EQ(ustring_search_u8(String("abc").split("")), (Pieces{ "abc" }));
+	EXPECT_EQ(ustring_search_u8(String("abc").split("", false, 1)), (Pieces{ "abc" }));
+	EXPECT_EQ(ustring_search_u8(String("abc").rsplit("")), (Pieces{ "abc" }));
 	EXPECT_EQ(String("1,2").split_ints("").size(), 1);
 	EXPECT_EQ(String("1.5").split_floats("").size(), 1);
 	Vector<String> splitters = strings({ "", "," });
@@ -241,18 +241,18 @@ TEST(StringSearch, SplitWithEmptySplitterEnds) {
 }
 
 TEST(StringSearch, RightSplit) {
-	EXPECT_EQ(u8(String("a,b,c").rsplit(",", true, 1)), (Pieces{ "a,b", "c" }));
-	EXPECT_EQ(u8(String("a,b,c").rsplit(",")), (Pieces{ "a", "b", "c" }));
-	EXPECT_EQ(u8(String("a,,b").rsplit(",", false)), (Pieces{ "a", "b" }));
-	EXPECT_EQ(u8(String(",a").rsplit(",")), (Pieces{ "", "a" }));
-	EXPECT_EQ(u8(String().rsplit(",")), (Pieces{ "" }));
+	EXPECT_EQ(ustring_search_u8(String("a,b,c").rsplit(",", true, 1)), (Pieces{ "a,b", "c" }));
+	EXPECT_EQ(ustring_search_u8(String("a,b,c").rsplit(",")), (Pieces{ "a", "b", "c" }));
+	EXPECT_EQ(ustring_search_u8(String("a,,b").rsplit(",", false)), (Pieces{ "a", "b" }));
+	EXPECT_EQ(ustring_search_u8(String(",a").rsplit(",")), (Pieces{ "", "a" }));
+	EXPECT_EQ(ustring_search_u8(String().rsplit(",")), (Pieces{ "" }));
 }
 
 TEST(StringSearch, SplitSpaces) {
-	EXPECT_EQ(u8(String("\ta  b\n").split_spaces()), (Pieces{ "a", "b" }));
-	EXPECT_EQ(u8(String("one").split_spaces()), (Pieces{ "one" }));
-	EXPECT_EQ(u8(String("   ").split_spaces()), (Pieces{}));
-	EXPECT_EQ(u8(String().split_spaces()), (Pieces{}));
+	EXPECT_EQ(ustring_search_u8(String("\ta  b\n").split_spaces()), (Pieces{ "a", "b" }));
+	EXPECT_EQ(ustring_search_u8(String("one").split_spaces()), (Pieces{ "one" }));
+	EXPECT_EQ(ustring_search_u8(String("   ").split_spaces()), (Pieces{}));
+	EXPECT_EQ(ustring_search_u8(String().split_spaces()), (Pieces{}));
 }
 
 TEST(StringSearch, SplitNumbers) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-uint32_t refcount(const String &p_str) {
+uint32_t ustring_refcount(const String &p_str) {
 	return *((const uint32_t *)p_str.ptr() - 2);
 }
 
@@ -134,11 +134,11 @@ TEST(String, AppendingToItself) {
 TEST(String, CopyOnWrite) {
 	String a("hello");
 	String b = a;
-	EXPECT_EQ(refcount(a), 2u);
+	EXPECT_EQ(ustring_refcount(a), 2u);
 	b[0] = 'j';
 	EXPECT_EQ(a, "hello");
 	EXPECT_EQ(b, "jello");
-	EXPECT_EQ(refcount(a), 1u);
+	EXPECT_EQ(ustring_refcount(a), 1u);
 	EXPECT_EQ(b[5], 0); // The terminator position reads 0.
 }
 

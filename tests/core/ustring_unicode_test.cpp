@@ -11,7 +11,7 @@ using tandu_test::ReportCapture;
 
 namespace {
 
-std::string bytes(const CharString &p_cs) {
+std::string ustring_unicode_bytes(const CharString &p_cs) {
 	return std::string(p_cs.get_data(), p_cs.length());
 }
 
@@ -34,11 +34,11 @@ TEST(StringUnicode, EncodesUpToFourBytes) {
 	};
 	for (const Case &c : cases) {
 		CharString cs = String::chr(c.c).utf8();
-		EXPECT_EQ(bytes(cs), c.utf8) << std::hex << c.c;
+		EXPECT_EQ(ustring_unicode_bytes(cs), c.utf8) << std::hex << c.c;
 		EXPECT_EQ(cs.size(), (int)strlen(c.utf8) + 1);
 	}
 	CharType negatives[] = { -1, -100, 0 };
-	EXPECT_EQ(bytes(String(negatives).utf8()), "\xEF\xBF\xBD\xEF\xBF\xBD");
+	EXPECT_EQ(ustring_unicode_bytes(String(negatives).utf8()), "\xEF\xBF\xBD\xEF\xBF\xBD");
 	EXPECT_EQ(String().utf8().size(), 0);
 }
 
@@ -63,7 +63,7 @@ TEST(StringUnicode, DecodesWellFormedText) {
 	EXPECT_EQ(decoded[3], 0x20AC);
 	EXPECT_EQ(decoded[5], 0x1F600);
 	EXPECT_EQ(decoded[7], 0x10FFFF);
-	EXPECT_EQ(bytes(decoded.utf8()), text);
+	EXPECT_EQ(ustring_unicode_bytes(decoded.utf8()), text);
 
 	String unchanged("keep");
 	EXPECT_TRUE(unchanged.parse_utf8(nullptr));

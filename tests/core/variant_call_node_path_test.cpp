@@ -11,7 +11,7 @@
 
 namespace {
 
-Variant call(Variant &p_self, const char *p_method, const std::vector<Variant> &p_args = {}) {
+Variant variant_call_node_path_call(Variant &p_self, const char *p_method, const std::vector<Variant> &p_args = {}) {
 	std::vector<const Variant *> ptrs;
 	for (const Variant &arg : p_args) {
 		ptrs.push_back(&arg);
@@ -43,13 +43,13 @@ TEST(VariantCallNodePath, MethodTable) {
 	};
 	Variant path = NodePath("/root/Node:position:x");
 	for (const Case &c : cases) {
-		EXPECT_TRUE(SameVariant(call(path, c.method, c.args), c.expected)) << c.method;
+		EXPECT_TRUE(SameVariant(variant_call_node_path_call(path, c.method, c.args), c.expected)) << c.method;
 	}
 
 	// Names come back as Strings, not as names.
-	EXPECT_EQ(call(path, "get_name", { 0 }).get_type(), Variant::STRING);
+	EXPECT_EQ(variant_call_node_path_call(path, "get_name", { 0 }).get_type(), Variant::STRING);
 
-	Variant property_path = call(path, "get_as_property_path");
+	Variant property_path = variant_call_node_path_call(path, "get_as_property_path");
 	ASSERT_EQ(property_path.get_type(), Variant::NODE_PATH);
 	NodePath pp = property_path;
 	EXPECT_FALSE(pp.is_absolute());
@@ -61,21 +61,21 @@ TEST(VariantCallNodePath, MethodTable) {
 
 TEST(VariantCallNodePath, EmptyPathAndBadIndexes) {
 	Variant empty = NodePath();
-	EXPECT_TRUE(SameVariant(call(empty, "is_absolute"), false));
-	EXPECT_TRUE(SameVariant(call(empty, "is_empty"), true));
-	EXPECT_TRUE(SameVariant(call(empty, "get_name_count"), 0));
-	EXPECT_TRUE(SameVariant(call(empty, "get_subname_count"), 0));
-	EXPECT_TRUE(SameVariant(call(empty, "get_as_property_path"), NodePath()));
+	EXPECT_TRUE(SameVariant(variant_call_node_path_call(empty, "is_absolute"), false));
+	EXPECT_TRUE(SameVariant(variant_call_node_path_call(empty, "is_empty"), true));
+	EXPECT_TRUE(SameVariant(variant_call_node_path_call(empty, "get_name_count"), 0));
+	EXPECT_TRUE(SameVariant(variant_call_node_path_call(empty, "get_subname_count"), 0));
+	EXPECT_TRUE(SameVariant(variant_call_node_path_call(empty, "get_as_property_path"), NodePath()));
 
 	Variant result;
-	EXPECT_REPORT(result = call(empty, "get_name", { 0 }), "Condition ' !data ' is true. returned: StringName()");
+	EXPECT_REPORT(result = variant_call_node_path_call(empty, "get_name", { 0 }), "Condition ' !data ' is true. returned: StringName()");
 	EXPECT_TRUE(SameVariant(result, ""));
 
 	// Never counts from the end.
 	Variant path = NodePath("a/b");
-	EXPECT_REPORT(result = call(path, "get_name", { -1 }), "Index p_idx=-1 out of size (data->path.size()=2)");
+	EXPECT_REPORT(result = variant_call_node_path_call(path, "get_name", { -1 }), "Index p_idx=-1 out of size (data->path.size()=2)");
 	EXPECT_TRUE(SameVariant(result, ""));
-	EXPECT_REPORT(result = call(path, "get_subname", { 0 }), "Index p_idx=0 out of size (data->subpath.size()=0)");
+	EXPECT_REPORT(result = variant_call_node_path_call(path, "get_subname", { 0 }), "Index p_idx=0 out of size (data->subpath.size()=0)");
 	EXPECT_TRUE(SameVariant(result, ""));
 }
 
@@ -97,14 +97,14 @@ TEST(VariantCallNodePath, RowsAreConstWithResults) {
 
 TEST(VariantCallRID, GetId) {
 	Variant empty = RID();
-	EXPECT_TRUE(SameVariant(call(empty, "get_id"), 0));
+	EXPECT_TRUE(SameVariant(variant_call_node_path_call(empty, "get_id"), 0));
 
 	RID_OwnerBase::init_rid();
 	RID_Owner<RID_Data> owner;
 	RID_Data data;
 	RID rid = owner.make_rid(&data);
 	Variant v = rid;
-	Variant id = call(v, "get_id");
+	Variant id = variant_call_node_path_call(v, "get_id");
 	ASSERT_EQ(id.get_type(), Variant::INT);
 	EXPECT_EQ(id.operator int64_t(), (int64_t)rid.get_id());
 	EXPECT_GT(id.operator int64_t(), 0);

@@ -29,7 +29,7 @@ Variant bytes(std::initializer_list<uint8_t> p_items) {
 	return pool<uint8_t>(p_items);
 }
 
-Variant bytes_of(const std::string &p_text) {
+Variant variant_call_pool_array_bytes_of(const std::string &p_text) {
 	PoolByteArray array;
 	for (char c : p_text) {
 		array.push_back((uint8_t)c);
@@ -249,17 +249,17 @@ TEST(VariantCallPoolByteArray, TextDecoding) {
 TEST(VariantCallPoolByteArray, CompressionRoundTrips) {
 	const std::string text = "the quick brown fox, the quick brown fox, the quick brown fox";
 	for (int mode = 0; mode < 4; mode++) {
-		Variant v = bytes_of(text);
+		Variant v = variant_call_pool_array_bytes_of(text);
 		Variant packed = call_ok(v, "compress", { mode });
 		ASSERT_EQ(packed.get_type(), Variant::POOL_BYTE_ARRAY);
 		EXPECT_GT(PoolByteArray(packed).size(), 0) << mode;
-		EXPECT_TRUE(SameVariant(v, bytes_of(text))) << mode;
+		EXPECT_TRUE(SameVariant(v, variant_call_pool_array_bytes_of(text))) << mode;
 
 		Variant unpacked = call_ok(packed, "decompress", { (int)text.size(), mode });
-		EXPECT_TRUE(SameVariant(unpacked, bytes_of(text))) << mode;
+		EXPECT_TRUE(SameVariant(unpacked, variant_call_pool_array_bytes_of(text))) << mode;
 		// A larger buffer is cut to what came out.
 		unpacked = call_ok(packed, "decompress", { (int)text.size() + 100, mode });
-		EXPECT_TRUE(SameVariant(unpacked, bytes_of(text))) << mode;
+		EXPECT_TRUE(SameVariant(unpacked, variant_call_pool_array_bytes_of(text))) << mode;
 	}
 
 	// The mode defaults to FastLZ both ways; input under 16 bytes still
@@ -273,7 +273,7 @@ TEST(VariantCallPoolByteArray, CompressionRoundTrips) {
 }
 
 TEST(VariantCallPoolByteArray, CompressionFailures) {
-	Variant v = bytes_of("some bytes to compress");
+	Variant v = variant_call_pool_array_bytes_of("some bytes to compress");
 	Variant result;
 	EXPECT_REPORT(result = call_ok(v, "compress", { 4 }), "Method/Function Failed, returning: -1");
 	EXPECT_TRUE(SameVariant(result, bytes({})));

@@ -14,7 +14,7 @@
 
 namespace {
 
-Variant call(Variant &p_self, const char *p_method, const std::vector<Variant> &p_args, Variant::CallError *r_error = nullptr) {
+Variant variant_call_string_call(Variant &p_self, const char *p_method, const std::vector<Variant> &p_args, Variant::CallError *r_error = nullptr) {
 	std::vector<const Variant *> ptrs;
 	for (const Variant &arg : p_args) {
 		ptrs.push_back(&arg);
@@ -28,7 +28,7 @@ Variant call(Variant &p_self, const char *p_method, const std::vector<Variant> &
 	return ret;
 }
 
-PoolStringArray strings(std::initializer_list<const char *> p_items) {
+PoolStringArray variant_call_string_strings(std::initializer_list<const char *> p_items) {
 	PoolStringArray a;
 	for (const char *item : p_items) {
 		a.push_back(item);
@@ -36,7 +36,7 @@ PoolStringArray strings(std::initializer_list<const char *> p_items) {
 	return a;
 }
 
-PoolByteArray bytes(std::initializer_list<int> p_items) {
+PoolByteArray variant_call_string_bytes(std::initializer_list<int> p_items) {
 	PoolByteArray a;
 	for (int item : p_items) {
 		a.push_back((uint8_t)item);
@@ -44,7 +44,7 @@ PoolByteArray bytes(std::initializer_list<int> p_items) {
 	return a;
 }
 
-struct Case {
+struct VariantCallStringCase {
 	const char *method;
 	Variant self;
 	std::vector<Variant> args;
@@ -54,7 +54,7 @@ struct Case {
 } // namespace
 
 TEST(VariantCallString, MethodTable) {
-	const Case cases[] = {
+	const VariantCallStringCase cases[] = {
 		{ "casecmp_to", "b", { "a" }, 1 },
 		{ "casecmp_to", "a", { "b" }, -1 },
 		{ "nocasecmp_to", "A", { "a" }, 0 },
@@ -74,16 +74,16 @@ TEST(VariantCallString, MethodTable) {
 		{ "ends_with", "hello", { "he" }, false },
 		{ "is_subsequence_of", "ace", { "abcde" }, true },
 		{ "is_subsequence_ofi", "ACE", { "abcde" }, true },
-		{ "bigrams", "abc", {}, strings({ "ab", "bc" }) },
+		{ "bigrams", "abc", {}, variant_call_string_strings({ "ab", "bc" }) },
 		{ "similarity", "abc", { "abc" }, 1.0f },
 		{ "format", "{a}-{b}", {}, Variant() }, // filled in below
 		{ "replace", "a-b-c", { "-", "+" }, "a+b+c" },
 		{ "replacen", "aXbxc", { "x", "_" }, "a_b_c" },
 		{ "insert", "abcd", { 1, "x" }, "axbcd" },
 		{ "capitalize", "hello_world", {}, "Hello World" },
-		{ "split", "a,,b", { "," }, strings({ "a", "", "b" }) },
-		{ "split", "a,,b", { ",", false }, strings({ "a", "b" }) },
-		{ "rsplit", "a,b,c", { ",", true, 1 }, strings({ "a,b", "c" }) },
+		{ "split", "a,,b", { "," }, variant_call_string_strings({ "a", "", "b" }) },
+		{ "split", "a,,b", { ",", false }, variant_call_string_strings({ "a", "b" }) },
+		{ "rsplit", "a,b,c", { ",", true, 1 }, variant_call_string_strings({ "a,b", "c" }) },
 		{ "split_floats", "1,2.5", { "," }, PoolRealArray() }, // filled in below
 		{ "to_upper", "abc", {}, "ABC" },
 		{ "to_lower", "ABC", {}, "abc" },
@@ -131,15 +131,15 @@ TEST(VariantCallString, MethodTable) {
 		{ "pad_zeros", "7", { 3 }, "007" },
 		{ "trim_prefix", "prefix_a", { "prefix_" }, "a" },
 		{ "trim_suffix", "a_suffix", { "_suffix" }, "a" },
-		{ "to_ascii", "abc", {}, bytes({ 'a', 'b', 'c' }) },
-		{ "to_utf8", String(L"\u00e9"), {}, bytes({ 0xC3, 0xA9 }) },
+		{ "to_ascii", "abc", {}, variant_call_string_bytes({ 'a', 'b', 'c' }) },
+		{ "to_utf8", String(L"\u00e9"), {}, variant_call_string_bytes({ 0xC3, 0xA9 }) },
 		// Arguments are converted, never refused: a float where an int is
 		// declared is truncated.
 		{ "left", "abcdef", { 3.9 }, "abc" },
 		{ "substr", "abcdef", { "1", "2" }, "bc" },
 	};
 
-	for (const Case &c : cases) {
+	for (const VariantCallStringCase &c : cases) {
 		Variant self = c.self;
 		Variant expected = c.expected;
 		if (String(c.method) == "format") {
@@ -147,7 +147,7 @@ TEST(VariantCallString, MethodTable) {
 			d["a"] = 1;
 			d["b"] = "x";
 			Variant values = d;
-			Variant result = call(self, c.method, { values });
+			Variant result = variant_call_string_call(self, c.method, { values });
 			EXPECT_TRUE(SameVariant(result, "1-x"));
 			continue;
 		}
@@ -157,7 +157,7 @@ TEST(VariantCallString, MethodTable) {
 			reals.push_back(2.5f);
 			expected = reals;
 		}
-		Variant result = call(self, c.method, c.args);
+		Variant result = variant_call_string_call(self, c.method, c.args);
 		EXPECT_TRUE(SameVariant(result, expected)) << c.method << " on " << variant_text(c.self);
 	}
 }
@@ -165,14 +165,14 @@ TEST(VariantCallString, MethodTable) {
 TEST(VariantCallString, ResultTypes) {
 	// A 32-bit float result is stored as the single-precision number.
 	Variant s = "1.1";
-	Variant f = call(s, "to_float", {});
+	Variant f = variant_call_string_call(s, "to_float", {});
 	ASSERT_EQ(f.get_type(), Variant::REAL);
 	EXPECT_EQ(f.operator double(), (double)1.1f);
 
 	// The unsigned 32-bit hash is stored zero-extended: never negative.
 	for (const char *text : { "", "a", "hello world", "x", "zzzzzzzzzzzzzzzz" }) {
 		Variant v = text;
-		Variant h = call(v, "hash", {});
+		Variant h = variant_call_string_call(v, "hash", {});
 		ASSERT_EQ(h.get_type(), Variant::INT);
 		EXPECT_EQ(h.operator int64_t(), (int64_t)String(text).hash());
 		EXPECT_GE(h.operator int64_t(), 0);
@@ -180,24 +180,24 @@ TEST(VariantCallString, ResultTypes) {
 
 	// Digests always have their full length.
 	Variant empty = "";
-	EXPECT_EQ(call(empty, "md5_buffer", {}).operator PoolByteArray().size(), 16);
-	EXPECT_EQ(call(empty, "sha256_buffer", {}).operator PoolByteArray().size(), 32);
+	EXPECT_EQ(variant_call_string_call(empty, "md5_buffer", {}).operator PoolByteArray().size(), 16);
+	EXPECT_EQ(variant_call_string_call(empty, "sha256_buffer", {}).operator PoolByteArray().size(), 32);
 
 	// One byte per character in the 8-bit form; no terminating zero in either.
 	Variant accented = String(L"caf\u00e9s");
-	EXPECT_EQ(call(accented, "to_ascii", {}).operator PoolByteArray().size(), 5);
-	EXPECT_EQ(call(accented, "to_utf8", {}).operator PoolByteArray().size(), 6);
-	EXPECT_EQ(call(empty, "to_utf8", {}).operator PoolByteArray().size(), 0);
+	EXPECT_EQ(variant_call_string_call(accented, "to_ascii", {}).operator PoolByteArray().size(), 5);
+	EXPECT_EQ(variant_call_string_call(accented, "to_utf8", {}).operator PoolByteArray().size(), 6);
+	EXPECT_EQ(variant_call_string_call(empty, "to_utf8", {}).operator PoolByteArray().size(), 0);
 
 	// Comparisons come back as ints.
 	Variant b = "b";
-	EXPECT_EQ(call(b, "casecmp_to", { "a" }).get_type(), Variant::INT);
+	EXPECT_EQ(variant_call_string_call(b, "casecmp_to", { "a" }).get_type(), Variant::INT);
 }
 
 TEST(VariantCallString, EraseChangesOnlyItsOwnValue) {
 	Variant s = "abcd";
 	Variant shared = s;
-	Variant result = call(s, "erase", { 1, 2 });
+	Variant result = variant_call_string_call(s, "erase", { 1, 2 });
 	EXPECT_TRUE(SameVariant(result, Variant()));
 	EXPECT_TRUE(SameVariant(s, "ad"));
 	// The text was shared copy-on-write: the other value keeps it.
@@ -205,7 +205,7 @@ TEST(VariantCallString, EraseChangesOnlyItsOwnValue) {
 
 	// insert makes a new string and leaves the value as it was.
 	Variant t = "abcd";
-	EXPECT_TRUE(SameVariant(call(t, "insert", { 1, "x" }), "axbcd"));
+	EXPECT_TRUE(SameVariant(variant_call_string_call(t, "insert", { 1, "x" }), "axbcd"));
 	EXPECT_TRUE(SameVariant(t, "abcd"));
 }
 
@@ -214,14 +214,14 @@ TEST(VariantCallString, FormatTakesAnyValue) {
 	Array values;
 	values.push_back(1);
 	values.push_back(2);
-	EXPECT_TRUE(SameVariant(call(s, "format", { values }), "1+2"));
+	EXPECT_TRUE(SameVariant(variant_call_string_call(s, "format", { values }), "1+2"));
 
 	Variant custom = "$0 $1";
-	EXPECT_TRUE(SameVariant(call(custom, "format", { values, "$_" }), "1 2"));
+	EXPECT_TRUE(SameVariant(variant_call_string_call(custom, "format", { values, "$_" }), "1 2"));
 
 	// Neither an Array nor a Dictionary: reported by format, text unchanged.
 	Variant result;
-	EXPECT_REPORT(result = call(s, "format", { 5 }), "Invalid type: use Array or Dictionary.");
+	EXPECT_REPORT(result = variant_call_string_call(s, "format", { 5 }), "Invalid type: use Array or Dictionary.");
 	EXPECT_TRUE(SameVariant(result, "{0}+{1}"));
 }
 
@@ -229,7 +229,7 @@ TEST(VariantCallString, BadIndexesAreReportedByTheOperation) {
 	Variant s = "abc";
 	Variant result;
 	::tandu_test::ReportCapture capture;
-	result = call(s, "ord_at", { 10 });
+	result = variant_call_string_call(s, "ord_at", { 10 });
 	EXPECT_EQ(capture.reports.size(), 1u);
 	EXPECT_TRUE(SameVariant(result, 0));
 }

@@ -12,8 +12,8 @@
 
 namespace {
 
-const real_t PI_2 = (real_t)(Math_PI / 2);
-const real_t PI_4 = (real_t)(Math_PI / 4);
+const real_t VARIANT_CALL_VECTOR_PI_2 = (real_t)(Math_PI / 2);
+const real_t VARIANT_CALL_VECTOR_PI_4 = (real_t)(Math_PI / 4);
 const real_t SQRT2 = (real_t)std::sqrt(2.0);
 
 } // namespace
@@ -23,7 +23,7 @@ TEST(VariantCallVector2, MethodTable) {
 	    { "normalized", Vector2(3, 4), {}, Vector2(0.6f, 0.8f) },
 	    { "normalized", Vector2(), {}, Vector2() },
 	    { "length", Vector2(3, 4), {}, 5.0 },
-	    { "angle", Vector2(0, 1), {}, PI_2 },
+	    { "angle", Vector2(0, 1), {}, VARIANT_CALL_VECTOR_PI_2 },
 	    { "length_squared", Vector2(3, 4), {}, 25.0 },
 	    { "is_normalized", Vector2(0.6f, 0.8f), {}, true },
 	    { "is_normalized", Vector2(1, 1), {}, false },
@@ -32,16 +32,16 @@ TEST(VariantCallVector2, MethodTable) {
 	    { "distance_to", Vector2(), { Vector2(3, 4) }, 5.0 },
 	    { "distance_squared_to", Vector2(), { Vector2(3, 4) }, 25.0 },
 	    { "project", Vector2(2, 3), { Vector2(5, 0) }, Vector2(2, 0) },
-	    { "angle_to", Vector2(1, 0), { Vector2(0, 1) }, PI_2 },
-	    { "angle_to", Vector2(0, 1), { Vector2(1, 0) }, -PI_2 },
-	    { "angle_to_point", Vector2(1, 1), { Vector2() }, PI_4 },
+	    { "angle_to", Vector2(1, 0), { Vector2(0, 1) }, VARIANT_CALL_VECTOR_PI_2 },
+	    { "angle_to", Vector2(0, 1), { Vector2(1, 0) }, -VARIANT_CALL_VECTOR_PI_2 },
+	    { "angle_to_point", Vector2(1, 1), { Vector2() }, VARIANT_CALL_VECTOR_PI_4 },
 	    { "linear_interpolate", Vector2(), { Vector2(10, 20), 0.25 }, Vector2(2.5f, 5) },
 	    // Turns towards b and keeps its own length.
 	    { "slerp", Vector2(2, 0), { Vector2(0, 5), 0.5 }, Vector2(SQRT2, SQRT2) },
 	    // Points on a line stay on it.
 	    { "cubic_interpolate", Vector2(1, 1), { Vector2(2, 2), Vector2(0, 0), Vector2(3, 3), 0.5 }, Vector2(1.5f, 1.5f) },
 	    { "cubic_interpolate", Vector2(1, 1), { Vector2(2, 2), Vector2(0, 5), Vector2(3, 3), 0 }, Vector2(1, 1) },
-	    { "rotated", Vector2(1, 0), { PI_2 }, Vector2(0, 1) },
+	    { "rotated", Vector2(1, 0), { VARIANT_CALL_VECTOR_PI_2 }, Vector2(0, 1) },
 	    { "tangent", Vector2(1, 2), {}, Vector2(2, -1) },
 	    { "floor", Vector2(1.5f, -1.5f), {}, Vector2(1, -2) },
 	    { "ceil", Vector2(1.5f, -1.5f), {}, Vector2(2, -1) },
@@ -107,7 +107,7 @@ TEST(VariantCallVector3, MethodTable) {
 	    { "normalized", Vector3(), {}, Vector3() },
 	    { "inverse", Vector3(2, 4, -0.5f), {}, Vector3(0.5f, 0.25f, -2) },
 	    { "snapped", Vector3(7, 13, 1), { Vector3(5, 5, 0.5f) }, Vector3(5, 15, 1) },
-	    { "rotated", Vector3(1, 0, 0), { Vector3(0, 0, 1), PI_2 }, Vector3(0, 1, 0) },
+	    { "rotated", Vector3(1, 0, 0), { Vector3(0, 0, 1), VARIANT_CALL_VECTOR_PI_2 }, Vector3(0, 1, 0) },
 	    { "linear_interpolate", Vector3(), { Vector3(4, 8, -4), 0.25 }, Vector3(1, 2, -1) },
 	    { "slerp", Vector3(2, 0, 0), { Vector3(0, 3, 0), 0.5 }, Vector3(SQRT2, SQRT2, 0) },
 	    { "slerp", Vector3(2, 0, 0), { Vector3(5, 0, 0), 0.5 }, Vector3(2, 0, 0) },
@@ -125,7 +125,7 @@ TEST(VariantCallVector3, MethodTable) {
 	    { "distance_to", Vector3(1, 1, 1), { Vector3(3, 4, 7) }, 7.0 },
 	    { "distance_squared_to", Vector3(1, 1, 1), { Vector3(3, 4, 7) }, 49.0 },
 	    { "project", Vector3(2, 3, 4), { Vector3(0, 5, 0) }, Vector3(0, 3, 0) },
-	    { "angle_to", Vector3(1, 0, 0), { Vector3(0, -1, 0) }, PI_2 }, // never negative
+	    { "angle_to", Vector3(1, 0, 0), { Vector3(0, -1, 0) }, VARIANT_CALL_VECTOR_PI_2 }, // never negative
 	    { "slide", Vector3(1, 1, 1), { Vector3(0, 1, 0) }, Vector3(1, 0, 1) },
 	    { "bounce", Vector3(1, -1, 0), { Vector3(0, 1, 0) }, Vector3(1, 1, 0) },
 	    { "reflect", Vector3(1, -1, 0), { Vector3(0, 1, 0) }, Vector3(-1, -1, 0) },

@@ -7,7 +7,7 @@ namespace {
 
 // Every element the protocol yields, or Nil with valid false for a value that cannot be
 // iterated.
-Array iterate(const Variant &p_value, bool &r_valid) {
+Array variant_iter_iterate(const Variant &p_value, bool &r_valid) {
 	Array out;
 	Variant iter;
 	bool more = p_value.iter_init(iter, r_valid);
@@ -21,7 +21,7 @@ Array iterate(const Variant &p_value, bool &r_valid) {
 
 String yields(const Variant &p_value) {
 	bool valid;
-	Array out = iterate(p_value, valid);
+	Array out = variant_iter_iterate(p_value, valid);
 	return valid ? String(Variant(out)) : String("invalid");
 }
 
@@ -71,7 +71,7 @@ TEST(VariantIter, Table) {
 	}
 
 	bool valid;
-	Array out = iterate(2.5, valid);
+	Array out = variant_iter_iterate(2.5, valid);
 	EXPECT_EQ(out[0].get_type(), Variant::INT);
 }
 

@@ -18,7 +18,7 @@ std::vector<T> items(const Vector<T> &p_vector) {
 	return out;
 }
 
-Vector<int> make(std::initializer_list<int> p_values) {
+Vector<int> vector_make(std::initializer_list<int> p_values) {
 	Vector<int> v;
 	for (int x : p_values) {
 		v.push_back(x);
@@ -67,7 +67,7 @@ TEST(Vector, EmptyVectorOwnsNoBlock) {
 }
 
 TEST(Vector, ResizeRules) {
-	Vector<int> v = make({ 1, 2, 3 });
+	Vector<int> v = vector_make({ 1, 2, 3 });
 	{
 		tandu_test::ReportCapture capture;
 		EXPECT_EQ(v.resize(-1), ERR_INVALID_PARAMETER);
@@ -96,7 +96,7 @@ TEST(Vector, SizesBeyond32BitBlocksAreRefused) {
 }
 
 TEST(Vector, CopiesShareUntilWritten) {
-	Vector<int> a = make({ 1, 2, 3 });
+	Vector<int> a = vector_make({ 1, 2, 3 });
 	Vector<int> b;
 	b = a;
 	EXPECT_EQ(a.ptr(), b.ptr());
@@ -122,20 +122,20 @@ TEST(Vector, CopiesShareUntilWritten) {
 }
 
 TEST(Vector, InsertRemoveFind) {
-	Vector<int> v = make({ 1, 2, 3 });
+	Vector<int> v = vector_make({ 1, 2, 3 });
 	EXPECT_EQ(v.insert(3, 4), OK);
 	EXPECT_EQ(items(v), (std::vector<int>{ 1, 2, 3, 4 }));
 	EXPECT_EQ(v.insert(0, 0), OK);
 	EXPECT_EQ(items(v), (std::vector<int>{ 0, 1, 2, 3, 4 }));
 
-	Vector<int> w = make({ 1, 2, 3 });
+	Vector<int> w = vector_make({ 1, 2, 3 });
 	EXPECT_REPORT(EXPECT_EQ(w.insert(4, 9), ERR_INVALID_PARAMETER), "Index p_pos=4 out of size (size() + 1=4)");
 	EXPECT_REPORT(w.remove(3), "Index p_index=3 out of size (size()=3)");
 	EXPECT_EQ(items(w), (std::vector<int>{ 1, 2, 3 }));
 	w.remove(0);
 	EXPECT_EQ(items(w), (std::vector<int>{ 2, 3 }));
 
-	Vector<int> f = make({ 5, 6, 5, 6 });
+	Vector<int> f = vector_make({ 5, 6, 5, 6 });
 	EXPECT_EQ(f.find(5, -1), -1);
 	EXPECT_EQ(f.find(5, 1), 2);
 	EXPECT_EQ(f.find(6, 2), 3);
@@ -147,11 +147,11 @@ TEST(Vector, InsertRemoveFind) {
 }
 
 TEST(Vector, InvertOrderedInsertPushBack) {
-	Vector<int> v = make({ 1, 2, 3, 4, 5 });
+	Vector<int> v = vector_make({ 1, 2, 3, 4, 5 });
 	v.invert();
 	EXPECT_EQ(items(v), (std::vector<int>{ 5, 4, 3, 2, 1 }));
 
-	Vector<int> o = make({ 1, 2, 3 });
+	Vector<int> o = vector_make({ 1, 2, 3 });
 	o.ordered_insert(2);
 	EXPECT_EQ(items(o), (std::vector<int>{ 1, 2, 2, 3 }));
 	o.ordered_insert(0);
@@ -192,11 +192,11 @@ TEST(Vector, OwnElementsAsArgumentsSurviveGrowth) {
 	}
 
 	// Inserting in front shifts the element the argument names.
-	Vector<int> s = make({ 1, 2, 3 });
+	Vector<int> s = vector_make({ 1, 2, 3 });
 	s.insert(0, s[1]);
 	EXPECT_EQ(items(s), (std::vector<int>{ 2, 1, 2, 3 }));
 
-	Vector<int> a = make({ 1, 2, 3 });
+	Vector<int> a = vector_make({ 1, 2, 3 });
 	for (int i = 0; i < 4; i++) {
 		a.append_array(a);
 	}
@@ -233,7 +233,7 @@ TEST(Vector, ElementLifetimes) {
 }
 
 TEST(VectorDeathTest, OutOfRangeAccessStops) {
-	Vector<int> v = make({ 1, 2, 3 });
+	Vector<int> v = vector_make({ 1, 2, 3 });
 	EXPECT_DEATH(v[3], "FATAL: Index p_index=3 out of size \\(size\\(\\)=3\\)");
 	EXPECT_DEATH(v.write_proxy[-1] = 0, "FATAL: Index p_index=-1 out of size \\(\\(\\(Vector<T> \\*\\)\\(this\\)\\)->_cowdata.size\\(\\)=3\\)");
 	EXPECT_DEATH(v.set(5, 0), "FATAL: Index p_index=5");

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::vector<int> values_of(const VSet<int> &p_set) {
+std::vector<int> vmap_values_of(const VSet<int> &p_set) {
 	std::vector<int> out;
 	for (int i = 0; i < p_set.size(); i++) {
 		out.push_back(p_set[i]);
@@ -15,7 +15,7 @@ std::vector<int> values_of(const VSet<int> &p_set) {
 	return out;
 }
 
-std::vector<std::pair<int, int>> pairs_of(const VMap<int, int> &p_map) {
+std::vector<std::pair<int, int>> vmap_pairs_of(const VMap<int, int> &p_map) {
 	std::vector<std::pair<int, int>> out;
 	const VMap<int, int>::Pair *a = p_map.get_array();
 	for (int i = 0; i < p_map.size(); i++) {
@@ -43,13 +43,13 @@ TEST(VSet, KeepsValuesSortedAndUnique) {
 	for (int v : { 9, 7, 5, 3, 1, 7, 8, 2 }) {
 		s.insert(v);
 	}
-	EXPECT_EQ(values_of(s), (std::vector<int>{ 1, 2, 3, 5, 7, 8, 9 }));
+	EXPECT_EQ(vmap_values_of(s), (std::vector<int>{ 1, 2, 3, 5, 7, 8, 9 }));
 	EXPECT_EQ(s.find(5), 3);
 	EXPECT_EQ(s.find(4), -1);
 	s.erase(1);
 	s.erase(9);
 	s.erase(4);
-	EXPECT_EQ(values_of(s), (std::vector<int>{ 2, 3, 5, 7, 8 }));
+	EXPECT_EQ(vmap_values_of(s), (std::vector<int>{ 2, 3, 5, 7, 8 }));
 	EXPECT_TRUE(s.has(8));
 	EXPECT_FALSE(s.has(9));
 }
@@ -61,10 +61,10 @@ TEST(VMap, InsertReplacesAnExistingKeyInPlace) {
 	EXPECT_EQ(m.insert(30, 3), 2);
 	EXPECT_EQ(m.insert(20, 22), 1);
 	EXPECT_EQ(m.size(), 3);
-	EXPECT_EQ(pairs_of(m), (Pairs{ { 10, 1 }, { 20, 22 }, { 30, 3 } }));
+	EXPECT_EQ(vmap_pairs_of(m), (Pairs{ { 10, 1 }, { 20, 22 }, { 30, 3 } }));
 	m.erase(10);
 	m.erase(11);
-	EXPECT_EQ(pairs_of(m), (Pairs{ { 20, 22 }, { 30, 3 } }));
+	EXPECT_EQ(vmap_pairs_of(m), (Pairs{ { 20, 22 }, { 30, 3 } }));
 	EXPECT_FALSE(m.has(10));
 	EXPECT_TRUE(m.has(30));
 }
@@ -87,7 +87,7 @@ TEST(VMap, IndexInsertsADefaultAtItsSortedPlace) {
 	m.insert(3, 3);
 	EXPECT_EQ(m[2], 0);
 	m[2] = 2;
-	EXPECT_EQ(pairs_of(m), (Pairs{ { 1, 1 }, { 2, 2 }, { 3, 3 } }));
+	EXPECT_EQ(vmap_pairs_of(m), (Pairs{ { 1, 1 }, { 2, 2 }, { 3, 3 } }));
 	EXPECT_EQ(m.getv(1), 2);
 	const VMap<int, int> &cm = m;
 	EXPECT_EQ(cm[3], 3);
@@ -105,9 +105,9 @@ TEST(VMap, CopiesShareUntilWritten) {
 	EXPECT_EQ(ca.get_array(), cb.get_array()); // One shared array.
 	b[1] = 10;
 	c.insert(3, 3);
-	EXPECT_EQ(pairs_of(a), (Pairs{ { 1, 1 }, { 2, 2 } }));
-	EXPECT_EQ(pairs_of(b), (Pairs{ { 1, 10 }, { 2, 2 } }));
-	EXPECT_EQ(pairs_of(c), (Pairs{ { 1, 1 }, { 2, 2 }, { 3, 3 } }));
+	EXPECT_EQ(vmap_pairs_of(a), (Pairs{ { 1, 1 }, { 2, 2 } }));
+	EXPECT_EQ(vmap_pairs_of(b), (Pairs{ { 1, 10 }, { 2, 2 } }));
+	EXPECT_EQ(vmap_pairs_of(c), (Pairs{ { 1, 1 }, { 2, 2 }, { 3, 3 } }));
 	EXPECT_NE(ca.get_array(), cb.get_array());
 }
 

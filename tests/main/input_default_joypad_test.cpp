@@ -30,7 +30,7 @@ std::string button(int p_index, bool p_pressed) {
 	return std::string("InputEventJoypadButton : button_index=") + std::to_string(p_index) + ", pressed=" + (p_pressed ? "true" : "false") + ", pressure=0";
 }
 
-std::string motion(int p_axis, const char *p_value) {
+std::string input_default_joypad_motion(int p_axis, const char *p_value) {
 	return std::string("InputEventJoypadMotion : axis=") + std::to_string(p_axis) + ", axis_value=" + p_value;
 }
 
@@ -159,7 +159,7 @@ TEST_F(InputDefaultJoypadTest, RawInputBecomesEngineEvents) {
 	input.joy_button(0, 9, true); // Not in the mapping.
 	input.joy_button(0, 99, true); // Out of range.
 	input.joy_button(1, 9, true);
-	EXPECT_EQ(input.events, (std::vector<std::string>{ motion(JOY_ANALOG_L2, "1"), button(JOY_L2, true), button(9, true) }));
+	EXPECT_EQ(input.events, (std::vector<std::string>{ input_default_joypad_motion(JOY_ANALOG_L2, "1"), button(JOY_L2, true), button(9, true) }));
 
 	input.events.clear();
 	input.joy_hat(0, 1);
@@ -176,14 +176,14 @@ TEST_F(InputDefaultJoypadTest, RawInputBecomesEngineEvents) {
 	input.joy_axis(1, 0, reading);
 	reading.value = 1.005f;
 	input.joy_axis(1, 0, reading); // Below the filter.
-	EXPECT_EQ(input.events, (std::vector<std::string>{ motion(0, "-1"), motion(0, "-0.1"), motion(0, "1") }));
+	EXPECT_EQ(input.events, (std::vector<std::string>{ input_default_joypad_motion(0, "-1"), input_default_joypad_motion(0, "-0.1"), input_default_joypad_motion(0, "1") }));
 
 	// A trigger axis from 0 to 0.8 crosses the middle through 0.4.
 	input.events.clear();
 	reading.min = 0;
 	reading.value = 0.8f;
 	input.joy_axis(0, 5, reading);
-	EXPECT_EQ(input.events, (std::vector<std::string>{ motion(JOY_ANALOG_R2, "0.4"), motion(JOY_ANALOG_R2, "0.8"), button(JOY_R2, true) }));
+	EXPECT_EQ(input.events, (std::vector<std::string>{ input_default_joypad_motion(JOY_ANALOG_R2, "0.4"), input_default_joypad_motion(JOY_ANALOG_R2, "0.8"), button(JOY_R2, true) }));
 }
 
 TEST_F(InputDefaultJoypadTest, EnvironmentRowsAreReadAndBadOnesReported) {

@@ -33,7 +33,7 @@ public:
 	bool can_draw() const override { return drawable; }
 };
 
-class RecordingLoop : public MainLoop {
+class MainIterationRecordingLoop : public MainLoop {
 public:
 	int iterations = 0;
 	// The physics step on which iteration asks to quit; 0 for never.
@@ -66,7 +66,7 @@ protected:
 	tandu_test::ScopedOS<FrameOS> scoped;
 	FrameOS &os = scoped.os;
 	Engine *own_engine = nullptr;
-	RecordingLoop *loop = nullptr;
+	MainIterationRecordingLoop *loop = nullptr;
 	RecordingServer *server = nullptr;
 	MainOptions saved_options;
 
@@ -84,7 +84,7 @@ protected:
 		os.set_low_processor_usage_mode(false);
 		os.set_low_processor_usage_mode_sleep_usec(8000);
 
-		loop = memnew(RecordingLoop);
+		loop = memnew(MainIterationRecordingLoop);
 		os.loop = loop;
 		server = memnew(RecordingServer);
 		saved_options = Main::get_options();

@@ -5,20 +5,13 @@
 
 #include "core/os/file_access.h"
 #include "core/os/memory.h"
+#include "support/string_test_util.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 
 #include <string>
 
 namespace tandu_test {
-
-inline std::string u8(const String &p_s) {
-	return std::string(p_s.utf8().get_data());
-}
-
-inline String str(const std::string &p_s) {
-	return String::utf8(p_s.c_str(), (int)p_s.size());
-}
 
 // The bytes of a whole file written through FileAccess, or "" when missing.
 inline std::string bytes_of(const std::string &p_path) {

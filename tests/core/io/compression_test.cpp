@@ -18,11 +18,11 @@
 
 namespace {
 
-typedef std::vector<uint8_t> Bytes;
+typedef std::vector<uint8_t> CompressionBytes;
 
-Bytes random_bytes(size_t p_count, uint32_t p_seed) {
+CompressionBytes random_bytes(size_t p_count, uint32_t p_seed) {
 	std::mt19937 rng(p_seed);
-	Bytes b(p_count);
+	CompressionBytes b(p_count);
 	for (uint8_t &x : b) {
 		x = uint8_t(rng());
 	}
@@ -31,10 +31,10 @@ Bytes random_bytes(size_t p_count, uint32_t p_seed) {
 
 // Text-like data: words from a small vocabulary, so every codec finds matches
 // near and (over 64 KiB) far.
-Bytes text_bytes(size_t p_count, uint32_t p_seed) {
+CompressionBytes text_bytes(size_t p_count, uint32_t p_seed) {
 	static const char *words[] = { "node", "scene", "texture", "shader", "physics", "script", "signal", "resource", " ", "\n" };
 	std::mt19937 rng(p_seed);
-	Bytes b;
+	CompressionBytes b;
 	while (b.size() < p_count) {
 		const char *w = words[rng() % 10];
 		b.insert(b.end(), w, w + strlen(w));
@@ -43,10 +43,10 @@ Bytes text_bytes(size_t p_count, uint32_t p_seed) {
 	return b;
 }
 
-Bytes compress(const Bytes &p_src, Compression::Mode p_mode) {
+CompressionBytes compress(const CompressionBytes &p_src, Compression::Mode p_mode) {
 	int max = Compression::get_max_compressed_buffer_size(int(p_src.size()), p_mode);
 	EXPECT_GT(max, 0);
-	Bytes out(max);
+	CompressionBytes out(max);
 	int size = Compression::compress(out.data(), p_src.data(), int(p_src.size()), p_mode);
 	EXPECT_GT(size, 0);
 	EXPECT_LE(size, max);
@@ -71,7 +71,7 @@ const Compression::Mode ALL_MODES[] = { Compression::MODE_FASTLZ, Compression::M
 TEST_F(CompressionTest, EveryModeRoundTripsEveryShapeOfInput) {
 	struct Case {
 		const char *name;
-		Bytes data;
+		CompressionBytes data;
 	};
 	const Case cases[] = {
 		{ "sixteen", text_bytes(16, 1) },
@@ -80,13 +80,13 @@ TEST_F(CompressionTest, EveryModeRoundTripsEveryShapeOfInput) {
 		{ "text 64k-1", text_bytes(65535, 4) },
 		{ "text 300k", text_bytes(300000, 5) },
 		{ "random 200k", random_bytes(200000, 6) },
-		{ "zeros 100k", Bytes(100000, 0) },
+		{ "zeros 100k", CompressionBytes(100000, 0) },
 	};
 	for (Compression::Mode mode : ALL_MODES) {
 		for (const Case &c : cases) {
 			SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(mode));
-			Bytes packed = compress(c.data, mode);
-			Bytes back(c.data.size());
+			CompressionBytes packed = compress(c.data, mode);
+			CompressionBytes back(c.data.size());
 			int size = Compression::decompress(back.data(), int(back.size()), packed.data(), int(packed.size()), mode);
 			ASSERT_EQ(size, int(c.data.size()));
 			EXPECT_TRUE(back == c.data);
@@ -95,33 +95,33 @@ TEST_F(CompressionTest, EveryModeRoundTripsEveryShapeOfInput) {
 }
 
 TEST_F(CompressionTest, RepetitiveDataShrinks) {
-	Bytes text = text_bytes(100000, 7);
+	CompressionBytes text = text_bytes(100000, 7);
 	for (Compression::Mode mode : ALL_MODES) {
 		EXPECT_LT(compress(text, mode).size(), text.size() / 2) << "mode " << mode;
 	}
 }
 
 TEST_F(CompressionTest, FastlzPadsShortInputsToSixteenBytes) {
-	const Bytes five = { 'h', 'e', 'l', 'l', 'o' };
-	Bytes packed = compress(five, Compression::MODE_FASTLZ);
+	const CompressionBytes five = { 'h', 'e', 'l', 'l', 'o' };
+	CompressionBytes packed = compress(five, Compression::MODE_FASTLZ);
 
-	Bytes full(16, 0xEE);
+	CompressionBytes full(16, 0xEE);
 	EXPECT_EQ(Compression::decompress(full.data(), 16, packed.data(), int(packed.size()), Compression::MODE_FASTLZ), 16);
-	Bytes expected = five;
+	CompressionBytes expected = five;
 	expected.resize(16, 0);
 	EXPECT_TRUE(full == expected);
 
 	// A smaller destination gets exactly its share; the result still tells 16.
-	Bytes exact(6, 0xEE);
+	CompressionBytes exact(6, 0xEE);
 	EXPECT_EQ(Compression::decompress(exact.data(), 5, packed.data(), int(packed.size()), Compression::MODE_FASTLZ), 16);
-	EXPECT_EQ(Bytes(exact.begin(), exact.begin() + 5), five);
+	EXPECT_EQ(CompressionBytes(exact.begin(), exact.begin() + 5), five);
 	EXPECT_EQ(exact[5], 0xEE);
 
 	// Empty input is 16 zero bytes.
-	Bytes empty_packed = compress(Bytes(), Compression::MODE_FASTLZ);
-	Bytes zeros(16, 1);
+	CompressionBytes empty_packed = compress(CompressionBytes(), Compression::MODE_FASTLZ);
+	CompressionBytes zeros(16, 1);
 	EXPECT_EQ(Compression::decompress(zeros.data(), 16, empty_packed.data(), int(empty_packed.size()), Compression::MODE_FASTLZ), 16);
-	EXPECT_EQ(zeros, Bytes(16, 0));
+	EXPECT_EQ(zeros, CompressionBytes(16, 0));
 }
 
 TEST_F(CompressionTest, MaxCompressedSizes) {
@@ -144,42 +144,42 @@ TEST_F(CompressionTest, UnknownModeFailsEverywhere) {
 }
 
 TEST_F(CompressionTest, DeflateAndGzipDifferOnlyInWrapper) {
-	Bytes text = text_bytes(5000, 8);
-	Bytes z = compress(text, Compression::MODE_DEFLATE);
-	Bytes g = compress(text, Compression::MODE_GZIP);
+	CompressionBytes text = text_bytes(5000, 8);
+	CompressionBytes z = compress(text, Compression::MODE_DEFLATE);
+	CompressionBytes g = compress(text, Compression::MODE_GZIP);
 	// zlib header 78 9C; gzip magic 1F 8B.
 	EXPECT_EQ(z[0], 0x78);
 	EXPECT_EQ(g[0], 0x1F);
 	EXPECT_EQ(g[1], 0x8B);
 
-	Bytes back(text.size());
+	CompressionBytes back(text.size());
 	EXPECT_REPORT(EXPECT_EQ(Compression::decompress(back.data(), int(back.size()), z.data(), int(z.size()), Compression::MODE_GZIP), -1), "Condition ' err != 1 ' is true. returned: -1");
 	EXPECT_REPORT(EXPECT_EQ(Compression::decompress(back.data(), int(back.size()), g.data(), int(g.size()), Compression::MODE_DEFLATE), -1), "Condition ' err != 1 ' is true. returned: -1");
 }
 
 TEST_F(CompressionTest, TooSmallDestinationFails) {
-	Bytes text = text_bytes(5000, 9);
-	Bytes back(text.size() - 1);
+	CompressionBytes text = text_bytes(5000, 9);
+	CompressionBytes back(text.size() - 1);
 	for (Compression::Mode mode : { Compression::MODE_DEFLATE, Compression::MODE_GZIP }) {
-		Bytes packed = compress(text, mode);
+		CompressionBytes packed = compress(text, mode);
 		EXPECT_REPORT(EXPECT_EQ(Compression::decompress(back.data(), int(back.size()), packed.data(), int(packed.size()), mode), -1), "Condition ' err != 1 ' is true. returned: -1");
 	}
-	Bytes packed = compress(text, Compression::MODE_ZSTD);
+	CompressionBytes packed = compress(text, Compression::MODE_ZSTD);
 	EXPECT_LT(Compression::decompress(back.data(), int(back.size()), packed.data(), int(packed.size()), Compression::MODE_ZSTD), 0);
 	packed = compress(text, Compression::MODE_FASTLZ);
 	EXPECT_EQ(Compression::decompress(back.data(), int(back.size()), packed.data(), int(packed.size()), Compression::MODE_FASTLZ), 0);
 }
 
 TEST_F(CompressionTest, CorruptInputFailsWithoutCrashing) {
-	Bytes text = text_bytes(20000, 10);
+	CompressionBytes text = text_bytes(20000, 10);
 	for (Compression::Mode mode : ALL_MODES) {
-		Bytes packed = compress(text, mode);
+		CompressionBytes packed = compress(text, mode);
 		std::mt19937 rng(mode);
 		for (int round = 0; round < 50; round++) {
-			Bytes bad = packed;
+			CompressionBytes bad = packed;
 			bad[rng() % bad.size()] ^= uint8_t(1 + rng() % 255);
 			bad.resize(bad.size() - rng() % 4);
-			Bytes back(text.size());
+			CompressionBytes back(text.size());
 			tandu_test::ReportCapture quiet;
 			int size = Compression::decompress(back.data(), int(back.size()), bad.data(), int(bad.size()), mode);
 			EXPECT_LE(size, int(back.size()));
@@ -194,21 +194,21 @@ TEST_F(CompressionTest, NegativeSizesAreRefused) {
 }
 
 TEST_F(CompressionTest, ZstdCompressionHonoursTheLongWindowSettings) {
-	Bytes text = text_bytes(65536, 11);
+	CompressionBytes text = text_bytes(65536, 11);
 	ZSTD_frameHeader header;
 
-	Bytes plain = compress(text, Compression::MODE_ZSTD);
+	CompressionBytes plain = compress(text, Compression::MODE_ZSTD);
 	ASSERT_EQ(ZSTD_getFrameHeader(&header, plain.data(), plain.size()), 0u);
 	EXPECT_GT(header.windowSize, 1024u);
 
 	// A deliberately tiny window shows that the parameters reach the encoder.
 	Compression::zstd_long_distance_matching = true;
 	Compression::zstd_window_log_size = 10;
-	Bytes windowed = compress(text, Compression::MODE_ZSTD);
+	CompressionBytes windowed = compress(text, Compression::MODE_ZSTD);
 	ASSERT_EQ(ZSTD_getFrameHeader(&header, windowed.data(), windowed.size()), 0u);
 	EXPECT_EQ(header.windowSize, 1024u);
 
-	Bytes back(text.size());
+	CompressionBytes back(text.size());
 	EXPECT_EQ(Compression::decompress(back.data(), int(back.size()), windowed.data(), int(windowed.size()), Compression::MODE_ZSTD), int(text.size()));
 	EXPECT_TRUE(back == text);
 }
@@ -218,7 +218,7 @@ TEST_F(CompressionTest, ZstdReadsLongWindowFrames) {
 	// streaming limit of 2^27) around one raw block of four bytes. The one-shot
 	// decoder writes straight into the caller's buffer and needs no window of
 	// its own, so such frames read with the long setting on or off.
-	const Bytes frame = { 0x28, 0xB5, 0x2F, 0xFD, 0x00, (28 - 10) << 3, (4 << 3) | 1, 0, 0, 'd', 'a', 't', 'a' };
+	const CompressionBytes frame = { 0x28, 0xB5, 0x2F, 0xFD, 0x00, (28 - 10) << 3, (4 << 3) | 1, 0, 0, 'd', 'a', 't', 'a' };
 	for (bool long_window : { false, true }) {
 		Compression::zstd_long_distance_matching = long_window;
 		Compression::zstd_window_log_size = 28;
@@ -236,39 +236,39 @@ protected:
 	static void run(const std::string &p_command) {
 		ASSERT_EQ(std::system(p_command.c_str()), 0) << p_command;
 	}
-	void write(const std::string &p_name, const Bytes &p_data) {
+	void write(const std::string &p_name, const CompressionBytes &p_data) {
 		dir.write(p_name, std::string(p_data.begin(), p_data.end()));
 	}
-	Bytes read(const std::string &p_name) {
+	CompressionBytes read(const std::string &p_name) {
 		std::string s = tandu_test::read_file(dir.file(p_name));
-		return Bytes(s.begin(), s.end());
+		return CompressionBytes(s.begin(), s.end());
 	}
 };
 
 TEST_F(CompressionToolsTest, GzipToolReadsAndWritesTheGzipMode) {
-	Bytes text = text_bytes(50000, 12);
+	CompressionBytes text = text_bytes(50000, 12);
 	write("ours.gz", compress(text, Compression::MODE_GZIP));
 	run("gzip -dc '" + dir.file("ours.gz") + "' > '" + dir.file("ours") + "'");
 	EXPECT_TRUE(read("ours") == text);
 
 	write("theirs", text);
 	run("gzip -9 -c '" + dir.file("theirs") + "' > '" + dir.file("theirs.gz") + "'");
-	Bytes packed = read("theirs.gz");
-	Bytes back(text.size());
+	CompressionBytes packed = read("theirs.gz");
+	CompressionBytes back(text.size());
 	EXPECT_EQ(Compression::decompress(back.data(), int(back.size()), packed.data(), int(packed.size()), Compression::MODE_GZIP), int(text.size()));
 	EXPECT_TRUE(back == text);
 }
 
 TEST_F(CompressionToolsTest, ZstdToolReadsAndWritesTheZstdMode) {
-	Bytes text = text_bytes(50000, 13);
+	CompressionBytes text = text_bytes(50000, 13);
 	write("ours.zst", compress(text, Compression::MODE_ZSTD));
 	run("zstd -q -d -c '" + dir.file("ours.zst") + "' > '" + dir.file("ours") + "'");
 	EXPECT_TRUE(read("ours") == text);
 
 	write("theirs", text);
 	run("zstd -q -19 -c '" + dir.file("theirs") + "' > '" + dir.file("theirs.zst") + "'");
-	Bytes packed = read("theirs.zst");
-	Bytes back(text.size());
+	CompressionBytes packed = read("theirs.zst");
+	CompressionBytes back(text.size());
 	EXPECT_EQ(Compression::decompress(back.data(), int(back.size()), packed.data(), int(packed.size()), Compression::MODE_ZSTD), int(text.size()));
 	EXPECT_TRUE(back == text);
 }
@@ -278,7 +278,7 @@ TEST_F(CompressionToolsTest, ZstdToolReadsAndWritesTheZstdMode) {
 TEST(FastLZ, DecodesHandWrittenStreams) {
 	struct Case {
 		const char *name;
-		Bytes stream;
+		CompressionBytes stream;
 		std::string expected;
 	};
 	std::string zs(275, 'z');
@@ -309,11 +309,11 @@ TEST(FastLZ, DecodesHandWrittenStreams) {
 TEST(FastLZ, DecodesLevelTwoFarMatches) {
 	// 9000 literal bytes, then a five-byte match 9000 bytes back: beyond the
 	// 13-bit near range, so written with the escape and a 16-bit offset.
-	Bytes literals(9000);
+	CompressionBytes literals(9000);
 	for (size_t i = 0; i < literals.size(); i++) {
 		literals[i] = uint8_t(i * 7 % 251);
 	}
-	Bytes stream;
+	CompressionBytes stream;
 	size_t at = 0;
 	while (at < literals.size()) {
 		size_t run = std::min<size_t>(32, literals.size() - at);
@@ -325,20 +325,20 @@ TEST(FastLZ, DecodesLevelTwoFarMatches) {
 	const int far = 9000 - 1 - 8191;
 	stream.insert(stream.end(), { (3 << 5) | 31, 0xFF, uint8_t(far >> 8), uint8_t(far & 255) });
 
-	Bytes out(9005);
+	CompressionBytes out(9005);
 	ASSERT_EQ(fastlz_decompress(stream.data(), int(stream.size()), out.data(), int(out.size())), 9005);
-	EXPECT_TRUE(Bytes(out.begin(), out.begin() + 9000) == literals);
-	EXPECT_TRUE(Bytes(out.begin() + 9000, out.end()) == Bytes(literals.begin(), literals.begin() + 5));
+	EXPECT_TRUE(CompressionBytes(out.begin(), out.begin() + 9000) == literals);
+	EXPECT_TRUE(CompressionBytes(out.begin() + 9000, out.end()) == CompressionBytes(literals.begin(), literals.begin() + 5));
 }
 
 TEST(FastLZ, WritesTheFormatItReads) {
 	// Our writer's level 2 output uses far matches for data that repeats
 	// beyond 8 KiB; level 1 cannot reach it.
-	Bytes block = random_bytes(20000, 14);
-	Bytes data = block;
+	CompressionBytes block = random_bytes(20000, 14);
+	CompressionBytes data = block;
 	data.insert(data.end(), block.begin(), block.end());
 	for (int level = 1; level <= 2; level++) {
-		Bytes packed(data.size() * 2 + 66);
+		CompressionBytes packed(data.size() * 2 + 66);
 		int size = fastlz_compress_level(level, data.data(), int(data.size()), packed.data());
 		ASSERT_GT(size, 0);
 		EXPECT_EQ(packed[0] >> 5, level - 1);
@@ -347,7 +347,7 @@ TEST(FastLZ, WritesTheFormatItReads) {
 		} else {
 			EXPECT_GT(size, int(data.size()));
 		}
-		Bytes back(data.size());
+		CompressionBytes back(data.size());
 		ASSERT_EQ(fastlz_decompress(packed.data(), size, back.data(), int(back.size())), int(data.size()));
 		EXPECT_TRUE(back == data);
 	}
@@ -358,7 +358,7 @@ TEST(FastLZ, RefusesMalformedStreams) {
 	uint8_t out[64];
 	struct Case {
 		const char *name;
-		Bytes stream;
+		CompressionBytes stream;
 	};
 	const Case cases[] = {
 		{ "level 3 marker", { 0x40, 'a' } },

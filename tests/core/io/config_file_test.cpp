@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string utf8(const String &p_text) {
+std::string config_file_utf8(const String &p_text) {
 	return std::string(p_text.utf8().get_data());
 }
 
@@ -44,7 +44,7 @@ protected:
 		cf->get_sections(&l);
 		std::vector<std::string> out;
 		for (const List<String>::Element *E = l.front(); E; E = E->next()) {
-			out.push_back(utf8(E->get()));
+			out.push_back(config_file_utf8(E->get()));
 		}
 		return out;
 	}
@@ -54,7 +54,7 @@ protected:
 		cf->get_section_keys(p_section, &l);
 		std::vector<std::string> out;
 		for (const List<String>::Element *E = l.front(); E; E = E->next()) {
-			out.push_back(utf8(E->get()));
+			out.push_back(config_file_utf8(E->get()));
 		}
 		return out;
 	}
@@ -182,7 +182,7 @@ TEST_F(ConfigFileTest, LoadingRules) {
 		std::vector<std::string> got;
 		for (const std::string &s : sections()) {
 			for (const std::string &k : keys(String::utf8(s.c_str()).utf8().get_data())) {
-				got.push_back(s + "/" + k + "=" + utf8(String(cf->get_value(String::utf8(s.c_str()), String::utf8(k.c_str())))));
+				got.push_back(s + "/" + k + "=" + config_file_utf8(String(cf->get_value(String::utf8(s.c_str()), String::utf8(k.c_str())))));
 			}
 		}
 		EXPECT_EQ(got, c.expected);
@@ -232,7 +232,7 @@ TEST_F(ConfigFileTest, LoadErrors) {
 		tandu_test::ReportCapture capture;
 		EXPECT_NE(load_text(c.text), OK);
 		ASSERT_EQ(capture.messages().size(), 1u);
-		EXPECT_EQ(capture.messages()[0], "ConfgFile::load - " + utf8(p) + c.error_tail);
+		EXPECT_EQ(capture.messages()[0], "ConfgFile::load - " + config_file_utf8(p) + c.error_tail);
 	}
 	// What came before the failure stays applied.
 	EXPECT_EQ(int64_t(cf->get_value("s", "a")), 1);

@@ -16,7 +16,7 @@
 
 namespace {
 
-typedef std::vector<uint8_t> Bytes;
+typedef std::vector<uint8_t> FileAccessCompressedBytes;
 
 uint32_t u32_at(const std::string &p_bytes, size_t p_at) {
 	const uint8_t *b = (const uint8_t *)p_bytes.data() + p_at;
@@ -29,9 +29,9 @@ void put_u32(std::string &r_bytes, size_t p_at, uint32_t p_value) {
 	}
 }
 
-Bytes pattern(size_t p_count, uint32_t p_seed) {
+FileAccessCompressedBytes pattern(size_t p_count, uint32_t p_seed) {
 	std::mt19937 rng(p_seed);
-	Bytes b(p_count);
+	FileAccessCompressedBytes b(p_count);
 	for (size_t i = 0; i < p_count; i++) {
 		// Compressible but not trivially so.
 		b[i] = uint8_t((rng() % 4) + 'a' + (i / 1000) % 20);
@@ -48,7 +48,7 @@ protected:
 	}
 
 	// Writes the bytes through a compressed file and closes it.
-	void write(const String &p_path, const Bytes &p_data, Compression::Mode p_mode = Compression::MODE_ZSTD, const char *p_magic = "TCMP") {
+	void write(const String &p_path, const FileAccessCompressedBytes &p_data, Compression::Mode p_mode = Compression::MODE_ZSTD, const char *p_magic = "TCMP") {
 		FileAccessCompressed *fa = memnew(FileAccessCompressed);
 		fa->configure(p_magic, p_mode, 4096);
 		ASSERT_EQ(fa->reopen(p_path, FileAccess::WRITE), OK);
@@ -71,8 +71,8 @@ protected:
 		return fa;
 	}
 
-	Bytes read_all(FileAccess *p_fa) {
-		Bytes out(p_fa->get_len());
+	FileAccessCompressedBytes read_all(FileAccess *p_fa) {
+		FileAccessCompressedBytes out(p_fa->get_len());
 		int got = p_fa->get_buffer(out.data(), int(out.size()));
 		EXPECT_EQ(got, int(out.size()));
 		return out;
@@ -93,7 +93,7 @@ TEST_F(FileAccessCompressedTest, LayoutOfBlocks) {
 	for (Compression::Mode mode : { Compression::MODE_FASTLZ, Compression::MODE_DEFLATE, Compression::MODE_ZSTD, Compression::MODE_GZIP }) {
 		for (const Case &c : cases) {
 			SCOPED_TRACE(std::to_string(c.size) + " bytes, mode " + std::to_string(mode));
-			Bytes data = pattern(c.size, 1);
+			FileAccessCompressedBytes data = pattern(c.size, 1);
 			write(path("f.bin"), data, mode);
 			std::string file = tandu_test::read_file(dir.file("f.bin"));
 
@@ -111,14 +111,14 @@ TEST_F(FileAccessCompressedTest, LayoutOfBlocks) {
 			for (size_t i = 0; i < n; i++) {
 				uint32_t csize = u32_at(file, 16 + 4 * i);
 				ASSERT_LE(at + csize, file.size() - 4);
-				Bytes plain(c.plain_sizes[i] < 16 ? 16 : c.plain_sizes[i]);
+				FileAccessCompressedBytes plain(c.plain_sizes[i] < 16 ? 16 : c.plain_sizes[i]);
 				int got = Compression::decompress(plain.data(), int(c.plain_sizes[i]), (const uint8_t *)file.data() + at, int(csize), mode);
 				if (mode == Compression::MODE_FASTLZ && c.plain_sizes[i] < 16) {
 					EXPECT_EQ(got, 16);
 				} else {
 					EXPECT_EQ(got, int(c.plain_sizes[i]));
 				}
-				EXPECT_TRUE(Bytes(plain.begin(), plain.begin() + c.plain_sizes[i]) == Bytes(data.begin() + plain_at, data.begin() + plain_at + c.plain_sizes[i]));
+				EXPECT_TRUE(FileAccessCompressedBytes(plain.begin(), plain.begin() + c.plain_sizes[i]) == FileAccessCompressedBytes(data.begin() + plain_at, data.begin() + plain_at + c.plain_sizes[i]));
 				at += csize;
 				plain_at += c.plain_sizes[i];
 			}
@@ -138,7 +138,7 @@ TEST_F(FileAccessCompressedTest, LayoutOfBlocks) {
 }
 
 TEST_F(FileAccessCompressedTest, ReadsAndSeeks) {
-	Bytes data = pattern(10000, 2);
+	FileAccessCompressedBytes data = pattern(10000, 2);
 	write(path("f.bin"), data);
 	FileAccessCompressed *fa = open_read(path("f.bin"));
 	ASSERT_NE(fa, nullptr);
@@ -155,10 +155,10 @@ TEST_F(FileAccessCompressedTest, ReadsAndSeeks) {
 
 	// 100 asked, 40 left.
 	fa->seek(9960);
-	Bytes buf(100);
+	FileAccessCompressedBytes buf(100);
 	EXPECT_EQ(fa->get_buffer(buf.data(), 100), 40);
 	EXPECT_TRUE(fa->eof_reached());
-	EXPECT_TRUE(Bytes(buf.begin(), buf.begin() + 40) == Bytes(data.begin() + 9960, data.end()));
+	EXPECT_TRUE(FileAccessCompressedBytes(buf.begin(), buf.begin() + 40) == FileAccessCompressedBytes(data.begin() + 9960, data.end()));
 
 	// Exactly the 40 left: no end yet, then the next read finds it.
 	fa->seek(9960);
@@ -252,7 +252,7 @@ TEST_F(FileAccessCompressedTest, OpenErrors) {
 }
 
 TEST_F(FileAccessCompressedTest, ClientReadsTheMagicItself) {
-	Bytes data = pattern(5000, 4);
+	FileAccessCompressedBytes data = pattern(5000, 4);
 	write(path("r.bin"), data, Compression::MODE_DEFLATE, "RSCC");
 	FileAccess *base = FileAccess::open(path("r.bin"), FileAccess::READ);
 	ASSERT_NE(base, nullptr);
@@ -265,7 +265,7 @@ TEST_F(FileAccessCompressedTest, ClientReadsTheMagicItself) {
 }
 
 TEST_F(FileAccessCompressedTest, DamagedFilesAreRefused) {
-	Bytes data = pattern(10000, 5);
+	FileAccessCompressedBytes data = pattern(10000, 5);
 	write(path("good.bin"), data);
 	const std::string good = tandu_test::read_file(dir.file("good.bin"));
 
@@ -318,7 +318,7 @@ TEST_F(FileAccessCompressedTest, DamagedFilesAreRefused) {
 	dir.write("late.bin", b);
 	FileAccessCompressed *fa = open_read(path("late.bin"));
 	ASSERT_NE(fa, nullptr);
-	Bytes out(10000);
+	FileAccessCompressedBytes out(10000);
 	int got;
 	{
 		tandu_test::ReportCapture capture;
@@ -344,7 +344,7 @@ TEST_F(FileAccessCompressedTest, ReadsBlocksMadeByTheSystemTools) {
 		{ Compression::MODE_ZSTD, "zstd -q -c" },
 	};
 	const uint32_t bs = 1000;
-	Bytes data = pattern(2500, 7);
+	FileAccessCompressedBytes data = pattern(2500, 7);
 	for (const Tool &t : tools) {
 		SCOPED_TRACE(t.command);
 		std::string file = "TOOL";
@@ -388,7 +388,7 @@ namespace {
 
 TEST(FileAccessCompressedFull, WriteFailuresAreReported) {
 	tandu_test::TempDir dir;
-	Bytes data = pattern(100000, 8);
+	FileAccessCompressedBytes data = pattern(100000, 8);
 	FileAccessCompressed *fa = memnew(FileAccessCompressed);
 	fa->configure("TCMP", Compression::MODE_FASTLZ, 4096);
 	ASSERT_EQ(fa->reopen(String::utf8(dir.file("full.bin").c_str()), FileAccess::WRITE), OK);

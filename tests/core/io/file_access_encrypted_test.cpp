@@ -14,7 +14,7 @@
 
 namespace {
 
-typedef std::vector<uint8_t> Bytes;
+typedef std::vector<uint8_t> FileAccessEncryptedBytes;
 
 Vector<uint8_t> make_key(uint8_t p_first, int p_size = 32) {
 	Vector<uint8_t> key;

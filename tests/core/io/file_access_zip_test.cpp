@@ -24,7 +24,7 @@ using namespace tandu_test;
 namespace {
 
 
-std::string read_all(FileAccess *p_f) {
+std::string file_access_zip_read_all(FileAccess *p_f) {
 	std::string out(p_f->get_len(), '\0');
 	if (!out.empty()) {
 		EXPECT_EQ(p_f->get_buffer((uint8_t *)&out[0], (int)out.size()), (int)out.size());
@@ -105,7 +105,7 @@ protected:
 			ASSERT_TRUE(run_command("unzip -p '" + p_zip + "' '" + name + "'", &expected));
 			FileScope f(FileAccess::open(path, FileAccess::READ));
 			ASSERT_TRUE(f) << name;
-			EXPECT_EQ(read_all(f.f), expected) << name;
+			EXPECT_EQ(file_access_zip_read_all(f.f), expected) << name;
 			files++;
 		}
 		EXPECT_EQ(files, 4);
@@ -219,7 +219,7 @@ TEST_F(ZipTest, SeekingInsideEntries) {
 		ASSERT_EQ(packs->add_pack(str(zip)), OK);
 		FileScope f(FileAccess::open("res://text.txt", FileAccess::READ));
 		ASSERT_TRUE(f);
-		EXPECT_EQ(read_all(f.f), text);
+		EXPECT_EQ(file_access_zip_read_all(f.f), text);
 		EXPECT_EQ(f->get_position(), (uint32_t)text.size());
 
 		// Back to the start, then forward, then back again.
@@ -256,7 +256,7 @@ TEST_F(ZipTest, LaterArchivesServeSharedNames) {
 	ASSERT_EQ(packs->add_pack(str(second)), OK);
 	FileScope f(FileAccess::open("res://a/b.txt", FileAccess::READ));
 	ASSERT_TRUE(f);
-	EXPECT_EQ(read_all(f.f), "second version\n");
+	EXPECT_EQ(file_access_zip_read_all(f.f), "second version\n");
 }
 
 TEST_F(ZipTest, EntriesAreReadOnly) {
@@ -291,7 +291,7 @@ TEST_F(ZipTest, LongNamesAreRegisteredWhole) {
 	EXPECT_TRUE(packs->has_packed_path(str("res://" + name)));
 	FileScope f(FileAccess::open(str("res://" + name), FileAccess::READ));
 	ASSERT_TRUE(f);
-	EXPECT_EQ(read_all(f.f), "long");
+	EXPECT_EQ(file_access_zip_read_all(f.f), "long");
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string bytes_of(const IP_Address &p_ip) {
+std::string ip_address_bytes_of(const IP_Address &p_ip) {
 	static const char hex[] = "0123456789abcdef";
 	std::string out;
 	for (int i = 0; i < 16; i++) {
@@ -65,15 +65,15 @@ TEST(IP_Address, TextsParseAndPrint) {
 }
 
 TEST(IP_Address, LoopbackIsHeldInMappedForm) {
-	EXPECT_EQ(bytes_of(IP_Address("127.0.0.1")), "00000000000000000000ffff7f000001");
-	EXPECT_EQ(bytes_of(IP_Address("::1")), "00000000000000000000000000000001");
+	EXPECT_EQ(ip_address_bytes_of(IP_Address("127.0.0.1")), "00000000000000000000ffff7f000001");
+	EXPECT_EQ(ip_address_bytes_of(IP_Address("::1")), "00000000000000000000000000000001");
 }
 
 TEST(IP_Address, WildcardIsNotValidAndPrintsEmpty) {
 	IP_Address ip("*");
 	EXPECT_TRUE(ip.is_wildcard());
 	EXPECT_FALSE(ip.is_valid());
-	EXPECT_EQ(bytes_of(ip), std::string(32, '0'));
+	EXPECT_EQ(ip_address_bytes_of(ip), std::string(32, '0'));
 	EXPECT_EQ(String(ip), String());
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string utf8(const String &p_text) {
+std::string json_utf8(const String &p_text) {
 	return std::string(p_text.utf8().get_data());
 }
 
@@ -32,7 +32,7 @@ Parsed parse(const String &p_text) {
 	String message = "(none)";
 	p.value = String("untouched");
 	p.error = JSON::parse(p_text, p.value, message, p.line);
-	p.message = utf8(message);
+	p.message = json_utf8(message);
 	return p;
 }
 
@@ -209,7 +209,7 @@ TEST(JSON, Prints) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.text);
-		EXPECT_EQ(utf8(JSON::print(c.value)), c.text);
+		EXPECT_EQ(json_utf8(JSON::print(c.value)), c.text);
 	}
 
 	// A byte array is quoted text, not an array.
@@ -232,7 +232,7 @@ TEST(JSON, PrintingSelfHoldingValuesStops) {
 	EXPECT_REPORT(text = JSON::print(self), "JSON::print: values nest deeper than the limit (or hold themselves); the rest prints as null.");
 	EXPECT_TRUE(text.begins_with("[1,[1,[1,"));
 	// Past the limit, every further copy of the array is cut at once.
-	EXPECT_TRUE(text.ends_with("null],null],null]")) << utf8(text.substr(text.length() - 40, 40));
+	EXPECT_TRUE(text.ends_with("null],null],null]")) << json_utf8(text.substr(text.length() - 40, 40));
 	EXPECT_LT(text.length(), 10000);
 	self.clear(); // Break the cycle so the array can be freed.
 }
@@ -241,10 +241,10 @@ TEST(JSON, RoundTrips) {
 	const char *text = "{\"name\":\"caf\xC3\xA9\",\"list\":[1,2.5,-3,true,false,null,{\"deep\":[[]]}],\"empty\":{}}";
 	Parsed p = parse(text);
 	ASSERT_EQ(p.error, OK);
-	EXPECT_EQ(utf8(JSON::print(p.value)), text);
+	EXPECT_EQ(json_utf8(JSON::print(p.value)), text);
 	Parsed again = parse(JSON::print(p.value, "\t"));
 	ASSERT_EQ(again.error, OK);
-	EXPECT_EQ(utf8(JSON::print(again.value)), text);
+	EXPECT_EQ(json_utf8(JSON::print(again.value)), text);
 }
 
 // The JSON test suite's parsing files, each with the result the engine's

@@ -13,7 +13,7 @@
 
 namespace {
 
-typedef std::vector<uint8_t> Bytes;
+typedef std::vector<uint8_t> MarshallsBytes;
 
 // A counted object with two stored properties and one that is not stored.
 class MarshallsRecord : public Reference {
@@ -91,10 +91,10 @@ protected:
 	}
 };
 
-Bytes encode(const Variant &p_value, bool p_full_objects = false) {
+MarshallsBytes encode(const Variant &p_value, bool p_full_objects = false) {
 	int len = -1;
 	EXPECT_EQ(encode_variant(p_value, nullptr, len, p_full_objects), OK);
-	Bytes out(len + 8, 0xCD);
+	MarshallsBytes out(len + 8, 0xCD);
 	int len2 = -1;
 	EXPECT_EQ(encode_variant(p_value, out.data(), len2, p_full_objects), OK);
 	EXPECT_EQ(len, len2) << "measuring and writing disagree";
@@ -106,7 +106,7 @@ Bytes encode(const Variant &p_value, bool p_full_objects = false) {
 	return out;
 }
 
-Variant decode(const Bytes &p_bytes, int *r_len = nullptr, bool p_allow_objects = false, Error p_expected = OK) {
+Variant decode(const MarshallsBytes &p_bytes, int *r_len = nullptr, bool p_allow_objects = false, Error p_expected = OK) {
 	Variant v;
 	EXPECT_EQ(decode_variant(v, p_bytes.data(), int(p_bytes.size()), r_len, p_allow_objects), p_expected);
 	return v;
@@ -150,19 +150,19 @@ bool deep_equal(const Variant &p_a, const Variant &p_b) {
 	return p_a == p_b;
 }
 
-Bytes u32(uint32_t v) {
+MarshallsBytes u32(uint32_t v) {
 	return { uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24) };
 }
 
-Bytes cat(std::initializer_list<Bytes> p_parts) {
-	Bytes out;
-	for (const Bytes &b : p_parts) {
+MarshallsBytes cat(std::initializer_list<MarshallsBytes> p_parts) {
+	MarshallsBytes out;
+	for (const MarshallsBytes &b : p_parts) {
 		out.insert(out.end(), b.begin(), b.end());
 	}
 	return out;
 }
 
-PoolVector<uint8_t> pool_bytes(const Bytes &p_bytes) {
+PoolVector<uint8_t> pool_bytes(const MarshallsBytes &p_bytes) {
 	PoolVector<uint8_t> p;
 	for (uint8_t b : p_bytes) {
 		p.push_back(b);
@@ -184,7 +184,7 @@ TEST_F(MarshallsTest, ExactBytes) {
 	struct Case {
 		const char *name;
 		Variant value;
-		Bytes bytes;
+		MarshallsBytes bytes;
 	};
 	const Case cases[] = {
 		{ "nil", Variant(), u32(0) },
@@ -212,7 +212,7 @@ TEST_F(MarshallsTest, ExactBytes) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		Bytes bytes = encode(c.value);
+		MarshallsBytes bytes = encode(c.value);
 		EXPECT_EQ(bytes, c.bytes);
 		int used = -1;
 		Variant back = decode(c.bytes, &used);
@@ -260,7 +260,7 @@ TEST_F(MarshallsTest, EveryTypeRoundTrips) {
 	};
 	for (const Variant &v : values) {
 		SCOPED_TRACE(std::string(String(v).utf8().get_data()));
-		Bytes bytes = encode(v);
+		MarshallsBytes bytes = encode(v);
 		EXPECT_EQ(bytes.size() % 4, 0u);
 		int used = -1;
 		Variant back = decode(bytes, &used);
@@ -277,7 +277,7 @@ TEST_F(MarshallsTest, DecodingIgnoresOtherTypeWordBits) {
 }
 
 TEST_F(MarshallsTest, PaddingOfTheLastByteArrayMayBeMissing) {
-	Bytes bytes = cat({ u32(20), u32(5), { 1, 2, 3, 4, 5 } });
+	MarshallsBytes bytes = cat({ u32(20), u32(5), { 1, 2, 3, 4, 5 } });
 	int used = 0;
 	PoolVector<uint8_t> back = decode(bytes, &used);
 	EXPECT_EQ(used, 16);
@@ -285,14 +285,14 @@ TEST_F(MarshallsTest, PaddingOfTheLastByteArrayMayBeMissing) {
 }
 
 TEST_F(MarshallsTest, DictionaryKeepsTheLastOfARepeatedKey) {
-	Bytes bytes = cat({ u32(18), u32(2), u32(2), u32(1), u32(2), u32(10), u32(2), u32(1), u32(2), u32(20) });
+	MarshallsBytes bytes = cat({ u32(18), u32(2), u32(2), u32(1), u32(2), u32(10), u32(2), u32(1), u32(2), u32(20) });
 	Dictionary d = decode(bytes);
 	EXPECT_EQ(d.size(), 1);
 	EXPECT_EQ(int64_t(d[1]), 20);
 }
 
 TEST_F(MarshallsTest, NodePathExtraSubnameFlag) {
-	Bytes bytes = cat({ u32(15), u32(0x80000001), u32(0), u32(2), u32(1), { 'n', 0, 0, 0 }, u32(1), { 's', 0, 0, 0 } });
+	MarshallsBytes bytes = cat({ u32(15), u32(0x80000001), u32(0), u32(2), u32(1), { 'n', 0, 0, 0 }, u32(1), { 's', 0, 0, 0 } });
 	NodePath np = decode(bytes);
 	EXPECT_EQ(np.get_name_count(), 1);
 	ASSERT_EQ(np.get_subname_count(), 1);
@@ -302,7 +302,7 @@ TEST_F(MarshallsTest, NodePathExtraSubnameFlag) {
 TEST_F(MarshallsTest, MalformedInputIsRefusedWithItsReport) {
 	struct Case {
 		const char *name;
-		Bytes bytes;
+		MarshallsBytes bytes;
 		Error error;
 		std::vector<std::string> reports;
 	};
@@ -351,7 +351,7 @@ TEST_F(MarshallsTest, MalformedInputIsRefusedWithItsReport) {
 TEST_F(MarshallsTest, ObjectsById) {
 	Ref<MarshallsRecord> record;
 	record.instance();
-	Bytes bytes = encode(Variant(record.ptr()));
+	MarshallsBytes bytes = encode(Variant(record.ptr()));
 	ASSERT_EQ(bytes.size(), 12u);
 	EXPECT_EQ(decode_uint64(bytes.data() + 4), record->get_instance_id());
 
@@ -376,11 +376,11 @@ TEST_F(MarshallsTest, ObjectsInFull) {
 	record->label = "chest";
 	record->count = 3;
 	record->scratch = 99;
-	Bytes bytes = encode(Variant(record), true);
+	MarshallsBytes bytes = encode(Variant(record), true);
 
 	// Class, then the stored properties in list order (the base's script
 	// property last); the editor-only one is left out.
-	Bytes expected = cat({ u32(17), u32(15), { 'M', 'a', 'r', 's', 'h', 'a', 'l', 'l', 's', 'R', 'e', 'c', 'o', 'r', 'd', 0 }, u32(3),
+	MarshallsBytes expected = cat({ u32(17), u32(15), { 'M', 'a', 'r', 's', 'h', 'a', 'l', 'l', 's', 'R', 'e', 'c', 'o', 'r', 'd', 0 }, u32(3),
 			u32(5), { 'l', 'a', 'b', 'e', 'l', 0, 0, 0 }, u32(4), u32(5), { 'c', 'h', 'e', 's', 't', 0, 0, 0 },
 			u32(5), { 'c', 'o', 'u', 'n', 't', 0, 0, 0 }, u32(2), u32(3),
 			u32(6), { 's', 'c', 'r', 'i', 'p', 't', 0, 0 }, u32(17), u32(0) });
@@ -401,7 +401,7 @@ TEST_F(MarshallsTest, ObjectsInFull) {
 	// A plain object comes back for the receiver to own.
 	MarshallsPlain *plain = memnew(MarshallsPlain);
 	plain->value = 42;
-	Bytes plain_bytes = encode(Variant(plain), true);
+	MarshallsBytes plain_bytes = encode(Variant(plain), true);
 	memdelete(plain);
 	Object *obj = decode(plain_bytes, nullptr, true);
 	MarshallsPlain *plain_back = Object::cast_to<MarshallsPlain>(obj);
@@ -411,13 +411,13 @@ TEST_F(MarshallsTest, ObjectsInFull) {
 }
 
 TEST_F(MarshallsTest, FullObjectsThatCannotBeMadeOrFilled) {
-	Bytes unknown = cat({ u32(17), u32(7), { 'N', 'o', 'S', 'u', 'c', 'h', 'C', 0 } });
+	MarshallsBytes unknown = cat({ u32(17), u32(7), { 'N', 'o', 'S', 'u', 'c', 'h', 'C', 0 } });
 	// The registry reports the unknown class first.
 	EXPECT_REPORTS(decode(unknown, nullptr, true, ERR_UNAVAILABLE), "Condition ' !ti ' is true. returned: __null", "Condition ' !obj ' is true. returned: ERR_UNAVAILABLE");
 
 	// A property value that fails: the half-made object is freed, not leaked.
 	int before = ObjectDB::get_object_count();
-	Bytes broken = cat({ u32(17), u32(14), { 'M', 'a', 'r', 's', 'h', 'a', 'l', 'l', 's', 'P', 'l', 'a', 'i', 'n', 0, 0 }, u32(1), u32(5), { 'v', 'a', 'l', 'u', 'e', 0, 0, 0 }, u32(2) });
+	MarshallsBytes broken = cat({ u32(17), u32(14), { 'M', 'a', 'r', 's', 'h', 'a', 'l', 'l', 's', 'P', 'l', 'a', 'i', 'n', 0, 0 }, u32(1), u32(5), { 'v', 'a', 'l', 'u', 'e', 0, 0, 0 }, u32(2) });
 	EXPECT_REPORT(decode(broken, nullptr, true, ERR_INVALID_DATA), "Condition ' len < 4 ' is true. returned: ERR_INVALID_DATA");
 	EXPECT_EQ(ObjectDB::get_object_count(), before);
 }
@@ -430,7 +430,7 @@ TEST_F(MarshallsTest, NestingIsBounded) {
 		outer.push_back(deep);
 		deep = outer;
 	}
-	Bytes bytes = encode(deep);
+	MarshallsBytes bytes = encode(deep);
 	EXPECT_TRUE(deep_equal(decode(bytes), deep));
 
 	// An array that holds itself cannot be written.
@@ -442,9 +442,9 @@ TEST_F(MarshallsTest, NestingIsBounded) {
 	self.clear(); // Break the cycle so the array can be freed.
 
 	// Input nesting thousands of arrays is refused before the stack runs out.
-	Bytes hostile;
+	MarshallsBytes hostile;
 	for (int i = 0; i < 100000; i++) {
-		Bytes level = cat({ u32(19), u32(1) });
+		MarshallsBytes level = cat({ u32(19), u32(1) });
 		hostile.insert(hostile.end(), level.begin(), level.end());
 	}
 	tandu_test::ReportCapture capture;

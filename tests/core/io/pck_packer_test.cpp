@@ -19,7 +19,7 @@ using namespace tandu_test;
 
 namespace {
 
-std::string le32(uint32_t p_v) {
+std::string pck_packer_le32(uint32_t p_v) {
 	std::string s;
 	for (int i = 0; i < 4; i++) {
 		s += (char)((p_v >> (i * 8)) & 0xFF);
@@ -27,12 +27,12 @@ std::string le32(uint32_t p_v) {
 	return s;
 }
 
-std::string le64(uint64_t p_v) {
-	return le32((uint32_t)p_v) + le32((uint32_t)(p_v >> 32));
+std::string pck_packer_le64(uint64_t p_v) {
+	return pck_packer_le32((uint32_t)p_v) + pck_packer_le32((uint32_t)(p_v >> 32));
 }
 
 std::string header() {
-	return "TUPC" + le32(1) + le32(3) + le32(1) + le32(0) + std::string(64, '\0');
+	return "TUPC" + pck_packer_le32(1) + pck_packer_le32(3) + pck_packer_le32(1) + pck_packer_le32(0) + std::string(64, '\0');
 }
 
 class PCKPackerTest : public ::testing::Test {
@@ -54,7 +54,7 @@ TEST_F(PCKPackerTest, OneFileWithoutAlignment) {
 	ASSERT_EQ(packer->add_file("res://a.txt", src), OK);
 	ASSERT_EQ(packer->flush(false), OK);
 
-	std::string expected = header() + le32(1) + le32(11) + "res://a.txt" + le64(135) + le64(5) + std::string(16, '\0') + "hello";
+	std::string expected = header() + pck_packer_le32(1) + pck_packer_le32(11) + "res://a.txt" + pck_packer_le64(135) + pck_packer_le64(5) + std::string(16, '\0') + "hello";
 	std::string got = read_file(dir.file("out.pck"));
 	EXPECT_EQ(got.size(), 140u);
 	EXPECT_EQ(got, expected);
@@ -66,7 +66,7 @@ TEST_F(PCKPackerTest, AlignedData) {
 	ASSERT_EQ(packer->add_file("res://a.txt", src), OK);
 	ASSERT_EQ(packer->flush(false), OK);
 
-	std::string expected = header() + le32(1) + le32(11) + "res://a.txt" + le64(144) + le64(5) + std::string(16, '\0');
+	std::string expected = header() + pck_packer_le32(1) + pck_packer_le32(11) + "res://a.txt" + pck_packer_le64(144) + pck_packer_le64(5) + std::string(16, '\0');
 	expected += std::string(144 - expected.size(), '\0') + "hello" + std::string(11, '\0');
 	std::string got = read_file(dir.file("out.pck"));
 	EXPECT_EQ(got.size(), 160u);
@@ -76,11 +76,11 @@ TEST_F(PCKPackerTest, AlignedData) {
 TEST_F(PCKPackerTest, EmptyQueue) {
 	ASSERT_EQ(packer->pck_start(out(), 32), OK);
 	ASSERT_EQ(packer->flush(false), OK);
-	EXPECT_EQ(read_file(dir.file("out.pck")), header() + le32(0) + std::string(8, '\0'));
+	EXPECT_EQ(read_file(dir.file("out.pck")), header() + pck_packer_le32(0) + std::string(8, '\0'));
 
 	ASSERT_EQ(packer->pck_start(out(), 0), OK);
 	ASSERT_EQ(packer->flush(false), OK);
-	EXPECT_EQ(read_file(dir.file("out.pck")), header() + le32(0));
+	EXPECT_EQ(read_file(dir.file("out.pck")), header() + pck_packer_le32(0));
 }
 
 TEST_F(PCKPackerTest, WrittenPacksReadBack) {
@@ -137,7 +137,7 @@ TEST_F(PCKPackerTest, Failures) {
 	ASSERT_EQ(packer->pck_start(out(), 0), OK);
 	EXPECT_EQ(packer->add_file("res://x", str(dir.file("missing"))), ERR_FILE_CANT_OPEN);
 	ASSERT_EQ(packer->flush(false), OK);
-	EXPECT_EQ(read_file(dir.file("out.pck")), header() + le32(0));
+	EXPECT_EQ(read_file(dir.file("out.pck")), header() + pck_packer_le32(0));
 
 	// Once flushed, the pack needs a new start.
 	EXPECT_REPORT(EXPECT_EQ(packer->flush(false), ERR_INVALID_PARAMETER), "Condition ' !file ' is true. returned: ERR_INVALID_PARAMETER");

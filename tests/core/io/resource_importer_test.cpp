@@ -13,7 +13,7 @@ using namespace tandu_test;
 
 namespace {
 
-String str(const std::string &p_s) {
+String resource_importer_str(const std::string &p_s) {
 	return String::utf8(p_s.c_str());
 }
 
@@ -69,7 +69,7 @@ protected:
 	List<Ref<ResourceImporter>> added;
 
 	void SetUp() override {
-		project = memnew(ProjectAt(str(tmp.path())));
+		project = memnew(ProjectAt(resource_importer_str(tmp.path())));
 		project->set_setting("_custom_features", "s3tc");
 		rfi = Ref<ResourceFormatImporter>(ResourceFormatImporter::get_singleton());
 		ASSERT_TRUE(rfi.is_valid());

@@ -18,7 +18,7 @@ using tandu_test::TempDir;
 
 namespace {
 
-std::string utf8(const String &p_text) {
+std::string resource_remaps_utf8(const String &p_text) {
 	return std::string(p_text.utf8().get_data());
 }
 
@@ -67,7 +67,7 @@ protected:
 	void write(const std::string &p_name, const std::string &p_text) { dir.write(p_name, p_text); }
 
 	std::string remap(const char *p_path, bool *r_flag = nullptr) {
-		return utf8(ResourceLoader::_path_remap(String::utf8(p_path), r_flag));
+		return resource_remaps_utf8(ResourceLoader::_path_remap(String::utf8(p_path), r_flag));
 	}
 };
 
@@ -109,7 +109,7 @@ TEST_F(ResourceRemapsTest, PathRemapsApplyOnceAfterTranslationRemaps) {
 
 	EXPECT_EQ(remap("res://a.png"), "res://b.png"); // not followed on to c
 	EXPECT_EQ(remap("res://t.png"), "res://t_final.png");
-	EXPECT_EQ(utf8(ResourceLoader::path_remap("res://b.png")), "res://c.png");
+	EXPECT_EQ(resource_remaps_utf8(ResourceLoader::path_remap("res://b.png")), "res://c.png");
 
 	ResourceLoader::clear_path_remaps();
 	EXPECT_EQ(remap("res://a.png"), "res://a.png");
@@ -196,7 +196,7 @@ TEST_F(ResourceRemapsTest, RemapsOnlyLeadIntoTheProjectOrUserData) {
 }
 
 TEST_F(ResourceRemapsTest, ImportRemapLeavesUnknownPaths) {
-	EXPECT_EQ(utf8(ResourceLoader::import_remap("res://nothing.xyz")), "res://nothing.xyz");
+	EXPECT_EQ(resource_remaps_utf8(ResourceLoader::import_remap("res://nothing.xyz")), "res://nothing.xyz");
 }
 
 TEST_F(ResourceRemapsTest, LocaleChangeReloadsTranslationRemappedResources) {
@@ -212,12 +212,12 @@ TEST_F(ResourceRemapsTest, LocaleChangeReloadsTranslationRemappedResources) {
 	Ref<Translation> t = ResourceLoader::load("res://t.po");
 	ASSERT_TRUE(t.is_valid());
 	EXPECT_TRUE(t->is_translation_remapped());
-	EXPECT_EQ(utf8(t->get_message("Yes")), "Ja");
+	EXPECT_EQ(resource_remaps_utf8(t->get_message("Yes")), "Ja");
 
 	// The same object, now holding the new locale's file.
 	server->set_locale("fr");
-	EXPECT_EQ(utf8(t->get_message("Yes")), "Oui");
-	EXPECT_EQ(utf8(t->get_locale()), "fr");
+	EXPECT_EQ(resource_remaps_utf8(t->get_message("Yes")), "Oui");
+	EXPECT_EQ(resource_remaps_utf8(t->get_locale()), "fr");
 
 	// A resource that is gone is no longer reloaded.
 	t = Ref<Translation>();

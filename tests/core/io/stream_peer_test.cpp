@@ -12,7 +12,7 @@
 
 namespace {
 
-std::vector<uint8_t> bytes_of(const Ref<StreamPeerBuffer> &p_buffer) {
+std::vector<uint8_t> stream_peer_bytes_of(const Ref<StreamPeerBuffer> &p_buffer) {
 	PoolVector<uint8_t> data = p_buffer->get_data_array();
 	PoolVector<uint8_t>::Read r = data.read();
 	return std::vector<uint8_t>(r.ptr(), r.ptr() + data.size());
@@ -60,7 +60,7 @@ TEST(StreamPeer, TypedValuesInBothByteOrders) {
 			if (big) {
 				std::reverse(expected.begin(), expected.end());
 			}
-			EXPECT_EQ(bytes_of(b), expected);
+			EXPECT_EQ(stream_peer_bytes_of(b), expected);
 			b->seek(0);
 			EXPECT_TRUE(c.get_matches(b.ptr()));
 			EXPECT_EQ(b->get_available_bytes(), 0);
@@ -79,10 +79,10 @@ TEST(StreamPeer, StringsCarryTheirLength) {
 	Ref<StreamPeerBuffer> b;
 	b.instance();
 	b->put_string(s);
-	EXPECT_EQ(bytes_of(b), (std::vector<uint8_t>{ 5, 0, 0, 0, 'a', 0xe9, 'b', 'c', 'd' }));
+	EXPECT_EQ(stream_peer_bytes_of(b), (std::vector<uint8_t>{ 5, 0, 0, 0, 'a', 0xe9, 'b', 'c', 'd' }));
 	b->clear();
 	b->put_utf8_string(s);
-	EXPECT_EQ(bytes_of(b), (std::vector<uint8_t>{ 6, 0, 0, 0, 'a', 0xc3, 0xa9, 'b', 'c', 'd' }));
+	EXPECT_EQ(stream_peer_bytes_of(b), (std::vector<uint8_t>{ 6, 0, 0, 0, 'a', 0xc3, 0xa9, 'b', 'c', 'd' }));
 	b->seek(0);
 	EXPECT_EQ(b->get_utf8_string(), s);
 
@@ -136,7 +136,7 @@ TEST(StreamPeer, EncodedValuesKeepTheirOwnOrder) {
 		b.instance();
 		b->set_big_endian(big);
 		b->put_var(5);
-		std::vector<uint8_t> got = bytes_of(b);
+		std::vector<uint8_t> got = stream_peer_bytes_of(b);
 		ASSERT_EQ(int(got.size()), 4 + len);
 		EXPECT_EQ(big ? got[3] : got[0], len);
 		EXPECT_EQ(got[4], 2); // The integer's type word, always little-endian.
@@ -167,7 +167,7 @@ TEST(StreamPeerBuffer, PositionSizeAndSharing) {
 	b->seek(1);
 	const uint8_t two[2] = { 9, 9 };
 	b->put_data(two, 2);
-	EXPECT_EQ(bytes_of(b), (std::vector<uint8_t>{ 1, 9, 9, 4 }));
+	EXPECT_EQ(stream_peer_bytes_of(b), (std::vector<uint8_t>{ 1, 9, 9, 4 }));
 	b->seek(1);
 	const uint8_t five[5] = { 5, 5, 5, 5, 5 };
 	b->put_data(five, 5);
@@ -190,7 +190,7 @@ TEST(StreamPeerBuffer, PositionSizeAndSharing) {
 	b->resize(2);
 	EXPECT_EQ(b->get_available_bytes(), -3);
 	b->put_u8(7);
-	EXPECT_EQ(bytes_of(b), (std::vector<uint8_t>{ 1, 5, 0, 0, 0, 7 }));
+	EXPECT_EQ(stream_peer_bytes_of(b), (std::vector<uint8_t>{ 1, 5, 0, 0, 0, 7 }));
 
 	// Copies never see later writes.
 	PoolVector<uint8_t> before = b->get_data_array();
@@ -200,7 +200,7 @@ TEST(StreamPeerBuffer, PositionSizeAndSharing) {
 	EXPECT_FALSE(dup->is_big_endian_enabled());
 	EXPECT_EQ(dup->get_position(), 0);
 	dup->put_u8(42);
-	EXPECT_EQ(bytes_of(b)[0], 1);
+	EXPECT_EQ(stream_peer_bytes_of(b)[0], 1);
 	EXPECT_EQ(before[0], 1);
 
 	b->clear();

@@ -44,7 +44,7 @@ uint16_t free_port(bool p_ipv6) {
 }
 
 // Listens on a fresh port; a few tries in case another process took it.
-uint16_t listen_somewhere(TCP_Server *p_server, const String &p_bind, bool p_ipv6) {
+uint16_t tcp_listen_somewhere(TCP_Server *p_server, const String &p_bind, bool p_ipv6) {
 	for (int tries = 0; tries < 5; tries++) {
 		uint16_t port = free_port(p_ipv6);
 		if (p_server->listen(port, IP_Address(p_bind)) == OK) {
@@ -74,7 +74,7 @@ struct Pair {
 
 bool connect_pair(Pair &r_pair, const String &p_bind, const String &p_connect) {
 	r_pair.server.instance();
-	uint16_t port = listen_somewhere(r_pair.server.ptr(), p_bind, p_bind.find(":") >= 0);
+	uint16_t port = tcp_listen_somewhere(r_pair.server.ptr(), p_bind, p_bind.find(":") >= 0);
 	if (!port) {
 		return false;
 	}
@@ -89,21 +89,21 @@ bool connect_pair(Pair &r_pair, const String &p_bind, const String &p_connect) {
 	return r_pair.accepted.is_valid() && eventually([&] { return r_pair.client->get_status() == StreamPeerTCP::STATUS_CONNECTED; }) && r_pair.accepted->get_status() == StreamPeerTCP::STATUS_CONNECTED;
 }
 
-struct FamilyCase {
+struct TcpFamilyCase {
 	const char *bind;
 	const char *connect;
 	const char *seen_from;
 };
 
 TEST(TCP, EchoOverEachFamily) {
-	const FamilyCase cases[] = {
+	const TcpFamilyCase cases[] = {
 		{ "127.0.0.1", "127.0.0.1", "127.0.0.1" },
 		{ "::1", "::1", "0:0:0:0:0:0:0:1" },
 		// Dual stack: an IPv4 client of a wildcard server is seen mapped.
 		{ "*", "127.0.0.1", "127.0.0.1" },
 		{ "*", "::ffff:127.0.0.1", "127.0.0.1" },
 	};
-	for (const FamilyCase &c : cases) {
+	for (const TcpFamilyCase &c : cases) {
 		SCOPED_TRACE(std::string(c.bind) + " <- " + c.connect);
 		Pair p;
 		ASSERT_TRUE(connect_pair(p, c.bind, c.connect));
@@ -191,7 +191,7 @@ TEST(TCP, ARefusedConnectionEndsInTheErrorState) {
 	// Reusable afterwards, and by name.
 	Ref<TCP_Server> server;
 	server.instance();
-	uint16_t listening = listen_somewhere(server.ptr(), "127.0.0.1", false);
+	uint16_t listening = tcp_listen_somewhere(server.ptr(), "127.0.0.1", false);
 	ASSERT_NE(listening, 0);
 	EXPECT_EQ(int(peer->call("connect_to_host", "localhost", listening)), OK);
 	EXPECT_TRUE(eventually([&] { return peer->get_status() == StreamPeerTCP::STATUS_CONNECTED; }));
@@ -207,7 +207,7 @@ TEST(TCP_Server, ListensOncePerStopAndHandsOutEachClient) {
 	EXPECT_TRUE(server->take_connection().is_null());
 	EXPECT_REPORT(EXPECT_EQ(server->listen(0, IP_Address()), ERR_INVALID_PARAMETER), "Condition ' !p_bind_address.is_valid() && !p_bind_address.is_wildcard() ' is true. returned: ERR_INVALID_PARAMETER");
 
-	uint16_t port = listen_somewhere(server.ptr(), "127.0.0.1", false);
+	uint16_t port = tcp_listen_somewhere(server.ptr(), "127.0.0.1", false);
 	ASSERT_NE(port, 0);
 	EXPECT_REPORT(EXPECT_EQ(server->listen(port, IP_Address("127.0.0.1")), ERR_ALREADY_IN_USE), "Condition ' _sock->is_open() ' is true. returned: ERR_ALREADY_IN_USE");
 

@@ -19,7 +19,7 @@ namespace {
 const char *const CORRUPT = "Method/Function Failed, returning: RES()";
 const char *const HEADER = "msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\n";
 
-std::string utf8(const String &p_text) {
+std::string translation_loader_po_utf8(const String &p_text) {
 	return std::string(p_text.utf8().get_data());
 }
 
@@ -33,7 +33,7 @@ struct Loaded {
 		List<StringName> list;
 		translation->get_message_list(&list);
 		for (List<StringName>::Element *E = list.front(); E; E = E->next()) {
-			m[utf8(E->get())] = utf8(translation->get_message(E->get()));
+			m[translation_loader_po_utf8(E->get())] = translation_loader_po_utf8(translation->get_message(E->get()));
 		}
 		return m;
 	}
@@ -63,7 +63,7 @@ TEST(TranslationLoaderPO, FileMadeByGettextTools) {
 		ASSERT_EQ(l.error, OK) << name;
 		ASSERT_TRUE(l.translation.is_valid()) << name;
 		EXPECT_TRUE(l.reports.empty()) << name;
-		EXPECT_EQ(utf8(l.translation->get_locale()), "pt_BR");
+		EXPECT_EQ(translation_loader_po_utf8(l.translation->get_locale()), "pt_BR");
 		const std::map<std::string, std::string> expected = {
 			{ "Hello", "Olá" },
 			{ "After fuzzy", "Depois" },
@@ -151,7 +151,7 @@ TEST(TranslationLoaderPO, EntriesAndHeaderRules) {
 		Loaded l = load_text(c.text);
 		ASSERT_EQ(l.error, OK) << c.text;
 		ASSERT_TRUE(l.translation.is_valid()) << c.text;
-		EXPECT_EQ(utf8(l.translation->get_locale()), c.locale) << c.text;
+		EXPECT_EQ(translation_loader_po_utf8(l.translation->get_locale()), c.locale) << c.text;
 		EXPECT_EQ(l.messages(), c.messages) << c.text;
 	}
 }
@@ -168,9 +168,9 @@ TEST(TranslationLoaderPO, FormatQueries) {
 	List<String> extensions;
 	loader->get_recognized_extensions(&extensions);
 	ASSERT_EQ(extensions.size(), 1);
-	EXPECT_EQ(utf8(extensions.front()->get()), "po");
+	EXPECT_EQ(translation_loader_po_utf8(extensions.front()->get()), "po");
 	EXPECT_TRUE(loader->handles_type("Translation"));
 	EXPECT_FALSE(loader->handles_type("Resource"));
-	EXPECT_EQ(utf8(loader->get_resource_type("res://a.PO")), "Translation");
-	EXPECT_EQ(utf8(loader->get_resource_type("res://a.pot")), "");
+	EXPECT_EQ(translation_loader_po_utf8(loader->get_resource_type("res://a.PO")), "Translation");
+	EXPECT_EQ(translation_loader_po_utf8(loader->get_resource_type("res://a.pot")), "");
 }

@@ -16,7 +16,7 @@ using namespace tandu_test;
 
 namespace {
 
-std::string bytes(const String &p_text) {
+std::string unicode_round_trip_bytes(const String &p_text) {
 	CharString cs = p_text.utf8();
 	return std::string(cs.get_data(), cs.length());
 }
@@ -124,14 +124,14 @@ TEST(UnicodeRoundTrip, SavedTextReadsBackTheSame) {
 		ASSERT_FALSE(decoded.parse_utf8(text.utf8().get_data()));
 		EXPECT_EQ(decoded, text);
 
-		std::string json_bytes = bytes(JSON::print(text));
+		std::string json_bytes = unicode_round_trip_bytes(JSON::print(text));
 		Variant json = parse_json(String::utf8(json_bytes.c_str()), err);
 		ASSERT_EQ(err, OK);
 		EXPECT_EQ(String(json), text);
 
 		String notation;
 		ASSERT_EQ(VariantWriter::write_to_string(text, notation), OK);
-		Variant from_file = parse_notation_file(bytes(notation), err);
+		Variant from_file = parse_notation_file(unicode_round_trip_bytes(notation), err);
 		ASSERT_EQ(err, OK);
 		EXPECT_EQ(String(from_file), text);
 	}
@@ -155,7 +155,7 @@ TEST(UnicodeRoundTrip, EncoderWritesOnlyWhatTheDecoderTakes) {
 		{ from_chars({ -1 }), "\xEF\xBF\xBD" },
 	};
 	for (const EncodeCase &c : encode_cases) {
-		std::string written = bytes(c.text);
+		std::string written = unicode_round_trip_bytes(c.text);
 		EXPECT_EQ(written, c.utf8);
 		String back;
 		ReportCapture capture;

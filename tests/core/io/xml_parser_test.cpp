@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string utf8(const String &p_text) {
+std::string xml_parser_utf8(const String &p_text) {
 	return std::string(p_text.utf8().get_data());
 }
 
@@ -32,10 +32,10 @@ std::string describe(XMLParser &p) {
 	static const char *types[] = { "none", "element", "end", "text", "comment", "cdata", "unknown" };
 	std::string s = types[p.get_node_type()];
 	s += " ";
-	s += utf8(p.get_node_type() == XMLParser::NODE_TEXT ? p.get_node_data() : p.get_node_name());
+	s += xml_parser_utf8(p.get_node_type() == XMLParser::NODE_TEXT ? p.get_node_data() : p.get_node_name());
 	if (p.get_node_type() == XMLParser::NODE_ELEMENT) {
 		for (int i = 0; i < p.get_attribute_count(); i++) {
-			s += " " + utf8(p.get_attribute_name(i)) + "=" + utf8(p.get_attribute_value(i));
+			s += " " + xml_parser_utf8(p.get_attribute_name(i)) + "=" + xml_parser_utf8(p.get_attribute_value(i));
 		}
 		if (p.is_empty()) {
 			s += " /";
@@ -44,7 +44,7 @@ std::string describe(XMLParser &p) {
 	return s;
 }
 
-std::vector<std::string> read_all(const std::string &p_doc) {
+std::vector<std::string> xml_parser_read_all(const std::string &p_doc) {
 	Ref<XMLParser> p = memnew(XMLParser);
 	EXPECT_EQ(p->open_buffer(bytes(p_doc)), OK);
 	std::vector<std::string> nodes;
@@ -93,12 +93,12 @@ TEST(XMLParser, ReadsDocumentsNodeByNode) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.doc);
-		EXPECT_EQ(read_all(c.doc), c.nodes);
+		EXPECT_EQ(xml_parser_read_all(c.doc), c.nodes);
 	}
 }
 
 TEST(XMLParser, AttributeWithoutValueRunsOnToTheNextQuotedText) {
-	EXPECT_EQ(read_all("<a b><c d='1'/>"), Nodes({ "element a b><c=1 /" }));
+	EXPECT_EQ(xml_parser_read_all("<a b><c d='1'/>"), Nodes({ "element a b><c=1 /" }));
 }
 
 TEST(XMLParser, TrailingBytesWithoutTag) {
@@ -185,7 +185,7 @@ TEST(XMLParser, EveryTruncationOfADocumentEnds) {
 	for (size_t cut = 1; cut <= doc.size(); cut++) {
 		SCOPED_TRACE(cut);
 		tandu_test::ReportCapture quiet;
-		Nodes nodes = read_all(doc.substr(0, cut));
+		Nodes nodes = xml_parser_read_all(doc.substr(0, cut));
 		EXPECT_LE(nodes.size(), 10u);
 	}
 }

@@ -11,7 +11,7 @@ namespace {
 
 const AABB unit_box(Vector3(0, 0, 0), Vector3(1, 1, 1));
 
-void expect_vec_near(const Vector3 &p_actual, const Vector3 &p_expected, real_t p_tolerance = 1e-5) {
+void aabb_expect_vec_near(const Vector3 &p_actual, const Vector3 &p_expected, real_t p_tolerance = 1e-5) {
 	EXPECT_NEAR(p_actual.x, p_expected.x, p_tolerance);
 	EXPECT_NEAR(p_actual.y, p_expected.y, p_tolerance);
 	EXPECT_NEAR(p_actual.z, p_expected.z, p_tolerance);
@@ -100,7 +100,7 @@ TEST(AABB, SegmentGivesEntryPointAndFace) {
 		ASSERT_EQ(unit_box.intersects_segment(c.from, c.to, &clip, &normal), c.hit);
 		EXPECT_EQ(unit_box.intersects_segment(c.from, c.to), c.hit);
 		if (c.hit) {
-			expect_vec_near(clip, c.clip);
+			aabb_expect_vec_near(clip, c.clip);
 			EXPECT_EQ(normal, c.normal);
 		} else {
 			EXPECT_EQ(clip, Vector3(9, 9, 9));
@@ -121,7 +121,7 @@ TEST(AABB, Ray) {
 
 	Vector3 clip, normal;
 	ASSERT_TRUE(unit_box.intersects_ray(Vector3(0.5, 3, 0.5), Vector3(0, -2, 0), &clip, &normal));
-	expect_vec_near(clip, Vector3(0.5, 1, 0.5));
+	aabb_expect_vec_near(clip, Vector3(0.5, 1, 0.5));
 	EXPECT_EQ(normal, Vector3(0, 1, 0));
 	ASSERT_TRUE(unit_box.intersects_ray(Vector3(0.5, 0.5, 0.5), Vector3(0, -2, 0), &clip, &normal));
 	EXPECT_EQ(clip, Vector3(0.5, 0.5, 0.5));

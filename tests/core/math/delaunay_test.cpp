@@ -7,7 +7,7 @@
 
 namespace {
 
-Vector<Vector2> pts(std::initializer_list<Vector2> p_points) {
+Vector<Vector2> delaunay_pts(std::initializer_list<Vector2> p_points) {
 	Vector<Vector2> v;
 	for (const Vector2 &p : p_points) {
 		v.push_back(p);
@@ -30,17 +30,17 @@ TEST(Delaunay2D, Table) {
 		Vector<Vector2> in;
 		std::vector<int> triples;
 	} cases[] = {
-		{ pts({}), {} },
-		{ pts({ { 1, 1 } }), {} },
-		{ pts({ { 1, 1 }, { 2, 2 } }), {} },
-		{ pts({ { 0, 0 }, { 2, 1 }, { 1, 3 } }), { 1, 0, 2 } },
-		{ pts({ { 0, 0 }, { 2, 0.5 }, { 3, 2 }, { 0.5, 3 }, { 1.2, 1.4 } }), { 1, 0, 4, 0, 3, 4, 2, 1, 4, 3, 2, 4 } },
+		{ delaunay_pts({}), {} },
+		{ delaunay_pts({ { 1, 1 } }), {} },
+		{ delaunay_pts({ { 1, 1 }, { 2, 2 } }), {} },
+		{ delaunay_pts({ { 0, 0 }, { 2, 1 }, { 1, 3 } }), { 1, 0, 2 } },
+		{ delaunay_pts({ { 0, 0 }, { 2, 0.5 }, { 3, 2 }, { 0.5, 3 }, { 1.2, 1.4 } }), { 1, 0, 4, 0, 3, 4, 2, 1, 4, 3, 2, 4 } },
 	};
 	for (const auto &c : cases) {
 		EXPECT_EQ(flat(Delaunay2D::triangulate(c.in)), c.triples);
 	}
 	// Edges compare by position.
-	Vector<Vector2> close = pts({ { 0, 0 }, { 1, 1 }, { 0.000001f, 0 }, { 1, 1 } });
+	Vector<Vector2> close = delaunay_pts({ { 0, 0 }, { 1, 1 }, { 0.000001f, 0 }, { 1, 1 } });
 	EXPECT_TRUE(Delaunay2D::edge_compare(close, Delaunay2D::Edge(0, 1), Delaunay2D::Edge(3, 2)));
 	EXPECT_FALSE(Delaunay2D::edge_compare(close, Delaunay2D::Edge(0, 1), Delaunay2D::Edge(0, 0)));
 }

@@ -14,7 +14,7 @@ namespace {
 // The right triangle in the plane z = 0 that most cases below use.
 const Face3 tri(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0));
 
-void expect_vec_near(const Vector3 &p_actual, const Vector3 &p_expected, real_t p_tolerance = 1e-5) {
+void face3_expect_vec_near(const Vector3 &p_actual, const Vector3 &p_expected, real_t p_tolerance = 1e-5) {
 	EXPECT_NEAR(p_actual.x, p_expected.x, p_tolerance);
 	EXPECT_NEAR(p_actual.y, p_expected.y, p_tolerance);
 	EXPECT_NEAR(p_actual.z, p_expected.z, p_tolerance);
@@ -22,7 +22,7 @@ void expect_vec_near(const Vector3 &p_actual, const Vector3 &p_expected, real_t 
 
 void expect_face_eq(const Face3 &p_actual, const Face3 &p_expected) {
 	for (int i = 0; i < 3; i++) {
-		expect_vec_near(p_actual.vertex[i], p_expected.vertex[i]);
+		face3_expect_vec_near(p_actual.vertex[i], p_expected.vertex[i]);
 	}
 }
 
@@ -38,7 +38,7 @@ TEST(Face3, PlaneAndMeasures) {
 	EXPECT_EQ(Face3(Vector3(0, 0, -1), Vector3(1, 0, -1), Vector3(0, 1, -1)).get_clock_dir(), COUNTER_CLOCKWISE);
 	// Twice the area, not halved.
 	EXPECT_FLOAT_EQ(tri.get_area(), 1);
-	expect_vec_near(tri.get_median_point(), Vector3(1.0 / 3.0, 1.0 / 3.0, 0));
+	face3_expect_vec_near(tri.get_median_point(), Vector3(1.0 / 3.0, 1.0 / 3.0, 0));
 
 	Plane shifted = Face3(Vector3(0, 0, 2), Vector3(0, 1, 2), Vector3(1, 0, 2)).get_plane();
 	EXPECT_EQ(shifted.normal, Vector3(0, 0, 1));
@@ -65,7 +65,7 @@ TEST(Face3, DegenerateTriangles) {
 TEST(Face3, RayAndSegment) {
 	Vector3 hit(9, 9, 9);
 	EXPECT_TRUE(tri.intersects_ray(Vector3(0.25, 0.25, 1), Vector3(0, 0, -1), &hit));
-	expect_vec_near(hit, Vector3(0.25, 0.25, 0));
+	face3_expect_vec_near(hit, Vector3(0.25, 0.25, 0));
 	EXPECT_TRUE(tri.intersects_ray(Vector3(0.25, 0.25, -1), Vector3(0, 0, 1)));
 	EXPECT_FALSE(tri.intersects_ray(Vector3(0.25, 0.25, 1), Vector3(0, 0, 1)));
 	EXPECT_FALSE(tri.intersects_ray(Vector3(0.75, 0.75, 1), Vector3(0, 0, -1)));
@@ -74,7 +74,7 @@ TEST(Face3, RayAndSegment) {
 
 	hit = Vector3(9, 9, 9);
 	EXPECT_TRUE(tri.intersects_segment(Vector3(0.25, 0.25, 1), Vector3(0.25, 0.25, -1), &hit));
-	expect_vec_near(hit, Vector3(0.25, 0.25, 0));
+	face3_expect_vec_near(hit, Vector3(0.25, 0.25, 0));
 	hit = Vector3(9, 9, 9);
 	EXPECT_FALSE(tri.intersects_segment(Vector3(0.25, 0.25, 1), Vector3(0.25, 0.25, 0.5), &hit));
 	EXPECT_EQ(hit, Vector3(9, 9, 9));
@@ -94,7 +94,7 @@ TEST(Face3, ClosestPoint) {
 		{ Vector3(-0.5, 3, 0), Vector3(0, 1, 0) },
 	};
 	for (const Case &c : cases) {
-		expect_vec_near(tri.get_closest_point_to(c.point), c.closest);
+		face3_expect_vec_near(tri.get_closest_point_to(c.point), c.closest);
 	}
 }
 

@@ -6,7 +6,7 @@ using math_test::Near;
 
 namespace {
 
-const real_t H = (real_t)Math_SQRT12;
+const real_t QUAT_H = (real_t)Math_SQRT12;
 
 TEST(Quat, Identity) {
 	const Quat q;
@@ -45,13 +45,13 @@ TEST(Quat, LengthTests) {
 
 TEST(Quat, ShortestArc) {
 	EXPECT_EQ(Quat(Vector3(1, 0, 0), Vector3(-1, 0, 0)), Quat(0, 1, 0, 0));
-	EXPECT_TRUE(Near(Quat(Vector3(1, 0, 0), Vector3(0, 1, 0)), Quat(0, 0, H, H)));
+	EXPECT_TRUE(Near(Quat(Vector3(1, 0, 0), Vector3(0, 1, 0)), Quat(0, 0, QUAT_H, QUAT_H)));
 	EXPECT_TRUE(Near(Quat(Vector3(1, 0, 0), Vector3(0, 1, 0)).xform(Vector3(1, 0, 0)), Vector3(0, 1, 0)));
 	EXPECT_TRUE(Near(Quat(Vector3(0, 0, 1), Vector3(0, 0, 1)), Quat()));
 }
 
 TEST(Quat, ProductRotatesByTheRightOperandFirst) {
-	const Quat about_z(0, 0, H, H), about_x(H, 0, 0, H);
+	const Quat about_z(0, 0, QUAT_H, QUAT_H), about_x(QUAT_H, 0, 0, QUAT_H);
 	const Quat both = about_z * about_x;
 	EXPECT_TRUE(Near(about_x.xform(Vector3(0, 1, 0)), Vector3(0, 0, 1)));
 	EXPECT_TRUE(Near(both.xform(Vector3(0, 1, 0)), Vector3(0, 0, 1)));

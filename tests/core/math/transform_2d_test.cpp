@@ -4,7 +4,7 @@ using math_test::Near;
 
 namespace {
 
-const real_t HALF_PI = (real_t)(Math_PI / 2);
+const real_t TRANSFORM_2D_HALF_PI = (real_t)(Math_PI / 2);
 
 TEST(Transform2D, IdentityAndRotation) {
 	const Transform2D identity;
@@ -12,9 +12,9 @@ TEST(Transform2D, IdentityAndRotation) {
 	EXPECT_EQ(identity.xform(Vector2(3, -4)), Vector2(3, -4));
 	EXPECT_EQ(identity.xform_inv(Vector2(3, -4)), Vector2(3, -4));
 
-	const Transform2D quarter(HALF_PI, Vector2());
+	const Transform2D quarter(TRANSFORM_2D_HALF_PI, Vector2());
 	EXPECT_TRUE(Near(quarter.xform(Vector2(1, 0)), Vector2(0, 1)));
-	EXPECT_FLOAT_EQ(quarter.get_rotation(), HALF_PI);
+	EXPECT_FLOAT_EQ(quarter.get_rotation(), TRANSFORM_2D_HALF_PI);
 	EXPECT_TRUE(Near(quarter.translated(Vector2(1, 0)).get_origin(), Vector2(0, 1)));
 	EXPECT_EQ(quarter.basis_xform(Vector2(1, 0)), quarter.xform(Vector2(1, 0)));
 	EXPECT_TRUE(Near(quarter.basis_xform_inv(Vector2(0, 1)), Vector2(1, 0)));
@@ -27,13 +27,13 @@ TEST(Transform2D, ScaleKeepsReflection) {
 
 	Transform2D doubled(2, 0, 0, 2, 0, 0);
 	EXPECT_EQ(doubled.get_scale(), Vector2(2, 2));
-	doubled.set_rotation(HALF_PI);
+	doubled.set_rotation(TRANSFORM_2D_HALF_PI);
 	EXPECT_TRUE(Near(doubled.columns[0], Vector2(0, 2)));
 	EXPECT_TRUE(Near(doubled.columns[1], Vector2(-2, 0)));
 
 	// A reflected transform stays reflected through set_rotation.
 	Transform2D mirror(2, 0, 0, -3, 0, 0);
-	mirror.set_rotation(HALF_PI);
+	mirror.set_rotation(TRANSFORM_2D_HALF_PI);
 	EXPECT_TRUE(Near(mirror.get_scale(), Vector2(2, -3)));
 	EXPECT_TRUE(Near(mirror.columns[1], Vector2(3, 0)));
 
@@ -78,16 +78,16 @@ TEST(Transform2D, ScalingAndTranslating) {
 	EXPECT_EQ(m[0], Vector2(0, 1));
 
 	Transform2D rs;
-	rs.set_rotation_and_scale(HALF_PI, Vector2(2, 3));
+	rs.set_rotation_and_scale(TRANSFORM_2D_HALF_PI, Vector2(2, 3));
 	EXPECT_TRUE(Near(rs.columns[0], Vector2(0, 2)));
 	EXPECT_TRUE(Near(rs.columns[1], Vector2(-3, 0)));
 }
 
 TEST(Transform2D, RotateTurnsTheOrigin) {
 	Transform2D t(1, 0, 0, 1, 1, 0);
-	t.rotate(HALF_PI);
+	t.rotate(TRANSFORM_2D_HALF_PI);
 	EXPECT_TRUE(Near(t.get_origin(), Vector2(0, 1)));
-	EXPECT_TRUE(Near(t.rotated(HALF_PI).get_origin(), Vector2(-1, 0)));
+	EXPECT_TRUE(Near(t.rotated(TRANSFORM_2D_HALF_PI).get_origin(), Vector2(-1, 0)));
 }
 
 TEST(Transform2D, Orthonormalize) {
@@ -119,7 +119,7 @@ TEST(Transform2D, RectangleMapping) {
 
 TEST(Transform2D, Interpolation) {
 	const Transform2D a(0, Vector2(0, 0));
-	const Transform2D b(HALF_PI, Vector2(2, 4));
+	const Transform2D b(TRANSFORM_2D_HALF_PI, Vector2(2, 4));
 	const Transform2D mid = a.interpolate_with(b, 0.5f);
 	EXPECT_FLOAT_EQ(mid.get_rotation(), (real_t)(Math_PI / 4));
 	EXPECT_TRUE(Near(mid.get_origin(), Vector2(1, 2)));

@@ -4,7 +4,7 @@ using math_test::Near;
 
 namespace {
 
-const real_t HALF_PI = (real_t)(Math_PI / 2);
+const real_t TRANSFORM_HALF_PI = (real_t)(Math_PI / 2);
 
 TEST(Transform, Identity) {
 	const Transform t;
@@ -15,7 +15,7 @@ TEST(Transform, Identity) {
 }
 
 TEST(Transform, PointsAndInverses) {
-	const Transform t(Basis(Vector3(0, 1, 0), HALF_PI), Vector3(1, 2, 3));
+	const Transform t(Basis(Vector3(0, 1, 0), TRANSFORM_HALF_PI), Vector3(1, 2, 3));
 	EXPECT_TRUE(Near(t.xform(Vector3(1, 0, 0)), Vector3(1, 2, 2)));
 	const Vector3 p(0.5f, -4, 2);
 	EXPECT_TRUE(Near(t.inverse().xform(t.xform(p)), p));
@@ -40,17 +40,17 @@ TEST(Transform, PointsAndInverses) {
 
 TEST(Transform, RotateAndTranslate) {
 	const Transform t(Basis(), Vector3(1, 0, 0));
-	EXPECT_TRUE(Near(t.rotated(Vector3(0, 1, 0), HALF_PI).origin, Vector3(0, 0, -1)));
+	EXPECT_TRUE(Near(t.rotated(Vector3(0, 1, 0), TRANSFORM_HALF_PI).origin, Vector3(0, 0, -1)));
 	Transform b = t;
-	b.rotate_basis(Vector3(0, 1, 0), HALF_PI);
+	b.rotate_basis(Vector3(0, 1, 0), TRANSFORM_HALF_PI);
 	EXPECT_EQ(b.origin, Vector3(1, 0, 0));
-	EXPECT_TRUE(Near(b.basis, Basis(Vector3(0, 1, 0), HALF_PI)));
+	EXPECT_TRUE(Near(b.basis, Basis(Vector3(0, 1, 0), TRANSFORM_HALF_PI)));
 	Transform r = t;
-	r.rotate(Vector3(0, 1, 0), HALF_PI);
-	EXPECT_EQ(r, t.rotated(Vector3(0, 1, 0), HALF_PI));
+	r.rotate(Vector3(0, 1, 0), TRANSFORM_HALF_PI);
+	EXPECT_EQ(r, t.rotated(Vector3(0, 1, 0), TRANSFORM_HALF_PI));
 
 	// Along the transform's own axes.
-	const Transform turned(Basis(Vector3(0, 0, 1), HALF_PI), Vector3(5, 5, 5));
+	const Transform turned(Basis(Vector3(0, 0, 1), TRANSFORM_HALF_PI), Vector3(5, 5, 5));
 	EXPECT_TRUE(Near(turned.translated(Vector3(1, 0, 0)).origin, Vector3(5, 6, 5)));
 	Transform moved = turned;
 	moved.translate(1, 0, 0);
@@ -58,7 +58,7 @@ TEST(Transform, RotateAndTranslate) {
 }
 
 TEST(Transform, Scaling) {
-	const Transform t(Basis(Vector3(0, 0, 1), HALF_PI), Vector3(1, 2, 3));
+	const Transform t(Basis(Vector3(0, 0, 1), TRANSFORM_HALF_PI), Vector3(1, 2, 3));
 	const Transform s = t.scaled(Vector3(2, 3, 4));
 	EXPECT_EQ(s.origin, Vector3(2, 6, 12));
 	EXPECT_EQ(s.basis, t.basis.scaled(Vector3(2, 3, 4)));
@@ -116,7 +116,7 @@ TEST(Transform, Planes) {
 	EXPECT_TRUE(Near(moved, Plane(Vector3(0, 1, 0), 3)));
 	EXPECT_TRUE(Near(up.xform_inv(moved), ground));
 
-	const Transform turned(Basis(Vector3(0, 0, 1), HALF_PI), Vector3(1, 0, 0));
+	const Transform turned(Basis(Vector3(0, 0, 1), TRANSFORM_HALF_PI), Vector3(1, 0, 0));
 	const Plane p = turned.xform(Plane(Vector3(1, 0, 0), 2));
 	EXPECT_TRUE(Near(p, Plane(Vector3(0, 1, 0), 2)));
 	EXPECT_TRUE(Near(turned.xform_inv(p), Plane(Vector3(1, 0, 0), 2)));

@@ -20,7 +20,7 @@ Vector<Vector2> poly(std::initializer_list<Vector2> p_points) {
 	return v;
 }
 
-std::vector<int> to_std(const Vector<int> &p_v) {
+std::vector<int> triangulate_to_std(const Vector<int> &p_v) {
 	return std::vector<int>(p_v.ptr(), p_v.ptr() + p_v.size());
 }
 
@@ -44,9 +44,9 @@ TEST(Triangulate, EarTable) {
 	for (const EarCase &c : cases) {
 		Vector<int> result;
 		EXPECT_EQ(Triangulate::triangulate(c.contour, result), c.ok) << c.name;
-		EXPECT_EQ(to_std(result), c.triples) << c.name;
+		EXPECT_EQ(triangulate_to_std(result), c.triples) << c.name;
 		// The all-or-nothing wrapper.
-		EXPECT_EQ(to_std(Geometry::triangulate_polygon(c.contour)), c.ok ? c.triples : std::vector<int>()) << c.name;
+		EXPECT_EQ(triangulate_to_std(Geometry::triangulate_polygon(c.contour)), c.ok ? c.triples : std::vector<int>()) << c.name;
 	}
 }
 

@@ -93,13 +93,13 @@ TEST(RasterizerSceneGLES2Layout, FullListSortsLikeStdSort) {
 	}
 }
 
-using SceneTest = GLES2Test;
+using RasterizerSceneGles2SceneTest = GLES2Test;
 
 RasterizerSceneGLES2 *scene_of(RasterizerGLES2 *p_rasterizer) {
 	return static_cast<RasterizerSceneGLES2 *>(p_rasterizer->get_scene());
 }
 
-TEST_F(SceneTest, Environments) {
+TEST_F(RasterizerSceneGles2SceneTest, Environments) {
 	RasterizerSceneGLES2 *scene = scene_of(rasterizer);
 	RID env = scene->environment_create();
 	EXPECT_TRUE(scene->is_environment(env));
@@ -128,7 +128,7 @@ TEST_F(SceneTest, Environments) {
 	EXPECT_TRUE(scene->is_environment(env));
 }
 
-TEST_F(SceneTest, LightInstances) {
+TEST_F(RasterizerSceneGles2SceneTest, LightInstances) {
 	RasterizerSceneGLES2 *scene = scene_of(rasterizer);
 	EXPECT_REPORTS(EXPECT_EQ(scene->light_instance_create(RID()), RID()), "Condition ' !light_instance->light_ptr ' is true. returned: RID()");
 
@@ -191,7 +191,7 @@ RID make_spatial_material(RasterizerStorageGLES2 *p_storage, const char *p_code,
 // Two directional lights and an omni light give a chain of three elements
 // sharing one base flag; an unshaded material gives one element; a
 // next-pass chain that loops back adds each pass once.
-TEST_F(SceneTest, RenderListCollection) {
+TEST_F(RasterizerSceneGles2SceneTest, RenderListCollection) {
 	RasterizerSceneGLES2 *scene = scene_of(rasterizer);
 	rasterizer->begin_frame(0.016); // Compiles the default materials.
 	RID mesh = make_cube(storage);
@@ -266,7 +266,7 @@ TEST_F(SceneTest, RenderListCollection) {
 
 // The test cube, seen from above and aside, against an environment's
 // background colour, its faces coloured by their normals.
-TEST_F(SceneTest, CubeOverBackgroundColour) {
+TEST_F(RasterizerSceneGles2SceneTest, CubeOverBackgroundColour) {
 	RasterizerSceneGLES2 *scene = scene_of(rasterizer);
 	RID target = storage->render_target_create();
 	storage->render_target_set_size(target, 64, 64);
@@ -311,7 +311,7 @@ TEST_F(SceneTest, CubeOverBackgroundColour) {
 
 // The test cube with the default material under a directional light from
 // above and a red omni light at its right, over ambient light.
-TEST_F(SceneTest, CubeUnderDirectionalAndOmniLights) {
+TEST_F(RasterizerSceneGles2SceneTest, CubeUnderDirectionalAndOmniLights) {
 	RasterizerSceneGLES2 *scene = scene_of(rasterizer);
 	RID target = storage->render_target_create();
 	storage->render_target_set_size(target, 64, 64);
@@ -390,7 +390,7 @@ Pixels render_view(RasterizerGLES2 *p_rasterizer, RasterizerStorageGLES2 *p_stor
 
 // A transparent red cube in front of an opaque white one: the transparent
 // pass blends over the opaque result, nearest last.
-TEST_F(SceneTest, TransparentOverOpaque) {
+TEST_F(RasterizerSceneGles2SceneTest, TransparentOverOpaque) {
 	RID mesh = make_cube(storage);
 	RID opaque_shader, glass_shader;
 	RID opaque = make_spatial_material(storage, "shader_type spatial; render_mode unshaded;", opaque_shader);
@@ -426,7 +426,7 @@ TEST_F(SceneTest, TransparentOverOpaque) {
 
 // Depth fog thickens with distance: a near cube keeps its colour, a far one
 // fades into the fog colour.
-TEST_F(SceneTest, DepthFog) {
+TEST_F(RasterizerSceneGles2SceneTest, DepthFog) {
 	RasterizerSceneGLES2 *scene = scene_of(rasterizer);
 	RID mesh = make_cube(storage);
 	RID shader;
@@ -459,7 +459,7 @@ TEST_F(SceneTest, DepthFog) {
 
 // A two-triangle quad skinned to two bones: the upper vertices follow bone 1,
 // moved right; the lower ones stay with bone 0.
-TEST_F(SceneTest, Skinning) {
+TEST_F(RasterizerSceneGles2SceneTest, Skinning) {
 	std::vector<uint8_t> bytes;
 	auto put = [&](const void *p_data, size_t p_size) {
 		const uint8_t *b = (const uint8_t *)p_data;
@@ -508,7 +508,7 @@ TEST_F(SceneTest, Skinning) {
 
 // A spot light on a wall: a lit disc in its cone, dark outside; with an angle
 // of 0 no fragment passes the cone test.
-TEST_F(SceneTest, SpotLightCone) {
+TEST_F(RasterizerSceneGles2SceneTest, SpotLightCone) {
 	RasterizerSceneGLES2 *scene = scene_of(rasterizer);
 	RID mesh = make_cube(storage);
 	RID spot = storage->light_create(DodazoRuzudu::LIGHT_SPOT);
@@ -568,7 +568,7 @@ TEST(RasterizerSceneGLES2Layout, QuadrantSubdivisions) {
 
 // Slots handed out by fit, kept by visible lights, taken from lights unseen
 // for long enough, and the directional map's division.
-TEST_F(SceneTest, ShadowAtlas) {
+TEST_F(RasterizerSceneGles2SceneTest, ShadowAtlas) {
 	RasterizerSceneGLES2 *scene = scene_of(rasterizer);
 	typedef RasterizerSceneGLES2::ShadowAtlas ShadowAtlas;
 	RID atlas = scene->shadow_atlas_create();

@@ -39,7 +39,7 @@ struct Target {
 	Pixels read() const { return GLTestContext::read_pixels(0, 0, 4, 4); }
 };
 
-::testing::AssertionResult pixel_is(const Pixels &p_pixels, int p_x, int p_y, const int p_rgba[4]) {
+::testing::AssertionResult storage_programs_gles2_pixel_is(const Pixels &p_pixels, int p_x, int p_y, const int p_rgba[4]) {
 	const uint8_t *pixel = p_pixels.at(p_x, p_y);
 	for (int i = 0; i < 4; i++) {
 		if (std::abs(int(pixel[i]) - p_rgba[i]) > 2) {
@@ -61,7 +61,7 @@ RID make_source(RasterizerStorageGLES2 *p_storage) {
 // Faces -X, +X, -Y, +Y, -Z, +Z in six colours.
 const uint8_t FACE_COLORS[6][3] = { { 200, 0, 0 }, { 0, 200, 0 }, { 0, 0, 200 }, { 200, 200, 0 }, { 0, 200, 200 }, { 200, 0, 200 } };
 
-RID make_cube(RasterizerStorageGLES2 *p_storage) {
+RID storage_programs_gles2_make_cube(RasterizerStorageGLES2 *p_storage) {
 	RID cube = p_storage->texture_create();
 	p_storage->texture_allocate(cube, 2, 2, 0, Image::FORMAT_RGB8, DodazoRuzudu::TEXTURE_TYPE_CUBEMAP, 0);
 	for (int face = 0; face < 6; face++) {
@@ -116,8 +116,8 @@ TEST_F(StoragePrograms, CopyConditionals) {
 		glBindTexture(GL_TEXTURE_2D, storage->texture_get(source)->tex_id);
 		storage->_copy_screen();
 		Pixels pixels = target.read();
-		EXPECT_TRUE(pixel_is(pixels, 0, 3, c.bottom_left)) << c.name;
-		EXPECT_TRUE(pixel_is(pixels, 3, 0, c.top_right)) << c.name;
+		EXPECT_TRUE(storage_programs_gles2_pixel_is(pixels, 0, 3, c.bottom_left)) << c.name;
+		EXPECT_TRUE(storage_programs_gles2_pixel_is(pixels, 3, 0, c.top_right)) << c.name;
 	}
 	copy.set_conditional(CopyShaderGLES2::USE_COPY_SECTION, false);
 	copy.set_conditional(CopyShaderGLES2::USE_NO_ALPHA, false);
@@ -125,7 +125,7 @@ TEST_F(StoragePrograms, CopyConditionals) {
 	copy.set_conditional(CopyShaderGLES2::USE_MULTIPLIER, false);
 
 	// A cube map is sampled by the per-vertex direction in place of the UV.
-	RID cube = make_cube(storage);
+	RID cube = storage_programs_gles2_make_cube(storage);
 	copy.set_conditional(CopyShaderGLES2::USE_CUBEMAP, true);
 	copy.bind();
 	glActiveTexture(GL_TEXTURE0);
@@ -138,7 +138,7 @@ TEST_F(StoragePrograms, CopyConditionals) {
 		glVertexAttrib3fv(4, directions[face]);
 		glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
 		const int rgba[4] = { FACE_COLORS[face][0], FACE_COLORS[face][1], FACE_COLORS[face][2], 255 };
-		EXPECT_TRUE(pixel_is(target.read(), 1, 1, rgba)) << "face " << face;
+		EXPECT_TRUE(storage_programs_gles2_pixel_is(target.read(), 1, 1, rgba)) << "face " << face;
 	}
 	copy.set_conditional(CopyShaderGLES2::USE_CUBEMAP, false);
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -149,7 +149,7 @@ TEST_F(StoragePrograms, CopyConditionals) {
 // At roughness 0 every sample is the mirror direction: each face comes out as
 // the source's, through linear and back to sRGB.
 TEST_F(StoragePrograms, CubemapFilterAtRoughnessZeroKeepsTheSource) {
-	RID cube = make_cube(storage);
+	RID cube = storage_programs_gles2_make_cube(storage);
 	CubemapFilterShaderGLES2 &filter = storage->shaders.cubemap_filter;
 	for (bool low_quality : { true, false }) {
 		filter.set_conditional(CubemapFilterShaderGLES2::LOW_QUALITY, low_quality);
@@ -165,8 +165,8 @@ TEST_F(StoragePrograms, CubemapFilterAtRoughnessZeroKeepsTheSource) {
 			storage->_copy_screen();
 			const int rgba[4] = { FACE_COLORS[face][0], FACE_COLORS[face][1], FACE_COLORS[face][2], 255 };
 			Pixels pixels = target.read();
-			EXPECT_TRUE(pixel_is(pixels, 1, 2, rgba)) << "face " << face << (low_quality ? " low" : " high");
-			EXPECT_TRUE(pixel_is(pixels, 2, 1, rgba)) << "face " << face << (low_quality ? " low" : " high");
+			EXPECT_TRUE(storage_programs_gles2_pixel_is(pixels, 1, 2, rgba)) << "face " << face << (low_quality ? " low" : " high");
+			EXPECT_TRUE(storage_programs_gles2_pixel_is(pixels, 2, 1, rgba)) << "face " << face << (low_quality ? " low" : " high");
 		}
 		glActiveTexture(GL_TEXTURE1);
 		glBindTexture(GL_TEXTURE_2D, 0);

@@ -52,13 +52,13 @@ bool exists(const std::string &p_path) {
 }
 
 // Replaces an environment variable for one scope.
-class EnvScope {
+class DirAccessUnixEnvScope {
 	std::string name;
 	bool had = false;
 	std::string old;
 
 public:
-	EnvScope(const char *p_name, const char *p_value)
+	DirAccessUnixEnvScope(const char *p_name, const char *p_value)
 	    : name(p_name) {
 		const char *v = getenv(p_name);
 		had = v != nullptr;
@@ -71,7 +71,7 @@ public:
 			unsetenv(p_name);
 		}
 	}
-	~EnvScope() {
+	~DirAccessUnixEnvScope() {
 		if (had) {
 			setenv(name.c_str(), old.c_str(), 1);
 		} else {
@@ -197,7 +197,7 @@ TEST_F(DirAccessUnixTest, MakeRemoveRename) {
 TEST_F(DirAccessUnixTest, DrivesAreHomeAndBookmarks) {
 	std::string home = dir.file("home");
 	ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
-	EnvScope env("HOME", home.c_str());
+	DirAccessUnixEnvScope env("HOME", home.c_str());
 
 	DirScope da(DirAccess::create(DirAccess::ACCESS_FILESYSTEM));
 	EXPECT_EQ(da->get_drive_count(), 1);
@@ -218,7 +218,7 @@ TEST_F(DirAccessUnixTest, DrivesAreHomeAndBookmarks) {
 	EXPECT_EQ(da->change_dir("/"), OK);
 	EXPECT_EQ(da->get_current_drive(), 0);
 
-	EnvScope no_home("HOME", nullptr);
+	DirAccessUnixEnvScope no_home("HOME", nullptr);
 	EXPECT_EQ(da->get_drive_count(), 0);
 }
 

@@ -3,6 +3,7 @@
 #include "core/os/memory.h"
 #include "core/project_settings.h"
 #include "core/script_debugger.h"
+#include "support/string_test_util.h"
 #include "support/test_os.h"
 #include "support/test_script.h"
 #include "support/test_support.h"
@@ -23,16 +24,14 @@
 using tandu_test::ReportCapture;
 using tandu_test::ScopedOS;
 using tandu_test::TempDir;
+using tandu_test::u8;
 
 namespace {
 
-String str(const std::string &p_s) {
+String os_unix_str(const std::string &p_s) {
 	return String::utf8(p_s.c_str(), (int)p_s.size());
 }
 
-std::string u8(const String &p_s) {
-	return std::string(p_s.utf8().get_data());
-}
 
 // The Unix layer with the window group of a platform that has no window.
 class PlainUnixOS : public OS_Unix {
@@ -375,13 +374,13 @@ TEST_F(OSUnix, WorkingDirectory) {
 	TempDir tmp;
 	char before[4096];
 	ASSERT_NE(getcwd(before, sizeof(before)), nullptr);
-	EXPECT_EQ(os.set_cwd(str(tmp.path())), OK);
+	EXPECT_EQ(os.set_cwd(os_unix_str(tmp.path())), OK);
 	char now[4096];
 	ASSERT_NE(getcwd(now, sizeof(now)), nullptr);
 	char *real_tmp = realpath(tmp.path().c_str(), nullptr);
 	EXPECT_STREQ(now, real_tmp);
 	free(real_tmp);
-	EXPECT_EQ(os.set_cwd(str(tmp.file("missing"))), ERR_CANT_OPEN);
+	EXPECT_EQ(os.set_cwd(os_unix_str(tmp.file("missing"))), ERR_CANT_OPEN);
 	ASSERT_EQ(chdir(before), 0);
 }
 
@@ -426,7 +425,7 @@ TEST_F(OSUnix, LongExecutablePath) {
 	EnvScope print("TANDU_PRINT_EXE_PATH", "1");
 	String out;
 	int code = -1;
-	EXPECT_EQ(os.execute(str(exe), args({ "--gtest_filter=OSUnixExe.PrintPath" }), true, nullptr, &out, &code), OK);
+	EXPECT_EQ(os.execute(os_unix_str(exe), args({ "--gtest_filter=OSUnixExe.PrintPath" }), true, nullptr, &out, &code), OK);
 	EXPECT_EQ(code, 0);
 	EXPECT_NE(u8(out).find("exe=" + exe + "\n"), std::string::npos) << u8(out);
 	ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
@@ -472,8 +471,8 @@ protected:
 		copy_file(library, tmp.file("lib/liblib.so"));
 		copy_file(library, tmp.file("project/addons/libproject.so"));
 		copy_file(library, tmp.file("cwd/libplanted.so"));
-		os.exe_path = str(tmp.file("bin/tandu"));
-		project = memnew(ProjectAt(str(tmp.file("project"))));
+		os.exe_path = os_unix_str(tmp.file("bin/tandu"));
+		project = memnew(ProjectAt(os_unix_str(tmp.file("project"))));
 		ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
 		ASSERT_EQ(chdir(tmp.file("cwd").c_str()), 0);
 	}

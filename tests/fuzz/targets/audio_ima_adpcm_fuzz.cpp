@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-static const int MIX_FRAMES = 2048;
+static const int AUDIO_IMA_ADPCM_MIX_FRAMES = 2048;
 
 TANDU_FUZZ_TARGET(audio_ima_adpcm) {
 	if (size < 2) {
@@ -31,10 +31,10 @@ TANDU_FUZZ_TARGET(audio_ima_adpcm) {
 		sample->set_loop_end(frames);
 	}
 	Ref<AudioStreamPlayback> playback = sample->instance_playback();
-	static AudioFrame out[MIX_FRAMES];
+	static AudioFrame out[AUDIO_IMA_ADPCM_MIX_FRAMES];
 	playback->start(0);
-	playback->mix(out, (data[0] & 4) ? 1.5f : 1.0f, MIX_FRAMES);
-	for (int i = 0; i < MIX_FRAMES; i++) {
+	playback->mix(out, (data[0] & 4) ? 1.5f : 1.0f, AUDIO_IMA_ADPCM_MIX_FRAMES);
+	for (int i = 0; i < AUDIO_IMA_ADPCM_MIX_FRAMES; i++) {
 		// Predictors are clamped to 16 bits.
 		if (!(out[i].l >= -1.01f && out[i].l <= 1.01f)) {
 			abort();

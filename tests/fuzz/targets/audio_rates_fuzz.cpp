@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-static const int MIX_FRAMES = 1024;
+static const int AUDIO_RATES_MIX_FRAMES = 1024;
 
 static float read_float(const uint8_t *p_data) {
 	float f;
@@ -37,8 +37,8 @@ TANDU_FUZZ_TARGET(audio_rates) {
 		abort();
 	}
 	playback->start(0);
-	static AudioFrame out[MIX_FRAMES];
-	playback->mix(out, rate_scale, MIX_FRAMES);
+	static AudioFrame out[AUDIO_RATES_MIX_FRAMES];
+	playback->mix(out, rate_scale, AUDIO_RATES_MIX_FRAMES);
 	AudioStreamPlaybackResampled::compute_increment(read_float(data), rate_scale, read_float(data + 4));
 	playback->stop();
 	playback->clear_buffer();

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct Input {
+struct CanvasOpsInput {
 	const uint8_t *data;
 	size_t size;
 
@@ -33,7 +33,7 @@ const int MAX_OPERATIONS = 256;
 const int MAX_ARRAY = 12;
 
 template <class T, class F>
-Vector<T> array_of(Input &r_in, F p_make) {
+Vector<T> array_of(CanvasOpsInput &r_in, F p_make) {
 	Vector<T> v;
 	const int n = r_in.byte() % MAX_ARRAY;
 	for (int i = 0; i < n; i++) {
@@ -50,7 +50,7 @@ TANDU_FUZZ_TARGET(canvas_ops) {
 	DodazoRuzuduRaster *server = memnew(DodazoRuzuduRaster);
 	DodazoRuzudu *vs = server;
 	std::vector<RID> handles;
-	Input in = { data, size };
+	CanvasOpsInput in = { data, size };
 	// Any handle made so far, freed or not, or none.
 	auto pick = [&]() {
 		const int index = in.byte();

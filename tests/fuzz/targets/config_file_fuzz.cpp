@@ -11,7 +11,7 @@
 
 namespace {
 
-void free_plain_objects(const Ref<ConfigFile> &p_cf) {
+void config_file_free_plain_objects(const Ref<ConfigFile> &p_cf) {
 	List<String> sections;
 	p_cf->get_sections(&sections);
 	for (const List<String>::Element *S = sections.front(); S; S = S->next()) {
@@ -42,8 +42,8 @@ TANDU_FUZZ_TARGET(config_file) {
 		Ref<ConfigFile> again;
 		again.instance();
 		again->load(out_path);
-		free_plain_objects(again);
+		config_file_free_plain_objects(again);
 	}
-	free_plain_objects(cf);
+	config_file_free_plain_objects(cf);
 	return 0;
 }

@@ -22,7 +22,7 @@
 namespace {
 
 // Keeps each input quick.
-constexpr int MAX_OPERATIONS = 96;
+constexpr int GUI_EVENTS_MAX_OPERATIONS = 96;
 
 struct Reader {
 	const uint8_t *data;
@@ -125,7 +125,7 @@ TANDU_FUZZ_TARGET(gui_events) {
 		controls.push_back(c->get_instance_id());
 	}
 
-	for (int op = 0; op < MAX_OPERATIONS && !in.empty(); op++) {
+	for (int op = 0; op < GUI_EVENTS_MAX_OPERATIONS && !in.empty(); op++) {
 		const uint8_t kind = in.byte();
 		Ref<InputEvent> event;
 		switch (kind % 12) {

@@ -13,7 +13,7 @@
 namespace {
 
 // Keeps each run quick.
-constexpr int MAX_OPERATIONS = 512;
+constexpr int OCTREE_MAX_OPERATIONS = 512;
 
 struct Thing {};
 
@@ -55,7 +55,7 @@ TANDU_FUZZ_TARGET(octree) {
 		tree.set_pair_callback(on_pair, nullptr);
 		tree.set_unpair_callback(on_unpair, nullptr);
 		int ops = 0;
-		for (size_t i = 0; i + 13 <= size && ops < MAX_OPERATIONS; i += 13, ops++) {
+		for (size_t i = 0; i + 13 <= size && ops < OCTREE_MAX_OPERATIONS; i += 13, ops++) {
 			uint8_t op = data[i];
 			AABB box(Vector3(value(data + i + 1), value(data + i + 3), value(data + i + 5)),
 					Vector3(value(data + i + 7), value(data + i + 9), value(data + i + 11)));

@@ -10,7 +10,7 @@
 
 namespace {
 
-class PieceStream : public StreamPeer {
+class PacketPeerStreamPieceStream : public StreamPeer {
 	const uint8_t *data;
 	int size;
 	int pos = 0;
@@ -25,7 +25,7 @@ public:
 	Error put_data(const uint8_t *p_data, int p_bytes) override { return OK; }
 	int read_so_far() const { return pos; }
 
-	PieceStream(const uint8_t *p_data, size_t p_size) :
+	PacketPeerStreamPieceStream(const uint8_t *p_data, size_t p_size) :
 			data(p_data),
 			size(int(p_size)) {}
 };
@@ -33,7 +33,7 @@ public:
 } // namespace
 
 TANDU_FUZZ_TARGET(packet_peer_stream) {
-	Ref<PieceStream> stream = memnew(PieceStream(data, size));
+	Ref<PacketPeerStreamPieceStream> stream = memnew(PacketPeerStreamPieceStream(data, size));
 	Ref<PacketPeerStream> packets;
 	packets.instance();
 	packets->set_input_buffer_max_size(1000);

@@ -26,7 +26,7 @@
 namespace {
 
 // Keeps each run quick.
-constexpr int MAX_POINTS = 128;
+constexpr int POLYGON_2D_MAX_POINTS = 128;
 constexpr int MAX_SUB_POLYGONS = 8;
 constexpr int MAX_BONES = 4;
 constexpr int MAX_WEIGHT_LISTS = 6;
@@ -59,7 +59,7 @@ float weight_of(uint8_t p_pattern, int p_j) {
 	}
 }
 
-struct Reader {
+struct Polygon2dReader {
 	const uint8_t *data;
 	size_t size;
 
@@ -86,7 +86,7 @@ struct Reader {
 
 TANDU_FUZZ_TARGET(polygon_2d) {
 	tandu_fuzz::ensure_scene_types();
-	Reader in = { data, size };
+	Polygon2dReader in = { data, size };
 	const uint8_t flags = in.byte();
 	const int interior = in.byte() % 16;
 	const int sub_count = in.byte() % (MAX_SUB_POLYGONS + 1);
@@ -142,7 +142,7 @@ TANDU_FUZZ_TARGET(polygon_2d) {
 			polygon->set_skeleton(NodePath("../Skel"));
 		}
 		PoolVector<Vector2> points;
-		while (in.size >= 4 && points.size() < MAX_POINTS) {
+		while (in.size >= 4 && points.size() < POLYGON_2D_MAX_POINTS) {
 			points.push_back(Vector2(in.coordinate(), in.coordinate()));
 		}
 		polygon->set_polygon(points);

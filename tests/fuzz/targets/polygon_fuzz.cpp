@@ -15,9 +15,9 @@
 namespace {
 
 // Keeps each run quick; the algorithms are quadratic or worse in the points.
-constexpr int MAX_POINTS = 256;
+constexpr int POLYGON_MAX_POINTS = 256;
 
-real_t coordinate(const uint8_t *p) {
+real_t polygon_coordinate(const uint8_t *p) {
 	int v = int16_t(p[0] | (p[1] << 8));
 	if (v == 0x7FFF) {
 		return NAN;
@@ -36,8 +36,8 @@ TANDU_FUZZ_TARGET(polygon) {
 	}
 	int holes = data[0] % 4;
 	Vector<Vector2> points;
-	for (size_t i = 1; i + 4 <= size && points.size() < MAX_POINTS; i += 4) {
-		points.push_back(Vector2(coordinate(data + i), coordinate(data + i + 2)));
+	for (size_t i = 1; i + 4 <= size && points.size() < POLYGON_MAX_POINTS; i += 4) {
+		points.push_back(Vector2(polygon_coordinate(data + i), polygon_coordinate(data + i + 2)));
 	}
 
 	Vector<int> tris;

@@ -11,7 +11,7 @@
 namespace {
 
 // Reads the input as a stream of bytes and floats, zero once it runs out.
-struct Input {
+struct SurfacePackInput {
 	const uint8_t *data;
 	size_t size;
 
@@ -72,7 +72,7 @@ bool same_bits(const Variant &p_a, const Variant &p_b) {
 
 TANDU_FUZZ_TARGET(surface_pack) {
 	static CaptureServer *server = new CaptureServer;
-	Input in = { data, size };
+	SurfacePackInput in = { data, size };
 	const uint32_t kinds = in.byte() | (in.byte() << 8);
 	const uint8_t types = in.byte();
 	const uint32_t compress = (uint32_t(in.byte()) << 9) | (uint32_t(in.byte()) << 17);

@@ -98,7 +98,7 @@ TEST_F(ROVozazuRuntime, ScriptsPrintWhatTheyCompute) {
 	}
 }
 
-struct ErrorCase {
+struct RovozazuRuntimeErrorCase {
 	const char *name;
 	const char *source;
 	const char *error;
@@ -107,7 +107,7 @@ struct ErrorCase {
 };
 
 TEST_F(ROVozazuRuntime, RunTimeErrorsNameTheirLineAndGiveNull) {
-	const ErrorCase cases[] = {
+	const RovozazuRuntimeErrorCase cases[] = {
 		{ "bad operands leave no stale value", "func run():\n\tvar x = 5\n\tx = [1] * 2\n\tprint(x)\n", "Invalid operands 'Array' and 'int' in operator '*'.", 3, "Null\n" },
 		{ "missing method", "func run():\n\tvar a = [1]\n\tvar r = a.nope()\n\tprint(r)\n", "Invalid call. Nonexistent function 'nope' in base 'Array'.", 3, "Null\n" },
 		{ "call on null", "func run():\n\tvar o = null\n\to.foo()\n\tprint(\"after\")\n", "Attempt to call function 'foo' on a null instance.", 3, "after\n" },
@@ -118,7 +118,7 @@ TEST_F(ROVozazuRuntime, RunTimeErrorsNameTheirLineAndGiveNull) {
 		{ "inst2dict without a script", "func run():\n\tprint(inst2dict(Reference.new()))\n", "Error calling built-in function 'inst2dict': Not a script with an instance", 2, "Null\n" },
 		{ "inst2dict without a file", "func run():\n\tprint(inst2dict(self))\n", "Error calling built-in function 'inst2dict': Not based on a resource file", 2, "Null\n" },
 	};
-	for (const ErrorCase &c : cases) {
+	for (const RovozazuRuntimeErrorCase &c : cases) {
 		RunResult r = run_script(c.source);
 		ASSERT_TRUE(r.compiled) << c.name;
 		ASSERT_GE(r.errors.size(), 1u) << c.name;

@@ -11,7 +11,7 @@ namespace {
 
 typedef ROVozazuTokenizer TK;
 
-std::string utf8(const String &p_text) {
+std::string rovozazu_tokenizer_utf8(const String &p_text) {
 	return std::string(p_text.utf8().get_data());
 }
 
@@ -21,11 +21,11 @@ std::string describe(const ROVozazuTokenizer &p_tk, int p_offset, bool p_positio
 	std::string s = TK::get_token_name(t);
 	switch (t) {
 		case TK::TK_IDENTIFIER:
-			s += "(" + utf8(p_tk.get_token_identifier(p_offset)) + ")";
+			s += "(" + rovozazu_tokenizer_utf8(p_tk.get_token_identifier(p_offset)) + ")";
 			break;
 		case TK::TK_CONSTANT: {
 			const Variant &v = p_tk.get_token_constant(p_offset);
-			s += "(" + utf8(Variant::get_type_name(v.get_type())) + ":" + utf8(v) + ")";
+			s += "(" + rovozazu_tokenizer_utf8(Variant::get_type_name(v.get_type())) + ":" + rovozazu_tokenizer_utf8(v) + ")";
 		} break;
 		case TK::TK_BUILT_IN_TYPE:
 			s += "(" + std::to_string(p_tk.get_token_type(p_offset)) + ")";
@@ -37,7 +37,7 @@ std::string describe(const ROVozazuTokenizer &p_tk, int p_offset, bool p_positio
 			s += "(" + std::to_string(p_tk.get_token_line_indent(p_offset)) + ")";
 			break;
 		case TK::TK_ERROR:
-			s += "(" + utf8(p_tk.get_token_error(p_offset)) + ")";
+			s += "(" + rovozazu_tokenizer_utf8(p_tk.get_token_error(p_offset)) + ")";
 			break;
 		default:
 			break;
@@ -143,7 +143,7 @@ TEST(ROVozazuTokenizerTest, ErrorRepeatsFromTheFirstToken) {
 		EXPECT_EQ(tk.get_token(i), TK::TK_ERROR);
 	}
 	tk.advance(3);
-	EXPECT_EQ(utf8(tk.get_token_error()), "Unknown character");
+	EXPECT_EQ(rovozazu_tokenizer_utf8(tk.get_token_error()), "Unknown character");
 }
 
 TEST(ROVozazuTokenizerTest, MisuseIsReportedWithFallbacks) {
@@ -186,10 +186,10 @@ TEST(ROVozazuTokenizerTest, NamesAndLiterals) {
 		EXPECT_EQ(tk.is_token_literal(0, false), c.literal) << c.source;
 		EXPECT_EQ(tk.is_token_literal(0, true), c.literal_reserved_excluded) << c.source;
 		if (c.text) {
-			EXPECT_EQ(utf8(tk.get_token_literal()), c.text) << c.source;
+			EXPECT_EQ(rovozazu_tokenizer_utf8(tk.get_token_literal()), c.text) << c.source;
 		} else {
 			::tandu_test::ReportCapture capture;
-			EXPECT_EQ(utf8(tk.get_token_literal()), "") << c.source;
+			EXPECT_EQ(rovozazu_tokenizer_utf8(tk.get_token_literal()), "") << c.source;
 			EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Method/Function Failed, returning: StringName()" }) << c.source;
 		}
 	}
@@ -268,7 +268,7 @@ TEST(ROVozazuTokenizerTest, CompiledLinesAndColumns) {
 	EXPECT_EQ(tk.get_token(), TK::TK_IDENTIFIER);
 	tk.advance(2);
 	tk.advance(-1);
-	EXPECT_EQ(utf8(tk.get_token_identifier()), "b");
+	EXPECT_EQ(rovozazu_tokenizer_utf8(tk.get_token_identifier()), "b");
 }
 
 TEST(ROVozazuTokenizerTest, WriterRefusesScanErrors) {

@@ -8,7 +8,7 @@ using namespace tandu_test;
 
 namespace {
 
-bool near(const Transform2D &p_a, const Transform2D &p_b) {
+bool skeleton_2d_near(const Transform2D &p_a, const Transform2D &p_b) {
 	for (int i = 0; i < 3; i++) {
 		if (!(std::abs(p_a.columns[i].x - p_b.columns[i].x) < 1e-4 && std::abs(p_a.columns[i].y - p_b.columns[i].y) < 1e-4)) {
 			return false;
@@ -60,14 +60,14 @@ TEST_F(Skeleton2DTest, BonesAreNumberedInTreeOrderAtReady) {
 	step();
 	auto &sent = server->bone_transforms[skeleton->get_skeleton()];
 	for (int i = 0; i < 3; i++) {
-		EXPECT_TRUE(near(sent[i], Transform2D())) << i;
+		EXPECT_TRUE(skeleton_2d_near(sent[i], Transform2D())) << i;
 	}
 	server->clear_calls();
 	a->set_position(Vector2(11, 0));
 	b->set_position(Vector2(6, 0));
 	step();
 	EXPECT_EQ(server->count_calls("skeleton_bone_set_transform_2d"), 3u);
-	EXPECT_TRUE(near(sent[2], Transform2D(0, Vector2(2, 0))));
+	EXPECT_TRUE(skeleton_2d_near(sent[2], Transform2D(0, Vector2(2, 0))));
 
 	skeleton->set_position(Vector2(3, 4));
 	step();
@@ -120,7 +120,7 @@ TEST_F(Skeleton2DTest, BonesOutsideASkeletonAndBadQueries) {
 	EXPECT_FALSE(std::isfinite(sent.columns[0].x) && std::isfinite(sent.columns[2].x));
 	fresh->set_rest(Transform2D());
 	step();
-	EXPECT_TRUE(near(server->bone_transforms[skeleton->get_skeleton()][0], Transform2D()));
+	EXPECT_TRUE(skeleton_2d_near(server->bone_transforms[skeleton->get_skeleton()][0], Transform2D()));
 }
 
 } // namespace

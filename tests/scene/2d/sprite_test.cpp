@@ -10,7 +10,7 @@ using namespace tandu_test;
 namespace {
 
 // A texture whose only opaque texel is the one given (others transparent).
-Ref<ImageTexture> make_texture(int p_width, int p_height, Point2 p_opaque = Point2(-1, -1), uint32_t p_flags = Texture::FLAGS_DEFAULT) {
+Ref<ImageTexture> sprite_make_texture(int p_width, int p_height, Point2 p_opaque = Point2(-1, -1), uint32_t p_flags = Texture::FLAGS_DEFAULT) {
 	Ref<Image> image;
 	image.instance();
 	image->create(p_width, p_height, false, Image::FORMAT_RGBA8);
@@ -45,7 +45,7 @@ protected:
 
 TEST_F(SpriteTest, SheetCellsFlipsAndOffsetsDrawAsRegions) {
 	EXPECT_TRUE(drawn().empty());
-	sprite->set_texture(make_texture(64, 32));
+	sprite->set_texture(sprite_make_texture(64, 32));
 	sprite->set_hframes(4);
 	sprite->set_vframes(2);
 	sprite->set_frame(5);
@@ -89,7 +89,7 @@ TEST_F(SpriteTest, RectsUseWholeTexelsOfTheCell) {
 	EXPECT_FALSE(sprite->_edit_use_rect());
 	EXPECT_FALSE(sprite->is_pixel_opaque(Point2()));
 
-	sprite->set_texture(make_texture(100, 50));
+	sprite->set_texture(sprite_make_texture(100, 50));
 	sprite->set_hframes(3);
 	EXPECT_EQ(sprite->get_rect(), Rect2(-16.5, -25, 33, 50));
 	EXPECT_TRUE(sprite->_edit_use_rect());
@@ -115,7 +115,7 @@ TEST_F(SpriteTest, RectsUseWholeTexelsOfTheCell) {
 }
 
 TEST_F(SpriteTest, OpaqueTexelFollowsFlipsAndRepeat) {
-	sprite->set_texture(make_texture(64, 32, Point2(31, 24), 0));
+	sprite->set_texture(sprite_make_texture(64, 32, Point2(31, 24), 0));
 	sprite->set_hframes(4);
 	sprite->set_vframes(2);
 	sprite->set_frame(5);
@@ -147,7 +147,7 @@ TEST_F(SpriteTest, OpaqueTexelFollowsFlipsAndRepeat) {
 		{ Texture::FLAG_REPEAT | Texture::FLAG_MIRRORED_REPEAT, Point2(52, 3), Point2(10.5, 3.5), true },
 	};
 	for (const Case &c : cases) {
-		sprite->set_texture(make_texture(64, 32, c.opaque, c.flags));
+		sprite->set_texture(sprite_make_texture(64, 32, c.opaque, c.flags));
 		EXPECT_EQ(sprite->is_pixel_opaque(c.probe), c.expected) << c.flags << " " << c.opaque.x;
 	}
 }
@@ -157,7 +157,7 @@ TEST_F(SpriteTest, SettersSignalAndRefuseAsDocumented) {
 	for (const char *signal : { "frame_changed", "texture_changed", "item_rect_changed" }) {
 		sprite->connect(signal, watcher, "on_signal", Node::make_binds(String(signal)));
 	}
-	Ref<Texture> texture = make_texture(64, 32);
+	Ref<Texture> texture = sprite_make_texture(64, 32);
 	sprite->set_texture(texture);
 	sprite->set_texture(texture); // the same: nothing
 	EXPECT_EQ(trace(), (std::vector<std::string>{ "W:texture_changed", "W:item_rect_changed" }));

@@ -30,7 +30,7 @@ const char *GLYF = GLYF_PATH.c_str();
 const char *CFF = CFF_PATH.c_str();
 const char *EMOJI = EMOJI_PATH.c_str();
 
-class Recorder : public RecordingVisualServer {
+class DynamicFontRecorder : public RecordingVisualServer {
 public:
 	struct Draw {
 		Rect2 rect;
@@ -134,7 +134,7 @@ std::vector<uint8_t> packed_glyph(const Ref<DynamicFontAtSize> &p_face, const Dy
 
 class DynamicFontTest : public ::testing::Test {
 protected:
-	Recorder server;
+	DynamicFontRecorder server;
 
 	void SetUp() override {
 		DynamicFontAtSize::font_oversampling = 1.0;

@@ -21,7 +21,7 @@ void put(std::string &r_bytes, uint64_t p_value, int p_size) {
 	}
 }
 
-std::string header(int p_w, int p_cw, int p_h, int p_ch, uint32_t p_flags, uint32_t p_format_word) {
+std::string stream_texture_header(int p_w, int p_cw, int p_h, int p_ch, uint32_t p_flags, uint32_t p_format_word) {
 	std::string s = "TUST";
 	put(s, p_w, 2);
 	put(s, p_cw, 2);
@@ -32,7 +32,7 @@ std::string header(int p_w, int p_cw, int p_h, int p_ch, uint32_t p_flags, uint3
 	return s;
 }
 
-std::string bytes_of(const Ref<Image> &p_image) {
+std::string stream_texture_bytes_of(const Ref<Image> &p_image) {
 	const std::vector<uint8_t> b = image_bytes(p_image);
 	return std::string(b.begin(), b.end());
 }
@@ -66,7 +66,7 @@ protected:
 TEST_F(StreamTextureTest, RawPicturesAndCustomSizes) {
 	const Ref<Image> picture = gradient(64, 32);
 	Error err;
-	Ref<StreamTexture> texture = load(header(64, 0, 32, 0, 7, Image::FORMAT_RGBA8) + bytes_of(picture), err);
+	Ref<StreamTexture> texture = load(stream_texture_header(64, 0, 32, 0, 7, Image::FORMAT_RGBA8) + stream_texture_bytes_of(picture), err);
 	ASSERT_EQ(err, OK);
 	EXPECT_EQ(texture->get_size(), Size2(64, 32));
 	EXPECT_EQ(texture->get_flags(), 7u);
@@ -74,7 +74,7 @@ TEST_F(StreamTextureTest, RawPicturesAndCustomSizes) {
 	EXPECT_EQ(server.count_calls("texture_set_size_override"), 0u);
 	EXPECT_EQ(image_bytes(texture->get_data()), image_bytes(picture));
 
-	texture = load(header(64, 128, 32, 0, 7, Image::FORMAT_RGBA8) + bytes_of(picture), err);
+	texture = load(stream_texture_header(64, 128, 32, 0, 7, Image::FORMAT_RGBA8) + stream_texture_bytes_of(picture), err);
 	ASSERT_EQ(err, OK);
 	EXPECT_EQ(texture->get_size(), Size2(128, 32));
 	EXPECT_EQ(server.count_calls("texture_set_size_override"), 1u);
@@ -82,7 +82,7 @@ TEST_F(StreamTextureTest, RawPicturesAndCustomSizes) {
 	// The raw chain: every level after the picture.
 	Ref<Image> chain = gradient(8, 8);
 	chain->generate_mipmaps();
-	texture = load(header(8, 0, 8, 0, 0, Image::FORMAT_RGBA8 | StreamTexture::FORMAT_BIT_HAS_MIPMAPS) + bytes_of(chain), err);
+	texture = load(stream_texture_header(8, 0, 8, 0, 0, Image::FORMAT_RGBA8 | StreamTexture::FORMAT_BIT_HAS_MIPMAPS) + stream_texture_bytes_of(chain), err);
 	ASSERT_EQ(err, OK);
 	EXPECT_TRUE(texture->get_data()->has_mipmaps());
 }
@@ -90,7 +90,7 @@ TEST_F(StreamTextureTest, RawPicturesAndCustomSizes) {
 TEST_F(StreamTextureTest, PackedLevelsJoinIntoOneChain) {
 	Error err;
 	const Ref<Image> one = gradient(4, 4);
-	std::string file = header(4, 0, 4, 0, 0, StreamTexture::FORMAT_BIT_LOSSLESS);
+	std::string file = stream_texture_header(4, 0, 4, 0, 0, StreamTexture::FORMAT_BIT_LOSSLESS);
 	put(file, 1, 4);
 	put(file, packed(one).size(), 4);
 	file += packed(one);
@@ -100,7 +100,7 @@ TEST_F(StreamTextureTest, PackedLevelsJoinIntoOneChain) {
 
 	Ref<Image> chain = gradient(4, 4);
 	chain->generate_mipmaps();
-	file = header(4, 0, 4, 0, 0, StreamTexture::FORMAT_BIT_LOSSLESS);
+	file = stream_texture_header(4, 0, 4, 0, 0, StreamTexture::FORMAT_BIT_LOSSLESS);
 	put(file, 3, 4);
 	for (int level = 0; level < 3; level++) {
 		Ref<Image> l = chain->duplicate();
@@ -119,7 +119,7 @@ TEST_F(StreamTextureTest, PackedLevelsJoinIntoOneChain) {
 TEST_F(StreamTextureTest, DamagedFilesAreCorrupt) {
 	const Ref<Image> picture = gradient(4, 4);
 	auto chain_of = [&](uint32_t p_count, const std::vector<std::string> &p_levels, uint32_t p_bit = StreamTexture::FORMAT_BIT_LOSSLESS) {
-		std::string f = header(4, 0, 4, 0, 0, p_bit);
+		std::string f = stream_texture_header(4, 0, 4, 0, 0, p_bit);
 		put(f, p_count, 4);
 		for (const std::string &l : p_levels) {
 			put(f, l.size(), 4);
@@ -127,8 +127,8 @@ TEST_F(StreamTextureTest, DamagedFilesAreCorrupt) {
 		}
 		return f;
 	};
-	std::string raw_short = header(8, 0, 8, 0, 0, Image::FORMAT_RGBA8 | StreamTexture::FORMAT_BIT_HAS_MIPMAPS) + bytes_of(gradient(8, 8));
-	std::string huge_level = header(4, 0, 4, 0, 0, StreamTexture::FORMAT_BIT_LOSSLESS);
+	std::string raw_short = stream_texture_header(8, 0, 8, 0, 0, Image::FORMAT_RGBA8 | StreamTexture::FORMAT_BIT_HAS_MIPMAPS) + stream_texture_bytes_of(gradient(8, 8));
+	std::string huge_level = stream_texture_header(4, 0, 4, 0, 0, StreamTexture::FORMAT_BIT_LOSSLESS);
 	put(huge_level, 1, 4);
 	put(huge_level, 0xFFFFFFF0u, 4);
 	struct Case {
@@ -136,16 +136,16 @@ TEST_F(StreamTextureTest, DamagedFilesAreCorrupt) {
 		std::string bytes;
 	};
 	const Case cases[] = {
-		{ "magic", "TUSX" + header(4, 0, 4, 0, 0, Image::FORMAT_RGBA8).substr(4) + bytes_of(picture) },
+		{ "magic", "TUSX" + stream_texture_header(4, 0, 4, 0, 0, Image::FORMAT_RGBA8).substr(4) + stream_texture_bytes_of(picture) },
 		{ "short raw chain", raw_short },
-		{ "short raw picture", header(64, 0, 64, 0, 0, Image::FORMAT_RGBA8) + "abc" },
+		{ "short raw picture", stream_texture_header(64, 0, 64, 0, 0, Image::FORMAT_RGBA8) + "abc" },
 		{ "no levels", chain_of(0, {}) },
 		{ "too many levels", chain_of(4000000000u, { packed(picture) }) },
 		{ "level past the end", huge_level },
 		{ "level without its tag", chain_of(1, { packed(picture).substr(4) }) },
 		{ "levels that make no chain", chain_of(2, { packed(picture), packed(picture) }) },
-		{ "format past the list", header(4, 0, 4, 0, 0, 99) + bytes_of(picture) },
-		{ "zero size", header(0, 0, 4, 0, 0, Image::FORMAT_RGBA8) },
+		{ "format past the list", stream_texture_header(4, 0, 4, 0, 0, 99) + stream_texture_bytes_of(picture) },
+		{ "zero size", stream_texture_header(0, 0, 4, 0, 0, Image::FORMAT_RGBA8) },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);

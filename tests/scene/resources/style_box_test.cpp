@@ -12,7 +12,7 @@ using namespace tandu_test;
 
 namespace {
 
-class Recorder : public RecordingVisualServer {
+class StyleBoxRecorder : public RecordingVisualServer {
 public:
 	std::vector<Rect2> rects;
 	std::vector<Rect2> patches;
@@ -26,7 +26,7 @@ public:
 
 class StyleBoxTest : public ::testing::Test {
 protected:
-	Recorder server;
+	StyleBoxRecorder server;
 };
 
 TEST_F(StyleBoxTest, ContentMarginsFallBackToTheStyle) {

@@ -32,7 +32,7 @@ public:
 	}
 };
 
-void put(std::string &r_bytes, uint64_t p_value, int p_size = 4) {
+void texture_layered_put(std::string &r_bytes, uint64_t p_value, int p_size = 4) {
 	for (int i = 0; i < p_size; i++) {
 		r_bytes.push_back((char)((p_value >> (8 * i)) & 0xFF));
 	}
@@ -40,12 +40,12 @@ void put(std::string &r_bytes, uint64_t p_value, int p_size = 4) {
 
 std::string header(const char *p_magic, uint32_t p_w, uint32_t p_h, uint32_t p_d, uint32_t p_flags, uint32_t p_format, uint32_t p_compression) {
 	std::string s = p_magic;
-	put(s, p_w);
-	put(s, p_h);
-	put(s, p_d);
-	put(s, p_flags);
-	put(s, p_format);
-	put(s, p_compression);
+	texture_layered_put(s, p_w);
+	texture_layered_put(s, p_h);
+	texture_layered_put(s, p_d);
+	texture_layered_put(s, p_flags);
+	texture_layered_put(s, p_format);
+	texture_layered_put(s, p_compression);
 	return s;
 }
 
@@ -70,7 +70,7 @@ std::string raw(const Ref<Image> &p_image) {
 std::string packed_level(const Ref<Image> &p_image) {
 	const PoolVector<uint8_t> blob = Image::lossless_packer(p_image);
 	std::string s;
-	put(s, blob.size());
+	texture_layered_put(s, blob.size());
 	return s + std::string((const char *)blob.read().ptr(), blob.size());
 }
 
@@ -111,9 +111,9 @@ TEST_F(TextureLayeredTest, RawAndPackedLayersLoad) {
 
 	// Packed layers: one level as it is, several joined into a chain.
 	std::string body;
-	put(body, 1);
+	texture_layered_put(body, 1);
 	body += packed_level(a);
-	put(body, 3);
+	texture_layered_put(body, 3);
 	body += packed_level(pattern(4, 4, 4)) + packed_level(pattern(2, 2, 5)) + packed_level(pattern(1, 1, 6));
 	tex = load("p.texarr", header("TUAT", 4, 4, 2, 4, Image::FORMAT_RGBA8, 0) + body, err);
 	ASSERT_EQ(err, OK);
@@ -126,20 +126,20 @@ TEST_F(TextureLayeredTest, RawAndPackedLayersLoad) {
 TEST_F(TextureLayeredTest, DamagedFilesAreRefused) {
 	const Ref<Image> a = pattern(4, 4, 1);
 	std::string two_levels_too_many;
-	put(two_levels_too_many, 5);
+	texture_layered_put(two_levels_too_many, 5);
 	for (int i = 0; i < 5; i++) {
 		two_levels_too_many += packed_level(pattern(4, 4, i));
 	}
 	std::string zero_levels;
-	put(zero_levels, 0);
+	texture_layered_put(zero_levels, 0);
 	std::string l8_level;
-	put(l8_level, 1);
+	texture_layered_put(l8_level, 1);
 	Ref<Image> grey = pattern(4, 4, 1);
 	grey->convert(Image::FORMAT_L8);
 	l8_level += packed_level(grey);
 	std::string long_length;
-	put(long_length, 1);
-	put(long_length, 0x7FFFFFF0);
+	texture_layered_put(long_length, 1);
+	texture_layered_put(long_length, 0x7FFFFFF0);
 
 	struct Case {
 		const char *what;

@@ -59,7 +59,7 @@ protected:
 	}
 };
 
-std::vector<std::string> names(const List<StringName> &p_list) {
+std::vector<std::string> theme_names(const List<StringName> &p_list) {
 	std::vector<std::string> out;
 	for (const List<StringName>::Element *E = p_list.front(); E; E = E->next()) {
 		out.push_back(String(E->get()).utf8().get_data());
@@ -101,7 +101,7 @@ TEST_F(ThemeTest, EmptyThemeAnswersTheFallbacks) {
 	EXPECT_EQ(theme->get_icon("blank", "T"), icon);
 	List<StringName> list;
 	theme->get_icon_list("T", &list);
-	EXPECT_EQ(names(list), std::vector<std::string>{ "blank" });
+	EXPECT_EQ(theme_names(list), std::vector<std::string>{ "blank" });
 	EXPECT_NO_REPORT(theme->clear_icon("blank", "T"));
 }
 
@@ -193,14 +193,14 @@ TEST_F(ThemeTest, HeldItemsRelayTheirChangesOnceWhileHeld) {
 	theme->clear_stylebox("panel", "Panel");
 	List<StringName> types;
 	theme->get_stylebox_types(&types);
-	EXPECT_EQ(names(types), std::vector<std::string>{ "Panel" });
+	EXPECT_EQ(theme_names(types), std::vector<std::string>{ "Panel" });
 	types.clear();
 	theme->get_type_list(&types);
-	EXPECT_EQ(names(types), std::vector<std::string>{ "Panel" });
+	EXPECT_EQ(theme_names(types), std::vector<std::string>{ "Panel" });
 	theme->set_shader("only", "ShaderType", memnew(Shader));
 	types.clear();
 	theme->get_type_list(&types);
-	EXPECT_EQ(names(types), std::vector<std::string>{ "Panel" }) << "shaders name no type";
+	EXPECT_EQ(theme_names(types), std::vector<std::string>{ "Panel" }) << "shaders name no type";
 	EXPECT_EQ(theme->call("get_type_list", "anything"), theme->call("get_type_list", ""));
 }
 

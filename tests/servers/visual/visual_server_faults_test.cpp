@@ -58,7 +58,7 @@ protected:
 };
 
 template <class T>
-Vector<T> vec(std::initializer_list<T> p_values) {
+Vector<T> visual_server_faults_vec(std::initializer_list<T> p_values) {
 	Vector<T> v;
 	for (const T &value : p_values) {
 		v.push_back(value);
@@ -66,7 +66,7 @@ Vector<T> vec(std::initializer_list<T> p_values) {
 	return v;
 }
 
-struct BadCall {
+struct VisualServerFaultsBadCall {
 	const char *name;
 	std::function<void()> call;
 	// The report it makes; empty when the call is sound but must stay
@@ -77,11 +77,11 @@ struct BadCall {
 };
 
 TEST_F(FaultsTest, BadCallsAreRefusedOrMadeHarmless) {
-	const Vector<Vector2> four = vec<Vector2>({ Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1) });
-	const Vector<Vector2> five = vec<Vector2>({ Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1), Vector2(0, 2) });
-	const Vector<Color> two_colors = vec<Color>({ Color(), Color() });
+	const Vector<Vector2> four = visual_server_faults_vec<Vector2>({ Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1) });
+	const Vector<Vector2> five = visual_server_faults_vec<Vector2>({ Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1), Vector2(0, 2) });
+	const Vector<Color> two_colors = visual_server_faults_vec<Color>({ Color(), Color() });
 	auto nothing_recorded = [&](const std::vector<const RItem *> &) { EXPECT_EQ(command_count(item), 0); };
-	const BadCall cases[] = {
+	const VisualServerFaultsBadCall cases[] = {
 		{ "five-point primitive",
 		  [&]() { server->canvas_item_add_primitive(item, five, Vector<Color>(), Vector<Vector2>(), RID(), 1, RID()); },
 		  "Condition ' point_count == 0 || point_count > MAX_PRIMITIVE_POINTS ' is true.", nothing_recorded },
@@ -89,7 +89,7 @@ TEST_F(FaultsTest, BadCallsAreRefusedOrMadeHarmless) {
 		  [&]() { server->canvas_item_add_polygon(item, four, two_colors, Vector<Vector2>(), RID(), RID(), false); },
 		  "Condition ' p_colors.size() > 1 && p_colors.size() != point_count ' is true.", nothing_recorded },
 		{ "triangle index past the points",
-		  [&]() { server->canvas_item_add_triangle_array(item, vec<int>({ 0, 1, 4 }), four, Vector<Color>(), Vector<Vector2>(), Vector<int>(), Vector<float>(), RID(), -1, RID()); },
+		  [&]() { server->canvas_item_add_triangle_array(item, visual_server_faults_vec<int>({ 0, 1, 4 }), four, Vector<Color>(), Vector<Vector2>(), Vector<int>(), Vector<float>(), RID(), -1, RID()); },
 		  "Index indices[i]=4 out of size (vertex_count=4)", nothing_recorded },
 		{ "self-parented viewport",
 		  [&]() { server->viewport_set_parent_viewport(viewport, viewport); },
@@ -131,7 +131,7 @@ TEST_F(FaultsTest, BadCallsAreRefusedOrMadeHarmless) {
 			  EXPECT_FALSE(DodazoRuzuduGlobals::storage->free(rect->texture));
 		  } },
 	};
-	for (const BadCall &c : cases) {
+	for (const VisualServerFaultsBadCall &c : cases) {
 		SCOPED_TRACE(c.name);
 		server->canvas_item_clear(item);
 		if (c.message.empty()) {
