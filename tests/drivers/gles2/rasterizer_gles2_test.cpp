@@ -176,4 +176,42 @@ TEST_F(RasterizerGLES2Frame, BootImageIsDrawnAndPresented) {
 	EXPECT_EQ(os().swap_count, 1);
 }
 
+// Items drawn into a target leave the landscape lookup on for the blit
+// that follows: its window pixels are those of a second blit.
+TEST_F(RasterizerGLES2Frame, BlitAfterItemsKeepsTheLandscapeLookup) {
+	const OS::ScreenOrientation before = os().get_screen_orientation();
+	os().set_screen_orientation(OS::SCREEN_ORIENTATION_LANDSCAPE);
+	RID rt = storage->render_target_create();
+	storage->render_target_set_size(rt, 64, 48);
+	rasterizer->begin_frame(0.016);
+	rasterizer->set_current_render_target(rt);
+	rasterizer->clear_render_target(Color(0.25, 0.5, 0.75, 1));
+	RasterizerCanvas::Item item;
+	RasterizerCanvas::Item::CommandRect *rect = memnew(RasterizerCanvas::Item::CommandRect);
+	rect->rect = Rect2(4, 4, 24, 12);
+	rect->modulate = Color(1, 0, 0);
+	item.commands.push_back(rect);
+	canvas->canvas_begin();
+	canvas->canvas_render_items(&item, 0, Color(1, 1, 1), nullptr, Transform2D());
+	canvas->canvas_end();
+	rasterizer->set_current_render_target(RID());
+
+	Pixels blits[2];
+	for (Pixels &window : blits) {
+		glClearColor(0, 0, 0, 1);
+		glClear(GL_COLOR_BUFFER_BIT);
+		rasterizer->blit_render_target_to_screen(rt, Rect2(0, 0, 96, 128));
+		window = GLTestContext::read_pixels(0, 0, GLTestContext::WINDOW_WIDTH, GLTestContext::WINDOW_HEIGHT);
+	}
+	rasterizer->end_frame(true);
+	os().set_screen_orientation(before);
+	EXPECT_TRUE(blits[0].rgba == blits[1].rgba);
+	int red = 0;
+	for (size_t i = 0; i < blits[0].rgba.size(); i += 4) {
+		red += blits[0].rgba[i] > 200 && blits[0].rgba[i + 1] < 50;
+	}
+	EXPECT_GT(red, 100) << "the item shows in the window";
+	storage->free(rt);
+}
+
 } // namespace
