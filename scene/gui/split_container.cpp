@@ -52,7 +52,9 @@ void SplitContainer::_resort() {
 	const int sep = _get_layout_separation();
 	const Size2 ms_first = first->get_combined_minimum_size();
 	const Size2 ms_second = second->get_combined_minimum_size();
-	const float ratio = first->get_stretch_ratio() / (first->get_stretch_ratio() + second->get_stretch_ratio());
+	const float ratio_total = first->get_stretch_ratio() + second->get_stretch_ratio();
+	// Two ratios of 0 share evenly rather than place the divider at 0 / 0.
+	const float ratio = ratio_total > 0 ? first->get_stretch_ratio() / ratio_total : 0.5f;
 	const float size = get_size()[axis];
 
 	int no_offset_middle_sep;

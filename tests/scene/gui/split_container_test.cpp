@@ -88,6 +88,15 @@ TEST_F(SplitContainerTest, BasePositionFromFlagsAndRatiosThenClampedOffset) {
 	}
 }
 
+TEST_F(SplitContainerTest, TwoRatiosOfZeroShareEvenly) {
+	make_split(false, 50, 50, true, true);
+	first->set_stretch_ratio(0);
+	second->set_stretch_ratio(0);
+	settle();
+	EXPECT_EQ(first->get_rect(), Rect2(0, 0, 194, 100));
+	EXPECT_EQ(second->get_rect(), Rect2(206, 0, 194, 100));
+}
+
 TEST_F(SplitContainerTest, OneChildFillsAndAThirdIsNeverPlaced) {
 	theme->set_constant("separation", "HSplitContainer", 12);
 	split = add(memnew(HSplitContainer));
