@@ -361,16 +361,18 @@ int interior_pixels_missing(const std::string &p_inner, const std::string &p_out
 // The drawing nodes the first 2D project leaves out, one 80x80 cell each: a
 // MeshInstance2D with an ArrayMesh made by the script, a screen-inverting
 // item after a back-buffer copy and one with only its own screen copy, a
-// Polygon2D bent by two bones, a tiled Line2D, a plain polygon, and below a
-// parallax strip mirrored every 160 pixels. The frame matches its golden;
-// where ImageMagick can draw the same, it must agree.
+// Polygon2D bent by two bones, a tiled Line2D, a plain polygon, an
+// AnimatedSprite playing over fixed steps, and below a parallax strip
+// mirrored every 160 pixels. The frame matches its golden; where ImageMagick
+// can draw the same, it must agree.
 TEST_F(TanduExecutableTest, ATwoDimensionalProjectDrawsMeshesScreenCopiesSkinsTilesAndMirrors) {
-	RunResult result = tandu({ "--path", tandu_test::data_path("projects/nodes_2d_more") });
+	// Steps of 0.2 s: the sprite's ten frames a second advance two a step.
+	RunResult result = tandu({ "--path", tandu_test::data_path("projects/nodes_2d_more"), "--fixed-fps", "5" });
 	ASSERT_FALSE(result.timed_out);
 	EXPECT_EQ(result.status, 0) << result.err;
 	EXPECT_EQ(result.err.find("ERROR"), std::string::npos) << result.err;
 	EXPECT_NE(result.out.find("mesh surfaces 1 primitive 4\n"), std::string::npos) << result.out;
-	EXPECT_NE(result.out.find("frame (480, 160) saved: 0\n"), std::string::npos) << result.out;
+	EXPECT_NE(result.out.find("playing shows frame 5\nframe (480, 160) saved: 0\n"), std::string::npos) << result.out;
 
 	const std::string user = data_home + "/tandu/app_userdata/Nodes 2D More/";
 	const std::string frame = "'" + user + "frame.png";
@@ -391,6 +393,8 @@ TEST_F(TanduExecutableTest, ATwoDimensionalProjectDrawsMeshesScreenCopiesSkinsTi
 		{ "mesh", frame + "[64x32+8+24]'", "'" + user + "sheet.png'" },
 		{ "tiled line", frame + "[64x16+248+32]'", "-size 64x16 'tile:" + user + "cell.png'" },
 		{ "mirrored strip", frame + "[240x32+0+104]'", "-size 320x32 'tile:" + user + "strip.png' -crop 240x32+60+0 +repage" },
+		// The picture read in a step is the one drawn a step before: frame 3.
+		{ "playing sprite", frame + "[48x48+376+96]'", "'" + user + "sheet.png' -crop 16x16+48+0 +repage -scale 300%" },
 	};
 	for (const Exact &e : exact) {
 		const std::string ours = magick_bytes(e.ours, "rgb");

@@ -2,8 +2,9 @@ extends Node2D
 
 # Cells of 80x80 for the drawing nodes the first 2D project leaves out: a
 # mesh, screen reads with and without a back-buffer copy, a skinned polygon,
-# a tiled line, a plain polygon to set against ImageMagick's, and a mirrored
-# parallax strip below. Textures are made here and saved for the comparisons.
+# a tiled line, a plain polygon to set against ImageMagick's, a sprite
+# animation played over fixed steps, and a mirrored parallax strip below.
+# Textures are made here and saved for the comparisons.
 
 const COLOURS = [
 	Color(1, 0, 0), Color(0, 1, 0), Color(0, 0, 1), Color(1, 1, 0),
@@ -89,6 +90,18 @@ func _ready():
 	cell.save_png("user://cell.png")
 	$Tiled.texture = texture_of(cell, Texture.FLAG_REPEAT)
 
+	# Eight frames at ten a second, played over the fixed steps the test
+	# asks for.
+	var sprite_frames = SpriteFrames.new()
+	for cell in range(8):
+		var atlas = AtlasTexture.new()
+		atlas.atlas = sheet_texture
+		atlas.region = Rect2((cell % 4) * 16, (cell / 4) * 16, 16, 16)
+		sprite_frames.add_frame("default", atlas)
+	sprite_frames.set_animation_speed("default", 10)
+	$Playing.frames = sprite_frames
+	$Playing.play()
+
 	var strip = make_strip()
 	strip.save_png("user://strip.png")
 	$Parallax/Layer/Strip.texture = texture_of(strip, 0)
@@ -111,5 +124,6 @@ func _process(_delta):
 		image.flip_y()
 		# The cells fill the top-left corner whatever size the window got.
 		image.crop(480, 160)
+		print("playing shows frame ", $Playing.frame)
 		print("frame ", image.get_size(), " saved: ", image.save_png("user://frame.png"))
 		get_tree().quit()
