@@ -204,4 +204,34 @@ TEST_F(ScrollContainerTest, WithoutATouchScreenLeftDragsDoNothing) {
 	EXPECT_FALSE(sc->is_physics_processing_internal());
 }
 
+
+TEST_F(ScrollContainerTest, NewContainersTakeTheDeadZoneSetting) {
+	EXPECT_EQ(sc->get_deadzone(), 0);
+	EXPECT_TRUE(ProjectSettings::get_singleton()->has_setting("gui/common/default_scroll_deadzone"));
+	const Variant before = ProjectSettings::get_singleton()->get("gui/common/default_scroll_deadzone");
+	ProjectSettings::get_singleton()->set("gui/common/default_scroll_deadzone", 7);
+	ScrollContainer *other = memnew(ScrollContainer);
+	EXPECT_EQ(other->get_deadzone(), 7);
+	EXPECT_EQ(sc->get_deadzone(), 0) << "read once, when a container is made";
+	memdelete(other);
+	ProjectSettings::get_singleton()->set("gui/common/default_scroll_deadzone", before);
+}
+
+TEST_F(ScrollContainerTest, AFlingStopsAtTheEndOfTheContent) {
+	ScopedOS<ScrollTouchOS> touch;
+	content = add_child_control(sc, Size2(50, 200));
+	frame();
+	VScrollBar *v = sc->get_v_scrollbar();
+	ASSERT_TRUE(v->is_visible());
+	input(scroll_test_button(BUTTON_LEFT, true));
+	input(scroll_test_motion(Vector2(0, -40)));
+	tree->iteration(0.01f); // 4,000 px/s: far past the end.
+	input(scroll_test_button(BUTTON_LEFT, false));
+	for (int i = 0; i < 10 && sc->is_physics_processing_internal(); i++) {
+		tree->iteration(0.01f);
+	}
+	EXPECT_FALSE(sc->is_physics_processing_internal()) << "both axes stopped";
+	EXPECT_EQ(v->get_value(), v->get_max() - v->get_page());
+}
+
 } // namespace
