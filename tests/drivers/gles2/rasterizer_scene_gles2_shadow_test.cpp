@@ -312,6 +312,74 @@ TEST_F(SceneShadowTest, DirectionalSplits) {
 	}
 }
 
+// Two shadowed suns share the map, one half each: each view pass reads its
+// own light's half, so both shadows fall, each away from its sun.
+TEST_F(SceneShadowTest, TwoDirectionalLightsShareTheMap) {
+	const Transform suns[2] = {
+		Transform(Basis(Vector3(0, 1, 0), 2.2) * Basis(Vector3(1, 0, 0), -1.1), Vector3()),
+		Transform(Basis(Vector3(0, 1, 0), -2.2) * Basis(Vector3(1, 0, 0), -1.1), Vector3()),
+	};
+	RID lights[2];
+	RID light_instances[2];
+	for (int i = 0; i < 2; i++) {
+		lights[i] = storage->light_create(DodazoRuzudu::LIGHT_DIRECTIONAL);
+		storage->light_set_param(lights[i], DodazoRuzudu::LIGHT_PARAM_ENERGY, 0.35);
+		light_instances[i] = scene->light_instance_create(lights[i]);
+		scene->light_instance_set_transform(light_instances[i], suns[i]);
+	}
+	auto frame = [&](bool p_shadow) {
+		rasterizer->begin_frame(0.016);
+		scene->shadow_filter_mode = 0;
+		rasterizer->set_current_render_target(target);
+		if (p_shadow) {
+			scene->set_directional_shadow_count(2);
+			for (int i = 0; i < 2; i++) {
+				storage->light_set_shadow(lights[i], true);
+				CameraMatrix projection;
+				projection.set_orthogonal(-3, 3, -3, 3, 0.1, 20);
+				Transform view = suns[i];
+				view.origin = suns[i].basis.get_axis(2) * 10;
+				scene->light_instance_set_shadow_transform(light_instances[i], projection, view, 20, 100, 0, 1.0);
+				scene->render_shadow(light_instances[i], RID(), 0, instances, 2);
+			}
+		} else {
+			storage->light_set_shadow(lights[0], false);
+			storage->light_set_shadow(lights[1], false);
+		}
+		CameraMatrix projection;
+		projection.set_perspective(60, 1, 0.1, 100);
+		const Transform camera = Transform(Basis(), Vector3(0, 2.4, 3.4)).looking_at(Vector3(0, -0.5, 0), Vector3(0, 1, 0));
+		scene->render_scene(camera, projection, false, instances, 2, light_instances, 2, nullptr, 0, env, RID(), RID(), RID(), 0);
+		glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(target)->fbo);
+		Pixels pixels = GLTestContext::read_pixels(0, 0, 64, 64);
+		glBindFramebuffer(GL_FRAMEBUFFER, 0);
+		return pixels;
+	};
+	const Pixels lit = frame(false);
+	const Pixels shadowed = frame(true);
+	EXPECT_TRUE(matches_golden("scene", "shadow_two_directional", shadowed));
+	expect_shadow(shadowed, lit, 60);
+	EXPECT_EQ(scene->light_instance_get(light_instances[0])->directional_rect, Rect2(0, 0, 256, 128));
+	EXPECT_EQ(scene->light_instance_get(light_instances[1])->directional_rect, Rect2(0, 128, 256, 128));
+	// One shadow falls to the left of the cube, the other to its right.
+	int left = 0;
+	int right = 0;
+	for (int y = 0; y < 64; y++) {
+		for (int x = 0; x < 64; x++) {
+			const bool darker = shadowed.at(x, y)[1] + 20 < lit.at(x, y)[1];
+			left += darker && x < 24;
+			right += darker && x > 40;
+		}
+	}
+	EXPECT_GT(left, 10);
+	EXPECT_GT(right, 10);
+
+	for (int i = 0; i < 2; i++) {
+		scene->free(light_instances[i]);
+		storage->free(lights[i]);
+	}
+}
+
 TEST_F(SceneShadowTest, SpotLight) {
 	// Above the cube, a little to its right, pointing down.
 	make_light(DodazoRuzudu::LIGHT_SPOT, Transform(Basis(Vector3(1, 0, 0), -Math_PI / 2), Vector3(0.6, 2.2, 0.2)));
