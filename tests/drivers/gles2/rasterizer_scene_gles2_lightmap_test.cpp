@@ -169,6 +169,12 @@ TEST_F(SceneLightmapTest, Immediates) {
 	EXPECT_GT(blend[1], 40);
 	EXPECT_GT(blend[2], 40);
 
+	// A chunk larger than the immediate buffer grows it and draws the same.
+	scene->state.immediate_buffer_size = 16;
+	Pixels grown = render_scene_view(rasterizer, storage, list, 1, RID());
+	EXPECT_TRUE(matches_golden("scene", "immediate", grown));
+	EXPECT_GE(scene->state.immediate_buffer_size, 3 * (12 + 16));
+
 	// While building, the immediate is left out.
 	storage->immediate_begin(im, DodazoRuzudu::PRIMITIVE_TRIANGLES, RID());
 	Pixels building = render_scene_view(rasterizer, storage, list, 1, RID());
