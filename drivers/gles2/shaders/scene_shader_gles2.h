@@ -4,12 +4,6 @@
 
 // The program family of 3D surfaces; spatial materials splice their code in
 // at its marker lines.
-// Least form: it declares every GLSL name the shader compiler renames spatial
-// built-ins to and has every conditional of the family, but draws only the
-// unshaded output, ambient light, emission and Lambert diffuse of one
-// directional, omni or spot light with its shadow, shadow maps, depth and
-// height fog, and skinning by a bone texture; specular models, software
-// skinning, instancing attributes, probes and lightmaps are not drawn yet.
 class SceneShaderGLES2 : public ShaderGLES2 {
 public:
 	enum Conditionals {
