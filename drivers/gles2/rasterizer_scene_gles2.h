@@ -9,10 +9,9 @@
 #include "servers/visual/rasterizer.h"
 
 // The OpenGL ES 2.0 3D renderer: environments, light instances, shadow maps,
-// reflection probe instances, the sky, the render
-// list of a view and the drawing of a camera's culled instances into the
-// current render target. Runs on the thread that owns the GL context and
-// takes no locks.
+// reflection probe instances, the sky, the render list of a view and the
+// drawing of a camera's culled instances into the current render target.
+// Runs on the thread that owns the GL context and takes no locks.
 class RasterizerSceneGLES2 : public RasterizerScene, public RasterizerStubRIDs {
 public:
 	// Largest number of lights in one view's list: the key's 8-bit light
