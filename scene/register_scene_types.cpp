@@ -7,6 +7,7 @@
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/canvas_item_material.h"
 #include "scene/2d/canvas_modulate.h"
+#include "scene/2d/collision_object_2d.h"
 #include "scene/2d/line_2d.h"
 #include "scene/2d/mesh_instance_2d.h"
 #include "scene/2d/node_2d.h"
@@ -21,9 +22,11 @@
 #include "scene/2d/y_sort.h"
 #include "scene/3d/audio_stream_player_3d.h"
 #include "scene/3d/camera.h"
+#include "scene/3d/collision_object.h"
 #include "scene/3d/listener.h"
 #include "scene/3d/spatial.h"
 #include "scene/3d/spatial_velocity_tracker.h"
+#include "scene/3d/visibility_notifier.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/center_container.h"
 #include "scene/gui/color_rect.h"
@@ -100,6 +103,7 @@ void register_scene_types() {
 	ClassDB::register_class<ViewportTexture>();
 	ClassDB::register_virtual_class<CanvasItem>();
 	ClassDB::register_class<Node2D>();
+	ClassDB::register_class<CollisionObject2D>();
 	ClassDB::register_class<Control>();
 	ClassDB::register_class<Container>();
 	ClassDB::register_class<CenterContainer>();
@@ -155,6 +159,8 @@ void register_scene_types() {
 	ClassDB::register_class<Spatial>();
 	ClassDB::register_class<Camera>();
 	ClassDB::register_class<Listener>();
+	ClassDB::register_class<VisibilityNotifier>();
+	ClassDB::register_class<CollisionObject>();
 	ClassDB::register_class<SpatialVelocityTracker>();
 	ClassDB::register_class<AudioStreamPlayer3D>();
 	ClassDB::register_class<AudioStreamSample>();

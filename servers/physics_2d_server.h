@@ -6,6 +6,7 @@
 #include "core/rid.h"
 #include "core/set.h"
 #include "core/ustring.h"
+#include "core/variant.h"
 #include "core/vector.h"
 
 // The 2D physics server interface.
@@ -37,6 +38,10 @@ public:
 	// filtered by layer mask, exclusions and kind; returns how many.
 	// Least form: no shapes exist yet, so nothing holds any point.
 	virtual int intersect_point(const Vector2 &p_point, ShapeResult *r_results, int p_result_max, const Set<RID> &p_exclude = Set<RID>(), uint32_t p_collision_mask = 0xFFFFFFFF, bool p_collide_with_bodies = true, bool p_collide_with_areas = false, bool p_pick_point = false) { return 0; }
+	// The same among the objects of one canvas: p_canvas_instance_id is the
+	// canvas layer's instance id, 0 for the viewport's own canvas.
+	// Least form: no shapes exist yet, so nothing holds any point.
+	virtual int intersect_point_on_canvas(const Vector2 &p_point, ObjectID p_canvas_instance_id, ShapeResult *r_results, int p_result_max, const Set<RID> &p_exclude = Set<RID>(), uint32_t p_collision_mask = 0xFFFFFFFF, bool p_collide_with_bodies = true, bool p_collide_with_areas = false, bool p_pick_point = false) { return 0; }
 };
 
 class Physics2DShapeQueryResult : public Reference {
@@ -82,6 +87,27 @@ public:
 	// The query state of a space, valid during physics-process notifications.
 	// Least form: no spaces exist yet, so there is no state to query.
 	virtual Physics2DDirectSpaceState *space_get_direct_state(RID p_space) { return nullptr; }
+
+	// The area parameters worlds set on their space's default area.
+	enum AreaParameter {
+		AREA_PARAM_GRAVITY,
+		AREA_PARAM_GRAVITY_VECTOR,
+		AREA_PARAM_GRAVITY_IS_POINT,
+		AREA_PARAM_GRAVITY_DISTANCE_SCALE,
+		AREA_PARAM_GRAVITY_POINT_ATTENUATION,
+		AREA_PARAM_LINEAR_DAMP,
+		AREA_PARAM_ANGULAR_DAMP,
+		AREA_PARAM_PRIORITY,
+	};
+
+	// A new space with its default area, and the calls worlds make on it.
+	// Least form: the base makes no space and ignores the rest, for servers
+	// that simulate nothing yet.
+	virtual RID space_create() { return RID(); }
+	virtual void space_set_active(RID p_space, bool p_active) {}
+	// On a space, sets the parameter of its default area.
+	virtual void area_set_param(RID p_area, AreaParameter p_param, const Variant &p_value) {}
+	virtual void free(RID p_rid) {}
 
 	// While inactive, a step does not advance the simulation; the scene tree
 	// switches it off while the game is paused.

@@ -4,10 +4,20 @@
 #include "scene/main/viewport.h"
 
 void Listener::_notification(int p_what) {
-	if (p_what == NOTIFICATION_ENTER_TREE && current) {
-		get_viewport()->_listener_set(this);
+	if (p_what == NOTIFICATION_ENTER_WORLD) {
+		const bool first = get_viewport()->_listener_add(this);
+		if (current || first) {
+			make_current();
+		}
 	}
-	if (p_what == NOTIFICATION_EXIT_TREE) {
+	if (p_what == NOTIFICATION_EXIT_WORLD) {
+		// A current listener stays marked current for its return.
+		if (is_current()) {
+			clear_current();
+			current = true;
+		} else {
+			current = false;
+		}
 		get_viewport()->_listener_remove(this);
 	}
 }
@@ -21,9 +31,20 @@ void Listener::make_current() {
 
 void Listener::clear_current() {
 	current = false;
-	if (is_inside_tree()) {
-		get_viewport()->_listener_remove(this);
+	if (!is_inside_tree()) {
+		return;
 	}
+	if (get_viewport()->get_listener() == this) {
+		get_viewport()->_listener_set(nullptr);
+		get_viewport()->_listener_make_next_current(this);
+	}
+}
+
+bool Listener::is_current() const {
+	if (is_inside_tree()) {
+		return get_viewport()->get_listener() == this;
+	}
+	return current;
 }
 
 void Listener::_bind_methods() {

@@ -17,6 +17,18 @@ void Spatial::_propagate_transform_changed(Node *p_node) {
 	}
 }
 
+void Spatial::_notification(int p_what) {
+	if (p_what == NOTIFICATION_ENTER_TREE) {
+		inside_world = true;
+		notification(NOTIFICATION_ENTER_WORLD);
+	}
+	if (p_what == NOTIFICATION_EXIT_TREE) {
+		// Subclasses leave their world before the base forgets it.
+		notification(NOTIFICATION_EXIT_WORLD, true);
+		inside_world = false;
+	}
+}
+
 void Spatial::set_transform(const Transform &p_transform) {
 	transform = p_transform;
 	_propagate_transform_changed(this);
@@ -64,4 +76,6 @@ void Spatial::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::VECTOR3, "translation", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_EDITOR), "set_translation", "get_translation");
 
 	BIND_CONSTANT(NOTIFICATION_TRANSFORM_CHANGED);
+	BIND_CONSTANT(NOTIFICATION_ENTER_WORLD);
+	BIND_CONSTANT(NOTIFICATION_EXIT_WORLD);
 }

@@ -7,6 +7,8 @@
 #include "core/os/os.h"
 #include "core/project_settings.h"
 #include "scene/2d/canvas_item.h"
+#include "scene/3d/camera.h"
+#include "scene/3d/listener.h"
 #include "scene/gui/control.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/scene_tree.h"
@@ -60,11 +62,36 @@ void Viewport::_notification(int p_what) {
 			VS_SEND(viewport_set_active(viewport_rid, true));
 		} break;
 		case NOTIFICATION_READY: {
+			// The only place where tree order picks: the earliest listener
+			// and camera become current when none is.
+			if (!listeners.empty() && !listener) {
+				Listener *first = nullptr;
+				for (Set<Listener *>::Element *E = listeners.front(); E; E = E->next()) {
+					if (!first || first->is_greater_than(E->get())) {
+						first = E->get();
+					}
+				}
+				first->make_current();
+			}
+			if (!cameras.empty() && !camera) {
+				Camera *first = nullptr;
+				for (Set<Camera *>::Element *E = cameras.front(); E; E = E->next()) {
+					if (!first || first->is_greater_than(E->get())) {
+						first = E->get();
+					}
+				}
+				first->make_current();
+			}
 			set_process_internal(true);
 			set_physics_process_internal(true);
 		} break;
 		case NOTIFICATION_INTERNAL_PROCESS: {
 			_gui_process_tooltip(get_process_delta_time());
+		} break;
+		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS: {
+			if (physics_object_picking) {
+				_process_picking();
+			}
 		} break;
 		case MainLoop::NOTIFICATION_WM_FOCUS_OUT: {
 			if (gui.mouse_focus) {
@@ -130,11 +157,17 @@ void Viewport::_propagate_exit_world(Node *p_node) {
 	_propagate_world_notification(p_node, NOTIFICATION_SPATIAL_EXIT_WORLD);
 }
 
-// The shared steps of assigning a 3D world and switching the private one;
-// the current camera's notifications join with the cameras.
+// The shared steps of assigning a 3D world and switching the private one.
 void Viewport::_change_world(const Ref<World> *p_world, bool p_own) {
 	if (is_inside_tree()) {
 		_propagate_exit_world(this);
+	}
+	// A camera below leaves and re-enters with the world and hears about it
+	// then; only a current camera that stayed is told here, so no camera
+	// registers with a world twice.
+	Camera *stayed = camera;
+	if (find_world().is_valid() && stayed) {
+		stayed->notification(Camera::NOTIFICATION_LOST_CURRENT);
 	}
 	if (p_own) {
 		own_world = p_world ? *p_world : Ref<World>();
@@ -143,6 +176,11 @@ void Viewport::_change_world(const Ref<World> *p_world, bool p_own) {
 	}
 	if (is_inside_tree()) {
 		_propagate_enter_world(this);
+	}
+	if (find_world().is_valid() && camera && camera == stayed) {
+		camera->notification(Camera::NOTIFICATION_BECAME_CURRENT);
+	}
+	if (is_inside_tree()) {
 		VS_SEND(viewport_set_scenario(viewport_rid, _scenario_of(find_world())));
 	}
 }
@@ -428,6 +466,77 @@ void Viewport::_validate_property(PropertyInfo &r_property) const {
 	}
 }
 
+/* Cameras and listeners */
+
+bool Viewport::_camera_add(Camera *p_camera) {
+	cameras.insert(p_camera);
+	return cameras.size() == 1;
+}
+
+void Viewport::_camera_remove(Camera *p_camera) {
+	cameras.erase(p_camera);
+	if (camera == p_camera) {
+		if (find_world().is_valid()) {
+			camera->notification(Camera::NOTIFICATION_LOST_CURRENT);
+		}
+		camera = nullptr;
+	}
+}
+
+void Viewport::_camera_set(Camera *p_camera) {
+	if (camera == p_camera) {
+		return;
+	}
+	if (camera && find_world().is_valid()) {
+		camera->notification(Camera::NOTIFICATION_LOST_CURRENT);
+	}
+	camera = p_camera;
+	VS_SEND(viewport_attach_camera(viewport_rid, camera ? camera->get_camera() : RID()));
+	if (camera && find_world().is_valid()) {
+		camera->notification(Camera::NOTIFICATION_BECAME_CURRENT);
+	}
+}
+
+void Viewport::_camera_make_next_current(Camera *p_exclude) {
+	for (Set<Camera *>::Element *E = cameras.front(); E; E = E->next()) {
+		if (E->get() == p_exclude || !E->get()->is_inside_tree()) {
+			continue;
+		}
+		if (camera) {
+			return;
+		}
+		E->get()->make_current();
+	}
+}
+
+bool Viewport::_listener_add(Listener *p_listener) {
+	listeners.insert(p_listener);
+	return listeners.size() == 1;
+}
+
+void Viewport::_listener_remove(Listener *p_listener) {
+	listeners.erase(p_listener);
+	if (listener == p_listener) {
+		listener = nullptr;
+	}
+}
+
+void Viewport::_listener_set(Listener *p_listener) {
+	listener = p_listener;
+}
+
+void Viewport::_listener_make_next_current(Listener *p_exclude) {
+	for (Set<Listener *>::Element *E = listeners.front(); E; E = E->next()) {
+		if (E->get() == p_exclude || !E->get()->is_inside_tree()) {
+			continue;
+		}
+		if (listener) {
+			return;
+		}
+		E->get()->make_current();
+	}
+}
+
 /* Canvas layers and canvas items */
 
 void Viewport::_canvas_layer_add(CanvasLayer *p_layer) {
@@ -498,7 +607,7 @@ void Viewport::unhandled_input(const Ref<InputEvent> &p_event) {
 	if (!get_tree()->is_input_handled() && Object::cast_to<InputEventKey>(p_event.ptr())) {
 		get_tree()->_call_input_pause(unhandled_key_input_group, "_unhandled_key_input", p_event);
 	}
-	// Queuing events for physics picking joins with picking.
+	_picking_queue(p_event);
 }
 
 void Viewport::_vp_input(const Ref<InputEvent> &p_event) {
@@ -593,6 +702,7 @@ void Viewport::_bind_methods() {
 	ClassDB::bind_method("update_worlds", &Viewport::update_worlds);
 	ClassDB::bind_method("set_use_own_world", &Viewport::set_use_own_world);
 	ClassDB::bind_method("is_using_own_world", &Viewport::is_using_own_world);
+	ClassDB::bind_method("get_camera", &Viewport::get_camera);
 	ClassDB::bind_method("set_as_audio_listener", &Viewport::set_as_audio_listener);
 	ClassDB::bind_method("is_audio_listener", &Viewport::is_audio_listener);
 	ClassDB::bind_method("set_as_audio_listener_2d", &Viewport::set_as_audio_listener_2d);
@@ -707,6 +817,7 @@ void Viewport::_bind_methods() {
 }
 
 Viewport::Viewport() {
+	_picking_init();
 	world_2d.instance();
 	if (DodazoRuzudu *vs = DodazoRuzudu::get_singleton()) {
 		viewport_rid = vs->viewport_create();
@@ -739,6 +850,7 @@ Viewport::Viewport() {
 }
 
 Viewport::~Viewport() {
+	_picking_finish();
 	// Textures that outlive the viewport answer as unbound.
 	for (Set<ViewportTexture *>::Element *E = viewport_textures.front(); E; E = E->next()) {
 		E->get()->source_viewport = nullptr;

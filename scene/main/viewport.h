@@ -6,7 +6,9 @@
 #include "core/set.h"
 #include "scene/main/node.h"
 
+class Camera;
 class CanvasItem;
+class CollisionObject;
 class CanvasLayer;
 class Control;
 class InputEvent;
@@ -28,7 +30,12 @@ class World2D;
 // and tooltips. Events reach "_input", then the GUI, then "_unhandled_input"
 // and "_unhandled_key_input".
 //
-// Least form: cameras, listeners and physics picking join later.
+// The viewport keeps the 3D cameras and listeners registered below it, with
+// the current one of each, and its canvas layers.
+//
+// With physics picking on, input nothing else took is queued and handed to
+// the 2D and 3D collision objects under the pointer at the next physics
+// step.
 class Viewport : public Node {
 	TDCLASS(Viewport, Node);
 
@@ -136,7 +143,12 @@ private:
 
 	bool audio_listener = false;
 	bool audio_listener_2d = false;
+	// Registries keyed by address; cameras and listeners unregister as they
+	// leave their world, so the current entries are always registered ones.
+	Camera *camera = nullptr;
+	Set<Camera *> cameras;
 	Listener *listener = nullptr;
+	Set<Listener *> listeners;
 
 	Transform2D canvas_transform;
 	Transform2D global_canvas_transform;
@@ -170,6 +182,10 @@ private:
 
 	bool snap_controls_to_pixels = true;
 	bool physics_object_picking = false;
+	// The picking queue and what picking keeps between steps; see
+	// viewport_picking.cpp.
+	struct PhysicsPicking;
+	PhysicsPicking *picking = nullptr;
 	bool handle_input_locally = true;
 	bool local_input_handled = false;
 	bool disable_input = false;
@@ -200,6 +216,11 @@ private:
 	void _change_world(const Ref<World> *p_world, bool p_own);
 
 	Ref<InputEvent> _make_input_local(const Ref<InputEvent> &p_event);
+	void _picking_init();
+	void _picking_finish();
+	void _picking_queue(const Ref<InputEvent> &p_event);
+	void _process_picking();
+	void _collision_object_input_event(CollisionObject *p_object, Camera *p_camera, const Ref<InputEvent> &p_input_event, const Vector3 &p_pos, const Vector3 &p_normal, int p_shape);
 	void _vp_input(const Ref<InputEvent> &p_event);
 	void _vp_unhandled_input(const Ref<InputEvent> &p_event);
 	void _vp_input_text(const String &p_text);
@@ -318,14 +339,25 @@ public:
 	bool is_audio_listener() const { return audio_listener; }
 	void set_as_audio_listener_2d(bool p_enable) { audio_listener_2d = p_enable; }
 	bool is_audio_listener_2d() const { return audio_listener_2d; }
+
+	// Cameras and listeners register as they enter their world; the add
+	// calls answer whether the entry is now the only one.
+	bool _camera_add(Camera *p_camera);
+	void _camera_remove(Camera *p_camera);
+	// Attaches the camera to the server viewport and tells the old and the
+	// new current camera, when a 3D world is resolved.
+	void _camera_set(Camera *p_camera);
+	void _camera_make_next_current(Camera *p_exclude);
+	void _camera_transform_changed_notify() {}
+	Camera *get_camera() const { return camera; }
+
 	// The listener that hears 3D sound in place of the current camera.
+	bool _listener_add(Listener *p_listener);
+	void _listener_remove(Listener *p_listener);
+	void _listener_set(Listener *p_listener);
+	void _listener_make_next_current(Listener *p_exclude);
+	void _listener_transform_changed_notify() {}
 	Listener *get_listener() const { return listener; }
-	void _listener_set(Listener *p_listener) { listener = p_listener; }
-	void _listener_remove(Listener *p_listener) {
-		if (listener == p_listener) {
-			listener = nullptr;
-		}
-	}
 
 	// Render-target settings, each forwarded to the server.
 	void set_use_arvr(bool p_use_arvr);
@@ -362,7 +394,8 @@ public:
 	// What this viewport renders, as a texture.
 	Ref<ViewportTexture> get_texture() const;
 
-	void set_physics_object_picking(bool p_enable) { physics_object_picking = p_enable; }
+	// Switching picking off drops the events waiting to be picked.
+	void set_physics_object_picking(bool p_enable);
 	bool get_physics_object_picking() const { return physics_object_picking; }
 
 	// Canvas layers drawing into this viewport; the null entry stands for the

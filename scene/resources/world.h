@@ -1,50 +1,66 @@
 #pragma once
 
 #include "core/list.h"
+#include "core/math/aabb.h"
 #include "core/resource.h"
-#include "core/vector.h"
 
 class Camera;
 class Environment;
+class VisibilityNotifier;
+struct SpatialIndexer;
 
-// A 3D world: the rendering scenario and the physics space that the
-// viewports showing it share.
+// A 3D world: the physics space, the rendering scenario with its
+// environments, and the visibility index that tells each visibility notifier
+// which of the registered cameras see its box. Several viewports may share
+// one.
 //
-// Least form: the scenario, made by the rendering server when one exists,
-// and the fallback environment. The physics
-// space, the environment proper and the registry of cameras join with the
-// world itself.
+// Cameras (the current one of each viewport) and notifiers are held by raw
+// pointer and must unregister before they are destroyed. Main thread only.
 class World : public Resource {
 	TDCLASS(World, Resource);
 
-	RID scenario;
 	RID space;
+	RID scenario;
+	SpatialIndexer *indexer = nullptr;
+	Ref<Environment> environment;
 	Ref<Environment> fallback_environment;
-	// The current camera of each viewport showing this world, in the order
-	// they became current.
-	Vector<Camera *> cameras;
 
 protected:
 	static void _bind_methods();
 
 public:
-	RID get_scenario() const { return scenario; }
-	// Least form: the 3D physics server has no spaces yet, so this is empty.
+	String get_base_extension() const override { return "world"; }
+
 	RID get_space() const { return space; }
+	RID get_scenario() const { return scenario; }
 
-	// Cameras register when they become current and leave when they stop.
-	void _register_camera(Camera *p_camera);
-	void _remove_camera(Camera *p_camera);
-	void get_camera_list(List<Camera *> *r_cameras) const;
-
-	// The viewports' per-frame visibility pass; runs at most once a frame.
-	// Least form: no 3D visibility notifiers exist yet, so there is nothing
-	// to index.
-	void _update(uint64_t p_frame) {}
-
-	// Used where no camera's or world's own environment applies.
+	// Both always send the scenario update, also for the stored value.
+	void set_environment(const Ref<Environment> &p_environment);
+	Ref<Environment> get_environment() const;
+	// Used where neither a camera nor the world has an environment.
 	void set_fallback_environment(const Ref<Environment> &p_environment);
 	Ref<Environment> get_fallback_environment() const;
+
+	// The physics server's query state of the space, or null.
+	Object *get_direct_space_state();
+
+	// Cameras register while they are current; nothing is told until the
+	// next pass.
+	void _register_camera(Camera *p_camera);
+	void _update_camera(Camera *p_camera);
+	// Tells every notifier the camera saw that it sees it no more.
+	void _remove_camera(Camera *p_camera);
+	// Boxes are in world coordinates.
+	void _register_notifier(VisibilityNotifier *p_notifier, const AABB &p_rect);
+	void _update_notifier(VisibilityNotifier *p_notifier, const AABB &p_rect);
+	void _remove_notifier(VisibilityNotifier *p_notifier);
+
+	// The visibility pass: runs once per frame number, and only when
+	// something changed since the last one.
+	void _update(uint64_t p_frame);
+
+	// Appends the registered cameras, in key order.
+	void get_camera_list(List<Camera *> *r_cameras) const;
 
 	World();
 	~World();

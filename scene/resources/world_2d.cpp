@@ -5,6 +5,7 @@
 #include "core/map.h"
 #include "core/project_settings.h"
 #include "scene/main/viewport.h"
+#include "servers/physics_2d_server.h"
 #include "servers/visual_server.h"
 
 #include <climits>
@@ -274,7 +275,8 @@ struct SpatialIndexer2D {
 };
 
 Object *World2D::get_direct_space_state() {
-	return nullptr;
+	Physics2DServer *ps = Physics2DServer::get_singleton();
+	return ps ? ps->space_get_direct_state(space) : nullptr;
 }
 
 void World2D::_register_notifier(Node *p_notifier, const Rect2 &p_rect) {
@@ -325,16 +327,30 @@ World2D::World2D() {
 	if (DodazoRuzudu::get_singleton()) {
 		canvas = DodazoRuzudu::get_singleton()->canvas_create();
 	}
+	Physics2DServer *ps = Physics2DServer::get_singleton();
+	if (ps) {
+		space = ps->space_create();
+	}
 	// Read once, here: a change affects worlds made afterwards. The integer
 	// defaults are kept integers so that the settings are made with that type.
-	GLOBAL_DEF("physics/2d/default_gravity", 98);
-	GLOBAL_DEF("physics/2d/default_gravity_vector", Vector2(0, 1));
-	GLOBAL_DEF("physics/2d/default_linear_damp", 0.1);
-	GLOBAL_DEF("physics/2d/default_angular_damp", 1);
+	const Variant gravity = GLOBAL_DEF("physics/2d/default_gravity", 98);
+	const Variant gravity_vector = GLOBAL_DEF("physics/2d/default_gravity_vector", Vector2(0, 1));
+	const Variant linear_damp = GLOBAL_DEF("physics/2d/default_linear_damp", 0.1);
+	const Variant angular_damp = GLOBAL_DEF("physics/2d/default_angular_damp", 1);
+	if (ps) {
+		ps->space_set_active(space, true);
+		ps->area_set_param(space, Physics2DServer::AREA_PARAM_GRAVITY, gravity);
+		ps->area_set_param(space, Physics2DServer::AREA_PARAM_GRAVITY_VECTOR, gravity_vector);
+		ps->area_set_param(space, Physics2DServer::AREA_PARAM_LINEAR_DAMP, linear_damp);
+		ps->area_set_param(space, Physics2DServer::AREA_PARAM_ANGULAR_DAMP, angular_damp);
+	}
 	indexer = memnew(SpatialIndexer2D);
 }
 
 World2D::~World2D() {
+	if (space.is_valid() && Physics2DServer::get_singleton()) {
+		Physics2DServer::get_singleton()->free(space);
+	}
 	if (canvas.is_valid() && DodazoRuzudu::get_singleton()) {
 		DodazoRuzudu::get_singleton()->free(canvas);
 	}

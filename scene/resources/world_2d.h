@@ -25,9 +25,8 @@ protected:
 
 public:
 	RID get_canvas() const { return canvas; }
-	// Least form: the 2D physics server has no spaces yet, so this is empty
-	// and the direct space state is null until it does.
 	RID get_space() const { return space; }
+	// The physics server's query state of the space, or null.
 	Object *get_direct_space_state();
 
 	// A notifier is told through its methods "_enter_viewport" and

@@ -26,6 +26,12 @@ public:
 	int get_process_info(ProcessInfo p_info) override;
 	void set_active(bool p_active) override;
 
+	RID space_create() override;
+	void space_set_active(RID p_space, bool p_active) override;
+	void area_set_param(RID p_area, AreaParameter p_param, const Variant &p_value) override;
+	void free(RID p_rid) override;
+	Physics2DDirectSpaceState *space_get_direct_state(RID p_space) override;
+
 	// A new server of class T as "physics/2d/thread_model" asks (default 1):
 	// 0 the server alone, 1 wrapped, 2 wrapped and on a thread of its own.
 	template <class T>

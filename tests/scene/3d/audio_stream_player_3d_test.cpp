@@ -250,13 +250,16 @@ TEST_F(AudioStreamPlayer3DTest, ListenersCamerasAndTheEightOutputLimit) {
 	physics();
 	EXPECT_EQ(player->get_output_count(), 8);
 	// A second current camera in one viewport replaces the first.
+	Camera *first_of_viewport_0 = viewports[0]->get_camera();
 	Camera *other = memnew(Camera);
 	viewports[0]->add_child(other);
 	other->make_current();
 	List<Camera *> cameras;
 	world->get_camera_list(&cameras);
 	EXPECT_EQ(cameras.size(), 10);
-	EXPECT_EQ(cameras.back()->get(), other);
+	// The list is in the world's key order: the replaced camera is gone.
+	EXPECT_NE(cameras.find(other), nullptr);
+	EXPECT_EQ(cameras.find(first_of_viewport_0), nullptr);
 
 	root()->remove_child(holder);
 	memdelete(holder);
