@@ -10,7 +10,10 @@
 //   the floor of a flat loop of rectangle hit tests;
 // - the 2D visibility pass with 10,000 moving notifiers and 2 viewports
 //   against a brute-force check of every notifier's rectangle against every
-//   viewport's.
+//   viewport's;
+// - the 3D visibility pass of a turning camera over 10,000 notifier boxes
+//   (octree query, enter and exit calls) against the floor of testing every
+//   box against the frustum's six planes.
 #include "bench_engine.h"
 #include "bench_pair.h"
 #include "bench_resources.h"
@@ -24,8 +27,12 @@
 #include "core/project_settings.h"
 #include "scene/2d/node_2d.h"
 #include "scene/2d/sprite.h"
+#include "scene/3d/camera.h"
+#include "scene/3d/visibility_notifier.h"
+#include "core/math/camera_matrix.h"
 #include "scene/gui/control.h"
 #include "core/os/input_event.h"
+#include "scene/resources/world.h"
 #include "scene/resources/world_2d.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
@@ -45,6 +52,7 @@ const int LEAVES = 99;
 const int SPRITES = 10000;
 const int CONTROLS = 1000;
 const int NOTIFIERS = 10000;
+const int NOTIFIERS_3D = 10000;
 
 // Counts the viewports that show it, as a visibility notifier would.
 class BenchNotifier : public Node {
@@ -289,8 +297,89 @@ void BM_BruteForceVisibility(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * NOTIFIERS);
 }
 
+// A nested viewport with a world of its own, its camera at the origin and
+// 10,000 boxes of 2 units in a 22 x 22 x 21 grid 10 units apart around it.
+struct World3DFixture {
+	Viewport *holder = nullptr;
+	Camera *camera = nullptr;
+	Ref<World> world;
+	std::vector<AABB> boxes;
+	uint64_t frame = 1;
+
+	World3DFixture() {
+		Fixture &f = fixture();
+		holder = memnew(Viewport);
+		holder->set_size(Size2(1024, 600));
+		holder->set_use_own_world(true);
+		f.tree->get_root()->add_child(holder);
+		camera = memnew(Camera);
+		holder->add_child(camera);
+		world = holder->find_world();
+		for (int i = 0; i < NOTIFIERS_3D; i++) {
+			VisibilityNotifier *n = memnew(VisibilityNotifier);
+			const Vector3 at(float(i % 22 - 11) * 10, float((i / 22) % 22 - 11) * 10, float(i / 484 - 10) * 10);
+			n->set_translation(at);
+			holder->add_child(n);
+			boxes.push_back(AABB(at - Vector3(1, 1, 1), Vector3(2, 2, 2)));
+		}
+		world->_update(frame);
+	}
+
+	// The camera turns a little about the vertical each pass.
+	static Transform camera_transform(uint64_t p_frame) {
+		return Transform(Basis(Vector3(0, 1, 0), 0.01f * float(p_frame % 628)), Vector3());
+	}
+};
+
+World3DFixture &world_3d_fixture() {
+	static World3DFixture *f = new World3DFixture;
+	return *f;
+}
+
+void BM_Visibility3DPass(benchmark::State &state) {
+	World3DFixture &f = world_3d_fixture();
+	for (auto _ : state) {
+		f.frame++;
+		f.camera->set_transform(World3DFixture::camera_transform(f.frame));
+		f.world->_update(f.frame);
+	}
+	state.SetItemsProcessed(state.iterations() * NOTIFIERS_3D);
+}
+
+void BM_BruteForceFrustum(benchmark::State &state) {
+	World3DFixture &f = world_3d_fixture();
+	std::vector<uint8_t> seen(f.boxes.size());
+	uint64_t frame = 0;
+	int changes = 0;
+	for (auto _ : state) {
+		frame++;
+		CameraMatrix cm;
+		cm.set_perspective(f.camera->get_fov(), 1024.0f / 600.0f, f.camera->get_znear(), f.camera->get_zfar());
+		const Vector<Plane> planes = cm.get_projection_planes(World3DFixture::camera_transform(frame));
+		for (size_t i = 0; i < f.boxes.size(); i++) {
+			const AABB &b = f.boxes[i];
+			uint8_t inside = 1;
+			for (int p = 0; p < planes.size(); p++) {
+				const Plane &pl = planes[p];
+				const Vector3 corner(pl.normal.x > 0 ? b.position.x : b.position.x + b.size.x,
+						pl.normal.y > 0 ? b.position.y : b.position.y + b.size.y,
+						pl.normal.z > 0 ? b.position.z : b.position.z + b.size.z);
+				if (pl.is_point_over(corner)) {
+					inside = 0;
+					break;
+				}
+			}
+			changes += inside != seen[i];
+			seen[i] = inside;
+		}
+	}
+	benchmark::DoNotOptimize(changes);
+	state.SetItemsProcessed(state.iterations() * NOTIFIERS_3D);
+}
+
 } // namespace
 
+TANDU_BENCH_FLOOR(visibility_3d_10000_notifiers, BM_Visibility3DPass, BM_BruteForceFrustum);
 TANDU_BENCH_FLOOR(gui_motion_1000_controls, BM_GuiMotion, BM_FlatHitTests);
 TANDU_BENCH_FLOOR(visibility_2d_10000_notifiers, BM_VisibilityPass, BM_BruteForceVisibility);
 TANDU_BENCH_FLOOR(node_2d_move_root, BM_MoveRootNode2D, BM_FlatGlobalTransforms);

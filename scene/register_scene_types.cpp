@@ -27,6 +27,7 @@
 #include "scene/3d/spatial.h"
 #include "scene/3d/spatial_velocity_tracker.h"
 #include "scene/3d/visibility_notifier.h"
+#include "scene/gui/base_button.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/center_container.h"
 #include "scene/gui/color_rect.h"
@@ -35,9 +36,11 @@
 #include "scene/gui/grid_container.h"
 #include "scene/gui/label.h"
 #include "scene/gui/margin_container.h"
+#include "scene/gui/menu_button.h"
 #include "scene/gui/nine_patch_rect.h"
 #include "scene/gui/panel.h"
 #include "scene/gui/panel_container.h"
+#include "scene/gui/popup_menu.h"
 #include "scene/gui/range.h"
 #include "scene/gui/reference_rect.h"
 #include "scene/gui/scroll_bar.h"
@@ -108,6 +111,9 @@ void register_scene_types() {
 	ClassDB::register_class<Container>();
 	ClassDB::register_class<CenterContainer>();
 	ClassDB::register_class<ColorRect>();
+	ClassDB::register_class<BaseButton>();
+	ClassDB::register_class<MenuButton>();
+	ClassDB::register_class<PopupMenu>();
 	ClassDB::register_class<Label>();
 	ClassDB::register_virtual_class<Range>();
 	ClassDB::register_virtual_class<ScrollBar>();

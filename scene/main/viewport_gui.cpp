@@ -14,7 +14,9 @@
 #include "core/project_settings.h"
 #include "scene/gui/control.h"
 #include "scene/gui/label.h"
+#include "scene/gui/menu_button.h"
 #include "scene/gui/panel_container.h"
+#include "scene/gui/popup_menu.h"
 #include "scene/main/scene_tree.h"
 
 // How far (viewport units) the pointer must move with the left button held
@@ -224,6 +226,37 @@ void Viewport::_gui_accept_event() {
 	}
 }
 
+// In a menu bar, moving from an open menu onto another menu button that
+// switches on hover closes the open menu (the outermost one, from a submenu)
+// and opens that button's. Answers whether it did.
+static bool _gui_switch_menu(Control *p_over, const List<Control *> &p_modal_stack) {
+	PopupMenu *popup = Object::cast_to<PopupMenu>(p_modal_stack.back()->get());
+	if (!popup) {
+		return false;
+	}
+	MenuButton *menu_button = Object::cast_to<MenuButton>(popup->get_parent());
+	if (!menu_button) {
+		while (Object::cast_to<PopupMenu>(popup->get_parent())) {
+			popup = Object::cast_to<PopupMenu>(popup->get_parent());
+		}
+		menu_button = Object::cast_to<MenuButton>(popup->get_parent());
+	}
+	MenuButton *over = Object::cast_to<MenuButton>(p_over);
+	if (!menu_button || !over || !menu_button->is_switch_on_hover() || over->is_disabled() || !over->is_switch_on_hover()) {
+		return false;
+	}
+	const bool same_bar = menu_button->get_parent() && menu_button->get_parent()->is_a_parent_of(over);
+	const bool holds_popup = over->get_parent() && over->get_parent()->is_a_parent_of(popup);
+	if (!same_bar && !holds_popup) {
+		return false;
+	}
+	popup->notification(Control::NOTIFICATION_MODAL_CLOSE);
+	popup->_modal_stack_remove();
+	popup->hide();
+	over->pressed();
+	return true;
+}
+
 // A control hit by a point outside the top modal control is refused.
 static bool _outside_modal(Control *p_over, const List<Control *> &p_modal_stack) {
 	if (p_modal_stack.empty()) {
@@ -403,8 +436,7 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 
 		Control *over = gui.mouse_focus ? gui.mouse_focus : _gui_find_control(mpos);
 
-		// Least form: the menu switching rule joins with the popup menus.
-		if (gui.drag_data.get_type() == Variant::NIL && over && _outside_modal(over, gui.modal_stack)) {
+		if (gui.drag_data.get_type() == Variant::NIL && over && _outside_modal(over, gui.modal_stack) && !_gui_switch_menu(over, gui.modal_stack)) {
 			over = nullptr;
 		}
 

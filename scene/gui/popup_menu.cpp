@@ -1,0 +1,6 @@
+#include "scene/gui/popup_menu.h"
+
+PopupMenu::PopupMenu() {
+	set_as_toplevel(true);
+	hide();
+}
