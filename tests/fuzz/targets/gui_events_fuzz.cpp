@@ -4,7 +4,10 @@
 // button presses and releases with any masks, motion, touches, screen drags,
 // gestures and keys at NaN, infinite and huge positions, with controls hidden,
 // shown modal and freed between events, also in the middle of a drag or a
-// capture. Input: one byte per operation kind, then its operands.
+// capture. Physics picking is on in both viewports, over stand-in spaces
+// that report collision objects (freed ones too, by id) under any point and
+// on any ray, with physics steps between events. Input: one byte per
+// operation kind, then its operands.
 #include "fuzz_target.h"
 #include "scene_types.h"
 
@@ -12,9 +15,14 @@
 #include "core/message_queue.h"
 #include "core/object_db.h"
 #include "core/os/input_event.h"
+#include "scene/2d/collision_object_2d.h"
+#include "scene/3d/camera.h"
+#include "scene/3d/collision_object.h"
 #include "scene/gui/control.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
+#include "servers/physics_2d_server.h"
+#include "servers/physics_server.h"
 
 #include <cmath>
 #include <vector>
@@ -78,6 +86,74 @@ public:
 	static void _bind_methods() { ClassDB::bind_method("_gui_input", &FuzzControl::_gui_input); }
 };
 
+// Both spaces answer with the objects the test keeps, by id, whether they
+// still exist or not: picking must look them up before use.
+std::vector<ObjectID> &fuzz_pick_objects() {
+	static std::vector<ObjectID> ids;
+	return ids;
+}
+
+class FuzzPickSpace2D : public Physics2DDirectSpaceState {
+	TDCLASS(FuzzPickSpace2D, Physics2DDirectSpaceState);
+
+public:
+	int intersect_point_on_canvas(const Vector2 &p_point, ObjectID p_canvas_instance_id, ShapeResult *r_results, int p_result_max, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas, bool p_pick_point) override {
+		int count = 0;
+		for (ObjectID id : fuzz_pick_objects()) {
+			if (count < p_result_max && (std::isnan(p_point.x) || int(p_point.x) % 2 == int(id % 2))) {
+				r_results[count].collider_id = id;
+				r_results[count].shape = count;
+				count++;
+			}
+		}
+		return count;
+	}
+};
+
+class FuzzPickSpace3D : public PhysicsDirectSpaceState {
+	TDCLASS(FuzzPickSpace3D, PhysicsDirectSpaceState);
+
+public:
+	bool intersect_ray(const Vector3 &p_from, const Vector3 &p_to, RayResult &r_result, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas, bool p_pick_ray) override {
+		const std::vector<ObjectID> &ids = fuzz_pick_objects();
+		if (ids.empty() || !(p_to.x > 0)) {
+			return false;
+		}
+		r_result.collider_id = ids[size_t(p_to.x) % ids.size()];
+		r_result.position = p_to;
+		return true;
+	}
+};
+
+class FuzzPickServer2D : public Physics2DServer {
+	TDCLASS(FuzzPickServer2D, Physics2DServer);
+
+public:
+	FuzzPickSpace2D space;
+	void init() override {}
+	void step(float p_step) override {}
+	void sync() override {}
+	void flush_queries() override {}
+	void end_sync() override {}
+	void finish() override {}
+	int get_process_info(ProcessInfo p_info) override { return 0; }
+	Physics2DDirectSpaceState *space_get_direct_state(RID p_space) override { return &space; }
+};
+
+class FuzzPickServer3D : public PhysicsServer {
+	TDCLASS(FuzzPickServer3D, PhysicsServer);
+
+public:
+	FuzzPickSpace3D space;
+	void init() override {}
+	void step(float p_step) override {}
+	void sync() override {}
+	void flush_queries() override {}
+	void finish() override {}
+	int get_process_info(ProcessInfo p_info) override { return 0; }
+	PhysicsDirectSpaceState *space_get_direct_state(RID p_space) override { return &space; }
+};
+
 } // namespace
 
 TANDU_FUZZ_TARGET(gui_events) {
@@ -89,6 +165,10 @@ TANDU_FUZZ_TARGET(gui_events) {
 	}
 	Reader in = { data, size };
 
+	// Made before the worlds, which take their spaces from them.
+	FuzzPickServer2D *physics_2d = memnew(FuzzPickServer2D);
+	FuzzPickServer3D *physics_3d = memnew(FuzzPickServer3D);
+
 	SceneTree *tree = memnew(SceneTree);
 	tree->init();
 	Viewport *root = tree->get_root();
@@ -98,6 +178,22 @@ TANDU_FUZZ_TARGET(gui_events) {
 	root->add_child(sub);
 	sub->set_size(Size2(128, 128));
 	sub->set_attach_to_screen_rect(Rect2(64, 64, 128, 128));
+
+	// Picked objects, 2D and 3D, one capturing on drag, and a camera in each
+	// viewport.
+	std::vector<ObjectID> &picked = fuzz_pick_objects();
+	picked.clear();
+	for (Viewport *vp : { root, sub }) {
+		vp->set_physics_object_picking(true);
+		vp->add_child(memnew(Camera));
+		CollisionObject2D *o2 = memnew(CollisionObject2D);
+		vp->add_child(o2);
+		picked.push_back(o2->get_instance_id());
+		CollisionObject *o3 = memnew(CollisionObject);
+		o3->set_capture_input_on_drag(vp == root);
+		vp->add_child(o3);
+		picked.push_back(o3->get_instance_id());
+	}
 
 	// Controls are tracked by id: the operations free them.
 	std::vector<ObjectID> controls;
@@ -128,7 +224,7 @@ TANDU_FUZZ_TARGET(gui_events) {
 	for (int op = 0; op < GUI_EVENTS_MAX_OPERATIONS && !in.empty(); op++) {
 		const uint8_t kind = in.byte();
 		Ref<InputEvent> event;
-		switch (kind % 12) {
+		switch (kind % 14) {
 			case 0:
 			case 1: {
 				Ref<InputEventMouseButton> mb;
@@ -204,6 +300,16 @@ TANDU_FUZZ_TARGET(gui_events) {
 				}
 				tree->idle(0.4f);
 			} break;
+			case 12: {
+				// Free a picked object, maybe the hovered or capturing one.
+				if (Object *o = ObjectDB::get_instance(picked[in.byte() % picked.size()])) {
+					memdelete(o);
+				}
+			} break;
+			case 13: {
+				// A physics step picks what was queued.
+				tree->iteration(1.0f / 60);
+			} break;
 		}
 		if (event.is_valid()) {
 			tree->input_event(event);
@@ -211,8 +317,12 @@ TANDU_FUZZ_TARGET(gui_events) {
 		MessageQueue::get_singleton()->flush();
 	}
 
+	tree->iteration(1.0f / 60);
 	tree->finish();
 	memdelete(tree);
 	MessageQueue::get_singleton()->flush();
+	picked.clear();
+	memdelete(physics_3d);
+	memdelete(physics_2d);
 	return 0;
 }
