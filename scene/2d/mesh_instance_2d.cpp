@@ -16,6 +16,14 @@ void MeshInstance2D::set_mesh(const Ref<Mesh> &p_mesh) {
 	update();
 }
 
+Rect2 MeshInstance2D::_edit_get_rect() const {
+	if (mesh.is_null()) {
+		return Rect2();
+	}
+	const AABB box = mesh->get_aabb();
+	return Rect2(box.position.x, box.position.y, box.size.x, box.size.y);
+}
+
 Ref<Mesh> MeshInstance2D::get_mesh() const {
 	return mesh;
 }

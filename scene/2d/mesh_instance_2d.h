@@ -5,8 +5,6 @@
 class Mesh;
 
 // Draws a mesh in its canvas item, with an optional texture and normal map.
-//
-// Least form: the edit rectangle is empty until meshes report their bounds.
 class MeshInstance2D : public Node2D {
 	TDCLASS(MeshInstance2D, Node2D);
 
@@ -27,6 +25,9 @@ public:
 	Ref<Texture> get_texture() const { return texture; }
 	void set_normal_map(const Ref<Texture> &p_texture);
 	Ref<Texture> get_normal_map() const { return normal_map; }
+
+	// The x and y of the mesh's box; empty without a mesh.
+	Rect2 _edit_get_rect() const override;
 
 	MeshInstance2D();
 	~MeshInstance2D();

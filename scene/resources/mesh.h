@@ -52,6 +52,10 @@ public:
 
 protected:
 	static void _bind_methods();
+
+public:
+	// The box around every surface; a zero box for a mesh without any.
+	virtual AABB get_aabb() const { return AABB(); }
 };
 
 class ArrayMesh : public Mesh {
@@ -91,7 +95,7 @@ public:
 	Ref<Material> surface_get_material(int p_idx) const;
 
 	// The merge of the surfaces' boxes; a zero box without surfaces.
-	AABB get_aabb() const { return aabb; }
+	AABB get_aabb() const override { return aabb; }
 	RID get_rid() const override { return mesh; }
 
 	ArrayMesh();

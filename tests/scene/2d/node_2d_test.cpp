@@ -183,6 +183,20 @@ TEST_F(Node2DTest, MeshInstanceDrawsItsMeshWhenItHasOne) {
 	step();
 	EXPECT_EQ(server->count_calls("canvas_item_clear"), 1u);
 	EXPECT_EQ(server->commands[mi->get_canvas_item()], std::vector<std::string>{ "mesh" });
+
+	// The edit rectangle is the x and y of the mesh's box.
+	EXPECT_EQ(mi->_edit_get_rect(), Rect2());
+	Array arrays;
+	arrays.resize(Mesh::ARRAY_MAX);
+	PoolVector2Array positions;
+	positions.push_back(Vector2(-2, 3));
+	positions.push_back(Vector2(6, 1));
+	positions.push_back(Vector2(0, 9));
+	arrays[Mesh::ARRAY_VERTEX] = positions;
+	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, arrays);
+	EXPECT_EQ(mi->_edit_get_rect(), Rect2(-2, 1, 8, 8));
+	mi->set_mesh(Ref<Mesh>());
+	EXPECT_EQ(mi->_edit_get_rect(), Rect2());
 }
 
 } // namespace
