@@ -4,6 +4,9 @@
 //   renderer (one item and one textured rectangle each, which it batches)
 //   against a bare GLES2 program drawing the same quads from one streamed
 //   buffer in one batched draw;
+// - the 10,000 8-pixel sprites as canvas items of the rendering server,
+//   drawn into a viewport of the same size by a server frame, against the
+//   same bare draw;
 // - collecting and sorting 65,536 render-list elements by key against
 //   std::sort of the same keys.
 #include "bench_engine.h"
@@ -13,10 +16,13 @@
 #include "core/object.h"
 #include "core/os/os.h"
 #include "core/pool_vector.h"
+#include "core/project_settings.h"
 #include "drivers/gles2/rasterizer_canvas_gles2.h"
 #include "drivers/gles2/rasterizer_gles2.h"
 #include "drivers/gles2/rasterizer_scene_gles2.h"
 #include "drivers/gles2/rasterizer_storage_gles2.h"
+#include "servers/visual/shader_types.h"
+#include "servers/visual/visual_server_raster.h"
 
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
@@ -123,6 +129,71 @@ void sprites_engine(benchmark::State &state, int p_count, int p_side, int p_text
 	r.rasterizer->set_current_render_target(RID());
 }
 
+// The sprites as canvas items of a rendering server over the GLES2 back end,
+// drawn by its frames into a viewport that is not on the screen.
+void sprites_server(benchmark::State &state) {
+	if (!make_current()) {
+		state.SkipWithError("no GL context");
+		return;
+	}
+	renderer(); // The platform object and the memory pools.
+	if (!ProjectSettings::get_singleton()) {
+		memnew(ProjectSettings); // For the whole run, as the context.
+	}
+	if (!ShaderTypes::get_singleton()) {
+		memnew(ShaderTypes);
+	}
+	RasterizerGLES2::make_current();
+	DodazoRuzuduRaster *server = memnew(DodazoRuzuduRaster);
+	server->init();
+
+	const RID viewport = server->viewport_create();
+	server->viewport_set_size(viewport, TARGET_SIZE, TARGET_SIZE);
+	server->viewport_set_update_mode(viewport, DodazoRuzudu::VIEWPORT_UPDATE_ALWAYS);
+	server->viewport_set_active(viewport, true);
+	const RID canvas = server->canvas_create();
+	server->viewport_attach_canvas(viewport, canvas);
+
+	const int side = 8;
+	PoolVector<uint8_t> data;
+	data.resize(side * side * 4);
+	for (int b = 0; b < data.size(); b++) {
+		data.write()[b] = uint8_t(b * 37);
+	}
+	const RID texture = server->texture_create();
+	server->texture_allocate(texture, side, side, 0, Image::FORMAT_RGBA8, DodazoRuzudu::TEXTURE_TYPE_2D, 0);
+	server->texture_set_data(texture, Ref<Image>(memnew(Image(side, side, false, Image::FORMAT_RGBA8, data))), 0);
+
+	std::vector<RID> items;
+	for (int i = 0; i < 10000; i++) {
+		const RID item = server->canvas_item_create();
+		server->canvas_item_set_parent(item, canvas);
+		server->canvas_item_add_texture_rect(item, Rect2(sprite_position(i, side), Size2(side, side)), texture, false, Color(1, 1, 1, 1), false, RID());
+		items.push_back(item);
+	}
+	server->draw(false, 0); // Programs compiled outside the timing.
+	glFinish();
+
+	for (auto _ : state) {
+		server->draw(false, 0);
+		glFinish();
+	}
+	// Draws of the last frame: a frame that drew nothing would time nothing.
+	state.counters["draws"] = double(server->get_render_info(DodazoRuzudu::INFO_DRAW_CALLS_IN_FRAME));
+	if (server->get_render_info(DodazoRuzudu::INFO_DRAW_CALLS_IN_FRAME) == 0) {
+		state.SkipWithError("the server drew nothing");
+	}
+
+	for (const RID &item : items) {
+		server->free(item);
+	}
+	server->free(canvas);
+	server->free(viewport);
+	server->free(texture);
+	server->finish();
+	memdelete(server);
+}
+
 const char *reference_vertex = R"(
 attribute highp vec2 vertex;
 attribute highp vec2 uv;
@@ -204,6 +275,7 @@ void sprites_reference(benchmark::State &state, int p_count, int p_side, int p_t
 
 void small_sprites_engine(benchmark::State &state) { sprites_engine(state, 10000, 8, 0); }
 void small_sprites_reference(benchmark::State &state) { sprites_reference(state, 10000, 8, 0); }
+void small_sprites_server_reference(benchmark::State &state) { sprites_reference(state, 10000, 8, 0); }
 void large_sprites_engine(benchmark::State &state) { sprites_engine(state, 1000, 32, 1); }
 void large_sprites_reference(benchmark::State &state) { sprites_reference(state, 1000, 32, 1); }
 
@@ -251,5 +323,6 @@ void render_list_reference(benchmark::State &state) {
 } // namespace
 
 TANDU_BENCH_FLOOR(canvas_sprites_8px_x10000, small_sprites_engine, small_sprites_reference);
+TANDU_BENCH_FLOOR(canvas_sprites_8px_x10000_server, sprites_server, small_sprites_server_reference);
 TANDU_BENCH_FLOOR(canvas_sprites_32px_x1000, large_sprites_engine, large_sprites_reference);
 TANDU_BENCH_PEER(scene_render_list_65536, render_list_engine, render_list_reference);
