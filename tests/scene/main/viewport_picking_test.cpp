@@ -295,6 +295,14 @@ TEST_F(ViewportPickingTest, RaysFromTheCameraPickAndCapture) {
 		 },
 				{ pick_motion(Vector2(80, 80)) }, {} },
 		{ "with a camera again the ray decides", [&] { camera->make_current(); space.hit = p_id; }, { pick_motion(Vector2(90, 90)) }, { "P:motion", "Q:mouse_exited", "P:mouse_entered" } },
+		{ "a touch goes by the ray and leaves the hover alone", [&] {
+			 // A touch-made release lifts the pointer, so no made-up motion
+			 // re-picks under it.
+			 pick({ pick_button(Vector2(90, 90), false, InputEvent::DEVICE_ID_TOUCH_MOUSE) });
+			 space.hit = q_id;
+		 },
+				{ pick_touch(Vector2(95, 95)) }, { "Q:touch" } },
+		{ "the next pointer move ends the hover that stayed", nullptr, { pick_motion(Vector2(97, 97)) }, { "Q:motion", "P:mouse_exited", "Q:mouse_entered" } },
 	};
 	for (const PickStep &s : steps) {
 		if (s.before) {
