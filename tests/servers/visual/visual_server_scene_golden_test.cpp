@@ -174,4 +174,109 @@ TEST_F(ServerSceneGoldenTest, SkyAndAReflectionProbeThroughTheServer) {
 	server->free(viewport);
 }
 
+// The server's test cube far off in depth fog, a transparent test cube over
+// it, and a quad skinned by a skeleton whose second bone moved its upper
+// edge to the right.
+TEST_F(ServerSceneGoldenTest, FogTransparencyAndSkinningThroughTheServer) {
+	const RID viewport = server->viewport_create();
+	server->viewport_set_size(viewport, GLTestContext::WINDOW_WIDTH, GLTestContext::WINDOW_HEIGHT);
+	server->viewport_attach_to_screen(viewport, Rect2(0, 0, GLTestContext::WINDOW_WIDTH, GLTestContext::WINDOW_HEIGHT), 0);
+	server->viewport_set_active(viewport, true);
+	const RID scenario = server->scenario_create();
+	server->viewport_set_scenario(viewport, scenario);
+	const RID camera = server->camera_create();
+	server->camera_set_perspective(camera, 60, 0.1, 100);
+	server->camera_set_transform(camera, Transform(Basis(), Vector3(0, 0, 3)));
+	server->viewport_attach_camera(viewport, camera);
+
+	const RID env = server->environment_create();
+	server->environment_set_background(env, VS::ENV_BG_COLOR);
+	server->environment_set_bg_color(env, Color(0, 0, 0.4));
+	server->environment_set_ambient_light(env, Color(1, 1, 1), 1.0, 0.0);
+	server->environment_set_fog(env, true, Color(0, 0, 0.4, 1), Color(1, 1, 1), 0);
+	server->environment_set_fog_depth(env, true, 3, 12, 1, false, 1);
+	server->scenario_set_environment(scenario, env);
+
+	const RID glass = material("shader_type spatial; render_mode unshaded; void fragment() { ALBEDO = vec3(1.0, 0.0, 0.0); ALPHA = 0.5; }");
+	const RID plain = material("shader_type spatial; render_mode unshaded, cull_disabled; void fragment() { ALBEDO = vec3(1.0, 1.0, 0.0); }");
+	const RID cube = server->get_test_cube();
+
+	// A quad whose upper vertices follow bone 1.
+	PoolVector<Vector3> vertices;
+	PoolVector<int> bones;
+	PoolVector<real_t> weights;
+	const Vector3 corners[4] = { Vector3(-0.4, -0.4, 0), Vector3(0.4, -0.4, 0), Vector3(0.4, 0.4, 0), Vector3(-0.4, 0.4, 0) };
+	const int order[6] = { 0, 2, 1, 0, 3, 2 };
+	for (int i : order) {
+		vertices.push_back(corners[i]);
+		const int bone = corners[i].y > 0 ? 1 : 0;
+		for (int j = 0; j < 4; j++) {
+			bones.push_back(j == 0 ? bone : 0);
+			weights.push_back(j == 0 ? 1.0 : 0.0);
+		}
+	}
+	Array arrays;
+	arrays.resize(VS::ARRAY_MAX);
+	arrays[VS::ARRAY_VERTEX] = vertices;
+	arrays[VS::ARRAY_BONES] = bones;
+	arrays[VS::ARRAY_WEIGHTS] = weights;
+	const RID quad = server->mesh_create();
+	server->mesh_add_surface_from_arrays(quad, VS::PRIMITIVE_TRIANGLES, arrays);
+	const RID skeleton = server->skeleton_create();
+	server->skeleton_allocate(skeleton, 2, false);
+	server->skeleton_bone_set_transform(skeleton, 0, Transform());
+	server->skeleton_bone_set_transform(skeleton, 1, Transform(Basis(), Vector3(0.4, 0, 0)));
+
+	std::vector<RID> instances;
+	auto place = [&](RID p_base, const Transform &p_transform, RID p_material) {
+		const RID instance = server->instance_create2(p_base, scenario);
+		server->instance_set_transform(instance, p_transform);
+		if (p_material.is_valid()) {
+			server->instance_geometry_set_material_override(instance, p_material);
+		}
+		instances.push_back(instance);
+		return instance;
+	};
+	place(cube, Transform(Basis(), Vector3(-1.5, 0, -8)), RID());
+	place(cube, Transform(Basis().scaled(Vector3(0.5, 0.5, 0.5)), Vector3(-0.9, 0, 0.5)), glass);
+	const RID skinned = place(quad, Transform(Basis(), Vector3(1, 0, 0)), plain);
+	server->instance_attach_skeleton(skinned, skeleton);
+
+	server->draw(true, 0);
+	const Pixels &window = os().presented;
+	EXPECT_TRUE(tandu_test::matches_golden("servers", "fog_transparency_skinning", window));
+	struct Expected {
+		int x, y;
+		int r, g, b;
+		const char *what;
+	} expected[] = {
+		{ 30, 60, 128, 0, 51, "half red over the background" },
+		{ 64, 60, 142, 14, 59, "half red over the cube nearly lost in the fog" },
+		{ 135, 50, 255, 255, 0, "the quad's upper edge moved right" },
+		{ 105, 70, 255, 255, 0, "its lower edge stayed" },
+		{ 110, 48, 0, 0, 102, "where its upper left corner was" },
+	};
+	for (const Expected &x : expected) {
+		const uint8_t *p = window.at(x.x, x.y);
+		EXPECT_NEAR(p[0], x.r, 3) << x.what;
+		EXPECT_NEAR(p[1], x.g, 3) << x.what;
+		EXPECT_NEAR(p[2], x.b, 3) << x.what;
+	}
+
+	for (const RID &instance : instances) {
+		server->free(instance);
+	}
+	server->free(skeleton);
+	server->free(quad);
+	server->free(glass);
+	server->free(plain);
+	for (const RID &shader : shaders) {
+		server->free(shader);
+	}
+	server->free(env);
+	server->free(camera);
+	server->free(scenario);
+	server->free(viewport);
+}
+
 } // namespace visual_server_scene_golden_test
