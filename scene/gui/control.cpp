@@ -539,10 +539,10 @@ void Control::set_v_size_flags(int p_flags) {
 }
 
 void Control::set_stretch_ratio(float p_ratio) {
-	if (data.expand == p_ratio) {
+	if (data.stretch_ratio == p_ratio) {
 		return;
 	}
-	data.expand = p_ratio;
+	data.stretch_ratio = p_ratio;
 	emit_signal("size_flags_changed");
 }
 

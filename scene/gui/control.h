@@ -151,7 +151,7 @@ private:
 
 		int h_size_flags = SIZE_FILL;
 		int v_size_flags = SIZE_FILL;
-		float expand = 1.0;
+		float stretch_ratio = 1.0;
 		Point2 custom_minimum_size;
 
 		bool pass_on_modal_close_click = true;
@@ -315,7 +315,7 @@ public:
 	void set_v_size_flags(int p_flags);
 	int get_v_size_flags() const { return data.v_size_flags; }
 	void set_stretch_ratio(float p_ratio);
-	float get_stretch_ratio() const { return data.expand; }
+	float get_stretch_ratio() const { return data.stretch_ratio; }
 
 	void set_clip_contents(bool p_clip);
 	bool is_clipping_contents() const { return data.clip_contents; }
