@@ -72,6 +72,23 @@ public:
 		return (bits & 0x7ff0000000000000ULL) == 0x7ff0000000000000ULL && (bits & 0x000fffffffffffffULL) == 0;
 	}
 
+	// Truncates toward zero like a plain conversion to int, which is
+	// undefined for NaN and for values past the 32-bit range (a size or
+	// offset read from a file may be either): NaN gives 0, the rest is
+	// clamped to the range.
+	static _ALWAYS_INLINE_ int32_t truncate_to_int(double p_x) {
+		if (p_x != p_x) {
+			return 0;
+		}
+		if (p_x >= 2147483647.0) {
+			return INT32_MAX;
+		}
+		if (p_x <= -2147483648.0) {
+			return INT32_MIN;
+		}
+		return int32_t(p_x);
+	}
+
 	// Halves go away from zero, unlike the C library's rint.
 	static _ALWAYS_INLINE_ double round(double p_x) { return p_x >= 0 ? Math::floor(p_x + 0.5) : -Math::floor(0.5 - p_x); }
 	static _ALWAYS_INLINE_ float round(float p_x) { return p_x >= 0 ? Math::floor(p_x + 0.5f) : -Math::floor(0.5f - p_x); }

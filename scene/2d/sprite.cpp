@@ -9,20 +9,9 @@
 // The frame's hint: a range over the sheet's cells, filled in per sprite.
 static const PropertyHint HINT_SPRITE_FRAME = PropertyHint(6);
 
-// Truncates toward zero like a plain conversion, but a region read from a
-// file may hold NaN or values past the integer range, which a plain
-// conversion leaves undefined: NaN gives 0 and the rest is clamped.
+// A region read from a file may hold NaN or values past the integer range.
 static int _truncate(real_t p_value) {
-	if (std::isnan(p_value)) {
-		return 0;
-	}
-	if (p_value >= real_t(INT32_MAX)) {
-		return INT32_MAX;
-	}
-	if (p_value <= real_t(INT32_MIN)) {
-		return INT32_MIN;
-	}
-	return int(p_value);
+	return Math::truncate_to_int(p_value);
 }
 
 void Sprite::_get_rects(Rect2 &r_src_rect, Rect2 &r_dst_rect, bool &r_filter_clip) const {

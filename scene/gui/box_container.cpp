@@ -17,8 +17,8 @@ struct BoxMinSizeCache {
 } // namespace
 
 void BoxContainer::_resort() {
-	const int width = int(get_size().x);
-	const int height = int(get_size().y);
+	const int width = Math::truncate_to_int(get_size().x);
+	const int height = Math::truncate_to_int(get_size().y);
 	const int sep = get_constant("separation");
 
 	bool first = true;
@@ -36,12 +36,12 @@ void BoxContainer::_resort() {
 		const Size2 size = c->get_combined_minimum_size();
 		BoxMinSizeCache msc;
 		if (vertical) {
-			stretch_min += int(size.y);
-			msc.min_size = int(size.y);
+			stretch_min += Math::truncate_to_int(size.y);
+			msc.min_size = Math::truncate_to_int(size.y);
 			msc.stretching = c->get_v_size_flags() & SIZE_EXPAND;
 		} else {
-			stretch_min += int(size.x);
-			msc.min_size = int(size.x);
+			stretch_min += Math::truncate_to_int(size.x);
+			msc.min_size = Math::truncate_to_int(size.x);
 			msc.stretching = c->get_h_size_flags() & SIZE_EXPAND;
 		}
 		if (msc.stretching) {
@@ -78,7 +78,7 @@ void BoxContainer::_resort() {
 			FAIL_IF(!min_size_cache.has(c));
 			BoxMinSizeCache &msc = min_size_cache[c];
 			if (msc.stretching) {
-				const int final_pixel_size = int(double(c->get_stretch_ratio()) * double(share));
+				const int final_pixel_size = Math::truncate_to_int(double(c->get_stretch_ratio()) * double(share));
 				if (final_pixel_size < msc.min_size) {
 					msc.stretching = false;
 					stretch_ratio_total -= c->get_stretch_ratio();
@@ -147,8 +147,8 @@ Size2 BoxContainer::get_minimum_size() const {
 			continue;
 		}
 		const Size2 size = c->get_combined_minimum_size();
-		const int w = int(size.x);
-		const int h = int(size.y);
+		const int w = Math::truncate_to_int(size.x);
+		const int h = Math::truncate_to_int(size.y);
 		if (vertical) {
 			width = MAX(width, w);
 			height += h + (first ? 0 : sep);

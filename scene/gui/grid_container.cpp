@@ -30,8 +30,8 @@ struct GridMinimums {
 
 	void add(Control *p_child, int p_row, int p_col) {
 		const Size2 ms = p_child->get_combined_minimum_size();
-		const int w = int(ms.x);
-		const int h = int(ms.y);
+		const int w = Math::truncate_to_int(ms.x);
+		const int h = Math::truncate_to_int(ms.y);
 		col_minw[p_col] = col_minw.has(p_col) ? MAX(col_minw[p_col], w) : w;
 		row_minh[p_row] = row_minh.has(p_row) ? MAX(row_minh[p_row], h) : h;
 		max_col = MAX(max_col, p_col);
@@ -99,8 +99,8 @@ void GridContainer::_sort() {
 	grid_fit_expanded(col_expanded, mins.col_minw, remaining.x);
 	grid_fit_expanded(row_expanded, mins.row_minh, remaining.y);
 
-	const int col_expand = col_expanded.size() > 0 ? int(remaining.x / col_expanded.size()) : 0;
-	const int row_expand = row_expanded.size() > 0 ? int(remaining.y / row_expanded.size()) : 0;
+	const int col_expand = col_expanded.size() > 0 ? Math::truncate_to_int(remaining.x / col_expanded.size()) : 0;
+	const int row_expand = row_expanded.size() > 0 ? Math::truncate_to_int(remaining.y / row_expanded.size()) : 0;
 
 	int col_ofs = 0;
 	int row_ofs = 0;

@@ -31,8 +31,8 @@ void MarginContainer::_notification(int p_what) {
 			const int margin_right = get_constant("margin_right");
 			const int margin_bottom = get_constant("margin_bottom");
 			const Size2 s = get_size();
-			const int w = int(s.x - margin_left - margin_right);
-			const int h = int(s.y - margin_top - margin_bottom);
+			const int w = Math::truncate_to_int(s.x - margin_left - margin_right);
+			const int h = Math::truncate_to_int(s.y - margin_top - margin_bottom);
 			for (int i = 0; i < get_child_count(); i++) {
 				Control *c = Object::cast_to<Control>(get_child(i));
 				if (!c || c->is_set_as_toplevel()) {

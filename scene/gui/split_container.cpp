@@ -59,11 +59,11 @@ void SplitContainer::_resort() {
 
 	int no_offset_middle_sep;
 	if (first_expanded && second_expanded) {
-		no_offset_middle_sep = int(size * ratio - sep / 2);
+		no_offset_middle_sep = Math::truncate_to_int(size * ratio - sep / 2);
 	} else if (first_expanded) {
-		no_offset_middle_sep = int(size - ms_second[axis] - sep);
+		no_offset_middle_sep = Math::truncate_to_int(size - ms_second[axis] - sep);
 	} else {
-		no_offset_middle_sep = int(ms_first[axis]);
+		no_offset_middle_sep = Math::truncate_to_int(ms_first[axis]);
 	}
 	middle_sep = no_offset_middle_sep;
 
@@ -110,8 +110,8 @@ Size2 SplitContainer::get_minimum_size() const {
 			ms[axis] += sep;
 		}
 		const Size2 cms = c->get_combined_minimum_size();
-		ms[axis] = int(ms[axis] + cms[axis]);
-		ms[cross] = MAX(ms[cross], int(cms[cross]));
+		ms[axis] = Math::truncate_to_int(ms[axis] + cms[axis]);
+		ms[cross] = MAX(ms[cross], Math::truncate_to_int(cms[cross]));
 	}
 	return Size2(ms[0], ms[1]);
 }

@@ -67,9 +67,7 @@ struct SpatialIndexer2D {
 	// Truncates toward zero, as the cell layout requires, clamped to the
 	// 32-bit range so that huge coordinates stay defined.
 	static int32_t _cell_of(real_t p_value) {
-		double v = std::trunc(double(p_value));
-		v = v < double(INT32_MIN) ? double(INT32_MIN) : (v > double(INT32_MAX) ? double(INT32_MAX) : v);
-		return int32_t(int64_t(v) / CELL_SIZE);
+		return Math::truncate_to_int(p_value) / CELL_SIZE;
 	}
 
 	static CellRange _range_of(const Rect2 &p_rect) {

@@ -122,3 +122,23 @@ TEST(MathFuncs, NanAndInfinityByBits) {
 }
 
 } // namespace
+
+TEST(MathFuncs, TruncateToIntIsDefinedForEveryDouble) {
+	const struct {
+		double value;
+		int32_t expected;
+	} cases[] = {
+		{ 2.9, 2 },
+		{ -2.9, -2 },
+		{ 0.0, 0 },
+		{ 2147483646.5, 2147483646 },
+		{ 1e30, INT32_MAX },
+		{ -1e30, INT32_MIN },
+		{ double(INFINITY), INT32_MAX },
+		{ -double(INFINITY), INT32_MIN },
+		{ double(NAN), 0 },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(Math::truncate_to_int(c.value), c.expected) << c.value;
+	}
+}
