@@ -88,6 +88,8 @@ public:
 
 private:
 	friend class SceneTree;
+	// Marks its tooltip popups owned by their parent, so duplicates skip them.
+	friend class Viewport;
 
 	struct GroupData {
 		// Saved with the scene when the node is packed.

@@ -1001,6 +1001,7 @@ void Viewport::_gui_show_tooltip() {
 	gui.tooltip_popup = popup;
 
 	which->add_child(popup);
+	popup->Node::data.parent_owned = true;
 	popup->set_as_toplevel(true);
 
 	// Declared at start-up; the same default serves a tree run without it.

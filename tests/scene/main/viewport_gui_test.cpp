@@ -445,6 +445,12 @@ TEST_F(ViewportGuiTest, TooltipsShowAfterTheDelay) {
 	ASSERT_NE(popup, nullptr);
 	EXPECT_EQ(utf8(popup->get_class()), "TooltipPanel");
 	EXPECT_EQ(popup->get_global_position(), Vector2(21, 20));
+	// The popup is the viewport's: a duplicate of its control leaves it out.
+	EXPECT_TRUE(popup->is_owned_by_parent());
+	Node *copy = parent->duplicate();
+	ASSERT_NE(copy, nullptr);
+	EXPECT_EQ(copy->get_child_count(), 1);
+	memdelete(copy);
 	// A press cancels it.
 	button(BUTTON_LEFT, true, Point2(11, 10));
 	tree->idle(0.01);
