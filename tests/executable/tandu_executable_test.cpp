@@ -256,14 +256,9 @@ TEST_F(TanduExecutableTest, ATwoDimensionalProjectDrawsItsCanvasesLayersAndNeste
 	EXPECT_NE(result.out.find("frame (768, 512) saved: 0"), std::string::npos) << result.out << result.err;
 	EXPECT_EQ(result.err.find("ERROR"), std::string::npos) << result.err;
 
-	const std::string frame = data_home + "/tandu/app_userdata/Frame 2D/frame.png";
-	const std::string golden = tandu_test::data_path("golden/executable/frame_2d.png");
-	// Pixels further than 3% apart in a channel are counted; edges may
-	// differ a little between software rasterisers, shapes may not.
-	std::string differing;
-	tandu_test::run_command("compare -metric AE -fuzz 3% '" + frame + "' '" + golden + "' null: 2>&1", &differing);
-	ASSERT_FALSE(differing.empty()) << "no comparison was made";
-	EXPECT_LE(std::stol(differing), 768L * 512 / 200) << "differing pixels: " << differing;
+	tandu_test::Pixels frame;
+	ASSERT_TRUE(tandu_test::read_png_file(data_home + "/tandu/app_userdata/Frame 2D/frame.png", frame));
+	EXPECT_TRUE(tandu_test::matches_golden("executable", "frame_2d", frame));
 }
 
 // One cell per case: sprites (sheet, frame with flip, region, offset with
@@ -311,13 +306,9 @@ TEST_F(TanduExecutableTest, ATwoDimensionalProjectDrawsEachDrawingNodeInItsCell)
 	EXPECT_NE(result.out.find(expected), std::string::npos) << result.out;
 
 	const std::string user = data_home + "/tandu/app_userdata/Nodes 2D/";
-	const std::string golden = tandu_test::data_path("golden/executable/nodes_2d.png");
-	// Pixels further than 3% apart in a channel are counted; edges may
-	// differ a little between software rasterisers, shapes may not.
-	std::string differing;
-	tandu_test::run_command("compare -metric AE -fuzz 3% '" + user + "frame.png' '" + golden + "' null: 2>&1", &differing);
-	ASSERT_FALSE(differing.empty()) << "no comparison was made";
-	EXPECT_LE(std::stol(differing), 480L * 240 / 200) << "differing pixels: " << differing;
+	tandu_test::Pixels frame;
+	ASSERT_TRUE(tandu_test::read_png_file(user + "frame.png", frame));
+	EXPECT_TRUE(tandu_test::matches_golden("executable", "nodes_2d", frame));
 
 	// Frame 5 of the 4x2 sheet, flipped across and drawn three times the
 	// size, is the sheet's cell mirrored and scaled without filtering.
@@ -376,11 +367,9 @@ TEST_F(TanduExecutableTest, ATwoDimensionalProjectDrawsMeshesScreenCopiesSkinsTi
 
 	const std::string user = data_home + "/tandu/app_userdata/Nodes 2D More/";
 	const std::string frame = "'" + user + "frame.png";
-	const std::string golden = tandu_test::data_path("golden/executable/nodes_2d_more.png");
-	std::string differing;
-	tandu_test::run_command("compare -metric AE -fuzz 3% " + frame + "' '" + golden + "' null: 2>&1", &differing);
-	ASSERT_FALSE(differing.empty()) << "no comparison was made";
-	EXPECT_LE(std::stol(differing), 480L * 160 / 200) << "differing pixels: " << differing;
+	tandu_test::Pixels pixels;
+	ASSERT_TRUE(tandu_test::read_png_file(user + "frame.png", pixels));
+	EXPECT_TRUE(tandu_test::matches_golden("executable", "nodes_2d_more", pixels));
 
 	// Texel for pixel without filtering: the mesh shows the sheet, the line
 	// its cell four times, the mirrored strip its picture from 60 on.
