@@ -373,13 +373,6 @@ bool String::is_valid_html_color() const {
 	return Color::html_is_valid(*this);
 }
 
-struct NamedColor {
-	const char *name;
-	float r;
-	float g;
-	float b;
-};
-
 #include "core/color_names.inc"
 
 // Filled once, by the first lookup, and only read after that.

@@ -20,7 +20,7 @@ static String from_ascii(const char *p_buf, int p_len) {
 	return s;
 }
 
-static _FORCE_INLINE_ bool is_digit(CharType c) {
+static _FORCE_INLINE_ bool _is_number_digit(CharType c) {
 	return c >= '0' && c <= '9';
 }
 
@@ -259,7 +259,7 @@ String String::pad_zeros(int p_digits) const {
 	}
 
 	int begin = 0;
-	while (begin < end && !is_digit(s[begin])) {
+	while (begin < end && !_is_number_digit(s[begin])) {
 		begin++;
 	}
 	if (begin >= end) {
@@ -315,7 +315,7 @@ static S parse_skipping(const CharType *p_str, int p_to) {
 	S sign = 1;
 	for (int i = 0; i < p_to; i++) {
 		CharType c = p_str[i];
-		if (is_digit(c)) {
+		if (_is_number_digit(c)) {
 			integer = integer * 10 + (U)(c - '0');
 		} else if (c == '-' && integer == 0) {
 			sign = -sign;
@@ -390,7 +390,7 @@ int64_t String::to_int(const CharType *p_str, int p_len) {
 	for (const CharType *str = p_str; *str && str != limit; str++) {
 		CharType c = *str;
 		if (!reading_int) {
-			if (is_digit(c)) {
+			if (_is_number_digit(c)) {
 				reading_int = true;
 				integer = (uint64_t)(c - '0');
 			} else if (c == '-') {
@@ -401,7 +401,7 @@ int64_t String::to_int(const CharType *p_str, int p_len) {
 			}
 			// Anything else before the number is skipped.
 		} else {
-			if (!is_digit(c)) {
+			if (!_is_number_digit(c)) {
 				break;
 			}
 			integer = integer * 10 + (uint64_t)(c - '0');
@@ -447,7 +447,7 @@ double built_in_strtod(const C *p_string, C **r_end) {
 	int mant_size;
 	for (mant_size = 0;; mant_size++) {
 		C c = *p;
-		if (!is_digit(c)) {
+		if (!_is_number_digit(c)) {
 			if ((c != '.') || (dec_pt >= 0)) {
 				break;
 			}
@@ -521,14 +521,14 @@ double built_in_strtod(const C *p_string, C **r_end) {
 		} else if (*p == '+') {
 			p++;
 		}
-		if (!is_digit(*p)) {
+		if (!_is_number_digit(*p)) {
 			// No digits: the "e" is not part of the number.
 			p = exp_start;
 			goto scale;
 		}
 		// Saturate instead of wrapping: any exponent past the limit
 		// ends up clamped below anyway.
-		while (is_digit(*p)) {
+		while (_is_number_digit(*p)) {
 			if (exp < 100000) {
 				exp = exp * 10 + (*p - '0');
 			}
@@ -641,7 +641,7 @@ static S parse_hex(const String &p_str, bool p_with_prefix) {
 			c = c - 'A' + 'a';
 		}
 		U n;
-		if (is_digit(c)) {
+		if (_is_number_digit(c)) {
 			n = (U)(c - '0');
 		} else if (c >= 'a' && c <= 'f') {
 			n = (U)(c - 'a' + 10);
@@ -672,7 +672,7 @@ bool String::is_numeric() const {
 	const CharType *s = c_str();
 	int i = s[0] == '-' ? 1 : 0;
 	for (; i < length(); i++) {
-		if (!is_digit(s[i])) {
+		if (!_is_number_digit(s[i])) {
 			return false;
 		}
 	}
@@ -690,7 +690,7 @@ bool String::is_valid_integer() const {
 		from++;
 	}
 	for (int i = from; i < len; i++) {
-		if (!is_digit(s[i])) {
+		if (!_is_number_digit(s[i])) {
 			return false;
 		}
 	}
@@ -719,7 +719,7 @@ bool String::is_valid_float() const {
 
 	for (int i = from; i < len; i++) {
 		CharType c = s[i];
-		if (is_digit(c)) {
+		if (_is_number_digit(c)) {
 			if (exponent_found) {
 				exponent_values_found = true;
 			} else {
@@ -759,7 +759,7 @@ bool String::is_valid_hex_number(bool p_with_prefix) const {
 	}
 	for (int i = from; i < len; i++) {
 		CharType c = s[i];
-		if (!(is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+		if (!(_is_number_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
 			return false;
 		}
 	}
@@ -772,12 +772,12 @@ bool String::is_valid_identifier() const {
 		return false;
 	}
 	const CharType *s = c_str();
-	if (is_digit(s[0])) {
+	if (_is_number_digit(s[0])) {
 		return false;
 	}
 	for (int i = 0; i < len; i++) {
 		CharType c = s[i];
-		bool valid = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_';
+		bool valid = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || _is_number_digit(c) || c == '_';
 		if (!valid) {
 			return false;
 		}

@@ -6,21 +6,14 @@
 // identity and mirror transforms, coordinate planes, the identity rotation and
 // the named colours) and the queries that read them.
 
-namespace {
-
-struct NamedColor {
-	const char *name;
-	float r;
-	float g;
-	float b;
-};
-
 #include "core/color_names.inc"
+
+namespace {
 
 // The named colours by text order of their names, which is the order Color's
 // constants are made in. Built on first use (function-local, so that it
 // exists whenever registration runs) and kept until the program exits.
-Map<String, Color> &_named_colors() {
+Map<String, Color> &_constant_colors() {
 	static Map<String, Color> named_colors;
 	return named_colors;
 }
@@ -34,7 +27,7 @@ void _VariantCall::add_variant_constant(int p_type, const StringName &p_name, co
 }
 
 void _VariantCall::register_constants() {
-	Map<String, Color> &named_colors = _named_colors();
+	Map<String, Color> &named_colors = _constant_colors();
 	if (named_colors.empty()) {
 		for (const NamedColor &entry : named_color_table) {
 			named_colors[entry.name] = Color(entry.r, entry.g, entry.b);

@@ -13,7 +13,7 @@ FileAccess::FileCloseFailNotify FileAccess::close_fail_notify = nullptr;
 bool FileAccess::backup_save = false;
 
 // The directory res:// stands for; "" without settings or project directory.
-static String _get_resource_path() {
+static String _get_file_resource_path() {
 	ProjectSettings *settings = ProjectSettings::get_singleton();
 	return settings ? settings->get_resource_path() : String();
 }
@@ -126,7 +126,7 @@ String FileAccess::fix_path(const String &p_path) const {
 	switch (access_type) {
 		case ACCESS_RESOURCES: {
 			if (ProjectSettings::get_singleton() && r_path.begins_with("res://")) {
-				String resource_path = _get_resource_path();
+				String resource_path = _get_file_resource_path();
 				if (resource_path != "") {
 					return r_path.replace("res:/", resource_path);
 				}

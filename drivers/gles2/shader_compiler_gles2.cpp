@@ -643,7 +643,7 @@ Error ShaderCompilerGLES2::compile(DodazoRuzudu::ShaderMode p_mode, const String
 	return OK;
 }
 
-static bool _setting(const char *p_name) {
+static bool _compiler_setting(const char *p_name) {
 	ProjectSettings *settings = ProjectSettings::get_singleton();
 	return settings && bool(settings->get(p_name));
 }
@@ -784,8 +784,8 @@ ShaderCompilerGLES2::ShaderCompilerGLES2() {
 		spatial.usage_defines[usage[0]] = usage[1];
 	}
 
-	const bool force_lambert = _setting("rendering/quality/shading/force_lambert_over_burley");
-	const bool force_blinn = _setting("rendering/quality/shading/force_blinn_over_ggx");
+	const bool force_lambert = _compiler_setting("rendering/quality/shading/force_lambert_over_burley");
+	const bool force_blinn = _compiler_setting("rendering/quality/shading/force_blinn_over_ggx");
 
 	spatial.render_mode_defines["skip_vertex_transform"] = "#define SKIP_TRANSFORM_USED\n";
 	spatial.render_mode_defines["world_vertex_coords"] = "#define VERTEX_WORLD_COORDS_USED\n";

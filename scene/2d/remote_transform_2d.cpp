@@ -4,7 +4,7 @@
 #include "core/object_db.h"
 
 // Node paths restricted to the classes in the hint string.
-static const PropertyHint HINT_NODE_PATH_VALID_TYPES = PropertyHint(35);
+static const PropertyHint REMOTE_HINT_NODE_PATH_VALID_TYPES = PropertyHint(35);
 
 void RemoteTransform2D::_update_cache() {
 	cache = 0;
@@ -118,7 +118,7 @@ void RemoteTransform2D::_bind_methods() {
 	ClassDB::bind_method("set_update_scale", &RemoteTransform2D::set_update_scale);
 	ClassDB::bind_method("get_update_scale", &RemoteTransform2D::get_update_scale);
 
-	ADD_PROPERTY(PropertyInfo(Variant::NODE_PATH, "remote_path", HINT_NODE_PATH_VALID_TYPES, "Node2D"), "set_remote_node", "get_remote_node");
+	ADD_PROPERTY(PropertyInfo(Variant::NODE_PATH, "remote_path", REMOTE_HINT_NODE_PATH_VALID_TYPES, "Node2D"), "set_remote_node", "get_remote_node");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "use_global_coordinates"), "set_use_global_coordinates", "get_use_global_coordinates");
 	ADD_GROUP("Update", "update_");
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "update_position"), "set_update_position", "get_update_position");

@@ -4,16 +4,9 @@
 #include "core/class_db.h"
 #include "core/dictionary.h"
 #include "core/math/math_funcs.h"
+#include "scene/resources/animation_time.h"
 
 const char *Animation::SIGNAL_TRACKS_CHANGED = "tracks_changed";
-
-namespace {
-
-bool is_finite_time(float p_time) {
-	return !Math::is_nan(p_time) && !Math::is_inf(p_time);
-}
-
-} // namespace
 
 void Animation::_emit_tracks_changed() {
 	emit_changed();

@@ -4,14 +4,7 @@
 #include "core/array.h"
 #include "core/dictionary.h"
 #include "core/math/math_funcs.h"
-
-namespace {
-
-bool is_finite_time(float p_time) {
-	return !Math::is_nan(p_time) && !Math::is_inf(p_time);
-}
-
-} // namespace
+#include "scene/resources/animation_time.h"
 
 template <class T>
 int Animation::_insert(float p_time, Vector<T> &p_keys, const T &p_value) {

@@ -7,7 +7,7 @@
 namespace {
 
 template <class V>
-PoolVector<V> to_pool(const Vector<V> &p_vector) {
+PoolVector<V> curve_2d_to_pool(const Vector<V> &p_vector) {
 	PoolVector<V> out;
 	out.resize(p_vector.size());
 	typename PoolVector<V>::Write w = out.write();
@@ -131,7 +131,7 @@ void Curve2D::_bake() const {
 	baked_max_ofs = baked.length;
 	baked_interval = baked.interval;
 	baked_remainder = baked.remainder;
-	baked_point_cache = to_pool(baked.points);
+	baked_point_cache = curve_2d_to_pool(baked.points);
 }
 
 float Curve2D::get_baked_length() const {
@@ -189,7 +189,7 @@ float Curve2D::get_closest_offset(const Vector2 &p_to_point) const {
 }
 
 PoolVector<Vector2> Curve2D::tessellate(int p_max_stages, float p_tolerance) const {
-	return to_pool(curve_bake::tessellate<Vector2>(points, p_max_stages, p_tolerance));
+	return curve_2d_to_pool(curve_bake::tessellate<Vector2>(points, p_max_stages, p_tolerance));
 }
 
 Dictionary Curve2D::_get_data() const {

@@ -7,7 +7,7 @@
 namespace {
 
 template <class V>
-PoolVector<V> to_pool(const Vector<V> &p_vector) {
+PoolVector<V> curve_3d_to_pool(const Vector<V> &p_vector) {
 	PoolVector<V> out;
 	out.resize(p_vector.size());
 	typename PoolVector<V>::Write w = out.write();
@@ -161,7 +161,7 @@ void Curve3D::_bake() const {
 	baked_remainder = baked.remainder;
 
 	int pc = baked.points.size();
-	baked_point_cache = to_pool(baked.points);
+	baked_point_cache = curve_3d_to_pool(baked.points);
 	baked_tilt_cache.resize(pc);
 	baked_up_vector_cache.resize(up_vector_enabled ? pc : 0);
 
@@ -344,7 +344,7 @@ float Curve3D::get_closest_offset(const Vector3 &p_to_point) const {
 }
 
 PoolVector<Vector3> Curve3D::tessellate(int p_max_stages, float p_tolerance) const {
-	return to_pool(curve_bake::tessellate<Vector3>(points, p_max_stages, p_tolerance));
+	return curve_3d_to_pool(curve_bake::tessellate<Vector3>(points, p_max_stages, p_tolerance));
 }
 
 Dictionary Curve3D::_get_data() const {
