@@ -16,8 +16,8 @@ namespace {
 // the file as the loader does.
 class DependencyRewriter {
 public:
-	FileAccess *f = nullptr;
-	FileAccess *fw = nullptr;
+	FileAccessOwner f;
+	FileAccessOwner fw;
 	uint32_t file_len = 0;
 	String path;
 	bool corrupt = false;
@@ -58,7 +58,7 @@ public:
 		if (!read_string(text)) {
 			return false;
 		}
-		ResourceFormatSaverBinaryInstance::save_unicode_string(fw, text);
+		ResourceFormatSaverBinaryInstance::save_unicode_string(fw.get(), text);
 		return true;
 	}
 
@@ -69,15 +69,6 @@ public:
 			return fail("a table does not fit in the file");
 		}
 		return true;
-	}
-
-	~DependencyRewriter() {
-		if (f) {
-			memdelete(f);
-		}
-		if (fw) {
-			memdelete(fw);
-		}
 	}
 };
 
@@ -106,28 +97,28 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 	if (memcmp(header, "RSCC", 4) == 0) {
 		FileAccessCompressed *reader = memnew(FileAccessCompressed);
 		const Error read_err = reader->open_after_magic(f);
-		rw.f = reader;
+		rw.f.reset(reader);
 		if (read_err != OK) {
 			return ERR_FILE_CORRUPT;
 		}
 		FileAccessCompressed *writer = memnew(FileAccessCompressed);
 		writer->configure("RSCC", Compression::MODE_ZSTD, COMPRESSION_BLOCK_SIZE);
 		const Error err = writer->reopen(new_path, FileAccess::WRITE);
-		rw.fw = writer;
+		rw.fw.reset(writer);
 		FAIL_IF_V(err, ERR_FILE_CORRUPT);
 	} else if (memcmp(header, "RSRC", 4) == 0) {
-		rw.f = f;
+		rw.f.reset(f);
 		FileAccess *fw = FileAccess::open(new_path, FileAccess::WRITE);
 		FAIL_IF_V(!fw, ERR_CANT_CREATE);
-		rw.fw = fw;
+		rw.fw.reset(fw);
 		static const uint8_t magic[4] = { 'R', 'S', 'R', 'C' };
 		fw->store_buffer(magic, 4);
 	} else {
 		memdelete(f);
 		FAIL_NOW_V(ERR_FILE_UNRECOGNIZED);
 	}
-	FileAccess *fr = rw.f;
-	FileAccess *fw = rw.fw;
+	FileAccess *fr = rw.f.get();
+	FileAccess *fw = rw.fw.get();
 	rw.file_len = fr->get_len();
 
 	const bool big_endian = fr->get_32() != 0;
@@ -149,10 +140,8 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 	if (ver_format == 0) {
 		// Too old to be patched in place: loaded with the new paths and
 		// saved anew.
-		memdelete(rw.f);
-		rw.f = nullptr;
-		memdelete(rw.fw);
-		rw.fw = nullptr;
+		rw.f.reset();
+		rw.fw.reset();
 		remove_file(new_path);
 
 		REPORT_WARNING("This file is old, so it can't refactor dependencies, opening and resaving: " + p_path);
@@ -179,10 +168,8 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 	}
 
 	if (ver_format > FORMAT_VERSION || ver_major > ENGINE_VERSION_MAJOR) {
-		memdelete(rw.f);
-		rw.f = nullptr;
-		memdelete(rw.fw);
-		rw.fw = nullptr;
+		rw.f.reset();
+		rw.fw.reset();
 		remove_file(new_path);
 		FAIL_NOW_V(ERR_FILE_UNRECOGNIZED);
 	}
@@ -260,10 +247,8 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 
 	if (!ok || fr->eof_reached()) {
 		rw.fail("the tables are cut short");
-		memdelete(rw.f);
-		rw.f = nullptr;
-		memdelete(rw.fw);
-		rw.fw = nullptr;
+		rw.f.reset();
+		rw.fw.reset();
 		remove_file(new_path);
 		return ERR_FILE_CORRUPT;
 	}
@@ -282,11 +267,9 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 	fw->seek(md_at);
 	fw->store_64(uint64_t(int64_t(importmd_ofs) + size_diff));
 
-	memdelete(rw.f);
-	rw.f = nullptr;
+	rw.f.reset();
 	// Closing a compressing writer compresses and writes its content.
-	memdelete(rw.fw);
-	rw.fw = nullptr;
+	rw.fw.reset();
 
 	if (write_failed) {
 		return ERR_CANT_CREATE;
