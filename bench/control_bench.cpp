@@ -3,17 +3,10 @@
 // chain, looked up from the innermost (every owner's whole class chain is
 // probed, 32 probes), against the floor of one probe of a hash map keyed by
 // interned names.
+#include "bench_engine.h"
 #include "bench_pair.h"
-#include "bench_resources.h"
 
-#include "core/class_db.h"
-#include "core/core_string_names.h"
-#include "core/message_queue.h"
-#include "core/object_db.h"
-#include "core/project_settings.h"
 #include "scene/gui/control.h"
-#include "scene/register_scene_types.h"
-#include "scene/resources/resource_format_text.h"
 #include "scene/resources/theme.h"
 #include "tests/support/recording_visual_server.h"
 
@@ -29,27 +22,11 @@ void ensure_control_bench_setup() {
 		return;
 	}
 	done = true;
-	if (!CoreStringNames::get_singleton()) {
-		CoreStringNames::create();
-	}
-	ObjectDB::setup();
-	ClassDB::init();
-	if (!MessageQueue::get_singleton()) {
-		memnew(MessageQueue);
-	}
-	if (!MemoryPool::allocs) {
-		MemoryPool::setup(65536);
-	}
-	bench_ensure_resource_system();
-	if (!ProjectSettings::get_singleton()) {
-		memnew(ProjectSettings);
-	}
+	bench_ensure_core();
 	if (!DodazoRuzudu::get_singleton()) {
 		new tandu_test::RecordingVisualServer;
 	}
-	if (!ResourceFormatLoaderText::singleton) {
-		register_scene_types();
-	}
+	bench_ensure_scene_types();
 }
 
 void theme_color_through_owners(benchmark::State &state) {
