@@ -30,7 +30,7 @@ const int BOX_CHILDREN = 1000;
 const int BOX_SEPARATION = 4;
 const float BOX_HEIGHT = 40000;
 
-struct BoxChildSpec {
+struct BoxChildShape {
 	int min;
 	bool expand;
 	float ratio;
@@ -40,7 +40,7 @@ struct BoxFixture {
 	SceneTree *tree = nullptr;
 	VBoxContainer *box = nullptr;
 	std::vector<Control *> children;
-	std::vector<BoxChildSpec> specs;
+	std::vector<BoxChildShape> shapes;
 
 	BoxFixture() {
 		bench_ensure_scene_types();
@@ -51,16 +51,16 @@ struct BoxFixture {
 		tree->get_root()->add_child(box);
 		box->add_constant_override("separation", BOX_SEPARATION);
 		for (int i = 0; i < BOX_CHILDREN; i++) {
-			const BoxChildSpec spec = { 10 + i % 20, i % 5 == 0, float(1 + i % 3) };
+			const BoxChildShape shape = { 10 + i % 20, i % 5 == 0, float(1 + i % 3) };
 			Control *c = memnew(Control);
-			c->set_custom_minimum_size(Size2(50, spec.min));
-			if (spec.expand) {
+			c->set_custom_minimum_size(Size2(50, shape.min));
+			if (shape.expand) {
 				c->set_v_size_flags(Control::SIZE_EXPAND_FILL);
-				c->set_stretch_ratio(spec.ratio);
+				c->set_stretch_ratio(shape.ratio);
 			}
 			box->add_child(c);
 			children.push_back(c);
-			specs.push_back(spec);
+			shapes.push_back(shape);
 		}
 		box->set_size(Size2(300, BOX_HEIGHT));
 		MessageQueue::get_singleton()->flush();
@@ -96,7 +96,7 @@ void BM_VBoxLayoutFloor(benchmark::State &state) {
 		int stretch_min = 0;
 		int stretch_avail = 0;
 		float ratio_total = 0;
-		for (const BoxChildSpec &s : f.specs) {
+		for (const BoxChildShape &s : f.shapes) {
 			stretch_min += s.min;
 			if (s.expand) {
 				stretch_avail += s.min;
@@ -107,7 +107,7 @@ void BM_VBoxLayoutFloor(benchmark::State &state) {
 		const float share = float(stretch_avail + free) / ratio_total;
 		int ofs = 0;
 		for (int i = 0; i < BOX_CHILDREN; i++) {
-			const BoxChildSpec &s = f.specs[i];
+			const BoxChildShape &s = f.shapes[i];
 			if (i > 0) {
 				ofs += BOX_SEPARATION;
 			}
