@@ -17,7 +17,7 @@ void AudioStreamPlayer2D::_compute_outputs(const Ref<World2D> &p_world_2d) {
 	Ref<World2D> world_2d = p_world_2d;
 	Vector2 global_pos = get_global_position();
 	AudioServer *server = AudioServer::get_singleton();
-	int bus_index = server->thread_find_bus_index(bus);
+	int bus_index = server->thread_find_bus_index(requests.get_bus_name());
 
 	// An overriding area around the node takes the sound to its own bus. The
 	// first one the query reports decides.
@@ -78,30 +78,22 @@ void AudioStreamPlayer2D::_compute_outputs(const Ref<World2D> &p_world_2d) {
 }
 
 void AudioStreamPlayer2D::_mix_audio() {
-	if (!stream_playback.is_valid() || !active.load(std::memory_order_acquire)) {
+	bool fade_out = false;
+	if (!requests.begin_mix(fade_out)) {
 		return;
 	}
 
-	bool fade_out = stream_paused_fade_out.load(std::memory_order_acquire);
-	if (stream_paused.load(std::memory_order_acquire) && !fade_out) {
-		return; // Held silent.
-	}
+	requests.start_seek_request();
 
-	float seek_to = setseek.load(std::memory_order_acquire);
-	if (seek_to >= 0.0f) {
-		stream_playback->start(seek_to);
-		setseek.store(-1.0f, std::memory_order_release);
-	}
-
-	AudioFrame *buffer = mix_buffer.ptrw();
-	int buffer_size = mix_buffer.size();
+	AudioFrame *buffer = requests.get_mix_buffer();
+	int buffer_size = requests.get_mix_buffer_size();
 	if (fade_out) {
 		buffer_size = MIN(buffer_size, int(FADE_OUT_FRAMES));
 	}
-	stream_playback->mix(buffer, pitch_scale.load(std::memory_order_relaxed), buffer_size);
+	requests.playback()->mix(buffer, requests.get_pitch_scale(), buffer_size);
 
 	AudioServer *server = AudioServer::get_singleton();
-	bool fade_in = stream_paused_fade_in.load(std::memory_order_acquire);
+	bool fade_in = requests.is_fading_in();
 	int count = MIN(output_count.load(std::memory_order_acquire), int(MAX_OUTPUTS));
 	for (int i = 0; i < count; i++) {
 		Output current = outputs[i];
@@ -162,19 +154,9 @@ void AudioStreamPlayer2D::_mix_audio() {
 	}
 	last_output_count = count;
 
-	if (!stream_playback->is_playing()) {
-		active.store(false, std::memory_order_release);
-	}
-
-	if (stream_stop.load(std::memory_order_acquire)) {
-		active.store(false, std::memory_order_release);
-		setplay.store(-1, std::memory_order_release);
-		stopped_by_mix.store(true, std::memory_order_release);
-	}
-
+	requests.end_positional_step();
 	outputs_valid.store(false, std::memory_order_release);
-	stream_paused_fade_in.store(false, std::memory_order_release);
-	stream_paused_fade_out.store(false, std::memory_order_release);
+	requests.clear_fades();
 }
 
 void AudioStreamPlayer2D::_notification(int p_what) {
@@ -190,19 +172,13 @@ void AudioStreamPlayer2D::_notification(int p_what) {
 	}
 
 	if (p_what == NOTIFICATION_PAUSED) {
-		if (!can_process() && !stream_paused.load(std::memory_order_acquire)) {
-			stream_paused_fade_in.store(false, std::memory_order_release);
-			stream_paused_fade_out.store(true, std::memory_order_release);
-			stream_paused.store(true, std::memory_order_release);
+		if (!can_process()) {
+			requests.pause_with_tree();
 		}
 	}
 
 	if (p_what == NOTIFICATION_UNPAUSED) {
-		if (stream_paused.load(std::memory_order_acquire)) {
-			stream_paused_fade_in.store(true, std::memory_order_release);
-			stream_paused_fade_out.store(false, std::memory_order_release);
-			stream_paused.store(false, std::memory_order_release);
-		}
+		requests.resume_with_tree();
 	}
 
 	if (p_what == NOTIFICATION_INTERNAL_PHYSICS_PROCESS) {
@@ -213,49 +189,16 @@ void AudioStreamPlayer2D::_notification(int p_what) {
 			_compute_outputs(world_2d);
 		}
 
-		float play_from = setplay.load(std::memory_order_acquire);
-		if (play_from >= 0) {
-			setseek.store(play_from, std::memory_order_release);
-			active.store(true, std::memory_order_release);
-			setplay.store(-1, std::memory_order_release);
-		}
+		requests.take_play_request();
 
-		if (!active.load(std::memory_order_acquire)) {
+		if (!requests.is_active()) {
 			set_physics_process_internal(false);
 			// A stop the mix carried out ends without "finished".
-			if (!stopped_by_mix.exchange(false, std::memory_order_acq_rel)) {
+			if (!requests.take_stopped_by_mix()) {
 				emit_signal("finished");
 			}
 		}
 	}
-}
-
-void AudioStreamPlayer2D::set_stream(Ref<AudioStream> p_stream) {
-	AudioServer::get_singleton()->lock();
-
-	mix_buffer.resize(AudioServer::get_singleton()->thread_get_mix_buffer_size());
-
-	if (stream_playback.is_valid()) {
-		stream_playback.unref();
-		stream.unref();
-		active.store(false, std::memory_order_release);
-		setseek.store(-1, std::memory_order_release);
-	}
-
-	if (p_stream.is_valid()) {
-		stream = p_stream;
-		stream_playback = p_stream->instance_playback();
-	}
-
-	AudioServer::get_singleton()->unlock();
-
-	if (p_stream.is_valid() && stream_playback.is_null()) {
-		stream.unref();
-	}
-}
-
-Ref<AudioStream> AudioStreamPlayer2D::get_stream() const {
-	return stream;
 }
 
 void AudioStreamPlayer2D::set_volume_db(float p_volume) {
@@ -266,111 +209,16 @@ float AudioStreamPlayer2D::get_volume_db() const {
 	return volume_db.load(std::memory_order_relaxed);
 }
 
-void AudioStreamPlayer2D::set_pitch_scale(float p_pitch_scale) {
-	// NaN is refused too: the playbacks divide by nothing else.
-	FAIL_IF(!(p_pitch_scale > 0.0));
-	pitch_scale.store(p_pitch_scale, std::memory_order_relaxed);
-}
-
-float AudioStreamPlayer2D::get_pitch_scale() const {
-	return pitch_scale.load(std::memory_order_relaxed);
-}
-
 void AudioStreamPlayer2D::play(float p_from_pos) {
 	if (!is_playing()) {
 		// A new sound does not ramp from the gains of an earlier one.
 		last_output_count = 0;
 	}
 
-	if (stream_playback.is_valid()) {
-		// In this order, so that a stop followed by a play is never taken for
-		// a stop alone.
-		stream_stop.store(false, std::memory_order_release);
-		stopped_by_mix.store(false, std::memory_order_release);
-		active.store(true, std::memory_order_release);
-		setplay.store(p_from_pos, std::memory_order_release);
+	if (requests.play_after_step(p_from_pos)) {
 		outputs_valid.store(false, std::memory_order_release);
 		set_physics_process_internal(true);
 	}
-}
-
-void AudioStreamPlayer2D::seek(float p_seconds) {
-	if (stream_playback.is_valid()) {
-		setseek.store(p_seconds, std::memory_order_release);
-	}
-}
-
-void AudioStreamPlayer2D::stop() {
-	if (stream_playback.is_valid()) {
-		stream_stop.store(true, std::memory_order_release);
-		stream_paused_fade_out.store(true, std::memory_order_release);
-	}
-}
-
-bool AudioStreamPlayer2D::is_playing() const {
-	if (stream_playback.is_valid()) {
-		return active.load(std::memory_order_acquire);
-	}
-	return false;
-}
-
-float AudioStreamPlayer2D::get_playback_position() {
-	if (stream_playback.is_valid()) {
-		return stream_playback->get_playback_position();
-	}
-	return 0;
-}
-
-void AudioStreamPlayer2D::set_bus(const StringName &p_bus) {
-	// The mix reads the name every step.
-	AudioServer::get_singleton()->lock();
-	bus = p_bus;
-	AudioServer::get_singleton()->unlock();
-}
-
-StringName AudioStreamPlayer2D::get_bus() const {
-	for (int i = 0; i < AudioServer::get_singleton()->get_bus_count(); i++) {
-		if (AudioServer::get_singleton()->get_bus_name(i) == String(bus)) {
-			return bus;
-		}
-	}
-	return "Master";
-}
-
-void AudioStreamPlayer2D::set_autoplay(bool p_enable) {
-	autoplay = p_enable;
-}
-
-bool AudioStreamPlayer2D::is_autoplay_enabled() {
-	return autoplay;
-}
-
-void AudioStreamPlayer2D::_set_playing(bool p_enable) {
-	if (p_enable) {
-		play();
-	} else {
-		stop();
-	}
-}
-
-bool AudioStreamPlayer2D::_is_active() const {
-	return active.load(std::memory_order_acquire);
-}
-
-void AudioStreamPlayer2D::_validate_property(PropertyInfo &property) const {
-	if (property.name == "bus") {
-		String options;
-		for (int i = 0; i < AudioServer::get_singleton()->get_bus_count(); i++) {
-			if (i > 0) {
-				options += ",";
-			}
-			options += String(AudioServer::get_singleton()->get_bus_name(i));
-		}
-		property.hint_string = options;
-	}
-}
-
-void AudioStreamPlayer2D::_bus_layout_changed() {
 }
 
 void AudioStreamPlayer2D::set_max_distance(float p_pixels) {
@@ -399,25 +247,21 @@ uint32_t AudioStreamPlayer2D::get_area_mask() const {
 	return area_mask;
 }
 
-void AudioStreamPlayer2D::set_stream_paused(bool p_pause) {
-	if (p_pause != stream_paused.load(std::memory_order_acquire)) {
-		stream_paused_fade_in.store(!p_pause, std::memory_order_release);
-		stream_paused_fade_out.store(p_pause, std::memory_order_release);
-		stream_paused.store(p_pause, std::memory_order_release);
-	}
-}
-
-bool AudioStreamPlayer2D::get_stream_paused() const {
-	return stream_paused.load(std::memory_order_acquire);
-}
-
-Ref<AudioStreamPlayback> AudioStreamPlayer2D::get_stream_playback() {
-	return stream_playback;
-}
-
 AudioStreamPlayer2D::Output AudioStreamPlayer2D::get_output(int p_index) const {
 	FAIL_INDEX_V(p_index, output_count.load(std::memory_order_acquire), Output());
 	return outputs[p_index];
+}
+
+void AudioStreamPlayer2D::set_stream(Ref<AudioStream> p_stream) {
+	requests.set_stream(p_stream);
+}
+
+Ref<AudioStream> AudioStreamPlayer2D::get_stream() const {
+	return requests.get_stream();
+}
+
+Ref<AudioStreamPlayback> AudioStreamPlayer2D::get_stream_playback() {
+	return requests.get_stream_playback();
 }
 
 void AudioStreamPlayer2D::_bind_methods() {

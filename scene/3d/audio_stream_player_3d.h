@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/3d/spatial.h"
+#include "scene/audio/audio_playback_requests.h"
 #include "servers/audio/audio_filter_sw.h"
 #include "servers/audio/audio_frame.h"
 
@@ -22,8 +23,8 @@ class Viewport;
 // The physics step (main thread) computes the outputs and publishes them
 // through outputs_valid; the mix step (mixing thread) pulls one buffer and
 // adds it per output and speaker pair, ramping gains and gliding filter
-// coefficients from the step before. Requests from the main thread are
-// single-word fields the mix step honours at buffer boundaries.
+// coefficients from the step before. Requests from the main thread
+// (AudioPlaybackRequests) are honoured by the mix step at buffer boundaries.
 class AudioStreamPlayer3D : public Spatial {
 	TDCLASS(AudioStreamPlayer3D, Spatial);
 
@@ -74,28 +75,13 @@ private:
 	Output last_outputs[MAX_OUTPUTS];
 	int last_output_count = 0;
 
-	Ref<AudioStreamPlayback> stream_playback;
-	Ref<AudioStream> stream;
-	Vector<AudioFrame> mix_buffer;
-
-	std::atomic<float> setseek{ -1.0f };
-	std::atomic<bool> active{ false };
-	std::atomic<float> setplay{ -1.0f };
+	AudioPlaybackRequests requests;
 
 	AttenuationModel attenuation_model = ATTENUATION_INVERSE_DISTANCE;
 	float unit_db = 0;
 	float unit_size = 1;
 	float max_db = 3;
-	std::atomic<float> pitch_scale{ 1 };
 	bool autoplay = false;
-	std::atomic<bool> stream_paused{ false };
-	std::atomic<bool> stream_paused_fade_in{ false };
-	std::atomic<bool> stream_paused_fade_out{ false };
-	std::atomic<bool> stream_stop{ false };
-	// Set by the mix when it honoured a stop: the main thread ends physics
-	// processing without emitting "finished".
-	std::atomic<bool> stopped_by_mix{ false };
-	StringName bus;
 
 	uint32_t area_mask = 1;
 
@@ -115,13 +101,13 @@ private:
 	void _mix_audio();
 	static void _mix_audios(void *p_self) { reinterpret_cast<AudioStreamPlayer3D *>(p_self)->_mix_audio(); }
 
-	void _set_playing(bool p_enable);
-	bool _is_active() const;
+	void _set_playing(bool p_enable) { p_enable ? play() : stop(); }
+	bool _is_active() const { return requests.is_active(); }
 
-	void _bus_layout_changed();
+	void _bus_layout_changed() {}
 
 protected:
-	void _validate_property(PropertyInfo &property) const override;
+	void _validate_property(PropertyInfo &property) const override { AudioPlaybackRequests::hint_bus_options(property); }
 	void _notification(int p_what);
 	static void _bind_methods();
 
@@ -141,20 +127,20 @@ public:
 	void set_max_db(float p_boost);
 	float get_max_db() const;
 
-	void set_pitch_scale(float p_pitch_scale);
-	float get_pitch_scale() const;
+	void set_pitch_scale(float p_pitch_scale) { requests.set_pitch_scale(p_pitch_scale); }
+	float get_pitch_scale() const { return requests.get_pitch_scale(); }
 
 	void play(float p_from_pos = 0.0);
-	void seek(float p_seconds);
-	void stop();
-	bool is_playing() const;
-	float get_playback_position();
+	void seek(float p_seconds) { requests.seek(p_seconds); }
+	void stop() { requests.stop(); }
+	bool is_playing() const { return requests.is_playing(); }
+	float get_playback_position() { return requests.get_playback_position(); }
 
-	void set_bus(const StringName &p_bus);
-	StringName get_bus() const;
+	void set_bus(const StringName &p_bus) { requests.set_bus(p_bus); }
+	StringName get_bus() const { return requests.get_bus(); }
 
-	void set_autoplay(bool p_enable);
-	bool is_autoplay_enabled();
+	void set_autoplay(bool p_enable) { autoplay = p_enable; }
+	bool is_autoplay_enabled() { return autoplay; }
 
 	void set_max_distance(float p_metres);
 	float get_max_distance() const;
@@ -186,8 +172,8 @@ public:
 	void set_doppler_tracking(DopplerTracking p_tracking);
 	DopplerTracking get_doppler_tracking() const;
 
-	void set_stream_paused(bool p_pause);
-	bool get_stream_paused() const;
+	void set_stream_paused(bool p_pause) { requests.set_paused(p_pause); }
+	bool get_stream_paused() const { return requests.is_paused(); }
 
 	Ref<AudioStreamPlayback> get_stream_playback();
 

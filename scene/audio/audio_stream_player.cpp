@@ -13,15 +13,15 @@ static inline float _gain(float p_db) {
 
 void AudioStreamPlayer::_mix_internal(bool p_fadeout) {
 	AudioServer *server = AudioServer::get_singleton();
-	int bus_index = server->thread_find_bus_index(bus);
+	int bus_index = server->thread_find_bus_index(requests.get_bus_name());
 
-	AudioFrame *buffer = mix_buffer.ptrw();
-	int buffer_size = mix_buffer.size();
+	AudioFrame *buffer = requests.get_mix_buffer();
+	int buffer_size = requests.get_mix_buffer_size();
 	if (p_fadeout) {
 		buffer_size = MIN(buffer_size, int(FADE_OUT_FRAMES));
 	}
 
-	stream_playback->mix(buffer, pitch_scale.load(std::memory_order_relaxed), buffer_size);
+	requests.playback()->mix(buffer, requests.get_pitch_scale(), buffer_size);
 
 	float target_volume = p_fadeout ? -80.0f : volume_db.load(std::memory_order_relaxed);
 	float vol = _gain(mix_volume_db);
@@ -62,34 +62,23 @@ void AudioStreamPlayer::_mix_internal(bool p_fadeout) {
 }
 
 void AudioStreamPlayer::_mix_audio() {
-	if (!stream_playback.is_valid() || !active.load(std::memory_order_acquire)) {
+	bool fade_out = false;
+	if (!requests.begin_mix(fade_out)) {
 		return;
-	}
-
-	bool fade_out = stream_paused_fade.load(std::memory_order_acquire);
-	if (stream_paused.load(std::memory_order_acquire) && !fade_out) {
-		return; // Held silent.
 	}
 
 	if (fade_out) {
 		_mix_internal(true);
-		stream_paused_fade.store(false, std::memory_order_release);
-		if (stream_stop.load(std::memory_order_acquire)) {
-			stream_playback->stop();
-			active.store(false, std::memory_order_release);
-			stopped_by_mix.store(true, std::memory_order_release);
-		}
+		requests.end_fade_out();
 		return;
 	}
 
-	float seek_to = setseek.load(std::memory_order_acquire);
-	if (seek_to >= 0.0f) {
-		if (stream_playback->is_playing()) {
+	if (requests.has_seek_request()) {
+		if (requests.playback()->is_playing()) {
 			// Fade out the old position before jumping.
 			_mix_internal(true);
 		}
-		stream_playback->start(seek_to);
-		setseek.store(-1.0f, std::memory_order_release);
+		requests.start_seek_request();
 		mix_volume_db = volume_db.load(std::memory_order_relaxed);
 	}
 
@@ -105,11 +94,10 @@ void AudioStreamPlayer::_notification(int p_what) {
 	}
 
 	if (p_what == NOTIFICATION_INTERNAL_PROCESS) {
-		if (stopped_by_mix.exchange(false, std::memory_order_acq_rel) && !active.load(std::memory_order_acquire)) {
+		if (requests.take_stopped_by_mix() && !requests.is_active()) {
 			// A stop: processing ends without "finished".
 			set_process_internal(false);
-		} else if (!active.load(std::memory_order_acquire) || (setseek.load(std::memory_order_acquire) < 0 && !stream_playback->is_playing())) {
-			active.store(false, std::memory_order_release);
+		} else if (requests.take_end()) {
 			set_process_internal(false);
 			emit_signal("finished");
 		}
@@ -120,46 +108,14 @@ void AudioStreamPlayer::_notification(int p_what) {
 	}
 
 	if (p_what == NOTIFICATION_PAUSED) {
-		if (!can_process() && !stream_paused.load(std::memory_order_acquire)) {
-			stream_paused_fade.store(true, std::memory_order_release);
-			stream_paused.store(true, std::memory_order_release);
+		if (!can_process()) {
+			requests.pause_with_tree();
 		}
 	}
 
 	if (p_what == NOTIFICATION_UNPAUSED) {
-		if (stream_paused.load(std::memory_order_acquire)) {
-			stream_paused.store(false, std::memory_order_release);
-			stream_paused_fade.store(false, std::memory_order_release);
-		}
+		requests.resume_with_tree();
 	}
-}
-
-void AudioStreamPlayer::set_stream(Ref<AudioStream> p_stream) {
-	AudioServer::get_singleton()->lock();
-
-	mix_buffer.resize(AudioServer::get_singleton()->thread_get_mix_buffer_size());
-
-	if (stream_playback.is_valid()) {
-		stream_playback.unref();
-		stream.unref();
-		active.store(false, std::memory_order_release);
-		setseek.store(-1, std::memory_order_release);
-	}
-
-	if (p_stream.is_valid()) {
-		stream = p_stream;
-		stream_playback = p_stream->instance_playback();
-	}
-
-	AudioServer::get_singleton()->unlock();
-
-	if (p_stream.is_valid() && stream_playback.is_null()) {
-		stream.unref();
-	}
-}
-
-Ref<AudioStream> AudioStreamPlayer::get_stream() const {
-	return stream;
 }
 
 void AudioStreamPlayer::set_volume_db(float p_volume) {
@@ -170,77 +126,10 @@ float AudioStreamPlayer::get_volume_db() const {
 	return volume_db.load(std::memory_order_relaxed);
 }
 
-void AudioStreamPlayer::set_pitch_scale(float p_pitch_scale) {
-	// NaN is refused too: the playbacks divide by nothing else.
-	FAIL_IF(!(p_pitch_scale > 0.0));
-	pitch_scale.store(p_pitch_scale, std::memory_order_relaxed);
-}
-
-float AudioStreamPlayer::get_pitch_scale() const {
-	return pitch_scale.load(std::memory_order_relaxed);
-}
-
 void AudioStreamPlayer::play(float p_from_pos) {
-	if (stream_playback.is_valid()) {
-		// In this order, so that a stop followed by a play is never taken for
-		// a stop alone.
-		stream_stop.store(false, std::memory_order_release);
-		setseek.store(p_from_pos, std::memory_order_release);
-		active.store(true, std::memory_order_release);
-		stopped_by_mix.store(false, std::memory_order_release);
+	if (requests.play_now(p_from_pos)) {
 		set_process_internal(true);
 	}
-}
-
-void AudioStreamPlayer::seek(float p_seconds) {
-	if (stream_playback.is_valid()) {
-		setseek.store(p_seconds, std::memory_order_release);
-	}
-}
-
-void AudioStreamPlayer::stop() {
-	if (stream_playback.is_valid()) {
-		stream_stop.store(true, std::memory_order_release);
-		stream_paused_fade.store(true, std::memory_order_release);
-	}
-}
-
-bool AudioStreamPlayer::is_playing() const {
-	if (stream_playback.is_valid()) {
-		return active.load(std::memory_order_acquire);
-	}
-	return false;
-}
-
-float AudioStreamPlayer::get_playback_position() {
-	if (stream_playback.is_valid()) {
-		return stream_playback->get_playback_position();
-	}
-	return 0;
-}
-
-void AudioStreamPlayer::set_bus(const StringName &p_bus) {
-	// The mix reads the name every step.
-	AudioServer::get_singleton()->lock();
-	bus = p_bus;
-	AudioServer::get_singleton()->unlock();
-}
-
-StringName AudioStreamPlayer::get_bus() const {
-	for (int i = 0; i < AudioServer::get_singleton()->get_bus_count(); i++) {
-		if (AudioServer::get_singleton()->get_bus_name(i) == String(bus)) {
-			return bus;
-		}
-	}
-	return "Master";
-}
-
-void AudioStreamPlayer::set_autoplay(bool p_enable) {
-	autoplay = p_enable;
-}
-
-bool AudioStreamPlayer::is_autoplay_enabled() {
-	return autoplay;
 }
 
 void AudioStreamPlayer::set_mix_target(MixTarget p_target) {
@@ -251,47 +140,16 @@ AudioStreamPlayer::MixTarget AudioStreamPlayer::get_mix_target() const {
 	return MixTarget(mix_target.load(std::memory_order_relaxed));
 }
 
-void AudioStreamPlayer::_set_playing(bool p_enable) {
-	if (p_enable) {
-		play();
-	} else {
-		stop();
-	}
+void AudioStreamPlayer::set_stream(Ref<AudioStream> p_stream) {
+	requests.set_stream(p_stream);
 }
 
-bool AudioStreamPlayer::_is_active() const {
-	return active.load(std::memory_order_acquire);
-}
-
-void AudioStreamPlayer::_validate_property(PropertyInfo &property) const {
-	if (property.name == "bus") {
-		String options;
-		for (int i = 0; i < AudioServer::get_singleton()->get_bus_count(); i++) {
-			if (i > 0) {
-				options += ",";
-			}
-			options += String(AudioServer::get_singleton()->get_bus_name(i));
-		}
-		property.hint_string = options;
-	}
-}
-
-void AudioStreamPlayer::_bus_layout_changed() {
-}
-
-void AudioStreamPlayer::set_stream_paused(bool p_pause) {
-	if (p_pause != stream_paused.load(std::memory_order_acquire)) {
-		stream_paused_fade.store(p_pause, std::memory_order_release);
-		stream_paused.store(p_pause, std::memory_order_release);
-	}
-}
-
-bool AudioStreamPlayer::get_stream_paused() const {
-	return stream_paused.load(std::memory_order_acquire);
+Ref<AudioStream> AudioStreamPlayer::get_stream() const {
+	return requests.get_stream();
 }
 
 Ref<AudioStreamPlayback> AudioStreamPlayer::get_stream_playback() {
-	return stream_playback;
+	return requests.get_stream_playback();
 }
 
 void AudioStreamPlayer::_bind_methods() {

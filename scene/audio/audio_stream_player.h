@@ -1,7 +1,7 @@
 #pragma once
 
+#include "scene/audio/audio_playback_requests.h"
 #include "scene/main/node.h"
-#include "servers/audio/audio_frame.h"
 
 #include <atomic>
 
@@ -9,7 +9,7 @@ class AudioStream;
 class AudioStreamPlayback;
 
 // Plays one stream into one named bus, with no place in space. The main
-// thread only leaves requests in single-word fields; the mix step, a mix
+// thread only leaves requests (AudioPlaybackRequests); the mix step, a mix
 // callback registered while the node is in the tree, carries them out at a
 // buffer boundary, fading out over at most 128 frames where a sound would
 // otherwise be cut.
@@ -29,39 +29,24 @@ public:
 	};
 
 private:
-	Ref<AudioStreamPlayback> stream_playback;
-	Ref<AudioStream> stream;
-	Vector<AudioFrame> mix_buffer;
-
-	// Requests, written by the main thread in the order the mix relies on
-	// (release) and read by the mix (acquire).
-	std::atomic<float> setseek{ -1.0f };
-	std::atomic<bool> active{ false };
-	std::atomic<bool> stream_paused{ false };
-	std::atomic<bool> stream_paused_fade{ false };
-	std::atomic<bool> stream_stop{ false };
-	// Set by the mix when it honoured a stop: the main thread ends internal
-	// processing without emitting "finished".
-	std::atomic<bool> stopped_by_mix{ false };
+	AudioPlaybackRequests requests;
 	std::atomic<float> volume_db{ 0 };
-	std::atomic<float> pitch_scale{ 1 };
 	std::atomic<int> mix_target{ MIX_TARGET_STEREO };
 
 	float mix_volume_db = 0;
 	bool autoplay = false;
-	StringName bus;
 
 	void _mix_internal(bool p_fadeout);
 	void _mix_audio();
 	static void _mix_audios(void *p_self) { reinterpret_cast<AudioStreamPlayer *>(p_self)->_mix_audio(); }
 
-	void _set_playing(bool p_enable);
-	bool _is_active() const;
+	void _set_playing(bool p_enable) { p_enable ? play() : stop(); }
+	bool _is_active() const { return requests.is_active(); }
 
-	void _bus_layout_changed();
+	void _bus_layout_changed() {}
 
 protected:
-	void _validate_property(PropertyInfo &property) const override;
+	void _validate_property(PropertyInfo &property) const override { AudioPlaybackRequests::hint_bus_options(property); }
 	void _notification(int p_what);
 	static void _bind_methods();
 
@@ -72,26 +57,26 @@ public:
 	void set_volume_db(float p_volume);
 	float get_volume_db() const;
 
-	void set_pitch_scale(float p_pitch_scale);
-	float get_pitch_scale() const;
+	void set_pitch_scale(float p_pitch_scale) { requests.set_pitch_scale(p_pitch_scale); }
+	float get_pitch_scale() const { return requests.get_pitch_scale(); }
 
 	void play(float p_from_pos = 0.0);
-	void seek(float p_seconds);
-	void stop();
-	bool is_playing() const;
-	float get_playback_position();
+	void seek(float p_seconds) { requests.seek(p_seconds); }
+	void stop() { requests.stop(); }
+	bool is_playing() const { return requests.is_playing(); }
+	float get_playback_position() { return requests.get_playback_position(); }
 
-	void set_bus(const StringName &p_bus);
-	StringName get_bus() const;
+	void set_bus(const StringName &p_bus) { requests.set_bus(p_bus); }
+	StringName get_bus() const { return requests.get_bus(); }
 
-	void set_autoplay(bool p_enable);
-	bool is_autoplay_enabled();
+	void set_autoplay(bool p_enable) { autoplay = p_enable; }
+	bool is_autoplay_enabled() { return autoplay; }
 
 	void set_mix_target(MixTarget p_target);
 	MixTarget get_mix_target() const;
 
-	void set_stream_paused(bool p_pause);
-	bool get_stream_paused() const;
+	void set_stream_paused(bool p_pause) { requests.set_paused(p_pause); }
+	bool get_stream_paused() const { return requests.is_paused(); }
 
 	Ref<AudioStreamPlayback> get_stream_playback();
 
