@@ -57,6 +57,19 @@ public:
 		}
 	}
 
+	// Hands every handle still held to p_server->free(): a server's
+	// shutdown, for records whose release needs the server (GL objects,
+	// links to other records). The list is taken first, so a free that
+	// releases another record of this kind leaves its handle refused.
+	template <class Server>
+	void free_left(Server *p_server) {
+		List<RID> left;
+		get_owned_list(&left);
+		for (typename List<RID>::Element *E = left.front(); E; E = E->next()) {
+			p_server->free(E->get());
+		}
+	}
+
 	// Frees and deletes every record still held: a server's shutdown, for
 	// records whose deletion needs nothing else of the server.
 	void delete_left() {

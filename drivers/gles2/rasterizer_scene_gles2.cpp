@@ -93,22 +93,10 @@ RasterizerSceneGLES2::RasterizerSceneGLES2() {
 }
 
 RasterizerSceneGLES2::~RasterizerSceneGLES2() {
-	while (live_shadow_atlases.front()) {
-		free(live_shadow_atlases.front()->get());
-	}
-	while (live_reflection_probe_instances.front()) {
-		free(live_reflection_probe_instances.front()->get());
-	}
-	while (live_light_instances.front()) {
-		free(live_light_instances.front()->get());
-	}
-	while (live_environments.front()) {
-		RID rid = live_environments.front()->get();
-		live_environments.erase(rid);
-		Environment *env = environment_owner.get(rid);
-		environment_owner.free(rid);
-		memdelete(env);
-	}
+	shadow_atlas_owner.free_left(this);
+	reflection_probe_instance_owner.free_left(this);
+	light_instance_owner.free_left(this);
+	environment_owner.delete_left();
 	state.scene_shader.finish();
 	state.cube_to_dp_shader.finish();
 	// The shadow maps, with their framebuffers.
@@ -273,7 +261,6 @@ bool RasterizerSceneGLES2::free(RID p_rid) {
 			shadow_atlas->quadrants[q].shadows.write_proxy[s].owner = RID();
 			shadow_atlas->shadow_owners.erase(p_rid);
 		}
-		live_light_instances.erase(p_rid);
 		light_instance_owner.free(p_rid);
 		memdelete(light_instance);
 		return true;
@@ -284,7 +271,6 @@ bool RasterizerSceneGLES2::free(RID p_rid) {
 	}
 	if (ShadowAtlas *shadow_atlas = shadow_atlas_get(p_rid)) {
 		shadow_atlas_set_size(p_rid, 0);
-		live_shadow_atlases.erase(p_rid);
 		shadow_atlas_owner.free(p_rid);
 		memdelete(shadow_atlas);
 		return true;
@@ -297,7 +283,6 @@ bool RasterizerSceneGLES2::free(RID p_rid) {
 RID RasterizerSceneGLES2::environment_create() {
 	Environment *env = memnew(Environment);
 	RID rid = environment_owner.make_rid(env);
-	live_environments.insert(rid);
 	return rid;
 }
 
@@ -384,7 +369,6 @@ RID RasterizerSceneGLES2::light_instance_create(RID p_light) {
 	holder.record = nullptr;
 	RID rid = light_instance_owner.make_rid(light_instance);
 	light_instance->self = rid;
-	live_light_instances.insert(rid);
 	return rid;
 }
 
@@ -452,7 +436,6 @@ static void _shadow_atlas_release(RasterizerSceneGLES2 *p_scene, RasterizerScene
 RID RasterizerSceneGLES2::shadow_atlas_create() {
 	ShadowAtlas *atlas = memnew(ShadowAtlas);
 	RID rid = shadow_atlas_owner.make_rid(atlas);
-	live_shadow_atlases.insert(rid);
 	return rid;
 }
 

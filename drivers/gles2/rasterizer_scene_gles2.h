@@ -115,10 +115,9 @@ public:
 		float fog_height_curve = 1.0;
 	};
 
-	mutable RID_Owner<Environment> environment_owner;
 	// Environments are never released by free(); the renderer deletes the
 	// ones left when it goes.
-	Set<RID> live_environments;
+	mutable CheckedRIDOwner<Environment> environment_owner;
 
 	// A light placed in a scenario.
 	struct LightInstance : public RID_Data {
@@ -142,8 +141,7 @@ public:
 		Set<RID> shadow_atlases;
 	};
 
-	mutable RID_Owner<LightInstance> light_instance_owner;
-	Set<RID> live_light_instances;
+	mutable CheckedRIDOwner<LightInstance> light_instance_owner;
 
 	// The draw list of one view or shadow pass.
 	struct RenderList {
@@ -252,10 +250,9 @@ public:
 		Transform transform;
 	};
 
-	mutable RID_Owner<ReflectionProbeInstance> reflection_probe_instance_owner;
-	Set<RID> live_reflection_probe_instances;
+	mutable CheckedRIDOwner<ReflectionProbeInstance> reflection_probe_instance_owner;
 
-	ReflectionProbeInstance *reflection_probe_instance_get(RID p_instance) const { return p_instance.is_valid() && reflection_probe_instance_owner.owns(p_instance) ? reflection_probe_instance_owner.get(p_instance) : nullptr; }
+	ReflectionProbeInstance *reflection_probe_instance_get(RID p_instance) const { return reflection_probe_instance_owner.getornull(p_instance); }
 	void _free_reflection_probe_instance(ReflectionProbeInstance *p_instance);
 	// The storage's record of the instance's probe, or null once it is freed.
 	RasterizerStorageGLES2::ReflectionProbe *reflection_probe_of(const ReflectionProbeInstance *p_instance) const { return storage->reflection_probe_get(p_instance->probe); }
@@ -276,8 +273,8 @@ public:
 	void _directional_shadow_allocate();
 	void finalize() {}
 
-	Environment *environment_get(RID p_environment) const { return p_environment.is_valid() && environment_owner.owns(p_environment) ? environment_owner.get(p_environment) : nullptr; }
-	LightInstance *light_instance_get(RID p_instance) const { return p_instance.is_valid() && light_instance_owner.owns(p_instance) ? light_instance_owner.get(p_instance) : nullptr; }
+	Environment *environment_get(RID p_environment) const { return environment_owner.getornull(p_environment); }
+	LightInstance *light_instance_get(RID p_instance) const { return light_instance_owner.getornull(p_instance); }
 
 	void _fill_render_list(InstanceBase **p_cull_result, int p_cull_count, bool p_depth_pass, bool p_shadow_pass);
 	void _add_geometry(RasterizerStorageGLES2::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES2::GeometryOwner *p_owner, int p_material, bool p_depth_pass, bool p_shadow_pass);
@@ -339,10 +336,9 @@ public:
 		Map<RID, uint32_t> shadow_owners;
 	};
 
-	mutable RID_Owner<ShadowAtlas> shadow_atlas_owner;
-	Set<RID> live_shadow_atlases;
+	mutable CheckedRIDOwner<ShadowAtlas> shadow_atlas_owner;
 
-	ShadowAtlas *shadow_atlas_get(RID p_atlas) const { return p_atlas.is_valid() && shadow_atlas_owner.owns(p_atlas) ? shadow_atlas_owner.get(p_atlas) : nullptr; }
+	ShadowAtlas *shadow_atlas_get(RID p_atlas) const { return shadow_atlas_owner.getornull(p_atlas); }
 	// Slots per side for a wanted number of shadows: a power of two whose
 	// square holds them.
 	static uint32_t quadrant_subdivision(int p_subdivision);

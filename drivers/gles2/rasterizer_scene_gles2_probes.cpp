@@ -28,7 +28,6 @@ RID RasterizerSceneGLES2::reflection_probe_instance_create(RID p_probe) {
 
 	RID rid = reflection_probe_instance_owner.make_rid(rpi);
 	rpi->self = rid;
-	live_reflection_probe_instances.insert(rid);
 	return rid;
 }
 
@@ -185,7 +184,6 @@ void RasterizerSceneGLES2::_free_reflection_probe_instance(ReflectionProbeInstan
 	}
 	glDeleteRenderbuffers(1, &p_instance->depth);
 	reflection_probe_release_atlas_index(p_instance->self);
-	live_reflection_probe_instances.erase(p_instance->self);
 	reflection_probe_instance_owner.free(p_instance->self);
 	memdelete(p_instance);
 }

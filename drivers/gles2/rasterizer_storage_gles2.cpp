@@ -392,7 +392,6 @@ RID RasterizerStorageGLES2::texture_create() {
 	texture->active = false;
 	texture->total_data_size = 0;
 	RID rid = texture_owner.make_rid(texture);
-	live_textures.insert(rid);
 	return rid;
 }
 
@@ -1014,7 +1013,6 @@ RID RasterizerStorageGLES2::render_target_create() {
 
 	rt->texture = texture_owner.make_rid(t);
 	RID rid = render_target_owner.make_rid(rt);
-	live_render_targets.insert(rid);
 	return rid;
 }
 
@@ -1097,7 +1095,6 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		if (frame.current_rt == rt) {
 			frame.current_rt = nullptr;
 		}
-		live_render_targets.erase(p_rid);
 		render_target_owner.free(p_rid);
 		memdelete(rt);
 		return true;
@@ -1107,14 +1104,12 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		FAIL_IF_V(t->render_target, true);
 
 		info.texture_memory -= t->total_data_size;
-		live_textures.erase(p_rid);
 		texture_owner.free(p_rid);
 		memdelete(t);
 		return true;
 	} else if (sky_owner.owns(p_rid)) {
 		Sky *sky = sky_owner.get(p_rid);
 		sky_set_texture(p_rid, RID(), 256);
-		live_skies.erase(p_rid);
 		sky_owner.free(p_rid);
 		memdelete(sky);
 		return true;
@@ -1132,7 +1127,6 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 			}
 		}
 		mesh_clear(p_rid);
-		live_meshes.erase(p_rid);
 		mesh_owner.free(p_rid);
 		memdelete(mesh);
 		return true;
@@ -1141,7 +1135,6 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		glDeleteFramebuffers(1, &cls->fbo);
 		glDeleteRenderbuffers(1, &cls->depth);
 		glDeleteTextures(1, &cls->distance);
-		live_bases.erase(p_rid);
 		canvas_light_shadow_owner.free(p_rid);
 		memdelete(cls);
 		return true;
@@ -1153,7 +1146,6 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		if (co->vertex_id) {
 			glDeleteBuffers(1, &co->vertex_id);
 		}
-		live_bases.erase(p_rid);
 		canvas_occluder_owner.free(p_rid);
 		memdelete(co);
 		return true;
@@ -1169,21 +1161,18 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		if (multimesh->update_list.in_list()) {
 			multimesh_update_list.remove(&multimesh->update_list);
 		}
-		live_bases.erase(p_rid);
 		multimesh_owner.free(p_rid);
 		memdelete(multimesh);
 		return true;
 	} else if (immediate_owner.owns(p_rid)) {
 		Immediate *im = immediate_owner.get(p_rid);
 		im->instance_remove_deps();
-		live_bases.erase(p_rid);
 		immediate_owner.free(p_rid);
 		memdelete(im);
 		return true;
 	} else if (light_owner.owns(p_rid) || reflection_probe_owner.owns(p_rid) || lightmap_capture_owner.owns(p_rid)) {
 		Instantiable *record = static_cast<Instantiable *>(p_rid.get_data());
 		record->instance_remove_deps();
-		live_bases.erase(p_rid);
 		if (light_owner.owns(p_rid)) {
 			light_owner.free(p_rid);
 		} else if (reflection_probe_owner.owns(p_rid)) {
@@ -1205,7 +1194,6 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 		if (skeleton->tex_id) {
 			glDeleteTextures(1, &skeleton->tex_id);
 		}
-		live_skeletons.erase(p_rid);
 		skeleton_owner.free(p_rid);
 		memdelete(skeleton);
 		return true;
@@ -1223,7 +1211,6 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 			_material_make_dirty(material);
 			shader->materials.remove(shader->materials.first());
 		}
-		live_shaders.erase(p_rid);
 		shader_owner.free(p_rid);
 		memdelete(shader);
 		return true;
@@ -1249,7 +1236,6 @@ bool RasterizerStorageGLES2::free(RID p_rid) {
 				}
 			}
 		}
-		live_materials.erase(p_rid);
 		material_owner.free(p_rid);
 		memdelete(material);
 		return true;
@@ -1530,30 +1516,20 @@ RasterizerStorageGLES2::RasterizerStorageGLES2() {
 
 RasterizerStorageGLES2::~RasterizerStorageGLES2() {
 	// Render targets before textures: each owns a texture record.
-	while (live_bases.front()) {
-		free(live_bases.front()->get());
-	}
-	while (live_skies.front()) {
-		free(live_skies.front()->get());
-	}
-	while (live_skeletons.front()) {
-		free(live_skeletons.front()->get());
-	}
-	while (live_meshes.front()) {
-		free(live_meshes.front()->get());
-	}
-	while (live_materials.front()) {
-		free(live_materials.front()->get());
-	}
-	while (live_shaders.front()) {
-		free(live_shaders.front()->get());
-	}
-	while (live_render_targets.front()) {
-		free(live_render_targets.front()->get());
-	}
-	while (live_textures.front()) {
-		free(live_textures.front()->get());
-	}
+	light_owner.free_left(this);
+	reflection_probe_owner.free_left(this);
+	lightmap_capture_owner.free_left(this);
+	multimesh_owner.free_left(this);
+	immediate_owner.free_left(this);
+	canvas_light_shadow_owner.free_left(this);
+	canvas_occluder_owner.free_left(this);
+	sky_owner.free_left(this);
+	skeleton_owner.free_left(this);
+	mesh_owner.free_left(this);
+	material_owner.free_left(this);
+	shader_owner.free_left(this);
+	render_target_owner.free_left(this);
+	texture_owner.free_left(this);
 	if (RasterizerStorage::base_singleton == this) {
 		RasterizerStorage::base_singleton = nullptr;
 	}

@@ -155,7 +155,6 @@ public:
 	};
 
 	mutable CheckedRIDOwner<Sky> sky_owner;
-	Set<RID> live_skies;
 
 	struct RenderTarget : public RID_Data {
 		GLuint fbo = 0;
@@ -302,8 +301,6 @@ public:
 	mutable CheckedRIDOwner<Material> material_owner;
 	SelfList<Shader>::List _shader_dirty_list;
 	SelfList<Material>::List _material_dirty_list;
-	Set<RID> live_shaders;
-	Set<RID> live_materials;
 
 	struct Mesh;
 	struct MultiMesh;
@@ -372,7 +369,6 @@ public:
 
 	mutable CheckedRIDOwner<Skeleton> skeleton_owner;
 	SelfList<Skeleton>::List skeleton_update_list;
-	Set<RID> live_skeletons;
 
 	struct Light : public Instantiable {
 		DodazoRuzudu::LightType type = DodazoRuzudu::LIGHT_DIRECTIONAL;
@@ -492,17 +488,11 @@ public:
 	mutable CheckedRIDOwner<Light> light_owner;
 	mutable CheckedRIDOwner<ReflectionProbe> reflection_probe_owner;
 	mutable CheckedRIDOwner<LightmapCapture> lightmap_capture_owner;
-	// Lights, probes, captures, multimeshes and immediates still alive.
-	Set<RID> live_bases;
 
 	mutable CheckedRIDOwner<Mesh> mesh_owner;
-	Set<RID> live_meshes;
 
 	mutable CheckedRIDOwner<Texture> texture_owner;
 	mutable CheckedRIDOwner<RenderTarget> render_target_owner;
-	// The owners keep no table: these let the destructor free what is left.
-	Set<RID> live_textures;
-	Set<RID> live_render_targets;
 
 	struct Frame {
 		RenderTarget *current_rt = nullptr;

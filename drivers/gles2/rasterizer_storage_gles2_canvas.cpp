@@ -47,14 +47,12 @@ RID RasterizerStorageGLES2::canvas_light_shadow_buffer_create(int p_width) {
 	}
 
 	RID rid = canvas_light_shadow_owner.make_rid(cls);
-	live_bases.insert(rid);
 	return rid;
 }
 
 RID RasterizerStorageGLES2::canvas_light_occluder_create() {
 	CanvasOccluder *co = memnew(CanvasOccluder);
 	RID rid = canvas_occluder_owner.make_rid(co);
-	live_bases.insert(rid);
 	return rid;
 }
 

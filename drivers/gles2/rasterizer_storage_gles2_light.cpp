@@ -25,7 +25,6 @@ RID RasterizerStorageGLES2::light_create(DodazoRuzudu::LightType p_type) {
 	light->param[DodazoRuzudu::LIGHT_PARAM_SHADOW_BIAS] = 0.1;
 	light->param[DodazoRuzudu::LIGHT_PARAM_SHADOW_BIAS_SPLIT_SCALE] = 0.1;
 	RID rid = light_owner.make_rid(light);
-	live_bases.insert(rid);
 	return rid;
 }
 
@@ -203,7 +202,6 @@ uint64_t RasterizerStorageGLES2::light_get_version(RID p_light) const {
 RID RasterizerStorageGLES2::reflection_probe_create() {
 	ReflectionProbe *reflection_probe = memnew(ReflectionProbe);
 	RID rid = reflection_probe_owner.make_rid(reflection_probe);
-	live_bases.insert(rid);
 	return rid;
 }
 
@@ -321,7 +319,6 @@ bool RasterizerStorageGLES2::reflection_probe_renders_shadows(RID p_probe) const
 RID RasterizerStorageGLES2::lightmap_capture_create() {
 	LightmapCapture *capture = memnew(LightmapCapture);
 	RID rid = lightmap_capture_owner.make_rid(capture);
-	live_bases.insert(rid);
 	return rid;
 }
 

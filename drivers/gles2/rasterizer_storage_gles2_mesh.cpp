@@ -152,7 +152,6 @@ void RasterizerStorageGLES2::_material_remove_geometry(RID p_material, Geometry 
 RID RasterizerStorageGLES2::mesh_create() {
 	Mesh *mesh = memnew(Mesh);
 	RID rid = mesh_owner.make_rid(mesh);
-	live_meshes.insert(rid);
 	return rid;
 }
 

@@ -7,7 +7,6 @@
 RID RasterizerStorageGLES2::multimesh_create() {
 	MultiMesh *multimesh = memnew(MultiMesh);
 	RID rid = multimesh_owner.make_rid(multimesh);
-	live_bases.insert(rid);
 	return rid;
 }
 
@@ -349,7 +348,6 @@ void RasterizerStorageGLES2::update_dirty_multimeshes() {
 RID RasterizerStorageGLES2::immediate_create() {
 	Immediate *im = memnew(Immediate);
 	RID rid = immediate_owner.make_rid(im);
-	live_bases.insert(rid);
 	return rid;
 }
 

@@ -16,7 +16,6 @@ RID RasterizerStorageGLES2::shader_create() {
 	shader->shader = scene ? &scene->state.scene_shader : nullptr;
 	RID rid = shader_owner.make_rid(shader);
 	shader->self = rid;
-	live_shaders.insert(rid);
 	_shader_make_dirty(shader);
 	return rid;
 }
@@ -319,7 +318,6 @@ RID RasterizerStorageGLES2::shader_get_default_texture_param(RID p_shader, const
 RID RasterizerStorageGLES2::material_create() {
 	Material *material = memnew(Material);
 	RID rid = material_owner.make_rid(material);
-	live_materials.insert(rid);
 	return rid;
 }
 

@@ -11,7 +11,6 @@ static const int BONE_FLOATS_2D = 8;
 RID RasterizerStorageGLES2::skeleton_create() {
 	Skeleton *skeleton = memnew(Skeleton);
 	RID rid = skeleton_owner.make_rid(skeleton);
-	live_skeletons.insert(rid);
 	return rid;
 }
 

@@ -6,7 +6,6 @@
 RID RasterizerStorageGLES2::sky_create() {
 	Sky *sky = memnew(Sky);
 	RID rid = sky_owner.make_rid(sky);
-	live_skies.insert(rid);
 	return rid;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/checked_rid_owner.h"
 #include "core/os/memory.h"
 #include "core/rid.h"
-#include "core/set.h"
 
 // Handles for what the back end does not store yet: made on request, released by free,
 // with no GPU object behind them.
@@ -11,23 +11,22 @@
 class RasterizerStubRIDs {
 	struct Record : public RID_Data {};
 
-	RID_Owner<Record> owner;
+	CheckedRIDOwner<Record> owner;
 
 protected:
-	Set<RID> live;
-
 	RID _make() {
-		RID rid = owner.make_rid(memnew(Record));
-		live.insert(rid);
-		return rid;
+		return owner.make_rid(memnew(Record));
+	}
+
+	bool _owns(RID p_rid) const {
+		return owner.owns(p_rid);
 	}
 
 	bool _free(RID p_rid) {
-		if (!live.has(p_rid)) {
+		Record *record = owner.getornull(p_rid);
+		if (!record) {
 			return false;
 		}
-		live.erase(p_rid);
-		Record *record = owner.get(p_rid);
 		owner.free(p_rid);
 		memdelete(record);
 		return true;
@@ -35,8 +34,6 @@ protected:
 
 public:
 	~RasterizerStubRIDs() {
-		while (live.front()) {
-			_free(live.front()->get());
-		}
+		owner.delete_left();
 	}
 };

@@ -78,4 +78,48 @@ TEST(CheckedRIDOwner, ListsAndDeletesWhatIsLeft) {
 	EXPECT_EQ(Memory::get_alloc_count(), before);
 }
 
+// A server's own free at shutdown: every live handle reaches it once. The
+// first record freed takes a partner record with it (as a render target
+// takes its texture), so one handle is handed over after its record went
+// and is refused, not read.
+struct CheckedRIDOwnerServer {
+	CheckedRIDOwner<Record> owner;
+	RID partner;
+	int freed = 0;
+	int refused = 0;
+
+	bool free(RID p_rid) {
+		Record *record = owner.getornull(p_rid);
+		if (!record) {
+			refused++;
+			return false;
+		}
+		owner.free(p_rid);
+		memdelete(record);
+		freed++;
+		if (partner.is_valid() && partner != p_rid) {
+			RID taken = partner;
+			partner = RID();
+			free(taken);
+		}
+		return true;
+	}
+};
+
+TEST(CheckedRIDOwner, FreesWhatIsLeftThroughTheServer) {
+	const uint64_t before = Memory::get_alloc_count();
+	CheckedRIDOwnerServer server;
+	for (int i = 0; i < 4; i++) {
+		RID rid = server.owner.make_rid(memnew(Record));
+		if (i == 2) {
+			server.partner = rid;
+		}
+	}
+	server.owner.free_left(&server);
+	EXPECT_EQ(server.freed, 4);
+	EXPECT_EQ(server.refused, 1);
+	EXPECT_EQ(server.owner.count(), 0);
+	EXPECT_EQ(Memory::get_alloc_count(), before);
+}
+
 } // namespace

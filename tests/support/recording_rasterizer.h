@@ -741,7 +741,7 @@ public:
 		log->calls.push_back(call);
 	}
 	bool reflection_probe_instance_postprocess_step(RID p_instance) override { return true; }
-	bool is_environment(RID p_environment) override { return live.has(p_environment); }
+	bool is_environment(RID p_environment) override { return _owns(p_environment); }
 	DodazoRuzudu::EnvironmentBG environment_get_background(RID p_environment) override { return log->environment_background; }
 	int environment_get_canvas_max_layer(RID p_environment) override { return log->environment_max_layer; }
 	bool free(RID p_rid) override {
