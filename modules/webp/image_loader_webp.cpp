@@ -77,16 +77,18 @@ PoolVector<uint8_t> ImageLoaderWEBP::lossy_pack(const Ref<Image> &p_image, float
 	}
 	FAIL_IF_V(dst_size == 0, PoolVector<uint8_t>());
 	PoolVector<uint8_t> dst;
-	if (dst.resize(4 + dst_size) != OK) {
-		WebPFree(dst_buff);
-		FAIL_NOW_V(PoolVector<uint8_t>());
-	}
-	{
+	bool copied = false;
+	if (dst.resize(4 + dst_size) == OK) {
 		PoolVector<uint8_t>::Write w2 = dst.write();
-		memcpy(w2.ptr(), "WEBP", 4);
-		memcpy(w2.ptr() + 4, dst_buff, dst_size);
+		uint8_t *out = w2.ptr();
+		if (out) {
+			memcpy(out, "WEBP", 4);
+			memcpy(out + 4, dst_buff, dst_size);
+			copied = true;
+		}
 	}
 	WebPFree(dst_buff);
+	FAIL_IF_V(!copied, PoolVector<uint8_t>());
 	return dst;
 }
 

@@ -2,8 +2,6 @@
 
 #include "core/class_db.h"
 
-typedef Ref<Resource> RES;
-
 void ResourcePreloader::_set_resources(const Array &p_data) {
 	resources.clear();
 

@@ -374,7 +374,7 @@ Error StreamTexture::_load_data(const String &p_path, int &r_width, int &r_heigh
 		const uint32_t mipmaps = f->get_32();
 		// Every level is at least its size word: the count cannot exceed
 		// what the file holds, nor the chain of the largest image.
-		FAIL_IF_V(mipmaps == 0 || mipmaps > Image::get_image_required_mipmaps(Image::MAX_WIDTH, Image::MAX_HEIGHT, Image::FORMAT_RGBA8) + 1, ERR_FILE_CORRUPT);
+		FAIL_IF_V(mipmaps == 0 || mipmaps > uint32_t(Image::get_image_required_mipmaps(Image::MAX_WIDTH, Image::MAX_HEIGHT, Image::FORMAT_RGBA8)) + 1, ERR_FILE_CORRUPT);
 		Vector<Ref<Image>> levels;
 		uint64_t total_size = 0;
 		for (uint32_t i = 0; i < mipmaps; i++) {

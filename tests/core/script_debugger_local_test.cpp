@@ -16,10 +16,6 @@ using namespace tandu_test;
 
 namespace {
 
-std::string script_debugger_local_utf8(const String &p_text) {
-	return p_text.utf8().get_data();
-}
-
 ScriptLanguage::ProfilingInfo row(const char *p_signature, uint64_t p_total, uint64_t p_self, uint64_t p_calls) {
 	ScriptLanguage::ProfilingInfo info;
 	info.signature = p_signature;

@@ -39,15 +39,6 @@ CallOutcome call_method(Variant &p_self, const char *p_method, const std::vector
 	return out;
 }
 
-std::set<std::string> method_names(const Variant &p_value) {
-	List<MethodInfo> list;
-	p_value.get_method_list(&list);
-	std::set<std::string> names;
-	for (const List<MethodInfo>::Element *E = list.front(); E; E = E->next()) {
-		names.insert(utf8(E->get().name));
-	}
-	return names;
-}
 
 const MethodInfo *find_info(const List<MethodInfo> &p_list, const char *p_name) {
 	for (const List<MethodInfo>::Element *E = p_list.front(); E; E = E->next()) {

@@ -44,11 +44,6 @@ std::vector<uint8_t> bytes(const PoolVector<uint8_t> &p_data) {
 	return v;
 }
 
-uint32_t float_bits(float p_value) {
-	uint32_t x;
-	memcpy(&x, &p_value, 4);
-	return x;
-}
 
 class SurfaceFormat : public ::testing::Test {
 protected:

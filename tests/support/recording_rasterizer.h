@@ -77,7 +77,7 @@ public:
 	int environment_max_layer = 0;
 
 	void record(const std::string &p_name, RID p_rid = RID(), const Color &p_color = Color(), int p_value = 0) {
-		calls.push_back({ p_name, p_rid, p_color, p_value });
+		calls.push_back({ p_name, p_rid, p_color, p_value, {}, {} });
 	}
 	std::vector<std::string> names() const {
 		std::vector<std::string> result;

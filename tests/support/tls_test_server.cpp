@@ -198,7 +198,7 @@ std::unique_ptr<ServerConnection> TLSScriptedServer::wrap(int p_fd) {
 	if (!c->ready) {
 		return nullptr;
 	}
-	return std::move(c);
+	return c;
 }
 
 } // namespace tandu_test

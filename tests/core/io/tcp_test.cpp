@@ -66,13 +66,13 @@ bool eventually(F p_cond) {
 	return false;
 }
 
-struct Pair {
+struct TcpPair {
 	Ref<TCP_Server> server;
 	Ref<StreamPeerTCP> client;
 	Ref<StreamPeerTCP> accepted;
 };
 
-bool connect_pair(Pair &r_pair, const String &p_bind, const String &p_connect) {
+bool connect_pair(TcpPair &r_pair, const String &p_bind, const String &p_connect) {
 	r_pair.server.instance();
 	uint16_t port = tcp_listen_somewhere(r_pair.server.ptr(), p_bind, p_bind.find(":") >= 0);
 	if (!port) {
@@ -105,7 +105,7 @@ TEST(TCP, EchoOverEachFamily) {
 	};
 	for (const TcpFamilyCase &c : cases) {
 		SCOPED_TRACE(std::string(c.bind) + " <- " + c.connect);
-		Pair p;
+		TcpPair p;
 		ASSERT_TRUE(connect_pair(p, c.bind, c.connect));
 		EXPECT_EQ(String(p.accepted->get_connected_host()), c.seen_from);
 		EXPECT_NE(p.accepted->get_connected_port(), 0);
@@ -122,7 +122,7 @@ TEST(TCP, EchoOverEachFamily) {
 }
 
 TEST(TCP, PartialReadsAndThePeerClosing) {
-	Pair p;
+	TcpPair p;
 	ASSERT_TRUE(connect_pair(p, "127.0.0.1", "127.0.0.1"));
 	uint8_t buf[10];
 	int got = -1;
@@ -144,7 +144,7 @@ TEST(TCP, PartialReadsAndThePeerClosing) {
 	EXPECT_EQ(p.client->get_connected_port(), 0);
 
 	// A full read of 10 with 4 there: the 4 are consumed, then the end.
-	Pair q;
+	TcpPair q;
 	ASSERT_TRUE(connect_pair(q, "127.0.0.1", "127.0.0.1"));
 	ASSERT_EQ(q.accepted->put_data(four, 4), OK);
 	q.accepted->disconnect_from_host();
@@ -153,7 +153,7 @@ TEST(TCP, PartialReadsAndThePeerClosing) {
 }
 
 TEST(TCP, WritesToAClosedPeerFailWithoutASignal) {
-	Pair p;
+	TcpPair p;
 	ASSERT_TRUE(connect_pair(p, "127.0.0.1", "127.0.0.1"));
 	p.accepted->disconnect_from_host();
 	std::vector<uint8_t> chunk(65536, 7);

@@ -232,7 +232,7 @@ TEST(Octree, RandomOperationsMatchBruteForce) {
 		for (int step = 0; step < 600; step++) {
 			int op = rng() % 10;
 			if (op < 4 || ref.empty()) {
-				Ref r{ random_box(), rng() % 2 == 0, 1u << (rng() % 3), rng() % 8, &things[rng() % 300] };
+				Ref r{ random_box(), rng() % 2 == 0, 1u << (rng() % 3), uint32_t(rng() % 8), &things[rng() % 300] };
 				OctreeElementID id = tree.create(r.thing, r.box, 0, r.pairable, r.type, r.mask);
 				ref[id] = r;
 			} else {

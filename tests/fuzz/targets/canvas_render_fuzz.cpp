@@ -22,7 +22,7 @@ namespace {
 
 using Item = RasterizerCanvas::Item;
 
-struct Input {
+struct CanvasRenderInput {
 	const uint8_t *data;
 	size_t size;
 
@@ -123,7 +123,7 @@ struct Renderer {
 		storage->update_dirty_multimeshes();
 	}
 
-	RID pick(Input &r_in) {
+	RID pick(CanvasRenderInput &r_in) {
 		switch (r_in.byte() % 6) {
 			case 0:
 				return texture;
@@ -142,7 +142,7 @@ struct Renderer {
 };
 
 template <class T, class F>
-Vector<T> list(Input &r_in, F p_make) {
+Vector<T> list(CanvasRenderInput &r_in, F p_make) {
 	Vector<T> v;
 	const int n = r_in.byte() % MAX_LIST;
 	for (int i = 0; i < n; i++) {
@@ -151,7 +151,7 @@ Vector<T> list(Input &r_in, F p_make) {
 	return v;
 }
 
-Item::Command *decode_command(Input &r_in, Renderer &r_renderer) {
+Item::Command *decode_command(CanvasRenderInput &r_in, Renderer &r_renderer) {
 	switch (r_in.byte() % 12) {
 		case Item::Command::TYPE_LINE: {
 			Item::CommandLine *c = memnew(Item::CommandLine);
@@ -253,7 +253,7 @@ TANDU_FUZZ_TARGET(canvas_render) {
 		renderer = new Renderer; // Kept for the run, as the context is.
 	}
 
-	Input in = { data, size };
+	CanvasRenderInput in = { data, size };
 	Item items[2];
 	for (int i = 0; i < MAX_COMMANDS && !in.empty(); i++) {
 		items[in.byte() & 1].commands.push_back(decode_command(in, *renderer));

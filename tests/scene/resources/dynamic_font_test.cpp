@@ -46,7 +46,7 @@ public:
 
 // The glyph FreeType itself renders for a character, as rows of coverage
 // (or BGRA bytes).
-struct Reference {
+struct FreetypeReference {
 	int width = 0;
 	int rows = 0;
 	int left = 0;
@@ -56,8 +56,8 @@ struct Reference {
 	std::vector<uint8_t> pixels;
 };
 
-Reference freetype_glyph(const char *p_path, int p_size, uint32_t p_char, int p_load_flags, int p_outline = 0) {
-	Reference ref;
+FreetypeReference freetype_glyph(const char *p_path, int p_size, uint32_t p_char, int p_load_flags, int p_outline = 0) {
+	FreetypeReference ref;
 	FT_Library library;
 	FT_Face face;
 	EXPECT_EQ(FT_Init_FreeType(&library), 0);
@@ -181,7 +181,7 @@ TEST_F(DynamicFontTest, GlyphsMatchFreeTypeByteForByte) {
 		ASSERT_TRUE(face->is_valid()) << c.path;
 		for (const char *p = c.chars; *p; p++) {
 			SCOPED_TRACE(std::string(c.path) + " '" + *p + "' at " + std::to_string(c.size));
-			const Reference ref = freetype_glyph(c.path, c.size, *p, c.flags);
+			const FreetypeReference ref = freetype_glyph(c.path, c.size, *p, c.flags);
 			EXPECT_FLOAT_EQ(f->get_char_size(*p).x, ref.advance);
 			DynamicFontAtSize::Character ch;
 			ASSERT_TRUE(face->get_character(*p, &ch));
@@ -200,7 +200,7 @@ TEST_F(DynamicFontTest, GlyphsMatchFreeTypeByteForByte) {
 	Ref<DynamicFontAtSize> outline_face = outlined->get_outline_face_at_size();
 	DynamicFontAtSize::Character ch;
 	ASSERT_TRUE(outline_face->get_character('B', &ch));
-	const Reference ref = freetype_glyph(DEJAVU, 20, 'B', 0, 2);
+	const FreetypeReference ref = freetype_glyph(DEJAVU, 20, 'B', 0, 2);
 	EXPECT_EQ(ch.uv_rect.size, Size2(ref.width, ref.rows));
 	EXPECT_EQ(packed_glyph(outline_face, ch), ref.pixels);
 }
@@ -260,7 +260,7 @@ TEST_F(DynamicFontTest, ColourEmojiComeFromTheNearestStrikeScaled) {
 	ASSERT_TRUE(face->get_character(emoji, &ch));
 	EXPECT_EQ(face->get_page_format(ch.texture_idx), Image::FORMAT_RGBA8);
 
-	const Reference ref = freetype_glyph(EMOJI, 34, emoji, FT_LOAD_COLOR);
+	const FreetypeReference ref = freetype_glyph(EMOJI, 34, emoji, FT_LOAD_COLOR);
 	ASSERT_EQ(ref.pixel_mode, FT_PIXEL_MODE_BGRA);
 	EXPECT_EQ(ch.uv_rect.size, Size2(ref.width, ref.rows));
 	EXPECT_FLOAT_EQ(ch.rect.size.x, ref.width * 34.0 / 136.0);
@@ -288,7 +288,7 @@ TEST_F(DynamicFontTest, FallbacksAndTheReplacementCharacter) {
 		f->add_fallback(broken);
 	}
 	f->add_fallback(dejavu);
-	const Reference ref = freetype_glyph(DEJAVU, 24, 'A', FT_LOAD_TARGET_NORMAL);
+	const FreetypeReference ref = freetype_glyph(DEJAVU, 24, 'A', FT_LOAD_TARGET_NORMAL);
 	EXPECT_FLOAT_EQ(f->get_char_size('A').x, ref.advance);
 	EXPECT_EQ(f->get_char_size('A').y, f->get_height()) << "the main face's height";
 	EXPECT_FLOAT_EQ(f->draw_char(RID(), Point2(), 'A'), ref.advance);
@@ -402,7 +402,7 @@ TEST_F(DynamicFontTest, OversamplingRebuildsSharedFacesOnce) {
 	a->get_char_size('x');
 	DynamicFontAtSize::Character ch;
 	ASSERT_TRUE(face->get_character('x', &ch));
-	const Reference ref = freetype_glyph(DEJAVU, 40, 'x', FT_LOAD_TARGET_NORMAL);
+	const FreetypeReference ref = freetype_glyph(DEJAVU, 40, 'x', FT_LOAD_TARGET_NORMAL);
 	EXPECT_EQ(ch.uv_rect.size, Size2(ref.width, ref.rows));
 	EXPECT_FLOAT_EQ(ch.rect.size.x, ref.width / 2.0);
 }
