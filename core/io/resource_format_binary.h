@@ -207,7 +207,6 @@ class ResourceFormatSaverBinaryInstance {
 	bool skip_editor = false;
 	bool big_endian = false;
 	bool takeover_paths = false;
-	FileAccess *f = nullptr;
 	Set<Ref<Resource>> resource_set;
 
 	struct NonPersistentKey {
@@ -241,11 +240,8 @@ class ResourceFormatSaverBinaryInstance {
 		List<Property> properties;
 	};
 
-	void _pad_buffer(int p_bytes);
-	void _write_variant(const Variant &p_property, const PropertyInfo &p_hint = PropertyInfo());
 	void _find_resources(const Variant &p_variant, bool p_main = false, int p_depth = 0);
 	static void _write_variant_nested(FileAccess *f, const Variant &p_property, Set<Ref<Resource>> &resource_set, Map<Ref<Resource>, int> &external_resources, Map<StringName, int> &string_map, int p_depth);
-	void _close_file();
 
 public:
 	static void save_unicode_string(FileAccess *f, const String &p_string, bool p_bit_on_len = false);

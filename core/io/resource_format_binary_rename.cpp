@@ -83,8 +83,8 @@ void remove_file(const String &p_path) {
 } // namespace
 
 Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, const Map<String, String> &p_map) {
-	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
-	FAIL_IF_V(!f, ERR_CANT_OPEN);
+	FileAccessOwner source(FileAccess::open(p_path, FileAccess::READ));
+	FAIL_IF_V(!source, ERR_CANT_OPEN);
 
 	const String dir = p_path.get_base_dir();
 	const String new_path = p_path + ".depren";
@@ -93,11 +93,12 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 	rw.path = p_path;
 
 	uint8_t header[4] = { 0, 0, 0, 0 };
-	f->get_buffer(header, 4);
+	source->get_buffer(header, 4);
 	if (memcmp(header, "RSCC", 4) == 0) {
+		// The compressed reader owns the source from here.
 		FileAccessCompressed *reader = memnew(FileAccessCompressed);
-		const Error read_err = reader->open_after_magic(f);
 		rw.f.reset(reader);
+		const Error read_err = reader->open_after_magic(source.release());
 		if (read_err != OK) {
 			return ERR_FILE_CORRUPT;
 		}
@@ -107,14 +108,13 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 		rw.fw.reset(writer);
 		FAIL_IF_V(err, ERR_FILE_CORRUPT);
 	} else if (memcmp(header, "RSRC", 4) == 0) {
-		rw.f.reset(f);
+		rw.f.reset(source.release());
 		FileAccess *fw = FileAccess::open(new_path, FileAccess::WRITE);
 		FAIL_IF_V(!fw, ERR_CANT_CREATE);
 		rw.fw.reset(fw);
 		static const uint8_t magic[4] = { 'R', 'S', 'R', 'C' };
 		fw->store_buffer(magic, 4);
 	} else {
-		memdelete(f);
 		FAIL_NOW_V(ERR_FILE_UNRECOGNIZED);
 	}
 	FileAccess *fr = rw.f.get();
@@ -147,7 +147,7 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 		REPORT_WARNING("This file is old, so it can't refactor dependencies, opening and resaving: " + p_path);
 
 		Error err;
-		f = FileAccess::open(p_path, FileAccess::READ, &err);
+		FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
 		FAIL_IF_V(err != OK, ERR_FILE_CANT_OPEN);
 
 		Ref<ResourceInteractiveLoaderBinary> ria = memnew(ResourceInteractiveLoaderBinary);

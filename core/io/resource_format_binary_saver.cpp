@@ -31,10 +31,6 @@ void ResourceFormatSaverBinaryInstance::_pad_buffer(FileAccess *f, int p_bytes) 
 	}
 }
 
-void ResourceFormatSaverBinaryInstance::_pad_buffer(int p_bytes) {
-	_pad_buffer(f, p_bytes);
-}
-
 void ResourceFormatSaverBinaryInstance::save_unicode_string(FileAccess *f, const String &p_string, bool p_bit_on_len) {
 	const CharString utf8 = p_string.utf8();
 	const uint32_t length = uint32_t(utf8.length()) + 1;
@@ -330,10 +326,6 @@ void ResourceFormatSaverBinaryInstance::_write_variant_nested(FileAccess *f, con
 	}
 }
 
-void ResourceFormatSaverBinaryInstance::_write_variant(const Variant &p_property, const PropertyInfo &p_hint) {
-	write_variant(f, p_property, resource_set, external_resources, string_map, p_hint);
-}
-
 int ResourceFormatSaverBinaryInstance::get_string_index(const String &p_string) {
 	const StringName name = p_string;
 	const Map<StringName, int>::Element *E = string_map.find(name);
@@ -444,13 +436,6 @@ void ResourceFormatSaverBinaryInstance::_find_resources(const Variant &p_variant
 	}
 }
 
-void ResourceFormatSaverBinaryInstance::_close_file() {
-	if (f) {
-		memdelete(f);
-		f = nullptr;
-	}
-}
-
 Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags) {
 	FAIL_IF_V(p_resource.is_null(), ERR_INVALID_PARAMETER);
 
@@ -470,19 +455,17 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const Ref<Re
 	}
 
 	Error err;
+	FileAccessOwner file;
 	if (p_flags & ResourceSaver::FLAG_COMPRESS) {
 		FileAccessCompressed *fac = memnew(FileAccessCompressed);
+		file.reset(fac);
 		fac->configure("RSCC", Compression::MODE_ZSTD, COMPRESSION_BLOCK_SIZE);
-		f = fac;
 		err = fac->reopen(p_path, FileAccess::WRITE);
-		if (err != OK) {
-			memdelete(f);
-			f = nullptr;
-		}
 	} else {
-		f = FileAccess::open(p_path, FileAccess::WRITE, &err);
+		file.reset(FileAccess::open(p_path, FileAccess::WRITE, &err));
 	}
 	FAIL_IF_V(err, err);
+	FileAccess *f = file.get();
 
 	if (!(p_flags & ResourceSaver::FLAG_COMPRESS)) {
 		static const uint8_t magic_plain[4] = { 'R', 'S', 'R', 'C' };
@@ -500,7 +483,6 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const Ref<Re
 	f->store_32(FORMAT_VERSION);
 
 	if (f->get_error() != OK && f->get_error() != ERR_FILE_EOF) {
-		_close_file();
 		return ERR_CANT_CREATE;
 	}
 
@@ -625,7 +607,7 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const Ref<Re
 		for (const List<Property>::Element *F = rd.properties.front(); F; F = F->next()) {
 			const Property &p = F->get();
 			f->store_32(uint32_t(p.name_idx));
-			_write_variant(p.value, p.pi);
+			write_variant(f, p.value, resource_set, external_resources, string_map, p.pi);
 		}
 	}
 
@@ -639,10 +621,8 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const Ref<Re
 	f->store_buffer(end_marker, 4);
 
 	if (f->get_error() != OK && f->get_error() != ERR_FILE_EOF) {
-		_close_file();
 		return ERR_CANT_CREATE;
 	}
-	_close_file();
 	return OK;
 }
 
