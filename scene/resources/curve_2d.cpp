@@ -4,154 +4,97 @@
 #include "core/dictionary.h"
 #include "scene/resources/curve_bake.h"
 
-namespace {
-
-template <class V>
-PoolVector<V> curve_2d_to_pool(const Vector<V> &p_vector) {
-	PoolVector<V> out;
-	out.resize(p_vector.size());
-	typename PoolVector<V>::Write w = out.write();
-	if (!w.ptr()) {
-		return PoolVector<V>();
-	}
-	for (int i = 0; i < p_vector.size(); i++) {
-		w[i] = p_vector[i];
-	}
-	return out;
-}
-
-} // namespace
-
-void Curve2D::add_point(const Vector2 &p_pos, const Vector2 &p_in, const Vector2 &p_out, int p_atpos) {
-	Point n;
-	n.position = p_pos;
-	n.in = p_in;
-	n.out = p_out;
-	if (p_atpos >= 0 && p_atpos < points.size()) {
-		points.insert(p_atpos, n);
-	} else {
-		points.push_back(n);
-	}
+void Curve2D::_points_changed() {
 	baked_cache_dirty = true;
 	emit_changed();
+}
+
+void Curve2D::add_point(const Vector2 &p_pos, const Vector2 &p_in, const Vector2 &p_out, int p_atpos) {
+	points.add(p_pos, p_in, p_out, p_atpos);
+	_points_changed();
 }
 
 void Curve2D::set_point_position(int p_index, const Vector2 &p_pos) {
-	FAIL_INDEX(p_index, points.size());
-	points.write_proxy[p_index].position = p_pos;
-	baked_cache_dirty = true;
-	emit_changed();
+	if (points.set(p_index, &Point::position, p_pos)) {
+		_points_changed();
+	}
 }
 
 Vector2 Curve2D::get_point_position(int p_index) const {
-	FAIL_INDEX_V(p_index, points.size(), Vector2());
-	return points[p_index].position;
+	return points.get(p_index, &Point::position);
 }
 
 void Curve2D::set_point_in(int p_index, const Vector2 &p_in) {
-	FAIL_INDEX(p_index, points.size());
-	points.write_proxy[p_index].in = p_in;
-	baked_cache_dirty = true;
-	emit_changed();
+	if (points.set(p_index, &Point::in, p_in)) {
+		_points_changed();
+	}
 }
 
 Vector2 Curve2D::get_point_in(int p_index) const {
-	FAIL_INDEX_V(p_index, points.size(), Vector2());
-	return points[p_index].in;
+	return points.get(p_index, &Point::in);
 }
 
 void Curve2D::set_point_out(int p_index, const Vector2 &p_out) {
-	FAIL_INDEX(p_index, points.size());
-	points.write_proxy[p_index].out = p_out;
-	baked_cache_dirty = true;
-	emit_changed();
+	if (points.set(p_index, &Point::out, p_out)) {
+		_points_changed();
+	}
 }
 
 Vector2 Curve2D::get_point_out(int p_index) const {
-	FAIL_INDEX_V(p_index, points.size(), Vector2());
-	return points[p_index].out;
+	return points.get(p_index, &Point::out);
 }
 
 void Curve2D::remove_point(int p_index) {
-	FAIL_INDEX(p_index, points.size());
-	points.remove(p_index);
-	baked_cache_dirty = true;
-	emit_changed();
+	if (points.remove(p_index)) {
+		_points_changed();
+	}
 }
 
 void Curve2D::clear_points() {
-	if (!points.empty()) {
-		points.clear();
-		baked_cache_dirty = true;
-		emit_changed();
+	if (points.clear()) {
+		_points_changed();
 	}
 }
 
 Vector2 Curve2D::interpolate(int p_index, float p_offset) const {
 	int pc = points.size();
 	FAIL_IF_V(pc == 0, Vector2());
-	if (p_index >= pc - 1) {
-		return points[pc - 1].position;
-	} else if (p_index < 0) {
-		return points[0].position;
-	}
-	return curve_bake::segment_point<Vector2>(points[p_index], points[p_index + 1], p_offset);
+	return points.interpolate(p_index, p_offset);
 }
 
 Vector2 Curve2D::interpolatef(real_t p_findex) const {
-	if (p_findex < 0) {
-		p_findex = 0;
-	} else if (p_findex >= points.size()) {
-		p_findex = points.size();
-	}
-	return interpolate((int)p_findex, Math::fmod(p_findex, (real_t)1.0));
+	int index;
+	real_t offset;
+	points.split_index(p_findex, index, offset);
+	return interpolate(index, offset);
 }
 
 void Curve2D::_bake() const {
 	if (!baked_cache_dirty) {
 		return;
 	}
-	baked_max_ofs = 0;
 	baked_cache_dirty = false;
-	baked_remainder = 0;
-	baked_interval = bake_interval;
-
-	if (points.size() == 0) {
-		baked_point_cache.resize(0);
-		return;
-	}
-	if (points.size() == 1) {
-		baked_point_cache.resize(1);
-		baked_point_cache.set(0, points[0].position);
-		return;
-	}
-
-	curve_bake::Baked<Vector2> baked;
-	curve_bake::bake<Vector2>(points, bake_interval, baked);
-	baked_max_ofs = baked.length;
-	baked_interval = baked.interval;
-	baked_remainder = baked.remainder;
-	baked_point_cache = curve_2d_to_pool(baked.points);
+	curve_bake::Baked<Vector2> path;
+	baked.bake(points.get(), bake_interval, path);
 }
 
 float Curve2D::get_baked_length() const {
 	_bake();
-	return baked_max_ofs;
+	return baked.length;
 }
 
 Vector2 Curve2D::interpolate_baked(float p_offset, bool p_cubic) const {
 	_bake();
-	int pc = baked_point_cache.size();
-	if (pc == 0) {
+	Vector2 point;
+	if (!baked.interpolate(p_offset, p_cubic, point)) {
 		FAIL_NOW_V(Vector2());
 	}
-	PoolVector<Vector2>::Read r = baked_point_cache.read();
-	return curve_bake::interpolate_baked(r.ptr(), pc, baked_max_ofs, baked_interval, baked_remainder, p_offset, p_cubic);
+	return point;
 }
 
 PoolVector<Vector2> Curve2D::get_baked_points() const {
 	_bake();
-	return baked_point_cache;
+	return baked.points;
 }
 
 void Curve2D::set_bake_interval(float p_tolerance) {
@@ -164,43 +107,38 @@ void Curve2D::set_bake_interval(float p_tolerance) {
 
 Vector2 Curve2D::get_closest_point(const Vector2 &p_to_point) const {
 	_bake();
-	int pc = baked_point_cache.size();
-	if (pc == 0) {
-		FAIL_NOW_V(Vector2());
-	}
-	PoolVector<Vector2>::Read r = baked_point_cache.read();
 	Vector2 point;
 	real_t offset;
-	curve_bake::closest(r.ptr(), pc, baked_interval, p_to_point, point, offset);
+	if (!baked.closest(p_to_point, point, offset)) {
+		FAIL_NOW_V(Vector2());
+	}
 	return point;
 }
 
 float Curve2D::get_closest_offset(const Vector2 &p_to_point) const {
 	_bake();
-	int pc = baked_point_cache.size();
-	if (pc == 0) {
-		FAIL_NOW_V(0.0f);
-	}
-	PoolVector<Vector2>::Read r = baked_point_cache.read();
 	Vector2 point;
 	real_t offset;
-	curve_bake::closest(r.ptr(), pc, baked_interval, p_to_point, point, offset);
+	if (!baked.closest(p_to_point, point, offset)) {
+		FAIL_NOW_V(0.0f);
+	}
 	return offset;
 }
 
 PoolVector<Vector2> Curve2D::tessellate(int p_max_stages, float p_tolerance) const {
-	return curve_2d_to_pool(curve_bake::tessellate<Vector2>(points, p_max_stages, p_tolerance));
+	return curve_bake::to_pool(curve_bake::tessellate<Vector2>(points.get(), p_max_stages, p_tolerance));
 }
 
 Dictionary Curve2D::_get_data() const {
 	Dictionary dc;
+	const Vector<Point> &list = points.get();
 	PoolVector<Vector2> d;
-	d.resize(points.size() * 3);
+	d.resize(list.size() * 3);
 	PoolVector<Vector2>::Write w = d.write();
-	for (int i = 0; i < points.size(); i++) {
-		w[i * 3 + 0] = points[i].in;
-		w[i * 3 + 1] = points[i].out;
-		w[i * 3 + 2] = points[i].position;
+	for (int i = 0; i < list.size(); i++) {
+		w[i * 3 + 0] = list[i].in;
+		w[i * 3 + 1] = list[i].out;
+		w[i * 3 + 2] = list[i].position;
 	}
 	w = PoolVector<Vector2>::Write();
 	dc["points"] = d;
@@ -212,12 +150,13 @@ void Curve2D::_set_data(const Dictionary &p_data) {
 	PoolVector<Vector2> rp = p_data["points"];
 	int pc = rp.size();
 	FAIL_IF(pc % 3 != 0);
-	points.resize(pc / 3);
+	Vector<Point> &list = points.get_for_load();
+	list.resize(pc / 3);
 	PoolVector<Vector2>::Read r = rp.read();
-	for (int i = 0; i < points.size(); i++) {
-		points.write_proxy[i].in = r[i * 3 + 0];
-		points.write_proxy[i].out = r[i * 3 + 1];
-		points.write_proxy[i].position = r[i * 3 + 2];
+	for (int i = 0; i < list.size(); i++) {
+		list.write_proxy[i].in = r[i * 3 + 0];
+		list.write_proxy[i].out = r[i * 3 + 1];
+		list.write_proxy[i].position = r[i * 3 + 2];
 	}
 	baked_cache_dirty = true;
 }

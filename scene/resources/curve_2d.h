@@ -2,6 +2,7 @@
 
 #include "core/math/vector2.h"
 #include "core/resource.h"
+#include "scene/resources/curve_bake.h"
 
 class Dictionary;
 
@@ -21,19 +22,15 @@ public:
 	};
 
 private:
-	Vector<Point> points;
+	curve_bake::PointList<Vector2, Point> points;
 
 	mutable bool baked_cache_dirty = false;
-	mutable PoolVector<Vector2> baked_point_cache;
-	mutable real_t baked_max_ofs = 0;
-	// The spacing the last bake used (bake_interval, or raised on very long
-	// paths) and the length of its last, shorter piece.
-	mutable real_t baked_interval = 5;
-	mutable real_t baked_remainder = 0;
+	mutable curve_bake::BakedPolyline<Vector2> baked{ 5 };
 
 	real_t bake_interval = 5;
 
 	void _bake() const;
+	void _points_changed();
 
 	Dictionary _get_data() const;
 	void _set_data(const Dictionary &p_data);

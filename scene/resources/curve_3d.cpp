@@ -4,171 +4,116 @@
 #include "core/dictionary.h"
 #include "scene/resources/curve_bake.h"
 
-namespace {
-
-template <class V>
-PoolVector<V> curve_3d_to_pool(const Vector<V> &p_vector) {
-	PoolVector<V> out;
-	out.resize(p_vector.size());
-	typename PoolVector<V>::Write w = out.write();
-	if (!w.ptr()) {
-		return PoolVector<V>();
-	}
-	for (int i = 0; i < p_vector.size(); i++) {
-		w[i] = p_vector[i];
-	}
-	return out;
-}
-
-} // namespace
-
-void Curve3D::add_point(const Vector3 &p_pos, const Vector3 &p_in, const Vector3 &p_out, int p_atpos) {
-	Point n;
-	n.position = p_pos;
-	n.in = p_in;
-	n.out = p_out;
-	if (p_atpos >= 0 && p_atpos < points.size()) {
-		points.insert(p_atpos, n);
-	} else {
-		points.push_back(n);
-	}
+void Curve3D::_points_changed() {
 	baked_cache_dirty = true;
 	emit_changed();
+}
+
+void Curve3D::add_point(const Vector3 &p_pos, const Vector3 &p_in, const Vector3 &p_out, int p_atpos) {
+	points.add(p_pos, p_in, p_out, p_atpos);
+	_points_changed();
 }
 
 void Curve3D::set_point_position(int p_index, const Vector3 &p_pos) {
-	FAIL_INDEX(p_index, points.size());
-	points.write_proxy[p_index].position = p_pos;
-	baked_cache_dirty = true;
-	emit_changed();
+	if (points.set(p_index, &Point::position, p_pos)) {
+		_points_changed();
+	}
 }
 
 Vector3 Curve3D::get_point_position(int p_index) const {
-	FAIL_INDEX_V(p_index, points.size(), Vector3());
-	return points[p_index].position;
+	return points.get(p_index, &Point::position);
 }
 
 void Curve3D::set_point_tilt(int p_index, float p_tilt) {
-	FAIL_INDEX(p_index, points.size());
-	points.write_proxy[p_index].tilt = p_tilt;
-	baked_cache_dirty = true;
-	emit_changed();
+	if (points.set(p_index, &Point::tilt, p_tilt)) {
+		_points_changed();
+	}
 }
 
 float Curve3D::get_point_tilt(int p_index) const {
-	FAIL_INDEX_V(p_index, points.size(), 0);
-	return points[p_index].tilt;
+	return points.get(p_index, &Point::tilt);
 }
 
 void Curve3D::set_up_vector_enabled(bool p_enable) {
 	up_vector_enabled = p_enable;
-	baked_cache_dirty = true;
-	emit_changed();
+	_points_changed();
 }
 
 void Curve3D::set_point_in(int p_index, const Vector3 &p_in) {
-	FAIL_INDEX(p_index, points.size());
-	points.write_proxy[p_index].in = p_in;
-	baked_cache_dirty = true;
-	emit_changed();
+	if (points.set(p_index, &Point::in, p_in)) {
+		_points_changed();
+	}
 }
 
 Vector3 Curve3D::get_point_in(int p_index) const {
-	FAIL_INDEX_V(p_index, points.size(), Vector3());
-	return points[p_index].in;
+	return points.get(p_index, &Point::in);
 }
 
 void Curve3D::set_point_out(int p_index, const Vector3 &p_out) {
-	FAIL_INDEX(p_index, points.size());
-	points.write_proxy[p_index].out = p_out;
-	baked_cache_dirty = true;
-	emit_changed();
+	if (points.set(p_index, &Point::out, p_out)) {
+		_points_changed();
+	}
 }
 
 Vector3 Curve3D::get_point_out(int p_index) const {
-	FAIL_INDEX_V(p_index, points.size(), Vector3());
-	return points[p_index].out;
+	return points.get(p_index, &Point::out);
 }
 
 void Curve3D::remove_point(int p_index) {
-	FAIL_INDEX(p_index, points.size());
-	points.remove(p_index);
-	baked_cache_dirty = true;
-	emit_changed();
+	if (points.remove(p_index)) {
+		_points_changed();
+	}
 }
 
 void Curve3D::clear_points() {
-	if (!points.empty()) {
-		points.clear();
-		baked_cache_dirty = true;
-		emit_changed();
+	if (points.clear()) {
+		_points_changed();
 	}
 }
 
 Vector3 Curve3D::interpolate(int p_index, float p_offset) const {
 	int pc = points.size();
 	FAIL_IF_V(pc == 0, Vector3());
-	if (p_index >= pc - 1) {
-		return points[pc - 1].position;
-	} else if (p_index < 0) {
-		return points[0].position;
-	}
-	return curve_bake::segment_point<Vector3>(points[p_index], points[p_index + 1], p_offset);
+	return points.interpolate(p_index, p_offset);
 }
 
 Vector3 Curve3D::interpolatef(real_t p_findex) const {
-	if (p_findex < 0) {
-		p_findex = 0;
-	} else if (p_findex >= points.size()) {
-		p_findex = points.size();
-	}
-	return interpolate((int)p_findex, Math::fmod(p_findex, (real_t)1.0));
+	int index;
+	real_t offset;
+	points.split_index(p_findex, index, offset);
+	return interpolate(index, offset);
 }
 
 void Curve3D::_bake() const {
 	if (!baked_cache_dirty) {
 		return;
 	}
-	baked_max_ofs = 0;
 	baked_cache_dirty = false;
-	baked_remainder = 0;
-	baked_interval = bake_interval;
 
-	if (points.size() == 0) {
-		baked_point_cache.resize(0);
-		baked_tilt_cache.resize(0);
-		baked_up_vector_cache.resize(0);
-		return;
-	}
-	if (points.size() == 1) {
-		baked_point_cache.resize(1);
-		baked_point_cache.set(0, points[0].position);
-		baked_tilt_cache.resize(1);
-		baked_tilt_cache.set(0, points[0].tilt);
-		if (up_vector_enabled) {
-			baked_up_vector_cache.resize(1);
-			baked_up_vector_cache.set(0, Vector3(0, 1, 0));
-		} else {
-			baked_up_vector_cache.resize(0);
+	const Vector<Point> &list = points.get();
+	curve_bake::Baked<Vector3> path;
+	if (!baked.bake(list, bake_interval, path)) {
+		// No point, or one: its tilt and a plain up vector.
+		int count = list.size();
+		baked_tilt_cache.resize(count);
+		baked_up_vector_cache.resize(up_vector_enabled ? count : 0);
+		if (count == 1) {
+			baked_tilt_cache.set(0, list[0].tilt);
+			if (up_vector_enabled) {
+				baked_up_vector_cache.set(0, Vector3(0, 1, 0));
+			}
 		}
 		return;
 	}
 
-	curve_bake::Baked<Vector3> baked;
-	curve_bake::bake<Vector3>(points, bake_interval, baked);
-	baked_max_ofs = baked.length;
-	baked_interval = baked.interval;
-	baked_remainder = baked.remainder;
-
-	int pc = baked.points.size();
-	baked_point_cache = curve_3d_to_pool(baked.points);
+	int pc = path.points.size();
 	baked_tilt_cache.resize(pc);
 	baked_up_vector_cache.resize(up_vector_enabled ? pc : 0);
 
 	PoolVector<real_t>::Write wt = baked_tilt_cache.write();
 	PoolVector<Vector3>::Write wup = baked_up_vector_cache.write();
-	const Vector3 *pts = baked.points.ptr();
-	const curve_bake::BakeSource *src = baked.sources.ptr();
+	const Vector3 *pts = path.points.ptr();
+	const curve_bake::BakeSource *src = path.sources.ptr();
 
 	Vector3 sideways;
 	Vector3 up;
@@ -179,12 +124,12 @@ void Curve3D::_bake() const {
 
 	for (int idx = 0; idx < pc; idx++) {
 		if (idx == 0) {
-			wt[idx] = points[0].tilt;
+			wt[idx] = list[0].tilt;
 		} else if (idx == pc - 1) {
-			wt[idx] = points[points.size() - 1].tilt;
+			wt[idx] = list[list.size() - 1].tilt;
 		} else {
-			const Point &a = points[src[idx].segment];
-			const Point &b = points[src[idx].segment + 1];
+			const Point &a = list[src[idx].segment];
+			const Point &b = list[src[idx].segment + 1];
 			wt[idx] = Math::lerp(a.tilt, b.tilt, src[idx].param);
 		}
 
@@ -220,22 +165,21 @@ void Curve3D::_bake() const {
 
 float Curve3D::get_baked_length() const {
 	_bake();
-	return baked_max_ofs;
+	return baked.length;
 }
 
 Vector3 Curve3D::interpolate_baked(float p_offset, bool p_cubic) const {
 	_bake();
-	int pc = baked_point_cache.size();
-	if (pc == 0) {
+	Vector3 point;
+	if (!baked.interpolate(p_offset, p_cubic, point)) {
 		FAIL_NOW_V(Vector3());
 	}
-	PoolVector<Vector3>::Read r = baked_point_cache.read();
-	return curve_bake::interpolate_baked(r.ptr(), pc, baked_max_ofs, baked_interval, baked_remainder, p_offset, p_cubic);
+	return point;
 }
 
 PoolVector<Vector3> Curve3D::get_baked_points() const {
 	_bake();
-	return baked_point_cache;
+	return baked.points;
 }
 
 PoolVector<real_t> Curve3D::get_baked_tilts() const {
@@ -260,7 +204,7 @@ float Curve3D::interpolate_baked_tilt(float p_offset) const {
 	}
 	int idx;
 	real_t frac = 0;
-	if (!curve_bake::locate(pc, baked_max_ofs, baked_interval, baked_remainder, p_offset, idx, frac)) {
+	if (!curve_bake::locate(pc, baked.length, baked.interval, baked.remainder, p_offset, idx, frac)) {
 		return r[idx];
 	}
 	return Math::lerp(r[idx], r[idx + 1], frac);
@@ -274,18 +218,18 @@ Vector3 Curve3D::interpolate_baked_up_vector(float p_offset, bool p_apply_tilt) 
 		FAIL_NOW_V(Vector3(0, 1, 0));
 	}
 	PoolVector<Vector3>::Read r = baked_up_vector_cache.read();
-	PoolVector<Vector3>::Read rp = baked_point_cache.read();
+	PoolVector<Vector3>::Read rp = baked.points.read();
 	PoolVector<real_t>::Read rt = baked_tilt_cache.read();
 	if (count == 1) {
 		return r[0];
 	}
 
-	float offset = CLAMP(p_offset, 0.0f, baked_max_ofs);
+	float offset = CLAMP(p_offset, 0.0f, baked.length);
 	if (Math::is_nan(offset)) {
 		offset = 0;
 	}
-	int idx = Math::floor((double)offset / (double)baked_interval);
-	float frac = Math::fmod(offset, baked_interval) / baked_interval;
+	int idx = Math::floor((double)offset / (double)baked.interval);
+	float frac = Math::fmod(offset, baked.interval) / baked.interval;
 	idx = MIN(idx, count - 1);
 
 	if (idx == count - 1) {
@@ -319,48 +263,43 @@ void Curve3D::set_bake_interval(float p_tolerance) {
 
 Vector3 Curve3D::get_closest_point(const Vector3 &p_to_point) const {
 	_bake();
-	int pc = baked_point_cache.size();
-	if (pc == 0) {
-		FAIL_NOW_V(Vector3());
-	}
-	PoolVector<Vector3>::Read r = baked_point_cache.read();
 	Vector3 point;
 	real_t offset;
-	curve_bake::closest(r.ptr(), pc, baked_interval, p_to_point, point, offset);
+	if (!baked.closest(p_to_point, point, offset)) {
+		FAIL_NOW_V(Vector3());
+	}
 	return point;
 }
 
 float Curve3D::get_closest_offset(const Vector3 &p_to_point) const {
 	_bake();
-	int pc = baked_point_cache.size();
-	if (pc == 0) {
-		FAIL_NOW_V(0.0f);
-	}
-	PoolVector<Vector3>::Read r = baked_point_cache.read();
 	Vector3 point;
 	real_t offset;
-	curve_bake::closest(r.ptr(), pc, baked_interval, p_to_point, point, offset);
+	if (!baked.closest(p_to_point, point, offset)) {
+		FAIL_NOW_V(0.0f);
+	}
 	return offset;
 }
 
 PoolVector<Vector3> Curve3D::tessellate(int p_max_stages, float p_tolerance) const {
-	return curve_3d_to_pool(curve_bake::tessellate<Vector3>(points, p_max_stages, p_tolerance));
+	return curve_bake::to_pool(curve_bake::tessellate<Vector3>(points.get(), p_max_stages, p_tolerance));
 }
 
 Dictionary Curve3D::_get_data() const {
 	Dictionary dc;
+	const Vector<Point> &list = points.get();
 	PoolVector<Vector3> d;
-	d.resize(points.size() * 3);
+	d.resize(list.size() * 3);
 	PoolVector<real_t> t;
-	t.resize(points.size());
+	t.resize(list.size());
 	{
 		PoolVector<Vector3>::Write w = d.write();
 		PoolVector<real_t>::Write wt = t.write();
-		for (int i = 0; i < points.size(); i++) {
-			w[i * 3 + 0] = points[i].in;
-			w[i * 3 + 1] = points[i].out;
-			w[i * 3 + 2] = points[i].position;
-			wt[i] = points[i].tilt;
+		for (int i = 0; i < list.size(); i++) {
+			w[i * 3 + 0] = list[i].in;
+			w[i * 3 + 1] = list[i].out;
+			w[i * 3 + 2] = list[i].position;
+			wt[i] = list[i].tilt;
 		}
 	}
 	dc["points"] = d;
@@ -377,14 +316,15 @@ void Curve3D::_set_data(const Dictionary &p_data) {
 	PoolVector<real_t> rtl = p_data["tilts"];
 	// One tilt per point: fewer would be read past the end.
 	FAIL_IF(rtl.size() < pc / 3);
-	points.resize(pc / 3);
+	Vector<Point> &list = points.get_for_load();
+	list.resize(pc / 3);
 	PoolVector<Vector3>::Read r = rp.read();
 	PoolVector<real_t>::Read rt = rtl.read();
-	for (int i = 0; i < points.size(); i++) {
-		points.write_proxy[i].in = r[i * 3 + 0];
-		points.write_proxy[i].out = r[i * 3 + 1];
-		points.write_proxy[i].position = r[i * 3 + 2];
-		points.write_proxy[i].tilt = rt[i];
+	for (int i = 0; i < list.size(); i++) {
+		list.write_proxy[i].in = r[i * 3 + 0];
+		list.write_proxy[i].out = r[i * 3 + 1];
+		list.write_proxy[i].position = r[i * 3 + 2];
+		list.write_proxy[i].tilt = rt[i];
 	}
 	baked_cache_dirty = true;
 }

@@ -2,6 +2,7 @@
 
 #include "core/math/vector2.h"
 #include "core/resource.h"
+#include "scene/resources/curve_bake.h"
 
 class Dictionary;
 
@@ -22,22 +23,19 @@ public:
 	};
 
 private:
-	Vector<Point> points;
+	curve_bake::PointList<Vector3, Point> points;
 
 	mutable bool baked_cache_dirty = false;
-	mutable PoolVector<Vector3> baked_point_cache;
+	mutable curve_bake::BakedPolyline<Vector3> baked{ 0.2f };
+	// Index-aligned with the baked points; no up vectors while disabled.
 	mutable PoolVector<real_t> baked_tilt_cache;
 	mutable PoolVector<Vector3> baked_up_vector_cache;
-	mutable real_t baked_max_ofs = 0;
-	// The spacing the last bake used (bake_interval, or raised on very long
-	// paths) and the length of its last, shorter piece.
-	mutable real_t baked_interval = 0.2f;
-	mutable real_t baked_remainder = 0;
 
 	real_t bake_interval = 0.2f;
 	bool up_vector_enabled = true;
 
 	void _bake() const;
+	void _points_changed();
 
 	Dictionary _get_data() const;
 	void _set_data(const Dictionary &p_data);

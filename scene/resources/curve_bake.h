@@ -1,13 +1,15 @@
 #pragma once
 
-// The Bezier path machinery Curve2D and Curve3D share: segment evaluation,
-// the baked polyline with points one interval apart, lookups by distance,
-// nearest points and the adaptive tessellation. Templates over the vector
-// type (Vector2, Vector3) and the control point record (fields in, out,
-// position).
+// The Bezier path machinery Curve2D and Curve3D share: the control point
+// list, segment evaluation, the baked polyline with points one interval
+// apart, lookups by distance, nearest points and the adaptive tessellation.
+// Templates over the vector type (Vector2, Vector3) and the control point
+// record (fields in, out, position).
 
+#include "core/error_macros.h"
 #include "core/map.h"
 #include "core/math/math_funcs.h"
+#include "core/pool_vector.h"
 #include "core/vector.h"
 
 namespace curve_bake {
@@ -262,5 +264,156 @@ Vector<V> tessellate(const Vector<P> &p_points, int p_max_stages, real_t p_toler
 	}
 	return tess;
 }
+
+template <class V>
+PoolVector<V> to_pool(const Vector<V> &p_vector) {
+	PoolVector<V> out;
+	out.resize(p_vector.size());
+	typename PoolVector<V>::Write w = out.write();
+	if (!w.ptr()) {
+		return PoolVector<V>();
+	}
+	for (int i = 0; i < p_vector.size(); i++) {
+		w[i] = p_vector[i];
+	}
+	return out;
+}
+
+// The control points of a curve, edited by index. An index outside the list
+// is reported and changes nothing; the edits say whether they changed the
+// list, so the curve knows when to rebake and emit "changed".
+template <class V, class P>
+class PointList {
+	Vector<P> points;
+
+public:
+	const Vector<P> &get() const { return points; }
+	// For loading a whole list at once.
+	Vector<P> &get_for_load() { return points; }
+	int size() const { return points.size(); }
+
+	// Indices outside the list (negative or past the end) append.
+	void add(const V &p_pos, const V &p_in, const V &p_out, int p_atpos) {
+		P n;
+		n.position = p_pos;
+		n.in = p_in;
+		n.out = p_out;
+		if (p_atpos >= 0 && p_atpos < points.size()) {
+			points.insert(p_atpos, n);
+		} else {
+			points.push_back(n);
+		}
+	}
+
+	template <class T, class U>
+	bool set(int p_index, T P::*p_field, const U &p_value) {
+		FAIL_INDEX_V(p_index, points.size(), false);
+		points.write_proxy[p_index].*p_field = p_value;
+		return true;
+	}
+
+	template <class T>
+	T get(int p_index, T P::*p_field) const {
+		FAIL_INDEX_V(p_index, points.size(), T());
+		return points[p_index].*p_field;
+	}
+
+	bool remove(int p_index) {
+		FAIL_INDEX_V(p_index, points.size(), false);
+		points.remove(p_index);
+		return true;
+	}
+
+	bool clear() {
+		if (points.empty()) {
+			return false;
+		}
+		points.clear();
+		return true;
+	}
+
+	// The point at p_offset (0..1) along segment p_index; indices past
+	// either end give that end's point. The list must not be empty.
+	V interpolate(int p_index, real_t p_offset) const {
+		int pc = points.size();
+		if (p_index >= pc - 1) {
+			return points[pc - 1].position;
+		} else if (p_index < 0) {
+			return points[0].position;
+		}
+		return segment_point<V>(points[p_index], points[p_index + 1], p_offset);
+	}
+
+	// A fractional index (segment + offset), clamped to 0..size.
+	void split_index(real_t p_findex, int &r_index, real_t &r_offset) const {
+		if (p_findex < 0) {
+			p_findex = 0;
+		} else if (p_findex >= points.size()) {
+			p_findex = points.size();
+		}
+		r_index = (int)p_findex;
+		r_offset = Math::fmod(p_findex, (real_t)1.0);
+	}
+};
+
+// The baked polyline of a curve and the lookups on it. Empty while the curve
+// has no control point; the lookups then return false and the curve reports.
+template <class V>
+struct BakedPolyline {
+	PoolVector<V> points;
+	real_t length = 0;
+	// The spacing the last bake used (the curve's bake interval, or raised on
+	// very long paths) and the length of its last, shorter piece.
+	real_t interval;
+	real_t remainder = 0;
+
+	explicit BakedPolyline(real_t p_interval) :
+			interval(p_interval) {}
+
+	// Bakes the control points at p_interval. With two or more it returns
+	// true and r_baked holds the bake, with the sources of its points; with
+	// fewer the polyline is that point or empty.
+	template <class P>
+	bool bake(const Vector<P> &p_points, real_t p_interval, Baked<V> &r_baked) {
+		length = 0;
+		remainder = 0;
+		interval = p_interval;
+		if (p_points.size() == 0) {
+			points.resize(0);
+			return false;
+		}
+		if (p_points.size() == 1) {
+			points.resize(1);
+			points.set(0, p_points[0].position);
+			return false;
+		}
+		curve_bake::bake<V>(p_points, p_interval, r_baked);
+		length = r_baked.length;
+		interval = r_baked.interval;
+		remainder = r_baked.remainder;
+		points = to_pool(r_baked.points);
+		return true;
+	}
+
+	bool interpolate(real_t p_offset, bool p_cubic, V &r_point) const {
+		int pc = points.size();
+		if (pc == 0) {
+			return false;
+		}
+		typename PoolVector<V>::Read r = points.read();
+		r_point = interpolate_baked(r.ptr(), pc, length, interval, remainder, p_offset, p_cubic);
+		return true;
+	}
+
+	bool closest(const V &p_to, V &r_point, real_t &r_offset) const {
+		int pc = points.size();
+		if (pc == 0) {
+			return false;
+		}
+		typename PoolVector<V>::Read r = points.read();
+		curve_bake::closest(r.ptr(), pc, interval, p_to, r_point, r_offset);
+		return true;
+	}
+};
 
 } // namespace curve_bake

@@ -6,6 +6,7 @@
 #include "support/test_os.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace tandu_test;
 
@@ -73,6 +74,54 @@ TEST_F(CurvePathTest, EditingAndSegments) {
 	EXPECT_EQ(trace(), (std::vector<std::string>{ "w:on_plain", "w:on_plain" }));
 	empty->disconnect("changed", watcher, "on_plain");
 	memdelete(watcher);
+}
+
+TEST_F(CurvePathTest, EditsOutsideThePointListReportAndChangeNothing) {
+	Ref<Curve2D> c2;
+	c2.instance();
+	c2->add_point(Vector2(1, 2));
+	c2->add_point(Vector2(3, 4));
+	Ref<Curve3D> c3;
+	c3.instance();
+	c3->add_point(Vector3(1, 2, 3));
+	c3->add_point(Vector3(4, 5, 6));
+	c3->set_point_tilt(1, 0.5);
+
+	TraceNode *watcher = memnew(TraceNode);
+	watcher->set_name("w");
+	c2->connect("changed", watcher, "on_plain");
+	c3->connect("changed", watcher, "on_plain");
+	struct Case {
+		const char *what;
+		std::function<void()> edit;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "2D position", [&] { c2->set_point_position(2, Vector2(9, 9)); }, "Index p_index=2 out of size (points.size()=2)" },
+		{ "2D in", [&] { c2->set_point_in(-1, Vector2(9, 9)); }, "Index p_index=-1 out of size (points.size()=2)" },
+		{ "2D out", [&] { c2->set_point_out(5, Vector2(9, 9)); }, "Index p_index=5 out of size (points.size()=2)" },
+		{ "2D remove", [&] { c2->remove_point(2); }, "Index p_index=2 out of size (points.size()=2)" },
+		{ "3D position", [&] { c3->set_point_position(-3, Vector3(9, 9, 9)); }, "Index p_index=-3 out of size (points.size()=2)" },
+		{ "3D tilt", [&] { c3->set_point_tilt(2, 1); }, "Index p_index=2 out of size (points.size()=2)" },
+		{ "3D tilt read", [&] { EXPECT_EQ(c3->get_point_tilt(7), 0.0f); }, "Index p_index=7 out of size (points.size()=2)" },
+		{ "3D remove", [&] { c3->remove_point(-1); }, "Index p_index=-1 out of size (points.size()=2)" },
+	};
+	for (const Case &k : cases) {
+		trace().clear();
+		EXPECT_REPORT(k.edit(), k.report);
+		EXPECT_TRUE(trace().empty()) << k.what;
+	}
+	c2->disconnect("changed", watcher, "on_plain");
+	c3->disconnect("changed", watcher, "on_plain");
+	memdelete(watcher);
+
+	ASSERT_EQ(c2->get_point_count(), 2);
+	EXPECT_EQ(c2->get_point_position(1), Vector2(3, 4));
+	EXPECT_EQ(c2->get_point_in(0), Vector2());
+	EXPECT_EQ(c2->get_point_out(1), Vector2());
+	ASSERT_EQ(c3->get_point_count(), 2);
+	EXPECT_EQ(c3->get_point_position(0), Vector3(1, 2, 3));
+	EXPECT_EQ(c3->get_point_tilt(1), 0.5f);
 }
 
 TEST_F(CurvePathTest, BakedLookups) {
