@@ -164,119 +164,70 @@ Ref<Image> RasterizerStorageGLES2::_get_gl_image_and_format(const Ref<Image> &p_
 	r_real_format = p_format;
 
 	bool need_decompress = false;
+	// A format this context does not take goes up as 8-bit RGB or RGBA,
+	// converted after the switch; the report names what was given.
+	Image::Format fallback = Image::FORMAT_MAX;
+	const char *fallback_report = nullptr;
 
-	// Conversions are reported once per upload, not at allocation or read-back.
-	auto convert_to = [&](Image::Format p_to) {
-		if (image.is_valid()) {
-			image = _copy_image(image);
-			image->convert(p_to);
-		}
+	auto set_gl = [&](GLenum p_internal_format, GLenum p_gl_format, GLenum p_type) {
+		r_gl_internal_format = p_internal_format;
+		r_gl_format = p_gl_format;
+		r_gl_type = p_type;
+	};
+	auto fall_back = [&](Image::Format p_to, const char *p_report) {
+		fallback = p_to;
+		fallback_report = p_report;
 	};
 
 	switch (p_format) {
 		case Image::FORMAT_L8: {
-			r_gl_internal_format = GL_LUMINANCE;
-			r_gl_format = GL_LUMINANCE;
-			r_gl_type = GL_UNSIGNED_BYTE;
+			set_gl(GL_LUMINANCE, GL_LUMINANCE, GL_UNSIGNED_BYTE);
 		} break;
 		case Image::FORMAT_LA8: {
-			r_gl_internal_format = GL_LUMINANCE_ALPHA;
-			r_gl_format = GL_LUMINANCE_ALPHA;
-			r_gl_type = GL_UNSIGNED_BYTE;
+			set_gl(GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE);
 		} break;
 		case Image::FORMAT_R8: {
-			r_gl_internal_format = GL_ALPHA;
-			r_gl_format = GL_ALPHA;
-			r_gl_type = GL_UNSIGNED_BYTE;
+			set_gl(GL_ALPHA, GL_ALPHA, GL_UNSIGNED_BYTE);
 		} break;
 		case Image::FORMAT_RG8: {
-			if (image.is_valid()) {
-				REPORT_ERROR("RG texture not supported, converting to RGB8.");
-			}
-			convert_to(Image::FORMAT_RGB8);
-			r_real_format = Image::FORMAT_RGB8;
-			r_gl_internal_format = GL_RGB;
-			r_gl_format = GL_RGB;
-			r_gl_type = GL_UNSIGNED_BYTE;
+			fall_back(Image::FORMAT_RGB8, "RG texture not supported, converting to RGB8.");
 		} break;
 		case Image::FORMAT_RGB8: {
-			r_gl_internal_format = GL_RGB;
-			r_gl_format = GL_RGB;
-			r_gl_type = GL_UNSIGNED_BYTE;
+			set_gl(GL_RGB, GL_RGB, GL_UNSIGNED_BYTE);
 		} break;
 		case Image::FORMAT_RGBA8: {
-			r_gl_internal_format = GL_RGBA;
-			r_gl_format = GL_RGBA;
-			r_gl_type = GL_UNSIGNED_BYTE;
+			set_gl(GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
 		} break;
 		case Image::FORMAT_RGBA4444: {
-			r_gl_internal_format = GL_RGBA;
-			r_gl_format = GL_RGBA;
 			// Repacked level by level as it is uploaded.
-			r_gl_type = GL_UNSIGNED_SHORT_4_4_4_4;
+			set_gl(GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4);
 		} break;
 		case Image::FORMAT_RGBA5551: {
 			// ES 2 takes only an unsized internal format that equals the format.
-			r_gl_internal_format = GL_RGBA;
-			r_gl_format = GL_RGBA;
-			r_gl_type = GL_UNSIGNED_SHORT_5_5_5_1;
+			set_gl(GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1);
 		} break;
 		case Image::FORMAT_RF: {
 			if (!config.has_float_textures) {
-				if (image.is_valid()) {
-					REPORT_ERROR("R float texture not supported, converting to RGB8.");
-				}
-				convert_to(Image::FORMAT_RGB8);
-				r_real_format = Image::FORMAT_RGB8;
-				r_gl_internal_format = GL_RGB;
-				r_gl_format = GL_RGB;
-				r_gl_type = GL_UNSIGNED_BYTE;
+				fall_back(Image::FORMAT_RGB8, "R float texture not supported, converting to RGB8.");
 			} else {
-				r_gl_internal_format = GL_ALPHA;
-				r_gl_format = GL_ALPHA;
-				r_gl_type = GL_FLOAT;
+				set_gl(GL_ALPHA, GL_ALPHA, GL_FLOAT);
 			}
 		} break;
 		case Image::FORMAT_RGF: {
-			if (image.is_valid()) {
-				REPORT_ERROR("RG float texture not supported, converting to RGB8.");
-			}
-			convert_to(Image::FORMAT_RGB8);
-			r_real_format = Image::FORMAT_RGB8;
-			r_gl_internal_format = GL_RGB;
-			r_gl_format = GL_RGB;
-			r_gl_type = GL_UNSIGNED_BYTE;
+			fall_back(Image::FORMAT_RGB8, "RG float texture not supported, converting to RGB8.");
 		} break;
 		case Image::FORMAT_RGBF: {
 			if (!config.has_float_textures) {
-				if (image.is_valid()) {
-					REPORT_ERROR("RGB float texture not supported, converting to RGB8.");
-				}
-				convert_to(Image::FORMAT_RGB8);
-				r_real_format = Image::FORMAT_RGB8;
-				r_gl_internal_format = GL_RGB;
-				r_gl_format = GL_RGB;
-				r_gl_type = GL_UNSIGNED_BYTE;
+				fall_back(Image::FORMAT_RGB8, "RGB float texture not supported, converting to RGB8.");
 			} else {
-				r_gl_internal_format = GL_RGB;
-				r_gl_format = GL_RGB;
-				r_gl_type = GL_FLOAT;
+				set_gl(GL_RGB, GL_RGB, GL_FLOAT);
 			}
 		} break;
 		case Image::FORMAT_RGBAF: {
 			if (!config.has_float_textures) {
-				if (image.is_valid()) {
-					REPORT_ERROR("RGBA float texture not supported, converting to RGBA8.");
-				}
-				convert_to(Image::FORMAT_RGBA8);
-				r_real_format = Image::FORMAT_RGBA8;
-				r_gl_internal_format = GL_RGBA;
-				r_gl_format = GL_RGBA;
-				r_gl_type = GL_UNSIGNED_BYTE;
+				fall_back(Image::FORMAT_RGBA8, "RGBA float texture not supported, converting to RGBA8.");
 			} else {
-				r_gl_internal_format = GL_RGBA;
-				r_gl_format = GL_RGBA;
-				r_gl_type = GL_FLOAT;
+				set_gl(GL_RGBA, GL_RGBA, GL_FLOAT);
 			}
 		} break;
 		case Image::FORMAT_RH:
@@ -286,9 +237,7 @@ Ref<Image> RasterizerStorageGLES2::_get_gl_image_and_format(const Ref<Image> &p_
 			need_decompress = true;
 		} break;
 		case Image::FORMAT_RGBE9995: {
-			r_gl_internal_format = GL_RGB;
-			r_gl_format = GL_RGB;
-			r_gl_type = GL_UNSIGNED_BYTE;
+			set_gl(GL_RGB, GL_RGB, GL_UNSIGNED_BYTE);
 			if (image.is_valid()) {
 				image = image->rgbe_to_srgb();
 			}
@@ -299,17 +248,13 @@ Ref<Image> RasterizerStorageGLES2::_get_gl_image_and_format(const Ref<Image> &p_
 		case Image::FORMAT_DXT5: {
 			static const GLenum dxt[3] = { GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT };
 			r_compressed = true;
-			r_gl_internal_format = dxt[p_format - Image::FORMAT_DXT1];
-			r_gl_format = GL_RGBA;
-			r_gl_type = GL_UNSIGNED_BYTE;
+			set_gl(dxt[p_format - Image::FORMAT_DXT1], GL_RGBA, GL_UNSIGNED_BYTE);
 			need_decompress = !config.has_s3tc || p_force_decompress;
 		} break;
 		case Image::FORMAT_RGTC_R:
 		case Image::FORMAT_RGTC_RG: {
 			r_compressed = true;
-			r_gl_internal_format = p_format == Image::FORMAT_RGTC_R ? GL_COMPRESSED_RED_RGTC1 : GL_COMPRESSED_RED_GREEN_RGTC2;
-			r_gl_format = GL_RGBA;
-			r_gl_type = GL_UNSIGNED_BYTE;
+			set_gl(p_format == Image::FORMAT_RGTC_R ? GL_COMPRESSED_RED_RGTC1 : GL_COMPRESSED_RED_GREEN_RGTC2, GL_RGBA, GL_UNSIGNED_BYTE);
 			need_decompress = !config.has_rgtc;
 		} break;
 		case Image::FORMAT_BPTC_RGBA:
@@ -317,9 +262,8 @@ Ref<Image> RasterizerStorageGLES2::_get_gl_image_and_format(const Ref<Image> &p_
 		case Image::FORMAT_BPTC_RGBFU: {
 			static const GLenum bptc[3] = { GL_COMPRESSED_RGBA_BPTC_UNORM, GL_COMPRESSED_RGB_BPTC_SIGNED_FLOAT, GL_COMPRESSED_RGB_BPTC_UNSIGNED_FLOAT };
 			r_compressed = true;
-			r_gl_internal_format = bptc[p_format - Image::FORMAT_BPTC_RGBA];
-			r_gl_format = p_format == Image::FORMAT_BPTC_RGBA ? GL_RGBA : GL_RGB;
-			r_gl_type = p_format == Image::FORMAT_BPTC_RGBA ? GL_UNSIGNED_BYTE : GL_FLOAT;
+			const bool unorm = p_format == Image::FORMAT_BPTC_RGBA;
+			set_gl(bptc[p_format - Image::FORMAT_BPTC_RGBA], unorm ? GL_RGBA : GL_RGB, unorm ? GL_UNSIGNED_BYTE : GL_FLOAT);
 			need_decompress = !config.has_bptc;
 		} break;
 		case Image::FORMAT_PVRTC2:
@@ -328,16 +272,12 @@ Ref<Image> RasterizerStorageGLES2::_get_gl_image_and_format(const Ref<Image> &p_
 		case Image::FORMAT_PVRTC4A: {
 			static const GLenum pvrtc[4] = { GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG };
 			r_compressed = true;
-			r_gl_internal_format = pvrtc[p_format - Image::FORMAT_PVRTC2];
-			r_gl_format = GL_RGBA;
-			r_gl_type = GL_UNSIGNED_BYTE;
+			set_gl(pvrtc[p_format - Image::FORMAT_PVRTC2], GL_RGBA, GL_UNSIGNED_BYTE);
 			need_decompress = !config.has_pvrtc;
 		} break;
 		case Image::FORMAT_ETC: {
 			r_compressed = true;
-			r_gl_internal_format = GL_ETC1_RGB8_OES;
-			r_gl_format = GL_RGBA;
-			r_gl_type = GL_UNSIGNED_BYTE;
+			set_gl(GL_ETC1_RGB8_OES, GL_RGBA, GL_UNSIGNED_BYTE);
 			need_decompress = !config.has_etc1 || p_force_decompress;
 		} break;
 		case Image::FORMAT_ETC2_R11:
@@ -354,6 +294,18 @@ Ref<Image> RasterizerStorageGLES2::_get_gl_image_and_format(const Ref<Image> &p_
 		}
 	}
 
+	if (fallback_report) {
+		// Conversions are reported once per upload, not at allocation or read-back.
+		if (image.is_valid()) {
+			REPORT_ERROR(fallback_report);
+			image = _copy_image(image);
+			image->convert(fallback);
+		}
+		r_real_format = fallback;
+		const GLenum gl_format = fallback == Image::FORMAT_RGBA8 ? GL_RGBA : GL_RGB;
+		set_gl(gl_format, gl_format, GL_UNSIGNED_BYTE);
+	}
+
 	if (need_decompress) {
 		if (image.is_null()) {
 			// Whatever the decoder gives is stored as 8-bit RGBA or RGB and
@@ -365,21 +317,14 @@ Ref<Image> RasterizerStorageGLES2::_get_gl_image_and_format(const Ref<Image> &p_
 			image->decompress();
 			// Still compressed (no decoder for the family): nothing GL takes.
 			FAIL_IF_V(image->is_compressed(), Ref<Image>());
-			if (image->get_format() == Image::FORMAT_RGB8) {
-				r_gl_format = GL_RGB;
-				r_gl_internal_format = GL_RGB;
-			} else {
-				if (image->get_format() != Image::FORMAT_RGBA8) {
-					image->convert(Image::FORMAT_RGBA8);
-				}
-				r_gl_format = GL_RGBA;
-				r_gl_internal_format = GL_RGBA;
+			if (image->get_format() != Image::FORMAT_RGB8 && image->get_format() != Image::FORMAT_RGBA8) {
+				image->convert(Image::FORMAT_RGBA8);
 			}
-			r_gl_type = GL_UNSIGNED_BYTE;
+			const GLenum gl_format = image->get_format() == Image::FORMAT_RGB8 ? GL_RGB : GL_RGBA;
+			set_gl(gl_format, gl_format, GL_UNSIGNED_BYTE);
 			r_compressed = false;
 			r_real_format = image->get_format();
 		}
-		return image;
 	}
 
 	return image;

@@ -747,6 +747,7 @@ public:
 	void canvas_light_occluder_set_polylines(RID p_occluder, const PoolVector<Vector2> &p_lines) override;
 
 	DodazoRuzudu::InstanceType get_base_type(RID p_rid) const override;
+	bool _dependency_base(RID p_base, DodazoRuzudu::InstanceType p_type, Instantiable *&r_base) const;
 	void instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
 	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
 

@@ -53,71 +53,52 @@ DodazoRuzudu::InstanceType RasterizerStorageGLES2::get_base_type(RID p_rid) cons
 	return DodazoRuzudu::INSTANCE_NONE;
 }
 
-void RasterizerStorageGLES2::instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
-	Instantiable *inst = nullptr;
-	switch (p_instance->base_type) {
+// The record of an instance's base, through the owner of the instance's
+// kind (null for a handle that owner does not hold); false for a kind that
+// keeps no list of instances.
+bool RasterizerStorageGLES2::_dependency_base(RID p_base, DodazoRuzudu::InstanceType p_type, Instantiable *&r_base) const {
+	switch (p_type) {
 		case DodazoRuzudu::INSTANCE_MESH: {
-			inst = mesh_get(p_base);
-			FAIL_IF(!inst);
+			r_base = mesh_get(p_base);
 		} break;
 		case DodazoRuzudu::INSTANCE_LIGHT: {
-			inst = light_get(p_base);
-			FAIL_IF(!inst);
+			r_base = light_get(p_base);
 		} break;
 		case DodazoRuzudu::INSTANCE_MULTIMESH: {
-			inst = multimesh_get(p_base);
-			FAIL_IF(!inst);
+			r_base = multimesh_get(p_base);
 		} break;
 		case DodazoRuzudu::INSTANCE_IMMEDIATE: {
-			inst = immediate_get(p_base);
-			FAIL_IF(!inst);
+			r_base = immediate_get(p_base);
 		} break;
 		case DodazoRuzudu::INSTANCE_REFLECTION_PROBE: {
-			inst = reflection_probe_get(p_base);
-			FAIL_IF(!inst);
+			r_base = reflection_probe_get(p_base);
 		} break;
 		case DodazoRuzudu::INSTANCE_LIGHTMAP_CAPTURE: {
-			inst = lightmap_capture_get(p_base);
-			FAIL_IF(!inst);
+			r_base = lightmap_capture_get(p_base);
 		} break;
 		default: {
-			FAIL_NOW();
+			r_base = nullptr;
+			return false;
 		}
 	}
+	return true;
+}
+
+void RasterizerStorageGLES2::instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
+	Instantiable *inst = nullptr;
+	if (!_dependency_base(p_base, p_instance->base_type, inst)) {
+		FAIL_NOW();
+	}
+	FAIL_IF(!inst);
 	inst->instance_list.add(&p_instance->dependency_item);
 }
 
 void RasterizerStorageGLES2::instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
 	Instantiable *inst = nullptr;
-	switch (p_instance->base_type) {
-		case DodazoRuzudu::INSTANCE_MESH: {
-			inst = mesh_get(p_base);
-			FAIL_IF(!inst);
-		} break;
-		case DodazoRuzudu::INSTANCE_LIGHT: {
-			inst = light_get(p_base);
-			FAIL_IF(!inst);
-		} break;
-		case DodazoRuzudu::INSTANCE_MULTIMESH: {
-			inst = multimesh_get(p_base);
-			FAIL_IF(!inst);
-		} break;
-		case DodazoRuzudu::INSTANCE_IMMEDIATE: {
-			inst = immediate_get(p_base);
-			FAIL_IF(!inst);
-		} break;
-		case DodazoRuzudu::INSTANCE_REFLECTION_PROBE: {
-			inst = reflection_probe_get(p_base);
-			FAIL_IF(!inst);
-		} break;
-		case DodazoRuzudu::INSTANCE_LIGHTMAP_CAPTURE: {
-			inst = lightmap_capture_get(p_base);
-			FAIL_IF(!inst);
-		} break;
-		default: {
-			FAIL_NOW();
-		}
+	if (!_dependency_base(p_base, p_instance->base_type, inst)) {
+		FAIL_NOW();
 	}
+	FAIL_IF(!inst);
 	inst->instance_list.remove(&p_instance->dependency_item);
 }
 
@@ -169,6 +150,34 @@ void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, Dod
 	int stride = 0;
 	bool uses_half_float = false;
 
+	// An attribute stored as floats, or compressed to half floats.
+	auto half_or_float = [&](Surface::VertexAttrib &r_attrib, int p_size, uint32_t p_compress) {
+		r_attrib.size = p_size;
+		if (p_format & p_compress) {
+			r_attrib.type = GL_HALF_FLOAT_OES;
+			stride += p_size * 2;
+			uses_half_float = true;
+		} else {
+			r_attrib.type = GL_FLOAT;
+			stride += p_size * 4;
+		}
+		r_attrib.normalized = GL_FALSE;
+	};
+	// An attribute stored as floats, or compressed to normalized integers
+	// taking p_fixed_bytes.
+	auto fixed_or_float = [&](Surface::VertexAttrib &r_attrib, int p_size, uint32_t p_compress, GLenum p_fixed_type, int p_fixed_bytes) {
+		r_attrib.size = p_size;
+		if (p_format & p_compress) {
+			r_attrib.type = p_fixed_type;
+			stride += p_fixed_bytes;
+			r_attrib.normalized = GL_TRUE;
+		} else {
+			r_attrib.type = GL_FLOAT;
+			stride += p_size * 4;
+			r_attrib.normalized = GL_FALSE;
+		}
+	};
+
 	for (int i = 0; i < DodazoRuzudu::ARRAY_MAX; i++) {
 		attribs[i].index = i;
 		if (!(p_format & (1 << i))) {
@@ -182,70 +191,28 @@ void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, Dod
 
 		switch (i) {
 			case DodazoRuzudu::ARRAY_VERTEX: {
+				// Compressed 3D positions carry a fourth half float (1.0).
+				int size = (p_format & DodazoRuzudu::ARRAY_COMPRESS_VERTEX) ? 4 : 3;
 				if (p_format & DodazoRuzudu::ARRAY_FLAG_USE_2D_VERTICES) {
-					attribs[i].size = 2;
-				} else {
-					attribs[i].size = (p_format & DodazoRuzudu::ARRAY_COMPRESS_VERTEX) ? 4 : 3;
+					size = 2;
 				}
-				if (p_format & DodazoRuzudu::ARRAY_COMPRESS_VERTEX) {
-					attribs[i].type = GL_HALF_FLOAT_OES;
-					stride += attribs[i].size * 2;
-					uses_half_float = true;
-				} else {
-					attribs[i].type = GL_FLOAT;
-					stride += attribs[i].size * 4;
-				}
-				attribs[i].normalized = GL_FALSE;
+				half_or_float(attribs[i], size, DodazoRuzudu::ARRAY_COMPRESS_VERTEX);
 			} break;
 			case DodazoRuzudu::ARRAY_NORMAL: {
-				attribs[i].size = 3;
-				if (p_format & DodazoRuzudu::ARRAY_COMPRESS_NORMAL) {
-					attribs[i].type = GL_BYTE;
-					stride += 4; // One pad byte.
-					attribs[i].normalized = GL_TRUE;
-				} else {
-					attribs[i].type = GL_FLOAT;
-					stride += 12;
-					attribs[i].normalized = GL_FALSE;
-				}
+				// Three bytes and one pad byte.
+				fixed_or_float(attribs[i], 3, DodazoRuzudu::ARRAY_COMPRESS_NORMAL, GL_BYTE, 4);
 			} break;
 			case DodazoRuzudu::ARRAY_TANGENT: {
-				attribs[i].size = 4;
-				if (p_format & DodazoRuzudu::ARRAY_COMPRESS_TANGENT) {
-					attribs[i].type = GL_BYTE;
-					stride += 4;
-					attribs[i].normalized = GL_TRUE;
-				} else {
-					attribs[i].type = GL_FLOAT;
-					stride += 16;
-					attribs[i].normalized = GL_FALSE;
-				}
+				fixed_or_float(attribs[i], 4, DodazoRuzudu::ARRAY_COMPRESS_TANGENT, GL_BYTE, 4);
 			} break;
 			case DodazoRuzudu::ARRAY_COLOR: {
-				attribs[i].size = 4;
-				if (p_format & DodazoRuzudu::ARRAY_COMPRESS_COLOR) {
-					attribs[i].type = GL_UNSIGNED_BYTE;
-					stride += 4;
-					attribs[i].normalized = GL_TRUE;
-				} else {
-					attribs[i].type = GL_FLOAT;
-					stride += 16;
-					attribs[i].normalized = GL_FALSE;
-				}
+				fixed_or_float(attribs[i], 4, DodazoRuzudu::ARRAY_COMPRESS_COLOR, GL_UNSIGNED_BYTE, 4);
 			} break;
-			case DodazoRuzudu::ARRAY_TEX_UV:
+			case DodazoRuzudu::ARRAY_TEX_UV: {
+				half_or_float(attribs[i], 2, DodazoRuzudu::ARRAY_COMPRESS_TEX_UV);
+			} break;
 			case DodazoRuzudu::ARRAY_TEX_UV2: {
-				attribs[i].size = 2;
-				const uint32_t compress = i == DodazoRuzudu::ARRAY_TEX_UV ? DodazoRuzudu::ARRAY_COMPRESS_TEX_UV : DodazoRuzudu::ARRAY_COMPRESS_TEX_UV2;
-				if (p_format & compress) {
-					attribs[i].type = GL_HALF_FLOAT_OES;
-					stride += 4;
-					uses_half_float = true;
-				} else {
-					attribs[i].type = GL_FLOAT;
-					stride += 8;
-				}
-				attribs[i].normalized = GL_FALSE;
+				half_or_float(attribs[i], 2, DodazoRuzudu::ARRAY_COMPRESS_TEX_UV2);
 			} break;
 			case DodazoRuzudu::ARRAY_BONES: {
 				attribs[i].size = 4;
@@ -260,16 +227,7 @@ void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, Dod
 				attribs[i].integer = true;
 			} break;
 			case DodazoRuzudu::ARRAY_WEIGHTS: {
-				attribs[i].size = 4;
-				if (p_format & DodazoRuzudu::ARRAY_COMPRESS_WEIGHTS) {
-					attribs[i].type = GL_UNSIGNED_SHORT;
-					stride += 8;
-					attribs[i].normalized = GL_TRUE;
-				} else {
-					attribs[i].type = GL_FLOAT;
-					stride += 16;
-					attribs[i].normalized = GL_FALSE;
-				}
+				fixed_or_float(attribs[i], 4, DodazoRuzudu::ARRAY_COMPRESS_WEIGHTS, GL_UNSIGNED_SHORT, 8);
 			} break;
 			case DodazoRuzudu::ARRAY_INDEX: {
 				attribs[i].size = 1;

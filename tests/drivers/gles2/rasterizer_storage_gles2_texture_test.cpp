@@ -183,6 +183,50 @@ TEST_F(StorageGLES2, FloatFormatsAreKeptOrConverted) {
 	}
 }
 
+// Without float textures the float formats go up as 8-bit RGB or RGBA,
+// converted on a copy, with one report an upload naming what was given.
+TEST_F(StorageGLES2, FloatFormatsWithoutFloatTexturesGoUpAs8Bit) {
+	storage->config.has_float_textures = false;
+	// The report is the contract: it names the given and the stored format.
+	struct Case {
+		const char *report;
+		Image::Format format;
+		Image::Format stored;
+	} cases[] = {
+		{ "R float texture not supported, converting to RGB8.", Image::FORMAT_RF, Image::FORMAT_RGB8 },
+		{ "RG float texture not supported, converting to RGB8.", Image::FORMAT_RGF, Image::FORMAT_RGB8 },
+		{ "RGB float texture not supported, converting to RGB8.", Image::FORMAT_RGBF, Image::FORMAT_RGB8 },
+		{ "RGBA float texture not supported, converting to RGBA8.", Image::FORMAT_RGBAF, Image::FORMAT_RGBA8 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(Image::get_format_name(c.format).utf8().get_data());
+		Ref<Image> image = memnew(Image(4, 4, false, Image::FORMAT_RGBA8));
+		image->lock();
+		for (int y = 0; y < 4; y++) {
+			for (int x = 0; x < 4; x++) {
+				image->set_pixel(x, y, Color(x / 4.0, y / 4.0, 0.5, 0.75));
+			}
+		}
+		image->unlock();
+		image->convert(c.format);
+		const std::vector<uint8_t> before = image_bytes(image);
+
+		RID texture = storage->texture_create();
+		EXPECT_NO_REPORT(storage->texture_allocate(texture, 4, 4, 0, c.format, DodazoRuzudu::TEXTURE_TYPE_2D, 0));
+		EXPECT_REPORT(storage->texture_set_data(texture, image, 0), c.report);
+		EXPECT_EQ(image_bytes(image), before) << "the caller's image was changed";
+
+		Ref<Image> expected = make_image(4, 4, c.format, before);
+		expected->convert(c.stored);
+		Ref<Image> back = storage->texture_get_data(texture, 0);
+		ASSERT_TRUE(back.is_valid());
+		EXPECT_EQ(back->get_format(), c.stored);
+		EXPECT_EQ(image_bytes(back), image_bytes(expected));
+		EXPECT_EQ(storage->info.texture_memory, uint64_t(Image::get_image_data_size(4, 4, c.stored)));
+		storage->free(texture);
+	}
+}
+
 // Block formats: uploaded as they are where the device has the family,
 // otherwise decompressed first; both read back as RGBA8.
 TEST_F(StorageGLES2, CompressedFormatsUploadOrDecompress) {
