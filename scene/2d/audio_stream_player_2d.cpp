@@ -100,27 +100,7 @@ void AudioStreamPlayer2D::_mix_audio() {
 
 		// Find what this viewport's output was last step, so its gain ramps
 		// from there; a new viewport starts at its own gain.
-		bool found = false;
-		if (i < last_output_count && last_outputs[i].viewport == current.viewport) {
-			found = true;
-		} else {
-			for (int j = i + 1; j < last_output_count; j++) {
-				if (last_outputs[j].viewport == current.viewport) {
-					SWAP(last_outputs[i], last_outputs[j]);
-					found = true;
-					break;
-				}
-			}
-		}
-		if (!found) {
-			if (last_output_count < MAX_OUTPUTS) {
-				if (i < last_output_count) {
-					last_outputs[last_output_count] = last_outputs[i];
-				}
-				last_output_count++;
-			}
-			last_outputs[i] = current;
-		}
+		last_outputs.take(i, current);
 
 		AudioFrame target = fade_out ? AudioFrame(0, 0) : current.volume;
 		AudioFrame vol = fade_in ? AudioFrame(0, 0) : last_outputs[i].volume;
@@ -152,7 +132,7 @@ void AudioStreamPlayer2D::_mix_audio() {
 
 		last_outputs[i] = current;
 	}
-	last_output_count = count;
+	last_outputs.set_count(count);
 
 	requests.end_positional_step();
 	outputs_valid.store(false, std::memory_order_release);
@@ -212,7 +192,7 @@ float AudioStreamPlayer2D::get_volume_db() const {
 void AudioStreamPlayer2D::play(float p_from_pos) {
 	if (!is_playing()) {
 		// A new sound does not ramp from the gains of an earlier one.
-		last_output_count = 0;
+		last_outputs.clear();
 	}
 
 	if (requests.play_after_step(p_from_pos)) {

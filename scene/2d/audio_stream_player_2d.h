@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/2d/node_2d.h"
+#include "scene/audio/audio_output_history.h"
 #include "scene/audio/audio_playback_requests.h"
 #include "servers/audio/audio_frame.h"
 
@@ -45,8 +46,7 @@ private:
 	std::atomic<bool> outputs_valid{ false };
 
 	// Used by the mix step only (play resets the count while not playing).
-	Output last_outputs[MAX_OUTPUTS];
-	int last_output_count = 0;
+	AudioOutputHistory<Output, MAX_OUTPUTS> last_outputs;
 
 	AudioPlaybackRequests requests;
 	std::atomic<float> volume_db{ 0 };

@@ -298,27 +298,7 @@ void AudioStreamPlayer3D::_mix_audio() {
 
 		// Find what this viewport's output was last step, so gains ramp and
 		// filters glide from there; a new viewport starts afresh.
-		bool found = false;
-		if (i < last_output_count && last_outputs[i].viewport == current.viewport) {
-			found = true;
-		} else {
-			for (int j = i + 1; j < last_output_count; j++) {
-				if (last_outputs[j].viewport == current.viewport) {
-					SWAP(last_outputs[i], last_outputs[j]);
-					found = true;
-					break;
-				}
-			}
-		}
-		if (!found) {
-			if (last_output_count < MAX_OUTPUTS) {
-				if (i < last_output_count) {
-					last_outputs[last_output_count] = last_outputs[i];
-				}
-				last_output_count++;
-			}
-			last_outputs[i] = current;
-		}
+		bool found = last_outputs.take(i, current);
 		bool interpolate_filter = found && !started;
 
 		for (int k = 0; k < channel_count && k < 4; k++) {
@@ -393,7 +373,7 @@ void AudioStreamPlayer3D::_mix_audio() {
 			last_outputs[i].filter_processors[k].set_filter(&last_outputs[i].filter, false);
 		}
 	}
-	last_output_count = count;
+	last_outputs.set_count(count);
 
 	requests.end_positional_step();
 	outputs_valid.store(false, std::memory_order_release);

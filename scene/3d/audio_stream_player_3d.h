@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/3d/spatial.h"
+#include "scene/audio/audio_output_history.h"
 #include "scene/audio/audio_playback_requests.h"
 #include "servers/audio/audio_filter_sw.h"
 #include "servers/audio/audio_frame.h"
@@ -72,8 +73,7 @@ private:
 	std::atomic<bool> outputs_valid{ false };
 
 	// Used by the mix step only.
-	Output last_outputs[MAX_OUTPUTS];
-	int last_output_count = 0;
+	AudioOutputHistory<Output, MAX_OUTPUTS> last_outputs;
 
 	AudioPlaybackRequests requests;
 
