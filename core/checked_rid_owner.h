@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/hash_map.h"
+#include "core/flat_hash_map.h"
 #include "core/hashfuncs.h"
 #include "core/list.h"
 #include "core/os/memory.h"
@@ -12,38 +12,40 @@
 // their records (a canvas command or a scene instance may still hold a freed
 // texture or item), and a plain owner would read the freed record to answer
 // owns(); this one answers from its table and reads only records that are
-// alive. Servers resolve a handle on every command, so the table keeps about
-// one record a bucket. A handle whose address was reused by a newer record of
-// the same kind resolves to that record.
+// alive. Servers resolve a handle on every command, so the table is a flat one
+// (one cache line a look-up). A handle whose address was reused by a newer
+// record of the same kind resolves to that record.
 template <class T>
 class CheckedRIDOwner : public RID_Owner<T> {
 	struct Hasher {
 		static uint32_t hash(const RID &p_rid) { return hash_one_uint64(uint64_t(uintptr_t(p_rid.get_data()))); }
 	};
-	struct Comparator {
-		static bool compare(const RID &p_a, const RID &p_b) { return p_a == p_b; }
-	};
-	HashMap<RID, bool, Hasher, Comparator, 3, 1> live;
+	// Live records by address, each with its record as T, so a hit needs no
+	// second read.
+	FlatHashMap<RID, T *, Hasher> live;
 
 public:
 	RID make_rid(T *p_data) {
 		RID rid = RID_Owner<T>::make_rid(p_data);
-		live.set(typename decltype(live)::Pair(rid, true));
+		live.set(rid, p_data);
 		return rid;
 	}
 
 	bool owns(const RID &p_rid) const {
-		return p_rid.is_valid() && live.has(p_rid) && RID_Owner<T>::owns(p_rid);
+		return getornull(p_rid) != nullptr;
 	}
 
-	// The record, or null for a null, freed or foreign handle.
+	// The record, or null for a null, freed or foreign handle. A record in
+	// the table was made here and is alive, so it is never read to decide.
 	T *getornull(const RID &p_rid) const {
-		return owns(p_rid) ? static_cast<T *>(p_rid.get_data()) : nullptr;
+		T *const *record = live.getptr(p_rid);
+		return record ? *record : nullptr;
 	}
 
 	void free(RID p_rid) {
-		live.erase(p_rid);
-		RID_Owner<T>::free(p_rid);
+		if (live.erase(p_rid)) {
+			RID_Owner<T>::free(p_rid);
+		}
 	}
 
 	int count() const { return int(live.size()); }

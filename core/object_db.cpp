@@ -1,6 +1,6 @@
 #include "core/object_db.h"
 
-#include "core/hash_map.h"
+#include "core/flat_hash_map.h"
 #include "core/hashfuncs.h"
 #include "core/object.h"
 #include "core/os/os.h"
@@ -9,26 +9,24 @@
 
 namespace {
 
-// Live objects by address: the address widened to 64 bits, hashed like an id.
+// Ids and addresses widened to 64 bits, mixed so that runs of ids or of
+// addresses spread over the table.
+struct ObjectIdHasher {
+	static _FORCE_INLINE_ uint32_t hash(ObjectID p_id) { return hash_one_uint64(p_id); }
+};
+
 struct ObjectPtrHasher {
 	static _FORCE_INLINE_ uint32_t hash(const Object *p_ptr) { return hash_one_uint64((uint64_t)(uintptr_t)p_ptr); }
 };
 
-struct ObjectPtrComparator {
-	static _FORCE_INLINE_ bool compare(const Object *p_lhs, const Object *p_rhs) { return p_lhs == p_rhs; }
-};
-
 // Last id handed out; the first object of a run therefore gets 2.
 ObjectID instance_counter = 1;
-// One element a bucket on average, not the containers' usual eight: every
-// deferred call, signal and weak reference resolves an id here, and walking a
-// chain of eight scattered elements costs a cache miss each.
-const uint8_t TABLE_POWER = 3;
-const uint8_t ELEMENTS_PER_BUCKET = 1;
 
+// Flat tables: every deferred call, signal and weak reference resolves an id
+// here, and a look-up that hits reads one slot instead of a bucket and a node.
 struct Tables {
-	HashMap<ObjectID, Object *, HashMapHasherDefault, HashMapComparatorDefault<ObjectID>, TABLE_POWER, ELEMENTS_PER_BUCKET> instances;
-	HashMap<Object *, ObjectID, ObjectPtrHasher, ObjectPtrComparator, TABLE_POWER, ELEMENTS_PER_BUCKET> instance_checks;
+	FlatHashMap<ObjectID, Object *, ObjectIdHasher> instances;
+	FlatHashMap<const Object *, ObjectID, ObjectPtrHasher> instance_checks;
 };
 
 // Made on first use and never destroyed: objects held by statics of other
@@ -48,8 +46,15 @@ ObjectID ObjectDB::add_instance(Object *p_object) {
 
 	RWLockWrite write(rw_lock);
 	ObjectID instance_id = ++instance_counter;
-	tables().instances[instance_id] = p_object;
-	tables().instance_checks[p_object] = instance_id;
+	// Out of memory (reported by the allocator): the object lives without an
+	// id, and nothing can find it by one.
+	if (!tables().instances.set(instance_id, p_object)) {
+		return 0;
+	}
+	if (!tables().instance_checks.set(p_object, instance_id)) {
+		tables().instances.erase(instance_id);
+		return 0;
+	}
 	return instance_id;
 }
 
@@ -61,7 +66,7 @@ void ObjectDB::remove_instance(Object *p_object) {
 
 Object *ObjectDB::get_instance(ObjectID p_instance_id) {
 	RWLockRead read(rw_lock);
-	Object **obj = tables().instances.getptr(p_instance_id);
+	Object *const *obj = tables().instances.getptr(p_instance_id);
 	return obj ? *obj : nullptr;
 }
 
@@ -74,7 +79,7 @@ void ObjectDB::debug_objects(void (*p_func)(Object *)) {
 	RWLockRead read(rw_lock);
 	const ObjectID *key = nullptr;
 	while ((key = tables().instances.next(key))) {
-		p_func(tables().instances[*key]);
+		p_func(*tables().instances.getptr(*key));
 	}
 }
 
@@ -97,7 +102,7 @@ void ObjectDB::cleanup() {
 			if (OS::get_singleton()->is_stdout_verbose()) {
 				const ObjectID *key = nullptr;
 				while ((key = tables().instances.next(key))) {
-					Object *obj = tables().instances[*key];
+					Object *obj = *tables().instances.getptr(*key);
 					String extra;
 					// Through dynamic calls: the scene and resource classes
 					// live in layers above this one.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 namespace {
 
 struct Record : public RID_Data {
@@ -120,6 +123,69 @@ TEST(CheckedRIDOwner, FreesWhatIsLeftThroughTheServer) {
 	EXPECT_EQ(server.refused, 1);
 	EXPECT_EQ(server.owner.count(), 0);
 	EXPECT_EQ(Memory::get_alloc_count(), before);
+}
+
+// Many records made and freed in turns, as canvas items come and go: the
+// live ones resolve to themselves, the freed ones to nothing, and freeing a
+// freed or foreign handle again changes nothing (and reads nothing freed).
+TEST(CheckedRIDOwner, ChurnKeepsLiveAndRefusesFreed) {
+	CheckedRIDOwner<Record> owner;
+	CheckedRIDOwner<Other> others;
+	Other *foreign = memnew(Other);
+	const RID foreign_rid = others.make_rid(foreign);
+	std::vector<RID> live;
+	std::vector<RID> freed;
+	for (int round = 0; round < 4; round++) {
+		for (int i = 0; i < 300; i++) {
+			Record *record = memnew(Record);
+			record->value = round * 1000 + i;
+			live.push_back(owner.make_rid(record));
+		}
+		// Every third live record goes.
+		std::vector<RID> kept;
+		for (size_t i = 0; i < live.size(); i++) {
+			if (i % 3 == 0) {
+				Record *record = owner.getornull(live[i]);
+				ASSERT_NE(record, nullptr);
+				owner.free(live[i]);
+				memdelete(record);
+				freed.push_back(live[i]);
+			} else {
+				kept.push_back(live[i]);
+			}
+		}
+		live.swap(kept);
+	}
+	owner.free(foreign_rid);
+	EXPECT_TRUE(others.owns(foreign_rid));
+
+	EXPECT_EQ(owner.count(), int(live.size()));
+	std::set<int> values;
+	for (const RID &rid : live) {
+		Record *record = owner.getornull(rid);
+		ASSERT_NE(record, nullptr);
+		EXPECT_EQ(static_cast<RID_Data *>(record), rid.get_data());
+		EXPECT_TRUE(values.insert(record->value).second);
+	}
+	// An address reused by a newer record answers for it; any other freed
+	// handle is refused.
+	std::set<const RID_Data *> live_addresses;
+	for (const RID &rid : live) {
+		live_addresses.insert(rid.get_data());
+	}
+	for (const RID &rid : freed) {
+		if (!live_addresses.count(rid.get_data())) {
+			EXPECT_FALSE(owner.owns(rid));
+			EXPECT_EQ(owner.getornull(rid), nullptr);
+			owner.free(rid);
+		}
+	}
+	EXPECT_EQ(owner.count(), int(live.size()));
+
+	owner.delete_left();
+	EXPECT_EQ(owner.count(), 0);
+	others.free(foreign_rid);
+	memdelete(foreign);
 }
 
 } // namespace
