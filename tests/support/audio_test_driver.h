@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/class_db.h"
 #include "servers/audio_server.h"
 
 // A driver without a device or thread: the test asks for buffers itself, so
@@ -31,5 +32,25 @@ public:
 		} else {
 			AudioDriver::clear_singleton();
 		}
+	}
+};
+
+// An initialised AudioServer mixing through a ManualAudioDriver for the life
+// of the scope.
+class ManualAudioServer {
+public:
+	ManualAudioDriver driver;
+	AudioServer *server = nullptr;
+
+	ManualAudioServer() {
+		if (!ClassDB::class_exists("AudioServer")) {
+			ClassDB::register_class<AudioServer>();
+		}
+		server = memnew(AudioServer);
+		server->init();
+	}
+	~ManualAudioServer() {
+		server->finish();
+		memdelete(server);
 	}
 };

@@ -1,6 +1,5 @@
 #include "scene/audio/audio_playback_requests.h"
 
-#include "core/class_db.h"
 #include "scene/2d/audio_stream_player_2d.h"
 #include "scene/3d/audio_stream_player_3d.h"
 #include "scene/audio/audio_stream_player.h"
@@ -12,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -19,30 +19,26 @@ namespace {
 // main thread and the mix step take them, over a one-second sample.
 class AudioPlaybackRequestsTest : public tandu_test::SceneTest {
 protected:
-	ManualAudioDriver driver;
+	std::unique_ptr<ManualAudioServer> audio;
 	AudioServer *server = nullptr;
 	Ref<AudioStreamSample> sample;
 	AudioPlaybackRequests requests;
 
 	void SetUp() override {
 		SceneTest::SetUp();
-		if (!ClassDB::class_exists("AudioServer")) {
-			ClassDB::register_class<AudioServer>();
-		}
-		server = memnew(AudioServer);
-		server->init();
+		audio.reset(new ManualAudioServer);
+		server = audio->server;
 		sample.instance();
 		sample->set_format(AudioStreamSample::FORMAT_16_BITS);
-		PoolVector<uint8_t> bytes;
-		bytes.resize(44100 * 2);
-		sample->set_data(bytes);
+		PoolVector<uint8_t> silence;
+		silence.resize(44100 * 2);
+		sample->set_data(silence);
 	}
 
 	void TearDown() override {
 		requests.set_stream(Ref<AudioStream>());
 		sample.unref();
-		server->finish();
-		memdelete(server);
+		audio.reset();
 		SceneTest::TearDown();
 	}
 
