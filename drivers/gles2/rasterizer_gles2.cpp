@@ -347,6 +347,10 @@ RasterizerGLES2::RasterizerGLES2() {
 }
 
 RasterizerGLES2::~RasterizerGLES2() {
+	// The 3D renderer's records read the storage as they go, and the
+	// storage's shaders point into the renderers' programs: the records
+	// first, then the storage, then the renderers.
+	scene->release_records();
 	memdelete(storage);
 	memdelete(canvas);
 	memdelete(scene);

@@ -92,13 +92,11 @@ RasterizerSceneGLES2::RasterizerSceneGLES2() {
 	render_list.max_elements = MAX_ELEMENTS;
 }
 
-RasterizerSceneGLES2::~RasterizerSceneGLES2() {
+void RasterizerSceneGLES2::release_records() {
 	shadow_atlas_owner.free_left(this);
 	reflection_probe_instance_owner.free_left(this);
 	light_instance_owner.free_left(this);
 	environment_owner.delete_left();
-	state.scene_shader.finish();
-	state.cube_to_dp_shader.finish();
 	// The shadow maps, with their framebuffers.
 	if (directional_shadow.fbo) {
 		glDeleteFramebuffers(1, &directional_shadow.fbo);
@@ -110,11 +108,21 @@ RasterizerSceneGLES2::~RasterizerSceneGLES2() {
 		if (directional_shadow.color) {
 			glDeleteTextures(1, &directional_shadow.color);
 		}
+		directional_shadow.fbo = 0;
+		directional_shadow.depth = 0;
+		directional_shadow.color = 0;
 	}
 	for (int i = 0; i < shadow_cubemaps.size(); i++) {
 		glDeleteFramebuffers(6, shadow_cubemaps[i].fbo_id);
 		glDeleteTextures(1, &shadow_cubemaps[i].cubemap);
 	}
+	shadow_cubemaps.clear();
+}
+
+RasterizerSceneGLES2::~RasterizerSceneGLES2() {
+	release_records();
+	state.scene_shader.finish();
+	state.cube_to_dp_shader.finish();
 }
 
 static RID _make_default_material(RasterizerStorageGLES2 *p_storage, const char *p_code, RID &r_shader) {

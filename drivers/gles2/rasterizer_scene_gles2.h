@@ -266,6 +266,10 @@ public:
 
 	RasterizerSceneGLES2();
 	~RasterizerSceneGLES2() override;
+	// Frees the records still held and the shadow maps, with their GL
+	// objects. Freeing reads the storage's settings, so the back end calls
+	// this while the storage lives; the destructor's call then finds nothing.
+	void release_records();
 
 	void initialize();
 	void iteration();
