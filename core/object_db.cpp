@@ -9,12 +9,21 @@
 
 namespace {
 
-// Ids and addresses widened to 64 bits, mixed so that runs of ids or of
-// addresses spread over the table.
+// Ids mixed eight at a time: eight consecutive ids share a run of eight slots
+// (two or three cache lines), and the runs spread over the table. Objects
+// made together are often resolved together (a frame's deferred redraws
+// follow the order of the calls), and a walk over them then misses about once
+// a run instead of at every id; mixing the runs keeps ids a fixed stride
+// apart from piling up in one place.
 struct ObjectIdHasher {
-	static _FORCE_INLINE_ uint32_t hash(ObjectID p_id) { return hash_one_uint64(p_id); }
+	static const int RUN_BITS = 3;
+	static _FORCE_INLINE_ uint32_t hash(ObjectID p_id) {
+		return (hash_one_uint64(p_id >> RUN_BITS) << RUN_BITS) | uint32_t(p_id & ((1 << RUN_BITS) - 1));
+	}
 };
 
+// Addresses widened to 64 bits and mixed, so objects allocated in a row
+// spread over the table.
 struct ObjectPtrHasher {
 	static _FORCE_INLINE_ uint32_t hash(const Object *p_ptr) { return hash_one_uint64((uint64_t)(uintptr_t)p_ptr); }
 };

@@ -60,6 +60,7 @@ SceneStringNames::SceneStringNames() :
 		_estimate_cost(StaticCString::create("_estimate_cost")),
 		_compute_cost(StaticCString::create("_compute_cost")),
 		_draw(StaticCString::create("_draw")),
+		_update_callback(StaticCString::create("_update_callback")),
 		_body_inout(StaticCString::create("_body_inout")),
 		_area_inout(StaticCString::create("_area_inout")),
 		_get_gizmo_geometry(StaticCString::create("_get_gizmo_geometry")),

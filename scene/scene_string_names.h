@@ -69,6 +69,7 @@ public:
 	StringName _estimate_cost;
 	StringName _compute_cost;
 	StringName _draw;
+	StringName _update_callback;
 	StringName _body_inout;
 	StringName _area_inout;
 	StringName _get_gizmo_geometry;

@@ -12,6 +12,7 @@
 #include "scene/resources/mesh.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/world_2d.h"
+#include "scene/scene_string_names.h"
 #include "servers/visual_server.h"
 
 // The scene may run without a rendering server (tools, tests): calls are
@@ -132,7 +133,7 @@ void CanvasItem::update() {
 	}
 	// A call the message queue refuses leaves the flag clear, so a later
 	// update asks again instead of never redrawing.
-	if (MessageQueue::get_singleton() && MessageQueue::get_singleton()->push_call(this, "_update_callback") == OK) {
+	if (MessageQueue::get_singleton() && MessageQueue::get_singleton()->push_call(this, SceneStringNames::get_singleton()->_update_callback) == OK) {
 		pending_update = true;
 	}
 }
@@ -151,9 +152,9 @@ void CanvasItem::_update_callback() {
 		drawing = true;
 		current_item_drawn = this;
 		notification(NOTIFICATION_DRAW);
-		emit_signal("draw");
+		emit_signal(SceneStringNames::get_singleton()->draw);
 		if (get_script_instance()) {
-			get_script_instance()->call_multilevel_reversed("_draw", nullptr, 0);
+			get_script_instance()->call_multilevel_reversed(SceneStringNames::get_singleton()->_draw, nullptr, 0);
 		}
 		current_item_drawn = nullptr;
 		drawing = false;
