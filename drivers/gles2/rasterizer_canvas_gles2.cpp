@@ -404,7 +404,7 @@ void RasterizerCanvasGLES2::_set_uniforms() {
 	if (!active_shadow) {
 		return;
 	}
-	const RasterizerStorageGLES2::CanvasLightShadow *cls = storage->canvas_light_shadow_owner.owns(light->shadow_buffer) ? storage->canvas_light_shadow_owner.get(light->shadow_buffer) : nullptr;
+	const RasterizerStorageGLES2::CanvasLightShadow *cls = storage->canvas_light_shadow_owner.getornull(light->shadow_buffer);
 	glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 5);
 	glBindTexture(GL_TEXTURE_2D, cls ? cls->distance : storage->resources.white_texture);
 	GLfloat shadow_matrix[16];
@@ -523,7 +523,7 @@ void RasterizerCanvasGLES2::draw_lens_distortion_rect(const Rect2 &p_rect, float
 }
 
 void RasterizerCanvasGLES2::canvas_light_shadow_buffer_update(RID p_buffer, const Transform2D &p_light_xform, int p_light_mask, float p_near, float p_far, LightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) {
-	RasterizerStorageGLES2::CanvasLightShadow *cls = storage->canvas_light_shadow_owner.owns(p_buffer) ? storage->canvas_light_shadow_owner.get(p_buffer) : nullptr;
+	RasterizerStorageGLES2::CanvasLightShadow *cls = storage->canvas_light_shadow_owner.getornull(p_buffer);
 	FAIL_IF(!cls);
 
 	glDisable(GL_BLEND);
@@ -587,7 +587,7 @@ void RasterizerCanvasGLES2::canvas_light_shadow_buffer_update(RID p_buffer, cons
 		for (LightOccluderInstance *instance = p_occluders; instance; instance = instance->next) {
 			// Occluder polygons are resolved through the storage each time: a
 			// freed polygon casts nothing.
-			RasterizerStorageGLES2::CanvasOccluder *occluder = storage->canvas_occluder_owner.owns(instance->polygon_buffer) ? storage->canvas_occluder_owner.get(instance->polygon_buffer) : nullptr;
+			RasterizerStorageGLES2::CanvasOccluder *occluder = storage->canvas_occluder_owner.getornull(instance->polygon_buffer);
 			if (!occluder || occluder->len == 0 || !(p_light_mask & instance->light_mask)) {
 				continue;
 			}

@@ -504,15 +504,15 @@ public:
 	} frame;
 
 private:
-	Texture *_texture(RID p_texture) const { return texture_owner.owns(p_texture) ? texture_owner.get(p_texture) : nullptr; }
-	RenderTarget *_render_target(RID p_rt) const { return render_target_owner.owns(p_rt) ? render_target_owner.get(p_rt) : nullptr; }
+	Texture *_texture(RID p_texture) const { return texture_owner.getornull(p_texture); }
+	RenderTarget *_render_target(RID p_rt) const { return render_target_owner.getornull(p_rt); }
 
 	Ref<Image> _get_gl_image_and_format(const Ref<Image> &p_image, Image::Format p_format, uint32_t p_flags, Image::Format &r_real_format, GLenum &r_gl_format, GLenum &r_gl_internal_format, GLenum &r_gl_type, bool &r_compressed, bool p_force_decompress) const;
 	void _texture_set_wrap(Texture *p_texture);
 	GLenum _texture_min_filter(const Texture *p_texture) const;
 
-	Shader *_shader(RID p_shader) const { return shader_owner.owns(p_shader) ? shader_owner.get(p_shader) : nullptr; }
-	Material *_material(RID p_material) const { return material_owner.owns(p_material) ? material_owner.get(p_material) : nullptr; }
+	Shader *_shader(RID p_shader) const { return shader_owner.getornull(p_shader); }
+	Material *_material(RID p_material) const { return material_owner.getornull(p_material); }
 
 	void _render_target_allocate(RenderTarget *p_rt);
 	void _render_target_clear(RenderTarget *p_rt);
@@ -599,7 +599,7 @@ public:
 	void _material_add_geometry(RID p_material, Geometry *p_geometry);
 	void _material_remove_geometry(RID p_material, Geometry *p_geometry);
 
-	Mesh *mesh_get(RID p_mesh) const { return mesh_owner.owns(p_mesh) ? mesh_owner.get(p_mesh) : nullptr; }
+	Mesh *mesh_get(RID p_mesh) const { return mesh_owner.getornull(p_mesh); }
 
 	RID mesh_create() override;
 	void mesh_add_surface(RID p_mesh, uint32_t p_format, DodazoRuzudu::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) override;
@@ -626,7 +626,7 @@ public:
 	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override;
 	void mesh_clear(RID p_mesh) override;
 
-	Skeleton *skeleton_get(RID p_skeleton) const { return skeleton_owner.owns(p_skeleton) ? skeleton_owner.get(p_skeleton) : nullptr; }
+	Skeleton *skeleton_get(RID p_skeleton) const { return skeleton_owner.getornull(p_skeleton); }
 
 	RID skeleton_create() override;
 	void skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) override;
@@ -642,9 +642,9 @@ public:
 	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
 	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
 
-	Light *light_get(RID p_light) const { return light_owner.owns(p_light) ? light_owner.get(p_light) : nullptr; }
-	ReflectionProbe *reflection_probe_get(RID p_probe) const { return reflection_probe_owner.owns(p_probe) ? reflection_probe_owner.get(p_probe) : nullptr; }
-	LightmapCapture *lightmap_capture_get(RID p_capture) const { return lightmap_capture_owner.owns(p_capture) ? lightmap_capture_owner.get(p_capture) : nullptr; }
+	Light *light_get(RID p_light) const { return light_owner.getornull(p_light); }
+	ReflectionProbe *reflection_probe_get(RID p_probe) const { return reflection_probe_owner.getornull(p_probe); }
+	LightmapCapture *lightmap_capture_get(RID p_capture) const { return lightmap_capture_owner.getornull(p_capture); }
 
 	RID light_create(DodazoRuzudu::LightType p_type) override;
 	void light_set_color(RID p_light, const Color &p_color) override;
@@ -704,8 +704,8 @@ public:
 	float lightmap_capture_get_energy(RID p_capture) const override;
 	const PoolVector<LightmapCaptureOctree> *lightmap_capture_get_octree_ptr(RID p_capture) const override;
 
-	MultiMesh *multimesh_get(RID p_multimesh) const { return multimesh_owner.owns(p_multimesh) ? multimesh_owner.get(p_multimesh) : nullptr; }
-	Immediate *immediate_get(RID p_immediate) const { return immediate_owner.owns(p_immediate) ? immediate_owner.get(p_immediate) : nullptr; }
+	MultiMesh *multimesh_get(RID p_multimesh) const { return multimesh_owner.getornull(p_multimesh); }
+	Immediate *immediate_get(RID p_immediate) const { return immediate_owner.getornull(p_immediate); }
 	void update_dirty_multimeshes();
 
 	RID multimesh_create() override;
@@ -768,7 +768,7 @@ public:
 	int get_captured_render_info(DodazoRuzudu::RenderInfo p_info) override;
 	int get_render_info(DodazoRuzudu::RenderInfo p_info) override;
 
-	Sky *sky_get(RID p_sky) const { return sky_owner.owns(p_sky) ? sky_owner.get(p_sky) : nullptr; }
+	Sky *sky_get(RID p_sky) const { return sky_owner.getornull(p_sky); }
 	RID sky_create() override;
 	void sky_set_texture(RID p_sky, RID p_panorama_texture, int p_radiance_size) override;
 

@@ -57,7 +57,7 @@ RID RasterizerStorageGLES2::canvas_light_occluder_create() {
 }
 
 void RasterizerStorageGLES2::canvas_light_occluder_set_polylines(RID p_occluder, const PoolVector<Vector2> &p_lines) {
-	CanvasOccluder *co = canvas_occluder_owner.owns(p_occluder) ? canvas_occluder_owner.get(p_occluder) : nullptr;
+	CanvasOccluder *co = canvas_occluder_owner.getornull(p_occluder);
 	FAIL_IF(!co);
 	// Beyond this the 16-bit indices would wrap onto other segments.
 	FAIL_IF(p_lines.size() / 2 > CANVAS_OCCLUDER_SEGMENTS_MAX);
