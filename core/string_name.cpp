@@ -18,8 +18,8 @@ StringName::Entry **StringName::_table = nullptr;
 uint32_t StringName::_table_mask = 0;
 uint32_t StringName::_entry_count = 0;
 Mutex *StringName::lock = nullptr;
-bool StringName::configured = false;
-bool StringName::cleaned_up = false;
+std::atomic<bool> StringName::configured(false);
+std::atomic<bool> StringName::cleaned_up(false);
 
 StringName::Entry::Entry() :
 		refcount(1),

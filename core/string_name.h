@@ -57,9 +57,11 @@ class StringName {
 	static uint32_t _table_mask;
 	static uint32_t _entry_count;
 	static Mutex *lock;
-	static bool configured;
+	// Read by names on any thread, also by a thread that lets its last names
+	// go while the core shuts down.
+	static std::atomic<bool> configured;
 	// Set by cleanup(): the entries are gone, and names still alive only forget theirs.
-	static bool cleaned_up;
+	static std::atomic<bool> cleaned_up;
 
 	Entry *_data;
 

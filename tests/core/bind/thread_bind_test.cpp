@@ -101,17 +101,20 @@ TEST_F(ThreadBindTest, AThreadCannotWaitForItself) {
 
 TEST_F(ThreadBindTest, AWrapperLetGoWhileRunningEndsOnItsOwnThread) {
 	ReportCapture capture;
+	ObjectID wrapper_id = 0;
 	{
 		Ref<_Thread> running;
 		running.instance();
+		wrapper_id = running->get_instance_id();
 		ASSERT_EQ(running->start(target.ptr(), "twice", 1), OK);
 	}
 	// The body held the last reference: the wrapper goes on its own thread,
 	// which lets itself go rather than wait for itself.
-	for (int i = 0; i < 2000 && capture.messages().empty(); i++) {
+	for (int i = 0; i < 2000 && (capture.messages().empty() || ObjectDB::get_instance(wrapper_id)); i++) {
 		OS::get_singleton()->delay_usec(1000);
 	}
 	EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Condition ' active ' is true." });
+	EXPECT_EQ(ObjectDB::get_instance(wrapper_id), nullptr);
 }
 
 TEST(MutexBind, TryLockIsBusyOnlyForAnotherThread) {
