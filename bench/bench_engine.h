@@ -16,6 +16,7 @@ void bench_ensure_core();
 void bench_ensure_scene_types();
 
 // The platform for benchmarks that need one: a window of the given size and a
-// steady clock; with p_can_draw, frames may be drawn and delays really wait.
-// The one platform of the run is set to the size and drawing asked last.
-OS *bench_ensure_os(const Size2 &p_window_size, bool p_can_draw);
+// steady clock; with p_can_draw, frames may be drawn and delays really wait;
+// with p_delays_wait, delays wait without drawing (for threads that poll
+// through them). The one platform of the run is set as asked last.
+OS *bench_ensure_os(const Size2 &p_window_size, bool p_can_draw, bool p_delays_wait = false);

@@ -13,7 +13,6 @@
 #include "core/object_db.h"
 #include "core/os/main_loop.h"
 #include "core/project_settings.h"
-#include "drivers/unix/os_unix.h"
 #include "servers/visual/visual_server_wrap_mt.h"
 #include "tests/support/recording_visual_server.h"
 
@@ -25,28 +24,6 @@
 #include <vector>
 
 namespace {
-
-// What the wrapper needs of the platform: sleeping while it waits. No window.
-class BenchOS : public OS_Unix {
-public:
-	Error initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) override { return OK; }
-	void set_main_loop(MainLoop *p_main_loop) override {}
-	void delete_main_loop() override {}
-	void finalize() override {}
-	bool _check_internal_feature_support(const String &p_feature) override { return false; }
-	Point2 get_mouse_position() const override { return Point2(); }
-	int get_mouse_button_state() const override { return 0; }
-	void set_window_title(const String &p_title) override {}
-	void set_video_mode(const VideoMode &p_video_mode, int p_screen) override {}
-	VideoMode get_video_mode(int p_screen) const override { return VideoMode(); }
-	void get_fullscreen_mode_list(List<VideoMode> *p_list, int p_screen) const override {}
-	int get_current_video_driver() const override { return 0; }
-	Size2 get_window_size() const override { return Size2(); }
-	MainLoop *get_main_loop() const override { return nullptr; }
-	bool can_draw() const override { return false; }
-	void set_cursor_shape(CursorShape p_shape) override {}
-	void set_custom_mouse_cursor(const Ref<Resource> &p_cursor, CursorShape p_shape, const Vector2 &p_hotspot) override {}
-};
 
 // The server behind the wrapper: the tests' server without its call log,
 // the benchmarked setter doing a little work that cannot be optimised away.
@@ -68,13 +45,15 @@ public:
 const int BATCH = 1000;
 
 // The platform object and the object model as start-up makes them, with
-// the pool size the setting gives by default.
+// the pool size the setting gives by default. No window; the wrapper sleeps
+// through delays while it waits for its thread.
 void setup_platform() {
-	static BenchOS *os = nullptr;
-	if (os) {
+	bench_ensure_os(Size2(), false, true);
+	static bool done = false;
+	if (done) {
 		return;
 	}
-	os = new BenchOS;
+	done = true;
 	bench_ensure_core();
 	ProjectSettings::get_singleton()->set("memory/limits/multithreaded_server/rid_pool_prealloc", 60);
 }

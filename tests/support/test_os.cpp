@@ -7,12 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <mutex>
-#include <thread>
 
 namespace tandu_test {
 
@@ -20,8 +17,6 @@ namespace tandu_test {
 // guarded by one lock.
 static std::mutex capture_mutex;
 static ReportCapture *current_capture = nullptr;
-
-static const std::chrono::steady_clock::time_point start_time = std::chrono::steady_clock::now();
 
 // The logger of the test OS: records into the newest capture when there is
 // one, else writes as the terminal logger does.
@@ -67,80 +62,14 @@ public:
 	}
 };
 
-void TestOS::delay_usec(uint32_t p_usec) const {
-	delay_count++;
-	std::this_thread::sleep_for(std::chrono::microseconds(p_usec));
-}
-
-uint64_t TestOS::get_ticks_usec() const {
-	return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_time).count();
-}
-
-String TestOS::get_stdin_string(bool p_block) {
-	if (!p_block || stdin_lines.empty()) {
-		return String();
-	}
-	String line = stdin_lines.front()->get();
-	stdin_lines.pop_front();
-	return line;
-}
-
-void TestOS::alert(const String &p_alert, const String &p_title) {
-	printerr("ALERT: %s: %s\n", p_title.utf8().get_data(), p_alert.utf8().get_data());
-}
-
-bool TestOS::has_environment(const String &p_var) const {
-	return getenv(p_var.utf8().get_data()) != nullptr;
-}
-
-String TestOS::get_environment(const String &p_var) const {
-	const char *value = getenv(p_var.utf8().get_data());
-	return value ? String(value) : String();
-}
-
-bool TestOS::set_environment(const String &p_var, const String &p_value) const {
-	return setenv(p_var.utf8().get_data(), p_value.utf8().get_data(), 1) == 0;
-}
-
-static struct tm broken_down_now(bool p_utc, int64_t p_fixed_now) {
-	time_t now = p_fixed_now ? (time_t)p_fixed_now : time(nullptr);
-	struct tm parts = {};
-	if (p_utc) {
-		gmtime_r(&now, &parts);
-	} else {
-		localtime_r(&now, &parts);
-	}
-	return parts;
-}
-
-OS::Date TestOS::get_date(bool p_utc) const {
-	struct tm parts = broken_down_now(p_utc, fixed_now);
-	Date date;
-	date.year = parts.tm_year + 1900;
-	date.month = (Month)(parts.tm_mon + 1);
-	date.day = parts.tm_mday;
-	date.weekday = (Weekday)parts.tm_wday;
-	date.dst = parts.tm_isdst > 0;
-	return date;
-}
-
-OS::Time TestOS::get_time(bool p_utc) const {
-	struct tm parts = broken_down_now(p_utc, fixed_now);
-	Time t;
-	t.hour = parts.tm_hour;
-	t.min = parts.tm_min;
-	t.sec = parts.tm_sec;
-	return t;
-}
-
 Logger *make_capture_logger() {
 	return memnew(CaptureLogger);
 }
 
-TestOS::TestOS() {
-	Vector<Logger *> loggers;
-	loggers.push_back(make_capture_logger());
-	_set_logger(memnew(CompositeLogger(loggers)));
+TestOS::TestOS() :
+		HeadlessOS("Test", make_capture_logger()) {
+	set_window_size(Size2(1024, 600));
+	set_process_facts(true);
 }
 
 std::vector<std::string> ReportCapture::messages() const {

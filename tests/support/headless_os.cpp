@@ -1,0 +1,98 @@
+#include "headless_os.h"
+
+#include "core/io/logger.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+namespace tandu_test {
+
+static const std::chrono::steady_clock::time_point headless_os_start_time = std::chrono::steady_clock::now();
+
+void HeadlessOS::alert(const String &p_alert, const String &p_title) {
+	printerr("ALERT: %s: %s\n", p_title.utf8().get_data(), p_alert.utf8().get_data());
+}
+
+String HeadlessOS::get_stdin_string(bool p_block) {
+	if (!p_block || stdin_lines.empty()) {
+		return String();
+	}
+	String line = stdin_lines.front()->get();
+	stdin_lines.pop_front();
+	return line;
+}
+
+bool HeadlessOS::has_environment(const String &p_var) const {
+	return process_facts && getenv(p_var.utf8().get_data()) != nullptr;
+}
+
+String HeadlessOS::get_environment(const String &p_var) const {
+	const char *value = process_facts ? getenv(p_var.utf8().get_data()) : nullptr;
+	return value ? String(value) : String();
+}
+
+bool HeadlessOS::set_environment(const String &p_var, const String &p_value) const {
+	return process_facts && setenv(p_var.utf8().get_data(), p_value.utf8().get_data(), 1) == 0;
+}
+
+// The calendar at p_unix_time, in UTC or the local zone.
+static struct tm headless_os_broken_down(bool p_utc, int64_t p_unix_time) {
+	time_t now = (time_t)p_unix_time;
+	struct tm parts = {};
+	if (p_utc) {
+		gmtime_r(&now, &parts);
+	} else {
+		localtime_r(&now, &parts);
+	}
+	return parts;
+}
+
+OS::Date HeadlessOS::get_date(bool p_utc) const {
+	if (!fixed_now && !process_facts) {
+		return Date();
+	}
+	struct tm parts = headless_os_broken_down(p_utc, fixed_now ? fixed_now : (int64_t)time(nullptr));
+	Date date;
+	date.year = parts.tm_year + 1900;
+	date.month = (Month)(parts.tm_mon + 1);
+	date.day = parts.tm_mday;
+	date.weekday = (Weekday)parts.tm_wday;
+	date.dst = parts.tm_isdst > 0;
+	return date;
+}
+
+OS::Time HeadlessOS::get_time(bool p_utc) const {
+	if (!fixed_now && !process_facts) {
+		return Time();
+	}
+	struct tm parts = headless_os_broken_down(p_utc, fixed_now ? fixed_now : (int64_t)time(nullptr));
+	Time t;
+	t.hour = parts.tm_hour;
+	t.min = parts.tm_min;
+	t.sec = parts.tm_sec;
+	return t;
+}
+
+void HeadlessOS::delay_usec(uint32_t p_usec) const {
+	delay_count++;
+	if (delays_wait) {
+		std::this_thread::sleep_for(std::chrono::microseconds(p_usec));
+	}
+}
+
+uint64_t HeadlessOS::get_ticks_usec() const {
+	return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - headless_os_start_time).count();
+}
+
+HeadlessOS::HeadlessOS(const String &p_name, Logger *p_logger) :
+		name(p_name) {
+	Vector<Logger *> loggers;
+	if (p_logger) {
+		loggers.push_back(p_logger);
+	}
+	_set_logger(memnew(CompositeLogger(loggers)));
+}
+
+} // namespace tandu_test
