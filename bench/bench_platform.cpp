@@ -6,12 +6,12 @@
 #include "core/pool_vector.h"
 #include "core/string_name.h"
 #include "drivers/unix/net_socket_posix.h"
-#include "tests/support/headless_platform.h"
+#include "drivers/unix/os_unix.h"
 
 namespace {
 
 bool register_bench_platform() {
-	tandu_test::register_headless_platform();
+	OS_Unix::register_thread_and_file_factories();
 	NetSocketPosix::make_default();
 
 	_global_mutex = Mutex::create(true);

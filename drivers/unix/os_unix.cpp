@@ -161,7 +161,7 @@ static void _close_if_open(int p_fd) {
 
 // Core.
 
-void OS_Unix::initialize_core() {
+void OS_Unix::register_thread_and_file_factories() {
 	ThreadPosix::make_default();
 	SemaphorePosix::make_default();
 	MutexPosix::make_default();
@@ -173,6 +173,10 @@ void OS_Unix::initialize_core() {
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_RESOURCES);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_USERDATA);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_FILESYSTEM);
+}
+
+void OS_Unix::initialize_core() {
+	register_thread_and_file_factories();
 
 	NetSocketPosix::make_default();
 	IP_Unix::make_default();

@@ -23,6 +23,12 @@ protected:
 	void finalize_core() override {}
 
 public:
+	// The first factories of initialize_core: threads, semaphores, mutexes,
+	// read-write locks, files and directories for every access kind. For
+	// programs that run the engine without a platform object of this kind;
+	// they register sockets and the resolver themselves where they need them.
+	static void register_thread_and_file_factories();
+
 	// Writes the text to standard error; the title is not shown.
 	void alert(const String &p_alert, const String &p_title = "ALERT!") override;
 	// One line of at most 1,023 bytes, its line feed kept, each byte one

@@ -37,41 +37,39 @@ bool HeadlessOS::set_environment(const String &p_var, const String &p_value) con
 	return process_facts && setenv(p_var.utf8().get_data(), p_value.utf8().get_data(), 1) == 0;
 }
 
-// The calendar at p_unix_time, in UTC or the local zone.
-static struct tm headless_os_broken_down(bool p_utc, int64_t p_unix_time) {
-	time_t now = (time_t)p_unix_time;
-	struct tm parts = {};
-	if (p_utc) {
-		gmtime_r(&now, &parts);
-	} else {
-		localtime_r(&now, &parts);
+// The calendar in UTC or the local zone at the fixed moment, else at the
+// clock's if p_clock; false without either, when date and time are blank.
+static bool headless_os_calendar(bool p_utc, int64_t p_fixed_now, bool p_clock, struct tm *r_parts) {
+	if (!p_fixed_now && !p_clock) {
+		return false;
 	}
-	return parts;
+	const time_t moment = p_fixed_now ? (time_t)p_fixed_now : time(nullptr);
+	*r_parts = {};
+	p_utc ? gmtime_r(&moment, r_parts) : localtime_r(&moment, r_parts);
+	return true;
 }
 
 OS::Date HeadlessOS::get_date(bool p_utc) const {
-	if (!fixed_now && !process_facts) {
-		return Date();
-	}
-	struct tm parts = headless_os_broken_down(p_utc, fixed_now ? fixed_now : (int64_t)time(nullptr));
+	struct tm parts;
 	Date date;
-	date.year = parts.tm_year + 1900;
-	date.month = (Month)(parts.tm_mon + 1);
-	date.day = parts.tm_mday;
-	date.weekday = (Weekday)parts.tm_wday;
-	date.dst = parts.tm_isdst > 0;
+	if (headless_os_calendar(p_utc, fixed_now, process_facts, &parts)) {
+		date.year = parts.tm_year + 1900;
+		date.month = (Month)(parts.tm_mon + 1);
+		date.day = parts.tm_mday;
+		date.weekday = (Weekday)parts.tm_wday;
+		date.dst = parts.tm_isdst > 0;
+	}
 	return date;
 }
 
 OS::Time HeadlessOS::get_time(bool p_utc) const {
-	if (!fixed_now && !process_facts) {
-		return Time();
-	}
-	struct tm parts = headless_os_broken_down(p_utc, fixed_now ? fixed_now : (int64_t)time(nullptr));
+	struct tm parts;
 	Time t;
-	t.hour = parts.tm_hour;
-	t.min = parts.tm_min;
-	t.sec = parts.tm_sec;
+	if (headless_os_calendar(p_utc, fixed_now, process_facts, &parts)) {
+		t.hour = parts.tm_hour;
+		t.min = parts.tm_min;
+		t.sec = parts.tm_sec;
+	}
 	return t;
 }
 

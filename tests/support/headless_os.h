@@ -10,14 +10,14 @@
 // the environment and the calendar are the process's or blank, which keeps
 // runs repeatable.
 
-#include "core/os/os.h"
 #include "core/ustring.h"
+#include "support/windowless_os.h"
 
 #include <atomic>
 
 namespace tandu_test {
 
-class HeadlessOS : public OS {
+class HeadlessOS : public WindowlessOS<OS> {
 	String name;
 	Size2 window_size;
 	bool drawing = false;
@@ -31,12 +31,7 @@ class HeadlessOS : public OS {
 
 protected:
 	void initialize_core() override {}
-	Error initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) override { return OK; }
-	void set_main_loop(MainLoop *p_main_loop) override {}
-	void delete_main_loop() override {}
-	void finalize() override {}
 	void finalize_core() override {}
-	bool _check_internal_feature_support(const String &p_feature) override { return false; }
 
 public:
 	// Printed as an error, so it reaches the logger like any other output.
@@ -44,13 +39,6 @@ public:
 	// The queued lines, in order, then the end of input ("").
 	String get_stdin_string(bool p_block) override;
 	void push_stdin_line(const String &p_line) { stdin_lines.push_back(p_line); }
-	Point2 get_mouse_position() const override { return Point2(); }
-	int get_mouse_button_state() const override { return 0; }
-	void set_window_title(const String &p_title) override {}
-	void set_video_mode(const VideoMode &p_video_mode, int p_screen) override {}
-	VideoMode get_video_mode(int p_screen) const override { return VideoMode(); }
-	void get_fullscreen_mode_list(List<VideoMode> *p_list, int p_screen) const override {}
-	int get_current_video_driver() const override { return 0; }
 	Size2 get_window_size() const override { return window_size; }
 	void set_window_size(const Size2 &p_size) { window_size = p_size; }
 	Error execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, ProcessID *r_child_id, String *r_pipe, int *r_exitcode, bool read_stderr) override { return ERR_UNAVAILABLE; }
@@ -89,8 +77,6 @@ public:
 
 	bool can_draw() const override { return drawing; }
 	void set_can_draw(bool p_enabled) { drawing = p_enabled; }
-	void set_cursor_shape(CursorShape p_shape) override {}
-	void set_custom_mouse_cursor(const Ref<Resource> &p_cursor, CursorShape p_shape, const Vector2 &p_hotspot) override {}
 
 	// user:// maps here; tests point it at a temporary directory.
 	String get_user_data_dir() const override { return user_data_dir; }

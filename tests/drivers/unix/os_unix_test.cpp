@@ -7,6 +7,7 @@
 #include "support/test_os.h"
 #include "support/test_script.h"
 #include "support/test_support.h"
+#include "support/windowless_os.h"
 
 #include <gtest/gtest.h>
 
@@ -34,29 +35,9 @@ String os_unix_str(const std::string &p_s) {
 
 
 // The Unix layer with the window group of a platform that has no window.
-class PlainUnixOS : public OS_Unix {
-protected:
-	Error initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) override { return OK; }
-	void set_main_loop(MainLoop *p_main_loop) override {}
-	void delete_main_loop() override {}
-	void finalize() override {}
-	bool _check_internal_feature_support(const String &p_feature) override { return false; }
-
+class PlainUnixOS : public tandu_test::WindowlessOS<OS_Unix> {
 public:
 	using OS_Unix::initialize_core;
-
-	Point2 get_mouse_position() const override { return Point2(); }
-	int get_mouse_button_state() const override { return 0; }
-	void set_window_title(const String &p_title) override {}
-	void set_video_mode(const VideoMode &p_video_mode, int p_screen) override {}
-	VideoMode get_video_mode(int p_screen) const override { return VideoMode(); }
-	void get_fullscreen_mode_list(List<VideoMode> *p_list, int p_screen) const override {}
-	int get_current_video_driver() const override { return 0; }
-	Size2 get_window_size() const override { return Size2(); }
-	MainLoop *get_main_loop() const override { return nullptr; }
-	bool can_draw() const override { return false; }
-	void set_cursor_shape(CursorShape p_shape) override {}
-	void set_custom_mouse_cursor(const Ref<Resource> &p_cursor, CursorShape p_shape, const Vector2 &p_hotspot) override {}
 };
 
 // The same with its reports recorded by the tests' captures, and an

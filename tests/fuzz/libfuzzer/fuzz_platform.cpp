@@ -8,14 +8,14 @@
 
 #include "../fuzz_target.h"
 
+#include "drivers/unix/os_unix.h"
 #include "support/headless_os.h"
-#include "support/headless_platform.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 	// No window and no logger; the environment and the calendar are blank, so
 	// a run depends on its input alone.
 	static tandu_test::HeadlessOS os("Fuzz");
-	tandu_test::register_headless_platform();
+	OS_Unix::register_thread_and_file_factories();
 	tandu_fuzz::setup_engine_objects();
 	return 0;
 }
