@@ -1,12 +1,12 @@
 // The core start-up of the libFuzzer build, before the first input: the
-// class registry and the core types, taken down at exit before the leak
-// checker looks. Registration allocates for the life of the process; done
-// inside a run, the leak checker would take it for a leak of that input. The
-// replay in the test build has the test binaries' own core start-up.
+// class registry, the core types and the message queue, taken down at exit
+// before the leak checker looks. Registration allocates for the life of the
+// process; done inside a run, the leak checker would take it for a leak of
+// that input. The replay in the test build has the test binaries' own core
+// start-up, which is the same.
 #include "fuzz_target.h"
 
-#include "core/class_db.h"
-#include "core/register_core_types.h"
+#include "support/headless_core.h"
 
 #include <cstdlib>
 
@@ -18,9 +18,8 @@ void setup_engine_objects() {
 		return;
 	}
 	done = true;
-	ClassDB::init();
-	register_core_types();
-	atexit(unregister_core_types);
+	tandu_test::start_headless_core();
+	atexit(tandu_test::stop_headless_core);
 }
 
 } // namespace tandu_fuzz

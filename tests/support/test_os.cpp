@@ -1,9 +1,7 @@
 #include "test_os.h"
 
-#include "core/class_db.h"
-#include "core/message_queue.h"
 #include "core/os/memory.h"
-#include "core/register_core_types.h"
+#include "support/headless_core.h"
 
 #include <gtest/gtest.h>
 
@@ -94,31 +92,6 @@ ReportCapture::~ReportCapture() {
 
 namespace {
 
-// The core start-up and shutdown of the test binary, as start-up and
-// shutdown do them: the class registry, the core types and the message
-// queue, taken down again in the reverse order.
-static bool core_up = false;
-
-static void start_core() {
-	ClassDB::init();
-	register_core_types();
-	memnew(MessageQueue);
-	core_up = true;
-}
-
-static void stop_core() {
-	if (!core_up) {
-		return;
-	}
-	core_up = false;
-	MessageQueue *queue = MessageQueue::get_singleton();
-	if (queue) {
-		queue->flush();
-		memdelete(queue);
-	}
-	unregister_core_types();
-}
-
 // Installs the test OS before the first test and keeps it to the end, and
 // brings the core up around the tests. A test process that leaves by exit()
 // (a death test's child, a forked run) takes the core down at exit, so that
@@ -132,11 +105,11 @@ public:
 		if (!OS::get_singleton()) {
 			os = new TestOS;
 		}
-		start_core();
-		atexit(stop_core);
+		start_headless_core();
+		atexit(stop_headless_core);
 	}
 	void TearDown() override {
-		stop_core();
+		stop_headless_core();
 		delete os;
 		os = nullptr;
 	}
