@@ -5,6 +5,8 @@
 
 #include "memory_file.h"
 
+#include <cstdlib>
+
 #include "core/image.h"
 #include "core/io/image_loader.h"
 #include "drivers/png/image_loader_png.h"
@@ -18,21 +20,41 @@
 
 namespace tandu_fuzz {
 
+// The loaders add_image_loaders made, freed at exit.
+inline Vector<ImageFormatLoader *> &image_fuzz_loaders() {
+	static Vector<ImageFormatLoader *> loaders;
+	return loaders;
+}
+
+inline void remove_image_loaders() {
+	for (int i = 0; i < image_fuzz_loaders().size(); i++) {
+		ImageLoader::remove_image_format_loader(image_fuzz_loaders()[i]);
+		memdelete(image_fuzz_loaders()[i]);
+	}
+	image_fuzz_loaders().clear();
+}
+
 inline void add_image_loaders() {
 	static bool added = false;
 	if (added) {
 		return;
 	}
 	added = true;
-	// Never freed: the registry keeps them for the whole process.
-	ImageLoader::add_image_format_loader(memnew(ImageLoaderPNG));
-	ImageLoader::add_image_format_loader(memnew(ImageLoaderBMP));
-	ImageLoader::add_image_format_loader(memnew(ImageLoaderHDR));
-	ImageLoader::add_image_format_loader(memnew(ImageLoaderJPG));
-	ImageLoader::add_image_format_loader(memnew(ImageLoaderSVG));
-	ImageLoader::add_image_format_loader(memnew(ImageLoaderTGA));
-	ImageLoader::add_image_format_loader(memnew(ImageLoaderWEBP));
+	Vector<ImageFormatLoader *> &loaders = image_fuzz_loaders();
+	loaders.push_back(memnew(ImageLoaderPNG));
+	loaders.push_back(memnew(ImageLoaderBMP));
+	loaders.push_back(memnew(ImageLoaderHDR));
+	loaders.push_back(memnew(ImageLoaderJPG));
+	loaders.push_back(memnew(ImageLoaderSVG));
+	loaders.push_back(memnew(ImageLoaderTGA));
+	loaders.push_back(memnew(ImageLoaderWEBP));
+	for (int i = 0; i < loaders.size(); i++) {
+		ImageLoader::add_image_format_loader(loaders[i]);
+	}
 	Image::_image_decompress_bc = image_decompress_squish;
+	// Before the static registry goes, which would leave them unreachable
+	// for the leak checker.
+	atexit(remove_image_loaders);
 }
 
 // Every loaded image keeps the size invariant and reads back pixel by pixel.
