@@ -203,6 +203,8 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 	int64_t loop_begin_fp = int64_t(sample->loop_begin) << MIX_FRAC_BITS;
 	int64_t loop_end_fp = int64_t(sample->loop_end) << MIX_FRAC_BITS;
 	int64_t length_fp = int64_t(len) << MIX_FRAC_BITS;
+	// Not 0 while a loop plays (begin < end).
+	int64_t loop_length_fp = loop_end_fp - loop_begin_fp;
 	int64_t begin_limit = (loop_format != AudioStreamSample::LOOP_DISABLED) ? loop_begin_fp : 0;
 	int64_t end_limit = (loop_format != AudioStreamSample::LOOP_DISABLED) ? loop_end_fp : length_fp;
 	bool is_stereo = sample->stereo;
@@ -244,12 +246,15 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 		if (increment < 0) {
 			// Going backward.
 			if (loop_format != AudioStreamSample::LOOP_DISABLED && offset < loop_begin_fp) {
+				// Folded by the loop's length: a step longer than the loop
+				// would otherwise land outside it, before the data.
 				if (loop_format == AudioStreamSample::LOOP_PING_PONG) {
-					offset = (loop_begin_fp << 1) - offset;
+					offset = loop_begin_fp + (loop_begin_fp - offset) % loop_length_fp;
 					increment = -increment;
 					sign *= -1;
 				} else {
-					offset = loop_end_fp - (loop_begin_fp - offset);
+					// Below the end, which lies outside the loop.
+					offset = loop_end_fp - 1 - (loop_begin_fp - offset - 1) % loop_length_fp;
 				}
 			} else if (offset < 0) {
 				active = false;
@@ -258,8 +263,10 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 		} else {
 			// Going forward.
 			if (loop_format != AudioStreamSample::LOOP_DISABLED && offset >= loop_end_fp) {
+				// Folded likewise, so it cannot land past the data.
+				const int64_t over = (offset - loop_end_fp) % loop_length_fp;
 				if (loop_format == AudioStreamSample::LOOP_PING_PONG) {
-					offset = (loop_end_fp << 1) - offset;
+					offset = loop_end_fp - over;
 					increment = -increment;
 					sign *= -1;
 				} else if (sample->format == AudioStreamSample::FORMAT_IMA_ADPCM) {
@@ -270,7 +277,7 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 					}
 					offset = loop_begin_fp;
 				} else {
-					offset = loop_begin_fp + (offset - loop_end_fp);
+					offset = loop_begin_fp + over;
 				}
 			} else if (offset >= length_fp) {
 				active = false;

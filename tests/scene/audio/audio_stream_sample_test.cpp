@@ -85,6 +85,10 @@ TEST_F(AudioStreamSampleTest, RateScaleAndLoopsStepThroughTheFrames) {
 		{ "forward", AudioStreamSample::LOOP_FORWARD, 2, 5, 1, 9, { 1, 2, 3, 4, 5, 3, 4, 5, 3 }, true },
 		{ "ping-pong", AudioStreamSample::LOOP_PING_PONG, 2, 5, 1, 10, { 1, 2, 3, 4, 5, 6, 5, 4, 3, 4 }, true },
 		{ "backward", AudioStreamSample::LOOP_BACKWARD, 2, 5, 1, 5, { 4, 3, 5, 4, 3 }, true },
+		// Steps longer than the loop fold back into it by the loop's length.
+		{ "forward, step past the loop", AudioStreamSample::LOOP_FORWARD, 2, 5, 10, 5, { 1, 5, 3, 4, 5 }, true },
+		{ "ping-pong, step past the loop", AudioStreamSample::LOOP_PING_PONG, 2, 5, 10, 4, { 1, 4, 3, 5 }, true },
+		{ "backward, step past the loop", AudioStreamSample::LOOP_BACKWARD, 2, 5, 10, 3, { 4, 3, 5 }, true },
 		{ "loop end past the data plays as no loop", AudioStreamSample::LOOP_FORWARD, 2, 50, 1, 12, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 0 }, false },
 		{ "begin after end plays as no loop", AudioStreamSample::LOOP_FORWARD, 5, 2, 1, 12, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 0 }, false },
 		{ "negative begin plays as no loop", AudioStreamSample::LOOP_PING_PONG, -3, 4, 1, 12, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 0 }, false },
