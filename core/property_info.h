@@ -6,8 +6,9 @@
 #include "core/variant.h"
 
 // How a property's hint string is to be read. Values without a name here
-// (6, and those above 22) are stated by the classes that use them.
-enum PropertyHint {
+// (6, and those above 22) are stated by the classes that use them; the type
+// is int so that those are valid values too.
+enum PropertyHint : int {
 	PROPERTY_HINT_NONE = 0,
 	PROPERTY_HINT_RANGE = 1,
 	PROPERTY_HINT_EXP_RANGE = 2,

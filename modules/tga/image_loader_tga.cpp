@@ -188,6 +188,13 @@ Error ImageLoaderTGA::load_image(Ref<Image> p_image, FileAccess *p_fileaccess, b
 	PoolVector<uint8_t>::Read palette_read = palette.read();
 	Error err;
 	if (is_encoded) {
+		// A run packet (a count byte and one pixel) gives at most 128 pixels:
+		// a picture larger than the data can fill is refused before its
+		// memory is taken (a header may claim 65535 x 65535).
+		if (uint64_t(tga_header.image_width) * tga_header.image_height > uint64_t(src_size) * 128) {
+			p_fileaccess->close();
+			return ERR_FILE_CORRUPT;
+		}
 		PoolVector<uint8_t> uncompressed;
 		if (uncompressed.resize(buffer_size) != OK) {
 			p_fileaccess->close();

@@ -7,7 +7,7 @@
 // origins; always loaded as FORMAT_RGBA8.
 class ImageLoaderTGA : public ImageFormatLoader {
 public:
-	enum tga_type_e {
+	enum tga_type_e : uint8_t { // A byte of the file: any value reads.
 		TGA_TYPE_NO_DATA = 0,
 		TGA_TYPE_INDEXED = 1,
 		TGA_TYPE_RGB = 2,

@@ -23,8 +23,9 @@ void BoxContainer::_resort() {
 
 	bool first = true;
 	int children_count = 0;
-	int stretch_min = 0;
-	int stretch_avail = 0;
+	// Sums in 64 bits: sizes read from files reach the int limit, and several add up past it.
+	int64_t stretch_min = 0;
+	int64_t stretch_avail = 0;
 	float stretch_ratio_total = 0;
 	Map<Control *, BoxMinSizeCache> min_size_cache;
 
@@ -58,9 +59,9 @@ void BoxContainer::_resort() {
 	}
 
 	const int length = vertical ? height : width;
-	const int stretch_max = length - (children_count - 1) * sep;
-	const int stretch_diff = stretch_max - stretch_min;
-	int free = stretch_diff < 0 ? 0 : stretch_diff;
+	const int64_t stretch_max = length - int64_t(children_count - 1) * sep;
+	const int64_t stretch_diff = stretch_max - stretch_min;
+	const int64_t free = stretch_diff < 0 ? 0 : stretch_diff;
 	stretch_avail += free;
 
 	// Children whose share falls below their minimum leave the sharing,
@@ -95,7 +96,7 @@ void BoxContainer::_resort() {
 		}
 	}
 
-	int ofs = 0;
+	int64_t ofs = 0;
 	if (!has_stretched) {
 		switch (align) {
 			case ALIGN_CENTER:
@@ -122,13 +123,13 @@ void BoxContainer::_resort() {
 		} else {
 			ofs += sep;
 		}
-		const int from = ofs;
-		int to = ofs + msc.final_size;
+		const int64_t from = ofs;
+		int64_t to = ofs + msc.final_size;
 		if (msc.stretching && idx == children_count - 1) {
 			// The last stretching child takes the rounding remainder.
 			to = length;
 		}
-		const int size = to - from;
+		const int64_t size = to - from;
 		const Rect2 rect = vertical ? Rect2(0, from, width, size) : Rect2(from, 0, size, height);
 		fit_child_in_rect(c, rect);
 		ofs = to;
@@ -138,8 +139,8 @@ void BoxContainer::_resort() {
 
 Size2 BoxContainer::get_minimum_size() const {
 	const int sep = get_constant("separation");
-	int width = 0;
-	int height = 0;
+	int64_t width = 0;
+	int64_t height = 0;
 	bool first = true;
 	for (int i = 0; i < get_child_count(); i++) {
 		Control *c = Object::cast_to<Control>(get_child(i));
@@ -150,10 +151,10 @@ Size2 BoxContainer::get_minimum_size() const {
 		const int w = Math::truncate_to_int(size.x);
 		const int h = Math::truncate_to_int(size.y);
 		if (vertical) {
-			width = MAX(width, w);
+			width = MAX(width, int64_t(w));
 			height += h + (first ? 0 : sep);
 		} else {
-			height = MAX(height, h);
+			height = MAX(height, int64_t(h));
 			width += w + (first ? 0 : sep);
 		}
 		first = false;

@@ -7,7 +7,7 @@ void ReferenceRect::_notification(int p_what) {
 	if (p_what != NOTIFICATION_DRAW || !is_inside_tree()) {
 		return;
 	}
-	if (!Engine::get_singleton()->is_editor_hint()) {
+	if (!Engine::get_singleton() || !Engine::get_singleton()->is_editor_hint()) {
 		return;
 	}
 	draw_rect(Rect2(Point2(), get_size()), border_color, false);

@@ -143,9 +143,9 @@ void AudioStreamPlaybackSample::do_resample(const Depth *p_src, AudioFrame *p_ds
 				final_r = p_src[pos + 1];
 			}
 			if (sizeof(Depth) == 1) { // 8 bits: brought to the 16-bit range.
-				final <<= 8;
+				final *= 256; // Multiplied: the samples are signed.
 				if (is_stereo) {
-					final_r <<= 8;
+					final_r *= 256;
 				}
 			}
 			if (is_stereo) {
@@ -155,9 +155,9 @@ void AudioStreamPlaybackSample::do_resample(const Depth *p_src, AudioFrame *p_ds
 				next = p_src[pos + 1];
 			}
 			if (sizeof(Depth) == 1) {
-				next <<= 8;
+				next *= 256;
 				if (is_stereo) {
-					next_r <<= 8;
+					next_r *= 256;
 				}
 			}
 			int32_t frac = int64_t(offset & MIX_FRAC_MASK);
@@ -200,9 +200,10 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 		loop_format = AudioStreamSample::LOOP_DISABLED;
 	}
 
-	int64_t loop_begin_fp = int64_t(sample->loop_begin) << MIX_FRAC_BITS;
-	int64_t loop_end_fp = int64_t(sample->loop_end) << MIX_FRAC_BITS;
-	int64_t length_fp = int64_t(len) << MIX_FRAC_BITS;
+	// Multiplied, not shifted: a loop point read from a file may be negative.
+	int64_t loop_begin_fp = int64_t(sample->loop_begin) * MIX_FRAC_LEN;
+	int64_t loop_end_fp = int64_t(sample->loop_end) * MIX_FRAC_LEN;
+	int64_t length_fp = int64_t(len) * MIX_FRAC_LEN;
 	// Not 0 while a loop plays (begin < end).
 	int64_t loop_length_fp = loop_end_fp - loop_begin_fp;
 	int64_t begin_limit = (loop_format != AudioStreamSample::LOOP_DISABLED) ? loop_begin_fp : 0;

@@ -51,13 +51,15 @@ class AudioStreamSample : public AudioStream {
 	TDCLASS(AudioStreamSample, AudioStream);
 
 public:
-	enum Format {
+	// Int-based, as are the loop modes: files and scripts may hand any
+	// number, which the mix checks and refuses.
+	enum Format : int {
 		FORMAT_8_BITS,
 		FORMAT_16_BITS,
 		FORMAT_IMA_ADPCM
 	};
 
-	enum LoopMode {
+	enum LoopMode : int {
 		LOOP_DISABLED,
 		LOOP_FORWARD,
 		LOOP_PING_PONG,

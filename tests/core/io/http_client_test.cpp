@@ -35,7 +35,9 @@ public:
 			return closed ? ERR_FILE_EOF : OK;
 		}
 		r_received = (int)std::min<size_t>({ (size_t)p_bytes, (size_t)piece, input.size() - pos });
-		memcpy(p_buffer, input.data() + pos, r_received);
+		if (r_received > 0) {
+			memcpy(p_buffer, input.data() + pos, r_received);
+		}
 		pos += r_received;
 		return OK;
 	}

@@ -27,7 +27,9 @@ public:
 	}
 	Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) override {
 		r_received = int(std::min<size_t>(std::min<size_t>(p_bytes, chunk), incoming.size() - read_pos));
-		memcpy(p_buffer, incoming.data() + read_pos, r_received);
+		if (r_received > 0) {
+			memcpy(p_buffer, incoming.data() + read_pos, r_received);
+		}
 		read_pos += r_received;
 		return OK;
 	}

@@ -395,7 +395,7 @@ TEST_F(BinaryResourceRenameTest, CompressedFilesStayCompressed) {
 	const std::string after = read_file(dir.file("cm.res"));
 	EXPECT_EQ(after.substr(0, 4), "RSCC");
 	EXPECT_EQ(le32(after, 4), 2u);
-	EXPECT_EQ(le32(after, 8), 4096u);
+	EXPECT_EQ(le32(after, 8), uint32_t(BinaryResource::COMPRESSION_BLOCK_SIZE));
 	List<String> deps;
 	loader->get_dependencies(res("cm.res"), &deps);
 	ASSERT_EQ(deps.size(), 1);

@@ -194,7 +194,7 @@ TEST_F(BinaryResourceTest, CompressedFileHoldsThePlainFormWithoutItsMagic) {
 	const std::string packed = bytes("packed.res");
 	ASSERT_EQ(packed.substr(0, 4), "RSCC");
 	EXPECT_EQ(le32(packed, 4), 2u); // Zstandard.
-	EXPECT_EQ(le32(packed, 8), 4096u);
+	EXPECT_EQ(le32(packed, 8), uint32_t(BinaryResource::COMPRESSION_BLOCK_SIZE));
 	EXPECT_EQ(le32(packed, 12), uint32_t(plain.size() - 4));
 
 	FileAccess *base = FileAccess::open(str(dir.file("packed.res")), FileAccess::READ);

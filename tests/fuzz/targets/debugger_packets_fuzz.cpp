@@ -21,7 +21,9 @@ class FuzzStream : public StreamPeer {
 public:
 	Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) override {
 		r_received = MIN(MIN(p_bytes, size - pos), 1 + (size - pos) % 977);
-		memcpy(p_buffer, data + pos, r_received);
+		if (r_received > 0) {
+			memcpy(p_buffer, data + pos, r_received);
+		}
 		pos += r_received;
 		return OK;
 	}

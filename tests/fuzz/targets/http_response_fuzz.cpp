@@ -29,7 +29,9 @@ public:
 			return ERR_FILE_EOF;
 		}
 		r_received = MIN(MIN(p_bytes, size - pos), piece);
-		memcpy(p_buffer, data + pos, r_received);
+		if (r_received > 0) {
+			memcpy(p_buffer, data + pos, r_received);
+		}
 		pos += r_received;
 		return OK;
 	}

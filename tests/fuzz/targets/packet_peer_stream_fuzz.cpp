@@ -18,7 +18,9 @@ class PacketPeerStreamPieceStream : public StreamPeer {
 public:
 	Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) override {
 		r_received = MIN(MIN(p_bytes, size - pos), 1 + (size - pos) % 61);
-		memcpy(p_buffer, data + pos, r_received);
+		if (r_received > 0) {
+			memcpy(p_buffer, data + pos, r_received);
+		}
 		pos += r_received;
 		return OK;
 	}

@@ -288,6 +288,20 @@ TEST_F(ImageCodecTest, BmpAndTgaMatchImageMagickExactly) {
 		EXPECT_EQ(err, c.error);
 		EXPECT_TRUE(image->empty());
 	}
+
+	// A run-length TGA whose header claims 65535 x 65535 pixels over a few
+	// bytes of runs: refused before 16 GiB are asked for.
+	const std::string huge = dir.file("huge.tga");
+	{
+		const unsigned char header[18] = { 0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 32, 8 };
+		const unsigned char runs[10] = { 0xff, 1, 2, 3, 4, 0xff, 5, 6, 7, 8 };
+		std::ofstream out(huge, std::ios::binary);
+		out.write(reinterpret_cast<const char *>(header), sizeof(header));
+		out.write(reinterpret_cast<const char *>(runs), sizeof(runs));
+	}
+	Ref<Image> huge_image = load(String::utf8(huge.c_str()), &err);
+	EXPECT_EQ(err, ERR_FILE_CORRUPT);
+	EXPECT_TRUE(huge_image->empty());
 }
 
 TEST_F(ImageCodecTest, HdrFlatAndRunLengthLoadAlike) {

@@ -123,7 +123,7 @@ TEST_F(ControlPropertiesTest, ScriptHooksAnswerInPlaceOfTheBase) {
 	c->set_size(Size2(10, 10));
 	root()->add_child(c);
 	Ref<Script> script = memnew(TraceScript);
-	HookScriptInstance *si = new HookScriptInstance;
+	HookScriptInstance *si = memnew(HookScriptInstance);
 	si->script = script;
 	c->set_script_instance(si);
 
