@@ -1,6 +1,7 @@
 #include "platform/sailfish/key_mapping_sdl.h"
 
 #include "core/os/keyboard.h"
+#include "core/ustring.h"
 
 #include <SDL2/SDL_keycode.h>
 
@@ -114,4 +115,26 @@ unsigned int KeyMappingSDL::get_non_printable_keycode(int p_sdl_key) {
 		}
 	}
 	return 0;
+}
+
+unsigned int KeyMappingSDL::get_printable_keycode(int p_sdl_key) {
+	// Keys without a character carry their scancode with this bit set.
+	if (p_sdl_key & SDLK_SCANCODE_MASK) {
+		return 0;
+	}
+	if (p_sdl_key < ' ' || p_sdl_key == SDLK_DELETE) {
+		return 0;
+	}
+	const CharType upper = String::char_uppercase(p_sdl_key);
+	// The engine has a key for every Latin-1 character; one whose capital
+	// lies outside Latin-1 (y with diaeresis, micro sign) keeps its own key.
+	if (p_sdl_key <= 0xff && upper > 0xff) {
+		return p_sdl_key;
+	}
+	return upper;
+}
+
+unsigned int KeyMappingSDL::get_keycode(int p_sdl_key) {
+	const unsigned int mapped = get_non_printable_keycode(p_sdl_key);
+	return mapped ? mapped : get_printable_keycode(p_sdl_key);
 }

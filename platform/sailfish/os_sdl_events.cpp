@@ -38,6 +38,13 @@ void OS_SDL::_send_notification(int p_notification) {
 	}
 }
 
+// A key neither in the table nor standing for a character (F17 and the
+// like) keeps SDL's scancode, which no engine key shares.
+static unsigned int _engine_keycode(const SDL_Keysym &p_keysym) {
+	const unsigned int key = KeyMappingSDL::get_keycode(p_keysym.sym);
+	return key ? key : (unsigned int)p_keysym.scancode;
+}
+
 void OS_SDL::get_key_modifier_state(InputEventWithModifiers *p_event) {
 	SDL_Keymod mod = SDL_GetModState();
 	p_event->set_shift((mod & KMOD_SHIFT) != 0);
@@ -329,10 +336,9 @@ void OS_SDL::process_events() {
 				if (event.key.keysym.sym == 0) {
 					break;
 				}
-				const unsigned int mapped = KeyMappingSDL::get_non_printable_keycode(event.key.keysym.sym);
-				if (text_input && mapped == 0) {
+				if (text_input && KeyMappingSDL::get_non_printable_keycode(event.key.keysym.sym) == 0) {
 					pending_echo = event.key.repeat != 0;
-					pending_scancode = event.key.keysym.scancode;
+					pending_scancode = _engine_keycode(event.key.keysym);
 					if (verbose) {
 						print("SDL_Event %d;\n", (int)event.type);
 					}
@@ -343,7 +349,7 @@ void OS_SDL::process_events() {
 				get_key_modifier_state(k.ptr());
 				k->set_pressed(event.key.state == SDL_PRESSED);
 				k->set_echo(event.key.repeat != 0);
-				k->set_scancode(mapped ? mapped : (unsigned int)event.key.keysym.scancode);
+				k->set_scancode(_engine_keycode(event.key.keysym));
 				input_state->parse_input_event(k);
 			} break;
 
@@ -351,13 +357,12 @@ void OS_SDL::process_events() {
 				if (event.key.keysym.sym == 0) {
 					break;
 				}
-				const unsigned int mapped = KeyMappingSDL::get_non_printable_keycode(event.key.keysym.sym);
 				Ref<InputEventKey> k;
 				k.instance();
 				get_key_modifier_state(k.ptr());
 				k->set_unicode(event.key.keysym.sym);
 				k->set_pressed(event.key.state == SDL_PRESSED);
-				k->set_scancode(mapped ? mapped : (unsigned int)event.key.keysym.scancode);
+				k->set_scancode(_engine_keycode(event.key.keysym));
 				k->set_echo(event.key.repeat != 0);
 				input_state->parse_input_event(k);
 			} break;

@@ -54,6 +54,48 @@ TEST(KeyMappingSDL, PrintableAndUnknownKeysGiveZero) {
 	}
 }
 
+TEST(KeyMappingSDL, CharactersGiveTheEngineKeyOfTheirCapital) {
+	const KeyCase cases[] = {
+		{ 'a', KEY_A },
+		{ 'w', KEY_W },
+		{ 'Z', KEY_Z },
+		{ '0', KEY_0 },
+		{ ' ', KEY_SPACE },
+		{ ',', KEY_COMMA },
+		{ '`', KEY_QUOTELEFT },
+		{ '~', KEY_ASCIITILDE },
+		{ 0xe9, KEY_EACUTE }, // a French layout's key
+		{ 0xf7, KEY_DIVISION }, // no capital
+		{ 0xdf, KEY_SSHARP }, // its capital is two letters
+		{ 0xff, KEY_YDIAERESIS }, // its capital lies outside Latin-1
+		{ 0xb5, KEY_MU },
+		{ 0x436, 0x416 }, // a Russian layout's key
+		{ 27, 0 }, // in the table, not a character
+		{ 127, 0 },
+		{ 31, 0 },
+		{ SDLK_F17, 0 },
+		{ sc(500), 0 },
+		{ 0, 0 },
+	};
+	for (const KeyCase &c : cases) {
+		EXPECT_EQ(KeyMappingSDL::get_printable_keycode(c.sdl_key), c.engine_key) << "SDL key " << c.sdl_key;
+	}
+}
+
+TEST(KeyMappingSDL, TableRowsComeBeforeCharacters) {
+	const KeyCase cases[] = {
+		{ SDLK_TAB, KEY_TAB },
+		{ SDLK_ESCAPE, KEY_ESCAPE },
+		{ SDLK_DELETE, KEY_DELETE },
+		{ SDLK_KP_SPACE, KEY_SPACE },
+		{ SDLK_q, KEY_Q },
+		{ SDLK_F17, 0 },
+	};
+	for (const KeyCase &c : cases) {
+		EXPECT_EQ(KeyMappingSDL::get_keycode(c.sdl_key), c.engine_key) << "SDL key " << c.sdl_key;
+	}
+}
+
 TEST(KeyMappingSDL, EngineKeyValuesMatchTheGlobalConstants) {
 	EXPECT_EQ(KEY_ESCAPE, (1 << 24) + 1);
 	EXPECT_EQ(KEY_KP_PERIOD, (1 << 24) + 132);

@@ -1,5 +1,7 @@
 #include "sailfish_test_env.h"
 
+#include "core/input_map.h"
+#include "core/os/input.h"
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
 #include "core/os/main_loop.h"
@@ -393,7 +395,7 @@ TEST_F(OSSDLTest, KeysWithoutTextInput) {
 	EXPECT_EQ(keys[0]->get_scancode(), (uint32_t)KEY_ESCAPE);
 	EXPECT_FALSE(keys[1]->is_pressed());
 	EXPECT_EQ(keys[1]->get_scancode(), (uint32_t)KEY_ESCAPE);
-	EXPECT_EQ(keys[2]->get_scancode(), (uint32_t)SDL_SCANCODE_A);
+	EXPECT_EQ(keys[2]->get_scancode(), (uint32_t)KEY_A);
 	EXPECT_TRUE(keys[2]->is_echo());
 }
 
@@ -408,7 +410,7 @@ TEST_F(OSSDLTest, TextInputGivesTheCharacters) {
 	ASSERT_EQ(keys.size(), 3u);
 	EXPECT_TRUE(keys[0]->is_pressed());
 	EXPECT_EQ(keys[0]->get_unicode(), (uint32_t)'a');
-	EXPECT_EQ(keys[0]->get_scancode(), (uint32_t)SDL_SCANCODE_A);
+	EXPECT_EQ(keys[0]->get_scancode(), (uint32_t)KEY_A);
 	EXPECT_FALSE(keys[1]->is_pressed());
 	EXPECT_EQ(keys[1]->get_unicode(), (uint32_t)'a');
 	EXPECT_EQ(keys[2]->get_scancode(), (uint32_t)KEY_ENTER);
@@ -427,6 +429,60 @@ TEST_F(OSSDLTest, TextInputGivesTheCharacters) {
 	push_text("x"); // text input off: ignored
 	os->process_events();
 	EXPECT_TRUE(loop->events.empty());
+}
+
+TEST_F(OSSDLTest, PrintableKeysCarryTheEngineKeyOfTheirCharacter) {
+	struct PrintableKey {
+		SDL_Keycode sym;
+		SDL_Scancode scancode;
+		const char *text;
+		uint32_t engine_key;
+	};
+	const PrintableKey cases[] = {
+		{ SDLK_w, SDL_SCANCODE_W, "w", (uint32_t)KEY_W },
+		{ SDLK_5, SDL_SCANCODE_5, "5", (uint32_t)KEY_5 },
+		{ SDLK_COMMA, SDL_SCANCODE_COMMA, ",", (uint32_t)KEY_COMMA },
+		{ SDLK_SPACE, SDL_SCANCODE_SPACE, " ", (uint32_t)KEY_SPACE },
+	};
+	for (bool text_input : { false, true }) {
+		for (const PrintableKey &c : cases) {
+			SCOPED_TRACE(std::string(text_input ? "text input, " : "keys only, ") + "'" + c.text + "'");
+			if (text_input) {
+				SDL_StartTextInput();
+			}
+			loop->events.clear();
+			push_key(SDL_KEYDOWN, c.sym, c.scancode);
+			push_text(c.text); // what the window system sends with the key
+			push_key(SDL_KEYUP, c.sym, c.scancode);
+			os->process_events();
+			SDL_StopTextInput();
+			std::vector<Ref<InputEventKey>> keys = events_of<InputEventKey>();
+			ASSERT_EQ(keys.size(), 2u);
+			EXPECT_TRUE(keys[0]->is_pressed());
+			EXPECT_EQ(keys[0]->get_scancode(), c.engine_key);
+			EXPECT_FALSE(keys[1]->is_pressed());
+			EXPECT_EQ(keys[1]->get_scancode(), c.engine_key);
+			if (text_input) {
+				EXPECT_EQ(keys[0]->get_unicode(), (uint32_t)c.text[0]);
+			}
+		}
+	}
+}
+
+TEST_F(OSSDLTest, ActionBoundToALetterKeyIsPressed) {
+	InputMap input_map;
+	input_map.add_action("walk");
+	Ref<InputEventKey> w;
+	w.instance();
+	w->set_scancode(KEY_W);
+	input_map.action_add_event("walk", w);
+
+	push_key(SDL_KEYDOWN, SDLK_w, SDL_SCANCODE_W);
+	os->process_events();
+	EXPECT_TRUE(Input::get_singleton()->is_action_pressed("walk"));
+	push_key(SDL_KEYUP, SDLK_w, SDL_SCANCODE_W);
+	os->process_events();
+	EXPECT_FALSE(Input::get_singleton()->is_action_pressed("walk"));
 }
 
 TEST_F(OSSDLTest, MouseButtonsMiddleAndRightExchanged) {
