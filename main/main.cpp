@@ -882,7 +882,11 @@ bool Main::start() {
 			FAIL_IF_V(script_res.is_null(), false);
 		}
 		if (check_only) {
-			// The script loaded, so there is nothing to report.
+			// A script that does not compile still loads (its errors were
+			// reported as it did); the check must not pass it as clean.
+			if (!script_res->is_valid()) {
+				os->set_exit_code(1);
+			}
 			return false;
 		}
 		if (!script_res->can_instance()) {

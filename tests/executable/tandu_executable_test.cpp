@@ -783,6 +783,34 @@ TEST_F(TanduExecutableTest, AScriptThatFailsToLoadEndsTheRunWithStatus1) {
 	EXPECT_NE((result.out + result.err).find("Parse Error: Expected identifier for argument."), std::string::npos) << result.out << result.err;
 }
 
+TEST_F(TanduExecutableTest, CheckOnlyExitsWith1OnlyForAScriptThatDoesNotCompile) {
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Check\"\n");
+	struct Case {
+		const char *source;
+		int status;
+		const char *report; // in the output, or empty
+	};
+	const Case cases[] = {
+		{ "extends MainLoop\nfunc _initialize():\n\tprint(\"ran\")\n", 0, "" },
+		// Only compiled, so a base the run would refuse is no fault here.
+		{ "extends Node\nvar x = 1\n", 0, "" },
+		{ "extends MainLoop\nfunc _initialize(:\n\tpass\n", 1, "Parse Error: Expected identifier for argument." },
+		{ "extends MainLoop\nfunc _initialize():\n\tvar a = \n", 1, "Parse Error" },
+		{ "extends NoSuchClass\n", 1, "NoSuchClass" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.source);
+		dir.write("project/checked.tu", c.source);
+		RunResult result = tandu({ "--path", project_dir, "--check-only", "-s", "res://checked.tu" });
+		EXPECT_FALSE(result.timed_out);
+		EXPECT_EQ(result.status, c.status) << result.out << result.err;
+		EXPECT_EQ(result.out.find("ran"), std::string::npos) << result.out;
+		if (*c.report) {
+			EXPECT_NE((result.out + result.err).find(c.report), std::string::npos) << result.out << result.err;
+		}
+	}
+}
+
 namespace {
 
 // The lines of p_text without its empty ones.
