@@ -8,10 +8,17 @@
 #include "platform/sailfish/os_sdl.h"
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
 int main(int argc, char *argv[]) {
+	// Standard output to a pipe or a file would otherwise be fully buffered:
+	// a game run with its output sent to a log shows nothing until it exits,
+	// and a crash loses every line. Line buffering costs one write per line
+	// (bench/stdout_bench.cpp measures it); before any output, as it must be.
+	setvbuf(stdout, nullptr, _IOLBF, 0);
+
 	OS_SDL os;
 
 	setlocale(LC_CTYPE, "");

@@ -43,23 +43,18 @@ struct RunResult {
 // Every run gets at most this long; a hung engine fails its test.
 const int RUN_TIMEOUT_SEC = 60;
 
-// Runs p_program with p_args in p_cwd, with p_env added to the environment.
-RunResult run(const std::string &p_program, const std::vector<std::string> &p_args, const std::string &p_cwd, const std::vector<std::string> &p_env = {}) {
-	RunResult result;
-	int out_pipe[2];
-	int err_pipe[2];
-	if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
-		ADD_FAILURE() << "pipe: " << strerror(errno);
-		return result;
-	}
+// Starts p_program with p_args in p_cwd, with p_env added to the
+// environment, its standard output and error on the given descriptors (which
+// stay open here) and its input on /dev/null. Returns the child's id.
+pid_t start(const std::string &p_program, const std::vector<std::string> &p_args, const std::string &p_cwd, const std::vector<std::string> &p_env, int p_out_fd, int p_err_fd) {
 	const pid_t pid = fork();
 	if (pid == 0) {
-		dup2(out_pipe[1], STDOUT_FILENO);
-		dup2(err_pipe[1], STDERR_FILENO);
-		close(out_pipe[0]);
-		close(err_pipe[0]);
-		close(out_pipe[1]);
-		close(err_pipe[1]);
+		dup2(p_out_fd, STDOUT_FILENO);
+		dup2(p_err_fd, STDERR_FILENO);
+		// Every other descriptor of the test closes at exec.
+		for (int fd = STDERR_FILENO + 1; fd < 1024; fd++) {
+			fcntl(fd, F_SETFD, FD_CLOEXEC);
+		}
 		const int null_in = open("/dev/null", O_RDONLY);
 		dup2(null_in, STDIN_FILENO);
 		if (chdir(p_cwd.c_str()) != 0) {
@@ -77,6 +72,19 @@ RunResult run(const std::string &p_program, const std::vector<std::string> &p_ar
 		execv(p_program.c_str(), argv.data());
 		_exit(127);
 	}
+	return pid;
+}
+
+// Runs p_program with p_args in p_cwd, with p_env added to the environment.
+RunResult run(const std::string &p_program, const std::vector<std::string> &p_args, const std::string &p_cwd, const std::vector<std::string> &p_env = {}) {
+	RunResult result;
+	int out_pipe[2];
+	int err_pipe[2];
+	if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
+		ADD_FAILURE() << "pipe: " << strerror(errno);
+		return result;
+	}
+	const pid_t pid = start(p_program, p_args, p_cwd, p_env, out_pipe[1], err_pipe[1]);
 	close(out_pipe[1]);
 	close(err_pipe[1]);
 
@@ -807,6 +815,81 @@ TEST_F(TanduExecutableTest, CheckOnlyExitsWith1OnlyForAScriptThatDoesNotCompile)
 		EXPECT_EQ(result.out.find("ran"), std::string::npos) << result.out;
 		if (*c.report) {
 			EXPECT_NE((result.out + result.err).find(c.report), std::string::npos) << result.out << result.err;
+		}
+	}
+}
+
+TEST_F(TanduExecutableTest, PrintedLinesReachAPipeOrAFileWhileTheGameRuns) {
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Log\"\n");
+	// The game prints, then runs until the test has read that line.
+	dir.write("project/waits.tu",
+			"extends MainLoop\n"
+			"func _initialize():\n\tprint(\"first line\")\n"
+			"func _iteration(delta):\n\treturn File.new().file_exists(\"res://go\")\n"
+			"func _finalize():\n\tprint(\"last line\")\n");
+	const std::string go = project_dir + "/go";
+	const std::string log = dir.file("log.txt");
+	for (bool to_pipe : { true, false }) {
+		SCOPED_TRACE(to_pipe ? "pipe" : "file");
+		unlink(go.c_str());
+		int out_pipe[2] = { -1, -1 };
+		int out_fd = -1;
+		if (to_pipe) {
+			ASSERT_EQ(pipe(out_pipe), 0);
+			out_fd = out_pipe[1];
+		} else {
+			out_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+			ASSERT_GE(out_fd, 0);
+		}
+		const int null_fd = open("/dev/null", O_WRONLY);
+		const pid_t pid = start(TANDU_EXECUTABLE, { "--path", project_dir, "-s", "res://waits.tu" }, dir.path(), env(), out_fd, null_fd);
+		close(out_fd);
+		close(null_fd);
+
+		// Read what the running game wrote until the line is there; a game
+		// that keeps it in its buffer never gets its go and is killed.
+		std::string out;
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(RUN_TIMEOUT_SEC);
+		while (out.find("first line\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+			if (to_pipe) {
+				pollfd fd = { out_pipe[0], POLLIN, 0 };
+				if (poll(&fd, 1, 100) > 0) {
+					char buffer[4096];
+					const ssize_t n = read(out_pipe[0], buffer, sizeof(buffer));
+					if (n <= 0) {
+						break; // the game ended
+					}
+					out.append(buffer, n);
+				}
+			} else {
+				std::this_thread::sleep_for(std::chrono::milliseconds(20));
+				out = read_file(log);
+			}
+		}
+		const bool seen_while_running = out.find("first line\n") != std::string::npos;
+		EXPECT_TRUE(seen_while_running) << out;
+		if (!seen_while_running) {
+			kill(pid, SIGKILL);
+		}
+		dir.write("project/go", "");
+		int wait_status = 0;
+		waitpid(pid, &wait_status, 0);
+		if (seen_while_running) {
+			EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0) << wait_status;
+		}
+		if (to_pipe) {
+			char buffer[4096];
+			ssize_t n;
+			while ((n = read(out_pipe[0], buffer, sizeof(buffer))) > 0) {
+				out.append(buffer, n);
+			}
+			close(out_pipe[0]);
+		} else {
+			out = read_file(log);
+		}
+		if (seen_while_running) {
+			EXPECT_NE(out.find("first line\n"), std::string::npos) << out;
+			EXPECT_NE(out.find("last line\n"), std::string::npos) << out;
 		}
 	}
 }
