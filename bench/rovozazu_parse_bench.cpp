@@ -5,6 +5,11 @@
 //   floor any parser pays for reading its input. Aim: parse <= 4x the floor.
 // - compiled: loading the compiled-token form of the script against parsing
 //   its source.
+// - scaling: a script of 8,000 small functions (with a member and its
+//   accessors every tenth, an inner class every fiftieth) against two parses
+//   of the same kind of script with 4,000: the same count of declarations.
+//   Parsing is linear when the ratio stays near 1; a look-up that scans the
+//   class's declarations shows as a ratio near 2.
 #include "bench_pair.h"
 
 #include "modules/rovozazu/rovozazu_parser.h"
@@ -117,7 +122,49 @@ void rovozazu_compiled_engine(benchmark::State &state) {
 	}
 }
 
+// Functions that call the one before, members with accessors and inner
+// classes: each declaration is checked against the others by name and each
+// call and member use is looked up by name.
+String declarations_script(int p_functions) {
+	std::string s = "extends Reference\n";
+	for (int i = 0; i < p_functions; i++) {
+		std::string n = std::to_string(i);
+		std::string previous = std::to_string(i > 0 ? i - 1 : 0);
+		s += "func f" + n + "(a):\n\treturn f" + previous + "(a) + " + n + "\n";
+		if (i % 10 == 0) {
+			s += "var v" + n + " = 0 setget set_v" + n + ", get_v" + n + "\n";
+			s += "func set_v" + n + "(x):\n\tv" + n + " = x\n";
+			s += "func get_v" + n + "():\n\treturn v" + n + "\n";
+		}
+		if (i % 50 == 0) {
+			s += "class C" + n + ":\n\tvar x = " + n + "\n";
+		}
+	}
+	return String::utf8(s.c_str());
+}
+
+const int SCALING_FUNCTIONS = 4000;
+
+void rovozazu_parse_double_count(benchmark::State &state) {
+	static const String text = declarations_script(2 * SCALING_FUNCTIONS);
+	for (auto _ : state) {
+		ROVozazuParser parser;
+		benchmark::DoNotOptimize(parser.parse(text));
+	}
+}
+
+void rovozazu_parse_count_twice(benchmark::State &state) {
+	static const String text = declarations_script(SCALING_FUNCTIONS);
+	for (auto _ : state) {
+		for (int i = 0; i < 2; i++) {
+			ROVozazuParser parser;
+			benchmark::DoNotOptimize(parser.parse(text));
+		}
+	}
+}
+
 } // namespace
 
 TANDU_BENCH_FLOOR(rovozazu_parse_5000_lines, rovozazu_parse_engine, rovozazu_parse_reference);
 TANDU_BENCH_PATHS(rovozazu_compiled_load_vs_source_parse, rovozazu_compiled_engine, rovozazu_parse_engine);
+TANDU_BENCH_PATHS(rovozazu_parse_8000_functions_vs_twice_4000, rovozazu_parse_double_count, rovozazu_parse_count_twice);

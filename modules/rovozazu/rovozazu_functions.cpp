@@ -183,6 +183,11 @@ static bool _fail_arg(Variant::CallError &r_error, Variant &r_ret, int p_arg, Va
 	return false;
 }
 
+// One Variant per element, 24 bytes each: the limit keeps a range under
+// about 6 GB, and a script that asks for more is told so rather than left to
+// the allocator.
+static const int64_t RANGE_MAX_ELEMENTS = int64_t(1) << 28;
+
 static Array _range(const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error, bool &r_ok) {
 	Array arr;
 	r_ok = true;
@@ -208,16 +213,26 @@ static Array _range(const Variant **p_args, int p_arg_count, Variant &r_ret, Var
 	if ((step > 0 && from >= to) || (step < 0 && from <= to)) {
 		return arr;
 	}
-	int64_t count = step > 0 ? (to - from - 1) / step + 1 : (to - from + 1) / step + 1;
-	// One int per element: refuse what could not be held rather than try.
-	if (count <= 0 || count > (1 << 28) || arr.resize(int(count)) != OK) {
-		r_ret = Variant();
+	// The distance and the stride in unsigned 64 bits: both bounds may sit at
+	// the ends of the integer range, where the signed difference overflows.
+	const uint64_t distance = step > 0 ? uint64_t(to) - uint64_t(from) : uint64_t(from) - uint64_t(to);
+	const uint64_t stride = step > 0 ? uint64_t(step) : uint64_t(0) - uint64_t(step);
+	const uint64_t count = (distance - 1) / stride + 1;
+	if (count > uint64_t(RANGE_MAX_ELEMENTS)) {
+		r_ret = "The range has " + String::num_uint64(count) + " elements, more than the limit of " + itos(RANGE_MAX_ELEMENTS) + ".";
 		r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
 		r_ok = false;
 		return Array();
 	}
-	for (int64_t k = 0; k < count; k++) {
-		arr[int(k)] = from + k * step;
+	if (arr.resize(int(count)) != OK) {
+		r_ret = "Out of memory for a range of " + String::num_uint64(count) + " elements.";
+		r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+		r_ok = false;
+		return Array();
+	}
+	// Every element lies between the bounds, so the wrapped sum is exact.
+	for (uint64_t k = 0; k < count; k++) {
+		arr[int(k)] = int64_t(uint64_t(from) + k * uint64_t(step));
 	}
 	return arr;
 }

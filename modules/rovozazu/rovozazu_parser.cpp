@@ -944,11 +944,10 @@ void ROVozazuParser::_parse_class_body(ClassNode *p_class) {
 					return;
 				}
 				for (ClassNode *outer = p_class; outer; outer = outer->owner) {
-					for (int i = 0; i < outer->subclasses.size(); i++) {
-						if (outer->subclasses[i]->name == name) {
-							_set_error("Another class named '" + String(name) + "' already exists in this scope (at line " + itos(outer->subclasses[i]->line) + ").");
-							return;
-						}
+					ClassNode *const *same = outer->subclass_index.getptr(name);
+					if (same) {
+						_set_error("Another class named '" + String(name) + "' already exists in this scope (at line " + itos((*same)->line) + ").");
+						return;
 					}
 					if (outer->constant_expressions.has(name)) {
 						_set_error("A constant named '" + String(name) + "' already exists in the outer class scope (at line" + itos(outer->constant_expressions[name].expression->line) + ").");
@@ -964,6 +963,7 @@ void ROVozazuParser::_parse_class_body(ClassNode *p_class) {
 				newclass->name = name;
 				newclass->owner = p_class;
 				p_class->subclasses.push_back(newclass);
+				p_class->subclass_index[name] = newclass;
 
 				if (tokenizer->get_token() == TK::TK_EXTENDS) {
 					_parse_extends(newclass);
@@ -1156,15 +1156,9 @@ bool ROVozazuParser::_parse_function(ClassNode *p_class) {
 		_set_error("Expected identifier after 'func' (syntax: 'func <identifier>([arguments]):' ).");
 		return false;
 	}
-	for (int i = 0; i < p_class->functions.size(); i++) {
-		if (p_class->functions[i]->name == name) {
-			_set_error(_line_clash("Function", name, p_class->functions[i]->line));
-		}
-	}
-	for (int i = 0; i < p_class->static_functions.size(); i++) {
-		if (p_class->static_functions[i]->name == name) {
-			_set_error(_line_clash("Function", name, p_class->static_functions[i]->line));
-		}
+	FunctionNode *const *earlier = p_class->function_index.getptr(name);
+	if (earlier) {
+		_set_error(_line_clash("Function", name, (*earlier)->line));
 	}
 	if (tokenizer->get_token() != TK::TK_PAREN_OPEN) {
 		_set_error("Expected '(' after identifier (syntax: 'func <identifier>([arguments]):' ).");
@@ -1327,6 +1321,9 @@ bool ROVozazuParser::_parse_function(ClassNode *p_class) {
 	} else {
 		p_class->functions.push_back(function);
 	}
+	if (!p_class->function_index.has(name)) {
+		p_class->function_index[name] = function;
+	}
 	current_function = function;
 	function->body = block;
 	current_block = block;
@@ -1342,17 +1339,16 @@ static bool _check_member_name(ROVozazuParser::ClassNode *p_class, const StringN
 		r_error = p_is_const ? _line_clash("Constant", p_name, p_class->constant_expressions[p_name].expression->line) : "A constant named '" + String(p_name) + "' already exists in this class (at line: " + itos(p_class->constant_expressions[p_name].expression->line) + ").";
 		return false;
 	}
-	for (int i = 0; i < p_class->variables.size(); i++) {
-		if (p_class->variables[i].identifier == p_name) {
-			r_error = p_is_const ? "A variable named '" + String(p_name) + "' already exists in this class (at line: " + itos(p_class->variables[i].line) + ")." : _line_clash("Variable", p_name, p_class->variables[i].line);
-			return false;
-		}
+	const int *variable = p_class->variable_index.getptr(p_name);
+	if (variable) {
+		const int line = p_class->variables[*variable].line;
+		r_error = p_is_const ? "A variable named '" + String(p_name) + "' already exists in this class (at line: " + itos(line) + ")." : _line_clash("Variable", p_name, line);
+		return false;
 	}
-	for (int i = 0; i < p_class->subclasses.size(); i++) {
-		if (p_class->subclasses[i]->name == p_name) {
-			r_error = "A class named '" + String(p_name) + "' already exists in this class (at line " + itos(p_class->subclasses[i]->line) + ").";
-			return false;
-		}
+	ROVozazuParser::ClassNode *const *subclass = p_class->subclass_index.getptr(p_name);
+	if (subclass) {
+		r_error = "A class named '" + String(p_name) + "' already exists in this class (at line " + itos((*subclass)->line) + ").";
+		return false;
 	}
 	return true;
 }
@@ -1520,6 +1516,9 @@ bool ROVozazuParser::_parse_member(ClassNode *p_class) {
 		}
 	}
 
+	if (!p_class->variable_index.has(member.identifier)) {
+		p_class->variable_index[member.identifier] = p_class->variables.size();
+	}
 	p_class->variables.push_back(member);
 
 	if (!_end_statement()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/io/multiplayer_api.h"
+#include "core/hash_map.h"
 #include "core/list.h"
 #include "core/map.h"
 #include "core/os/memory.h"
@@ -127,6 +128,14 @@ public:
 		Map<StringName, Constant> constant_expressions;
 		Vector<FunctionNode *> functions;
 		Vector<FunctionNode *> static_functions;
+		// Name look-ups beside the lists, which keep declaration order: the
+		// first function of each name (static or not), each variable's
+		// position and each inner class. Clash checks and member and call
+		// look-ups cost one probe each; a scan of the lists per declaration
+		// made loading quadratic in the count.
+		HashMap<StringName, FunctionNode *> function_index;
+		HashMap<StringName, int> variable_index;
+		HashMap<StringName, ClassNode *> subclass_index;
 		Vector<Signal> signals;
 		BlockNode *initializer = nullptr;
 		BlockNode *ready = nullptr;

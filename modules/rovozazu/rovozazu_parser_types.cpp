@@ -384,11 +384,9 @@ void ROVozazuParser::_determine_inheritance(ClassNode *p_class) {
 		ClassNode *p = base_script.is_valid() ? nullptr : p_class->owner;
 		while (p && !base_class) {
 			bool found = false;
-			for (int i = 0; i < p->subclasses.size(); i++) {
-				if (p->subclasses[i]->name != base) {
-					continue;
-				}
-				ClassNode *test = p->subclasses[i];
+			ClassNode *const *named = p->subclass_index.getptr(base);
+			if (named) {
+				ClassNode *test = *named;
 				for (ClassNode *check = test; check;) {
 					if (check == p_class) {
 						_set_error("Cyclic inheritance.", p_class->line);
@@ -405,7 +403,6 @@ void ROVozazuParser::_determine_inheritance(ClassNode *p_class) {
 				} else {
 					base_class = test;
 				}
-				break;
 			}
 			if (base_class) {
 				break;
@@ -523,15 +520,11 @@ ROVozazuParser::DataType ROVozazuParser::_resolve_type(const DataType &p_source,
 				found = true;
 				break;
 			}
-			for (int i = 0; i < p->subclasses.size(); i++) {
-				if (p->subclasses[i]->name == id) {
-					result.kind = DataType::CLASS;
-					result.class_type = p->subclasses[i];
-					found = true;
-					break;
-				}
-			}
-			if (found) {
+			ClassNode *const *inner = p->subclass_index.getptr(id);
+			if (inner) {
+				result.kind = DataType::CLASS;
+				result.class_type = *inner;
+				found = true;
 				break;
 			}
 			for (ClassNode *outer = p->owner; outer && !found; outer = outer->owner) {
@@ -541,13 +534,11 @@ ROVozazuParser::DataType ROVozazuParser::_resolve_type(const DataType &p_source,
 					found = true;
 					break;
 				}
-				for (int i = 0; i < outer->subclasses.size(); i++) {
-					if (outer->subclasses[i] != p && outer->subclasses[i]->name == id) {
-						result.kind = DataType::CLASS;
-						result.class_type = outer->subclasses[i];
-						found = true;
-						break;
-					}
+				ClassNode *const *sibling = outer->subclass_index.getptr(id);
+				if (sibling && *sibling != p) {
+					result.kind = DataType::CLASS;
+					result.class_type = *sibling;
+					found = true;
 				}
 			}
 			if (found) {
@@ -579,26 +570,24 @@ bool ROVozazuParser::_get_member_type(const DataType &p_base_type, const StringN
 				return true;
 			}
 			if (!base_type.is_meta_type) {
-				for (int i = 0; i < c->variables.size(); i++) {
-					ClassNode::Member m = c->variables[i];
-					if (m.identifier == p_member) {
-						r_member_type = m.data_type;
-						c->variables.write_proxy[i].usages += 1;
-						return true;
-					}
+				const int *variable = c->variable_index.getptr(p_member);
+				if (variable) {
+					ClassNode::Member &m = c->variables.write_proxy[*variable];
+					r_member_type = m.data_type;
+					m.usages += 1;
+					return true;
 				}
 			} else {
-				for (int i = 0; i < c->subclasses.size(); i++) {
-					if (c->subclasses[i]->name == p_member) {
-						DataType ret;
-						ret.has_type = true;
-						ret.is_constant = true;
-						ret.is_meta_type = true;
-						ret.kind = DataType::CLASS;
-						ret.class_type = c->subclasses[i];
-						r_member_type = ret;
-						return true;
-					}
+				ClassNode *const *inner = c->subclass_index.getptr(p_member);
+				if (inner) {
+					DataType ret;
+					ret.has_type = true;
+					ret.is_constant = true;
+					ret.is_meta_type = true;
+					ret.kind = DataType::CLASS;
+					ret.class_type = *inner;
+					r_member_type = ret;
+					return true;
 				}
 			}
 			base_type = c->base_type;
@@ -706,20 +695,12 @@ bool ROVozazuParser::_get_function_signature(DataType &r_base_type, const String
 	ClassNode *base = r_base_type.class_type;
 	FunctionNode *callee = nullptr;
 	while (!callee && base) {
-		for (int i = 0; i < base->static_functions.size(); i++) {
-			if (base->static_functions[i]->name == p_function) {
-				r_static = true;
-				callee = base->static_functions[i];
-				break;
-			}
-		}
-		if (!callee && !r_base_type.is_meta_type) {
-			for (int i = 0; i < base->functions.size(); i++) {
-				if (base->functions[i]->name == p_function) {
-					callee = base->functions[i];
-					break;
-				}
-			}
+		FunctionNode *const *found = base->function_index.getptr(p_function);
+		if (found && (*found)->is_static) {
+			r_static = true;
+			callee = *found;
+		} else if (found && !r_base_type.is_meta_type) {
+			callee = *found;
 		}
 		r_base_type = base->base_type;
 		base = base->base_type.kind == DataType::CLASS ? base->base_type.class_type : nullptr;
@@ -891,19 +872,15 @@ ROVozazuParser::DataType ROVozazuParser::_reduce_identifier_type(const DataType 
 		if (outer->constant_expressions.has(p_identifier)) {
 			return outer->constant_expressions[p_identifier].type;
 		}
-		for (int i = 0; i < outer->subclasses.size(); i++) {
-			if (outer->subclasses[i] == current_class) {
-				continue;
-			}
-			if (outer->subclasses[i]->name == p_identifier) {
-				DataType result;
-				result.has_type = true;
-				result.is_constant = true;
-				result.is_meta_type = true;
-				result.kind = DataType::CLASS;
-				result.class_type = outer->subclasses[i];
-				return result;
-			}
+		ClassNode *const *inner = outer->subclass_index.getptr(p_identifier);
+		if (inner && *inner != current_class) {
+			DataType result;
+			result.has_type = true;
+			result.is_constant = true;
+			result.is_meta_type = true;
+			result.kind = DataType::CLASS;
+			result.class_type = *inner;
+			return result;
 		}
 	}
 
@@ -1363,12 +1340,20 @@ void ROVozazuParser::_check_class_level_types(ClassNode *p_class) {
 		}
 
 		if (v.setter != StringName() || v.getter != StringName()) {
-			bool found_getter = false;
-			bool found_setter = false;
-			for (int j = 0; j < p_class->functions.size(); j++) {
-				FunctionNode *f = p_class->functions[j];
-				if (v.setter == f->name) {
-					found_setter = true;
+			FunctionNode *const *found = p_class->function_index.getptr(v.setter);
+			FunctionNode *setter = found ? *found : nullptr;
+			found = p_class->function_index.getptr(v.getter);
+			FunctionNode *getter = found ? *found : nullptr;
+			// The earlier declaration is checked first, so that its fault is the one reported.
+			FunctionNode *order[2] = { setter, getter };
+			if (setter && getter && getter->line < setter->line) {
+				SWAP(order[0], order[1]);
+			}
+			for (FunctionNode *f : order) {
+				if (!f || f->is_static) {
+					continue;
+				}
+				if (f == setter) {
 					int required = f->arguments.size() - f->default_values.size();
 					if (required != 1 && !(required == 0 && f->arguments.size() >= 1)) {
 						_set_error("Setter function needs to receive exactly 1 argument. See '" + String(f->name) + "()' definition at line " + itos(f->line) + ".", v.line);
@@ -1381,8 +1366,7 @@ void ROVozazuParser::_check_class_level_types(ClassNode *p_class) {
 						return;
 					}
 				}
-				if (v.getter == f->name) {
-					found_getter = true;
+				if (f == getter) {
 					if (f->arguments.size() != f->default_values.size()) {
 						_set_error("Getter function can't receive arguments. See '" + String(f->name) + "()' definition at line " + itos(f->line) + ".", v.line);
 						_leave_nesting();
@@ -1394,34 +1378,23 @@ void ROVozazuParser::_check_class_level_types(ClassNode *p_class) {
 						return;
 					}
 				}
-				if ((found_getter || v.getter == StringName()) && (found_setter || v.setter == StringName())) {
-					break;
+			}
+			for (FunctionNode *f : order) {
+				if (f && f->is_static) {
+					_set_error(String(f == setter ? "Setter" : "Getter") + " can't be a static function. See '" + String(f->name) + "()' definition at line " + itos(f->line) + ".", v.line);
+					_leave_nesting();
+					return;
 				}
 			}
-			if ((v.getter != StringName() && !found_getter) || (v.setter != StringName() && !found_setter)) {
-				for (int j = 0; j < p_class->static_functions.size(); j++) {
-					FunctionNode *f = p_class->static_functions[j];
-					if (v.setter == f->name && !found_setter) {
-						_set_error("Setter can't be a static function. See '" + String(f->name) + "()' definition at line " + itos(f->line) + ".", v.line);
-						_leave_nesting();
-						return;
-					}
-					if (v.getter == f->name && !found_getter) {
-						_set_error("Getter can't be a static function. See '" + String(f->name) + "()' definition at line " + itos(f->line) + ".", v.line);
-						_leave_nesting();
-						return;
-					}
-				}
-				if (v.setter != StringName() && !found_setter) {
-					_set_error("Setter function is not defined.", v.line);
-					_leave_nesting();
-					return;
-				}
-				if (v.getter != StringName() && !found_getter) {
-					_set_error("Getter function is not defined.", v.line);
-					_leave_nesting();
-					return;
-				}
+			if (v.setter != StringName() && !setter) {
+				_set_error("Setter function is not defined.", v.line);
+				_leave_nesting();
+				return;
+			}
+			if (v.getter != StringName() && !getter) {
+				_set_error("Getter function is not defined.", v.line);
+				_leave_nesting();
+				return;
 			}
 		}
 	}

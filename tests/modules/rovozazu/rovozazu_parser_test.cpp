@@ -287,6 +287,19 @@ TEST(ROVozazuParserTest, ErrorsWithTheirLines) {
 		{ "func f() -> void:\n\treturn 1\n", "Void function cannot return a value.", 2 },
 		{ "func _init() -> int:\n\treturn 1\n", "Constructor cannot return a value.", 1 },
 		{ "var v setget nope\n", "Setter function is not defined.", 1 },
+		// Name clashes and accessors are found by name; when both accessors are
+		// wrong, the one declared first is reported.
+		{ "static func f():\n\tpass\nfunc f():\n\tpass\n", "Function 'f' already exists in this class (at line: 1).", 3 },
+		{ "var v = 1\nconst v = 2\n", "A variable named 'v' already exists in this class (at line: 1).", 2 },
+		{ "class A:\n\tvar x\nvar A\n", "A class named 'A' already exists in this class (at line 1).", 3 },
+		{ "class A:\n\tvar x\nclass A:\n\tvar x\n", "Another class named 'A' already exists in this scope (at line 1).", 3 },
+		{ "class A:\n\tvar x\nclass B:\n\tclass A:\n\t\tvar x\n", "Another class named 'A' already exists in this scope (at line 1).", 4 },
+		{ "var v setget s\nstatic func s(x):\n\tpass\n", "Setter can't be a static function. See 's()' definition at line 2.", 1 },
+		{ "var v setget , g\nstatic func g():\n\treturn 1\n", "Getter can't be a static function. See 'g()' definition at line 2.", 1 },
+		{ "var v setget s, g\nfunc g(a):\n\treturn a\nfunc s():\n\tpass\n", "Getter function can't receive arguments. See 'g()' definition at line 2.", 1 },
+		{ "var v setget s, g\nfunc s():\n\tpass\nfunc g(a):\n\treturn a\n", "Setter function needs to receive exactly 1 argument. See 's()' definition at line 2.", 1 },
+		{ "var v setget s, g\nstatic func g():\n\treturn 1\nfunc s():\n\tpass\n", "Setter function needs to receive exactly 1 argument. See 's()' definition at line 4.", 1 },
+		{ "var v setget s, g\nfunc s(x):\n\tpass\n", "Getter function is not defined.", 1 },
 		{ "func f():\n\treturn undeclared_name\n", "Identifier 'undeclared_name' is not declared in the current scope.", 2 },
 		// Constants, enum values and class names are never assigned to.
 		{ "const C = 1\nfunc f():\n\tC = 2\n", "Cannot assign a new value to a constant.", 3 },

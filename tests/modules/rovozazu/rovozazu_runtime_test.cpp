@@ -78,6 +78,10 @@ TEST_F(ROVozazuRuntime, ScriptsPrintWhatTheyCompute) {
 		{ "dictionaries", "func run():\n\tvar d = {\"x\": 1}\n\td[\"y\"] = 2\n\td.z = 3\n\tprint(d.size(), \" \", d[\"x\"] + d.y + d[\"z\"], \" \", d.has(\"y\"))\n", "3 6 True\n" },
 		{ "control flow", "func run():\n\tvar s = 0\n\tfor i in range(10):\n\t\tif i == 3:\n\t\t\tcontinue\n\t\tif i > 6:\n\t\t\tbreak\n\t\ts += i\n\tvar w = 0\n\twhile w < 5:\n\t\tw += 2\n\tprint(s, \" \", w, \" \", \"y\" if s > 10 else \"n\")\n", "18 6 y\n" },
 		{ "range bounds", "func run():\n\tvar c = 0\n\tfor i in range(20000000001, 20000000004):\n\t\tc = i\n\tprint(c, \" \", range(2, 8, 3))\n", "20000000003 [2, 5]\n" },
+		// Bounds at the ends of the integer range: the distance between them
+		// does not fit a signed 64-bit number.
+		{ "range at the integer ends", "func run():\n\tvar lo = -9223372036854775807 - 1\n\tvar hi = 9223372036854775807\n\tvar big = 4611686018427387904\n\tprint(range(lo, hi, big), range(hi, lo, -big), range(lo, hi, hi), range(hi, lo, lo))\n",
+				"[-9223372036854775808, -4611686018427387904, 0, 4611686018427387904][9223372036854775807, 4611686018427387903, -1, -4611686018427387905][-9223372036854775808, -1, 9223372036854775806][9223372036854775807, -1]\n" },
 		{ "match", "func m(x):\n\tmatch x:\n\t\t1:\n\t\t\treturn \"one\"\n\t\t2, 3:\n\t\t\treturn \"two or three\"\n\t\t[var a, ..]:\n\t\t\treturn \"array from \" + str(a)\n\t\t{\"k\": var v}:\n\t\t\treturn \"dict \" + str(v)\n\t\t_:\n\t\t\treturn \"other\"\nfunc run():\n\tprint(m(1), \",\", m(3), \",\", m([5, 6]), \",\", m({\"k\": 9}), \",\", m(\"1\"))\n", "one,two or three,array from 5,dict 9,other\n" },
 		{ "recursion and defaults", "func fib(n):\n\treturn n if n < 2 else fib(n - 1) + fib(n - 2)\nfunc add(a, b = 10, c = 100):\n\treturn a + b + c\nfunc run():\n\tprint(fib(15), \" \", add(1), \" \", add(1, 2), \" \", add(1, 2, 3))\n", "610 111 103 6\n" },
 		{ "inner classes and inheritance", "class Base:\n\tvar v = 1\n\tfunc name():\n\t\treturn \"base\"\n\tfunc twice():\n\t\treturn v * 2\nclass Derived extends Base:\n\tfunc _init():\n\t\tv = 5\n\tfunc name():\n\t\treturn \"derived+\" + .name()\nfunc run():\n\tvar d = Derived.new()\n\tprint(d.name(), \" \", d.twice(), \" \", d is Base, \" \", d is Derived)\n", "derived+base 10 True True\n" },
@@ -115,6 +119,8 @@ TEST_F(ROVozazuRuntime, RunTimeErrorsNameTheirLineAndGiveNull) {
 		{ "bad index", "func run():\n\tvar d = {}\n\tprint(d[\"missing\"])\n", "Invalid get index 'missing' (on base: 'Dictionary').", 3, "Null\n" },
 		{ "typed variable refuses", "func run():\n\tvar n: int = 0\n\tvar s = \"x\"\n\tn = s\n\tprint(n)\n", "Trying to assign value of type 'String' to a variable of type 'int'.", 4, "" },
 		{ "failed built-in", "func run():\n\tprint(range(0, 5, 0))\n", "Error calling built-in function 'range': Step argument is zero!", 2, "Null\n" },
+		{ "range over its limit", "func run():\n\tvar n = 300000000\n\tprint(range(n))\n", "Error calling built-in function 'range': The range has 300000000 elements, more than the limit of 268435456.", 3, "Null\n" },
+		{ "range over the whole integers", "func run():\n\tvar lo = -9223372036854775807 - 1\n\tprint(range(lo, 9223372036854775807))\n", "Error calling built-in function 'range': The range has 18446744073709551615 elements, more than the limit of 268435456.", 3, "Null\n" },
 		{ "inst2dict without a script", "func run():\n\tprint(inst2dict(Reference.new()))\n", "Error calling built-in function 'inst2dict': Not a script with an instance", 2, "Null\n" },
 		{ "inst2dict without a file", "func run():\n\tprint(inst2dict(self))\n", "Error calling built-in function 'inst2dict': Not based on a resource file", 2, "Null\n" },
 	};
