@@ -28,6 +28,7 @@
 #include "core/io/ip.h"
 #include "core/io/marshalls.h"
 #include "core/io/multiplayer_api.h"
+#include "core/io/network_timeouts.h"
 #include "core/io/networked_multiplayer_peer.h"
 #include "core/io/packet_peer.h"
 #include "core/io/packet_peer_udp.h"
@@ -215,6 +216,7 @@ void register_core_settings() {
 	const String max_buffer = "network/limits/packet_peer_stream/max_buffer_po2";
 	_GLOBAL_DEF(max_buffer, 16, true);
 	ProjectSettings::get_singleton()->set_custom_property_info(max_buffer, PropertyInfo(Variant::INT, max_buffer, PROPERTY_HINT_RANGE, "0,64,1,or_greater"));
+	NetworkTimeouts::define_settings();
 }
 
 void register_core_singletons() {

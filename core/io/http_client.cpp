@@ -31,9 +31,53 @@ bool HTTPClient::has_line_break(const String &p_text) {
 	return false;
 }
 
+void HTTPClient::_start_timing() {
+	timeouts = NetworkTimeouts::from_settings();
+	wait_start_usec = OS::get_singleton()->get_ticks_usec();
+}
+
+bool HTTPClient::_wait_expired(uint64_t p_limit_usec) const {
+	const uint64_t now = OS::get_singleton()->get_ticks_usec();
+	const uint64_t deadline = deadline_usec;
+	if (deadline && now >= deadline) {
+		return true;
+	}
+	return p_limit_usec && now - wait_start_usec > p_limit_usec;
+}
+
+void HTTPClient::_report_timeout(const char *p_awaiting, const char *p_setting, uint64_t p_limit_usec) {
+	const uint64_t deadline = deadline_usec;
+	const String peer = conn_host.empty() ? String("HTTP timeout") : "HTTP timeout with " + conn_host + ":" + itos(conn_port);
+	if (deadline && OS::get_singleton()->get_ticks_usec() >= deadline) {
+		REPORT_ERROR(peer + ": the time allowed for the request ran out, with no " + p_awaiting + " yet.");
+	} else {
+		REPORT_ERROR(peer + ": no " + p_awaiting + " within " + itos(p_limit_usec / 1000) + " ms (" + p_setting + ").");
+	}
+}
+
+Error HTTPClient::_time_out(Status p_status, const char *p_awaiting, const char *p_setting, uint64_t p_limit_usec) {
+	_report_timeout(p_awaiting, p_setting, p_limit_usec);
+	close();
+	status = p_status;
+	return ERR_TIMEOUT;
+}
+
+Error HTTPClient::_blocking_wait_check(const char *p_awaiting) {
+	if (interrupted) {
+		return ERR_CONNECTION_ERROR;
+	}
+	if (_wait_expired(timeouts.idle_usec)) {
+		_report_timeout(p_awaiting, NetworkTimeouts::IDLE_SETTING, timeouts.idle_usec);
+		return ERR_TIMEOUT;
+	}
+	_wait_for_data();
+	return OK;
+}
+
 Error HTTPClient::connect_to_host(const String &p_host, int p_port, bool p_ssl, bool p_verify_host) {
 	close();
 	interrupted = false;
+	_start_timing();
 
 	conn_port = p_port;
 	conn_host = p_host;
@@ -87,6 +131,7 @@ Error HTTPClient::connect_to_host(const String &p_host, int p_port, bool p_ssl, 
 void HTTPClient::set_connection(const Ref<StreamPeer> &p_connection) {
 	close();
 	interrupted = false;
+	_start_timing();
 	connection = p_connection;
 	status = STATUS_CONNECTED;
 }
@@ -179,6 +224,8 @@ Error HTTPClient::_request(Method p_method, const String &p_url, const Vector<St
 		return err;
 	}
 	request_method = p_method;
+	// The whole head must come within the idle limit of the request.
+	wait_start_usec = OS::get_singleton()->get_ticks_usec();
 	status = STATUS_REQUESTING;
 	return OK;
 }
@@ -215,6 +262,9 @@ Error HTTPClient::_poll_tls_handshake() {
 			return ERR_CANT_CONNECT;
 		}
 		ssl->set_blocking_handshake_enabled(false);
+		// The handshake's limit counts from here, before the stream's own
+		// (the same limit), so the client is the one that reports it.
+		wait_start_usec = OS::get_singleton()->get_ticks_usec();
 		Error err = ssl->connect_to_stream(tcp_stream, verify_host, conn_host);
 		if (err != OK) {
 			close();
@@ -229,6 +279,9 @@ Error HTTPClient::_poll_tls_handshake() {
 			close();
 			status = STATUS_SSL_HANDSHAKE_ERROR;
 			return ERR_CANT_CONNECT;
+		}
+		if (_wait_expired(timeouts.handshake_usec)) {
+			return _time_out(STATUS_SSL_HANDSHAKE_ERROR, "TLS handshake", NetworkTimeouts::HANDSHAKE_SETTING, timeouts.handshake_usec);
 		}
 		ssl->poll();
 	}
@@ -264,10 +317,10 @@ Error HTTPClient::_fill_read_ahead() {
 	int rec = 0;
 	Error err = connection->get_partial_data(read_ahead, READ_AHEAD_SIZE, rec);
 	while (blocking_mode && err == OK && rec == 0) {
-		if (interrupted) {
-			return ERR_CONNECTION_ERROR;
+		Error wait = _blocking_wait_check("response head");
+		if (wait != OK) {
+			return wait;
 		}
-		_wait_for_data();
 		err = connection->get_partial_data(read_ahead, READ_AHEAD_SIZE, rec);
 	}
 	read_ahead_len = rec;
@@ -290,7 +343,12 @@ Error HTTPClient::_read_connection(uint8_t *p_buffer, int p_bytes, int &r_receiv
 		r_received = 0;
 		return ERR_FILE_EOF;
 	}
-	return connection->get_partial_data(p_buffer, p_bytes, r_received);
+	Error err = connection->get_partial_data(p_buffer, p_bytes, r_received);
+	if (r_received > 0 && status == STATUS_BODY) {
+		// The body's idle limit counts from its last bytes.
+		wait_start_usec = OS::get_singleton()->get_ticks_usec();
+	}
+	return err;
 }
 
 Error HTTPClient::_poll_head() {
@@ -300,9 +358,12 @@ Error HTTPClient::_poll_head() {
 			if (err != OK) {
 				close();
 				status = STATUS_CONNECTION_ERROR;
-				return ERR_CONNECTION_ERROR;
+				return err == ERR_TIMEOUT ? err : ERR_CONNECTION_ERROR;
 			}
 			if (read_ahead_len == 0) {
+				if (_wait_expired(timeouts.idle_usec)) {
+					return _time_out(STATUS_CONNECTION_ERROR, "response head", NetworkTimeouts::IDLE_SETTING, timeouts.idle_usec);
+				}
 				return OK;
 			}
 		}
@@ -332,6 +393,8 @@ Error HTTPClient::_poll_head() {
 			// An interim (1xx) head: the final one follows.
 			continue;
 		}
+		// The body's idle limit starts with the body.
+		wait_start_usec = OS::get_singleton()->get_ticks_usec();
 		return OK;
 	}
 }
@@ -355,6 +418,29 @@ static bool _parse_content_length(const String &p_text, int64_t &r_length) {
 	return true;
 }
 
+// "HTTP/" digit "." digit, a space, three digits (1xx to 5xx), then the end
+// or a space and a reason text: to_int would take a missing code as 0 and
+// twenty digits as a wrapped number.
+static bool _parse_status_line(const String &p_line, int &r_code) {
+	const int len = p_line.length();
+	if (len < 12 || !p_line.begins_with("HTTP/")) {
+		return false;
+	}
+	const CharType *c = p_line.ptr();
+	auto digit = [](CharType p_c) { return p_c >= '0' && p_c <= '9'; };
+	if (!digit(c[5]) || c[6] != '.' || !digit(c[7]) || c[8] != ' ') {
+		return false;
+	}
+	if (c[9] < '1' || c[9] > '5' || !digit(c[10]) || !digit(c[11])) {
+		return false;
+	}
+	if (len > 12 && c[12] != ' ') {
+		return false;
+	}
+	r_code = (c[9] - '0') * 100 + (c[10] - '0') * 10 + (c[11] - '0');
+	return true;
+}
+
 bool HTTPClient::_parse_head() {
 	head_buffer.push_back(0);
 	String response;
@@ -373,12 +459,23 @@ bool HTTPClient::_parse_head() {
 	body_bytes_left = 0;
 	chunk_bytes_left = 0;
 	response_headers.clear();
-	response_code = 200;
+	response_code = 0;
 	bool keep_alive = true;
 
+	bool status_line_seen = false;
 	for (int i = 0; i < lines.size(); i++) {
 		const String header = lines[i].strip_edges();
 		if (header.empty()) {
+			continue;
+		}
+		if (!status_line_seen) {
+			// The first line of a head is its status line; without one the
+			// answer is not HTTP and has no code to report.
+			if (!_parse_status_line(header, response_code)) {
+				REPORT_ERROR("HTTP response without a valid status line: \"" + header.substr(0, MAX_REPORTED_LINE) + "\".");
+				return false;
+			}
+			status_line_seen = true;
 			continue;
 		}
 		const String s = header.to_lower();
@@ -402,12 +499,7 @@ bool HTTPClient::_parse_head() {
 		} else if (s.begins_with("connection: close")) {
 			keep_alive = false;
 		}
-
-		if (i == 0 && lines[i].begins_with("HTTP")) {
-			response_code = lines[i].get_slicec(' ', 1).to_int();
-		} else {
-			response_headers.push_back(header);
-		}
+		response_headers.push_back(header);
 	}
 
 	if (response_code >= 100 && response_code < 200 && response_code != RESPONSE_SWITCHING_PROTOCOLS) {
@@ -452,6 +544,9 @@ Error HTTPClient::poll() {
 			IP::ResolverStatus rstatus = ip ? ip->get_resolve_item_status(resolving) : IP::RESOLVER_STATUS_ERROR;
 			switch (rstatus) {
 				case IP::RESOLVER_STATUS_WAITING:
+					if (_wait_expired(timeouts.connect_usec)) {
+						return _time_out(STATUS_CANT_RESOLVE, "answer to the host name look-up", NetworkTimeouts::CONNECT_SETTING, timeouts.connect_usec);
+					}
 					return OK;
 				case IP::RESOLVER_STATUS_DONE: {
 					IP_Address host = ip->get_resolve_item_address(resolving);
@@ -479,6 +574,9 @@ Error HTTPClient::poll() {
 		case STATUS_CONNECTING: {
 			switch (tcp_stream->get_status()) {
 				case StreamPeerTCP::STATUS_CONNECTING:
+					if (_wait_expired(timeouts.connect_usec)) {
+						return _time_out(STATUS_CANT_CONNECT, "connection", NetworkTimeouts::CONNECT_SETTING, timeouts.connect_usec);
+					}
 					return OK;
 				case StreamPeerTCP::STATUS_CONNECTED:
 					if (use_ssl) {
@@ -552,10 +650,10 @@ Error HTTPClient::_get_http_data(uint8_t *p_buffer, int p_bytes, int &r_received
 		r_received += read;
 		left -= read;
 		if (read == 0 && left > 0) {
-			if (interrupted) {
-				return ERR_CONNECTION_ERROR;
+			Error wait = _blocking_wait_check("more of the response body");
+			if (wait != OK) {
+				return wait;
 			}
-			_wait_for_data();
 		}
 	}
 	return OK;
@@ -712,11 +810,22 @@ PoolVector<uint8_t> HTTPClient::read_response_body_chunk() {
 	Error err = OK;
 	PoolVector<uint8_t> ret = chunked ? _read_chunked(err) : _read_plain(err);
 
+	if (err == ERR_FILE_EOF && !read_until_close) {
+		// The server's close ends only a body that runs until it; any other
+		// body it cuts short, which the caller must not take as whole.
+		if (chunked) {
+			REPORT_ERROR("HTTP body cut short: the server closed the connection before the last chunk.");
+		} else {
+			REPORT_ERROR("HTTP body cut short: the server closed the connection with " + itos(body_bytes_left) + " of " + itos(response_body_length) + " bytes still to come.");
+		}
+	}
 	if (err != OK) {
 		close();
 		status = err == ERR_FILE_EOF ? STATUS_DISCONNECTED : STATUS_CONNECTION_ERROR;
 	} else if (body_bytes_left == 0 && !chunked && !read_until_close) {
 		status = STATUS_CONNECTED;
+	} else if (ret.size() == 0 && status == STATUS_BODY && _wait_expired(timeouts.idle_usec)) {
+		_time_out(STATUS_CONNECTION_ERROR, "more of the response body", NetworkTimeouts::IDLE_SETTING, timeouts.idle_usec);
 	}
 	return ret;
 }

@@ -6,12 +6,22 @@
 // at get_status() after each call.
 //
 // Everything a server sends is bounded before it is kept: a head or a
-// trailer line past MAX_HEAD_SIZE, a chunk past MAX_CHUNK_SIZE and a length
-// that is not a plain number are connection errors, never an allocation of
-// what the peer claims.
+// trailer line past MAX_HEAD_SIZE, a chunk past MAX_CHUNK_SIZE, a length
+// that is not a plain number and a head without a valid status line are
+// connection errors, never an allocation of what the peer claims.
+//
+// Every wait on the server is bounded in time by the network timeouts
+// (core/io/network_timeouts.h), taken from the settings when a connection
+// starts: the connect (and the name look-up), the TLS handshake, the
+// response head after a request, and each silence within a body. A wait
+// that runs out is reported, closes the client and leaves the nearest
+// failure status (STATUS_CANT_RESOLVE, STATUS_CANT_CONNECT,
+// STATUS_SSL_HANDSHAKE_ERROR or STATUS_CONNECTION_ERROR); the call that
+// noticed it returns ERR_TIMEOUT.
 
 #include "core/error_list.h"
 #include "core/io/ip.h"
+#include "core/io/network_timeouts.h"
 #include "core/io/stream_peer.h"
 #include "core/io/stream_peer_tcp.h"
 #include "core/reference.h"
@@ -137,6 +147,8 @@ public:
 		// byte per read (a system call each on a socket); what comes after
 		// the head is handed to the body reader from here first.
 		READ_AHEAD_SIZE = 4096,
+		// How much of a refused line a report quotes.
+		MAX_REPORTED_LINE = 80,
 	};
 
 private:
@@ -181,6 +193,28 @@ private:
 
 	// Set from another thread to end a blocking wait (see interrupt()).
 	std::atomic<bool> interrupted{ false };
+
+	NetworkTimeouts timeouts;
+	// When the wait that the current timeout measures began: the connect,
+	// the handshake, the request (for the whole head), the last body bytes.
+	uint64_t wait_start_usec = 0;
+	// The owner's end for every wait, in OS ticks; 0 for none.
+	std::atomic<uint64_t> deadline_usec{ 0 };
+
+	// Starts the timeouts of a new connection.
+	void _start_timing();
+	// True when the wait begun at wait_start_usec has run past p_limit_usec
+	// (0: no limit), or the owner's deadline has passed.
+	bool _wait_expired(uint64_t p_limit_usec) const;
+	// Reports a wait that ran out: what was awaited and which limit ended it.
+	void _report_timeout(const char *p_awaiting, const char *p_setting, uint64_t p_limit_usec);
+	// Gives up a wait that ran out: reports, closes, sets p_status and
+	// returns ERR_TIMEOUT.
+	Error _time_out(Status p_status, const char *p_awaiting, const char *p_setting, uint64_t p_limit_usec);
+	// Between two reads of a blocking wait: OK to go on waiting,
+	// ERR_CONNECTION_ERROR when interrupted, ERR_TIMEOUT (reported; the
+	// caller closes) when the idle limit or the deadline ran out.
+	Error _blocking_wait_check(const char *p_awaiting);
 
 	Error _request(Method p_method, const String &p_url, const Vector<String> &p_headers, const uint8_t *p_body, int p_body_size);
 	Error _poll_tls_handshake();
@@ -234,6 +268,12 @@ public:
 	// read give up as a connection error within BLOCKING_WAIT_MSEC. Stays in
 	// force until the next connect_to_host or set_connection.
 	void interrupt() { interrupted = true; }
+
+	// Thread-safe: an end, in OS ticks (microseconds), for every wait of
+	// this client, on top of the network timeouts; 0 for none. For an owner
+	// that bounds a whole exchange (the HTTP request node's timeout): it
+	// stays across connect_to_host until set again.
+	void set_deadline_usec(uint64_t p_ticks_usec) { deadline_usec = p_ticks_usec; }
 
 	// True when the text holds a byte that would end or split a line of a
 	// request (CR, LF, NUL): such a URL, header or host is refused.

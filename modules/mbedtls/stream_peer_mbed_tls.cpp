@@ -1,9 +1,12 @@
 #include "modules/mbedtls/stream_peer_mbed_tls.h"
 
+#include "core/io/network_timeouts.h"
 #include "core/io/stream_peer_tcp.h"
 #include "core/os/memory.h"
+#include "core/os/os.h"
 
 #include <mbedtls/debug.h>
+#include <mbedtls/error.h>
 
 #include <cstdio>
 
@@ -14,9 +17,34 @@ static void my_debug(void *p_ctx, int p_level, const char *p_file, int p_line, c
 	fflush(stdout);
 }
 
-void StreamPeerMbedTLS::_print_error(int p_ret) {
-	printf("mbedtls error: returned -0x%x\n\n", -p_ret);
-	fflush(stdout);
+String StreamPeerMbedTLS::error_text(int p_ret) {
+	char text[256];
+	mbedtls_strerror(p_ret, text, sizeof(text));
+	char code[16];
+	snprintf(code, sizeof(code), "-0x%04x", (unsigned)-p_ret);
+	return String(code) + " (" + text + ")";
+}
+
+String StreamPeerMbedTLS::_failure_text(int p_ret) const {
+	String text = error_text(p_ret);
+	if (p_ret != MBEDTLS_ERR_X509_CERT_VERIFY_FAILED) {
+		return text;
+	}
+	// The library's text says only that verification failed; the flags say
+	// why (unknown issuer, expired, another host's name).
+	const uint32_t flags = mbedtls_ssl_get_verify_result(&ssl);
+	char info[512];
+	const int len = mbedtls_x509_crt_verify_info(info, sizeof(info), "", flags);
+	if (len <= 0) {
+		return text;
+	}
+	String reasons;
+	reasons.parse_utf8(info, len);
+	return text + ": " + reasons.strip_edges().replace("\n", "; ");
+}
+
+void StreamPeerMbedTLS::_report_failure(const char *p_during, int p_ret) {
+	REPORT_ERROR(String("TLS ") + p_during + " error: " + _failure_text(p_ret));
 }
 
 int StreamPeerMbedTLS::bio_send(void *p_ctx, const unsigned char *p_buf, size_t p_len) {
@@ -72,7 +100,7 @@ void StreamPeerMbedTLS::_cleanup() {
 }
 
 Error StreamPeerMbedTLS::_setup_failed(const char *p_call, int p_result) {
-	REPORT_ERROR(String(" failed\n  ! ") + p_call + " returned an error" + itos(p_result));
+	REPORT_ERROR(String(" failed\n  ! ") + p_call + " returned an error" + itos(p_result) + ": " + error_text(p_result));
 	_cleanup();
 	return FAILED;
 }
@@ -81,14 +109,26 @@ Error StreamPeerMbedTLS::_do_handshake() {
 	int ret = 0;
 	while ((ret = mbedtls_ssl_handshake(&ssl)) != 0) {
 		if (ret != MBEDTLS_ERR_SSL_WANT_READ && ret != MBEDTLS_ERR_SSL_WANT_WRITE) {
-			REPORT_ERROR("TLS handshake error: " + itos(ret));
-			_print_error(ret);
+			_report_failure("handshake", ret);
 			disconnect_from_stream();
 			status = STATUS_ERROR;
 			return FAILED;
 		}
+		if (handshake_timeout_usec && OS::get_singleton()->get_ticks_usec() - handshake_start_usec > handshake_timeout_usec) {
+			// A peer that does not speak TLS (a plain server waiting for a
+			// request) never answers the hello.
+			REPORT_ERROR("TLS handshake timed out after " + itos(handshake_timeout_usec / 1000) + " ms (" + NetworkTimeouts::HANDSHAKE_SETTING + ").");
+			disconnect_from_stream();
+			status = STATUS_ERROR;
+			return ERR_TIMEOUT;
+		}
 		if (!blocking_handshake) {
 			return OK;
+		}
+		// Waits for the peer's bytes rather than spinning on the library.
+		Ref<StreamPeerTCP> tcp = base;
+		if (tcp.is_valid() && ret == MBEDTLS_ERR_SSL_WANT_READ) {
+			tcp->wait_readable(HANDSHAKE_WAIT_MSEC);
 		}
 	}
 	status = STATUS_CONNECTED;
@@ -140,6 +180,8 @@ Error StreamPeerMbedTLS::connect_to_stream(Ref<StreamPeer> p_base, bool p_valida
 	}
 	mbedtls_ssl_set_bio(&ssl, this, bio_send, bio_recv, nullptr);
 
+	handshake_timeout_usec = NetworkTimeouts::from_settings().handshake_usec;
+	handshake_start_usec = OS::get_singleton()->get_ticks_usec();
 	status = STATUS_HANDSHAKING;
 	if (_do_handshake() != OK) {
 		status = STATUS_ERROR_HOSTNAME_MISMATCH;
@@ -182,7 +224,7 @@ Error StreamPeerMbedTLS::put_partial_data(const uint8_t *p_data, int p_bytes, in
 		return ERR_FILE_EOF;
 	}
 	if (ret <= 0) {
-		_print_error(ret);
+		_report_failure("write", ret);
 		disconnect_from_stream();
 		return ERR_CONNECTION_ERROR;
 	}
@@ -216,7 +258,7 @@ Error StreamPeerMbedTLS::get_partial_data(uint8_t *p_buffer, int p_bytes, int &r
 		return ERR_FILE_EOF;
 	}
 	if (ret <= 0) {
-		_print_error(ret);
+		_report_failure("read", ret);
 		disconnect_from_stream();
 		return ERR_CONNECTION_ERROR;
 	}
@@ -239,7 +281,7 @@ void StreamPeerMbedTLS::poll() {
 	int ret = mbedtls_ssl_read(&ssl, &scratch, 0);
 	if (ret < 0 && ret != MBEDTLS_ERR_SSL_WANT_READ && ret != MBEDTLS_ERR_SSL_WANT_WRITE) {
 		if (ret != MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) {
-			_print_error(ret);
+			_report_failure("read", ret);
 		}
 		disconnect_from_stream();
 		return;
@@ -275,7 +317,7 @@ void StreamPeerMbedTLS::_load_certs(const PoolVector<uint8_t> &p_array) {
 	PoolVector<uint8_t>::Read r = p_array.read();
 	int err = mbedtls_x509_crt_parse(&cacert, r.ptr(), p_array.size());
 	if (err != 0) {
-		REPORT_WARNING("Error parsing some certificates: " + itos(err));
+		REPORT_WARNING("Error parsing some certificates: " + (err > 0 ? itos(err) + " not taken" : error_text(err)));
 	}
 }
 

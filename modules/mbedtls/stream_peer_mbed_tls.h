@@ -23,6 +23,15 @@ class StreamPeerMbedTLS : public StreamPeerSSL {
 	// The four contexts above are set up (and must be freed once).
 	bool contexts_live = false;
 
+	// The handshake gives up after the handshake timeout of the network
+	// settings (core/io/network_timeouts.h), blocking or polled.
+	uint64_t handshake_timeout_usec = 0;
+	uint64_t handshake_start_usec = 0;
+	enum {
+		// How long a blocking handshake waits on the socket between steps.
+		HANDSHAKE_WAIT_MSEC = 10,
+	};
+
 	// The trusted roots of every stream.
 	static mbedtls_x509_crt cacert;
 
@@ -37,9 +46,15 @@ class StreamPeerMbedTLS : public StreamPeerSSL {
 	void _cleanup();
 	// Fails the set-up of a connection: reports, cleans up, FAILED.
 	Error _setup_failed(const char *p_call, int p_result);
+	// The library's text for a failure, with the reasons a certificate was
+	// refused when that was the failure.
+	String _failure_text(int p_ret) const;
+	void _report_failure(const char *p_during, int p_ret);
 
 public:
-	static void _print_error(int p_ret);
+	// "-0x2700 (X509 - Certificate verification failed, ...)": the code as
+	// the library's documentation writes it, and its text.
+	static String error_text(int p_ret);
 
 	void poll() override;
 	Error accept_stream(Ref<StreamPeer> p_base) override;

@@ -1,6 +1,7 @@
 #include "scene/main/http_request.h"
 
 #include "core/class_db.h"
+#include "core/io/stream_peer_ssl.h"
 #include "core/list.h"
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
@@ -77,6 +78,8 @@ Error HTTPRequest::request(const String &p_url, const Vector<String> &p_custom_h
 	headers = p_custom_headers;
 	request_data = p_request_data;
 	requesting = true;
+	deadline_usec = timeout > 0.0 ? OS::get_singleton()->get_ticks_usec() + (uint64_t)(timeout * 1000000.0) : 0;
+	client->set_deadline_usec(deadline_usec);
 
 	if (use_threads) {
 		thread_request_quit = false;
@@ -237,7 +240,41 @@ bool HTTPRequest::_handle_response(bool *r_ret) {
 	return false;
 }
 
+bool HTTPRequest::_check_deadline() {
+	if (!deadline_usec || OS::get_singleton()->get_ticks_usec() < deadline_usec) {
+		return false;
+	}
+	int result;
+	switch (client->get_status()) {
+		case HTTPClient::STATUS_DISCONNECTED:
+		case HTTPClient::STATUS_CANT_RESOLVE:
+		case HTTPClient::STATUS_CANT_CONNECT:
+		case HTTPClient::STATUS_CONNECTION_ERROR:
+		case HTTPClient::STATUS_SSL_HANDSHAKE_ERROR:
+			// Over already (the client's own wait may have hit the same
+			// deadline); its status gives the result.
+			return false;
+		case HTTPClient::STATUS_RESOLVING:
+			result = RESULT_CANT_RESOLVE;
+			break;
+		case HTTPClient::STATUS_CONNECTING:
+			// The client's connection is the TLS stream once its handshake
+			// has begun.
+			result = Ref<StreamPeerSSL>(client->get_connection()).is_valid() ? RESULT_SSL_HANDSHAKE_ERROR : RESULT_CANT_CONNECT;
+			break;
+		default:
+			result = RESULT_CONNECTION_ERROR;
+	}
+	REPORT_ERROR("HTTPRequest timeout: the request to " + target.host + ":" + itos(target.port) + " did not finish within " + rtos(timeout) + " s.");
+	client->close();
+	_defer_done(result, 0, PoolStringArray(), PoolByteArray());
+	return true;
+}
+
 bool HTTPRequest::_update_connection() {
+	if (_check_deadline()) {
+		return true;
+	}
 	switch (client->get_status()) {
 		case HTTPClient::STATUS_DISCONNECTED: {
 			_defer_done(RESULT_CANT_CONNECT, 0, PoolStringArray(), PoolByteArray());
@@ -329,11 +366,21 @@ bool HTTPRequest::_update_connection() {
 			}
 
 			bool complete;
+			const HTTPClient::Status after = client->get_status();
 			if (body_len >= 0) {
 				complete = downloaded == body_len;
+			} else if (client->is_response_chunked()) {
+				// The last chunk brings the client back to idle.
+				complete = after == HTTPClient::STATUS_CONNECTED;
 			} else {
 				// No announced length: the server's close ends the body.
-				complete = client->get_status() == HTTPClient::STATUS_DISCONNECTED;
+				complete = after == HTTPClient::STATUS_DISCONNECTED;
+			}
+			if (!complete && after == HTTPClient::STATUS_DISCONNECTED) {
+				// Closed before the announced length or the last chunk: a
+				// short body, not a connection that never was.
+				_defer_done(RESULT_CHUNKED_BODY_SIZE_MISMATCH, response_code, response_headers, PoolByteArray());
+				return true;
 			}
 			if (!complete) {
 				return false;
@@ -404,6 +451,11 @@ void HTTPRequest::set_body_size_limit(int p_bytes) {
 	body_size_limit = p_bytes;
 }
 
+void HTTPRequest::set_timeout(double p_seconds) {
+	FAIL_IF(!(p_seconds >= 0.0));
+	timeout = p_seconds;
+}
+
 void HTTPRequest::_redirect_request(const String &p_new_url) {
 }
 
@@ -430,6 +482,8 @@ void HTTPRequest::_bind_methods() {
 	ClassDB::bind_method("get_download_file", &HTTPRequest::get_download_file);
 	ClassDB::bind_method("get_downloaded_bytes", &HTTPRequest::get_downloaded_bytes);
 	ClassDB::bind_method("get_body_size", &HTTPRequest::get_body_size);
+	ClassDB::bind_method("set_timeout", &HTTPRequest::set_timeout);
+	ClassDB::bind_method("get_timeout", &HTTPRequest::get_timeout);
 
 	ClassDB::bind_method("_redirect_request", &HTTPRequest::_redirect_request);
 	ClassDB::bind_method("_request_done", &HTTPRequest::_request_done);
@@ -438,6 +492,7 @@ void HTTPRequest::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "use_threads"), "set_use_threads", "is_using_threads");
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "body_size_limit", PROPERTY_HINT_RANGE, "-1,2000000000"), "set_body_size_limit", "get_body_size_limit");
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "max_redirects", PROPERTY_HINT_RANGE, "-1,64"), "set_max_redirects", "get_max_redirects");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "timeout", PROPERTY_HINT_RANGE, "0,3600,0.1,or_greater"), "set_timeout", "get_timeout");
 
 	ADD_SIGNAL(MethodInfo("request_completed", PropertyInfo(Variant::INT, "result"), PropertyInfo(Variant::INT, "response_code"), PropertyInfo(Variant::POOL_STRING_ARRAY, "headers"), PropertyInfo(Variant::POOL_BYTE_ARRAY, "body")));
 

@@ -6,6 +6,15 @@
 // frames, or by a worker thread of its own with use_threads; either way the
 // outcome reaches the main thread as a deferred call, so the signal is
 // always emitted there.
+//
+// Every wait on the server is bounded by the client's network timeouts
+// (core/io/network_timeouts.h); `timeout`, when above 0, bounds the whole
+// request as well (redirects included), so a server that trickles its
+// answer cannot hold the node for ever. A request that runs out of time
+// ends with the result of the stage it was in: RESULT_CANT_RESOLVE,
+// RESULT_CANT_CONNECT, RESULT_SSL_HANDSHAKE_ERROR or RESULT_CONNECTION_ERROR
+// (scripts know no result of their own for a timeout), and a report that
+// names the limit.
 
 #include "core/io/http_client.h"
 #include "scene/main/node.h"
@@ -80,6 +89,13 @@ private:
 	int redirections = 0;
 	int max_redirects = 8;
 
+	// Seconds; 0 for no limit beyond the client's own.
+	double timeout = 0.0;
+	// When the request in progress runs out of time, in OS ticks; 0 none.
+	uint64_t deadline_usec = 0;
+	// Ends the request if its time has run out; true when it did.
+	bool _check_deadline();
+
 	std::atomic<bool> thread_request_quit{ false };
 	Thread *thread = nullptr;
 
@@ -118,6 +134,10 @@ public:
 
 	void set_max_redirects(int p_max) { max_redirects = p_max; }
 	int get_max_redirects() const { return max_redirects; }
+
+	// Takes effect with the next request.
+	void set_timeout(double p_seconds);
+	double get_timeout() const { return timeout; }
 
 	int64_t get_downloaded_bytes() const { return downloaded; }
 	int64_t get_body_size() const { return body_len; }

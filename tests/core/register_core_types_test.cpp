@@ -14,6 +14,7 @@
 #include "core/global_constants.h"
 #include "core/input_map.h"
 #include "core/io/ip.h"
+#include "core/io/network_timeouts.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/io/stream_peer_ssl.h"
@@ -202,6 +203,9 @@ TEST(RegisterCoreTypes, CoreSettingAndSingletons) {
 	const String max_buffer = "network/limits/packet_peer_stream/max_buffer_po2";
 	register_core_settings();
 	EXPECT_TRUE(SameVariant(settings->get_setting(max_buffer), 16));
+	EXPECT_TRUE(SameVariant(settings->get_setting(NetworkTimeouts::CONNECT_SETTING), 30000));
+	EXPECT_TRUE(SameVariant(settings->get_setting(NetworkTimeouts::HANDSHAKE_SETTING), 30000));
+	EXPECT_TRUE(SameVariant(settings->get_setting(NetworkTimeouts::IDLE_SETTING), 60000));
 	// A project value wins over the default.
 	settings->set_setting(max_buffer, 20);
 	register_core_settings();

@@ -211,4 +211,38 @@ private:
 	}
 };
 
+// A loopback port whose listener has a backlog of none with one connection
+// already waiting in it: the system leaves every further connect to it
+// unanswered (neither accepted nor refused), as a host that drops them.
+class UnansweredPort {
+public:
+	UnansweredPort() {
+		listen_fd = socket(AF_INET, SOCK_STREAM, 0);
+		struct sockaddr_in a;
+		memset(&a, 0, sizeof(a));
+		a.sin_family = AF_INET;
+		a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		bind(listen_fd, (struct sockaddr *)&a, sizeof(a));
+		listen(listen_fd, 0);
+		socklen_t len = sizeof(a);
+		getsockname(listen_fd, (struct sockaddr *)&a, &len);
+		listen_port = ntohs(a.sin_port);
+		filler_fd = socket(AF_INET, SOCK_STREAM, 0);
+		connect(filler_fd, (struct sockaddr *)&a, sizeof(a));
+	}
+	~UnansweredPort() {
+		::close(filler_fd);
+		::close(listen_fd);
+	}
+	UnansweredPort(const UnansweredPort &) = delete;
+	UnansweredPort &operator=(const UnansweredPort &) = delete;
+
+	uint16_t port() const { return listen_port; }
+
+private:
+	int listen_fd = -1;
+	int filler_fd = -1;
+	uint16_t listen_port = 0;
+};
+
 } // namespace tandu_test

@@ -6,6 +6,7 @@
 #include "core/os/os.h"
 #include "core/version.h"
 
+#include "support/network_timeouts_scope.h"
 #include "support/scripted_server.h"
 #include "support/test_os.h"
 
@@ -196,6 +197,9 @@ TEST(HTTPClient, ResponseHeadsAreParsedOrRefused) {
 		{ "not utf-8", "HTTP/1.1 200 OK\r\nX-A: \xff\xfe\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTION_ERROR, 0, -1, false, {} },
 		{ "head past 64 KiB", "HTTP/1.1 200 OK\r\n" + big_header + "\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTION_ERROR, 0, -1, false, {} },
 		{ "closed mid-head", "HTTP/1.1 200 OK\r\nX-A", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTION_ERROR, 0, -1, false, {} },
+		{ "empty line first", "\r\nHTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_BODY, 200, 3, false, { "Content-Length: 3" } },
+		{ "no status line", "Content-Length: 3\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTION_ERROR, 0, -1, false, {} },
+		{ "interim then no status line", "HTTP/1.1 100 Continue\r\n\r\nX-A: 1\r\n\r\n", HTTPClient::METHOD_GET, HTTPClient::STATUS_CONNECTION_ERROR, 0, -1, false, {} },
 	};
 	for (const HeadCase &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -217,6 +221,49 @@ TEST(HTTPClient, ResponseHeadsAreParsedOrRefused) {
 			for (List<String>::Element *E = headers.front(); E; E = E->next(), i++) {
 				EXPECT_EQ(E->get(), String(c.headers[i]));
 			}
+		}
+	}
+}
+
+TEST(HTTPClient, StatusLinesGiveTheirCodeOrAreRefused) {
+	struct Case {
+		const char *line;
+		int code; // 0: refused.
+	};
+	const Case cases[] = {
+		{ "HTTP/1.1 200 OK", 200 },
+		{ "HTTP/1.0 404 Not Found", 404 },
+		{ "HTTP/1.1 599", 599 },
+		{ "HTTP/1.1 302 ", 302 },
+		{ "HTTP/1.1 20000000000000000000 OK", 0 },
+		{ "HTTP/1.1 2000", 0 },
+		{ "HTTP/1.1 20 OK", 0 },
+		{ "HTTP/1.1 600 Beyond", 0 },
+		{ "HTTP/1.1 099 Below", 0 },
+		{ "HTTP/1.1 -20 OK", 0 },
+		{ "HTTP/1.1 2x0 OK", 0 },
+		{ "HTTP/1.1  200 OK", 0 },
+		{ "HTTP/1.1", 0 },
+		{ "HTTP/11 200 OK", 0 },
+		{ "http/1.1 200 OK", 0 },
+		{ "ICY 200 OK", 0 },
+		{ "X-Powered-By: nothing", 0 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.line);
+		Ref<HTTPClient> client = client_over(script_stream(std::string(c.line) + "\r\nContent-Length: 0\r\n\r\n"));
+		ReportCapture reports;
+		poll_while(client, HTTPClient::STATUS_REQUESTING);
+		if (c.code) {
+			EXPECT_EQ(client->get_status(), HTTPClient::STATUS_BODY);
+			EXPECT_EQ(client->get_response_code(), c.code);
+			EXPECT_TRUE(reports.messages().empty());
+		} else {
+			EXPECT_EQ(client->get_status(), HTTPClient::STATUS_CONNECTION_ERROR);
+			EXPECT_EQ(client->get_response_code(), 0);
+			EXPECT_FALSE(client->has_response());
+			const std::string quoted = std::string(c.line).substr(0, std::string(c.line).find_last_not_of(' ') + 1);
+			EXPECT_EQ(reports.messages(), std::vector<std::string>{ "HTTP response without a valid status line: \"" + quoted + "\"." });
 		}
 	}
 }
@@ -257,7 +304,9 @@ TEST(HTTPClient, BodiesOfEachFormAreReadOrRefused) {
 		{ "long trailer", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nX-T: " + std::string(70000, 't') + "\r\n\r\n", false, HTTPClient::STATUS_CONNECTION_ERROR, "", "HTTP trailer line longer than 65536 bytes." },
 		{ "until close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nall of it", false, HTTPClient::STATUS_DISCONNECTED, "all of it", nullptr },
 		{ "until close blocking", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nall of it", true, HTTPClient::STATUS_DISCONNECTED, "all of it", nullptr },
-		{ "cut short", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", false, HTTPClient::STATUS_DISCONNECTED, "abc", nullptr },
+		{ "cut short", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", false, HTTPClient::STATUS_DISCONNECTED, "abc", "HTTP body cut short: the server closed the connection with 7 of 10 bytes still to come." },
+		{ "cut short blocking", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", true, HTTPClient::STATUS_DISCONNECTED, "abc", "HTTP body cut short: the server closed the connection with 7 of 10 bytes still to come." },
+		{ "chunked cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n5\r\nhe", false, HTTPClient::STATUS_DISCONNECTED, "abc", "HTTP body cut short: the server closed the connection before the last chunk." },
 	};
 	for (const BodyCase &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -424,6 +473,145 @@ TEST(HTTPClient, AnInterruptEndsABlockingWaitOnAStalledServer) {
 	canceller.join();
 	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 	EXPECT_EQ(client->get_status(), HTTPClient::STATUS_CONNECTION_ERROR);
+}
+
+// A stalled server's bytes: each piece sent after a pause, then silence
+// until the client closes.
+struct StallCase {
+	const char *name;
+	std::vector<std::pair<int, std::string>> pieces; // Pause in ms, bytes.
+	HTTPClient::Status end;
+	std::string body;
+	const char *awaiting; // What the timeout report says was missing; null for none.
+};
+
+TEST(HTTPClient, StalledServersTimeOutWhileBytesThatKeepComingDoNot) {
+	NetworkTimeoutsScope timeouts(1000, 1000, 300);
+	const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n";
+	std::vector<std::pair<int, std::string>> trickled_head, trickled_body;
+	for (char c : head) {
+		trickled_head.push_back({ 30, std::string(1, c) });
+	}
+	trickled_body.push_back({ 0, head });
+	for (char c : std::string("abcdefghij")) {
+		trickled_body.push_back({ 40, std::string(1, c) });
+	}
+	const StallCase cases[] = {
+		{ "silent", {}, HTTPClient::STATUS_CONNECTION_ERROR, "", "response head" },
+		// Each byte comes well within the limit, the whole head does not.
+		{ "head a byte at a time", trickled_head, HTTPClient::STATUS_CONNECTION_ERROR, "", "response head" },
+		{ "body stops", { { 0, head + "abc" } }, HTTPClient::STATUS_CONNECTION_ERROR, "abc", "more of the response body" },
+		// 400 ms of body, never 300 ms without a byte.
+		{ "body a byte at a time", trickled_body, HTTPClient::STATUS_CONNECTED, "abcdefghij", nullptr },
+	};
+	for (bool blocking : { false, true }) {
+		for (const StallCase &c : cases) {
+			SCOPED_TRACE(std::string(c.name) + (blocking ? " (blocking)" : ""));
+			ScriptedServer server([&c](ServerConnection &p_conn, int) {
+				p_conn.read_request();
+				for (const auto &piece : c.pieces) {
+					ServerConnection::pause(piece.first);
+					p_conn.send_bytes(piece.second);
+				}
+				p_conn.wait_client_close(5000);
+			});
+			server.start();
+			Ref<HTTPClient> client;
+			client.instance();
+			ASSERT_EQ(client->connect_to_host("127.0.0.1", server.port()), OK);
+			ASSERT_EQ(poll_while(client, HTTPClient::STATUS_CONNECTING, 100), HTTPClient::STATUS_CONNECTED);
+			ASSERT_EQ(client->request(HTTPClient::METHOD_GET, "/", Vector<String>()), OK);
+			client->set_blocking_mode(blocking);
+			ReportCapture reports;
+			Error last = OK;
+			std::string body;
+			for (int i = 0; i < 5000; i++) {
+				if (client->get_status() == HTTPClient::STATUS_REQUESTING) {
+					last = client->poll();
+				} else if (client->get_status() == HTTPClient::STATUS_BODY) {
+					body += text_of(client->read_response_body_chunk());
+				} else {
+					break;
+				}
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			}
+			EXPECT_EQ(client->get_status(), c.end);
+			EXPECT_EQ(body, c.body);
+			if (c.awaiting) {
+				EXPECT_EQ(reports.messages(), std::vector<std::string>{ "HTTP timeout with 127.0.0.1:" + std::to_string(server.port()) + ": no " + c.awaiting + " within 300 ms (network/limits/http/idle_timeout_msec)." });
+				if (std::string(c.awaiting) == "response head") {
+					EXPECT_EQ(last, ERR_TIMEOUT);
+				}
+			} else {
+				EXPECT_TRUE(reports.messages().empty());
+			}
+			// Given up means closed: the server sees the close.
+			client->close();
+		}
+	}
+}
+
+// Stands in for the system's look-up: answers after a long pause.
+class StuckNamesIP : public IP {
+protected:
+	IP_Address _resolve_hostname(const String &p_hostname, Type p_type) override {
+		std::this_thread::sleep_for(std::chrono::milliseconds(600));
+		return IP_Address("127.0.0.1");
+	}
+};
+
+TEST(HTTPClient, ConnectsAndLookUpsThatHangTimeOut) {
+	NetworkTimeoutsScope timeouts(100, 1000, 1000);
+	UnansweredPort full;
+	Ref<HTTPClient> client;
+	client.instance();
+	ASSERT_EQ(client->connect_to_host("127.0.0.1", full.port()), OK);
+	ReportCapture reports;
+	Error last = OK;
+	for (int i = 0; i < 3000 && client->get_status() == HTTPClient::STATUS_CONNECTING; i++) {
+		last = client->poll();
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	EXPECT_EQ(client->get_status(), HTTPClient::STATUS_CANT_CONNECT);
+	EXPECT_EQ(last, ERR_TIMEOUT);
+	EXPECT_EQ(client->poll(), ERR_CANT_CONNECT);
+	EXPECT_EQ(reports.messages(), std::vector<std::string>{ "HTTP timeout with 127.0.0.1:" + std::to_string(full.port()) + ": no connection within 100 ms (network/limits/tcp/connect_timeout_msec)." });
+
+	StuckNamesIP ip;
+	ASSERT_EQ(client->connect_to_host("stuck.test", 80), OK);
+	for (int i = 0; i < 3000 && client->get_status() == HTTPClient::STATUS_RESOLVING; i++) {
+		last = client->poll();
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	EXPECT_EQ(client->get_status(), HTTPClient::STATUS_CANT_RESOLVE);
+	EXPECT_EQ(last, ERR_TIMEOUT);
+	ASSERT_EQ(reports.messages().size(), 2u);
+	EXPECT_EQ(reports.messages()[1], "HTTP timeout with stuck.test:80: no answer to the host name look-up within 100 ms (network/limits/tcp/connect_timeout_msec).");
+}
+
+TEST(HTTPClient, ADeadlineEndsABlockingWaitThatBytesKeepAlive) {
+	NetworkTimeoutsScope timeouts(1000, 1000, 1000);
+	ScriptedServer trickle([](ServerConnection &p_conn, int) {
+		p_conn.read_request();
+		p_conn.send_bytes("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
+		for (int i = 0; i < 1000 && p_conn.send_bytes("x"); i++) {
+			ServerConnection::pause(20);
+		}
+	});
+	trickle.start();
+	Ref<HTTPClient> client;
+	client.instance();
+	ASSERT_EQ(client->connect_to_host("127.0.0.1", trickle.port()), OK);
+	ASSERT_EQ(poll_while(client, HTTPClient::STATUS_CONNECTING, 100), HTTPClient::STATUS_CONNECTED);
+	ASSERT_EQ(client->request(HTTPClient::METHOD_GET, "/", Vector<String>()), OK);
+	ASSERT_EQ(poll_while(client, HTTPClient::STATUS_REQUESTING, 100), HTTPClient::STATUS_BODY);
+	client->set_blocking_mode(true);
+	client->set_deadline_usec(OS::get_singleton()->get_ticks_usec() + 200000);
+	ReportCapture reports;
+	// One blocking piece of 1,000 bytes would take 20 s at this pace.
+	client->read_response_body_chunk();
+	EXPECT_EQ(client->get_status(), HTTPClient::STATUS_CONNECTION_ERROR);
+	EXPECT_EQ(reports.messages(), std::vector<std::string>{ "HTTP timeout with 127.0.0.1:" + std::to_string(trickle.port()) + ": the time allowed for the request ran out, with no more of the response body yet." });
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/io/stream_peer_tcp.h"
 #include "core/project_settings.h"
 
+#include "support/network_timeouts_scope.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 #include "support/tls_test_server.h"
@@ -83,16 +84,21 @@ TEST(StreamPeerMbedTLS, PeersAreCheckedAgainstTheTrustedRoots) {
 		bool validate;
 		const char *host;
 		bool connects;
+		const char *reason; // The report of a refusal.
 	};
+	const char *verify_failed = "TLS handshake error: -0x2700 (X509 - Certificate verification failed, e.g. CRL, CA or signature check failed): ";
+	const std::string wrong_name = std::string(verify_failed) + "The certificate Common Name (CN) does not match with the expected CN";
+	const std::string not_trusted = std::string(verify_failed) + "The certificate is not correctly signed by the trusted CA";
+	const std::string expired = std::string(verify_failed) + "The certificate validity has expired";
 	const Case cases[] = {
-		{ "valid", &certs.localhost, false, true, "localhost", true },
-		{ "valid, any letter case", &certs.localhost, false, true, "LocalHost", true },
-		{ "wrong host", &certs.wrong_host, false, true, "localhost", false },
-		{ "wrong host unchecked", &certs.wrong_host, false, false, "localhost", true },
-		{ "self-signed", &certs.self_signed, false, true, "localhost", false },
-		{ "self-signed unchecked", &certs.self_signed, false, false, "localhost", true },
-		{ "expired", &certs.expired, false, true, "localhost", false },
-		{ "TLS 1.1 only", &certs.localhost, true, false, "localhost", false },
+		{ "valid", &certs.localhost, false, true, "localhost", true, nullptr },
+		{ "valid, any letter case", &certs.localhost, false, true, "LocalHost", true, nullptr },
+		{ "wrong host", &certs.wrong_host, false, true, "localhost", false, wrong_name.c_str() },
+		{ "wrong host unchecked", &certs.wrong_host, false, false, "localhost", true, nullptr },
+		{ "self-signed", &certs.self_signed, false, true, "localhost", false, not_trusted.c_str() },
+		{ "self-signed unchecked", &certs.self_signed, false, false, "localhost", true, nullptr },
+		{ "expired", &certs.expired, false, true, "localhost", false, expired.c_str() },
+		{ "TLS 1.1 only", &certs.localhost, true, false, "localhost", false, "TLS handshake error: -0x6e80 (SSL - Handshake protocol not within min/max boundaries)" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -112,7 +118,7 @@ TEST(StreamPeerMbedTLS, PeersAreCheckedAgainstTheTrustedRoots) {
 			EXPECT_EQ(err, FAILED);
 			EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_ERROR_HOSTNAME_MISMATCH);
 			ASSERT_FALSE(reports.messages().empty());
-			EXPECT_EQ(reports.messages()[0].rfind("TLS handshake error: ", 0), 0u);
+			EXPECT_EQ(reports.messages()[0], c.reason);
 		}
 		ssl->disconnect_from_stream();
 	}
@@ -305,6 +311,57 @@ TEST(StreamPeerMbedTLS, UnregisteringRemovesTheBackEnd) {
 	register_mbedtls_types();
 	StreamPeerSSL::load_certs_from_memory(pem_bytes(TestCertificates::get().ca.cert_pem));
 	EXPECT_TRUE(StreamPeerSSL::is_available());
+}
+
+// A plain server that waits for a request it never gets: it answers no
+// TLS hello.
+void wait_for_request(ServerConnection &p_conn, int) {
+	p_conn.read_request(3000);
+}
+
+TEST(StreamPeerMbedTLS, HandshakesWithAPeerThatDoesNotSpeakTLSTimeOut) {
+	install_tls();
+	NetworkTimeoutsScope timeouts(1000, 150, 1000);
+	const std::string report = "TLS handshake timed out after 150 ms (network/limits/ssl/handshake_timeout_msec).";
+	for (bool blocking : { true, false }) {
+		SCOPED_TRACE(blocking ? "blocking" : "polled");
+		ScriptedServer plain(wait_for_request);
+		plain.start();
+		Ref<StreamPeerSSL> ssl = Ref<StreamPeerSSL>(StreamPeerSSL::create());
+		ssl->set_blocking_handshake_enabled(blocking);
+		ReportCapture reports;
+		Error err = ssl->connect_to_stream(tcp_to(plain.port()), true, "localhost");
+		if (blocking) {
+			EXPECT_EQ(err, FAILED);
+		} else {
+			EXPECT_EQ(err, OK);
+			EXPECT_TRUE(eventually([&] {
+				ssl->poll();
+				return ssl->get_status() != StreamPeerSSL::STATUS_HANDSHAKING;
+			}));
+			EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_ERROR);
+		}
+		EXPECT_EQ(reports.messages(), std::vector<std::string>{ report });
+	}
+}
+
+TEST(HTTPClient, TLSToAPlainPortTimesOutInItsHandshake) {
+	install_tls();
+	NetworkTimeoutsScope timeouts(1000, 150, 1000);
+	ScriptedServer plain(wait_for_request);
+	plain.start();
+	Ref<HTTPClient> client;
+	client.instance();
+	ASSERT_EQ(client->connect_to_host("127.0.0.1", plain.port(), true), OK);
+	ReportCapture reports;
+	Error last = OK;
+	for (int i = 0; i < 3000 && client->get_status() == HTTPClient::STATUS_CONNECTING; i++) {
+		last = client->poll();
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	EXPECT_EQ(client->get_status(), HTTPClient::STATUS_SSL_HANDSHAKE_ERROR);
+	EXPECT_EQ(last, ERR_TIMEOUT);
+	EXPECT_EQ(reports.messages(), std::vector<std::string>{ "HTTP timeout with 127.0.0.1:" + std::to_string(plain.port()) + ": no TLS handshake within 150 ms (network/limits/ssl/handshake_timeout_msec)." });
 }
 
 } // namespace

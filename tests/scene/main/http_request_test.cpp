@@ -8,6 +8,7 @@
 
 #include "../scene_test_util.h"
 #include "support/file_test_util.h"
+#include "support/network_timeouts_scope.h"
 #include "support/scripted_server.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
@@ -134,6 +135,10 @@ TEST_F(HTTPRequestTest, ServerScriptsEndInTheirResults) {
 		{ "redirect limit", { response(301, "Location: /next\r\n", "") }, -1, 0, HTTPRequest::RESULT_REDIRECT_LIMIT_REACHED, 301, "", { "/start?q=1" } },
 		{ "bad location", { response(302, "Location: http://localhost:99999/x\r\n", "not followed") }, -1, 8, HTTPRequest::RESULT_SUCCESS, 302, "not followed", { "/start?q=1" } },
 		{ "relative location", { response(302, "Location: elsewhere\r\n", "not followed") }, -1, 8, HTTPRequest::RESULT_SUCCESS, 302, "not followed", { "/start?q=1" } },
+		{ "cut short", { "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\nabc" }, -1, 8, HTTPRequest::RESULT_CHUNKED_BODY_SIZE_MISMATCH, 200, "", { "/start?q=1" } },
+		{ "chunked cut short", { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n3\r\nabc\r\n5\r\nhe" }, -1, 8, HTTPRequest::RESULT_CHUNKED_BODY_SIZE_MISMATCH, 200, "", { "/start?q=1" } },
+		{ "no status line", { "Content-Length: 2\r\n\r\nhi" }, -1, 8, HTTPRequest::RESULT_CONNECTION_ERROR, 0, "", { "/start?q=1" } },
+		{ "twenty-digit status", { "HTTP/1.1 20000000000000000000 OK\r\nContent-Length: 2\r\n\r\nhi" }, -1, 8, HTTPRequest::RESULT_CONNECTION_ERROR, 0, "", { "/start?q=1" } },
 	};
 	for (bool threads : { false, true }) {
 		for (const ScriptCase &c : cases) {
@@ -291,8 +296,11 @@ TEST_F(HTTPRequestTest, DownloadsThatFailLeaveNoFile) {
 	HTTPRequest *r = add_request(false);
 	r->set_download_file("user://partial.bin");
 	ASSERT_EQ(r->request("http://127.0.0.1:" + itos(cut_close.port()) + "/"), OK);
-	ASSERT_TRUE(run_until_done());
-	EXPECT_NE(recorder.completions[0].result, HTTPRequest::RESULT_SUCCESS);
+	{
+		ReportCapture cut_short;
+		ASSERT_TRUE(run_until_done());
+	}
+	EXPECT_EQ(recorder.completions[0].result, HTTPRequest::RESULT_CHUNKED_BODY_SIZE_MISMATCH);
 	EXPECT_FALSE(FileAccess::exists("user://partial.bin"));
 	EXPECT_FALSE(FileAccess::exists("user://partial.bin.part"));
 
@@ -407,6 +415,85 @@ TEST_F(HTTPRequestTest, ASlowLookUpStallsNoFrame) {
 	// Half the look-up: a frame that waited for it would take all of it.
 	// The margin is for a loaded machine descheduling the test.
 	EXPECT_LT(longest, std::chrono::milliseconds(250));
+	memdelete(r);
+}
+
+struct TimeoutCase {
+	const char *name;
+	int connect_msec;
+	int idle_msec;
+	double timeout; // The node's, in seconds.
+	bool unanswered; // Connect to a port that never answers instead.
+	std::vector<std::pair<int, std::string>> pieces; // Pause in ms, bytes.
+	int result;
+	const char *report; // The start of the last report.
+};
+
+TEST_F(HTTPRequestTest, WaitsOnAStalledServerEndInTheirStagesResult) {
+	std::vector<std::pair<int, std::string>> trickle = { { 0, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" } };
+	for (int i = 0; i < 150; i++) {
+		trickle.push_back({ 20, "x" });
+	}
+	const TimeoutCase cases[] = {
+		{ "silent server", 1000, 200, 0.0, false, {}, HTTPRequest::RESULT_CONNECTION_ERROR, "HTTP timeout with 127.0.0.1:" },
+		{ "body stops", 1000, 200, 0.0, false, { { 0, "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc" } }, HTTPRequest::RESULT_CONNECTION_ERROR, "HTTP timeout with 127.0.0.1:" },
+		{ "connect never answered", 200, 1000, 0.0, true, {}, HTTPRequest::RESULT_CANT_CONNECT, "HTTP timeout with 127.0.0.1:" },
+		// A byte every 20 ms never trips the idle limit; the node's does.
+		{ "body trickles past the request's timeout", 1000, 1000, 0.3, false, trickle, HTTPRequest::RESULT_CONNECTION_ERROR, nullptr },
+		{ "connect past the request's timeout", 5000, 1000, 0.3, true, {}, HTTPRequest::RESULT_CANT_CONNECT, "HTTPRequest timeout: the request to 127.0.0.1:" },
+	};
+	UserDataDirScope user(dir.path());
+	for (bool threads : { false, true }) {
+		for (const TimeoutCase &c : cases) {
+			SCOPED_TRACE(std::string(c.name) + (threads ? " (threads)" : ""));
+			NetworkTimeoutsScope timeouts(c.connect_msec, 1000, c.idle_msec);
+			ScriptedServer server([&c](ServerConnection &p_conn, int) {
+				p_conn.read_request();
+				for (const auto &piece : c.pieces) {
+					ServerConnection::pause(piece.first);
+					if (!p_conn.send_bytes(piece.second)) {
+						return;
+					}
+				}
+				p_conn.wait_client_close(3000);
+			});
+			server.start();
+			UnansweredPort unanswered;
+			recorder.completions.clear();
+			HTTPRequest *r = add_request(threads);
+			r->set_timeout(c.timeout);
+			r->set_download_file("user://stalled.bin");
+			const int port = c.unanswered ? unanswered.port() : server.port();
+			ReportCapture reports;
+			ASSERT_EQ(r->request("http://127.0.0.1:" + itos(port) + "/"), OK);
+			ASSERT_TRUE(run_until_done());
+			EXPECT_EQ(recorder.completions[0].result, c.result);
+			EXPECT_FALSE(FileAccess::exists("user://stalled.bin.part"));
+			ASSERT_FALSE(reports.messages().empty());
+			// A threaded worker is inside the client's blocking read when the
+			// request's time runs out, so the client says so; on frames the
+			// node notices it first.
+			std::string expected;
+			if (c.report) {
+				expected = c.report;
+			} else if (threads) {
+				expected = "HTTP timeout with 127.0.0.1:" + std::to_string(port) + ": the time allowed for the request ran out";
+			} else {
+				expected = "HTTPRequest timeout: the request to 127.0.0.1:" + std::to_string(port) + " did not finish within 0.3 s.";
+			}
+			EXPECT_EQ(reports.messages().back().rfind(expected, 0), 0u) << reports.messages().back();
+			memdelete(r);
+		}
+	}
+}
+
+TEST_F(HTTPRequestTest, TimeoutIsAPropertyThatRefusesNegativeValues) {
+	HTTPRequest *r = add_request(false);
+	EXPECT_EQ(r->get_timeout(), 0.0);
+	r->set("timeout", 2.5);
+	EXPECT_EQ((double)r->get("timeout"), 2.5);
+	EXPECT_REPORT(r->set_timeout(-1.0), "Condition ' !(p_seconds >= 0.0) ' is true.");
+	EXPECT_EQ(r->get_timeout(), 2.5);
 	memdelete(r);
 }
 
