@@ -570,6 +570,9 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					String message = "Invalid operands '" + _type_name_of(*a) + "' and '" + _type_name_of(*b) + "' in operator '" + Variant::get_operator_name(op) + "'.";
 					if (op == Variant::OP_NEGATE || op == Variant::OP_POSITIVE || op == Variant::OP_NOT || op == Variant::OP_BIT_NEGATE) {
 						message = "Invalid operand '" + _type_name_of(*a) + "' in operator '" + Variant::get_operator_name(op) + "'.";
+					} else if (op == Variant::OP_MODULE && a->get_type() == Variant::STRING && ret.get_type() == Variant::STRING) {
+						// A failed format leaves the formatter's reason as its result.
+						message = "Invalid operands '" + _type_name_of(*a) + "' and '" + _type_name_of(*b) + "' in operator '" + Variant::get_operator_name(op) + "': " + String(ret) + ".";
 					}
 					// Never leave the slot's previous value behind.
 					*dst = Variant();
