@@ -62,6 +62,22 @@ class Physics2DServer : public Object {
 	static Physics2DServer *singleton;
 
 public:
+	// The shape kinds of the 2D physics shapes. The collision solver orders
+	// every pair by these numbers, lower first, and its separating-axis tables
+	// are indexed by them from SHAPE_SEGMENT; SHAPE_CUSTOM names no shape and
+	// answers for a missing one.
+	enum ShapeType {
+		SHAPE_LINE,
+		SHAPE_RAY,
+		SHAPE_SEGMENT,
+		SHAPE_CIRCLE,
+		SHAPE_RECTANGLE,
+		SHAPE_CAPSULE,
+		SHAPE_CONVEX_POLYGON,
+		SHAPE_CONCAVE_POLYGON,
+		SHAPE_CUSTOM,
+	};
+
 	enum ProcessInfo {
 		INFO_ACTIVE_OBJECTS,
 		INFO_COLLISION_PAIRS,

@@ -1,0 +1,233 @@
+#include "servers/physics_2d/collision_solver_2d_sw.h"
+
+#include "servers/physics_2d/shape_2d_sw.h"
+
+// Usable placements: a transform that is not finite, or whose basis has no
+// finite inverse, places its shape nowhere. The solvers invert transforms and
+// scale by their columns' lengths, which such a basis would turn into
+// non-finite contacts.
+static bool _collision_solver_2d_finite(const Transform2D &p_transform) {
+	for (int i = 0; i < 3; i++) {
+		for (int j = 0; j < 2; j++) {
+			real_t v = p_transform.columns[i][j];
+			if (Math::is_nan(v) || Math::is_inf(v)) {
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
+static bool _collision_solver_2d_usable(const Transform2D &p_transform) {
+	if (!_collision_solver_2d_finite(p_transform) || p_transform.basis_determinant() == 0) {
+		return false;
+	}
+	return _collision_solver_2d_finite(p_transform.affine_inverse());
+}
+
+bool CollisionSolver2DSW::solve_static_line(const Shape2DSW *p_shape_A, const Transform2D &p_transform_A, const Shape2DSW *p_shape_B, const Transform2D &p_transform_B, CallbackResult p_result_callback, void *p_userdata, bool p_swap_result) {
+	const LineShape2DSW *line = static_cast<const LineShape2DSW *>(p_shape_A);
+	if (p_shape_B->get_type() == Physics2DServer::SHAPE_LINE) {
+		return false;
+	}
+
+	Vector2 n = p_transform_A.basis_xform(line->get_normal()).normalized();
+	Vector2 p = p_transform_A.xform(line->get_normal() * line->get_d());
+	real_t d = n.dot(p);
+
+	Vector2 supports[2];
+	int support_count = 0;
+	p_shape_B->get_supports(p_transform_B.affine_inverse().basis_xform(-n).normalized(), supports, support_count);
+	if (support_count <= 0) {
+		return false;
+	}
+
+	bool found = false;
+	for (int i = 0; i < support_count; i++) {
+		supports[i] = p_transform_B.xform(supports[i]);
+		real_t pd = n.dot(supports[i]);
+		if (pd >= d) {
+			continue;
+		}
+		found = true;
+
+		Vector2 support_A = supports[i] - n * (pd - d);
+		if (p_result_callback) {
+			if (p_swap_result) {
+				p_result_callback(supports[i], support_A, p_userdata);
+			} else {
+				p_result_callback(support_A, supports[i], p_userdata);
+			}
+		}
+	}
+	return found;
+}
+
+bool CollisionSolver2DSW::solve_raycast(const Shape2DSW *p_shape_A, const Vector2 &p_motion_A, const Transform2D &p_transform_A, const Shape2DSW *p_shape_B, const Transform2D &p_transform_B, CallbackResult p_result_callback, void *p_userdata, bool p_swap_result, Vector2 *r_sep_axis) {
+	const RayShape2DSW *ray = static_cast<const RayShape2DSW *>(p_shape_A);
+	if (p_shape_B->get_type() == Physics2DServer::SHAPE_RAY) {
+		return false;
+	}
+
+	Vector2 from = p_transform_A.get_origin();
+	Vector2 to = from + p_transform_A[1] * ray->get_length();
+	if (p_motion_A != Vector2()) {
+		// Only the part of the motion along the ray lengthens it.
+		Vector2 normal = (to - from).normalized();
+		real_t along = normal.dot(p_motion_A);
+		to += normal * MAX(0.0, along);
+	}
+	Vector2 support_A = to;
+
+	Transform2D invb = p_transform_B.affine_inverse();
+	from = invb.xform(from);
+	to = invb.xform(to);
+
+	Vector2 p, n;
+	if (!p_shape_B->intersect_segment(from, to, p, n)) {
+		if (r_sep_axis) {
+			*r_sep_axis = p_transform_A[1].normalized();
+		}
+		return false;
+	}
+
+	Vector2 support_B = p_transform_B.xform(p);
+	if (ray->get_slips_on_slope()) {
+		// The two points along the surface normal, as far apart as before.
+		Vector2 global_n = invb.basis_xform_inv(n).normalized();
+		support_B = support_A + (support_B - support_A).length() * global_n;
+	}
+
+	if (p_result_callback) {
+		if (p_swap_result) {
+			p_result_callback(support_B, support_A, p_userdata);
+		} else {
+			p_result_callback(support_A, support_B, p_userdata);
+		}
+	}
+	return true;
+}
+
+struct _ConcaveCollisionInfo2D {
+	const Transform2D *convex_transform = nullptr;
+	const Shape2DSW *convex_shape = nullptr;
+	const Transform2D *concave_transform = nullptr;
+	Vector2 convex_motion;
+	// The pieces are tested as not moving.
+	Vector2 piece_motion;
+	real_t convex_margin = 0;
+	real_t concave_margin = 0;
+	CollisionSolver2DSW::CallbackResult contact_callback = nullptr;
+	void *user_data = nullptr;
+	bool swapped = false;
+	bool collision_found = false;
+	int pieces_tested = 0;
+	int pieces_collided = 0;
+	Vector2 *separating_axis = nullptr;
+};
+
+void CollisionSolver2DSW::concave_callback(void *p_userdata, Shape2DSW *p_convex) {
+	_ConcaveCollisionInfo2D &cinfo = *(static_cast<_ConcaveCollisionInfo2D *>(p_userdata));
+	cinfo.pieces_tested++;
+
+	// A yes-or-no question is answered by the first colliding piece.
+	if (!cinfo.contact_callback && cinfo.collision_found) {
+		return;
+	}
+
+	bool collided = sat_2d_calculate_penetration(cinfo.convex_shape, *cinfo.convex_transform, cinfo.convex_motion, p_convex, *cinfo.concave_transform, cinfo.piece_motion, cinfo.contact_callback, cinfo.user_data, cinfo.swapped, cinfo.separating_axis, cinfo.convex_margin, cinfo.concave_margin);
+	if (!collided) {
+		return;
+	}
+	cinfo.collision_found = true;
+	cinfo.pieces_collided++;
+}
+
+bool CollisionSolver2DSW::solve_concave(const Shape2DSW *p_shape_A, const Transform2D &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Transform2D &p_transform_B, const Vector2 &p_motion_B, CallbackResult p_result_callback, void *p_userdata, bool p_swap_result, Vector2 *r_sep_axis, real_t p_margin_A, real_t p_margin_B) {
+	const ConcaveShape2DSW *concave_B = static_cast<const ConcaveShape2DSW *>(p_shape_B);
+
+	_ConcaveCollisionInfo2D cinfo;
+	cinfo.convex_transform = &p_transform_A;
+	cinfo.convex_shape = p_shape_A;
+	cinfo.concave_transform = &p_transform_B;
+	cinfo.convex_motion = p_motion_A;
+	cinfo.contact_callback = p_result_callback;
+	cinfo.user_data = p_userdata;
+	cinfo.swapped = p_swap_result;
+	cinfo.separating_axis = r_sep_axis;
+	cinfo.convex_margin = p_margin_A;
+	cinfo.concave_margin = p_margin_B;
+
+	// The convex shape's current bounds in the concave shape's frame; its
+	// motion and the margins do not enlarge them.
+	Transform2D rel_transform = p_transform_A;
+	rel_transform.columns[2] -= p_transform_B.get_origin();
+
+	Rect2 local_aabb;
+	for (int i = 0; i < 2; i++) {
+		Vector2 axis(p_transform_B.columns[i]);
+		real_t axis_scale = 1.0 / axis.length();
+		axis *= axis_scale;
+
+		real_t smin, smax;
+		p_shape_A->project_rangev(axis, rel_transform, smin, smax);
+		smin *= axis_scale;
+		smax *= axis_scale;
+
+		local_aabb.position[i] = smin;
+		local_aabb.size[i] = smax - smin;
+	}
+
+	concave_B->cull(local_aabb, concave_callback, &cinfo);
+	return cinfo.collision_found;
+}
+
+bool CollisionSolver2DSW::solve(const Shape2DSW *p_shape_A, const Transform2D &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Transform2D &p_transform_B, const Vector2 &p_motion_B, CallbackResult p_result_callback, void *p_userdata, Vector2 *r_sep_axis, real_t p_margin_A, real_t p_margin_B) {
+	if (!_collision_solver_2d_usable(p_transform_A) || !_collision_solver_2d_usable(p_transform_B)) {
+		return false;
+	}
+
+	Physics2DServer::ShapeType type_A = p_shape_A->get_type();
+	Physics2DServer::ShapeType type_B = p_shape_B->get_type();
+	bool concave_A = p_shape_A->is_concave();
+	bool concave_B = p_shape_B->is_concave();
+
+	bool swap = false;
+	if (type_A > type_B) {
+		SWAP(type_A, type_B);
+		SWAP(concave_A, concave_B);
+		swap = true;
+	}
+
+	if (type_A == Physics2DServer::SHAPE_LINE) {
+		if (type_B == Physics2DServer::SHAPE_LINE || type_B == Physics2DServer::SHAPE_RAY) {
+			return false;
+		}
+		if (swap) {
+			return solve_static_line(p_shape_B, p_transform_B, p_shape_A, p_transform_A, p_result_callback, p_userdata, true);
+		}
+		return solve_static_line(p_shape_A, p_transform_A, p_shape_B, p_transform_B, p_result_callback, p_userdata, false);
+	}
+
+	if (type_A == Physics2DServer::SHAPE_RAY) {
+		if (type_B == Physics2DServer::SHAPE_RAY) {
+			return false;
+		}
+		if (swap) {
+			return solve_raycast(p_shape_B, p_motion_B, p_transform_B, p_shape_A, p_transform_A, p_result_callback, p_userdata, true, r_sep_axis);
+		}
+		return solve_raycast(p_shape_A, p_motion_A, p_transform_A, p_shape_B, p_transform_B, p_result_callback, p_userdata, false, r_sep_axis);
+	}
+
+	if (concave_B) {
+		if (concave_A) {
+			return false;
+		}
+		if (!swap) {
+			return solve_concave(p_shape_A, p_transform_A, p_motion_A, p_shape_B, p_transform_B, p_motion_B, p_result_callback, p_userdata, false, r_sep_axis, p_margin_A, p_margin_B);
+		}
+		return solve_concave(p_shape_B, p_transform_B, p_motion_B, p_shape_A, p_transform_A, p_motion_A, p_result_callback, p_userdata, true, r_sep_axis, p_margin_B, p_margin_A);
+	}
+
+	return sat_2d_calculate_penetration(p_shape_A, p_transform_A, p_motion_A, p_shape_B, p_transform_B, p_motion_B, p_result_callback, p_userdata, false, r_sep_axis, p_margin_A, p_margin_B);
+}
