@@ -1,9 +1,16 @@
-// The ROVozazu virtual machine on seven small programs, each against the same
-// program in Lua 5.4 (the peer of the pair) and, printed apart, CPython 3
-// (both embedded, timed around the work only): fib(27), a 3M-iteration
-// integer loop, a 2M float loop, 1M method calls on an object, array append
-// 1M and sum, a dictionary of 200k string keys inserted and looked up, and
-// 200k `%` formats.
+// The ROVozazu virtual machine on eight small programs, each against the
+// same program in Lua 5.4 and in CPython 3 (`python3`, a child process that
+// times each run itself): fib(27), a 3M-iteration integer loop, a 2M float
+// loop, 1M method calls on an object, array append 1M and sum, a dictionary
+// of 200k string keys inserted and looked up, 200k `%` formats and 20k
+// appends to one string. CPython runs each program as a function, so its
+// variables are locals as the script's are.
+//
+// Two game-shaped cases: 2,000 Node2D each running a script's
+// `_process(delta)` that moves, rotates and wraps its node, against the same
+// loop in C++ through the class registry's method binds (aim: at most 3x);
+// and a script calling `self.set_position` 1M times, against Lua calling the
+// same engine method through a userdata's method (aim: at most 1.5x).
 #include "bench_engine.h"
 #include "bench_pair.h"
 
@@ -12,18 +19,27 @@
 #include "core/global_constants.h"
 #include "core/variant_call.h"
 #include "core/message_queue.h"
+#include "core/method_bind.h"
 #include "core/object_db.h"
 #include "modules/rovozazu/rovozazu_function.h"
 #include "modules/rovozazu/rovozazu_native_class.h"
 #include "modules/rovozazu/rovozazu.h"
 #include "modules/rovozazu/rovozazu_language.h"
+#include "scene/2d/node_2d.h"
+#include "servers/visual/visual_server_raster.h"
+#include "tests/support/recording_rasterizer.h"
 
-#include <Python.h>
 #include <lua.hpp>
 
-#include <chrono>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,43 +54,64 @@ const Program programs[] = {
 	{ "fib27",
 			"func fib(n):\n\tif n < 2:\n\t\treturn n\n\treturn fib(n - 1) + fib(n - 2)\nfunc run():\n\treturn fib(27)\n",
 			"local function fib(n) if n < 2 then return n end return fib(n-1) + fib(n-2) end\nreturn fib(27)\n",
-			"def fib(n):\n    return n if n < 2 else fib(n-1) + fib(n-2)\nresult = fib(27)\n" },
+			"def fib(n):\n    return n if n < 2 else fib(n-1) + fib(n-2)\ndef run():\n    return fib(27)\n" },
 	{ "int_loop",
 			"func run():\n\tvar s = 0\n\tfor i in range(3000000):\n\t\ts += i % 7\n\treturn s\n",
 			"local s = 0\nfor i = 0, 2999999 do s = s + i % 7 end\nreturn s\n",
-			"s = 0\nfor i in range(3000000):\n    s += i % 7\nresult = s\n" },
+			"def run():\n    s = 0\n    for i in range(3000000):\n        s += i % 7\n    return s\n" },
 	{ "float_loop",
 			"func run():\n\tvar x = 0.0\n\tfor i in range(2000000):\n\t\tx = x * 0.5 + 1.25\n\treturn x\n",
 			"local x = 0.0\nfor i = 0, 1999999 do x = x * 0.5 + 1.25 end\nreturn x\n",
-			"x = 0.0\nfor i in range(2000000):\n    x = x * 0.5 + 1.25\nresult = x\n" },
+			"def run():\n    x = 0.0\n    for i in range(2000000):\n        x = x * 0.5 + 1.25\n    return x\n" },
 	{ "method_calls",
 			"class Counter:\n\tvar n = 0\n\tfunc add(k):\n\t\tn += k\nfunc run():\n\tvar c = Counter.new()\n\tfor i in range(1000000):\n\t\tc.add(1)\n\treturn c.n\n",
 			"local C = {} C.__index = C\nfunction C.add(self, k) self.n = self.n + k end\nlocal c = setmetatable({n = 0}, C)\nfor i = 1, 1000000 do c:add(1) end\nreturn c.n\n",
-			"class C:\n    def __init__(self):\n        self.n = 0\n    def add(self, k):\n        self.n += k\nc = C()\nfor i in range(1000000):\n    c.add(1)\nresult = c.n\n" },
+			"class C:\n    def __init__(self):\n        self.n = 0\n    def add(self, k):\n        self.n += k\ndef run():\n    c = C()\n    for i in range(1000000):\n        c.add(1)\n    return c.n\n" },
 	{ "array",
 			"func run():\n\tvar a = []\n\tfor i in range(1000000):\n\t\ta.append(i)\n\tvar s = 0\n\tfor v in a:\n\t\ts += v\n\treturn s\n",
 			"local a = {}\nfor i = 0, 999999 do a[#a + 1] = i end\nlocal s = 0\nfor _, v in ipairs(a) do s = s + v end\nreturn s\n",
-			"a = []\nfor i in range(1000000):\n    a.append(i)\ns = 0\nfor v in a:\n    s += v\nresult = s\n" },
+			"def run():\n    a = []\n    for i in range(1000000):\n        a.append(i)\n    s = 0\n    for v in a:\n        s += v\n    return s\n" },
 	{ "dictionary",
 			"func run():\n\tvar d = {}\n\tfor i in range(200000):\n\t\td[\"k\" + str(i)] = i\n\tvar s = 0\n\tfor i in range(200000):\n\t\ts += d[\"k\" + str(i)]\n\treturn s\n",
 			"local d = {}\nfor i = 0, 199999 do d['k' .. i] = i end\nlocal s = 0\nfor i = 0, 199999 do s = s + d['k' .. i] end\nreturn s\n",
-			"d = {}\nfor i in range(200000):\n    d['k' + str(i)] = i\ns = 0\nfor i in range(200000):\n    s += d['k' + str(i)]\nresult = s\n" },
+			"def run():\n    d = {}\n    for i in range(200000):\n        d['k' + str(i)] = i\n    s = 0\n    for i in range(200000):\n        s += d['k' + str(i)]\n    return s\n" },
 	{ "format",
 			"func run():\n\tvar n = 0\n\tfor i in range(200000):\n\t\tn += (\"%d:%s\" % [i, \"x\"]).length()\n\treturn n\n",
 			"local n = 0\nfor i = 0, 199999 do n = n + #string.format('%d:%s', i, 'x') end\nreturn n\n",
-			"n = 0\nfor i in range(200000):\n    n += len('%d:%s' % (i, 'x'))\nresult = n\n" },
+			"def run():\n    n = 0\n    for i in range(200000):\n        n += len('%d:%s' % (i, 'x'))\n    return n\n" },
+	{ "string_append",
+			"func run():\n\tvar s = \"\"\n\tfor i in range(20000):\n\t\ts += str(i)\n\treturn s.length()\n",
+			"local s = ''\nfor i = 0, 19999 do s = s .. tostring(i) end\nreturn #s\n",
+			"def run():\n    s = ''\n    for i in range(20000):\n        s += str(i)\n    return len(s)\n" },
 };
 
 const int program_count = sizeof(programs) / sizeof(programs[0]);
 
-// The object model and the language with its globals, made once, as
-// start-up makes them.
+// The rendering server the nodes' canvas items live in, on the recording
+// back end, as a game's frame would have one.
+struct GameWorld {
+	tandu_test::RecordingBackend backend;
+	DodazoRuzuduRaster *server = nullptr;
+
+	GameWorld() {
+		bench_ensure_core();
+		bench_ensure_os(Size2(1024, 600), false);
+		tandu_test::RecordingRasterizer::make_current(&backend);
+		server = memnew(DodazoRuzuduRaster);
+		bench_ensure_scene_types();
+	}
+};
+
+// The object model, the scene classes and the language with its globals
+// (every engine class a script may extend), made once, as start-up makes
+// them.
 void ensure_language() {
 	static bool ready = false;
 	if (ready) {
 		return;
 	}
 	ready = true;
+	static GameWorld world;
 	if (!CoreStringNames::get_singleton()) {
 		CoreStringNames::create();
 	}
@@ -128,50 +165,298 @@ void run_lua(benchmark::State &state, int p_index) {
 	lua_close(L);
 }
 
-// CPython is timed in-process around the program only; its time is printed
-// beside the pair rather than made a second reference.
-void print_python_times() {
-	static bool printed = false;
-	if (printed) {
+// A python3 child that runs one program: each line it reads runs the
+// program's run() once, and it answers the seconds that took, so only the
+// program is timed (not start-up, compilation or the pipe).
+class PythonChild {
+	pid_t pid = -1;
+	FILE *to_child = nullptr;
+	FILE *from_child = nullptr;
+
+public:
+	explicit PythonChild(const char *p_program) {
+		static const char *const driver =
+				"import sys, time\n"
+				"ns = {}\n"
+				"exec(compile(sys.argv[1], 'bench', 'exec'), ns)\n"
+				"run = ns['run']\n"
+				"for line in sys.stdin:\n"
+				"    t = time.perf_counter()\n"
+				"    run()\n"
+				"    sys.stdout.write('%.9f\\n' % (time.perf_counter() - t))\n"
+				"    sys.stdout.flush()\n";
+		int in_pipe[2];
+		int out_pipe[2];
+		if (pipe(in_pipe) != 0) {
+			return;
+		}
+		if (pipe(out_pipe) != 0) {
+			close(in_pipe[0]);
+			close(in_pipe[1]);
+			return;
+		}
+		pid = fork();
+		if (pid == 0) {
+			dup2(in_pipe[0], STDIN_FILENO);
+			dup2(out_pipe[1], STDOUT_FILENO);
+			close(in_pipe[0]);
+			close(in_pipe[1]);
+			close(out_pipe[0]);
+			close(out_pipe[1]);
+			execlp("python3", "python3", "-c", driver, p_program, (char *)nullptr);
+			_exit(127);
+		}
+		close(in_pipe[0]);
+		close(out_pipe[1]);
+		to_child = fdopen(in_pipe[1], "w");
+		from_child = fdopen(out_pipe[0], "r");
+	}
+
+	// Seconds one run took; negative when the child is gone.
+	double run_once() {
+		if (!to_child || !from_child || fputs("\n", to_child) < 0 || fflush(to_child) != 0) {
+			return -1;
+		}
+		char line[64];
+		if (!fgets(line, sizeof(line), from_child)) {
+			return -1;
+		}
+		return std::atof(line);
+	}
+
+	~PythonChild() {
+		if (to_child) {
+			fclose(to_child);
+		}
+		if (from_child) {
+			fclose(from_child);
+		}
+		if (pid > 0) {
+			int status = 0;
+			waitpid(pid, &status, 0);
+		}
+	}
+};
+
+void run_python(benchmark::State &state, int p_index) {
+	PythonChild child(programs[p_index].python);
+	// The first run also warms the child's caches, as the engine's first
+	// iteration does.
+	if (child.run_once() < 0) {
+		state.SkipWithError("python3 could not run the program");
 		return;
 	}
-	printed = true;
-	Py_Initialize();
-	std::printf("CPython %s, one run each:\n", Py_GetVersion());
-	for (int i = 0; i < program_count; i++) {
-		PyObject *globals = PyDict_New();
-		PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
-		auto start = std::chrono::steady_clock::now();
-		PyObject *r = PyRun_String(programs[i].python, Py_file_input, globals, globals);
-		auto end = std::chrono::steady_clock::now();
-		Py_XDECREF(r);
-		Py_DECREF(globals);
-		std::printf("  %-14s %8.1f ms\n", programs[i].name, std::chrono::duration<double, std::milli>(end - start).count());
+	for (auto _ : state) {
+		const double seconds = child.run_once();
+		if (seconds < 0) {
+			state.SkipWithError("python3 stopped");
+			return;
+		}
+		state.SetIterationTime(seconds);
 	}
-	std::fflush(stdout);
 }
 
-#define ROVOZAZU_VM_PAIR(m_index, m_name)                                                \
-	void m_name##_engine(benchmark::State &state) {                                      \
-		print_python_times();                                                            \
-		run_rovozazu(state, m_index);                                                    \
-	}                                                                                    \
-	void m_name##_reference(benchmark::State &state) { run_lua(state, m_index); }
+#define ROVOZAZU_VM_CASE(m_index, m_name)                                                \
+	void m_name##_engine(benchmark::State &state) { run_rovozazu(state, m_index); }      \
+	void m_name##_lua(benchmark::State &state) { run_lua(state, m_index); }              \
+	void m_name##_python(benchmark::State &state) { run_python(state, m_index); }
 
-ROVOZAZU_VM_PAIR(0, rovozazu_fib27)
-ROVOZAZU_VM_PAIR(1, rovozazu_int_loop)
-ROVOZAZU_VM_PAIR(2, rovozazu_float_loop)
-ROVOZAZU_VM_PAIR(3, rovozazu_method_calls)
-ROVOZAZU_VM_PAIR(4, rovozazu_array)
-ROVOZAZU_VM_PAIR(5, rovozazu_dictionary)
-ROVOZAZU_VM_PAIR(6, rovozazu_format)
+ROVOZAZU_VM_CASE(0, rovozazu_fib27)
+ROVOZAZU_VM_CASE(1, rovozazu_int_loop)
+ROVOZAZU_VM_CASE(2, rovozazu_float_loop)
+ROVOZAZU_VM_CASE(3, rovozazu_method_calls)
+ROVOZAZU_VM_CASE(4, rovozazu_array)
+ROVOZAZU_VM_CASE(5, rovozazu_dictionary)
+ROVOZAZU_VM_CASE(6, rovozazu_format)
+ROVOZAZU_VM_CASE(7, rovozazu_string_append)
+
+// --- Game-shaped cases ---
+
+const int GAME_NODES = 2000;
+const int SET_POSITION_CALLS = 1000000;
+const float GAME_DELTA = 1.0f / 60.0f;
+
+const char *const mover_script =
+		"extends Node2D\n"
+		"var velocity = Vector2(37.0, 23.0)\n"
+		"func _process(delta):\n"
+		"\tposition += velocity * delta\n"
+		"\trotation += delta\n"
+		"\tif position.x > 1024.0:\n"
+		"\t\tposition.x -= 1024.0\n"
+		"\tif position.y > 600.0:\n"
+		"\t\tposition.y -= 600.0\n";
+
+const char *const set_position_script =
+		"extends Node2D\n"
+		"func run():\n"
+		"\tvar p = Vector2(1.0, 2.0)\n"
+		"\tfor i in range(1000000):\n"
+		"\t\tself.set_position(p)\n";
+
+Ref<ROVozazu> compile_script(const char *p_source) {
+	Ref<ROVozazu> script;
+	script.instance();
+	script->set_source_code(p_source);
+	if (script->reload() != OK) {
+		return Ref<ROVozazu>();
+	}
+	return script;
+}
+
+std::vector<Node2D *> make_movers(const Ref<ROVozazu> &p_script) {
+	std::vector<Node2D *> nodes;
+	for (int i = 0; i < GAME_NODES; i++) {
+		Node2D *n = memnew(Node2D);
+		n->set_position(Vector2((i * 37) % 1024, (i * 53) % 600));
+		if (p_script.is_valid()) {
+			n->set_script(p_script.get_ref_ptr());
+		}
+		nodes.push_back(n);
+	}
+	return nodes;
+}
+
+void free_nodes(std::vector<Node2D *> &r_nodes) {
+	for (Node2D *n : r_nodes) {
+		memdelete(n);
+	}
+	r_nodes.clear();
+}
+
+// One frame's processing of every node, as the tree hands it to scripts.
+void nodes_process_engine(benchmark::State &state) {
+	ensure_language();
+	Ref<ROVozazu> script = compile_script(mover_script);
+	if (script.is_null()) {
+		state.SkipWithError("script failed to compile");
+		return;
+	}
+	std::vector<Node2D *> nodes = make_movers(script);
+	const StringName process = "_process";
+	const Variant delta = GAME_DELTA;
+	const Variant *args[] = { &delta };
+	for (auto _ : state) {
+		for (Node2D *n : nodes) {
+			n->get_script_instance()->call_multilevel(process, args, 1);
+		}
+	}
+	free_nodes(nodes);
+}
+
+// The same loop in C++, reading and writing the properties through their
+// method binds (looked up once, as a native module would keep them).
+void nodes_process_reference(benchmark::State &state) {
+	ensure_language();
+	std::vector<Node2D *> nodes = make_movers(Ref<ROVozazu>());
+	MethodBind *get_position = ClassDB::get_method("Node2D", "get_position");
+	MethodBind *set_position = ClassDB::get_method("Node2D", "set_position");
+	MethodBind *get_rotation = ClassDB::get_method("Node2D", "get_rotation");
+	MethodBind *set_rotation = ClassDB::get_method("Node2D", "set_rotation");
+	if (!get_position || !set_position || !get_rotation || !set_rotation) {
+		state.SkipWithError("Node2D's methods are not bound");
+		return;
+	}
+	const Vector2 velocity(37.0f, 23.0f);
+	Variant::CallError ce;
+	for (auto _ : state) {
+		for (Node2D *n : nodes) {
+			Vector2 p = get_position->call(n, nullptr, 0, ce);
+			p += velocity * GAME_DELTA;
+			if (p.x > 1024.0f) {
+				p.x -= 1024.0f;
+			}
+			if (p.y > 600.0f) {
+				p.y -= 600.0f;
+			}
+			const Variant position = p;
+			const Variant *position_arg[] = { &position };
+			set_position->call(n, position_arg, 1, ce);
+			const Variant rotation = float(get_rotation->call(n, nullptr, 0, ce)) + GAME_DELTA;
+			const Variant *rotation_arg[] = { &rotation };
+			set_rotation->call(n, rotation_arg, 1, ce);
+		}
+	}
+	free_nodes(nodes);
+}
+
+void set_position_engine(benchmark::State &state) {
+	ensure_language();
+	Ref<ROVozazu> script = compile_script(set_position_script);
+	if (script.is_null()) {
+		state.SkipWithError("script failed to compile");
+		return;
+	}
+	Node2D *node = memnew(Node2D);
+	node->set_script(script.get_ref_ptr());
+	const StringName run = "run";
+	Variant::CallError ce;
+	for (auto _ : state) {
+		node->get_script_instance()->call(run, nullptr, 0, ce);
+	}
+	memdelete(node);
+}
+
+// node:set_position(p) with the node and the vector as userdata.
+const char *const NODE_META = "Node2D";
+const char *const VECTOR_META = "Vector2";
+
+int lua_node_set_position(lua_State *L) {
+	Node2D *node = *static_cast<Node2D **>(luaL_checkudata(L, 1, NODE_META));
+	const Vector2 *p = static_cast<Vector2 *>(luaL_checkudata(L, 2, VECTOR_META));
+	node->set_position(*p);
+	return 0;
+}
+
+void set_position_lua(benchmark::State &state) {
+	ensure_language();
+	Node2D *node = memnew(Node2D);
+	lua_State *L = luaL_newstate();
+	luaL_openlibs(L);
+	luaL_newmetatable(L, NODE_META);
+	lua_newtable(L);
+	lua_pushcfunction(L, lua_node_set_position);
+	lua_setfield(L, -2, "set_position");
+	lua_setfield(L, -2, "__index");
+	lua_pop(L, 1);
+	luaL_newmetatable(L, VECTOR_META);
+	lua_pop(L, 1);
+	*static_cast<Node2D **>(lua_newuserdatauv(L, sizeof(Node2D *), 0)) = node;
+	luaL_setmetatable(L, NODE_META);
+	lua_setglobal(L, "node");
+	*static_cast<Vector2 *>(lua_newuserdatauv(L, sizeof(Vector2), 0)) = Vector2(1.0f, 2.0f);
+	luaL_setmetatable(L, VECTOR_META);
+	lua_setglobal(L, "p");
+	if (luaL_loadstring(L, "local node, p = node, p\nfor i = 1, 1000000 do node:set_position(p) end\n") != LUA_OK) {
+		state.SkipWithError("lua failed to compile");
+		lua_close(L);
+		memdelete(node);
+		return;
+	}
+	static_assert(SET_POSITION_CALLS == 1000000, "the Lua loop counts the same calls");
+	const int chunk = luaL_ref(L, LUA_REGISTRYINDEX);
+	for (auto _ : state) {
+		lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
+		lua_call(L, 0, 0);
+	}
+	lua_close(L);
+	memdelete(node);
+}
 
 } // namespace
 
-TANDU_BENCH_PEER(rovozazu_vm_fib27_vs_lua, rovozazu_fib27_engine, rovozazu_fib27_reference);
-TANDU_BENCH_PEER(rovozazu_vm_int_loop_vs_lua, rovozazu_int_loop_engine, rovozazu_int_loop_reference);
-TANDU_BENCH_PEER(rovozazu_vm_float_loop_vs_lua, rovozazu_float_loop_engine, rovozazu_float_loop_reference);
-TANDU_BENCH_PEER(rovozazu_vm_method_calls_vs_lua, rovozazu_method_calls_engine, rovozazu_method_calls_reference);
-TANDU_BENCH_PEER(rovozazu_vm_array_vs_lua, rovozazu_array_engine, rovozazu_array_reference);
-TANDU_BENCH_PEER(rovozazu_vm_dictionary_vs_lua, rovozazu_dictionary_engine, rovozazu_dictionary_reference);
-TANDU_BENCH_PEER(rovozazu_vm_format_vs_lua, rovozazu_format_engine, rovozazu_format_reference);
+#define ROVOZAZU_VM_REGISTER(m_name)                                                   \
+	TANDU_BENCH_PEER(rovozazu_vm_##m_name##_vs_lua, rovozazu_##m_name##_engine, rovozazu_##m_name##_lua); \
+	BENCHMARK(rovozazu_##m_name##_engine)->Name("rovozazu_vm_" #m_name "_vs_python/engine"); \
+	BENCHMARK(rovozazu_##m_name##_python)->Name("rovozazu_vm_" #m_name "_vs_python/peer")->UseManualTime()
+
+ROVOZAZU_VM_REGISTER(fib27);
+ROVOZAZU_VM_REGISTER(int_loop);
+ROVOZAZU_VM_REGISTER(float_loop);
+ROVOZAZU_VM_REGISTER(method_calls);
+ROVOZAZU_VM_REGISTER(array);
+ROVOZAZU_VM_REGISTER(dictionary);
+ROVOZAZU_VM_REGISTER(format);
+ROVOZAZU_VM_REGISTER(string_append);
+TANDU_BENCH_PATHS(rovozazu_vm_nodes_process_script_vs_cpp, nodes_process_engine, nodes_process_reference);
+TANDU_BENCH_PEER(rovozazu_vm_set_position_vs_lua, set_position_engine, set_position_lua);
