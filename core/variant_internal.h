@@ -21,6 +21,28 @@ struct VariantInternal {
 	static _FORCE_INLINE_ Basis &basis(const Variant &v) { return *v._data._basis; }
 	static _FORCE_INLINE_ Transform &transform(const Variant &v) { return *v._data._transform; }
 
+	// Nil, bool, int and float own nothing: writing over them needs no release, and
+	// copying them is copying the type and one word. The script machine's fast paths
+	// write numbers in place through these; the caller has checked the types.
+	static _FORCE_INLINE_ bool owns_nothing(const Variant &v) { return v.type <= Variant::REAL; }
+	static _FORCE_INLINE_ void set_int_over_plain(Variant &v, int64_t p_value) {
+		v.type = Variant::INT;
+		v._data._int = p_value;
+	}
+	static _FORCE_INLINE_ void set_real_over_plain(Variant &v, double p_value) {
+		v.type = Variant::REAL;
+		v._data._real = p_value;
+	}
+	static _FORCE_INLINE_ void set_bool_over_plain(Variant &v, bool p_value) {
+		v.type = Variant::BOOL;
+		v._data._int = 0;
+		v._data._bool = p_value;
+	}
+	static _FORCE_INLINE_ void copy_plain_over_plain(Variant &v, const Variant &p_from) {
+		v.type = p_from.type;
+		v._data._int = p_from._data._int;
+	}
+
 	// The stored object address, for identity only: never dereference it.
 	static _FORCE_INLINE_ const Object *object_address(const Variant &v) { return v._get_obj().obj; }
 	static _FORCE_INLINE_ uint64_t object_id(const Variant &v) { return v._get_obj().id; }

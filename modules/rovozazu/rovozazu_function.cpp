@@ -6,6 +6,7 @@
 #include "core/script_debugger.h"
 #include "core/set.h"
 #include "core/sort_array.h"
+#include "core/variant_internal.h"
 #include "modules/rovozazu/rovozazu.h"
 #include "modules/rovozazu/rovozazu_functions.h"
 #include "modules/rovozazu/rovozazu_language.h"
@@ -299,6 +300,40 @@ static String _call_error_text(const Variant::CallError &p_err, const String &p_
 
 // --- The machine ---
 
+// Numbers and booleans written straight into a slot that holds nothing to
+// release; anything else takes the general assignment.
+static _FORCE_INLINE_ void _write_number(Variant &r_dst, int64_t p_value) {
+	if (likely(VariantInternal::owns_nothing(r_dst))) {
+		VariantInternal::set_int_over_plain(r_dst, p_value);
+	} else {
+		r_dst = p_value;
+	}
+}
+
+static _FORCE_INLINE_ void _write_number(Variant &r_dst, double p_value) {
+	if (likely(VariantInternal::owns_nothing(r_dst))) {
+		VariantInternal::set_real_over_plain(r_dst, p_value);
+	} else {
+		r_dst = p_value;
+	}
+}
+
+static _FORCE_INLINE_ void _write_bool(Variant &r_dst, bool p_value) {
+	if (likely(VariantInternal::owns_nothing(r_dst))) {
+		VariantInternal::set_bool_over_plain(r_dst, p_value);
+	} else {
+		r_dst = p_value;
+	}
+}
+
+static _FORCE_INLINE_ void _assign(Variant &r_dst, const Variant &p_src) {
+	if (likely(VariantInternal::owns_nothing(r_dst) && VariantInternal::owns_nothing(p_src))) {
+		VariantInternal::copy_plain_over_plain(r_dst, p_src);
+	} else {
+		r_dst = p_src;
+	}
+}
+
 // The common operators on two ints or two floats, written straight into the
 // destination; false leaves the case to the full operator table (which also
 // words the errors of integer division by zero).
@@ -307,44 +342,44 @@ static _FORCE_INLINE_ bool _numeric_operator(Variant::Operator p_op, T p_x, T p_
 	constexpr bool integer = std::is_integral<T>::value;
 	switch (p_op) {
 		case Variant::OP_ADD:
-			r_dst = integer ? T(uint64_t(p_x) + uint64_t(p_y)) : T(p_x + p_y);
+			_write_number(r_dst, integer ? T(uint64_t(p_x) + uint64_t(p_y)) : T(p_x + p_y));
 			return true;
 		case Variant::OP_SUBTRACT:
-			r_dst = integer ? T(uint64_t(p_x) - uint64_t(p_y)) : T(p_x - p_y);
+			_write_number(r_dst, integer ? T(uint64_t(p_x) - uint64_t(p_y)) : T(p_x - p_y));
 			return true;
 		case Variant::OP_MULTIPLY:
-			r_dst = integer ? T(uint64_t(p_x) * uint64_t(p_y)) : T(p_x * p_y);
+			_write_number(r_dst, integer ? T(uint64_t(p_x) * uint64_t(p_y)) : T(p_x * p_y));
 			return true;
 		case Variant::OP_LESS:
-			r_dst = p_x < p_y;
+			_write_bool(r_dst, p_x < p_y);
 			return true;
 		case Variant::OP_LESS_EQUAL:
-			r_dst = p_x <= p_y;
+			_write_bool(r_dst, p_x <= p_y);
 			return true;
 		case Variant::OP_GREATER:
-			r_dst = p_x > p_y;
+			_write_bool(r_dst, p_x > p_y);
 			return true;
 		case Variant::OP_GREATER_EQUAL:
-			r_dst = p_x >= p_y;
+			_write_bool(r_dst, p_x >= p_y);
 			return true;
 		case Variant::OP_EQUAL:
-			r_dst = p_x == p_y;
+			_write_bool(r_dst, p_x == p_y);
 			return true;
 		case Variant::OP_NOT_EQUAL:
-			r_dst = p_x != p_y;
+			_write_bool(r_dst, p_x != p_y);
 			return true;
 		case Variant::OP_DIVIDE:
 			if (integer && (p_y == 0 || (p_y == T(-1) && p_x == std::numeric_limits<T>::lowest()))) {
 				return false;
 			}
-			r_dst = p_x / p_y;
+			_write_number(r_dst, T(p_x / p_y));
 			return true;
 		case Variant::OP_MODULE:
 			if constexpr (integer) {
 				if (p_y == 0 || (p_y == T(-1) && p_x == std::numeric_limits<T>::lowest())) {
 					return false;
 				}
-				r_dst = p_x % p_y;
+				_write_number(r_dst, T(p_x % p_y));
 				return true;
 			}
 			return false;
@@ -473,7 +508,12 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	// An operand's value, in place. Unresolvable operands end the call.
 	auto addr = [&](int p_word) __attribute__((always_inline)) -> Variant * {
 		int index = p_word & ADDRESS_INDEX_MASK;
-		switch ((p_word & ADDRESS_KIND_MASK) >> ADDRESS_KIND_SHIFT) {
+		const unsigned kind = unsigned(p_word) >> ADDRESS_KIND_SHIFT;
+		// Frame slots are most operands: one test before the choice of kinds.
+		if (likely(kind - ADDR_STACK <= unsigned(ADDR_STACK_VARIABLE - ADDR_STACK))) {
+			return &stack[index];
+		}
+		switch (kind) {
 			case ADDR_SELF:
 				return &self;
 			case ADDR_CLASS:
@@ -553,12 +593,12 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				// Plain numbers take a short road; everything else goes
 				// through the full operator table.
 				if (a->get_type() == Variant::INT && b->get_type() == Variant::INT) {
-					if (_numeric_operator<int64_t>(op, a->operator int64_t(), b->operator int64_t(), *dst)) {
+					if (_numeric_operator<int64_t>(op, VariantInternal::get_int(*a), VariantInternal::get_int(*b), *dst)) {
 						ip += 5;
 						DISPATCH();
 					}
 				} else if (a->get_type() == Variant::REAL && b->get_type() == Variant::REAL) {
-					if (_numeric_operator<double>(op, a->operator double(), b->operator double(), *dst)) {
+					if (_numeric_operator<double>(op, VariantInternal::get_real(*a), VariantInternal::get_real(*b), *dst)) {
 						ip += 5;
 						DISPATCH();
 					}
@@ -698,17 +738,17 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			op_9: {
 				GET(dst, code[ip + 1]);
 				GET(src, code[ip + 2]);
-				*dst = *src;
+				_assign(*dst, *src);
 				ip += 3;
 			} DISPATCH();
 			op_10: {
 				GET(dst, code[ip + 1]);
-				*dst = true;
+				_write_bool(*dst, true);
 				ip += 2;
 			} DISPATCH();
 			op_11: {
 				GET(dst, code[ip + 1]);
-				*dst = false;
+				_write_bool(*dst, false);
 				ip += 2;
 			} DISPATCH();
 			op_12: {
@@ -1033,11 +1073,13 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				DISPATCH();
 			op_30: {
 				GET(test, code[ip + 1]);
-				ip = test->booleanize() ? code[ip + 2] : ip + 3;
+				const bool truth = test->get_type() == Variant::BOOL ? VariantInternal::get_bool(*test) : test->booleanize();
+				ip = truth ? code[ip + 2] : ip + 3;
 			} DISPATCH();
 			op_31: {
 				GET(test, code[ip + 1]);
-				ip = !test->booleanize() ? code[ip + 2] : ip + 3;
+				const bool truth = test->get_type() == Variant::BOOL ? VariantInternal::get_bool(*test) : test->booleanize();
+				ip = !truth ? code[ip + 2] : ip + 3;
 			} DISPATCH();
 			op_32:
 				ip = default_argument_data[defarg];
@@ -1053,15 +1095,15 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				GET(container, code[ip + 2]);
 				if (container->get_type() == Variant::INT) {
 					// An integer range, counted in place.
-					int64_t count = container->operator int64_t();
-					int64_t next = code[ip] == OPCODE_ITERATE_BEGIN ? 0 : counter->operator int64_t() + 1;
+					int64_t count = VariantInternal::get_int(*container);
+					int64_t next = code[ip] == OPCODE_ITERATE_BEGIN ? 0 : (counter->get_type() == Variant::INT ? VariantInternal::get_int(*counter) : counter->operator int64_t()) + 1;
 					if (next >= count) {
 						ip = code[ip + 3];
 						DISPATCH();
 					}
-					*counter = next;
+					_write_number(*counter, next);
 					GET(iterator, code[ip + 4]);
-					*iterator = next;
+					_write_number(*iterator, next);
 					ip += 5;
 					DISPATCH();
 				}
