@@ -280,6 +280,11 @@ Color Color::contrasted() const {
 	return c;
 }
 
+// The cause every refusal of html() adds to its report.
+static String _not_html_color_text(const String &p_color) {
+	return "Not an HTML color code: \"" + p_color + "\".";
+}
+
 Color Color::html(const String &p_color) {
 	String color = p_color;
 	if (color.length() == 0) {
@@ -304,14 +309,14 @@ Color Color::html(const String &p_color) {
 	} else if (color.length() == 6) {
 		alpha = false;
 	} else {
-		FAIL_NOW_V(Color());
+		FAIL_NOW_V_MSG(Color(), _not_html_color_text(p_color));
 	}
 
 	int a = 255;
 	if (alpha) {
 		a = _parse_col(color, 0);
 		if (a < 0) {
-			FAIL_NOW_V(Color());
+			FAIL_NOW_V_MSG(Color(), _not_html_color_text(p_color));
 		}
 	}
 
@@ -319,15 +324,15 @@ Color Color::html(const String &p_color) {
 
 	int r = _parse_col(color, from + 0);
 	if (r < 0) {
-		FAIL_NOW_V(Color());
+		FAIL_NOW_V_MSG(Color(), _not_html_color_text(p_color));
 	}
 	int g = _parse_col(color, from + 2);
 	if (g < 0) {
-		FAIL_NOW_V(Color());
+		FAIL_NOW_V_MSG(Color(), _not_html_color_text(p_color));
 	}
 	int b = _parse_col(color, from + 4);
 	if (b < 0) {
-		FAIL_NOW_V(Color());
+		FAIL_NOW_V_MSG(Color(), _not_html_color_text(p_color));
 	}
 
 	return Color(r / 255.0, g / 255.0, b / 255.0, a / 255.0);
@@ -406,7 +411,7 @@ Color Color::named(const String &p_name) {
 
 	const Map<String, Color>::Element *color = _named_colors.find(name);
 	if (!color) {
-		FAIL_NOW_V(Color());
+		FAIL_NOW_V_MSG(Color(), "Not a color name: \"" + p_name + "\".");
 	}
 	return color->value();
 }

@@ -1494,13 +1494,13 @@ Error VariantParser::_parse_tag_from_stream(Stream *p_stream, int &r_line, Strin
 	return _parse_tag(token, p_stream, r_line, r_err_str, r_tag, p_res_parser, p_simple_tag);
 }
 
-Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag) {
+Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag, int *r_assign_line) {
 	const int mark = p_stream->plain_objects.size();
-	const Error err = _parse_tag_assign_eof(p_stream, r_line, r_err_str, r_tag, r_assign, r_value, p_res_parser, p_simple_tag);
+	const Error err = _parse_tag_assign_eof(p_stream, r_line, r_err_str, r_tag, r_assign, r_value, p_res_parser, p_simple_tag, r_assign_line);
 	return _free_made_on_failure(_refuse_zero_byte(err, p_stream->zero_byte, r_err_str), p_stream->plain_objects, mark);
 }
 
-Error VariantParser::_parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag) {
+Error VariantParser::_parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag, int *r_assign_line) {
 	// Assignments: a key, "=", one value. The key is a string literal or the
 	// characters before the "=" with the blanks left out.
 	r_assign = "";
@@ -1547,6 +1547,9 @@ Error VariantParser::_parse_tag_assign_eof(Stream *p_stream, int &r_line, String
 				what += c;
 			} else {
 				r_assign = what;
+				if (r_assign_line) {
+					*r_assign_line = r_line;
+				}
 				Token token;
 				get_token(p_stream, token, r_line, r_err_str);
 				return _parse_value(token, r_value, p_stream, r_line, r_err_str, p_res_parser);

@@ -151,7 +151,9 @@ public:
 	// The next item of a sectioned file: an assignment fills r_assign and
 	// r_value; a tag fills r_tag and leaves r_assign empty; ERR_FILE_EOF at
 	// the end of the text.
-	static Error parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser = nullptr, bool p_simple_tag = false);
+	// r_assign_line, when given, receives the line an assignment starts on
+	// (r_line ends past its value).
+	static Error parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser = nullptr, bool p_simple_tag = false, int *r_assign_line = nullptr);
 
 	// Frees the plain objects of p_objects from p_from on that still exist.
 	static void free_plain_objects(const Vector<ObjectID> &p_objects, int p_from = 0);
@@ -160,7 +162,7 @@ private:
 	// The reads behind the public ones, which add the freeing on failure.
 	static Error _parse_value(Token &r_token, Variant &r_value, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser);
 	static Error _parse_tag_from_stream(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag);
-	static Error _parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag);
+	static Error _parse_tag_assign_eof(Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, String &r_assign, Variant &r_value, ResourceParser *p_res_parser, bool p_simple_tag, int *r_assign_line);
 	static Error _parse_array(Array &r_array, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser);
 	static Error _parse_dictionary(Dictionary &r_dict, Stream *p_stream, int &r_line, String &r_err_str, ResourceParser *p_res_parser);
 	static Error _parse_tag(Token &r_token, Stream *p_stream, int &r_line, String &r_err_str, Tag &r_tag, ResourceParser *p_res_parser, bool p_simple_tag);

@@ -386,16 +386,29 @@ void ResourceLoader::_remove_from_loading_map_and_thread(const String &p_path, T
 
 Ref<Resource> ResourceLoader::_load(const String &p_path, const String &p_original_path, const String &p_type_hint, bool p_no_cache, Error *r_error) {
 	const String original = p_original_path.empty() ? p_path : p_original_path;
+	bool recognized = false;
 	for (int i = 0; i < loader_count; i++) {
 		if (!loader[i]->recognize_path(p_path, p_type_hint)) {
 			continue;
 		}
+		recognized = true;
 		Ref<Resource> res = loader[i]->load(p_path, original, r_error);
 		if (res.is_valid()) {
 			return res;
 		}
 	}
-	FAIL_NOW_V(RES());
+	String cause = "Cannot load resource \"" + original + "\"";
+	if (original != p_path) {
+		cause += " from \"" + p_path + "\"";
+	}
+	if (!FileAccess::exists(p_path)) {
+		cause += ": the file does not exist.";
+	} else if (!recognized) {
+		cause += ": no loader takes this kind of file.";
+	} else {
+		cause += ": its loader failed.";
+	}
+	FAIL_NOW_V_MSG(RES(), cause);
 }
 
 Ref<Resource> ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p_no_cache, Error *r_error) {

@@ -131,7 +131,25 @@ thread_local Object *held_self = nullptr;
 // call that starts.
 thread_local Object *held_by_caller = nullptr;
 
+// A call instruction running on this thread, so that what it calls can name
+// the script line that asked (a missing node's report does). Each lives in
+// its instruction's handler, linked to the one running around it.
+struct CallSite {
+	const ROVozazuFunction *function;
+	int ip;
+	const CallSite *outer;
+};
+thread_local const CallSite *innermost_call_site = nullptr;
+
 } // namespace
+
+Vector<Pair<const ROVozazuFunction *, int>> ROVozazuFunction::get_running_call_sites() {
+	Vector<Pair<const ROVozazuFunction *, int>> sites;
+	for (const CallSite *site = innermost_call_site; site; site = site->outer) {
+		sites.push_back(Pair<const ROVozazuFunction *, int>(site->function, site->function->get_line_at(site->ip)));
+	}
+	return sites;
+}
 
 int ROVozazuFunction::max_call_depth = 1024;
 thread_local int64_t ROVozazuFunction::instruction_budget = -1;
@@ -910,6 +928,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				Variant::CallError ce;
 				Variant ret;
 				bool done = false;
+				const CallSite site = { this, op_ip, innermost_call_site };
+				innermost_call_site = &site;
 				// A call of one of this object's own script functions goes
 				// straight to the instance.
 				if ((code[ip + 2] >> ADDRESS_KIND_SHIFT) == ADDR_SELF && p_instance) {
@@ -929,6 +949,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 						held_by_caller = nullptr;
 					}
 				}
+				innermost_call_site = site.outer;
 				if (ce.error != Variant::CallError::CALL_OK) {
 					String where = "function '" + String(methodname) + "' in base '" + _type_name_of(*base) + "'";
 					if (ce.error == Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL) {

@@ -169,6 +169,9 @@ public:
 	static bool is_alive(uint64_t p_generation);
 	// The source line of the statement whose code holds a position.
 	int get_line_at(int p_ip) const;
+	// The call instructions running on this thread, innermost first: each
+	// one's function and source line.
+	static Vector<Pair<const ROVozazuFunction *, int>> get_running_call_sites();
 
 	// Script calls one thread may have running at once
 	// ("debug/settings/rovozazu/max_call_stack"); a deeper call is refused

@@ -290,6 +290,19 @@ ScriptInstance *ROVozazuLanguage::debug_get_stack_level_instance(int p_level) {
 	return nullptr;
 }
 
+Vector<ScriptLanguage::StackInfo> ROVozazuLanguage::debug_get_current_stack_info() {
+	const Vector<Pair<const ROVozazuFunction *, int>> sites = ROVozazuFunction::get_running_call_sites();
+	Vector<StackInfo> stack;
+	for (int i = 0; i < sites.size(); i++) {
+		StackInfo info;
+		info.file = sites[i].first->get_source();
+		info.function = sites[i].first->get_name();
+		info.line = sites[i].second;
+		stack.push_back(info);
+	}
+	return stack;
+}
+
 void ROVozazuLanguage::debug_get_globals(List<String> *p_globals, List<Variant> *p_values, int p_max_subitems, int p_max_depth) {
 	Set<StringName> constants;
 	for (int i = 0; i < GlobalConstants::get_global_constant_count(); i++) {

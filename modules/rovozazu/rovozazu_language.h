@@ -84,6 +84,8 @@ public:
 	void debug_get_stack_level_locals(int p_level, List<String> *p_locals, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override {}
 	void debug_get_stack_level_members(int p_level, List<String> *p_members, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override {}
 	ScriptInstance *debug_get_stack_level_instance(int p_level) override;
+	// The script calls running on this thread, innermost first.
+	Vector<StackInfo> debug_get_current_stack_info() override;
 	void debug_get_globals(List<String> *p_globals, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override;
 	// Stops in the debugger (main thread only, with a debugger present):
 	// for a breakpoint or step, or to show a script that failed to parse.

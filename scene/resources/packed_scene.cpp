@@ -36,7 +36,7 @@ int SceneState::add_node_path(const NodePath &p_path) {
 	return (node_paths.size() - 1) | FLAG_NODE_PATH;
 }
 
-int SceneState::add_node(int p_parent, int p_owner, int p_type, int p_name, int p_instance, int p_index) {
+int SceneState::add_node(int p_parent, int p_owner, int p_type, int p_name, int p_instance, int p_index, int p_line) {
 	NodeData nd;
 	nd.parent = p_parent;
 	nd.owner = p_owner;
@@ -44,17 +44,19 @@ int SceneState::add_node(int p_parent, int p_owner, int p_type, int p_name, int 
 	nd.name = p_name;
 	nd.instance = p_instance;
 	nd.index = p_index;
+	nd.line = p_line;
 	nodes.push_back(nd);
 	return nodes.size() - 1;
 }
 
-void SceneState::add_node_property(int p_node, int p_name, int p_value) {
+void SceneState::add_node_property(int p_node, int p_name, int p_value, int p_line) {
 	FAIL_INDEX(p_node, nodes.size());
 	FAIL_INDEX(p_name, names.size());
 	FAIL_INDEX(p_value, variants.size());
 	NodeData::Property prop;
 	prop.name = p_name;
 	prop.value = p_value;
+	prop.line = p_line;
 	nodes.write_proxy[p_node].properties.push_back(prop);
 }
 
@@ -537,6 +539,25 @@ Node *SceneState::instance(GenEditState p_edit_state) const {
 	return ret;
 }
 
+// A record's name as the file gave it (the node has not got it yet while its
+// properties are set).
+static StringName _record_name(const SceneState::NodeData &p_record, const StringName *p_names, int p_name_count) {
+	return p_record.name >= 0 && p_record.name < p_name_count ? p_names[p_record.name] : StringName();
+}
+
+String SceneState::_source_position(int p_line) const {
+	const String file = path.empty() ? String("an unsaved scene") : path;
+	return p_line > 0 ? file + ":" + itos(p_line) : file;
+}
+
+String SceneState::_missing_type_text(const StringName &p_type, const StringName &p_node_name, int p_line) const {
+	return "Node type \"" + String(p_type) + "\" does not exist (node \"" + String(p_node_name) + "\" in " + _source_position(p_line) + "); the node and its children are left out.";
+}
+
+String SceneState::_missing_property_text(const StringName &p_node_name, const String &p_class, const StringName &p_property, int p_line) const {
+	return "Node \"" + String(p_node_name) + "\" of type " + p_class + " has no property \"" + String(p_property) + "\" (" + _source_position(p_line) + "); its value is dropped.";
+}
+
 Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 	int nc = nodes.size();
 	FAIL_IF_V(nc == 0, NULL);
@@ -614,7 +635,12 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 		} else {
 			FAIL_INDEX_V(n.type, sname_count, nullptr);
 			const StringName &type = snames[n.type];
-			if (ClassDB::is_class_enabled(type)) {
+			if (!ClassDB::is_class_enabled(type)) {
+				// The registry's report does not say where the type was asked for.
+				if (!ClassDB::class_exists(type)) {
+					REPORT_ERROR(_missing_type_text(type, _record_name(n, snames, sname_count), n.line));
+				}
+			} else {
 				// A published singleton's class is not made: it would take
 				// over the live singleton.
 				Object *obj = ClassDB::is_singleton_class(type) ? nullptr : ClassDB::instance(type);
@@ -697,7 +723,11 @@ Node *SceneState::_instance_checked(GenEditState p_edit_state) const {
 				} else if (p_edit_state == GEN_EDIT_STATE_INSTANCE) {
 					value = value.duplicate(true);
 				}
-				node->set(snames[np.name], value);
+				bool valid = false;
+				node->set(snames[np.name], value, &valid);
+				if (!valid && !ClassDB::has_property(node->get_class_name(), snames[np.name])) {
+					REPORT_WARNING(_missing_property_text(_record_name(n, snames, sname_count), node->get_class(), snames[np.name], np.line));
+				}
 			}
 		}
 

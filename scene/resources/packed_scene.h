@@ -44,10 +44,14 @@ public:
 		int32_t name = -1;
 		int32_t instance = -1;
 		int32_t index = -1;
+		// Where a text scene wrote the record and each property, for the
+		// reports of instancing; 0 when unknown (binary scenes).
+		int32_t line = 0;
 
 		struct Property {
 			int32_t name = -1;
 			int32_t value = -1;
+			int32_t line = 0;
 		};
 
 		Vector<Property> properties;
@@ -87,6 +91,11 @@ private:
 	bool _validate() const;
 
 	Node *_instance_checked(GenEditState p_edit_state) const;
+	// The causes instancing adds to its reports, with the file and line
+	// where a text scene wrote the record.
+	String _source_position(int p_line) const;
+	String _missing_type_text(const StringName &p_type, const StringName &p_node_name, int p_line) const;
+	String _missing_property_text(const StringName &p_node_name, const String &p_class, const StringName &p_property, int p_line) const;
 	int _find_base_scene_node_remap_key(int p_idx) const;
 	// The base scene's state, or null; p_depth bounds chains of base scenes
 	// that lead back to themselves.
@@ -124,8 +133,9 @@ public:
 	int add_name(const StringName &p_name);
 	int add_value(const Variant &p_value);
 	int add_node_path(const NodePath &p_path);
-	int add_node(int p_parent, int p_owner, int p_type, int p_name, int p_instance, int p_index);
-	void add_node_property(int p_node, int p_name, int p_value);
+	// p_line: where a text file wrote it, 0 when unknown.
+	int add_node(int p_parent, int p_owner, int p_type, int p_name, int p_instance, int p_index, int p_line = 0);
+	void add_node_property(int p_node, int p_name, int p_value, int p_line = 0);
 	void add_node_group(int p_node, int p_group);
 	void add_connection(int p_from, int p_to, int p_signal, int p_method, int p_flags, const Vector<int> &p_binds);
 	void add_editable_instance(const NodePath &p_path);

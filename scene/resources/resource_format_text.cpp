@@ -228,7 +228,7 @@ Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::R
 				index = f["index"];
 			}
 
-			int node_id = state->add_node(parent, owner, type, name, instance, index);
+			int node_id = state->add_node(parent, owner, type, name, instance, index, line);
 
 			if (f.has("groups")) {
 				Array groups = f["groups"];
@@ -240,7 +240,8 @@ Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::R
 			while (true) {
 				String assign;
 				Variant value;
-				Error err = VariantParser::parse_tag_assign_eof(&text_stream, line, error_message, pending_tag, assign, value, &p_parser);
+				int assign_line = 0;
+				Error err = VariantParser::parse_tag_assign_eof(&text_stream, line, error_message, pending_tag, assign, value, &p_parser, false, &assign_line);
 				if (err) {
 					if (err == ERR_FILE_EOF) {
 						load_error = ERR_FILE_EOF;
@@ -253,7 +254,7 @@ Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::R
 				if (assign != String()) {
 					int nameidx = state->add_name(assign);
 					int valueidx = state->add_value(value);
-					state->add_node_property(node_id, nameidx, valueidx);
+					state->add_node_property(node_id, nameidx, valueidx, assign_line);
 				} else if (pending_tag.name != String()) {
 					break;
 				}

@@ -199,12 +199,13 @@ TEST(Color, HtmlParsing) {
 
 	EXPECT_NO_REPORT(EXPECT_EQ(Color::html(""), Color()));
 
-	const char *bad[] = { "#", "12345", "gg0000", "#ff00001", "ff00zz", "zz00ff00", "#ff 000", "ff0000ff00" };
+	// The report names the text it refused, as given.
+	const char *bad[] = { "#", "12345", "gg0000", "#ff00001", "ff00zz", "zz00ff00", "#ff 000", "ff0000ff00", "white" };
 	for (const char *text : bad) {
 		tandu_test::ReportCapture capture;
 		EXPECT_EQ(Color::html(text), Color()) << text;
 		ASSERT_EQ(capture.reports.size(), 1u) << text;
-		EXPECT_EQ(capture.reports[0].message, "Method/Function Failed, returning: Color()");
+		EXPECT_EQ(capture.reports[0].message, std::string("Method/Function Failed, returning: Color() Not an HTML color code: \"") + text + "\".");
 		EXPECT_EQ(capture.reports[0].function, "html");
 		EXPECT_EQ(capture.reports[0].file, "core/color.cpp");
 	}
@@ -264,7 +265,8 @@ TEST(Color, NamedIgnoresCaseAndSeparators) {
 	EXPECT_EQ(Color::named("transparent"), Color());
 	EXPECT_EQ(Color::named(""), Color());
 	ASSERT_EQ(capture.reports.size(), 2u);
-	EXPECT_EQ(capture.reports[0].message, "Method/Function Failed, returning: Color()");
+	EXPECT_EQ(capture.reports[0].message, "Method/Function Failed, returning: Color() Not a color name: \"transparent\".");
+	EXPECT_EQ(capture.reports[1].message, "Method/Function Failed, returning: Color() Not a color name: \"\".");
 	EXPECT_EQ(capture.reports[0].function, "named");
 }
 

@@ -819,6 +819,24 @@ TEST_F(TanduExecutableTest, CheckOnlyExitsWith1OnlyForAScriptThatDoesNotCompile)
 	}
 }
 
+TEST_F(TanduExecutableTest, AMissingNodeIsReportedWithItsPathAndTheScriptLineThatAsked) {
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Lookup\"\nrun/main_scene=\"res://main.tscn\"\n");
+	dir.write("project/main.tscn", "[tu_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n[node name=\"Main\" type=\"Node\"]\nscript = ExtResource( 1 )\n");
+	dir.write("project/main.tu",
+			"extends Node\n"
+			"func _ready():\n"
+			"\tvar a = 1\n"
+			"\tget_node(\"Missing/Child\")\n"
+			"\tlook()\n"
+			"func look():\n"
+			"\tvar b = $Gone\n");
+	RunResult result = tandu({ "--path", project_dir, "-q" });
+	EXPECT_EQ(result.status, 0) << result.err;
+	const std::string head = "Condition ' !node ' is true. returned: __null Node not found: ";
+	EXPECT_NE(result.err.find(head + "\"Missing/Child\" (relative to \"/root/Main\"), asked at res://main.tu:4.\n"), std::string::npos) << result.err;
+	EXPECT_NE(result.err.find(head + "\"Gone\" (relative to \"/root/Main\"), asked at res://main.tu:7.\n"), std::string::npos) << result.err;
+}
+
 TEST_F(TanduExecutableTest, PrintedLinesReachAPipeOrAFileWhileTheGameRuns) {
 	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Log\"\n");
 	// The game prints, then runs until the test has read that line.

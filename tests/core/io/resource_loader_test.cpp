@@ -6,6 +6,7 @@
 #include "core/os/thread.h"
 #include "core/resource_cache.h"
 #include "support/test_os.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -255,14 +256,36 @@ TEST_F(ResourceLoaderTest, TheNextLoaderIsAskedWhenOneGivesNothing) {
 	// Nobody loads it: the error the loaders left, and a report.
 	second->on_load = first->on_load;
 	Error err = OK;
-	EXPECT_REPORT(res = ResourceLoader::load("res://two.y", "", false, &err), "Method/Function Failed, returning: RES()");
+	EXPECT_REPORT(res = ResourceLoader::load("res://two.y", "", false, &err), "Method/Function Failed, returning: RES() Cannot load resource \"res://two.y\": the file does not exist.");
 	EXPECT_TRUE(res.is_null());
 	EXPECT_EQ(err, ERR_FILE_CORRUPT);
 	EXPECT_FALSE(ResourceCache::has("res://two.y"));
 
 	// No loader at all recognises it.
-	EXPECT_REPORT(res = ResourceLoader::load("res://none.zzz", "", false, &err), "Method/Function Failed, returning: RES()");
+	EXPECT_REPORT(res = ResourceLoader::load("res://none.zzz", "", false, &err), "Method/Function Failed, returning: RES() Cannot load resource \"res://none.zzz\": the file does not exist.");
 	EXPECT_EQ(err, ERR_CANT_OPEN);
+}
+
+TEST_F(ResourceLoaderTest, AFailedLoadSaysWhichFileAndWhy) {
+	tandu_test::TempDir dir;
+	dir.write("here.x", "data");
+	dir.write("here.unknown", "data");
+	Ref<FakeLoader> l = fake("X", { "x" });
+	l->on_load = [](const String &, const String &, Error *) { return Ref<Resource>(); };
+	struct Case {
+		std::string file;
+		std::string cause;
+	};
+	const Case cases[] = {
+		{ "gone.x", "the file does not exist" },
+		{ "here.unknown", "no loader takes this kind of file" },
+		{ "here.x", "its loader failed" },
+	};
+	for (const Case &c : cases) {
+		const std::string path = dir.file(c.file);
+		EXPECT_REPORT(EXPECT_TRUE(ResourceLoader::load(String::utf8(path.c_str()), "", true).is_null()),
+		              "Method/Function Failed, returning: RES() Cannot load resource \"" + path + "\": " + c.cause + ".");
+	}
 }
 
 TEST_F(ResourceLoaderTest, ACyclicLoadOnOneThreadEndsWithNull) {
@@ -391,7 +414,7 @@ TEST_F(ResourceLoaderTest, AFailingStageFailsThePlainLoad) {
 	Ref<Resource> res;
 	EXPECT_REPORTS(res = ResourceLoader::load("res://bad.staged", "", false, &err),
 	               "Condition ' err != OK ' is true. returned: RES()",
-	               "Method/Function Failed, returning: RES()");
+	               "Method/Function Failed, returning: RES() Cannot load resource \"res://bad.staged\": the file does not exist.");
 	EXPECT_TRUE(res.is_null());
 	EXPECT_EQ(err, ERR_FILE_CORRUPT);
 }
@@ -413,7 +436,7 @@ TEST_F(ResourceLoaderTest, ALoaderWithNeitherFormEndsInsteadOfRecursing) {
 	Ref<Resource> res;
 	EXPECT_REPORTS(res = ResourceLoader::load("res://x.none", "", true, &err),
 	               "The loader ResourceFormatLoader provides neither load nor load_interactive: res://x.none",
-	               "Method/Function Failed, returning: RES()");
+	               "Method/Function Failed, returning: RES() Cannot load resource \"res://x.none\": the file does not exist.");
 	EXPECT_TRUE(res.is_null());
 	EXPECT_EQ(err, ERR_UNAVAILABLE);
 
@@ -455,7 +478,7 @@ TEST_F(ResourceLoaderTest, AScriptLoadGivesAResourceOrAnErrorCode) {
 	EXPECT_EQ(err, OK);
 	EXPECT_EQ(utf8(res->get_name()), "res://good.scr");
 
-	EXPECT_REPORT(res = ResourceLoader::load("res://int.scr", "", true, &err), "Method/Function Failed, returning: RES()");
+	EXPECT_REPORT(res = ResourceLoader::load("res://int.scr", "", true, &err), "Method/Function Failed, returning: RES() Cannot load resource \"res://int.scr\": the file does not exist.");
 	EXPECT_EQ(err, 7);
 
 	// Null lets the next loader try, with OK left behind.
@@ -564,7 +587,7 @@ TEST_F(CustomLoaderTest, BadScriptPathsAreReported) {
 	EXPECT_REPORT(EXPECT_FALSE(ResourceLoader::add_custom_resource_format_loader("res://not_script.res")), "Condition ' !res->is_class(\"Script\") ' is true. returned: false");
 
 	EXPECT_REPORTS(EXPECT_FALSE(ResourceLoader::add_custom_resource_format_loader("res://missing.zzz")),
-	               "Method/Function Failed, returning: RES()",
+	               "Method/Function Failed, returning: RES() Cannot load resource \"res://missing.zzz\": the file does not exist.",
 	               "Condition ' res.is_null() ' is true. returned: false");
 
 	// A scripted loader added some other way is removed too.

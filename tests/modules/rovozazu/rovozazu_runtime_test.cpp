@@ -3,6 +3,7 @@
 #include "modules/rovozazu/rovozazu_function.h"
 #include "modules/rovozazu/rovozazu_language.h"
 
+#include "core/class_db.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,49 @@ TEST_F(ROVozazuRuntime, DeepRecursionStopsWithAnError) {
 #endif
 	EXPECT_EQ(r.errors[0], head + std::to_string(depth) + "). Check for infinite recursion in your script.");
 	EXPECT_EQ(r.printed, "start\nsurvived\n");
+}
+
+// Records the script calls running whenever a script calls record().
+class StackRecorder : public Reference {
+	TDCLASS(StackRecorder, Reference);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("record", &StackRecorder::record);
+	}
+
+public:
+	std::vector<std::string> stacks;
+
+	void record() {
+		std::string text;
+		const Vector<ScriptLanguage::StackInfo> stack = ROVozazuLanguage::get_singleton()->debug_get_current_stack_info();
+		for (int i = 0; i < stack.size(); i++) {
+			text += (i ? " < " : "") + std::string(stack[i].file.utf8().get_data()) + ":" + std::to_string(stack[i].line) + " " + std::string(stack[i].function.utf8().get_data());
+		}
+		stacks.push_back(text);
+	}
+};
+
+TEST_F(ROVozazuRuntime, TheRunningCallsAreListedInnermostFirst) {
+	ClassDB::register_class<StackRecorder>();
+	Ref<StackRecorder> recorder;
+	recorder.instance();
+	Ref<ROVozazu> script;
+	script.instance();
+	script->set_path("res://stack.tu");
+	script->set_source_code("func run(rec):\n\trec.record()\n\tinner(rec)\nfunc inner(rec):\n\tvar a = 1\n\trec.call(\"record\")\n");
+	ASSERT_EQ(script->reload(), OK);
+	Variant::CallError ce;
+	Variant obj = script->_new(nullptr, 0, ce);
+	ASSERT_EQ(obj.get_type(), Variant::OBJECT);
+	obj.call("run", Variant(recorder));
+	EXPECT_EQ(recorder->stacks, (std::vector<std::string>{
+										"res://stack.tu:2 run",
+										"res://stack.tu:6 inner < res://stack.tu:3 run",
+								}));
+	// Nothing is left listed once the calls have returned.
+	EXPECT_EQ(ROVozazuLanguage::get_singleton()->debug_get_current_stack_info().size(), 0);
 }
 
 TEST_F(ROVozazuRuntime, CompileErrorsAreReported) {

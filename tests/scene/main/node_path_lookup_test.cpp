@@ -70,7 +70,8 @@ TEST_F(NodePathLookupTest, RelativeAndAbsoluteResolution) {
 
 	EXPECT_EQ(root()->get_node_or_null(NodePath("..")), nullptr);
 	EXPECT_NO_REPORT(EXPECT_FALSE(main->has_node(NodePath("Nope"))));
-	EXPECT_REPORT(EXPECT_EQ(main->get_node(NodePath("Nope")), nullptr), "Condition ' !node ' is true. returned: __null");
+	EXPECT_REPORT(EXPECT_EQ(main->get_node(NodePath("Nope")), nullptr), "Condition ' !node ' is true. returned: __null Node not found: \"Nope\" (relative to \"/root/Main\").");
+	EXPECT_REPORT(EXPECT_EQ(c->get_node(NodePath("../X/Y")), nullptr), "Condition ' !node ' is true. returned: __null Node not found: \"../X/Y\" (relative to \"/root/Main/A/B/C\").");
 	// A name other than the top's keeps the walk above it.
 	EXPECT_EQ(main->get_node_or_null(NodePath("/other/root/Main")), main);
 	EXPECT_EQ(main->get_node_or_null(NodePath("/other")), nullptr);
@@ -83,6 +84,8 @@ TEST_F(NodePathLookupTest, AbsolutePathsOutsideTheTreeAreRefused) {
 	EXPECT_REPORT(EXPECT_EQ(child->get_node_or_null(NodePath("/Loose")), nullptr), "Method/Function Failed, returning: __null");
 	EXPECT_REPORT(EXPECT_FALSE(child->has_node(NodePath("/Loose"))), "Method/Function Failed, returning: __null");
 	EXPECT_EQ(loose->get_node(NodePath("Child")), child);
+	// Out of the tree a node has no path: the report names it instead.
+	EXPECT_REPORT(EXPECT_EQ(loose->get_node(NodePath("Other")), nullptr), "Condition ' !node ' is true. returned: __null Node not found: \"Other\" (relative to \"Loose\").");
 	memdelete(loose);
 }
 

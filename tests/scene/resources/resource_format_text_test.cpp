@@ -101,6 +101,49 @@ TEST_F(TextLoaderTest, ASceneLoadsAndInstances) {
 	memdelete(root);
 }
 
+TEST_F(TextLoaderTest, TypesAndPropertiesTheEngineLacksAreNamedWithTheirFileAndLine) {
+	const char *text =
+			"[tu_scene format=2]\n"
+			"\n"
+			"[node name=\"Root\" type=\"Node\"]\n"
+			"\n"
+			"[node name=\"Odd\" type=\"NoSuchType\" parent=\".\"]\n"
+			"\n"
+			"[node name=\"Under\" type=\"Node\" parent=\"Odd\"]\n"
+			"\n"
+			"[node name=\"Child\" type=\"TraceNode\" parent=\".\"]\n"
+			"stored = 5\n"
+			"sotred = [ 1,\n"
+			" 2 ]\n"
+			"\"quoted name\" = 3\n";
+	std::vector<std::string> messages;
+	Ref<PackedScene> scene = load_text("lacks.tscn", text, &messages);
+	EXPECT_TRUE(messages.empty());
+	ASSERT_TRUE(scene.is_valid());
+
+	Node *root = nullptr;
+	EXPECT_REPORTS(root = scene->instance(),
+			"Condition ' !ti ' is true. returned: false",
+			"Node type \"NoSuchType\" does not exist (node \"Odd\" in res://lacks.tscn:5); the node and its children are left out.",
+			"Node \"Child\" of type TraceNode has no property \"sotred\" (res://lacks.tscn:11); its value is dropped.",
+			"Node \"Child\" of type TraceNode has no property \"quoted name\" (res://lacks.tscn:13); its value is dropped.");
+	ASSERT_NE(root, nullptr);
+	ASSERT_EQ(root->get_child_count(), 1);
+	TraceNode *child = Object::cast_to<TraceNode>(root->get_child(0));
+	ASSERT_NE(child, nullptr);
+	EXPECT_EQ(child->stored, 5);
+	memdelete(root);
+
+	// A state built in memory has no file or line to give.
+	Ref<PackedScene> built;
+	built.instance();
+	Ref<SceneState> st = built->get_state();
+	st->add_node(-1, -1, st->add_name("TraceNode"), st->add_name("Made"), -1, -1);
+	st->add_node_property(0, st->add_name("nope"), st->add_value(1));
+	EXPECT_REPORT(root = built->instance(), "Node \"Made\" of type TraceNode has no property \"nope\" (an unsaved scene); its value is dropped.");
+	memdelete(root);
+}
+
 TEST_F(TextLoaderTest, AResourceFileLoadsWithItsSubResources) {
 	std::vector<std::string> messages;
 	Error err;
