@@ -1,6 +1,5 @@
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 
-#include "core/math/geometry.h"
 #include "core/sort_array.h"
 #include "servers/physics_2d/shape_2d_sw.h"
 
@@ -8,6 +7,9 @@
 // degenerate: a zero edge, coincident points or a zero motion. Such an axis
 // is tested as (0, 1) rather than refused.
 static const double SAT_2D_DEGENERATE_AXIS = 1e-5;
+
+// An edge shorter than this (double precision) is taken as its first point.
+static const double SAT_2D_DEGENERATE_EDGE = 1e-10;
 
 // Edge against edge: a contact is kept only where the edges interpenetrate
 // by at least this much along the normal, so edges that only touch make none.
@@ -27,8 +29,15 @@ static void _generate_contacts_point_point(const Vector2 *p_points_A, int p_poin
 }
 
 static void _generate_contacts_point_edge(const Vector2 *p_points_A, int p_point_count_A, const Vector2 *p_points_B, int p_point_count_B, _CollectorCallback2D *p_collector) {
-	// The foot on the edge's line, not clamped to the edge.
-	Vector2 closest_B = Geometry::get_closest_point_to_segment_uncapped_2d(*p_points_A, p_points_B);
+	// The foot on the edge's line, not clamped to the edge (an edge of no
+	// length gives its first point).
+	Vector2 edge = p_points_B[1] - p_points_B[0];
+	real_t length = edge.length();
+	Vector2 closest_B = p_points_B[0];
+	if (length >= SAT_2D_DEGENERATE_EDGE) {
+		edge /= length;
+		closest_B += edge * edge.dot(*p_points_A - p_points_B[0]);
+	}
 	p_collector->call(*p_points_A, closest_B);
 }
 
@@ -369,7 +378,7 @@ void _collision_segment_rectangle(const Shape2DSW *p_a, const Transform2D &p_tra
 		// Grown shapes round their corners: the axes from the segment's ends
 		// to the rectangle's facing corners. The rectangle's motion is taken
 		// off the ends, so every corner is measured where the rectangle stands.
-		Transform2D inv = p_transform_b.affine_inverse();
+		Transform2D inv = sat_2d_affine_inverse(p_transform_b);
 		Vector2 a = p_transform_a.xform(shape_A->get_a());
 		Vector2 b = p_transform_a.xform(shape_A->get_b());
 
@@ -494,7 +503,7 @@ void _collision_circle_rectangle(const Shape2DSW *p_a, const Transform2D &p_tran
 	// The axis from the centre to the corner in its quadrant, and the same
 	// for the centre at the end of either motion, against the unmoved
 	// rectangle.
-	Transform2D inv = p_transform_b.affine_inverse();
+	Transform2D inv = sat_2d_affine_inverse(p_transform_b);
 	Vector2 centre = p_transform_a.get_origin();
 	if (!separator.test_axis(shape_B->get_circle_axis(p_transform_b, inv, centre))) {
 		return;
@@ -578,8 +587,8 @@ void _collision_rectangle_rectangle(const Shape2DSW *p_a, const Transform2D &p_t
 	if (withMargin) {
 		// Grown boxes round their corners: the axis between the facing
 		// corners, where the boxes stand and at the ends of their motions.
-		Transform2D invA = p_transform_a.affine_inverse();
-		Transform2D invB = p_transform_b.affine_inverse();
+		Transform2D invA = sat_2d_affine_inverse(p_transform_a);
+		Transform2D invB = sat_2d_affine_inverse(p_transform_b);
 
 		if (!separator.test_axis(shape_A->get_box_axis(p_transform_a, invA, shape_B, p_transform_b, invB))) {
 			return;
@@ -591,8 +600,8 @@ void _collision_rectangle_rectangle(const Shape2DSW *p_a, const Transform2D &p_t
 			Transform2D bofs = p_transform_b;
 			bofs.columns[2] += p_motion_b;
 
-			Transform2D aofsinv = aofs.affine_inverse();
-			Transform2D bofsinv = bofs.affine_inverse();
+			Transform2D aofsinv = sat_2d_affine_inverse(aofs);
+			Transform2D bofsinv = sat_2d_affine_inverse(bofs);
 
 			if (castA) {
 				if (!separator.test_axis(shape_A->get_box_axis(aofs, aofsinv, shape_B, p_transform_b, invB))) {
@@ -631,7 +640,7 @@ void _collision_rectangle_capsule(const Shape2DSW *p_a, const Transform2D &p_tra
 
 	// Each end circle against the rectangle corner in its quadrant; the
 	// rectangle's motion is taken off the centre, so one inverse serves all.
-	Transform2D boxinv = p_transform_a.affine_inverse();
+	Transform2D boxinv = sat_2d_affine_inverse(p_transform_a);
 	for (int i = 0; i < 2; i++) {
 		Vector2 capsule_endpoint = _capsule_end(p_transform_b, shape_B->get_height(), i == 0 ? 0.5 : -0.5);
 
@@ -674,7 +683,7 @@ void _collision_rectangle_convex_polygon(const Shape2DSW *p_a, const Transform2D
 
 	Transform2D boxinv;
 	if (withMargin) {
-		boxinv = p_transform_a.affine_inverse();
+		boxinv = sat_2d_affine_inverse(p_transform_a);
 	}
 
 	for (int i = 0; i < shape_B->get_point_count(); i++) {

@@ -21,6 +21,18 @@ class Shape2DSW;
 //
 // Everything runs on the caller's thread and stack; the tables are constant.
 
+// Transform2D::affine_inverse, inline: the pair tests and the solver's check
+// of its transforms take one or two per call. A singular basis gives
+// non-finite values.
+_FORCE_INLINE_ Transform2D sat_2d_affine_inverse(const Transform2D &p_xform) {
+	real_t idet = 1.0f / (p_xform.columns[0].x * p_xform.columns[1].y - p_xform.columns[0].y * p_xform.columns[1].x);
+	Transform2D inv;
+	inv.columns[0] = Vector2(p_xform.columns[1].y * idet, p_xform.columns[0].y * -idet);
+	inv.columns[1] = Vector2(p_xform.columns[1].x * -idet, p_xform.columns[0].x * idet);
+	inv.columns[2] = inv.basis_xform(-p_xform.columns[2]);
+	return inv;
+}
+
 // Receives each contact as a pair of world points, the first on the caller's
 // shape A. The points are valid only during the call.
 typedef void (*ContactCallback)(const Vector2 &p_point_A, const Vector2 &p_point_B, void *p_userdata);

@@ -5,24 +5,15 @@
 // Usable placements: a transform that is not finite, or whose basis has no
 // finite inverse, places its shape nowhere. The solvers invert transforms and
 // scale by their columns' lengths, which such a basis would turn into
-// non-finite contacts.
-static bool _collision_solver_2d_finite(const Transform2D &p_transform) {
+// non-finite contacts. A value times 0 is 0 exactly when it is finite, so one
+// sum tests them all without a branch each.
+static _FORCE_INLINE_ bool _collision_solver_2d_usable(const Transform2D &p_transform) {
+	Transform2D inv = sat_2d_affine_inverse(p_transform);
+	real_t zero = 0;
 	for (int i = 0; i < 3; i++) {
-		for (int j = 0; j < 2; j++) {
-			real_t v = p_transform.columns[i][j];
-			if (Math::is_nan(v) || Math::is_inf(v)) {
-				return false;
-			}
-		}
+		zero += p_transform.columns[i].x * 0 + p_transform.columns[i].y * 0 + inv.columns[i].x * 0 + inv.columns[i].y * 0;
 	}
-	return true;
-}
-
-static bool _collision_solver_2d_usable(const Transform2D &p_transform) {
-	if (!_collision_solver_2d_finite(p_transform) || p_transform.basis_determinant() == 0) {
-		return false;
-	}
-	return _collision_solver_2d_finite(p_transform.affine_inverse());
+	return zero == 0;
 }
 
 bool CollisionSolver2DSW::solve_static_line(const Shape2DSW *p_shape_A, const Transform2D &p_transform_A, const Shape2DSW *p_shape_B, const Transform2D &p_transform_B, CallbackResult p_result_callback, void *p_userdata, bool p_swap_result) {
@@ -37,7 +28,7 @@ bool CollisionSolver2DSW::solve_static_line(const Shape2DSW *p_shape_A, const Tr
 
 	Vector2 supports[2];
 	int support_count = 0;
-	p_shape_B->get_supports(p_transform_B.affine_inverse().basis_xform(-n).normalized(), supports, support_count);
+	p_shape_B->get_supports(sat_2d_affine_inverse(p_transform_B).basis_xform(-n).normalized(), supports, support_count);
 	if (support_count <= 0) {
 		return false;
 	}
@@ -79,7 +70,7 @@ bool CollisionSolver2DSW::solve_raycast(const Shape2DSW *p_shape_A, const Vector
 	}
 	Vector2 support_A = to;
 
-	Transform2D invb = p_transform_B.affine_inverse();
+	Transform2D invb = sat_2d_affine_inverse(p_transform_B);
 	from = invb.xform(from);
 	to = invb.xform(to);
 

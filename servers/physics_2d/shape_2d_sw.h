@@ -276,23 +276,13 @@ public:
 	Variant get_data() const override;
 
 	_FORCE_INLINE_ void project_range(const Vector2 &p_normal, const Transform2D &p_transform, real_t &r_min, real_t &r_max) const {
-		// The corners through the transform, in the order (-x, -y), (x, -y),
-		// (-x, y), (x, y); the projection is linear in the corner, so the
-		// basis is projected once and the corners combine it.
-		real_t base = p_normal.dot(p_transform.get_origin());
-		real_t along_x = p_normal.dot(p_transform.columns[0]) * half_extents.x;
-		real_t along_y = p_normal.dot(p_transform.columns[1]) * half_extents.y;
-		r_max = -1e20;
-		r_min = 1e20;
-		for (int i = 0; i < 4; i++) {
-			real_t d = base + ((i & 1) ? along_x : -along_x) + ((i & 2) ? along_y : -along_y);
-			if (d > r_max) {
-				r_max = d;
-			}
-			if (d < r_min) {
-				r_min = d;
-			}
-		}
+		// The corners' projections are the centre's plus or minus the two
+		// half extents projected: their extremes are the centre's plus and
+		// minus the sum of the magnitudes, without a branch per corner.
+		real_t centre = p_normal.dot(p_transform.get_origin());
+		real_t reach = Math::abs(p_normal.dot(p_transform.columns[0]) * half_extents.x) + Math::abs(p_normal.dot(p_transform.columns[1]) * half_extents.y);
+		r_min = centre - reach;
+		r_max = centre + reach;
 	}
 	_FORCE_INLINE_ void project_range_cast(const Vector2 &p_cast, const Vector2 &p_normal, const Transform2D &p_transform, real_t &r_min, real_t &r_max) const {
 		project_range_cast_of(this, p_cast, p_normal, p_transform, r_min, r_max);
