@@ -2,6 +2,8 @@
 
 #include "core/variant.h"
 
+#include <cstring>
+
 // Typed access to a variant's storage for the engine's own variant code (operators, member
 // access, iteration). The caller has checked the type: nothing here does.
 struct VariantInternal {
@@ -41,6 +43,28 @@ struct VariantInternal {
 	static _FORCE_INLINE_ void copy_plain_over_plain(Variant &v, const Variant &p_from) {
 		v.type = p_from.type;
 		v._data._int = p_from._data._int;
+	}
+
+	// Moves a value from one variant to another, releasing what the destination held;
+	// the source is left nil. A variant's storage holds no pointer into itself, so its
+	// bytes may move; nothing is counted up or down on the way.
+	static _FORCE_INLINE_ void move_over(Variant &v, Variant &p_from) {
+		if (&v == &p_from) {
+			return;
+		}
+		if (v.type != Variant::NIL) {
+			v.clear();
+		}
+		memcpy(static_cast<void *>(&v), static_cast<const void *>(&p_from), sizeof(Variant));
+		p_from.type = Variant::NIL;
+	}
+	// A copy of a variant into uninitialised storage.
+	static _FORCE_INLINE_ void copy_construct(Variant *r_at, const Variant &p_from) {
+		if (p_from.type <= Variant::REAL) {
+			memcpy(static_cast<void *>(r_at), static_cast<const void *>(&p_from), sizeof(Variant));
+		} else {
+			memnew_placement(r_at, Variant(p_from));
+		}
 	}
 
 	// The stored object address, for identity only: never dereference it.

@@ -202,7 +202,7 @@ bool ROVozazuCompiler::_create_binary_operator(CodeGen &codegen, const P::Operat
 	if (src_address_b < 0) {
 		return false;
 	}
-	codegen.emit(F::OPCODE_OPERATOR);
+	codegen.emit(F::binary_operator_opcode(op));
 	codegen.emit(op);
 	codegen.emit(src_address_a);
 	codegen.emit(src_address_b);
@@ -252,6 +252,7 @@ int ROVozazuCompiler::_parse_assign_right_expression(CodeGen &codegen, const P::
 		return -1;
 	}
 	int dst_addr = _addr(F::ADDR_STACK, p_stack_level);
+	codegen.operator_result_pos = codegen.code.size();
 	codegen.emit(dst_addr);
 	codegen.reserve_stack(p_stack_level);
 	return dst_addr;
@@ -417,9 +418,7 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 	if (assign_type.has_type && assign_type.kind == P::DataType::BUILTIN) {
 		// A typed place holds its type: converted when it converts.
 		if (value_node && _compiler_value_is_builtin(value_node, assign_type.builtin_type)) {
-			codegen.emit(F::OPCODE_ASSIGN);
-			codegen.emit(dst_address_a);
-			codegen.emit(src_address_b);
+			_emit_plain_assign(codegen, dst_address_a, src_address_b);
 		} else {
 			codegen.emit(F::OPCODE_ASSIGN_TYPED_BUILTIN);
 			codegen.emit(assign_type.builtin_type);
@@ -452,11 +451,25 @@ int ROVozazuCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 		codegen.emit(dst_address_a);
 		codegen.emit(src_address_b);
 	} else {
-		codegen.emit(F::OPCODE_ASSIGN);
-		codegen.emit(dst_address_a);
-		codegen.emit(src_address_b);
+		_emit_plain_assign(codegen, dst_address_a, src_address_b);
 	}
 	return dst_address_a;
+}
+
+// A variable or member assigned the result of the operator just emitted
+// takes it straight from the operator, which reads its operands before it
+// writes (so `x = x + 1` is one instruction); anything else is copied.
+void ROVozazuCompiler::_emit_plain_assign(CodeGen &codegen, int p_dst, int p_src) {
+	const int pos = codegen.operator_result_pos;
+	const int dst_kind = _addr_kind(p_dst);
+	if (pos >= 0 && pos == codegen.code.size() - 1 && codegen.code[pos] == p_src && _addr_kind(p_src) == F::ADDR_STACK && (dst_kind == F::ADDR_STACK_VARIABLE || dst_kind == F::ADDR_MEMBER)) {
+		codegen.code.write_proxy[pos] = p_dst;
+		codegen.operator_result_pos = -1;
+		return;
+	}
+	codegen.emit(F::OPCODE_ASSIGN);
+	codegen.emit(p_dst);
+	codegen.emit(p_src);
 }
 
 int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expression, int p_stack_level, bool p_root, bool p_initializer) {
@@ -944,6 +957,7 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 					if (!_create_binary_operator(codegen, on, vop, p_stack_level, p_initializer)) {
 						return -1;
 					}
+					codegen.operator_result_pos = codegen.code.size();
 				} break;
 				case P::OperatorNode::OP_INIT_ASSIGN:
 				case P::OperatorNode::OP_ASSIGN:

@@ -44,6 +44,10 @@ class ROVozazuCompiler {
 		int line = 0;
 		int max_stack = 0;
 		int max_call_args = 0;
+		// The code position of the destination word of the last operator
+		// emitted, or -1: an assignment right after it may retarget that word
+		// to the variable instead of copying through a temporary.
+		int operator_result_pos = -1;
 
 		int get_constant_pos(const Variant &p_value);
 		int get_name_map_pos(const StringName &p_name);
@@ -75,6 +79,7 @@ class ROVozazuCompiler {
 	bool _create_binary_operator(CodeGen &codegen, const P::OperatorNode *on, Variant::Operator op, int p_stack_level, bool p_initializer = false);
 	int _parse_assign_right_expression(CodeGen &codegen, const P::OperatorNode *p_expression, int p_stack_level);
 	int _parse_assignment(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level, bool p_initializer);
+	void _emit_plain_assign(CodeGen &codegen, int p_dst, int p_src);
 	int _parse_expression(CodeGen &codegen, const P::Node *p_expression, int p_stack_level, bool p_root = false, bool p_initializer = false);
 	Error _parse_block(CodeGen &codegen, const P::BlockNode *p_block, int p_stack_level = 0, int p_break_addr = -1, int p_continue_addr = -1);
 	Error _parse_function(ROVozazu *p_script, const P::ClassNode *p_class, const P::FunctionNode *p_func, bool p_for_ready = false);

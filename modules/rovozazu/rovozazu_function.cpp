@@ -1,6 +1,7 @@
 #include "modules/rovozazu/rovozazu_function.h"
 
 #include "core/class_db.h"
+#include "core/core_string_names.h"
 #include "core/os/os.h"
 #include "core/os/thread.h"
 #include "core/script_debugger.h"
@@ -152,6 +153,35 @@ Vector<Pair<const ROVozazuFunction *, int>> ROVozazuFunction::get_running_call_s
 }
 
 int ROVozazuFunction::max_call_depth = 1024;
+
+ROVozazuFunction::Opcode ROVozazuFunction::binary_operator_opcode(Variant::Operator p_op) {
+	switch (p_op) {
+		case Variant::OP_ADD:
+			return OPCODE_ADD;
+		case Variant::OP_SUBTRACT:
+			return OPCODE_SUBTRACT;
+		case Variant::OP_MULTIPLY:
+			return OPCODE_MULTIPLY;
+		case Variant::OP_DIVIDE:
+			return OPCODE_DIVIDE;
+		case Variant::OP_MODULE:
+			return OPCODE_MODULE;
+		case Variant::OP_EQUAL:
+			return OPCODE_EQUAL;
+		case Variant::OP_NOT_EQUAL:
+			return OPCODE_NOT_EQUAL;
+		case Variant::OP_LESS:
+			return OPCODE_LESS;
+		case Variant::OP_LESS_EQUAL:
+			return OPCODE_LESS_EQUAL;
+		case Variant::OP_GREATER:
+			return OPCODE_GREATER;
+		case Variant::OP_GREATER_EQUAL:
+			return OPCODE_GREATER_EQUAL;
+		default:
+			return OPCODE_OPERATOR;
+	}
+}
 thread_local int64_t ROVozazuFunction::instruction_budget = -1;
 
 ROVozazuFunction::ROVozazuFunction() {
@@ -453,7 +483,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			for (int i = 0; i < p_argcount; i++) {
 				const ROVozazuDataType &t = argument_types[i];
 				if (!t.has_type) {
-					memnew_placement(&stack[i], Variant(*p_args[i]));
+					VariantInternal::copy_construct(&stack[i], *p_args[i]);
 				} else if (t.is_type(*p_args[i], true)) {
 					if (t.kind == ROVozazuDataType::BUILTIN && p_args[i]->get_type() != t.builtin_type) {
 						memnew_placement(&stack[i], Variant(Variant::construct(t.builtin_type, &p_args[i], 1, r_err)));
@@ -485,7 +515,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			if (p_instance->base_ref && !held && static_cast<Reference *>(p_instance->owner)->is_held_by_handles()) {
 				self = REF(static_cast<Reference *>(p_instance->owner));
 			} else {
-				self = p_instance->owner;
+				Variant owner(p_instance->owner);
+				VariantInternal::move_over(self, owner);
 			}
 			script = p_instance->script.ptr();
 		} else {
@@ -530,6 +561,9 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 		// Frame slots are most operands: one test before the choice of kinds.
 		if (likely(kind - ADDR_STACK <= unsigned(ADDR_STACK_VARIABLE - ADDR_STACK))) {
 			return &stack[index];
+		}
+		if (kind == ADDR_LOCAL_CONSTANT) {
+			return &constant_data[index];
 		}
 		switch (kind) {
 			case ADDR_SELF:
@@ -595,7 +629,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	// Threaded dispatch: every instruction jumps straight to the next one's
 	// handler through this table, indexed by opcode.
 	int op_ip = ip;
-	static const void *const dispatch_table[] = { &&op_0, &&op_1, &&op_2, &&op_3, &&op_4, &&op_5, &&op_6, &&op_7, &&op_8, &&op_9, &&op_10, &&op_11, &&op_12, &&op_13, &&op_14, &&op_15, &&op_16, &&op_17, &&op_18, &&op_19, &&op_20, &&op_21, &&op_22, &&op_23, &&op_24, &&op_25, &&op_26, &&op_27, &&op_28, &&op_29, &&op_30, &&op_31, &&op_32, &&op_33, &&op_34, &&op_35, &&op_36, &&op_37, &&op_38, &&op_39 };
+	static const void *const dispatch_table[] = { &&op_0, &&op_1, &&op_2, &&op_3, &&op_4, &&op_5, &&op_6, &&op_7, &&op_8, &&op_9, &&op_10, &&op_11, &&op_12, &&op_13, &&op_14, &&op_15, &&op_16, &&op_17, &&op_18, &&op_19, &&op_20, &&op_21, &&op_22, &&op_23, &&op_24, &&op_25, &&op_26, &&op_27, &&op_28, &&op_29, &&op_30, &&op_31, &&op_32, &&op_33, &&op_34, &&op_35, &&op_36, &&op_37, &&op_38, &&op_39, &&op_add, &&op_subtract, &&op_multiply, &&op_divide, &&op_module, &&op_equal, &&op_not_equal, &&op_less, &&op_less_equal, &&op_greater, &&op_greater_equal };
+	static_assert(sizeof(dispatch_table) / sizeof(dispatch_table[0]) == OPCODE_MAX, "one handler per opcode");
 #define DISPATCH()                          \
 	do {                                    \
 		op_ip = ip;                         \
@@ -640,6 +675,93 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				ip += 5;
 			} DISPATCH();
+			// One binary operator each: two ints, two floats or an int and a
+			// float are computed here, as the operator table would; anything
+			// else (and integer division by zero) goes to op_0.
+#define NUMBER_OPERANDS(m_x, m_y)                      \
+	GET(m_x, code[ip + 2]);                            \
+	GET(m_y, code[ip + 3]);                            \
+	GET(dst, code[ip + 4]);                            \
+	const Variant::Type ta = m_x->get_type();          \
+	const Variant::Type tb = m_y->get_type();
+#define BOTH_INT (ta == Variant::INT && tb == Variant::INT)
+#define BOTH_NUMBERS (unsigned(ta - Variant::INT) <= 1u && unsigned(tb - Variant::INT) <= 1u)
+#define AS_REAL(m_v) ((m_v)->get_type() == Variant::INT ? double(VariantInternal::get_int(*(m_v))) : VariantInternal::get_real(*(m_v)))
+#define ARITHMETIC_OPERATOR(m_label, m_op)                                                                        \
+	m_label : {                                                                                                   \
+		NUMBER_OPERANDS(a, b)                                                                                     \
+		if (BOTH_INT) {                                                                                           \
+			_write_number(*dst, int64_t(uint64_t(VariantInternal::get_int(*a)) m_op uint64_t(VariantInternal::get_int(*b)))); \
+			ip += 5;                                                                                              \
+			DISPATCH();                                                                                           \
+		}                                                                                                         \
+		if (BOTH_NUMBERS) {                                                                                       \
+			_write_number(*dst, double(AS_REAL(a) m_op AS_REAL(b)));                                              \
+			ip += 5;                                                                                              \
+			DISPATCH();                                                                                           \
+		}                                                                                                         \
+	}                                                                                                             \
+	goto op_0;
+#define COMPARISON_OPERATOR(m_label, m_op)                                                          \
+	m_label : {                                                                                     \
+		NUMBER_OPERANDS(a, b)                                                                       \
+		if (BOTH_INT) {                                                                             \
+			_write_bool(*dst, VariantInternal::get_int(*a) m_op VariantInternal::get_int(*b));      \
+			ip += 5;                                                                                \
+			DISPATCH();                                                                             \
+		}                                                                                           \
+		if (BOTH_NUMBERS) {                                                                         \
+			_write_bool(*dst, AS_REAL(a) m_op AS_REAL(b));                                          \
+			ip += 5;                                                                                \
+			DISPATCH();                                                                             \
+		}                                                                                           \
+	}                                                                                               \
+	goto op_0;
+			ARITHMETIC_OPERATOR(op_add, +)
+			ARITHMETIC_OPERATOR(op_subtract, -)
+			ARITHMETIC_OPERATOR(op_multiply, *)
+			COMPARISON_OPERATOR(op_equal, ==)
+			COMPARISON_OPERATOR(op_not_equal, !=)
+			COMPARISON_OPERATOR(op_less, <)
+			COMPARISON_OPERATOR(op_less_equal, <=)
+			COMPARISON_OPERATOR(op_greater, >)
+			COMPARISON_OPERATOR(op_greater_equal, >=)
+			op_divide: {
+				NUMBER_OPERANDS(a, b)
+				if (BOTH_INT) {
+					const int64_t x = VariantInternal::get_int(*a);
+					const int64_t y = VariantInternal::get_int(*b);
+					if (y != 0 && !(y == -1 && x == std::numeric_limits<int64_t>::lowest())) {
+						_write_number(*dst, int64_t(x / y));
+						ip += 5;
+						DISPATCH();
+					}
+				} else if (BOTH_NUMBERS) {
+					_write_number(*dst, double(AS_REAL(a) / AS_REAL(b)));
+					ip += 5;
+					DISPATCH();
+				}
+			}
+				goto op_0;
+			op_module: {
+				NUMBER_OPERANDS(a, b)
+				if (BOTH_INT) {
+					const int64_t x = VariantInternal::get_int(*a);
+					const int64_t y = VariantInternal::get_int(*b);
+					if (y != 0 && !(y == -1 && x == std::numeric_limits<int64_t>::lowest())) {
+						_write_number(*dst, int64_t(x % y));
+						ip += 5;
+						DISPATCH();
+					}
+				}
+			}
+				goto op_0;
+#undef ARITHMETIC_OPERATOR
+#undef COMPARISON_OPERATOR
+#undef AS_REAL
+#undef BOTH_NUMBERS
+#undef BOTH_INT
+#undef NUMBER_OPERANDS
 			op_1: {
 				GET(a, code[ip + 1]);
 				GET(b, code[ip + 2]);
@@ -912,9 +1034,9 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			} DISPATCH();
 			op_22:
 			op_21: {
-				bool call_ret = code[ip] == OPCODE_CALL_RETURN;
-				int argc = code[ip + 1];
-				GET(base, code[ip + 2]);
+				const bool call_ret = code[ip] == OPCODE_CALL_RETURN;
+				const int argc = code[ip + 1];
+				const int base_word = code[ip + 2];
 				const StringName &methodname = global_name_data[code[ip + 3]];
 				bool ok = true;
 				for (int i = 0; i < argc && ok; i++) {
@@ -928,20 +1050,38 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				Variant::CallError ce;
 				Variant ret;
 				bool done = false;
+				const int base_kind = int(unsigned(base_word) >> ADDRESS_KIND_SHIFT);
+				GET(base, base_word);
 				const CallSite site = { this, op_ip, innermost_call_site };
 				innermost_call_site = &site;
-				// A call of one of this object's own script functions goes
-				// straight to the instance.
-				if ((code[ip + 2] >> ADDRESS_KIND_SHIFT) == ADDR_SELF && p_instance) {
-					ret = p_instance->call(methodname, call_args, argc, ce);
+				if (base_kind == ADDR_SELF && p_instance) {
+					// One of this object's own script functions: straight to
+					// the instance.
+					Variant r = p_instance->call(methodname, call_args, argc, ce);
+					VariantInternal::move_over(ret, r);
 					done = ce.error != Variant::CallError::CALL_ERROR_INVALID_METHOD;
+				}
+				if (!done) {
+					Object *obj = base->get_type() == Variant::OBJECT ? base->_get_obj_checked() : nullptr;
+					const bool held_here = (base_kind == ADDR_STACK || base_kind == ADDR_STACK_VARIABLE) && obj && base->is_ref();
+					ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
+					if (si && si->get_language() == ROVozazuLanguage::get_singleton() && methodname != CoreStringNames::get_singleton()->free) {
+						// Another object's script function: what Object::call
+						// would reach first, without the road through it.
+						if (held_here) {
+							held_by_caller = obj;
+						}
+						Variant r = static_cast<ROVozazuInstance *>(si)->call(methodname, call_args, argc, ce);
+						held_by_caller = nullptr;
+						VariantInternal::move_over(ret, r);
+						done = ce.error != Variant::CallError::CALL_ERROR_INVALID_METHOD;
+					}
 				}
 				if (!done) {
 					if (base->get_type() == Variant::NIL || (base->get_type() == Variant::OBJECT && !(Object *)*base)) {
 						ce.error = Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
 					} else {
 						ce.error = Variant::CallError::CALL_OK;
-						int base_kind = (code[ip + 2] & ADDRESS_KIND_MASK) >> ADDRESS_KIND_SHIFT;
 						if ((base_kind == ADDR_STACK || base_kind == ADDR_STACK_VARIABLE) && base->is_ref()) {
 							held_by_caller = base->operator Object *();
 						}
@@ -959,7 +1099,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					ret = Variant();
 				}
 				if (call_ret) {
-					*dst = ret;
+					VariantInternal::move_over(*dst, ret);
 				}
 				ip += 5 + argc;
 			} DISPATCH();
@@ -1107,7 +1247,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				DISPATCH();
 			op_33: {
 				GET(r, code[ip + 1]);
-				retvalue = *r;
+				_assign(retvalue, *r);
 				goto vm_end;
 			} DISPATCH();
 			op_34:

@@ -58,8 +58,27 @@ public:
 		OPCODE_ASSERT,
 		OPCODE_BREAKPOINT,
 		OPCODE_LINE,
-		OPCODE_END
+		OPCODE_END,
+		// The common binary operators, one opcode each so that each has its
+		// own number fast path and dispatch site. Laid out as OPCODE_OPERATOR
+		// (the operator word included), which is their fallback for any
+		// other pair of operands.
+		OPCODE_ADD,
+		OPCODE_SUBTRACT,
+		OPCODE_MULTIPLY,
+		OPCODE_DIVIDE,
+		OPCODE_MODULE,
+		OPCODE_EQUAL,
+		OPCODE_NOT_EQUAL,
+		OPCODE_LESS,
+		OPCODE_LESS_EQUAL,
+		OPCODE_GREATER,
+		OPCODE_GREATER_EQUAL,
+		OPCODE_MAX
 	};
+
+	// The opcode that computes a binary operator: its own, or OPCODE_OPERATOR.
+	static Opcode binary_operator_opcode(Variant::Operator p_op);
 
 	enum Address {
 		ADDRESS_KIND_SHIFT = 24,
