@@ -15,6 +15,9 @@
 // query classes that scripts can name, and the registry of server
 // implementations. Shapes, spaces, bodies and joints join with the 2D physics
 // server itself.
+//
+// Each virtual operation also has its row in servers/physics_2d_server_methods.inc, from which
+// the thread wrapper is made.
 
 // Least form: the query and state classes are registered at start-up so that
 // scripts can name them; their members join with the 2D physics server.

@@ -18,6 +18,9 @@
 // meshes and textures, texture_create_from_image, instance_create2,
 // immediate_vertex_2d) reach the server only through the virtual operations,
 // so they behave the same over a server and over the wrapper.
+//
+// Each virtual operation also has its row in servers/visual_server_methods.inc, from which
+// the implementations, the thread wrapper and the script bindings are made.
 class DodazoRuzudu : public Object {
 	TDCLASS(DodazoRuzudu, Object);
 

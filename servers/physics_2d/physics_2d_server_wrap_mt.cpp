@@ -24,34 +24,33 @@ void Physics2DServerWrapMT::finish() {
 	physics_2d_server->finish();
 }
 
-int Physics2DServerWrapMT::get_process_info(ProcessInfo p_info) {
-	return physics_2d_server->get_process_info(p_info);
-}
-
-void Physics2DServerWrapMT::set_active(bool p_active) {
-	physics_2d_server->set_active(p_active);
-}
-
-RID Physics2DServerWrapMT::space_create() {
-	return physics_2d_server->space_create();
-}
-
-void Physics2DServerWrapMT::space_set_active(RID p_space, bool p_active) {
-	physics_2d_server->space_set_active(p_space, p_active);
-}
-
-void Physics2DServerWrapMT::area_set_param(RID p_area, AreaParameter p_param, const Variant &p_value) {
-	physics_2d_server->area_set_param(p_area, p_param, p_value);
-}
-
 void Physics2DServerWrapMT::free(RID p_rid) {
 	physics_2d_server->free(p_rid);
 }
 
-// Queries run on the calling thread: the space state is the wrapped one's.
-Physics2DDirectSpaceState *Physics2DServerWrapMT::space_get_direct_state(RID p_space) {
-	return physics_2d_server->space_get_direct_state(p_space);
-}
+// Least form: every kind runs on the calling thread, queries included (the
+// space state is the wrapped one's).
+#define SERVER_CREATE(m_name, m_route, m_pool, m_script) \
+	RID Physics2DServerWrapMT::m_name() {                \
+		return physics_2d_server->m_name();              \
+	}
+#define SERVER_COMMAND(m_name, m_params, m_route, m_script)           \
+	LISTED_DEFINE(Physics2DServerWrapMT, void, m_name, m_params, ) {  \
+		physics_2d_server->m_name(LISTED_ARGS(m_params));              \
+	}
+#define SERVER_QUERY(m_ret, m_name, m_params, m_cv, m_route, m_script)  \
+	LISTED_DEFINE(Physics2DServerWrapMT, m_ret, m_name, m_params, m_cv) { \
+		return physics_2d_server->m_name(LISTED_ARGS(m_params));          \
+	}
+#define SERVER_FILL(m_name, m_params, m_cv, m_route, m_script)          \
+	LISTED_DEFINE(Physics2DServerWrapMT, void, m_name, m_params, m_cv) { \
+		physics_2d_server->m_name(LISTED_ARGS(m_params));                \
+	}
+#define SERVER_LOCAL SERVER_QUERY
+#define SERVER_BASE LISTED_IGNORE
+#define SERVER_BY_HAND LISTED_IGNORE
+#define SERVER_SCRIPT_ALIAS LISTED_IGNORE
+#include "servers/physics_2d_server_methods.inc"
 
 Physics2DServerWrapMT::Physics2DServerWrapMT(Physics2DServer *p_contained, bool p_create_thread) :
 		physics_2d_server(p_contained),

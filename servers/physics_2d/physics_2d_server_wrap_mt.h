@@ -3,6 +3,7 @@
 #include "core/os/memory.h"
 #include "core/project_settings.h"
 #include "servers/physics_2d_server.h"
+#include "servers/server_method_list.h"
 
 // The 2D physics server behind a queue for other threads.
 // Least form: every call goes straight to the wrapped server on the calling
@@ -22,15 +23,18 @@ public:
 	void flush_queries() override;
 	void end_sync() override;
 	void finish() override;
-
-	int get_process_info(ProcessInfo p_info) override;
-	void set_active(bool p_active) override;
-
-	RID space_create() override;
-	void space_set_active(RID p_space, bool p_active) override;
-	void area_set_param(RID p_area, AreaParameter p_param, const Variant &p_value) override;
 	void free(RID p_rid) override;
-	Physics2DDirectSpaceState *space_get_direct_state(RID p_space) override;
+
+	// The rest as the method list says.
+#define SERVER_CREATE(m_name, m_route, m_pool, m_script) RID m_name() override;
+#define SERVER_COMMAND(m_name, m_params, m_route, m_script) LISTED_OVERRIDE(void, m_name, m_params, )
+#define SERVER_QUERY(m_ret, m_name, m_params, m_cv, m_route, m_script) LISTED_OVERRIDE(m_ret, m_name, m_params, m_cv)
+#define SERVER_FILL(m_name, m_params, m_cv, m_route, m_script) LISTED_OVERRIDE(void, m_name, m_params, m_cv)
+#define SERVER_LOCAL(m_ret, m_name, m_params, m_cv, m_route, m_script) LISTED_OVERRIDE(m_ret, m_name, m_params, m_cv)
+#define SERVER_BASE LISTED_IGNORE
+#define SERVER_BY_HAND LISTED_IGNORE
+#define SERVER_SCRIPT_ALIAS LISTED_IGNORE
+#include "servers/physics_2d_server_methods.inc"
 
 	// A new server of class T as "physics/2d/thread_model" asks (default 1):
 	// 0 the server alone, 1 wrapped, 2 wrapped and on a thread of its own.

@@ -13,34 +13,6 @@ DodazoRuzuduWrapMT *DodazoRuzuduWrapMT::singleton_mt = nullptr;
 // between looks.
 static const uint32_t READY_POLL_USEC = 1000;
 
-// The creating operation behind each pool, in PoolKind order.
-static RID (DodazoRuzudu::*const pool_creators[DodazoRuzuduWrapMT::POOL_MAX])() = {
-	&DodazoRuzudu::texture_create,
-	&DodazoRuzudu::sky_create,
-	&DodazoRuzudu::shader_create,
-	&DodazoRuzudu::material_create,
-	&DodazoRuzudu::mesh_create,
-	&DodazoRuzudu::multimesh_create,
-	&DodazoRuzudu::immediate_create,
-	&DodazoRuzudu::skeleton_create,
-	&DodazoRuzudu::directional_light_create,
-	&DodazoRuzudu::omni_light_create,
-	&DodazoRuzudu::spot_light_create,
-	&DodazoRuzudu::reflection_probe_create,
-	&DodazoRuzudu::gi_probe_create,
-	&DodazoRuzudu::lightmap_capture_create,
-	&DodazoRuzudu::particles_create,
-	&DodazoRuzudu::camera_create,
-	&DodazoRuzudu::viewport_create,
-	&DodazoRuzudu::environment_create,
-	&DodazoRuzudu::scenario_create,
-	&DodazoRuzudu::instance_create,
-	&DodazoRuzudu::canvas_create,
-	&DodazoRuzudu::canvas_item_create,
-	&DodazoRuzudu::canvas_light_occluder_create,
-	&DodazoRuzudu::canvas_occluder_polygon_create,
-};
-
 void DodazoRuzuduWrapMT::_thread_callback(void *p_instance) {
 	static_cast<DodazoRuzuduWrapMT *>(p_instance)->thread_loop();
 }
@@ -146,14 +118,24 @@ int DodazoRuzuduWrapMT::_pool_refill(PoolKind p_kind) {
 }
 
 RID DodazoRuzuduWrapMT::_create_one(PoolKind p_kind) {
-	FAIL_INDEX_V(p_kind, POOL_MAX, RID());
-	// Read into a local before the call: GCC 12 with -fsanitize=undefined
-	// miscompiles a call made straight through an indexed table of virtual
-	// member pointers. Its bounds check reads the index from a register that
-	// only the other branch of the virtual dispatch loads, and stops the run
-	// with a made-up index.
-	RID (DodazoRuzudu::*const creator)() = pool_creators[p_kind];
-	return (wrapped_server->*creator)();
+	switch (p_kind) {
+#define SERVER_CREATE(m_name, m_route, m_pool, m_script) LISTED_BY_POOL(m_pool, _WRAP_MT_CREATE_ONE, LISTED_IGNORE, m_name)
+#define _WRAP_MT_CREATE_ONE(m_name, m_kind) \
+	case POOL_##m_kind:                      \
+		return wrapped_server->m_name();
+#define SERVER_COMMAND LISTED_IGNORE
+#define SERVER_QUERY LISTED_IGNORE
+#define SERVER_FILL LISTED_IGNORE
+#define SERVER_LOCAL LISTED_IGNORE
+#define SERVER_BASE LISTED_IGNORE
+#define SERVER_BY_HAND LISTED_IGNORE
+#define SERVER_SCRIPT_ALIAS LISTED_IGNORE
+#include "servers/visual_server_methods.inc"
+#undef _WRAP_MT_CREATE_ONE
+		case POOL_MAX:
+			break;
+	}
+	FAIL_NOW_V(RID());
 }
 
 RID DodazoRuzuduWrapMT::_pooled_create(PoolKind p_kind) {
@@ -171,6 +153,39 @@ RID DodazoRuzuduWrapMT::_pooled_create(PoolKind p_kind) {
 	pools[p_kind].pop_front();
 	return rid;
 }
+
+void DodazoRuzuduWrapMT::free(RID p_rid) {
+	_queue(&DodazoRuzudu::free, p_rid);
+}
+
+#define SERVER_CREATE(m_name, m_route, m_pool, m_script) \
+	RID DodazoRuzuduWrapMT::m_name() {                      \
+		return LISTED_BY_POOL(m_pool, _WRAP_MT_POOLED, _WRAP_MT_UNPOOLED, m_name);     \
+	}
+#define _WRAP_MT_POOLED(m_name, m_kind) _pooled_create(POOL_##m_kind)
+#define _WRAP_MT_UNPOOLED(m_name) _queue_ret(&DodazoRuzudu::m_name)
+#define SERVER_COMMAND(m_name, m_params, m_route, m_script)  \
+	LISTED_DEFINE(DodazoRuzuduWrapMT, void, m_name, m_params, ) { \
+		_queue(&DodazoRuzudu::m_name LISTED_MORE_ARGS(m_params));  \
+	}
+#define SERVER_QUERY(m_ret, m_name, m_params, m_cv, m_route, m_script)    \
+	LISTED_DEFINE(DodazoRuzuduWrapMT, m_ret, m_name, m_params, m_cv) {     \
+		return _queue_ret(&DodazoRuzudu::m_name LISTED_MORE_ARGS(m_params)); \
+	}
+#define SERVER_FILL(m_name, m_params, m_cv, m_route, m_script)            \
+	LISTED_DEFINE(DodazoRuzuduWrapMT, void, m_name, m_params, m_cv) {      \
+		_queue_wait(&DodazoRuzudu::m_name LISTED_MORE_ARGS(m_params)); \
+	}
+#define SERVER_LOCAL(m_ret, m_name, m_params, m_cv, m_route, m_script) \
+	LISTED_DEFINE(DodazoRuzuduWrapMT, m_ret, m_name, m_params, m_cv) {  \
+		return wrapped_server->m_name(LISTED_ARGS(m_params));           \
+	}
+#define SERVER_BASE LISTED_IGNORE
+#define SERVER_BY_HAND LISTED_IGNORE
+#define SERVER_SCRIPT_ALIAS LISTED_IGNORE
+#include "servers/visual_server_methods.inc"
+#undef _WRAP_MT_POOLED
+#undef _WRAP_MT_UNPOOLED
 
 void DodazoRuzuduWrapMT::set_use_vsync_callback(bool p_enable) {
 	if (singleton_mt) {
