@@ -26,15 +26,8 @@ public:
 	void free(RID p_rid) override;
 
 	// The rest as the method list says.
-#define SERVER_CREATE(m_name, m_route, m_pool, m_script) RID m_name() override;
-#define SERVER_COMMAND(m_name, m_params, m_route, m_script) LISTED_OVERRIDE(void, m_name, m_params, )
-#define SERVER_QUERY(m_ret, m_name, m_params, m_cv, m_route, m_script) LISTED_OVERRIDE(m_ret, m_name, m_params, m_cv)
-#define SERVER_FILL(m_name, m_params, m_cv, m_route, m_script) LISTED_OVERRIDE(void, m_name, m_params, m_cv)
-#define SERVER_LOCAL(m_ret, m_name, m_params, m_cv, m_route, m_script) LISTED_OVERRIDE(m_ret, m_name, m_params, m_cv)
-#define SERVER_BASE LISTED_IGNORE
-#define SERVER_BY_HAND LISTED_IGNORE
-#define SERVER_SCRIPT_ALIAS LISTED_IGNORE
-#include "servers/physics_2d_server_methods.inc"
+#define SERVER_METHOD_LIST "servers/physics_2d_server_methods.inc"
+#include "servers/server_method_overrides.inc"
 
 	// A new server of class T as "physics/2d/thread_model" asks (default 1):
 	// 0 the server alone, 1 wrapped, 2 wrapped and on a thread of its own.

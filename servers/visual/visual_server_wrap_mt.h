@@ -130,15 +130,8 @@ public:
 	// The rest as the method list says: commands queued, queries and fills
 	// waited for, local questions asked on the calling thread, creations
 	// taken from their pool.
-#define SERVER_CREATE(m_name, m_route, m_pool, m_script) RID m_name() override;
-#define SERVER_COMMAND(m_name, m_params, m_route, m_script) LISTED_OVERRIDE(void, m_name, m_params, )
-#define SERVER_QUERY(m_ret, m_name, m_params, m_cv, m_route, m_script) LISTED_OVERRIDE(m_ret, m_name, m_params, m_cv)
-#define SERVER_FILL(m_name, m_params, m_cv, m_route, m_script) LISTED_OVERRIDE(void, m_name, m_params, m_cv)
-#define SERVER_LOCAL(m_ret, m_name, m_params, m_cv, m_route, m_script) LISTED_OVERRIDE(m_ret, m_name, m_params, m_cv)
-#define SERVER_BASE LISTED_IGNORE
-#define SERVER_BY_HAND LISTED_IGNORE
-#define SERVER_SCRIPT_ALIAS LISTED_IGNORE
-#include "servers/visual_server_methods.inc"
+#define SERVER_METHOD_LIST "servers/visual_server_methods.inc"
+#include "servers/server_method_overrides.inc"
 
 	// Takes ownership of p_contained; p_create_thread asks for a render thread.
 	DodazoRuzuduWrapMT(DodazoRuzudu *p_contained, bool p_create_thread);
