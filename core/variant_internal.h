@@ -58,6 +58,15 @@ struct VariantInternal {
 		memcpy(static_cast<void *>(&v), static_cast<const void *>(&p_from), sizeof(Variant));
 		p_from.type = Variant::NIL;
 	}
+	// Makes a nil variant hold an object without a count, as Variant(Object *) does, from
+	// the object's address and id taken earlier: the object is not touched, so it may be
+	// gone by now (the variant then reads as null, as one made before it went would).
+	static _FORCE_INLINE_ void set_plain_object(Variant &v, Object *p_obj, uint64_t p_id) {
+		Variant::ObjData *od = memnew_placement(v._data._mem, Variant::ObjData);
+		od->obj = p_obj;
+		od->id = p_id;
+		v.type = Variant::OBJECT;
+	}
 	// A copy of a variant into uninitialised storage.
 	static _FORCE_INLINE_ void copy_construct(Variant *r_at, const Variant &p_from) {
 		if (p_from.type <= Variant::REAL) {

@@ -120,6 +120,7 @@ thread_local int call_depth = 0;
 // costs in the build (sanitizers make frames many times larger).
 thread_local const char *stack_origin = nullptr;
 thread_local size_t stack_budget = 0;
+thread_local bool stack_budget_known = false;
 const size_t MAIN_THREAD_SCRIPT_STACK = 4 * 1024 * 1024;
 const size_t OTHER_THREAD_SCRIPT_STACK = 160 * 1024;
 // The reference-counted object that a running call on this thread already
@@ -442,7 +443,12 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	}
 	r_err.error = Variant::CallError::CALL_OK;
 
+	// A self that holds no count is made on its first use: most calls never
+	// read it. Its address and id are taken now, as a variant made now would.
 	Variant self;
+	bool self_pending = false;
+	Object *pending_self = nullptr;
+	ObjectID pending_self_id = 0;
 	Variant retvalue;
 	Variant *stack = nullptr;
 	const Variant **call_args = nullptr;
@@ -467,8 +473,12 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 		char stack_here;
 		if (call_depth == 0) {
 			stack_origin = &stack_here;
-			// Before start-up names its main thread, the caller is taken for it.
-			stack_budget = Thread::get_main_id() == 0 || Thread::get_caller_id() == Thread::get_main_id() ? MAIN_THREAD_SCRIPT_STACK : OTHER_THREAD_SCRIPT_STACK;
+			// Before start-up names its main thread, the caller is taken for
+			// it; once named, a thread's budget stays what it is.
+			if (!stack_budget_known) {
+				stack_budget = Thread::get_main_id() == 0 || Thread::get_caller_id() == Thread::get_main_id() ? MAIN_THREAD_SCRIPT_STACK : OTHER_THREAD_SCRIPT_STACK;
+				stack_budget_known = Thread::get_main_id() != 0;
+			}
 		}
 		if (call_depth >= max_call_depth || size_t(stack_origin - &stack_here) > stack_budget) {
 			// Reported once, here: the callers go on with null rather than
@@ -515,8 +525,9 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			if (p_instance->base_ref && !held && static_cast<Reference *>(p_instance->owner)->is_held_by_handles()) {
 				self = REF(static_cast<Reference *>(p_instance->owner));
 			} else {
-				Variant owner(p_instance->owner);
-				VariantInternal::move_over(self, owner);
+				self_pending = true;
+				pending_self = p_instance->owner;
+				pending_self_id = pending_self ? pending_self->get_instance_id() : 0;
 			}
 			script = p_instance->script.ptr();
 		} else {
@@ -554,6 +565,12 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	Variant *globals = ROVozazuLanguage::get_singleton() ? ROVozazuLanguage::get_singleton()->get_global_array_data() : nullptr;
 	String err_text;
 
+	auto make_self = [&]() __attribute__((always_inline)) {
+		if (self_pending) {
+			VariantInternal::set_plain_object(self, pending_self, pending_self_id);
+			self_pending = false;
+		}
+	};
 	// An operand's value, in place. Unresolvable operands end the call.
 	auto addr = [&](int p_word) __attribute__((always_inline)) -> Variant * {
 		int index = p_word & ADDRESS_INDEX_MASK;
@@ -567,6 +584,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 		}
 		switch (kind) {
 			case ADDR_SELF:
+				make_self();
 				return &self;
 			case ADDR_CLASS:
 				return &script->self_value;
@@ -671,7 +689,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					*dst = Variant();
 					_script_error(op_ip, message);
 				} else {
-					*dst = ret;
+					VariantInternal::move_over(*dst, ret);
 				}
 				ip += 5;
 			} DISPATCH();
@@ -820,7 +838,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					*dst = Variant();
 					_script_error(op_ip, message);
 				} else {
-					*dst = ret;
+					VariantInternal::move_over(*dst, ret);
 				}
 				ip += 4;
 			} DISPATCH();
@@ -846,7 +864,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					*dst = Variant();
 					_script_error(op_ip, message);
 				} else {
-					*dst = ret;
+					VariantInternal::move_over(*dst, ret);
 				}
 				ip += 4;
 			} DISPATCH();
@@ -940,7 +958,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					*dst = Variant();
 					FAIL("Invalid cast: could not convert value to '" + Variant::get_type_name(to_type) + "'.");
 				}
-				*dst = ret;
+				VariantInternal::move_over(*dst, ret);
 				ip += 4;
 			} DISPATCH();
 			op_16:
@@ -990,7 +1008,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					*dst = Variant();
 					_script_error(op_ip, message);
 				} else {
-					*dst = ret;
+					VariantInternal::move_over(*dst, ret);
 				}
 				ip += 4 + argc;
 			} DISPATCH();
@@ -1126,7 +1144,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					_script_error(op_ip, text);
 					ret = Variant();
 				}
-				*dst = ret;
+				VariantInternal::move_over(*dst, ret);
 				ip += 4 + argc;
 			} DISPATCH();
 			op_25: {
@@ -1199,6 +1217,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					memnew_placement(&saved[i], Variant(stack[i]));
 				}
 				cs.stack_size = stack_size;
+				make_self();
 				cs.saved_self = self;
 				cs.frame_size = cs.frame_bytes.size();
 				cs.script = Ref<ROVozazu>(class_script);
@@ -1278,7 +1297,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					DISPATCH();
 				}
 				GET(iterator, code[ip + 4]);
-				*iterator = container->iter_get(*counter, valid);
+				Variant element = container->iter_get(*counter, valid);
+				VariantInternal::move_over(*iterator, element);
 				if (!valid) {
 					FAIL("Unable to obtain iterator object of type '" + _type_name_of(*container) + "'.");
 				}
