@@ -9,6 +9,8 @@
 #include "core/project_settings.h"
 #include "servers/audio/audio_period.h"
 
+#include <cstring>
+
 // How long a request to the server may take before the driver gives up on
 // it: a server that stopped answering must not hang the caller, which holds
 // the driver's lock.
@@ -19,6 +21,12 @@ static const int REPLY_POLL_USEC = 100000;
 static const int CAPTURE_PERIOD_MS = 30;
 // How often the server's default sink is asked for while following it.
 static const uint32_t DEFAULT_SINK_CHECK_MSEC = 1000;
+// How long start-up feeds silence to a new stream for the server to begin
+// reading it in real time (see _wait_until_playing): a little more than
+// the two-second block a null sink commits to while idle.
+static const uint64_t STREAM_START_TIMEOUT_USEC = 3000000;
+// One blocking wait of the main loop while the stream starts.
+static const int STREAM_START_POLL_USEC = 10000;
 // Interpolated timing, automatic timing updates and latency adjustment.
 static const pa_stream_flags_t STREAM_FLAGS = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
 
@@ -267,6 +275,7 @@ Error AudioDriverPulseAudio::init() {
 
 	Error err = init_device();
 	if (err == OK) {
+		_wait_until_playing();
 		mutex = Mutex::create(true);
 		thread = Thread::create(AudioDriverPulseAudio::thread_func, this);
 		if (!thread && mutex) {
@@ -276,6 +285,55 @@ Error AudioDriverPulseAudio::init() {
 	}
 
 	return OK;
+}
+
+// A sink that sat idle has committed its output a whole block ahead (a
+// null sink two seconds), and when a stream joins it rewinds no further
+// than that stream's own latency: a new low-latency stream is not read
+// until the committed block has played out. The mixer runs only as the
+// server reads, so a game's first second or two of sound would come that
+// late (a generator's ring not drained, a tone played after its scene
+// moved on). Start-up therefore feeds the stream silence until the server
+// asks for more than the first fill, i.e. reads it in real time.
+void AudioDriverPulseAudio::_wait_until_playing() {
+	const uint64_t deadline = OS::get_singleton()->get_ticks_usec() + STREAM_START_TIMEOUT_USEC;
+	size_t written = 0;
+	size_t first_fill = 0;
+	while (OS::get_singleton()->get_ticks_usec() < deadline) {
+		if (pa_mainloop_prepare(pa_ml, STREAM_START_POLL_USEC) < 0 || pa_mainloop_poll(pa_ml) < 0 || pa_mainloop_dispatch(pa_ml) < 0) {
+			return;
+		}
+		const pa_stream_state_t state = pa_stream_get_state(pa_str);
+		if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+			return;
+		}
+		if (state != PA_STREAM_READY) {
+			continue;
+		}
+		if (!first_fill) {
+			const pa_buffer_attr *attr = pa_stream_get_buffer_attr(pa_str);
+			first_fill = attr ? attr->tlength : pa_buffer_size * sizeof(int16_t) * 4;
+		}
+		size_t bytes = pa_stream_writable_size(pa_str);
+		if (bytes == 0 || bytes == (size_t)-1) {
+			continue;
+		}
+		// A request beyond the first fill means the server has read some.
+		if (written >= first_fill) {
+			return;
+		}
+		bytes = MIN(bytes, first_fill - written);
+		void *silence = nullptr;
+		if (pa_stream_begin_write(pa_str, &silence, &bytes) < 0 || !silence) {
+			return;
+		}
+		memset(silence, 0, bytes);
+		if (pa_stream_write(pa_str, silence, bytes, nullptr, 0LL, PA_SEEK_RELATIVE) < 0) {
+			return;
+		}
+		written += bytes;
+	}
+	print_verbose("PulseAudio: the server did not start reading the stream in time.");
 }
 
 float AudioDriverPulseAudio::get_latency() {

@@ -74,6 +74,8 @@ class AudioDriverPulseAudio : public AudioDriver {
 	void capture_finish_device();
 
 	void detect_channels(bool capture = false);
+	// Feeds a new stream silence until the server reads it in real time.
+	void _wait_until_playing();
 	// Runs the main loop until the request ends: a reply, an end of list, an
 	// error, a failed context or the time limit. False when it did not end
 	// with a reply.

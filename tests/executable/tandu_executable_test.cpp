@@ -1164,6 +1164,153 @@ TEST_F(TanduExecutableTest, AGameThatAutoplaysASavedSampleIsHeardOnTheServer) {
 	EXPECT_GT(longest, 11025) << heard;
 }
 
+// A 1 kHz tone in a 44.1 kHz recording (interleaved stereo, left channel),
+// found in 10 ms windows by its DFT bin (ten whole periods a window): its
+// amplitude in each window, and whether the window is that tone alone (the
+// bin holds nine tenths of the window's energy).
+struct ToneWindows {
+	static const int WINDOW = 441;
+	std::vector<double> amplitude;
+	std::vector<bool> tone;
+
+	ToneWindows(const std::vector<int16_t> &p_samples, double p_min_amplitude) {
+		const int frames = int(p_samples.size() / 2);
+		for (int w = 0; (w + 1) * WINDOW <= frames; w++) {
+			double re = 0, im = 0, energy = 0;
+			for (int i = 0; i < WINDOW; i++) {
+				const double x = p_samples[(w * WINDOW + i) * 2] / 32768.0;
+				const double phase = 2 * M_PI * 10 * i / WINDOW;
+				re += x * std::cos(phase);
+				im += x * std::sin(phase);
+				energy += x * x;
+			}
+			const double a = 2 * std::sqrt(re * re + im * im) / WINDOW;
+			amplitude.push_back(a);
+			tone.push_back(a >= p_min_amplitude && a * a / 2 * WINDOW >= 0.9 * energy);
+		}
+	}
+	// The first window of the tone alone, or -1.
+	int onset() const {
+		for (size_t w = 0; w < tone.size(); w++) {
+			if (tone[w]) {
+				return int(w);
+			}
+		}
+		return -1;
+	}
+	// How long the tone of amplitude p_full lasts in all, in windows: a
+	// window it fills counts 1, one it fills in part about that part.
+	double windows_of(double p_full) const {
+		double sum = 0;
+		for (double a : amplitude) {
+			sum += std::min(a, p_full) / p_full;
+		}
+		return sum;
+	}
+};
+
+TEST_F(TanduExecutableTest, AGeneratorsToneIsHeardAsSoonAsItPlaysEveryTime) {
+	tandu_test::PulseServer pulse;
+	ASSERT_TRUE(pulse.running()) << pulse.error();
+
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Generator\"\nrun/main_scene=\"res://main.tscn\"\n");
+	// One second of 1 kHz at half scale into the generator's ring right after
+	// play(); 1.6 s later the playback has run dry, which it counts as skips.
+	dir.write("project/tone.tu",
+			"extends Node\n"
+			"func _ready():\n"
+			"\tvar frames = PoolVector2Array()\n"
+			"\tfor i in range(44100):\n"
+			"\t\tvar v = 0.5 * sin(TAU * 1000.0 * i / 44100.0)\n"
+			"\t\tframes.append(Vector2(v, v))\n"
+			"\t$Player.play()\n"
+			"\t$Player.get_stream_playback().push_buffer(frames)\n"
+			"\tprint(\"playing\")\n"
+			"\t$Timer.start()\n"
+			"func _on_timeout():\n"
+			"\tprint(\"skips \", $Player.get_stream_playback().get_skips())\n"
+			"\tget_tree().quit()\n");
+	dir.write("project/main.tscn",
+			"[tu_scene load_steps=3 format=2]\n"
+			"\n"
+			"[ext_resource path=\"res://tone.tu\" type=\"Script\" id=1]\n"
+			"\n"
+			"[sub_resource type=\"AudioStreamGenerator\" id=1]\n"
+			"mix_rate = 44100.0\n"
+			"buffer_length = 1.5\n"
+			"\n"
+			"[node name=\"Main\" type=\"Node\"]\n"
+			"script = ExtResource( 1 )\n"
+			"\n"
+			"[node name=\"Player\" type=\"AudioStreamPlayer\" parent=\".\"]\n"
+			"stream = SubResource( 1 )\n"
+			"\n"
+			"[node name=\"Timer\" type=\"Timer\" parent=\".\"]\n"
+			"wait_time = 1.6\n"
+			"one_shot = true\n"
+			"\n"
+			"[connection signal=\"timeout\" from=\"Timer\" to=\".\" method=\"_on_timeout\"]\n");
+
+	for (int run = 0; run < 20; run++) {
+		SCOPED_TRACE("run " + std::to_string(run));
+		int out_pipe[2];
+		ASSERT_EQ(pipe(out_pipe), 0);
+		const int null_fd = open("/dev/null", O_WRONLY);
+		const pid_t pid = start(TANDU_EXECUTABLE, { "--path", project_dir }, dir.path(), env(), out_pipe[1], null_fd);
+		close(out_pipe[1]);
+		close(null_fd);
+
+		// The recording starts when the game says it called play().
+		std::string out;
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(RUN_TIMEOUT_SEC);
+		while (out.find("playing\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+			pollfd fd = { out_pipe[0], POLLIN, 0 };
+			if (poll(&fd, 1, 100) > 0) {
+				char buffer[4096];
+				const ssize_t n = read(out_pipe[0], buffer, sizeof(buffer));
+				if (n <= 0) {
+					break;
+				}
+				out.append(buffer, n);
+			}
+		}
+		const bool playing = out.find("playing\n") != std::string::npos;
+		std::vector<int16_t> samples;
+		if (playing) {
+			samples = pulse.record("stereo_sink.monitor", 2, 44100 * 13 / 10);
+		} else {
+			kill(pid, SIGKILL);
+		}
+		char buffer[4096];
+		ssize_t n;
+		while ((n = read(out_pipe[0], buffer, sizeof(buffer))) > 0) {
+			out.append(buffer, n);
+		}
+		close(out_pipe[0]);
+		int wait_status = 0;
+		waitpid(pid, &wait_status, 0);
+		ASSERT_TRUE(playing) << out;
+		EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0) << wait_status;
+
+		// Heard within 100 ms of play(), for the second it lasts. A machine
+		// under heavy load may starve the stream for a moment, which delays
+		// the rest of the tone but loses none of it, so the second is summed.
+		const ToneWindows heard(samples, 0.4);
+		std::string map;
+		for (bool t : heard.tone) {
+			map += t ? '1' : '.';
+		}
+		const int onset = heard.onset();
+		ASSERT_GE(onset, 0) << out;
+		EXPECT_LE(onset, 10) << "tone from " << onset * 10 << " ms: " << map;
+		EXPECT_NEAR(heard.windows_of(0.5), 100, 6) << map;
+		// The playback drained its ring in real time and then ran dry.
+		const size_t skips_at = out.find("skips ");
+		ASSERT_NE(skips_at, std::string::npos) << out;
+		EXPECT_GT(std::atoi(out.c_str() + skips_at + 6), 0) << out;
+	}
+}
+
 } // namespace
 
 // A scene's _draw puts text in a TrueType font on a flat style box; the
