@@ -592,10 +592,13 @@ Error HTTPClient::poll() {
 		} break;
 		case STATUS_BODY:
 		case STATUS_CONNECTED: {
-			if (read_until_close || read_ahead_pos < read_ahead_len) {
-				// The server's close is how this body ends, or bytes it sent
-				// before closing are still to be handed out: the body reader
-				// must see them, not this check.
+			if (status == STATUS_BODY || read_ahead_pos < read_ahead_len) {
+				// During a body the reader finds a closed connection itself
+				// and tells a whole body (one that runs until the close) from
+				// one cut short; bytes sent before a close are still to be
+				// handed out. Either way the reader must see it, not this
+				// check, or a cut-short body would read as a plain
+				// connection error depending on which call came first.
 				return OK;
 			}
 			// Only checks the connection is alive; nothing is read.
