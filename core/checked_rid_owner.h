@@ -1,61 +1,174 @@
 #pragma once
 
-#include "core/flat_hash_map.h"
-#include "core/hashfuncs.h"
+#include "core/error_macros.h"
 #include "core/list.h"
 #include "core/os/memory.h"
 #include "core/rid.h"
 
+#include <atomic>
 #include <cstdint>
 
-// An owner that also keeps a table of the records it made. Handles outlive
-// their records (a canvas command or a scene instance may still hold a freed
-// texture or item), and a plain owner would read the freed record to answer
-// owns(); this one answers from its table and reads only records that are
-// alive. Servers resolve a handle on every command, so the table is a flat one
-// (one cache line a look-up). A handle whose address was reused by a newer
-// record of the same kind resolves to that record.
+// The owner of one kind of server record T (derived from RID_Data). Records
+// sit in a slot array, each slot holding the full handle of its live record;
+// a freed slot goes on a free list and its next record gets a new tag. A
+// look-up is an index, a bounds check and one compare of the whole handle, so
+// a handle outliving its record (a canvas command or a scene instance still
+// holding a freed texture or item) resolves to nothing, never to the newer
+// record of its slot, and no freed record is ever read to decide.
+//
+// The server allocates its records (memnew) and deletes them after free():
+// the table keeps pointers, so a record's address holds while it lives.
+//
+// Threads: make_rid() and free() take the owner's own lock, so handles may
+// be made and freed from several threads at once (the render-thread wrapper
+// fills its pools on one thread while another frees). getornull(), owns(),
+// count() and the listings take no lock: a server resolves its handles on the
+// one thread that runs it, never while another thread makes or frees.
 template <class T>
-class CheckedRIDOwner : public RID_Owner<T> {
-	struct Hasher {
-		static uint32_t hash(const RID &p_rid) { return hash_one_uint64(uint64_t(uintptr_t(p_rid.get_data()))); }
+class CheckedRIDOwner : public RID_OwnerBase {
+	struct Slot {
+		uint64_t handle; // 0 while free
+		T *record;
 	};
-	// Live records by address, each with its record as T, so a hit needs no
-	// second read.
-	FlatHashMap<RID, T *, Hasher> live;
+
+	// The first table made; each growth doubles it.
+	static const uint32_t MIN_CAPACITY = 64;
+
+	Slot *slots = nullptr;
+	uint32_t capacity = 0;
+	uint32_t used = 0; // slots ever handed out: [0, used) are live or free
+	uint32_t live = 0;
+	uint32_t *free_slots = nullptr; // a stack of free indexes, capacity long
+	uint32_t free_count = 0;
+	const uint32_t kind;
+	std::atomic<bool> locked{ false };
+
+	void _lock() {
+		while (locked.exchange(true, std::memory_order_acquire)) {
+			while (locked.load(std::memory_order_relaxed)) {
+			}
+		}
+	}
+	void _unlock() { locked.store(false, std::memory_order_release); }
+
+	void _release_tables() {
+		if (slots) {
+			Memory::free_static(slots);
+		}
+		if (free_slots) {
+			Memory::free_static(free_slots);
+		}
+		slots = nullptr;
+		free_slots = nullptr;
+		capacity = 0;
+		used = 0;
+		free_count = 0;
+	}
+
+	// Keeps the old tables when the new ones cannot be allocated (the
+	// allocator has reported).
+	bool _grow() {
+		FAIL_IF_V(capacity > RID::INDEX_MASK, false);
+		uint32_t new_capacity = capacity ? capacity * 2 : MIN_CAPACITY;
+		if (new_capacity > RID::INDEX_MASK + 1) {
+			new_capacity = RID::INDEX_MASK + 1;
+		}
+		Slot *new_slots = static_cast<Slot *>(Memory::realloc_static(slots, sizeof(Slot) * new_capacity));
+		if (!new_slots) {
+			return false;
+		}
+		slots = new_slots;
+		uint32_t *new_free = static_cast<uint32_t *>(Memory::realloc_static(free_slots, sizeof(uint32_t) * new_capacity));
+		if (!new_free) {
+			return false;
+		}
+		free_slots = new_free;
+		capacity = new_capacity;
+		return true;
+	}
 
 public:
+	// p_kind names the owner's records in their handles (the server's own
+	// enumeration); owners that nothing dispatches on may leave it 0.
+	explicit CheckedRIDOwner(uint32_t p_kind = 0) :
+			kind(p_kind & RID::KIND_MASK) {}
+
+	// The records themselves are the server's to delete.
+	~CheckedRIDOwner() { _release_tables(); }
+
+	CheckedRIDOwner(const CheckedRIDOwner &) = delete;
+	CheckedRIDOwner &operator=(const CheckedRIDOwner &) = delete;
+
+	uint32_t get_kind() const { return kind; }
+
+	// A handle for p_data, or the empty one (after a report) when the table
+	// cannot grow.
 	RID make_rid(T *p_data) {
-		RID rid = RID_Owner<T>::make_rid(p_data);
-		live.set(rid, p_data);
+		FAIL_NULL_V(p_data, RID());
+		_lock();
+		uint32_t index;
+		if (free_count) {
+			index = free_slots[--free_count];
+		} else if (used < capacity || _grow()) {
+			index = used++;
+		} else {
+			_unlock();
+			return RID();
+		}
+		const RID rid = _make_handle(p_data, index, kind);
+		slots[index].handle = rid.get_value();
+		slots[index].record = p_data;
+		live++;
+		_unlock();
 		return rid;
 	}
+
+	// The record, or null for a null, freed, reused or foreign handle.
+	T *getornull(const RID &p_rid) const {
+		const uint32_t index = p_rid.get_index();
+		if (index >= used) {
+			return nullptr;
+		}
+		const Slot &slot = slots[index];
+		return slot.handle == p_rid.get_value() ? slot.record : nullptr;
+	}
+
+	// Same as getornull(), under the names servers use after owns().
+	T *get(const RID &p_rid) const { return getornull(p_rid); }
+	T *getptr(const RID &p_rid) const { return getornull(p_rid); }
 
 	bool owns(const RID &p_rid) const {
 		return getornull(p_rid) != nullptr;
 	}
 
-	// The record, or null for a null, freed or foreign handle. A record in
-	// the table was made here and is alive, so it is never read to decide.
-	T *getornull(const RID &p_rid) const {
-		T *const *record = live.getptr(p_rid);
-		return record ? *record : nullptr;
-	}
-
+	// Forgets the handle, which resolves to nothing from now on; the server
+	// deletes the record. A handle not live here changes nothing.
 	void free(RID p_rid) {
-		if (live.erase(p_rid)) {
-			RID_Owner<T>::free(p_rid);
+		_lock();
+		const uint32_t index = p_rid.get_index();
+		if (p_rid.is_valid() && index < used && slots[index].handle == p_rid.get_value()) {
+			slots[index].handle = 0;
+			slots[index].record = nullptr;
+			free_slots[free_count++] = index;
+			live--;
+			if (live == 0) {
+				// An owner with nothing left holds no memory. Tags never
+				// repeat, so handles of the old slots stay refused.
+				_release_tables();
+			}
 		}
+		_unlock();
 	}
 
-	int count() const { return int(live.size()); }
+	int count() const { return int(live); }
 
-	// Adds every live handle, in no particular order (for freeing what is
-	// left at shutdown: take the list first, since freeing changes the table).
+	// Adds every live handle, in slot order (for freeing what is left at
+	// shutdown: take the list first, since freeing changes the table).
 	void get_owned_list(List<RID> *p_owned) override {
-		const RID *key = nullptr;
-		while ((key = live.next(key))) {
-			p_owned->push_back(*key);
+		for (uint32_t i = 0; i < used; i++) {
+			if (slots[i].handle) {
+				p_owned->push_back(_handle_of(slots[i].handle));
+			}
 		}
 	}
 

@@ -471,7 +471,7 @@ static int _order_impl(const Variant &p_a, const Variant &p_b, VariantRecursion 
 			break;
 		case Variant::_RID:
 			if (bt == Variant::_RID) {
-				return _order<OP>((uintptr_t)VI::get<RID>(p_a).get_data(), (uintptr_t)VI::get<RID>(p_b).get_data());
+				return _order<OP>(VI::get<RID>(p_a).get_value(), VI::get<RID>(p_b).get_value());
 			}
 			break;
 		case Variant::OBJECT:

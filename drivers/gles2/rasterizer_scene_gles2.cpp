@@ -88,7 +88,8 @@ RasterizerSceneGLES2::RenderList::~RenderList() {
 
 // Set-up.
 
-RasterizerSceneGLES2::RasterizerSceneGLES2() {
+RasterizerSceneGLES2::RasterizerSceneGLES2()
+    : RasterizerStubRIDs(VISUAL_RID_SCENE_STUB) {
 	render_list.max_elements = MAX_ELEMENTS;
 }
 
@@ -253,9 +254,32 @@ void RasterizerSceneGLES2::iteration() {
 }
 
 bool RasterizerSceneGLES2::free(RID p_rid) {
-	if (!p_rid.is_valid()) {
-		return false;
+	switch (p_rid.get_kind()) {
+		case VISUAL_RID_LIGHT_INSTANCE:
+			return _free_light_instance(p_rid);
+		case VISUAL_RID_REFLECTION_PROBE_INSTANCE:
+			if (ReflectionProbeInstance *rpi = reflection_probe_instance_get(p_rid)) {
+				_free_reflection_probe_instance(rpi);
+				return true;
+			}
+			return false;
+		case VISUAL_RID_SHADOW_ATLAS:
+			if (ShadowAtlas *shadow_atlas = shadow_atlas_get(p_rid)) {
+				shadow_atlas_set_size(p_rid, 0);
+				shadow_atlas_owner.free(p_rid);
+				memdelete(shadow_atlas);
+				return true;
+			}
+			return false;
+		case VISUAL_RID_ENVIRONMENT:
+			// Environments stay until the renderer goes.
+			return false;
+		default:
+			return _free(p_rid);
 	}
+}
+
+bool RasterizerSceneGLES2::_free_light_instance(RID p_rid) {
 	if (LightInstance *light_instance = light_instance_get(p_rid)) {
 		for (Set<RID>::Element *E = light_instance->shadow_atlases.front(); E; E = E->next()) {
 			ShadowAtlas *shadow_atlas = shadow_atlas_get(E->get());
@@ -273,17 +297,7 @@ bool RasterizerSceneGLES2::free(RID p_rid) {
 		memdelete(light_instance);
 		return true;
 	}
-	if (ReflectionProbeInstance *rpi = reflection_probe_instance_get(p_rid)) {
-		_free_reflection_probe_instance(rpi);
-		return true;
-	}
-	if (ShadowAtlas *shadow_atlas = shadow_atlas_get(p_rid)) {
-		shadow_atlas_set_size(p_rid, 0);
-		shadow_atlas_owner.free(p_rid);
-		memdelete(shadow_atlas);
-		return true;
-	}
-	return _free(p_rid);
+	return false;
 }
 
 // Environments.
@@ -294,11 +308,11 @@ RID RasterizerSceneGLES2::environment_create() {
 	return rid;
 }
 
-#define ENVIRONMENT_SET(m_name, m_args, m_body)                      \
-	void RasterizerSceneGLES2::m_name m_args {                       \
-		Environment *env = environment_get(p_environment);          \
-		FAIL_IF(!env);                                               \
-		m_body                                                       \
+#define ENVIRONMENT_SET(m_name, m_args, m_body)            \
+	void RasterizerSceneGLES2::m_name m_args {             \
+		Environment *env = environment_get(p_environment); \
+		FAIL_IF(!env);                                     \
+		m_body                                             \
 	}
 
 ENVIRONMENT_SET(environment_set_background, (RID p_environment, DodazoRuzudu::EnvironmentBG p_mode), { env->bg_mode = p_mode; })

@@ -117,7 +117,7 @@ public:
 
 	// Environments are never released by free(); the renderer deletes the
 	// ones left when it goes.
-	mutable CheckedRIDOwner<Environment> environment_owner;
+	mutable CheckedRIDOwner<Environment> environment_owner{ VISUAL_RID_ENVIRONMENT };
 
 	// A light placed in a scenario.
 	struct LightInstance : public RID_Data {
@@ -141,7 +141,7 @@ public:
 		Set<RID> shadow_atlases;
 	};
 
-	mutable CheckedRIDOwner<LightInstance> light_instance_owner;
+	mutable CheckedRIDOwner<LightInstance> light_instance_owner{ VISUAL_RID_LIGHT_INSTANCE };
 
 	// The draw list of one view or shadow pass.
 	struct RenderList {
@@ -250,10 +250,11 @@ public:
 		Transform transform;
 	};
 
-	mutable CheckedRIDOwner<ReflectionProbeInstance> reflection_probe_instance_owner;
+	mutable CheckedRIDOwner<ReflectionProbeInstance> reflection_probe_instance_owner{ VISUAL_RID_REFLECTION_PROBE_INSTANCE };
 
 	ReflectionProbeInstance *reflection_probe_instance_get(RID p_instance) const { return reflection_probe_instance_owner.getornull(p_instance); }
 	void _free_reflection_probe_instance(ReflectionProbeInstance *p_instance);
+	bool _free_light_instance(RID p_rid);
 	// The storage's record of the instance's probe, or null once it is freed.
 	RasterizerStorageGLES2::ReflectionProbe *reflection_probe_of(const ReflectionProbeInstance *p_instance) const { return storage->reflection_probe_get(p_instance->probe); }
 
@@ -340,7 +341,7 @@ public:
 		Map<RID, uint32_t> shadow_owners;
 	};
 
-	mutable CheckedRIDOwner<ShadowAtlas> shadow_atlas_owner;
+	mutable CheckedRIDOwner<ShadowAtlas> shadow_atlas_owner{ VISUAL_RID_SHADOW_ATLAS };
 
 	ShadowAtlas *shadow_atlas_get(RID p_atlas) const { return shadow_atlas_owner.getornull(p_atlas); }
 	// Slots per side for a wanted number of shadows: a power of two whose

@@ -1027,165 +1027,217 @@ void RasterizerStorageGLES2::render_target_set_msaa(RID p_render_target, DodazoR
 
 /* Freeing */
 
+template <class T>
+static bool _free_instantiable(CheckedRIDOwner<T> &r_owner, RID p_rid) {
+	T *record = r_owner.getornull(p_rid);
+	if (!record) {
+		return false;
+	}
+	record->instance_remove_deps();
+	r_owner.free(p_rid);
+	memdelete(record);
+	return true;
+}
+
 bool RasterizerStorageGLES2::free(RID p_rid) {
-	if (render_target_owner.owns(p_rid)) {
-		RenderTarget *rt = render_target_owner.get(p_rid);
-		_render_target_clear(rt);
+	switch (p_rid.get_kind()) {
+		case VISUAL_RID_RENDER_TARGET: {
+			RenderTarget *rt = render_target_owner.getornull(p_rid);
+			if (!rt) {
+				return false;
+			}
+			_render_target_clear(rt);
 
-		Texture *t = _texture(rt->texture);
-		if (t) {
-			texture_owner.free(rt->texture);
+			Texture *t = _texture(rt->texture);
+			if (t) {
+				texture_owner.free(rt->texture);
+				memdelete(t);
+			}
+			if (frame.current_rt == rt) {
+				frame.current_rt = nullptr;
+			}
+			render_target_owner.free(p_rid);
+			memdelete(rt);
+			return true;
+		}
+		case VISUAL_RID_TEXTURE: {
+			Texture *t = texture_owner.getornull(p_rid);
+			if (!t) {
+				return false;
+			}
+			// A render target's texture goes with its render target.
+			FAIL_IF_V(t->render_target, true);
+
+			info.texture_memory -= t->total_data_size;
+			texture_owner.free(p_rid);
 			memdelete(t);
+			return true;
 		}
-		if (frame.current_rt == rt) {
-			frame.current_rt = nullptr;
-		}
-		render_target_owner.free(p_rid);
-		memdelete(rt);
-		return true;
-	} else if (texture_owner.owns(p_rid)) {
-		Texture *t = texture_owner.get(p_rid);
-		// A render target's texture goes with its render target.
-		FAIL_IF_V(t->render_target, true);
-
-		info.texture_memory -= t->total_data_size;
-		texture_owner.free(p_rid);
-		memdelete(t);
-		return true;
-	} else if (sky_owner.owns(p_rid)) {
-		Sky *sky = sky_owner.get(p_rid);
-		sky_set_texture(p_rid, RID(), 256);
-		sky_owner.free(p_rid);
-		memdelete(sky);
-		return true;
-	} else if (mesh_owner.owns(p_rid)) {
-		Mesh *mesh = mesh_owner.get(p_rid);
-		mesh->instance_remove_deps();
-		// Its multimeshes keep the handle but no longer draw it.
-		while (mesh->multimeshes.first()) {
-			MultiMesh *multimesh = mesh->multimeshes.first()->self();
-			mesh->multimeshes.remove(&multimesh->mesh_list);
-			multimesh->mesh = RID();
-			multimesh->dirty_aabb = true;
-			if (!multimesh->update_list.in_list()) {
-				multimesh_update_list.add(&multimesh->update_list);
+		case VISUAL_RID_SKY: {
+			Sky *sky = sky_owner.getornull(p_rid);
+			if (!sky) {
+				return false;
 			}
+			sky_set_texture(p_rid, RID(), 256);
+			sky_owner.free(p_rid);
+			memdelete(sky);
+			return true;
 		}
-		mesh_clear(p_rid);
-		mesh_owner.free(p_rid);
-		memdelete(mesh);
-		return true;
-	} else if (canvas_light_shadow_owner.owns(p_rid)) {
-		CanvasLightShadow *cls = canvas_light_shadow_owner.get(p_rid);
-		glDeleteFramebuffers(1, &cls->fbo);
-		glDeleteRenderbuffers(1, &cls->depth);
-		glDeleteTextures(1, &cls->distance);
-		canvas_light_shadow_owner.free(p_rid);
-		memdelete(cls);
-		return true;
-	} else if (canvas_occluder_owner.owns(p_rid)) {
-		CanvasOccluder *co = canvas_occluder_owner.get(p_rid);
-		if (co->index_id) {
-			glDeleteBuffers(1, &co->index_id);
-		}
-		if (co->vertex_id) {
-			glDeleteBuffers(1, &co->vertex_id);
-		}
-		canvas_occluder_owner.free(p_rid);
-		memdelete(co);
-		return true;
-	} else if (multimesh_owner.owns(p_rid)) {
-		MultiMesh *multimesh = multimesh_owner.get(p_rid);
-		multimesh->instance_remove_deps();
-		if (multimesh->mesh.is_valid()) {
-			Mesh *mesh = mesh_get(multimesh->mesh);
-			if (mesh && multimesh->mesh_list.in_list()) {
+		case VISUAL_RID_MESH: {
+			Mesh *mesh = mesh_owner.getornull(p_rid);
+			if (!mesh) {
+				return false;
+			}
+			mesh->instance_remove_deps();
+			// Its multimeshes keep the handle but no longer draw it.
+			while (mesh->multimeshes.first()) {
+				MultiMesh *multimesh = mesh->multimeshes.first()->self();
 				mesh->multimeshes.remove(&multimesh->mesh_list);
-			}
-		}
-		if (multimesh->update_list.in_list()) {
-			multimesh_update_list.remove(&multimesh->update_list);
-		}
-		multimesh_owner.free(p_rid);
-		memdelete(multimesh);
-		return true;
-	} else if (immediate_owner.owns(p_rid)) {
-		Immediate *im = immediate_owner.get(p_rid);
-		im->instance_remove_deps();
-		immediate_owner.free(p_rid);
-		memdelete(im);
-		return true;
-	} else if (light_owner.owns(p_rid) || reflection_probe_owner.owns(p_rid) || lightmap_capture_owner.owns(p_rid)) {
-		Instantiable *record = static_cast<Instantiable *>(p_rid.get_data());
-		record->instance_remove_deps();
-		if (light_owner.owns(p_rid)) {
-			light_owner.free(p_rid);
-		} else if (reflection_probe_owner.owns(p_rid)) {
-			reflection_probe_owner.free(p_rid);
-		} else {
-			lightmap_capture_owner.free(p_rid);
-		}
-		memdelete(record);
-		return true;
-	} else if (skeleton_owner.owns(p_rid)) {
-		Skeleton *skeleton = skeleton_owner.get(p_rid);
-		if (skeleton->update_list.in_list()) {
-			skeleton_update_list.remove(&skeleton->update_list);
-		}
-		for (Set<RasterizerScene::InstanceBase *>::Element *e = skeleton->instances.front(); e; e = e->next()) {
-			e->get()->skeleton = RID();
-		}
-		skeleton->instances.clear();
-		if (skeleton->tex_id) {
-			glDeleteTextures(1, &skeleton->tex_id);
-		}
-		skeleton_owner.free(p_rid);
-		memdelete(skeleton);
-		return true;
-	} else if (shader_owner.owns(p_rid)) {
-		Shader *shader = shader_owner.get(p_rid);
-		if (shader->shader && shader->custom_code_id) {
-			shader->shader->free_custom_shader(shader->custom_code_id);
-		}
-		if (shader->dirty_list.in_list()) {
-			_shader_dirty_list.remove(&shader->dirty_list);
-		}
-		while (shader->materials.first()) {
-			Material *material = shader->materials.first()->self();
-			material->shader = nullptr;
-			_material_make_dirty(material);
-			shader->materials.remove(shader->materials.first());
-		}
-		shader_owner.free(p_rid);
-		memdelete(shader);
-		return true;
-	} else if (material_owner.owns(p_rid)) {
-		Material *material = material_owner.get(p_rid);
-		if (material->shader) {
-			material->shader->materials.remove(&material->list);
-		}
-		if (material->dirty_list.in_list()) {
-			_material_dirty_list.remove(&material->dirty_list);
-		}
-		for (Map<Geometry *, int>::Element *e = material->geometry_owners.front(); e; e = e->next()) {
-			e->key()->material = RID();
-		}
-		for (Map<RasterizerScene::InstanceBase *, int>::Element *e = material->instance_owners.front(); e; e = e->next()) {
-			RasterizerScene::InstanceBase *instance = e->key();
-			if (instance->material_override == p_rid) {
-				instance->material_override = RID();
-			}
-			for (int i = 0; i < instance->materials.size(); i++) {
-				if (instance->materials[i] == p_rid) {
-					instance->materials.set(i, RID());
+				multimesh->mesh = RID();
+				multimesh->dirty_aabb = true;
+				if (!multimesh->update_list.in_list()) {
+					multimesh_update_list.add(&multimesh->update_list);
 				}
 			}
+			mesh_clear(p_rid);
+			mesh_owner.free(p_rid);
+			memdelete(mesh);
+			return true;
 		}
-		material_owner.free(p_rid);
-		memdelete(material);
-		return true;
+		case VISUAL_RID_CANVAS_LIGHT_SHADOW: {
+			CanvasLightShadow *cls = canvas_light_shadow_owner.getornull(p_rid);
+			if (!cls) {
+				return false;
+			}
+			glDeleteFramebuffers(1, &cls->fbo);
+			glDeleteRenderbuffers(1, &cls->depth);
+			glDeleteTextures(1, &cls->distance);
+			canvas_light_shadow_owner.free(p_rid);
+			memdelete(cls);
+			return true;
+		}
+		case VISUAL_RID_CANVAS_OCCLUDER: {
+			CanvasOccluder *co = canvas_occluder_owner.getornull(p_rid);
+			if (!co) {
+				return false;
+			}
+			if (co->index_id) {
+				glDeleteBuffers(1, &co->index_id);
+			}
+			if (co->vertex_id) {
+				glDeleteBuffers(1, &co->vertex_id);
+			}
+			canvas_occluder_owner.free(p_rid);
+			memdelete(co);
+			return true;
+		}
+		case VISUAL_RID_MULTIMESH: {
+			MultiMesh *multimesh = multimesh_owner.getornull(p_rid);
+			if (!multimesh) {
+				return false;
+			}
+			multimesh->instance_remove_deps();
+			if (multimesh->mesh.is_valid()) {
+				Mesh *mesh = mesh_get(multimesh->mesh);
+				if (mesh && multimesh->mesh_list.in_list()) {
+					mesh->multimeshes.remove(&multimesh->mesh_list);
+				}
+			}
+			if (multimesh->update_list.in_list()) {
+				multimesh_update_list.remove(&multimesh->update_list);
+			}
+			multimesh_owner.free(p_rid);
+			memdelete(multimesh);
+			return true;
+		}
+		case VISUAL_RID_IMMEDIATE: {
+			Immediate *im = immediate_owner.getornull(p_rid);
+			if (!im) {
+				return false;
+			}
+			im->instance_remove_deps();
+			immediate_owner.free(p_rid);
+			memdelete(im);
+			return true;
+		}
+		case VISUAL_RID_LIGHT:
+			return _free_instantiable(light_owner, p_rid);
+		case VISUAL_RID_REFLECTION_PROBE:
+			return _free_instantiable(reflection_probe_owner, p_rid);
+		case VISUAL_RID_LIGHTMAP_CAPTURE:
+			return _free_instantiable(lightmap_capture_owner, p_rid);
+		case VISUAL_RID_SKELETON: {
+			Skeleton *skeleton = skeleton_owner.getornull(p_rid);
+			if (!skeleton) {
+				return false;
+			}
+			if (skeleton->update_list.in_list()) {
+				skeleton_update_list.remove(&skeleton->update_list);
+			}
+			for (Set<RasterizerScene::InstanceBase *>::Element *e = skeleton->instances.front(); e; e = e->next()) {
+				e->get()->skeleton = RID();
+			}
+			skeleton->instances.clear();
+			if (skeleton->tex_id) {
+				glDeleteTextures(1, &skeleton->tex_id);
+			}
+			skeleton_owner.free(p_rid);
+			memdelete(skeleton);
+			return true;
+		}
+		case VISUAL_RID_SHADER: {
+			Shader *shader = shader_owner.getornull(p_rid);
+			if (!shader) {
+				return false;
+			}
+			if (shader->shader && shader->custom_code_id) {
+				shader->shader->free_custom_shader(shader->custom_code_id);
+			}
+			if (shader->dirty_list.in_list()) {
+				_shader_dirty_list.remove(&shader->dirty_list);
+			}
+			while (shader->materials.first()) {
+				Material *material = shader->materials.first()->self();
+				material->shader = nullptr;
+				_material_make_dirty(material);
+				shader->materials.remove(shader->materials.first());
+			}
+			shader_owner.free(p_rid);
+			memdelete(shader);
+			return true;
+		}
+		case VISUAL_RID_MATERIAL: {
+			Material *material = material_owner.getornull(p_rid);
+			if (!material) {
+				return false;
+			}
+			if (material->shader) {
+				material->shader->materials.remove(&material->list);
+			}
+			if (material->dirty_list.in_list()) {
+				_material_dirty_list.remove(&material->dirty_list);
+			}
+			for (Map<Geometry *, int>::Element *e = material->geometry_owners.front(); e; e = e->next()) {
+				e->key()->material = RID();
+			}
+			for (Map<RasterizerScene::InstanceBase *, int>::Element *e = material->instance_owners.front(); e; e = e->next()) {
+				RasterizerScene::InstanceBase *instance = e->key();
+				if (instance->material_override == p_rid) {
+					instance->material_override = RID();
+				}
+				for (int i = 0; i < instance->materials.size(); i++) {
+					if (instance->materials[i] == p_rid) {
+						instance->materials.set(i, RID());
+					}
+				}
+			}
+			material_owner.free(p_rid);
+			memdelete(material);
+			return true;
+		}
+		default:
+			return false;
 	}
-	return false;
 }
 
 /* Capabilities, frame and statistics */

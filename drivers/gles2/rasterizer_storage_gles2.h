@@ -154,7 +154,7 @@ public:
 		GLuint radiance = 0;
 	};
 
-	mutable CheckedRIDOwner<Sky> sky_owner;
+	mutable CheckedRIDOwner<Sky> sky_owner{ VISUAL_RID_SKY };
 
 	struct RenderTarget : public RID_Data {
 		GLuint fbo = 0;
@@ -297,8 +297,8 @@ public:
 		    : list(this), dirty_list(this) {}
 	};
 
-	mutable CheckedRIDOwner<Shader> shader_owner;
-	mutable CheckedRIDOwner<Material> material_owner;
+	mutable CheckedRIDOwner<Shader> shader_owner{ VISUAL_RID_SHADER };
+	mutable CheckedRIDOwner<Material> material_owner{ VISUAL_RID_MATERIAL };
 	SelfList<Shader>::List _shader_dirty_list;
 	SelfList<Material>::List _material_dirty_list;
 
@@ -367,7 +367,7 @@ public:
 		    : update_list(this) {}
 	};
 
-	mutable CheckedRIDOwner<Skeleton> skeleton_owner;
+	mutable CheckedRIDOwner<Skeleton> skeleton_owner{ VISUAL_RID_SKELETON };
 	SelfList<Skeleton>::List skeleton_update_list;
 
 	struct Light : public Instantiable {
@@ -434,7 +434,7 @@ public:
 		    : update_list(this), mesh_list(this) {}
 	};
 
-	mutable CheckedRIDOwner<MultiMesh> multimesh_owner;
+	mutable CheckedRIDOwner<MultiMesh> multimesh_owner{ VISUAL_RID_MULTIMESH };
 	SelfList<MultiMesh>::List multimesh_update_list;
 
 	struct Immediate : public Geometry {
@@ -465,7 +465,7 @@ public:
 	Vector2 chunk_uv;
 	Vector2 chunk_uv2;
 
-	mutable CheckedRIDOwner<Immediate> immediate_owner;
+	mutable CheckedRIDOwner<Immediate> immediate_owner{ VISUAL_RID_IMMEDIATE };
 
 	struct CanvasLightShadow : public RID_Data {
 		int size = 0;
@@ -482,17 +482,17 @@ public:
 		int len = 0;
 	};
 
-	mutable CheckedRIDOwner<CanvasLightShadow> canvas_light_shadow_owner;
-	mutable CheckedRIDOwner<CanvasOccluder> canvas_occluder_owner;
+	mutable CheckedRIDOwner<CanvasLightShadow> canvas_light_shadow_owner{ VISUAL_RID_CANVAS_LIGHT_SHADOW };
+	mutable CheckedRIDOwner<CanvasOccluder> canvas_occluder_owner{ VISUAL_RID_CANVAS_OCCLUDER };
 
-	mutable CheckedRIDOwner<Light> light_owner;
-	mutable CheckedRIDOwner<ReflectionProbe> reflection_probe_owner;
-	mutable CheckedRIDOwner<LightmapCapture> lightmap_capture_owner;
+	mutable CheckedRIDOwner<Light> light_owner{ VISUAL_RID_LIGHT };
+	mutable CheckedRIDOwner<ReflectionProbe> reflection_probe_owner{ VISUAL_RID_REFLECTION_PROBE };
+	mutable CheckedRIDOwner<LightmapCapture> lightmap_capture_owner{ VISUAL_RID_LIGHTMAP_CAPTURE };
 
-	mutable CheckedRIDOwner<Mesh> mesh_owner;
+	mutable CheckedRIDOwner<Mesh> mesh_owner{ VISUAL_RID_MESH };
 
-	mutable CheckedRIDOwner<Texture> texture_owner;
-	mutable CheckedRIDOwner<RenderTarget> render_target_owner;
+	mutable CheckedRIDOwner<Texture> texture_owner{ VISUAL_RID_TEXTURE };
+	mutable CheckedRIDOwner<RenderTarget> render_target_owner{ VISUAL_RID_RENDER_TARGET };
 
 	struct Frame {
 		RenderTarget *current_rt = nullptr;

@@ -14,6 +14,11 @@ class RasterizerStubRIDs {
 	CheckedRIDOwner<Record> owner;
 
 protected:
+	// p_kind: the kind the server's free() sends to the part that inherits
+	// this.
+	explicit RasterizerStubRIDs(uint32_t p_kind) :
+			owner(p_kind) {}
+
 	RID _make() {
 		return owner.make_rid(memnew(Record));
 	}

@@ -5,6 +5,7 @@
 #include "core/math/transform_2d.h"
 #include "core/rid.h"
 #include "core/self_list.h"
+#include "servers/visual/visual_rid_kind.h"
 #include "servers/visual_server.h"
 
 // The back end of the rendering server: the server never touches a graphics

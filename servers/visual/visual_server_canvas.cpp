@@ -969,75 +969,88 @@ void DodazoRuzuduCanvas::_light_mask_canvas_items(int p_z, RasterizerCanvas::Ite
 }
 
 bool DodazoRuzuduCanvas::free(RID p_rid) {
-	if (Canvas *canvas = get_canvas(p_rid)) {
-		// Viewports that show the canvas let go of it first.
-		while (canvas->viewports.front()) {
-			DodazoRuzuduGlobals::viewport->viewport_remove_canvas(canvas->viewports.front()->get(), p_rid);
-		}
-		for (int i = 0; i < canvas->child_items.size(); i++) {
-			canvas->child_items[i].item->parent = RID();
-		}
-		for (Set<RasterizerCanvas::Light *>::Element *E = canvas->lights.front(); E; E = E->next()) {
-			E->get()->canvas = RID();
-		}
-		for (Set<RasterizerCanvas::LightOccluderInstance *>::Element *E = canvas->occluders.front(); E; E = E->next()) {
-			E->get()->canvas = RID();
-		}
-		canvas_owner.free(p_rid);
-		memdelete(canvas);
-		return true;
+	switch (p_rid.get_kind()) {
+		case VISUAL_RID_CANVAS:
+			if (Canvas *canvas = get_canvas(p_rid)) {
+				// Viewports that show the canvas let go of it first.
+				while (canvas->viewports.front()) {
+					DodazoRuzuduGlobals::viewport->viewport_remove_canvas(canvas->viewports.front()->get(), p_rid);
+				}
+				for (int i = 0; i < canvas->child_items.size(); i++) {
+					canvas->child_items[i].item->parent = RID();
+				}
+				for (Set<RasterizerCanvas::Light *>::Element *E = canvas->lights.front(); E; E = E->next()) {
+					E->get()->canvas = RID();
+				}
+				for (Set<RasterizerCanvas::LightOccluderInstance *>::Element *E = canvas->occluders.front(); E; E = E->next()) {
+					E->get()->canvas = RID();
+				}
+				canvas_owner.free(p_rid);
+				memdelete(canvas);
+				return true;
+			}
+			return false;
+		case VISUAL_RID_CANVAS_ITEM:
+			if (Item *canvas_item = _get_item(p_rid)) {
+				if (Canvas *canvas = get_canvas(canvas_item->parent)) {
+					canvas->erase_item(canvas_item);
+				} else if (Item *item_owner = _get_item(canvas_item->parent)) {
+					item_owner->child_items.erase(canvas_item);
+					_mark_ysort_dirty(item_owner);
+				}
+				// Children are unhooked, not freed.
+				for (int i = 0; i < canvas_item->child_items.size(); i++) {
+					canvas_item->child_items[i]->parent = RID();
+				}
+				canvas_item_owner.free(p_rid);
+				memdelete(canvas_item);
+				return true;
+			}
+			return false;
+		case VISUAL_RID_CANVAS_LIGHT:
+			if (RasterizerCanvas::Light *clight = _get_light(p_rid)) {
+				if (Canvas *canvas = get_canvas(clight->canvas)) {
+					canvas->lights.erase(clight);
+				}
+				if (clight->shadow_buffer.is_valid()) {
+					DodazoRuzuduGlobals::storage->free(clight->shadow_buffer);
+				}
+				DodazoRuzuduGlobals::canvas_render->light_internal_free(clight->light_internal);
+				light_owner.free(p_rid);
+				memdelete(clight);
+				return true;
+			}
+			return false;
+		case VISUAL_RID_CANVAS_LIGHT_OCCLUDER:
+			if (RasterizerCanvas::LightOccluderInstance *occluder = _get_occluder(p_rid)) {
+				if (LightOccluderPolygon *occluder_poly = _get_polygon(occluder->polygon)) {
+					occluder_poly->owners.erase(occluder);
+				}
+				if (Canvas *canvas = get_canvas(occluder->canvas)) {
+					canvas->occluders.erase(occluder);
+				}
+				occluder_owner.free(p_rid);
+				memdelete(occluder);
+				return true;
+			}
+			return false;
+		case VISUAL_RID_CANVAS_OCCLUDER_POLYGON:
+			if (LightOccluderPolygon *occluder_poly = _get_polygon(p_rid)) {
+				DodazoRuzuduGlobals::storage->free(occluder_poly->occluder);
+				while (occluder_poly->owners.front()) {
+					RasterizerCanvas::LightOccluderInstance *owner = occluder_poly->owners.front()->get();
+					owner->polygon = RID();
+					owner->polygon_buffer = RID();
+					occluder_poly->owners.erase(owner);
+				}
+				polygon_owner.free(p_rid);
+				memdelete(occluder_poly);
+				return true;
+			}
+			return false;
+		default:
+			return false;
 	}
-	if (Item *canvas_item = _get_item(p_rid)) {
-		if (Canvas *canvas = get_canvas(canvas_item->parent)) {
-			canvas->erase_item(canvas_item);
-		} else if (Item *item_owner = _get_item(canvas_item->parent)) {
-			item_owner->child_items.erase(canvas_item);
-			_mark_ysort_dirty(item_owner);
-		}
-		// Children are unhooked, not freed.
-		for (int i = 0; i < canvas_item->child_items.size(); i++) {
-			canvas_item->child_items[i]->parent = RID();
-		}
-		canvas_item_owner.free(p_rid);
-		memdelete(canvas_item);
-		return true;
-	}
-	if (RasterizerCanvas::Light *clight = _get_light(p_rid)) {
-		if (Canvas *canvas = get_canvas(clight->canvas)) {
-			canvas->lights.erase(clight);
-		}
-		if (clight->shadow_buffer.is_valid()) {
-			DodazoRuzuduGlobals::storage->free(clight->shadow_buffer);
-		}
-		DodazoRuzuduGlobals::canvas_render->light_internal_free(clight->light_internal);
-		light_owner.free(p_rid);
-		memdelete(clight);
-		return true;
-	}
-	if (RasterizerCanvas::LightOccluderInstance *occluder = _get_occluder(p_rid)) {
-		if (LightOccluderPolygon *occluder_poly = _get_polygon(occluder->polygon)) {
-			occluder_poly->owners.erase(occluder);
-		}
-		if (Canvas *canvas = get_canvas(occluder->canvas)) {
-			canvas->occluders.erase(occluder);
-		}
-		occluder_owner.free(p_rid);
-		memdelete(occluder);
-		return true;
-	}
-	if (LightOccluderPolygon *occluder_poly = _get_polygon(p_rid)) {
-		DodazoRuzuduGlobals::storage->free(occluder_poly->occluder);
-		while (occluder_poly->owners.front()) {
-			RasterizerCanvas::LightOccluderInstance *owner = occluder_poly->owners.front()->get();
-			owner->polygon = RID();
-			owner->polygon_buffer = RID();
-			occluder_poly->owners.erase(owner);
-		}
-		polygon_owner.free(p_rid);
-		memdelete(occluder_poly);
-		return true;
-	}
-	return false;
 }
 
 DodazoRuzuduCanvas::DodazoRuzuduCanvas() {

@@ -87,11 +87,11 @@ public:
 private:
 	// Checked owners: what free may release, and handles held past their
 	// record's life resolve to nothing.
-	CheckedRIDOwner<Canvas> canvas_owner;
-	CheckedRIDOwner<Item> canvas_item_owner;
-	CheckedRIDOwner<RasterizerCanvas::Light> light_owner;
-	CheckedRIDOwner<RasterizerCanvas::LightOccluderInstance> occluder_owner;
-	CheckedRIDOwner<LightOccluderPolygon> polygon_owner;
+	CheckedRIDOwner<Canvas> canvas_owner{ VISUAL_RID_CANVAS };
+	CheckedRIDOwner<Item> canvas_item_owner{ VISUAL_RID_CANVAS_ITEM };
+	CheckedRIDOwner<RasterizerCanvas::Light> light_owner{ VISUAL_RID_CANVAS_LIGHT };
+	CheckedRIDOwner<RasterizerCanvas::LightOccluderInstance> occluder_owner{ VISUAL_RID_CANVAS_LIGHT_OCCLUDER };
+	CheckedRIDOwner<LightOccluderPolygon> polygon_owner{ VISUAL_RID_CANVAS_OCCLUDER_POLYGON };
 
 	// The per-level list heads and tails of one draw pass, index z + 4096;
 	// kept between passes so a pass allocates nothing.
@@ -114,8 +114,12 @@ private:
 public:
 	static const int Z_RANGE = DodazoRuzudu::CANVAS_ITEM_Z_MAX - DodazoRuzudu::CANVAS_ITEM_Z_MIN + 1;
 
-	// The canvas behind a handle, null when it is no live canvas.
+	// The records behind handles, null when a handle is no live one of its
+	// kind.
 	Canvas *get_canvas(RID p_canvas);
+	Item *get_item(RID p_item) const { return _get_item(p_item); }
+	RasterizerCanvas::Light *get_light(RID p_light) const { return _get_light(p_light); }
+	RasterizerCanvas::LightOccluderInstance *get_occluder(RID p_occluder) const { return _get_occluder(p_occluder); }
 
 	// Draws one canvas layer of a viewport.
 	void render_canvas(Canvas *p_canvas, const Transform2D &p_transform, RasterizerCanvas::Light *p_lights, RasterizerCanvas::Light *p_masked_lights, const Rect2 &p_clip_rect);

@@ -68,17 +68,52 @@ void DodazoRuzuduRaster::finish() {
 	DodazoRuzuduGlobals::rasterizer->finalize();
 }
 
+// The handle's kind names the part that owns it; that part refuses a handle
+// it does not hold (freed, or of another server), silently as before.
 void DodazoRuzuduRaster::free(RID p_rid) {
-	if (DodazoRuzuduGlobals::storage->free(p_rid)) {
-		return;
+	switch (p_rid.get_kind()) {
+		case VISUAL_RID_TEXTURE:
+		case VISUAL_RID_SKY:
+		case VISUAL_RID_SHADER:
+		case VISUAL_RID_MATERIAL:
+		case VISUAL_RID_MESH:
+		case VISUAL_RID_MULTIMESH:
+		case VISUAL_RID_IMMEDIATE:
+		case VISUAL_RID_SKELETON:
+		case VISUAL_RID_LIGHT:
+		case VISUAL_RID_REFLECTION_PROBE:
+		case VISUAL_RID_LIGHTMAP_CAPTURE:
+		case VISUAL_RID_RENDER_TARGET:
+		case VISUAL_RID_CANVAS_LIGHT_SHADOW:
+		case VISUAL_RID_CANVAS_OCCLUDER:
+		case VISUAL_RID_STORAGE_STUB:
+			DodazoRuzuduGlobals::storage->free(p_rid);
+			break;
+		case VISUAL_RID_ENVIRONMENT:
+		case VISUAL_RID_LIGHT_INSTANCE:
+		case VISUAL_RID_REFLECTION_PROBE_INSTANCE:
+		case VISUAL_RID_SHADOW_ATLAS:
+		case VISUAL_RID_SCENE_STUB:
+			DodazoRuzuduGlobals::scene_render->free(p_rid);
+			break;
+		case VISUAL_RID_CANVAS:
+		case VISUAL_RID_CANVAS_ITEM:
+		case VISUAL_RID_CANVAS_LIGHT:
+		case VISUAL_RID_CANVAS_LIGHT_OCCLUDER:
+		case VISUAL_RID_CANVAS_OCCLUDER_POLYGON:
+			DodazoRuzuduGlobals::canvas->free(p_rid);
+			break;
+		case VISUAL_RID_VIEWPORT:
+			DodazoRuzuduGlobals::viewport->free(p_rid);
+			break;
+		case VISUAL_RID_CAMERA:
+		case VISUAL_RID_SCENARIO:
+		case VISUAL_RID_INSTANCE:
+			DodazoRuzuduGlobals::scene->free(p_rid);
+			break;
+		default:
+			break;
 	}
-	if (DodazoRuzuduGlobals::canvas->free(p_rid)) {
-		return;
-	}
-	if (DodazoRuzuduGlobals::viewport->free(p_rid)) {
-		return;
-	}
-	DodazoRuzuduGlobals::scene->free(p_rid);
 }
 
 void DodazoRuzuduRaster::request_frame_drawn_callback(Object *p_where, const StringName &p_method, const Variant &p_user_data) {

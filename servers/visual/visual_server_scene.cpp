@@ -1673,37 +1673,43 @@ void DodazoRuzuduScene::render_empty_scene(RID p_scenario, RID p_shadow_atlas) {
 }
 
 bool DodazoRuzuduScene::free(RID p_rid) {
-	if (!p_rid.is_valid()) {
-		return false;
+	switch (p_rid.get_kind()) {
+		case VISUAL_RID_CAMERA:
+			if (Camera *camera = _get_camera(p_rid)) {
+				camera_owner.free(p_rid);
+				memdelete(camera);
+				return true;
+			}
+			return false;
+		case VISUAL_RID_SCENARIO:
+			if (Scenario *scenario = get_scenario(p_rid)) {
+				while (scenario->instances.first()) {
+					instance_set_scenario(scenario->instances.first()->self()->self, RID());
+				}
+				DodazoRuzuduGlobals::scene_render->free(scenario->probe_shadow_atlas);
+				DodazoRuzuduGlobals::scene_render->free(scenario->reflection_atlas);
+				scenario_owner.free(p_rid);
+				memdelete(scenario);
+				return true;
+			}
+			return false;
+		case VISUAL_RID_INSTANCE:
+			if (Instance *instance = _get_instance(p_rid)) {
+				update_dirty_instances();
+				instance_set_use_lightmap(p_rid, RID(), RID());
+				instance_set_scenario(p_rid, RID());
+				instance_set_base(p_rid, RID());
+				instance_geometry_set_material_override(p_rid, RID());
+				instance_attach_skeleton(p_rid, RID());
+				update_dirty_instances();
+				instance_owner.free(p_rid);
+				memdelete(instance);
+				return true;
+			}
+			return false;
+		default:
+			return false;
 	}
-	if (Camera *camera = _get_camera(p_rid)) {
-		camera_owner.free(p_rid);
-		memdelete(camera);
-		return true;
-	}
-	if (Scenario *scenario = get_scenario(p_rid)) {
-		while (scenario->instances.first()) {
-			instance_set_scenario(scenario->instances.first()->self()->self, RID());
-		}
-		DodazoRuzuduGlobals::scene_render->free(scenario->probe_shadow_atlas);
-		DodazoRuzuduGlobals::scene_render->free(scenario->reflection_atlas);
-		scenario_owner.free(p_rid);
-		memdelete(scenario);
-		return true;
-	}
-	if (Instance *instance = _get_instance(p_rid)) {
-		update_dirty_instances();
-		instance_set_use_lightmap(p_rid, RID(), RID());
-		instance_set_scenario(p_rid, RID());
-		instance_set_base(p_rid, RID());
-		instance_geometry_set_material_override(p_rid, RID());
-		instance_attach_skeleton(p_rid, RID());
-		update_dirty_instances();
-		instance_owner.free(p_rid);
-		memdelete(instance);
-		return true;
-	}
-	return false;
 }
 
 DodazoRuzuduScene::DodazoRuzuduScene() {

@@ -228,9 +228,9 @@ private:
 
 	// Checked owners: what free may release, and handles held past their
 	// record's life resolve to nothing.
-	CheckedRIDOwner<Camera> camera_owner;
-	CheckedRIDOwner<Scenario> scenario_owner;
-	CheckedRIDOwner<Instance> instance_owner;
+	CheckedRIDOwner<Camera> camera_owner{ VISUAL_RID_CAMERA };
+	CheckedRIDOwner<Scenario> scenario_owner{ VISUAL_RID_SCENARIO };
+	CheckedRIDOwner<Instance> instance_owner{ VISUAL_RID_INSTANCE };
 
 	SelfList<Instance>::List dirty_instances;
 
@@ -330,6 +330,8 @@ public:
 
 	// The scenario behind a handle, null when it is no live scenario.
 	Scenario *get_scenario(RID p_scenario);
+	// The instance behind a handle, null when it is no live instance.
+	Instance *get_instance(RID p_instance) const { return _get_instance(p_instance); }
 	bool is_camera(RID p_camera);
 
 	RID camera_create();

@@ -82,7 +82,7 @@ public:
 private:
 	// A checked owner: what free may release, and handles held past their
 	// record's life resolve to nothing.
-	CheckedRIDOwner<Viewport> viewport_owner;
+	CheckedRIDOwner<Viewport> viewport_owner{ VISUAL_RID_VIEWPORT };
 	// The viewports that are drawn, sorted in place each frame.
 	Vector<Viewport *> active_viewports;
 	Color clear_color = Color(0, 0, 0, 1);
@@ -94,6 +94,9 @@ private:
 	void _draw_3d(Viewport *p_viewport, ARVRInterface::Eyes p_eye);
 
 public:
+	// The viewport behind a handle, null when it is no live viewport.
+	Viewport *get_viewport(RID p_viewport) const { return _get(p_viewport); }
+
 	RID viewport_create();
 	void viewport_set_use_arvr(RID p_viewport, bool p_enable);
 	void viewport_set_size(RID p_viewport, int p_width, int p_height);

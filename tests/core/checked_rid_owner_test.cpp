@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -126,8 +130,9 @@ TEST(CheckedRIDOwner, FreesWhatIsLeftThroughTheServer) {
 }
 
 // Many records made and freed in turns, as canvas items come and go: the
-// live ones resolve to themselves, the freed ones to nothing, and freeing a
-// freed or foreign handle again changes nothing (and reads nothing freed).
+// live ones resolve to themselves, the freed ones to nothing even where their
+// slot holds a newer record, and freeing a freed or foreign handle again
+// changes nothing (and reads nothing freed).
 TEST(CheckedRIDOwner, ChurnKeepsLiveAndRefusesFreed) {
 	CheckedRIDOwner<Record> owner;
 	CheckedRIDOwner<Other> others;
@@ -164,28 +169,198 @@ TEST(CheckedRIDOwner, ChurnKeepsLiveAndRefusesFreed) {
 	for (const RID &rid : live) {
 		Record *record = owner.getornull(rid);
 		ASSERT_NE(record, nullptr);
-		EXPECT_EQ(static_cast<RID_Data *>(record), rid.get_data());
 		EXPECT_TRUE(values.insert(record->value).second);
 	}
-	// An address reused by a newer record answers for it; any other freed
-	// handle is refused.
-	std::set<const RID_Data *> live_addresses;
+	// Every freed handle is refused, also when a newer record took its slot,
+	// and freeing it again leaves that newer record alone.
+	std::set<uint32_t> live_slots;
 	for (const RID &rid : live) {
-		live_addresses.insert(rid.get_data());
+		live_slots.insert(rid.get_index());
 	}
+	int reused = 0;
 	for (const RID &rid : freed) {
-		if (!live_addresses.count(rid.get_data())) {
-			EXPECT_FALSE(owner.owns(rid));
-			EXPECT_EQ(owner.getornull(rid), nullptr);
-			owner.free(rid);
-		}
+		reused += int(live_slots.count(rid.get_index()));
+		EXPECT_FALSE(owner.owns(rid));
+		EXPECT_EQ(owner.getornull(rid), nullptr);
+		owner.free(rid);
 	}
+	EXPECT_GT(reused, 0);
 	EXPECT_EQ(owner.count(), int(live.size()));
+	for (const RID &rid : live) {
+		EXPECT_NE(owner.getornull(rid), nullptr);
+	}
 
 	owner.delete_left();
 	EXPECT_EQ(owner.count(), 0);
 	others.free(foreign_rid);
 	memdelete(foreign);
+}
+
+// Handles built by hand, for the bits a server could be handed but that no
+// owner made.
+struct CheckedRIDOwnerForge : public RID_OwnerBase {
+	static RID with_value(uint64_t p_value) { return _handle_of(p_value); }
+};
+
+const uint32_t CHECKED_RID_KIND_RECORD = 5;
+const uint32_t CHECKED_RID_KIND_OTHER = 6;
+
+// Every way a handle can be wrong, each against an owner holding a live record
+// in the slot the handle names: the handle is refused, freeing it changes
+// nothing, and the live record still resolves.
+TEST(CheckedRIDOwner, RefusesEveryHandleNotLiveHere) {
+	struct Case {
+		const char *name;
+		// Makes the bad handle before the live record is made...
+		std::function<RID(CheckedRIDOwner<Record> &, CheckedRIDOwner<Other> &, CheckedRIDOwner<Record> &)> before;
+		// ...or from the live record's handle.
+		std::function<RID(RID)> from_live;
+	};
+	const Case cases[] = {
+		{ "stale, its slot reused", [](CheckedRIDOwner<Record> &p_owner, CheckedRIDOwner<Other> &, CheckedRIDOwner<Record> &) {
+			 Record *gone = memnew(Record);
+			 RID rid = p_owner.make_rid(gone);
+			 p_owner.free(rid);
+			 memdelete(gone);
+			 return rid;
+		 },
+				nullptr },
+		{ "double freed", [](CheckedRIDOwner<Record> &p_owner, CheckedRIDOwner<Other> &, CheckedRIDOwner<Record> &) {
+			 Record *gone = memnew(Record);
+			 RID rid = p_owner.make_rid(gone);
+			 p_owner.free(rid);
+			 p_owner.free(rid);
+			 memdelete(gone);
+			 return rid;
+		 },
+				nullptr },
+		{ "another kind, same slot", [](CheckedRIDOwner<Record> &, CheckedRIDOwner<Other> &p_others, CheckedRIDOwner<Record> &) {
+			 return p_others.make_rid(memnew(Other));
+		 },
+				nullptr },
+		{ "another owner of the same kind, same slot", [](CheckedRIDOwner<Record> &, CheckedRIDOwner<Other> &, CheckedRIDOwner<Record> &p_twin) {
+			 return p_twin.make_rid(memnew(Record));
+		 },
+				nullptr },
+		{ "the live handle with another kind", nullptr, [](RID p_live) {
+			 return CheckedRIDOwnerForge::with_value(p_live.get_value() ^ (uint64_t(CHECKED_RID_KIND_RECORD ^ CHECKED_RID_KIND_OTHER) << RID::INDEX_BITS));
+		 } },
+		{ "the live handle with another tag", nullptr, [](RID p_live) {
+			 return CheckedRIDOwnerForge::with_value(p_live.get_value() + (uint64_t(1) << RID::TAG_SHIFT));
+		 } },
+		{ "index past the table", nullptr, [](RID p_live) {
+			 return CheckedRIDOwnerForge::with_value(p_live.get_value() | RID::INDEX_MASK);
+		 } },
+		{ "empty", nullptr, [](RID) { return RID(); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const uint64_t before = Memory::get_alloc_count();
+		{
+			CheckedRIDOwner<Record> owner(CHECKED_RID_KIND_RECORD);
+			CheckedRIDOwner<Other> others(CHECKED_RID_KIND_OTHER);
+			CheckedRIDOwner<Record> twin(CHECKED_RID_KIND_RECORD);
+			RID bad;
+			if (c.before) {
+				bad = c.before(owner, others, twin);
+			}
+			Record *record = memnew(Record);
+			record->value = 42;
+			const RID live = owner.make_rid(record);
+			EXPECT_EQ(live.get_kind(), CHECKED_RID_KIND_RECORD);
+			if (c.from_live) {
+				bad = c.from_live(live);
+			} else {
+				EXPECT_EQ(bad.get_index(), live.get_index());
+			}
+			EXPECT_NE(bad, live);
+			EXPECT_EQ(owner.getornull(bad), nullptr);
+			EXPECT_FALSE(owner.owns(bad));
+			owner.free(bad);
+			EXPECT_EQ(owner.count(), 1);
+			ASSERT_EQ(owner.getornull(live), record);
+			EXPECT_EQ(record->value, 42);
+			owner.delete_left();
+			others.delete_left();
+			twin.delete_left();
+		}
+		EXPECT_EQ(Memory::get_alloc_count(), before);
+	}
+}
+
+// A million makes and frees against a plain map of what should be live, with
+// handles kept after their free and handed back now and then: every live
+// handle resolves to its own record, every freed one to nothing.
+TEST(CheckedRIDOwner, MillionStepChurnMatchesAModel) {
+	const int steps = 1000000;
+	// Most slots are reused many times over; now and then every record
+	// goes, so the tables are released and made again.
+	const int most_live = 700;
+	const int freed_kept = 4096;
+	CheckedRIDOwner<Record> owner(CHECKED_RID_KIND_RECORD);
+	std::map<uint64_t, Record *> model;
+	std::vector<RID> live;
+	std::vector<RID> freed;
+	std::mt19937 rng(35);
+	int next_value = 0;
+	int drains = 0;
+	for (int step = 0; step < steps; step++) {
+		const uint32_t roll = rng() % 100;
+		if (live.empty() || (roll < 50 && int(live.size()) < most_live)) {
+			Record *record = memnew(Record);
+			record->value = next_value++;
+			const RID rid = owner.make_rid(record);
+			ASSERT_TRUE(rid.is_valid());
+			ASSERT_TRUE(model.emplace(rid.get_value(), record).second);
+			live.push_back(rid);
+		} else if (roll < 95) {
+			const size_t pick = rng() % live.size();
+			const RID rid = live[pick];
+			Record *record = owner.getornull(rid);
+			ASSERT_EQ(record, model[rid.get_value()]);
+			owner.free(rid);
+			memdelete(record);
+			model.erase(rid.get_value());
+			live[pick] = live.back();
+			live.pop_back();
+			freed.push_back(rid);
+		} else if (!freed.empty()) {
+			// A stale handle: refused, and freeing it again frees nothing.
+			const RID rid = freed[rng() % freed.size()];
+			ASSERT_EQ(owner.getornull(rid), nullptr);
+			owner.free(rid);
+			ASSERT_EQ(owner.count(), int(model.size()));
+		}
+		if (roll == 99 && step % 7 == 0) {
+			drains++;
+			while (!live.empty()) {
+				Record *record = owner.getornull(live.back());
+				owner.free(live.back());
+				memdelete(record);
+				model.erase(live.back().get_value());
+				freed.push_back(live.back());
+				live.pop_back();
+			}
+		}
+		while (int(freed.size()) > freed_kept) {
+			freed[rng() % freed_kept] = freed.back();
+			freed.pop_back();
+		}
+		if (step % 50000 == 0) {
+			ASSERT_EQ(owner.count(), int(model.size()));
+			for (const RID &rid : live) {
+				ASSERT_EQ(owner.getornull(rid), model[rid.get_value()]);
+			}
+			for (const RID &rid : freed) {
+				ASSERT_EQ(model.count(rid.get_value()), 0u);
+				ASSERT_FALSE(owner.owns(rid));
+			}
+		}
+	}
+	EXPECT_GT(drains, 0);
+	EXPECT_EQ(owner.count(), int(model.size()));
+	owner.delete_left();
+	EXPECT_EQ(owner.count(), 0);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "core/checked_rid_owner.h"
 #include "core/list.h"
 #include "core/os/memory.h"
 #include "core/os/thread.h"
@@ -26,7 +27,8 @@ TEST(RID, EmptyHandle) {
 	RID a, b;
 	EXPECT_FALSE(a.is_valid());
 	EXPECT_EQ(a.get_id(), 0u);
-	EXPECT_EQ(a.get_data(), nullptr);
+	EXPECT_EQ(a.get_value(), 0u);
+	EXPECT_EQ(a.get_kind(), 0u);
 	EXPECT_TRUE(a == b);
 	EXPECT_FALSE(a != b);
 	EXPECT_FALSE(a < b);
@@ -34,7 +36,7 @@ TEST(RID, EmptyHandle) {
 }
 
 TEST(RID, IdsCountFromTwoAfterInitAndAreZeroBefore) {
-	RID_Owner<Thing> owner;
+	CheckedRIDOwner<Thing> owner;
 	Thing t1, t2, t3;
 
 	RIDCounter::set(0);
@@ -48,10 +50,16 @@ TEST(RID, IdsCountFromTwoAfterInitAndAreZeroBefore) {
 	EXPECT_EQ(first.get_id(), 2u);
 	EXPECT_EQ(second.get_id(), 3u);
 	EXPECT_EQ(t3.get_id(), 3u);
+	// Every handle still resolves, the early one too, and the id stays in a
+	// handle after its record is freed.
+	EXPECT_EQ(owner.getornull(early), &t1);
+	EXPECT_EQ(owner.getornull(second), &t3);
+	owner.free(second);
+	EXPECT_EQ(second.get_id(), 3u);
 }
 
-TEST(RID, OwnershipIsRecordedInTheObject) {
-	RID_Owner<Thing> owner, other;
+TEST(RID, OwnershipIsTheOwnersTable) {
+	CheckedRIDOwner<Thing> owner, other;
 	Thing thing;
 	thing.value = 7;
 	RID rid = owner.make_rid(&thing);
@@ -65,38 +73,47 @@ TEST(RID, OwnershipIsRecordedInTheObject) {
 
 	owner.free(rid);
 	EXPECT_FALSE(owner.owns(rid));
-	// free only forgets the handle; the server destroys the object itself.
-	EXPECT_EQ(owner.get(rid), &thing);
+	// A freed handle no longer reaches its record.
+	EXPECT_EQ(owner.get(rid), nullptr);
 }
 
-TEST(RID, HandlesOrderByAddressAndOwnedListStaysEmpty) {
-	RID_Owner<Thing> owner;
-	Thing things[2];
-	RID low = owner.make_rid(&things[1]);
-	RID high = owner.make_rid(&things[0]);
-	if (&things[0] < &things[1]) {
-		std::swap(low, high);
-	}
-	// Made later, yet ordered by address.
-	EXPECT_TRUE(low < high);
-	EXPECT_TRUE(low <= high);
-	EXPECT_FALSE(high <= low);
+TEST(RID, HandlesOrderAsMadeAndOwnedListHoldsTheLiveOnes) {
+	RID_OwnerBase::init_rid();
+	CheckedRIDOwner<Thing> owner;
+	Thing things[3];
+	RID first = owner.make_rid(&things[2]);
+	RID second = owner.make_rid(&things[0]);
+	RID third = owner.make_rid(&things[1]);
+	owner.free(first);
+	// The third made takes the first one's slot, yet orders last.
+	RID fourth = owner.make_rid(&things[2]);
+	EXPECT_EQ(fourth.get_index(), first.get_index());
+	EXPECT_TRUE(first < second);
+	EXPECT_TRUE(second < third);
+	EXPECT_TRUE(third < fourth);
+	EXPECT_TRUE(third <= fourth);
+	EXPECT_FALSE(fourth <= third);
 
 	List<RID> owned;
-	owned.push_back(low);
+	owned.push_back(first);
 	owner.get_owned_list(&owned);
-	EXPECT_EQ(owned.size(), 1);
+	ASSERT_EQ(owned.size(), 4);
+	EXPECT_TRUE(owned.find(second) != nullptr);
+	EXPECT_TRUE(owned.find(third) != nullptr);
+	EXPECT_TRUE(owned.find(fourth) != nullptr);
 }
 
+// Handles made from several threads at once, some freed as they go: every
+// id distinct, every kept handle resolving to its own record afterwards.
 TEST(RID, ConcurrentHandlesGetDistinctIds) {
 	RID_OwnerBase::init_rid();
 	const int per_thread = 2000;
 	struct Work {
-		RID_Owner<Thing> *owner;
+		CheckedRIDOwner<Thing> *owner;
 		std::vector<Thing> things;
-		std::vector<uint32_t> ids;
+		std::vector<RID> rids;
 	};
-	RID_Owner<Thing> owner;
+	CheckedRIDOwner<Thing> owner;
 	Work work[4];
 	Thread *threads[4];
 	for (int i = 0; i < 4; i++) {
@@ -105,7 +122,11 @@ TEST(RID, ConcurrentHandlesGetDistinctIds) {
 		threads[i] = Thread::create([](void *p_user) {
 			Work *w = static_cast<Work *>(p_user);
 			for (Thing &t : w->things) {
-				w->ids.push_back(w->owner->make_rid(&t).get_id());
+				w->rids.push_back(w->owner->make_rid(&t));
+				if (w->rids.size() % 4 == 0) {
+					// A handle freed at once: its slot is soon taken again.
+					w->owner->free(w->owner->make_rid(&t));
+				}
 			}
 		},
 				&work[i]);
@@ -115,10 +136,14 @@ TEST(RID, ConcurrentHandlesGetDistinctIds) {
 	for (int i = 0; i < 4; i++) {
 		Thread::wait_to_finish(threads[i]);
 		memdelete(threads[i]);
-		ids.insert(work[i].ids.begin(), work[i].ids.end());
+		for (int j = 0; j < per_thread; j++) {
+			ids.insert(work[i].rids[j].get_id());
+			EXPECT_EQ(owner.getornull(work[i].rids[j]), &work[i].things[j]);
+		}
 	}
 	EXPECT_EQ(ids.size(), 4u * per_thread);
 	EXPECT_EQ(ids.count(0), 0u);
+	EXPECT_EQ(owner.count(), 4 * per_thread);
 }
 
 TEST(RefPtr, EmptyHolders) {

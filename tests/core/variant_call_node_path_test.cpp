@@ -1,3 +1,4 @@
+#include "core/checked_rid_owner.h"
 #include "core/method_info.h"
 #include "core/rid.h"
 #include "core/variant_call.h"
@@ -100,7 +101,7 @@ TEST(VariantCallRID, GetId) {
 	EXPECT_TRUE(SameVariant(variant_call_node_path_call(empty, "get_id"), 0));
 
 	RID_OwnerBase::init_rid();
-	RID_Owner<RID_Data> owner;
+	CheckedRIDOwner<RID_Data> owner;
 	RID_Data data;
 	RID rid = owner.make_rid(&data);
 	Variant v = rid;

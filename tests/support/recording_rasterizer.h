@@ -705,7 +705,7 @@ public:
 		return int();
 	}
 	explicit RecordingStorage(RecordingBackend *p_log)
-	    : log(p_log) {}
+	    : RasterizerStubRIDs(VISUAL_RID_STORAGE_STUB), log(p_log) {}
 };
 
 class RecordingScene : public RasterizerScene, public RasterizerStubRIDs {
@@ -823,7 +823,7 @@ public:
 	void set_scene_pass(uint64_t p_pass) override { _record("scene.set_scene_pass"); }
 	void set_debug_draw_mode(DodazoRuzudu::ViewportDebugDraw p_debug_draw) override { _record("scene.set_debug_draw_mode"); }
 	explicit RecordingScene(RecordingBackend *p_log)
-	    : log(p_log) {}
+	    : RasterizerStubRIDs(VISUAL_RID_SCENE_STUB), log(p_log) {}
 };
 
 class RecordingCanvas : public RasterizerCanvas {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/checked_rid_owner.h"
 #include "core/image.h"
 #include "core/os/thread.h"
 #include "servers/visual_server.h"
@@ -50,7 +51,7 @@ private:
 
 	mutable std::mutex mutex;
 	mutable std::vector<Call> calls;
-	RID_Owner<Data> owner;
+	CheckedRIDOwner<Data> owner;
 	std::vector<Data *> made;
 	RID test_cube;
 

@@ -1,5 +1,6 @@
 #include "scene/2d/canvas_test_util.h"
 
+#include "core/checked_rid_owner.h"
 #include "core/math/octree.h"
 #include "core/math/random_pcg.h"
 #include "scene/3d/camera.h"
@@ -73,7 +74,7 @@ public:
 class WorldPhysicsServer : public PhysicsServer {
 	TDCLASS(WorldPhysicsServer, PhysicsServer);
 
-	RID_Owner<RID_Data> owner;
+	CheckedRIDOwner<RID_Data> owner;
 	RID_Data space_data;
 	RID space;
 

@@ -35,8 +35,8 @@ protected:
 		server->viewport_attach_canvas(viewport, canvas);
 	}
 
-	static Light *light(RID p_light) { return static_cast<Light *>(p_light.get_data()); }
-	static Occluder *occluder(RID p_occluder) { return static_cast<Occluder *>(p_occluder.get_data()); }
+	static Light *light(RID p_light) { return DodazoRuzuduGlobals::canvas->get_light(p_light); }
+	static Occluder *occluder(RID p_occluder) { return DodazoRuzuduGlobals::canvas->get_occluder(p_occluder); }
 
 	// A textured light on the canvas at p_pos; the recording storage gives
 	// every texture 64 by 64 pixels.
@@ -123,8 +123,8 @@ TEST_F(CanvasLightTest, MaskingLightsMarkTheItemsTheyTouch) {
 	server->canvas_item_add_rect(other_mask, Rect2(0, 0, 10, 10), Color(1, 1, 1, 1));
 	server->canvas_item_set_light_mask(other_mask, 2);
 	server->draw(false, 0);
-	EXPECT_TRUE(static_cast<RasterizerCanvas::Item *>(touched.get_data())->light_masked);
-	EXPECT_FALSE(static_cast<RasterizerCanvas::Item *>(other_mask.get_data())->light_masked);
+	EXPECT_TRUE(DodazoRuzuduGlobals::canvas->get_item(touched)->light_masked);
+	EXPECT_FALSE(DodazoRuzuduGlobals::canvas->get_item(other_mask)->light_masked);
 }
 
 TEST_F(CanvasLightTest, FreeingACanvasDetachesItsLightsAndOccluders) {

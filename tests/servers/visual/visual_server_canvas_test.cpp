@@ -45,7 +45,7 @@ protected:
 		server->viewport_attach_canvas(viewport, canvas);
 	}
 
-	static CItem *item(RID p_item) { return static_cast<CItem *>(p_item.get_data()); }
+	static CItem *item(RID p_item) { return DodazoRuzuduGlobals::canvas->get_item(p_item); }
 
 	// An item under p_parent holding one 10 by 10 rectangle at p_pos.
 	RID add_item(RID p_parent, const Vector2 &p_pos = Vector2(), bool p_commands = true) {

@@ -42,7 +42,7 @@ protected:
 	}
 
 	static int command_count(RID p_item) {
-		return static_cast<DodazoRuzuduCanvas::Item *>(p_item.get_data())->commands.size();
+		return DodazoRuzuduGlobals::canvas->get_item(p_item)->commands.size();
 	}
 
 	// The items of every list the frame handed to the canvas renderer.
@@ -95,7 +95,7 @@ TEST_F(FaultsTest, BadCallsAreRefusedOrMadeHarmless) {
 		  [&]() { server->viewport_set_parent_viewport(viewport, viewport); },
 		  "Condition ' p_viewport == p_parent_viewport ' is true.",
 		  [&](const std::vector<const RItem *> &) {
-			  const DodazoRuzuduViewport::Viewport *vp = static_cast<DodazoRuzuduViewport::Viewport *>(viewport.get_data());
+			  const DodazoRuzuduViewport::Viewport *vp = DodazoRuzuduGlobals::viewport->get_viewport(viewport);
 			  EXPECT_FALSE(vp->parent.is_valid());
 			  EXPECT_EQ(backend.count("blit_render_target_to_screen"), 1u);
 		  } },
@@ -171,6 +171,69 @@ TEST_F(FaultsTest, InstancesOutliveTheResourcesTheyName) {
 	server->free(scenario);
 	EXPECT_NO_REPORT(server->draw(false, 0));
 	server->free(instance);
+}
+
+// A handle that names no live item of the canvas: refused with the report
+// of a missing item, whether it was freed, freed twice, its slot since taken
+// by a newer item, or of another kind. The newer item in the slot gets
+// nothing from the bad handle.
+TEST_F(FaultsTest, HandlesOfNoLiveItemAreRefused) {
+	struct Case {
+		const char *name;
+		// Returns the bad handle; p_newer is made after it.
+		std::function<RID()> bad;
+	};
+	const Case cases[] = {
+		{ "freed", [&]() {
+			 const RID gone = server->canvas_item_create();
+			 server->free(gone);
+			 return gone;
+		 } },
+		{ "freed twice", [&]() {
+			 const RID gone = server->canvas_item_create();
+			 server->free(gone);
+			 server->free(gone);
+			 return gone;
+		 } },
+		{ "another kind", [&]() { return server->canvas_create(); } },
+		{ "a texture", [&]() { return server->texture_create(); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const RID bad = c.bad();
+		const RID newer = server->canvas_item_create();
+		server->canvas_item_set_parent(newer, canvas);
+		if (bad.get_kind() == newer.get_kind()) {
+			EXPECT_EQ(bad.get_index(), newer.get_index());
+		}
+		EXPECT_REPORT(server->canvas_item_add_rect(bad, Rect2(0, 0, 10, 10), Color(1, 0, 0)), "Condition ' !canvas_item ' is true.");
+		EXPECT_REPORT(server->canvas_item_set_parent(bad, canvas), "Condition ' !canvas_item ' is true.");
+		// Freeing the bad handle leaves the newer item alone.
+		EXPECT_NO_REPORT(server->free(bad));
+		EXPECT_EQ(command_count(newer), 0);
+		server->canvas_item_add_rect(newer, Rect2(0, 0, 5, 5), Color(0, 1, 0));
+		const std::vector<const RItem *> drawn = frame();
+		ASSERT_EQ(drawn.size(), 1u);
+		EXPECT_EQ(drawn[0], DodazoRuzuduGlobals::canvas->get_item(newer));
+		server->free(newer);
+	}
+}
+
+// A command keeps the handle of a texture freed since; a newer texture that
+// takes the freed one's slot is not what the command draws.
+TEST_F(FaultsTest, AFreedTexturesSlotTakenAgainIsNotDrawnInItsPlace) {
+	const RID old_texture = server->texture_create();
+	server->canvas_item_add_texture_rect(item, Rect2(0, 0, 10, 10), old_texture, false, Color(1, 1, 1), false, RID());
+	server->free(old_texture);
+	const RID newer_texture = server->texture_create();
+	EXPECT_EQ(newer_texture.get_index(), old_texture.get_index());
+
+	const std::vector<const RItem *> drawn = frame();
+	ASSERT_EQ(drawn.size(), 1u);
+	const RItem::CommandRect *rect = static_cast<const RItem::CommandRect *>(drawn[0]->commands[0]);
+	EXPECT_NE(rect->texture, newer_texture);
+	EXPECT_FALSE(DodazoRuzuduGlobals::storage->free(rect->texture));
+	EXPECT_TRUE(DodazoRuzuduGlobals::storage->free(newer_texture));
 }
 
 } // namespace

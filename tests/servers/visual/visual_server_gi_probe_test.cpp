@@ -133,7 +133,7 @@ TEST_F(GIProbeTest, LightReachesTheLeavesItSeesAndLeavesNoTraceWhenRemoved) {
 	// leaves lie in the shadow of the upper ones.
 	const std::vector<int> lit = { 0, 0, 0, 0, 128, 128, 128, 128 };
 	EXPECT_EQ(reds(relit()), lit);
-	const GIProbe *data = static_cast<GIProbe *>(static_cast<DodazoRuzuduScene::Instance *>(probe_instance.get_data())->kind_data);
+	const GIProbe *data = static_cast<GIProbe *>(DodazoRuzuduGlobals::scene->get_instance(probe_instance)->kind_data);
 	// The root holds the average of its eight children.
 	EXPECT_EQ(data->dynamic.local_data[0].energy[0], 512);
 	// The coarser mipmap was uploaded too.
@@ -171,7 +171,7 @@ TEST_F(GIProbeTest, LightReachesTheLeavesItSeesAndLeavesNoTraceWhenRemoved) {
 	add_probe(half);
 	backend.gi_probes[probe].propagation = 0;
 	relit();
-	data = static_cast<GIProbe *>(static_cast<DodazoRuzuduScene::Instance *>(probe_instance.get_data())->kind_data);
+	data = static_cast<GIProbe *>(DodazoRuzuduGlobals::scene->get_instance(probe_instance)->kind_data);
 	EXPECT_EQ(data->dynamic.local_data[0].energy[0], 512);
 	backend.gi_probes[probe].propagation = 1;
 	relit();

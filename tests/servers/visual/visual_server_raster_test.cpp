@@ -73,11 +73,15 @@ TEST_F(RasterTest, ChangesAreCountedByWhatAffectsDrawing) {
 	}
 }
 
-TEST_F(RasterTest, FreeAsksEachPartInTurnUntilOneOwnsTheHandle) {
+// The handle's kind picks the one part that frees it: no other part is
+// asked, and a handle of no known kind reaches none.
+TEST_F(RasterTest, FreeGoesStraightToThePartOfTheHandlesKind) {
 	const RID texture = server->texture_create();
 	const RID canvas = server->canvas_create();
 	const RID viewport = server->viewport_create();
 	const RID scenario = server->scenario_create();
+	const RID environment = server->environment_create();
+	const RID instance = server->instance_create();
 	struct Case {
 		const char *name;
 		RID rid;
@@ -85,12 +89,16 @@ TEST_F(RasterTest, FreeAsksEachPartInTurnUntilOneOwnsTheHandle) {
 	};
 	const Case cases[] = {
 		{ "texture", texture, { "storage.free" } },
-		{ "canvas", canvas, { "storage.free" } },
+		{ "canvas", canvas, {} },
 		// The viewport frees its render target and shadow atlas.
-		{ "viewport", viewport, { "storage.free", "storage.free", "scene.free" } },
+		{ "viewport", viewport, { "storage.free", "scene.free" } },
 		// The scenario frees its probe shadow atlas and reflection atlas.
-		{ "scenario", scenario, { "storage.free", "scene.free", "scene.free" } },
-		{ "unknown", RID(), { "storage.free" } },
+		{ "scenario", scenario, { "scene.free", "scene.free" } },
+		{ "environment", environment, { "scene.free" } },
+		// The instance brings the dirty ones up to date before and after.
+		{ "instance", instance, { "storage.update_dirty_resources", "storage.update_dirty_resources" } },
+		{ "texture again", texture, { "storage.free" } },
+		{ "unknown", RID(), {} },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -99,7 +107,10 @@ TEST_F(RasterTest, FreeAsksEachPartInTurnUntilOneOwnsTheHandle) {
 		EXPECT_EQ(backend.names(), c.calls);
 	}
 	EXPECT_EQ(DodazoRuzuduGlobals::canvas->get_canvas(canvas), nullptr);
+	EXPECT_EQ(DodazoRuzuduGlobals::viewport->get_viewport(viewport), nullptr);
 	EXPECT_EQ(DodazoRuzuduGlobals::scene->get_scenario(scenario), nullptr);
+	EXPECT_EQ(DodazoRuzuduGlobals::scene->get_instance(instance), nullptr);
+	EXPECT_FALSE(DodazoRuzuduGlobals::scene_render->is_environment(environment));
 }
 
 TEST_F(RasterTest, FrameDrawnCallbacksRunOnceAfterTheNextFrame) {

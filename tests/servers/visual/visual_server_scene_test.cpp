@@ -54,7 +54,7 @@ protected:
 		scenario = server->scenario_create();
 	}
 
-	static Instance *instance(RID p_instance) { return static_cast<Instance *>(p_instance.get_data()); }
+	static Instance *instance(RID p_instance) { return DodazoRuzuduGlobals::scene->get_instance(p_instance); }
 	static DodazoRuzuduScene *scene() { return DodazoRuzuduGlobals::scene; }
 
 	// A resource of the given kind whose bounds the recording storage
@@ -524,7 +524,7 @@ TEST_F(SceneTest, HeadsetEyesAreCulledTogetherAndDrawnInTurn) {
 	const RID camera = server->camera_create();
 	server->camera_set_perspective(camera, 70, 0.05, 100);
 	server->viewport_attach_camera(viewport, camera);
-	const RID render_target = static_cast<DodazoRuzuduViewport::Viewport *>(viewport.get_data())->render_target;
+	const RID render_target = DodazoRuzuduGlobals::viewport->get_viewport(viewport)->render_target;
 
 	// tan(30 degrees) * 10 = 5.77: the right eye's frustum reaches x = 6.02 at
 	// depth 10, the left eye's only 5.52.
@@ -547,7 +547,7 @@ TEST_F(SceneTest, HeadsetEyesAreCulledTogetherAndDrawnInTurn) {
 	EXPECT_EQ(arvr.get_commit_count(), 1u);
 	// The headset shows the image itself, at its own size.
 	EXPECT_EQ(backend.count("blit_render_target_to_screen"), 0u);
-	EXPECT_EQ(static_cast<DodazoRuzuduViewport::Viewport *>(viewport.get_data())->width, 32);
+	EXPECT_EQ(DodazoRuzuduGlobals::viewport->get_viewport(viewport)->width, 32);
 
 	// A single-eye headset renders one mono view.
 	headset->stereo = false;

@@ -37,7 +37,7 @@ protected:
 	}
 
 	RID render_target(RID p_viewport) {
-		return static_cast<DodazoRuzuduViewport::Viewport *>(p_viewport.get_data())->render_target;
+		return DodazoRuzuduGlobals::viewport->get_viewport(p_viewport)->render_target;
 	}
 
 	// The render targets drawn in the last frame, in order.
