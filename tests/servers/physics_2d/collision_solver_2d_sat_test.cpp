@@ -129,6 +129,7 @@ TEST(SatDispatch, TablesHoldThePairTestOfTheirForm) {
 TEST(SatDispatch, RefusesLinesAndConcaveShapesOnEitherSide) {
 	LineShape2DSW line;
 	ConcavePolygonShape2DSW concave;
+	RayShape2DSW ray;
 	auto circle = physics_circle(1);
 	Vector2 axis(3, 3);
 	struct Row {
@@ -139,6 +140,9 @@ TEST(SatDispatch, RefusesLinesAndConcaveShapesOnEitherSide) {
 		{ circle.get(), &line, "Condition ' type_B == Physics2DServer::SHAPE_LINE ' is true. returned: false" },
 		{ &concave, circle.get(), "Condition ' p_shape_A->is_concave() ' is true. returned: false" },
 		{ circle.get(), &concave, "Condition ' p_shape_B->is_concave() ' is true. returned: false" },
+		// Rays have a solver of their own; the tables have no row for them.
+		{ &ray, circle.get(), "Condition ' type_A < Physics2DServer::SHAPE_SEGMENT || type_B > Physics2DServer::SHAPE_CONVEX_POLYGON ' is true. returned: false" },
+		{ circle.get(), &ray, "Condition ' type_A < Physics2DServer::SHAPE_SEGMENT || type_B > Physics2DServer::SHAPE_CONVEX_POLYGON ' is true. returned: false" },
 	};
 	for (const Row &row : rows) {
 		ContactRecorder recorder;
