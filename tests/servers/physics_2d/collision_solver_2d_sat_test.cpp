@@ -469,6 +469,56 @@ TEST(SatSegmentPairs, LiteralCases) {
 	EXPECT_EQ(x.contacts.size(), 1u);
 }
 
+// Segments against segments and circles, still and swept.
+TEST(SatSegmentPairs, SweptAndParallelCases) {
+	auto horizontal = physics_segment(Vector2(-1, 0), Vector2(1, 0));
+	auto upright = physics_segment(Vector2(0, -1), Vector2(0, 1));
+	auto circle = physics_circle(0.5);
+	struct Row {
+		const char *name;
+		const Shape2DSW *A;
+		Transform2D xform_A;
+		Vector2 motion_A;
+		const Shape2DSW *B;
+		Transform2D xform_B;
+		bool overlap;
+		Vector2 axis;
+	} rows[] = {
+		// The normal of (-1, 0) to (1, 0) is (0, -1), and is stored as tested.
+		{ "parallel side by side: a normal separates", horizontal.get(), Transform2D(), Vector2(), horizontal.get(), physics_at(0, 1), false, Vector2(0, -1) },
+		{ "swept across: neither normal separates", upright.get(), physics_at(-3, 0), Vector2(6, 0), upright.get(), Transform2D(), true, Vector2() },
+		{ "swept beside: the motion's perpendicular separates", upright.get(), physics_at(-3, 3), Vector2(6, 0), upright.get(), Transform2D(), false, Vector2(0, -1) },
+		{ "circle beside the segment: its normal", horizontal.get(), Transform2D(), Vector2(), circle.get(), physics_at(0, 1), false, Vector2(0, -1) },
+		{ "circle beyond an end on the segment's line: the end axis", horizontal.get(), Transform2D(), Vector2(), circle.get(), physics_at(2, 0), false, Vector2(-1, 0) },
+		{ "circle centred on an end: tested along (0, 1), overlapping", horizontal.get(), Transform2D(), Vector2(), circle.get(), physics_at(1, 0), true, Vector2() },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		SatResult r = sat_run(row.A, row.xform_A, row.B, row.xform_B, row.motion_A);
+		EXPECT_EQ(r.overlap, row.overlap);
+		sat_expect_vec(r.axis, row.axis);
+	}
+}
+
+TEST(SatCircleConvexPolygon, VerticesAndEdges) {
+	auto triangle = physics_polygon({ Vector2(0, 0), Vector2(2, 0), Vector2(0, 2) });
+	auto point = physics_polygon({ Vector2(0, 0) });
+	auto circle = physics_circle(0.5);
+	// Beyond a vertex: the axis from the vertex to the centre.
+	SatResult corner = sat_run(circle.get(), physics_at(-0.5, -0.5), triangle.get(), Transform2D());
+	EXPECT_FALSE(corner.overlap);
+	sat_expect_vec(corner.axis, Vector2(-SAT_HALF_SQRT2, -SAT_HALF_SQRT2));
+	// Into an edge: the point on the circle and its foot on the edge.
+	SatResult edge = sat_run(circle.get(), physics_at(1, -0.25), triangle.get(), Transform2D());
+	ASSERT_TRUE(edge.overlap);
+	sat_expect_contacts(edge.contacts, { { Vector2(1, 0.25), Vector2(1, 0) } });
+	// Centred on a vertex: that axis is tested as (0, 1).
+	EXPECT_TRUE(sat_run(circle.get(), Transform2D(), triangle.get(), Transform2D()).overlap);
+	// A polygon of one point acts as that point.
+	EXPECT_TRUE(sat_run(circle.get(), physics_at(0.3, 0.3), point.get(), Transform2D()).overlap);
+	EXPECT_FALSE(sat_run(circle.get(), physics_at(0.4, 0.4), point.get(), Transform2D()).overlap);
+}
+
 // Shapes a polygon without points meets: never a collision, whichever form.
 TEST(SatDispatch, PolygonWithoutPointsNeverCollides) {
 	ConvexPolygonShape2DSW empty;
