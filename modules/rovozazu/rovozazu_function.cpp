@@ -1081,18 +1081,38 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				if (!done) {
 					Object *obj = base->get_type() == Variant::OBJECT ? base->_get_obj_checked() : nullptr;
-					const bool held_here = (base_kind == ADDR_STACK || base_kind == ADDR_STACK_VARIABLE) && obj && base->is_ref();
 					ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
 					if (si && si->get_language() == ROVozazuLanguage::get_singleton() && methodname != CoreStringNames::get_singleton()->free) {
-						// Another object's script function: what Object::call
-						// would reach first, without the road through it.
-						if (held_here) {
+						// An object carrying one of our scripts: what Object::call
+						// does, without the road through the value and the
+						// object: the script first (unless this call just asked
+						// it), then the class's method. Objects without one of
+						// our scripts take the whole road, since their class may
+						// answer calls its own way (a script class answers its
+						// static functions).
+						if ((base_kind == ADDR_STACK || base_kind == ADDR_STACK_VARIABLE) && base->is_ref()) {
 							held_by_caller = obj;
 						}
-						Variant r = static_cast<ROVozazuInstance *>(si)->call(methodname, call_args, argc, ce);
+						const bool asked = base_kind == ADDR_SELF && p_instance && si == p_instance;
+						if (!asked) {
+							Variant r = si->call(methodname, call_args, argc, ce);
+							VariantInternal::move_over(ret, r);
+							done = ce.error != Variant::CallError::CALL_ERROR_INVALID_METHOD && ce.error != Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
+						}
+						if (!done) {
+							MethodBind *method = ClassDB::get_method(obj->get_class_name(), methodname);
+							ce.error = Variant::CallError::CALL_OK;
+							if (method) {
+								Variant r = method->call(obj, call_args, argc, ce);
+								if (ce.error == Variant::CallError::CALL_OK && call_ret) {
+									VariantInternal::move_over(ret, r);
+								}
+							} else {
+								ce.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+							}
+							done = true;
+						}
 						held_by_caller = nullptr;
-						VariantInternal::move_over(ret, r);
-						done = ce.error != Variant::CallError::CALL_ERROR_INVALID_METHOD;
 					}
 				}
 				if (!done) {
