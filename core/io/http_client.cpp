@@ -165,6 +165,37 @@ void HTTPClient::close() {
 	tls_handshaking = false;
 }
 
+Error HTTPClient::_send(const uint8_t *p_data, int p_size) {
+	const bool own_stream = connection == tcp_stream || (use_ssl && Ref<StreamPeerSSL>(connection).is_valid());
+	if (!own_stream) {
+		return connection->put_data(p_data, p_size);
+	}
+	wait_start_usec = OS::get_singleton()->get_ticks_usec();
+	while (p_size > 0) {
+		int sent = 0;
+		Error err = connection->put_partial_data(p_data, p_size, sent);
+		if (err != OK) {
+			return err;
+		}
+		if (sent > 0) {
+			p_data += sent;
+			p_size -= sent;
+			wait_start_usec = OS::get_singleton()->get_ticks_usec();
+			continue;
+		}
+		if (interrupted) {
+			return ERR_CONNECTION_ERROR;
+		}
+		if (_wait_expired(timeouts.idle_usec)) {
+			_report_timeout("progress sending the request", NetworkTimeouts::IDLE_SETTING, timeouts.idle_usec);
+			return ERR_TIMEOUT;
+		}
+		// A TLS write that took nothing waits on the socket under it too.
+		tcp_stream->wait_writable(BLOCKING_WAIT_MSEC);
+	}
+	return OK;
+}
+
 Error HTTPClient::_request(Method p_method, const String &p_url, const Vector<String> &p_headers, const uint8_t *p_body, int p_body_size) {
 	FAIL_INDEX_V(p_method, METHOD_MAX, ERR_INVALID_PARAMETER);
 	FAIL_IF_V(!p_url.begins_with("/"), ERR_INVALID_PARAMETER);
@@ -217,7 +248,7 @@ Error HTTPClient::_request(Method p_method, const String &p_url, const Vector<St
 		memcpy(data.ptrw() + head.length(), p_body, p_body_size);
 	}
 
-	Error err = connection->put_data(data.ptr(), data.size());
+	Error err = _send(data.ptr(), data.size());
 	if (err) {
 		close();
 		status = STATUS_CONNECTION_ERROR;

@@ -12,8 +12,9 @@
 //
 // Every wait on the server is bounded in time by the network timeouts
 // (core/io/network_timeouts.h), taken from the settings when a connection
-// starts: the connect (and the name look-up), the TLS handshake, the
-// response head after a request, and each silence within a body. A wait
+// starts: the connect (and the name look-up), the TLS handshake, each
+// pause in sending a request, the response head after a request, and each
+// silence within a body. A wait
 // that runs out is reported, closes the client and leaves the nearest
 // failure status (STATUS_CANT_RESOLVE, STATUS_CANT_CONNECT,
 // STATUS_SSL_HANDSHAKE_ERROR or STATUS_CONNECTION_ERROR); the call that
@@ -217,6 +218,11 @@ private:
 	Error _blocking_wait_check(const char *p_awaiting);
 
 	Error _request(Method p_method, const String &p_url, const Vector<String> &p_headers, const uint8_t *p_body, int p_body_size);
+	// Sends a whole request. Over the client's own TCP connection (or TLS
+	// over it) the bytes go out as the server takes them, each pause bounded
+	// by the idle limit, so a server that stops reading cannot hold the
+	// caller; a stream handed in with set_connection bounds its own writes.
+	Error _send(const uint8_t *p_data, int p_size);
 	Error _poll_tls_handshake();
 	Error _poll_head();
 	// Parses head_buffer; false when the head is malformed.

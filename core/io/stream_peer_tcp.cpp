@@ -196,6 +196,13 @@ bool StreamPeerTCP::wait_readable(int p_timeout_msec) const {
 	return _sock->poll(NetSocket::POLL_READABLE, p_timeout_msec) == OK;
 }
 
+bool StreamPeerTCP::wait_writable(int p_timeout_msec) const {
+	if (!_sock.is_valid() || !_sock->is_open()) {
+		return false;
+	}
+	return _sock->poll(NetSocket::POLL_WRITABLE, p_timeout_msec) == OK;
+}
+
 void StreamPeerTCP::disconnect_from_host() {
 	if (_sock.is_valid() && _sock->is_open()) {
 		_sock->close();

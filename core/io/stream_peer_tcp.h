@@ -55,6 +55,8 @@ public:
 	// Waits up to the timeout for bytes to read; true when some arrived (or
 	// the peer closed, which a read then reports).
 	bool wait_readable(int p_timeout_msec) const;
+	// Waits up to the timeout for room to write; true when there is some.
+	bool wait_writable(int p_timeout_msec) const;
 
 	Error put_data(const uint8_t *p_data, int p_bytes) override;
 	Error put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) override;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -612,6 +613,30 @@ TEST(HTTPClient, ADeadlineEndsABlockingWaitThatBytesKeepAlive) {
 	client->read_response_body_chunk();
 	EXPECT_EQ(client->get_status(), HTTPClient::STATUS_CONNECTION_ERROR);
 	EXPECT_EQ(reports.messages(), std::vector<std::string>{ "HTTP timeout with 127.0.0.1:" + std::to_string(trickle.port()) + ": the time allowed for the request ran out, with no more of the response body yet." });
+}
+
+TEST(HTTPClient, AServerThatStopsReadingTimesOutTheRequest) {
+	NetworkTimeoutsScope timeouts(1000, 1000, 200);
+	std::atomic<bool> done{ false };
+	// Takes the connection and never reads from it.
+	ScriptedServer deaf([&done](ServerConnection &, int) {
+		for (int i = 0; i < 100 && !done; i++) {
+			ServerConnection::pause(50);
+		}
+	});
+	deaf.start();
+	Ref<HTTPClient> client;
+	client.instance();
+	ASSERT_EQ(client->connect_to_host("127.0.0.1", deaf.port()), OK);
+	ASSERT_EQ(poll_while(client, HTTPClient::STATUS_CONNECTING, 100), HTTPClient::STATUS_CONNECTED);
+	// More than the system's socket buffers on both sides hold.
+	PoolVector<uint8_t> body;
+	body.resize(64 * 1024 * 1024);
+	ReportCapture reports;
+	EXPECT_EQ(client->request_raw(HTTPClient::METHOD_POST, "/", Vector<String>(), body), ERR_TIMEOUT);
+	EXPECT_EQ(client->get_status(), HTTPClient::STATUS_CONNECTION_ERROR);
+	EXPECT_EQ(reports.messages(), std::vector<std::string>{ "HTTP timeout with 127.0.0.1:" + std::to_string(deaf.port()) + ": no progress sending the request within 200 ms (network/limits/http/idle_timeout_msec)." });
+	done = true;
 }
 
 } // namespace
