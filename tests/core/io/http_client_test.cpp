@@ -8,6 +8,7 @@
 
 #include "support/network_timeouts_scope.h"
 #include "support/scripted_server.h"
+#include "support/slow_ip.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,29 @@ HTTPClient::Status poll_while(Ref<HTTPClient> p_client, HTTPClient::Status p_whi
 		}
 	}
 	return p_client->get_status();
+}
+
+// A client connected to a loopback server; null (with a failure) when it
+// did not connect.
+Ref<HTTPClient> connected_to(uint16_t p_port) {
+	Ref<HTTPClient> c;
+	c.instance();
+	if (c->connect_to_host("127.0.0.1", p_port) != OK || poll_while(c, HTTPClient::STATUS_CONNECTING, 100) != HTTPClient::STATUS_CONNECTED) {
+		ADD_FAILURE() << "no connection to port " << p_port;
+		return Ref<HTTPClient>();
+	}
+	return c;
+}
+
+// Polls every millisecond until the status leaves p_while (a few seconds at
+// most); the last poll's result.
+Error last_poll_while(Ref<HTTPClient> p_client, HTTPClient::Status p_while) {
+	Error last = OK;
+	for (int i = 0; i < 3000 && p_client->get_status() == p_while; i++) {
+		last = p_client->poll();
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	return last;
 }
 
 std::string text_of(const PoolVector<uint8_t> &p_bytes) {
@@ -459,10 +483,8 @@ TEST(HTTPClient, AnInterruptEndsABlockingWaitOnAStalledServer) {
 		p_conn.wait_client_close(10000);
 	});
 	stalled.start();
-	Ref<HTTPClient> client;
-	client.instance();
-	ASSERT_EQ(client->connect_to_host("127.0.0.1", stalled.port()), OK);
-	ASSERT_EQ(poll_while(client, HTTPClient::STATUS_CONNECTING, 100), HTTPClient::STATUS_CONNECTED);
+	Ref<HTTPClient> client = connected_to(stalled.port());
+	ASSERT_TRUE(client.is_valid());
 	ASSERT_EQ(client->request(HTTPClient::METHOD_GET, "/", Vector<String>()), OK);
 	client->set_blocking_mode(true);
 	std::thread canceller([&] {
@@ -517,10 +539,8 @@ TEST(HTTPClient, StalledServersTimeOutWhileBytesThatKeepComingDoNot) {
 				p_conn.wait_client_close(5000);
 			});
 			server.start();
-			Ref<HTTPClient> client;
-			client.instance();
-			ASSERT_EQ(client->connect_to_host("127.0.0.1", server.port()), OK);
-			ASSERT_EQ(poll_while(client, HTTPClient::STATUS_CONNECTING, 100), HTTPClient::STATUS_CONNECTED);
+			Ref<HTTPClient> client = connected_to(server.port());
+			ASSERT_TRUE(client.is_valid());
 			ASSERT_EQ(client->request(HTTPClient::METHOD_GET, "/", Vector<String>()), OK);
 			client->set_blocking_mode(blocking);
 			ReportCapture reports;
@@ -552,15 +572,6 @@ TEST(HTTPClient, StalledServersTimeOutWhileBytesThatKeepComingDoNot) {
 	}
 }
 
-// Stands in for the system's look-up: answers after a long pause.
-class StuckNamesIP : public IP {
-protected:
-	IP_Address _resolve_hostname(const String &p_hostname, Type p_type) override {
-		std::this_thread::sleep_for(std::chrono::milliseconds(600));
-		return IP_Address("127.0.0.1");
-	}
-};
-
 TEST(HTTPClient, ConnectsAndLookUpsThatHangTimeOut) {
 	NetworkTimeoutsScope timeouts(100, 1000, 1000);
 	UnansweredPort full;
@@ -568,24 +579,15 @@ TEST(HTTPClient, ConnectsAndLookUpsThatHangTimeOut) {
 	client.instance();
 	ASSERT_EQ(client->connect_to_host("127.0.0.1", full.port()), OK);
 	ReportCapture reports;
-	Error last = OK;
-	for (int i = 0; i < 3000 && client->get_status() == HTTPClient::STATUS_CONNECTING; i++) {
-		last = client->poll();
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	}
+	EXPECT_EQ(last_poll_while(client, HTTPClient::STATUS_CONNECTING), ERR_TIMEOUT);
 	EXPECT_EQ(client->get_status(), HTTPClient::STATUS_CANT_CONNECT);
-	EXPECT_EQ(last, ERR_TIMEOUT);
 	EXPECT_EQ(client->poll(), ERR_CANT_CONNECT);
 	EXPECT_EQ(reports.messages(), std::vector<std::string>{ "HTTP timeout with 127.0.0.1:" + std::to_string(full.port()) + ": no connection within 100 ms (network/limits/tcp/connect_timeout_msec)." });
 
-	StuckNamesIP ip;
+	SlowIP ip(600);
 	ASSERT_EQ(client->connect_to_host("stuck.test", 80), OK);
-	for (int i = 0; i < 3000 && client->get_status() == HTTPClient::STATUS_RESOLVING; i++) {
-		last = client->poll();
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	}
+	EXPECT_EQ(last_poll_while(client, HTTPClient::STATUS_RESOLVING), ERR_TIMEOUT);
 	EXPECT_EQ(client->get_status(), HTTPClient::STATUS_CANT_RESOLVE);
-	EXPECT_EQ(last, ERR_TIMEOUT);
 	ASSERT_EQ(reports.messages().size(), 2u);
 	EXPECT_EQ(reports.messages()[1], "HTTP timeout with stuck.test:80: no answer to the host name look-up within 100 ms (network/limits/tcp/connect_timeout_msec).");
 }
@@ -600,10 +602,8 @@ TEST(HTTPClient, ADeadlineEndsABlockingWaitThatBytesKeepAlive) {
 		}
 	});
 	trickle.start();
-	Ref<HTTPClient> client;
-	client.instance();
-	ASSERT_EQ(client->connect_to_host("127.0.0.1", trickle.port()), OK);
-	ASSERT_EQ(poll_while(client, HTTPClient::STATUS_CONNECTING, 100), HTTPClient::STATUS_CONNECTED);
+	Ref<HTTPClient> client = connected_to(trickle.port());
+	ASSERT_TRUE(client.is_valid());
 	ASSERT_EQ(client->request(HTTPClient::METHOD_GET, "/", Vector<String>()), OK);
 	ASSERT_EQ(poll_while(client, HTTPClient::STATUS_REQUESTING, 100), HTTPClient::STATUS_BODY);
 	client->set_blocking_mode(true);
@@ -625,10 +625,8 @@ TEST(HTTPClient, AServerThatStopsReadingTimesOutTheRequest) {
 		}
 	});
 	deaf.start();
-	Ref<HTTPClient> client;
-	client.instance();
-	ASSERT_EQ(client->connect_to_host("127.0.0.1", deaf.port()), OK);
-	ASSERT_EQ(poll_while(client, HTTPClient::STATUS_CONNECTING, 100), HTTPClient::STATUS_CONNECTED);
+	Ref<HTTPClient> client = connected_to(deaf.port());
+	ASSERT_TRUE(client.is_valid());
 	// More than the system's socket buffers on both sides hold.
 	PoolVector<uint8_t> body;
 	body.resize(64 * 1024 * 1024);

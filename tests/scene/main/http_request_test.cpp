@@ -10,6 +10,7 @@
 #include "support/file_test_util.h"
 #include "support/network_timeouts_scope.h"
 #include "support/scripted_server.h"
+#include "support/slow_ip.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 #include "support/tls_test_server.h"
@@ -388,17 +389,9 @@ TEST_F(HTTPRequestTest, CancellingAThreadedRequestEndsAStalledWorker) {
 	memdelete(r);
 }
 
-// A system look-up that takes half a second.
-class SlowIP : public IP {
-protected:
-	IP_Address _resolve_hostname(const String &p_hostname, Type p_type) override {
-		std::this_thread::sleep_for(std::chrono::milliseconds(500));
-		return IP_Address("127.0.0.1");
-	}
-};
-
 TEST_F(HTTPRequestTest, ASlowLookUpStallsNoFrame) {
-	SlowIP ip;
+	// A look-up that takes half a second.
+	SlowIP ip(500);
 	ScriptedServer server(answer_each(response(200, "", "resolved")));
 	server.start();
 	HTTPRequest *r = add_request(false);
