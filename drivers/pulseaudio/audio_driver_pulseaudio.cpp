@@ -10,6 +10,8 @@
 #include "servers/audio/audio_period.h"
 
 #include <cstring>
+#include <pthread.h>
+#include <sched.h>
 
 // How long a request to the server may take before the driver gives up on
 // it: a server that stopped answering must not hang the caller, which holds
@@ -27,6 +29,10 @@ static const uint32_t DEFAULT_SINK_CHECK_MSEC = 1000;
 static const uint64_t STREAM_START_TIMEOUT_USEC = 3000000;
 // One blocking wait of the main loop while the stream starts.
 static const int STREAM_START_POLL_USEC = 10000;
+// The mixing thread's real-time priority: low (1 to 99), below the sound
+// server's own threads (5 by default), which must run first to read what it
+// writes.
+static const int REALTIME_PRIORITY = 3;
 // Interpolated timing, automatic timing updates and latency adjustment.
 static const pa_stream_flags_t STREAM_FLAGS = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
 
@@ -356,8 +362,24 @@ float AudioDriverPulseAudio::get_latency() {
 	return latency;
 }
 
+// The server holds a few tens of milliseconds of the stream; a mixing
+// thread that the system leaves waiting longer than that (a busy machine,
+// the game's own threads) lets the stream run dry and the rest of the sound
+// comes late. Like the server's own threads, this one asks for round-robin
+// real-time scheduling at a low priority, undone in children; where the
+// system refuses (no privilege, no real-time budget) it runs as before.
+void AudioDriverPulseAudio::_request_realtime_scheduling() {
+	struct sched_param param;
+	memset(&param, 0, sizeof(param));
+	param.sched_priority = REALTIME_PRIORITY;
+	if (pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &param) != 0) {
+		print_verbose("PulseAudio: the mixing thread runs without real-time scheduling.");
+	}
+}
+
 void AudioDriverPulseAudio::thread_func(void *p_udata) {
 	AudioDriverPulseAudio *ad = (AudioDriverPulseAudio *)p_udata;
+	_request_realtime_scheduling();
 	unsigned int write_ofs = 0;
 	size_t avail_bytes = 0;
 	uint32_t default_device_msec = uint32_t(OS::get_singleton()->get_ticks_msec());

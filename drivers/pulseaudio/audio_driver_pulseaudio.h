@@ -81,6 +81,8 @@ class AudioDriverPulseAudio : public AudioDriver {
 	// with a reply.
 	bool _wait_for(pa_operation *p_operation);
 
+	// Asks for real-time scheduling of the calling (mixing) thread.
+	static void _request_realtime_scheduling();
 	static void thread_func(void *p_udata);
 
 public:
