@@ -162,7 +162,7 @@ const Physics2DServer::ShapeType oracle_kinds[] = {
 };
 
 // Placements per cell of the table.
-const int ORACLE_PLACEMENTS = 300;
+const int ORACLE_PLACEMENTS = 1000;
 
 // Positions of B along a sweep checked for the conservative cast property.
 const int ORACLE_SWEEP_SAMPLES = 64;
@@ -193,7 +193,7 @@ TEST(CollisionSolver2DOracle, EveryPairInEveryForm) {
 					Vector2 motion_B = cast_B ? Vector2(rng.random(-3.f, 3.f), rng.random(-3.f, 3.f)) : Vector2();
 					real_t margin_A = margins ? rng.random(0.f, 0.4f) : 0;
 					real_t margin_B = margins ? rng.random(0.f, 0.4f) : 0;
-					float band = 1e-4f * std::max(A.size, B.size) * 10;
+					float band = 1e-4f * std::max(A.size, B.size);
 
 					OracleCall call = oracle_solve(A, xform_A, motion_A, margin_A, B, xform_B, motion_B, margin_B);
 					std::string where = "placement " + std::to_string(i);
