@@ -437,6 +437,207 @@ static _FORCE_INLINE_ bool _numeric_operator(Variant::Operator p_op, T p_x, T p_
 	}
 }
 
+// The texts of run-time errors, built out of line: the machine's own frame
+// then holds none of their temporaries (which matters to the depth that
+// unoptimised and sanitizer builds reach).
+static String _operator_error_text(Variant::Operator p_op, const Variant &p_a, const Variant &p_b, const Variant &p_result) {
+	if (p_op == Variant::OP_NEGATE || p_op == Variant::OP_POSITIVE || p_op == Variant::OP_NOT || p_op == Variant::OP_BIT_NEGATE) {
+		return "Invalid operand '" + _type_name_of(p_a) + "' in operator '" + Variant::get_operator_name(p_op) + "'.";
+	}
+	String text = "Invalid operands '" + _type_name_of(p_a) + "' and '" + _type_name_of(p_b) + "' in operator '" + Variant::get_operator_name(p_op) + "'";
+	if (p_op == Variant::OP_MODULE && p_a.get_type() == Variant::STRING && p_result.get_type() == Variant::STRING) {
+		// A failed format leaves the formatter's reason as its result.
+		return text + ": " + String(p_result) + ".";
+	}
+	return text + ".";
+}
+
+static String _index_error_text(bool p_set, const String &p_index, const Variant &p_base, const Variant *p_value) {
+	if (p_set) {
+		return "Invalid set index '" + p_index + "' (on base: '" + _type_name_of(p_base) + "') with value of type '" + _type_name_of(*p_value) + "'.";
+	}
+	return "Invalid get index '" + p_index + "' (on base: '" + _type_name_of(p_base) + "').";
+}
+
+static String _property_error_text(bool p_set, const StringName &p_name, const Object *p_owner) {
+	return String(p_set ? "Invalid set property '" : "Invalid get property '") + String(p_name) + "' (on base: '" + p_owner->get_class() + "').";
+}
+
+// p_head, the value's type name, p_tail.
+static String _type_text(const char *p_head, const Variant &p_value, const char *p_tail) {
+	return String(p_head) + _type_name_of(p_value) + p_tail;
+}
+
+static String _method_call_error_text(const Variant::CallError &p_err, const StringName &p_method, const Variant &p_base, const Variant **p_args) {
+	if (p_err.error == Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL) {
+		return _call_error_text(p_err, "function '" + String(p_method) + "'", p_args);
+	}
+	return _call_error_text(p_err, "function '" + String(p_method) + "' in base '" + _type_name_of(p_base) + "'", p_args);
+}
+
+static String _builtin_error_text(ROVozazuFunctions::Function p_func, const Variant::CallError &p_err, const Variant **p_args, const Variant &p_result) {
+	const String name = ROVozazuFunctions::get_func_name(p_func);
+	if (p_result.get_type() == Variant::STRING) {
+		return "Error calling built-in function '" + name + "': " + String(p_result);
+	}
+	return _call_error_text(p_err, "built-in function '" + name + "'", p_args);
+}
+
+static String _constructor_error_text(Variant::Type p_type, const Variant::CallError &p_err, const Variant **p_args) {
+	return _call_error_text(p_err, "'" + Variant::get_type_name(p_type) + "' constructor", p_args);
+}
+
+// The opcodes of the common binary operators on two numbers: two ints give
+// an int (wrapping, as the operator table does), a float on either side a
+// float, comparisons a bool. False leaves the case to the operator table:
+// other kinds of value, integer division or modulo by zero or of the lowest
+// int by -1, and float modulo.
+template <int OPCODE>
+static inline bool _number_operator(const Variant &p_a, const Variant &p_b, Variant &r_dst) {
+	const Variant::Type ta = p_a.get_type();
+	const Variant::Type tb = p_b.get_type();
+	if (ta == Variant::INT && tb == Variant::INT) {
+		const int64_t x = VariantInternal::get_int(p_a);
+		const int64_t y = VariantInternal::get_int(p_b);
+		switch (OPCODE) {
+			case ROVozazuFunction::OPCODE_ADD:
+				_write_number(r_dst, int64_t(uint64_t(x) + uint64_t(y)));
+				return true;
+			case ROVozazuFunction::OPCODE_SUBTRACT:
+				_write_number(r_dst, int64_t(uint64_t(x) - uint64_t(y)));
+				return true;
+			case ROVozazuFunction::OPCODE_MULTIPLY:
+				_write_number(r_dst, int64_t(uint64_t(x) * uint64_t(y)));
+				return true;
+			case ROVozazuFunction::OPCODE_DIVIDE:
+			case ROVozazuFunction::OPCODE_MODULE:
+				if (y == 0 || (y == -1 && x == std::numeric_limits<int64_t>::lowest())) {
+					return false;
+				}
+				_write_number(r_dst, int64_t(OPCODE == ROVozazuFunction::OPCODE_DIVIDE ? x / y : x % y));
+				return true;
+			case ROVozazuFunction::OPCODE_EQUAL:
+				_write_bool(r_dst, x == y);
+				return true;
+			case ROVozazuFunction::OPCODE_NOT_EQUAL:
+				_write_bool(r_dst, x != y);
+				return true;
+			case ROVozazuFunction::OPCODE_LESS:
+				_write_bool(r_dst, x < y);
+				return true;
+			case ROVozazuFunction::OPCODE_LESS_EQUAL:
+				_write_bool(r_dst, x <= y);
+				return true;
+			case ROVozazuFunction::OPCODE_GREATER:
+				_write_bool(r_dst, x > y);
+				return true;
+			case ROVozazuFunction::OPCODE_GREATER_EQUAL:
+				_write_bool(r_dst, x >= y);
+				return true;
+			default:
+				return false;
+		}
+	}
+	if (unsigned(ta - Variant::INT) > 1u || unsigned(tb - Variant::INT) > 1u) {
+		return false;
+	}
+	const double x = ta == Variant::INT ? double(VariantInternal::get_int(p_a)) : VariantInternal::get_real(p_a);
+	const double y = tb == Variant::INT ? double(VariantInternal::get_int(p_b)) : VariantInternal::get_real(p_b);
+	switch (OPCODE) {
+		case ROVozazuFunction::OPCODE_ADD:
+			_write_number(r_dst, x + y);
+			return true;
+		case ROVozazuFunction::OPCODE_SUBTRACT:
+			_write_number(r_dst, x - y);
+			return true;
+		case ROVozazuFunction::OPCODE_MULTIPLY:
+			_write_number(r_dst, x * y);
+			return true;
+		case ROVozazuFunction::OPCODE_DIVIDE:
+			_write_number(r_dst, x / y);
+			return true;
+		case ROVozazuFunction::OPCODE_EQUAL:
+			_write_bool(r_dst, x == y);
+			return true;
+		case ROVozazuFunction::OPCODE_NOT_EQUAL:
+			_write_bool(r_dst, x != y);
+			return true;
+		case ROVozazuFunction::OPCODE_LESS:
+			_write_bool(r_dst, x < y);
+			return true;
+		case ROVozazuFunction::OPCODE_LESS_EQUAL:
+			_write_bool(r_dst, x <= y);
+			return true;
+		case ROVozazuFunction::OPCODE_GREATER:
+			_write_bool(r_dst, x > y);
+			return true;
+		case ROVozazuFunction::OPCODE_GREATER_EQUAL:
+			_write_bool(r_dst, x >= y);
+			return true;
+		default:
+			return false;
+	}
+}
+
+// A method call on a value (an instruction's receiver of the given address
+// kind), as Variant::call_ptr makes it, with short roads: this object's own
+// script functions go straight to the instance, and an object carrying one of
+// our scripts asks its script once and then its class's method. Objects
+// without one of our scripts take the whole road, since their class may
+// answer calls its own way (a script class answers its static functions).
+// Out of line, so that the machine's frame stays small.
+static void _call_method(ROVozazuInstance *p_instance, int p_base_kind, Variant &p_base, const StringName &p_method, const Variant **p_args, int p_argcount, bool p_want_result, Variant &r_ret, Variant::CallError &r_err) {
+	bool done = false;
+	const bool base_in_frame = p_base_kind == ROVozazuFunction::ADDR_STACK || p_base_kind == ROVozazuFunction::ADDR_STACK_VARIABLE;
+	if (p_base_kind == ROVozazuFunction::ADDR_SELF && p_instance) {
+		Variant r = p_instance->call(p_method, p_args, p_argcount, r_err);
+		VariantInternal::move_over(r_ret, r);
+		done = r_err.error != Variant::CallError::CALL_ERROR_INVALID_METHOD;
+	}
+	if (!done) {
+		Object *obj = p_base.get_type() == Variant::OBJECT ? p_base._get_obj_checked() : nullptr;
+		ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
+		if (si && si->get_language() == ROVozazuLanguage::get_singleton() && p_method != CoreStringNames::get_singleton()->free) {
+			if (base_in_frame && p_base.is_ref()) {
+				held_by_caller = obj;
+			}
+			const bool asked = p_base_kind == ROVozazuFunction::ADDR_SELF && p_instance && si == p_instance;
+			if (!asked) {
+				Variant r = si->call(p_method, p_args, p_argcount, r_err);
+				VariantInternal::move_over(r_ret, r);
+				done = r_err.error != Variant::CallError::CALL_ERROR_INVALID_METHOD && r_err.error != Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
+			}
+			if (!done) {
+				MethodBind *method = ClassDB::get_method(obj->get_class_name(), p_method);
+				r_err.error = Variant::CallError::CALL_OK;
+				if (method) {
+					Variant r = method->call(obj, p_args, p_argcount, r_err);
+					if (r_err.error == Variant::CallError::CALL_OK && p_want_result) {
+						VariantInternal::move_over(r_ret, r);
+					}
+				} else {
+					r_err.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+				}
+				done = true;
+			}
+			held_by_caller = nullptr;
+		}
+	}
+	if (done) {
+		return;
+	}
+	if (p_base.get_type() == Variant::NIL || (p_base.get_type() == Variant::OBJECT && !(Object *)p_base)) {
+		r_err.error = Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
+		return;
+	}
+	r_err.error = Variant::CallError::CALL_OK;
+	if (base_in_frame && p_base.is_ref()) {
+		held_by_caller = p_base.operator Object *();
+	}
+	p_base.call_ptr(p_method, p_args, p_argcount, p_want_result ? &r_ret : nullptr, r_err);
+	held_by_caller = nullptr;
+}
+
 Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state) {
 	if (!code_data) {
 		return Variant();
@@ -644,6 +845,9 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 		goto vm_fail;      \
 	}
 
+	Variant *number_a = nullptr;
+	Variant *number_b = nullptr;
+	Variant *number_dst = nullptr;
 	// Threaded dispatch: every instruction jumps straight to the next one's
 	// handler through this table, indexed by opcode.
 	int op_ip = ip;
@@ -678,108 +882,39 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				Variant ret;
 				Variant::evaluate(op, *a, *b, ret, valid);
 				if (!valid) {
-					String message = "Invalid operands '" + _type_name_of(*a) + "' and '" + _type_name_of(*b) + "' in operator '" + Variant::get_operator_name(op) + "'.";
-					if (op == Variant::OP_NEGATE || op == Variant::OP_POSITIVE || op == Variant::OP_NOT || op == Variant::OP_BIT_NEGATE) {
-						message = "Invalid operand '" + _type_name_of(*a) + "' in operator '" + Variant::get_operator_name(op) + "'.";
-					} else if (op == Variant::OP_MODULE && a->get_type() == Variant::STRING && ret.get_type() == Variant::STRING) {
-						// A failed format leaves the formatter's reason as its result.
-						message = "Invalid operands '" + _type_name_of(*a) + "' and '" + _type_name_of(*b) + "' in operator '" + Variant::get_operator_name(op) + "': " + String(ret) + ".";
-					}
 					// Never leave the slot's previous value behind.
+					_script_error(op_ip, _operator_error_text(op, *a, *b, ret));
 					*dst = Variant();
-					_script_error(op_ip, message);
 				} else {
 					VariantInternal::move_over(*dst, ret);
 				}
 				ip += 5;
 			} DISPATCH();
-			// One binary operator each: two ints, two floats or an int and a
-			// float are computed here, as the operator table would; anything
-			// else (and integer division by zero) goes to op_0.
-#define NUMBER_OPERANDS(m_x, m_y)                      \
-	GET(m_x, code[ip + 2]);                            \
-	GET(m_y, code[ip + 3]);                            \
-	GET(dst, code[ip + 4]);                            \
-	const Variant::Type ta = m_x->get_type();          \
-	const Variant::Type tb = m_y->get_type();
-#define BOTH_INT (ta == Variant::INT && tb == Variant::INT)
-#define BOTH_NUMBERS (unsigned(ta - Variant::INT) <= 1u && unsigned(tb - Variant::INT) <= 1u)
-#define AS_REAL(m_v) ((m_v)->get_type() == Variant::INT ? double(VariantInternal::get_int(*(m_v))) : VariantInternal::get_real(*(m_v)))
-#define ARITHMETIC_OPERATOR(m_label, m_op)                                                                        \
-	m_label : {                                                                                                   \
-		NUMBER_OPERANDS(a, b)                                                                                     \
-		if (BOTH_INT) {                                                                                           \
-			_write_number(*dst, int64_t(uint64_t(VariantInternal::get_int(*a)) m_op uint64_t(VariantInternal::get_int(*b)))); \
-			ip += 5;                                                                                              \
-			DISPATCH();                                                                                           \
-		}                                                                                                         \
-		if (BOTH_NUMBERS) {                                                                                       \
-			_write_number(*dst, double(AS_REAL(a) m_op AS_REAL(b)));                                              \
-			ip += 5;                                                                                              \
-			DISPATCH();                                                                                           \
-		}                                                                                                         \
-	}                                                                                                             \
+			// One binary operator each, with its own dispatch site: numbers are
+			// computed by _number_operator, anything else (and integer division
+			// by zero) goes to op_0. The operand pointers are shared by all of
+			// them, which keeps the frame small in unoptimised builds.
+#define NUMBER_OPERATOR(m_label, m_opcode)                                                                   \
+	m_label : number_a = addr(code[ip + 2]);                                                                 \
+	number_b = addr(code[ip + 3]);                                                                           \
+	number_dst = addr(code[ip + 4]);                                                                         \
+	if (number_a && number_b && number_dst && _number_operator<m_opcode>(*number_a, *number_b, *number_dst)) { \
+		ip += 5;                                                                                             \
+		DISPATCH();                                                                                          \
+	}                                                                                                        \
 	goto op_0;
-#define COMPARISON_OPERATOR(m_label, m_op)                                                          \
-	m_label : {                                                                                     \
-		NUMBER_OPERANDS(a, b)                                                                       \
-		if (BOTH_INT) {                                                                             \
-			_write_bool(*dst, VariantInternal::get_int(*a) m_op VariantInternal::get_int(*b));      \
-			ip += 5;                                                                                \
-			DISPATCH();                                                                             \
-		}                                                                                           \
-		if (BOTH_NUMBERS) {                                                                         \
-			_write_bool(*dst, AS_REAL(a) m_op AS_REAL(b));                                          \
-			ip += 5;                                                                                \
-			DISPATCH();                                                                             \
-		}                                                                                           \
-	}                                                                                               \
-	goto op_0;
-			ARITHMETIC_OPERATOR(op_add, +)
-			ARITHMETIC_OPERATOR(op_subtract, -)
-			ARITHMETIC_OPERATOR(op_multiply, *)
-			COMPARISON_OPERATOR(op_equal, ==)
-			COMPARISON_OPERATOR(op_not_equal, !=)
-			COMPARISON_OPERATOR(op_less, <)
-			COMPARISON_OPERATOR(op_less_equal, <=)
-			COMPARISON_OPERATOR(op_greater, >)
-			COMPARISON_OPERATOR(op_greater_equal, >=)
-			op_divide: {
-				NUMBER_OPERANDS(a, b)
-				if (BOTH_INT) {
-					const int64_t x = VariantInternal::get_int(*a);
-					const int64_t y = VariantInternal::get_int(*b);
-					if (y != 0 && !(y == -1 && x == std::numeric_limits<int64_t>::lowest())) {
-						_write_number(*dst, int64_t(x / y));
-						ip += 5;
-						DISPATCH();
-					}
-				} else if (BOTH_NUMBERS) {
-					_write_number(*dst, double(AS_REAL(a) / AS_REAL(b)));
-					ip += 5;
-					DISPATCH();
-				}
-			}
-				goto op_0;
-			op_module: {
-				NUMBER_OPERANDS(a, b)
-				if (BOTH_INT) {
-					const int64_t x = VariantInternal::get_int(*a);
-					const int64_t y = VariantInternal::get_int(*b);
-					if (y != 0 && !(y == -1 && x == std::numeric_limits<int64_t>::lowest())) {
-						_write_number(*dst, int64_t(x % y));
-						ip += 5;
-						DISPATCH();
-					}
-				}
-			}
-				goto op_0;
-#undef ARITHMETIC_OPERATOR
-#undef COMPARISON_OPERATOR
-#undef AS_REAL
-#undef BOTH_NUMBERS
-#undef BOTH_INT
-#undef NUMBER_OPERANDS
+			NUMBER_OPERATOR(op_add, OPCODE_ADD)
+			NUMBER_OPERATOR(op_subtract, OPCODE_SUBTRACT)
+			NUMBER_OPERATOR(op_multiply, OPCODE_MULTIPLY)
+			NUMBER_OPERATOR(op_divide, OPCODE_DIVIDE)
+			NUMBER_OPERATOR(op_module, OPCODE_MODULE)
+			NUMBER_OPERATOR(op_equal, OPCODE_EQUAL)
+			NUMBER_OPERATOR(op_not_equal, OPCODE_NOT_EQUAL)
+			NUMBER_OPERATOR(op_less, OPCODE_LESS)
+			NUMBER_OPERATOR(op_less_equal, OPCODE_LESS_EQUAL)
+			NUMBER_OPERATOR(op_greater, OPCODE_GREATER)
+			NUMBER_OPERATOR(op_greater_equal, OPCODE_GREATER_EQUAL)
+#undef NUMBER_OPERATOR
 			op_1: {
 				GET(a, code[ip + 1]);
 				GET(b, code[ip + 2]);
@@ -823,7 +958,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				bool valid;
 				dst->set(*index, *value, &valid);
 				if (!valid) {
-					_script_error(op_ip, "Invalid set index '" + String(*index) + "' (on base: '" + _type_name_of(*dst) + "') with value of type '" + _type_name_of(*value) + "'.");
+					_script_error(op_ip, _index_error_text(true, *index, *dst, value));
 				}
 				ip += 4;
 			} DISPATCH();
@@ -834,9 +969,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				bool valid;
 				Variant ret = src->get(*index, &valid);
 				if (!valid) {
-					String message = "Invalid get index '" + String(*index) + "' (on base: '" + _type_name_of(*src) + "').";
+					_script_error(op_ip, _index_error_text(false, *index, *src, nullptr));
 					*dst = Variant();
-					_script_error(op_ip, message);
 				} else {
 					VariantInternal::move_over(*dst, ret);
 				}
@@ -849,7 +983,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				bool valid;
 				dst->set_named(index, *value, &valid);
 				if (!valid) {
-					_script_error(op_ip, "Invalid set index '" + String(index) + "' (on base: '" + _type_name_of(*dst) + "') with value of type '" + _type_name_of(*value) + "'.");
+					_script_error(op_ip, _index_error_text(true, index, *dst, value));
 				}
 				ip += 4;
 			} DISPATCH();
@@ -860,9 +994,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				bool valid;
 				Variant ret = src->get_named(index, &valid);
 				if (!valid) {
-					String message = "Invalid get index '" + String(index) + "' (on base: '" + _type_name_of(*src) + "').";
+					_script_error(op_ip, _index_error_text(false, index, *src, nullptr));
 					*dst = Variant();
-					_script_error(op_ip, message);
 				} else {
 					VariantInternal::move_over(*dst, ret);
 				}
@@ -877,7 +1010,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				bool valid = false;
 				ClassDB::set_property(p_instance->owner, index, *src, &valid);
 				if (!valid) {
-					_script_error(op_ip, "Invalid set property '" + String(index) + "' (on base: '" + p_instance->owner->get_class() + "').");
+					_script_error(op_ip, _property_error_text(true, index, p_instance->owner));
 				}
 				ip += 3;
 			} DISPATCH();
@@ -889,7 +1022,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				const StringName &index = global_name_data[code[ip + 1]];
 				if (!ClassDB::get_property(p_instance->owner, index, *dst)) {
 					*dst = Variant();
-					_script_error(op_ip, "Invalid get property '" + String(index) + "' (on base: '" + p_instance->owner->get_class() + "').");
+					_script_error(op_ip, _property_error_text(false, index, p_instance->owner));
 				}
 				ip += 3;
 			} DISPATCH();
@@ -921,7 +1054,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					const Variant *arg = src;
 					*dst = Variant::construct(type, &arg, 1, ce);
 				} else {
-					FAIL("Trying to assign value of type '" + _type_name_of(*src) + "' to a variable of type '" + Variant::get_type_name(type) + "'.");
+					FAIL(_type_text("Trying to assign value of type '", *src, "' to a variable of type '") + Variant::get_type_name(type) + "'.");
 				}
 				ip += 4;
 			} DISPATCH();
@@ -942,7 +1075,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					dt.script_type = Ref<Script>(Object::cast_to<Script>(type_obj));
 				}
 				if (!dt.is_type(*src)) {
-					FAIL("Trying to assign value of type '" + _type_name_of(*src) + "' to a variable of a different type.");
+					FAIL(_type_text("Trying to assign value of type '", *src, "' to a variable of a different type."));
 				}
 				*dst = *src;
 				ip += 4;
@@ -1004,9 +1137,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				Variant::CallError ce;
 				Variant ret = Variant::construct(t, call_args, argc, ce);
 				if (ce.error != Variant::CallError::CALL_OK) {
-					String message = _call_error_text(ce, "'" + Variant::get_type_name(t) + "' constructor", call_args);
+					_script_error(op_ip, _constructor_error_text(t, ce, call_args));
 					*dst = Variant();
-					_script_error(op_ip, message);
 				} else {
 					VariantInternal::move_over(*dst, ret);
 				}
@@ -1067,73 +1199,14 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				GET(dst, code[ip + 4 + argc]);
 				Variant::CallError ce;
 				Variant ret;
-				bool done = false;
 				const int base_kind = int(unsigned(base_word) >> ADDRESS_KIND_SHIFT);
 				GET(base, base_word);
 				const CallSite site = { this, op_ip, innermost_call_site };
 				innermost_call_site = &site;
-				if (base_kind == ADDR_SELF && p_instance) {
-					// One of this object's own script functions: straight to
-					// the instance.
-					Variant r = p_instance->call(methodname, call_args, argc, ce);
-					VariantInternal::move_over(ret, r);
-					done = ce.error != Variant::CallError::CALL_ERROR_INVALID_METHOD;
-				}
-				if (!done) {
-					Object *obj = base->get_type() == Variant::OBJECT ? base->_get_obj_checked() : nullptr;
-					ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
-					if (si && si->get_language() == ROVozazuLanguage::get_singleton() && methodname != CoreStringNames::get_singleton()->free) {
-						// An object carrying one of our scripts: what Object::call
-						// does, without the road through the value and the
-						// object: the script first (unless this call just asked
-						// it), then the class's method. Objects without one of
-						// our scripts take the whole road, since their class may
-						// answer calls its own way (a script class answers its
-						// static functions).
-						if ((base_kind == ADDR_STACK || base_kind == ADDR_STACK_VARIABLE) && base->is_ref()) {
-							held_by_caller = obj;
-						}
-						const bool asked = base_kind == ADDR_SELF && p_instance && si == p_instance;
-						if (!asked) {
-							Variant r = si->call(methodname, call_args, argc, ce);
-							VariantInternal::move_over(ret, r);
-							done = ce.error != Variant::CallError::CALL_ERROR_INVALID_METHOD && ce.error != Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
-						}
-						if (!done) {
-							MethodBind *method = ClassDB::get_method(obj->get_class_name(), methodname);
-							ce.error = Variant::CallError::CALL_OK;
-							if (method) {
-								Variant r = method->call(obj, call_args, argc, ce);
-								if (ce.error == Variant::CallError::CALL_OK && call_ret) {
-									VariantInternal::move_over(ret, r);
-								}
-							} else {
-								ce.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
-							}
-							done = true;
-						}
-						held_by_caller = nullptr;
-					}
-				}
-				if (!done) {
-					if (base->get_type() == Variant::NIL || (base->get_type() == Variant::OBJECT && !(Object *)*base)) {
-						ce.error = Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
-					} else {
-						ce.error = Variant::CallError::CALL_OK;
-						if ((base_kind == ADDR_STACK || base_kind == ADDR_STACK_VARIABLE) && base->is_ref()) {
-							held_by_caller = base->operator Object *();
-						}
-						base->call_ptr(methodname, call_args, argc, call_ret ? &ret : nullptr, ce);
-						held_by_caller = nullptr;
-					}
-				}
+				_call_method(p_instance, base_kind, *base, methodname, call_args, argc, call_ret, ret, ce);
 				innermost_call_site = site.outer;
 				if (ce.error != Variant::CallError::CALL_OK) {
-					String where = "function '" + String(methodname) + "' in base '" + _type_name_of(*base) + "'";
-					if (ce.error == Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL) {
-						where = "function '" + String(methodname) + "'";
-					}
-					_script_error(op_ip, _call_error_text(ce, where, call_args));
+					_script_error(op_ip, _method_call_error_text(ce, methodname, *base, call_args));
 					ret = Variant();
 				}
 				if (call_ret) {
@@ -1157,11 +1230,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				Variant ret;
 				ROVozazuFunctions::call(func, call_args, argc, ret, ce);
 				if (ce.error != Variant::CallError::CALL_OK) {
-					String text = _call_error_text(ce, "built-in function '" + String(ROVozazuFunctions::get_func_name(func)) + "'", call_args);
-					if (ret.get_type() == Variant::STRING) {
-						text = "Error calling built-in function '" + String(ROVozazuFunctions::get_func_name(func)) + "': " + String(ret);
-					}
-					_script_error(op_ip, text);
+					_script_error(op_ip, _builtin_error_text(func, ce, call_args, ret));
 					ret = Variant();
 				}
 				VariantInternal::move_over(*dst, ret);
@@ -1310,7 +1379,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				bool valid;
 				bool more = code[ip] == OPCODE_ITERATE_BEGIN ? container->iter_init(*counter, valid) : container->iter_next(*counter, valid);
 				if (!valid) {
-					FAIL("Unable to iterate on object of type '" + _type_name_of(*container) + "'.");
+					FAIL(_type_text("Unable to iterate on object of type '", *container, "'."));
 				}
 				if (!more) {
 					ip = code[ip + 3];
@@ -1320,7 +1389,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				Variant element = container->iter_get(*counter, valid);
 				VariantInternal::move_over(*iterator, element);
 				if (!valid) {
-					FAIL("Unable to obtain iterator object of type '" + _type_name_of(*container) + "'.");
+					FAIL(_type_text("Unable to obtain iterator object of type '", *container, "'."));
 				}
 				ip += 5;
 			} DISPATCH();
