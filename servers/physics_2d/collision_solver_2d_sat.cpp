@@ -218,16 +218,16 @@ public:
 			return false;
 		}
 
+		// The shallower side, and whether it beats the least so far, chosen
+		// by selects rather than branches: on random placements either way
+		// is as likely, and a mispredicted branch costs more than the test.
 		dmin = Math::abs(dmin);
-		if (dmax < dmin) {
-			if (dmax < min_depth) {
-				min_depth = dmax;
-				min_depth_axis = axis;
-			}
-		} else if (dmin < min_depth) {
-			min_depth = dmin;
-			min_depth_axis = -axis;
-		}
+		bool upper = dmax < dmin;
+		real_t depth = upper ? dmax : dmin;
+		Vector2 candidate = upper ? axis : -axis;
+		bool better = depth < min_depth;
+		min_depth = better ? depth : min_depth;
+		min_depth_axis = better ? candidate : min_depth_axis;
 		return true;
 	}
 
