@@ -66,8 +66,10 @@ func _draw():
 	var title = "Tandu"
 	var width = title_font.get_string_size(title).x
 	draw_string(title_font, Vector2((SIZE.x - width) / 2, 330), title, Color(1, 0.85, 0.3))
-	var line = "ticks: %d   click to move or paint the star" % ticks
-	draw_string(small_font, Vector2(20, 785), line, Color(0.8, 0.85, 1))
+	# The count has a line of its own, so a long run's count cannot push
+	# the hint past the right edge.
+	draw_string(small_font, Vector2(20, 768), "click to move or paint the star", Color(0.8, 0.85, 1))
+	draw_string(small_font, Vector2(20, 796), "ticks: %d" % ticks, Color(0.8, 0.85, 1))
 
 # Clicks the GUI took never get here.
 func _unhandled_input(event):
