@@ -1,15 +1,13 @@
 // Bitmap-font descriptions (".fnt") over arbitrary bytes, read by path;
 // whatever loads is measured and drawn.
 #include "fuzz_target.h"
+#include "fuzz_visual_server.h"
 #include "temp_input_file.h"
 
 #include "scene/resources/font.h"
-#include "support/recording_visual_server.h"
 
 TANDU_FUZZ_TARGET(bitmap_font) {
-	if (!DodazoRuzudu::get_singleton()) {
-		new tandu_test::RecordingVisualServer;
-	}
+	tandu_fuzz::visual_server();
 	static tandu_fuzz::TempInputFile input("bitmap_font.fnt");
 	const String path = input.write(data, size);
 	if (path.empty()) {

@@ -2,9 +2,9 @@
 // byte picks the size and outline, the rest is the font. Whatever opens is
 // measured and drawn, outline pass included.
 #include "fuzz_target.h"
+#include "fuzz_visual_server.h"
 
 #include "scene/resources/dynamic_font.h"
-#include "support/recording_visual_server.h"
 
 #include <vector>
 
@@ -12,9 +12,7 @@ TANDU_FUZZ_TARGET(dynamic_font_data) {
 	if (size < 1) {
 		return 0;
 	}
-	if (!DodazoRuzudu::get_singleton()) {
-		new tandu_test::RecordingVisualServer;
-	}
+	tandu_fuzz::visual_server();
 	// The data does not copy the bytes: they stay alive past the font.
 	const std::vector<uint8_t> bytes(data + 1, data + size);
 	Ref<DynamicFontData> font_data;

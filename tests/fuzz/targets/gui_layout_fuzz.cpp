@@ -4,6 +4,7 @@
 // pass and then resized and laid out again: every control's rectangle must
 // stay finite. Input: the text scene.
 #include "fuzz_target.h"
+#include "fuzz_visual_server.h"
 #include "memory_file.h"
 #include "scene_types.h"
 
@@ -14,7 +15,6 @@
 #include "scene/main/viewport.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/resource_format_text.h"
-#include "support/recording_visual_server.h"
 
 #include <cstdlib>
 
@@ -61,15 +61,11 @@ Node *gui_layout_instance(const uint8_t *data, size_t size) {
 
 TANDU_FUZZ_TARGET(gui_layout) {
 	tandu_fuzz::ensure_scene_types();
-	// Controls draw through the rendering server; without one, a logging
-	// stand-in serves this input.
-	tandu_test::RecordingVisualServer *server = DodazoRuzudu::get_singleton() ? nullptr : memnew(tandu_test::RecordingVisualServer);
+	// Controls draw through the rendering server: a logging stand-in.
+	tandu_fuzz::visual_server();
 	Node *scene = gui_layout_instance(data, size);
 	if (!scene) {
 		MessageQueue::get_singleton()->flush();
-		if (server) {
-			memdelete(server);
-		}
 		return 0;
 	}
 	SceneTree *tree = memnew(SceneTree);
@@ -92,8 +88,5 @@ TANDU_FUZZ_TARGET(gui_layout) {
 	tree->finish();
 	memdelete(tree);
 	MessageQueue::get_singleton()->flush();
-	if (server) {
-		memdelete(server);
-	}
 	return 0;
 }

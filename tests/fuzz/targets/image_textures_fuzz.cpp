@@ -2,13 +2,13 @@
 // one), read by path; a loaded image keeps its size invariant and
 // decompresses when a decoder for its format exists.
 #include "fuzz_target.h"
+#include "fuzz_visual_server.h"
 #include "image_fuzz_util.h"
 #include "temp_input_file.h"
 
 #include "modules/dds/texture_loader_dds.h"
 #include "modules/pvr/texture_loader_pvr.h"
 #include "scene/resources/texture.h"
-#include "support/recording_visual_server.h"
 
 TANDU_FUZZ_TARGET(image_textures) {
 	if (size < 1) {
@@ -16,9 +16,7 @@ TANDU_FUZZ_TARGET(image_textures) {
 	}
 	tandu_fuzz::add_image_loaders();
 	// Image textures keep their pixels in the rendering server.
-	if (!DodazoRuzudu::get_singleton()) {
-		new tandu_test::RecordingVisualServer;
-	}
+	tandu_fuzz::visual_server();
 	const bool pvr = data[0] & 1;
 	static tandu_fuzz::TempInputFile dds_input("image_textures.dds");
 	static tandu_fuzz::TempInputFile pvr_input("image_textures.pvr");

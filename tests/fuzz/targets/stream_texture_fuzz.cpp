@@ -1,16 +1,14 @@
 // Stream texture files ("stex") over arbitrary bytes, read by path as the
 // resource loader does; what loads must read back as an image of its size.
 #include "fuzz_target.h"
+#include "fuzz_visual_server.h"
 #include "temp_input_file.h"
 
 #include "drivers/png/image_loader_png.h"
 #include "scene/resources/texture.h"
-#include "support/recording_visual_server.h"
 
 TANDU_FUZZ_TARGET(stream_texture) {
-	if (!DodazoRuzudu::get_singleton()) {
-		new tandu_test::RecordingVisualServer;
-	}
+	tandu_fuzz::visual_server();
 	// Installs the lossless unpacker; never freed.
 	static ImageLoaderPNG *png = memnew(ImageLoaderPNG);
 	(void)png;

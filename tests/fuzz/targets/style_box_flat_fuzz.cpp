@@ -1,6 +1,7 @@
 // Flat style boxes drawn with widths, radii, margins and sizes from the
 // input: every index must name a vertex and the list must hold triangles.
 #include "fuzz_target.h"
+#include "fuzz_visual_server.h"
 
 #include "scene/resources/style_box.h"
 #include "support/recording_visual_server.h"
@@ -27,9 +28,8 @@ TANDU_FUZZ_TARGET(style_box_flat) {
 	if (size < 20) {
 		return 0;
 	}
-	// The checking server becomes the rendering server while the run lasts.
-	static TriangleCheck *check = new TriangleCheck;
-	(void)check;
+	// The checking server is the rendering server for this input.
+	tandu_fuzz::visual_server<TriangleCheck>();
 	auto value = [&](int i) { return int(int8_t(data[i])); };
 	Ref<StyleBoxFlat> box;
 	box.instance();

@@ -3,6 +3,7 @@
 // as a mesh surface and unpacked again. Without compression every array must
 // come back with the same bits.
 #include "fuzz_target.h"
+#include "fuzz_visual_server.h"
 
 #include "tests/support/recording_visual_server.h"
 
@@ -71,7 +72,7 @@ bool same_bits(const Variant &p_a, const Variant &p_b) {
 } // namespace
 
 TANDU_FUZZ_TARGET(surface_pack) {
-	static CaptureServer *server = new CaptureServer;
+	CaptureServer *server = tandu_fuzz::visual_server<CaptureServer>();
 	SurfacePackInput in = { data, size };
 	const uint32_t kinds = in.byte() | (in.byte() << 8);
 	const uint8_t types = in.byte();

@@ -2,8 +2,8 @@
 // the two counts and the vertex and index buffers all come from the input,
 // so the decoding must refuse every size that does not fit.
 #include "fuzz_target.h"
+#include "fuzz_visual_server.h"
 
-#include "tests/support/recording_visual_server.h"
 
 #include <cstring>
 
@@ -34,7 +34,7 @@ PoolVector<uint8_t> take_bytes(const uint8_t *&r_data, size_t &r_size, size_t p_
 } // namespace
 
 TANDU_FUZZ_TARGET(surface_unpack) {
-	static DodazoRuzudu *server = new tandu_test::RecordingVisualServer;
+	DodazoRuzudu *server = tandu_fuzz::visual_server();
 	const uint32_t format = take_u32(data, size);
 	// Counts are kept small enough that a fitting buffer can come from the
 	// input; larger ones must be refused all the same.

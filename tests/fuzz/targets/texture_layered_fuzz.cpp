@@ -2,11 +2,11 @@
 // path; the first byte picks the extension. What loads must give back each
 // layer at its size.
 #include "fuzz_target.h"
+#include "fuzz_visual_server.h"
 #include "temp_input_file.h"
 
 #include "drivers/png/image_loader_png.h"
 #include "scene/resources/texture_layered.h"
-#include "support/recording_visual_server.h"
 
 #include <cstdlib>
 
@@ -14,9 +14,7 @@ TANDU_FUZZ_TARGET(texture_layered) {
 	if (size < 1) {
 		return 0;
 	}
-	if (!DodazoRuzudu::get_singleton()) {
-		new tandu_test::RecordingVisualServer;
-	}
+	tandu_fuzz::visual_server();
 	// Installs the lossless unpacker; never freed.
 	static ImageLoaderPNG *png = memnew(ImageLoaderPNG);
 	(void)png;

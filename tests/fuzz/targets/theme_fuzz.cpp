@@ -2,17 +2,15 @@
 // "name=value" with the value an integer, a colour name or nothing (an
 // empty object). Every property the theme then lists must read back.
 #include "fuzz_target.h"
+#include "fuzz_visual_server.h"
 
 #include "core/color.h"
 #include "scene/resources/theme.h"
-#include "support/recording_visual_server.h"
 
 #include <cstdlib>
 
 TANDU_FUZZ_TARGET(theme) {
-	if (!DodazoRuzudu::get_singleton()) {
-		new tandu_test::RecordingVisualServer;
-	}
+	tandu_fuzz::visual_server();
 	String text;
 	text.parse_utf8((const char *)data, size);
 	Ref<Theme> theme;
