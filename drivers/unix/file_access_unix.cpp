@@ -242,6 +242,11 @@ void FileAccessUnix::store_8(uint8_t p_dest) {
 void FileAccessUnix::store_buffer(const uint8_t *p_src, int p_length) {
 	FAIL_IF(!f);
 	FAIL_IF(p_length < 0);
+	// An empty buffer may come without storage; the C library must not see
+	// its null address.
+	if (p_length == 0) {
+		return;
+	}
 	if (REPORT_IF((int)fwrite(p_src, 1, p_length, f) != p_length)) {
 		write_failed = true;
 	}

@@ -104,6 +104,15 @@ TEST_F(FileAccessUnixTest, ReadWriteModes) {
 		f->seek(0);
 		EXPECT_EQ(u8(f->get_line()), "new");
 	}
+	// Nothing to store, from a buffer that has no storage: nothing changes.
+	{
+		FileScope f(open(dir.file("rw"), FileAccess::READ_WRITE));
+		ASSERT_TRUE(f);
+		EXPECT_NO_REPORT(f->store_buffer(nullptr, 0));
+		EXPECT_EQ(f->get_position(), 0u);
+		EXPECT_EQ(f->get_error(), OK);
+	}
+	EXPECT_EQ(read_file(dir.file("rw")), "new");
 	// READ_WRITE needs an existing file.
 	Error err = OK;
 	EXPECT_EQ(open(dir.file("absent"), FileAccess::READ_WRITE, &err), nullptr);
