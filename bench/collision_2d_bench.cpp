@@ -14,6 +14,7 @@
 #include "core/variant.h"
 #include "servers/physics_2d/collision_solver_2d_sw.h"
 #include "servers/physics_2d/shape_2d_sw.h"
+#include "tests/support/box2d_transform.h"
 
 #include <box2d/b2_circle_shape.h>
 #include <box2d/b2_collision.h>
@@ -33,14 +34,6 @@ struct Placement {
 	b2Transform b2_A;
 	b2Transform b2_B;
 };
-
-b2Transform collision_bench_b2(const Transform2D &p_xform) {
-	b2Transform t;
-	t.p.Set(p_xform.columns[2].x, p_xform.columns[2].y);
-	t.q.c = p_xform.columns[0].x;
-	t.q.s = p_xform.columns[0].y;
-	return t;
-}
 
 enum PairKind {
 	PAIR_BOX_BOX,
@@ -119,8 +112,8 @@ std::vector<Placement> collision_bench_placements(PairKind p_kind, bool p_overla
 		p.xform_A = Transform2D(rng.random(-3.2f, 3.2f), Vector2(rng.random(-100.f, 100.f), rng.random(-100.f, 100.f)));
 		real_t reach = p_overlapping ? 0.9 : 2.5;
 		p.xform_B = Transform2D(rng.random(-3.2f, 3.2f), p.xform_A.get_origin() + Vector2(rng.random(-reach, reach), rng.random(-reach, reach)));
-		p.b2_A = collision_bench_b2(p.xform_A);
-		p.b2_B = collision_bench_b2(p.xform_B);
+		p.b2_A = tandu_test::box2d_transform(p.xform_A);
+		p.b2_B = tandu_test::box2d_transform(p.xform_B);
 		bool touching = shapes.b2_collide(p) > 0;
 		bool engine_touching = CollisionSolver2DSW::solve(shapes.A, p.xform_A, Vector2(), shapes.B, p.xform_B, Vector2(), nullptr, nullptr);
 		if (touching == p_overlapping && engine_touching == p_overlapping) {

@@ -3,6 +3,7 @@
 #include "core/math/geometry.h"
 #include "core/math/random_pcg.h"
 #include "servers/physics_2d/physics_2d_test_util.h"
+#include "support/box2d_transform.h"
 #include "support/test_os.h"
 
 #include <box2d/b2_distance.h>
@@ -87,21 +88,13 @@ OracleShape oracle_make(Physics2DServer::ShapeType p_kind, RandomPCG &p_rng) {
 	return s;
 }
 
-b2Transform oracle_b2(const Transform2D &p_xform) {
-	b2Transform t;
-	t.p.Set(p_xform.columns[2].x, p_xform.columns[2].y);
-	t.q.c = p_xform.columns[0].x;
-	t.q.s = p_xform.columns[0].y;
-	return t;
-}
-
 // Box2D's distance between the two shapes' surfaces; 0 when they overlap.
 float oracle_distance(const OracleShape &p_A, const Transform2D &p_xform_A, const OracleShape &p_B, const Transform2D &p_xform_B) {
 	b2DistanceInput input;
 	input.proxyA.Set(p_A.core.data(), int32(p_A.core.size()), p_A.radius);
 	input.proxyB.Set(p_B.core.data(), int32(p_B.core.size()), p_B.radius);
-	input.transformA = oracle_b2(p_xform_A);
-	input.transformB = oracle_b2(p_xform_B);
+	input.transformA = tandu_test::box2d_transform(p_xform_A);
+	input.transformB = tandu_test::box2d_transform(p_xform_B);
 	input.useRadii = true;
 	b2SimplexCache cache;
 	cache.count = 0;
