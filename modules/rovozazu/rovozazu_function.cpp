@@ -487,6 +487,26 @@ static String _constructor_error_text(Variant::Type p_type, const Variant::CallE
 	return _call_error_text(p_err, "'" + Variant::get_type_name(p_type) + "' constructor", p_args);
 }
 
+// The comparison opcodes (the last of the operator opcodes) on two numbers of
+// one type.
+template <int OPCODE, class T>
+static inline bool _compare_numbers(T p_x, T p_y) {
+	switch (OPCODE) {
+		case ROVozazuFunction::OPCODE_EQUAL:
+			return p_x == p_y;
+		case ROVozazuFunction::OPCODE_NOT_EQUAL:
+			return p_x != p_y;
+		case ROVozazuFunction::OPCODE_LESS:
+			return p_x < p_y;
+		case ROVozazuFunction::OPCODE_LESS_EQUAL:
+			return p_x <= p_y;
+		case ROVozazuFunction::OPCODE_GREATER:
+			return p_x > p_y;
+		default:
+			return p_x >= p_y;
+	}
+}
+
 // The opcodes of the common binary operators on two numbers: two ints give
 // an int (wrapping, as the operator table does), a float on either side a
 // float, comparisons a bool. False leaves the case to the operator table:
@@ -494,11 +514,16 @@ static String _constructor_error_text(Variant::Type p_type, const Variant::CallE
 // int by -1, and float modulo.
 template <int OPCODE>
 static inline bool _number_operator(const Variant &p_a, const Variant &p_b, Variant &r_dst) {
+	constexpr bool comparison = OPCODE >= ROVozazuFunction::OPCODE_EQUAL;
 	const Variant::Type ta = p_a.get_type();
 	const Variant::Type tb = p_b.get_type();
 	if (ta == Variant::INT && tb == Variant::INT) {
 		const int64_t x = VariantInternal::get_int(p_a);
 		const int64_t y = VariantInternal::get_int(p_b);
+		if (comparison) {
+			_write_bool(r_dst, _compare_numbers<OPCODE>(x, y));
+			return true;
+		}
 		switch (OPCODE) {
 			case ROVozazuFunction::OPCODE_ADD:
 				_write_number(r_dst, int64_t(uint64_t(x) + uint64_t(y)));
@@ -509,33 +534,12 @@ static inline bool _number_operator(const Variant &p_a, const Variant &p_b, Vari
 			case ROVozazuFunction::OPCODE_MULTIPLY:
 				_write_number(r_dst, int64_t(uint64_t(x) * uint64_t(y)));
 				return true;
-			case ROVozazuFunction::OPCODE_DIVIDE:
-			case ROVozazuFunction::OPCODE_MODULE:
+			default:
 				if (y == 0 || (y == -1 && x == std::numeric_limits<int64_t>::lowest())) {
 					return false;
 				}
 				_write_number(r_dst, int64_t(OPCODE == ROVozazuFunction::OPCODE_DIVIDE ? x / y : x % y));
 				return true;
-			case ROVozazuFunction::OPCODE_EQUAL:
-				_write_bool(r_dst, x == y);
-				return true;
-			case ROVozazuFunction::OPCODE_NOT_EQUAL:
-				_write_bool(r_dst, x != y);
-				return true;
-			case ROVozazuFunction::OPCODE_LESS:
-				_write_bool(r_dst, x < y);
-				return true;
-			case ROVozazuFunction::OPCODE_LESS_EQUAL:
-				_write_bool(r_dst, x <= y);
-				return true;
-			case ROVozazuFunction::OPCODE_GREATER:
-				_write_bool(r_dst, x > y);
-				return true;
-			case ROVozazuFunction::OPCODE_GREATER_EQUAL:
-				_write_bool(r_dst, x >= y);
-				return true;
-			default:
-				return false;
 		}
 	}
 	if (unsigned(ta - Variant::INT) > 1u || unsigned(tb - Variant::INT) > 1u) {
@@ -543,6 +547,10 @@ static inline bool _number_operator(const Variant &p_a, const Variant &p_b, Vari
 	}
 	const double x = ta == Variant::INT ? double(VariantInternal::get_int(p_a)) : VariantInternal::get_real(p_a);
 	const double y = tb == Variant::INT ? double(VariantInternal::get_int(p_b)) : VariantInternal::get_real(p_b);
+	if (comparison) {
+		_write_bool(r_dst, _compare_numbers<OPCODE>(x, y));
+		return true;
+	}
 	switch (OPCODE) {
 		case ROVozazuFunction::OPCODE_ADD:
 			_write_number(r_dst, x + y);
@@ -555,24 +563,6 @@ static inline bool _number_operator(const Variant &p_a, const Variant &p_b, Vari
 			return true;
 		case ROVozazuFunction::OPCODE_DIVIDE:
 			_write_number(r_dst, x / y);
-			return true;
-		case ROVozazuFunction::OPCODE_EQUAL:
-			_write_bool(r_dst, x == y);
-			return true;
-		case ROVozazuFunction::OPCODE_NOT_EQUAL:
-			_write_bool(r_dst, x != y);
-			return true;
-		case ROVozazuFunction::OPCODE_LESS:
-			_write_bool(r_dst, x < y);
-			return true;
-		case ROVozazuFunction::OPCODE_LESS_EQUAL:
-			_write_bool(r_dst, x <= y);
-			return true;
-		case ROVozazuFunction::OPCODE_GREATER:
-			_write_bool(r_dst, x > y);
-			return true;
-		case ROVozazuFunction::OPCODE_GREATER_EQUAL:
-			_write_bool(r_dst, x >= y);
 			return true;
 		default:
 			return false;

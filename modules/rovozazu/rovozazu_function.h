@@ -62,7 +62,8 @@ public:
 		// The common binary operators, one opcode each so that each has its
 		// own number fast path and dispatch site. Laid out as OPCODE_OPERATOR
 		// (the operator word included), which is their fallback for any
-		// other pair of operands.
+		// other pair of operands. The comparisons come last, from
+		// OPCODE_EQUAL on.
 		OPCODE_ADD,
 		OPCODE_SUBTRACT,
 		OPCODE_MULTIPLY,

@@ -4,21 +4,15 @@
 // (line, function and text) exactly its `.err` file (no `.err`: no errors).
 // The corpus is the contract for any change to the compiler or the machine.
 
+#include "support/child_process.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,90 +27,6 @@ const int SCRIPT_TIMEOUT_SEC = 60;
 // sanitizer builds, whose frames are many times larger, reach it before
 // their stack budget does.
 const int CORPUS_MAX_CALL_STACK = 100;
-
-struct Output {
-	int status = -1;
-	bool timed_out = false;
-	std::string out;
-	std::string err;
-};
-
-Output run_engine(const std::vector<std::string> &p_args, const std::string &p_cwd, const std::vector<std::string> &p_env) {
-	Output result;
-	int out_pipe[2];
-	int err_pipe[2];
-	if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
-		ADD_FAILURE() << "pipe: " << strerror(errno);
-		return result;
-	}
-	const pid_t pid = fork();
-	if (pid == 0) {
-		dup2(out_pipe[1], STDOUT_FILENO);
-		dup2(err_pipe[1], STDERR_FILENO);
-		close(out_pipe[0]);
-		close(err_pipe[0]);
-		close(out_pipe[1]);
-		close(err_pipe[1]);
-		const int null_in = open("/dev/null", O_RDONLY);
-		dup2(null_in, STDIN_FILENO);
-		if (chdir(p_cwd.c_str()) != 0) {
-			_exit(126);
-		}
-		for (const std::string &entry : p_env) {
-			putenv(strdup(entry.c_str()));
-		}
-		std::vector<char *> argv;
-		argv.push_back(const_cast<char *>(TANDU_EXECUTABLE));
-		for (const std::string &arg : p_args) {
-			argv.push_back(const_cast<char *>(arg.c_str()));
-		}
-		argv.push_back(nullptr);
-		execv(TANDU_EXECUTABLE, argv.data());
-		_exit(127);
-	}
-	close(out_pipe[1]);
-	close(err_pipe[1]);
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(SCRIPT_TIMEOUT_SEC);
-	pollfd fds[2] = { { out_pipe[0], POLLIN, 0 }, { err_pipe[0], POLLIN, 0 } };
-	std::string *sinks[2] = { &result.out, &result.err };
-	int open_pipes = 2;
-	while (open_pipes > 0) {
-		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-		if (left <= 0) {
-			result.timed_out = true;
-			kill(pid, SIGKILL);
-			break;
-		}
-		if (poll(fds, 2, (int)left) < 0 && errno != EINTR) {
-			break;
-		}
-		for (int i = 0; i < 2; i++) {
-			if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) {
-				continue;
-			}
-			char buffer[4096];
-			const ssize_t n = read(fds[i].fd, buffer, sizeof(buffer));
-			if (n > 0) {
-				sinks[i]->append(buffer, n);
-			} else {
-				close(fds[i].fd);
-				fds[i].fd = -1;
-				open_pipes--;
-			}
-		}
-	}
-	for (pollfd &fd : fds) {
-		if (fd.fd >= 0) {
-			close(fd.fd);
-		}
-	}
-	int wait_status = 0;
-	waitpid(pid, &wait_status, 0);
-	if (!result.timed_out && WIFEXITED(wait_status)) {
-		result.status = WEXITSTATUS(wait_status);
-	}
-	return result;
-}
 
 std::vector<std::string> lines_of(const std::string &p_text) {
 	std::vector<std::string> lines;
@@ -219,7 +129,7 @@ TEST(ROVozazuScriptCorpus, EveryScriptPrintsAndReportsExactlyWhatItsFilesSay) {
 		const std::string expected_out = tandu_test::read_file(stem + ".out");
 		const std::string expected_err = tandu_test::read_file(stem + ".err");
 		ASSERT_FALSE(expected_out.empty()) << "every script prints something";
-		const vm_corpus::Output result = vm_corpus::run_engine({ "--path", project, "-s", "res://" + name }, dir.path(), env);
+		const tandu_test::ChildRun result = tandu_test::run_child_process(TANDU_EXECUTABLE, { "--path", project, "-s", "res://" + name }, dir.path(), env, vm_corpus::SCRIPT_TIMEOUT_SEC);
 		EXPECT_FALSE(result.timed_out);
 		EXPECT_EQ(result.status, 0) << result.err;
 		EXPECT_EQ(vm_corpus::script_output(result.out), expected_out);

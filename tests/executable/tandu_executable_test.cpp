@@ -4,6 +4,7 @@
 // and a clean shutdown on SDL's offscreen driver, the user data directory,
 // and the exit status of each way start-up can end.
 
+#include "support/child_process.h"
 #include "support/debugger_host.h"
 #include "support/gl_test_context.h"
 #include "support/pulse_server.h"
@@ -77,56 +78,12 @@ pid_t start(const std::string &p_program, const std::vector<std::string> &p_args
 
 // Runs p_program with p_args in p_cwd, with p_env added to the environment.
 RunResult run(const std::string &p_program, const std::vector<std::string> &p_args, const std::string &p_cwd, const std::vector<std::string> &p_env = {}) {
+	const tandu_test::ChildRun child = tandu_test::run_child_process(p_program, p_args, p_cwd, p_env, RUN_TIMEOUT_SEC);
 	RunResult result;
-	int out_pipe[2];
-	int err_pipe[2];
-	if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
-		ADD_FAILURE() << "pipe: " << strerror(errno);
-		return result;
-	}
-	const pid_t pid = start(p_program, p_args, p_cwd, p_env, out_pipe[1], err_pipe[1]);
-	close(out_pipe[1]);
-	close(err_pipe[1]);
-
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(RUN_TIMEOUT_SEC);
-	pollfd fds[2] = { { out_pipe[0], POLLIN, 0 }, { err_pipe[0], POLLIN, 0 } };
-	std::string *sinks[2] = { &result.out, &result.err };
-	int open_pipes = 2;
-	while (open_pipes > 0) {
-		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-		if (left <= 0) {
-			result.timed_out = true;
-			kill(pid, SIGKILL);
-			break;
-		}
-		if (poll(fds, 2, (int)left) < 0 && errno != EINTR) {
-			break;
-		}
-		for (int i = 0; i < 2; i++) {
-			if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) {
-				continue;
-			}
-			char buffer[4096];
-			const ssize_t n = read(fds[i].fd, buffer, sizeof(buffer));
-			if (n > 0) {
-				sinks[i]->append(buffer, n);
-			} else {
-				close(fds[i].fd);
-				fds[i].fd = -1;
-				open_pipes--;
-			}
-		}
-	}
-	for (pollfd &fd : fds) {
-		if (fd.fd >= 0) {
-			close(fd.fd);
-		}
-	}
-	int wait_status = 0;
-	waitpid(pid, &wait_status, 0);
-	if (!result.timed_out && WIFEXITED(wait_status)) {
-		result.status = WEXITSTATUS(wait_status);
-	}
+	result.status = child.status;
+	result.timed_out = child.timed_out;
+	result.out = child.out;
+	result.err = child.err;
 	return result;
 }
 

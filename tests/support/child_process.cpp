@@ -1,0 +1,92 @@
+#include "support/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace tandu_test {
+
+ChildRun run_child_process(const std::string &p_program, const std::vector<std::string> &p_args, const std::string &p_cwd, const std::vector<std::string> &p_env, int p_timeout_sec) {
+	ChildRun result;
+	int out_pipe[2];
+	int err_pipe[2];
+	if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
+		return result;
+	}
+	const pid_t pid = fork();
+	if (pid == 0) {
+		dup2(out_pipe[1], STDOUT_FILENO);
+		dup2(err_pipe[1], STDERR_FILENO);
+		close(out_pipe[0]);
+		close(err_pipe[0]);
+		close(out_pipe[1]);
+		close(err_pipe[1]);
+		const int null_in = open("/dev/null", O_RDONLY);
+		dup2(null_in, STDIN_FILENO);
+		if (chdir(p_cwd.c_str()) != 0) {
+			_exit(126);
+		}
+		for (const std::string &entry : p_env) {
+			putenv(strdup(entry.c_str()));
+		}
+		std::vector<char *> argv;
+		argv.push_back(const_cast<char *>(p_program.c_str()));
+		for (const std::string &arg : p_args) {
+			argv.push_back(const_cast<char *>(arg.c_str()));
+		}
+		argv.push_back(nullptr);
+		execv(p_program.c_str(), argv.data());
+		_exit(127);
+	}
+	close(out_pipe[1]);
+	close(err_pipe[1]);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(p_timeout_sec);
+	pollfd fds[2] = { { out_pipe[0], POLLIN, 0 }, { err_pipe[0], POLLIN, 0 } };
+	std::string *sinks[2] = { &result.out, &result.err };
+	int open_pipes = 2;
+	while (open_pipes > 0) {
+		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+		if (left <= 0) {
+			result.timed_out = true;
+			kill(pid, SIGKILL);
+			break;
+		}
+		if (poll(fds, 2, (int)left) < 0 && errno != EINTR) {
+			break;
+		}
+		for (int i = 0; i < 2; i++) {
+			if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) {
+				continue;
+			}
+			char buffer[4096];
+			const ssize_t n = read(fds[i].fd, buffer, sizeof(buffer));
+			if (n > 0) {
+				sinks[i]->append(buffer, n);
+			} else {
+				close(fds[i].fd);
+				fds[i].fd = -1;
+				open_pipes--;
+			}
+		}
+	}
+	for (pollfd &fd : fds) {
+		if (fd.fd >= 0) {
+			close(fd.fd);
+		}
+	}
+	int wait_status = 0;
+	waitpid(pid, &wait_status, 0);
+	if (!result.timed_out && WIFEXITED(wait_status)) {
+		result.status = WEXITSTATUS(wait_status);
+	}
+	return result;
+}
+
+} // namespace tandu_test

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tandu_test {
+
+// What a program run by run_child_process did.
+struct ChildRun {
+	// The exit status, or -1 when the run was killed or ended by a signal.
+	int status = -1;
+	bool timed_out = false;
+	std::string out;
+	std::string err;
+};
+
+// Runs p_program with p_args in p_cwd, with p_env added to its environment
+// and an empty standard input, and collects both of its outputs. A run that
+// lasts more than p_timeout_sec is killed (timed_out).
+ChildRun run_child_process(const std::string &p_program, const std::vector<std::string> &p_args, const std::string &p_cwd, const std::vector<std::string> &p_env, int p_timeout_sec);
+
+} // namespace tandu_test
