@@ -48,32 +48,7 @@ const int RUN_TIMEOUT_SEC = 60;
 // environment, its standard output and error on the given descriptors (which
 // stay open here) and its input on /dev/null. Returns the child's id.
 pid_t start(const std::string &p_program, const std::vector<std::string> &p_args, const std::string &p_cwd, const std::vector<std::string> &p_env, int p_out_fd, int p_err_fd) {
-	const pid_t pid = fork();
-	if (pid == 0) {
-		dup2(p_out_fd, STDOUT_FILENO);
-		dup2(p_err_fd, STDERR_FILENO);
-		// Every other descriptor of the test closes at exec.
-		for (int fd = STDERR_FILENO + 1; fd < 1024; fd++) {
-			fcntl(fd, F_SETFD, FD_CLOEXEC);
-		}
-		const int null_in = open("/dev/null", O_RDONLY);
-		dup2(null_in, STDIN_FILENO);
-		if (chdir(p_cwd.c_str()) != 0) {
-			_exit(126);
-		}
-		for (const std::string &entry : p_env) {
-			putenv(strdup(entry.c_str()));
-		}
-		std::vector<char *> argv;
-		argv.push_back(const_cast<char *>(p_program.c_str()));
-		for (const std::string &arg : p_args) {
-			argv.push_back(const_cast<char *>(arg.c_str()));
-		}
-		argv.push_back(nullptr);
-		execv(p_program.c_str(), argv.data());
-		_exit(127);
-	}
-	return pid;
+	return tandu_test::start_child_process(p_program, p_args, p_cwd, p_env, p_out_fd, p_err_fd);
 }
 
 // Runs p_program with p_args in p_cwd, with p_env added to the environment.

@@ -13,21 +13,14 @@
 
 namespace tandu_test {
 
-ChildRun run_child_process(const std::string &p_program, const std::vector<std::string> &p_args, const std::string &p_cwd, const std::vector<std::string> &p_env, int p_timeout_sec) {
-	ChildRun result;
-	int out_pipe[2];
-	int err_pipe[2];
-	if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
-		return result;
-	}
+int start_child_process(const std::string &p_program, const std::vector<std::string> &p_args, const std::string &p_cwd, const std::vector<std::string> &p_env, int p_out_fd, int p_err_fd) {
 	const pid_t pid = fork();
 	if (pid == 0) {
-		dup2(out_pipe[1], STDOUT_FILENO);
-		dup2(err_pipe[1], STDERR_FILENO);
-		close(out_pipe[0]);
-		close(err_pipe[0]);
-		close(out_pipe[1]);
-		close(err_pipe[1]);
+		dup2(p_out_fd, STDOUT_FILENO);
+		dup2(p_err_fd, STDERR_FILENO);
+		for (int fd = STDERR_FILENO + 1; fd < 1024; fd++) {
+			fcntl(fd, F_SETFD, FD_CLOEXEC);
+		}
 		const int null_in = open("/dev/null", O_RDONLY);
 		dup2(null_in, STDIN_FILENO);
 		if (chdir(p_cwd.c_str()) != 0) {
@@ -45,8 +38,29 @@ ChildRun run_child_process(const std::string &p_program, const std::vector<std::
 		execv(p_program.c_str(), argv.data());
 		_exit(127);
 	}
+	return pid;
+}
+
+ChildRun run_child_process(const std::string &p_program, const std::vector<std::string> &p_args, const std::string &p_cwd, const std::vector<std::string> &p_env, int p_timeout_sec) {
+	ChildRun result;
+	int out_pipe[2];
+	int err_pipe[2];
+	if (pipe(out_pipe) != 0) {
+		return result;
+	}
+	if (pipe(err_pipe) != 0) {
+		close(out_pipe[0]);
+		close(out_pipe[1]);
+		return result;
+	}
+	const pid_t pid = start_child_process(p_program, p_args, p_cwd, p_env, out_pipe[1], err_pipe[1]);
 	close(out_pipe[1]);
 	close(err_pipe[1]);
+	if (pid < 0) {
+		close(out_pipe[0]);
+		close(err_pipe[0]);
+		return result;
+	}
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(p_timeout_sec);
 	pollfd fds[2] = { { out_pipe[0], POLLIN, 0 }, { err_pipe[0], POLLIN, 0 } };
 	std::string *sinks[2] = { &result.out, &result.err };

@@ -14,6 +14,12 @@ struct ChildRun {
 	std::string err;
 };
 
+// Starts p_program with p_args in p_cwd, with p_env added to its environment,
+// its standard output and error on the given descriptors (which stay open
+// here; every other descriptor closes at exec) and its input on /dev/null.
+// Returns the child's id.
+int start_child_process(const std::string &p_program, const std::vector<std::string> &p_args, const std::string &p_cwd, const std::vector<std::string> &p_env, int p_out_fd, int p_err_fd);
+
 // Runs p_program with p_args in p_cwd, with p_env added to its environment
 // and an empty standard input, and collects both of its outputs. A run that
 // lasts more than p_timeout_sec is killed (timed_out).
