@@ -1,0 +1,31 @@
+#include "support/recording_visual_server.h"
+
+namespace tandu_test {
+
+// Every listed operation is logged by name; a creation answers a fresh RID,
+// any other question an empty value.
+#define SERVER_CREATE(m_name, m_route, m_pool, m_script) \
+	RID LoggingVisualServer::m_name() {                  \
+		_record(#m_name);                                \
+		return _make_rid();                              \
+	}
+#define SERVER_COMMAND(m_name, m_params, m_route, m_script)          \
+	LISTED_DEFINE(LoggingVisualServer, void, m_name, m_params, ) { \
+		_record(#m_name);                                            \
+	}
+#define SERVER_QUERY(m_ret, m_name, m_params, m_cv, m_route, m_script)   \
+	LISTED_DEFINE(LoggingVisualServer, m_ret, m_name, m_params, m_cv) { \
+		_record(#m_name);                                                \
+		return {};                                                       \
+	}
+#define SERVER_FILL(m_name, m_params, m_cv, m_route, m_script)             \
+	LISTED_DEFINE(LoggingVisualServer, void, m_name, m_params, m_cv) { \
+		_record(#m_name);                                                  \
+	}
+#define SERVER_LOCAL SERVER_QUERY
+#define SERVER_BASE LISTED_IGNORE
+#define SERVER_BY_HAND LISTED_IGNORE
+#define SERVER_SCRIPT_ALIAS LISTED_IGNORE
+#include "servers/visual_server_methods.inc"
+
+} // namespace tandu_test
