@@ -44,8 +44,8 @@
 //           _<name>_bind, for arguments or results a script value cannot
 //           carry; NO_SCRIPT.
 //
-// An expanding file defines every kind macro, then includes the list, which
-// undefines them at its end. Only .cpp files, and the headers of the few
+// An expanding file defines the kind macros it uses, then includes the list,
+// which makes the others expand to nothing and undefines them all at its end. Only .cpp files, and the headers of the few
 // classes that implement a whole server, include a list: never a header that
 // many files include.
 
@@ -70,7 +70,7 @@
 // POOLED(KIND), m_unpooled(m_name) for UNPOOLED.
 #define LISTED_BY_POOL(m_pool, m_pooled, m_unpooled, m_name) _LISTED_APPLY_POOL(_LISTED_POOL_AS, (m_pooled, m_unpooled, m_name, _LISTED_POOL_##m_pool))
 
-// The row macros that an expansion has no use for.
+// A row macro that expands to nothing.
 #define LISTED_IGNORE(...)
 
 // What follows is the machinery.

@@ -34,27 +34,24 @@ void Physics2DServerWrapMT::free(RID p_rid) {
 	RID Physics2DServerWrapMT::m_name() {                \
 		return physics_2d_server->m_name();              \
 	}
-#define SERVER_COMMAND(m_name, m_params, m_route, m_script)           \
-	LISTED_DEFINE(Physics2DServerWrapMT, void, m_name, m_params, ) {  \
-		physics_2d_server->m_name(LISTED_ARGS(m_params));              \
+#define SERVER_COMMAND(m_name, m_params, m_route, m_script)          \
+	LISTED_DEFINE(Physics2DServerWrapMT, void, m_name, m_params, ) { \
+		physics_2d_server->m_name(LISTED_ARGS(m_params));            \
 	}
-#define SERVER_QUERY(m_ret, m_name, m_params, m_cv, m_route, m_script)  \
+#define SERVER_QUERY(m_ret, m_name, m_params, m_cv, m_route, m_script)    \
 	LISTED_DEFINE(Physics2DServerWrapMT, m_ret, m_name, m_params, m_cv) { \
 		return physics_2d_server->m_name(LISTED_ARGS(m_params));          \
 	}
-#define SERVER_FILL(m_name, m_params, m_cv, m_route, m_script)          \
+#define SERVER_FILL(m_name, m_params, m_cv, m_route, m_script)           \
 	LISTED_DEFINE(Physics2DServerWrapMT, void, m_name, m_params, m_cv) { \
 		physics_2d_server->m_name(LISTED_ARGS(m_params));                \
 	}
 #define SERVER_LOCAL SERVER_QUERY
-#define SERVER_BASE LISTED_IGNORE
-#define SERVER_BY_HAND LISTED_IGNORE
-#define SERVER_SCRIPT_ALIAS LISTED_IGNORE
 #include "servers/physics_2d_server_methods.inc"
 
-Physics2DServerWrapMT::Physics2DServerWrapMT(Physics2DServer *p_contained, bool p_create_thread) :
-		physics_2d_server(p_contained),
-		create_thread(p_create_thread) {
+Physics2DServerWrapMT::Physics2DServerWrapMT(Physics2DServer *p_contained, bool p_create_thread)
+    : physics_2d_server(p_contained),
+      create_thread(p_create_thread) {
 }
 
 Physics2DServerWrapMT::~Physics2DServerWrapMT() {

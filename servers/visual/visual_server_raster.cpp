@@ -4,12 +4,12 @@
 #include "core/object_db.h"
 #include "core/os/memory.h"
 #include "core/os/os.h"
+#include "servers/server_method_list.h"
 #include "servers/visual/rasterizer.h"
 #include "servers/visual/visual_server_canvas.h"
 #include "servers/visual/visual_server_globals.h"
 #include "servers/visual/visual_server_scene.h"
 #include "servers/visual/visual_server_viewport.h"
-#include "servers/server_method_list.h"
 
 int DodazoRuzuduRaster::changes = 0;
 
@@ -183,23 +183,20 @@ RID DodazoRuzuduRaster::spot_light_create() {
 // counts as a change to draw; creations, queries and fills do not.
 #define SERVER_CREATE(m_name, m_route, m_pool, m_script) \
 	_RASTER_ROUTE_##m_route(RID DodazoRuzuduRaster::m_name() { return DodazoRuzuduGlobals::m_route->m_name(); })
-#define SERVER_COMMAND(m_name, m_params, m_route, m_script)                                 \
+#define SERVER_COMMAND(m_name, m_params, m_route, m_script)                               \
 	_RASTER_ROUTE_##m_route(LISTED_DEFINE(DodazoRuzuduRaster, void, m_name, m_params, ) { \
-		redraw_request();                                                                    \
-		DodazoRuzuduGlobals::m_route->m_name(LISTED_ARGS(m_params));                         \
+		redraw_request();                                                                 \
+		DodazoRuzuduGlobals::m_route->m_name(LISTED_ARGS(m_params));                      \
 	})
-#define SERVER_QUERY(m_ret, m_name, m_params, m_cv, m_route, m_script)                           \
+#define SERVER_QUERY(m_ret, m_name, m_params, m_cv, m_route, m_script)                         \
 	_RASTER_ROUTE_##m_route(LISTED_DEFINE(DodazoRuzuduRaster, m_ret, m_name, m_params, m_cv) { \
-		return DodazoRuzuduGlobals::m_route->m_name(LISTED_ARGS(m_params));                      \
+		return DodazoRuzuduGlobals::m_route->m_name(LISTED_ARGS(m_params));                    \
 	})
-#define SERVER_FILL(m_name, m_params, m_cv, m_route, m_script)                                  \
+#define SERVER_FILL(m_name, m_params, m_cv, m_route, m_script)                                \
 	_RASTER_ROUTE_##m_route(LISTED_DEFINE(DodazoRuzuduRaster, void, m_name, m_params, m_cv) { \
-		DodazoRuzuduGlobals::m_route->m_name(LISTED_ARGS(m_params));                            \
+		DodazoRuzuduGlobals::m_route->m_name(LISTED_ARGS(m_params));                          \
 	})
 #define SERVER_LOCAL SERVER_QUERY
-#define SERVER_BASE LISTED_IGNORE
-#define SERVER_BY_HAND LISTED_IGNORE
-#define SERVER_SCRIPT_ALIAS LISTED_IGNORE
 // Own rows are written above; the others name a part of the server.
 #define _RASTER_ROUTE_own(...)
 #define _RASTER_ROUTE_storage(...) __VA_ARGS__

@@ -121,15 +121,8 @@ RID DodazoRuzuduWrapMT::_create_one(PoolKind p_kind) {
 	switch (p_kind) {
 #define SERVER_CREATE(m_name, m_route, m_pool, m_script) LISTED_BY_POOL(m_pool, _WRAP_MT_CREATE_ONE, LISTED_IGNORE, m_name)
 #define _WRAP_MT_CREATE_ONE(m_name, m_kind) \
-	case POOL_##m_kind:                      \
+	case POOL_##m_kind:                     \
 		return wrapped_server->m_name();
-#define SERVER_COMMAND LISTED_IGNORE
-#define SERVER_QUERY LISTED_IGNORE
-#define SERVER_FILL LISTED_IGNORE
-#define SERVER_LOCAL LISTED_IGNORE
-#define SERVER_BASE LISTED_IGNORE
-#define SERVER_BY_HAND LISTED_IGNORE
-#define SERVER_SCRIPT_ALIAS LISTED_IGNORE
 #include "servers/visual_server_methods.inc"
 #undef _WRAP_MT_CREATE_ONE
 		case POOL_MAX:
@@ -158,31 +151,31 @@ void DodazoRuzuduWrapMT::free(RID p_rid) {
 	_queue(&DodazoRuzudu::free, p_rid);
 }
 
-#define SERVER_CREATE(m_name, m_route, m_pool, m_script) \
-	RID DodazoRuzuduWrapMT::m_name() {                      \
-		return LISTED_BY_POOL(m_pool, _WRAP_MT_POOLED, _WRAP_MT_UNPOOLED, m_name);     \
+// Every other listed operation travels as its kind says: a command queued, a
+// query or a fill waited for, a local question asked on this thread, a
+// creation taken from its pool.
+#define SERVER_CREATE(m_name, m_route, m_pool, m_script)                           \
+	RID DodazoRuzuduWrapMT::m_name() {                                             \
+		return LISTED_BY_POOL(m_pool, _WRAP_MT_POOLED, _WRAP_MT_UNPOOLED, m_name); \
 	}
 #define _WRAP_MT_POOLED(m_name, m_kind) _pooled_create(POOL_##m_kind)
 #define _WRAP_MT_UNPOOLED(m_name) _queue_ret(&DodazoRuzudu::m_name)
-#define SERVER_COMMAND(m_name, m_params, m_route, m_script)  \
+#define SERVER_COMMAND(m_name, m_params, m_route, m_script)       \
 	LISTED_DEFINE(DodazoRuzuduWrapMT, void, m_name, m_params, ) { \
-		_queue(&DodazoRuzudu::m_name LISTED_MORE_ARGS(m_params));  \
+		_queue(&DodazoRuzudu::m_name LISTED_MORE_ARGS(m_params)); \
 	}
-#define SERVER_QUERY(m_ret, m_name, m_params, m_cv, m_route, m_script)    \
-	LISTED_DEFINE(DodazoRuzuduWrapMT, m_ret, m_name, m_params, m_cv) {     \
+#define SERVER_QUERY(m_ret, m_name, m_params, m_cv, m_route, m_script)       \
+	LISTED_DEFINE(DodazoRuzuduWrapMT, m_ret, m_name, m_params, m_cv) {       \
 		return _queue_ret(&DodazoRuzudu::m_name LISTED_MORE_ARGS(m_params)); \
 	}
-#define SERVER_FILL(m_name, m_params, m_cv, m_route, m_script)            \
-	LISTED_DEFINE(DodazoRuzuduWrapMT, void, m_name, m_params, m_cv) {      \
+#define SERVER_FILL(m_name, m_params, m_cv, m_route, m_script)         \
+	LISTED_DEFINE(DodazoRuzuduWrapMT, void, m_name, m_params, m_cv) {  \
 		_queue_wait(&DodazoRuzudu::m_name LISTED_MORE_ARGS(m_params)); \
 	}
 #define SERVER_LOCAL(m_ret, m_name, m_params, m_cv, m_route, m_script) \
-	LISTED_DEFINE(DodazoRuzuduWrapMT, m_ret, m_name, m_params, m_cv) {  \
-		return wrapped_server->m_name(LISTED_ARGS(m_params));           \
+	LISTED_DEFINE(DodazoRuzuduWrapMT, m_ret, m_name, m_params, m_cv) { \
+		return wrapped_server->m_name(LISTED_ARGS(m_params));          \
 	}
-#define SERVER_BASE LISTED_IGNORE
-#define SERVER_BY_HAND LISTED_IGNORE
-#define SERVER_SCRIPT_ALIAS LISTED_IGNORE
 #include "servers/visual_server_methods.inc"
 #undef _WRAP_MT_POOLED
 #undef _WRAP_MT_UNPOOLED

@@ -36,13 +36,6 @@ public:
 	enum PoolKind {
 #define SERVER_CREATE(m_name, m_route, m_pool, m_script) LISTED_BY_POOL(m_pool, _WRAP_MT_POOL_KIND, LISTED_IGNORE, m_name)
 #define _WRAP_MT_POOL_KIND(m_name, m_kind) POOL_##m_kind,
-#define SERVER_COMMAND LISTED_IGNORE
-#define SERVER_QUERY LISTED_IGNORE
-#define SERVER_FILL LISTED_IGNORE
-#define SERVER_LOCAL LISTED_IGNORE
-#define SERVER_BASE LISTED_IGNORE
-#define SERVER_BY_HAND LISTED_IGNORE
-#define SERVER_SCRIPT_ALIAS LISTED_IGNORE
 #include "servers/visual_server_methods.inc"
 		POOL_MAX,
 #undef _WRAP_MT_POOL_KIND

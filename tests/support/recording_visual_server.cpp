@@ -9,23 +9,20 @@ namespace tandu_test {
 		_record(#m_name);                                \
 		return _make_rid();                              \
 	}
-#define SERVER_COMMAND(m_name, m_params, m_route, m_script)          \
+#define SERVER_COMMAND(m_name, m_params, m_route, m_script)        \
 	LISTED_DEFINE(LoggingVisualServer, void, m_name, m_params, ) { \
-		_record(#m_name);                                            \
+		_record(#m_name);                                          \
 	}
-#define SERVER_QUERY(m_ret, m_name, m_params, m_cv, m_route, m_script)   \
+#define SERVER_QUERY(m_ret, m_name, m_params, m_cv, m_route, m_script)  \
 	LISTED_DEFINE(LoggingVisualServer, m_ret, m_name, m_params, m_cv) { \
-		_record(#m_name);                                                \
-		return {};                                                       \
+		_record(#m_name);                                               \
+		return {};                                                      \
 	}
-#define SERVER_FILL(m_name, m_params, m_cv, m_route, m_script)             \
+#define SERVER_FILL(m_name, m_params, m_cv, m_route, m_script)         \
 	LISTED_DEFINE(LoggingVisualServer, void, m_name, m_params, m_cv) { \
-		_record(#m_name);                                                  \
+		_record(#m_name);                                              \
 	}
 #define SERVER_LOCAL SERVER_QUERY
-#define SERVER_BASE LISTED_IGNORE
-#define SERVER_BY_HAND LISTED_IGNORE
-#define SERVER_SCRIPT_ALIAS LISTED_IGNORE
 #include "servers/visual_server_methods.inc"
 
 } // namespace tandu_test
