@@ -177,9 +177,29 @@ private:
 		}
 		return true;
 	}
-	// Whether a box is placed in octants: it has a surface and is finite.
+	// A box with a negative edge meets no octant on that axis: placement
+	// would hold the element in no octant while still pairing it with those
+	// it passed, and its removal, which walks the holding octants, would
+	// never unpair them. Such a box is kept unplaced, as one whose edges are
+	// all negative already is (it has no surface), rather than turned round
+	// into a box its owner never asked for.
+	static bool _has_negative_edge(const AABB &p_box) {
+		return p_box.size.x < 0 || p_box.size.y < 0 || p_box.size.z < 0;
+	}
+	// Why a box with a surface is kept unplaced, or null when it can be placed.
+	static const char *_unplaceable_reason(const AABB &p_box) {
+		if (!_is_finite(p_box)) {
+			return "An octree element's box is not finite; it is left out of the tree.";
+		}
+		if (_has_negative_edge(p_box)) {
+			return "An octree element's box has a negative size; it is left out of the tree.";
+		}
+		return nullptr;
+	}
+	// Whether a box is placed in octants: it has a surface, is finite and has
+	// no negative edge.
 	static bool _is_placeable(const AABB &p_box) {
-		return !p_box.has_no_surface() && _is_finite(p_box);
+		return !p_box.has_no_surface() && !_unplaceable_reason(p_box);
 	}
 
 	void _reference_pair(Element *p_a, Element *p_b);
@@ -629,9 +649,10 @@ OctreeElementID Octree<T, use_pairs, AL>::create(T *p_userdata, const AABB &p_aa
 	e.element_id = id;
 
 	if (!p_aabb.has_no_surface()) {
-		if (!_is_finite(p_aabb)) {
+		const char *unplaceable = _unplaceable_reason(p_aabb);
+		if (unplaceable) {
 			// Recorded but left unplaced, like a box without surface.
-			REPORT_ERROR("An octree element's box is not finite; it is left out of the tree.");
+			REPORT_ERROR(unplaceable);
 			e.element_box = AABB();
 			return id;
 		}
@@ -650,11 +671,11 @@ void Octree<T, use_pairs, AL>::move(OctreeElementID p_id, const AABB &p_aabb) {
 	FAIL_IF(!E);
 	Element &e = E->get();
 
-	bool new_finite = _is_finite(p_aabb);
-	if (!new_finite && !p_aabb.has_no_surface()) {
-		REPORT_ERROR("An octree element's box is not finite; it is left out of the tree.");
+	const char *unplaceable = p_aabb.has_no_surface() ? nullptr : _unplaceable_reason(p_aabb);
+	if (unplaceable) {
+		REPORT_ERROR(unplaceable);
 	}
-	// A stored box is placed exactly when it is placeable: non-finite boxes
+	// A stored box is placed exactly when it is placeable: unplaceable boxes
 	// are never stored.
 	bool old_placed = !e.element_box.has_no_surface();
 	bool new_placed = _is_placeable(p_aabb);

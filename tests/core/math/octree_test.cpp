@@ -132,6 +132,50 @@ TEST(Octree, NonFiniteBoxesStayUnplaced) {
 	EXPECT_REPORT(tree.create(&a, AABB(Vector3(1e30, 0, 0), Vector3(1, 1, 1))), "Method/Function Failed.");
 }
 
+// A box with some negative edges is refused like a non-finite one, in create
+// and in move; every pair made while the boxes met is unmade.
+TEST(Octree, NegativeEdgedBoxesStayUnplacedAndPairsBalance) {
+	const AABB negative[] = {
+		// Small enough to descend, and meeting no child on y.
+		AABB(Vector3(0.125, 0.625, 0.125), Vector3(0.125, -0.25, 0.125)),
+		AABB(Vector3(0, 0, 0), Vector3(1, -1, 1)),
+		AABB(Vector3(0.5, 0.5, 0.5), Vector3(-0.25, 1, 1)),
+		AABB(Vector3(-3, 2, 0), Vector3(4, 4, -1e-6)),
+		AABB(Vector3(0, 0, 0), Vector3(-1, -1, 2)),
+	};
+	const char *refused = "An octree element's box has a negative size; it is left out of the tree.";
+	for (size_t i = 0; i < sizeof(negative) / sizeof(negative[0]); i++) {
+		const AABB &x = negative[i];
+		PairTree tree;
+		PairLog log;
+		log.attach(tree);
+		Thing a, b, c;
+		OctreeElementID ia = tree.create(&a, box(0, 0, 0, 1), 0, true, 1, 1);
+		OctreeElementID ib;
+		EXPECT_REPORT(ib = tree.create(&b, x, 0, true, 1, 1), refused);
+		EXPECT_EQ(tree.get(ib), &b);
+		EXPECT_EQ(tree.get_intersecting_pairs(), 0) << i;
+
+		// Placed, paired, then moved to the refused box: unplaced and unpaired.
+		OctreeElementID ic = tree.create(&c, box(0.5, 0.5, 0.5, 1), 0, false, 1, 1);
+		EXPECT_EQ(tree.get_intersecting_pairs(), 1);
+		EXPECT_REPORT(tree.move(ic, x), refused);
+		EXPECT_EQ(tree.get_intersecting_pairs(), 0) << i;
+		Thing *out[4];
+		EXPECT_EQ(tree.cull_aabb(box(-10, -10, -10, 20), out, 4), 1) << i;
+		tree.move(ic, box(0.5, 0.5, 0.5, 1));
+		EXPECT_EQ(tree.get_intersecting_pairs(), 1);
+
+		tree.erase(ib);
+		tree.erase(ia);
+		tree.erase(ic);
+		EXPECT_EQ(log.pair_calls, log.unpair_calls) << i;
+		EXPECT_TRUE(log.meeting.empty()) << i;
+		EXPECT_EQ(tree.get_intersecting_pairs(), 0);
+		EXPECT_EQ(tree.get_octant_count(), 0);
+	}
+}
+
 TEST(Octree, PairsFollowMeetingBoxes) {
 	PairTree tree;
 	PairLog log;
