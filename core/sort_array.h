@@ -16,12 +16,15 @@ struct _DefaultComparator {
 // plus partial sorting and selection of the nth element. Works in place, never
 // allocates and is not stable.
 //
-// Ranges are [first, last). The comparator must be a strict weak ordering
-// unless `Validate` is set: without it a comparator that answers true for an
-// element against itself lets the unguarded scans run past the range. With
-// `Validate` (comparators supplied from outside the engine, such as script
-// sort functions) those scans stop at the edge and report, leaving the array
-// a permutation of its former contents.
+// Ranges are [first, last). With a strict weak ordering the result is sorted.
+// With any other comparator (floats with a NaN among them, a script function
+// whose answers contradict each other or change between calls) the scans
+// still stop at the range's edges and the array stays a permutation of its
+// former contents, in some order. The scans that a strict weak ordering
+// would stop without help test the edge only once the comparator has said
+// "go on", so the check costs an integer compare per step and nothing more.
+// `Validate` (comparators supplied from outside the engine) also reports
+// when a scan reaches an edge that a sound comparator could not reach.
 template <class T, class Comparator = _DefaultComparator<T>, bool Validate = false>
 class SortArray {
 	// Ranges at or below this length are left to the final insertion sort.
@@ -152,16 +155,20 @@ public:
 
 		while (true) {
 			while (compare(p_array[p_first], p_pivot)) {
-				if (Validate && p_first == unmodified_last - 1) {
-					REPORT_ERROR("bad comparison function; sorting will be broken");
+				if (unlikely(p_first == unmodified_last - 1)) {
+					if (Validate) {
+						REPORT_ERROR("bad comparison function; sorting will be broken");
+					}
 					break;
 				}
 				p_first++;
 			}
 			p_last--;
 			while (compare(p_pivot, p_array[p_last])) {
-				if (Validate && p_last == unmodified_first) {
-					REPORT_ERROR("bad comparison function; sorting will be broken");
+				if (unlikely(p_last == unmodified_first)) {
+					if (Validate) {
+						REPORT_ERROR("bad comparison function; sorting will be broken");
+					}
 					break;
 				}
 				p_last--;
@@ -225,11 +232,16 @@ public:
 		insertion_sort(p_first, p_last, p_array);
 	}
 
-	inline void unguarded_linear_insert(int p_last, T p_value, T *p_array) const {
+	// Moves p_value down from p_last past the elements that compare above it.
+	// Callers know an element at or after p_first that stops a sound
+	// comparator; p_first only stops an unsound one.
+	inline void unguarded_linear_insert(int p_first, int p_last, T p_value, T *p_array) const {
 		int next = p_last - 1;
 		while (compare(p_value, p_array[next])) {
-			if (Validate && next == 0) {
-				REPORT_ERROR("bad comparison function; sorting will be broken");
+			if (unlikely(next == p_first)) {
+				if (Validate) {
+					REPORT_ERROR("bad comparison function; sorting will be broken");
+				}
 				break;
 			}
 			p_array[p_last] = p_array[next];
@@ -247,7 +259,7 @@ public:
 			}
 			p_array[p_first] = val;
 		} else {
-			unguarded_linear_insert(p_last, val, p_array);
+			unguarded_linear_insert(p_first, p_last, val, p_array);
 		}
 	}
 
@@ -262,18 +274,21 @@ public:
 		}
 	}
 
-	inline void unguarded_insertion_sort(int p_first, int p_last, T *p_array) const {
-		for (int i = p_first; i < p_last; i++) {
-			unguarded_linear_insert(i, p_array[i], p_array);
+	// Inserts each element of [p_start, p_last) into the sorted run before
+	// it, which begins at p_first.
+	inline void unguarded_insertion_sort(int p_first, int p_start, int p_last, T *p_array) const {
+		for (int i = p_start; i < p_last; i++) {
+			unguarded_linear_insert(p_first, i, p_array[i], p_array);
 		}
 	}
 
 	// After introsort the smallest element is among the first
-	// INTROSORT_THRESHOLD positions, which is what lets the rest go unguarded.
+	// INTROSORT_THRESHOLD positions, which is what lets the rest go unguarded
+	// (with a sound comparator).
 	inline void final_insertion_sort(int p_first, int p_last, T *p_array) const {
 		if (p_last - p_first > INTROSORT_THRESHOLD) {
 			insertion_sort(p_first, p_first + INTROSORT_THRESHOLD, p_array);
-			unguarded_insertion_sort(p_first + INTROSORT_THRESHOLD, p_last, p_array);
+			unguarded_insertion_sort(p_first, p_first + INTROSORT_THRESHOLD, p_last, p_array);
 		} else {
 			insertion_sort(p_first, p_last, p_array);
 		}

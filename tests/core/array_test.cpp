@@ -5,6 +5,11 @@
 #include "support/test_os.h"
 #include "variant_test_util.h"
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
 namespace {
 
 Array of(std::initializer_list<Variant> p_values) {
@@ -121,6 +126,42 @@ TEST(Array, Sort) {
 	Array empty;
 	EXPECT_REPORT(EXPECT_TRUE(empty.sort_custom(nullptr, StringName("less")).empty()), "Parameter ' p_obj ' is null.");
 	EXPECT_REPORT(EXPECT_EQ(empty.bsearch_custom(1, nullptr, StringName("less")), 0), "Parameter ' p_obj ' is null.");
+}
+
+// A NaN among floats compares false both ways: the sort stays inside the
+// array and keeps every element, wherever the NaN stands.
+TEST(Array, SortWithANaNKeepsEveryElement) {
+	std::mt19937 rng(35);
+	for (int len = 17; len <= 97; len += 8) {
+		std::vector<double> values(len);
+		for (double &v : values) {
+			v = double(rng() % 1000) / 8;
+		}
+		for (int at = 0; at < len; at++) {
+			Array a;
+			for (int i = 0; i < len; i++) {
+				a.push_back(i == at ? NAN : values[i]);
+			}
+			a.sort();
+			ASSERT_EQ(a.size(), len);
+			std::vector<double> numbers;
+			int nans = 0;
+			for (int i = 0; i < len; i++) {
+				const double v = a[i];
+				if (std::isnan(v)) {
+					nans++;
+				} else {
+					numbers.push_back(v);
+				}
+			}
+			std::vector<double> expected = values;
+			expected.erase(expected.begin() + at);
+			std::sort(expected.begin(), expected.end());
+			std::sort(numbers.begin(), numbers.end());
+			EXPECT_EQ(nans, 1) << len << " " << at;
+			ASSERT_EQ(numbers, expected) << len << " " << at;
+		}
+	}
 }
 
 TEST(Array, Hash) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -34,6 +35,29 @@ struct LessOrEqual {
 struct Never {
 	bool operator()(int, int) const { return false; }
 };
+
+// Answers at random: contradicts itself and changes its mind between calls.
+struct Liar {
+	std::mt19937 *rng = nullptr;
+	bool operator()(int, int) const { return ((*rng)() & 1) != 0; }
+};
+
+struct Always {
+	bool operator()(int, int) const { return true; }
+};
+
+// The sorted range sits between guard cells that a sort must not touch.
+constexpr int SORT_GUARD_CELLS = 24;
+
+template <class T>
+bool guards_untouched(const std::vector<T> &p_storage, T p_guard) {
+	for (int i = 0; i < SORT_GUARD_CELLS; i++) {
+		if (!(p_storage[i] == p_guard) || !(p_storage[p_storage.size() - 1 - i] == p_guard)) {
+			return false;
+		}
+	}
+	return true;
+}
 
 // A comparator that carries data: orders indexes by the values they point at.
 struct ByTable {
@@ -217,4 +241,93 @@ TEST(SortArray, VectorSortsThroughIt) {
 	Vector<int> empty;
 	empty.sort();
 	EXPECT_TRUE(empty.empty());
+}
+
+// `<` on floats with a NaN is no strict weak ordering: the NaN compares false
+// both ways with everything, so a partition no longer leaves the smallest
+// element near the front and the insertion pass used to walk off the start.
+TEST(SortArray, NaNAtEveryPositionStaysInsideAndKeepsTheValues) {
+	// Above every value, so a walk past the start would not stop at a guard.
+	const float guard = 1e30f;
+	for (int round = 0; round < 70; round++) {
+		const int len = round < 10 ? 2 + round : 16 + round * 4;
+		std::mt19937 rng(round);
+		std::uniform_real_distribution<float> dist(0, 1000);
+		std::vector<float> values(len);
+		for (float &v : values) {
+			v = dist(rng);
+		}
+		for (int at = 0; at < len; at++) {
+			std::vector<float> storage(len + 2 * SORT_GUARD_CELLS, guard);
+			std::copy(values.begin(), values.end(), storage.begin() + SORT_GUARD_CELLS);
+			storage[SORT_GUARD_CELLS + at] = NAN;
+			SortArray<float> sorter;
+			sorter.sort(storage.data() + SORT_GUARD_CELLS, len);
+			ASSERT_TRUE(guards_untouched(storage, guard)) << len << " " << at;
+
+			std::vector<float> expected = values;
+			expected.erase(expected.begin() + at);
+			std::sort(expected.begin(), expected.end());
+			std::vector<float> numbers;
+			for (int i = 0; i < len; i++) {
+				float v = storage[SORT_GUARD_CELLS + i];
+				if (!std::isnan(v)) {
+					numbers.push_back(v);
+				}
+			}
+			std::sort(numbers.begin(), numbers.end());
+			ASSERT_EQ(numbers, expected) << len << " " << at;
+		}
+	}
+}
+
+// Whatever a comparator answers, the sorts stay inside their range and leave
+// a permutation; only with `Validate` do they say so.
+TEST(SortArray, LyingComparatorsStayInsideTheRange) {
+	const int guard = -7;
+	for (int len : { 3, 17, 40, 100, 1000 }) {
+		for (unsigned seed = 0; seed < 20; seed++) {
+			std::vector<int> values = random_values(len, 1000, seed * 7919 + len);
+			std::vector<int> storage(len + 2 * SORT_GUARD_CELLS, guard);
+			std::copy(values.begin(), values.end(), storage.begin() + SORT_GUARD_CELLS);
+			int *range = storage.data() + SORT_GUARD_CELLS;
+			std::mt19937 rng(seed);
+			SortArray<int, Liar> liar;
+			liar.compare.rng = &rng;
+			switch (seed % 4) {
+				case 0:
+					liar.sort(range, len);
+					break;
+				case 1:
+					liar.sort_range(len / 4, len, range);
+					break;
+				case 2:
+					liar.nth_element(0, len, len / 2, range);
+					break;
+				default:
+					liar.partial_sort(0, len, len / 2, range);
+					break;
+			}
+			ASSERT_TRUE(guards_untouched(storage, guard)) << len << " " << seed;
+			ASSERT_TRUE(std::is_permutation(range, range + len, values.begin())) << len << " " << seed;
+		}
+		std::vector<int> values = random_values(len, 1000, len);
+		std::vector<int> storage(len + 2 * SORT_GUARD_CELLS, guard);
+		std::copy(values.begin(), values.end(), storage.begin() + SORT_GUARD_CELLS);
+		SortArray<int, Always> always;
+		EXPECT_NO_REPORT(always.sort(storage.data() + SORT_GUARD_CELLS, len));
+		ASSERT_TRUE(guards_untouched(storage, guard)) << len;
+		ASSERT_TRUE(std::is_permutation(storage.begin() + SORT_GUARD_CELLS, storage.end() - SORT_GUARD_CELLS, values.begin())) << len;
+
+		tandu_test::ReportCapture errors;
+		std::mt19937 rng(len);
+		SortArray<int, Liar, true> validating;
+		validating.compare.rng = &rng;
+		validating.sort(storage.data() + SORT_GUARD_CELLS, len);
+		if (len >= 100) {
+			EXPECT_FALSE(errors.reports.empty()) << len;
+		}
+		ASSERT_TRUE(guards_untouched(storage, guard)) << len;
+		ASSERT_TRUE(std::is_permutation(storage.begin() + SORT_GUARD_CELLS, storage.end() - SORT_GUARD_CELLS, values.begin())) << len;
+	}
 }

@@ -209,6 +209,33 @@ TEST(Geometry, ConvexHull2D) {
 	}
 }
 
+// A NaN coordinate makes the points' order no strict weak ordering; the
+// sort under the hull stays inside the array, so the hull is still made of
+// the given points (63 of them, as a fuzz input had).
+TEST(Geometry, ConvexHull2DWithANaNPointStaysInside) {
+	const int count = 63;
+	for (int at = 0; at < count; at++) {
+		for (int axis = 0; axis < 2; axis++) {
+			Vector<Vector2> points;
+			for (int i = 0; i < count; i++) {
+				const real_t angle = real_t(i) * 2.399963f; // golden-angle spiral
+				const real_t radius = 1 + real_t(i % 7);
+				points.push_back(Vector2(Math::cos(angle), Math::sin(angle)) * radius);
+			}
+			points.write_proxy[at][axis] = NAN;
+			Vector<Vector2> hull = Geometry::convex_hull_2d(points);
+			ASSERT_LE(hull.size(), count + 1) << at;
+			for (int i = 0; i < hull.size(); i++) {
+				bool given = false;
+				for (int j = 0; j < count && !given; j++) {
+					given = hull[i] == points[j] || (j == at && (Math::is_nan(hull[i].x) || Math::is_nan(hull[i].y)));
+				}
+				EXPECT_TRUE(given) << at << " " << i;
+			}
+		}
+	}
+}
+
 std::vector<Plane> to_std(const PoolVector<Plane> &p) {
 	PoolVector<Plane>::Read r = p.read();
 	return std::vector<Plane>(r.ptr(), r.ptr() + p.size());
