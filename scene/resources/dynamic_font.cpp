@@ -669,6 +669,9 @@ void DynamicFont::set_size(int p_size) {
 	if (cache_id.size == p_size) {
 		return;
 	}
+	// Refused before it reaches the 16-bit key; 0 is stored, and refused by
+	// the rebuild.
+	FAIL_IF(p_size < 0 || p_size > MAX_SIZE);
 	cache_id.size = p_size;
 	outline_cache_id.size = p_size;
 	_reload_cache();

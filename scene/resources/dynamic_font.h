@@ -192,6 +192,12 @@ class DynamicFont : public Font {
 	TDCLASS(DynamicFont, Font);
 
 public:
+	// The largest size in pixels. The face key keeps the size in 16 bits, and
+	// a face refuses glyphs over 4,096 px in either direction anyway; a larger
+	// size would wrap in the key or cost a page of memory per glyph for
+	// nothing drawn.
+	static constexpr int MAX_SIZE = 4096;
+
 	enum SpacingType {
 		SPACING_TOP,
 		SPACING_BOTTOM,

@@ -345,6 +345,17 @@ TEST_F(DynamicFontTest, SettingsSpacingsAndOutlinePass) {
 	EXPECT_EQ(f->get_size(), 0);
 	EXPECT_EQ(f->get_face_at_size(), old_face);
 	f->set_size(18);
+	// Sizes the face key cannot hold are refused before they reach it; the
+	// old size and face stay.
+	for (int bad : { -5, -1, DynamicFont::MAX_SIZE + 1, 34464 + 65536, INT32_MAX, INT32_MIN }) {
+		SCOPED_TRACE(bad);
+		EXPECT_REPORT(f->set_size(bad), "Condition ' p_size < 0 || p_size > MAX_SIZE ' is true.");
+		EXPECT_EQ(f->get_size(), 18) << bad;
+		EXPECT_EQ(f->get_face_at_size(), old_face) << bad;
+	}
+	EXPECT_NO_REPORT(f->set_size(DynamicFont::MAX_SIZE));
+	EXPECT_EQ(f->get_size(), DynamicFont::MAX_SIZE);
+	f->set_size(18);
 
 	const float a = f->get_char_size('a').x;
 	const float sp = f->get_char_size(' ').x;
