@@ -16,23 +16,26 @@ struct Rect2i {
 	Rect2i(const Vector2i &p_pos, const Vector2i &p_size) :
 			position(p_pos), size(p_size) {}
 
+	// Ends are taken in 64 bits: a position and a size from a file or a
+	// script may together pass the int range.
 	bool intersects(const Rect2i &p_rect) const {
-		if (position.x > (p_rect.position.x + p_rect.size.x)) {
+		if (position.x > int64_t(p_rect.position.x) + p_rect.size.x) {
 			return false;
 		}
-		if ((position.x + size.x) < p_rect.position.x) {
+		if (int64_t(position.x) + size.x < p_rect.position.x) {
 			return false;
 		}
-		if (position.y > (p_rect.position.y + p_rect.size.y)) {
+		if (position.y > int64_t(p_rect.position.y) + p_rect.size.y) {
 			return false;
 		}
-		if ((position.y + size.y) < p_rect.position.y) {
+		if (int64_t(position.y) + size.y < p_rect.position.y) {
 			return false;
 		}
 		return true;
 	}
 
-	// The overlap; the all-zero rectangle when there is none.
+	// The overlap; the all-zero rectangle when there is none. Its size lies
+	// between one of the sizes and 0, so it fits an int again.
 	Rect2i clip(const Rect2i &p_rect) const {
 		if (!intersects(p_rect)) {
 			return Rect2i();
@@ -40,10 +43,10 @@ struct Rect2i {
 		Rect2i new_rect;
 		new_rect.position.x = MAX(p_rect.position.x, position.x);
 		new_rect.position.y = MAX(p_rect.position.y, position.y);
-		Vector2i p_rect_end = p_rect.position + p_rect.size;
-		Vector2i end = position + size;
-		new_rect.size.x = MIN(p_rect_end.x, end.x) - new_rect.position.x;
-		new_rect.size.y = MIN(p_rect_end.y, end.y) - new_rect.position.y;
+		const int64_t end_x = MIN(int64_t(p_rect.position.x) + p_rect.size.x, int64_t(position.x) + size.x);
+		const int64_t end_y = MIN(int64_t(p_rect.position.y) + p_rect.size.y, int64_t(position.y) + size.y);
+		new_rect.size.x = int32_t(end_x - new_rect.position.x);
+		new_rect.size.y = int32_t(end_y - new_rect.position.y);
 		return new_rect;
 	}
 

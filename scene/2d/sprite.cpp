@@ -69,7 +69,7 @@ void Sprite::_changed_callback(Object *p_changed, const char *p_prop) {
 void Sprite::_validate_property(PropertyInfo &r_property) const {
 	if (r_property.name == "frame") {
 		r_property.hint = HINT_SPRITE_FRAME;
-		r_property.hint_string = "0," + itos(vframes * hframes - 1) + ",1";
+		r_property.hint_string = "0," + itos(int64_t(vframes) * hframes - 1) + ",1";
 	}
 }
 
@@ -240,6 +240,9 @@ void Sprite::set_region_filter_clip(bool p_enable) {
 }
 
 void Sprite::set_frame(int p_frame) {
+	// The cell count in 64 bits, as both counts may come from a file or a
+	// script; named as the member so that the report reads the same.
+	const int64_t vframes = this->vframes;
 	FAIL_INDEX(p_frame, vframes * hframes);
 	if (frame != p_frame) {
 		item_rect_changed();

@@ -18,8 +18,9 @@ Size2 MarginContainer::get_minimum_size() const {
 		max.x = MAX(max.x, s.x);
 		max.y = MAX(max.y, s.y);
 	}
-	max.x += margin_left + margin_right;
-	max.y += margin_top + margin_bottom;
+	// Added as reals: two theme constants may overflow an int together.
+	max.x += real_t(margin_left) + real_t(margin_right);
+	max.y += real_t(margin_top) + real_t(margin_bottom);
 	return max;
 }
 

@@ -386,7 +386,8 @@ Error BitmapFont::create_from_fnt(const String &p_file) {
 			const CharType first = value(keys, "first", 0);
 			const CharType second = value(keys, "second", 0);
 			const int k = value(keys, "amount", 0);
-			add_kerning_pair(first, second, -k);
+			// Negated in 64 bits and held to an int: the least int has no negation.
+			add_kerning_pair(first, second, int(MIN(-int64_t(k), int64_t(INT32_MAX))));
 		}
 		if (f->eof_reached()) {
 			break;

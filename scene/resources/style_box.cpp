@@ -457,15 +457,21 @@ static Rect2 _grow_individual(const Rect2 &p_rect, float p_left, float p_top, fl
 
 // Each corner's radius on a ring inset from (or outset around) the box: the
 // box radius less the nearer of the two side distances, never below 0.
+// Widths, margins and radii come from files: the distances saturate at the
+// int range and the differences are taken in 64 bits, then held to an int.
+static int _ring_radius(int p_box_radius, int64_t p_near_a, int64_t p_near_b) {
+	return int(CLAMP(int64_t(p_box_radius) - MIN(p_near_a, p_near_b), int64_t(0), int64_t(INT32_MAX)));
+}
+
 static void _ring_radii(const Rect2 &p_box, const int *p_box_radius, const Rect2 &p_ring, int *r_radius) {
-	const int dl = int(p_ring.position.x - p_box.position.x);
-	const int dt = int(p_ring.position.y - p_box.position.y);
-	const int dr = int(p_box.size.x - p_ring.size.x - dl);
-	const int db = int(p_box.size.y - p_ring.size.y - dt);
-	r_radius[CORNER_TOP_LEFT] = MAX(0, p_box_radius[CORNER_TOP_LEFT] - MIN(dt, dl));
-	r_radius[CORNER_TOP_RIGHT] = MAX(0, p_box_radius[CORNER_TOP_RIGHT] - MIN(dt, dr));
-	r_radius[CORNER_BOTTOM_RIGHT] = MAX(0, p_box_radius[CORNER_BOTTOM_RIGHT] - MIN(db, dr));
-	r_radius[CORNER_BOTTOM_LEFT] = MAX(0, p_box_radius[CORNER_BOTTOM_LEFT] - MIN(db, dl));
+	const int dl = Math::truncate_to_int(p_ring.position.x - p_box.position.x);
+	const int dt = Math::truncate_to_int(p_ring.position.y - p_box.position.y);
+	const int dr = Math::truncate_to_int(p_box.size.x - p_ring.size.x - dl);
+	const int db = Math::truncate_to_int(p_box.size.y - p_ring.size.y - dt);
+	r_radius[CORNER_TOP_LEFT] = _ring_radius(p_box_radius[CORNER_TOP_LEFT], dt, dl);
+	r_radius[CORNER_TOP_RIGHT] = _ring_radius(p_box_radius[CORNER_TOP_RIGHT], dt, dr);
+	r_radius[CORNER_BOTTOM_RIGHT] = _ring_radius(p_box_radius[CORNER_BOTTOM_RIGHT], db, dr);
+	r_radius[CORNER_BOTTOM_LEFT] = _ring_radius(p_box_radius[CORNER_BOTTOM_LEFT], db, dl);
 }
 
 static void _corner_centres(const Rect2 &p_ring, const int *p_radius, Vector2 *r_centre) {

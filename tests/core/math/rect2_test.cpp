@@ -25,6 +25,32 @@ TEST(Rect2, ClipAndMerge) {
 	EXPECT_EQ(Rect2(0, 0, 1, 1).merge(Rect2(3, -2, 1, 1)), Rect2(0, -2, 4, 3));
 }
 
+// Positions and sizes at the ends of the int range: ends past it are exact.
+TEST(Rect2, Rect2iEndsPastTheIntRange) {
+	const int32_t big = INT32_MAX;
+	const int32_t least = INT32_MIN;
+	const struct {
+		Rect2i a, b;
+		bool meet;
+		Rect2i overlap;
+	} cases[] = {
+		{ Rect2i(big, big, big, big), Rect2i(0, 0, 1, 1), false, Rect2i() },
+		{ Rect2i(0, 0, 1, 1), Rect2i(big, 0, big, 1), false, Rect2i() },
+		{ Rect2i(big - 1, 0, big, 1), Rect2i(big, 0, 1, 1), true, Rect2i(big, 0, 1, 1) },
+		{ Rect2i(least, least, big, big), Rect2i(0, 0, 4, 4), false, Rect2i() },
+		{ Rect2i(least, 0, big, 1), Rect2i(-2, 0, 4, 1), true, Rect2i(-2, 0, 1, 1) },
+		{ Rect2i(least, least, big, big), Rect2i(-1, -1, big, big), true, Rect2i(-1, -1, 0, 0) },
+		{ Rect2i(least, 0, big, 1), Rect2i(-1, 0, big, 1), true, Rect2i(-1, 0, 0, 1) },
+		{ Rect2i(-big, 0, big, 1), Rect2i(-big, 0, big, 1), true, Rect2i(-big, 0, big, 1) },
+		{ Rect2i(least, 0, big, 1), Rect2i(least, 0, big, 1), true, Rect2i(least, 0, big, 1) },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(c.a.intersects(c.b), c.meet) << ::testing::PrintToString(c.a) << " " << ::testing::PrintToString(c.b);
+		EXPECT_EQ(c.b.intersects(c.a), c.meet) << ::testing::PrintToString(c.a) << " " << ::testing::PrintToString(c.b);
+		EXPECT_EQ(c.a.clip(c.b), c.overlap) << ::testing::PrintToString(c.a) << " " << ::testing::PrintToString(c.b);
+	}
+}
+
 TEST(Rect2, PointsAndEnclosure) {
 	const Rect2 r(1, 1, 2, 2);
 	EXPECT_TRUE(r.has_point(Vector2(1, 1)));

@@ -196,4 +196,24 @@ TEST_F(SpriteTest, SettersSignalAndRefuseAsDocumented) {
 	memdelete(watcher);
 }
 
+// Sheet counts from a file whose product passes the int range: the frame
+// check and the editor's range count the cells in 64 bits.
+TEST_F(SpriteTest, SheetCountsWhoseProductPassesTheIntRange) {
+	sprite->set_texture(sprite_make_texture(64, 32));
+	sprite->set_hframes(65536);
+	sprite->set_vframes(65536);
+	EXPECT_NO_REPORT(sprite->set_frame(100000));
+	EXPECT_EQ(sprite->get_frame(), 100000);
+	EXPECT_REPORT(sprite->set_frame(-1), "Index p_frame=-1 out of size (vframes * hframes=4294967296)");
+	EXPECT_EQ(sprite->get_frame(), 100000);
+
+	List<PropertyInfo> properties;
+	sprite->get_property_list(&properties);
+	for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
+		if (E->get().name == "frame") {
+			EXPECT_EQ(utf8(E->get().hint_string), "0,4294967295,1");
+		}
+	}
+}
+
 } // namespace

@@ -43,6 +43,21 @@ TEST_F(MarginPanelTest, MarginContainerInsetsEveryChildByItsConstants) {
 	}
 }
 
+// Theme constants from a file at the ends of the int range: the minimum size
+// adds them as reals, where two of them together would overflow an int.
+TEST_F(MarginPanelTest, MarginContainerMarginsAtTheIntEnds) {
+	MarginContainer *mc = add(memnew(MarginContainer));
+	mc->add_constant_override("margin_left", INT32_MAX);
+	mc->add_constant_override("margin_right", INT32_MAX);
+	mc->add_constant_override("margin_top", INT32_MIN);
+	mc->add_constant_override("margin_bottom", INT32_MIN);
+	add_child_control(mc, Size2(30, 10));
+	const Size2 minimum = mc->get_minimum_size();
+	EXPECT_EQ(minimum.x, real_t(30) + real_t(INT32_MAX) + real_t(INT32_MAX));
+	EXPECT_EQ(minimum.y, real_t(10) + real_t(INT32_MIN) + real_t(INT32_MIN));
+	memdelete(mc);
+}
+
 TEST_F(MarginPanelTest, MarginContainerFitsHiddenChildrenButDoesNotMeasureThem) {
 	theme->set_constant("margin_left", "MarginContainer", 3);
 	MarginContainer *mc = add(memnew(MarginContainer));

@@ -181,4 +181,23 @@ TEST(BitmapFontFile, HandWrittenDescriptionsLoad) {
 	ResourceLoader::remove_resource_format_loader(pages);
 }
 
+// Amounts at the ends of the int range: the stored kerning is the negated
+// amount, held to an int where the least int has no negation.
+TEST(BitmapFontFile, KerningAmountsAtTheIntEnds) {
+	TempDir dir;
+	const std::string fnt =
+			"common lineHeight=14 base=11\n"
+			"char id=65 width=8 height=12 xadvance=9\n"
+			"kerning first=65 second=66 amount=-2147483648\n"
+			"kerning first=65 second=67 amount=2147483647\n"
+			"kerning first=65 second=68 amount=-2147483647\n";
+	const String path = String::utf8(dir.write("ends.fnt", fnt).c_str());
+	Ref<BitmapFont> font = memnew(BitmapFont);
+	ASSERT_EQ(font->create_from_fnt(path), OK);
+	EXPECT_EQ(font->get_kerning_pair('A', 'B'), INT32_MAX);
+	EXPECT_EQ(font->get_kerning_pair('A', 'C'), -INT32_MAX);
+	EXPECT_EQ(font->get_kerning_pair('A', 'D'), INT32_MAX);
+	EXPECT_EQ(font->get_char_size('A', 'B').x, 9.0f - float(INT32_MAX));
+}
+
 } // namespace
