@@ -4,6 +4,7 @@
 #include "core/engine.h"
 #include "core/io/ip.h"
 #include "core/io/marshalls.h"
+#include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/os/input.h"
 #include "core/os/mutex.h"
@@ -782,11 +783,19 @@ void ScriptDebuggerRemote::_save_node(ObjectID p_id, const String &p_path) {
 	Object *node = obj && obj->is_class("Node") ? obj : nullptr;
 	FAIL_IF(!node);
 
+	// The path comes from the host, over the network: the file goes into the
+	// project or the user's data, never anywhere else on the machine.
+	const String path = ResourceLoader::confine_path(p_path, "res://");
+	if (path.empty()) {
+		REPORT_ERROR("A node is saved only inside res:// or user://; refused: '" + p_path + "'.");
+		return;
+	}
+
 	// Packed scenes live a layer above: made and filled by name.
 	Ref<Resource> scene = Ref<Resource>(Object::cast_to<Resource>(ClassDB::instance("PackedScene")));
 	FAIL_IF(scene.is_null());
 	scene->call("pack", node);
-	ResourceSaver::save(p_path, scene);
+	ResourceSaver::save(path, scene);
 }
 
 // Live editing.

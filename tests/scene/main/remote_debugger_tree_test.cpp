@@ -7,6 +7,8 @@
 
 #include "../scene_test_util.h"
 #include "support/debugger_host.h"
+#include "support/file_test_util.h"
+#include "support/project_dir_scope.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 
@@ -87,6 +89,7 @@ TEST_F(RemoteDebuggerTreeTest, TheHostGetsTheTreeAndInspectsANode) {
 }
 
 TEST_F(RemoteDebuggerTreeTest, ABreakSavesANodeAsAScene) {
+	ProjectDirScope project(dir.path());
 	TraceNode *player = make_node("Player");
 	player->set_pause_mode(Node::PAUSE_MODE_PROCESS);
 	tree->get_root()->add_child(player);
@@ -108,6 +111,54 @@ TEST_F(RemoteDebuggerTreeTest, ABreakSavesANodeAsAScene) {
 	const std::string saved = read_file(path);
 	EXPECT_NE(saved.find("[node name=\"Player\" type=\"TraceNode\"]"), std::string::npos) << saved;
 	EXPECT_NE(saved.find("pause_mode = 2"), std::string::npos) << saved;
+}
+
+// The host names the file: it is written inside the project or the user's
+// data (relative names and ".." taken inside them), anywhere else refused.
+TEST_F(RemoteDebuggerTreeTest, SavedNodesStayInsideTheProjectAndUserData) {
+	TempDir project_dir;
+	TempDir user_dir;
+	TempDir outside;
+	ProjectDirScope project(project_dir.path());
+	UserDataDirScope user(user_dir.path());
+	TraceNode *player = make_node("Player");
+	tree->get_root()->add_child(player);
+
+	const struct {
+		std::string path;
+		std::string written; // empty when refused
+	} cases[] = {
+		{ "res://in_project.tscn", project_dir.file("in_project.tscn") },
+		{ "user://in_user.tscn", user_dir.file("in_user.tscn") },
+		{ "relative.tscn", project_dir.file("relative.tscn") },
+		{ "res://../../up.tscn", project_dir.file("up.tscn") },
+		{ project_dir.file("absolute_inside.tscn"), project_dir.file("absolute_inside.tscn") },
+		{ outside.file("absolute.tscn"), "" },
+		{ project_dir.path() + "/../" + "escaped.tscn", "" },
+		{ "local://elsewhere.tscn", "" },
+	};
+	std::vector<std::string> expected_errors;
+	for (const auto &c : cases) {
+		host.command({ "save_node", player->get_instance_id(), String::utf8(c.path.c_str()) });
+		if (c.written.empty()) {
+			expected_errors.push_back("A node is saved only inside res:// or user://; refused: '" + c.path + "'.");
+		}
+	}
+	host.command({ "continue" });
+	{
+		ReportCapture quiet;
+		debugger->debug(&lang, true);
+	}
+	std::vector<DebuggerHost::Message> got = host.read_until("debug_exit");
+	std::vector<DebuggerHost::Message> rest = poll();
+	got.insert(got.end(), rest.begin(), rest.end());
+	EXPECT_EQ(error_texts(got), expected_errors);
+	for (const auto &c : cases) {
+		if (!c.written.empty()) {
+			EXPECT_NE(read_file(c.written).find("[node name=\"Player\""), std::string::npos) << c.path;
+		}
+	}
+	EXPECT_EQ(read_file(outside.file("absolute.tscn")), "");
 }
 
 } // namespace
