@@ -217,6 +217,11 @@ void register_core_settings() {
 	_GLOBAL_DEF(max_buffer, 16, true);
 	ProjectSettings::get_singleton()->set_custom_property_info(max_buffer, PropertyInfo(Variant::INT, max_buffer, PROPERTY_HINT_RANGE, "0,64,1,or_greater"));
 	NetworkTimeouts::define_settings();
+
+	// Image loaders read it at each load (the reason for the default is in image_loader.h).
+	const String max_decoded = ImageFormatLoader::MAX_DECODED_SIZE_SETTING;
+	_GLOBAL_DEF(max_decoded, ImageFormatLoader::DEFAULT_MAX_DECODED_SIZE_MB, true);
+	ProjectSettings::get_singleton()->set_custom_property_info(max_decoded, PropertyInfo(Variant::INT, max_decoded, PROPERTY_HINT_RANGE, "1,4096,1,or_greater"));
 }
 
 void register_core_singletons() {

@@ -3,6 +3,7 @@
 #include "core/error_macros.h"
 #include "core/os/file_access.h"
 #include "core/os/memory.h"
+#include "core/project_settings.h"
 
 bool ImageFormatLoader::recognize(const String &p_extension) const {
 	List<String> extensions;
@@ -13,6 +14,38 @@ bool ImageFormatLoader::recognize(const String &p_extension) const {
 		}
 	}
 	return false;
+}
+
+uint64_t ImageFormatLoader::get_max_decoded_size() {
+	int64_t mb = DEFAULT_MAX_DECODED_SIZE_MB;
+	const ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (settings && settings->has_setting(MAX_DECODED_SIZE_SETTING)) {
+		mb = MAX(int64_t(settings->get(MAX_DECODED_SIZE_SETTING)), int64_t(1));
+	}
+	return uint64_t(mb) << 20;
+}
+
+Error ImageFormatLoader::check_decoded_size(const char *p_kind, int64_t p_width, int64_t p_height, Image::Format p_format) {
+	const String sides = itos(p_width) + "x" + itos(p_height);
+	if (p_width < 1 || p_height < 1 || p_width > Image::MAX_WIDTH || p_height > Image::MAX_HEIGHT) {
+		REPORT_ERROR(String(p_kind) + " image of " + sides + " refused: each side must be 1 to " + itos(Image::MAX_WIDTH) + ".");
+		return ERR_FILE_CORRUPT;
+	}
+	const uint64_t bytes = uint64_t(p_width) * uint64_t(p_height) * uint64_t(Image::get_format_pixel_size(p_format));
+	const uint64_t limit = get_max_decoded_size();
+	if (bytes > limit) {
+		REPORT_ERROR(String(p_kind) + " image of " + sides + " refused: it would take " + itos(int64_t((bytes + (1 << 20) - 1) >> 20)) + " MiB decoded, more than the " + itos(int64_t(limit >> 20)) + " MiB of \"" + MAX_DECODED_SIZE_SETTING + "\".");
+		return ERR_OUT_OF_MEMORY;
+	}
+	return OK;
+}
+
+Error ImageFormatLoader::check_data_claim(const char *p_kind, int64_t p_width, int64_t p_height, uint64_t p_needed, uint64_t p_available) {
+	if (p_needed <= p_available) {
+		return OK;
+	}
+	REPORT_ERROR(String(p_kind) + " image of " + itos(p_width) + "x" + itos(p_height) + " refused: its data take at least " + String::num_uint64(p_needed) + " bytes, but the file holds " + String::num_uint64(p_available) + ".");
+	return ERR_FILE_CORRUPT;
 }
 
 Error ImageFormatLoader::_read_whole_file(FileAccess *p_fileaccess, PoolVector<uint8_t> &r_bytes) {

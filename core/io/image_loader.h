@@ -10,9 +10,40 @@
 class FileAccess;
 
 // A decoder of one or more image file formats, known by file extension.
+//
+// A file's header may claim any size, and the memory for the pixels is taken
+// before they are decoded. Every loader therefore checks the claim twice
+// before it allocates: against the data that can follow in the file (the
+// least a valid encoding of that many pixels takes), and against the decoded
+// size the project allows. A refusal reports why.
 class ImageFormatLoader {
 	friend class ImageLoader;
 	friend class ResourceFormatLoaderImage;
+
+public:
+	// The most one image may take once decoded, in MiB (of the format the
+	// loader makes, without mipmaps). The default holds an 8192 x 8192 RGBA8
+	// picture, past the largest texture the devices we run on take, while a
+	// 32-bit process keeps the rest of its address space for the game; a tiny
+	// file can no longer take a gigabyte and seconds before it is found bad.
+	static constexpr const char *MAX_DECODED_SIZE_SETTING = "rendering/limits/images/max_decoded_size_mb";
+	static const int DEFAULT_MAX_DECODED_SIZE_MB = 256;
+
+	// The limit in bytes: the setting's value (at least 1 MiB), or the
+	// default where there are no project settings.
+	static uint64_t get_max_decoded_size();
+
+	// Whether a p_width x p_height image in p_format may be decoded: sides
+	// from 1 to the image's limits (else ERR_FILE_CORRUPT) and a size within
+	// the setting (else ERR_OUT_OF_MEMORY). Reports why not, naming the file
+	// kind (such as "PNG").
+	static Error check_decoded_size(const char *p_kind, int64_t p_width, int64_t p_height, Image::Format p_format);
+	// Whether a file of p_available bytes may hold the p_needed bytes that
+	// the least encoding of its p_width x p_height pixels takes, counted from
+	// the file's start: else ERR_FILE_CORRUPT, reported. Checked before the
+	// decoded size, as a file too short for its header is corrupt whatever
+	// it claims.
+	static Error check_data_claim(const char *p_kind, int64_t p_width, int64_t p_height, uint64_t p_needed, uint64_t p_available);
 
 protected:
 	// Decodes the open file into the image; ERR_FILE_UNRECOGNIZED passes the

@@ -32,7 +32,13 @@ struct PNGHeader {
 	png_uint_32 height;
 	int bit_depth;
 	int color_type;
+	// The bytes of one row as stored, before any transformation.
+	png_size_t stored_row_bytes;
 };
+
+// Deflate writes at most 258 bytes (one longest match) for two bits, so
+// compressed data never grows more than 1032-fold when inflated.
+const uint64_t PNG_MAX_INFLATE_RATIO = 1032;
 
 // Reads the header and sets up the transformations. Returns false after a
 // libpng failure.
@@ -43,6 +49,7 @@ bool _read_header(png_structp p_png, png_infop p_info, void *p_source, png_rw_pt
 	png_set_read_fn(p_png, p_source, p_read_fn);
 	png_read_info(p_png, p_info);
 	png_get_IHDR(p_png, p_info, &r_header->width, &r_header->height, &r_header->bit_depth, &r_header->color_type, nullptr, nullptr, nullptr);
+	r_header->stored_row_bytes = png_get_rowbytes(p_png, p_info);
 
 	bool update_info = false;
 	if (r_header->bit_depth < 8) {
@@ -145,7 +152,7 @@ bool _write_rows(png_structp p_png, png_infop p_info, void *p_target, png_rw_ptr
 
 } // namespace
 
-Error ImageLoaderPNG::_load_image(void *p_source, png_rw_ptr p_read_fn, Ref<Image> p_image) {
+Error ImageLoaderPNG::_load_image(void *p_source, png_rw_ptr p_read_fn, uint64_t p_source_size, Ref<Image> p_image) {
 	png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, _png_error_function, _png_warn_function, nullptr, _png_malloc_fn, _png_free_fn);
 	FAIL_IF_V(!png, ERR_OUT_OF_MEMORY);
 	png_infop info = png_create_info_struct(png);
@@ -192,6 +199,16 @@ Error ImageLoaderPNG::_load_image(void *p_source, png_rw_ptr p_read_fn, Ref<Imag
 		png_destroy_read_struct(&png, &info, nullptr);
 		REPORT_ERROR("PNG too large: " + itos(header.width) + "x" + itos(header.height) + ".");
 		return ERR_FILE_CORRUPT;
+	}
+	// The stored rows inflate from no less than this many bytes of the file.
+	const uint64_t least_compressed = uint64_t(header.stored_row_bytes) * header.height / PNG_MAX_INFLATE_RATIO;
+	Error claim = check_data_claim("PNG", header.width, header.height, least_compressed, p_source_size);
+	if (claim == OK) {
+		claim = check_decoded_size("PNG", header.width, header.height, format);
+	}
+	if (claim != OK) {
+		png_destroy_read_struct(&png, &info, nullptr);
+		return claim;
 	}
 	const uint64_t stride = (uint64_t)header.width * pixel_size;
 	const uint64_t size = stride * header.height;
@@ -292,14 +309,14 @@ Error ImageLoaderPNG::load_png_from_buffer(Ref<Image> p_image, const uint8_t *p_
 	FAIL_IF_V(p_image.is_null(), ERR_INVALID_PARAMETER);
 	FAIL_IF_V(!p_png || p_size <= 0, ERR_INVALID_PARAMETER);
 	PNGReadCursor cursor = { 0, (uint32_t)p_size, p_png };
-	return _load_image(&cursor, _user_read_data, p_image);
+	return _load_image(&cursor, _user_read_data, uint64_t(p_size), p_image);
 }
 
 Ref<Image> ImageLoaderPNG::_load_mem_png(const uint8_t *p_png, int p_size) {
 	Ref<Image> image;
 	image.instance();
 	PNGReadCursor cursor = { 0, (uint32_t)MAX(p_size, 0), p_png };
-	const Error err = _load_image(&cursor, _user_read_data, image);
+	const Error err = _load_image(&cursor, _user_read_data, cursor.size, image);
 	FAIL_IF_V(err, Ref<Image>());
 	return image;
 }
@@ -327,7 +344,7 @@ PoolVector<uint8_t> ImageLoaderPNG::_lossless_pack_png(const Ref<Image> &p_image
 }
 
 Error ImageLoaderPNG::load_image(Ref<Image> p_image, FileAccess *p_fileaccess, bool p_force_linear, float p_scale) {
-	const Error err = _load_image(p_fileaccess, _read_png_data, p_image);
+	const Error err = _load_image(p_fileaccess, _read_png_data, p_fileaccess->get_len(), p_image);
 	p_fileaccess->close();
 	return err;
 }

@@ -20,7 +20,9 @@ protected:
 public:
 	// Decodes the PNG that p_read_fn reads from p_source into the image, which
 	// is only touched on success.
-	static Error _load_image(void *p_source, png_rw_ptr p_read_fn, Ref<Image> p_image);
+	// p_source_size: the bytes of the whole file, which bound what its
+	// header may claim.
+	static Error _load_image(void *p_source, png_rw_ptr p_read_fn, uint64_t p_source_size, Ref<Image> p_image);
 
 	// Writes the base level of any image as a PNG stream through p_write_fn
 	// (converted and decompressed on a copy when its format is not one a PNG

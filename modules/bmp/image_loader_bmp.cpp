@@ -9,22 +9,34 @@ static const uint32_t BMP_MIN_FILE_LENGTH = 124;
 
 Error ImageLoaderBMP::convert_to_image(Ref<Image> p_image, const PoolVector<uint8_t> &p_buffer, const bmp_header_s &p_header) {
 	if (p_buffer.size() == 0) {
+		REPORT_ERROR("BMP image refused: it holds no pixel data.");
 		return FAILED;
 	}
 	const uint32_t bits_per_pixel = p_header.bmp_info_header.bmp_bit_count;
-	if ((bits_per_pixel != 24 && bits_per_pixel != 32) || p_header.bmp_info_header.bmp_compression != 0) {
+	const uint32_t compression = p_header.bmp_info_header.bmp_compression;
+	if ((bits_per_pixel != 24 && bits_per_pixel != 32) || compression != 0) {
+		REPORT_ERROR("BMP image refused: only plain 24- and 32-bit pixels are read; this one has " + itos(bits_per_pixel) + "-bit pixels" + (compression != 0 ? " with compression " + itos(compression) : String()) + ".");
 		return FAILED;
 	}
 	// Negative heights (top-down rows) and sizes beyond an image's limits
 	// are refused, as are pixel data shorter than the rows claim.
 	const int32_t width = (int32_t)p_header.bmp_info_header.bmp_width;
 	const int32_t height = (int32_t)p_header.bmp_info_header.bmp_height;
-	if (width < 1 || height < 1 || width > Image::MAX_WIDTH || height > Image::MAX_HEIGHT) {
+	if (height < 0) {
+		REPORT_ERROR("BMP image refused: its rows are stored top-down (a negative height), which is not read.");
 		return ERR_FILE_CORRUPT;
 	}
+	if (width < 1 || height < 1 || width > Image::MAX_WIDTH || height > Image::MAX_HEIGHT) {
+		return check_decoded_size("BMP", width, height, Image::FORMAT_RGBA8); // Reports the sides.
+	}
 	const uint32_t line_width = ((width * bits_per_pixel) / 8 + 3) & ~3;
-	if ((uint64_t)line_width * height > (uint64_t)p_buffer.size()) {
-		return ERR_FILE_CORRUPT;
+	const uint64_t offset = p_header.bmp_file_header.bmp_file_offset;
+	Error claim = check_data_claim("BMP", width, height, offset + (uint64_t)line_width * height, offset + (uint64_t)p_buffer.size());
+	if (claim == OK) {
+		claim = check_decoded_size("BMP", width, height, Image::FORMAT_RGBA8);
+	}
+	if (claim != OK) {
+		return claim;
 	}
 
 	PoolVector<uint8_t> data;
@@ -55,10 +67,12 @@ Error ImageLoaderBMP::convert_to_image(Ref<Image> p_image, const PoolVector<uint
 Error ImageLoaderBMP::load_image(Ref<Image> p_image, FileAccess *p_fileaccess, bool p_force_linear, float p_scale) {
 	bmp_header_s bmp_header;
 	if (p_fileaccess->get_len() <= BMP_MIN_FILE_LENGTH) {
+		REPORT_ERROR("BMP file refused: " + itos(p_fileaccess->get_len()) + " bytes, too short for its " + itos(BMP_MIN_FILE_LENGTH) + "-byte header.");
 		return ERR_INVALID_DATA;
 	}
 	bmp_header.bmp_file_header.bmp_signature = p_fileaccess->get_16();
 	if (bmp_header.bmp_file_header.bmp_signature != 0x4D42) {
+		REPORT_ERROR("BMP file refused: it does not start with \"BM\".");
 		return ERR_INVALID_DATA;
 	}
 	bmp_header.bmp_file_header.bmp_file_size = p_fileaccess->get_32();
@@ -93,6 +107,7 @@ Error ImageLoaderBMP::load_image(Ref<Image> p_image, FileAccess *p_fileaccess, b
 	const uint32_t offset = bmp_header.bmp_file_header.bmp_file_offset;
 	const uint32_t file_size = bmp_header.bmp_file_header.bmp_file_size;
 	if (file_size < offset || offset > p_fileaccess->get_len() || file_size - offset > p_fileaccess->get_len() - offset) {
+		REPORT_ERROR("BMP file refused: its header puts the pixels from byte " + itos(offset) + " to byte " + itos(file_size) + ", but the file holds " + itos(p_fileaccess->get_len()) + ".");
 		p_fileaccess->close();
 		return file_size == offset ? FAILED : ERR_FILE_CORRUPT;
 	}

@@ -1,6 +1,7 @@
 #include "modules/hdr/image_loader_hdr.h"
 
 #include "core/error_macros.h"
+#include "core/io/image_loader.h"
 #include "core/os/file_access.h"
 
 #include <math.h>
@@ -8,6 +9,19 @@
 // Scanlines of these widths may be run-length coded; others are always flat.
 static const int HDR_RLE_MIN_WIDTH = 8;
 static const int HDR_RLE_MAX_WIDTH = 32767;
+// The most pixels one run of a run-length channel repeats (its count byte
+// less 128).
+static const int HDR_RLE_MAX_RUN = 127;
+
+// The fewest bytes a scanline of p_width pixels takes: flat, four bytes a
+// pixel; run-length coded, a four-byte start and, per channel, two bytes for
+// each longest run.
+static uint64_t _least_scanline_bytes(int p_width) {
+	if (p_width < HDR_RLE_MIN_WIDTH || p_width > HDR_RLE_MAX_WIDTH) {
+		return uint64_t(p_width) * 4;
+	}
+	return 4 + 4 * 2 * uint64_t((p_width + HDR_RLE_MAX_RUN - 1) / HDR_RLE_MAX_RUN);
+}
 
 // One channel of a run-length scanline, written every fourth byte; false
 // when a run or literal would pass the scanline's end or the file ends.
@@ -92,8 +106,18 @@ Error ImageLoaderHDR::load_image(Ref<Image> p_image, FileAccess *f, bool p_force
 	token = f->get_token();
 	FAIL_IF_V(token != "+X", ERR_FILE_CORRUPT);
 	const int width = f->get_line().to_int();
-	// Sizes are checked before the array is sized.
+	// Sizes are checked before the array is sized: against the data the file
+	// still holds, then against the decoded-size limit.
 	FAIL_IF_V(width < 1 || height < 1 || width > Image::MAX_WIDTH || height > Image::MAX_HEIGHT, ERR_FILE_CORRUPT);
+	const uint64_t data_at = f->get_position();
+	const uint64_t file_length = f->get_len();
+	Error claim = ImageFormatLoader::check_data_claim("HDR", width, height, data_at + uint64_t(height) * _least_scanline_bytes(width), file_length);
+	if (claim == OK) {
+		claim = ImageFormatLoader::check_decoded_size("HDR", width, height, Image::FORMAT_RGBE9995);
+	}
+	if (claim != OK) {
+		return claim;
+	}
 
 	PoolVector<uint8_t> imgdata;
 	FAIL_IF_V(imgdata.resize(height * width * 4) != OK, ERR_OUT_OF_MEMORY);

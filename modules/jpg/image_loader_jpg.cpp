@@ -17,10 +17,13 @@ namespace {
 struct JPEGErrorManager {
 	struct jpeg_error_mgr pub;
 	jmp_buf recovery;
+	// libjpeg's words for the failure, reported once back in C++.
+	char text[JMSG_LENGTH_MAX];
 };
 
 void _jpeg_error_exit(j_common_ptr p_info) {
 	JPEGErrorManager *err = (JPEGErrorManager *)p_info->err;
+	(*err->pub.format_message)(p_info, err->text);
 	longjmp(err->recovery, 1);
 }
 
@@ -58,6 +61,7 @@ bool _jpeg_decode(struct jpeg_decompress_struct *p_info, JPEGErrorManager *p_err
 	p_info->out_color_space = p_info->num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
 	jpeg_start_decompress(p_info);
 	if (p_info->output_components != p_info->num_components) {
+		snprintf(p_err->text, sizeof(p_err->text), "its colour space does not decode to grey or RGB");
 		return false;
 	}
 	while (p_info->output_scanline < p_info->output_height) {
@@ -78,19 +82,25 @@ Error ImageLoaderJPG::load_image_from_buffer(Image *p_image, const uint8_t *p_bu
 	struct jpeg_decompress_struct info;
 	memset(&info, 0, sizeof(info));
 	JPEGErrorManager err;
+	err.text[0] = 0;
 	JPEGHeader header;
 	if (!_jpeg_start(&info, &err, p_buffer, p_size, &header)) {
 		jpeg_destroy_decompress(&info);
+		REPORT_ERROR(String("JPEG image refused: ") + err.text + ".");
 		return ERR_CANT_OPEN;
 	}
 	if (header.components != 1 && header.components != 3) {
 		jpeg_destroy_decompress(&info);
+		REPORT_ERROR("JPEG image refused: it has " + itos(header.components) + " colour components; only grey (1) and colour (3) are read.");
 		return ERR_FILE_CORRUPT;
 	}
 	// The header may claim any size: refused before anything is allocated.
-	if (header.width < 1 || header.height < 1 || header.width > Image::MAX_WIDTH || header.height > Image::MAX_HEIGHT) {
+	// No least size is asked of the data: arithmetic coding and progressive
+	// runs of empty blocks can code a large, plain picture in a few bytes.
+	const Error claim = check_decoded_size("JPEG", header.width, header.height, header.components == 1 ? Image::FORMAT_L8 : Image::FORMAT_RGB8);
+	if (claim != OK) {
 		jpeg_destroy_decompress(&info);
-		return ERR_FILE_CORRUPT;
+		return claim;
 	}
 
 	const size_t stride = (size_t)header.width * header.components;
@@ -106,6 +116,7 @@ Error ImageLoaderJPG::load_image_from_buffer(Image *p_image, const uint8_t *p_bu
 	}
 	jpeg_destroy_decompress(&info);
 	if (!decoded) {
+		REPORT_ERROR(String("JPEG image refused: ") + err.text + ".");
 		return ERR_FILE_CORRUPT;
 	}
 	p_image->create(header.width, header.height, false, header.components == 1 ? Image::FORMAT_L8 : Image::FORMAT_RGB8, data);

@@ -252,6 +252,12 @@ Error ImageLoaderSVG::_create_image(Ref<Image> p_image, const PoolVector<uint8_t
 		p_image->create(w, h, false, Image::FORMAT_RGBA8);
 		return OK;
 	}
+	// A few bytes of text may ask for any size: the drawing surface and the
+	// image each take the decoded size.
+	const Error limit = ImageFormatLoader::check_decoded_size("SVG", w, h, Image::FORMAT_RGBA8);
+	if (limit != OK) {
+		return limit;
+	}
 
 	rendering.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
 	FAIL_IF_V(cairo_surface_status(rendering.surface) != CAIRO_STATUS_SUCCESS, ERR_OUT_OF_MEMORY);

@@ -45,6 +45,7 @@ Error ImageLoaderTGA::convert_to_image(Ref<Image> p_image, const uint8_t *p_buff
 	const uint32_t pixel_size = p_header.pixel_depth >> 3;
 	FAIL_IF_V((size_t)width * height * pixel_size > p_buffer_size, ERR_FILE_CORRUPT);
 	if (pixel_size == 1 && !p_is_monochrome && (!p_palette || p_header.color_map_depth != 24)) {
+		REPORT_ERROR("TGA image refused: its 8-bit pixels are neither grey nor indices into a 24-bit colour map.");
 		return ERR_INVALID_DATA;
 	}
 
@@ -140,17 +141,32 @@ Error ImageLoaderTGA::load_image(Ref<Image> p_image, FileAccess *p_fileaccess, b
 	const bool has_color_map = tga_header.image_type == TGA_TYPE_RLE_INDEXED || tga_header.image_type == TGA_TYPE_INDEXED;
 	const bool is_monochrome = tga_header.image_type == TGA_TYPE_RLE_MONOCHROME || tga_header.image_type == TGA_TYPE_MONOCHROME;
 
-	bool refused = tga_header.image_type == TGA_TYPE_NO_DATA;
-	if (has_color_map) {
-		refused = refused || tga_header.color_map_type != 1 || tga_header.color_map_length > TGA_MAX_COLOR_MAP_LENGTH || tga_header.color_map_depth != 24;
-	} else {
-		refused = refused || tga_header.color_map_type != 0;
+	// The first reason that applies; none when the header is read.
+	String refused;
+	if (tga_header.image_type == TGA_TYPE_NO_DATA) {
+		refused = "it holds no image data";
+	} else if (has_color_map && tga_header.color_map_type != 1) {
+		refused = "its image type needs a colour map, which it does not have";
+	} else if (has_color_map && tga_header.color_map_length > TGA_MAX_COLOR_MAP_LENGTH) {
+		refused = "its colour map has " + itos(tga_header.color_map_length) + " entries, more than " + itos(TGA_MAX_COLOR_MAP_LENGTH);
+	} else if (has_color_map && tga_header.color_map_depth != 24) {
+		refused = "its colour map has " + itos(tga_header.color_map_depth) + "-bit entries; only 24-bit ones are read";
+	} else if (!has_color_map && tga_header.color_map_type != 0) {
+		refused = "it has a colour map its image type does not use";
+	} else if (tga_header.image_width == 0 || tga_header.image_height == 0) {
+		refused = "it is " + itos(tga_header.image_width) + "x" + itos(tga_header.image_height) + " pixels";
+	} else if (tga_header.pixel_depth != 8 && tga_header.pixel_depth != 24 && tga_header.pixel_depth != 32) {
+		refused = "it has " + itos(tga_header.pixel_depth) + "-bit pixels; only 8-, 24- and 32-bit ones are read";
 	}
-	refused = refused || tga_header.image_width == 0 || tga_header.image_height == 0;
-	refused = refused || (tga_header.pixel_depth != 8 && tga_header.pixel_depth != 24 && tga_header.pixel_depth != 32);
-	if (refused) {
+	if (!refused.empty()) {
+		REPORT_ERROR("TGA image refused: " + refused + ".");
 		p_fileaccess->close();
 		return FAILED;
+	}
+	const Error limit = check_decoded_size("TGA", tga_header.image_width, tga_header.image_height, Image::FORMAT_RGBA8);
+	if (limit != OK) {
+		p_fileaccess->close();
+		return limit;
 	}
 
 	p_fileaccess->seek(p_fileaccess->get_position() + tga_header.id_length);
@@ -191,9 +207,12 @@ Error ImageLoaderTGA::load_image(Ref<Image> p_image, FileAccess *p_fileaccess, b
 		// A run packet (a count byte and one pixel) gives at most 128 pixels:
 		// a picture larger than the data can fill is refused before its
 		// memory is taken (a header may claim 65535 x 65535).
-		if (uint64_t(tga_header.image_width) * tga_header.image_height > uint64_t(src_size) * 128) {
+		const uint64_t pixels = uint64_t(tga_header.image_width) * tga_header.image_height;
+		const uint64_t least_packets = (pixels + 127) / 128;
+		const Error claim = check_data_claim("TGA", tga_header.image_width, tga_header.image_height, pos + least_packets * (1 + pixel_size), src_image_len);
+		if (claim != OK) {
 			p_fileaccess->close();
-			return ERR_FILE_CORRUPT;
+			return claim;
 		}
 		PoolVector<uint8_t> uncompressed;
 		if (uncompressed.resize(buffer_size) != OK) {
@@ -209,7 +228,10 @@ Error ImageLoaderTGA::load_image(Ref<Image> p_image, FileAccess *p_fileaccess, b
 			err = convert_to_image(p_image, r.ptr(), buffer_size, tga_header, palette_read.ptr(), is_monochrome);
 		}
 	} else {
-		err = convert_to_image(p_image, src_read.ptr(), src_size, tga_header, palette_read.ptr(), is_monochrome);
+		err = check_data_claim("TGA", tga_header.image_width, tga_header.image_height, pos + buffer_size, src_image_len);
+		if (err == OK) {
+			err = convert_to_image(p_image, src_read.ptr(), src_size, tga_header, palette_read.ptr(), is_monochrome);
+		}
 	}
 	p_fileaccess->close();
 	return err;

@@ -8,10 +8,55 @@
 
 #include <string.h>
 
+// Whether the container's sizes fit the bytes there are: the RIFF size and
+// that of its first chunk, when it holds the picture itself. libwebp reads
+// the picture's size from a few bytes and would take the memory for it
+// before finding the rest missing.
+static bool _container_fits(const uint8_t *p_buffer, int p_size, const WebPBitstreamFeatures &p_features) {
+	if (p_size < 20 || memcmp(p_buffer, "RIFF", 4) != 0) {
+		return true; // A bare stream: libwebp checks what it has.
+	}
+	auto le32 = [](const uint8_t *p) { return uint64_t(p[0]) | uint64_t(p[1]) << 8 | uint64_t(p[2]) << 16 | uint64_t(p[3]) << 24; };
+	uint64_t needed = 8 + le32(p_buffer + 4);
+	if (memcmp(p_buffer + 12, "VP8 ", 4) == 0 || memcmp(p_buffer + 12, "VP8L", 4) == 0) {
+		needed = MAX(needed, 20 + le32(p_buffer + 16));
+	}
+	return ImageFormatLoader::check_data_claim("WebP", p_features.width, p_features.height, needed, uint64_t(p_size)) == OK;
+}
+
+// Why libwebp could not read a header, in its own status names.
+static String _status_text(VP8StatusCode p_status) {
+	switch (p_status) {
+		case VP8_STATUS_OUT_OF_MEMORY:
+			return "out of memory";
+		case VP8_STATUS_INVALID_PARAM:
+			return "invalid parameter";
+		case VP8_STATUS_BITSTREAM_ERROR:
+			return "bitstream error";
+		case VP8_STATUS_UNSUPPORTED_FEATURE:
+			return "unsupported feature";
+		case VP8_STATUS_NOT_ENOUGH_DATA:
+			return "not enough data";
+		default:
+			return "status " + itos(p_status);
+	}
+}
+
+// The stream's features, or false after reporting why libwebp cannot read
+// them.
+static bool _get_features(const uint8_t *p_buffer, int p_size, WebPBitstreamFeatures &r_features) {
+	const VP8StatusCode status = p_buffer && p_size > 0 ? WebPGetFeatures(p_buffer, p_size, &r_features) : VP8_STATUS_NOT_ENOUGH_DATA;
+	if (status != VP8_STATUS_OK) {
+		REPORT_ERROR("WebP image refused: its header cannot be read (" + _status_text(status) + ").");
+		return false;
+	}
+	return true;
+}
+
 // Decodes a stream whose features are known into a fresh array; false when
-// libwebp fails. Sides beyond an image's limits never reach the allocation.
+// libwebp fails or the claimed size is refused before the allocation.
 static bool _decode(const uint8_t *p_buffer, int p_size, const WebPBitstreamFeatures &p_features, PoolVector<uint8_t> &r_pixels) {
-	if (p_features.width < 1 || p_features.height < 1 || p_features.width > Image::MAX_WIDTH || p_features.height > Image::MAX_HEIGHT) {
+	if (!_container_fits(p_buffer, p_size, p_features) || ImageFormatLoader::check_decoded_size("WebP", p_features.width, p_features.height, p_features.has_alpha ? Image::FORMAT_RGBA8 : Image::FORMAT_RGB8) != OK) {
 		return false;
 	}
 	const int channels = p_features.has_alpha ? 4 : 3;
@@ -29,8 +74,8 @@ static bool _decode(const uint8_t *p_buffer, int p_size, const WebPBitstreamFeat
 Error ImageLoaderWEBP::load_image_from_buffer(Image *p_image, const uint8_t *p_buffer, int p_size) {
 	FAIL_NULL_V(p_image, ERR_INVALID_PARAMETER);
 	WebPBitstreamFeatures features;
-	if (!p_buffer || p_size <= 0 || WebPGetFeatures(p_buffer, p_size, &features) != VP8_STATUS_OK) {
-		FAIL_NOW_V(ERR_FILE_CORRUPT);
+	if (!_get_features(p_buffer, p_size, features)) {
+		return ERR_FILE_CORRUPT;
 	}
 	PoolVector<uint8_t> pixels;
 	const bool errdec = !_decode(p_buffer, p_size, features, pixels);
@@ -98,8 +143,8 @@ Ref<Image> ImageLoaderWEBP::lossy_unpack(const PoolVector<uint8_t> &p_buffer) {
 	PoolVector<uint8_t>::Read r = p_buffer.read();
 	FAIL_IF_V(r[0] != 'W' || r[1] != 'E' || r[2] != 'B' || r[3] != 'P', Ref<Image>());
 	WebPBitstreamFeatures features;
-	if (WebPGetFeatures(&r[4], size, &features) != VP8_STATUS_OK) {
-		FAIL_NOW_V(Ref<Image>());
+	if (!_get_features(&r[4], size, features)) {
+		return Ref<Image>();
 	}
 	PoolVector<uint8_t> pixels;
 	const bool errdec = !_decode(&r[4], size, features, pixels);

@@ -3,6 +3,8 @@
 
 #include "image_codec_test_util.h"
 
+#include "drivers/png/resource_saver_png.h"
+#include "support/project_dir_scope.h"
 #include "support/test_os.h"
 
 #include <fstream>
@@ -166,10 +168,10 @@ TEST_F(ImageCodecTest, JpegMatrixDecodesWithinReach) {
 	junk.resize(10);
 	memset(junk.write().ptr(), 7, 10);
 	Image target;
-	EXPECT_EQ(ImageLoaderJPG::load_image_from_buffer(&target, junk.read().ptr(), 10), ERR_CANT_OPEN);
+	EXPECT_REPORT(EXPECT_EQ(ImageLoaderJPG::load_image_from_buffer(&target, junk.read().ptr(), 10), ERR_CANT_OPEN), "JPEG image refused: Not a JPEG file: starts with 0x07 0x07.");
 	Ref<Image> from_buffer;
 	from_buffer.instance();
-	EXPECT_REPORTS(EXPECT_EQ(from_buffer->load_jpg_from_buffer(junk), ERR_PARSE_ERROR), "Condition ' err ' is true. returned: Ref<Image>()", "Condition ' !image.is_valid() ' is true. returned: ERR_PARSE_ERROR");
+	EXPECT_REPORTS(EXPECT_EQ(from_buffer->load_jpg_from_buffer(junk), ERR_PARSE_ERROR), "JPEG image refused: Not a JPEG file: starts with 0x07 0x07.", "Condition ' err ' is true. returned: Ref<Image>()", "Condition ' !image.is_valid() ' is true. returned: ERR_PARSE_ERROR");
 }
 
 // Luma of an RGB8 pixel as libwebp's YUV conversion computes it.
@@ -302,6 +304,74 @@ TEST_F(ImageCodecTest, BmpAndTgaMatchImageMagickExactly) {
 	Ref<Image> huge_image = load(String::utf8(huge.c_str()), &err);
 	EXPECT_EQ(err, ERR_FILE_CORRUPT);
 	EXPECT_TRUE(huge_image->empty());
+}
+
+// Files whose headers claim more than the file can hold or than the decoded
+// size the project allows, and files of kinds a loader does not read: each is
+// refused before the pixels' memory is taken, and says why.
+TEST_F(ImageCodecTest, RefusedFilesSayWhyBeforeTakingMemory) {
+	const std::string limit = std::string("more than the 256 MiB of \"") + ImageFormatLoader::MAX_DECODED_SIZE_SETTING + "\".";
+	const struct {
+		const char *file;
+		Error error;
+		std::vector<std::string> reports;
+	} cases[] = {
+		{ "hostile/webp-riff-longer-than-file.webp", ERR_FILE_CORRUPT, { "WebP image of 16383x16383 refused: its data take at least 1020 bytes, but the file holds 25.", "Condition ' errdec ' is true. returned: ERR_FILE_CORRUPT" } },
+		{ "hostile/webp-chunk-longer-than-riff.webp", ERR_FILE_CORRUPT, { "WebP image refused: its header cannot be read (bitstream error)." } },
+		{ "hostile/webp-16383-square.webp", ERR_FILE_CORRUPT, { "WebP image of 16383x16383 refused: it would take 1024 MiB decoded, " + limit, "Condition ' errdec ' is true. returned: ERR_FILE_CORRUPT" } },
+		{ "hostile/hdr-16384-square.hdr", ERR_FILE_CORRUPT, { "HDR image of 16384x16384 refused: its data take at least 17104949 bytes, but the file holds 257." } },
+		{ "hostile/png-16384-square.png", ERR_FILE_CORRUPT, { "PNG image of 16384x16384 refused: its data take at least 1040447 bytes, but the file holds 83." } },
+		{ "hostile/bmp-16384-square.bmp", ERR_FILE_CORRUPT, { "BMP image of 16384x16384 refused: its data take at least 805306490 bytes, but the file holds 146." } },
+		{ "hostile/jpeg-16384-square.jpg", ERR_OUT_OF_MEMORY, { "JPEG image of 16384x16384 refused: it would take 768 MiB decoded, " + limit } },
+		{ "hostile/tga-16-bit-colour-map.tga", FAILED, { "TGA image refused: its colour map has 16-bit entries; only 24-bit ones are read." } },
+		{ "bmp/yellow_rose-small.bmp", ERR_FILE_CORRUPT, { "BMP image refused: its rows are stored top-down (a negative height), which is not read." } },
+		{ "bmp/yellow_rose-small-v5.bmp", FAILED, { "BMP image refused: only plain 24- and 32-bit pixels are read; this one has 32-bit pixels with compression 3." } },
+		{ "bmp/colormap.bmp", FAILED, { "BMP image refused: only plain 24- and 32-bit pixels are read; this one has 8-bit pixels." } },
+		{ "jpeg/video-001.cmyk.jpeg", ERR_FILE_CORRUPT, { "JPEG image refused: it has 4 colour components; only grey (1) and colour (3) are read." } },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.file);
+		ReportCapture capture;
+		Error err;
+		Ref<Image> image = load(path(c.file), &err);
+		EXPECT_EQ(err, c.error);
+		EXPECT_TRUE(image->empty());
+		EXPECT_EQ(capture.messages(), c.reports);
+	}
+}
+
+// The decoded-size limit is the project's setting: an image over it is
+// refused with the limit named, and loads once the limit is raised.
+TEST_F(ImageCodecTest, DecodedSizeLimitFollowsTheProjectSetting) {
+	TempDir dir;
+	ProjectDirScope project(dir.path());
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	const String file = String::utf8(dir.file("wide.png").c_str());
+	std::vector<uint8_t> pixels(1024 * 512 * 4);
+	for (size_t i = 0; i < pixels.size(); i++) {
+		pixels[i] = uint8_t(i % 251);
+	}
+	ASSERT_EQ(ResourceSaverPNG::save_image(file, make_image(1024, 512, Image::FORMAT_RGBA8, pixels)), OK);
+
+	const String setting = ImageFormatLoader::MAX_DECODED_SIZE_SETTING;
+	const bool had = settings->has_setting(setting);
+	const Variant before = had ? settings->get(setting) : Variant();
+	settings->set_setting(setting, 1);
+	Error err;
+	EXPECT_REPORT(load(file, &err), "PNG image of 1024x512 refused: it would take 2 MiB decoded, more than the 1 MiB of \"" + std::string(ImageFormatLoader::MAX_DECODED_SIZE_SETTING) + "\".");
+	EXPECT_EQ(err, ERR_OUT_OF_MEMORY);
+	settings->set_setting(setting, 2);
+	Ref<Image> loaded;
+	EXPECT_NO_REPORT(loaded = load(file, &err));
+	EXPECT_EQ(err, OK);
+	EXPECT_EQ(loaded->get_size(), Vector2(1024, 512));
+	// Nothing below 1 MiB: a setting of 0 or less counts as 1.
+	settings->set_setting(setting, 0);
+	EXPECT_EQ(ImageFormatLoader::get_max_decoded_size(), uint64_t(1) << 20);
+	settings->set_setting(setting, before);
+	if (!had) {
+		EXPECT_EQ(ImageFormatLoader::get_max_decoded_size(), uint64_t(ImageFormatLoader::DEFAULT_MAX_DECODED_SIZE_MB) << 20);
+	}
 }
 
 TEST_F(ImageCodecTest, HdrFlatAndRunLengthLoadAlike) {
