@@ -19,7 +19,10 @@ public:
 		}
 		const int values[3] = { p_connect_msec, p_handshake_msec, p_idle_msec };
 		for (int i = 0; i < 3; i++) {
-			previous[i] = settings->get(names()[i]);
+			had[i] = settings->has_setting(names()[i]);
+			if (had[i]) {
+				previous[i] = settings->get(names()[i]);
+			}
 			settings->set(names()[i], values[i]);
 		}
 	}
@@ -28,8 +31,13 @@ public:
 			memdelete(own);
 			return;
 		}
+		ProjectSettings *settings = ProjectSettings::get_singleton();
 		for (int i = 0; i < 3; i++) {
-			ProjectSettings::get_singleton()->set(names()[i], previous[i]);
+			if (had[i]) {
+				settings->set(names()[i], previous[i]);
+			} else {
+				settings->clear(names()[i]);
+			}
 		}
 	}
 	NetworkTimeoutsScope(const NetworkTimeoutsScope &) = delete;
@@ -41,6 +49,7 @@ private:
 		return list;
 	}
 	ProjectSettings *own = nullptr;
+	bool had[3] = {};
 	Variant previous[3];
 };
 
