@@ -244,14 +244,21 @@ bool IP::_start_worker() {
 	return resolver->thread != nullptr;
 }
 
-IP::~IP() {
-	if (resolver->thread) {
-		resolver->thread_abort = true;
-		resolver->sem->post();
-		Thread::wait_to_finish(resolver->thread);
-		memdelete(resolver->thread);
-		memdelete(resolver->sem);
+void IP::_stop_worker() {
+	if (!resolver->thread) {
+		return;
 	}
+	resolver->thread_abort = true;
+	resolver->sem->post();
+	Thread::wait_to_finish(resolver->thread);
+	memdelete(resolver->thread);
+	memdelete(resolver->sem);
+	resolver->thread = nullptr;
+	resolver->sem = nullptr;
+}
+
+IP::~IP() {
+	_stop_worker();
 	if (resolver->mutex) {
 		memdelete(resolver->mutex);
 	}

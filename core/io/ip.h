@@ -61,6 +61,11 @@ protected:
 	// resolves nothing: it answers while a platform resolver is being torn
 	// down and its worker is finishing a pass.
 	virtual IP_Address _resolve_hostname(const String &p_hostname, Type p_type = TYPE_ANY) { return IP_Address(); }
+	// Ends the look-up thread (a later queued look-up starts it again). A
+	// class that overrides _resolve_hostname calls it first in its
+	// destructor: the thread may be inside that override, and the base
+	// class would stop it only after the override's class is gone.
+	void _stop_worker();
 
 public:
 	// The resolver, or null when none was made.

@@ -16,4 +16,6 @@ public:
 
 	// Installs this resolver as the one that IP::create makes.
 	static void make_default();
+
+	~IP_Unix() { _stop_worker(); }
 };

@@ -465,6 +465,9 @@ TEST(HTTPClient, RefusedAndDroppedConnectionsEndInTheirErrors) {
 class NoNamesIP : public IP {
 protected:
 	IP_Address _resolve_hostname(const String &p_hostname, Type p_type) override { return IP_Address(); }
+
+public:
+	~NoNamesIP() { _stop_worker(); }
 };
 
 TEST(HTTPClient, NamesThatDoNotResolveEndInCantResolve) {

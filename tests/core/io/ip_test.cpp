@@ -43,6 +43,11 @@ public:
 		hold = false;
 		changed.notify_all();
 	}
+
+	~ScriptedIP() {
+		release();
+		_stop_worker();
+	}
 	bool wait_held(int p_count) {
 		std::unique_lock<std::mutex> l(lock);
 		return changed.wait_for(l, std::chrono::seconds(10), [&] { return held >= p_count; });
