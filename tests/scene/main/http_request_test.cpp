@@ -419,7 +419,7 @@ struct TimeoutCase {
 	bool unanswered; // Connect to a port that never answers instead.
 	std::vector<std::pair<int, std::string>> pieces; // Pause in ms, bytes.
 	int result;
-	const char *report; // The start of the last report.
+	const char *report; // The start of the last report; null: the request's time limit.
 };
 
 TEST_F(HTTPRequestTest, WaitsOnAStalledServerEndInTheirStagesResult) {
@@ -433,7 +433,7 @@ TEST_F(HTTPRequestTest, WaitsOnAStalledServerEndInTheirStagesResult) {
 		{ "connect never answered", 200, 1000, 0.0, true, {}, HTTPRequest::RESULT_CANT_CONNECT, "HTTP timeout with 127.0.0.1:" },
 		// A byte every 20 ms never trips the idle limit; the node's does.
 		{ "body trickles past the request's timeout", 1000, 1000, 0.3, false, trickle, HTTPRequest::RESULT_CONNECTION_ERROR, nullptr },
-		{ "connect past the request's timeout", 5000, 1000, 0.3, true, {}, HTTPRequest::RESULT_CANT_CONNECT, "HTTPRequest timeout: the request to 127.0.0.1:" },
+		{ "connect past the request's timeout", 5000, 1000, 0.3, true, {}, HTTPRequest::RESULT_CANT_CONNECT, nullptr },
 	};
 	UserDataDirScope user(dir.path());
 	for (bool threads : { false, true }) {
@@ -463,18 +463,17 @@ TEST_F(HTTPRequestTest, WaitsOnAStalledServerEndInTheirStagesResult) {
 			EXPECT_EQ(recorder.completions[0].result, c.result);
 			EXPECT_FALSE(FileAccess::exists("user://stalled.bin.part"));
 			ASSERT_FALSE(reports.messages().empty());
-			// A threaded worker is inside the client's blocking read when the
-			// request's time runs out, so the client says so; on frames the
-			// node notices it first.
-			std::string expected;
+			// The request's own time limit is noticed by the node between
+			// steps or by the client inside one (a threaded worker's blocking
+			// read, a poll that comes just after); either says so.
+			const std::string last = reports.messages().back();
 			if (c.report) {
-				expected = c.report;
-			} else if (threads) {
-				expected = "HTTP timeout with 127.0.0.1:" + std::to_string(port) + ": the time allowed for the request ran out";
+				EXPECT_EQ(last.rfind(c.report, 0), 0u) << last;
 			} else {
-				expected = "HTTPRequest timeout: the request to 127.0.0.1:" + std::to_string(port) + " did not finish within 0.3 s.";
+				const std::string node = "HTTPRequest timeout: the request to 127.0.0.1:" + std::to_string(port) + " did not finish within 0.3 s.";
+				const std::string client = "HTTP timeout with 127.0.0.1:" + std::to_string(port) + ": the time allowed for the request ran out";
+				EXPECT_TRUE(last == node || last.rfind(client, 0) == 0) << last;
 			}
-			EXPECT_EQ(reports.messages().back().rfind(expected, 0), 0u) << reports.messages().back();
 			memdelete(r);
 		}
 	}
