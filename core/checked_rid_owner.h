@@ -27,15 +27,31 @@
 template <class T>
 class CheckedRIDOwner : public RID_OwnerBase {
 	struct Slot {
-		uint64_t handle; // 0 while free
+		uint64_t handle; // FREE_SLOT while free
 		T *record;
 	};
 
-	// The first table made; each growth doubles it.
-	static const uint32_t MIN_CAPACITY = 64;
+	// What a free slot holds: a serial mark with a 0 tag, which no handle
+	// has (serials start at 1) and the empty handle neither, so a matching
+	// slot is always a live one.
+	static const uint64_t FREE_SLOT = RID::SERIAL_TAG;
+	// The table of an owner without records: one free slot, read only.
+	static inline const Slot NO_SLOTS[1] = { { FREE_SLOT, nullptr } };
 
-	Slot *slots = nullptr;
+	// The first table made; each growth doubles it. The small-limits build
+	// starts from one slot, so ordinary tests grow the table many times.
+#ifndef TANDU_SMALL_LIMITS
+	static const uint32_t MIN_CAPACITY = 64;
+#else
+	static const uint32_t MIN_CAPACITY = 1;
+#endif
+
+	// A power of two long, so a handle's index is masked into it instead of
+	// checked against it: a masked index names a slot whose handle has
+	// another index, and the compare refuses it.
+	Slot *slots = const_cast<Slot *>(NO_SLOTS);
 	uint32_t capacity = 0;
+	uint32_t mask = 0;
 	uint32_t used = 0; // slots ever handed out: [0, used) are live or free
 	uint32_t live = 0;
 	uint32_t *free_slots = nullptr; // a stack of free indexes, capacity long
@@ -52,15 +68,16 @@ class CheckedRIDOwner : public RID_OwnerBase {
 	void _unlock() { locked.store(false, std::memory_order_release); }
 
 	void _release_tables() {
-		if (slots) {
+		if (capacity) {
 			Memory::free_static(slots);
 		}
 		if (free_slots) {
 			Memory::free_static(free_slots);
 		}
-		slots = nullptr;
+		slots = const_cast<Slot *>(NO_SLOTS);
 		free_slots = nullptr;
 		capacity = 0;
+		mask = 0;
 		used = 0;
 		free_count = 0;
 	}
@@ -73,16 +90,22 @@ class CheckedRIDOwner : public RID_OwnerBase {
 		if (new_capacity > RID::INDEX_MASK + 1) {
 			new_capacity = RID::INDEX_MASK + 1;
 		}
-		Slot *new_slots = static_cast<Slot *>(Memory::realloc_static(slots, sizeof(Slot) * new_capacity));
-		if (!new_slots) {
-			return false;
-		}
-		slots = new_slots;
+		// The free stack first: one longer than the slots is harmless when
+		// the slots then cannot grow.
 		uint32_t *new_free = static_cast<uint32_t *>(Memory::realloc_static(free_slots, sizeof(uint32_t) * new_capacity));
 		if (!new_free) {
 			return false;
 		}
 		free_slots = new_free;
+		Slot *new_slots = static_cast<Slot *>(Memory::realloc_static(capacity ? slots : nullptr, sizeof(Slot) * new_capacity));
+		if (!new_slots) {
+			return false;
+		}
+		for (uint32_t i = capacity; i < new_capacity; i++) {
+			new_slots[i] = { FREE_SLOT, nullptr };
+		}
+		slots = new_slots;
+		mask = new_capacity - 1;
 		capacity = new_capacity;
 		return true;
 	}
@@ -125,12 +148,16 @@ public:
 
 	// The record, or null for a null, freed, reused or foreign handle.
 	T *getornull(const RID &p_rid) const {
-		const uint32_t index = p_rid.get_index();
-		if (index >= used) {
+		// The mask is below RID::INDEX_MASK, so it takes the index alone.
+		const Slot &slot = slots[uint32_t(p_rid.get_value()) & mask];
+		if (slot.handle != p_rid.get_value()) {
 			return nullptr;
 		}
-		const Slot &slot = slots[index];
-		return slot.handle == p_rid.get_value() ? slot.record : nullptr;
+		// A slot that matches is live: callers' null tests fold away.
+		if (!slot.record) {
+			__builtin_unreachable();
+		}
+		return slot.record;
 	}
 
 	// Same as getornull(), under the names servers use after owns().
@@ -145,9 +172,9 @@ public:
 	// deletes the record. A handle not live here changes nothing.
 	void free(RID p_rid) {
 		_lock();
-		const uint32_t index = p_rid.get_index();
-		if (p_rid.is_valid() && index < used && slots[index].handle == p_rid.get_value()) {
-			slots[index].handle = 0;
+		const uint32_t index = p_rid.get_index() & mask;
+		if (slots[index].handle == p_rid.get_value() && slots[index].record) {
+			slots[index].handle = FREE_SLOT;
 			slots[index].record = nullptr;
 			free_slots[free_count++] = index;
 			live--;
@@ -166,7 +193,7 @@ public:
 	// shutdown: take the list first, since freeing changes the table).
 	void get_owned_list(List<RID> *p_owned) override {
 		for (uint32_t i = 0; i < used; i++) {
-			if (slots[i].handle) {
+			if (slots[i].handle != FREE_SLOT) {
 				p_owned->push_back(_handle_of(slots[i].handle));
 			}
 		}
