@@ -1,7 +1,10 @@
 #include "scene/register_scene_types.h"
 
 #include "core/class_db.h"
+#include "core/os/os.h"
+#include "core/project_settings.h"
 #include "scene/2d/animated_sprite.h"
+#include "scene/2d/area_2d.h"
 #include "scene/2d/audio_stream_player_2d.h"
 #include "scene/2d/back_buffer_copy.h"
 #include "scene/2d/canvas_item.h"
@@ -20,6 +23,7 @@
 #include "scene/2d/skeleton_2d.h"
 #include "scene/2d/sprite.h"
 #include "scene/2d/y_sort.h"
+#include "scene/3d/area.h"
 #include "scene/3d/audio_stream_player_3d.h"
 #include "scene/3d/camera.h"
 #include "scene/3d/collision_object.h"
@@ -85,143 +89,92 @@
 #include "scene/resources/sprite_frames.h"
 #include "scene/scene_string_names.h"
 
-static Ref<ResourceFormatLoaderText> resource_loader_text;
-static Ref<ResourceFormatLoaderStreamTexture> resource_loader_stream_texture;
-static Ref<ResourceFormatLoaderBMFont> resource_loader_bmfont;
-static Ref<ResourceFormatLoaderTextureLayered> resource_loader_texture_layered;
+// Held here as well as in the registries so that unregistration can take
+// each one out again. The shader loader and saver join them with the
+// shader's text format.
 static Ref<ResourceFormatLoaderDynamicFont> resource_loader_dynamic_font;
+static Ref<ResourceFormatLoaderStreamTexture> resource_loader_stream_texture;
+static Ref<ResourceFormatLoaderTextureLayered> resource_loader_texture_layered;
 static Ref<ResourceFormatSaverText> resource_saver_text;
+static Ref<ResourceFormatLoaderText> resource_loader_text;
+static Ref<ResourceFormatLoaderBMFont> resource_loader_bmfont;
 
-void register_scene_types() {
-	// The fixed names come first: the classes below use them as they bind.
-	SceneStringNames::create();
+// The scene tree keeps its idle callbacks for the whole process (a fixed
+// table of 256) and unregistration leaves them in place, so registering
+// again in one process (tests, a restarted main loop) must not add them a
+// second time.
+static bool idle_callbacks_added = false;
 
-	Node::init_node_hrcr();
-	Node::install_multiplayer_hooks();
+// Least form: the value of "gui/common/swap_ok_cancel", kept here until the
+// accept dialog exists to take it.
+static bool gui_swap_ok_cancel = false;
 
-	ClassDB::register_class<Node>();
-	ClassDB::register_class<SceneTree>();
-	ClassDB::register_class<Viewport>();
-	ClassDB::register_class<CanvasLayer>();
-	ClassDB::register_class<ViewportTexture>();
-	ClassDB::register_virtual_class<CanvasItem>();
-	ClassDB::register_class<Node2D>();
-	ClassDB::register_class<CollisionObject2D>();
-	ClassDB::register_class<Control>();
-	ClassDB::register_class<Container>();
-	ClassDB::register_class<CenterContainer>();
-	ClassDB::register_class<ColorRect>();
-	ClassDB::register_class<BaseButton>();
-	ClassDB::register_class<MenuButton>();
-	ClassDB::register_class<PopupMenu>();
-	ClassDB::register_class<Label>();
-	ClassDB::register_virtual_class<Range>();
-	ClassDB::register_virtual_class<ScrollBar>();
-	ClassDB::register_class<HScrollBar>();
-	ClassDB::register_class<VScrollBar>();
-	ClassDB::register_virtual_class<BoxContainer>();
-	ClassDB::register_class<HBoxContainer>();
-	ClassDB::register_class<VBoxContainer>();
-	ClassDB::register_class<GridContainer>();
-	ClassDB::register_class<MarginContainer>();
-	ClassDB::register_class<PanelContainer>();
-	ClassDB::register_class<Panel>();
-	ClassDB::register_virtual_class<Separator>();
-	ClassDB::register_class<HSeparator>();
-	ClassDB::register_class<VSeparator>();
-	ClassDB::register_class<ReferenceRect>();
-	ClassDB::register_class<ScrollContainer>();
-	ClassDB::register_virtual_class<SplitContainer>();
-	ClassDB::register_class<HSplitContainer>();
-	ClassDB::register_class<VSplitContainer>();
-	ClassDB::register_class<ViewportContainer>();
-	ClassDB::register_class<TextureRect>();
-	ClassDB::register_class<NinePatchRect>();
-	Viewport::_gui_register_types();
-	ClassDB::register_class<CanvasModulate>();
-	ClassDB::register_class<BackBufferCopy>();
-	ClassDB::register_class<MeshInstance2D>();
-	ClassDB::register_class<AnimatedSprite>();
-	ClassDB::register_class<Line2D>();
-	ClassDB::register_class<Sprite>();
-	ClassDB::register_class<Polygon2D>();
-	ClassDB::register_class<Skeleton2D>();
-	ClassDB::register_class<Bone2D>();
-	ClassDB::register_class<Path2D>();
-	ClassDB::register_class<PathFollow2D>();
-	ClassDB::register_class<ParallaxBackground>();
-	ClassDB::register_class<ParallaxLayer>();
-	ClassDB::register_class<RemoteTransform2D>();
-	ClassDB::register_class<Position2D>();
-	ClassDB::register_class<YSort>();
-	ClassDB::register_class<CanvasItemMaterial>();
-	SceneTree::add_idle_callback(CanvasItemMaterial::flush_changes);
-	CanvasItemMaterial::init_shaders();
-	ClassDB::register_class<ResourcePreloader>();
-	ClassDB::register_class<Timer>();
-	ClassDB::register_class<HTTPRequest>();
-	ClassDB::register_class<AudioStreamPlayer>();
-	ClassDB::register_class<AudioStreamPlayer2D>();
-	ClassDB::register_class<Spatial>();
-	ClassDB::register_class<Camera>();
-	ClassDB::register_class<Listener>();
-	ClassDB::register_class<VisibilityNotifier>();
-	ClassDB::register_class<CollisionObject>();
-	ClassDB::register_class<SpatialVelocityTracker>();
-	ClassDB::register_class<AudioStreamPlayer3D>();
-	ClassDB::register_class<AudioStreamSample>();
-	ClassDB::register_class<SceneTreeTimer>();
+// The number of layers each of the four layer-name families names.
+static const int LAYER_NAME_COUNT = 20;
 
-	ClassDB::register_class<World>();
-	ClassDB::register_class<World2D>();
-	ClassDB::register_class<SpriteFrames>();
-	ClassDB::register_class<Environment>();
-	ClassDB::register_virtual_class<Material>();
-	ClassDB::register_class<SpatialMaterial>();
-	ClassDB::register_virtual_class<Mesh>();
-	ClassDB::register_class<ArrayMesh>();
-	ClassDB::register_virtual_class<InstancePlaceholder>();
+// Lets the platform breathe between groups of a long start-up step; on
+// desktop platforms it does nothing.
+static void _yield_between_groups() {
+	if (OS::get_singleton()) {
+		OS::get_singleton()->yield();
+	}
+}
 
-	ClassDB::register_class<PackedScene>();
-	ClassDB::register_virtual_class<SceneState>();
-	ClassDB::register_class<TextFile>();
-	ClassDB::register_class<Animation>();
-	ClassDB::register_class<Curve>();
-	ClassDB::register_class<Curve2D>();
-	ClassDB::register_class<Curve3D>();
-	ClassDB::register_class<Gradient>();
-	ClassDB::register_class<BitMap>();
-	ClassDB::register_virtual_class<Texture>();
-	ClassDB::register_class<ImageTexture>();
-	ClassDB::register_class<StreamTexture>();
-	ClassDB::register_class<AtlasTexture>();
-	ClassDB::register_class<LargeTexture>();
-	ClassDB::register_class<ProxyTexture>();
-	ClassDB::register_class<AnimatedTexture>();
-	ClassDB::register_class<CurveTexture>();
-	ClassDB::register_class<GradientTexture>();
-	ClassDB::register_virtual_class<TextureLayered>();
-	ClassDB::register_class<Texture3D>();
-	ClassDB::register_class<TextureArray>();
-	ClassDB::register_class<CubeMap>();
-	ClassDB::register_virtual_class<Font>();
-	ClassDB::register_class<BitmapFont>();
-	ClassDB::register_class<DynamicFontData>();
-	ClassDB::register_class<DynamicFont>();
-	DynamicFont::initialize_dynamic_fonts();
-	ClassDB::register_virtual_class<StyleBox>();
-	ClassDB::register_class<StyleBoxEmpty>();
-	ClassDB::register_class<StyleBoxTexture>();
-	ClassDB::register_class<StyleBoxLine>();
-	ClassDB::register_class<StyleBoxFlat>();
-	ClassDB::register_class<Shader>();
-	ClassDB::register_class<Theme>();
+static void _register_loaders_and_savers() {
+	resource_loader_dynamic_font.instance();
+	ResourceLoader::add_resource_format_loader(resource_loader_dynamic_font);
+	resource_loader_stream_texture.instance();
+	ResourceLoader::add_resource_format_loader(resource_loader_stream_texture);
+	resource_loader_texture_layered.instance();
+	ResourceLoader::add_resource_format_loader(resource_loader_texture_layered);
+
+	// Each of these goes to the front in turn, so the registries end up
+	// asking the bitmap-font loader, then the shader loader, then the text
+	// loader (the shader saver, then the text saver) before the rest.
+	resource_saver_text.instance();
+	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
+	resource_loader_text.instance();
+	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
+	// Least form: the shader saver and loader go to the front here once
+	// shaders have their text format.
+	resource_loader_bmfont.instance();
+	ResourceLoader::add_resource_format_loader(resource_loader_bmfont, true);
+}
+
+static void _define_layer_names() {
+	// Interleaved by layer number: this is the built-in order the settings
+	// are listed and saved in.
+	for (int i = 1; i <= LAYER_NAME_COUNT; i++) {
+		_GLOBAL_DEF("layer_names/2d_render/layer_" + itos(i), "");
+		_GLOBAL_DEF("layer_names/2d_physics/layer_" + itos(i), "");
+		_GLOBAL_DEF("layer_names/3d_render/layer_" + itos(i), "");
+		_GLOBAL_DEF("layer_names/3d_physics/layer_" + itos(i), "");
+	}
+}
+
+// Defines a theme setting and attaches its description: a change takes
+// effect at the next start.
+static Variant _define_theme_setting(const String &p_name, Variant::Type p_type, const Variant &p_default, PropertyHint p_hint, const String &p_hint_text) {
+	Variant value = _GLOBAL_DEF(p_name, p_default);
+	if (ProjectSettings::get_singleton()) {
+		ProjectSettings::get_singleton()->set_custom_property_info(p_name, PropertyInfo(p_type, p_name, p_hint, p_hint_text, PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_RESTART_IF_CHANGED));
+	}
+	return value;
+}
+
+static void _set_up_theme() {
+	const bool hidpi = bool(_define_theme_setting("gui/theme/use_hidpi", Variant::BOOL, false, PROPERTY_HINT_NONE, ""));
+	const String theme_path = _define_theme_setting("gui/theme/custom", Variant::STRING, "", PROPERTY_HINT_FILE, "*.tres,*.res,*.theme");
+	const String font_path = _define_theme_setting("gui/theme/custom_font", Variant::STRING, "", PROPERTY_HINT_FILE, "*.tres,*.res,*.font");
 
 	// Least form: a default theme with the containers' and separators'
-	// constants only (at scale 1), whose fallback style box draws nothing, so
-	// lookups answer before the built-in look exists. The default theme's
-	// construction and the project's custom theme and font replace it with
-	// the scene registration's settings.
+	// constants only (at scale 1, whatever the high-DPI setting says), whose
+	// fallback style box draws nothing, so lookups answer before the
+	// built-in look exists. The default theme's construction and the
+	// project's custom theme and font replace it.
+	(void)hidpi;
+	(void)theme_path;
+	(void)font_path;
 	Ref<Theme> default_theme = memnew(Theme);
 	default_theme->set_constant("hseparation", "GridContainer", 4);
 	default_theme->set_constant("vseparation", "GridContainer", 4);
@@ -233,43 +186,231 @@ void register_scene_types() {
 	default_theme->set_constant("separation", "VSeparator", 4);
 	Theme::set_default(default_theme);
 	Theme::set_default_style(memnew(StyleBoxEmpty));
+}
 
-	// Text scenes and resources are tried before every other format.
-	resource_loader_text.instance();
-	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
-	resource_loader_stream_texture.instance();
-	ResourceLoader::add_resource_format_loader(resource_loader_stream_texture);
-	resource_loader_bmfont.instance();
-	ResourceLoader::add_resource_format_loader(resource_loader_bmfont);
-	resource_loader_texture_layered.instance();
-	ResourceLoader::add_resource_format_loader(resource_loader_texture_layered);
-	resource_loader_dynamic_font.instance();
-	ResourceLoader::add_resource_format_loader(resource_loader_dynamic_font);
-	resource_saver_text.instance();
-	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
+// The classes go in fifteen groups in a fixed order, each preceded by a
+// yield. A class that does not exist yet is left out at its place; each
+// joins this one function where its group lists it.
+static void _register_classes() {
+	_yield_between_groups();
+	ClassDB::register_class<Node>();
+	ClassDB::register_virtual_class<InstancePlaceholder>();
+	ClassDB::register_class<Viewport>();
+	ClassDB::register_class<ViewportTexture>();
+	ClassDB::register_class<HTTPRequest>();
+	ClassDB::register_class<Timer>();
+	ClassDB::register_class<CanvasLayer>();
+	ClassDB::register_class<CanvasModulate>();
+	ClassDB::register_class<ResourcePreloader>();
+	ClassDB::register_virtual_class<BaseButton>();
+
+	_yield_between_groups();
+	ClassDB::register_class<Control>();
+	ClassDB::register_class<Label>();
+	ClassDB::register_virtual_class<ScrollBar>();
+	ClassDB::register_class<HScrollBar>();
+	ClassDB::register_class<VScrollBar>();
+	ClassDB::register_class<MenuButton>();
+	ClassDB::register_class<Panel>();
+	ClassDB::register_virtual_class<Range>();
+
+	_yield_between_groups();
+	ClassDB::register_class<TextureRect>();
+	ClassDB::register_class<ColorRect>();
+	ClassDB::register_class<NinePatchRect>();
+	ClassDB::register_virtual_class<Separator>();
+	ClassDB::register_class<HSeparator>();
+	ClassDB::register_class<VSeparator>();
+	ClassDB::register_class<Container>();
+	ClassDB::register_virtual_class<BoxContainer>();
+	ClassDB::register_class<HBoxContainer>();
+	ClassDB::register_class<VBoxContainer>();
+	ClassDB::register_class<GridContainer>();
+	ClassDB::register_class<CenterContainer>();
+	ClassDB::register_class<ScrollContainer>();
+	ClassDB::register_class<PanelContainer>();
+
+	_yield_between_groups();
+	ClassDB::register_class<PopupMenu>();
+	ClassDB::register_class<ReferenceRect>();
+	ClassDB::register_class<MarginContainer>();
+	ClassDB::register_class<ViewportContainer>();
+	ClassDB::register_virtual_class<SplitContainer>();
+	ClassDB::register_class<HSplitContainer>();
+	ClassDB::register_class<VSplitContainer>();
+	// The viewport's own tooltip classes, once the controls they build on
+	// are known.
+	Viewport::_gui_register_types();
+
+	_yield_between_groups();
+	ClassDB::register_class<Spatial>();
+
+	_yield_between_groups();
+	ClassDB::register_class<Camera>();
+	ClassDB::register_class<Listener>();
+	// Least form: `RootMotionView` is registered here and then disabled
+	// (named but never created) once the animation tree exists.
+
+	_yield_between_groups();
+	ClassDB::register_virtual_class<CollisionObject>();
+	ClassDB::register_class<Area>();
+	ClassDB::register_class<Curve3D>();
+	ClassDB::register_class<VisibilityNotifier>();
+
+	_yield_between_groups();
+	// Least form: `MeshLibrary` comes first in this group; the dialog
+	// setting follows it at its place all the same.
+	gui_swap_ok_cancel = bool(_GLOBAL_DEF("gui/common/swap_ok_cancel", OS::get_singleton() ? OS::get_singleton()->get_swap_ok_cancel() : false));
+	ClassDB::register_class<Shader>();
+	ClassDB::register_virtual_class<CanvasItem>();
+	ClassDB::register_class<CanvasItemMaterial>();
+	if (!idle_callbacks_added) {
+		SceneTree::add_idle_callback(CanvasItemMaterial::flush_changes);
+	}
+	CanvasItemMaterial::init_shaders();
+	ClassDB::register_class<Node2D>();
+	ClassDB::register_class<Sprite>();
+	ClassDB::register_class<SpriteFrames>();
+	ClassDB::register_class<AnimatedSprite>();
+	ClassDB::register_class<Position2D>();
+	ClassDB::register_class<Line2D>();
+	ClassDB::register_class<MeshInstance2D>();
+	ClassDB::register_virtual_class<CollisionObject2D>();
+	ClassDB::register_class<Area2D>();
+	ClassDB::register_class<Polygon2D>();
+	ClassDB::register_class<Skeleton2D>();
+	ClassDB::register_class<Bone2D>();
+	ClassDB::register_class<YSort>();
+	ClassDB::register_class<BackBufferCopy>();
+
+	_yield_between_groups();
+	ClassDB::register_class<ParallaxBackground>();
+	ClassDB::register_class<ParallaxLayer>();
+	ClassDB::register_class<RemoteTransform2D>();
+
+	_yield_between_groups();
+	// Least form: `ParticlesMaterial` comes first in this group, with its
+	// idle callback and shader cache.
+	ClassDB::register_virtual_class<Mesh>();
+	ClassDB::register_class<ArrayMesh>();
+	ClassDB::register_virtual_class<Material>();
+	ClassDB::register_class<SpatialMaterial>();
+	// Least form: the spatial material's idle callback and shader cache
+	// start here once it generates shaders.
+
+	_yield_between_groups();
+
+	_yield_between_groups();
+	ClassDB::register_class<SpatialVelocityTracker>();
+	ClassDB::register_class<World>();
+	ClassDB::register_class<Environment>();
+	ClassDB::register_class<World2D>();
+	ClassDB::register_virtual_class<Texture>();
+	ClassDB::register_class<StreamTexture>();
+	ClassDB::register_class<ImageTexture>();
+	ClassDB::register_class<AtlasTexture>();
+	ClassDB::register_class<LargeTexture>();
+	ClassDB::register_class<CurveTexture>();
+	ClassDB::register_class<GradientTexture>();
+	ClassDB::register_class<ProxyTexture>();
+	ClassDB::register_class<AnimatedTexture>();
+	ClassDB::register_class<CubeMap>();
+	ClassDB::register_virtual_class<TextureLayered>();
+	ClassDB::register_class<Texture3D>();
+	ClassDB::register_class<TextureArray>();
+	ClassDB::register_class<Animation>();
+	ClassDB::register_virtual_class<Font>();
+	ClassDB::register_class<BitmapFont>();
+	ClassDB::register_class<Curve>();
+	ClassDB::register_class<TextFile>();
+	ClassDB::register_class<DynamicFontData>();
+	ClassDB::register_class<DynamicFont>();
+	DynamicFont::initialize_dynamic_fonts();
+	ClassDB::register_virtual_class<StyleBox>();
+	ClassDB::register_class<StyleBoxEmpty>();
+	ClassDB::register_class<StyleBoxTexture>();
+	ClassDB::register_class<StyleBoxFlat>();
+	ClassDB::register_class<StyleBoxLine>();
+	ClassDB::register_class<Theme>();
+	ClassDB::register_class<BitMap>();
+	ClassDB::register_class<Gradient>();
+
+	_yield_between_groups();
+	ClassDB::register_class<AudioStreamPlayer>();
+	ClassDB::register_class<AudioStreamPlayer2D>();
+	ClassDB::register_class<AudioStreamPlayer3D>();
+	ClassDB::register_class<AudioStreamSample>();
+
+	_yield_between_groups();
+	ClassDB::register_class<Curve2D>();
+	ClassDB::register_class<Path2D>();
+	ClassDB::register_class<PathFollow2D>();
+
+	_yield_between_groups();
+	ClassDB::register_virtual_class<SceneState>();
+	ClassDB::register_class<PackedScene>();
+	ClassDB::register_class<SceneTree>();
+	ClassDB::register_virtual_class<SceneTreeTimer>();
+
+	// Old names that stored scenes and resources may still carry: creating
+	// by them gives the class that took their place. "Mesh" stays a class
+	// of its own; only creation by that name is redirected.
+	// Least form: "ImageSkyBox" creates `PanoramaSky` once skies exist.
+	ClassDB::add_compatibility_class("FixedSpatialMaterial", "SpatialMaterial");
+	ClassDB::add_compatibility_class("Mesh", "ArrayMesh");
+
+	idle_callbacks_added = true;
+}
+
+void register_scene_types() {
+	// The fixed names come first: the classes below use them as they bind.
+	SceneStringNames::create();
+
+	_yield_between_groups();
+
+	Node::init_node_hrcr();
+	Node::install_multiplayer_hooks();
+
+	_register_loaders_and_savers();
+	_register_classes();
+
+	_yield_between_groups();
+
+	_define_layer_names();
+	_set_up_theme();
+}
+
+// Removes a loader or saver from its registry and lets go of this file's
+// hold on it.
+template <class T>
+static void _remove_scene_loader(Ref<T> &r_loader) {
+	ResourceLoader::remove_resource_format_loader(r_loader);
+	r_loader.unref();
 }
 
 void unregister_scene_types() {
-	CanvasItemMaterial::finish_shaders();
-	ResourceLoader::remove_resource_format_loader(resource_loader_text);
-	resource_loader_text.unref();
-	ResourceLoader::remove_resource_format_loader(resource_loader_stream_texture);
-	resource_loader_stream_texture.unref();
-	ResourceLoader::remove_resource_format_loader(resource_loader_bmfont);
-	resource_loader_bmfont.unref();
-	ResourceLoader::remove_resource_format_loader(resource_loader_texture_layered);
-	resource_loader_texture_layered.unref();
-	ResourceLoader::remove_resource_format_loader(resource_loader_dynamic_font);
-	resource_loader_dynamic_font.unref();
 	Theme::set_default(Ref<Theme>());
 	Theme::set_default_icon(Ref<Texture>());
 	Theme::set_default_style(Ref<StyleBox>());
 	Theme::set_default_font(Ref<Font>());
+
+	_remove_scene_loader(resource_loader_dynamic_font);
+	_remove_scene_loader(resource_loader_texture_layered);
+	_remove_scene_loader(resource_loader_stream_texture);
+
 	DynamicFont::finish_dynamic_fonts();
-	ResourceFormatLoaderText::singleton = nullptr;
+
 	ResourceSaver::remove_resource_format_saver(resource_saver_text);
 	resource_saver_text.unref();
 	ResourceFormatSaverText::singleton = nullptr;
+	_remove_scene_loader(resource_loader_text);
+	ResourceFormatLoaderText::singleton = nullptr;
+	// Least form: the shader saver and loader are removed here.
+	_remove_scene_loader(resource_loader_bmfont);
+
+	// Least form: the spatial and particles materials' shader caches are
+	// finished here, before the canvas item material's.
+	CanvasItemMaterial::finish_shaders();
 
 	SceneStringNames::free();
 }

@@ -5,6 +5,11 @@
 SceneStringNames *SceneStringNames::singleton = nullptr;
 
 void SceneStringNames::create() {
+	// Registering the scene types again in one process keeps the table it
+	// has rather than leaking it under a new one.
+	if (singleton) {
+		return;
+	}
 	singleton = memnew(SceneStringNames);
 }
 

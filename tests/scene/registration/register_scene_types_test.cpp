@@ -1,0 +1,342 @@
+#include "scene/register_scene_types.h"
+
+#include "core/class_db.h"
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
+#include "core/project_settings.h"
+#include "core/reference.h"
+#include "scene/main/scene_tree.h"
+#include "scene/resources/font.h"
+#include "scene/resources/dynamic_font.h"
+#include "scene/resources/mesh.h"
+#include "scene/resources/material.h"
+#include "scene/resources/resource_format_text.h"
+#include "scene/resources/texture.h"
+#include "scene/resources/texture_layered.h"
+#include "scene/resources/theme.h"
+#include "scene/scene_string_names.h"
+#include "support/test_os.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+
+using namespace tandu_test;
+
+namespace {
+
+// One row of tests/data/scene_classes.txt.
+struct ListedClass {
+	int group = 0;
+	bool abstract = false;
+	std::string name;
+};
+
+const std::vector<ListedClass> &listed_classes() {
+	static const std::vector<ListedClass> rows = [] {
+		std::vector<ListedClass> result;
+		std::ifstream in(data_path("scene_classes.txt"));
+		std::string line;
+		while (std::getline(in, line)) {
+			if (line.empty() || line[0] == '#') {
+				continue;
+			}
+			std::istringstream fields(line);
+			ListedClass row;
+			std::string kind;
+			fields >> row.group >> kind >> row.name;
+			row.abstract = kind == "abstract";
+			result.push_back(row);
+		}
+		return result;
+	}();
+	return rows;
+}
+
+std::set<std::string> exposed_listed_classes() {
+	std::set<std::string> exposed;
+	for (const ListedClass &row : listed_classes()) {
+		if (ClassDB::class_exists(row.name.c_str()) && ClassDB::is_class_exposed(row.name.c_str())) {
+			exposed.insert(row.name);
+		}
+	}
+	return exposed;
+}
+
+// A platform that notes, at each yield, which listed classes are exposed by
+// then: the yields fall between the groups, so the difference between two
+// notes is what one group registered.
+class YieldRecordingOS : public TestOS {
+public:
+	std::vector<std::set<std::string>> *notes = nullptr;
+	void yield() override { notes->push_back(exposed_listed_classes()); }
+};
+
+const char *PROJECT_LAYER_NAME = "layer_names/2d_physics/layer_7";
+
+// Takes down the first registration once every test has run.
+class RegistrationTeardown : public ::testing::EmptyTestEventListener {
+public:
+	ProjectSettings *settings = nullptr;
+	void OnEnvironmentsTearDownStart(const ::testing::UnitTest &) override {
+		unregister_scene_types();
+		if (settings) {
+			memdelete(settings);
+		}
+	}
+};
+
+// The process's first registration, watched through the yields; a project
+// value is in place beforehand to show it wins over the default.
+const std::vector<std::set<std::string>> &first_registration() {
+	static std::vector<std::set<std::string>> *notes = nullptr;
+	if (!notes) {
+		notes = new std::vector<std::set<std::string>>;
+		RegistrationTeardown *teardown = new RegistrationTeardown;
+		if (!ProjectSettings::get_singleton()) {
+			teardown->settings = memnew(ProjectSettings);
+		}
+		ProjectSettings::get_singleton()->set(PROJECT_LAYER_NAME, "walls");
+		{
+			ScopedOS<YieldRecordingOS> os;
+			os.os.notes = notes;
+			register_scene_types();
+		}
+		::testing::UnitTest::GetInstance()->listeners().Append(teardown);
+	}
+	return *notes;
+}
+
+class RegisterSceneTypesTest : public ::testing::Test {
+protected:
+	void SetUp() override { first_registration(); }
+};
+
+TEST_F(RegisterSceneTypesTest, ListHasItsCounts) {
+	const std::vector<ListedClass> &rows = listed_classes();
+	int abstract = 0;
+	std::set<std::string> names;
+	for (const ListedClass &row : rows) {
+		abstract += row.abstract;
+		names.insert(row.name);
+		EXPECT_TRUE(row.group >= 1 && row.group <= 15) << row.name;
+	}
+	EXPECT_EQ(rows.size(), 326u);
+	EXPECT_EQ(names.size(), rows.size());
+	EXPECT_EQ(int(rows.size()) - abstract, 289);
+	EXPECT_EQ(abstract, 37);
+}
+
+TEST_F(RegisterSceneTypesTest, ClassesComeInTheirGroupsWithTheirKind) {
+	const std::vector<std::set<std::string>> &notes = first_registration();
+	// One yield after the string names, one before each group, one after.
+	ASSERT_EQ(notes.size(), 17u);
+	EXPECT_TRUE(notes[1].empty());
+
+	std::vector<std::string> missing;
+	int registered = 0;
+	for (const ListedClass &row : listed_classes()) {
+		if (!ClassDB::class_exists(row.name.c_str())) {
+			missing.push_back(row.name);
+			continue;
+		}
+		registered++;
+		EXPECT_TRUE(ClassDB::is_class_exposed(row.name.c_str())) << row.name;
+		EXPECT_FALSE(notes[row.group].count(row.name)) << row.name << " registered before group " << row.group;
+		EXPECT_TRUE(notes[row.group + 1].count(row.name)) << row.name << " not registered by the end of group " << row.group;
+		EXPECT_EQ(ClassDB::can_instance(row.name.c_str()), !row.abstract) << row.name;
+	}
+
+	std::cout << "listed classes not in the engine yet: " << missing.size() << std::endl;
+	for (const std::string &name : missing) {
+		std::cout << "  " << name << std::endl;
+	}
+	if (missing.empty()) {
+		EXPECT_EQ(registered, 289 + 37);
+	}
+	// Nothing listed is registered after the last group.
+	EXPECT_EQ(notes[16], exposed_listed_classes());
+}
+
+TEST_F(RegisterSceneTypesTest, OldNamesCreateTheirSuccessors) {
+	struct Case {
+		const char *old_name;
+		const char *created;
+	};
+	const Case cases[] = {
+		{ "Mesh", "ArrayMesh" },
+		{ "FixedSpatialMaterial", "SpatialMaterial" },
+	};
+	for (const Case &c : cases) {
+		Object *o = ClassDB::instance(c.old_name);
+		ASSERT_NE(o, nullptr) << c.old_name;
+		Ref<Reference> held = Object::cast_to<Reference>(o);
+		EXPECT_EQ(String(o->get_class()), String(c.created)) << c.old_name;
+	}
+	// "Mesh" is still a class of its own, only its creation is redirected.
+	EXPECT_TRUE(ClassDB::class_exists("Mesh"));
+	EXPECT_FALSE(ClassDB::can_instance("Mesh"));
+	EXPECT_TRUE(ClassDB::is_parent_class("ArrayMesh", "Mesh"));
+}
+
+TEST_F(RegisterSceneTypesTest, LoadersAndSaversAreAskedInOrder) {
+	const int count = ResourceLoader::get_loader_count();
+	ASSERT_GE(count, 5);
+	EXPECT_NE(Object::cast_to<ResourceFormatLoaderBMFont>(ResourceLoader::get_loader(0).ptr()), nullptr);
+	EXPECT_NE(Object::cast_to<ResourceFormatLoaderText>(ResourceLoader::get_loader(1).ptr()), nullptr);
+	EXPECT_NE(Object::cast_to<ResourceFormatLoaderDynamicFont>(ResourceLoader::get_loader(count - 3).ptr()), nullptr);
+	EXPECT_NE(Object::cast_to<ResourceFormatLoaderStreamTexture>(ResourceLoader::get_loader(count - 2).ptr()), nullptr);
+	EXPECT_NE(Object::cast_to<ResourceFormatLoaderTextureLayered>(ResourceLoader::get_loader(count - 1).ptr()), nullptr);
+	ASSERT_GE(ResourceSaver::get_saver_count(), 1);
+	EXPECT_NE(Object::cast_to<ResourceFormatSaverText>(ResourceSaver::get_saver(0).ptr()), nullptr);
+}
+
+// The layer-name settings, by their built-in order.
+std::vector<String> layer_names() {
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	List<PropertyInfo> props;
+	ps->get_property_list(&props);
+	std::vector<String> names;
+	for (const List<PropertyInfo>::Element *e = props.front(); e; e = e->next()) {
+		if (e->get().name.begins_with("layer_names/")) {
+			names.push_back(e->get().name);
+		}
+	}
+	std::sort(names.begin(), names.end(), [ps](const String &a, const String &b) { return ps->get_order(a) < ps->get_order(b); });
+	return names;
+}
+
+TEST_F(RegisterSceneTypesTest, EightyLayerNamesInterleavedFromOne) {
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	const std::vector<String> names = layer_names();
+	ASSERT_EQ(names.size(), 80u);
+	EXPECT_EQ(names.front(), "layer_names/2d_render/layer_1");
+	EXPECT_EQ(names[1], "layer_names/2d_physics/layer_1");
+	EXPECT_EQ(names[3], "layer_names/3d_physics/layer_1");
+	EXPECT_EQ(names[4], "layer_names/2d_render/layer_2");
+	EXPECT_EQ(names.back(), "layer_names/3d_physics/layer_20");
+	for (const String &name : names) {
+		const String number = name.get_slice("_", name.get_slice_count("_") - 1);
+		EXPECT_NE(number[0], '0') << name.utf8().get_data();
+		EXPECT_EQ(ps->property_get_revert(name), Variant("")) << name.utf8().get_data();
+		EXPECT_EQ(ps->get(name), Variant(name == PROJECT_LAYER_NAME ? "walls" : "")) << name.utf8().get_data();
+	}
+}
+
+TEST_F(RegisterSceneTypesTest, GuiSettingsHaveTheirDefaultsAndHints) {
+	struct Case {
+		const char *name;
+		Variant value;
+		bool described;
+		Variant::Type type;
+		PropertyHint hint;
+		const char *hint_text;
+	};
+	const Case cases[] = {
+		{ "gui/common/swap_ok_cancel", false, false, Variant::NIL, PROPERTY_HINT_NONE, "" },
+		{ "gui/theme/use_hidpi", false, true, Variant::BOOL, PROPERTY_HINT_NONE, "" },
+		{ "gui/theme/custom", "", true, Variant::STRING, PROPERTY_HINT_FILE, "*.tres,*.res,*.theme" },
+		{ "gui/theme/custom_font", "", true, Variant::STRING, PROPERTY_HINT_FILE, "*.tres,*.res,*.font" },
+	};
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	const Map<StringName, PropertyInfo> &info = ps->get_custom_property_info();
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_TRUE(ps->has_setting(c.name));
+		EXPECT_EQ(ps->get(c.name), c.value);
+		EXPECT_EQ(ps->property_get_revert(c.name), c.value);
+		const Map<StringName, PropertyInfo>::Element *e = info.find(c.name);
+		ASSERT_EQ(e != nullptr, c.described);
+		if (e) {
+			EXPECT_EQ(e->get().type, c.type);
+			EXPECT_EQ(e->get().hint, c.hint);
+			EXPECT_EQ(e->get().hint_string, c.hint_text);
+			EXPECT_EQ(e->get().usage, 4103u);
+		}
+	}
+	// Defined after the layer names, in this order.
+	EXPECT_LT(ps->get_order("layer_names/3d_physics/layer_20"), ps->get_order("gui/theme/use_hidpi"));
+	EXPECT_LT(ps->get_order("gui/theme/use_hidpi"), ps->get_order("gui/theme/custom"));
+	EXPECT_LT(ps->get_order("gui/theme/custom"), ps->get_order("gui/theme/custom_font"));
+	EXPECT_LT(ps->get_order("gui/common/swap_ok_cancel"), ps->get_order("layer_names/2d_render/layer_1"));
+}
+
+// What registration sets up that a test can see.
+struct RegisteredState {
+	std::vector<std::pair<std::string, bool>> classes; // Listed and exposed, creatable.
+	std::vector<std::string> loaders;
+	std::vector<std::string> savers;
+	std::vector<std::pair<std::string, int>> settings; // Name and order.
+	bool string_names = false;
+	bool theme = false;
+
+	bool operator==(const RegisteredState &p_other) const {
+		return classes == p_other.classes && loaders == p_other.loaders && savers == p_other.savers && settings == p_other.settings && string_names == p_other.string_names && theme == p_other.theme;
+	}
+};
+
+RegisteredState registered_state() {
+	RegisteredState state;
+	for (const std::string &name : exposed_listed_classes()) {
+		state.classes.emplace_back(name, ClassDB::can_instance(name.c_str()));
+	}
+	for (int i = 0; i < ResourceLoader::get_loader_count(); i++) {
+		state.loaders.push_back(String(ResourceLoader::get_loader(i)->get_class()).utf8().get_data());
+	}
+	for (int i = 0; i < ResourceSaver::get_saver_count(); i++) {
+		state.savers.push_back(String(ResourceSaver::get_saver(i)->get_class()).utf8().get_data());
+	}
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	List<PropertyInfo> props;
+	ps->get_property_list(&props);
+	for (const List<PropertyInfo>::Element *e = props.front(); e; e = e->next()) {
+		if (ps->has_setting(e->get().name)) {
+			state.settings.emplace_back(e->get().name.utf8().get_data(), ps->get_order(e->get().name));
+		}
+	}
+	state.string_names = SceneStringNames::get_singleton() != nullptr;
+	state.theme = Theme::get_default().is_valid();
+	return state;
+}
+
+TEST_F(RegisterSceneTypesTest, RegisteringAgainRestoresTheSameState) {
+	const RegisteredState before = registered_state();
+	ASSERT_TRUE(before.string_names);
+	ASSERT_TRUE(before.theme);
+
+	unregister_scene_types();
+	EXPECT_EQ(SceneStringNames::get_singleton(), nullptr);
+	EXPECT_FALSE(Theme::get_default().is_valid());
+	EXPECT_EQ(ResourceLoader::get_loader_count(), int(before.loaders.size()) - 5);
+	EXPECT_EQ(ResourceSaver::get_saver_count(), int(before.savers.size()) - 1);
+
+	EXPECT_NO_REPORT(register_scene_types());
+	EXPECT_EQ(registered_state(), before);
+}
+
+TEST_F(RegisterSceneTypesTest, ManyRestartsStayWithinTheRegistries) {
+	// The scene tree's table of idle callbacks holds 256: a restart that
+	// added its callbacks again would overflow it well before the end.
+	const int RESTARTS = 300;
+	tandu_test::ReportCapture capture;
+	for (int i = 0; i < RESTARTS; i++) {
+		unregister_scene_types();
+		register_scene_types();
+	}
+	EXPECT_EQ(capture.messages(), std::vector<std::string>{});
+	EXPECT_NE(SceneStringNames::get_singleton(), nullptr);
+}
+
+TEST_F(RegisterSceneTypesTest, StringNamesAreMadeOnce) {
+	const SceneStringNames *table = SceneStringNames::get_singleton();
+	ASSERT_NE(table, nullptr);
+	SceneStringNames::create();
+	EXPECT_EQ(SceneStringNames::get_singleton(), table);
+}
+
+} // namespace
