@@ -162,19 +162,13 @@ static Variant _define_theme_setting(const String &p_name, Variant::Type p_type,
 	return value;
 }
 
-static void _set_up_theme() {
-	const bool hidpi = bool(_define_theme_setting("gui/theme/use_hidpi", Variant::BOOL, false, PROPERTY_HINT_NONE, ""));
-	const String theme_path = _define_theme_setting("gui/theme/custom", Variant::STRING, "", PROPERTY_HINT_FILE, "*.tres,*.res,*.theme");
-	const String font_path = _define_theme_setting("gui/theme/custom_font", Variant::STRING, "", PROPERTY_HINT_FILE, "*.tres,*.res,*.font");
-
-	// Least form: a default theme with the containers' and separators'
-	// constants only (at scale 1, whatever the high-DPI setting says), whose
-	// fallback style box draws nothing, so lookups answer before the
-	// built-in look exists. The default theme's construction and the
-	// project's custom theme and font replace it.
-	(void)hidpi;
-	(void)theme_path;
-	(void)font_path;
+// Least form: a default theme with the containers' and separators'
+// constants only (at scale 1, whatever the high-DPI flag says), whose
+// fallback style box draws nothing, so lookups answer before the built-in
+// look exists; a custom font becomes the default font. The default theme's
+// construction replaces it.
+static void _make_least_default_theme(bool p_hidpi, const Ref<Font> &p_font) {
+	(void)p_hidpi;
 	Ref<Theme> default_theme = memnew(Theme);
 	default_theme->set_constant("hseparation", "GridContainer", 4);
 	default_theme->set_constant("vseparation", "GridContainer", 4);
@@ -186,6 +180,9 @@ static void _set_up_theme() {
 	default_theme->set_constant("separation", "VSeparator", 4);
 	Theme::set_default(default_theme);
 	Theme::set_default_style(memnew(StyleBoxEmpty));
+	if (p_font.is_valid()) {
+		Theme::set_default_font(p_font);
+	}
 }
 
 // The classes go in fifteen groups in a fixed order, each preceded by a
@@ -377,7 +374,34 @@ void register_scene_types() {
 	_yield_between_groups();
 
 	_define_layer_names();
-	_set_up_theme();
+
+	const bool hidpi = bool(_define_theme_setting("gui/theme/use_hidpi", Variant::BOOL, false, PROPERTY_HINT_NONE, ""));
+	const String theme_path = _define_theme_setting("gui/theme/custom", Variant::STRING, "", PROPERTY_HINT_FILE, "*.tres,*.res,*.theme");
+	const String font_path = _define_theme_setting("gui/theme/custom_font", Variant::STRING, "", PROPERTY_HINT_FILE, "*.tres,*.res,*.font");
+
+	// A custom font or theme that is missing, damaged or of another type is
+	// reported and start-up goes on with what the engine has built in.
+	Ref<Font> font;
+	if (!font_path.empty()) {
+		font = ResourceLoader::load(font_path);
+		if (font.is_null()) {
+			REPORT_ERROR("Error loading custom font '" + font_path + "'");
+		}
+	}
+	// The default theme is always built, so a custom theme that fails to
+	// load still leaves a whole one in place.
+	_make_least_default_theme(hidpi, font);
+	if (!theme_path.empty()) {
+		Ref<Theme> theme = ResourceLoader::load(theme_path);
+		if (theme.is_valid()) {
+			Theme::set_default(theme);
+			if (font.is_valid()) {
+				Theme::set_default_font(font);
+			}
+		} else {
+			REPORT_ERROR("Error loading custom theme '" + theme_path + "'");
+		}
+	}
 }
 
 // Removes a loader or saver from its registry and lets go of this file's

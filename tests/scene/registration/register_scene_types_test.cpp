@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
+#include "core/error_list.h"
 #include "core/project_settings.h"
 #include "core/reference.h"
 #include "scene/main/scene_tree.h"
@@ -15,6 +16,7 @@
 #include "scene/resources/texture_layered.h"
 #include "scene/resources/theme.h"
 #include "scene/scene_string_names.h"
+#include "support/project_dir_scope.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 
@@ -337,6 +339,82 @@ TEST_F(RegisterSceneTypesTest, StringNamesAreMadeOnce) {
 	ASSERT_NE(table, nullptr);
 	SceneStringNames::create();
 	EXPECT_EQ(SceneStringNames::get_singleton(), table);
+}
+
+// The files a project may name as its theme and font.
+class CustomThemeTest : public RegisterSceneTypesTest {
+protected:
+	TempDir dir;
+	ProjectDirScope project{ dir.path() };
+
+	void SetUp() override {
+		RegisterSceneTypesTest::SetUp();
+		Ref<Theme> theme = memnew(Theme);
+		theme->set_constant("marker", "Label", 7);
+		ASSERT_EQ(ResourceSaver::save("res://theme.tres", theme), OK);
+		Ref<BitmapFont> font = memnew(BitmapFont);
+		font->set_height(23);
+		ASSERT_EQ(ResourceSaver::save("res://font.tres", font), OK);
+		dir.write("damaged.tres", "[gd_resource type=\"Theme\" format=2]\n\n[resource]\nbroken = (((\n");
+	}
+
+	void TearDown() override {
+		// Back to the defaults for the tests after.
+		restart("", "");
+	}
+
+	static void restart(const char *p_font, const char *p_theme) {
+		unregister_scene_types();
+		ProjectSettings::get_singleton()->set("gui/theme/custom_font", p_font);
+		ProjectSettings::get_singleton()->set("gui/theme/custom", p_theme);
+		register_scene_types();
+	}
+};
+
+TEST_F(CustomThemeTest, FailuresAreReportedAndADefaultThemeStays) {
+	struct Case {
+		const char *font;
+		const char *theme;
+		const char *report; // The last report of the restart, if any.
+		bool custom_theme;
+		bool custom_font;
+	};
+	const Case cases[] = {
+		{ "", "", nullptr, false, false },
+		{ "", "res://theme.tres", nullptr, true, false },
+		{ "res://font.tres", "", nullptr, false, true },
+		{ "res://font.tres", "res://theme.tres", nullptr, true, true },
+		{ "res://absent.tres", "res://theme.tres", "Error loading custom font 'res://absent.tres'", true, false },
+		{ "res://theme.tres", "", "Error loading custom font 'res://theme.tres'", false, false },
+		{ "res://damaged.tres", "", "Error loading custom font 'res://damaged.tres'", false, false },
+		{ "", "res://font.tres", "Error loading custom theme 'res://font.tres'", false, false },
+		{ "", "res://damaged.tres", "Error loading custom theme 'res://damaged.tres'", false, false },
+		{ "res://font.tres", "res://absent.tres", "Error loading custom theme 'res://absent.tres'", false, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.font) + " / " + c.theme);
+		ReportCapture capture;
+		restart(c.font, c.theme);
+
+		if (c.report) {
+			ASSERT_FALSE(capture.reports.empty());
+			const ErrorReport &last = capture.reports.back();
+			EXPECT_EQ(last.message, c.report);
+			EXPECT_EQ(last.function, "register_scene_types");
+			EXPECT_NE(last.file.find("scene/register_scene_types"), std::string::npos) << last.file;
+			EXPECT_EQ(last.type, Logger::ERR_ERROR);
+		} else {
+			EXPECT_EQ(capture.messages(), std::vector<std::string>{});
+		}
+
+		const Ref<Theme> theme = Theme::get_default();
+		ASSERT_TRUE(theme.is_valid());
+		EXPECT_EQ(theme->has_constant("marker", "Label"), c.custom_theme);
+		// The default theme is whole either way.
+		EXPECT_TRUE(Theme::get_default_style().is_valid());
+		const Ref<Font> font = Theme::get_process_default_font();
+		EXPECT_EQ(font.is_valid() && font->get_height() == 23, c.custom_font);
+	}
 }
 
 } // namespace
