@@ -4,21 +4,33 @@
 // CharString. A copy costs one atomic increment; the first write through a
 // handle whose block is shared copies the block.
 //
-// The block comes from Memory with its 16-byte header:
+// The block comes from Memory (without Memory's own header) and starts with
+// this array's 16-byte header:
 //
-//   bytes 0-7    allocation size (written by Memory)
+//   bytes 0-3    capacity: the element bytes the block holds, a power of two
+//   bytes 4-7    the cached text hash (String only; 0 when not cached)
 //   bytes 8-11   reference count, changed atomically
 //   bytes 12-15  element count
 //   bytes 16-    the elements
 //
-// The capacity is never stored: it is the element bytes rounded up to a power
-// of two, so a run of appends is amortised constant time. An array with no
-// elements owns no block.
+// The capacity is the element bytes rounded up to a power of two, so the
+// block doubles as it grows and a run of appends is amortised constant time.
+// Appending checks the count and capacity beside the reference count, all in
+// the header's one cache line, and goes out of line only to grow. An array
+// with no elements owns no block.
+//
+// The hash slot lets a String that is looked up again and again (a map key,
+// a name) hash its text once. It is written only while the block is shared,
+// when nobody may write the elements, and it is cleared whenever a handle
+// takes the elements for writing; so a cached hash always matches the text.
+// A pointer from ptrw() is only valid for writing until the array is next
+// copied, as the copy-on-write contract already requires.
 
 #include "core/error_list.h"
 #include "core/error_macros.h"
 #include "core/os/memory.h"
 #include "core/safe_refcount.h"
+#include "core/typedefs.h"
 
 #include <cstring>
 #include <type_traits>
@@ -43,14 +55,29 @@ class CowData {
 	// fits in 32 bits.
 	static constexpr uint64_t MAX_ALLOC_BYTES = 0x80000000u;
 
+	// Only text caches its hash; the slot stays 0 in every other array.
+	static constexpr bool CACHES_HASH = std::is_same<T, CharType>::value;
+
+	struct Header {
+		uint32_t capacity; // Element bytes, a power of two.
+		uint32_t hash; // Atomic: readers of a shared block may race to fill it.
+		uint32_t refcount;
+		uint32_t size;
+	};
+	static_assert(sizeof(Header) == 16, "the elements keep the allocator's 16-byte alignment");
+
 	mutable T *_ptr = nullptr;
 
+	_FORCE_INLINE_ Header *_header() const {
+		return reinterpret_cast<Header *>(_ptr) - 1;
+	}
+
 	_FORCE_INLINE_ uint32_t *_get_refcount() const {
-		return _ptr ? reinterpret_cast<uint32_t *>(_ptr) - 2 : nullptr;
+		return _ptr ? &_header()->refcount : nullptr;
 	}
 
 	_FORCE_INLINE_ uint32_t *_get_size() const {
-		return _ptr ? reinterpret_cast<uint32_t *>(_ptr) - 1 : nullptr;
+		return _ptr ? &_header()->size : nullptr;
 	}
 
 	_FORCE_INLINE_ T *_get_data() const {
@@ -59,7 +86,7 @@ class CowData {
 
 	// Element bytes rounded up to a power of two. Callers bound p_elements
 	// with _fits first.
-	_FORCE_INLINE_ static size_t _get_alloc_size(size_t p_elements) {
+	_FORCE_INLINE_ static uint32_t _get_alloc_size(size_t p_elements) {
 		return next_power_of_2((uint32_t)(p_elements * sizeof(T)));
 	}
 
@@ -67,32 +94,90 @@ class CowData {
 		return (uint64_t)p_elements * sizeof(T) <= MAX_ALLOC_BYTES;
 	}
 
-	// Adds one element without touching the allocator when the block is ours
-	// alone and its rounded size has room: the fast path of appending.
-	// False when the caller must resize instead.
-	_FORCE_INLINE_ bool _grow_in_place() {
-		if (!_ptr || atomic_load(_get_refcount()) != 1) {
+	// A block with room for p_bytes of elements, holding none, counted once;
+	// null after the allocator's report.
+	static T *_alloc_block(uint32_t p_bytes) {
+		Header *header = (Header *)Memory::alloc_static(sizeof(Header) + p_bytes);
+		if (!header) {
+			return nullptr;
+		}
+		header->capacity = p_bytes;
+		header->hash = 0;
+		header->refcount = 1;
+		header->size = 0;
+		return reinterpret_cast<T *>(header + 1);
+	}
+
+	// Moves this handle's unshared block to one of p_bytes; false (and the
+	// block unchanged) after the allocator's report.
+	bool _realloc_block(uint32_t p_bytes) {
+		Header *header = (Header *)Memory::realloc_static(_header(), sizeof(Header) + p_bytes);
+		if (!header) {
 			return false;
 		}
-		uint32_t count = *_get_size();
-		// The allocator keeps the block's (rounded) size in the header.
-		uint64_t capacity = *(reinterpret_cast<uint64_t *>(_ptr) - 2);
-		if ((uint64_t)(count + 1) * sizeof(T) > capacity) {
-			return false;
-		}
-		if (!std::is_trivially_constructible<T>::value) {
-			memnew_placement(&_ptr[count], T);
-		}
-		*_get_size() = count + 1;
+		header->capacity = p_bytes;
+		_ptr = reinterpret_cast<T *>(header + 1);
 		return true;
+	}
+
+	// The cached hash is stale once the elements may change.
+	_FORCE_INLINE_ static void _forget_hash(Header *p_header) {
+		if (CACHES_HASH && __atomic_load_n(&p_header->hash, __ATOMIC_RELAXED) != 0) {
+			__atomic_store_n(&p_header->hash, 0u, __ATOMIC_RELAXED);
+		}
+	}
+
+	// The header when the block is this handle's alone and has room for
+	// p_count more elements, else null. The caller then constructs them at
+	// _end(header) and adds them to header->size: the fast path of appending.
+	// When null the caller grows through resize, out of line.
+	_FORCE_INLINE_ Header *_room_for(uint32_t p_count) {
+		if (!_ptr) {
+			return nullptr;
+		}
+		Header *header = _header();
+		if (p_count > header->capacity / sizeof(T) - header->size || atomic_load(&header->refcount) != 1) {
+			return nullptr;
+		}
+		_forget_hash(header);
+		return header;
+	}
+
+	_FORCE_INLINE_ static T *_end(Header *p_header) {
+		return reinterpret_cast<T *>(p_header + 1) + p_header->size;
 	}
 
 	void _unref(void *p_data);
 	void _ref(const CowData *p_from);
 	void _ref(const CowData &p_from);
+
 	// False when a shared block could not be copied; the handle then still
 	// shares it and must not write.
-	bool _copy_on_write();
+	_FORCE_INLINE_ bool _copy_on_write() {
+		if (!_ptr) {
+			return true;
+		}
+		Header *header = _header();
+		if (likely(atomic_load(&header->refcount) <= 1)) {
+			_forget_hash(header);
+			return true;
+		}
+		return _copy_shared();
+	}
+	_NO_INLINE_ bool _copy_shared();
+
+	// The text hash cached in a shared block, or 0.
+	_FORCE_INLINE_ uint32_t _cached_hash() const {
+		return _ptr ? __atomic_load_n(&_header()->hash, __ATOMIC_RELAXED) : 0;
+	}
+
+	// Keeps a text hash for the next reader, while the block is shared and so
+	// cannot change (a block of one handle is written without asking first).
+	_FORCE_INLINE_ void _cache_hash(uint32_t p_hash) const {
+		if (_ptr && atomic_load(&_header()->refcount) > 1) {
+			__atomic_store_n(&_header()->hash, p_hash, __ATOMIC_RELAXED);
+		}
+	}
 
 public:
 	void operator=(const CowData<T> &p_from) { _ref(p_from); }
@@ -111,8 +196,7 @@ public:
 	}
 
 	_FORCE_INLINE_ int size() const {
-		uint32_t *size = _get_size();
-		return size ? (int)*size : 0;
+		return _ptr ? (int)_header()->size : 0;
 	}
 
 	_FORCE_INLINE_ void clear() { resize(0); }
@@ -194,41 +278,28 @@ void CowData<T>::_unref(void *p_data) {
 		return;
 	}
 
-	uint32_t *refc = (uint32_t *)p_data - 2;
-	if (atomic_decrement(refc) > 0) {
+	Header *header = reinterpret_cast<Header *>(p_data) - 1;
+	if (atomic_decrement(&header->refcount) > 0) {
 		return; // Still in use by another handle.
 	}
 
 	if (!std::is_trivially_destructible<T>::value) {
-		uint32_t count = *((uint32_t *)p_data - 1);
+		uint32_t count = header->size;
 		T *data = (T *)p_data;
 		for (uint32_t i = 0; i < count; i++) {
 			data[i].~T();
 		}
 	}
 
-	Memory::free_static(p_data, true);
+	Memory::free_static(header);
 }
 
 template <class T>
-bool CowData<T>::_copy_on_write() {
-	if (!_ptr) {
-		return true;
-	}
+bool CowData<T>::_copy_shared() {
+	uint32_t current_size = _header()->size;
+	T *dst = _alloc_block(_get_alloc_size(current_size));
+	FAIL_IF_V(!dst, false);
 
-	uint32_t *refc = _get_refcount();
-	if (likely(atomic_load(refc) <= 1)) {
-		return true;
-	}
-
-	uint32_t current_size = *_get_size();
-	uint32_t *mem_new = (uint32_t *)Memory::alloc_static(_get_alloc_size(current_size), true);
-	FAIL_IF_V(!mem_new, false);
-
-	*(mem_new - 2) = 1; // Reference count.
-	*(mem_new - 1) = current_size;
-
-	T *dst = (T *)mem_new;
 	if (std::is_trivially_copyable<T>::value) {
 		memcpy((void *)dst, (const void *)_ptr, current_size * sizeof(T));
 	} else {
@@ -236,6 +307,7 @@ bool CowData<T>::_copy_on_write() {
 			memnew_placement(&dst[i], T(_ptr[i]));
 		}
 	}
+	reinterpret_cast<Header *>(dst)[-1].size = current_size;
 
 	_unref(_ptr); // Only lowers the count: the block is shared.
 	_ptr = dst;
@@ -258,36 +330,31 @@ Error CowData<T>::resize(int p_size) {
 	}
 
 	// Never ask for a block whose rounded size would not fit in 32 bits.
-	// The block only changes when its rounded size does; the size in its
-	// header is that rounded size either way.
+	// The block only changes when its rounded size does.
 	FAIL_IF_V(!_fits(p_size), ERR_OUT_OF_MEMORY);
 
 	if (!_copy_on_write()) {
 		return ERR_OUT_OF_MEMORY;
 	}
 
-	size_t alloc_size = _get_alloc_size(p_size);
+	uint32_t alloc_size = _get_alloc_size(p_size);
 
 	if (p_size > current_size) {
 		if (!_ptr) {
-			uint32_t *ptr = (uint32_t *)Memory::alloc_static(alloc_size, true);
+			T *ptr = _alloc_block(alloc_size);
 			FAIL_IF_V(!ptr, ERR_OUT_OF_MEMORY);
-			*(ptr - 2) = 1; // Reference count.
-			*(ptr - 1) = 0; // Element count.
-			_ptr = (T *)ptr;
-		} else if (alloc_size != _get_alloc_size(current_size)) {
-			void *_ptrnew = Memory::realloc_static(_ptr, alloc_size, true);
-			FAIL_IF_V(!_ptrnew, ERR_OUT_OF_MEMORY);
-			_ptr = (T *)_ptrnew;
+			_ptr = ptr;
+		} else if (alloc_size != _header()->capacity) {
+			FAIL_IF_V(!_realloc_block(alloc_size), ERR_OUT_OF_MEMORY);
 		}
 
 		if (!std::is_trivially_constructible<T>::value) {
 			T *elems = _get_data();
-			for (int i = *_get_size(); i < p_size; i++) {
+			for (int i = _header()->size; i < p_size; i++) {
 				memnew_placement(&elems[i], T);
 			}
 		}
-		*_get_size() = p_size;
+		_header()->size = p_size;
 
 	} else {
 		if (!std::is_trivially_destructible<T>::value) {
@@ -297,12 +364,10 @@ Error CowData<T>::resize(int p_size) {
 			}
 		}
 		// The removed elements are gone whether or not the block shrinks.
-		*_get_size() = p_size;
+		_header()->size = p_size;
 
-		if (alloc_size != _get_alloc_size(current_size)) {
-			void *_ptrnew = Memory::realloc_static(_ptr, alloc_size, true);
-			FAIL_IF_V(!_ptrnew, ERR_OUT_OF_MEMORY);
-			_ptr = (T *)_ptrnew;
+		if (alloc_size != _header()->capacity) {
+			FAIL_IF_V(!_realloc_block(alloc_size), ERR_OUT_OF_MEMORY);
 		}
 	}
 

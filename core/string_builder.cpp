@@ -25,8 +25,10 @@ String StringBuilder::as_string() const {
 		return String();
 	}
 
-	wchar_t *buffer = memnew_arr(wchar_t, total_length);
-	FAIL_NULL_V(buffer, String());
+	// Joined straight into the result's block.
+	String result;
+	FAIL_IF_V(total_length >= (uint32_t)INT32_MAX || result.resize((int)total_length + 1) != OK, String());
+	CharType *buffer = result.ptrw();
 
 	int current_position = 0;
 	int string_elem = 0;
@@ -34,21 +36,28 @@ String StringBuilder::as_string() const {
 	for (int i = 0; i < piece_order.size(); i++) {
 		if (piece_order[i] == -1) {
 			const String &s = strings[string_elem];
-			memcpy(buffer + current_position, s.ptr(), s.length() * sizeof(wchar_t));
+			memcpy(buffer + current_position, s.ptr(), s.length() * sizeof(CharType));
 			current_position += s.length();
 			string_elem++;
 		} else {
 			// 8-bit text widens with its sign, as String does with C strings.
 			const char *s = c_strings[c_string_elem];
 			for (int32_t j = 0; j < piece_order[i]; j++) {
-				buffer[current_position + j] = (wchar_t)(signed char)s[j];
+				buffer[current_position + j] = (CharType)(signed char)s[j];
 			}
 			current_position += piece_order[i];
 			c_string_elem++;
 		}
 	}
+	buffer[total_length] = 0;
 
-	const String final_string = String(buffer, (int)total_length);
-	memdelete_arr(buffer);
-	return final_string;
+	// A string piece may hold a NUL of its own: the text ends there, as a
+	// string made from the characters would.
+	for (uint32_t i = 0; i < total_length; i++) {
+		if (buffer[i] == 0) {
+			result.resize((int)i + (i ? 1 : 0));
+			break;
+		}
+	}
+	return result;
 }

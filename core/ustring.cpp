@@ -206,7 +206,9 @@ String &String::operator+=(const String &p_str) {
 
 	int from = length();
 	int other_length = p_str.length();
-	if (resize(from + other_length + 1) != OK) {
+	if (CowData<CharType>::Header *header = _cowdata._room_for(other_length)) {
+		header->size += other_length;
+	} else if (resize(from + other_length + 1) != OK) {
 		return *this;
 	}
 
@@ -221,9 +223,9 @@ String &String::operator+=(const CharType *p_str) {
 	return *this;
 }
 
-String &String::operator+=(CharType p_char) {
+String &String::_append_grow(CharType p_char) {
 	int from = length();
-	if (!(size() == from + 1 && _cowdata._grow_in_place()) && resize(from + 2) != OK) {
+	if (resize(from + 2) != OK) {
 		return *this;
 	}
 	CharType *dst = _cowdata._get_data();
@@ -239,7 +241,13 @@ String &String::operator+=(const char *p_str) {
 
 	size_t src_len = strlen(p_str);
 	int lhs_len = length();
-	if (src_len >= (size_t)(INT32_MAX - lhs_len) || resize(lhs_len + (int)src_len + 1) != OK) {
+	if (src_len >= (size_t)(INT32_MAX - lhs_len)) {
+		return *this;
+	}
+	CowData<CharType>::Header *header = empty() ? nullptr : _cowdata._room_for((uint32_t)src_len);
+	if (header) {
+		header->size += (uint32_t)src_len;
+	} else if (resize(lhs_len + (int)src_len + 1) != OK) {
 		return *this;
 	}
 
@@ -255,6 +263,9 @@ String &String::operator+=(const char *p_str) {
 /*************************************************************************/
 
 bool String::operator==(const String &p_str) const {
+	if (ptr() == p_str.ptr()) {
+		return true; // One block, or both empty.
+	}
 	if (length() != p_str.length()) {
 		return false;
 	}
@@ -558,8 +569,13 @@ uint32_t String::hash(const CharType *p_cstr, int p_len) {
 	return hashv;
 }
 
-uint32_t String::hash() const {
-	return hash(c_str());
+uint32_t String::_hash_text() const {
+	uint32_t hashv = hash(c_str());
+	// 0 marks an empty slot: such a text is hashed again each time.
+	if (hashv != 0) {
+		_cowdata._cache_hash(hashv);
+	}
+	return hashv;
 }
 
 uint64_t String::hash64() const {

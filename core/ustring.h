@@ -113,6 +113,8 @@ class String {
 	void copy_from(const CharType *p_cstr, int p_clip_to = -1);
 	void copy_from(const CharType &p_char);
 	void copy_from_unchecked(const CharType *p_char, int p_length);
+	_NO_INLINE_ String &_append_grow(CharType p_char);
+	uint32_t _hash_text() const;
 
 public:
 	//----------------------------------------------------------------------
@@ -169,7 +171,20 @@ public:
 
 	String operator+(const String &p_str) const;
 	String &operator+=(const String &p_str);
-	String &operator+=(CharType p_char);
+	// Appending to a string with one owner is amortised constant time: the
+	// block keeps spare capacity (see CowData).
+	_FORCE_INLINE_ String &operator+=(CharType p_char) {
+		// A block always holds the terminator, which the character replaces.
+		CowData<CharType>::Header *header = _cowdata._room_for(1);
+		if (likely(header)) {
+			CharType *dst = CowData<CharType>::_end(header) - 1;
+			dst[0] = p_char;
+			dst[1] = 0;
+			header->size++;
+			return *this;
+		}
+		return _append_grow(p_char);
+	}
 	String &operator+=(const char *p_str);
 	String &operator+=(const CharType *p_str);
 
@@ -183,8 +198,13 @@ public:
 	static CharType char_uppercase(CharType p_char);
 	static CharType char_lowercase(CharType p_char);
 
-	// djb2. The forms without a length stop at the first NUL.
-	uint32_t hash() const;
+	// djb2. The forms without a length stop at the first NUL. A string whose
+	// block is shared keeps its hash there, so a map key or a name held in
+	// several places hashes its text once.
+	_FORCE_INLINE_ uint32_t hash() const {
+		uint32_t cached = _cowdata._cached_hash();
+		return cached ? cached : _hash_text();
+	}
 	uint64_t hash64() const;
 	static uint32_t hash(const char *p_cstr);
 	static uint32_t hash(const char *p_cstr, int p_len);

@@ -256,7 +256,7 @@ void Variant::clear() {
 	type = NIL;
 }
 
-void Variant::operator=(const Variant &p_variant) {
+void Variant::_assign(const Variant &p_variant) {
 	if (this == &p_variant) {
 		return;
 	}
@@ -338,10 +338,6 @@ void Variant::operator=(const Variant &p_variant) {
 		default:
 			break;
 	}
-}
-
-Variant::Variant(const Variant &p_variant) {
-	reference(p_variant);
 }
 
 void Variant::static_assign(const Variant &p_variant) {

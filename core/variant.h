@@ -166,6 +166,13 @@ private:
 	} _data alignas(8);
 
 	void reference(const Variant &p_variant);
+	void _assign(const Variant &p_variant);
+	uint32_t _hash_root() const;
+	bool _hash_compare_root(const Variant &p_variant) const;
+
+	// The types whose value is all in _data, with nothing to release.
+	static constexpr uint32_t PLAIN_TYPES = (1u << NIL) | (1u << BOOL) | (1u << INT) | (1u << REAL) | (1u << VECTOR2) | (1u << RECT2) | (1u << VECTOR3) | (1u << PLANE) | (1u << QUAT) | (1u << COLOR);
+	_FORCE_INLINE_ static bool _is_plain(Type p_type) { return (PLAIN_TYPES >> p_type) & 1; }
 
 	template <class T>
 	T *_ptr_mem() { return reinterpret_cast<T *>(_data._mem); }
@@ -378,8 +385,16 @@ public:
 	bool operator==(const Variant &p_variant) const;
 	bool operator!=(const Variant &p_variant) const;
 	bool operator<(const Variant &p_variant) const;
-	uint32_t hash() const;
-	bool hash_compare(const Variant &p_variant) const;
+	// Integers, the common key, answer inline.
+	_FORCE_INLINE_ uint32_t hash() const {
+		return type == INT ? (uint32_t)_data._int : _hash_root();
+	}
+	_FORCE_INLINE_ bool hash_compare(const Variant &p_variant) const {
+		if (type == INT) {
+			return p_variant.type == INT && _data._int == p_variant._data._int;
+		}
+		return _hash_compare_root(p_variant);
+	}
 	bool booleanize() const;
 
 	void static_assign(const Variant &p_variant);
@@ -387,11 +402,27 @@ public:
 	String get_construct_string() const;
 	static void construct_from_string(const String &p_string, Variant &r_value, Object *(*p_obj_construct)(void *, const String &) = nullptr, void *p_construct_ud = nullptr);
 
-	void operator=(const Variant &p_variant);
-	Variant(const Variant &p_variant);
+	// Plain values (numbers, vectors, colours: inline, nothing to count or
+	// free) are copied as bytes without leaving the caller.
+	_FORCE_INLINE_ void operator=(const Variant &p_variant) {
+		if (_is_plain(type) && _is_plain(p_variant.type)) {
+			type = p_variant.type;
+			_data = p_variant._data;
+			return;
+		}
+		_assign(p_variant);
+	}
+	_FORCE_INLINE_ Variant(const Variant &p_variant) {
+		if (_is_plain(p_variant.type)) {
+			type = p_variant.type;
+			_data = p_variant._data;
+			return;
+		}
+		reference(p_variant);
+	}
 	_FORCE_INLINE_ Variant() {}
 	_FORCE_INLINE_ ~Variant() {
-		if (type != Variant::NIL) {
+		if (!_is_plain(type)) {
 			clear();
 		}
 	}

@@ -36,7 +36,7 @@ static _FORCE_INLINE_ uint32_t _hash_color(const Color &p_c, uint32_t p_prev) {
 	return hash_djb2_one_float(p_c.a, hash_djb2_one_float(p_c.b, hash_djb2_one_float(p_c.g, hash_djb2_one_float(p_c.r, p_prev))));
 }
 
-uint32_t Variant::hash() const {
+uint32_t Variant::_hash_root() const {
 	VariantRecursion rec;
 	return _hash(rec);
 }
@@ -252,7 +252,7 @@ static bool _color_match_ref(const Color &p_a, const Color &p_b) {
 	return _color_match(p_a, p_b);
 }
 
-bool Variant::hash_compare(const Variant &p_variant) const {
+bool Variant::_hash_compare_root(const Variant &p_variant) const {
 	VariantRecursion rec;
 	return _hash_compare(p_variant, rec);
 }

@@ -29,9 +29,19 @@ public:
 private:
 	CowData<T> _cowdata;
 
+	_NO_INLINE_ bool _push_back_grow(const T &p_elem);
+
 public:
 	// False on success, true on failure (after a report).
-	bool push_back(const T &p_elem);
+	_FORCE_INLINE_ bool push_back(const T &p_elem) {
+		typename CowData<T>::Header *header = _cowdata._room_for(1);
+		if (likely(header)) {
+			memnew_placement(CowData<T>::_end(header), T(p_elem));
+			header->size++;
+			return false;
+		}
+		return _push_back_grow(p_elem);
+	}
 
 	void remove(int p_index) { _cowdata.remove(p_index); }
 	void erase(const T &p_val) {
@@ -109,17 +119,16 @@ void Vector<T>::append_array(const Vector<T> &p_other) {
 	}
 }
 
+// The block is shared, missing or full.
 template <class T>
-bool Vector<T>::push_back(const T &p_elem) {
+bool Vector<T>::_push_back_grow(const T &p_elem) {
 	// The value may be one of our own elements, which the growth moves.
 	if (unlikely(_cowdata._is_own_element(&p_elem))) {
 		T copy = p_elem;
-		return push_back(copy);
+		return _push_back_grow(copy);
 	}
-	if (!_cowdata._grow_in_place()) {
-		Error err = resize(size() + 1);
-		FAIL_IF_V(err, true);
-	}
+	Error err = resize(size() + 1);
+	FAIL_IF_V(err, true);
 	_cowdata._get_data()[size() - 1] = p_elem;
 	return false;
 }

@@ -89,3 +89,19 @@ TEST(StringBuffer, ReadsNumbers) {
 	big.append("-9876543210");
 	EXPECT_EQ(big.as_int(), -9876543210LL);
 }
+
+TEST(StringBuilder, TextEndsAtAPieceWithANul) {
+	String with_nul("ab");
+	with_nul += (CharType)0;
+	with_nul += (CharType)'c';
+	StringBuilder b;
+	b.append("xy").append(with_nul).append("z");
+	EXPECT_EQ(u8(b.as_string()), "xyab");
+	EXPECT_EQ(b.as_string().length(), 4);
+
+	String nul_first = String::chr('q');
+	nul_first.set(0, 0);
+	StringBuilder c;
+	c.append(nul_first).append("z");
+	EXPECT_TRUE(c.as_string().empty());
+}

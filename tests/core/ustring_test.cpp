@@ -306,3 +306,74 @@ TEST(StringDeathTest, OutOfRangeIndexStops) {
 	EXPECT_DEATH(cs[4], "FATAL: Index p_index=4 out of size \\(size\\(\\)=3\\)");
 	EXPECT_DEATH(s[3] = 'x', "FATAL: Index p_index=3");
 }
+
+// A shared string keeps its hash in the block; every way of writing the text
+// afterwards must give the hash of the new text, in the writer and never in
+// the other holders.
+TEST(String, CachedHashFollowsEveryWrite) {
+	struct Case {
+		const char *name;
+		void (*write)(String &r_str);
+		const char *expected;
+	};
+	const Case cases[] = {
+		{ "proxy", [](String &r_str) { r_str[0] = 'j'; }, "jello" },
+		{ "set", [](String &r_str) { r_str.set(4, 'p'); }, "hellp" },
+		{ "ptrw", [](String &r_str) { r_str.ptrw()[1] = 'a'; }, "hallo" },
+		{ "append char", [](String &r_str) { r_str += (CharType)'!'; }, "hello!" },
+		{ "append string", [](String &r_str) { r_str += String("!!"); }, "hello!!" },
+		{ "append text", [](String &r_str) { r_str += "?"; }, "hello?" },
+		{ "erase", [](String &r_str) { r_str.erase(0, 1); }, "ello" },
+		{ "resize", [](String &r_str) { r_str.resize(3); r_str.set(2, 0); }, "he" },
+	};
+	for (const Case &c : cases) {
+		// Shared while hashed, then written by the only holder and by one of two.
+		for (bool keep_other : { false, true }) {
+			String s("hello");
+			uint32_t before;
+			{
+				String other = s;
+				before = s.hash();
+				EXPECT_EQ(other.hash(), before) << c.name;
+				if (keep_other) {
+					c.write(s);
+					EXPECT_EQ(other, "hello") << c.name;
+					EXPECT_EQ(other.hash(), before) << c.name;
+				}
+			}
+			if (!keep_other) {
+				c.write(s);
+			}
+			EXPECT_EQ(s, c.expected) << c.name;
+			EXPECT_EQ(s.hash(), String::hash(s.c_str())) << c.name << " keep_other=" << keep_other;
+			EXPECT_NE(s.hash(), before) << c.name;
+		}
+	}
+}
+
+// Appending to a string of one owner grows its block by doubling: a long run
+// of appends moves the block a logarithmic number of times.
+TEST(String, AppendingGrowsTheBlockGeometrically) {
+	for (int kind = 0; kind < 3; kind++) {
+		String s("x");
+		const CharType *block = s.ptr();
+		int moves = 0;
+		for (int i = 0; i < 100000; i++) {
+			if (kind == 0) {
+				s += (CharType)('a' + i % 26);
+			} else if (kind == 1) {
+				s += String("ab");
+			} else {
+				s += "ab";
+			}
+			if (s.ptr() != block) {
+				block = s.ptr();
+				moves++;
+			}
+		}
+		EXPECT_LE(moves, 20) << kind;
+		EXPECT_EQ(s.length(), 1 + 100000 * (kind == 0 ? 1 : 2)) << kind;
+		EXPECT_EQ(s[s.length() - 1], kind == 0 ? (CharType)('a' + 99999 % 26) : 'b') << kind;
+		EXPECT_EQ(s.c_str()[s.length()], 0) << kind;
+	}
+}
