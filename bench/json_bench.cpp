@@ -1,9 +1,9 @@
 // JSON parse and print against RapidJSON's DOM on the same text: a save-game
 // like document of about 200 KiB (objects of short strings, numbers, flags
 // and nested arrays). Both sides start from and end with UTF-8 bytes, as a
-// file holds them: the engine decodes them into a String and reads Variants
-// from it, and prints a String that it encodes back; RapidJSON reads into its
-// Document and writes it back with its Writer.
+// file holds them: the engine reads Variants straight from the bytes and
+// prints them straight to UTF-8; RapidJSON reads into its Document and writes
+// it back with its Writer.
 #include "bench_pair.h"
 
 #include "core/io/json.h"
@@ -34,11 +34,10 @@ const std::string &sample_text() {
 void json_parse_engine(benchmark::State &state) {
 	const std::string &bytes = sample_text();
 	for (auto _ : state) {
-		String text = String::utf8(bytes.data(), bytes.size());
 		Variant v;
 		String err;
 		int line;
-		benchmark::DoNotOptimize(JSON::parse(text, v, err, line));
+		benchmark::DoNotOptimize(JSON::parse_utf8(bytes.data(), (int)bytes.size(), v, err, line));
 	}
 }
 
@@ -57,7 +56,7 @@ void json_print_engine(benchmark::State &state) {
 	int line;
 	JSON::parse(String::utf8(sample_text().c_str()), v, err, line);
 	for (auto _ : state) {
-		CharString out = JSON::print(v).utf8();
+		CharString out = JSON::print_utf8(v);
 		benchmark::DoNotOptimize(out.length());
 	}
 }

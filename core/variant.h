@@ -407,7 +407,9 @@ public:
 	_FORCE_INLINE_ void operator=(const Variant &p_variant) {
 		if (_is_plain(type) && _is_plain(p_variant.type)) {
 			type = p_variant.type;
-			_data = p_variant._data;
+			if (type != NIL) { // Nil has no value to copy.
+				_data = p_variant._data;
+			}
 			return;
 		}
 		_assign(p_variant);
@@ -415,7 +417,9 @@ public:
 	_FORCE_INLINE_ Variant(const Variant &p_variant) {
 		if (_is_plain(p_variant.type)) {
 			type = p_variant.type;
-			_data = p_variant._data;
+			if (type != NIL) {
+				_data = p_variant._data;
+			}
 			return;
 		}
 		reference(p_variant);

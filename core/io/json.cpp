@@ -3,6 +3,10 @@
 #include "core/list.h"
 #include "core/utf16_joiner.h"
 
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
 const char *JSON::tk_name[TK_MAX] = {
 	"'{'",
 	"'}'",
@@ -16,121 +20,405 @@ const char *JSON::tk_name[TK_MAX] = {
 	"EOF",
 };
 
-// Shared by one print: once a value has been cut at the depth limit, the
-// rest of the walk cuts every container at once, so a container that holds
-// itself several times cannot make the walk explode.
-struct JSON::PrintState {
-	bool exceeded = false;
-};
-
 namespace {
 
-void append_indent(String &r_out, const String &p_indent, int p_count) {
-	for (int i = 0; i < p_count; i++) {
-		r_out += p_indent;
+// A lead byte's continuation count as the UTF-8 decoder of String sees it,
+// or -1 for a byte that cannot start a sequence.
+int json_utf8_skip(uint8_t p_lead) {
+	if ((p_lead & 0x80) == 0) {
+		return 0;
+	} else if ((p_lead & 0xE0) == 0xC0) {
+		return 1;
+	} else if ((p_lead & 0xF0) == 0xE0) {
+		return 2;
+	} else if ((p_lead & 0xF8) == 0xF0) {
+		return 3;
+	} else if ((p_lead & 0xFC) == 0xF8) {
+		return 4;
+	} else if ((p_lead & 0xFE) == 0xFC) {
+		return 5;
 	}
+	return -1;
 }
 
-void append_quoted(String &r_out, const String &p_text) {
-	r_out += "\"";
-	r_out += p_text.json_escape();
-	r_out += "\"";
+// The character of the sequence at p_src (p_skip continuation bytes, already
+// checked), decoded as String::parse_utf8 does.
+_FORCE_INLINE_ uint32_t json_utf8_decode(const uint8_t *p_src, int p_skip) {
+	uint32_t value = p_src[0] & (0xFF >> (p_skip + 2));
+	for (int i = 1; i <= p_skip; i++) {
+		value = (value << 6) | (p_src[i] & 0x3F);
+	}
+	return value;
+}
+
+// Whether the bytes (up to p_len or a NUL) are text that String's UTF-8
+// decoder takes: the same sequences, values and refusals, checked in one pass.
+// r_len is where the text ends.
+bool json_utf8_valid(const uint8_t *p_src, int p_len, int &r_len) {
+	static const uint32_t min_value[4] = { 0, 0x80, 0x800, 0x10000 };
+	int i = 0;
+	while (i < p_len && p_src[i]) {
+		uint8_t lead = p_src[i];
+		if (lead < 0x80) {
+			i++;
+			continue;
+		}
+		int skip = json_utf8_skip(lead);
+		if (skip < 0 || (skip == 1 && (lead & 0x1E) == 0)) {
+			return false;
+		}
+		for (int j = 1; j <= skip; j++) {
+			if (i + j >= p_len || (p_src[i + j] & 0xC0) != 0x80) {
+				return false; // Cut short, by the end, a NUL or another byte.
+			}
+		}
+		uint32_t value = json_utf8_decode(p_src + i, skip);
+		if ((skip < 4 && value < min_value[skip]) || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+			return false;
+		}
+		i += skip + 1;
+	}
+	r_len = i;
+	return true;
+}
+
+// The source as characters: wide text as it is, UTF-8 bytes (checked whole
+// before reading) decoded where a character is not ASCII. Past the end reads
+// as NUL, as the terminator of a String does.
+struct WideSource {
+	typedef CharType Unit;
+	static _FORCE_INLINE_ CharType at(const CharType *p_src, int p_len, int p_index, int &r_width) {
+		r_width = 1;
+		return p_index < p_len ? p_src[p_index] : 0;
+	}
+};
+
+struct Utf8Source {
+	typedef uint8_t Unit;
+	static _FORCE_INLINE_ CharType at(const uint8_t *p_src, int p_len, int p_index, int &r_width) {
+		if (p_index >= p_len) {
+			r_width = 1;
+			return 0;
+		}
+		uint8_t lead = p_src[p_index];
+		if (lead < 0x80) {
+			r_width = 1;
+			return lead;
+		}
+		int skip = json_utf8_skip(lead);
+		r_width = skip + 1;
+		return (CharType)json_utf8_decode(p_src + p_index, skip);
+	}
+};
+
+template <class C>
+struct JsonSourceOf;
+template <>
+struct JsonSourceOf<CharType> {
+	typedef WideSource Type;
+};
+template <>
+struct JsonSourceOf<uint8_t> {
+	typedef Utf8Source Type;
+};
+
+// Whether p_value has p_len characters and they are p_chars; for the
+// interned strings.
+template <class U>
+bool json_same_text(const String &p_value, const U *p_chars, int p_len) {
+	if (p_value.length() != p_len) {
+		return false;
+	}
+	const CharType *text = p_value.ptr();
+	for (int i = 0; i < p_len; i++) {
+		if (text[i] != (CharType)p_chars[i]) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// A string of exactly these characters, embedded NULs included.
+template <class U>
+String json_make_string(const U *p_chars, int p_len) {
+	String out;
+	if (p_len == 0 || out.resize(p_len + 1) != OK) {
+		return out;
+	}
+	CharType *dst = out.ptrw();
+	if (std::is_same<U, CharType>::value) {
+		memcpy(dst, p_chars, p_len * sizeof(CharType));
+	} else {
+		for (int i = 0; i < p_len; i++) {
+			dst[i] = (CharType)p_chars[i];
+		}
+	}
+	dst[p_len] = 0;
+	return out;
 }
 
 } // namespace
 
-void JSON::_print_var(const Variant &p_var, const String &p_indent, int p_cur_indent, bool p_sort_keys, PrintState &p_state, String &r_out) {
-	const bool pretty = !p_indent.empty();
-	const char *colon = pretty ? ": " : ":";
-	const char *end_statement = pretty ? "\n" : "";
+// One parse: the text, where it is, the line, and buffers kept for the whole
+// text, so a token costs no allocation beyond the string it makes.
+template <class C>
+class JSON::Reader {
+	typedef typename JsonSourceOf<C>::Type Source;
 
-	switch (p_var.get_type()) {
-		case Variant::NIL:
-			r_out += "null";
-			return;
-		case Variant::BOOL:
-			r_out += p_var.operator bool() ? "true" : "false";
-			return;
-		case Variant::INT:
-			r_out += itos(p_var);
-			return;
-		case Variant::REAL:
-			r_out += rtos(p_var);
-			return;
-		case Variant::POOL_INT_ARRAY:
-		case Variant::POOL_REAL_ARRAY:
-		case Variant::POOL_STRING_ARRAY:
-		case Variant::ARRAY:
-		case Variant::DICTIONARY:
+	// Strings up to this length are looked up among the recent ones first: a
+	// document repeats its keys in every object, and a repeated key then
+	// shares one block (and its cached hash) instead of owning a copy.
+	static constexpr int INTERN_MAX_LENGTH = 32;
+	// A power of two; enough for the keys of the objects a document repeats.
+	static constexpr int INTERN_SLOTS = 64;
+
+	const C *src;
+	const int len;
+	int index = 0;
+	int &line;
+	String &err;
+
+	// The characters of a string that holds escapes or wide characters,
+	// reused by every such string.
+	Vector<CharType> scratch;
+	int scratch_len = 0;
+	String interned[INTERN_SLOTS];
+
+	_FORCE_INLINE_ CharType at(int p_index, int &r_width) const {
+		return Source::at(src, len, p_index, r_width);
+	}
+	_FORCE_INLINE_ CharType at(int p_index) const {
+		int width;
+		return Source::at(src, len, p_index, width);
+	}
+
+	void scratch_add(CharType p_char) {
+		if (scratch_len == scratch.size()) {
+			scratch.resize(scratch_len < 32 ? 64 : scratch_len * 2);
+		}
+		scratch.ptrw()[scratch_len++] = p_char;
+	}
+
+	template <class U>
+	String make_string(const U *p_chars, int p_len) {
+		if (p_len == 0 || p_len > INTERN_MAX_LENGTH) {
+			return json_make_string(p_chars, p_len);
+		}
+		uint32_t hash = 5381;
+		for (int i = 0; i < p_len; i++) {
+			hash = ((hash << 5) + hash) + (uint32_t)(CharType)p_chars[i];
+		}
+		String &slot = interned[hash & (INTERN_SLOTS - 1)];
+		if (!json_same_text(slot, p_chars, p_len)) {
+			slot = json_make_string(p_chars, p_len);
+		}
+		return slot;
+	}
+
+	Error read_string(Token &r_token);
+	Error read_number(Token &r_token);
+	Error get_token(Token &r_token);
+	Error parse_value(Variant &r_value, Token &p_token, int p_depth);
+	Error parse_array(Array &r_array, int p_depth);
+	Error parse_object(Dictionary &r_object, int p_depth);
+
+public:
+	Reader(const C *p_src, int p_len, int &r_line, String &r_err) :
+			src(p_src), len(p_len), line(r_line), err(r_err) {}
+
+	Error parse(Variant &r_ret) {
+		Token token;
+		Error error = get_token(token);
+		if (error) {
+			return error;
+		}
+		Variant value;
+		error = parse_value(value, token, 0);
+		if (error) {
+			return error;
+		}
+		r_ret = value;
+		return OK;
+	}
+};
+
+template <class C>
+Error JSON::Reader<C>::read_string(Token &r_token) {
+	index++;
+	// Most strings hold no escape and no wide character: take them in one
+	// piece straight from the source.
+	int plain_end = index;
+	while (plain_end < len) {
+		CharType c = (CharType)src[plain_end];
+		if (c == 0 || c == '"' || c == '\\' || c == '\n' || (std::is_same<C, uint8_t>::value && c >= 0x80)) {
 			break;
-		default:
-			append_quoted(r_out, String(p_var));
-			return;
+		}
+		plain_end++;
+	}
+	if (plain_end < len && src[plain_end] == '"') {
+		r_token.type = TK_STRING;
+		r_token.value = make_string(src + index, plain_end - index);
+		index = plain_end + 1;
+		return OK;
 	}
 
-	if (p_state.exceeded || p_cur_indent >= JSON_MAX_DEPTH) {
-		if (!p_state.exceeded) {
-			REPORT_ERROR("JSON::print: values nest deeper than the limit (or hold themselves); the rest prints as null.");
-			p_state.exceeded = true;
-		}
-		r_out += "null";
-		return;
+	scratch_len = 0;
+	for (int i = index; i < plain_end; i++) {
+		scratch_add((CharType)src[i]);
 	}
-
-	if (p_var.get_type() == Variant::DICTIONARY) {
-		r_out += "{";
-		r_out += end_statement;
-		Dictionary d = p_var;
-		List<Variant> keys;
-		d.get_key_list(&keys);
-		if (p_sort_keys) {
-			keys.sort();
-		}
-		for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
-			if (E != keys.front()) {
-				r_out += ",";
-				r_out += end_statement;
+	index = plain_end;
+	Utf16Joiner joiner;
+	while (true) {
+		int width;
+		CharType c = at(index, width);
+		if (c != '\\' || at(index + 1) != 'u') {
+			if (CharType lone = joiner.flush()) {
+				scratch_add(lone);
 			}
-			append_indent(r_out, p_indent, p_cur_indent + 1);
-			append_quoted(r_out, String(E->get()));
-			r_out += colon;
-			_print_var(d[E->get()], p_indent, p_cur_indent + 1, p_sort_keys, p_state, r_out);
 		}
-		r_out += end_statement;
-		append_indent(r_out, p_indent, p_cur_indent);
-		r_out += "}";
-		return;
+		if (c == 0) {
+			err = "Unterminated String";
+			return ERR_PARSE_ERROR;
+		} else if (c == '"') {
+			index++;
+			break;
+		} else if (c == '\\') {
+			// Escaped characters.
+			index++;
+			CharType next = at(index, width);
+			if (next == 0) {
+				err = "Unterminated String";
+				return ERR_PARSE_ERROR;
+			}
+			CharType res = 0;
+
+			switch (next) {
+				case 'b':
+					res = 8;
+					break;
+				case 't':
+					res = 9;
+					break;
+				case 'n':
+					res = 10;
+					break;
+				case 'f':
+					res = 12;
+					break;
+				case 'r':
+					res = 13;
+					break;
+				case 'u': {
+					// A surrogate pair in two escapes is one character.
+					for (int j = 0; j < 4; j++) {
+						CharType h = at(index + j + 1);
+						if (h == 0) {
+							err = "Unterminated String";
+							return ERR_PARSE_ERROR;
+						}
+						CharType v;
+						if (h >= '0' && h <= '9') {
+							v = h - '0';
+						} else if (h >= 'a' && h <= 'f') {
+							v = h - 'a' + 10;
+						} else if (h >= 'A' && h <= 'F') {
+							v = h - 'A' + 10;
+						} else {
+							err = "Malformed hex constant in string";
+							return ERR_PARSE_ERROR;
+						}
+						res = (res << 4) | v;
+					}
+					index += 5;
+					CharType joined[2];
+					int count = joiner.add_unit((uint32_t)res, joined);
+					for (int j = 0; j < count; j++) {
+						scratch_add(joined[j]);
+					}
+					continue;
+				}
+				default: {
+					res = next;
+				} break;
+			}
+
+			scratch_add(res);
+		} else {
+			if (c == '\n') {
+				line++;
+			}
+			scratch_add(c);
+		}
+		index += width;
 	}
 
-	r_out += "[";
-	r_out += end_statement;
-	Array a = p_var;
-	for (int i = 0; i < a.size(); i++) {
-		if (i > 0) {
-			r_out += ",";
-			r_out += end_statement;
+	r_token.type = TK_STRING;
+	r_token.value = make_string(scratch.ptr(), scratch_len);
+	return OK;
+}
+
+template <class C>
+Error JSON::Reader<C>::read_number(Token &r_token) {
+	// As much as the decimal reader takes, which may be nothing at all for a
+	// lone minus sign.
+	double number;
+	if (std::is_same<C, CharType>::value) {
+		const CharType *start = (const CharType *)src + index;
+		const CharType *end;
+		number = String::to_double(start, &end);
+		index += int(end - start);
+	} else {
+		// The reader wants a terminated text: the bytes that can belong to a
+		// number, copied.
+		char digits[64];
+		int count = 0;
+		while (index + count < len && count < (int)sizeof(digits) - 1) {
+			char c = (char)src[index + count];
+			if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) {
+				break;
+			}
+			digits[count++] = c;
 		}
-		append_indent(r_out, p_indent, p_cur_indent + 1);
-		_print_var(a[i], p_indent, p_cur_indent + 1, p_sort_keys, p_state, r_out);
+		if (count == (int)sizeof(digits) - 1) {
+			// A longer run than any number needs: read it from a copy of its own.
+			CharString run;
+			int run_len = count;
+			while (index + run_len < len) {
+				char c = (char)src[index + run_len];
+				if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) {
+					break;
+				}
+				run_len++;
+			}
+			if (run.resize(run_len + 1) != OK) {
+				return ERR_OUT_OF_MEMORY;
+			}
+			memcpy(run.ptrw(), src + index, run_len);
+			run.ptrw()[run_len] = 0;
+			char *end;
+			number = built_in_strtod<char>(run.ptr(), &end);
+			index += int(end - run.ptr());
+		} else {
+			digits[count] = 0;
+			char *end;
+			number = built_in_strtod<char>(digits, &end);
+			index += int(end - digits);
+		}
 	}
-	r_out += end_statement;
-	append_indent(r_out, p_indent, p_cur_indent);
-	r_out += "]";
+	r_token.type = TK_NUMBER;
+	r_token.value = number;
+	return OK;
 }
 
-String JSON::print(const Variant &p_var, const String &p_indent, bool p_sort_keys) {
-	String out;
-	PrintState state;
-	_print_var(p_var, p_indent, 0, p_sort_keys, state, out);
-	return out;
-}
-
-Error JSON::_get_token(const CharType *p_str, int &index, int p_len, Token &r_token, int &line, String &r_err_str) {
-	while (p_len > 0) {
-		switch (p_str[index]) {
+template <class C>
+Error JSON::Reader<C>::get_token(Token &r_token) {
+	while (len > 0) {
+		int width;
+		CharType c = at(index, width);
+		switch (c) {
 			case '\n': {
 				line++;
-				index++;
+				index += width;
 				break;
 			}
 			case 0: {
@@ -168,130 +456,29 @@ Error JSON::_get_token(const CharType *p_str, int &index, int p_len, Token &r_to
 				return OK;
 			}
 			case '"': {
-				index++;
-				// Most strings hold no escape: take them in one piece.
-				int plain_end = index;
-				while (p_str[plain_end] != 0 && p_str[plain_end] != '"' && p_str[plain_end] != '\\' && p_str[plain_end] != '\n') {
-					plain_end++;
-				}
-				String str(&p_str[index], plain_end - index);
-				index = plain_end;
-				Utf16Joiner joiner;
-				while (true) {
-					if (p_str[index] != '\\' || p_str[index + 1] != 'u') {
-						if (CharType lone = joiner.flush()) {
-							str += lone;
-						}
-					}
-					if (p_str[index] == 0) {
-						r_err_str = "Unterminated String";
-						return ERR_PARSE_ERROR;
-					} else if (p_str[index] == '"') {
-						index++;
-						break;
-					} else if (p_str[index] == '\\') {
-						// Escaped characters.
-						index++;
-						CharType next = p_str[index];
-						if (next == 0) {
-							r_err_str = "Unterminated String";
-							return ERR_PARSE_ERROR;
-						}
-						CharType res = 0;
-
-						switch (next) {
-							case 'b':
-								res = 8;
-								break;
-							case 't':
-								res = 9;
-								break;
-							case 'n':
-								res = 10;
-								break;
-							case 'f':
-								res = 12;
-								break;
-							case 'r':
-								res = 13;
-								break;
-							case 'u': {
-								// A surrogate pair in two escapes is one character.
-								for (int j = 0; j < 4; j++) {
-									CharType c = p_str[index + j + 1];
-									if (c == 0) {
-										r_err_str = "Unterminated String";
-										return ERR_PARSE_ERROR;
-									}
-									CharType v;
-									if (c >= '0' && c <= '9') {
-										v = c - '0';
-									} else if (c >= 'a' && c <= 'f') {
-										v = c - 'a' + 10;
-									} else if (c >= 'A' && c <= 'F') {
-										v = c - 'A' + 10;
-									} else {
-										r_err_str = "Malformed hex constant in string";
-										return ERR_PARSE_ERROR;
-									}
-									res = (res << 4) | v;
-								}
-								index += 4;
-								CharType joined[2];
-								int count = joiner.add_unit((uint32_t)res, joined);
-								for (int j = 0; j < count; j++) {
-									str += joined[j];
-								}
-								index++;
-								continue;
-							}
-							default: {
-								res = next;
-							} break;
-						}
-
-						str += res;
-					} else {
-						if (p_str[index] == '\n') {
-							line++;
-						}
-						str += p_str[index];
-					}
-					index++;
-				}
-
-				r_token.type = TK_STRING;
-				r_token.value = str;
-				return OK;
+				return read_string(r_token);
 			}
 			default: {
-				if (p_str[index] <= 32) {
-					index++;
+				if (c <= 32) {
+					index += width;
 					break;
 				}
 
-				if (p_str[index] == '-' || (p_str[index] >= '0' && p_str[index] <= '9')) {
-					// A number: as much as the decimal reader takes, which
-					// may be nothing at all for a lone minus sign.
-					const CharType *rptr;
-					double number = String::to_double(&p_str[index], &rptr);
-					index += int(rptr - &p_str[index]);
-					r_token.type = TK_NUMBER;
-					r_token.value = number;
-					return OK;
+				if (c == '-' || (c >= '0' && c <= '9')) {
+					return read_number(r_token);
 				}
 
-				if ((p_str[index] >= 'A' && p_str[index] <= 'Z') || (p_str[index] >= 'a' && p_str[index] <= 'z')) {
+				if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
 					int start = index;
-					while ((p_str[index] >= 'A' && p_str[index] <= 'Z') || (p_str[index] >= 'a' && p_str[index] <= 'z')) {
+					while (index < len && ((src[index] >= 'A' && src[index] <= 'Z') || (src[index] >= 'a' && src[index] <= 'z'))) {
 						index++;
 					}
 					r_token.type = TK_IDENTIFIER;
-					r_token.value = String(&p_str[start], index - start);
+					r_token.value = make_string(src + start, index - start);
 					return OK;
 				}
 
-				r_err_str = "Unexpected character.";
+				err = "Unexpected character.";
 				return ERR_PARSE_ERROR;
 			}
 		}
@@ -300,63 +487,62 @@ Error JSON::_get_token(const CharType *p_str, int &index, int p_len, Token &r_to
 	return ERR_PARSE_ERROR;
 }
 
-Error JSON::_parse_value(Variant &value, Token &token, const CharType *p_str, int &index, int p_len, int &line, int p_depth, String &r_err_str) {
-	if (token.type == TK_CURLY_BRACKET_OPEN || token.type == TK_BRACKET_OPEN) {
+template <class C>
+Error JSON::Reader<C>::parse_value(Variant &r_value, Token &p_token, int p_depth) {
+	if (p_token.type == TK_CURLY_BRACKET_OPEN || p_token.type == TK_BRACKET_OPEN) {
 		if (p_depth >= JSON_MAX_DEPTH) {
-			r_err_str = "Too many nested arrays and objects";
+			err = "Too many nested arrays and objects";
 			return ERR_PARSE_ERROR;
 		}
 	}
 
-	if (token.type == TK_CURLY_BRACKET_OPEN) {
+	if (p_token.type == TK_CURLY_BRACKET_OPEN) {
 		Dictionary d;
-		Error err = _parse_object(d, p_str, index, p_len, line, p_depth + 1, r_err_str);
-		if (err) {
-			return err;
+		Error error = parse_object(d, p_depth + 1);
+		if (error) {
+			return error;
 		}
-		value = d;
+		r_value = d;
 		return OK;
-	} else if (token.type == TK_BRACKET_OPEN) {
+	} else if (p_token.type == TK_BRACKET_OPEN) {
 		Array a;
-		Error err = _parse_array(a, p_str, index, p_len, line, p_depth + 1, r_err_str);
-		if (err) {
-			return err;
+		Error error = parse_array(a, p_depth + 1);
+		if (error) {
+			return error;
 		}
-		value = a;
+		r_value = a;
 		return OK;
-	} else if (token.type == TK_IDENTIFIER) {
-		String id = token.value;
+	} else if (p_token.type == TK_IDENTIFIER) {
+		const String id = p_token.value;
 		if (id == "true") {
-			value = true;
+			r_value = true;
 		} else if (id == "false") {
-			value = false;
+			r_value = false;
 		} else if (id == "null") {
-			value = Variant();
+			r_value = Variant();
 		} else {
-			r_err_str = "Expected 'true','false' or 'null', got '" + id + "'.";
+			err = "Expected 'true','false' or 'null', got '" + id + "'.";
 			return ERR_PARSE_ERROR;
 		}
 		return OK;
-	} else if (token.type == TK_NUMBER) {
-		value = token.value;
-		return OK;
-	} else if (token.type == TK_STRING) {
-		value = token.value;
+	} else if (p_token.type == TK_NUMBER || p_token.type == TK_STRING) {
+		r_value = p_token.value;
 		return OK;
 	} else {
-		r_err_str = "Expected value, got " + String(tk_name[token.type]) + ".";
+		err = "Expected value, got " + String(tk_name[p_token.type]) + ".";
 		return ERR_PARSE_ERROR;
 	}
 }
 
-Error JSON::_parse_array(Array &array, const CharType *p_str, int &index, int p_len, int &line, int p_depth, String &r_err_str) {
+template <class C>
+Error JSON::Reader<C>::parse_array(Array &r_array, int p_depth) {
 	Token token;
 	bool need_comma = false;
 
-	while (index < p_len) {
-		Error err = _get_token(p_str, index, p_len, token, line, r_err_str);
-		if (err != OK) {
-			return err;
+	while (index < len) {
+		Error error = get_token(token);
+		if (error != OK) {
+			return error;
 		}
 
 		if (token.type == TK_BRACKET_CLOSE) {
@@ -365,7 +551,7 @@ Error JSON::_parse_array(Array &array, const CharType *p_str, int &index, int p_
 
 		if (need_comma) {
 			if (token.type != TK_COMMA) {
-				r_err_str = "Expected ','";
+				err = "Expected ','";
 				return ERR_PARSE_ERROR;
 			} else {
 				need_comma = false;
@@ -374,29 +560,30 @@ Error JSON::_parse_array(Array &array, const CharType *p_str, int &index, int p_
 		}
 
 		Variant v;
-		err = _parse_value(v, token, p_str, index, p_len, line, p_depth, r_err_str);
-		if (err) {
-			return err;
+		error = parse_value(v, token, p_depth);
+		if (error) {
+			return error;
 		}
 
-		array.push_back(v);
+		r_array.push_back(v);
 		need_comma = true;
 	}
 
 	return ERR_PARSE_ERROR;
 }
 
-Error JSON::_parse_object(Dictionary &object, const CharType *p_str, int &index, int p_len, int &line, int p_depth, String &r_err_str) {
+template <class C>
+Error JSON::Reader<C>::parse_object(Dictionary &r_object, int p_depth) {
 	bool at_key = true;
-	String key;
+	Variant key;
 	Token token;
 	bool need_comma = false;
 
-	while (index < p_len) {
+	while (index < len) {
 		if (at_key) {
-			Error err = _get_token(p_str, index, p_len, token, line, r_err_str);
-			if (err != OK) {
-				return err;
+			Error error = get_token(token);
+			if (error != OK) {
+				return error;
 			}
 
 			if (token.type == TK_CURLY_BRACKET_CLOSE) {
@@ -405,7 +592,7 @@ Error JSON::_parse_object(Dictionary &object, const CharType *p_str, int &index,
 
 			if (need_comma) {
 				if (token.type != TK_COMMA) {
-					r_err_str = "Expected '}' or ','";
+					err = "Expected '}' or ','";
 					return ERR_PARSE_ERROR;
 				} else {
 					need_comma = false;
@@ -414,32 +601,31 @@ Error JSON::_parse_object(Dictionary &object, const CharType *p_str, int &index,
 			}
 
 			if (token.type != TK_STRING) {
-				r_err_str = "Expected key";
+				err = "Expected key";
 				return ERR_PARSE_ERROR;
 			}
 
 			key = token.value;
-			err = _get_token(p_str, index, p_len, token, line, r_err_str);
-			if (err != OK) {
-				return err;
+			error = get_token(token);
+			if (error != OK) {
+				return error;
 			}
 			if (token.type != TK_COLON) {
-				r_err_str = "Expected ':'";
+				err = "Expected ':'";
 				return ERR_PARSE_ERROR;
 			}
 			at_key = false;
 		} else {
-			Error err = _get_token(p_str, index, p_len, token, line, r_err_str);
-			if (err != OK) {
-				return err;
+			Error error = get_token(token);
+			if (error != OK) {
+				return error;
 			}
 
-			Variant v;
-			err = _parse_value(v, token, p_str, index, p_len, line, p_depth, r_err_str);
-			if (err) {
-				return err;
+			Variant &value = r_object[key];
+			error = parse_value(value, token, p_depth);
+			if (error) {
+				return error;
 			}
-			object[key] = v;
 			need_comma = true;
 			at_key = true;
 		}
@@ -448,23 +634,407 @@ Error JSON::_parse_object(Dictionary &object, const CharType *p_str, int &index,
 	return ERR_PARSE_ERROR;
 }
 
+namespace {
+
+// rtos(p_value) (six decimals, trailing zeros and a bare point trimmed) into
+// r_buf, which holds 32 bytes; -1 when the value needs the general formatter.
+// Below 8e6 the product with a million is within 2^-10 of the exact one, so
+// it rounds as the exact value does unless that sits within 2^-8 of a half:
+// those, like large, infinite and not-a-number values, go the general way.
+int json_format_real(double p_value, char *r_buf) {
+	double magnitude = std::fabs(p_value);
+	if (!(magnitude < 8.0e6)) {
+		return -1;
+	}
+	double scaled = magnitude * 1.0e6;
+	double whole = std::floor(scaled);
+	double fraction = scaled - whole;
+	if (std::fabs(fraction - 0.5) < 1.0 / 256) {
+		return -1;
+	}
+	uint64_t units = (uint64_t)whole + (fraction > 0.5 ? 1 : 0);
+	uint64_t integer = units / 1000000;
+	uint32_t decimals = (uint32_t)(units % 1000000);
+
+	char digits[24];
+	int count = 0;
+	do {
+		digits[count++] = (char)('0' + integer % 10);
+		integer /= 10;
+	} while (integer);
+
+	int len = 0;
+	if (std::signbit(p_value)) {
+		r_buf[len++] = '-'; // Also a negative value that rounds to zero.
+	}
+	while (count) {
+		r_buf[len++] = digits[--count];
+	}
+	if (decimals) {
+		r_buf[len++] = '.';
+		for (uint32_t unit = 100000; unit && decimals; unit /= 10) {
+			r_buf[len++] = (char)('0' + decimals / unit);
+			decimals %= unit;
+		}
+	}
+	return len;
+}
+
+// itos(p_value) into r_buf, which holds 24 bytes.
+int json_format_int(int64_t p_value, char *r_buf) {
+	uint64_t magnitude = p_value < 0 ? 0 - (uint64_t)p_value : (uint64_t)p_value;
+	char digits[24];
+	int count = 0;
+	do {
+		digits[count++] = (char)('0' + magnitude % 10);
+		magnitude /= 10;
+	} while (magnitude);
+	int len = 0;
+	if (p_value < 0) {
+		r_buf[len++] = '-';
+	}
+	while (count) {
+		r_buf[len++] = digits[--count];
+	}
+	return len;
+}
+
+// The escape json_escape writes for a character, or null when it is written as it is.
+_FORCE_INLINE_ const char *json_escape_of(CharType p_char, char r_unicode[7]) {
+	switch (p_char) {
+		case '\\':
+			return "\\\\";
+		case '"':
+			return "\\\"";
+		case '\b':
+			return "\\b";
+		case '\f':
+			return "\\f";
+		case '\n':
+			return "\\n";
+		case '\r':
+			return "\\r";
+		case '\t':
+			return "\\t";
+		default:
+			if (p_char >= 0 && p_char < 0x20) {
+				static const char hex[] = "0123456789abcdef";
+				r_unicode[0] = '\\';
+				r_unicode[1] = 'u';
+				r_unicode[2] = '0';
+				r_unicode[3] = '0';
+				r_unicode[4] = hex[(p_char >> 4) & 0xF];
+				r_unicode[5] = hex[p_char & 0xF];
+				r_unicode[6] = 0;
+				return r_unicode;
+			}
+			return nullptr;
+	}
+}
+
+} // namespace
+
+// One print into one growing buffer: a String's characters or, for
+// print_utf8, UTF-8 bytes encoded as String::utf8 encodes the same text
+// (a high surrogate followed by a low one is one character, any other
+// surrogate or value past U+10FFFF is U+FFFD).
+template <class S>
+class JSON::Writer {
+	typedef typename std::remove_reference<decltype(*std::declval<S &>().ptrw())>::type C;
+	static constexpr bool UTF8 = std::is_same<C, char>::value;
+	// The first block; it doubles from there.
+	static constexpr int INITIAL_CAPACITY = 256;
+
+	S out;
+	C *buf = nullptr;
+	int pos = 0;
+	int cap = 0;
+	bool failed = false;
+	// UTF-8 only: a high surrogate waiting for the character after it.
+	uint32_t pending_high = 0;
+
+	const String &indent;
+	const bool pretty;
+	const bool sort_keys;
+	// Once a value was cut at the depth limit, the rest of the walk cuts every
+	// container at once, so a container that holds itself several times
+	// cannot make the walk explode.
+	bool exceeded = false;
+
+	_NO_INLINE_ bool grow(int p_more) {
+		int64_t want = (int64_t)pos + p_more;
+		int64_t new_cap = cap < INITIAL_CAPACITY ? INITIAL_CAPACITY : cap;
+		while (new_cap < want) {
+			new_cap *= 2;
+		}
+		if (new_cap >= INT32_MAX || out.resize((int)new_cap) != OK) {
+			failed = true;
+			return false;
+		}
+		buf = out.ptrw();
+		cap = (int)new_cap;
+		return true;
+	}
+
+	_FORCE_INLINE_ bool reserve(int p_more) {
+		return likely(pos + p_more <= cap) || (!failed && grow(p_more));
+	}
+
+	_FORCE_INLINE_ void put_ascii(const char *p_text, int p_len) {
+		if (UTF8 && unlikely(pending_high)) {
+			flush_pending();
+		}
+		if (!reserve(p_len)) {
+			return;
+		}
+		for (int i = 0; i < p_len; i++) {
+			buf[pos + i] = (C)p_text[i];
+		}
+		pos += p_len;
+	}
+
+	_FORCE_INLINE_ void put_ascii(const char *p_text) {
+		put_ascii(p_text, (int)strlen(p_text));
+	}
+
+	void flush_pending() {
+		pending_high = 0;
+		put_code_point(Utf16Joiner::REPLACEMENT);
+	}
+
+	void put_code_point(uint32_t p_code_point) {
+		if (!reserve(4)) {
+			return;
+		}
+		if (p_code_point < 0x80) {
+			buf[pos++] = (C)p_code_point;
+		} else if (p_code_point < 0x800) {
+			buf[pos++] = (C)(0xC0 | ((p_code_point >> 6) & 0x1F));
+			buf[pos++] = (C)(0x80 | (p_code_point & 0x3F));
+		} else if (p_code_point < 0x10000) {
+			buf[pos++] = (C)(0xE0 | ((p_code_point >> 12) & 0x0F));
+			buf[pos++] = (C)(0x80 | ((p_code_point >> 6) & 0x3F));
+			buf[pos++] = (C)(0x80 | (p_code_point & 0x3F));
+		} else {
+			buf[pos++] = (C)(0xF0 | ((p_code_point >> 18) & 0x07));
+			buf[pos++] = (C)(0x80 | ((p_code_point >> 12) & 0x3F));
+			buf[pos++] = (C)(0x80 | ((p_code_point >> 6) & 0x3F));
+			buf[pos++] = (C)(0x80 | (p_code_point & 0x3F));
+		}
+	}
+
+	// One character of text as it stands.
+	void put_char(CharType p_char) {
+		if (!UTF8) {
+			if (reserve(1)) {
+				buf[pos++] = (C)p_char;
+			}
+			return;
+		}
+		uint32_t c = (uint32_t)p_char;
+		if (pending_high) {
+			if (Utf16Joiner::is_low_surrogate(c)) {
+				uint32_t high = pending_high;
+				pending_high = 0;
+				put_code_point(Utf16Joiner::join(high, c));
+				return;
+			}
+			flush_pending();
+		}
+		if (Utf16Joiner::is_high_surrogate(c)) {
+			pending_high = c;
+		} else if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+			put_code_point(Utf16Joiner::REPLACEMENT);
+		} else {
+			put_code_point(c);
+		}
+	}
+
+	void put_raw(const String &p_text) {
+		const CharType *text = p_text.ptr();
+		for (int i = 0; i < p_text.length(); i++) {
+			put_char(text[i]);
+		}
+	}
+
+	// The text between quotes, escaped as String::json_escape does.
+	void put_quoted(const String &p_text) {
+		put_ascii("\"", 1);
+		const CharType *text = p_text.ptr();
+		const int len = p_text.length();
+		for (int i = 0; i < len; i++) {
+			CharType c = text[i];
+			if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && !(UTF8 && pending_high)) {
+				if (likely(reserve(1))) {
+					buf[pos++] = (C)c;
+				}
+				continue;
+			}
+			char unicode[7];
+			if (const char *escape = json_escape_of(c, unicode)) {
+				put_ascii(escape);
+			} else {
+				put_char(c);
+			}
+		}
+		put_ascii("\"", 1);
+	}
+
+	void put_indent(int p_count) {
+		for (int i = 0; i < p_count; i++) {
+			put_raw(indent);
+		}
+	}
+
+	void put_real(double p_value) {
+		char text[32];
+		int len = json_format_real(p_value, text);
+		if (len >= 0) {
+			put_ascii(text, len);
+		} else {
+			put_raw(rtos(p_value));
+		}
+	}
+
+	void put_int(int64_t p_value) {
+		char text[24];
+		put_ascii(text, json_format_int(p_value, text));
+	}
+
+	void put_line_end() {
+		if (pretty) {
+			put_ascii("\n", 1);
+		}
+	}
+
+public:
+	Writer(const String &p_indent, bool p_sort_keys) :
+			indent(p_indent), pretty(!p_indent.empty()), sort_keys(p_sort_keys) {}
+
+	void value(const Variant &p_var, int p_cur_indent) {
+		switch (p_var.get_type()) {
+			case Variant::NIL:
+				put_ascii("null", 4);
+				return;
+			case Variant::BOOL:
+				put_ascii(p_var.operator bool() ? "true" : "false");
+				return;
+			case Variant::INT:
+				put_int(p_var);
+				return;
+			case Variant::REAL:
+				put_real(p_var);
+				return;
+			case Variant::POOL_INT_ARRAY:
+			case Variant::POOL_REAL_ARRAY:
+			case Variant::POOL_STRING_ARRAY:
+			case Variant::ARRAY:
+			case Variant::DICTIONARY:
+				break;
+			default:
+				put_quoted(String(p_var));
+				return;
+		}
+
+		if (exceeded || p_cur_indent >= JSON_MAX_DEPTH) {
+			if (!exceeded) {
+				REPORT_ERROR("JSON::print: values nest deeper than the limit (or hold themselves); the rest prints as null.");
+				exceeded = true;
+			}
+			put_ascii("null", 4);
+			return;
+		}
+
+		if (p_var.get_type() == Variant::DICTIONARY) {
+			put_ascii("{", 1);
+			put_line_end();
+			const Dictionary d = p_var;
+			List<Variant> keys;
+			d.get_key_list(&keys);
+			if (sort_keys) {
+				keys.sort();
+			}
+			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
+				if (E != keys.front()) {
+					put_ascii(",", 1);
+					put_line_end();
+				}
+				put_indent(p_cur_indent + 1);
+				put_quoted(String(E->get()));
+				put_ascii(pretty ? ": " : ":");
+				value(*d.getptr(E->get()), p_cur_indent + 1);
+			}
+			put_line_end();
+			put_indent(p_cur_indent);
+			put_ascii("}", 1);
+			return;
+		}
+
+		put_ascii("[", 1);
+		put_line_end();
+		const Array a = p_var;
+		for (int i = 0; i < a.size(); i++) {
+			if (i > 0) {
+				put_ascii(",", 1);
+				put_line_end();
+			}
+			put_indent(p_cur_indent + 1);
+			value(a[i], p_cur_indent + 1);
+		}
+		put_line_end();
+		put_indent(p_cur_indent);
+		put_ascii("]", 1);
+	}
+
+	S finish() {
+		if (UTF8 && pending_high) {
+			flush_pending();
+		}
+		if (failed || pos == 0 || !reserve(1)) {
+			return S();
+		}
+		buf[pos] = 0;
+		out.resize(pos + 1);
+		return out;
+	}
+};
+
+String JSON::print(const Variant &p_var, const String &p_indent, bool p_sort_keys) {
+	Writer<String> writer(p_indent, p_sort_keys);
+	writer.value(p_var, 0);
+	return writer.finish();
+}
+
+CharString JSON::print_utf8(const Variant &p_var, const String &p_indent, bool p_sort_keys) {
+	Writer<CharString> writer(p_indent, p_sort_keys);
+	writer.value(p_var, 0);
+	return writer.finish();
+}
+
+
 Error JSON::parse(const String &p_json, Variant &r_ret, String &r_err_str, int &r_err_line) {
-	const CharType *str = p_json.ptr();
-	int idx = 0;
-	int len = p_json.length();
-	Token token;
 	r_err_line = 0;
+	Reader<CharType> reader(p_json.ptr(), p_json.length(), r_err_line, r_err_str);
+	return reader.parse(r_ret);
+}
 
-	Error err = _get_token(str, idx, len, token, r_err_line, r_err_str);
-	if (err) {
-		return err;
+Error JSON::parse_utf8(const char *p_utf8, int p_len, Variant &r_ret, String &r_err_str, int &r_err_line) {
+	r_err_line = 0;
+	if (!p_utf8) {
+		return parse(String(), r_ret, r_err_str, r_err_line);
 	}
-
-	Variant value;
-	err = _parse_value(value, token, str, idx, len, r_err_line, 0, r_err_str);
-	if (err) {
-		return err;
+	const uint8_t *src = (const uint8_t *)p_utf8;
+	int len = p_len < 0 ? (int)strlen(p_utf8) : p_len;
+	// A byte-order mark is no part of the text.
+	if (len >= 3 && src[0] == 0xEF && src[1] == 0xBB && src[2] == 0xBF) {
+		src += 3;
+		len -= 3;
 	}
-	r_ret = value;
-	return OK;
+	int text_len;
+	if (!json_utf8_valid(src, len, text_len)) {
+		// The decoder reports the fault, and the text reads as empty.
+		return parse(String::utf8(p_utf8, p_len), r_ret, r_err_str, r_err_line);
+	}
+	Reader<uint8_t> reader(src, text_len, r_err_line, r_err_str);
+	return reader.parse(r_ret);
 }

@@ -42,21 +42,25 @@ private:
 		Variant value;
 	};
 
-	struct PrintState;
-
 	static const char *tk_name[TK_MAX];
 
-	static void _print_var(const Variant &p_var, const String &p_indent, int p_cur_indent, bool p_sort_keys, PrintState &p_state, String &r_out);
-
-	static Error _get_token(const CharType *p_str, int &index, int p_len, Token &r_token, int &line, String &r_err_str);
-	static Error _parse_value(Variant &value, Token &token, const CharType *p_str, int &index, int p_len, int &line, int p_depth, String &r_err_str);
-	static Error _parse_array(Array &array, const CharType *p_str, int &index, int p_len, int &line, int p_depth, String &r_err_str);
-	static Error _parse_object(Dictionary &object, const CharType *p_str, int &index, int p_len, int &line, int p_depth, String &r_err_str);
+	// The reader over wide characters or over UTF-8 bytes, and the printer
+	// into wide characters or UTF-8 bytes (json.cpp): one set of rules each.
+	template <class C>
+	class Reader;
+	template <class S>
+	class Writer;
 
 public:
 	// An empty indent prints compactly; any other gives one item a line.
 	static String print(const Variant &p_var, const String &p_indent = "", bool p_sort_keys = false);
+	// The same text as print(...).utf8(), written straight as UTF-8.
+	static CharString print_utf8(const Variant &p_var, const String &p_indent = "", bool p_sort_keys = false);
 	// On failure the result is left as it was; r_err_line counts the line
 	// feeds before the failure (0 on the first line).
 	static Error parse(const String &p_json, Variant &r_ret, String &r_err_str, int &r_err_line);
+	// The same as parse(String::utf8(p_utf8, p_len), ...) (a negative length
+	// reads up to the first NUL), read from the bytes without widening the
+	// whole text first. Bytes that are no UTF-8 text fail as that does.
+	static Error parse_utf8(const char *p_utf8, int p_len, Variant &r_ret, String &r_err_str, int &r_err_line);
 };

@@ -8,6 +8,9 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -314,3 +317,140 @@ TEST(JSON, TestSuiteFiles) {
 }
 
 } // namespace
+
+namespace {
+
+struct JsonOutcome {
+	Error error = OK;
+	std::string printed;
+	std::string message;
+	int line = -1;
+};
+
+JsonOutcome json_outcome(Error p_error, const Variant &p_value, const String &p_message, int p_line) {
+	JsonOutcome o;
+	o.error = p_error;
+	o.printed = json_utf8(JSON::print(p_value, "", false));
+	o.message = json_utf8(p_message);
+	o.line = p_line;
+	return o;
+}
+
+// The byte reader against the wide reader over the decoded text, its oracle.
+void json_expect_same_parse(const std::string &p_bytes, int p_len) {
+	tandu_test::ReportCapture quiet;
+	Variant wide_value = String("untouched"), byte_value = String("untouched");
+	String wide_message = "(none)", byte_message = "(none)";
+	int wide_line = -1, byte_line = -1;
+	Error wide = JSON::parse(String::utf8(p_bytes.data(), p_len), wide_value, wide_message, wide_line);
+	Error bytes = JSON::parse_utf8(p_bytes.data(), p_len, byte_value, byte_message, byte_line);
+	JsonOutcome a = json_outcome(wide, wide_value, wide_message, wide_line);
+	JsonOutcome b = json_outcome(bytes, byte_value, byte_message, byte_line);
+	EXPECT_EQ(a.error, b.error);
+	EXPECT_EQ(a.printed, b.printed);
+	EXPECT_EQ(a.message, b.message);
+	EXPECT_EQ(a.line, b.line);
+}
+
+} // namespace
+
+TEST(JSON, BytesReadAsTheirDecodedText) {
+	const std::string long_number = "[" + std::string(100, '1') + "." + std::string(100, '2') + "e-50,1]";
+	const std::string cases[] = {
+		"{\"k\":[1,2.5e3,-0.25,true,false,null],\"k\":\"v\",\"caf\xC3\xA9\":\"\xE2\x82\xAC\xF0\x9F\x98\x80\"}",
+		"\xEF\xBB\xBF[1]", // A byte-order mark.
+		"\"a\\u00e9\xC3\xA9\\n\\\xC3\xA9\"", // Escapes beside wide characters, an escaped wide one.
+		"\"\\ud83d\\ude00\\ud83d x\\ude00\"", // Pairs and lone halves.
+		"\"\\u0000\"", "[\"\\u12\xC3\xA9\"]", "[1 \xC3\xA9]", "\xC3\xA9",
+		"\"\xF8\x80\x80\x80\x80\"", "[1,\xF8\x80\x80\x80\x80]", "[\xF8\x80\x80\x80\x8A 2]", // Five-byte forms.
+		"[\"\xC3\"]", "[\"\xC0\x80\"]", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "[\x80]", // No UTF-8.
+		"[\"a\nb\", x]", "{\n\"a\":\n1\n\n,,}", "tru", "", "   ", "-", "[-]", "1e", "1e+",
+		long_number, "{\"a\":1 \"b\":2}", "\"abc\\", "[1.5e99999]",
+	};
+	for (const std::string &c : cases) {
+		SCOPED_TRACE(c);
+		json_expect_same_parse(c, (int)c.size());
+		json_expect_same_parse(c, -1);
+	}
+	// The length ends the text even in the middle of a number or before a NUL.
+	json_expect_same_parse("[12]", 2);
+	json_expect_same_parse("123", 2);
+	json_expect_same_parse(std::string("[1,\0 2]", 7), 7);
+	json_expect_same_parse(std::string("\"a\0b\"", 5), 5);
+
+	std::string dir = tandu_test::data_path("json-test-suite/test_parsing");
+	DIR *d = opendir(dir.c_str());
+	ASSERT_NE(d, nullptr);
+	int files = 0;
+	while (dirent *e = readdir(d)) {
+		std::string n = e->d_name;
+		if (n.size() > 5 && n.substr(n.size() - 5) == ".json") {
+			SCOPED_TRACE(n);
+			std::string bytes = tandu_test::read_file(dir + "/" + n);
+			json_expect_same_parse(bytes, (int)bytes.size());
+			files++;
+		}
+	}
+	closedir(d);
+	EXPECT_GT(files, 100);
+}
+
+TEST(JSON, PrintsUtf8AsTheEncodedText) {
+	Array list;
+	list.push_back(String::utf8("caf\xC3\xA9 \xF0\x9F\x98\x80"));
+	String pair;
+	pair += (CharType)0xD83D;
+	pair += (CharType)0xDE00;
+	String lone;
+	lone += (CharType)0xD83D;
+	lone += (CharType)'"';
+	lone += (CharType)0xDE00;
+	lone += (CharType)0x110000;
+	lone += (CharType)-5;
+	lone += (CharType)0xD83D;
+	list.push_back(pair);
+	list.push_back(lone);
+	list.push_back(Vector2(0.5, -2));
+	Dictionary d;
+	d[pair] = lone;
+	d[1.5] = list;
+	d[String("\x01\t")] = int64_t(INT64_MIN);
+	String odd_indent;
+	odd_indent += (CharType)0xDE00;
+	odd_indent += (CharType)0xD83D;
+	for (const String &indent : { String(), String("\t"), odd_indent }) {
+		for (bool sort : { false, true }) {
+			CharString wide = JSON::print(d, indent, sort).utf8();
+			CharString bytes = JSON::print_utf8(d, indent, sort);
+			ASSERT_EQ(bytes.size(), wide.size());
+			EXPECT_EQ(memcmp(bytes.ptr(), wide.ptr(), wide.size()), 0) << wide.get_data();
+		}
+	}
+}
+
+// Numbers print as itos and rtos write them; the printer's own fast forms
+// are checked against those over every magnitude and near every tie.
+TEST(JSON, NumbersPrintAsTheNumberFormatters) {
+	std::vector<double> reals = { 0.0, -0.0, 0.5, 2.0, 100.0, 1e-7, -1e-7, 5e-7, 4.9999999e-7, 0.0000015, 0.0000025,
+		1.0000005, 2.5e-7, 7999999.9999995, 8e6, 1e20, 123456.789, -3.14159265358979, 1.0 / 3.0,
+		std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+		std::numeric_limits<double>::denorm_min(), 4503599627370496.5 };
+	uint64_t state = 12345;
+	for (int i = 0; i < 20000; i++) {
+		state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+		double unit = (double)(state >> 11) / 9007199254740992.0;
+		double magnitude = std::pow(10.0, (int)(state % 15) - 8);
+		reals.push_back((i & 1 ? -1 : 1) * unit * magnitude);
+		// Values a few units of the last place from a printed half.
+		double tie = (double)(state % 100000000) / 1e6 + 5e-7;
+		reals.push_back(std::nextafter(tie, (i & 2) ? 0.0 : 1e9));
+	}
+	for (double r : reals) {
+		std::string expected = json_utf8(rtos(r));
+		ASSERT_EQ(json_utf8(JSON::print(r)), expected) << r;
+		ASSERT_EQ(std::string(JSON::print_utf8(r).get_data()), expected) << r;
+	}
+	for (int64_t n : { int64_t(0), int64_t(-1), int64_t(7), INT64_MIN, INT64_MAX, int64_t(-1234567890123LL) }) {
+		EXPECT_EQ(json_utf8(JSON::print(n)), json_utf8(itos(n)));
+	}
+}
