@@ -6,27 +6,44 @@
 #include <cstdlib>
 #include <cstring>
 
-// The live-block count is split over cache-line-sized stripes, each thread
-// counting on its own stripe, so that allocating threads do not contend for
-// one shared counter. The count is the wrapping sum of the stripes (a block
-// may be freed on another thread than the one that allocated it).
+// The live-block count is split over cache-line-sized counters. Each of the
+// first ALLOC_COUNT_OWNED threads that allocates takes a counter of its own,
+// which only it writes, so counting costs a plain add instead of a locked
+// one; threads after those share the stripes, counting atomically. The count
+// is the wrapping sum of every counter (a block may be freed on another
+// thread than the one that allocated it, and a counter outlives its thread).
 namespace {
 
+constexpr int ALLOC_COUNT_OWNED = 256; // Threads a process starts in a normal run, with room to spare.
 constexpr int ALLOC_COUNT_STRIPES = 16; // A power of two, about the cores we expect.
 
-struct alignas(64) AllocCountStripe {
+struct alignas(64) AllocCounter {
 	std::atomic<uint64_t> count{ 0 };
 };
 
-AllocCountStripe alloc_count[ALLOC_COUNT_STRIPES];
-std::atomic<uint32_t> next_stripe{ 0 };
-thread_local int thread_stripe = -1;
+AllocCounter owned_counters[ALLOC_COUNT_OWNED];
+AllocCounter shared_counters[ALLOC_COUNT_STRIPES];
+std::atomic<uint32_t> next_counter{ 0 };
+thread_local AllocCounter *thread_counter = nullptr;
+thread_local bool thread_counter_owned = false;
 
-inline std::atomic<uint64_t> &stripe() {
-	if (unlikely(thread_stripe < 0)) {
-		thread_stripe = (int)(next_stripe.fetch_add(1, std::memory_order_relaxed) & (ALLOC_COUNT_STRIPES - 1));
+_NO_INLINE_ void claim_counter() {
+	uint32_t index = next_counter.fetch_add(1, std::memory_order_relaxed);
+	thread_counter_owned = index < ALLOC_COUNT_OWNED;
+	thread_counter = thread_counter_owned ? &owned_counters[index] : &shared_counters[index & (ALLOC_COUNT_STRIPES - 1)];
+}
+
+_FORCE_INLINE_ void count_blocks(uint64_t p_delta) {
+	if (unlikely(!thread_counter)) {
+		claim_counter();
 	}
-	return alloc_count[thread_stripe].count;
+	std::atomic<uint64_t> &count = thread_counter->count;
+	if (likely(thread_counter_owned)) {
+		// Only this thread writes the counter; readers see one value or the other.
+		count.store(count.load(std::memory_order_relaxed) + p_delta, std::memory_order_relaxed);
+	} else {
+		count.fetch_add(p_delta, std::memory_order_relaxed);
+	}
 }
 
 } // namespace
@@ -54,7 +71,7 @@ void *Memory::alloc_static(size_t p_bytes, bool p_pad_align) {
 
 	FAIL_IF_V(!mem, NULL);
 
-	stripe().fetch_add(1, std::memory_order_relaxed);
+	count_blocks(1);
 
 	if (p_pad_align) {
 		uint64_t *s = (uint64_t *)mem;
@@ -102,7 +119,7 @@ void *Memory::realloc_static(void *p_memory, size_t p_bytes, bool p_pad_align) {
 void Memory::free_static(void *p_ptr, bool p_pad_align) {
 	FAIL_IF(p_ptr == NULL);
 
-	stripe().fetch_sub(1, std::memory_order_relaxed);
+	count_blocks(UINT64_MAX); // Minus one, wrapping.
 
 	uint8_t *mem = (uint8_t *)p_ptr;
 	if (p_pad_align) {
@@ -125,8 +142,12 @@ uint64_t Memory::get_mem_max_usage() {
 
 uint64_t Memory::get_alloc_count() {
 	uint64_t total = 0;
+	uint32_t claimed = next_counter.load(std::memory_order_relaxed);
+	for (uint32_t i = 0; i < claimed && i < (uint32_t)ALLOC_COUNT_OWNED; i++) {
+		total += owned_counters[i].count.load(std::memory_order_relaxed);
+	}
 	for (int i = 0; i < ALLOC_COUNT_STRIPES; i++) {
-		total += alloc_count[i].count.load(std::memory_order_relaxed);
+		total += shared_counters[i].count.load(std::memory_order_relaxed);
 	}
 	return total;
 }
