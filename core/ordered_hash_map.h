@@ -1,30 +1,98 @@
 #pragma once
 
+#include "core/error_macros.h"
 #include "core/hash_map.h"
-#include "core/list.h"
+#include "core/os/memory.h"
 
-// A hash map that keeps its pairs in insertion order: a `List` of pairs for
-// the order, and a `HashMap` index from each key to its list element. Each key
-// is stored once, in the index, and the pair points at it (index elements
-// never move). Inserting an existing key changes its value in place; erasing
-// and inserting again moves the key to the end.
-template <class K, class V, class Hasher = HashMapHasherDefault, class Comparator = HashMapComparatorDefault<K>, uint8_t MIN_TABLE_POWER = 3, uint8_t ELEMENTS_PER_BUCKET = 8>
+// A hash map that keeps its pairs in insertion order. Each pair is one node
+// that sits both in its bucket's chain and in the doubly linked order, so an
+// insertion costs one allocation and a look-up walks a chain of about one
+// node: the table doubles when the pairs outnumber the buckets. Inserting an
+// existing key changes its value in place; erasing and inserting again moves
+// the key to the end. Nodes never move, so a pointer to a key or value stays
+// valid until its pair is erased.
+template <class K, class V, class Hasher = HashMapHasherDefault, class Comparator = HashMapComparatorDefault<K>>
 class OrderedHashMap {
-	struct Pair {
-		const K *first = nullptr;
-		V second;
+	struct Node {
+		Node *chain = nullptr; // The next node of the same bucket.
+		Node *prev = nullptr; // Insertion order.
+		Node *next = nullptr;
+		uint32_t hash;
+		K key;
+		V value;
 
-		Pair() {}
-		Pair(const K *p_first, const V &p_second) :
-				first(p_first), second(p_second) {}
+		Node(uint32_t p_hash, const K &p_key, const V &p_value) :
+				hash(p_hash), key(p_key), value(p_value) {}
 	};
 
-	typedef List<Pair> InternalList;
-	typedef HashMap<K, typename InternalList::Element *, Hasher, Comparator, MIN_TABLE_POWER, ELEMENTS_PER_BUCKET> InternalMap;
+	// The first table; from there it doubles.
+	static constexpr uint32_t MIN_BUCKETS = 8;
 
-	// Declared in this order so that the index goes first on destruction.
-	InternalList list;
-	InternalMap map;
+	Node **buckets = nullptr;
+	uint32_t bucket_count = 0; // Zero or a power of two.
+	int count = 0;
+	Node *head = nullptr;
+	Node *tail = nullptr;
+
+	Node *_find(const K &p_key, uint32_t p_hash) const {
+		if (!buckets) {
+			return nullptr;
+		}
+		Node *n = buckets[p_hash & (bucket_count - 1)];
+		while (n) {
+			// The stored hash goes first so the comparator runs only on likely matches.
+			if (n->hash == p_hash && Comparator::compare(n->key, p_key)) {
+				return n;
+			}
+			n = n->chain;
+		}
+		return nullptr;
+	}
+
+	// False when a bigger table could not be had (reported): the chains grow
+	// longer, but the map stays usable.
+	bool _grow() {
+		uint32_t new_count = bucket_count ? bucket_count * 2 : MIN_BUCKETS;
+		Node **new_buckets = (Node **)Memory::alloc_static(sizeof(Node *) * new_count);
+		if (!new_buckets) {
+			return false;
+		}
+		memset(new_buckets, 0, sizeof(Node *) * new_count);
+		for (Node *n = head; n; n = n->next) {
+			Node *&slot = new_buckets[n->hash & (new_count - 1)];
+			n->chain = slot;
+			slot = n;
+		}
+		if (buckets) {
+			Memory::free_static(buckets);
+		}
+		buckets = new_buckets;
+		bucket_count = new_count;
+		return true;
+	}
+
+	// A new pair at the end; null when it could not be allocated (reported).
+	Node *_add(const K &p_key, uint32_t p_hash, const V &p_value) {
+		if ((uint32_t)count >= bucket_count && !_grow() && !buckets) {
+			return nullptr;
+		}
+		Node *n = memnew(Node(p_hash, p_key, p_value));
+		if (!n) {
+			return nullptr;
+		}
+		Node *&slot = buckets[p_hash & (bucket_count - 1)];
+		n->chain = slot;
+		slot = n;
+		n->prev = tail;
+		if (tail) {
+			tail->next = n;
+		} else {
+			head = n;
+		}
+		tail = n;
+		count++;
+		return n;
+	}
 
 public:
 	// A handle on one pair that also remembers its neighbours, so that it
@@ -33,15 +101,15 @@ public:
 	class Element {
 		friend class OrderedHashMap;
 
-		typename InternalList::Element *list_element = nullptr;
-		typename InternalList::Element *prev_element = nullptr;
-		typename InternalList::Element *next_element = nullptr;
+		Node *list_element = nullptr;
+		Node *prev_element = nullptr;
+		Node *next_element = nullptr;
 
-		Element(typename InternalList::Element *p_element) {
+		Element(Node *p_element) {
 			list_element = p_element;
 			if (list_element) {
-				next_element = list_element->next();
-				prev_element = list_element->prev();
+				next_element = list_element->next;
+				prev_element = list_element->prev;
 			}
 		}
 
@@ -58,42 +126,42 @@ public:
 
 		const K &key() const {
 			FATAL_IF(!list_element);
-			return *(list_element->get().first);
+			return list_element->key;
 		}
 
 		V &value() {
 			FATAL_IF(!list_element);
-			return list_element->get().second;
+			return list_element->value;
 		}
 
 		const V &value() const {
 			FATAL_IF(!list_element);
-			return list_element->get().second;
+			return list_element->value;
 		}
 
 		V &get() {
 			FATAL_IF(!list_element);
-			return list_element->get().second;
+			return list_element->value;
 		}
 
 		const V &get() const {
 			FATAL_IF(!list_element);
-			return list_element->get().second;
+			return list_element->value;
 		}
 	};
 
 	class ConstElement {
 		friend class OrderedHashMap;
 
-		const typename InternalList::Element *list_element = nullptr;
-		const typename InternalList::Element *prev_element = nullptr;
-		const typename InternalList::Element *next_element = nullptr;
+		const Node *list_element = nullptr;
+		const Node *prev_element = nullptr;
+		const Node *next_element = nullptr;
 
-		ConstElement(const typename InternalList::Element *p_element) :
+		ConstElement(const Node *p_element) :
 				list_element(p_element) {
 			if (list_element) {
-				next_element = list_element->next();
-				prev_element = list_element->prev();
+				next_element = list_element->next;
+				prev_element = list_element->prev;
 			}
 		}
 
@@ -110,105 +178,115 @@ public:
 
 		const K &key() const {
 			FATAL_IF(!list_element);
-			return *(list_element->get().first);
+			return list_element->key;
 		}
 
 		const V &value() const {
 			FATAL_IF(!list_element);
-			return list_element->get().second;
+			return list_element->value;
 		}
 
 		const V &get() const {
 			FATAL_IF(!list_element);
-			return list_element->get().second;
+			return list_element->value;
 		}
 	};
 
 	ConstElement find(const K &p_key) const {
-		typename InternalList::Element *const *list_element = map.getptr(p_key);
-		if (list_element) {
-			return ConstElement(*list_element);
-		}
-		return ConstElement(nullptr);
+		return ConstElement(_find(p_key, Hasher::hash(p_key)));
 	}
 
 	Element find(const K &p_key) {
-		typename InternalList::Element **list_element = map.getptr(p_key);
-		if (list_element) {
-			return Element(*list_element);
-		}
-		return Element(nullptr);
+		return Element(_find(p_key, Hasher::hash(p_key)));
 	}
 
 	Element insert(const K &p_key, const V &p_value) {
-		typename InternalList::Element **list_element = map.getptr(p_key);
-		if (list_element) {
-			(*list_element)->get().second = p_value;
-			return Element(*list_element);
+		uint32_t hash = Hasher::hash(p_key);
+		Node *n = _find(p_key, hash);
+		if (n) {
+			n->value = p_value;
+			return Element(n);
 		}
-
-		typename InternalList::Element *new_element = list.push_back(Pair(nullptr, p_value));
-		typename InternalMap::Element *e = map.set(typename InternalMap::Pair(p_key, new_element));
-		if (!e) {
-			list.erase(new_element); // The index could not take the key (reported).
-			return Element(nullptr);
-		}
-		new_element->get().first = &e->key();
-		return Element(new_element);
+		return Element(_add(p_key, hash, p_value));
 	}
 
 	bool erase(const K &p_key) {
-		typename InternalList::Element **list_element = map.getptr(p_key);
-		if (list_element) {
-			list.erase(*list_element);
-			map.erase(p_key);
-			return true;
+		if (!buckets) {
+			return false;
 		}
-		return false;
+		uint32_t hash = Hasher::hash(p_key);
+		Node **link = &buckets[hash & (bucket_count - 1)];
+		while (*link && !((*link)->hash == hash && Comparator::compare((*link)->key, p_key))) {
+			link = &(*link)->chain;
+		}
+		Node *n = *link;
+		if (!n) {
+			return false;
+		}
+		*link = n->chain;
+		(n->prev ? n->prev->next : head) = n->next;
+		(n->next ? n->next->prev : tail) = n->prev;
+		count--;
+		memdelete(n);
+		return true;
 	}
 
 	bool has(const K &p_key) const {
-		return map.has(p_key);
+		return _find(p_key, Hasher::hash(p_key)) != nullptr;
 	}
 
 	// Appends a default value when the key is absent.
 	V &operator[](const K &p_key) {
-		typename InternalList::Element **list_element = map.getptr(p_key);
-		if (list_element) {
-			return (*list_element)->get().second;
+		uint32_t hash = Hasher::hash(p_key);
+		Node *n = _find(p_key, hash);
+		if (n) {
+			return n->value;
 		}
-		Element e = insert(p_key, V());
+		Element e(_add(p_key, hash, V()));
 		return e.value();
 	}
 
-	inline int size() const { return list.size(); }
-	inline bool empty() const { return list.empty(); }
+	inline int size() const { return count; }
+	inline bool empty() const { return count == 0; }
 
-	// Every pair goes: the index first (keys released), then the order.
+	// Every pair goes, in insertion order, and the table with them.
 	void clear() {
-		map.clear();
-		list.clear();
+		Node *n = head;
+		head = tail = nullptr;
+		count = 0;
+		while (n) {
+			Node *next = n->next;
+			memdelete(n);
+			n = next;
+		}
+		if (buckets) {
+			Memory::free_static(buckets);
+			buckets = nullptr;
+		}
+		bucket_count = 0;
 	}
 
 	Element front() {
-		return Element(list.front());
+		return Element(head);
 	}
 
 	ConstElement front() const {
-		return ConstElement(list.front());
+		return ConstElement(head);
 	}
 
 	// A merge, not a replacement: pairs of this map stay, shared keys take
 	// p_other's values in place, and p_other's new keys are appended in its
 	// order.
 	void _copy_from(const OrderedHashMap &p_other) {
-		for (const typename InternalList::Element *E = p_other.list.front(); E; E = E->next()) {
-			insert(*E->get().first, E->get().second);
+		for (const Node *n = p_other.head; n; n = n->next) {
+			insert(n->key, n->value);
 		}
 	}
 
 	void operator=(const OrderedHashMap &p_map) {
-		_copy_from(p_map);
+		if (&p_map != this) {
+			_copy_from(p_map);
+		}
 	}
 
 	OrderedHashMap(const OrderedHashMap &p_map) {
@@ -216,4 +294,5 @@ public:
 	}
 
 	_FORCE_INLINE_ OrderedHashMap() {}
+	~OrderedHashMap() { clear(); }
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,4 +111,47 @@ TEST(OrderedHashMapDeathTest, ValueOfTheEmptyHandleIsFatal) {
 	IntOrderedMap m;
 	IntOrderedMap::Element none = m.front();
 	EXPECT_DEATH(none.value(), "FATAL: Condition ' !list_element ' is true.");
+}
+
+// Random inserts, overwrites and erases against a plain ordered list of
+// pairs, compared whole after every step: order, values, size, look-ups,
+// through many growths of the table.
+TEST(OrderedHashMap, ChurnMatchesAnOrderedList) {
+	IntOrderedMap m;
+	Pairs reference;
+	uint32_t state = 7;
+	for (int step = 0; step < 4000; step++) {
+		state = state * 1664525u + 1013904223u;
+		int key = (int)((state >> 8) % 300);
+		int action = (int)((state >> 4) % 4);
+		auto it = std::find_if(reference.begin(), reference.end(), [key](const std::pair<int, int> &p) { return p.first == key; });
+		if (action == 0) {
+			EXPECT_EQ(m.erase(key), it != reference.end());
+			if (it != reference.end()) {
+				reference.erase(it);
+			}
+		} else if (action == 1) {
+			m[key] = step;
+			if (it != reference.end()) {
+				it->second = step;
+			} else {
+				reference.emplace_back(key, step);
+			}
+		} else {
+			m.insert(key, -step);
+			if (it != reference.end()) {
+				it->second = -step;
+			} else {
+				reference.emplace_back(key, -step);
+			}
+		}
+		ASSERT_EQ(pairs_of(m), reference) << step;
+		ASSERT_EQ(m.size(), (int)reference.size());
+		ASSERT_EQ(m.has(key), action != 0);
+	}
+	m.clear();
+	EXPECT_TRUE(m.empty());
+	EXPECT_FALSE(m.front());
+	m[5] = 1;
+	EXPECT_EQ(pairs_of(m), (Pairs{ { 5, 1 } }));
 }
