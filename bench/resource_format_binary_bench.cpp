@@ -1,6 +1,9 @@
 // Loading and saving a binary resource of N properties and N sub-resources
 // against reading and writing the same bytes with fread and fwrite: the
-// I/O floor that the format's decoding and encoding add to.
+// I/O floor that the format's decoding and encoding add to. Loading is also
+// set against making the same objects by direct calls from a table in
+// memory (the same classes, names and values, set the same way): the floor of
+// the objects the load has to make, which the file's decoding adds to.
 #include "bench_engine.h"
 #include "bench_pair.h"
 #include "bench_resources.h"
@@ -62,6 +65,11 @@ struct Fixture {
 	std::string bytes;
 	Ref<BenchResource> resource;
 	Ref<ResourceFormatLoaderBinary> loader;
+	// What the file holds, as direct calls would set it: the main resource's
+	// properties but the sub-resource array, and each sub-resource's.
+	std::vector<std::pair<StringName, Variant>> main_table;
+	std::vector<std::vector<std::pair<StringName, Variant>>> sub_tables;
+	const StringName subs_name = "subs";
 
 	Fixture() {
 		bench_ensure_core();
@@ -103,6 +111,14 @@ struct Fixture {
 			sub->set("name", "sub " + n);
 			sub->set("color", Color(0.1f, 0.2f, 0.3f, 1));
 			subs.push_back(sub);
+			sub_tables.push_back({ { "index", i }, { "name", "sub " + n }, { "color", Color(0.1f, 0.2f, 0.3f, 1) } });
+		}
+		List<PropertyInfo> props;
+		resource->get_property_list(&props);
+		for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+			if (E->get().usage & PROPERTY_USAGE_STORAGE) {
+				main_table.emplace_back(E->get().name, resource->get(E->get().name));
+			}
 		}
 		resource->set("subs", subs);
 
@@ -176,7 +192,32 @@ void fread_same_bytes(benchmark::State &state) {
 	state.SetBytesProcessed(state.iterations() * int64_t(fx.bytes.size()));
 }
 
+// The objects a load makes, made by direct calls from the tables.
+void build_same_objects(benchmark::State &state) {
+	Fixture &fx = fixture();
+	for (auto _ : state) {
+		Ref<BenchResource> made;
+		made.instance();
+		Array subs;
+		for (const auto &table : fx.sub_tables) {
+			Ref<BenchResource> sub;
+			sub.instance();
+			for (const auto &p : table) {
+				sub->set(p.first, p.second);
+			}
+			subs.push_back(sub);
+		}
+		for (const auto &p : fx.main_table) {
+			made->set(p.first, p.second);
+		}
+		made->set(fx.subs_name, subs);
+		benchmark::DoNotOptimize(made.ptr());
+	}
+	state.SetBytesProcessed(state.iterations() * int64_t(fx.bytes.size()));
+}
+
 } // namespace
 
+TANDU_BENCH_FLOOR(binary_resource_load_vs_objects_256, binary_resource_load, build_same_objects);
 TANDU_BENCH_FLOOR(binary_resource_save_256, binary_resource_save, fwrite_same_bytes);
 TANDU_BENCH_FLOOR(binary_resource_load_256, binary_resource_load, fread_same_bytes);
