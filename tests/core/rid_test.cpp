@@ -132,10 +132,14 @@ TEST(RID, ConcurrentHandlesGetDistinctIds) {
 				&work[i]);
 		ASSERT_NE(threads[i], nullptr);
 	}
-	std::set<uint32_t> ids;
+	// Look-ups are the owner's thread's alone: resolve only once every
+	// maker has finished.
 	for (int i = 0; i < 4; i++) {
 		Thread::wait_to_finish(threads[i]);
 		memdelete(threads[i]);
+	}
+	std::set<uint32_t> ids;
+	for (int i = 0; i < 4; i++) {
 		for (int j = 0; j < per_thread; j++) {
 			ids.insert(work[i].rids[j].get_id());
 			EXPECT_EQ(owner.getornull(work[i].rids[j]), &work[i].things[j]);

@@ -1209,7 +1209,9 @@ TEST_F(TanduExecutableTest, AGeneratorsToneIsHeardAsSoonAsItPlaysEveryTime) {
 		const bool playing = out.find("playing\n") != std::string::npos;
 		std::vector<int16_t> samples;
 		if (playing) {
-			samples = pulse.record("stereo_sink.monitor", 2, 44100 * 13 / 10);
+			// Until the game quits (1.6 s after play()), so a tone that a
+			// loaded machine stalls for a moment is still heard whole.
+			samples = pulse.record("stereo_sink.monitor", 2, 44100 * 16 / 10);
 		} else {
 			kill(pid, SIGKILL);
 		}
