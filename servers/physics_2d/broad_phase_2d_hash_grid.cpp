@@ -1,0 +1,526 @@
+#include "servers/physics_2d/broad_phase_2d_hash_grid.h"
+
+#include "core/error_macros.h"
+#include "core/math/math_funcs.h"
+#include "core/os/memory.h"
+#include "core/project_settings.h"
+
+// Cell coordinates are clamped to this magnitude: far past any world (a cell
+// of 1 unit reaches 10^9 units), and small enough that a range's ends, +1 and
+// their difference never overflow 32 bits.
+static const int32_t BP_CELL_COORD_LIMIT = 1 << 30;
+// The most buckets asked for that is honoured: 16,777,216 heads are 128 MiB on
+// a 64-bit build, and the next prime above it is still in the prime list
+// (asking past the list's end would give no buckets at all).
+static const int64_t BP_HASH_TABLE_SIZE_MAX = 1 << 24;
+static const char *const BP_SETTING_HASH_TABLE_SIZE = "physics/2d/bp_hash_table_size";
+static const char *const BP_SETTING_CELL_SIZE = "physics/2d/cell_size";
+static const char *const BP_SETTING_LARGE_SURFACE = "physics/2d/large_object_surface_threshold_in_cells";
+
+static bool _bp_is_finite(real_t p_value) {
+	return !Math::is_nan(p_value) && !Math::is_inf(p_value);
+}
+
+static bool _bp_is_finite_point(const Vector2 &p_point) {
+	return _bp_is_finite(p_point.x) && _bp_is_finite(p_point.y);
+}
+
+// A finite position and size can still overflow to an infinite far edge.
+static bool _bp_is_finite_box(const Rect2 &p_aabb) {
+	return _bp_is_finite_point(p_aabb.position) && _bp_is_finite_point(p_aabb.size) && _bp_is_finite_point(p_aabb.position + p_aabb.size);
+}
+
+static int64_t _bp_define_setting(const char *p_name, int64_t p_default, const char *p_hint) {
+	const int64_t value = int64_t(_GLOBAL_DEF(p_name, p_default));
+	if (ProjectSettings::get_singleton()) {
+		ProjectSettings::get_singleton()->set_custom_property_info(p_name, PropertyInfo(Variant::INT, p_name, PROPERTY_HINT_RANGE, p_hint));
+	}
+	return value;
+}
+
+BroadPhase2DHashGrid::BroadPhase2DHashGrid() :
+		BroadPhase2DHashGrid(
+				uint32_t(CLAMP(_bp_define_setting(BP_SETTING_HASH_TABLE_SIZE, 4096, "0,8192,1,or_greater"), int64_t(0), BP_HASH_TABLE_SIZE_MAX + 1)),
+				int(CLAMP(_bp_define_setting(BP_SETTING_CELL_SIZE, 128, "0,512,1,or_greater"), int64_t(INT32_MIN), int64_t(INT32_MAX))),
+				int(CLAMP(_bp_define_setting(BP_SETTING_LARGE_SURFACE, 512, "0,1024,1,or_greater"), int64_t(INT32_MIN), int64_t(INT32_MAX)))) {
+}
+
+BroadPhase2DHashGrid::BroadPhase2DHashGrid(uint32_t p_hash_table_size, int p_cell_size, int p_large_object_min_surface) {
+	if (REPORT_IF(p_hash_table_size > BP_HASH_TABLE_SIZE_MAX)) {
+		p_hash_table_size = BP_HASH_TABLE_SIZE_MAX;
+	}
+	hash_table_size = Math::larger_prime(p_hash_table_size);
+	// A cell below one unit would divide by zero (or flip the grid).
+	if (REPORT_IF(p_cell_size < 1)) {
+		p_cell_size = 1;
+	}
+	cell_size = p_cell_size;
+	large_object_min_surface = MAX(p_large_object_min_surface, 0);
+
+	hash_table = static_cast<PosBin **>(Memory::alloc_static(sizeof(PosBin *) * hash_table_size));
+	for (uint32_t i = 0; i < hash_table_size; i++) {
+		hash_table[i] = nullptr;
+	}
+}
+
+BroadPhase2DHashGrid::~BroadPhase2DHashGrid() {
+	for (uint32_t i = 0; i < hash_table_size; i++) {
+		while (hash_table[i]) {
+			PosBin *bin = hash_table[i];
+			hash_table[i] = bin->next;
+			memdelete(bin);
+		}
+	}
+	Memory::free_static(hash_table);
+	// Pairs left when elements were never removed.
+	for (Map<ID, Element>::Element *E = element_map.front(); E; E = E->next()) {
+		Element &elem = E->get();
+		for (Map<ID, Partner>::Element *P = elem.paired.front(); P; P = P->next()) {
+			if (P->key() > elem.self) {
+				memdelete(P->get().data);
+			}
+		}
+	}
+}
+
+BroadPhase2DSW *BroadPhase2DHashGrid::_create() {
+	return memnew(BroadPhase2DHashGrid);
+}
+
+int32_t BroadPhase2DHashGrid::_cell_of(real_t p_coordinate) const {
+	// Clamped as a float first: converting a float outside int32 is undefined.
+	const real_t cell = Math::floor(p_coordinate / real_t(cell_size));
+	return int32_t(CLAMP(cell, real_t(-BP_CELL_COORD_LIMIT), real_t(BP_CELL_COORD_LIMIT)));
+}
+
+BroadPhase2DHashGrid::CellRange BroadPhase2DHashGrid::_cells_of(const Rect2 &p_aabb) const {
+	const Vector2 to = p_aabb.position + p_aabb.size;
+	return CellRange{ _cell_of(p_aabb.position.x), _cell_of(p_aabb.position.y), _cell_of(to.x), _cell_of(to.y) };
+}
+
+uint32_t BroadPhase2DHashGrid::_bucket_of(const PosKey &p_key) const {
+	uint64_t key = uint64_t(uint32_t(p_key.x)) | (uint64_t(uint32_t(p_key.y)) << 32);
+	key = (key << 18) - key - 1;
+	key ^= key >> 31;
+	key *= 21;
+	key ^= key >> 11;
+	key += key << 6;
+	key ^= key >> 22;
+	return uint32_t(key) % hash_table_size;
+}
+
+BroadPhase2DHashGrid::PosBin *BroadPhase2DHashGrid::_find_bin(const PosKey &p_key) const {
+	PosBin *bin = hash_table[_bucket_of(p_key)];
+	while (bin && (bin->key.x != p_key.x || bin->key.y != p_key.y)) {
+		bin = bin->next;
+	}
+	return bin;
+}
+
+void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
+	Map<ID, Partner>::Element *E = p_elem->paired.find(p_with->self);
+	FAIL_IF(p_elem->_static && p_with->_static);
+	if (E) {
+		E->get().data->rc++;
+		return;
+	}
+	PairData *pd = memnew(PairData);
+	p_elem->paired.insert(p_with->self, Partner{ p_with, pd });
+	p_with->paired.insert(p_elem->self, Partner{ p_elem, pd });
+}
+
+void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
+	Map<ID, Partner>::Element *E = p_elem->paired.find(p_with->self);
+	FAIL_IF(!E);
+	PairData *pd = E->get().data;
+	pd->rc--;
+	if (pd->rc > 0) {
+		return;
+	}
+	if (pd->colliding && unpair_callback) {
+		unpair_callback(p_elem->owner, p_elem->subindex, p_with->owner, p_with->subindex, pd->ud, unpair_userdata);
+	}
+	memdelete(pd);
+	p_elem->paired.erase(E);
+	p_with->paired.erase(p_elem->self);
+}
+
+void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
+	for (Map<ID, Partner>::Element *E = p_elem->paired.front(); E; E = E->next()) {
+		const Partner &partner = E->get();
+		PairData *pd = partner.data;
+		const bool overlap = p_elem->aabb.intersects(partner.element->aabb);
+		if (!overlap && pd->colliding) {
+			if (unpair_callback) {
+				unpair_callback(p_elem->owner, p_elem->subindex, partner.element->owner, partner.element->subindex, pd->ud, unpair_userdata);
+			}
+			pd->colliding = false;
+		} else if (overlap && !pd->colliding) {
+			if (pair_callback) {
+				pd->ud = pair_callback(p_elem->owner, p_elem->subindex, partner.element->owner, partner.element->subindex, pair_userdata);
+			}
+			pd->colliding = true;
+		}
+	}
+}
+
+void BroadPhase2DHashGrid::_enter_grid(Element *p_elem, const Rect2 &p_aabb, bool p_static) {
+	const CellRange cells = _cells_of(p_aabb);
+	if (_is_large(cells)) {
+		for (Map<ID, Element>::Element *E = element_map.front(); E; E = E->next()) {
+			Element *other = &E->get();
+			if (other == p_elem || !_is_placed(other->aabb) || other->owner == p_elem->owner || (p_static && other->_static)) {
+				continue;
+			}
+			_pair_attempt(p_elem, other);
+		}
+		Map<ID, RC>::Element *L = large_elements.find(p_elem->self);
+		if (!L) {
+			L = large_elements.insert(p_elem->self, RC{ p_elem, 0 });
+		}
+		L->get().ref++;
+		return;
+	}
+
+	for (int32_t x = cells.from_x; x <= cells.to_x; x++) {
+		for (int32_t y = cells.from_y; y <= cells.to_y; y++) {
+			const PosKey key{ x, y };
+			PosBin *bin = _find_bin(key);
+			if (!bin) {
+				bin = memnew(PosBin);
+				bin->key = key;
+				PosBin *&head = hash_table[_bucket_of(key)];
+				bin->next = head;
+				head = bin;
+			}
+			Map<ID, RC> &set = p_static ? bin->static_object_set : bin->object_set;
+			Map<ID, RC>::Element *R = set.find(p_elem->self);
+			if (!R) {
+				R = set.insert(p_elem->self, RC{ p_elem, 0 });
+			}
+			if (++R->get().ref != 1) {
+				continue;
+			}
+			for (Map<ID, RC>::Element *O = bin->object_set.front(); O; O = O->next()) {
+				Element *other = O->get().element;
+				if (other->owner != p_elem->owner) {
+					_pair_attempt(p_elem, other);
+				}
+			}
+			if (!p_static) {
+				for (Map<ID, RC>::Element *O = bin->static_object_set.front(); O; O = O->next()) {
+					Element *other = O->get().element;
+					if (other->owner != p_elem->owner) {
+						_pair_attempt(p_elem, other);
+					}
+				}
+			}
+		}
+	}
+
+	for (Map<ID, RC>::Element *L = large_elements.front(); L; L = L->next()) {
+		Element *other = L->get().element;
+		if (other == p_elem || other->owner == p_elem->owner || (p_static && other->_static)) {
+			continue;
+		}
+		_pair_attempt(other, p_elem);
+	}
+}
+
+void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_aabb, bool p_static) {
+	const CellRange cells = _cells_of(p_aabb);
+	if (_is_large(cells)) {
+		for (Map<ID, Partner>::Element *E = p_elem->paired.front(); E;) {
+			Map<ID, Partner>::Element *next = E->next();
+			_unpair_attempt(p_elem, E->get().element);
+			E = next;
+		}
+		Map<ID, RC>::Element *L = large_elements.find(p_elem->self);
+		FAIL_NULL(L);
+		if (--L->get().ref == 0) {
+			large_elements.erase(L);
+		}
+		return;
+	}
+
+	for (int32_t x = cells.from_x; x <= cells.to_x; x++) {
+		for (int32_t y = cells.from_y; y <= cells.to_y; y++) {
+			const PosKey key{ x, y };
+			PosBin *pb = _find_bin(key);
+			CONTINUE_IF(!pb);
+			Map<ID, RC> &set = p_static ? pb->static_object_set : pb->object_set;
+			Map<ID, RC>::Element *R = set.find(p_elem->self);
+			CONTINUE_IF(!R);
+			if (--R->get().ref == 0) {
+				set.erase(R);
+				for (Map<ID, RC>::Element *O = pb->object_set.front(); O; O = O->next()) {
+					Element *other = O->get().element;
+					if (other->owner != p_elem->owner) {
+						_unpair_attempt(p_elem, other);
+					}
+				}
+				if (!p_static) {
+					for (Map<ID, RC>::Element *O = pb->static_object_set.front(); O; O = O->next()) {
+						Element *other = O->get().element;
+						if (other->owner != p_elem->owner) {
+							_unpair_attempt(p_elem, other);
+						}
+					}
+				}
+			}
+			if (pb->object_set.size() || pb->static_object_set.size()) {
+				continue;
+			}
+			PosBin *&head = hash_table[_bucket_of(key)];
+			if (head == pb) {
+				head = pb->next;
+			} else {
+				PosBin *px = head;
+				while (px && px->next != pb) {
+					px = px->next;
+				}
+				CONTINUE_IF(!px);
+				px->next = pb->next;
+			}
+			memdelete(pb);
+		}
+	}
+
+	for (Map<ID, RC>::Element *L = large_elements.front(); L; L = L->next()) {
+		Element *other = L->get().element;
+		if (other == p_elem || other->owner == p_elem->owner || (p_static && other->_static)) {
+			continue;
+		}
+		_unpair_attempt(p_elem, other);
+	}
+}
+
+BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, int p_subindex) {
+	current++;
+	Element e;
+	e.self = current;
+	e.owner = p_object;
+	e.subindex = p_subindex;
+	element_map.insert(current, e);
+	return current;
+}
+
+void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
+	Map<ID, Element>::Element *E = element_map.find(p_id);
+	FAIL_IF(!E);
+	Element &e = E->get();
+	// A box that cannot be placed in the grid takes the element out of it.
+	const Rect2 aabb = REPORT_IF(!_bp_is_finite_box(p_aabb)) ? Rect2() : p_aabb;
+	if (aabb == e.aabb) {
+		return;
+	}
+	// Entering first keeps every pair both boxes share alive on the way.
+	if (_is_placed(aabb)) {
+		_enter_grid(&e, aabb, e._static);
+	}
+	if (_is_placed(e.aabb)) {
+		_exit_grid(&e, e.aabb, e._static);
+	}
+	e.aabb = aabb;
+	_check_motion(&e);
+}
+
+void BroadPhase2DHashGrid::set_static(ID p_id, bool p_static) {
+	Map<ID, Element>::Element *E = element_map.find(p_id);
+	FAIL_IF(!E);
+	Element &e = E->get();
+	if (e._static == p_static) {
+		return;
+	}
+	const bool placed = _is_placed(e.aabb);
+	if (placed) {
+		_exit_grid(&e, e.aabb, e._static);
+	}
+	e._static = p_static;
+	if (placed) {
+		_enter_grid(&e, e.aabb, e._static);
+		_check_motion(&e);
+	}
+}
+
+void BroadPhase2DHashGrid::remove(ID p_id) {
+	Map<ID, Element>::Element *E = element_map.find(p_id);
+	FAIL_IF(!E);
+	Element &e = E->get();
+	if (_is_placed(e.aabb)) {
+		_exit_grid(&e, e.aabb, e._static);
+	}
+	element_map.erase(E);
+}
+
+CollisionObject2DSW *BroadPhase2DHashGrid::get_object(ID p_id) const {
+	const Map<ID, Element>::Element *E = element_map.find(p_id);
+	FAIL_IF_V(!E, nullptr);
+	return E->get().owner;
+}
+
+bool BroadPhase2DHashGrid::is_static(ID p_id) const {
+	const Map<ID, Element>::Element *E = element_map.find(p_id);
+	FAIL_IF_V(!E, false);
+	return E->get()._static;
+}
+
+int BroadPhase2DHashGrid::get_subindex(ID p_id) const {
+	const Map<ID, Element>::Element *E = element_map.find(p_id);
+	FAIL_IF_V(!E, -1);
+	return E->get().subindex;
+}
+
+uint32_t BroadPhase2DHashGrid::get_pair_count(ID p_a, ID p_b) const {
+	const Map<ID, Element>::Element *E = element_map.find(p_a);
+	if (!E) {
+		return 0;
+	}
+	const Map<ID, Partner>::Element *P = E->get().paired.find(p_b);
+	return P ? P->get().data->rc : 0;
+}
+
+template <class Test>
+bool BroadPhase2DHashGrid::_cull_set(const Map<ID, RC> &p_set, const Test &p_test, CollisionObject2DSW **r_results, int p_max_results, int *r_result_indices, int &r_count) {
+	for (const Map<ID, RC>::Element *E = p_set.front(); E; E = E->next()) {
+		if (r_count >= p_max_results) {
+			return false;
+		}
+		Element *elem = E->get().element;
+		if (elem->pass == pass) {
+			continue;
+		}
+		elem->pass = pass;
+		if (!p_test(elem->aabb)) {
+			continue;
+		}
+		r_results[r_count] = elem->owner;
+		r_result_indices[r_count] = elem->subindex;
+		r_count++;
+	}
+	return r_count < p_max_results;
+}
+
+template <class Test>
+int BroadPhase2DHashGrid::_cull_cells(const CellRange &p_cells, const Test &p_test, CollisionObject2DSW **r_results, int p_max_results, int *r_result_indices) {
+	int count = 0;
+	for (int32_t x = p_cells.from_x; x <= p_cells.to_x; x++) {
+		for (int32_t y = p_cells.from_y; y <= p_cells.to_y; y++) {
+			const PosBin *pb = _find_bin(PosKey{ x, y });
+			if (!pb) {
+				continue;
+			}
+			if (!_cull_set(pb->object_set, p_test, r_results, p_max_results, r_result_indices, count) ||
+					!_cull_set(pb->static_object_set, p_test, r_results, p_max_results, r_result_indices, count)) {
+				return count;
+			}
+		}
+	}
+	_cull_set(large_elements, p_test, r_results, p_max_results, r_result_indices, count);
+	return count;
+}
+
+template <class Test>
+int BroadPhase2DHashGrid::_cull_all(const Test &p_test, CollisionObject2DSW **r_results, int p_max_results, int *r_result_indices) {
+	int count = 0;
+	for (Map<ID, Element>::Element *E = element_map.front(); E && count < p_max_results; E = E->next()) {
+		const Element &elem = E->get();
+		if (!_is_placed(elem.aabb) || !p_test(elem.aabb)) {
+			continue;
+		}
+		r_results[count] = elem.owner;
+		r_result_indices[count] = elem.subindex;
+		count++;
+	}
+	return count;
+}
+
+int BroadPhase2DHashGrid::cull_aabb(const Rect2 &p_aabb, CollisionObject2DSW **r_results, int p_max_results, int *r_result_indices) {
+	pass++;
+	FAIL_IF_V(!_bp_is_finite_box(p_aabb), 0);
+	const auto test = [&p_aabb](const Rect2 &p_box) { return p_box.intersects(p_aabb); };
+	const CellRange cells = _cells_of(p_aabb);
+	if (cells.count() > uint64_t(element_map.size())) {
+		return _cull_all(test, r_results, p_max_results, r_result_indices);
+	}
+	return _cull_cells(cells, test, r_results, p_max_results, r_result_indices);
+}
+
+int BroadPhase2DHashGrid::cull_segment(const Vector2 &p_from, const Vector2 &p_to, CollisionObject2DSW **r_results, int p_max_results, int *r_result_indices) {
+	pass++;
+	FAIL_IF_V(!_bp_is_finite_point(p_from) || !_bp_is_finite_point(p_to), 0);
+	Vector2 dir = p_to - p_from;
+	if (dir.x == 0 && dir.y == 0) {
+		return 0;
+	}
+	const auto test = [&p_from, &p_to](const Rect2 &p_box) { return p_box.intersects_segment(p_from, p_to); };
+
+	const PosKey end{ _cell_of(p_to.x), _cell_of(p_to.y) };
+	PosKey pos{ _cell_of(p_from.x), _cell_of(p_from.y) };
+	// Each step of the walk moves one cell, toward the end on an axis not yet
+	// past it; a segment that would cross more cells than there are elements
+	// tests the elements instead.
+	const uint64_t steps = uint64_t(ABS(int64_t(end.x) - pos.x)) + uint64_t(ABS(int64_t(end.y) - pos.y)) + 2;
+	if (steps > uint64_t(element_map.size())) {
+		return _cull_all(test, r_results, p_max_results, r_result_indices);
+	}
+
+	dir.normalize();
+	// An axis the segment does not move on gets a tiny motion, so its first
+	// boundary lies far away instead of at a division by zero.
+	if (dir.x == 0) {
+		dir.x = 0.000001f;
+	}
+	if (dir.y == 0) {
+		dir.y = 0.000001f;
+	}
+	Vector2 delta(real_t(cell_size) / Math::abs(dir.x), real_t(cell_size) / Math::abs(dir.y));
+	const int32_t step_x = dir.x < 0 ? -1 : 1;
+	const int32_t step_y = dir.y < 0 ? -1 : 1;
+	Vector2 max((real_t(cell_size) * (dir.x < 0 ? pos.x : pos.x + 1) - p_from.x) / dir.x,
+			(real_t(cell_size) * (dir.y < 0 ? pos.y : pos.y + 1) - p_from.y) / dir.y);
+
+	int count = 0;
+	bool full = false;
+	const auto visit = [&](const PosKey &p_cell) {
+		const PosBin *pb = _find_bin(p_cell);
+		if (pb) {
+			full = !_cull_set(pb->object_set, test, r_results, p_max_results, r_result_indices, count) ||
+					!_cull_set(pb->static_object_set, test, r_results, p_max_results, r_result_indices, count);
+		}
+	};
+	visit(pos);
+	bool reached_x = false;
+	bool reached_y = false;
+	// The cells the walk passes are bounded by the steps counted above, so
+	// rounding in the boundary distances cannot make it wander.
+	for (uint64_t i = 1; i < steps && !full; i++) {
+		if (max.x < max.y) {
+			max.x += delta.x;
+			pos.x += step_x;
+		} else {
+			max.y += delta.y;
+			pos.y += step_y;
+		}
+		reached_x = reached_x || (step_x > 0 ? pos.x >= end.x : pos.x <= end.x);
+		reached_y = reached_y || (step_y > 0 ? pos.y >= end.y : pos.y <= end.y);
+		visit(pos);
+		if (reached_x && reached_y) {
+			break;
+		}
+	}
+	if (!full) {
+		_cull_set(large_elements, test, r_results, p_max_results, r_result_indices, count);
+	}
+	return count;
+}
+
+void BroadPhase2DHashGrid::set_pair_callback(PairCallback p_pair_callback, void *p_userdata) {
+	pair_callback = p_pair_callback;
+	pair_userdata = p_userdata;
+}
+
+void BroadPhase2DHashGrid::set_unpair_callback(UnpairCallback p_unpair_callback, void *p_userdata) {
+	unpair_callback = p_unpair_callback;
+	unpair_userdata = p_userdata;
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "core/map.h"
+#include "servers/physics_2d/broad_phase_2d_sw.h"
+
+// A sparse uniform grid whose occupied cells live in a hash table; boxes that
+// would cover many cells are kept in a list of their own instead.
+//
+// Pairing is incremental: each cell counts how often an element entered it,
+// so pair work happens only when an element first enters or finally leaves
+// a cell, and a move enters the new box before leaving the old one, so a
+// move within the same cells costs no pair work at all. A pair is reported
+// once however many cells its elements share.
+//
+// Every order here is by element id (the order of creation), never by
+// address: the pairs a move reports, the culls' results and the partners
+// walked all come out the same in every run of the same calls.
+//
+// Boxes arrive from the simulation and from the server's callers and are not
+// trusted: a box with a NaN or infinite component is left unplaced (after a
+// report), cell coordinates are clamped so far-away boxes share the edge
+// cells instead of overflowing, and a box is large when it covers more cells
+// than the threshold, so no box walks more cells than that. A cull whose box
+// or segment spans more cells than there are elements tests the elements
+// directly instead.
+class BroadPhase2DHashGrid : public BroadPhase2DSW {
+	struct Element;
+
+	// One record shared by both partners, owned by the broad phase.
+	struct PairData {
+		bool colliding = false;
+		// Cells both partners are in, plus one when either is large.
+		uint32_t rc = 1;
+		void *ud = nullptr;
+	};
+
+	struct Partner {
+		Element *element = nullptr;
+		PairData *data = nullptr;
+	};
+
+	struct Element {
+		ID self = 0;
+		CollisionObject2DSW *owner = nullptr;
+		bool _static = false;
+		// All four components 0: in no cell and not large.
+		Rect2 aabb;
+		int subindex = 0;
+		uint64_t pass = 0;
+		Map<ID, Partner> paired;
+	};
+
+	// How many times an element entered a cell (or the large list); a move
+	// enters before it leaves, so 2 exists briefly.
+	struct RC {
+		Element *element = nullptr;
+		uint32_t ref = 0;
+	};
+
+	struct PosKey {
+		int32_t x = 0;
+		int32_t y = 0;
+	};
+
+	struct PosBin {
+		PosKey key;
+		Map<ID, RC> object_set;
+		Map<ID, RC> static_object_set;
+		PosBin *next = nullptr;
+	};
+
+	// The cells a box covers, ends included.
+	struct CellRange {
+		int32_t from_x, from_y, to_x, to_y;
+		uint64_t count() const { return uint64_t(int64_t(to_x) - from_x + 1) * uint64_t(int64_t(to_y) - from_y + 1); }
+	};
+
+	Map<ID, Element> element_map;
+	Map<ID, RC> large_elements;
+	ID current = 0;
+	uint64_t pass = 1;
+	int32_t cell_size = 0;
+	int32_t large_object_min_surface = 0;
+
+	PairCallback pair_callback = nullptr;
+	void *pair_userdata = nullptr;
+	UnpairCallback unpair_callback = nullptr;
+	void *unpair_userdata = nullptr;
+
+	uint32_t hash_table_size = 0;
+	PosBin **hash_table = nullptr;
+
+	static bool _is_placed(const Rect2 &p_aabb) { return p_aabb != Rect2(); }
+	int32_t _cell_of(real_t p_coordinate) const;
+	CellRange _cells_of(const Rect2 &p_aabb) const;
+	bool _is_large(const CellRange &p_cells) const { return p_cells.count() > uint64_t(large_object_min_surface); }
+	uint32_t _bucket_of(const PosKey &p_key) const;
+	PosBin *_find_bin(const PosKey &p_key) const;
+
+	void _pair_attempt(Element *p_elem, Element *p_with);
+	void _unpair_attempt(Element *p_elem, Element *p_with);
+	void _check_motion(Element *p_elem);
+	void _enter_grid(Element *p_elem, const Rect2 &p_aabb, bool p_static);
+	void _exit_grid(Element *p_elem, const Rect2 &p_aabb, bool p_static);
+
+	// Adds the elements of one set a cull visits; false once the results are full.
+	template <class Test>
+	bool _cull_set(const Map<ID, RC> &p_set, const Test &p_test, CollisionObject2DSW **r_results, int p_max_results, int *r_result_indices, int &r_count);
+	template <class Test>
+	int _cull_cells(const CellRange &p_cells, const Test &p_test, CollisionObject2DSW **r_results, int p_max_results, int *r_result_indices);
+	template <class Test>
+	int _cull_all(const Test &p_test, CollisionObject2DSW **r_results, int p_max_results, int *r_result_indices);
+
+public:
+	// Reads "physics/2d/bp_hash_table_size", "physics/2d/cell_size" and
+	// "physics/2d/large_object_surface_threshold_in_cells".
+	BroadPhase2DHashGrid();
+	// The same with given values, corrected as the settings are.
+	BroadPhase2DHashGrid(uint32_t p_hash_table_size, int p_cell_size, int p_large_object_min_surface);
+	~BroadPhase2DHashGrid();
+
+	static BroadPhase2DSW *_create();
+
+	ID create(CollisionObject2DSW *p_object, int p_subindex = 0) override;
+	void move(ID p_id, const Rect2 &p_aabb) override;
+	void set_static(ID p_id, bool p_static) override;
+	void remove(ID p_id) override;
+
+	CollisionObject2DSW *get_object(ID p_id) const override;
+	bool is_static(ID p_id) const override;
+	int get_subindex(ID p_id) const override;
+
+	int cull_segment(const Vector2 &p_from, const Vector2 &p_to, CollisionObject2DSW **r_results, int p_max_results, int *r_result_indices) override;
+	int cull_aabb(const Rect2 &p_aabb, CollisionObject2DSW **r_results, int p_max_results, int *r_result_indices) override;
+
+	void set_pair_callback(PairCallback p_pair_callback, void *p_userdata) override;
+	void set_unpair_callback(UnpairCallback p_unpair_callback, void *p_userdata) override;
+
+	void update() override {}
+
+	uint32_t get_hash_table_size() const { return hash_table_size; }
+	int get_cell_size() const { return cell_size; }
+	int get_large_object_min_surface() const { return large_object_min_surface; }
+	// The count shared by two elements (0 when they are not partners), for
+	// checking the bookkeeping.
+	uint32_t get_pair_count(ID p_a, ID p_b) const;
+};
