@@ -7,8 +7,7 @@ class Shape2DSW;
 // What a shape sees of the bodies and areas that use it: each counts its uses
 // with Shape2DSW::add_owner and remove_owner, and the shape tells every owner
 // when its geometry changed and asks each to drop it before it is freed.
-// Least form: the interface alone; the 2D physics server's collision objects
-// implement it when they join.
+// The collision objects (bodies and areas) implement it.
 class ShapeOwner2DSW : public RID_Data {
 public:
 	// The shape's geometry or bounds changed (after every accepted set_data).

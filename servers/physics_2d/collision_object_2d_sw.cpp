@@ -1,0 +1,229 @@
+#include "servers/physics_2d/collision_object_2d_sw.h"
+
+#include "servers/physics_2d/shape_2d_sw.h"
+#include "servers/physics_2d/space_2d_sw.h"
+
+// A shape's world box is grown by this share of its width plus height, so a
+// shape moving a little stays within the box it has and its element keeps
+// its cells and pairs.
+static const real_t COLLISION_OBJECT_2D_AABB_GROWTH = 0.025;
+
+void CollisionObject2DSW::_remove_element(int p_index) {
+	Shape &s = shapes.ptrw()[p_index];
+	if (s.bpid != 0) {
+		space->get_broadphase()->remove(s.bpid);
+		s.bpid = 0;
+	}
+}
+
+void CollisionObject2DSW::_shape_changed() {
+	_update_shapes();
+	_shapes_changed();
+}
+
+void CollisionObject2DSW::add_shape(Shape2DSW *p_shape, const Transform2D &p_transform) {
+	Shape s;
+	s.shape = p_shape;
+	s.xform = p_transform;
+	s.xform_inv = p_transform.affine_inverse();
+	shapes.push_back(s);
+	p_shape->add_owner(this);
+	_update_shapes();
+	_shapes_changed();
+}
+
+void CollisionObject2DSW::set_shape(int p_index, Shape2DSW *p_shape) {
+	FAIL_INDEX(p_index, shapes.size());
+	shapes[p_index].shape->remove_owner(this);
+	shapes.ptrw()[p_index].shape = p_shape;
+	p_shape->add_owner(this);
+	_update_shapes();
+	_shapes_changed();
+}
+
+void CollisionObject2DSW::set_shape_transform(int p_index, const Transform2D &p_transform) {
+	FAIL_INDEX(p_index, shapes.size());
+	shapes.ptrw()[p_index].xform = p_transform;
+	shapes.ptrw()[p_index].xform_inv = p_transform.affine_inverse();
+	_update_shapes();
+	_shapes_changed();
+}
+
+void CollisionObject2DSW::set_shape_metadata(int p_index, const Variant &p_metadata) {
+	FAIL_INDEX(p_index, shapes.size());
+	shapes.ptrw()[p_index].metadata = p_metadata;
+}
+
+void CollisionObject2DSW::set_shape_as_disabled(int p_idx, bool p_disabled) {
+	FAIL_INDEX(p_idx, shapes.size());
+	Shape &s = shapes.ptrw()[p_idx];
+	if (s.disabled == p_disabled) {
+		return;
+	}
+	s.disabled = p_disabled;
+	if (!space) {
+		return;
+	}
+	if (p_disabled && s.bpid != 0) {
+		_remove_element(p_idx);
+		_update_shapes();
+	} else if (!p_disabled && s.bpid == 0) {
+		_update_shapes();
+	}
+}
+
+void CollisionObject2DSW::remove_shape(int p_index) {
+	FAIL_INDEX(p_index, shapes.size());
+	// The later shapes' indices, and so their elements' subindices, change.
+	if (space) {
+		for (int i = p_index; i < shapes.size(); i++) {
+			_remove_element(i);
+		}
+	}
+	shapes[p_index].shape->remove_owner(this);
+	shapes.remove(p_index);
+	_update_shapes();
+	_shapes_changed();
+}
+
+void CollisionObject2DSW::remove_shape(Shape2DSW *p_shape) {
+	for (int i = 0; i < shapes.size();) {
+		if (shapes[i].shape == p_shape) {
+			remove_shape(i);
+		} else {
+			i++;
+		}
+	}
+}
+
+Shape2DSW *CollisionObject2DSW::get_shape(int p_index) const {
+	FAIL_INDEX_V(p_index, shapes.size(), nullptr);
+	return shapes[p_index].shape;
+}
+
+Transform2D CollisionObject2DSW::get_shape_transform(int p_index) const {
+	FAIL_INDEX_V(p_index, shapes.size(), Transform2D());
+	return shapes[p_index].xform;
+}
+
+Transform2D CollisionObject2DSW::get_shape_inv_transform(int p_index) const {
+	FAIL_INDEX_V(p_index, shapes.size(), Transform2D());
+	return shapes[p_index].xform_inv;
+}
+
+Rect2 CollisionObject2DSW::get_shape_aabb(int p_index) const {
+	FAIL_INDEX_V(p_index, shapes.size(), Rect2());
+	return shapes[p_index].aabb_cache;
+}
+
+Variant CollisionObject2DSW::get_shape_metadata(int p_index) const {
+	FAIL_INDEX_V(p_index, shapes.size(), Variant());
+	return shapes[p_index].metadata;
+}
+
+bool CollisionObject2DSW::is_shape_disabled(int p_index) const {
+	FAIL_INDEX_V(p_index, shapes.size(), true);
+	return shapes[p_index].disabled;
+}
+
+bool CollisionObject2DSW::is_shape_set_as_disabled(int p_idx) const {
+	FAIL_INDEX_V(p_idx, shapes.size(), true);
+	return shapes[p_idx].disabled;
+}
+
+void CollisionObject2DSW::set_shape_as_one_way_collision(int p_idx, bool p_one_way, float p_margin) {
+	FAIL_INDEX(p_idx, shapes.size());
+	shapes.ptrw()[p_idx].one_way_collision = p_one_way;
+	shapes.ptrw()[p_idx].one_way_collision_margin = p_margin;
+}
+
+bool CollisionObject2DSW::is_shape_set_as_one_way_collision(int p_idx) const {
+	FAIL_INDEX_V(p_idx, shapes.size(), false);
+	return shapes[p_idx].one_way_collision;
+}
+
+float CollisionObject2DSW::get_shape_one_way_collision_margin(int p_idx) const {
+	FAIL_INDEX_V(p_idx, shapes.size(), 0);
+	return shapes[p_idx].one_way_collision_margin;
+}
+
+BroadPhase2DSW::ID CollisionObject2DSW::get_shape_bpid(int p_index) const {
+	FAIL_INDEX_V(p_index, shapes.size(), 0);
+	return shapes[p_index].bpid;
+}
+
+void CollisionObject2DSW::_set_static(bool p_static) {
+	if (_static == p_static) {
+		return;
+	}
+	_static = p_static;
+	if (!space) {
+		return;
+	}
+	for (int i = 0; i < shapes.size(); i++) {
+		if (shapes[i].bpid != 0) {
+			space->get_broadphase()->set_static(shapes[i].bpid, _static);
+		}
+	}
+}
+
+void CollisionObject2DSW::_unregister_shapes() {
+	if (!space) {
+		return;
+	}
+	for (int i = 0; i < shapes.size(); i++) {
+		_remove_element(i);
+	}
+}
+
+void CollisionObject2DSW::_place_shape(int p_index, const Rect2 &p_box) {
+	BroadPhase2DSW *bp = space->get_broadphase();
+	Shape &s = shapes.ptrw()[p_index];
+	if (s.bpid == 0) {
+		s.bpid = bp->create(this, p_index);
+		bp->set_static(s.bpid, _static);
+	}
+	s.aabb_cache = p_box;
+	bp->move(s.bpid, p_box);
+}
+
+void CollisionObject2DSW::_update_shapes() {
+	if (!space) {
+		return;
+	}
+	for (int i = 0; i < shapes.size(); i++) {
+		const Shape &s = shapes[i];
+		if (s.disabled) {
+			continue;
+		}
+		const Rect2 box = (transform * s.xform).xform(s.shape->get_aabb());
+		_place_shape(i, box.grow((box.size.x + box.size.y) * COLLISION_OBJECT_2D_AABB_GROWTH));
+	}
+}
+
+void CollisionObject2DSW::_update_shapes_with_motion(const Vector2 &p_motion) {
+	if (!space) {
+		return;
+	}
+	for (int i = 0; i < shapes.size(); i++) {
+		const Shape &s = shapes[i];
+		if (s.disabled) {
+			continue;
+		}
+		// Swept, not grown: the box covers exactly the motion.
+		const Rect2 box = (transform * s.xform).xform(s.shape->get_aabb());
+		_place_shape(i, box.merge(Rect2(box.position + p_motion, box.size)));
+	}
+}
+
+void CollisionObject2DSW::_set_space(Space2DSW *p_space) {
+	if (space) {
+		space->remove_object(this);
+		_unregister_shapes();
+	}
+	space = p_space;
+	if (space) {
+		space->add_object(this);
+		_update_shapes();
+	}
+}

@@ -1,0 +1,260 @@
+#include "core/os/memory.h"
+#include "servers/physics_2d/broad_phase_2d_sw.h"
+#include "servers/physics_2d/collision_object_2d_sw.h"
+#include "servers/physics_2d/shape_2d_sw.h"
+#include "servers/physics_2d/space_2d_sw.h"
+#include "servers/physics_2d/physics_2d_test_util.h"
+#include "core/checked_rid_owner.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A collision object as bodies and areas use it, counting what it is told.
+class TestCollisionObject : public CollisionObject2DSW {
+public:
+	int shapes_changed = 0;
+
+	TestCollisionObject() :
+			CollisionObject2DSW(TYPE_BODY) {}
+	void _shapes_changed() override { shapes_changed++; }
+	void set_space(Space2DSW *p_space) override { _set_space(p_space); }
+
+	void place(const Transform2D &p_transform) { _set_transform(p_transform); }
+	void make_static(bool p_static) { _set_static(p_static); }
+	void sweep(const Vector2 &p_motion) { _update_shapes_with_motion(p_motion); }
+	void unregister() { _unregister_shapes(); }
+
+	// As the server does before deleting an object.
+	void release() {
+		set_space(nullptr);
+		while (get_shape_count()) {
+			remove_shape(0);
+		}
+	}
+};
+
+// A space whose objects have handles (its object set orders by them), with
+// the overlapping pairs its broad phase reports.
+struct ObjectFixture {
+	CheckedRIDOwner<CollisionObject2DSW> handles;
+	Space2DSW space;
+	std::set<std::pair<int, int>> pairs; // (subindex of the mover, of the other)
+	int unpaired = 0;
+	std::vector<std::unique_ptr<TestCollisionObject>> objects;
+
+	static void *on_pair(CollisionObject2DSW *, int p_a, CollisionObject2DSW *, int p_b, void *p_self) {
+		static_cast<ObjectFixture *>(p_self)->pairs.insert({ p_a, p_b });
+		return nullptr;
+	}
+	static void on_unpair(CollisionObject2DSW *, int, CollisionObject2DSW *, int, void *, void *p_self) {
+		static_cast<ObjectFixture *>(p_self)->unpaired++;
+	}
+
+	ObjectFixture() {
+		space.get_broadphase()->set_pair_callback(on_pair, this);
+		space.get_broadphase()->set_unpair_callback(on_unpair, this);
+	}
+	~ObjectFixture() {
+		for (auto &object : objects) {
+			object->release();
+			handles.free(object->get_self());
+		}
+	}
+	TestCollisionObject *make() {
+		objects.emplace_back(new TestCollisionObject);
+		objects.back()->set_self(handles.make_rid(objects.back().get()));
+		return objects.back().get();
+	}
+	BroadPhase2DSW *bp() { return space.get_broadphase(); }
+};
+
+std::unique_ptr<RectangleShape2DSW> unit_square() {
+	// Local box (-0.5, -0.5) to (0.5, 0.5).
+	return tandu_test::physics_shape<RectangleShape2DSW>(Vector2(0.5, 0.5));
+}
+
+TEST(CollisionObject2DSW, NewObjectIsStaticPickableInLayerOneWithoutShapes) {
+	TestCollisionObject object;
+	EXPECT_EQ(object.get_type(), CollisionObject2DSW::TYPE_BODY);
+	EXPECT_TRUE(object.is_static());
+	EXPECT_TRUE(object.is_pickable());
+	EXPECT_EQ(object.get_collision_layer(), 1u);
+	EXPECT_EQ(object.get_collision_mask(), 1u);
+	EXPECT_EQ(object.get_transform(), Transform2D());
+	EXPECT_EQ(object.get_inv_transform(), Transform2D());
+	EXPECT_EQ(object.get_shape_count(), 0);
+	EXPECT_EQ(object.get_space(), nullptr);
+	EXPECT_EQ(object.get_instance_id(), 0u);
+	EXPECT_EQ(object.get_canvas_instance_id(), 0u);
+}
+
+TEST(CollisionObject2DSW, ShapesGetElementsOnlyInASpace) {
+	ObjectFixture f;
+	auto square = unit_square();
+	TestCollisionObject *object = f.make();
+	object->add_shape(square.get());
+	object->add_shape(square.get(), Transform2D(0, Vector2(5, 0)));
+	object->set_shape_as_disabled(1, true);
+	EXPECT_EQ(object->get_shape_bpid(0), 0u);
+	EXPECT_EQ(object->shapes_changed, 2);
+
+	object->set_space(&f.space);
+	EXPECT_EQ(f.space.get_objects().size(), 1);
+	const BroadPhase2DSW::ID id = object->get_shape_bpid(0);
+	ASSERT_NE(id, 0u);
+	EXPECT_EQ(object->get_shape_bpid(1), 0u); // disabled
+	EXPECT_EQ(f.bp()->get_object(id), object);
+	EXPECT_EQ(f.bp()->get_subindex(id), 0);
+	EXPECT_TRUE(f.bp()->is_static(id));
+	object->make_static(false);
+	EXPECT_FALSE(f.bp()->is_static(id));
+
+	object->set_space(nullptr);
+	EXPECT_EQ(object->get_shape_bpid(0), 0u);
+	EXPECT_EQ(f.space.get_objects().size(), 0);
+	EXPECT_REPORT(f.bp()->get_object(id), "Condition ' !E ' is true. returned: nullptr");
+}
+
+TEST(CollisionObject2DSW, WorldBoxesAreGrownAndSweptBoxesAreNot) {
+	ObjectFixture f;
+	auto square = unit_square();
+	TestCollisionObject *object = f.make();
+	// Local box 0,0 to 1,1.
+	object->add_shape(square.get(), Transform2D(0, Vector2(0.5, 0.5)));
+	object->set_space(&f.space);
+	EXPECT_EQ(object->get_shape_aabb(0), Rect2(-0.05, -0.05, 1.1, 1.1));
+	object->sweep(Vector2(2, 0));
+	EXPECT_EQ(object->get_shape_aabb(0), Rect2(0, 0, 3, 1));
+	// The object's transform applies after the shape's own.
+	object->place(Transform2D(0, Vector2(10, 20)));
+	EXPECT_EQ(object->get_shape_aabb(0), Rect2(9.95, 19.95, 1.1, 1.1));
+	object->set_shape_transform(0, Transform2D(Math_PI / 2, Vector2(0, 0)));
+	const Rect2 turned = object->get_shape_aabb(0);
+	EXPECT_NEAR(turned.position.x, 9.45, 1e-5);
+	EXPECT_NEAR(turned.size.y, 1.1, 1e-5);
+	// New geometry reaches the box through the shape's owners.
+	const int changed = object->shapes_changed;
+	square->set_data(Vector2(1, 1));
+	EXPECT_NEAR(object->get_shape_aabb(0).size.x, 2.2, 1e-5);
+	EXPECT_EQ(object->shapes_changed, changed + 1);
+}
+
+TEST(CollisionObject2DSW, RemovingAShapeRenumbersTheLaterOnes) {
+	ObjectFixture f;
+	auto square = unit_square();
+	TestCollisionObject *object = f.make();
+	for (int i = 0; i < 3; i++) {
+		object->add_shape(square.get(), Transform2D(0, Vector2(i * 10, 0)));
+	}
+	object->set_space(&f.space);
+	const BroadPhase2DSW::ID first = object->get_shape_bpid(0);
+	const BroadPhase2DSW::ID last = object->get_shape_bpid(2);
+	object->remove_shape(1);
+	ASSERT_EQ(object->get_shape_count(), 2);
+	EXPECT_EQ(object->get_shape_bpid(0), first);
+	EXPECT_NE(object->get_shape_bpid(1), last);
+	EXPECT_EQ(f.bp()->get_subindex(object->get_shape_bpid(1)), 1);
+	EXPECT_EQ(object->get_shape_transform(1), Transform2D(0, Vector2(20, 0)));
+	EXPECT_EQ(square->get_owners().find(object)->get(), 2);
+}
+
+TEST(CollisionObject2DSW, DisablingAShapeEndsItsPairsAndEnablingMakesANewElement) {
+	ObjectFixture f;
+	auto square = unit_square();
+	TestCollisionObject *a = f.make();
+	TestCollisionObject *b = f.make();
+	a->add_shape(square.get());
+	a->make_static(false);
+	b->add_shape(square.get(), Transform2D(0, Vector2(0.5, 0)));
+	a->set_space(&f.space);
+	b->set_space(&f.space);
+	EXPECT_EQ(f.pairs.size(), 1u);
+	const BroadPhase2DSW::ID before = a->get_shape_bpid(0);
+	a->set_shape_as_disabled(0, true);
+	EXPECT_EQ(a->get_shape_bpid(0), 0u);
+	EXPECT_EQ(f.unpaired, 1);
+	EXPECT_TRUE(a->is_shape_set_as_disabled(0));
+	a->set_shape_as_disabled(0, false);
+	EXPECT_NE(a->get_shape_bpid(0), 0u);
+	EXPECT_NE(a->get_shape_bpid(0), before);
+	EXPECT_EQ(f.pairs.size(), 1u);
+	// Unregistering makes fresh elements at the next update, so the pair is
+	// found anew.
+	f.pairs.clear();
+	a->unregister();
+	EXPECT_EQ(f.unpaired, 2);
+	a->place(Transform2D());
+	EXPECT_EQ(f.pairs.size(), 1u);
+}
+
+TEST(CollisionObject2DSW, EachUseOfAShapeCountsAndFreeingItRemovesEvery) {
+	auto square = unit_square();
+	auto other = unit_square();
+	TestCollisionObject object;
+	object.add_shape(square.get());
+	object.add_shape(other.get());
+	object.add_shape(square.get());
+	EXPECT_EQ(square->get_owners().find(&object)->get(), 2);
+	object.remove_shape(square.get());
+	ASSERT_EQ(object.get_shape_count(), 1);
+	EXPECT_EQ(object.get_shape(0), other.get());
+	EXPECT_TRUE(square->get_owners().empty());
+	object.set_shape(0, square.get());
+	EXPECT_TRUE(other->get_owners().empty());
+	EXPECT_EQ(square->get_owners().find(&object)->get(), 1);
+	object.release();
+}
+
+TEST(CollisionObject2DSW, CollisionMaskTestIsSymmetric) {
+	struct Case {
+		uint32_t layer_a, mask_a, layer_b, mask_b;
+		bool collide;
+	} cases[] = {
+		{ 1, 1, 1, 1, true },
+		{ 1, 0, 2, 1, true }, // b's mask takes a's layer
+		{ 2, 1, 1, 0, true },
+		{ 1, 2, 4, 8, false },
+		{ 0, 0, 0xffffffff, 0xffffffff, false },
+		{ 0x80000000u, 0, 0, 0x80000000u, true },
+	};
+	for (const Case &c : cases) {
+		TestCollisionObject a, b;
+		a.set_collision_layer(c.layer_a);
+		a.set_collision_mask(c.mask_a);
+		b.set_collision_layer(c.layer_b);
+		b.set_collision_mask(c.mask_b);
+		EXPECT_EQ(a.test_collision_mask(&b), c.collide);
+		EXPECT_EQ(b.test_collision_mask(&a), c.collide);
+	}
+}
+
+TEST(CollisionObject2DSW, IndicesOutsideTheListAreReportedAndChangeNothing) {
+	auto square = unit_square();
+	TestCollisionObject object;
+	object.add_shape(square.get());
+	object.set_shape_metadata(0, 7);
+	const std::string index = "Index p_index=1 out of size (shapes.size()=1)";
+	const std::string idx = "Index p_idx=1 out of size (shapes.size()=1)";
+	EXPECT_REPORT(object.set_shape_metadata(1, 3), index);
+	EXPECT_REPORT(object.set_shape(1, square.get()), index);
+	EXPECT_REPORT(object.set_shape_transform(1, Transform2D()), index);
+	EXPECT_REPORT(object.remove_shape(1), index);
+	EXPECT_REPORT(object.set_shape_as_disabled(1, true), idx);
+	EXPECT_REPORT(EXPECT_EQ(object.get_shape(1), nullptr), index);
+	EXPECT_REPORT(EXPECT_EQ(object.get_shape_metadata(-1), Variant()), "Index p_index=-1 out of size (shapes.size()=1)");
+	EXPECT_REPORT(EXPECT_TRUE(object.is_shape_disabled(1)), index);
+	EXPECT_REPORT(EXPECT_FALSE(object.is_shape_set_as_one_way_collision(1)), idx);
+	EXPECT_EQ(object.get_shape_count(), 1);
+	EXPECT_EQ(object.get_shape_metadata(0), Variant(7));
+	EXPECT_EQ(square->get_owners().find(&object)->get(), 1);
+	object.release();
+}
+
+} // namespace
