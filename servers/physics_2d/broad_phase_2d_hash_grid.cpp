@@ -164,6 +164,19 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	}
 }
 
+void BroadPhase2DHashGrid::_pair_with_cell(Element *p_elem, PosBin *p_bin, bool p_static, void (BroadPhase2DHashGrid::*p_attempt)(Element *, Element *)) {
+	// Two statics never pair.
+	Map<ID, RC> *sets[2] = { &p_bin->object_set, p_static ? nullptr : &p_bin->static_object_set };
+	for (Map<ID, RC> *set : sets) {
+		for (Map<ID, RC>::Element *O = set ? set->front() : nullptr; O; O = O->next()) {
+			Element *other = O->get().element;
+			if (other->owner != p_elem->owner) {
+				(this->*p_attempt)(p_elem, other);
+			}
+		}
+	}
+}
+
 void BroadPhase2DHashGrid::_enter_grid(Element *p_elem, const Rect2 &p_aabb, bool p_static) {
 	const CellRange cells = _cells_of(p_aabb);
 	if (_is_large(cells)) {
@@ -198,22 +211,8 @@ void BroadPhase2DHashGrid::_enter_grid(Element *p_elem, const Rect2 &p_aabb, boo
 			if (!R) {
 				R = set.insert(p_elem->self, RC{ p_elem, 0 });
 			}
-			if (++R->get().ref != 1) {
-				continue;
-			}
-			for (Map<ID, RC>::Element *O = bin->object_set.front(); O; O = O->next()) {
-				Element *other = O->get().element;
-				if (other->owner != p_elem->owner) {
-					_pair_attempt(p_elem, other);
-				}
-			}
-			if (!p_static) {
-				for (Map<ID, RC>::Element *O = bin->static_object_set.front(); O; O = O->next()) {
-					Element *other = O->get().element;
-					if (other->owner != p_elem->owner) {
-						_pair_attempt(p_elem, other);
-					}
-				}
+			if (++R->get().ref == 1) {
+				_pair_with_cell(p_elem, bin, p_static, &BroadPhase2DHashGrid::_pair_attempt);
 			}
 		}
 	}
@@ -253,20 +252,7 @@ void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_aabb, bool
 			CONTINUE_IF(!R);
 			if (--R->get().ref == 0) {
 				set.erase(R);
-				for (Map<ID, RC>::Element *O = pb->object_set.front(); O; O = O->next()) {
-					Element *other = O->get().element;
-					if (other->owner != p_elem->owner) {
-						_unpair_attempt(p_elem, other);
-					}
-				}
-				if (!p_static) {
-					for (Map<ID, RC>::Element *O = pb->static_object_set.front(); O; O = O->next()) {
-						Element *other = O->get().element;
-						if (other->owner != p_elem->owner) {
-							_unpair_attempt(p_elem, other);
-						}
-					}
-				}
+				_pair_with_cell(p_elem, pb, p_static, &BroadPhase2DHashGrid::_unpair_attempt);
 			}
 			if (pb->object_set.size() || pb->static_object_set.size()) {
 				continue;

@@ -100,6 +100,9 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 	void _pair_attempt(Element *p_elem, Element *p_with);
 	void _unpair_attempt(Element *p_elem, Element *p_with);
 	void _check_motion(Element *p_elem);
+	// Makes a pair or unpair attempt of the element with every element of
+	// another owner in the cell (static ones only when it is not static).
+	void _pair_with_cell(Element *p_elem, PosBin *p_bin, bool p_static, void (BroadPhase2DHashGrid::*p_attempt)(Element *, Element *));
 	void _enter_grid(Element *p_elem, const Rect2 &p_aabb, bool p_static);
 	void _exit_grid(Element *p_elem, const Rect2 &p_aabb, bool p_static);
 
