@@ -107,6 +107,18 @@ public:
 	// Least form: no spaces exist yet, so there is no state to query.
 	virtual Physics2DDirectSpaceState *space_get_direct_state(RID p_space) { return nullptr; }
 
+	// The tunables of a space, read by its pairs, bodies and motion tests.
+	enum SpaceParameter {
+		SPACE_PARAM_CONTACT_RECYCLE_RADIUS,
+		SPACE_PARAM_CONTACT_MAX_SEPARATION,
+		SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION,
+		SPACE_PARAM_BODY_LINEAR_VELOCITY_SLEEP_THRESHOLD,
+		SPACE_PARAM_BODY_ANGULAR_VELOCITY_SLEEP_THRESHOLD,
+		SPACE_PARAM_BODY_TIME_TO_SLEEP,
+		SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS,
+		SPACE_PARAM_TEST_MOTION_MIN_CONTACT_DEPTH,
+	};
+
 	// The area parameters worlds set on their space's default area.
 	enum AreaParameter {
 		AREA_PARAM_GRAVITY,

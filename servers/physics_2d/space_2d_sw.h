@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/math/vector2.h"
 #include "core/rid.h"
 #include "core/set.h"
+#include "core/vector.h"
 #include "servers/physics_2d/broad_phase_2d_sw.h"
+#include "servers/physics_2d_server.h"
 
 class CollisionObject2DSW;
 
@@ -12,16 +15,60 @@ struct CollisionObject2DSWHandleOrder {
 	bool operator()(const CollisionObject2DSW *p_a, const CollisionObject2DSW *p_b) const;
 };
 
-// One independent 2D physics world: its broad phase and its objects.
-// Least form: the broad phase and the object set that collision objects
-// join and leave; parameters, work lists, queries and the step come with the
-// rest of the space.
+// One independent 2D physics world: its broad phase and its objects, the
+// tunables its pairs, bodies and tests read, and the counters of its last
+// step. Runs on the thread that owns the server; `locked` only tells that a
+// step is running, it excludes nothing.
+// Least form: the work lists of bodies and areas, the query object, the
+// motion tests and the pair objects come with bodies, areas and their pairs;
+// until then the broad phase's pairs are counted and carry no object.
 class Space2DSW : public RID_Data {
+public:
+	enum ElapsedTime {
+		ELAPSED_TIME_INTEGRATE_FORCES,
+		ELAPSED_TIME_GENERATE_ISLANDS,
+		ELAPSED_TIME_SETUP_CONSTRAINTS,
+		ELAPSED_TIME_SOLVE_CONSTRAINTS,
+		ELAPSED_TIME_INTEGRATE_VELOCITIES,
+		ELAPSED_TIME_MAX
+	};
+
+	// Every cull of the queries and tests lands in the space's own two
+	// buffers of this many entries, so no query allocates; 2048 candidates
+	// are far more than one query meets in a game's scene.
+	static const int INTERSECTION_QUERY_MAX = 2048;
+
+private:
+	uint64_t elapsed_time[ELAPSED_TIME_MAX] = {};
 	RID self;
 	BroadPhase2DSW *broadphase = nullptr;
 	Set<CollisionObject2DSW *, CollisionObject2DSWHandleOrder> objects;
 
+	real_t contact_recycle_radius = 1.0;
+	real_t contact_max_separation = 1.5;
+	real_t contact_max_allowed_penetration = 0.3;
+	real_t constraint_bias = 0.2;
+	real_t test_motion_min_contact_depth = 0.005;
+
+	real_t body_linear_velocity_sleep_threshold = 0;
+	real_t body_angular_velocity_sleep_threshold = 0;
+	real_t body_time_to_sleep = 0;
+
+	bool locked = false;
+	int island_count = 0;
+	int active_objects = 0;
+	int collision_pairs = 0;
+
+	Vector<Vector2> contact_debug;
+	int contact_debug_count = 0;
+
+	static void *_broadphase_pair(CollisionObject2DSW *p_object_A, int p_subindex_A, CollisionObject2DSW *p_object_B, int p_subindex_B, void *p_self);
+	static void _broadphase_unpair(CollisionObject2DSW *p_object_A, int p_subindex_A, CollisionObject2DSW *p_object_B, int p_subindex_B, void *p_data, void *p_self);
+
 public:
+	CollisionObject2DSW *intersection_query_results[INTERSECTION_QUERY_MAX];
+	int intersection_query_subindex_results[INTERSECTION_QUERY_MAX];
+
 	void set_self(const RID &p_self) { self = p_self; }
 	RID get_self() const { return self; }
 
@@ -32,7 +79,43 @@ public:
 	void remove_object(CollisionObject2DSW *p_object);
 	const Set<CollisionObject2DSW *, CollisionObject2DSWHandleOrder> &get_objects() const { return objects; }
 
-	// Makes its broad phase through BroadPhase2DSW::create_func.
+	// Values outside the enumeration are ignored and read as 0.
+	void set_param(Physics2DServer::SpaceParameter p_param, real_t p_value);
+	real_t get_param(Physics2DServer::SpaceParameter p_param) const;
+
+	real_t get_contact_recycle_radius() const { return contact_recycle_radius; }
+	real_t get_contact_max_separation() const { return contact_max_separation; }
+	real_t get_contact_max_allowed_penetration() const { return contact_max_allowed_penetration; }
+	real_t get_constraint_bias() const { return constraint_bias; }
+	real_t get_test_motion_min_contact_depth() const { return test_motion_min_contact_depth; }
+	real_t get_body_linear_velocity_sleep_threshold() const { return body_linear_velocity_sleep_threshold; }
+	real_t get_body_angular_velocity_sleep_threshold() const { return body_angular_velocity_sleep_threshold; }
+	real_t get_body_time_to_sleep() const { return body_time_to_sleep; }
+
+	void lock() { locked = true; }
+	void unlock() { locked = false; }
+	bool is_locked() const { return locked; }
+
+	// Passes the step's end to the broad phase.
+	void update() { broadphase->update(); }
+
+	void set_island_count(int p_count) { island_count = p_count; }
+	int get_island_count() const { return island_count; }
+	void set_active_objects(int p_count) { active_objects = p_count; }
+	int get_active_objects() const { return active_objects; }
+	// Pairs of overlapping shape boxes alive in the space.
+	int get_collision_pairs() const { return collision_pairs; }
+
+	void set_elapsed_time(ElapsedTime p_stage, uint64_t p_usec) { elapsed_time[p_stage] = p_usec; }
+	uint64_t get_elapsed_time(ElapsedTime p_stage) const { return elapsed_time[p_stage]; }
+
+	// The buffer's size is its capacity, not the count of contacts in it.
+	void set_debug_contacts(int p_capacity);
+	const Vector<Vector2> &get_debug_contacts() const { return contact_debug; }
+	int get_debug_contact_count() const { return contact_debug_count; }
+
+	// Reads the sleep settings and makes its broad phase through
+	// BroadPhase2DSW::create_func.
 	Space2DSW();
 	~Space2DSW();
 };
