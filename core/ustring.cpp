@@ -3,6 +3,7 @@
 #include "core/print_string.h"
 #include "core/ucaps.h"
 #include "core/utf16_joiner.h"
+#include "core/utf8_sequence.h"
 
 #include <cstring>
 
@@ -686,25 +687,6 @@ CharString String::utf8() const {
 	return utf8s;
 }
 
-// Continuation bytes expected after a lead byte, or -1 for a byte that cannot
-// start a sequence.
-static _FORCE_INLINE_ int utf8_skip(uint8_t c) {
-	if ((c & 0x80) == 0) {
-		return 0;
-	} else if ((c & 0xE0) == 0xC0) {
-		return 1;
-	} else if ((c & 0xF0) == 0xE0) {
-		return 2;
-	} else if ((c & 0xF8) == 0xF0) {
-		return 3;
-	} else if ((c & 0xFC) == 0xF8) {
-		return 4;
-	} else if ((c & 0xFE) == 0xFC) {
-		return 5;
-	}
-	return -1;
-}
-
 static bool unicode_error(const char *p_reason) {
 	print_line(String("Unicode error: ") + p_reason);
 	return true;
@@ -736,8 +718,8 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 		while ((p_len < 0 || cstr_size < p_len) && *ptrtmp) {
 			uint8_t c = *ptrtmp;
 			if (skip == 0) {
-				skip = utf8_skip(c);
-				if (skip == 1 && (c & 0x1E) == 0) {
+				skip = Utf8Sequence::continuation_count(c);
+				if (Utf8Sequence::is_overlong_lead(c)) {
 					return unicode_error("overlong rejected");
 				}
 				if (skip < 0) {
@@ -769,13 +751,9 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 	CharType *dst = decoded._cowdata._get_data();
 	dst[str_size] = 0;
 
-	// The smallest code point each sequence length may carry: anything below
-	// is an overlong form.
-	static const uint32_t min_value[4] = { 0, 0x80, 0x800, 0x10000 };
-
 	while (cstr_size) {
 		uint8_t lead = *src;
-		int skip = utf8_skip(lead);
+		int skip = Utf8Sequence::continuation_count(lead);
 		if (skip == 0) {
 			*(dst++) = lead;
 			src++;
@@ -784,21 +762,16 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 		}
 		int len = skip + 1;
 
-		uint32_t unichar = lead & (0xFF >> (len + 1));
 		for (int i = 1; i < len; i++) {
-			uint8_t c = src[i];
-			if ((c & 0xC0) != 0x80) {
+			if (!Utf8Sequence::is_continuation(src[i])) {
 				return unicode_error("invalid utf8");
 			}
-			unichar = (unichar << 6) | (c & 0x3F);
 		}
-
-		// Sequences beyond four bytes only carry values above the Unicode
-		// range, which is refused below like any other such value.
-		if (len <= 4 && unichar < min_value[len - 1]) {
+		uint32_t unichar = Utf8Sequence::decode(src, skip);
+		if (Utf8Sequence::is_overlong(unichar, skip)) {
 			return unicode_error("invalid utf8 overlong");
 		}
-		if (unichar > 0x10FFFF || (unichar >= 0xD800 && unichar <= 0xDFFF)) {
+		if (!Utf8Sequence::is_scalar(unichar)) {
 			return unicode_error("invalid utf8");
 		}
 

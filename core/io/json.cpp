@@ -2,6 +2,7 @@
 
 #include "core/list.h"
 #include "core/utf16_joiner.h"
+#include "core/utf8_sequence.h"
 
 #include <cmath>
 #include <cstring>
@@ -22,40 +23,10 @@ const char *JSON::tk_name[TK_MAX] = {
 
 namespace {
 
-// A lead byte's continuation count as the UTF-8 decoder of String sees it,
-// or -1 for a byte that cannot start a sequence.
-int json_utf8_skip(uint8_t p_lead) {
-	if ((p_lead & 0x80) == 0) {
-		return 0;
-	} else if ((p_lead & 0xE0) == 0xC0) {
-		return 1;
-	} else if ((p_lead & 0xF0) == 0xE0) {
-		return 2;
-	} else if ((p_lead & 0xF8) == 0xF0) {
-		return 3;
-	} else if ((p_lead & 0xFC) == 0xF8) {
-		return 4;
-	} else if ((p_lead & 0xFE) == 0xFC) {
-		return 5;
-	}
-	return -1;
-}
-
-// The character of the sequence at p_src (p_skip continuation bytes, already
-// checked), decoded as String::parse_utf8 does.
-_FORCE_INLINE_ uint32_t json_utf8_decode(const uint8_t *p_src, int p_skip) {
-	uint32_t value = p_src[0] & (0xFF >> (p_skip + 2));
-	for (int i = 1; i <= p_skip; i++) {
-		value = (value << 6) | (p_src[i] & 0x3F);
-	}
-	return value;
-}
-
 // Whether the bytes (up to p_len or a NUL) are text that String's UTF-8
 // decoder takes: the same sequences, values and refusals, checked in one pass.
 // r_len is where the text ends.
 bool json_utf8_valid(const uint8_t *p_src, int p_len, int &r_len) {
-	static const uint32_t min_value[4] = { 0, 0x80, 0x800, 0x10000 };
 	int i = 0;
 	while (i < p_len && p_src[i]) {
 		uint8_t lead = p_src[i];
@@ -63,20 +34,20 @@ bool json_utf8_valid(const uint8_t *p_src, int p_len, int &r_len) {
 			i++;
 			continue;
 		}
-		int skip = json_utf8_skip(lead);
-		if (skip < 0 || (skip == 1 && (lead & 0x1E) == 0)) {
+		int count = Utf8Sequence::continuation_count(lead);
+		if (count < 0 || Utf8Sequence::is_overlong_lead(lead)) {
 			return false;
 		}
-		for (int j = 1; j <= skip; j++) {
-			if (i + j >= p_len || (p_src[i + j] & 0xC0) != 0x80) {
+		for (int j = 1; j <= count; j++) {
+			if (i + j >= p_len || !Utf8Sequence::is_continuation(p_src[i + j])) {
 				return false; // Cut short, by the end, a NUL or another byte.
 			}
 		}
-		uint32_t value = json_utf8_decode(p_src + i, skip);
-		if ((skip < 4 && value < min_value[skip]) || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+		uint32_t value = Utf8Sequence::decode(p_src + i, count);
+		if (Utf8Sequence::is_overlong(value, count) || !Utf8Sequence::is_scalar(value)) {
 			return false;
 		}
-		i += skip + 1;
+		i += count + 1;
 	}
 	r_len = i;
 	return true;
@@ -105,9 +76,9 @@ struct Utf8Source {
 			r_width = 1;
 			return lead;
 		}
-		int skip = json_utf8_skip(lead);
-		r_width = skip + 1;
-		return (CharType)json_utf8_decode(p_src + p_index, skip);
+		int count = Utf8Sequence::continuation_count(lead);
+		r_width = count + 1;
+		return (CharType)Utf8Sequence::decode(p_src + p_index, count);
 	}
 };
 

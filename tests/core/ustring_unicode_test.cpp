@@ -90,6 +90,16 @@ TEST(StringUnicode, RefusesMalformedText) {
 		{ "\xE0\x9F\xBF", "invalid utf8 overlong" },
 		{ "\xF0\x80\x80\x80", "invalid utf8 overlong" },
 		{ "\xF0\x8F\xBF\xBF", "invalid utf8 overlong" },
+		// Five- and six-byte forms below their range would smuggle in
+		// characters (a NUL, a line feed) that the text does not show.
+		{ "\xF8\x80\x80\x80\x80", "invalid utf8 overlong" },
+		{ "\xF8\x80\x80\x80\x8A", "invalid utf8 overlong" },
+		{ "\xF8\x80\x80\x81\xBF", "invalid utf8 overlong" },
+		{ "\xF8\x87\xBF\xBF\xBF", "invalid utf8 overlong" },
+		{ "\xFC\x80\x80\x80\x80\x80", "invalid utf8 overlong" },
+		{ "\xFC\x80\x80\x80\x80\xA2", "invalid utf8 overlong" },
+		{ "\xFC\x83\xBF\xBF\xBF\xBF", "invalid utf8 overlong" },
+		{ "ok \xF8\x80\x80\x80\x80 ok", "invalid utf8 overlong" },
 		// Surrogates and code points above U+10FFFF.
 		{ "\xED\xA0\x80", "invalid utf8" },
 		{ "\xED\xBF\xBF", "invalid utf8" },

@@ -363,6 +363,8 @@ TEST(JSON, BytesReadAsTheirDecodedText) {
 		"\"\\ud83d\\ude00\\ud83d x\\ude00\"", // Pairs and lone halves.
 		"\"\\u0000\"", "[\"\\u12\xC3\xA9\"]", "[1 \xC3\xA9]", "\xC3\xA9",
 		"\"\xF8\x80\x80\x80\x80\"", "[1,\xF8\x80\x80\x80\x80]", "[\xF8\x80\x80\x80\x8A 2]", // Five-byte forms.
+		"[\"\xF8\x87\xBF\xBF\xBF\"]", "\"\xFC\x80\x80\x80\x80\xA2\"", "[\xFC\x80\x80\x80\x80\x8A 2]", // Overlong five and six.
+		"\"\xF8\x88\x80\x80\x80\"", "\"\xFD\xBF\xBF\xBF\xBF\xBF\"", "\"\xE0\x80\xA2\"", // Past Unicode, overlong three.
 		"[\"\xC3\"]", "[\"\xC0\x80\"]", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "[\x80]", // No UTF-8.
 		"[\"a\nb\", x]", "{\n\"a\":\n1\n\n,,}", "tru", "", "   ", "-", "[-]", "1e", "1e+",
 		long_number, "{\"a\":1 \"b\":2}", "\"abc\\", "[1.5e99999]",
@@ -393,6 +395,25 @@ TEST(JSON, BytesReadAsTheirDecodedText) {
 	}
 	closedir(d);
 	EXPECT_GT(files, 100);
+}
+
+// Bytes that are no UTF-8 text never read as a document: an overlong form
+// would otherwise carry a quote, a NUL or a line feed that the text hides.
+TEST(JSON, BytesThatAreNotUtf8AreRefused) {
+	const std::string cases[] = {
+		"\"\xF8\x80\x80\x80\x80\"", "\"\xF8\x80\x80\x80\x8A\"", "\"\xFC\x80\x80\x80\x80\xA2\"",
+		"\"\xF8\x87\xBF\xBF\xBF\"", "\"\xC0\xA2\"", "\"\xE0\x80\xA2\"", "\"\xF0\x80\x80\xA2\"",
+		"\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "\"\xF8\x88\x80\x80\x80\"",
+	};
+	for (const std::string &c : cases) {
+		SCOPED_TRACE(c);
+		tandu_test::ReportCapture quiet;
+		Variant value = String("untouched");
+		String message;
+		int line = -1;
+		EXPECT_NE(JSON::parse_utf8(c.data(), (int)c.size(), value, message, line), OK);
+		EXPECT_EQ(value, Variant(String("untouched"))); // Nothing read.
+	}
 }
 
 TEST(JSON, PrintsUtf8AsTheEncodedText) {
