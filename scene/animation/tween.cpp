@@ -1,0 +1,1003 @@
+#include "scene/animation/tween.h"
+
+#include "core/class_db.h"
+#include "core/object_db.h"
+
+#include <cmath>
+
+// The report of a value the per-type subtraction cannot ease.
+static const char *const TWEEN_INVALID_TYPE_TEXT = "Invalid param type, except(int/real/vector2/vector/matrix/matrix32/quat/aabb/transform/color)";
+
+// An int value is eased as a float.
+static Variant _tween_int_to_real(const Variant &p_value) {
+	if (p_value.get_type() == Variant::INT) {
+		return float(p_value);
+	}
+	return p_value;
+}
+
+// Raises the Tween's nesting counter for one walk of its records.
+class TweenIterationScope {
+	int &depth;
+
+public:
+	explicit TweenIterationScope(int &p_depth) :
+			depth(p_depth) { depth++; }
+	~TweenIterationScope() { depth--; }
+};
+
+void Tween::_add_pending_command(const StringName &p_key, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5, const Variant &p_arg6, const Variant &p_arg7, const Variant &p_arg8, const Variant &p_arg9, const Variant &p_arg10) {
+	const Variant *args[PENDING_ARG_MAX] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5, &p_arg6, &p_arg7, &p_arg8, &p_arg9, &p_arg10 };
+	PendingCommand cmd;
+	cmd.key = p_key;
+	// Trailing nils are dropped, inner ones kept.
+	for (int i = 0; i < PENDING_ARG_MAX; i++) {
+		if (args[i]->get_type() != Variant::NIL) {
+			cmd.args = i + 1;
+		}
+	}
+	for (int i = 0; i < cmd.args; i++) {
+		cmd.arg[i] = *args[i];
+	}
+	pending_commands.push_back(cmd);
+}
+
+void Tween::_process_pending_commands() {
+	for (List<PendingCommand>::Element *E = pending_commands.front(); E; E = E->next()) {
+		PendingCommand &cmd = E->get();
+		const Variant *args[PENDING_ARG_MAX];
+		for (int i = 0; i < cmd.args; i++) {
+			args[i] = &cmd.arg[i];
+		}
+		Variant::CallError err;
+		call(cmd.key, args, cmd.args, err);
+	}
+	pending_commands.clear();
+}
+
+void Tween::_push_interpolate_data(InterpolateData &p_data) {
+	TweenIterationScope scope(iteration_depth);
+	p_data.uid = ++last_uid;
+	interpolations.push_back(p_data);
+}
+
+bool Tween::_calc_delta_val(const Variant &p_initial_val, const Variant &p_final_val, Variant &r_delta_val) {
+	const Variant &initial_val = p_initial_val;
+	const Variant &final_val = p_final_val;
+	Variant &delta_val = r_delta_val;
+
+	switch (initial_val.get_type()) {
+		case Variant::BOOL:
+		case Variant::INT:
+			delta_val = int(final_val) - int(initial_val);
+			break;
+		case Variant::REAL:
+			delta_val = float(final_val) - float(initial_val);
+			break;
+		case Variant::VECTOR2:
+			delta_val = Vector2(final_val) - Vector2(initial_val);
+			break;
+		case Variant::VECTOR3:
+			delta_val = Vector3(final_val) - Vector3(initial_val);
+			break;
+		case Variant::TRANSFORM2D: {
+			const Transform2D i = initial_val;
+			const Transform2D f = final_val;
+			Transform2D d;
+			for (int k = 0; k < 3; k++) {
+				d[k] = f[k] - i[k];
+			}
+			delta_val = d;
+		} break;
+		case Variant::QUAT: {
+			const Quat i = initial_val;
+			const Quat f = final_val;
+			delta_val = Quat(f.x - i.x, f.y - i.y, f.z - i.z, f.w - i.w);
+		} break;
+		case Variant::AABB: {
+			const AABB i = initial_val;
+			const AABB f = final_val;
+			delta_val = AABB(f.position - i.position, f.size - i.size);
+		} break;
+		case Variant::BASIS: {
+			const Basis i = initial_val;
+			const Basis f = final_val;
+			Basis d;
+			for (int k = 0; k < 3; k++) {
+				d[k] = f[k] - i[k];
+			}
+			delta_val = d;
+		} break;
+		case Variant::TRANSFORM: {
+			const Transform i = initial_val;
+			const Transform f = final_val;
+			Transform d;
+			for (int k = 0; k < 3; k++) {
+				d.basis[k] = f.basis[k] - i.basis[k];
+			}
+			d.origin = f.origin - i.origin;
+			delta_val = d;
+		} break;
+		case Variant::COLOR: {
+			const Color i = initial_val;
+			const Color f = final_val;
+			delta_val = Color(f.r - i.r, f.g - i.g, f.b - i.b, f.a - i.a);
+		} break;
+		default:
+			REPORT_ERROR(TWEEN_INVALID_TYPE_TEXT);
+			return false;
+	}
+	return true;
+}
+
+bool Tween::_apply_tween_value(InterpolateData &p_data, Variant &p_value) {
+	Object *object = ObjectDB::get_instance(p_data.id);
+	FAIL_IF_V(object == NULL, false);
+
+	switch (p_data.type) {
+		case INTERPOLATE_PROPERTY:
+		case FOLLOW_PROPERTY:
+		case TARGETING_PROPERTY: {
+			bool valid = false;
+			object->set_indexed(p_data.key, p_value, &valid);
+			return valid;
+		}
+		case INTERPOLATE_METHOD:
+		case FOLLOW_METHOD:
+		case TARGETING_METHOD: {
+			Variant::CallError error;
+			if (p_value.get_type() != Variant::NIL) {
+				const Variant *args[1] = { &p_value };
+				object->call(p_data.key[0], args, 1, error);
+			} else {
+				object->call(p_data.key[0], nullptr, 0, error);
+			}
+			return error.error == Variant::CallError::CALL_OK;
+		}
+		case INTERPOLATE_CALLBACK:
+			break;
+	}
+	return true;
+}
+
+Variant Tween::_get_initial_val(const InterpolateData &p_data) const {
+	switch (p_data.type) {
+		case TARGETING_PROPERTY: {
+			Object *object = ObjectDB::get_instance(p_data.target_id);
+			FAIL_IF_V(object == NULL, p_data.initial_val);
+			bool valid = false;
+			Variant initial_val = object->get_indexed(p_data.target_key, &valid);
+			FAIL_IF_V(!valid, p_data.initial_val);
+			return initial_val;
+		}
+		case TARGETING_METHOD: {
+			Object *object = ObjectDB::get_instance(p_data.target_id);
+			FAIL_IF_V(object == NULL, p_data.initial_val);
+			Variant::CallError error;
+			Variant initial_val = object->call(p_data.target_key[0], nullptr, 0, error);
+			FAIL_IF_V(error.error != Variant::CallError::CALL_OK, p_data.initial_val);
+			return initial_val;
+		}
+		default:
+			return p_data.initial_val;
+	}
+}
+
+Variant Tween::_get_delta_val(InterpolateData &p_data) {
+	switch (p_data.type) {
+		case FOLLOW_PROPERTY:
+		case FOLLOW_METHOD: {
+			Object *target = ObjectDB::get_instance(p_data.target_id);
+			FAIL_IF_V(target == NULL, p_data.initial_val);
+			Variant final_val;
+			if (p_data.type == FOLLOW_PROPERTY) {
+				bool valid = false;
+				final_val = target->get_indexed(p_data.target_key, &valid);
+				FAIL_IF_V(!valid, p_data.initial_val);
+			} else {
+				Variant::CallError error;
+				final_val = target->call(p_data.target_key[0], nullptr, 0, error);
+				FAIL_IF_V(error.error != Variant::CallError::CALL_OK, p_data.initial_val);
+			}
+			final_val = _tween_int_to_real(final_val);
+			// An unsupported type is reported and keeps the previous change.
+			_calc_delta_val(p_data.initial_val, final_val, p_data.delta_val);
+			return p_data.delta_val;
+		}
+		case TARGETING_PROPERTY:
+		case TARGETING_METHOD: {
+			const Variant initial_val = _tween_int_to_real(_get_initial_val(p_data));
+			_calc_delta_val(initial_val, p_data.final_val, p_data.delta_val);
+			return p_data.delta_val;
+		}
+		default:
+			return p_data.delta_val;
+	}
+}
+
+Variant Tween::_run_equation(InterpolateData &p_data) {
+	const Variant initial_val = _get_initial_val(p_data);
+	const Variant delta_val = _get_delta_val(p_data);
+	const float t = p_data.elapsed - p_data.delay;
+	const float d = p_data.duration;
+	auto ease = [&](float p_b, float p_c) {
+		return _run_equation(p_data.trans_type, p_data.ease_type, t, p_b, p_c, d);
+	};
+
+	switch (initial_val.get_type()) {
+		case Variant::BOOL:
+			return ease(int(initial_val), int(delta_val)) >= 0.5;
+		case Variant::INT:
+			return int(ease(int(initial_val), int(delta_val)));
+		case Variant::REAL:
+			return ease(float(initial_val), float(delta_val));
+		case Variant::VECTOR2: {
+			const Vector2 i = initial_val;
+			const Vector2 c = delta_val;
+			return Vector2(ease(i.x, c.x), ease(i.y, c.y));
+		}
+		case Variant::VECTOR3: {
+			const Vector3 i = initial_val;
+			const Vector3 c = delta_val;
+			return Vector3(ease(i.x, c.x), ease(i.y, c.y), ease(i.z, c.z));
+		}
+		case Variant::TRANSFORM2D: {
+			const Transform2D i = initial_val;
+			const Transform2D c = delta_val;
+			Transform2D r;
+			for (int k = 0; k < 3; k++) {
+				r[k] = Vector2(ease(i[k].x, c[k].x), ease(i[k].y, c[k].y));
+			}
+			return r;
+		}
+		case Variant::QUAT: {
+			const Quat i = initial_val;
+			const Quat c = delta_val;
+			// Each component on its own: the result is not normalised.
+			return Quat(ease(i.x, c.x), ease(i.y, c.y), ease(i.z, c.z), ease(i.w, c.w));
+		}
+		case Variant::AABB: {
+			const AABB i = initial_val;
+			const AABB c = delta_val;
+			return AABB(Vector3(ease(i.position.x, c.position.x), ease(i.position.y, c.position.y), ease(i.position.z, c.position.z)),
+					Vector3(ease(i.size.x, c.size.x), ease(i.size.y, c.size.y), ease(i.size.z, c.size.z)));
+		}
+		case Variant::BASIS: {
+			const Basis i = initial_val;
+			const Basis c = delta_val;
+			Basis r;
+			for (int k = 0; k < 3; k++) {
+				r[k] = Vector3(ease(i[k].x, c[k].x), ease(i[k].y, c[k].y), ease(i[k].z, c[k].z));
+			}
+			return r;
+		}
+		case Variant::TRANSFORM: {
+			const Transform i = initial_val;
+			const Transform c = delta_val;
+			Transform r;
+			for (int k = 0; k < 3; k++) {
+				r.basis[k] = Vector3(ease(i.basis[k].x, c.basis[k].x), ease(i.basis[k].y, c.basis[k].y), ease(i.basis[k].z, c.basis[k].z));
+			}
+			r.origin = Vector3(ease(i.origin.x, c.origin.x), ease(i.origin.y, c.origin.y), ease(i.origin.z, c.origin.z));
+			return r;
+		}
+		case Variant::COLOR: {
+			const Color i = initial_val;
+			const Color c = delta_val;
+			return Color(ease(i.r, c.r), ease(i.g, c.g), ease(i.b, c.b), ease(i.a, c.a));
+		}
+		default:
+			return initial_val;
+	}
+}
+
+void Tween::_reset_record(InterpolateData &p_data) {
+	p_data.elapsed = 0;
+	p_data.finish = false;
+	// A delayed record gets its start value when the delay has passed.
+	if (p_data.delay == 0) {
+		_apply_tween_value(p_data, p_data.initial_val);
+	}
+}
+
+void Tween::_tween_process(float p_delta) {
+	_process_pending_commands();
+
+	if (speed_scale == 0) {
+		return;
+	}
+	p_delta *= speed_scale;
+
+	bool all_finished = true;
+	{
+		TweenIterationScope scope(iteration_depth);
+
+		if (repeat && !interpolations.empty()) {
+			bool repeat_done = true;
+			for (const List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
+				if (!E->get().finish) {
+					repeat_done = false;
+					break;
+				}
+			}
+			if (repeat_done) {
+				for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
+					_reset_record(E->get());
+				}
+			}
+		}
+
+		for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
+			InterpolateData &data = E->get();
+			if (all_finished && data.finish) {
+				continue;
+			}
+			if (!data.active || data.finish) {
+				all_finished = false;
+				continue;
+			}
+			Object *object = ObjectDB::get_instance(data.id);
+			if (object == nullptr) {
+				all_finished = false;
+				continue;
+			}
+
+			const float prev_elapsed = data.elapsed;
+			data.elapsed += p_delta;
+			if (data.elapsed < data.delay) {
+				all_finished = false;
+				continue;
+			}
+			const NodePath key_path(Vector<StringName>(), data.key, false);
+
+			// Every write and signal may run script code that frees the
+			// object: it is looked up again after each, and a signal about a
+			// freed one carries null.
+			if (prev_elapsed <= data.delay) {
+				_apply_tween_value(data, data.initial_val);
+				emit_signal("tween_started", ObjectDB::get_instance(data.id), key_path);
+			}
+
+			if (data.elapsed > (data.delay + data.duration)) {
+				data.elapsed = data.delay + data.duration;
+				data.finish = true;
+			}
+
+			// The value written last, which a finishing follow record keeps.
+			Variant value;
+			if (data.type == INTERPOLATE_CALLBACK) {
+				object = ObjectDB::get_instance(data.id);
+				if (data.finish && object) {
+					if (data.call_deferred) {
+						const Variant *args = data.arg;
+						object->call_deferred(data.key[0], data.args > 0 ? args[0] : Variant(), data.args > 1 ? args[1] : Variant(), data.args > 2 ? args[2] : Variant(), data.args > 3 ? args[3] : Variant(), data.args > 4 ? args[4] : Variant());
+					} else {
+						const Variant *args[CALLBACK_ARG_MAX];
+						for (int i = 0; i < data.args; i++) {
+							args[i] = &data.arg[i];
+						}
+						Variant::CallError error;
+						object->call(data.key[0], args, data.args, error);
+					}
+				}
+			} else {
+				value = _run_equation(data);
+				_apply_tween_value(data, value);
+				emit_signal("tween_step", ObjectDB::get_instance(data.id), key_path, data.elapsed, value);
+			}
+
+			if (data.finish) {
+				// The follow kinds have no end value of their own: they end
+				// where their last step put them, not at nil.
+				if (data.type == FOLLOW_PROPERTY || data.type == FOLLOW_METHOD) {
+					_apply_tween_value(data, value);
+				} else {
+					_apply_tween_value(data, data.final_val);
+				}
+				data.elapsed = 0;
+				emit_signal("tween_completed", ObjectDB::get_instance(data.id), key_path);
+				if (!repeat) {
+					call_deferred("_remove_by_uid", data.uid);
+				}
+			}
+			all_finished = false;
+		}
+	}
+
+	if (all_finished) {
+		set_active(false);
+		emit_signal("tween_all_completed");
+	}
+}
+
+void Tween::_notification(int p_what) {
+	switch (p_what) {
+		case NOTIFICATION_EXIT_TREE:
+			stop_all();
+			break;
+		case NOTIFICATION_INTERNAL_PROCESS:
+			if (tween_process_mode != TWEEN_PROCESS_PHYSICS && is_active()) {
+				_tween_process(get_process_delta_time());
+			}
+			break;
+		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS:
+			if (tween_process_mode != TWEEN_PROCESS_IDLE && is_active()) {
+				_tween_process(get_physics_process_delta_time());
+			}
+			break;
+	}
+}
+
+bool Tween::_set(const StringName &p_name, const Variant &p_value) {
+	const String name = p_name;
+	if (name == "playback/active") {
+		set_active(p_value);
+	} else if (name == "playback/repeat") {
+		repeat = p_value;
+	} else if (name == "playback/speed" || name == "speed") {
+		speed_scale = p_value;
+	} else {
+		return false;
+	}
+	return true;
+}
+
+bool Tween::_get(const StringName &p_name, Variant &r_ret) const {
+	const String name = p_name;
+	if (name == "playback/active") {
+		r_ret = is_active();
+	} else if (name == "playback/repeat") {
+		r_ret = repeat;
+	} else if (name == "playback/speed") {
+		r_ret = speed_scale;
+	} else {
+		return false;
+	}
+	return true;
+}
+
+void Tween::_get_property_list(List<PropertyInfo> *p_list) const {
+	p_list->push_back(PropertyInfo(Variant::BOOL, "playback/active", PROPERTY_HINT_NONE, ""));
+	p_list->push_back(PropertyInfo(Variant::BOOL, "playback/repeat", PROPERTY_HINT_NONE, ""));
+	p_list->push_back(PropertyInfo(Variant::REAL, "playback/speed", PROPERTY_HINT_RANGE, "-64,64,0.01"));
+}
+
+bool Tween::is_active() const {
+	return is_processing_internal() || is_physics_processing_internal();
+}
+
+void Tween::set_active(bool p_active) {
+	if (is_active() == p_active) {
+		return;
+	}
+	switch (tween_process_mode) {
+		case TWEEN_PROCESS_PHYSICS:
+			set_physics_process_internal(p_active);
+			break;
+		case TWEEN_PROCESS_IDLE:
+			set_process_internal(p_active);
+			break;
+	}
+}
+
+bool Tween::start() {
+	if (iteration_depth > 0) {
+		call_deferred("start");
+		return true;
+	}
+	set_active(true);
+	return true;
+}
+
+bool Tween::_matches(const InterpolateData &p_data, Object *p_object, const StringName &p_key) const {
+	// A freed object's records never match.
+	Object *object = ObjectDB::get_instance(p_data.id);
+	if (object == nullptr || object != p_object) {
+		return false;
+	}
+	return p_key == StringName() || p_data.concatenated_key == p_key;
+}
+
+bool Tween::reset(Object *p_object, StringName p_key) {
+	TweenIterationScope scope(iteration_depth);
+	for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
+		if (_matches(E->get(), p_object, p_key)) {
+			_reset_record(E->get());
+		}
+	}
+	return true;
+}
+
+bool Tween::reset_all() {
+	TweenIterationScope scope(iteration_depth);
+	for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
+		_reset_record(E->get());
+	}
+	return true;
+}
+
+bool Tween::stop(Object *p_object, StringName p_key) {
+	TweenIterationScope scope(iteration_depth);
+	for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
+		if (_matches(E->get(), p_object, p_key)) {
+			E->get().active = false;
+		}
+	}
+	return true;
+}
+
+bool Tween::stop_all() {
+	set_active(false);
+	TweenIterationScope scope(iteration_depth);
+	for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
+		E->get().active = false;
+	}
+	return true;
+}
+
+bool Tween::resume(Object *p_object, StringName p_key) {
+	set_active(true);
+	TweenIterationScope scope(iteration_depth);
+	for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
+		if (_matches(E->get(), p_object, p_key)) {
+			E->get().active = true;
+		}
+	}
+	return true;
+}
+
+bool Tween::resume_all() {
+	set_active(true);
+	TweenIterationScope scope(iteration_depth);
+	for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
+		E->get().active = true;
+	}
+	return true;
+}
+
+bool Tween::remove(Object *p_object, StringName p_key) {
+	if (iteration_depth > 0) {
+		call_deferred("remove", p_object, p_key);
+		return true;
+	}
+	List<List<InterpolateData>::Element *> found;
+	for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
+		if (_matches(E->get(), p_object, p_key)) {
+			found.push_back(E);
+		}
+	}
+	for (List<List<InterpolateData>::Element *>::Element *E = found.front(); E; E = E->next()) {
+		interpolations.erase(E->get());
+	}
+	return true;
+}
+
+bool Tween::remove_all() {
+	if (iteration_depth > 0) {
+		call_deferred("remove_all");
+		return true;
+	}
+	set_active(false);
+	interpolations.clear();
+	last_uid = 0;
+	return true;
+}
+
+void Tween::_remove_by_uid(int p_uid) {
+	if (iteration_depth > 0) {
+		call_deferred("_remove_by_uid", p_uid);
+		return;
+	}
+	for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
+		if (E->get().uid == p_uid) {
+			interpolations.erase(E);
+			return;
+		}
+	}
+}
+
+bool Tween::seek(float p_time) {
+	// A time from a script that is no number would leave every record
+	// nowhere: refused.
+	FAIL_IF_V(!std::isfinite(p_time), false);
+	TweenIterationScope scope(iteration_depth);
+	for (List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
+		InterpolateData &data = E->get();
+		data.elapsed = p_time;
+		if (data.elapsed < data.delay) {
+			data.finish = false;
+			continue;
+		}
+		if (data.elapsed >= data.delay + data.duration) {
+			data.elapsed = data.delay + data.duration;
+			data.finish = true;
+		} else {
+			data.finish = false;
+		}
+		if (data.type == INTERPOLATE_CALLBACK) {
+			continue;
+		}
+		Variant value = _run_equation(data);
+		_apply_tween_value(data, value);
+	}
+	return true;
+}
+
+float Tween::tell() const {
+	float pos = 0;
+	for (const List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
+		if (E->get().elapsed > pos) {
+			pos = E->get().elapsed;
+		}
+	}
+	return pos;
+}
+
+float Tween::get_runtime() const {
+	if (speed_scale == 0) {
+		return INFINITY;
+	}
+	float runtime = 0;
+	for (const List<InterpolateData>::Element *E = interpolations.front(); E; E = E->next()) {
+		const float t = E->get().delay + E->get().duration;
+		if (t > runtime) {
+			runtime = t;
+		}
+	}
+	return runtime / speed_scale;
+}
+
+// The checks every easing record makes of its times and curve. A duration or
+// delay that is no finite number is refused like a negative one: it would
+// never end or never start, and would turn every eased value into NaN.
+#define TWEEN_CHECK_TIMES()                                                        \
+	FAIL_IF_V(p_duration <= 0, false);                                             \
+	FAIL_IF_V(!std::isfinite(p_duration), false);                                  \
+	FAIL_IF_V(p_trans_type < 0 || p_trans_type >= TRANS_COUNT, false);             \
+	FAIL_IF_V(p_ease_type < 0 || p_ease_type >= EASE_COUNT, false);                \
+	FAIL_IF_V(p_delay < 0, false);                                                 \
+	FAIL_IF_V(!std::isfinite(p_delay), false)
+
+bool Tween::interpolate_property(Object *p_object, NodePath p_property, Variant p_initial_val, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) {
+	if (iteration_depth > 0) {
+		_add_pending_command("interpolate_property", p_object, p_property, p_initial_val, p_final_val, p_duration, p_trans_type, p_ease_type, p_delay);
+		return true;
+	}
+	p_property = p_property.get_as_property_path();
+
+	FAIL_IF_V(p_object == NULL, false);
+	FAIL_IF_V(!ObjectDB::instance_validate(p_object), false);
+	if (p_initial_val.get_type() == Variant::NIL) {
+		p_initial_val = p_object->get_indexed(p_property.get_subnames());
+	}
+	p_initial_val = _tween_int_to_real(p_initial_val);
+	p_final_val = _tween_int_to_real(p_final_val);
+	FAIL_IF_V(p_initial_val.get_type() != p_final_val.get_type(), false);
+	TWEEN_CHECK_TIMES();
+
+	bool prop_valid = false;
+	p_object->get_indexed(p_property.get_subnames(), &prop_valid);
+	FAIL_IF_V(!prop_valid, false);
+
+	InterpolateData data;
+	data.type = INTERPOLATE_PROPERTY;
+	data.id = p_object->get_instance_id();
+	data.key = p_property.get_subnames();
+	data.concatenated_key = p_property.get_concatenated_subnames();
+	data.initial_val = p_initial_val;
+	data.final_val = p_final_val;
+	data.duration = p_duration;
+	data.trans_type = p_trans_type;
+	data.ease_type = p_ease_type;
+	data.delay = p_delay;
+	if (!_calc_delta_val(data.initial_val, data.final_val, data.delta_val)) {
+		return false;
+	}
+	_push_interpolate_data(data);
+	return true;
+}
+
+bool Tween::interpolate_method(Object *p_object, StringName p_method, Variant p_initial_val, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) {
+	if (iteration_depth > 0) {
+		_add_pending_command("interpolate_method", p_object, p_method, p_initial_val, p_final_val, p_duration, p_trans_type, p_ease_type, p_delay);
+		return true;
+	}
+	p_initial_val = _tween_int_to_real(p_initial_val);
+	p_final_val = _tween_int_to_real(p_final_val);
+
+	FAIL_IF_V(p_object == NULL, false);
+	FAIL_IF_V(!ObjectDB::instance_validate(p_object), false);
+	FAIL_IF_V(p_initial_val.get_type() != p_final_val.get_type(), false);
+	TWEEN_CHECK_TIMES();
+	FAIL_IF_V(!p_object->has_method(p_method), false);
+
+	InterpolateData data;
+	data.type = INTERPOLATE_METHOD;
+	data.id = p_object->get_instance_id();
+	data.key.push_back(p_method);
+	data.concatenated_key = p_method;
+	data.initial_val = p_initial_val;
+	data.final_val = p_final_val;
+	data.duration = p_duration;
+	data.trans_type = p_trans_type;
+	data.ease_type = p_ease_type;
+	data.delay = p_delay;
+	if (!_calc_delta_val(data.initial_val, data.final_val, data.delta_val)) {
+		return false;
+	}
+	_push_interpolate_data(data);
+	return true;
+}
+
+bool Tween::interpolate_callback(Object *p_object, float p_duration, String p_callback, VARIANT_ARG_DECLARE) {
+	if (iteration_depth > 0) {
+		_add_pending_command("interpolate_callback", p_object, p_duration, p_callback, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
+		return true;
+	}
+	FAIL_IF_V(p_object == NULL, false);
+	FAIL_IF_V(!ObjectDB::instance_validate(p_object), false);
+	FAIL_IF_V(p_duration < 0, false);
+	FAIL_IF_V(!std::isfinite(p_duration), false);
+	FAIL_IF_V(!p_object->has_method(p_callback), false);
+
+	InterpolateData data;
+	data.type = INTERPOLATE_CALLBACK;
+	data.id = p_object->get_instance_id();
+	data.key.push_back(p_callback);
+	data.concatenated_key = p_callback;
+	data.duration = p_duration;
+	data.delay = 0;
+	const Variant *args[CALLBACK_ARG_MAX] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+	for (int i = 0; i < CALLBACK_ARG_MAX; i++) {
+		data.arg[i] = *args[i];
+		if (args[i]->get_type() != Variant::NIL) {
+			data.args = i + 1;
+		}
+	}
+	_push_interpolate_data(data);
+	return true;
+}
+
+bool Tween::interpolate_deferred_callback(Object *p_object, float p_duration, String p_callback, VARIANT_ARG_DECLARE) {
+	if (iteration_depth > 0) {
+		_add_pending_command("interpolate_deferred_callback", p_object, p_duration, p_callback, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
+		return true;
+	}
+	// The same record as a direct callback, made outside any walk, with the
+	// call queued instead of made.
+	if (!interpolate_callback(p_object, p_duration, p_callback, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5)) {
+		return false;
+	}
+	interpolations.back()->get().call_deferred = true;
+	return true;
+}
+
+bool Tween::follow_property(Object *p_object, NodePath p_property, Variant p_initial_val, Object *p_target, NodePath p_target_property, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) {
+	if (iteration_depth > 0) {
+		_add_pending_command("follow_property", p_object, p_property, p_initial_val, p_target, p_target_property, p_duration, p_trans_type, p_ease_type, p_delay);
+		return true;
+	}
+	p_property = p_property.get_as_property_path();
+	p_target_property = p_target_property.get_as_property_path();
+
+	FAIL_IF_V(p_object == NULL, false);
+	FAIL_IF_V(!ObjectDB::instance_validate(p_object), false);
+	if (p_initial_val.get_type() == Variant::NIL) {
+		p_initial_val = p_object->get_indexed(p_property.get_subnames());
+	}
+	p_initial_val = _tween_int_to_real(p_initial_val);
+	FAIL_IF_V(p_target == NULL, false);
+	FAIL_IF_V(!ObjectDB::instance_validate(p_target), false);
+	TWEEN_CHECK_TIMES();
+
+	bool prop_valid = false;
+	p_object->get_indexed(p_property.get_subnames(), &prop_valid);
+	FAIL_IF_V(!prop_valid, false);
+
+	bool target_prop_valid = false;
+	Variant target_val = _tween_int_to_real(p_target->get_indexed(p_target_property.get_subnames(), &target_prop_valid));
+	FAIL_IF_V(!target_prop_valid, false);
+	FAIL_IF_V(target_val.get_type() != p_initial_val.get_type(), false);
+
+	InterpolateData data;
+	data.type = FOLLOW_PROPERTY;
+	data.id = p_object->get_instance_id();
+	data.key = p_property.get_subnames();
+	data.concatenated_key = p_property.get_concatenated_subnames();
+	data.initial_val = p_initial_val;
+	data.target_id = p_target->get_instance_id();
+	data.target_key = p_target_property.get_subnames();
+	data.duration = p_duration;
+	data.trans_type = p_trans_type;
+	data.ease_type = p_ease_type;
+	data.delay = p_delay;
+	_push_interpolate_data(data);
+	return true;
+}
+
+bool Tween::follow_method(Object *p_object, StringName p_method, Variant p_initial_val, Object *p_target, StringName p_target_method, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) {
+	if (iteration_depth > 0) {
+		_add_pending_command("follow_method", p_object, p_method, p_initial_val, p_target, p_target_method, p_duration, p_trans_type, p_ease_type, p_delay);
+		return true;
+	}
+	p_initial_val = _tween_int_to_real(p_initial_val);
+
+	FAIL_IF_V(p_object == NULL, false);
+	FAIL_IF_V(!ObjectDB::instance_validate(p_object), false);
+	FAIL_IF_V(p_target == NULL, false);
+	FAIL_IF_V(!ObjectDB::instance_validate(p_target), false);
+	TWEEN_CHECK_TIMES();
+	FAIL_IF_V(!p_object->has_method(p_method), false);
+	FAIL_IF_V(!p_target->has_method(p_target_method), false);
+
+	Variant::CallError error;
+	Variant target_val = _tween_int_to_real(p_target->call(p_target_method, nullptr, 0, error));
+	FAIL_IF_V(error.error != Variant::CallError::CALL_OK, false);
+	FAIL_IF_V(target_val.get_type() != p_initial_val.get_type(), false);
+
+	InterpolateData data;
+	data.type = FOLLOW_METHOD;
+	data.id = p_object->get_instance_id();
+	data.key.push_back(p_method);
+	data.concatenated_key = p_method;
+	data.initial_val = p_initial_val;
+	data.target_id = p_target->get_instance_id();
+	data.target_key.push_back(p_target_method);
+	data.duration = p_duration;
+	data.trans_type = p_trans_type;
+	data.ease_type = p_ease_type;
+	data.delay = p_delay;
+	_push_interpolate_data(data);
+	return true;
+}
+
+bool Tween::targeting_property(Object *p_object, NodePath p_property, Object *p_initial, NodePath p_initial_property, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) {
+	if (iteration_depth > 0) {
+		_add_pending_command("targeting_property", p_object, p_property, p_initial, p_initial_property, p_final_val, p_duration, p_trans_type, p_ease_type, p_delay);
+		return true;
+	}
+	p_property = p_property.get_as_property_path();
+	p_initial_property = p_initial_property.get_as_property_path();
+	p_final_val = _tween_int_to_real(p_final_val);
+
+	FAIL_IF_V(p_object == NULL, false);
+	FAIL_IF_V(!ObjectDB::instance_validate(p_object), false);
+	FAIL_IF_V(p_initial == NULL, false);
+	FAIL_IF_V(!ObjectDB::instance_validate(p_initial), false);
+	TWEEN_CHECK_TIMES();
+
+	bool prop_valid = false;
+	p_object->get_indexed(p_property.get_subnames(), &prop_valid);
+	FAIL_IF_V(!prop_valid, false);
+
+	bool initial_prop_valid = false;
+	Variant initial_val = _tween_int_to_real(p_initial->get_indexed(p_initial_property.get_subnames(), &initial_prop_valid));
+	FAIL_IF_V(!initial_prop_valid, false);
+	FAIL_IF_V(initial_val.get_type() != p_final_val.get_type(), false);
+
+	InterpolateData data;
+	data.type = TARGETING_PROPERTY;
+	data.id = p_object->get_instance_id();
+	data.key = p_property.get_subnames();
+	data.concatenated_key = p_property.get_concatenated_subnames();
+	data.target_id = p_initial->get_instance_id();
+	data.target_key = p_initial_property.get_subnames();
+	data.initial_val = initial_val;
+	data.final_val = p_final_val;
+	data.duration = p_duration;
+	data.trans_type = p_trans_type;
+	data.ease_type = p_ease_type;
+	data.delay = p_delay;
+	if (!_calc_delta_val(data.initial_val, data.final_val, data.delta_val)) {
+		return false;
+	}
+	_push_interpolate_data(data);
+	return true;
+}
+
+bool Tween::targeting_method(Object *p_object, StringName p_method, Object *p_initial, StringName p_initial_method, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) {
+	if (iteration_depth > 0) {
+		_add_pending_command("targeting_method", p_object, p_method, p_initial, p_initial_method, p_final_val, p_duration, p_trans_type, p_ease_type, p_delay);
+		return true;
+	}
+	p_final_val = _tween_int_to_real(p_final_val);
+
+	FAIL_IF_V(p_object == NULL, false);
+	FAIL_IF_V(!ObjectDB::instance_validate(p_object), false);
+	FAIL_IF_V(p_initial == NULL, false);
+	FAIL_IF_V(!ObjectDB::instance_validate(p_initial), false);
+	TWEEN_CHECK_TIMES();
+	FAIL_IF_V(!p_object->has_method(p_method), false);
+	FAIL_IF_V(!p_initial->has_method(p_initial_method), false);
+
+	Variant::CallError error;
+	Variant initial_val = _tween_int_to_real(p_initial->call(p_initial_method, nullptr, 0, error));
+	FAIL_IF_V(error.error != Variant::CallError::CALL_OK, false);
+	FAIL_IF_V(initial_val.get_type() != p_final_val.get_type(), false);
+
+	InterpolateData data;
+	data.type = TARGETING_METHOD;
+	data.id = p_object->get_instance_id();
+	data.key.push_back(p_method);
+	data.concatenated_key = p_method;
+	data.target_id = p_initial->get_instance_id();
+	data.target_key.push_back(p_initial_method);
+	data.initial_val = initial_val;
+	data.final_val = p_final_val;
+	data.duration = p_duration;
+	data.trans_type = p_trans_type;
+	data.ease_type = p_ease_type;
+	data.delay = p_delay;
+	if (!_calc_delta_val(data.initial_val, data.final_val, data.delta_val)) {
+		return false;
+	}
+	_push_interpolate_data(data);
+	return true;
+}
+
+Tween::~Tween() {
+	pending_commands.clear();
+	interpolations.clear();
+}
+
+void Tween::_bind_methods() {
+	ClassDB::bind_method("is_active", &Tween::is_active);
+	ClassDB::bind_method("set_active", &Tween::set_active);
+	ClassDB::bind_method("is_repeat", &Tween::is_repeat);
+	ClassDB::bind_method("set_repeat", &Tween::set_repeat);
+	ClassDB::bind_method("set_speed_scale", &Tween::set_speed_scale);
+	ClassDB::bind_method("get_speed_scale", &Tween::get_speed_scale);
+	ClassDB::bind_method("set_tween_process_mode", &Tween::set_tween_process_mode);
+	ClassDB::bind_method("get_tween_process_mode", &Tween::get_tween_process_mode);
+
+	ClassDB::bind_method("start", &Tween::start);
+	ClassDB::bind_method("reset", &Tween::reset, StringName());
+	ClassDB::bind_method("reset_all", &Tween::reset_all);
+	ClassDB::bind_method("stop", &Tween::stop, StringName());
+	ClassDB::bind_method("stop_all", &Tween::stop_all);
+	ClassDB::bind_method("resume", &Tween::resume, StringName());
+	ClassDB::bind_method("resume_all", &Tween::resume_all);
+	ClassDB::bind_method("remove", &Tween::remove, StringName());
+	ClassDB::bind_method("_remove_by_uid", &Tween::_remove_by_uid);
+	ClassDB::bind_method("remove_all", &Tween::remove_all);
+	ClassDB::bind_method("seek", &Tween::seek);
+	ClassDB::bind_method("tell", &Tween::tell);
+	ClassDB::bind_method("get_runtime", &Tween::get_runtime);
+	ClassDB::bind_method("interpolate_property", &Tween::interpolate_property, 0);
+	ClassDB::bind_method("interpolate_method", &Tween::interpolate_method, 0);
+	ClassDB::bind_method("interpolate_callback", &Tween::interpolate_callback, Variant(), Variant(), Variant(), Variant(), Variant());
+	ClassDB::bind_method("interpolate_deferred_callback", &Tween::interpolate_deferred_callback, Variant(), Variant(), Variant(), Variant(), Variant());
+	ClassDB::bind_method("follow_property", &Tween::follow_property, 0);
+	ClassDB::bind_method("follow_method", &Tween::follow_method, 0);
+	ClassDB::bind_method("targeting_property", &Tween::targeting_property, 0);
+	ClassDB::bind_method("targeting_method", &Tween::targeting_method, 0);
+
+	ADD_SIGNAL(MethodInfo("tween_started", PropertyInfo(Variant::OBJECT, "object"), PropertyInfo(Variant::NODE_PATH, "key")));
+	ADD_SIGNAL(MethodInfo("tween_step", PropertyInfo(Variant::OBJECT, "object"), PropertyInfo(Variant::NODE_PATH, "key"), PropertyInfo(Variant::REAL, "elapsed"), PropertyInfo(Variant::OBJECT, "value")));
+	ADD_SIGNAL(MethodInfo("tween_completed", PropertyInfo(Variant::OBJECT, "object"), PropertyInfo(Variant::NODE_PATH, "key")));
+	ADD_SIGNAL(MethodInfo("tween_all_completed"));
+
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "repeat"), "set_repeat", "is_repeat");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "playback_process_mode", PROPERTY_HINT_ENUM, "Physics,Idle"), "set_tween_process_mode", "get_tween_process_mode");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "playback_speed", PROPERTY_HINT_RANGE, "-64,64,0.01"), "set_speed_scale", "get_speed_scale");
+
+	BIND_CONSTANT(TWEEN_PROCESS_PHYSICS);
+	BIND_CONSTANT(TWEEN_PROCESS_IDLE);
+
+	BIND_CONSTANT(TRANS_LINEAR);
+	BIND_CONSTANT(TRANS_SINE);
+	BIND_CONSTANT(TRANS_QUINT);
+	BIND_CONSTANT(TRANS_QUART);
+	BIND_CONSTANT(TRANS_QUAD);
+	BIND_CONSTANT(TRANS_EXPO);
+	BIND_CONSTANT(TRANS_ELASTIC);
+	BIND_CONSTANT(TRANS_CUBIC);
+	BIND_CONSTANT(TRANS_CIRC);
+	BIND_CONSTANT(TRANS_BOUNCE);
+	BIND_CONSTANT(TRANS_BACK);
+
+	BIND_CONSTANT(EASE_IN);
+	BIND_CONSTANT(EASE_OUT);
+	BIND_CONSTANT(EASE_IN_OUT);
+	BIND_CONSTANT(EASE_OUT_IN);
+}
