@@ -131,6 +131,76 @@ public:
 		AREA_PARAM_PRIORITY,
 	};
 
+	// How an area's gravity and damping meet the space's and other areas'.
+	enum AreaSpaceOverrideMode {
+		AREA_SPACE_OVERRIDE_DISABLED,
+		AREA_SPACE_OVERRIDE_COMBINE,
+		AREA_SPACE_OVERRIDE_COMBINE_REPLACE,
+		AREA_SPACE_OVERRIDE_REPLACE,
+		AREA_SPACE_OVERRIDE_REPLACE_COMBINE,
+	};
+
+	enum BodyMode {
+		BODY_MODE_STATIC,
+		BODY_MODE_KINEMATIC,
+		BODY_MODE_RIGID,
+		BODY_MODE_CHARACTER,
+	};
+
+	enum BodyParameter {
+		BODY_PARAM_BOUNCE,
+		BODY_PARAM_FRICTION,
+		BODY_PARAM_MASS,
+		BODY_PARAM_INERTIA,
+		BODY_PARAM_GRAVITY_SCALE,
+		BODY_PARAM_LINEAR_DAMP,
+		BODY_PARAM_ANGULAR_DAMP,
+		BODY_PARAM_MAX,
+	};
+
+	enum BodyState {
+		BODY_STATE_TRANSFORM,
+		BODY_STATE_LINEAR_VELOCITY,
+		BODY_STATE_ANGULAR_VELOCITY,
+		BODY_STATE_SLEEPING,
+		BODY_STATE_CAN_SLEEP,
+	};
+
+	// Continuous collision detection of a fast body.
+	enum CCDMode {
+		CCD_MODE_DISABLED,
+		CCD_MODE_CAST_RAY,
+		CCD_MODE_CAST_SHAPE,
+	};
+
+	enum JointType {
+		JOINT_PIN,
+		JOINT_GROOVE,
+		JOINT_DAMPED_SPRING,
+	};
+
+	enum JointParam {
+		JOINT_PARAM_BIAS,
+		JOINT_PARAM_MAX_BIAS,
+		JOINT_PARAM_MAX_FORCE,
+	};
+
+	enum PinJointParam {
+		PIN_JOINT_SOFTNESS,
+	};
+
+	enum DampedStringParam {
+		DAMPED_STRING_REST_LENGTH,
+		DAMPED_STRING_STIFFNESS,
+		DAMPED_STRING_DAMPING,
+	};
+
+	// The first argument of an area's monitor callbacks.
+	enum AreaBodyStatus {
+		AREA_BODY_ADDED,
+		AREA_BODY_REMOVED,
+	};
+
 	// A new space with its default area, and the calls worlds make on it.
 	// Least form: the base makes no space and ignores the rest, for servers
 	// that simulate nothing yet.

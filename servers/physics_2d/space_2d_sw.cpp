@@ -3,6 +3,10 @@
 #include "core/error_macros.h"
 #include "core/os/memory.h"
 #include "core/project_settings.h"
+#include "servers/physics_2d/area_2d_sw.h"
+#include "servers/physics_2d/area_pair_2d_sw.h"
+#include "servers/physics_2d/body_2d_sw.h"
+#include "servers/physics_2d/body_pair_2d_sw.h"
 #include "servers/physics_2d/broad_phase_2d_hash_grid.h"
 #include "servers/physics_2d/collision_object_2d_sw.h"
 
@@ -11,14 +15,49 @@ bool CollisionObject2DSWHandleOrder::operator()(const CollisionObject2DSW *p_a, 
 }
 
 void *Space2DSW::_broadphase_pair(CollisionObject2DSW *p_object_A, int p_subindex_A, CollisionObject2DSW *p_object_B, int p_subindex_B, void *p_self) {
+	if (p_object_A->get_type() > p_object_B->get_type()) {
+		SWAP(p_object_A, p_object_B);
+		SWAP(p_subindex_A, p_subindex_B);
+	}
 	Space2DSW *self = static_cast<Space2DSW *>(p_self);
 	self->collision_pairs++;
-	return nullptr;
+
+	if (p_object_A->get_type() == CollisionObject2DSW::TYPE_AREA) {
+		Area2DSW *area = static_cast<Area2DSW *>(p_object_A);
+		if (p_object_B->get_type() == CollisionObject2DSW::TYPE_AREA) {
+			// The area passed second comes first.
+			return memnew(Area2Pair2DSW(static_cast<Area2DSW *>(p_object_B), p_subindex_B, area, p_subindex_A));
+		}
+		return memnew(AreaPair2DSW(static_cast<Body2DSW *>(p_object_B), p_subindex_B, area, p_subindex_A));
+	}
+	return memnew(BodyPair2DSW(static_cast<Body2DSW *>(p_object_A), p_subindex_A, static_cast<Body2DSW *>(p_object_B), p_subindex_B));
 }
 
 void Space2DSW::_broadphase_unpair(CollisionObject2DSW *p_object_A, int p_subindex_A, CollisionObject2DSW *p_object_B, int p_subindex_B, void *p_data, void *p_self) {
 	Space2DSW *self = static_cast<Space2DSW *>(p_self);
 	self->collision_pairs--;
+	memdelete(static_cast<Constraint2DSW *>(p_data));
+}
+
+void Space2DSW::setup() {
+	contact_debug_count = 0;
+	while (inertia_update_list.first()) {
+		inertia_update_list.first()->self()->update_inertias();
+		inertia_update_list.remove(inertia_update_list.first());
+	}
+}
+
+void Space2DSW::call_queries() {
+	while (state_query_list.first()) {
+		Body2DSW *b = state_query_list.first()->self();
+		state_query_list.remove(state_query_list.first());
+		b->call_queries();
+	}
+	while (monitor_query_list.first()) {
+		Area2DSW *a = monitor_query_list.first()->self();
+		monitor_query_list.remove(monitor_query_list.first());
+		a->call_queries();
+	}
 }
 
 void Space2DSW::add_object(CollisionObject2DSW *p_object) {
@@ -103,4 +142,11 @@ Space2DSW::Space2DSW() {
 
 Space2DSW::~Space2DSW() {
 	memdelete(broadphase);
+	// Elements still listed are reported and unlinked, so they do not later
+	// unlink themselves from lists that are gone.
+	active_list.unlink_all_reported();
+	inertia_update_list.unlink_all_reported();
+	state_query_list.unlink_all_reported();
+	monitor_query_list.unlink_all_reported();
+	area_moved_list.unlink_all_reported();
 }

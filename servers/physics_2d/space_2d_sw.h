@@ -2,11 +2,14 @@
 
 #include "core/math/vector2.h"
 #include "core/rid.h"
+#include "core/self_list.h"
 #include "core/set.h"
 #include "core/vector.h"
 #include "servers/physics_2d/broad_phase_2d_sw.h"
 #include "servers/physics_2d_server.h"
 
+class Area2DSW;
+class Body2DSW;
 class CollisionObject2DSW;
 
 // Orders objects by their handles, which order as they were made, so walking
@@ -19,9 +22,14 @@ struct CollisionObject2DSWHandleOrder {
 // tunables its pairs, bodies and tests read, and the counters of its last
 // step. Runs on the thread that owns the server; `locked` only tells that a
 // step is running, it excludes nothing.
-// Least form: the work lists of bodies and areas, the query object, the
-// motion tests and the pair objects come with bodies, areas and their pairs;
-// until then the broad phase's pairs are counted and carry no object.
+//
+// Bodies and areas ask for work at the next step through five intrusive
+// lists (each element embeds its own link, so queueing never allocates);
+// lists add at the head. When two shape boxes start to overlap, the broad
+// phase asks the space for the pair object that watches them: a body pair,
+// an area-body pair or an area-area pair, by the two objects' kinds.
+// Least form: the query object and the motion tests come with the server's
+// queries.
 class Space2DSW : public RID_Data {
 public:
 	enum ElapsedTime {
@@ -42,7 +50,15 @@ private:
 	uint64_t elapsed_time[ELAPSED_TIME_MAX] = {};
 	RID self;
 	BroadPhase2DSW *broadphase = nullptr;
+	SelfList<Body2DSW>::List active_list;
+	SelfList<Body2DSW>::List inertia_update_list;
+	SelfList<Body2DSW>::List state_query_list;
+	SelfList<Area2DSW>::List monitor_query_list;
+	SelfList<Area2DSW>::List area_moved_list;
+
 	Set<CollisionObject2DSW *, CollisionObject2DSWHandleOrder> objects;
+
+	Area2DSW *default_area = nullptr;
 
 	real_t contact_recycle_radius = 1.0;
 	real_t contact_max_separation = 1.5;
@@ -73,6 +89,32 @@ public:
 	RID get_self() const { return self; }
 
 	BroadPhase2DSW *get_broadphase() { return broadphase; }
+
+	void set_default_area(Area2DSW *p_area) { default_area = p_area; }
+	Area2DSW *get_default_area() const { return default_area; }
+
+	// Each takes the element's own link; adding one already on a list or
+	// removing one that is not is reported by the list.
+	const SelfList<Body2DSW>::List &get_active_body_list() const { return active_list; }
+	void body_add_to_active_list(SelfList<Body2DSW> *p_body) { active_list.add(p_body); }
+	void body_remove_from_active_list(SelfList<Body2DSW> *p_body) { active_list.remove(p_body); }
+	void body_add_to_inertia_update_list(SelfList<Body2DSW> *p_body) { inertia_update_list.add(p_body); }
+	void body_remove_from_inertia_update_list(SelfList<Body2DSW> *p_body) { inertia_update_list.remove(p_body); }
+	void body_add_to_state_query_list(SelfList<Body2DSW> *p_body) { state_query_list.add(p_body); }
+	void body_remove_from_state_query_list(SelfList<Body2DSW> *p_body) { state_query_list.remove(p_body); }
+	void area_add_to_monitor_query_list(SelfList<Area2DSW> *p_area) { monitor_query_list.add(p_area); }
+	void area_remove_from_monitor_query_list(SelfList<Area2DSW> *p_area) { monitor_query_list.remove(p_area); }
+	void area_add_to_moved_list(SelfList<Area2DSW> *p_area) { area_moved_list.add(p_area); }
+	void area_remove_from_moved_list(SelfList<Area2DSW> *p_area) { area_moved_list.remove(p_area); }
+	const SelfList<Area2DSW>::List &get_moved_area_list() const { return area_moved_list; }
+
+	// Before a step: clears the debug contact count and recomputes the mass
+	// and inertia of every body queued for it.
+	void setup();
+	// After a step: the force-integration callbacks of the queued bodies,
+	// then the monitor callbacks of the queued areas. Each element leaves
+	// its list before its callback runs, so a callback may queue it again.
+	void call_queries();
 
 	// Only the set: an object enters and leaves the broad phase by itself.
 	void add_object(CollisionObject2DSW *p_object);

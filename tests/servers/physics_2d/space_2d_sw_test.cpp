@@ -2,7 +2,10 @@
 #include "core/os/memory.h"
 #include "core/project_settings.h"
 #include "servers/physics_2d/collision_object_2d_sw.h"
+#include "servers/physics_2d/area_pair_2d_sw.h"
+#include "servers/physics_2d/body_pair_2d_sw.h"
 #include "servers/physics_2d/physics_2d_test_util.h"
+#include "servers/physics_2d/physics_2d_world.h"
 #include "servers/physics_2d/shape_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
 #include "support/test_os.h"
@@ -12,16 +15,6 @@
 #include <memory>
 
 namespace {
-
-class SpaceTestObject : public CollisionObject2DSW {
-public:
-	explicit SpaceTestObject(Type p_type) :
-			CollisionObject2DSW(p_type) {}
-	void _shapes_changed() override {}
-	void set_space(Space2DSW *p_space) override { _set_space(p_space); }
-	void place(const Vector2 &p_origin) { _set_transform(Transform2D(0, p_origin)); }
-	void make_static(bool p_static) { _set_static(p_static); }
-};
 
 TEST(Space2DSW, ParametersStartAtTheirDefaultsAndSettings) {
 	ProjectSettings *own = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
@@ -72,33 +65,85 @@ TEST(Space2DSW, CountersLockAndDebugBuffer) {
 	EXPECT_EQ(space.get_debug_contacts().size(), 0);
 }
 
-TEST(Space2DSW, ObjectsAreSetOnceAndPairsCounted) {
-	Space2DSW space;
-	CheckedRIDOwner<CollisionObject2DSW> handles;
-	auto square = tandu_test::physics_shape<RectangleShape2DSW>(Vector2(10, 10));
-	SpaceTestObject area(CollisionObject2DSW::TYPE_AREA), body(CollisionObject2DSW::TYPE_BODY), other(CollisionObject2DSW::TYPE_BODY);
-	SpaceTestObject *objects[] = { &area, &body, &other };
-	for (SpaceTestObject *object : objects) {
-		object->set_self(handles.make_rid(object));
-		object->add_shape(square.get());
-		object->make_static(false);
-		object->set_space(&space);
-	}
-	EXPECT_EQ(space.get_objects().size(), 3);
-	EXPECT_EQ(space.get_collision_pairs(), 3);
-	EXPECT_REPORT(space.add_object(&body), "Condition ' objects.has(p_object) ' is true.");
-	EXPECT_EQ(space.get_objects().size(), 3);
+TEST(Space2DSW, ObjectsAreSetOnceAndPairsCountedAndMadeByKind) {
+	tandu_test::PhysicsWorld world;
+	Space2DSW &space = world.space;
+	Shape2DSW *square = world.shape(tandu_test::physics_rectangle(Vector2(10, 10)));
+	Area2DSW *area = world.area(square, Transform2D());
+	Area2DSW *watcher = world.area(square, Transform2D());
+	watcher->set_monitorable(true);
+	Body2DSW *body = world.body(square, Transform2D());
+	Body2DSW *other = world.body(square, Transform2D());
+	// The default area and the four objects.
+	EXPECT_EQ(space.get_objects().size(), 5);
+	// Area-watcher, area-body, area-other, watcher-body, watcher-other,
+	// body-other; the two areas pair because the watcher is not static.
+	EXPECT_EQ(space.get_collision_pairs(), 6);
+	EXPECT_REPORT(space.add_object(body), "Condition ' objects.has(p_object) ' is true.");
+	EXPECT_EQ(space.get_objects().size(), 5);
 	// Walked in the order the handles were made.
-	EXPECT_EQ(space.get_objects().front()->get(), &area);
-	other.place(Vector2(100, 0));
-	EXPECT_EQ(space.get_collision_pairs(), 1);
-	for (SpaceTestObject *object : objects) {
+	EXPECT_EQ(space.get_objects().front()->get(), &world.default_area);
+	EXPECT_EQ(space.get_objects().back()->get(), other);
+
+	// Whatever the broad phase passed first, a body and an area make an area
+	// pair and two bodies a body pair.
+	int area_pairs = 0, body_pairs = 0;
+	for (const Body2DSW::ConstraintMap::Element *E = body->get_constraint_map().front(); E; E = E->next()) {
+		area_pairs += dynamic_cast<AreaPair2DSW *>(E->key()) != nullptr;
+		body_pairs += dynamic_cast<BodyPair2DSW *>(E->key()) != nullptr;
+	}
+	EXPECT_EQ(area_pairs, 2);
+	EXPECT_EQ(body_pairs, 1);
+	EXPECT_EQ(area->get_constraints().size(), 3);
+	int area_area = 0;
+	for (const auto *E = area->get_constraints().front(); E; E = E->next()) {
+		area_area += dynamic_cast<Area2Pair2DSW *>(E->get()) != nullptr;
+	}
+	EXPECT_EQ(area_area, 1);
+
+	other->set_state(Physics2DServer::BODY_STATE_TRANSFORM, tandu_test::physics_at(100, 0));
+	EXPECT_EQ(space.get_collision_pairs(), 3);
+	for (CollisionObject2DSW *object : world.objects) {
 		object->set_space(nullptr);
-		object->remove_shape(0);
-		handles.free(object->get_self());
 	}
 	EXPECT_EQ(space.get_collision_pairs(), 0);
-	EXPECT_REPORT(space.remove_object(&body), "Condition ' !objects.has(p_object) ' is true.");
+	EXPECT_TRUE(body->get_constraint_map().empty());
+	EXPECT_REPORT(space.remove_object(body), "Condition ' !objects.has(p_object) ' is true.");
+}
+
+// Counts inertia updates through the mass it is given.
+TEST(Space2DSW, SetupUpdatesEveryQueuedBodyOnceAndQueriesRunBodiesFirst) {
+	tandu_test::PhysicsWorld world;
+	Body2DSW *bodies[3];
+	for (Body2DSW *&b : bodies) {
+		b = world.body(nullptr, Transform2D());
+		b->set_mode(Physics2DServer::BODY_MODE_CHARACTER);
+	}
+	for (Body2DSW *b : bodies) {
+		b->set_param(Physics2DServer::BODY_PARAM_MASS, 4);
+		EXPECT_EQ(b->get_inv_mass(), 1);
+	}
+	world.space.setup();
+	for (Body2DSW *b : bodies) {
+		EXPECT_EQ(b->get_inv_mass(), 0.25f);
+	}
+
+	tandu_test::CallRecorder *recorder = memnew(tandu_test::CallRecorder);
+	Area2DSW *area = world.area(world.shape(tandu_test::physics_circle(50)), Transform2D());
+	area->set_monitor_callback(recorder->get_instance_id(), "area");
+	bodies[0]->add_shape(world.shape(tandu_test::physics_circle(5)));
+	bodies[0]->set_force_integration_callback(recorder->get_instance_id(), "first");
+	bodies[1]->set_force_integration_callback(recorder->get_instance_id(), "second");
+	world.run(1);
+	ASSERT_EQ(recorder->calls.size(), 3u);
+	// Lists add at the head: the active list walks the bodies last made
+	// first, so the state query list runs them in the order they were made.
+	EXPECT_EQ(recorder->calls[0].method, "first");
+	EXPECT_EQ(recorder->calls[1].method, "second");
+	EXPECT_EQ(recorder->calls[2].method, "area");
+	world.space.call_queries();
+	EXPECT_EQ(recorder->calls.size(), 3u);
+	memdelete(recorder);
 }
 
 } // namespace

@@ -1,0 +1,249 @@
+#pragma once
+
+#include "core/map.h"
+#include "core/self_list.h"
+#include "core/string_name.h"
+#include "core/vset.h"
+#include "servers/physics_2d/area_2d_sw.h"
+#include "servers/physics_2d/collision_object_2d_sw.h"
+#include "servers/physics_2d/constraint_2d_sw.h"
+#include "servers/physics_2d_server.h"
+
+class Space2DSW;
+
+// The simulated body: a collision object that moves. It holds its mode, mass
+// and inertia, velocities, the constant force and torque applied to it, the
+// areas it is in, the contacts it reports, its sleeping state and an
+// optional script callback run after each step.
+//
+// It neither detects nor solves collisions: the step of its space calls it at
+// fixed points (inertia update, force integration, velocity integration,
+// sleep test), and the body pairs and joints change its velocities through
+// impulses in between. Runs on the thread that steps the server.
+//
+// Every value a caller hands in (parameters, states, forces, impulses) must
+// be finite: a NaN or infinity would spread through its pairs and islands to
+// every body it touches, so such a call is reported and changes nothing.
+class Body2DSW : public CollisionObject2DSW {
+	friend class Physics2DDirectBodyStateSW;
+
+public:
+	// One contact reported to the callback, both points in world space.
+	struct Contact {
+		Vector2 local_position;
+		Vector2 local_normal;
+		real_t depth = 0;
+		int local_shape = 0;
+		Vector2 collider_position;
+		int collider_shape = 0;
+		ObjectID collider_instance_id = 0;
+		RID collider;
+		Vector2 collider_velocity_at_position;
+	};
+
+	// An area the body is inside, counted once per overlapping shape pair.
+	struct AreaCMP {
+		Area2DSW *area = nullptr;
+		int ref_count = 0;
+
+		bool operator==(const AreaCMP &p_cmp) const { return area->get_self() == p_cmp.area->get_self(); }
+		bool operator<(const AreaCMP &p_cmp) const { return area->get_priority() < p_cmp.area->get_priority(); }
+
+		AreaCMP() {}
+		explicit AreaCMP(Area2DSW *p_area) :
+				area(p_area),
+				ref_count(1) {}
+	};
+
+	typedef Map<Constraint2DSW *, int, Constraint2DSWCreationOrder> ConstraintMap;
+
+private:
+	Physics2DServer::BodyMode mode = Physics2DServer::BODY_MODE_RIGID;
+
+	Vector2 biased_linear_velocity;
+	real_t biased_angular_velocity = 0;
+
+	Vector2 linear_velocity;
+	real_t angular_velocity = 0;
+
+	real_t linear_damp = -1;
+	real_t angular_damp = -1;
+	real_t gravity_scale = 1;
+
+	real_t mass = 1;
+	real_t bounce = 0;
+	real_t friction = 1;
+
+	real_t inverse_mass = 1;
+	real_t inverse_inertia = 0;
+	bool custom_inertia = false;
+
+	Vector2 total_gravity;
+	real_t total_linear_damp = 0;
+	real_t total_angular_damp = 0;
+
+	real_t still_time = 0;
+
+	Vector2 applied_force;
+	real_t applied_torque = 0;
+
+	SelfList<Body2DSW> active_link;
+	SelfList<Body2DSW> inertia_update_link;
+	SelfList<Body2DSW> state_query_link;
+
+	VSet<RID> exceptions;
+	Physics2DServer::CCDMode continuous_cd_mode = Physics2DServer::CCD_MODE_DISABLED;
+	bool omit_force_integration = false;
+	bool active = true;
+	bool can_sleep = false;
+	bool first_kinematic_transform = false;
+	Transform2D pending_transform;
+
+	ConstraintMap constraint_map;
+
+	Vector<AreaCMP> areas;
+
+	Vector<Contact> contacts;
+	int contact_count = 0;
+
+	struct ForceIntegrationCallback {
+		ObjectID id = 0;
+		StringName method;
+		Variant udata;
+	};
+	ForceIntegrationCallback *fi_callback = nullptr;
+
+	uint64_t island_step = 0;
+	Body2DSW *island_next = nullptr;
+	Body2DSW *island_list_next = nullptr;
+
+	void _update_inertia();
+	void _compute_area_gravity_and_damping(const Area2DSW *p_area);
+
+protected:
+	void _shapes_changed() override;
+
+public:
+	void set_force_integration_callback(ObjectID p_id, const StringName &p_method, const Variant &p_udata = Variant());
+
+	void add_area(Area2DSW *p_area);
+	void remove_area(Area2DSW *p_area);
+	int get_area_count() const { return areas.size(); }
+	const AreaCMP &get_area(int p_index) const { return areas[p_index]; }
+
+	// Slots for the contacts reported to the callback; recording one later
+	// never allocates.
+	void set_max_contacts_reported(int p_size);
+	int get_max_contacts_reported() const { return contacts.size(); }
+	bool can_report_contacts() const { return !contacts.empty(); }
+	// Keeps the deepest contacts of the step when the slots are full.
+	void add_contact(const Vector2 &p_local_pos, const Vector2 &p_local_normal, real_t p_depth, int p_local_shape, const Vector2 &p_collider_pos, int p_collider_shape, ObjectID p_collider_instance_id, const RID &p_collider, const Vector2 &p_collider_velocity_at_pos);
+	int get_contact_count() const { return contact_count; }
+	const Contact &get_contact(int p_index) const { return contacts[p_index]; }
+
+	void add_exception(const RID &p_exception) { exceptions.insert(p_exception); }
+	void remove_exception(const RID &p_exception) { exceptions.erase(p_exception); }
+	bool has_exception(const RID &p_exception) const { return exceptions.has(p_exception); }
+	const VSet<RID> &get_exceptions() const { return exceptions; }
+
+	uint64_t get_island_step() const { return island_step; }
+	void set_island_step(uint64_t p_step) { island_step = p_step; }
+	Body2DSW *get_island_next() const { return island_next; }
+	void set_island_next(Body2DSW *p_next) { island_next = p_next; }
+	Body2DSW *get_island_list_next() const { return island_list_next; }
+	void set_island_list_next(Body2DSW *p_next) { island_list_next = p_next; }
+
+	void add_constraint(Constraint2DSW *p_constraint, int p_pos) { constraint_map[p_constraint] = p_pos; }
+	void remove_constraint(Constraint2DSW *p_constraint) { constraint_map.erase(p_constraint); }
+	const ConstraintMap &get_constraint_map() const { return constraint_map; }
+	void clear_constraint_map() { constraint_map.clear(); }
+
+	void set_omit_force_integration(bool p_omit) { omit_force_integration = p_omit; }
+	bool get_omit_force_integration() const { return omit_force_integration; }
+
+	void set_linear_velocity(const Vector2 &p_velocity) { linear_velocity = p_velocity; }
+	Vector2 get_linear_velocity() const { return linear_velocity; }
+	void set_angular_velocity(real_t p_velocity) { angular_velocity = p_velocity; }
+	real_t get_angular_velocity() const { return angular_velocity; }
+
+	Vector2 get_biased_linear_velocity() const { return biased_linear_velocity; }
+	real_t get_biased_angular_velocity() const { return biased_angular_velocity; }
+
+	// Impulses and forces; offsets from the origin in world orientation.
+	// None of them wakes the body.
+	void apply_central_impulse(const Vector2 &p_impulse);
+	void apply_impulse(const Vector2 &p_offset, const Vector2 &p_impulse);
+	void apply_torque_impulse(real_t p_torque);
+	void apply_bias_impulse(const Vector2 &p_pos, const Vector2 &p_j);
+
+	// The solver's own impulses: no finiteness check on its hot path.
+	_FORCE_INLINE_ void solver_impulse(const Vector2 &p_offset, const Vector2 &p_impulse) {
+		linear_velocity += p_impulse * inverse_mass;
+		angular_velocity += inverse_inertia * p_offset.cross(p_impulse);
+	}
+	_FORCE_INLINE_ void solver_bias_impulse(const Vector2 &p_offset, const Vector2 &p_impulse) {
+		biased_linear_velocity += p_impulse * inverse_mass;
+		biased_angular_velocity += inverse_inertia * p_offset.cross(p_impulse);
+	}
+	// Velocity of the point at p_arm from the origin.
+	_FORCE_INLINE_ Vector2 velocity_at(const Vector2 &p_arm) const {
+		return linear_velocity + Vector2(-angular_velocity * p_arm.y, angular_velocity * p_arm.x);
+	}
+	_FORCE_INLINE_ Vector2 biased_velocity_at(const Vector2 &p_arm) const {
+		return biased_linear_velocity + Vector2(-biased_angular_velocity * p_arm.y, biased_angular_velocity * p_arm.x);
+	}
+
+	void set_applied_force(const Vector2 &p_force);
+	Vector2 get_applied_force() const { return applied_force; }
+	void set_applied_torque(real_t p_torque);
+	real_t get_applied_torque() const { return applied_torque; }
+	void add_central_force(const Vector2 &p_force);
+	void add_force(const Vector2 &p_offset, const Vector2 &p_force);
+	void add_torque(real_t p_torque);
+
+	void set_active(bool p_active);
+	bool is_active() const { return active; }
+	// Rigid and character bodies in a space only.
+	void wakeup();
+	// Wakes the sleeping rigid bodies this one shares a constraint with.
+	void wakeup_neighbours();
+
+	void set_param(Physics2DServer::BodyParameter p_param, real_t p_value);
+	real_t get_param(Physics2DServer::BodyParameter p_param) const;
+
+	void set_mode(Physics2DServer::BodyMode p_mode);
+	Physics2DServer::BodyMode get_mode() const { return mode; }
+
+	void set_state(Physics2DServer::BodyState p_state, const Variant &p_variant);
+	Variant get_state(Physics2DServer::BodyState p_state) const;
+
+	void set_space(Space2DSW *p_space) override;
+
+	void update_inertias();
+
+	real_t get_inv_mass() const { return inverse_mass; }
+	real_t get_inv_inertia() const { return inverse_inertia; }
+	real_t get_friction() const { return friction; }
+	real_t get_bounce() const { return bounce; }
+	Vector2 get_total_gravity() const { return total_gravity; }
+	real_t get_total_linear_damp() const { return total_linear_damp; }
+	real_t get_total_angular_damp() const { return total_angular_damp; }
+	real_t get_still_time() const { return still_time; }
+
+	void set_continuous_collision_detection_mode(Physics2DServer::CCDMode p_mode) { continuous_cd_mode = p_mode; }
+	Physics2DServer::CCDMode get_continuous_collision_detection_mode() const { return continuous_cd_mode; }
+
+	void integrate_forces(real_t p_step);
+	void integrate_velocities(real_t p_step);
+
+	// For body pairs: how far the body moves this step.
+	Vector2 get_motion() const;
+
+	// Runs the force-integration callback through the direct body state.
+	void call_queries();
+
+	bool sleep_test(real_t p_step);
+
+	Body2DSW();
+	~Body2DSW() override;
+};

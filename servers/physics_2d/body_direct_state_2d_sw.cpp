@@ -1,0 +1,96 @@
+#include "servers/physics_2d/body_direct_state_2d_sw.h"
+
+#include "servers/physics_2d/body_2d_sw.h"
+
+Physics2DDirectBodyStateSW *Physics2DDirectBodyStateSW::singleton = nullptr;
+Body2DSW *(*Physics2DDirectBodyStateSW::resolve_body)(const RID &p_body) = nullptr;
+
+Vector2 Physics2DDirectBodyStateSW::get_total_gravity() const { return body->get_total_gravity(); }
+real_t Physics2DDirectBodyStateSW::get_total_angular_damp() const { return body->get_total_angular_damp(); }
+real_t Physics2DDirectBodyStateSW::get_total_linear_damp() const { return body->get_total_linear_damp(); }
+real_t Physics2DDirectBodyStateSW::get_inverse_mass() const { return body->get_inv_mass(); }
+real_t Physics2DDirectBodyStateSW::get_inverse_inertia() const { return body->get_inv_inertia(); }
+
+void Physics2DDirectBodyStateSW::set_linear_velocity(const Vector2 &p_velocity) { body->set_linear_velocity(p_velocity); }
+Vector2 Physics2DDirectBodyStateSW::get_linear_velocity() const { return body->get_linear_velocity(); }
+void Physics2DDirectBodyStateSW::set_angular_velocity(real_t p_velocity) { body->set_angular_velocity(p_velocity); }
+real_t Physics2DDirectBodyStateSW::get_angular_velocity() const { return body->get_angular_velocity(); }
+
+void Physics2DDirectBodyStateSW::set_transform(const Transform2D &p_transform) { body->set_state(Physics2DServer::BODY_STATE_TRANSFORM, p_transform); }
+Transform2D Physics2DDirectBodyStateSW::get_transform() const { return body->get_transform(); }
+
+void Physics2DDirectBodyStateSW::add_central_force(const Vector2 &p_force) { body->add_central_force(p_force); }
+void Physics2DDirectBodyStateSW::add_force(const Vector2 &p_offset, const Vector2 &p_force) { body->add_force(p_offset, p_force); }
+void Physics2DDirectBodyStateSW::add_torque(real_t p_torque) { body->add_torque(p_torque); }
+void Physics2DDirectBodyStateSW::apply_central_impulse(const Vector2 &p_impulse) { body->apply_central_impulse(p_impulse); }
+void Physics2DDirectBodyStateSW::apply_torque_impulse(real_t p_torque) { body->apply_torque_impulse(p_torque); }
+void Physics2DDirectBodyStateSW::apply_impulse(const Vector2 &p_offset, const Vector2 &p_force) { body->apply_impulse(p_offset, p_force); }
+
+void Physics2DDirectBodyStateSW::set_sleep_state(bool p_sleep) { body->set_active(!p_sleep); }
+bool Physics2DDirectBodyStateSW::is_sleeping() const { return !body->is_active(); }
+
+int Physics2DDirectBodyStateSW::get_contact_count() const { return body->get_contact_count(); }
+
+Vector2 Physics2DDirectBodyStateSW::get_contact_local_position(int p_contact_idx) const {
+	FAIL_INDEX_V(p_contact_idx, body->contact_count, Vector2());
+	return body->contacts[p_contact_idx].local_position;
+}
+
+Vector2 Physics2DDirectBodyStateSW::get_contact_local_normal(int p_contact_idx) const {
+	FAIL_INDEX_V(p_contact_idx, body->contact_count, Vector2());
+	return body->contacts[p_contact_idx].local_normal;
+}
+
+int Physics2DDirectBodyStateSW::get_contact_local_shape(int p_contact_idx) const {
+	FAIL_INDEX_V(p_contact_idx, body->contact_count, -1);
+	return body->contacts[p_contact_idx].local_shape;
+}
+
+RID Physics2DDirectBodyStateSW::get_contact_collider(int p_contact_idx) const {
+	FAIL_INDEX_V(p_contact_idx, body->contact_count, RID());
+	return body->contacts[p_contact_idx].collider;
+}
+
+Vector2 Physics2DDirectBodyStateSW::get_contact_collider_position(int p_contact_idx) const {
+	FAIL_INDEX_V(p_contact_idx, body->contact_count, Vector2());
+	return body->contacts[p_contact_idx].collider_position;
+}
+
+ObjectID Physics2DDirectBodyStateSW::get_contact_collider_id(int p_contact_idx) const {
+	FAIL_INDEX_V(p_contact_idx, body->contact_count, 0);
+	return body->contacts[p_contact_idx].collider_instance_id;
+}
+
+int Physics2DDirectBodyStateSW::get_contact_collider_shape(int p_contact_idx) const {
+	FAIL_INDEX_V(p_contact_idx, body->contact_count, 0);
+	return body->contacts[p_contact_idx].collider_shape;
+}
+
+Variant Physics2DDirectBodyStateSW::get_contact_collider_shape_metadata(int p_contact_idx) const {
+	FAIL_INDEX_V(p_contact_idx, body->contact_count, Variant());
+	const Body2DSW::Contact &c = body->contacts[p_contact_idx];
+	Body2DSW *other = resolve_body ? resolve_body(c.collider) : nullptr;
+	if (!other || c.collider_shape < 0 || c.collider_shape >= other->get_shape_count()) {
+		return Variant(); // Gone, or its shapes changed since the step.
+	}
+	return other->get_shape_metadata(c.collider_shape);
+}
+
+Vector2 Physics2DDirectBodyStateSW::get_contact_collider_velocity_at_position(int p_contact_idx) const {
+	FAIL_INDEX_V(p_contact_idx, body->contact_count, Vector2());
+	return body->contacts[p_contact_idx].collider_velocity_at_position;
+}
+
+real_t Physics2DDirectBodyStateSW::get_step() const {
+	return step;
+}
+
+Physics2DDirectBodyStateSW::Physics2DDirectBodyStateSW() {
+	singleton = this;
+}
+
+Physics2DDirectBodyStateSW::~Physics2DDirectBodyStateSW() {
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+}

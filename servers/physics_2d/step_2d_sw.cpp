@@ -1,0 +1,247 @@
+#include "servers/physics_2d/step_2d_sw.h"
+
+#include "core/os/os.h"
+#include "servers/physics_2d/constraint_2d_sw.h"
+#include "servers/physics_2d/space_2d_sw.h"
+
+#include <cmath>
+
+static bool _step_is_free_body(const Body2DSW *p_body) {
+	return p_body->get_mode() > Physics2DServer::BODY_MODE_KINEMATIC;
+}
+
+void Step2DSW::_enter_body(Body2DSW *p_body, Body2DSW **r_island) {
+	p_body->set_island_step(step_counter);
+	p_body->set_island_next(*r_island);
+	*r_island = p_body;
+	walk_stack.push_back({ p_body, p_body->get_constraint_map().front(), -1 });
+}
+
+void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **r_island, Constraint2DSW **r_constraint_island) {
+	walk_stack.clear();
+	_enter_body(p_body, r_island);
+
+	while (!walk_stack.empty()) {
+		WalkFrame &f = walk_stack.ptrw()[walk_stack.size() - 1];
+		if (!f.constraint) {
+			walk_stack.remove(walk_stack.size() - 1);
+			continue;
+		}
+		Constraint2DSW *c = f.constraint->key();
+		if (f.next_body < 0) {
+			if (c->get_island_step() == step_counter) {
+				// Already in this island, reached from another body.
+				f.constraint = f.constraint->next();
+				continue;
+			}
+			c->set_island_step(step_counter);
+			c->set_island_next(*r_constraint_island);
+			*r_constraint_island = c;
+			f.next_body = 0;
+		}
+
+		// Static and kinematic bodies neither join nor connect islands.
+		Body2DSW *next = nullptr;
+		const int own = f.constraint->get();
+		for (int i = f.next_body; i < c->get_body_count(); i++) {
+			Body2DSW *b = c->get_body_ptr()[i];
+			if (i == own || b->get_island_step() == step_counter || !_step_is_free_body(b)) {
+				continue;
+			}
+			f.next_body = i + 1;
+			next = b;
+			break;
+		}
+		if (next) {
+			_enter_body(next, r_island); // f is stale from here on.
+		} else {
+			f.constraint = f.constraint->next();
+			f.next_body = -1;
+		}
+	}
+}
+
+bool Step2DSW::_setup_island(Constraint2DSW *p_island, real_t p_delta) {
+	Constraint2DSW *ci = p_island;
+	Constraint2DSW *prev_ci = nullptr;
+	bool removed_root = false;
+	while (ci) {
+		if (!ci->setup(p_delta)) {
+			if (prev_ci) {
+				prev_ci->set_island_next(ci->get_island_next());
+			} else {
+				// The dropped head stays the survivors' predecessor.
+				removed_root = true;
+				prev_ci = ci;
+			}
+		} else {
+			prev_ci = ci;
+		}
+		ci = ci->get_island_next();
+	}
+	return removed_root;
+}
+
+void Step2DSW::_solve_island(Constraint2DSW *p_island, int p_iterations, real_t p_delta) {
+	for (int i = 0; i < p_iterations; i++) {
+		for (Constraint2DSW *ci = p_island; ci; ci = ci->get_island_next()) {
+			ci->solve(p_delta);
+		}
+	}
+}
+
+void Step2DSW::_check_suspend(Body2DSW *p_island, real_t p_delta) {
+	// Every body is tested, since the test keeps each one's still time.
+	bool can_sleep = true;
+	for (Body2DSW *b = p_island; b; b = b->get_island_next()) {
+		if (!_step_is_free_body(b)) {
+			continue;
+		}
+		if (!b->sleep_test(p_delta)) {
+			can_sleep = false;
+		}
+	}
+
+	// The whole island sleeps or wakes together.
+	for (Body2DSW *b = p_island; b; b = b->get_island_next()) {
+		if (!_step_is_free_body(b)) {
+			continue;
+		}
+		if (b->is_active() == can_sleep) {
+			b->set_active(!can_sleep);
+		}
+	}
+}
+
+void Step2DSW::step(Space2DSW *p_space, real_t p_delta, int p_iterations) {
+	if (!(p_delta > 0) || !std::isfinite(p_delta)) {
+		return;
+	}
+
+	p_space->lock();
+	p_space->setup();
+
+	const SelfList<Body2DSW>::List &body_list = p_space->get_active_body_list();
+
+	// Integrate forces.
+	uint64_t profile_begtime = OS::get_singleton()->get_ticks_usec();
+	uint64_t profile_endtime = 0;
+
+	int active_count = 0;
+	for (const SelfList<Body2DSW> *b = body_list.first(); b; b = b->next()) {
+		b->self()->integrate_forces(p_delta);
+		active_count++;
+	}
+	p_space->set_active_objects(active_count);
+
+	profile_endtime = OS::get_singleton()->get_ticks_usec();
+	p_space->set_elapsed_time(Space2DSW::ELAPSED_TIME_INTEGRATE_FORCES, profile_endtime - profile_begtime);
+	profile_begtime = profile_endtime;
+
+	// Generate islands.
+	Body2DSW *island_list = nullptr;
+	Constraint2DSW *constraint_island_list = nullptr;
+	int island_count = 0;
+
+	for (const SelfList<Body2DSW> *b = body_list.first(); b; b = b->next()) {
+		Body2DSW *body = b->self();
+		if (body->get_island_step() == step_counter) {
+			continue;
+		}
+		Body2DSW *island = nullptr;
+		Constraint2DSW *constraint_island = nullptr;
+		_populate_island(body, &island, &constraint_island);
+
+		island->set_island_list_next(island_list);
+		island_list = island;
+
+		if (constraint_island) {
+			constraint_island->set_island_list_next(constraint_island_list);
+			constraint_island_list = constraint_island;
+			island_count++;
+		}
+	}
+	p_space->set_island_count(island_count);
+
+	// Every pair of a moved area is set up, even when no active body
+	// reaches it.
+	const SelfList<Area2DSW>::List &aml = p_space->get_moved_area_list();
+	while (aml.first()) {
+		Area2DSW *area = aml.first()->self();
+		for (const Set<Constraint2DSW *, Constraint2DSWCreationOrder>::Element *E = area->get_constraints().front(); E; E = E->next()) {
+			Constraint2DSW *c = E->get();
+			if (c->get_island_step() == step_counter) {
+				continue;
+			}
+			c->set_island_step(step_counter);
+			c->set_island_next(nullptr);
+			c->set_island_list_next(constraint_island_list);
+			constraint_island_list = c;
+		}
+		p_space->area_remove_from_moved_list(const_cast<SelfList<Area2DSW> *>(aml.first()));
+	}
+
+	profile_endtime = OS::get_singleton()->get_ticks_usec();
+	p_space->set_elapsed_time(Space2DSW::ELAPSED_TIME_GENERATE_ISLANDS, profile_endtime - profile_begtime);
+	profile_begtime = profile_endtime;
+
+	// Set up constraints.
+	Constraint2DSW *ci = constraint_island_list;
+	Constraint2DSW *prev_ci = nullptr;
+	while (ci) {
+		if (_setup_island(ci, p_delta)) {
+			Constraint2DSW *next = ci->get_island_next();
+			if (next) {
+				// The first survivor takes the dropped head's place.
+				next->set_island_list_next(ci->get_island_list_next());
+				if (prev_ci) {
+					prev_ci->set_island_list_next(next);
+				} else {
+					constraint_island_list = next;
+				}
+				prev_ci = next;
+			} else {
+				if (prev_ci) {
+					prev_ci->set_island_list_next(ci->get_island_list_next());
+				} else {
+					constraint_island_list = ci->get_island_list_next();
+				}
+			}
+		} else {
+			prev_ci = ci;
+		}
+		ci = ci->get_island_list_next();
+	}
+
+	profile_endtime = OS::get_singleton()->get_ticks_usec();
+	p_space->set_elapsed_time(Space2DSW::ELAPSED_TIME_SETUP_CONSTRAINTS, profile_endtime - profile_begtime);
+	profile_begtime = profile_endtime;
+
+	// Solve constraints.
+	for (ci = constraint_island_list; ci; ci = ci->get_island_list_next()) {
+		_solve_island(ci, p_iterations, p_delta);
+	}
+
+	profile_endtime = OS::get_singleton()->get_ticks_usec();
+	p_space->set_elapsed_time(Space2DSW::ELAPSED_TIME_SOLVE_CONSTRAINTS, profile_endtime - profile_begtime);
+	profile_begtime = profile_endtime;
+
+	// Integrate velocities; a kinematic body that stopped may leave the list.
+	const SelfList<Body2DSW> *b = body_list.first();
+	while (b) {
+		const SelfList<Body2DSW> *n = b->next();
+		b->self()->integrate_velocities(p_delta);
+		b = n;
+	}
+
+	for (Body2DSW *bi = island_list; bi; bi = bi->get_island_list_next()) {
+		_check_suspend(bi, p_delta);
+	}
+
+	profile_endtime = OS::get_singleton()->get_ticks_usec();
+	p_space->set_elapsed_time(Space2DSW::ELAPSED_TIME_INTEGRATE_VELOCITIES, profile_endtime - profile_begtime);
+
+	p_space->update();
+	p_space->unlock();
+	step_counter++;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/typedefs.h"
+#include "core/vector.h"
+#include "servers/physics_2d/body_2d_sw.h"
+
+class Constraint2DSW;
+class Space2DSW;
+
+// Advances one space by one fixed step: integrates the forces of its active
+// bodies, groups them and the constraints between them into islands, sets up
+// and solves the constraints island by island, integrates the velocities and
+// puts whole islands to sleep or wakes them.
+//
+// Islands are chained through the bodies' and constraints' own link fields,
+// and a body or constraint belongs to this step's island exactly when its
+// stamp equals step_counter, so nothing is cleared between steps. The
+// counter starts at 1, above every new object's stamp of 0, and serves every
+// space of the server. Islands and their members are prepended, so they are
+// set up and solved in the reverse order of their discovery.
+class Step2DSW {
+	uint64_t step_counter = 1;
+
+	// The island walk is depth first through the bodies' constraint maps; an
+	// explicit stack instead of recursion, so a long chain of bodies cannot
+	// exhaust a thread's stack. Kept between steps so it allocates only when
+	// an island is deeper than any before.
+	struct WalkFrame {
+		Body2DSW *body;
+		const Body2DSW::ConstraintMap::Element *constraint;
+		// The next body index of the current constraint to try, or -1 when
+		// the constraint has not been entered yet.
+		int next_body;
+	};
+	Vector<WalkFrame> walk_stack;
+
+	void _enter_body(Body2DSW *p_body, Body2DSW **r_island);
+	void _populate_island(Body2DSW *p_body, Body2DSW **r_island, Constraint2DSW **r_constraint_island);
+	// True when the island's head constraint was dropped.
+	bool _setup_island(Constraint2DSW *p_island, real_t p_delta);
+	void _solve_island(Constraint2DSW *p_island, int p_iterations, real_t p_delta);
+	void _check_suspend(Body2DSW *p_island, real_t p_delta);
+
+public:
+	// A step of zero, negative or non-finite length would divide by it or run
+	// time backwards (kinematic velocities, contact and joint bias): it is
+	// skipped and changes nothing, the counter included.
+	void step(Space2DSW *p_space, real_t p_delta, int p_iterations);
+
+	uint64_t get_step_counter() const { return step_counter; }
+};

@@ -1,0 +1,241 @@
+#include "core/math/math_funcs.h"
+#include "servers/physics_2d/body_pair_2d_sw.h"
+#include "servers/physics_2d/physics_2d_world.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using tandu_test::PhysicsWorld;
+using tandu_test::physics_at;
+
+Vector2 velocity_of(const Body2DSW *p_body) {
+	return p_body->get_state(Physics2DServer::BODY_STATE_LINEAR_VELOCITY);
+}
+
+// A floor: a static segment along y = p_y.
+Body2DSW *make_floor(PhysicsWorld &p_world, real_t p_y, real_t p_half_width = 400) {
+	Shape2DSW *segment = p_world.shape(tandu_test::physics_segment(Vector2(-p_half_width, 0), Vector2(p_half_width, 0)));
+	return p_world.body(segment, physics_at(0, p_y), Physics2DServer::BODY_MODE_STATIC);
+}
+
+// A box on a segment comes to rest within the allowed penetration, reports
+// the floor as its contact, and sleeps only when allowed to.
+TEST(BodyPair2DSW, ABoxRestsOnAFloorAndSleepsOnlyWhenAllowed) {
+	for (bool can_sleep : { false, true }) {
+		PhysicsWorld world;
+		Body2DSW *floor = make_floor(world, 100);
+		Body2DSW *box = world.body(world.shape(tandu_test::physics_rectangle(Vector2(10, 10))), physics_at(0, 60));
+		box->set_max_contacts_reported(4);
+		box->set_state(Physics2DServer::BODY_STATE_CAN_SLEEP, can_sleep);
+		world.run(90);
+		const real_t penetration = box->get_transform().get_origin().y + 10 - 100;
+		EXPECT_LE(penetration, 0.3f + 0.05f);
+		EXPECT_GE(penetration, -0.05f);
+		EXPECT_NEAR(box->get_transform().get_origin().x, 0, 0.01);
+		EXPECT_NEAR(box->get_transform().get_rotation(), 0, 1e-3);
+		ASSERT_GE(box->get_contact_count(), 1);
+		EXPECT_EQ(box->get_contact(0).collider, floor->get_self());
+		// Seen from the box: from the floor up to it.
+		EXPECT_NEAR(box->get_contact(0).local_normal.y, -1, 1e-4);
+		world.run(60);
+		EXPECT_EQ(!box->is_active(), can_sleep);
+	}
+}
+
+TEST(BodyPair2DSW, ElasticCirclesSwapVelocities) {
+	PhysicsWorld world(0);
+	Shape2DSW *circle = world.shape(tandu_test::physics_circle(10));
+	Body2DSW *a = world.body(circle, physics_at(0, 0));
+	Body2DSW *b = world.body(circle, physics_at(40, 0));
+	for (Body2DSW *body : { a, b }) {
+		body->set_param(Physics2DServer::BODY_PARAM_BOUNCE, 1);
+	}
+	a->set_state(Physics2DServer::BODY_STATE_LINEAR_VELOCITY, Vector2(120, 0));
+	b->set_state(Physics2DServer::BODY_STATE_LINEAR_VELOCITY, Vector2(-60, 0));
+	world.run(30);
+	EXPECT_NEAR(velocity_of(a).x, -60, 60 * 0.03);
+	EXPECT_NEAR(velocity_of(b).x, 120, 120 * 0.03);
+	EXPECT_NEAR(velocity_of(a).y, 0, 1e-3);
+	EXPECT_LT(a->get_transform().get_origin().x, b->get_transform().get_origin().x - 20);
+}
+
+// On an incline of angle theta a box slides exactly when tan(theta) exceeds
+// the friction, with the acceleration g (sin(theta) - friction cos(theta)).
+TEST(BodyPair2DSW, ABoxSlidesDownAnInclineOnlyWhenFrictionIsBelowItsSlope) {
+	const real_t theta = Math_PI / 6; // tan = 0.577
+	const struct {
+		real_t friction;
+		bool slides;
+	} cases[] = { { 0.0f, true }, { 0.4f, true }, { 0.5f, true }, { 0.7f, false }, { 1.0f, false } };
+	for (const auto &c : cases) {
+		PhysicsWorld world;
+		Shape2DSW *slab = world.shape(tandu_test::physics_rectangle(Vector2(300, 20)));
+		Body2DSW *slope = world.body(slab, Transform2D(theta, Vector2()), Physics2DServer::BODY_MODE_STATIC);
+		slope->set_param(Physics2DServer::BODY_PARAM_FRICTION, c.friction);
+		// Resting on the slab's upper face, 21 above its middle line.
+		const Vector2 normal(Math::sin(theta), -Math::cos(theta));
+		const Vector2 start = normal * 30.0f;
+		Body2DSW *box = world.body(world.shape(tandu_test::physics_rectangle(Vector2(10, 10))), Transform2D(theta, start));
+		world.run(120);
+		const Vector2 down_slope(Math::cos(theta), Math::sin(theta));
+		const real_t travelled = (box->get_transform().get_origin() - start).dot(down_slope);
+		if (c.slides) {
+			const real_t expected = 0.5f * 98 * (Math::sin(theta) - c.friction * Math::cos(theta)) * 4;
+			EXPECT_NEAR(travelled, expected, 0.1f * expected + 1) << c.friction;
+		} else {
+			EXPECT_LT(std::abs(travelled), 1) << c.friction;
+		}
+	}
+}
+
+// A 2-px circle at 10,000 px/s moves 167 px a step: the shape test misses
+// a thin wall it jumps over, the ray cast does not.
+TEST(BodyPair2DSW, AFastSmallBodyStopsAtAWallOnlyWithContinuousCollision) {
+	const struct {
+		Physics2DServer::CCDMode mode;
+		bool stops;
+	} cases[] = { { Physics2DServer::CCD_MODE_DISABLED, false }, { Physics2DServer::CCD_MODE_CAST_RAY, true } };
+	for (const auto &c : cases) {
+		PhysicsWorld world(0);
+		Shape2DSW *wall_shape = world.shape(tandu_test::physics_segment(Vector2(0, -100), Vector2(0, 100)));
+		world.body(wall_shape, physics_at(500, 0), Physics2DServer::BODY_MODE_STATIC);
+		Body2DSW *bullet = world.body(world.shape(tandu_test::physics_circle(2)), physics_at(0, 0));
+		bullet->set_continuous_collision_detection_mode(c.mode);
+		bullet->set_state(Physics2DServer::BODY_STATE_LINEAR_VELOCITY, Vector2(10000, 0));
+		world.run(10);
+		if (c.stops) {
+			EXPECT_LT(bullet->get_transform().get_origin().x, 500) << c.mode;
+		} else {
+			EXPECT_GT(bullet->get_transform().get_origin().x, 1600) << c.mode;
+		}
+	}
+}
+
+TEST(BodyPair2DSW, OneWayShapeHoldsFromAboveAndLetsThroughFromBelow) {
+	PhysicsWorld world;
+	Body2DSW *platform = make_floor(world, 100);
+	platform->set_shape_as_one_way_collision(0, true, 0);
+	Shape2DSW *square = world.shape(tandu_test::physics_rectangle(Vector2(10, 10)));
+	Body2DSW *from_above = world.body(square, physics_at(-100, 60));
+	Body2DSW *from_below = world.body(square, physics_at(100, 130));
+	// Rises 115 px, above the platform, and is back after 3.1 s.
+	from_below->set_state(Physics2DServer::BODY_STATE_LINEAR_VELOCITY, Vector2(0, -150));
+	real_t highest = 130;
+	for (int i = 0; i < 240; i++) {
+		world.run(1);
+		highest = MIN(highest, from_below->get_transform().get_origin().y);
+	}
+	EXPECT_LT(highest, 20);
+	EXPECT_NEAR(from_above->get_transform().get_origin().y, 90, 0.4);
+	// Up through the platform, then back down onto it.
+	EXPECT_NEAR(from_below->get_transform().get_origin().y, 90, 0.4);
+}
+
+// A kinematic platform turning through pi carries the box on it: the
+// platform's step turn is taken the short way, never as a turn of -2 pi.
+TEST(BodyPair2DSW, APlatformTurningThroughPiCarriesItsBox) {
+	PhysicsWorld world;
+	Shape2DSW *slab = world.shape(tandu_test::physics_rectangle(Vector2(80, 10)));
+	Body2DSW *platform = world.body(slab, Transform2D(Math_PI - 0.15, Vector2(0, 100)), Physics2DServer::BODY_MODE_KINEMATIC);
+	Body2DSW *box = world.body(world.shape(tandu_test::physics_rectangle(Vector2(10, 10))), Transform2D(Math_PI - 0.15, Vector2(0, 80)).orthonormalized());
+	world.run(30); // Settles on the platform.
+	real_t fastest = 0;
+	real_t angle = Math_PI - 0.15;
+	for (int i = 0; i < 45; i++) {
+		angle += 0.3 / 60; // 0.3 rad/s, through pi at step 30.
+		platform->set_state(Physics2DServer::BODY_STATE_TRANSFORM, Transform2D(angle, Vector2(0, 100)));
+		world.run(1);
+		fastest = MAX(fastest, velocity_of(box).length());
+		EXPECT_LT(std::abs(platform->get_angular_velocity()), 0.31f) << i;
+	}
+	EXPECT_LT(fastest, 30);
+	EXPECT_LT(box->get_transform().get_origin().distance_to(Vector2(0, 80)), 10);
+}
+
+TEST(BodyPair2DSW, LayersAndExceptionsKeepBodiesApart) {
+	const struct {
+		uint32_t layer_b, mask_b;
+		bool except_a, except_b;
+		bool collide;
+	} cases[] = {
+		{ 1, 1, false, false, true },
+		{ 2, 2, false, false, false },
+		{ 2, 1, false, false, true }, // the box's mask takes the floor's layer
+		{ 1, 1, true, false, false },
+		{ 1, 1, false, true, false },
+	};
+	for (const auto &c : cases) {
+		PhysicsWorld world;
+		Body2DSW *floor = make_floor(world, 100);
+		Body2DSW *box = world.body(world.shape(tandu_test::physics_rectangle(Vector2(10, 10))), physics_at(0, 85));
+		box->set_collision_layer(c.layer_b);
+		box->set_collision_mask(c.mask_b);
+		if (c.except_a) {
+			floor->add_exception(box->get_self());
+		}
+		if (c.except_b) {
+			box->add_exception(floor->get_self());
+		}
+		world.run(30);
+		EXPECT_EQ(box->get_transform().get_origin().y < 95, c.collide) << c.layer_b << c.mask_b << c.except_a << c.except_b;
+	}
+}
+
+// Two steps of a stack must not depend on where the bodies live: every order
+// is by creation, never by address.
+uint64_t run_stack_and_hash(bool p_reverse_storage) {
+	std::vector<std::unique_ptr<char[]>> junk;
+	if (p_reverse_storage) {
+		for (int i = 0; i < 50; i++) {
+			junk.emplace_back(new char[24 + i * 40]);
+		}
+	}
+	const int rows = 8;
+	const int count = rows * (rows + 1) / 2;
+	std::unique_ptr<Body2DSW[]> storage(new Body2DSW[count]);
+	PhysicsWorld world;
+	make_floor(world, 200, 1000);
+	Shape2DSW *square = world.shape(tandu_test::physics_rectangle(Vector2(10, 10)));
+	std::vector<Body2DSW *> bodies;
+	int n = 0;
+	for (int row = 0; row < rows; row++) {
+		for (int i = 0; i < rows - row; i++) {
+			Body2DSW *slot = &storage[p_reverse_storage ? count - 1 - n : n];
+			const Vector2 at((i - (rows - row) * 0.5f) * 21, 189 - row * 20.5f);
+			bodies.push_back(world.body(square, physics_at(at.x, at.y), Physics2DServer::BODY_MODE_RIGID, slot));
+			n++;
+		}
+	}
+	world.run(120);
+	uint64_t hash = 1469598103934665603ull;
+	auto mix = [&hash](const void *p_data, size_t p_size) {
+		const unsigned char *bytes = static_cast<const unsigned char *>(p_data);
+		for (size_t i = 0; i < p_size; i++) {
+			hash = (hash ^ bytes[i]) * 1099511628211ull;
+		}
+	};
+	for (Body2DSW *b : bodies) {
+		const Transform2D t = b->get_transform();
+		const Vector2 v = b->get_linear_velocity();
+		const real_t w = b->get_angular_velocity();
+		mix(&t, sizeof(t));
+		mix(&v, sizeof(v));
+		mix(&w, sizeof(w));
+	}
+	world.~PhysicsWorld();
+	new (&world) PhysicsWorld;
+	return hash;
+}
+
+TEST(BodyPair2DSW, AStackEndsTheSameWhereverItsBodiesLive) {
+	const uint64_t forward = run_stack_and_hash(false);
+	EXPECT_EQ(run_stack_and_hash(true), forward);
+	EXPECT_EQ(run_stack_and_hash(false), forward);
+}
+
+} // namespace
