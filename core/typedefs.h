@@ -14,7 +14,14 @@ typedef float real_t;
 typedef wchar_t CharType;
 
 #ifndef _ALWAYS_INLINE_
+// Forced only when optimising: in unoptimised (sanitizer) builds every forced
+// inline body keeps its own stack slots in the caller, and the script machine's
+// large call frame would grow with each one.
+#ifdef __OPTIMIZE__
 #define _ALWAYS_INLINE_ __attribute__((always_inline)) inline
+#else
+#define _ALWAYS_INLINE_ inline
+#endif
 #endif
 
 #ifndef _FORCE_INLINE_
