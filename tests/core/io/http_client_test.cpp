@@ -587,7 +587,7 @@ TEST(HTTPClient, ConnectsAndLookUpsThatHangTimeOut) {
 	EXPECT_EQ(client->poll(), ERR_CANT_CONNECT);
 	EXPECT_EQ(reports.messages(), std::vector<std::string>{ "HTTP timeout with 127.0.0.1:" + std::to_string(full.port()) + ": no connection within 100 ms (network/limits/tcp/connect_timeout_msec)." });
 
-	SlowIP ip(600);
+	SlowIP ip(SlowIP::held());
 	ASSERT_EQ(client->connect_to_host("stuck.test", 80), OK);
 	EXPECT_EQ(last_poll_while(client, HTTPClient::STATUS_RESOLVING), ERR_TIMEOUT);
 	EXPECT_EQ(client->get_status(), HTTPClient::STATUS_CANT_RESOLVE);

@@ -390,24 +390,26 @@ TEST_F(HTTPRequestTest, CancellingAThreadedRequestEndsAStalledWorker) {
 }
 
 TEST_F(HTTPRequestTest, ASlowLookUpStallsNoFrame) {
-	// A look-up that takes half a second.
-	SlowIP ip(500);
+	// A look-up that answers only when the test lets it.
+	SlowIP ip(SlowIP::held());
 	ScriptedServer server(answer_each(response(200, "", "resolved")));
 	server.start();
 	HTTPRequest *r = add_request(false);
 	ASSERT_EQ(r->request("http://slow.test:" + itos(server.port()) + "/"), OK);
-	std::chrono::steady_clock::duration longest(0);
-	for (int i = 0; i < 10000 && recorder.completions.empty(); i++) {
-		const auto start = std::chrono::steady_clock::now();
+	// Frames go on while the name is still being looked up: a frame that
+	// waited for it would end only with the answer, and complete the request.
+	for (int i = 0; i < 20; i++) {
 		tree->idle(0.001);
-		longest = std::max(longest, std::chrono::steady_clock::now() - start);
+	}
+	EXPECT_TRUE(recorder.completions.empty());
+	EXPECT_EQ(r->get_http_client_status(), HTTPClient::STATUS_RESOLVING);
+	ip.release();
+	for (int i = 0; i < 10000 && recorder.completions.empty(); i++) {
+		tree->idle(0.001);
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}
 	ASSERT_EQ(recorder.completions.size(), 1u);
 	EXPECT_EQ(recorder.completions[0].body, "resolved");
-	// Half the look-up: a frame that waited for it would take all of it.
-	// The margin is for a loaded machine descheduling the test.
-	EXPECT_LT(longest, std::chrono::milliseconds(250));
 	memdelete(r);
 }
 
