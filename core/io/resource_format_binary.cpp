@@ -39,33 +39,96 @@ String localize(const String &p_path) {
 } // namespace
 
 uint32_t ResourceInteractiveLoaderBinary::_bytes_left() const {
-	const uint32_t pos = f->get_position();
+	const uint32_t pos = _position();
 	const uint32_t left = pos < file_len ? file_len - pos : 0;
 	// Buffers and arrays are sized with int: nothing larger is ever read.
 	return left < 0x7FFFFFFF ? left : 0x7FFFFFFF;
 }
 
+void ResourceInteractiveLoaderBinary::_drop_block() {
+	block_start = f->get_position();
+	block_read = 0;
+	block_end = 0;
+}
+
+void ResourceInteractiveLoaderBinary::_seek(uint32_t p_position) {
+	read_past_end = false;
+	// Records usually follow one another: a position inside the block needs
+	// no file access.
+	if (p_position >= block_start && p_position - block_start <= uint32_t(block_end)) {
+		block_read = int(p_position - block_start);
+		return;
+	}
+	f->seek(p_position);
+	_drop_block();
+}
+
+_FORCE_INLINE_ int ResourceInteractiveLoaderBinary::_read(uint8_t *p_dst, int p_length) {
+	if (p_length <= block_end - block_read) {
+		if (p_length > 0) {
+			memcpy(p_dst, block.ptr() + block_read, p_length);
+			block_read += p_length;
+		}
+		return p_length > 0 ? p_length : 0;
+	}
+	return _read_slow(p_dst, p_length);
+}
+
+int ResourceInteractiveLoaderBinary::_read_slow(uint8_t *p_dst, int p_length) {
+	// What the block still holds, then the next block (or, for data larger
+	// than a block, the file straight into p_dst).
+	int done = block_end - block_read;
+	if (done > 0) {
+		memcpy(p_dst, block.ptr() + block_read, done);
+	}
+	block_start += uint32_t(block_end);
+	block_read = 0;
+	block_end = 0;
+	const int wanted = p_length - done;
+	if (wanted >= READ_BLOCK_SIZE) {
+		const int got = f->get_buffer(p_dst + done, wanted);
+		if (got > 0) {
+			block_start += uint32_t(got);
+			done += got;
+		}
+	} else if (block.size() >= READ_BLOCK_SIZE || block.resize(READ_BLOCK_SIZE) == OK) {
+		const int got = f->get_buffer(block.ptrw(), READ_BLOCK_SIZE);
+		block_end = got > 0 ? got : 0;
+		const int taken = MIN(wanted, block_end);
+		if (taken > 0) {
+			memcpy(p_dst + done, block.ptr(), taken);
+		}
+		block_read = taken;
+		done += taken;
+	}
+	if (done < p_length) {
+		memset(p_dst + done, 0, p_length - done);
+		read_past_end = true;
+	}
+	return done;
+}
+
 uint16_t ResourceInteractiveLoaderBinary::_get_16() {
-	uint8_t b[2] = { 0, 0 };
-	f->get_buffer(b, 2);
-	return f->get_endian_swap() ? uint16_t((b[0] << 8) | b[1]) : uint16_t(b[0] | (b[1] << 8));
+	uint8_t b[2];
+	_read(b, 2);
+	return big_endian ? uint16_t((b[0] << 8) | b[1]) : uint16_t(b[0] | (b[1] << 8));
 }
 
 uint32_t ResourceInteractiveLoaderBinary::_get_32() {
-	uint8_t b[4] = { 0, 0, 0, 0 };
-	f->get_buffer(b, 4);
-	if (f->get_endian_swap()) {
+	uint8_t b[4];
+	_read(b, 4);
+	if (big_endian) {
 		return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
 	}
 	return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
 }
 
 uint64_t ResourceInteractiveLoaderBinary::_get_64() {
-	uint8_t b[8] = { 0, 0, 0, 0, 0, 0, 0, 0 };
-	f->get_buffer(b, 8);
+	uint8_t b[8];
+	_read(b, 8);
 	uint64_t value = 0;
 	for (int i = 0; i < 8; i++) {
-		value |= uint64_t(b[f->get_endian_swap() ? 7 - i : i]) << (8 * i);
+		value |= uint64_t(b[big_endian ? 7 - i : i]) << (8 * i);
 	}
 	return value;
 }
@@ -98,22 +161,27 @@ bool ResourceInteractiveLoaderBinary::_read_string_bytes(uint32_t p_length, Stri
 		_corrupt("a text of " + itos(p_length) + " bytes runs past the end of the file");
 		return false;
 	}
+	// Decoding stops at the first zero byte and never reads past the length.
+	if (int(p_length) <= block_end - block_read) {
+		r_string = String::utf8((const char *)block.ptr() + block_read, int(p_length));
+		block_read += int(p_length);
+		return true;
+	}
 	if (uint32_t(str_buf.size()) < p_length && str_buf.resize(int(p_length)) != OK) {
 		_corrupt("a text of " + itos(p_length) + " bytes does not fit in memory");
 		return false;
 	}
-	if (f->get_buffer((uint8_t *)str_buf.ptrw(), int(p_length)) != int(p_length)) {
+	if (_read((uint8_t *)str_buf.ptrw(), int(p_length)) != int(p_length)) {
 		_corrupt("a text is cut short");
 		return false;
 	}
-	// Decoding stops at the first zero byte and never reads past the length.
 	r_string = String::utf8(str_buf.ptr(), int(p_length));
 	return true;
 }
 
 bool ResourceInteractiveLoaderBinary::_read_string(String &r_string) {
 	const uint32_t length = _get_32();
-	if (f->eof_reached()) {
+	if (read_past_end) {
 		_corrupt("a text length is cut short");
 		return false;
 	}
@@ -122,7 +190,7 @@ bool ResourceInteractiveLoaderBinary::_read_string(String &r_string) {
 
 bool ResourceInteractiveLoaderBinary::_read_name(StringName &r_name) {
 	const uint32_t word = _get_32();
-	if (f->eof_reached()) {
+	if (read_past_end) {
 		_corrupt("a name is cut short");
 		return false;
 	}
@@ -158,7 +226,7 @@ String ResourceInteractiveLoaderBinary::_resolve_dependency_path(const String &p
 
 Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
 	const uint32_t kind = _get_32();
-	if (f->eof_reached()) {
+	if (read_past_end) {
 		return _corrupt("an object reference is cut short");
 	}
 	switch (kind) {
@@ -183,8 +251,15 @@ Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
 		} break;
 		case OBJECT_INTERNAL_RESOURCE: {
 			const uint32_t index = _get_32();
-			if (f->eof_reached()) {
+			if (read_past_end) {
 				return _corrupt("an object reference is cut short");
+			}
+			// One this load made is what the cache holds under the path the
+			// reference names, without the way through the loader.
+			Resource *const *made = made_by_index.getptr(uint64_t(index) + 1);
+			if (made) {
+				r_v = Ref<Resource>(*made);
+				break;
 			}
 			const String path = res_path + "::" + itos(index);
 			Ref<Resource> res = ResourceLoader::load(path);
@@ -195,7 +270,7 @@ Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
 		} break;
 		case OBJECT_EXTERNAL_RESOURCE_INDEX: {
 			const uint32_t index = _get_32();
-			if (f->eof_reached()) {
+			if (read_past_end) {
 				return _corrupt("an object reference is cut short");
 			}
 			if (index >= uint32_t(external_resources.size())) {
@@ -223,7 +298,7 @@ Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
 
 Error ResourceInteractiveLoaderBinary::_parse_image(Variant &r_v) {
 	const uint32_t encoding = _get_32();
-	if (f->eof_reached()) {
+	if (read_past_end) {
 		return _corrupt("image data is cut short");
 	}
 	Ref<Image> image;
@@ -242,13 +317,13 @@ Error ResourceInteractiveLoaderBinary::_parse_image(Variant &r_v) {
 		height = _get_32();
 		mipmaps = _get_32();
 		format = _get_32();
-		if (!f->eof_reached() && (format >> 24) != 0) {
+		if (!read_past_end && (format >> 24) != 0) {
 			REPORT_ERROR("Format version for encoded binary image is too new");
 			return ERR_PARSE_ERROR;
 		}
 	}
 	const uint32_t length = _get_32();
-	if (f->eof_reached()) {
+	if (read_past_end) {
 		return _corrupt("image data is cut short");
 	}
 	if (length > _bytes_left()) {
@@ -260,11 +335,11 @@ Error ResourceInteractiveLoaderBinary::_parse_image(Variant &r_v) {
 	}
 	if (length) {
 		PoolVector<uint8_t>::Write w = data.write();
-		f->get_buffer(w.ptr(), int(length));
+		_read(w.ptr(), int(length));
 	}
-	for (uint32_t i = length % 4; i > 0 && i < 4; i++) {
-		f->get_8();
-	}
+	// Padded to whole words.
+	uint8_t padding[3];
+	_read(padding, int((4 - length % 4) % 4));
 
 	if (encoding == 1) {
 		// create() checks the size, the format and the byte count itself and
@@ -287,7 +362,7 @@ Error ResourceInteractiveLoaderBinary::_parse_image(Variant &r_v) {
 
 Error ResourceInteractiveLoaderBinary::_parse_pool_words(Variant &r_v, int p_code) {
 	const uint32_t count = _get_32();
-	if (f->eof_reached()) {
+	if (read_past_end) {
 		return _corrupt("an array count is cut short");
 	}
 	uint32_t components = 1;
@@ -309,7 +384,7 @@ Error ResourceInteractiveLoaderBinary::_parse_pool_words(Variant &r_v, int p_cod
 	if (words * 4 > _bytes_left()) {
 		return _corrupt("an array of " + itos(count) + " elements runs past the end of the file");
 	}
-	const bool swap = f->get_endian_swap() != machine_is_big_endian();
+	const bool swap = big_endian != machine_is_big_endian();
 
 	// Read as one block straight into the array's storage; the words are
 	// turned into the machine's order afterwards when the file's differs.
@@ -320,7 +395,7 @@ Error ResourceInteractiveLoaderBinary::_parse_pool_words(Variant &r_v, int p_cod
 		if (count) {
 			auto w = p_array.write();
 			uint8_t *bytes = (uint8_t *)w.ptr();
-			f->get_buffer(bytes, int(words * 4));
+			_read(bytes, int(words * 4));
 			if (swap) {
 				swap_words(bytes, words);
 			}
@@ -355,7 +430,7 @@ Error ResourceInteractiveLoaderBinary::_parse_pool_words(Variant &r_v, int p_cod
 
 Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth) {
 	const uint32_t code = _get_32();
-	if (f->eof_reached()) {
+	if (read_past_end) {
 		return _corrupt("a value is cut short");
 	}
 
@@ -472,7 +547,7 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 		case VARIANT_NODE_PATH: {
 			const uint32_t name_count = _get_16();
 			const uint32_t subname_word = _get_16();
-			if (f->eof_reached()) {
+			if (read_past_end) {
 				return _corrupt("a node path is cut short");
 			}
 			const bool absolute = (subname_word & 0x8000) != 0;
@@ -512,7 +587,7 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 		} break;
 		case VARIANT_DICTIONARY: {
 			const uint32_t count = _get_32() & 0x7FFFFFFF;
-			if (f->eof_reached()) {
+			if (read_past_end) {
 				return _corrupt("a dictionary count is cut short");
 			}
 			// Each entry takes at least two value codes.
@@ -540,7 +615,7 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 		} break;
 		case VARIANT_ARRAY: {
 			const uint32_t count = _get_32() & 0x7FFFFFFF;
-			if (f->eof_reached()) {
+			if (read_past_end) {
 				return _corrupt("an array count is cut short");
 			}
 			if (uint64_t(count) * 4 > _bytes_left()) {
@@ -563,7 +638,7 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 		} break;
 		case VARIANT_RAW_ARRAY: {
 			const uint32_t count = _get_32();
-			if (f->eof_reached()) {
+			if (read_past_end) {
 				return _corrupt("an array count is cut short");
 			}
 			if (count > _bytes_left()) {
@@ -575,11 +650,10 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 			}
 			if (count) {
 				PoolVector<uint8_t>::Write w = array.write();
-				f->get_buffer(w.ptr(), int(count));
+				_read(w.ptr(), int(count));
 			}
-			for (uint32_t i = count % 4; i > 0 && i < 4; i++) {
-				f->get_8();
-			}
+			uint8_t padding[3];
+			_read(padding, int((4 - count % 4) % 4));
 			r_v = array;
 		} break;
 		case VARIANT_INT_ARRAY:
@@ -596,7 +670,7 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 		} break;
 		case VARIANT_STRING_ARRAY: {
 			const uint32_t count = _get_32();
-			if (f->eof_reached()) {
+			if (read_past_end) {
 				return _corrupt("an array count is cut short");
 			}
 			if (uint64_t(count) * 4 > _bytes_left()) {
@@ -629,7 +703,7 @@ Error ResourceInteractiveLoaderBinary::_parse_variant(Variant &r_v, int p_depth)
 		}
 	}
 
-	if (f->eof_reached()) {
+	if (read_past_end) {
 		return _corrupt("a value is cut short");
 	}
 	return OK;
@@ -705,11 +779,15 @@ Error ResourceInteractiveLoaderBinary::poll() {
 
 	String path;
 	int subindex = 0;
+	// Whether references by index reach this record: its path is the one
+	// such a reference names.
+	bool indexed = false;
 	if (!main) {
 		path = internal_resources[s].path;
 		if (path.begins_with("local://")) {
 			path = path.replace_first("local://", "");
 			subindex = path.to_int();
+			indexed = subindex >= 0 && path == itos(subindex);
 			path = res_path + "::" + path;
 		}
 		if (ResourceCache::has(path)) {
@@ -723,12 +801,7 @@ Error ResourceInteractiveLoaderBinary::poll() {
 	}
 
 	// Offsets were checked against the file when the table was read.
-	// Records usually follow one another: a seek to where the file already
-	// is would only throw its read buffer away.
-	const uint32_t offset = uint32_t(internal_resources[s].offset);
-	if (f->get_position() != offset) {
-		f->seek(offset);
-	}
+	_seek(uint32_t(internal_resources[s].offset));
 
 	String t;
 	if (!_read_string(t)) {
@@ -736,14 +809,22 @@ Error ResourceInteractiveLoaderBinary::poll() {
 		return error;
 	}
 
+	// A file's records are mostly of a few classes in runs: the class name
+	// is interned once a run, not once a look-up.
+	if (t != record_type) {
+		record_type = t;
+		record_class = t;
+	}
+	const StringName &class_name = record_class;
+
 	// Making one would take over the live singleton.
-	if (ClassDB::is_singleton_class(t)) {
+	if (ClassDB::is_singleton_class(class_name)) {
 		error = _corrupt("'" + t + "' is the class of an engine singleton");
 		return error;
 	}
 
 	// Asked first, so that a name the registry does not know is one report.
-	Object *obj = ClassDB::class_exists(t) && ClassDB::can_instance(t) ? ClassDB::instance(t) : nullptr;
+	Object *obj = ClassDB::class_exists(class_name) && ClassDB::can_instance(class_name) ? ClassDB::instance(class_name) : nullptr;
 	if (!obj) {
 		error = ERR_FILE_CORRUPT;
 		_corrupt("'" + t + "' is not a class this engine can create");
@@ -760,9 +841,12 @@ Error ResourceInteractiveLoaderBinary::poll() {
 	Ref<Resource> res(r);
 	r->set_path(path);
 	r->set_subindex(subindex);
+	if (indexed && r->get_path() == path) {
+		made_by_index.set(uint64_t(subindex) + 1, r);
+	}
 
 	const uint32_t property_count = _get_32();
-	if (f->eof_reached()) {
+	if (read_past_end) {
 		error = _corrupt("a property count is cut short");
 		return error;
 	}
@@ -795,6 +879,7 @@ Error ResourceInteractiveLoaderBinary::poll() {
 
 	if (main) {
 		f.reset();
+		block.clear();
 		resource = res;
 		resource->set_as_translation_remapped(translation_remapped);
 		error = ERR_FILE_EOF;
@@ -829,9 +914,11 @@ bool ResourceInteractiveLoaderBinary::_open_header(FileAccess *p_f, bool p_quiet
 		return false;
 	}
 
-	const bool big_endian = _get_32() != 0;
+	_drop_block();
+	read_past_end = false;
+	big_endian = false;
+	big_endian = _get_32() != 0;
 	_get_32(); // 64-bit reals: every real here is 32-bit.
-	f->set_endian_swap(big_endian);
 	file_len = f->get_len();
 
 	const uint32_t ver_major = _get_32();
@@ -846,7 +933,7 @@ bool ResourceInteractiveLoaderBinary::_open_header(FileAccess *p_f, bool p_quiet
 		}
 		return false;
 	}
-	if (f->eof_reached()) {
+	if (read_past_end) {
 		error = ERR_FILE_CORRUPT;
 		if (!p_quiet) {
 			_corrupt("the header is cut short");
@@ -855,7 +942,7 @@ bool ResourceInteractiveLoaderBinary::_open_header(FileAccess *p_f, bool p_quiet
 	}
 
 	const uint32_t type_length = _get_32();
-	if (f->eof_reached() || type_length > _bytes_left()) {
+	if (read_past_end || type_length > _bytes_left()) {
 		error = ERR_FILE_CORRUPT;
 		if (!p_quiet) {
 			_corrupt("the header is cut short");
@@ -870,7 +957,7 @@ bool ResourceInteractiveLoaderBinary::_open_header(FileAccess *p_f, bool p_quiet
 	for (int i = 0; i < RESERVED_FIELDS; i++) {
 		_get_32();
 	}
-	if (f->eof_reached()) {
+	if (read_past_end) {
 		error = ERR_FILE_CORRUPT;
 		if (!p_quiet) {
 			_corrupt("the header is cut short");
@@ -888,7 +975,7 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 	// Every count is held against the bytes left before anything is
 	// allocated for it: each entry takes at least its length words.
 	uint32_t count = _get_32();
-	if (f->eof_reached() || uint64_t(count) * 4 > _bytes_left()) {
+	if (read_past_end || uint64_t(count) * 4 > _bytes_left()) {
 		error = _corrupt("the name table does not fit in the file");
 		return;
 	}
@@ -903,7 +990,7 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 	}
 
 	count = _get_32();
-	if (f->eof_reached() || uint64_t(count) * 8 > _bytes_left()) {
+	if (read_past_end || uint64_t(count) * 8 > _bytes_left()) {
 		error = _corrupt("the external resource table does not fit in the file");
 		return;
 	}
@@ -917,7 +1004,7 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 	}
 
 	count = _get_32();
-	if (f->eof_reached() || uint64_t(count) * 12 > _bytes_left()) {
+	if (read_past_end || uint64_t(count) * 12 > _bytes_left()) {
 		error = _corrupt("the internal resource table does not fit in the file");
 		return;
 	}
@@ -935,7 +1022,7 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 			return;
 		}
 		ir.offset = _get_64();
-		if (f->eof_reached()) {
+		if (read_past_end) {
 			break;
 		}
 		if (ir.offset >= file_len) {
@@ -944,7 +1031,7 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 		}
 	}
 
-	if (f->eof_reached()) {
+	if (read_past_end) {
 		error = ERR_FILE_CORRUPT;
 		REPORT_ERROR("Method/Function Failed.");
 	}

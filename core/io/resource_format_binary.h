@@ -11,6 +11,8 @@
 // containers nest only to a fixed depth, so a corrupt file ends the load
 // with ERR_FILE_CORRUPT and one error report.
 
+#include "core/flat_hash_map.h"
+#include "core/hashfuncs.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/list.h"
@@ -81,6 +83,14 @@ enum {
 #else
 	COMPRESSION_BLOCK_SIZE = 64,
 #endif
+	// The loader reads the file in blocks of this size and decodes its
+	// fields from memory (the small-limits build refills it every few
+	// fields, so every read crosses a block edge somewhere).
+#ifndef TANDU_SMALL_LIMITS
+	READ_BLOCK_SIZE = 16384,
+#else
+	READ_BLOCK_SIZE = 8,
+#endif
 };
 
 } // namespace BinaryResource
@@ -119,6 +129,21 @@ private:
 	uint32_t file_len = 0;
 	uint64_t importmd_ofs = 0;
 
+	// The block of the file read last: every field is decoded from here, so
+	// a 4-byte number costs a bounds check instead of a call into the file
+	// access (a locked stream read for a plain file). Data larger than a
+	// block (pool arrays, images) goes from the file straight to its array.
+	// block_start is the file position of block[0]; block_read is where
+	// decoding stands in the block, block_end how much of it holds data.
+	Vector<uint8_t> block;
+	uint32_t block_start = 0;
+	int block_read = 0;
+	int block_end = 0;
+	// Set when a read wanted bytes past the end of the file (what it got is
+	// padded with zeros), as a stream's end-of-file flag; a seek clears it.
+	bool read_past_end = false;
+	bool big_endian = false;
+
 	// Reused for decoding every string; only grows.
 	Vector<char> str_buf;
 	// Everything loaded so far, kept alive until the loader goes.
@@ -127,6 +152,16 @@ private:
 	Vector<StringName> string_map;
 	Vector<ExtResource> external_resources;
 	Vector<IntResource> internal_resources;
+
+	struct SubIndexHasher {
+		static uint32_t hash(uint64_t p_key) { return hash_one_uint64(p_key); }
+	};
+	// The resources this load made, by sub-index + 1 (0 is the map's empty
+	// key), for references by index; resource_cache keeps them alive.
+	FlatHashMap<uint64_t, Resource *, SubIndexHasher> made_by_index;
+	// The class of the record read last, as read and as interned.
+	String record_type;
+	StringName record_class;
 	// Old dependency path to new path, for rewriting old files.
 	Map<String, String> remaps;
 
@@ -136,8 +171,17 @@ private:
 	friend class ResourceFormatLoaderBinary;
 
 	uint32_t _bytes_left() const;
-	// Numbers in the file's byte order, each taken with one read of the file
-	// access instead of one read per byte; past the end they read as 0.
+	uint32_t _position() const { return block_start + uint32_t(block_read); }
+	// Restarts the block at the file access's position (after the magic, or
+	// a seek away from the block).
+	void _drop_block();
+	void _seek(uint32_t p_position);
+	// Copies the next p_length bytes to p_dst; fewer at the end of the file
+	// (then read_past_end is set and the rest of p_dst is zero). Answers how
+	// many were there.
+	int _read(uint8_t *p_dst, int p_length);
+	int _read_slow(uint8_t *p_dst, int p_length);
+	// Numbers in the file's byte order; past the end they read as 0.
 	uint16_t _get_16();
 	uint32_t _get_32();
 	uint64_t _get_64();

@@ -383,6 +383,51 @@ TEST_F(BinaryResourceTest, EveryValueTypeRoundTripsInEveryForm) {
 	}
 }
 
+// The loader decodes from blocks of the file: values larger than a block, and
+// many small ones that end at every offset of one, load whole in every form.
+TEST_F(BinaryResourceTest, ValuesLargerThanAReadBlockOrAcrossItsEdgeLoadWhole) {
+	const int block = BinaryResource::READ_BLOCK_SIZE;
+	String long_text;
+	for (int i = 0; i < block * 3 + 1; i++) {
+		long_text += CharType(i % 7 == 0 ? 0xE9 : 'a' + i % 26);
+	}
+	PoolVector<uint8_t> bytes;
+	for (int i = 0; i < block * 2 + 3; i++) {
+		bytes.push_back(uint8_t(i * 7));
+	}
+	PoolVector<Vector3> points;
+	for (int i = 0; i < block; i++) {
+		points.push_back(Vector3(i, -i, i * 0.5f));
+	}
+	PoolVector<String> words;
+	Array subs;
+	for (int i = 0; i < 64; i++) {
+		words.push_back(String("w") + String("xyz").substr(0, i % 4) + itos(i));
+		subs.push_back(make({ { "n", i }, { "s", String("sub") + String("-----").substr(0, i % 5) + itos(i) } }));
+	}
+	Ref<BinResTestRes> r = make({ { "long_text", long_text }, { "bytes", bytes }, { "points", points }, { "words", words }, { "subs", subs } });
+
+	const uint32_t forms[] = { 0, ResourceSaver::FLAG_SAVE_BIG_ENDIAN, ResourceSaver::FLAG_COMPRESS };
+	for (uint32_t flags : forms) {
+		SCOPED_TRACE(testing::Message() << "flags " << flags);
+		ASSERT_EQ(save(r, "large.res", flags), OK);
+		Ref<Resource> loaded = load("large.res");
+		ASSERT_TRUE(loaded.is_valid());
+		for (const char *name : { "long_text", "bytes", "points", "words" }) {
+			EXPECT_TRUE(same_value(loaded->get(name), r->get(name))) << name;
+		}
+		const Array got = loaded->get("subs");
+		ASSERT_EQ(got.size(), subs.size());
+		for (int i = 0; i < subs.size(); i++) {
+			const Ref<Resource> want = subs[i];
+			const Ref<Resource> sub = got[i];
+			ASSERT_TRUE(sub.is_valid()) << i;
+			EXPECT_EQ(sub->get("n"), want->get("n")) << i;
+			EXPECT_EQ(sub->get("s"), want->get("s")) << i;
+		}
+	}
+}
+
 TEST_F(BinaryResourceTest, NumbersTakeTheNarrowCodeOnlyWhenExact) {
 	struct Case {
 		Variant value;
