@@ -10,6 +10,7 @@
 #include "core/pool_vector.h"
 #include "core/project_settings.h"
 #include "scene/register_scene_types.h"
+#include "support/scene_types_server.h"
 #include "tests/support/headless_os.h"
 
 void bench_ensure_core() {
@@ -42,7 +43,7 @@ void bench_ensure_scene_types() {
 	}
 	done = true;
 	bench_ensure_core();
-	register_scene_types();
+	tandu_test::register_scene_types_with_server();
 }
 
 OS *bench_ensure_os(const Size2 &p_window_size, bool p_can_draw, bool p_delays_wait) {

@@ -84,6 +84,7 @@
 #include "scene/resources/texture.h"
 #include "scene/resources/texture_layered.h"
 #include "scene/resources/theme.h"
+#include "scene/resources/default_theme/default_theme.h"
 #include "scene/resources/shader.h"
 #include "scene/resources/world.h"
 #include "scene/resources/world_2d.h"
@@ -161,29 +162,6 @@ static Variant _define_theme_setting(const String &p_name, Variant::Type p_type,
 		ProjectSettings::get_singleton()->set_custom_property_info(p_name, PropertyInfo(p_type, p_name, p_hint, p_hint_text, PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_RESTART_IF_CHANGED));
 	}
 	return value;
-}
-
-// Least form: a default theme with the containers' and separators'
-// constants only (at scale 1, whatever the high-DPI flag says), whose
-// fallback style box draws nothing, so lookups answer before the built-in
-// look exists; a custom font becomes the default font. The default theme's
-// construction replaces it.
-static void _make_least_default_theme(bool p_hidpi, const Ref<Font> &p_font) {
-	(void)p_hidpi;
-	Ref<Theme> default_theme = memnew(Theme);
-	default_theme->set_constant("hseparation", "GridContainer", 4);
-	default_theme->set_constant("vseparation", "GridContainer", 4);
-	default_theme->set_constant("margin_left", "MarginContainer", 0);
-	default_theme->set_constant("margin_top", "MarginContainer", 0);
-	default_theme->set_constant("margin_right", "MarginContainer", 0);
-	default_theme->set_constant("margin_bottom", "MarginContainer", 0);
-	default_theme->set_constant("separation", "HSeparator", 4);
-	default_theme->set_constant("separation", "VSeparator", 4);
-	Theme::set_default(default_theme);
-	Theme::set_default_style(memnew(StyleBoxEmpty));
-	if (p_font.is_valid()) {
-		Theme::set_default_font(p_font);
-	}
 }
 
 // The classes go in fifteen groups in a fixed order, each preceded by a
@@ -392,7 +370,7 @@ void register_scene_types() {
 	}
 	// The default theme is always built, so a custom theme that fails to
 	// load still leaves a whole one in place.
-	_make_least_default_theme(hidpi, font);
+	make_default_theme(hidpi, font);
 	if (!theme_path.empty()) {
 		Ref<Theme> theme = ResourceLoader::load(theme_path);
 		if (theme.is_valid()) {
@@ -415,10 +393,7 @@ static void _remove_scene_loader(Ref<T> &r_loader) {
 }
 
 void unregister_scene_types() {
-	Theme::set_default(Ref<Theme>());
-	Theme::set_default_icon(Ref<Texture>());
-	Theme::set_default_style(Ref<StyleBox>());
-	Theme::set_default_font(Ref<Font>());
+	clear_default_theme();
 
 	_remove_scene_loader(resource_loader_dynamic_font);
 	_remove_scene_loader(resource_loader_texture_layered);

@@ -6,6 +6,7 @@
 
 #include "core/project_settings.h"
 #include "scene/register_scene_types.h"
+#include "support/scene_types_server.h"
 #include "scene/resources/resource_format_text.h"
 
 #ifndef TANDU_LIBFUZZER
@@ -19,7 +20,7 @@ class SceneTypesTeardown : public ::testing::EmptyTestEventListener {
 public:
 	ProjectSettings *settings = nullptr;
 	void OnEnvironmentsTearDownStart(const ::testing::UnitTest &) override {
-		unregister_scene_types();
+		tandu_test::unregister_scene_types_with_server();
 		if (settings) {
 			memdelete(settings);
 		}
@@ -40,7 +41,7 @@ inline void ensure_scene_types() {
 	if (!ProjectSettings::get_singleton()) {
 		settings = memnew(ProjectSettings);
 	}
-	register_scene_types();
+	tandu_test::register_scene_types_with_server();
 #ifndef TANDU_LIBFUZZER
 	SceneTypesTeardown *teardown = new SceneTypesTeardown;
 	teardown->settings = settings;

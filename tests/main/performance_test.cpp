@@ -14,6 +14,7 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
+#include "support/scene_types_server.h"
 #include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
@@ -196,7 +197,7 @@ void report_tree_node_counts() {
 	if (!ProjectSettings::get_singleton()) {
 		memnew(ProjectSettings);
 	}
-	register_scene_types();
+	tandu_test::register_scene_types_with_server();
 	Performance *performance = memnew(Performance);
 	SceneTree *tree = memnew(SceneTree);
 	TestOS::get_test_singleton()->set_test_main_loop(tree);

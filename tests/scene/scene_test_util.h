@@ -13,6 +13,7 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
+#include "support/scene_types_server.h"
 #include "scene/scene_string_names.h"
 
 #include <gtest/gtest.h>
@@ -185,7 +186,7 @@ public:
 	ProjectSettings *settings = nullptr;
 
 	void OnEnvironmentsTearDownStart(const ::testing::UnitTest &) override {
-		unregister_scene_types();
+		tandu_test::unregister_scene_types_with_server();
 		if (settings) {
 			memdelete(settings);
 			settings = nullptr;
@@ -203,7 +204,7 @@ inline void ensure_scene_types() {
 		if (!ProjectSettings::get_singleton()) {
 			teardown->settings = memnew(ProjectSettings);
 		}
-		register_scene_types();
+		tandu_test::register_scene_types_with_server();
 		ClassDB::register_class<TraceNode>();
 		::testing::UnitTest::GetInstance()->listeners().Append(teardown);
 		registered = true;

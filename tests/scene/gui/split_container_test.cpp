@@ -30,9 +30,11 @@ protected:
 	Control *second = nullptr;
 
 	// A split of 400 x 100 (or 100 x 400) with separation 12 and two
-	// children of these minimums along the axis.
+	// children of these minimums along the axis. The grabber always shows
+	// (the default theme hides it until the pointer is over the band).
 	void make_split(bool p_vertical, float p_min_first, float p_min_second, bool p_expand_first, bool p_expand_second) {
 		theme->set_constant("separation", p_vertical ? "VSplitContainer" : "HSplitContainer", 12);
+		theme->set_constant("autohide", p_vertical ? "VSplitContainer" : "HSplitContainer", 0);
 		split = add(p_vertical ? (SplitContainer *)memnew(VSplitContainer) : (SplitContainer *)memnew(HSplitContainer));
 		const int e1 = Control::SIZE_FILL | (p_expand_first ? Control::SIZE_EXPAND : 0);
 		const int e2 = Control::SIZE_FILL | (p_expand_second ? Control::SIZE_EXPAND : 0);

@@ -17,6 +17,7 @@
 #include "scene/resources/theme.h"
 #include "scene/scene_string_names.h"
 #include "support/project_dir_scope.h"
+#include "support/recording_visual_server.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 
@@ -85,8 +86,10 @@ const char *PROJECT_LAYER_NAME = "layer_names/2d_physics/layer_7";
 class RegistrationTeardown : public ::testing::EmptyTestEventListener {
 public:
 	ProjectSettings *settings = nullptr;
+	RecordingVisualServer *server = nullptr;
 	void OnEnvironmentsTearDownStart(const ::testing::UnitTest &) override {
 		unregister_scene_types();
+		delete server;
 		if (settings) {
 			memdelete(settings);
 		}
@@ -104,6 +107,10 @@ const std::vector<std::set<std::string>> &first_registration() {
 			teardown->settings = memnew(ProjectSettings);
 		}
 		ProjectSettings::get_singleton()->set(PROJECT_LAYER_NAME, "walls");
+		// As at start-up, the rendering server is in place before the
+		// scene classes and stays to the end: the default theme's textures
+		// live on it.
+		teardown->server = new RecordingVisualServer;
 		{
 			ScopedOS<YieldRecordingOS> os;
 			os.os.notes = notes;

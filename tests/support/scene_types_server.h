@@ -1,0 +1,36 @@
+#pragma once
+
+// Registering the scene classes builds the default theme, whose textures are
+// made on the rendering server current at that moment and freed on the one
+// current when the classes are unregistered. Start-up has its server in
+// place at both moments; tests and benchmarks make and drop servers of their
+// own, so where none is current a recording server stands in for the call.
+// Textures made so keep handles of that server: a test that draws the
+// default theme builds it under its own server (make_default_theme).
+
+#include "scene/register_scene_types.h"
+#include "support/recording_visual_server.h"
+
+namespace tandu_test {
+
+// Runs p_call with a rendering server in place: the current one, or a
+// recording server made for the call alone.
+template <class F>
+void with_rendering_server(F p_call) {
+	RecordingVisualServer *made = nullptr;
+	if (!DodazoRuzudu::get_singleton()) {
+		made = new RecordingVisualServer;
+	}
+	p_call();
+	delete made;
+}
+
+inline void register_scene_types_with_server() {
+	with_rendering_server([] { register_scene_types(); });
+}
+
+inline void unregister_scene_types_with_server() {
+	with_rendering_server([] { unregister_scene_types(); });
+}
+
+} // namespace tandu_test
