@@ -98,7 +98,7 @@ bool make_font(FT_Library p_lib, const char *p_ttf, const FontForm &p_form, FILE
 		}
 		if (gl.w == 0 || gl.h == 0) {
 			gl.w = gl.h = 0;
-			gl.top = p_form.ascent; // zero-sized: its vertical offset is the ascent
+			gl.top = 0; // zero-sized: its vertical offset is the ascent
 			gl.left = 0;
 		}
 		glyphs.push_back(gl);

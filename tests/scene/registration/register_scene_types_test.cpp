@@ -17,7 +17,7 @@
 #include "scene/resources/theme.h"
 #include "scene/scene_string_names.h"
 #include "support/project_dir_scope.h"
-#include "support/recording_visual_server.h"
+#include "support/scene_types_server.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 
@@ -111,6 +111,7 @@ const std::vector<std::set<std::string>> &first_registration() {
 		// scene classes and stays to the end: the default theme's textures
 		// live on it.
 		teardown->server = new RecordingVisualServer;
+		ensure_png_decoder();
 		{
 			ScopedOS<YieldRecordingOS> os;
 			os.os.notes = notes;
