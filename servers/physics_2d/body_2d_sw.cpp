@@ -3,6 +3,7 @@
 #include "core/object.h"
 #include "core/object_db.h"
 #include "servers/physics_2d/body_direct_state_2d_sw.h"
+#include "servers/physics_2d/joints_2d_sw.h"
 #include "servers/physics_2d/shape_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
 
@@ -674,5 +675,15 @@ Body2DSW::Body2DSW() :
 Body2DSW::~Body2DSW() {
 	if (fi_callback) {
 		memdelete(fi_callback);
+	}
+	// Pairs went when the body left its space; what is left are joints,
+	// which the server frees later: they must not reach this body then.
+	while (constraint_map.front()) {
+		Constraint2DSW *c = constraint_map.front()->key();
+		constraint_map.erase(constraint_map.front());
+		Joint2DSW *joint = dynamic_cast<Joint2DSW *>(c);
+		if (joint) {
+			joint->detach_body(this);
+		}
 	}
 }
