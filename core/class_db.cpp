@@ -448,63 +448,76 @@ void ClassDB::get_property_list(const StringName &p_class, List<PropertyInfo> *p
 	}
 }
 
-bool ClassDB::set_property(Object *p_object, const StringName &p_property, const Variant &p_value, bool *r_valid) {
-	ClassInfo *type = classes.getptr(p_object->get_class_name());
-	ClassInfo *check = type;
-	while (check) {
+const ClassDB::PropertySetGet *ClassDB::get_property_accessors(const StringName &p_class, const StringName &p_property, bool p_for_get) {
+	for (ClassInfo *check = classes.getptr(p_class); check; check = check->inherits_ptr) {
 		const PropertySetGet *psg = check->property_setget.getptr(p_property);
 		if (psg) {
-			if (!psg->setter) {
-				if (r_valid) {
-					*r_valid = false;
-				}
-				return true; // A read-only property: nothing is set.
-			}
-
-			Variant index = psg->index;
-			const Variant *arg[2] = { &index, &p_value };
-			const Variant **args = psg->index >= 0 ? arg : &arg[1];
-			int argcount = psg->index >= 0 ? 2 : 1;
-
-			Variant::CallError ce;
-			if (psg->_setptr) {
-				psg->_setptr->call(p_object, args, argcount, ce);
-			} else {
-				// Not bound at registration: a script or a late binding may serve it.
-				p_object->call(psg->setter, args, argcount, ce);
-			}
-			if (r_valid) {
-				*r_valid = ce.error == Variant::CallError::CALL_OK;
-			}
-			return true;
+			return psg;
 		}
-		check = check->inherits_ptr;
+		if (p_for_get && check->constant_map.has(p_property)) {
+			return nullptr;
+		}
 	}
-	return false;
+	return nullptr;
+}
+
+void ClassDB::set_property_through(Object *p_object, const PropertySetGet &p_accessors, const Variant &p_value, bool *r_valid) {
+	if (!p_accessors.setter) {
+		if (r_valid) {
+			*r_valid = false;
+		}
+		return; // A read-only property: nothing is set.
+	}
+	Variant index = p_accessors.index;
+	const Variant *arg[2] = { &index, &p_value };
+	const Variant **args = p_accessors.index >= 0 ? arg : &arg[1];
+	int argcount = p_accessors.index >= 0 ? 2 : 1;
+
+	Variant::CallError ce;
+	if (p_accessors._setptr) {
+		p_accessors._setptr->call(p_object, args, argcount, ce);
+	} else {
+		// Not bound at registration: a script or a late binding may serve it.
+		p_object->call(p_accessors.setter, args, argcount, ce);
+	}
+	if (r_valid) {
+		*r_valid = ce.error == Variant::CallError::CALL_OK;
+	}
+}
+
+void ClassDB::get_property_through(Object *p_object, const PropertySetGet &p_accessors, Variant &r_value) {
+	if (!p_accessors.getter) {
+		return; // A write-only property.
+	}
+	Variant::CallError ce;
+	if (p_accessors.index >= 0) {
+		Variant index = p_accessors.index;
+		const Variant *arg[1] = { &index };
+		r_value = p_object->call(p_accessors.getter, arg, 1, ce);
+	} else if (p_accessors._getptr) {
+		r_value = p_accessors._getptr->call(p_object, nullptr, 0, ce);
+	} else {
+		r_value = p_object->call(p_accessors.getter, nullptr, 0, ce);
+	}
+}
+
+bool ClassDB::set_property(Object *p_object, const StringName &p_property, const Variant &p_value, bool *r_valid) {
+	const PropertySetGet *psg = get_property_accessors(p_object->get_class_name(), p_property, false);
+	if (!psg) {
+		return false;
+	}
+	set_property_through(p_object, *psg, p_value, r_valid);
+	return true;
 }
 
 bool ClassDB::get_property(Object *p_object, const StringName &p_property, Variant &r_value) {
-	ClassInfo *type = classes.getptr(p_object->get_class_name());
-	ClassInfo *check = type;
+	ClassInfo *check = classes.getptr(p_object->get_class_name());
 	while (check) {
 		const PropertySetGet *psg = check->property_setget.getptr(p_property);
 		if (psg) {
-			if (!psg->getter) {
-				return true; // A write-only property.
-			}
-			Variant::CallError ce;
-			if (psg->index >= 0) {
-				Variant index = psg->index;
-				const Variant *arg[1] = { &index };
-				r_value = p_object->call(psg->getter, arg, 1, ce);
-			} else if (psg->_getptr) {
-				r_value = psg->_getptr->call(p_object, nullptr, 0, ce);
-			} else {
-				r_value = p_object->call(psg->getter, nullptr, 0, ce);
-			}
+			get_property_through(p_object, *psg, r_value);
 			return true;
 		}
-
 		const int *c = check->constant_map.getptr(p_property);
 		if (c) {
 			r_value = *c;

@@ -185,6 +185,15 @@ public:
 	static bool set_property(Object *p_object, const StringName &p_property, const Variant &p_value, bool *r_valid = nullptr);
 	// Also answers the names of integer constants.
 	static bool get_property(Object *p_object, const StringName &p_property, Variant &r_value);
+	// The accessors set_property (p_for_get false) or get_property (true)
+	// use for that property on an object of that class; null where they find
+	// none (get_property may find an integer constant of the name first).
+	// Records live as long as the registry, so a caller may keep one and
+	// skip the look-ups with set_property_through/get_property_through.
+	static const PropertySetGet *get_property_accessors(const StringName &p_class, const StringName &p_property, bool p_for_get);
+	// set_property/get_property once the accessors are found.
+	static void set_property_through(Object *p_object, const PropertySetGet &p_accessors, const Variant &p_value, bool *r_valid);
+	static void get_property_through(Object *p_object, const PropertySetGet &p_accessors, Variant &r_value);
 	static bool has_property(const StringName &p_class, const StringName &p_property, bool p_no_inheritance = false);
 	static int get_property_index(const StringName &p_class, const StringName &p_property, bool *r_is_valid = nullptr);
 	static Variant::Type get_property_type(const StringName &p_class, const StringName &p_property, bool *r_is_valid = nullptr);

@@ -40,6 +40,12 @@ struct VariantInternal {
 		v._data._int = 0;
 		v._data._bool = p_value;
 	}
+	// Also a 2D vector over a variant that owns nothing or holds one already.
+	static _FORCE_INLINE_ bool takes_vector2_in_place(const Variant &v) { return v.type <= Variant::REAL || v.type == Variant::VECTOR2; }
+	static _FORCE_INLINE_ void set_vector2_in_place(Variant &v, const Vector2 &p_value) {
+		v.type = Variant::VECTOR2;
+		*reinterpret_cast<Vector2 *>(v._data._mem) = p_value;
+	}
 	static _FORCE_INLINE_ void copy_plain_over_plain(Variant &v, const Variant &p_from) {
 		v.type = p_from.type;
 		v._data._int = p_from._data._int;

@@ -1291,6 +1291,7 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 	tf->constant_count = tf->constants.size();
 	tf->global_name_data = tf->global_names.size() ? tf->global_names.ptr() : nullptr;
 	tf->global_name_count = tf->global_names.size();
+	tf->_make_property_caches();
 	tf->default_argument_data = tf->default_arguments.size() ? tf->default_arguments.ptr() : nullptr;
 	tf->default_argument_count = tf->default_arguments.size() ? tf->default_arguments.size() - 1 : 0;
 	tf->code_data = tf->code.ptr();

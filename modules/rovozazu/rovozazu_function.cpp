@@ -16,8 +16,10 @@
 #include <alloca.h>
 
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <type_traits>
+#include <unordered_map>
 
 // --- Data types ---
 
@@ -193,8 +195,20 @@ ROVozazuFunction::ROVozazuFunction() {
 }
 
 ROVozazuFunction::~ROVozazuFunction() {
+	if (property_caches) {
+		memdelete_arr(property_caches);
+	}
 	std::lock_guard<std::mutex> lock(generation_mutex);
 	live_generations.erase(generation);
+}
+
+void ROVozazuFunction::_make_property_caches() {
+	if (global_name_count) {
+		property_caches = memnew_arr(std::atomic<const PropertyRecord *>, 2 * global_name_count);
+		for (int i = 0; i < 2 * global_name_count; i++) {
+			property_caches[i].store(nullptr, std::memory_order_relaxed);
+		}
+	}
 }
 
 bool ROVozazuFunction::is_alive(uint64_t p_generation) {
@@ -345,6 +359,107 @@ static String _call_error_text(const Variant::CallError &p_err, const String &p_
 		default:
 			return "Bug, call error: #" + itos(p_err.error);
 	}
+}
+
+// --- Engine properties of the instance's owner ---
+
+// A member read or write of an engine property (`position`, `rotation`)
+// would find the property's accessors by name on every run: a walk up the
+// class chain with a hash look-up per level. Instead each function keeps, per
+// name, the record of what the last access found and for which class; an
+// access on an object of that class goes straight to the accessors.
+//
+// One record per (class, property, read or write), made on first need and
+// never freed: they are bounded by the registry, whose accessors live as long
+// as it does (classes are not re-registered while scripts run). Since a
+// record never changes or goes away, a function's cache word is one atomic
+// pointer that any thread may swap while others read it. Plain std
+// containers, never destroyed, so the table outlives every script and the
+// engine's allocator alike.
+struct ROVozazuFunction::PropertyRecord {
+	const void *class_key;
+	const ClassDB::PropertySetGet *accessors;
+};
+
+namespace {
+
+struct PropertyRecordKey {
+	const void *class_key;
+	const void *name_key;
+	bool for_get;
+	bool operator==(const PropertyRecordKey &p_other) const {
+		return class_key == p_other.class_key && name_key == p_other.name_key && for_get == p_other.for_get;
+	}
+};
+
+struct PropertyRecordKeyHash {
+	size_t operator()(const PropertyRecordKey &p_key) const {
+		return std::hash<const void *>()(p_key.class_key) * 31 + std::hash<const void *>()(p_key.name_key) * 2 + p_key.for_get;
+	}
+};
+
+std::mutex property_record_mutex;
+std::unordered_map<PropertyRecordKey, std::unique_ptr<ROVozazuFunction::PropertyRecord>, PropertyRecordKeyHash> *property_records = nullptr;
+
+} // namespace
+
+// The record for a property on objects of a class, or null where the
+// registry has no accessors for it (the caller then asks by name, which
+// also words the error).
+const ROVozazuFunction::PropertyRecord *ROVozazuFunction::_find_property_record(const StringName &p_class, const StringName &p_property, bool p_for_get) {
+	const ClassDB::PropertySetGet *accessors = ClassDB::get_property_accessors(p_class, p_property, p_for_get);
+	if (!accessors) {
+		return nullptr;
+	}
+	const PropertyRecordKey key = { p_class.data_unique_pointer(), p_property.data_unique_pointer(), p_for_get };
+	std::lock_guard<std::mutex> lock(property_record_mutex);
+	if (!property_records) {
+		property_records = new std::unordered_map<PropertyRecordKey, std::unique_ptr<PropertyRecord>, PropertyRecordKeyHash>();
+	}
+	std::unique_ptr<PropertyRecord> &record = (*property_records)[key];
+	if (!record) {
+		record.reset(new PropertyRecord{ key.class_key, accessors });
+	}
+	return record.get();
+}
+
+// Out of line, like the other slow roads, so that the machine's frame
+// stays small. False where the owner has no such property.
+bool ROVozazuFunction::_get_property(Object *p_owner, int p_name, Variant &r_value) const {
+	const StringName &class_name = p_owner->get_class_name();
+	std::atomic<const PropertyRecord *> &cache = property_caches[p_name];
+	const PropertyRecord *record = cache.load(std::memory_order_acquire);
+	if (unlikely(!record || record->class_key != class_name.data_unique_pointer())) {
+		record = _find_property_record(class_name, global_name_data[p_name], true);
+		if (!record) {
+			return ClassDB::get_property(p_owner, global_name_data[p_name], r_value);
+		}
+		cache.store(record, std::memory_order_release);
+	}
+	const ClassDB::PropertySetGet &accessors = *record->accessors;
+	if (likely(accessors._getptr && accessors.index < 0)) {
+		Variant::CallError ce;
+		Variant value = accessors._getptr->call(p_owner, nullptr, 0, ce);
+		VariantInternal::move_over(r_value, value);
+	} else {
+		ClassDB::get_property_through(p_owner, accessors, r_value);
+	}
+	return true;
+}
+
+bool ROVozazuFunction::_set_property(Object *p_owner, int p_name, const Variant &p_value, bool *r_valid) const {
+	const StringName &class_name = p_owner->get_class_name();
+	std::atomic<const PropertyRecord *> &cache = property_caches[global_name_count + p_name];
+	const PropertyRecord *record = cache.load(std::memory_order_acquire);
+	if (unlikely(!record || record->class_key != class_name.data_unique_pointer())) {
+		record = _find_property_record(class_name, global_name_data[p_name], false);
+		if (!record) {
+			return ClassDB::set_property(p_owner, global_name_data[p_name], p_value, r_valid);
+		}
+		cache.store(record, std::memory_order_release);
+	}
+	ClassDB::set_property_through(p_owner, *record->accessors, p_value, r_valid);
+	return true;
 }
 
 // --- The machine ---
@@ -567,6 +682,73 @@ static inline bool _number_operator(const Variant &p_a, const Variant &p_b, Vari
 		default:
 			return false;
 	}
+}
+
+// `v.x` and `v.y` of a 2D vector, the commonest named reads of game code,
+// without the general member look-up. False for anything else.
+static inline bool _get_vector2_axis(const Variant &p_base, const StringName &p_name, Variant &r_dst) {
+	if (p_base.get_type() != Variant::VECTOR2) {
+		return false;
+	}
+	const CoreStringNames *names = CoreStringNames::get_singleton();
+	const Vector2 &v = VariantInternal::get<Vector2>(p_base);
+	if (p_name == names->x) {
+		_write_number(r_dst, double(v.x));
+		return true;
+	}
+	if (p_name == names->y) {
+		_write_number(r_dst, double(v.y));
+		return true;
+	}
+	return false;
+}
+
+// The 2D vector cases of the arithmetic opcodes, as the operator table
+// computes them (in the vector's own precision): a vector plus or minus a
+// vector, a vector times a vector or a number, a number times a vector.
+// False for anything else.
+template <int OPCODE>
+static inline bool _vector2_operator(const Variant &p_a, const Variant &p_b, Variant &r_dst) {
+	const Variant::Type ta = p_a.get_type();
+	const Variant::Type tb = p_b.get_type();
+	Vector2 result;
+	if (ta == Variant::VECTOR2 && tb == Variant::VECTOR2) {
+		const Vector2 &l = VariantInternal::get<Vector2>(p_a);
+		const Vector2 &r = VariantInternal::get<Vector2>(p_b);
+		switch (OPCODE) {
+			case ROVozazuFunction::OPCODE_ADD:
+				result = Vector2(l.x + r.x, l.y + r.y);
+				break;
+			case ROVozazuFunction::OPCODE_SUBTRACT:
+				result = Vector2(l.x - r.x, l.y - r.y);
+				break;
+			case ROVozazuFunction::OPCODE_MULTIPLY:
+				result = Vector2(l.x * r.x, l.y * r.y);
+				break;
+			default:
+				return false;
+		}
+	} else if (OPCODE == ROVozazuFunction::OPCODE_MULTIPLY && (ta == Variant::VECTOR2 || tb == Variant::VECTOR2)) {
+		const Variant &number = ta == Variant::VECTOR2 ? p_b : p_a;
+		const Vector2 &v = VariantInternal::get<Vector2>(ta == Variant::VECTOR2 ? p_a : p_b);
+		real_t s;
+		if (number.get_type() == Variant::REAL) {
+			s = real_t(VariantInternal::get_real(number));
+		} else if (number.get_type() == Variant::INT) {
+			s = real_t(double(VariantInternal::get_int(number)));
+		} else {
+			return false;
+		}
+		result = Vector2(v.x * s, v.y * s);
+	} else {
+		return false;
+	}
+	if (VariantInternal::takes_vector2_in_place(r_dst)) {
+		VariantInternal::set_vector2_in_place(r_dst, result);
+	} else {
+		r_dst = result;
+	}
+	return true;
 }
 
 // A method call on a value (an instruction's receiver of the given address
@@ -888,7 +1070,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	m_label : number_a = addr(code[ip + 2]);                                                                 \
 	number_b = addr(code[ip + 3]);                                                                           \
 	number_dst = addr(code[ip + 4]);                                                                         \
-	if (number_a && number_b && number_dst && _number_operator<m_opcode>(*number_a, *number_b, *number_dst)) { \
+	if (number_a && number_b && number_dst && (_number_operator<m_opcode>(*number_a, *number_b, *number_dst) || _vector2_operator<m_opcode>(*number_a, *number_b, *number_dst))) { \
 		ip += 5;                                                                                             \
 		DISPATCH();                                                                                          \
 	}                                                                                                        \
@@ -981,6 +1163,10 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				GET(src, code[ip + 1]);
 				GET(dst, code[ip + 3]);
 				const StringName &index = global_name_data[code[ip + 2]];
+				if (_get_vector2_axis(*src, index, *dst)) {
+					ip += 4;
+					DISPATCH();
+				}
 				bool valid;
 				Variant ret = src->get_named(index, &valid);
 				if (!valid) {
@@ -996,11 +1182,10 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					FAIL("Property access without an instance.");
 				}
 				GET(src, code[ip + 2]);
-				const StringName &index = global_name_data[code[ip + 1]];
 				bool valid = false;
-				ClassDB::set_property(p_instance->owner, index, *src, &valid);
+				_set_property(p_instance->owner, code[ip + 1], *src, &valid);
 				if (!valid) {
-					_script_error(op_ip, _property_error_text(true, index, p_instance->owner));
+					_script_error(op_ip, _property_error_text(true, global_name_data[code[ip + 1]], p_instance->owner));
 				}
 				ip += 3;
 			} DISPATCH();
@@ -1009,10 +1194,9 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					FAIL("Property access without an instance.");
 				}
 				GET(dst, code[ip + 2]);
-				const StringName &index = global_name_data[code[ip + 1]];
-				if (!ClassDB::get_property(p_instance->owner, index, *dst)) {
+				if (!_get_property(p_instance->owner, code[ip + 1], *dst)) {
 					*dst = Variant();
-					_script_error(op_ip, _property_error_text(false, index, p_instance->owner));
+					_script_error(op_ip, _property_error_text(false, global_name_data[code[ip + 1]], p_instance->owner));
 				}
 				ip += 3;
 			} DISPATCH();

@@ -9,6 +9,8 @@
 #include "core/vector.h"
 #include "modules/rovozazu/rovozazu_data_type.h"
 
+#include <atomic>
+
 class ROVozazu;
 class ROVozazuInstance;
 class ROVozazuFunctionState;
@@ -96,6 +98,9 @@ public:
 		ADDR_NIL = 9
 	};
 
+	// The accessors of an engine property found for one class.
+	struct PropertyRecord;
+
 	struct StackDebug {
 		int line = 0;
 		int slot = 0;
@@ -149,6 +154,12 @@ private:
 	ROVozazuDataType return_type;
 	List<StackDebug> stack_markers;
 
+	// What a member read or write of an engine property last found for
+	// each global name: reads at [name], writes at [global_name_count +
+	// name]. Records are shared and never freed (rovozazu_function.cpp), so
+	// any thread running the function may swap a word while others read it.
+	std::atomic<const PropertyRecord *> *property_caches = nullptr;
+
 	// Unique per compiled function for the life of the process; suspended
 	// calls keep it to find out whether their function still exists.
 	uint64_t generation = 0;
@@ -159,6 +170,10 @@ private:
 	Vector<int> line_table;
 
 	void _script_error(int p_ip, const String &p_error) const;
+	void _make_property_caches();
+	static const PropertyRecord *_find_property_record(const StringName &p_class, const StringName &p_property, bool p_for_get);
+	bool _get_property(Object *p_owner, int p_name, Variant &r_value) const;
+	bool _set_property(Object *p_owner, int p_name, const Variant &p_value, bool *r_valid) const;
 
 public:
 	_FORCE_INLINE_ bool is_static() const { return is_static_function; }
