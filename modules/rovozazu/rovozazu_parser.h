@@ -541,6 +541,7 @@ private:
 	void _check_class_blocks_types(ClassNode *p_class);
 	void _check_function_types(FunctionNode *p_function);
 	void _check_block_types(BlockNode *p_block);
+	void _resolve_cast_types(Node *p_node);
 
 	Error _parse(const String &p_base_path);
 

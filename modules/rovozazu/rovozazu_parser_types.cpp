@@ -1291,6 +1291,9 @@ void ROVozazuParser::_check_class_level_types(ClassNode *p_class) {
 		}
 		if (v.expression) {
 			DataType expr_type = _reduce_node_type(v.expression);
+			if (!error_set) {
+				_resolve_cast_types(v.expression);
+			}
 			if (error_set) {
 				_leave_nesting();
 				return;
@@ -1631,6 +1634,9 @@ void ROVozazuParser::_check_block_types(BlockNode *p_block) {
 				_reduce_node_type(statement);
 				break;
 		}
+		if (!error_set) {
+			_resolve_cast_types(statement);
+		}
 	}
 	if (!error_set) {
 		for (List<BlockNode *>::Element *E = p_block->nested_blocks.front(); E && !error_set; E = E->next()) {
@@ -1638,6 +1644,54 @@ void ROVozazuParser::_check_block_types(BlockNode *p_block) {
 			_check_block_types(current_block);
 			current_block = p_block;
 		}
+	}
+	_leave_nesting();
+}
+
+// The type checks leave some expressions untyped (the arguments of built-in
+// functions and of calls on untyped bases, array and dictionary elements),
+// but code is generated for every `as` target: each one still unresolved is
+// resolved here, with no type checks added.
+void ROVozazuParser::_resolve_cast_types(Node *p_node) {
+	if (!p_node || error_set || !_enter_nesting()) {
+		return;
+	}
+	switch (p_node->type) {
+		case Node::TYPE_CAST: {
+			CastNode *cn = static_cast<CastNode *>(p_node);
+			_resolve_cast_types(cn->source_node);
+			cn->cast_type = _resolve_type(cn->cast_type, cn->line);
+		} break;
+		case Node::TYPE_OPERATOR: {
+			OperatorNode *op = static_cast<OperatorNode *>(p_node);
+			for (int i = 0; i < op->arguments.size(); i++) {
+				_resolve_cast_types(op->arguments[i]);
+			}
+		} break;
+		case Node::TYPE_ARRAY: {
+			ArrayNode *an = static_cast<ArrayNode *>(p_node);
+			for (int i = 0; i < an->elements.size(); i++) {
+				_resolve_cast_types(an->elements[i]);
+			}
+		} break;
+		case Node::TYPE_DICTIONARY: {
+			DictionaryNode *dn = static_cast<DictionaryNode *>(p_node);
+			for (int i = 0; i < dn->elements.size(); i++) {
+				_resolve_cast_types(dn->elements[i].key);
+				_resolve_cast_types(dn->elements[i].value);
+			}
+		} break;
+		case Node::TYPE_LOCAL_VAR:
+			_resolve_cast_types(static_cast<LocalVarNode *>(p_node)->assign);
+			break;
+		case Node::TYPE_CONTROL_FLOW: {
+			ControlFlowNode *cf = static_cast<ControlFlowNode *>(p_node);
+			for (int i = 0; i < cf->arguments.size(); i++) {
+				_resolve_cast_types(cf->arguments[i]);
+			}
+		} break;
+		default:
+			break;
 	}
 	_leave_nesting();
 }
