@@ -96,8 +96,9 @@ TEST(CollisionObject2DSW, NewObjectIsStaticPickableInLayerOneWithoutShapes) {
 }
 
 TEST(CollisionObject2DSW, ShapesGetElementsOnlyInASpace) {
-	ObjectFixture f;
+	// Made first, so it outlives the objects that hold it.
 	auto square = unit_square();
+	ObjectFixture f;
 	TestCollisionObject *object = f.make();
 	object->add_shape(square.get());
 	object->add_shape(square.get(), Transform2D(0, Vector2(5, 0)));
@@ -123,8 +124,9 @@ TEST(CollisionObject2DSW, ShapesGetElementsOnlyInASpace) {
 }
 
 TEST(CollisionObject2DSW, WorldBoxesAreGrownAndSweptBoxesAreNot) {
-	ObjectFixture f;
+	// Made first, so it outlives the objects that hold it.
 	auto square = unit_square();
+	ObjectFixture f;
 	TestCollisionObject *object = f.make();
 	// Local box 0,0 to 1,1.
 	object->add_shape(square.get(), Transform2D(0, Vector2(0.5, 0.5)));
@@ -147,8 +149,9 @@ TEST(CollisionObject2DSW, WorldBoxesAreGrownAndSweptBoxesAreNot) {
 }
 
 TEST(CollisionObject2DSW, RemovingAShapeRenumbersTheLaterOnes) {
-	ObjectFixture f;
+	// Made first, so it outlives the objects that hold it.
 	auto square = unit_square();
+	ObjectFixture f;
 	TestCollisionObject *object = f.make();
 	for (int i = 0; i < 3; i++) {
 		object->add_shape(square.get(), Transform2D(0, Vector2(i * 10, 0)));
@@ -166,8 +169,9 @@ TEST(CollisionObject2DSW, RemovingAShapeRenumbersTheLaterOnes) {
 }
 
 TEST(CollisionObject2DSW, DisablingAShapeEndsItsPairsAndEnablingMakesANewElement) {
-	ObjectFixture f;
+	// Made first, so it outlives the objects that hold it.
 	auto square = unit_square();
+	ObjectFixture f;
 	TestCollisionObject *a = f.make();
 	TestCollisionObject *b = f.make();
 	a->add_shape(square.get());
