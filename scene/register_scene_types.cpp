@@ -23,6 +23,7 @@
 #include "scene/2d/skeleton_2d.h"
 #include "scene/2d/sprite.h"
 #include "scene/2d/y_sort.h"
+#include "scene/animation/animation_player.h"
 #include "scene/animation/tween.h"
 #include "scene/3d/area.h"
 #include "scene/3d/audio_stream_player_3d.h"
@@ -220,6 +221,7 @@ static void _register_classes() {
 
 	_yield_between_groups();
 	ClassDB::register_class<Spatial>();
+	ClassDB::register_class<AnimationPlayer>();
 	ClassDB::register_class<Tween>();
 
 	_yield_between_groups();

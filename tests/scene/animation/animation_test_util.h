@@ -5,6 +5,8 @@
 // a listener that logs the signals of a player or a tween.
 
 #include "scene/3d/spatial.h"
+#include "scene/animation/animation_player.h"
+#include "scene/resources/animation.h"
 #include "scene/scene_test_util.h"
 #include "support/test_os.h"
 
@@ -141,5 +143,101 @@ inline AnimTarget *make_anim_target(const char *p_name) {
 	t->set_name(p_name);
 	return t;
 }
+
+// Logs the signals of an animation player as "<tick> <signal>(<args>)".
+class AnimListener : public Node {
+	TDCLASS(AnimListener, Node);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("on_started", &AnimListener::on_started);
+		ClassDB::bind_method("on_finished", &AnimListener::on_finished);
+		ClassDB::bind_method("on_changed", &AnimListener::on_changed);
+		ClassDB::bind_method("on_caches_cleared", &AnimListener::on_caches_cleared);
+	}
+
+public:
+	std::function<void(const String &)> on_finished_action;
+
+	void on_started(const String &p_name) { anim_log("started(" + utf8(p_name) + ")"); }
+	void on_finished(const String &p_name) {
+		anim_log("finished(" + utf8(p_name) + ")");
+		if (on_finished_action) {
+			on_finished_action(p_name);
+		}
+	}
+	void on_changed(const String &p_old, const String &p_new) { anim_log("changed(" + utf8(p_old) + "," + utf8(p_new) + ")"); }
+	void on_caches_cleared() { anim_log("caches_cleared"); }
+
+	void listen(AnimationPlayer *p_player) {
+		p_player->connect("animation_started", this, "on_started");
+		p_player->connect("animation_finished", this, "on_finished");
+		p_player->connect("animation_changed", this, "on_changed");
+		p_player->connect("caches_cleared", this, "on_caches_cleared");
+	}
+};
+
+// An animation of the given length with one value track on <p_path>,
+// keyed at each (time, value) pair.
+inline Ref<Animation> value_animation(float p_length, const char *p_path, std::vector<std::pair<float, Variant>> p_keys, Animation::UpdateMode p_mode = Animation::UPDATE_CONTINUOUS, bool p_loop = false) {
+	Ref<Animation> a;
+	a.instance();
+	a->set_length(p_length);
+	a->set_loop(p_loop);
+	const int t = a->add_track(Animation::TYPE_VALUE);
+	a->track_set_path(t, NodePath(p_path));
+	a->value_track_set_update_mode(t, p_mode);
+	for (const auto &k : p_keys) {
+		a->track_insert_key(t, k.first, k.second);
+	}
+	return a;
+}
+
+// Scene tests of animation players: under the tree's root a node "scene"
+// holding the target "t", the listener and the player "player", whose root
+// is the scene node.
+class PlayerTreeTest : public TreeTest {
+protected:
+	Node *scene = nullptr;
+	AnimTarget *target = nullptr;
+	AnimationPlayer *player = nullptr;
+	AnimListener *listener = nullptr;
+
+	void SetUp() override {
+		TreeTest::SetUp();
+		static bool registered = false;
+		if (!registered) {
+			ClassDB::register_class<AnimListener>();
+			registered = true;
+		}
+		anim_tick() = 0;
+		scene = memnew(Node);
+		scene->set_name("scene");
+		root()->add_child(scene);
+		target = make_anim_target("t");
+		scene->add_child(target);
+		listener = memnew(AnimListener);
+		listener->set_name("listener");
+		scene->add_child(listener);
+		player = memnew(AnimationPlayer);
+		player->set_name("player");
+		scene->add_child(player);
+		listener->listen(player);
+		trace().clear();
+	}
+
+	// One manual step of the player, logged under the next tick.
+	void advance(float p_delta) {
+		anim_tick()++;
+		player->advance(p_delta);
+	}
+	std::vector<std::string> advances(std::vector<float> p_deltas) {
+		trace().clear();
+		for (float d : p_deltas) {
+			advance(d);
+		}
+		return trace();
+	}
+};
 
 } // namespace tandu_test

@@ -1,0 +1,241 @@
+// AnimationPlayer playback: play, play backwards, queue, stop, seek and the
+// end of an animation as tables of positions and signals per step; cross-fade
+// countdowns, process modes, autoplay and refused times.
+
+#include "scene/animation/animation_test_util.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace tandu_test;
+
+class PlaybackTest : public PlayerTreeTest {
+protected:
+	// "a" and "b" of length 1, "loop" of length 1 looping; each moves
+	// t.value from 0 to its length.
+	void SetUp() override {
+		PlayerTreeTest::SetUp();
+		player->add_animation("a", value_animation(1, "t:value", { { 0, 0.0 }, { 1, 1.0 } }));
+		player->add_animation("b", value_animation(1, "t:value", { { 0, 10.0 }, { 1, 11.0 } }));
+		player->add_animation("loop", value_animation(1, "t:value", { { 0, 0.0 }, { 1, 1.0 } }, Animation::UPDATE_CONTINUOUS, true));
+	}
+
+	std::vector<std::string> signals_only(const std::vector<std::string> &p_log) {
+		std::vector<std::string> out;
+		for (const std::string &line : p_log) {
+			if (line.find("t.value") == std::string::npos) {
+				out.push_back(line);
+			}
+		}
+		return out;
+	}
+};
+
+TEST_F(PlaybackTest, StepsMoveThePositionAndAnnounceTheEnd) {
+	struct Case {
+		const char *name;
+		std::function<void()> start;
+		std::vector<float> deltas;
+		std::vector<float> positions; // after each step
+		std::vector<std::string> signals;
+		bool playing_after;
+	};
+	const Case cases[] = {
+		{ "forward", [&] { player->play("a"); }, { 0.4f, 0.4f, 0.4f }, { 0.4f, 0.8f, 1.0f }, { "0 started(a)", "3 finished(a)" }, false },
+		{ "backwards", [&] { player->play_backwards("a"); }, { 0.25f, 0.25f, 0.25f, 0.25f }, { 0.75f, 0.5f, 0.25f, 0.0f }, { "0 started(a)", "4 finished(a)" }, false },
+		{ "a loop lands on its end, not its start", [&] { player->play("loop"); player->seek(0.5f); }, { 0.5f, 0.5f }, { 1.0f, 0.5f }, { "0 started(loop)" }, true },
+		{ "a step that does not move ends silently at the end", [&] { player->play_backwards("a"); }, { 0 }, { 1.0f }, { "0 started(a)" }, false },
+		{ "backwards at 0 never ends", [&] { player->play_backwards("a"); player->seek(0); }, { 0.3f, 0.3f }, { 0.0f, 0.0f }, { "0 started(a)" }, true },
+		{ "half speed", [&] { player->play("a", -1, 0.5f); }, { 0.4f }, { 0.2f }, { "0 started(a)" }, true },
+		{ "queued after the end", [&] { player->queue("a"); player->queue("b"); }, { 0.6f, 0.6f, 0.6f, 0.6f }, { 0.6f, 0.0f, 0.6f, 1.0f }, { "0 started(a)", "2 started(b)", "2 changed(a,b)", "4 finished(b)" }, false },
+		{ "next link queues its successor", [&] { player->animation_set_next("a", "b"); player->play("a"); }, { 1.0f, 1.0f }, { 0.0f, 1.0f }, { "0 started(a)", "1 started(b)", "1 changed(a,b)", "2 finished(b)" }, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		player->stop();
+		player->animation_set_next("a", StringName());
+		anim_tick() = 0;
+		trace().clear();
+		c.start();
+		std::vector<float> positions;
+		for (float d : c.deltas) {
+			advance(d);
+			positions.push_back(player->get_current_animation_position());
+		}
+		EXPECT_EQ(positions, c.positions);
+		EXPECT_EQ(signals_only(trace()), c.signals);
+		EXPECT_EQ(player->is_playing(), c.playing_after);
+	}
+}
+
+TEST_F(PlaybackTest, PlayKeepsOrRestartsThePositionAndStopPausesOrResets) {
+	player->play("a");
+	advance(0.5f);
+	// Played again while playing: the position stays.
+	player->play("a");
+	EXPECT_EQ(player->get_current_animation_position(), 0.5f);
+	// Paused and resumed.
+	player->stop(false);
+	EXPECT_FALSE(player->is_playing());
+	EXPECT_EQ(player->get_assigned_animation(), "a");
+	EXPECT_EQ(player->get_current_animation(), "");
+	player->play();
+	EXPECT_EQ(player->get_current_animation_position(), 0.5f);
+	// Finished, then played again: from the start.
+	advance(0.5f);
+	EXPECT_FALSE(player->is_playing());
+	player->play("a");
+	EXPECT_EQ(player->get_current_animation_position(), 0.0f);
+	// Backwards from 0 starts at the end.
+	player->play_backwards("a");
+	EXPECT_EQ(player->get_current_animation_position(), 1.0f);
+	EXPECT_EQ(player->get_playing_speed(), -1.0f);
+	// Reset, then the assigned animation again from 0 without a cross-fade.
+	player->set_default_blend_time(0.5f);
+	player->stop(true);
+	player->play();
+	EXPECT_EQ(player->get_current_animation_position(), 0.0f);
+	trace().clear();
+	advance(0.25f);
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "3 t.value=0.25" }));
+	// Another animation replaces the queue.
+	player->queue("b");
+	player->play("loop");
+	EXPECT_EQ(player->get_queue().size(), 0);
+	// "[stop]" stops with reset; the animation already playing is left alone.
+	player->set_current_animation("loop");
+	EXPECT_TRUE(player->is_playing());
+	player->set_current_animation("[stop]");
+	EXPECT_FALSE(player->is_valid());
+}
+
+TEST_F(PlaybackTest, AQueuedNameNotInTheLibraryFailsOnlyWhenItsTurnComes) {
+	player->play("a");
+	player->queue("missing");
+	player->queue("b");
+	std::vector<std::string> log;
+	EXPECT_REPORT(log = advances({ 1.0f }), "Method/Function Failed.");
+	// The name left the queue; the finished animation stays current at its end.
+	EXPECT_EQ(signals_only(log), (std::vector<std::string>{ "1 changed(a,a)" }));
+	EXPECT_TRUE(player->is_playing());
+	// The next step does not move: b starts, unannounced.
+	EXPECT_EQ(signals_only(advances({ 0.5f })), (std::vector<std::string>{ "2 started(b)" }));
+}
+
+TEST_F(PlaybackTest, AFinishedHandlerMayPlayAgain) {
+	listener->on_finished_action = [&](const String &) {
+		listener->on_finished_action = nullptr;
+		player->play("b");
+	};
+	player->play("a");
+	EXPECT_EQ(signals_only(advances({ 1.0f, 0.5f })), (std::vector<std::string>{ "1 finished(a)", "1 started(b)" }));
+	EXPECT_TRUE(player->is_playing());
+	EXPECT_EQ(player->get_current_animation_position(), 0.5f);
+}
+
+TEST_F(PlaybackTest, SeeksApplyAtOnceOrAtTheNextStep) {
+	// Never played: nothing to seek.
+	EXPECT_REPORT(player->seek(0.5f), "Condition ' !playback.current.from ' is true.");
+	player->set_assigned_animation("a");
+	trace().clear();
+	player->seek(0.25f, true);
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "0 t.value=0.25" }));
+	EXPECT_FALSE(player->is_playing());
+	// Stopped with reset: the assigned name is made current again.
+	player->stop(true);
+	player->seek(0.75f);
+	EXPECT_EQ(player->get_current_animation_position(), 0.75f);
+	// Seeking to the end while playing ends playback without a signal.
+	player->play("a");
+	trace().clear();
+	player->seek(1.0f, true);
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "0 t.value=1" }));
+	EXPECT_FALSE(player->is_playing());
+}
+
+TEST_F(PlaybackTest, TimesThatAreNoNumberAreRefusedAndChangeNothing) {
+	player->play("a");
+	advance(0.5f);
+	const float bad[] = { NAN, INFINITY, -INFINITY };
+	for (float t : bad) {
+		EXPECT_REPORT(player->seek(t), "Condition ' !std::isfinite(p_time) ' is true.");
+		EXPECT_REPORT(player->advance(t), "Condition ' !std::isfinite(p_time) ' is true.");
+		EXPECT_EQ(player->get_current_animation_position(), 0.5f);
+	}
+	EXPECT_REPORT(player->set_blend_time("a", "b", NAN), "Condition ' !std::isfinite(p_time) ' is true.");
+	EXPECT_EQ(player->get_blend_time("a", "b"), 0.0f);
+}
+
+TEST_F(PlaybackTest, CrossFadesCountDownAtThePlayersSpeedAndNeverPileUp) {
+	// A fade of 0.5 s at double speed, steps of 0.125 s: weights 1, 0.5 and
+	// 0, and gone after the step whose countdown drops below 0.
+	player->set_speed_scale(2);
+	player->play("a");
+	advance(0.125f);
+	player->play("b", 0.5f);
+	EXPECT_EQ(advances({ 0.125f, 0.125f, 0.125f, 0.125f }), (std::vector<std::string>{
+																	"2 t.value=0.5", // a alone (weight 1)
+																	"3 t.value=5.625", // 10.5 toward 0.75 by 0.5
+																	"4 t.value=10.75", // weight 0
+																	"5 t.value=11", "5 finished(b)", // the fade is gone
+															}));
+
+	// At speed 0 a fade cannot advance: each is dropped after its pass
+	// instead of piling up with every play and pulling the value its way.
+	player->set_speed_scale(0);
+	for (int i = 0; i < 100; i++) {
+		player->play(i % 2 ? "a" : "b", 1.0f);
+		player->advance(0.1f);
+	}
+	player->set_speed_scale(1);
+	player->play("a", 0);
+	anim_tick() = 0;
+	EXPECT_EQ(advances({ 0.25f }), (std::vector<std::string>{ "1 t.value=0.25" }));
+}
+
+TEST_F(PlaybackTest, ProcessModesChooseTheFramesThatStep) {
+	player->play("a");
+	tree->idle(0.25f);
+	EXPECT_EQ(player->get_current_animation_position(), 0.25f);
+	tree->iteration(0.25f);
+	EXPECT_EQ(player->get_current_animation_position(), 0.25f);
+	player->set_animation_process_mode(AnimationPlayer::ANIMATION_PROCESS_PHYSICS);
+	tree->idle(0.25f);
+	tree->iteration(0.25f);
+	EXPECT_EQ(player->get_current_animation_position(), 0.5f);
+	player->set_animation_process_mode(AnimationPlayer::ANIMATION_PROCESS_MANUAL);
+	tree->idle(0.25f);
+	tree->iteration(0.25f);
+	EXPECT_EQ(player->get_current_animation_position(), 0.5f);
+	advance(0.25f);
+	EXPECT_EQ(player->get_current_animation_position(), 0.75f);
+	// Inactive: frozen, still playing; active again: on from there.
+	player->set_animation_process_mode(AnimationPlayer::ANIMATION_PROCESS_IDLE);
+	player->set_active(false);
+	tree->idle(0.1f);
+	EXPECT_TRUE(player->is_playing());
+	EXPECT_EQ(player->get_current_animation_position(), 0.75f);
+	player->set_active(true);
+	tree->idle(0.125f);
+	EXPECT_EQ(player->get_current_animation_position(), 0.875f);
+}
+
+TEST_F(PlaybackTest, AutoplayStartsWhenReadyAndAppliesTheStart) {
+	AnimationPlayer *second = memnew(AnimationPlayer);
+	second->add_animation("b", value_animation(1, "t:value", { { 0, 10.0 }, { 1, 11.0 } }));
+	second->set_autoplay("b");
+	trace().clear();
+	scene->add_child(second);
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "0 t.value=10" }));
+	EXPECT_TRUE(second->is_playing());
+	// After entering the tree the name no longer matters.
+	EXPECT_REPORT(second->set_autoplay("a"), "Setting autoplay after the node has been added to the scene has no effect.");
+	// An absent name starts nothing.
+	AnimationPlayer *third = memnew(AnimationPlayer);
+	third->set_autoplay("nothing");
+	scene->add_child(third);
+	EXPECT_FALSE(third->is_playing());
+}
+
+} // namespace
