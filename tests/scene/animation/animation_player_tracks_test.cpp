@@ -1,0 +1,427 @@
+// AnimationPlayer tracks: how each kind of track reaches its target (values
+// blended per pass and written once, discrete and trigger keys, deferred
+// method calls, captures, audio players, nested players and skeleton bones),
+// the target caches and their invalidation, and targets freed mid-pass.
+//
+// The 3D skeleton node does not exist yet: bone tracks are tested on a
+// test-only skeleton of the same class name with the three methods the
+// player calls.
+
+#include "scene/animation/animation_test_util.h"
+#include "servers/audio/audio_stream.h"
+
+#include <cmath>
+
+namespace fake_bones {
+
+// Bones by name; "leg" ignores animation. Poses are logged.
+class Skeleton : public Spatial {
+	TDCLASS(Skeleton, Spatial);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("find_bone", &Skeleton::find_bone);
+		ClassDB::bind_method("is_bone_ignore_animation", &Skeleton::is_bone_ignore_animation);
+		ClassDB::bind_method("set_bone_pose", &Skeleton::set_bone_pose);
+	}
+
+public:
+	int find_bone(const String &p_name) const {
+		return p_name == "arm" ? 0 : p_name == "leg" ? 1 : -1;
+	}
+	bool is_bone_ignore_animation(int p_bone) const { return p_bone == 1; }
+	void set_bone_pose(int p_bone, const Transform &p_pose) {
+		tandu_test::anim_log(tandu_test::utf8(String(get_name())) + ".bone" + std::to_string(p_bone) + "=" + tandu_test::anim_text(p_pose.origin));
+	}
+};
+
+} // namespace fake_bones
+
+namespace {
+
+using namespace tandu_test;
+
+// A stream of a fixed length that plays nothing.
+class TimedStream : public AudioStream {
+	TDCLASS(TimedStream, AudioStream);
+
+public:
+	float length = 0;
+	Ref<AudioStreamPlayback> instance_playback() override { return Ref<AudioStreamPlayback>(); }
+	String get_stream_name() const override { return "timed"; }
+	float get_length() const override { return length; }
+};
+
+Ref<TimedStream> timed_stream(float p_length) {
+	Ref<TimedStream> s;
+	s.instance();
+	s->length = p_length;
+	return s;
+}
+
+// Answers the three calls audio tracks make, logged.
+class FakeAudioPlayer : public Node {
+	TDCLASS(FakeAudioPlayer, Node);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("set_stream", &FakeAudioPlayer::set_stream);
+		ClassDB::bind_method("play", &FakeAudioPlayer::play);
+		ClassDB::bind_method("stop", &FakeAudioPlayer::stop);
+	}
+
+public:
+	void set_stream(const RES &p_stream) { anim_log("audio.set_stream(" + anim_text(Ref<TimedStream>(p_stream)->length) + ")"); }
+	void play(float p_from) { anim_log("audio.play(" + anim_text(p_from) + ")"); }
+	void stop() { anim_log("audio.stop"); }
+};
+
+class TracksTest : public PlayerTreeTest {
+protected:
+	void SetUp() override {
+		PlayerTreeTest::SetUp();
+		static bool registered = false;
+		if (!registered) {
+			ClassDB::register_class<FakeAudioPlayer>();
+			ClassDB::register_class<TimedStream>();
+			if (!ClassDB::class_exists("Skeleton")) {
+				ClassDB::register_class<fake_bones::Skeleton>();
+			}
+			registered = true;
+		}
+		// Only the targets' writes are logged here.
+		player->disconnect("animation_started", listener, "on_started");
+		player->disconnect("animation_finished", listener, "on_finished");
+	}
+
+	Ref<Animation> transform_animation(float p_length, const char *p_path, const Vector3 &p_loc, const Quat &p_rot = Quat()) {
+		Ref<Animation> a;
+		a.instance();
+		a->set_length(p_length);
+		const int t = a->add_track(Animation::TYPE_TRANSFORM);
+		a->track_set_path(t, NodePath(p_path));
+		a->transform_track_insert_key(t, 0, p_loc, p_rot, Vector3(1, 1, 1));
+		return a;
+	}
+};
+
+TEST_F(TracksTest, FadingAnimationsPullTheCurrentValueByTheirWeight) {
+	// b holds 0 (and animates offset alone), a holds 10; a fades in over 1 s.
+	Ref<Animation> b = value_animation(2, "t:value", { { 0, 0.0 } });
+	const int offset_track = b->add_track(Animation::TYPE_VALUE);
+	b->track_set_path(offset_track, NodePath("t:offset"));
+	b->track_insert_key(offset_track, 0, Vector2(3, 4));
+	player->add_animation("b", b);
+	player->add_animation("a", value_animation(2, "t:value", { { 0, 10.0 } }));
+	player->play("b");
+	player->play("a", 1.0f);
+	// Weight 1 while the fade is new, then the 0.25 it has left: one write
+	// of each target per pass, 10 pulled toward 0 by 0.25.
+	EXPECT_EQ(advances({ 0.75f, 0.125f }), (std::vector<std::string>{
+												   "1 t.value=0", "1 t.offset=(3, 4)",
+												   "2 t.value=7.5", "2 t.offset=(3, 4)",
+										   }));
+}
+
+TEST_F(TracksTest, RotationsBlendAlongTheSphere) {
+	const Quat quarter(Vector3(0, 1, 0), Math_PI / 2);
+	player->add_animation("turned", transform_animation(2, "t", Vector3(4, 0, 0), quarter));
+	player->add_animation("still", transform_animation(2, "t", Vector3(0, 0, 0)));
+	player->play("turned");
+	player->play("still", 1.0f);
+	target->watch_transforms();
+	advances({ 0.5f });
+	trace().clear();
+	advance(0.5f);
+	// Half way between the two: 45 degrees, a unit rotation, and half the
+	// location.
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "2 t.transform=(2, 0, 0)" }));
+	const Quat got = target->get_transform().basis.get_rotation_quat();
+	const Quat expected(Vector3(0, 1, 0), Math_PI / 4);
+	EXPECT_NEAR(std::fabs(got.dot(expected)), 1.0, 1e-5);
+}
+
+TEST_F(TracksTest, DiscreteAndTriggerKeysFireOncePerPassWhileSeeksSample) {
+	struct Case {
+		const char *name;
+		Animation::UpdateMode mode;
+		bool loop;
+		std::function<void()> run;
+		std::vector<std::string> log;
+	};
+	auto keyed = [](Animation::UpdateMode p_mode, bool p_loop) {
+		return value_animation(1, "t:count", { { 0.0f, 1 }, { 0.5f, 2 }, { 0.75f, 3 } }, p_mode, p_loop);
+	};
+	const Case cases[] = {
+		{ "discrete, played through", Animation::UPDATE_DISCRETE, false, [&] { player->play("k"); advance(0.6f); advance(0.3f); },
+				{ "1 t.count=1", "1 t.count=2", "2 t.count=3" } },
+		{ "discrete, sought: sampled and accumulated", Animation::UPDATE_DISCRETE, false, [&] { player->play("k"); player->seek(0.6f, true); },
+				{ "0 t.count=2" } },
+		{ "trigger, sought: nothing", Animation::UPDATE_TRIGGER, false, [&] { player->play("k"); player->seek(0.6f, true); },
+				{} },
+		{ "trigger, across a loop wrap", Animation::UPDATE_TRIGGER, true, [&] { player->play("k"); player->seek(0.7f); advance(0.4f); },
+				{ "1 t.count=3", "1 t.count=1" } },
+		{ "trigger, backwards", Animation::UPDATE_TRIGGER, false, [&] { player->play_backwards("k"); advance(0.4f); },
+				{ "1 t.count=3" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		player->stop();
+		if (player->has_animation("k")) {
+			player->remove_animation("k");
+		}
+		player->add_animation("k", keyed(c.mode, c.loop));
+		anim_tick() = 0;
+		trace().clear();
+		c.run();
+		EXPECT_EQ(trace(), c.log);
+	}
+	// A fading animation sets no discrete keys.
+	player->stop();
+	player->remove_animation("k");
+	player->add_animation("k", keyed(Animation::UPDATE_DISCRETE, false));
+	player->add_animation("quiet", value_animation(1, "t:value", { { 0, 1.0 } }));
+	player->play("k");
+	player->play("quiet", 1.0f);
+	anim_tick() = 0;
+	EXPECT_EQ(advances({ 0.6f }), (std::vector<std::string>{ "1 t.value=1" }));
+}
+
+TEST_F(TracksTest, MethodKeysAreDeferredAndKeepTheirLeadingArguments) {
+	Ref<Animation> a;
+	a.instance();
+	a->set_length(1);
+	const int track = a->add_track(Animation::TYPE_METHOD);
+	a->track_set_path(track, NodePath("t"));
+	auto key = [&](float p_time, Array p_args) {
+		Dictionary d;
+		d["method"] = "take";
+		d["args"] = p_args;
+		a->track_insert_key(track, p_time, d);
+	};
+	Array some;
+	some.push_back(1);
+	some.push_back(Variant());
+	some.push_back(3);
+	key(0.25f, some);
+	Array six;
+	for (int i = 0; i < 6; i++) {
+		six.push_back(i);
+	}
+	key(0.5f, six);
+	Array one;
+	one.push_back("x");
+	key(0.75f, one);
+	player->add_animation("calls", a);
+	player->play("calls");
+	std::vector<std::string> during;
+	EXPECT_REPORT(during = advances({ 1.0f }), "Condition ' s > 5 ' is true. Continuing..:");
+	EXPECT_EQ(during, (std::vector<std::string>{}));
+	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "1 t.take(1)", "1 t.take(x)" }));
+	// A seek calls nothing.
+	trace().clear();
+	player->play("calls");
+	player->seek(0.8f, true);
+	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(trace(), (std::vector<std::string>{}));
+
+	// Outside the tree nothing is queued.
+	Node *off = memnew(Node);
+	AnimTarget *t2 = make_anim_target("t");
+	off->add_child(t2);
+	AnimationPlayer *p2 = memnew(AnimationPlayer);
+	off->add_child(p2);
+	p2->add_animation("calls", a);
+	p2->play("calls");
+	EXPECT_REPORT(p2->advance(1.0f), "Condition ' s > 5 ' is true. Continuing..:");
+	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(trace(), (std::vector<std::string>{}));
+	memdelete(off);
+}
+
+TEST_F(TracksTest, ACaptureEasesFromThePropertysValueAtTheStart) {
+	target->set_value(4);
+	Ref<Animation> a = value_animation(2, "t:value", { { 0, 10.0 }, { 1, 20.0 } }, Animation::UPDATE_CAPTURE);
+	a->track_set_key_transition(0, 0, 2.0f);
+	player->add_animation("cap", a);
+	player->play("cap");
+	advance(0.5f);
+	// ease(0.5, 2.0) = 0.25 of the way from 4 to key 1's 20.
+	EXPECT_FLOAT_EQ(target->get_value(), 8);
+	advance(1.0f);
+	EXPECT_FLOAT_EQ(target->get_value(), 20);
+	// A first key later than 0: from the captured value with transition 1.
+	target->set_value(4);
+	player->add_animation("late", value_animation(2, "t:value", { { 0.5f, 8.0 } }, Animation::UPDATE_CAPTURE));
+	player->play("late");
+	advance(0.25f);
+	EXPECT_FLOAT_EQ(target->get_value(), 6);
+}
+
+TEST_F(TracksTest, AudioKeysStartStreamsAndTheirEndStopsThem) {
+	FakeAudioPlayer *audio = memnew(FakeAudioPlayer);
+	audio->set_name("audio");
+	scene->add_child(audio);
+	Ref<Animation> a;
+	a.instance();
+	a->set_length(4);
+	const int track = a->add_track(Animation::TYPE_AUDIO);
+	a->track_set_path(track, NodePath("audio"));
+	a->audio_track_insert_key(track, 0.5f, timed_stream(2), 0, 0.5f);
+	player->add_animation("sound", a);
+	player->play("sound");
+	// Started by the step whose window holds its key (0.5 to 1.0), stopped
+	// on the first step more than 1.5 s (2 - 0.5) after that step's time.
+	std::vector<std::string> log = advances({ 0.5f, 0.5f, 0.5f, 0.5f, 0.25f, 0.5f });
+	EXPECT_EQ(log, (std::vector<std::string>{ "2 audio.set_stream(2)", "2 audio.play(0)", "6 audio.stop" }));
+
+	// After a seek past the clip's playable part: stopped, not started.
+	Ref<Animation> b;
+	b.instance();
+	b->set_length(8);
+	const int t2 = b->add_track(Animation::TYPE_AUDIO);
+	b->track_set_path(t2, NodePath("audio"));
+	b->audio_track_insert_key(t2, 1.0f, timed_stream(3), 0, 1);
+	player->add_animation("late", b);
+	player->play("late");
+	player->seek(3.5f);
+	anim_tick() = 0;
+	EXPECT_EQ(advances({ 0.1f }), (std::vector<std::string>{ "1 audio.stop" }));
+	// A stop stops what the tracks started, once.
+	player->seek(1.5f);
+	advance(0.1f);
+	trace().clear();
+	player->stop();
+	player->stop();
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "2 audio.stop" }));
+}
+
+TEST_F(TracksTest, NestedPlayersArePositionedStartedAndStopped) {
+	AnimationPlayer *inner = memnew(AnimationPlayer);
+	inner->set_name("inner");
+	scene->add_child(inner);
+	inner->add_animation("walk", value_animation(2, "t:value", { { 0, 0.0 }, { 2, 2.0 } }));
+	Ref<Animation> a;
+	a.instance();
+	a->set_length(10);
+	const int track = a->add_track(Animation::TYPE_ANIMATION);
+	a->track_set_path(track, NodePath("inner"));
+	a->animation_track_insert_key(track, 1, "walk");
+	a->animation_track_insert_key(track, 6, "[stop]");
+	player->add_animation("outer", a);
+
+	// Idle nested player: assigned and sought with an update, not started.
+	player->set_assigned_animation("outer");
+	player->seek(1.5f, true);
+	EXPECT_FALSE(inner->is_playing());
+	EXPECT_EQ(inner->get_current_animation_position(), 0.5f);
+	// Sought 3 s past the key of a 2-second animation: at its end.
+	player->play("outer");
+	player->seek(4, true);
+	EXPECT_EQ(inner->get_current_animation_position(), 2.0f);
+	// Played through its key: started; through "[stop]": stopped.
+	player->seek(0.5f);
+	advance(1.0f);
+	EXPECT_TRUE(inner->is_playing());
+	player->seek(5.5f);
+	advance(0.1f);
+	advance(1.0f);
+	EXPECT_FALSE(inner->is_playing());
+}
+
+TEST_F(TracksTest, BoneTracksPoseBonesAndSkipUnknownOrIgnoredOnes) {
+	Node *skel = Object::cast_to<Node>(ClassDB::instance("Skeleton"));
+	ASSERT_TRUE(skel);
+	skel->set_name("skel");
+	scene->add_child(skel);
+	Ref<Animation> a;
+	a.instance();
+	a->set_length(1);
+	const char *paths[] = { "skel:arm", "skel:leg", "skel:nothing" };
+	for (const char *p : paths) {
+		const int t = a->add_track(Animation::TYPE_TRANSFORM);
+		a->track_set_path(t, NodePath(p));
+		a->transform_track_insert_key(t, 0, Vector3(1, 2, 3), Quat(), Vector3(1, 1, 1));
+	}
+	player->add_animation("pose", a);
+	player->play("pose");
+	std::vector<std::string> log;
+	EXPECT_NO_REPORT(log = advances({ 0.5f }));
+	EXPECT_EQ(log, (std::vector<std::string>{ "1 skel.bone0=(1, 2, 3)" }));
+	// Without a sub-name the skeleton moves as a whole.
+	player->add_animation("whole", transform_animation(1, "skel", Vector3(5, 0, 0)));
+	player->play("whole");
+	advance(0.5f);
+	EXPECT_EQ(Object::cast_to<Spatial>(skel)->get_transform().origin, Vector3(5, 0, 0));
+}
+
+TEST_F(TracksTest, TracksOfEveryAnimationShareOneRecordPerTarget) {
+	// Two animations on one target, through two forms of its path: one
+	// write per pass; the absolute form reaches the same record.
+	player->add_animation("rel", value_animation(1, "t:value", { { 0, 1.0 } }));
+	player->add_animation("abs", value_animation(1, "/root/scene/t:value", { { 0, 3.0 } }));
+	player->play("rel");
+	player->play("abs", 1.0f);
+	advances({ 0.5f });
+	EXPECT_EQ(advances({ 0.25f }), (std::vector<std::string>{ "2 t.value=2" }));
+}
+
+TEST_F(TracksTest, CachesFollowTheTreeAndTheLibrary) {
+	player->add_animation("a", value_animation(2, "t:value", { { 0, 1.0 } }));
+	player->play("a");
+	advance(0.1f);
+	// Another node takes the target's path; the old one left the tree, so
+	// the next pass resolves the path anew.
+	scene->remove_child(target);
+	AnimTarget *other = make_anim_target("t");
+	scene->add_child(other);
+	EXPECT_EQ(advances({ 0.1f }), (std::vector<std::string>{ "2 t.value=1" }));
+	EXPECT_EQ(other->get_value(), 1);
+	memdelete(target);
+	target = other;
+
+	// A change of an animation's tracks clears the caches and is announced.
+	trace().clear();
+	player->get_animation("a")->add_track(Animation::TYPE_VALUE);
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "2 caches_cleared" }));
+
+	// A root that resolves to nothing applies nothing, with a report each time.
+	player->set_root(NodePath("nowhere"));
+	ReportCapture capture;
+	advance(0.1f);
+	const std::vector<std::string> messages = capture.messages();
+	EXPECT_NE(std::find(messages.begin(), messages.end(), "Condition ' !parent ' is true."), messages.end());
+	EXPECT_NE(std::find(messages.begin(), messages.end(), "Condition ' p_anim->node_cache.size() != p_anim->animation->get_track_count() ' is true."), messages.end());
+}
+
+TEST_F(TracksTest, ASetterThatFreesAnotherTargetMidPassLeavesNoStalePointer) {
+	AnimTarget *victim = make_anim_target("victim");
+	scene->add_child(victim);
+	Ref<Animation> a = value_animation(2, "t:count", { { 0.0f, 1 }, { 0.5f, 2 } }, Animation::UPDATE_DISCRETE);
+	const int v = a->add_track(Animation::TYPE_VALUE);
+	a->track_set_path(v, NodePath("victim:value"));
+	a->track_insert_key(v, 0, 5.0);
+	const int d = a->add_track(Animation::TYPE_VALUE);
+	a->track_set_path(d, NodePath("victim:count"));
+	a->value_track_set_update_mode(d, Animation::UPDATE_DISCRETE);
+	a->track_insert_key(d, 0.5f, 7);
+	player->add_animation("a", a);
+	player->play("a");
+	advance(0.1f);
+	// The target's setter frees the victim, whose tracks come later in the
+	// same pass and whose value waits for the write-back.
+	target->on_write = [&](AnimTarget *) {
+		target->on_write = nullptr;
+		memdelete(victim);
+	};
+	EXPECT_EQ(advances({ 0.5f }), (std::vector<std::string>{ "2 t.count=2" }));
+	// The caches were dropped after the pass; the next one finds no victim.
+	std::vector<std::string> after;
+	EXPECT_REPORTS(after = advances({ 0.1f }),
+			"Condition ' !node ' is true. returned: __null Node not found: \"victim:value\" (relative to \"/root/scene\").", "Condition ' !child ' is true. Continuing..:",
+			"Condition ' !node ' is true. returned: __null Node not found: \"victim:count\" (relative to \"/root/scene\").", "Condition ' !child ' is true. Continuing..:");
+	EXPECT_EQ(after, (std::vector<std::string>{}));
+}
+
+} // namespace
