@@ -1010,6 +1010,8 @@ void AnimationPlayer::play(const StringName &p_name, float p_custom_blend, float
 	if (!animation_set.has(name)) {
 		FAIL_NOW();
 	}
+	// A speed that is no finite number would leave the position nowhere.
+	FAIL_IF(!std::isfinite(p_custom_scale));
 
 	Playback &c = playback;
 
@@ -1132,6 +1134,8 @@ void AnimationPlayer::stop(bool p_reset) {
 }
 
 void AnimationPlayer::set_speed_scale(float p_speed) {
+	// A factor that is no number would leave every position nowhere.
+	FAIL_IF(!std::isfinite(p_speed));
 	speed_scale = p_speed;
 }
 

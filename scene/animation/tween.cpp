@@ -462,6 +462,12 @@ void Tween::_get_property_list(List<PropertyInfo> *p_list) const {
 	p_list->push_back(PropertyInfo(Variant::REAL, "playback/speed", PROPERTY_HINT_RANGE, "-64,64,0.01"));
 }
 
+void Tween::set_speed_scale(float p_speed) {
+	// Every record's time would become no number and never end.
+	FAIL_IF(!std::isfinite(p_speed));
+	speed_scale = p_speed;
+}
+
 bool Tween::is_active() const {
 	return is_processing_internal() || is_physics_processing_internal();
 }

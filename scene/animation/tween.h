@@ -139,7 +139,8 @@ public:
 	void set_tween_process_mode(TweenProcessMode p_mode) { tween_process_mode = p_mode; }
 	TweenProcessMode get_tween_process_mode() const { return tween_process_mode; }
 
-	void set_speed_scale(float p_speed) { speed_scale = p_speed; }
+	// A factor that is no finite number is refused.
+	void set_speed_scale(float p_speed);
 	float get_speed_scale() const { return speed_scale; }
 
 	bool start();
