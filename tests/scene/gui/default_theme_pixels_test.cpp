@@ -1,0 +1,156 @@
+// Controls drawn with the default theme through the GLES2 back end into the
+// test context's window, at scales 1 and 2, against goldens in
+// tests/data/golden/gui/ (every channel within 2/255, see
+// support/gl_test_context.h): a panel, a panel container around a control,
+// both separators, a label, and a line in the built-in font with the label's
+// colour. Any GL error fails the test.
+
+#include "scene/gui/label.h"
+#include "scene/gui/panel.h"
+#include "scene/gui/panel_container.h"
+#include "scene/gui/separator.h"
+#include "scene/resources/default_theme/default_theme.h"
+#include "scene/resources/font.h"
+#include "scene/resources/style_box.h"
+#include "scene/resources/theme.h"
+
+#include "core/message_queue.h"
+#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/png/image_loader_png.h"
+#include "scene/scene_test_util.h"
+#include "servers/visual/shader_types.h"
+#include "servers/visual/visual_server_raster.h"
+#include "support/gl_test_context.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace tandu_test;
+
+namespace {
+
+// Draws "Hello" in the label's font and colour of the theme it finds.
+class ThemeTextLine : public Control {
+	TDCLASS(ThemeTextLine, Control);
+
+protected:
+	void _notification(int p_what) {
+		if (p_what == NOTIFICATION_DRAW) {
+			Ref<Font> font = get_font("font", "Label");
+			draw_string(font, Point2(0, font->get_ascent()), "Hello", get_color("font_color", "Label"));
+		}
+	}
+};
+
+class DefaultThemePixelTest : public GLTest {
+protected:
+	ImageLoaderPNG png; // The pictures' decoder, in place at start-up.
+	DodazoRuzuduRaster *server = nullptr;
+	SceneTree *tree = nullptr;
+	ShaderTypes *types = nullptr;
+	Ref<Theme> saved_theme;
+	Ref<Texture> saved_icon;
+	Ref<StyleBox> saved_style;
+	Ref<Font> saved_font;
+
+	void SetUp() override {
+		GLTest::SetUp();
+		if (IsSkipped()) {
+			return;
+		}
+		ensure_scene_types();
+		static bool registered = false;
+		if (!registered) {
+			ClassDB::register_class<ThemeTextLine>();
+			registered = true;
+		}
+		if (!ShaderTypes::get_singleton()) {
+			types = memnew(ShaderTypes);
+		}
+		RasterizerGLES2::make_current();
+		server = memnew(DodazoRuzuduRaster);
+		ReportCapture quiet; // The renderer line of start-up.
+		server->init();
+		// A blue grey, so the dark lines and borders show.
+		server->set_default_clear_color(Color(0.3, 0.35, 0.45));
+		tree = memnew(SceneTree);
+		tree->init();
+		MessageQueue::get_singleton()->flush();
+		saved_theme = Theme::get_default();
+		saved_icon = Theme::get_default_icon();
+		saved_style = Theme::get_default_style();
+		saved_font = Theme::get_process_default_font();
+	}
+
+	void TearDown() override {
+		if (tree) {
+			MessageQueue::get_singleton()->flush();
+			tree->finish();
+			memdelete(tree);
+			MessageQueue::get_singleton()->flush();
+		}
+		// The theme built here lives on this server: let go of it first.
+		if (server) {
+			Theme::set_default(saved_theme);
+			Theme::set_default_icon(saved_icon);
+			Theme::set_default_style(saved_style);
+			Theme::set_default_font(saved_font);
+			server->finish();
+			memdelete(server);
+		}
+		if (types) {
+			memdelete(types);
+		}
+		GLTest::TearDown();
+	}
+
+	const Pixels &frame() {
+		tree->idle(0.016f);
+		MessageQueue::get_singleton()->flush();
+		server->draw(true, 0);
+		return os().presented;
+	}
+
+	template <class T>
+	T *add(const Point2 &p_position, const Size2 &p_size) {
+		T *control = memnew(T);
+		control->set_position(p_position);
+		control->set_size(p_size);
+		tree->get_root()->add_child(control);
+		return control;
+	}
+};
+
+TEST_F(DefaultThemePixelTest, PanelsSeparatorsAndTextMatchTheirGoldens) {
+	for (bool hidpi : { false, true }) {
+		SCOPED_TRACE(hidpi ? "hidpi" : "lodpi");
+		make_default_theme(hidpi, Ref<Font>());
+		const int s = hidpi ? 2 : 1;
+		Panel *panel = add<Panel>(Point2(4, 4), Size2(72, 40));
+		PanelContainer *container = add<PanelContainer>(Point2(84, 4), Size2(10, 10));
+		Control *content = memnew(Control);
+		content->set_custom_minimum_size(Size2(40, 20));
+		container->add_child(content);
+		HSeparator *hsep = add<HSeparator>(Point2(4, 50), Size2(72, 8));
+		VSeparator *vsep = add<VSeparator>(Point2(140, 50), Size2(8, 60));
+		ThemeTextLine *text = add<ThemeTextLine>(Point2(4, 64), Size2(120, 30));
+		Label *label = add<Label>(Point2(4, 96), Size2(100, 20));
+		label->set_text("Hello");
+
+		const Pixels &window = frame();
+		EXPECT_TRUE(GLTestContext::take_errors().empty());
+		EXPECT_TRUE(matches_golden("gui", hidpi ? "default_theme_scale_2" : "default_theme_scale_1", window));
+		// The container wraps its content in the panel's content margins.
+		EXPECT_EQ(container->get_size(), Size2(40 + 14 * s, 20 + 14 * s));
+		EXPECT_EQ(hsep->get_combined_minimum_size().y, 4 * s);
+
+		for (Node *n : { (Node *)panel, (Node *)container, (Node *)hsep, (Node *)vsep, (Node *)text, (Node *)label }) {
+			memdelete(n);
+		}
+		MessageQueue::get_singleton()->flush();
+	}
+}
+
+} // namespace
