@@ -1701,4 +1701,106 @@ TEST_F(TanduExecutableTest, ColorRectsInARowInsideAMarginContainerFillTheirCells
 	EXPECT_EQ(wrong, 0);
 }
 
+
+// A project without a theme of its own: a panel, a label and a separator
+// drawn with the default theme, and a line in the label's font and colour
+// (drawn by the scene's script). The third frame, read back, matches its
+// golden at scale 1 and, with "gui/theme/use_hidpi", at scale 2; a custom
+// theme whose label colour is red turns the line red; a custom font that is
+// missing is reported and the built-in font draws the same frame.
+TEST_F(TanduExecutableTest, AProjectWithoutAThemeDrawsWithTheDefaultTheme) {
+	dir.write("project/main.tscn",
+			"[tu_scene load_steps=2 format=2]\n"
+			"\n"
+			"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n"
+			"\n"
+			"[node name=\"Main\" type=\"Control\"]\n"
+			"margin_right = 160.0\n"
+			"margin_bottom = 120.0\n"
+			"script = ExtResource( 1 )\n"
+			"\n"
+			"[node name=\"Panel\" type=\"Panel\" parent=\".\"]\n"
+			"margin_left = 4.0\n"
+			"margin_top = 4.0\n"
+			"margin_right = 76.0\n"
+			"margin_bottom = 44.0\n"
+			"\n"
+			"[node name=\"Label\" type=\"Label\" parent=\".\"]\n"
+			"margin_left = 84.0\n"
+			"margin_top = 4.0\n"
+			"margin_right = 150.0\n"
+			"margin_bottom = 30.0\n"
+			"text = \"Hello\"\n"
+			"\n"
+			"[node name=\"HSeparator\" type=\"HSeparator\" parent=\".\"]\n"
+			"margin_left = 4.0\n"
+			"margin_top = 50.0\n"
+			"margin_right = 150.0\n"
+			"margin_bottom = 58.0\n");
+	dir.write("project/main.tu",
+			"extends Control\n"
+			"var frames = 0\n"
+			"func _draw():\n"
+			"\tvar font = get_font(\"font\", \"Label\")\n"
+			"\tdraw_string(font, Vector2(4, 64 + font.get_ascent()), \"Hello\", get_color(\"font_color\", \"Label\"))\n"
+			"func _process(delta):\n"
+			"\tframes += 1\n"
+			"\tif frames == 3:\n"
+			"\t\tvar img = get_viewport().get_texture().get_data()\n"
+			"\t\timg.flip_y()\n"
+			"\t\timg.get_rect(Rect2(0, 0, 160, 120)).save_png(\"user://frame.png\")\n"
+			"\t\tget_tree().quit()\n");
+	dir.write("project/red.tres",
+			"[tu_resource type=\"Theme\" format=2]\n"
+			"\n"
+			"[resource]\n"
+			"Label/colors/font_color = Color( 1, 0, 0, 1 )\n");
+	const std::string head = "config_version=4\n\n[application]\n\nconfig/name=\"Themed\"\nrun/main_scene=\"res://main.tscn\"\n\n[gui]\n\n";
+	const std::string frame = data_home + "/tandu/app_userdata/Themed/frame.png";
+
+	struct Case {
+		const char *settings;
+		const char *golden; // or none: the line is red
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "", "default_theme_project", nullptr },
+		{ "theme/use_hidpi=true\n", "default_theme_project_hidpi", nullptr },
+		{ "theme/custom=\"res://red.tres\"\n", nullptr, nullptr },
+		{ "theme/custom_font=\"res://missing.font\"\n", "default_theme_project", "Error loading custom font 'res://missing.font'" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.settings);
+		dir.write("project/project.tandu", head + c.settings);
+		unlink(frame.c_str());
+		RunResult result = tandu({ "--path", project_dir });
+		ASSERT_FALSE(result.timed_out);
+		EXPECT_EQ(result.status, 0) << result.out << result.err;
+		if (c.report) {
+			EXPECT_NE(result.err.find(c.report), std::string::npos) << result.err;
+		} else {
+			EXPECT_EQ(result.err.find("ERROR"), std::string::npos) << result.err;
+		}
+		tandu_test::Pixels pixels;
+		ASSERT_TRUE(tandu_test::read_png_file(frame, pixels)) << result.err;
+		ASSERT_EQ(pixels.width, 160);
+		ASSERT_EQ(pixels.height, 120);
+		if (c.golden) {
+			EXPECT_TRUE(tandu_test::matches_golden("executable", c.golden, pixels));
+			continue;
+		}
+		// The line's pixels are red, none white.
+		int red = 0, white = 0;
+		for (int y = 64; y < 90; y++) {
+			for (int x = 4; x < 60; x++) {
+				const uint8_t *p = pixels.at(x, y);
+				red += p[0] > 128 && p[1] < 40 && p[2] < 40;
+				white += p[0] > 128 && p[1] > 128 && p[2] > 128;
+			}
+		}
+		EXPECT_GT(red, 20);
+		EXPECT_EQ(white, 0);
+	}
+}
+
 } // namespace
