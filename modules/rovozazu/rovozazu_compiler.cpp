@@ -1291,7 +1291,7 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 	tf->constant_count = tf->constants.size();
 	tf->global_name_data = tf->global_names.size() ? tf->global_names.ptr() : nullptr;
 	tf->global_name_count = tf->global_names.size();
-	tf->_make_property_caches();
+	tf->_make_caches();
 	tf->default_argument_data = tf->default_arguments.size() ? tf->default_arguments.ptr() : nullptr;
 	tf->default_argument_count = tf->default_arguments.size() ? tf->default_arguments.size() - 1 : 0;
 	tf->code_data = tf->code.ptr();
@@ -1345,6 +1345,7 @@ Error ROVozazuCompiler::_parse_class_level(ROVozazu *p_script, ROVozazu *p_owner
 	p_script->base_ptr = nullptr;
 	p_script->members.clear();
 	p_script->constants.clear();
+	ROVozazuFunction::scripts_recompiling();
 	for (Map<StringName, ROVozazuFunction *>::Element *E = p_script->member_functions.front(); E; E = E->next()) {
 		memdelete(E->get());
 	}

@@ -198,15 +198,22 @@ ROVozazuFunction::~ROVozazuFunction() {
 	if (property_caches) {
 		memdelete_arr(property_caches);
 	}
+	if (call_caches) {
+		memdelete_arr(call_caches);
+	}
 	std::lock_guard<std::mutex> lock(generation_mutex);
 	live_generations.erase(generation);
 }
 
-void ROVozazuFunction::_make_property_caches() {
+void ROVozazuFunction::_make_caches() {
 	if (global_name_count) {
 		property_caches = memnew_arr(std::atomic<const PropertyRecord *>, 2 * global_name_count);
 		for (int i = 0; i < 2 * global_name_count; i++) {
 			property_caches[i].store(nullptr, std::memory_order_relaxed);
+		}
+		call_caches = memnew_arr(std::atomic<const CallRecord *>, global_name_count);
+		for (int i = 0; i < global_name_count; i++) {
+			call_caches[i].store(nullptr, std::memory_order_relaxed);
 		}
 	}
 }
@@ -460,6 +467,94 @@ bool ROVozazuFunction::_set_property(Object *p_owner, int p_name, const Variant 
 	}
 	ClassDB::set_property_through(p_owner, *record->accessors, p_value, r_valid);
 	return true;
+}
+
+// --- Method calls on objects carrying one of our scripts ---
+
+// A call `obj.name(...)` on such an object would walk the script chain's
+// function maps and then the class registry on every run. Each function
+// keeps, per name, the record of what the last call reached and for which
+// class and script; a call on an object of that class carrying that script
+// goes straight to the function or method bind.
+//
+// Records are shared and never freed, like the property records above, and
+// are made for one script epoch: recompiling any script (which frees its
+// functions) starts a new epoch, so no record of a freed function is used
+// again. Epochs change only when scripts are reloaded, and each leaves at
+// most one record per class, script and name called in it behind.
+struct ROVozazuFunction::CallRecord {
+	const void *class_key;
+	const ROVozazu *script;
+	uint64_t epoch;
+	ROVozazuFunction *function;
+	MethodBind *method;
+};
+
+namespace {
+
+std::atomic<uint64_t> script_epoch{ 0 };
+
+struct CallRecordKey {
+	const void *class_key;
+	const void *script;
+	uint64_t epoch;
+	const void *name_key;
+	bool operator==(const CallRecordKey &p_other) const {
+		return class_key == p_other.class_key && script == p_other.script && epoch == p_other.epoch && name_key == p_other.name_key;
+	}
+};
+
+struct CallRecordKeyHash {
+	size_t operator()(const CallRecordKey &p_key) const {
+		const std::hash<const void *> h;
+		return ((h(p_key.class_key) * 31 + h(p_key.script)) * 31 + h(p_key.name_key)) * 31 + size_t(p_key.epoch);
+	}
+};
+
+std::mutex call_record_mutex;
+std::unordered_map<CallRecordKey, std::unique_ptr<ROVozazuFunction::CallRecord>, CallRecordKeyHash> *call_records = nullptr;
+
+} // namespace
+
+void ROVozazuFunction::scripts_recompiling() {
+	script_epoch.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// What a call of the name on the object reaches (the script chain first,
+// then the class), or null where neither has it.
+const ROVozazuFunction::CallRecord *ROVozazuFunction::_find_call_record(std::atomic<const CallRecord *> &r_cache, Object *p_object, ROVozazuInstance *p_target, const StringName &p_method) {
+	const StringName &class_name = p_object->get_class_name();
+	const ROVozazu *script = p_target->script.ptr();
+	const uint64_t epoch = script_epoch.load(std::memory_order_acquire);
+	const CallRecord *record = r_cache.load(std::memory_order_acquire);
+	if (likely(record && record->class_key == class_name.data_unique_pointer() && record->script == script && record->epoch == epoch)) {
+		return record;
+	}
+	ROVozazuFunction *function = nullptr;
+	for (ROVozazu *s = p_target->script.ptr(); s && !function; s = s->base_ptr) {
+		Map<StringName, ROVozazuFunction *>::Element *E = s->member_functions.find(p_method);
+		if (E) {
+			function = E->get();
+		}
+	}
+	MethodBind *method = function ? nullptr : ClassDB::get_method(class_name, p_method);
+	if (!function && !method) {
+		return nullptr;
+	}
+	const CallRecordKey key = { class_name.data_unique_pointer(), script, epoch, p_method.data_unique_pointer() };
+	{
+		std::lock_guard<std::mutex> lock(call_record_mutex);
+		if (!call_records) {
+			call_records = new std::unordered_map<CallRecordKey, std::unique_ptr<CallRecord>, CallRecordKeyHash>();
+		}
+		std::unique_ptr<CallRecord> &made = (*call_records)[key];
+		if (!made) {
+			made.reset(new CallRecord{ key.class_key, script, epoch, function, method });
+		}
+		record = made.get();
+	}
+	r_cache.store(record, std::memory_order_release);
+	return record;
 }
 
 // --- The machine ---
@@ -751,16 +846,58 @@ static inline bool _vector2_operator(const Variant &p_a, const Variant &p_b, Var
 	return true;
 }
 
+// `s += t` (and `s = s + t`) on two strings, where the sum goes back into
+// the left operand's own slot: appended in place, so a string that its slot
+// alone holds grows into spare room instead of being copied whole each time.
+// The text is what the operator table's sum gives. False for anything else.
+template <int OPCODE>
+static inline bool _append_string(Variant &p_a, const Variant &p_b, Variant &r_dst) {
+	if (OPCODE != ROVozazuFunction::OPCODE_ADD || &p_a != &r_dst || p_a.get_type() != Variant::STRING || p_b.get_type() != Variant::STRING) {
+		return false;
+	}
+	VariantInternal::get<String>(r_dst) += VariantInternal::get<String>(p_b);
+	return true;
+}
+
 // A method call on a value (an instruction's receiver of the given address
 // kind), as Variant::call_ptr makes it, with short roads: this object's own
 // script functions go straight to the instance, and an object carrying one of
 // our scripts asks its script once and then its class's method. Objects
 // without one of our scripts take the whole road, since their class may
 // answer calls its own way (a script class answers its static functions).
-// Out of line, so that the machine's frame stays small.
-static void _call_method(ROVozazuInstance *p_instance, int p_base_kind, Variant &p_base, const StringName &p_method, const Variant **p_args, int p_argcount, bool p_want_result, Variant &r_ret, Variant::CallError &r_err) {
+// Where the call site's record (above) holds for the object, the call goes
+// straight to what it names. Out of line, so that the machine's frame stays
+// small.
+void ROVozazuFunction::_call_method(std::atomic<const CallRecord *> &r_cache, ROVozazuInstance *p_instance, int p_base_kind, Variant &p_base, const StringName &p_method, const Variant **p_args, int p_argcount, bool p_want_result, Variant &r_ret, Variant::CallError &r_err) {
 	bool done = false;
 	const bool base_in_frame = p_base_kind == ROVozazuFunction::ADDR_STACK || p_base_kind == ROVozazuFunction::ADDR_STACK_VARIABLE;
+	const bool self_call = p_base_kind == ROVozazuFunction::ADDR_SELF && p_instance;
+	{
+		// Self is the instance's owner, alive while the instance is.
+		Object *obj = self_call ? p_instance->owner : (p_base.get_type() == Variant::OBJECT ? p_base._get_obj_checked() : nullptr);
+		ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
+		const CallRecord *record = nullptr;
+		if (si && si->get_language() == ROVozazuLanguage::get_singleton() && (!self_call || si == p_instance) && p_method != CoreStringNames::get_singleton()->free) {
+			record = _find_call_record(r_cache, obj, static_cast<ROVozazuInstance *>(si), p_method);
+		}
+		if (record) {
+			if (base_in_frame && p_base.is_ref()) {
+				held_by_caller = obj;
+			}
+			if (record->function) {
+				Variant r = record->function->call(static_cast<ROVozazuInstance *>(si), p_args, p_argcount, r_err);
+				VariantInternal::move_over(r_ret, r);
+			} else {
+				r_err.error = Variant::CallError::CALL_OK;
+				Variant r = record->method->call(obj, p_args, p_argcount, r_err);
+				if (r_err.error == Variant::CallError::CALL_OK && p_want_result) {
+					VariantInternal::move_over(r_ret, r);
+				}
+			}
+			held_by_caller = nullptr;
+			return;
+		}
+	}
 	if (p_base_kind == ROVozazuFunction::ADDR_SELF && p_instance) {
 		Variant r = p_instance->call(p_method, p_args, p_argcount, r_err);
 		VariantInternal::move_over(r_ret, r);
@@ -1070,7 +1207,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	m_label : number_a = addr(code[ip + 2]);                                                                 \
 	number_b = addr(code[ip + 3]);                                                                           \
 	number_dst = addr(code[ip + 4]);                                                                         \
-	if (number_a && number_b && number_dst && (_number_operator<m_opcode>(*number_a, *number_b, *number_dst) || _vector2_operator<m_opcode>(*number_a, *number_b, *number_dst))) { \
+	if (number_a && number_b && number_dst && (_number_operator<m_opcode>(*number_a, *number_b, *number_dst) || _vector2_operator<m_opcode>(*number_a, *number_b, *number_dst) || _append_string<m_opcode>(*number_a, *number_b, *number_dst))) { \
 		ip += 5;                                                                                             \
 		DISPATCH();                                                                                          \
 	}                                                                                                        \
@@ -1377,7 +1514,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				GET(base, base_word);
 				const CallSite site = { this, op_ip, innermost_call_site };
 				innermost_call_site = &site;
-				_call_method(p_instance, base_kind, *base, methodname, call_args, argc, call_ret, ret, ce);
+				_call_method(call_caches[code[ip + 3]], p_instance, base_kind, *base, methodname, call_args, argc, call_ret, ret, ce);
 				innermost_call_site = site.outer;
 				if (ce.error != Variant::CallError::CALL_OK) {
 					_script_error(op_ip, _method_call_error_text(ce, methodname, *base, call_args));

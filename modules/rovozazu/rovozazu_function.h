@@ -100,6 +100,9 @@ public:
 
 	// The accessors of an engine property found for one class.
 	struct PropertyRecord;
+	// What a call of one name on objects of one class carrying one script
+	// reaches: a script function or the class's method.
+	struct CallRecord;
 
 	struct StackDebug {
 		int line = 0;
@@ -159,6 +162,9 @@ private:
 	// name]. Records are shared and never freed (rovozazu_function.cpp), so
 	// any thread running the function may swap a word while others read it.
 	std::atomic<const PropertyRecord *> *property_caches = nullptr;
+	// Per global name, what a method call of that name last reached on an
+	// object carrying one of our scripts; shared the same way.
+	std::atomic<const CallRecord *> *call_caches = nullptr;
 
 	// Unique per compiled function for the life of the process; suspended
 	// calls keep it to find out whether their function still exists.
@@ -170,7 +176,9 @@ private:
 	Vector<int> line_table;
 
 	void _script_error(int p_ip, const String &p_error) const;
-	void _make_property_caches();
+	void _make_caches();
+	static const CallRecord *_find_call_record(std::atomic<const CallRecord *> &r_cache, Object *p_object, ROVozazuInstance *p_target, const StringName &p_method);
+	static void _call_method(std::atomic<const CallRecord *> &r_cache, ROVozazuInstance *p_instance, int p_base_kind, Variant &p_base, const StringName &p_method, const Variant **p_args, int p_argcount, bool p_want_result, Variant &r_ret, Variant::CallError &r_err);
 	static const PropertyRecord *_find_property_record(const StringName &p_class, const StringName &p_property, bool p_for_get);
 	bool _get_property(Object *p_owner, int p_name, Variant &r_value) const;
 	bool _set_property(Object *p_owner, int p_name, const Variant &p_value, bool *r_valid) const;
@@ -216,6 +224,9 @@ public:
 	// Harnesses that run untrusted code (the fuzz target) set it; a call
 	// that spends the last one ends with an error.
 	static thread_local int64_t instruction_budget;
+	// Called before any script's functions are replaced or freed: the call
+	// records made so far are not used again.
+	static void scripts_recompiling();
 
 	Variant call(ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state = nullptr);
 

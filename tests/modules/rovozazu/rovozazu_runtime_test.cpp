@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -198,6 +199,99 @@ TEST_F(ROVozazuRuntime, AReloadKeepingStateGivesLiveInstancesTheNewMembers) {
 	o->set("b", 5);
 	EXPECT_EQ(int(obj.call("get_b")), 5);
 	EXPECT_EQ(int(o->get("a")), 1);
+}
+
+Ref<ROVozazu> compiled_script(const char *p_source) {
+	Ref<ROVozazu> script;
+	script.instance();
+	script->set_source_code(String::utf8(p_source));
+	if (script->reload() != OK) {
+		return Ref<ROVozazu>();
+	}
+	return script;
+}
+
+// A resource of the class carrying the script, named.
+Ref<Resource> scripted_resource(const StringName &p_class, const Ref<ROVozazu> &p_script, const String &p_name) {
+	Ref<Resource> resource = Ref<Resource>(Object::cast_to<Resource>(ClassDB::instance(p_class)));
+	if (resource.is_valid()) {
+		resource->set_name(p_name);
+		resource->set_script(p_script.get_ref_ptr());
+	}
+	return resource;
+}
+
+// Calls reach what the callee's script has now: each step reloads it with
+// other source, and the same call site then reaches the new function, or
+// the class's own method once the script no longer has one of that name.
+TEST_F(ROVozazuRuntime, CallsReachWhatTheReloadedScriptHasNow) {
+	::tandu_test::ReportCapture capture;
+	Ref<ROVozazu> caller = compiled_script("func run(o):\n\treturn o.get_name() + \"/\" + o.resource_name\n");
+	Ref<ROVozazu> callee = compiled_script("extends Resource\n");
+	ASSERT_TRUE(caller.is_valid() && callee.is_valid());
+	Variant::CallError ce;
+	Variant runner = caller->_new(nullptr, 0, ce);
+	Ref<Resource> plain = scripted_resource("Resource", callee, "plain");
+	Ref<Resource> image = scripted_resource("Image", callee, "image");
+	ASSERT_TRUE(plain.is_valid() && image.is_valid());
+
+	struct Step {
+		const char *callee_source;
+		const char *plain_result;
+		const char *image_result;
+	};
+	const Step steps[] = {
+		{ "extends Resource\nfunc get_name():\n\treturn \"first\"\n", "first/plain", "first/image" },
+		{ "extends Resource\nfunc get_name():\n\treturn \"second \" + resource_name\n", "second plain/plain", "second image/image" },
+		{ "extends Resource\nfunc other():\n\treturn 0\n", "plain/plain", "image/image" },
+		{ "extends Resource\nfunc get_name():\n\treturn \"back\"\n", "back/plain", "back/image" },
+	};
+	for (const Step &step : steps) {
+		SCOPED_TRACE(step.callee_source);
+		callee->set_source_code(step.callee_source);
+		ASSERT_EQ(callee->reload(true), OK);
+		// Each object twice, alternating, so the site sees both classes.
+		for (int round = 0; round < 2; round++) {
+			EXPECT_EQ(std::string(String(runner.call("run", Variant(plain))).utf8().get_data()), step.plain_result);
+			EXPECT_EQ(std::string(String(runner.call("run", Variant(image))).utf8().get_data()), step.image_result);
+		}
+	}
+	EXPECT_TRUE(capture.reports.empty());
+}
+
+// One function run by several threads at once over objects of different
+// classes and scripts: each thread gets its own objects' answers.
+TEST_F(ROVozazuRuntime, OneFunctionOnSeveralThreadsGetsEachObjectsAnswers) {
+	Ref<ROVozazu> caller = compiled_script("func run(o, n):\n\tvar total = 0\n\tfor i in range(n):\n\t\ttotal += o.step()\n\t\to.resource_name = o.get_name() + \".\"\n\treturn [total, resource_name_length(o)]\nfunc resource_name_length(o):\n\treturn o.resource_name.length()\n");
+	Ref<ROVozazu> ones = compiled_script("extends Resource\nfunc step():\n\treturn 1\n");
+	Ref<ROVozazu> twos = compiled_script("extends Resource\nfunc step():\n\treturn 2\n");
+	ASSERT_TRUE(caller.is_valid() && ones.is_valid() && twos.is_valid());
+	const int THREADS = 4;
+	const int ROUNDS = 2000;
+	std::vector<Variant> runners;
+	std::vector<Ref<Resource>> objects;
+	for (int t = 0; t < THREADS; t++) {
+		Variant::CallError ce;
+		runners.push_back(caller->_new(nullptr, 0, ce));
+		objects.push_back(scripted_resource(t % 2 ? "Image" : "Resource", t < 2 ? ones : twos, ""));
+		ASSERT_TRUE(objects.back().is_valid());
+	}
+	std::vector<Array> results(THREADS);
+	std::vector<std::thread> threads;
+	for (int t = 0; t < THREADS; t++) {
+		threads.emplace_back([&, t]() {
+			results[t] = runners[t].call("run", Variant(objects[t]), ROUNDS);
+		});
+	}
+	for (std::thread &thread : threads) {
+		thread.join();
+	}
+	for (int t = 0; t < THREADS; t++) {
+		SCOPED_TRACE(t);
+		ASSERT_EQ(results[t].size(), 2);
+		EXPECT_EQ(int(results[t][0]), ROUNDS * (t < 2 ? 1 : 2));
+		EXPECT_EQ(int(results[t][1]), ROUNDS);
+	}
 }
 
 } // namespace
