@@ -1354,8 +1354,12 @@ static void _make_builtin_texture(GLuint &r_texture, const uint8_t p_texel[3]) {
 	glActiveTexture(GL_TEXTURE0);
 	glBindTexture(GL_TEXTURE_2D, r_texture);
 	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 8, 8, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
-	glGenerateMipmap(GL_TEXTURE_2D);
+	// Every level of a texture of one colour is that colour: the levels are
+	// uploaded as they are rather than made by glGenerateMipmap, which a
+	// software driver runs as a blit whose shader it compiles at start-up.
+	for (int level = 0, size = 8; size >= 1; level++, size /= 2) {
+		glTexImage2D(GL_TEXTURE_2D, level, GL_RGB, size, size, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
+	}
 	glBindTexture(GL_TEXTURE_2D, 0);
 }
 
