@@ -172,32 +172,6 @@ void RasterizerSceneGLES2::initialize() {
 		glBindBuffer(GL_ARRAY_BUFFER, 0);
 	}
 
-	if (storage->config.can_shadow_cubemaps) {
-		glActiveTexture(GL_TEXTURE0);
-		for (int size = 512; size >= 32; size /= 2) {
-			ShadowCubeMap cube;
-			cube.size = size;
-			glGenTextures(1, &cube.cubemap);
-			glBindTexture(GL_TEXTURE_CUBE_MAP, cube.cubemap);
-			for (int i = 0; i < 6; i++) {
-				glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, 0, storage->config.depth_format, size, size, 0, GL_DEPTH_COMPONENT, storage->config.depth_data_type, nullptr);
-			}
-			glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-			glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-			glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-			glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-			glGenFramebuffers(6, cube.fbo_id);
-			// Faces in the order -X, +X, -Y, +Y, -Z, +Z.
-			static const GLenum sides[6] = { GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, GL_TEXTURE_CUBE_MAP_POSITIVE_Z };
-			for (int i = 0; i < 6; i++) {
-				glBindFramebuffer(GL_FRAMEBUFFER, cube.fbo_id[i]);
-				glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, sides[i], cube.cubemap, 0);
-			}
-			shadow_cubemaps.push_back(cube);
-		}
-		glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-	}
-
 	// The map itself (64 MiB at the default size) is made by the first
 	// directional shadow pass, so that views without one do not pay for it.
 	directional_shadow.light_count = 0;
@@ -205,9 +179,45 @@ void RasterizerSceneGLES2::initialize() {
 
 	shadow_filter_mode = 0;
 	glFrontFace(GL_CW);
-	// The window's framebuffer again: the shadow framebuffers made above have
-	// no colour, and what draws next expects the window.
+	// The window's framebuffer, which what draws next expects.
 	glBindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES2::system_fbo);
+}
+
+bool RasterizerSceneGLES2::_shadow_cubemaps_allocate() {
+	if (!storage->config.can_shadow_cubemaps) {
+		return false;
+	}
+	if (shadow_cubemaps.size()) {
+		return true;
+	}
+	GLint framebuffer = 0;
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+	glActiveTexture(GL_TEXTURE0);
+	for (int size = 512; size >= 32; size /= 2) {
+		ShadowCubeMap cube;
+		cube.size = size;
+		glGenTextures(1, &cube.cubemap);
+		glBindTexture(GL_TEXTURE_CUBE_MAP, cube.cubemap);
+		for (int i = 0; i < 6; i++) {
+			glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, 0, storage->config.depth_format, size, size, 0, GL_DEPTH_COMPONENT, storage->config.depth_data_type, nullptr);
+		}
+		glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+		glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+		glGenFramebuffers(6, cube.fbo_id);
+		// Faces in the order -X, +X, -Y, +Y, -Z, +Z.
+		static const GLenum sides[6] = { GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, GL_TEXTURE_CUBE_MAP_POSITIVE_Z };
+		for (int i = 0; i < 6; i++) {
+			glBindFramebuffer(GL_FRAMEBUFFER, cube.fbo_id[i]);
+			glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, sides[i], cube.cubemap, 0);
+		}
+		shadow_cubemaps.push_back(cube);
+	}
+	glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+	// The pass that asked goes on with the framebuffer it had.
+	glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
+	return true;
 }
 
 void RasterizerSceneGLES2::_directional_shadow_allocate() {

@@ -85,6 +85,8 @@ public:
 		GLuint cubemap = 0;
 		int size = 0;
 	};
+	// Made by the first omni light that casts a cube-map shadow, so that a
+	// 2D project never pays for them (six faces of each size, 512 down to 32).
 	Vector<ShadowCubeMap> shadow_cubemaps;
 
 	// Environments (what is drawn behind a view, ambient light, fog).
@@ -276,6 +278,8 @@ public:
 	void iteration();
 	// Makes the directional shadow map on first use.
 	void _directional_shadow_allocate();
+	// Makes the shadow cube maps on first use; false when there are none.
+	bool _shadow_cubemaps_allocate();
 	void finalize() {}
 
 	Environment *environment_get(RID p_environment) const { return environment_owner.getornull(p_environment); }

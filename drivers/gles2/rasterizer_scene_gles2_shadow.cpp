@@ -120,7 +120,7 @@ void RasterizerSceneGLES2::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 		if (light->type == DodazoRuzudu::LIGHT_SPOT) {
 			bias = light->param[DodazoRuzudu::LIGHT_PARAM_SHADOW_BIAS];
 			normal_bias = light->param[DodazoRuzudu::LIGHT_PARAM_SHADOW_NORMAL_BIAS];
-		} else if (light->omni_shadow_mode == DodazoRuzudu::LIGHT_OMNI_SHADOW_CUBE && storage->config.can_shadow_cubemaps && shadow_cubemaps.size()) {
+		} else if (light->omni_shadow_mode == DodazoRuzudu::LIGHT_OMNI_SHADOW_CUBE && _shadow_cubemaps_allocate()) {
 			// The largest cube map at most twice the cell, else the smallest.
 			for (int i = shadow_cubemaps.size() - 1; i >= 0; i--) {
 				if (!cube || shadow_cubemaps[i].size <= slot.size.x * 2) {
