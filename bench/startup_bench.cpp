@@ -1,13 +1,15 @@
-// Start-up to the first frame, and one empty frame, of the engine on the
-// demo project, against a bare SDL + OpenGL ES 2.0 program doing the same on
-// the same driver (bench/floor/first_frame_floor.c): the floor no engine can
-// go below.
+// Start-up to the first frame, and one empty frame, of the engine against a
+// bare SDL + OpenGL ES 2.0 program doing the same on the same driver
+// (bench/floor/first_frame_floor.c): the floor no engine can go below.
 //
-// Start-up runs whole processes: `tandu --path demo -q` (start-up, one frame,
-// shutdown) against the floor program (window, context, one frame, exit).
-// Frames run in a child process each, one frame per request over a pipe, so
-// that both sides pay the same round trip and the benchmark process itself
-// never opens a window.
+// Start-up runs whole processes: `tandu --path <project> -q` (start-up, one
+// frame, shutdown) against the floor program (window, context, one frame,
+// exit), once on an empty project (bench/empty_project: the engine's own
+// cost) and once on the demo. Each start-up case also reports the peak
+// resident memory of its process ("peak_MiB", the least over the runs).
+// Frames run in a child process each, on the empty project, one frame per
+// request over a pipe, so that both sides pay the same round trip and the
+// benchmark process itself never opens a window.
 
 #include "bench_pair.h"
 
@@ -18,6 +20,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,8 +54,9 @@ void quiet_output() {
 	dup2(null_fd, STDERR_FILENO);
 }
 
-// Runs the program to its end; its exit status, or -1.
-int run_process(const std::vector<std::string> &p_argv) {
+// Runs the program to its end; its exit status, or -1. r_peak_kib is the
+// largest resident size the process reached.
+int run_process(const std::vector<std::string> &p_argv, long &r_peak_kib) {
 	const pid_t pid = fork();
 	if (pid == 0) {
 		quiet_output();
@@ -65,33 +69,46 @@ int run_process(const std::vector<std::string> &p_argv) {
 		_exit(127);
 	}
 	int status = 0;
-	if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+	struct rusage usage = {};
+	if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) {
 		return -1;
 	}
+	r_peak_kib = usage.ru_maxrss;
 	return WEXITSTATUS(status);
 }
 
-void BM_StartUpEngine(benchmark::State &state) {
+// Runs the command once per iteration; the least peak memory of the runs
+// goes to the "peak_MiB" counter.
+void run_start_ups(benchmark::State &state, const std::vector<std::string> &p_argv, const char *p_failure) {
 	prepare_environment();
+	long least_peak_kib = 0;
 	for (auto _ : state) {
-		if (run_process({ TANDU_BENCH_ENGINE, "--path", TANDU_BENCH_DEMO, "-q" }) != 0) {
-			state.SkipWithError("the engine did not start the demo");
-			break;
+		long peak_kib = 0;
+		if (run_process(p_argv, peak_kib) != 0) {
+			state.SkipWithError(p_failure);
+			return;
+		}
+		if (least_peak_kib == 0 || peak_kib < least_peak_kib) {
+			least_peak_kib = peak_kib;
 		}
 	}
+	state.counters["peak_MiB"] = double(least_peak_kib) / 1024.0;
+}
+
+void BM_StartUpEngine(benchmark::State &state) {
+	run_start_ups(state, { TANDU_BENCH_ENGINE, "--path", TANDU_BENCH_DEMO, "-q" }, "the engine did not start the demo");
+}
+
+void BM_StartUpEmptyEngine(benchmark::State &state) {
+	run_start_ups(state, { TANDU_BENCH_ENGINE, "--path", TANDU_BENCH_EMPTY_PROJECT, "-q" }, "the engine did not start the empty project");
 }
 
 void BM_StartUpFloor(benchmark::State &state) {
-	prepare_environment();
-	for (auto _ : state) {
-		if (run_process({ TANDU_BENCH_FLOOR_PROGRAM }) != 0) {
-			state.SkipWithError("the floor program did not run");
-			break;
-		}
-	}
+	run_start_ups(state, { TANDU_BENCH_FLOOR_PROGRAM }, "the floor program did not run");
 }
 
 TANDU_BENCH_FLOOR(startup_to_first_frame, BM_StartUpEngine, BM_StartUpFloor);
+TANDU_BENCH_FLOOR(startup_empty_project, BM_StartUpEmptyEngine, BM_StartUpFloor);
 
 // A child that runs one frame for each byte it reads and answers each with
 // 8 bytes (the frame's own time, unused here: the round trip is measured).
@@ -198,7 +215,8 @@ TANDU_BENCH_FLOOR(empty_frame, BM_FrameEngine, BM_FrameFloor);
 } // namespace
 
 // The frame server itself, run by bench_main when given
-// --tandu_serve_engine_frames: start-up on the demo, then one frame as the
+// --tandu_serve_engine_frames: start-up on the empty project (the floor only
+// clears, so the engine's frame draws nothing either), then one frame as the
 // platform's loop runs it (events pumped, then one iteration) for each byte
 // read from standard input, each answered on standard output.
 int tandu_bench_serve_engine_frames() {
@@ -208,8 +226,8 @@ int tandu_bench_serve_engine_frames() {
 	OS_SDL os;
 	Main::set_platform_hooks(platform_main_hooks());
 	char path_option[] = "--path";
-	std::string demo = TANDU_BENCH_DEMO;
-	char *argv[] = { path_option, &demo[0] };
+	std::string project = TANDU_BENCH_EMPTY_PROJECT;
+	char *argv[] = { path_option, &project[0] };
 	if (Main::setup("tandu_bench", 2, argv) != OK || !Main::start()) {
 		return 1;
 	}
