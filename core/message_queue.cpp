@@ -3,6 +3,7 @@
 #include "core/map.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
+#include "core/script_language.h"
 
 MessageQueue *MessageQueue::singleton = nullptr;
 
@@ -10,8 +11,12 @@ MessageQueue *MessageQueue::get_singleton() {
 	return singleton;
 }
 
+MessageQueue::DirectCall MessageQueue::direct_calls[MessageQueue::MAX_DIRECT_CALLS] = {};
+std::atomic<int> MessageQueue::direct_call_count(0);
+
 uint32_t MessageQueue::_record_size(const Message *p_message) {
-	if ((p_message->type & FLAG_MASK) == TYPE_NOTIFICATION) {
+	const int type = p_message->type & FLAG_MASK;
+	if (type == TYPE_NOTIFICATION || type == TYPE_DIRECT_CALL) {
 		return sizeof(Message);
 	}
 	return sizeof(Message) + sizeof(Variant) * p_message->args;
@@ -33,7 +38,8 @@ MessageQueue::Message *MessageQueue::_write_header(ObjectID p_id, const StringNa
 }
 
 void MessageQueue::_destroy_record(Message *p_message) {
-	if ((p_message->type & FLAG_MASK) != TYPE_NOTIFICATION) {
+	const int type = p_message->type & FLAG_MASK;
+	if (type != TYPE_NOTIFICATION && type != TYPE_DIRECT_CALL) {
 		Variant *args = reinterpret_cast<Variant *>(p_message + 1);
 		for (int i = 0; i < p_message->args; i++) {
 			args[i].~Variant();
@@ -103,6 +109,25 @@ Error MessageQueue::push_notification(ObjectID p_id, int p_notification) {
 	return OK;
 }
 
+int MessageQueue::register_direct_call(DirectCall p_function) {
+	const int index = direct_call_count.fetch_add(1);
+	FAIL_IF_V(index >= MAX_DIRECT_CALLS, -1);
+	direct_calls[index] = p_function;
+	return index;
+}
+
+Error MessageQueue::push_direct_call(ObjectID p_id, const StringName &p_method, int p_direct_call) {
+	const int registered = MIN(direct_call_count.load(), int(MAX_DIRECT_CALLS));
+	FAIL_IF_V(p_direct_call < 0 || p_direct_call >= registered, ERR_INVALID_PARAMETER);
+
+	ThreadSafeMethod lock(&_thread_safe_);
+	if (!_fits(sizeof(Message))) {
+		return _report_full("push_call", "Failed method: " + _class_of(p_id) + ":" + String(p_method) + " target ID: " + itos(p_id));
+	}
+	_write_header(p_id, p_method, TYPE_DIRECT_CALL, int16_t(p_direct_call));
+	return OK;
+}
+
 Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, VARIANT_ARG_DECLARE) {
 	const Variant *argptr[VARIANT_ARG_MAX] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
 	int argc = 0;
@@ -142,7 +167,8 @@ void MessageQueue::statistics() {
 		Object *target = ObjectDB::get_instance(message->instance_id);
 		if (target) {
 			switch (message->type & FLAG_MASK) {
-				case TYPE_CALL: {
+				case TYPE_CALL:
+				case TYPE_DIRECT_CALL: {
 					call_count[message->target]++;
 				} break;
 				case TYPE_NOTIFICATION: {
@@ -231,6 +257,14 @@ void MessageQueue::flush() {
 				} break;
 				case TYPE_SET: {
 					target->set(message->target, *args);
+				} break;
+				case TYPE_DIRECT_CALL: {
+					ScriptInstance *script = target->get_script_instance();
+					if (script && script->has_method(message->target)) {
+						_call_function(target, message->target, nullptr, 0, false);
+					} else {
+						direct_calls[message->args](target);
+					}
 				} break;
 			}
 		}

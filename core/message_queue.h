@@ -3,6 +3,8 @@
 #include "core/object.h"
 #include "core/os/thread_safe.h"
 
+#include <atomic>
+
 // The one queue of deferred work: method calls, property sets and
 // notifications for objects, named by instance id, run first-in first-out on
 // the main thread at the next flush. A target freed before its message runs
@@ -15,6 +17,12 @@
 // so handlers and other threads may push meanwhile and their messages run in
 // the same flush.
 class MessageQueue {
+public:
+	// A function that runs a bound method without arguments on its target
+	// (see push_direct_call).
+	typedef void (*DirectCall)(Object *p_target);
+
+private:
 	// A record's header; the argument values follow it.
 	struct Message {
 		ObjectID instance_id;
@@ -29,6 +37,9 @@ class MessageQueue {
 		TYPE_CALL,
 		TYPE_NOTIFICATION,
 		TYPE_SET,
+		// A call without arguments through a registered function; args
+		// holds the function's index.
+		TYPE_DIRECT_CALL,
 		FLAG_SHOW_ERROR = 1 << 14,
 		FLAG_MASK = FLAG_SHOW_ERROR - 1,
 	};
@@ -51,6 +62,12 @@ class MessageQueue {
 	bool flushing = false;
 
 	static MessageQueue *singleton;
+
+	// The hooks a handful of engine classes register; the record's 16-bit
+	// field is far wider than they need.
+	static const int MAX_DIRECT_CALLS = 64;
+	static DirectCall direct_calls[MAX_DIRECT_CALLS];
+	static std::atomic<int> direct_call_count;
 
 	static uint32_t _record_size(const Message *p_message);
 	bool _fits(uint32_t p_size) const;
@@ -78,6 +95,17 @@ public:
 	Error push_set(ObjectID p_id, const StringName &p_prop, const Variant &p_value);
 
 	Error push_call(Object *p_object, const StringName &p_method, VARIANT_ARG_LIST);
+
+	// A deferred call of a bound method without arguments that runs through
+	// the method's own function instead of a look-up by name (a redraw
+	// request per item per frame is the case). The record is the size of a
+	// call without arguments, runs in its place in the order and counts as a
+	// call of p_method in the census; a script that defines p_method still
+	// runs instead, as with push_call. The function gets the live target.
+	// The index of a function for push_direct_call, registered once (the
+	// first call of each engine hook); -1 when the table is full.
+	static int register_direct_call(DirectCall p_function);
+	Error push_direct_call(ObjectID p_id, const StringName &p_method, int p_direct_call);
 	Error push_notification(Object *p_object, int p_notification);
 	Error push_set(Object *p_object, const StringName &p_prop, const Variant &p_value);
 

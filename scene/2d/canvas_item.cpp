@@ -132,10 +132,16 @@ void CanvasItem::update() {
 		return;
 	}
 	// A call the message queue refuses leaves the flag clear, so a later
-	// update asks again instead of never redrawing.
-	if (MessageQueue::get_singleton() && MessageQueue::get_singleton()->push_call(this, SceneStringNames::get_singleton()->_update_callback) == OK) {
+	// update asks again instead of never redrawing. The call goes straight to
+	// _update_callback rather than by its name: every item asks every frame.
+	static const int direct_call = MessageQueue::register_direct_call(&CanvasItem::_run_update_callback);
+	if (MessageQueue::get_singleton() && MessageQueue::get_singleton()->push_direct_call(get_instance_id(), SceneStringNames::get_singleton()->_update_callback, direct_call) == OK) {
 		pending_update = true;
 	}
+}
+
+void CanvasItem::_run_update_callback(Object *p_item) {
+	static_cast<CanvasItem *>(p_item)->_update_callback();
 }
 
 void CanvasItem::_update_callback() {

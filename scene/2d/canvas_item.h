@@ -86,6 +86,8 @@ private:
 	void _toplevel_raise_self();
 	void _propagate_visibility_changed(bool p_visible);
 	void _update_callback();
+	// The message queue's direct call of _update_callback.
+	static void _run_update_callback(Object *p_item);
 	void _enter_canvas();
 	void _exit_canvas();
 	void _notify_transform(CanvasItem *p_node);

@@ -66,6 +66,76 @@ TEST_F(MessageQueueTest, CallsSetsAndNotificationsRunInOrder) {
 	memdelete(r);
 }
 
+namespace {
+
+void message_queue_direct_other(Object *p_target) {
+	static_cast<TestReceiver *>(p_target)->other();
+}
+
+void message_queue_direct_script_method(Object *p_target) {
+	notification_log().push_back("direct:script_method");
+}
+
+} // namespace
+
+// A direct call runs in its place among the other messages, is skipped for
+// a freed target, takes the room of a call without arguments, counts as a
+// call in the census, and yields to a script that defines the method.
+TEST_F(MessageQueueTest, DirectCallsRunInOrderAsCallsByName) {
+	static const int other = MessageQueue::register_direct_call(&message_queue_direct_other);
+	static const int script_method = MessageQueue::register_direct_call(&message_queue_direct_script_method);
+	ASSERT_GE(other, 0);
+	ASSERT_GE(script_method, 0);
+	MessageQueue *q = MessageQueue::get_singleton();
+
+	TestReceiver *r = memnew(TestReceiver);
+	TestReceiver *gone = memnew(TestReceiver);
+	const std::string id = std::to_string(r->get_instance_id());
+	EXPECT_EQ(q->push_call(r, "act", 1), OK);
+	EXPECT_EQ(q->push_direct_call(r->get_instance_id(), "other", other), OK);
+	EXPECT_EQ(q->push_direct_call(gone->get_instance_id(), "other", other), OK);
+	EXPECT_EQ(q->push_call(r, "act", 2), OK);
+	memdelete(gone);
+	EXPECT_NO_REPORT(q->flush());
+	EXPECT_EQ(TestReceiver::log(), (std::vector<std::string>{ id + ":act(1)", id + ":other()", id + ":act(2)" }));
+
+	// With a script that has the method, the script runs, as a call by name
+	// would have it; without one, the function.
+	TestChild *c = memnew(TestChild);
+	TestChild *plain = memnew(TestChild);
+	Ref<TestScript> script;
+	script.instance();
+	c->set_script(script.get_ref_ptr());
+	notification_log().clear();
+	q->push_direct_call(c->get_instance_id(), "script_method", script_method);
+	q->push_direct_call(plain->get_instance_id(), "script_method", script_method);
+	q->flush();
+	EXPECT_EQ(notification_log(), (std::vector<std::string>{ "script:script_method", "direct:script_method" }));
+	memdelete(plain);
+	memdelete(c);
+
+	EXPECT_REPORT(EXPECT_EQ(q->push_direct_call(r->get_instance_id(), "other", 64), ERR_INVALID_PARAMETER), "Condition ' p_direct_call < 0 || p_direct_call >= registered ' is true. returned: ERR_INVALID_PARAMETER");
+
+	// As many fit as calls without arguments, and the census names them.
+	make_queue(1);
+	int calls = 0;
+	while (queue->push_call(r->get_instance_id(), "other", nullptr, 0) == OK) {
+		calls++;
+	}
+	queue->flush();
+	int direct = 0;
+	ReportCapture capture;
+	while (queue->push_direct_call(r->get_instance_id(), "other", other) == OK) {
+		direct++;
+	}
+	EXPECT_EQ(direct, calls);
+	EXPECT_NE(capture.printed.find("CALL other: " + std::to_string(direct)), std::string::npos);
+	TestReceiver::log().clear();
+	queue->flush();
+	EXPECT_EQ(int(TestReceiver::log().size()), direct);
+	memdelete(r);
+}
+
 TEST_F(MessageQueueTest, FreedTargetsAreSkippedSilentlyAndTheirValuesReleased) {
 	TestReceiver *r = memnew(TestReceiver);
 	int destroyed = TestRef::destroyed();
