@@ -7,6 +7,8 @@
 #include "core/sort_array.h"
 #include "core/variant.h"
 
+std::atomic<uint64_t> ShapeOwner2DSW::creation_counter(0);
+
 // How far past its end a segment may stop short of a line or a circle and
 // still hit it, and how flat a segment may run along a line before it counts
 // as parallel (double precision).
@@ -33,7 +35,7 @@ static bool _shape_2d_is_finite_vector(const Vector2 &p_value) {
 void Shape2DSW::configure(const Rect2 &p_aabb) {
 	aabb = p_aabb;
 	configured = true;
-	for (Map<ShapeOwner2DSW *, int>::Element *E = owners.front(); E; E = E->next()) {
+	for (OwnerMap::Element *E = owners.front(); E; E = E->next()) {
 		ShapeOwner2DSW *co = const_cast<ShapeOwner2DSW *>(E->key());
 		co->_shape_changed();
 	}
@@ -76,7 +78,7 @@ void Shape2DSW::get_supports_transformed_cast(const Vector2 &p_cast, const Vecto
 }
 
 void Shape2DSW::add_owner(ShapeOwner2DSW *p_owner) {
-	Map<ShapeOwner2DSW *, int>::Element *E = owners.find(p_owner);
+	OwnerMap::Element *E = owners.find(p_owner);
 	if (E) {
 		E->get()++;
 	} else {
@@ -85,7 +87,7 @@ void Shape2DSW::add_owner(ShapeOwner2DSW *p_owner) {
 }
 
 void Shape2DSW::remove_owner(ShapeOwner2DSW *p_owner) {
-	Map<ShapeOwner2DSW *, int>::Element *E = owners.find(p_owner);
+	OwnerMap::Element *E = owners.find(p_owner);
 	FAIL_IF(!E);
 	E->get()--;
 	if (E->get() == 0) {

@@ -32,12 +32,12 @@ class Shape2DSW : public RID_Data {
 	Rect2 aabb;
 	bool configured = false;
 	real_t custom_bias = 0;
-	Map<ShapeOwner2DSW *, int> owners;
+	Map<ShapeOwner2DSW *, int, ShapeOwner2DSWCreationOrder> owners;
 
 protected:
 	// Called by each kind's set_data once it accepted its argument: stores the
-	// local bounds, marks the shape configured and tells every owner, lowest
-	// address first.
+	// local bounds, marks the shape configured and tells every owner, the
+	// first made first.
 	void configure(const Rect2 &p_aabb);
 
 public:
@@ -99,7 +99,9 @@ public:
 	void add_owner(ShapeOwner2DSW *p_owner);
 	void remove_owner(ShapeOwner2DSW *p_owner);
 	bool is_owner(ShapeOwner2DSW *p_owner) const;
-	const Map<ShapeOwner2DSW *, int> &get_owners() const { return owners; }
+	typedef Map<ShapeOwner2DSW *, int, ShapeOwner2DSWCreationOrder> OwnerMap;
+	// In the order the owners were made.
+	const OwnerMap &get_owners() const { return owners; }
 
 	Shape2DSW() {}
 	// The server asks every owner to drop the shape first; a shape destroyed

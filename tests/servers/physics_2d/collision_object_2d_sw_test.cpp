@@ -20,10 +20,16 @@ namespace {
 class TestCollisionObject : public CollisionObject2DSW {
 public:
 	int shapes_changed = 0;
+	// When it was last told, counted over every object.
+	static inline int changes_told = 0;
+	int last_told = 0;
 
 	TestCollisionObject() :
 			CollisionObject2DSW(TYPE_BODY) {}
-	void _shapes_changed() override { shapes_changed++; }
+	void _shapes_changed() override {
+		shapes_changed++;
+		last_told = ++changes_told;
+	}
 	void set_space(Space2DSW *p_space) override { _set_space(p_space); }
 
 	void place(const Transform2D &p_transform) { _set_transform(p_transform); }
@@ -214,6 +220,27 @@ TEST(CollisionObject2DSW, EachUseOfAShapeCountsAndFreeingItRemovesEvery) {
 	EXPECT_TRUE(other->get_owners().empty());
 	EXPECT_EQ(square->get_owners().find(&object)->get(), 1);
 	object.release();
+}
+
+// Owners are told of a geometry change in the order they were made, here the
+// reverse of their addresses.
+TEST(CollisionObject2DSW, AShapeTellsItsOwnersInTheOrderTheyWereMade) {
+	auto square = unit_square();
+	alignas(TestCollisionObject) unsigned char storage[2][sizeof(TestCollisionObject)];
+	TestCollisionObject *first_made = new (storage[1]) TestCollisionObject;
+	TestCollisionObject *second_made = new (storage[0]) TestCollisionObject;
+	ASSERT_LT(first_made->get_owner_creation_id(), second_made->get_owner_creation_id());
+	second_made->add_shape(square.get());
+	first_made->add_shape(square.get());
+	ASSERT_EQ(square->get_owners().size(), 2);
+	EXPECT_EQ(square->get_owners().front()->key(), first_made);
+	EXPECT_EQ(square->get_owners().back()->key(), second_made);
+	square->set_data(Vector2(2, 2));
+	EXPECT_EQ(second_made->last_told, first_made->last_told + 1);
+	first_made->release();
+	second_made->release();
+	first_made->~TestCollisionObject();
+	second_made->~TestCollisionObject();
 }
 
 TEST(CollisionObject2DSW, CollisionMaskTestIsSymmetric) {
