@@ -199,9 +199,12 @@ void pyramid_40_engine(benchmark::State &state) { pb_run<EngineWorld>(state, pb_
 void pyramid_40_peer(benchmark::State &state) { pb_run<PeerWorld>(state, pb_pyramid(40)); }
 void circles_1000_engine(benchmark::State &state) { pb_run<EngineWorld>(state, pb_circles(1000)); }
 void circles_1000_peer(benchmark::State &state) { pb_run<PeerWorld>(state, pb_circles(1000)); }
+void circles_4000_engine(benchmark::State &state) { pb_run<EngineWorld>(state, pb_circles(4000)); }
+void circles_4000_peer(benchmark::State &state) { pb_run<PeerWorld>(state, pb_circles(4000)); }
 
 } // namespace
 
 TANDU_BENCH_PEER(physics_2d_pyramid_20_rows, pyramid_20_engine, pyramid_20_peer);
 TANDU_BENCH_PEER(physics_2d_pyramid_40_rows, pyramid_40_engine, pyramid_40_peer);
 TANDU_BENCH_PEER(physics_2d_circles_1000, circles_1000_engine, circles_1000_peer);
+TANDU_BENCH_PEER(physics_2d_circles_4000, circles_4000_engine, circles_4000_peer);

@@ -75,9 +75,9 @@ BroadPhase2DHashGrid::~BroadPhase2DHashGrid() {
 	// Pairs left when elements were never removed.
 	for (Map<ID, Element>::Element *E = element_map.front(); E; E = E->next()) {
 		Element &elem = E->get();
-		for (Map<ID, Partner>::Element *P = elem.paired.front(); P; P = P->next()) {
-			if (P->key() > elem.self) {
-				memdelete(P->get().data);
+		for (int i = 0; i < elem.paired.size(); i++) {
+			if (elem.paired[i].id > elem.self) {
+				memdelete(elem.paired[i].data);
 			}
 		}
 	}
@@ -117,22 +117,54 @@ BroadPhase2DHashGrid::PosBin *BroadPhase2DHashGrid::_find_bin(const PosKey &p_ke
 	return bin;
 }
 
+int BroadPhase2DHashGrid::_find_partner(const Element *p_elem, ID p_id, bool &r_found) {
+	const Partner *partners = p_elem->paired.ptr();
+	int low = 0;
+	int high = p_elem->paired.size();
+	while (low < high) {
+		const int middle = (low + high) / 2;
+		if (partners[middle].id < p_id) {
+			low = middle + 1;
+		} else {
+			high = middle;
+		}
+	}
+	r_found = low < p_elem->paired.size() && partners[low].id == p_id;
+	return low;
+}
+
+void BroadPhase2DHashGrid::_insert_partner(Element *p_elem, const Partner &p_partner) {
+	bool found = false;
+	const int at = _find_partner(p_elem, p_partner.id, found);
+	FAIL_IF(found);
+	p_elem->paired.insert(at, p_partner);
+}
+
+void BroadPhase2DHashGrid::_erase_partner(Element *p_elem, ID p_id) {
+	bool found = false;
+	const int at = _find_partner(p_elem, p_id, found);
+	FAIL_IF(!found);
+	p_elem->paired.remove(at);
+}
+
 void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
-	Map<ID, Partner>::Element *E = p_elem->paired.find(p_with->self);
+	bool found = false;
+	const int at = _find_partner(p_elem, p_with->self, found);
 	FAIL_IF(p_elem->_static && p_with->_static);
-	if (E) {
-		E->get().data->rc++;
+	if (found) {
+		p_elem->paired[at].data->rc++;
 		return;
 	}
 	PairData *pd = memnew(PairData);
-	p_elem->paired.insert(p_with->self, Partner{ p_with, pd });
-	p_with->paired.insert(p_elem->self, Partner{ p_elem, pd });
+	p_elem->paired.insert(at, Partner{ p_with->self, p_with, pd });
+	_insert_partner(p_with, Partner{ p_elem->self, p_elem, pd });
 }
 
 void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
-	Map<ID, Partner>::Element *E = p_elem->paired.find(p_with->self);
-	FAIL_IF(!E);
-	PairData *pd = E->get().data;
+	bool found = false;
+	const int at = _find_partner(p_elem, p_with->self, found);
+	FAIL_IF(!found);
+	PairData *pd = p_elem->paired[at].data;
 	pd->rc--;
 	if (pd->rc > 0) {
 		return;
@@ -141,13 +173,16 @@ void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
 		unpair_callback(p_elem->owner, p_elem->subindex, p_with->owner, p_with->subindex, pd->ud, unpair_userdata);
 	}
 	memdelete(pd);
-	p_elem->paired.erase(E);
-	p_with->paired.erase(p_elem->self);
+	p_elem->paired.remove(at);
+	_erase_partner(p_with, p_elem->self);
 }
 
 void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
-	for (Map<ID, Partner>::Element *E = p_elem->paired.front(); E; E = E->next()) {
-		const Partner &partner = E->get();
+	// The callbacks make and free pair objects; none of them changes a list.
+	const Partner *partners = p_elem->paired.ptr();
+	const int count = p_elem->paired.size();
+	for (int i = 0; i < count; i++) {
+		const Partner &partner = partners[i];
 		PairData *pd = partner.data;
 		const bool overlap = p_elem->aabb.intersects(partner.element->aabb);
 		if (!overlap && pd->colliding) {
@@ -229,10 +264,11 @@ void BroadPhase2DHashGrid::_enter_grid(Element *p_elem, const Rect2 &p_aabb, boo
 void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_aabb, bool p_static) {
 	const CellRange cells = _cells_of(p_aabb);
 	if (_is_large(cells)) {
-		for (Map<ID, Partner>::Element *E = p_elem->paired.front(); E;) {
-			Map<ID, Partner>::Element *next = E->next();
-			_unpair_attempt(p_elem, E->get().element);
-			E = next;
+		// From the end: each attempt may take its partner off the list.
+		for (int i = p_elem->paired.size() - 1; i >= 0; i--) {
+			if (i < p_elem->paired.size()) {
+				_unpair_attempt(p_elem, p_elem->paired[i].element);
+			}
 		}
 		Map<ID, RC>::Element *L = large_elements.find(p_elem->self);
 		FAIL_NULL(L);
@@ -362,8 +398,9 @@ uint32_t BroadPhase2DHashGrid::get_pair_count(ID p_a, ID p_b) const {
 	if (!E) {
 		return 0;
 	}
-	const Map<ID, Partner>::Element *P = E->get().paired.find(p_b);
-	return P ? P->get().data->rc : 0;
+	bool found = false;
+	const int at = _find_partner(&E->get(), p_b, found);
+	return found ? E->get().paired[at].data->rc : 0;
 }
 
 template <class Test>

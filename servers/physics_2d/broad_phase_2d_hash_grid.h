@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/map.h"
+#include "core/vector.h"
 #include "servers/physics_2d/broad_phase_2d_sw.h"
 
 // A sparse uniform grid whose occupied cells live in a hash table; boxes that
@@ -35,6 +36,7 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 	};
 
 	struct Partner {
+		ID id = 0;
 		Element *element = nullptr;
 		PairData *data = nullptr;
 	};
@@ -47,7 +49,10 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 		Rect2 aabb;
 		int subindex = 0;
 		uint64_t pass = 0;
-		Map<ID, Partner> paired;
+		// Every element sharing a cell, sorted by id. A flat array: every
+		// move walks all of them to see which overlaps began or ended, and
+		// an element has a few dozen at most.
+		Vector<Partner> paired;
 	};
 
 	// How many times an element entered a cell (or the large list); a move
@@ -97,6 +102,10 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 	uint32_t _bucket_of(const PosKey &p_key) const;
 	PosBin *_find_bin(const PosKey &p_key) const;
 
+	// The partner's place in p_elem's list, or where it would go (r_found false).
+	static int _find_partner(const Element *p_elem, ID p_id, bool &r_found);
+	static void _insert_partner(Element *p_elem, const Partner &p_partner);
+	static void _erase_partner(Element *p_elem, ID p_id);
 	void _pair_attempt(Element *p_elem, Element *p_with);
 	void _unpair_attempt(Element *p_elem, Element *p_with);
 	void _check_motion(Element *p_elem);
