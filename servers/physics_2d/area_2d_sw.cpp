@@ -43,34 +43,28 @@ void Area2DSW::set_space(Space2DSW *p_space) {
 	_set_space(p_space);
 }
 
-void Area2DSW::set_monitor_callback(ObjectID p_id, const StringName &p_method) {
-	if (p_id == monitor_callback_id) {
-		monitor_callback_method = p_method;
+void Area2DSW::_set_callback(ObjectID &r_id, StringName &r_method, ObjectID p_id, const StringName &p_method) {
+	if (p_id == r_id) {
+		r_method = p_method;
 		return;
 	}
 	// The pairs go while the old id is stored; the exits they record are
 	// then discarded with every other pending change.
 	_unregister_shapes();
-	monitor_callback_id = p_id;
-	monitor_callback_method = p_method;
+	r_id = p_id;
+	r_method = p_method;
 	monitored_bodies.clear();
 	monitored_areas.clear();
 	_shape_changed();
 	_add_to_moved_list();
 }
 
+void Area2DSW::set_monitor_callback(ObjectID p_id, const StringName &p_method) {
+	_set_callback(monitor_callback_id, monitor_callback_method, p_id, p_method);
+}
+
 void Area2DSW::set_area_monitor_callback(ObjectID p_id, const StringName &p_method) {
-	if (p_id == area_monitor_callback_id) {
-		area_monitor_callback_method = p_method;
-		return;
-	}
-	_unregister_shapes();
-	area_monitor_callback_id = p_id;
-	area_monitor_callback_method = p_method;
-	monitored_bodies.clear();
-	monitored_areas.clear();
-	_shape_changed();
-	_add_to_moved_list();
+	_set_callback(area_monitor_callback_id, area_monitor_callback_method, p_id, p_method);
 }
 
 void Area2DSW::set_space_override_mode(Physics2DServer::AreaSpaceOverrideMode p_mode) {

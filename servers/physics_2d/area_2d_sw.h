@@ -81,6 +81,9 @@ private:
 	Set<Constraint2DSW *, Constraint2DSWCreationOrder> constraints;
 
 	void _queue_monitor_update();
+	// Sets one of the two callbacks: a new object re-registers the shapes
+	// and drops every pending change, the same object only takes the method.
+	void _set_callback(ObjectID &r_id, StringName &r_method, ObjectID p_id, const StringName &p_method);
 	void _add_to_moved_list();
 	// Reports the net changes of one map to its callback and empties it;
 	// forgets a callback whose object is gone.

@@ -172,6 +172,23 @@ bool BodyPair2DSW::_test_ccd(real_t p_step, Body2DSW *p_A, int p_shape_A, const 
 	return true;
 }
 
+bool BodyPair2DSW::_one_way_holds(const Transform2D &p_shape_xform, const Body2DSW *p_other, real_t p_side) const {
+	// The shape holds only what comes along its local Y axis, through a
+	// contact whose normal (from B to A) faces against that axis, as seen
+	// from the one-way shape's side.
+	const Vector2 direction = p_shape_xform.get_axis(1).normalized();
+	if (p_other->get_linear_velocity().dot(direction) < 0) {
+		return false;
+	}
+	for (int i = 0; i < contact_count; i++) {
+		const Contact &c = contacts[i];
+		if (c.reused && c.normal.dot(direction) * p_side <= 0) {
+			return true;
+		}
+	}
+	return false;
+}
+
 bool BodyPair2DSW::_stop() {
 	collided = false;
 	return false;
@@ -239,44 +256,10 @@ bool BodyPair2DSW::setup(real_t p_step) {
 		return false;
 	}
 
-	if (A->is_shape_set_as_one_way_collision(shape_A)) {
-		const Vector2 direction = xform_A.get_axis(1).normalized();
-		bool valid = false;
-		if (B->get_linear_velocity().dot(direction) >= 0) {
-			for (int i = 0; i < contact_count; i++) {
-				const Contact &c = contacts[i];
-				if (!c.reused || c.normal.dot(direction) > 0) {
-					continue;
-				}
-				valid = true;
-				break;
-			}
-		}
-		if (!valid) {
-			collided = false;
-			oneway_disabled = true;
-			return false;
-		}
-	}
-
-	if (B->is_shape_set_as_one_way_collision(shape_B)) {
-		const Vector2 direction = xform_B.get_axis(1).normalized();
-		bool valid = false;
-		if (A->get_linear_velocity().dot(direction) >= 0) {
-			for (int i = 0; i < contact_count; i++) {
-				const Contact &c = contacts[i];
-				if (!c.reused || c.normal.dot(direction) < 0) {
-					continue;
-				}
-				valid = true;
-				break;
-			}
-		}
-		if (!valid) {
-			collided = false;
-			oneway_disabled = true;
-			return false;
-		}
+	if ((A->is_shape_set_as_one_way_collision(shape_A) && !_one_way_holds(xform_A, B, 1)) || (B->is_shape_set_as_one_way_collision(shape_B) && !_one_way_holds(xform_B, A, -1))) {
+		collided = false;
+		oneway_disabled = true;
+		return false;
 	}
 
 	const real_t max_penetration = space->get_contact_max_allowed_penetration();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/math/transform_2d.h"
 #include "core/math/vector2.h"
 #include "servers/physics_2d/constraint_2d_sw.h"
 
@@ -61,6 +62,9 @@ class BodyPair2DSW : public Constraint2DSW {
 	void _validate_contacts();
 	static void _add_contact(const Vector2 &p_point_A, const Vector2 &p_point_B, void *p_self);
 	void _contact_added_callback(const Vector2 &p_point_A, const Vector2 &p_point_B);
+	// Whether a one-way shape placed by p_shape_xform holds p_other: p_side
+	// is 1 for a shape of A, -1 for one of B.
+	bool _one_way_holds(const Transform2D &p_shape_xform, const Body2DSW *p_other, real_t p_side) const;
 	// Ends the pair's part in this step before the shape test.
 	bool _stop();
 
