@@ -43,6 +43,7 @@
 #include "servers/arvr_server.h"
 #include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
+#include "servers/physics_2d_server_manager.h"
 #include "servers/physics_server.h"
 #include "servers/register_server_types.h"
 #include "servers/visual_server.h"

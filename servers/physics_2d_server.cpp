@@ -1,12 +1,104 @@
 #include "servers/physics_2d_server.h"
 
-#include "core/error_macros.h"
-#include "core/project_settings.h"
+#include "core/class_db.h"
+#include "core/method_bind.h"
+#include "servers/physics_2d_direct_body_state.h"
+#include "servers/physics_2d_direct_space_state.h"
+#include "servers/physics_2d_test_motion_result.h"
+#include "servers/server_method_list.h"
 
 Physics2DServer *Physics2DServer::singleton = nullptr;
 
 Physics2DServer *Physics2DServer::get_singleton() {
 	return singleton;
+}
+
+bool Physics2DServer::_body_test_motion(RID p_body, const Transform2D &p_from, const Vector2 &p_motion, bool p_infinite_inertia, float p_margin, const Ref<Physics2DTestMotionResult> &p_result) {
+	MotionResult *r = p_result.is_valid() ? p_result->get_result_ptr() : nullptr;
+	return body_test_motion(p_body, p_from, p_motion, p_infinite_inertia, p_margin, r, true);
+}
+
+void Physics2DServer::_bind_methods() {
+#define SERVER_METHOD_CLASS Physics2DServer
+#define SERVER_METHOD_LIST "servers/physics_2d_server_methods.inc"
+#include "servers/server_method_bindings.inc"
+
+	BIND_ENUM_CONSTANT(SPACE_PARAM_CONTACT_RECYCLE_RADIUS);
+	BIND_ENUM_CONSTANT(SPACE_PARAM_CONTACT_MAX_SEPARATION);
+	BIND_ENUM_CONSTANT(SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION);
+	BIND_ENUM_CONSTANT(SPACE_PARAM_BODY_LINEAR_VELOCITY_SLEEP_THRESHOLD);
+	BIND_ENUM_CONSTANT(SPACE_PARAM_BODY_ANGULAR_VELOCITY_SLEEP_THRESHOLD);
+	BIND_ENUM_CONSTANT(SPACE_PARAM_BODY_TIME_TO_SLEEP);
+	BIND_ENUM_CONSTANT(SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS);
+	BIND_ENUM_CONSTANT(SPACE_PARAM_TEST_MOTION_MIN_CONTACT_DEPTH);
+
+	BIND_ENUM_CONSTANT(SHAPE_LINE);
+	BIND_ENUM_CONSTANT(SHAPE_RAY);
+	BIND_ENUM_CONSTANT(SHAPE_SEGMENT);
+	BIND_ENUM_CONSTANT(SHAPE_CIRCLE);
+	BIND_ENUM_CONSTANT(SHAPE_RECTANGLE);
+	BIND_ENUM_CONSTANT(SHAPE_CAPSULE);
+	BIND_ENUM_CONSTANT(SHAPE_CONVEX_POLYGON);
+	BIND_ENUM_CONSTANT(SHAPE_CONCAVE_POLYGON);
+	BIND_ENUM_CONSTANT(SHAPE_CUSTOM);
+
+	BIND_ENUM_CONSTANT(AREA_PARAM_GRAVITY);
+	BIND_ENUM_CONSTANT(AREA_PARAM_GRAVITY_VECTOR);
+	BIND_ENUM_CONSTANT(AREA_PARAM_GRAVITY_IS_POINT);
+	BIND_ENUM_CONSTANT(AREA_PARAM_GRAVITY_DISTANCE_SCALE);
+	BIND_ENUM_CONSTANT(AREA_PARAM_GRAVITY_POINT_ATTENUATION);
+	BIND_ENUM_CONSTANT(AREA_PARAM_LINEAR_DAMP);
+	BIND_ENUM_CONSTANT(AREA_PARAM_ANGULAR_DAMP);
+	BIND_ENUM_CONSTANT(AREA_PARAM_PRIORITY);
+
+	BIND_ENUM_CONSTANT(AREA_SPACE_OVERRIDE_DISABLED);
+	BIND_ENUM_CONSTANT(AREA_SPACE_OVERRIDE_COMBINE);
+	BIND_ENUM_CONSTANT(AREA_SPACE_OVERRIDE_COMBINE_REPLACE);
+	BIND_ENUM_CONSTANT(AREA_SPACE_OVERRIDE_REPLACE);
+	BIND_ENUM_CONSTANT(AREA_SPACE_OVERRIDE_REPLACE_COMBINE);
+
+	BIND_ENUM_CONSTANT(BODY_MODE_STATIC);
+	BIND_ENUM_CONSTANT(BODY_MODE_KINEMATIC);
+	BIND_ENUM_CONSTANT(BODY_MODE_RIGID);
+	BIND_ENUM_CONSTANT(BODY_MODE_CHARACTER);
+
+	BIND_ENUM_CONSTANT(BODY_PARAM_BOUNCE);
+	BIND_ENUM_CONSTANT(BODY_PARAM_FRICTION);
+	BIND_ENUM_CONSTANT(BODY_PARAM_MASS);
+	BIND_ENUM_CONSTANT(BODY_PARAM_INERTIA);
+	BIND_ENUM_CONSTANT(BODY_PARAM_GRAVITY_SCALE);
+	BIND_ENUM_CONSTANT(BODY_PARAM_LINEAR_DAMP);
+	BIND_ENUM_CONSTANT(BODY_PARAM_ANGULAR_DAMP);
+	BIND_ENUM_CONSTANT(BODY_PARAM_MAX);
+
+	BIND_ENUM_CONSTANT(BODY_STATE_TRANSFORM);
+	BIND_ENUM_CONSTANT(BODY_STATE_LINEAR_VELOCITY);
+	BIND_ENUM_CONSTANT(BODY_STATE_ANGULAR_VELOCITY);
+	BIND_ENUM_CONSTANT(BODY_STATE_SLEEPING);
+	BIND_ENUM_CONSTANT(BODY_STATE_CAN_SLEEP);
+
+	BIND_ENUM_CONSTANT(JOINT_PIN);
+	BIND_ENUM_CONSTANT(JOINT_GROOVE);
+	BIND_ENUM_CONSTANT(JOINT_DAMPED_SPRING);
+
+	BIND_ENUM_CONSTANT(JOINT_PARAM_BIAS);
+	BIND_ENUM_CONSTANT(JOINT_PARAM_MAX_BIAS);
+	BIND_ENUM_CONSTANT(JOINT_PARAM_MAX_FORCE);
+
+	BIND_ENUM_CONSTANT(DAMPED_STRING_REST_LENGTH);
+	BIND_ENUM_CONSTANT(DAMPED_STRING_STIFFNESS);
+	BIND_ENUM_CONSTANT(DAMPED_STRING_DAMPING);
+
+	BIND_ENUM_CONSTANT(CCD_MODE_DISABLED);
+	BIND_ENUM_CONSTANT(CCD_MODE_CAST_RAY);
+	BIND_ENUM_CONSTANT(CCD_MODE_CAST_SHAPE);
+
+	BIND_ENUM_CONSTANT(AREA_BODY_ADDED);
+	BIND_ENUM_CONSTANT(AREA_BODY_REMOVED);
+
+	BIND_ENUM_CONSTANT(INFO_ACTIVE_OBJECTS);
+	BIND_ENUM_CONSTANT(INFO_COLLISION_PAIRS);
+	BIND_ENUM_CONSTANT(INFO_ISLAND_COUNT);
 }
 
 Physics2DServer::Physics2DServer() {
@@ -16,69 +108,6 @@ Physics2DServer::Physics2DServer() {
 }
 
 Physics2DServer::~Physics2DServer() {
-	if (singleton == this) {
-		singleton = nullptr;
-	}
-}
-
-Vector<Physics2DServerManager::ClassInfo> Physics2DServerManager::physics_2d_servers;
-int Physics2DServerManager::default_server_id = -1;
-int Physics2DServerManager::default_server_priority = -1;
-const String Physics2DServerManager::setting_property_name = "physics/2d/physics_engine";
-
-void Physics2DServerManager::on_servers_changed() {
-	String physics_servers = "DEFAULT";
-	for (int i = get_servers_count() - 1; i >= 0; i--) {
-		physics_servers += "," + get_server_name(i);
-	}
-	ProjectSettings *settings = ProjectSettings::get_singleton();
-	FAIL_NULL(settings);
-	settings->set_custom_property_info(setting_property_name, PropertyInfo(Variant::STRING, setting_property_name, PROPERTY_HINT_ENUM, physics_servers));
-}
-
-void Physics2DServerManager::register_server(const String &p_name, Physics2DServer *(*p_creat_callback)()) {
-	FAIL_IF(!p_creat_callback);
-	FAIL_IF(find_server_id(p_name) != -1);
-	physics_2d_servers.push_back(ClassInfo(p_name, p_creat_callback));
-	on_servers_changed();
-}
-
-void Physics2DServerManager::set_default_server(const String &p_name, int p_priority) {
-	const int id = find_server_id(p_name);
-	FAIL_IF(id == -1);
-	if (default_server_priority < p_priority) {
-		default_server_id = id;
-		default_server_priority = p_priority;
-	}
-}
-
-int Physics2DServerManager::find_server_id(const String &p_name) {
-	for (int i = physics_2d_servers.size() - 1; i >= 0; i--) {
-		if (p_name == physics_2d_servers[i].name) {
-			return i;
-		}
-	}
-	return -1;
-}
-
-int Physics2DServerManager::get_servers_count() {
-	return physics_2d_servers.size();
-}
-
-String Physics2DServerManager::get_server_name(int p_id) {
-	FAIL_INDEX_V(p_id, get_servers_count(), "");
-	return physics_2d_servers[p_id].name;
-}
-
-Physics2DServer *Physics2DServerManager::new_default_server() {
-	FAIL_IF_V(default_server_id == -1, NULL);
-	return physics_2d_servers[default_server_id].create_callback();
-}
-
-Physics2DServer *Physics2DServerManager::new_server(const String &p_name) {
-	const int id = find_server_id(p_name);
-	if (id == -1) {
-		return nullptr;
-	}
-	return physics_2d_servers[id].create_callback();
+	// Whichever server goes, none is current any more.
+	singleton = nullptr;
 }

@@ -25,6 +25,10 @@
 //       Writes into a list the caller passes; the caller waits.
 //   SERVER_LOCAL(ret, name, params, cv, route, script)
 //       A capability or statistics question, answered on the calling thread.
+//   SERVER_MAIN_THREAD(ret, name, params, cv, neutral, route, script)
+//       Answered on the calling thread, which must be the main thread: it
+//       hands out state valid only between steps there. A thread wrapper
+//       reports a call from another thread and returns neutral.
 //   SERVER_BASE(name, script)
 //       Made by the interface itself from the other methods: not forwarded,
 //       listed so that scripts see it in its place.

@@ -1,26 +1,101 @@
 #pragma once
 
+#include "core/checked_rid_owner.h"
+#include "core/set.h"
 #include "servers/physics_2d_server.h"
+#include "servers/server_method_list.h"
 
-// The built-in software 2D physics server.
-// Least form: an empty world whose steps do nothing and whose statistics read
-// 0. Spaces, bodies, the broad phase and the solver join with the 2D physics
-// server itself.
+class Shape2DSW;
+class Space2DSW;
+
+// Orders spaces by their handles, which order as they were made, so the
+// spaces step and flush in an order that never depends on addresses.
+struct Space2DSWHandleOrder {
+	bool operator()(const Space2DSW *p_a, const Space2DSW *p_b) const;
+};
+
+// The built-in software 2D physics server: owns every object behind a 2D
+// physics RID (one handle table per kind), steps the active spaces once per
+// physics frame, runs the queued callbacks of bodies and areas between steps,
+// publishes step statistics and feeds the script profiler ("physics_2d").
+//
+// It takes no lock and is called from one thread at a time; the thread
+// wrapper serialises the rest. With "physics/2d/thread_model" 2 it hands out
+// direct state only between sync and end_sync.
+// Least form: areas, bodies and joints, the stepper and the spaces' query
+// objects join with the 2D engine's bodies; until then their operations
+// find no object, a space has no default area and a step only collects the
+// active spaces' counters.
 class Physics2DServerSW : public Physics2DServer {
 	TDCLASS(Physics2DServerSW, Physics2DServer);
 
+public:
+	// What _shape_col_cbk gathers: point pairs of the caller's shapes,
+	// optionally only those within a cone about valid_dir and no farther
+	// apart than valid_depth. A full array keeps the pairs farthest apart,
+	// the deepest contacts.
+	struct CollCbkData {
+		Vector2 valid_dir;
+		real_t valid_depth = 0;
+		int max = 0;
+		int amount = 0;
+		int passed = 0;
+		int invalid_by_dir = 0;
+		Vector2 *ptr = nullptr; // 2 * max points: A at 2i, B at 2i + 1.
+	};
+
+	// The cosine of the cone a directed collector accepts, as written (not
+	// 1/sqrt(2) to full precision): pairs tests tuned against it.
+	static constexpr real_t VALID_DIR_COSINE = 0.7071;
+	// Solver rounds per step.
+	static const int DEFAULT_ITERATIONS = 8;
+
+	static void _shape_col_cbk(const Vector2 &p_point_A, const Vector2 &p_point_B, void *p_userdata);
+
+private:
 	bool active = true;
+	int iterations = 0;
+	bool doing_sync = false;
+	int island_count = 0;
+	int active_objects = 0;
+	int collision_pairs = 0;
+	bool using_threads = false;
+	bool flushing_queries = false;
+
+	Set<Space2DSW *, Space2DSWHandleOrder> active_spaces;
+	// Frees asked for inside flush_queries' callbacks of the kinds the flush
+	// walks (spaces and areas), run once it ends.
+	Vector<RID> deferred_frees;
+
+	mutable CheckedRIDOwner<Shape2DSW> shape_owner;
+	mutable CheckedRIDOwner<Space2DSW> space_owner;
+
+	RID _shape_create(ShapeType p_shape);
+	void _free_shape(RID p_rid);
+	void _free_space(RID p_rid);
+	void _send_profiling_data(uint64_t p_flush_start_usec);
 
 public:
-	void init() override {}
-	void step(float p_step) override {}
-	void sync() override {}
-	void flush_queries() override {}
-	void end_sync() override {}
-	void finish() override {}
+	static Physics2DServerSW *singletonsw;
 
-	int get_process_info(ProcessInfo p_info) override { return 0; }
+	void free(RID p_rid) override;
+	void init() override;
+	void step(float p_step) override;
+	void sync() override;
+	void flush_queries() override;
+	void end_sync() override;
+	void finish() override;
 
-	void set_active(bool p_active) override { active = p_active; }
+	// The rest as the method list says.
+#define SERVER_METHOD_LIST "servers/physics_2d_server_methods.inc"
+#include "servers/server_method_overrides.inc"
+
+	// For tests and the space's queries.
+	Shape2DSW *get_shape(RID p_shape) const { return shape_owner.getornull(p_shape); }
+	Space2DSW *get_space(RID p_space) const { return space_owner.getornull(p_space); }
+	bool is_doing_sync() const { return doing_sync; }
 	bool is_active() const { return active; }
+
+	Physics2DServerSW();
+	~Physics2DServerSW();
 };

@@ -17,6 +17,7 @@
 #include "support/scene_types_server.h"
 #include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
+#include "support/recording_physics_2d_server.h"
 #include "servers/physics_server.h"
 #include "servers/visual_server.h"
 #include "support/recording_visual_server.h"
@@ -230,7 +231,7 @@ public:
 	int get_render_info(RenderInfo p_info) override { return 100 + int(p_info); }
 };
 
-class InfoPhysics2DServer : public Physics2DServer {
+class InfoPhysics2DServer : public tandu_test::LoggingPhysics2DServer {
 public:
 	void init() override {}
 	void step(float p_step) override {}

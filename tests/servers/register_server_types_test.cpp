@@ -12,6 +12,7 @@
 #include "servers/physics_2d/physics_2d_server_sw.h"
 #include "servers/physics_2d/physics_2d_server_wrap_mt.h"
 #include "servers/physics_2d_server.h"
+#include "servers/physics_2d_server_manager.h"
 #include "servers/physics_server.h"
 #include "servers/visual/shader_types.h"
 #include "servers/visual_server.h"

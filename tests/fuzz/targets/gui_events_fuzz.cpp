@@ -22,6 +22,7 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "servers/physics_2d_server.h"
+#include "support/recording_physics_2d_server.h"
 #include "servers/physics_server.h"
 
 #include <cmath>
@@ -93,8 +94,8 @@ std::vector<ObjectID> &fuzz_pick_objects() {
 	return ids;
 }
 
-class FuzzPickSpace2D : public Physics2DDirectSpaceState {
-	TDCLASS(FuzzPickSpace2D, Physics2DDirectSpaceState);
+class FuzzPickSpace2D : public tandu_test::EmptyPhysics2DDirectSpaceState {
+	TDCLASS(FuzzPickSpace2D, tandu_test::EmptyPhysics2DDirectSpaceState);
 
 public:
 	int intersect_point_on_canvas(const Vector2 &p_point, ObjectID p_canvas_instance_id, ShapeResult *r_results, int p_result_max, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas, bool p_pick_point) override {
@@ -125,8 +126,8 @@ public:
 	}
 };
 
-class FuzzPickServer2D : public Physics2DServer {
-	TDCLASS(FuzzPickServer2D, Physics2DServer);
+class FuzzPickServer2D : public tandu_test::LoggingPhysics2DServer {
+	TDCLASS(FuzzPickServer2D, tandu_test::LoggingPhysics2DServer);
 
 public:
 	FuzzPickSpace2D space;

@@ -4,6 +4,7 @@
 #include "scene/resources/audio_stream_sample.h"
 #include "scene/resources/world_2d.h"
 #include "servers/physics_2d_server.h"
+#include "support/recording_physics_2d_server.h"
 #include "support/audio_test_driver.h"
 #include "scene/scene_test_util.h"
 #include "support/test_os.h"
@@ -16,8 +17,8 @@ namespace {
 
 // A space whose point query reports the given objects and remembers how it
 // was asked.
-class FakeSpaceState2D : public Physics2DDirectSpaceState {
-	TDCLASS(FakeSpaceState2D, Physics2DDirectSpaceState);
+class FakeSpaceState2D : public tandu_test::EmptyPhysics2DDirectSpaceState {
+	TDCLASS(FakeSpaceState2D, tandu_test::EmptyPhysics2DDirectSpaceState);
 
 public:
 	std::vector<Object *> found;
@@ -39,8 +40,8 @@ public:
 	}
 };
 
-class FakePhysics2DServer : public Physics2DServer {
-	TDCLASS(FakePhysics2DServer, Physics2DServer);
+class FakePhysics2DServer : public tandu_test::LoggingPhysics2DServer {
+	TDCLASS(FakePhysics2DServer, tandu_test::LoggingPhysics2DServer);
 
 public:
 	FakeSpaceState2D state;

@@ -5,6 +5,7 @@
 #include "scene/3d/camera.h"
 #include "scene/3d/collision_object.h"
 #include "servers/physics_2d_server.h"
+#include "support/recording_physics_2d_server.h"
 #include "servers/physics_server.h"
 
 #include <map>
@@ -14,8 +15,8 @@ namespace viewport_picking_test {
 using namespace tandu_test;
 
 // A 2D space whose objects are rectangles on canvases, chosen by the test.
-class PickSpace2D : public Physics2DDirectSpaceState {
-	TDCLASS(PickSpace2D, Physics2DDirectSpaceState);
+class PickSpace2D : public tandu_test::EmptyPhysics2DDirectSpaceState {
+	TDCLASS(PickSpace2D, tandu_test::EmptyPhysics2DDirectSpaceState);
 
 public:
 	struct Shape {
@@ -40,8 +41,8 @@ public:
 	}
 };
 
-class PickServer2D : public Physics2DServer {
-	TDCLASS(PickServer2D, Physics2DServer);
+class PickServer2D : public tandu_test::LoggingPhysics2DServer {
+	TDCLASS(PickServer2D, tandu_test::LoggingPhysics2DServer);
 
 public:
 	PickSpace2D space;
