@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+// The most point pairs "collide_shape" makes room for: two points a pair
+// must still count as an int.
+static const int COLLIDE_SHAPE_MAX_PAIRS = INT32_MAX / 2;
+
 static Set<RID> _exclude_set(const Vector<RID> &p_exclude) {
 	Set<RID> set;
 	for (int i = 0; i < p_exclude.size(); i++) {
@@ -95,9 +99,8 @@ Array Physics2DDirectSpaceState::_cast_motion(const Ref<Physics2DShapeQueryParam
 
 Array Physics2DDirectSpaceState::_collide_shape(const Ref<Physics2DShapeQueryParameters> &p_shape_query, int p_max_results) {
 	FAIL_IF_V(!p_shape_query.is_valid(), Array());
-	// Two points a pair: a count whose double leaves the int range gets no
-	// room at all rather than room the vector does not have.
-	FAIL_IF_V(p_max_results > INT32_MAX / 2, Array());
+	// Rather no room at all than room the vector does not have.
+	FAIL_IF_V(p_max_results > COLLIDE_SHAPE_MAX_PAIRS, Array());
 	const Physics2DShapeQueryParameters &q = **p_shape_query;
 	Vector<Vector2> points;
 	points.resize(p_max_results * 2);

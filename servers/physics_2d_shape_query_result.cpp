@@ -5,22 +5,22 @@
 #include "core/method_bind.h"
 
 RID Physics2DShapeQueryResult::get_result_rid(int p_index) const {
-	FAIL_INDEX_V(p_index, result.size(), RID());
+	FAIL_INDEX_V(p_index, size(), RID());
 	return result[p_index].rid;
 }
 
 ObjectID Physics2DShapeQueryResult::get_result_object_id(int p_index) const {
-	FAIL_INDEX_V(p_index, result.size(), 0);
+	FAIL_INDEX_V(p_index, size(), 0);
 	return result[p_index].collider_id;
 }
 
 Object *Physics2DShapeQueryResult::get_result_object(int p_index) const {
-	FAIL_INDEX_V(p_index, result.size(), nullptr);
+	FAIL_INDEX_V(p_index, size(), nullptr);
 	return result[p_index].collider;
 }
 
 int Physics2DShapeQueryResult::get_result_object_shape(int p_index) const {
-	FAIL_INDEX_V(p_index, result.size(), 0);
+	FAIL_INDEX_V(p_index, size(), 0);
 	return result[p_index].shape;
 }
 

@@ -12,6 +12,9 @@ class Physics2DShapeQueryResult : public Reference {
 
 	Vector<Physics2DDirectSpaceState::ShapeResult> result;
 
+	// The name the index reports give the list's size.
+	int size() const { return result.size(); }
+
 protected:
 	static void _bind_methods();
 

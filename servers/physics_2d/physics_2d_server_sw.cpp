@@ -428,7 +428,7 @@ Physics2DServerSW::Physics2DServerSW() :
 	singletonsw = this;
 	BroadPhase2DSW::create_func = BroadPhase2DHashGrid::_create;
 	ProjectSettings *settings = ProjectSettings::get_singleton();
-	using_threads = settings && int(settings->get("physics/2d/thread_model")) == 2;
+	using_threads = settings && settings->has_setting("physics/2d/thread_model") && int(settings->get("physics/2d/thread_model")) == 2;
 }
 
 Physics2DServerSW::~Physics2DServerSW() {

@@ -296,4 +296,60 @@ TEST_F(RegisterServerTypes, SingletonsArePublishedUnderTheirClassNames) {
 	}
 }
 
+
+int servers_2d_made = 0;
+
+Physics2DServer *make_2d_server() {
+	servers_2d_made++;
+	return memnew(Physics2DServerSW);
+}
+
+// Runs after the built-in engine's checks: the registry only grows.
+TEST_F(RegisterServerTypes, TheRegistryOf2DEnginesByNameAndPriority) {
+	const String setting = Physics2DServerManager::setting_property_name;
+	Physics2DServerManager::register_server("First2D", make_2d_server);
+	Physics2DServerManager::register_server("Second2D", make_2d_server);
+	EXPECT_EQ(enum_hint(setting), "DEFAULT,Second2D,First2D,TanduPhysics");
+	EXPECT_REPORT(Physics2DServerManager::register_server("First2D", []() -> Physics2DServer * { return nullptr; }), "Condition ' find_server_id(p_name) != -1 ' is true.");
+	EXPECT_REPORT(Physics2DServerManager::register_server("Third2D", nullptr), "Condition ' !p_creat_callback ' is true.");
+	EXPECT_EQ(Physics2DServerManager::get_servers_count(), 3);
+	EXPECT_EQ(enum_hint(setting), "DEFAULT,Second2D,First2D,TanduPhysics");
+
+	struct Case {
+		const char *name;
+		int priority;
+		const char *report;
+		int made_by_default; // How many of ours the default made.
+	};
+	// The built-in engine is the default at priority 0.
+	const Case cases[] = {
+		{ "First2D", 0, nullptr, 0 }, // Equal priority keeps the first.
+		{ "First2D", -1, nullptr, 0 },
+		{ "first2d", 5, "Condition ' id == -1 ' is true.", 0 }, // Letter case counts.
+		{ "First2D", 1, nullptr, 1 },
+		{ "Second2D", 1, nullptr, 1 },
+		{ "Second2D", 2, nullptr, 1 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		servers_2d_made = 0;
+		if (c.report) {
+			EXPECT_REPORT(Physics2DServerManager::set_default_server(c.name, c.priority), c.report);
+		} else {
+			Physics2DServerManager::set_default_server(c.name, c.priority);
+		}
+		Physics2DServer *made = Physics2DServerManager::new_default_server();
+		ASSERT_NE(made, nullptr);
+		EXPECT_EQ(servers_2d_made, c.made_by_default);
+		memdelete(made);
+	}
+	servers_2d_made = 0;
+	memdelete(Physics2DServerManager::new_server("Second2D"));
+	EXPECT_EQ(servers_2d_made, 1);
+	EXPECT_EQ(Physics2DServerManager::new_server("DEFAULT"), nullptr);
+	EXPECT_EQ(Physics2DServerManager::new_server("second2d"), nullptr);
+	EXPECT_REPORT(EXPECT_EQ(Physics2DServerManager::get_server_name(3), ""), "Index p_id=3 out of size (get_servers_count()=3)");
+	EXPECT_EQ(Physics2DServerManager::find_server_id("Second2D"), 2);
+}
+
 } // namespace
