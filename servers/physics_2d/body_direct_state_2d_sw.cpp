@@ -1,9 +1,11 @@
 #include "servers/physics_2d/body_direct_state_2d_sw.h"
 
 #include "servers/physics_2d/body_2d_sw.h"
+#include "servers/physics_2d/space_2d_sw.h"
 
 Physics2DDirectBodyStateSW *Physics2DDirectBodyStateSW::singleton = nullptr;
 Body2DSW *(*Physics2DDirectBodyStateSW::resolve_body)(const RID &p_body) = nullptr;
+Physics2DDirectSpaceState *(*Physics2DDirectBodyStateSW::space_state_of)(const RID &p_space) = nullptr;
 
 Vector2 Physics2DDirectBodyStateSW::get_total_gravity() const { return body->get_total_gravity(); }
 real_t Physics2DDirectBodyStateSW::get_total_angular_damp() const { return body->get_total_angular_damp(); }
@@ -83,6 +85,13 @@ Vector2 Physics2DDirectBodyStateSW::get_contact_collider_velocity_at_position(in
 
 real_t Physics2DDirectBodyStateSW::get_step() const {
 	return step;
+}
+
+Physics2DDirectSpaceState *Physics2DDirectBodyStateSW::get_space_state() {
+	if (!body->get_space() || !space_state_of) {
+		return nullptr;
+	}
+	return space_state_of(body->get_space()->get_self());
 }
 
 Physics2DDirectBodyStateSW::Physics2DDirectBodyStateSW() {

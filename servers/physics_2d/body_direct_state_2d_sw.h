@@ -21,6 +21,8 @@ public:
 	// Set by the server from its body table: the body a handle names, or
 	// null. Without it no contact's collider shape metadata can be read.
 	static Body2DSW *(*resolve_body)(const RID &p_body);
+	// The query view of a space, from the server that owns the spaces.
+	static Physics2DDirectSpaceState *(*space_state_of)(const RID &p_space);
 
 	Body2DSW *body = nullptr;
 	real_t step = 0;
@@ -66,6 +68,7 @@ public:
 	Vector2 get_contact_collider_velocity_at_position(int p_contact_idx) const;
 
 	real_t get_step() const;
+	Physics2DDirectSpaceState *get_space_state() override;
 
 	Physics2DDirectBodyStateSW();
 	~Physics2DDirectBodyStateSW() override;
