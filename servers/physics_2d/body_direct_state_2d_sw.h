@@ -9,9 +9,6 @@ class Body2DSW;
 // There is one per server; it views whichever body was last handed out, so
 // a caller may use it only until the next callback or request. Nothing here
 // wakes the body, except set_transform (the body's own transform rules).
-// Least form: the space's query object (get_space_state) comes with the
-// server's space queries; the operations are plain until the interface
-// declares them.
 class Physics2DDirectBodyStateSW : public Physics2DDirectBodyState {
 	TDCLASS(Physics2DDirectBodyStateSW, Physics2DDirectBodyState);
 

@@ -5,12 +5,17 @@
 #include "core/os/os.h"
 #include "core/project_settings.h"
 #include "core/script_debugger.h"
+#include "servers/physics_2d/area_2d_sw.h"
+#include "servers/physics_2d/body_2d_sw.h"
+#include "servers/physics_2d/body_direct_state_2d_sw.h"
 #include "servers/physics_2d/broad_phase_2d_hash_grid.h"
 #include "servers/physics_2d/collision_object_2d_sw.h"
 #include "servers/physics_2d/collision_solver_2d_sw.h"
 #include "servers/physics_2d/physics_2d_rid_kind.h"
 #include "servers/physics_2d/shape_2d_sw.h"
+#include "servers/physics_2d/joints_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
+#include "servers/physics_2d/step_2d_sw.h"
 #include "servers/physics_2d_direct_space_state.h"
 
 #include <cmath>
@@ -190,6 +195,14 @@ RID Physics2DServerSW::space_create() {
 		return RID();
 	}
 	space->set_self(id);
+
+	const RID area_id = area_create();
+	Area2DSW *area = area_owner.getornull(area_id);
+	FAIL_IF_V(!area, RID());
+	space->set_default_area(area);
+	area->set_space(space);
+	// Below every area a game makes.
+	area->set_param(AREA_PARAM_PRIORITY, -1);
 	return id;
 }
 
@@ -271,6 +284,11 @@ void Physics2DServerSW::_free_space(RID p_rid) {
 		FAIL_IF(co->get_space() == space);
 	}
 	active_spaces.erase(space);
+	if (space->get_default_area()) {
+		const RID area = space->get_default_area()->get_self();
+		space->set_default_area(nullptr);
+		_free_area(area);
+	}
 	space_owner.free(p_rid);
 	memdelete(space);
 }
@@ -284,13 +302,28 @@ void Physics2DServerSW::free(RID p_rid) {
 			}
 			break;
 		case PHYSICS_2D_RID_SPACE:
-			if (space_owner.owns(p_rid)) {
+		case PHYSICS_2D_RID_AREA:
+			if (space_owner.owns(p_rid) || area_owner.owns(p_rid)) {
 				if (flushing_queries) {
-					// The flush is walking the space's queues; it goes after.
+					// The flush is walking them; they go after it.
 					deferred_frees.push_back(p_rid);
-				} else {
+				} else if (space_owner.owns(p_rid)) {
 					_free_space(p_rid);
+				} else {
+					_free_area(p_rid);
 				}
+				return;
+			}
+			break;
+		case PHYSICS_2D_RID_BODY:
+			if (body_owner.owns(p_rid)) {
+				_free_body(p_rid);
+				return;
+			}
+			break;
+		case PHYSICS_2D_RID_JOINT:
+			if (joint_owner.owns(p_rid)) {
+				_free_joint(p_rid);
 				return;
 			}
 			break;
@@ -306,9 +339,22 @@ void Physics2DServerSW::set_active(bool p_active) {
 	active = p_active;
 }
 
+Body2DSW *Physics2DServerSW::_resolve_body(const RID &p_body) {
+	return singletonsw ? singletonsw->body_owner.getornull(p_body) : nullptr;
+}
+
+Physics2DDirectSpaceState *Physics2DServerSW::_space_state_of(const RID &p_space) {
+	// Least form: the spaces' query objects join with the space queries.
+	return nullptr;
+}
+
 void Physics2DServerSW::init() {
 	doing_sync = false;
 	iterations = DEFAULT_ITERATIONS;
+	stepper = memnew(Step2DSW);
+	direct_state = memnew(Physics2DDirectBodyStateSW);
+	Physics2DDirectBodyStateSW::resolve_body = _resolve_body;
+	Physics2DDirectBodyStateSW::space_state_of = _space_state_of;
 }
 
 void Physics2DServerSW::step(float p_step) {
@@ -322,11 +368,13 @@ void Physics2DServerSW::step(float p_step) {
 		return;
 	}
 
+	FAIL_NULL(stepper);
+	direct_state->step = p_step;
 	island_count = 0;
 	active_objects = 0;
 	collision_pairs = 0;
 	for (const Set<Space2DSW *, Space2DSWHandleOrder>::Element *E = active_spaces.front(); E; E = E->next()) {
-		// Least form: the stepper joins with the step of bodies.
+		stepper->step(E->get(), p_step, iterations);
 		island_count += E->get()->get_island_count();
 		active_objects += E->get()->get_active_objects();
 		collision_pairs += E->get()->get_collision_pairs();
@@ -343,7 +391,14 @@ void Physics2DServerSW::flush_queries() {
 	}
 	flushing_queries = true;
 	const uint64_t time_beg = OS::get_singleton()->get_ticks_usec();
-	// Least form: the spaces' queued callbacks join with bodies and areas.
+	// A copy: a callback may take a space out of the set.
+	Vector<Space2DSW *> spaces;
+	for (const Set<Space2DSW *, Space2DSWHandleOrder>::Element *E = active_spaces.front(); E; E = E->next()) {
+		spaces.push_back(E->get());
+	}
+	for (int i = 0; i < spaces.size(); i++) {
+		spaces[i]->call_queries();
+	}
 	flushing_queries = false;
 
 	// What the callbacks freed of what the flush walks.
@@ -390,20 +445,27 @@ void Physics2DServerSW::end_sync() {
 }
 
 void Physics2DServerSW::finish() {
-	// Everything still alive goes with the server: spaces first, which
-	// leaves their objects without a space, then shapes, which leaves the
-	// objects without shapes.
-	List<RID> owned;
-	space_owner.get_owned_list(&owned);
-	for (const List<RID>::Element *E = owned.front(); E; E = E->next()) {
-		_free_space(E->get());
-	}
-	owned.clear();
-	shape_owner.get_owned_list(&owned);
-	for (const List<RID>::Element *E = owned.front(); E; E = E->next()) {
-		_free_shape(E->get());
-	}
+	// Everything still alive goes with the server, each kind before what it
+	// points at: joints, bodies, spaces (with their default areas), the
+	// other areas, shapes.
 	deferred_frees.clear();
+	void (Physics2DServerSW::*const frees[])(RID) = { &Physics2DServerSW::_free_joint, &Physics2DServerSW::_free_body, &Physics2DServerSW::_free_space, &Physics2DServerSW::_free_area, &Physics2DServerSW::_free_shape };
+	RID_OwnerBase *owners[] = { &joint_owner, &body_owner, &space_owner, &area_owner, &shape_owner };
+	for (int i = 0; i < 5; i++) {
+		List<RID> owned;
+		owners[i]->get_owned_list(&owned);
+		for (const List<RID>::Element *E = owned.front(); E; E = E->next()) {
+			(this->*frees[i])(E->get());
+		}
+	}
+	if (stepper) {
+		memdelete(stepper);
+		stepper = nullptr;
+	}
+	if (direct_state) {
+		memdelete(direct_state);
+		direct_state = nullptr;
+	}
 }
 
 bool Physics2DServerSW::is_flushing_queries() const {
@@ -424,7 +486,10 @@ int Physics2DServerSW::get_process_info(ProcessInfo p_info) {
 
 Physics2DServerSW::Physics2DServerSW() :
 		shape_owner(PHYSICS_2D_RID_SHAPE),
-		space_owner(PHYSICS_2D_RID_SPACE) {
+		space_owner(PHYSICS_2D_RID_SPACE),
+		area_owner(PHYSICS_2D_RID_AREA),
+		body_owner(PHYSICS_2D_RID_BODY),
+		joint_owner(PHYSICS_2D_RID_JOINT) {
 	singletonsw = this;
 	BroadPhase2DSW::create_func = BroadPhase2DHashGrid::_create;
 	ProjectSettings *settings = ProjectSettings::get_singleton();

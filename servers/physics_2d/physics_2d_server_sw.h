@@ -3,10 +3,17 @@
 #include "core/checked_rid_owner.h"
 #include "core/set.h"
 #include "servers/physics_2d_server.h"
+
+class CollisionObject2DSW;
 #include "servers/server_method_list.h"
 
+class Area2DSW;
+class Body2DSW;
+class Joint2DSW;
+class Physics2DDirectBodyStateSW;
 class Shape2DSW;
 class Space2DSW;
+class Step2DSW;
 
 // Orders spaces by their handles, which order as they were made, so the
 // spaces step and flush in an order that never depends on addresses.
@@ -22,10 +29,10 @@ struct Space2DSWHandleOrder {
 // It takes no lock and is called from one thread at a time; the thread
 // wrapper serialises the rest. With "physics/2d/thread_model" 2 it hands out
 // direct state only between sync and end_sync.
-// Least form: areas, bodies and joints, the stepper and the spaces' query
-// objects join with the 2D engine's bodies; until then their operations
-// find no object, a space has no default area and a step only collects the
-// active spaces' counters.
+//
+// Freeing: a body lets go of its joints first (they stay, detached, until
+// freed); a space or area freed by a callback while flush_queries walks them
+// goes once the flush ends; finish frees every object still alive.
 class Physics2DServerSW : public Physics2DServer {
 	TDCLASS(Physics2DServerSW, Physics2DServer);
 
@@ -62,6 +69,8 @@ private:
 	bool using_threads = false;
 	bool flushing_queries = false;
 
+	Step2DSW *stepper = nullptr;
+	Physics2DDirectBodyStateSW *direct_state = nullptr;
 	Set<Space2DSW *, Space2DSWHandleOrder> active_spaces;
 	// Frees asked for inside flush_queries' callbacks of the kinds the flush
 	// walks (spaces and areas), run once it ends.
@@ -69,10 +78,24 @@ private:
 
 	mutable CheckedRIDOwner<Shape2DSW> shape_owner;
 	mutable CheckedRIDOwner<Space2DSW> space_owner;
+	mutable CheckedRIDOwner<Area2DSW> area_owner;
+	mutable CheckedRIDOwner<Body2DSW> body_owner;
+	mutable CheckedRIDOwner<Joint2DSW> joint_owner;
 
 	RID _shape_create(ShapeType p_shape);
 	void _free_shape(RID p_rid);
 	void _free_space(RID p_rid);
+	void _free_area(RID p_rid);
+	void _free_body(RID p_rid);
+	void _free_joint(RID p_rid);
+	// A space's RID names its default area where an area is asked for.
+	Area2DSW *_area_or_default(RID p_area) const;
+	// The flush guard: no change to an object of a space while its
+	// callbacks run.
+	bool _is_flushing_in(const CollisionObject2DSW *p_object) const;
+	RID _make_joint(Joint2DSW *p_joint);
+	static Body2DSW *_resolve_body(const RID &p_body);
+	static Physics2DDirectSpaceState *_space_state_of(const RID &p_space);
 	void _send_profiling_data(uint64_t p_flush_start_usec);
 
 public:
@@ -93,6 +116,9 @@ public:
 	// For tests and the space's queries.
 	Shape2DSW *get_shape(RID p_shape) const { return shape_owner.getornull(p_shape); }
 	Space2DSW *get_space(RID p_space) const { return space_owner.getornull(p_space); }
+	Area2DSW *get_area(RID p_area) const { return area_owner.getornull(p_area); }
+	Body2DSW *get_body(RID p_body) const { return body_owner.getornull(p_body); }
+	Joint2DSW *get_joint(RID p_joint) const { return joint_owner.getornull(p_joint); }
 	bool is_doing_sync() const { return doing_sync; }
 	bool is_active() const { return active; }
 

@@ -1,493 +1,805 @@
+// The software server's operations on areas, bodies and joints.
+
 #include "servers/physics_2d/physics_2d_server_sw.h"
 
 #include "core/error_macros.h"
+#include "core/os/memory.h"
+#include "servers/physics_2d/area_2d_sw.h"
+#include "servers/physics_2d/body_2d_sw.h"
+#include "servers/physics_2d/body_direct_state_2d_sw.h"
+#include "servers/physics_2d/joints_2d_sw.h"
+#include "servers/physics_2d/physics_2d_rid_kind.h"
+#include "servers/physics_2d/shape_2d_sw.h"
+#include "servers/physics_2d/space_2d_sw.h"
 
-// Least form: areas, bodies and joints join with the 2D engine's bodies;
-// until then no handle names one, and every operation reports the missing
-// object as it will then and returns its neutral value.
-class Area2DSW;
-class Body2DSW;
-class Joint2DSW;
+Area2DSW *Physics2DServerSW::_area_or_default(RID p_area) const {
+	if (Space2DSW *space = space_owner.getornull(p_area)) {
+		return space->get_default_area();
+	}
+	return area_owner.getornull(p_area);
+}
+
+bool Physics2DServerSW::_is_flushing_in(const CollisionObject2DSW *p_object) const {
+	return p_object->get_space() && flushing_queries;
+}
+
+// Areas.
 
 RID Physics2DServerSW::area_create() {
-	return RID();
+	Area2DSW *area = memnew(Area2DSW);
+	const RID rid = area_owner.make_rid(area);
+	if (!rid.is_valid()) {
+		memdelete(area);
+		return RID();
+	}
+	area->set_self(rid);
+	return rid;
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, area_set_space, (RID, p_area, RID, p_space), ) {
-	const Area2DSW *area = nullptr;
+void Physics2DServerSW::area_set_space(RID p_area, RID p_space) {
+	Area2DSW *area = area_owner.getornull(p_area);
 	FAIL_IF(!area);
+	Space2DSW *space = nullptr;
+	if (p_space.is_valid()) {
+		space = space_owner.getornull(p_space);
+		FAIL_IF(!space);
+	}
+	if (area->get_space() == space) {
+		return;
+	}
+	area->clear_constraints();
+	area->set_space(space);
 }
 
-LISTED_DEFINE(Physics2DServerSW, RID, area_get_space, (RID, p_area), const) {
-	const Area2DSW *area = nullptr;
+RID Physics2DServerSW::area_get_space(RID p_area) const {
+	const Area2DSW *area = area_owner.getornull(p_area);
 	FAIL_IF_V(!area, RID());
+	return area->get_space() ? area->get_space()->get_self() : RID();
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, area_set_space_override_mode, (RID, p_area, AreaSpaceOverrideMode, p_mode), ) {
-	const Area2DSW *area = nullptr;
+void Physics2DServerSW::area_set_space_override_mode(RID p_area, AreaSpaceOverrideMode p_mode) {
+	Area2DSW *area = area_owner.getornull(p_area);
 	FAIL_IF(!area);
+	area->set_space_override_mode(p_mode);
 }
 
-LISTED_DEFINE(Physics2DServerSW, AreaSpaceOverrideMode, area_get_space_override_mode, (RID, p_area), const) {
-	const Area2DSW *area = nullptr;
+Physics2DServer::AreaSpaceOverrideMode Physics2DServerSW::area_get_space_override_mode(RID p_area) const {
+	const Area2DSW *area = area_owner.getornull(p_area);
 	FAIL_IF_V(!area, AREA_SPACE_OVERRIDE_DISABLED);
+	return area->get_space_override_mode();
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, area_add_shape, (RID, p_area, RID, p_shape, const Transform2D &, p_transform), ) {
-	const Area2DSW *area = nullptr;
+void Physics2DServerSW::area_add_shape(RID p_area, RID p_shape, const Transform2D &p_transform) {
+	Area2DSW *area = area_owner.getornull(p_area);
 	FAIL_IF(!area);
+	Shape2DSW *shape = shape_owner.getornull(p_shape);
+	FAIL_IF(!shape);
+	area->add_shape(shape, p_transform);
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, area_set_shape, (RID, p_area, int, p_shape_idx, RID, p_shape), ) {
-	const Area2DSW *area = nullptr;
+void Physics2DServerSW::area_set_shape(RID p_area, int p_shape_idx, RID p_shape) {
+	Area2DSW *area = area_owner.getornull(p_area);
 	FAIL_IF(!area);
+	Shape2DSW *shape = shape_owner.getornull(p_shape);
+	FAIL_IF(!shape);
+	FAIL_IF(!shape->is_configured());
+	area->set_shape(p_shape_idx, shape);
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, area_set_shape_transform, (RID, p_area, int, p_shape_idx, const Transform2D &, p_transform), ) {
-	const Area2DSW *area = nullptr;
+void Physics2DServerSW::area_set_shape_transform(RID p_area, int p_shape_idx, const Transform2D &p_transform) {
+	Area2DSW *area = area_owner.getornull(p_area);
 	FAIL_IF(!area);
+	area->set_shape_transform(p_shape_idx, p_transform);
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, area_set_shape_disabled, (RID, p_area, int, p_shape, bool, p_disabled), ) {
-	const Area2DSW *area = nullptr;
-	FAIL_IF(!area);
-}
-
-LISTED_DEFINE(Physics2DServerSW, int, area_get_shape_count, (RID, p_area), const) {
-	const Area2DSW *area = nullptr;
+int Physics2DServerSW::area_get_shape_count(RID p_area) const {
+	const Area2DSW *area = area_owner.getornull(p_area);
 	FAIL_IF_V(!area, -1);
+	return area->get_shape_count();
 }
 
-LISTED_DEFINE(Physics2DServerSW, RID, area_get_shape, (RID, p_area, int, p_shape_idx), const) {
-	const Area2DSW *area = nullptr;
+RID Physics2DServerSW::area_get_shape(RID p_area, int p_shape_idx) const {
+	const Area2DSW *area = area_owner.getornull(p_area);
 	FAIL_IF_V(!area, RID());
+	const Shape2DSW *shape = area->get_shape(p_shape_idx);
+	FAIL_IF_V(!shape, RID());
+	return shape->get_self();
 }
 
-LISTED_DEFINE(Physics2DServerSW, Transform2D, area_get_shape_transform, (RID, p_area, int, p_shape_idx), const) {
-	const Area2DSW *area = nullptr;
+Transform2D Physics2DServerSW::area_get_shape_transform(RID p_area, int p_shape_idx) const {
+	const Area2DSW *area = area_owner.getornull(p_area);
 	FAIL_IF_V(!area, Transform2D());
+	return area->get_shape_transform(p_shape_idx);
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, area_remove_shape, (RID, p_area, int, p_shape_idx), ) {
-	const Area2DSW *area = nullptr;
+void Physics2DServerSW::area_remove_shape(RID p_area, int p_shape_idx) {
+	Area2DSW *area = area_owner.getornull(p_area);
 	FAIL_IF(!area);
+	area->remove_shape(p_shape_idx);
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, area_clear_shapes, (RID, p_area), ) {
-	const Area2DSW *area = nullptr;
+void Physics2DServerSW::area_clear_shapes(RID p_area) {
+	Area2DSW *area = area_owner.getornull(p_area);
 	FAIL_IF(!area);
+	while (area->get_shape_count()) {
+		area->remove_shape(0);
+	}
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, area_set_collision_layer, (RID, p_area, uint32_t, p_layer), ) {
-	const Area2DSW *area = nullptr;
+void Physics2DServerSW::area_set_shape_disabled(RID p_area, int p_shape, bool p_disabled) {
+	Area2DSW *area = area_owner.getornull(p_area);
 	FAIL_IF(!area);
+	FAIL_INDEX(p_shape, area->get_shape_count());
+	if (_is_flushing_in(area)) {
+		FAIL_NOW();
+	}
+	area->set_shape_as_disabled(p_shape, p_disabled);
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, area_set_collision_mask, (RID, p_area, uint32_t, p_mask), ) {
-	const Area2DSW *area = nullptr;
+void Physics2DServerSW::area_attach_object_instance_id(RID p_area, ObjectID p_id) {
+	Area2DSW *area = _area_or_default(p_area);
 	FAIL_IF(!area);
+	area->set_instance_id(p_id);
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, area_set_param, (RID, p_area, AreaParameter, p_param, const Variant &, p_value), ) {
-	const Area2DSW *area = nullptr;
+ObjectID Physics2DServerSW::area_get_object_instance_id(RID p_area) const {
+	const Area2DSW *area = _area_or_default(p_area);
+	FAIL_IF_V(!area, 0);
+	return area->get_instance_id();
+}
+
+void Physics2DServerSW::area_attach_canvas_instance_id(RID p_area, ObjectID p_id) {
+	Area2DSW *area = _area_or_default(p_area);
 	FAIL_IF(!area);
+	area->set_canvas_instance_id(p_id);
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, area_set_transform, (RID, p_area, const Transform2D &, p_transform), ) {
-	const Area2DSW *area = nullptr;
+ObjectID Physics2DServerSW::area_get_canvas_instance_id(RID p_area) const {
+	const Area2DSW *area = _area_or_default(p_area);
+	FAIL_IF_V(!area, 0);
+	return area->get_canvas_instance_id();
+}
+
+void Physics2DServerSW::area_set_param(RID p_area, AreaParameter p_param, const Variant &p_value) {
+	Area2DSW *area = _area_or_default(p_area);
 	FAIL_IF(!area);
+	area->set_param(p_param, p_value);
 }
 
-LISTED_DEFINE(Physics2DServerSW, Variant, area_get_param, (RID, p_parea, AreaParameter, p_param), const) {
-	const Area2DSW *area = nullptr;
+void Physics2DServerSW::area_set_transform(RID p_area, const Transform2D &p_transform) {
+	Area2DSW *area = area_owner.getornull(p_area);
+	FAIL_IF(!area);
+	area->set_transform(p_transform);
+}
+
+Variant Physics2DServerSW::area_get_param(RID p_area, AreaParameter p_param) const {
+	const Area2DSW *area = _area_or_default(p_area);
 	FAIL_IF_V(!area, Variant());
+	return area->get_param(p_param);
 }
 
-LISTED_DEFINE(Physics2DServerSW, Transform2D, area_get_transform, (RID, p_area), const) {
-	const Area2DSW *area = nullptr;
+Transform2D Physics2DServerSW::area_get_transform(RID p_area) const {
+	const Area2DSW *area = area_owner.getornull(p_area);
 	FAIL_IF_V(!area, Transform2D());
+	return area->get_transform();
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, area_attach_object_instance_id, (RID, p_area, ObjectID, p_id), ) {
-	const Area2DSW *area = nullptr;
+void Physics2DServerSW::area_set_collision_mask(RID p_area, uint32_t p_mask) {
+	Area2DSW *area = area_owner.getornull(p_area);
 	FAIL_IF(!area);
+	area->set_collision_mask(p_mask);
 }
 
-LISTED_DEFINE(Physics2DServerSW, ObjectID, area_get_object_instance_id, (RID, p_area), const) {
-	const Area2DSW *area = nullptr;
-	FAIL_IF_V(!area, 0);
-}
-
-LISTED_DEFINE(Physics2DServerSW, void, area_attach_canvas_instance_id, (RID, p_area, ObjectID, p_id), ) {
-	const Area2DSW *area = nullptr;
+void Physics2DServerSW::area_set_collision_layer(RID p_area, uint32_t p_layer) {
+	Area2DSW *area = area_owner.getornull(p_area);
 	FAIL_IF(!area);
+	area->set_collision_layer(p_layer);
 }
 
-LISTED_DEFINE(Physics2DServerSW, ObjectID, area_get_canvas_instance_id, (RID, p_area), const) {
-	const Area2DSW *area = nullptr;
-	FAIL_IF_V(!area, 0);
-}
-
-LISTED_DEFINE(Physics2DServerSW, void, area_set_monitor_callback, (RID, p_area, Object *, p_receiver, const StringName &, p_method), ) {
-	const Area2DSW *area = nullptr;
+void Physics2DServerSW::area_set_monitorable(RID p_area, bool p_monitorable) {
+	Area2DSW *area = area_owner.getornull(p_area);
 	FAIL_IF(!area);
+	if (_is_flushing_in(area)) {
+		FAIL_NOW();
+	}
+	area->set_monitorable(p_monitorable);
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, area_set_area_monitor_callback, (RID, p_area, Object *, p_receiver, const StringName &, p_method), ) {
-	const Area2DSW *area = nullptr;
+void Physics2DServerSW::area_set_pickable(RID p_area, bool p_pickable) {
+	Area2DSW *area = area_owner.getornull(p_area);
 	FAIL_IF(!area);
+	area->set_pickable(p_pickable);
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, area_set_monitorable, (RID, p_area, bool, p_monitorable), ) {
-	const Area2DSW *area = nullptr;
+void Physics2DServerSW::area_set_monitor_callback(RID p_area, Object *p_receiver, const StringName &p_method) {
+	Area2DSW *area = area_owner.getornull(p_area);
 	FAIL_IF(!area);
+	area->set_monitor_callback(p_receiver ? p_receiver->get_instance_id() : 0, p_method);
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, area_set_pickable, (RID, p_area, bool, p_pickable), ) {
-	const Area2DSW *area = nullptr;
+void Physics2DServerSW::area_set_area_monitor_callback(RID p_area, Object *p_receiver, const StringName &p_method) {
+	Area2DSW *area = area_owner.getornull(p_area);
 	FAIL_IF(!area);
+	area->set_area_monitor_callback(p_receiver ? p_receiver->get_instance_id() : 0, p_method);
 }
+
+// Bodies.
 
 RID Physics2DServerSW::body_create() {
-	return RID();
+	Body2DSW *body = memnew(Body2DSW);
+	const RID rid = body_owner.make_rid(body);
+	if (!rid.is_valid()) {
+		memdelete(body);
+		return RID();
+	}
+	body->set_self(rid);
+	return rid;
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_set_space, (RID, p_body, RID, p_space), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_set_space(RID p_body, RID p_space) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	Space2DSW *space = nullptr;
+	if (p_space.is_valid()) {
+		space = space_owner.getornull(p_space);
+		FAIL_IF(!space);
+	}
+	if (body->get_space() == space) {
+		return;
+	}
+	body->clear_constraint_map();
+	body->set_space(space);
 }
 
-LISTED_DEFINE(Physics2DServerSW, RID, body_get_space, (RID, p_body), const) {
-	const Body2DSW *body = nullptr;
+RID Physics2DServerSW::body_get_space(RID p_body) const {
+	const Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, RID());
+	return body->get_space() ? body->get_space()->get_self() : RID();
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_set_mode, (RID, p_body, BodyMode, p_mode), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_set_mode(RID p_body, BodyMode p_mode) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	if (_is_flushing_in(body)) {
+		FAIL_NOW();
+	}
+	body->set_mode(p_mode);
 }
 
-LISTED_DEFINE(Physics2DServerSW, BodyMode, body_get_mode, (RID, p_body), const) {
-	const Body2DSW *body = nullptr;
+Physics2DServer::BodyMode Physics2DServerSW::body_get_mode(RID p_body) const {
+	const Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, BODY_MODE_STATIC);
+	return body->get_mode();
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_add_shape, (RID, p_body, RID, p_shape, const Transform2D &, p_transform), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_add_shape(RID p_body, RID p_shape, const Transform2D &p_transform) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	Shape2DSW *shape = shape_owner.getornull(p_shape);
+	FAIL_IF(!shape);
+	body->add_shape(shape, p_transform);
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_set_shape, (RID, p_body, int, p_shape_idx, RID, p_shape), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_set_shape(RID p_body, int p_shape_idx, RID p_shape) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	Shape2DSW *shape = shape_owner.getornull(p_shape);
+	FAIL_IF(!shape);
+	FAIL_IF(!shape->is_configured());
+	body->set_shape(p_shape_idx, shape);
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_set_shape_transform, (RID, p_body, int, p_shape_idx, const Transform2D &, p_transform), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_set_shape_transform(RID p_body, int p_shape_idx, const Transform2D &p_transform) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	body->set_shape_transform(p_shape_idx, p_transform);
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_set_shape_metadata, (RID, p_body, int, p_shape_idx, const Variant &, p_metadata), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_set_shape_metadata(RID p_body, int p_shape_idx, const Variant &p_metadata) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	body->set_shape_metadata(p_shape_idx, p_metadata);
 }
 
-LISTED_DEFINE(Physics2DServerSW, int, body_get_shape_count, (RID, p_body), const) {
-	const Body2DSW *body = nullptr;
+int Physics2DServerSW::body_get_shape_count(RID p_body) const {
+	const Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, -1);
+	return body->get_shape_count();
 }
 
-LISTED_DEFINE(Physics2DServerSW, RID, body_get_shape, (RID, p_body, int, p_shape_idx), const) {
-	const Body2DSW *body = nullptr;
+RID Physics2DServerSW::body_get_shape(RID p_body, int p_shape_idx) const {
+	const Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, RID());
+	const Shape2DSW *shape = body->get_shape(p_shape_idx);
+	FAIL_IF_V(!shape, RID());
+	return shape->get_self();
 }
 
-LISTED_DEFINE(Physics2DServerSW, Transform2D, body_get_shape_transform, (RID, p_body, int, p_shape_idx), const) {
-	const Body2DSW *body = nullptr;
+Transform2D Physics2DServerSW::body_get_shape_transform(RID p_body, int p_shape_idx) const {
+	const Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, Transform2D());
+	return body->get_shape_transform(p_shape_idx);
 }
 
-LISTED_DEFINE(Physics2DServerSW, Variant, body_get_shape_metadata, (RID, p_body, int, p_shape_idx), const) {
-	const Body2DSW *body = nullptr;
+Variant Physics2DServerSW::body_get_shape_metadata(RID p_body, int p_shape_idx) const {
+	const Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, Variant());
+	return body->get_shape_metadata(p_shape_idx);
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_remove_shape, (RID, p_body, int, p_shape_idx), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_set_shape_disabled(RID p_body, int p_shape_idx, bool p_disabled) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	FAIL_INDEX(p_shape_idx, body->get_shape_count());
+	if (_is_flushing_in(body)) {
+		FAIL_NOW();
+	}
+	body->set_shape_as_disabled(p_shape_idx, p_disabled);
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_clear_shapes, (RID, p_body), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_set_shape_as_one_way_collision(RID p_body, int p_shape_idx, bool p_enabled, float p_margin) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	FAIL_INDEX(p_shape_idx, body->get_shape_count());
+	if (_is_flushing_in(body)) {
+		FAIL_NOW();
+	}
+	body->set_shape_as_one_way_collision(p_shape_idx, p_enabled, p_margin);
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_set_shape_disabled, (RID, p_body, int, p_shape, bool, p_disabled), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_remove_shape(RID p_body, int p_shape_idx) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	body->remove_shape(p_shape_idx);
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_set_shape_as_one_way_collision, (RID, p_body, int, p_shape, bool, p_enabled, float, p_margin), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_clear_shapes(RID p_body) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	while (body->get_shape_count()) {
+		body->remove_shape(0);
+	}
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_attach_object_instance_id, (RID, p_body, uint32_t, p_id), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_attach_object_instance_id(RID p_body, uint32_t p_id) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	body->set_instance_id(p_id);
 }
 
-LISTED_DEFINE(Physics2DServerSW, uint32_t, body_get_object_instance_id, (RID, p_body), const) {
-	const Body2DSW *body = nullptr;
+uint32_t Physics2DServerSW::body_get_object_instance_id(RID p_body) const {
+	const Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, 0);
+	return uint32_t(body->get_instance_id());
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_attach_canvas_instance_id, (RID, p_body, uint32_t, p_id), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_attach_canvas_instance_id(RID p_body, uint32_t p_id) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	body->set_canvas_instance_id(p_id);
 }
 
-LISTED_DEFINE(Physics2DServerSW, uint32_t, body_get_canvas_instance_id, (RID, p_body), const) {
-	const Body2DSW *body = nullptr;
+uint32_t Physics2DServerSW::body_get_canvas_instance_id(RID p_body) const {
+	const Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, 0);
+	return uint32_t(body->get_canvas_instance_id());
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_set_continuous_collision_detection_mode, (RID, p_body, CCDMode, p_mode), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_set_continuous_collision_detection_mode(RID p_body, CCDMode p_mode) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	body->set_continuous_collision_detection_mode(p_mode);
 }
 
-LISTED_DEFINE(Physics2DServerSW, CCDMode, body_get_continuous_collision_detection_mode, (RID, p_body), const) {
-	const Body2DSW *body = nullptr;
+Physics2DServer::CCDMode Physics2DServerSW::body_get_continuous_collision_detection_mode(RID p_body) const {
+	const Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, CCD_MODE_DISABLED);
+	return body->get_continuous_collision_detection_mode();
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_set_collision_layer, (RID, p_body, uint32_t, p_layer), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_set_collision_layer(RID p_body, uint32_t p_layer) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	body->set_collision_layer(p_layer);
 }
 
-LISTED_DEFINE(Physics2DServerSW, uint32_t, body_get_collision_layer, (RID, p_body), const) {
-	const Body2DSW *body = nullptr;
+uint32_t Physics2DServerSW::body_get_collision_layer(RID p_body) const {
+	const Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, 0);
+	return body->get_collision_layer();
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_set_collision_mask, (RID, p_body, uint32_t, p_mask), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_set_collision_mask(RID p_body, uint32_t p_mask) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	body->set_collision_mask(p_mask);
 }
 
-LISTED_DEFINE(Physics2DServerSW, uint32_t, body_get_collision_mask, (RID, p_body), const) {
-	const Body2DSW *body = nullptr;
+uint32_t Physics2DServerSW::body_get_collision_mask(RID p_body) const {
+	const Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, 0);
+	return body->get_collision_mask();
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_set_param, (RID, p_body, BodyParameter, p_param, real_t, p_value), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_set_param(RID p_body, BodyParameter p_param, real_t p_value) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	body->set_param(p_param, p_value);
 }
 
-LISTED_DEFINE(Physics2DServerSW, real_t, body_get_param, (RID, p_body, BodyParameter, p_param), const) {
-	const Body2DSW *body = nullptr;
+real_t Physics2DServerSW::body_get_param(RID p_body, BodyParameter p_param) const {
+	const Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, 0);
+	return body->get_param(p_param);
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_set_state, (RID, p_body, BodyState, p_state, const Variant &, p_variant), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_set_state(RID p_body, BodyState p_state, const Variant &p_variant) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	body->set_state(p_state, p_variant);
 }
 
-LISTED_DEFINE(Physics2DServerSW, Variant, body_get_state, (RID, p_body, BodyState, p_state), const) {
-	const Body2DSW *body = nullptr;
+Variant Physics2DServerSW::body_get_state(RID p_body, BodyState p_state) const {
+	const Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, Variant());
+	return body->get_state(p_state);
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_set_applied_force, (RID, p_body, const Vector2 &, p_force), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_set_applied_force(RID p_body, const Vector2 &p_force) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	body->set_applied_force(p_force);
+	body->wakeup();
 }
 
-LISTED_DEFINE(Physics2DServerSW, Vector2, body_get_applied_force, (RID, p_body), const) {
-	const Body2DSW *body = nullptr;
+Vector2 Physics2DServerSW::body_get_applied_force(RID p_body) const {
+	const Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, Vector2());
+	return body->get_applied_force();
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_set_applied_torque, (RID, p_body, real_t, p_torque), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_set_applied_torque(RID p_body, real_t p_torque) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	body->set_applied_torque(p_torque);
+	body->wakeup();
 }
 
-LISTED_DEFINE(Physics2DServerSW, real_t, body_get_applied_torque, (RID, p_body), const) {
-	const Body2DSW *body = nullptr;
+real_t Physics2DServerSW::body_get_applied_torque(RID p_body) const {
+	const Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, 0);
+	return body->get_applied_torque();
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_apply_central_impulse, (RID, p_body, const Vector2 &, p_impulse), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_add_central_force(RID p_body, const Vector2 &p_force) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	body->add_central_force(p_force);
+	body->wakeup();
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_apply_torque_impulse, (RID, p_body, real_t, p_torque), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_add_force(RID p_body, const Vector2 &p_offset, const Vector2 &p_force) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	body->add_force(p_offset, p_force);
+	body->wakeup();
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_apply_impulse, (RID, p_body, const Vector2 &, p_offset, const Vector2 &, p_impulse), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_add_torque(RID p_body, real_t p_torque) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	body->add_torque(p_torque);
+	body->wakeup();
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_add_central_force, (RID, p_body, const Vector2 &, p_force), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_apply_central_impulse(RID p_body, const Vector2 &p_impulse) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	body->apply_central_impulse(p_impulse);
+	body->wakeup();
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_add_force, (RID, p_body, const Vector2 &, p_offset, const Vector2 &, p_force), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_apply_torque_impulse(RID p_body, real_t p_torque) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	// No wake: a sleeping body keeps sleeping with its new spin.
+	body->apply_torque_impulse(p_torque);
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_add_torque, (RID, p_body, real_t, p_torque), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_apply_impulse(RID p_body, const Vector2 &p_offset, const Vector2 &p_impulse) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	body->apply_impulse(p_offset, p_impulse);
+	body->wakeup();
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_set_axis_velocity, (RID, p_body, const Vector2 &, p_axis_velocity), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_set_axis_velocity(RID p_body, const Vector2 &p_axis_velocity) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	Vector2 v = body->get_linear_velocity();
+	const Vector2 axis = p_axis_velocity.normalized();
+	v -= axis * axis.dot(v);
+	v += p_axis_velocity;
+	body->set_linear_velocity(v);
+	body->wakeup();
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_add_collision_exception, (RID, p_body, RID, p_body_b), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_add_collision_exception(RID p_body, RID p_body_b) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	body->add_exception(p_body_b);
+	body->wakeup();
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_remove_collision_exception, (RID, p_body, RID, p_body_b), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_remove_collision_exception(RID p_body, RID p_body_b) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	body->remove_exception(p_body_b);
+	body->wakeup();
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_get_collision_exceptions, (RID, p_body, List<RID> *, r_exceptions), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_get_collision_exceptions(RID p_body, List<RID> *r_exceptions) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	for (int i = 0; i < body->get_exceptions().size(); i++) {
+		r_exceptions->push_back(body->get_exceptions()[i]);
+	}
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_set_max_contacts_reported, (RID, p_body, int, p_contacts), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_set_max_contacts_reported(RID p_body, int p_contacts) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	body->set_max_contacts_reported(p_contacts);
 }
 
-LISTED_DEFINE(Physics2DServerSW, int, body_get_max_contacts_reported, (RID, p_body), const) {
-	const Body2DSW *body = nullptr;
+int Physics2DServerSW::body_get_max_contacts_reported(RID p_body) const {
+	const Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, -1);
+	return body->get_max_contacts_reported();
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_set_contacts_reported_depth_threshold, (RID, p_body, real_t, p_threshold), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_set_contacts_reported_depth_threshold(RID p_body, real_t p_threshold) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
 }
 
-LISTED_DEFINE(Physics2DServerSW, real_t, body_get_contacts_reported_depth_threshold, (RID, p_body), const) {
-	const Body2DSW *body = nullptr;
+real_t Physics2DServerSW::body_get_contacts_reported_depth_threshold(RID p_body) const {
+	const Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, 0);
+	return 0;
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_set_omit_force_integration, (RID, p_body, bool, p_omit), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_set_omit_force_integration(RID p_body, bool p_omit) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	body->set_omit_force_integration(p_omit);
 }
 
-LISTED_DEFINE(Physics2DServerSW, bool, body_is_omitting_force_integration, (RID, p_body), const) {
-	const Body2DSW *body = nullptr;
+bool Physics2DServerSW::body_is_omitting_force_integration(RID p_body) const {
+	const Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, false);
+	return body->get_omit_force_integration();
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_set_force_integration_callback, (RID, p_body, Object *, p_receiver, const StringName &, p_method, const Variant &, p_udata), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_set_force_integration_callback(RID p_body, Object *p_receiver, const StringName &p_method, const Variant &p_udata) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	body->set_force_integration_callback(p_receiver ? p_receiver->get_instance_id() : 0, p_method, p_udata);
 }
 
-LISTED_DEFINE(Physics2DServerSW, bool, body_collide_shape, (RID, p_body, int, p_body_shape, RID, p_shape, const Transform2D &, p_shape_xform, const Vector2 &, p_motion, Vector2 *, r_results, int, p_result_max, int &, r_result_count), ) {
-	const Body2DSW *body = nullptr;
+bool Physics2DServerSW::body_collide_shape(RID p_body, int p_body_shape, RID p_shape, const Transform2D &p_shape_xform, const Vector2 &p_motion, Vector2 *r_results, int p_result_max, int &r_result_count) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, false);
+	FAIL_INDEX_V(p_body_shape, body->get_shape_count(), false);
+	return shape_collide(body->get_shape(p_body_shape)->get_self(), body->get_transform() * body->get_shape_transform(p_body_shape), Vector2(), p_shape, p_shape_xform, p_motion, r_results, p_result_max, r_result_count);
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, body_set_pickable, (RID, p_body, bool, p_pickable), ) {
-	const Body2DSW *body = nullptr;
+void Physics2DServerSW::body_set_pickable(RID p_body, bool p_pickable) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF(!body);
+	body->set_pickable(p_pickable);
 }
 
-LISTED_DEFINE(Physics2DServerSW, bool, body_test_motion, (RID, p_body, const Transform2D &, p_from, const Vector2 &, p_motion, bool, p_infinite_inertia, real_t, p_margin, MotionResult *, r_result, bool, p_exclude_raycast_shapes), ) {
-	const Body2DSW *body = nullptr;
+Physics2DDirectBodyState *Physics2DServerSW::body_get_direct_state(RID p_body) {
+	if (using_threads && !doing_sync) {
+		FAIL_NOW_V(NULL);
+	}
+	if (!body_owner.owns(p_body)) {
+		return nullptr;
+	}
+	Body2DSW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body->get_space(), NULL);
+	if (body->get_space()->is_locked()) {
+		FAIL_NOW_V(NULL);
+	}
+	FAIL_NULL_V(direct_state, nullptr);
+	direct_state->body = body;
+	return direct_state;
+}
+
+bool Physics2DServerSW::body_test_motion(RID p_body, const Transform2D &p_from, const Vector2 &p_motion, bool p_infinite_inertia, real_t p_margin, MotionResult *r_result, bool p_exclude_raycast_shapes) {
+	Body2DSW *body = body_owner.getornull(p_body);
 	FAIL_IF_V(!body, false);
+	FAIL_IF_V(!body->get_space(), false);
+	FAIL_IF_V(body->get_space()->is_locked(), false);
+	// Least form: the space's motion tests join with its queries.
+	return false;
 }
 
-LISTED_DEFINE(Physics2DServerSW, int, body_test_ray_separation, (RID, p_body, const Transform2D &, p_transform, bool, p_infinite_inertia, Vector2 &, r_recover_motion, SeparationResult *, r_results, int, p_result_max, float, p_margin), ) {
-	const Body2DSW *body = nullptr;
-	FAIL_IF_V(!body, 0);
+int Physics2DServerSW::body_test_ray_separation(RID p_body, const Transform2D &p_transform, bool p_infinite_inertia, Vector2 &r_recover_motion, SeparationResult *r_results, int p_result_max, float p_margin) {
+	Body2DSW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, false);
+	FAIL_IF_V(!body->get_space(), false);
+	FAIL_IF_V(body->get_space()->is_locked(), false);
+	// Least form: the space's motion tests join with its queries.
+	return 0;
 }
 
-LISTED_DEFINE(Physics2DServerSW, Physics2DDirectBodyState *, body_get_direct_state, (RID, p_body), ) {
-	const Body2DSW *body = nullptr;
-	FAIL_IF_V(!body, NULL);
+// Joints.
+
+RID Physics2DServerSW::_make_joint(Joint2DSW *p_joint) {
+	const RID rid = joint_owner.make_rid(p_joint);
+	if (!rid.is_valid()) {
+		memdelete(p_joint);
+		return RID();
+	}
+	p_joint->set_self(rid);
+	return rid;
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, joint_set_param, (RID, p_joint, JointParam, p_param, real_t, p_value), ) {
-	const Joint2DSW *joint = nullptr;
+void Physics2DServerSW::joint_set_param(RID p_joint, JointParam p_param, real_t p_value) {
+	Joint2DSW *joint = joint_owner.getornull(p_joint);
 	FAIL_IF(!joint);
+	switch (p_param) {
+		case JOINT_PARAM_BIAS:
+			joint->set_bias(p_value);
+			break;
+		case JOINT_PARAM_MAX_BIAS:
+			joint->set_max_bias(p_value);
+			break;
+		case JOINT_PARAM_MAX_FORCE:
+			joint->set_max_force(p_value);
+			break;
+	}
 }
 
-LISTED_DEFINE(Physics2DServerSW, real_t, joint_get_param, (RID, p_joint, JointParam, p_param), const) {
-	const Joint2DSW *joint = nullptr;
+real_t Physics2DServerSW::joint_get_param(RID p_joint, JointParam p_param) const {
+	const Joint2DSW *joint = joint_owner.getornull(p_joint);
 	FAIL_IF_V(!joint, -1);
+	switch (p_param) {
+		case JOINT_PARAM_BIAS:
+			return joint->get_bias();
+		case JOINT_PARAM_MAX_BIAS:
+			return joint->get_max_bias();
+		case JOINT_PARAM_MAX_FORCE:
+			return joint->get_max_force();
+	}
+	return 0;
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, joint_disable_collisions_between_bodies, (RID, p_joint, const bool, p_disable), ) {
-	const Joint2DSW *joint = nullptr;
+void Physics2DServerSW::joint_disable_collisions_between_bodies(RID p_joint, const bool p_disable) {
+	Joint2DSW *joint = joint_owner.getornull(p_joint);
 	FAIL_IF(!joint);
+	joint->disable_collisions_between_bodies(p_disable);
+	Body2DSW **bodies = joint->get_body_ptr();
+	// A detached joint has no bodies left to tell.
+	if (joint->get_body_count() != 2 || !bodies[0] || !bodies[1]) {
+		return;
+	}
+	const RID a = bodies[0]->get_self();
+	const RID b = bodies[1]->get_self();
+	if (p_disable) {
+		body_add_collision_exception(a, b);
+		body_add_collision_exception(b, a);
+	} else {
+		body_remove_collision_exception(a, b);
+		body_remove_collision_exception(b, a);
+	}
 }
 
-LISTED_DEFINE(Physics2DServerSW, bool, joint_is_disabled_collisions_between_bodies, (RID, p_joint), const) {
-	const Joint2DSW *joint = nullptr;
+bool Physics2DServerSW::joint_is_disabled_collisions_between_bodies(RID p_joint) const {
+	const Joint2DSW *joint = joint_owner.getornull(p_joint);
 	FAIL_IF_V(!joint, true);
+	return joint->is_disabled_collisions_between_bodies();
 }
 
-LISTED_DEFINE(Physics2DServerSW, RID, pin_joint_create, (const Vector2 &, p_anchor, RID, p_body_a, RID, p_body_b), ) {
-	const Body2DSW *A = nullptr;
-	FAIL_IF_V(!A, RID());;
+RID Physics2DServerSW::pin_joint_create(const Vector2 &p_anchor, RID p_body_a, RID p_body_b) {
+	Body2DSW *A = body_owner.getornull(p_body_a);
+	FAIL_IF_V(!A, RID());
+	// Without a second body the joint pins A to the world.
+	Body2DSW *B = body_owner.getornull(p_body_b);
+	return _make_joint(memnew(PinJoint2DSW(p_anchor, A, B)));
 }
 
-LISTED_DEFINE(Physics2DServerSW, RID, groove_joint_create, (const Vector2 &, p_a_groove1, const Vector2 &, p_a_groove2, const Vector2 &, p_b_anchor, RID, p_body_a, RID, p_body_b), ) {
-	const Body2DSW *A = nullptr;
-	FAIL_IF_V(!A, RID());;
+RID Physics2DServerSW::groove_joint_create(const Vector2 &p_a_groove1, const Vector2 &p_a_groove2, const Vector2 &p_b_anchor, RID p_body_a, RID p_body_b) {
+	Body2DSW *A = body_owner.getornull(p_body_a);
+	FAIL_IF_V(!A, RID());
+	Body2DSW *B = body_owner.getornull(p_body_b);
+	FAIL_IF_V(!B, RID());
+	return _make_joint(memnew(GrooveJoint2DSW(p_a_groove1, p_a_groove2, p_b_anchor, A, B)));
 }
 
-LISTED_DEFINE(Physics2DServerSW, RID, damped_spring_joint_create, (const Vector2 &, p_anchor_a, const Vector2 &, p_anchor_b, RID, p_body_a, RID, p_body_b), ) {
-	const Body2DSW *A = nullptr;
-	FAIL_IF_V(!A, RID());;
+RID Physics2DServerSW::damped_spring_joint_create(const Vector2 &p_anchor_a, const Vector2 &p_anchor_b, RID p_body_a, RID p_body_b) {
+	Body2DSW *A = body_owner.getornull(p_body_a);
+	FAIL_IF_V(!A, RID());
+	Body2DSW *B = body_owner.getornull(p_body_b);
+	FAIL_IF_V(!B, RID());
+	return _make_joint(memnew(DampedSpringJoint2DSW(p_anchor_a, p_anchor_b, A, B)));
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, pin_joint_set_param, (RID, p_joint, PinJointParam, p_param, real_t, p_value), ) {
-	const Joint2DSW *joint = nullptr;
-	FAIL_IF(!joint);
+void Physics2DServerSW::pin_joint_set_param(RID p_joint, PinJointParam p_param, real_t p_value) {
+	Joint2DSW *j = joint_owner.getornull(p_joint);
+	FAIL_IF(!j);
+	FAIL_IF(j->get_type() != JOINT_PIN);
+	static_cast<PinJoint2DSW *>(j)->set_param(p_param, p_value);
 }
 
-LISTED_DEFINE(Physics2DServerSW, real_t, pin_joint_get_param, (RID, p_joint, PinJointParam, p_param), const) {
-	const Joint2DSW *joint = nullptr;
-	FAIL_IF_V(!joint, 0);
+real_t Physics2DServerSW::pin_joint_get_param(RID p_joint, PinJointParam p_param) const {
+	Joint2DSW *j = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!j, 0);
+	FAIL_IF_V(j->get_type() != JOINT_PIN, 0);
+	return static_cast<PinJoint2DSW *>(j)->get_param(p_param);
 }
 
-LISTED_DEFINE(Physics2DServerSW, void, damped_string_joint_set_param, (RID, p_joint, DampedStringParam, p_param, real_t, p_value), ) {
-	const Joint2DSW *joint = nullptr;
-	FAIL_IF(!joint);
+void Physics2DServerSW::damped_string_joint_set_param(RID p_joint, DampedStringParam p_param, real_t p_value) {
+	Joint2DSW *j = joint_owner.getornull(p_joint);
+	FAIL_IF(!j);
+	FAIL_IF(j->get_type() != JOINT_DAMPED_SPRING);
+	static_cast<DampedSpringJoint2DSW *>(j)->set_param(p_param, p_value);
 }
 
-LISTED_DEFINE(Physics2DServerSW, real_t, damped_string_joint_get_param, (RID, p_joint, DampedStringParam, p_param), const) {
-	const Joint2DSW *joint = nullptr;
-	FAIL_IF_V(!joint, 0);
+real_t Physics2DServerSW::damped_string_joint_get_param(RID p_joint, DampedStringParam p_param) const {
+	Joint2DSW *j = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!j, 0);
+	FAIL_IF_V(j->get_type() != JOINT_DAMPED_SPRING, 0);
+	return static_cast<DampedSpringJoint2DSW *>(j)->get_param(p_param);
 }
 
-LISTED_DEFINE(Physics2DServerSW, JointType, joint_get_type, (RID, p_joint), const) {
-	const Joint2DSW *joint = nullptr;
+Physics2DServer::JointType Physics2DServerSW::joint_get_type(RID p_joint) const {
+	const Joint2DSW *joint = joint_owner.getornull(p_joint);
 	FAIL_IF_V(!joint, JOINT_PIN);
+	return joint->get_type();
+}
+
+// Freeing.
+
+void Physics2DServerSW::_free_area(RID p_rid) {
+	Area2DSW *area = area_owner.getornull(p_rid);
+	area->set_space(nullptr);
+	while (area->get_shape_count()) {
+		area->remove_shape(0);
+	}
+	area_owner.free(p_rid);
+	memdelete(area);
+}
+
+void Physics2DServerSW::_free_body(RID p_rid) {
+	Body2DSW *body = body_owner.getornull(p_rid);
+	// Joints on the body let go of it first: the step and their destructors
+	// would read it after it is gone. Its constraint map may be empty
+	// already (it left its space), so every joint is asked.
+	List<RID> joints;
+	joint_owner.get_owned_list(&joints);
+	for (const List<RID>::Element *E = joints.front(); E; E = E->next()) {
+		Joint2DSW *joint = joint_owner.getornull(E->get());
+		Body2DSW **bodies = joint->get_body_ptr();
+		for (int i = 0; i < joint->get_body_count(); i++) {
+			if (bodies[i] == body) {
+				joint->detach_body(body);
+				break;
+			}
+		}
+	}
+	body_set_space(p_rid, RID());
+	while (body->get_shape_count()) {
+		body->remove_shape(0);
+	}
+	body_owner.free(p_rid);
+	memdelete(body);
+}
+
+void Physics2DServerSW::_free_joint(RID p_rid) {
+	Joint2DSW *joint = joint_owner.getornull(p_rid);
+	joint_owner.free(p_rid);
+	memdelete(joint);
 }

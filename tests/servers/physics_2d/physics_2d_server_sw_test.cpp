@@ -258,26 +258,40 @@ TEST_F(Physics2DServerSWTest, StepsSumTheActiveSpacesAndSkipStepsOfNoTime) {
 	EXPECT_EQ(server->get_process_info(PS::INFO_ISLAND_COUNT), 0);
 	EXPECT_EQ(server->get_process_info(PS::ProcessInfo(9)), 0);
 
+	// Rigid boxes far apart, each active. The idle space is not stepped.
 	const RID one = server->space_create();
 	const RID two = server->space_create();
 	const RID idle = server->space_create();
 	server->space_set_active(two, true);
 	server->space_set_active(one, true);
-	server->get_space(one)->set_island_count(2);
-	server->get_space(two)->set_island_count(3);
-	server->get_space(idle)->set_island_count(50);
-	server->get_space(one)->set_active_objects(4);
+	std::vector<RID> bodies;
+	const RID spaces[] = { one, one, two, idle };
+	for (int i = 0; i < 4; i++) {
+		const RID body = server->body_create();
+		server->body_set_mode(body, PS::BODY_MODE_RIGID);
+		server->body_add_shape(body, box(Vector2(1, 1)), Transform2D());
+		server->body_set_state(body, PS::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(100 * i, 0)));
+		server->body_set_space(body, spaces[i]);
+		bodies.push_back(body);
+	}
 	server->step(1.0f / 60.0f);
-	EXPECT_EQ(server->get_process_info(PS::INFO_ISLAND_COUNT), 5);
-	EXPECT_EQ(server->get_process_info(PS::INFO_ACTIVE_OBJECTS), 4);
+	EXPECT_EQ(server->get_process_info(PS::INFO_ACTIVE_OBJECTS), 3);
+	// Islands are counted by their constraints: free boxes make none.
+	EXPECT_EQ(server->get_process_info(PS::INFO_ISLAND_COUNT), 0);
+	const Transform2D after_one = server->body_get_state(bodies[0], PS::BODY_STATE_TRANSFORM);
+	const Vector2 velocity = server->body_get_state(bodies[0], PS::BODY_STATE_LINEAR_VELOCITY);
+	EXPECT_NE(velocity, Vector2());
 
-	server->get_space(one)->set_island_count(20);
+	// A step of no time, of negative time or of no number changes nothing.
+	server->body_set_space(bodies[3], one);
 	for (float bad : { 0.0f, -1.0f / 60.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() }) {
 		SCOPED_TRACE(bad);
 		server->sync();
 		server->step(bad);
 		EXPECT_FALSE(server->is_doing_sync());
-		EXPECT_EQ(server->get_process_info(PS::INFO_ISLAND_COUNT), 5);
+		EXPECT_EQ(server->get_process_info(PS::INFO_ACTIVE_OBJECTS), 3);
+		EXPECT_EQ(Transform2D(server->body_get_state(bodies[0], PS::BODY_STATE_TRANSFORM)), after_one);
+		EXPECT_EQ(Vector2(server->body_get_state(bodies[0], PS::BODY_STATE_LINEAR_VELOCITY)), velocity);
 	}
 
 	// Inactive: neither steps nor flushes, and keeps the last figures.
@@ -285,10 +299,12 @@ TEST_F(Physics2DServerSWTest, StepsSumTheActiveSpacesAndSkipStepsOfNoTime) {
 	server->sync();
 	server->step(1.0f / 60.0f);
 	EXPECT_TRUE(server->is_doing_sync());
-	EXPECT_EQ(server->get_process_info(PS::INFO_ISLAND_COUNT), 5);
+	EXPECT_EQ(server->get_process_info(PS::INFO_ACTIVE_OBJECTS), 3);
+	EXPECT_EQ(Transform2D(server->body_get_state(bodies[0], PS::BODY_STATE_TRANSFORM)), after_one);
 	server->set_active(true);
 	server->step(1.0f / 60.0f);
-	EXPECT_EQ(server->get_process_info(PS::INFO_ISLAND_COUNT), 23);
+	EXPECT_EQ(server->get_process_info(PS::INFO_ACTIVE_OBJECTS), 4);
+	EXPECT_NE(Transform2D(server->body_get_state(bodies[0], PS::BODY_STATE_TRANSFORM)), after_one);
 }
 
 TEST_F(Physics2DServerSWTest, FlushQueriesFeedsTheProfilerWhileItProfiles) {
