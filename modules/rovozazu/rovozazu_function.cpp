@@ -446,8 +446,14 @@ bool ROVozazuFunction::_get_property(Object *p_owner, int p_name, Variant &r_val
 	const ClassDB::PropertySetGet &accessors = *record->accessors;
 	if (likely(accessors._getptr && accessors.index < 0)) {
 		Variant::CallError ce;
-		Variant value = accessors._getptr->call(p_owner, nullptr, 0, ce);
-		VariantInternal::move_over(r_value, value);
+		if (VariantInternal::takes_vector2_in_place(r_value)) {
+			// Nothing to release: the getter's result is made in the slot
+			// itself rather than moved there from a temporary.
+			memnew_placement(&r_value, Variant(accessors._getptr->call(p_owner, nullptr, 0, ce)));
+		} else {
+			Variant value = accessors._getptr->call(p_owner, nullptr, 0, ce);
+			VariantInternal::move_over(r_value, value);
+		}
 	} else {
 		ClassDB::get_property_through(p_owner, accessors, r_value);
 	}
@@ -520,22 +526,28 @@ void ROVozazuFunction::scripts_recompiling() {
 	script_epoch.fetch_add(1, std::memory_order_acq_rel);
 }
 
-// What a call of the name on the object reaches (the script chain first,
-// then the class), or null where neither has it.
+// What a call of the name on the object reaches (the script chain of its
+// instance of ours first, then the class), or null where neither has it. An
+// object without a script instance is answered by its class's method, as
+// Object::call does, except script classes, which answer calls their own way
+// (a script class answers its static functions).
 const ROVozazuFunction::CallRecord *ROVozazuFunction::_find_call_record(std::atomic<const CallRecord *> &r_cache, Object *p_object, ROVozazuInstance *p_target, const StringName &p_method) {
 	const StringName &class_name = p_object->get_class_name();
-	const ROVozazu *script = p_target->script.ptr();
+	const ROVozazu *script = p_target ? p_target->script.ptr() : nullptr;
 	const uint64_t epoch = script_epoch.load(std::memory_order_acquire);
 	const CallRecord *record = r_cache.load(std::memory_order_acquire);
 	if (likely(record && record->class_key == class_name.data_unique_pointer() && record->script == script && record->epoch == epoch)) {
 		return record;
 	}
 	ROVozazuFunction *function = nullptr;
-	for (ROVozazu *s = p_target->script.ptr(); s && !function; s = s->base_ptr) {
+	for (ROVozazu *s = p_target ? p_target->script.ptr() : nullptr; s && !function; s = s->base_ptr) {
 		Map<StringName, ROVozazuFunction *>::Element *E = s->member_functions.find(p_method);
 		if (E) {
 			function = E->get();
 		}
+	}
+	if (!p_target && Object::cast_to<Script>(p_object)) {
+		return nullptr;
 	}
 	MethodBind *method = function ? nullptr : ClassDB::get_method(class_name, p_method);
 	if (!function && !method) {
@@ -863,8 +875,7 @@ static inline bool _append_string(Variant &p_a, const Variant &p_b, Variant &r_d
 // kind), as Variant::call_ptr makes it, with short roads: this object's own
 // script functions go straight to the instance, and an object carrying one of
 // our scripts asks its script once and then its class's method. Objects
-// without one of our scripts take the whole road, since their class may
-// answer calls its own way (a script class answers its static functions).
+// carrying another language's script take the whole road.
 // Where the call site's record (above) holds for the object, the call goes
 // straight to what it names. Out of line, so that the machine's frame stays
 // small.
@@ -877,8 +888,12 @@ void ROVozazuFunction::_call_method(std::atomic<const CallRecord *> &r_cache, RO
 		Object *obj = self_call ? p_instance->owner : (p_base.get_type() == Variant::OBJECT ? p_base._get_obj_checked() : nullptr);
 		ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
 		const CallRecord *record = nullptr;
-		if (si && si->get_language() == ROVozazuLanguage::get_singleton() && (!self_call || si == p_instance) && p_method != CoreStringNames::get_singleton()->free) {
-			record = _find_call_record(r_cache, obj, static_cast<ROVozazuInstance *>(si), p_method);
+		if (obj && p_method != CoreStringNames::get_singleton()->free) {
+			if (!si) {
+				record = _find_call_record(r_cache, obj, nullptr, p_method);
+			} else if (si->get_language() == ROVozazuLanguage::get_singleton() && (!self_call || si == p_instance)) {
+				record = _find_call_record(r_cache, obj, static_cast<ROVozazuInstance *>(si), p_method);
+			}
 		}
 		if (record) {
 			if (base_in_frame && p_base.is_ref()) {
