@@ -371,10 +371,11 @@ protected:
 		restart("", "");
 	}
 
-	static void restart(const char *p_font, const char *p_theme) {
+	static void restart(const char *p_font, const char *p_theme, bool p_hidpi = false) {
 		unregister_scene_types();
 		ProjectSettings::get_singleton()->set("gui/theme/custom_font", p_font);
 		ProjectSettings::get_singleton()->set("gui/theme/custom", p_theme);
+		ProjectSettings::get_singleton()->set("gui/theme/use_hidpi", p_hidpi);
 		register_scene_types();
 	}
 };
@@ -386,6 +387,7 @@ TEST_F(CustomThemeTest, FailuresAreReportedAndADefaultThemeStays) {
 		const char *report; // The last report of the restart, if any.
 		bool custom_theme;
 		bool custom_font;
+		bool hidpi = false;
 	};
 	const Case cases[] = {
 		{ "", "", nullptr, false, false },
@@ -398,11 +400,15 @@ TEST_F(CustomThemeTest, FailuresAreReportedAndADefaultThemeStays) {
 		{ "", "res://font.tres", "Error loading custom theme 'res://font.tres'", false, false },
 		{ "", "res://damaged.tres", "Error loading custom theme 'res://damaged.tres'", false, false },
 		{ "res://font.tres", "res://absent.tres", "Error loading custom theme 'res://absent.tres'", false, true },
+		// High density scales the built-in theme, also under a custom font.
+		{ "", "", nullptr, false, false, true },
+		{ "res://font.tres", "", nullptr, false, true, true },
+		{ "res://absent.tres", "", "Error loading custom font 'res://absent.tres'", false, false, true },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(std::string(c.font) + " / " + c.theme);
+		SCOPED_TRACE(std::string(c.font) + " / " + c.theme + (c.hidpi ? " / hidpi" : ""));
 		ReportCapture capture;
-		restart(c.font, c.theme);
+		restart(c.font, c.theme, c.hidpi);
 
 		if (c.report) {
 			ASSERT_FALSE(capture.reports.empty());
@@ -418,10 +424,19 @@ TEST_F(CustomThemeTest, FailuresAreReportedAndADefaultThemeStays) {
 		const Ref<Theme> theme = Theme::get_default();
 		ASSERT_TRUE(theme.is_valid());
 		EXPECT_EQ(theme->has_constant("marker", "Label"), c.custom_theme);
-		// The default theme is whole either way.
+		// The built-in look is there unless a custom theme replaced it,
+		// and its fallbacks stay either way.
+		EXPECT_EQ(theme->has_stylebox("panel", "Panel"), !c.custom_theme);
+		if (!c.custom_theme) {
+			EXPECT_EQ(theme->get_constant("hseparation", "Button"), c.hidpi ? 4 : 2);
+		}
+		const Ref<Texture> icon = Theme::get_default_icon();
+		ASSERT_TRUE(icon.is_valid());
+		EXPECT_EQ(icon->get_width(), c.hidpi ? 32 : 16);
 		EXPECT_TRUE(Theme::get_default_style().is_valid());
 		const Ref<Font> font = Theme::get_process_default_font();
-		EXPECT_EQ(font.is_valid() && font->get_height() == 23, c.custom_font);
+		ASSERT_TRUE(font.is_valid());
+		EXPECT_EQ(font->get_height(), c.custom_font ? 23 : c.hidpi ? 25 : 14);
 	}
 }
 
