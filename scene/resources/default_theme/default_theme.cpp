@@ -301,6 +301,23 @@ static void _fill_buttons_labels_ranges(Theme *t, const SharedThemeObjects &p_sh
 	t->set_icon("updown", "SpinBox", make_icon(spinbox_updown_png));
 }
 
+// What TabContainer and Tabs hold alike: the scroll arrows (each type its
+// own icons), the font, the label colours and the tab row's constants.
+static void _set_tab_items(Theme *p_theme, const StringName &p_type, const Ref<Font> &p_font) {
+	p_theme->set_icon("increment", p_type, make_icon(scroll_button_right_png));
+	p_theme->set_icon("increment_highlight", p_type, make_icon(scroll_button_right_hl_png));
+	p_theme->set_icon("decrement", p_type, make_icon(scroll_button_left_png));
+	p_theme->set_icon("decrement_highlight", p_type, make_icon(scroll_button_left_hl_png));
+	p_theme->set_font("font", p_type, p_font);
+	p_theme->set_color("font_color_fg", p_type, Color::html("f0f0f0"));
+	p_theme->set_color("font_color_bg", p_type, Color::html("b0b0b0"));
+	p_theme->set_color("font_color_disabled", p_type, Color(0.9, 0.9, 0.9, 0.2));
+	p_theme->set_constant("top_margin", p_type, _scaled(24));
+	p_theme->set_constant("label_valign_fg", p_type, 0);
+	p_theme->set_constant("label_valign_bg", p_type, _scaled(2));
+	p_theme->set_constant("hseparation", p_type, _scaled(4));
+}
+
 // Text, lists, trees and tabs.
 static void _fill_text_lists_tabs(Theme *t, const SharedThemeObjects &p_shared) {
 	const Ref<Font> &font = p_shared.default_font;
@@ -411,21 +428,10 @@ static void _fill_text_lists_tabs(Theme *t, const SharedThemeObjects &p_shared) 
 	t->set_stylebox("tab_bg", "TabContainer", sb_expand(make_stylebox(tab_behind_png, 5, 5, 5, 1, 16, 6, 16, 4), 3, 0, 3, 3));
 	t->set_stylebox("tab_disabled", "TabContainer", sb_expand(make_stylebox(tab_disabled_png, 5, 5, 5, 1, 16, 6, 16, 4), 3, 0, 3, 3));
 	t->set_stylebox("panel", "TabContainer", p_shared.tab_panel);
-	t->set_icon("increment", "TabContainer", make_icon(scroll_button_right_png));
-	t->set_icon("increment_highlight", "TabContainer", make_icon(scroll_button_right_hl_png));
-	t->set_icon("decrement", "TabContainer", make_icon(scroll_button_left_png));
-	t->set_icon("decrement_highlight", "TabContainer", make_icon(scroll_button_left_hl_png));
+	_set_tab_items(t, "TabContainer", font);
 	t->set_icon("menu", "TabContainer", make_icon(tab_menu_png));
 	t->set_icon("menu_highlight", "TabContainer", make_icon(tab_menu_hl_png));
-	t->set_font("font", "TabContainer", font);
-	t->set_color("font_color_fg", "TabContainer", Color::html("f0f0f0"));
-	t->set_color("font_color_bg", "TabContainer", Color::html("b0b0b0"));
-	t->set_color("font_color_disabled", "TabContainer", Color(0.9, 0.9, 0.9, 0.2));
 	t->set_constant("side_margin", "TabContainer", _scaled(8));
-	t->set_constant("top_margin", "TabContainer", _scaled(24));
-	t->set_constant("label_valign_fg", "TabContainer", 0);
-	t->set_constant("label_valign_bg", "TabContainer", _scaled(2));
-	t->set_constant("hseparation", "TabContainer", _scaled(4));
 
 	t->set_stylebox("tab_fg", "Tabs", sb_expand(make_stylebox(tab_current_png, 4, 3, 4, 1, 16, 3, 16, 2), 2, 2, 2, 2));
 	t->set_stylebox("tab_bg", "Tabs", sb_expand(make_stylebox(tab_behind_png, 5, 4, 5, 1, 16, 5, 16, 2), 3, 3, 3, 3));
@@ -433,19 +439,8 @@ static void _fill_text_lists_tabs(Theme *t, const SharedThemeObjects &p_shared) 
 	t->set_stylebox("panel", "Tabs", p_shared.tab_panel);
 	t->set_stylebox("button_pressed", "Tabs", make_stylebox(button_pressed_png, 4, 4, 4, 4));
 	t->set_stylebox("button", "Tabs", make_stylebox(button_normal_png, 4, 4, 4, 4));
-	t->set_icon("increment", "Tabs", make_icon(scroll_button_right_png));
-	t->set_icon("increment_highlight", "Tabs", make_icon(scroll_button_right_hl_png));
-	t->set_icon("decrement", "Tabs", make_icon(scroll_button_left_png));
-	t->set_icon("decrement_highlight", "Tabs", make_icon(scroll_button_left_hl_png));
+	_set_tab_items(t, "Tabs", font);
 	t->set_icon("close", "Tabs", make_icon(tab_close_png));
-	t->set_font("font", "Tabs", font);
-	t->set_color("font_color_fg", "Tabs", Color::html("f0f0f0"));
-	t->set_color("font_color_bg", "Tabs", Color::html("b0b0b0"));
-	t->set_color("font_color_disabled", "Tabs", Color(0.9, 0.9, 0.9, 0.2));
-	t->set_constant("top_margin", "Tabs", _scaled(24));
-	t->set_constant("label_valign_fg", "Tabs", 0);
-	t->set_constant("label_valign_bg", "Tabs", _scaled(2));
-	t->set_constant("hseparation", "Tabs", _scaled(4));
 
 	t->set_stylebox("focus", "RichTextLabel", p_shared.focus);
 	t->set_stylebox("normal", "RichTextLabel", make_empty_stylebox(0, 0, 0, 0));

@@ -9,6 +9,7 @@
 // length of the theme file, which comes first in the rest (cut to what is
 // there); the font file is what follows.
 #include "fuzz_target.h"
+#include "resource_path_scope.h"
 #include "scene_types.h"
 
 #include "core/project_settings.h"
@@ -65,24 +66,6 @@ public:
 	}
 };
 
-// Points res:// of the live project settings at a directory for one scope.
-class CustomThemeResourcePath {
-	struct Access : ProjectSettings {
-		using ProjectSettings::resource_path;
-	};
-	String previous;
-
-public:
-	explicit CustomThemeResourcePath(const std::string &p_dir) {
-		String &path = ProjectSettings::get_singleton()->*(&Access::resource_path);
-		previous = path;
-		path = String::utf8(p_dir.c_str());
-	}
-	~CustomThemeResourcePath() {
-		ProjectSettings::get_singleton()->*(&Access::resource_path) = previous;
-	}
-};
-
 const char *const custom_theme_extensions[4] = { "tres", "res", "theme", "font" };
 
 void restart_scene_types() {
@@ -113,7 +96,7 @@ TANDU_FUZZ_TARGET(custom_theme) {
 
 	ProjectSettings *settings = ProjectSettings::get_singleton();
 	{
-		CustomThemeResourcePath scope(files.path());
+		tandu_fuzz::ResourcePathScope scope(files.path());
 		settings->set("gui/theme/custom", String::utf8(("res://" + theme_name).c_str()));
 		settings->set("gui/theme/custom_font", String::utf8(("res://" + font_name).c_str()));
 		restart_scene_types();

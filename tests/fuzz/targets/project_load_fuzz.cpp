@@ -5,6 +5,7 @@
 // name (/dev/shm/tandu-fuzz-outside.tres, or under /tmp) and beside the
 // project (../outside/outside.tres), so that a way out is a finding.
 #include "fuzz_target.h"
+#include "resource_path_scope.h"
 #include "scene_types.h"
 
 #include "core/io/resource_loader.h"
@@ -72,24 +73,6 @@ public:
 	}
 };
 
-// Points res:// of the live project settings at a directory for one scope.
-class ResourcePathScope {
-	struct Access : ProjectSettings {
-		using ProjectSettings::resource_path;
-	};
-	String previous;
-
-public:
-	explicit ResourcePathScope(const std::string &p_dir) {
-		String &path = ProjectSettings::get_singleton()->*(&Access::resource_path);
-		previous = path;
-		path = String::utf8(p_dir.c_str());
-	}
-	~ResourcePathScope() {
-		ProjectSettings::get_singleton()->*(&Access::resource_path) = previous;
-	}
-};
-
 bool escaped = false;
 
 void check_loaded(const Ref<Resource> &p_resource, const String &p_path) {
@@ -111,7 +94,7 @@ TANDU_FUZZ_TARGET(project_load) {
 	project.put("main.tscn", data, size);
 	project.put("remapped.tres.remap", data, size);
 
-	ResourcePathScope scope(project.project);
+	tandu_fuzz::ResourcePathScope scope(project.project);
 	const bool abort_on_missing = ResourceLoader::get_abort_on_missing_resources();
 	ResourceLoader::set_abort_on_missing_resources(false);
 	ResourceLoader::set_load_callback(check_loaded);

@@ -14,13 +14,8 @@
 #include "scene/resources/style_box.h"
 #include "scene/resources/theme.h"
 
-#include "core/message_queue.h"
-#include "drivers/gles2/rasterizer_gles2.h"
 #include "drivers/png/image_loader_png.h"
-#include "scene/scene_test_util.h"
-#include "servers/visual/shader_types.h"
-#include "servers/visual/visual_server_raster.h"
-#include "support/gl_test_context.h"
+#include "scene/gui/gui_gl_test_util.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -44,73 +39,37 @@ protected:
 	}
 };
 
-class DefaultThemePixelTest : public GLTest {
+class DefaultThemePixelTest : public GuiGLTest {
 protected:
 	ImageLoaderPNG png; // The pictures' decoder, in place at start-up.
-	DodazoRuzuduRaster *server = nullptr;
-	SceneTree *tree = nullptr;
-	ShaderTypes *types = nullptr;
+	// The defaults the scene classes installed, put back at the end.
 	Ref<Theme> saved_theme;
 	Ref<Texture> saved_icon;
 	Ref<StyleBox> saved_style;
 	Ref<Font> saved_font;
 
+	// A blue grey, so the dark lines and borders show.
+	Color clear_color() const override { return Color(0.3, 0.35, 0.45); }
+
+	// The themes built here live on this test's server.
+	void release_server_objects() override {
+		Theme::set_default(saved_theme);
+		Theme::set_default_icon(saved_icon);
+		Theme::set_default_style(saved_style);
+		Theme::set_default_font(saved_font);
+	}
+
 	void SetUp() override {
-		GLTest::SetUp();
-		if (IsSkipped()) {
-			return;
-		}
-		ensure_scene_types();
+		GuiGLTest::SetUp();
+		saved_theme = Theme::get_default();
+		saved_icon = Theme::get_default_icon();
+		saved_style = Theme::get_default_style();
+		saved_font = Theme::get_process_default_font();
 		static bool registered = false;
 		if (!registered) {
 			ClassDB::register_class<ThemeTextLine>();
 			registered = true;
 		}
-		if (!ShaderTypes::get_singleton()) {
-			types = memnew(ShaderTypes);
-		}
-		RasterizerGLES2::make_current();
-		server = memnew(DodazoRuzuduRaster);
-		ReportCapture quiet; // The renderer line of start-up.
-		server->init();
-		// A blue grey, so the dark lines and borders show.
-		server->set_default_clear_color(Color(0.3, 0.35, 0.45));
-		tree = memnew(SceneTree);
-		tree->init();
-		MessageQueue::get_singleton()->flush();
-		saved_theme = Theme::get_default();
-		saved_icon = Theme::get_default_icon();
-		saved_style = Theme::get_default_style();
-		saved_font = Theme::get_process_default_font();
-	}
-
-	void TearDown() override {
-		if (tree) {
-			MessageQueue::get_singleton()->flush();
-			tree->finish();
-			memdelete(tree);
-			MessageQueue::get_singleton()->flush();
-		}
-		// The theme built here lives on this server: let go of it first.
-		if (server) {
-			Theme::set_default(saved_theme);
-			Theme::set_default_icon(saved_icon);
-			Theme::set_default_style(saved_style);
-			Theme::set_default_font(saved_font);
-			server->finish();
-			memdelete(server);
-		}
-		if (types) {
-			memdelete(types);
-		}
-		GLTest::TearDown();
-	}
-
-	const Pixels &frame() {
-		tree->idle(0.016f);
-		MessageQueue::get_singleton()->flush();
-		server->draw(true, 0);
-		return os().presented;
 	}
 
 	template <class T>

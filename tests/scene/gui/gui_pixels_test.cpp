@@ -13,12 +13,7 @@
 #include "scene/gui/texture_rect.h"
 #include "scene/resources/style_box.h"
 
-#include "core/message_queue.h"
-#include "drivers/gles2/rasterizer_gles2.h"
-#include "scene/scene_test_util.h"
-#include "servers/visual/shader_types.h"
-#include "servers/visual/visual_server_raster.h"
-#include "support/gl_test_context.h"
+#include "scene/gui/gui_gl_test_util.h"
 #include "support/image_test_util.h"
 #include "support/shell_command.h"
 #include "support/test_support.h"
@@ -33,57 +28,9 @@ using namespace tandu_test;
 
 namespace {
 
-class GuiPixelTest : public GLTest {
+class GuiPixelTest : public GuiGLTest {
 protected:
-	DodazoRuzuduRaster *server = nullptr;
-	SceneTree *tree = nullptr;
-	// Materials compile against the shader types the server normally makes.
-	ShaderTypes *types = nullptr;
 	TempDir dir;
-
-	void SetUp() override {
-		GLTest::SetUp();
-		if (IsSkipped()) {
-			return;
-		}
-		ensure_scene_types();
-		if (!ShaderTypes::get_singleton()) {
-			types = memnew(ShaderTypes);
-		}
-		RasterizerGLES2::make_current();
-		server = memnew(DodazoRuzuduRaster);
-		ReportCapture quiet; // The renderer line of start-up.
-		server->init();
-		server->set_default_clear_color(Color(0, 0, 0));
-		tree = memnew(SceneTree);
-		tree->init();
-		MessageQueue::get_singleton()->flush();
-	}
-
-	void TearDown() override {
-		if (tree) {
-			MessageQueue::get_singleton()->flush();
-			tree->finish();
-			memdelete(tree);
-			MessageQueue::get_singleton()->flush();
-		}
-		if (server) {
-			server->finish();
-			memdelete(server);
-		}
-		if (types) {
-			memdelete(types);
-		}
-		GLTest::TearDown();
-	}
-
-	// One frame: idle (redraws) and the server's draw, which swaps.
-	const Pixels &frame() {
-		tree->idle(0.016f);
-		MessageQueue::get_singleton()->flush();
-		server->draw(true, 0);
-		return os().presented;
-	}
 
 	// A texture of distinct texels, nearest-sampled, and the same picture
 	// as a PNG for ImageMagick.
