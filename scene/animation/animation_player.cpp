@@ -787,7 +787,10 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 
 			case Animation::TYPE_ANIMATION: {
 				AnimationPlayer *player = Object::cast_to<AnimationPlayer>(nc->node);
-				if (!player) {
+				// A player inside its own pass (a track naming its own player,
+				// or players naming each other) is not driven again: each
+				// drive would start another pass without end.
+				if (!player || player->pass_depth > 0) {
 					continue;
 				}
 				if (p_delta == 0 || p_seeked) {

@@ -330,6 +330,25 @@ TEST_F(TracksTest, NestedPlayersArePositionedStartedAndStopped) {
 	EXPECT_FALSE(inner->is_playing());
 }
 
+TEST_F(TracksTest, APlayerNamedByItsOwnAnimationTrackIsNotDrivenAgain) {
+	// Positioning itself with an update would start a pass inside the
+	// pass, without end.
+	Ref<Animation> a;
+	a.instance();
+	a->set_length(1);
+	const int track = a->add_track(Animation::TYPE_ANIMATION);
+	a->track_set_path(track, NodePath("player"));
+	a->animation_track_insert_key(track, 0, "self");
+	player->add_animation("self", a);
+	player->set_assigned_animation("self");
+	player->seek(0.5f, true);
+	player->play("self");
+	player->seek(0.25f, true);
+	advance(0.25f);
+	EXPECT_TRUE(player->is_playing());
+	EXPECT_EQ(player->get_current_animation_position(), 0.5f);
+}
+
 TEST_F(TracksTest, BoneTracksPoseBonesAndSkipUnknownOrIgnoredOnes) {
 	Node *skel = Object::cast_to<Node>(ClassDB::instance("Skeleton"));
 	ASSERT_TRUE(skel);
