@@ -16,6 +16,7 @@
 #include "scene/animation/tween.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
+#include "tests/support/recording_visual_server.h"
 
 #include <vector>
 
@@ -78,6 +79,11 @@ struct AnimBenchFixture {
 	}
 
 	AnimBenchFixture() {
+		bench_ensure_core();
+		// A server that outlives the run, as the scene's resources expect.
+		if (!DodazoRuzudu::get_singleton()) {
+			new tandu_test::RecordingVisualServer;
+		}
 		bench_ensure_scene_types();
 		bench_ensure_os(Size2(64, 64), false);
 		ClassDB::register_class<BenchAnimTarget>();

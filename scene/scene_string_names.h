@@ -40,6 +40,11 @@ public:
 	StringName animation_finished;
 	StringName animation_changed;
 	StringName animation_started;
+	StringName caches_cleared;
+	StringName tween_started;
+	StringName tween_step;
+	StringName tween_completed;
+	StringName tween_all_completed;
 	StringName mouse_entered;
 	StringName mouse_exited;
 	StringName focus_entered;

@@ -4,6 +4,7 @@
 #include "core/message_queue.h"
 #include "core/object_db.h"
 #include "scene/3d/spatial.h"
+#include "scene/scene_string_names.h"
 #include "servers/audio/audio_stream.h"
 
 #include <cmath>
@@ -318,7 +319,7 @@ NodePath AnimationPlayer::get_root() const {
 
 void AnimationPlayer::_animation_changed() {
 	clear_caches();
-	emit_signal("caches_cleared");
+	emit_signal(SceneStringNames::get_singleton()->caches_cleared);
 	if (is_playing()) {
 		playback.seek_pending = true;
 	}
@@ -366,10 +367,11 @@ void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim) {
 			}
 		}
 
-		if (!child->is_connected("tree_exiting", this, "_node_removed")) {
+		const StringName &tree_exiting = SceneStringNames::get_singleton()->tree_exiting;
+		if (!child->is_connected(tree_exiting, this, "_node_removed")) {
 			Vector<Variant> binds;
 			binds.push_back(child);
-			child->connect("tree_exiting", this, "_node_removed", binds, CONNECT_ONESHOT);
+			child->connect(tree_exiting, this, "_node_removed", binds, CONNECT_ONESHOT);
 		}
 
 		if (!node_caches.has(key)) {
@@ -963,13 +965,13 @@ void AnimationPlayer::_animation_process(float p_delta) {
 			const String new_name = playback.assigned;
 			queued.pop_front();
 			if (announce_end) {
-				emit_signal("animation_changed", old, new_name);
+				emit_signal(SceneStringNames::get_singleton()->animation_changed, old, new_name);
 			}
 		} else {
 			playing = false;
 			_set_process(false);
 			if (announce_end) {
-				emit_signal("animation_finished", playback.assigned);
+				emit_signal(SceneStringNames::get_singleton()->animation_finished, playback.assigned);
 			}
 		}
 		reached_end = false;
@@ -1080,7 +1082,7 @@ void AnimationPlayer::play(const StringName &p_name, float p_custom_blend, float
 	_set_process(true);
 	playing = true;
 
-	emit_signal("animation_started", c.assigned);
+	emit_signal(SceneStringNames::get_singleton()->animation_started, c.assigned);
 
 	const StringName next = animation_get_next(p_name);
 	if (next != StringName() && animation_set.has(next)) {

@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/object_db.h"
+#include "scene/scene_string_names.h"
 
 #include <cmath>
 
@@ -58,6 +59,7 @@ void Tween::_process_pending_commands() {
 void Tween::_push_interpolate_data(InterpolateData &p_data) {
 	TweenIterationScope scope(iteration_depth);
 	p_data.uid = ++last_uid;
+	p_data.key_path = NodePath(Vector<StringName>(), p_data.key, false);
 	interpolations.push_back(p_data);
 }
 
@@ -130,16 +132,19 @@ bool Tween::_calc_delta_val(const Variant &p_initial_val, const Variant &p_final
 	return true;
 }
 
-bool Tween::_apply_tween_value(InterpolateData &p_data, Variant &p_value) {
+bool Tween::_apply_tween_value(InterpolateData &p_data, const Variant &p_value) {
 	Object *object = ObjectDB::get_instance(p_data.id);
 	FAIL_IF_V(object == NULL, false);
+	return _apply_tween_value_to(object, p_data, p_value);
+}
 
+bool Tween::_apply_tween_value_to(Object *p_object, InterpolateData &p_data, const Variant &p_value) {
 	switch (p_data.type) {
 		case INTERPOLATE_PROPERTY:
 		case FOLLOW_PROPERTY:
 		case TARGETING_PROPERTY: {
 			bool valid = false;
-			object->set_indexed(p_data.key, p_value, &valid);
+			p_object->set_indexed(p_data.key, p_value, &valid);
 			return valid;
 		}
 		case INTERPOLATE_METHOD:
@@ -148,9 +153,9 @@ bool Tween::_apply_tween_value(InterpolateData &p_data, Variant &p_value) {
 			Variant::CallError error;
 			if (p_value.get_type() != Variant::NIL) {
 				const Variant *args[1] = { &p_value };
-				object->call(p_data.key[0], args, 1, error);
+				p_object->call(p_data.key[0], args, 1, error);
 			} else {
-				object->call(p_data.key[0], nullptr, 0, error);
+				p_object->call(p_data.key[0], nullptr, 0, error);
 			}
 			return error.error == Variant::CallError::CALL_OK;
 		}
@@ -348,14 +353,17 @@ void Tween::_tween_process(float p_delta) {
 				all_finished = false;
 				continue;
 			}
-			const NodePath key_path(Vector<StringName>(), data.key, false);
+			const SceneStringNames *names = SceneStringNames::get_singleton();
+			const NodePath &key_path = data.key_path;
 
 			// Every write and signal may run script code that frees the
-			// object: it is looked up again after each, and a signal about a
-			// freed one carries null.
+			// object: it is looked up again after each, a write to a freed
+			// one is reported, and a signal about it carries null.
 			if (prev_elapsed <= data.delay) {
-				_apply_tween_value(data, data.initial_val);
-				emit_signal("tween_started", ObjectDB::get_instance(data.id), key_path);
+				_apply_tween_value_to(object, data, data.initial_val);
+				object = ObjectDB::get_instance(data.id);
+				emit_signal(names->tween_started, object, key_path);
+				object = ObjectDB::get_instance(data.id);
 			}
 
 			if (data.elapsed > (data.delay + data.duration)) {
@@ -366,7 +374,6 @@ void Tween::_tween_process(float p_delta) {
 			// The value written last, which a finishing follow record keeps.
 			Variant value;
 			if (data.type == INTERPOLATE_CALLBACK) {
-				object = ObjectDB::get_instance(data.id);
 				if (data.finish && object) {
 					if (data.call_deferred) {
 						const Variant *args = data.arg;
@@ -379,23 +386,31 @@ void Tween::_tween_process(float p_delta) {
 						Variant::CallError error;
 						object->call(data.key[0], args, data.args, error);
 					}
+					object = ObjectDB::get_instance(data.id);
 				}
 			} else {
 				value = _run_equation(data);
-				_apply_tween_value(data, value);
-				emit_signal("tween_step", ObjectDB::get_instance(data.id), key_path, data.elapsed, value);
+				if (object) {
+					_apply_tween_value_to(object, data, value);
+				} else {
+					_apply_tween_value(data, value);
+				}
+				object = ObjectDB::get_instance(data.id);
+				emit_signal(names->tween_step, object, key_path, data.elapsed, value);
 			}
 
 			if (data.finish) {
+				object = ObjectDB::get_instance(data.id);
 				// The follow kinds have no end value of their own: they end
 				// where their last step put them, not at nil.
-				if (data.type == FOLLOW_PROPERTY || data.type == FOLLOW_METHOD) {
-					_apply_tween_value(data, value);
+				const Variant &end = (data.type == FOLLOW_PROPERTY || data.type == FOLLOW_METHOD) ? value : data.final_val;
+				if (object) {
+					_apply_tween_value_to(object, data, end);
 				} else {
-					_apply_tween_value(data, data.final_val);
+					_apply_tween_value(data, end);
 				}
 				data.elapsed = 0;
-				emit_signal("tween_completed", ObjectDB::get_instance(data.id), key_path);
+				emit_signal(names->tween_completed, ObjectDB::get_instance(data.id), key_path);
 				if (!repeat) {
 					call_deferred("_remove_by_uid", data.uid);
 				}
@@ -406,7 +421,7 @@ void Tween::_tween_process(float p_delta) {
 
 	if (all_finished) {
 		set_active(false);
-		emit_signal("tween_all_completed");
+		emit_signal(SceneStringNames::get_singleton()->tween_all_completed);
 	}
 }
 
@@ -653,6 +668,40 @@ float Tween::get_runtime() const {
 	return runtime / speed_scale;
 }
 
+static Vector<StringName> _tween_method_key(const StringName &p_method) {
+	Vector<StringName> key;
+	key.push_back(p_method);
+	return key;
+}
+
+Tween::InterpolateData Tween::_new_record(InterpolateType p_type, Object *p_object, const Vector<StringName> &p_key, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) const {
+	InterpolateData data;
+	data.type = p_type;
+	data.id = p_object->get_instance_id();
+	data.key = p_key;
+	data.concatenated_key = NodePath(Vector<StringName>(), p_key, false).get_concatenated_subnames();
+	data.duration = p_duration;
+	data.trans_type = p_trans_type;
+	data.ease_type = p_ease_type;
+	data.delay = p_delay;
+	return data;
+}
+
+bool Tween::_add_record(InterpolateData &p_data) {
+	// The follow kinds have no fixed end, and a callback eases nothing.
+	const bool fixed_end = p_data.type == INTERPOLATE_PROPERTY || p_data.type == INTERPOLATE_METHOD || p_data.type == TARGETING_PROPERTY || p_data.type == TARGETING_METHOD;
+	if (fixed_end && !_calc_delta_val(p_data.initial_val, p_data.final_val, p_data.delta_val)) {
+		return false;
+	}
+	_push_interpolate_data(p_data);
+	return true;
+}
+
+// An object argument must be given and alive (a script may pass a freed one).
+#define TWEEN_CHECK_LIVE(m_object)         \
+	FAIL_IF_V(m_object == NULL, false); \
+	FAIL_IF_V(!ObjectDB::instance_validate(m_object), false)
+
 // The checks every easing record makes of its times and curve. A duration or
 // delay that is no finite number is refused like a negative one: it would
 // never end or never start, and would turn every eased value into NaN.
@@ -671,8 +720,7 @@ bool Tween::interpolate_property(Object *p_object, NodePath p_property, Variant 
 	}
 	p_property = p_property.get_as_property_path();
 
-	FAIL_IF_V(p_object == NULL, false);
-	FAIL_IF_V(!ObjectDB::instance_validate(p_object), false);
+	TWEEN_CHECK_LIVE(p_object);
 	if (p_initial_val.get_type() == Variant::NIL) {
 		p_initial_val = p_object->get_indexed(p_property.get_subnames());
 	}
@@ -685,22 +733,10 @@ bool Tween::interpolate_property(Object *p_object, NodePath p_property, Variant 
 	p_object->get_indexed(p_property.get_subnames(), &prop_valid);
 	FAIL_IF_V(!prop_valid, false);
 
-	InterpolateData data;
-	data.type = INTERPOLATE_PROPERTY;
-	data.id = p_object->get_instance_id();
-	data.key = p_property.get_subnames();
-	data.concatenated_key = p_property.get_concatenated_subnames();
+	InterpolateData data = _new_record(INTERPOLATE_PROPERTY, p_object, p_property.get_subnames(), p_duration, p_trans_type, p_ease_type, p_delay);
 	data.initial_val = p_initial_val;
 	data.final_val = p_final_val;
-	data.duration = p_duration;
-	data.trans_type = p_trans_type;
-	data.ease_type = p_ease_type;
-	data.delay = p_delay;
-	if (!_calc_delta_val(data.initial_val, data.final_val, data.delta_val)) {
-		return false;
-	}
-	_push_interpolate_data(data);
-	return true;
+	return _add_record(data);
 }
 
 bool Tween::interpolate_method(Object *p_object, StringName p_method, Variant p_initial_val, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) {
@@ -711,28 +747,15 @@ bool Tween::interpolate_method(Object *p_object, StringName p_method, Variant p_
 	p_initial_val = _tween_int_to_real(p_initial_val);
 	p_final_val = _tween_int_to_real(p_final_val);
 
-	FAIL_IF_V(p_object == NULL, false);
-	FAIL_IF_V(!ObjectDB::instance_validate(p_object), false);
+	TWEEN_CHECK_LIVE(p_object);
 	FAIL_IF_V(p_initial_val.get_type() != p_final_val.get_type(), false);
 	TWEEN_CHECK_TIMES();
 	FAIL_IF_V(!p_object->has_method(p_method), false);
 
-	InterpolateData data;
-	data.type = INTERPOLATE_METHOD;
-	data.id = p_object->get_instance_id();
-	data.key.push_back(p_method);
-	data.concatenated_key = p_method;
+	InterpolateData data = _new_record(INTERPOLATE_METHOD, p_object, _tween_method_key(p_method), p_duration, p_trans_type, p_ease_type, p_delay);
 	data.initial_val = p_initial_val;
 	data.final_val = p_final_val;
-	data.duration = p_duration;
-	data.trans_type = p_trans_type;
-	data.ease_type = p_ease_type;
-	data.delay = p_delay;
-	if (!_calc_delta_val(data.initial_val, data.final_val, data.delta_val)) {
-		return false;
-	}
-	_push_interpolate_data(data);
-	return true;
+	return _add_record(data);
 }
 
 bool Tween::interpolate_callback(Object *p_object, float p_duration, String p_callback, VARIANT_ARG_DECLARE) {
@@ -740,19 +763,13 @@ bool Tween::interpolate_callback(Object *p_object, float p_duration, String p_ca
 		_add_pending_command("interpolate_callback", p_object, p_duration, p_callback, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
 		return true;
 	}
-	FAIL_IF_V(p_object == NULL, false);
-	FAIL_IF_V(!ObjectDB::instance_validate(p_object), false);
+	TWEEN_CHECK_LIVE(p_object);
 	FAIL_IF_V(p_duration < 0, false);
 	FAIL_IF_V(!std::isfinite(p_duration), false);
 	FAIL_IF_V(!p_object->has_method(p_callback), false);
 
-	InterpolateData data;
-	data.type = INTERPOLATE_CALLBACK;
-	data.id = p_object->get_instance_id();
-	data.key.push_back(p_callback);
-	data.concatenated_key = p_callback;
-	data.duration = p_duration;
-	data.delay = 0;
+	// A callback waits its duration and starts at once.
+	InterpolateData data = _new_record(INTERPOLATE_CALLBACK, p_object, _tween_method_key(p_callback), p_duration, TRANS_LINEAR, EASE_IN, 0);
 	const Variant *args[CALLBACK_ARG_MAX] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
 	for (int i = 0; i < CALLBACK_ARG_MAX; i++) {
 		data.arg[i] = *args[i];
@@ -786,14 +803,12 @@ bool Tween::follow_property(Object *p_object, NodePath p_property, Variant p_ini
 	p_property = p_property.get_as_property_path();
 	p_target_property = p_target_property.get_as_property_path();
 
-	FAIL_IF_V(p_object == NULL, false);
-	FAIL_IF_V(!ObjectDB::instance_validate(p_object), false);
+	TWEEN_CHECK_LIVE(p_object);
 	if (p_initial_val.get_type() == Variant::NIL) {
 		p_initial_val = p_object->get_indexed(p_property.get_subnames());
 	}
 	p_initial_val = _tween_int_to_real(p_initial_val);
-	FAIL_IF_V(p_target == NULL, false);
-	FAIL_IF_V(!ObjectDB::instance_validate(p_target), false);
+	TWEEN_CHECK_LIVE(p_target);
 	TWEEN_CHECK_TIMES();
 
 	bool prop_valid = false;
@@ -805,20 +820,11 @@ bool Tween::follow_property(Object *p_object, NodePath p_property, Variant p_ini
 	FAIL_IF_V(!target_prop_valid, false);
 	FAIL_IF_V(target_val.get_type() != p_initial_val.get_type(), false);
 
-	InterpolateData data;
-	data.type = FOLLOW_PROPERTY;
-	data.id = p_object->get_instance_id();
-	data.key = p_property.get_subnames();
-	data.concatenated_key = p_property.get_concatenated_subnames();
+	InterpolateData data = _new_record(FOLLOW_PROPERTY, p_object, p_property.get_subnames(), p_duration, p_trans_type, p_ease_type, p_delay);
 	data.initial_val = p_initial_val;
 	data.target_id = p_target->get_instance_id();
 	data.target_key = p_target_property.get_subnames();
-	data.duration = p_duration;
-	data.trans_type = p_trans_type;
-	data.ease_type = p_ease_type;
-	data.delay = p_delay;
-	_push_interpolate_data(data);
-	return true;
+	return _add_record(data);
 }
 
 bool Tween::follow_method(Object *p_object, StringName p_method, Variant p_initial_val, Object *p_target, StringName p_target_method, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) {
@@ -828,10 +834,8 @@ bool Tween::follow_method(Object *p_object, StringName p_method, Variant p_initi
 	}
 	p_initial_val = _tween_int_to_real(p_initial_val);
 
-	FAIL_IF_V(p_object == NULL, false);
-	FAIL_IF_V(!ObjectDB::instance_validate(p_object), false);
-	FAIL_IF_V(p_target == NULL, false);
-	FAIL_IF_V(!ObjectDB::instance_validate(p_target), false);
+	TWEEN_CHECK_LIVE(p_object);
+	TWEEN_CHECK_LIVE(p_target);
 	TWEEN_CHECK_TIMES();
 	FAIL_IF_V(!p_object->has_method(p_method), false);
 	FAIL_IF_V(!p_target->has_method(p_target_method), false);
@@ -841,20 +845,11 @@ bool Tween::follow_method(Object *p_object, StringName p_method, Variant p_initi
 	FAIL_IF_V(error.error != Variant::CallError::CALL_OK, false);
 	FAIL_IF_V(target_val.get_type() != p_initial_val.get_type(), false);
 
-	InterpolateData data;
-	data.type = FOLLOW_METHOD;
-	data.id = p_object->get_instance_id();
-	data.key.push_back(p_method);
-	data.concatenated_key = p_method;
+	InterpolateData data = _new_record(FOLLOW_METHOD, p_object, _tween_method_key(p_method), p_duration, p_trans_type, p_ease_type, p_delay);
 	data.initial_val = p_initial_val;
 	data.target_id = p_target->get_instance_id();
-	data.target_key.push_back(p_target_method);
-	data.duration = p_duration;
-	data.trans_type = p_trans_type;
-	data.ease_type = p_ease_type;
-	data.delay = p_delay;
-	_push_interpolate_data(data);
-	return true;
+	data.target_key = _tween_method_key(p_target_method);
+	return _add_record(data);
 }
 
 bool Tween::targeting_property(Object *p_object, NodePath p_property, Object *p_initial, NodePath p_initial_property, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) {
@@ -866,10 +861,8 @@ bool Tween::targeting_property(Object *p_object, NodePath p_property, Object *p_
 	p_initial_property = p_initial_property.get_as_property_path();
 	p_final_val = _tween_int_to_real(p_final_val);
 
-	FAIL_IF_V(p_object == NULL, false);
-	FAIL_IF_V(!ObjectDB::instance_validate(p_object), false);
-	FAIL_IF_V(p_initial == NULL, false);
-	FAIL_IF_V(!ObjectDB::instance_validate(p_initial), false);
+	TWEEN_CHECK_LIVE(p_object);
+	TWEEN_CHECK_LIVE(p_initial);
 	TWEEN_CHECK_TIMES();
 
 	bool prop_valid = false;
@@ -881,24 +874,12 @@ bool Tween::targeting_property(Object *p_object, NodePath p_property, Object *p_
 	FAIL_IF_V(!initial_prop_valid, false);
 	FAIL_IF_V(initial_val.get_type() != p_final_val.get_type(), false);
 
-	InterpolateData data;
-	data.type = TARGETING_PROPERTY;
-	data.id = p_object->get_instance_id();
-	data.key = p_property.get_subnames();
-	data.concatenated_key = p_property.get_concatenated_subnames();
+	InterpolateData data = _new_record(TARGETING_PROPERTY, p_object, p_property.get_subnames(), p_duration, p_trans_type, p_ease_type, p_delay);
 	data.target_id = p_initial->get_instance_id();
 	data.target_key = p_initial_property.get_subnames();
 	data.initial_val = initial_val;
 	data.final_val = p_final_val;
-	data.duration = p_duration;
-	data.trans_type = p_trans_type;
-	data.ease_type = p_ease_type;
-	data.delay = p_delay;
-	if (!_calc_delta_val(data.initial_val, data.final_val, data.delta_val)) {
-		return false;
-	}
-	_push_interpolate_data(data);
-	return true;
+	return _add_record(data);
 }
 
 bool Tween::targeting_method(Object *p_object, StringName p_method, Object *p_initial, StringName p_initial_method, Variant p_final_val, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) {
@@ -908,10 +889,8 @@ bool Tween::targeting_method(Object *p_object, StringName p_method, Object *p_in
 	}
 	p_final_val = _tween_int_to_real(p_final_val);
 
-	FAIL_IF_V(p_object == NULL, false);
-	FAIL_IF_V(!ObjectDB::instance_validate(p_object), false);
-	FAIL_IF_V(p_initial == NULL, false);
-	FAIL_IF_V(!ObjectDB::instance_validate(p_initial), false);
+	TWEEN_CHECK_LIVE(p_object);
+	TWEEN_CHECK_LIVE(p_initial);
 	TWEEN_CHECK_TIMES();
 	FAIL_IF_V(!p_object->has_method(p_method), false);
 	FAIL_IF_V(!p_initial->has_method(p_initial_method), false);
@@ -921,24 +900,12 @@ bool Tween::targeting_method(Object *p_object, StringName p_method, Object *p_in
 	FAIL_IF_V(error.error != Variant::CallError::CALL_OK, false);
 	FAIL_IF_V(initial_val.get_type() != p_final_val.get_type(), false);
 
-	InterpolateData data;
-	data.type = TARGETING_METHOD;
-	data.id = p_object->get_instance_id();
-	data.key.push_back(p_method);
-	data.concatenated_key = p_method;
+	InterpolateData data = _new_record(TARGETING_METHOD, p_object, _tween_method_key(p_method), p_duration, p_trans_type, p_ease_type, p_delay);
 	data.target_id = p_initial->get_instance_id();
-	data.target_key.push_back(p_initial_method);
+	data.target_key = _tween_method_key(p_initial_method);
 	data.initial_val = initial_val;
 	data.final_val = p_final_val;
-	data.duration = p_duration;
-	data.trans_type = p_trans_type;
-	data.ease_type = p_ease_type;
-	data.delay = p_delay;
-	if (!_calc_delta_val(data.initial_val, data.final_val, data.delta_val)) {
-		return false;
-	}
-	_push_interpolate_data(data);
-	return true;
+	return _add_record(data);
 }
 
 Tween::~Tween() {

@@ -85,6 +85,8 @@ private:
 		int args = 0;
 		Variant arg[CALLBACK_ARG_MAX];
 		int uid = 0;
+		// The key as the path the signals carry, made once.
+		NodePath key_path;
 	};
 
 	struct PendingCommand {
@@ -104,9 +106,17 @@ private:
 	void _add_pending_command(const StringName &p_key, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant(), const Variant &p_arg6 = Variant(), const Variant &p_arg7 = Variant(), const Variant &p_arg8 = Variant(), const Variant &p_arg9 = Variant(), const Variant &p_arg10 = Variant());
 	void _process_pending_commands();
 
+	// A new record of the kind for the object's key, with its times and
+	// curve; the caller fills in the values.
+	InterpolateData _new_record(InterpolateType p_type, Object *p_object, const Vector<StringName> &p_key, float p_duration, TransitionType p_trans_type, EaseType p_ease_type, float p_delay) const;
+	// Computes a fixed end's change (false for a type that cannot be eased)
+	// and adds the record.
+	bool _add_record(InterpolateData &p_data);
 	void _push_interpolate_data(InterpolateData &p_data);
 	bool _calc_delta_val(const Variant &p_initial_val, const Variant &p_final_val, Variant &r_delta_val);
-	bool _apply_tween_value(InterpolateData &p_data, Variant &p_value);
+	bool _apply_tween_value(InterpolateData &p_data, const Variant &p_value);
+	// The write itself, to an object the caller has just looked up.
+	bool _apply_tween_value_to(Object *p_object, InterpolateData &p_data, const Variant &p_value);
 	Variant _get_initial_val(const InterpolateData &p_data) const;
 	Variant _get_delta_val(InterpolateData &p_data);
 	Variant _run_equation(InterpolateData &p_data);
