@@ -10,14 +10,15 @@ extends Node2D
 # saved sample on an AudioStreamPlayer) and are printed. The bar below the
 # face is GUI: a panel container with a row of swatches laid out by a box
 # container (the third twice as wide); clicking one paints the star, and the
-# click stays with the GUI instead of moving the star.
+# click stays with the GUI instead of moving the star. The badge bobs and
+# rocks on a looping animation (an AnimationPlayer), and the star's glide
+# is eased by a Tween.
 
 const SIZE = Vector2(540, 960)
 
 var ticks = 0
 var elapsed = 0.0
 var spin = 1.0
-var star_target = Vector2(270, 200)
 var title_font
 var small_font
 
@@ -48,7 +49,6 @@ func _process(delta):
 	var pulse = $Face.scale.x
 	if pulse > 2.0:
 		$Face.scale = Vector2(1, 1) * max(2.0, pulse - 2.0 * delta)
-	$Star.position = $Star.position.linear_interpolate(star_target, min(1.0, 4.0 * delta))
 	$Star.rotation = -elapsed
 	var points = PoolVector2Array()
 	for i in range(28):
@@ -74,13 +74,18 @@ func _draw():
 # Clicks the GUI took never get here.
 func _unhandled_input(event):
 	if event is InputEventMouseButton and event.pressed:
-		star_target = event.position
+		glide_star(event.position)
 		print("Star goes to ", event.position)
 	elif event is InputEventScreenTouch and event.pressed:
-		star_target = event.position
+		glide_star(event.position)
 	elif event is InputEventKey and event.pressed and not event.echo:
 		spin = -spin
 		print("Spin reversed")
+
+func glide_star(target):
+	$Glide.stop_all()
+	$Glide.interpolate_property($Star, "position", $Star.position, target, 0.8, Tween.TRANS_BACK, Tween.EASE_OUT)
+	$Glide.start()
 
 func _on_swatch_picked(color):
 	$Star.color = color
