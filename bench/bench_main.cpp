@@ -4,6 +4,8 @@
 // FILE, headed by the machine it ran on and the method.
 #include "bench_pair.h"
 
+#include "core/os/memory.h"
+
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -200,6 +202,9 @@ int main(int argc, char **argv) {
 	if (argc == 2 && strcmp(argv[1], "--tandu_serve_engine_frames") == 0) {
 		return tandu_bench_serve_engine_frames();
 	}
+	// The allocator as the engine's platform sets it up, for every case and
+	// its reference alike.
+	Memory::keep_freed_heap();
 	std::string results_path = take_flag(argc, argv, "tandu_results", "", true);
 	std::string repetitions = take_flag(argc, argv, "benchmark_repetitions", "1", false);
 	std::string min_time = take_flag(argc, argv, "benchmark_min_time", "0.5", false);

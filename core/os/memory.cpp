@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 // The live-block count is split over cache-line-sized counters. Each of the
 // first ALLOC_COUNT_OWNED threads that allocates takes a counter of its own,
 // which only it writes, so counting costs a plain add instead of a locked
@@ -138,6 +142,12 @@ uint64_t Memory::get_mem_usage() {
 
 uint64_t Memory::get_mem_max_usage() {
 	return 0;
+}
+
+void Memory::keep_freed_heap() {
+#ifdef __GLIBC__
+	mallopt(M_TRIM_THRESHOLD, int(HEAP_KEPT_BYTES));
+#endif
 }
 
 uint64_t Memory::get_alloc_count() {

@@ -34,6 +34,18 @@ public:
 
 	// Live blocks: allocations minus frees of non-null pointers.
 	static uint64_t get_alloc_count();
+
+	// Has the C allocator keep up to HEAP_KEPT_BYTES of freed memory at the
+	// top of its heap instead of handing it back to the system whenever a
+	// large run of blocks is freed. Work that frees what it made and makes
+	// it again (a parsed document, a loaded resource, a rebuilt list) would
+	// otherwise fault the same pages in afresh each time. The process keeps
+	// that much more memory at worst. Called once at start-up by the
+	// platform; does nothing where the C library has no such setting.
+	static void keep_freed_heap();
+	// Room for the documents and loads above without holding on to a
+	// significant share of a phone's memory.
+	static constexpr size_t HEAP_KEPT_BYTES = 16 * 1024 * 1024;
 };
 
 // The allocation policy of the engine containers: blocks without a header.

@@ -176,6 +176,7 @@ void OS_Unix::register_thread_and_file_factories() {
 }
 
 void OS_Unix::initialize_core() {
+	Memory::keep_freed_heap();
 	register_thread_and_file_factories();
 
 	NetSocketPosix::make_default();
