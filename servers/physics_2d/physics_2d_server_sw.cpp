@@ -14,6 +14,7 @@
 #include "servers/physics_2d/physics_2d_rid_kind.h"
 #include "servers/physics_2d/shape_2d_sw.h"
 #include "servers/physics_2d/joints_2d_sw.h"
+#include "servers/physics_2d/physics_2d_direct_space_state_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
 #include "servers/physics_2d/step_2d_sw.h"
 #include "servers/physics_2d_direct_space_state.h"
@@ -195,6 +196,10 @@ RID Physics2DServerSW::space_create() {
 		return RID();
 	}
 	space->set_self(id);
+	Physics2DDirectSpaceStateSW *state = memnew(Physics2DDirectSpaceStateSW);
+	state->space = space;
+	state->server = this;
+	space_states.insert(id, state);
 
 	const RID area_id = area_create();
 	Area2DSW *area = area_owner.getornull(area_id);
@@ -240,8 +245,7 @@ Physics2DDirectSpaceState *Physics2DServerSW::space_get_direct_state(RID p_space
 	if ((using_threads && !doing_sync) || space->is_locked()) {
 		FAIL_NOW_V(NULL);
 	}
-	// Least form: the space's query object joins with the space's queries.
-	return nullptr;
+	return space_states[p_space];
 }
 
 void Physics2DServerSW::space_set_debug_contacts(RID p_space, int p_max_contacts) {
@@ -284,6 +288,8 @@ void Physics2DServerSW::_free_space(RID p_rid) {
 		FAIL_IF(co->get_space() == space);
 	}
 	active_spaces.erase(space);
+	memdelete(space_states[p_rid]);
+	space_states.erase(p_rid);
 	if (space->get_default_area()) {
 		const RID area = space->get_default_area()->get_self();
 		space->set_default_area(nullptr);
@@ -344,8 +350,11 @@ Body2DSW *Physics2DServerSW::_resolve_body(const RID &p_body) {
 }
 
 Physics2DDirectSpaceState *Physics2DServerSW::_space_state_of(const RID &p_space) {
-	// Least form: the spaces' query objects join with the space queries.
-	return nullptr;
+	if (!singletonsw) {
+		return nullptr;
+	}
+	const Map<RID, Physics2DDirectSpaceStateSW *>::Element *E = singletonsw->space_states.find(p_space);
+	return E ? E->get() : nullptr;
 }
 
 void Physics2DServerSW::init() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/checked_rid_owner.h"
+#include "core/map.h"
 #include "core/set.h"
 #include "servers/physics_2d_server.h"
 
@@ -11,6 +12,7 @@ class Area2DSW;
 class Body2DSW;
 class Joint2DSW;
 class Physics2DDirectBodyStateSW;
+class Physics2DDirectSpaceStateSW;
 class Shape2DSW;
 class Space2DSW;
 class Step2DSW;
@@ -72,6 +74,9 @@ private:
 	Step2DSW *stepper = nullptr;
 	Physics2DDirectBodyStateSW *direct_state = nullptr;
 	Set<Space2DSW *, Space2DSWHandleOrder> active_spaces;
+	// Each space's query view, made and freed with the space. Kept here
+	// beside the spaces, which the server owns too.
+	Map<RID, Physics2DDirectSpaceStateSW *> space_states;
 	// Frees asked for inside flush_queries' callbacks of the kinds the flush
 	// walks (spaces and areas), run once it ends.
 	Vector<RID> deferred_frees;

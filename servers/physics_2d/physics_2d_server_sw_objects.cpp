@@ -6,6 +6,7 @@
 #include "core/os/memory.h"
 #include "servers/physics_2d/area_2d_sw.h"
 #include "servers/physics_2d/body_2d_sw.h"
+#include "servers/physics_2d/body_motion_tests_2d_sw.h"
 #include "servers/physics_2d/body_direct_state_2d_sw.h"
 #include "servers/physics_2d/joints_2d_sw.h"
 #include "servers/physics_2d/physics_2d_rid_kind.h"
@@ -622,8 +623,7 @@ bool Physics2DServerSW::body_test_motion(RID p_body, const Transform2D &p_from, 
 	FAIL_IF_V(!body, false);
 	FAIL_IF_V(!body->get_space(), false);
 	FAIL_IF_V(body->get_space()->is_locked(), false);
-	// Least form: the space's motion tests join with its queries.
-	return false;
+	return BodyMotionTests2DSW::test_body_motion(body->get_space(), body, p_from, p_motion, p_infinite_inertia, p_margin, r_result, p_exclude_raycast_shapes);
 }
 
 int Physics2DServerSW::body_test_ray_separation(RID p_body, const Transform2D &p_transform, bool p_infinite_inertia, Vector2 &r_recover_motion, SeparationResult *r_results, int p_result_max, float p_margin) {
@@ -631,8 +631,7 @@ int Physics2DServerSW::body_test_ray_separation(RID p_body, const Transform2D &p
 	FAIL_IF_V(!body, false);
 	FAIL_IF_V(!body->get_space(), false);
 	FAIL_IF_V(body->get_space()->is_locked(), false);
-	// Least form: the space's motion tests join with its queries.
-	return 0;
+	return BodyMotionTests2DSW::test_body_ray_separation(body->get_space(), body, p_transform, p_infinite_inertia, r_recover_motion, r_results, p_result_max, p_margin);
 }
 
 // Joints.

@@ -191,6 +191,7 @@ TEST_F(Physics2DServerSWObjects, DirectStateAndTheFlushGuard) {
 	Physics2DDirectBodyState *state = ps->body_get_direct_state(body);
 	ASSERT_NE(state, nullptr);
 	EXPECT_EQ(state->get_transform(), Transform2D());
+	EXPECT_EQ(state->get_space_state(), ps->space_get_direct_state(space));
 	EXPECT_EQ(ps->body_get_direct_state(body), state);
 	// Index checks come before the flush guard.
 	EXPECT_REPORT(ps->body_set_shape_disabled(body, 1, true), "Index p_shape_idx=1 out of size (body->get_shape_count()=1)");
