@@ -7,6 +7,7 @@
 #include "scene/2d/area_2d.h"
 #include "scene/2d/audio_stream_player_2d.h"
 #include "scene/2d/back_buffer_copy.h"
+#include "scene/2d/camera_2d.h"
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/canvas_item_material.h"
 #include "scene/2d/canvas_modulate.h"
@@ -263,6 +264,7 @@ static void _register_classes() {
 	ClassDB::register_class<BackBufferCopy>();
 
 	_yield_between_groups();
+	ClassDB::register_class<Camera2D>();
 	ClassDB::register_class<ParallaxBackground>();
 	ClassDB::register_class<ParallaxLayer>();
 	ClassDB::register_class<RemoteTransform2D>();
