@@ -1,0 +1,176 @@
+#include "scene/2d/visibility_enabler_2d.h"
+
+#include "core/class_db.h"
+#include "scene/2d/animated_sprite.h"
+#include "scene/animation/animation_player.h"
+
+// Least form: rigid bodies and GPU particle systems are recognised and
+// switched through their class names and bound methods, as their nodes may
+// not be built into this run; the calls are those the nodes bind.
+static const char *ENABLER_BODY_CLASS = "RigidBody2D";
+static const char *ENABLER_PARTICLES_CLASS = "Particles2D";
+// Rigid (0) and character (2) bodies sleep off screen; static and kinematic
+// bodies are left alone.
+static const int ENABLER_BODY_MODE_RIGID = 0;
+static const int ENABLER_BODY_MODE_CHARACTER = 2;
+
+bool VisibilityEnabler2D::_is_collected_kind(Node *p_node) const {
+	if (enabler[ENABLER_FREEZE_BODIES] && p_node->is_class(ENABLER_BODY_CLASS)) {
+		const int mode = p_node->call("get_mode");
+		if (mode == ENABLER_BODY_MODE_RIGID || mode == ENABLER_BODY_MODE_CHARACTER) {
+			return true;
+		}
+	}
+	if (enabler[ENABLER_PAUSE_ANIMATIONS] && Object::cast_to<AnimationPlayer>(p_node)) {
+		return true;
+	}
+	if (enabler[ENABLER_PAUSE_ANIMATED_SPRITES] && Object::cast_to<AnimatedSprite>(p_node)) {
+		return true;
+	}
+	return enabler[ENABLER_PAUSE_PARTICLES] && p_node->is_class(ENABLER_PARTICLES_CLASS);
+}
+
+void VisibilityEnabler2D::_find_nodes(Node *p_node) {
+	if (_is_collected_kind(p_node)) {
+		p_node->connect("tree_exiting", this, "_node_removed", varray(p_node), CONNECT_ONESHOT);
+		nodes.ids.insert(p_node->get_instance_id());
+		_change_node_state(p_node, false);
+	}
+	// The count is read each round: a switched node may change its children.
+	for (int i = 0; i < p_node->get_child_count(); i++) {
+		Node *child = p_node->get_child(i);
+		// A nested scene instance is its own business.
+		if (child->get_filename() != String()) {
+			continue;
+		}
+		_find_nodes(child);
+	}
+}
+
+void VisibilityEnabler2D::_change_node_state(Node *p_node, bool p_enabled) {
+	FAIL_IF(!nodes.has(p_node));
+
+	if (p_node->is_class(ENABLER_BODY_CLASS)) {
+		p_node->call("set_sleeping", !p_enabled);
+	}
+	if (AnimationPlayer *ap = Object::cast_to<AnimationPlayer>(p_node)) {
+		ap->set_active(p_enabled);
+	}
+	if (AnimatedSprite *as = Object::cast_to<AnimatedSprite>(p_node)) {
+		if (p_enabled) {
+			as->play(StringName(), false);
+		} else {
+			as->stop();
+		}
+	}
+	if (p_node->is_class(ENABLER_PARTICLES_CLASS)) {
+		p_node->call("set_emitting", p_enabled);
+	}
+}
+
+void VisibilityEnabler2D::_change_all(bool p_enabled) {
+	// A switched node's handler may free another collected node: each id is
+	// looked up again, and the ones gone are skipped.
+	Vector<ObjectID> ids;
+	for (Set<ObjectID>::Element *E = nodes.ids.front(); E; E = E->next()) {
+		ids.push_back(E->get());
+	}
+	for (int i = 0; i < ids.size(); i++) {
+		Node *node = Object::cast_to<Node>(ObjectDB::get_instance(ids[i]));
+		if (node && nodes.ids.has(ids[i])) {
+			_change_node_state(node, p_enabled);
+		}
+	}
+}
+
+void VisibilityEnabler2D::_set_parent_processing(bool p_enabled) {
+	Node *parent = get_parent();
+	if (!parent) {
+		return;
+	}
+	if (enabler[ENABLER_PARENT_PHYSICS_PROCESS]) {
+		parent->set_physics_process(p_enabled);
+	}
+	if (enabler[ENABLER_PARENT_PROCESS]) {
+		parent->set_process(p_enabled);
+	}
+}
+
+void VisibilityEnabler2D::_screen_enter() {
+	_change_all(true);
+	_set_parent_processing(true);
+	visible = true;
+}
+
+void VisibilityEnabler2D::_screen_exit() {
+	_change_all(false);
+	_set_parent_processing(false);
+	visible = false;
+}
+
+void VisibilityEnabler2D::_node_removed(Node *p_node) {
+	// Nothing leaves the tree switched off.
+	if (!visible) {
+		_change_node_state(p_node, true);
+	}
+	nodes.ids.erase(p_node->get_instance_id());
+}
+
+void VisibilityEnabler2D::_notification(int p_what) {
+	switch (p_what) {
+		case NOTIFICATION_ENTER_TREE: {
+			// The scene the enabler belongs to: the nearest instanced node
+			// above it, else the top of the tree.
+			Node *from = this;
+			while (from->get_parent() && from->get_filename() == String()) {
+				from = from->get_parent();
+			}
+			_find_nodes(from);
+			_set_parent_processing(false);
+		} break;
+		case NOTIFICATION_EXIT_TREE: {
+			for (Set<ObjectID>::Element *E = nodes.ids.front(); E; E = E->next()) {
+				Node *node = Object::cast_to<Node>(ObjectDB::get_instance(E->get()));
+				if (!node) {
+					continue;
+				}
+				if (!visible) {
+					_change_node_state(node, true);
+				}
+				node->disconnect("tree_exiting", this, "_node_removed");
+			}
+			nodes.ids.clear();
+		} break;
+	}
+}
+
+void VisibilityEnabler2D::set_enabler(Enabler p_enabler, bool p_enable) {
+	FAIL_INDEX(p_enabler, ENABLER_MAX);
+	enabler[p_enabler] = p_enable;
+}
+
+bool VisibilityEnabler2D::is_enabler_enabled(Enabler p_enabler) const {
+	FAIL_INDEX_V(p_enabler, ENABLER_MAX, false);
+	return enabler[p_enabler];
+}
+
+void VisibilityEnabler2D::_bind_methods() {
+	ClassDB::bind_method("set_enabler", &VisibilityEnabler2D::set_enabler);
+	ClassDB::bind_method("is_enabler_enabled", &VisibilityEnabler2D::is_enabler_enabled);
+	ClassDB::bind_method("_node_removed", &VisibilityEnabler2D::_node_removed);
+
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "pause_animations"), "set_enabler", "is_enabler_enabled", ENABLER_PAUSE_ANIMATIONS);
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "freeze_bodies"), "set_enabler", "is_enabler_enabled", ENABLER_FREEZE_BODIES);
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "pause_particles"), "set_enabler", "is_enabler_enabled", ENABLER_PAUSE_PARTICLES);
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "pause_animated_sprites"), "set_enabler", "is_enabler_enabled", ENABLER_PAUSE_ANIMATED_SPRITES);
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "process_parent"), "set_enabler", "is_enabler_enabled", ENABLER_PARENT_PROCESS);
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "physics_process_parent"), "set_enabler", "is_enabler_enabled", ENABLER_PARENT_PHYSICS_PROCESS);
+
+	BIND_CONSTANT(ENABLER_PAUSE_ANIMATIONS);
+	BIND_CONSTANT(ENABLER_FREEZE_BODIES);
+	BIND_CONSTANT(ENABLER_PAUSE_PARTICLES);
+	BIND_CONSTANT(ENABLER_PARENT_PROCESS);
+	BIND_CONSTANT(ENABLER_PARENT_PHYSICS_PROCESS);
+	BIND_CONSTANT(ENABLER_PAUSE_ANIMATED_SPRITES);
+	BIND_CONSTANT(ENABLER_MAX);
+}
