@@ -791,6 +791,21 @@ static inline bool _number_operator(const Variant &p_a, const Variant &p_b, Vari
 	}
 }
 
+// One step of a loop over an array, as the general iteration takes it: the
+// counter is the index, and the element is copied into the loop variable.
+// False when the loop is over (the counter and the variable then keep their
+// values).
+static bool _next_array_element(bool p_begin, Variant &r_counter, const Variant &p_array, Variant &r_element) {
+	const Array &array = VariantInternal::get<Array>(p_array);
+	const int64_t next = p_begin ? 0 : int64_t(r_counter.operator int()) + 1;
+	if (next >= array.size()) {
+		return false;
+	}
+	_write_number(r_counter, next);
+	_assign(r_element, array[int(next)]);
+	return true;
+}
+
 // `v.x` and `v.y` of a 2D vector, the commonest named reads of game code,
 // without the general member look-up. False for anything else.
 static inline bool _get_vector2_axis(const Variant &p_base, const StringName &p_name, Variant &r_dst) {
@@ -1700,6 +1715,14 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					GET(iterator, code[ip + 4]);
 					_write_number(*iterator, next);
 					ip += 5;
+					DISPATCH();
+				}
+				if (container->get_type() == Variant::ARRAY) {
+					number_dst = addr(code[ip + 4]);
+					if (!number_dst) {
+						goto vm_fail;
+					}
+					ip = _next_array_element(code[ip] == OPCODE_ITERATE_BEGIN, *counter, *container, *number_dst) ? ip + 5 : code[ip + 3];
 					DISPATCH();
 				}
 				bool valid;
