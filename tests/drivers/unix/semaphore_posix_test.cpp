@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <fstream>
 #include <pthread.h>
+#include <string>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 TEST(SemaphorePosix, CountsPostsAndWaits) {
@@ -33,14 +38,40 @@ struct Waiter {
 	Semaphore *sem;
 	std::atomic<bool> started{ false };
 	std::atomic<pthread_t> self{};
+	std::atomic<pid_t> tid{ 0 };
 	std::atomic<Error> result{ FAILED };
 };
 
 void wait_on(void *p_user) {
 	Waiter *w = static_cast<Waiter *>(p_user);
 	w->self = pthread_self();
+	w->tid = pid_t(syscall(SYS_gettid));
 	w->started = true;
 	w->result = w->sem->wait();
+}
+
+// Whether the thread is asleep in the kernel (state S in its stat line):
+// after it has said it started, that is its wait on the semaphore.
+bool thread_sleeps(pid_t p_tid) {
+	std::ifstream stat("/proc/self/task/" + std::to_string(p_tid) + "/stat");
+	std::string line;
+	std::getline(stat, line);
+	const size_t name_end = line.rfind(')');
+	return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'S';
+}
+
+// Polls p_done for up to ten seconds: a loaded machine may keep a thread
+// from running for a while, but not for that long.
+template <class F>
+bool eventually(F p_done) {
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while (!p_done()) {
+		if (std::chrono::steady_clock::now() > deadline) {
+			return false;
+		}
+		std::this_thread::sleep_for(std::chrono::microseconds(200));
+	}
+	return true;
 }
 
 } // namespace
@@ -59,14 +90,16 @@ TEST(SemaphorePosix, WaitInterruptedBySignalsKeepsWaiting) {
 	ASSERT_NE(w.sem, nullptr);
 	Thread *t = Thread::create(wait_on, &w);
 	ASSERT_NE(t, nullptr);
-	while (!w.started) {
-		usleep(100);
-	}
-	for (int i = 0; i < 20; i++) {
+	ASSERT_TRUE(eventually([&] { return w.started.load(); }));
+	// Each signal reaches the thread while it sleeps in the wait, and is
+	// handled, before the next is sent.
+	for (int i = 0; i < 5; i++) {
+		ASSERT_TRUE(eventually([&] { return thread_sleeps(w.tid); }));
+		const int seen = signals_seen;
 		pthread_kill(w.self, SIGUSR1);
-		usleep(1000);
+		ASSERT_TRUE(eventually([&] { return signals_seen > seen; }));
 	}
-	EXPECT_GT(signals_seen, 0);
+	ASSERT_TRUE(eventually([&] { return thread_sleeps(w.tid); }));
 	EXPECT_EQ(w.result, FAILED); // Still waiting.
 
 	w.sem->post();
