@@ -34,6 +34,12 @@ static bool _anim_bone_ignores_animation(Node *p_skeleton, int p_bone) {
 	return p_skeleton->call("is_bone_ignore_animation", p_bone);
 }
 
+// The key of a track's accumulator: its sub-names joined, empty for none (an
+// empty path has no sub-names to join).
+static StringName _anim_property_key(const NodePath &p_path) {
+	return p_path.get_subname_count() ? p_path.get_concatenated_subnames() : StringName();
+}
+
 // ---- Library -------------------------------------------------------------
 
 bool AnimationPlayer::_set(const StringName &p_name, const Variant &p_value) {
@@ -402,7 +408,7 @@ void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim) {
 				}
 			} break;
 			case Animation::TYPE_VALUE: {
-				const StringName prop = path.get_concatenated_subnames();
+				const StringName prop = _anim_property_key(path);
 				if (!p_anim->node_cache[i]->property_anims.has(prop)) {
 					TrackNodeCache::PropertyAnim pa;
 					pa.property_path = leftover_path;
@@ -415,7 +421,7 @@ void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim) {
 				if (leftover_path.size() == 0) {
 					break;
 				}
-				const StringName prop = path.get_concatenated_subnames();
+				const StringName prop = _anim_property_key(path);
 				if (!p_anim->node_cache[i]->bezier_anims.has(prop)) {
 					TrackNodeCache::BezierAnim ba;
 					ba.property_path = leftover_path;
@@ -628,7 +634,7 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 				if (!nc->node) {
 					continue;
 				}
-				Map<StringName, TrackNodeCache::PropertyAnim>::Element *E = nc->property_anims.find(a->track_get_path(i).get_concatenated_subnames());
+				Map<StringName, TrackNodeCache::PropertyAnim>::Element *E = nc->property_anims.find(_anim_property_key(a->track_get_path(i)));
 				CONTINUE_IF(!E);
 				TrackNodeCache::PropertyAnim *pa = &E->get();
 				if (!_alive(pa->target_id)) {
@@ -695,7 +701,7 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 				if (!nc->node) {
 					continue;
 				}
-				Map<StringName, TrackNodeCache::BezierAnim>::Element *E = nc->bezier_anims.find(a->track_get_path(i).get_concatenated_subnames());
+				Map<StringName, TrackNodeCache::BezierAnim>::Element *E = nc->bezier_anims.find(_anim_property_key(a->track_get_path(i)));
 				CONTINUE_IF(!E);
 				TrackNodeCache::BezierAnim *ba = &E->get();
 				if (ba->accum_pass != accum_pass) {

@@ -375,6 +375,82 @@ TEST_F(TracksTest, BoneTracksPoseBonesAndSkipUnknownOrIgnoredOnes) {
 	EXPECT_EQ(Object::cast_to<Spatial>(skel)->get_transform().origin, Vector3(5, 0, 0));
 }
 
+TEST_F(TracksTest, APathThroughAResourceAnimatesTheResource) {
+	Ref<AnimResource> res;
+	res.instance();
+	target->set_resource(res);
+	player->add_animation("r", value_animation(1, "t:resource:amount", { { 0, 0.0 }, { 1, 4.0 } }));
+	player->play("r");
+	advance(0.5f);
+	EXPECT_EQ(res->amount, 2.0f);
+	// The record holds the resource: it outlives the node's reference.
+	target->set_resource(Ref<AnimResource>());
+	AnimResource *held = res.ptr();
+	res = Ref<AnimResource>();
+	advance(0.25f);
+	EXPECT_EQ(held->amount, 3.0f);
+}
+
+TEST_F(TracksTest, AChangeOfTracksWhilePlayingActsAsASeek) {
+	FakeAudioPlayer *audio = memnew(FakeAudioPlayer);
+	audio->set_name("audio");
+	scene->add_child(audio);
+	Ref<Animation> a;
+	a.instance();
+	a->set_length(4);
+	const int track = a->add_track(Animation::TYPE_AUDIO);
+	a->track_set_path(track, NodePath("audio"));
+	a->audio_track_insert_key(track, 0.5f, timed_stream(2));
+	player->add_animation("sound", a);
+	player->play("sound");
+	advances({ 0.5f, 0.5f });
+	// The next moving step places the clip as after a seek: from 0.75 in.
+	// A track without a path resolves to the root without a report.
+	a->add_track(Animation::TYPE_VALUE);
+	std::vector<std::string> log;
+	EXPECT_NO_REPORT(log = advances({ 0.25f }));
+	EXPECT_EQ(log, (std::vector<std::string>{ "3 audio.set_stream(2)", "3 audio.play(0.75)" }));
+}
+
+TEST_F(TracksTest, AudioOfALoopStopsWhenItsTimeRunsOutAcrossTheWrap) {
+	FakeAudioPlayer *audio = memnew(FakeAudioPlayer);
+	audio->set_name("audio");
+	scene->add_child(audio);
+	Ref<Animation> a;
+	a.instance();
+	a->set_length(2);
+	a->set_loop(true);
+	const int track = a->add_track(Animation::TYPE_AUDIO);
+	a->track_set_path(track, NodePath("audio"));
+	// 0.5 s of a 1-second stream (end offset 0.5), keyed at 1.75.
+	a->audio_track_insert_key(track, 1.75f, timed_stream(1), 0, 0.5f);
+	player->add_animation("loop", a);
+	player->play("loop");
+	// Started by the step to 1.8; 0.4 after it, across the wrap, it plays
+	// on; at 0.6 it stops.
+	EXPECT_EQ(advances({ 1.5f, 0.3f, 0.4f, 0.2f }), (std::vector<std::string>{ "2 audio.set_stream(1)", "2 audio.play(0)", "4 audio.stop" }));
+}
+
+TEST_F(TracksTest, TheFirstThousandAndTwentyFourTargetsOfAPassAreWritten) {
+	Ref<Animation> a;
+	a.instance();
+	a->set_length(1);
+	std::vector<AnimTarget *> many;
+	for (int i = 0; i < 1025; i++) {
+		AnimTarget *t = make_anim_target(("m" + std::to_string(i)).c_str());
+		scene->add_child(t);
+		many.push_back(t);
+		const int track = a->add_track(Animation::TYPE_VALUE);
+		a->track_set_path(track, NodePath(String("m") + itos(i) + ":count"));
+		a->track_insert_key(track, 0, 7);
+	}
+	player->add_animation("many", a);
+	player->play("many");
+	EXPECT_REPORT(player->advance(0.1f), "Condition ' cache_update_prop_size >= NODE_CACHE_UPDATE_MAX ' is true. Continuing..:");
+	EXPECT_EQ(many[1023]->get_count(), 7);
+	EXPECT_EQ(many[1024]->get_count(), 0);
+}
+
 TEST_F(TracksTest, TracksOfEveryAnimationShareOneRecordPerTarget) {
 	// Two animations on one target, through two forms of its path: one
 	// write per pass; the absolute form reaches the same record.

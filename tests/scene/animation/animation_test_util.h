@@ -29,6 +29,23 @@ inline void anim_log(const std::string &p_line) {
 	trace().push_back(std::to_string(anim_tick()) + " " + p_line);
 }
 
+// A resource with one animated number.
+class AnimResource : public Resource {
+	TDCLASS(AnimResource, Resource);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("set_amount", &AnimResource::set_amount);
+		ClassDB::bind_method("get_amount", &AnimResource::get_amount);
+		ADD_PROPERTY(PropertyInfo(Variant::REAL, "amount"), "set_amount", "get_amount");
+	}
+
+public:
+	float amount = 0;
+	void set_amount(float p_amount) { amount = p_amount; }
+	float get_amount() const { return amount; }
+};
+
 // A spatial node with properties of several types; each write is logged as
 // "<tick> <name>.<property>=<value>", each call of take as
 // "<tick> <name>.take(<args>)". `on_write` runs inside every property
@@ -42,6 +59,7 @@ class AnimTarget : public Spatial {
 	int count = 0;
 	Quat turn;
 	Color tint;
+	Ref<Resource> resource;
 
 	void _logged(const char *p_property, const Variant &p_value) {
 		anim_log(utf8(String(get_name())) + "." + p_property + "=" + anim_text(p_value));
@@ -70,6 +88,8 @@ protected:
 		ClassDB::bind_method("get_turn", &AnimTarget::get_turn);
 		ClassDB::bind_method("set_tint", &AnimTarget::set_tint);
 		ClassDB::bind_method("get_tint", &AnimTarget::get_tint);
+		ClassDB::bind_method("set_resource", &AnimTarget::set_resource);
+		ClassDB::bind_method("get_resource", &AnimTarget::get_resource);
 		ClassDB::bind_method("take", &AnimTarget::take, Variant(), Variant(), Variant(), Variant(), Variant());
 		ClassDB::bind_method("fail", &AnimTarget::fail);
 		ADD_PROPERTY(PropertyInfo(Variant::REAL, "value"), "set_value", "get_value");
@@ -78,6 +98,7 @@ protected:
 		ADD_PROPERTY(PropertyInfo(Variant::INT, "count"), "set_count", "get_count");
 		ADD_PROPERTY(PropertyInfo(Variant::QUAT, "turn"), "set_turn", "get_turn");
 		ADD_PROPERTY(PropertyInfo(Variant::COLOR, "tint"), "set_tint", "get_tint");
+		ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "resource", PROPERTY_HINT_RESOURCE_TYPE, "Resource"), "set_resource", "get_resource");
 	}
 
 public:
@@ -114,6 +135,8 @@ public:
 		_logged("tint", p_tint);
 	}
 	Color get_tint() const { return tint; }
+	void set_resource(const Ref<Resource> &p_resource) { resource = p_resource; }
+	Ref<Resource> get_resource() const { return resource; }
 
 	// Logs its arguments up to the first nil one.
 	void take(const Variant &p_a, const Variant &p_b, const Variant &p_c, const Variant &p_d, const Variant &p_e) {
@@ -137,6 +160,7 @@ inline AnimTarget *make_anim_target(const char *p_name) {
 	static bool registered = false;
 	if (!registered) {
 		ClassDB::register_class<AnimTarget>();
+		ClassDB::register_class<AnimResource>();
 		registered = true;
 	}
 	AnimTarget *t = memnew(AnimTarget);

@@ -163,6 +163,12 @@ TEST_F(TweenTest, ARecordStartsStepsCompletesAndTheTweenThenStops) {
 	EXPECT_EQ(tween->get_runtime(), 0.0f);
 }
 
+TEST_F(TweenTest, AStartedTweenWithoutRecordsStopsAtItsFirstStep) {
+	tween->start();
+	EXPECT_EQ(steps(1, 0.1f), (std::vector<std::string>{ "1 all_completed" }));
+	EXPECT_FALSE(tween->is_active());
+}
+
 TEST_F(TweenTest, DelaysSpeedsAndKindsShapeTheSteps) {
 	struct Case {
 		const char *name;
