@@ -354,9 +354,13 @@ void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim) {
 	FAIL_IF(!parent);
 
 	p_anim->node_cache.resize(a->get_track_count());
+	p_anim->property_cache.resize(a->get_track_count());
+	p_anim->bezier_cache.resize(a->get_track_count());
 
 	for (int i = 0; i < a->get_track_count(); i++) {
 		p_anim->node_cache.set(i, nullptr);
+		p_anim->property_cache.set(i, nullptr);
+		p_anim->bezier_cache.set(i, nullptr);
 		RES resource;
 		Vector<StringName> leftover_path;
 		const NodePath path = a->track_get_path(i);
@@ -416,6 +420,7 @@ void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim) {
 					pa.target_id = pa.target->get_instance_id();
 					p_anim->node_cache[i]->property_anims[prop] = pa;
 				}
+				p_anim->property_cache.set(i, &p_anim->node_cache[i]->property_anims[prop]);
 			} break;
 			case Animation::TYPE_BEZIER: {
 				if (leftover_path.size() == 0) {
@@ -429,6 +434,7 @@ void AnimationPlayer::_ensure_node_caches(AnimationData *p_anim) {
 					ba.target_id = ba.target->get_instance_id();
 					p_anim->node_cache[i]->bezier_anims[prop] = ba;
 				}
+				p_anim->bezier_cache.set(i, &p_anim->node_cache[i]->bezier_anims[prop]);
 			} break;
 			default:
 				break;
@@ -519,6 +525,8 @@ void AnimationPlayer::clear_caches() {
 	node_caches.clear();
 	for (Map<StringName, AnimationData>::Element *E = animation_set.front(); E; E = E->next()) {
 		E->get().node_cache.clear();
+		E->get().property_cache.clear();
+		E->get().bezier_cache.clear();
 	}
 
 	cache_update_size = 0;
@@ -634,9 +642,9 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 				if (!nc->node) {
 					continue;
 				}
-				Map<StringName, TrackNodeCache::PropertyAnim>::Element *E = nc->property_anims.find(_anim_property_key(a->track_get_path(i)));
+				TrackNodeCache::PropertyAnim *E = p_anim->property_cache[i];
 				CONTINUE_IF(!E);
-				TrackNodeCache::PropertyAnim *pa = &E->get();
+				TrackNodeCache::PropertyAnim *pa = E;
 				if (!_alive(pa->target_id)) {
 					continue;
 				}
@@ -701,9 +709,9 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 				if (!nc->node) {
 					continue;
 				}
-				Map<StringName, TrackNodeCache::BezierAnim>::Element *E = nc->bezier_anims.find(_anim_property_key(a->track_get_path(i)));
+				TrackNodeCache::BezierAnim *E = p_anim->bezier_cache[i];
 				CONTINUE_IF(!E);
-				TrackNodeCache::BezierAnim *ba = &E->get();
+				TrackNodeCache::BezierAnim *ba = E;
 				if (ba->accum_pass != accum_pass) {
 					CONTINUE_IF(cache_update_bezier_size >= NODE_CACHE_UPDATE_MAX);
 				}

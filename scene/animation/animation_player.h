@@ -119,6 +119,11 @@ private:
 		String name;
 		StringName next;
 		Vector<TrackNodeCache *> node_cache;
+		// Per track, its accumulator in its record (value and bezier tracks;
+		// null for others), found once with node_cache so that a pass looks
+		// up no names.
+		Vector<TrackNodeCache::PropertyAnim *> property_cache;
+		Vector<TrackNodeCache::BezierAnim *> bezier_cache;
 		Ref<Animation> animation;
 	};
 
