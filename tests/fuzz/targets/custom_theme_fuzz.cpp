@@ -14,6 +14,8 @@
 
 #include "core/project_settings.h"
 #include "scene/resources/font.h"
+#include "scene/resources/style_box.h"
+#include "scene/resources/texture.h"
 #include "scene/resources/theme.h"
 #include "support/recording_visual_server.h"
 
@@ -68,11 +70,6 @@ public:
 
 const char *const custom_theme_extensions[4] = { "tres", "res", "theme", "font" };
 
-void restart_scene_types() {
-	unregister_scene_types();
-	register_scene_types();
-}
-
 } // namespace
 
 TANDU_FUZZ_TARGET(custom_theme) {
@@ -94,12 +91,20 @@ TANDU_FUZZ_TARGET(custom_theme) {
 	files.put(0, theme_name, body, theme_size);
 	files.put(1, font_name, body + theme_size, rest - theme_size);
 
+	// What the targets after this one find installed, put back at the end
+	// (building the theme again would double the cost of an input).
+	const Ref<Theme> saved_theme = Theme::get_default();
+	const Ref<Texture> saved_icon = Theme::get_default_icon();
+	const Ref<StyleBox> saved_style = Theme::get_default_style();
+	const Ref<Font> saved_font = Theme::get_process_default_font();
+
 	ProjectSettings *settings = ProjectSettings::get_singleton();
 	{
 		tandu_fuzz::ResourcePathScope scope(files.path());
 		settings->set("gui/theme/custom", String::utf8(("res://" + theme_name).c_str()));
 		settings->set("gui/theme/custom_font", String::utf8(("res://" + font_name).c_str()));
-		restart_scene_types();
+		unregister_scene_types();
+		register_scene_types();
 		if (Theme::get_default().is_null() || Theme::get_process_default_font().is_null() || Theme::get_default_style().is_null() || Theme::get_default_icon().is_null()) {
 			abort();
 		}
@@ -107,8 +112,10 @@ TANDU_FUZZ_TARGET(custom_theme) {
 		settings->set("gui/theme/custom_font", "");
 	}
 	files.clear();
-	// Back to the built-in theme for the targets that run after.
-	restart_scene_types();
+	Theme::set_default(saved_theme);
+	Theme::set_default_icon(saved_icon);
+	Theme::set_default_style(saved_style);
+	Theme::set_default_font(saved_font);
 	delete server;
 	return 0;
 }
