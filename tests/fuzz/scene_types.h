@@ -2,7 +2,10 @@
 
 // The scene classes and text formats, brought up once for the scene targets.
 // In the replay build they are taken down again before the core, so that no
-// object outlives the object database.
+// object outlives the object database. The libFuzzer build has no such end:
+// there the default theme is let go of at exit, before the static handles
+// that install it are destroyed, while a rendering server can still take
+// back its textures.
 
 #include "core/project_settings.h"
 #include "scene/register_scene_types.h"
@@ -11,6 +14,10 @@
 
 #ifndef TANDU_LIBFUZZER
 #include <gtest/gtest.h>
+#else
+#include "scene/resources/default_theme/default_theme.h"
+
+#include <cstdlib>
 #endif
 
 namespace tandu_fuzz {
@@ -26,6 +33,10 @@ public:
 		}
 	}
 };
+#else
+inline void clear_default_theme_at_exit() {
+	tandu_test::with_rendering_server([] { clear_default_theme(); });
+}
 #endif
 
 inline void ensure_scene_types() {
@@ -46,6 +57,9 @@ inline void ensure_scene_types() {
 	SceneTypesTeardown *teardown = new SceneTypesTeardown;
 	teardown->settings = settings;
 	::testing::UnitTest::GetInstance()->listeners().Append(teardown);
+#else
+	// Registered after the static handles were made, so it runs first.
+	atexit(clear_default_theme_at_exit);
 #endif
 }
 
