@@ -487,6 +487,17 @@ void Body2DSW::wakeup_neighbours() {
 	}
 }
 
+void Body2DSW::clear_constraint_map() {
+	ConstraintMap::Element *E = constraint_map.front();
+	while (E) {
+		ConstraintMap::Element *next = E->next();
+		if (!dynamic_cast<Joint2DSW *>(E->key())) {
+			constraint_map.erase(E);
+		}
+		E = next;
+	}
+}
+
 void Body2DSW::call_queries() {
 	if (!fi_callback) {
 		return;

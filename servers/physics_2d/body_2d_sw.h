@@ -156,7 +156,10 @@ public:
 	void add_constraint(Constraint2DSW *p_constraint, int p_pos) { constraint_map[p_constraint] = p_pos; }
 	void remove_constraint(Constraint2DSW *p_constraint) { constraint_map.erase(p_constraint); }
 	const ConstraintMap &get_constraint_map() const { return constraint_map; }
-	void clear_constraint_map() { constraint_map.clear(); }
+	// Before the body moves to another space: its pairs go with the move.
+	// Joints stay listed, so that a joint still reaches the body and lets go
+	// of it when the body is freed.
+	void clear_constraint_map();
 
 	void set_omit_force_integration(bool p_omit) { omit_force_integration = p_omit; }
 	bool get_omit_force_integration() const { return omit_force_integration; }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -227,8 +230,6 @@ uint64_t run_stack_and_hash(bool p_reverse_storage) {
 		mix(&v, sizeof(v));
 		mix(&w, sizeof(w));
 	}
-	world.~PhysicsWorld();
-	new (&world) PhysicsWorld;
 	return hash;
 }
 
@@ -236,6 +237,31 @@ TEST(BodyPair2DSW, AStackEndsTheSameWhereverItsBodiesLive) {
 	const uint64_t forward = run_stack_and_hash(false);
 	EXPECT_EQ(run_stack_and_hash(true), forward);
 	EXPECT_EQ(run_stack_and_hash(false), forward);
+
+	// And in another process, whose heap has another history.
+	int fds[2];
+	ASSERT_EQ(pipe(fds), 0);
+	const pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		close(fds[0]);
+		std::vector<std::unique_ptr<char[]>> junk;
+		for (int i = 0; i < 300; i++) {
+			junk.emplace_back(new char[16 + (i * 7919) % 700]);
+		}
+		const uint64_t hash = run_stack_and_hash(true);
+		const ssize_t written = write(fds[1], &hash, sizeof(hash));
+		_exit(written == ssize_t(sizeof(hash)) ? 0 : 1);
+	}
+	close(fds[1]);
+	uint64_t from_child = 0;
+	const ssize_t got = read(fds[0], &from_child, sizeof(from_child));
+	close(fds[0]);
+	int status = 0;
+	waitpid(child, &status, 0);
+	ASSERT_EQ(got, ssize_t(sizeof(from_child)));
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	EXPECT_EQ(from_child, forward);
 }
 
 } // namespace

@@ -144,6 +144,10 @@ TEST(Joints2DSW, AFreedBodyLetsGoOfItsJoints) {
 	world.run(1);
 	EXPECT_EQ(kept->get_constraint_map().size(), 2);
 
+	// Moved out of the space as the server moves a body: its pairs go, its
+	// joints stay listed.
+	gone->clear_constraint_map();
+	EXPECT_EQ(gone->get_constraint_map().size(), 2);
 	gone->set_space(nullptr);
 	world.handles.free(gone->get_self());
 	delete gone;
