@@ -45,7 +45,7 @@ void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **r_island, Constrain
 		const int own = f.constraint->get();
 		for (int i = f.next_body; i < c->get_body_count(); i++) {
 			Body2DSW *b = c->get_body_ptr()[i];
-			if (i == own || b->get_island_step() == step_counter || !_step_is_free_body(b)) {
+			if (i == own || b->get_island_step() == step_counter || !_step_is_free_body(b) || b->get_space() != walk_space) {
 				continue;
 			}
 			f.next_body = i + 1;
@@ -120,6 +120,7 @@ void Step2DSW::step(Space2DSW *p_space, real_t p_delta, int p_iterations) {
 
 	p_space->lock();
 	p_space->setup();
+	walk_space = p_space;
 
 	const SelfList<Body2DSW>::List &body_list = p_space->get_active_body_list();
 

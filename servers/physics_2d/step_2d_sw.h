@@ -33,6 +33,9 @@ class Step2DSW {
 		int next_body;
 	};
 	Vector<WalkFrame> walk_stack;
+	// The space being stepped: a joint may still reach a body that left it,
+	// and such a body joins none of its islands.
+	Space2DSW *walk_space = nullptr;
 
 	void _enter_body(Body2DSW *p_body, Body2DSW **r_island);
 	void _populate_island(Body2DSW *p_body, Body2DSW **r_island, Constraint2DSW **r_constraint_island);

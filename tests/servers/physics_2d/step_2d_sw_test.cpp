@@ -110,6 +110,21 @@ TEST(Step2DSW, IslandsJoinThroughFreeBodiesOnlyAndAreSolvedAsAsked) {
 	EXPECT_EQ(ab2.solves, 5);
 }
 
+// A constraint may still hold a body that left the space (a joint of a body
+// moved elsewhere): that body joins none of the space's islands.
+TEST(Step2DSW, ABodyOutsideTheSpaceJoinsNoIsland) {
+	PhysicsWorld world(0);
+	Body2DSW *inside = world.body(nullptr, Transform2D());
+	Body2DSW *outside = world.body(nullptr, Transform2D());
+	outside->set_state(Physics2DServer::BODY_STATE_CAN_SLEEP, true);
+	CountingLink link(inside, outside);
+	outside->set_space(nullptr);
+	world.run(40);
+	EXPECT_EQ(link.solves, 40 * world.iterations);
+	EXPECT_EQ(outside->get_island_step(), 0u);
+	EXPECT_EQ(outside->get_still_time(), 0);
+}
+
 struct ChainRun {
 	PhysicsWorld *world;
 };
