@@ -33,13 +33,13 @@ void Joint2DSW::detach_body(Body2DSW *p_body) {
 	if (!A) {
 		return;
 	}
-	// The freed body's map goes with it; the other body must forget us.
-	if (A != p_body) {
-		A->remove_constraint(this);
-	}
-	if (B && B != p_body) {
+	// Both bodies forget the joint, the freed one too: it may still walk
+	// its constraints (waking its neighbours as it leaves its space).
+	A->remove_constraint(this);
+	if (B) {
 		B->remove_constraint(this);
 	}
+	p_body->remove_constraint(this);
 	A = nullptr;
 	B = nullptr;
 }
