@@ -546,23 +546,25 @@ Error JSON::Reader<C>::parse_array(Array &r_array, int p_depth) {
 template <class C>
 Error JSON::Reader<C>::parse_object(Dictionary &r_object, int p_depth) {
 	bool at_key = true;
-	Variant key;
+	// The key stays in its own token: copying it out would cost a reference
+	// count both ways per key.
+	Token key;
 	Token token;
 	bool need_comma = false;
 
 	while (index < len) {
 		if (at_key) {
-			Error error = get_token(token);
+			Error error = get_token(key);
 			if (error != OK) {
 				return error;
 			}
 
-			if (token.type == TK_CURLY_BRACKET_CLOSE) {
+			if (key.type == TK_CURLY_BRACKET_CLOSE) {
 				return OK;
 			}
 
 			if (need_comma) {
-				if (token.type != TK_COMMA) {
+				if (key.type != TK_COMMA) {
 					err = "Expected '}' or ','";
 					return ERR_PARSE_ERROR;
 				} else {
@@ -571,12 +573,11 @@ Error JSON::Reader<C>::parse_object(Dictionary &r_object, int p_depth) {
 				}
 			}
 
-			if (token.type != TK_STRING) {
+			if (key.type != TK_STRING) {
 				err = "Expected key";
 				return ERR_PARSE_ERROR;
 			}
 
-			key = token.value;
 			error = get_token(token);
 			if (error != OK) {
 				return error;
@@ -592,7 +593,7 @@ Error JSON::Reader<C>::parse_object(Dictionary &r_object, int p_depth) {
 				return error;
 			}
 
-			Variant &value = r_object[key];
+			Variant &value = r_object[key.value];
 			error = parse_value(value, token, p_depth);
 			if (error) {
 				return error;
