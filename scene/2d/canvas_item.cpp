@@ -134,8 +134,15 @@ void CanvasItem::update() {
 	// A call the message queue refuses leaves the flag clear, so a later
 	// update asks again instead of never redrawing. The call goes straight to
 	// _update_callback rather than by its name: every item asks every frame.
+	// Should the queue's table of direct calls be full, the call goes by name.
 	static const int direct_call = MessageQueue::register_direct_call(&CanvasItem::_run_update_callback);
-	if (MessageQueue::get_singleton() && MessageQueue::get_singleton()->push_direct_call(get_instance_id(), SceneStringNames::get_singleton()->_update_callback, direct_call) == OK) {
+	MessageQueue *queue = MessageQueue::get_singleton();
+	if (!queue) {
+		return;
+	}
+	const StringName &method = SceneStringNames::get_singleton()->_update_callback;
+	const Error err = direct_call >= 0 ? queue->push_direct_call(get_instance_id(), method, direct_call) : queue->push_call(this, method);
+	if (err == OK) {
 		pending_update = true;
 	}
 }
