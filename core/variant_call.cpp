@@ -7,6 +7,7 @@
 // The registry of built-in methods and the dynamic call on values.
 
 _VariantCall::TypeFunc *_VariantCall::type_funcs = nullptr;
+uint32_t _VariantCall::registration = 0;
 _VariantCall::ConstructFunc *_VariantCall::construct_funcs = nullptr;
 _VariantCall::ConstantData *_VariantCall::constant_data = nullptr;
 
@@ -86,6 +87,7 @@ void register_variant_methods() {
 	// the old records dangling.
 	FAIL_IF(_VariantCall::type_funcs);
 
+	_VariantCall::registration++;
 	_VariantCall::type_funcs = memnew_arr(_VariantCall::TypeFunc, Variant::VARIANT_MAX);
 	_VariantCall::construct_funcs = memnew_arr(_VariantCall::ConstructFunc, Variant::VARIANT_MAX);
 	_VariantCall::constant_data = memnew_arr(_VariantCall::ConstantData, Variant::VARIANT_MAX);
@@ -117,9 +119,41 @@ void unregister_variant_methods() {
 
 // ---- Calls ----
 
-void Variant::call_ptr(const StringName &p_method, const Variant **p_args, int p_argcount, Variant *r_ret, CallError &r_error) {
+void _VariantCall::call_func(const FuncData &p_func, Variant &p_self, const Variant **p_args, int p_argcount, Variant *r_ret, Variant::CallError &r_error) {
+	r_error.error = Variant::CallError::CALL_OK;
 	Variant ret;
+	const int args_needed = p_func.argument_count;
+	if (p_argcount >= args_needed) {
+		// Surplus arguments are passed along and never read.
+		p_func.function(ret, p_self, p_args);
+	} else {
+		// `least` is below 0 for a record with more defaults than
+		// arguments; a negative count is refused all the same.
+		const int default_count = p_func.default_arguments.size();
+		const int least = args_needed - default_count;
+		if (p_argcount < least || p_argcount < 0) {
+			r_error.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
+			r_error.argument = least > 0 ? least : 0;
+			return;
+		}
 
+		// The caller's arguments, then pointers into the record's own defaults.
+		const Variant *args[MAX_METHOD_ARGS];
+		const Variant *defaults = p_func.default_arguments.ptr();
+		for (int i = 0; i < p_argcount; i++) {
+			args[i] = p_args[i];
+		}
+		for (int i = p_argcount; i < args_needed; i++) {
+			args[i] = &defaults[i - least];
+		}
+		p_func.function(ret, p_self, args);
+	}
+	if (r_ret) {
+		*r_ret = ret;
+	}
+}
+
+void Variant::call_ptr(const StringName &p_method, const Variant **p_args, int p_argcount, Variant *r_ret, CallError &r_error) {
 	if (type == Variant::OBJECT) {
 		// A freed plain object must not be called: it reads as no object.
 		Object *obj = _get_obj_checked();
@@ -127,47 +161,18 @@ void Variant::call_ptr(const StringName &p_method, const Variant **p_args, int p
 			r_error.error = CallError::CALL_ERROR_INSTANCE_IS_NULL;
 			return;
 		}
-		ret = VariantObjectAccess::call(obj, p_method, p_args, p_argcount, r_error);
-	} else {
-		r_error.error = CallError::CALL_OK;
-
-		const _VariantCall::FuncData *funcdata = _VariantCall::get_func_data(type, p_method);
-		if (!funcdata) {
-			r_error.error = CallError::CALL_ERROR_INVALID_METHOD;
-			return;
+		Variant ret = VariantObjectAccess::call(obj, p_method, p_args, p_argcount, r_error);
+		if (r_error.error == CallError::CALL_OK && r_ret) {
+			*r_ret = ret;
 		}
-
-		const int args_needed = funcdata->argument_count;
-		if (p_argcount >= args_needed) {
-			// Surplus arguments are passed along and never read.
-			funcdata->function(ret, *this, p_args);
-		} else {
-			// `least` is below 0 for a record with more defaults than
-			// arguments; a negative count is refused all the same.
-			const int default_count = funcdata->default_arguments.size();
-			const int least = args_needed - default_count;
-			if (p_argcount < least || p_argcount < 0) {
-				r_error.error = CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
-				r_error.argument = least > 0 ? least : 0;
-				return;
-			}
-
-			// The caller's arguments, then pointers into the record's own defaults.
-			const Variant *args[_VariantCall::MAX_METHOD_ARGS];
-			const Variant *defaults = funcdata->default_arguments.ptr();
-			for (int i = 0; i < p_argcount; i++) {
-				args[i] = p_args[i];
-			}
-			for (int i = p_argcount; i < args_needed; i++) {
-				args[i] = &defaults[i - least];
-			}
-			funcdata->function(ret, *this, args);
-		}
+		return;
 	}
-
-	if (r_error.error == CallError::CALL_OK && r_ret) {
-		*r_ret = ret;
+	const _VariantCall::FuncData *funcdata = _VariantCall::get_func_data(type, p_method);
+	if (!funcdata) {
+		r_error.error = CallError::CALL_ERROR_INVALID_METHOD;
+		return;
 	}
+	_VariantCall::call_func(*funcdata, *this, p_args, p_argcount, r_ret, r_error);
 }
 
 Variant Variant::call(const StringName &p_method, const Variant **p_args, int p_argcount, CallError &r_error) {

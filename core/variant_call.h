@@ -96,6 +96,9 @@ struct _VariantCall {
 	};
 
 	static TypeFunc *type_funcs;
+	// How many times the tables were made: a caller keeping a record found
+	// under one registration knows it is gone once this changes.
+	static uint32_t registration;
 	static ConstructFunc *construct_funcs;
 	static ConstantData *constant_data;
 
@@ -113,6 +116,10 @@ struct _VariantCall {
 	// The record of a method, or null (also for a type number out of range or
 	// before the tables exist).
 	static const FuncData *get_func_data(Variant::Type p_type, const StringName &p_method);
+	// Runs a method's record on p_self as Variant::call does once it has
+	// found it: the count is checked, defaults filled in, and r_ret (when not
+	// null) assigned the result if the call succeeds.
+	static void call_func(const FuncData &p_func, Variant &p_self, const Variant **p_args, int p_argcount, Variant *r_ret, Variant::CallError &r_error);
 
 	// ---- Method rows as data ----
 

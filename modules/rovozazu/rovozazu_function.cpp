@@ -7,6 +7,7 @@
 #include "core/script_debugger.h"
 #include "core/set.h"
 #include "core/sort_array.h"
+#include "core/variant_call.h"
 #include "core/variant_internal.h"
 #include "modules/rovozazu/rovozazu.h"
 #include "modules/rovozazu/rovozazu_functions.h"
@@ -200,6 +201,7 @@ ROVozazuFunction::~ROVozazuFunction() {
 	}
 	if (call_caches) {
 		memdelete_arr(call_caches);
+		memdelete_arr(builtin_call_caches);
 	}
 	std::lock_guard<std::mutex> lock(generation_mutex);
 	live_generations.erase(generation);
@@ -212,8 +214,10 @@ void ROVozazuFunction::_make_caches() {
 			property_caches[i].store(nullptr, std::memory_order_relaxed);
 		}
 		call_caches = memnew_arr(std::atomic<const CallRecord *>, global_name_count);
+		builtin_call_caches = memnew_arr(std::atomic<const void *>, global_name_count);
 		for (int i = 0; i < global_name_count; i++) {
 			call_caches[i].store(nullptr, std::memory_order_relaxed);
+			builtin_call_caches[i].store(nullptr, std::memory_order_relaxed);
 		}
 	}
 }
@@ -390,23 +394,46 @@ struct ROVozazuFunction::PropertyRecord {
 
 namespace {
 
-struct PropertyRecordKey {
-	const void *class_key;
-	const void *name_key;
-	bool for_get;
-	bool operator==(const PropertyRecordKey &p_other) const {
-		return class_key == p_other.class_key && name_key == p_other.name_key && for_get == p_other.for_get;
+// Records shared by every function's caches: made once per key under a
+// lock, then never changed or freed, so a cache word may point at one while
+// another thread swaps it. Plain std containers, never destroyed, so a table
+// outlives every script and the engine's allocator alike.
+template <class Key, class Record, class Hash>
+class SharedRecords {
+	std::mutex mutex;
+	std::unordered_map<Key, std::unique_ptr<Record>, Hash> *records = nullptr;
+
+public:
+	const Record *get(const Key &p_key, const Record &p_value) {
+		std::lock_guard<std::mutex> lock(mutex);
+		if (!records) {
+			records = new std::unordered_map<Key, std::unique_ptr<Record>, Hash>();
+		}
+		std::unique_ptr<Record> &made = (*records)[p_key];
+		if (!made) {
+			made.reset(new Record(p_value));
+		}
+		return made.get();
 	}
 };
 
-struct PropertyRecordKeyHash {
-	size_t operator()(const PropertyRecordKey &p_key) const {
-		return std::hash<const void *>()(p_key.class_key) * 31 + std::hash<const void *>()(p_key.name_key) * 2 + p_key.for_get;
+// Keys of up to four words.
+struct RecordKey {
+	const void *words[3];
+	uint64_t number;
+	bool operator==(const RecordKey &p_other) const {
+		return words[0] == p_other.words[0] && words[1] == p_other.words[1] && words[2] == p_other.words[2] && number == p_other.number;
 	}
 };
 
-std::mutex property_record_mutex;
-std::unordered_map<PropertyRecordKey, std::unique_ptr<ROVozazuFunction::PropertyRecord>, PropertyRecordKeyHash> *property_records = nullptr;
+struct RecordKeyHash {
+	size_t operator()(const RecordKey &p_key) const {
+		const std::hash<const void *> h;
+		return ((h(p_key.words[0]) * 31 + h(p_key.words[1])) * 31 + h(p_key.words[2])) * 31 + size_t(p_key.number);
+	}
+};
+
+SharedRecords<RecordKey, ROVozazuFunction::PropertyRecord, RecordKeyHash> property_records;
 
 } // namespace
 
@@ -418,16 +445,8 @@ const ROVozazuFunction::PropertyRecord *ROVozazuFunction::_find_property_record(
 	if (!accessors) {
 		return nullptr;
 	}
-	const PropertyRecordKey key = { p_class.data_unique_pointer(), p_property.data_unique_pointer(), p_for_get };
-	std::lock_guard<std::mutex> lock(property_record_mutex);
-	if (!property_records) {
-		property_records = new std::unordered_map<PropertyRecordKey, std::unique_ptr<PropertyRecord>, PropertyRecordKeyHash>();
-	}
-	std::unique_ptr<PropertyRecord> &record = (*property_records)[key];
-	if (!record) {
-		record.reset(new PropertyRecord{ key.class_key, accessors });
-	}
-	return record.get();
+	const RecordKey key = { { p_class.data_unique_pointer(), p_property.data_unique_pointer(), nullptr }, p_for_get };
+	return property_records.get(key, PropertyRecord{ p_class.data_unique_pointer(), accessors });
 }
 
 // Out of line, like the other slow roads, so that the machine's frame
@@ -500,25 +519,17 @@ namespace {
 
 std::atomic<uint64_t> script_epoch{ 0 };
 
-struct CallRecordKey {
-	const void *class_key;
-	const void *script;
-	uint64_t epoch;
-	const void *name_key;
-	bool operator==(const CallRecordKey &p_other) const {
-		return class_key == p_other.class_key && script == p_other.script && epoch == p_other.epoch && name_key == p_other.name_key;
-	}
+SharedRecords<RecordKey, ROVozazuFunction::CallRecord, RecordKeyHash> call_records;
+
+// A built-in type's method for a call site, found under one registration of
+// the built-in methods.
+struct BuiltinRecord {
+	Variant::Type type;
+	uint32_t registration;
+	const _VariantCall::FuncData *method;
 };
 
-struct CallRecordKeyHash {
-	size_t operator()(const CallRecordKey &p_key) const {
-		const std::hash<const void *> h;
-		return ((h(p_key.class_key) * 31 + h(p_key.script)) * 31 + h(p_key.name_key)) * 31 + size_t(p_key.epoch);
-	}
-};
-
-std::mutex call_record_mutex;
-std::unordered_map<CallRecordKey, std::unique_ptr<ROVozazuFunction::CallRecord>, CallRecordKeyHash> *call_records = nullptr;
+SharedRecords<RecordKey, BuiltinRecord, RecordKeyHash> builtin_records;
 
 } // namespace
 
@@ -553,20 +564,29 @@ const ROVozazuFunction::CallRecord *ROVozazuFunction::_find_call_record(std::ato
 	if (!function && !method) {
 		return nullptr;
 	}
-	const CallRecordKey key = { class_name.data_unique_pointer(), script, epoch, p_method.data_unique_pointer() };
-	{
-		std::lock_guard<std::mutex> lock(call_record_mutex);
-		if (!call_records) {
-			call_records = new std::unordered_map<CallRecordKey, std::unique_ptr<CallRecord>, CallRecordKeyHash>();
-		}
-		std::unique_ptr<CallRecord> &made = (*call_records)[key];
-		if (!made) {
-			made.reset(new CallRecord{ key.class_key, script, epoch, function, method });
-		}
-		record = made.get();
-	}
+	const RecordKey key = { { class_name.data_unique_pointer(), script, p_method.data_unique_pointer() }, epoch };
+	record = call_records.get(key, CallRecord{ class_name.data_unique_pointer(), script, epoch, function, method });
 	r_cache.store(record, std::memory_order_release);
 	return record;
+}
+
+// The method of a built-in type that a call of the name on a value of that
+// type runs, or null where the type has none. Records are made per
+// registration of the built-in methods, whose records a new registration
+// replaces.
+static const _VariantCall::FuncData *_builtin_method(std::atomic<const void *> &r_cache, Variant::Type p_type, const StringName &p_method) {
+	const BuiltinRecord *record = static_cast<const BuiltinRecord *>(r_cache.load(std::memory_order_acquire));
+	if (likely(record && record->type == p_type && record->registration == _VariantCall::registration)) {
+		return record->method;
+	}
+	const _VariantCall::FuncData *method = _VariantCall::get_func_data(p_type, p_method);
+	if (!method) {
+		return nullptr;
+	}
+	const RecordKey key = { { p_method.data_unique_pointer(), nullptr, nullptr }, (uint64_t(_VariantCall::registration) << 8) | uint64_t(p_type) };
+	record = builtin_records.get(key, BuiltinRecord{ p_type, _VariantCall::registration, method });
+	r_cache.store(record, std::memory_order_release);
+	return method;
 }
 
 // --- The machine ---
@@ -894,7 +914,7 @@ static inline bool _append_string(Variant &p_a, const Variant &p_b, Variant &r_d
 // Where the call site's record (above) holds for the object, the call goes
 // straight to what it names. Out of line, so that the machine's frame stays
 // small.
-void ROVozazuFunction::_call_method(std::atomic<const CallRecord *> &r_cache, ROVozazuInstance *p_instance, int p_base_kind, Variant &p_base, const StringName &p_method, const Variant **p_args, int p_argcount, bool p_want_result, Variant &r_ret, Variant::CallError &r_err) {
+void ROVozazuFunction::_call_method(std::atomic<const CallRecord *> &r_cache, std::atomic<const void *> &r_builtin_cache, ROVozazuInstance *p_instance, int p_base_kind, Variant &p_base, const StringName &p_method, const Variant **p_args, int p_argcount, bool p_want_result, Variant &r_ret, Variant::CallError &r_err) {
 	bool done = false;
 	const bool base_in_frame = p_base_kind == ROVozazuFunction::ADDR_STACK || p_base_kind == ROVozazuFunction::ADDR_STACK_VARIABLE;
 	const bool self_call = p_base_kind == ROVozazuFunction::ADDR_SELF && p_instance;
@@ -968,6 +988,13 @@ void ROVozazuFunction::_call_method(std::atomic<const CallRecord *> &r_cache, RO
 	if (p_base.get_type() == Variant::NIL || (p_base.get_type() == Variant::OBJECT && !(Object *)p_base)) {
 		r_err.error = Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
 		return;
+	}
+	if (p_base.get_type() != Variant::OBJECT) {
+		const _VariantCall::FuncData *method = _builtin_method(r_builtin_cache, p_base.get_type(), p_method);
+		if (method) {
+			_VariantCall::call_func(*method, p_base, p_args, p_argcount, p_want_result ? &r_ret : nullptr, r_err);
+			return;
+		}
 	}
 	r_err.error = Variant::CallError::CALL_OK;
 	if (base_in_frame && p_base.is_ref()) {
@@ -1544,7 +1571,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				GET(base, base_word);
 				const CallSite site = { this, op_ip, innermost_call_site };
 				innermost_call_site = &site;
-				_call_method(call_caches[code[ip + 3]], p_instance, base_kind, *base, methodname, call_args, argc, call_ret, ret, ce);
+				_call_method(call_caches[code[ip + 3]], builtin_call_caches[code[ip + 3]], p_instance, base_kind, *base, methodname, call_args, argc, call_ret, ret, ce);
 				innermost_call_site = site.outer;
 				if (ce.error != Variant::CallError::CALL_OK) {
 					_script_error(op_ip, _method_call_error_text(ce, methodname, *base, call_args));

@@ -165,6 +165,10 @@ private:
 	// Per global name, what a method call of that name last reached on an
 	// object carrying one of our scripts; shared the same way.
 	std::atomic<const CallRecord *> *call_caches = nullptr;
+	// Per global name, the built-in type's method a call of that name last
+	// ran on a value that is not an object (a record of
+	// rovozazu_function.cpp's own).
+	std::atomic<const void *> *builtin_call_caches = nullptr;
 
 	// Unique per compiled function for the life of the process; suspended
 	// calls keep it to find out whether their function still exists.
@@ -178,7 +182,7 @@ private:
 	void _script_error(int p_ip, const String &p_error) const;
 	void _make_caches();
 	static const CallRecord *_find_call_record(std::atomic<const CallRecord *> &r_cache, Object *p_object, ROVozazuInstance *p_target, const StringName &p_method);
-	static void _call_method(std::atomic<const CallRecord *> &r_cache, ROVozazuInstance *p_instance, int p_base_kind, Variant &p_base, const StringName &p_method, const Variant **p_args, int p_argcount, bool p_want_result, Variant &r_ret, Variant::CallError &r_err);
+	static void _call_method(std::atomic<const CallRecord *> &r_cache, std::atomic<const void *> &r_builtin_cache, ROVozazuInstance *p_instance, int p_base_kind, Variant &p_base, const StringName &p_method, const Variant **p_args, int p_argcount, bool p_want_result, Variant &r_ret, Variant::CallError &r_err);
 	static const PropertyRecord *_find_property_record(const StringName &p_class, const StringName &p_property, bool p_for_get);
 	bool _get_property(Object *p_owner, int p_name, Variant &r_value) const;
 	bool _set_property(Object *p_owner, int p_name, const Variant &p_value, bool *r_valid) const;
