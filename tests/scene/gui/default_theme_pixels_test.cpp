@@ -112,4 +112,56 @@ TEST_F(DefaultThemePixelTest, PanelsSeparatorsAndTextMatchTheirGoldens) {
 	}
 }
 
+// Labels in the default theme: each alignment of a wrapped paragraph, the
+// vertical placements, a shadow drawn as an outline, upper case, a clip and
+// a typewriter cut to visible characters.
+TEST_F(DefaultThemePixelTest, LabelsMatchTheirGoldens) {
+	make_default_theme(false, Ref<Font>());
+	struct Placed {
+		Label::Align align;
+		Label::VAlign valign;
+		Rect2 rect;
+	};
+	const Placed placed[] = {
+		{ Label::ALIGN_LEFT, Label::VALIGN_TOP, Rect2(2, 2, 76, 36) },
+		{ Label::ALIGN_CENTER, Label::VALIGN_CENTER, Rect2(82, 2, 76, 36) },
+		{ Label::ALIGN_RIGHT, Label::VALIGN_BOTTOM, Rect2(2, 42, 76, 36) },
+		{ Label::ALIGN_FILL, Label::VALIGN_FILL, Rect2(82, 42, 76, 36) },
+	};
+	Vector<Node *> made;
+	for (const Placed &p : placed) {
+		Label *label = add<Label>(p.rect.position, p.rect.size);
+		label->set_autowrap(true);
+		label->set_align(p.align);
+		label->set_valign(p.valign);
+		label->set_text("One two three four");
+		made.push_back(label);
+	}
+	Label *outlined = add<Label>(Point2(2, 82), Size2(60, 16));
+	outlined->set_text("Shadow up");
+	outlined->set_uppercase(true);
+	outlined->add_color_override("font_color_shadow", Color(0.9, 0.2, 0.1));
+	outlined->add_constant_override("shadow_as_outline", 1);
+	outlined->add_constant_override("shadow_offset_x", 1);
+	outlined->add_constant_override("shadow_offset_y", 1);
+	Label *typed = add<Label>(Point2(82, 82), Size2(76, 16));
+	typed->set_text("Typewriter text");
+	typed->set_visible_characters(6);
+	Label *clipped = add<Label>(Point2(2, 100), Size2(40, 16));
+	clipped->set_clip_text(true);
+	clipped->set_text("Clipped at forty");
+	made.push_back(outlined);
+	made.push_back(typed);
+	made.push_back(clipped);
+
+	const Pixels &window = frame();
+	EXPECT_TRUE(GLTestContext::take_errors().empty());
+	EXPECT_TRUE(matches_golden("gui", "labels", window));
+	EXPECT_EQ(clipped->get_size().x, 40);
+	for (int i = 0; i < made.size(); i++) {
+		memdelete(made[i]);
+	}
+	MessageQueue::get_singleton()->flush();
+}
+
 } // namespace
