@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/gui/base_button.h"
+#include "scene/gui/button.h"
 
 class PopupMenu;
 
@@ -8,10 +8,10 @@ class PopupMenu;
 // pointer from an open menu onto another button that switches on hover opens
 // that button's menu instead (the viewport applies the rule).
 // Least form: the popup, the switch-on-hover flag and the press that opens
-// the menu; it derives from BaseButton directly, since the plain button with
-// its text and icon joins with the GUI buttons.
-class MenuButton : public BaseButton {
-	TDCLASS(MenuButton, BaseButton);
+// the menu; the shortcuts it passes to its popup, the toggle-mode opening
+// and its stored items join with the popup menus.
+class MenuButton : public Button {
+	TDCLASS(MenuButton, Button);
 
 	PopupMenu *popup = nullptr;
 	bool switch_on_hover = false;

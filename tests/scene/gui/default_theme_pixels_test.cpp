@@ -5,7 +5,14 @@
 // both separators, a label, and a line in the built-in font with the label's
 // colour. Any GL error fails the test.
 
+#include "core/os/input_event.h"
+#include "scene/gui/button.h"
+#include "scene/gui/button_group.h"
+#include "scene/gui/check_box.h"
+#include "scene/gui/check_button.h"
 #include "scene/gui/label.h"
+#include "scene/gui/link_button.h"
+#include "scene/gui/tool_button.h"
 #include "scene/gui/panel.h"
 #include "scene/gui/panel_container.h"
 #include "scene/gui/separator.h"
@@ -158,6 +165,77 @@ TEST_F(DefaultThemePixelTest, LabelsMatchTheirGoldens) {
 	EXPECT_TRUE(GLTestContext::take_errors().empty());
 	EXPECT_TRUE(matches_golden("gui", "labels", window));
 	EXPECT_EQ(clipped->get_size().x, 40);
+	for (int i = 0; i < made.size(); i++) {
+		memdelete(made[i]);
+	}
+	MessageQueue::get_singleton()->flush();
+}
+
+// Buttons in the default theme: a push button in each of its five draw
+// modes (hover through a real pointer motion, hover-pressed through the
+// focus), a tool button, check boxes and a radio box, check buttons on and
+// off, and a link.
+TEST_F(DefaultThemePixelTest, ButtonsMatchTheirGoldens) {
+	make_default_theme(false, Ref<Font>());
+	Vector<Node *> made;
+	auto button = [&](const Point2 &p_at, bool p_toggled, bool p_disabled) {
+		Button *b = add<Button>(p_at, Size2(50, 24));
+		b->set_text("Ok");
+		b->set_toggle_mode(p_toggled);
+		b->set_pressed(p_toggled);
+		b->set_disabled(p_disabled);
+		made.push_back(b);
+		return b;
+	};
+	button(Point2(2, 2), false, false);
+	button(Point2(54, 2), true, false);
+	Button *hovered = button(Point2(106, 2), false, false);
+	button(Point2(2, 28), false, true);
+	Button *focused = button(Point2(54, 28), true, false);
+	ToolButton *tool = add<ToolButton>(Point2(106, 28), Size2(50, 24));
+	tool->set_text("Tool");
+	made.push_back(tool);
+
+	Ref<ButtonGroup> group;
+	group.instance();
+	const struct {
+		Point2 at;
+		bool pressed, radio;
+	} boxes[] = {
+		{ Point2(2, 54), false, false },
+		{ Point2(82, 54), true, false },
+		{ Point2(2, 78), true, true },
+	};
+	for (const auto &c : boxes) {
+		CheckBox *box = add<CheckBox>(c.at, Size2(76, 24));
+		box->set_text(c.radio ? "Radio" : "Check");
+		if (c.radio) {
+			box->set_button_group(group);
+		}
+		box->set_pressed(c.pressed);
+		made.push_back(box);
+	}
+	for (bool on : { true, false }) {
+		CheckButton *check = add<CheckButton>(on ? Point2(2, 98) : Point2(82, 98), Size2(76, 20));
+		check->set_pressed(on);
+		made.push_back(check);
+	}
+	LinkButton *link = add<LinkButton>(Point2(86, 80), Size2(60, 16));
+	link->set_text("A link");
+	made.push_back(link);
+
+	Ref<InputEventMouseMotion> motion;
+	motion.instance();
+	motion->set_position(hovered->get_position() + Point2(10, 10));
+	motion->set_global_position(motion->get_position());
+	tree->input_event(motion);
+	focused->grab_focus();
+	EXPECT_EQ(hovered->get_draw_mode(), BaseButton::DRAW_HOVER);
+	EXPECT_EQ(focused->get_draw_mode(), BaseButton::DRAW_HOVER_PRESSED);
+
+	const Pixels &window = frame();
+	EXPECT_TRUE(GLTestContext::take_errors().empty());
+	EXPECT_TRUE(matches_golden("gui", "buttons", window));
 	for (int i = 0; i < made.size(); i++) {
 		memdelete(made[i]);
 	}
