@@ -46,6 +46,8 @@
 #include "scene/gui/check_box.h"
 #include "scene/gui/check_button.h"
 #include "scene/gui/link_button.h"
+#include "scene/gui/progress_bar.h"
+#include "scene/gui/texture_progress.h"
 #include "scene/gui/shortcut.h"
 #include "scene/gui/tool_button.h"
 #include "scene/gui/box_container.h"
@@ -204,6 +206,7 @@ static void _register_classes() {
 	ClassDB::register_virtual_class<ScrollBar>();
 	ClassDB::register_class<HScrollBar>();
 	ClassDB::register_class<VScrollBar>();
+	ClassDB::register_class<ProgressBar>();
 	ClassDB::register_class<MenuButton>();
 	ClassDB::register_class<CheckBox>();
 	ClassDB::register_class<CheckButton>();
@@ -229,6 +232,7 @@ static void _register_classes() {
 	ClassDB::register_class<PanelContainer>();
 
 	_yield_between_groups();
+	ClassDB::register_class<TextureProgress>();
 	ClassDB::register_class<PopupMenu>();
 	ClassDB::register_class<ReferenceRect>();
 	ClassDB::register_class<MarginContainer>();

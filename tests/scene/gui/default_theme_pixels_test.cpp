@@ -14,6 +14,9 @@
 #include "scene/gui/link_button.h"
 #include "scene/gui/tool_button.h"
 #include "scene/gui/panel.h"
+#include "scene/gui/progress_bar.h"
+#include "scene/gui/texture_progress.h"
+#include "scene/resources/texture.h"
 #include "scene/gui/panel_container.h"
 #include "scene/gui/separator.h"
 #include "scene/resources/default_theme/default_theme.h"
@@ -236,6 +239,67 @@ TEST_F(DefaultThemePixelTest, ButtonsMatchTheirGoldens) {
 	const Pixels &window = frame();
 	EXPECT_TRUE(GLTestContext::take_errors().empty());
 	EXPECT_TRUE(matches_golden("gui", "buttons", window));
+	for (int i = 0; i < made.size(); i++) {
+		memdelete(made[i]);
+	}
+	MessageQueue::get_singleton()->flush();
+}
+
+// Textured progress in all nine fill modes (columns) at ratios 0, 0.37 and
+// 1 (rows), a nine-patch stretched fill, and two progress bars of the
+// default theme with their percentages.
+TEST_F(DefaultThemePixelTest, ProgressBarsMatchTheirGoldens) {
+	make_default_theme(false, Ref<Font>());
+	const int side = 16;
+	auto texture = [&](bool p_pattern) {
+		Ref<Image> image;
+		image.instance();
+		image->create(side, side, false, Image::FORMAT_RGBA8);
+		image->lock();
+		for (int y = 0; y < side; y++) {
+			for (int x = 0; x < side; x++) {
+				image->set_pixel(x, y, p_pattern ? Color(x / 15.0f, y / 15.0f, 0.8f) : Color(0.1f, 0.1f, 0.1f));
+			}
+		}
+		image->unlock();
+		Ref<ImageTexture> t;
+		t.instance();
+		t->create_from_image(image, 0); // Sampled nearest.
+		return t;
+	};
+	const Ref<ImageTexture> under = texture(false);
+	const Ref<ImageTexture> fill = texture(true);
+	Vector<Node *> made;
+	const double ratios[] = { 0, 0.37, 1 };
+	for (int row = 0; row < 3; row++) {
+		for (int mode = 0; mode < 9; mode++) {
+			TextureProgress *tp = add<TextureProgress>(Point2(2 + mode * 17, 2 + row * 17), Size2(side, side));
+			tp->set_under_texture(under);
+			tp->set_progress_texture(fill);
+			tp->set_fill_mode(mode);
+			tp->set_max(1);
+			tp->set_step(0);
+			tp->set_value(ratios[row]);
+			made.push_back(tp);
+		}
+	}
+	TextureProgress *stretched = add<TextureProgress>(Point2(2, 56), Size2(100, 12));
+	stretched->set_under_texture(under);
+	stretched->set_progress_texture(fill);
+	stretched->set_nine_patch_stretch(true);
+	stretched->set_stretch_margin(MARGIN_LEFT, 4);
+	stretched->set_stretch_margin(MARGIN_RIGHT, 4);
+	stretched->set_value(37);
+	made.push_back(stretched);
+	for (int i = 0; i < 2; i++) {
+		ProgressBar *bar = add<ProgressBar>(Point2(2, 72 + i * 24), Size2(150, 20));
+		bar->set_value(i ? 100 : 37);
+		made.push_back(bar);
+	}
+
+	const Pixels &window = frame();
+	EXPECT_TRUE(GLTestContext::take_errors().empty());
+	EXPECT_TRUE(matches_golden("gui", "progress", window));
 	for (int i = 0; i < made.size(); i++) {
 		memdelete(made[i]);
 	}
