@@ -1,12 +1,17 @@
 // Range setters called with any 64-bit pattern (NaN, infinities, subnormals,
 // huge and tiny numbers) on two ranges that share one record, with sharing
-// and unsharing in between: the value and the ratio must stay finite, and
-// the value inside its bounds whenever both ends are closed. Input: a list
-// of (operation byte, 8 value bytes).
+// and unsharing in between, and the textured progress bar's radial settings
+// with the same values: the value and the ratio must stay finite, the value
+// inside its bounds whenever both ends are closed, the radial angle within
+// 0..360 (a huge one must not hang) and the border points within the
+// texture. Input: a list of (operation byte, 8 value bytes).
 #include "fuzz_target.h"
+#include "fuzz_visual_server.h"
 #include "scene_types.h"
 
 #include "scene/gui/scroll_bar.h"
+#include "scene/gui/texture_progress.h"
+#include "scene/resources/texture.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -28,14 +33,23 @@ void range_fuzz_check(Range *p_range) {
 
 TANDU_FUZZ_TARGET(range_setters) {
 	tandu_fuzz::ensure_scene_types();
-	Range *ranges[2] = { memnew(HScrollBar), memnew(VScrollBar) };
+	tandu_fuzz::visual_server(); // The texture lives on it.
+	TextureProgress *textured = memnew(TextureProgress);
+	Range *ranges[2] = { memnew(HScrollBar), textured };
+	Ref<Image> image;
+	image.instance();
+	image->create(8, 4, false, Image::FORMAT_RGBA8);
+	Ref<ImageTexture> texture;
+	texture.instance();
+	texture->create_from_image(image);
+	textured->set_progress_texture(texture);
 	size_t at = 0;
 	for (int op = 0; op < RANGE_FUZZ_MAX_OPERATIONS && at + 9 <= size; op++, at += 9) {
 		const uint8_t code = data[at];
 		double x;
 		memcpy(&x, data + at + 1, sizeof(x));
 		Range *r = ranges[code & 1];
-		switch ((code >> 1) % 12) {
+		switch ((code >> 1) % 16) {
 			case 0:
 				r->set_value(x);
 				break;
@@ -69,9 +83,29 @@ TANDU_FUZZ_TARGET(range_setters) {
 			case 10:
 				ranges[0]->share(ranges[1]);
 				break;
-			default:
+			case 11:
 				r->unshare();
 				break;
+			case 12:
+				textured->set_radial_initial_angle(x);
+				break;
+			case 13:
+				textured->set_fill_degrees(x);
+				break;
+			case 14:
+				textured->set_radial_center_offset(Point2(x, -x));
+				break;
+			default: {
+				const Point2 uv = textured->unit_val_to_uv(x);
+				if (uv.x < -1e-4 || uv.x > 1 + 1e-4 || uv.y < -1e-4 || uv.y > 1 + 1e-4) {
+					abort();
+				}
+			} break;
+		}
+		const float angle = textured->get_radial_initial_angle();
+		const float degrees = textured->get_fill_degrees();
+		if (!(angle >= 0 && angle <= 360) || !(degrees >= 0 && degrees <= 360)) {
+			abort();
 		}
 		for (Range *each : ranges) {
 			range_fuzz_check(each);
