@@ -121,21 +121,21 @@ TEST_F(ScrollContainerTest, WheelAndPanMoveAnEighthOfThePage) {
 	VScrollBar *v = sc->get_v_scrollbar();
 	HScrollBar *h = sc->get_h_scrollbar();
 	input(scroll_test_button(BUTTON_WHEEL_DOWN, true, 2));
-	EXPECT_EQ(v->get_value(), 22) << "86 / 8 x 2 = 21.5, to the step";
+	EXPECT_EQ(v->get_value(), 21.5) << "86 / 8 x 2; scroll bars do not snap";
 	input(scroll_test_button(BUTTON_WHEEL_DOWN, false));
-	EXPECT_EQ(v->get_value(), 22) << "releases do not scroll";
+	EXPECT_EQ(v->get_value(), 21.5) << "releases do not scroll";
 	input(scroll_test_button(BUTTON_WHEEL_RIGHT, true));
-	EXPECT_EQ(h->get_value(), 11);
+	EXPECT_EQ(h->get_value(), 10.75);
 	input(scroll_test_button(BUTTON_WHEEL_LEFT, true));
 	EXPECT_EQ(h->get_value(), 0);
 	input(scroll_test_button(BUTTON_WHEEL_UP, true));
-	EXPECT_EQ(v->get_value(), 11);
+	EXPECT_EQ(v->get_value(), 10.75);
 
 	Ref<InputEventPanGesture> pan;
 	pan.instance();
 	pan->set_delta(Vector2(2, -1));
 	input(pan);
-	EXPECT_EQ(h->get_value(), 22);
+	EXPECT_EQ(h->get_value(), 21.5);
 	EXPECT_EQ(v->get_value(), 0);
 
 	// Only horizontal content: the vertical wheel scrolls it.
@@ -145,9 +145,9 @@ TEST_F(ScrollContainerTest, WheelAndPanMoveAnEighthOfThePage) {
 	ASSERT_FALSE(v->is_visible());
 	h->set_value(0);
 	input(scroll_test_button(BUTTON_WHEEL_DOWN, true));
-	EXPECT_EQ(h->get_value(), 11) << "the page keeps the other bar's room while its axis is enabled";
+	EXPECT_EQ(h->get_value(), 10.75) << "the page keeps the other bar's room while its axis is enabled";
 	frame();
-	EXPECT_EQ(content->get_position().x, 2 - 11);
+	EXPECT_EQ(content->get_position().x, 2 - 10.75);
 }
 
 TEST_F(ScrollContainerTest, TouchDragsScrollPastTheDeadZoneAndCoast) {
