@@ -47,6 +47,7 @@
 #include "scene/gui/check_button.h"
 #include "scene/gui/link_button.h"
 #include "scene/gui/progress_bar.h"
+#include "scene/gui/slider.h"
 #include "scene/gui/texture_progress.h"
 #include "scene/gui/shortcut.h"
 #include "scene/gui/tool_button.h"
@@ -207,6 +208,9 @@ static void _register_classes() {
 	ClassDB::register_class<HScrollBar>();
 	ClassDB::register_class<VScrollBar>();
 	ClassDB::register_class<ProgressBar>();
+	ClassDB::register_virtual_class<Slider>();
+	ClassDB::register_class<HSlider>();
+	ClassDB::register_class<VSlider>();
 	ClassDB::register_class<MenuButton>();
 	ClassDB::register_class<CheckBox>();
 	ClassDB::register_class<CheckButton>();

@@ -15,6 +15,8 @@
 #include "scene/gui/tool_button.h"
 #include "scene/gui/panel.h"
 #include "scene/gui/progress_bar.h"
+#include "scene/gui/scroll_bar.h"
+#include "scene/gui/slider.h"
 #include "scene/gui/texture_progress.h"
 #include "scene/resources/texture.h"
 #include "scene/gui/panel_container.h"
@@ -300,6 +302,41 @@ TEST_F(DefaultThemePixelTest, ProgressBarsMatchTheirGoldens) {
 	const Pixels &window = frame();
 	EXPECT_TRUE(GLTestContext::take_errors().empty());
 	EXPECT_TRUE(matches_golden("gui", "progress", window));
+	for (int i = 0; i < made.size(); i++) {
+		memdelete(made[i]);
+	}
+	MessageQueue::get_singleton()->flush();
+}
+
+// Sliders with ticks (on and off the borders) in both orientations, and
+// scroll bars of both kinds with their grabbers part way.
+TEST_F(DefaultThemePixelTest, SlidersAndScrollBarsMatchTheirGoldens) {
+	make_default_theme(false, Ref<Font>());
+	Vector<Node *> made;
+	for (int i = 0; i < 2; i++) {
+		HSlider *h = add<HSlider>(Point2(4, 4 + i * 24), Size2(120, 16));
+		h->set_ticks(5);
+		h->set_ticks_on_borders(i == 1);
+		h->set_value(i ? 100 : 30);
+		made.push_back(h);
+	}
+	VSlider *v = add<VSlider>(Point2(134, 4), Size2(16, 100));
+	v->set_ticks(3);
+	v->set_ticks_on_borders(true);
+	v->set_value(60);
+	made.push_back(v);
+	HScrollBar *hs = add<HScrollBar>(Point2(4, 60), Size2(120, 12));
+	hs->set_page(25);
+	hs->set_value(40);
+	made.push_back(hs);
+	VScrollBar *vs = add<VScrollBar>(Point2(112, 76), Size2(12, 40));
+	vs->set_page(50);
+	vs->set_value(10);
+	made.push_back(vs);
+
+	const Pixels &window = frame();
+	EXPECT_TRUE(GLTestContext::take_errors().empty());
+	EXPECT_TRUE(matches_golden("gui", "sliders", window));
 	for (int i = 0; i < made.size(); i++) {
 		memdelete(made[i]);
 	}

@@ -1,0 +1,134 @@
+// Sliders driven end to end through the root viewport: presses that move
+// the grabber under the pointer, drags relative to the press, the wheel and
+// the direction actions.
+#include "scene/gui/gui_test_util.h"
+
+#include "core/engine.h"
+#include "core/input_map.h"
+#include "core/os/input_event.h"
+#include "core/os/keyboard.h"
+#include "scene/gui/slider.h"
+#include "scene/main/viewport.h"
+#include "scene/resources/texture.h"
+
+using namespace tandu_test;
+
+namespace {
+
+class SliderTest : public GuiTreeTest {
+protected:
+	Engine engine;
+	InputMap input_map;
+
+	void SetUp() override {
+		GuiTreeTest::SetUp();
+		input_map.load_default();
+		root()->set_attach_to_screen_rect(Rect2(Point2(), root()->get_size()));
+		Ref<Image> image;
+		image.instance();
+		image->create(16, 16, false, Image::FORMAT_RGBA8);
+		Ref<ImageTexture> grabber;
+		grabber.instance();
+		grabber->create_from_image(image);
+		for (const char *type : { "HSlider", "VSlider" }) {
+			for (const char *name : { "grabber", "grabber_highlight", "grabber_disabled" }) {
+				theme->set_icon(name, type, grabber);
+			}
+			theme->set_stylebox("slider", type, make_margin_box(1.5, 2, 1, 2.25));
+		}
+	}
+
+	void mouse(int p_index, bool p_pressed, const Point2 &p_pos) {
+		Ref<InputEventMouseButton> mb;
+		mb.instance();
+		mb->set_button_index(p_index);
+		mb->set_pressed(p_pressed);
+		mb->set_position(p_pos);
+		mb->set_global_position(p_pos);
+		tree->input_event(mb);
+	}
+	void motion(const Point2 &p_pos) {
+		Ref<InputEventMouseMotion> mm;
+		mm.instance();
+		mm->set_position(p_pos);
+		mm->set_global_position(p_pos);
+		tree->input_event(mm);
+	}
+	void key(uint32_t p_scancode) {
+		Ref<InputEventKey> k;
+		k.instance();
+		k->set_scancode(p_scancode);
+		k->set_pressed(true);
+		tree->input_event(k);
+	}
+};
+
+TEST_F(SliderTest, PressesJumpDragsFollowAndKeysStep) {
+	HSlider *h = add(memnew(HSlider));
+	h->set_size(Size2(200, 20));
+	EXPECT_EQ(h->get_focus_mode(), Control::FOCUS_ALL);
+	// The track box's size, truncated, whatever the orientation.
+	EXPECT_EQ(h->get_minimum_size(), Size2(2, 4));
+
+	// (108 - 8) / 184 of 100, snapped to the step.
+	mouse(BUTTON_LEFT, true, Point2(108, 10));
+	EXPECT_EQ(h->get_value(), 54);
+	motion(Point2(154, 10)); // A quarter of the travel further.
+	EXPECT_EQ(h->get_value(), 79);
+	mouse(BUTTON_LEFT, false, Point2(154, 10));
+	motion(Point2(20, 10));
+	EXPECT_EQ(h->get_value(), 79);
+
+	// The wheel takes the range's step even with a custom step.
+	h->set_custom_step(10);
+	mouse(BUTTON_WHEEL_UP, true, Point2(20, 10));
+	EXPECT_EQ(h->get_value(), 80);
+	h->set_scrollable(false);
+	mouse(BUTTON_WHEEL_UP, true, Point2(20, 10));
+	EXPECT_EQ(h->get_value(), 80);
+
+	h->grab_focus();
+	struct Key {
+		uint32_t scancode;
+		double value;
+	};
+	const Key keys[] = { { KEY_LEFT, 70 }, { KEY_UP, 70 }, { KEY_RIGHT, 80 }, { KEY_HOME, 0 }, { KEY_END, 100 } };
+	for (const Key &k : keys) {
+		key(k.scancode);
+		EXPECT_EQ(h->get_value(), k.value) << k.scancode;
+	}
+
+	// Not editable: nothing reaches the value.
+	h->set_editable(false);
+	mouse(BUTTON_LEFT, true, Point2(20, 10));
+	mouse(BUTTON_LEFT, false, Point2(20, 10));
+	key(KEY_HOME);
+	EXPECT_EQ(h->get_value(), 100);
+}
+
+TEST_F(SliderTest, VerticalSlidersGrowUpwards) {
+	VSlider *v = add(memnew(VSlider));
+	v->set_position(Point2(300, 0));
+	v->set_size(Size2(20, 116));
+	mouse(BUTTON_LEFT, true, Point2(310, 108));
+	EXPECT_EQ(v->get_value(), 0);
+	motion(Point2(310, 83)); // 25 of 100 pixels up.
+	EXPECT_EQ(v->get_value(), 25);
+	mouse(BUTTON_LEFT, false, Point2(310, 83));
+	key(KEY_UP);
+	EXPECT_EQ(v->get_value(), 26);
+	key(KEY_RIGHT);
+	EXPECT_EQ(v->get_value(), 26);
+}
+
+TEST_F(SliderTest, ASliderNoLongerThanItsGrabberIgnoresPresses) {
+	HSlider *h = add(memnew(HSlider));
+	h->set_size(Size2(16, 20));
+	h->set_value(30);
+	mouse(BUTTON_LEFT, true, Point2(4, 10));
+	motion(Point2(14, 10));
+	mouse(BUTTON_LEFT, false, Point2(14, 10));
+	EXPECT_EQ(h->get_value(), 30);
+}
+
+} // namespace
