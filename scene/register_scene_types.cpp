@@ -48,6 +48,7 @@
 #include "scene/gui/link_button.h"
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/slider.h"
+#include "scene/gui/texture_button.h"
 #include "scene/gui/texture_progress.h"
 #include "scene/gui/shortcut.h"
 #include "scene/gui/tool_button.h"
@@ -226,6 +227,7 @@ static void _register_classes() {
 	ClassDB::register_virtual_class<Separator>();
 	ClassDB::register_class<HSeparator>();
 	ClassDB::register_class<VSeparator>();
+	ClassDB::register_class<TextureButton>();
 	ClassDB::register_class<Container>();
 	ClassDB::register_virtual_class<BoxContainer>();
 	ClassDB::register_class<HBoxContainer>();

@@ -26,7 +26,8 @@ namespace {
 // Keeps each input quick.
 constexpr int BUTTON_EVENTS_MAX_STEPS = 256;
 
-const char *const BUTTON_EVENT_KINDS[] = { "Button", "ToolButton", "CheckBox", "CheckButton", "LinkButton" };
+const char *const BUTTON_EVENT_KINDS[] = { "Button", "ToolButton", "CheckBox", "CheckButton", "LinkButton", "TextureButton" };
+constexpr int BUTTON_EVENT_KIND_COUNT = sizeof(BUTTON_EVENT_KINDS) / sizeof(BUTTON_EVENT_KINDS[0]);
 
 } // namespace
 
@@ -53,8 +54,8 @@ TANDU_FUZZ_TARGET(button_events) {
 	ctrl_s->set_control(true);
 	shortcut->set_shortcut(ctrl_s);
 
-	BaseButton *buttons[5];
-	for (int i = 0; i < 5; i++) {
+	BaseButton *buttons[BUTTON_EVENT_KIND_COUNT];
+	for (int i = 0; i < BUTTON_EVENT_KIND_COUNT; i++) {
 		buttons[i] = Object::cast_to<BaseButton>(ClassDB::instance(BUTTON_EVENT_KINDS[i]));
 		buttons[i]->set_position(Point2(10 + 40 * i, 10));
 		buttons[i]->set_size(Size2(36, 30));
@@ -65,7 +66,7 @@ TANDU_FUZZ_TARGET(button_events) {
 	for (size_t at = 0; at + 2 <= size && at / 2 < BUTTON_EVENTS_MAX_STEPS; at += 2) {
 		const uint8_t op = data[at];
 		const uint8_t arg = data[at + 1];
-		BaseButton *b = buttons[arg % 5];
+		BaseButton *b = buttons[arg % BUTTON_EVENT_KIND_COUNT];
 		switch (op % 12) {
 			case 0:
 			case 1: {
