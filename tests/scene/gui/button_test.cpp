@@ -1,12 +1,8 @@
 // Buttons driven end to end: real mouse, key and action events pushed
 // through the root viewport, so its dispatch, capture, focus and modality
 // run before the button's own state machine.
-#include "scene/gui/gui_test_util.h"
+#include "scene/gui/gui_input_test_util.h"
 
-#include "core/engine.h"
-#include "core/input_map.h"
-#include "core/os/input_event.h"
-#include "core/os/keyboard.h"
 #include "scene/gui/button.h"
 #include "scene/gui/button_group.h"
 #include "scene/gui/check_box.h"
@@ -22,16 +18,12 @@ using namespace tandu_test;
 
 namespace {
 
-class ButtonTest : public GuiTreeTest {
+class ButtonTest : public GuiInputTest {
 protected:
-	Engine engine;
-	InputMap input_map;
 	TraceNode *listener = nullptr;
 
 	void SetUp() override {
-		GuiTreeTest::SetUp();
-		input_map.load_default();
-		root()->set_attach_to_screen_rect(Rect2(Point2(), root()->get_size()));
+		GuiInputTest::SetUp();
 		listener = make_node("L");
 		root()->add_child(listener);
 	}
@@ -50,36 +42,6 @@ protected:
 		return b;
 	}
 
-	void mouse(int p_index, bool p_pressed, const Point2 &p_pos) {
-		Ref<InputEventMouseButton> mb;
-		mb.instance();
-		mb->set_button_index(p_index);
-		mb->set_pressed(p_pressed);
-		mb->set_position(p_pos);
-		mb->set_global_position(p_pos);
-		tree->input_event(mb);
-	}
-	void motion(const Point2 &p_pos) {
-		Ref<InputEventMouseMotion> mm;
-		mm.instance();
-		mm->set_position(p_pos);
-		mm->set_global_position(p_pos);
-		tree->input_event(mm);
-	}
-	void key(uint32_t p_scancode, bool p_pressed, bool p_echo = false, bool p_control = false, bool p_shift = false) {
-		Ref<InputEventKey> k;
-		k.instance();
-		k->set_scancode(p_scancode);
-		k->set_pressed(p_pressed);
-		k->set_echo(p_echo);
-		k->set_control(p_control);
-		k->set_shift(p_shift);
-		tree->input_event(k);
-	}
-	void click(const Point2 &p_pos) {
-		mouse(BUTTON_LEFT, true, p_pos);
-		mouse(BUTTON_LEFT, false, p_pos);
-	}
 	std::vector<std::string> take() {
 		std::vector<std::string> t = trace();
 		trace().clear();

@@ -1,29 +1,19 @@
 // Sliders driven end to end through the root viewport: presses that move
 // the grabber under the pointer, drags relative to the press, the wheel and
 // the direction actions.
-#include "scene/gui/gui_test_util.h"
+#include "scene/gui/gui_input_test_util.h"
 
-#include "core/engine.h"
-#include "core/input_map.h"
-#include "core/os/input_event.h"
-#include "core/os/keyboard.h"
 #include "scene/gui/slider.h"
-#include "scene/main/viewport.h"
 #include "scene/resources/texture.h"
 
 using namespace tandu_test;
 
 namespace {
 
-class SliderTest : public GuiTreeTest {
+class SliderTest : public GuiInputTest {
 protected:
-	Engine engine;
-	InputMap input_map;
-
 	void SetUp() override {
-		GuiTreeTest::SetUp();
-		input_map.load_default();
-		root()->set_attach_to_screen_rect(Rect2(Point2(), root()->get_size()));
+		GuiInputTest::SetUp();
 		Ref<Image> image;
 		image.instance();
 		image->create(16, 16, false, Image::FORMAT_RGBA8);
@@ -38,29 +28,6 @@ protected:
 		}
 	}
 
-	void mouse(int p_index, bool p_pressed, const Point2 &p_pos) {
-		Ref<InputEventMouseButton> mb;
-		mb.instance();
-		mb->set_button_index(p_index);
-		mb->set_pressed(p_pressed);
-		mb->set_position(p_pos);
-		mb->set_global_position(p_pos);
-		tree->input_event(mb);
-	}
-	void motion(const Point2 &p_pos) {
-		Ref<InputEventMouseMotion> mm;
-		mm.instance();
-		mm->set_position(p_pos);
-		mm->set_global_position(p_pos);
-		tree->input_event(mm);
-	}
-	void key(uint32_t p_scancode) {
-		Ref<InputEventKey> k;
-		k.instance();
-		k->set_scancode(p_scancode);
-		k->set_pressed(true);
-		tree->input_event(k);
-	}
 };
 
 TEST_F(SliderTest, PressesJumpDragsFollowAndKeysStep) {

@@ -1,8 +1,5 @@
-#include "scene/gui/gui_test_util.h"
+#include "scene/gui/gui_input_test_util.h"
 
-#include "core/engine.h"
-#include "core/input_map.h"
-#include "core/os/input_event.h"
 #include "scene/gui/texture_button.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/bit_map.h"
@@ -12,16 +9,8 @@ using namespace tandu_test;
 
 namespace {
 
-class TextureButtonTest : public GuiTreeTest {
+class TextureButtonTest : public GuiInputTest {
 protected:
-	Engine engine;
-	InputMap input_map;
-
-	void SetUp() override {
-		GuiTreeTest::SetUp();
-		input_map.load_default();
-		root()->set_attach_to_screen_rect(Rect2(Point2(), root()->get_size()));
-	}
 	static Ref<ImageTexture> blank(int p_width, int p_height) {
 		Ref<Image> image;
 		image.instance();
@@ -30,15 +19,6 @@ protected:
 		t.instance();
 		t->create_from_image(image);
 		return t;
-	}
-	void mouse(bool p_pressed, const Point2 &p_pos) {
-		Ref<InputEventMouseButton> mb;
-		mb.instance();
-		mb->set_button_index(BUTTON_LEFT);
-		mb->set_pressed(p_pressed);
-		mb->set_position(p_pos);
-		mb->set_global_position(p_pos);
-		tree->input_event(mb);
 	}
 };
 
@@ -90,8 +70,7 @@ TEST_F(TextureButtonTest, TheClickMaskLimitsWhereTheButtonAnswers) {
 
 	// Over a clear bit, and beyond the mask, the button is not there.
 	for (const Point2 &p : { Point2(15, 5), Point2(30, 30), Point2(5, 5) }) {
-		mouse(true, p);
-		mouse(false, p);
+		click(p);
 	}
 	EXPECT_EQ(trace(), std::vector<std::string>{ "L:pressed" });
 
