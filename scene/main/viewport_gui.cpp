@@ -18,6 +18,7 @@
 #include "scene/gui/panel_container.h"
 #include "scene/gui/popup_menu.h"
 #include "scene/main/scene_tree.h"
+#include "scene/resources/style_box.h"
 
 // How far (viewport units) the pointer must move with the left button held
 // before a drag is tried: small jitter during a click is not a drag.
@@ -992,11 +993,19 @@ void Viewport::_gui_show_tooltip() {
 		popup = memnew(TooltipPanel);
 		TooltipLabel *label = memnew(TooltipLabel);
 		popup->add_child(label);
+		// The label sits inside the panel's margins.
+		const Ref<StyleBox> panel = label->get_stylebox("panel", "TooltipPanel");
+		const float margins[4] = {
+			panel.is_valid() ? panel->get_margin(MARGIN_LEFT) : 0,
+			panel.is_valid() ? panel->get_margin(MARGIN_TOP) : 0,
+			panel.is_valid() ? -panel->get_margin(MARGIN_RIGHT) : 0,
+			panel.is_valid() ? -panel->get_margin(MARGIN_BOTTOM) : 0,
+		};
+		for (int m = 0; m < 4; m++) {
+			label->set_anchor_and_margin(Margin(m), m < 2 ? Control::ANCHOR_BEGIN : Control::ANCHOR_END, margins[m]);
+		}
 		label->set_text(tooltip.strip_edges());
 		gui.tooltip_label = label;
-		// Least form: the label asks for no room yet; the panel is as big
-		// as a line of text would be.
-		popup->set_size(Size2(8 * label->get_text().length(), 16));
 	}
 	gui.tooltip_popup = popup;
 

@@ -445,6 +445,13 @@ TEST_F(ViewportGuiTest, TooltipsShowAfterTheDelay) {
 	ASSERT_NE(popup, nullptr);
 	EXPECT_EQ(utf8(popup->get_class()), "TooltipPanel");
 	EXPECT_EQ(popup->get_global_position(), Vector2(21, 20));
+	// The panel is as big as its label asks, and the label holds the text.
+	ASSERT_EQ(popup->get_child_count(), 1);
+	Control *label = Object::cast_to<Control>(popup->get_child(0));
+	EXPECT_EQ(label->call("get_text"), Variant("hello"));
+	EXPECT_EQ(popup->get_size(), popup->get_combined_minimum_size());
+	EXPECT_GE(popup->get_size().x, label->get_combined_minimum_size().x);
+	EXPECT_GT(label->get_combined_minimum_size().x, 0);
 	// The popup is the viewport's: a duplicate of its control leaves it out.
 	EXPECT_TRUE(popup->is_owned_by_parent());
 	Node *copy = parent->duplicate();
