@@ -5,6 +5,8 @@
 #include "servers/physics_2d/body_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
 
+#include <cmath>
+
 Area2DSW::BodyKey::BodyKey(Body2DSW *p_body, uint32_t p_body_shape, uint32_t p_area_shape) :
 		rid(p_body->get_self()),
 		instance_id(p_body->get_instance_id()),
@@ -80,7 +82,27 @@ void Area2DSW::set_space_override_mode(Physics2DServer::AreaSpaceOverrideMode p_
 	_shape_changed();
 }
 
+// Whether an area parameter's value is a usable number: a NaN or infinity
+// would reach every body inside through its force integration.
+static bool _area_param_finite(Physics2DServer::AreaParameter p_param, const Variant &p_value) {
+	switch (p_param) {
+		case Physics2DServer::AREA_PARAM_GRAVITY_VECTOR: {
+			const Vector2 v = p_value;
+			return std::isfinite(v.x) && std::isfinite(v.y);
+		}
+		case Physics2DServer::AREA_PARAM_GRAVITY:
+		case Physics2DServer::AREA_PARAM_GRAVITY_DISTANCE_SCALE:
+		case Physics2DServer::AREA_PARAM_GRAVITY_POINT_ATTENUATION:
+		case Physics2DServer::AREA_PARAM_LINEAR_DAMP:
+		case Physics2DServer::AREA_PARAM_ANGULAR_DAMP:
+			return std::isfinite(real_t(p_value));
+		default:
+			return true;
+	}
+}
+
 void Area2DSW::set_param(Physics2DServer::AreaParameter p_param, const Variant &p_value) {
+	FAIL_IF(!_area_param_finite(p_param, p_value));
 	switch (p_param) {
 		case Physics2DServer::AREA_PARAM_GRAVITY:
 			gravity = p_value;

@@ -105,7 +105,8 @@ public:
 	void add_area_to_query(Area2DSW *p_area, uint32_t p_area_shape, uint32_t p_self_shape);
 	void remove_area_from_query(Area2DSW *p_area, uint32_t p_area_shape, uint32_t p_self_shape);
 
-	// Values outside the enumeration are ignored and read as nil.
+	// Values outside the enumeration are ignored and read as nil; a value
+	// that is not finite is refused with a report.
 	void set_param(Physics2DServer::AreaParameter p_param, const Variant &p_value);
 	Variant get_param(Physics2DServer::AreaParameter p_param) const;
 

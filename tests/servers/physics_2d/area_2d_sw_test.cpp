@@ -201,6 +201,15 @@ TEST(Area2DSW, ParametersAndLeavingTheSpace) {
 		EXPECT_EQ(fresh.get_param(Physics2DServer::AreaParameter(i)), expected[i]) << i;
 	}
 	EXPECT_EQ(fresh.get_param(Physics2DServer::AreaParameter(8)).get_type(), Variant::NIL);
+	// Nothing that is not finite reaches the bodies inside.
+	for (int i = 0; i < 7; i++) {
+		const Variant bad = i == Physics2DServer::AREA_PARAM_GRAVITY_VECTOR ? Variant(Vector2(NAN, 0)) : Variant(INFINITY);
+		if (i == Physics2DServer::AREA_PARAM_GRAVITY_IS_POINT) {
+			continue;
+		}
+		EXPECT_REPORT(fresh.set_param(Physics2DServer::AreaParameter(i), bad), "Condition ' !_area_param_finite(p_param, p_value) ' is true.");
+		EXPECT_EQ(fresh.get_param(Physics2DServer::AreaParameter(i)), expected[i]) << i;
+	}
 	fresh.set_param(Physics2DServer::AREA_PARAM_PRIORITY, 4);
 	EXPECT_EQ(fresh.get_priority(), 4);
 	EXPECT_TRUE(fresh.is_static());
