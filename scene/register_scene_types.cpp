@@ -102,6 +102,7 @@
 #include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/texture_layered.h"
+#include "scene/resources/tile_set.h"
 #include "scene/resources/theme.h"
 #include "scene/resources/default_theme/default_theme.h"
 #include "scene/resources/shader.h"
@@ -301,6 +302,7 @@ static void _register_classes() {
 
 	_yield_between_groups();
 	ClassDB::register_class<Camera2D>();
+	ClassDB::register_class<TileSet>();
 	ClassDB::register_class<ParallaxBackground>();
 	ClassDB::register_class<ParallaxLayer>();
 	ClassDB::register_class<TouchScreenButton>();

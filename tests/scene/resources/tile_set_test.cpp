@@ -1,0 +1,562 @@
+// Tile sets: the tile table and its "changed" signal, the per-tile values
+// and their refusals for missing tiles, shape lists in list and array
+// forms, autotile data, and the "<id>/<key>" stored form, through the
+// property hooks and through a text resource file.
+
+#include "scene/resources/tile_set.h"
+
+#include "core/class_db.h"
+#include "scene/2d/occluder_polygon_2d.h"
+#include "scene/resources/resource_format_text.h"
+
+#include "../scene_test_util.h"
+#include "support/project_dir_scope.h"
+#include "support/recording_visual_server.h"
+#include "support/test_os.h"
+#include "support/test_support.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace tandu_test;
+
+namespace {
+
+// Test-only stand-in for the 2D collision shape resources, which the 2D
+// physics work adds: a tile set only holds and returns shapes, and filters
+// other objects out by their class name.
+class Shape2D : public Resource {
+	TDCLASS(Shape2D, Resource);
+
+	float radius = 0;
+
+public:
+	void set_radius(float p_radius) { radius = p_radius; }
+	float get_radius() const { return radius; }
+	static void _bind_methods() {
+		ClassDB::bind_method("set_radius", &Shape2D::set_radius);
+		ClassDB::bind_method("get_radius", &Shape2D::get_radius);
+		ADD_PROPERTY(PropertyInfo(Variant::REAL, "radius"), "set_radius", "get_radius");
+	}
+};
+
+// Counts the "changed" signals of the tile set it watches.
+class TileChangeCounter : public Object {
+	TDCLASS(TileChangeCounter, Object);
+
+public:
+	int count = 0;
+	void on_changed() { count++; }
+	static void _bind_methods() { ClassDB::bind_method("on_changed", &TileChangeCounter::on_changed); }
+};
+
+class TileSetTest : public SceneTest {
+protected:
+	// Textures and occluders own server objects.
+	RecordingVisualServer server;
+	Ref<TileSet> set = memnew(TileSet);
+	TileChangeCounter *counter = memnew(TileChangeCounter);
+
+	void SetUp() override {
+		SceneTest::SetUp();
+		if (!ClassDB::class_exists("Shape2D")) {
+			ClassDB::register_class<Shape2D>();
+		}
+		set->connect("changed", counter, "on_changed");
+	}
+	void TearDown() override {
+		set->disconnect("changed", counter, "on_changed");
+		memdelete(counter);
+		SceneTest::TearDown();
+	}
+	// The changes counted since the last call.
+	int changes() {
+		const int n = counter->count;
+		counter->count = 0;
+		return n;
+	}
+	static Ref<Shape2D> make_shape(float p_radius) {
+		Ref<Shape2D> shape = memnew(Shape2D);
+		shape->set_radius(p_radius);
+		return shape;
+	}
+};
+
+TEST_F(TileSetTest, TableKeepsIdsInOrderAndRefusesDuplicates) {
+	EXPECT_EQ(set->get_last_unused_tile_id(), 0);
+	EXPECT_EQ(set->call("get_tiles_ids"), Variant(Array()));
+	EXPECT_EQ(set->find_tile_by_name("grass"), -1);
+
+	set->create_tile(0);
+	set->create_tile(5);
+	EXPECT_EQ(changes(), 2);
+	EXPECT_EQ(set->get_last_unused_tile_id(), 6);
+	set->create_tile(-3);
+	Array ids = set->call("get_tiles_ids");
+	ASSERT_EQ(ids.size(), 3);
+	EXPECT_EQ(int(ids[0]), -3);
+	EXPECT_EQ(int(ids[1]), 0);
+	EXPECT_EQ(int(ids[2]), 5);
+
+	set->tile_set_name(5, "grass");
+	set->tile_set_name(0, "grass");
+	EXPECT_EQ(set->find_tile_by_name("grass"), 0);
+	EXPECT_EQ(set->find_tile_by_name("Grass"), -1);
+	changes();
+
+	EXPECT_REPORT(set->create_tile(5), "Condition ' tile_map.has(p_id) ' is true.");
+	EXPECT_EQ(set->tile_get_name(5), "grass");
+	EXPECT_EQ(changes(), 0);
+
+	set->remove_tile(0);
+	EXPECT_FALSE(set->has_tile(0));
+	EXPECT_EQ(changes(), 1);
+	EXPECT_REPORT(set->remove_tile(0), "Condition ' !tile_map.has(p_id) ' is true.");
+	EXPECT_EQ(changes(), 0);
+
+	set->clear();
+	set->clear();
+	EXPECT_EQ(changes(), 2);
+	EXPECT_EQ(set->get_last_unused_tile_id(), 0);
+}
+
+TEST_F(TileSetTest, NewTileHoldsTheDefaultsAndRegionsAreWholePixels) {
+	set->create_tile(1);
+	EXPECT_EQ(set->tile_get_name(1), "");
+	EXPECT_TRUE(set->tile_get_texture(1).is_null());
+	EXPECT_TRUE(set->tile_get_normal_map(1).is_null());
+	EXPECT_EQ(set->tile_get_region(1), Rect2());
+	EXPECT_EQ(set->tile_get_modulate(1), Color(1, 1, 1, 1));
+	EXPECT_EQ(set->tile_get_tile_mode(1), TileSet::SINGLE_TILE);
+	EXPECT_EQ(set->tile_get_z_index(1), 0);
+	EXPECT_EQ(set->tile_get_shape_count(1), 0);
+	EXPECT_EQ(set->autotile_get_size(1), Size2(64, 64));
+	EXPECT_EQ(set->autotile_get_bitmask_mode(1), TileSet::BITMASK_2X2);
+
+	set->tile_set_region(1, Rect2(1.9, -1.9, 10.5, 3.99));
+	EXPECT_EQ(set->tile_get_region(1), Rect2(1, -1, 10, 3));
+}
+
+// Each setter stores its value unchanged; only the values that change what
+// is drawn announce it.
+TEST_F(TileSetTest, SettersStoreAndAnnounceAsTheyShould) {
+	set->create_tile(2);
+	Ref<ImageTexture> texture = memnew(ImageTexture);
+	Ref<OccluderPolygon2D> occluder = memnew(OccluderPolygon2D);
+	Ref<Resource> navigation = memnew(Resource);
+	struct Case {
+		const char *what;
+		std::function<void()> write;
+		std::function<bool()> stored;
+		int emits;
+	};
+	const std::vector<Case> cases = {
+		{ "name", [&] { set->tile_set_name(2, "rock"); }, [&] { return set->tile_get_name(2) == "rock"; }, 1 },
+		{ "texture", [&] { set->tile_set_texture(2, texture); }, [&] { return set->tile_get_texture(2) == texture; }, 1 },
+		{ "normal map", [&] { set->tile_set_normal_map(2, texture); }, [&] { return set->tile_get_normal_map(2) == texture; }, 1 },
+		{ "offset", [&] { set->tile_set_texture_offset(2, Vector2(3, -4)); }, [&] { return set->tile_get_texture_offset(2) == Vector2(3, -4); }, 1 },
+		{ "modulate", [&] { set->tile_set_modulate(2, Color(1, 0, 0, 0.5)); }, [&] { return set->tile_get_modulate(2) == Color(1, 0, 0, 0.5); }, 1 },
+		{ "mode out of range", [&] { set->tile_set_tile_mode(2, TileSet::TileMode(7)); }, [&] { return int(set->tile_get_tile_mode(2)) == 7; }, 1 },
+		{ "z index", [&] { set->tile_set_z_index(2, 99999); }, [&] { return set->tile_get_z_index(2) == 99999; }, 1 },
+		{ "occluder", [&] { set->tile_set_light_occluder(2, occluder); }, [&] { return set->tile_get_light_occluder(2) == occluder; }, 0 },
+		{ "occluder offset", [&] { set->tile_set_occluder_offset(2, Vector2(1, 1)); }, [&] { return set->tile_get_occluder_offset(2) == Vector2(1, 1); }, 0 },
+		{ "navigation", [&] { set->tile_set_navigation_polygon(2, navigation); }, [&] { return set->tile_get_navigation_polygon(2) == navigation; }, 0 },
+		{ "navigation offset", [&] { set->tile_set_navigation_polygon_offset(2, Vector2(2, 2)); }, [&] { return set->tile_get_navigation_polygon_offset(2) == Vector2(2, 2); }, 0 },
+		{ "autotile size", [&] { set->autotile_set_size(2, Size2(16, 16)); }, [&] { return set->autotile_get_size(2) == Size2(16, 16); }, 0 },
+		{ "autotile spacing", [&] { set->autotile_set_spacing(2, 3); }, [&] { return set->autotile_get_spacing(2) == 3; }, 1 },
+		{ "autotile z index 0 kept", [&] { set->autotile_set_z_index(2, Vector2(1, 1), 0); }, [&] { return set->autotile_get_z_index(2, Vector2(1, 1)) == 0; }, 1 },
+		{ "bitmask", [&] { set->autotile_set_bitmask(2, Vector2(2, 1), 5); }, [&] { return set->autotile_get_bitmask(2, Vector2(2, 1)) == 5; }, 0 },
+		{ "bitmask 0 removes", [&] { set->autotile_set_bitmask(2, Vector2(2, 1), 0); }, [&] { return set->autotile_get_bitmask(2, Vector2(2, 1)) == 0 && !set->get("2/autotile/bitmask_flags").operator Array().size(); }, 0 },
+		{ "priority", [&] { set->autotile_set_subtile_priority(2, Vector2(0, 1), 4); }, [&] { return set->autotile_get_subtile_priority(2, Vector2(0, 1)) == 4; }, 0 },
+	};
+	changes();
+	for (const Case &c : cases) {
+		EXPECT_NO_REPORT(c.write());
+		EXPECT_TRUE(c.stored()) << c.what;
+		EXPECT_EQ(changes(), c.emits) << c.what;
+	}
+}
+
+TEST_F(TileSetTest, MissingTilesAndBadValuesAreReported) {
+	set->create_tile(1);
+	const std::string missing = "Condition ' !tile_map.has(p_id) ' is true.";
+	struct Case {
+		std::function<void()> call;
+		std::string report;
+	};
+	const std::vector<Case> cases = {
+		{ [&] { EXPECT_EQ(set->tile_get_name(9), ""); }, missing + " returned: String()" },
+		{ [&] { EXPECT_EQ(set->tile_get_modulate(9), Color(1, 1, 1)); }, missing + " returned: Color(1, 1, 1)" },
+		{ [&] { EXPECT_EQ(set->tile_get_region(9), Rect2()); }, missing + " returned: Rect2()" },
+		{ [&] { EXPECT_EQ(set->tile_get_tile_mode(9), TileSet::SINGLE_TILE); }, missing + " returned: SINGLE_TILE" },
+		{ [&] { EXPECT_TRUE(set->tile_get_light_occluder(9).is_null()); }, missing + " returned: Ref<OccluderPolygon2D>()" },
+		{ [&] { EXPECT_EQ(set->tile_get_shape_transform(9, 0), Transform2D()); }, missing + " returned: Transform2D()" },
+		{ [&] { EXPECT_EQ(set->tile_get_shape_offset(9, 0), Vector2()); }, missing + " returned: Transform2D()" },
+		{ [&] { EXPECT_EQ(set->tile_get_shape_one_way_margin(9, 0), 0); }, missing + " returned: 0" },
+		{ [&] { EXPECT_EQ(set->autotile_get_z_index(9, Vector2()), 1); }, missing + " returned: 1" },
+		{ [&] { EXPECT_EQ(set->autotile_get_subtile_priority(9, Vector2()), 1); }, missing + " returned: 1" },
+		{ [&] { EXPECT_EQ(set->autotile_get_size(9), Size2()); }, missing + " returned: Size2()" },
+		{ [&] { set->tile_set_z_index(9, 1); }, missing },
+		{ [&] { set->tile_set_shape(9, 0, make_shape(1)); }, missing },
+		{ [&] {
+			 set->autotile_set_size(1, Size2(0, 32));
+			 EXPECT_EQ(set->autotile_get_size(1), Size2(64, 64));
+		 },
+				"Condition ' p_size.x <= 0 || p_size.y <= 0 ' is true." },
+		{ [&] { set->autotile_set_spacing(1, -1); }, "Condition ' p_spacing < 0 ' is true." },
+		{ [&] {
+			 set->autotile_set_subtile_priority(1, Vector2(), 0);
+			 EXPECT_EQ(set->autotile_get_subtile_priority(1, Vector2()), 1);
+		 },
+				"Condition ' p_priority <= 0 ' is true." },
+	};
+	for (size_t i = 0; i < cases.size(); i++) {
+		SCOPED_TRACE(i);
+		EXPECT_REPORT(cases[i].call(), cases[i].report);
+	}
+	EXPECT_FALSE(set->has_tile(9));
+}
+
+TEST_F(TileSetTest, ShapeListsGrowAndReadTheirDefaultsBeyondTheEnd) {
+	set->create_tile(3);
+	Ref<Shape2D> shape = make_shape(2);
+	set->tile_set_shape(3, 2, shape);
+	ASSERT_EQ(set->tile_get_shape_count(3), 3);
+	EXPECT_TRUE(set->tile_get_shape(3, 0).is_null());
+	EXPECT_EQ(set->tile_get_shape_one_way_margin(3, 1), 1.0);
+	EXPECT_EQ(set->tile_get_shape(3, 2), Ref<Resource>(shape));
+	EXPECT_EQ(set->tile_get_shape_one_way_margin(3, 5), 0);
+	EXPECT_FALSE(set->tile_get_shape_one_way(3, 5));
+
+	set->tile_set_shape_transform(3, 0, Transform2D(0.5, Vector2(1, 1)));
+	changes();
+	set->tile_set_shape_offset(3, 0, Vector2(4, 8));
+	EXPECT_EQ(changes(), 1);
+	EXPECT_EQ(set->tile_get_shape_transform(3, 0), Transform2D(0.5, Vector2(4, 8)));
+
+	// A negative index is an index error and changes nothing.
+	ReportCapture capture;
+	set->tile_set_shape(3, -1, shape);
+	EXPECT_EQ(capture.reports.size(), 1u);
+	EXPECT_EQ(set->tile_get_shape_count(3), 3);
+
+	set->tile_add_shape(3, shape, Transform2D(), true, Vector2(1, 2));
+	EXPECT_EQ(changes(), 0);
+	EXPECT_EQ(set->tile_get_shapes(3)[3].autotile_coord, Vector2(1, 2));
+	set->tile_clear_shapes(3);
+	set->tile_clear_shapes(42);
+	EXPECT_EQ(set->tile_get_shape_count(3), 0);
+	EXPECT_FALSE(set->has_tile(42));
+}
+
+TEST_F(TileSetTest, ShapeArraysTakeShapesAndDictionaries) {
+	set->create_tile(3);
+	const Transform2D first(0.25, Vector2(9, 9));
+	set->tile_set_shape_transform(3, 0, first);
+	set->tile_set_shape_one_way(3, 0, true);
+	Ref<Shape2D> a = make_shape(1);
+	Ref<Shape2D> b = make_shape(2);
+	Ref<Resource> not_a_shape = memnew(Resource);
+
+	Dictionary offset_only;
+	offset_only["shape"] = b;
+	offset_only["shape_offset"] = Vector2(2, 3);
+	offset_only["one_way_margin"] = 3;
+	Dictionary other_object;
+	other_object["shape"] = not_a_shape;
+	other_object["one_way_margin"] = "wide";
+	Dictionary no_shape;
+	no_shape["shape_offset"] = Vector2(1, 1);
+	Dictionary full;
+	full["shape"] = a;
+	full["shape_transform"] = Transform2D(1, Vector2(5, 6));
+	full["one_way"] = false;
+	full["autotile_coord"] = Vector2(2, 0);
+
+	Array shapes;
+	shapes.push_back(a);
+	shapes.push_back(offset_only);
+	shapes.push_back(5);
+	shapes.push_back(not_a_shape);
+	shapes.push_back(no_shape);
+	shapes.push_back(other_object);
+	shapes.push_back(full);
+	changes();
+	EXPECT_REPORT(set->call("tile_set_shapes", 3, shapes), "Condition ' true ' is true. Continuing..:");
+	EXPECT_EQ(changes(), 0);
+	EXPECT_EQ(shapes.size(), 7);
+
+	const Vector<TileSet::ShapeData> list = set->tile_get_shapes(3);
+	ASSERT_EQ(list.size(), 4);
+	EXPECT_EQ(list[0].shape, Ref<Resource>(a));
+	EXPECT_EQ(list[0].shape_transform, first);
+	EXPECT_TRUE(list[0].one_way_collision);
+	EXPECT_EQ(list[1].shape, Ref<Resource>(b));
+	EXPECT_EQ(list[1].shape_transform, Transform2D(0, Vector2(2, 3)));
+	EXPECT_EQ(list[1].one_way_collision_margin, 3.0);
+	EXPECT_TRUE(list[2].shape.is_null());
+	EXPECT_EQ(list[2].one_way_collision_margin, 1.0);
+	EXPECT_EQ(list[3].shape_transform, Transform2D(1, Vector2(5, 6)));
+	EXPECT_FALSE(list[3].one_way_collision);
+	EXPECT_EQ(list[3].autotile_coord, Vector2(2, 0));
+
+	const Array back = set->call("tile_get_shapes", 3);
+	ASSERT_EQ(back.size(), 4);
+	const Array keys = Dictionary(back[3]).keys();
+	ASSERT_EQ(keys.size(), 5);
+	const char *expected_keys[] = { "shape", "shape_transform", "one_way", "one_way_margin", "autotile_coord" };
+	for (int i = 0; i < 5; i++) {
+		EXPECT_EQ(String(keys[i]), expected_keys[i]);
+	}
+}
+
+TEST_F(TileSetTest, StoredNamesAddressTilesByTheirLeadingNumber) {
+	bool valid = false;
+	set->set("3/name", "grass", &valid);
+	EXPECT_TRUE(valid);
+	EXPECT_EQ(changes(), 2);
+	set->set("4/foo", 1, &valid);
+	EXPECT_FALSE(valid);
+	EXPECT_TRUE(set->has_tile(4));
+	set->set("4/autotile/foo", 1, &valid);
+	EXPECT_TRUE(valid);
+	set->set("abc/name", "zero");
+	set->set("-2/name", "minus");
+	EXPECT_EQ(set->tile_get_name(0), "zero");
+	EXPECT_EQ(set->tile_get_name(-2), "minus");
+
+	Variant out = 17;
+	EXPECT_NO_REPORT(out = set->get("4/autotile/foo", &valid));
+	EXPECT_TRUE(valid);
+	EXPECT_REPORT(set->get("9/name", &valid), "Condition ' !tile_map.has(id) ' is true. returned: false");
+	EXPECT_FALSE(valid);
+	EXPECT_NO_REPORT(set->get("name", &valid));
+	EXPECT_FALSE(valid);
+
+	set->set("3/is_autotile", false, &valid);
+	EXPECT_TRUE(valid);
+	EXPECT_EQ(set->tile_get_tile_mode(3), TileSet::SINGLE_TILE);
+	set->get("3/is_autotile", &valid);
+	EXPECT_FALSE(valid);
+	set->set("3/is_autotile", true);
+	EXPECT_EQ(set->tile_get_tile_mode(3), TileSet::AUTO_TILE);
+
+	set->set("3/shape_offset", Vector2(6, 7));
+	ASSERT_EQ(set->tile_get_shape_count(3), 1);
+	EXPECT_EQ(set->tile_get_shape_offset(3, 0), Vector2(6, 7));
+}
+
+TEST_F(TileSetTest, AutotileArraysReadWholeEntriesAndLeaveTheCallersArray) {
+	set->create_tile(1);
+	Array flags;
+	flags.push_back(1);
+	flags.push_back(Vector2(1, 0));
+	flags.push_back(16);
+	flags.push_back(Vector2(2, 0));
+	flags.push_back(0);
+	flags.push_back("junk");
+	set->set("1/autotile/bitmask_flags", flags);
+	EXPECT_EQ(flags.size(), 6);
+	EXPECT_EQ(set->autotile_get_bitmask(1, Vector2(0, 0)), 1);
+	EXPECT_EQ(set->autotile_get_bitmask(1, Vector2(1, 0)), 16);
+	const Array flags_back = set->get("1/autotile/bitmask_flags");
+	ASSERT_EQ(flags_back.size(), 4);
+	EXPECT_EQ(Vector2(flags_back[0]), Vector2(0, 0));
+	EXPECT_EQ(int(flags_back[1]), 1);
+	EXPECT_EQ(Vector2(flags_back[2]), Vector2(1, 0));
+	EXPECT_EQ(int(flags_back[3]), 16);
+
+	set->set("1/autotile/bitmask_flags", 5);
+	EXPECT_EQ(set->get("1/autotile/bitmask_flags"), Variant(Array()));
+
+	Array priorities;
+	priorities.push_back(Vector3(0, 0, 1));
+	priorities.push_back(Vector3(1, 0, 2.7));
+	set->set("1/autotile/priority_map", priorities);
+	EXPECT_EQ(set->autotile_get_subtile_priority(1, Vector2(0, 0)), 1);
+	EXPECT_EQ(set->autotile_get_subtile_priority(1, Vector2(1, 0)), 2);
+	const Array priorities_back = set->get("1/autotile/priority_map");
+	ASSERT_EQ(priorities_back.size(), 1);
+	EXPECT_EQ(Vector3(priorities_back[0]), Vector3(1, 0, 2));
+
+	Array z_indices;
+	z_indices.push_back(Vector3(0, 0, 0.5));
+	z_indices.push_back(Vector3(3, 1, -2));
+	set->set("1/autotile/z_index_map", z_indices);
+	const Array z_back = set->get("1/autotile/z_index_map");
+	ASSERT_EQ(z_back.size(), 1);
+	EXPECT_EQ(Vector3(z_back[0]), Vector3(3, 1, -2));
+
+	Ref<OccluderPolygon2D> occluder = memnew(OccluderPolygon2D);
+	Array occluders;
+	occluders.push_back(Vector2(2, 2));
+	occluders.push_back(occluder);
+	occluders.push_back(3);
+	set->set("1/autotile/occluder_map", occluders);
+	EXPECT_EQ(set->autotile_get_light_occluder(1, Vector2(2, 2)), occluder);
+	EXPECT_EQ(Array(set->get("1/autotile/occluder_map")).size(), 2);
+}
+
+int count_tile_entries(const Ref<TileSet> &p_set, const char *p_prefix) {
+	List<PropertyInfo> list;
+	p_set->get_property_list(&list);
+	int n = 0;
+	for (const List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
+		n += String(E->get().name).begins_with(p_prefix);
+	}
+	return n;
+}
+
+TEST_F(TileSetTest, PropertyListDependsOnTheTileMode) {
+	const struct {
+		TileSet::TileMode mode;
+		int entries;
+	} cases[] = { { TileSet::SINGLE_TILE, 19 }, { TileSet::AUTO_TILE, 28 }, { TileSet::ATLAS_TILE, 25 }, { TileSet::TileMode(9), 19 } };
+	set->create_tile(3);
+	for (const auto &c : cases) {
+		set->tile_set_tile_mode(3, c.mode);
+		EXPECT_EQ(count_tile_entries(set, "3/"), c.entries) << c.mode;
+	}
+	List<PropertyInfo> list;
+	set->get_property_list(&list);
+	bool seen = false;
+	for (const List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
+		if (E->get().name == "3/shape_transform") {
+			EXPECT_EQ(E->get().type, Variant::TRANSFORM2D);
+			EXPECT_EQ(E->get().usage, uint32_t(PROPERTY_USAGE_EDITOR));
+			seen = true;
+		} else if (E->get().name == "3/z_index") {
+			EXPECT_EQ(E->get().hint_string, "-4096,4096,1");
+		}
+	}
+	EXPECT_TRUE(seen);
+}
+
+// A tile set filled with every kind of value.
+Ref<TileSet> make_full_tile_set(const Ref<Shape2D> &p_shape, const Ref<OccluderPolygon2D> &p_occluder) {
+	Ref<TileSet> set = memnew(TileSet);
+	set->create_tile(-1);
+	set->tile_set_name(-1, "plain");
+	set->tile_set_modulate(-1, Color(0.5, 0.25, 1, 0.75));
+	set->tile_set_region(-1, Rect2(8, 16, 32, 48));
+	set->tile_set_texture_offset(-1, Vector2(1, 2));
+	set->tile_set_z_index(-1, -7);
+	set->tile_set_light_occluder(-1, p_occluder);
+	set->tile_set_occluder_offset(-1, Vector2(3, 3));
+	set->tile_add_shape(-1, p_shape, Transform2D(0.5, Vector2(4, 4)), true, Vector2(1, 0));
+	set->tile_set_shape_one_way_margin(-1, 0, 2.5);
+
+	set->create_tile(7);
+	set->tile_set_tile_mode(7, TileSet::AUTO_TILE);
+	set->autotile_set_bitmask_mode(7, TileSet::BITMASK_3X3);
+	set->autotile_set_size(7, Size2(16, 24));
+	set->autotile_set_spacing(7, 2);
+	set->autotile_set_icon_coordinate(7, Vector2(1, 1));
+	set->autotile_set_bitmask(7, Vector2(0, 0), 325);
+	set->autotile_set_bitmask(7, Vector2(1, 0), 511);
+	set->autotile_set_subtile_priority(7, Vector2(1, 0), 3);
+	set->autotile_set_z_index(7, Vector2(0, 1), 2);
+	set->autotile_set_light_occluder(7, p_occluder, Vector2(1, 1));
+
+	set->create_tile(8);
+	set->tile_set_tile_mode(8, TileSet::ATLAS_TILE);
+	set->autotile_set_size(8, Size2(32, 32));
+	set->autotile_set_z_index(8, Vector2(2, 0), -1);
+	return set;
+}
+
+// Whether two stored values hold the same: resources by their kind (a
+// loaded file makes new ones), transforms within float text precision.
+bool same_stored_value(const Variant &p_a, const Variant &p_b) {
+	if (p_a.get_type() != p_b.get_type()) {
+		return false;
+	}
+	switch (p_a.get_type()) {
+		case Variant::OBJECT: {
+			const Ref<Resource> a = p_a;
+			const Ref<Resource> b = p_b;
+			if (a.is_null() || b.is_null()) {
+				return a.is_null() == b.is_null();
+			}
+			const Ref<Shape2D> shape_a = a;
+			const Ref<Shape2D> shape_b = b;
+			return a->get_class() == b->get_class() && (shape_a.is_null() || shape_a->get_radius() == shape_b->get_radius());
+		}
+		case Variant::TRANSFORM2D: {
+			const Transform2D a = p_a;
+			const Transform2D b = p_b;
+			bool same = true;
+			for (int i = 0; i < 3; i++) {
+				same = same && Math::is_equal_approx(a.columns[i].x, b.columns[i].x, 1e-5f) && Math::is_equal_approx(a.columns[i].y, b.columns[i].y, 1e-5f);
+			}
+			return same;
+		}
+		case Variant::ARRAY: {
+			const Array a = p_a;
+			const Array b = p_b;
+			bool same = a.size() == b.size();
+			for (int i = 0; same && i < a.size(); i++) {
+				same = same_stored_value(a[i], b[i]);
+			}
+			return same;
+		}
+		case Variant::DICTIONARY:
+			return same_stored_value(Dictionary(p_a).keys(), Dictionary(p_b).keys()) && same_stored_value(Dictionary(p_a).values(), Dictionary(p_b).values());
+		default:
+			return p_a == p_b;
+	}
+}
+
+// Every stored entry read back from a copy holds what the original's does.
+void expect_same_stored_entries(const Ref<TileSet> &p_a, const Ref<TileSet> &p_b) {
+	List<PropertyInfo> a_list;
+	List<PropertyInfo> b_list;
+	p_a->get_property_list(&a_list);
+	p_b->get_property_list(&b_list);
+	ASSERT_EQ(a_list.size(), b_list.size());
+	for (const List<PropertyInfo>::Element *E = a_list.front(); E; E = E->next()) {
+		if ((E->get().usage & PROPERTY_USAGE_STORAGE) && String(E->get().name).find("/") > 0) {
+			EXPECT_TRUE(same_stored_value(p_a->get(E->get().name), p_b->get(E->get().name))) << String(E->get().name).utf8().get_data();
+		}
+	}
+}
+
+TEST_F(TileSetTest, StoredEntriesRebuildTheSameSet) {
+	Ref<Shape2D> shape = make_shape(3);
+	Ref<OccluderPolygon2D> occluder = memnew(OccluderPolygon2D);
+	Ref<TileSet> original = make_full_tile_set(shape, occluder);
+	Ref<TileSet> copy = memnew(TileSet);
+	List<PropertyInfo> list;
+	original->get_property_list(&list);
+	for (const List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
+		if ((E->get().usage & PROPERTY_USAGE_STORAGE) && String(E->get().name).find("/") > 0) {
+			copy->set(E->get().name, original->get(E->get().name));
+		}
+	}
+	expect_same_stored_entries(original, copy);
+	EXPECT_EQ(copy->tile_get_light_occluder(-1), occluder);
+	EXPECT_EQ(copy->autotile_get_light_occluder(7, Vector2(1, 1)), occluder);
+}
+
+TEST_F(TileSetTest, TextResourceRoundTripKeepsEveryTile) {
+	TempDir dir;
+	ProjectDirScope project{ dir.path() };
+	Ref<Shape2D> shape = make_shape(3);
+	Ref<OccluderPolygon2D> occluder = memnew(OccluderPolygon2D);
+	Ref<TileSet> original = make_full_tile_set(shape, occluder);
+	Ref<ResourceFormatSaverText> saver;
+	saver.instance();
+	ASSERT_EQ(saver->save("res://tiles.tres", original), OK);
+	Error err = FAILED;
+	Ref<TileSet> loaded = ResourceLoader::load("res://tiles.tres", "", true, &err);
+	ASSERT_EQ(err, OK) << read_file(dir.path() + "/tiles.tres");
+	ASSERT_TRUE(loaded.is_valid());
+	expect_same_stored_entries(original, loaded);
+	// One occluder shared by two tiles stays one resource.
+	EXPECT_EQ(loaded->tile_get_light_occluder(-1), loaded->autotile_get_light_occluder(7, Vector2(1, 1)));
+	EXPECT_EQ(loaded->autotile_get_bitmask(7, Vector2(1, 0)), 511);
+	EXPECT_EQ(loaded->tile_get_tile_mode(8), TileSet::ATLAS_TILE);
+}
+
+} // namespace
