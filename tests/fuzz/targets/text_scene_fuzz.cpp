@@ -3,6 +3,7 @@
 // load that fails, leaves no object behind: the plain objects its Object()
 // forms made go with the scene or the failed load.
 #include "fuzz_target.h"
+#include "fuzz_visual_server.h"
 #include "scene_types.h"
 #include "memory_file.h"
 
@@ -57,6 +58,9 @@ bool load_and_instance(const uint8_t *data, size_t size) {
 
 TANDU_FUZZ_TARGET(text_scene) {
 	tandu_fuzz::ensure_scene_types();
+	// Resources that own server objects (textures, occluders) are made as
+	// the file is read.
+	tandu_fuzz::visual_server();
 	// The first reading may bring up what the engine keeps for good (a
 	// class's shared defaults, say); the second must leave nothing behind.
 	if (load_and_instance(data, size)) {
