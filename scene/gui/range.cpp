@@ -2,7 +2,6 @@
 
 #include "core/class_db.h"
 #include "core/math/math_funcs.h"
-#include "core/object_db.h"
 
 #include <cmath>
 
@@ -23,19 +22,32 @@ double log2_of(double p_x) {
 	return Math::log(p_x) * LOG2_E;
 }
 
+// Owners a walk copies on the stack; a record shared more widely copies its
+// owners to the heap. Scroll bars and their mirrors share by twos and threes.
+const int RANGE_WALK_INLINE_OWNERS = 16;
+
 // Sets the owners' copy aside and holds the record while handlers run: a
-// handler may unshare, free or re-share any owner, so each is looked up
-// again by id and skipped once it has gone or left the record.
+// handler may unshare, free or re-share any owner, so each is visited only
+// while the record still lists it. The set holds live owners only (a range
+// leaves it as it goes), and membership is asked before the pointer is
+// followed, so an owner freed meanwhile is never touched.
 template <class F>
 void walk_owners(Range::Shared *p_shared, F p_visit) {
-	Vector<ObjectID> ids;
+	Range *inline_owners[RANGE_WALK_INLINE_OWNERS];
+	Vector<Range *> heap_owners;
+	Range **owners = inline_owners;
+	if (p_shared->owners.size() > RANGE_WALK_INLINE_OWNERS) {
+		heap_owners.resize(p_shared->owners.size());
+		owners = heap_owners.ptrw();
+	}
+	int count = 0;
 	for (Set<Range *>::Element *E = p_shared->owners.front(); E; E = E->next()) {
-		ids.push_back(E->get()->get_instance_id());
+		owners[count++] = E->get();
 	}
 	p_shared->walks++;
-	for (int i = 0; i < ids.size(); i++) {
-		Range *r = Object::cast_to<Range>(ObjectDB::get_instance(ids[i]));
-		if (r && p_shared->owners.has(r) && r->is_inside_tree()) {
+	for (int i = 0; i < count; i++) {
+		Range *r = owners[i];
+		if (p_shared->owners.has(r) && r->is_inside_tree()) {
 			p_visit(r);
 		}
 	}
@@ -56,13 +68,16 @@ void Range::Shared::emit_changed() {
 }
 
 void Range::_value_notification() {
+	// Interned once: a name made per call costs more than the emission.
+	static const StringName value_changed = "value_changed";
 	_value_changed(shared->value);
-	emit_signal("value_changed", shared->value);
+	emit_signal(value_changed, shared->value);
 	update();
 }
 
 void Range::_changed_notification() {
-	emit_signal("changed", shared->value);
+	static const StringName changed = "changed";
+	emit_signal(changed, shared->value);
 	update();
 }
 

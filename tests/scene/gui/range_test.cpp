@@ -328,17 +328,22 @@ TEST_F(RangeModelTest, AHandlerThatUnsharesOrFreesOwnersEndsTheWalkSafely) {
 		}
 		bars[i]->connect("value_changed", vandal, "on_value");
 	}
-	// Whichever owner is told first, the others go meanwhile.
-	vandal->to_unshare = bars[2];
-	vandal->to_free = bars[4];
+	// Owners are told in address order: the first one told makes two later
+	// ones go, one to a record of its own, one freed, before their turn.
+	std::vector<Range *> told = bars;
+	std::sort(told.begin(), told.end());
+	Range *unshared = told[2];
+	Range *kept = told[5];
+	vandal->to_unshare = unshared;
+	vandal->to_free = told[4];
 	vandal->calls = 0;
 	bars[0]->set_value(40);
 	EXPECT_EQ(vandal->calls, 4);
-	EXPECT_EQ(bars[2]->get_value(), 40);
-	bars[0]->set_value(41);
+	EXPECT_EQ(unshared->get_value(), 40);
+	kept->set_value(41);
 	EXPECT_EQ(vandal->calls, 8);
-	EXPECT_EQ(bars[2]->get_value(), 40);
-	EXPECT_EQ(bars[5]->get_value(), 41);
+	EXPECT_EQ(unshared->get_value(), 40);
+	EXPECT_EQ(told[0]->get_value(), 41);
 
 	// The last owners leaving during the walk free the record after it.
 	HScrollBar *lone = add(memnew(HScrollBar));
@@ -346,6 +351,30 @@ TEST_F(RangeModelTest, AHandlerThatUnsharesOrFreesOwnersEndsTheWalkSafely) {
 	vandal->to_free = lone;
 	lone->set_value(3);
 	EXPECT_EQ(vandal->calls, 9);
+}
+
+TEST_F(RangeModelTest, EveryOwnerOfAWidelySharedRecordIsTold) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<RangeVandal>();
+		registered = true;
+	}
+	RangeVandal *counter = memnew(RangeVandal);
+	root()->add_child(counter);
+	std::vector<Range *> bars;
+	for (int i = 0; i < 40; i++) {
+		bars.push_back(add(memnew(HScrollBar)));
+		if (i) {
+			bars[0]->share(bars[i]);
+		}
+		bars[i]->connect("value_changed", counter, "on_value");
+	}
+	counter->calls = 0;
+	// One goes while the first is told; the others are each told once.
+	counter->to_free = bars[39];
+	bars[0]->set_value(12);
+	EXPECT_EQ(bars[38]->get_value(), 12);
+	EXPECT_EQ(counter->calls, 39);
 }
 
 } // namespace
