@@ -7,8 +7,6 @@
 
 #include "core/image.h"
 #include "core/math/math_funcs.h"
-#include "core/message_queue.h"
-#include "drivers/gles2/rasterizer_gles2.h"
 #include "drivers/png/image_loader_png.h"
 #include "scene/2d/camera_2d.h"
 #include "scene/2d/cpu_particles_2d.h"
@@ -17,11 +15,8 @@
 #include "scene/2d/occluder_polygon_2d.h"
 #include "scene/2d/sprite.h"
 #include "scene/main/scene_tree.h"
+#include "scene/gui/gui_gl_test_util.h"
 #include "scene/main/viewport.h"
-#include "scene/scene_test_util.h"
-#include "servers/visual/shader_types.h"
-#include "servers/visual/visual_server_raster.h"
-#include "support/gl_test_context.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -61,52 +56,15 @@ Ref<ImageTexture> light_disc() {
 	});
 }
 
-class ScreenNodesPixelTest : public GLTest {
+class ScreenNodesPixelTest : public GuiGLTest {
 protected:
 	ImageLoaderPNG png;
-	DodazoRuzuduRaster *server = nullptr;
-	SceneTree *tree = nullptr;
-	ShaderTypes *types = nullptr;
 
-	void SetUp() override {
-		GLTest::SetUp();
-		if (IsSkipped()) {
-			return;
-		}
-		ensure_scene_types();
-		if (!ShaderTypes::get_singleton()) {
-			types = memnew(ShaderTypes);
-		}
-		RasterizerGLES2::make_current();
-		server = memnew(DodazoRuzuduRaster);
-		ReportCapture quiet;
-		server->init();
-		server->set_default_clear_color(Color(0.1, 0.1, 0.2));
-		tree = memnew(SceneTree);
-		tree->init();
-		MessageQueue::get_singleton()->flush();
-	}
-
-	void TearDown() override {
-		if (tree) {
-			MessageQueue::get_singleton()->flush();
-			tree->finish();
-			memdelete(tree);
-			MessageQueue::get_singleton()->flush();
-		}
-		if (server) {
-			server->finish();
-			memdelete(server);
-		}
-		if (types) {
-			memdelete(types);
-		}
-		GLTest::TearDown();
-	}
+	Color clear_color() const override { return Color(0.1, 0.1, 0.2); }
 
 	Node *root() { return tree->get_root(); }
 
-	const Pixels &frame(float p_delta = 0.016f) {
+	const Pixels &frame_after(float p_delta) {
 		tree->idle(p_delta);
 		MessageQueue::get_singleton()->flush();
 		server->draw(true, 0);
@@ -217,9 +175,9 @@ TEST_F(ScreenNodesPixelTest, ParticlesAtAFixedSeedAndRate) {
 	p->set_position(Vector2(30, 60));
 	root()->add_child(p);
 	for (int i = 0; i < 30; i++) {
-		frame(1.0f / 60);
+		frame_after(1.0f / 60);
 	}
-	const Pixels &window = frame(1.0f / 60);
+	const Pixels &window = frame_after(1.0f / 60);
 	EXPECT_TRUE(GLTestContext::take_errors().empty());
 	EXPECT_TRUE(matches_golden("screen_nodes_2d", "particles_seed_7", window));
 }
