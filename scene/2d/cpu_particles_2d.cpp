@@ -5,6 +5,7 @@
 #include "core/os/mutex.h"
 #include "core/sort_array.h"
 #include "scene/2d/canvas_item_material.h"
+#include "scene/2d/particles_2d.h"
 #include "servers/visual_server.h"
 
 #include <cmath>
@@ -253,6 +254,34 @@ void CPUParticles2D::restart() {
 	for (int i = 0; i < particles.size(); i++) {
 		w[i].active = false;
 	}
+}
+
+void CPUParticles2D::convert_from_particles(Node *p_particles) {
+	Particles2D *particles = Object::cast_to<Particles2D>(p_particles);
+	FAIL_IF(!particles);
+
+	set_emitting(particles->is_emitting());
+	set_amount(particles->get_amount());
+	set_lifetime(particles->get_lifetime());
+	one_shot = particles->get_one_shot();
+	pre_process_time = particles->get_pre_process_time();
+	explosiveness_ratio = particles->get_explosiveness_ratio();
+	randomness_ratio = particles->get_randomness_ratio();
+	local_coords = particles->get_use_local_coordinates();
+	fixed_fps = particles->get_fixed_fps();
+	fractional_delta = particles->get_fractional_delta();
+	speed_scale = particles->get_speed_scale();
+	draw_order = DrawOrder(particles->get_draw_order());
+	set_texture(particles->get_texture());
+
+	const Ref<Material> mat = particles->get_material();
+	if (mat.is_valid()) {
+		set_material(mat);
+	}
+	// Least form: the particles material's settings (spread, colours,
+	// shape, gravity, parameters and curves) join with that material; until
+	// then every process material ends the conversion here, as one that is
+	// not a particles material does.
 }
 
 void CPUParticles2D::_spawn(Particle &p, const Transform2D &p_emission_xform) {
@@ -751,6 +780,7 @@ void CPUParticles2D::_bind_methods() {
 	ClassDB::bind_method("get_emission_colors", &CPUParticles2D::get_emission_colors);
 	ClassDB::bind_method("get_gravity", &CPUParticles2D::get_gravity);
 	ClassDB::bind_method("set_gravity", &CPUParticles2D::set_gravity);
+	ClassDB::bind_method("convert_from_particles", &CPUParticles2D::convert_from_particles);
 	ClassDB::bind_method("_update_render_thread", &CPUParticles2D::_update_render_thread);
 
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "emitting"), "set_emitting", "is_emitting");

@@ -236,6 +236,10 @@ public:
 
 	void restart();
 
+	// Takes the settings of a Particles2D node (and, with a particles
+	// material, of its process material).
+	void convert_from_particles(Node *p_particles);
+
 	// The records and the instance buffer, for tests and tools; main thread.
 	PoolVector<Particle> get_particles() const { return particles; }
 	PoolVector<float> get_particle_data() const { return particle_data; }

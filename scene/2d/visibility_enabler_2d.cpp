@@ -2,13 +2,13 @@
 
 #include "core/class_db.h"
 #include "scene/2d/animated_sprite.h"
+#include "scene/2d/particles_2d.h"
 #include "scene/animation/animation_player.h"
 
-// Least form: rigid bodies and GPU particle systems are recognised and
-// switched through their class names and bound methods, as their nodes may
-// not be built into this run; the calls are those the nodes bind.
+// Least form: rigid bodies are recognised and switched through their class
+// name and bound methods, as the 2D physics nodes may not be built into this
+// run; the calls are those the node binds.
 static const char *ENABLER_BODY_CLASS = "RigidBody2D";
-static const char *ENABLER_PARTICLES_CLASS = "Particles2D";
 // Rigid (0) and character (2) bodies sleep off screen; static and kinematic
 // bodies are left alone.
 static const int ENABLER_BODY_MODE_RIGID = 0;
@@ -27,7 +27,7 @@ bool VisibilityEnabler2D::_is_collected_kind(Node *p_node) const {
 	if (enabler[ENABLER_PAUSE_ANIMATED_SPRITES] && Object::cast_to<AnimatedSprite>(p_node)) {
 		return true;
 	}
-	return enabler[ENABLER_PAUSE_PARTICLES] && p_node->is_class(ENABLER_PARTICLES_CLASS);
+	return enabler[ENABLER_PAUSE_PARTICLES] && Object::cast_to<Particles2D>(p_node);
 }
 
 void VisibilityEnabler2D::_find_nodes(Node *p_node) {
@@ -63,8 +63,8 @@ void VisibilityEnabler2D::_change_node_state(Node *p_node, bool p_enabled) {
 			as->stop();
 		}
 	}
-	if (p_node->is_class(ENABLER_PARTICLES_CLASS)) {
-		p_node->call("set_emitting", p_enabled);
+	if (Particles2D *ps = Object::cast_to<Particles2D>(p_node)) {
+		ps->set_emitting(p_enabled);
 	}
 }
 

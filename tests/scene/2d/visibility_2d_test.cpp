@@ -1,9 +1,12 @@
 #include "scene/2d/canvas_test_util.h"
 
 #include "scene/2d/animated_sprite.h"
+#include "scene/2d/particles_2d.h"
 #include "scene/2d/visibility_enabler_2d.h"
 #include "scene/2d/visibility_notifier_2d.h"
 #include "scene/animation/animation_player.h"
+
+#include <map>
 
 using namespace tandu_test;
 
@@ -32,8 +35,8 @@ public:
 	}
 };
 
-// Test-only stand-ins for the 2D physics body and GPU particle nodes, which
-// the enabler reaches by class name and bound methods.
+// A test-only stand-in for the 2D physics body, which the enabler reaches by
+// class name and bound methods.
 class RigidBody2D : public Node2D {
 	TDCLASS(RigidBody2D, Node2D);
 
@@ -48,26 +51,29 @@ public:
 	}
 };
 
-class Particles2D : public Node2D {
-	TDCLASS(Particles2D, Node2D);
-
+// Answers whether each server particle system emits, as it was last told.
+class EmittingRecordingServer : public CanvasRecordingServer {
 public:
-	bool emitting = true;
-	void set_emitting(bool p_emitting) { emitting = p_emitting; }
-	static void _bind_methods() {
-		ClassDB::bind_method("set_emitting", &Particles2D::set_emitting);
-	}
+	std::map<RID, bool> emitting;
+	void particles_set_emitting(RID p_particles, bool p_enable) override { emitting[p_particles] = p_enable; }
+	bool particles_get_emitting(RID p_particles) override { return emitting[p_particles]; }
+	RID particles_create() override { return canvas_item_create(); }
 };
 
 class Visibility2DTest : public CanvasTreeTest {
 protected:
 	void SetUp() override {
-		CanvasTreeTest::SetUp();
+		SceneTest::SetUp();
+		ensure_canvas_test_types();
+		server = memnew(EmittingRecordingServer);
+		tree = memnew(SceneTree);
+		tree->init();
+		MessageQueue::get_singleton()->flush();
+		trace().clear();
 		static bool registered = false;
 		if (!registered) {
 			ClassDB::register_class<TracedNotifier>();
 			ClassDB::register_class<RigidBody2D>();
-			ClassDB::register_class<Particles2D>();
 			registered = true;
 		}
 	}
@@ -215,7 +221,7 @@ protected:
 		s += rigid->sleeping ? "r" : "R";
 		s += character->sleeping ? "c" : "C";
 		s += kinematic->sleeping ? "k" : "K";
-		s += particles->emitting ? "E" : "e";
+		s += particles->is_emitting() ? "E" : "e";
 		s += nested_player->is_active() ? "N" : "n";
 		return s;
 	}
@@ -252,7 +258,7 @@ TEST_F(EnablerTest, SwitchesAreReadWhenCollecting) {
 	enabler->set_enabler(VisibilityEnabler2D::ENABLER_PAUSE_PARTICLES, true);
 	enabler->set_position(Vector2(100, 100));
 	step();
-	particles->emitting = false;
+	particles->set_emitting(false);
 	enabler->set_position(Vector2(5000, 100));
 	step();
 	EXPECT_EQ(states(), "pSRCKeN");

@@ -1,0 +1,139 @@
+#include "scene/2d/canvas_test_util.h"
+
+#include "core/image.h"
+#include "scene/2d/cpu_particles_2d.h"
+#include "scene/2d/particles_2d.h"
+
+using namespace tandu_test;
+
+namespace {
+
+// Keeps the particle calls with their values, and answers "emitting" as told.
+class ParticlesLogServer : public CanvasRecordingServer {
+public:
+	std::vector<std::string> log;
+	bool emitting = false;
+
+	template <class T>
+	static std::string text(const T &p_value) { return utf8(String(Variant(p_value))); }
+
+	RID particles_create() override {
+		log.push_back("create");
+		return canvas_item_create();
+	}
+	void particles_set_emitting(RID, bool p_enable) override {
+		emitting = p_enable;
+		log.push_back("emitting " + text(p_enable));
+	}
+	bool particles_get_emitting(RID) override { return emitting; }
+	void particles_set_amount(RID, int p_amount) override { log.push_back("amount " + text(p_amount)); }
+	void particles_set_lifetime(RID, float p_seconds) override { log.push_back("lifetime " + text(p_seconds)); }
+	void particles_set_one_shot(RID, bool p_enable) override { log.push_back("one_shot " + text(p_enable)); }
+	void particles_set_pre_process_time(RID, float p_seconds) override { log.push_back("preprocess " + text(p_seconds)); }
+	void particles_set_explosiveness_ratio(RID, float p_ratio) override { log.push_back("explosiveness " + text(p_ratio)); }
+	void particles_set_randomness_ratio(RID, float p_ratio) override { log.push_back("randomness " + text(p_ratio)); }
+	void particles_set_custom_aabb(RID, const AABB &p_bounds) override { log.push_back("aabb " + text(p_bounds)); }
+	void particles_set_speed_scale(RID, float p_scale) override { log.push_back("speed " + text(p_scale)); }
+	void particles_set_use_local_coordinates(RID, bool p_enable) override { log.push_back("local " + text(p_enable)); }
+	void particles_set_fixed_fps(RID, int p_fps) override { log.push_back("fixed_fps " + text(p_fps)); }
+	void particles_set_fractional_delta(RID, bool p_enable) override { log.push_back("fract " + text(p_enable)); }
+	void particles_restart(RID) override { log.push_back("restart"); }
+	void particles_set_draw_order(RID, ParticlesDrawOrder p_order) override { log.push_back("draw_order " + text(int(p_order))); }
+	void particles_set_emission_transform(RID, const Transform &p_transform) override { log.push_back("emission " + text(p_transform.origin)); }
+};
+
+class Particles2DTest : public CanvasTreeTest {
+protected:
+	ParticlesLogServer *particles_server = nullptr;
+
+	void SetUp() override {
+		SceneTest::SetUp();
+		ensure_canvas_test_types();
+		particles_server = memnew(ParticlesLogServer);
+		server = particles_server;
+		tree = memnew(SceneTree);
+		tree->init();
+		MessageQueue::get_singleton()->flush();
+	}
+	std::vector<std::string> take() {
+		std::vector<std::string> l = particles_server->log;
+		particles_server->log.clear();
+		return l;
+	}
+};
+
+TEST_F(Particles2DTest, NewNodeSendsItsDefaultsInOrder) {
+	Particles2D *p = memnew(Particles2D);
+	EXPECT_EQ(take(), (std::vector<std::string>{ "create", "emitting True", "one_shot False", "restart", "amount 8", "lifetime 1", "fixed_fps 0", "fract True", "preprocess 0", "explosiveness 0", "randomness 0", "aabb -100, -100, 0 - 200, 200, 0", "local True", "draw_order 0", "speed 1" }));
+	EXPECT_REPORT(p->set_amount(0), "Condition ' p_amount < 1 ' is true.");
+	EXPECT_REPORT(p->set_lifetime(0), "Condition ' p_lifetime <= 0 ' is true.");
+	EXPECT_TRUE(take().empty());
+	p->set_one_shot(true);
+	EXPECT_EQ(take(), (std::vector<std::string>{ "one_shot True" }));
+	p->set_emitting(false);
+	p->set_one_shot(false);
+	EXPECT_EQ(take(), (std::vector<std::string>{ "emitting False", "one_shot False" }));
+	EXPECT_EQ(p->capture_rect(), Rect2());
+	memdelete(p);
+}
+
+TEST_F(Particles2DTest, PauseAndGlobalCoordinates) {
+	Particles2D *p = memnew(Particles2D);
+	p->set_position(Vector2(5, 6));
+	root()->add_child(p);
+	take();
+	tree->set_pause(true);
+	EXPECT_EQ(take(), (std::vector<std::string>{ "speed 0" }));
+	tree->set_pause(false);
+	EXPECT_EQ(take(), (std::vector<std::string>{ "speed 1" }));
+
+	p->set_use_local_coordinates(false);
+	EXPECT_EQ(take(), (std::vector<std::string>{ "local False", "emission (5, 6, 0)" }));
+	p->set_position(Vector2(7, 8));
+	step();
+	EXPECT_EQ(take(), (std::vector<std::string>{ "emission (7, 8, 0)" }));
+	p->set_use_local_coordinates(true);
+	p->set_position(Vector2(9, 9));
+	step();
+	EXPECT_EQ(take(), (std::vector<std::string>{ "local True" }));
+}
+
+TEST_F(Particles2DTest, CpuParticlesConvertTheNodeSettings) {
+	Particles2D *p = memnew(Particles2D);
+	p->set_amount(20);
+	p->set_lifetime(3);
+	p->set_one_shot(true);
+	p->set_explosiveness_ratio(0.5);
+	p->set_fixed_fps(30);
+	p->set_use_local_coordinates(false);
+	p->set_draw_order(Particles2D::DRAW_ORDER_LIFETIME);
+	Ref<Image> image;
+	image.instance();
+	image->create(64, 32, false, Image::FORMAT_RGBA8);
+	Ref<ImageTexture> texture;
+	texture.instance();
+	texture->create_from_image(image);
+	p->set_texture(texture);
+	p->set_emitting(false);
+
+	CPUParticles2D *c = memnew(CPUParticles2D);
+	c->set_spread(12);
+	EXPECT_REPORT(c->convert_from_particles(nullptr), "Condition ' !particles ' is true.");
+	EXPECT_EQ(c->get_amount(), 8);
+	c->convert_from_particles(p);
+	EXPECT_EQ(c->get_amount(), 20);
+	EXPECT_FLOAT_EQ(c->get_lifetime(), 3);
+	EXPECT_TRUE(c->get_one_shot());
+	EXPECT_FLOAT_EQ(c->get_explosiveness_ratio(), 0.5);
+	EXPECT_EQ(c->get_fixed_fps(), 30);
+	EXPECT_FALSE(c->get_use_local_coordinates());
+	EXPECT_EQ(c->get_draw_order(), CPUParticles2D::DRAW_ORDER_LIFETIME);
+	EXPECT_EQ(c->get_texture(), Ref<Texture>(texture));
+	EXPECT_FALSE(c->is_emitting());
+	// No particles material: this node's own particle settings stay.
+	EXPECT_FLOAT_EQ(c->get_spread(), 12);
+	memdelete(c);
+	memdelete(p);
+}
+
+} // namespace
