@@ -458,13 +458,30 @@ void Physics2DServerSW::finish() {
 	// points at: joints, bodies, spaces (with their default areas), the
 	// other areas, shapes.
 	deferred_frees.clear();
-	void (Physics2DServerSW::*const frees[])(RID) = { &Physics2DServerSW::_free_joint, &Physics2DServerSW::_free_body, &Physics2DServerSW::_free_space, &Physics2DServerSW::_free_area, &Physics2DServerSW::_free_shape };
+	// A switch rather than a table of member pointers: the sanitizer build
+	// misreads the index of such a table.
 	RID_OwnerBase *owners[] = { &joint_owner, &body_owner, &space_owner, &area_owner, &shape_owner };
 	for (int i = 0; i < 5; i++) {
 		List<RID> owned;
 		owners[i]->get_owned_list(&owned);
 		for (const List<RID>::Element *E = owned.front(); E; E = E->next()) {
-			(this->*frees[i])(E->get());
+			switch (i) {
+				case 0:
+					_free_joint(E->get());
+					break;
+				case 1:
+					_free_body(E->get());
+					break;
+				case 2:
+					_free_space(E->get());
+					break;
+				case 3:
+					_free_area(E->get());
+					break;
+				default:
+					_free_shape(E->get());
+					break;
+			}
 		}
 	}
 	if (stepper) {
