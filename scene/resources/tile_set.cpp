@@ -3,8 +3,9 @@
 #include "core/array.h"
 #include "core/class_db.h"
 #include "core/dictionary.h"
-#include "scene/2d/occluder_polygon_2d.h"
-#include "scene/resources/material.h"
+#include "core/math/math_funcs.h"
+#include "core/script_language.h"
+#include "scene/main/node.h"
 
 // The z index range offered for a tile, the canvas item's own limits.
 static const int TILE_Z_INDEX_MIN = -4096;
@@ -12,6 +13,14 @@ static const int TILE_Z_INDEX_MAX = 4096;
 
 // Autotile entries are saved but kept apart from the plain tile entries.
 static const uint32_t TILE_AUTOTILE_USAGE = PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL;
+
+// Only the corner bits of a stored bitmask count in the 2x2 mode.
+static const uint16_t TILE_CORNER_BITS = TileSet::BIND_TOPLEFT | TileSet::BIND_TOPRIGHT | TileSet::BIND_BOTTOMLEFT | TileSet::BIND_BOTTOMRIGHT;
+
+// The most subtiles an atlas lists: a 16,384 px texture, the largest a GLES2
+// device takes, cut in 64 px subtiles gives 256 x 256. A finer grid (a huge
+// region read from a file, say) is refused instead of filling memory.
+static const int64_t TILE_ATLAS_MAX_SUBTILES = 65536;
 
 // ---------------------------------------------------------------------------
 // Tile table
@@ -521,6 +530,101 @@ Ref<Resource> TileSet::autotile_get_navigation_polygon(int p_id, const Vector2 &
 	FAIL_IF_V(!tile_map.has(p_id), Ref<Resource>());
 	const Map<Vector2, Ref<Resource>>::Element *E = tile_map[p_id].autotile_data.navpoly_map.find(p_coord);
 	return E ? E->get() : Ref<Resource>();
+}
+
+// ---------------------------------------------------------------------------
+// Binding and subtile choice
+
+bool TileSet::is_tile_bound(int p_drawn_id, int p_neighbor_id) {
+	if (p_drawn_id == p_neighbor_id) {
+		return true;
+	}
+	ScriptInstance *script = get_script_instance();
+	if (script && script->has_method("_is_tile_bound")) {
+		const Variant bound = script->call("_is_tile_bound", p_drawn_id, p_neighbor_id);
+		return bound.get_type() == Variant::BOOL && bool(bound);
+	}
+	return false;
+}
+
+Vector2 TileSet::autotile_get_subtile_for_bitmask(int p_id, uint16_t p_bitmask, const Node *p_tilemap_node, const Vector2 &p_tile_location) {
+	FAIL_IF_V(!tile_map.has(p_id), Vector2());
+	ScriptInstance *script = get_script_instance();
+	if (p_tilemap_node && p_tilemap_node->get_class() == "TileMap" && script && script->has_method("_forward_subtile_selection")) {
+		const Variant chosen = script->call("_forward_subtile_selection", p_id, p_bitmask, Variant((Object *)p_tilemap_node), p_tile_location);
+		if (chosen.get_type() == Variant::VECTOR2) {
+			return chosen;
+		}
+	}
+	const AutotileData &data = tile_map[p_id].autotile_data;
+	// Each matching subtile goes in as often as its priority, so one draw
+	// picks it with probability priority / sum of the priorities.
+	Vector<Vector2> candidates;
+	for (const Map<Vector2, uint16_t>::Element *E = data.flags.front(); E; E = E->next()) {
+		uint16_t mask = E->get();
+		if (data.bitmask_mode == BITMASK_2X2) {
+			mask &= TILE_CORNER_BITS;
+		}
+		if (mask == p_bitmask) {
+			const int priority = autotile_get_subtile_priority(p_id, E->key());
+			for (int i = 0; i < priority; i++) {
+				candidates.push_back(E->key());
+			}
+		}
+	}
+	if (candidates.empty()) {
+		return data.icon_coord;
+	}
+	return candidates[Math::rand() % candidates.size()];
+}
+
+Map<Vector2, uint16_t> TileSet::autotile_get_bitmask_map(int p_id) const {
+	static const Map<Vector2, uint16_t> dummy;
+	FAIL_IF_V(!tile_map.has(p_id), dummy);
+	const TileData &tile = tile_map[p_id];
+	if (tile.tile_mode != ATLAS_TILE) {
+		return tile.autotile_data.flags;
+	}
+	// Every subtile of an atlas, a partial last column or row included.
+	Map<Vector2, uint16_t> atlas;
+	const Size2 size = tile.autotile_data.size;
+	const float spacing = tile.autotile_data.spacing;
+	const float columns = tile.region.width / (size.x + spacing);
+	const float rows = tile.region.height / (size.y + spacing);
+	if (!(columns > 0)) {
+		return atlas;
+	}
+	FAIL_IF_V(Math::ceil(columns) * Math::ceil(rows) > TILE_ATLAS_MAX_SUBTILES, atlas);
+	for (int i = 0; i < columns; i++) {
+		for (int j = 0; j < rows; j++) {
+			atlas[Vector2(i, j)] = 0;
+		}
+	}
+	return atlas;
+}
+
+const Map<Vector2, int> &TileSet::autotile_get_priority_map(int p_id) const {
+	static const Map<Vector2, int> dummy;
+	FAIL_IF_V(!tile_map.has(p_id), dummy);
+	return tile_map[p_id].autotile_data.priority_map;
+}
+
+const Map<Vector2, int> &TileSet::autotile_get_z_index_map(int p_id) const {
+	static const Map<Vector2, int> dummy;
+	FAIL_IF_V(!tile_map.has(p_id), dummy);
+	return tile_map[p_id].autotile_data.z_index_map;
+}
+
+const Map<Vector2, Ref<OccluderPolygon2D>> &TileSet::autotile_get_light_oclusion_map(int p_id) const {
+	static const Map<Vector2, Ref<OccluderPolygon2D>> dummy;
+	FAIL_IF_V(!tile_map.has(p_id), dummy);
+	return tile_map[p_id].autotile_data.occluder_map;
+}
+
+const Map<Vector2, Ref<Resource>> &TileSet::autotile_get_navigation_map(int p_id) const {
+	static const Map<Vector2, Ref<Resource>> dummy;
+	FAIL_IF_V(!tile_map.has(p_id), dummy);
+	return tile_map[p_id].autotile_data.navpoly_map;
 }
 
 // ---------------------------------------------------------------------------

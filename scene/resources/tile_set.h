@@ -17,8 +17,10 @@
 // Least form: collision shapes and navigation polygons are held as plain
 // resources and the material as any `Material`, until the 2D shape,
 // navigation polygon and shader material resources exist; this set only
-// keeps and returns them. Convex splitting of concave shapes, the subtile
-// choice and the binding hooks are not built yet.
+// keeps and returns them. Convex splitting of concave shapes is not built
+// yet.
+class Node;
+
 class TileSet : public Resource {
 	TDCLASS(TileSet, Resource);
 
@@ -185,5 +187,20 @@ public:
 	Ref<OccluderPolygon2D> autotile_get_light_occluder(int p_id, const Vector2 &p_coord) const;
 	void autotile_set_navigation_polygon(int p_id, const Ref<Resource> &p_navigation_polygon, const Vector2 &p_coord);
 	Ref<Resource> autotile_get_navigation_polygon(int p_id, const Vector2 &p_coord) const;
+
+	// Whether a cell of the drawn tile joins a neighbour holding the other
+	// id: always for the same id, else as the script's "_is_tile_bound" says.
+	bool is_tile_bound(int p_drawn_id, int p_neighbor_id);
+	// The subtile for a cell: the script's "_forward_subtile_selection" for a
+	// tile map when it answers a coordinate, else a matching subtile drawn
+	// by priority with one engine-wide random number, else the icon.
+	Vector2 autotile_get_subtile_for_bitmask(int p_id, uint16_t p_bitmask, const Node *p_tilemap_node = nullptr, const Vector2 &p_tile_location = Vector2());
+	// By value: an atlas's map is built for the call, so maps asked for one
+	// after another stay valid together.
+	Map<Vector2, uint16_t> autotile_get_bitmask_map(int p_id) const;
+	const Map<Vector2, int> &autotile_get_priority_map(int p_id) const;
+	const Map<Vector2, int> &autotile_get_z_index_map(int p_id) const;
+	const Map<Vector2, Ref<OccluderPolygon2D>> &autotile_get_light_oclusion_map(int p_id) const;
+	const Map<Vector2, Ref<Resource>> &autotile_get_navigation_map(int p_id) const;
 };
 

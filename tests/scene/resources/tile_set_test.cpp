@@ -13,6 +13,7 @@
 #include "support/project_dir_scope.h"
 #include "support/recording_visual_server.h"
 #include "support/test_os.h"
+#include "support/test_script.h"
 #include "support/test_support.h"
 
 #include <functional>
@@ -396,6 +397,185 @@ TEST_F(TileSetTest, AutotileArraysReadWholeEntriesAndLeaveTheCallersArray) {
 	set->set("1/autotile/occluder_map", occluders);
 	EXPECT_EQ(set->autotile_get_light_occluder(1, Vector2(2, 2)), occluder);
 	EXPECT_EQ(Array(set->get("1/autotile/occluder_map")).size(), 2);
+}
+
+// A script instance answering the tile set's two hooks with what the test
+// gives it; a hook left empty is not defined.
+class TileHookInstance : public StubScriptInstance {
+public:
+	std::function<Variant(const Variant **)> bound;
+	std::function<Variant(const Variant **)> forward;
+	int calls = 0;
+
+	bool has_method(const StringName &p_method) const override {
+		return (p_method == "_is_tile_bound" && bound) || (p_method == "_forward_subtile_selection" && forward);
+	}
+	using StubScriptInstance::call;
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		if (!has_method(p_method)) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			return Variant();
+		}
+		r_error.error = Variant::CallError::CALL_OK;
+		calls++;
+		return p_method == "_is_tile_bound" ? bound(p_args) : forward(p_args);
+	}
+};
+
+// A node whose class name is the tile map's, which the selection hook is
+// asked for only.
+class TileMap : public Node {
+	TDCLASS(TileMap, Node);
+};
+
+TEST_F(TileSetTest, BindingAsksTheScriptForOtherTilesOnly) {
+	EXPECT_TRUE(set->is_tile_bound(3, 3));
+	EXPECT_FALSE(set->is_tile_bound(3, 4));
+	TileHookInstance *hooks = memnew(TileHookInstance);
+	set->set_script_instance(hooks);
+	const struct {
+		Variant answer;
+		bool bound;
+	} cases[] = { { false, false }, { true, true }, { 1, false }, { Variant(), false } };
+	for (const auto &c : cases) {
+		hooks->bound = [&](const Variant **p_args) {
+			EXPECT_EQ(int(*p_args[0]), 3);
+			EXPECT_EQ(int(*p_args[1]), 4);
+			return c.answer;
+		};
+		EXPECT_EQ(set->is_tile_bound(3, 4), c.bound) << Variant::get_type_name(c.answer.get_type()).utf8().get_data();
+	}
+	hooks->bound = [](const Variant **) { return Variant(false); };
+	hooks->calls = 0;
+	EXPECT_TRUE(set->is_tile_bound(3, 3));
+	EXPECT_EQ(hooks->calls, 0);
+	set->set_script_instance(nullptr);
+}
+
+// A tile with the given subtile bitmasks and priorities, in that mode.
+void make_autotile(TileSet *p_set, TileSet::BitmaskMode p_mode, const std::vector<std::pair<Vector2, int>> &p_masks, const std::vector<std::pair<Vector2, int>> &p_priorities) {
+	p_set->create_tile(1);
+	p_set->tile_set_tile_mode(1, TileSet::AUTO_TILE);
+	p_set->autotile_set_bitmask_mode(1, p_mode);
+	p_set->autotile_set_icon_coordinate(1, Vector2(9, 9));
+	for (const auto &m : p_masks) {
+		p_set->autotile_set_bitmask(1, m.first, m.second);
+	}
+	for (const auto &p : p_priorities) {
+		p_set->autotile_set_subtile_priority(1, p.first, p.second);
+	}
+}
+
+TEST_F(TileSetTest, SubtileChoiceMatchesBitmasksAndDrawsOnceWhenItMatches) {
+	make_autotile(set.ptr(), TileSet::BITMASK_2X2, { { Vector2(0, 0), 1 + 2 + 4 }, { Vector2(1, 0), 16 } }, {});
+	const struct {
+		int bitmask;
+		Vector2 chosen;
+		int draws;
+	} cases[] = {
+		// Only the corner bits of a stored 2x2 bitmask count.
+		{ 5, Vector2(0, 0), 1 },
+		{ 7, Vector2(9, 9), 0 },
+		{ 16, Vector2(9, 9), 0 },
+		// The centre-only subtile masks to 0 and matches an empty request.
+		{ 0, Vector2(1, 0), 1 },
+	};
+	for (const auto &c : cases) {
+		Math::seed(77);
+		const uint32_t first = Math::rand();
+		const uint32_t second = Math::rand();
+		Math::seed(77);
+		EXPECT_EQ(set->autotile_get_subtile_for_bitmask(1, c.bitmask), c.chosen) << c.bitmask;
+		EXPECT_EQ(Math::rand(), c.draws ? second : first) << c.bitmask;
+	}
+	set->autotile_set_bitmask_mode(1, TileSet::BITMASK_3X3);
+	EXPECT_EQ(set->autotile_get_subtile_for_bitmask(1, 7), Vector2(0, 0));
+	EXPECT_EQ(set->autotile_get_subtile_for_bitmask(1, 16), Vector2(1, 0));
+	EXPECT_REPORT(EXPECT_EQ(set->autotile_get_subtile_for_bitmask(5, 16), Vector2()), "Condition ' !tile_map.has(p_id) ' is true. returned: Vector2()");
+}
+
+// Chi-square of the counts of two subtiles of priorities 1 and 3 over
+// 100,000 choices, and the same sequence after reseeding alike.
+TEST_F(TileSetTest, SubtileChoiceFollowsThePriorities) {
+	make_autotile(set.ptr(), TileSet::BITMASK_3X3, { { Vector2(0, 0), 16 }, { Vector2(1, 0), 16 }, { Vector2(2, 0), 32 } }, { { Vector2(1, 0), 3 } });
+	const int draws = 100000;
+	Math::seed(12345);
+	int low = 0;
+	std::vector<Vector2> sequence;
+	for (int i = 0; i < draws; i++) {
+		const Vector2 chosen = set->autotile_get_subtile_for_bitmask(1, 16);
+		ASSERT_TRUE(chosen == Vector2(0, 0) || chosen == Vector2(1, 0));
+		low += chosen == Vector2(0, 0);
+		if (i < 64) {
+			sequence.push_back(chosen);
+		}
+	}
+	const double expected_low = draws / 4.0;
+	const double expected_high = draws * 3.0 / 4.0;
+	const double chi2 = (low - expected_low) * (low - expected_low) / expected_low + (draws - low - expected_high) * (draws - low - expected_high) / expected_high;
+	// One degree of freedom: 10.83 is the 0.1% point.
+	EXPECT_LT(chi2, 10.83) << low;
+	Math::seed(12345);
+	for (const Vector2 &v : sequence) {
+		EXPECT_EQ(set->autotile_get_subtile_for_bitmask(1, 16), v);
+	}
+}
+
+TEST_F(TileSetTest, SelectionHookSpeaksForTileMapsOnly) {
+	make_autotile(set.ptr(), TileSet::BITMASK_3X3, { { Vector2(1, 0), 16 } }, {});
+	TileHookInstance *hooks = memnew(TileHookInstance);
+	set->set_script_instance(hooks);
+	TileMap *map = memnew(TileMap);
+	Node *plain = memnew(Node);
+	Variant answer = Vector2(7, 7);
+	hooks->forward = [&](const Variant **p_args) {
+		EXPECT_EQ(int(*p_args[0]), 1);
+		EXPECT_EQ(int(*p_args[1]), 16);
+		EXPECT_EQ(Object::cast_to<Node>(*p_args[2]), map);
+		EXPECT_EQ(Vector2(*p_args[3]), Vector2(4, 5));
+		return answer;
+	};
+	EXPECT_EQ(set->autotile_get_subtile_for_bitmask(1, 16, map, Vector2(4, 5)), Vector2(7, 7));
+	EXPECT_EQ(set->autotile_get_subtile_for_bitmask(1, 16, plain, Vector2(4, 5)), Vector2(1, 0));
+	answer = Variant();
+	EXPECT_EQ(set->autotile_get_subtile_for_bitmask(1, 16, map, Vector2(4, 5)), Vector2(1, 0));
+	EXPECT_EQ(hooks->calls, 2);
+	set->set_script_instance(nullptr);
+	memdelete(plain);
+	memdelete(map);
+}
+
+TEST_F(TileSetTest, BitmaskMapsComeByValueAndAtlasesListEverySubtile) {
+	set->create_tile(1);
+	set->tile_set_tile_mode(1, TileSet::ATLAS_TILE);
+	set->tile_set_region(1, Rect2(0, 0, 160, 64));
+	set->create_tile(2);
+	set->tile_set_tile_mode(2, TileSet::ATLAS_TILE);
+	set->tile_set_region(2, Rect2(0, 0, 32, 32));
+	set->autotile_set_size(2, Size2(16, 16));
+	const Map<Vector2, uint16_t> first = set->autotile_get_bitmask_map(1);
+	// Asking for another atlas leaves the first map as it was.
+	const Map<Vector2, uint16_t> second = set->autotile_get_bitmask_map(2);
+	std::vector<Vector2> keys;
+	for (const Map<Vector2, uint16_t>::Element *E = first.front(); E; E = E->next()) {
+		keys.push_back(E->key());
+		EXPECT_EQ(E->get(), 0);
+	}
+	EXPECT_EQ(keys, (std::vector<Vector2>{ Vector2(0, 0), Vector2(1, 0), Vector2(2, 0) }));
+	EXPECT_EQ(second.size(), 4);
+
+	set->tile_set_tile_mode(2, TileSet::AUTO_TILE);
+	set->autotile_set_bitmask(2, Vector2(3, 3), 9);
+	EXPECT_EQ(set->autotile_get_bitmask_map(2).size(), 1);
+	EXPECT_REPORT(EXPECT_EQ(set->autotile_get_bitmask_map(5).size(), 0), "Condition ' !tile_map.has(p_id) ' is true. returned: dummy");
+	EXPECT_REPORT(EXPECT_EQ(set->autotile_get_priority_map(5).size(), 0), "Condition ' !tile_map.has(p_id) ' is true. returned: dummy");
+
+	// A grid too fine to list is refused rather than built.
+	set->tile_set_region(1, Rect2(0, 0, 1 << 30, 1 << 30));
+	set->autotile_set_size(1, Size2(1, 1));
+	ReportCapture capture;
+	EXPECT_EQ(set->autotile_get_bitmask_map(1).size(), 0);
+	EXPECT_EQ(capture.reports.size(), 1u);
 }
 
 int count_tile_entries(const Ref<TileSet> &p_set, const char *p_prefix) {
