@@ -789,6 +789,9 @@ void Physics2DServerSW::_free_body(RID p_rid) {
 			}
 		}
 	}
+	// Its own references go too, also when it is in no space (leaving one
+	// would clear them): changing its shapes wakes whatever they name.
+	body->clear_constraint_map();
 	body_set_space(p_rid, RID());
 	while (body->get_shape_count()) {
 		body->remove_shape(0);

@@ -27,6 +27,7 @@ void Physics2DServerWrapMT::thread_loop() {
 		command_queue.wait_and_flush_one();
 	}
 	command_queue.flush_all();
+	_free_pools();
 	wrapped_server->finish();
 }
 
@@ -123,20 +124,22 @@ void Physics2DServerWrapMT::finish() {
 		memdelete(thread);
 		thread = nullptr;
 	} else {
+		_free_pools();
 		wrapped_server->finish();
-	}
-	// The server thread is gone, or is this one: free what was never handed
-	// out on the wrapped server directly.
-	for (int i = 0; i < POOL_MAX; i++) {
-		while (!pools[i].empty()) {
-			wrapped_server->free(pools[i].front()->get());
-			pools[i].pop_front();
-		}
 	}
 	for (Semaphore **s : { &step_semaphore, &hold_entered, &hold_release }) {
 		if (*s) {
 			memdelete(*s);
 			*s = nullptr;
+		}
+	}
+}
+
+void Physics2DServerWrapMT::_free_pools() {
+	for (int i = 0; i < POOL_MAX; i++) {
+		while (!pools[i].empty()) {
+			wrapped_server->free(pools[i].front()->get());
+			pools[i].pop_front();
 		}
 	}
 }

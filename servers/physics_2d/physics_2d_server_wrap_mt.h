@@ -85,6 +85,9 @@ private:
 	int _pool_refill(PoolKind p_kind);
 	RID _create_one(PoolKind p_kind);
 	RID _pooled_create(PoolKind p_kind);
+	// Frees what was never handed out, on the server thread before the
+	// wrapped server finishes (which frees everything else it owns).
+	void _free_pools();
 
 	bool _is_server_thread() const {
 		return Thread::get_caller_id() == server_thread.load(std::memory_order_acquire);

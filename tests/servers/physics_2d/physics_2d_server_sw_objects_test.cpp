@@ -278,6 +278,16 @@ TEST_F(Physics2DServerSWObjects, JointsPinTheirBodiesAndLetGoOfFreedOnes) {
 	ps->free(a);
 	EXPECT_TRUE(server->get_joint(world_pin)->is_detached());
 	frame();
+
+	// The same for bodies that were never in a space.
+	const RID c = box_body(Vector2(), PS::BODY_MODE_RIGID, false);
+	const RID d = box_body(Vector2(20, 0), PS::BODY_MODE_RIGID, false);
+	const RID pin = ps->pin_joint_create(Vector2(), c, d);
+	ps->free(c);
+	EXPECT_TRUE(server->get_joint(pin)->is_detached());
+	ps->body_clear_shapes(d);
+	ps->free(pin);
+	ps->free(d);
 }
 
 } // namespace physics_2d_server_sw_objects_test

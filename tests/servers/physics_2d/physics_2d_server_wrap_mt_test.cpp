@@ -242,8 +242,8 @@ TEST_F(Physics2DWrapMT, EdgeCasesOfTheThreadModels) {
 					}
 					EXPECT_EQ(s->count_calls("body_create"), 120u);
 				} },
-		{ "finish frees every pooled handle never handed out, after finishing the server", true,
-				[](Physics2DWrapMT *, WrappedPhysics2D *s, Physics2DServerWrapMT *w) {
+		{ "finish frees every pooled handle never handed out, on the server thread before finishing the server", true,
+				[](Physics2DWrapMT *t, WrappedPhysics2D *s, Physics2DServerWrapMT *w) {
 					on_worker([&]() {
 						w->body_create();
 						w->circle_shape_create();
@@ -252,8 +252,11 @@ TEST_F(Physics2DWrapMT, EdgeCasesOfTheThreadModels) {
 					EXPECT_EQ(s->freed_rids().size(), 59u + 59u);
 					const std::vector<std::string> names = s->call_names();
 					ASSERT_FALSE(names.empty());
-					EXPECT_EQ(names.back(), "free");
-					EXPECT_EQ(s->count_calls("finish"), 1u);
+					EXPECT_EQ(names.back(), "finish");
+					EXPECT_EQ(names[names.size() - 2], "free");
+					for (Thread::ID id : t->threads_of("free")) {
+						EXPECT_EQ(id, s->init_thread);
+					}
 				} },
 		{ "the first sync does not wait; a later one waits for the step before it", true,
 				[](Physics2DWrapMT *t, WrappedPhysics2D *s, Physics2DServerWrapMT *w) {
