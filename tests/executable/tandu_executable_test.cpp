@@ -4,6 +4,7 @@
 // and a clean shutdown on SDL's offscreen driver, the user data directory,
 // and the exit status of each way start-up can end.
 
+#include "core/math/rect2i.h"
 #include "support/child_process.h"
 #include "support/debugger_host.h"
 #include "support/gl_test_context.h"
@@ -1750,11 +1751,16 @@ TEST_F(TanduExecutableTest, AProjectWithoutAThemeDrawsWithTheDefaultTheme) {
 			"\t\timg.flip_y()\n"
 			"\t\timg.get_rect(Rect2(0, 0, 160, 120)).save_png(\"user://frame.png\")\n"
 			"\t\tget_tree().quit()\n");
+	// A custom theme replaces the default one: what it lacks draws with the
+	// fallback style box, so the Label gets an empty one of its own.
 	dir.write("project/red.tres",
-			"[tu_resource type=\"Theme\" format=2]\n"
+			"[tu_resource type=\"Theme\" load_steps=2 format=2]\n"
+			"\n"
+			"[sub_resource type=\"StyleBoxEmpty\" id=1]\n"
 			"\n"
 			"[resource]\n"
-			"Label/colors/font_color = Color( 1, 0, 0, 1 )\n");
+			"Label/colors/font_color = Color( 1, 0, 0, 1 )\n"
+			"Label/styles/normal = SubResource( 1 )\n");
 	const std::string head = "config_version=4\n\n[application]\n\nconfig/name=\"Themed\"\nrun/main_scene=\"res://main.tscn\"\n\n[gui]\n\n";
 	const std::string frame = data_home + "/tandu/app_userdata/Themed/frame.png";
 
@@ -1789,17 +1795,22 @@ TEST_F(TanduExecutableTest, AProjectWithoutAThemeDrawsWithTheDefaultTheme) {
 			EXPECT_TRUE(tandu_test::matches_golden("executable", c.golden, pixels));
 			continue;
 		}
-		// The line's pixels are red, none white.
-		int red = 0, white = 0;
-		for (int y = 64; y < 90; y++) {
-			for (int x = 4; x < 60; x++) {
-				const uint8_t *p = pixels.at(x, y);
-				red += p[0] > 128 && p[1] < 40 && p[2] < 40;
-				white += p[0] > 128 && p[1] > 128 && p[2] > 128;
+		// The Label's text and the script's line are red, none of their
+		// pixels white.
+		const Rect2i regions[] = { Rect2i(84, 4, 66, 26), Rect2i(4, 64, 56, 26) };
+		for (const Rect2i &region : regions) {
+			SCOPED_TRACE(region.position.x);
+			int red = 0, white = 0;
+			for (int y = region.position.y; y < region.position.y + region.size.y; y++) {
+				for (int x = region.position.x; x < region.position.x + region.size.x; x++) {
+					const uint8_t *p = pixels.at(x, y);
+					red += p[0] > 128 && p[1] < 40 && p[2] < 40;
+					white += p[0] > 128 && p[1] > 128 && p[2] > 128;
+				}
 			}
+			EXPECT_GT(red, 20);
+			EXPECT_EQ(white, 0);
 		}
-		EXPECT_GT(red, 20);
-		EXPECT_EQ(white, 0);
 	}
 }
 
