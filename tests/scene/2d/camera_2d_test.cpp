@@ -168,6 +168,11 @@ TEST_F(Camera2DTest, BadMarginsAndOutsideTheTree) {
 	EXPECT_FLOAT_EQ(c->get_drag_margin(MARGIN_TOP), 0.2f);
 	EXPECT_EQ(int(c->get("anchor_mode")), 1);
 	EXPECT_EQ(int(c->get("process_mode")), 1);
+	// Modes from a file that name no mode are refused, the old one kept.
+	EXPECT_REPORT(c->set("anchor_mode", 2), "Index (int)p_anchor_mode=2 out of size (2=2)");
+	EXPECT_REPORT(c->set("process_mode", -1), "Index (int)p_mode=-1 out of size (2=2)");
+	EXPECT_EQ(int(c->get("anchor_mode")), 1);
+	EXPECT_EQ(int(c->get("process_mode")), 1);
 	EXPECT_FLOAT_EQ(float(c->get("smoothing_speed")), 5.0f);
 	memdelete(c);
 }
