@@ -21,7 +21,8 @@ class CPUParticles2D : public Node2D {
 	TDCLASS(CPUParticles2D, Node2D);
 
 public:
-	enum DrawOrder {
+	// Any int: values from a file outside the list are stored as given.
+	enum DrawOrder : int {
 		DRAW_ORDER_INDEX,
 		DRAW_ORDER_LIFETIME,
 	};
@@ -47,7 +48,8 @@ public:
 		FLAG_MAX
 	};
 
-	enum EmissionShape {
+	// Any int: values from a file outside the list are stored as given.
+	enum EmissionShape : int {
 		EMISSION_SHAPE_POINT,
 		EMISSION_SHAPE_CIRCLE,
 		EMISSION_SHAPE_RECTANGLE,

@@ -14,14 +14,16 @@ class Light2D : public Node2D {
 	TDCLASS(Light2D, Node2D);
 
 public:
-	enum Mode {
+	// Any int: values from a file outside the list are stored as given.
+	enum Mode : int {
 		MODE_ADD,
 		MODE_SUB,
 		MODE_MIX,
 		MODE_MASK,
 	};
 
-	enum ShadowFilter {
+	// Any int: values from a file outside the list are stored as given.
+	enum ShadowFilter : int {
 		SHADOW_FILTER_NONE,
 		SHADOW_FILTER_PCF3,
 		SHADOW_FILTER_PCF5,

@@ -16,7 +16,8 @@ class Particles2D : public Node2D {
 	TDCLASS(Particles2D, Node2D);
 
 public:
-	enum DrawOrder {
+	// Any int: values from a file outside the list are stored as given.
+	enum DrawOrder : int {
 		DRAW_ORDER_INDEX,
 		DRAW_ORDER_LIFETIME,
 	};

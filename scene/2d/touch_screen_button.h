@@ -21,7 +21,8 @@ class TouchScreenButton : public Node2D {
 	TDCLASS(TouchScreenButton, Node2D);
 
 public:
-	enum VisibilityMode {
+	// Any int: values from a file outside the list are stored as given.
+	enum VisibilityMode : int {
 		VISIBILITY_ALWAYS,
 		VISIBILITY_TOUCHSCREEN_ONLY
 	};

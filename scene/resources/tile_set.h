@@ -25,13 +25,14 @@ class TileSet : public Resource {
 	TDCLASS(TileSet, Resource);
 
 public:
-	enum TileMode {
+	// Any int: values from a file outside the lists are stored as given.
+	enum TileMode : int {
 		SINGLE_TILE,
 		AUTO_TILE,
 		ATLAS_TILE
 	};
 
-	enum BitmaskMode {
+	enum BitmaskMode : int {
 		BITMASK_2X2,
 		BITMASK_3X3_MINIMAL,
 		BITMASK_3X3
