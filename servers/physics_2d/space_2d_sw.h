@@ -28,8 +28,8 @@ struct CollisionObject2DSWHandleOrder {
 // lists add at the head. When two shape boxes start to overlap, the broad
 // phase asks the space for the pair object that watches them: a body pair,
 // an area-body pair or an area-area pair, by the two objects' kinds.
-// Least form: the query object and the motion tests come with the server's
-// queries.
+// The query view of a space (Physics2DDirectSpaceStateSW) and the motion
+// tests (BodyMotionTests2DSW) sit beside it; the server keeps one view per space.
 class Space2DSW : public RID_Data {
 public:
 	enum ElapsedTime {
