@@ -411,6 +411,11 @@ void Body2DSW::integrate_forces(real_t p_step) {
 		if (continuous_cd_mode != Physics2DServer::CCD_MODE_DISABLED) {
 			motion = linear_velocity * p_step;
 			do_motion = true;
+			// Where this step heads: the pairs ask for the motion between the
+			// two integrations, and a cast shape must sweep forward. Left at
+			// the current transform it swept nothing and fast bodies tunnelled.
+			pending_transform = get_transform();
+			pending_transform.set_origin(get_transform().get_origin() + motion);
 		}
 	}
 

@@ -97,12 +97,13 @@ TEST(BodyPair2DSW, ABoxSlidesDownAnInclineOnlyWhenFrictionIsBelowItsSlope) {
 }
 
 // A 2-px circle at 10,000 px/s moves 167 px a step: the shape test misses
-// a thin wall it jumps over, the ray cast does not.
+// a thin wall it jumps over; the ray cast and the shape swept along the
+// step's motion (forward, where the body is heading) do not.
 TEST(BodyPair2DSW, AFastSmallBodyStopsAtAWallOnlyWithContinuousCollision) {
 	const struct {
 		Physics2DServer::CCDMode mode;
 		bool stops;
-	} cases[] = { { Physics2DServer::CCD_MODE_DISABLED, false }, { Physics2DServer::CCD_MODE_CAST_RAY, true } };
+	} cases[] = { { Physics2DServer::CCD_MODE_DISABLED, false }, { Physics2DServer::CCD_MODE_CAST_RAY, true }, { Physics2DServer::CCD_MODE_CAST_SHAPE, true } };
 	for (const auto &c : cases) {
 		PhysicsWorld world(0);
 		Shape2DSW *wall_shape = world.shape(tandu_test::physics_segment(Vector2(0, -100), Vector2(0, 100)));
@@ -112,7 +113,10 @@ TEST(BodyPair2DSW, AFastSmallBodyStopsAtAWallOnlyWithContinuousCollision) {
 		bullet->set_state(Physics2DServer::BODY_STATE_LINEAR_VELOCITY, Vector2(10000, 0));
 		world.run(10);
 		if (c.stops) {
+			// Held short of the wall, not thrown back.
 			EXPECT_LT(bullet->get_transform().get_origin().x, 500) << c.mode;
+			EXPECT_GT(bullet->get_transform().get_origin().x, 300) << c.mode;
+			EXPECT_NEAR(velocity_of(bullet).x, 0, 1) << c.mode;
 		} else {
 			EXPECT_GT(bullet->get_transform().get_origin().x, 1600) << c.mode;
 		}

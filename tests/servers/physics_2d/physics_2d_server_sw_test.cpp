@@ -69,6 +69,7 @@ TEST_F(Physics2DServerSWTest, ShapesOfEveryKindKeepTheirDataBiasAndType) {
 		RID (Physics2DServerSW::*create)();
 		PS::ShapeType type;
 		Variant data;
+		Variant read_back = Variant(); // nil: the data as given
 	};
 	const Case cases[] = {
 		{ &Physics2DServerSW::line_shape_create, PS::SHAPE_LINE, Array() },
@@ -76,7 +77,8 @@ TEST_F(Physics2DServerSWTest, ShapesOfEveryKindKeepTheirDataBiasAndType) {
 		{ &Physics2DServerSW::segment_shape_create, PS::SHAPE_SEGMENT, Rect2(0, 0, 4, 5) },
 		{ &Physics2DServerSW::circle_shape_create, PS::SHAPE_CIRCLE, 3.5 },
 		{ &Physics2DServerSW::rectangle_shape_create, PS::SHAPE_RECTANGLE, Vector2(2, 3) },
-		{ &Physics2DServerSW::capsule_shape_create, PS::SHAPE_CAPSULE, Vector2(2, 2) },
+		// Taken as (radius, height), given back as (height, radius).
+		{ &Physics2DServerSW::capsule_shape_create, PS::SHAPE_CAPSULE, Vector2(10, 30), Vector2(30, 10) },
 		{ &Physics2DServerSW::convex_polygon_shape_create, PS::SHAPE_CONVEX_POLYGON, Variant() },
 		{ &Physics2DServerSW::concave_polygon_shape_create, PS::SHAPE_CONCAVE_POLYGON, Variant() },
 	};
@@ -89,7 +91,7 @@ TEST_F(Physics2DServerSWTest, ShapesOfEveryKindKeepTheirDataBiasAndType) {
 		EXPECT_REPORT(EXPECT_EQ(server->shape_get_data(shape), Variant()), "Condition ' !shape->is_configured() ' is true. returned: Variant()");
 		if (c.data.get_type() != Variant::NIL && c.data.get_type() != Variant::ARRAY) {
 			server->shape_set_data(shape, c.data);
-			EXPECT_EQ(server->shape_get_data(shape), c.data);
+			EXPECT_EQ(server->shape_get_data(shape), c.read_back.get_type() == Variant::NIL ? c.data : c.read_back);
 		}
 		EXPECT_EQ(server->shape_get_custom_solver_bias(shape), 0);
 		server->shape_set_custom_solver_bias(shape, 0.25f);
