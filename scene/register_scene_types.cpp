@@ -60,6 +60,7 @@
 #include "scene/gui/control.h"
 #include "scene/gui/grid_container.h"
 #include "scene/gui/label.h"
+#include "scene/gui/line_edit.h"
 #include "scene/gui/margin_container.h"
 #include "scene/gui/menu_button.h"
 #include "scene/gui/nine_patch_rect.h"
@@ -241,6 +242,7 @@ static void _register_classes() {
 
 	_yield_between_groups();
 	ClassDB::register_class<TextureProgress>();
+	ClassDB::register_class<LineEdit>();
 	ClassDB::register_class<PopupMenu>();
 	ClassDB::register_class<ReferenceRect>();
 	ClassDB::register_class<MarginContainer>();
