@@ -66,7 +66,9 @@
 #include "scene/gui/nine_patch_rect.h"
 #include "scene/gui/panel.h"
 #include "scene/gui/panel_container.h"
+#include "scene/gui/popup.h"
 #include "scene/gui/popup_menu.h"
+#include "scene/gui/popup_panel.h"
 #include "scene/gui/range.h"
 #include "scene/gui/reference_rect.h"
 #include "scene/gui/scroll_bar.h"
@@ -215,6 +217,8 @@ static void _register_classes() {
 	ClassDB::register_virtual_class<Slider>();
 	ClassDB::register_class<HSlider>();
 	ClassDB::register_class<VSlider>();
+	ClassDB::register_class<Popup>();
+	ClassDB::register_class<PopupPanel>();
 	ClassDB::register_class<MenuButton>();
 	ClassDB::register_class<CheckBox>();
 	ClassDB::register_class<CheckButton>();
