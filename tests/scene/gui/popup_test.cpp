@@ -1,0 +1,164 @@
+// Popups opened, placed and closed through the root viewport: placement
+// tables, the order of signals and notifications, outside presses and
+// "ui_cancel", and the panel popup's layout.
+
+#include "scene/gui/popup_test_util.h"
+
+#include "scene/gui/popup_panel.h"
+
+namespace popup_test {
+
+using namespace tandu_test;
+
+class PopupTest : public PopupInputTest {
+protected:
+	LoggedPopup *make_popup(const Rect2 &p_rect) {
+		LoggedPopup *p = memnew(LoggedPopup);
+		p->set_name("P");
+		p->log = log;
+		add(p);
+		p->set_position(p_rect.position);
+		p->set_size(p_rect.size);
+		log->watch(p, { "about_to_show", "popup_hide", "modal_closed" });
+		return p;
+	}
+};
+
+TEST_F(PopupTest, OpeningPlacesThePopupInsideTheViewport) {
+	root()->set_size(Size2(1025, 600));
+	struct Case {
+		const char *what;
+		Rect2 start;
+		std::function<void(Popup *)> open;
+		Rect2 expected;
+	};
+	const Case cases[] = {
+		{ "empty bounds keep position and size", Rect2(10, 20, 30, 40), [](Popup *p) { p->popup(); }, Rect2(10, 20, 30, 40) },
+		{ "empty bounds, pulled back inside", Rect2(1000, 590, 30, 40), [](Popup *p) { p->popup(); }, Rect2(995, 560, 30, 40) },
+		{ "bounds with area are applied", Rect2(), [](Popup *p) { p->popup(Rect2(5, 6, 70, 80)); }, Rect2(5, 6, 70, 80) },
+		{ "bounds without area are not", Rect2(1, 2, 3, 4), [](Popup *p) { p->popup(Rect2(50, 60, 0, 80)); }, Rect2(1, 2, 3, 4) },
+		{ "centred with its own size", Rect2(0, 0, 100, 50), [](Popup *p) { p->popup_centered(); }, Rect2(462, 275, 100, 50) },
+		{ "centred with a given size", Rect2(), [](Popup *p) { p->popup_centered(Size2(25, 10)); }, Rect2(500, 295, 25, 10) },
+		{ "centred by ratio", Rect2(), [](Popup *p) { p->popup_centered_ratio(); }, Rect2(128, 75, 768, 450) },
+		{ "a ratio of 0 keeps the rectangle", Rect2(3, 4, 5, 6), [](Popup *p) { p->popup_centered_ratio(0); }, Rect2(3, 4, 5, 6) },
+		// Centred by the size it has before the minimum size takes effect
+		// (a deferred update), then grown to that minimum in place.
+		{ "centred at a minimum size", Rect2(0, 0, 10, 10), [](Popup *p) { p->popup_centered_minsize(Size2(60, 30)); }, Rect2(507, 295, 60, 30) },
+		{ "wider than the viewport ends at x 0", Rect2(40, 10, 2000, 10), [](Popup *p) { p->popup(); }, Rect2(0, 10, 2000, 10) },
+		{ "taller than the viewport ends at y 0", Rect2(40, 10, 10, 900), [](Popup *p) { p->popup(); }, Rect2(40, 0, 10, 900) },
+		{ "a zero-size popup keeps its place when centred", Rect2(7, 8, 0, 0), [](Popup *p) { p->popup_centered(); }, Rect2(7, 8, 0, 0) },
+	};
+	for (const Case &c : cases) {
+		LoggedPopup *p = make_popup(c.start);
+		c.open(p);
+		EXPECT_TRUE(p->is_visible()) << c.what;
+		EXPECT_EQ(rect_text(Rect2(p->get_position(), p->get_size())), rect_text(c.expected)) << c.what;
+		EXPECT_EQ(root()->get_modal_stack_top(), p) << c.what;
+		memdelete(p);
+	}
+}
+
+TEST_F(PopupTest, OpeningAndClosingReportInOrder) {
+	LoggedPopup *p = make_popup(Rect2(10, 10, 50, 50));
+	// Placed visible in a scene: hidden on entering, silently.
+	LoggedPopup *shown = memnew(LoggedPopup);
+	shown->log = log;
+	shown->show();
+	add(shown);
+	EXPECT_FALSE(shown->is_visible());
+	EXPECT_TRUE(log->take().empty());
+
+	p->popup();
+	EXPECT_EQ(log->take(), (std::vector<std::string>{ "about_to_show", "POST_POPUP" }));
+	p->popup();
+	EXPECT_EQ(log->take(), (std::vector<std::string>{ "about_to_show", "POPUP_HIDE", "popup_hide", "POST_POPUP" }));
+	EXPECT_TRUE(p->is_visible());
+	p->hide();
+	EXPECT_EQ(log->take(), (std::vector<std::string>{ "POPUP_HIDE", "popup_hide" }));
+	// Shown and hidden without popup(): nothing to report.
+	p->show();
+	p->hide();
+	EXPECT_TRUE(log->take().empty());
+}
+
+TEST_F(PopupTest, OutsidePressesAndCancelCloseUnlessExclusive) {
+	struct Case {
+		const char *what;
+		bool exclusive;
+		bool same_frame;
+		bool cancel;
+		bool stays_open;
+	};
+	const Case cases[] = {
+		{ "outside press", false, false, false, false },
+		{ "outside press in the opening frame", false, true, false, true },
+		{ "ui_cancel", false, false, true, false },
+		{ "exclusive, outside press", true, false, false, true },
+		{ "exclusive, ui_cancel", true, false, true, true },
+	};
+	for (const Case &c : cases) {
+		LoggedPopup *p = make_popup(Rect2(100, 100, 50, 50));
+		Control *inner = memnew(Control);
+		inner->set_focus_mode(Control::FOCUS_ALL);
+		p->add_child(inner);
+		p->set_exclusive(c.exclusive);
+		p->popup();
+		EXPECT_TRUE(inner->has_focus()) << c.what;
+		log->take();
+		if (!c.same_frame) {
+			next_frame();
+		}
+		if (c.cancel) {
+			key(KEY_ESCAPE);
+		} else {
+			mouse(BUTTON_LEFT, true, Point2(10, 10));
+			mouse(BUTTON_LEFT, false, Point2(10, 10));
+		}
+		EXPECT_EQ(p->is_visible(), c.stays_open) << c.what;
+		if (c.stays_open) {
+			EXPECT_TRUE(log->take().empty()) << c.what;
+		} else {
+			EXPECT_EQ(log->take(), (std::vector<std::string>{ "modal_closed", "POPUP_HIDE", "popup_hide" })) << c.what;
+		}
+		memdelete(p);
+	}
+}
+
+TEST_F(PopupTest, SetAsMinsizeFitsTheVisibleChildrenWithTheirMargins) {
+	LoggedPopup *p = make_popup(Rect2(0, 0, 1, 1));
+	add_child_control(p, Size2(30, 20));
+	Control *anchored = add_child_control(p, Size2(10, 10));
+	anchored->set_anchor(MARGIN_RIGHT, 1);
+	anchored->set_margin(MARGIN_LEFT, 5);
+	anchored->set_margin(MARGIN_RIGHT, 28);
+	anchored->set_margin(MARGIN_TOP, 4);
+	Control *hidden = add_child_control(p, Size2(500, 500));
+	hidden->hide();
+	p->set_as_minsize();
+	// x: 10 + 5 * 1 + 28 * 1 = 43; y: max(20, 10 + 4).
+	EXPECT_EQ(p->get_size(), Size2(43, 20));
+}
+
+TEST_F(PopupTest, APanelPopupLaysOutItsChildrenInsideTheBox) {
+	theme->set_stylebox("panel", "PopupPanel", make_margin_box(3, 4, 5, 6));
+	PopupPanel *panel = add(memnew(PopupPanel));
+	Control *a = add_child_control(panel, Size2(20, 30));
+	Control *hidden = add_child_control(panel, Size2(40, 10));
+	hidden->hide();
+	Control *top = add_child_control(panel, Size2(400, 400));
+	top->set_as_toplevel(true);
+	top->set_position(Point2(1, 2));
+	top->set_size(Size2(400, 400));
+
+	// The hidden child counts, the top-level one does not.
+	EXPECT_EQ(panel->get_minimum_size(), Size2(40 + 8, 30 + 10));
+	panel->set_size(Size2(100, 80));
+	for (Control *c : { a, hidden }) {
+		EXPECT_EQ(c->get_position(), Point2(3, 4));
+		EXPECT_EQ(c->get_size(), Size2(92, 70));
+	}
+	EXPECT_EQ(top->get_position(), Point2(1, 2));
+	EXPECT_EQ(top->get_size(), Size2(400, 400));
+}
+
+} // namespace popup_test

@@ -1,0 +1,91 @@
+#pragma once
+
+// Shared pieces of the popup and menu tests: a log of the signals and
+// notifications a popup reports, in order, and a fixture that pushes real
+// input through the root viewport.
+
+#include "scene/gui/gui_input_test_util.h"
+
+#include "core/class_db.h"
+#include "scene/gui/popup.h"
+#include "support/engine_frame_stepper.h"
+
+#include <string>
+#include <vector>
+
+namespace tandu_test {
+
+// Collects "<signal>" or "<signal>(<argument>)" entries.
+class SignalLog : public Object {
+	TDCLASS(SignalLog, Object);
+
+public:
+	std::vector<std::string> entries;
+
+	void on_plain(const String &p_signal) { entries.push_back(utf8(p_signal)); }
+	void on_arg(const Variant &p_arg, const String &p_signal) { entries.push_back(utf8(p_signal + "(" + String(p_arg) + ")")); }
+
+	// Listens to signals without arguments and with one argument.
+	void watch(Object *p_object, std::initializer_list<const char *> p_plain, std::initializer_list<const char *> p_one_arg = {}) {
+		for (const char *s : p_plain) {
+			p_object->connect(s, this, "on_plain", Node::make_binds(String(s)));
+		}
+		for (const char *s : p_one_arg) {
+			p_object->connect(s, this, "on_arg", Node::make_binds(String(s)));
+		}
+	}
+	std::vector<std::string> take() {
+		std::vector<std::string> taken;
+		taken.swap(entries);
+		return taken;
+	}
+
+	static void _bind_methods() {
+		ClassDB::bind_method("on_plain", &SignalLog::on_plain);
+		ClassDB::bind_method("on_arg", &SignalLog::on_arg);
+	}
+};
+
+// A popup that logs the two popup notifications into the same log.
+class LoggedPopup : public Popup {
+	TDCLASS(LoggedPopup, Popup);
+
+public:
+	SignalLog *log = nullptr;
+	void _notification(int p_what) {
+		if (!log) {
+			return;
+		}
+		if (p_what == NOTIFICATION_POST_POPUP) {
+			log->entries.push_back("POST_POPUP");
+		} else if (p_what == NOTIFICATION_POPUP_HIDE) {
+			log->entries.push_back("POPUP_HIDE");
+		}
+	}
+	static void _bind_methods() {}
+};
+
+class PopupInputTest : public GuiInputTest {
+protected:
+	SignalLog *log = nullptr;
+
+	void SetUp() override {
+		GuiInputTest::SetUp();
+		static bool registered = false;
+		if (!registered) {
+			ClassDB::register_class<SignalLog>();
+			ClassDB::register_class<LoggedPopup>();
+			registered = true;
+		}
+		log = memnew(SignalLog);
+	}
+	void TearDown() override {
+		GuiInputTest::TearDown();
+		memdelete(log);
+	}
+	// Lets a frame pass, so that a popup opened before it no longer
+	// swallows the click that opened it.
+	void next_frame() { EngineFrameStepper::draw_frame(engine); }
+};
+
+} // namespace tandu_test
