@@ -90,6 +90,15 @@
 #include "scene/main/viewport_texture.h"
 #include "scene/resources/animation.h"
 #include "scene/resources/audio_stream_sample.h"
+#include "scene/resources/capsule_shape_2d.h"
+#include "scene/resources/circle_shape_2d.h"
+#include "scene/resources/concave_polygon_shape_2d.h"
+#include "scene/resources/convex_polygon_shape_2d.h"
+#include "scene/resources/line_shape_2d.h"
+#include "scene/resources/physics_material.h"
+#include "scene/resources/ray_shape_2d.h"
+#include "scene/resources/rectangle_shape_2d.h"
+#include "scene/resources/segment_shape_2d.h"
 #include "scene/resources/curve.h"
 #include "scene/resources/curve_2d.h"
 #include "scene/resources/curve_3d.h"
@@ -330,6 +339,7 @@ static void _register_classes() {
 
 	_yield_between_groups();
 	ClassDB::register_class<SpatialVelocityTracker>();
+	ClassDB::register_class<PhysicsMaterial>();
 	ClassDB::register_class<World>();
 	ClassDB::register_class<Environment>();
 	ClassDB::register_class<World2D>();
@@ -370,6 +380,15 @@ static void _register_classes() {
 	ClassDB::register_class<AudioStreamSample>();
 
 	_yield_between_groups();
+	ClassDB::register_virtual_class<Shape2D>();
+	ClassDB::register_class<LineShape2D>();
+	ClassDB::register_class<SegmentShape2D>();
+	ClassDB::register_class<RayShape2D>();
+	ClassDB::register_class<CircleShape2D>();
+	ClassDB::register_class<RectangleShape2D>();
+	ClassDB::register_class<CapsuleShape2D>();
+	ClassDB::register_class<ConvexPolygonShape2D>();
+	ClassDB::register_class<ConcavePolygonShape2D>();
 	ClassDB::register_class<Curve2D>();
 	ClassDB::register_class<Path2D>();
 	ClassDB::register_class<PathFollow2D>();

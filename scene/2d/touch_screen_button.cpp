@@ -6,8 +6,6 @@
 #include "core/os/os.h"
 #include "scene/main/scene_tree.h"
 
-static const char *BUTTON_SHAPE_CLASS = "Shape2D";
-static const char *BUTTON_UNIT_SHAPE_CLASS = "RectangleShape2D";
 
 Rect2 TouchScreenButton::_edit_get_rect() const {
 	if (texture.is_null()) {
@@ -26,7 +24,7 @@ void TouchScreenButton::set_texture_pressed(const Ref<Texture> &p_texture_presse
 	update();
 }
 
-void TouchScreenButton::set_shape(const Ref<Resource> &p_shape) {
+void TouchScreenButton::set_shape(const Ref<Shape2D> &p_shape) {
 	if (shape.is_valid()) {
 		shape->disconnect("changed", this, "update");
 	}
@@ -162,10 +160,8 @@ bool TouchScreenButton::_is_point_inside(const Point2 &p_point) {
 
 	if (shape.is_valid()) {
 		check_rect = false;
-		if (shape->is_class(BUTTON_SHAPE_CLASS)) {
-			Transform2D xform = shape_centered ? Transform2D().translated(item_rect.size * 0.5f) : Transform2D();
-			touched = shape->call("collide", xform, unit_rect, Transform2D(0, coord + Vector2(0.5, 0.5)));
-		}
+		Transform2D xform = shape_centered ? Transform2D().translated(item_rect.size * 0.5f) : Transform2D();
+		touched = shape->collide(xform, unit_rect, Transform2D(0, coord + Vector2(0.5, 0.5)));
 	}
 
 	if (bitmask.is_valid()) {
@@ -263,10 +259,6 @@ void TouchScreenButton::_bind_methods() {
 }
 
 TouchScreenButton::TouchScreenButton() {
-	if (ClassDB::class_exists(BUTTON_UNIT_SHAPE_CLASS)) {
-		unit_rect = Ref<Resource>(Object::cast_to<Resource>(ClassDB::instance(BUTTON_UNIT_SHAPE_CLASS)));
-		if (unit_rect.is_valid()) {
-			unit_rect->set("extents", Vector2(0.5, 0.5));
-		}
-	}
+	unit_rect.instance();
+	unit_rect->set_extents(Vector2(0.5, 0.5));
 }

@@ -2,6 +2,7 @@
 
 #include "scene/2d/node_2d.h"
 #include "scene/resources/bit_map.h"
+#include "scene/resources/rectangle_shape_2d.h"
 #include "scene/resources/texture.h"
 
 class InputEvent;
@@ -12,11 +13,8 @@ class InputEvent;
 // "released" signals. A touch hits the button through its shape, its bit
 // mask, or else its normal texture's rectangle, in local coordinates (the
 // canvas layer's and camera's transforms undone). Main thread only.
-//
-// Least form: the hit shape is any resource of class "Shape2D", reached
-// through its bound "collide" method, and the touch point's 1x1 square is a
-// "RectangleShape2D" made by name, as the 2D shape resources may not be built
-// into this run; without them a shape never hits.
+// A shape hits when it collides with the touch point's 1x1 square, so a
+// touch is tested through the 2D physics server.
 class TouchScreenButton : public Node2D {
 	TDCLASS(TouchScreenButton, Node2D);
 
@@ -31,10 +29,10 @@ private:
 	Ref<Texture> texture;
 	Ref<Texture> texture_pressed;
 	Ref<BitMap> bitmask;
-	Ref<Resource> shape;
+	Ref<Shape2D> shape;
 	bool shape_centered = true;
 	bool shape_visible = true;
-	Ref<Resource> unit_rect;
+	Ref<RectangleShape2D> unit_rect;
 
 	StringName action;
 	bool passby_press = false;
@@ -63,8 +61,8 @@ public:
 	Ref<Texture> get_texture_pressed() const { return texture_pressed; }
 	void set_bitmask(const Ref<BitMap> &p_bitmask) { bitmask = p_bitmask; }
 	Ref<BitMap> get_bitmask() const { return bitmask; }
-	void set_shape(const Ref<Resource> &p_shape);
-	Ref<Resource> get_shape() const { return shape; }
+	void set_shape(const Ref<Shape2D> &p_shape);
+	Ref<Shape2D> get_shape() const { return shape; }
 	void set_shape_centered(bool p_shape_centered);
 	bool is_shape_centered() const { return shape_centered; }
 	void set_shape_visible(bool p_shape_visible);

@@ -244,17 +244,17 @@ const TileSet::ShapeData *TileSet::_find_shape(int p_id, int p_shape_id) const {
 	return p_shape_id < shapes.size() ? &shapes[p_shape_id] : nullptr;
 }
 
-void TileSet::tile_set_shape(int p_id, int p_shape_id, const Ref<Resource> &p_shape) {
+void TileSet::tile_set_shape(int p_id, int p_shape_id, const Ref<Shape2D> &p_shape) {
 	FAIL_IF(!tile_map.has(p_id));
 	FAIL_INDEX(p_shape_id, INT32_MAX);
 	_grow_shapes(p_id, p_shape_id).shape = p_shape;
 	emit_changed();
 }
 
-Ref<Resource> TileSet::tile_get_shape(int p_id, int p_shape_id) const {
-	FAIL_IF_V(!tile_map.has(p_id), Ref<Resource>());
+Ref<Shape2D> TileSet::tile_get_shape(int p_id, int p_shape_id) const {
+	FAIL_IF_V(!tile_map.has(p_id), Ref<Shape2D>());
 	const ShapeData *shape = _find_shape(p_id, p_shape_id);
-	return shape ? shape->shape : Ref<Resource>();
+	return shape ? shape->shape : Ref<Shape2D>();
 }
 
 void TileSet::tile_set_shape_transform(int p_id, int p_shape_id, const Transform2D &p_offset) {
@@ -306,7 +306,7 @@ float TileSet::tile_get_shape_one_way_margin(int p_id, int p_shape_id) const {
 	return shape ? shape->one_way_collision_margin : 0;
 }
 
-void TileSet::tile_add_shape(int p_id, const Ref<Resource> &p_shape, const Transform2D &p_transform, bool p_one_way, const Vector2 &p_autotile_coord) {
+void TileSet::tile_add_shape(int p_id, const Ref<Shape2D> &p_shape, const Transform2D &p_transform, bool p_one_way, const Vector2 &p_autotile_coord) {
 	FAIL_IF(!tile_map.has(p_id));
 	ShapeData shape;
 	shape.shape = p_shape;
@@ -352,8 +352,8 @@ void TileSet::_tile_set_shapes(int p_id, const Array &p_shapes) {
 		const Variant &element = p_shapes[i];
 		ShapeData shape;
 		if (element.get_type() == Variant::OBJECT) {
-			Ref<Resource> resource = element;
-			if (resource.is_null() || !resource->is_class("Shape2D")) {
+			Ref<Shape2D> resource = element;
+			if (resource.is_null()) {
 				continue;
 			}
 			shape.shape = resource;
@@ -364,10 +364,7 @@ void TileSet::_tile_set_shapes(int p_id, const Array &p_shapes) {
 			if (!d.has("shape") || d["shape"].get_type() != Variant::OBJECT) {
 				continue;
 			}
-			Ref<Resource> resource = d["shape"];
-			if (resource.is_valid() && resource->is_class("Shape2D")) {
-				shape.shape = resource;
-			}
+			shape.shape = Ref<Shape2D>(d["shape"]);
 			if (d.has("shape_transform") && d["shape_transform"].get_type() == Variant::TRANSFORM2D) {
 				shape.shape_transform = d["shape_transform"];
 			} else if (d.has("shape_offset") && d["shape_offset"].get_type() == Variant::VECTOR2) {

@@ -6,6 +6,7 @@
 #include "core/vector.h"
 #include "scene/2d/occluder_polygon_2d.h"
 #include "scene/resources/material.h"
+#include "scene/resources/shape_2d.h"
 #include "scene/resources/texture.h"
 
 // A library of tile definitions filed under caller-chosen ids (any int, gaps
@@ -14,10 +15,9 @@
 // binds no fixed properties: each tile is saved as "<id>/<key>" entries
 // through the property hooks, so the stored form is the file format.
 //
-// Least form: collision shapes and navigation polygons are held as plain
-// resources and the material as any `Material`, until the 2D shape,
-// navigation polygon and shader material resources exist; this set only
-// keeps and returns them. Convex splitting of concave shapes is not built
+// Least form: navigation polygons are held as plain resources and the
+// material as any `Material`, until the navigation polygon and shader
+// material resources exist; this set only keeps and returns them. Convex splitting of concave shapes is not built
 // yet.
 class Node;
 
@@ -50,7 +50,7 @@ public:
 	};
 
 	struct ShapeData {
-		Ref<Resource> shape;
+		Ref<Shape2D> shape;
 		Transform2D shape_transform;
 		Vector2 autotile_coord;
 		bool one_way_collision = false;
@@ -151,8 +151,8 @@ public:
 
 	// Setters at or beyond the end of the shape list first grow it with
 	// default entries; getters there answer the defaults without a report.
-	void tile_set_shape(int p_id, int p_shape_id, const Ref<Resource> &p_shape);
-	Ref<Resource> tile_get_shape(int p_id, int p_shape_id) const;
+	void tile_set_shape(int p_id, int p_shape_id, const Ref<Shape2D> &p_shape);
+	Ref<Shape2D> tile_get_shape(int p_id, int p_shape_id) const;
 	void tile_set_shape_transform(int p_id, int p_shape_id, const Transform2D &p_offset);
 	Transform2D tile_get_shape_transform(int p_id, int p_shape_id) const;
 	void tile_set_shape_offset(int p_id, int p_shape_id, const Vector2 &p_offset);
@@ -161,7 +161,7 @@ public:
 	bool tile_get_shape_one_way(int p_id, int p_shape_id) const;
 	void tile_set_shape_one_way_margin(int p_id, int p_shape_id, float p_margin);
 	float tile_get_shape_one_way_margin(int p_id, int p_shape_id) const;
-	void tile_add_shape(int p_id, const Ref<Resource> &p_shape, const Transform2D &p_transform, bool p_one_way = false, const Vector2 &p_autotile_coord = Vector2());
+	void tile_add_shape(int p_id, const Ref<Shape2D> &p_shape, const Transform2D &p_transform, bool p_one_way = false, const Vector2 &p_autotile_coord = Vector2());
 	int tile_get_shape_count(int p_id) const;
 	void tile_set_shapes(int p_id, const Vector<ShapeData> &p_shapes);
 	Vector<ShapeData> tile_get_shapes(int p_id) const;

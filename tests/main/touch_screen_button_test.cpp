@@ -5,6 +5,8 @@
 #include "main/input_default.h"
 #include "scene/2d/touch_screen_button.h"
 #include "scene/resources/bit_map.h"
+#include "scene/resources/circle_shape_2d.h"
+#include "servers/physics_2d/physics_2d_server_sw.h"
 
 using namespace tandu_test;
 
@@ -28,20 +30,6 @@ public:
 	}
 };
 
-// A test-only hit shape: a circle of radius 10 around its transform's origin,
-// hit when the touch square's centre lies inside it.
-class Shape2D : public Resource {
-	TDCLASS(Shape2D, Resource);
-
-public:
-	bool collide(const Transform2D &p_xform, const Ref<Resource> &p_with, const Transform2D &p_with_xform) {
-		return p_with_xform.get_origin().distance_to(p_xform.get_origin()) < 10;
-	}
-	static void _bind_methods() {
-		ClassDB::bind_method("collide", &Shape2D::collide);
-	}
-};
-
 Ref<ImageTexture> button_texture(int p_width, int p_height) {
 	Ref<Image> image;
 	image.instance();
@@ -58,13 +46,16 @@ protected:
 	InputMap *map = nullptr;
 	TouchScreenButton *button = nullptr;
 	ButtonWatcher *watcher = nullptr;
+	// Shapes hit-test touches through it.
+	Physics2DServerSW *physics = nullptr;
 
 	void SetUp() override {
+		physics = memnew(Physics2DServerSW);
+		physics->init();
 		CanvasTreeTest::SetUp();
 		static bool registered = false;
 		if (!registered) {
 			ClassDB::register_class<ButtonWatcher>();
-			ClassDB::register_class<Shape2D>();
 			registered = true;
 		}
 		input = memnew(InputDefault);
@@ -89,6 +80,8 @@ protected:
 		CanvasTreeTest::TearDown();
 		memdelete(map);
 		memdelete(input);
+		physics->finish();
+		memdelete(physics);
 	}
 
 	void touch(int p_index, const Vector2 &p_position, bool p_pressed, int p_device = 0) {
@@ -169,7 +162,9 @@ TEST_F(TouchScreenButtonTest, HitTestsTable) {
 	mask.instance();
 	mask->create(Size2(4, 4));
 	mask->set_bit(Point2(3, 3), true);
-	Ref<Shape2D> shape;
+	// A circle of radius 10 about the shape's origin: hit when the touch
+	// point's square reaches into it.
+	Ref<CircleShape2D> shape;
 	shape.instance();
 	struct Case {
 		const char *name;
@@ -192,7 +187,7 @@ TEST_F(TouchScreenButtonTest, HitTestsTable) {
 	for (const Case &c : cases) {
 		button->set_texture(c.texture ? button_texture(40, 20) : Ref<ImageTexture>());
 		button->set_bitmask(c.with_mask ? mask : Ref<BitMap>());
-		button->set_shape(c.with_shape ? Ref<Resource>(shape) : Ref<Resource>());
+		button->set_shape(c.with_shape ? Ref<Shape2D>(shape) : Ref<Shape2D>());
 		button->set_shape_centered(c.centered);
 		touch(0, c.at, true);
 		EXPECT_EQ(button->is_pressed(), c.hit) << c.name;

@@ -7,6 +7,7 @@
 
 #include "core/class_db.h"
 #include "scene/2d/occluder_polygon_2d.h"
+#include "scene/resources/circle_shape_2d.h"
 #include "scene/resources/resource_format_text.h"
 
 #include "../scene_test_util.h"
@@ -23,24 +24,6 @@
 using namespace tandu_test;
 
 namespace {
-
-// Test-only stand-in for the 2D collision shape resources, which the 2D
-// physics work adds: a tile set only holds and returns shapes, and filters
-// other objects out by their class name.
-class Shape2D : public Resource {
-	TDCLASS(Shape2D, Resource);
-
-	float radius = 0;
-
-public:
-	void set_radius(float p_radius) { radius = p_radius; }
-	float get_radius() const { return radius; }
-	static void _bind_methods() {
-		ClassDB::bind_method("set_radius", &Shape2D::set_radius);
-		ClassDB::bind_method("get_radius", &Shape2D::get_radius);
-		ADD_PROPERTY(PropertyInfo(Variant::REAL, "radius"), "set_radius", "get_radius");
-	}
-};
 
 // Counts the "changed" signals of the tile set it watches.
 class TileChangeCounter : public Object {
@@ -61,9 +44,6 @@ protected:
 
 	void SetUp() override {
 		SceneTest::SetUp();
-		if (!ClassDB::class_exists("Shape2D")) {
-			ClassDB::register_class<Shape2D>();
-		}
 		set->connect("changed", counter, "on_changed");
 	}
 	void TearDown() override {
@@ -77,8 +57,8 @@ protected:
 		counter->count = 0;
 		return n;
 	}
-	static Ref<Shape2D> make_shape(float p_radius) {
-		Ref<Shape2D> shape = memnew(Shape2D);
+	static Ref<CircleShape2D> make_shape(float p_radius) {
+		Ref<CircleShape2D> shape = memnew(CircleShape2D);
 		shape->set_radius(p_radius);
 		return shape;
 	}
@@ -659,8 +639,8 @@ bool same_stored_value(const Variant &p_a, const Variant &p_b) {
 			if (a.is_null() || b.is_null()) {
 				return a.is_null() == b.is_null();
 			}
-			const Ref<Shape2D> shape_a = a;
-			const Ref<Shape2D> shape_b = b;
+			const Ref<CircleShape2D> shape_a = a;
+			const Ref<CircleShape2D> shape_b = b;
 			return a->get_class() == b->get_class() && (shape_a.is_null() || shape_a->get_radius() == shape_b->get_radius());
 		}
 		case Variant::TRANSFORM2D: {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "scene/resources/shape_2d.h"
+
+// One convex polygon, its vertices in the order given. The server receives
+// them clockwise in screen terms (y down): a list that winds the other way is
+// pushed reversed, while get_points keeps the caller's order.
+class ConvexPolygonShape2D : public Shape2D {
+	TDCLASS(ConvexPolygonShape2D, Shape2D);
+
+	Vector<Vector2> points;
+
+	void _update_shape();
+
+protected:
+	static void _bind_methods();
+
+public:
+	// Keeps the cloud's convex hull, its first point repeated at the end.
+	void set_point_cloud(const Vector<Vector2> &p_points);
+	void set_points(const Vector<Vector2> &p_points);
+	Vector<Vector2> get_points() const { return points; }
+
+	bool _edit_is_selected_on_click(const Point2 &p_point, double p_tolerance) const override;
+	void draw(const RID &p_to_rid, const Color &p_color) override;
+	Rect2 get_rect() const override;
+
+	ConvexPolygonShape2D();
+};
