@@ -202,6 +202,7 @@ bool ROVozazuCompiler::_create_binary_operator(CodeGen &codegen, const P::Operat
 	if (src_address_b < 0) {
 		return false;
 	}
+	codegen.operator_positions.push_back(codegen.code.size());
 	codegen.emit(F::binary_operator_opcode(op));
 	codegen.emit(op);
 	codegen.emit(src_address_a);
@@ -1073,8 +1074,13 @@ Error ROVozazuCompiler::_parse_block(CodeGen &codegen, const P::BlockNode *p_blo
 						if (err) {
 							return err;
 						}
-						codegen.emit(F::OPCODE_JUMP);
-						codegen.emit(continue_pos);
+						// The body's end steps and goes back to the body,
+						// which starts right after the step at continue_pos.
+						codegen.emit(F::OPCODE_ITERATE_BACK);
+						codegen.emit(counter_pos);
+						codegen.emit(container_pos);
+						codegen.emit(continue_pos + 5);
+						codegen.emit(iterator_pos);
 						codegen.code.write_proxy[break_pos + 1] = codegen.code.size();
 						codegen.pop_stack_identifiers();
 					} break;
@@ -1276,6 +1282,12 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 	tf->global_names.resize(codegen.global_name_indices.size());
 	for (Map<StringName, int>::Element *E = codegen.global_name_indices.front(); E; E = E->next()) {
 		tf->global_names.write_proxy[E->get()] = E->key();
+	}
+	// Operators whose operands all live in the frame or the constants take
+	// their frame-only form, now that every result word is final.
+	for (int i = 0; i < codegen.operator_positions.size(); i++) {
+		const int pos = codegen.operator_positions[i];
+		codegen.code.write_proxy[pos] = F::frame_operator_opcode(codegen.code.ptr() + pos);
 	}
 	tf->code = codegen.code;
 	tf->line_table = codegen.line_table;

@@ -48,6 +48,8 @@ class ROVozazuCompiler {
 		// emitted, or -1: an assignment right after it may retarget that word
 		// to the variable instead of copying through a temporary.
 		int operator_result_pos = -1;
+		// Where each binary operator instruction starts.
+		Vector<int> operator_positions;
 
 		int get_constant_pos(const Variant &p_value);
 		int get_name_map_pos(const StringName &p_name);

@@ -186,6 +186,25 @@ ROVozazuFunction::Opcode ROVozazuFunction::binary_operator_opcode(Variant::Opera
 			return OPCODE_OPERATOR;
 	}
 }
+int ROVozazuFunction::frame_operator_opcode(const int *p_instruction) {
+	const int opcode = p_instruction[0];
+	if (opcode < OPCODE_ADD || opcode > OPCODE_GREATER_EQUAL) {
+		return opcode;
+	}
+	auto kind = [](int p_word) { return unsigned(p_word) >> ADDRESS_KIND_SHIFT; };
+	auto in_frame = [&](int p_word) { return kind(p_word) == ADDR_STACK || kind(p_word) == ADDR_STACK_VARIABLE; };
+	if (!in_frame(p_instruction[2]) || !in_frame(p_instruction[4])) {
+		return opcode;
+	}
+	if (in_frame(p_instruction[3])) {
+		return OPCODE_ADD_SLOTS + (opcode - OPCODE_ADD);
+	}
+	if (kind(p_instruction[3]) == ADDR_LOCAL_CONSTANT) {
+		return OPCODE_ADD_SLOT_CONSTANT + (opcode - OPCODE_ADD);
+	}
+	return opcode;
+}
+
 thread_local int64_t ROVozazuFunction::instruction_budget = -1;
 
 ROVozazuFunction::ROVozazuFunction() {
@@ -755,7 +774,7 @@ static inline bool _compare_numbers(T p_x, T p_y) {
 // other kinds of value, integer division or modulo by zero or of the lowest
 // int by -1, and float modulo.
 template <int OPCODE>
-static inline bool _number_operator(const Variant &p_a, const Variant &p_b, Variant &r_dst) {
+static _FORCE_INLINE_ bool _number_operator_inline(const Variant &p_a, const Variant &p_b, Variant &r_dst) {
 	constexpr bool comparison = OPCODE >= ROVozazuFunction::OPCODE_EQUAL;
 	const Variant::Type ta = p_a.get_type();
 	const Variant::Type tb = p_b.get_type();
@@ -809,6 +828,13 @@ static inline bool _number_operator(const Variant &p_a, const Variant &p_b, Vari
 		default:
 			return false;
 	}
+}
+
+// Out of line for the general operator opcodes; the frame-only ones, whose
+// operands are most often numbers, have it in their handlers.
+template <int OPCODE>
+static bool _number_operator(const Variant &p_a, const Variant &p_b, Variant &r_dst) {
+	return _number_operator_inline<OPCODE>(p_a, p_b, r_dst);
 }
 
 // One step of a loop over an array, as the general iteration takes it: the
@@ -1217,7 +1243,10 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	// Threaded dispatch: every instruction jumps straight to the next one's
 	// handler through this table, indexed by opcode.
 	int op_ip = ip;
-	static const void *const dispatch_table[] = { &&op_0, &&op_1, &&op_2, &&op_3, &&op_4, &&op_5, &&op_6, &&op_7, &&op_8, &&op_9, &&op_10, &&op_11, &&op_12, &&op_13, &&op_14, &&op_15, &&op_16, &&op_17, &&op_18, &&op_19, &&op_20, &&op_21, &&op_22, &&op_23, &&op_24, &&op_25, &&op_26, &&op_27, &&op_28, &&op_29, &&op_30, &&op_31, &&op_32, &&op_33, &&op_34, &&op_35, &&op_36, &&op_37, &&op_38, &&op_39, &&op_add, &&op_subtract, &&op_multiply, &&op_divide, &&op_module, &&op_equal, &&op_not_equal, &&op_less, &&op_less_equal, &&op_greater, &&op_greater_equal };
+	static const void *const dispatch_table[] = { &&op_0, &&op_1, &&op_2, &&op_3, &&op_4, &&op_5, &&op_6, &&op_7, &&op_8, &&op_9, &&op_10, &&op_11, &&op_12, &&op_13, &&op_14, &&op_15, &&op_16, &&op_17, &&op_18, &&op_19, &&op_20, &&op_21, &&op_22, &&op_23, &&op_24, &&op_25, &&op_26, &&op_27, &&op_28, &&op_29, &&op_30, &&op_31, &&op_32, &&op_33, &&op_34, &&op_35, &&op_36, &&op_37, &&op_38, &&op_39, &&op_add, &&op_subtract, &&op_multiply, &&op_divide, &&op_module, &&op_equal, &&op_not_equal, &&op_less, &&op_less_equal, &&op_greater, &&op_greater_equal,
+		&&op_add_slots, &&op_subtract_slots, &&op_multiply_slots, &&op_divide_slots, &&op_module_slots, &&op_equal_slots, &&op_not_equal_slots, &&op_less_slots, &&op_less_equal_slots, &&op_greater_slots, &&op_greater_equal_slots,
+		&&op_add_slot_constant, &&op_subtract_slot_constant, &&op_multiply_slot_constant, &&op_divide_slot_constant, &&op_module_slot_constant, &&op_equal_slot_constant, &&op_not_equal_slot_constant, &&op_less_slot_constant, &&op_less_equal_slot_constant, &&op_greater_slot_constant, &&op_greater_equal_slot_constant,
+		&&op_iterate_back };
 	static_assert(sizeof(dispatch_table) / sizeof(dispatch_table[0]) == OPCODE_MAX, "one handler per opcode");
 #define DISPATCH()                          \
 	do {                                    \
@@ -1281,6 +1310,35 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			NUMBER_OPERATOR(op_greater, OPCODE_GREATER)
 			NUMBER_OPERATOR(op_greater_equal, OPCODE_GREATER_EQUAL)
 #undef NUMBER_OPERATOR
+			// The frame-only forms: numbers here, anything else (and the
+			// refusals) through the general opcode's handler.
+#define FRAME_OPERATOR(m_label, m_opcode, m_right, m_general)                \
+	m_label : {                                                              \
+		Variant &a = stack[code[ip + 2] & ADDRESS_INDEX_MASK];               \
+		const Variant &b = m_right[code[ip + 3] & ADDRESS_INDEX_MASK];       \
+		Variant &dst = stack[code[ip + 4] & ADDRESS_INDEX_MASK];             \
+		if (_number_operator_inline<m_opcode>(a, b, dst)) {                  \
+			ip += 5;                                                         \
+			DISPATCH();                                                      \
+		}                                                                    \
+	}                                                                        \
+	goto m_general;
+#define FRAME_OPERATORS(m_name, m_opcode)                                     \
+	FRAME_OPERATOR(op_##m_name##_slots, m_opcode, stack, op_##m_name)        \
+	FRAME_OPERATOR(op_##m_name##_slot_constant, m_opcode, constant_data, op_##m_name)
+			FRAME_OPERATORS(add, OPCODE_ADD)
+			FRAME_OPERATORS(subtract, OPCODE_SUBTRACT)
+			FRAME_OPERATORS(multiply, OPCODE_MULTIPLY)
+			FRAME_OPERATORS(divide, OPCODE_DIVIDE)
+			FRAME_OPERATORS(module, OPCODE_MODULE)
+			FRAME_OPERATORS(equal, OPCODE_EQUAL)
+			FRAME_OPERATORS(not_equal, OPCODE_NOT_EQUAL)
+			FRAME_OPERATORS(less, OPCODE_LESS)
+			FRAME_OPERATORS(less_equal, OPCODE_LESS_EQUAL)
+			FRAME_OPERATORS(greater, OPCODE_GREATER)
+			FRAME_OPERATORS(greater_equal, OPCODE_GREATER_EQUAL)
+#undef FRAME_OPERATORS
+#undef FRAME_OPERATOR
 			op_1: {
 				GET(a, code[ip + 1]);
 				GET(b, code[ip + 2]);
@@ -1727,47 +1785,61 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				goto vm_end;
 			} DISPATCH();
 			op_34:
-			op_35: {
-				GET(counter, code[ip + 1]);
-				GET(container, code[ip + 2]);
-				if (container->get_type() == Variant::INT) {
+			op_35:
+			op_iterate_back: {
+				// The compiler keeps a loop's counter, container and variable
+				// in frame slots. A step at the body's end goes back to the
+				// body while there are elements; the others go on to it.
+				const int opcode = code[ip];
+				const bool begin = opcode == OPCODE_ITERATE_BEGIN;
+				const bool back = opcode == OPCODE_ITERATE_BACK;
+				Variant &counter = stack[code[ip + 1] & ADDRESS_INDEX_MASK];
+				const Variant &container = stack[code[ip + 2] & ADDRESS_INDEX_MASK];
+				Variant &iterator = stack[code[ip + 4] & ADDRESS_INDEX_MASK];
+				const int more_ip = back ? code[ip + 3] : ip + 5;
+				const int done_ip = back ? ip + 5 : code[ip + 3];
+				if (back && instruction_budget >= 0 && --instruction_budget < 0) {
+					instruction_budget = 0;
+					FAIL("Instruction budget spent.");
+				}
+				if (container.get_type() == Variant::INT) {
 					// An integer range, counted in place.
-					int64_t count = VariantInternal::get_int(*container);
-					int64_t next = code[ip] == OPCODE_ITERATE_BEGIN ? 0 : (counter->get_type() == Variant::INT ? VariantInternal::get_int(*counter) : counter->operator int64_t()) + 1;
+					int64_t count = VariantInternal::get_int(container);
+					int64_t next = begin ? 0 : (counter.get_type() == Variant::INT ? VariantInternal::get_int(counter) : counter.operator int64_t()) + 1;
 					if (next >= count) {
-						ip = code[ip + 3];
+						ip = done_ip;
 						DISPATCH();
 					}
-					_write_number(*counter, next);
-					GET(iterator, code[ip + 4]);
-					_write_number(*iterator, next);
-					ip += 5;
+					_write_number(counter, next);
+					_write_number(iterator, next);
+					ip = more_ip;
 					DISPATCH();
 				}
-				if (container->get_type() == Variant::ARRAY) {
-					number_dst = addr(code[ip + 4]);
-					if (!number_dst) {
-						goto vm_fail;
-					}
-					ip = _next_array_element(code[ip] == OPCODE_ITERATE_BEGIN, *counter, *container, *number_dst) ? ip + 5 : code[ip + 3];
+				if (container.get_type() == Variant::ARRAY) {
+					ip = _next_array_element(begin, counter, container, iterator) ? more_ip : done_ip;
 					DISPATCH();
+				}
+				if (back) {
+					// Errors of the step name the loop's line, where the
+					// step that the body's end goes back to stands: just
+					// before the body.
+					op_ip = code[ip + 3] - 5;
 				}
 				bool valid;
-				bool more = code[ip] == OPCODE_ITERATE_BEGIN ? container->iter_init(*counter, valid) : container->iter_next(*counter, valid);
+				bool more = begin ? container.iter_init(counter, valid) : container.iter_next(counter, valid);
 				if (!valid) {
-					FAIL(_type_text("Unable to iterate on object of type '", *container, "'."));
+					FAIL(_type_text("Unable to iterate on object of type '", container, "'."));
 				}
 				if (!more) {
-					ip = code[ip + 3];
+					ip = done_ip;
 					DISPATCH();
 				}
-				GET(iterator, code[ip + 4]);
-				Variant element = container->iter_get(*counter, valid);
-				VariantInternal::move_over(*iterator, element);
+				Variant element = container.iter_get(counter, valid);
+				VariantInternal::move_over(iterator, element);
 				if (!valid) {
-					FAIL(_type_text("Unable to obtain iterator object of type '", *container, "'."));
+					FAIL(_type_text("Unable to obtain iterator object of type '", container, "'."));
 				}
-				ip += 5;
+				ip = more_ip;
 			} DISPATCH();
 			op_36:
 				ip += 2;

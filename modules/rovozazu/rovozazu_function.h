@@ -77,11 +77,29 @@ public:
 		OPCODE_LESS_EQUAL,
 		OPCODE_GREATER,
 		OPCODE_GREATER_EQUAL,
+		// The same operators, in the same order, on operands the compiler
+		// placed in the frame: the left operand and the result in frame
+		// slots, the right one in a slot (_SLOTS) or among the function's
+		// constants (_SLOT_CONSTANT). Their handlers index the frame without
+		// decoding the address words, which stay as written, so the
+		// fallback of each is its general opcode's.
+		OPCODE_ADD_SLOTS,
+		OPCODE_GREATER_EQUAL_SLOTS = OPCODE_ADD_SLOTS + (OPCODE_GREATER_EQUAL - OPCODE_ADD),
+		OPCODE_ADD_SLOT_CONSTANT,
+		OPCODE_GREATER_EQUAL_SLOT_CONSTANT = OPCODE_ADD_SLOT_CONSTANT + (OPCODE_GREATER_EQUAL - OPCODE_ADD),
+		// The step at the end of a for loop's body: OPCODE_ITERATE's step,
+		// which goes back to the body's start while there are elements
+		// left and on past itself when there are none (one instruction per
+		// round instead of a jump and a step).
+		OPCODE_ITERATE_BACK,
 		OPCODE_MAX
 	};
 
 	// The opcode that computes a binary operator: its own, or OPCODE_OPERATOR.
 	static Opcode binary_operator_opcode(Variant::Operator p_op);
+	// The frame-only form of an operator instruction (opcode, operator,
+	// left, right, result) where its operands allow one; else its opcode.
+	static int frame_operator_opcode(const int *p_instruction);
 
 	enum Address {
 		ADDRESS_KIND_SHIFT = 24,
