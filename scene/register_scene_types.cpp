@@ -269,6 +269,7 @@ static void _register_classes() {
 
 	_yield_between_groups();
 	ClassDB::register_class<Spatial>();
+	ClassDB::register_virtual_class<SpatialGizmo>();
 	ClassDB::register_class<AnimationPlayer>();
 	ClassDB::register_class<Tween>();
 

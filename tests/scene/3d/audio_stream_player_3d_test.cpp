@@ -103,7 +103,11 @@ protected:
 		TreeTest::TearDown();
 	}
 
-	void physics() { player->notification(Node::NOTIFICATION_INTERNAL_PHYSICS_PROCESS); }
+	// As a frame does: moves are heard at the flush before the physics step.
+	void physics() {
+		tree->flush_transform_notifications();
+		player->notification(Node::NOTIFICATION_INTERNAL_PHYSICS_PROCESS);
+	}
 
 	std::vector<AudioFrame> step(int p_pairs = 1) {
 		std::vector<int32_t> out(1024 * 2 * p_pairs);
@@ -393,6 +397,7 @@ TEST_F(AudioStreamPlayer3DTest, DopplerShiftsPitchByTheApproachSpeed) {
 		camera->set_doppler_tracking(CAMERA_OFF);
 		player->set_translation(start);
 		camera->set_translation(Vector3());
+		tree->flush_transform_notifications();
 		EngineFrameStepper::set_frame_ticks(engine, ticks);
 		EngineFrameStepper::set_physics_frames(engine, physics_frames);
 		player->set_doppler_tracking(c.node_tracking);

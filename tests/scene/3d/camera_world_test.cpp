@@ -126,6 +126,12 @@ protected:
 		CanvasTreeTest::TearDown();
 	}
 
+	// As a frame does: moves reach the indexer at the flush before the worlds update.
+	void update_world(Ref<World> p_world, uint64_t p_frame) {
+		tree->flush_transform_notifications();
+		p_world->_update(p_frame);
+	}
+
 	TraceCamera *make_camera(const char *p_name, const Vector3 &p_at = Vector3()) {
 		TraceCamera *c = memnew(TraceCamera);
 		c->set_name(p_name);
@@ -338,20 +344,20 @@ TEST_F(CameraWorldTest, IndexerTellsNotifiersWhoSeesThem) {
 	const std::vector<std::string> exit = { "N1:exited:C1", "N1:screen_exited" };
 	const Step steps[] = {
 		{ "registering tells nothing before the pass", [&] { root()->add_child(n1); }, {} },
-		{ "the pass enters it", [&] { w->_update(1); }, enter },
-		{ "the same frame again does nothing", [&] { n1->set_translation(Vector3(0, 0, 10)); w->_update(1); }, {} },
-		{ "the next frame sees the move", [&] { w->_update(2); }, exit },
-		{ "a frame without changes calls nothing", [&] { w->_update(3); }, {} },
-		{ "back in view", [&] { n1->set_translation(Vector3(0, 0, -10)); w->_update(4); }, enter },
-		{ "an unchanged box", [&] { n1->set_translation(Vector3(0, 0, -10)); w->_update(5); }, {} },
+		{ "the pass enters it", [&] { update_world(w, 1); }, enter },
+		{ "the same frame again does nothing", [&] { n1->set_translation(Vector3(0, 0, 10)); update_world(w, 1); }, {} },
+		{ "the next frame sees the move", [&] { update_world(w, 2); }, exit },
+		{ "a frame without changes calls nothing", [&] { update_world(w, 3); }, {} },
+		{ "back in view", [&] { n1->set_translation(Vector3(0, 0, -10)); update_world(w, 4); }, enter },
+		{ "an unchanged box", [&] { n1->set_translation(Vector3(0, 0, -10)); update_world(w, 5); }, {} },
 		{ "a camera that stops being current is told at once", [&] { c1->clear_current(); }, { "N1:exited:C1", "N1:screen_exited", "C1:LOST" } },
-		{ "no camera, no calls", [&] { w->_update(6); }, {} },
-		{ "current again, seen at the next pass", [&] { c1->make_current(); w->_update(7); }, { "C1:CURRENT", "N1:screen_entered", "N1:entered:C1" } },
-		{ "a moving camera is followed", [&] { c1->set_translation(Vector3(0, 0, -20)); w->_update(8); }, exit },
-		{ "turned round", [&] { c1->set_transform(Transform(Basis(Vector3(0, 1, 0), Math_PI), Vector3(0, 0, -20))); w->_update(9); }, enter },
-		{ "a box grown into view stays seen", [&] { n1->set_aabb(AABB(Vector3(-5, -5, -5), Vector3(10, 10, 10))); w->_update(10); }, {} },
+		{ "no camera, no calls", [&] { update_world(w, 6); }, {} },
+		{ "current again, seen at the next pass", [&] { c1->make_current(); update_world(w, 7); }, { "C1:CURRENT", "N1:screen_entered", "N1:entered:C1" } },
+		{ "a moving camera is followed", [&] { c1->set_translation(Vector3(0, 0, -20)); update_world(w, 8); }, exit },
+		{ "turned round", [&] { c1->set_transform(Transform(Basis(Vector3(0, 1, 0), Math_PI), Vector3(0, 0, -20))); update_world(w, 9); }, enter },
+		{ "a box grown into view stays seen", [&] { n1->set_aabb(AABB(Vector3(-5, -5, -5), Vector3(10, 10, 10))); update_world(w, 10); }, {} },
 		{ "a notifier removed is told at once", [&] { root()->remove_child(n1); }, exit },
-		{ "and not again", [&] { w->_update(11); }, {} },
+		{ "and not again", [&] { update_world(w, 11); }, {} },
 	};
 	take_trace();
 	for (const Step &s : steps) {
@@ -378,15 +384,15 @@ TEST_F(CameraWorldTest, TwoCamerasAreToldApartInKeyOrder) {
 	const std::string second = c1_first ? "C2" : "C1";
 	take_trace();
 
-	w->_update(1);
+	update_world(w, 1);
 	EXPECT_EQ(take_trace(), (std::vector<std::string>{ "N:screen_entered", "N:entered:" + first, "N:entered:" + second }));
 	// One camera turns away: one exit, still on screen.
 	c2->set_transform(Transform(Basis(Vector3(0, 1, 0), Math_PI), Vector3()));
-	w->_update(2);
+	update_world(w, 2);
 	EXPECT_EQ(take_trace(), (std::vector<std::string>{ "N:exited:C2" }));
 	EXPECT_TRUE(n->is_on_screen());
 	c2->set_transform(Transform());
-	w->_update(3);
+	update_world(w, 3);
 	take_trace();
 	// Removed while both see it: an exit per camera in key order, after it
 	// left the index.
@@ -403,12 +409,12 @@ TEST_F(CameraWorldTest, AnEmptyFrustumSeesNothing) {
 	Ref<World> w = root()->find_world();
 	VisibilityNotifier *n = make_notifier("N", Vector3(0, 0, -10));
 	root()->add_child(n);
-	w->_update(1);
+	update_world(w, 1);
 	take_trace();
 	root()->set_size_override(true, Size2(0, 0));
 	EXPECT_TRUE(c->get_frustum().empty());
 	c->set_translation(Vector3(0, 0, 0.5));
-	EXPECT_NO_REPORT(w->_update(2));
+	EXPECT_NO_REPORT(update_world(w, 2));
 	EXPECT_EQ(take_trace(), (std::vector<std::string>{ "N:exited:C", "N:screen_exited" }));
 	root()->set_size_override(false);
 	root()->remove_child(n);
@@ -436,7 +442,7 @@ TEST_F(CameraWorldTest, IndexerAgreesWithCheckingEveryBox) {
 		if (pass % 3 == 1) {
 			notifiers[pass]->set_translation(Vector3(rnd(-60, 60), rnd(-60, 60), rnd(-60, 60)));
 		}
-		w->_update(pass + 1);
+		update_world(w, pass + 1);
 		const Vector<Plane> planes = c->get_frustum();
 		ASSERT_EQ(planes.size(), 6);
 		int seen = 0;

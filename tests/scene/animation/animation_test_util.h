@@ -70,7 +70,8 @@ class AnimTarget : public Spatial {
 
 protected:
 	void _notification(int p_what) {
-		if (p_what == NOTIFICATION_TRANSFORM_CHANGED && log_transforms) {
+		// The local notice comes at once, one per write.
+		if (p_what == NOTIFICATION_LOCAL_TRANSFORM_CHANGED && log_transforms) {
 			anim_log(utf8(String(get_name())) + ".transform=" + anim_text(get_transform().origin));
 		}
 	}
@@ -152,7 +153,7 @@ public:
 
 	void watch_transforms() {
 		log_transforms = true;
-		set_notify_transform(true);
+		set_notify_local_transform(true);
 	}
 };
 
