@@ -1,8 +1,12 @@
 #include "modules/regex/register_types.h"
 
-// Least form: RegEx and RegExMatch join with regular expressions.
+#include "core/class_db.h"
+#include "modules/regex/regex.h"
+#include "modules/regex/regex_match.h"
 
 void register_regex_types() {
+	ClassDB::register_class<RegExMatch>();
+	ClassDB::register_class<RegEx>();
 }
 
 void unregister_regex_types() {

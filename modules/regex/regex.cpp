@@ -1,0 +1,257 @@
+#include "modules/regex/regex.h"
+
+#include "core/array.h"
+#include "core/class_db.h"
+#include "core/os/memory.h"
+#include "modules/regex/regex_match.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 32
+#include <pcre2.h>
+
+static_assert(sizeof(CharType) == sizeof(PCRE2_UCHAR32), "strings pass to the library without conversion");
+
+namespace {
+
+void *_regex_malloc(PCRE2_SIZE p_size, void *p_user) {
+	return Memory::alloc_static(p_size, false);
+}
+
+void _regex_free(void *p_ptr, void *p_user) {
+	if (p_ptr) {
+		Memory::free_static(p_ptr, false);
+	}
+}
+
+String _library_message(int p_code) {
+	PCRE2_UCHAR32 buffer[256];
+	int length = pcre2_get_error_message(p_code, buffer, 256);
+	if (length < 0) {
+		return "error " + itos(p_code);
+	}
+	return String(reinterpret_cast<const CharType *>(buffer));
+}
+
+// The length the library is given: end when it cuts the subject short, the
+// whole subject otherwise (any negative end, any end at or past the length).
+PCRE2_SIZE _effective_end(const String &p_subject, int p_end) {
+	int length = p_subject.length();
+	return (p_end >= 0 && p_end < length) ? p_end : length;
+}
+
+PCRE2_SPTR _units(const String &p_text) {
+	return reinterpret_cast<PCRE2_SPTR>(p_text.c_str());
+}
+
+// One search's match context and match data, freed together on every path.
+class MatchScope {
+public:
+	pcre2_match_context *context = nullptr;
+	pcre2_match_data *data = nullptr;
+
+	MatchScope(const pcre2_code *p_code, pcre2_general_context *p_general) {
+		context = pcre2_match_context_create(p_general);
+		if (context) {
+			pcre2_set_match_limit(context, RegEx::MATCH_LIMIT);
+			pcre2_set_depth_limit(context, RegEx::DEPTH_LIMIT);
+		}
+		data = pcre2_match_data_create_from_pattern(p_code, p_general);
+	}
+	~MatchScope() {
+		pcre2_match_data_free(data);
+		pcre2_match_context_free(context);
+	}
+	bool ok() const { return context && data; }
+	MatchScope(const MatchScope &) = delete;
+	MatchScope &operator=(const MatchScope &) = delete;
+};
+
+} // namespace
+
+void RegEx::clear() {
+	if (code) {
+		pcre2_code_free(code);
+		code = nullptr;
+	}
+}
+
+Error RegEx::compile(const String &p_pattern) {
+	pattern = p_pattern;
+	clear();
+
+	pcre2_compile_context *compile_ctx = pcre2_compile_context_create(general_ctx);
+	FAIL_NULL_V(compile_ctx, ERR_OUT_OF_MEMORY);
+	int error_code = 0;
+	PCRE2_SIZE error_offset = 0;
+	code = pcre2_compile(_units(pattern), pattern.length(), PCRE2_DUPNAMES, &error_code, &error_offset, compile_ctx);
+	pcre2_compile_context_free(compile_ctx);
+
+	if (!code) {
+		REPORT_ERROR(itos(error_offset) + ": " + _library_message(error_code));
+		return FAILED;
+	}
+	return OK;
+}
+
+Ref<RegExMatch> RegEx::search(const String &p_subject, int p_offset, int p_end) const {
+	FAIL_IF_V(!is_valid(), NULL);
+
+	MatchScope scope(code, general_ctx);
+	FAIL_IF_V_MSG(!scope.ok(), Ref<RegExMatch>(), "Out of memory for a search.");
+
+	// A negative offset reaches the library as a huge one and fails as a bad offset.
+	int result = pcre2_match(code, _units(p_subject), _effective_end(p_subject, p_end), PCRE2_SIZE(p_offset), 0, scope.data, scope.context);
+	if (result < 0) {
+		// No match is an answer; anything else (a bad offset, a limit hit) is
+		// a failure the caller should hear about.
+		if (result != PCRE2_ERROR_NOMATCH) {
+			REPORT_ERROR(_library_message(result));
+		}
+		return Ref<RegExMatch>();
+	}
+
+	Ref<RegExMatch> match;
+	match.instance();
+	match->subject = p_subject;
+	uint32_t pairs = pcre2_get_ovector_count(scope.data);
+	const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(scope.data);
+	match->data.resize(pairs);
+	RegExMatch::Range *ranges = match->data.ptrw();
+	for (uint32_t i = 0; i < pairs; i++) {
+		// The library's unset offset, read as a signed 32-bit value, is -1.
+		ranges[i].start = int32_t(ovector[i * 2]);
+		ranges[i].end = int32_t(ovector[i * 2 + 1]);
+	}
+
+	uint32_t name_count = 0;
+	uint32_t entry_size = 0;
+	PCRE2_SPTR table = nullptr;
+	pcre2_pattern_info(code, PCRE2_INFO_NAMECOUNT, &name_count);
+	pcre2_pattern_info(code, PCRE2_INFO_NAMEENTRYSIZE, &entry_size);
+	pcre2_pattern_info(code, PCRE2_INFO_NAMETABLE, &table);
+	// With duplicate names the first entry in table order whose group took
+	// part wins.
+	for (uint32_t i = 0; i < name_count; i++) {
+		PCRE2_SPTR entry = table + i * entry_size;
+		int group = int(entry[0]);
+		String name(reinterpret_cast<const CharType *>(entry + 1));
+		if (group >= match->data.size() || match->data[group].start == -1) {
+			match->unset_names.insert(name);
+			continue;
+		}
+		if (!match->names.has(name)) {
+			match->names.insert(name, group);
+		}
+	}
+	for (const Map<String, int>::Element *e = match->names.front(); e; e = e->next()) {
+		match->unset_names.erase(e->key());
+	}
+	return match;
+}
+
+Array RegEx::search_all(const String &p_subject, int p_offset, int p_end) const {
+	Array result;
+	int last_end = -1;
+	Ref<RegExMatch> match = search(p_subject, p_offset, p_end);
+	while (match.is_valid()) {
+		// The search after an empty match finds it again: that ends the walk.
+		int end = match->get_end(0);
+		if (end == last_end) {
+			break;
+		}
+		result.push_back(match);
+		last_end = end;
+		match = search(p_subject, end, p_end);
+	}
+	return result;
+}
+
+String RegEx::sub(const String &p_subject, const String &p_replacement, bool p_all, int p_offset, int p_end) const {
+	FAIL_IF_V(!is_valid(), String());
+
+	uint32_t flags = PCRE2_SUBSTITUTE_OVERFLOW_LENGTH;
+	if (p_all) {
+		flags |= PCRE2_SUBSTITUTE_GLOBAL;
+	}
+
+	PCRE2_SIZE length = p_subject.length() + 1;
+	Vector<CharType> output;
+	output.resize(length + 1);
+
+	MatchScope scope(code, general_ctx);
+	FAIL_IF_V_MSG(!scope.ok(), String(), "Out of memory for a substitution.");
+
+	PCRE2_SIZE subject_end = _effective_end(p_subject, p_end);
+	int result = pcre2_substitute(code, _units(p_subject), subject_end, PCRE2_SIZE(p_offset), flags, scope.data, scope.context,
+			_units(p_replacement), p_replacement.length(), reinterpret_cast<PCRE2_UCHAR *>(output.ptrw()), &length);
+	if (result == PCRE2_ERROR_NOMEMORY) {
+		// The library stored the length it needs: try once more with exactly that.
+		output.resize(length + 1);
+		result = pcre2_substitute(code, _units(p_subject), subject_end, PCRE2_SIZE(p_offset), flags, scope.data, scope.context,
+				_units(p_replacement), p_replacement.length(), reinterpret_cast<PCRE2_UCHAR *>(output.ptrw()), &length);
+	}
+	if (result < 0) {
+		REPORT_ERROR(_library_message(result));
+		return String();
+	}
+	return String(output.ptr(), int(length));
+}
+
+bool RegEx::is_valid() const {
+	return code != nullptr;
+}
+
+String RegEx::get_pattern() const {
+	return pattern;
+}
+
+int RegEx::get_group_count() const {
+	FAIL_IF_V(!is_valid(), 0);
+	uint32_t count = 0;
+	pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &count);
+	return int(count);
+}
+
+Array RegEx::get_names() const {
+	Array result;
+	FAIL_IF_V(!is_valid(), result);
+
+	uint32_t name_count = 0;
+	uint32_t entry_size = 0;
+	PCRE2_SPTR table = nullptr;
+	pcre2_pattern_info(code, PCRE2_INFO_NAMECOUNT, &name_count);
+	pcre2_pattern_info(code, PCRE2_INFO_NAMEENTRYSIZE, &entry_size);
+	pcre2_pattern_info(code, PCRE2_INFO_NAMETABLE, &table);
+	for (uint32_t i = 0; i < name_count; i++) {
+		String name(reinterpret_cast<const CharType *>(table + i * entry_size + 1));
+		if (result.find(name) == -1) {
+			result.push_back(name);
+		}
+	}
+	return result;
+}
+
+RegEx::RegEx() {
+	general_ctx = pcre2_general_context_create(&_regex_malloc, &_regex_free, nullptr);
+}
+
+RegEx::RegEx(const String &p_pattern) :
+		RegEx() {
+	compile(p_pattern);
+}
+
+RegEx::~RegEx() {
+	clear();
+	pcre2_general_context_free(general_ctx);
+}
+
+void RegEx::_bind_methods() {
+	ClassDB::bind_method("clear", &RegEx::clear);
+	ClassDB::bind_method("compile", &RegEx::compile);
+	ClassDB::bind_method("search", &RegEx::search, 0, -1);
+	ClassDB::bind_method("search_all", &RegEx::search_all, 0, -1);
+	ClassDB::bind_method("sub", &RegEx::sub, false, 0, -1);
+	ClassDB::bind_method("is_valid", &RegEx::is_valid);
+	ClassDB::bind_method("get_pattern", &RegEx::get_pattern);
+	ClassDB::bind_method("get_group_count", &RegEx::get_group_count);
+	ClassDB::bind_method("get_names", &RegEx::get_names);
+}

@@ -1,0 +1,467 @@
+#include "modules/regex/regex.h"
+#include "modules/regex/regex_match.h"
+#include "modules/regex/register_types.h"
+
+#include "core/array.h"
+#include "core/class_db.h"
+#include "core/dictionary.h"
+
+#include "support/shell_command.h"
+#include "support/string_test_util.h"
+#include "support/test_os.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using tandu_test::str;
+using tandu_test::u8;
+
+namespace {
+
+class RegExTest : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() {
+		if (!ClassDB::class_exists("RegEx")) {
+			register_regex_types();
+		}
+	}
+
+	static Ref<RegEx> compiled(const std::string &p_pattern) {
+		Ref<RegEx> re;
+		re.instance();
+		EXPECT_EQ(re->compile(str(p_pattern)), OK) << p_pattern;
+		return re;
+	}
+};
+
+// What one search gives, in a form both the engine and the library's own test
+// program can be read into: each group's start, end and text, or the error.
+struct Outcome {
+	bool matched = false;
+	std::vector<int> starts;
+	std::vector<int> ends;
+	std::vector<std::string> texts;
+	std::string error; // The library's message of a failed search.
+
+	bool operator==(const Outcome &p_o) const {
+		return matched == p_o.matched && starts == p_o.starts && ends == p_o.ends && texts == p_o.texts && error == p_o.error;
+	}
+};
+
+std::ostream &operator<<(std::ostream &p_out, const Outcome &p_o) {
+	if (!p_o.error.empty()) {
+		return p_out << "error '" << p_o.error << "'";
+	}
+	if (!p_o.matched) {
+		return p_out << "no match";
+	}
+	for (size_t i = 0; i < p_o.starts.size(); i++) {
+		p_out << "[" << p_o.starts[i] << "," << p_o.ends[i] << " '" << p_o.texts[i] << "'] ";
+	}
+	return p_out;
+}
+
+struct SearchRow {
+	std::string pattern;
+	std::string subject;
+	int offset;
+	int end;
+};
+
+struct SubRow {
+	std::string pattern;
+	std::string subject;
+	std::string replacement;
+	bool all;
+	int offset;
+	int end;
+};
+
+// A delimiter the pattern does not use.
+char delimiter_for(const std::string &p_pattern) {
+	for (char c : std::string("/!%&'\"")) {
+		if (p_pattern.find(c) == std::string::npos) {
+			return c;
+		}
+	}
+	ADD_FAILURE() << "no delimiter for " << p_pattern;
+	return '/';
+}
+
+// A subject line character by character as \x{..}, so blanks at the ends and
+// backslashes reach the library as they are.
+std::string escaped(const std::string &p_text) {
+	std::string out;
+	char buffer[16];
+	for (unsigned char c : p_text) {
+		snprintf(buffer, sizeof(buffer), "\\x{%x}", c);
+		out += buffer;
+	}
+	return out;
+}
+
+// The subject as the library sees it for a search with this end.
+std::string cut(const std::string &p_subject, int p_end) {
+	return (p_end >= 0 && p_end < int(p_subject.size())) ? p_subject.substr(0, p_end) : p_subject;
+}
+
+// Runs the library's test program over one input file; its standard output.
+std::string run_pcre2test(const std::string &p_input) {
+	tandu_test::TempDir dir;
+	std::string path = dir.write("input.txt", p_input);
+	std::string output;
+	EXPECT_TRUE(tandu_test::run_command("pcre2test -32 -q " + path, &output)) << output;
+	return output;
+}
+
+std::vector<std::string> lines_of(const std::string &p_text) {
+	std::vector<std::string> lines;
+	std::istringstream in(p_text);
+	std::string line;
+	while (std::getline(in, line)) {
+		lines.push_back(line);
+	}
+	return lines;
+}
+
+// The limits the engine searches under, given to the library's test program too.
+std::string limits() {
+	return "match_limit=" + std::to_string(RegEx::MATCH_LIMIT) + ",depth_limit=" + std::to_string(RegEx::DEPTH_LIMIT);
+}
+
+// The outcomes the library's test program reports for the rows, in order.
+// Offsets come from the text after each group ("aftertext"): its end is the
+// subject's length less that text's, its start the end less the group's text.
+std::vector<Outcome> reference_searches(const std::vector<SearchRow> &p_rows) {
+	std::string input;
+	for (const SearchRow &row : p_rows) {
+		char d = delimiter_for(row.pattern);
+		input += d + row.pattern + d + "dupnames\n";
+		input += escaped(cut(row.subject, row.end)) + "\\=offset=" + std::to_string(unsigned(row.offset)) + ",allaftertext,allcaptures," + limits() + "\n\n";
+	}
+	std::vector<std::string> lines = lines_of(run_pcre2test(input));
+	std::vector<Outcome> outcomes;
+	size_t l = 0;
+	for (const SearchRow &row : p_rows) {
+		// The echoed pattern and subject come first.
+		while (l < lines.size() && lines[l].rfind(std::string(1, delimiter_for(row.pattern)), 0) != 0) {
+			l++;
+		}
+		l += 2;
+		Outcome outcome;
+		int length = int(cut(row.subject, row.end).size());
+		for (; l < lines.size() && !lines[l].empty(); l++) {
+			const std::string &line = lines[l];
+			if (line == "No match") {
+				continue;
+			}
+			if (line.rfind("Failed: error ", 0) == 0) {
+				outcome.error = line.substr(line.find(": ", 8) + 2);
+				continue;
+			}
+			size_t mark = line.find_first_of(":+");
+			if (mark == std::string::npos) {
+				ADD_FAILURE() << line;
+				continue;
+			}
+			int group = std::stoi(line.substr(0, mark));
+			std::string text = line.size() > mark + 2 ? line.substr(mark + 2) : std::string();
+			outcome.matched = true;
+			if (int(outcome.starts.size()) <= group) {
+				outcome.starts.resize(group + 1, -1);
+				outcome.ends.resize(group + 1, -1);
+				outcome.texts.resize(group + 1);
+			}
+			if (line[mark] == ':') {
+				outcome.texts[group] = text == "<unset>" ? "" : text;
+				outcome.starts[group] = text == "<unset>" ? -1 : 0;
+			} else if (outcome.starts[group] != -1) {
+				outcome.ends[group] = length - int(text.size());
+				outcome.starts[group] = outcome.ends[group] - int(outcome.texts[group].size());
+			}
+		}
+		outcomes.push_back(outcome);
+	}
+	return outcomes;
+}
+
+// The results the library's test program reports for the substitutions.
+std::vector<Outcome> reference_subs(const std::vector<SubRow> &p_rows) {
+	std::string input;
+	for (const SubRow &row : p_rows) {
+		char d = delimiter_for(row.pattern);
+		input += d + row.pattern + d + "dupnames\n";
+		input += escaped(cut(row.subject, row.end)) + "\\=offset=" + std::to_string(row.offset) + "," + limits() + ",substitute_overflow_length" + (row.all ? ",global" : "") + ",replace=" + row.replacement + "\n\n";
+	}
+	std::vector<std::string> lines = lines_of(run_pcre2test(input));
+	std::vector<Outcome> outcomes;
+	size_t l = 0;
+	for (const SubRow &row : p_rows) {
+		while (l < lines.size() && lines[l].rfind(std::string(1, delimiter_for(row.pattern)), 0) != 0) {
+			l++;
+		}
+		l += 2;
+		Outcome outcome;
+		const std::string &line = l < lines.size() ? lines[l] : std::string();
+		if (line.rfind("Failed: error ", 0) == 0) {
+			// "Failed: error -49 at offset 2 in replacement: unknown substring"
+			outcome.error = line.substr(line.rfind(": ") + 2);
+		} else {
+			size_t mark = line.find(": ");
+			outcome.matched = true;
+			outcome.texts.push_back(mark == std::string::npos ? std::string() : line.substr(mark + 2));
+		}
+		outcomes.push_back(outcome);
+	}
+	return outcomes;
+}
+
+// Runs the statement, keeping the message of the one report it makes.
+template <class F>
+std::string only_report(F p_call) {
+	tandu_test::ReportCapture capture;
+	p_call();
+	std::vector<std::string> messages = capture.messages();
+	EXPECT_LE(messages.size(), 1u);
+	return messages.empty() ? std::string() : messages[0];
+}
+
+Outcome engine_search(const SearchRow &p_row) {
+	Ref<RegEx> re;
+	re.instance();
+	EXPECT_EQ(re->compile(str(p_row.pattern)), OK) << p_row.pattern;
+	Outcome outcome;
+	Ref<RegExMatch> match;
+	outcome.error = only_report([&] { match = re->search(str(p_row.subject), p_row.offset, p_row.end); });
+	if (match.is_valid()) {
+		outcome.matched = true;
+		for (int g = 0; g <= match->get_group_count(); g++) {
+			outcome.starts.push_back(match->get_start(g));
+			outcome.ends.push_back(match->get_end(g));
+			outcome.texts.push_back(u8(match->get_string(g)));
+		}
+	}
+	return outcome;
+}
+
+Outcome engine_sub(const SubRow &p_row) {
+	Ref<RegEx> re;
+	re.instance();
+	EXPECT_EQ(re->compile(str(p_row.pattern)), OK) << p_row.pattern;
+	Outcome outcome;
+	String result;
+	outcome.error = only_report([&] { result = re->sub(str(p_row.subject), str(p_row.replacement), p_row.all, p_row.offset, p_row.end); });
+	if (outcome.error.empty()) {
+		outcome.matched = true;
+		outcome.texts.push_back(u8(result));
+	} else {
+		EXPECT_EQ(result, String());
+	}
+	return outcome;
+}
+
+// Searches agree with the library's own test program, offsets, ends, unset
+// groups, duplicate names and errors included.
+TEST_F(RegExTest, SearchesAgreeWithTheLibrarysTestProgram) {
+	const std::vector<SearchRow> rows = {
+		{ "o", "hello world", 0, -1 },
+		{ "o", "hello world", 5, -1 },
+		{ "c", "abc", 0, 2 }, // the end hides 'c'
+		{ "c", "abc", 0, 10 },
+		{ "c", "abc", 0, -7 },
+		{ "(a)(b)?(c)", "xacx", 0, -1 }, // a group that did not take part
+		{ "(?<n>a)|(?<n>b)", "b", 0, -1 },
+		{ "(?<n>a)|(?<n>b)", "a", 0, -1 },
+		{ "", "abc", 2, -1 }, // the empty match at the offset
+		{ "x*", "axxb", 1, -1 },
+		{ "\\d+(?:\\.(\\d+))?", "pi is 3.14159", 0, -1 },
+		{ "^\\s*(\\w+)\\s*=\\s*(.*?)\\s*$", "  key = some value  ", 0, -1 },
+		{ "(?i)WORLD", "hello world", 0, -1 },
+		{ "a", "aaa", 4, -1 }, // an offset past the end
+		{ "a", "aaa", -1, -1 }, // a negative offset is a huge one
+		{ "(a+)+$", "aaaaaaaaaaaaaaaaaaaaaaaaaaab", 0, -1 }, // the match limit
+		{ "b", "aaa", 0, -1 },
+	};
+	std::vector<Outcome> expected = reference_searches(rows);
+	ASSERT_EQ(expected.size(), rows.size());
+	for (size_t i = 0; i < rows.size(); i++) {
+		EXPECT_EQ(engine_search(rows[i]), expected[i]) << "/" << rows[i].pattern << "/ over '" << rows[i].subject << "' from " << rows[i].offset << " to " << rows[i].end;
+	}
+}
+
+TEST_F(RegExTest, SubstitutionsAgreeWithTheLibrarysTestProgram) {
+	const std::vector<SubRow> rows = {
+		{ "o", "hello world", "X", false, 0, -1 },
+		{ "o", "hello world", "X", true, 0, -1 },
+		{ "a", "aaaaa", "X", true, 3, -1 },
+		{ "a", "aaaaa", "X", true, 3, 4 }, // the cut end is not part of the result
+		{ "(a)", "a", "${9}", false, 0, -1 }, // a group that does not exist
+		{ "(a)|(b)", "a", "<$2>", false, 0, -1 }, // a group that did not take part
+		{ "a", "aaaa", "bbbbbbbbbb", true, 0, -1 }, // longer than the first buffer
+		{ "(\\w+)@(\\w+)", "mail me at ann@example now", "$2 at $1", true, 0, -1 },
+		{ "z", "no match here", "Q", true, 0, -1 },
+		{ "z", "abc", "Q", true, 5, -1 }, // an offset past the end
+	};
+	std::vector<Outcome> expected = reference_subs(rows);
+	ASSERT_EQ(expected.size(), rows.size());
+	for (size_t i = 0; i < rows.size(); i++) {
+		EXPECT_EQ(engine_sub(rows[i]), expected[i]) << "/" << rows[i].pattern << "/ over '" << rows[i].subject << "' with '" << rows[i].replacement << "'";
+	}
+}
+
+TEST_F(RegExTest, CompileErrorsGiveTheLibrarysOffsetAndMessage) {
+	const std::vector<std::string> patterns = { "(abc", "a)", "[z-a]", "(?<n>a)(?<n", "*a", "a{2,1}" };
+	std::string input;
+	for (const std::string &p : patterns) {
+		char d = delimiter_for(p);
+		input += d + p + d + "dupnames\n\n";
+	}
+	std::vector<std::string> expected;
+	for (const std::string &line : lines_of(run_pcre2test(input))) {
+		// "Failed: error 114 at offset 4: missing closing parenthesis"
+		size_t at = line.find(" at offset ");
+		if (line.rfind("Failed: error ", 0) == 0 && at != std::string::npos) {
+			std::string rest = line.substr(at + 11);
+			expected.push_back(rest);
+		}
+	}
+	ASSERT_EQ(expected.size(), patterns.size());
+	for (size_t i = 0; i < patterns.size(); i++) {
+		Ref<RegEx> re;
+		re.instance();
+		Error err = OK;
+		EXPECT_REPORT(err = re->compile(str(patterns[i])), expected[i]);
+		EXPECT_EQ(err, FAILED);
+		EXPECT_FALSE(re->is_valid());
+		EXPECT_EQ(u8(re->get_pattern()), patterns[i]);
+	}
+	Ref<RegEx> re;
+	re.instance();
+	EXPECT_REPORT(re->compile("(abc"), "4: missing closing parenthesis");
+}
+
+TEST_F(RegExTest, SearchAllWalksMatchesAndStopsAfterAnEmptyOne) {
+	struct Row {
+		std::string pattern;
+		std::string subject;
+		int offset;
+		std::vector<int> ends;
+	};
+	const Row rows[] = {
+		{ "a", "aaa", 0, { 1, 2, 3 } },
+		{ "x*", "axxb", 0, { 0 } }, // the empty match at 0 ends the walk
+		{ "x*", "axxb", 1, { 3 } }, // the empty match at 3 sits where the last one ended
+		{ "\\d+", "a1b22c333", 0, { 2, 5, 9 } },
+		{ "\\d+", "a1b22c333", 3, { 5, 9 } },
+		{ "q", "abc", 0, {} },
+	};
+	for (const Row &row : rows) {
+		Array all = compiled(row.pattern)->search_all(str(row.subject), row.offset);
+		std::vector<int> ends;
+		for (int i = 0; i < all.size(); i++) {
+			Ref<RegExMatch> m = all[i];
+			ends.push_back(m->get_end());
+		}
+		EXPECT_EQ(ends, row.ends) << row.pattern << " over " << row.subject;
+	}
+}
+
+TEST_F(RegExTest, NamedGroupsPickTheFirstThatTookPart) {
+	Ref<RegEx> re = compiled("(?<n>a)|(?<n>b)|(?<other>c)");
+	Array names = re->get_names();
+	ASSERT_EQ(names.size(), 2);
+	EXPECT_EQ(String(names[0]), "n");
+	EXPECT_EQ(String(names[1]), "other");
+	EXPECT_EQ(re->get_group_count(), 3);
+
+	Ref<RegExMatch> b = re->search("b");
+	ASSERT_TRUE(b.is_valid());
+	Dictionary by_name = b->get_names();
+	EXPECT_EQ(by_name.size(), 1);
+	EXPECT_EQ(int(by_name["n"]), 2);
+	EXPECT_EQ(b->get_string("n"), "b");
+	// A name of the pattern whose group did not take part reads empty, quietly.
+	EXPECT_NO_REPORT(EXPECT_EQ(b->get_string("other"), ""));
+	EXPECT_NO_REPORT(EXPECT_EQ(b->get_start("other"), -1));
+
+	Ref<RegExMatch> a = re->search("a");
+	ASSERT_TRUE(a.is_valid());
+	EXPECT_EQ(int(a->get_names()["n"]), 1);
+	EXPECT_EQ(a->get_string("n"), "a");
+	Array strings = a->get_strings();
+	ASSERT_EQ(strings.size(), 4);
+	EXPECT_EQ(String(strings[0]), "a");
+	EXPECT_EQ(String(strings[2]), "");
+}
+
+// Asking for a group the match cannot have is a mistake the caller hears of;
+// the answer stays the empty one.
+TEST_F(RegExTest, GroupLookupsOutsideTheMatchReport) {
+	Ref<RegExMatch> m = compiled("(a)(b)")->search("ab");
+	ASSERT_TRUE(m.is_valid());
+	EXPECT_REPORT(EXPECT_EQ(m->get_string(5), ""), "Index id=5 out of size (data.size()=3)");
+	EXPECT_REPORT(EXPECT_EQ(m->get_start(5), -1), "Index id=5 out of size (data.size()=3)");
+	EXPECT_REPORT(EXPECT_EQ(m->get_end(-1), -1), "Index id=-1 out of size (data.size()=3)");
+	EXPECT_REPORT(EXPECT_EQ(m->get_string("nosuch"), ""), "The pattern has no group named 'nosuch'.");
+	EXPECT_REPORT(EXPECT_EQ(m->get_start(Vector2()), -1), "A group is selected by its number or its name, not by a Vector2.");
+	EXPECT_NO_REPORT(EXPECT_EQ(m->get_string(2.7), "b"));
+
+	Ref<RegExMatch> fresh;
+	fresh.instance();
+	EXPECT_EQ(fresh->get_group_count(), 0);
+	EXPECT_EQ(fresh->get_names().size(), 0);
+	EXPECT_EQ(fresh->get_strings().size(), 0);
+	EXPECT_REPORT(EXPECT_EQ(fresh->get_start(), -1), "Index id=0 out of size (data.size()=0)");
+}
+
+TEST_F(RegExTest, AnInvalidRegExReportsAndAnswersEmpty) {
+	Ref<RegEx> re;
+	re.instance();
+	EXPECT_FALSE(re->is_valid());
+	EXPECT_REPORT(EXPECT_TRUE(re->search("abc").is_null()), "Condition ' !is_valid() ' is true. returned: __null");
+	EXPECT_REPORT(EXPECT_EQ(re->sub("abc", "x"), ""), "Condition ' !is_valid() ' is true. returned: String()");
+	EXPECT_REPORT(EXPECT_EQ(re->get_group_count(), 0), "Condition ' !is_valid() ' is true. returned: 0");
+	EXPECT_REPORT(EXPECT_EQ(re->get_names().size(), 0), "Condition ' !is_valid() ' is true. returned: result");
+	EXPECT_REPORT(EXPECT_EQ(re->search_all("abc").size(), 0), "Condition ' !is_valid() ' is true. returned: __null");
+
+	EXPECT_EQ(re->compile("b+"), OK);
+	EXPECT_TRUE(re->is_valid());
+	re->clear();
+	EXPECT_FALSE(re->is_valid());
+	EXPECT_EQ(re->get_pattern(), "b+");
+}
+
+// A catastrophic pattern stops at the match limit with a report instead of
+// stalling the frame; the same pattern still matches where it can.
+TEST_F(RegExTest, CatastrophicBacktrackingStopsAtTheLimitAndReports) {
+	Ref<RegEx> re = compiled("(a+)+$");
+	std::string subject(32, 'a');
+	EXPECT_TRUE(re->search(str(subject)).is_valid());
+	subject += "b";
+	EXPECT_REPORT(EXPECT_TRUE(re->search(str(subject)).is_null()), "match limit exceeded");
+	EXPECT_REPORT(EXPECT_EQ(re->sub(str(subject), "x"), ""), "match limit exceeded");
+}
+
+TEST_F(RegExTest, ScriptsReachBothClassesThroughTheRegistry) {
+	Object *made = ClassDB::instance("RegEx");
+	ASSERT_NE(made, nullptr);
+	Ref<RegEx> re = Object::cast_to<RegEx>(made);
+	Variant::CallError ce;
+	Variant pattern = "(?<k>\\w+)=(?<v>\\w+)";
+	const Variant *args[] = { &pattern };
+	EXPECT_EQ(int(re->call("compile", args, 1, ce)), int(OK));
+	Variant subject = "size=12";
+	const Variant *search_args[] = { &subject };
+	Ref<RegExMatch> m = re->call("search", search_args, 1, ce);
+	ASSERT_TRUE(m.is_valid());
+	EXPECT_EQ(String(m->get("subject")), "size=12");
+	EXPECT_EQ(int(Dictionary(m->get("names"))["v"]), 2);
+	EXPECT_EQ(m->get_string("v"), "12");
+	EXPECT_TRUE(ClassDB::can_instance("RegExMatch"));
+}
+
+} // namespace
