@@ -59,12 +59,31 @@ const double NORM_4D = 30.0;
 // The kernel's extent: a point contributes where d² < KERNEL_RADIUS_SQUARED.
 const double KERNEL_RADIUS_SQUARED = 2.0;
 
+// Past this magnitude the lattice cell no longer fits the integers the
+// permutation is indexed with (and a double has no fraction left to speak of).
+const double COORDINATE_LIMIT = 1073741824.0; // 2^30
+
+// Per dimension: STRETCH = (1 / sqrt(N + 1) - 1) / N takes input space to
+// lattice space, SQUISH = (sqrt(N + 1) - 1) / N takes it back.
 template <int N>
-struct Lattice {
-	// (1 / sqrt(N + 1) - 1) / N: input to lattice space.
-	static double stretch() { return (1.0 / std::sqrt(N + 1.0) - 1.0) / N; }
-	// (sqrt(N + 1) - 1) / N: lattice space back to input space.
-	static double squish() { return (std::sqrt(N + 1.0) - 1.0) / N; }
+struct Lattice;
+
+template <>
+struct Lattice<2> {
+	static constexpr double STRETCH = -0.211324865405187;
+	static constexpr double SQUISH = 0.366025403784439;
+};
+
+template <>
+struct Lattice<3> {
+	static constexpr double STRETCH = -1.0 / 6.0;
+	static constexpr double SQUISH = 1.0 / 3.0;
+};
+
+template <>
+struct Lattice<4> {
+	static constexpr double STRETCH = -0.138196601125011;
+	static constexpr double SQUISH = 0.309016994374947;
 };
 
 // Offsets are searched in -2..3 per axis: a kernel reaches at most sqrt(2)
@@ -72,104 +91,156 @@ struct Lattice {
 const int OFFSET_MIN = -2;
 const int OFFSET_SPAN = 6;
 
+// Each cell is split into SUBCELLS^N boxes with a list of their own: the
+// finer the split, the closer a list comes to the few points that really
+// reach the box, at the cost of memory.
+template <int N>
+struct Split {
+	static const int SUBCELLS = N == 2 ? 16 : (N == 3 ? 4 : 3);
+	static const int BOXES = N == 2 ? 256 : (N == 3 ? 64 : 81);
+	static const int SEARCHED = N == 2 ? 36 : (N == 3 ? 216 : 1296);
+};
+
+// The least squared input-space distance from the box [0, p_width]^N
+// (lattice space) to the point p_o: a strictly convex quadratic over a box,
+// which cyclic coordinate descent minimises exactly (to rounding). In input
+// space |M r|² = |r|² + c * sum(r)² with M = I + squish * 11ᵀ, so each
+// coordinate's step has a closed form.
+template <int N>
+double least_distance_squared(const double *p_o, double p_width, double p_c) {
+	double s[N];
+	for (int i = 0; i < N; i++) {
+		s[i] = p_width * 0.5;
+	}
+	for (int iteration = 0; iteration < 1000; iteration++) {
+		double moved = 0.0;
+		for (int k = 0; k < N; k++) {
+			double others = 0.0;
+			for (int i = 0; i < N; i++) {
+				if (i != k) {
+					others += s[i] - p_o[i];
+				}
+			}
+			double v = p_o[k] - p_c * others / (1.0 + p_c);
+			v = v < 0.0 ? 0.0 : (v > p_width ? p_width : v);
+			moved += std::fabs(v - s[k]);
+			s[k] = v;
+		}
+		if (moved < 1e-15) {
+			break;
+		}
+	}
+	double sum = 0.0;
+	double length_sq = 0.0;
+	for (int i = 0; i < N; i++) {
+		double r = s[i] - p_o[i];
+		sum += r;
+		length_sq += r * r;
+	}
+	return length_sq + p_c * sum * sum;
+}
+
 template <int N>
 struct Candidates {
-	// OFFSET_SPAN^N bounds the list; the real lists are far shorter.
-	static const int CAPACITY = N == 2 ? 36 : (N == 3 ? 216 : 1296);
-	int8_t offsets[CAPACITY][N];
-	// Per offset, the squish term sum(offset) * squish, precomputed.
-	double squish_sum[CAPACITY];
-	int count = 0;
+	struct Entry {
+		// The offset's position in input space: offset + sum(offset) * squish.
+		double shift[N];
+		int offset[N];
+	};
+	// Box b's entries are entries[first[b]] up to entries[first[b + 1]].
+	int first[Split<N>::BOXES + 1];
+	Entry entries[Split<N>::BOXES * Split<N>::SEARCHED];
+
+	static bool reaches(const int *p_offset, const int *p_box, double p_width, double p_c) {
+		// The distance from box [a, a + w] to o is that from [0, w] to o - a.
+		double shifted[N];
+		for (int i = 0; i < N; i++) {
+			shifted[i] = p_offset[i] - p_box[i] * p_width;
+		}
+		return least_distance_squared<N>(shifted, p_width, p_c) < KERNEL_RADIUS_SQUARED + 1e-9;
+	}
 
 	Candidates() {
-		const double squish = Lattice<N>::squish();
-		// |M r|² with M = I + squish * 11ᵀ is |r|² + c * sum(r)².
+		const double squish = Lattice<N>::SQUISH;
 		const double c = 2.0 * squish + N * squish * squish;
-		int total = 1;
-		for (int i = 0; i < N; i++) {
-			total *= OFFSET_SPAN;
-		}
-		for (int index = 0; index < total; index++) {
-			int o[N];
+		// The offsets that reach some point of the whole cell first, then
+		// per box the ones among them that reach that box.
+		int reach[Split<N>::SEARCHED][N];
+		int reach_count = 0;
+		const int origin[N] = {};
+		for (int index = 0; index < Split<N>::SEARCHED; index++) {
 			int rest = index;
 			for (int i = 0; i < N; i++) {
-				o[i] = OFFSET_MIN + rest % OFFSET_SPAN;
+				reach[reach_count][i] = OFFSET_MIN + rest % OFFSET_SPAN;
 				rest /= OFFSET_SPAN;
 			}
-			// The nearest point of the cell [0,1]^N to the offset, in input
-			// space: a strictly convex quadratic over a box, minimised exactly
-			// enough by cyclic coordinate descent.
-			double s[N];
-			for (int i = 0; i < N; i++) {
-				s[i] = 0.5;
+			if (reaches(reach[reach_count], origin, 1.0, c)) {
+				reach_count++;
 			}
-			for (int iteration = 0; iteration < 200; iteration++) {
-				for (int k = 0; k < N; k++) {
-					double others = 0.0;
-					for (int i = 0; i < N; i++) {
-						if (i != k) {
-							others += s[i] - o[i];
-						}
-					}
-					double r = -c * others / (1.0 + c);
-					double v = o[k] + r;
-					s[k] = v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+		}
+		int count = 0;
+		const double width = 1.0 / Split<N>::SUBCELLS;
+		for (int box = 0; box < Split<N>::BOXES; box++) {
+			first[box] = count;
+			int corner[N];
+			int rest = box;
+			for (int i = 0; i < N; i++) {
+				corner[i] = rest % Split<N>::SUBCELLS;
+				rest /= Split<N>::SUBCELLS;
+			}
+			for (int r = 0; r < reach_count; r++) {
+				if (!reaches(reach[r], corner, width, c)) {
+					continue;
 				}
-			}
-			double sum = 0.0;
-			double length_sq = 0.0;
-			for (int i = 0; i < N; i++) {
-				double r = s[i] - o[i];
-				sum += r;
-				length_sq += r * r;
-			}
-			length_sq += c * sum * sum;
-			if (length_sq < KERNEL_RADIUS_SQUARED + 1e-9) {
-				int osum = 0;
+				int offset_sum = 0;
 				for (int i = 0; i < N; i++) {
-					offsets[count][i] = int8_t(o[i]);
-					osum += o[i];
+					offset_sum += reach[r][i];
 				}
-				squish_sum[count] = osum * squish;
+				for (int i = 0; i < N; i++) {
+					entries[count].offset[i] = reach[r][i];
+					entries[count].shift[i] = reach[r][i] + offset_sum * squish;
+				}
 				count++;
 			}
 		}
+		first[Split<N>::BOXES] = count;
 	}
 };
 
 template <int N>
 const Candidates<N> &candidates() {
-	static const Candidates<N> list;
-	return list;
+	// Built once, on first use, by whichever thread samples first.
+	static const Candidates<N> *list = new Candidates<N>();
+	return *list;
 }
 
-// The gradient's dot product with the offset from lattice point p.
-double extrapolate(const osn_context *p_ctx, const int *p, const double *d, int n) {
-	switch (n) {
-		case 2: {
-			int index = p_ctx->perm[(p_ctx->perm[p[0] & 0xFF] + p[1]) & 0xFF] & 0x0E;
-			return GRADIENTS_2D[index] * d[0] + GRADIENTS_2D[index + 1] * d[1];
-		}
-		case 3: {
-			int index = p_ctx->perm_grad_index_3d[(p_ctx->perm[(p_ctx->perm[p[0] & 0xFF] + p[1]) & 0xFF] + p[2]) & 0xFF];
-			return GRADIENTS_3D[index] * d[0] + GRADIENTS_3D[index + 1] * d[1] + GRADIENTS_3D[index + 2] * d[2];
-		}
-		default: {
-			const int8_t *g = gradients_4d();
-			int index = p_ctx->perm[(p_ctx->perm[(p_ctx->perm[(p_ctx->perm[p[0] & 0xFF] + p[1]) & 0xFF] + p[2]) & 0xFF] + p[3]) & 0xFF] & 0xFC;
-			return g[index] * d[0] + g[index + 1] * d[1] + g[index + 2] * d[2] + g[index + 3] * d[3];
-		}
-	}
+// The dot product of lattice point p's gradient with the offset d from it.
+template <int N>
+double extrapolate(const osn_context *p_ctx, const int *p, const double *d);
+
+template <>
+double extrapolate<2>(const osn_context *p_ctx, const int *p, const double *d) {
+	int index = p_ctx->perm[(p_ctx->perm[p[0] & 0xFF] + p[1]) & 0xFF] & 0x0E;
+	return GRADIENTS_2D[index] * d[0] + GRADIENTS_2D[index + 1] * d[1];
 }
 
-// Past this magnitude the lattice cell no longer fits the integers the
-// permutation is indexed with (and a double has no fraction left to speak of).
-const double COORDINATE_LIMIT = 1073741824.0; // 2^30
+template <>
+double extrapolate<3>(const osn_context *p_ctx, const int *p, const double *d) {
+	int index = p_ctx->perm_grad_index_3d[(p_ctx->perm[(p_ctx->perm[p[0] & 0xFF] + p[1]) & 0xFF] + p[2]) & 0xFF];
+	return GRADIENTS_3D[index] * d[0] + GRADIENTS_3D[index + 1] * d[1] + GRADIENTS_3D[index + 2] * d[2];
+}
+
+template <>
+double extrapolate<4>(const osn_context *p_ctx, const int *p, const double *d) {
+	const int8_t *g = gradients_4d();
+	int index = p_ctx->perm[(p_ctx->perm[(p_ctx->perm[(p_ctx->perm[p[0] & 0xFF] + p[1]) & 0xFF] + p[2]) & 0xFF] + p[3]) & 0xFF] & 0xFC;
+	return g[index] * d[0] + g[index + 1] * d[1] + g[index + 2] * d[2] + g[index + 3] * d[3];
+}
 
 template <int N>
 double evaluate(const osn_context *p_ctx, const double *p_in) {
-	const double stretch = Lattice<N>::stretch();
-	const double squish = Lattice<N>::squish();
+	const double stretch = Lattice<N>::STRETCH;
+	const double squish = Lattice<N>::SQUISH;
 	double in_sum = 0.0;
 	for (int i = 0; i < N; i++) {
 		// Also false for NaN: non-finite and out-of-range inputs read as flat noise.
@@ -181,9 +252,20 @@ double evaluate(const osn_context *p_ctx, const double *p_in) {
 	const double stretch_offset = in_sum * stretch;
 	int cell[N];
 	int cell_sum = 0;
+	int box = 0;
+	int box_stride = 1;
 	for (int i = 0; i < N; i++) {
-		cell[i] = int(std::floor(p_in[i] + stretch_offset));
+		double stretched = p_in[i] + stretch_offset;
+		// Inputs are within COORDINATE_LIMIT, so truncation then a step down
+		// for negatives is floor, without a library call.
+		int truncated = int(stretched);
+		cell[i] = stretched < truncated ? truncated - 1 : truncated;
+		double floor_value = cell[i];
 		cell_sum += cell[i];
+		int sub = int((stretched - floor_value) * Split<N>::SUBCELLS);
+		sub = sub >= Split<N>::SUBCELLS ? Split<N>::SUBCELLS - 1 : sub;
+		box += sub * box_stride;
+		box_stride *= Split<N>::SUBCELLS;
 	}
 	// Offset of the input from the cell's origin, in input space.
 	const double squish_offset = cell_sum * squish;
@@ -194,22 +276,29 @@ double evaluate(const osn_context *p_ctx, const double *p_in) {
 
 	const Candidates<N> &list = candidates<N>();
 	double value = 0.0;
-	for (int c = 0; c < list.count; c++) {
-		const int8_t *o = list.offsets[c];
+	for (int c = list.first[box]; c < list.first[box + 1]; c++) {
+		const typename Candidates<N>::Entry &entry = list.entries[c];
 		double d[N];
 		double attn = KERNEL_RADIUS_SQUARED;
 		for (int i = 0; i < N; i++) {
-			d[i] = d0[i] - o[i] - list.squish_sum[c];
+			d[i] = d0[i] - entry.shift[i];
 			attn -= d[i] * d[i];
 		}
-		if (attn > 0.0) {
-			int p[N];
-			for (int i = 0; i < N; i++) {
-				p[i] = cell[i] + o[i];
-			}
-			attn *= attn;
-			value += attn * attn * extrapolate(p_ctx, p, d, N);
+		// In 2D, where most listed points reach the input, without a branch:
+		// whether one does is close to a coin toss, and a mispredicted branch
+		// costs more than the gradient look-up of a point whose weight is
+		// then zero. In 3D and 4D most listed points are out of reach.
+		if (N == 2) {
+			attn = attn > 0.0 ? attn : 0.0;
+		} else if (attn <= 0.0) {
+			continue;
 		}
+		int p[N];
+		for (int i = 0; i < N; i++) {
+			p[i] = cell[i] + entry.offset[i];
+		}
+		attn *= attn;
+		value += attn * attn * extrapolate<N>(p_ctx, p, d);
 	}
 	return value;
 }
