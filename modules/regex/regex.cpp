@@ -89,6 +89,7 @@ Error RegEx::compile(const String &p_pattern) {
 		REPORT_ERROR(itos(error_offset) + ": " + _library_message(error_code));
 		return FAILED;
 	}
+	_read_name_table();
 	return OK;
 }
 
@@ -122,28 +123,14 @@ Ref<RegExMatch> RegEx::search(const String &p_subject, int p_offset, int p_end) 
 		ranges[i].end = int32_t(ovector[i * 2 + 1]);
 	}
 
-	uint32_t name_count = 0;
-	uint32_t entry_size = 0;
-	PCRE2_SPTR table = nullptr;
-	pcre2_pattern_info(code, PCRE2_INFO_NAMECOUNT, &name_count);
-	pcre2_pattern_info(code, PCRE2_INFO_NAMEENTRYSIZE, &entry_size);
-	pcre2_pattern_info(code, PCRE2_INFO_NAMETABLE, &table);
 	// With duplicate names the first entry in table order whose group took
 	// part wins.
-	for (uint32_t i = 0; i < name_count; i++) {
-		PCRE2_SPTR entry = table + i * entry_size;
-		int group = int(entry[0]);
-		String name(reinterpret_cast<const CharType *>(entry + 1));
-		if (group >= match->data.size() || match->data[group].start == -1) {
-			match->unset_names.insert(name);
-			continue;
+	match->pattern_names = unique_names;
+	for (int i = 0; i < name_groups.size(); i++) {
+		int group = name_groups[i];
+		if (group < int(pairs) && ranges[group].start != -1 && !match->names.has(name_strings[i])) {
+			match->names.insert(name_strings[i], group);
 		}
-		if (!match->names.has(name)) {
-			match->names.insert(name, group);
-		}
-	}
-	for (const Map<String, int>::Element *e = match->names.front(); e; e = e->next()) {
-		match->unset_names.erase(e->key());
 	}
 	return match;
 }
@@ -214,20 +201,33 @@ int RegEx::get_group_count() const {
 Array RegEx::get_names() const {
 	Array result;
 	FAIL_IF_V(!is_valid(), result);
+	for (int i = 0; i < unique_names.size(); i++) {
+		result.push_back(unique_names[i]);
+	}
+	return result;
+}
 
+void RegEx::_read_name_table() {
+	name_groups.clear();
+	name_strings.clear();
+	unique_names.clear();
 	uint32_t name_count = 0;
 	uint32_t entry_size = 0;
 	PCRE2_SPTR table = nullptr;
 	pcre2_pattern_info(code, PCRE2_INFO_NAMECOUNT, &name_count);
 	pcre2_pattern_info(code, PCRE2_INFO_NAMEENTRYSIZE, &entry_size);
 	pcre2_pattern_info(code, PCRE2_INFO_NAMETABLE, &table);
+	// Each entry: the group number in its first code unit, then the name,
+	// NUL-terminated.
 	for (uint32_t i = 0; i < name_count; i++) {
-		String name(reinterpret_cast<const CharType *>(table + i * entry_size + 1));
-		if (result.find(name) == -1) {
-			result.push_back(name);
+		PCRE2_SPTR entry = table + i * entry_size;
+		String name(reinterpret_cast<const CharType *>(entry + 1));
+		name_groups.push_back(int(entry[0]));
+		name_strings.push_back(name);
+		if (unique_names.find(name) == -1) {
+			unique_names.push_back(name);
 		}
 	}
-	return result;
 }
 
 RegEx::RegEx() {

@@ -2,6 +2,7 @@
 
 #include "core/reference.h"
 #include "core/ustring.h"
+#include "core/vector.h"
 
 class Array;
 class RegExMatch;
@@ -24,6 +25,14 @@ class RegEx : public Reference {
 	pcre2_real_general_context_32 *general_ctx = nullptr;
 	pcre2_real_code_32 *code = nullptr;
 	String pattern;
+	// The compiled pattern's name table, read once per compile: per entry
+	// its group number and name, in the library's order (sorted by name).
+	Vector<int> name_groups;
+	Vector<String> name_strings;
+	// Each name once, in that order.
+	Vector<String> unique_names;
+
+	void _read_name_table();
 
 protected:
 	static void _bind_methods();

@@ -18,7 +18,7 @@ int RegExMatch::_find(const Variant &p_group) const {
 			if (found) {
 				return found->get();
 			}
-			if (!unset_names.has(name)) {
+			if (pattern_names.find(name) == -1) {
 				REPORT_ERROR("The pattern has no group named '" + name + "'.");
 			}
 			return -1;

@@ -2,7 +2,6 @@
 
 #include "core/map.h"
 #include "core/reference.h"
-#include "core/set.h"
 #include "core/vector.h"
 
 class Array;
@@ -29,9 +28,10 @@ private:
 	Vector<Range> data;
 	// Names of groups that took part, to their group number.
 	Map<String, int> names;
-	// Names the pattern has whose groups did not take part: asking for one is
-	// not a mistake, so it reads empty without a report.
-	Set<String> unset_names;
+	// Every group name of the pattern (shared with the RegEx that made the
+	// match, not copied): asking for one whose group did not take part is not
+	// a mistake, so it reads empty without a report.
+	Vector<String> pattern_names;
 
 	// The entry of data a group argument (number or name) selects, or -1
 	// after a report when there is no such group.
