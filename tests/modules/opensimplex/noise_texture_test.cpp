@@ -11,6 +11,8 @@
 #include "support/recording_visual_server.h"
 #include "support/test_os.h"
 
+#include "changed_counter.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,39 +22,23 @@ using tandu_test::RecordingVisualServer;
 
 namespace {
 
-// Counts a texture's "changed" signals, which each applied image emits.
-class TextureChangeCounter : public Object {
-	TDCLASS(TextureChangeCounter, Object);
-
-public:
-	int count = 0;
-	void on_changed() { count++; }
-
-protected:
-	static void _bind_methods() {
-		ClassDB::bind_method("on_changed", &TextureChangeCounter::on_changed);
-	}
-};
-
 class NoiseTextureTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
 		if (!ClassDB::class_exists("OpenSimplexNoise")) {
 			register_opensimplex_types();
 		}
-		if (!ClassDB::class_exists("TextureChangeCounter")) {
-			ClassDB::register_class<TextureChangeCounter>();
-		}
+		tandu_test::ChangedCounter::ensure_registered();
 	}
 
 	RecordingVisualServer server;
 	Ref<NoiseTexture> texture;
-	TextureChangeCounter *counter = nullptr;
+	tandu_test::ChangedCounter *counter = nullptr;
 
 	void SetUp() override {
 		MessageQueue::get_singleton()->flush();
 		texture.instance();
-		counter = memnew(TextureChangeCounter);
+		counter = memnew(tandu_test::ChangedCounter);
 		texture->connect("changed", counter, "on_changed");
 	}
 	void TearDown() override {

@@ -9,6 +9,8 @@
 
 #include "support/test_os.h"
 
+#include "changed_counter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,37 +20,21 @@
 
 namespace {
 
-// Counts the "changed" signals a resource emits.
-class NoiseChangeCounter : public Object {
-	TDCLASS(NoiseChangeCounter, Object);
-
-public:
-	int count = 0;
-	void on_changed() { count++; }
-
-protected:
-	static void _bind_methods() {
-		ClassDB::bind_method("on_changed", &NoiseChangeCounter::on_changed);
-	}
-};
-
 class OpenSimplexNoiseTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
 		if (!ClassDB::class_exists("OpenSimplexNoise")) {
 			register_opensimplex_types();
 		}
-		if (!ClassDB::class_exists("NoiseChangeCounter")) {
-			ClassDB::register_class<NoiseChangeCounter>();
-		}
+		tandu_test::ChangedCounter::ensure_registered();
 	}
 
 	Ref<OpenSimplexNoise> noise;
-	NoiseChangeCounter *counter = nullptr;
+	tandu_test::ChangedCounter *counter = nullptr;
 
 	void SetUp() override {
 		noise.instance();
-		counter = memnew(NoiseChangeCounter);
+		counter = memnew(tandu_test::ChangedCounter);
 		noise->connect("changed", counter, "on_changed");
 	}
 	void TearDown() override {
