@@ -765,7 +765,8 @@ void LineEdit::_handle_mouse_button(const Ref<InputEventMouseButton> &p_button) 
 			selection.mouse_selecting = true;
 		} else {
 			if (p_button->is_doubleclick()) {
-				selection.active = true;
+				// An empty text has nothing to select.
+				selection.active = !text.empty();
 				selection.begin = 0;
 				selection.end = text.length();
 				selection.double_clicked = true;
@@ -890,10 +891,12 @@ void LineEdit::drop_data(const Point2 &p_point, const Variant &p_data) {
 	// The caret came from the pointer before the removal.
 	caret_position = MIN(caret_position, text.length());
 	append_at_cursor(p_data);
-	selection.begin = caret_position - removed;
+	selection.begin = MAX(caret_position - removed, 0);
 	selection.end = caret_position;
-	if (selection.begin < 0) {
-		selection.begin = 0;
+	// A selection left over from a longer text removes nothing and must not
+	// stay active as an empty range.
+	if (selection.begin >= selection.end) {
+		selection.active = false;
 	}
 }
 
