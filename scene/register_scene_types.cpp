@@ -49,6 +49,7 @@
 #include "scene/gui/link_button.h"
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/slider.h"
+#include "scene/gui/spin_box.h"
 #include "scene/gui/texture_button.h"
 #include "scene/gui/texture_progress.h"
 #include "scene/gui/shortcut.h"
@@ -60,6 +61,7 @@
 #include "scene/gui/control.h"
 #include "scene/gui/grid_container.h"
 #include "scene/gui/label.h"
+#include "scene/gui/item_list.h"
 #include "scene/gui/line_edit.h"
 #include "scene/gui/margin_container.h"
 #include "scene/gui/menu_button.h"
@@ -255,8 +257,10 @@ static void _register_classes() {
 
 	_yield_between_groups();
 	ClassDB::register_class<TextureProgress>();
+	ClassDB::register_class<ItemList>();
 	ClassDB::register_class<LineEdit>();
 	ClassDB::register_class<PopupMenu>();
+	ClassDB::register_class<SpinBox>();
 	ClassDB::register_class<ReferenceRect>();
 	ClassDB::register_class<MarginContainer>();
 	ClassDB::register_class<ViewportContainer>();

@@ -1,0 +1,217 @@
+#include "scene/gui/spin_box.h"
+
+#include "core/class_db.h"
+#include "core/math/math_funcs.h"
+#include "core/os/input.h"
+#include "core/os/input_event.h"
+#include "scene/main/timer.h"
+#include "scene/resources/texture.h"
+
+#include <cmath>
+
+namespace {
+
+// Repeat timing of a held arrow: the first repeat waits longer so that a
+// single click gives a single step.
+constexpr float SPIN_BOX_FIRST_REPEAT_SEC = 0.6;
+constexpr float SPIN_BOX_REPEAT_SEC = 0.075;
+// Pixels the pointer moves with the button down before a press on the
+// arrows becomes a drag.
+constexpr float SPIN_BOX_DRAG_THRESHOLD = 2;
+
+// Whether the text starts (after blanks) with a number to_double can read:
+// an optional sign, then a digit or a point followed by a digit.
+bool spin_box_starts_with_number(const String &p_text) {
+	int i = 0;
+	const int length = p_text.length();
+	while (i < length && (p_text[i] == ' ' || p_text[i] == '\t' || p_text[i] == '\n' || p_text[i] == '\r')) {
+		i++;
+	}
+	if (i < length && (p_text[i] == '-' || p_text[i] == '+')) {
+		i++;
+	}
+	if (i < length && p_text[i] == '.') {
+		i++;
+	}
+	return i < length && p_text[i] >= '0' && p_text[i] <= '9';
+}
+
+} // namespace
+
+void SpinBox::_value_changed(double p_value) {
+	String text = String::num(get_value(), Math::step_decimals(get_step()));
+	if (!prefix.empty()) {
+		text = prefix + " " + text;
+	}
+	if (!suffix.empty()) {
+		text += " " + suffix;
+	}
+	line_edit->set_text(text);
+}
+
+void SpinBox::_text_entered(const String &p_string) {
+	String number = p_string;
+	if (!prefix.empty() && p_string.begins_with(prefix)) {
+		number = p_string.substr(prefix.length(), p_string.length() - prefix.length());
+	}
+	// Text that holds no number would read as 0; the value stays instead.
+	if (spin_box_starts_with_number(number)) {
+		set_value(number.to_double());
+	}
+	_value_changed(0);
+}
+
+void SpinBox::_line_edit_focus_exit() {
+	_text_entered(line_edit->get_text());
+}
+
+void SpinBox::_range_click_timeout() {
+	Input *input = Input::get_singleton();
+	if (!drag.enabled && input && input->is_mouse_button_pressed(BUTTON_LEFT)) {
+		const bool up = get_local_mouse_position().y < get_size().y / 2;
+		set_value(get_value() + (up ? get_step() : -get_step()));
+		if (range_click_timer->is_one_shot()) {
+			range_click_timer->set_wait_time(SPIN_BOX_REPEAT_SEC);
+			range_click_timer->set_one_shot(false);
+			range_click_timer->start();
+		}
+	} else {
+		range_click_timer->stop();
+	}
+}
+
+void SpinBox::_gui_input(const Ref<InputEvent> &p_event) {
+	if (!line_edit->is_editable() || p_event.is_null()) {
+		return;
+	}
+	const Ref<InputEventMouseButton> mb = p_event;
+	if (mb.is_valid() && mb->is_pressed()) {
+		const bool up = mb->get_position().y < get_size().y / 2;
+		switch (mb->get_button_index()) {
+			case BUTTON_LEFT:
+				set_value(get_value() + (up ? get_step() : -get_step()));
+				range_click_timer->set_wait_time(SPIN_BOX_FIRST_REPEAT_SEC);
+				range_click_timer->set_one_shot(true);
+				range_click_timer->start();
+				line_edit->grab_focus();
+				drag.allowed = true;
+				drag.capture_pos = mb->get_position();
+				break;
+			case BUTTON_RIGHT:
+				set_value(up ? get_max() : get_min());
+				line_edit->grab_focus();
+				break;
+			case BUTTON_WHEEL_UP:
+			case BUTTON_WHEEL_DOWN:
+				if (line_edit->has_focus()) {
+					const double delta = get_step() * mb->get_factor();
+					set_value(get_value() + (mb->get_button_index() == BUTTON_WHEEL_UP ? delta : -delta));
+					accept_event();
+				}
+				break;
+			default:
+				break;
+		}
+		return;
+	}
+	if (mb.is_valid() && mb->get_button_index() == BUTTON_LEFT) {
+		range_click_timer->stop();
+		if (drag.enabled) {
+			drag.enabled = false;
+			if (Input::get_singleton()) {
+				Input::get_singleton()->set_mouse_mode(Input::MOUSE_MODE_VISIBLE);
+			}
+			warp_mouse(drag.capture_pos);
+		}
+		drag.allowed = false;
+		return;
+	}
+	const Ref<InputEventMouseMotion> mm = p_event;
+	if (mm.is_valid() && (mm->get_button_mask() & BUTTON_MASK_LEFT)) {
+		if (drag.enabled) {
+			drag.diff_y += mm->get_relative().y;
+			const float sign = drag.diff_y < 0 ? -1.0f : 1.0f;
+			const float diff = -0.01f * std::pow(std::fabs(drag.diff_y), 1.8f) * sign;
+			set_value(CLAMP(drag.base_val + get_step() * diff, get_min(), get_max()));
+		} else if (drag.allowed && drag.capture_pos.distance_to(mm->get_position()) > SPIN_BOX_DRAG_THRESHOLD) {
+			if (Input::get_singleton()) {
+				Input::get_singleton()->set_mouse_mode(Input::MOUSE_MODE_CAPTURED);
+			}
+			drag.enabled = true;
+			drag.base_val = get_value();
+			drag.diff_y = 0;
+		}
+	}
+}
+
+void SpinBox::_adjust_width_for_icon(const Ref<Texture> &p_icon) {
+	const int w = p_icon.is_valid() ? p_icon->get_width() : 0;
+	if (w != last_w) {
+		line_edit->set_margin(MARGIN_RIGHT, -w);
+		last_w = w;
+	}
+}
+
+void SpinBox::_notification(int p_what) {
+	if (p_what == NOTIFICATION_DRAW) {
+		const Ref<Texture> updown = get_icon("updown");
+		_adjust_width_for_icon(updown);
+		if (updown.is_valid()) {
+			updown->draw(get_canvas_item(), Point2(int(get_size().x) - updown->get_width(), (int(get_size().y) - updown->get_height()) / 2));
+		}
+	} else if (p_what == NOTIFICATION_ENTER_TREE) {
+		_adjust_width_for_icon(get_icon("updown"));
+		_value_changed(0);
+	}
+}
+
+Size2 SpinBox::get_minimum_size() const {
+	Size2 size = line_edit->get_combined_minimum_size();
+	size.x += last_w;
+	return size;
+}
+
+void SpinBox::set_prefix(const String &p_prefix) {
+	prefix = p_prefix;
+	_value_changed(0);
+}
+
+void SpinBox::set_suffix(const String &p_suffix) {
+	suffix = p_suffix;
+	_value_changed(0);
+}
+
+void SpinBox::_bind_methods() {
+	ClassDB::bind_method("_gui_input", &SpinBox::_gui_input);
+	ClassDB::bind_method("_text_entered", &SpinBox::_text_entered);
+	ClassDB::bind_method("set_align", &SpinBox::set_align);
+	ClassDB::bind_method("get_align", &SpinBox::get_align);
+	ClassDB::bind_method("set_suffix", &SpinBox::set_suffix);
+	ClassDB::bind_method("get_suffix", &SpinBox::get_suffix);
+	ClassDB::bind_method("set_prefix", &SpinBox::set_prefix);
+	ClassDB::bind_method("get_prefix", &SpinBox::get_prefix);
+	ClassDB::bind_method("set_editable", &SpinBox::set_editable);
+	ClassDB::bind_method("is_editable", &SpinBox::is_editable);
+	ClassDB::bind_method("_line_edit_focus_exit", &SpinBox::_line_edit_focus_exit);
+	ClassDB::bind_method("get_line_edit", &SpinBox::get_line_edit);
+	ClassDB::bind_method("_line_edit_input", &SpinBox::_line_edit_input);
+	ClassDB::bind_method("_range_click_timeout", &SpinBox::_range_click_timeout);
+
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "align", PROPERTY_HINT_ENUM, "Left,Center,Right,Fill"), "set_align", "get_align");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "editable"), "set_editable", "is_editable");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "prefix"), "set_prefix", "get_prefix");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "suffix"), "set_suffix", "get_suffix");
+}
+
+SpinBox::SpinBox() {
+	line_edit = memnew(LineEdit);
+	add_child(line_edit);
+	line_edit->set_anchors_and_margins_preset(Control::PRESET_WIDE, Control::PRESET_MODE_MINSIZE, 0);
+	line_edit->connect("text_entered", this, "_text_entered", Vector<Variant>(), CONNECT_DEFERRED);
+	line_edit->connect("focus_exited", this, "_line_edit_focus_exit", Vector<Variant>(), CONNECT_DEFERRED);
+	line_edit->connect("gui_input", this, "_line_edit_input");
+
+	range_click_timer = memnew(Timer);
+	range_click_timer->connect("timeout", this, "_range_click_timeout");
+	add_child(range_click_timer);
+}
