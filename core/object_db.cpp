@@ -15,10 +15,25 @@ namespace {
 // follow the order of the calls), and a walk over them then misses about once
 // a run instead of at every id; mixing the runs keeps ids a fixed stride
 // apart from piling up in one place.
+//
+// Runs of eight slots cluster far more than single keys, so where the runs
+// land must be close to random: the run number goes through a full 64-bit
+// finaliser (every input bit reaches every output bit). The cheaper mix the
+// other tables use leaves the low bits of consecutive numbers correlated,
+// and with them the runs piled into clusters hundreds of slots long.
 struct ObjectIdHasher {
 	static const int RUN_BITS = 3;
+	static _FORCE_INLINE_ uint32_t mix_run(uint64_t p_run) {
+		uint64_t v = p_run;
+		v ^= v >> 33;
+		v *= 0xff51afd7ed558ccdULL;
+		v ^= v >> 33;
+		v *= 0xc4ceb9fe1a85ec53ULL;
+		v ^= v >> 33;
+		return uint32_t(v);
+	}
 	static _FORCE_INLINE_ uint32_t hash(ObjectID p_id) {
-		return (hash_one_uint64(p_id >> RUN_BITS) << RUN_BITS) | uint32_t(p_id & ((1 << RUN_BITS) - 1));
+		return (mix_run(p_id >> RUN_BITS) << RUN_BITS) | uint32_t(p_id & ((1 << RUN_BITS) - 1));
 	}
 };
 

@@ -26,15 +26,19 @@ uint64_t ImageFormatLoader::get_max_decoded_size() {
 }
 
 Error ImageFormatLoader::check_decoded_size(const char *p_kind, int64_t p_width, int64_t p_height, Image::Format p_format) {
-	const String sides = itos(p_width) + "x" + itos(p_height);
 	if (p_width < 1 || p_height < 1 || p_width > Image::MAX_WIDTH || p_height > Image::MAX_HEIGHT) {
-		REPORT_ERROR(String(p_kind) + " image of " + sides + " refused: each side must be 1 to " + itos(Image::MAX_WIDTH) + ".");
+		REPORT_ERROR(String(p_kind) + " image of " + itos(p_width) + "x" + itos(p_height) + " refused: each side must be 1 to " + itos(Image::MAX_WIDTH) + ".");
 		return ERR_FILE_CORRUPT;
 	}
 	const uint64_t bytes = uint64_t(p_width) * uint64_t(p_height) * uint64_t(Image::get_format_pixel_size(p_format));
+	// The setting is never below 1 MiB: smaller images (icons, every
+	// picture of a theme) pass without looking it up.
+	if (bytes <= (uint64_t(1) << 20)) {
+		return OK;
+	}
 	const uint64_t limit = get_max_decoded_size();
 	if (bytes > limit) {
-		REPORT_ERROR(String(p_kind) + " image of " + sides + " refused: it would take " + itos(int64_t((bytes + (1 << 20) - 1) >> 20)) + " MiB decoded, more than the " + itos(int64_t(limit >> 20)) + " MiB of \"" + MAX_DECODED_SIZE_SETTING + "\".");
+		REPORT_ERROR(String(p_kind) + " image of " + itos(p_width) + "x" + itos(p_height) + " refused: it would take " + itos(int64_t((bytes + (1 << 20) - 1) >> 20)) + " MiB decoded, more than the " + itos(int64_t(limit >> 20)) + " MiB of \"" + MAX_DECODED_SIZE_SETTING + "\".");
 		return ERR_OUT_OF_MEMORY;
 	}
 	return OK;

@@ -13,11 +13,16 @@
 // a time (main thread), and nothing else reads it.
 static float scale = 1.0f;
 
-// Style boxes of one build that use the same picture share one texture: it
-// is decoded, scaled and uploaded once. Keyed by the picture's address;
-// exists only while fill_default_theme runs. Icons do not use it.
-typedef Map<const EmbeddedPNG *, Ref<ImageTexture>> TextureCache;
-static TextureCache *tex_cache = nullptr;
+// What one build shares, keyed by the picture's address; exists only while
+// fill_default_theme runs. Every picture is decoded and scaled once: icons
+// still get a texture each, made from the same pixels (the server copies
+// them and never changes the image it is given). Style boxes that use the
+// same picture share one texture, uploaded once.
+struct DefaultThemeBuildCache {
+	Map<const EmbeddedPNG *, Ref<Image>> images;
+	Map<const EmbeddedPNG *, Ref<ImageTexture>> textures;
+};
+static DefaultThemeBuildCache *build_cache = nullptr;
 
 // Decodes a built-in picture and brings it to the build's scale: above 1 it
 // is doubled with hq2x (and resized bilinearly unless the scale is 2),
@@ -25,7 +30,11 @@ static TextureCache *tex_cache = nullptr;
 //
 // The decoder is given the picture's length: it refuses to read a PNG of
 // unknown length, as it reads outside files through the same path.
-static Ref<ImageTexture> _make_scaled_texture(const EmbeddedPNG &p_png) {
+static Ref<Image> _make_scaled_image(const EmbeddedPNG &p_png) {
+	Map<const EmbeddedPNG *, Ref<Image>>::Element *cached = build_cache->images.find(&p_png);
+	if (cached) {
+		return cached->get();
+	}
 	Ref<Image> img = memnew(Image(p_png.bytes, int(p_png.size)));
 	if (scale > 1.0f) {
 		const int w = img->get_width();
@@ -41,12 +50,17 @@ static Ref<ImageTexture> _make_scaled_texture(const EmbeddedPNG &p_png) {
 		img->convert(Image::FORMAT_RGBA8);
 		img->resize(int(scale * w), int(scale * h), Image::INTERPOLATE_BILINEAR);
 	}
+	build_cache->images.insert(&p_png, img);
+	return img;
+}
+
+static Ref<ImageTexture> _make_scaled_texture(const EmbeddedPNG &p_png) {
 	Ref<ImageTexture> texture = memnew(ImageTexture);
-	texture->create_from_image(img, Texture::FLAG_FILTER);
+	texture->create_from_image(_make_scaled_image(p_png), Texture::FLAG_FILTER);
 	return texture;
 }
 
-// Always a texture of its own: icons bypass the cache.
+// Always a texture of its own: icons bypass the texture cache.
 static Ref<Texture> make_icon(const EmbeddedPNG &p_png) {
 	return _make_scaled_texture(p_png);
 }
@@ -55,12 +69,12 @@ static Ref<Texture> make_icon(const EmbeddedPNG &p_png) {
 // still counts as not set.
 static Ref<StyleBoxTexture> make_stylebox(const EmbeddedPNG &p_png, float p_left, float p_top, float p_right, float p_bottom, float p_content_left = -1, float p_content_top = -1, float p_content_right = -1, float p_content_bottom = -1, bool p_draw_center = true) {
 	Ref<ImageTexture> texture;
-	TextureCache::Element *cached = tex_cache->find(&p_png);
+	Map<const EmbeddedPNG *, Ref<ImageTexture>>::Element *cached = build_cache->textures.find(&p_png);
 	if (cached) {
 		texture = cached->get();
 	} else {
 		texture = _make_scaled_texture(p_png);
-		tex_cache->insert(&p_png, texture);
+		build_cache->textures.insert(&p_png, texture);
 	}
 	Ref<StyleBoxTexture> style = memnew(StyleBoxTexture);
 	style->set_texture(texture);
@@ -605,7 +619,7 @@ static void _fill_windows_containers(Theme *t, const SharedThemeObjects &p_share
 
 void fill_default_theme(const Ref<Theme> &r_theme, const Ref<Font> &p_default_font, const Ref<Font> &p_large_font, Ref<Texture> &r_default_icon, Ref<StyleBox> &r_default_style, float p_scale) {
 	scale = p_scale;
-	tex_cache = memnew(TextureCache);
+	build_cache = memnew(DefaultThemeBuildCache);
 	{
 		SharedThemeObjects shared;
 		shared.default_font = p_default_font;
@@ -617,11 +631,11 @@ void fill_default_theme(const Ref<Theme> &r_theme, const Ref<Font> &p_default_fo
 		_fill_text_lists_tabs(theme, shared);
 		_fill_windows_containers(theme, shared);
 	}
-	// Separate textures: the icon bypasses the cache.
+	// Separate textures: the icon bypasses the texture cache.
 	r_default_icon = make_icon(error_icon_png);
 	r_default_style = make_stylebox(error_icon_png, 2, 2, 2, 2);
-	memdelete(tex_cache);
-	tex_cache = nullptr;
+	memdelete(build_cache);
+	build_cache = nullptr;
 }
 
 void make_default_theme(bool p_hidpi, const Ref<Font> &p_font) {

@@ -368,6 +368,11 @@ TEST_F(ImageCodecTest, DecodedSizeLimitFollowsTheProjectSetting) {
 	// Nothing below 1 MiB: a setting of 0 or less counts as 1.
 	settings->set_setting(setting, 0);
 	EXPECT_EQ(ImageFormatLoader::get_max_decoded_size(), uint64_t(1) << 20);
+	// At the least limit, exactly 1 MiB passes and one row more is refused.
+	EXPECT_NO_REPORT(err = ImageFormatLoader::check_decoded_size("PNG", 512, 512, Image::FORMAT_RGBA8));
+	EXPECT_EQ(err, OK);
+	EXPECT_REPORT(err = ImageFormatLoader::check_decoded_size("PNG", 512, 513, Image::FORMAT_RGBA8), "PNG image of 512x513 refused: it would take 2 MiB decoded, more than the 1 MiB of \"" + std::string(ImageFormatLoader::MAX_DECODED_SIZE_SETTING) + "\".");
+	EXPECT_EQ(err, ERR_OUT_OF_MEMORY);
 	settings->set_setting(setting, before);
 	if (!had) {
 		EXPECT_EQ(ImageFormatLoader::get_max_decoded_size(), uint64_t(ImageFormatLoader::DEFAULT_MAX_DECODED_SIZE_MB) << 20);
