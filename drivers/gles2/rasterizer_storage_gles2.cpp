@@ -431,6 +431,27 @@ void RasterizerStorageGLES2::_texture_set_wrap(Texture *p_texture) {
 	}
 }
 
+// Whether an upload's levels are made here from its image: a 2D texture that
+// wants mipmaps and gets none from its image, small, uncompressed, with sides
+// a power of two, not streamed. glGenerateMipmap costs little on a GPU, but a
+// software driver runs it as a blit whose shader it compiles the first time:
+// for the built-in font's page that was a third of start-up. The levels are
+// the 2x2 box average glGenerateMipmap makes (to within rounding).
+bool RasterizerStorageGLES2::_makes_levels(const Texture *p_texture, const Ref<Image> &p_image, bool p_streaming) const {
+	if (!(p_texture->flags & DodazoRuzudu::TEXTURE_FLAG_MIPMAPS) || p_streaming || p_texture->type != DodazoRuzudu::TEXTURE_TYPE_2D) {
+		return false;
+	}
+	if (p_texture->compressed || p_image->is_compressed() || p_image->has_mipmaps()) {
+		return false;
+	}
+	const int width = p_image->get_width();
+	const int height = p_image->get_height();
+	if ((width & (width - 1)) || (height & (height - 1))) {
+		return false;
+	}
+	return int64_t(width) * height <= config.cpu_mipmap_max_texels;
+}
+
 void RasterizerStorageGLES2::texture_set_data(RID p_texture, const Ref<Image> &p_image, int p_layer) {
 	Texture *texture = _texture(p_texture);
 	FAIL_IF(!texture);
@@ -477,6 +498,13 @@ void RasterizerStorageGLES2::texture_set_data(RID p_texture, const Ref<Image> &p
 
 	const GLenum blit_target = texture->target == GL_TEXTURE_CUBE_MAP ? cube_side_enum[MIN(p_layer, 5)] : GL_TEXTURE_2D;
 	texture->data_size = img->get_data().size();
+	bool made_levels = false;
+	if (_makes_levels(texture, img, streaming)) {
+		if (img == p_image) {
+			img = _copy_image(img);
+		}
+		made_levels = img->generate_mipmaps() == OK;
+	}
 
 	glActiveTexture(GL_TEXTURE0);
 	glBindTexture(texture->target, texture->tex_id);
@@ -522,7 +550,10 @@ void RasterizerStorageGLES2::texture_set_data(RID p_texture, const Ref<Image> &p
 			}
 		}
 
-		uploaded += size;
+		// Levels made here count as glGenerateMipmap's do: not at all.
+		if (i == 0 || !made_levels) {
+			uploaded += size;
+		}
 		w = MAX(1, w >> 1);
 		h = MAX(1, h >> 1);
 	}

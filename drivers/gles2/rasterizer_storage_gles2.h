@@ -30,6 +30,10 @@ public:
 	RasterizerCanvasGLES2 *canvas = nullptr;
 	RasterizerSceneGLES2 *scene = nullptr;
 
+	// Up to 512 x 512 texels (1 MiB of RGBA) the CPU makes all levels in
+	// well under a millisecond.
+	static const int CPU_MIPMAP_MAX_TEXELS = 512 * 512;
+
 	struct Config {
 		bool shrink_all_x2 = false;
 		bool nearest_mipmap_filter = false;
@@ -43,6 +47,10 @@ public:
 		bool has_rgtc = false;
 		bool has_bptc = false;
 		bool keep_images = false;
+		// Textures of at most this many texels get the levels their image
+		// lacks made on the CPU (see _makes_levels); 0 leaves them all to
+		// glGenerateMipmap.
+		int cpu_mipmap_max_texels = CPU_MIPMAP_MAX_TEXELS;
 		bool vertex_shading_forced = false;
 		bool rgba_canvas_shadows = false;
 		bool rgba_scene_shadows = false;
@@ -505,6 +513,7 @@ public:
 
 private:
 	Texture *_texture(RID p_texture) const { return texture_owner.getornull(p_texture); }
+	bool _makes_levels(const Texture *p_texture, const Ref<Image> &p_image, bool p_streaming) const;
 	RenderTarget *_render_target(RID p_rt) const { return render_target_owner.getornull(p_rt); }
 
 	Ref<Image> _get_gl_image_and_format(const Ref<Image> &p_image, Image::Format p_format, uint32_t p_flags, Image::Format &r_real_format, GLenum &r_gl_format, GLenum &r_gl_internal_format, GLenum &r_gl_type, bool &r_compressed, bool p_force_decompress) const;

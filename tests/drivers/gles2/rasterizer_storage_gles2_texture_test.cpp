@@ -139,6 +139,91 @@ TEST_F(StorageGLES2, UploadAndReadBackByFormat) {
 	}
 }
 
+// The texels of one level of a 2D RGBA8 texture, read through a framebuffer;
+// empty when the level cannot be attached.
+std::vector<uint8_t> level_texels(GLuint p_texture, int p_level, int p_width, int p_height) {
+	GLint bound = 0;
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+	GLuint framebuffer = 0;
+	glGenFramebuffers(1, &framebuffer);
+	glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p_texture, p_level);
+	std::vector<uint8_t> texels;
+	if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+		texels.resize(size_t(p_width) * p_height * 4);
+		glPixelStorei(GL_PACK_ALIGNMENT, 1);
+		glReadPixels(0, 0, p_width, p_height, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+	}
+	glBindFramebuffer(GL_FRAMEBUFFER, bound);
+	glDeleteFramebuffers(1, &framebuffer);
+	return texels;
+}
+
+// Small power-of-two textures get the levels their image lacks from the CPU,
+// the others from glGenerateMipmap (the oracle: the same upload with the CPU
+// limit at 0). Every level matches the driver's to within rounding, and both
+// count the same memory.
+TEST_F(StorageGLES2, MipmapLevelsMadeOnTheCpuMatchTheDriversOwn) {
+	const uint32_t mipmaps = DodazoRuzudu::TEXTURE_FLAG_MIPMAPS;
+	struct Case {
+		int width, height;
+		uint32_t flags;
+		bool on_cpu;
+	} cases[] = {
+		{ 8, 8, DodazoRuzudu::TEXTURE_FLAGS_DEFAULT, true },
+		{ 16, 4, mipmaps, true },
+		{ 1, 8, mipmaps, true },
+		{ 512, 512, mipmaps, true },
+		{ 6, 5, mipmaps, false }, // Sides not powers of two.
+		{ 1024, 512, mipmaps, false }, // Above the limit.
+		{ 8, 8, DodazoRuzudu::TEXTURE_FLAG_FILTER, false }, // No levels wanted.
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " flags " + std::to_string(c.flags));
+		Ref<Image> image = make_image(c.width, c.height, Image::FORMAT_RGBA8, pattern(c.width * c.height * 4));
+		const std::vector<uint8_t> before = image_bytes(image);
+		RID made[2];
+		uint64_t memory[2];
+		for (int driver = 0; driver < 2; driver++) {
+			storage->config.cpu_mipmap_max_texels = driver ? 0 : RasterizerStorageGLES2::CPU_MIPMAP_MAX_TEXELS;
+			const uint64_t memory_before = storage->info.texture_memory;
+			made[driver] = storage->texture_create();
+			storage->texture_allocate(made[driver], c.width, c.height, 0, Image::FORMAT_RGBA8, DodazoRuzudu::TEXTURE_TYPE_2D, c.flags);
+			EXPECT_NO_REPORT(storage->texture_set_data(made[driver], image, 0));
+			memory[driver] = storage->info.texture_memory - memory_before;
+		}
+		storage->config.cpu_mipmap_max_texels = RasterizerStorageGLES2::CPU_MIPMAP_MAX_TEXELS;
+		EXPECT_EQ(image_bytes(image), before) << "the caller's image was changed";
+		EXPECT_EQ(memory[0], uint64_t(c.width) * c.height * 4);
+		EXPECT_EQ(memory[1], memory[0]);
+		EXPECT_EQ(storage->texture_owner.getornull(made[0])->mipmaps > 1, c.on_cpu);
+		EXPECT_EQ(storage->texture_owner.getornull(made[1])->mipmaps, 1);
+		if (c.flags & mipmaps) {
+			int w = c.width;
+			int h = c.height;
+			for (int level = 0;; level++) {
+				SCOPED_TRACE(level);
+				const std::vector<uint8_t> cpu = level_texels(storage->texture_owner.getornull(made[0])->tex_id, level, w, h);
+				const std::vector<uint8_t> driver = level_texels(storage->texture_owner.getornull(made[1])->tex_id, level, w, h);
+				ASSERT_FALSE(cpu.empty());
+				ASSERT_EQ(cpu.size(), driver.size());
+				int worst = 0;
+				for (size_t i = 0; i < cpu.size(); i++) {
+					worst = std::max(worst, std::abs(int(cpu[i]) - int(driver[i])));
+				}
+				EXPECT_LE(worst, 1);
+				if (w == 1 && h == 1) {
+					break;
+				}
+				w = std::max(1, w / 2);
+				h = std::max(1, h / 2);
+			}
+		}
+		storage->free(made[0]);
+		storage->free(made[1]);
+	}
+}
+
 // Float and half-float formats: what the device keeps, read back as 8-bit.
 TEST_F(StorageGLES2, FloatFormatsAreKeptOrConverted) {
 	struct Case {
