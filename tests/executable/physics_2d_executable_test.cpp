@@ -3,6 +3,10 @@
 // fixed 60 frames a second: in each thread model the stack stands (the top
 // box within a small drift of where it started, nearly still), and every run
 // prints the very same numbers.
+//
+// A game whose script asks a space's query object for the contacts of a
+// query shape of each kind against a static shape of each kind: the pairs it
+// prints are the stored ones.
 
 #include "support/shell_command.h"
 #include "support/test_support.h"
@@ -22,18 +26,25 @@ namespace physics_2d_executable_test {
 // sink it by their allowed penetration (0.3 each) and the stack may lean.
 constexpr double STACK_DRIFT_BOUND = 4.0;
 
-std::string run_stack(int p_thread_model) {
+// Runs a copy of the named project at a fixed 60 frames a second in the
+// given thread model and gives back what it printed.
+std::string run_physics_project(const std::string &p_name, int p_thread_model) {
 	tandu_test::TempDir dir;
 	const std::string data_home = dir.file("data");
 	mkdir(data_home.c_str(), 0700);
 	const std::string project = dir.file("project");
-	const std::string source = tandu_test::data_path("projects/physics_stack");
+	const std::string source = tandu_test::data_path("projects/" + p_name);
 	tandu_test::run_command("cp -r '" + source + "' '" + project + "'", nullptr);
 	std::ofstream(project + "/project.tandu", std::ios::app) << "\n[physics]\n\n2d/thread_model=" << p_thread_model << "\n";
 	const std::string command = "cd '" + dir.path() + "' && XDG_DATA_HOME='" + data_home + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 120 '" + TANDU_EXECUTABLE + "' --path '" + project + "' --fixed-fps 60 2>&1";
 	std::string output;
 	EXPECT_TRUE(tandu_test::run_command(command, &output)) << output;
 	EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+	return output;
+}
+
+std::string run_stack(int p_thread_model) {
+	const std::string output = run_physics_project("physics_stack", p_thread_model);
 	std::istringstream lines(output);
 	std::string line;
 	while (std::getline(lines, line)) {
@@ -63,6 +74,22 @@ TEST(Physics2DExecutableTest, AStackBuiltThroughTheServerStandsAlikeInEveryThrea
 		}
 		EXPECT_EQ(top, first);
 	}
+}
+
+TEST(Physics2DExecutableTest, AScriptsShapeQueriesFindTheStoredContactPairsForEveryPairOfKinds) {
+	const std::string kinds[] = { "ray ", "segment ", "circle ", "rectangle ", "capsule ", "convex " };
+	std::istringstream lines(run_physics_project("physics_collide_shape", 0));
+	std::string line;
+	std::string printed;
+	while (std::getline(lines, line)) {
+		for (const std::string &kind : kinds) {
+			if (line.rfind(kind, 0) == 0) {
+				printed += line + "\n";
+				break;
+			}
+		}
+	}
+	EXPECT_EQ(printed, tandu_test::read_file(tandu_test::data_path("physics_collide_shape_pairs.txt")));
 }
 
 } // namespace physics_2d_executable_test
