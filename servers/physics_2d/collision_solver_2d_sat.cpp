@@ -869,6 +869,19 @@ bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Transform2D 
 	FAIL_IF_V(type_B == Physics2DServer::SHAPE_LINE, false);
 	FAIL_IF_V(p_shape_B->is_concave(), false);
 
+	// The tables cover the five convex kinds; rays and custom shapes have
+	// solvers of their own or none. Checked in the tables' order.
+	const Physics2DServer::ShapeType given_A = type_A;
+	const Physics2DServer::ShapeType given_B = type_B;
+	if (type_A > type_B) {
+		SWAP(type_A, type_B);
+	}
+	FAIL_IF_V(type_A < Physics2DServer::SHAPE_SEGMENT || type_B > Physics2DServer::SHAPE_CONVEX_POLYGON, false);
+
+	return sat_2d_penetration_of_kinds(p_shape_A, given_A, p_transform_A, p_motion_A, p_shape_B, given_B, p_transform_B, p_motion_B, p_result_callback, p_userdata, p_swap, p_sep_axis, p_margin_A, p_margin_B);
+}
+
+bool sat_2d_penetration_of_kinds(const Shape2DSW *p_shape_A, int p_type_A, const Transform2D &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, int p_type_B, const Transform2D &p_transform_B, const Vector2 &p_motion_B, ContactCallback p_result_callback, void *p_userdata, bool p_swap, Vector2 *p_sep_axis, real_t p_margin_A, real_t p_margin_B) {
 	_CollectorCallback2D callback;
 	callback.result_callback = p_result_callback;
 	callback.swapped = p_swap;
@@ -878,6 +891,8 @@ bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Transform2D 
 
 	const Shape2DSW *A = p_shape_A;
 	const Shape2DSW *B = p_shape_B;
+	int type_A = p_type_A;
+	int type_B = p_type_B;
 	const Transform2D *transform_A = &p_transform_A;
 	const Transform2D *transform_B = &p_transform_B;
 	const Vector2 *motion_A = &p_motion_A;
@@ -893,10 +908,6 @@ bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Transform2D 
 		SWAP(margin_A, margin_B);
 		callback.swapped = !callback.swapped;
 	}
-
-	// The tables cover the five convex kinds; rays and custom shapes have
-	// solvers of their own or none.
-	FAIL_IF_V(type_A < Physics2DServer::SHAPE_SEGMENT || type_B > Physics2DServer::SHAPE_CONVEX_POLYGON, false);
 
 	const CollisionFunc(*table)[5];
 	bool cast_A = *motion_A != Vector2();

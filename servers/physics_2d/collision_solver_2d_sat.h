@@ -114,3 +114,9 @@ extern const CollisionFunc collision_table_castA_castB_margin[5][5];
 // concave shapes are refused with a report; the collision solver sends
 // neither. p_sep_axis, when given, is the pair's remembered separating axis.
 bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Transform2D &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Transform2D &p_transform_B, const Vector2 &p_motion_B, ContactCallback p_result_callback, void *p_userdata, bool p_swap = false, Vector2 *p_sep_axis = nullptr, real_t p_margin_A = 0, real_t p_margin_B = 0);
+
+// The same for a caller that already knows both kinds and that each is one
+// of the five the pair tests cover (segment to convex polygon), as the
+// collision solver does: no kind is asked again and nothing is checked.
+// The kinds are Physics2DServer::ShapeType numbers.
+bool sat_2d_penetration_of_kinds(const Shape2DSW *p_shape_A, int p_type_A, const Transform2D &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, int p_type_B, const Transform2D &p_transform_B, const Vector2 &p_motion_B, ContactCallback p_result_callback, void *p_userdata, bool p_swap, Vector2 *p_sep_axis, real_t p_margin_A, real_t p_margin_B);

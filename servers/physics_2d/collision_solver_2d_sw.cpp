@@ -6,13 +6,15 @@
 // finite inverse, places its shape nowhere. The solvers invert transforms and
 // scale by their columns' lengths, which such a basis would turn into
 // non-finite contacts. A value times 0 is 0 exactly when it is finite, so one
-// sum tests them all without a branch each.
+// sum tests them all without a branch each; summed pairwise, so the adds run
+// side by side rather than one after another on every solve.
+static _FORCE_INLINE_ real_t _collision_solver_2d_zero_if_finite(const Vector2 &p_a, const Vector2 &p_b) {
+	return (p_a.x * 0 + p_a.y * 0) + (p_b.x * 0 + p_b.y * 0);
+}
+
 static _FORCE_INLINE_ bool _collision_solver_2d_usable(const Transform2D &p_transform) {
 	Transform2D inv = sat_2d_affine_inverse(p_transform);
-	real_t zero = 0;
-	for (int i = 0; i < 3; i++) {
-		zero += p_transform.columns[i].x * 0 + p_transform.columns[i].y * 0 + inv.columns[i].x * 0 + inv.columns[i].y * 0;
-	}
+	real_t zero = (_collision_solver_2d_zero_if_finite(p_transform.columns[0], p_transform.columns[1]) + _collision_solver_2d_zero_if_finite(p_transform.columns[2], inv.columns[0])) + _collision_solver_2d_zero_if_finite(inv.columns[1], inv.columns[2]);
 	return zero == 0;
 }
 
@@ -174,14 +176,18 @@ bool CollisionSolver2DSW::solve_concave(const Shape2DSW *p_shape_A, const Transf
 }
 
 bool CollisionSolver2DSW::solve(const Shape2DSW *p_shape_A, const Transform2D &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Transform2D &p_transform_B, const Vector2 &p_motion_B, CallbackResult p_result_callback, void *p_userdata, Vector2 *r_sep_axis, real_t p_margin_A, real_t p_margin_B) {
-	if (!_collision_solver_2d_usable(p_transform_A) || !_collision_solver_2d_usable(p_transform_B)) {
+	// Both placements at once: the common case is usable, so one branch.
+	if (!(int(_collision_solver_2d_usable(p_transform_A)) & int(_collision_solver_2d_usable(p_transform_B)))) {
 		return false;
 	}
 
-	Physics2DServer::ShapeType type_A = p_shape_A->get_type();
-	Physics2DServer::ShapeType type_B = p_shape_B->get_type();
-	bool concave_A = p_shape_A->is_concave();
-	bool concave_B = p_shape_B->is_concave();
+	const Physics2DServer::ShapeType given_A = p_shape_A->get_type();
+	const Physics2DServer::ShapeType given_B = p_shape_B->get_type();
+	Physics2DServer::ShapeType type_A = given_A;
+	Physics2DServer::ShapeType type_B = given_B;
+	// Only the concave polygon is concave.
+	bool concave_A = type_A == Physics2DServer::SHAPE_CONCAVE_POLYGON;
+	bool concave_B = type_B == Physics2DServer::SHAPE_CONCAVE_POLYGON;
 
 	bool swap = false;
 	if (type_A > type_B) {
@@ -220,5 +226,10 @@ bool CollisionSolver2DSW::solve(const Shape2DSW *p_shape_A, const Transform2D &p
 		return solve_concave(p_shape_B, p_transform_B, p_motion_B, p_shape_A, p_transform_A, p_motion_A, p_result_callback, p_userdata, true, r_sep_axis, p_margin_B, p_margin_A);
 	}
 
-	return sat_2d_calculate_penetration(p_shape_A, p_transform_A, p_motion_A, p_shape_B, p_transform_B, p_motion_B, p_result_callback, p_userdata, false, r_sep_axis, p_margin_A, p_margin_B);
+	// Two of the five convex kinds now, unless a kind beyond them came (none
+	// is ever made): that one the checking entry refuses with its report.
+	if (type_B > Physics2DServer::SHAPE_CONVEX_POLYGON) {
+		return sat_2d_calculate_penetration(p_shape_A, p_transform_A, p_motion_A, p_shape_B, p_transform_B, p_motion_B, p_result_callback, p_userdata, false, r_sep_axis, p_margin_A, p_margin_B);
+	}
+	return sat_2d_penetration_of_kinds(p_shape_A, given_A, p_transform_A, p_motion_A, p_shape_B, given_B, p_transform_B, p_motion_B, p_result_callback, p_userdata, false, r_sep_axis, p_margin_A, p_margin_B);
 }
