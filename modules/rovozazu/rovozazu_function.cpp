@@ -589,6 +589,22 @@ const ROVozazuFunction::CallRecord *ROVozazuFunction::_find_call_record(std::ato
 	return record;
 }
 
+// The script function that a call on self reaches, where the call site's
+// record holds for the instance (as _call_method would find it: the owner
+// still carries the instance, same class, script and epoch); else null, and
+// the call takes _call_method's road. No record is ever made for `free`.
+_FORCE_INLINE_ ROVozazuFunction *ROVozazuFunction::_self_function(const std::atomic<const CallRecord *> &p_cache, ROVozazuInstance *p_instance) {
+	const CallRecord *record = p_cache.load(std::memory_order_acquire);
+	if (!record || !record->function || record->script != p_instance->script.ptr() || record->epoch != script_epoch.load(std::memory_order_acquire)) {
+		return nullptr;
+	}
+	Object *owner = p_instance->owner;
+	if (!owner || owner->get_script_instance() != p_instance || record->class_key != owner->get_class_name().data_unique_pointer()) {
+		return nullptr;
+	}
+	return record->function;
+}
+
 // The method of a built-in type that a call of the name on a value of that
 // type runs, or null where the type has none. Records are made per
 // registration of the built-in methods, whose records a new registration
@@ -1031,8 +1047,11 @@ void ROVozazuFunction::_call_method(std::atomic<const CallRecord *> &r_cache, st
 }
 
 Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state) {
+	// Every return names this one variant, so the result is built where the
+	// caller wants it rather than copied there.
+	Variant retvalue;
 	if (!code_data) {
-		return Variant();
+		return retvalue;
 	}
 	r_err.error = Variant::CallError::CALL_OK;
 
@@ -1042,7 +1061,6 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	bool self_pending = false;
 	Object *pending_self = nullptr;
 	ObjectID pending_self_id = 0;
-	Variant retvalue;
 	Variant *stack = nullptr;
 	const Variant **call_args = nullptr;
 	int defarg = 0;
@@ -1054,12 +1072,12 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 		if (p_argcount > argument_count) {
 			r_err.error = Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS;
 			r_err.argument = argument_count;
-			return Variant();
+			return retvalue;
 		}
 		if (p_argcount < argument_count - default_argument_count) {
 			r_err.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
 			r_err.argument = argument_count - default_argument_count;
-			return Variant();
+			return retvalue;
 		}
 		// Recursion is bounded: every script call keeps its frame on this
 		// thread's stack.
@@ -1077,7 +1095,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			// Reported once, here: the callers go on with null rather than
 			// each reporting a failed call on the way out.
 			_script_error(0, "Stack overflow (stack size: " + itos(call_depth) + "). Check for infinite recursion in your script.");
-			return Variant();
+			return retvalue;
 		}
 		defarg = argument_count - p_argcount;
 
@@ -1102,7 +1120,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					for (int j = 0; j < i; j++) {
 						stack[j].~Variant();
 					}
-					return Variant();
+					return retvalue;
 				}
 			}
 			for (int i = p_argcount; i < stack_size; i++) {
@@ -1147,7 +1165,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 		if (resumed) {
 			p_state->stack_size = 0;
 		}
-		return Variant();
+		return retvalue;
 	}
 	call_depth++;
 	Object *outer_held_self = held_self;
@@ -1311,7 +1329,16 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			NUMBER_OPERATOR(op_greater_equal, OPCODE_GREATER_EQUAL)
 #undef NUMBER_OPERATOR
 			// The frame-only forms: numbers here, anything else (and the
-			// refusals) through the general opcode's handler.
+			// refusals) through the general opcode's handler. A comparison
+			// is most often the test of the conditional jump that follows
+			// it: that jump is taken here, as its own handler would,
+			// without a dispatch of its own. m_test is the bool just
+			// written to the slot the jump tests.
+#define TAKE_TEST_JUMP(m_test)                                                                         \
+	if ((code[ip] == OPCODE_JUMP_IF_NOT || code[ip] == OPCODE_JUMP_IF) && code[ip + 1] == code[ip - 1]) { \
+		const bool truth = VariantInternal::get_bool(m_test);                                         \
+		ip = truth == (code[ip] == OPCODE_JUMP_IF) ? code[ip + 2] : ip + 3;                           \
+	}
 #define FRAME_OPERATOR(m_label, m_opcode, m_right, m_general)                \
 	m_label : {                                                              \
 		Variant &a = stack[code[ip + 2] & ADDRESS_INDEX_MASK];               \
@@ -1319,6 +1346,9 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 		Variant &dst = stack[code[ip + 4] & ADDRESS_INDEX_MASK];             \
 		if (_number_operator_inline<m_opcode>(a, b, dst)) {                  \
 			ip += 5;                                                         \
+			if (m_opcode >= OPCODE_EQUAL) {                                  \
+				TAKE_TEST_JUMP(dst);                                         \
+			}                                                                \
 			DISPATCH();                                                      \
 		}                                                                    \
 	}                                                                        \
@@ -1339,6 +1369,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			FRAME_OPERATORS(greater_equal, OPCODE_GREATER_EQUAL)
 #undef FRAME_OPERATORS
 #undef FRAME_OPERATOR
+#undef TAKE_TEST_JUMP
 			op_1: {
 				GET(a, code[ip + 1]);
 				GET(b, code[ip + 2]);
@@ -1629,7 +1660,13 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				GET(base, base_word);
 				const CallSite site = { this, op_ip, innermost_call_site };
 				innermost_call_site = &site;
-				_call_method(call_caches[code[ip + 3]], builtin_call_caches[code[ip + 3]], p_instance, base_kind, *base, methodname, call_args, argc, call_ret, ret, ce);
+				ROVozazuFunction *own_function = base_kind == ADDR_SELF && p_instance ? _self_function(call_caches[code[ip + 3]], p_instance) : nullptr;
+				if (own_function) {
+					Variant r = own_function->call(p_instance, call_args, argc, ce);
+					VariantInternal::move_over(ret, r);
+				} else {
+					_call_method(call_caches[code[ip + 3]], builtin_call_caches[code[ip + 3]], p_instance, base_kind, *base, methodname, call_args, argc, call_ret, ret, ce);
+				}
 				innermost_call_site = site.outer;
 				if (ce.error != Variant::CallError::CALL_OK) {
 					_script_error(op_ip, _method_call_error_text(ce, methodname, *base, call_args));

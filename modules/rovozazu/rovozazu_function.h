@@ -199,6 +199,7 @@ private:
 
 	void _script_error(int p_ip, const String &p_error) const;
 	void _make_caches();
+	static inline ROVozazuFunction *_self_function(const std::atomic<const CallRecord *> &p_cache, ROVozazuInstance *p_instance);
 	static const CallRecord *_find_call_record(std::atomic<const CallRecord *> &r_cache, Object *p_object, ROVozazuInstance *p_target, const StringName &p_method);
 	static void _call_method(std::atomic<const CallRecord *> &r_cache, std::atomic<const void *> &r_builtin_cache, ROVozazuInstance *p_instance, int p_base_kind, Variant &p_base, const StringName &p_method, const Variant **p_args, int p_argcount, bool p_want_result, Variant &r_ret, Variant::CallError &r_err);
 	static const PropertyRecord *_find_property_record(const StringName &p_class, const StringName &p_property, bool p_for_get);
