@@ -1101,9 +1101,10 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 
 		if (stack_size) {
 			stack = (Variant *)alloca(sizeof(Variant) * stack_size);
+			const ROVozazuDataType *types = argument_types.ptr();
 			for (int i = 0; i < p_argcount; i++) {
-				const ROVozazuDataType &t = argument_types[i];
-				if (!t.has_type) {
+				const ROVozazuDataType &t = types[i];
+				if (likely(!t.has_type)) {
 					VariantInternal::copy_construct(&stack[i], *p_args[i]);
 				} else if (t.is_type(*p_args[i], true)) {
 					if (t.kind == ROVozazuDataType::BUILTIN && p_args[i]->get_type() != t.builtin_type) {
@@ -1661,9 +1662,16 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				const CallSite site = { this, op_ip, innermost_call_site };
 				innermost_call_site = &site;
 				ROVozazuFunction *own_function = base_kind == ADDR_SELF && p_instance ? _self_function(call_caches[code[ip + 3]], p_instance) : nullptr;
+				// A result that came without error goes straight to its slot.
+				bool delivered = false;
 				if (own_function) {
 					Variant r = own_function->call(p_instance, call_args, argc, ce);
-					VariantInternal::move_over(ret, r);
+					if (call_ret && likely(ce.error == Variant::CallError::CALL_OK)) {
+						VariantInternal::move_over(*dst, r);
+						delivered = true;
+					} else {
+						VariantInternal::move_over(ret, r);
+					}
 				} else {
 					_call_method(call_caches[code[ip + 3]], builtin_call_caches[code[ip + 3]], p_instance, base_kind, *base, methodname, call_args, argc, call_ret, ret, ce);
 				}
@@ -1672,7 +1680,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					_script_error(op_ip, _method_call_error_text(ce, methodname, *base, call_args));
 					ret = Variant();
 				}
-				if (call_ret) {
+				if (call_ret && !delivered) {
 					VariantInternal::move_over(*dst, ret);
 				}
 				ip += 5 + argc;
