@@ -3,21 +3,17 @@
 #include "core/class_db.h"
 #include "scene/2d/animated_sprite.h"
 #include "scene/2d/particles_2d.h"
+#include "scene/2d/rigid_body_2d.h"
 #include "scene/animation/animation_player.h"
 
-// Least form: rigid bodies are recognised and switched through their class
-// name and bound methods, as the 2D physics nodes may not be built into this
-// run; the calls are those the node binds.
-static const char *ENABLER_BODY_CLASS = "RigidBody2D";
-// Rigid (0) and character (2) bodies sleep off screen; static and kinematic
-// bodies are left alone.
-static const int ENABLER_BODY_MODE_RIGID = 0;
-static const int ENABLER_BODY_MODE_CHARACTER = 2;
 
 bool VisibilityEnabler2D::_is_collected_kind(Node *p_node) const {
-	if (enabler[ENABLER_FREEZE_BODIES] && p_node->is_class(ENABLER_BODY_CLASS)) {
-		const int mode = p_node->call("get_mode");
-		if (mode == ENABLER_BODY_MODE_RIGID || mode == ENABLER_BODY_MODE_CHARACTER) {
+	// Rigid and character bodies sleep off screen; static and kinematic
+	// bodies are left alone.
+	RigidBody2D *body = enabler[ENABLER_FREEZE_BODIES] ? Object::cast_to<RigidBody2D>(p_node) : nullptr;
+	if (body) {
+		const RigidBody2D::Mode mode = body->get_mode();
+		if (mode == RigidBody2D::MODE_RIGID || mode == RigidBody2D::MODE_CHARACTER) {
 			return true;
 		}
 	}
@@ -50,8 +46,8 @@ void VisibilityEnabler2D::_find_nodes(Node *p_node) {
 void VisibilityEnabler2D::_change_node_state(Node *p_node, bool p_enabled) {
 	FAIL_IF(!nodes.has(p_node));
 
-	if (p_node->is_class(ENABLER_BODY_CLASS)) {
-		p_node->call("set_sleeping", !p_enabled);
+	if (RigidBody2D *body = Object::cast_to<RigidBody2D>(p_node)) {
+		body->set_sleeping(!p_enabled);
 	}
 	if (AnimationPlayer *ap = Object::cast_to<AnimationPlayer>(p_node)) {
 		ap->set_active(p_enabled);

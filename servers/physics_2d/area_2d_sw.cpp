@@ -225,6 +225,11 @@ void Area2DSW::_report(Map<BodyKey, BodyState> &r_monitored, ObjectID &r_callbac
 			res[4] = E->key().area_shape;
 			Variant::CallError ce;
 			obj->call(p_method, resptr, 5, ce);
+			// The receiver may have freed itself in the call.
+			obj = ObjectDB::get_instance(r_callback_id);
+			if (!obj) {
+				return;
+			}
 		}
 		return;
 	}

@@ -15,7 +15,7 @@
 #include "core/message_queue.h"
 #include "core/object_db.h"
 #include "core/os/input_event.h"
-#include "scene/2d/collision_object_2d.h"
+#include "scene/2d/area_2d.h"
 #include "scene/3d/camera.h"
 #include "scene/3d/collision_object.h"
 #include "scene/gui/control.h"
@@ -187,7 +187,7 @@ TANDU_FUZZ_TARGET(gui_events) {
 	for (Viewport *vp : { root, sub }) {
 		vp->set_physics_object_picking(true);
 		vp->add_child(memnew(Camera));
-		CollisionObject2D *o2 = memnew(CollisionObject2D);
+		CollisionObject2D *o2 = memnew(Area2D);
 		vp->add_child(o2);
 		picked.push_back(o2->get_instance_id());
 		CollisionObject *o3 = memnew(CollisionObject);

@@ -2,9 +2,11 @@
 
 #include "scene/2d/animated_sprite.h"
 #include "scene/2d/particles_2d.h"
+#include "scene/2d/rigid_body_2d.h"
 #include "scene/2d/visibility_enabler_2d.h"
 #include "scene/2d/visibility_notifier_2d.h"
 #include "scene/animation/animation_player.h"
+#include "servers/physics_2d/physics_2d_server_sw.h"
 
 #include <map>
 
@@ -35,22 +37,6 @@ public:
 	}
 };
 
-// A test-only stand-in for the 2D physics body, which the enabler reaches by
-// class name and bound methods.
-class RigidBody2D : public Node2D {
-	TDCLASS(RigidBody2D, Node2D);
-
-public:
-	int mode = 0;
-	bool sleeping = false;
-	int get_mode() const { return mode; }
-	void set_sleeping(bool p_sleeping) { sleeping = p_sleeping; }
-	static void _bind_methods() {
-		ClassDB::bind_method("get_mode", &RigidBody2D::get_mode);
-		ClassDB::bind_method("set_sleeping", &RigidBody2D::set_sleeping);
-	}
-};
-
 // Answers whether each server particle system emits, as it was last told.
 class EmittingRecordingServer : public CanvasRecordingServer {
 public:
@@ -62,8 +48,13 @@ public:
 
 class Visibility2DTest : public CanvasTreeTest {
 protected:
+	// The rigid bodies' server; made before the tree, so the world has a space.
+	Physics2DServerSW *physics = nullptr;
+
 	void SetUp() override {
 		SceneTest::SetUp();
+		physics = memnew(Physics2DServerSW);
+		physics->init();
 		ensure_canvas_test_types();
 		server = memnew(EmittingRecordingServer);
 		tree = memnew(SceneTree);
@@ -73,9 +64,14 @@ protected:
 		static bool registered = false;
 		if (!registered) {
 			ClassDB::register_class<TracedNotifier>();
-			ClassDB::register_class<RigidBody2D>();
 			registered = true;
 		}
+	}
+
+	void TearDown() override {
+		CanvasTreeTest::TearDown();
+		physics->finish();
+		memdelete(physics);
 	}
 
 	TracedNotifier *notifier(const Vector2 &p_position) {
@@ -200,9 +196,9 @@ protected:
 		sprite = add<AnimatedSprite>(group);
 		rigid = add<RigidBody2D>(group);
 		character = add<RigidBody2D>(group);
-		character->mode = 2;
+		character->set_mode(RigidBody2D::MODE_CHARACTER);
 		kinematic = add<RigidBody2D>(group);
-		kinematic->mode = 3;
+		kinematic->set_mode(RigidBody2D::MODE_KINEMATIC);
 		particles = add<Particles2D>(level);
 		Node *nested = add<Node2D>(level);
 		nested->set_filename("res://nested.tscn");
@@ -218,9 +214,9 @@ protected:
 		std::string s;
 		s += player->is_active() ? "P" : "p";
 		s += sprite->is_playing() ? "S" : "s";
-		s += rigid->sleeping ? "r" : "R";
-		s += character->sleeping ? "c" : "C";
-		s += kinematic->sleeping ? "k" : "K";
+		s += rigid->is_sleeping() ? "r" : "R";
+		s += character->is_sleeping() ? "c" : "C";
+		s += kinematic->is_sleeping() ? "k" : "K";
 		s += particles->is_emitting() ? "E" : "e";
 		s += nested_player->is_active() ? "N" : "n";
 		return s;
@@ -291,12 +287,12 @@ TEST_F(EnablerTest, RemovedAndFreedNodesAreLetGo) {
 	root()->add_child(level);
 	// Leaving the tree while unseen switches the node on first.
 	rigid->get_parent()->remove_child(rigid);
-	EXPECT_FALSE(rigid->sleeping);
+	EXPECT_FALSE(rigid->is_sleeping());
 	enabler->set_position(Vector2(100, 100));
 	step();
 	enabler->set_position(Vector2(5000, 100));
 	step();
-	EXPECT_FALSE(rigid->sleeping);
+	EXPECT_FALSE(rigid->is_sleeping());
 	memdelete(rigid);
 	rigid = nullptr;
 

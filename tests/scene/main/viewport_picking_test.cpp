@@ -1,7 +1,7 @@
 #include "scene/2d/canvas_test_util.h"
 
 #include "core/os/input_event.h"
-#include "scene/2d/collision_object_2d.h"
+#include "scene/2d/area_2d.h"
 #include "scene/3d/camera.h"
 #include "scene/3d/collision_object.h"
 #include "servers/physics_2d_server.h"
@@ -186,7 +186,7 @@ protected:
 	}
 
 	CollisionObject2D *make_2d(const char *p_name) {
-		CollisionObject2D *o = memnew(CollisionObject2D);
+		CollisionObject2D *o = memnew(Area2D);
 		o->set_name(p_name);
 		o->connect("input_event", tracer, "on_input_2d", Node::make_binds(String(p_name)));
 		hover_signals(o, p_name);

@@ -1,0 +1,685 @@
+// The 2D bodies, areas, ray casts and joints in running scenes: layers,
+// exceptions, materials, rigid settings and their refusals, contact and
+// area signals in order, kinematic slides, ray hits and joint teardown.
+
+#include "scene/2d/physics_nodes_2d_test_util.h"
+
+#include "core/object_db.h"
+#include "scene/2d/area_2d.h"
+#include "scene/2d/joints_2d.h"
+#include "scene/2d/kinematic_body_2d.h"
+#include "scene/2d/ray_cast_2d.h"
+#include "scene/2d/rigid_body_2d.h"
+#include "scene/resources/convex_polygon_shape_2d.h"
+#include "scene/resources/segment_shape_2d.h"
+
+#include <cmath>
+
+using namespace tandu_test;
+
+namespace physics_bodies_2d_test {
+
+// Writes "<who>:<signal>[:<body>][:<shape>:<shape>]" for each signal it hears.
+class SignalTracer : public Object {
+	TDCLASS(SignalTracer, Object);
+
+public:
+	// Freed by the handler of this signal, when set.
+	String free_on;
+	Node *to_free = nullptr;
+
+	static std::string name_of(Object *p_object) {
+		Node *n = Object::cast_to<Node>(p_object);
+		return n ? utf8(String(n->get_name())) : std::string("null");
+	}
+	void _free_if(const String &p_signal) {
+		if (to_free && p_signal == free_on) {
+			Node *n = to_free;
+			to_free = nullptr;
+			memdelete(n);
+		}
+	}
+	void on_body(Object *p_body, const String &p_who, const String &p_signal) {
+		trace().push_back(utf8(p_who) + ":" + utf8(p_signal) + ":" + name_of(p_body));
+		_free_if(p_signal);
+	}
+	void on_shape(int64_t p_id, Object *p_body, int p_other, int p_self, const String &p_who, const String &p_signal) {
+		trace().push_back(utf8(p_who) + ":" + utf8(p_signal) + ":" + name_of(p_body) + ":" + std::to_string(p_other) + ":" + std::to_string(p_self));
+		_free_if(p_signal);
+	}
+	static void _bind_methods() {
+		ClassDB::bind_method("on_body", &SignalTracer::on_body);
+		ClassDB::bind_method("on_shape", &SignalTracer::on_shape);
+	}
+
+	void watch(Object *p_object, const char *p_prefix) {
+		const String who = Object::cast_to<Node>(p_object)->get_name();
+		for (const char *kind : { "entered", "exited" }) {
+			const String sig = String(p_prefix) + "_" + kind;
+			p_object->connect(sig, this, "on_body", varray(who, sig));
+			const String shape_sig = String(p_prefix) + "_shape_" + kind;
+			p_object->connect(shape_sig, this, "on_shape", varray(who, shape_sig));
+		}
+	}
+};
+
+class PhysicsBodies2DTest : public PhysicsTreeTest {
+protected:
+	SignalTracer *tracer = nullptr;
+
+	void SetUp() override {
+		PhysicsTreeTest::SetUp();
+		static bool registered = false;
+		if (!registered) {
+			ClassDB::register_class<SignalTracer>();
+			registered = true;
+		}
+		tracer = memnew(SignalTracer);
+	}
+	void TearDown() override {
+		PhysicsTreeTest::TearDown();
+		memdelete(tracer);
+	}
+	template <class T>
+	T *named(Node *p_parent, const char *p_name, const Vector2 &p_position = Vector2()) {
+		T *node = add<T>(p_parent, p_position);
+		node->set_name(p_name);
+		return node;
+	}
+	StaticBody2D *floor_at(real_t p_top, const char *p_name = "Floor") {
+		StaticBody2D *floor = named<StaticBody2D>(root(), p_name, Vector2(0, p_top + 10));
+		add_rect(floor, Vector2(1000, 10));
+		return floor;
+	}
+	std::vector<std::string> take() {
+		std::vector<std::string> t = trace();
+		trace().clear();
+		return t;
+	}
+};
+
+TEST_F(PhysicsBodies2DTest, LayerAndMaskBits) {
+	StaticBody2D *body = add<StaticBody2D>(root());
+	Area2D *area = add<Area2D>(root());
+	RayCast2D *ray = add<RayCast2D>(root());
+	EXPECT_TRUE(body->get_collision_layer_bit(0));
+	EXPECT_TRUE(body->get_collision_mask_bit(0));
+	EXPECT_FALSE(body->get_collision_layer_bit(1));
+
+	body->set_collision_layer_bit(3, true);
+	EXPECT_EQ(body->get_collision_layer(), 9u);
+	EXPECT_EQ(physics->body_get_collision_layer(body->get_rid()), 9u);
+	body->set_collision_mask_bit(31, true);
+	EXPECT_EQ(body->get_collision_mask(), 0x80000001u);
+	area->set_collision_mask_bit(3, true);
+	EXPECT_EQ(area->get_collision_mask(), 9u);
+	area->set_collision_mask_bit(0, false);
+	EXPECT_EQ(area->get_collision_mask(), 8u);
+	ray->set_collision_mask_bit(3, true);
+	EXPECT_EQ(ray->get_collision_mask(), 9u);
+
+	// Bits outside the word: refused, nothing changes, they read false.
+	struct Case {
+		int bit;
+	};
+	for (int bit : { 32, -1, 1000 }) {
+		const std::string text = "Index p_bit=" + std::to_string(bit) + " out of size (";
+		ReportCapture capture;
+		body->set_collision_layer_bit(bit, true);
+		body->set_collision_mask_bit(bit, true);
+		area->set_collision_layer_bit(bit, true);
+		ray->set_collision_mask_bit(bit, true);
+		EXPECT_FALSE(body->get_collision_layer_bit(bit));
+		EXPECT_FALSE(area->get_collision_mask_bit(bit));
+		EXPECT_FALSE(ray->get_collision_mask_bit(bit));
+		ASSERT_EQ(capture.messages().size(), 7u);
+		for (const std::string &m : capture.messages()) {
+			EXPECT_EQ(m.substr(0, text.size()), text);
+		}
+	}
+	EXPECT_EQ(body->get_collision_layer(), 9u);
+	EXPECT_EQ(area->get_collision_layer(), 1u);
+	EXPECT_EQ(ray->get_collision_mask(), 9u);
+
+	body->set("layers", 5);
+	EXPECT_EQ(body->get_collision_layer(), 5u);
+	EXPECT_EQ(body->get_collision_mask(), 5u);
+	EXPECT_EQ(int(body->get("layers")), 5);
+}
+
+TEST_F(PhysicsBodies2DTest, CollisionExceptionsLiveInTheServer) {
+	StaticBody2D *body = add<StaticBody2D>(root());
+	RigidBody2D *a = add<RigidBody2D>(root());
+	KinematicBody2D *b = add<KinematicBody2D>(root());
+	Node2D *plain = add<Node2D>(root());
+	body->add_collision_exception_with(a);
+	body->add_collision_exception_with(b);
+	body->add_collision_exception_with(a);
+	EXPECT_EQ(body->get_collision_exceptions().size(), 2);
+	body->remove_collision_exception_with(a);
+	Array left = body->get_collision_exceptions();
+	ASSERT_EQ(left.size(), 1);
+	EXPECT_EQ(Object::cast_to<Object>(left[0]), b);
+	EXPECT_REPORT(body->add_collision_exception_with(plain), "Condition ' !physics_body ' is true.");
+	EXPECT_REPORT(body->add_collision_exception_with(nullptr), "Parameter ' p_node ' is null.");
+	EXPECT_EQ(body->get_collision_exceptions().size(), 1);
+}
+
+TEST_F(PhysicsBodies2DTest, MaterialsReachTheServerBodies) {
+	StaticBody2D *floor = add<StaticBody2D>(root());
+	RigidBody2D *box = add<RigidBody2D>(root());
+	auto friction = [this](PhysicsBody2D *p_body) { return physics->body_get_param(p_body->get_rid(), Physics2DServer::BODY_PARAM_FRICTION); };
+	auto bounce = [this](PhysicsBody2D *p_body) { return physics->body_get_param(p_body->get_rid(), Physics2DServer::BODY_PARAM_BOUNCE); };
+
+	// The default values need no material and print nothing.
+	EXPECT_NO_REPORT(floor->set_friction(1));
+	EXPECT_NO_REPORT(box->set_bounce(0));
+	EXPECT_TRUE(floor->get_physics_material_override().is_null());
+
+	Ref<PhysicsMaterial> shared = memnew(PhysicsMaterial);
+	shared->set_friction(0.3);
+	shared->set_rough(true);
+	floor->set_physics_material_override(shared);
+	box->set_physics_material_override(shared);
+	box->set_physics_material_override(shared);
+	EXPECT_FLOAT_EQ(friction(floor), -0.3);
+	shared->set_rough(false);
+	shared->set_bounce(0.5);
+	shared->set_absorbent(true);
+	for (PhysicsBody2D *b : std::vector<PhysicsBody2D *>{ floor, box }) {
+		EXPECT_FLOAT_EQ(friction(b), 0.3);
+		EXPECT_FLOAT_EQ(bounce(b), -0.5);
+	}
+	List<Object::Connection> connections;
+	shared->get_signal_connection_list("changed", &connections);
+	EXPECT_EQ(connections.size(), 2);
+
+	box->set_physics_material_override(Ref<PhysicsMaterial>());
+	EXPECT_FLOAT_EQ(friction(box), 1);
+	EXPECT_FLOAT_EQ(bounce(box), 0);
+	shared->set_friction(0.7);
+	EXPECT_FLOAT_EQ(friction(box), 1);
+
+	// The deprecated setters refuse out of range and make a material.
+	RigidBody2D *other = add<RigidBody2D>(root());
+	ReportCapture capture;
+	other->set_bounce(2);
+	EXPECT_TRUE(other->get_physics_material_override().is_null());
+	other->set_friction(0.4);
+	ASSERT_TRUE(other->get_physics_material_override().is_valid());
+	EXPECT_FLOAT_EQ(friction(other), 0.4);
+	EXPECT_FLOAT_EQ(bounce(other), 0);
+	other->set_friction(0.5);
+	EXPECT_FLOAT_EQ(other->get_friction(), 0.5);
+	EXPECT_FLOAT_EQ(other->get_friction(), 0.5);
+	// Each method warns once per process, so only the range report is sure.
+	bool range_reported = false;
+	for (const std::string &m : capture.messages()) {
+		range_reported = range_reported || m == "Condition ' p_bounce < 0 || p_bounce > 1 ' is true.";
+		EXPECT_TRUE(m == "Condition ' p_bounce < 0 || p_bounce > 1 ' is true." || m == "This method has been deprecated and will be removed in the future") << m;
+	}
+	EXPECT_TRUE(range_reported);
+}
+
+TEST_F(PhysicsBodies2DTest, RigidSettingsAndRefusals) {
+	RigidBody2D *body = add<RigidBody2D>(root());
+	EXPECT_EQ(body->get_mode(), RigidBody2D::MODE_RIGID);
+	EXPECT_FLOAT_EQ(body->get_mass(), 1);
+	EXPECT_FLOAT_EQ(body->get_weight(), 9.8);
+	EXPECT_EQ(body->get_linear_damp(), -1);
+	EXPECT_TRUE(body->is_able_to_sleep());
+	EXPECT_FALSE(body->is_contact_monitor_enabled());
+
+	struct ModeCase {
+		RigidBody2D::Mode mode;
+		Physics2DServer::BodyMode server;
+	};
+	const ModeCase modes[] = {
+		{ RigidBody2D::MODE_KINEMATIC, Physics2DServer::BODY_MODE_KINEMATIC },
+		{ RigidBody2D::MODE_STATIC, Physics2DServer::BODY_MODE_STATIC },
+		{ RigidBody2D::MODE_CHARACTER, Physics2DServer::BODY_MODE_CHARACTER },
+		{ RigidBody2D::MODE_RIGID, Physics2DServer::BODY_MODE_RIGID },
+	};
+	for (const ModeCase &c : modes) {
+		body->set_mode(c.mode);
+		EXPECT_EQ(physics->body_get_mode(body->get_rid()), c.server);
+	}
+	body->set_mode(RigidBody2D::Mode(7));
+	EXPECT_EQ(body->get_mode(), 7);
+	EXPECT_EQ(physics->body_get_mode(body->get_rid()), Physics2DServer::BODY_MODE_RIGID);
+	body->set_mode(RigidBody2D::MODE_RIGID);
+
+	body->set_weight(19.6);
+	EXPECT_NEAR(body->get_mass(), 2, 1e-5);
+	EXPECT_NEAR(body->get_weight(), 19.6, 1e-4);
+	EXPECT_REPORT(body->set_mass(0), "Condition ' p_mass <= 0 ' is true.");
+	EXPECT_REPORT(body->set_mass(-2), "Condition ' p_mass <= 0 ' is true.");
+	EXPECT_REPORT(body->set_weight(-1), "Condition ' p_mass <= 0 ' is true.");
+	EXPECT_NEAR(body->get_mass(), 2, 1e-5);
+	EXPECT_REPORT(body->set_inertia(0), "Condition ' p_inertia <= 0 ' is true.");
+	body->set_inertia(5);
+	EXPECT_FLOAT_EQ(body->get_inertia(), 5);
+	EXPECT_NO_REPORT(body->set_linear_damp(-1));
+	EXPECT_REPORT(body->set_linear_damp(-1.5), "Condition ' p_linear_damp < -1 ' is true.");
+	EXPECT_REPORT(body->set_angular_damp(-2), "Condition ' p_angular_damp < -1 ' is true.");
+	EXPECT_EQ(body->get_linear_damp(), -1);
+
+	body->set_linear_velocity(Vector2(100, 50));
+	body->set_axis_velocity(Vector2(0, -300));
+	EXPECT_EQ(body->get_linear_velocity(), Vector2(100, -300));
+	EXPECT_EQ(Vector2(physics->body_get_state(body->get_rid(), Physics2DServer::BODY_STATE_LINEAR_VELOCITY)), Vector2(100, -300));
+	body->set_axis_velocity(Vector2());
+	EXPECT_EQ(body->get_linear_velocity(), Vector2(100, -300));
+
+	EXPECT_REPORT(EXPECT_TRUE(body->get_colliding_bodies().empty()), "Condition ' !contact_monitor ' is true. returned: Array()");
+	// The server's state is the only thing the callback takes.
+	EXPECT_NO_REPORT(body->call("_direct_state_changed", body));
+	EXPECT_EQ(body->get_linear_velocity(), Vector2(100, -300));
+}
+
+TEST_F(PhysicsBodies2DTest, ARigidBodyFallsLandsAndReportsInOrder) {
+	floor_at(100, "A");
+	StaticBody2D *b = floor_at(100, "B");
+	b->set_position(Vector2(5000, 110));
+	RigidBody2D *box = named<RigidBody2D>(root(), "Box", Vector2(0, 0));
+	add_rect(box, Vector2(10, 10));
+	add_rect(box, Vector2(10, 10), Vector2(25, 0));
+	box->set_contact_monitor(true);
+	box->set_max_contacts_reported(8);
+	tracer->watch(box, "body");
+
+	for (int i = 0; i < 120 && trace().empty(); i++) {
+		step();
+	}
+	std::vector<std::string> got = take();
+	ASSERT_GE(got.size(), 2u);
+	EXPECT_EQ(got[0], "Box:body_entered:A");
+	EXPECT_EQ(got[1].substr(0, 24), "Box:body_shape_entered:A");
+	steps(120);
+	take();
+	EXPECT_NEAR(box->get_position().y, 90, 1.0);
+	EXPECT_NEAR(box->get_position().x, 0, 1.0);
+	Array colliding = box->get_colliding_bodies();
+	ASSERT_EQ(colliding.size(), 1);
+
+	// Moved onto B in one step: A's exits come before B's entries.
+	box->set_position(Vector2(5000, 90));
+	tree->flush_transform_notifications();
+	for (int i = 0; i < 60 && std::find(trace().begin(), trace().end(), "Box:body_entered:B") == trace().end(); i++) {
+		step();
+	}
+	got = take();
+	ASSERT_GE(got.size(), 4u);
+	size_t exited = std::find(got.begin(), got.end(), "Box:body_exited:A") - got.begin();
+	size_t entered = std::find(got.begin(), got.end(), "Box:body_entered:B") - got.begin();
+	ASSERT_LT(exited, got.size());
+	ASSERT_LT(entered, got.size());
+	EXPECT_LT(exited, entered);
+	EXPECT_EQ(got.back().substr(0, 24), "Box:body_shape_entered:B");
+}
+
+TEST_F(PhysicsBodies2DTest, ABodyFreedByItsOwnSignalHandlerStopsCleanly) {
+	floor_at(100);
+	RigidBody2D *box = named<RigidBody2D>(root(), "Box");
+	add_rect(box, Vector2(10, 10));
+	add_rect(box, Vector2(10, 10), Vector2(25, 0));
+	box->set_contact_monitor(true);
+	box->set_max_contacts_reported(8);
+	tracer->watch(box, "body");
+	tracer->free_on = "body_entered";
+	tracer->to_free = box;
+	const ObjectID id = box->get_instance_id();
+	for (int i = 0; i < 120 && ObjectDB::get_instance(id); i++) {
+		step();
+	}
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	EXPECT_EQ(take(), std::vector<std::string>({ "Box:body_entered:Floor" }));
+	steps(2);
+}
+
+TEST_F(PhysicsBodies2DTest, AreasReportBodiesWithTwoShapes) {
+	Area2D *area = named<Area2D>(root(), "Zone", Vector2(0, 0));
+	add_rect(area, Vector2(50, 50));
+	tracer->watch(area, "body");
+	KinematicBody2D *body = named<KinematicBody2D>(root(), "Mover", Vector2(500, 0));
+	add_rect(body, Vector2(5, 5));
+	add_rect(body, Vector2(5, 5), Vector2(12, 0));
+	steps(3);
+	EXPECT_TRUE(take().empty());
+
+	body->set_position(Vector2(0, 0));
+	steps(3);
+	EXPECT_EQ(take(), std::vector<std::string>({ "Zone:body_entered:Mover", "Zone:body_shape_entered:Mover:0:0", "Zone:body_shape_entered:Mover:1:0" }));
+	ASSERT_EQ(area->get_overlapping_bodies().size(), 1);
+	EXPECT_TRUE(area->overlaps_body(body));
+
+	// Leaving the tree reports at once; the server's later removals are silent.
+	root()->remove_child(body);
+	EXPECT_EQ(take(), std::vector<std::string>({ "Zone:body_exited:Mover", "Zone:body_shape_exited:Mover:0:0", "Zone:body_shape_exited:Mover:1:0" }));
+	steps(3);
+	EXPECT_TRUE(take().empty());
+	EXPECT_TRUE(area->get_overlapping_bodies().empty());
+	root()->add_child(body);
+	steps(3);
+	take();
+
+	body->set_position(Vector2(500, 0));
+	steps(3);
+	EXPECT_EQ(take(), std::vector<std::string>({ "Zone:body_shape_exited:Mover:0:0", "Zone:body_exited:Mover", "Zone:body_shape_exited:Mover:1:0" }));
+
+	// Monitoring off while a body overlaps: its shapes, then the body.
+	body->set_position(Vector2(0, 0));
+	steps(3);
+	take();
+	area->set_monitoring(false);
+	EXPECT_EQ(take(), std::vector<std::string>({ "Zone:body_shape_exited:Mover:0:0", "Zone:body_shape_exited:Mover:1:0", "Zone:body_exited:Mover" }));
+	EXPECT_REPORT(area->get_overlapping_bodies(), "Condition ' !monitoring ' is true. returned: Array()");
+}
+
+TEST_F(PhysicsBodies2DTest, AnAreaFreedOrSwitchedInsideItsReport) {
+	Area2D *area = named<Area2D>(root(), "Zone");
+	add_rect(area, Vector2(50, 50));
+	KinematicBody2D *body = named<KinematicBody2D>(root(), "Mover", Vector2(500, 0));
+	add_rect(body, Vector2(5, 5));
+	add_rect(body, Vector2(5, 5), Vector2(12, 0));
+	tracer->watch(area, "body");
+	tracer->free_on = "body_entered";
+	tracer->to_free = area;
+	const ObjectID id = area->get_instance_id();
+	body->set_position(Vector2());
+	// Leaving the tree inside its own report, the area cannot clear its
+	// records (they are being walked); it goes all the same.
+	EXPECT_REPORT(steps(4), "Condition ' locked ' is true.");
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	EXPECT_EQ(take(), std::vector<std::string>({ "Zone:body_entered:Mover" }));
+}
+
+TEST_F(PhysicsBodies2DTest, AreasOverrideGravity) {
+	Area2D *area = add<Area2D>(root());
+	add_rect(area, Vector2(100, 100));
+	area->set_space_override_mode(Area2D::SPACE_OVERRIDE_REPLACE);
+	area->set_gravity_vector(Vector2(1, 0));
+	area->set_gravity(50);
+	area->set_linear_damp(0);
+	area->set_priority(2.7);
+	EXPECT_EQ(area->get_priority(), 2);
+	RigidBody2D *ball = add<RigidBody2D>(root());
+	add_circle(ball, 5);
+	// Once the area holds the ball, only its own gravity pulls.
+	steps(5);
+	const Vector2 before = ball->get_linear_velocity();
+	steps(30);
+	EXPECT_NEAR(ball->get_linear_velocity().x - before.x, 50 * 30 / 60.0, 1);
+	EXPECT_FLOAT_EQ(ball->get_linear_velocity().y, before.y);
+}
+
+class SlideTest : public PhysicsBodies2DTest {
+protected:
+	KinematicBody2D *body = nullptr;
+
+	void SetUp() override {
+		PhysicsBodies2DTest::SetUp();
+		body = named<KinematicBody2D>(root(), "Player");
+		add_rect(body, Vector2(10, 10));
+	}
+	StaticBody2D *wall(const Vector2 &p_center, const Vector2 &p_extents, real_t p_rotation = 0) {
+		StaticBody2D *w = add<StaticBody2D>(root(), p_center);
+		w->set_rotation(p_rotation);
+		add_rect(w, p_extents);
+		return w;
+	}
+	Vector2 slide(const Vector2 &p_velocity, bool p_stop_on_slope = false, int p_frames = 1) {
+		Vector2 v;
+		for (int i = 0; i < p_frames; i++) {
+			step();
+			in_physics_frame([&] { v = body->move_and_slide(p_velocity, Vector2(0, -1), p_stop_on_slope); });
+		}
+		return v;
+	}
+};
+
+TEST_F(SlideTest, FloorWallAndCeilingAreTold) {
+	StaticBody2D *floor = wall(Vector2(0, 30), Vector2(1000, 10));
+	body->set_position(Vector2(0, 10));
+	step();
+	Vector2 v = slide(Vector2(0, 100));
+	EXPECT_TRUE(body->is_on_floor());
+	EXPECT_FALSE(body->is_on_wall());
+	EXPECT_FALSE(body->is_on_ceiling());
+	EXPECT_NEAR(v.y, 0, 1e-3);
+	ASSERT_EQ(body->get_slide_count(), 1);
+	EXPECT_NEAR(body->get_slide_collision(0).normal.y, -1, 1e-3);
+	Ref<KinematicCollision2D> col = body->call("get_slide_collision", 0);
+	ASSERT_TRUE(col.is_valid());
+	EXPECT_EQ(col->get_collider(), floor);
+	EXPECT_EQ(col->get_collider_shape(), floor->get_child(0));
+	EXPECT_EQ(col->get_local_shape(), body->get_child(0));
+	EXPECT_EQ(Ref<KinematicCollision2D>(body->call("get_slide_collision", 0)), col);
+	EXPECT_REPORT(EXPECT_TRUE(Ref<KinematicCollision2D>(body->call("get_slide_collision", 1)).is_null()), "Index p_bounce=1 out of size (colliders.size()=1)");
+
+	// No floor direction: every contact is a wall.
+	step();
+	in_physics_frame([&] { body->move_and_slide(Vector2(0, 100)); });
+	EXPECT_TRUE(body->is_on_wall());
+	EXPECT_FALSE(body->is_on_floor());
+
+	wall(Vector2(40, 0), Vector2(10, 100));
+	slide(Vector2(600, 0), false, 3);
+	EXPECT_TRUE(body->is_on_wall());
+	EXPECT_NEAR(body->get_position().x, 20, 0.2);
+
+	wall(Vector2(0, -30), Vector2(1000, 10));
+	body->set_position(Vector2(0, -5));
+	slide(Vector2(0, -600), false, 2);
+	EXPECT_TRUE(body->is_on_ceiling());
+
+	// No slides: nothing moves and the flags are cleared.
+	const Vector2 before = body->get_position();
+	step();
+	EXPECT_EQ(body->move_and_slide(Vector2(50, 0), Vector2(0, -1), false, 0), Vector2(50, 0));
+	EXPECT_EQ(body->get_position(), before);
+	EXPECT_FALSE(body->is_on_ceiling());
+	EXPECT_EQ(body->get_slide_count(), 0);
+	// A negative count is refused as none.
+	EXPECT_REPORT(EXPECT_EQ(body->move_and_slide(Vector2(50, 0), Vector2(0, -1), false, -3), Vector2(50, 0)), "A negative maximum of slides moves nothing.");
+	EXPECT_EQ(body->get_position(), before);
+}
+
+TEST_F(SlideTest, StopOnSlopeHoldsOnThirtyDegrees) {
+	const real_t angle = Math_PI / 6;
+	wall(Vector2(0, 100), Vector2(1000, 50), -angle);
+	body->set_position(Vector2(0, 30));
+	for (bool stop : { true, false }) {
+		SCOPED_TRACE(stop);
+		body->set_position(Vector2(0, 30));
+		for (int i = 0; i < 30; i++) {
+			step();
+			in_physics_frame([&] { body->move_and_slide(Vector2(0, 200), Vector2(0, -1), stop); });
+		}
+		const Vector2 rest = body->get_position();
+		for (int i = 0; i < 30; i++) {
+			step();
+			in_physics_frame([&] { body->move_and_slide(Vector2(0, 200), Vector2(0, -1), stop); });
+		}
+		EXPECT_TRUE(body->is_on_floor());
+		if (stop) {
+			EXPECT_NEAR(body->get_position().x, rest.x, 0.5);
+		} else {
+			EXPECT_GT(std::abs(body->get_position().x - rest.x), 5);
+		}
+	}
+}
+
+TEST_F(SlideTest, SnapKeepsTheBodyOnADescendingSlope) {
+	const real_t angle = Math_PI / 8;
+	wall(Vector2(0, 100), Vector2(1000, 50), angle); // goes down to the right
+	for (bool snap : { true, false }) {
+		SCOPED_TRACE(snap);
+		body->set_position(Vector2(-100, 0));
+		for (int i = 0; i < 60; i++) {
+			step();
+			in_physics_frame([&] { body->move_and_slide_with_snap(Vector2(0, 300), Vector2(0, 20), Vector2(0, -1), true); });
+		}
+		ASSERT_TRUE(body->is_on_floor());
+		int airborne = 0;
+		for (int i = 0; i < 30; i++) {
+			step();
+			in_physics_frame([&] { body->move_and_slide_with_snap(Vector2(400, 20), snap ? Vector2(0, 20) : Vector2(), Vector2(0, -1), true); });
+			airborne += !body->is_on_floor();
+		}
+		if (snap) {
+			EXPECT_EQ(airborne, 0);
+		} else {
+			EXPECT_GT(airborne, 0);
+		}
+	}
+}
+
+TEST_F(SlideTest, OneWayPlatformsPassBodiesFromBelow) {
+	StaticBody2D *platform = wall(Vector2(0, 0), Vector2(100, 5));
+	CollisionShape2D *cs = Object::cast_to<CollisionShape2D>(platform->get_child(0));
+	cs->set_one_way_collision(true);
+	body->set_position(Vector2(0, 40));
+	slide(Vector2(0, -600), false, 10);
+	EXPECT_LT(body->get_position().y, -20);
+	slide(Vector2(0, 600), false, 20);
+	EXPECT_TRUE(body->is_on_floor());
+	EXPECT_NEAR(body->get_position().y, -15, 0.5);
+}
+
+TEST_F(PhysicsBodies2DTest, RayCastsHitMissAndExclude) {
+	StaticBody2D *target = named<StaticBody2D>(root(), "Target", Vector2(0, 100));
+	add_rect(target, Vector2(50, 10));
+	StaticBody2D *holder = named<StaticBody2D>(root(), "Holder");
+	add_rect(holder, Vector2(5, 5));
+	RayCast2D *ray = add<RayCast2D>(holder);
+	ray->set_cast_to(Vector2(0, 200));
+	step();
+	EXPECT_FALSE(ray->is_colliding()); // Not enabled: no query.
+
+	ray->force_raycast_update();
+	ASSERT_TRUE(ray->is_colliding());
+	EXPECT_EQ(ray->get_collider(), target);
+	EXPECT_NEAR(ray->get_collision_point().y, 90, 1e-3);
+	EXPECT_NEAR(ray->get_collision_normal().y, -1, 1e-3);
+
+	// The parent comes in once it is no longer excluded: it starts inside it.
+	ray->set_exclude_parent_body(false);
+	ray->force_raycast_update();
+	EXPECT_EQ(ray->get_collider(), holder);
+	ray->set_exclude_parent_body(true);
+	ray->force_raycast_update();
+	EXPECT_EQ(ray->get_collider(), target);
+
+	struct Case {
+		const char *name;
+		Vector2 cast_to;
+		uint32_t mask;
+		bool hit;
+	};
+	const Case cases[] = {
+		{ "short", Vector2(0, 50), 1, false },
+		{ "sideways", Vector2(200, 0), 1, false },
+		{ "other layer", Vector2(0, 200), 2, false },
+		{ "down", Vector2(0, 200), 1, true },
+	};
+	ray->set_enabled(true);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ray->set_cast_to(c.cast_to);
+		ray->set_collision_mask(c.mask);
+		step();
+		EXPECT_EQ(ray->is_colliding(), c.hit);
+		EXPECT_EQ(ray->get_collider() != nullptr, c.hit);
+		// A miss keeps the last point.
+		EXPECT_NEAR(ray->get_collision_point().y, 90, 1e-3);
+	}
+	ray->add_exception(target);
+	step();
+	EXPECT_FALSE(ray->is_colliding());
+	ray->clear_exceptions();
+	step();
+	EXPECT_EQ(ray->get_collider(), holder);
+	EXPECT_REPORT(ray->add_exception(nullptr), "Parameter ' p_object ' is null.");
+	ray->set_enabled(false);
+	EXPECT_FALSE(ray->is_colliding());
+	EXPECT_EQ(ray->get_collider(), holder);
+}
+
+TEST_F(PhysicsBodies2DTest, APinnedPendulumSwingsWithItsPeriod) {
+	named<StaticBody2D>(root(), "Anchor");
+	RigidBody2D *bob = named<RigidBody2D>(root(), "Bob", Vector2(100, 0));
+	add_circle(bob, 4);
+	PinJoint2D *pin = named<PinJoint2D>(root(), "Pin");
+	pin->set_node_a(NodePath("../Anchor"));
+	pin->set_node_b(NodePath("../Bob"));
+	// The pendulum of length 100 starts level: a full swing from side to side.
+	const double g = 98;
+	const double period = 2 * Math_PI * std::sqrt(100 / g);
+	int crossings = 0;
+	double first = -1, last = -1;
+	double prev_x = bob->get_position().x;
+	const double dt = 1.0 / 60;
+	for (int i = 1; i < 60 * 20; i++) {
+		step(dt);
+		const double x = bob->get_position().x;
+		if ((prev_x > 0) != (x > 0)) {
+			const double t = (i - 1 + prev_x / (prev_x - x)) * dt;
+			if (first < 0) {
+				first = t;
+			}
+			last = t;
+			crossings++;
+		}
+		prev_x = x;
+		EXPECT_NEAR(bob->get_position().length(), 100, 3) << i;
+	}
+	ASSERT_GE(crossings, 4);
+	// A large swing runs longer than the small-angle period: within its 18 %.
+	const double measured = 2 * (last - first) / (crossings - 1);
+	EXPECT_GT(measured, period);
+	EXPECT_LT(measured, period * 1.25);
+}
+
+TEST_F(PhysicsBodies2DTest, JointsTearDownWithoutStaleBodies) {
+	RigidBody2D *a = named<RigidBody2D>(root(), "A");
+	add_circle(a, 4);
+	RigidBody2D *b = named<RigidBody2D>(root(), "B", Vector2(20, 0));
+	add_circle(b, 4);
+	GrooveJoint2D *groove = named<GrooveJoint2D>(root(), "Groove");
+	groove->set_node_a(NodePath("../A"));
+	groove->set_node_b(NodePath("../B"));
+	List<RID> exceptions;
+	physics->body_get_collision_exceptions(a->get_rid(), &exceptions);
+	EXPECT_EQ(exceptions.size(), 1);
+
+	// Toggling the switch rebuilds; switching it off removes both exceptions.
+	groove->set_exclude_nodes_from_collision(false);
+	exceptions.clear();
+	physics->body_get_collision_exceptions(a->get_rid(), &exceptions);
+	physics->body_get_collision_exceptions(b->get_rid(), &exceptions);
+	EXPECT_EQ(exceptions.size(), 0);
+	groove->set_exclude_nodes_from_collision(true);
+
+	// A body freed under the joint: the joint goes first, nothing is reported.
+	EXPECT_NO_REPORT({
+		memdelete(b);
+		steps(2);
+		root()->remove_child(groove);
+	});
+	exceptions.clear();
+	physics->body_get_collision_exceptions(a->get_rid(), &exceptions);
+	EXPECT_EQ(exceptions.size(), 0);
+	memdelete(groove);
+
+	// An area is no body: no joint, no report.
+	Area2D *area = named<Area2D>(root(), "Zone");
+	(void)area;
+	DampedSpringJoint2D *spring = named<DampedSpringJoint2D>(root(), "Spring");
+	EXPECT_NO_REPORT({
+		spring->set_node_a(NodePath("../A"));
+		spring->set_node_b(NodePath("../Zone"));
+	});
+}
+
+} // namespace physics_bodies_2d_test
