@@ -73,11 +73,16 @@
 #include "scene/gui/margin_container.h"
 #include "scene/gui/menu_button.h"
 #include "scene/gui/nine_patch_rect.h"
+#include "scene/gui/option_button.h"
 #include "scene/gui/panel.h"
 #include "scene/gui/panel_container.h"
 #include "scene/gui/popup.h"
+#include "scene/gui/popup_dialog.h"
 #include "scene/gui/popup_menu.h"
 #include "scene/gui/popup_panel.h"
+#include "scene/gui/confirmation_dialog.h"
+#include "scene/gui/accept_dialog.h"
+#include "scene/gui/window_dialog.h"
 #include "scene/gui/range.h"
 #include "scene/gui/reference_rect.h"
 #include "scene/gui/scroll_bar.h"
@@ -148,10 +153,6 @@ static Ref<ResourceFormatLoaderBMFont> resource_loader_bmfont;
 // again in one process (tests, a restarted main loop) must not add them a
 // second time.
 static bool idle_callbacks_added = false;
-
-// Least form: the value of "gui/common/swap_ok_cancel", kept here until the
-// accept dialog exists to take it.
-static bool gui_swap_ok_cancel = false;
 
 // The number of layers each of the four layer-name families names.
 static const int LAYER_NAME_COUNT = 20;
@@ -267,8 +268,13 @@ static void _register_classes() {
 	ClassDB::register_class<ItemList>();
 	ClassDB::register_class<LineEdit>();
 	ClassDB::register_class<PopupMenu>();
+	ClassDB::register_class<OptionButton>();
 	ClassDB::register_class<SpinBox>();
 	ClassDB::register_class<ReferenceRect>();
+	ClassDB::register_class<PopupDialog>();
+	ClassDB::register_class<WindowDialog>();
+	ClassDB::register_class<AcceptDialog>();
+	ClassDB::register_class<ConfirmationDialog>();
 	ClassDB::register_class<MarginContainer>();
 	ClassDB::register_class<ViewportContainer>();
 	ClassDB::register_virtual_class<SplitContainer>();
@@ -299,7 +305,7 @@ static void _register_classes() {
 	_yield_between_groups();
 	// Least form: `MeshLibrary` comes first in this group; the dialog
 	// setting follows it at its place all the same.
-	gui_swap_ok_cancel = bool(_GLOBAL_DEF("gui/common/swap_ok_cancel", OS::get_singleton() ? OS::get_singleton()->get_swap_ok_cancel() : false));
+	AcceptDialog::set_swap_ok_cancel(bool(_GLOBAL_DEF("gui/common/swap_ok_cancel", OS::get_singleton() ? OS::get_singleton()->get_swap_ok_cancel() : false)));
 	ClassDB::register_class<Shader>();
 	ClassDB::register_virtual_class<CanvasItem>();
 	ClassDB::register_class<CanvasItemMaterial>();

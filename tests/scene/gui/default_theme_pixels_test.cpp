@@ -5,6 +5,7 @@
 // both separators, a label, and a line in the built-in font with the label's
 // colour. Any GL error fails the test.
 
+#include "core/input_map.h"
 #include "core/os/input_event.h"
 #include "scene/gui/button.h"
 #include "scene/gui/button_group.h"
@@ -14,6 +15,7 @@
 #include "scene/gui/link_button.h"
 #include "scene/gui/tool_button.h"
 #include "scene/gui/panel.h"
+#include "scene/gui/popup_menu.h"
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/slider.h"
@@ -344,3 +346,54 @@ TEST_F(DefaultThemePixelTest, SlidersAndScrollBarsMatchTheirGoldens) {
 }
 
 } // namespace
+
+// An open menu in the default theme: check and radio items, a labelled
+// separator, a disabled item and a highlighted item whose submenu (with an
+// accelerator) opens beside it. The 160 by 120 window is too small for
+// both: the menu is pulled up inside it and the submenu, not fitting on the
+// right, opens on the left and is pulled back to the right edge.
+TEST_F(DefaultThemePixelTest, AnOpenMenuWithASubmenuMatchesItsGolden) {
+	make_default_theme(false, Ref<Font>());
+	InputMap input_map; // Menus test events against the "ui_*" actions.
+	input_map.load_default();
+	Control *holder = add<Control>(Point2(), Size2(10, 10));
+	PopupMenu *menu = memnew(PopupMenu);
+	holder->add_child(menu);
+	menu->add_item("Open", 1);
+	menu->add_check_item("Wrap", 2);
+	menu->set_item_checked(1, true);
+	menu->add_radio_check_item("Left", 3);
+	menu->add_separator("Tools");
+	menu->add_submenu_item("More", "Sub");
+	menu->add_item("Off", 5);
+	menu->set_item_disabled(5, true);
+	PopupMenu *sub = memnew(PopupMenu);
+	sub->set_name("Sub");
+	menu->add_child(sub);
+	sub->add_item("In", -1, KEY_F1);
+	sub->add_radio_check_item("Picked");
+	sub->set_item_checked(1, true);
+
+	menu->set_position(Point2(2, 2));
+	menu->popup();
+	menu->set_size(menu->get_combined_minimum_size());
+	frame(); // Lays the rows out.
+	// The pointer on "More" highlights it; its submenu then opens.
+	float more_y = 0;
+	while (menu->_get_mouse_over(Point2(10, more_y)) != 4 && more_y < menu->get_size().y) {
+		more_y++;
+	}
+	Ref<InputEventMouseMotion> motion;
+	motion.instance();
+	motion->set_position(menu->get_position() + Point2(10, more_y + 2));
+	motion->set_global_position(motion->get_position());
+	tree->input_event(motion);
+	menu->_activate_submenu(4);
+
+	const Pixels &window = frame();
+	EXPECT_TRUE(GLTestContext::take_errors().empty());
+	EXPECT_TRUE(sub->is_visible());
+	EXPECT_TRUE(matches_golden("gui", "popup_menu", window));
+	memdelete(holder);
+	MessageQueue::get_singleton()->flush();
+}

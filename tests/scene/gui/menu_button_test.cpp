@@ -1,0 +1,201 @@
+// Menu and option buttons end to end: a press through the root viewport
+// opens the owned menu below the button, keys reach the closed menu's
+// accelerators, and an option button follows the item chosen in its list.
+
+#include "scene/gui/popup_test_util.h"
+
+#include "scene/gui/menu_button.h"
+#include "scene/gui/option_button.h"
+#include "scene/gui/popup_menu.h"
+#include "scene/gui/shortcut.h"
+#include "scene/resources/font.h"
+#include "scene/resources/texture.h"
+
+namespace menu_button_test {
+
+using namespace tandu_test;
+
+class MenuButtonTest : public PopupInputTest {
+protected:
+	void SetUp() override {
+		PopupInputTest::SetUp();
+		Ref<BitmapFont> font;
+		font.instance();
+		font->set_height(10);
+		for (CharType c = ' '; c < 127; c++) {
+			font->add_char(c, -1, Rect2(0, 0, 0, 10), Size2(), 6);
+		}
+		for (const char *type : { "PopupMenu", "Button", "MenuButton", "OptionButton" }) {
+			theme->set_font("font", type, font);
+		}
+		theme->set_stylebox("panel", "PopupMenu", make_margin_box(2, 2, 2, 2));
+		theme->set_constant("vseparation", "PopupMenu", 2);
+	}
+
+	template <class T>
+	T *make_button(const Rect2 &p_rect) {
+		T *b = add(memnew(T));
+		b->set_position(p_rect.position);
+		b->set_size(p_rect.size);
+		return b;
+	}
+	// The y of the middle of row p_row of a menu of plain text rows.
+	static float row_y(PopupMenu *p_menu, int p_row) {
+		return p_menu->get_global_position().y + 2 + p_row * 12 + 5;
+	}
+	Ref<InputEventKey> key_event(uint32_t p_scancode, bool p_control, bool p_pressed = true, bool p_echo = false) {
+		Ref<InputEventKey> k;
+		k.instance();
+		k->set_scancode(p_scancode);
+		k->set_control(p_control);
+		k->set_pressed(p_pressed);
+		k->set_echo(p_echo);
+		return k;
+	}
+};
+
+TEST_F(MenuButtonTest, APressOpensTheMenuBelowAndTheReleaseChoosesNothing) {
+	MenuButton *b = make_button<MenuButton>(Rect2(20, 30, 80, 20));
+	PopupMenu *menu = b->get_popup();
+	EXPECT_TRUE(b->is_flat());
+	EXPECT_EQ(b->get_focus_mode(), Control::FOCUS_NONE);
+	log->watch(b, { "about_to_show" });
+	log->watch(menu, { "about_to_show" }, { "id_pressed" });
+	// A handler that adds an item is reflected in the opened menu.
+	b->connect("about_to_show", menu, "add_item", Node::make_binds("late"));
+	menu->add_item("first");
+
+	mouse(BUTTON_LEFT, true, Point2(30, 40));
+	EXPECT_TRUE(menu->is_visible());
+	EXPECT_EQ(menu->get_global_position(), Point2(20, 50));
+	EXPECT_EQ(menu->get_size().x, 80);
+	EXPECT_EQ(menu->get_item_count(), 2);
+	EXPECT_EQ(log->take(), (std::vector<std::string>{ "about_to_show", "about_to_show" }));
+	MessageQueue::get_singleton()->flush();
+	mouse(BUTTON_LEFT, false, Point2(30, row_y(menu, 0)));
+	EXPECT_TRUE(menu->is_visible());
+	EXPECT_TRUE(log->take().empty());
+
+	// A press on the button again falls inside the menu's parent rectangle:
+	// it is not an outside press.
+	next_frame();
+	click(Point2(30, row_y(menu, 1)));
+	EXPECT_EQ(log->take(), (std::vector<std::string>{ "id_pressed(1)" }));
+	EXPECT_FALSE(menu->is_visible());
+}
+
+TEST_F(MenuButtonTest, KeysReachTheClosedMenusAccelerators) {
+	MenuButton *b = make_button<MenuButton>(Rect2(0, 0, 50, 20));
+	PopupMenu *menu = b->get_popup();
+	menu->add_item("save", 1, KEY_S | KEY_MASK_CTRL);
+	Ref<ShortCut> quit;
+	quit.instance();
+	quit->set_shortcut(key_event(KEY_Q, true));
+	menu->add_shortcut(quit, 2);
+	log->watch(menu, {}, { "id_pressed" });
+	Popup *dialog = add(memnew(Popup));
+	dialog->set_size(Size2(50, 50));
+
+	struct Case {
+		const char *what;
+		std::function<void()> setup;
+		Ref<InputEventKey> event;
+		int activates; // The id reported, 0 for none.
+	};
+	const Case cases[] = {
+		{ "ctrl+S", [] {}, key_event(KEY_S, true), 1 },
+		{ "the shortcut", [] {}, key_event(KEY_Q, true), 2 },
+		{ "plain S", [] {}, key_event(KEY_S, false), 0 },
+		{ "an echo", [] {}, key_event(KEY_S, true, true, true), 0 },
+		{ "a release", [] {}, key_event(KEY_S, true, false), 0 },
+		{ "shortcuts disabled", [&] { b->set_disable_shortcuts(true); }, key_event(KEY_S, true), 0 },
+		{ "a hidden button", [&] { b->hide(); }, key_event(KEY_S, true), 0 },
+		{ "a disabled button", [&] { b->set_disabled(true); }, key_event(KEY_S, true), 0 },
+		// Only global shortcuts then; accelerators are not shortcuts.
+		{ "a dialog open elsewhere, local shortcut", [&] { dialog->popup(); }, key_event(KEY_Q, true), 0 },
+		{ "a dialog open elsewhere, accelerator", [&] { dialog->popup(); }, key_event(KEY_S, true), 1 },
+	};
+	for (const Case &c : cases) {
+		b->set_disable_shortcuts(false);
+		b->show();
+		b->set_disabled(false);
+		dialog->hide();
+		c.setup();
+		tree->input_event(c.event);
+		EXPECT_EQ(log->take(), c.activates ? std::vector<std::string>{ "id_pressed(" + std::to_string(c.activates) + ")" } : std::vector<std::string>{}) << c.what;
+	}
+}
+
+TEST_F(MenuButtonTest, ItemsPassThroughToAnotherButton) {
+	MenuButton *a = make_button<MenuButton>(Rect2(0, 0, 50, 20));
+	a->get_popup()->add_check_item("x", 4);
+	a->get_popup()->add_separator("y");
+	MenuButton *b = make_button<MenuButton>(Rect2(60, 0, 50, 20));
+	b->set("items", a->get("items"));
+	EXPECT_EQ(b->get_popup()->get_item_count(), 2);
+	EXPECT_EQ(b->get_popup()->get_item_id(0), 4);
+	EXPECT_TRUE(b->get_popup()->is_item_checkable(0));
+	EXPECT_TRUE(b->get_popup()->is_item_separator(1));
+}
+
+TEST_F(MenuButtonTest, AnOptionButtonShowsTheItemChosenInItsList) {
+	OptionButton *o = make_button<OptionButton>(Rect2(10, 10, 90, 20));
+	log->watch(o, {}, { "item_selected", "item_focused" });
+	EXPECT_EQ(o->get_selected(), -1);
+	EXPECT_EQ(o->get_selected_id(), 0);
+	EXPECT_EQ(o->get_selected_metadata().get_type(), Variant::NIL);
+	EXPECT_EQ(o->get_text(), "");
+
+	o->add_item("zero");
+	o->add_item("one");
+	o->add_item("two");
+	o->set_item_metadata(2, "meta");
+	EXPECT_EQ(o->get_selected(), 0);
+	EXPECT_EQ(o->get_text(), "zero");
+	EXPECT_TRUE(log->take().empty());
+
+	// Press, release (consumed), then choose "two" in the open list.
+	mouse(BUTTON_LEFT, true, Point2(20, 20));
+	MessageQueue::get_singleton()->flush();
+	mouse(BUTTON_LEFT, false, Point2(20, 20));
+	PopupMenu *list = o->get_popup();
+	ASSERT_TRUE(list->is_visible());
+	EXPECT_EQ(list->get_global_position(), Point2(10, 30));
+	next_frame();
+	click(Point2(20, row_y(list, 2)));
+	EXPECT_EQ(log->take(), (std::vector<std::string>{ "item_selected(2)" }));
+	EXPECT_EQ(o->get_text(), "two");
+	EXPECT_EQ(o->get_selected_metadata(), Variant("meta"));
+	for (int i = 0; i < 3; i++) {
+		EXPECT_EQ(list->is_item_checked(i), i == 2) << i;
+	}
+	// "one" reports its index 1 for its negative id; an item whose id is 1
+	// is found first.
+	o->set_item_id(0, 1);
+	list->activate_item(1);
+	EXPECT_EQ(o->get_selected(), 0);
+	EXPECT_EQ(log->take(), (std::vector<std::string>{ "item_selected(0)" }));
+
+	EXPECT_REPORT(o->select(3), "Index p_which=3 out of size (popup->get_item_count()=3)");
+	o->set("selected", 7); // Ignored silently.
+	EXPECT_EQ(o->get_selected(), 0);
+
+	const Array items = o->get("items");
+	EXPECT_EQ(items.size(), 15);
+	OptionButton *copy = make_button<OptionButton>(Rect2(10, 40, 90, 20));
+	Array four;
+	for (int i = 0; i < 4; i++) {
+		four.push_back(items[i]);
+	}
+	EXPECT_REPORT(copy->set("items", four), "Condition ' p_items.size() % 5 ' is true.");
+	copy->set("items", items);
+	EXPECT_EQ(copy->get_item_count(), 3);
+	EXPECT_EQ(copy->get_text(), "zero");
+	EXPECT_EQ(copy->get_item_metadata(2), Variant("meta"));
+
+	o->clear();
+	EXPECT_EQ(o->get_selected(), -1);
+	EXPECT_EQ(o->get_text(), "");
+}
+
+} // namespace menu_button_test
