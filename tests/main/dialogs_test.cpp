@@ -4,9 +4,7 @@
 // singleton first, as on a device, so the dialogs read the pointer's global
 // position from it.
 
-#include "scene/gui/popup_test_util.h"
-
-#include "main/input_default.h"
+#include "device_input_test_util.h"
 
 #include "scene/gui/accept_dialog.h"
 #include "scene/gui/box_container.h"
@@ -35,14 +33,10 @@ protected:
 	static void _bind_methods() {}
 };
 
-class DialogsTest : public PopupInputTest {
+class DialogsTest : public DeviceInputTest {
 protected:
-	InputDefault *input = nullptr;
-
 	void SetUp() override {
-		PopupInputTest::SetUp();
-		input = memnew(InputDefault);
-		input->set_main_loop(tree);
+		DeviceInputTest::SetUp();
 		static bool registered = false;
 		if (!registered) {
 			ClassDB::register_class<HookedDialog>();
@@ -58,30 +52,6 @@ protected:
 		panel->set_expand_margin_size(MARGIN_RIGHT, 4);
 		panel->set_expand_margin_size(MARGIN_BOTTOM, 4);
 		theme->set_stylebox("panel", "WindowDialog", panel);
-	}
-	void TearDown() override {
-		PopupInputTest::TearDown();
-		memdelete(input);
-	}
-	void mouse(int p_index, bool p_pressed, const Point2 &p_pos) {
-		Ref<InputEventMouseButton> mb;
-		mb.instance();
-		mb->set_button_index(p_index);
-		mb->set_pressed(p_pressed);
-		mb->set_position(p_pos);
-		mb->set_global_position(p_pos);
-		input->parse_input_event(mb);
-	}
-	void motion(const Point2 &p_pos) {
-		Ref<InputEventMouseMotion> mm;
-		mm.instance();
-		mm->set_position(p_pos);
-		mm->set_global_position(p_pos);
-		input->parse_input_event(mm);
-	}
-	void click(const Point2 &p_pos) {
-		mouse(BUTTON_LEFT, true, p_pos);
-		mouse(BUTTON_LEFT, false, p_pos);
 	}
 	WindowDialog *make_window(const Rect2 &p_rect, bool p_resizable) {
 		WindowDialog *w = add(memnew(WindowDialog));
