@@ -90,6 +90,7 @@
 #include "scene/gui/separator.h"
 #include "scene/gui/split_container.h"
 #include "scene/gui/texture_rect.h"
+#include "scene/gui/tab_container.h"
 #include "scene/gui/tabs.h"
 #include "scene/gui/viewport_container.h"
 #include "scene/main/canvas_layer.h"
@@ -251,6 +252,7 @@ static void _register_classes() {
 	ClassDB::register_class<TextureRect>();
 	ClassDB::register_class<ColorRect>();
 	ClassDB::register_class<NinePatchRect>();
+	ClassDB::register_class<TabContainer>();
 	ClassDB::register_class<Tabs>();
 	ClassDB::register_virtual_class<Separator>();
 	ClassDB::register_class<HSeparator>();
