@@ -16,6 +16,9 @@
 #include "scene/gui/tool_button.h"
 #include "scene/gui/panel.h"
 #include "scene/gui/popup_menu.h"
+#include "scene/gui/tab_container.h"
+#include "scene/gui/tabs.h"
+#include "scene/gui/color_rect.h"
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/slider.h"
@@ -395,5 +398,33 @@ TEST_F(DefaultThemePixelTest, AnOpenMenuWithASubmenuMatchesItsGolden) {
 	EXPECT_TRUE(sub->is_visible());
 	EXPECT_TRUE(matches_golden("gui", "popup_menu", window));
 	memdelete(holder);
+	MessageQueue::get_singleton()->flush();
+}
+
+// A tab container of three pages (the second current, the third disabled)
+// above a tab bar with a close button on its current tab, in the default
+// theme.
+TEST_F(DefaultThemePixelTest, TabsAndATabContainerMatchTheirGolden) {
+	make_default_theme(false, Ref<Font>());
+	TabContainer *container = add<TabContainer>(Point2(4, 4), Size2(150, 60));
+	for (const char *name : { "A", "B", "C" }) {
+		ColorRect *page = memnew(ColorRect);
+		page->set_frame_color(Color(0.2, 0.5, 0.3));
+		page->set_name(name);
+		container->add_child(page);
+	}
+	container->set_current_tab(1);
+	container->set_tab_disabled(2, true);
+	Tabs *bar = add<Tabs>(Point2(4, 72), Size2(150, 30));
+	bar->set_tab_align(Tabs::ALIGN_LEFT);
+	bar->set_tab_close_display_policy(Tabs::CLOSE_BUTTON_SHOW_ACTIVE_ONLY);
+	for (const char *title : { "L", "M" }) {
+		bar->add_tab(title);
+	}
+	const Pixels &window = frame();
+	EXPECT_TRUE(GLTestContext::take_errors().empty());
+	EXPECT_TRUE(matches_golden("gui", "tabs", window));
+	memdelete(container);
+	memdelete(bar);
 	MessageQueue::get_singleton()->flush();
 }
