@@ -66,6 +66,7 @@
 #include "scene/gui/color_rect.h"
 #include "scene/gui/container.h"
 #include "scene/gui/control.h"
+#include "scene/gui/graph_edit.h"
 #include "scene/gui/graph_node.h"
 #include "scene/gui/grid_container.h"
 #include "scene/gui/label.h"
@@ -286,6 +287,7 @@ static void _register_classes() {
 	ClassDB::register_class<HSplitContainer>();
 	ClassDB::register_class<VSplitContainer>();
 	ClassDB::register_class<GraphNode>();
+	ClassDB::register_class<GraphEdit>();
 	// The viewport's own tooltip classes, once the controls they build on
 	// are known.
 	Viewport::_gui_register_types();

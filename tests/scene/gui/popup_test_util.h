@@ -24,6 +24,12 @@ public:
 
 	void on_plain(const String &p_signal) { entries.push_back(utf8(p_signal)); }
 	void on_arg(const Variant &p_arg, const String &p_signal) { entries.push_back(utf8(p_signal + "(" + String(p_arg) + ")")); }
+	void on_args3(const Variant &p_a, const Variant &p_b, const Variant &p_c, const String &p_signal) {
+		entries.push_back(utf8(p_signal + "(" + String(p_a) + ", " + String(p_b) + ", " + String(p_c) + ")"));
+	}
+	void on_args4(const Variant &p_a, const Variant &p_b, const Variant &p_c, const Variant &p_d, const String &p_signal) {
+		entries.push_back(utf8(p_signal + "(" + String(p_a) + ", " + String(p_b) + ", " + String(p_c) + ", " + String(p_d) + ")"));
+	}
 
 	// Listens to signals without arguments and with one argument.
 	void watch(Object *p_object, std::initializer_list<const char *> p_plain, std::initializer_list<const char *> p_one_arg = {}) {
@@ -43,6 +49,8 @@ public:
 	static void _bind_methods() {
 		ClassDB::bind_method("on_plain", &SignalLog::on_plain);
 		ClassDB::bind_method("on_arg", &SignalLog::on_arg);
+		ClassDB::bind_method("on_args3", &SignalLog::on_args3);
+		ClassDB::bind_method("on_args4", &SignalLog::on_args4);
 	}
 };
 
