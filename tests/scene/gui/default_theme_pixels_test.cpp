@@ -16,6 +16,9 @@
 #include "scene/gui/tool_button.h"
 #include "scene/gui/panel.h"
 #include "scene/gui/popup_menu.h"
+#include "scene/gui/box_container.h"
+#include "scene/gui/graph_edit.h"
+#include "scene/gui/graph_node.h"
 #include "scene/gui/tab_container.h"
 #include "scene/gui/tabs.h"
 #include "scene/gui/color_rect.h"
@@ -426,5 +429,35 @@ TEST_F(DefaultThemePixelTest, TabsAndATabContainerMatchTheirGolden) {
 	EXPECT_TRUE(matches_golden("gui", "tabs", window));
 	memdelete(container);
 	memdelete(bar);
+	MessageQueue::get_singleton()->flush();
+}
+
+// A graph of two nodes joined by a wire over the snap grid, in the default
+// theme; the first node is selected.
+TEST_F(DefaultThemePixelTest, AGraphWithAWireMatchesItsGolden) {
+	make_default_theme(false, Ref<Font>());
+	GraphEdit *graph = add<GraphEdit>(Point2(), Size2(160, 120));
+	graph->get_zoom_hbox()->hide();
+	const char *names[] = { "A", "B" };
+	const Vector2 offsets[] = { Vector2(4, 40), Vector2(96, 56) };
+	for (int i = 0; i < 2; i++) {
+		GraphNode *node = memnew(GraphNode);
+		node->set_name(names[i]);
+		node->set_title(names[i]);
+		Control *row = memnew(Control);
+		row->set_custom_minimum_size(Size2(20, 12));
+		node->add_child(row);
+		node->set_slot(0, true, 0, Color(0.9, 0.5, 0.2), true, 0, Color(0.3, 0.7, 1));
+		graph->add_child(node);
+		node->set_offset(offsets[i]);
+		node->set_selected(i == 0);
+	}
+	graph->connect_node("A", 0, "B", 0);
+	frame();
+	MessageQueue::get_singleton()->flush();
+	const Pixels &window = frame();
+	EXPECT_TRUE(GLTestContext::take_errors().empty());
+	EXPECT_TRUE(matches_golden("gui", "graph", window));
+	memdelete(graph);
 	MessageQueue::get_singleton()->flush();
 }
