@@ -15,16 +15,6 @@ namespace tab_container_test {
 
 using namespace tandu_test;
 
-static Ref<ImageTexture> make_container_icon(int p_w, int p_h) {
-	Ref<Image> image;
-	image.instance();
-	image->create(p_w, p_h, false, Image::FORMAT_RGBA8);
-	Ref<ImageTexture> icon;
-	icon.instance();
-	icon->create_from_image(image);
-	return icon;
-}
-
 // Characters advance 8 pixels in a 14-pixel font; tab boxes have 4-pixel
 // sides and 2-pixel tops and bottoms, so the header is 18 high; the panel
 // has margins 1, 2, 3, 4.
@@ -32,20 +22,14 @@ class TabContainerTest : public DeviceInputTest {
 protected:
 	void SetUp() override {
 		DeviceInputTest::SetUp();
-		Ref<BitmapFont> font;
-		font.instance();
-		font->set_height(14);
-		font->set_ascent(11);
-		for (CharType c = ' '; c < 127; c++) {
-			font->add_char(c, -1, Rect2(0, 0, 0, 14), Size2(), 8);
-		}
+		Ref<BitmapFont> font = make_fixed_advance_font(14, 11, 8);
 		theme->set_font("font", "TabContainer", font);
 		for (const char *box : { "tab_bg", "tab_fg", "tab_disabled" }) {
 			theme->set_stylebox(box, "TabContainer", make_margin_box(4, 2, 4, 2));
 		}
 		theme->set_stylebox("panel", "TabContainer", make_margin_box(1, 2, 3, 4));
 		for (const char *icon : { "increment", "decrement", "menu", "menu_hl" }) {
-			theme->set_icon(icon, "TabContainer", make_container_icon(12, 12));
+			theme->set_icon(icon, "TabContainer", make_blank_icon(12, 12));
 		}
 		theme->set_constant("side_margin", "TabContainer", 0);
 		theme->set_constant("hseparation", "TabContainer", 2);

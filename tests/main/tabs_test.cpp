@@ -16,29 +16,13 @@ namespace tabs_test {
 
 using namespace tandu_test;
 
-static Ref<ImageTexture> make_tab_icon(int p_w, int p_h) {
-	Ref<Image> image;
-	image.instance();
-	image->create(p_w, p_h, false, Image::FORMAT_RGBA8);
-	Ref<ImageTexture> icon;
-	icon.instance();
-	icon->create_from_image(image);
-	return icon;
-}
-
 // Every character advances 8 pixels; tab boxes have 4-pixel sides and
 // 2-pixel tops and bottoms; the arrows are 12 wide, the close icon 10.
 class TabsTest : public DeviceInputTest {
 protected:
 	void SetUp() override {
 		DeviceInputTest::SetUp();
-		Ref<BitmapFont> font;
-		font.instance();
-		font->set_height(14);
-		font->set_ascent(11);
-		for (CharType c = ' '; c < 127; c++) {
-			font->add_char(c, -1, Rect2(0, 0, 0, 14), Size2(), 8);
-		}
+		Ref<BitmapFont> font = make_fixed_advance_font(14, 11, 8);
 		theme->set_font("font", "Tabs", font);
 		for (const char *box : { "tab_bg", "tab_fg", "tab_disabled" }) {
 			theme->set_stylebox(box, "Tabs", make_margin_box(4, 2, 4, 2));
@@ -46,9 +30,9 @@ protected:
 		for (const char *box : { "button", "button_pressed" }) {
 			theme->set_stylebox(box, "Tabs", make_margin_box(1, 1, 1, 1));
 		}
-		theme->set_icon("close", "Tabs", make_tab_icon(10, 10));
+		theme->set_icon("close", "Tabs", make_blank_icon(10, 10));
 		for (const char *icon : { "increment", "decrement", "increment_highlight", "decrement_highlight" }) {
-			theme->set_icon(icon, "Tabs", make_tab_icon(12, 12));
+			theme->set_icon(icon, "Tabs", make_blank_icon(12, 12));
 		}
 		theme->set_constant("hseparation", "Tabs", 2);
 	}
@@ -84,9 +68,9 @@ TEST_F(TabsTest, NaturalWidthsAndTheMinimumSize) {
 	};
 	const Case cases[] = {
 		{ "text", [] {}, 0, 24 + 8 },
-		{ "icon, no text: no separation", [&] { t->set_tab_icon(1, make_tab_icon(6, 20)); }, 1, 6 + 8 },
-		{ "icon and text", [&] { t->set_tab_icon(0, make_tab_icon(6, 6)); }, 0, 6 + 2 + 24 + 8 },
-		{ "a right button", [&] { t->set_tab_right_button(1, make_tab_icon(5, 5)); }, 1, 6 + 8 + 5 + 2 },
+		{ "icon, no text: no separation", [&] { t->set_tab_icon(1, make_blank_icon(6, 20)); }, 1, 6 + 8 },
+		{ "icon and text", [&] { t->set_tab_icon(0, make_blank_icon(6, 6)); }, 0, 6 + 2 + 24 + 8 },
+		{ "a right button", [&] { t->set_tab_right_button(1, make_blank_icon(5, 5)); }, 1, 6 + 8 + 5 + 2 },
 		{ "close on the current tab only", [&] { t->set_tab_close_display_policy(Tabs::CLOSE_BUTTON_SHOW_ACTIVE_ONLY); }, 1, 6 + 8 + 5 + 2 },
 		{ "close always", [&] { t->set_tab_close_display_policy(Tabs::CLOSE_BUTTON_SHOW_ALWAYS); }, 1, 6 + 8 + 5 + 2 + 10 + 2 },
 	};

@@ -12,16 +12,6 @@ namespace graph_node_test {
 
 using namespace tandu_test;
 
-static Ref<ImageTexture> make_graph_icon(int p_w, int p_h) {
-	Ref<Image> image;
-	image.instance();
-	image->create(p_w, p_h, false, Image::FORMAT_RGBA8);
-	Ref<ImageTexture> icon;
-	icon.instance();
-	icon->create_from_image(image);
-	return icon;
-}
-
 // The frame has margins 3 (left), 20 (top, the title strip), 5 and 4; rows
 // are 6 apart and ports sit 2 pixels in from the edges. A separation comes
 // before a row once the rows above it took some height.
@@ -34,9 +24,9 @@ protected:
 		for (const char *box : { "frame", "selectedframe", "comment", "commentfocus", "breakpoint", "position" }) {
 			theme->set_stylebox(box, "GraphNode", make_margin_box(3, 20, 5, 4));
 		}
-		theme->set_icon("port", "GraphNode", make_graph_icon(8, 8));
-		theme->set_icon("close", "GraphNode", make_graph_icon(10, 10));
-		theme->set_icon("resizer", "GraphNode", make_graph_icon(12, 12));
+		theme->set_icon("port", "GraphNode", make_blank_icon(8, 8));
+		theme->set_icon("close", "GraphNode", make_blank_icon(10, 10));
+		theme->set_icon("resizer", "GraphNode", make_blank_icon(12, 12));
 		theme->set_constant("separation", "GraphNode", 6);
 		theme->set_constant("port_offset", "GraphNode", 2);
 		theme->set_constant("close_offset", "GraphNode", 18);
@@ -81,7 +71,7 @@ TEST_F(GraphNodeTest, SlotPropertiesCreateAndRemoveSlots) {
 	EXPECT_EQ(n->get_connection_input_count(), 0);
 
 	// Custom icons survive a property change but cannot keep a slot alone.
-	Ref<ImageTexture> custom = make_graph_icon(4, 4);
+	Ref<ImageTexture> custom = make_blank_icon(4, 4);
 	n->set_slot(0, true, 3, Color(1, 0, 0), false, 0, Color(1, 1, 1), custom);
 	n->set("slot/0/left_type", 5);
 	EXPECT_EQ(int(n->get("slot/0/left_type")), 5);

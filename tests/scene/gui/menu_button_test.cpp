@@ -19,12 +19,7 @@ class MenuButtonTest : public PopupInputTest {
 protected:
 	void SetUp() override {
 		PopupInputTest::SetUp();
-		Ref<BitmapFont> font;
-		font.instance();
-		font->set_height(10);
-		for (CharType c = ' '; c < 127; c++) {
-			font->add_char(c, -1, Rect2(0, 0, 0, 10), Size2(), 6);
-		}
+		Ref<BitmapFont> font = make_fixed_advance_font(10, 10, 6);
 		for (const char *type : { "PopupMenu", "Button", "MenuButton", "OptionButton" }) {
 			theme->set_font("font", type, font);
 		}

@@ -24,16 +24,6 @@ static const int ADVANCE = 8;
 static const int VSEP = 4;
 static const int HSEP = 2;
 
-static Ref<ImageTexture> make_icon(int p_w, int p_h) {
-	Ref<Image> image;
-	image.instance();
-	image->create(p_w, p_h, false, Image::FORMAT_RGBA8);
-	Ref<ImageTexture> icon;
-	icon.instance();
-	icon->create_from_image(image);
-	return icon;
-}
-
 static Ref<ShortCut> make_shortcut(uint32_t p_scancode, bool p_control, const char *p_name = "") {
 	Ref<InputEventKey> k;
 	k.instance();
@@ -50,22 +40,16 @@ class PopupMenuTest : public PopupInputTest {
 protected:
 	void SetUp() override {
 		PopupInputTest::SetUp();
-		Ref<BitmapFont> font;
-		font.instance();
-		font->set_height(FONT_H);
-		font->set_ascent(11);
-		for (CharType c = ' '; c < 127; c++) {
-			font->add_char(c, -1, Rect2(0, 0, 0, FONT_H), Size2(), ADVANCE);
-		}
+		Ref<BitmapFont> font = make_fixed_advance_font(FONT_H, 11, ADVANCE);
 		theme->set_font("font", "PopupMenu", font);
 		theme->set_stylebox("panel", "PopupMenu", make_margin_box(3, 5, 7, 9));
 		for (const char *box : { "hover", "separator", "labeled_separator_left", "labeled_separator_right" }) {
 			theme->set_stylebox(box, "PopupMenu", make_margin_box(0, 0, 0, 0));
 		}
 		for (const char *icon : { "checked", "unchecked", "radio_checked", "radio_unchecked" }) {
-			theme->set_icon(icon, "PopupMenu", make_icon(10, 10));
+			theme->set_icon(icon, "PopupMenu", make_blank_icon(10, 10));
 		}
-		theme->set_icon("submenu", "PopupMenu", make_icon(6, 6));
+		theme->set_icon("submenu", "PopupMenu", make_blank_icon(6, 6));
 		theme->set_constant("vseparation", "PopupMenu", VSEP);
 		theme->set_constant("hseparation", "PopupMenu", HSEP);
 	}
@@ -102,7 +86,7 @@ protected:
 
 TEST_F(PopupMenuTest, AddersSetTheirFieldsAndIndexErrorsChangeNothing) {
 	PopupMenu *m = make_menu();
-	Ref<ImageTexture> icon = make_icon(4, 4);
+	Ref<ImageTexture> icon = make_blank_icon(4, 4);
 	m->add_item("Open", 3, KEY_O | KEY_MASK_CTRL);
 	m->add_icon_check_item(icon, "Wrap");
 	m->add_radio_check_item("Left", 9);
@@ -157,7 +141,7 @@ TEST_F(PopupMenuTest, AddersSetTheirFieldsAndIndexErrorsChangeNothing) {
 
 TEST_F(PopupMenuTest, TheItemsArrayRoundTripsWhatItHolds) {
 	PopupMenu *m = make_menu();
-	Ref<ImageTexture> icon = make_icon(4, 4);
+	Ref<ImageTexture> icon = make_blank_icon(4, 4);
 	m->add_icon_item(icon, "A", 5, KEY_A);
 	m->add_check_item("B");
 	m->set_item_checked(1, true);
@@ -247,7 +231,7 @@ TEST_F(PopupMenuTest, RowsAreMeasuredAndHitAsLaidOut) {
 	EXPECT_EQ(m->get_minimum_size(), Size2(10, 14)); // The panel only.
 	m->add_item("ab");
 	m->add_check_item("abcd", -1, KEY_F1);
-	m->add_icon_item(make_icon(5, 32), "a");
+	m->add_icon_item(make_blank_icon(5, 32), "a");
 	m->add_submenu_item("abc", "Sub");
 	// Rows: 14, 4 + 14, 4 + 32, 4 + 14. Widths: 16; 12 + 32; 7 + 8; 24 + 6.
 	// Accelerator column: 2 * 2 + width of "F1".

@@ -7,13 +7,39 @@
 #include "scene/gui/gui_input_test_util.h"
 
 #include "core/class_db.h"
+#include "core/image.h"
 #include "scene/gui/popup.h"
+#include "scene/resources/font.h"
+#include "scene/resources/texture.h"
 #include "support/engine_frame_stepper.h"
 
 #include <string>
 #include <vector>
 
 namespace tandu_test {
+
+// A font of printable ASCII in which every character advances the same.
+inline Ref<BitmapFont> make_fixed_advance_font(float p_height, float p_ascent, float p_advance) {
+	Ref<BitmapFont> font;
+	font.instance();
+	font->set_height(p_height);
+	font->set_ascent(p_ascent);
+	for (CharType c = ' '; c < 127; c++) {
+		font->add_char(c, -1, Rect2(0, 0, 0, p_height), Size2(), p_advance);
+	}
+	return font;
+}
+
+// A blank texture of this size, for icons that only take room.
+inline Ref<ImageTexture> make_blank_icon(int p_width, int p_height) {
+	Ref<Image> image;
+	image.instance();
+	image->create(p_width, p_height, false, Image::FORMAT_RGBA8);
+	Ref<ImageTexture> icon;
+	icon.instance();
+	icon->create_from_image(image);
+	return icon;
+}
 
 // Collects "<signal>" or "<signal>(<argument>)" entries.
 class SignalLog : public Object {
