@@ -19,6 +19,7 @@
 #include "servers/physics_2d_server.h"
 #include "support/recording_physics_2d_server.h"
 #include "servers/physics_server.h"
+#include "support/recording_physics_server.h"
 #include "servers/visual_server.h"
 #include "support/recording_visual_server.h"
 #include "support/file_test_util.h"
@@ -242,7 +243,7 @@ public:
 	int get_process_info(ProcessInfo p_info) override { return 200 + int(p_info); }
 };
 
-class InfoPhysicsServer : public PhysicsServer {
+class InfoPhysicsServer : public tandu_test::LoggingPhysicsServer {
 public:
 	void init() override {}
 	void step(float p_step) override {}

@@ -24,6 +24,7 @@
 #include "servers/physics_2d_server.h"
 #include "support/recording_physics_2d_server.h"
 #include "servers/physics_server.h"
+#include "support/recording_physics_server.h"
 
 #include <cmath>
 #include <vector>
@@ -141,8 +142,8 @@ public:
 	Physics2DDirectSpaceState *space_get_direct_state(RID p_space) override { return &space; }
 };
 
-class FuzzPickServer3D : public PhysicsServer {
-	TDCLASS(FuzzPickServer3D, PhysicsServer);
+class FuzzPickServer3D : public tandu_test::LoggingPhysicsServer {
+	TDCLASS(FuzzPickServer3D, tandu_test::LoggingPhysicsServer);
 
 public:
 	FuzzPickSpace3D space;

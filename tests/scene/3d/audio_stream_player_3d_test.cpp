@@ -6,6 +6,7 @@
 #include "scene/resources/audio_stream_sample.h"
 #include "scene/resources/world.h"
 #include "servers/physics_server.h"
+#include "support/recording_physics_server.h"
 #include "support/audio_test_driver.h"
 #include "support/engine_frame_stepper.h"
 #include "scene/scene_test_util.h"
@@ -39,8 +40,8 @@ public:
 	Vector3 get_closest_point_to_object_volume(RID p_object, const Vector3 p_point) const override { return closest; }
 };
 
-class FakePhysicsServer : public PhysicsServer {
-	TDCLASS(FakePhysicsServer, PhysicsServer);
+class FakePhysicsServer : public tandu_test::LoggingPhysicsServer {
+	TDCLASS(FakePhysicsServer, tandu_test::LoggingPhysicsServer);
 
 public:
 	FakeSpaceState state;

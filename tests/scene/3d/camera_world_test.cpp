@@ -9,6 +9,7 @@
 #include "scene/resources/environment.h"
 #include "scene/resources/world.h"
 #include "servers/physics_server.h"
+#include "support/recording_physics_server.h"
 
 #include <functional>
 
@@ -71,8 +72,8 @@ public:
 };
 
 // Records what a world asks of the 3D physics server.
-class WorldPhysicsServer : public PhysicsServer {
-	TDCLASS(WorldPhysicsServer, PhysicsServer);
+class WorldPhysicsServer : public tandu_test::LoggingPhysicsServer {
+	TDCLASS(WorldPhysicsServer, tandu_test::LoggingPhysicsServer);
 
 	CheckedRIDOwner<RID_Data> owner;
 	RID_Data space_data;

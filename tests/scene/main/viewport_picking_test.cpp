@@ -7,6 +7,7 @@
 #include "servers/physics_2d_server.h"
 #include "support/recording_physics_2d_server.h"
 #include "servers/physics_server.h"
+#include "support/recording_physics_server.h"
 
 #include <map>
 
@@ -79,8 +80,8 @@ public:
 	}
 };
 
-class PickServer3D : public PhysicsServer {
-	TDCLASS(PickServer3D, PhysicsServer);
+class PickServer3D : public tandu_test::LoggingPhysicsServer {
+	TDCLASS(PickServer3D, tandu_test::LoggingPhysicsServer);
 
 public:
 	PickSpace3D space;

@@ -1,0 +1,288 @@
+#include "servers/physics/physics_server_sw.h"
+
+#include "core/class_db.h"
+#include "servers/physics/physics_rid_kind.h"
+#include "servers/physics/shape_owner_sw.h"
+#include "servers/physics/shape_sw.h"
+#include "servers/physics/space_sw.h"
+
+#include <cmath>
+
+PhysicsServerSW *PhysicsServerSW::singleton = nullptr;
+
+bool SpaceSWHandleOrder::operator()(const SpaceSW *p_a, const SpaceSW *p_b) const {
+	return p_a->get_self() < p_b->get_self();
+}
+
+// Shapes.
+
+RID PhysicsServerSW::shape_create(ShapeType p_shape) {
+	ShapeSW *shape = nullptr;
+	switch (p_shape) {
+		case SHAPE_PLANE:
+			shape = memnew(PlaneShapeSW);
+			break;
+		case SHAPE_RAY:
+			shape = memnew(RayShapeSW);
+			break;
+		case SHAPE_SPHERE:
+			shape = memnew(SphereShapeSW);
+			break;
+		case SHAPE_BOX:
+			shape = memnew(BoxShapeSW);
+			break;
+		case SHAPE_CAPSULE:
+			shape = memnew(CapsuleShapeSW);
+			break;
+		case SHAPE_CONVEX_POLYGON:
+			shape = memnew(ConvexPolygonShapeSW);
+			break;
+		case SHAPE_CONCAVE_POLYGON:
+			shape = memnew(ConcavePolygonShapeSW);
+			break;
+		case SHAPE_HEIGHTMAP:
+			shape = memnew(HeightMapShapeSW);
+			break;
+		default:
+			// No cylinder in this engine, no custom shapes, and nothing for a
+			// number outside the kinds.
+			FAIL_NOW_V(RID());
+	}
+	const RID id = shape_owner.make_rid(shape);
+	if (!id.is_valid()) {
+		memdelete(shape);
+		return RID();
+	}
+	shape->set_self(id);
+	return id;
+}
+
+void PhysicsServerSW::shape_set_data(RID p_shape, const Variant &p_data) {
+	ShapeSW *shape = shape_owner.getornull(p_shape);
+	FAIL_IF(!shape);
+	shape->set_data(p_data);
+}
+
+void PhysicsServerSW::shape_set_custom_solver_bias(RID p_shape, real_t p_bias) {
+	ShapeSW *shape = shape_owner.getornull(p_shape);
+	FAIL_IF(!shape);
+	FAIL_IF(!std::isfinite(p_bias));
+	shape->set_custom_bias(p_bias);
+}
+
+PhysicsServer::ShapeType PhysicsServerSW::shape_get_type(RID p_shape) const {
+	const ShapeSW *shape = shape_owner.getornull(p_shape);
+	FAIL_IF_V(!shape, SHAPE_CUSTOM);
+	return shape->get_type();
+}
+
+Variant PhysicsServerSW::shape_get_data(RID p_shape) const {
+	const ShapeSW *shape = shape_owner.getornull(p_shape);
+	FAIL_IF_V(!shape, Variant());
+	FAIL_IF_V(!shape->is_configured(), Variant());
+	return shape->get_data();
+}
+
+void PhysicsServerSW::shape_set_margin(RID p_shape, real_t p_margin) {
+	// The software engine has no shape margins.
+}
+
+real_t PhysicsServerSW::shape_get_margin(RID p_shape) const {
+	return 0;
+}
+
+real_t PhysicsServerSW::shape_get_custom_solver_bias(RID p_shape) const {
+	const ShapeSW *shape = shape_owner.getornull(p_shape);
+	FAIL_IF_V(!shape, 0);
+	return shape->get_custom_bias();
+}
+
+// Spaces.
+
+RID PhysicsServerSW::space_create() {
+	SpaceSW *space = memnew(SpaceSW);
+	const RID id = space_owner.make_rid(space);
+	if (!id.is_valid()) {
+		memdelete(space);
+		return RID();
+	}
+	space->set_self(id);
+	return id;
+}
+
+void PhysicsServerSW::space_set_active(RID p_space, bool p_active) {
+	SpaceSW *space = space_owner.getornull(p_space);
+	FAIL_IF(!space);
+	if (p_active) {
+		active_spaces.insert(space);
+	} else {
+		active_spaces.erase(space);
+	}
+}
+
+bool PhysicsServerSW::space_is_active(RID p_space) const {
+	SpaceSW *space = space_owner.getornull(p_space);
+	FAIL_IF_V(!space, false);
+	return active_spaces.has(space);
+}
+
+void PhysicsServerSW::space_set_param(RID p_space, SpaceParameter p_param, real_t p_value) {
+	SpaceSW *space = space_owner.getornull(p_space);
+	FAIL_IF(!space);
+	FAIL_IF(!std::isfinite(p_value));
+	space->set_param(p_param, p_value);
+}
+
+real_t PhysicsServerSW::space_get_param(RID p_space, SpaceParameter p_param) const {
+	const SpaceSW *space = space_owner.getornull(p_space);
+	FAIL_IF_V(!space, 0);
+	return space->get_param(p_param);
+}
+
+PhysicsDirectSpaceState *PhysicsServerSW::space_get_direct_state(RID p_space) {
+	SpaceSW *space = space_owner.getornull(p_space);
+	FAIL_IF_V(!space, NULL);
+	if (!sync_access || space->is_locked()) {
+		FAIL_NOW_V(NULL);
+	}
+	// Least form: queries join with the space's query object.
+	return nullptr;
+}
+
+void PhysicsServerSW::space_set_debug_contacts(RID p_space, int p_max_contacts) {
+	SpaceSW *space = space_owner.getornull(p_space);
+	FAIL_IF(!space);
+	space->set_debug_contacts(p_max_contacts);
+}
+
+Vector<Vector3> PhysicsServerSW::space_get_contacts(RID p_space) const {
+	const SpaceSW *space = space_owner.getornull(p_space);
+	FAIL_IF_V(!space, Vector<Vector3>());
+	return space->get_debug_contacts();
+}
+
+int PhysicsServerSW::space_get_contact_count(RID p_space) const {
+	const SpaceSW *space = space_owner.getornull(p_space);
+	FAIL_IF_V(!space, 0);
+	return space->get_debug_contact_count();
+}
+
+// Freeing.
+
+void PhysicsServerSW::_free_shape(RID p_rid) {
+	ShapeSW *shape = shape_owner.getornull(p_rid);
+	// Every owner drops its slots of the shape first; each drop ends in
+	// remove_owner, so the list shrinks.
+	while (shape->get_owners().size()) {
+		ShapeOwnerSW *owner = shape->get_owners()[0].owner;
+		owner->remove_shape(shape);
+	}
+	shape_owner.free(p_rid);
+	memdelete(shape);
+}
+
+void PhysicsServerSW::_free_space(RID p_rid) {
+	SpaceSW *space = space_owner.getornull(p_rid);
+	active_spaces.erase(space);
+	space_owner.free(p_rid);
+	memdelete(space);
+}
+
+void PhysicsServerSW::free(RID p_rid) {
+	switch (p_rid.get_kind()) {
+		case PHYSICS_RID_SHAPE:
+			if (shape_owner.owns(p_rid)) {
+				_free_shape(p_rid);
+				return;
+			}
+			break;
+		case PHYSICS_RID_SPACE:
+			if (space_owner.owns(p_rid)) {
+				_free_space(p_rid);
+				return;
+			}
+			break;
+		default:
+			break;
+	}
+	FAIL_NOW();
+}
+
+// Life and steps.
+
+void PhysicsServerSW::set_active(bool p_active) {
+	active = p_active;
+}
+
+void PhysicsServerSW::init() {
+	sync_access = true;
+}
+
+void PhysicsServerSW::step(real_t p_step) {
+	if (!active) {
+		return;
+	}
+	sync_access = false;
+	// A step of zero, negative or non-finite length would divide by it or
+	// run time backwards: skipped whole.
+	if (!(p_step > 0) || !std::isfinite(p_step)) {
+		return;
+	}
+	island_count = 0;
+	active_objects = 0;
+	collision_pairs = 0;
+}
+
+void PhysicsServerSW::sync() {
+}
+
+void PhysicsServerSW::flush_queries() {
+	if (!active) {
+		return;
+	}
+	sync_access = true;
+	flushing_queries = true;
+	flushing_queries = false;
+}
+
+void PhysicsServerSW::finish() {
+	// Everything still alive goes with the server, each kind before what it
+	// points at.
+	RID_OwnerBase *owners[] = { &space_owner, &shape_owner };
+	for (int i = 0; i < 2; i++) {
+		List<RID> owned;
+		owners[i]->get_owned_list(&owned);
+		for (const List<RID>::Element *E = owned.front(); E; E = E->next()) {
+			free(E->get());
+		}
+	}
+	active_spaces.clear();
+}
+
+bool PhysicsServerSW::is_flushing_queries() const {
+	return flushing_queries;
+}
+
+int PhysicsServerSW::get_process_info(ProcessInfo p_info) {
+	switch (p_info) {
+		case INFO_ACTIVE_OBJECTS:
+			return active_objects;
+		case INFO_COLLISION_PAIRS:
+			return collision_pairs;
+		case INFO_ISLAND_COUNT:
+			return island_count;
+	}
+	return 0;
+}
+
+PhysicsServerSW::PhysicsServerSW()
+    : shape_owner(PHYSICS_RID_SHAPE),
+      space_owner(PHYSICS_RID_SPACE) {
+	singleton = this;
+}
+
+PhysicsServerSW::~PhysicsServerSW() {
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+}

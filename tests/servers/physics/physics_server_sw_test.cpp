@@ -1,0 +1,194 @@
+#include "servers/physics/physics_server_sw.h"
+
+#include "core/os/memory.h"
+#include "servers/physics/shape_owner_sw.h"
+#include "servers/physics/shape_sw.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+typedef PhysicsServer PS;
+
+class ServerFixture : public ::testing::Test {
+protected:
+	PhysicsServerSW *server = nullptr;
+
+	void SetUp() override {
+		server = memnew(PhysicsServerSW);
+		server->init();
+	}
+	void TearDown() override {
+		server->finish();
+		memdelete(server);
+	}
+};
+
+class DroppingOwner : public ShapeOwnerSW {
+public:
+	int dropped = 0;
+	void _shape_changed() override {}
+	void remove_shape(ShapeSW *p_shape) override {
+		dropped++;
+		while (p_shape->is_owner(this)) {
+			p_shape->remove_owner(this);
+		}
+	}
+};
+
+} // namespace
+
+TEST_F(ServerFixture, ShapesAreMadeByKindAndUnconfiguredUntilTheirFirstData) {
+	struct Case {
+		PS::ShapeType type;
+		bool made;
+	};
+	const Case cases[] = {
+		{ PS::SHAPE_PLANE, true },
+		{ PS::SHAPE_RAY, true },
+		{ PS::SHAPE_SPHERE, true },
+		{ PS::SHAPE_BOX, true },
+		{ PS::SHAPE_CAPSULE, true },
+		{ PS::SHAPE_CYLINDER, false },
+		{ PS::SHAPE_CONVEX_POLYGON, true },
+		{ PS::SHAPE_CONCAVE_POLYGON, true },
+		{ PS::SHAPE_HEIGHTMAP, true },
+		{ PS::SHAPE_CUSTOM, false },
+		{ PS::ShapeType(77), false },
+		{ PS::ShapeType(-1), false },
+	};
+	for (const Case &c : cases) {
+		if (!c.made) {
+			RID none;
+			EXPECT_REPORT(none = server->shape_create(c.type), "Method/Function Failed, returning: RID()");
+			EXPECT_FALSE(none.is_valid());
+			continue;
+		}
+		const RID shape = server->shape_create(c.type);
+		ASSERT_TRUE(shape.is_valid());
+		EXPECT_EQ(server->shape_get_type(shape), c.type);
+		EXPECT_REPORT(EXPECT_EQ(server->shape_get_data(shape), Variant()), "Condition ' !shape->is_configured() ' is true. returned: Variant()");
+		EXPECT_EQ(server->get_shape(shape)->get_self(), shape);
+		server->free(shape);
+	}
+
+	const RID box = server->shape_create(PS::SHAPE_BOX);
+	server->shape_set_data(box, Vector3(1, 2, 3));
+	EXPECT_EQ(Vector3(server->shape_get_data(box)), Vector3(1, 2, 3));
+	server->shape_set_custom_solver_bias(box, 0.25);
+	EXPECT_EQ(server->shape_get_custom_solver_bias(box), 0.25f);
+	// Margins mean nothing to this engine.
+	server->shape_set_margin(box, 3);
+	EXPECT_EQ(server->shape_get_margin(box), 0);
+	server->free(box);
+}
+
+TEST_F(ServerFixture, EmptyFreedAndWrongKindHandlesFailLikeEmptyOnes) {
+	const RID space = server->space_create();
+	const RID shape = server->shape_create(PS::SHAPE_SPHERE);
+	server->shape_set_data(shape, 1.0);
+	const RID freed = server->shape_create(PS::SHAPE_BOX);
+	server->free(freed);
+
+	for (const RID &bad : { RID(), space, freed }) {
+		EXPECT_REPORT(server->shape_set_data(bad, 2.0), "Condition ' !shape ' is true.");
+		EXPECT_REPORT(EXPECT_EQ(server->shape_get_type(bad), PS::SHAPE_CUSTOM), "Condition ' !shape ' is true. returned: SHAPE_CUSTOM");
+		EXPECT_REPORT(EXPECT_EQ(server->shape_get_data(bad), Variant()), "Condition ' !shape ' is true. returned: Variant()");
+	}
+	for (const RID &bad : { RID(), shape }) {
+		EXPECT_REPORT(server->space_set_active(bad, true), "Condition ' !space ' is true.");
+		EXPECT_REPORT(EXPECT_FALSE(server->space_is_active(bad)), "Condition ' !space ' is true. returned: false");
+		EXPECT_REPORT(EXPECT_EQ(server->space_get_param(bad, PS::SPACE_PARAM_CONTACT_RECYCLE_RADIUS), 0), "Condition ' !space ' is true. returned: 0");
+	}
+	EXPECT_EQ(real_t(server->shape_get_data(shape)), 1.0f);
+	EXPECT_REPORT(server->free(RID()), "Method/Function Failed.");
+	EXPECT_REPORT(server->free(freed), "Method/Function Failed.");
+	server->free(shape);
+	server->free(space);
+}
+
+TEST_F(ServerFixture, FreeingAShapeDropsItFromEveryOwnerFirst) {
+	const RID shape = server->shape_create(PS::SHAPE_BOX);
+	DroppingOwner a, b;
+	ShapeSW *record = server->get_shape(shape);
+	record->add_owner(&a);
+	record->add_owner(&a);
+	record->add_owner(&b);
+	server->free(shape);
+	EXPECT_EQ(a.dropped, 1);
+	EXPECT_EQ(b.dropped, 1);
+	EXPECT_EQ(server->get_shape(shape), nullptr);
+}
+
+TEST_F(ServerFixture, SpacesKeepTheirParametersAndStepOnlyWhenActive) {
+	const RID space = server->space_create();
+	EXPECT_FALSE(server->space_is_active(space));
+	struct Case {
+		PS::SpaceParameter param;
+		real_t initial;
+	};
+	const Case cases[] = {
+		{ PS::SPACE_PARAM_CONTACT_RECYCLE_RADIUS, 0.01 },
+		{ PS::SPACE_PARAM_CONTACT_MAX_SEPARATION, 0.05 },
+		{ PS::SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION, 0.01 },
+		{ PS::SPACE_PARAM_BODY_LINEAR_VELOCITY_SLEEP_THRESHOLD, 0.1 },
+		{ PS::SPACE_PARAM_BODY_ANGULAR_VELOCITY_SLEEP_THRESHOLD, 0.13962634015954636 },
+		{ PS::SPACE_PARAM_BODY_TIME_TO_SLEEP, 0.5 },
+		{ PS::SPACE_PARAM_BODY_ANGULAR_VELOCITY_DAMP_RATIO, 10 },
+		{ PS::SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS, 0.01 },
+		{ PS::SPACE_PARAM_TEST_MOTION_MIN_CONTACT_DEPTH, 0.00001 },
+	};
+	for (const Case &c : cases) {
+		EXPECT_FLOAT_EQ(server->space_get_param(space, c.param), c.initial) << int(c.param);
+		server->space_set_param(space, c.param, 0.75);
+		EXPECT_EQ(server->space_get_param(space, c.param), 0.75f) << int(c.param);
+	}
+	// Unknown parameters read 0; non-finite values are refused.
+	server->space_set_param(space, PS::SpaceParameter(40), 1);
+	EXPECT_EQ(server->space_get_param(space, PS::SpaceParameter(40)), 0);
+	EXPECT_REPORT(server->space_set_param(space, PS::SPACE_PARAM_BODY_TIME_TO_SLEEP, std::numeric_limits<real_t>::quiet_NaN()), "Condition ' !std::isfinite(p_value) ' is true.");
+	EXPECT_EQ(server->space_get_param(space, PS::SPACE_PARAM_BODY_TIME_TO_SLEEP), 0.75f);
+
+	server->space_set_active(space, true);
+	server->space_set_active(space, true);
+	EXPECT_TRUE(server->space_is_active(space));
+	server->space_set_active(space, false);
+	EXPECT_FALSE(server->space_is_active(space));
+
+	// The debug contact buffer has the size asked for, and nothing fills it.
+	server->space_set_debug_contacts(space, 3);
+	server->step(0.1);
+	EXPECT_EQ(server->space_get_contacts(space).size(), 3);
+	EXPECT_EQ(server->space_get_contact_count(space), 0);
+	EXPECT_REPORT(server->space_set_debug_contacts(space, -1), "Condition ' p_amount < 0 ' is true.");
+	EXPECT_EQ(server->space_get_contacts(space).size(), 3);
+
+	// A space's RID reaches its default area's parameters.
+	EXPECT_EQ(Vector3(server->area_get_param(space, PS::AREA_PARAM_GRAVITY_VECTOR)), Vector3(0, -1, 0));
+	server->area_set_param(space, PS::AREA_PARAM_GRAVITY, 3.0);
+	EXPECT_EQ(real_t(server->area_get_param(space, PS::AREA_PARAM_GRAVITY)), 3.0f);
+	server->free(space);
+	EXPECT_EQ(server->get_space(space), nullptr);
+}
+
+TEST_F(ServerFixture, DirectSpaceStateIsHandedOutOnlyBetweenFlushAndStep) {
+	const RID space = server->space_create();
+	server->space_set_active(space, true);
+	server->flush_queries();
+	EXPECT_NO_REPORT(server->space_get_direct_state(space));
+	server->step(1.0 / 60);
+	EXPECT_REPORT(EXPECT_EQ(server->space_get_direct_state(space), nullptr), "Method/Function Failed, returning: __null");
+	server->flush_queries();
+	EXPECT_NO_REPORT(server->space_get_direct_state(space));
+	EXPECT_REPORT(server->space_get_direct_state(RID()), "Condition ' !space ' is true. returned: __null");
+	// An inactive server neither steps nor flushes.
+	server->set_active(false);
+	server->step(1.0 / 60);
+	EXPECT_NO_REPORT(server->space_get_direct_state(space));
+	EXPECT_FALSE(server->is_flushing_queries());
+	EXPECT_EQ(server->get_process_info(PS::INFO_ACTIVE_OBJECTS), 0);
+	EXPECT_EQ(server->get_process_info(PS::ProcessInfo(9)), 0);
+}

@@ -1,0 +1,355 @@
+#include "servers/physics/shape_sw.h"
+
+#include "core/dictionary.h"
+#include "servers/physics/shape_owner_sw.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+namespace {
+
+// A body or area as a shape sees it: counts the change notices and drops
+// every use when asked.
+class FakeShapeOwner : public ShapeOwnerSW {
+public:
+	int changes = 0;
+
+	void _shape_changed() override { changes++; }
+	void remove_shape(ShapeSW *p_shape) override {
+		while (p_shape->is_owner(this)) {
+			p_shape->remove_owner(this);
+		}
+	}
+};
+
+void expect_vec(const Vector3 &p_actual, const Vector3 &p_expected, real_t p_eps = 1e-5) {
+	EXPECT_NEAR(p_actual.distance_to(p_expected), 0, p_eps) << "got (" << p_actual.x << ", " << p_actual.y << ", " << p_actual.z << ") expected (" << p_expected.x << ", " << p_expected.y << ", " << p_expected.z << ")";
+}
+
+std::vector<Vector3> supports_of(const ShapeSW &p_shape, const Vector3 &p_direction, int p_max = 16) {
+	Vector3 supports[16];
+	int count = -1;
+	p_shape.get_supports(p_direction, p_max, supports, count);
+	return std::vector<Vector3>(supports, supports + MAX(count, 0));
+}
+
+Dictionary capsule_data(real_t p_radius, real_t p_height) {
+	Dictionary d;
+	d["radius"] = p_radius;
+	d["height"] = p_height;
+	return d;
+}
+
+Vector<Vector3> cube_points(real_t p_half) {
+	Vector<Vector3> points;
+	for (int i = 0; i < 8; i++) {
+		points.push_back(Vector3(i & 1 ? p_half : -p_half, i & 2 ? p_half : -p_half, i & 4 ? p_half : -p_half));
+	}
+	return points;
+}
+
+const real_t nan_value = std::numeric_limits<real_t>::quiet_NaN();
+
+} // namespace
+
+TEST(ShapeSW, OwnersCountTheirUsesAndHearEveryReconfiguration) {
+	SphereShapeSW sphere;
+	EXPECT_FALSE(sphere.is_configured());
+	FakeShapeOwner a, b, c;
+	sphere.add_owner(&a);
+	sphere.add_owner(&a);
+	sphere.add_owner(&b);
+	sphere.add_owner(&c);
+	sphere.set_data(1.0);
+	EXPECT_TRUE(sphere.is_configured());
+	EXPECT_EQ(a.changes, 1);
+	EXPECT_EQ(b.changes, 1);
+	EXPECT_EQ(c.changes, 1);
+
+	sphere.remove_owner(&a);
+	EXPECT_TRUE(sphere.is_owner(&a));
+	sphere.remove_owner(&a);
+	EXPECT_FALSE(sphere.is_owner(&a));
+	EXPECT_REPORT(sphere.remove_owner(&a), "Condition ' !E ' is true.");
+	// Owners stay in the order they first came, whatever their addresses.
+	ASSERT_EQ(sphere.get_owners().size(), 2);
+	EXPECT_EQ(sphere.get_owners()[0].owner, &b);
+	EXPECT_EQ(sphere.get_owners()[1].owner, &c);
+	b.remove_shape(&sphere);
+	c.remove_shape(&sphere);
+}
+
+TEST(ShapeSW, EachKindTakesAndGivesBackItsDataFormWithItsBounds) {
+	PlaneShapeSW plane;
+	plane.set_data(Plane(Vector3(0, 2, 0), 1));
+	EXPECT_EQ(Plane(plane.get_data()), Plane(Vector3(0, 2, 0), 1)); // not normalised
+	EXPECT_EQ(plane.get_aabb(), AABB(Vector3(-10000, -10000, -10000), Vector3(20000, 20000, 20000)));
+
+	RayShapeSW ray;
+	Dictionary ray_data;
+	ray_data["length"] = 3.0;
+	ray_data["slips_on_slope"] = true;
+	ray.set_data(ray_data);
+	const Dictionary ray_back = ray.get_data();
+	EXPECT_EQ(ray_back.get_key_at_index(0), Variant("length"));
+	EXPECT_EQ(real_t(ray_back["length"]), 3.0f);
+	EXPECT_TRUE(bool(ray_back["slips_on_slope"]));
+	EXPECT_EQ(ray.get_aabb(), AABB(Vector3(), Vector3(0.1, 0.1, 3)));
+
+	SphereShapeSW sphere;
+	sphere.set_data(2.0);
+	EXPECT_EQ(real_t(sphere.get_data()), 2.0f);
+	EXPECT_EQ(sphere.get_aabb(), AABB(Vector3(-2, -2, -2), Vector3(4, 4, 4)));
+
+	BoxShapeSW box;
+	box.set_data(Vector3(-1, 2, -3));
+	EXPECT_EQ(Vector3(box.get_data()), Vector3(1, 2, 3));
+	EXPECT_EQ(box.get_aabb(), AABB(Vector3(-1, -2, -3), Vector3(2, 4, 6)));
+
+	CapsuleShapeSW capsule;
+	capsule.set_data(capsule_data(0.5, 2));
+	const Dictionary capsule_back = capsule.get_data();
+	EXPECT_EQ(capsule_back.get_key_at_index(0), Variant("radius"));
+	EXPECT_EQ(real_t(capsule_back["height"]), 2.0f);
+	EXPECT_EQ(capsule.get_aabb(), AABB(Vector3(-0.5, -0.5, -1.5), Vector3(1, 1, 3)));
+
+	// The hull's corners come back, not the points inside it.
+	ConvexPolygonShapeSW convex;
+	Vector<Vector3> points = cube_points(1);
+	points.push_back(Vector3(0.1, 0.2, 0.3));
+	convex.set_data(points);
+	EXPECT_EQ(Vector<Vector3>(convex.get_data()).size(), 8);
+	EXPECT_EQ(convex.get_aabb(), AABB(Vector3(-1, -1, -1), Vector3(2, 2, 2)));
+
+	ConcavePolygonShapeSW concave;
+	PoolVector<Vector3> faces;
+	faces.push_back(Vector3(0, 0, 0));
+	faces.push_back(Vector3(1, 0, 0));
+	faces.push_back(Vector3(0, 1, 0));
+	concave.set_data(faces);
+	const PoolVector<Vector3> faces_back = concave.get_data();
+	ASSERT_EQ(faces_back.size(), 3);
+	EXPECT_EQ(faces_back[1], Vector3(1, 0, 0));
+	EXPECT_EQ(concave.get_aabb(), AABB(Vector3(), Vector3(1, 1, 0)));
+}
+
+TEST(ShapeSW, BadDataIsRefusedAndTheShapeKeepsWhatItHad) {
+	CapsuleShapeSW capsule;
+	capsule.set_data(capsule_data(1, 2));
+	Dictionary only_height;
+	only_height["height"] = 5.0;
+	EXPECT_REPORT(capsule.set_data(only_height), "Condition ' !d.has(\"radius\") ' is true.");
+	Dictionary only_radius;
+	only_radius["radius"] = 5.0;
+	EXPECT_REPORT(capsule.set_data(only_radius), "Condition ' !d.has(\"height\") ' is true.");
+	EXPECT_EQ(capsule.get_height(), 2.0f);
+
+	ConcavePolygonShapeSW concave;
+	PoolVector<Vector3> seven;
+	for (int i = 0; i < 7; i++) {
+		seven.push_back(Vector3(i, 0, i % 2));
+	}
+	EXPECT_REPORT(concave.set_data(seven), "Condition ' src_face_count % 3 ' is true.");
+	EXPECT_FALSE(concave.is_configured());
+
+	// Non-finite numbers would poison every pair the shape meets.
+	SphereShapeSW sphere;
+	sphere.set_data(1.0);
+	EXPECT_REPORT(sphere.set_data(nan_value), "Condition ' !_finite(r) ' is true.");
+	EXPECT_EQ(sphere.get_radius(), 1.0f);
+	BoxShapeSW box;
+	EXPECT_REPORT(box.set_data(Vector3(1, INFINITY, 1)), "Condition ' !_finite(e) ' is true.");
+	EXPECT_FALSE(box.is_configured());
+}
+
+TEST(HeightMapShapeSW, SetDataChecksItsDictionaryInOrder) {
+	struct Case {
+		Variant width, depth, cell_size;
+		int heights;
+		const char *report; // nullptr: accepted
+	};
+	const Case cases[] = {
+		{ 2, 3, 1.0, 6, nullptr },
+		{ 2, 3, 1.0, 5, "Condition ' heights.size() != (int64_t)width * depth ' is true." },
+		{ 0, 3, 0.0, 0, "Condition ' width <= 0 ' is true." },
+		{ 2, 0, 1.0, 0, "Condition ' depth <= 0 ' is true." },
+		{ 2, 3, 0.00001, 6, "Condition ' !(cell_size > 0.00001) || !_finite(cell_size) ' is true." },
+		// The product of two large sides does not wrap to a small count.
+		{ 65536, 65536, 1.0, 0, "Condition ' heights.size() != (int64_t)width * depth ' is true." },
+		{ Variant(), 3, 1.0, 6, "Condition ' !d.has(\"width\") ' is true." },
+	};
+	for (const Case &c : cases) {
+		HeightMapShapeSW map;
+		Dictionary d;
+		if (c.width.get_type() != Variant::NIL) {
+			d["width"] = c.width;
+		}
+		d["depth"] = c.depth;
+		d["cell_size"] = c.cell_size;
+		PoolVector<real_t> heights;
+		for (int i = 0; i < c.heights; i++) {
+			heights.push_back(i);
+		}
+		d["heights"] = heights;
+		if (c.report) {
+			EXPECT_REPORT(map.set_data(d), c.report);
+			EXPECT_FALSE(map.is_configured());
+		} else {
+			EXPECT_NO_REPORT(map.set_data(d));
+			EXPECT_EQ(map.get_aabb(), AABB(Vector3(0, 0, 0), Vector3(1, 5, 2)));
+		}
+	}
+	HeightMapShapeSW map;
+	EXPECT_REPORT(map.set_data(Array()), "Condition ' p_data.get_type() != Variant::DICTIONARY ' is true.");
+	EXPECT_REPORT(map.get_data(), "Method/Function Failed, returning: Variant()");
+}
+
+TEST(ShapeSW, VolumesAndMomentsOfInertiaOfEachKind) {
+	SphereShapeSW sphere;
+	sphere.set_data(2.0);
+	EXPECT_NEAR(sphere.get_area(), 4.0 / 3.0 * Math_PI * 8, 1e-4);
+	expect_vec(sphere.get_moment_of_inertia(5), Vector3(8, 8, 8));
+
+	BoxShapeSW box;
+	box.set_data(Vector3(1, 2, 3));
+	EXPECT_NEAR(box.get_area(), 48, 1e-5);
+	expect_vec(box.get_moment_of_inertia(3), Vector3(13, 10, 5));
+
+	CapsuleShapeSW capsule;
+	capsule.set_data(capsule_data(1, 2));
+	EXPECT_NEAR(capsule.get_area(), Math_PI * 2 + 4.0 / 3.0 * Math_PI, 1e-4);
+
+	PlaneShapeSW plane;
+	plane.set_data(Plane(Vector3(0, 1, 0), 0));
+	EXPECT_TRUE(std::isinf(plane.get_area()));
+
+	// Kinds without a formula measure their bounds: 0 when flat.
+	ConcavePolygonShapeSW flat;
+	PoolVector<Vector3> faces;
+	faces.push_back(Vector3(0, 0, 0));
+	faces.push_back(Vector3(1, 0, 0));
+	faces.push_back(Vector3(0, 1, 0));
+	flat.set_data(faces);
+	EXPECT_EQ(flat.get_area(), 0);
+}
+
+TEST(ShapeSW, SupportFeaturesPickFacesEdgesAndCorners) {
+	BoxShapeSW box;
+	box.set_data(Vector3(1, 2, 3));
+	struct Case {
+		Vector3 direction;
+		std::vector<Vector3> expected;
+	};
+	const Case box_cases[] = {
+		{ Vector3(0, 0, 1), { Vector3(-1, 2, 3), Vector3(1, 2, 3), Vector3(1, -2, 3), Vector3(-1, -2, 3) } },
+		{ Vector3(0, 0, -1), { Vector3(1, 2, -3), Vector3(-1, 2, -3), Vector3(-1, -2, -3), Vector3(1, -2, -3) } },
+		{ Vector3(0.7071, 0.7071, 0), { Vector3(1, 2, 3), Vector3(1, 2, -3) } },
+		{ Vector3(0.57735, -0.57735, 0.57735), { Vector3(1, -2, 3) } },
+	};
+	for (const Case &c : box_cases) {
+		const std::vector<Vector3> got = supports_of(box, c.direction);
+		ASSERT_EQ(got.size(), c.expected.size());
+		for (size_t i = 0; i < got.size(); i++) {
+			expect_vec(got[i], c.expected[i]);
+		}
+	}
+
+	CapsuleShapeSW capsule;
+	capsule.set_data(capsule_data(0.5, 2));
+	std::vector<Vector3> side = supports_of(capsule, Vector3(1, 0, 0));
+	ASSERT_EQ(side.size(), 2u);
+	expect_vec(side[0], Vector3(0.5, 0, 1));
+	expect_vec(side[1], Vector3(0.5, 0, -1));
+	std::vector<Vector3> top = supports_of(capsule, Vector3(0, 0, 1));
+	ASSERT_EQ(top.size(), 1u);
+	expect_vec(top[0], Vector3(0, 0, 1.5));
+
+	ConvexPolygonShapeSW cube;
+	cube.set_data(cube_points(1));
+	EXPECT_EQ(supports_of(cube, Vector3(0, 0, 1)).size(), 4u);
+	EXPECT_EQ(supports_of(cube, Vector3(0, 0, 1), 2).size(), 2u);
+	const std::vector<Vector3> edge = supports_of(cube, Vector3(1, 0, 1).normalized());
+	ASSERT_EQ(edge.size(), 2u);
+	EXPECT_NEAR(edge[0].x, 1, 1e-5);
+	EXPECT_NEAR(edge[1].z, 1, 1e-5);
+	EXPECT_EQ(supports_of(cube, Vector3(1, 1, 1).normalized()).size(), 1u);
+}
+
+TEST(ShapeSW, PointsSegmentsAndClosestPoints) {
+	BoxShapeSW box;
+	box.set_data(Vector3(1, 1, 1));
+	expect_vec(box.get_closest_point_to(Vector3(10, 0.5, 0.5)), Vector3(1, 0.5, 0.5));
+	expect_vec(box.get_closest_point_to(Vector3(10, 10, 0)), Vector3(1, 1, 0));
+	EXPECT_TRUE(box.intersect_point(Vector3(0.9, -0.9, 0)));
+	EXPECT_FALSE(box.intersect_point(Vector3(1, 0, 0))); // on the surface is outside
+
+	SphereShapeSW sphere;
+	sphere.set_data(1.0);
+	Vector3 point, normal;
+	EXPECT_TRUE(sphere.intersect_segment(Vector3(-5, 0, 0), Vector3(5, 0, 0), point, normal));
+	expect_vec(point, Vector3(-1, 0, 0));
+	expect_vec(normal, Vector3(-1, 0, 0));
+	// From inside out, or too short: no hit, outputs untouched.
+	point = Vector3(7, 7, 7);
+	EXPECT_FALSE(sphere.intersect_segment(Vector3(0, 0, 0), Vector3(5, 0, 0), point, normal));
+	EXPECT_FALSE(sphere.intersect_segment(Vector3(-5, 0, 0), Vector3(-5, 0, 0.000001), point, normal));
+	EXPECT_EQ(point, Vector3(7, 7, 7));
+
+	ConvexPolygonShapeSW cube;
+	cube.set_data(cube_points(1));
+	expect_vec(cube.get_closest_point_to(Vector3(2, 2, 0.5)), Vector3(1, 1, 0.5));
+	EXPECT_TRUE(cube.intersect_segment(Vector3(-5, 0.2, 0.3), Vector3(5, 0.2, 0.3), point, normal));
+	expect_vec(point, Vector3(-1, 0.2, 0.3));
+	expect_vec(normal, Vector3(-1, 0, 0));
+	EXPECT_FALSE(cube.intersect_segment(Vector3(0, 0, 0), Vector3(5, 0, 0), point, normal));
+
+	// Of two stacked triangles the one nearer the segment's start is hit.
+	ConcavePolygonShapeSW stack;
+	PoolVector<Vector3> faces;
+	for (real_t y : { 1.0f, 2.0f }) {
+		faces.push_back(Vector3(-1, y, -1));
+		faces.push_back(Vector3(1, y, -1));
+		faces.push_back(Vector3(0, y, 1));
+	}
+	stack.set_data(faces);
+	EXPECT_TRUE(stack.intersect_segment(Vector3(0, 5, 0), Vector3(0, -5, 0), point, normal));
+	expect_vec(point, Vector3(0, 2, 0));
+	EXPECT_TRUE(stack.intersect_segment(Vector3(0, -5, 0), Vector3(0, 5, 0), point, normal));
+	expect_vec(point, Vector3(0, 1, 0));
+}
+
+TEST(ConcavePolygonShapeSW, TheHierarchySplitsByCentresAndCullsStrictly) {
+	ConcavePolygonShapeSW row;
+	PoolVector<Vector3> faces;
+	for (int i = 0; i < 4; i++) {
+		faces.push_back(Vector3(i * 2, 0, 0));
+		faces.push_back(Vector3(i * 2 + 1, 0, 0));
+		faces.push_back(Vector3(i * 2, 1, 0));
+	}
+	row.set_data(faces);
+	const Vector<ConcavePolygonShapeSW::BVH> &bvh = row.get_bvh();
+	ASSERT_EQ(bvh.size(), 7);
+	EXPECT_EQ(bvh[0].left, 1);
+	EXPECT_EQ(bvh[0].right, 4);
+	const int leaves[7] = { -1, -1, 0, 1, -1, 2, 3 };
+	for (int i = 0; i < 7; i++) {
+		EXPECT_EQ(bvh[i].face_index, leaves[i]) << i;
+	}
+
+	struct Seen {
+		std::vector<Vector3> first_vertices;
+		static void callback(void *p_userdata, ShapeSW *p_convex) {
+			static_cast<Seen *>(p_userdata)->first_vertices.push_back(static_cast<FaceShapeSW *>(p_convex)->vertex[0]);
+		}
+	};
+	Seen seen;
+	row.cull(AABB(Vector3(1.5, -1, -1), Vector3(3, 3, 2)), &Seen::callback, &seen);
+	EXPECT_EQ(seen.first_vertices, (std::vector<Vector3>{ Vector3(2, 0, 0), Vector3(4, 0, 0) }));
+	// A box that only touches a triangle's box finds nothing.
+	Seen touching;
+	row.cull(AABB(Vector3(7, -1, -1), Vector3(1, 3, 2)), &Seen::callback, &touching);
+	EXPECT_TRUE(touching.first_vertices.empty());
+}
