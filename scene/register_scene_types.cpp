@@ -72,6 +72,7 @@
 #include "scene/gui/label.h"
 #include "scene/gui/item_list.h"
 #include "scene/gui/line_edit.h"
+#include "scene/gui/text_edit.h"
 #include "scene/gui/margin_container.h"
 #include "scene/gui/menu_button.h"
 #include "scene/gui/nine_patch_rect.h"
@@ -273,6 +274,7 @@ static void _register_classes() {
 	ClassDB::register_class<TextureProgress>();
 	ClassDB::register_class<ItemList>();
 	ClassDB::register_class<LineEdit>();
+	ClassDB::register_class<TextEdit>();
 	ClassDB::register_class<PopupMenu>();
 	ClassDB::register_class<OptionButton>();
 	ClassDB::register_class<SpinBox>();
