@@ -112,9 +112,82 @@ static inline int _ustring_add_digit(int p_value, int p_digit) {
 	return v > SPRINTF_MAX_FIELD ? SPRINTF_MAX_FIELD : v;
 }
 
+namespace {
+
+// The text sprintf builds. Most results are short: they are written into a
+// buffer on the stack and copied into their string once, so a directive
+// costs no string of its own; longer ones spill into a string that grows by
+// doubling.
+class SprintfOutput {
+	// Enough for the formats of game text and log lines; past it the output
+	// spills, so this only decides how often a long result is copied.
+	static const int LOCAL_CHARS = 256;
+	CharType local[LOCAL_CHARS];
+	int count = 0;
+	String spill;
+
+	void _flush() {
+		const int old = spill.length();
+		if (spill.resize(old + count + 1) != OK) {
+			count = 0;
+			return;
+		}
+		CharType *dst = spill.ptrw();
+		memcpy(dst + old, local, count * sizeof(CharType));
+		dst[old + count] = 0;
+		count = 0;
+	}
+
+public:
+	_FORCE_INLINE_ void put(CharType p_char) {
+		if (unlikely(count == LOCAL_CHARS)) {
+			_flush();
+		}
+		local[count++] = p_char;
+	}
+	void append(const CharType *p_chars, int p_length) {
+		while (p_length > 0) {
+			if (count == LOCAL_CHARS) {
+				_flush();
+			}
+			const int n = MIN(p_length, LOCAL_CHARS - count);
+			memcpy(local + count, p_chars, n * sizeof(CharType));
+			count += n;
+			p_chars += n;
+			p_length -= n;
+		}
+	}
+	void append(const String &p_text) { append(p_text.ptr(), p_text.length()); }
+	void fill(CharType p_char, int p_count) {
+		for (int i = 0; i < p_count; i++) {
+			put(p_char);
+		}
+	}
+	// p_text padded with spaces to p_width characters, on the right when
+	// p_left_justified.
+	void append_padded(const String &p_text, int p_width, bool p_left_justified) {
+		const int padding = p_width - p_text.length();
+		if (!p_left_justified) {
+			fill(' ', padding);
+		}
+		append(p_text);
+		if (p_left_justified) {
+			fill(' ', padding);
+		}
+	}
+	String finish() {
+		if (count > 0) {
+			_flush();
+		}
+		return spill;
+	}
+};
+
+} // namespace
+
 String String::sprintf_args(const StringFormatArgs &p_args, bool *r_error) const {
-	String formatted;
-	const wchar_t *self = c_str();
+	SprintfOutput formatted;
+	const CharType *self = c_str();
 	bool in_format = false;
 	int value_index = 0;
 	int min_chars = 0;
@@ -126,11 +199,15 @@ String String::sprintf_args(const StringFormatArgs &p_args, bool *r_error) const
 
 	*r_error = true;
 
-	for (; *self; self++) {
-		const wchar_t c = *self;
-
+	while (*self) {
 		if (!in_format) {
-			if (c == '%') {
+			// Plain text up to the next directive goes over in one piece.
+			const CharType *run = self;
+			while (*self && *self != '%') {
+				self++;
+			}
+			formatted.append(run, int(self - run));
+			if (*self == '%') {
 				in_format = true;
 				min_chars = 0;
 				min_decimals = 6;
@@ -138,15 +215,15 @@ String String::sprintf_args(const StringFormatArgs &p_args, bool *r_error) const
 				left_justified = false;
 				show_sign = false;
 				in_decimals = false;
-			} else {
-				formatted += c;
+				self++;
 			}
 			continue;
 		}
 
+		const CharType c = *self++;
 		switch (c) {
 			case '%': {
-				formatted += "%";
+				formatted.put('%');
 				in_format = false;
 				break;
 			}
@@ -161,45 +238,44 @@ String String::sprintf_args(const StringFormatArgs &p_args, bool *r_error) const
 					return "a number is required";
 				}
 				const int64_t value = p_args.get_int(value_index);
-				int base = 16;
-				bool capitalize = false;
-				switch (c) {
-					case 'd':
-						base = 10;
-						break;
-					case 'o':
-						base = 8;
-						break;
-					case 'x':
-						break;
-					case 'X':
-						capitalize = true;
-						break;
-				}
+				const int base = c == 'd' ? 10 : (c == 'o' ? 8 : 16);
+				const CharType ten = c == 'X' ? 'A' : 'a';
 				// The magnitude as unsigned, so the most negative value has one too.
-				const uint64_t magnitude = value < 0 ? (uint64_t)0 - (uint64_t)value : (uint64_t)value;
-				String str = String::num_uint64(magnitude, base, capitalize);
-				const int number_len = str.length();
+				uint64_t magnitude = value < 0 ? (uint64_t)0 - (uint64_t)value : (uint64_t)value;
+				// 22 octal digits hold any 64-bit magnitude.
+				CharType digits[24];
+				int first = 24;
+				do {
+					const int digit = int(magnitude % (uint64_t)base);
+					digits[--first] = digit >= 10 ? CharType(ten + (digit - 10)) : CharType('0' + digit);
+					magnitude /= (uint64_t)base;
+				} while (magnitude);
+				const int number_len = 24 - first;
+				const int padding = min_chars - number_len;
+				const bool has_sign = value < 0 || show_sign;
+				const CharType sign = value < 0 ? '-' : '+';
 
-				// Left justification wins over zero fill: zeros after the
-				// digits would change the number.
-				if (left_justified) {
-					str = str.rpad(min_chars, " ");
-				} else {
-					str = str.lpad(min_chars, pad_with_zeroes ? "0" : " ");
-				}
-
-				// The sign is not counted in the width.
-				if (value < 0 || show_sign) {
-					const String sign = value < 0 ? "-" : "+";
-					if (left_justified || pad_with_zeroes) {
-						str = sign + str;
-					} else {
-						str = str.insert(str.length() - number_len, sign);
+				// The sign is not counted in the width. Left justification
+				// wins over zero fill: zeros after the digits would change
+				// the number.
+				if (left_justified || pad_with_zeroes) {
+					if (has_sign) {
+						formatted.put(sign);
 					}
+					if (!left_justified) {
+						formatted.fill('0', padding);
+					}
+					formatted.append(digits + first, number_len);
+					if (left_justified) {
+						formatted.fill(' ', padding);
+					}
+				} else {
+					formatted.fill(' ', padding);
+					if (has_sign) {
+						formatted.put(sign);
+					}
+					formatted.append(digits + first, number_len);
 				}
-
-				formatted += str;
 				++value_index;
 				in_format = false;
 				break;
@@ -218,9 +294,7 @@ String String::sprintf_args(const StringFormatArgs &p_args, bool *r_error) const
 				if (show_sign && !str.begins_with("-")) {
 					str = str.insert(0, "+");
 				}
-				str = left_justified ? str.rpad(min_chars, " ") : str.lpad(min_chars, " ");
-
-				formatted += str;
+				formatted.append_padded(str, min_chars, left_justified);
 				++value_index;
 				in_format = false;
 				break;
@@ -229,10 +303,7 @@ String String::sprintf_args(const StringFormatArgs &p_args, bool *r_error) const
 				if (value_index >= p_args.size()) {
 					return "not enough arguments for format string";
 				}
-				String str = p_args.get_text(value_index);
-				str = left_justified ? str.rpad(min_chars, " ") : str.lpad(min_chars, " ");
-
-				formatted += str;
+				formatted.append_padded(p_args.get_text(value_index), min_chars, left_justified);
 				++value_index;
 				in_format = false;
 				break;
@@ -249,7 +320,7 @@ String String::sprintf_args(const StringFormatArgs &p_args, bool *r_error) const
 					} else if (value > 255) {
 						return "unsigned byte integer is greater than maximum";
 					}
-					str = String::chr((wchar_t)value);
+					str = String::chr((CharType)value);
 				} else if (p_args.is_string(value_index)) {
 					str = p_args.get_text(value_index);
 					if (str.length() != 1) {
@@ -258,9 +329,7 @@ String String::sprintf_args(const StringFormatArgs &p_args, bool *r_error) const
 				} else {
 					return "%c requires number or single-character string";
 				}
-				str = left_justified ? str.rpad(min_chars, " ") : str.lpad(min_chars, " ");
-
-				formatted += str;
+				formatted.append_padded(str, min_chars, left_justified);
 				++value_index;
 				in_format = false;
 				break;
@@ -333,7 +402,7 @@ String String::sprintf_args(const StringFormatArgs &p_args, bool *r_error) const
 	}
 
 	*r_error = false;
-	return formatted;
+	return formatted.finish();
 }
 
 Vector<String> String::bigrams() const {

@@ -1108,14 +1108,15 @@ static void op_positive(const Variant &p_a, const Variant &p_b, Variant &r_ret, 
 
 // Formats the left string with the right operand's values (an array gives its elements).
 static void _string_format(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
-	Array values;
-	if (p_b.get_type() == Variant::ARRAY) {
-		values = VI::get<Array>(p_b);
-	} else {
-		values.push_back(p_b);
-	}
 	bool error = false;
-	String text = VI::get<String>(p_a).sprintf(values, &error);
+	String text;
+	if (p_b.get_type() == Variant::ARRAY) {
+		text = VI::get<String>(p_a).sprintf(VI::get<Array>(p_b), &error);
+	} else {
+		Array values;
+		values.push_back(p_b);
+		text = VI::get<String>(p_a).sprintf(values, &error);
+	}
 	r_valid = !error;
 	// The text is kept on failure too: it names what went wrong.
 	r_ret = text;

@@ -140,6 +140,40 @@ TEST(StringFormat, Sprintf) {
 	}
 }
 
+// Results longer than the formatter's stack buffer, with directives and
+// plain text on both sides of its edges, come out whole and in order.
+TEST(StringFormat, SprintfLongResultsKeepEveryCharacter) {
+	std::string format;
+	std::string expected;
+	for (int i = 0; i < 120; i++) {
+		format += "ab%d|%-3s|%05x;";
+		char piece[64];
+		snprintf(piece, sizeof(piece), "ab%d|%-3s|%05x;", i, i % 2 ? "x" : "yz", i * 7);
+		expected += piece;
+	}
+	bool error = true;
+	String out;
+	{
+		// Three values per piece: a number, a text and a number again.
+		class ManyArgs : public StringFormatArgs {
+		public:
+			int size() const override { return 360; }
+			bool is_number(int p_index) const override { return p_index % 3 != 1; }
+			bool is_string(int p_index) const override { return p_index % 3 == 1; }
+			int64_t get_int(int p_index) const override { return p_index % 3 == 0 ? p_index / 3 : (p_index / 3) * 7; }
+			double get_float(int p_index) const override { return double(get_int(p_index)); }
+			String get_text(int p_index) const override { return (p_index / 3) % 2 ? "x" : "yz"; }
+		} many;
+		out = String(format.c_str()).sprintf_args(many, &error);
+	}
+	EXPECT_FALSE(error);
+	EXPECT_EQ(u8(out), expected);
+	// A long plain text and a wide field alone.
+	const std::string plain(1000, 'q');
+	EXPECT_EQ(u8(String(plain.c_str()).sprintf_args(TestArgs{}, &error)), plain);
+	EXPECT_EQ(u8(String("%600d").sprintf_args(TestArgs{ Value::of(-3) }, &error)), std::string(599, ' ') + "-3"); // the sign is not counted in the width
+}
+
 TEST(StringFormat, SprintfClampsHugeFields) {
 	bool error = true;
 	const String out = String("%99999999999999999999d").sprintf_args(TestArgs{ Value::of(1) }, &error);
