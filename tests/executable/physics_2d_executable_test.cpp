@@ -7,6 +7,11 @@
 // A game whose script asks a space's query object for the contacts of a
 // query shape of each kind against a static shape of each kind: the pairs it
 // prints are the stored ones.
+//
+// A scene of physics nodes: a character sliding along a floor, over a step,
+// up a slope and into a wall, a stack of rigid boxes with a box of two shapes
+// dropped on it through an area, a sensor on the character's path; the
+// positions and signals it prints are the stored ones, run after run.
 
 #include "support/shell_command.h"
 #include "support/test_support.h"
@@ -90,6 +95,26 @@ TEST(Physics2DExecutableTest, AScriptsShapeQueriesFindTheStoredContactPairsForEv
 		}
 	}
 	EXPECT_EQ(printed, tandu_test::read_file(tandu_test::data_path("physics_collide_shape_pairs.txt")));
+}
+
+std::string printed_frames(const std::string &p_output) {
+	std::istringstream lines(p_output);
+	std::string line;
+	std::string printed;
+	while (std::getline(lines, line)) {
+		if (line.rfind("frame ", 0) == 0) {
+			printed += line + "\n";
+		}
+	}
+	return printed;
+}
+
+TEST(Physics2DExecutableTest, ASceneOfPhysicsNodesPrintsTheStoredPositionsAndSignalsEveryRun) {
+	const std::string expected = tandu_test::read_file(tandu_test::data_path("physics_nodes_2d_expected.txt"));
+	for (int run = 0; run < 2; run++) {
+		SCOPED_TRACE(run);
+		EXPECT_EQ(printed_frames(run_physics_project("physics_nodes", 0)), expected);
+	}
 }
 
 } // namespace physics_2d_executable_test

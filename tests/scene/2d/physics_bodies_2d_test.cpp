@@ -14,6 +14,10 @@
 #include "scene/resources/segment_shape_2d.h"
 
 #include <cmath>
+#include <memory>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tandu_test;
 
@@ -680,6 +684,97 @@ TEST_F(PhysicsBodies2DTest, JointsTearDownWithoutStaleBodies) {
 		spring->set_node_a(NodePath("../A"));
 		spring->set_node_b(NodePath("../Zone"));
 	});
+}
+
+// A pyramid of rigid boxes with contact monitoring dropped on a floor through
+// an area, run for two seconds: the final transforms, velocities and every
+// signal line in order, hashed. The scene is freed again afterwards.
+class PhysicsDeterminismTest : public PhysicsBodies2DTest {
+public:
+	uint64_t run_pyramid_and_hash() {
+		Node2D *scene = named<Node2D>(root(), "Scene");
+		StaticBody2D *floor = named<StaticBody2D>(scene, "Floor", Vector2(0, 210));
+		add_rect(floor, Vector2(300, 10));
+		Area2D *zone = named<Area2D>(scene, "Zone", Vector2(0, 60));
+		add_rect(zone, Vector2(200, 20));
+		tracer->watch(zone, "body");
+		std::vector<RigidBody2D *> boxes;
+		const int rows = 6;
+		for (int row = 0; row < rows; row++) {
+			for (int i = 0; i < rows - row; i++) {
+				const String name = "B" + itos(row) + "_" + itos(i);
+				RigidBody2D *box = named<RigidBody2D>(scene, utf8(name).c_str(), Vector2((i - (rows - row) * 0.5f) * 21, 189 - row * 20.5f - 100));
+				add_rect(box, Vector2(10, 10));
+				box->set_contact_monitor(true);
+				box->set_max_contacts_reported(4);
+				tracer->watch(box, "body");
+				boxes.push_back(box);
+			}
+		}
+		trace().clear();
+		steps(120);
+		uint64_t hash = 1469598103934665603ull;
+		auto mix = [&hash](const void *p_data, size_t p_size) {
+			const unsigned char *bytes = static_cast<const unsigned char *>(p_data);
+			for (size_t i = 0; i < p_size; i++) {
+				hash = (hash ^ bytes[i]) * 1099511628211ull;
+			}
+		};
+		for (RigidBody2D *b : boxes) {
+			const Transform2D t = b->get_global_transform();
+			const Vector2 v = b->get_linear_velocity();
+			const real_t w = b->get_angular_velocity();
+			mix(&t, sizeof(t));
+			mix(&v, sizeof(v));
+			mix(&w, sizeof(w));
+		}
+		for (const std::string &line : trace()) {
+			mix(line.data(), line.size());
+			mix("\n", 1);
+		}
+		signal_lines = trace().size();
+		trace().clear();
+		root()->remove_child(scene);
+		memdelete(scene);
+		steps(1);
+		return hash;
+	}
+	size_t signal_lines = 0;
+};
+
+TEST_F(PhysicsDeterminismTest, ASceneOfNodesEndsAndSignalsAlikeInEveryRunAndProcess) {
+	const uint64_t first = run_pyramid_and_hash();
+	// Boxes landing on boxes, and each one passing the zone.
+	EXPECT_GT(signal_lines, 40u);
+	std::vector<std::unique_ptr<char[]>> junk;
+	for (int i = 0; i < 100; i++) {
+		junk.emplace_back(new char[24 + i * 40]);
+	}
+	EXPECT_EQ(run_pyramid_and_hash(), first);
+
+	// And in another process, whose heap has another history.
+	int fds[2];
+	ASSERT_EQ(pipe(fds), 0);
+	const pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		close(fds[0]);
+		for (int i = 0; i < 300; i++) {
+			junk.emplace_back(new char[16 + (i * 7919) % 700]);
+		}
+		const uint64_t hash = run_pyramid_and_hash();
+		const ssize_t written = write(fds[1], &hash, sizeof(hash));
+		_exit(written == ssize_t(sizeof(hash)) ? 0 : 1);
+	}
+	close(fds[1]);
+	uint64_t from_child = 0;
+	const ssize_t got = read(fds[0], &from_child, sizeof(from_child));
+	close(fds[0]);
+	int status = 0;
+	waitpid(child, &status, 0);
+	ASSERT_EQ(got, ssize_t(sizeof(from_child)));
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	EXPECT_EQ(from_child, first);
 }
 
 } // namespace physics_bodies_2d_test
