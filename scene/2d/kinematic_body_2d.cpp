@@ -311,7 +311,8 @@ void KinematicBody2D::_bind_methods() {
 // KinematicCollision2D.
 
 Object *KinematicCollision2D::get_local_shape() const {
-	FAIL_IF_V(!owner, nullptr);
+	// NULL, not nullptr: the report names the value as the system always has.
+	FAIL_IF_V(!owner, NULL);
 	const uint32_t ownerid = owner->shape_find_owner(collision.local_shape);
 	return owner->shape_owner_get_owner(ownerid);
 }

@@ -489,6 +489,48 @@ TEST_F(SlideTest, FloorWallAndCeilingAreTold) {
 	EXPECT_EQ(body->get_position(), before);
 }
 
+TEST_F(SlideTest, CollisionRecordsOutliveTheirBodiesAndColliders) {
+	// One made by a script knows nothing.
+	Ref<KinematicCollision2D> blank = memnew(KinematicCollision2D);
+	EXPECT_EQ(blank->get_position(), Vector2());
+	EXPECT_EQ(blank->get_collider_id(), 0u);
+	EXPECT_EQ(blank->get_collider(), nullptr);
+	EXPECT_EQ(blank->get_collider_shape(), nullptr);
+	EXPECT_EQ(blank->get_collider_shape_index(), 0);
+	EXPECT_EQ(blank->get_collider_metadata().get_type(), Variant::NIL);
+	EXPECT_REPORT(EXPECT_EQ(blank->get_local_shape(), nullptr), "Condition ' !owner ' is true. returned: __null");
+
+	StaticBody2D *floor = wall(Vector2(0, 30), Vector2(1000, 10));
+	body->set_position(Vector2(0, 0));
+	step();
+	// No contact: null; a contact: the body's one record, every time.
+	EXPECT_TRUE(Ref<KinematicCollision2D>(body->call("move_and_collide", Vector2(5, 0))).is_null());
+	EXPECT_NEAR(body->get_position().x, 5, 1e-4);
+	Ref<KinematicCollision2D> first = body->call("move_and_collide", Vector2(0, 15), true, true, true);
+	ASSERT_TRUE(first.is_valid());
+	// Test only: the contact comes back and the body stays.
+	EXPECT_NEAR(body->get_position().y, 0, 1e-4);
+	EXPECT_NEAR(first->get_normal().y, -1, 1e-4);
+	Ref<KinematicCollision2D> second = body->call("move_and_collide", Vector2(0, 30));
+	EXPECT_EQ(second, first);
+	EXPECT_NEAR(body->get_position().y, 10, 0.2);
+	EXPECT_EQ(second->get_collider(), floor);
+	EXPECT_EQ(second->get_local_shape(), body->get_child(0));
+
+	// The collider freed: no object, the id stays.
+	const ObjectID floor_id = floor->get_instance_id();
+	memdelete(floor);
+	EXPECT_EQ(second->get_collider(), nullptr);
+	EXPECT_EQ(second->get_collider_shape(), nullptr);
+	EXPECT_EQ(second->get_collider_id(), floor_id);
+	// The body freed: the record keeps its values and reports its lost owner.
+	const Vector2 normal = second->get_normal();
+	memdelete(body);
+	body = nullptr;
+	EXPECT_EQ(second->get_normal(), normal);
+	EXPECT_REPORT(EXPECT_EQ(second->get_local_shape(), nullptr), "Condition ' !owner ' is true. returned: __null");
+}
+
 TEST_F(SlideTest, StopOnSlopeHoldsOnThirtyDegrees) {
 	const real_t angle = Math_PI / 6;
 	wall(Vector2(0, 100), Vector2(1000, 50), -angle);
