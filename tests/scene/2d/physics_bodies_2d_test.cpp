@@ -14,6 +14,7 @@
 #include "scene/resources/segment_shape_2d.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include <sys/wait.h>
@@ -685,6 +686,66 @@ TEST_F(PhysicsBodies2DTest, APinnedPendulumSwingsWithItsPeriod) {
 	const double measured = 2 * (last - first) / (crossings - 1);
 	EXPECT_GT(measured, period);
 	EXPECT_LT(measured, period * 1.25);
+}
+
+// Shows a joint node's server joint to the tests.
+class SpringProbe : public DampedSpringJoint2D {
+public:
+	using Joint2D::get_joint;
+};
+
+TEST_F(PhysicsBodies2DTest, SpringJointsChangeInPlaceAndRebuildOnlyWhenTold) {
+	named<StaticBody2D>(root(), "Anchor");
+	RigidBody2D *bob = named<RigidBody2D>(root(), "Bob", Vector2(0, 80));
+	add_circle(bob, 4);
+	SpringProbe *spring = memnew(SpringProbe);
+	spring->set_name("Spring");
+	spring->set_length(80);
+	root()->add_child(spring);
+	// Empty paths name the node itself, no body: no joint.
+	EXPECT_FALSE(spring->get_joint().is_valid());
+	spring->set_node_a(NodePath("../Anchor"));
+	spring->set_node_b(NodePath("../Bob"));
+	const RID built = spring->get_joint();
+	ASSERT_TRUE(built.is_valid());
+	EXPECT_EQ(physics->joint_get_type(built), Physics2DServer::JOINT_DAMPED_SPRING);
+	auto param = [&](Physics2DServer::DampedStringParam p_param) { return physics->damped_string_joint_get_param(spring->get_joint(), p_param); };
+	// A rest length of 0 rests at the length.
+	EXPECT_FLOAT_EQ(param(Physics2DServer::DAMPED_STRING_REST_LENGTH), 80);
+
+	struct Change {
+		std::function<void()> apply;
+		bool rebuilt;
+		Physics2DServer::DampedStringParam param;
+		real_t value;
+	};
+	const Change changes[] = {
+		{ [&] { spring->set_stiffness(7); }, false, Physics2DServer::DAMPED_STRING_STIFFNESS, 7 },
+		{ [&] { spring->set_damping(0.5); }, false, Physics2DServer::DAMPED_STRING_DAMPING, 0.5 },
+		{ [&] { spring->set_rest_length(30); }, false, Physics2DServer::DAMPED_STRING_REST_LENGTH, 30 },
+		// The length waits for the next build; 0 means the length again.
+		{ [&] { spring->set_length(120); }, false, Physics2DServer::DAMPED_STRING_REST_LENGTH, 30 },
+		{ [&] { spring->set_rest_length(0); }, false, Physics2DServer::DAMPED_STRING_REST_LENGTH, 120 },
+		{ [&] { spring->set_node_a(NodePath("../Anchor")); }, false, Physics2DServer::DAMPED_STRING_STIFFNESS, 7 },
+		{ [&] { spring->set_exclude_nodes_from_collision(false); }, true, Physics2DServer::DAMPED_STRING_STIFFNESS, 7 },
+	};
+	RID current = built;
+	for (size_t i = 0; i < sizeof(changes) / sizeof(changes[0]); i++) {
+		SCOPED_TRACE(i);
+		changes[i].apply();
+		ASSERT_TRUE(spring->get_joint().is_valid());
+		EXPECT_EQ(spring->get_joint() != current, changes[i].rebuilt);
+		current = spring->get_joint();
+		EXPECT_FLOAT_EQ(param(changes[i].param), changes[i].value);
+	}
+
+	// Out of the tree: no joint; back in, none until a setter builds it.
+	root()->remove_child(spring);
+	EXPECT_FALSE(spring->get_joint().is_valid());
+	root()->add_child(spring);
+	EXPECT_FALSE(spring->get_joint().is_valid());
+	spring->set_exclude_nodes_from_collision(true);
+	EXPECT_TRUE(spring->get_joint().is_valid());
 }
 
 TEST_F(PhysicsBodies2DTest, JointsTearDownWithoutStaleBodies) {
