@@ -532,6 +532,21 @@ TEST_F(SlideTest, CollisionRecordsOutliveTheirBodiesAndColliders) {
 	EXPECT_REPORT(EXPECT_EQ(second->get_local_shape(), nullptr), "Condition ' !owner ' is true. returned: __null");
 }
 
+TEST_F(SlideTest, AMovingFloorCarriesTheBodyAtItsCurrentVelocity) {
+	StaticBody2D *belt = wall(Vector2(0, 30), Vector2(1000, 10));
+	belt->set_constant_linear_velocity(Vector2(60, 0));
+	body->set_position(Vector2(0, 9));
+	slide(Vector2(0, 100), false, 3);
+	ASSERT_TRUE(body->is_on_floor());
+	EXPECT_EQ(body->get_floor_velocity(), Vector2(60, 0));
+	// Each slide starts with what the floor does now, not what it did.
+	belt->set_constant_linear_velocity(Vector2(-120, 0));
+	const real_t x = body->get_position().x;
+	slide(Vector2(0, 100));
+	EXPECT_NEAR(body->get_position().x - x, -2, 0.05);
+	EXPECT_EQ(body->get_floor_velocity(), Vector2(-120, 0));
+}
+
 TEST_F(SlideTest, StopOnSlopeHoldsOnThirtyDegrees) {
 	const real_t angle = Math_PI / 6;
 	wall(Vector2(0, 100), Vector2(1000, 50), -angle);
