@@ -547,6 +547,25 @@ TEST_F(SlideTest, AMovingFloorCarriesTheBodyAtItsCurrentVelocity) {
 	EXPECT_EQ(body->get_floor_velocity(), Vector2(-120, 0));
 }
 
+TEST_F(SlideTest, ABodySyncedToPhysicsMovesWithTheStep) {
+	body->set_position(Vector2(10, 0));
+	body->set_sync_to_physics(true);
+	steps(2);
+	EXPECT_EQ(body->get_position(), Vector2(10, 0));
+	// A place set on the node is where the server moves the body next.
+	body->set_position(Vector2(50, 0));
+	EXPECT_EQ(body->get_position(), Vector2(10, 0));
+	steps(2);
+	EXPECT_EQ(body->get_position(), Vector2(50, 0));
+	// Sweeps are reported, one report a sweep, and still made.
+	in_physics_frame([&] {
+		EXPECT_REPORT(body->move_and_slide(Vector2(60, 0)), "Functions move_and_slide and move_and_collide do not work together with 'sync to physics' option. Please read the documentation.");
+	});
+	body->set_sync_to_physics(false);
+	body->set_position(Vector2(-30, 0));
+	EXPECT_EQ(body->get_position(), Vector2(-30, 0));
+}
+
 TEST_F(SlideTest, StopOnSlopeHoldsOnThirtyDegrees) {
 	const real_t angle = Math_PI / 6;
 	wall(Vector2(0, 100), Vector2(1000, 50), -angle);
