@@ -11,6 +11,7 @@
 #include "scene/2d/ray_cast_2d.h"
 #include "scene/2d/rigid_body_2d.h"
 #include "scene/resources/convex_polygon_shape_2d.h"
+#include "scene/resources/ray_shape_2d.h"
 #include "scene/resources/segment_shape_2d.h"
 
 #include <cmath>
@@ -564,6 +565,38 @@ TEST_F(SlideTest, ABodySyncedToPhysicsMovesWithTheStep) {
 	body->set_sync_to_physics(false);
 	body->set_position(Vector2(-30, 0));
 	EXPECT_EQ(body->get_position(), Vector2(-30, 0));
+}
+
+TEST_F(SlideTest, ARayShapeInTheGroundIsSeparatedBySlides) {
+	wall(Vector2(0, 30), Vector2(1000, 10));
+	KinematicBody2D *walker = named<KinematicBody2D>(root(), "Walker", Vector2(200, 0));
+	Ref<RayShape2D> leg = memnew(RayShape2D);
+	leg->set_length(25); // 5 into the ground, whose top is at 20
+	CollisionShape2D *cs = memnew(CollisionShape2D);
+	cs->set_shape(leg);
+	walker->add_child(cs);
+	step();
+	Vector2 v;
+	in_physics_frame([&] { v = walker->move_and_slide(Vector2(60, 0), Vector2(0, -1)); });
+	EXPECT_EQ(v, Vector2(60, 0));
+	EXPECT_TRUE(walker->is_on_floor());
+	EXPECT_NEAR(walker->get_position().x, 201, 1e-3);
+	// The server recovers most of the depth in one separation.
+	EXPECT_LT(walker->get_position().y, -4);
+	EXPECT_GT(walker->get_position().y, -5.1);
+	ASSERT_EQ(walker->get_slide_count(), 1);
+	// The separation moved the body, not the sweep.
+	EXPECT_EQ(walker->get_slide_collision(0).travel, Vector2());
+	EXPECT_EQ(walker->get_slide_collision(0).remainder, Vector2());
+	EXPECT_NEAR(walker->get_slide_collision(0).normal.y, -1, 1e-3);
+	// Slide after slide, pressed down, the tip stands on the ground.
+	for (int i = 0; i < 10; i++) {
+		step();
+		in_physics_frame([&] { walker->move_and_slide(Vector2(60, 60), Vector2(0, -1)); });
+	}
+	// Pressed by 1 a frame, the recovery holds the tip within a quarter unit.
+	EXPECT_NEAR(walker->get_position().y, -5, 0.25);
+	EXPECT_TRUE(walker->is_on_floor());
 }
 
 TEST_F(SlideTest, StopOnSlopeHoldsOnThirtyDegrees) {
