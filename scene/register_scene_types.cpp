@@ -135,6 +135,10 @@
 #include "scene/resources/texture.h"
 #include "scene/resources/texture_layered.h"
 #include "scene/resources/tile_set.h"
+#include "scene/2d/tile_map.h"
+#include "scene/2d/navigation_2d.h"
+#include "scene/2d/navigation_polygon.h"
+#include "scene/2d/navigation_polygon_instance.h"
 #include "scene/resources/theme.h"
 #include "scene/resources/default_theme/default_theme.h"
 #include "scene/resources/shader.h"
@@ -360,6 +364,7 @@ static void _register_classes() {
 	ClassDB::register_class<GrooveJoint2D>();
 	ClassDB::register_class<DampedSpringJoint2D>();
 	ClassDB::register_class<TileSet>();
+	ClassDB::register_class<TileMap>();
 	ClassDB::register_class<ParallaxBackground>();
 	ClassDB::register_class<ParallaxLayer>();
 	ClassDB::register_class<TouchScreenButton>();
@@ -432,6 +437,9 @@ static void _register_classes() {
 	ClassDB::register_class<Curve2D>();
 	ClassDB::register_class<Path2D>();
 	ClassDB::register_class<PathFollow2D>();
+	ClassDB::register_class<Navigation2D>();
+	ClassDB::register_class<NavigationPolygon>();
+	ClassDB::register_class<NavigationPolygonInstance>();
 
 	_yield_between_groups();
 	ClassDB::register_virtual_class<SceneState>();

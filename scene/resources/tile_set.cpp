@@ -3,9 +3,11 @@
 #include "core/array.h"
 #include "core/class_db.h"
 #include "core/dictionary.h"
+#include "core/math/geometry.h"
 #include "core/math/math_funcs.h"
 #include "core/script_language.h"
 #include "scene/main/node.h"
+#include "scene/resources/convex_polygon_shape_2d.h"
 
 // The z index range offered for a tile, the canvas item's own limits.
 static const int TILE_Z_INDEX_MIN = -4096;
@@ -188,13 +190,13 @@ Vector2 TileSet::tile_get_occluder_offset(int p_id) const {
 	return tile_map[p_id].occluder_offset;
 }
 
-void TileSet::tile_set_navigation_polygon(int p_id, const Ref<Resource> &p_value) {
+void TileSet::tile_set_navigation_polygon(int p_id, const Ref<NavigationPolygon> &p_value) {
 	FAIL_IF(!tile_map.has(p_id));
 	tile_map[p_id].navigation_polygon = p_value;
 }
 
-Ref<Resource> TileSet::tile_get_navigation_polygon(int p_id) const {
-	FAIL_IF_V(!tile_map.has(p_id), Ref<Resource>());
+Ref<NavigationPolygon> TileSet::tile_get_navigation_polygon(int p_id) const {
+	FAIL_IF_V(!tile_map.has(p_id), Ref<NavigationPolygon>());
 	return tile_map[p_id].navigation_polygon;
 }
 
@@ -248,6 +250,7 @@ void TileSet::tile_set_shape(int p_id, int p_shape_id, const Ref<Shape2D> &p_sha
 	FAIL_IF(!tile_map.has(p_id));
 	FAIL_INDEX(p_shape_id, INT32_MAX);
 	_grow_shapes(p_id, p_shape_id).shape = p_shape;
+	_decompose_convex_shape(p_shape);
 	emit_changed();
 }
 
@@ -324,6 +327,9 @@ int TileSet::tile_get_shape_count(int p_id) const {
 void TileSet::tile_set_shapes(int p_id, const Vector<ShapeData> &p_shapes) {
 	FAIL_IF(!tile_map.has(p_id));
 	tile_map[p_id].shapes_data = p_shapes;
+	for (int i = 0; i < p_shapes.size(); i++) {
+		_decompose_convex_shape(p_shapes[i].shape);
+	}
 	emit_changed();
 }
 
@@ -365,6 +371,7 @@ void TileSet::_tile_set_shapes(int p_id, const Array &p_shapes) {
 				continue;
 			}
 			shape.shape = Ref<Shape2D>(d["shape"]);
+			_decompose_convex_shape(shape.shape);
 			if (d.has("shape_transform") && d["shape_transform"].get_type() == Variant::TRANSFORM2D) {
 				shape.shape_transform = d["shape_transform"];
 			} else if (d.has("shape_offset") && d["shape_offset"].get_type() == Variant::VECTOR2) {
@@ -389,6 +396,28 @@ void TileSet::_tile_set_shapes(int p_id, const Array &p_shapes) {
 		shapes.push_back(shape);
 	}
 	tile_map[p_id].shapes_data = shapes;
+}
+
+// A concave polygon stored as a convex shape collides as its convex parts:
+// the tile map adds the parts listed in the shape's "decomposed" entry in
+// its place. The entry lives on the shape, shared by every tile using it.
+void TileSet::_decompose_convex_shape(const Ref<Shape2D> &p_shape) {
+	Ref<ConvexPolygonShape2D> convex = p_shape;
+	if (convex.is_null()) {
+		return;
+	}
+	const Vector<Vector<Vector2>> parts = Geometry::decompose_polygon_in_convex(convex->get_points());
+	if (parts.size() > 1) {
+		Array shapes;
+		for (int i = 0; i < parts.size(); i++) {
+			Ref<ConvexPolygonShape2D> part = memnew(ConvexPolygonShape2D);
+			part->set_points(parts[i]);
+			shapes.push_back(part);
+		}
+		convex->set_meta("decomposed", shapes);
+	} else {
+		convex->set_meta("decomposed", Variant());
+	}
 }
 
 Array TileSet::_tile_get_shapes(int p_id) const {
@@ -514,7 +543,7 @@ Ref<OccluderPolygon2D> TileSet::autotile_get_light_occluder(int p_id, const Vect
 	return E ? E->get() : Ref<OccluderPolygon2D>();
 }
 
-void TileSet::autotile_set_navigation_polygon(int p_id, const Ref<Resource> &p_navigation_polygon, const Vector2 &p_coord) {
+void TileSet::autotile_set_navigation_polygon(int p_id, const Ref<NavigationPolygon> &p_navigation_polygon, const Vector2 &p_coord) {
 	FAIL_IF(!tile_map.has(p_id));
 	if (p_navigation_polygon.is_null()) {
 		tile_map[p_id].autotile_data.navpoly_map.erase(p_coord);
@@ -523,10 +552,10 @@ void TileSet::autotile_set_navigation_polygon(int p_id, const Ref<Resource> &p_n
 	}
 }
 
-Ref<Resource> TileSet::autotile_get_navigation_polygon(int p_id, const Vector2 &p_coord) const {
-	FAIL_IF_V(!tile_map.has(p_id), Ref<Resource>());
-	const Map<Vector2, Ref<Resource>>::Element *E = tile_map[p_id].autotile_data.navpoly_map.find(p_coord);
-	return E ? E->get() : Ref<Resource>();
+Ref<NavigationPolygon> TileSet::autotile_get_navigation_polygon(int p_id, const Vector2 &p_coord) const {
+	FAIL_IF_V(!tile_map.has(p_id), Ref<NavigationPolygon>());
+	const Map<Vector2, Ref<NavigationPolygon>>::Element *E = tile_map[p_id].autotile_data.navpoly_map.find(p_coord);
+	return E ? E->get() : Ref<NavigationPolygon>();
 }
 
 // ---------------------------------------------------------------------------
@@ -618,8 +647,8 @@ const Map<Vector2, Ref<OccluderPolygon2D>> &TileSet::autotile_get_light_oclusion
 	return tile_map[p_id].autotile_data.occluder_map;
 }
 
-const Map<Vector2, Ref<Resource>> &TileSet::autotile_get_navigation_map(int p_id) const {
-	static const Map<Vector2, Ref<Resource>> dummy;
+const Map<Vector2, Ref<NavigationPolygon>> &TileSet::autotile_get_navigation_map(int p_id) const {
+	static const Map<Vector2, Ref<NavigationPolygon>> dummy;
 	FAIL_IF_V(!tile_map.has(p_id), dummy);
 	return tile_map[p_id].autotile_data.navpoly_map;
 }
@@ -721,7 +750,7 @@ bool TileSet::_set_autotile(int p_id, const String &p_key, const Variant &p_valu
 	} else if (p_key == "navpoly_map") {
 		data.navpoly_map.clear();
 		_read_coordinate_walk<_TileObjectElement>(array_value, [&](const Vector2 &p_coord, const Variant &p_v) {
-			autotile_set_navigation_polygon(p_id, Ref<Resource>(p_v), p_coord);
+			autotile_set_navigation_polygon(p_id, Ref<NavigationPolygon>(p_v), p_coord);
 		});
 	} else if (p_key == "priority_map" || p_key == "z_index_map") {
 		const bool priority = p_key == "priority_map";

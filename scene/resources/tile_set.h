@@ -4,6 +4,7 @@
 #include "core/math/transform_2d.h"
 #include "core/resource.h"
 #include "core/vector.h"
+#include "scene/2d/navigation_polygon.h"
 #include "scene/2d/occluder_polygon_2d.h"
 #include "scene/resources/material.h"
 #include "scene/resources/shape_2d.h"
@@ -15,10 +16,8 @@
 // binds no fixed properties: each tile is saved as "<id>/<key>" entries
 // through the property hooks, so the stored form is the file format.
 //
-// Least form: navigation polygons are held as plain resources and the
-// material as any `Material`, until the navigation polygon and shader
-// material resources exist; this set only keeps and returns them. Convex splitting of concave shapes is not built
-// yet.
+// Least form: the material is held as any `Material` until the shader
+// material resource exists; this set only keeps and returns it.
 class Node;
 
 class TileSet : public Resource {
@@ -64,7 +63,7 @@ public:
 		Vector2 icon_coord;
 		Map<Vector2, uint16_t> flags;
 		Map<Vector2, Ref<OccluderPolygon2D>> occluder_map;
-		Map<Vector2, Ref<Resource>> navpoly_map;
+		Map<Vector2, Ref<NavigationPolygon>> navpoly_map;
 		Map<Vector2, int> priority_map;
 		Map<Vector2, int> z_index_map;
 	};
@@ -88,7 +87,7 @@ private:
 		Vector2 occluder_offset;
 		Ref<OccluderPolygon2D> occluder;
 		Vector2 navigation_polygon_offset;
-		Ref<Resource> navigation_polygon;
+		Ref<NavigationPolygon> navigation_polygon;
 		Ref<Material> material;
 		TileMode tile_mode = SINGLE_TILE;
 		Color modulate = Color(1, 1, 1, 1);
@@ -103,6 +102,7 @@ private:
 	Array _tile_get_shapes(int p_id) const;
 	void _tile_set_shapes(int p_id, const Array &p_shapes);
 	Array _get_tiles_ids() const;
+	void _decompose_convex_shape(const Ref<Shape2D> &p_shape);
 
 	bool _set_autotile(int p_id, const String &p_key, const Variant &p_value);
 	bool _get_autotile(const AutotileData &p_data, const String &p_key, Variant &r_ret) const;
@@ -144,8 +144,8 @@ public:
 	Ref<OccluderPolygon2D> tile_get_light_occluder(int p_id) const;
 	void tile_set_occluder_offset(int p_id, const Vector2 &p_offset);
 	Vector2 tile_get_occluder_offset(int p_id) const;
-	void tile_set_navigation_polygon(int p_id, const Ref<Resource> &p_navigation_polygon);
-	Ref<Resource> tile_get_navigation_polygon(int p_id) const;
+	void tile_set_navigation_polygon(int p_id, const Ref<NavigationPolygon> &p_navigation_polygon);
+	Ref<NavigationPolygon> tile_get_navigation_polygon(int p_id) const;
 	void tile_set_navigation_polygon_offset(int p_id, const Vector2 &p_offset);
 	Vector2 tile_get_navigation_polygon_offset(int p_id) const;
 
@@ -186,8 +186,8 @@ public:
 	// A null occluder or polygon removes the subtile's entry.
 	void autotile_set_light_occluder(int p_id, const Ref<OccluderPolygon2D> &p_light_occluder, const Vector2 &p_coord);
 	Ref<OccluderPolygon2D> autotile_get_light_occluder(int p_id, const Vector2 &p_coord) const;
-	void autotile_set_navigation_polygon(int p_id, const Ref<Resource> &p_navigation_polygon, const Vector2 &p_coord);
-	Ref<Resource> autotile_get_navigation_polygon(int p_id, const Vector2 &p_coord) const;
+	void autotile_set_navigation_polygon(int p_id, const Ref<NavigationPolygon> &p_navigation_polygon, const Vector2 &p_coord);
+	Ref<NavigationPolygon> autotile_get_navigation_polygon(int p_id, const Vector2 &p_coord) const;
 
 	// Whether a cell of the drawn tile joins a neighbour holding the other
 	// id: always for the same id, else as the script's "_is_tile_bound" says.
@@ -202,6 +202,6 @@ public:
 	const Map<Vector2, int> &autotile_get_priority_map(int p_id) const;
 	const Map<Vector2, int> &autotile_get_z_index_map(int p_id) const;
 	const Map<Vector2, Ref<OccluderPolygon2D>> &autotile_get_light_oclusion_map(int p_id) const;
-	const Map<Vector2, Ref<Resource>> &autotile_get_navigation_map(int p_id) const;
+	const Map<Vector2, Ref<NavigationPolygon>> &autotile_get_navigation_map(int p_id) const;
 };
 

@@ -5,6 +5,8 @@
 
 #include "scene/resources/tile_set.h"
 
+#include "scene/2d/tile_map.h"
+
 #include "core/class_db.h"
 #include "scene/2d/occluder_polygon_2d.h"
 #include "scene/resources/circle_shape_2d.h"
@@ -125,7 +127,7 @@ TEST_F(TileSetTest, SettersStoreAndAnnounceAsTheyShould) {
 	set->create_tile(2);
 	Ref<ImageTexture> texture = memnew(ImageTexture);
 	Ref<OccluderPolygon2D> occluder = memnew(OccluderPolygon2D);
-	Ref<Resource> navigation = memnew(Resource);
+	Ref<NavigationPolygon> navigation = memnew(NavigationPolygon);
 	struct Case {
 		const char *what;
 		std::function<void()> write;
@@ -400,12 +402,6 @@ public:
 		calls++;
 		return p_method == "_is_tile_bound" ? bound(p_args) : forward(p_args);
 	}
-};
-
-// A node whose class name is the tile map's, which the selection hook is
-// asked for only.
-class TileMap : public Node {
-	TDCLASS(TileMap, Node);
 };
 
 TEST_F(TileSetTest, BindingAsksTheScriptForOtherTilesOnly) {

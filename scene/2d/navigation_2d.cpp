@@ -1,0 +1,634 @@
+#include "scene/2d/navigation_2d.h"
+
+#include "core/class_db.h"
+#include "core/math/geometry.h"
+#include "core/print_string.h"
+
+// The fewest vertices that enclose any area.
+static const int NAVIGATION_POLYGON_MIN_VERTICES = 3;
+
+// The distance the queries start from and the cost of a polygon with no
+// way on: larger than any distance in a level.
+static const float NAVIGATION_FAR = 1e20;
+static const float NAVIGATION_NO_COST = 1e30;
+
+// Points closer than this (squared) are one point of a path.
+static const double NAVIGATION_CLOSE = 0.00001;
+
+// The funnel steps back to an earlier polygon when a corner turns; each
+// polygon of the chain is passed a few times at most. A walk this many times
+// longer than the chain is going round in circles.
+static const int NAVIGATION_FUNNEL_STEPS_PER_POLYGON = 4;
+
+static bool navigation_finite(real_t p_value) {
+	return !Math::is_nan(p_value) && !Math::is_inf(p_value);
+}
+
+static bool navigation_transform_finite(const Transform2D &p_xform) {
+	for (int i = 0; i < 3; i++) {
+		if (!navigation_finite(p_xform[i].x) || !navigation_finite(p_xform[i].y)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// floor(p_value) as an int32, saturating: vertices far off the grid still
+// get a key of their own side instead of an undefined conversion.
+static int32_t navigation_cell(real_t p_value) {
+	const double f = Math::floor((double)p_value);
+	if (!(f == f)) {
+		return 0;
+	}
+	if (f >= 2147483647.0) {
+		return INT32_MAX;
+	}
+	if (f <= -2147483648.0) {
+		return INT32_MIN;
+	}
+	return int32_t(f);
+}
+
+// The crossing rule of the locating pass: a point on an edge shared by two
+// fan triangles may fail both.
+static bool navigation_in_triangle(const Vector2 &p_s, const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_c) {
+	const Vector2 u = p_a - p_s;
+	const Vector2 v = p_b - p_s;
+	const Vector2 w = p_c - p_s;
+	const bool uv = u.cross(v) > 0;
+	const bool vw = v.cross(w) > 0;
+	const bool wu = w.cross(u) > 0;
+	return uv == vw && vw == wu;
+}
+
+static real_t navigation_side(const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_c) {
+	return (p_a.x - p_c.x) * (p_b.y - p_c.y) - (p_b.x - p_c.x) * (p_a.y - p_c.y);
+}
+
+Navigation2D::PointKey Navigation2D::_get_point(const Vector2 &p_pos) const {
+	PointKey p;
+	p.key = 0;
+	p.x = navigation_cell(p_pos.x / cell_size);
+	p.y = navigation_cell(p_pos.y / cell_size);
+	return p;
+}
+
+Vector2 Navigation2D::_get_vertex(const PointKey &p_point) const {
+	return Vector2(p_point.x, p_point.y) * cell_size;
+}
+
+void Navigation2D::_navpoly_link(int p_id) {
+	FAIL_IF(!navpoly_map.has(p_id));
+	NavMesh &nm = navpoly_map[p_id];
+	FAIL_IF(nm.linked);
+
+	const PoolVector<Vector2> vertices = nm.navigation_polygon->get_vertices();
+	const int len = vertices.size();
+	if (len == 0) {
+		return;
+	}
+	PoolVector<Vector2>::Read r = vertices.read();
+
+	for (int i = 0; i < nm.navigation_polygon->get_polygon_count(); i++) {
+		const Vector<int> poly = nm.navigation_polygon->get_polygon(i);
+		const int plen = poly.size();
+		// A stored polygon of fewer vertices encloses nothing a path could
+		// cross; its edges would only link things that do not touch.
+		CONTINUE_IF(plen < NAVIGATION_POLYGON_MIN_VERTICES);
+
+		Polygon p;
+		p.owner = &nm;
+		p.edges.resize(plen);
+
+		bool valid = true;
+		real_t sum = 0;
+		for (int j = 0; j < plen; j++) {
+			const int idx = poly[j];
+			const int next_idx = poly[(j + 1) % plen];
+			if (idx < 0 || idx >= len || next_idx < 0 || next_idx >= len) {
+				valid = false;
+				break;
+			}
+			const Vector2 ep = nm.transform.xform(r[idx]);
+			const Vector2 epn = nm.transform.xform(r[next_idx]);
+			if (!navigation_finite(ep.x) || !navigation_finite(ep.y)) {
+				valid = false;
+				break;
+			}
+			Polygon::Edge e;
+			e.point = _get_point(ep);
+			p.edges.write_proxy[j] = e;
+			sum += (epn.x - ep.x) * (epn.y + ep.y);
+		}
+		CONTINUE_IF(!valid);
+
+		p.clockwise = sum > 0;
+		p.index = nm.polygons.size();
+		nm.polygons.push_back(p);
+		Polygon &stored = nm.polygons.back()->get();
+
+		for (int j = 0; j < plen; j++) {
+			const EdgeKey ek(stored.edges[j].point, stored.edges[(j + 1) % plen].point);
+			Map<EdgeKey, Connection>::Element *C = edge_connections.find(ek);
+			if (!C) {
+				Connection c;
+				c.first_polygon = &stored;
+				c.first_edge = j;
+				edge_connections.insert(ek, c);
+			} else if (C->get().second_polygon) {
+				// A third polygon on one edge waits for one of the two to go.
+				ConnectionPending pending;
+				pending.polygon = &stored;
+				pending.edge = j;
+				stored.edges.write_proxy[j].pending_entry = C->get().pending.push_back(pending);
+			} else {
+				Connection &c = C->get();
+				c.second_polygon = &stored;
+				c.second_edge = j;
+				c.first_polygon->edges.write_proxy[c.first_edge].neighbour = &stored;
+				c.first_polygon->edges.write_proxy[c.first_edge].neighbour_edge = j;
+				stored.edges.write_proxy[j].neighbour = c.first_polygon;
+				stored.edges.write_proxy[j].neighbour_edge = c.first_edge;
+			}
+		}
+	}
+
+	nm.linked = true;
+}
+
+void Navigation2D::_navpoly_unlink(int p_id) {
+	FAIL_IF(!navpoly_map.has(p_id));
+	NavMesh &nm = navpoly_map[p_id];
+	FAIL_IF(!nm.linked);
+
+	for (List<Polygon>::Element *E = nm.polygons.front(); E; E = E->next()) {
+		Polygon &p = E->get();
+		const int ec = p.edges.size();
+		for (int i = 0; i < ec; i++) {
+			const EdgeKey ek(p.edges[i].point, p.edges[(i + 1) % ec].point);
+			Map<EdgeKey, Connection>::Element *C = edge_connections.find(ek);
+			CONTINUE_IF(!C);
+			Connection &c = C->get();
+
+			if (p.edges[i].pending_entry) {
+				c.pending.erase(p.edges[i].pending_entry);
+				p.edges.write_proxy[i].pending_entry = nullptr;
+			} else if (c.second_polygon) {
+				c.second_polygon->edges.write_proxy[c.second_edge].neighbour = nullptr;
+				c.second_polygon->edges.write_proxy[c.second_edge].neighbour_edge = -1;
+				c.first_polygon->edges.write_proxy[c.first_edge].neighbour = nullptr;
+				c.first_polygon->edges.write_proxy[c.first_edge].neighbour_edge = -1;
+
+				if (c.first_polygon == &p) {
+					c.first_polygon = c.second_polygon;
+					c.first_edge = c.second_edge;
+				}
+				c.second_polygon = nullptr;
+				c.second_edge = -1;
+
+				if (c.pending.size()) {
+					const ConnectionPending cp = c.pending.front()->get();
+					c.pending.pop_front();
+					c.second_polygon = cp.polygon;
+					c.second_edge = cp.edge;
+					c.first_polygon->edges.write_proxy[c.first_edge].neighbour = cp.polygon;
+					c.first_polygon->edges.write_proxy[c.first_edge].neighbour_edge = cp.edge;
+					cp.polygon->edges.write_proxy[cp.edge].neighbour = c.first_polygon;
+					cp.polygon->edges.write_proxy[cp.edge].neighbour_edge = c.first_edge;
+					cp.polygon->edges.write_proxy[cp.edge].pending_entry = nullptr;
+				}
+			} else {
+				edge_connections.erase(C);
+			}
+		}
+	}
+
+	nm.polygons.clear();
+	nm.linked = false;
+}
+
+int Navigation2D::navpoly_add(const Ref<NavigationPolygon> &p_mesh, const Transform2D &p_xform, Object *p_owner) {
+	FAIL_IF_V(p_mesh.is_null(), -1);
+	FAIL_IF_V(!navigation_transform_finite(p_xform), -1);
+
+	NavMesh nm;
+	nm.linked = false;
+	nm.navigation_polygon = p_mesh;
+	nm.transform = p_xform;
+	nm.owner = p_owner;
+
+	const int id = next_id++;
+	nm.id = id;
+	navpoly_map[id] = nm;
+	_navpoly_link(id);
+	return id;
+}
+
+void Navigation2D::navpoly_set_transform(int p_id, const Transform2D &p_xform) {
+	FAIL_IF(!navpoly_map.has(p_id));
+	FAIL_IF(!navigation_transform_finite(p_xform));
+	NavMesh &nm = navpoly_map[p_id];
+	if (nm.transform == p_xform) {
+		return;
+	}
+	_navpoly_unlink(p_id);
+	nm.transform = p_xform;
+	_navpoly_link(p_id);
+}
+
+void Navigation2D::navpoly_remove(int p_id) {
+	FAIL_IF(!navpoly_map.has(p_id));
+	_navpoly_unlink(p_id);
+	navpoly_map.erase(p_id);
+}
+
+Navigation2D::Polygon *Navigation2D::_locate(const Vector2 &p_point, Vector2 &r_point) const {
+	for (const Map<int, NavMesh>::Element *E = navpoly_map.front(); E; E = E->next()) {
+		if (!E->get().linked) {
+			continue;
+		}
+		for (const List<Polygon>::Element *F = E->get().polygons.front(); F; F = F->next()) {
+			const Polygon &p = F->get();
+			for (int i = 2; i < p.edges.size(); i++) {
+				if (navigation_in_triangle(p_point, _get_vertex(p.edges[0].point), _get_vertex(p.edges[i - 1].point), _get_vertex(p.edges[i].point))) {
+					r_point = p_point;
+					return const_cast<Polygon *>(&p);
+				}
+			}
+		}
+	}
+
+	Polygon *found = nullptr;
+	float closest = NAVIGATION_FAR;
+	for (const Map<int, NavMesh>::Element *E = navpoly_map.front(); E; E = E->next()) {
+		if (!E->get().linked) {
+			continue;
+		}
+		for (const List<Polygon>::Element *F = E->get().polygons.front(); F; F = F->next()) {
+			const Polygon &p = F->get();
+			const int es = p.edges.size();
+			for (int i = 0; i < es; i++) {
+				Vector2 edge[2] = { _get_vertex(p.edges[i].point), _get_vertex(p.edges[(i + 1) % es].point) };
+				const Vector2 spoint = Geometry::get_closest_point_to_segment_2d(p_point, edge);
+				const float d = spoint.distance_squared_to(p_point);
+				if (d < closest) {
+					r_point = spoint;
+					closest = d;
+					found = const_cast<Polygon *>(&p);
+				}
+			}
+		}
+	}
+	return found;
+}
+
+Vector<Vector2> Navigation2D::get_simple_path(const Vector2 &p_start, const Vector2 &p_end, bool p_optimize) {
+	Polygon *begin_poly = nullptr;
+	Polygon *end_poly = nullptr;
+	Vector2 begin_point;
+	Vector2 end_point;
+	float begin_d = NAVIGATION_FAR;
+	float end_d = NAVIGATION_FAR;
+
+	// 1. Polygons holding the two points; every polygon's scratch reset.
+	for (Map<int, NavMesh>::Element *E = navpoly_map.front(); E; E = E->next()) {
+		if (!E->get().linked) {
+			continue;
+		}
+		for (List<Polygon>::Element *F = E->get().polygons.front(); F; F = F->next()) {
+			Polygon &p = F->get();
+			if (begin_d || end_d) {
+				for (int i = 2; i < p.edges.size(); i++) {
+					const Vector2 a = _get_vertex(p.edges[0].point);
+					const Vector2 b = _get_vertex(p.edges[i - 1].point);
+					const Vector2 c = _get_vertex(p.edges[i].point);
+					if (begin_d > 0 && navigation_in_triangle(p_start, a, b, c)) {
+						begin_poly = &p;
+						begin_point = p_start;
+						begin_d = 0;
+						if (end_d == 0) {
+							break;
+						}
+					}
+					if (end_d > 0 && navigation_in_triangle(p_end, a, b, c)) {
+						end_poly = &p;
+						end_point = p_end;
+						end_d = 0;
+						if (begin_d == 0) {
+							break;
+						}
+					}
+				}
+			}
+			p.previous_edge = -1;
+		}
+	}
+
+	// 2. Else the polygons with the nearest edges.
+	if (begin_d || end_d) {
+		for (Map<int, NavMesh>::Element *E = navpoly_map.front(); E; E = E->next()) {
+			if (!E->get().linked) {
+				continue;
+			}
+			for (List<Polygon>::Element *F = E->get().polygons.front(); F; F = F->next()) {
+				Polygon &p = F->get();
+				const int es = p.edges.size();
+				for (int i = 0; i < es; i++) {
+					Vector2 edge[2] = { _get_vertex(p.edges[i].point), _get_vertex(p.edges[(i + 1) % es].point) };
+					if (begin_d > 0) {
+						const Vector2 spoint = Geometry::get_closest_point_to_segment_2d(p_start, edge);
+						const float d = spoint.distance_to(p_start);
+						if (d < begin_d) {
+							begin_poly = &p;
+							begin_point = spoint;
+							begin_d = d;
+						}
+					}
+					if (end_d > 0) {
+						const Vector2 spoint = Geometry::get_closest_point_to_segment_2d(p_end, edge);
+						const float d = spoint.distance_to(p_end);
+						if (d < end_d) {
+							end_poly = &p;
+							end_point = spoint;
+							end_d = d;
+						}
+					}
+				}
+			}
+		}
+	}
+
+	if (!begin_poly || !end_poly) {
+		return Vector<Vector2>();
+	}
+	if (begin_poly == end_poly) {
+		Vector<Vector2> path;
+		path.push_back(begin_point);
+		path.push_back(end_point);
+		return path;
+	}
+
+	// 3. The search: from the start polygon across shared edges until the
+	// end polygon is first reached. The open list is scanned for its least
+	// cost, earliest first among equals.
+	bool found_route = false;
+	List<Polygon *> open_list;
+
+	begin_poly->entry_point = p_start;
+	for (int i = 0; i < begin_poly->edges.size(); i++) {
+		const Polygon::Edge &e = begin_poly->edges[i];
+		if (!e.neighbour) {
+			continue;
+		}
+		Polygon *n = e.neighbour;
+		n->previous_edge = e.neighbour_edge;
+		Vector2 edge[2] = { _get_vertex(e.point), _get_vertex(begin_poly->edges[(i + 1) % begin_poly->edges.size()].point) };
+		const Vector2 entry = Geometry::get_closest_point_to_segment_2d(begin_poly->entry_point, edge);
+		n->path_cost = begin_poly->entry_point.distance_to(entry);
+		n->entry_point = entry;
+		open_list.push_back(n);
+		if (n == end_poly) {
+			found_route = true;
+		}
+	}
+
+	while (!found_route) {
+		if (open_list.size() == 0) {
+			print_line("open list empty");
+			break;
+		}
+
+		List<Polygon *>::Element *least_cost_poly = nullptr;
+		float least_cost = NAVIGATION_NO_COST;
+		for (List<Polygon *>::Element *E = open_list.front(); E; E = E->next()) {
+			const Polygon *p = E->get();
+			float cost = p->path_cost;
+			float nearest = NAVIGATION_NO_COST;
+			const int es = p->edges.size();
+			for (int i = 0; i < es; i++) {
+				if (!p->edges[i].neighbour) {
+					continue;
+				}
+				Vector2 edge[2] = { _get_vertex(p->edges[i].point), _get_vertex(p->edges[(i + 1) % es].point) };
+				const Vector2 spoint = Geometry::get_closest_point_to_segment_2d(p->entry_point, edge);
+				nearest = MIN(nearest, p->entry_point.distance_to(spoint));
+			}
+			cost += nearest;
+			if (cost < least_cost) {
+				least_cost_poly = E;
+				least_cost = cost;
+			}
+		}
+		// Costs that are not numbers or overflow leave nothing to pick: no
+		// route rather than picking forever.
+		if (!least_cost_poly) {
+			break;
+		}
+
+		Polygon *p = least_cost_poly->get();
+		const int es = p->edges.size();
+		for (int i = 0; i < es; i++) {
+			const Polygon::Edge &e = p->edges[i];
+			if (!e.neighbour) {
+				continue;
+			}
+			Polygon *n = e.neighbour;
+			Vector2 edge[2] = { _get_vertex(e.point), _get_vertex(p->edges[(i + 1) % es].point) };
+			const Vector2 entry = Geometry::get_closest_point_to_segment_2d(p->entry_point, edge);
+			const float distance = p->entry_point.distance_to(entry) + p->path_cost;
+
+			if (n->previous_edge != -1) {
+				if (n->path_cost > distance) {
+					n->previous_edge = e.neighbour_edge;
+					n->path_cost = distance;
+					n->entry_point = entry;
+				}
+			} else {
+				n->previous_edge = e.neighbour_edge;
+				n->path_cost = distance;
+				n->entry_point = entry;
+				open_list.push_back(n);
+				if (n == end_poly) {
+					found_route = true;
+					break;
+				}
+			}
+		}
+		if (found_route) {
+			break;
+		}
+		open_list.erase(least_cost_poly);
+	}
+
+	if (!found_route) {
+		return Vector<Vector2>();
+	}
+
+	// 4. The chain back from the end; a chain longer than the polygons there
+	// are has run into a loop.
+	int polygon_total = 0;
+	for (const Map<int, NavMesh>::Element *E = navpoly_map.front(); E; E = E->next()) {
+		polygon_total += E->get().polygons.size();
+	}
+	int chain_length = 1;
+	for (Polygon *p = end_poly; p != begin_poly;) {
+		if (p->previous_edge < 0 || !p->edges[p->previous_edge].neighbour || chain_length > polygon_total) {
+			REPORT_ERROR("Navigation path chain does not lead back to its start polygon; no path.");
+			return Vector<Vector2>();
+		}
+		p = p->edges[p->previous_edge].neighbour;
+		chain_length++;
+	}
+
+	Vector<Vector2> path;
+	if (p_optimize) {
+		if (!_funnel(begin_poly, end_poly, begin_point, end_point, path)) {
+			return Vector<Vector2>();
+		}
+	} else {
+		for (Polygon *p = end_poly; p != begin_poly;) {
+			const int prev = p->previous_edge;
+			const int prev_n = (prev + 1) % p->edges.size();
+			const Vector2 point = (_get_vertex(p->edges[prev].point) + _get_vertex(p->edges[prev_n].point)) * 0.5;
+			path.push_back(point);
+			p = p->edges[prev].neighbour;
+		}
+	}
+
+	// 5. Start and end points close the path; close points merge.
+	if (!path.empty() && path[path.size() - 1].distance_squared_to(begin_point) <= NAVIGATION_CLOSE) {
+		path.write_proxy[path.size() - 1] = begin_point;
+	} else {
+		path.push_back(begin_point);
+	}
+	path.invert();
+	if (path.size() <= 1 || path[path.size() - 1].distance_squared_to(end_point) > NAVIGATION_CLOSE) {
+		path.push_back(end_point);
+	} else {
+		path.write_proxy[path.size() - 1] = end_point;
+	}
+	return path;
+}
+
+bool Navigation2D::_funnel(Polygon *p_begin_poly, Polygon *p_end_poly, const Vector2 &p_begin_point, const Vector2 &p_end_point, Vector<Vector2> &r_path) const {
+	int chain_length = 1;
+	for (Polygon *p = p_end_poly; p != p_begin_poly; p = p->edges[p->previous_edge].neighbour) {
+		chain_length++;
+	}
+	const int64_t step_limit = int64_t(chain_length) * NAVIGATION_FUNNEL_STEPS_PER_POLYGON;
+	int64_t steps = 0;
+
+	Vector2 apex_point = p_end_point;
+	Vector2 portal_left = apex_point;
+	Vector2 portal_right = apex_point;
+	Polygon *left_poly = p_end_poly;
+	Polygon *right_poly = p_end_poly;
+	Polygon *p = p_end_poly;
+
+	while (p) {
+		if (++steps > step_limit) {
+			REPORT_ERROR("Navigation path funnel went past " + itos(NAVIGATION_FUNNEL_STEPS_PER_POLYGON) + " times its polygon chain; no path.");
+			return false;
+		}
+		Vector2 left;
+		Vector2 right;
+		if (p == p_begin_poly) {
+			left = p_begin_point;
+			right = p_begin_point;
+		} else {
+			const int prev = p->previous_edge;
+			const int prev_n = (prev + 1) % p->edges.size();
+			left = _get_vertex(p->edges[prev].point);
+			right = _get_vertex(p->edges[prev_n].point);
+			if (p->clockwise) {
+				SWAP(left, right);
+			}
+		}
+
+		bool skip = false;
+		if (navigation_side(apex_point, portal_left, left) >= 0) {
+			if (portal_left.distance_squared_to(apex_point) < NAVIGATION_CLOSE || navigation_side(apex_point, left, portal_right) > 0) {
+				left_poly = p;
+				portal_left = left;
+			} else {
+				apex_point = portal_right;
+				p = right_poly;
+				left_poly = p;
+				portal_left = apex_point;
+				if (r_path.empty() || r_path[r_path.size() - 1].distance_to(apex_point) > NAVIGATION_CLOSE) {
+					r_path.push_back(apex_point);
+				}
+				skip = true;
+			}
+		}
+
+		if (!skip && navigation_side(apex_point, portal_right, right) <= 0) {
+			if (portal_right.distance_squared_to(apex_point) < NAVIGATION_CLOSE || navigation_side(apex_point, right, portal_left) < 0) {
+				right_poly = p;
+				portal_right = right;
+			} else {
+				apex_point = portal_left;
+				p = left_poly;
+				right_poly = p;
+				portal_right = apex_point;
+				if (r_path.empty() || r_path[r_path.size() - 1].distance_to(apex_point) > NAVIGATION_CLOSE) {
+					r_path.push_back(apex_point);
+				}
+			}
+		}
+
+		if (p == p_begin_poly) {
+			break;
+		}
+		p = p->previous_edge >= 0 ? p->edges[p->previous_edge].neighbour : nullptr;
+	}
+	return true;
+}
+
+Vector2 Navigation2D::get_closest_point(const Vector2 &p_point) {
+	Vector2 point;
+	_locate(p_point, point);
+	return point;
+}
+
+Object *Navigation2D::get_closest_point_owner(const Vector2 &p_point) {
+	Vector2 point;
+	const Polygon *p = _locate(p_point, point);
+	return p ? p->owner->owner : nullptr;
+}
+
+int Navigation2D::get_polygon_count(int p_id) const {
+	FAIL_IF_V(!navpoly_map.has(p_id), 0);
+	return navpoly_map[p_id].polygons.size();
+}
+
+Vector<Navigation2D::LinkInfo> Navigation2D::get_links(int p_id) const {
+	Vector<LinkInfo> links;
+	FAIL_IF_V(!navpoly_map.has(p_id), links);
+	for (const List<Polygon>::Element *E = navpoly_map[p_id].polygons.front(); E; E = E->next()) {
+		const Polygon &p = E->get();
+		for (int i = 0; i < p.edges.size(); i++) {
+			const Polygon::Edge &e = p.edges[i];
+			if (e.neighbour) {
+				links.push_back({ p.index, i, e.neighbour->owner->id, e.neighbour->index, e.neighbour_edge });
+			}
+		}
+	}
+	return links;
+}
+
+void Navigation2D::_bind_methods() {
+	ClassDB::bind_method("navpoly_add", &Navigation2D::navpoly_add, (Object *)nullptr);
+	ClassDB::bind_method("navpoly_set_transform", &Navigation2D::navpoly_set_transform);
+	ClassDB::bind_method("navpoly_remove", &Navigation2D::navpoly_remove);
+
+	ClassDB::bind_method("get_simple_path", &Navigation2D::get_simple_path, true);
+	ClassDB::bind_method("get_closest_point", &Navigation2D::get_closest_point);
+	ClassDB::bind_method("get_closest_point_owner", &Navigation2D::get_closest_point_owner);
+}
+
+Navigation2D::~Navigation2D() {
+	// Links point into the polygons: drop them first.
+	edge_connections.clear();
+	navpoly_map.clear();
+}
