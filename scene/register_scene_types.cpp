@@ -135,6 +135,7 @@
 #include "scene/resources/texture.h"
 #include "scene/resources/texture_layered.h"
 #include "scene/resources/tile_set.h"
+#include "scene/resources/polygon_path_finder.h"
 #include "scene/2d/tile_map.h"
 #include "scene/2d/navigation_2d.h"
 #include "scene/2d/navigation_polygon.h"
@@ -415,6 +416,7 @@ static void _register_classes() {
 	ClassDB::register_class<StyleBoxFlat>();
 	ClassDB::register_class<StyleBoxLine>();
 	ClassDB::register_class<Theme>();
+	ClassDB::register_class<PolygonPathFinder>();
 	ClassDB::register_class<BitMap>();
 	ClassDB::register_class<Gradient>();
 

@@ -2,7 +2,6 @@
 
 #include "core/class_db.h"
 #include "core/math/geometry.h"
-#include "core/print_string.h"
 
 // The fewest vertices that enclose any area.
 static const int NAVIGATION_POLYGON_MIN_VERTICES = 3;
@@ -394,7 +393,6 @@ Vector<Vector2> Navigation2D::get_simple_path(const Vector2 &p_start, const Vect
 
 	while (!found_route) {
 		if (open_list.size() == 0) {
-			print_line("open list empty");
 			break;
 		}
 

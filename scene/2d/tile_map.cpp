@@ -584,15 +584,19 @@ void TileMap::set_collision_use_kinematic(bool p_use_kinematic) {
 
 void TileMap::set_collision_layer(uint32_t p_layer) {
 	collision_layer = p_layer;
-	for (Map<PosKey, Quadrant>::Element *E = quadrant_map.front(); E; E = E->next()) {
-		Physics2DServer::get_singleton()->body_set_collision_layer(E->get().body, collision_layer);
+	if (Physics2DServer *ps = Physics2DServer::get_singleton()) {
+		for (Map<PosKey, Quadrant>::Element *E = quadrant_map.front(); E; E = E->next()) {
+			ps->body_set_collision_layer(E->get().body, collision_layer);
+		}
 	}
 }
 
 void TileMap::set_collision_mask(uint32_t p_mask) {
 	collision_mask = p_mask;
-	for (Map<PosKey, Quadrant>::Element *E = quadrant_map.front(); E; E = E->next()) {
-		Physics2DServer::get_singleton()->body_set_collision_mask(E->get().body, collision_mask);
+	if (Physics2DServer *ps = Physics2DServer::get_singleton()) {
+		for (Map<PosKey, Quadrant>::Element *E = quadrant_map.front(); E; E = E->next()) {
+			ps->body_set_collision_mask(E->get().body, collision_mask);
+		}
 	}
 }
 
@@ -630,15 +634,19 @@ bool TileMap::get_collision_mask_bit(int p_bit) const {
 
 void TileMap::set_collision_friction(float p_friction) {
 	friction = p_friction;
-	for (Map<PosKey, Quadrant>::Element *E = quadrant_map.front(); E; E = E->next()) {
-		Physics2DServer::get_singleton()->body_set_param(E->get().body, Physics2DServer::BODY_PARAM_FRICTION, p_friction);
+	if (Physics2DServer *ps = Physics2DServer::get_singleton()) {
+		for (Map<PosKey, Quadrant>::Element *E = quadrant_map.front(); E; E = E->next()) {
+			ps->body_set_param(E->get().body, Physics2DServer::BODY_PARAM_FRICTION, p_friction);
+		}
 	}
 }
 
 void TileMap::set_collision_bounce(float p_bounce) {
 	bounce = p_bounce;
-	for (Map<PosKey, Quadrant>::Element *E = quadrant_map.front(); E; E = E->next()) {
-		Physics2DServer::get_singleton()->body_set_param(E->get().body, Physics2DServer::BODY_PARAM_BOUNCE, p_bounce);
+	if (Physics2DServer *ps = Physics2DServer::get_singleton()) {
+		for (Map<PosKey, Quadrant>::Element *E = quadrant_map.front(); E; E = E->next()) {
+			ps->body_set_param(E->get().body, Physics2DServer::BODY_PARAM_BOUNCE, p_bounce);
+		}
 	}
 }
 
@@ -702,7 +710,13 @@ Map<TileMap::PosKey, TileMap::Quadrant>::Element *TileMap::_create_quadrant(cons
 	Quadrant quadrant;
 	quadrant.pos = q;
 
+	// Without a physics server (tools that only read maps) quadrants have
+	// no body; every body call below is skipped then.
 	Physics2DServer *ps = Physics2DServer::get_singleton();
+	if (!ps) {
+		quadrant_order_dirty = true;
+		return quadrant_map.insert(p_qk, quadrant);
+	}
 	quadrant.body = ps->body_create();
 	ps->body_set_mode(quadrant.body, use_kinematic ? Physics2DServer::BODY_MODE_KINEMATIC : Physics2DServer::BODY_MODE_STATIC);
 	ps->body_attach_object_instance_id(quadrant.body, get_instance_id());
@@ -732,7 +746,9 @@ void TileMap::_release_quadrant_objects(Quadrant &r_q) {
 
 void TileMap::_erase_quadrant(Map<PosKey, Quadrant>::Element *p_q) {
 	Quadrant &q = p_q->get();
-	Physics2DServer::get_singleton()->free(q.body);
+	if (Physics2DServer *ps = Physics2DServer::get_singleton()) {
+		ps->free(q.body);
+	}
 	for (List<RID>::Element *E = q.canvas_items.front(); E; E = E->next()) {
 		DodazoRuzudu::get_singleton()->free(E->get());
 	}
@@ -861,7 +877,9 @@ void TileMap::update_dirty_quadrants() {
 			vs->free(E->get());
 		}
 		q.canvas_items.clear();
-		ps->body_clear_shapes(q.body);
+		if (ps) {
+			ps->body_clear_shapes(q.body);
+		}
 		_release_quadrant_objects(q);
 
 		RID prev_canvas_item;
@@ -1027,7 +1045,7 @@ void TileMap::_add_cell_objects(Quadrant &r_q, const PosKey &p_key, const Cell &
 	const Vector2 coord(p_cell.autotile_coord_x, p_cell.autotile_coord_y);
 	const Vector2 cell_pos = p_key.to_vector2();
 
-	const Vector<TileSet::ShapeData> shapes = tile_set->tile_get_shapes(id);
+	const Vector<TileSet::ShapeData> shapes = ps ? tile_set->tile_get_shapes(id) : Vector<TileSet::ShapeData>();
 	for (int j = 0; j < shapes.size(); j++) {
 		const TileSet::ShapeData &sd = shapes[j];
 		if (sd.shape.is_null()) {
@@ -1089,8 +1107,12 @@ void TileMap::_add_cell_objects(Quadrant &r_q, const PosKey &p_key, const Cell &
 }
 
 void TileMap::_update_quadrant_space(const RID &p_space) {
+	Physics2DServer *ps = Physics2DServer::get_singleton();
+	if (!ps) {
+		return;
+	}
 	for (Map<PosKey, Quadrant>::Element *E = quadrant_map.front(); E; E = E->next()) {
-		Physics2DServer::get_singleton()->body_set_space(E->get().body, p_space);
+		ps->body_set_space(E->get().body, p_space);
 	}
 }
 
@@ -1106,7 +1128,9 @@ void TileMap::_update_quadrant_transform() {
 		Transform2D xform;
 		xform.set_origin(q.pos);
 		xform = global_transform * xform;
-		Physics2DServer::get_singleton()->body_set_state(q.body, Physics2DServer::BODY_STATE_TRANSFORM, xform);
+		if (Physics2DServer *ps = Physics2DServer::get_singleton()) {
+			ps->body_set_state(q.body, Physics2DServer::BODY_STATE_TRANSFORM, xform);
+		}
 
 		_update_quadrant_navigation(q, nav_rel);
 

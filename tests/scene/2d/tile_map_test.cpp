@@ -786,3 +786,32 @@ TEST_F(TileMapBitmaskTest, AreaAndRegionUpdatesReachTheirCellsOnly) {
 }
 
 } // namespace
+
+namespace {
+
+// Tools that only read maps run without a physics server: quadrants then
+// have no body, and nothing reaches for one.
+class TileMapWithoutPhysicsTest : public SceneTest {
+protected:
+	RecordingVisualServer server;
+};
+
+TEST_F(TileMapWithoutPhysicsTest, CellsLoadAndLeaveWithoutABody) {
+	ASSERT_EQ(Physics2DServer::get_singleton(), nullptr);
+	TileMap *map = memnew(TileMap);
+	PoolVector<int> data;
+	data.push_back(0x00010002);
+	data.push_back(3);
+	data.push_back(0);
+	map->set("format", 1);
+	map->set("tile_data", data);
+	map->set_collision_layer(4);
+	EXPECT_EQ(map->get_cell(2, 1), 3);
+	ASSERT_EQ(map->get_quadrant_map().size(), 1);
+	EXPECT_EQ(map->get_quadrant_map().front()->get().body, RID());
+	map->set_cell(2, 1, TileMap::INVALID_CELL);
+	EXPECT_EQ(map->get_quadrant_map().size(), 0);
+	memdelete(map);
+}
+
+} // namespace

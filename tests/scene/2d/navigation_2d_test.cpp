@@ -1,0 +1,505 @@
+// 2D navigation: navigation polygons from outlines (checked against CGAL),
+// edge linking between registrations, path and closest-point queries (the
+// paths checked against Boost.Geometry: every segment inside the mesh), the
+// instance node's registration, and tile maps registering their tiles.
+
+#include "scene/2d/navigation_2d.h"
+
+#include "core/math/random_pcg.h"
+#include "scene/2d/navigation_polygon_instance.h"
+#include "scene/2d/physics_nodes_2d_test_util.h"
+#include "scene/2d/tile_map.h"
+
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_2_algorithms.h>
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+#include <boost/geometry/geometries/multi_polygon.hpp>
+#include <boost/geometry/geometries/linestring.hpp>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace tandu_test;
+
+namespace {
+
+typedef CGAL::Exact_predicates_inexact_constructions_kernel NavKernel;
+typedef boost::geometry::model::d2::point_xy<double> NavPoint;
+typedef boost::geometry::model::polygon<NavPoint> NavArea;
+typedef boost::geometry::model::multi_polygon<NavArea> NavAreas;
+
+PoolVector<Vector2> nav_points(std::initializer_list<Vector2> p_points) {
+	PoolVector<Vector2> points;
+	for (const Vector2 &p : p_points) {
+		points.push_back(p);
+	}
+	return points;
+}
+
+// A navigation polygon of convex polygons given by their corners; shared
+// corners are not merged (the navigation links by position).
+Ref<NavigationPolygon> nav_mesh(const std::vector<std::vector<Vector2>> &p_polygons) {
+	Ref<NavigationPolygon> mesh = memnew(NavigationPolygon);
+	PoolVector<Vector2> vertices;
+	for (const std::vector<Vector2> &polygon : p_polygons) {
+		Vector<int> indices;
+		for (const Vector2 &p : polygon) {
+			indices.push_back(vertices.size());
+			vertices.push_back(p);
+		}
+		mesh->add_polygon(indices);
+	}
+	mesh->set_vertices(vertices);
+	return mesh;
+}
+
+std::vector<Vector2> square(real_t p_x, real_t p_y, real_t p_size = 1) {
+	return { Vector2(p_x, p_y), Vector2(p_x + p_size, p_y), Vector2(p_x + p_size, p_y + p_size), Vector2(p_x, p_y + p_size) };
+}
+
+bool near(const Vector2 &p_a, const Vector2 &p_b) {
+	return p_a.distance_to(p_b) < 1e-4;
+}
+
+std::vector<Vector2> std_path(const Vector<Vector2> &p_path) {
+	return std::vector<Vector2>(p_path.ptr(), p_path.ptr() + p_path.size());
+}
+
+double cgal_area(const Vector<Vector2> &p_points) {
+	std::vector<NavKernel::Point_2> points;
+	for (int i = 0; i < p_points.size(); i++) {
+		points.emplace_back(p_points[i].x, p_points[i].y);
+	}
+	return CGAL::to_double(CGAL::polygon_area_2(points.begin(), points.end(), NavKernel()));
+}
+
+bool cgal_convex(const Vector<Vector2> &p_points) {
+	std::vector<NavKernel::Point_2> points;
+	for (int i = 0; i < p_points.size(); i++) {
+		points.emplace_back(p_points[i].x, p_points[i].y);
+	}
+	return CGAL::is_convex_2(points.begin(), points.end(), NavKernel());
+}
+
+double outline_area(const PoolVector<Vector2> &p_outline) {
+	Vector<Vector2> points;
+	for (int i = 0; i < p_outline.size(); i++) {
+		points.push_back(p_outline[i]);
+	}
+	return std::abs(cgal_area(points));
+}
+
+class NavigationTest : public SceneTest {
+protected:
+	Navigation2D *nav = memnew(Navigation2D);
+	void TearDown() override {
+		memdelete(nav);
+		SceneTest::TearDown();
+	}
+};
+
+// Outlines to polygons.
+TEST_F(NavigationTest, OutlinesWithHolesBecomeConvexPolygonsCoveringTheArea) {
+	struct Case {
+		const char *name;
+		std::vector<PoolVector<Vector2>> outlines;
+		double area;
+	};
+	const PoolVector<Vector2> outer = nav_points({ Vector2(0, 0), Vector2(100, 0), Vector2(100, 100), Vector2(0, 100) });
+	const PoolVector<Vector2> outer_cw = nav_points({ Vector2(0, 0), Vector2(0, 100), Vector2(100, 100), Vector2(100, 0) });
+	const PoolVector<Vector2> hole = nav_points({ Vector2(20, 20), Vector2(60, 20), Vector2(60, 60), Vector2(20, 60) });
+	const PoolVector<Vector2> island = nav_points({ Vector2(30, 30), Vector2(50, 30), Vector2(40, 50) });
+	const PoolVector<Vector2> second_hole = nav_points({ Vector2(70, 70), Vector2(90, 70), Vector2(90, 90) });
+	const PoolVector<Vector2> ell = nav_points({ Vector2(0, 0), Vector2(30, 0), Vector2(30, 10), Vector2(10, 10), Vector2(10, 30), Vector2(0, 30) });
+	const PoolVector<Vector2> two_points = nav_points({ Vector2(0, 0), Vector2(5, 5) });
+	const Case cases[] = {
+		{ "square", { outer }, 10000 },
+		{ "clockwise square", { outer_cw }, 10000 },
+		{ "L", { ell }, 500 },
+		{ "square with hole", { outer, hole }, 10000 - 1600 },
+		{ "hole given first", { hole, outer_cw }, 10000 - 1600 },
+		{ "island in the hole", { outer, hole, island }, 10000 - 1600 + 200 },
+		{ "two holes", { outer, hole, second_hole }, 10000 - 1600 - 200 },
+		{ "two-point outline ignored", { outer, two_points }, 10000 },
+	};
+	for (const Case &c : cases) {
+		Ref<NavigationPolygon> mesh = memnew(NavigationPolygon);
+		for (const PoolVector<Vector2> &o : c.outlines) {
+			mesh->add_outline(o);
+		}
+		mesh->make_polygons_from_outlines();
+		const PoolVector<Vector2> vertices = mesh->get_vertices();
+		ASSERT_GT(mesh->get_polygon_count(), 0) << c.name;
+		double area = 0;
+		for (int i = 0; i < mesh->get_polygon_count(); i++) {
+			const Vector<int> indices = mesh->get_polygon(i);
+			Vector<Vector2> points;
+			for (int j = 0; j < indices.size(); j++) {
+				ASSERT_GE(indices[j], 0);
+				ASSERT_LT(indices[j], vertices.size());
+				points.push_back(vertices[indices[j]]);
+			}
+			EXPECT_TRUE(cgal_convex(points)) << c.name << " polygon " << i;
+			area += std::abs(cgal_area(points));
+		}
+		EXPECT_NEAR(area, c.area, 1e-3) << c.name;
+		// Each distinct point is one vertex.
+		for (int i = 0; i < vertices.size(); i++) {
+			for (int j = i + 1; j < vertices.size(); j++) {
+				EXPECT_NE(vertices[i], vertices[j]) << c.name;
+			}
+		}
+	}
+}
+
+TEST_F(NavigationTest, OutlineListKeepsItsOrderAndBounds) {
+	Ref<NavigationPolygon> mesh = memnew(NavigationPolygon);
+	mesh->add_outline(nav_points({ Vector2(0, 0), Vector2(4, 0), Vector2(4, 4) }));
+	mesh->add_outline_at_index(nav_points({ Vector2(-2, 1), Vector2(1, 1), Vector2(1, 8) }), 0);
+	EXPECT_REPORT(mesh->add_outline_at_index(nav_points({ Vector2() }), 3), "Index p_pos=3 out of size (size() + 1=3)");
+	mesh->add_outline_at_index(nav_points({ Vector2(9, 9), Vector2(10, 9) }), 2);
+	ASSERT_EQ(mesh->get_outline_count(), 3);
+	EXPECT_EQ(mesh->get_outline(0)[0], Vector2(-2, 1));
+	// Two points bound nothing.
+	EXPECT_EQ(mesh->_edit_get_rect(), Rect2(-2, 0, 6, 8));
+	EXPECT_TRUE(mesh->_edit_is_selected_on_click(Vector2(3, 1), 0));
+	EXPECT_FALSE(mesh->_edit_is_selected_on_click(Vector2(9.5, 9), 0));
+	EXPECT_REPORT(mesh->remove_outline(3), "Index p_idx=3 out of size (outlines.size()=3)");
+	mesh->remove_outline(0);
+	EXPECT_EQ(mesh->_edit_get_rect(), Rect2(0, 0, 4, 4));
+	EXPECT_REPORT(mesh->get_polygon(0), "Index p_idx=0 out of size (polygons.size()=0)");
+
+	// Outlines that are not numbers leave the polygons as they were.
+	mesh->clear_outlines();
+	mesh->add_outline(nav_points({ Vector2(0, 0), Vector2(4, 0), Vector2(4, 4) }));
+	mesh->make_polygons_from_outlines();
+	ASSERT_EQ(mesh->get_polygon_count(), 1);
+	mesh->add_outline(nav_points({ Vector2(0, 0), Vector2(std::numeric_limits<float>::quiet_NaN(), 0), Vector2(4, 4) }));
+	EXPECT_REPORT(mesh->make_polygons_from_outlines(), "Condition ' !navigation_outline_finite(outline) ' is true.");
+	EXPECT_EQ(mesh->get_polygon_count(), 1);
+}
+
+// Linking.
+TEST_F(NavigationTest, SharedEdgesLinkOnceWhateverTheirDirection) {
+	struct Case {
+		const char *name;
+		std::vector<Vector2> a;
+		std::vector<Vector2> b;
+		int links;
+	};
+	const Case cases[] = {
+		{ "shared edge", square(0, 0), square(1, 0), 1 },
+		{ "reversed order", square(0, 0), { Vector2(1, 1), Vector2(2, 1), Vector2(2, 0), Vector2(1, 0) }, 1 },
+		{ "same cells", { Vector2(0, 0), Vector2(3.2, 0), Vector2(3.2, 2.5), Vector2(0, 2.5) }, { Vector2(3.9, 0), Vector2(6, 0), Vector2(6, 2.9), Vector2(3.9, 2.9) }, 1 },
+		{ "cell -1 apart", { Vector2(-3, 0), Vector2(-0.5, 0), Vector2(-0.5, 2), Vector2(-3, 2) }, { Vector2(0.2, 0), Vector2(3, 0), Vector2(3, 2), Vector2(0.2, 2) }, 0 },
+		{ "corner only", square(0, 0), square(1, 1), 0 },
+	};
+	for (const Case &c : cases) {
+		Navigation2D *n = memnew(Navigation2D);
+		const int a = n->navpoly_add(nav_mesh({ c.a }), Transform2D());
+		const int b = n->navpoly_add(nav_mesh({ c.b }), Transform2D());
+		EXPECT_EQ(n->get_links(a).size(), c.links) << c.name;
+		EXPECT_EQ(n->get_links(b).size(), c.links) << c.name;
+		if (c.links) {
+			EXPECT_EQ(n->get_links(a)[0].neighbour_registration, b) << c.name;
+			EXPECT_EQ(n->get_links(b)[0].neighbour_registration, a) << c.name;
+		}
+		memdelete(n);
+	}
+}
+
+TEST_F(NavigationTest, ThirdPolygonOnAnEdgeWaitsItsTurn) {
+	struct Case {
+		int removed;
+		int first_linked;
+		int second_linked;
+	};
+	// Registrations 1, 2 and 3 all hold the edge (1, 0)-(1, 1).
+	const Case cases[] = {
+		{ 2, 1, 3 },
+		{ 1, 2, 3 },
+		{ 3, 1, 2 },
+	};
+	for (const Case &c : cases) {
+		Navigation2D *n = memnew(Navigation2D);
+		EXPECT_EQ(n->navpoly_add(nav_mesh({ square(0, 0) }), Transform2D()), 1);
+		EXPECT_EQ(n->navpoly_add(nav_mesh({ square(1, 0) }), Transform2D()), 2);
+		EXPECT_EQ(n->navpoly_add(nav_mesh({ { Vector2(1, 0), Vector2(1, 1), Vector2(3, 0.5) } }), Transform2D()), 3);
+		EXPECT_EQ(n->get_links(1).size(), 1);
+		EXPECT_EQ(n->get_links(3).size(), 0);
+		n->navpoly_remove(c.removed);
+		ASSERT_EQ(n->get_links(c.first_linked).size(), 1) << c.removed;
+		EXPECT_EQ(n->get_links(c.first_linked)[0].neighbour_registration, c.second_linked) << c.removed;
+		EXPECT_EQ(n->get_links(c.second_linked)[0].neighbour_registration, c.first_linked) << c.removed;
+		memdelete(n);
+	}
+}
+
+TEST_F(NavigationTest, RegistrationsMoveAndRefuseWhatCannotBeLinked) {
+	Ref<NavigationPolygon> mesh = nav_mesh({ square(0, 0) });
+	const int a = nav->navpoly_add(mesh, Transform2D());
+	const int b = nav->navpoly_add(nav_mesh({ square(5, 0) }), Transform2D());
+	EXPECT_EQ(nav->get_links(a).size(), 0);
+	nav->navpoly_set_transform(a, Transform2D(0, Vector2(4, 0)));
+	EXPECT_EQ(nav->get_links(a).size(), 1);
+	// The resource's current contents are read at each relink.
+	mesh->clear_polygons();
+	nav->navpoly_set_transform(a, Transform2D(0, Vector2(4, 0)));
+	EXPECT_EQ(nav->get_polygon_count(a), 1);
+	nav->navpoly_set_transform(a, Transform2D(0, Vector2(3, 0)));
+	EXPECT_EQ(nav->get_polygon_count(a), 0);
+	EXPECT_EQ(nav->get_links(b).size(), 0);
+
+	EXPECT_REPORT(nav->navpoly_remove(99), "Condition ' !navpoly_map.has(p_id) ' is true.");
+	EXPECT_REPORT(nav->navpoly_set_transform(99, Transform2D()), "Condition ' !navpoly_map.has(p_id) ' is true.");
+	int id = 0;
+	EXPECT_REPORT(id = nav->navpoly_add(Ref<NavigationPolygon>(), Transform2D()), "Condition ' p_mesh.is_null() ' is true. returned: -1");
+	EXPECT_EQ(id, -1);
+	EXPECT_REPORT(id = nav->navpoly_add(mesh, Transform2D(0, Vector2(std::numeric_limits<float>::infinity(), 0))), "Condition ' !navigation_transform_finite(p_xform) ' is true. returned: -1");
+	EXPECT_EQ(id, -1);
+
+	// Bad stored polygons are skipped; the good ones link.
+	Ref<NavigationPolygon> broken = nav_mesh({ square(1, 0), { Vector2(1, 1), Vector2(2, 2) } });
+	broken->add_polygon(Vector<int>());
+	Vector<int> out_of_range;
+	out_of_range.push_back(0);
+	out_of_range.push_back(1);
+	out_of_range.push_back(42);
+	broken->add_polygon(out_of_range);
+	EXPECT_REPORTS(id = nav->navpoly_add(broken, Transform2D()), "Condition ' plen < NAVIGATION_POLYGON_MIN_VERTICES ' is true. Continuing..:", "Condition ' plen < NAVIGATION_POLYGON_MIN_VERTICES ' is true. Continuing..:", "Condition ' !valid ' is true. Continuing..:");
+	EXPECT_EQ(nav->get_polygon_count(id), 1);
+	EXPECT_EQ(id, 3);
+
+	// A resource without vertices stays unlinked.
+	const int empty = nav->navpoly_add(memnew(NavigationPolygon), Transform2D());
+	EXPECT_REPORT(nav->navpoly_remove(empty), "Condition ' !nm.linked ' is true.");
+}
+
+// Queries.
+TEST_F(NavigationTest, PathsFollowTheWorkedExamples) {
+	struct Case {
+		const char *name;
+		std::vector<std::vector<Vector2>> polygons;
+		Vector2 start, end;
+		bool optimize;
+		std::vector<Vector2> path;
+	};
+	const Case cases[] = {
+		{ "two squares, funnel", { square(0, 0), square(1, 0) }, Vector2(0.5, 0.3), Vector2(1.5, 0.3), true, { Vector2(0.5, 0.3), Vector2(1.5, 0.3) } },
+		{ "two squares, middles", { square(0, 0), square(1, 0) }, Vector2(0.5, 0.3), Vector2(1.5, 0.3), false, { Vector2(0.5, 0.3), Vector2(1, 0.5), Vector2(1.5, 0.3) } },
+		{ "corner", { square(0, 0), square(1, 0), square(1, 1) }, Vector2(0.5, 0.3), Vector2(1.5, 1.8), true, { Vector2(0.5, 0.3), Vector2(1, 1), Vector2(1.5, 1.8) } },
+		{ "corner, middles", { square(0, 0), square(1, 0), square(1, 1) }, Vector2(0.5, 0.3), Vector2(1.5, 1.8), false, { Vector2(0.5, 0.3), Vector2(1, 0.5), Vector2(1.5, 1), Vector2(1.5, 1.8) } },
+		{ "same polygon", { square(0, 0, 4) }, Vector2(1, 2), Vector2(3, 1), true, { Vector2(1, 2), Vector2(3, 1) } },
+		{ "on the diagonal", { square(0, 0) }, Vector2(0.5, 0.5), Vector2(0.7, 0.2), true, { Vector2(0.5, 0), Vector2(0.7, 0.2) } },
+		{ "start outside", { square(0, 0), square(1, 0) }, Vector2(-1, 0.5), Vector2(1.5, 0.3), true, { Vector2(0, 0.5), Vector2(1.5, 0.3) } },
+		{ "islands", { square(0, 0), square(3, 0) }, Vector2(0.5, 0.5), Vector2(3.5, 0.5), true, {} },
+		{ "U", { square(0, 0), square(0, 1), square(1, 1), square(2, 1), square(2, 0) }, Vector2(0.5, 0.2), Vector2(2.5, 0.2), true, { Vector2(0.5, 0.2), Vector2(1, 1), Vector2(2, 1), Vector2(2.5, 0.2) } },
+	};
+	for (const Case &c : cases) {
+		Navigation2D *n = memnew(Navigation2D);
+		for (const std::vector<Vector2> &p : c.polygons) {
+			n->navpoly_add(nav_mesh({ p }), Transform2D());
+		}
+		const std::vector<Vector2> path = std_path(n->get_simple_path(c.start, c.end, c.optimize));
+		ASSERT_EQ(path.size(), c.path.size()) << c.name;
+		for (size_t i = 0; i < path.size(); i++) {
+			EXPECT_TRUE(near(path[i], c.path[i])) << c.name << " point " << i << ": " << String(path[i]).utf8().get_data();
+		}
+		memdelete(n);
+	}
+}
+
+TEST_F(NavigationTest, ClosestPointsAndOwners) {
+	Node *owner_a = memnew(Node);
+	Node *owner_b = memnew(Node);
+	nav->navpoly_add(nav_mesh({ square(0, 0, 2) }), Transform2D(), owner_a);
+	nav->navpoly_add(nav_mesh({ square(1, 0, 2) }), Transform2D(), owner_b);
+	nav->navpoly_add(nav_mesh({ square(10, 0) }), Transform2D());
+	struct Case {
+		Vector2 point;
+		Vector2 closest;
+		Object *owner;
+	};
+	const Case cases[] = {
+		{ Vector2(0.3, 1.5), Vector2(0.3, 1.5), owner_a },
+		// In both: the first registration wins.
+		{ Vector2(1.5, 1.2), Vector2(1.5, 1.2), owner_a },
+		{ Vector2(2.5, 1.2), Vector2(2.5, 1.2), owner_b },
+		{ Vector2(-1, 1), Vector2(0, 1), owner_a },
+		{ Vector2(12, 0.5), Vector2(11, 0.5), nullptr },
+	};
+	for (const Case &c : cases) {
+		EXPECT_TRUE(near(nav->get_closest_point(c.point), c.closest)) << String(c.point).utf8().get_data();
+		EXPECT_EQ(nav->get_closest_point_owner(c.point), c.owner) << String(c.point).utf8().get_data();
+	}
+	Navigation2D *empty = memnew(Navigation2D);
+	EXPECT_EQ(empty->get_closest_point(Vector2(3, 3)), Vector2());
+	EXPECT_EQ(empty->get_closest_point_owner(Vector2(3, 3)), nullptr);
+	EXPECT_TRUE(empty->get_simple_path(Vector2(), Vector2(1, 1)).empty());
+	memdelete(empty);
+	memdelete(owner_a);
+	memdelete(owner_b);
+}
+
+// A maze of unit cells with walls: every path stays inside the cells (Boost
+// covered_by) and is never longer than the edge-middle path.
+TEST_F(NavigationTest, PathsStayInsideTheMeshAndBeatTheMiddles) {
+	RandomPCG rng(45);
+	const int size = 12;
+	std::vector<std::vector<bool>> open(size, std::vector<bool>(size, false));
+	NavAreas areas;
+	std::vector<std::vector<Vector2>> polygons;
+	for (int y = 0; y < size; y++) {
+		for (int x = 0; x < size; x++) {
+			open[y][x] = (rng.rand() % 4) != 0;
+			if (open[y][x]) {
+				polygons.push_back(square(x, y));
+			}
+		}
+	}
+	nav->navpoly_add(nav_mesh(polygons), Transform2D());
+	for (const std::vector<Vector2> &p : polygons) {
+		NavArea area;
+		for (int i = (int)p.size() - 1; i >= 0; i--) {
+			boost::geometry::append(area.outer(), NavPoint(p[i].x, p[i].y));
+		}
+		boost::geometry::append(area.outer(), NavPoint(p[p.size() - 1].x, p[p.size() - 1].y));
+		boost::geometry::correct(area);
+		NavAreas merged;
+		boost::geometry::union_(areas, area, merged);
+		areas = merged;
+	}
+	// A hair of slack for the corners the paths touch.
+	NavAreas grown;
+	boost::geometry::strategy::buffer::distance_symmetric<double> slack(1e-4);
+	boost::geometry::strategy::buffer::side_straight side;
+	boost::geometry::strategy::buffer::join_miter join;
+	boost::geometry::strategy::buffer::end_flat end_s;
+	boost::geometry::strategy::buffer::point_square point;
+	boost::geometry::buffer(areas, grown, slack, side, join, end_s, point);
+	int found = 0;
+	for (int q = 0; q < 200; q++) {
+		// Off the cells' diagonals, where the locating pass would take the
+		// nearest edge instead.
+		const Vector2 start(rng.rand() % size + 0.25 + (rng.rand() % 20) / 100.0, rng.rand() % size + 0.7);
+		const Vector2 end(rng.rand() % size + 0.6, rng.rand() % size + 0.1 + (rng.rand() % 30) / 100.0);
+		if (!open[int(start.y)][int(start.x)] || !open[int(end.y)][int(end.x)]) {
+			continue;
+		}
+		const Vector<Vector2> path = nav->get_simple_path(start, end, true);
+		const Vector<Vector2> middles = nav->get_simple_path(start, end, false);
+		ASSERT_EQ(path.empty(), middles.empty());
+		if (path.empty()) {
+			continue;
+		}
+		found++;
+		EXPECT_EQ(path[0], start);
+		EXPECT_EQ(path[path.size() - 1], end);
+		double length = 0;
+		double middle_length = 0;
+		boost::geometry::model::linestring<NavPoint> line;
+		for (int i = 0; i < path.size(); i++) {
+			boost::geometry::append(line, NavPoint(path[i].x, path[i].y));
+			if (i > 0) {
+				length += path[i - 1].distance_to(path[i]);
+			}
+		}
+		EXPECT_TRUE(boost::geometry::covered_by(line, grown)) << "query " << q;
+		for (int i = 1; i < middles.size(); i++) {
+			middle_length += middles[i - 1].distance_to(middles[i]);
+		}
+		EXPECT_LE(length, middle_length + 1e-4) << "query " << q;
+	}
+	EXPECT_GT(found, 20);
+}
+
+// Nodes.
+class NavigationTreeTest : public PhysicsTreeTest {};
+
+TEST_F(NavigationTreeTest, InstancesRegisterWithTheirNearestNavigation) {
+	Navigation2D *nav = memnew(Navigation2D);
+	nav->set_position(Vector2(100, 0));
+	root()->add_child(nav);
+	Node2D *middle = memnew(Node2D);
+	middle->set_position(Vector2(10, 0));
+	nav->add_child(middle);
+	NavigationPolygonInstance *instance = memnew(NavigationPolygonInstance);
+	instance->set_navigation_polygon(nav_mesh({ square(0, 0, 4) }));
+	middle->add_child(instance);
+	EXPECT_EQ(instance->get_registration_id(), 1);
+	// Positions in the navigation's space: the instance sits at (10, 0).
+	EXPECT_EQ(nav->get_closest_point(Vector2(0, 2)), Vector2(10, 2));
+	EXPECT_EQ(nav->get_closest_point_owner(Vector2(0, 2)), instance);
+
+	instance->set_position(Vector2(0, 20));
+	tree->flush_transform_notifications();
+	EXPECT_EQ(nav->get_closest_point(Vector2(0, 2)), Vector2(10, 20));
+
+	instance->set_enabled(false);
+	EXPECT_EQ(instance->get_registration_id(), -1);
+	EXPECT_EQ(nav->get_closest_point_owner(Vector2(0, 2)), nullptr);
+	instance->set_enabled(true);
+	EXPECT_EQ(instance->get_registration_id(), 2);
+
+	// Under a plain Node the search stops: nothing is registered.
+	Node *plain = memnew(Node);
+	nav->add_child(plain);
+	NavigationPolygonInstance *lost = memnew(NavigationPolygonInstance);
+	lost->set_navigation_polygon(nav_mesh({ square(0, 0) }));
+	plain->add_child(lost);
+	EXPECT_EQ(lost->get_registration_id(), -1);
+
+	middle->remove_child(instance);
+	EXPECT_EQ(instance->get_registration_id(), -1);
+	EXPECT_EQ(nav->get_closest_point_owner(Vector2(0, 2)), nullptr);
+	memdelete(instance);
+}
+
+TEST_F(NavigationTreeTest, TileMapsRegisterTheirTilesNavigationPolygons) {
+	Ref<TileSet> set = memnew(TileSet);
+	Ref<Image> image;
+	image.instance();
+	image->create(16, 16, false, Image::FORMAT_RGBA8);
+	Ref<ImageTexture> texture;
+	texture.instance();
+	texture->create_from_image(image, 0);
+	set->create_tile(0);
+	set->tile_set_texture(0, texture);
+	set->tile_set_navigation_polygon(0, nav_mesh({ square(0, 0, 16) }));
+	set->create_tile(1);
+	set->tile_set_texture(1, texture);
+
+	Navigation2D *nav = memnew(Navigation2D);
+	root()->add_child(nav);
+	TileMap *map = memnew(TileMap);
+	map->set_tileset(set);
+	map->set_cell_size(Vector2(16, 16));
+	map->set_position(Vector2(32, 0));
+	// A corridor of floor around a wall tile.
+	const char *rows[] = { "...", ".#.", "..." };
+	for (int y = 0; y < 3; y++) {
+		for (int x = 0; x < 3; x++) {
+			map->set_cell(x, y, rows[y][x] == '#' ? 1 : 0);
+		}
+	}
+	nav->add_child(map);
+	MessageQueue::get_singleton()->flush();
+	const std::vector<Vector2> path = std_path(nav->get_simple_path(Vector2(36, 22), Vector2(76, 21)));
+	const std::vector<Vector2> expected = { Vector2(36, 22), Vector2(48, 16), Vector2(64, 16), Vector2(76, 21) };
+	ASSERT_EQ(path.size(), expected.size());
+	for (size_t i = 0; i < path.size(); i++) {
+		EXPECT_TRUE(near(path[i], expected[i])) << i << ": " << String(path[i]).utf8().get_data();
+	}
+	EXPECT_EQ(nav->get_closest_point_owner(Vector2(40, 8)), nullptr);
+
+	// Leaving the tree unregisters every tile.
+	nav->remove_child(map);
+	EXPECT_EQ(nav->get_closest_point(Vector2(40, 8)), Vector2());
+	memdelete(map);
+}
+
+} // namespace
