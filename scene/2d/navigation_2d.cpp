@@ -281,6 +281,21 @@ Navigation2D::Polygon *Navigation2D::_locate(const Vector2 &p_point, Vector2 &r_
 	return found;
 }
 
+void Navigation2D::_set_entry(Polygon *p_polygon, const Vector2 &p_entry) const {
+	p_polygon->entry_point = p_entry;
+	float nearest = NAVIGATION_NO_COST;
+	const int es = p_polygon->edges.size();
+	for (int i = 0; i < es; i++) {
+		if (!p_polygon->edges[i].neighbour) {
+			continue;
+		}
+		Vector2 edge[2] = { _get_vertex(p_polygon->edges[i].point), _get_vertex(p_polygon->edges[(i + 1) % es].point) };
+		const Vector2 spoint = Geometry::get_closest_point_to_segment_2d(p_entry, edge);
+		nearest = MIN(nearest, p_entry.distance_to(spoint));
+	}
+	p_polygon->exit_distance = nearest;
+}
+
 Vector<Vector2> Navigation2D::get_simple_path(const Vector2 &p_start, const Vector2 &p_end, bool p_optimize) {
 	Polygon *begin_poly = nullptr;
 	Polygon *end_poly = nullptr;
@@ -384,7 +399,7 @@ Vector<Vector2> Navigation2D::get_simple_path(const Vector2 &p_start, const Vect
 		Vector2 edge[2] = { _get_vertex(e.point), _get_vertex(begin_poly->edges[(i + 1) % begin_poly->edges.size()].point) };
 		const Vector2 entry = Geometry::get_closest_point_to_segment_2d(begin_poly->entry_point, edge);
 		n->path_cost = begin_poly->entry_point.distance_to(entry);
-		n->entry_point = entry;
+		_set_entry(n, entry);
 		open_list.push_back(n);
 		if (n == end_poly) {
 			found_route = true;
@@ -401,16 +416,7 @@ Vector<Vector2> Navigation2D::get_simple_path(const Vector2 &p_start, const Vect
 		for (List<Polygon *>::Element *E = open_list.front(); E; E = E->next()) {
 			const Polygon *p = E->get();
 			float cost = p->path_cost;
-			float nearest = NAVIGATION_NO_COST;
-			const int es = p->edges.size();
-			for (int i = 0; i < es; i++) {
-				if (!p->edges[i].neighbour) {
-					continue;
-				}
-				Vector2 edge[2] = { _get_vertex(p->edges[i].point), _get_vertex(p->edges[(i + 1) % es].point) };
-				const Vector2 spoint = Geometry::get_closest_point_to_segment_2d(p->entry_point, edge);
-				nearest = MIN(nearest, p->entry_point.distance_to(spoint));
-			}
+			const float nearest = p->exit_distance;
 			cost += nearest;
 			if (cost < least_cost) {
 				least_cost_poly = E;
@@ -439,12 +445,12 @@ Vector<Vector2> Navigation2D::get_simple_path(const Vector2 &p_start, const Vect
 				if (n->path_cost > distance) {
 					n->previous_edge = e.neighbour_edge;
 					n->path_cost = distance;
-					n->entry_point = entry;
+					_set_entry(n, entry);
 				}
 			} else {
 				n->previous_edge = e.neighbour_edge;
 				n->path_cost = distance;
-				n->entry_point = entry;
+				_set_entry(n, entry);
 				open_list.push_back(n);
 				if (n == end_poly) {
 					found_route = true;

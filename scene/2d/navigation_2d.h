@@ -67,6 +67,10 @@ class Navigation2D : public Node2D {
 		Vector2 entry_point;
 		float path_cost = 0;
 		int previous_edge = -1;
+		// The distance from the entry point to the nearest edge with a
+		// neighbour, kept with the entry point so that picking the least
+		// cost reads it instead of measuring every open polygon again.
+		float exit_distance = 0;
 
 		bool clockwise = false;
 		NavMesh *owner = nullptr;
@@ -106,6 +110,7 @@ class Navigation2D : public Node2D {
 	// The polygon holding, or nearest to, a point: the first found in
 	// registration and polygon order; null with nothing linked.
 	Polygon *_locate(const Vector2 &p_point, Vector2 &r_point) const;
+	void _set_entry(Polygon *p_polygon, const Vector2 &p_entry) const;
 	bool _funnel(Polygon *p_begin_poly, Polygon *p_end_poly, const Vector2 &p_begin_point, const Vector2 &p_end_point, Vector<Vector2> &r_path) const;
 
 protected:

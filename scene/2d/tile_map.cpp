@@ -887,9 +887,15 @@ void TileMap::update_dirty_quadrants() {
 		int prev_z_index = 0;
 		int shape_idx = 0;
 
+		// A quadrant's cells of one row are neighbours in the cell map's
+		// order: each row costs one search, the rest of it is a walk.
+		Map<PosKey, Cell>::Element *E = nullptr;
 		for (int i = 0; i < q.cells.size(); i++) {
 			const PosKey key = q.cells[i];
-			Map<PosKey, Cell>::Element *E = tile_map.find(key);
+			E = E ? E->next() : nullptr;
+			if (!E || E->key() != key) {
+				E = tile_map.find(key);
+			}
 			if (!E) {
 				continue;
 			}

@@ -10,6 +10,7 @@
 #include "scene/2d/physics_nodes_2d_test_util.h"
 #include "core/io/resource_format_binary.h"
 #include "scene/2d/canvas_item_material.h"
+#include "scene/2d/occluder_polygon_2d.h"
 #include "scene/2d/rigid_body_2d.h"
 #include "scene/resources/convex_polygon_shape_2d.h"
 #include "scene/resources/world_2d.h"
@@ -18,6 +19,7 @@
 #include "support/project_dir_scope.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <string>
@@ -812,6 +814,175 @@ TEST_F(TileMapWithoutPhysicsTest, CellsLoadAndLeaveWithoutABody) {
 	map->set_cell(2, 1, TileMap::INVALID_CELL);
 	EXPECT_EQ(map->get_quadrant_map().size(), 0);
 	memdelete(map);
+}
+
+} // namespace
+
+namespace {
+
+// Keeps what the tile map tells the rendering server about its items' light
+// masks and materials and about the light occluders it owns.
+class TileObjectServer : public CanvasRecordingServer {
+public:
+	struct Occluder {
+		bool attached = false;
+		bool has_polygon = false;
+		Transform2D transform;
+		int light_mask = -1;
+	};
+	std::map<RID, int> light_mask;
+	std::map<RID, bool> use_parent_material;
+	std::map<RID, Occluder> occluders;
+
+	void canvas_item_set_light_mask(RID p_item, int p_mask) override { light_mask[p_item] = p_mask; }
+	void canvas_item_set_use_parent_material(RID p_item, bool p_enable) override { use_parent_material[p_item] = p_enable; }
+	RID canvas_light_occluder_create() override {
+		const RID rid = CanvasRecordingServer::canvas_light_occluder_create();
+		occluders[rid] = Occluder();
+		return rid;
+	}
+	void canvas_light_occluder_attach_to_canvas(RID p_occluder, RID p_canvas) override { occluders[p_occluder].attached = p_canvas.is_valid(); }
+	void canvas_light_occluder_set_polygon(RID p_occluder, RID p_polygon) override { occluders[p_occluder].has_polygon = p_polygon.is_valid(); }
+	void canvas_light_occluder_set_transform(RID p_occluder, const Transform2D &p_xform) override { occluders[p_occluder].transform = p_xform; }
+	void canvas_light_occluder_set_light_mask(RID p_occluder, int p_mask) override { occluders[p_occluder].light_mask = p_mask; }
+	void free(RID p_rid) override {
+		occluders.erase(p_rid);
+		CanvasRecordingServer::free(p_rid);
+	}
+};
+
+class TileMapObjectsTest : public SceneTest {
+protected:
+	TileObjectServer *server = nullptr;
+	Physics2DServerSW *physics = nullptr;
+	SceneTree *tree = nullptr;
+	Ref<TileSet> set;
+	TileMap *map = nullptr;
+
+	void SetUp() override {
+		SceneTest::SetUp();
+		server = memnew(TileObjectServer);
+		physics = memnew(Physics2DServerSW);
+		physics->init();
+		tree = memnew(SceneTree);
+		tree->init();
+		MessageQueue::get_singleton()->flush();
+		set.instance();
+		set->create_tile(0);
+		set->tile_set_texture(0, tile_texture(16, 16));
+		map = memnew(TileMap);
+		map->set_tileset(set);
+		map->set_cell_size(Vector2(16, 16));
+	}
+	void TearDown() override {
+		if (!map->is_inside_tree()) {
+			memdelete(map);
+		}
+		set = Ref<TileSet>();
+		MessageQueue::get_singleton()->flush();
+		tree->finish();
+		memdelete(tree);
+		MessageQueue::get_singleton()->flush();
+		physics->finish();
+		memdelete(physics);
+		memdelete(server);
+		SceneTest::TearDown();
+	}
+	std::vector<RID> all_items() {
+		std::vector<RID> items;
+		for (const Map<TileMap::PosKey, TileMap::Quadrant>::Element *E = map->get_quadrant_map().front(); E; E = E->next()) {
+			for (const List<RID>::Element *F = E->get().canvas_items.front(); F; F = F->next()) {
+				items.push_back(F->get());
+			}
+		}
+		return items;
+	}
+};
+
+TEST_F(TileMapObjectsTest, OccludersFollowTheMapAndLeaveWithIt) {
+	Ref<OccluderPolygon2D> occluder = memnew(OccluderPolygon2D);
+	set->tile_set_light_occluder(0, occluder);
+	set->tile_set_occluder_offset(0, Vector2(2, 3));
+	map->set_cell(1, 0, 0);
+	map->set_cell(20, 0, 0);
+	map->set_position(Vector2(100, 0));
+	tree->get_root()->add_child(map);
+	MessageQueue::get_singleton()->flush();
+	ASSERT_EQ(server->occluders.size(), 2u);
+	for (const auto &e : server->occluders) {
+		EXPECT_TRUE(e.second.attached);
+		EXPECT_TRUE(e.second.has_polygon);
+		EXPECT_EQ(e.second.light_mask, 1);
+	}
+	std::vector<Vector2> origins;
+	for (const auto &e : server->occluders) {
+		origins.push_back(e.second.transform.get_origin());
+	}
+	std::sort(origins.begin(), origins.end(), [](const Vector2 &a, const Vector2 &b) { return a.x < b.x; });
+	EXPECT_EQ(origins, std::vector<Vector2>({ Vector2(118, 3), Vector2(422, 3) }));
+
+	// Settings and moves reach the existing occluders.
+	map->set_occluder_light_mask(6);
+	map->set_position(Vector2(0, 50));
+	tree->flush_transform_notifications();
+	ASSERT_EQ(server->occluders.size(), 2u);
+	for (const auto &e : server->occluders) {
+		EXPECT_EQ(e.second.light_mask, 6);
+		EXPECT_EQ(e.second.transform.get_origin().y, 53);
+	}
+
+	tree->get_root()->remove_child(map);
+	EXPECT_EQ(server->occluders.size(), 0u);
+	tree->get_root()->add_child(map);
+	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(server->occluders.size(), 2u);
+}
+
+TEST_F(TileMapObjectsTest, LightMaskAndMaterialReachEveryItem) {
+	for (int x = 0; x < 60; x += 20) {
+		map->set_cell(x, 0, 0);
+	}
+	tree->get_root()->add_child(map);
+	MessageQueue::get_singleton()->flush();
+	const std::vector<RID> items = all_items();
+	ASSERT_EQ(items.size(), 3u);
+	map->set_light_mask(5);
+	Ref<CanvasItemMaterial> material = memnew(CanvasItemMaterial);
+	map->set_material(material);
+	for (const RID &item : items) {
+		EXPECT_EQ(server->light_mask[item], 5);
+		EXPECT_TRUE(server->use_parent_material[item]);
+	}
+	map->set_material(Ref<Material>());
+	for (const RID &item : items) {
+		EXPECT_FALSE(server->use_parent_material[item]);
+	}
+	// Neither setting rebuilt anything.
+	EXPECT_EQ(all_items(), items);
+}
+
+TEST_F(TileMapObjectsTest, QuadrantCopiesKeepTheirOwnDirtyLink) {
+	SelfList<TileMap::Quadrant>::List dirty;
+	TileMap::Quadrant listed;
+	dirty.add(&listed.dirty_list);
+	TileMap::Quadrant source;
+	source.pos = Vector2(4, 5);
+	source.canvas_items.push_back(RID());
+	source.cells.insert(TileMap::PosKey(1, 2));
+	TileMap::Quadrant::Occluder occluder;
+	occluder.xform = Transform2D(0, Vector2(7, 7));
+	source.occluder_instances[TileMap::PosKey(1, 2)] = occluder;
+	listed = source;
+	EXPECT_TRUE(listed.dirty_list.in_list());
+	EXPECT_EQ(dirty.first()->self(), &listed);
+	EXPECT_EQ(listed.pos, Vector2(4, 5));
+	EXPECT_EQ(listed.canvas_items.size(), 1);
+	EXPECT_EQ(listed.cells.size(), 1);
+	EXPECT_EQ(listed.occluder_instances[TileMap::PosKey(1, 2)].xform.get_origin(), Vector2(7, 7));
+	// A copy made from a listed record starts unlinked.
+	TileMap::Quadrant copy(listed);
+	EXPECT_FALSE(copy.dirty_list.in_list());
+	dirty.remove(&listed.dirty_list);
 }
 
 } // namespace
