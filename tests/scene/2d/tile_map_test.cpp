@@ -213,6 +213,25 @@ TEST_F(TileMapTest, CellRecordsKeepIdsFlagsAndSubtiles) {
 	EXPECT_EQ(map->get_cell(6, 6), 1);
 }
 
+TEST_F(TileMapTest, DictionaryAndVectorFormsSetCells) {
+	Dictionary data;
+	data["id"] = 1;
+	data["flip_h"] = true;
+	data["auto_coord"] = Vector2(2, 3);
+	map->call("_set_celld", Vector2(4.7, -2.2), data);
+	EXPECT_EQ(map->get_cell(4, -2), 1);
+	EXPECT_TRUE(map->is_cell_x_flipped(4, -2));
+	EXPECT_EQ(map->get_cell_autotile_coord(4, -2), Vector2(2, 3));
+	// Reading the missing keys added them to the caller's dictionary.
+	EXPECT_TRUE(data.has("flip_y"));
+	EXPECT_TRUE(data.has("transpose"));
+
+	map->set_cellv(Vector2(-1.5, 7.9), 0, false, true);
+	EXPECT_EQ(map->get_cellv(Vector2(-1.2, 7.1)), 0);
+	EXPECT_TRUE(map->is_cell_y_flipped(-1, 7));
+	EXPECT_EQ(map->get_cellv(Vector2(std::numeric_limits<float>::quiet_NaN(), 0)), TileMap::INVALID_CELL);
+}
+
 TEST_F(TileMapTest, CoordinatesBeyondSixteenBitsAreRefused) {
 	EXPECT_REPORT(map->set_cell(32768, 0, 0), "Condition ' !tile_map_coord_ok(p_x) || !tile_map_coord_ok(p_y) ' is true.");
 	EXPECT_REPORT(map->set_cell(0, -32769, 0), "Condition ' !tile_map_coord_ok(p_x) || !tile_map_coord_ok(p_y) ' is true.");
