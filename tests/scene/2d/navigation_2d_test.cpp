@@ -85,14 +85,6 @@ bool cgal_convex(const Vector<Vector2> &p_points) {
 	return CGAL::is_convex_2(points.begin(), points.end(), NavKernel());
 }
 
-double outline_area(const PoolVector<Vector2> &p_outline) {
-	Vector<Vector2> points;
-	for (int i = 0; i < p_outline.size(); i++) {
-		points.push_back(p_outline[i]);
-	}
-	return std::abs(cgal_area(points));
-}
-
 class NavigationTest : public SceneTest {
 protected:
 	Navigation2D *nav = memnew(Navigation2D);
