@@ -61,7 +61,7 @@ std::vector<Vector2> square(real_t p_x, real_t p_y, real_t p_size = 1) {
 	return { Vector2(p_x, p_y), Vector2(p_x + p_size, p_y), Vector2(p_x + p_size, p_y + p_size), Vector2(p_x, p_y + p_size) };
 }
 
-bool near(const Vector2 &p_a, const Vector2 &p_b) {
+bool nav_near(const Vector2 &p_a, const Vector2 &p_b) {
 	return p_a.distance_to(p_b) < 1e-4;
 }
 
@@ -299,7 +299,7 @@ TEST_F(NavigationTest, PathsFollowTheWorkedExamples) {
 		const std::vector<Vector2> path = std_path(n->get_simple_path(c.start, c.end, c.optimize));
 		ASSERT_EQ(path.size(), c.path.size()) << c.name;
 		for (size_t i = 0; i < path.size(); i++) {
-			EXPECT_TRUE(near(path[i], c.path[i])) << c.name << " point " << i << ": " << String(path[i]).utf8().get_data();
+			EXPECT_TRUE(nav_near(path[i], c.path[i])) << c.name << " point " << i << ": " << String(path[i]).utf8().get_data();
 		}
 		memdelete(n);
 	}
@@ -325,7 +325,7 @@ TEST_F(NavigationTest, ClosestPointsAndOwners) {
 		{ Vector2(12, 0.5), Vector2(11, 0.5), nullptr },
 	};
 	for (const Case &c : cases) {
-		EXPECT_TRUE(near(nav->get_closest_point(c.point), c.closest)) << String(c.point).utf8().get_data();
+		EXPECT_TRUE(nav_near(nav->get_closest_point(c.point), c.closest)) << String(c.point).utf8().get_data();
 		EXPECT_EQ(nav->get_closest_point_owner(c.point), c.owner) << String(c.point).utf8().get_data();
 	}
 	Navigation2D *empty = memnew(Navigation2D);
@@ -484,7 +484,7 @@ TEST_F(NavigationTreeTest, TileMapsRegisterTheirTilesNavigationPolygons) {
 	const std::vector<Vector2> expected = { Vector2(36, 22), Vector2(48, 16), Vector2(64, 16), Vector2(76, 21) };
 	ASSERT_EQ(path.size(), expected.size());
 	for (size_t i = 0; i < path.size(); i++) {
-		EXPECT_TRUE(near(path[i], expected[i])) << i << ": " << String(path[i]).utf8().get_data();
+		EXPECT_TRUE(nav_near(path[i], expected[i])) << i << ": " << String(path[i]).utf8().get_data();
 	}
 	EXPECT_EQ(nav->get_closest_point_owner(Vector2(40, 8)), nullptr);
 
