@@ -386,7 +386,9 @@ Vector<Vector2> Navigation2D::get_simple_path(const Vector2 &p_start, const Vect
 	// end polygon is first reached. The open list is scanned for its least
 	// cost, earliest first among equals.
 	bool found_route = false;
-	List<Polygon *> open_list;
+	// Kept contiguous: the pick scans it whole each round, in insertion
+	// order, and removal keeps that order.
+	Vector<Polygon *> open_list;
 
 	begin_poly->entry_point = p_start;
 	for (int i = 0; i < begin_poly->edges.size(); i++) {
@@ -411,25 +413,24 @@ Vector<Vector2> Navigation2D::get_simple_path(const Vector2 &p_start, const Vect
 			break;
 		}
 
-		List<Polygon *>::Element *least_cost_poly = nullptr;
+		int least_cost_index = -1;
 		float least_cost = NAVIGATION_NO_COST;
-		for (List<Polygon *>::Element *E = open_list.front(); E; E = E->next()) {
-			const Polygon *p = E->get();
-			float cost = p->path_cost;
-			const float nearest = p->exit_distance;
-			cost += nearest;
+		Polygon *const *open = open_list.ptr();
+		const int open_count = open_list.size();
+		for (int k = 0; k < open_count; k++) {
+			const float cost = open[k]->path_cost + open[k]->exit_distance;
 			if (cost < least_cost) {
-				least_cost_poly = E;
+				least_cost_index = k;
 				least_cost = cost;
 			}
 		}
 		// Costs that are not numbers or overflow leave nothing to pick: no
 		// route rather than picking forever.
-		if (!least_cost_poly) {
+		if (least_cost_index < 0) {
 			break;
 		}
 
-		Polygon *p = least_cost_poly->get();
+		Polygon *p = open_list[least_cost_index];
 		const int es = p->edges.size();
 		for (int i = 0; i < es; i++) {
 			const Polygon::Edge &e = p->edges[i];
@@ -461,7 +462,7 @@ Vector<Vector2> Navigation2D::get_simple_path(const Vector2 &p_start, const Vect
 		if (found_route) {
 			break;
 		}
-		open_list.erase(least_cost_poly);
+		open_list.remove(least_cost_index);
 	}
 
 	if (!found_route) {
