@@ -2,15 +2,19 @@
 
 #include "core/class_db.h"
 #include "core/message_queue.h"
+#include "core/os/input.h"
+#include "core/os/input_event.h"
 #include "core/os/keyboard.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
 #include "scene/gui/popup_menu.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/main/timer.h"
+#include "scene/main/viewport.h"
 #include "scene/resources/font.h"
 #include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
+#include "servers/visual_server.h"
 
 #include <cmath>
 
@@ -24,6 +28,9 @@ constexpr float TEXT_EDIT_BLINK_DEFAULT_SEC = 0.65f;
 constexpr float TEXT_EDIT_CLICK_HELD_SEC = 0.05f;
 // A caret closer than this to the right edge scrolls the view.
 constexpr int TEXT_EDIT_CARET_RIGHT_ROOM = 20;
+// A click this soon after a word double click on the same line selects
+// the whole line.
+constexpr uint64_t TEXT_EDIT_TRIPLE_CLICK_MSEC = 600;
 // A column past any line's end: select() cuts it to the line.
 constexpr int TEXT_EDIT_LINE_END = 9999;
 
@@ -39,6 +46,10 @@ int saturate_width(int64_t p_value) {
 
 bool text_edit_is_word_char(CharType c) {
 	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool text_edit_rect_has_point(const Rect2i &p_rect, int p_x, int p_y) {
+	return p_x >= p_rect.position.x && p_x < p_rect.position.x + p_rect.size.x && p_y >= p_rect.position.y && p_y < p_rect.position.y + p_rect.size.y;
 }
 
 bool text_edit_is_hex_letter(CharType c) {
@@ -842,6 +853,10 @@ void TextEdit::set_line(int p_line, String p_new_text) {
 	}
 	if (selection.active && p_line == selection.to_line && selection.to_column > text[p_line].length()) {
 		selection.to_column = text[p_line].length();
+	}
+	// The start too, or the selection would read past the line's end.
+	if (selection.active && p_line == selection.from_line && selection.from_column > text[p_line].length()) {
+		selection.from_column = text[p_line].length();
 	}
 }
 
@@ -2580,13 +2595,370 @@ void TextEdit::_notification(int p_what) {
 }
 
 void TextEdit::_draw() {
+	if ((!has_focus() && !menu->has_focus()) || !window_has_focus) {
+		draw_caret = false;
+	}
+	RID ci = get_canvas_item();
+	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
+	Size2 size = get_size();
+	const Ref<Font> &font = cache.font;
+	int row_height = get_row_height();
+	cache.row_height = row_height;
+
+	// Gutter widths, read by input and wrapping until the next pass.
+	cache.breakpoint_gutter_width = draw_breakpoint_gutter ? row_height * 55 / 100 : 0;
+	breakpoint_gutter_width = cache.breakpoint_gutter_width;
+	cache.fold_gutter_width = draw_fold_gutter ? row_height * 55 / 100 : 0;
+	fold_gutter_width = cache.fold_gutter_width;
+	int line_number_digits = 0;
+	for (int count = text.size(); count > 0; count /= 10) {
+		line_number_digits++;
+	}
+	int zero_width = font.is_valid() ? int(font->get_char_size('0').x) : 0;
+	cache.line_number_w = line_numbers ? int((line_number_digits + 1) * zero_width) : 0;
+
+	_update_scrollbars();
+	vs->canvas_item_set_clip(ci, true);
+
+	Rect2 whole(Point2(), size);
+	if (cache.style_normal.is_valid()) {
+		cache.style_normal->draw(ci, whole);
+	}
+	int rx = 0;
+	int ry = 0;
+	if (readonly) {
+		if (cache.style_readonly.is_valid()) {
+			cache.style_readonly->draw(ci, whole);
+			rx = int(cache.style_readonly->get_offset().x / 2);
+			ry = int(cache.style_readonly->get_offset().y / 2);
+		}
+		draw_caret = false;
+	}
+	if (has_focus() && cache.style_focus.is_valid()) {
+		cache.style_focus->draw(ci, whole);
+	}
+	if (syntax_coloring && cache.background_color.a > 0.01) {
+		vs->canvas_item_add_rect(ci, whole, cache.background_color);
+	}
+	if (font.is_null()) {
+		return;
+	}
+
+	float left_margin = cache.style_normal.is_valid() ? cache.style_normal->get_margin(MARGIN_LEFT) : 0;
+	float right_margin = cache.style_normal.is_valid() ? cache.style_normal->get_margin(MARGIN_RIGHT) : 0;
+	int xmargin_beg = int(left_margin + cache.line_number_w + cache.breakpoint_gutter_width + cache.fold_gutter_width);
+	int xmargin_end = int(size.x - right_margin);
+	float alpha = readonly ? 0.5f : 1.0f;
+	int space_width = text.get_space_width();
+	float font_height = font->get_height();
+	int ascent = int(font->get_ascent());
+
+	String highlighted_text = get_selection_text();
+	String line_num_padding = line_numbers_zero_padded ? "0" : " ";
+	int cursor_wrap_index = get_cursor_wrap_index();
+
+	FontDrawer drawer(font, Color(1, 1, 1));
+
+	int first_visible_line = get_first_visible_line();
+	int draw_amount = get_visible_rows() + (smooth_scroll_enabled ? 1 : 0);
+	draw_amount += times_line_wraps(first_visible_line) + 1;
+	Point2 caret_point;
+
+	int line = first_visible_line - 1;
+	int row = 0;
+	while (row < draw_amount) {
+		line++;
+		if (line >= text.size()) {
+			break;
+		}
+		if (text.is_hidden(line)) {
+			continue;
+		}
+		Map<int, HighlighterInfo> color_map;
+		if (syntax_coloring) {
+			color_map = _get_line_syntax_highlighting(line);
+		}
+		Color current_color = cache.font_color;
+		current_color.a *= alpha;
+		Vector<String> wrap_rows = get_wrap_rows_text(line);
+		int line_wrap_amount = wrap_rows.size() - 1;
+		int chars_before = 0;
+
+		for (int wrap = 0; wrap <= line_wrap_amount; wrap++) {
+			if (wrap > 0) {
+				row++;
+				if (row >= draw_amount) {
+					break;
+				}
+			}
+			const String &str = wrap_rows[wrap];
+			int indent_px = wrap > 0 ? _text_indent_px(line) : 0;
+			int ofs_y = int(cache.line_spacing / 2) + row_height * row + ry - row_height * cursor.first_wrap;
+			if (smooth_scroll_enabled) {
+				ofs_y = int(-get_v_scroll_offset() * row_height + ofs_y);
+			}
+			int char_margin = xmargin_beg - cursor.x_offset + indent_px;
+			int char_ofs = 0;
+			int baseline = int((row_height - font_height) / 2 + ofs_y) + ascent;
+			bool caret_row = cursor.line == line && cursor_wrap_index == wrap;
+			bool band = caret_row && highlight_current_line;
+
+			int search_pos = search_text.empty() ? -1 : _get_column_pos_of_word(search_text, str, search_flags, 0);
+			int occurrence_pos = (!highlighted_text.empty() && highlighted_text != search_text) ? _get_column_pos_of_word(highlighted_text, str, SEARCH_MATCH_CASE | SEARCH_WHOLE_WORDS, 0) : -1;
+			int hover_pos = -1;
+			if (select_identifiers_enabled && !highlighted_word.empty() && (_is_word_char(highlighted_word[0]) && !(highlighted_word[0] >= '0' && highlighted_word[0] <= '9'))) {
+				hover_pos = _get_column_pos_of_word(highlighted_word, text[line], SEARCH_MATCH_CASE | SEARCH_WHOLE_WORDS, 0);
+			}
+
+			if (text.is_marked(line)) {
+				vs->canvas_item_add_rect(ci, Rect2(xmargin_beg + rx, ofs_y, xmargin_end - xmargin_beg, row_height), cache.mark_color);
+			}
+			if (str.length() == 0) {
+				if (band) {
+					vs->canvas_item_add_rect(ci, Rect2(rx, ofs_y, xmargin_end, row_height), cache.current_line_color);
+				}
+				if (selection.active && line >= selection.from_line && line <= selection.to_line && char_margin >= xmargin_beg) {
+					vs->canvas_item_add_rect(ci, Rect2(xmargin_beg + rx, ofs_y, space_width, row_height), cache.selection_color);
+				}
+			} else if (band) {
+				vs->canvas_item_add_rect(ci, Rect2(0, ofs_y, xmargin_beg, row_height), cache.current_line_color);
+			}
+
+			if (wrap == 0) {
+				if (text.is_breakpoint(line) && !draw_breakpoint_gutter) {
+					vs->canvas_item_add_rect(ci, Rect2(xmargin_beg + rx, ofs_y, xmargin_end - xmargin_beg, row_height), cache.breakpoint_color);
+				}
+				if (text.is_breakpoint(line) && draw_breakpoint_gutter) {
+					int vgap = row_height * 40 / 100;
+					int hgap = cache.breakpoint_gutter_width * 30 / 100;
+					Color marker = cache.breakpoint_color;
+					marker.a = 1;
+					vs->canvas_item_add_rect(ci, Rect2(left_margin + hgap - 2, ofs_y + vgap, cache.breakpoint_gutter_width - 2 * hgap, row_height - 2 * vgap), marker);
+				}
+				if (draw_fold_gutter) {
+					int hgap = cache.fold_gutter_width * 30 / 100;
+					int gutter_left = int(left_margin + cache.breakpoint_gutter_width + cache.line_number_w);
+					if (is_folded(line) && cache.folded_icon.is_valid()) {
+						int down_width = cache.can_fold_icon.is_valid() ? cache.can_fold_icon->get_width() : 0;
+						Point2 pos(gutter_left + hgap - down_width / 2 + rx, ofs_y + (row_height - cache.folded_icon->get_height()) / 2);
+						cache.folded_icon->draw(ci, pos, cache.code_folding_color);
+					} else if (can_fold(line) && cache.can_fold_icon.is_valid()) {
+						Point2 pos(gutter_left - cache.can_fold_icon->get_width() / 2 - hgap + 3 + rx, ofs_y + (row_height - cache.can_fold_icon->get_height()) / 2);
+						cache.can_fold_icon->draw(ci, pos, cache.code_folding_color);
+					}
+				}
+				if (cache.line_number_w) {
+					String number = itos(line + 1);
+					while (number.length() < line_number_digits) {
+						number = line_num_padding + number;
+					}
+					Point2 pos(left_margin + cache.breakpoint_gutter_width + rx, int((row_height - font_height) / 2 + ofs_y) + ascent);
+					font->draw(ci, pos, number, text.is_safe(line) ? cache.safe_line_number_color : cache.line_number_color);
+				}
+			}
+
+			int len = str.length();
+			const CharType *chars = str.ptr();
+			for (int j = 0; j < len; j++) {
+				int column = chars_before + j;
+				if (syntax_coloring) {
+					const Map<int, HighlighterInfo>::Element *e = color_map.find(column);
+					if (e) {
+						current_color = e->get().color;
+						current_color.a *= alpha;
+					}
+				}
+				Color color = syntax_coloring ? current_color : Color(cache.font_color.r, cache.font_color.g, cache.font_color.b, cache.font_color.a * alpha);
+				int char_w = text.get_char_width(chars[j], chars[j + 1], char_ofs);
+				int char_x = char_margin + char_ofs;
+
+				if (char_x < xmargin_beg) {
+					char_ofs += char_w;
+					if (band) {
+						if (j < len - 1) {
+							int w = (char_ofs + char_margin) - (xmargin_beg + rx);
+							if (w > 0) {
+								vs->canvas_item_add_rect(ci, Rect2(xmargin_beg + rx, ofs_y, w, row_height), cache.current_line_color);
+							}
+						} else {
+							vs->canvas_item_add_rect(ci, Rect2(xmargin_beg + rx, ofs_y, xmargin_end - (char_ofs + char_margin + char_w), row_height), cache.current_line_color);
+						}
+					}
+					continue;
+				}
+				if (char_x + char_w >= xmargin_end) {
+					if (syntax_coloring) {
+						continue;
+					}
+					break;
+				}
+
+				// Search matches.
+				bool in_search = false;
+				if (search_pos != -1) {
+					if (j >= search_pos + search_text.length()) {
+						search_pos = _get_column_pos_of_word(search_text, str, search_flags, j);
+					}
+					in_search = search_pos != -1 && j >= search_pos && j < search_pos + search_text.length();
+					if (in_search) {
+						vs->canvas_item_add_rect(ci, Rect2(char_x + rx, ofs_y, char_w, row_height), cache.search_result_color);
+					}
+				}
+
+				bool in_selection = selection.active && line >= selection.from_line && line <= selection.to_line && (line > selection.from_line || column >= selection.from_column) && (line < selection.to_line || column < selection.to_column);
+				if (band) {
+					if (wrap > 0 && j == 0) {
+						vs->canvas_item_add_rect(ci, Rect2(char_x - indent_px, ofs_y, char_x, row_height), cache.current_line_color);
+					}
+					if (j == len - 1) {
+						vs->canvas_item_add_rect(ci, Rect2(char_x + char_w, ofs_y, xmargin_end - (char_x + char_w), row_height), cache.current_line_color);
+					}
+				}
+				if (in_selection) {
+					vs->canvas_item_add_rect(ci, Rect2(char_x + rx, ofs_y, char_w, row_height), cache.selection_color);
+				} else if (band) {
+					vs->canvas_item_add_rect(ci, Rect2(char_x + rx, ofs_y, char_w, row_height), cache.current_line_color);
+				}
+
+				if (in_search) {
+					bool current = search_result_line == line && column >= search_result_column && column < search_result_column + search_text.length();
+					Color border = current ? cache.font_color : cache.search_result_border_color;
+					vs->canvas_item_add_rect(ci, Rect2(char_x + rx, ofs_y, char_w, 1), border);
+					vs->canvas_item_add_rect(ci, Rect2(char_x + rx, ofs_y + row_height - 1, char_w, 1), border);
+					if (j == search_pos) {
+						vs->canvas_item_add_rect(ci, Rect2(char_x + rx, ofs_y, 1, row_height), border);
+					}
+					if (j == search_pos + search_text.length() - 1) {
+						vs->canvas_item_add_rect(ci, Rect2(char_x + rx + char_w - 1, ofs_y, 1, row_height), border);
+					}
+				}
+
+				if (highlight_all_occurrences && occurrence_pos != -1) {
+					if (j > occurrence_pos + highlighted_text.length()) {
+						occurrence_pos = _get_column_pos_of_word(highlighted_text, str, SEARCH_MATCH_CASE | SEARCH_WHOLE_WORDS, j);
+					}
+					if (occurrence_pos != -1 && j >= occurrence_pos && j < occurrence_pos + highlighted_text.length()) {
+						int caret_in_row = cursor.column - chars_before;
+						bool caret_on_match = caret_row && caret_in_row >= occurrence_pos && caret_in_row <= occurrence_pos + highlighted_text.length();
+						if (!caret_on_match) {
+							vs->canvas_item_add_rect(ci, Rect2(char_x + rx, ofs_y, char_w, row_height), cache.word_highlighted_color);
+						}
+					}
+				}
+
+				bool hovered = false;
+				if (hover_pos != -1) {
+					if (column > hover_pos + highlighted_word.length()) {
+						hover_pos = _get_column_pos_of_word(highlighted_word, text[line], SEARCH_MATCH_CASE | SEARCH_WHOLE_WORDS, column);
+					}
+					hovered = hover_pos != -1 && column >= hover_pos && column < hover_pos + highlighted_word.length();
+				}
+
+				if (caret_row && cursor.column == column) {
+					int caret_w = chars[j] == '\t' ? space_width : char_w;
+					caret_point = Point2(char_x + rx, (row_height - font_height) / 2 + ofs_y);
+					if (insert_mode) {
+						caret_point.y += int(font_height - 3);
+					}
+					if (ime_text.length() > 0) {
+						for (int k = 0; k < ime_text.length(); k++) {
+							CharType ime_next = k + 1 < ime_text.length() ? ime_text[k + 1] : 0;
+							int w = int(font->get_char_size(ime_text[k], ime_next).x);
+							if (char_margin + char_ofs + w >= xmargin_end) {
+								break;
+							}
+							bool selected = k >= ime_selection.x && k < ime_selection.x + ime_selection.y;
+							vs->canvas_item_add_rect(ci, Rect2(char_margin + char_ofs + rx, ofs_y + row_height, w, selected ? 3 : 1), color);
+							drawer.draw_char(ci, Point2(char_margin + char_ofs + rx, ofs_y + ascent), ime_text[k], ime_next, color);
+							char_ofs += w;
+						}
+						char_x = char_margin + char_ofs;
+					}
+					if (draw_caret) {
+						if (insert_mode) {
+							vs->canvas_item_add_rect(ci, Rect2(caret_point, Size2(caret_w, block_caret ? 4 : 2)), cache.caret_color);
+						} else {
+							vs->canvas_item_add_rect(ci, Rect2(caret_point, Size2(block_caret ? caret_w : 2, int(font_height))), cache.caret_color);
+							if (block_caret) {
+								color = cache.caret_background_color;
+							}
+						}
+					}
+				}
+
+				Color glyph_color = (in_selection && override_selected_font_color) ? cache.font_color_selected : color;
+				if (chars[j] >= 32) {
+					float advance = drawer.draw_char(ci, Point2(char_ofs + char_margin + rx, baseline), chars[j], chars[j + 1], glyph_color);
+					if (hovered) {
+						vs->canvas_item_add_rect(ci, Rect2(char_ofs + char_margin + rx, baseline + 2, int(advance), 1), glyph_color);
+					}
+				} else if (chars[j] == '\t' && draw_tabs && cache.tab_icon.is_valid()) {
+					int icon_y = (row_height - cache.tab_icon->get_height()) / 2;
+					cache.tab_icon->draw(ci, Point2(char_ofs + char_margin + rx, ofs_y + icon_y), glyph_color);
+				}
+				char_ofs += char_w;
+
+				if (wrap == line_wrap_amount && j == len - 1 && is_folded(line) && cache.folded_eol_icon.is_valid()) {
+					Color fold_color = cache.code_folding_color;
+					fold_color.a = 1;
+					Ref<Texture> eol = cache.folded_eol_icon;
+					eol->draw(ci, Point2(char_ofs + char_margin + rx + eol->get_width() / 2, ofs_y + (row_height - eol->get_height()) / 2), fold_color);
+				}
+			}
+
+			if (caret_row && cursor.column == chars_before + len && char_margin + char_ofs >= xmargin_beg) {
+				caret_point = Point2(char_ofs + char_margin + rx, (row_height - font_height) / 2 + ofs_y);
+				if (insert_mode) {
+					caret_point.y += int(font_height - 3);
+				}
+				if (ime_text.length() > 0) {
+					for (int k = 0; k < ime_text.length(); k++) {
+						CharType ime_next = k + 1 < ime_text.length() ? ime_text[k + 1] : 0;
+						int w = int(font->get_char_size(ime_text[k], ime_next).x);
+						if (char_margin + char_ofs + w >= xmargin_end) {
+							break;
+						}
+						bool selected = k >= ime_selection.x && k < ime_selection.x + ime_selection.y;
+						vs->canvas_item_add_rect(ci, Rect2(char_margin + char_ofs + rx, ofs_y + row_height, w, selected ? 3 : 1), current_color);
+						drawer.draw_char(ci, Point2(char_margin + char_ofs + rx, ofs_y + ascent), ime_text[k], ime_next, current_color);
+						char_ofs += w;
+					}
+				}
+				if (draw_caret) {
+					if (insert_mode) {
+						vs->canvas_item_add_rect(ci, Rect2(caret_point, Size2(space_width, block_caret ? 4 : 2)), cache.caret_color);
+					} else {
+						vs->canvas_item_add_rect(ci, Rect2(caret_point, Size2(block_caret ? space_width : 2, int(font_height))), cache.caret_color);
+					}
+				}
+			}
+			chars_before += len;
+		}
+		row++;
+	}
+
+	if (line_length_guideline) {
+		int x = int(xmargin_beg + zero_width * line_length_guideline_col - cursor.x_offset);
+		if (x > xmargin_beg && x < xmargin_end) {
+			vs->canvas_item_add_line(ci, Point2(x, 0), Point2(x, size.y), cache.line_length_guideline_color);
+		}
+	}
+
+	_draw_completion(caret_point);
+
+	if (has_focus()) {
+		OS::get_singleton()->set_ime_active(true);
+		OS::get_singleton()->set_ime_position(get_global_position() + caret_point + Point2(0, row_height));
+	}
 }
 
 void TextEdit::_bind_methods() {
+	ClassDB::bind_method("_gui_input", &TextEdit::_gui_input);
 	ClassDB::bind_method("_scroll_moved", &TextEdit::_scroll_moved);
 	ClassDB::bind_method("_cursor_changed_emit", &TextEdit::_cursor_changed_emit);
 	ClassDB::bind_method("_text_changed_emit", &TextEdit::_text_changed_emit);
 	ClassDB::bind_method("_push_current_op", &TextEdit::_push_current_op);
+	ClassDB::bind_method("_click_selection_held", &TextEdit::_click_selection_held);
 	ClassDB::bind_method("_toggle_draw_caret", &TextEdit::_toggle_draw_caret);
 	ClassDB::bind_method("_v_scroll_input", &TextEdit::_v_scroll_input);
 	ClassDB::bind_method("_update_wrap_at", &TextEdit::_update_wrap_at);
@@ -2615,6 +2987,9 @@ void TextEdit::_bind_methods() {
 	ClassDB::bind_method("is_wrap_enabled", &TextEdit::is_wrap_enabled);
 	ClassDB::bind_method("set_context_menu_enabled", &TextEdit::set_context_menu_enabled);
 	ClassDB::bind_method("is_context_menu_enabled", &TextEdit::is_context_menu_enabled);
+	ClassDB::bind_method("cut", &TextEdit::cut);
+	ClassDB::bind_method("copy", &TextEdit::copy);
+	ClassDB::bind_method("paste", &TextEdit::paste);
 	ClassDB::bind_method("select", &TextEdit::select);
 	ClassDB::bind_method("select_all", &TextEdit::select_all);
 	ClassDB::bind_method("deselect", &TextEdit::deselect);
@@ -2624,6 +2999,7 @@ void TextEdit::_bind_methods() {
 	ClassDB::bind_method("get_selection_to_line", &TextEdit::get_selection_to_line);
 	ClassDB::bind_method("get_selection_to_column", &TextEdit::get_selection_to_column);
 	ClassDB::bind_method("get_selection_text", &TextEdit::get_selection_text);
+	ClassDB::bind_method("get_word_under_cursor", &TextEdit::get_word_under_cursor);
 	ClassDB::bind_method("search", &TextEdit::_search_bind);
 	ClassDB::bind_method("undo", &TextEdit::undo);
 	ClassDB::bind_method("redo", &TextEdit::redo);
@@ -2660,6 +3036,7 @@ void TextEdit::_bind_methods() {
 	ClassDB::bind_method("get_keyword_color", &TextEdit::get_keyword_color);
 	ClassDB::bind_method("add_color_region", &TextEdit::add_color_region, false);
 	ClassDB::bind_method("clear_colors", &TextEdit::clear_colors);
+	ClassDB::bind_method("menu_option", &TextEdit::menu_option);
 	ClassDB::bind_method("get_menu", &TextEdit::get_menu);
 	ClassDB::bind_method("get_breakpoints", &TextEdit::get_breakpoints_array);
 	ClassDB::bind_method("remove_breakpoints", &TextEdit::remove_breakpoints);
@@ -2759,6 +3136,7 @@ TextEdit::TextEdit() {
 	click_select_held = memnew(Timer);
 	add_child(click_select_held);
 	click_select_held->set_wait_time(TEXT_EDIT_CLICK_HELD_SEC);
+	click_select_held->connect("timeout", this, "_click_selection_held");
 
 	menu = memnew(PopupMenu);
 	add_child(menu);
@@ -2771,7 +3149,2041 @@ TextEdit::TextEdit() {
 	menu->add_separator();
 	menu->add_item(RTR("Undo"), MENU_UNDO, KEY_MASK_CMD | KEY_Z);
 	menu->add_item(RTR("Redo"), MENU_REDO, KEY_MASK_CMD | KEY_MASK_SHIFT | KEY_Z);
+	menu->connect("id_pressed", this, "menu_option");
 }
 
 TextEdit::~TextEdit() {
+}
+
+// ---------------------------------------------------------------------------
+// Editing commands.
+
+static bool text_edit_is_pair_left_symbol(CharType c) {
+	return c == '"' || c == '\'' || c == '(' || c == '[' || c == '{';
+}
+
+static bool text_edit_is_pair_right_symbol(CharType c) {
+	return c == '"' || c == '\'' || c == ')' || c == ']' || c == '}';
+}
+
+static bool text_edit_is_pair_symbol(CharType c) {
+	return text_edit_is_pair_left_symbol(c) || text_edit_is_pair_right_symbol(c);
+}
+
+static CharType text_edit_get_right_pair_symbol(CharType c) {
+	switch (c) {
+		case '"':
+			return '"';
+		case '\'':
+			return '\'';
+		case '(':
+			return ')';
+		case '[':
+			return ']';
+		case '{':
+			return '}';
+		default:
+			return 0;
+	}
+}
+
+bool TextEdit::_is_pair_left_symbol(CharType p_char) {
+	return text_edit_is_pair_left_symbol(p_char);
+}
+
+bool TextEdit::_is_pair_symbol(CharType p_char) {
+	return text_edit_is_pair_symbol(p_char);
+}
+
+String TextEdit::_indent_unit() const {
+	return indent_using_spaces ? space_indent : String("\t");
+}
+
+void TextEdit::indent_right() {
+	int caret_column = cursor.column;
+	begin_complex_operation();
+	int start_line = cursor.line;
+	int end_line = cursor.line;
+	if (selection.active) {
+		start_line = selection.from_line;
+		end_line = selection.to_line;
+		if (selection.to_column == 0) {
+			end_line--;
+		}
+	}
+	String unit = _indent_unit();
+	int unit_len = unit.length();
+	for (int i = start_line; i <= end_line; i++) {
+		set_line(i, unit + get_line(i));
+	}
+	bool indented_line = cursor.line >= start_line && cursor.line <= end_line;
+	if (selection.active) {
+		int from_shift = (selection.from_line >= start_line && selection.from_line <= end_line) ? unit_len : 0;
+		int to_shift = (selection.to_line >= start_line && selection.to_line <= end_line) ? unit_len : 0;
+		select(selection.from_line, selection.from_column + from_shift, selection.to_line, selection.to_column + to_shift);
+	}
+	cursor_set_column(caret_column + (indented_line ? unit_len : 0), false);
+	end_complex_operation();
+	update();
+}
+
+void TextEdit::indent_left() {
+	int caret_column = cursor.column;
+	begin_complex_operation();
+	int start_line = cursor.line;
+	int end_line = cursor.line;
+	if (selection.active) {
+		start_line = selection.from_line;
+		end_line = selection.to_line;
+		if (selection.to_column == 0) {
+			end_line--;
+		}
+	}
+	int removed_from = 0;
+	int removed_to = 0;
+	int removed_caret = 0;
+	for (int i = start_line; i <= end_line; i++) {
+		String line_text = get_line(i);
+		int removed = 0;
+		if (line_text.begins_with("\t")) {
+			removed = 1;
+		} else if (line_text.begins_with(space_indent)) {
+			removed = indent_size;
+		}
+		if (removed) {
+			set_line(i, line_text.substr(removed, line_text.length() - removed));
+		}
+		if (selection.active && i == selection.from_line) {
+			removed_from = removed;
+		}
+		if (selection.active && i == selection.to_line) {
+			removed_to = removed;
+		}
+		if (i == cursor.line) {
+			removed_caret = removed;
+		}
+	}
+	if (selection.active) {
+		select(selection.from_line, selection.from_column - removed_from, selection.to_line, selection.to_column - removed_to);
+	}
+	cursor_set_column(caret_column - removed_caret, false);
+	end_complex_operation();
+	update();
+}
+
+void TextEdit::backspace_at_cursor() {
+	if (readonly) {
+		return;
+	}
+	if (cursor.column == 0 && cursor.line == 0) {
+		return;
+	}
+	int prev_line = cursor.column ? cursor.line : cursor.line - 1;
+	int prev_column = cursor.column ? (cursor.column - 1) : text[cursor.line - 1].length();
+
+	if (is_line_hidden(cursor.line)) {
+		set_line_as_hidden(prev_line, true);
+	}
+	if (is_line_set_as_breakpoint(cursor.line)) {
+		if (!text.is_breakpoint(prev_line)) {
+			emit_signal("breakpoint_toggled", prev_line);
+		}
+		set_line_as_breakpoint(prev_line, true);
+	}
+
+	const String &line_text = text[cursor.line];
+	if (auto_brace_completion_enabled && cursor.column > 0 && text_edit_is_pair_left_symbol(line_text[cursor.column - 1])) {
+		_consume_backspace_for_pair_symbol(prev_line, prev_column);
+	} else if (indent_using_spaces && cursor.column >= indent_size) {
+		bool unit_before = true;
+		for (int i = cursor.column - indent_size; i < cursor.column; i++) {
+			if (line_text[i] != ' ') {
+				unit_before = false;
+				break;
+			}
+		}
+		bool only_blanks_before = true;
+		for (int i = 0; i < cursor.column; i++) {
+			if (line_text[i] != ' ' && line_text[i] != '\t') {
+				only_blanks_before = false;
+				break;
+			}
+		}
+		if (unit_before && only_blanks_before) {
+			_remove_text(cursor.line, cursor.column - indent_size, cursor.line, cursor.column);
+			prev_column = cursor.column - indent_size;
+		} else {
+			_remove_text(prev_line, prev_column, cursor.line, cursor.column);
+		}
+	} else {
+		_remove_text(prev_line, prev_column, cursor.line, cursor.column);
+	}
+	cursor_set_line(prev_line, true, true);
+	cursor_set_column(prev_column);
+}
+
+void TextEdit::_consume_backspace_for_pair_symbol(int p_prev_line, int p_prev_column) {
+	const String &line_text = text[cursor.line];
+	int k = cursor.column;
+	if (k > 0 && k < line_text.length() && text_edit_get_right_pair_symbol(line_text[k - 1]) == line_text[k]) {
+		_remove_text(p_prev_line, p_prev_column, cursor.line, k + 1);
+	} else {
+		_remove_text(p_prev_line, p_prev_column, cursor.line, k);
+	}
+}
+
+void TextEdit::_consume_pair_symbol(CharType p_char) {
+	int k = cursor.column;
+	String single = String::chr(p_char);
+	CharType partner = text_edit_get_right_pair_symbol(p_char);
+	String partner_text = partner ? String::chr(partner) : String();
+	String pair = single + partner_text;
+
+	if (selection.active) {
+		int from_line = selection.from_line;
+		int from_column = selection.from_column;
+		int to_line = selection.to_line;
+		int to_column = selection.to_column;
+		begin_complex_operation();
+		_insert_text(from_line, from_column, single);
+		int offset = from_line == to_line ? 1 : 0;
+		_insert_text(to_line, to_column + offset, partner_text);
+		end_complex_operation();
+		cursor_set_line(to_line, true, true);
+		cursor_set_column(to_column + offset);
+		selection.active = false;
+		update();
+		return;
+	}
+
+	const String &line_text = text[cursor.line];
+	if ((p_char == '\'' || p_char == '"') && k > 0 && text_edit_is_word_char(line_text[k - 1])) {
+		insert_text_at_cursor(single);
+		cursor_set_column(k + 1);
+		return;
+	}
+	if (k < line_text.length()) {
+		if (text_edit_is_word_char(line_text[k])) {
+			insert_text_at_cursor(single);
+			cursor_set_column(k + 1);
+			return;
+		}
+		if (text_edit_is_pair_right_symbol(p_char) && line_text[k] == p_char) {
+			cursor_set_column(k + 1);
+			return;
+		}
+	}
+	insert_text_at_cursor(pair);
+	cursor_set_column(k + 1);
+}
+
+void TextEdit::_uncomment_line(int p_line) {
+	String line_text = get_line(p_line);
+	for (int i = 0; i < line_text.length(); i++) {
+		if (line_text[i] == '\t' || line_text[i] == ' ') {
+			continue;
+		}
+		if (line_text[i] == '#') {
+			_remove_text(p_line, i, p_line, i + 1);
+			if (p_line == selection.to_line && selection.to_column >= line_text.length()) {
+				selection.to_column--;
+				if (selection.to_column >= selection.from_column) {
+					selection.active = false;
+				}
+			}
+		}
+		return;
+	}
+}
+
+void TextEdit::copy() {
+	if (selection.active) {
+		OS::get_singleton()->set_clipboard(_base_get_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column));
+		copied_line = "";
+		return;
+	}
+	String line_text = text[cursor.line];
+	if (line_text.length() != 0) {
+		OS::get_singleton()->set_clipboard(line_text);
+		copied_line = line_text;
+	}
+}
+
+void TextEdit::cut() {
+	if (selection.active) {
+		String clip = _base_get_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
+		OS::get_singleton()->set_clipboard(clip);
+		_remove_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
+		cursor_set_line(selection.from_line, true, true);
+		cursor_set_column(selection.from_column);
+		selection.active = false;
+		selection.selecting_mode = SELECTION_MODE_NONE;
+		update();
+		copied_line = "";
+		return;
+	}
+	int line = cursor.line;
+	String clip = text[line];
+	OS::get_singleton()->set_clipboard(clip);
+	cursor_set_line(line, true, true);
+	cursor_set_column(0);
+	_remove_text(line, 0, line, text[line].length());
+	backspace_at_cursor();
+	update();
+	cursor_set_line(cursor.line + 1, true, true);
+	copied_line = clip;
+}
+
+void TextEdit::paste() {
+	String clip = OS::get_singleton()->get_clipboard();
+	begin_complex_operation();
+	if (selection.active) {
+		selection.active = false;
+		selection.selecting_mode = SELECTION_MODE_NONE;
+		_remove_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
+		cursor_set_line(selection.from_line, true, true);
+		cursor_set_column(selection.from_column);
+	} else if (!copied_line.empty() && copied_line == clip) {
+		cursor_set_column(0);
+		clip += "\n";
+	}
+	int end_line = cursor.line;
+	int end_column = cursor.column;
+	_insert_text(cursor.line, cursor.column, clip, &end_line, &end_column);
+	cursor_set_line(end_line, true, true);
+	cursor_set_column(end_column);
+	update();
+	end_complex_operation();
+	update();
+}
+
+void TextEdit::menu_option(int p_option) {
+	switch (p_option) {
+		case MENU_CUT:
+			if (!readonly) {
+				cut();
+			}
+			break;
+		case MENU_COPY:
+			copy();
+			break;
+		case MENU_PASTE:
+			if (!readonly) {
+				paste();
+			}
+			break;
+		case MENU_CLEAR:
+			if (!readonly) {
+				clear();
+			}
+			break;
+		case MENU_SELECT_ALL:
+			select_all();
+			break;
+		case MENU_UNDO:
+			undo();
+			break;
+		case MENU_REDO:
+			redo();
+			break;
+		default:
+			break;
+	}
+}
+
+String TextEdit::get_word_under_cursor() const {
+	const String &line_text = text[cursor.line];
+	int begin = cursor.column;
+	while (begin > 0 && text_edit_is_word_char(line_text[begin - 1])) {
+		begin--;
+	}
+	int end = cursor.column;
+	while (end < line_text.length() && text_edit_is_word_char(line_text[end])) {
+		end++;
+	}
+	if (begin == cursor.column || end == cursor.column) {
+		return String();
+	}
+	return line_text.substr(begin, end - begin);
+}
+
+// ---------------------------------------------------------------------------
+// Completion and code hint.
+
+void TextEdit::set_completion(bool p_enabled, const Vector<String> &p_prefixes) {
+	completion_prefixes.clear();
+	completion_enabled = p_enabled;
+	for (int i = 0; i < p_prefixes.size(); i++) {
+		completion_prefixes.insert(p_prefixes[i]);
+	}
+}
+
+void TextEdit::query_code_comple() {
+	const String &line_text = text[cursor.line];
+	int ofs = MIN(cursor.column, line_text.length());
+	if (ofs <= 0) {
+		return;
+	}
+	int quotes = 0;
+	for (int i = 0; i < ofs; i++) {
+		if (line_text[i] == '"' || line_text[i] == '\'') {
+			quotes++;
+		}
+	}
+	if (quotes % 2 == 1) {
+		emit_signal("request_completion");
+		return;
+	}
+	CharType prev = line_text[ofs - 1];
+	if (!is_symbol(prev) || prev == '"' || prev == '\'' || completion_prefixes.has(String::chr(prev))) {
+		emit_signal("request_completion");
+		return;
+	}
+	if (ofs > 1 && prev == ' ' && completion_prefixes.has(String::chr(line_text[ofs - 2]))) {
+		emit_signal("request_completion");
+	}
+}
+
+void TextEdit::code_complete(const Vector<String> &p_strings, bool p_forced) {
+	completion_strings = p_strings;
+	completion_active = true;
+	completion_forced = p_forced;
+	completion_current = "";
+	completion_index = 0;
+	_update_completion_candidates();
+}
+
+void TextEdit::_update_completion_candidates() {
+	const String &line_text = text[cursor.line];
+	int ofs = MIN(cursor.column, line_text.length());
+	String s;
+	int word_start = ofs;
+	bool cancel = cursor.column < 0;
+	bool keyword = false;
+
+	int quote_pos = -1;
+	bool in_quote = false;
+	for (int i = ofs - 1; i >= 0; i--) {
+		if (line_text[i] == '"' || line_text[i] == '\'') {
+			in_quote = !in_quote;
+			if (quote_pos < 0) {
+				quote_pos = i;
+			}
+		}
+	}
+
+	if (in_quote) {
+		s = line_text.substr(quote_pos, ofs - quote_pos);
+	} else if (quote_pos >= 0 && quote_pos == ofs - 1) {
+		cancel = true;
+	} else if (ofs > 0 && line_text[ofs - 1] == ' ') {
+		int i = ofs - 1;
+		while (i >= 0 && line_text[i] == ' ') {
+			i--;
+		}
+		int end = i + 1;
+		while (i >= 0 && line_text[i] > 32 && (!is_symbol(line_text[i]) || line_text[i] == '"' || line_text[i] == '\'')) {
+			i--;
+		}
+		keyword = keywords.has(line_text.substr(i + 1, end - i - 1));
+	} else if (ofs > 0) {
+		for (int i = ofs - 1; i >= 0; i--) {
+			CharType c = line_text[i];
+			if (c <= 32 || (is_symbol(c) && c != '/' && c != '"' && c != '\'')) {
+				break;
+			}
+			s = String::chr(c) + s;
+			if (c == '"' || c == '\'' || c == '$') {
+				break;
+			}
+			word_start = i;
+		}
+	}
+
+	if (cursor.column >= 1 && ofs >= 1 && line_text[ofs - 1] == '(' && !keyword && !completion_forced) {
+		cancel = true;
+	}
+	update();
+
+	bool prefix = (word_start > 0 && completion_prefixes.has(String::chr(line_text[word_start - 1]))) ||
+			(word_start > 1 && line_text[word_start - 1] == ' ' && completion_prefixes.has(String::chr(line_text[word_start - 2])));
+	if (cancel || (!keyword && s.empty() && !(word_start > 0 && prefix))) {
+		_cancel_completion();
+		return;
+	}
+
+	completion_options.clear();
+	completion_index = 0;
+	completion_base = s;
+	if (s.begins_with("'")) {
+		String *w = completion_strings.ptrw();
+		for (int i = 0; i < completion_strings.size(); i++) {
+			if (w[i].is_quoted()) {
+				w[i] = w[i].unquote().quote("'");
+			}
+		}
+	}
+	Vector<String> case_insensitive;
+	String s_lower = s.to_lower();
+	for (int i = 0; i < completion_strings.size(); i++) {
+		const String &option = completion_strings[i];
+		if (option.begins_with(s)) {
+			completion_options.push_back(option);
+		} else if (option.to_lower().begins_with(s_lower)) {
+			case_insensitive.push_back(option);
+		}
+	}
+	completion_options.append_array(case_insensitive);
+	if (completion_options.empty()) {
+		for (int i = 0; i < completion_strings.size(); i++) {
+			if (s.is_subsequence_of(completion_strings[i])) {
+				completion_options.push_back(completion_strings[i]);
+			}
+		}
+	}
+	if (completion_options.empty()) {
+		for (int i = 0; i < completion_strings.size(); i++) {
+			if (s.is_subsequence_ofi(completion_strings[i])) {
+				completion_options.push_back(completion_strings[i]);
+			}
+		}
+	}
+	if (completion_options.empty() || (completion_options.size() == 1 && completion_options[0] == s)) {
+		_cancel_completion();
+		return;
+	}
+	completion_current = completion_options[0];
+	completion_enabled = true;
+}
+
+void TextEdit::_confirm_completion() {
+	begin_complex_operation();
+	_remove_text(cursor.line, cursor.column - completion_base.length(), cursor.line, cursor.column);
+	cursor_set_column(cursor.column - completion_base.length(), false);
+	insert_text_at_cursor(completion_current);
+
+	// An empty candidate has no last character to look at.
+	CharType last = completion_current.empty() ? 0 : completion_current[completion_current.length() - 1];
+	if (last) {
+		const String &line_text = text[cursor.line];
+		CharType next = cursor.column < line_text.length() ? line_text[cursor.column] : 0;
+		if ((last == '"' || last == '\'') && next == last) {
+			_remove_text(cursor.line, cursor.column, cursor.line, cursor.column + 1);
+		}
+		if (last == '(' && auto_brace_completion_enabled) {
+			insert_text_at_cursor(")");
+			cursor.column--;
+		}
+	}
+	end_complex_operation();
+	_cancel_completion();
+	if (last == '(') {
+		query_code_comple();
+	}
+}
+
+void TextEdit::_cancel_completion() {
+	if (!completion_active) {
+		return;
+	}
+	completion_active = false;
+	completion_forced = false;
+	update();
+}
+
+void TextEdit::set_code_hint(const String &p_hint) {
+	completion_hint = p_hint;
+	completion_hint_offset = COMPLETION_HINT_UNPLACED;
+	update();
+}
+
+void TextEdit::_cancel_code_hint() {
+	completion_hint = "";
+	update();
+}
+
+String TextEdit::_text_with_marker(int p_line, int p_column) const {
+	String marked;
+	for (int i = 0; i < text.size(); i++) {
+		if (i > 0) {
+			marked += "\n";
+		}
+		if (i == p_line) {
+			int column = CLAMP(p_column, 0, text[i].length());
+			marked += text[i].substr(0, column);
+			marked += String::chr(0xFFFF);
+			marked += text[i].substr(column, text[i].length() - column);
+		} else {
+			marked += text[i];
+		}
+	}
+	return marked;
+}
+
+String TextEdit::get_text_for_completion() const {
+	return _text_with_marker(cursor.line, cursor.column);
+}
+
+String TextEdit::get_text_for_lookup_completion() const {
+	int row = 0;
+	int col = 0;
+	Point2 mouse = get_local_mouse_position();
+	_get_mouse_pos(Vector2i(int(mouse.x), int(mouse.y)), row, col);
+	return _text_with_marker(row, col);
+}
+
+void TextEdit::_set_completion_index(int p_index) {
+	completion_index = p_index;
+	completion_current = completion_options[completion_index];
+	update();
+}
+
+void TextEdit::_draw_completion(const Point2 &p_caret) {
+	RID ci = get_canvas_item();
+	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
+	const Ref<Font> &font = cache.font;
+	int row_height = get_row_height();
+	float font_height = font->get_height();
+	int insert_adjust = insert_mode ? int(font_height - 3) : 0;
+	bool completion_below = false;
+	Size2 size = get_size();
+
+	if (completion_active && !completion_options.empty()) {
+		Ref<StyleBox> box = get_stylebox("completion");
+		int max_lines = get_constant("completion_lines");
+		int lines = MIN(completion_options.size(), max_lines);
+		int cmax = int(get_constant("completion_max_width") * font->get_char_size('x').x);
+		int scroll_w = get_constant("completion_scroll_width");
+		Color scroll_color = get_color("completion_scroll_color");
+		int w = 0;
+		if (completion_options.size() < 50) {
+			for (int i = 0; i < completion_options.size(); i++) {
+				w = MAX(w, MIN(int(font->get_string_size(completion_options[i]).x), cmax));
+			}
+		} else {
+			w = cmax;
+		}
+		int h = lines * row_height;
+		int nofs = int(font->get_string_size(completion_base).x);
+		Size2 box_min = box.is_valid() ? box->get_minimum_size() : Size2();
+		Point2 box_ofs = box.is_valid() ? box->get_offset() : Point2();
+		int th = int(h + box_min.y);
+		int y;
+		if (int(p_caret.y + th + row_height) <= size.y) {
+			y = int(p_caret.y + int(cache.line_spacing * 0.5) + box_ofs.y - insert_adjust + font_height);
+			completion_below = true;
+		} else {
+			y = int(p_caret.y - th - cache.line_spacing * 0.5 - insert_adjust);
+		}
+		int x;
+		if (p_caret.x - nofs + w + scroll_w > size.x) {
+			x = int(size.x - w - scroll_w);
+		} else {
+			x = int(p_caret.x - nofs);
+		}
+		completion_rect = Rect2i(x, y, w + 2, h);
+		if (completion_options.size() <= max_lines) {
+			scroll_w = 0;
+		}
+		if (box.is_valid()) {
+			box->draw(ci, Rect2(Point2(completion_rect.position.x, completion_rect.position.y) - box_ofs, Size2(completion_rect.size.x, completion_rect.size.y) + box_min + Size2(scroll_w, 0)));
+		}
+		if (cache.completion_background_color.a > 0.01) {
+			vs->canvas_item_add_rect(ci, Rect2(completion_rect.position.x, completion_rect.position.y, completion_rect.size.x + scroll_w, completion_rect.size.y), cache.completion_background_color);
+		}
+		int line_from = CLAMP(completion_index - lines / 2, 0, completion_options.size() - lines);
+		vs->canvas_item_add_rect(ci, Rect2(completion_rect.position.x, completion_rect.position.y + (completion_index - line_from) * row_height, completion_rect.size.x, row_height), cache.completion_selected_color);
+		vs->canvas_item_add_rect(ci, Rect2(completion_rect.position.x, completion_rect.position.y, nofs, completion_rect.size.y), cache.completion_existing_color);
+		for (int i = 0; i < lines; i++) {
+			int l = line_from + i;
+			CONTINUE_IF(l < 0 || l >= completion_options.size());
+			Color text_color = cache.completion_font_color;
+			for (int j = 0; j < color_regions.size(); j++) {
+				if (completion_options[l].begins_with(color_regions[j].begin_key)) {
+					text_color = color_regions[j].color;
+				}
+			}
+			int yofs = int((row_height - font_height) * 0.5);
+			draw_string(font, Point2(completion_rect.position.x, completion_rect.position.y + i * row_height + yofs + font->get_ascent()), completion_options[l], text_color, completion_rect.size.x);
+		}
+		if (scroll_w) {
+			float r = float(line_from) / completion_options.size();
+			float hl = float(completion_rect.size.y) * lines / completion_options.size();
+			vs->canvas_item_add_rect(ci, Rect2(completion_rect.position.x + completion_rect.size.x, completion_rect.position.y + r * completion_rect.size.y, scroll_w, hl), scroll_color);
+		}
+		completion_line_ofs = line_from;
+	}
+
+	if (completion_hint.empty() || (completion_active && !completion_below)) {
+		return;
+	}
+	Ref<StyleBox> panel = get_stylebox("panel", "TooltipPanel");
+	Color hint_color = get_color("font_color", "TooltipLabel");
+	Vector<String> hint_lines = completion_hint.split("\n");
+	int max_w = 0;
+	int offset = 0;
+	String marker = String::chr(0xFFFF);
+	for (int i = 0; i < hint_lines.size(); i++) {
+		max_w = MAX(max_w, int(font->get_string_size(hint_lines[i]).x));
+		if (i == 0) {
+			int marker_pos = hint_lines[i].find(marker);
+			offset = marker_pos < 0 ? 0 : int(font->get_string_size(hint_lines[i].substr(0, marker_pos)).x);
+		}
+	}
+	int spacing = cache.line_spacing * (hint_lines.size() - 1);
+	Size2 panel_min = panel.is_valid() ? panel->get_minimum_size() : Size2();
+	Point2 panel_ofs = panel.is_valid() ? panel->get_offset() : Point2();
+	Size2 hint_size(int(max_w + panel_min.x), int(hint_lines.size() * font_height + spacing + panel_min.y));
+	if (completion_hint_offset == COMPLETION_HINT_UNPLACED) {
+		completion_hint_offset = int(p_caret.x - offset);
+	}
+	Point2 hint_pos(completion_hint_offset, p_caret.y - panel_ofs.y - hint_size.y);
+	if (panel.is_valid()) {
+		panel->draw(ci, Rect2(hint_pos, hint_size));
+	}
+	for (int i = 0; i < hint_lines.size(); i++) {
+		const String &line = hint_lines[i];
+		int spacing_i = i * cache.line_spacing;
+		Point2 pos(hint_pos.x + panel_ofs.x, hint_pos.y + panel_ofs.y + font->get_ascent() + i * font_height + spacing_i);
+		draw_string(font, pos, line.replace(marker, ""), hint_color);
+		int first = line.find(marker);
+		if (first < 0) {
+			continue;
+		}
+		int last = line.rfind(marker);
+		int begin = int(font->get_string_size(line.substr(0, first)).x);
+		int end = int(font->get_string_size(line.substr(0, last)).x);
+		if (end > 0) {
+			float yl = hint_pos.y + panel_ofs.y + (i + 1) * font_height + spacing_i - 1;
+			draw_line(Point2(hint_pos.x + panel_ofs.x + begin, yl), Point2(hint_pos.x + panel_ofs.x + end, yl), hint_color);
+		}
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard input.
+
+void TextEdit::_reset_caret_blink_timer() {
+	if (!caret_blink_enabled) {
+		return;
+	}
+	caret_blink_timer->stop();
+	if (caret_blink_timer->is_inside_tree()) {
+		caret_blink_timer->start();
+	}
+	draw_caret = true;
+	update();
+}
+
+void TextEdit::_gui_input(const Ref<InputEvent> &p_event) {
+	Ref<InputEventMouseButton> mb = p_event;
+	if (mb.is_valid()) {
+		_handle_mouse_button(mb);
+		return;
+	}
+	Ref<InputEventPanGesture> pan = p_event;
+	if (pan.is_valid()) {
+		Vector2 delta = pan->get_delta();
+		if (delta.y < 0) {
+			_scroll_up(-delta.y);
+		} else {
+			_scroll_down(delta.y);
+		}
+		h_scroll->set_value(h_scroll->get_value() + delta.x * 100);
+		return;
+	}
+	Ref<InputEventMouseMotion> mm = p_event;
+	if (mm.is_valid()) {
+		_handle_mouse_motion(mm);
+		return;
+	}
+	Ref<InputEventKey> k = p_event;
+	if (k.is_valid()) {
+		_handle_key(k);
+	}
+}
+
+// The key handler reads the event into these fields: the translations of
+// Insert rewrite them, never the event the viewport passed in.
+struct TextEditKey {
+	uint32_t scancode;
+	CharType unicode;
+	bool cmd;
+	bool ctrl;
+	bool shift;
+	bool alt;
+	bool meta;
+};
+
+void TextEdit::_handle_key(const Ref<InputEventKey> &p_key) {
+	TextEditKey key;
+	key.scancode = p_key->get_scancode();
+	key.unicode = CharType(p_key->get_unicode());
+	key.cmd = p_key->get_command();
+	key.ctrl = p_key->get_control();
+	key.shift = p_key->get_shift();
+	key.alt = p_key->get_alt();
+	key.meta = p_key->get_metakey();
+
+	if (key.scancode == KEY_CONTROL && select_identifiers_enabled) {
+		if (p_key->is_pressed()) {
+			highlighted_word = get_word_at_pos(get_local_mouse_position());
+		} else {
+			highlighted_word = String();
+		}
+		update();
+	}
+	if (!p_key->is_pressed()) {
+		return;
+	}
+
+	if (completion_active) {
+		if (readonly) {
+			return;
+		}
+		bool handled = false;
+		bool valid = true;
+		if (key.cmd || key.meta) {
+			valid = false;
+		}
+		if (valid && !key.alt) {
+			int count = completion_options.size();
+			int lines = get_constant("completion_lines");
+			switch (key.scancode) {
+				case KEY_UP:
+					_set_completion_index(completion_index > 0 ? completion_index - 1 : count - 1);
+					handled = true;
+					break;
+				case KEY_DOWN:
+					_set_completion_index(completion_index < count - 1 ? completion_index + 1 : 0);
+					handled = true;
+					break;
+				case KEY_PAGEUP:
+					_set_completion_index(MAX(completion_index - lines, 0));
+					handled = true;
+					break;
+				case KEY_PAGEDOWN:
+					_set_completion_index(MIN(completion_index + lines, count - 1));
+					handled = true;
+					break;
+				case KEY_HOME:
+					if (completion_index > 0) {
+						_set_completion_index(0);
+						handled = true;
+					}
+					break;
+				case KEY_END:
+					if (completion_index < count - 1) {
+						_set_completion_index(count - 1);
+						handled = true;
+					}
+					break;
+				case KEY_KP_ENTER:
+				case KEY_ENTER:
+				case KEY_TAB:
+					_confirm_completion();
+					handled = true;
+					break;
+				case KEY_BACKSPACE:
+					_reset_caret_blink_timer();
+					backspace_at_cursor();
+					_update_completion_candidates();
+					handled = true;
+					break;
+				case KEY_SHIFT:
+					handled = true;
+					break;
+				default:
+					break;
+			}
+		}
+		if (valid && !handled && key.unicode > 32) {
+			_reset_caret_blink_timer();
+			if (auto_brace_completion_enabled && text_edit_is_pair_symbol(key.unicode)) {
+				_consume_pair_symbol(key.unicode);
+			} else {
+				if (insert_mode) {
+					begin_complex_operation();
+					if (cursor.column < text[cursor.line].length()) {
+						_remove_text(cursor.line, cursor.column, cursor.line, cursor.column + 1);
+					}
+				}
+				_insert_text_at_cursor(String::chr(key.unicode));
+				if (insert_mode) {
+					end_complex_operation();
+				}
+			}
+			_update_completion_candidates();
+			handled = true;
+		}
+		if (handled) {
+			accept_event();
+			return;
+		}
+		if (key.scancode != KEY_SHIFT) {
+			_cancel_completion();
+		}
+	}
+
+	// Ctrl+Insert copies, Shift+Insert pastes.
+	if (key.scancode == KEY_INSERT && key.cmd && !key.shift && !key.alt && !key.meta) {
+		key.scancode = KEY_C;
+	} else if (key.scancode == KEY_INSERT && key.shift && !key.cmd && !key.alt && !key.meta) {
+		key.scancode = KEY_V;
+		key.cmd = true;
+		key.ctrl = true;
+		key.shift = false;
+	}
+
+	_reset_caret_blink_timer();
+	bool had_selection = selection.active;
+
+	if (!readonly && selection.active) {
+		bool clear = false;
+		bool delete_as_step = false;
+		switch (key.scancode) {
+			case KEY_TAB:
+				if (key.shift) {
+					indent_left();
+				} else {
+					indent_right();
+				}
+				accept_event();
+				return;
+			case KEY_X:
+			case KEY_C:
+				if (!(key.cmd && !key.shift && !key.alt)) {
+					delete_as_step = true;
+				}
+				break;
+			case KEY_DELETE:
+				if (!key.shift) {
+					accept_event();
+					clear = true;
+				} else if (key.cmd || key.alt) {
+					return;
+				}
+				break;
+			case KEY_BACKSPACE:
+				accept_event();
+				clear = true;
+				break;
+			case KEY_HOME:
+			case KEY_END:
+			case KEY_LEFT:
+			case KEY_UP:
+			case KEY_RIGHT:
+			case KEY_DOWN:
+			case KEY_PAGEUP:
+			case KEY_PAGEDOWN:
+				if (!key.cmd && !key.shift && !key.alt) {
+					selection.active = false;
+					selection.selecting_mode = SELECTION_MODE_NONE;
+					update();
+				}
+				break;
+			default:
+				if (key.unicode >= 32 && !key.cmd && !key.alt && !key.meta && !(auto_brace_completion_enabled && text_edit_is_pair_left_symbol(key.unicode))) {
+					delete_as_step = true;
+				}
+				break;
+		}
+		if (delete_as_step || clear) {
+			if (delete_as_step) {
+				begin_complex_operation();
+			}
+			selection.active = false;
+			update();
+			_remove_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
+			cursor_set_line(selection.from_line, true, false);
+			cursor_set_column(selection.from_column);
+			update();
+			if (clear) {
+				return;
+			}
+		}
+	}
+
+	bool handled = _handle_key_map(key);
+	if (handled) {
+		accept_event();
+		return;
+	}
+	if (key.scancode == KEY_INSERT) {
+		set_insert_mode(!insert_mode);
+		accept_event();
+		return;
+	}
+	if (key.cmd || key.unicode < 32 || readonly) {
+		return;
+	}
+
+	if (insert_mode && !had_selection) {
+		begin_complex_operation();
+		if (cursor.column < text[cursor.line].length()) {
+			_remove_text(cursor.line, cursor.column, cursor.line, cursor.column + 1);
+		}
+	}
+	if (!completion_hint.empty() && key.unicode == ')') {
+		completion_hint = "";
+	}
+	if (auto_brace_completion_enabled && text_edit_is_pair_symbol(key.unicode)) {
+		_consume_pair_symbol(key.unicode);
+	} else {
+		_insert_text_at_cursor(String::chr(key.unicode));
+	}
+	if (insert_mode && !had_selection) {
+		end_complex_operation();
+	}
+	if (selection.active != had_selection) {
+		end_complex_operation();
+	}
+	accept_event();
+}
+
+bool TextEdit::_handle_key_map(const TextEditKey &p_key) {
+	const int line = cursor.line;
+	const int column = cursor.column;
+	const String &line_text = text[line];
+	bool numpad = p_key.unicode == 0;
+
+	switch (p_key.scancode) {
+		case KEY_SPACE:
+			if (p_key.cmd && completion_enabled) {
+				query_code_comple();
+				return true;
+			}
+			return false;
+		case KEY_A:
+			if (p_key.ctrl && !p_key.shift && !p_key.alt) {
+				select_all();
+				return true;
+			}
+			return false;
+		case KEY_C:
+			if (p_key.cmd && !p_key.shift && !p_key.alt) {
+				copy();
+				return true;
+			}
+			return false;
+		case KEY_U:
+			if (p_key.cmd && !p_key.shift) {
+				if (selection.active) {
+					for (int i = selection.from_line; i <= selection.to_line; i++) {
+						_uncomment_line(i);
+					}
+				} else {
+					_uncomment_line(line);
+					if (cursor.column >= text[line].length()) {
+						cursor.column = MAX(0, text[line].length() - 1);
+					}
+				}
+				update();
+				return true;
+			}
+			return false;
+		case KEY_V:
+			if (readonly) {
+				return true;
+			}
+			if (p_key.cmd && !p_key.shift && !p_key.alt) {
+				paste();
+				return true;
+			}
+			return false;
+		case KEY_X:
+			if (readonly) {
+				return true;
+			}
+			if (p_key.cmd && !p_key.shift && !p_key.alt) {
+				cut();
+				return true;
+			}
+			return false;
+		case KEY_Y:
+			if (p_key.cmd) {
+				redo();
+				return true;
+			}
+			return false;
+		case KEY_Z:
+			if (p_key.cmd) {
+				if (p_key.shift) {
+					redo();
+				} else {
+					undo();
+				}
+				return true;
+			}
+			return false;
+		case KEY_ESCAPE:
+			if (!completion_hint.empty()) {
+				completion_hint = "";
+				update();
+				return true;
+			}
+			return false;
+		case KEY_TAB: {
+			if (p_key.cmd || readonly) {
+				return true;
+			}
+			if (p_key.shift) {
+				_unindent_at_caret();
+				return true;
+			}
+			_insert_text_at_cursor(_indent_unit());
+			return true;
+		}
+		case KEY_BACKSPACE:
+			if (readonly) {
+				return true;
+			}
+			if (p_key.alt) {
+				return false;
+			}
+			if (p_key.cmd && column > 1) {
+				_word_backspace();
+				return true;
+			}
+			if (line > 0 && is_line_hidden(line - 1)) {
+				unfold_line(line - 1);
+			}
+			backspace_at_cursor();
+			return true;
+		case KEY_KP_ENTER:
+		case KEY_ENTER:
+			if (readonly) {
+				return true;
+			}
+			_new_line(p_key);
+			return true;
+		case KEY_DELETE: {
+			if (readonly) {
+				return true;
+			}
+			if (p_key.shift && !p_key.cmd && !p_key.alt) {
+				cut();
+				return true;
+			}
+			int last = text.size() - 1;
+			if (line == last && column == line_text.length()) {
+				return true;
+			}
+			if (p_key.alt) {
+				return false;
+			}
+			if (p_key.cmd && column < line_text.length() - 1) {
+				_word_delete();
+				return true;
+			}
+			if (column < line_text.length()) {
+				_remove_text(line, column, line, column + 1);
+			} else {
+				_remove_text(line, column, line + 1, 0);
+			}
+			update();
+			return true;
+		}
+		case KEY_KP_7:
+			if (!numpad) {
+				return false;
+			}
+			[[fallthrough]];
+		case KEY_HOME:
+			_key_home(p_key);
+			return true;
+		case KEY_KP_1:
+			if (!numpad) {
+				return false;
+			}
+			[[fallthrough]];
+		case KEY_END:
+			_key_end(p_key);
+			return true;
+		case KEY_KP_4:
+			if (!numpad) {
+				return false;
+			}
+			[[fallthrough]];
+		case KEY_LEFT:
+			return _key_left(p_key);
+		case KEY_KP_6:
+			if (!numpad) {
+				return false;
+			}
+			[[fallthrough]];
+		case KEY_RIGHT:
+			return _key_right(p_key);
+		case KEY_KP_8:
+			if (!numpad) {
+				return false;
+			}
+			[[fallthrough]];
+		case KEY_UP:
+			if (p_key.alt) {
+				return false;
+			}
+			if (p_key.cmd) {
+				_scroll_lines_up();
+				return true;
+			}
+			_key_up_down(p_key, true);
+			return true;
+		case KEY_KP_2:
+			if (!numpad) {
+				return false;
+			}
+			[[fallthrough]];
+		case KEY_DOWN:
+			if (p_key.alt) {
+				return false;
+			}
+			if (p_key.cmd) {
+				_scroll_lines_down();
+				return true;
+			}
+			_key_up_down(p_key, false);
+			return true;
+		case KEY_KP_9:
+			if (!numpad) {
+				return false;
+			}
+			[[fallthrough]];
+		case KEY_PAGEUP:
+			_key_page(p_key, true);
+			return true;
+		case KEY_KP_3:
+			if (!numpad) {
+				return false;
+			}
+			[[fallthrough]];
+		case KEY_PAGEDOWN:
+			_key_page(p_key, false);
+			return true;
+		default:
+			return false;
+	}
+}
+
+void TextEdit::_unindent_at_caret() {
+	const String line_text = text[cursor.line];
+	int k = cursor.column;
+	int left = 0;
+	while (left < line_text.length() && (line_text[left] == '\t' || line_text[left] == ' ')) {
+		left++;
+	}
+	int c = MIN(k, left);
+	while (c < indent_size && c < left && line_text[c] == ' ') {
+		c++;
+	}
+	if (c > 0 && c <= line_text.length()) {
+		if (line_text[c - 1] == '\t') {
+			_remove_text(cursor.line, c - 1, cursor.line, c);
+			if (k >= left) {
+				cursor_set_column(MAX(k - 1, 0));
+			}
+		} else {
+			int n = 0;
+			int limit = MIN(c, indent_size);
+			while (n < limit && line_text[c - 1 - n] == ' ') {
+				n++;
+			}
+			if (n > 0) {
+				_remove_text(cursor.line, c - n, cursor.line, c);
+				if (k > left - n) {
+					cursor_set_column(MAX(k - n, 0));
+				}
+			}
+		}
+	} else if (c == 0 && line_text.length() > 0 && line_text[0] == '\t') {
+		_remove_text(cursor.line, 0, cursor.line, 1);
+	}
+	update();
+}
+
+static bool text_edit_is_blank(CharType c) {
+	return c == '\t' || c == ' ';
+}
+
+void TextEdit::_word_backspace() {
+	const String &line_text = text[cursor.line];
+	int k = cursor.column;
+	int c = k;
+	enum Class {
+		CLASS_BLANK,
+		CLASS_WORD,
+		CLASS_SYMBOL
+	};
+	Class cls;
+	if (text_edit_is_blank(line_text[c - 1]) && text_edit_is_blank(line_text[c - 2])) {
+		cls = CLASS_BLANK;
+	} else {
+		if (text_edit_is_blank(line_text[c - 1])) {
+			c--;
+		}
+		cls = text_edit_is_word_char(line_text[c - 1]) ? CLASS_WORD : CLASS_SYMBOL;
+	}
+	auto of_class = [&](CharType ch) {
+		switch (cls) {
+			case CLASS_BLANK:
+				return text_edit_is_blank(ch);
+			case CLASS_WORD:
+				return text_edit_is_word_char(ch);
+			default:
+				return !text_edit_is_blank(ch) && !text_edit_is_word_char(ch);
+		}
+	};
+	while (c > 0 && of_class(line_text[c - 1])) {
+		c--;
+	}
+	int line = cursor.line;
+	_remove_text(line, c, line, k);
+	cursor_set_line(line, true, true);
+	cursor_set_column(c);
+}
+
+void TextEdit::_word_delete() {
+	const String &line_text = text[cursor.line];
+	int k = cursor.column;
+	int c = k;
+	int len = line_text.length();
+	enum Class {
+		CLASS_BLANK,
+		CLASS_WORD,
+		CLASS_SYMBOL
+	};
+	Class cls;
+	if (text_edit_is_blank(line_text[c]) && text_edit_is_blank(line_text[c + 1])) {
+		cls = CLASS_BLANK;
+	} else {
+		if (text_edit_is_blank(line_text[c])) {
+			c++;
+		}
+		cls = text_edit_is_word_char(line_text[c]) ? CLASS_WORD : CLASS_SYMBOL;
+	}
+	auto of_class = [&](CharType ch) {
+		switch (cls) {
+			case CLASS_BLANK:
+				return text_edit_is_blank(ch);
+			case CLASS_WORD:
+				return text_edit_is_word_char(ch);
+			default:
+				return !text_edit_is_blank(ch) && !text_edit_is_word_char(ch);
+		}
+	};
+	while (c < len && of_class(line_text[c])) {
+		c++;
+	}
+	_remove_text(cursor.line, k, cursor.line, c);
+	update();
+}
+
+void TextEdit::_new_line(const TextEditKey &p_key) {
+	const String line_text = text[cursor.line];
+	int k = cursor.column;
+	String unit = _indent_unit();
+	String indentation;
+	int spaces = 0;
+	for (int i = 0; i < k; i++) {
+		if (line_text[i] == '\t') {
+			indentation += unit;
+			spaces = 0;
+		} else if (line_text[i] == ' ') {
+			spaces++;
+			if (spaces == indent_size) {
+				indentation += unit;
+				spaces = 0;
+			}
+		} else {
+			break;
+		}
+	}
+	String ins = "\n" + indentation;
+	if (is_folded(cursor.line)) {
+		unfold_line(cursor.line);
+	}
+	bool brace_indent = false;
+	if (auto_indent && !(p_key.cmd && p_key.shift) && k > 0) {
+		if ((line_text[k - 1] == ':' || line_text[k - 1] == '{') && !is_line_comment(cursor.line)) {
+			ins += unit;
+			if (k < line_text.length() && line_text[k] == '}' && !p_key.cmd) {
+				ins += "\n" + indentation;
+				brace_indent = true;
+			}
+		}
+	}
+	begin_complex_operation();
+	bool first_line = false;
+	if (p_key.cmd) {
+		if (p_key.shift) {
+			if (cursor.line > 0) {
+				cursor_set_line(cursor.line - 1, true, true);
+				cursor_set_column(text[cursor.line].length());
+			} else {
+				cursor_set_column(0);
+				first_line = true;
+				ins = ins.substr(1, ins.length() - 1) + "\n";
+			}
+		} else {
+			cursor_set_column(line_text.length());
+		}
+	}
+	insert_text_at_cursor(ins);
+	if (first_line) {
+		cursor_set_line(0, true, true);
+		cursor_set_column(ins.length() - 1);
+	} else if (brace_indent) {
+		cursor_set_line(cursor.line - 1, true, true);
+		cursor_set_column(text[cursor.line].length());
+	}
+	end_complex_operation();
+}
+
+void TextEdit::_key_home(const TextEditKey &p_key) {
+	if (p_key.shift) {
+		_pre_shift_selection();
+	}
+	if (p_key.cmd) {
+		cursor_set_line(0, true, true);
+		cursor_set_column(0);
+	} else {
+		Vector<String> rows = get_wrap_rows_text(cursor.line);
+		int row = get_cursor_wrap_index();
+		int row_start = 0;
+		for (int i = 0; i < row; i++) {
+			row_start += rows[i].length();
+		}
+		if (row > 0 && cursor.column != row_start) {
+			cursor_set_column(row_start);
+		} else {
+			const String &line_text = text[cursor.line];
+			int first = 0;
+			while (first < line_text.length() && text_edit_is_blank(line_text[first])) {
+				first++;
+			}
+			cursor_set_column(cursor.column == first ? 0 : first);
+		}
+	}
+	if (p_key.shift) {
+		_post_shift_selection();
+	} else if (p_key.cmd || p_key.ctrl) {
+		deselect();
+	}
+	_cancel_completion();
+	completion_hint = "";
+}
+
+void TextEdit::_key_end(const TextEditKey &p_key) {
+	if (p_key.shift) {
+		_pre_shift_selection();
+	}
+	if (p_key.cmd) {
+		cursor_set_line(get_last_unhidden_line(), true, false, TEXT_EDIT_LINE_END);
+	}
+	Vector<String> rows = get_wrap_rows_text(cursor.line);
+	int row = get_cursor_wrap_index();
+	int row_end = -1;
+	for (int i = 0; i <= row; i++) {
+		row_end += rows[i].length();
+	}
+	if (row == rows.size() - 1 || cursor.column == row_end) {
+		cursor_set_column(text[cursor.line].length());
+	} else {
+		cursor_set_column(row_end);
+	}
+	if (p_key.shift) {
+		_post_shift_selection();
+	} else if (p_key.cmd || p_key.ctrl) {
+		deselect();
+	}
+	_cancel_completion();
+	completion_hint = "";
+}
+
+bool TextEdit::_key_left(const TextEditKey &p_key) {
+	if (p_key.shift) {
+		_pre_shift_selection();
+	} else if (!p_key.alt) {
+		deselect();
+	}
+	if (p_key.alt) {
+		return false;
+	}
+	int line = cursor.line;
+	int column = cursor.column;
+	if (p_key.cmd) {
+		if (column == 0 && line > 0) {
+			cursor_set_line(line - 1, true, true);
+			cursor_set_column(text[line - 1].length());
+		} else {
+			const String &line_text = text[line];
+			int c = column;
+			while (c > 0 && !text_edit_is_word_char(line_text[c - 1])) {
+				c--;
+			}
+			while (c > 0 && text_edit_is_word_char(line_text[c - 1])) {
+				c--;
+			}
+			cursor_set_column(c);
+		}
+	} else if (column > 0) {
+		cursor_set_column(column - 1);
+	} else if (line > 0) {
+		int n = num_lines_from(MIN(line - 1, text.size() - 1), -1);
+		cursor_set_line(line - n, true, true);
+		cursor_set_column(text[cursor.line].length());
+	}
+	if (p_key.shift) {
+		_post_shift_selection();
+	}
+	return true;
+}
+
+bool TextEdit::_key_right(const TextEditKey &p_key) {
+	if (p_key.shift) {
+		_pre_shift_selection();
+	} else if (!p_key.alt) {
+		deselect();
+	}
+	if (p_key.alt) {
+		return false;
+	}
+	int line = cursor.line;
+	int column = cursor.column;
+	const String &line_text = text[line];
+	int last = text.size() - 1;
+	if (p_key.cmd) {
+		if (column == line_text.length() && line < last) {
+			cursor_set_line(line + 1, true, true);
+			cursor_set_column(0);
+		} else {
+			int c = column;
+			int len = line_text.length();
+			while (c < len && !text_edit_is_word_char(line_text[c])) {
+				c++;
+			}
+			while (c < len && text_edit_is_word_char(line_text[c])) {
+				c++;
+			}
+			cursor_set_column(c);
+		}
+	} else if (column == line_text.length()) {
+		if (line < last) {
+			cursor_set_line(line + num_lines_from(line + 1, 1), true, false);
+			cursor_set_column(0);
+		}
+	} else {
+		cursor_set_column(column + 1);
+	}
+	if (p_key.shift) {
+		_post_shift_selection();
+	}
+	return true;
+}
+
+void TextEdit::_key_up_down(const TextEditKey &p_key, bool p_up) {
+	if (p_key.shift) {
+		_pre_shift_selection();
+	}
+	int line = cursor.line;
+	int row = get_cursor_wrap_index();
+	if (p_up) {
+		if (row > 0) {
+			cursor_set_line(line, true, false, row - 1);
+		} else if (line == 0) {
+			cursor_set_column(0);
+		} else {
+			int prev = line - num_lines_from(line - 1, -1);
+			cursor_set_line(prev, true, false, line_wraps(prev) ? times_line_wraps(prev) : 0);
+		}
+	} else {
+		if (row < times_line_wraps(line)) {
+			cursor_set_line(line, true, false, row + 1);
+		} else if (line == get_last_unhidden_line()) {
+			cursor_set_column(text[line].length());
+		} else {
+			cursor_set_line(line + num_lines_from(CLAMP(line + 1, 0, text.size() - 1), 1), true, false);
+		}
+	}
+	if (p_key.shift) {
+		_post_shift_selection();
+	}
+	_cancel_code_hint();
+}
+
+void TextEdit::_key_page(const TextEditKey &p_key, bool p_up) {
+	if (p_key.shift) {
+		_pre_shift_selection();
+	}
+	int visible = get_visible_rows();
+	int wrap = 0;
+	if (p_up) {
+		int n = num_lines_from_rows(cursor.line, get_cursor_wrap_index(), -visible, wrap);
+		cursor_set_line(cursor.line - n + 1, true, false, wrap);
+	} else {
+		int n = num_lines_from_rows(cursor.line, get_cursor_wrap_index(), visible, wrap);
+		cursor_set_line(cursor.line + n - 1, true, false, wrap);
+	}
+	if (p_key.shift) {
+		_post_shift_selection();
+	}
+	_cancel_completion();
+	completion_hint = "";
+}
+
+// ---------------------------------------------------------------------------
+// Mouse input.
+
+void TextEdit::_handle_mouse_button(const Ref<InputEventMouseButton> &p_mb) {
+	Point2 pos = p_mb->get_position();
+	int px = int(pos.x);
+	int py = int(pos.y);
+
+	if (completion_active && text_edit_rect_has_point(completion_rect, px, py)) {
+		if (!p_mb->is_pressed()) {
+			return;
+		}
+		if (p_mb->get_button_index() == BUTTON_WHEEL_UP) {
+			if (completion_index > 0) {
+				_set_completion_index(completion_index - 1);
+			}
+		} else if (p_mb->get_button_index() == BUTTON_WHEEL_DOWN) {
+			if (completion_index < completion_options.size() - 1) {
+				_set_completion_index(completion_index + 1);
+			}
+		} else if (p_mb->get_button_index() == BUTTON_LEFT) {
+			int row_height = get_row_height();
+			double v = double(py - completion_rect.position.y) / row_height + completion_line_ofs;
+			int index;
+			if (v < 0) {
+				index = 0;
+			} else if (v > completion_options.size() - 1) {
+				index = completion_options.size() - 1;
+			} else {
+				index = int(v);
+			}
+			_set_completion_index(index);
+			if (p_mb->is_doubleclick()) {
+				_confirm_completion();
+			}
+		}
+		return;
+	}
+	_cancel_completion();
+	_cancel_code_hint();
+
+	float factor = p_mb->get_factor();
+	if (p_mb->is_pressed()) {
+		switch (p_mb->get_button_index()) {
+			case BUTTON_WHEEL_UP:
+				if (!p_mb->get_command()) {
+					if (p_mb->get_shift()) {
+						h_scroll->set_value(h_scroll->get_value() - 100 * factor);
+					} else {
+						_scroll_up(3 * factor);
+					}
+				}
+				break;
+			case BUTTON_WHEEL_DOWN:
+				if (!p_mb->get_command()) {
+					if (p_mb->get_shift()) {
+						h_scroll->set_value(h_scroll->get_value() + 100 * factor);
+					} else {
+						_scroll_down(3 * factor);
+					}
+				}
+				break;
+			case BUTTON_WHEEL_LEFT:
+				h_scroll->set_value(h_scroll->get_value() - 100 * factor);
+				break;
+			case BUTTON_WHEEL_RIGHT:
+				h_scroll->set_value(h_scroll->get_value() + 100 * factor);
+				break;
+			case BUTTON_LEFT:
+				_left_click(p_mb, px, py);
+				break;
+			case BUTTON_RIGHT:
+				if (context_menu_enabled) {
+					_right_click(px, py);
+				}
+				break;
+			default:
+				break;
+		}
+		return;
+	}
+	if (p_mb->get_button_index() == BUTTON_LEFT) {
+		click_select_held->stop();
+	}
+	notification(NOTIFICATION_FOCUS_ENTER);
+}
+
+int TextEdit::_folded_marker_x(int p_row) const {
+	float left = cache.style_normal.is_valid() ? cache.style_normal->get_margin(MARGIN_LEFT) : 0;
+	return int(float(int(left)) + cache.line_number_w + cache.breakpoint_gutter_width + cache.fold_gutter_width - cursor.x_offset + text.get_line_width(p_row));
+}
+
+bool TextEdit::_is_over_folded_marker(int p_row, int p_x) const {
+	if (!is_folded(p_row)) {
+		return false;
+	}
+	int e = _folded_marker_x(p_row);
+	int icon_w = cache.folded_eol_icon.is_valid() ? cache.folded_eol_icon->get_width() : 0;
+	return e - 3 < p_x && p_x <= e + icon_w + 3;
+}
+
+void TextEdit::_left_click(const Ref<InputEventMouseButton> &p_mb, int p_x, int p_y) {
+	_reset_caret_blink_timer();
+	int row = 0;
+	int col = 0;
+	_get_mouse_pos(Vector2i(p_x, p_y), row, col);
+
+	if (p_mb->get_command() && !highlighted_word.empty()) {
+		emit_signal("symbol_lookup", highlighted_word, row, col);
+		return;
+	}
+	int m = int(cache.style_normal.is_valid() ? cache.style_normal->get_margin(MARGIN_LEFT) : 0);
+	if (draw_breakpoint_gutter && p_x > m && p_x <= m + cache.breakpoint_gutter_width + 3) {
+		set_line_as_breakpoint(row, !is_line_set_as_breakpoint(row));
+		emit_signal("breakpoint_toggled", row);
+		return;
+	}
+	if (draw_fold_gutter) {
+		int g = m + cache.breakpoint_gutter_width + cache.line_number_w;
+		if (p_x > g - 6 && p_x <= g + cache.fold_gutter_width - 3) {
+			if (is_folded(row)) {
+				unfold_line(row);
+			} else if (can_fold(row)) {
+				fold_line(row);
+			}
+			return;
+		}
+	}
+	if (_is_over_folded_marker(row, p_x)) {
+		unfold_line(row);
+		return;
+	}
+
+	int prev_line = cursor.line;
+	int prev_col = cursor.column;
+	cursor_set_line(row, true, false);
+	cursor_set_column(col);
+
+	if (p_mb->get_shift() && (cursor.column != prev_col || cursor.line != prev_line)) {
+		if (!selection.active) {
+			selection.active = true;
+			selection.selecting_mode = SELECTION_MODE_POINTER;
+			selection.from_column = prev_col;
+			selection.from_line = prev_line;
+			selection.to_column = cursor.column;
+			selection.to_line = cursor.line;
+			if (selection.from_line > selection.to_line || (selection.from_line == selection.to_line && selection.from_column > selection.to_column)) {
+				SWAP(selection.from_column, selection.to_column);
+				SWAP(selection.from_line, selection.to_line);
+				selection.shift_selection = false;
+			} else {
+				selection.shift_selection = true;
+			}
+			selection.selecting_line = prev_line;
+			selection.selecting_column = prev_col;
+			update();
+		} else {
+			bool before = cursor.line < selection.selecting_line || (cursor.line == selection.selecting_line && cursor.column < selection.selecting_column);
+			bool after = cursor.line > selection.selecting_line || (cursor.line == selection.selecting_line && cursor.column > selection.selecting_column);
+			if (before) {
+				if (selection.shift_selection) {
+					selection.to_column = selection.from_column;
+					selection.to_line = selection.from_line;
+					selection.shift_selection = false;
+				}
+				selection.from_column = cursor.column;
+				selection.from_line = cursor.line;
+			} else if (after) {
+				if (!selection.shift_selection) {
+					selection.from_column = selection.to_column;
+					selection.from_line = selection.to_line;
+					selection.shift_selection = true;
+				}
+				selection.to_column = cursor.column;
+				selection.to_line = cursor.line;
+			} else {
+				selection.active = false;
+			}
+			update();
+		}
+	} else {
+		selection.active = false;
+		selection.selecting_mode = SELECTION_MODE_POINTER;
+		selection.selecting_line = row;
+		selection.selecting_column = col;
+	}
+
+	uint64_t now = uint32_t(OS::get_singleton()->get_ticks_msec());
+	// No double click yet (0) opens no triple-click window, also in the
+	// first 600 ms after start-up.
+	if (!p_mb->is_doubleclick() && last_dblclk != 0 && now - last_dblclk < TEXT_EDIT_TRIPLE_CLICK_MSEC && cursor.line == prev_line) {
+		selection.selecting_mode = SELECTION_MODE_LINE;
+		_update_selection_mode_line();
+		last_dblclk = 0;
+	} else if (p_mb->is_doubleclick() && text[cursor.line].length()) {
+		selection.selecting_mode = SELECTION_MODE_WORD;
+		_update_selection_mode_word();
+		last_dblclk = now;
+	}
+	update();
+}
+
+void TextEdit::_right_click(int p_x, int p_y) {
+	_reset_caret_blink_timer();
+	int row = 0;
+	int col = 0;
+	_get_mouse_pos(Vector2i(p_x, p_y), row, col);
+	if (right_click_moves_caret) {
+		if (selection.active) {
+			bool outside = row < selection.from_line || row > selection.to_line || (row == selection.from_line && col < selection.from_column) || (row == selection.to_line && col > selection.to_column);
+			if (outside) {
+				deselect();
+			}
+		}
+		if (!selection.active) {
+			cursor_set_line(row, true, false);
+			cursor_set_column(col);
+		}
+	}
+	menu->set_position(get_global_transform().xform(get_local_mouse_position()));
+	menu->set_size(Vector2(1, 1));
+	menu->popup();
+	grab_focus();
+}
+
+void TextEdit::_handle_mouse_motion(const Ref<InputEventMouseMotion> &p_mm) {
+	if (select_identifiers_enabled) {
+		if (p_mm->get_command() && p_mm->get_button_mask() == 0) {
+			String word = get_word_at_pos(p_mm->get_position());
+			if (word != highlighted_word) {
+				highlighted_word = word;
+				update();
+			}
+		} else if (!highlighted_word.empty()) {
+			highlighted_word = String();
+			update();
+		}
+	}
+	if (!(p_mm->get_button_mask() & BUTTON_MASK_LEFT)) {
+		return;
+	}
+	Viewport *viewport = get_viewport();
+	if (viewport && viewport->gui_get_drag_data().get_type() != Variant::NIL) {
+		return;
+	}
+	_reset_caret_blink_timer();
+	switch (selection.selecting_mode) {
+		case SELECTION_MODE_POINTER:
+			_update_selection_mode_pointer();
+			break;
+		case SELECTION_MODE_WORD:
+			_update_selection_mode_word();
+			break;
+		case SELECTION_MODE_LINE:
+			_update_selection_mode_line();
+			break;
+		default:
+			break;
+	}
+}
+
+void TextEdit::_mouse_text_pos(int &r_row, int &r_col) const {
+	Point2 mp = get_local_mouse_position();
+	_get_mouse_pos(Vector2i(int(mp.x), int(mp.y)), r_row, r_col);
+}
+
+void TextEdit::_update_selection_mode_pointer() {
+	int row = 0;
+	int col = 0;
+	_mouse_text_pos(row, col);
+	select(selection.selecting_line, selection.selecting_column, row, col);
+	cursor_set_line(row, false);
+	cursor_set_column(col);
+	update();
+	click_select_held->start();
+}
+
+void TextEdit::_update_selection_mode_word() {
+	int row = 0;
+	int col = 0;
+	_mouse_text_pos(row, col);
+	String line_text = text[row];
+	int n = line_text.length();
+	int b = CLAMP(col, 0, n);
+	if (!selection.active) {
+		while (b > 0 && line_text[b] <= 32) {
+			b--;
+		}
+	}
+	int e = b;
+	bool symbol = b < n && is_symbol(line_text[b]);
+	while (b > 0 && line_text[b - 1] > 32 && is_symbol(line_text[b - 1]) == symbol) {
+		b--;
+	}
+	while (e < n && line_text[e + 1] > 32 && is_symbol(line_text[e + 1]) == symbol) {
+		e++;
+	}
+	if (e < n) {
+		e++;
+	}
+
+	if (!selection.active) {
+		select(row, b, row, e);
+		selection.selecting_column = b;
+		selection.selected_word_beg = b;
+		selection.selected_word_end = e;
+		selection.selected_word_origin = b;
+		cursor_set_line(selection.to_line, false);
+		cursor_set_column(selection.to_column);
+	} else if ((col <= selection.selected_word_origin && row == selection.selecting_line) || row < selection.selecting_line) {
+		selection.selecting_column = selection.selected_word_end;
+		select(row, b, selection.selecting_line, selection.selected_word_end);
+		cursor_set_line(selection.from_line, false);
+		cursor_set_column(selection.from_column);
+	} else {
+		selection.selecting_column = selection.selected_word_beg;
+		select(selection.selecting_line, selection.selected_word_beg, row, e);
+		cursor_set_line(selection.to_line, false);
+		cursor_set_column(selection.to_column);
+	}
+	update();
+	click_select_held->start();
+}
+
+void TextEdit::_update_selection_mode_line() {
+	int row = 0;
+	int col = 0;
+	_mouse_text_pos(row, col);
+	col = 0;
+	if (row < selection.selecting_line) {
+		cursor_set_line(row - 1, false);
+		selection.selecting_column = text[selection.selecting_line].length();
+	} else {
+		cursor_set_line(row + 1, false);
+		selection.selecting_column = 0;
+		col = text[row].length();
+	}
+	cursor_set_column(0);
+	select(selection.selecting_line, selection.selecting_column, row, col);
+	update();
+	click_select_held->start();
+}
+
+void TextEdit::_click_selection_held() {
+	Input *input = Input::get_singleton();
+	if (input && input->is_mouse_button_pressed(BUTTON_LEFT) && selection.selecting_mode != SELECTION_MODE_NONE) {
+		switch (selection.selecting_mode) {
+			case SELECTION_MODE_POINTER:
+				_update_selection_mode_pointer();
+				break;
+			case SELECTION_MODE_WORD:
+				_update_selection_mode_word();
+				break;
+			case SELECTION_MODE_LINE:
+				_update_selection_mode_line();
+				break;
+			default:
+				break;
+		}
+		return;
+	}
+	click_select_held->stop();
+}
+
+Control::CursorShape TextEdit::get_cursor_shape(const Point2 &p_pos) const {
+	if (!highlighted_word.empty()) {
+		return CURSOR_POINTING_HAND;
+	}
+	int px = int(p_pos.x);
+	int py = int(p_pos.y);
+	if (completion_active && text_edit_rect_has_point(completion_rect, px, py)) {
+		return CURSOR_ARROW;
+	}
+	float left = cache.style_normal.is_valid() ? cache.style_normal->get_margin(MARGIN_LEFT) : 0;
+	int gutter = int(left + cache.line_number_w + cache.breakpoint_gutter_width + cache.fold_gutter_width);
+	int row = 0;
+	int col = 0;
+	_get_mouse_pos(Vector2i(px, py), row, col);
+	if (px < gutter) {
+		int m = int(left);
+		if (draw_breakpoint_gutter && px > m && px <= m + cache.breakpoint_gutter_width + 3) {
+			return CURSOR_POINTING_HAND;
+		}
+		int g = m + cache.breakpoint_gutter_width + cache.line_number_w;
+		if (draw_fold_gutter && px > g - 6 && px <= g + cache.fold_gutter_width - 3) {
+			return (is_folded(row) || can_fold(row)) ? CURSOR_POINTING_HAND : CURSOR_ARROW;
+		}
+		return CURSOR_ARROW;
+	}
+	if (_is_over_folded_marker(row, px)) {
+		return CURSOR_POINTING_HAND;
+	}
+	return get_default_cursor_shape();
+}
+
+void TextEdit::set_tooltip_request_func(Object *p_obj, const StringName &p_function, const Variant &p_udata) {
+	tooltip_target = p_obj ? p_obj->get_instance_id() : ObjectID();
+	tooltip_func = p_function;
+	tooltip_ud = p_udata;
+}
+
+// The target is held by id: a freed target switches the callback off
+// instead of leaving a dangling pointer.
+String TextEdit::get_tooltip(const Point2 &p_pos) const {
+	Object *target = tooltip_target ? ObjectDB::get_instance(tooltip_target) : nullptr;
+	if (!target) {
+		return Control::get_tooltip(p_pos);
+	}
+	int row = 0;
+	int col = 0;
+	_get_mouse_pos(Vector2i(int(p_pos.x), int(p_pos.y)), row, col);
+	const String &line_text = text[row];
+	if (line_text.empty()) {
+		return Control::get_tooltip(p_pos);
+	}
+	int begin = 0;
+	int end = 0;
+	if (!select_word(line_text, col, begin, end)) {
+		return Control::get_tooltip(p_pos);
+	}
+	return target->call(tooltip_func, line_text.substr(begin, end - begin), tooltip_ud);
+}
+
+String TextEdit::get_word_at_pos(const Vector2 &p_pos) const {
+	int row = 0;
+	int col = 0;
+	_get_mouse_pos(Vector2i(int(p_pos.x), int(p_pos.y)), row, col);
+	const String &line_text = text[row];
+	if (line_text.empty()) {
+		return String();
+	}
+	int begin = 0;
+	int end = 0;
+	if (!select_word(line_text, col, begin, end)) {
+		return String();
+	}
+	bool inside_quotes = false;
+	CharType quote = 0;
+	int quote_start = 0;
+	for (int i = 0; i < line_text.length(); i++) {
+		CharType c = line_text[i];
+		if ((c == '"' || c == '\'') && (i == 0 || line_text[i - 1] != '\\')) {
+			if (!inside_quotes) {
+				inside_quotes = true;
+				quote = c;
+				quote_start = i + 1;
+			} else if (c == quote) {
+				inside_quotes = false;
+				if (quote_start <= col && col <= i) {
+					return line_text.substr(quote_start, i - quote_start);
+				}
+			}
+		}
+	}
+	return line_text.substr(begin, end - begin);
 }

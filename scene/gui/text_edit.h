@@ -2,6 +2,7 @@
 
 #include "core/list.h"
 #include "core/map.h"
+#include "core/set.h"
 #include "core/math/rect2i.h"
 #include "core/math/vector2i.h"
 #include "scene/gui/control.h"
@@ -11,11 +12,13 @@ class Font;
 class HScrollBar;
 class InputEventKey;
 class InputEventMouseButton;
+class InputEventMouseMotion;
 class PopupMenu;
 class StyleBox;
 class Texture;
 class Timer;
 class VScrollBar;
+struct TextEditKey;
 
 // A multi-line text and code editor: a line store with cached widths and
 // wrap counts, an undo history that merges typing and chains complex edits,
@@ -163,6 +166,9 @@ public:
 		bool chain_forward = false;
 		bool chain_backward = false;
 	};
+
+	// The code hint's x before the first draw that places it.
+	static constexpr int COMPLETION_HINT_UNPLACED = -65535;
 
 	// Stored operations beyond this many drop the oldest (a whole chain at a
 	// time), so a long session's history stays bounded.
@@ -317,6 +323,8 @@ private:
 	// Completion and code hint (filled by a host).
 	bool completion_enabled = false;
 	bool completion_active = false;
+	bool completion_forced = false;
+	Set<String> completion_prefixes;
 	String completion_hint;
 	int completion_index = 0;
 	int completion_line_ofs = 0;
@@ -327,8 +335,10 @@ private:
 	String completion_current;
 	int completion_hint_offset = 0;
 
+	String copied_line;
+
 	ObjectID tooltip_target;
-	String tooltip_func;
+	StringName tooltip_func;
 	Variant tooltip_ud;
 	String highlighted_word;
 	uint64_t last_dblclk = 0;
@@ -359,6 +369,33 @@ private:
 
 	void _update_caches();
 	void _draw();
+	void _draw_completion(const Point2 &p_caret);
+
+	// Commands.
+	String _indent_unit() const;
+	void _unindent_at_caret();
+	void _word_backspace();
+	void _word_delete();
+	void _new_line(const TextEditKey &p_key);
+
+	// Input.
+	void _handle_key(const Ref<InputEventKey> &p_key);
+	bool _handle_key_map(const TextEditKey &p_key);
+	void _key_home(const TextEditKey &p_key);
+	void _key_end(const TextEditKey &p_key);
+	bool _key_left(const TextEditKey &p_key);
+	bool _key_right(const TextEditKey &p_key);
+	void _key_up_down(const TextEditKey &p_key, bool p_up);
+	void _key_page(const TextEditKey &p_key, bool p_up);
+	void _handle_mouse_button(const Ref<InputEventMouseButton> &p_mb);
+	void _handle_mouse_motion(const Ref<InputEventMouseMotion> &p_mm);
+	void _left_click(const Ref<InputEventMouseButton> &p_mb, int p_x, int p_y);
+	void _right_click(int p_x, int p_y);
+	int _folded_marker_x(int p_row) const;
+	bool _is_over_folded_marker(int p_row, int p_x) const;
+	void _mouse_text_pos(int &r_row, int &r_col) const;
+	void _set_completion_index(int p_index);
+	String _text_with_marker(int p_line, int p_column) const;
 
 protected:
 	void _notification(int p_what);
@@ -579,6 +616,56 @@ public:
 	void set_search_flags(uint32_t p_flags) { search_flags = p_flags; }
 	void set_current_search_result(int p_line, int p_col);
 	int _get_column_pos_of_word(const String &p_key, const String &p_search, uint32_t p_search_flags, int p_from_column) const;
+
+	// Commands.
+	static bool _is_pair_left_symbol(CharType p_char);
+	static bool _is_pair_symbol(CharType p_char);
+	void indent_right();
+	void indent_left();
+	void backspace_at_cursor();
+	void _consume_backspace_for_pair_symbol(int p_prev_line, int p_prev_column);
+	void _consume_pair_symbol(CharType p_char);
+	void _uncomment_line(int p_line);
+	void cut();
+	void copy();
+	void paste();
+	void menu_option(int p_option);
+	String get_word_under_cursor() const;
+	// Pair closing is off at construction and nothing in the control turns
+	// it on; embedding code may.
+	void set_auto_brace_completion(bool p_enabled) { auto_brace_completion_enabled = p_enabled; }
+
+	// Completion and code hint, for a host that knows the language.
+	void set_completion(bool p_enabled, const Vector<String> &p_prefixes);
+	void query_code_comple();
+	void code_complete(const Vector<String> &p_strings, bool p_forced);
+	void _update_completion_candidates();
+	void _confirm_completion();
+	void _cancel_completion();
+	void set_code_hint(const String &p_hint);
+	void _cancel_code_hint();
+	String get_text_for_completion() const;
+	String get_text_for_lookup_completion() const;
+	bool is_completion_active() const { return completion_active; }
+	const Vector<String> &get_completion_options() const { return completion_options; }
+	int get_completion_index() const { return completion_index; }
+	const String &get_completion_current() const { return completion_current; }
+	const String &get_code_hint() const { return completion_hint; }
+	Rect2i get_completion_rect() const { return completion_rect; }
+	int get_completion_line_ofs() const { return completion_line_ofs; }
+
+	// Input.
+	void _gui_input(const Ref<InputEvent> &p_event);
+	void _reset_caret_blink_timer();
+	void _update_selection_mode_pointer();
+	void _update_selection_mode_word();
+	void _update_selection_mode_line();
+	void _click_selection_held();
+	CursorShape get_cursor_shape(const Point2 &p_pos = Point2()) const override;
+	String get_tooltip(const Point2 &p_pos) const override;
+	void set_tooltip_request_func(Object *p_obj, const StringName &p_function, const Variant &p_udata);
+	String get_word_at_pos(const Vector2 &p_pos) const;
+	const String &get_highlighted_word() const { return highlighted_word; }
 
 	TextEdit();
 	~TextEdit();

@@ -2,59 +2,16 @@
 // editing core with its merged and chained undo history and versions, the
 // deferred change signals, wrapped rows, caret and selection, colouring,
 // folding and search.
-#include "scene/gui/popup_test_util.h"
+#include "scene/gui/text_edit_test_util.h"
 
 #include "core/project_settings.h"
 #include "scene/gui/popup_menu.h"
 #include "scene/gui/scroll_bar.h"
-#include "scene/gui/text_edit.h"
 #include "scene/main/timer.h"
 
 using namespace tandu_test;
 
 namespace {
-
-// Every printable character 8 pixels wide (a tab stop every 32 pixels).
-const int ADVANCE = 8;
-
-class TextEditTest : public PopupInputTest {
-protected:
-	TextEdit *edit = nullptr;
-
-	void SetUp() override {
-		PopupInputTest::SetUp();
-		theme->set_font("font", "TextEdit", make_fixed_advance_font(12, 9, ADVANCE));
-		theme->set_stylebox("normal", "TextEdit", make_margin_box(0, 0, 0, 0));
-		theme->set_constant("line_spacing", "TextEdit", 4);
-		edit = add(memnew(TextEdit));
-		edit->set_position(Point2());
-		edit->set_size(Size2(400, 160));
-		log->watch(edit, { "text_changed", "cursor_changed" }, { "breakpoint_toggled" });
-		MessageQueue::get_singleton()->flush();
-		log->take();
-	}
-
-	// A font in which every character has this advance.
-	void use_advance(float p_advance) {
-		theme->set_font("font", "TextEdit", make_fixed_advance_font(12, 9, p_advance));
-		edit->notification(Control::NOTIFICATION_THEME_CHANGED);
-	}
-
-	// Types p_text one character at a time at the caret, as the keys do.
-	void type(const String &p_text) {
-		for (int i = 0; i < p_text.length(); i++) {
-			edit->insert_text_at_cursor(String::chr(p_text[i]));
-		}
-	}
-
-	std::vector<std::string> lines() const {
-		std::vector<std::string> out;
-		for (int i = 0; i < edit->get_line_count(); i++) {
-			out.push_back(utf8(edit->get_line(i)));
-		}
-		return out;
-	}
-};
 
 TEST_F(TextEditTest, NewEditorHasOneEmptyLineAndTheDocumentedDefaults) {
 	TextEdit *fresh = memnew(TextEdit);
@@ -412,9 +369,9 @@ TEST_F(TextEditTest, WrappedRowsBreakBeforeWordsAndCutLongOnes) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.line);
-		// The wrap width is what is left after the gutters (one pixel of
-		// line numbers before the first draw) and the right margin.
-		edit->set_size(Size2(c.wrap_at + 10 + 1, 160));
+		// The wrap width is what is left after the gutters of the last
+		// draw and the right margin.
+		edit->set_size(Size2(c.wrap_at + 10 + edit->get_cache().line_number_w, 160));
 		edit->set_text(c.line);
 		edit->_update_wrap_at();
 		EXPECT_EQ(edit->get_wrap_at(), c.wrap_at);
@@ -430,7 +387,7 @@ TEST_F(TextEditTest, WrappedRowsBreakBeforeWordsAndCutLongOnes) {
 		}
 	}
 
-	edit->set_size(Size2(86, 160));
+	edit->set_size(Size2(85 + edit->get_cache().line_number_w, 160));
 	edit->set_text("aaa bbb ccc");
 	edit->_update_wrap_at();
 	struct ColumnCase {
@@ -501,7 +458,7 @@ TEST_F(TextEditTest, ScrollingKeepsTheCaretInView) {
 	edit->set_text(wide);
 	edit->_update_scrollbars();
 	edit->cursor_set_column(50);
-	int text_width = 400 - 1 - int(bar->get_combined_minimum_size().x * (bar->is_visible_in_tree() ? 1 : 0));
+	int text_width = 400 - edit->get_cache().line_number_w - int(bar->get_combined_minimum_size().x * (bar->is_visible_in_tree() ? 1 : 0));
 	EXPECT_EQ(edit->get_cursor().x_offset, 50 * ADVANCE - (text_width - 20) + 1);
 }
 

@@ -1,0 +1,559 @@
+// The multi-line editor used with keys, mouse and its commands: the key map
+// pushed through the root viewport, indentation on Enter, word moves and
+// deletions, selection keys, clipboard commands, pair completion, the
+// completion box, clicks, double and triple clicks, drags and the gutters.
+#include "scene/gui/text_edit_test_util.h"
+
+#include "core/os/os.h"
+#include "scene/gui/popup_menu.h"
+
+using namespace tandu_test;
+
+namespace {
+
+class TextEditInputTest : public TextEditTest {
+protected:
+	void SetUp() override {
+		TextEditTest::SetUp();
+		edit->grab_focus();
+		log->take();
+	}
+
+	// The pointer moves there first, as a real pointer does: drags read
+	// the viewport's pointer position.
+	void mouse_event(int p_button, bool p_pressed, const Point2 &p_pos, bool p_double = false, int p_mods = 0) {
+		move(p_pos);
+		if (pointer) {
+			pointer->buttons = p_pressed ? (1 << (p_button - 1)) : 0;
+		}
+		Ref<InputEventMouseButton> mb;
+		mb.instance();
+		mb->set_button_index(p_button);
+		mb->set_pressed(p_pressed);
+		mb->set_position(p_pos);
+		mb->set_global_position(p_pos);
+		mb->set_doubleclick(p_double);
+		mb->set_factor(1);
+		mb->set_shift(p_mods & MOD_SHIFT);
+		mb->set_control(p_mods & MOD_CTRL);
+		if (p_pressed) {
+			mb->set_button_mask(1 << (p_button - 1));
+		}
+		tree->input_event(mb);
+	}
+	void move(const Point2 &p_pos, int p_buttons = 0) {
+		if (pointer) {
+			pointer->position = p_pos;
+		}
+		Ref<InputEventMouseMotion> mm;
+		mm.instance();
+		mm->set_position(p_pos);
+		mm->set_global_position(p_pos);
+		mm->set_button_mask(p_buttons);
+		tree->input_event(mm);
+	}
+
+	// The pixel of a text position: columns 8 pixels wide after the
+	// one-pixel number column of an editor not drawn yet, rows 16 high.
+	Point2 at(int p_line, int p_column) const { return Point2(1 + p_column * ADVANCE + 2, p_line * 16 + 8); }
+
+	std::string selection_text() const {
+		if (!edit->is_selection_active()) {
+			return "<none>";
+		}
+		return utf8(edit->get_selection_text());
+	}
+};
+
+TEST_F(TextEditInputTest, EnterCopiesIndentationAndOpensBlocks) {
+	struct Case {
+		const char *name;
+		const char *line;
+		int column;
+		bool auto_indent;
+		bool spaces;
+		int mods;
+		std::vector<std::string> lines;
+		int caret_line, caret_column;
+	};
+	const Case cases[] = {
+		{ "after a colon", "\tif a:", 6, true, false, 0, { "\tif a:", "\t\t" }, 1, 2 },
+		{ "no auto-indent", "\tif a:", 6, false, false, 0, { "\tif a:", "\t" }, 1, 1 },
+		{ "between braces", "\tf() {}", 6, true, false, 0, { "\tf() {", "\t\t", "\t}" }, 1, 2 },
+		{ "between braces, spaces", "    f() {}", 9, true, true, 0, { "    f() {", "        ", "    }" }, 1, 8 },
+		{ "six spaces copy four", "      x", 7, false, true, 0, { "      x", "    " }, 1, 4 },
+		{ "splits the line", "abcd", 2, false, false, 0, { "ab", "cd" }, 1, 0 },
+		{ "ctrl opens below", "abcd", 2, false, false, MOD_CTRL, { "abcd", "" }, 1, 0 },
+		{ "ctrl+shift above line 0", "\tabc", 2, false, false, MOD_CTRL | MOD_SHIFT, { "\t", "\tabc" }, 0, 1 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		edit->set_text(c.line);
+		edit->set_auto_indent(c.auto_indent);
+		edit->set_indent_using_spaces(c.spaces);
+		caret(0, c.column);
+		press(KEY_ENTER, c.mods);
+		EXPECT_EQ(lines(), c.lines);
+		EXPECT_EQ(edit->cursor_get_line(), c.caret_line);
+		EXPECT_EQ(edit->cursor_get_column(), c.caret_column);
+		edit->undo();
+		EXPECT_EQ(edit->get_text(), c.line) << "one undo step";
+	}
+}
+
+TEST_F(TextEditInputTest, WordMovesAndDeletions) {
+	edit->set_text("a_b1-cd");
+	caret(0, 7);
+	std::vector<int> lefts;
+	for (int i = 0; i < 3; i++) {
+		press(KEY_LEFT, MOD_CTRL);
+		lefts.push_back(edit->cursor_get_column());
+	}
+	EXPECT_EQ(lefts, (std::vector<int>{ 5, 0, 0 }));
+	std::vector<int> rights;
+	for (int i = 0; i < 3; i++) {
+		press(KEY_RIGHT, MOD_CTRL);
+		rights.push_back(edit->cursor_get_column());
+	}
+	EXPECT_EQ(rights, (std::vector<int>{ 4, 7, 7 }));
+
+	struct Case {
+		const char *before;
+		uint32_t key;
+		int column;
+		const char *after;
+		int caret_column;
+	} cases[] = {
+		{ "foo bar", KEY_BACKSPACE, 7, "foo ", 4 },
+		{ "foo  ", KEY_BACKSPACE, 5, "foo", 3 },
+		{ "a = ", KEY_BACKSPACE, 4, "a ", 2 },
+		{ "x.y", KEY_BACKSPACE, 3, "x.", 2 },
+		{ "a_b1-cd", KEY_BACKSPACE, 7, "a_b1-", 5 },
+		{ "foo bar", KEY_DELETE, 0, " bar", 0 },
+		{ "foo  bar", KEY_DELETE, 3, "foobar", 3 },
+		{ "x .y", KEY_DELETE, 1, "xy", 1 },
+	};
+	for (const Case &c : cases) {
+		edit->set_text(c.before);
+		caret(0, c.column);
+		press(c.key, MOD_CTRL);
+		EXPECT_EQ(edit->get_line(0), c.after) << c.before;
+		EXPECT_EQ(edit->cursor_get_column(), c.caret_column) << c.before;
+	}
+}
+
+TEST_F(TextEditInputTest, CaretKeysWalkLinesRowsAndSelections) {
+	edit->set_text("    text\nab\nlonger line");
+	caret(0, 8);
+	std::vector<int> homes;
+	for (int i = 0; i < 3; i++) {
+		press(KEY_HOME);
+		homes.push_back(edit->cursor_get_column());
+	}
+	EXPECT_EQ(homes, (std::vector<int>{ 4, 0, 4 }));
+
+	caret(2, 10);
+	press(KEY_UP);
+	EXPECT_EQ(edit->cursor_get_line(), 1);
+	EXPECT_EQ(edit->cursor_get_column(), 2);
+	press(KEY_DOWN);
+	EXPECT_EQ(edit->cursor_get_column(), 10) << "the remembered x comes back";
+	press(KEY_DOWN);
+	EXPECT_EQ(edit->cursor_get_column(), 11) << "down on the last line goes to its end";
+	press(KEY_RIGHT);
+	EXPECT_EQ(edit->cursor_get_column(), 11);
+
+	caret(1, 1);
+	press(KEY_DOWN, MOD_SHIFT);
+	press(KEY_RIGHT, MOD_SHIFT);
+	EXPECT_EQ(selection_text(), "b\nlo");
+	press(KEY_HOME, MOD_SHIFT);
+	EXPECT_EQ(selection_text(), "b\n");
+	press(KEY_LEFT);
+	EXPECT_EQ(selection_text(), "<none>");
+	press(KEY_END, MOD_CTRL);
+	EXPECT_EQ(edit->cursor_get_line(), 2);
+	EXPECT_EQ(edit->cursor_get_column(), 11);
+	press(KEY_HOME, MOD_CTRL);
+	EXPECT_EQ(edit->cursor_get_line(), 0);
+	EXPECT_EQ(edit->cursor_get_column(), 0);
+	press(KEY_LEFT);
+	EXPECT_EQ(edit->cursor_get_column(), 0) << "the start of the text stays";
+	press(KEY_A, MOD_CTRL);
+	EXPECT_EQ(selection_text(), utf8(edit->get_text()));
+}
+
+TEST_F(TextEditInputTest, TypingReplacesSelectionsAndClipboardKeysKeepThem) {
+	edit->set_text("hello world");
+	edit->select(0, 0, 0, 5);
+	press(KEY_A, 0, 'a');
+	EXPECT_EQ(edit->get_text(), "a world");
+	edit->undo();
+	EXPECT_EQ(edit->get_text(), "hello world") << "replacing is one undo step";
+
+	edit->select(0, 6, 0, 11);
+	press(KEY_C, MOD_CTRL);
+	EXPECT_EQ(selection_text(), "world");
+	EXPECT_EQ(OS::get_singleton()->get_clipboard(), "world");
+	press(KEY_X, MOD_CTRL | MOD_SHIFT);
+	EXPECT_EQ(edit->get_text(), "hello ") << "Ctrl+Shift+X deletes and types nothing";
+	caret(0, 0);
+	press(KEY_V, MOD_CTRL);
+	EXPECT_EQ(edit->get_text(), "worldhello ");
+	press(KEY_INSERT, MOD_SHIFT);
+	EXPECT_EQ(edit->get_text(), "worldworldhello ") << "Shift+Insert pastes";
+
+	edit->set_text("abc");
+	caret(0, 3);
+	press(KEY_INSERT);
+	EXPECT_TRUE(edit->is_insert_mode());
+	press(KEY_D, 0, 'd');
+	caret(0, 0);
+	press(KEY_Z, 0, 'z');
+	EXPECT_EQ(edit->get_text(), "zbcd") << "insert mode replaces, and appends at the end";
+	press(KEY_INSERT);
+
+	edit->set_readonly(true);
+	press(KEY_Q, 0, 'q');
+	press(KEY_BACKSPACE);
+	EXPECT_EQ(edit->get_text(), "zbcd");
+	press(KEY_Z, MOD_CTRL);
+	EXPECT_NE(edit->get_text(), "zbcd") << "undo acts even when read-only";
+	edit->set_readonly(false);
+}
+
+TEST_F(TextEditInputTest, TabShiftTabAndUncomment) {
+	edit->set_indent_using_spaces(true);
+	edit->set_text("ab");
+	caret(0, 2);
+	press(KEY_TAB);
+	EXPECT_EQ(edit->get_line(0), "ab    ") << "Tab inserts the unit at the caret";
+	edit->set_text("      x");
+	caret(0, 7);
+	press(KEY_TAB, MOD_SHIFT);
+	EXPECT_EQ(edit->get_line(0), "  x");
+	EXPECT_EQ(edit->cursor_get_column(), 3);
+	edit->set_text("\tx");
+	caret(0, 0);
+	press(KEY_TAB, MOD_SHIFT);
+	EXPECT_EQ(edit->get_line(0), "x");
+
+	edit->set_text("\t\t# code\n# b");
+	caret(0, 3);
+	press(KEY_U, MOD_CTRL);
+	EXPECT_EQ(edit->get_line(0), "\t\t code");
+	EXPECT_EQ(edit->get_line(1), "# b");
+}
+
+TEST_F(TextEditInputTest, IndentingKeepsCaretAndSelectionInPlace) {
+	edit->set_indent_using_spaces(true);
+	edit->set_text("abcd");
+	caret(0, 2);
+	edit->indent_right();
+	EXPECT_EQ(edit->get_line(0), "    abcd");
+	EXPECT_EQ(edit->cursor_get_column(), 6);
+	edit->indent_left();
+	EXPECT_EQ(edit->get_line(0), "abcd");
+	EXPECT_EQ(edit->cursor_get_column(), 2);
+
+	edit->set_indent_using_spaces(false);
+	edit->set_text("0\n1\n2\nline3\nline4\nline5");
+	edit->select(3, 2, 5, 0);
+	press(KEY_TAB);
+	EXPECT_EQ(lines(), (std::vector<std::string>{ "0", "1", "2", "\tline3", "\tline4", "line5" }));
+	EXPECT_EQ(edit->get_selection_from_column(), 3);
+	EXPECT_EQ(edit->get_selection_to_line(), 5);
+	EXPECT_EQ(edit->get_selection_to_column(), 0);
+	edit->undo();
+	EXPECT_EQ(edit->get_line(3), "line3") << "one undo step";
+
+	edit->set_indent_using_spaces(true);
+	edit->set_text("\tx");
+	caret(0, 1);
+	edit->indent_left();
+	EXPECT_EQ(edit->get_line(0), "x") << "a tab goes even when spaces are the unit";
+}
+
+TEST_F(TextEditInputTest, BackspaceRemovesIndentUnitsAndCarriesLineFlags) {
+	edit->set_indent_using_spaces(true);
+	struct Case {
+		const char *before;
+		int column;
+		const char *after;
+	} cases[] = { { "        ", 8, "    " }, { "    ab", 6, "    a" }, { "  x", 1, " x" } };
+	for (const Case &c : cases) {
+		edit->set_text(c.before);
+		caret(0, c.column);
+		press(KEY_BACKSPACE);
+		EXPECT_EQ(edit->get_line(0), c.after) << c.before;
+	}
+	edit->set_text("a\nb");
+	edit->set_line_as_breakpoint(1, true);
+	caret(1, 0);
+	log->take();
+	press(KEY_BACKSPACE);
+	EXPECT_EQ(edit->get_text(), "ab");
+	EXPECT_TRUE(edit->is_line_set_as_breakpoint(0));
+	EXPECT_EQ(log->take(), (std::vector<std::string>{ "breakpoint_toggled(0)", "breakpoint_toggled(1)" })) << "the flag moves up, the old line loses it";
+}
+
+TEST_F(TextEditInputTest, PairSymbolsCloseStepAndWrap) {
+	edit->set_auto_brace_completion(true);
+	edit->set_text("");
+	type_keys("(");
+	EXPECT_EQ(edit->get_text(), "()");
+	EXPECT_EQ(edit->cursor_get_column(), 1);
+	type_keys(")");
+	EXPECT_EQ(edit->get_text(), "()") << "the closing symbol is stepped over";
+	EXPECT_EQ(edit->cursor_get_column(), 2);
+	caret(0, 1);
+	press(KEY_BACKSPACE);
+	EXPECT_EQ(edit->get_text(), "") << "a backspace between them removes both";
+	edit->set_text("word");
+	caret(0, 4);
+	type_keys("\"");
+	EXPECT_EQ(edit->get_text(), "word\"") << "no closing quote after a word";
+	edit->set_text("a word b");
+	edit->select(0, 2, 0, 6);
+	type_keys("[");
+	EXPECT_EQ(edit->get_text(), "a [word] b");
+	EXPECT_EQ(edit->cursor_get_column(), 7);
+}
+
+TEST_F(TextEditInputTest, WholeLineCopyPastesAboveAndCutJoins) {
+	edit->set_text("one\ntwo\nthree");
+	caret(0, 1);
+	edit->copy();
+	caret(2, 2);
+	edit->paste();
+	EXPECT_EQ(lines(), (std::vector<std::string>{ "one", "two", "one", "three" }));
+	EXPECT_EQ(edit->cursor_get_line(), 3);
+	EXPECT_EQ(edit->cursor_get_column(), 0);
+
+	edit->set_text("one\ntwo\nthree");
+	caret(0, 1);
+	edit->cut();
+	EXPECT_EQ(lines(), (std::vector<std::string>{ "", "two", "three" }));
+	EXPECT_EQ(edit->cursor_get_line(), 1);
+	EXPECT_EQ(OS::get_singleton()->get_clipboard(), "one");
+
+	edit->set_text("ab cd");
+	caret(0, 1);
+	EXPECT_EQ(edit->get_word_under_cursor(), "ab");
+	caret(0, 2);
+	EXPECT_EQ(edit->get_word_under_cursor(), "") << "the caret must stand inside a word";
+
+	edit->set_readonly(true);
+	edit->menu_option(TextEdit::MENU_CLEAR);
+	EXPECT_EQ(edit->get_text(), "ab cd");
+	edit->set_readonly(false);
+	edit->menu_option(TextEdit::MENU_CLEAR);
+	EXPECT_EQ(edit->get_text(), "");
+}
+
+TEST_F(TextEditInputTest, CompletionFiltersConfirmsAndFollowsKeys) {
+	Vector<String> candidates;
+	for (const char *c : { "print", "Print", "sprint", "pr_int" }) {
+		candidates.push_back(c);
+	}
+	Vector<String> prefixes;
+	prefixes.push_back(".");
+	edit->set_completion(true, prefixes);
+	struct Case {
+		const char *line;
+		std::vector<std::string> options;
+	} cases[] = {
+		{ "pri", { "print", "Print" } },
+		{ "prnt", { "print", "sprint", "pr_int" } },
+		{ "PRNT", { "print", "Print", "sprint", "pr_int" } },
+		{ "node.", { "print", "Print", "sprint", "pr_int" } },
+		{ "node. ", { "print", "Print", "sprint", "pr_int" } },
+		{ "node.  ", {} },
+		{ "f(", {} },
+		{ "sprint", {} },
+	};
+	for (const Case &c : cases) {
+		edit->set_text(c.line);
+		caret(0, edit->get_line(0).length());
+		edit->code_complete(candidates, false);
+		std::vector<std::string> got;
+		if (edit->is_completion_active()) {
+			for (int i = 0; i < edit->get_completion_options().size(); i++) {
+				got.push_back(utf8(edit->get_completion_options()[i]));
+			}
+		}
+		EXPECT_EQ(got, c.options) << c.line;
+	}
+
+	edit->set_text("x = fo");
+	caret(0, 6);
+	Vector<String> call;
+	call.push_back("foo()");
+	call.push_back("fox");
+	edit->code_complete(call, false);
+	ASSERT_TRUE(edit->is_completion_active());
+	press(KEY_UP);
+	EXPECT_EQ(edit->get_completion_index(), 1) << "up from the first wraps to the last";
+	press(KEY_DOWN);
+	press(KEY_ENTER);
+	EXPECT_EQ(edit->get_text(), "x = foo()");
+	EXPECT_EQ(edit->cursor_get_column(), 9);
+	EXPECT_FALSE(edit->is_completion_active());
+	edit->undo();
+	EXPECT_EQ(edit->get_text(), "x = fo");
+
+	edit->set_text("s = \"ab\"");
+	caret(0, 7);
+	Vector<String> quoted;
+	quoted.push_back("\"abc\"");
+	edit->code_complete(quoted, false);
+	press(KEY_TAB);
+	EXPECT_EQ(edit->get_text(), "s = \"abc\"") << "the closing quote is not doubled";
+
+	edit->set_text("ab\ncd");
+	caret(1, 1);
+	String marked = edit->get_text_for_completion();
+	EXPECT_EQ(marked, String("ab\nc") + String::chr(0xFFFF) + "d");
+
+	edit->set_code_hint("f(a, b)");
+	type_keys(")");
+	EXPECT_EQ(edit->get_code_hint(), "") << "a closing parenthesis clears the hint";
+}
+
+TEST_F(TextEditInputTest, QueryAsksForCompletionAfterWordsQuotesAndPrefixes) {
+	TraceNode *host = make_node("H");
+	root()->add_child(host);
+	edit->connect("request_completion", host, "on_signal", Node::make_binds(String("request")));
+	Vector<String> prefixes;
+	prefixes.push_back(".");
+	edit->set_completion(true, prefixes);
+	struct Case {
+		const char *line;
+		bool asks;
+	} cases[] = { { "ab", true }, { "a.", true }, { "a. ", true }, { "a +", false }, { "\"x y", true }, { "", false } };
+	for (const Case &c : cases) {
+		edit->set_text(c.line);
+		caret(0, edit->get_line(0).length());
+		trace().clear();
+		press(KEY_SPACE, MOD_CTRL);
+		EXPECT_EQ(trace().size(), c.asks ? 1u : 0u) << c.line;
+	}
+}
+
+TEST_F(TextEditInputTest, ClicksPlaceTheCaretAndDoubleAndTripleClicksSelect) {
+	edit->set_text("foo_bar += foo.bar\nsecond line");
+	mouse_event(BUTTON_LEFT, true, at(1, 3));
+	mouse_event(BUTTON_LEFT, false, at(1, 3));
+	EXPECT_EQ(edit->cursor_get_line(), 1);
+	EXPECT_EQ(edit->cursor_get_column(), 3);
+
+	struct Case {
+		int column;
+		const char *word;
+	} cases[] = { { 2, "foo_bar" }, { 8, "+=" }, { 14, "." }, { 7, "foo_bar" }, { 16, "bar" } };
+	for (const Case &c : cases) {
+		edit->deselect();
+		mouse_event(BUTTON_LEFT, true, at(0, c.column), true);
+		mouse_event(BUTTON_LEFT, false, at(0, c.column));
+		EXPECT_EQ(selection_text(), c.word) << c.column;
+	}
+
+	// A click within 600 ms of the double click on its line selects it all.
+	edit->deselect();
+	mouse_event(BUTTON_LEFT, true, at(1, 2), true);
+	mouse_event(BUTTON_LEFT, false, at(1, 2));
+	mouse_event(BUTTON_LEFT, true, at(1, 2));
+	mouse_event(BUTTON_LEFT, false, at(1, 2));
+	EXPECT_EQ(selection_text(), "second line");
+}
+
+TEST_F(TextEditInputTest, DraggingAndShiftClickingExtendSelections) {
+	edit->set_text("alpha beta gamma\ndelta");
+	mouse_event(BUTTON_LEFT, true, at(0, 2));
+	move(at(1, 3), BUTTON_MASK_LEFT);
+	mouse_event(BUTTON_LEFT, false, at(1, 3));
+	EXPECT_EQ(selection_text(), "pha beta gamma\ndel");
+
+	// Shift-click before the anchor of a forward selection turns it round.
+	edit->deselect();
+	caret(0, 6);
+	mouse_event(BUTTON_LEFT, true, at(0, 10), false, MOD_SHIFT);
+	mouse_event(BUTTON_LEFT, false, at(0, 10));
+	EXPECT_EQ(selection_text(), "beta");
+	mouse_event(BUTTON_LEFT, true, at(0, 2), false, MOD_SHIFT);
+	mouse_event(BUTTON_LEFT, false, at(0, 2));
+	EXPECT_EQ(selection_text(), "pha ");
+	EXPECT_FALSE(edit->get_selection().shift_selection);
+}
+
+TEST_F(TextEditInputTest, WheelRightClickAndGutters) {
+	String text;
+	for (int i = 0; i < 50; i++) {
+		text += "line\n";
+	}
+	edit->set_text(text);
+	edit->_update_scrollbars();
+	mouse_event(BUTTON_WHEEL_DOWN, true, at(2, 2));
+	EXPECT_EQ(edit->get_first_visible_line(), 3);
+	mouse_event(BUTTON_WHEEL_UP, true, at(2, 2));
+	EXPECT_EQ(edit->get_first_visible_line(), 0);
+
+	// The breakpoint gutter: a step draws it, 55% of a 16-pixel row wide.
+	edit->set_breakpoint_gutter_enabled(true);
+	step();
+	EXPECT_EQ(edit->get_breakpoint_gutter_width(), 16 * 55 / 100);
+	log->take();
+	mouse_event(BUTTON_LEFT, true, Point2(3, 20));
+	EXPECT_TRUE(edit->is_line_set_as_breakpoint(1));
+	EXPECT_EQ(log->take(), std::vector<std::string>{ "breakpoint_toggled(1)" });
+	EXPECT_EQ(edit->get_cursor_shape(Point2(3, 20)), Control::CURSOR_POINTING_HAND);
+	EXPECT_EQ(edit->get_cursor_shape(Point2(100, 20)), Control::CURSOR_IBEAM);
+	edit->set_breakpoint_gutter_enabled(false);
+	step();
+
+	edit->set_text("one two\nthree");
+	edit->select(0, 0, 0, 3);
+	mouse_event(BUTTON_RIGHT, true, at(0, 1));
+	EXPECT_EQ(selection_text(), "one") << "a right click inside keeps the selection";
+	EXPECT_TRUE(edit->get_menu()->is_visible());
+	edit->get_menu()->hide();
+	mouse_event(BUTTON_RIGHT, true, at(1, 2));
+	EXPECT_EQ(selection_text(), "<none>");
+	EXPECT_EQ(edit->cursor_get_line(), 1);
+	EXPECT_EQ(edit->cursor_get_column(), 2);
+	edit->get_menu()->hide();
+}
+
+TEST_F(TextEditInputTest, WordsUnderThePointerAndTooltips) {
+	edit->set_text("call(\"some text\") + x_y");
+	struct Case {
+		int column;
+		const char *word;
+	} cases[] = { { 1, "call" }, { 8, "some text" }, { 21, "x_y" }, { 18, "+" } };
+	for (const Case &c : cases) {
+		EXPECT_EQ(edit->get_word_at_pos(at(0, c.column)), c.word) << c.column;
+	}
+
+	edit->set_tooltip("own");
+	SignalLog *target = memnew(SignalLog);
+	edit->set_tooltip_request_func(target, "on_arg", "tip");
+	edit->get_tooltip(at(0, 1));
+	EXPECT_EQ(target->take(), std::vector<std::string>{ "tip(call)" }) << "asked about the word under the point";
+	memdelete(target);
+	EXPECT_EQ(edit->get_tooltip(at(0, 1)), "own") << "a freed target switches the callback off";
+}
+
+TEST_F(TextEditInputTest, TypedTextAnnouncesOnceAFlush) {
+	edit->set_text("");
+	MessageQueue::get_singleton()->flush();
+	log->take();
+	type_keys("hello");
+	press(KEY_ENTER);
+	press(KEY_LEFT);
+	EXPECT_EQ(log->take(), std::vector<std::string>{});
+	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(log->take(), (std::vector<std::string>{ "text_changed", "cursor_changed" }));
+	EXPECT_EQ(edit->get_text(), "hello\n");
+}
+
+} // namespace
