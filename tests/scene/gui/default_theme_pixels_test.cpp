@@ -21,6 +21,7 @@
 #include "scene/gui/graph_node.h"
 #include "scene/gui/tab_container.h"
 #include "scene/gui/tabs.h"
+#include "scene/gui/text_edit.h"
 #include "scene/gui/color_rect.h"
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/scroll_bar.h"
@@ -459,5 +460,38 @@ TEST_F(DefaultThemePixelTest, AGraphWithAWireMatchesItsGolden) {
 	EXPECT_TRUE(GLTestContext::take_errors().empty());
 	EXPECT_TRUE(matches_golden("gui", "graph", window));
 	memdelete(graph);
+	MessageQueue::get_singleton()->flush();
+}
+
+// A code editor in the default theme: line numbers, the breakpoint and fold
+// gutters, a breakpoint line, keywords and a comment region coloured, a
+// folded block with its ellipsis, and a selection across two lines.
+TEST_F(DefaultThemePixelTest, ACodeEditorWithGuttersSelectionAndAFoldMatchesItsGolden) {
+	make_default_theme(false, Ref<Font>());
+	// The fold arrows and the folded-line marker come from the editor
+	// icons, which the default theme leaves to the embedding application:
+	// the tree's arrows and the option button's arrow stand in here.
+	Ref<Theme> theme = Theme::get_default();
+	theme->set_icon("GuiTreeArrowDown", "EditorIcons", theme->get_icon("arrow", "Tree"));
+	theme->set_icon("GuiTreeArrowRight", "EditorIcons", theme->get_icon("arrow_collapsed", "Tree"));
+	theme->set_icon("GuiEllipsis", "EditorIcons", theme->get_icon("select_arrow", "Tree"));
+	TextEdit *edit = add<TextEdit>(Point2(2, 2), Size2(156, 116));
+	edit->set_show_line_numbers(true);
+	edit->set_breakpoint_gutter_enabled(true);
+	edit->set_draw_fold_gutter(true);
+	edit->set_hiding_enabled(true);
+	edit->set_syntax_coloring(true);
+	edit->add_keyword_color("if", Color(1, 0.55, 0.3));
+	edit->add_color_region("#", "", Color(0.5, 0.8, 0.5));
+	edit->set_text("if a:\n\tb = 1\n\tc = 2\n# note\nd = f(3)\nif e:\n\tg\nh = 1");
+	edit->set_line_as_breakpoint(4, true);
+	edit->fold_line(5);
+	edit->select(3, 2, 4, 3);
+	frame();
+	MessageQueue::get_singleton()->flush();
+	const Pixels &window = frame();
+	EXPECT_TRUE(GLTestContext::take_errors().empty());
+	EXPECT_TRUE(matches_golden("gui", "text_edit", window));
+	memdelete(edit);
 	MessageQueue::get_singleton()->flush();
 }
