@@ -4601,13 +4601,15 @@ void TextEdit::_key_end(const TextEditKey &p_key) {
 }
 
 bool TextEdit::_key_left(const TextEditKey &p_key) {
-	if (p_key.shift) {
-		_pre_shift_selection();
-	} else if (!p_key.alt) {
-		deselect();
-	}
+	// Alt leaves the key to others before anything changes: a shift
+	// selection opened here would stay active without its bounds.
 	if (p_key.alt) {
 		return false;
+	}
+	if (p_key.shift) {
+		_pre_shift_selection();
+	} else {
+		deselect();
 	}
 	int line = cursor.line;
 	int column = cursor.column;
@@ -4640,13 +4642,15 @@ bool TextEdit::_key_left(const TextEditKey &p_key) {
 }
 
 bool TextEdit::_key_right(const TextEditKey &p_key) {
-	if (p_key.shift) {
-		_pre_shift_selection();
-	} else if (!p_key.alt) {
-		deselect();
-	}
+	// Alt leaves the key to others before anything changes: a shift
+	// selection opened here would stay active without its bounds.
 	if (p_key.alt) {
 		return false;
+	}
+	if (p_key.shift) {
+		_pre_shift_selection();
+	} else {
+		deselect();
 	}
 	int line = cursor.line;
 	int column = cursor.column;
