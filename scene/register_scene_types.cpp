@@ -73,6 +73,7 @@
 #include "scene/gui/item_list.h"
 #include "scene/gui/line_edit.h"
 #include "scene/gui/text_edit.h"
+#include "scene/gui/tree.h"
 #include "scene/gui/margin_container.h"
 #include "scene/gui/menu_button.h"
 #include "scene/gui/nine_patch_rect.h"
@@ -280,6 +281,8 @@ static void _register_classes() {
 	ClassDB::register_class<ItemList>();
 	ClassDB::register_class<LineEdit>();
 	ClassDB::register_class<TextEdit>();
+	ClassDB::register_class<Tree>();
+	ClassDB::register_virtual_class<TreeItem>();
 	ClassDB::register_class<PopupMenu>();
 	ClassDB::register_class<OptionButton>();
 	ClassDB::register_class<SpinBox>();

@@ -1,0 +1,1393 @@
+#include "scene/gui/tree.h"
+
+#include "core/class_db.h"
+#include "core/math/math_funcs.h"
+#include "core/message_queue.h"
+#include "core/os/input.h"
+#include "core/os/input_event.h"
+#include "scene/gui/line_edit.h"
+#include "scene/gui/popup_menu.h"
+#include "scene/gui/scroll_bar.h"
+#include "scene/gui/slider.h"
+#include "scene/main/scene_tree.h"
+#include "scene/main/timer.h"
+#include "scene/main/viewport.h"
+#include "scene/resources/font.h"
+#include "scene/resources/style_box.h"
+#include "scene/resources/texture.h"
+#include "servers/visual_server.h"
+
+#include <cmath>
+
+// ---------------------------------------------------------------------------
+// Items and columns.
+
+TreeItem *Tree::create_item(TreeItem *p_parent, int p_idx) {
+	FAIL_IF_V(blocked > 0, nullptr);
+
+	TreeItem *item = nullptr;
+	if (p_parent) {
+		FAIL_IF_V(p_parent->tree != this, nullptr);
+	}
+	if (!p_parent && !root) {
+		item = memnew(TreeItem(this));
+		item->cells.resize(columns.size());
+		root = item;
+		return item;
+	}
+	TreeItem *parent = p_parent ? p_parent : root;
+	item = memnew(TreeItem(this));
+	item->cells.resize(columns.size());
+	item->parent = parent;
+
+	TreeItem **link = &parent->children;
+	int idx = 0;
+	while (*link) {
+		if (idx == p_idx && p_idx >= 0) {
+			break;
+		}
+		link = &(*link)->next;
+		idx++;
+	}
+	item->next = *link;
+	*link = item;
+	return item;
+}
+
+TreeItem *Tree::_get_create_item_bind(Object *p_parent, int p_idx) {
+	return create_item(Object::cast_to<TreeItem>(p_parent), p_idx);
+}
+
+void Tree::clear() {
+	FAIL_IF(blocked > 0);
+	if (pressing_for_editor) {
+		if (range_drag_enabled) {
+			range_drag_enabled = false;
+			if (Input::get_singleton()) {
+				Input::get_singleton()->set_mouse_mode(Input::MOUSE_MODE_VISIBLE);
+			}
+			warp_mouse(range_drag_capture_pos);
+		}
+		pressing_for_editor = false;
+	}
+	if (root) {
+		memdelete(root);
+		root = nullptr;
+	}
+	selected_item = nullptr;
+	edited_item = nullptr;
+	popup_edited_item = nullptr;
+	update();
+}
+
+void Tree::_propagate_set_columns(TreeItem *p_item) {
+	p_item->cells.resize(columns.size());
+	for (TreeItem *c = p_item->children; c; c = c->next) {
+		_propagate_set_columns(c);
+	}
+}
+
+void Tree::set_columns(int p_columns) {
+	FAIL_IF(p_columns < 1);
+	FAIL_IF(blocked > 0);
+	columns.resize(p_columns);
+	if (root) {
+		_propagate_set_columns(root);
+	}
+	if (selected_col >= p_columns) {
+		selected_col = p_columns - 1;
+	}
+	update();
+}
+
+void Tree::set_column_title(int p_column, const String &p_title) {
+	FAIL_INDEX(p_column, columns.size());
+	columns.write_proxy[p_column].title = p_title;
+	update();
+}
+
+String Tree::get_column_title(int p_column) const {
+	FAIL_INDEX_V(p_column, columns.size(), "");
+	return columns[p_column].title;
+}
+
+void Tree::set_column_min_width(int p_column, int p_min_width) {
+	FAIL_INDEX(p_column, columns.size());
+	if (p_min_width < 1) {
+		return;
+	}
+	columns.write_proxy[p_column].min_width = p_min_width;
+	update();
+}
+
+void Tree::set_column_expand(int p_column, bool p_expand) {
+	FAIL_INDEX(p_column, columns.size());
+	columns.write_proxy[p_column].expand = p_expand;
+	update();
+}
+
+int Tree::get_column_width(int p_column) const {
+	FAIL_INDEX_V(p_column, columns.size(), -1);
+	if (!columns[p_column].expand) {
+		return columns[p_column].min_width;
+	}
+	float margins = cache.bg.is_valid() ? cache.bg->get_margin(MARGIN_LEFT) + cache.bg->get_margin(MARGIN_RIGHT) : 0;
+	int expand_area = int(get_size().x - margins);
+	if (v_scroll->is_visible_in_tree()) {
+		expand_area = int(expand_area - v_scroll->get_combined_minimum_size().x);
+	}
+	int expanding_columns = 0;
+	int expanding_total = 0;
+	for (int i = 0; i < columns.size(); i++) {
+		if (!columns[i].expand) {
+			expand_area -= columns[i].min_width;
+		} else {
+			expanding_total += columns[i].min_width;
+			expanding_columns++;
+		}
+	}
+	if (expand_area < expanding_total) {
+		return columns[p_column].min_width;
+	}
+	FAIL_IF_V(expanding_columns == 0, -1);
+	return expand_area * columns[p_column].min_width / expanding_total;
+}
+
+// ---------------------------------------------------------------------------
+// Settings.
+
+void Tree::set_hide_root(bool p_enabled) {
+	hide_root = p_enabled;
+	update();
+}
+
+void Tree::set_column_titles_visible(bool p_show) {
+	show_column_titles = p_show;
+	update();
+}
+
+void Tree::set_hide_folding(bool p_hide) {
+	hide_folding = p_hide;
+	update();
+}
+
+void Tree::set_drop_mode_flags(int p_flags) {
+	if (drop_mode_flags == p_flags) {
+		return;
+	}
+	drop_mode_flags = p_flags;
+	if (drop_mode_flags == 0) {
+		drop_mode_over = nullptr;
+	}
+	update();
+}
+
+void Tree::set_drop_mode_over(TreeItem *p_item, int p_section) {
+	drop_mode_over = p_item;
+	drop_mode_section = p_section;
+	update();
+}
+
+void Tree::_scroll_moved(float p_value) {
+	update();
+}
+
+void Tree::item_changed(int p_column, TreeItem *p_item) {
+	update();
+}
+
+void Tree::item_edited(int p_column, TreeItem *p_item, bool p_lmb) {
+	edited_item = p_item;
+	edited_col = p_column;
+	if (p_lmb) {
+		emit_signal("item_edited");
+	} else {
+		emit_signal("item_rmb_edited");
+	}
+}
+
+// Depth first from p_item (exclusive), collapsed items included.
+static TreeItem *tree_next_in_order(TreeItem *p_item) {
+	if (p_item->get_children()) {
+		return p_item->get_children();
+	}
+	while (p_item) {
+		if (p_item->get_next()) {
+			return p_item->get_next();
+		}
+		p_item = p_item->get_parent();
+	}
+	return nullptr;
+}
+
+static bool tree_item_has_selected_cell(TreeItem *p_item) {
+	for (int i = 0; i < p_item->get_cell_count(); i++) {
+		if (p_item->get_cell(i).selected) {
+			return true;
+		}
+	}
+	return false;
+}
+
+TreeItem *Tree::get_next_selected(TreeItem *p_item) {
+	if (!root) {
+		return nullptr;
+	}
+	TreeItem *item = p_item;
+	if (!item) {
+		item = root;
+		if (tree_item_has_selected_cell(item)) {
+			return item;
+		}
+	}
+	while (true) {
+		item = tree_next_in_order(item);
+		if (!item) {
+			return nullptr;
+		}
+		if (tree_item_has_selected_cell(item)) {
+			return item;
+		}
+	}
+}
+
+TreeItem *Tree::_get_next_selected_bind(Object *p_item) {
+	return get_next_selected(Object::cast_to<TreeItem>(p_item));
+}
+
+// ---------------------------------------------------------------------------
+// Layout and hit testing.
+
+void Tree::update_cache() {
+	cache.font = get_font("font");
+	cache.tb_font = get_font("title_button_font");
+	cache.bg = get_stylebox("bg");
+	cache.selected = get_stylebox("selected");
+	cache.selected_focus = get_stylebox("selected_focus");
+	cache.cursor = get_stylebox("cursor");
+	cache.cursor_unfocused = get_stylebox("cursor_unfocused");
+	cache.button_pressed = get_stylebox("button_pressed");
+	cache.title_button = get_stylebox("title_button_normal");
+	cache.title_button_hover = get_stylebox("title_button_hover");
+	cache.title_button_pressed = get_stylebox("title_button_pressed");
+	cache.custom_button = get_stylebox("custom_button");
+	cache.custom_button_hover = get_stylebox("custom_button_hover");
+	cache.custom_button_pressed = get_stylebox("custom_button_pressed");
+	cache.title_button_color = get_color("title_button_color");
+	cache.checked = get_icon("checked");
+	cache.unchecked = get_icon("unchecked");
+	cache.arrow_collapsed = get_icon("arrow_collapsed");
+	cache.arrow = get_icon("arrow");
+	cache.select_arrow = get_icon("select_arrow");
+	cache.select_option = get_icon("select_option");
+	cache.updown = get_icon("updown");
+	cache.font_color = get_color("font_color");
+	cache.font_color_selected = get_color("font_color_selected");
+	cache.guide_color = get_color("guide_color");
+	cache.drop_position_color = get_color("drop_position_color");
+	cache.relationship_line_color = get_color("relationship_line_color");
+	cache.custom_button_font_highlight = get_color("custom_button_font_highlight");
+	cache.hseparation = get_constant("hseparation");
+	cache.vseparation = get_constant("vseparation");
+	cache.item_margin = get_constant("item_margin");
+	cache.guide_width = get_constant("guide_width");
+	cache.button_margin = get_constant("button_margin");
+	cache.draw_relationship_lines = get_constant("draw_relationship_lines");
+	cache.draw_guides = get_constant("draw_guides");
+	cache.scroll_border = get_constant("scroll_border");
+	cache.scroll_speed = get_constant("scroll_speed");
+	if (cache.font.is_valid()) {
+		v_scroll->set_custom_step(cache.font->get_height());
+	}
+}
+
+Size2 Tree::get_minimum_size() const {
+	return Size2(1, 1);
+}
+
+Size2 Tree::get_internal_min_size() const {
+	Point2 bg_ofs = cache.bg.is_valid() ? cache.bg->get_offset() : Point2();
+	Size2 size(int(bg_ofs.x), int(bg_ofs.y));
+	if (root) {
+		size.y += get_item_height(root);
+	}
+	for (int i = 0; i < columns.size(); i++) {
+		size.x += columns[i].min_width;
+	}
+	return size;
+}
+
+int Tree::_get_title_button_height() const {
+	FAIL_IF_V(cache.font.is_null() || cache.title_button.is_null(), 0);
+	return show_column_titles ? int(cache.font->get_height() + cache.title_button->get_minimum_size().y) : 0;
+}
+
+int Tree::compute_item_height(TreeItem *p_item) const {
+	if (p_item == root && hide_root) {
+		return 0;
+	}
+	FAIL_IF_V(cache.font.is_null(), 0);
+	int height = int(cache.font->get_height());
+	for (int i = 0; i < columns.size() && i < p_item->cells.size(); i++) {
+		const TreeItem::Cell &c = p_item->cells[i];
+		for (int j = 0; j < c.buttons.size(); j++) {
+			if (c.buttons[j].texture.is_valid()) {
+				height = MAX(height, int(c.buttons[j].texture->get_height()));
+			}
+		}
+		switch (c.mode) {
+			case TreeItem::CELL_MODE_CHECK:
+				if (cache.checked.is_valid()) {
+					height = MAX(height, cache.checked->get_height());
+				}
+				[[fallthrough]];
+			case TreeItem::CELL_MODE_STRING:
+			case TreeItem::CELL_MODE_CUSTOM:
+			case TreeItem::CELL_MODE_ICON: {
+				Ref<Texture> icon = c.icon;
+				if (!icon.is_null()) {
+					Size2 s = c.get_icon_size();
+					int w = int(s.x);
+					int ih = int(s.y);
+					if (c.icon_max_width > 0 && w > c.icon_max_width) {
+						ih = ih * c.icon_max_width / w;
+					}
+					height = MAX(height, ih);
+				}
+				if (c.mode == TreeItem::CELL_MODE_CUSTOM && c.custom_button && cache.custom_button.is_valid()) {
+					height = int(height + cache.custom_button->get_minimum_size().y);
+				}
+			} break;
+			default:
+				break;
+		}
+	}
+	height = MAX(height, p_item->custom_min_height);
+	return height + cache.vseparation;
+}
+
+int Tree::get_item_height(TreeItem *p_item) const {
+	int height = compute_item_height(p_item);
+	if (!p_item->collapsed) {
+		for (TreeItem *c = p_item->children; c; c = c->next) {
+			height += get_item_height(c);
+		}
+	}
+	return height;
+}
+
+// The next row in display order (children only when expanded).
+static TreeItem *tree_next_shown(TreeItem *p_item) {
+	if (p_item->get_children() && !p_item->is_collapsed()) {
+		return p_item->get_children();
+	}
+	while (p_item) {
+		if (p_item->get_next()) {
+			return p_item->get_next();
+		}
+		p_item = p_item->get_parent();
+	}
+	return nullptr;
+}
+
+int Tree::get_item_offset(TreeItem *p_item) const {
+	if (!root) {
+		return 0;
+	}
+	int ofs = _get_title_button_height();
+	for (TreeItem *it = root; it; it = tree_next_shown(it)) {
+		if (it == p_item) {
+			return ofs;
+		}
+		ofs += compute_item_height(it) + cache.vseparation;
+	}
+	return 0;
+}
+
+Rect2 Tree::get_item_rect(TreeItem *p_item, int p_column) const {
+	FAIL_NULL_V(p_item, Rect2());
+	FAIL_IF_V(p_item->tree != this, Rect2());
+	if (p_column != -1) {
+		FAIL_INDEX_V(p_column, columns.size(), Rect2());
+	}
+	Rect2 r;
+	r.position.y = get_item_offset(p_item);
+	r.size.y = compute_item_height(p_item);
+	if (p_column == -1) {
+		r.position.x = 0;
+		r.size.x = get_size().x;
+	} else {
+		int accum = 0;
+		for (int i = 0; i < p_column; i++) {
+			accum += get_column_width(i);
+		}
+		r.position.x = accum;
+		r.size.x = get_column_width(p_column);
+	}
+	return r;
+}
+
+Rect2 Tree::_get_item_rect_bind(Object *p_item, int p_column) const {
+	return get_item_rect(Object::cast_to<TreeItem>(p_item), p_column);
+}
+
+TreeItem *Tree::get_last_item() {
+	TreeItem *last = root;
+	while (last) {
+		while (last->next) {
+			last = last->next;
+		}
+		if (!last->children) {
+			break;
+		}
+		last = last->children;
+	}
+	return last;
+}
+
+Point2 Tree::get_scroll() const {
+	Point2 ofs;
+	if (h_scroll->is_visible_in_tree()) {
+		ofs.x = h_scroll->get_value();
+	}
+	if (v_scroll->is_visible_in_tree()) {
+		ofs.y = v_scroll->get_value();
+	}
+	return ofs;
+}
+
+void Tree::update_scrollbars() {
+	Size2 size = get_size();
+	float top = cache.bg.is_valid() ? cache.bg->get_margin(MARGIN_TOP) : 0;
+	float bottom = cache.bg.is_valid() ? cache.bg->get_margin(MARGIN_BOTTOM) : 0;
+	Size2 hmin = h_scroll->get_combined_minimum_size();
+	Size2 vmin = v_scroll->get_combined_minimum_size();
+	int tbh = _get_title_button_height();
+
+	v_scroll->set_begin(Point2(size.x - vmin.x, top));
+	v_scroll->set_end(Point2(size.x, size.y - top - bottom));
+	h_scroll->set_begin(Point2(0, size.y - hmin.y));
+	h_scroll->set_end(Point2(size.x - vmin.x, size.y));
+
+	Size2 min = get_internal_min_size();
+	if (min.y < size.y - hmin.y) {
+		v_scroll->hide();
+		cache.offset.y = 0;
+	} else {
+		v_scroll->show();
+		v_scroll->set_max(min.y);
+		v_scroll->set_page(size.y - hmin.y - tbh);
+		cache.offset.y = v_scroll->get_value();
+	}
+	if (min.x < size.x - vmin.x) {
+		h_scroll->hide();
+		cache.offset.x = 0;
+	} else {
+		h_scroll->show();
+		h_scroll->set_max(min.x);
+		h_scroll->set_page(size.x - vmin.x);
+		cache.offset.x = h_scroll->get_value();
+	}
+}
+
+void Tree::ensure_cursor_is_visible() {
+	if (!is_inside_tree() || !selected_item) {
+		return;
+	}
+	int ofs = get_item_offset(selected_item);
+	int h = compute_item_height(selected_item) + cache.vseparation;
+	int screen_h = int(get_size().y - h_scroll->get_combined_minimum_size().y);
+	if (ofs + h > v_scroll->get_value() + screen_h) {
+		v_scroll->call_deferred("set_value", ofs + h - screen_h);
+	} else if (ofs < v_scroll->get_value()) {
+		v_scroll->set_value(ofs);
+	}
+}
+
+void Tree::scroll_to_item(TreeItem *p_item) {
+	if (!is_visible_in_tree()) {
+		return;
+	}
+	update_scrollbars();
+	Rect2 r = get_item_rect(p_item);
+	if (r.position.y < v_scroll->get_value()) {
+		v_scroll->set_value(r.position.y);
+	} else if (r.position.y + r.size.y + 2 * cache.vseparation > v_scroll->get_value() + get_size().y) {
+		v_scroll->set_value(r.position.y + r.size.y + 2 * cache.vseparation - get_size().y);
+	}
+}
+
+TreeItem *Tree::_find_item_at_pos(TreeItem *p_item, const Point2 &p_pos, int &r_column, int &r_height, int &r_section) const {
+	Point2 pos = p_pos;
+	if (root != p_item || !hide_root) {
+		r_height = compute_item_height(p_item) + cache.vseparation;
+		if (pos.y < r_height) {
+			if (drop_mode_flags == DROP_MODE_ON_ITEM) {
+				r_section = 0;
+			} else if (drop_mode_flags == DROP_MODE_INBETWEEN) {
+				r_section = pos.y < r_height / 2 ? -1 : 1;
+			} else if (pos.y < r_height / 4) {
+				r_section = -1;
+			} else if (pos.y >= r_height * 3 / 4) {
+				r_section = 1;
+			} else {
+				r_section = 0;
+			}
+			for (int i = 0; i < columns.size(); i++) {
+				int w = get_column_width(i);
+				if (pos.x < w) {
+					r_column = i;
+					return p_item;
+				}
+				pos.x -= w;
+			}
+			return nullptr;
+		}
+		pos.y -= r_height;
+	} else {
+		r_height = 0;
+	}
+	if (p_item->collapsed) {
+		return nullptr;
+	}
+	for (TreeItem *n = p_item->children; n; n = n->next) {
+		int h = 0;
+		TreeItem *r = _find_item_at_pos(n, pos, r_column, h, r_section);
+		pos.y -= h;
+		r_height += h;
+		if (r) {
+			return r;
+		}
+	}
+	return nullptr;
+}
+
+// The point in content coordinates, or false above the rows.
+static bool tree_content_point(const Tree *p_tree, const Point2 &p_pos, Point2 &r_pos) {
+	const Tree::Cache &cache = p_tree->get_cache();
+	Point2 pos = p_pos - (cache.bg.is_valid() ? cache.bg->get_offset() : Point2());
+	pos.y -= p_tree->_get_title_button_height();
+	if (pos.y < 0) {
+		return false;
+	}
+	if (p_tree->get_h_scroll_bar()->is_visible_in_tree()) {
+		pos.x += p_tree->get_h_scroll_bar()->get_value();
+	}
+	if (p_tree->get_v_scroll_bar()->is_visible_in_tree()) {
+		pos.y += p_tree->get_v_scroll_bar()->get_value();
+	}
+	r_pos = pos;
+	return true;
+}
+
+TreeItem *Tree::get_item_at_position(const Point2 &p_pos) const {
+	Point2 pos;
+	if (!root || !tree_content_point(this, p_pos, pos)) {
+		return nullptr;
+	}
+	int col = -1;
+	int h = 0;
+	int section = -100;
+	return _find_item_at_pos(root, pos, col, h, section);
+}
+
+int Tree::get_column_at_position(const Point2 &p_pos) const {
+	Point2 pos;
+	if (!root || !tree_content_point(this, p_pos, pos)) {
+		return -1;
+	}
+	int col = -1;
+	int h = 0;
+	int section = -100;
+	TreeItem *it = _find_item_at_pos(root, pos, col, h, section);
+	return it ? col : -1;
+}
+
+int Tree::get_drop_section_at_position(const Point2 &p_pos) const {
+	Point2 pos;
+	if (!root || !tree_content_point(this, p_pos, pos)) {
+		return -100;
+	}
+	int col = -1;
+	int h = 0;
+	int section = -100;
+	TreeItem *it = _find_item_at_pos(root, pos, col, h, section);
+	return it ? section : -100;
+}
+
+// ---------------------------------------------------------------------------
+// Selection.
+
+void Tree::select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_col, TreeItem *p_prev, bool *r_in_range, bool p_force_deselect) {
+	TreeItem::Cell &selected_cell = p_selected->cells.write_proxy[p_col];
+	bool switched = false;
+	if (r_in_range && !*r_in_range && (p_current == p_selected || p_current == p_prev)) {
+		*r_in_range = true;
+		switched = true;
+	}
+
+	bool emitted_row = false;
+	for (int i = 0; i < columns.size() && i < p_current->cells.size(); i++) {
+		TreeItem::Cell &c = p_current->cells.write_proxy[i];
+		if (!c.selectable) {
+			continue;
+		}
+		if (select_mode == SELECT_ROW) {
+			if (p_selected == p_current && (!c.selected || allow_reselect)) {
+				c.selected = true;
+				selected_item = p_selected;
+				selected_col = 0;
+				if (!emitted_row) {
+					emit_signal("item_selected");
+					emitted_row = true;
+				}
+			} else if (c.selected) {
+				c.selected = false;
+			}
+		} else if (select_mode == SELECT_SINGLE || select_mode == SELECT_MULTI) {
+			if (!r_in_range && &selected_cell == &c) {
+				if (!selected_cell.selected || allow_reselect) {
+					selected_cell.selected = true;
+					selected_item = p_selected;
+					selected_col = i;
+					emit_signal("cell_selected");
+					if (select_mode == SELECT_MULTI) {
+						emit_signal("multi_selected", p_current, i, true);
+					} else if (select_mode == SELECT_SINGLE) {
+						emit_signal("item_selected");
+					}
+				} else if (select_mode == SELECT_MULTI && (selected_item != p_selected || selected_col != i)) {
+					selected_item = p_selected;
+					selected_col = i;
+					emit_signal("cell_selected");
+				}
+			} else {
+				if (r_in_range && *r_in_range && !p_force_deselect) {
+					if (!c.selected) {
+						c.selected = true;
+						emit_signal("multi_selected", p_current, i, true);
+					}
+				} else if (!r_in_range || p_force_deselect) {
+					if (select_mode == SELECT_MULTI && c.selected) {
+						emit_signal("multi_selected", p_current, i, false);
+					}
+					c.selected = false;
+				}
+			}
+		}
+	}
+
+	if (!switched && r_in_range && *r_in_range && (p_current == p_selected || p_current == p_prev)) {
+		*r_in_range = false;
+	}
+
+	for (TreeItem *c = p_current->children; c; c = c->next) {
+		select_single_item(p_selected, c, p_col, p_prev, r_in_range, p_current->collapsed || p_force_deselect);
+	}
+}
+
+void Tree::item_selected(int p_column, TreeItem *p_item) {
+	if (select_mode == SELECT_MULTI) {
+		if (!p_item->cells[p_column].selectable) {
+			return;
+		}
+		p_item->cells.write_proxy[p_column].selected = true;
+		selected_col = p_column;
+	} else {
+		select_single_item(p_item, root, p_column);
+	}
+	update();
+}
+
+void Tree::item_deselected(int p_column, TreeItem *p_item) {
+	if (select_mode == SELECT_MULTI || select_mode == SELECT_SINGLE) {
+		p_item->cells.write_proxy[p_column].selected = false;
+	}
+	update();
+}
+
+void Tree::deselect_all() {
+	TreeItem *item = get_next_selected(root);
+	while (item) {
+		item->deselect(selected_col);
+		TreeItem *prev_item = item;
+		item = get_next_selected(root);
+		FAIL_IF(item == prev_item);
+	}
+	selected_item = nullptr;
+	selected_col = -1;
+	update();
+}
+
+int Tree::_count_selected_items(TreeItem *p_from) const {
+	int count = 0;
+	for (TreeItem *it = p_from; it; it = it->next) {
+		for (int i = 0; i < columns.size() && i < it->cells.size(); i++) {
+			if (it->cells[i].selected && it->cells[i].selectable) {
+				count++;
+			}
+		}
+		if (it->children) {
+			count += _count_selected_items(it->children);
+		}
+	}
+	return count;
+}
+
+// Depth first from p_at, taking the first selectable (or any, when not
+// asked for) cell whose text starts with p_find, case-insensitively.
+TreeItem *Tree::_search_item_text(TreeItem *p_at, const String &p_find, int *r_col, bool p_selectable, bool p_backwards) {
+	TreeItem *from = p_at;
+	String find = p_find.to_lower();
+	while (p_at) {
+		for (int i = 0; i < columns.size() && i < p_at->cells.size(); i++) {
+			if (p_at->get_text(i).to_lower().begins_with(find) && (!p_selectable || p_at->is_selectable(i))) {
+				if (r_col) {
+					*r_col = i;
+				}
+				return p_at;
+			}
+		}
+		p_at = p_backwards ? p_at->get_prev_visible() : p_at->get_next_visible();
+		if (p_at == from) {
+			break;
+		}
+	}
+	return nullptr;
+}
+
+TreeItem *Tree::search_item_text(const String &p_find, int *r_col, bool p_selectable) {
+	if (!root) {
+		return nullptr;
+	}
+	return _search_item_text(root, p_find, r_col, p_selectable);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing.
+
+void Tree::_draw_item_rect(TreeItem::Cell &p_cell, const Rect2i &p_rect, const Color &p_color, const Color &p_icon_color) {
+	Rect2i rect = p_rect;
+	FAIL_IF(cache.font.is_null());
+	String text = p_cell.text;
+	if (p_cell.suffix != String()) {
+		text += " " + p_cell.suffix;
+	}
+	int content_w = 0;
+	Ref<Texture> icon = p_cell.icon;
+	if (!icon.is_null()) {
+		Vector2i icon_size(int(p_cell.get_icon_size().x), int(p_cell.get_icon_size().y));
+		if (p_cell.icon_max_width > 0 && icon_size.x > p_cell.icon_max_width) {
+			icon_size.x = p_cell.icon_max_width;
+		}
+		content_w += icon_size.x + cache.hseparation;
+	}
+	content_w += int(cache.font->get_string_size(text).x);
+
+	switch (p_cell.text_align) {
+		case TreeItem::ALIGN_CENTER:
+			rect.position.x += MAX(0, (rect.size.x - content_w) / 2);
+			break;
+		case TreeItem::ALIGN_RIGHT:
+			rect.position.x += MAX(0, rect.size.x - content_w);
+			break;
+		default:
+			break;
+	}
+
+	RID ci = get_canvas_item();
+	if (!icon.is_null()) {
+		Vector2i bmsize(int(p_cell.get_icon_size().x), int(p_cell.get_icon_size().y));
+		if (p_cell.icon_max_width >= 1 && p_cell.icon_max_width < bmsize.x && bmsize.x > 0) {
+			bmsize.y = bmsize.y * p_cell.icon_max_width / bmsize.x;
+			bmsize.x = p_cell.icon_max_width;
+		}
+		p_cell.draw_icon(ci, Point2(rect.position.x, rect.position.y + std::floor((rect.size.y - bmsize.y) / 2.0)), Size2(bmsize.x, bmsize.y), p_icon_color);
+		rect.position.x += bmsize.x + cache.hseparation;
+		rect.size.x -= bmsize.x + cache.hseparation;
+	}
+	Point2 text_pos(rect.position.x, int(rect.position.y + std::floor((rect.size.y - cache.font->get_height()) / 2.0) + cache.font->get_ascent()));
+	cache.font->draw(ci, text_pos, text, p_color, rect.size.x);
+}
+
+int Tree::_draw_item(const Vector2i &p_pos, const Point2 &p_draw_ofs, const Size2 &p_draw_size, TreeItem *p_item) {
+	if (p_pos.y - cache.offset.y > p_draw_size.y) {
+		return -1;
+	}
+	const int ox = int(cache.offset.x);
+	const int oy = int(cache.offset.y);
+	const Vector2i ofs0(int(p_draw_ofs.x), int(p_draw_ofs.y));
+	int label_h = compute_item_height(p_item) + cache.vseparation;
+	bool skip = p_item == root && hide_root;
+	RID ci = get_canvas_item();
+
+	if (!skip && p_pos.y + label_h - cache.offset.y > 0) {
+		FAIL_IF_V(cache.font.is_null(), -1);
+		int font_ascent = int(cache.font->get_ascent());
+		int ofs = p_pos.x + ((p_item->disable_folding || hide_folding) ? cache.hseparation : cache.item_margin);
+		int skip2 = 0;
+		for (int i = 0; i < columns.size(); i++) {
+			if (skip2) {
+				skip2--;
+				continue;
+			}
+			int w = get_column_width(i);
+			if (i == 0) {
+				w -= ofs;
+				if (w <= 0) {
+					ofs = get_column_width(0);
+					continue;
+				}
+			} else {
+				ofs += cache.hseparation;
+				w -= cache.hseparation;
+			}
+			TreeItem::Cell &cell = p_item->cells.write_proxy[i];
+			if (cell.expand_right) {
+				int plus = 1;
+				while (i + plus < columns.size() && !p_item->cells[i + plus].editable && p_item->cells[i + plus].mode == TreeItem::CELL_MODE_STRING && p_item->cells[i + plus].text == "" && p_item->cells[i + plus].icon.is_null()) {
+					w += get_column_width(i + plus);
+					plus++;
+					skip2++;
+				}
+			}
+
+			int bw = 0;
+			for (int j = cell.buttons.size() - 1; j >= 0; j--) {
+				Ref<Texture> b = cell.buttons[j].texture;
+				Size2 s = b->get_size() + (cache.button_pressed.is_valid() ? cache.button_pressed->get_minimum_size() : Size2());
+				Vector2i o = Vector2i(int(ofs + w - s.x), p_pos.y) - Vector2i(ox, oy) + ofs0;
+				if (cache.click_type == CLICK_BUTTON && cache.click_item == p_item && cache.click_column == i && cache.click_index == j && !cell.buttons[j].disabled && cache.button_pressed.is_valid()) {
+					cache.button_pressed->draw(ci, Rect2(o.x, o.y, s.x, s.y));
+				}
+				o.y += int((label_h - s.y) / 2);
+				if (cache.button_pressed.is_valid()) {
+					o.x += int(cache.button_pressed->get_offset().x);
+					o.y += int(cache.button_pressed->get_offset().y);
+				}
+				b->draw(ci, Point2(o.x, o.y), cell.buttons[j].disabled ? Color(1, 1, 1, 0.5) : cell.buttons[j].color);
+				w -= int(s.x + cache.button_margin);
+				bw += int(s.x + cache.button_margin);
+			}
+
+			Rect2i item_rect = Rect2i(Vector2i(ofs, p_pos.y) - Vector2i(ox, oy) + ofs0, Vector2i(w, label_h));
+			Rect2i cell_rect = item_rect;
+			if (i != 0) {
+				cell_rect.position.x -= cache.hseparation;
+				cell_rect.size.x += cache.hseparation;
+			}
+
+			if (cache.draw_guides) {
+				draw_line(Point2(cell_rect.position.x, cell_rect.position.y + cell_rect.size.y), Point2(cell_rect.position.x + cell_rect.size.x, cell_rect.position.y + cell_rect.size.y), cache.guide_color, 1);
+			}
+
+			if (i == 0 && select_mode == SELECT_ROW && p_item->cells[0].selected) {
+				Ref<StyleBox> style = has_focus() ? cache.selected_focus : cache.selected;
+				if (style.is_valid() && cache.bg.is_valid()) {
+					Rect2 row_rect(int(cache.bg->get_margin(MARGIN_LEFT)), item_rect.position.y, int(get_size().x - cache.bg->get_minimum_size().x), item_rect.size.y);
+					style->draw(ci, row_rect);
+				}
+			}
+
+			if (select_mode != SELECT_ROW && cell.selected) {
+				Rect2i r = cell_rect;
+				if (!cell.text.empty()) {
+					int icon_w = int(cell.get_icon_size().x);
+					r.position.x += icon_w;
+					r.size.x -= icon_w;
+				}
+				Rect2 focus_rect(r.position.x, r.position.y, r.size.x, r.size.y);
+				p_item->set_meta("__focus_rect", focus_rect);
+				Ref<StyleBox> style = has_focus() ? cache.selected_focus : cache.selected;
+				if (style.is_valid()) {
+					style->draw(ci, focus_rect);
+				}
+				if (text_editor->is_visible_in_tree()) {
+					text_editor->set_position(get_global_position() + focus_rect.position - Point2(0, (text_editor->get_size().y - focus_rect.size.y) / 2));
+				}
+			}
+
+			if (cell.custom_bg_color) {
+				Rect2 r(cell_rect.position.x, cell_rect.position.y, cell_rect.size.x, cell_rect.size.y);
+				if (i == 0) {
+					r.position.x = p_draw_ofs.x;
+					r.size.x = ofs + w;
+				} else {
+					r.position.x -= cache.hseparation;
+					r.size.x += cache.hseparation;
+				}
+				if (cell.custom_bg_outline) {
+					draw_rect(Rect2(r.position.x, r.position.y, r.size.x, 1), cell.bg_color);
+					draw_rect(Rect2(r.position.x, r.position.y + r.size.y - 1, r.size.x, 1), cell.bg_color);
+					draw_rect(Rect2(r.position.x, r.position.y, 1, r.size.y), cell.bg_color);
+					draw_rect(Rect2(r.position.x + r.size.x - 1, r.position.y, 1, r.size.y), cell.bg_color);
+				} else {
+					draw_rect(r, cell.bg_color);
+				}
+			}
+
+			if (drop_mode_flags && drop_mode_over == p_item) {
+				Rect2 r(cell_rect.position.x, cell_rect.position.y, cell_rect.size.x, cell_rect.size.y);
+				if (drop_mode_section == -1 || drop_mode_section == 0) {
+					draw_rect(Rect2(r.position.x, r.position.y, r.size.x, 1), cache.drop_position_color);
+				}
+				if (drop_mode_section == 0) {
+					draw_rect(Rect2(r.position.x, r.position.y, 1, r.size.y), cache.drop_position_color);
+					draw_rect(Rect2(r.position.x + r.size.x - 1, r.position.y, 1, r.size.y), cache.drop_position_color);
+				}
+				if (drop_mode_section == 0 || drop_mode_section == 1) {
+					draw_rect(Rect2(r.position.x, r.position.y + r.size.y, r.size.x, 1), cache.drop_position_color);
+				}
+			}
+
+			Color col = cell.custom_color ? cell.color : get_color(cell.selected ? "font_color_selected" : "font_color");
+			Color icon_col = cell.icon_color;
+			Vector2i text_pos(item_rect.position.x, int(item_rect.position.y + font_ascent + std::floor((item_rect.size.y - cache.font->get_height()) / 2.0)));
+
+			switch (cell.mode) {
+				case TreeItem::CELL_MODE_STRING:
+					_draw_item_rect(cell, item_rect, col, icon_col);
+					break;
+				case TreeItem::CELL_MODE_CHECK: {
+					Ref<Texture> box = cell.checked ? cache.checked : cache.unchecked;
+					if (box.is_valid() && cache.checked.is_valid()) {
+						Point2 check_ofs(item_rect.position.x, item_rect.position.y + std::floor((item_rect.size.y - cache.checked->get_height()) / 2.0));
+						box->draw(ci, check_ofs, icon_col);
+						int check_w = cache.checked->get_width() + cache.hseparation;
+						item_rect.position.x += check_w;
+						item_rect.size.x -= check_w;
+					}
+					_draw_item_rect(cell, item_rect, col, icon_col);
+				} break;
+				case TreeItem::CELL_MODE_RANGE: {
+					if (cell.text != "") {
+						if (!cell.editable) {
+							break;
+						}
+						int option = int(cell.value);
+						String label = RTR("(Other)");
+						Vector<String> strings = cell.text.split(",");
+						for (int j = 0; j < strings.size(); j++) {
+							String value_text = strings[j].get_slicec(':', 1);
+							int value = value_text.empty() ? j : value_text.to_int();
+							if (option == value) {
+								label = strings[j].get_slicec(':', 0);
+								break;
+							}
+						}
+						int arrow_w = cache.select_arrow.is_valid() ? cache.select_arrow->get_width() : 0;
+						cache.font->draw(ci, Point2(text_pos.x, text_pos.y), label, col, item_rect.size.x - arrow_w);
+						if (cache.select_arrow.is_valid()) {
+							Point2 arrow_pos(item_rect.position.x + item_rect.size.x - arrow_w, item_rect.position.y + std::floor((item_rect.size.y - cache.select_arrow->get_height()) / 2.0));
+							cache.select_arrow->draw(ci, arrow_pos);
+						}
+					} else {
+						String valtext = String::num(cell.value, Math::step_decimals(cell.step));
+						if (cell.suffix != String()) {
+							valtext += " " + cell.suffix;
+						}
+						int updown_w = cache.updown.is_valid() ? cache.updown->get_width() : 0;
+						cache.font->draw(ci, Point2(text_pos.x, text_pos.y), valtext, col, item_rect.size.x - updown_w);
+						if (cell.editable && cache.updown.is_valid()) {
+							Point2 updown_pos(item_rect.position.x + item_rect.size.x - updown_w, item_rect.position.y + std::floor((item_rect.size.y - cache.updown->get_height()) / 2.0));
+							cache.updown->draw(ci, updown_pos);
+						}
+					}
+				} break;
+				case TreeItem::CELL_MODE_ICON: {
+					if (cell.icon.is_null()) {
+						break;
+					}
+					Vector2i icon_size(int(cell.get_icon_size().x), int(cell.get_icon_size().y));
+					if (cell.icon_max_width > 0 && icon_size.x > cell.icon_max_width) {
+						icon_size.y = icon_size.y * cell.icon_max_width / icon_size.x;
+						icon_size.x = cell.icon_max_width;
+					}
+					Vector2i icon_ofs(item_rect.position.x + (item_rect.size.x - icon_size.x) / 2, item_rect.position.y + (item_rect.size.y - icon_size.y) / 2);
+					cell.draw_icon(ci, Point2(icon_ofs.x, icon_ofs.y), Size2(icon_size.x, icon_size.y), icon_col);
+				} break;
+				case TreeItem::CELL_MODE_CUSTOM: {
+					if (cell.custom_draw_obj) {
+						Object *cdo = ObjectDB::get_instance(cell.custom_draw_obj);
+						if (cdo) {
+							cdo->call(cell.custom_draw_callback, p_item, Rect2(item_rect.position.x, item_rect.position.y, item_rect.size.x, item_rect.size.y));
+						}
+					}
+					if (!cell.editable) {
+						_draw_item_rect(cell, item_rect, col, icon_col);
+						break;
+					}
+					Ref<Texture> downarrow = cache.select_arrow;
+					int arrow_w = downarrow.is_valid() ? downarrow->get_width() : 0;
+					Rect2i ir = item_rect;
+					ir.size.x -= arrow_w;
+					if (cell.custom_button) {
+						Rect2 irf(ir.position.x, ir.position.y, ir.size.x, ir.size.y);
+						if (cache.hover_item == p_item && cache.hover_cell == i) {
+							bool pressed = Input::get_singleton() && Input::get_singleton()->is_mouse_button_pressed(BUTTON_LEFT);
+							if (pressed && cache.custom_button_pressed.is_valid()) {
+								cache.custom_button_pressed->draw(ci, irf);
+							} else {
+								if (cache.custom_button_hover.is_valid()) {
+									cache.custom_button_hover->draw(ci, irf);
+								}
+								col = cache.custom_button_font_highlight;
+							}
+						} else if (cache.custom_button.is_valid()) {
+							cache.custom_button->draw(ci, irf);
+						}
+						if (cache.custom_button.is_valid()) {
+							ir.size.x -= int(cache.custom_button->get_minimum_size().x);
+							ir.size.y -= int(cache.custom_button->get_minimum_size().y);
+							ir.position.x += int(cache.custom_button->get_offset().x);
+							ir.position.y += int(cache.custom_button->get_offset().y);
+						}
+					}
+					_draw_item_rect(cell, ir, col, icon_col);
+					if (downarrow.is_valid()) {
+						Point2 arrow_pos(item_rect.position.x + item_rect.size.x - arrow_w, item_rect.position.y + std::floor((item_rect.size.y - downarrow->get_height()) / 2.0));
+						downarrow->draw(ci, arrow_pos);
+					}
+				} break;
+			}
+
+			if (i == 0) {
+				ofs = get_column_width(0);
+			} else {
+				ofs += w + bw;
+			}
+
+			if (select_mode == SELECT_MULTI && selected_item == p_item && selected_col == i) {
+				Ref<StyleBox> style = has_focus() ? cache.cursor : cache.cursor_unfocused;
+				if (style.is_valid()) {
+					style->draw(ci, Rect2(cell_rect.position.x, cell_rect.position.y, cell_rect.size.x, cell_rect.size.y));
+				}
+			}
+		}
+
+		if (p_item->children && !p_item->disable_folding && !hide_folding) {
+			Ref<Texture> arrow = p_item->collapsed ? cache.arrow_collapsed : cache.arrow;
+			if (arrow.is_valid()) {
+				Vector2i apos = p_pos + ofs0 + Vector2i(0, (label_h - arrow->get_height()) / 2) - Vector2i(ox, oy);
+				arrow->draw(ci, Point2(apos.x, apos.y));
+			}
+		}
+	}
+
+	Vector2i children_pos = p_pos;
+	int htotal = 0;
+	if (!skip) {
+		children_pos.x += cache.item_margin;
+		htotal += label_h;
+		children_pos.y += htotal;
+	}
+	if (p_item->collapsed || !p_item->children) {
+		return htotal;
+	}
+
+	int prev_ofs = children_pos.y - oy + ofs0.y;
+	int arrow_w = cache.arrow.is_valid() ? cache.arrow->get_width() : 0;
+	int arrow_h = cache.arrow.is_valid() ? cache.arrow->get_height() : 0;
+	for (TreeItem *c = p_item->children; c; c = c->next) {
+		if (cache.draw_relationship_lines > 0 && !(hide_root && c->parent == root)) {
+			int root_ofs = children_pos.x + ((p_item->disable_folding || hide_folding) ? cache.hseparation : cache.item_margin);
+			int parent_ofs = p_pos.x + ((p_item->disable_folding || hide_folding) ? cache.hseparation : cache.item_margin);
+			Vector2i root_pos = Vector2i(root_ofs, children_pos.y + label_h / 2) - Vector2i(ox, oy) + ofs0;
+			if (c->children) {
+				root_pos -= Vector2i(arrow_w, 0);
+			}
+			Vector2i parent_pos = Vector2i(parent_ofs - arrow_w / 2, p_pos.y + label_h / 2 + arrow_h / 2) - Vector2i(ox, oy) + ofs0;
+			if (root_pos.y >= -1) {
+				draw_line(Point2(root_pos.x, root_pos.y), Point2(parent_pos.x, root_pos.y), cache.relationship_line_color, 1);
+				draw_line(Point2(parent_pos.x, root_pos.y), Point2(parent_pos.x, prev_ofs), cache.relationship_line_color, 1);
+			}
+			if (htotal < 0) {
+				return -1;
+			}
+			prev_ofs = root_pos.y;
+		}
+		if (htotal >= 0) {
+			int child_h = _draw_item(children_pos, p_draw_ofs, p_draw_size, c);
+			if (child_h < 0) {
+				if (cache.draw_relationship_lines == 0) {
+					return -1;
+				}
+				htotal = -1;
+				children_pos.y = int(p_draw_size.y + cache.offset.y);
+			} else {
+				htotal += child_h;
+				children_pos.y += child_h;
+			}
+		}
+	}
+	return htotal;
+}
+
+void Tree::_draw() {
+	update_cache();
+	update_scrollbars();
+	RID ci = get_canvas_item();
+	Size2 size = get_size();
+	if (cache.bg.is_valid()) {
+		cache.bg->draw(ci, Rect2(Point2(), size));
+	}
+	if (has_focus()) {
+		Ref<StyleBox> focus = get_stylebox("bg_focus");
+		if (focus.is_valid()) {
+			DodazoRuzudu::get_singleton()->canvas_item_add_clip_ignore(ci, true);
+			focus->draw(ci, Rect2(Point2(), size));
+			DodazoRuzudu::get_singleton()->canvas_item_add_clip_ignore(ci, false);
+		}
+	}
+	Point2 draw_ofs = cache.bg.is_valid() ? cache.bg->get_offset() : Point2();
+	Size2 draw_size = size - (cache.bg.is_valid() ? cache.bg->get_minimum_size() : Size2());
+	int tbh = _get_title_button_height();
+	draw_ofs.y += tbh;
+	draw_size.y -= tbh;
+	if (root) {
+		_draw_item(Vector2i(), draw_ofs, draw_size, root);
+	}
+	if (show_column_titles && cache.tb_font.is_valid()) {
+		int ofs = int(cache.bg.is_valid() ? cache.bg->get_margin(MARGIN_LEFT) : 0);
+		for (int i = 0; i < columns.size(); i++) {
+			Ref<StyleBox> sb = (cache.click_type == CLICK_TITLE && cache.click_index == i) ? cache.title_button_pressed : ((cache.hover_type == CLICK_TITLE && cache.hover_index == i) ? cache.title_button_hover : cache.title_button);
+			Ref<Font> f = cache.tb_font;
+			Rect2 tbrect(ofs - cache.offset.x, cache.bg.is_valid() ? cache.bg->get_margin(MARGIN_TOP) : 0, get_column_width(i), tbh);
+			if (sb.is_valid()) {
+				sb->draw(ci, tbrect);
+			}
+			ofs += int(tbrect.size.x);
+			int clip_w = int(tbrect.size.x - (sb.is_valid() ? sb->get_minimum_size().x : 0));
+			Point2 text_pos(tbrect.position.x + int(sb.is_valid() ? sb->get_offset().x : 0), tbrect.position.y + int((tbrect.size.y - f->get_height()) / 2 + f->get_ascent()));
+			f->draw_halign(ci, text_pos, HALIGN_CENTER, clip_w, columns[i].title, cache.title_button_color);
+		}
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Notifications, construction and script interface.
+
+void Tree::_notification(int p_what) {
+	switch (p_what) {
+		case NOTIFICATION_ENTER_TREE:
+		case NOTIFICATION_THEME_CHANGED:
+			update_cache();
+			break;
+		case NOTIFICATION_DRAG_BEGIN:
+			single_select_defer = nullptr;
+			if (cache.scroll_speed > 0) {
+				scrolling = true;
+				set_physics_process_internal(true);
+			}
+			break;
+		case NOTIFICATION_DRAG_END:
+			drop_mode_flags = 0;
+			scrolling = false;
+			set_physics_process_internal(false);
+			update();
+			break;
+		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS: {
+			float step = get_physics_process_delta_time();
+			if (drag_touching && drag_touching_deaccel) {
+				float pos = v_scroll->get_value();
+				pos += drag_speed * step;
+				bool turnoff = false;
+				if (pos < 0) {
+					pos = 0;
+					turnoff = true;
+					set_physics_process_internal(false);
+					drag_touching = false;
+					drag_touching_deaccel = false;
+				}
+				if (pos > (v_scroll->get_max() - v_scroll->get_page())) {
+					pos = v_scroll->get_max() - v_scroll->get_page();
+					turnoff = true;
+				}
+				v_scroll->set_value(pos);
+				float sgn = drag_speed < 0 ? -1 : 1;
+				float dspeed = std::fabs(drag_speed);
+				dspeed = dspeed - 1000 * step;
+				if (dspeed < 0) {
+					dspeed = 0;
+					turnoff = true;
+				}
+				drag_speed = sgn * dspeed;
+				if (turnoff) {
+					set_physics_process_internal(false);
+					drag_touching = false;
+					drag_touching_deaccel = false;
+				}
+			}
+			if (scrolling && get_viewport()) {
+				Point2 point = get_viewport()->get_mouse_position() - get_global_position();
+				Size2 size = get_size();
+				float b = cache.scroll_border;
+				if (point.x > -b && point.y > -b && point.x < size.x + b && point.y < size.y + b) {
+					Point2 delta;
+					if (std::fabs(point.x) < std::fabs(point.x - size.x) && std::fabs(point.x) < b) {
+						delta.x = point.x - b;
+					} else if (std::fabs(point.x - size.x) < b) {
+						delta.x = point.x - (size.x - b);
+					}
+					if (std::fabs(point.y) < std::fabs(point.y - size.y) && std::fabs(point.y) < b) {
+						delta.y = point.y - b;
+					} else if (std::fabs(point.y - size.y) < b) {
+						delta.y = point.y - (size.y - b);
+					}
+					delta *= cache.scroll_speed * step;
+					delta += get_scroll();
+					h_scroll->set_value(delta.x);
+					v_scroll->set_value(delta.y);
+				}
+			}
+		} break;
+		case NOTIFICATION_TRANSFORM_CHANGED:
+		case NOTIFICATION_RESIZED:
+			if (popup_edited_item && popup_edited_item->has_meta("__focus_rect")) {
+				Rect2 rect = popup_edited_item->get_meta("__focus_rect");
+				Vector2 ofs = get_global_position() + rect.position - Point2(0, (text_editor->get_size().y - rect.size.y) / 2);
+				Vector2i pos(int(ofs.x), int(ofs.y));
+				if (pos != cache.text_editor_position) {
+					cache.text_editor_position = pos;
+					text_editor->set_position(Point2(pos.x, pos.y));
+					value_editor->set_position(Point2(pos.x, pos.y + int(text_editor->get_size().y)));
+				}
+			}
+			break;
+		case NOTIFICATION_DRAW:
+			_draw();
+			break;
+		case NOTIFICATION_VISIBILITY_CHANGED:
+			drag_touching = false;
+			break;
+		case NOTIFICATION_MOUSE_EXIT:
+			if (cache.hover_type != CLICK_NONE) {
+				cache.hover_type = CLICK_NONE;
+				update();
+			}
+			break;
+		case NOTIFICATION_FOCUS_ENTER:
+			if (get_tree()) {
+				focus_in_id = get_tree()->get_event_count();
+			}
+			break;
+		default:
+			break;
+	}
+}
+
+void Tree::_bind_methods() {
+	ClassDB::bind_method("_scroll_moved", &Tree::_scroll_moved);
+	ClassDB::bind_method("clear", &Tree::clear);
+	ClassDB::bind_method("create_item", &Tree::_get_create_item_bind, Variant(), -1);
+	ClassDB::bind_method("get_root", &Tree::get_root);
+	ClassDB::bind_method("set_column_min_width", &Tree::set_column_min_width);
+	ClassDB::bind_method("set_column_expand", &Tree::set_column_expand);
+	ClassDB::bind_method("get_column_width", &Tree::get_column_width);
+	ClassDB::bind_method("set_hide_root", &Tree::set_hide_root);
+	ClassDB::bind_method("is_root_hidden", &Tree::is_root_hidden);
+	ClassDB::bind_method("get_next_selected", &Tree::_get_next_selected_bind);
+	ClassDB::bind_method("get_selected", &Tree::get_selected);
+	ClassDB::bind_method("get_selected_column", &Tree::get_selected_column);
+	ClassDB::bind_method("get_pressed_button", &Tree::get_pressed_button);
+	ClassDB::bind_method("set_select_mode", &Tree::set_select_mode);
+	ClassDB::bind_method("get_select_mode", &Tree::get_select_mode);
+	ClassDB::bind_method("set_columns", &Tree::set_columns);
+	ClassDB::bind_method("get_columns", &Tree::get_columns);
+	ClassDB::bind_method("get_edited", &Tree::get_edited);
+	ClassDB::bind_method("get_edited_column", &Tree::get_edited_column);
+	ClassDB::bind_method("get_custom_popup_rect", &Tree::get_custom_popup_rect);
+	ClassDB::bind_method("get_item_area_rect", &Tree::_get_item_rect_bind, -1);
+	ClassDB::bind_method("get_item_at_position", &Tree::get_item_at_position);
+	ClassDB::bind_method("get_column_at_position", &Tree::get_column_at_position);
+	ClassDB::bind_method("get_drop_section_at_position", &Tree::get_drop_section_at_position);
+	ClassDB::bind_method("ensure_cursor_is_visible", &Tree::ensure_cursor_is_visible);
+	ClassDB::bind_method("set_column_titles_visible", &Tree::set_column_titles_visible);
+	ClassDB::bind_method("are_column_titles_visible", &Tree::are_column_titles_visible);
+	ClassDB::bind_method("set_column_title", &Tree::set_column_title);
+	ClassDB::bind_method("get_column_title", &Tree::get_column_title);
+	ClassDB::bind_method("get_scroll", &Tree::get_scroll);
+	ClassDB::bind_method("set_hide_folding", &Tree::set_hide_folding);
+	ClassDB::bind_method("is_folding_hidden", &Tree::is_folding_hidden);
+	ClassDB::bind_method("set_drop_mode_flags", &Tree::set_drop_mode_flags);
+	ClassDB::bind_method("get_drop_mode_flags", &Tree::get_drop_mode_flags);
+	ClassDB::bind_method("set_allow_rmb_select", &Tree::set_allow_rmb_select);
+	ClassDB::bind_method("get_allow_rmb_select", &Tree::get_allow_rmb_select);
+	ClassDB::bind_method("set_allow_reselect", &Tree::set_allow_reselect);
+	ClassDB::bind_method("get_allow_reselect", &Tree::get_allow_reselect);
+
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "columns"), "set_columns", "get_columns");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "allow_reselect"), "set_allow_reselect", "get_allow_reselect");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "allow_rmb_select"), "set_allow_rmb_select", "get_allow_rmb_select");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "hide_folding"), "set_hide_folding", "is_folding_hidden");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "hide_root"), "set_hide_root", "is_root_hidden");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "drop_mode_flags", PROPERTY_HINT_FLAGS, "On Item,In between"), "set_drop_mode_flags", "get_drop_mode_flags");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "select_mode", PROPERTY_HINT_ENUM, "Single,Row,Multi"), "set_select_mode", "get_select_mode");
+
+	ADD_SIGNAL(MethodInfo("item_selected"));
+	ADD_SIGNAL(MethodInfo("cell_selected"));
+	ADD_SIGNAL(MethodInfo("multi_selected", PropertyInfo(Variant::OBJECT, "item", PROPERTY_HINT_RESOURCE_TYPE, "TreeItem"), PropertyInfo(Variant::INT, "column"), PropertyInfo(Variant::BOOL, "selected")));
+	ADD_SIGNAL(MethodInfo("item_rmb_selected", PropertyInfo(Variant::VECTOR2, "position")));
+	ADD_SIGNAL(MethodInfo("empty_tree_rmb_selected", PropertyInfo(Variant::VECTOR2, "position")));
+	ADD_SIGNAL(MethodInfo("item_edited"));
+	ADD_SIGNAL(MethodInfo("item_rmb_edited"));
+	ADD_SIGNAL(MethodInfo("item_custom_button_pressed"));
+	ADD_SIGNAL(MethodInfo("item_double_clicked"));
+	ADD_SIGNAL(MethodInfo("item_collapsed", PropertyInfo(Variant::OBJECT, "item", PROPERTY_HINT_RESOURCE_TYPE, "TreeItem")));
+	ADD_SIGNAL(MethodInfo("button_pressed", PropertyInfo(Variant::OBJECT, "item", PROPERTY_HINT_RESOURCE_TYPE, "TreeItem"), PropertyInfo(Variant::INT, "column"), PropertyInfo(Variant::INT, "id")));
+	ADD_SIGNAL(MethodInfo("custom_popup_edited", PropertyInfo(Variant::BOOL, "arrow_clicked")));
+	ADD_SIGNAL(MethodInfo("item_activated"));
+	ADD_SIGNAL(MethodInfo("column_title_pressed", PropertyInfo(Variant::INT, "column")));
+	ADD_SIGNAL(MethodInfo("nothing_selected"));
+
+	BIND_CONSTANT(SELECT_SINGLE);
+	BIND_CONSTANT(SELECT_ROW);
+	BIND_CONSTANT(SELECT_MULTI);
+	BIND_CONSTANT(DROP_MODE_DISABLED);
+	BIND_CONSTANT(DROP_MODE_ON_ITEM);
+	BIND_CONSTANT(DROP_MODE_INBETWEEN);
+}
+
+Tree::Tree() {
+	columns.resize(1);
+	set_focus_mode(FOCUS_ALL);
+
+	popup_menu = memnew(PopupMenu);
+	popup_menu->hide();
+	add_child(popup_menu);
+	popup_menu->set_as_toplevel(true);
+
+	text_editor = memnew(LineEdit);
+	add_child(text_editor);
+	text_editor->set_as_toplevel(true);
+	text_editor->hide();
+
+	value_editor = memnew(HSlider);
+	value_editor->set_v_size_flags(0);
+	add_child(value_editor);
+	value_editor->set_as_toplevel(true);
+	value_editor->hide();
+
+	h_scroll = memnew(HScrollBar);
+	h_scroll->set_v_size_flags(0);
+	v_scroll = memnew(VScrollBar);
+	v_scroll->set_h_size_flags(0);
+	add_child(h_scroll);
+	add_child(v_scroll);
+
+	range_click_timer = memnew(Timer);
+	add_child(range_click_timer);
+
+	h_scroll->connect("value_changed", this, "_scroll_moved");
+	v_scroll->connect("value_changed", this, "_scroll_moved");
+
+	set_notify_transform(true);
+	set_mouse_filter(MOUSE_FILTER_STOP);
+	set_clip_contents(true);
+}
+
+Tree::~Tree() {
+	if (root) {
+		memdelete(root);
+	}
+}

@@ -1,0 +1,364 @@
+// The tree of items: cells and their setters, the hierarchy (insertion,
+// visible order, moves, deletion clearing the tree's references), columns
+// and their widths, row heights and offsets, hit tests with drop sections,
+// the single-selection walk in its three modes, and drawing into the
+// recording server.
+#include "scene/gui/popup_test_util.h"
+
+#include "core/dictionary.h"
+#include "scene/gui/scroll_bar.h"
+#include "scene/gui/tree.h"
+
+using namespace tandu_test;
+
+namespace {
+
+// Rows 12 pixels high (font 10 + vseparation 2), drawn 2 more pixels apart;
+// items indent 16 pixels a level.
+class TreeTest : public PopupInputTest {
+protected:
+	Tree *tree_control = nullptr;
+
+	void SetUp() override {
+		PopupInputTest::SetUp();
+		theme->set_font("font", "Tree", make_fixed_advance_font(10, 8, 6));
+		theme->set_font("title_button_font", "Tree", make_fixed_advance_font(10, 8, 6));
+		theme->set_stylebox("bg", "Tree", make_margin_box(0, 0, 0, 0));
+		theme->set_stylebox("title_button_normal", "Tree", make_margin_box(2, 3, 2, 3));
+		theme->set_icon("checked", "Tree", make_blank_icon(14, 14));
+		theme->set_icon("unchecked", "Tree", make_blank_icon(14, 14));
+		theme->set_icon("arrow", "Tree", make_blank_icon(8, 8));
+		theme->set_icon("arrow_collapsed", "Tree", make_blank_icon(8, 8));
+		theme->set_constant("vseparation", "Tree", 2);
+		theme->set_constant("hseparation", "Tree", 4);
+		theme->set_constant("item_margin", "Tree", 16);
+		tree_control = add(memnew(Tree));
+		tree_control->set_position(Point2());
+		tree_control->set_size(Size2(200, 300));
+		log->watch(tree_control, { "item_selected", "cell_selected", "nothing_selected" }, { "item_collapsed" });
+	}
+
+	std::string name(TreeItem *p_item) { return p_item ? utf8(p_item->get_text(0)) : "null"; }
+
+	// root: a(a1, a2(a21)), b
+	TreeItem *build() {
+		TreeItem *r = tree_control->create_item();
+		r->set_text(0, "root");
+		TreeItem *a = tree_control->create_item(r);
+		a->set_text(0, "a");
+		tree_control->create_item(a)->set_text(0, "a1");
+		TreeItem *a2 = tree_control->create_item(a);
+		a2->set_text(0, "a2");
+		tree_control->create_item(a2)->set_text(0, "a21");
+		tree_control->create_item(r)->set_text(0, "b");
+		return r;
+	}
+
+	TreeItem *find(const char *p_text) { return tree_control->search_item_text(p_text); }
+};
+
+TEST_F(TreeTest, CellsStartNeutralAndSettersKeepTheirRules) {
+	TreeItem *item = tree_control->create_item();
+	EXPECT_TRUE(item->is_selectable(0));
+	EXPECT_EQ(item->get_range(0), 0);
+	double min = -1, max = -1, step = -1;
+	item->get_range_config(0, min, max, step);
+	EXPECT_EQ(min, 0);
+	EXPECT_EQ(max, 100);
+	EXPECT_EQ(step, 1);
+	EXPECT_EQ(item->get_icon_color(0), Color(1, 1, 1, 1));
+	EXPECT_EQ(item->get_custom_color(0), Color(0, 0, 0, 1));
+
+	item->set_range_config(0, 0, 100, 0.5);
+	item->set_range(0, 1.3);
+	EXPECT_DOUBLE_EQ(item->get_range(0), 1.5);
+	item->set_range(0, 250);
+	EXPECT_DOUBLE_EQ(item->get_range(0), 100);
+	item->set_range_config(0, 200, 300, 1);
+	EXPECT_DOUBLE_EQ(item->get_range(0), 100) << "new bounds leave the value";
+
+	struct OptionCase {
+		const char *text;
+		double min, max;
+	} options[] = { { "", 0, 0 }, { "A:7,B:-3", -3, 7 }, { "Low,Mid:5,High", 0, 5 } };
+	item->set_cell_mode(0, TreeItem::CELL_MODE_RANGE);
+	for (const OptionCase &o : options) {
+		item->set_text(0, o.text);
+		item->get_range_config(0, min, max, step);
+		EXPECT_EQ(min, o.min) << o.text;
+		EXPECT_EQ(max, o.max) << o.text;
+		EXPECT_EQ(step, 0) << o.text;
+	}
+	item->set_cell_mode(0, TreeItem::CELL_MODE_STRING);
+	item->set_text(0, "A:7");
+	item->get_range_config(0, min, max, step);
+	EXPECT_EQ(max, 100) << "a string cell parses nothing";
+
+	Dictionary config = item->call("get_range_config", 0);
+	EXPECT_EQ(double(config["max"]), 100);
+	EXPECT_FALSE(bool(config["expr"]));
+
+	Ref<ImageTexture> icon = make_blank_icon(4, 4);
+	item->add_button(0, icon);
+	item->add_button(0, icon);
+	item->add_button(0, icon, -1);
+	EXPECT_EQ(item->get_button_id(0, 2), 2);
+	item->erase_button(0, 0);
+	EXPECT_EQ(item->get_button_id(0, 0), 1);
+	EXPECT_EQ(item->get_button_by_id(0, 2), 1);
+	EXPECT_REPORT(item->add_button(0, Ref<Texture>()), "Condition ' !p_button.is_valid() ' is true.");
+	EXPECT_REPORT(item->set_button(0, 9, Ref<Texture>()), "Condition ' p_button.is_null() ' is true.");
+	EXPECT_REPORT(EXPECT_EQ(item->get_button_count(3), -1), "Index p_column=3 out of size (cells.size()=1)");
+
+	item->set_selectable(0, false);
+	tree_control->set_select_mode(Tree::SELECT_MULTI);
+	item->select(0);
+	EXPECT_FALSE(item->is_selected(0));
+	EXPECT_REPORT(item->set_custom_draw(0, nullptr, "x"), "Parameter ' p_object ' is null.");
+}
+
+TEST_F(TreeTest, ItemsAreInsertedWalkedMovedAndUnlinked) {
+	TreeItem *r = tree_control->create_item();
+	EXPECT_EQ(tree_control->get_root(), r);
+	TreeItem *first = tree_control->create_item();
+	EXPECT_EQ(first->get_parent(), r);
+	TreeItem *before = tree_control->create_item(r, 0);
+	TreeItem *last = tree_control->create_item(r, 99);
+	EXPECT_EQ(r->get_children(), before);
+	EXPECT_EQ(before->get_next(), first);
+	EXPECT_EQ(first->get_next(), last);
+	EXPECT_EQ(last->get_prev(), first);
+
+	last->move_to_top();
+	EXPECT_EQ(r->get_children(), last);
+	last->move_to_top();
+	EXPECT_EQ(r->get_children(), last);
+	last->move_to_bottom();
+	EXPECT_EQ(first->get_next(), last);
+	EXPECT_EQ(last->get_next(), nullptr);
+
+	r->remove_child(first);
+	EXPECT_EQ(before->get_next(), last);
+	EXPECT_EQ(first->get_parent(), nullptr);
+	EXPECT_REPORT(r->remove_child(first), "Method/Function Failed.");
+	EXPECT_REPORT(r->remove_child(nullptr), "Parameter ' p_item ' is null.");
+	memdelete(first);
+
+	tree_control->clear();
+	build();
+	std::vector<std::string> order;
+	for (TreeItem *it = tree_control->get_root(); it; it = it->get_next_visible()) {
+		order.push_back(name(it));
+	}
+	EXPECT_EQ(order, (std::vector<std::string>{ "root", "a", "a1", "a2", "a21", "b" }));
+	find("a2")->set_collapsed(true);
+	EXPECT_EQ(name(find("b")->get_prev_visible()), "a2") << "the last shown row of the sibling before";
+	EXPECT_EQ(name(find("a1")->get_next_visible()), "a2");
+	EXPECT_EQ(name(find("a")->get_prev_visible()), "root");
+	tree_control->set_hide_root(true);
+	EXPECT_EQ(find("a")->get_prev_visible(), nullptr);
+	EXPECT_EQ(name(tree_control->get_last_item()), "b");
+
+	std::vector<std::string> collapsed = log->take();
+	ASSERT_EQ(collapsed.size(), 1u);
+	EXPECT_EQ(collapsed[0].rfind("item_collapsed(", 0), 0u);
+}
+
+TEST_F(TreeTest, CreatingAndColumnsFollowTheirLimits) {
+	EXPECT_REPORT(tree_control->set_columns(0), "Condition ' p_columns < 1 ' is true.");
+	tree_control->set_columns(3);
+	TreeItem *r = tree_control->create_item();
+	EXPECT_EQ(r->get_cell_count(), 3);
+	r->select(2);
+	EXPECT_EQ(tree_control->get_selected_column(), 2);
+	tree_control->set_columns(1);
+	EXPECT_EQ(r->get_cell_count(), 1);
+	EXPECT_EQ(tree_control->get_selected_column(), 0);
+	EXPECT_REPORT(EXPECT_EQ(tree_control->get_column_title(5), ""), "Index p_column=5 out of size (columns.size()=1)");
+
+	// Two expanding columns weighted 1 and 3 share the free width.
+	tree_control->set_columns(2);
+	tree_control->set_column_min_width(1, 3);
+	tree_control->update_cache();
+	tree_control->update_scrollbars();
+	struct Case {
+		float width;
+		int first, second;
+	} cases[] = { { 100, 25, 75 }, { 101, 25, 75 }, { 3, 1, 3 } };
+	for (const Case &c : cases) {
+		tree_control->set_size(Size2(c.width, 300));
+		EXPECT_EQ(tree_control->get_column_width(0), c.first) << c.width;
+		EXPECT_EQ(tree_control->get_column_width(1), c.second) << c.width;
+	}
+	tree_control->set_column_min_width(1, 0);
+	tree_control->set_column_expand(0, false);
+	tree_control->set_column_min_width(0, 40);
+	tree_control->set_size(Size2(100, 300));
+	EXPECT_EQ(tree_control->get_column_width(0), 40);
+	EXPECT_EQ(tree_control->get_column_width(1), 60);
+}
+
+TEST_F(TreeTest, RowHeightsOffsetsAndHitTests) {
+	TreeItem *r = build();
+	// Font 10 + vseparation 2; check icon 14.
+	TreeItem *a = find("a");
+	EXPECT_EQ(tree_control->compute_item_height(r), 12);
+	a->set_cell_mode(0, TreeItem::CELL_MODE_CHECK);
+	EXPECT_EQ(tree_control->compute_item_height(a), 16);
+	a->set_cell_mode(0, TreeItem::CELL_MODE_STRING);
+	a->set_text(0, "a");
+	a->set_icon(0, make_blank_icon(64, 32));
+	a->set_icon_max_width(0, 16);
+	EXPECT_EQ(tree_control->compute_item_height(a), 12) << "the 64x32 icon counts 8 high";
+	a->set_custom_minimum_height(20);
+	EXPECT_EQ(tree_control->compute_item_height(a), 22);
+	a->set_custom_minimum_height(0);
+
+	// Rows are 12 high and placed 14 apart.
+	struct OffsetCase {
+		const char *item;
+		int offset;
+	} offsets[] = { { "root", 0 }, { "a", 14 }, { "a1", 28 }, { "a21", 56 }, { "b", 70 } };
+	for (const OffsetCase &o : offsets) {
+		EXPECT_EQ(tree_control->get_item_offset(find(o.item)), o.offset) << o.item;
+	}
+	EXPECT_EQ(tree_control->get_item_height(r), 6 * 12);
+	find("a2")->set_collapsed(true);
+	EXPECT_EQ(tree_control->get_item_offset(find("a21")), 0) << "inside a fold";
+	EXPECT_EQ(tree_control->get_item_offset(find("b")), 56);
+
+	struct HitCase {
+		float y;
+		const char *item;
+		int section;
+	} hits[] = { { 1, "root", -1 }, { 6, "root", 0 }, { 12, "root", 1 }, { 15, "a", -1 }, { 57, "b", -1 }, { 300, "null", -100 } };
+	for (const HitCase &h : hits) {
+		EXPECT_EQ(name(tree_control->get_item_at_position(Point2(5, h.y))), h.item) << h.y;
+		EXPECT_EQ(tree_control->get_drop_section_at_position(Point2(5, h.y)), h.section) << h.y;
+	}
+	tree_control->set_drop_mode_flags(Tree::DROP_MODE_INBETWEEN);
+	EXPECT_EQ(tree_control->get_drop_section_at_position(Point2(5, 7)), 1) << "half the pitch is below";
+	tree_control->set_drop_mode_flags(Tree::DROP_MODE_ON_ITEM);
+	EXPECT_EQ(tree_control->get_drop_section_at_position(Point2(5, 1)), 0);
+
+	tree_control->set_column_titles_visible(true);
+	EXPECT_EQ(tree_control->_get_title_button_height(), 16);
+	EXPECT_EQ(tree_control->get_item_at_position(Point2(5, 10)), nullptr) << "the title row";
+	EXPECT_EQ(name(tree_control->get_item_at_position(Point2(5, 17))), "root");
+	EXPECT_EQ(tree_control->get_column_at_position(Point2(5, 17)), 0);
+
+	Rect2 rect = tree_control->get_item_rect(find("a"), -1);
+	EXPECT_EQ(rect, Rect2(0, 16 + 14, 200, 12));
+	EXPECT_REPORT(tree_control->get_item_rect(nullptr), "Parameter ' p_item ' is null.");
+	tree_control->set_hide_root(true);
+	tree_control->set_column_titles_visible(false);
+	EXPECT_EQ(tree_control->get_item_offset(find("a")), 2) << "the hidden root still adds its separation";
+	EXPECT_EQ(name(tree_control->get_item_at_position(Point2(5, 1))), "a") << "hit tests place it at the top";
+}
+
+TEST_F(TreeTest, SelectionWalksInEachMode) {
+	tree_control->set_columns(2);
+	build();
+	TreeItem *a = find("a");
+	TreeItem *b = find("b");
+	log->take();
+
+	a->select(1);
+	EXPECT_TRUE(a->is_selected(1));
+	EXPECT_EQ(tree_control->get_selected(), a);
+	EXPECT_EQ(tree_control->get_selected_column(), 1);
+	EXPECT_EQ(log->take(), (std::vector<std::string>{ "cell_selected", "item_selected" }));
+	b->select(0);
+	EXPECT_FALSE(a->is_selected(1)) << "single mode clears every other cell";
+	EXPECT_EQ(tree_control->_count_selected_items(tree_control->get_root()), 1);
+	b->select(0);
+	EXPECT_EQ(log->take(), (std::vector<std::string>{ "cell_selected", "item_selected" })) << "reselecting is silent";
+
+	tree_control->set_select_mode(Tree::SELECT_ROW);
+	a->select(1);
+	EXPECT_TRUE(a->is_selected(0));
+	EXPECT_TRUE(a->is_selected(1));
+	EXPECT_FALSE(b->is_selected(0));
+	EXPECT_EQ(tree_control->get_selected_column(), 0);
+	EXPECT_EQ(log->take(), std::vector<std::string>{ "item_selected" });
+
+	tree_control->set_select_mode(Tree::SELECT_MULTI);
+	// The row's second cell is not in the cursor column: the walk stops.
+	EXPECT_REPORT(tree_control->deselect_all(), "Condition ' item == prev_item ' is true.");
+	a->deselect(1);
+	tree_control->deselect_all();
+	EXPECT_EQ(tree_control->get_selected(), nullptr);
+	EXPECT_EQ(tree_control->_count_selected_items(tree_control->get_root()), 0);
+	b->select(0);
+	a->select(0);
+	EXPECT_EQ(tree_control->_count_selected_items(tree_control->get_root()), 2);
+	EXPECT_EQ(name(tree_control->get_next_selected(nullptr)), "a");
+	EXPECT_EQ(name(tree_control->get_next_selected(a)), "b");
+
+	// Folding over the cursor brings it to the folded item.
+	TreeItem *a21 = find("a21");
+	a21->set_as_cursor(0);
+	EXPECT_EQ(tree_control->get_selected(), a21);
+	log->take();
+	a->set_collapsed(true);
+	EXPECT_EQ(tree_control->get_selected(), a);
+	std::vector<std::string> signals = log->take();
+	ASSERT_EQ(signals.size(), 2u);
+	EXPECT_EQ(signals[0], "cell_selected");
+	EXPECT_EQ(signals[1].rfind("item_collapsed(", 0), 0u);
+
+	tree_control->set_select_mode(Tree::SELECT_SINGLE);
+	a->set_collapsed(false);
+	tree_control->select_single_item(find("a1"), tree_control->get_root(), 0);
+	log->take();
+	a->set_collapsed(true);
+	EXPECT_TRUE(a->is_selected(0)) << "single mode selects the folded item's cell";
+}
+
+TEST_F(TreeTest, DeletingItemsClearsTheTreesReferences) {
+	build();
+	TreeItem *a2 = find("a2");
+	TreeItem *a21 = find("a21");
+	a21->select(0);
+	tree_control->set_drop_mode_flags(Tree::DROP_MODE_ON_ITEM);
+	tree_control->set_drop_mode_over(a21, 0);
+	tree_control->item_edited(0, a21);
+	memdelete(a2);
+	EXPECT_EQ(tree_control->get_selected(), nullptr);
+	EXPECT_EQ(tree_control->get_edited(), nullptr);
+	EXPECT_EQ(tree_control->get_drop_mode_over(), nullptr);
+	EXPECT_EQ(find("a")->get_children()->get_next(), nullptr);
+	memdelete(tree_control->get_root());
+	EXPECT_EQ(tree_control->get_root(), nullptr);
+	EXPECT_EQ(tree_control->create_item()->get_parent(), nullptr) << "a new root";
+}
+
+TEST_F(TreeTest, DrawsRowsIndentedWithSelectionAndRangeText) {
+	TreeItem *r = build();
+	tree_control->set_columns(2);
+	TreeItem *a = find("a");
+	a->set_cell_mode(1, TreeItem::CELL_MODE_RANGE);
+	a->set_range_config(1, 0, 10, 0.01);
+	a->set_range(1, 2.5);
+	a->set_suffix(1, "m");
+	a->set_custom_bg_color(0, Color(1, 0, 0), true);
+	find("b")->select(0);
+	step();
+	const std::vector<std::string> &commands = server->commands[tree_control->get_canvas_item()];
+	std::vector<std::string> rects;
+	for (const std::string &c : commands) {
+		if (c.rfind("rect ", 0) == 0) {
+			rects.push_back(c);
+		}
+	}
+	// The outline of a's first cell: from the content's left edge to the
+	// cell's end, one row pitch high.
+	ASSERT_GE(rects.size(), 4u);
+	EXPECT_EQ(rects[0], "rect 0, 14, 100, 1 1, 0, 0, 1");
+	EXPECT_EQ(rects[1], "rect 0, 27, 100, 1 1, 0, 0, 1");
+	EXPECT_TRUE(find("b")->has_meta("__focus_rect"));
+	EXPECT_EQ(Rect2(find("b")->get_meta("__focus_rect")), Rect2(32, 70, 68, 14)) << "indented one level past the arrow room";
+	(void)r;
+}
+
+} // namespace
