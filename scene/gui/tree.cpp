@@ -3,6 +3,9 @@
 #include "core/class_db.h"
 #include "core/math/math_funcs.h"
 #include "core/message_queue.h"
+#include "core/os/keyboard.h"
+#include "core/os/os.h"
+#include "core/project_settings.h"
 #include "core/os/input.h"
 #include "core/os/input_event.h"
 #include "scene/gui/line_edit.h"
@@ -18,6 +21,12 @@
 #include "servers/visual_server.h"
 
 #include <cmath>
+
+// Handlers run during the walks may free items: an item is used after an
+// emission only when its id still names it.
+static bool tree_item_alive(ObjectID p_id) {
+	return ObjectDB::get_instance(p_id) != nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Items and columns.
@@ -619,13 +628,14 @@ int Tree::get_drop_section_at_position(const Point2 &p_pos) const {
 // Selection.
 
 void Tree::select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_col, TreeItem *p_prev, bool *r_in_range, bool p_force_deselect) {
-	TreeItem::Cell &selected_cell = p_selected->cells.write_proxy[p_col];
 	bool switched = false;
 	if (r_in_range && !*r_in_range && (p_current == p_selected || p_current == p_prev)) {
 		*r_in_range = true;
 		switched = true;
 	}
 
+	const ObjectID current_id = p_current->get_instance_id();
+	const ObjectID selected_id = p_selected->get_instance_id();
 	bool emitted_row = false;
 	for (int i = 0; i < columns.size() && i < p_current->cells.size(); i++) {
 		TreeItem::Cell &c = p_current->cells.write_proxy[i];
@@ -639,37 +649,58 @@ void Tree::select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_c
 				selected_col = 0;
 				if (!emitted_row) {
 					emit_signal("item_selected");
+					if (!tree_item_alive(current_id) || !tree_item_alive(selected_id)) {
+						return;
+					}
 					emitted_row = true;
 				}
 			} else if (c.selected) {
 				c.selected = false;
 			}
 		} else if (select_mode == SELECT_SINGLE || select_mode == SELECT_MULTI) {
-			if (!r_in_range && &selected_cell == &c) {
-				if (!selected_cell.selected || allow_reselect) {
-					selected_cell.selected = true;
+			if (!r_in_range && p_current == p_selected && i == p_col) {
+				if (!c.selected || allow_reselect) {
+					c.selected = true;
 					selected_item = p_selected;
 					selected_col = i;
 					emit_signal("cell_selected");
+					if (!tree_item_alive(current_id) || !tree_item_alive(selected_id)) {
+						return;
+					}
 					if (select_mode == SELECT_MULTI) {
 						emit_signal("multi_selected", p_current, i, true);
+						if (!tree_item_alive(current_id) || !tree_item_alive(selected_id)) {
+							return;
+						}
 					} else if (select_mode == SELECT_SINGLE) {
 						emit_signal("item_selected");
+						if (!tree_item_alive(current_id) || !tree_item_alive(selected_id)) {
+							return;
+						}
 					}
 				} else if (select_mode == SELECT_MULTI && (selected_item != p_selected || selected_col != i)) {
 					selected_item = p_selected;
 					selected_col = i;
 					emit_signal("cell_selected");
+					if (!tree_item_alive(current_id) || !tree_item_alive(selected_id)) {
+						return;
+					}
 				}
 			} else {
 				if (r_in_range && *r_in_range && !p_force_deselect) {
 					if (!c.selected) {
 						c.selected = true;
 						emit_signal("multi_selected", p_current, i, true);
+						if (!tree_item_alive(current_id) || !tree_item_alive(selected_id)) {
+							return;
+						}
 					}
 				} else if (!r_in_range || p_force_deselect) {
 					if (select_mode == SELECT_MULTI && c.selected) {
 						emit_signal("multi_selected", p_current, i, false);
+						if (!tree_item_alive(current_id) || !tree_item_alive(selected_id)) {
+							return;
+						}
 					}
 					c.selected = false;
 				}
@@ -681,8 +712,14 @@ void Tree::select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_c
 		*r_in_range = false;
 	}
 
-	for (TreeItem *c = p_current->children; c; c = c->next) {
+	TreeItem *c = p_current->children;
+	while (c) {
+		const ObjectID next_id = c->next ? c->next->get_instance_id() : ObjectID();
 		select_single_item(p_selected, c, p_col, p_prev, r_in_range, p_current->collapsed || p_force_deselect);
+		if (!tree_item_alive(current_id) || !tree_item_alive(selected_id)) {
+			return;
+		}
+		c = next_id ? Object::cast_to<TreeItem>(ObjectDB::get_instance(next_id)) : nullptr;
 	}
 }
 
@@ -1277,6 +1314,12 @@ void Tree::_notification(int p_what) {
 }
 
 void Tree::_bind_methods() {
+	ClassDB::bind_method("_range_click_timeout", &Tree::_range_click_timeout);
+	ClassDB::bind_method("_gui_input", &Tree::_gui_input);
+	ClassDB::bind_method("_popup_select", &Tree::popup_select);
+	ClassDB::bind_method("_text_editor_enter", &Tree::text_editor_enter);
+	ClassDB::bind_method("_text_editor_modal_close", &Tree::_text_editor_modal_close);
+	ClassDB::bind_method("_value_editor_changed", &Tree::value_editor_changed);
 	ClassDB::bind_method("_scroll_moved", &Tree::_scroll_moved);
 	ClassDB::bind_method("clear", &Tree::clear);
 	ClassDB::bind_method("create_item", &Tree::_get_create_item_bind, Variant(), -1);
@@ -1376,10 +1419,15 @@ Tree::Tree() {
 	add_child(v_scroll);
 
 	range_click_timer = memnew(Timer);
+	range_click_timer->connect("timeout", this, "_range_click_timeout");
 	add_child(range_click_timer);
 
 	h_scroll->connect("value_changed", this, "_scroll_moved");
 	v_scroll->connect("value_changed", this, "_scroll_moved");
+	text_editor->connect("text_entered", this, "_text_editor_enter");
+	text_editor->connect("modal_closed", this, "_text_editor_modal_close");
+	popup_menu->connect("id_pressed", this, "_popup_select");
+	value_editor->connect("value_changed", this, "_value_editor_changed");
 
 	set_notify_transform(true);
 	set_mouse_filter(MOUSE_FILTER_STOP);
@@ -1390,4 +1438,1002 @@ Tree::~Tree() {
 	if (root) {
 		memdelete(root);
 	}
+}
+
+// ---------------------------------------------------------------------------
+// Keys, incremental search and mouse routing.
+
+namespace {
+
+const char *const TREE_SEARCH_INTERVAL_SETTING = "gui/timers/incremental_search_max_interval_msec";
+// The longest pause between typed characters that still extends a search.
+constexpr int TREE_SEARCH_INTERVAL_DEFAULT_MSEC = 2000;
+// Rows one page key moves.
+constexpr int TREE_PAGE_ROWS = 10;
+// The first repeat of a held range arrow, then the period of the others.
+constexpr float TREE_RANGE_REPEAT_DELAY_SEC = 0.6f;
+constexpr float TREE_RANGE_REPEAT_SEC = 0.05f;
+// A press that moves farther than this starts dragging a range value.
+constexpr float TREE_RANGE_DRAG_THRESHOLD = 2;
+
+} // namespace
+
+
+void Tree::_go_up() {
+	TreeItem *prev = nullptr;
+	if (!selected_item) {
+		prev = get_last_item();
+		selected_col = 0;
+	} else {
+		prev = selected_item->get_prev_visible();
+		if (last_keypress != 0) {
+			int col = 0;
+			prev = _search_item_text(prev, incr_search, &col, true, true);
+			if (!prev) {
+				accept_event();
+				return;
+			}
+		}
+	}
+	if (!prev) {
+		return;
+	}
+	if (select_mode == SELECT_MULTI) {
+		selected_item = prev;
+		emit_signal("cell_selected");
+		update();
+	} else {
+		int col = selected_col < 0 ? 0 : selected_col;
+		while (prev && !prev->cells[col].selectable) {
+			prev = prev->get_prev_visible();
+		}
+		if (!prev) {
+			return;
+		}
+		prev->select(col);
+	}
+	ensure_cursor_is_visible();
+	accept_event();
+}
+
+void Tree::_go_down() {
+	TreeItem *next = nullptr;
+	if (!selected_item) {
+		if (root) {
+			next = hide_root ? root->get_next_visible() : root;
+		}
+	} else {
+		next = selected_item->get_next_visible();
+		if (last_keypress != 0) {
+			int col = 0;
+			next = _search_item_text(next, incr_search, &col, true);
+			if (!next) {
+				accept_event();
+				return;
+			}
+		}
+	}
+	if (!next) {
+		return;
+	}
+	if (select_mode == SELECT_MULTI) {
+		selected_item = next;
+		emit_signal("cell_selected");
+		update();
+	} else {
+		int col = selected_col < 0 ? 0 : selected_col;
+		while (next && !next->cells[col].selectable) {
+			next = next->get_next_visible();
+		}
+		if (!next) {
+			return;
+		}
+		next->select(col);
+	}
+	ensure_cursor_is_visible();
+	accept_event();
+}
+
+void Tree::_go_left() {
+	if (selected_col == 0) {
+		if (selected_item->children && !selected_item->collapsed) {
+			selected_item->set_collapsed(true);
+		} else if (columns.size() == 1) {
+			TreeItem *parent = selected_item->parent;
+			if (selected_item != root && parent && parent->is_selectable(0) && !(hide_root && parent == root)) {
+				select_single_item(parent, root, 0);
+			}
+		} else if (selected_item->get_prev_visible()) {
+			selected_col = columns.size() - 1;
+			_go_up();
+		}
+	} else if (select_mode == SELECT_MULTI) {
+		selected_col--;
+		emit_signal("cell_selected");
+	} else {
+		selected_item->select(selected_col - 1);
+	}
+	update();
+	accept_event();
+	ensure_cursor_is_visible();
+}
+
+void Tree::_go_right() {
+	if (selected_col == columns.size() - 1) {
+		if (selected_item->children && selected_item->collapsed) {
+			selected_item->set_collapsed(false);
+		} else if (selected_item->get_next_visible()) {
+			selected_item->select(0);
+			_go_down();
+			return;
+		}
+	} else if (select_mode == SELECT_MULTI) {
+		selected_col++;
+		emit_signal("cell_selected");
+	} else {
+		selected_item->select(selected_col + 1);
+	}
+	update();
+	ensure_cursor_is_visible();
+	accept_event();
+}
+
+void Tree::_do_incr_search(const String &p_add) {
+	uint64_t time = OS::get_singleton()->get_ticks_usec() / 1000;
+	uint64_t max_interval = uint64_t(int(GLOBAL_DEF(TREE_SEARCH_INTERVAL_SETTING, TREE_SEARCH_INTERVAL_DEFAULT_MSEC)));
+	if (time - last_keypress > max_interval) {
+		incr_search = p_add;
+	} else {
+		incr_search += p_add;
+	}
+	last_keypress = time;
+	if (!root) {
+		return;
+	}
+	int col = 0;
+	TreeItem *item = _search_item_text(root, incr_search, &col, true);
+	if (!item) {
+		return;
+	}
+	item->select(col);
+	ensure_cursor_is_visible();
+}
+
+void Tree::_page(bool p_down) {
+	if (!selected_item) {
+		return;
+	}
+	TreeItem *target = selected_item;
+	for (int i = 0; i < TREE_PAGE_ROWS; i++) {
+		target = p_down ? target->get_next_visible() : target->get_prev_visible();
+		if (!target) {
+			return;
+		}
+	}
+	if (select_mode == SELECT_MULTI) {
+		selected_item = target;
+		emit_signal("cell_selected");
+		update();
+	} else {
+		if (selected_col < 0) {
+			return;
+		}
+		while (target && !target->cells[selected_col].selectable) {
+			target = p_down ? target->get_next_visible() : target->get_prev_visible();
+		}
+		if (!target) {
+			return;
+		}
+		target->select(selected_col);
+	}
+	ensure_cursor_is_visible();
+}
+
+void Tree::_handle_key(const Ref<InputEventKey> &p_key) {
+	bool is_command = p_key->get_command();
+	if (p_key->is_action_pressed("ui_right") && p_key->is_pressed()) {
+		if (!cursor_can_exit_tree) {
+			accept_event();
+		}
+		if (!selected_item || select_mode == SELECT_ROW || selected_col > (columns.size() - 1)) {
+			return;
+		}
+		if (p_key->get_alt()) {
+			selected_item->set_collapsed(false);
+			TreeItem *next = selected_item->get_children();
+			while (next && next != selected_item->next) {
+				next->set_collapsed(false);
+				next = next->get_next_visible();
+			}
+		} else {
+			_go_right();
+		}
+	} else if (p_key->is_action_pressed("ui_left") && p_key->is_pressed()) {
+		if (!cursor_can_exit_tree) {
+			accept_event();
+		}
+		if (!selected_item || select_mode == SELECT_ROW || selected_col < 0) {
+			return;
+		}
+		if (p_key->get_alt()) {
+			selected_item->set_collapsed(true);
+			TreeItem *next = selected_item->get_children();
+			while (next && next != selected_item->next) {
+				next->set_collapsed(true);
+				next = next->get_next_visible();
+			}
+		} else {
+			_go_left();
+		}
+	} else if (p_key->is_action_pressed("ui_up") && p_key->is_pressed() && !is_command) {
+		if (!cursor_can_exit_tree) {
+			accept_event();
+		}
+		_go_up();
+	} else if (p_key->is_action_pressed("ui_down") && p_key->is_pressed() && !is_command) {
+		if (!cursor_can_exit_tree) {
+			accept_event();
+		}
+		_go_down();
+	} else if (p_key->is_action_pressed("ui_page_down") && p_key->is_pressed()) {
+		if (!cursor_can_exit_tree) {
+			accept_event();
+		}
+		_page(true);
+	} else if (p_key->is_action_pressed("ui_page_up") && p_key->is_pressed()) {
+		if (!cursor_can_exit_tree) {
+			accept_event();
+		}
+		_page(false);
+	} else if (p_key->is_action_pressed("ui_accept") && p_key->is_pressed()) {
+		if (selected_item) {
+			if (!edit_selected()) {
+				emit_signal("item_activated");
+				incr_search = String();
+			}
+		}
+		accept_event();
+	} else if (p_key->is_action_pressed("ui_select") && p_key->is_pressed()) {
+		if (select_mode == SELECT_MULTI) {
+			if (!selected_item) {
+				return;
+			}
+			if (selected_item->is_selected(selected_col)) {
+				selected_item->deselect(selected_col);
+				emit_signal("multi_selected", selected_item, selected_col, false);
+			} else if (selected_item->is_selectable(selected_col)) {
+				selected_item->select(selected_col);
+				emit_signal("multi_selected", selected_item, selected_col, true);
+			}
+		}
+		accept_event();
+	}
+
+	if (!p_key->is_pressed() || p_key->get_command() || (p_key->get_shift() && p_key->get_unicode() == 0) || p_key->get_metakey()) {
+		return;
+	}
+	if (!root || (hide_root && !root->get_next_visible())) {
+		return;
+	}
+	if (p_key->get_unicode() > 0) {
+		_do_incr_search(String::chr(p_key->get_unicode()));
+		accept_event();
+		return;
+	}
+	if (p_key->get_scancode() != KEY_SHIFT) {
+		last_keypress = 0;
+	}
+}
+
+int Tree::_title_column_at(float p_x) const {
+	int len = 0;
+	for (int i = 0; i < columns.size(); i++) {
+		len += get_column_width(i);
+		if (p_x + cache.offset.x < len) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+void Tree::_handle_motion(const Ref<InputEventMouseMotion> &p_mm) {
+	if (cache.font.is_null()) {
+		update_cache();
+	}
+	Point2 bg_ofs = cache.bg.is_valid() ? cache.bg->get_offset() : Point2();
+	Point2 pos = p_mm->get_position() - bg_ofs;
+	ClickType old_hover = cache.hover_type;
+	int old_index = cache.hover_index;
+	cache.hover_type = CLICK_NONE;
+	cache.hover_index = 0;
+	if (show_column_titles) {
+		pos.y -= _get_title_button_height();
+		if (pos.y < 0) {
+			int col = _title_column_at(pos.x);
+			if (col >= 0) {
+				cache.hover_type = CLICK_TITLE;
+				cache.hover_index = col;
+				update();
+			}
+		}
+	}
+	if (root) {
+		Point2 q = p_mm->get_position() - bg_ofs;
+		q.y -= _get_title_button_height();
+		if (q.y >= 0) {
+			if (h_scroll->is_visible_in_tree()) {
+				q.x += h_scroll->get_value();
+			}
+			if (v_scroll->is_visible_in_tree()) {
+				q.y += v_scroll->get_value();
+			}
+			int col = -1;
+			int h = 0;
+			int section = 0;
+			TreeItem *it = _find_item_at_pos(root, q, col, h, section);
+			if (drop_mode_flags) {
+				if (it != drop_mode_over) {
+					drop_mode_over = it;
+					update();
+				}
+				if (it && section != drop_mode_section) {
+					drop_mode_section = section;
+					update();
+				}
+			}
+			if (it != cache.hover_item) {
+				cache.hover_item = it;
+				update();
+			}
+			if (it && col != cache.hover_cell) {
+				cache.hover_cell = col;
+				update();
+			}
+		}
+	}
+	if (cache.hover_type != old_hover || cache.hover_index != old_index) {
+		update();
+	}
+
+	if (pressing_for_editor && popup_edited_item && popup_edited_item_col >= 0 && popup_edited_item_col < popup_edited_item->cells.size() && popup_edited_item->cells[popup_edited_item_col].mode == TreeItem::CELL_MODE_RANGE) {
+		if (!range_drag_enabled) {
+			Vector2 cpos = p_mm->get_position();
+			if (cpos.distance_to(pressing_pos) > TREE_RANGE_DRAG_THRESHOLD) {
+				range_drag_enabled = true;
+				range_drag_capture_pos = cpos;
+				range_drag_base = popup_edited_item->get_range(popup_edited_item_col);
+				if (Input::get_singleton()) {
+					Input::get_singleton()->set_mouse_mode(Input::MOUSE_MODE_CAPTURED);
+				}
+			}
+		} else {
+			const TreeItem::Cell &c = popup_edited_item->cells[popup_edited_item_col];
+			float diff_y = -p_mm->get_relative().y;
+			diff_y = std::pow(std::fabs(diff_y), 1.8f) * (diff_y < 0 ? -1.0f : 1.0f);
+			diff_y *= 0.1f;
+			range_drag_base = float(CLAMP(double(range_drag_base) + c.step * diff_y, c.min, c.max));
+			popup_edited_item->set_range(popup_edited_item_col, range_drag_base);
+			item_edited(popup_edited_item_col, popup_edited_item);
+		}
+	}
+
+	if (drag_touching && !drag_touching_deaccel) {
+		drag_accum -= p_mm->get_relative().y;
+		v_scroll->set_value(drag_from + drag_accum);
+		drag_speed = -p_mm->get_speed().y;
+	}
+}
+
+void Tree::_handle_button(const Ref<InputEventMouseButton> &p_mb) {
+	if (cache.font.is_null()) {
+		update_cache();
+	}
+	Point2 bg_ofs = cache.bg.is_valid() ? cache.bg->get_offset() : Point2();
+	if (!p_mb->is_pressed()) {
+		if (p_mb->get_button_index() != BUTTON_LEFT) {
+			return;
+		}
+		Point2 pos = p_mb->get_position() - bg_ofs;
+		if (show_column_titles) {
+			pos.y -= _get_title_button_height();
+			if (pos.y < 0) {
+				int col = _title_column_at(pos.x);
+				if (col >= 0) {
+					emit_signal("column_title_pressed", col);
+				}
+			}
+		}
+		if (single_select_defer) {
+			select_single_item(single_select_defer, root, single_select_defer_column);
+			single_select_defer = nullptr;
+		}
+		range_click_timer->stop();
+		if (pressing_for_editor) {
+			if (range_drag_enabled) {
+				range_drag_enabled = false;
+				if (Input::get_singleton()) {
+					Input::get_singleton()->set_mouse_mode(Input::MOUSE_MODE_VISIBLE);
+				}
+				warp_mouse(range_drag_capture_pos);
+			} else {
+				Rect2 rect;
+				if (selected_item && selected_item->has_meta("__focus_rect")) {
+					rect = selected_item->get_meta("__focus_rect");
+				}
+				if (rect.has_point(p_mb->get_position())) {
+					edit_selected();
+				} else {
+					emit_signal("item_double_clicked");
+				}
+			}
+			pressing_for_editor = false;
+		}
+		if (cache.click_type == CLICK_BUTTON && cache.click_item) {
+			// The row is looked up again: handlers may have rebuilt the items.
+			cache.click_item = get_item_at_position(cache.click_pos);
+			emit_signal("button_pressed", cache.click_item, cache.click_column, cache.click_id);
+		}
+		cache.click_type = CLICK_NONE;
+		cache.click_index = -1;
+		cache.click_id = -1;
+		cache.click_item = nullptr;
+		cache.click_column = 0;
+		if (drag_touching) {
+			if (drag_speed == 0) {
+				drag_touching_deaccel = false;
+				drag_touching = false;
+				set_physics_process_internal(false);
+			} else {
+				drag_touching_deaccel = true;
+			}
+		}
+		update();
+		return;
+	}
+
+	if (range_drag_enabled) {
+		return;
+	}
+	switch (p_mb->get_button_index()) {
+		case BUTTON_RIGHT:
+		case BUTTON_LEFT: {
+			Point2 pos = p_mb->get_position() - bg_ofs;
+			cache.click_type = CLICK_NONE;
+			if (show_column_titles) {
+				pos.y -= _get_title_button_height();
+				if (pos.y < 0) {
+					if (p_mb->get_button_index() == BUTTON_LEFT) {
+						int col = _title_column_at(pos.x);
+						if (col >= 0) {
+							cache.click_type = CLICK_TITLE;
+							cache.click_index = col;
+							update();
+						}
+					}
+					break;
+				}
+			}
+			if (!root || (!root->get_children() && hide_root)) {
+				if (p_mb->get_button_index() == BUTTON_RIGHT && allow_rmb_select) {
+					emit_signal("empty_tree_rmb_selected", get_local_mouse_position());
+				}
+				break;
+			}
+			click_handled = false;
+			pressing_for_editor = false;
+			activate_pending = false;
+			blocked++;
+			propagate_mouse_event(Vector2i(int(pos.x + cache.offset.x), int(pos.y + cache.offset.y)), 0, 0, p_mb->is_doubleclick(), root, p_mb->get_button_index(), p_mb);
+			blocked--;
+			if (pressing_for_editor) {
+				pressing_pos = p_mb->get_position();
+			}
+			if (p_mb->get_button_index() == BUTTON_RIGHT) {
+				break;
+			}
+			if (drag_touching) {
+				set_physics_process_internal(false);
+				drag_touching_deaccel = false;
+				drag_touching = false;
+				drag_speed = 0;
+				drag_from = 0;
+			}
+			if (!click_handled) {
+				drag_speed = 0;
+				drag_accum = 0;
+				drag_from = v_scroll->get_value();
+				drag_touching = OS::get_singleton()->has_touchscreen_ui_hint();
+				drag_touching_deaccel = false;
+				if (drag_touching) {
+					set_physics_process_internal(true);
+				}
+				if (p_mb->get_button_index() == BUTTON_LEFT && !get_item_at_position(p_mb->get_position()) && !p_mb->get_shift() && !p_mb->get_control() && !p_mb->get_command()) {
+					emit_signal("nothing_selected");
+				}
+			}
+			if (activate_pending) {
+				emit_signal("item_activated");
+				activate_pending = false;
+			}
+		} break;
+		case BUTTON_WHEEL_UP:
+			v_scroll->set_value(v_scroll->get_value() - v_scroll->get_page() * p_mb->get_factor() / 8);
+			break;
+		case BUTTON_WHEEL_DOWN:
+			v_scroll->set_value(v_scroll->get_value() + v_scroll->get_page() * p_mb->get_factor() / 8);
+			break;
+		default:
+			break;
+	}
+}
+
+void Tree::_gui_input(Ref<InputEvent> p_event) {
+	Ref<InputEventKey> k = p_event;
+	if (k.is_valid()) {
+		_handle_key(k);
+		return;
+	}
+	Ref<InputEventMouseMotion> mm = p_event;
+	if (mm.is_valid()) {
+		_handle_motion(mm);
+		return;
+	}
+	Ref<InputEventMouseButton> mb = p_event;
+	if (mb.is_valid()) {
+		_handle_button(mb);
+		return;
+	}
+	Ref<InputEventPanGesture> pan = p_event;
+	if (pan.is_valid()) {
+		v_scroll->set_value(v_scroll->get_value() + v_scroll->get_page() * pan->get_delta().y / 8);
+	}
+}
+
+// ---------------------------------------------------------------------------
+// The press walk and the in-place editors.
+
+int Tree::propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, bool p_doubleclick, TreeItem *p_item, int p_button, const Ref<InputEventWithModifiers> &p_mod) {
+	int item_h = compute_item_height(p_item) + cache.vseparation;
+	bool skip = p_item == root && hide_root;
+	Vector2i pos = p_pos;
+
+	if (!skip && pos.y < item_h) {
+		if (range_click_timer->get_time_left() > 0 && p_item != range_item_last) {
+			return -1;
+		}
+		if (!p_item->disable_folding && !hide_folding && pos.x >= x_ofs && pos.x < (x_ofs + cache.item_margin)) {
+			if (p_item->children) {
+				p_item->set_collapsed(!p_item->collapsed);
+			}
+			return -1;
+		}
+
+		int x = pos.x;
+		int col = -1;
+		int col_ofs = 0;
+		int col_width = 0;
+		for (int i = 0; i < columns.size(); i++) {
+			col_width = get_column_width(i);
+			if (p_item->cells[i].expand_right) {
+				int plus = 1;
+				while (i + plus < columns.size() && !p_item->cells[i + plus].editable && p_item->cells[i + plus].mode == TreeItem::CELL_MODE_STRING && p_item->cells[i + plus].text == "" && p_item->cells[i + plus].icon.is_null()) {
+					col_width += cache.hseparation;
+					col_width += get_column_width(i + plus);
+					plus++;
+				}
+			}
+			if (x > col_width) {
+				col_ofs += col_width;
+				x -= col_width;
+				continue;
+			}
+			col = i;
+			break;
+		}
+		if (col == -1) {
+			return -1;
+		}
+		if (col == 0) {
+			int margin = x_ofs + cache.item_margin;
+			col_width -= margin;
+			col_ofs += margin;
+			x -= margin;
+		} else {
+			col_width -= cache.hseparation;
+			x -= cache.hseparation;
+		}
+
+		ObjectID item_id = p_item->get_instance_id();
+		TreeItem::Cell &c = p_item->cells.write_proxy[col];
+		if (!p_item->disable_folding && !hide_folding && !c.editable && !c.selectable && p_item->children) {
+			p_item->set_collapsed(!p_item->collapsed);
+			return -1;
+		}
+
+		bool already_selected = c.selected;
+		bool already_cursor = p_item == selected_item && col == selected_col;
+
+		for (int j = c.buttons.size() - 1; j >= 0; j--) {
+			Ref<Texture> b = c.buttons[j].texture;
+			int w = int(b->get_size().x + (cache.button_pressed.is_valid() ? cache.button_pressed->get_minimum_size().x : 0));
+			if (x > col_width - w) {
+				if (c.buttons[j].disabled) {
+					pressed_button = -1;
+					cache.click_type = CLICK_NONE;
+				} else {
+					pressed_button = j;
+					cache.click_type = CLICK_BUTTON;
+					cache.click_index = j;
+					cache.click_id = c.buttons[j].id;
+					cache.click_item = p_item;
+					cache.click_column = col;
+					cache.click_pos = get_global_mouse_position() - get_global_position();
+					update();
+				}
+				return -1;
+			}
+			col_width -= w + cache.button_margin;
+		}
+
+		if (p_button == BUTTON_LEFT || (p_button == BUTTON_RIGHT && allow_rmb_select)) {
+			if (p_doubleclick && (!c.editable || c.mode == TreeItem::CELL_MODE_CUSTOM || c.mode == TreeItem::CELL_MODE_ICON)) {
+				activate_pending = true;
+				incr_search = String();
+				return -1;
+			}
+			if (c.selectable) {
+				if (select_mode == SELECT_MULTI && p_mod->get_command() && c.selectable) {
+					if (!c.selected || p_button == BUTTON_RIGHT) {
+						p_item->select(col);
+						emit_signal("multi_selected", p_item, col, true);
+						if (p_button == BUTTON_RIGHT && tree_item_alive(item_id)) {
+							emit_signal("item_rmb_selected", get_local_mouse_position());
+						}
+					} else {
+						p_item->deselect(col);
+						emit_signal("multi_selected", p_item, col, false);
+					}
+				} else if (select_mode == SELECT_MULTI && p_mod->get_shift() && selected_item && selected_item != p_item) {
+					bool inrange = false;
+					select_single_item(p_item, root, col, selected_item, &inrange);
+					if (p_button == BUTTON_RIGHT && tree_item_alive(item_id)) {
+						emit_signal("item_rmb_selected", get_local_mouse_position());
+					}
+				} else {
+					int selected_count = _count_selected_items(root);
+					if (select_mode == SELECT_MULTI && selected_count > 1 && p_button != BUTTON_RIGHT) {
+						single_select_defer = p_item;
+						single_select_defer_column = col;
+					} else {
+						if (p_button != BUTTON_RIGHT || !c.selected) {
+							select_single_item(p_item, root, col);
+						}
+						if (p_button == BUTTON_RIGHT && tree_item_alive(item_id)) {
+							emit_signal("item_rmb_selected", get_local_mouse_position());
+						}
+					}
+				}
+				update();
+			}
+		}
+		if (!tree_item_alive(item_id)) {
+			return -1;
+		}
+		TreeItem::Cell &cell = p_item->cells.write_proxy[col];
+		if (!cell.editable) {
+			return -1;
+		}
+		bool bring_up_editor = allow_reselect ? (cell.selected && already_selected) : cell.selected;
+		String editor_text = cell.text;
+
+		switch (cell.mode) {
+			case TreeItem::CELL_MODE_STRING:
+				if (select_mode == SELECT_MULTI && (get_tree()->get_event_count() == int64_t(focus_in_id) || !already_cursor)) {
+					bring_up_editor = false;
+				}
+				break;
+			case TreeItem::CELL_MODE_CHECK: {
+				bring_up_editor = false;
+				if (force_edit_checkbox_only_on_checkbox && cache.checked.is_valid() && x >= cache.checked->get_width()) {
+					click_handled = true;
+					break;
+				}
+				p_item->set_checked(col, !cell.checked);
+				item_edited(col, p_item, p_button == BUTTON_LEFT);
+				click_handled = true;
+			} break;
+			case TreeItem::CELL_MODE_RANGE: {
+				if (cell.text != "") {
+					popup_menu->clear();
+					for (int i = 0; i < cell.text.get_slice_count(","); i++) {
+						String s = cell.text.get_slicec(',', i);
+						String id_text = s.get_slicec(':', 1);
+						popup_menu->add_item(s.get_slicec(':', 0), id_text.empty() ? i : id_text.to_int());
+					}
+					popup_menu->set_size(Size2(col_width, 0));
+					popup_menu->set_position(get_global_position() + Point2(col_ofs, int(y_ofs + item_h + _get_title_button_height())) - cache.offset);
+					popup_menu->popup();
+					popup_edited_item = p_item;
+					popup_edited_item_col = col;
+					bring_up_editor = false;
+				} else {
+					if (x >= (col_width - item_h / 2)) {
+						bool up = pos.y < (item_h / 2);
+						if (p_button == BUTTON_LEFT) {
+							if (range_click_timer->get_time_left() == 0) {
+								range_item_last = p_item;
+								range_up_last = up;
+								range_click_timer->set_wait_time(TREE_RANGE_REPEAT_DELAY_SEC);
+								range_click_timer->set_one_shot(true);
+								range_click_timer->start();
+							} else if (up != range_up_last) {
+								return -1;
+							}
+							p_item->set_range(col, cell.value + (up ? 1.0 : -1.0) * cell.step);
+						} else {
+							p_item->set_range(col, up ? cell.max : cell.min);
+						}
+						item_edited(col, p_item);
+						bring_up_editor = false;
+					} else if (select_mode == SELECT_MULTI && get_tree()->get_event_count() == int64_t(focus_in_id)) {
+						bring_up_editor = false;
+					}
+				}
+				click_handled = true;
+			} break;
+			case TreeItem::CELL_MODE_ICON:
+				bring_up_editor = false;
+				break;
+			case TreeItem::CELL_MODE_CUSTOM: {
+				edited_item = p_item;
+				edited_col = col;
+				bool on_arrow = cache.select_arrow.is_valid() && x > col_width - cache.select_arrow->get_width();
+				custom_popup_rect = Rect2(int(get_global_position().x + col_ofs), int(get_global_position().y + int(y_ofs + item_h + _get_title_button_height() - cache.offset.y)), get_column_width(col), item_h);
+				bool as_button = cell.custom_button;
+				if (on_arrow || !as_button) {
+					emit_signal("custom_popup_edited", bool(x >= (col_width - item_h / 2)));
+				}
+				if ((!as_button || !on_arrow) && tree_item_alive(item_id)) {
+					item_edited(col, p_item, p_button == BUTTON_LEFT);
+				}
+				click_handled = true;
+				return -1;
+			}
+		}
+		if (cell.mode == TreeItem::CELL_MODE_CHECK || cell.mode == TreeItem::CELL_MODE_ICON) {
+			return -1;
+		}
+		if (bring_up_editor && p_button == BUTTON_LEFT) {
+			click_handled = true;
+			popup_edited_item = p_item;
+			popup_edited_item_col = col;
+			pressing_for_editor = true;
+		}
+		return -1;
+	}
+
+	if (!skip) {
+		x_ofs += cache.item_margin;
+		y_ofs += item_h;
+		pos.y -= item_h;
+	}
+	if (p_item->collapsed) {
+		return item_h;
+	}
+	for (TreeItem *c = p_item->children; c; c = c->next) {
+		int child_h = propagate_mouse_event(pos, x_ofs, y_ofs, p_doubleclick, c, p_button, p_mod);
+		if (child_h < 0) {
+			return -1;
+		}
+		pos.y -= child_h;
+		y_ofs += child_h;
+		item_h += child_h;
+	}
+	return item_h;
+}
+
+void Tree::_range_click_timeout() {
+	Input *input = Input::get_singleton();
+	if (!range_item_last || range_drag_enabled || !input || !input->is_mouse_button_pressed(BUTTON_LEFT)) {
+		range_click_timer->stop();
+		return;
+	}
+	Point2 pos = get_local_mouse_position() - (cache.bg.is_valid() ? cache.bg->get_offset() : Point2());
+	if (show_column_titles) {
+		pos.y -= _get_title_button_height();
+		if (pos.y < 0) {
+			range_click_timer->stop();
+			return;
+		}
+	}
+	click_handled = false;
+	Ref<InputEventMouseButton> mb;
+	mb.instance();
+	activate_pending = false;
+	blocked++;
+	propagate_mouse_event(Vector2i(int(pos.x + cache.offset.x), int(pos.y + cache.offset.y)), 0, 0, false, root, BUTTON_LEFT, mb);
+	blocked--;
+	if (range_click_timer->is_one_shot()) {
+		range_click_timer->set_wait_time(TREE_RANGE_REPEAT_SEC);
+		range_click_timer->set_one_shot(false);
+		range_click_timer->start();
+	}
+	if (!click_handled) {
+		range_click_timer->stop();
+	}
+	if (activate_pending) {
+		emit_signal("item_activated");
+		activate_pending = false;
+	}
+}
+
+bool Tree::edit_selected() {
+	TreeItem *s = get_selected();
+	FAIL_IF_V(!s, false);
+	ensure_cursor_is_visible();
+	int col = get_selected_column();
+	FAIL_INDEX_V(col, columns.size(), false);
+	if (!s->cells[col].editable) {
+		return false;
+	}
+	Rect2 rect;
+	if (s->has_meta("__focus_rect")) {
+		rect = s->get_meta("__focus_rect");
+	}
+	popup_edited_item = s;
+	popup_edited_item_col = col;
+	const TreeItem::Cell &c = s->cells[col];
+
+	if (c.mode == TreeItem::CELL_MODE_CHECK) {
+		s->set_checked(col, !c.checked);
+		item_edited(col, s);
+		return true;
+	}
+	if (c.mode == TreeItem::CELL_MODE_RANGE && c.text != "") {
+		popup_menu->clear();
+		for (int i = 0; i < c.text.get_slice_count(","); i++) {
+			String s2 = c.text.get_slicec(',', i);
+			String id_text = s2.get_slicec(':', 1);
+			popup_menu->add_item(s2.get_slicec(':', 0), id_text.empty() ? i : id_text.to_int());
+		}
+		popup_menu->set_size(Size2(rect.size.x, 0));
+		popup_menu->set_position(get_global_position() + rect.position + Point2(0, int(rect.size.y)));
+		popup_menu->popup();
+		popup_edited_item = s;
+		popup_edited_item_col = col;
+		return true;
+	}
+	if (c.mode == TreeItem::CELL_MODE_STRING || c.mode == TreeItem::CELL_MODE_RANGE) {
+		float ofs = (text_editor->get_size().y - rect.size.y) / 2;
+		Vector2i textedpos(int(get_global_position().x + rect.position.x), int(get_global_position().y + rect.position.y - ofs));
+		cache.text_editor_position = textedpos;
+		text_editor->set_position(Point2(textedpos.x, textedpos.y));
+		text_editor->set_size(rect.size);
+		text_editor->clear();
+		text_editor->set_text(c.mode == TreeItem::CELL_MODE_STRING ? c.text : String::num(c.value, Math::step_decimals(c.step)));
+		text_editor->select_all();
+		if (c.mode == TreeItem::CELL_MODE_RANGE) {
+			value_editor->set_position(Point2(textedpos.x, textedpos.y + int(text_editor->get_size().y)));
+			value_editor->set_size(Size2(rect.size.x, 1));
+			value_editor->show_modal();
+			updating_value_editor = true;
+			value_editor->set_min(c.min);
+			value_editor->set_max(c.max);
+			value_editor->set_step(c.step);
+			value_editor->set_value(c.value);
+			value_editor->set_exp_ratio(c.exponential);
+			updating_value_editor = false;
+		}
+		text_editor->show_modal();
+		text_editor->grab_focus();
+		return true;
+	}
+	if (c.mode == TreeItem::CELL_MODE_CUSTOM) {
+		edited_item = s;
+		edited_col = col;
+		custom_popup_rect = Rect2(int(get_global_position().x + rect.position.x), int(get_global_position().y + rect.position.y), int(rect.size.x), int(rect.size.y));
+		emit_signal("custom_popup_edited", false);
+		item_edited(col, s);
+		return true;
+	}
+	return false;
+}
+
+void Tree::text_editor_enter(String p_text) {
+	text_editor->hide();
+	value_editor->hide();
+	if (!popup_edited_item || popup_edited_item_col < 0 || popup_edited_item_col >= columns.size()) {
+		return;
+	}
+	TreeItem::Cell &c = popup_edited_item->cells.write_proxy[popup_edited_item_col];
+	switch (c.mode) {
+		case TreeItem::CELL_MODE_STRING:
+			c.text = p_text;
+			break;
+		case TreeItem::CELL_MODE_RANGE:
+			c.value = p_text.to_double();
+			if (c.step > 0) {
+				c.value = Math::stepify(c.value, c.step);
+			}
+			if (c.value < c.min) {
+				c.value = c.min;
+			} else if (c.value > c.max) {
+				c.value = c.max;
+			}
+			break;
+		default:
+			FAIL_NOW();
+	}
+	item_edited(popup_edited_item_col, popup_edited_item);
+	update();
+}
+
+void Tree::_text_editor_modal_close() {
+	Input *input = Input::get_singleton();
+	if (input && (input->is_key_pressed(KEY_ESCAPE) || input->is_key_pressed(KEY_KP_ENTER) || input->is_key_pressed(KEY_ENTER))) {
+		return;
+	}
+	if (value_editor->has_point(value_editor->get_local_mouse_position())) {
+		return;
+	}
+	text_editor_enter(text_editor->get_text());
+}
+
+void Tree::value_editor_changed(double p_value) {
+	if (updating_value_editor || !popup_edited_item || popup_edited_item_col < 0 || popup_edited_item_col >= columns.size()) {
+		return;
+	}
+	popup_edited_item->cells.write_proxy[popup_edited_item_col].value = p_value;
+	item_edited(popup_edited_item_col, popup_edited_item);
+	update();
+}
+
+void Tree::popup_select(int p_option) {
+	if (!popup_edited_item || popup_edited_item_col < 0 || popup_edited_item_col >= columns.size()) {
+		return;
+	}
+	popup_edited_item->cells.write_proxy[popup_edited_item_col].value = p_option;
+	update();
+	item_edited(popup_edited_item_col, popup_edited_item);
+}
+
+String Tree::get_tooltip(const Point2 &p_pos) const {
+	if (!root) {
+		return Control::get_tooltip(p_pos);
+	}
+	Point2 pos = p_pos - (cache.bg.is_valid() ? cache.bg->get_offset() : Point2());
+	pos.y -= _get_title_button_height();
+	if (pos.y < 0) {
+		return Control::get_tooltip(p_pos);
+	}
+	if (h_scroll->is_visible_in_tree()) {
+		pos.x += h_scroll->get_value();
+	}
+	if (v_scroll->is_visible_in_tree()) {
+		pos.y += v_scroll->get_value();
+	}
+	int col = -1;
+	int h = 0;
+	int section = 0;
+	TreeItem *it = _find_item_at_pos(root, pos, col, h, section);
+	if (!it) {
+		return Control::get_tooltip(p_pos);
+	}
+	const TreeItem::Cell &c = it->cells[col];
+	int col_width = get_column_width(col);
+	for (int i = 0; i < col; i++) {
+		pos.x -= get_column_width(i);
+	}
+	for (int j = c.buttons.size() - 1; j >= 0; j--) {
+		Ref<Texture> b = c.buttons[j].texture;
+		Size2 size = b->get_size() + (cache.button_pressed.is_valid() ? cache.button_pressed->get_minimum_size() : Size2());
+		if (pos.x > col_width - size.x) {
+			String tooltip = c.buttons[j].tooltip;
+			if (tooltip != "") {
+				return tooltip;
+			}
+		}
+		col_width -= size.x;
+	}
+	return c.tooltip == "" ? c.text : c.tooltip;
 }

@@ -5,6 +5,10 @@
 #include "scene/gui/tree_item.h"
 
 class Font;
+class InputEventKey;
+class InputEventMouseButton;
+class InputEventMouseMotion;
+class InputEventWithModifiers;
 class HScrollBar;
 class HSlider;
 class LineEdit;
@@ -163,6 +167,15 @@ private:
 	void _draw();
 	TreeItem *_search_item_text(TreeItem *p_at, const String &p_find, int *r_col, bool p_selectable, bool p_backwards = false);
 	TreeItem *_get_create_item_bind(Object *p_parent, int p_idx);
+	void _go_up();
+	void _go_down();
+	void _go_left();
+	void _go_right();
+	void _page(bool p_down);
+	int _title_column_at(float p_x) const;
+	void _handle_key(const Ref<InputEventKey> &p_key);
+	void _handle_motion(const Ref<InputEventMouseMotion> &p_mm);
+	void _handle_button(const Ref<InputEventMouseButton> &p_mb);
 	TreeItem *_get_next_selected_bind(Object *p_item);
 	Rect2 _get_item_rect_bind(Object *p_item, int p_column) const;
 
@@ -249,6 +262,19 @@ public:
 	int _count_selected_items(TreeItem *p_from) const;
 	bool is_anything_selected() const { return selected_item != nullptr; }
 	TreeItem *search_item_text(const String &p_find, int *r_col = nullptr, bool p_selectable = false);
+
+	// Input and editing.
+	void _gui_input(Ref<InputEvent> p_event);
+	void _do_incr_search(const String &p_add);
+	const String &get_incr_search() const { return incr_search; }
+	int propagate_mouse_event(const Vector2i &p_pos, int x_ofs, int y_ofs, bool p_doubleclick, TreeItem *p_item, int p_button, const Ref<InputEventWithModifiers> &p_mod);
+	void _range_click_timeout();
+	bool edit_selected();
+	void text_editor_enter(String p_text);
+	void _text_editor_modal_close();
+	void value_editor_changed(double p_value);
+	void popup_select(int p_option);
+	String get_tooltip(const Point2 &p_pos) const override;
 
 	Tree();
 	~Tree();

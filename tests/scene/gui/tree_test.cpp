@@ -6,6 +6,9 @@
 #include "scene/gui/popup_test_util.h"
 
 #include "core/dictionary.h"
+#include "core/os/keyboard.h"
+#include "scene/gui/line_edit.h"
+#include "scene/gui/popup_menu.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/tree.h"
 
@@ -359,6 +362,217 @@ TEST_F(TreeTest, DrawsRowsIndentedWithSelectionAndRangeText) {
 	EXPECT_TRUE(find("b")->has_meta("__focus_rect"));
 	EXPECT_EQ(Rect2(find("b")->get_meta("__focus_rect")), Rect2(32, 70, 68, 14)) << "indented one level past the arrow room";
 	(void)r;
+}
+
+
+// Frees an item from a signal handler, as a script may.
+class ItemFreer : public Object {
+	TDCLASS(ItemFreer, Object);
+
+public:
+	TreeItem *victim = nullptr;
+	int calls = 0;
+	void free_victim() {
+		calls++;
+		if (victim) {
+			memdelete(victim);
+			victim = nullptr;
+		}
+	}
+	static void _bind_methods() { ClassDB::bind_method("free_victim", &ItemFreer::free_victim); }
+};
+
+class TreeInputTest : public TreeTest {
+protected:
+	void SetUp() override {
+		TreeTest::SetUp();
+		static bool registered = false;
+		if (!registered) {
+			ClassDB::register_class<ItemFreer>();
+			registered = true;
+		}
+		tree_control->grab_focus();
+	}
+	void press(uint32_t p_code, uint32_t p_unicode = 0, bool p_alt = false) {
+		Ref<InputEventKey> k;
+		k.instance();
+		k->set_scancode(p_code);
+		k->set_unicode(p_unicode);
+		k->set_alt(p_alt);
+		k->set_pressed(true);
+		tree->input_event(k);
+	}
+	void button(int p_button, bool p_pressed, const Point2 &p_pos, bool p_double = false) {
+		Ref<InputEventMouseButton> mb;
+		mb.instance();
+		mb->set_button_index(p_button);
+		mb->set_pressed(p_pressed);
+		mb->set_position(p_pos);
+		mb->set_global_position(p_pos);
+		mb->set_doubleclick(p_double);
+		mb->set_factor(1);
+		tree->input_event(mb);
+	}
+	void click(const Point2 &p_pos, bool p_double = false) {
+		button(BUTTON_LEFT, true, p_pos, p_double);
+		button(BUTTON_LEFT, false, p_pos);
+	}
+	// The row of a shown item: rows 14 pixels apart from the top.
+	Point2 row(int p_index, float p_x = 60) { return Point2(p_x, p_index * 14 + 6); }
+};
+
+TEST_F(TreeInputTest, KeysMoveTheCursorAndTypingSearches) {
+	build();
+	step();
+	std::vector<std::string> visited;
+	for (int i = 0; i < 7; i++) {
+		press(KEY_DOWN);
+		visited.push_back(name(tree_control->get_selected()));
+	}
+	EXPECT_EQ(visited, (std::vector<std::string>{ "root", "a", "a1", "a2", "a21", "b", "b" }));
+	press(KEY_UP);
+	EXPECT_EQ(name(tree_control->get_selected()), "a21");
+	press(KEY_LEFT);
+	EXPECT_EQ(name(tree_control->get_selected()), "a2") << "left on a leaf goes to the parent";
+	press(KEY_LEFT);
+	EXPECT_TRUE(find("a2")->is_collapsed());
+	press(KEY_RIGHT);
+	EXPECT_FALSE(find("a2")->is_collapsed());
+
+	press(KEY_B, 'b');
+	EXPECT_EQ(name(tree_control->get_selected()), "b");
+	press(KEY_A, 'a');
+	EXPECT_EQ(name(tree_control->get_selected()), "b") << "nothing starts with the extended text";
+	EXPECT_EQ(utf8(tree_control->get_incr_search()), "ba");
+	press(KEY_DOWN);
+	EXPECT_EQ(name(tree_control->get_selected()), "b") << "down jumps to the next match, and there is none";
+	press(KEY_UP);
+	EXPECT_EQ(name(tree_control->get_selected()), "a21") << "the search ended: up moves one row";
+
+	find("a")->set_collapsed(true);
+	find("root")->select(0);
+	press(KEY_RIGHT, 0, true);
+	EXPECT_FALSE(find("a")->is_collapsed()) << "Alt+Right expands the whole subtree";
+	press(KEY_PAGEDOWN);
+	EXPECT_EQ(name(tree_control->get_selected()), "root") << "fewer than ten rows below";
+}
+
+TEST_F(TreeInputTest, PressesFoldPressButtonsAndToggleChecks) {
+	tree_control->set_columns(2);
+	TreeItem *r = build();
+	TreeItem *a = find("a");
+	a->set_cell_mode(1, TreeItem::CELL_MODE_CHECK);
+	a->set_editable(1, true);
+	TreeItem *b = find("b");
+	b->add_button(1, make_blank_icon(10, 10), 7);
+	step();
+	TraceNode *host = make_node("H");
+	root()->add_child(host);
+	tree_control->connect("button_pressed", log, "on_args3", Node::make_binds(String("button")));
+	tree_control->connect("item_edited", host, "on_signal", Node::make_binds(String("edited")));
+	trace().clear();
+
+	// Column 0 of row 1 begins past the arrow room of its level (16 + 16).
+	click(row(1, 20));
+	EXPECT_TRUE(a->is_collapsed()) << "the arrow area of a folds it";
+	click(row(1, 20));
+	EXPECT_FALSE(a->is_collapsed());
+
+	int second_column = tree_control->get_column_width(0);
+	click(row(1, second_column + 8));
+	EXPECT_TRUE(a->is_checked(1));
+	EXPECT_EQ(tree_control->get_edited(), a);
+	EXPECT_EQ(tree_control->get_edited_column(), 1);
+
+	button(BUTTON_LEFT, true, row(5, 2 * second_column - 3));
+	EXPECT_EQ(tree_control->get_pressed_button(), 0);
+	EXPECT_EQ(trace(), std::vector<std::string>{ "H:edited" }) << "a button reports on release";
+	button(BUTTON_LEFT, false, row(5, 2 * second_column - 3));
+	std::vector<std::string> pressed = log->take();
+	ASSERT_FALSE(pressed.empty());
+	const std::string &last = pressed.back();
+	EXPECT_EQ(last.substr(last.size() - 7), ", 1, 7)") << last;
+	(void)r;
+	(void)b;
+}
+
+TEST_F(TreeInputTest, EditorsOpenOnReleaseAndWriteBack) {
+	TreeItem *r = tree_control->create_item();
+	r->set_text(0, "name");
+	r->set_editable(0, true);
+	TreeItem *n = tree_control->create_item(r);
+	n->set_cell_mode(0, TreeItem::CELL_MODE_RANGE);
+	n->set_range_config(0, 0, 100, 1);
+	n->set_range(0, 50);
+	n->set_editable(0, true);
+	TreeItem *o = tree_control->create_item(r);
+	o->set_cell_mode(0, TreeItem::CELL_MODE_RANGE);
+	o->set_text(0, "Low,Mid:5,High");
+	o->set_editable(0, true);
+	step();
+
+	click(row(0));
+	EXPECT_FALSE(tree_control->get_text_editor()->is_visible()) << "the first press selects";
+	step();
+	click(row(0));
+	ASSERT_TRUE(tree_control->get_text_editor()->is_visible()) << "a press on the selected cell edits it on release";
+	EXPECT_EQ(tree_control->get_text_editor()->get_text(), "name");
+	tree_control->text_editor_enter("renamed");
+	EXPECT_EQ(r->get_text(0), "renamed");
+	EXPECT_FALSE(tree_control->get_text_editor()->is_visible());
+
+	// The arrows of a number cell: the upper half steps up, a right press on
+	// the lower half goes to the minimum.
+	float arrows_x = 200 - 3;
+	button(BUTTON_LEFT, true, Point2(arrows_x, 14 + 2));
+	button(BUTTON_LEFT, false, Point2(arrows_x, 14 + 2));
+	EXPECT_EQ(n->get_range(0), 51);
+	button(BUTTON_RIGHT, true, Point2(arrows_x, 14 + 11));
+	EXPECT_EQ(n->get_range(0), 0);
+
+	click(row(2));
+	PopupMenu *menu = tree_control->get_popup_menu();
+	ASSERT_EQ(menu->get_item_count(), 3);
+	EXPECT_EQ(menu->get_item_id(1), 5);
+	EXPECT_EQ(menu->get_item_id(2), 2);
+	menu->emit_signal("id_pressed", 2);
+	EXPECT_EQ(o->get_range(0), 2);
+	menu->hide();
+
+	n->select(0);
+	step();
+	ASSERT_TRUE(tree_control->edit_selected());
+	tree_control->text_editor_enter("150");
+	EXPECT_EQ(n->get_range(0), 100) << "typed values are clamped";
+	tree_control->get_text_editor()->hide();
+}
+
+// A handler that frees the pressed item while the press walk holds it.
+TEST_F(TreeInputTest, AHandlerFreeingThePressedItemEndsTheWalk) {
+	TreeItem *r = build();
+	TreeItem *a = find("a");
+	a->set_editable(0, true);
+	step();
+	ItemFreer *freer = memnew(ItemFreer);
+	freer->victim = a;
+	tree_control->connect("item_selected", freer, "free_victim");
+	click(row(1));
+	EXPECT_EQ(freer->calls, 1);
+	EXPECT_EQ(freer->victim, nullptr);
+	EXPECT_EQ(name(r->get_children()), "b");
+	EXPECT_EQ(tree_control->get_selected(), nullptr);
+	memdelete(freer);
+}
+
+TEST_F(TreeInputTest, TooltipsComeFromButtonsThenCells) {
+	TreeItem *r = tree_control->create_item();
+	r->set_text(0, "text");
+	step();
+	EXPECT_EQ(tree_control->get_tooltip(row(0)), "text");
+	r->set_tooltip(0, "tip");
+	EXPECT_EQ(tree_control->get_tooltip(row(0)), "tip");
+	r->add_button(0, make_blank_icon(10, 10), 1, false, "button tip");
+	EXPECT_EQ(tree_control->get_tooltip(Point2(197, 6)), "button tip");
 }
 
 } // namespace
