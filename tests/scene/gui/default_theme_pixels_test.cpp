@@ -22,6 +22,7 @@
 #include "scene/gui/tab_container.h"
 #include "scene/gui/tabs.h"
 #include "scene/gui/text_edit.h"
+#include "scene/gui/tree.h"
 #include "scene/gui/color_rect.h"
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/scroll_bar.h"
@@ -493,5 +494,42 @@ TEST_F(DefaultThemePixelTest, ACodeEditorWithGuttersSelectionAndAFoldMatchesItsG
 	EXPECT_TRUE(GLTestContext::take_errors().empty());
 	EXPECT_TRUE(matches_golden("gui", "text_edit", window));
 	memdelete(edit);
+	MessageQueue::get_singleton()->flush();
+}
+
+// A tree in the default theme: two columns with titles, a check cell, a
+// number cell with its arrows, a cell button, a collapsed branch and a
+// selected row.
+TEST_F(DefaultThemePixelTest, ATreeWithCheckRangeAndButtonCellsMatchesItsGolden) {
+	make_default_theme(false, Ref<Font>());
+	Tree *tree_control = add<Tree>(Point2(2, 2), Size2(156, 116));
+	tree_control->set_columns(2);
+	tree_control->set_column_titles_visible(true);
+	tree_control->set_column_title(0, "Name");
+	tree_control->set_column_title(1, "Value");
+	TreeItem *root = tree_control->create_item();
+	root->set_text(0, "root");
+	TreeItem *check = tree_control->create_item(root);
+	check->set_cell_mode(0, TreeItem::CELL_MODE_CHECK);
+	check->set_checked(0, true);
+	check->set_text(0, "on");
+	TreeItem *number = tree_control->create_item(root);
+	number->set_text(0, "n");
+	number->set_cell_mode(1, TreeItem::CELL_MODE_RANGE);
+	number->set_range_config(1, 0, 10, 0.5);
+	number->set_range(1, 2.5);
+	number->set_editable(1, true);
+	TreeItem *branch = tree_control->create_item(root);
+	branch->set_text(0, "branch");
+	branch->add_button(1, Theme::get_default()->get_icon("checked", "Tree"), 3);
+	tree_control->create_item(branch)->set_text(0, "hidden");
+	branch->set_collapsed(true);
+	number->select(0);
+	frame();
+	MessageQueue::get_singleton()->flush();
+	const Pixels &window = frame();
+	EXPECT_TRUE(GLTestContext::take_errors().empty());
+	EXPECT_TRUE(matches_golden("gui", "tree", window));
+	memdelete(tree_control);
 	MessageQueue::get_singleton()->flush();
 }
