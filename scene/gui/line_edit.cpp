@@ -743,7 +743,7 @@ void LineEdit::_handle_mouse_button(const Ref<InputEventMouseButton> &p_button) 
 	if (p_button->get_button_index() == BUTTON_RIGHT && p_button->is_pressed() && context_menu_enabled) {
 		context_menu->set_position(get_global_transform().xform(pos));
 		context_menu->set_size(Size2(1, 1));
-		context_menu->show_modal();
+		context_menu->popup();
 		grab_focus();
 		return;
 	}
@@ -1243,11 +1243,18 @@ LineEdit::LineEdit() {
 	blink_timer->set_wait_time(0.65);
 	blink_timer->connect("timeout", this, "_toggle_draw_caret");
 
-	// Least form: the menu's items ("Cut", "Copy", "Paste", "Select All",
-	// "Clear", "Undo", "Redo" with their Ctrl accelerators) and its
-	// "id_pressed" link to menu_option join when the popup menu has items.
 	context_menu = memnew(PopupMenu);
 	add_child(context_menu);
+	context_menu->add_item(RTR("Cut"), MENU_CUT, KEY_MASK_CMD | KEY_X);
+	context_menu->add_item(RTR("Copy"), MENU_COPY, KEY_MASK_CMD | KEY_C);
+	context_menu->add_item(RTR("Paste"), MENU_PASTE, KEY_MASK_CMD | KEY_V);
+	context_menu->add_separator();
+	context_menu->add_item(RTR("Select All"), MENU_SELECT_ALL, KEY_MASK_CMD | KEY_A);
+	context_menu->add_item(RTR("Clear"), MENU_CLEAR);
+	context_menu->add_separator();
+	context_menu->add_item(RTR("Undo"), MENU_UNDO, KEY_MASK_CMD | KEY_Z);
+	context_menu->add_item(RTR("Redo"), MENU_REDO, KEY_MASK_CMD | KEY_MASK_SHIFT | KEY_Z);
+	context_menu->connect("id_pressed", this, "menu_option");
 }
 
 LineEdit::~LineEdit() {

@@ -5,6 +5,7 @@
 
 #include "core/os/os.h"
 #include "scene/gui/line_edit.h"
+#include "scene/gui/popup_menu.h"
 #include "scene/main/timer.h"
 #include "scene/resources/font.h"
 #include "scene/resources/texture.h"
@@ -484,6 +485,36 @@ TEST_F(LineEditTest, TheCaretBlinksOnTheTimerAndShowsAfterEachKey) {
 		tree->idle(1.0f / 60);
 	}
 	EXPECT_FALSE(edit->is_caret_visible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LineEditTest, TheContextMenuHoldsTheEditingCommandsAndRunsThem) {
+	PopupMenu *menu = edit->get_menu();
+	ASSERT_EQ(menu->get_item_count(), 9);
+	EXPECT_TRUE(menu->is_item_separator(3));
+	EXPECT_TRUE(menu->is_item_separator(6));
+	EXPECT_EQ(menu->get_item_text(4), "Select All");
+	EXPECT_EQ(menu->get_item_id(5), int(LineEdit::MENU_CLEAR));
+	EXPECT_EQ(menu->get_item_accelerator(8), uint32_t(KEY_MASK_CMD | KEY_MASK_SHIFT | KEY_Z));
+
+	edit->set_text("words");
+	menu->emit_signal("id_pressed", int(LineEdit::MENU_SELECT_ALL));
+	EXPECT_TRUE(edit->get_selection().active);
+	menu->emit_signal("id_pressed", int(LineEdit::MENU_CLEAR));
+	EXPECT_EQ(edit->get_text(), "");
+
+	Ref<InputEventMouseButton> mb;
+	mb.instance();
+	mb->set_button_index(BUTTON_RIGHT);
+	mb->set_pressed(true);
+	mb->set_position(Point2(10, 10));
+	mb->set_global_position(Point2(10, 10));
+	tree->input_event(mb);
+	EXPECT_TRUE(menu->is_visible()) << "a right press opens it";
+	menu->hide();
 }
 
 } // namespace
