@@ -7,11 +7,15 @@
 //   and joining the same text;
 // - a tree redraw with 100,000 items against the floor of one pre-order walk
 //   summing the rows' heights (the redraw measures every row once for the
-//   scroll range and draws the visible ones).
+//   scroll range and draws the visible ones);
+// - an item list redraw with 100,000 laid-out items against the floor of a
+//   bisection for the first visible row of plain rectangles and a loop over
+//   the visible ones.
 #include "bench_engine.h"
 #include "bench_pair.h"
 
 #include "core/message_queue.h"
+#include "scene/gui/item_list.h"
 #include "scene/gui/text_edit.h"
 #include "scene/gui/tree.h"
 #include "scene/main/scene_tree.h"
@@ -204,9 +208,65 @@ void tree_walk_floor(benchmark::State &state) {
 	}
 }
 
+const int ITEM_LIST_BENCH_ITEMS = 100000;
+
+void item_list_redraw(benchmark::State &state) {
+	ensure_text_edit_bench_setup();
+	bench_ensure_os(Size2(1024, 600), false);
+	SceneTree *scene = memnew(SceneTree);
+	scene->init();
+	ItemList *list = memnew(ItemList);
+	Ref<Theme> theme = text_edit_bench_theme();
+	theme->set_font("font", "ItemList", text_edit_bench_font());
+	list->set_theme(theme);
+	list->set_size(Size2(400, 500));
+	scene->get_root()->add_child(list);
+	for (int i = 0; i < ITEM_LIST_BENCH_ITEMS; i++) {
+		list->add_item("item");
+	}
+	list->update();
+	scene->idle(0.016f);
+	for (auto _ : state) {
+		list->update();
+		scene->idle(0.016f);
+	}
+	scene->finish();
+	memdelete(scene);
+	MessageQueue::get_singleton()->flush();
+}
+
+void item_list_visible_floor(benchmark::State &state) {
+	ensure_text_edit_bench_setup();
+	std::vector<Rect2> rects(ITEM_LIST_BENCH_ITEMS);
+	for (int i = 0; i < ITEM_LIST_BENCH_ITEMS; i++) {
+		rects[i] = Rect2(0, i * 16, 400, 14);
+	}
+	const Ref<BitmapFont> font = text_edit_bench_font();
+	const float top = 0;
+	const float bottom = 500;
+	for (auto _ : state) {
+		size_t lo = 0;
+		size_t hi = rects.size();
+		while (lo < hi) {
+			size_t mid = (lo + hi) / 2;
+			if (rects[mid].position.y + rects[mid].size.y < top) {
+				lo = mid + 1;
+			} else {
+				hi = mid;
+			}
+		}
+		int sum = 0;
+		for (size_t i = lo; i < rects.size() && rects[i].position.y <= bottom; i++) {
+			sum += int(font->get_string_size("item").x);
+		}
+		benchmark::DoNotOptimize(sum);
+	}
+}
+
 } // namespace
 
 BENCHMARK(text_edit_keystroke)->Name("text_edit_keystroke/engine")->Arg(1000)->Arg(100000);
 BENCHMARK(text_edit_keystroke_floor)->Name("text_edit_keystroke/floor")->Arg(1000)->Arg(100000);
 TANDU_BENCH_FLOOR(text_edit_set_get_text_100000_lines, text_edit_set_get_text, text_split_join_floor);
 TANDU_BENCH_FLOOR(tree_redraw_100000_items, tree_redraw, tree_walk_floor);
+TANDU_BENCH_FLOOR(item_list_redraw_100000_items, item_list_redraw, item_list_visible_floor);
