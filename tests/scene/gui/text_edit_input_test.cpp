@@ -7,6 +7,8 @@
 #include "core/os/os.h"
 #include "scene/gui/popup_menu.h"
 
+#include <algorithm>
+
 using namespace tandu_test;
 
 namespace {
@@ -554,6 +556,72 @@ TEST_F(TextEditInputTest, TypedTextAnnouncesOnceAFlush) {
 	MessageQueue::get_singleton()->flush();
 	EXPECT_EQ(log->take(), (std::vector<std::string>{ "text_changed", "cursor_changed" }));
 	EXPECT_EQ(edit->get_text(), "hello\n");
+}
+
+} // namespace
+
+namespace {
+
+// What the draw pass paints, read from the recording server: rows 20 pixels
+// high (font 16 + line spacing 4).
+class TextEditDrawTest : public TextEditTest {
+protected:
+	std::vector<std::string> rects() {
+		std::vector<std::string> out;
+		for (const std::string &c : server->commands[edit->get_canvas_item()]) {
+			if (c.rfind("rect ", 0) == 0) {
+				out.push_back(c);
+			}
+		}
+		return out;
+	}
+	void SetUp() override {
+		TextEditTest::SetUp();
+		theme->set_font("font", "TextEdit", make_fixed_advance_font(16, 12, ADVANCE));
+		theme->set_color("breakpoint_color", "TextEdit", Color(1, 0, 0, 0.5));
+		theme->set_color("selection_color", "TextEdit", Color(0, 0, 1));
+		theme->set_color("caret_color", "TextEdit", Color(0, 1, 0));
+		edit->notification(Control::NOTIFICATION_THEME_CHANGED);
+	}
+};
+
+TEST_F(TextEditDrawTest, GutterMarkersSelectionsAndTheCaretAreWhereTheyBelong) {
+	edit->set_breakpoint_gutter_enabled(true);
+	edit->set_text("ab\n\ncd");
+	edit->set_line_as_breakpoint(0, true);
+	edit->select(0, 1, 2, 1);
+	step();
+	EXPECT_EQ(edit->get_breakpoint_gutter_width(), 11);
+	std::vector<std::string> drawn = rects();
+	// The marker: 5 by 4, one pixel right of the margin, 8 below the row
+	// top (the row top is half the line spacing down).
+	EXPECT_NE(std::find(drawn.begin(), drawn.end(), "rect 1, 10, 5, 4 1, 0, 0, 1"), drawn.end());
+	// The selected line break of the empty line: one space wide at the text's left edge.
+	EXPECT_NE(std::find(drawn.begin(), drawn.end(), "rect 11, 22, 8, 20 0, 0, 1, 1"), drawn.end());
+
+	edit->deselect();
+	edit->cursor_set_block_mode(true);
+	edit->grab_focus();
+	edit->cursor_set_line(0);
+	edit->cursor_set_column(2);
+	step();
+	drawn = rects();
+	// A block caret at a line's end is as wide as a space.
+	EXPECT_NE(std::find(drawn.begin(), drawn.end(), "rect 27, 4, 8, 16 0, 1, 0, 1"), drawn.end());
+}
+
+TEST_F(TextEditDrawTest, LineNumbersAreAsWideAsTheLongestNumber) {
+	String text;
+	for (int i = 0; i < 120; i++) {
+		text += "x\n";
+	}
+	edit->set_text(text);
+	edit->set_show_line_numbers(true);
+	step();
+	EXPECT_EQ(edit->get_cache().line_number_w, (3 + 1) * ADVANCE) << "three digits and a blank";
+	edit->set_readonly(true);
+	step();
+	EXPECT_FALSE(edit->is_caret_drawn()) << "a read-only editor hides its caret";
 }
 
 } // namespace
