@@ -6,7 +6,7 @@
 
 #include "scene/gui/popup_test_util.h"
 
-#include "core/os/input_stub.h"
+#include "scene/gui/pointer_input_test_util.h"
 
 #include "scene/gui/text_edit.h"
 
@@ -14,19 +14,6 @@
 #include <vector>
 
 namespace tandu_test {
-
-// The pointer as the platform would report it: drags and held clicks read
-// the pointer's position and buttons from the input singleton.
-class PointerInput : public InputStub {
-	TDCLASS(PointerInput, InputStub);
-
-public:
-	Point2 position;
-	int buttons = 0;
-	Point2 get_mouse_position() const override { return position; }
-	int get_mouse_button_mask() const override { return buttons; }
-	bool is_mouse_button_pressed(int p_button) const override { return buttons & (1 << (p_button - 1)); }
-};
 
 // Every printable character 8 pixels wide (a tab stop every 32 pixels).
 const int ADVANCE = 8;

@@ -3,6 +3,7 @@
 // and their widths, row heights and offsets, hit tests with drop sections,
 // the single-selection walk in its three modes, and drawing into the
 // recording server.
+#include "scene/gui/pointer_input_test_util.h"
 #include "scene/gui/popup_test_util.h"
 
 #include "core/dictionary.h"
@@ -11,6 +12,8 @@
 #include "scene/gui/popup_menu.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/tree.h"
+
+#include <algorithm>
 
 using namespace tandu_test;
 
@@ -384,14 +387,25 @@ public:
 
 class TreeInputTest : public TreeTest {
 protected:
+	PointerInput *pointer = nullptr;
+
 	void SetUp() override {
 		TreeTest::SetUp();
+		if (!Input::get_singleton()) {
+			pointer = memnew(PointerInput);
+		}
 		static bool registered = false;
 		if (!registered) {
 			ClassDB::register_class<ItemFreer>();
 			registered = true;
 		}
 		tree_control->grab_focus();
+	}
+	void TearDown() override {
+		TreeTest::TearDown();
+		if (pointer) {
+			memdelete(pointer);
+		}
 	}
 	void press(uint32_t p_code, uint32_t p_unicode = 0, bool p_alt = false) {
 		Ref<InputEventKey> k;
@@ -403,6 +417,10 @@ protected:
 		tree->input_event(k);
 	}
 	void button(int p_button, bool p_pressed, const Point2 &p_pos, bool p_double = false) {
+		if (pointer) {
+			pointer->position = p_pos;
+			pointer->buttons = p_pressed ? (1 << (p_button - 1)) : 0;
+		}
 		Ref<InputEventMouseButton> mb;
 		mb.instance();
 		mb->set_button_index(p_button);
@@ -573,6 +591,40 @@ TEST_F(TreeInputTest, TooltipsComeFromButtonsThenCells) {
 	EXPECT_EQ(tree_control->get_tooltip(row(0)), "tip");
 	r->add_button(0, make_blank_icon(10, 10), 1, false, "button tip");
 	EXPECT_EQ(tree_control->get_tooltip(Point2(197, 6)), "button tip");
+}
+
+
+TEST_F(TreeInputTest, AHeldRangeArrowRepeatsAfterADelayThenQuickly) {
+	TreeItem *r = tree_control->create_item();
+	r->set_cell_mode(0, TreeItem::CELL_MODE_RANGE);
+	r->set_range_config(0, 0, 100, 1);
+	r->set_range(0, 50);
+	r->set_editable(0, true);
+	step();
+	const Point2 up(197, 2);
+	button(BUTTON_LEFT, true, up);
+	EXPECT_EQ(r->get_range(0), 51);
+	tree->idle(0.5f);
+	EXPECT_EQ(r->get_range(0), 51) << "nothing before 0.6 s";
+	tree->idle(0.15f);
+	EXPECT_EQ(r->get_range(0), 52);
+	tree->idle(0.06f);
+	tree->idle(0.06f);
+	EXPECT_EQ(r->get_range(0), 54) << "then every 0.05 s";
+	button(BUTTON_LEFT, false, up);
+	tree->idle(0.2f);
+	EXPECT_EQ(r->get_range(0), 54) << "the release stops it";
+}
+
+TEST_F(TreeInputTest, AReleaseOnATitleReportsItsColumn) {
+	tree_control->set_columns(2);
+	tree_control->set_column_titles_visible(true);
+	build();
+	step();
+	log->watch(tree_control, {}, { "column_title_pressed" });
+	click(Point2(150, 5));
+	std::vector<std::string> got = log->take();
+	EXPECT_NE(std::find(got.begin(), got.end(), "column_title_pressed(1)"), got.end());
 }
 
 } // namespace
