@@ -353,8 +353,7 @@ int Tree::compute_item_height(TreeItem *p_item) const {
 			case TreeItem::CELL_MODE_STRING:
 			case TreeItem::CELL_MODE_CUSTOM:
 			case TreeItem::CELL_MODE_ICON: {
-				Ref<Texture> icon = c.icon;
-				if (!icon.is_null()) {
+				if (c.icon.is_valid()) {
 					Size2 s = c.get_icon_size();
 					int w = int(s.x);
 					int ih = int(s.y);
