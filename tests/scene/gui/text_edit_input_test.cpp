@@ -625,3 +625,37 @@ TEST_F(TextEditDrawTest, LineNumbersAreAsWideAsTheLongestNumber) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TextEditInputTest, TheCaretBlinksWithTheTimerAndShowsAgainOnInput) {
+	edit->cursor_set_blink_speed(0.5f);
+	edit->cursor_set_blink_enabled(true);
+	step();
+	EXPECT_TRUE(edit->is_caret_drawn());
+	tree->idle(0.55f);
+	EXPECT_FALSE(edit->is_caret_drawn());
+	tree->idle(0.55f);
+	EXPECT_TRUE(edit->is_caret_drawn());
+	tree->idle(0.55f);
+	EXPECT_FALSE(edit->is_caret_drawn());
+	press(KEY_A, 0, 'a');
+	EXPECT_TRUE(edit->is_caret_drawn()) << "input shows the caret at once";
+	EXPECT_REPORT(edit->cursor_set_blink_speed(0), "Condition ' p_speed <= 0 ' is true.");
+	EXPECT_FLOAT_EQ(edit->cursor_get_blink_speed(), 0.5f);
+}
+
+TEST_F(TextEditInputTest, TheIdleTimeClosesATypingRunUnderSteppedTime) {
+	edit->set_text("");
+	type_keys("ab");
+	tree->idle(1.0f);
+	type_keys("c");
+	EXPECT_EQ(edit->get_undo_stack().size(), 0) << "still one run before the idle time";
+	tree->idle(3.1f);
+	type_keys("d");
+	EXPECT_EQ(edit->get_undo_stack().size(), 1);
+	edit->undo();
+	EXPECT_EQ(edit->get_text(), "abc");
+}
+
+} // namespace
