@@ -659,3 +659,75 @@ TEST_F(TextEditInputTest, TheIdleTimeClosesATypingRunUnderSteppedTime) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TextEditInputTest, PagesPanAndCtrlHoverLookUpSymbols) {
+	String text;
+	for (int i = 0; i < 40; i++) {
+		text += "word" + itos(i) + "\n";
+	}
+	edit->set_text(text);
+	edit->_update_scrollbars();
+	caret(0, 0);
+	press(KEY_PAGEDOWN);
+	EXPECT_EQ(edit->cursor_get_line(), 9) << "ten rows: to the last whole row";
+	press(KEY_PAGEUP);
+	EXPECT_EQ(edit->cursor_get_line(), 0);
+
+	Ref<InputEventPanGesture> pan;
+	pan.instance();
+	pan->set_delta(Vector2(0, 2));
+	tree->input_event(pan);
+	EXPECT_EQ(edit->get_first_visible_line(), 2);
+
+	edit->set_select_identifiers_on_hover(true);
+	edit->set_text("call(value)");
+	log->watch(edit, {}, {});
+	edit->connect("symbol_lookup", log, "on_args3", Node::make_binds(String("lookup")));
+	Ref<InputEventMouseMotion> hover;
+	hover.instance();
+	hover->set_position(at(0, 6));
+	hover->set_global_position(at(0, 6));
+	hover->set_control(true);
+	tree->input_event(hover);
+	EXPECT_EQ(edit->get_highlighted_word(), "value");
+	EXPECT_EQ(edit->get_cursor_shape(at(0, 6)), Control::CURSOR_POINTING_HAND);
+	Ref<InputEventMouseButton> click;
+	click.instance();
+	click->set_button_index(BUTTON_LEFT);
+	click->set_pressed(true);
+	click->set_control(true);
+	click->set_position(at(0, 6));
+	click->set_global_position(at(0, 6));
+	tree->input_event(click);
+	EXPECT_EQ(log->take(), std::vector<std::string>{ "lookup(value, 0, 6)" });
+}
+
+TEST_F(TextEditInputTest, TheCompletionBoxSitsUnderTheTypedWordAndTakesClicks) {
+	theme->set_constant("completion_lines", "TextEdit", 3);
+	theme->set_constant("completion_max_width", "TextEdit", 20);
+	theme->set_constant("completion_scroll_width", "TextEdit", 3);
+	edit->set_text("x = pr");
+	caret(0, 6);
+	Vector<String> options;
+	for (const char *o : { "print", "prints", "printerr", "preload" }) {
+		options.push_back(o);
+	}
+	edit->code_complete(options, false);
+	step();
+	Rect2i box = edit->get_completion_rect();
+	// Under the caret row (rows 16 high), starting where "pr" starts.
+	EXPECT_EQ(box.position.x, 1 + 4 * ADVANCE - 1 + 0) << "the caret x less the typed word";
+	EXPECT_EQ(box.size.y, 3 * 16);
+	EXPECT_EQ(box.size.x, 8 * ADVANCE + 2) << "the widest option";
+	// A click on the third row highlights it; a double click confirms it.
+	Point2 third(box.position.x + 4, box.position.y + 2 * 16 + 4);
+	mouse_event(BUTTON_LEFT, true, third);
+	EXPECT_EQ(edit->get_completion_index(), 2);
+	mouse_event(BUTTON_LEFT, true, third, true);
+	EXPECT_EQ(edit->get_text(), "x = printerr");
+	EXPECT_FALSE(edit->is_completion_active());
+}
+
+} // namespace
