@@ -21,7 +21,7 @@ namespace {
 
 // Rows 12 pixels high (font 10 + vseparation 2), drawn 2 more pixels apart;
 // items indent 16 pixels a level.
-class TreeTest : public PopupInputTest {
+class TreeControlTest : public PopupInputTest {
 protected:
 	Tree *tree_control = nullptr;
 
@@ -63,7 +63,7 @@ protected:
 	TreeItem *find(const char *p_text) { return tree_control->search_item_text(p_text); }
 };
 
-TEST_F(TreeTest, CellsStartNeutralAndSettersKeepTheirRules) {
+TEST_F(TreeControlTest, CellsStartNeutralAndSettersKeepTheirRules) {
 	TreeItem *item = tree_control->create_item();
 	EXPECT_TRUE(item->is_selectable(0));
 	EXPECT_EQ(item->get_range(0), 0);
@@ -123,7 +123,7 @@ TEST_F(TreeTest, CellsStartNeutralAndSettersKeepTheirRules) {
 	EXPECT_REPORT(item->set_custom_draw(0, nullptr, "x"), "Parameter ' p_object ' is null.");
 }
 
-TEST_F(TreeTest, ItemsAreInsertedWalkedMovedAndUnlinked) {
+TEST_F(TreeControlTest, ItemsAreInsertedWalkedMovedAndUnlinked) {
 	TreeItem *r = tree_control->create_item();
 	EXPECT_EQ(tree_control->get_root(), r);
 	TreeItem *first = tree_control->create_item();
@@ -170,7 +170,7 @@ TEST_F(TreeTest, ItemsAreInsertedWalkedMovedAndUnlinked) {
 	EXPECT_EQ(collapsed[0].rfind("item_collapsed(", 0), 0u);
 }
 
-TEST_F(TreeTest, CreatingAndColumnsFollowTheirLimits) {
+TEST_F(TreeControlTest, CreatingAndColumnsFollowTheirLimits) {
 	EXPECT_REPORT(tree_control->set_columns(0), "Condition ' p_columns < 1 ' is true.");
 	tree_control->set_columns(3);
 	TreeItem *r = tree_control->create_item();
@@ -204,7 +204,7 @@ TEST_F(TreeTest, CreatingAndColumnsFollowTheirLimits) {
 	EXPECT_EQ(tree_control->get_column_width(1), 60);
 }
 
-TEST_F(TreeTest, RowHeightsOffsetsAndHitTests) {
+TEST_F(TreeControlTest, RowHeightsOffsetsAndHitTests) {
 	TreeItem *r = build();
 	// Font 10 + vseparation 2; check icon 14.
 	TreeItem *a = find("a");
@@ -262,7 +262,7 @@ TEST_F(TreeTest, RowHeightsOffsetsAndHitTests) {
 	EXPECT_EQ(name(tree_control->get_item_at_position(Point2(5, 1))), "a") << "hit tests place it at the top";
 }
 
-TEST_F(TreeTest, SelectionWalksInEachMode) {
+TEST_F(TreeControlTest, SelectionWalksInEachMode) {
 	tree_control->set_columns(2);
 	build();
 	TreeItem *a = find("a");
@@ -321,7 +321,7 @@ TEST_F(TreeTest, SelectionWalksInEachMode) {
 	EXPECT_TRUE(a->is_selected(0)) << "single mode selects the folded item's cell";
 }
 
-TEST_F(TreeTest, DeletingItemsClearsTheTreesReferences) {
+TEST_F(TreeControlTest, DeletingItemsClearsTheTreesReferences) {
 	build();
 	TreeItem *a2 = find("a2");
 	TreeItem *a21 = find("a21");
@@ -339,7 +339,7 @@ TEST_F(TreeTest, DeletingItemsClearsTheTreesReferences) {
 	EXPECT_EQ(tree_control->create_item()->get_parent(), nullptr) << "a new root";
 }
 
-TEST_F(TreeTest, DrawsRowsIndentedWithSelectionAndRangeText) {
+TEST_F(TreeControlTest, DrawsRowsIndentedWithSelectionAndRangeText) {
 	TreeItem *r = build();
 	tree_control->set_columns(2);
 	TreeItem *a = find("a");
@@ -385,12 +385,12 @@ public:
 	static void _bind_methods() { ClassDB::bind_method("free_victim", &ItemFreer::free_victim); }
 };
 
-class TreeInputTest : public TreeTest {
+class TreeControlInputTest : public TreeControlTest {
 protected:
 	PointerInput *pointer = nullptr;
 
 	void SetUp() override {
-		TreeTest::SetUp();
+		TreeControlTest::SetUp();
 		if (!Input::get_singleton()) {
 			pointer = memnew(PointerInput);
 		}
@@ -402,7 +402,7 @@ protected:
 		tree_control->grab_focus();
 	}
 	void TearDown() override {
-		TreeTest::TearDown();
+		TreeControlTest::TearDown();
 		if (pointer) {
 			memdelete(pointer);
 		}
@@ -439,7 +439,7 @@ protected:
 	Point2 row(int p_index, float p_x = 60) { return Point2(p_x, p_index * 14 + 6); }
 };
 
-TEST_F(TreeInputTest, KeysMoveTheCursorAndTypingSearches) {
+TEST_F(TreeControlInputTest, KeysMoveTheCursorAndTypingSearches) {
 	build();
 	step();
 	std::vector<std::string> visited;
@@ -475,7 +475,7 @@ TEST_F(TreeInputTest, KeysMoveTheCursorAndTypingSearches) {
 	EXPECT_EQ(name(tree_control->get_selected()), "root") << "fewer than ten rows below";
 }
 
-TEST_F(TreeInputTest, PressesFoldPressButtonsAndToggleChecks) {
+TEST_F(TreeControlInputTest, PressesFoldPressButtonsAndToggleChecks) {
 	tree_control->set_columns(2);
 	TreeItem *r = build();
 	TreeItem *a = find("a");
@@ -514,7 +514,7 @@ TEST_F(TreeInputTest, PressesFoldPressButtonsAndToggleChecks) {
 	(void)b;
 }
 
-TEST_F(TreeInputTest, EditorsOpenOnReleaseAndWriteBack) {
+TEST_F(TreeControlInputTest, EditorsOpenOnReleaseAndWriteBack) {
 	TreeItem *r = tree_control->create_item();
 	r->set_text(0, "name");
 	r->set_editable(0, true);
@@ -566,7 +566,7 @@ TEST_F(TreeInputTest, EditorsOpenOnReleaseAndWriteBack) {
 }
 
 // A handler that frees the pressed item while the press walk holds it.
-TEST_F(TreeInputTest, AHandlerFreeingThePressedItemEndsTheWalk) {
+TEST_F(TreeControlInputTest, AHandlerFreeingThePressedItemEndsTheWalk) {
 	TreeItem *r = build();
 	TreeItem *a = find("a");
 	a->set_editable(0, true);
@@ -582,7 +582,7 @@ TEST_F(TreeInputTest, AHandlerFreeingThePressedItemEndsTheWalk) {
 	memdelete(freer);
 }
 
-TEST_F(TreeInputTest, TooltipsComeFromButtonsThenCells) {
+TEST_F(TreeControlInputTest, TooltipsComeFromButtonsThenCells) {
 	TreeItem *r = tree_control->create_item();
 	r->set_text(0, "text");
 	step();
@@ -594,7 +594,7 @@ TEST_F(TreeInputTest, TooltipsComeFromButtonsThenCells) {
 }
 
 
-TEST_F(TreeInputTest, AHeldRangeArrowRepeatsAfterADelayThenQuickly) {
+TEST_F(TreeControlInputTest, AHeldRangeArrowRepeatsAfterADelayThenQuickly) {
 	TreeItem *r = tree_control->create_item();
 	r->set_cell_mode(0, TreeItem::CELL_MODE_RANGE);
 	r->set_range_config(0, 0, 100, 1);
@@ -616,7 +616,7 @@ TEST_F(TreeInputTest, AHeldRangeArrowRepeatsAfterADelayThenQuickly) {
 	EXPECT_EQ(r->get_range(0), 54) << "the release stops it";
 }
 
-TEST_F(TreeInputTest, AReleaseOnATitleReportsItsColumn) {
+TEST_F(TreeControlInputTest, AReleaseOnATitleReportsItsColumn) {
 	tree_control->set_columns(2);
 	tree_control->set_column_titles_visible(true);
 	build();
