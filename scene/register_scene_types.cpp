@@ -42,6 +42,17 @@
 #include "scene/animation/tween.h"
 #include "scene/3d/area.h"
 #include "scene/3d/audio_stream_player_3d.h"
+#include "scene/3d/bone_attachment.h"
+#include "scene/3d/immediate_geometry.h"
+#include "scene/3d/light.h"
+#include "scene/3d/mesh_instance.h"
+#include "scene/3d/multimesh_instance.h"
+#include "scene/3d/position_3d.h"
+#include "scene/3d/reflection_probe.h"
+#include "scene/3d/remote_transform.h"
+#include "scene/3d/skeleton.h"
+#include "scene/3d/visual_instance.h"
+#include "scene/3d/world_environment.h"
 #include "scene/3d/camera.h"
 #include "scene/3d/collision_object.h"
 #include "scene/3d/listener.h"
@@ -305,12 +316,28 @@ static void _register_classes() {
 	_yield_between_groups();
 	ClassDB::register_class<Spatial>();
 	ClassDB::register_virtual_class<SpatialGizmo>();
+	ClassDB::register_class<Skeleton>();
 	ClassDB::register_class<AnimationPlayer>();
 	ClassDB::register_class<Tween>();
 
 	_yield_between_groups();
 	ClassDB::register_class<Camera>();
 	ClassDB::register_class<Listener>();
+	ClassDB::register_virtual_class<VisualInstance>();
+	ClassDB::register_virtual_class<GeometryInstance>();
+	ClassDB::register_class<MeshInstance>();
+	ClassDB::register_class<ImmediateGeometry>();
+	ClassDB::register_virtual_class<Light>();
+	ClassDB::register_class<DirectionalLight>();
+	ClassDB::register_class<OmniLight>();
+	ClassDB::register_class<SpotLight>();
+	ClassDB::register_class<ReflectionProbe>();
+	ClassDB::register_class<Position3D>();
+	ClassDB::register_class<MultiMeshInstance>();
+	ClassDB::register_class<BoneAttachment>();
+	ClassDB::register_class<RemoteTransform>();
+	ClassDB::register_class<WorldEnvironment>();
+	ClassDB::register_class<MultiMesh>();
 	// Least form: `RootMotionView` is registered here and then disabled
 	// (named but never created) once the animation tree exists.
 

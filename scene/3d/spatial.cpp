@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/math/math_funcs.h"
+#include "core/script_language.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/world.h"

@@ -24,6 +24,41 @@ void Mesh::_bind_methods() {
 	BIND_ENUM_CONSTANT(ARRAY_MAX);
 }
 
+PoolVector<Face3> Mesh::get_faces() const {
+	PoolVector<Face3> faces;
+	for (int i = 0; i < get_surface_count(); i++) {
+		if (surface_get_primitive_type(i) != PRIMITIVE_TRIANGLES) {
+			continue;
+		}
+		const Array arrays = surface_get_arrays(i);
+		if (arrays.size() != ARRAY_MAX) {
+			continue;
+		}
+		const PoolVector<Vector3> vertices = arrays[ARRAY_VERTEX];
+		const PoolVector<int> indices = arrays[ARRAY_INDEX];
+		const int vertex_count = vertices.size();
+		const int corner_count = indices.size() ? indices.size() : vertex_count;
+		PoolVector<Vector3>::Read v = vertices.read();
+		PoolVector<int>::Read ix = indices.read();
+		for (int c = 0; c + 2 < corner_count; c += 3) {
+			Face3 f;
+			bool inside = true;
+			for (int k = 0; k < 3; k++) {
+				const int at = indices.size() ? ix[c + k] : c + k;
+				if (at < 0 || at >= vertex_count) {
+					inside = false;
+					break;
+				}
+				f.vertex[k] = v[at];
+			}
+			if (inside) {
+				faces.push_back(f);
+			}
+		}
+	}
+	return faces;
+}
+
 void ArrayMesh::_recompute_aabb() {
 	aabb = AABB();
 	for (int i = 0; i < surfaces.size(); i++) {

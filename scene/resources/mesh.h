@@ -2,6 +2,8 @@
 
 #include "core/array.h"
 #include "core/math/aabb.h"
+#include "core/math/face3.h"
+#include "core/pool_vector.h"
 #include "core/resource.h"
 #include "core/vector.h"
 
@@ -56,6 +58,18 @@ protected:
 public:
 	// The box around every surface; a zero box for a mesh without any.
 	virtual AABB get_aabb() const { return AABB(); }
+
+	// What the 3D nodes read of any mesh. Least form: a mesh without
+	// surfaces or blend shapes; meshes that keep surfaces answer for them.
+	virtual int get_surface_count() const { return 0; }
+	virtual Array surface_get_arrays(int p_surface) const { return Array(); }
+	virtual PrimitiveType surface_get_primitive_type(int p_surface) const { return PRIMITIVE_TRIANGLES; }
+	virtual int get_blend_shape_count() const { return 0; }
+	virtual StringName get_blend_shape_name(int p_index) const { return StringName(); }
+
+	// The triangles of every triangle-list surface, indexed or not. Indices
+	// past the vertex array are skipped.
+	PoolVector<Face3> get_faces() const;
 };
 
 class ArrayMesh : public Mesh {
@@ -88,9 +102,9 @@ public:
 	// without asking the server; blend shapes, surface names, removal and
 	// the stored form join with the mesh resources themselves.
 	void add_surface_from_arrays(PrimitiveType p_primitive, const Array &p_arrays, const Array &p_blend_shapes = Array(), uint32_t p_compress_flags = ARRAY_COMPRESS_DEFAULT);
-	int get_surface_count() const { return surfaces.size(); }
-	Array surface_get_arrays(int p_surface) const;
-	PrimitiveType surface_get_primitive_type(int p_idx) const;
+	int get_surface_count() const override { return surfaces.size(); }
+	Array surface_get_arrays(int p_surface) const override;
+	PrimitiveType surface_get_primitive_type(int p_idx) const override;
 	void surface_set_material(int p_idx, const Ref<Material> &p_material);
 	Ref<Material> surface_get_material(int p_idx) const;
 
