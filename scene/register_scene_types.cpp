@@ -133,6 +133,7 @@
 #include "scene/resources/curve.h"
 #include "scene/resources/curve_2d.h"
 #include "scene/resources/curve_3d.h"
+#include "scene/resources/multimesh.h"
 #include "scene/resources/environment.h"
 #include "scene/resources/gradient.h"
 #include "scene/resources/material.h"
@@ -321,10 +322,10 @@ static void _register_classes() {
 	ClassDB::register_class<Tween>();
 
 	_yield_between_groups();
-	ClassDB::register_class<Camera>();
-	ClassDB::register_class<Listener>();
 	ClassDB::register_virtual_class<VisualInstance>();
 	ClassDB::register_virtual_class<GeometryInstance>();
+	ClassDB::register_class<Camera>();
+	ClassDB::register_class<Listener>();
 	ClassDB::register_class<MeshInstance>();
 	ClassDB::register_class<ImmediateGeometry>();
 	ClassDB::register_virtual_class<Light>();
@@ -333,19 +334,18 @@ static void _register_classes() {
 	ClassDB::register_class<SpotLight>();
 	ClassDB::register_class<ReflectionProbe>();
 	ClassDB::register_class<Position3D>();
-	ClassDB::register_class<MultiMeshInstance>();
-	ClassDB::register_class<BoneAttachment>();
-	ClassDB::register_class<RemoteTransform>();
-	ClassDB::register_class<WorldEnvironment>();
-	ClassDB::register_class<MultiMesh>();
 	// Least form: `RootMotionView` is registered here and then disabled
 	// (named but never created) once the animation tree exists.
 
 	_yield_between_groups();
 	ClassDB::register_virtual_class<CollisionObject>();
+	ClassDB::register_class<BoneAttachment>();
 	ClassDB::register_class<Area>();
+	ClassDB::register_class<MultiMeshInstance>();
 	ClassDB::register_class<Curve3D>();
 	ClassDB::register_class<VisibilityNotifier>();
+	ClassDB::register_class<WorldEnvironment>();
+	ClassDB::register_class<RemoteTransform>();
 
 	_yield_between_groups();
 	// Least form: `MeshLibrary` comes first in this group; the dialog
@@ -408,6 +408,7 @@ static void _register_classes() {
 	ClassDB::register_class<ArrayMesh>();
 	ClassDB::register_virtual_class<Material>();
 	ClassDB::register_class<SpatialMaterial>();
+	ClassDB::register_class<MultiMesh>();
 	// Least form: the spatial material's idle callback and shader cache
 	// start here once it generates shaders.
 

@@ -59,8 +59,9 @@ public:
 	// The box around every surface; a zero box for a mesh without any.
 	virtual AABB get_aabb() const { return AABB(); }
 
-	// What the 3D nodes read of any mesh. Least form: a mesh without
-	// surfaces or blend shapes; meshes that keep surfaces answer for them.
+	// What the 3D nodes read of any mesh; meshes that keep surfaces answer
+	// for them.
+	// Least form: a mesh without surfaces or blend shapes.
 	virtual int get_surface_count() const { return 0; }
 	virtual Array surface_get_arrays(int p_surface) const { return Array(); }
 	virtual PrimitiveType surface_get_primitive_type(int p_surface) const { return PRIMITIVE_TRIANGLES; }
