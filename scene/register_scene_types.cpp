@@ -47,10 +47,13 @@
 #include "scene/3d/light.h"
 #include "scene/3d/mesh_instance.h"
 #include "scene/3d/multimesh_instance.h"
+#include "scene/3d/path.h"
+#include "scene/3d/proximity_group.h"
 #include "scene/3d/position_3d.h"
 #include "scene/3d/reflection_probe.h"
 #include "scene/3d/remote_transform.h"
 #include "scene/3d/skeleton.h"
+#include "scene/3d/sprite_3d.h"
 #include "scene/3d/visual_instance.h"
 #include "scene/3d/world_environment.h"
 #include "scene/3d/camera.h"
@@ -328,6 +331,9 @@ static void _register_classes() {
 	ClassDB::register_class<Listener>();
 	ClassDB::register_class<MeshInstance>();
 	ClassDB::register_class<ImmediateGeometry>();
+	ClassDB::register_virtual_class<SpriteBase3D>();
+	ClassDB::register_class<Sprite3D>();
+	ClassDB::register_class<AnimatedSprite3D>();
 	ClassDB::register_virtual_class<Light>();
 	ClassDB::register_class<DirectionalLight>();
 	ClassDB::register_class<OmniLight>();
@@ -341,8 +347,11 @@ static void _register_classes() {
 	ClassDB::register_virtual_class<CollisionObject>();
 	ClassDB::register_class<BoneAttachment>();
 	ClassDB::register_class<Area>();
+	ClassDB::register_class<ProximityGroup>();
 	ClassDB::register_class<MultiMeshInstance>();
 	ClassDB::register_class<Curve3D>();
+	ClassDB::register_class<Path>();
+	ClassDB::register_class<PathFollow>();
 	ClassDB::register_class<VisibilityNotifier>();
 	ClassDB::register_class<WorldEnvironment>();
 	ClassDB::register_class<RemoteTransform>();

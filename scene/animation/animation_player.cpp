@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/message_queue.h"
 #include "core/object_db.h"
+#include "scene/3d/skeleton.h"
 #include "scene/3d/spatial.h"
 #include "scene/scene_string_names.h"
 #include "servers/audio/audio_stream.h"
@@ -21,17 +22,16 @@ struct AnimationPlayerPropertyOrder {
 	bool operator()(const PropertyInfo &p_a, const PropertyInfo &p_b) const { return p_a.name < p_b.name; }
 };
 
-// Least form: these three reach a "Skeleton" node by its bound methods.
 static bool _anim_is_skeleton(Node *p_node) {
-	return p_node->is_class("Skeleton");
+	return Object::cast_to<Skeleton>(p_node) != nullptr;
 }
 
 static int _anim_find_bone(Node *p_skeleton, const StringName &p_name) {
-	return p_skeleton->call("find_bone", String(p_name));
+	return static_cast<Skeleton *>(p_skeleton)->find_bone(String(p_name));
 }
 
 static bool _anim_bone_ignores_animation(Node *p_skeleton, int p_bone) {
-	return p_skeleton->call("is_bone_ignore_animation", p_bone);
+	return static_cast<Skeleton *>(p_skeleton)->is_bone_ignore_animation(p_bone);
 }
 
 // The key of a track's accumulator: its sub-names joined, empty for none (an
@@ -460,7 +460,7 @@ void AnimationPlayer::_animation_update_transforms() {
 		t.origin = nc->location_accum;
 		t.basis.set_quat_scale(nc->rotation_accum, nc->scale_accum);
 		if (nc->skeleton && nc->bone_idx >= 0) {
-			nc->skeleton->call("set_bone_pose", nc->bone_idx, t);
+			static_cast<Skeleton *>(nc->skeleton)->set_bone_pose(nc->bone_idx, t);
 		} else if (nc->spatial) {
 			nc->spatial->set_transform(t);
 		}

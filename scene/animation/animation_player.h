@@ -66,9 +66,7 @@ private:
 		Node *node = nullptr;
 		ObjectID node_id = 0;
 		Spatial *spatial = nullptr;
-		// Least form: the skeleton is any node of the class "Skeleton",
-		// reached through its bound "find_bone", "is_bone_ignore_animation"
-		// and "set_bone_pose" until the 3D skeleton node exists.
+		// The Skeleton whose bone the track poses, or null.
 		Node *skeleton = nullptr;
 		int bone_idx = -1;
 

@@ -228,9 +228,17 @@ Vector3 Curve3D::interpolate_baked_up_vector(float p_offset, bool p_apply_tilt) 
 	if (Math::is_nan(offset)) {
 		offset = 0;
 	}
+	// Piece and fraction from one division, as the point look-up takes them.
 	int idx = Math::floor((double)offset / (double)baked.interval);
-	float frac = Math::fmod(offset, baked.interval) / baked.interval;
-	idx = MIN(idx, count - 1);
+	float frac = (offset - idx * baked.interval) / baked.interval;
+	if (frac < 0) {
+		idx--;
+		frac += 1;
+	} else if (frac >= 1) {
+		idx++;
+		frac -= 1;
+	}
+	idx = CLAMP(idx, 0, count - 1);
 
 	if (idx == count - 1) {
 		return p_apply_tilt ? r[idx].rotated((rp[idx] - rp[idx - 1]).normalized(), rt[idx]) : r[idx];

@@ -160,8 +160,19 @@ inline bool locate(int p_count, real_t p_length, real_t p_interval, real_t p_rem
 		r_index = p_count - 1;
 		return false;
 	}
+	// The piece and the distance into it from one division: a quotient that
+	// rounds across a whole number must not pair the piece of one side with
+	// the remainder of the other (3.0 over 0.2 gave piece 15 and nearly a
+	// whole interval into it, the point at 3.2).
 	int idx = Math::floor(p_offset / p_interval);
-	real_t frac = Math::fmod(p_offset, p_interval);
+	real_t frac = p_offset - idx * p_interval;
+	if (frac < 0) {
+		idx--;
+		frac += p_interval;
+	} else if (frac >= p_interval) {
+		idx++;
+		frac -= p_interval;
+	}
 	if (idx >= p_count - 1) {
 		r_index = p_count - 1;
 		return false;

@@ -1,6 +1,27 @@
 #include "scene/resources/material.h"
 
 #include "core/error_macros.h"
+#include "servers/visual_server.h"
+
+RID SpatialMaterial::get_material_rid_for_2d(bool p_shaded, bool p_transparent, bool p_double_sided, bool p_cut_alpha, bool p_opaque_prepass) {
+	// One per combination of the five switches. Tests and tools replace the
+	// server; materials of a server that is gone are not freed, only
+	// forgotten.
+	static RID materials[32];
+	static DodazoRuzudu *made_on = nullptr;
+	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
+	if (made_on != vs) {
+		for (RID &rid : materials) {
+			rid = RID();
+		}
+		made_on = vs;
+	}
+	const int index = int(p_shaded) | int(p_transparent) << 1 | int(p_double_sided) << 2 | int(p_cut_alpha) << 3 | int(p_opaque_prepass) << 4;
+	if (!materials[index].is_valid()) {
+		materials[index] = vs->material_create();
+	}
+	return materials[index];
+}
 
 void SpatialMaterial::set_flag(Flags p_flag, bool p_enabled) {
 	FAIL_INDEX(p_flag, FLAG_MAX);

@@ -8,34 +8,12 @@
 // player calls.
 
 #include "scene/animation/animation_test_util.h"
+#include "scene/3d/skeleton.h"
 #include "servers/audio/audio_stream.h"
+#include "support/recording_visual_server.h"
 
 #include <cmath>
 
-namespace fake_bones {
-
-// Bones by name; "leg" ignores animation. Poses are logged.
-class Skeleton : public Spatial {
-	TDCLASS(Skeleton, Spatial);
-
-protected:
-	static void _bind_methods() {
-		ClassDB::bind_method("find_bone", &Skeleton::find_bone);
-		ClassDB::bind_method("is_bone_ignore_animation", &Skeleton::is_bone_ignore_animation);
-		ClassDB::bind_method("set_bone_pose", &Skeleton::set_bone_pose);
-	}
-
-public:
-	int find_bone(const String &p_name) const {
-		return p_name == "arm" ? 0 : p_name == "leg" ? 1 : -1;
-	}
-	bool is_bone_ignore_animation(int p_bone) const { return p_bone == 1; }
-	void set_bone_pose(int p_bone, const Transform &p_pose) {
-		tandu_test::anim_log(tandu_test::utf8(String(get_name())) + ".bone" + std::to_string(p_bone) + "=" + tandu_test::anim_text(p_pose.origin));
-	}
-};
-
-} // namespace fake_bones
 
 namespace {
 
@@ -84,9 +62,6 @@ protected:
 		if (!registered) {
 			ClassDB::register_class<FakeAudioPlayer>();
 			ClassDB::register_class<TimedStream>();
-			if (!ClassDB::class_exists("Skeleton")) {
-				ClassDB::register_class<fake_bones::Skeleton>();
-			}
 			registered = true;
 		}
 		// Only the targets' writes are logged here.
@@ -350,9 +325,13 @@ TEST_F(TracksTest, APlayerNamedByItsOwnAnimationTrackIsNotDrivenAgain) {
 }
 
 TEST_F(TracksTest, BoneTracksPoseBonesAndSkipUnknownOrIgnoredOnes) {
-	Node *skel = Object::cast_to<Node>(ClassDB::instance("Skeleton"));
-	ASSERT_TRUE(skel);
+	// A skeleton keeps a rendering-server skeleton: a server for this test.
+	RecordingVisualServer *vs = memnew(RecordingVisualServer);
+	Skeleton *skel = memnew(Skeleton);
 	skel->set_name("skel");
+	skel->add_bone("arm");
+	skel->add_bone("leg");
+	skel->set_bone_ignore_animation(1, true);
 	scene->add_child(skel);
 	Ref<Animation> a;
 	a.instance();
@@ -365,14 +344,19 @@ TEST_F(TracksTest, BoneTracksPoseBonesAndSkipUnknownOrIgnoredOnes) {
 	}
 	player->add_animation("pose", a);
 	player->play("pose");
-	std::vector<std::string> log;
-	EXPECT_NO_REPORT(log = advances({ 0.5f }));
-	EXPECT_EQ(log, (std::vector<std::string>{ "1 skel.bone0=(1, 2, 3)" }));
+	EXPECT_NO_REPORT(advances({ 0.5f }));
+	EXPECT_EQ(skel->get_bone_pose(0).origin, Vector3(1, 2, 3));
+	EXPECT_EQ(skel->get_bone_pose(1).origin, Vector3()) << "the ignored bone keeps its pose";
 	// Without a sub-name the skeleton moves as a whole.
 	player->add_animation("whole", transform_animation(1, "skel", Vector3(5, 0, 0)));
 	player->play("whole");
 	advance(0.5f);
-	EXPECT_EQ(Object::cast_to<Spatial>(skel)->get_transform().origin, Vector3(5, 0, 0));
+	EXPECT_EQ(skel->get_transform().origin, Vector3(5, 0, 0));
+	player->stop();
+	scene->remove_child(skel);
+	memdelete(skel);
+	MessageQueue::get_singleton()->flush();
+	memdelete(vs);
 }
 
 TEST_F(TracksTest, APathThroughAResourceAnimatesTheResource) {
