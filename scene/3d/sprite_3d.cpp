@@ -469,7 +469,8 @@ void AnimatedSprite3D::_notification(int p_what) {
 		return;
 	}
 	double remaining = get_process_delta_time();
-	if (remaining == 0) {
+	// A step of no time, or of a time that is no number of periods.
+	if (remaining == 0 || !std::isfinite(remaining)) {
 		return;
 	}
 	// The frame periods that fit in this step, counted instead of stepped
@@ -495,7 +496,7 @@ void AnimatedSprite3D::_notification(int p_what) {
 	// The first step from where the frame stands, then the rest at once.
 	frame = frame < count - 1 ? frame + 1 : (looping ? 0 : count - 1);
 	const double rest = steps - 1;
-	if (rest > 0 && count > 0) {
+	if (rest > 0 && std::isfinite(rest) && count > 0) {
 		if (looping) {
 			frame = int(std::fmod(double(frame) + rest, double(count)));
 		} else {
