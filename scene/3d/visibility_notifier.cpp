@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "scene/3d/camera.h"
+#include "scene/animation/animation_player.h"
 #include "scene/resources/world.h"
 
 AABB VisibilityNotifier::_world_box() const {
@@ -75,4 +76,102 @@ void VisibilityNotifier::_bind_methods() {
 
 VisibilityNotifier::VisibilityNotifier() {
 	set_notify_transform(true);
+}
+
+void VisibilityEnabler::_screen_enter() {
+	for (Set<ObjectID>::Element *E = nodes.front(); E; E = E->next()) {
+		_change_node_state(E->get(), true);
+	}
+	visible = true;
+}
+
+void VisibilityEnabler::_screen_exit() {
+	for (Set<ObjectID>::Element *E = nodes.front(); E; E = E->next()) {
+		_change_node_state(E->get(), false);
+	}
+	visible = false;
+}
+
+void VisibilityEnabler::_find_nodes(Node *p_node) {
+	bool add = false;
+	if (enabler[ENABLER_PAUSE_ANIMATIONS] && Object::cast_to<AnimationPlayer>(p_node)) {
+		add = true;
+	}
+	if (add) {
+		p_node->connect("tree_exiting", this, "_node_removed", varray(p_node), CONNECT_ONESHOT);
+		nodes.insert(p_node->get_instance_id());
+		_change_node_state(p_node->get_instance_id(), false);
+	}
+	for (int i = 0; i < p_node->get_child_count(); i++) {
+		Node *c = p_node->get_child(i);
+		if (c->get_filename() != String()) {
+			continue; // An instanced sub-scene keeps its own.
+		}
+		_find_nodes(c);
+	}
+}
+
+void VisibilityEnabler::_change_node_state(ObjectID p_node, bool p_enabled) {
+	FAIL_IF(!nodes.has(p_node));
+	AnimationPlayer *ap = Object::cast_to<AnimationPlayer>(ObjectDB::get_instance(p_node));
+	if (ap) {
+		ap->set_active(p_enabled);
+	}
+}
+
+void VisibilityEnabler::_node_removed(Node *p_node) {
+	FAIL_NULL(p_node);
+	const ObjectID id = p_node->get_instance_id();
+	if (!visible) {
+		_change_node_state(id, true);
+	}
+	nodes.erase(id);
+}
+
+void VisibilityEnabler::_notification(int p_what) {
+	switch (p_what) {
+		case NOTIFICATION_ENTER_TREE: {
+			Node *from = this;
+			while (from->get_parent() && from->get_filename() == String()) {
+				from = from->get_parent();
+			}
+			_find_nodes(from);
+		} break;
+		case NOTIFICATION_EXIT_TREE: {
+			for (Set<ObjectID>::Element *E = nodes.front(); E; E = E->next()) {
+				Node *node = Object::cast_to<Node>(ObjectDB::get_instance(E->get()));
+				if (!node) {
+					continue; // Freed without leaving a tree.
+				}
+				if (!visible) {
+					_change_node_state(E->get(), true);
+				}
+				node->disconnect("tree_exiting", this, "_node_removed");
+			}
+			nodes.clear();
+		} break;
+	}
+}
+
+void VisibilityEnabler::set_enabler(Enabler p_enabler, bool p_enable) {
+	FAIL_INDEX(p_enabler, ENABLER_MAX);
+	enabler[p_enabler] = p_enable;
+}
+
+bool VisibilityEnabler::is_enabler_enabled(Enabler p_enabler) const {
+	FAIL_INDEX_V(p_enabler, ENABLER_MAX, false);
+	return enabler[p_enabler];
+}
+
+void VisibilityEnabler::_bind_methods() {
+	ClassDB::bind_method("set_enabler", &VisibilityEnabler::set_enabler);
+	ClassDB::bind_method("is_enabler_enabled", &VisibilityEnabler::is_enabler_enabled);
+	ClassDB::bind_method("_node_removed", &VisibilityEnabler::_node_removed);
+
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "pause_animations"), "set_enabler", "is_enabler_enabled", ENABLER_PAUSE_ANIMATIONS);
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "freeze_bodies"), "set_enabler", "is_enabler_enabled", ENABLER_FREEZE_BODIES);
+
+	BIND_ENUM_CONSTANT(ENABLER_PAUSE_ANIMATIONS);
+	BIND_ENUM_CONSTANT(ENABLER_FREEZE_BODIES);
+	BIND_ENUM_CONSTANT(ENABLER_MAX);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/math/aabb.h"
+#include "core/object_db.h"
 #include "core/set.h"
 #include "scene/3d/spatial.h"
 
@@ -9,8 +10,6 @@ class Camera;
 // Tells when its box comes into and goes out of the view of the cameras of
 // its world, through signals. The world's visibility index decides; the
 // notifier only keeps the set of cameras that see it.
-// Least form: the box, the camera set and the signals; the enabler that
-// switches other nodes on and off joins with the 3D nodes.
 class VisibilityNotifier : public Spatial {
 	TDCLASS(VisibilityNotifier, Spatial);
 
@@ -39,4 +38,42 @@ public:
 	bool is_on_screen() const { return !cameras.empty(); }
 
 	VisibilityNotifier();
+};
+
+// Pauses the animation players (and puts to sleep the rigid bodies) of its
+// own scene while its box is off screen. The nodes are found once, when the
+// enabler enters the tree, and kept by instance id: a node freed before it
+// could leave the tree (one never added, say) is simply not found again.
+// Least form: 3D rigid bodies join with the 3D physics nodes; until then the
+// search takes animation players only.
+class VisibilityEnabler : public VisibilityNotifier {
+	TDCLASS(VisibilityEnabler, VisibilityNotifier);
+
+public:
+	enum Enabler : int {
+		ENABLER_PAUSE_ANIMATIONS,
+		ENABLER_FREEZE_BODIES,
+		ENABLER_MAX,
+	};
+
+private:
+	bool visible = false;
+	Set<ObjectID> nodes;
+	bool enabler[ENABLER_MAX] = { true, true };
+
+	void _find_nodes(Node *p_node);
+	void _change_node_state(ObjectID p_node, bool p_enabled);
+	void _node_removed(Node *p_node);
+
+protected:
+	void _screen_enter() override;
+	void _screen_exit() override;
+	void _notification(int p_what);
+	static void _bind_methods();
+
+public:
+	void set_enabler(Enabler p_enabler, bool p_enable);
+	bool is_enabler_enabled(Enabler p_enabler) const;
+	// The nodes switched now.
+	int get_controlled_count() const { return nodes.size(); }
 };

@@ -6,6 +6,9 @@
 
 #include "scene/3d/path.h"
 #include "scene/3d/proximity_group.h"
+#include "scene/3d/camera.h"
+#include "scene/3d/visibility_notifier.h"
+#include "scene/animation/animation_player.h"
 
 namespace path_test {
 
@@ -296,3 +299,74 @@ TEST_F(ProximityTest, BroadcastsArriveAtTheNextFlushOncePerSharedGroup) {
 }
 
 } // namespace path_test
+
+namespace enabler_test {
+
+using namespace tandu_test;
+
+class VisibilityEnablerTest : public Scene3DTreeTest {};
+
+TEST_F(VisibilityEnablerTest, PlayersOfItsSceneRunOnlyWhileSeen) {
+	Node *level = memnew(Node);
+	level->set_filename("res://level.tscn");
+	Node *plain = memnew(Node);
+	AnimationPlayer *near = memnew(AnimationPlayer);
+	Node *sub = memnew(Node);
+	sub->set_filename("res://sub.tscn");
+	AnimationPlayer *inside_sub = memnew(AnimationPlayer);
+	VisibilityEnabler *enabler = memnew(VisibilityEnabler);
+	level->add_child(enabler);
+	level->add_child(plain);
+	plain->add_child(near);
+	level->add_child(sub);
+	sub->add_child(inside_sub);
+	root()->add_child(level);
+
+	// Found at entry, though it entered the tree after the enabler.
+	EXPECT_EQ(enabler->get_controlled_count(), 1);
+	EXPECT_FALSE(near->is_active());
+	EXPECT_TRUE(inside_sub->is_active()) << "an instanced sub-scene keeps its own";
+
+	Camera *cam = memnew(Camera);
+	enabler->_enter_camera(cam);
+	EXPECT_TRUE(near->is_active());
+	enabler->_exit_camera(cam);
+	EXPECT_FALSE(near->is_active());
+
+	// Leaving the tree while unseen hands the player back running.
+	plain->remove_child(near);
+	EXPECT_TRUE(near->is_active());
+	EXPECT_EQ(enabler->get_controlled_count(), 0);
+	enabler->_enter_camera(cam);
+	enabler->_exit_camera(cam);
+	EXPECT_TRUE(near->is_active()) << "no longer controlled";
+	memdelete(near);
+
+	EXPECT_REPORT(enabler->set_enabler(VisibilityEnabler::ENABLER_MAX, false), "Index p_enabler=2 out of size (ENABLER_MAX=2)");
+	level->queue_delete();
+	memdelete(cam);
+}
+
+TEST_F(VisibilityEnablerTest, RemovingTheEnablerLeavesEveryPlayerRunning) {
+	Node *level = memnew(Node);
+	AnimationPlayer *a = memnew(AnimationPlayer);
+	AnimationPlayer *b = memnew(AnimationPlayer);
+	VisibilityEnabler *enabler = memnew(VisibilityEnabler);
+	level->add_child(a);
+	level->add_child(enabler);
+	level->add_child(b);
+	root()->add_child(level);
+	EXPECT_FALSE(a->is_active());
+	EXPECT_FALSE(b->is_active());
+	level->remove_child(enabler);
+	EXPECT_TRUE(a->is_active());
+	EXPECT_TRUE(b->is_active());
+	// With pausing off nothing is taken.
+	enabler->set_enabler(VisibilityEnabler::ENABLER_PAUSE_ANIMATIONS, false);
+	level->add_child(enabler);
+	EXPECT_TRUE(a->is_active());
+	EXPECT_EQ(enabler->get_controlled_count(), 0);
+	level->queue_delete();
+}
+
+} // namespace enabler_test
