@@ -8,12 +8,18 @@
 //   process order (aim: at most 1.3x);
 // - a frame of 1,000 moving MeshInstances (one move each, the transform
 //   flush sends their world transforms) against 1,000 bare
-//   instance_set_transform calls (aim: at most 1.5x).
+//   instance_set_transform calls (aim: at most 1.5x);
+// - PathFollow::set_offset in the carried XYZ mode against the three baked
+//   curve look-ups it makes (aim: at most 1.2x);
+// - Camera::project_ray_normal against glm's unProject of the same point
+//   (aim: at most 1.5x).
 #include "bench_engine.h"
 #include "bench_pair.h"
 
 #include "core/message_queue.h"
+#include "scene/3d/camera.h"
 #include "scene/3d/mesh_instance.h"
+#include "scene/3d/path.h"
 #include "scene/3d/skeleton.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
@@ -21,6 +27,7 @@
 #include "tests/support/recording_rasterizer.h"
 
 #include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <vector>
 
@@ -50,6 +57,9 @@ struct Spatial3DFixture {
 	SceneTree *tree = nullptr;
 	std::vector<Spatial *> chain;
 	std::vector<MeshInstance *> moving;
+	Path *path = nullptr;
+	PathFollow *follower = nullptr;
+	Camera *camera = nullptr;
 	Skeleton *skeleton_100 = nullptr;
 	Skeleton *skeleton_1000 = nullptr;
 
@@ -90,6 +100,17 @@ struct Spatial3DFixture {
 			tree->get_root()->add_child(mi);
 			moving.push_back(mi);
 		}
+		path = memnew(Path);
+		for (int i = 0; i < 8; i++) {
+			path->get_curve()->add_point(Vector3(i * 2, (i % 3) * 1.5f, (i % 2) * 2), Vector3(-0.5, 0, 0), Vector3(0.5, 0, 0));
+		}
+		tree->get_root()->add_child(path);
+		follower = memnew(PathFollow);
+		path->add_child(follower);
+		path->get_curve()->get_baked_length();
+		camera = memnew(Camera);
+		camera->set_transform(Transform(Basis(Vector3(0, 1, 0), 0.3), Vector3(1, 2, 3)));
+		tree->get_root()->add_child(camera);
 		skeleton_100 = make_skeleton(100);
 		skeleton_1000 = make_skeleton(1000);
 		tree->flush_transform_notifications();
@@ -213,8 +234,71 @@ void BM_BareInstanceTransforms(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * MOVING);
 }
 
+void BM_PathFollowSetOffset(benchmark::State &state) {
+	Spatial3DFixture &f = spatial_3d_fixture();
+	const float length = f.path->get_curve()->get_baked_length();
+	float o = 0;
+	for (auto _ : state) {
+		o += 0.37f;
+		if (o > length) {
+			o -= length;
+		}
+		f.follower->set_offset(o);
+	}
+	benchmark::DoNotOptimize(f.follower->get_transform());
+}
+
+void BM_ThreeBakedLookups(benchmark::State &state) {
+	Spatial3DFixture &f = spatial_3d_fixture();
+	const Ref<Curve3D> c = f.path->get_curve();
+	const float length = c->get_baked_length();
+	float o = 0;
+	Vector3 sum;
+	for (auto _ : state) {
+		o += 0.37f;
+		if (o > length) {
+			o -= length;
+		}
+		sum += c->interpolate_baked(o, true) + c->interpolate_baked(o - 0.37f, true) + c->interpolate_baked(o + 0.37f, true);
+	}
+	benchmark::DoNotOptimize(sum);
+}
+
+void BM_CameraRayNormal(benchmark::State &state) {
+	Spatial3DFixture &f = spatial_3d_fixture();
+	const Size2 size = f.tree->get_root()->get_camera_rect_size();
+	float x = 0;
+	Vector3 sum;
+	for (auto _ : state) {
+		x = x > size.x ? 0 : x + 1.5f;
+		sum += f.camera->project_ray_normal(Vector2(x, size.y * 0.4f));
+	}
+	benchmark::DoNotOptimize(sum);
+}
+
+void BM_GlmUnproject(benchmark::State &state) {
+	Spatial3DFixture &f = spatial_3d_fixture();
+	const Size2 size = f.tree->get_root()->get_camera_rect_size();
+	const Transform inv = f.camera->get_camera_transform().affine_inverse();
+	const glm::mat4 view = spatial_bench_glm(inv);
+	const glm::vec4 viewport(0, 0, size.x, size.y);
+	float x = 0;
+	glm::vec3 sum(0.0f);
+	for (auto _ : state) {
+		x = x > size.x ? 0 : x + 1.5f;
+		// The projection is rebuilt each time, as the camera does.
+		const glm::mat4 proj = glm::perspective(glm::radians(70.0f), size.x / size.y, 0.05f, 100.0f);
+		const glm::vec3 a = glm::unProject(glm::vec3(x, size.y * 0.6f, 0.0f), view, proj, viewport);
+		const glm::vec3 b = glm::unProject(glm::vec3(x, size.y * 0.6f, 1.0f), view, proj, viewport);
+		sum += glm::normalize(b - a);
+	}
+	benchmark::DoNotOptimize(sum);
+}
+
 } // namespace
 
+TANDU_BENCH_PEER(camera_ray_normal, BM_CameraRayNormal, BM_GlmUnproject);
+TANDU_BENCH_FLOOR(path_follow_set_offset, BM_PathFollowSetOffset, BM_ThreeBakedLookups);
 TANDU_BENCH_PEER(spatial_chain_1000_move, BM_SpatialChainMove, BM_GlmChainProducts);
 TANDU_BENCH_FLOOR(skeleton_update_100_bones, BM_SkeletonUpdate100, BM_FlatBones100);
 TANDU_BENCH_FLOOR(skeleton_update_1000_bones, BM_SkeletonUpdate1000, BM_FlatBones1000);
