@@ -1,10 +1,17 @@
 #include "servers/physics/physics_server_sw.h"
 
+#include "core/array.h"
 #include "core/class_db.h"
+#include "core/os/os.h"
+#include "core/script_debugger.h"
+#include "servers/physics/area_sw.h"
+#include "servers/physics/body_direct_state_sw.h"
+#include "servers/physics/body_sw.h"
 #include "servers/physics/physics_rid_kind.h"
 #include "servers/physics/shape_owner_sw.h"
 #include "servers/physics/shape_sw.h"
 #include "servers/physics/space_sw.h"
+#include "servers/physics/step_sw.h"
 
 #include <cmath>
 
@@ -107,6 +114,22 @@ RID PhysicsServerSW::space_create() {
 		return RID();
 	}
 	space->set_self(id);
+
+	const RID area_id = area_create();
+	AreaSW *area = area_owner.getornull(area_id);
+	if (!area) {
+		space_owner.free(id);
+		memdelete(space);
+		FAIL_IF_V(!area, RID());
+	}
+	space->set_default_area(area);
+	area->set_space(space);
+	area->set_priority(-1);
+
+	const RID sgb = body_create(BODY_MODE_RIGID, false);
+	body_set_space(sgb, id);
+	body_set_mode(sgb, BODY_MODE_STATIC);
+	space->set_static_global_body(sgb);
 	return id;
 }
 
@@ -145,8 +168,7 @@ PhysicsDirectSpaceState *PhysicsServerSW::space_get_direct_state(RID p_space) {
 	if (!sync_access || space->is_locked()) {
 		FAIL_NOW_V(NULL);
 	}
-	// Least form: queries join with the space's query object.
-	return nullptr;
+	return space->get_direct_state();
 }
 
 void PhysicsServerSW::space_set_debug_contacts(RID p_space, int p_max_contacts) {
@@ -181,14 +203,45 @@ void PhysicsServerSW::_free_shape(RID p_rid) {
 	memdelete(shape);
 }
 
+void PhysicsServerSW::_free_body(RID p_rid) {
+	BodySW *body = body_owner.getornull(p_rid);
+	body->set_space(nullptr);
+	while (body->get_shape_count()) {
+		body->remove_shape(0);
+	}
+	// Detached, not freed: a joint outlives its bodies until freed itself.
+	while (body->get_constraint_map().size()) {
+		ConstraintSW *c = body->get_constraint_map().front()->key();
+		body->remove_constraint(c);
+	}
+	body_owner.free(p_rid);
+	memdelete(body);
+}
+
+void PhysicsServerSW::_free_area(RID p_rid) {
+	AreaSW *area = area_owner.getornull(p_rid);
+	area->set_space(nullptr);
+	while (area->get_shape_count()) {
+		area->remove_shape(0);
+	}
+	area_owner.free(p_rid);
+	memdelete(area);
+}
+
 void PhysicsServerSW::_free_space(RID p_rid) {
 	SpaceSW *space = space_owner.getornull(p_rid);
+	while (space->get_objects().size()) {
+		space->get_objects().front()->get()->set_space(nullptr);
+	}
 	active_spaces.erase(space);
+	free(space->get_default_area()->get_self());
+	free(space->get_static_global_body());
 	space_owner.free(p_rid);
 	memdelete(space);
 }
 
 void PhysicsServerSW::free(RID p_rid) {
+	_update_shapes();
 	switch (p_rid.get_kind()) {
 		case PHYSICS_RID_SHAPE:
 			if (shape_owner.owns(p_rid)) {
@@ -202,10 +255,30 @@ void PhysicsServerSW::free(RID p_rid) {
 				return;
 			}
 			break;
+		case PHYSICS_RID_AREA:
+			if (area_owner.owns(p_rid)) {
+				_free_area(p_rid);
+				return;
+			}
+			break;
+		case PHYSICS_RID_BODY:
+			if (body_owner.owns(p_rid)) {
+				_free_body(p_rid);
+				return;
+			}
+			break;
 		default:
 			break;
 	}
 	FAIL_NOW();
+}
+
+void PhysicsServerSW::_update_shapes() {
+	while (pending_shape_update_list.first()) {
+		SelfList<CollisionObjectSW> *entry = pending_shape_update_list.first();
+		pending_shape_update_list.remove(entry);
+		entry->self()->_shape_changed();
+	}
 }
 
 // Life and steps.
@@ -216,21 +289,36 @@ void PhysicsServerSW::set_active(bool p_active) {
 
 void PhysicsServerSW::init() {
 	sync_access = true;
+	iterations = DEFAULT_ITERATIONS;
+	if (!stepper) {
+		stepper = memnew(StepSW);
+	}
+	if (!direct_state) {
+		direct_state = memnew(PhysicsDirectBodyStateSW);
+	}
 }
 
 void PhysicsServerSW::step(real_t p_step) {
 	if (!active) {
 		return;
 	}
+	_update_shapes();
 	sync_access = false;
 	// A step of zero, negative or non-finite length would divide by it or
 	// run time backwards: skipped whole.
-	if (!(p_step > 0) || !std::isfinite(p_step)) {
+	if (!(p_step > 0) || !std::isfinite(p_step) || !stepper) {
 		return;
 	}
+	direct_state->step = p_step;
 	island_count = 0;
 	active_objects = 0;
 	collision_pairs = 0;
+	for (const Set<SpaceSW *, SpaceSWHandleOrder>::Element *E = active_spaces.front(); E; E = E->next()) {
+		stepper->step(E->get(), p_step, iterations);
+		island_count += E->get()->get_island_count();
+		active_objects += E->get()->get_active_objects();
+		collision_pairs += E->get()->get_collision_pairs();
+	}
 }
 
 void PhysicsServerSW::sync() {
@@ -242,21 +330,78 @@ void PhysicsServerSW::flush_queries() {
 	}
 	sync_access = true;
 	flushing_queries = true;
+	const uint64_t time_beg = OS::get_singleton() ? OS::get_singleton()->get_ticks_usec() : 0;
+
+	// A callback may free a space: walk a copy of the handles and look each
+	// up again.
+	Vector<RID> spaces;
+	for (const Set<SpaceSW *, SpaceSWHandleOrder>::Element *E = active_spaces.front(); E; E = E->next()) {
+		spaces.push_back(E->get()->get_self());
+	}
+	for (int i = 0; i < spaces.size(); i++) {
+		SpaceSW *space = space_owner.getornull(spaces[i]);
+		if (space) {
+			space->call_queries();
+		}
+	}
+
 	flushing_queries = false;
+	_send_profiling_data(time_beg);
+}
+
+void PhysicsServerSW::_send_profiling_data(uint64_t p_flush_start_usec) {
+	ScriptDebugger *debugger = ScriptDebugger::get_singleton();
+	if (!debugger || !debugger->is_profiling() || !OS::get_singleton()) {
+		return;
+	}
+	static const char *time_name[SpaceSW::ELAPSED_TIME_MAX] = {
+		"integrate_forces",
+		"generate_islands",
+		"setup_constraints",
+		"solve_constraints",
+		"integrate_velocities",
+	};
+	uint64_t total_time[SpaceSW::ELAPSED_TIME_MAX] = {};
+	for (const Set<SpaceSW *, SpaceSWHandleOrder>::Element *E = active_spaces.front(); E; E = E->next()) {
+		for (int i = 0; i < SpaceSW::ELAPSED_TIME_MAX; i++) {
+			total_time[i] += E->get()->get_elapsed_time(SpaceSW::ElapsedTime(i));
+		}
+	}
+	Array values;
+	values.resize(SpaceSW::ELAPSED_TIME_MAX * 2);
+	for (int i = 0; i < SpaceSW::ELAPSED_TIME_MAX; i++) {
+		values[i * 2 + 0] = time_name[i];
+		values[i * 2 + 1] = total_time[i] * 0.000001;
+	}
+	values.push_back("flush_queries");
+	values.push_back((OS::get_singleton()->get_ticks_usec() - p_flush_start_usec) * 0.000001);
+	debugger->add_profiling_frame_data("physics", values);
 }
 
 void PhysicsServerSW::finish() {
 	// Everything still alive goes with the server, each kind before what it
-	// points at.
-	RID_OwnerBase *owners[] = { &space_owner, &shape_owner };
-	for (int i = 0; i < 2; i++) {
+	// points at: bodies, spaces (with their default areas and static
+	// bodies), the other areas, shapes.
+	RID_OwnerBase *owners[] = { &body_owner, &space_owner, &area_owner, &shape_owner };
+	for (int i = 0; i < 4; i++) {
 		List<RID> owned;
 		owners[i]->get_owned_list(&owned);
 		for (const List<RID>::Element *E = owned.front(); E; E = E->next()) {
-			free(E->get());
+			// Freeing a space frees its default area and static body too.
+			if (body_owner.owns(E->get()) || space_owner.owns(E->get()) || area_owner.owns(E->get()) || shape_owner.owns(E->get())) {
+				free(E->get());
+			}
 		}
 	}
 	active_spaces.clear();
+	if (stepper) {
+		memdelete(stepper);
+		stepper = nullptr;
+	}
+	if (direct_state) {
+		memdelete(direct_state);
+		direct_state = nullptr;
+	}
 }
 
 bool PhysicsServerSW::is_flushing_queries() const {
@@ -277,11 +422,20 @@ int PhysicsServerSW::get_process_info(ProcessInfo p_info) {
 
 PhysicsServerSW::PhysicsServerSW()
     : shape_owner(PHYSICS_RID_SHAPE),
-      space_owner(PHYSICS_RID_SPACE) {
+      space_owner(PHYSICS_RID_SPACE),
+      area_owner(PHYSICS_RID_AREA),
+      body_owner(PHYSICS_RID_BODY) {
 	singleton = this;
 }
 
 PhysicsServerSW::~PhysicsServerSW() {
+	if (stepper) {
+		memdelete(stepper);
+	}
+	if (direct_state) {
+		memdelete(direct_state);
+	}
+	pending_shape_update_list.unlink_all_reported();
 	if (singleton == this) {
 		singleton = nullptr;
 	}

@@ -1,12 +1,18 @@
 #pragma once
 
 #include "core/checked_rid_owner.h"
+#include "core/self_list.h"
 #include "core/set.h"
 #include "servers/physics_server.h"
 #include "servers/server_method_list.h"
 
+class AreaSW;
+class BodySW;
+class CollisionObjectSW;
+class PhysicsDirectBodyStateSW;
 class ShapeSW;
 class SpaceSW;
+class StepSW;
 
 // Orders spaces by their handles, which order as they were made, so the
 // spaces step and flush in an order that never depends on addresses.
@@ -29,16 +35,40 @@ class PhysicsServerSW : public PhysicsServer {
 	int active_objects = 0;
 	int collision_pairs = 0;
 
+	int iterations = 0;
+	StepSW *stepper = nullptr;
+	PhysicsDirectBodyStateSW *direct_state = nullptr;
+
 	Set<SpaceSW *, SpaceSWHandleOrder> active_spaces;
 
 	mutable CheckedRIDOwner<ShapeSW> shape_owner;
 	mutable CheckedRIDOwner<SpaceSW> space_owner;
+	mutable CheckedRIDOwner<AreaSW> area_owner;
+	mutable CheckedRIDOwner<BodySW> body_owner;
+
+	SelfList<CollisionObjectSW>::List pending_shape_update_list;
 
 	void _free_shape(RID p_rid);
 	void _free_space(RID p_rid);
+	void _free_area(RID p_rid);
+	void _free_body(RID p_rid);
+
+	// A space's RID names its default area where an area is asked for.
+	AreaSW *_area_or_default(RID p_area) const;
+	// The flush guard of a few settings: no change to an object in a space
+	// while its space's callbacks run.
+	bool _is_flushing_in(const CollisionObjectSW *p_object) const;
+	void _send_profiling_data(uint64_t p_flush_start_usec);
 
 public:
 	static PhysicsServerSW *singleton;
+
+	// Solver rounds per step.
+	static const int DEFAULT_ITERATIONS = 8;
+
+	// Collision objects whose shapes changed wait here for the next drain.
+	void _queue_shape_update(SelfList<CollisionObjectSW> *p_entry) { pending_shape_update_list.add(p_entry); }
+	void _update_shapes();
 
 	void free(RID p_rid) override;
 	void init() override;
@@ -62,6 +92,9 @@ public:
 	SpaceSW *get_space(RID p_space) const {
 		return space_owner.getornull(p_space);
 	}
+	AreaSW *get_area(RID p_area) const { return area_owner.getornull(p_area); }
+	BodySW *get_body(RID p_body) const { return body_owner.getornull(p_body); }
+	const StepSW *get_stepper() const { return stepper; }
 
 	PhysicsServerSW();
 	~PhysicsServerSW();

@@ -2,6 +2,7 @@
 
 #include "core/math/quick_hull.h"
 #include "core/sort_array.h"
+#include "servers/physics/finite_sw.h"
 #include "servers/physics/shape_owner_sw.h"
 
 #include <cmath>
@@ -16,14 +17,6 @@ static const real_t PLANE_RANGE_HALF = 10000000;
 // support), above 1 minus it as aligned (a face is).
 static const real_t SUPPORT_EDGE_THRESHOLD = 0.0002;
 static const real_t SUPPORT_FACE_THRESHOLD = 0.9998;
-
-static bool _finite(real_t p_value) {
-	return std::isfinite(p_value);
-}
-
-static bool _finite(const Vector3 &p_value) {
-	return std::isfinite(p_value.x) && std::isfinite(p_value.y) && std::isfinite(p_value.z);
-}
 
 static Vector3 _normalized_or_zero(const Vector3 &p_vector) {
 	const real_t l = p_vector.length();
@@ -135,7 +128,7 @@ bool PlaneShapeSW::intersect_point(const Vector3 &p_point) const {
 
 void PlaneShapeSW::set_data(const Variant &p_data) {
 	const Plane p = p_data;
-	FAIL_IF(!_finite(p.normal) || !_finite(p.d));
+	FAIL_IF(!is_finite_sw(p.normal) || !is_finite_sw(p.d));
 	_setup(p);
 }
 
@@ -180,7 +173,7 @@ void RayShapeSW::set_data(const Variant &p_data) {
 	const Dictionary d = p_data;
 	const bool slips = d.get("slips_on_slope", Variant());
 	const real_t l = d.get("length", Variant());
-	FAIL_IF(!_finite(l));
+	FAIL_IF(!is_finite_sw(l));
 	_setup(l, slips);
 }
 
@@ -241,7 +234,7 @@ Vector3 SphereShapeSW::get_moment_of_inertia(real_t p_mass) const {
 
 void SphereShapeSW::set_data(const Variant &p_data) {
 	const real_t r = p_data;
-	FAIL_IF(!_finite(r));
+	FAIL_IF(!is_finite_sw(r));
 	_setup(r);
 }
 
@@ -397,7 +390,7 @@ Vector3 BoxShapeSW::get_moment_of_inertia(real_t p_mass) const {
 
 void BoxShapeSW::set_data(const Variant &p_data) {
 	const Vector3 e = p_data;
-	FAIL_IF(!_finite(e));
+	FAIL_IF(!is_finite_sw(e));
 	_setup(e);
 }
 
@@ -511,7 +504,7 @@ void CapsuleShapeSW::set_data(const Variant &p_data) {
 	FAIL_IF(!d.has("height"));
 	const real_t r = d["radius"];
 	const real_t h = d["height"];
-	FAIL_IF(!_finite(r) || !_finite(h));
+	FAIL_IF(!is_finite_sw(r) || !is_finite_sw(h));
 	_setup(h, r);
 }
 
@@ -727,7 +720,7 @@ Vector3 ConvexPolygonShapeSW::get_moment_of_inertia(real_t p_mass) const {
 void ConvexPolygonShapeSW::set_data(const Variant &p_data) {
 	const Vector<Vector3> points = p_data;
 	for (int i = 0; i < points.size(); i++) {
-		FAIL_IF(!_finite(points[i]));
+		FAIL_IF(!is_finite_sw(points[i]));
 	}
 	_setup(points);
 }
@@ -883,7 +876,7 @@ void ConcavePolygonShapeSW::_setup(const PoolVector<Vector3> &p_faces) {
 	{
 		PoolVector<Vector3>::Read r = p_faces.read();
 		for (int i = 0; i < src_face_count; i++) {
-			FAIL_IF(!_finite(r[i]));
+			FAIL_IF(!is_finite_sw(r[i]));
 		}
 	}
 
@@ -1122,13 +1115,13 @@ void HeightMapShapeSW::set_data(const Variant &p_data) {
 
 	FAIL_IF(width <= 0);
 	FAIL_IF(depth <= 0);
-	FAIL_IF(!(cell_size > 0.00001) || !_finite(cell_size));
+	FAIL_IF(!(cell_size > 0.00001) || !is_finite_sw(cell_size));
 	// In 64 bits: two large sides would overflow the product in 32.
 	FAIL_IF(heights.size() != (int64_t)width * depth);
 	{
 		PoolVector<real_t>::Read r = heights.read();
 		for (int i = 0; i < heights.size(); i++) {
-			FAIL_IF(!_finite(r[i]));
+			FAIL_IF(!is_finite_sw(r[i]));
 		}
 	}
 	_setup(heights, width, depth, cell_size);

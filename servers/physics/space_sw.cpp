@@ -1,6 +1,9 @@
 #include "servers/physics/space_sw.h"
 
 #include "core/project_settings.h"
+#include "servers/physics/area_sw.h"
+#include "servers/physics/body_sw.h"
+#include "servers/physics/collision_object_sw.h"
 
 void SpaceSW::set_param(PhysicsServer::SpaceParameter p_param, real_t p_value) {
 	switch (p_param) {
@@ -66,14 +69,49 @@ void SpaceSW::set_debug_contacts(int p_amount) {
 	}
 }
 
-void SpaceSW::set_default_area_param(PhysicsServer::AreaParameter p_param, const Variant &p_value) {
-	FAIL_INDEX(p_param, PhysicsServer::AREA_PARAM_PRIORITY + 1);
-	default_area_params[p_param] = p_value;
+bool CollisionObjectSWHandleOrder::operator()(const CollisionObjectSW *p_a, const CollisionObjectSW *p_b) const {
+	return p_a->get_self() < p_b->get_self();
 }
 
-Variant SpaceSW::get_default_area_param(PhysicsServer::AreaParameter p_param) const {
-	FAIL_INDEX_V(p_param, PhysicsServer::AREA_PARAM_PRIORITY + 1, Variant());
-	return default_area_params[p_param];
+void SpaceSW::add_object(CollisionObjectSW *p_object) {
+	FAIL_IF(objects.has(p_object));
+	objects.insert(p_object);
+}
+
+void SpaceSW::remove_object(CollisionObjectSW *p_object) {
+	FAIL_IF(!objects.has(p_object));
+	objects.erase(p_object);
+}
+
+void SpaceSW::body_add_to_state_query_list(SelfList<BodySW> *p_body) {
+	if (!p_body->in_list()) {
+		state_query_list.add(p_body);
+	}
+}
+
+void SpaceSW::setup() {
+	debug_contact_count = 0;
+	while (inertia_update_list.first()) {
+		SelfList<BodySW> *entry = inertia_update_list.first();
+		inertia_update_list.remove(entry);
+		entry->self()->update_inertias();
+	}
+}
+
+void SpaceSW::call_queries() {
+	while (state_query_list.first()) {
+		SelfList<BodySW> *entry = state_query_list.first();
+		state_query_list.remove(entry);
+		entry->self()->call_queries();
+	}
+
+	while (monitor_query_list.first()) {
+		SelfList<AreaSW> *entry = monitor_query_list.first();
+		monitor_query_list.remove(entry);
+		AreaSW::Reports reports;
+		entry->self()->take_reports(reports);
+		AreaSW::deliver_reports(reports);
+	}
 }
 
 SpaceSW::SpaceSW() {
@@ -84,12 +122,14 @@ SpaceSW::SpaceSW() {
 		ProjectSettings::get_singleton()->set_custom_property_info("physics/3d/time_before_sleep", PropertyInfo(Variant::REAL, "physics/3d/time_before_sleep", PROPERTY_HINT_RANGE, "0,5,0.01,or_greater"));
 	}
 
-	default_area_params[PhysicsServer::AREA_PARAM_GRAVITY] = 9.8;
-	default_area_params[PhysicsServer::AREA_PARAM_GRAVITY_VECTOR] = Vector3(0, -1, 0);
-	default_area_params[PhysicsServer::AREA_PARAM_GRAVITY_IS_POINT] = false;
-	default_area_params[PhysicsServer::AREA_PARAM_GRAVITY_DISTANCE_SCALE] = 0.0;
-	default_area_params[PhysicsServer::AREA_PARAM_GRAVITY_POINT_ATTENUATION] = 1.0;
-	default_area_params[PhysicsServer::AREA_PARAM_LINEAR_DAMP] = 0.1;
-	default_area_params[PhysicsServer::AREA_PARAM_ANGULAR_DAMP] = 1.0;
-	default_area_params[PhysicsServer::AREA_PARAM_PRIORITY] = 0;
+}
+
+SpaceSW::~SpaceSW() {
+	// The server empties the space before deleting it; lists still holding
+	// entries are unlinked so that their objects do not unlink later.
+	active_list.unlink_all_reported();
+	inertia_update_list.unlink_all_reported();
+	state_query_list.unlink_all_reported();
+	monitor_query_list.unlink_all_reported();
+	area_moved_list.unlink_all_reported();
 }

@@ -1,13 +1,49 @@
 #pragma once
 
 #include "core/rid.h"
+#include "core/self_list.h"
+#include "core/set.h"
 #include "core/variant.h"
 #include "servers/physics_server.h"
 
-// One independent 3D physics world: its solver and sleep parameters, the
-// lock flag its step holds, and the gravity and damping of its default area.
+class AreaSW;
+class BodySW;
+class CollisionObjectSW;
+
+// Orders collision objects by their handles, which order as they were made,
+// so walks over a space's objects never depend on addresses.
+struct CollisionObjectSWHandleOrder {
+	bool operator()(const CollisionObjectSW *p_a, const CollisionObjectSW *p_b) const;
+};
+
+// One independent 3D physics world: its objects, solver and sleep
+// parameters, the work lists the step and the server drain, the lock flag its
+// step holds, its default area (its gravity and damping) and a static body
+// that joints to "the world" hold on to.
 class SpaceSW : public RID_Data {
+public:
+	enum ElapsedTime {
+		ELAPSED_TIME_INTEGRATE_FORCES,
+		ELAPSED_TIME_GENERATE_ISLANDS,
+		ELAPSED_TIME_SETUP_CONSTRAINT,
+		ELAPSED_TIME_SOLVE_CONSTRAINTS,
+		ELAPSED_TIME_INTEGRATE_VELOCITIES,
+		ELAPSED_TIME_MAX
+	};
+
+private:
+	uint64_t elapsed_time[ELAPSED_TIME_MAX] = {};
 	RID self;
+
+	SelfList<BodySW>::List active_list;
+	SelfList<BodySW>::List inertia_update_list;
+	SelfList<BodySW>::List state_query_list;
+	SelfList<AreaSW>::List monitor_query_list;
+	SelfList<AreaSW>::List area_moved_list;
+
+	Set<CollisionObjectSW *, CollisionObjectSWHandleOrder> objects;
+
+	AreaSW *area = nullptr;
 
 	real_t contact_recycle_radius = 0.01;
 	real_t contact_max_separation = 0.05;
@@ -21,16 +57,38 @@ class SpaceSW : public RID_Data {
 
 	bool locked = false;
 
+	int island_count = 0;
+	int active_objects = 0;
+	int collision_pairs = 0;
+
+	RID static_global_body;
+
 	Vector<Vector3> debug_contacts;
 	int debug_contact_count = 0;
-
-	// Least form: the default area's parameters, held by the space until
-	// areas exist.
-	Variant default_area_params[PhysicsServer::AREA_PARAM_PRIORITY + 1];
 
 public:
 	void set_self(const RID &p_self) { self = p_self; }
 	RID get_self() const { return self; }
+
+	void set_default_area(AreaSW *p_area) { area = p_area; }
+	AreaSW *get_default_area() const { return area; }
+
+	const SelfList<BodySW>::List &get_active_body_list() const { return active_list; }
+	void body_add_to_active_list(SelfList<BodySW> *p_body) { active_list.add(p_body); }
+	void body_remove_from_active_list(SelfList<BodySW> *p_body) { active_list.remove(p_body); }
+	void body_add_to_inertia_update_list(SelfList<BodySW> *p_body) { inertia_update_list.add(p_body); }
+	void body_remove_from_inertia_update_list(SelfList<BodySW> *p_body) { inertia_update_list.remove(p_body); }
+	void body_add_to_state_query_list(SelfList<BodySW> *p_body);
+	void body_remove_from_state_query_list(SelfList<BodySW> *p_body) { state_query_list.remove(p_body); }
+	void area_add_to_monitor_query_list(SelfList<AreaSW> *p_area) { monitor_query_list.add(p_area); }
+	void area_remove_from_monitor_query_list(SelfList<AreaSW> *p_area) { monitor_query_list.remove(p_area); }
+	void area_add_to_moved_list(SelfList<AreaSW> *p_area) { area_moved_list.add(p_area); }
+	void area_remove_from_moved_list(SelfList<AreaSW> *p_area) { area_moved_list.remove(p_area); }
+	const SelfList<AreaSW>::List &get_moved_area_list() const { return area_moved_list; }
+
+	void add_object(CollisionObjectSW *p_object);
+	void remove_object(CollisionObjectSW *p_object);
+	const Set<CollisionObjectSW *, CollisionObjectSWHandleOrder> &get_objects() const { return objects; }
 
 	// Unknown parameters are ignored and read as 0.
 	void set_param(PhysicsServer::SpaceParameter p_param, real_t p_value);
@@ -49,13 +107,40 @@ public:
 	void unlock() { locked = false; }
 	bool is_locked() const { return locked; }
 
+	// Before a step: clears the debug contact count and refreshes the mass
+	// properties of the bodies queued for it.
+	void setup();
+	// After a step.
+	void update() {}
+
+	// Delivers the force-integration callbacks of the bodies the step queued,
+	// then the monitor reports of the areas. Each entry is taken off its list
+	// before its call, so a callback that queues it again is served at the
+	// next flush, not in this one; an area's reports are taken out of it
+	// before any of its calls, so a receiver that frees the area ends nothing
+	// but its own remaining reports.
+	void call_queries();
+
+	void set_island_count(int p_count) { island_count = p_count; }
+	int get_island_count() const { return island_count; }
+	void set_active_objects(int p_count) { active_objects = p_count; }
+	int get_active_objects() const { return active_objects; }
+	int get_collision_pairs() const { return collision_pairs; }
+
+	void set_static_global_body(const RID &p_body) { static_global_body = p_body; }
+	RID get_static_global_body() const { return static_global_body; }
+
 	// Refuses a negative size and keeps the old buffer.
 	void set_debug_contacts(int p_amount);
 	const Vector<Vector3> &get_debug_contacts() const { return debug_contacts; }
 	int get_debug_contact_count() const { return debug_contact_count; }
 
-	void set_default_area_param(PhysicsServer::AreaParameter p_param, const Variant &p_value);
-	Variant get_default_area_param(PhysicsServer::AreaParameter p_param) const;
+	void set_elapsed_time(ElapsedTime p_which, uint64_t p_time) { elapsed_time[p_which] = p_time; }
+	uint64_t get_elapsed_time(ElapsedTime p_which) const { return elapsed_time[p_which]; }
+
+	// Least form: space queries join with the space's query object.
+	PhysicsDirectSpaceState *get_direct_state() { return nullptr; }
 
 	SpaceSW();
+	~SpaceSW() override;
 };

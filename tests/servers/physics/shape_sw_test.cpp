@@ -158,10 +158,10 @@ TEST(ShapeSW, BadDataIsRefusedAndTheShapeKeepsWhatItHad) {
 	// Non-finite numbers would poison every pair the shape meets.
 	SphereShapeSW sphere;
 	sphere.set_data(1.0);
-	EXPECT_REPORT(sphere.set_data(nan_value), "Condition ' !_finite(r) ' is true.");
+	EXPECT_REPORT(sphere.set_data(nan_value), "Condition ' !is_finite_sw(r) ' is true.");
 	EXPECT_EQ(sphere.get_radius(), 1.0f);
 	BoxShapeSW box;
-	EXPECT_REPORT(box.set_data(Vector3(1, INFINITY, 1)), "Condition ' !_finite(e) ' is true.");
+	EXPECT_REPORT(box.set_data(Vector3(1, INFINITY, 1)), "Condition ' !is_finite_sw(e) ' is true.");
 	EXPECT_FALSE(box.is_configured());
 }
 
@@ -176,7 +176,7 @@ TEST(HeightMapShapeSW, SetDataChecksItsDictionaryInOrder) {
 		{ 2, 3, 1.0, 5, "Condition ' heights.size() != (int64_t)width * depth ' is true." },
 		{ 0, 3, 0.0, 0, "Condition ' width <= 0 ' is true." },
 		{ 2, 0, 1.0, 0, "Condition ' depth <= 0 ' is true." },
-		{ 2, 3, 0.00001, 6, "Condition ' !(cell_size > 0.00001) || !_finite(cell_size) ' is true." },
+		{ 2, 3, 0.00001, 6, "Condition ' !(cell_size > 0.00001) || !is_finite_sw(cell_size) ' is true." },
 		// The product of two large sides does not wrap to a small count.
 		{ 65536, 65536, 1.0, 0, "Condition ' heights.size() != (int64_t)width * depth ' is true." },
 		{ Variant(), 3, 1.0, 6, "Condition ' !d.has(\"width\") ' is true." },

@@ -1,0 +1,109 @@
+#include "servers/physics/body_direct_state_sw.h"
+
+#include "servers/physics/finite_sw.h"
+#include "servers/physics/space_sw.h"
+
+PhysicsDirectBodyStateSW *PhysicsDirectBodyStateSW::singleton = nullptr;
+
+void PhysicsDirectBodyStateSW::set_linear_velocity(const Vector3 &p_velocity) {
+	FAIL_IF(!is_finite_sw(p_velocity));
+	body->set_linear_velocity(p_velocity);
+}
+
+void PhysicsDirectBodyStateSW::set_angular_velocity(const Vector3 &p_velocity) {
+	FAIL_IF(!is_finite_sw(p_velocity));
+	body->set_angular_velocity(p_velocity);
+}
+
+void PhysicsDirectBodyStateSW::set_transform(const Transform &p_transform) {
+	FAIL_IF(!is_finite_sw(p_transform));
+	body->set_state(PhysicsServer::BODY_STATE_TRANSFORM, p_transform);
+}
+
+void PhysicsDirectBodyStateSW::add_central_force(const Vector3 &p_force) {
+	FAIL_IF(!is_finite_sw(p_force));
+	body->add_central_force(p_force);
+}
+
+void PhysicsDirectBodyStateSW::add_force(const Vector3 &p_force, const Vector3 &p_pos) {
+	FAIL_IF(!is_finite_sw(p_force) || !is_finite_sw(p_pos));
+	body->add_force(p_force, p_pos);
+}
+
+void PhysicsDirectBodyStateSW::add_torque(const Vector3 &p_torque) {
+	FAIL_IF(!is_finite_sw(p_torque));
+	body->add_torque(p_torque);
+}
+
+void PhysicsDirectBodyStateSW::apply_central_impulse(const Vector3 &p_impulse) {
+	FAIL_IF(!is_finite_sw(p_impulse));
+	body->apply_central_impulse(p_impulse);
+}
+
+void PhysicsDirectBodyStateSW::apply_impulse(const Vector3 &p_pos, const Vector3 &p_impulse) {
+	FAIL_IF(!is_finite_sw(p_pos) || !is_finite_sw(p_impulse));
+	body->apply_impulse(p_pos, p_impulse);
+}
+
+void PhysicsDirectBodyStateSW::apply_torque_impulse(const Vector3 &p_impulse) {
+	FAIL_IF(!is_finite_sw(p_impulse));
+	body->apply_torque_impulse(p_impulse);
+}
+
+Vector3 PhysicsDirectBodyStateSW::get_contact_local_position(int p_contact_idx) const {
+	FAIL_INDEX_V(p_contact_idx, body->contact_count, Vector3());
+	return body->contacts[p_contact_idx].local_pos;
+}
+
+Vector3 PhysicsDirectBodyStateSW::get_contact_local_normal(int p_contact_idx) const {
+	FAIL_INDEX_V(p_contact_idx, body->contact_count, Vector3());
+	return body->contacts[p_contact_idx].local_normal;
+}
+
+real_t PhysicsDirectBodyStateSW::get_contact_impulse(int p_contact_idx) const {
+	return 0; // impulses are not reported
+}
+
+int PhysicsDirectBodyStateSW::get_contact_local_shape(int p_contact_idx) const {
+	FAIL_INDEX_V(p_contact_idx, body->contact_count, -1);
+	return body->contacts[p_contact_idx].local_shape;
+}
+
+RID PhysicsDirectBodyStateSW::get_contact_collider(int p_contact_idx) const {
+	FAIL_INDEX_V(p_contact_idx, body->contact_count, RID());
+	return body->contacts[p_contact_idx].collider;
+}
+
+Vector3 PhysicsDirectBodyStateSW::get_contact_collider_position(int p_contact_idx) const {
+	FAIL_INDEX_V(p_contact_idx, body->contact_count, Vector3());
+	return body->contacts[p_contact_idx].collider_pos;
+}
+
+ObjectID PhysicsDirectBodyStateSW::get_contact_collider_id(int p_contact_idx) const {
+	FAIL_INDEX_V(p_contact_idx, body->contact_count, 0);
+	return body->contacts[p_contact_idx].collider_instance_id;
+}
+
+int PhysicsDirectBodyStateSW::get_contact_collider_shape(int p_contact_idx) const {
+	FAIL_INDEX_V(p_contact_idx, body->contact_count, 0);
+	return body->contacts[p_contact_idx].collider_shape;
+}
+
+Vector3 PhysicsDirectBodyStateSW::get_contact_collider_velocity_at_position(int p_contact_idx) const {
+	FAIL_INDEX_V(p_contact_idx, body->contact_count, Vector3());
+	return body->contacts[p_contact_idx].collider_velocity_at_pos;
+}
+
+PhysicsDirectSpaceState *PhysicsDirectBodyStateSW::get_space_state() {
+	return body->get_space() ? body->get_space()->get_direct_state() : nullptr;
+}
+
+PhysicsDirectBodyStateSW::PhysicsDirectBodyStateSW() {
+	singleton = this;
+}
+
+PhysicsDirectBodyStateSW::~PhysicsDirectBodyStateSW() {
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+}

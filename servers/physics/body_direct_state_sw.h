@@ -1,0 +1,62 @@
+#pragma once
+
+#include "servers/physics/body_sw.h"
+#include "servers/physics_direct_body_state.h"
+
+// The one direct body state of the software server, pointed at one body at a
+// time: the body whose callback runs, or the last one body_get_direct_state
+// asked for. Contact indices outside the body's reported contacts are
+// refused with a report and a neutral answer.
+class PhysicsDirectBodyStateSW : public PhysicsDirectBodyState {
+	TDCLASS(PhysicsDirectBodyStateSW, PhysicsDirectBodyState);
+
+public:
+	static PhysicsDirectBodyStateSW *singleton;
+	BodySW *body = nullptr;
+	real_t step = 0;
+
+	Vector3 get_total_gravity() const override { return body->get_gravity(); }
+	real_t get_total_angular_damp() const override { return body->get_area_angular_damp(); }
+	real_t get_total_linear_damp() const override { return body->get_area_linear_damp(); }
+
+	Vector3 get_center_of_mass() const override { return body->get_center_of_mass(); }
+	Basis get_principal_inertia_axes() const override { return body->get_principal_inertia_axes(); }
+	real_t get_inverse_mass() const override { return body->get_inv_mass(); }
+	Vector3 get_inverse_inertia() const override { return body->get_inv_inertia(); }
+	Basis get_inverse_inertia_tensor() const override { return body->get_inv_inertia_tensor(); }
+
+	// Values that are not finite are refused with a report.
+	void set_linear_velocity(const Vector3 &p_velocity) override;
+	Vector3 get_linear_velocity() const override { return body->get_linear_velocity(); }
+	void set_angular_velocity(const Vector3 &p_velocity) override;
+	Vector3 get_angular_velocity() const override { return body->get_angular_velocity(); }
+	void set_transform(const Transform &p_transform) override;
+	Transform get_transform() const override { return body->get_transform(); }
+
+	void add_central_force(const Vector3 &p_force) override;
+	void add_force(const Vector3 &p_force, const Vector3 &p_pos) override;
+	void add_torque(const Vector3 &p_torque) override;
+	void apply_central_impulse(const Vector3 &p_impulse) override;
+	void apply_impulse(const Vector3 &p_pos, const Vector3 &p_impulse) override;
+	void apply_torque_impulse(const Vector3 &p_impulse) override;
+
+	void set_sleep_state(bool p_sleep) override { body->set_active(!p_sleep); }
+	bool is_sleeping() const override { return !body->is_active(); }
+
+	int get_contact_count() const override { return body->get_contact_count(); }
+	Vector3 get_contact_local_position(int p_contact_idx) const override;
+	Vector3 get_contact_local_normal(int p_contact_idx) const override;
+	real_t get_contact_impulse(int p_contact_idx) const override;
+	int get_contact_local_shape(int p_contact_idx) const override;
+	RID get_contact_collider(int p_contact_idx) const override;
+	Vector3 get_contact_collider_position(int p_contact_idx) const override;
+	ObjectID get_contact_collider_id(int p_contact_idx) const override;
+	int get_contact_collider_shape(int p_contact_idx) const override;
+	Vector3 get_contact_collider_velocity_at_position(int p_contact_idx) const override;
+
+	real_t get_step() const override { return step; }
+	PhysicsDirectSpaceState *get_space_state() override;
+
+	PhysicsDirectBodyStateSW();
+	~PhysicsDirectBodyStateSW();
+};

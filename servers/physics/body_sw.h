@@ -1,0 +1,239 @@
+#pragma once
+
+#include "core/map.h"
+#include "core/math/basis.h"
+#include "core/self_list.h"
+#include "core/set.h"
+#include "core/string_name.h"
+#include "core/variant.h"
+#include "core/vector.h"
+#include "servers/physics/collision_object_sw.h"
+#include "servers/physics/constraint_sw.h"
+#include "servers/physics_server.h"
+
+class AreaSW;
+
+// A body of the software engine: a collision object with a mode, mass
+// properties computed from its shapes, velocities, accumulated forces,
+// gravity and damping from its space and the areas it is in, a sleep state,
+// the constraints that involve it and a bounded buffer of reported contacts.
+//
+// Everything that reaches it from outside (server calls, scripts through the
+// direct state) is finite: the server refuses NaN and infinities, which would
+// spread through its pairs and islands. A body without shapes, or whose
+// shapes all have no volume, is a point mass: it keeps its mass and has no
+// rotational inertia (zero inverse inertia).
+class BodySW : public CollisionObjectSW {
+	friend class PhysicsDirectBodyStateSW;
+
+public:
+	struct AreaCMP {
+		AreaSW *area;
+		int refCount;
+	};
+
+	struct Contact {
+		Vector3 local_pos;
+		Vector3 local_normal;
+		real_t depth = 0;
+		int local_shape = 0;
+		Vector3 collider_pos;
+		int collider_shape = 0;
+		ObjectID collider_instance_id = 0;
+		RID collider;
+		Vector3 collider_velocity_at_pos;
+	};
+
+	typedef Map<ConstraintSW *, int, ConstraintSWCreationOrder> ConstraintMap;
+
+private:
+	PhysicsServer::BodyMode mode = PhysicsServer::BODY_MODE_RIGID;
+
+	Vector3 linear_velocity;
+	Vector3 angular_velocity;
+	Vector3 biased_linear_velocity;
+	Vector3 biased_angular_velocity;
+
+	real_t mass = 1;
+	real_t bounce = 0;
+	real_t friction = 1;
+	real_t linear_damp = -1;
+	real_t angular_damp = -1;
+	real_t gravity_scale = 1;
+	uint16_t locked_axis = 0;
+	real_t kinematic_safe_margin = 0.01;
+
+	real_t _inv_mass = 1;
+	Vector3 _inv_inertia;
+	Basis principal_inertia_axes_local;
+	Vector3 center_of_mass_local;
+	// Zero until the first inertia update, like the inverse inertia: a
+	// torque before the body's first step turns nothing.
+	Basis _inv_inertia_tensor = Basis(Vector3(), Vector3(), Vector3());
+	Basis principal_inertia_axes;
+	Vector3 center_of_mass;
+
+	Vector3 gravity;
+	real_t still_time = 0;
+	Vector3 applied_force;
+	Vector3 applied_torque;
+	real_t area_angular_damp = 0;
+	real_t area_linear_damp = 0;
+
+	SelfList<BodySW> active_list;
+	SelfList<BodySW> inertia_update_list;
+	SelfList<BodySW> direct_state_query_list;
+
+	Set<RID> exceptions;
+	bool omit_force_integration = false;
+	bool active = true;
+	bool first_integration = false;
+	bool continuous_cd = false;
+	bool can_sleep = false;
+	bool first_time_kinematic = false;
+	Transform new_transform;
+
+	ConstraintMap constraint_map;
+	Vector<AreaCMP> areas;
+	Vector<Contact> contacts;
+	int contact_count = 0;
+
+	struct ForceIntegrationCallback {
+		ObjectID id;
+		StringName method;
+		Variant udata;
+	};
+	ForceIntegrationCallback *fi_callback = nullptr;
+
+	uint64_t island_step = 0;
+	BodySW *island_next = nullptr;
+	BodySW *island_list_next = nullptr;
+
+	void _update_inertia();
+	void _update_transform_dependant();
+	void _compute_area_gravity_and_damping(const AreaSW *p_area);
+
+protected:
+	void _shapes_changed() override;
+
+public:
+	void set_force_integration_callback(ObjectID p_id, const StringName &p_method, const Variant &p_udata = Variant());
+
+	void add_area(AreaSW *p_area);
+	void remove_area(AreaSW *p_area);
+	int get_area_count() const { return areas.size(); }
+
+	void set_max_contacts_reported(int p_size);
+	int get_max_contacts_reported() const { return contacts.size(); }
+	bool can_report_contacts() const { return !contacts.empty(); }
+	int get_contact_count() const { return contact_count; }
+	const Contact &get_contact(int p_index) const { return contacts[p_index]; }
+	// Keeps the deepest contacts when the buffer is full.
+	void add_contact(const Vector3 &p_local_pos, const Vector3 &p_local_normal, real_t p_depth, int p_local_shape, const Vector3 &p_collider_pos, int p_collider_shape, ObjectID p_collider_instance_id, const RID &p_collider, const Vector3 &p_collider_velocity_at_pos);
+
+	void add_exception(const RID &p_exception) { exceptions.insert(p_exception); }
+	void remove_exception(const RID &p_exception) { exceptions.erase(p_exception); }
+	bool has_exception(const RID &p_exception) const { return exceptions.has(p_exception); }
+	const Set<RID> &get_exceptions() const { return exceptions; }
+
+	uint64_t get_island_step() const { return island_step; }
+	void set_island_step(uint64_t p_step) { island_step = p_step; }
+	BodySW *get_island_next() const { return island_next; }
+	void set_island_next(BodySW *p_next) { island_next = p_next; }
+	BodySW *get_island_list_next() const { return island_list_next; }
+	void set_island_list_next(BodySW *p_next) { island_list_next = p_next; }
+
+	void add_constraint(ConstraintSW *p_constraint, int p_pos) { constraint_map[p_constraint] = p_pos; }
+	void remove_constraint(ConstraintSW *p_constraint) { constraint_map.erase(p_constraint); }
+	const ConstraintMap &get_constraint_map() const { return constraint_map; }
+	void clear_constraint_map() { constraint_map.clear(); }
+
+	void set_omit_force_integration(bool p_omit) { omit_force_integration = p_omit; }
+	bool get_omit_force_integration() const { return omit_force_integration; }
+
+	void set_linear_velocity(const Vector3 &p_velocity) { linear_velocity = p_velocity; }
+	Vector3 get_linear_velocity() const { return linear_velocity; }
+	void set_angular_velocity(const Vector3 &p_velocity) { angular_velocity = p_velocity; }
+	Vector3 get_angular_velocity() const { return angular_velocity; }
+	const Vector3 &get_biased_linear_velocity() const { return biased_linear_velocity; }
+	const Vector3 &get_biased_angular_velocity() const { return biased_angular_velocity; }
+
+	void apply_central_impulse(const Vector3 &p_j) { linear_velocity += p_j * _inv_mass; }
+	void apply_impulse(const Vector3 &p_pos, const Vector3 &p_j) {
+		linear_velocity += p_j * _inv_mass;
+		angular_velocity += _inv_inertia_tensor.xform((p_pos - center_of_mass).cross(p_j));
+	}
+	void apply_torque_impulse(const Vector3 &p_j) { angular_velocity += _inv_inertia_tensor.xform(p_j); }
+	void apply_bias_impulse(const Vector3 &p_pos, const Vector3 &p_j, real_t p_max_delta_av = -1.0);
+
+	void add_central_force(const Vector3 &p_force) { applied_force += p_force; }
+	void add_force(const Vector3 &p_force, const Vector3 &p_pos) {
+		applied_force += p_force;
+		applied_torque += p_pos.cross(p_force);
+	}
+	void add_torque(const Vector3 &p_torque) { applied_torque += p_torque; }
+
+	void set_active(bool p_active);
+	bool is_active() const { return active; }
+	// Activates a rigid or character body in a space; others stay as they are.
+	void wakeup() {
+		if (get_space() && (mode == PhysicsServer::BODY_MODE_RIGID || mode == PhysicsServer::BODY_MODE_CHARACTER)) {
+			set_active(true);
+		}
+	}
+
+	// A mass that is not above 0 (or NaN) is refused.
+	void set_param(PhysicsServer::BodyParameter p_param, real_t p_value);
+	real_t get_param(PhysicsServer::BodyParameter p_param) const;
+
+	void set_mode(PhysicsServer::BodyMode p_mode);
+	PhysicsServer::BodyMode get_mode() const { return mode; }
+
+	void set_state(PhysicsServer::BodyState p_state, const Variant &p_variant);
+	Variant get_state(PhysicsServer::BodyState p_state) const;
+
+	void set_applied_force(const Vector3 &p_force) { applied_force = p_force; }
+	Vector3 get_applied_force() const { return applied_force; }
+	void set_applied_torque(const Vector3 &p_torque) { applied_torque = p_torque; }
+	Vector3 get_applied_torque() const { return applied_torque; }
+
+	void set_continuous_collision_detection(bool p_enable) { continuous_cd = p_enable; }
+	bool is_continuous_collision_detection_enabled() const { return continuous_cd; }
+
+	void set_space(SpaceSW *p_space) override;
+
+	void update_inertias();
+
+	real_t get_inv_mass() const { return _inv_mass; }
+	const Vector3 &get_inv_inertia() const { return _inv_inertia; }
+	const Basis &get_inv_inertia_tensor() const { return _inv_inertia_tensor; }
+	real_t get_friction() const { return friction; }
+	Vector3 get_gravity() const { return gravity; }
+	real_t get_bounce() const { return bounce; }
+	real_t get_area_linear_damp() const { return area_linear_damp; }
+	real_t get_area_angular_damp() const { return area_angular_damp; }
+	const Vector3 &get_center_of_mass() const { return center_of_mass; }
+	const Basis &get_principal_inertia_axes() const { return principal_inertia_axes; }
+
+	void set_axis_lock(PhysicsServer::BodyAxis p_axis, bool p_lock);
+	bool is_axis_locked(PhysicsServer::BodyAxis p_axis) const { return locked_axis & p_axis; }
+
+	void set_kinematic_margin(real_t p_margin) { kinematic_safe_margin = p_margin; }
+	real_t get_kinematic_margin() const { return kinematic_safe_margin; }
+
+	void integrate_forces(real_t p_step);
+	void integrate_velocities(real_t p_step);
+
+	Vector3 get_velocity_in_local_point(const Vector3 &p_rel) const { return linear_velocity + angular_velocity.cross(p_rel - center_of_mass); }
+	real_t compute_angular_impulse_denominator(const Vector3 &p_axis) const { return p_axis.dot(_inv_inertia_tensor.xform_inv(p_axis)); }
+
+	bool sleep_test(real_t p_step);
+	void wakeup_neighbours();
+
+	// Calls the force integration callback with the shared direct state;
+	// drops a callback whose receiver is gone.
+	void call_queries();
+
+	BodySW();
+	~BodySW() override;
+};

@@ -1,0 +1,149 @@
+#include "servers/physics/collision_object_sw.h"
+
+#include "servers/physics/physics_server_sw.h"
+#include "servers/physics/shape_sw.h"
+#include "servers/physics/space_sw.h"
+
+CollisionObjectSW::CollisionObjectSW(Type p_type) :
+		type(p_type),
+		pending_shape_update_list(this) {
+}
+
+CollisionObjectSW::~CollisionObjectSW() {
+	// The pending list entry unlinks itself.
+}
+
+void CollisionObjectSW::_mark_pending() {
+	if (pending_shape_update_list.in_list()) {
+		return;
+	}
+	if (PhysicsServerSW::singleton) {
+		PhysicsServerSW::singleton->_queue_shape_update(&pending_shape_update_list);
+	} else {
+		// Objects made without a server (the engine's own tests) refresh at
+		// once.
+		_shape_changed();
+	}
+}
+
+void CollisionObjectSW::add_shape(ShapeSW *p_shape, const Transform &p_transform) {
+	Shape s;
+	s.shape = p_shape;
+	s.xform = p_transform;
+	s.xform_inv = p_transform.affine_inverse();
+	shapes.push_back(s);
+	p_shape->add_owner(this);
+	_mark_pending();
+}
+
+void CollisionObjectSW::set_shape(int p_index, ShapeSW *p_shape) {
+	FAIL_INDEX(p_index, shapes.size());
+	shapes[p_index].shape->remove_owner(this);
+	shapes.write_proxy[p_index].shape = p_shape;
+	p_shape->add_owner(this);
+	_mark_pending();
+}
+
+void CollisionObjectSW::set_shape_transform(int p_index, const Transform &p_transform) {
+	FAIL_INDEX(p_index, shapes.size());
+	shapes.write_proxy[p_index].xform = p_transform;
+	shapes.write_proxy[p_index].xform_inv = p_transform.affine_inverse();
+	_mark_pending();
+}
+
+void CollisionObjectSW::set_shape_as_disabled(int p_index, bool p_disabled) {
+	FAIL_INDEX(p_index, shapes.size());
+	shapes.write_proxy[p_index].disabled = p_disabled;
+}
+
+void CollisionObjectSW::remove_shape(int p_index) {
+	FAIL_INDEX(p_index, shapes.size());
+	shapes[p_index].shape->remove_owner(this);
+	shapes.remove(p_index);
+	_mark_pending();
+}
+
+void CollisionObjectSW::remove_shape(ShapeSW *p_shape) {
+	for (int i = 0; i < shapes.size(); i++) {
+		if (shapes[i].shape == p_shape) {
+			remove_shape(i);
+			i--;
+		}
+	}
+}
+
+ShapeSW *CollisionObjectSW::get_shape(int p_index) const {
+	FAIL_INDEX_V(p_index, shapes.size(), nullptr);
+	return shapes[p_index].shape;
+}
+
+Transform CollisionObjectSW::get_shape_transform(int p_index) const {
+	FAIL_INDEX_V(p_index, shapes.size(), Transform());
+	return shapes[p_index].xform;
+}
+
+Transform CollisionObjectSW::get_shape_inv_transform(int p_index) const {
+	FAIL_INDEX_V(p_index, shapes.size(), Transform());
+	return shapes[p_index].xform_inv;
+}
+
+AABB CollisionObjectSW::get_shape_aabb(int p_index) const {
+	FAIL_INDEX_V(p_index, shapes.size(), AABB());
+	return shapes[p_index].aabb_cache;
+}
+
+real_t CollisionObjectSW::get_shape_area(int p_index) const {
+	FAIL_INDEX_V(p_index, shapes.size(), 0);
+	return shapes[p_index].area_cache;
+}
+
+bool CollisionObjectSW::is_shape_disabled(int p_index) const {
+	FAIL_INDEX_V(p_index, shapes.size(), true);
+	return shapes[p_index].disabled;
+}
+
+void CollisionObjectSW::_shape_changed() {
+	_update_shapes();
+	_shapes_changed();
+}
+
+void CollisionObjectSW::_update_shapes() {
+	if (!space) {
+		return;
+	}
+	for (int i = 0; i < shapes.size(); i++) {
+		Shape &s = shapes.write_proxy[i];
+		const Transform xform = transform * s.xform;
+		AABB shape_aabb = xform.xform(s.shape->get_aabb());
+		const real_t g = AABB_GROWTH * (shape_aabb.size.x + shape_aabb.size.y);
+		shape_aabb.position -= Vector3(g, g, g);
+		shape_aabb.size += Vector3(g, g, g) * 2;
+		s.aabb_cache = shape_aabb;
+		const Vector3 scale = xform.basis.get_scale();
+		s.area_cache = s.shape->get_area() * scale.x * scale.y * scale.z;
+	}
+}
+
+void CollisionObjectSW::_update_shapes_with_motion(const Vector3 &p_motion) {
+	if (!space) {
+		return;
+	}
+	for (int i = 0; i < shapes.size(); i++) {
+		Shape &s = shapes.write_proxy[i];
+		const Transform xform = transform * s.xform;
+		AABB shape_aabb = xform.xform(s.shape->get_aabb());
+		shape_aabb.merge_with(AABB(shape_aabb.position + p_motion, shape_aabb.size));
+		s.aabb_cache = shape_aabb;
+	}
+}
+
+void CollisionObjectSW::_set_space(SpaceSW *p_space) {
+	if (space) {
+		space->remove_object(this);
+	}
+	space = p_space;
+	if (space) {
+		space->add_object(this);
+		_update_shapes();
+	}
+}

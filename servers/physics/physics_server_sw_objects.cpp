@@ -1,0 +1,679 @@
+#include "servers/physics/physics_server_sw.h"
+
+#include "servers/physics/area_sw.h"
+#include "servers/physics/body_direct_state_sw.h"
+#include "servers/physics/body_sw.h"
+#include "servers/physics/finite_sw.h"
+#include "servers/physics/shape_sw.h"
+#include "servers/physics/space_sw.h"
+
+// Areas and bodies. Every entry point looks its handle up in the owner of
+// its kind, so an empty, freed or wrong-kind handle fails the same check.
+// Values that are not finite are refused at this boundary: one NaN would
+// spread through a whole island.
+
+// A Variant carrying a vector, a transform or a number with NaN or infinity.
+static bool _finite_variant(const Variant &p_value) {
+	switch (p_value.get_type()) {
+		case Variant::REAL:
+			return is_finite_sw(real_t(p_value));
+		case Variant::VECTOR3:
+			return is_finite_sw(Vector3(p_value));
+		case Variant::TRANSFORM:
+			return is_finite_sw(Transform(p_value));
+		default:
+			return true;
+	}
+}
+
+AreaSW *PhysicsServerSW::_area_or_default(RID p_area) const {
+	const SpaceSW *space = space_owner.getornull(p_area);
+	if (space) {
+		return space->get_default_area();
+	}
+	return area_owner.getornull(p_area);
+}
+
+bool PhysicsServerSW::_is_flushing_in(const CollisionObjectSW *p_object) const {
+	return flushing_queries && p_object->get_space();
+}
+
+// Areas.
+
+RID PhysicsServerSW::area_create() {
+	AreaSW *area = memnew(AreaSW);
+	const RID id = area_owner.make_rid(area);
+	if (!id.is_valid()) {
+		memdelete(area);
+		return RID();
+	}
+	area->set_self(id);
+	return id;
+}
+
+void PhysicsServerSW::area_set_space(RID p_area, RID p_space) {
+	AreaSW *area = area_owner.getornull(p_area);
+	FAIL_IF(!area);
+	SpaceSW *space = nullptr;
+	if (p_space.is_valid()) {
+		space = space_owner.getornull(p_space);
+		FAIL_IF(!space);
+	}
+	if (area->get_space() == space) {
+		return;
+	}
+	area->clear_constraints();
+	area->set_space(space);
+}
+
+RID PhysicsServerSW::area_get_space(RID p_area) const {
+	const AreaSW *area = area_owner.getornull(p_area);
+	FAIL_IF_V(!area, RID());
+	const SpaceSW *space = area->get_space();
+	return space ? space->get_self() : RID();
+}
+
+void PhysicsServerSW::area_set_space_override_mode(RID p_area, AreaSpaceOverrideMode p_mode) {
+	AreaSW *area = area_owner.getornull(p_area);
+	FAIL_IF(!area);
+	area->set_space_override_mode(p_mode);
+}
+
+PhysicsServer::AreaSpaceOverrideMode PhysicsServerSW::area_get_space_override_mode(RID p_area) const {
+	const AreaSW *area = area_owner.getornull(p_area);
+	FAIL_IF_V(!area, AREA_SPACE_OVERRIDE_DISABLED);
+	return area->get_space_override_mode();
+}
+
+void PhysicsServerSW::area_add_shape(RID p_area, RID p_shape, const Transform &p_transform) {
+	AreaSW *area = area_owner.getornull(p_area);
+	FAIL_IF(!area);
+	ShapeSW *shape = shape_owner.getornull(p_shape);
+	FAIL_IF(!shape);
+	FAIL_IF(!is_finite_sw(p_transform));
+	area->add_shape(shape, p_transform);
+}
+
+void PhysicsServerSW::area_set_shape(RID p_area, int p_shape_idx, RID p_shape) {
+	AreaSW *area = area_owner.getornull(p_area);
+	FAIL_IF(!area);
+	ShapeSW *shape = shape_owner.getornull(p_shape);
+	FAIL_IF(!shape);
+	FAIL_IF(!shape->is_configured());
+	area->set_shape(p_shape_idx, shape);
+}
+
+void PhysicsServerSW::area_set_shape_transform(RID p_area, int p_shape_idx, const Transform &p_transform) {
+	AreaSW *area = area_owner.getornull(p_area);
+	FAIL_IF(!area);
+	FAIL_IF(!is_finite_sw(p_transform));
+	area->set_shape_transform(p_shape_idx, p_transform);
+}
+
+int PhysicsServerSW::area_get_shape_count(RID p_area) const {
+	const AreaSW *area = area_owner.getornull(p_area);
+	FAIL_IF_V(!area, -1);
+	return area->get_shape_count();
+}
+
+RID PhysicsServerSW::area_get_shape(RID p_area, int p_shape_idx) const {
+	const AreaSW *area = area_owner.getornull(p_area);
+	FAIL_IF_V(!area, RID());
+	FAIL_INDEX_V(p_shape_idx, area->get_shape_count(), RID());
+	const ShapeSW *shape = area->get_shape(p_shape_idx);
+	FAIL_IF_V(!shape, RID());
+	return shape->get_self();
+}
+
+Transform PhysicsServerSW::area_get_shape_transform(RID p_area, int p_shape_idx) const {
+	const AreaSW *area = area_owner.getornull(p_area);
+	FAIL_IF_V(!area, Transform());
+	FAIL_INDEX_V(p_shape_idx, area->get_shape_count(), Transform());
+	return area->get_shape_transform(p_shape_idx);
+}
+
+void PhysicsServerSW::area_remove_shape(RID p_area, int p_shape_idx) {
+	AreaSW *area = area_owner.getornull(p_area);
+	FAIL_IF(!area);
+	area->remove_shape(p_shape_idx);
+}
+
+void PhysicsServerSW::area_clear_shapes(RID p_area) {
+	AreaSW *area = area_owner.getornull(p_area);
+	FAIL_IF(!area);
+	while (area->get_shape_count()) {
+		area->remove_shape(0);
+	}
+}
+
+void PhysicsServerSW::area_set_shape_disabled(RID p_area, int p_shape_idx, bool p_disabled) {
+	AreaSW *area = area_owner.getornull(p_area);
+	FAIL_IF(!area);
+	FAIL_INDEX(p_shape_idx, area->get_shape_count());
+	if (_is_flushing_in(area)) {
+		FAIL_NOW();
+	}
+	area->set_shape_as_disabled(p_shape_idx, p_disabled);
+}
+
+void PhysicsServerSW::area_attach_object_instance_id(RID p_area, ObjectID p_id) {
+	AreaSW *area = _area_or_default(p_area);
+	FAIL_IF(!area);
+	area->set_instance_id(p_id);
+}
+
+ObjectID PhysicsServerSW::area_get_object_instance_id(RID p_area) const {
+	const AreaSW *area = _area_or_default(p_area);
+	FAIL_IF_V(!area, 0);
+	return area->get_instance_id();
+}
+
+void PhysicsServerSW::area_set_param(RID p_area, AreaParameter p_param, const Variant &p_value) {
+	AreaSW *area = _area_or_default(p_area);
+	FAIL_IF(!area);
+	area->set_param(p_param, p_value);
+}
+
+Variant PhysicsServerSW::area_get_param(RID p_area, AreaParameter p_param) const {
+	const AreaSW *area = _area_or_default(p_area);
+	FAIL_IF_V(!area, Variant());
+	return area->get_param(p_param);
+}
+
+void PhysicsServerSW::area_set_transform(RID p_area, const Transform &p_transform) {
+	AreaSW *area = area_owner.getornull(p_area);
+	FAIL_IF(!area);
+	FAIL_IF(!is_finite_sw(p_transform));
+	area->set_transform(p_transform);
+}
+
+Transform PhysicsServerSW::area_get_transform(RID p_area) const {
+	const AreaSW *area = area_owner.getornull(p_area);
+	FAIL_IF_V(!area, Transform());
+	return area->get_transform();
+}
+
+void PhysicsServerSW::area_set_collision_mask(RID p_area, uint32_t p_mask) {
+	AreaSW *area = area_owner.getornull(p_area);
+	FAIL_IF(!area);
+	area->set_collision_mask(p_mask);
+}
+
+void PhysicsServerSW::area_set_collision_layer(RID p_area, uint32_t p_layer) {
+	AreaSW *area = area_owner.getornull(p_area);
+	FAIL_IF(!area);
+	area->set_collision_layer(p_layer);
+}
+
+void PhysicsServerSW::area_set_monitorable(RID p_area, bool p_monitorable) {
+	AreaSW *area = area_owner.getornull(p_area);
+	FAIL_IF(!area);
+	if (_is_flushing_in(area)) {
+		FAIL_NOW();
+	}
+	area->set_monitorable(p_monitorable);
+}
+
+void PhysicsServerSW::area_set_monitor_callback(RID p_area, Object *p_receiver, const StringName &p_method) {
+	AreaSW *area = area_owner.getornull(p_area);
+	FAIL_IF(!area);
+	area->set_monitor_callback(p_receiver ? p_receiver->get_instance_id() : 0, p_method);
+}
+
+void PhysicsServerSW::area_set_area_monitor_callback(RID p_area, Object *p_receiver, const StringName &p_method) {
+	AreaSW *area = area_owner.getornull(p_area);
+	FAIL_IF(!area);
+	area->set_area_monitor_callback(p_receiver ? p_receiver->get_instance_id() : 0, p_method);
+}
+
+void PhysicsServerSW::area_set_ray_pickable(RID p_area, bool p_enable) {
+	AreaSW *area = area_owner.getornull(p_area);
+	FAIL_IF(!area);
+	area->set_ray_pickable(p_enable);
+}
+
+bool PhysicsServerSW::area_is_ray_pickable(RID p_area) const {
+	const AreaSW *area = area_owner.getornull(p_area);
+	FAIL_IF_V(!area, false);
+	return area->is_ray_pickable();
+}
+
+// Bodies.
+
+RID PhysicsServerSW::body_create(BodyMode p_mode, bool p_init_sleeping) {
+	BodySW *body = memnew(BodySW);
+	if (p_mode != BODY_MODE_RIGID) {
+		body->set_mode(p_mode);
+	}
+	if (p_init_sleeping) {
+		body->set_state(BODY_STATE_SLEEPING, p_init_sleeping);
+	}
+	const RID id = body_owner.make_rid(body);
+	if (!id.is_valid()) {
+		memdelete(body);
+		return RID();
+	}
+	body->set_self(id);
+	return id;
+}
+
+void PhysicsServerSW::body_set_space(RID p_body, RID p_space) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	SpaceSW *space = nullptr;
+	if (p_space.is_valid()) {
+		space = space_owner.getornull(p_space);
+		FAIL_IF(!space);
+	}
+	if (body->get_space() == space) {
+		return;
+	}
+	body->clear_constraint_map();
+	body->set_space(space);
+}
+
+RID PhysicsServerSW::body_get_space(RID p_body) const {
+	const BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, RID());
+	const SpaceSW *space = body->get_space();
+	return space ? space->get_self() : RID();
+}
+
+void PhysicsServerSW::body_set_mode(RID p_body, BodyMode p_mode) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	FAIL_IF(p_mode < BODY_MODE_STATIC || p_mode > BODY_MODE_CHARACTER);
+	body->set_mode(p_mode);
+}
+
+PhysicsServer::BodyMode PhysicsServerSW::body_get_mode(RID p_body) const {
+	const BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, BODY_MODE_STATIC);
+	return body->get_mode();
+}
+
+void PhysicsServerSW::body_add_shape(RID p_body, RID p_shape, const Transform &p_transform) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	ShapeSW *shape = shape_owner.getornull(p_shape);
+	FAIL_IF(!shape);
+	FAIL_IF(!is_finite_sw(p_transform));
+	body->add_shape(shape, p_transform);
+}
+
+void PhysicsServerSW::body_set_shape(RID p_body, int p_shape_idx, RID p_shape) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	ShapeSW *shape = shape_owner.getornull(p_shape);
+	FAIL_IF(!shape);
+	FAIL_IF(!shape->is_configured());
+	body->set_shape(p_shape_idx, shape);
+}
+
+void PhysicsServerSW::body_set_shape_transform(RID p_body, int p_shape_idx, const Transform &p_transform) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	FAIL_IF(!is_finite_sw(p_transform));
+	body->set_shape_transform(p_shape_idx, p_transform);
+}
+
+int PhysicsServerSW::body_get_shape_count(RID p_body) const {
+	const BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, -1);
+	return body->get_shape_count();
+}
+
+RID PhysicsServerSW::body_get_shape(RID p_body, int p_shape_idx) const {
+	const BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, RID());
+	FAIL_INDEX_V(p_shape_idx, body->get_shape_count(), RID());
+	const ShapeSW *shape = body->get_shape(p_shape_idx);
+	FAIL_IF_V(!shape, RID());
+	return shape->get_self();
+}
+
+Transform PhysicsServerSW::body_get_shape_transform(RID p_body, int p_shape_idx) const {
+	const BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, Transform());
+	FAIL_INDEX_V(p_shape_idx, body->get_shape_count(), Transform());
+	return body->get_shape_transform(p_shape_idx);
+}
+
+void PhysicsServerSW::body_remove_shape(RID p_body, int p_shape_idx) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	body->remove_shape(p_shape_idx);
+}
+
+void PhysicsServerSW::body_clear_shapes(RID p_body) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	while (body->get_shape_count()) {
+		body->remove_shape(0);
+	}
+}
+
+void PhysicsServerSW::body_set_shape_disabled(RID p_body, int p_shape_idx, bool p_disabled) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	FAIL_INDEX(p_shape_idx, body->get_shape_count());
+	if (_is_flushing_in(body)) {
+		FAIL_NOW();
+	}
+	body->set_shape_as_disabled(p_shape_idx, p_disabled);
+}
+
+void PhysicsServerSW::body_attach_object_instance_id(RID p_body, uint32_t p_id) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	body->set_instance_id(p_id);
+}
+
+uint32_t PhysicsServerSW::body_get_object_instance_id(RID p_body) const {
+	const BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, 0);
+	return uint32_t(body->get_instance_id());
+}
+
+void PhysicsServerSW::body_set_enable_continuous_collision_detection(RID p_body, bool p_enable) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	body->set_continuous_collision_detection(p_enable);
+}
+
+bool PhysicsServerSW::body_is_continuous_collision_detection_enabled(RID p_body) const {
+	const BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, false);
+	return body->is_continuous_collision_detection_enabled();
+}
+
+void PhysicsServerSW::body_set_collision_layer(RID p_body, uint32_t p_layer) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	body->set_collision_layer(p_layer);
+	body->wakeup();
+}
+
+uint32_t PhysicsServerSW::body_get_collision_layer(RID p_body) const {
+	const BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, 0);
+	return body->get_collision_layer();
+}
+
+void PhysicsServerSW::body_set_collision_mask(RID p_body, uint32_t p_mask) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	body->set_collision_mask(p_mask);
+	body->wakeup();
+}
+
+uint32_t PhysicsServerSW::body_get_collision_mask(RID p_body) const {
+	const BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, 0);
+	return body->get_collision_mask();
+}
+
+void PhysicsServerSW::body_set_user_flags(RID p_body, uint32_t p_flags) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+}
+
+uint32_t PhysicsServerSW::body_get_user_flags(RID p_body) const {
+	const BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, 0);
+	return 0;
+}
+
+void PhysicsServerSW::body_set_param(RID p_body, BodyParameter p_param, real_t p_value) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	FAIL_IF(!is_finite_sw(p_value));
+	body->set_param(p_param, p_value);
+}
+
+real_t PhysicsServerSW::body_get_param(RID p_body, BodyParameter p_param) const {
+	const BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, 0);
+	return body->get_param(p_param);
+}
+
+void PhysicsServerSW::body_set_kinematic_safe_margin(RID p_body, real_t p_margin) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	FAIL_IF(!is_finite_sw(p_margin));
+	body->set_kinematic_margin(p_margin);
+}
+
+real_t PhysicsServerSW::body_get_kinematic_safe_margin(RID p_body) const {
+	const BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, 0);
+	return body->get_kinematic_margin();
+}
+
+void PhysicsServerSW::body_set_state(RID p_body, BodyState p_state, const Variant &p_variant) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	FAIL_IF(!_finite_variant(p_variant));
+	body->set_state(p_state, p_variant);
+}
+
+Variant PhysicsServerSW::body_get_state(RID p_body, BodyState p_state) const {
+	const BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, Variant());
+	return body->get_state(p_state);
+}
+
+void PhysicsServerSW::body_set_applied_force(RID p_body, const Vector3 &p_force) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	FAIL_IF(!is_finite_sw(p_force));
+	body->set_applied_force(p_force);
+	body->wakeup();
+}
+
+Vector3 PhysicsServerSW::body_get_applied_force(RID p_body) const {
+	const BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, Vector3());
+	return body->get_applied_force();
+}
+
+void PhysicsServerSW::body_set_applied_torque(RID p_body, const Vector3 &p_torque) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	FAIL_IF(!is_finite_sw(p_torque));
+	body->set_applied_torque(p_torque);
+	body->wakeup();
+}
+
+Vector3 PhysicsServerSW::body_get_applied_torque(RID p_body) const {
+	const BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, Vector3());
+	return body->get_applied_torque();
+}
+
+void PhysicsServerSW::body_add_central_force(RID p_body, const Vector3 &p_force) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	FAIL_IF(!is_finite_sw(p_force));
+	body->add_central_force(p_force);
+	body->wakeup();
+}
+
+void PhysicsServerSW::body_add_force(RID p_body, const Vector3 &p_force, const Vector3 &p_pos) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	FAIL_IF(!is_finite_sw(p_force) || !is_finite_sw(p_pos));
+	body->add_force(p_force, p_pos);
+	body->wakeup();
+}
+
+void PhysicsServerSW::body_add_torque(RID p_body, const Vector3 &p_torque) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	FAIL_IF(!is_finite_sw(p_torque));
+	body->add_torque(p_torque);
+	body->wakeup();
+}
+
+void PhysicsServerSW::body_apply_central_impulse(RID p_body, const Vector3 &p_impulse) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	FAIL_IF(!is_finite_sw(p_impulse));
+	_update_shapes();
+	body->apply_central_impulse(p_impulse);
+	body->wakeup();
+}
+
+void PhysicsServerSW::body_apply_impulse(RID p_body, const Vector3 &p_pos, const Vector3 &p_impulse) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	FAIL_IF(!is_finite_sw(p_pos) || !is_finite_sw(p_impulse));
+	_update_shapes();
+	body->apply_impulse(p_pos, p_impulse);
+	body->wakeup();
+}
+
+void PhysicsServerSW::body_apply_torque_impulse(RID p_body, const Vector3 &p_impulse) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	FAIL_IF(!is_finite_sw(p_impulse));
+	_update_shapes();
+	body->apply_torque_impulse(p_impulse);
+	body->wakeup();
+}
+
+void PhysicsServerSW::body_set_axis_velocity(RID p_body, const Vector3 &p_axis_velocity) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	FAIL_IF(!is_finite_sw(p_axis_velocity));
+	_update_shapes();
+	Vector3 v = body->get_linear_velocity();
+	const Vector3 axis = p_axis_velocity.normalized();
+	v -= axis * axis.dot(v);
+	v += p_axis_velocity;
+	body->set_linear_velocity(v);
+	body->wakeup();
+}
+
+void PhysicsServerSW::body_set_axis_lock(RID p_body, BodyAxis p_axis, bool p_lock) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	body->set_axis_lock(p_axis, p_lock);
+	body->wakeup();
+}
+
+bool PhysicsServerSW::body_is_axis_locked(RID p_body, BodyAxis p_axis) const {
+	const BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, false);
+	return body->is_axis_locked(p_axis);
+}
+
+void PhysicsServerSW::body_add_collision_exception(RID p_body, RID p_body_b) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	body->add_exception(p_body_b);
+	body->wakeup();
+}
+
+void PhysicsServerSW::body_remove_collision_exception(RID p_body, RID p_body_b) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	body->remove_exception(p_body_b);
+	body->wakeup();
+}
+
+void PhysicsServerSW::body_get_collision_exceptions(RID p_body, List<RID> *p_exceptions) {
+	const BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	FAIL_NULL(p_exceptions);
+	for (const Set<RID>::Element *E = body->get_exceptions().front(); E; E = E->next()) {
+		p_exceptions->push_back(E->get());
+	}
+}
+
+void PhysicsServerSW::body_set_max_contacts_reported(RID p_body, int p_contacts) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	body->set_max_contacts_reported(p_contacts);
+}
+
+int PhysicsServerSW::body_get_max_contacts_reported(RID p_body) const {
+	const BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, -1);
+	return body->get_max_contacts_reported();
+}
+
+void PhysicsServerSW::body_set_contacts_reported_depth_threshold(RID p_body, real_t p_threshold) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+}
+
+real_t PhysicsServerSW::body_get_contacts_reported_depth_threshold(RID p_body) const {
+	const BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, 0);
+	return 0;
+}
+
+void PhysicsServerSW::body_set_omit_force_integration(RID p_body, bool p_omit) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	body->set_omit_force_integration(p_omit);
+}
+
+bool PhysicsServerSW::body_is_omitting_force_integration(RID p_body) const {
+	const BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, false);
+	return body->get_omit_force_integration();
+}
+
+void PhysicsServerSW::body_set_force_integration_callback(RID p_body, Object *p_receiver, const StringName &p_method, const Variant &p_udata) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	body->set_force_integration_callback(p_receiver ? p_receiver->get_instance_id() : 0, p_method, p_udata);
+}
+
+void PhysicsServerSW::body_set_ray_pickable(RID p_body, bool p_enable) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF(!body);
+	body->set_ray_pickable(p_enable);
+}
+
+bool PhysicsServerSW::body_is_ray_pickable(RID p_body) const {
+	const BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, false);
+	return body->is_ray_pickable();
+}
+
+PhysicsDirectBodyState *PhysicsServerSW::body_get_direct_state(RID p_body) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, NULL);
+	// A body in no space has no state to hand out.
+	FAIL_IF_V(!body->get_space(), NULL);
+	if (!sync_access || body->get_space()->is_locked() || !direct_state) {
+		FAIL_NOW_V(NULL);
+	}
+	direct_state->body = body;
+	return direct_state;
+}
+
+bool PhysicsServerSW::body_test_motion(RID p_body, const Transform &p_from, const Vector3 &p_motion, bool p_infinite_inertia, MotionResult *r_result, bool p_exclude_raycast_shapes) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, false);
+	FAIL_IF_V(!body->get_space(), false);
+	FAIL_IF_V(body->get_space()->is_locked(), false);
+	_update_shapes();
+	// Least form: motion tests join with the space queries; nothing is in
+	// the way yet.
+	return false;
+}
+
+int PhysicsServerSW::body_test_ray_separation(RID p_body, const Transform &p_transform, bool p_infinite_inertia, Vector3 &r_recover_motion, SeparationResult *r_results, int p_result_max, float p_margin) {
+	BodySW *body = body_owner.getornull(p_body);
+	FAIL_IF_V(!body, false);
+	FAIL_IF_V(!body->get_space(), false);
+	FAIL_IF_V(body->get_space()->is_locked(), false);
+	_update_shapes();
+	// Least form: ray separation joins with the space queries.
+	r_recover_motion = Vector3();
+	return 0;
+}

@@ -1,0 +1,192 @@
+#include "servers/physics/step_sw.h"
+
+#include "core/os/os.h"
+#include "servers/physics/area_sw.h"
+#include "servers/physics/body_sw.h"
+#include "servers/physics/constraint_sw.h"
+#include "servers/physics/space_sw.h"
+
+void StepSW::_populate_island(BodySW *p_body, BodySW **r_island, ConstraintSW **r_constraint_island) {
+	island_stack.clear();
+	p_body->set_island_step(step_counter);
+	p_body->set_island_next(*r_island);
+	*r_island = p_body;
+	island_stack.push_back(p_body);
+
+	while (!island_stack.empty()) {
+		BodySW *body = island_stack[island_stack.size() - 1];
+		island_stack.resize(island_stack.size() - 1);
+
+		for (const BodySW::ConstraintMap::Element *E = body->get_constraint_map().front(); E; E = E->next()) {
+			ConstraintSW *c = E->key();
+			if (c->get_island_step() == step_counter) {
+				continue; // already in an island
+			}
+			c->set_island_step(step_counter);
+			c->set_island_next(*r_constraint_island);
+			*r_constraint_island = c;
+
+			for (int i = 0; i < c->get_body_count(); i++) {
+				if (i == E->get()) {
+					continue;
+				}
+				BodySW *b = c->get_body_ptr()[i];
+				if (b->get_island_step() == step_counter || b->get_mode() == PhysicsServer::BODY_MODE_STATIC || b->get_mode() == PhysicsServer::BODY_MODE_KINEMATIC) {
+					continue; // static and kinematic bodies join no islands together
+				}
+				b->set_island_step(step_counter);
+				b->set_island_next(*r_island);
+				*r_island = b;
+				island_stack.push_back(b);
+			}
+		}
+	}
+}
+
+void StepSW::_setup_island(ConstraintSW *p_island, real_t p_delta) {
+	for (ConstraintSW *ci = p_island; ci; ci = ci->get_island_next()) {
+		ci->setup(p_delta);
+	}
+}
+
+void StepSW::_solve_island(ConstraintSW *p_island, int p_iterations, real_t p_delta) {
+	int at_priority = 1;
+	while (p_island) {
+		for (int i = 0; i < p_iterations; i++) {
+			for (ConstraintSW *ci = p_island; ci; ci = ci->get_island_next()) {
+				ci->solve(p_delta);
+			}
+		}
+		at_priority++;
+		// Constraints of a lower priority leave the chain: the rest get
+		// their extra levels alone.
+		ConstraintSW *ci = p_island;
+		ConstraintSW *prev = nullptr;
+		while (ci) {
+			if (ci->get_priority() < at_priority) {
+				if (prev) {
+					prev->set_island_next(ci->get_island_next());
+				} else {
+					p_island = ci->get_island_next();
+				}
+			} else {
+				prev = ci;
+			}
+			ci = ci->get_island_next();
+		}
+	}
+}
+
+void StepSW::_check_suspend(BodySW *p_island, real_t p_delta) {
+	bool can_sleep = true;
+	for (BodySW *b = p_island; b; b = b->get_island_next()) {
+		if (b->get_mode() == PhysicsServer::BODY_MODE_STATIC || b->get_mode() == PhysicsServer::BODY_MODE_KINEMATIC) {
+			continue;
+		}
+		// Every body is tested: the test counts each one's still time.
+		if (!b->sleep_test(p_delta)) {
+			can_sleep = false;
+		}
+	}
+	for (BodySW *b = p_island; b; b = b->get_island_next()) {
+		if (b->get_mode() == PhysicsServer::BODY_MODE_STATIC || b->get_mode() == PhysicsServer::BODY_MODE_KINEMATIC) {
+			continue;
+		}
+		if (b->is_active() == can_sleep) {
+			b->set_active(!can_sleep);
+		}
+	}
+}
+
+void StepSW::step(SpaceSW *p_space, real_t p_delta, int p_iterations) {
+	p_space->lock();
+	p_space->setup();
+
+	const OS *os = OS::get_singleton();
+	uint64_t profile_begtime = os ? os->get_ticks_usec() : 0;
+	uint64_t profile_endtime = 0;
+	const auto stage_done = [&](SpaceSW::ElapsedTime p_stage) {
+		profile_endtime = os ? os->get_ticks_usec() : 0;
+		p_space->set_elapsed_time(p_stage, profile_endtime - profile_begtime);
+		profile_begtime = profile_endtime;
+	};
+
+	// Forces.
+	const SelfList<BodySW>::List &body_list = p_space->get_active_body_list();
+	int active_count = 0;
+	for (const SelfList<BodySW> *b = body_list.first(); b; b = b->next()) {
+		b->self()->integrate_forces(p_delta);
+		active_count++;
+	}
+	p_space->set_active_objects(active_count);
+	stage_done(SpaceSW::ELAPSED_TIME_INTEGRATE_FORCES);
+
+	// Islands: only those with a constraint are counted.
+	BodySW *island_list = nullptr;
+	ConstraintSW *constraint_island_list = nullptr;
+	int island_count = 0;
+	for (const SelfList<BodySW> *b = body_list.first(); b; b = b->next()) {
+		BodySW *body = b->self();
+		if (body->get_island_step() == step_counter) {
+			continue;
+		}
+		BodySW *island = nullptr;
+		ConstraintSW *constraint_island = nullptr;
+		_populate_island(body, &island, &constraint_island);
+		island->set_island_list_next(island_list);
+		island_list = island;
+		if (constraint_island) {
+			constraint_island->set_island_list_next(constraint_island_list);
+			constraint_island_list = constraint_island;
+			island_count++;
+		}
+	}
+	p_space->set_island_count(island_count);
+
+	// The pairs of moved areas, each alone.
+	const SelfList<AreaSW>::List &aml = p_space->get_moved_area_list();
+	while (aml.first()) {
+		AreaSW *area = aml.first()->self();
+		for (const Set<ConstraintSW *, ConstraintSWCreationOrder>::Element *E = area->get_constraints().front(); E; E = E->next()) {
+			ConstraintSW *c = E->get();
+			if (c->get_island_step() == step_counter) {
+				continue;
+			}
+			c->set_island_step(step_counter);
+			c->set_island_next(nullptr);
+			c->set_island_list_next(constraint_island_list);
+			constraint_island_list = c;
+		}
+		p_space->area_remove_from_moved_list(area->get_moved_list_entry());
+	}
+	stage_done(SpaceSW::ELAPSED_TIME_GENERATE_ISLANDS);
+
+	for (ConstraintSW *ci = constraint_island_list; ci; ci = ci->get_island_list_next()) {
+		_setup_island(ci, p_delta);
+	}
+	stage_done(SpaceSW::ELAPSED_TIME_SETUP_CONSTRAINT);
+
+	for (ConstraintSW *ci = constraint_island_list; ci;) {
+		// Solving unlinks members from the chain: read the next chain first.
+		ConstraintSW *next = ci->get_island_list_next();
+		_solve_island(ci, p_iterations, p_delta);
+		ci = next;
+	}
+	stage_done(SpaceSW::ELAPSED_TIME_SOLVE_CONSTRAINTS);
+
+	// Velocities; a body may leave the list, so the next entry is read first.
+	for (const SelfList<BodySW> *b = body_list.first(); b;) {
+		const SelfList<BodySW> *n = b->next();
+		b->self()->integrate_velocities(p_delta);
+		b = n;
+	}
+
+	for (BodySW *bi = island_list; bi; bi = bi->get_island_list_next()) {
+		_check_suspend(bi, p_delta);
+	}
+	stage_done(SpaceSW::ELAPSED_TIME_INTEGRATE_VELOCITIES);
+
+	p_space->update();
+	p_space->unlock();
+	step_counter++;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/typedefs.h"
+#include "core/vector.h"
+
+class BodySW;
+class ConstraintSW;
+class SpaceSW;
+
+// Advances one space by one step: forces, islands, constraint setup and
+// solving by priority levels, velocities, and the sleep decision per island,
+// with the time of each stage. One driver serves every space of the server;
+// its step counter marks what this step has already placed in an island, so
+// no clearing pass is needed between steps.
+class StepSW {
+	uint64_t step_counter = 1;
+
+	// Island gathering walks with this explicit stack, not recursion: a long
+	// chain of jointed bodies would otherwise take one stack frame per body.
+	Vector<BodySW *> island_stack;
+
+	void _populate_island(BodySW *p_body, BodySW **r_island, ConstraintSW **r_constraint_island);
+	void _setup_island(ConstraintSW *p_island, real_t p_delta);
+	void _solve_island(ConstraintSW *p_island, int p_iterations, real_t p_delta);
+	void _check_suspend(BodySW *p_island, real_t p_delta);
+
+public:
+	uint64_t get_step_counter() const { return step_counter; }
+	void step(SpaceSW *p_space, real_t p_delta, int p_iterations);
+};
