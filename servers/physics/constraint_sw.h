@@ -56,6 +56,10 @@ public:
 	void disable_collisions_between_bodies(bool p_disabled) { disabled_collisions_between_bodies = p_disabled; }
 	bool is_disabled_collisions_between_bodies() const { return disabled_collisions_between_bodies; }
 
+	// A body of the constraint is being freed: leave every body's map and
+	// take no further part in any step.
+	virtual void detach_bodies() = 0;
+
 	// False when the constraint takes no part in this step.
 	virtual bool setup(real_t p_step) = 0;
 	virtual void solve(real_t p_step) = 0;

@@ -7,6 +7,7 @@
 #include "servers/physics/area_sw.h"
 #include "servers/physics/body_direct_state_sw.h"
 #include "servers/physics/body_sw.h"
+#include "servers/physics/joints_sw.h"
 #include "servers/physics/physics_rid_kind.h"
 #include "servers/physics/shape_owner_sw.h"
 #include "servers/physics/shape_sw.h"
@@ -209,9 +210,11 @@ void PhysicsServerSW::_free_body(RID p_rid) {
 	while (body->get_shape_count()) {
 		body->remove_shape(0);
 	}
-	// Detached, not freed: a joint outlives its bodies until freed itself.
+	// Detached, not freed: a joint outlives its bodies, inert, until it is
+	// freed itself.
 	while (body->get_constraint_map().size()) {
 		ConstraintSW *c = body->get_constraint_map().front()->key();
+		c->detach_bodies();
 		body->remove_constraint(c);
 	}
 	body_owner.free(p_rid);
@@ -264,6 +267,15 @@ void PhysicsServerSW::free(RID p_rid) {
 		case PHYSICS_RID_BODY:
 			if (body_owner.owns(p_rid)) {
 				_free_body(p_rid);
+				return;
+			}
+			break;
+		case PHYSICS_RID_JOINT:
+			if (joint_owner.owns(p_rid)) {
+				JointSW *joint = joint_owner.getornull(p_rid);
+				joint->detach_bodies();
+				joint_owner.free(p_rid);
+				memdelete(joint);
 				return;
 			}
 			break;
@@ -382,13 +394,13 @@ void PhysicsServerSW::finish() {
 	// Everything still alive goes with the server, each kind before what it
 	// points at: bodies, spaces (with their default areas and static
 	// bodies), the other areas, shapes.
-	RID_OwnerBase *owners[] = { &body_owner, &space_owner, &area_owner, &shape_owner };
-	for (int i = 0; i < 4; i++) {
+	RID_OwnerBase *owners[] = { &joint_owner, &body_owner, &space_owner, &area_owner, &shape_owner };
+	for (int i = 0; i < 5; i++) {
 		List<RID> owned;
 		owners[i]->get_owned_list(&owned);
 		for (const List<RID>::Element *E = owned.front(); E; E = E->next()) {
 			// Freeing a space frees its default area and static body too.
-			if (body_owner.owns(E->get()) || space_owner.owns(E->get()) || area_owner.owns(E->get()) || shape_owner.owns(E->get())) {
+			if (joint_owner.owns(E->get()) || body_owner.owns(E->get()) || space_owner.owns(E->get()) || area_owner.owns(E->get()) || shape_owner.owns(E->get())) {
 				free(E->get());
 			}
 		}
@@ -424,7 +436,8 @@ PhysicsServerSW::PhysicsServerSW()
     : shape_owner(PHYSICS_RID_SHAPE),
       space_owner(PHYSICS_RID_SPACE),
       area_owner(PHYSICS_RID_AREA),
-      body_owner(PHYSICS_RID_BODY) {
+      body_owner(PHYSICS_RID_BODY),
+      joint_owner(PHYSICS_RID_JOINT) {
 	singleton = this;
 }
 

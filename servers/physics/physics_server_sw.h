@@ -8,6 +8,7 @@
 
 class AreaSW;
 class BodySW;
+class JointSW;
 class CollisionObjectSW;
 class PhysicsDirectBodyStateSW;
 class ShapeSW;
@@ -45,6 +46,12 @@ class PhysicsServerSW : public PhysicsServer {
 	mutable CheckedRIDOwner<SpaceSW> space_owner;
 	mutable CheckedRIDOwner<AreaSW> area_owner;
 	mutable CheckedRIDOwner<BodySW> body_owner;
+	mutable CheckedRIDOwner<JointSW> joint_owner;
+
+	// A new joint's handle; the body checks are the caller's.
+	RID _make_joint(JointSW *p_joint);
+	// Body B of a new joint: the given one, or A's space's static body.
+	BodySW *_joint_body_b(BodySW *p_body_a, RID p_body_b) const;
 
 	SelfList<CollisionObjectSW>::List pending_shape_update_list;
 
@@ -94,6 +101,7 @@ public:
 	}
 	AreaSW *get_area(RID p_area) const { return area_owner.getornull(p_area); }
 	BodySW *get_body(RID p_body) const { return body_owner.getornull(p_body); }
+	JointSW *get_joint(RID p_joint) const { return joint_owner.getornull(p_joint); }
 	const StepSW *get_stepper() const { return stepper; }
 
 	PhysicsServerSW();

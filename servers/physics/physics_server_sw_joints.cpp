@@ -1,0 +1,238 @@
+#include "servers/physics/physics_server_sw.h"
+
+#include "servers/physics/body_sw.h"
+#include "servers/physics/finite_sw.h"
+#include "servers/physics/joints/pin_joint_sw.h"
+#include "servers/physics/space_sw.h"
+
+// Joints: common operations, then one family per kind. Every kind's
+// operations check the joint's kind first, so a handle of another kind of
+// joint fails like an empty one.
+
+RID PhysicsServerSW::_make_joint(JointSW *p_joint) {
+	const RID id = joint_owner.make_rid(p_joint);
+	if (!id.is_valid()) {
+		p_joint->detach_bodies();
+		memdelete(p_joint);
+		return RID();
+	}
+	p_joint->set_self(id);
+	return id;
+}
+
+BodySW *PhysicsServerSW::_joint_body_b(BodySW *p_body_a, RID p_body_b) const {
+	if (p_body_b.is_valid()) {
+		return body_owner.getornull(p_body_b);
+	}
+	return body_owner.getornull(p_body_a->get_space()->get_static_global_body());
+}
+
+PhysicsServer::JointType PhysicsServerSW::joint_get_type(RID p_joint) const {
+	const JointSW *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, JOINT_PIN);
+	return joint->get_type();
+}
+
+void PhysicsServerSW::joint_set_solver_priority(RID p_joint, int p_priority) {
+	JointSW *joint = joint_owner.getornull(p_joint);
+	FAIL_IF(!joint);
+	joint->set_priority(p_priority);
+}
+
+int PhysicsServerSW::joint_get_solver_priority(RID p_joint) const {
+	const JointSW *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, 0);
+	return joint->get_priority();
+}
+
+void PhysicsServerSW::joint_disable_collisions_between_bodies(RID p_joint, bool p_disable) {
+	JointSW *joint = joint_owner.getornull(p_joint);
+	FAIL_IF(!joint);
+	joint->disable_collisions_between_bodies(p_disable);
+	if (!joint->is_attached()) {
+		return;
+	}
+	BodySW *a = joint->get_body_ptr()[0];
+	BodySW *b = joint->get_body_ptr()[1];
+	if (p_disable) {
+		body_add_collision_exception(a->get_self(), b->get_self());
+		body_add_collision_exception(b->get_self(), a->get_self());
+	} else {
+		body_remove_collision_exception(a->get_self(), b->get_self());
+		body_remove_collision_exception(b->get_self(), a->get_self());
+	}
+}
+
+bool PhysicsServerSW::joint_is_disabled_collisions_between_bodies(RID p_joint) const {
+	const JointSW *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, true);
+	return joint->is_disabled_collisions_between_bodies();
+}
+
+// Pin joints.
+
+RID PhysicsServerSW::joint_create_pin(RID p_body_A, const Vector3 &p_local_A, RID p_body_B, const Vector3 &p_local_B) {
+	BodySW *body_A = body_owner.getornull(p_body_A);
+	FAIL_IF_V(!body_A, RID());
+	// Without a body B the joint holds on to A's space's static body.
+	FAIL_IF_V(!p_body_B.is_valid() && !body_A->get_space(), RID());
+	BodySW *body_B = _joint_body_b(body_A, p_body_B);
+	FAIL_IF_V(!body_B, RID());
+	FAIL_IF_V(body_A == body_B, RID());
+	FAIL_IF_V(!is_finite_sw(p_local_A) || !is_finite_sw(p_local_B), RID());
+	return _make_joint(memnew(PinJointSW(body_A, p_local_A, body_B, p_local_B)));
+}
+
+void PhysicsServerSW::pin_joint_set_param(RID p_joint, PinJointParam p_param, real_t p_value) {
+	JointSW *joint = joint_owner.getornull(p_joint);
+	FAIL_IF(!joint);
+	FAIL_IF(joint->get_type() != JOINT_PIN);
+	FAIL_IF(!is_finite_sw(p_value));
+	static_cast<PinJointSW *>(joint)->set_param(p_param, p_value);
+}
+
+real_t PhysicsServerSW::pin_joint_get_param(RID p_joint, PinJointParam p_param) const {
+	const JointSW *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, 0);
+	FAIL_IF_V(joint->get_type() != JOINT_PIN, 0);
+	return static_cast<const PinJointSW *>(joint)->get_param(p_param);
+}
+
+void PhysicsServerSW::pin_joint_set_local_a(RID p_joint, const Vector3 &p_A) {
+	JointSW *joint = joint_owner.getornull(p_joint);
+	FAIL_IF(!joint);
+	FAIL_IF(joint->get_type() != JOINT_PIN);
+	FAIL_IF(!is_finite_sw(p_A));
+	static_cast<PinJointSW *>(joint)->set_pos_a(p_A);
+}
+
+Vector3 PhysicsServerSW::pin_joint_get_local_a(RID p_joint) const {
+	const JointSW *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, Vector3());
+	FAIL_IF_V(joint->get_type() != JOINT_PIN, Vector3());
+	return static_cast<const PinJointSW *>(joint)->get_position_a();
+}
+
+void PhysicsServerSW::pin_joint_set_local_b(RID p_joint, const Vector3 &p_B) {
+	JointSW *joint = joint_owner.getornull(p_joint);
+	FAIL_IF(!joint);
+	FAIL_IF(joint->get_type() != JOINT_PIN);
+	FAIL_IF(!is_finite_sw(p_B));
+	static_cast<PinJointSW *>(joint)->set_pos_b(p_B);
+}
+
+Vector3 PhysicsServerSW::pin_joint_get_local_b(RID p_joint) const {
+	const JointSW *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, Vector3());
+	FAIL_IF_V(joint->get_type() != JOINT_PIN, Vector3());
+	return static_cast<const PinJointSW *>(joint)->get_position_b();
+}
+
+// Hinge, slider, cone-twist and six-degree-of-freedom joints.
+// Least form: these kinds join with their solvers; creating one makes
+// nothing, and their parameters read 0.
+
+RID PhysicsServerSW::joint_create_hinge(RID p_body_A, const Transform &p_hinge_A, RID p_body_B, const Transform &p_hinge_B) {
+	return RID();
+}
+
+RID PhysicsServerSW::joint_create_hinge_simple(RID p_body_A, const Vector3 &p_pivot_A, const Vector3 &p_axis_A, RID p_body_B, const Vector3 &p_pivot_B, const Vector3 &p_axis_B) {
+	return RID();
+}
+
+void PhysicsServerSW::hinge_joint_set_param(RID p_joint, HingeJointParam p_param, real_t p_value) {
+	JointSW *joint = joint_owner.getornull(p_joint);
+	FAIL_IF(!joint);
+	FAIL_IF(joint->get_type() != JOINT_HINGE);
+}
+
+real_t PhysicsServerSW::hinge_joint_get_param(RID p_joint, HingeJointParam p_param) const {
+	const JointSW *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, 0);
+	FAIL_IF_V(joint->get_type() != JOINT_HINGE, 0);
+	return 0;
+}
+
+void PhysicsServerSW::hinge_joint_set_flag(RID p_joint, HingeJointFlag p_flag, bool p_value) {
+	JointSW *joint = joint_owner.getornull(p_joint);
+	FAIL_IF(!joint);
+	FAIL_IF(joint->get_type() != JOINT_HINGE);
+}
+
+bool PhysicsServerSW::hinge_joint_get_flag(RID p_joint, HingeJointFlag p_flag) const {
+	const JointSW *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, false);
+	FAIL_IF_V(joint->get_type() != JOINT_HINGE, false);
+	return false;
+}
+
+RID PhysicsServerSW::joint_create_slider(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
+	return RID();
+}
+
+void PhysicsServerSW::slider_joint_set_param(RID p_joint, SliderJointParam p_param, real_t p_value) {
+	JointSW *joint = joint_owner.getornull(p_joint);
+	FAIL_IF(!joint);
+	FAIL_IF(joint->get_type() != JOINT_SLIDER);
+}
+
+real_t PhysicsServerSW::slider_joint_get_param(RID p_joint, SliderJointParam p_param) const {
+	const JointSW *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, 0);
+	FAIL_IF_V(joint->get_type() != JOINT_SLIDER, 0);
+	return 0;
+}
+
+RID PhysicsServerSW::joint_create_cone_twist(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
+	return RID();
+}
+
+void PhysicsServerSW::cone_twist_joint_set_param(RID p_joint, ConeTwistJointParam p_param, real_t p_value) {
+	JointSW *joint = joint_owner.getornull(p_joint);
+	FAIL_IF(!joint);
+	FAIL_IF(joint->get_type() != JOINT_CONE_TWIST);
+}
+
+real_t PhysicsServerSW::cone_twist_joint_get_param(RID p_joint, ConeTwistJointParam p_param) const {
+	const JointSW *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, 0);
+	FAIL_IF_V(joint->get_type() != JOINT_CONE_TWIST, 0);
+	return 0;
+}
+
+RID PhysicsServerSW::joint_create_generic_6dof(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
+	return RID();
+}
+
+void PhysicsServerSW::generic_6dof_joint_set_param(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisParam p_param, real_t p_value) {
+	JointSW *joint = joint_owner.getornull(p_joint);
+	FAIL_IF(!joint);
+	FAIL_IF(joint->get_type() != JOINT_6DOF);
+}
+
+real_t PhysicsServerSW::generic_6dof_joint_get_param(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisParam p_param) {
+	const JointSW *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, 0);
+	FAIL_IF_V(joint->get_type() != JOINT_6DOF, 0);
+	return 0;
+}
+
+void PhysicsServerSW::generic_6dof_joint_set_flag(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisFlag p_flag, bool p_enable) {
+	JointSW *joint = joint_owner.getornull(p_joint);
+	FAIL_IF(!joint);
+	FAIL_IF(joint->get_type() != JOINT_6DOF);
+}
+
+bool PhysicsServerSW::generic_6dof_joint_get_flag(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisFlag p_flag) {
+	const JointSW *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, false);
+	FAIL_IF_V(joint->get_type() != JOINT_6DOF, false);
+	return false;
+}
+
+void PhysicsServerSW::generic_6dof_joint_set_precision(RID p_joint, int p_precision) {
+}
+
+int PhysicsServerSW::generic_6dof_joint_get_precision(RID p_joint) {
+	return 0;
+}
