@@ -2,6 +2,7 @@
 
 #include "servers/physics/body_sw.h"
 #include "servers/physics/finite_sw.h"
+#include "servers/physics/joints/hinge_joint_sw.h"
 #include "servers/physics/joints/pin_joint_sw.h"
 #include "servers/physics/space_sw.h"
 
@@ -128,43 +129,62 @@ Vector3 PhysicsServerSW::pin_joint_get_local_b(RID p_joint) const {
 	return static_cast<const PinJointSW *>(joint)->get_position_b();
 }
 
-// Hinge, slider, cone-twist and six-degree-of-freedom joints.
-// Least form: these kinds join with their solvers; creating one makes
-// nothing, and their parameters read 0.
+// Hinge joints.
 
 RID PhysicsServerSW::joint_create_hinge(RID p_body_A, const Transform &p_hinge_A, RID p_body_B, const Transform &p_hinge_B) {
-	return RID();
+	BodySW *body_A = body_owner.getornull(p_body_A);
+	FAIL_IF_V(!body_A, RID());
+	FAIL_IF_V(!p_body_B.is_valid() && !body_A->get_space(), RID());
+	BodySW *body_B = _joint_body_b(body_A, p_body_B);
+	FAIL_IF_V(!body_B, RID());
+	FAIL_IF_V(body_A == body_B, RID());
+	FAIL_IF_V(!is_finite_sw(p_hinge_A) || !is_finite_sw(p_hinge_B), RID());
+	return _make_joint(memnew(HingeJointSW(body_A, body_B, p_hinge_A, p_hinge_B)));
 }
 
 RID PhysicsServerSW::joint_create_hinge_simple(RID p_body_A, const Vector3 &p_pivot_A, const Vector3 &p_axis_A, RID p_body_B, const Vector3 &p_pivot_B, const Vector3 &p_axis_B) {
-	return RID();
+	BodySW *body_A = body_owner.getornull(p_body_A);
+	FAIL_IF_V(!body_A, RID());
+	FAIL_IF_V(!p_body_B.is_valid() && !body_A->get_space(), RID());
+	BodySW *body_B = _joint_body_b(body_A, p_body_B);
+	FAIL_IF_V(!body_B, RID());
+	FAIL_IF_V(body_A == body_B, RID());
+	FAIL_IF_V(!is_finite_sw(p_pivot_A) || !is_finite_sw(p_axis_A) || !is_finite_sw(p_pivot_B) || !is_finite_sw(p_axis_B), RID());
+	return _make_joint(memnew(HingeJointSW(body_A, body_B, p_pivot_A, p_pivot_B, p_axis_A, p_axis_B)));
 }
 
 void PhysicsServerSW::hinge_joint_set_param(RID p_joint, HingeJointParam p_param, real_t p_value) {
 	JointSW *joint = joint_owner.getornull(p_joint);
 	FAIL_IF(!joint);
 	FAIL_IF(joint->get_type() != JOINT_HINGE);
+	FAIL_IF(!is_finite_sw(p_value));
+	static_cast<HingeJointSW *>(joint)->set_param(p_param, p_value);
 }
 
 real_t PhysicsServerSW::hinge_joint_get_param(RID p_joint, HingeJointParam p_param) const {
 	const JointSW *joint = joint_owner.getornull(p_joint);
 	FAIL_IF_V(!joint, 0);
 	FAIL_IF_V(joint->get_type() != JOINT_HINGE, 0);
-	return 0;
+	return static_cast<const HingeJointSW *>(joint)->get_param(p_param);
 }
 
 void PhysicsServerSW::hinge_joint_set_flag(RID p_joint, HingeJointFlag p_flag, bool p_value) {
 	JointSW *joint = joint_owner.getornull(p_joint);
 	FAIL_IF(!joint);
 	FAIL_IF(joint->get_type() != JOINT_HINGE);
+	static_cast<HingeJointSW *>(joint)->set_flag(p_flag, p_value);
 }
 
 bool PhysicsServerSW::hinge_joint_get_flag(RID p_joint, HingeJointFlag p_flag) const {
 	const JointSW *joint = joint_owner.getornull(p_joint);
 	FAIL_IF_V(!joint, false);
 	FAIL_IF_V(joint->get_type() != JOINT_HINGE, false);
-	return false;
+	return static_cast<const HingeJointSW *>(joint)->get_flag(p_flag);
 }
+
+// Slider, cone-twist and six-degree-of-freedom joints.
+// Least form: these kinds join with their solvers; creating one makes
+// nothing, and their parameters read 0.
 
 RID PhysicsServerSW::joint_create_slider(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
 	return RID();

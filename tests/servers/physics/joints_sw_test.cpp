@@ -3,6 +3,7 @@
 #include "core/os/memory.h"
 #include "core/project_settings.h"
 #include "servers/physics/body_sw.h"
+#include "servers/physics/joints/hinge_joint_sw.h"
 #include "servers/physics/joints/pin_joint_sw.h"
 #include "support/test_os.h"
 
@@ -38,6 +39,9 @@ protected:
 		ps->shape_set_data(ball, 0.1);
 	}
 	void TearDown() override {
+		for (const RID &rod : rods) {
+			ps->free(rod);
+		}
 		server->finish();
 		memdelete(server);
 		if (own_settings) {
@@ -52,6 +56,21 @@ protected:
 		ps->body_set_space(body, space);
 		return body;
 	}
+
+	// A rod along X from the origin to (2, 0, 0), its origin at its middle:
+	// a hinge at its end meets a well-conditioned body, where a small ball
+	// on a long arm would make the rotation the stiff part of every row.
+	RID make_rod() {
+		const RID rod_shape = ps->shape_create(PS::SHAPE_BOX);
+		ps->shape_set_data(rod_shape, Vector3(1, 0.1, 0.1));
+		const RID body = ps->body_create();
+		ps->body_add_shape(body, rod_shape);
+		ps->body_set_state(body, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(1, 0, 0)));
+		ps->body_set_space(body, space);
+		rods.push_back(rod_shape);
+		return body;
+	}
+	std::vector<RID> rods;
 
 	Vector3 origin(RID p_body) { return Transform(ps->body_get_state(p_body, PS::BODY_STATE_TRANSFORM)).origin; }
 
@@ -180,6 +199,154 @@ TEST_F(Joints, AJointOfHigherPriorityIsSolvedInMoreLevels) {
 		const Vector3 v = ps->body_get_state(a, PS::BODY_STATE_LINEAR_VELOCITY);
 		EXPECT_NEAR(v.x + 100, c.expected_speed, 1e-3) << c.priority;
 		ps->free(pin);
+	}
+}
+
+TEST(HingeJointSW, FastAnglesAndPlaneSpaces) {
+	struct Case {
+		real_t y, x, expected;
+	};
+	const Case cases[] = {
+		{ 0, 1, 0 },
+		{ 1, 0, Math_PI / 2 },
+		{ -1, 0, -Math_PI / 2 },
+		{ 0, -1, Math_PI },
+		{ 1, 1, Math_PI / 4 },
+		{ 0, 0, 0 }, // no direction: 0, not NaN
+	};
+	for (const Case &c : cases) {
+		EXPECT_NEAR(atan2fast(c.y, c.x), c.expected, 1e-5) << c.y << ", " << c.x;
+	}
+	for (const Vector3 &n : { Vector3(0, 0, 1), Vector3(1, 0, 0), Vector3(0.6, 0, 0.8), Vector3(0, -1, 0) }) {
+		Vector3 p, q;
+		plane_space(n, p, q);
+		EXPECT_NEAR(p.length(), 1, 1e-5);
+		EXPECT_NEAR(q.length(), 1, 1e-5);
+		EXPECT_NEAR(p.dot(n), 0, 1e-5);
+		EXPECT_NEAR(q.dot(n), 0, 1e-5);
+		EXPECT_NEAR(p.dot(q), 0, 1e-5);
+	}
+}
+
+TEST_F(Joints, AHingeStartsWithItsDefaultsAndNoLimit) {
+	const RID body = make_body(Vector3(1, 0, 0));
+	const RID hinge = ps->joint_create_hinge(body, Transform(Basis(), Vector3(-1, 0, 0)), RID(), Transform());
+	ASSERT_TRUE(hinge.is_valid());
+	EXPECT_EQ(ps->joint_get_type(hinge), PS::JOINT_HINGE);
+	struct Case {
+		PS::HingeJointParam param;
+		real_t initial;
+	};
+	const Case cases[] = {
+		{ PS::HINGE_JOINT_BIAS, 0.3 },
+		{ PS::HINGE_JOINT_LIMIT_BIAS, 0.3 },
+		{ PS::HINGE_JOINT_LIMIT_SOFTNESS, 0.9 },
+		{ PS::HINGE_JOINT_LIMIT_RELAXATION, 1.0 },
+		{ PS::HINGE_JOINT_LIMIT_LOWER, Math_PI },
+		{ PS::HINGE_JOINT_LIMIT_UPPER, -Math_PI },
+		// Left open by the design; a motor switched on holds still.
+		{ PS::HINGE_JOINT_MOTOR_TARGET_VELOCITY, 0 },
+		{ PS::HINGE_JOINT_MOTOR_MAX_IMPULSE, 1 },
+	};
+	for (const Case &c : cases) {
+		EXPECT_FLOAT_EQ(ps->hinge_joint_get_param(hinge, c.param), c.initial) << int(c.param);
+	}
+	EXPECT_FALSE(ps->hinge_joint_get_flag(hinge, PS::HINGE_JOINT_FLAG_USE_LIMIT));
+	EXPECT_FALSE(ps->hinge_joint_get_flag(hinge, PS::HINGE_JOINT_FLAG_ENABLE_MOTOR));
+	// The default limits have lower above upper: no limit even when used.
+	ps->hinge_joint_set_flag(hinge, PS::HINGE_JOINT_FLAG_USE_LIMIT, true);
+	tick(0.1);
+	tick(0.1);
+	EXPECT_FALSE(static_cast<HingeJointSW *>(server->get_joint(hinge))->is_at_limit());
+	EXPECT_REPORT(ps->pin_joint_set_param(hinge, PS::PIN_JOINT_BIAS, 1), "Condition ' joint->get_type() != JOINT_PIN ' is true.");
+}
+
+TEST_F(Joints, AHingeLeavesOnlyTheTurnAboutItsAxis) {
+	// A horizontal arm on a vertical axis: gravity can neither drop it nor
+	// turn it; an arm on a horizontal axis swings in its plane.
+	struct Case {
+		Vector3 axis;
+		bool swings;
+	};
+	const Case cases[] = { { Vector3(0, 1, 0), false }, { Vector3(0, 0, 1), true } };
+	for (const Case &c : cases) {
+		const RID body = make_rod();
+		const RID hinge = ps->joint_create_hinge_simple(body, Vector3(-1, 0, 0), c.axis, RID(), Vector3(), c.axis);
+		ASSERT_TRUE(hinge.is_valid());
+		real_t lowest = 0;
+		for (int i = 0; i < 120; i++) {
+			tick(1.0 / 60);
+			const Vector3 at = origin(body);
+			lowest = MIN(lowest, at.y);
+
+			// The anchor stays at the world origin, the arm in its plane.
+			EXPECT_NEAR(at.length(), 1, 0.03);
+			EXPECT_NEAR(at.dot(c.axis), 0, 0.03);
+		}
+		if (c.swings) {
+			EXPECT_LT(lowest, -0.9);
+		} else {
+			EXPECT_GT(lowest, -0.05);
+		}
+		ps->free(hinge);
+		ps->free(body);
+	}
+}
+
+TEST_F(Joints, AHingeLimitStopsTheSwingWithinTheSlop) {
+	struct Case {
+		real_t lower, upper;
+	};
+	const Case cases[] = { { -0.3, 0.3 }, { -1.0, 0.5 }, { -0.1, 0.0 } };
+	for (const Case &c : cases) {
+		const RID body = make_rod();
+		const RID hinge = ps->joint_create_hinge_simple(body, Vector3(-1, 0, 0), Vector3(0, 0, 1), RID(), Vector3(), Vector3(0, 0, 1));
+		ps->hinge_joint_set_param(hinge, PS::HINGE_JOINT_LIMIT_LOWER, c.lower);
+		ps->hinge_joint_set_param(hinge, PS::HINGE_JOINT_LIMIT_UPPER, c.upper);
+		ps->hinge_joint_set_flag(hinge, PS::HINGE_JOINT_FLAG_USE_LIMIT, true);
+		HingeJointSW *joint = static_cast<HingeJointSW *>(server->get_joint(hinge));
+		real_t lowest_angle = 10, highest_angle = -10;
+		for (int i = 0; i < 240; i++) {
+			tick(1.0 / 60);
+			const real_t angle = joint->get_hinge_angle();
+			lowest_angle = MIN(lowest_angle, angle);
+			highest_angle = MAX(highest_angle, angle);
+		}
+		// Gravity pulls the arm down, towards one end of the range; the arm
+		// rests there, never more than the slop beyond it.
+		const real_t slop = 0.1;
+		EXPECT_GT(lowest_angle, c.lower - slop) << c.lower;
+		EXPECT_LT(highest_angle, c.upper + slop) << c.upper;
+		const real_t rest = joint->get_hinge_angle();
+		EXPECT_TRUE(std::abs(rest - c.lower) < slop || std::abs(rest - c.upper) < slop) << rest;
+		ps->free(hinge);
+		ps->free(body);
+	}
+}
+
+TEST_F(Joints, AHingeMotorDrivesTheTurnUpToItsImpulse) {
+	ps->area_set_param(space, PS::AREA_PARAM_GRAVITY, 0.0);
+	struct Case {
+		real_t target, max_impulse, expected;
+	};
+	const Case cases[] = {
+		{ 2, 100, 2 },
+		{ -1, 100, -1 },
+		{ 5, 0, 0 }, // no impulse allowed: no turn
+	};
+	for (const Case &c : cases) {
+		const RID body = make_rod();
+		const RID hinge = ps->joint_create_hinge_simple(body, Vector3(-1, 0, 0), Vector3(0, 0, 1), RID(), Vector3(), Vector3(0, 0, 1));
+		ps->hinge_joint_set_flag(hinge, PS::HINGE_JOINT_FLAG_ENABLE_MOTOR, true);
+		ps->hinge_joint_set_param(hinge, PS::HINGE_JOINT_MOTOR_TARGET_VELOCITY, c.target);
+		ps->hinge_joint_set_param(hinge, PS::HINGE_JOINT_MOTOR_MAX_IMPULSE, c.max_impulse);
+		for (int i = 0; i < 30; i++) {
+			tick(1.0 / 60);
+		}
+		const Vector3 w = ps->body_get_state(body, PS::BODY_STATE_ANGULAR_VELOCITY);
+		EXPECT_NEAR(w.z, c.expected, 0.05 * MAX(std::abs(c.expected), real_t(1))) << c.target;
+		ps->free(hinge);
+		ps->free(body);
 	}
 }
 
