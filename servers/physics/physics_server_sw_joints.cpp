@@ -4,6 +4,7 @@
 #include "servers/physics/finite_sw.h"
 #include "servers/physics/joints/hinge_joint_sw.h"
 #include "servers/physics/joints/pin_joint_sw.h"
+#include "servers/physics/joints/slider_joint_sw.h"
 #include "servers/physics/space_sw.h"
 
 // Joints: common operations, then one family per kind. Every kind's
@@ -182,26 +183,35 @@ bool PhysicsServerSW::hinge_joint_get_flag(RID p_joint, HingeJointFlag p_flag) c
 	return static_cast<const HingeJointSW *>(joint)->get_flag(p_flag);
 }
 
-// Slider, cone-twist and six-degree-of-freedom joints.
-// Least form: these kinds join with their solvers; creating one makes
-// nothing, and their parameters read 0.
-
 RID PhysicsServerSW::joint_create_slider(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
-	return RID();
+	BodySW *body_A = body_owner.getornull(p_body_A);
+	FAIL_IF_V(!body_A, RID());
+	FAIL_IF_V(!p_body_B.is_valid() && !body_A->get_space(), RID());
+	BodySW *body_B = _joint_body_b(body_A, p_body_B);
+	FAIL_IF_V(!body_B, RID());
+	FAIL_IF_V(body_A == body_B, RID());
+	FAIL_IF_V(!is_finite_sw(p_local_frame_A) || !is_finite_sw(p_local_frame_B), RID());
+	return _make_joint(memnew(SliderJointSW(body_A, body_B, p_local_frame_A, p_local_frame_B)));
 }
 
 void PhysicsServerSW::slider_joint_set_param(RID p_joint, SliderJointParam p_param, real_t p_value) {
 	JointSW *joint = joint_owner.getornull(p_joint);
 	FAIL_IF(!joint);
 	FAIL_IF(joint->get_type() != JOINT_SLIDER);
+	FAIL_IF(!is_finite_sw(p_value));
+	static_cast<SliderJointSW *>(joint)->set_param(p_param, p_value);
 }
 
 real_t PhysicsServerSW::slider_joint_get_param(RID p_joint, SliderJointParam p_param) const {
 	const JointSW *joint = joint_owner.getornull(p_joint);
 	FAIL_IF_V(!joint, 0);
 	FAIL_IF_V(joint->get_type() != JOINT_SLIDER, 0);
-	return 0;
+	return static_cast<const SliderJointSW *>(joint)->get_param(p_param);
 }
+
+// Cone-twist and six-degree-of-freedom joints.
+// Least form: these kinds join with their solvers; creating one makes
+// nothing, and their parameters read 0.
 
 RID PhysicsServerSW::joint_create_cone_twist(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
 	return RID();

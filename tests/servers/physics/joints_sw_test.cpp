@@ -5,6 +5,8 @@
 #include "servers/physics/body_sw.h"
 #include "servers/physics/joints/hinge_joint_sw.h"
 #include "servers/physics/joints/pin_joint_sw.h"
+#include "servers/physics/joints/slider_joint_sw.h"
+#include "servers/physics/space_sw.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -347,6 +349,76 @@ TEST_F(Joints, AHingeMotorDrivesTheTurnUpToItsImpulse) {
 		EXPECT_NEAR(w.z, c.expected, 0.05 * MAX(std::abs(c.expected), real_t(1))) << c.target;
 		ps->free(hinge);
 		ps->free(body);
+	}
+}
+
+TEST_F(Joints, ASliderStartsWithItsDefaults) {
+	const RID rod = make_rod();
+	EXPECT_REPORT(EXPECT_EQ(ps->joint_create_slider(RID(), Transform(), rod, Transform()), RID()), "Condition ' !body_A ' is true. returned: RID()");
+	const RID joint = ps->joint_create_slider(rod, Transform(), RID(), Transform(Basis(), Vector3(1, 0, 0)));
+	ASSERT_TRUE(joint.is_valid());
+	EXPECT_EQ(ps->joint_get_type(joint), PS::JOINT_SLIDER);
+	for (int p = 0; p < PS::SLIDER_JOINT_MAX; p++) {
+		const PS::SliderJointParam param = PS::SliderJointParam(p);
+		real_t expected = 1.0; // softness and most dampings
+		if (p == PS::SLIDER_JOINT_LINEAR_LIMIT_UPPER) {
+			expected = -1.0;
+		} else if (p == PS::SLIDER_JOINT_ANGULAR_LIMIT_UPPER || p == PS::SLIDER_JOINT_ANGULAR_LIMIT_LOWER || p == PS::SLIDER_JOINT_LINEAR_MOTION_DAMPING || p == PS::SLIDER_JOINT_ANGULAR_MOTION_DAMPING) {
+			expected = 0.0;
+		} else if (p == PS::SLIDER_JOINT_LINEAR_LIMIT_RESTITUTION || p == PS::SLIDER_JOINT_LINEAR_MOTION_RESTITUTION || p == PS::SLIDER_JOINT_LINEAR_ORTHOGONAL_RESTITUTION || p == PS::SLIDER_JOINT_ANGULAR_LIMIT_RESTITUTION || p == PS::SLIDER_JOINT_ANGULAR_MOTION_RESTITUTION || p == PS::SLIDER_JOINT_ANGULAR_ORTHOGONAL_RESTITUTION) {
+			expected = 0.7;
+		}
+		EXPECT_FLOAT_EQ(ps->slider_joint_get_param(joint, param), expected) << p;
+	}
+	EXPECT_EQ(ps->slider_joint_get_param(joint, PS::SLIDER_JOINT_MAX), 0);
+}
+
+TEST_F(Joints, ASliderLetsItsBodySlideAlongTheAxisUpToItsLimits) {
+	// The rod hangs on the space's static body by a slider along world X;
+	// gravity pulls along the axis and across it.
+	struct Case {
+		Vector3 gravity;
+		real_t lower, upper; // lower > upper: no limit
+		real_t expected_x; // where the rod's pivot ends after 2 s; NAN: free fall
+	};
+	const Case cases[] = {
+		{ Vector3(1, 0, 0), 1, -1, NAN },
+		{ Vector3(1, 0, 0), -0.5, 0.5, 0.5 },
+		{ Vector3(-1, 0, 0), -0.5, 0.5, -0.5 },
+		{ Vector3(0, -1, 0), -0.5, 0.5, 0 },
+	};
+	for (const Case &c : cases) {
+		ps->area_set_param(space, PS::AREA_PARAM_GRAVITY_VECTOR, c.gravity);
+		const RID rod = make_rod();
+		// The static body's frame at the world origin; the rod's pivot at its
+		// middle, which starts at (1, 0, 0).
+		const RID sgb = server->get_space(space)->get_static_global_body();
+		const RID slider = ps->joint_create_slider(sgb, Transform(Basis(), Vector3(1, 0, 0)), rod, Transform());
+		ASSERT_TRUE(slider.is_valid());
+		ps->slider_joint_set_param(slider, PS::SLIDER_JOINT_LINEAR_LIMIT_LOWER, c.lower);
+		ps->slider_joint_set_param(slider, PS::SLIDER_JOINT_LINEAR_LIMIT_UPPER, c.upper);
+		SliderJointSW *joint_sw = static_cast<SliderJointSW *>(server->get_joint(slider));
+		const real_t slop = 0.05;
+		for (int i = 0; i < 120; i++) {
+			tick(1.0 / 60);
+			const Vector3 at = origin(rod);
+			// Never off the axis, never turned about it.
+			EXPECT_NEAR(at.y, 0, slop);
+			EXPECT_NEAR(at.z, 0, slop);
+			EXPECT_NEAR(joint_sw->get_angular_position(), 0, slop);
+			if (!std::isnan(c.expected_x)) {
+				EXPECT_GT(joint_sw->get_linear_position(), c.lower - slop);
+				EXPECT_LT(joint_sw->get_linear_position(), c.upper + slop);
+			}
+		}
+		if (std::isnan(c.expected_x)) {
+			// Free along the axis: about g t^2 / 2 less the first step.
+			EXPECT_GT(joint_sw->get_linear_position() * c.gravity.x, 15);
+		} else {
+			EXPECT_NEAR(joint_sw->get_linear_position(), c.expected_x, slop) << c.lower << " " << c.upper;
+		}
+		ps->free(slider);
+		ps->free(rod);
 	}
 }
 
