@@ -2,6 +2,7 @@
 
 #include "servers/physics/body_sw.h"
 #include "servers/physics/finite_sw.h"
+#include "servers/physics/joints/cone_twist_joint_sw.h"
 #include "servers/physics/joints/hinge_joint_sw.h"
 #include "servers/physics/joints/pin_joint_sw.h"
 #include "servers/physics/joints/slider_joint_sw.h"
@@ -209,26 +210,37 @@ real_t PhysicsServerSW::slider_joint_get_param(RID p_joint, SliderJointParam p_p
 	return static_cast<const SliderJointSW *>(joint)->get_param(p_param);
 }
 
-// Cone-twist and six-degree-of-freedom joints.
-// Least form: these kinds join with their solvers; creating one makes
-// nothing, and their parameters read 0.
+// Cone-twist joints.
 
 RID PhysicsServerSW::joint_create_cone_twist(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
-	return RID();
+	BodySW *body_A = body_owner.getornull(p_body_A);
+	FAIL_IF_V(!body_A, RID());
+	FAIL_IF_V(!p_body_B.is_valid() && !body_A->get_space(), RID());
+	BodySW *body_B = _joint_body_b(body_A, p_body_B);
+	FAIL_IF_V(!body_B, RID());
+	FAIL_IF_V(body_A == body_B, RID());
+	FAIL_IF_V(!is_finite_sw(p_local_frame_A) || !is_finite_sw(p_local_frame_B), RID());
+	return _make_joint(memnew(ConeTwistJointSW(body_A, body_B, p_local_frame_A, p_local_frame_B)));
 }
 
 void PhysicsServerSW::cone_twist_joint_set_param(RID p_joint, ConeTwistJointParam p_param, real_t p_value) {
 	JointSW *joint = joint_owner.getornull(p_joint);
 	FAIL_IF(!joint);
 	FAIL_IF(joint->get_type() != JOINT_CONE_TWIST);
+	FAIL_IF(!is_finite_sw(p_value));
+	static_cast<ConeTwistJointSW *>(joint)->set_param(p_param, p_value);
 }
 
 real_t PhysicsServerSW::cone_twist_joint_get_param(RID p_joint, ConeTwistJointParam p_param) const {
 	const JointSW *joint = joint_owner.getornull(p_joint);
 	FAIL_IF_V(!joint, 0);
 	FAIL_IF_V(joint->get_type() != JOINT_CONE_TWIST, 0);
-	return 0;
+	return static_cast<const ConeTwistJointSW *>(joint)->get_param(p_param);
 }
+
+// Six-degree-of-freedom joints.
+// Least form: this kind joins with its solver; creating one makes nothing,
+// and its parameters read 0.
 
 RID PhysicsServerSW::joint_create_generic_6dof(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
 	return RID();

@@ -3,6 +3,7 @@
 #include "core/os/memory.h"
 #include "core/project_settings.h"
 #include "servers/physics/body_sw.h"
+#include "servers/physics/joints/cone_twist_joint_sw.h"
 #include "servers/physics/joints/hinge_joint_sw.h"
 #include "servers/physics/joints/pin_joint_sw.h"
 #include "servers/physics/joints/slider_joint_sw.h"
@@ -419,6 +420,55 @@ TEST_F(Joints, ASliderLetsItsBodySlideAlongTheAxisUpToItsLimits) {
 		}
 		ps->free(slider);
 		ps->free(rod);
+	}
+}
+
+TEST_F(Joints, AConeTwistJointKeepsItsBodyInsideTheCone) {
+	const RID rod = make_rod();
+	const RID joint = ps->joint_create_cone_twist(rod, Transform(Basis(), Vector3(-1, 0, 0)), RID(), Transform());
+	ASSERT_TRUE(joint.is_valid());
+	EXPECT_EQ(ps->joint_get_type(joint), PS::JOINT_CONE_TWIST);
+	struct Param {
+		PS::ConeTwistJointParam param;
+		real_t initial;
+	};
+	const Param params[] = {
+		{ PS::CONE_TWIST_JOINT_SWING_SPAN, Math_PI / 4 },
+		{ PS::CONE_TWIST_JOINT_TWIST_SPAN, Math_PI * 2 },
+		{ PS::CONE_TWIST_JOINT_BIAS, 0.3 },
+		{ PS::CONE_TWIST_JOINT_SOFTNESS, 1.0 }, // left open by the design
+		{ PS::CONE_TWIST_JOINT_RELAXATION, 1.0 },
+	};
+	for (const Param &p : params) {
+		EXPECT_FLOAT_EQ(ps->cone_twist_joint_get_param(joint, p.param), p.initial) << int(p.param);
+	}
+	ps->free(joint);
+
+	// The rod starts along the cone's axis (world X) and gravity swings it
+	// down until the cone stops it.
+	struct Case {
+		real_t span;
+	};
+	const Case cases[] = { { 0.3 }, { 0.6 } };
+	for (const Case &c : cases) {
+		ps->body_set_state(rod, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(1, 0, 0)));
+		ps->body_set_state(rod, PS::BODY_STATE_LINEAR_VELOCITY, Vector3());
+		ps->body_set_state(rod, PS::BODY_STATE_ANGULAR_VELOCITY, Vector3());
+		EXPECT_REPORT(EXPECT_EQ(ps->joint_create_cone_twist(RID(), Transform(), rod, Transform()), RID()), "Condition ' !body_A ' is true. returned: RID()");
+		const RID sgb = server->get_space(space)->get_static_global_body();
+		const RID limited = ps->joint_create_cone_twist(sgb, Transform(), rod, Transform(Basis(), Vector3(-1, 0, 0)));
+		ps->cone_twist_joint_set_param(limited, PS::CONE_TWIST_JOINT_SWING_SPAN, c.span);
+		real_t widest = 0;
+		for (int i = 0; i < 180; i++) {
+			tick(1.0 / 60);
+			const Vector3 at = origin(rod);
+			EXPECT_NEAR(at.length(), 1, 0.05);
+			widest = MAX(widest, std::acos(CLAMP(at.normalized().x, real_t(-1), real_t(1))));
+		}
+		const real_t slop = 0.1;
+		EXPECT_LT(widest, c.span + slop) << c.span;
+		EXPECT_GT(widest, c.span - slop) << c.span;
+		ps->free(limited);
 	}
 }
 
