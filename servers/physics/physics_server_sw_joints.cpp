@@ -3,6 +3,7 @@
 #include "servers/physics/body_sw.h"
 #include "servers/physics/finite_sw.h"
 #include "servers/physics/joints/cone_twist_joint_sw.h"
+#include "servers/physics/joints/generic_6dof_joint_sw.h"
 #include "servers/physics/joints/hinge_joint_sw.h"
 #include "servers/physics/joints/pin_joint_sw.h"
 #include "servers/physics/joints/slider_joint_sw.h"
@@ -238,40 +239,51 @@ real_t PhysicsServerSW::cone_twist_joint_get_param(RID p_joint, ConeTwistJointPa
 	return static_cast<const ConeTwistJointSW *>(joint)->get_param(p_param);
 }
 
-// Six-degree-of-freedom joints.
-// Least form: this kind joins with its solver; creating one makes nothing,
-// and its parameters read 0.
+// Six-degree-of-freedom joints. The joint node passes parameter and flag
+// numbers this engine does not handle (the springs, the linear motor); they
+// are accepted and ignored.
 
 RID PhysicsServerSW::joint_create_generic_6dof(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
-	return RID();
+	BodySW *body_A = body_owner.getornull(p_body_A);
+	FAIL_IF_V(!body_A, RID());
+	FAIL_IF_V(!p_body_B.is_valid() && !body_A->get_space(), RID());
+	BodySW *body_B = _joint_body_b(body_A, p_body_B);
+	FAIL_IF_V(!body_B, RID());
+	FAIL_IF_V(body_A == body_B, RID());
+	FAIL_IF_V(!is_finite_sw(p_local_frame_A) || !is_finite_sw(p_local_frame_B), RID());
+	return _make_joint(memnew(Generic6DOFJointSW(body_A, body_B, p_local_frame_A, p_local_frame_B, true)));
 }
 
 void PhysicsServerSW::generic_6dof_joint_set_param(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisParam p_param, real_t p_value) {
 	JointSW *joint = joint_owner.getornull(p_joint);
 	FAIL_IF(!joint);
 	FAIL_IF(joint->get_type() != JOINT_6DOF);
+	FAIL_IF(!is_finite_sw(p_value));
+	static_cast<Generic6DOFJointSW *>(joint)->set_param(p_axis, p_param, p_value);
 }
 
 real_t PhysicsServerSW::generic_6dof_joint_get_param(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisParam p_param) {
 	const JointSW *joint = joint_owner.getornull(p_joint);
 	FAIL_IF_V(!joint, 0);
 	FAIL_IF_V(joint->get_type() != JOINT_6DOF, 0);
-	return 0;
+	return static_cast<const Generic6DOFJointSW *>(joint)->get_param(p_axis, p_param);
 }
 
 void PhysicsServerSW::generic_6dof_joint_set_flag(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisFlag p_flag, bool p_enable) {
 	JointSW *joint = joint_owner.getornull(p_joint);
 	FAIL_IF(!joint);
 	FAIL_IF(joint->get_type() != JOINT_6DOF);
+	static_cast<Generic6DOFJointSW *>(joint)->set_flag(p_axis, p_flag, p_enable);
 }
 
 bool PhysicsServerSW::generic_6dof_joint_get_flag(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisFlag p_flag) {
 	const JointSW *joint = joint_owner.getornull(p_joint);
 	FAIL_IF_V(!joint, false);
 	FAIL_IF_V(joint->get_type() != JOINT_6DOF, false);
-	return false;
+	return static_cast<const Generic6DOFJointSW *>(joint)->get_flag(p_axis, p_flag);
 }
 
+// Precision is not a setting of this engine.
 void PhysicsServerSW::generic_6dof_joint_set_precision(RID p_joint, int p_precision) {
 }
 

@@ -264,10 +264,30 @@ TANDU_FUZZ_TARGET(physics_server) {
 				ps->space_set_debug_contacts(h[0], physics_fuzz_count(c.flags) % 4096);
 				ps->space_get_direct_state(h[0]);
 				break;
-			case 19:
-				ps->joint_create_pin(h[0], c.vec(0), h[1], c.vec(3));
-				ps->joint_create_hinge(h[0], c.xform(0), h[1], c.xform(4));
-				break;
+			case 19: { // A joint of any kind, configured with any numbers.
+				RID joint;
+				switch (c.choice % 6) {
+					case 0: joint = ps->joint_create_pin(h[0], c.vec(0), h[1], c.vec(3)); break;
+					case 1: joint = ps->joint_create_hinge(h[0], c.xform(0), h[1], c.xform(4)); break;
+					case 2: joint = ps->joint_create_hinge_simple(h[0], c.vec(0), c.vec(3), h[1], c.vec(6), c.vec(9)); break;
+					case 3: joint = ps->joint_create_slider(h[0], c.xform(0), h[1], c.xform(4)); break;
+					case 4: joint = ps->joint_create_cone_twist(h[0], c.xform(0), h[1], c.xform(4)); break;
+					default: joint = ps->joint_create_generic_6dof(h[0], c.xform(0), h[1], c.xform(4)); break;
+				}
+				if (joint.is_valid()) {
+					handles.push_back(joint);
+				}
+				const RID j = h[2];
+				ps->pin_joint_set_param(j, PhysicsServer::PinJointParam(c.flags % 4), c.f[0]);
+				ps->hinge_joint_set_param(j, PhysicsServer::HingeJointParam(c.flags % 9), c.f[1]);
+				ps->hinge_joint_set_flag(j, PhysicsServer::HingeJointFlag(c.flags % 3), c.flag(0));
+				ps->slider_joint_set_param(j, PhysicsServer::SliderJointParam(c.flags % 23), c.f[2]);
+				ps->cone_twist_joint_set_param(j, PhysicsServer::ConeTwistJointParam(c.flags % 6), c.f[3]);
+				ps->generic_6dof_joint_set_param(j, Vector3::Axis(c.choice % 5), PhysicsServer::G6DOFJointAxisParam(c.flags % 23), c.f[4]);
+				ps->generic_6dof_joint_set_flag(j, Vector3::Axis(c.choice % 5), PhysicsServer::G6DOFJointAxisFlag(c.flags % 7), c.flag(1));
+				ps->joint_set_solver_priority(j, physics_fuzz_count(c.choice));
+				ps->joint_disable_collisions_between_bodies(j, c.flag(2));
+			} break;
 			case 20:
 				ps->body_set_mode(h[0], PhysicsServer::BodyMode(int(c.choice % 6) - 1));
 				ps->body_set_omit_force_integration(h[0], c.flag(0));

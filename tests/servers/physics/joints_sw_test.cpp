@@ -4,6 +4,7 @@
 #include "core/project_settings.h"
 #include "servers/physics/body_sw.h"
 #include "servers/physics/joints/cone_twist_joint_sw.h"
+#include "servers/physics/joints/generic_6dof_joint_sw.h"
 #include "servers/physics/joints/hinge_joint_sw.h"
 #include "servers/physics/joints/pin_joint_sw.h"
 #include "servers/physics/joints/slider_joint_sw.h"
@@ -469,6 +470,90 @@ TEST_F(Joints, AConeTwistJointKeepsItsBodyInsideTheCone) {
 		EXPECT_LT(widest, c.span + slop) << c.span;
 		EXPECT_GT(widest, c.span - slop) << c.span;
 		ps->free(limited);
+	}
+}
+
+TEST_F(Joints, ASixDegreeJointStartsAsABallJointAndIgnoresWhatItDoesNotSupport) {
+	const RID rod = make_rod();
+	const RID joint = ps->joint_create_generic_6dof(rod, Transform(Basis(), Vector3(-1, 0, 0)), RID(), Transform());
+	ASSERT_TRUE(joint.is_valid());
+	EXPECT_EQ(ps->joint_get_type(joint), PS::JOINT_6DOF);
+	struct Param {
+		PS::G6DOFJointAxisParam param;
+		real_t initial;
+	};
+	const Param params[] = {
+		{ PS::G6DOF_JOINT_LINEAR_LOWER_LIMIT, 0 },
+		{ PS::G6DOF_JOINT_LINEAR_UPPER_LIMIT, 0 },
+		{ PS::G6DOF_JOINT_LINEAR_LIMIT_SOFTNESS, 0.7 },
+		{ PS::G6DOF_JOINT_LINEAR_RESTITUTION, 0.5 },
+		{ PS::G6DOF_JOINT_LINEAR_DAMPING, 1.0 },
+		{ PS::G6DOF_JOINT_ANGULAR_LOWER_LIMIT, -1e30 },
+		{ PS::G6DOF_JOINT_ANGULAR_UPPER_LIMIT, 1e30 },
+		{ PS::G6DOF_JOINT_ANGULAR_LIMIT_SOFTNESS, 0.5 },
+		{ PS::G6DOF_JOINT_ANGULAR_DAMPING, 1.0 },
+		{ PS::G6DOF_JOINT_ANGULAR_RESTITUTION, 0 },
+		{ PS::G6DOF_JOINT_ANGULAR_FORCE_LIMIT, 300 },
+		{ PS::G6DOF_JOINT_ANGULAR_ERP, 0.5 },
+		{ PS::G6DOF_JOINT_ANGULAR_MOTOR_TARGET_VELOCITY, 0 },
+		{ PS::G6DOF_JOINT_ANGULAR_MOTOR_FORCE_LIMIT, 0.1 },
+		// Not supported: accepted, ignored, read 0.
+		{ PS::G6DOF_JOINT_LINEAR_MOTOR_TARGET_VELOCITY, 0 },
+		{ PS::G6DOF_JOINT_LINEAR_SPRING_STIFFNESS, 0 },
+		{ PS::G6DOF_JOINT_ANGULAR_SPRING_EQUILIBRIUM_POINT, 0 },
+	};
+	for (int axis = 0; axis < 3; axis++) {
+		for (const Param &p : params) {
+			EXPECT_FLOAT_EQ(ps->generic_6dof_joint_get_param(joint, Vector3::Axis(axis), p.param), p.initial) << axis << " " << int(p.param);
+		}
+		EXPECT_TRUE(ps->generic_6dof_joint_get_flag(joint, Vector3::Axis(axis), PS::G6DOF_JOINT_FLAG_ENABLE_LINEAR_LIMIT));
+		EXPECT_FALSE(ps->generic_6dof_joint_get_flag(joint, Vector3::Axis(axis), PS::G6DOF_JOINT_FLAG_ENABLE_ANGULAR_LIMIT));
+		EXPECT_FALSE(ps->generic_6dof_joint_get_flag(joint, Vector3::Axis(axis), PS::G6DOF_JOINT_FLAG_ENABLE_MOTOR));
+	}
+	ps->generic_6dof_joint_set_param(joint, Vector3::AXIS_Y, PS::G6DOF_JOINT_ANGULAR_MOTOR_FORCE_LIMIT, 7);
+	EXPECT_EQ(ps->generic_6dof_joint_get_param(joint, Vector3::AXIS_Y, PS::G6DOF_JOINT_ANGULAR_MOTOR_FORCE_LIMIT), 7.0f);
+	EXPECT_EQ(ps->generic_6dof_joint_get_param(joint, Vector3::AXIS_Y, PS::G6DOF_JOINT_ANGULAR_FORCE_LIMIT), 300.0f);
+	ps->generic_6dof_joint_set_param(joint, Vector3::AXIS_X, PS::G6DOF_JOINT_LINEAR_SPRING_STIFFNESS, 5);
+	EXPECT_EQ(ps->generic_6dof_joint_get_param(joint, Vector3::AXIS_X, PS::G6DOF_JOINT_LINEAR_SPRING_STIFFNESS), 0);
+	ps->generic_6dof_joint_set_flag(joint, Vector3::AXIS_X, PS::G6DOF_JOINT_FLAG_ENABLE_LINEAR_SPRING, true);
+	EXPECT_FALSE(ps->generic_6dof_joint_get_flag(joint, Vector3::AXIS_X, PS::G6DOF_JOINT_FLAG_ENABLE_LINEAR_SPRING));
+	EXPECT_REPORT(ps->generic_6dof_joint_set_param(joint, Vector3::Axis(3), PS::G6DOF_JOINT_ANGULAR_ERP, 1), "Index p_axis=3 out of size (3=3)");
+	EXPECT_REPORT(EXPECT_FALSE(ps->generic_6dof_joint_get_flag(joint, Vector3::Axis(-1), PS::G6DOF_JOINT_FLAG_ENABLE_MOTOR)), "Index p_axis=4294967295 out of size (3=3)");
+}
+
+TEST_F(Joints, ASixDegreeJointHoldsEachAxisWithinItsLimits) {
+	// The rod hangs by its middle from the space's static body; gravity pulls
+	// it down along Y, which may move between the case's limits. X and Z
+	// stay held at 0 and all three rotations locked.
+	struct Case {
+		real_t lower, upper, expected_y;
+	};
+	const Case cases[] = { { -0.5, 0.5, -0.5 }, { -0.2, 1.0, -0.2 }, { 0, 0, 0 } };
+	const RID sgb = server->get_space(space)->get_static_global_body();
+	for (const Case &c : cases) {
+		const RID rod = make_rod();
+		const RID joint = ps->joint_create_generic_6dof(sgb, Transform(Basis(), Vector3(1, 0, 0)), rod, Transform());
+		ASSERT_TRUE(joint.is_valid());
+		ps->generic_6dof_joint_set_param(joint, Vector3::AXIS_Y, PS::G6DOF_JOINT_LINEAR_LOWER_LIMIT, c.lower);
+		ps->generic_6dof_joint_set_param(joint, Vector3::AXIS_Y, PS::G6DOF_JOINT_LINEAR_UPPER_LIMIT, c.upper);
+		for (int axis = 0; axis < 3; axis++) {
+			ps->generic_6dof_joint_set_flag(joint, Vector3::Axis(axis), PS::G6DOF_JOINT_FLAG_ENABLE_ANGULAR_LIMIT, true);
+			ps->generic_6dof_joint_set_param(joint, Vector3::Axis(axis), PS::G6DOF_JOINT_ANGULAR_LOWER_LIMIT, 0);
+			ps->generic_6dof_joint_set_param(joint, Vector3::Axis(axis), PS::G6DOF_JOINT_ANGULAR_UPPER_LIMIT, 0);
+		}
+		const real_t slop = 0.05;
+		for (int i = 0; i < 180; i++) {
+			tick(1.0 / 60);
+			const Transform t = ps->body_get_state(rod, PS::BODY_STATE_TRANSFORM);
+			EXPECT_NEAR(t.origin.x, 1, slop);
+			EXPECT_NEAR(t.origin.z, 0, slop);
+			EXPECT_GT(t.origin.y, c.lower - slop);
+			EXPECT_LT(t.origin.y, c.upper + slop);
+			EXPECT_NEAR(t.basis.get_axis(0).x, 1, slop);
+		}
+		EXPECT_NEAR(origin(rod).y, c.expected_y, slop) << c.lower << " " << c.upper;
+		ps->free(joint);
+		ps->free(rod);
 	}
 }
 
