@@ -14,48 +14,7 @@
 #include "core/variant.h"
 #include "core/vector.h"
 #include "servers/physics_direct_body_state.h"
-
-class PhysicsDirectSpaceState : public Object {
-	TDCLASS(PhysicsDirectSpaceState, Object);
-
-public:
-	struct ShapeResult {
-		RID rid;
-		ObjectID collider_id = 0;
-		Object *collider = nullptr;
-		int shape = 0;
-	};
-
-	// Writes up to p_result_max collision objects whose shapes hold the point,
-	// filtered by layer mask, exclusions and kind; returns how many.
-	// Least form: no shapes exist yet, so nothing holds any point.
-	virtual int intersect_point(const Vector3 &p_point, ShapeResult *r_results, int p_result_max, const Set<RID> &p_exclude = Set<RID>(), uint32_t p_collision_mask = 0xFFFFFFFF, bool p_collide_with_bodies = true, bool p_collide_with_areas = false) { return 0; }
-	struct RayResult {
-		Vector3 position;
-		Vector3 normal;
-		RID rid;
-		ObjectID collider_id = 0;
-		Object *collider = nullptr;
-		int shape = 0;
-	};
-
-	// Casts a segment and fills r_result with the nearest hit; a miss
-	// returns false and leaves r_result untouched. With p_pick_ray only
-	// objects that take picking count.
-	// Least form: no shapes exist yet, so nothing is hit.
-	virtual bool intersect_ray(const Vector3 &p_from, const Vector3 &p_to, RayResult &r_result, const Set<RID> &p_exclude = Set<RID>(), uint32_t p_collision_mask = 0xFFFFFFFF, bool p_collide_with_bodies = true, bool p_collide_with_areas = false, bool p_pick_ray = false) { return false; }
-	// The point of the object's enabled shapes nearest to p_point.
-	// Least form: objects have no shapes yet, so this is the point itself.
-	virtual Vector3 get_closest_point_to_object_volume(RID p_object, const Vector3 p_point) const { return p_point; }
-};
-
-class PhysicsShapeQueryResult : public Reference {
-	TDCLASS(PhysicsShapeQueryResult, Reference);
-};
-
-class PhysicsShapeQueryParameters : public Reference {
-	TDCLASS(PhysicsShapeQueryParameters, Reference);
-};
+#include "servers/physics_direct_space_state.h"
 
 class SoftBodyDodazoRuzuduHandler;
 

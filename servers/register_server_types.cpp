@@ -39,6 +39,8 @@
 #include "servers/physics_2d_shape_query_result.h"
 #include "servers/physics_2d_test_motion_result.h"
 #include "servers/physics_server.h"
+#include "servers/physics_shape_query_parameters.h"
+#include "servers/physics_shape_query_result.h"
 #include "servers/visual/shader_types.h"
 #include "servers/visual_server.h"
 

@@ -1,0 +1,53 @@
+#include "servers/physics_shape_query_parameters.h"
+
+#include "core/class_db.h"
+#include "core/error_macros.h"
+#include "core/method_bind.h"
+
+void PhysicsShapeQueryParameters::set_shape(const RES &p_shape) {
+	FAIL_IF(p_shape.is_null());
+	shape = p_shape->get_rid();
+}
+
+void PhysicsShapeQueryParameters::set_exclude(const Vector<RID> &p_exclude) {
+	exclude.clear();
+	for (int i = 0; i < p_exclude.size(); i++) {
+		exclude.insert(p_exclude[i]);
+	}
+}
+
+Vector<RID> PhysicsShapeQueryParameters::get_exclude() const {
+	Vector<RID> ret;
+	ret.resize(exclude.size());
+	int idx = 0;
+	for (const Set<RID>::Element *E = exclude.front(); E; E = E->next()) {
+		ret.ptrw()[idx++] = E->get();
+	}
+	return ret;
+}
+
+void PhysicsShapeQueryParameters::_bind_methods() {
+	ClassDB::bind_method("set_shape", &PhysicsShapeQueryParameters::set_shape);
+	ClassDB::bind_method("set_shape_rid", &PhysicsShapeQueryParameters::set_shape_rid);
+	ClassDB::bind_method("get_shape_rid", &PhysicsShapeQueryParameters::get_shape_rid);
+	ClassDB::bind_method("set_transform", &PhysicsShapeQueryParameters::set_transform);
+	ClassDB::bind_method("get_transform", &PhysicsShapeQueryParameters::get_transform);
+	ClassDB::bind_method("set_margin", &PhysicsShapeQueryParameters::set_margin);
+	ClassDB::bind_method("get_margin", &PhysicsShapeQueryParameters::get_margin);
+	ClassDB::bind_method("set_collision_mask", &PhysicsShapeQueryParameters::set_collision_mask);
+	ClassDB::bind_method("get_collision_mask", &PhysicsShapeQueryParameters::get_collision_mask);
+	ClassDB::bind_method("set_exclude", &PhysicsShapeQueryParameters::set_exclude);
+	ClassDB::bind_method("get_exclude", &PhysicsShapeQueryParameters::get_exclude);
+	ClassDB::bind_method("set_collide_with_bodies", &PhysicsShapeQueryParameters::set_collide_with_bodies);
+	ClassDB::bind_method("is_collide_with_bodies_enabled", &PhysicsShapeQueryParameters::is_collide_with_bodies_enabled);
+	ClassDB::bind_method("set_collide_with_areas", &PhysicsShapeQueryParameters::set_collide_with_areas);
+	ClassDB::bind_method("is_collide_with_areas_enabled", &PhysicsShapeQueryParameters::is_collide_with_areas_enabled);
+
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "collision_mask", PROPERTY_HINT_LAYERS_3D_PHYSICS), "set_collision_mask", "get_collision_mask");
+	ADD_PROPERTY(PropertyInfo(Variant::ARRAY, "exclude", PROPERTY_HINT_NONE, itos(Variant::_RID) + ":"), "set_exclude", "get_exclude");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "margin", PROPERTY_HINT_RANGE, "0,100,0.01"), "set_margin", "get_margin");
+	ADD_PROPERTY(PropertyInfo(Variant::_RID, "shape_rid"), "set_shape_rid", "get_shape_rid");
+	ADD_PROPERTY(PropertyInfo(Variant::TRANSFORM, "transform"), "set_transform", "get_transform");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "collide_with_bodies"), "set_collide_with_bodies", "is_collide_with_bodies_enabled");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "collide_with_areas"), "set_collide_with_areas", "is_collide_with_areas_enabled");
+}
