@@ -4,6 +4,7 @@
 #include "servers/physics/area_sw.h"
 #include "servers/physics/body_sw.h"
 #include "servers/physics/collision_object_sw.h"
+#include "servers/physics/physics_direct_space_state_sw.h"
 
 void SpaceSW::set_param(PhysicsServer::SpaceParameter p_param, real_t p_value) {
 	switch (p_param) {
@@ -114,7 +115,13 @@ void SpaceSW::call_queries() {
 	}
 }
 
+PhysicsDirectSpaceState *SpaceSW::get_direct_state() {
+	return direct_access;
+}
+
 SpaceSW::SpaceSW() {
+	direct_access = memnew(PhysicsDirectSpaceStateSW);
+	direct_access->space = this;
 	body_linear_velocity_sleep_threshold = GLOBAL_DEF("physics/3d/sleep_threshold_linear", 0.1);
 	body_angular_velocity_sleep_threshold = GLOBAL_DEF("physics/3d/sleep_threshold_angular", Math::deg2rad(8.0));
 	body_time_to_sleep = GLOBAL_DEF("physics/3d/time_before_sleep", 0.5);
@@ -125,6 +132,7 @@ SpaceSW::SpaceSW() {
 }
 
 SpaceSW::~SpaceSW() {
+	memdelete(direct_access);
 	// The server empties the space before deleting it; lists still holding
 	// entries are unlinked so that their objects do not unlink later.
 	active_list.unlink_all_reported();

@@ -9,6 +9,7 @@
 class AreaSW;
 class BodySW;
 class CollisionObjectSW;
+class PhysicsDirectSpaceStateSW;
 
 // Orders collision objects by their handles, which order as they were made,
 // so walks over a space's objects never depend on addresses.
@@ -22,6 +23,10 @@ struct CollisionObjectSWHandleOrder {
 // that joints to "the world" hold on to.
 class SpaceSW : public RID_Data {
 public:
+	// The most object-shape candidates one query looks at, as the broad
+	// phase's culls return them.
+	static const int INTERSECTION_QUERY_MAX = 2048;
+
 	enum ElapsedTime {
 		ELAPSED_TIME_INTEGRATE_FORCES,
 		ELAPSED_TIME_GENERATE_ISLANDS,
@@ -33,6 +38,7 @@ public:
 
 private:
 	uint64_t elapsed_time[ELAPSED_TIME_MAX] = {};
+	PhysicsDirectSpaceStateSW *direct_access = nullptr;
 	RID self;
 
 	SelfList<BodySW>::List active_list;
@@ -138,8 +144,7 @@ public:
 	void set_elapsed_time(ElapsedTime p_which, uint64_t p_time) { elapsed_time[p_which] = p_time; }
 	uint64_t get_elapsed_time(ElapsedTime p_which) const { return elapsed_time[p_which]; }
 
-	// Least form: space queries join with the space's query object.
-	PhysicsDirectSpaceState *get_direct_state() { return nullptr; }
+	PhysicsDirectSpaceState *get_direct_state();
 
 	SpaceSW();
 	~SpaceSW() override;

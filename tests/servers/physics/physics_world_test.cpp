@@ -441,6 +441,81 @@ TEST_F(World, ContactBuffersKeepTheDeepestContacts) {
 	EXPECT_EQ(depths, (std::vector<real_t>{ 0.2f, 0.3f }));
 }
 
+TEST_F(World, RaysHitTheNearestShapeThroughTheirFilters) {
+	server->area_set_param(space, PS::AREA_PARAM_GRAVITY, 0.0);
+	const RID box = server->shape_create(PS::SHAPE_BOX);
+	server->shape_set_data(box, Vector3(1, 1, 1));
+	// A static box at x = 5, a body sphere at x = 10 (radius 0.5), an area
+	// box at x = 2.
+	const RID wall = ps->body_create(PS::BODY_MODE_STATIC);
+	ps->body_add_shape(wall, box);
+	server->body_set_state(wall, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(5, 0, 0)));
+	server->body_set_space(wall, space);
+	const RID ball = make_body(Vector3(10, 0, 0));
+	server->body_attach_object_instance_id(ball, 0);
+	const RID zone = server->area_create();
+	ps->area_add_shape(zone, box);
+	server->area_set_transform(zone, Transform(Basis(), Vector3(2, 0, 0)));
+	server->area_set_space(zone, space);
+	server->body_set_collision_layer(ball, 2);
+	tick();
+	server->flush_queries();
+	PhysicsDirectSpaceState *state = server->space_get_direct_state(space);
+	ASSERT_NE(state, nullptr);
+
+	struct Case {
+		Vector3 from, to;
+		Set<RID> exclude;
+		uint32_t mask;
+		bool bodies, areas;
+		RID expected; // empty: no hit
+		Vector3 point, normal;
+	};
+	Set<RID> no_wall;
+	no_wall.insert(wall);
+	const Case cases[] = {
+		{ Vector3(0, 0, 0), Vector3(20, 0, 0), Set<RID>(), 0xFFFFFFFF, true, false, wall, Vector3(4, 0, 0), Vector3(-1, 0, 0) },
+		{ Vector3(0, 0, 0), Vector3(20, 0, 0), Set<RID>(), 0xFFFFFFFF, true, true, zone, Vector3(1, 0, 0), Vector3(-1, 0, 0) },
+		{ Vector3(0, 0, 0), Vector3(20, 0, 0), no_wall, 0xFFFFFFFF, true, false, ball, Vector3(9.5, 0, 0), Vector3(-1, 0, 0) },
+		{ Vector3(0, 0, 0), Vector3(20, 0, 0), no_wall, 1, true, false, RID(), Vector3(), Vector3() }, // the ball is on layer 2
+		{ Vector3(20, 0, 0), Vector3(0, 0, 0), Set<RID>(), 0xFFFFFFFF, true, false, ball, Vector3(10.5, 0, 0), Vector3(1, 0, 0) },
+		{ Vector3(5, 5, 0), Vector3(5, -5, 0), Set<RID>(), 0xFFFFFFFF, true, false, wall, Vector3(5, 1, 0), Vector3(0, 1, 0) },
+		{ Vector3(0, 3, 0), Vector3(20, 3, 0), Set<RID>(), 0xFFFFFFFF, true, true, RID(), Vector3(), Vector3() },
+	};
+	for (const Case &c : cases) {
+		PhysicsDirectSpaceState::RayResult r;
+		const bool hit = state->intersect_ray(c.from, c.to, r, c.exclude, c.mask, c.bodies, c.areas);
+		EXPECT_EQ(hit, c.expected.is_valid());
+		if (hit) {
+			EXPECT_EQ(r.rid, c.expected);
+			EXPECT_NEAR(r.position.distance_to(c.point), 0, 1e-4);
+			EXPECT_NEAR(r.normal.distance_to(c.normal), 0, 1e-4);
+		}
+	}
+
+	// Picking rays skip what is not pickable.
+	server->body_set_ray_pickable(wall, false);
+	PhysicsDirectSpaceState::RayResult picked;
+	EXPECT_TRUE(state->intersect_ray(Vector3(), Vector3(20, 0, 0), picked, Set<RID>(), 0xFFFFFFFF, true, false, true));
+	EXPECT_EQ(picked.rid, ball);
+
+	// Points inside shapes, and closest points of an object's volume.
+	PhysicsDirectSpaceState::ShapeResult found[4];
+	EXPECT_EQ(state->intersect_point(Vector3(5.5, 0.5, 0), found, 4), 1);
+	EXPECT_EQ(found[0].rid, wall);
+	EXPECT_EQ(state->intersect_point(Vector3(2, 0, 0), found, 4, Set<RID>(), 0xFFFFFFFF, false, true), 1);
+	EXPECT_EQ(found[0].rid, zone);
+	EXPECT_EQ(state->intersect_point(Vector3(7, 0, 0), found, 4), 0);
+	EXPECT_NEAR(state->get_closest_point_to_object_volume(wall, Vector3(0, 0, 0)).distance_to(Vector3(4, 0, 0)), 0, 1e-5);
+	EXPECT_NEAR(state->get_closest_point_to_object_volume(ball, Vector3(10, 5, 0)).distance_to(Vector3(10, 0.5, 0)), 0, 1e-5);
+	EXPECT_REPORT(EXPECT_EQ(state->get_closest_point_to_object_volume(box, Vector3()), Vector3()), "Condition ' !obj ' is true. returned: Vector3()");
+
+	server->free(zone);
+	server->free(wall);
+	server->free(ball);
+	server->free(box);
+}
+
 // Builds a few bodies with different pushes and spins and runs them.
 static std::vector<uint8_t> run_scene(PhysicsServer *p_server, int p_steps) {
 	const RID space = p_server->space_create();
