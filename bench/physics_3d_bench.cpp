@@ -1,0 +1,122 @@
+// The 3D physics server against Bullet doing the same work in the same run:
+// 100,000 rays (in batches) against 5000 static boxes, each side answering
+// the nearest hit. Bullet's world is built from the same scene description
+// with its default broad phase. Aim: within 2x of Bullet. The engine has no
+// broad phase yet and looks at every shape's box per ray, so the ratio here
+// is the price of that; it shrinks when the octree takes the culls.
+#include "bench_engine.h"
+#include "bench_pair.h"
+
+#include "core/math/random_pcg.h"
+#include "core/os/memory.h"
+#include "servers/physics/physics_server_sw.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletCollisionCommon.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int PHYSICS_3D_BENCH_BOXES = 5000;
+// Rays per timed iteration; the benchmark library repeats the batch.
+constexpr int PHYSICS_3D_BENCH_RAYS = 1000;
+
+struct RayScene {
+	std::vector<Transform> boxes;
+	std::vector<Vector3> half_extents;
+	std::vector<Vector3> from, to;
+
+	RayScene() {
+		RandomPCG rng(5000);
+		for (int i = 0; i < PHYSICS_3D_BENCH_BOXES; i++) {
+			boxes.push_back(Transform(Basis(), Vector3(rng.random(-100.0f, 100.0f), rng.random(-100.0f, 100.0f), rng.random(-100.0f, 100.0f))));
+			half_extents.push_back(Vector3(rng.random(0.5f, 2.0f), rng.random(0.5f, 2.0f), rng.random(0.5f, 2.0f)));
+		}
+		for (int i = 0; i < PHYSICS_3D_BENCH_RAYS; i++) {
+			from.push_back(Vector3(rng.random(-100.0f, 100.0f), rng.random(-100.0f, 100.0f), rng.random(-100.0f, 100.0f)));
+			to.push_back(Vector3(rng.random(-100.0f, 100.0f), rng.random(-100.0f, 100.0f), rng.random(-100.0f, 100.0f)));
+		}
+	}
+};
+
+const RayScene &ray_scene() {
+	static RayScene scene;
+	return scene;
+}
+
+void BM_Physics3DRays_Engine(benchmark::State &state) {
+	const RayScene &scene = ray_scene();
+	bench_ensure_core();
+	PhysicsServerSW *server = memnew(PhysicsServerSW);
+	PhysicsServer *ps = server;
+	ps->init();
+	const RID space = ps->space_create();
+	ps->space_set_active(space, true);
+	std::vector<RID> shapes;
+	for (int i = 0; i < PHYSICS_3D_BENCH_BOXES; i++) {
+		const RID shape = ps->shape_create(PhysicsServer::SHAPE_BOX);
+		ps->shape_set_data(shape, scene.half_extents[i]);
+		const RID body = ps->body_create(PhysicsServer::BODY_MODE_STATIC);
+		ps->body_add_shape(body, shape);
+		ps->body_set_state(body, PhysicsServer::BODY_STATE_TRANSFORM, scene.boxes[i]);
+		ps->body_set_space(body, space);
+	}
+	ps->step(1.0 / 60);
+	ps->flush_queries();
+	PhysicsDirectSpaceState *direct = ps->space_get_direct_state(space);
+	int hits = 0;
+	for (auto _ : state) {
+		for (int i = 0; i < PHYSICS_3D_BENCH_RAYS; i++) {
+			PhysicsDirectSpaceState::RayResult result;
+			hits += direct->intersect_ray(scene.from[i], scene.to[i], result);
+		}
+	}
+	state.counters["hits_per_batch"] = double(hits) / double(state.iterations());
+	state.SetItemsProcessed(state.iterations() * PHYSICS_3D_BENCH_RAYS);
+	ps->finish();
+	memdelete(server);
+}
+
+void BM_Physics3DRays_Bullet(benchmark::State &state) {
+	const RayScene &scene = ray_scene();
+	btDefaultCollisionConfiguration configuration;
+	btCollisionDispatcher dispatcher(&configuration);
+	btDbvtBroadphase broadphase;
+	btCollisionWorld world(&dispatcher, &broadphase, &configuration);
+	std::vector<std::unique_ptr<btBoxShape>> shapes;
+	std::vector<std::unique_ptr<btCollisionObject>> objects;
+	for (int i = 0; i < PHYSICS_3D_BENCH_BOXES; i++) {
+		const Vector3 &e = scene.half_extents[i];
+		shapes.emplace_back(new btBoxShape(btVector3(e.x, e.y, e.z)));
+		objects.emplace_back(new btCollisionObject);
+		btTransform t;
+		t.setIdentity();
+		const Vector3 &o = scene.boxes[i].origin;
+		t.setOrigin(btVector3(o.x, o.y, o.z));
+		objects.back()->setWorldTransform(t);
+		objects.back()->setCollisionShape(shapes.back().get());
+		world.addCollisionObject(objects.back().get());
+	}
+	world.updateAabbs();
+	int hits = 0;
+	for (auto _ : state) {
+		for (int i = 0; i < PHYSICS_3D_BENCH_RAYS; i++) {
+			const btVector3 from(scene.from[i].x, scene.from[i].y, scene.from[i].z);
+			const btVector3 to(scene.to[i].x, scene.to[i].y, scene.to[i].z);
+			btCollisionWorld::ClosestRayResultCallback callback(from, to);
+			world.rayTest(from, to, callback);
+			hits += callback.hasHit();
+		}
+	}
+	state.counters["hits_per_batch"] = double(hits) / double(state.iterations());
+	state.SetItemsProcessed(state.iterations() * PHYSICS_3D_BENCH_RAYS);
+	for (auto &object : objects) {
+		world.removeCollisionObject(object.get());
+	}
+}
+
+} // namespace
+
+TANDU_BENCH_PEER(physics_3d_rays_5000_boxes, BM_Physics3DRays_Engine, BM_Physics3DRays_Bullet);
