@@ -58,6 +58,15 @@ void CollisionObjectSW::set_shape_as_disabled(int p_index, bool p_disabled) {
 
 void CollisionObjectSW::remove_shape(int p_index) {
 	FAIL_INDEX(p_index, shapes.size());
+	// Later shapes change their index, which is their element's subindex:
+	// they are registered again at the next refresh.
+	for (int i = p_index; i < shapes.size(); i++) {
+		if (shapes[i].bpid == 0) {
+			continue;
+		}
+		space->get_broadphase()->remove(shapes[i].bpid);
+		shapes.write_proxy[i].bpid = 0;
+	}
 	shapes[p_index].shape->remove_owner(this);
 	shapes.remove(p_index);
 	_mark_pending();
@@ -113,6 +122,10 @@ void CollisionObjectSW::_update_shapes() {
 	}
 	for (int i = 0; i < shapes.size(); i++) {
 		Shape &s = shapes.write_proxy[i];
+		if (s.bpid == 0) {
+			s.bpid = space->get_broadphase()->create(this, i);
+			space->get_broadphase()->set_static(s.bpid, _static);
+		}
 		const Transform xform = transform * s.xform;
 		AABB shape_aabb = xform.xform(s.shape->get_aabb());
 		const real_t g = AABB_GROWTH * (shape_aabb.size.x + shape_aabb.size.y);
@@ -121,6 +134,7 @@ void CollisionObjectSW::_update_shapes() {
 		s.aabb_cache = shape_aabb;
 		const Vector3 scale = xform.basis.get_scale();
 		s.area_cache = s.shape->get_area() * scale.x * scale.y * scale.z;
+		space->get_broadphase()->move(s.bpid, shape_aabb);
 	}
 }
 
@@ -130,16 +144,46 @@ void CollisionObjectSW::_update_shapes_with_motion(const Vector3 &p_motion) {
 	}
 	for (int i = 0; i < shapes.size(); i++) {
 		Shape &s = shapes.write_proxy[i];
+		if (s.bpid == 0) {
+			s.bpid = space->get_broadphase()->create(this, i);
+			space->get_broadphase()->set_static(s.bpid, _static);
+		}
 		const Transform xform = transform * s.xform;
 		AABB shape_aabb = xform.xform(s.shape->get_aabb());
 		shape_aabb.merge_with(AABB(shape_aabb.position + p_motion, shape_aabb.size));
 		s.aabb_cache = shape_aabb;
+		space->get_broadphase()->move(s.bpid, shape_aabb);
+	}
+}
+
+void CollisionObjectSW::_set_static(bool p_static) {
+	if (_static == p_static) {
+		return;
+	}
+	_static = p_static;
+	if (!space) {
+		return;
+	}
+	for (int i = 0; i < shapes.size(); i++) {
+		if (shapes[i].bpid > 0) {
+			space->get_broadphase()->set_static(shapes[i].bpid, _static);
+		}
+	}
+}
+
+void CollisionObjectSW::_unregister_shapes() {
+	for (int i = 0; i < shapes.size(); i++) {
+		if (shapes[i].bpid > 0) {
+			space->get_broadphase()->remove(shapes[i].bpid);
+			shapes.write_proxy[i].bpid = 0;
+		}
 	}
 }
 
 void CollisionObjectSW::_set_space(SpaceSW *p_space) {
 	if (space) {
 		space->remove_object(this);
+		_unregister_shapes();
 	}
 	space = p_space;
 	if (space) {

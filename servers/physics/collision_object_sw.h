@@ -5,6 +5,7 @@
 #include "core/object_db.h"
 #include "core/self_list.h"
 #include "core/vector.h"
+#include "servers/physics/broad_phase_sw.h"
 #include "servers/physics/shape_owner_sw.h"
 
 class ShapeSW;
@@ -34,6 +35,7 @@ private:
 	struct Shape {
 		Transform xform;
 		Transform xform_inv;
+		BroadPhaseSW::ID bpid = 0; // 0: no element in the broad phase
 		AABB aabb_cache;
 		real_t area_cache = 0;
 		ShapeSW *shape = nullptr;
@@ -65,7 +67,9 @@ protected:
 		}
 	}
 	void _set_inv_transform(const Transform &p_transform) { inv_transform = p_transform; }
-	void _set_static(bool p_static) { _static = p_static; }
+	void _set_static(bool p_static);
+	// Takes every shape's element out of the broad phase.
+	void _unregister_shapes();
 
 	// The shape list, a shape's placement or its geometry changed.
 	virtual void _shapes_changed() = 0;
@@ -107,6 +111,7 @@ public:
 	AABB get_shape_aabb(int p_index) const;
 	real_t get_shape_area(int p_index) const;
 	bool is_shape_disabled(int p_index) const;
+	BroadPhaseSW::ID get_shape_bpid(int p_index) const { return shapes[p_index].bpid; }
 
 	const Transform &get_transform() const { return transform; }
 	const Transform &get_inv_transform() const { return inv_transform; }

@@ -1,6 +1,7 @@
 #include "servers/physics/physics_direct_space_state_sw.h"
 
 #include "core/object_db.h"
+#include "servers/physics/broad_phase_sw.h"
 #include "servers/physics/collision_object_sw.h"
 #include "servers/physics/physics_server_sw.h"
 #include "servers/physics/shape_sw.h"
@@ -22,21 +23,10 @@ static bool _can_collide_with(const CollisionObjectSW *p_object, uint32_t p_coll
 	return true;
 }
 
-// Calls p_visit with every (object, shape) whose world box p_meets, in
-// handle order, up to the query maximum.
-static void _cull(const SpaceSW *p_space, const std::function<bool(const AABB &)> &p_meets, const std::function<void(CollisionObjectSW *, int)> &p_visit) {
-	int seen = 0;
-	for (const Set<CollisionObjectSW *, CollisionObjectSWHandleOrder>::Element *E = p_space->get_objects().front(); E; E = E->next()) {
-		CollisionObjectSW *object = E->get();
-		for (int i = 0; i < object->get_shape_count(); i++) {
-			if (!p_meets(object->get_shape_aabb(i))) {
-				continue;
-			}
-			if (seen++ >= SpaceSW::INTERSECTION_QUERY_MAX) {
-				return;
-			}
-			p_visit(object, i);
-		}
+// Calls p_visit with every (object, shape) the cull returned, in its order.
+static void _visit(SpaceSW *p_space, int p_amount, const std::function<void(CollisionObjectSW *, int)> &p_visit) {
+	for (int i = 0; i < p_amount; i++) {
+		p_visit(p_space->intersection_query_results[i], p_space->intersection_query_subindex_results[i]);
 	}
 }
 
@@ -46,8 +36,9 @@ int PhysicsDirectSpaceStateSW::intersect_point(const Vector3 &p_point, ShapeResu
 		return 0;
 	}
 	int count = 0;
-	_cull(
-			space, [&](const AABB &p_box) { return p_box.has_point(p_point); },
+	const int amount = space->get_broadphase()->cull_point(p_point, space->intersection_query_results, SpaceSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
+	_visit(
+			space, amount,
 			[&](CollisionObjectSW *p_object, int p_shape) {
 				if (count >= p_result_max || !_can_collide_with(p_object, p_collision_mask, p_collide_with_bodies, p_collide_with_areas) || p_exclude.has(p_object->get_self())) {
 					return;
@@ -75,8 +66,9 @@ bool PhysicsDirectSpaceStateSW::intersect_ray(const Vector3 &p_from, const Vecto
 	int res_shape = 0;
 	const CollisionObjectSW *res_obj = nullptr;
 
-	_cull(
-			space, [&](const AABB &p_box) { return p_box.intersects_segment(p_from, p_to); },
+	const int amount = space->get_broadphase()->cull_segment(p_from, p_to, space->intersection_query_results, SpaceSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
+	_visit(
+			space, amount,
 			[&](CollisionObjectSW *p_object, int p_shape) {
 				if (!_can_collide_with(p_object, p_collision_mask, p_collide_with_bodies, p_collide_with_areas)) {
 					return;

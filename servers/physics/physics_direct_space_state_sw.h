@@ -9,11 +9,8 @@ class SpaceSW;
 // and the closest point of an object are answered; the queries that place
 // or cast a shape answer as an empty space (least form) until the
 // collision solver between shapes is in.
-//
-// Least form: without the octree broad phase, the candidates are every
-// shape of every object of the space, in handle order, whose world box the
-// query meets; at most SpaceSW::INTERSECTION_QUERY_MAX of them are looked
-// at, as the broad phase's cull would return.
+// Candidates come from the space's broad phase, at most
+// SpaceSW::INTERSECTION_QUERY_MAX of them per query.
 class PhysicsDirectSpaceStateSW : public PhysicsDirectSpaceState {
 	TDCLASS(PhysicsDirectSpaceStateSW, PhysicsDirectSpaceState);
 

@@ -7,6 +7,7 @@
 #include "servers/physics/area_sw.h"
 #include "servers/physics/body_direct_state_sw.h"
 #include "servers/physics/body_sw.h"
+#include "servers/physics/broad_phase_octree.h"
 #include "servers/physics/joints_sw.h"
 #include "servers/physics/physics_rid_kind.h"
 #include "servers/physics/shape_owner_sw.h"
@@ -439,6 +440,7 @@ PhysicsServerSW::PhysicsServerSW()
       body_owner(PHYSICS_RID_BODY),
       joint_owner(PHYSICS_RID_JOINT) {
 	singleton = this;
+	BroadPhaseSW::create_func = BroadPhaseOctree::_create;
 }
 
 PhysicsServerSW::~PhysicsServerSW() {

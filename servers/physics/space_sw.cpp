@@ -2,6 +2,7 @@
 
 #include "core/project_settings.h"
 #include "servers/physics/area_sw.h"
+#include "servers/physics/broad_phase_octree.h"
 #include "servers/physics/body_sw.h"
 #include "servers/physics/collision_object_sw.h"
 #include "servers/physics/physics_direct_space_state_sw.h"
@@ -115,6 +116,15 @@ void SpaceSW::call_queries() {
 	}
 }
 
+void *SpaceSW::_broadphase_pair(CollisionObjectSW *p_a, int p_sub_a, CollisionObjectSW *p_b, int p_sub_b, void *p_self) {
+	static_cast<SpaceSW *>(p_self)->collision_pairs++;
+	return nullptr;
+}
+
+void SpaceSW::_broadphase_unpair(CollisionObjectSW *p_a, int p_sub_a, CollisionObjectSW *p_b, int p_sub_b, void *p_data, void *p_self) {
+	static_cast<SpaceSW *>(p_self)->collision_pairs--;
+}
+
 PhysicsDirectSpaceState *SpaceSW::get_direct_state() {
 	return direct_access;
 }
@@ -122,6 +132,11 @@ PhysicsDirectSpaceState *SpaceSW::get_direct_state() {
 SpaceSW::SpaceSW() {
 	direct_access = memnew(PhysicsDirectSpaceStateSW);
 	direct_access->space = this;
+	// The server picks the broad phase; a space made without a server (the
+	// engine's own tests) gets the octree.
+	broadphase = BroadPhaseSW::create_func ? BroadPhaseSW::create_func() : BroadPhaseOctree::_create();
+	broadphase->set_pair_callback(_broadphase_pair, this);
+	broadphase->set_unpair_callback(_broadphase_unpair, this);
 	body_linear_velocity_sleep_threshold = GLOBAL_DEF("physics/3d/sleep_threshold_linear", 0.1);
 	body_angular_velocity_sleep_threshold = GLOBAL_DEF("physics/3d/sleep_threshold_angular", Math::deg2rad(8.0));
 	body_time_to_sleep = GLOBAL_DEF("physics/3d/time_before_sleep", 0.5);
@@ -133,6 +148,7 @@ SpaceSW::SpaceSW() {
 
 SpaceSW::~SpaceSW() {
 	memdelete(direct_access);
+	memdelete(broadphase);
 	// The server empties the space before deleting it; lists still holding
 	// entries are unlinked so that their objects do not unlink later.
 	active_list.unlink_all_reported();

@@ -7,6 +7,7 @@
 #include "servers/physics_server.h"
 
 class AreaSW;
+class BroadPhaseSW;
 class BodySW;
 class CollisionObjectSW;
 class PhysicsDirectSpaceStateSW;
@@ -40,6 +41,12 @@ private:
 	uint64_t elapsed_time[ELAPSED_TIME_MAX] = {};
 	PhysicsDirectSpaceStateSW *direct_access = nullptr;
 	RID self;
+	BroadPhaseSW *broadphase = nullptr;
+
+	// Least form: a pair of overlapping boxes is counted but carries no
+	// constraint until the contact and area pairs are in.
+	static void *_broadphase_pair(CollisionObjectSW *p_a, int p_sub_a, CollisionObjectSW *p_b, int p_sub_b, void *p_self);
+	static void _broadphase_unpair(CollisionObjectSW *p_a, int p_sub_a, CollisionObjectSW *p_b, int p_sub_b, void *p_data, void *p_self);
 
 	SelfList<BodySW>::List active_list;
 	SelfList<BodySW>::List inertia_update_list;
@@ -73,8 +80,14 @@ private:
 	int debug_contact_count = 0;
 
 public:
+	// The buffers every query and motion test of the space culls into.
+	CollisionObjectSW *intersection_query_results[INTERSECTION_QUERY_MAX];
+	int intersection_query_subindex_results[INTERSECTION_QUERY_MAX];
+
 	void set_self(const RID &p_self) { self = p_self; }
 	RID get_self() const { return self; }
+
+	BroadPhaseSW *get_broadphase() { return broadphase; }
 
 	void set_default_area(AreaSW *p_area) { area = p_area; }
 	AreaSW *get_default_area() const { return area; }

@@ -516,6 +516,33 @@ TEST_F(World, RaysHitTheNearestShapeThroughTheirFilters) {
 	server->free(box);
 }
 
+TEST_F(World, TheBroadPhasePairsBoxesOfDifferentObjectsThatMayMove) {
+	server->area_set_param(space, PS::AREA_PARAM_GRAVITY, 0.0);
+	struct Case {
+		PS::BodyMode mode_a, mode_b;
+		Vector3 b_at;
+		int pairs;
+	};
+	const Case cases[] = {
+		{ PS::BODY_MODE_RIGID, PS::BODY_MODE_RIGID, Vector3(0.5, 0, 0), 1 },
+		{ PS::BODY_MODE_RIGID, PS::BODY_MODE_STATIC, Vector3(0.5, 0, 0), 1 },
+		{ PS::BODY_MODE_STATIC, PS::BODY_MODE_STATIC, Vector3(0.5, 0, 0), 0 }, // two static boxes never pair
+		{ PS::BODY_MODE_RIGID, PS::BODY_MODE_RIGID, Vector3(5, 0, 0), 0 },
+	};
+	for (const Case &c : cases) {
+		const RID a = make_body(Vector3(), c.mode_a);
+		// A second shape of the same object overlaps the first: never a pair.
+		ps->body_add_shape(a, sphere, Transform(Basis(), Vector3(0.1, 0, 0)));
+		const RID b = make_body(c.b_at, c.mode_b);
+		tick();
+		EXPECT_EQ(server->get_process_info(PS::INFO_COLLISION_PAIRS), c.pairs * 2) << int(c.mode_a) << " " << int(c.mode_b);
+		server->free(a);
+		server->free(b);
+		tick();
+		EXPECT_EQ(server->get_process_info(PS::INFO_COLLISION_PAIRS), 0);
+	}
+}
+
 // Builds a few bodies with different pushes and spins and runs them.
 static std::vector<uint8_t> run_scene(PhysicsServer *p_server, int p_steps) {
 	const RID space = p_server->space_create();
