@@ -6,9 +6,9 @@ class CollisionObjectSW;
 class SpaceSW;
 
 // The queries of one space of the software engine. Point and ray queries
-// and the closest point of an object are answered; the queries that place
-// or cast a shape answer as an empty space (least form) until the
-// collision solver between shapes is in.
+// and the closest point of an object are answered.
+// Least form: the queries that place or cast a shape answer as an empty
+// space until the collision solver between shapes is in.
 // Candidates come from the space's broad phase, at most
 // SpaceSW::INTERSECTION_QUERY_MAX of them per query.
 class PhysicsDirectSpaceStateSW : public PhysicsDirectSpaceState {
