@@ -13,6 +13,7 @@
 #include "bench_engine.h"
 #include "bench_pair.h"
 
+#include "core/checked_rid_owner.h"
 #include "core/class_db.h"
 #include "scene/register_scene_types.h"
 #include "scene/resources/default_theme/default_font.h"
@@ -29,13 +30,26 @@
 
 namespace {
 
-// Takes the textures and keeps nothing of them.
+// Takes the textures and keeps nothing of them: a texture is a handle of its
+// own until freed, and no call is logged (the logging server's records would
+// grow with every build and be measured too).
 class ThemeBenchServer : public tandu_test::RecordingVisualServer {
+	struct BenchTexture : public RID_Data {};
+	CheckedRIDOwner<BenchTexture> textures;
+
 public:
+	RID texture_create() override {
+		return textures.make_rid(new BenchTexture);
+	}
 	void texture_allocate(RID p_texture, int p_width, int p_height, int p_depth, Image::Format p_format, TextureType p_type, uint32_t p_flags) override {}
 	void texture_set_data(RID p_texture, const Ref<Image> &p_image, int p_layer) override {}
 	void texture_set_flags(RID p_texture, uint32_t p_flags) override {}
-	void free(RID p_rid) override {}
+	void free(RID p_rid) override {
+		if (BenchTexture *texture = textures.getornull(p_rid)) {
+			textures.free(p_rid);
+			delete texture;
+		}
+	}
 };
 
 ThemeBenchServer *theme_bench_server() {

@@ -110,6 +110,9 @@ class PoolVector {
 		p_alloc->size = p_size;
 	}
 
+	// The one body of both resizes (reports name it "resize").
+	Error resize(int p_size, bool p_initialise);
+
 	// Gives this array a record of its own. False (after a report) when no
 	// record or no storage could be had: the array then stays shared and
 	// must not be written.
@@ -272,6 +275,13 @@ public:
 	}
 
 	Error resize(int p_size);
+	// As resize, but elements it adds hold whatever the block held: for a
+	// producer that writes every one of them next (a decoder filling its
+	// rows), which would otherwise pay to clear the block first.
+	Error resize_for_overwrite(int p_size) {
+		static_assert(std::is_trivially_copyable<T>::value, "only plain elements may start unset");
+		return resize(p_size, false);
+	}
 
 	// A copy of element p_index; out of range stops the program.
 	T operator[](int p_index) const {
@@ -424,6 +434,11 @@ public:
 
 template <class T>
 Error PoolVector<T>::resize(int p_size) {
+	return resize(p_size, true);
+}
+
+template <class T>
+Error PoolVector<T>::resize(int p_size, bool p_initialise) {
 	FAIL_IF_V(p_size < 0, ERR_INVALID_PARAMETER);
 	FAIL_IF_V((uint64_t)p_size * sizeof(T) > MAX_BYTES, ERR_OUT_OF_MEMORY);
 
@@ -465,9 +480,11 @@ Error PoolVector<T>::resize(int p_size) {
 		alloc->mem = mem;
 		alloc->size = new_size;
 		// New elements are value-initialised: numbers start at 0.
-		T *elems = static_cast<T *>(mem);
-		for (int i = cur_elements; i < p_size; i++) {
-			new (&elems[i]) T();
+		if (p_initialise) {
+			T *elems = static_cast<T *>(mem);
+			for (int i = cur_elements; i < p_size; i++) {
+				new (&elems[i]) T();
+			}
 		}
 	} else {
 		T *elems = static_cast<T *>(alloc->mem);

@@ -147,6 +147,7 @@ uint64_t Memory::get_mem_max_usage() {
 void Memory::keep_freed_heap() {
 #ifdef __GLIBC__
 	mallopt(M_TRIM_THRESHOLD, int(HEAP_KEPT_BYTES));
+	mallopt(M_MMAP_THRESHOLD, int(HEAP_BLOCK_MAX_BYTES));
 #endif
 }
 

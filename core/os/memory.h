@@ -46,6 +46,12 @@ public:
 	// Room for the documents and loads above without holding on to a
 	// significant share of a phone's memory.
 	static constexpr size_t HEAP_KEPT_BYTES = 16 * 1024 * 1024;
+	// Blocks up to this size come from the heap, not a mapping of their own.
+	// The C library slides its own limit up as large blocks are freed, but
+	// stops doing so once the kept amount is set, leaving it at 128 KiB:
+	// every image of 256x128 RGBA or more would then be mapped, faulted in
+	// and unmapped again each time it is made.
+	static constexpr size_t HEAP_BLOCK_MAX_BYTES = 4 * 1024 * 1024;
 };
 
 // The allocation policy of the engine containers: blocks without a header.

@@ -220,7 +220,7 @@ Error ImageLoaderPNG::_load_image(void *p_source, png_rw_ptr p_read_fn, uint64_t
 
 	PoolVector<uint8_t> bytes;
 	png_bytep *rows = (png_bytep *)Memory::alloc_static(sizeof(png_bytep) * header.height, false);
-	if (!rows || bytes.resize((int)size) != OK) {
+	if (!rows || bytes.resize_for_overwrite((int)size) != OK) {
 		Memory::free_static(rows, false);
 		png_destroy_read_struct(&png, &info, nullptr);
 		FAIL_NOW_V(ERR_OUT_OF_MEMORY);

@@ -93,6 +93,32 @@ TEST(PoolVector, CopiesShareUntilWritten) {
 	EXPECT_EQ(contents(c), (std::vector<int>{ 1, 2, 3, 4 }));
 }
 
+// Growing for overwrite keeps what the array held and, like resize, takes
+// its own copy first and refuses while the size is locked.
+TEST(PoolVector, ResizeForOverwriteKeepsContentsAndSharers) {
+	PoolVector<int> a = make({ 1, 2, 3 });
+	PoolVector<int> shared = a;
+	ASSERT_EQ(a.resize_for_overwrite(5), OK);
+	ASSERT_EQ(a.size(), 5);
+	{
+		PoolVector<int>::Write w = a.write();
+		w[3] = 4;
+		w[4] = 5;
+	}
+	EXPECT_EQ(contents(a), (std::vector<int>{ 1, 2, 3, 4, 5 }));
+	EXPECT_EQ(contents(shared), (std::vector<int>{ 1, 2, 3 }));
+
+	ASSERT_EQ(a.resize_for_overwrite(2), OK);
+	EXPECT_EQ(contents(a), (std::vector<int>{ 1, 2 }));
+	{
+		PoolVector<int>::Read r = a.read();
+		ReportCapture capture;
+		EXPECT_EQ(a.resize_for_overwrite(8), ERR_LOCKED);
+		EXPECT_EQ(capture.messages(), (std::vector<std::string>{ "Condition ' alloc->lock > 0 ' is true. returned: ERR_LOCKED" }));
+	}
+	EXPECT_EQ(contents(a), (std::vector<int>{ 1, 2 }));
+}
+
 TEST(PoolVector, OpenAccessesLockTheSize) {
 	PoolVector<int> a = make({ 1, 2 });
 	PoolVector<int> shared = a;
