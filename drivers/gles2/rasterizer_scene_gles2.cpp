@@ -41,6 +41,24 @@ void RasterizerSceneGLES2::RenderList::Element::set_depth_key(int p_priority, in
 	depth_key = (uint32_t(uint16_t(p_priority)) << 16) | uint16_t(p_depth_layer);
 }
 
+bool RasterizerSceneGLES2::RenderList::allocate() {
+	if (base_elements) {
+		return true;
+	}
+	Element *made = memnew_arr(Element, max_elements);
+	FAIL_NULL_V(made, false);
+	elements = memnew_arr(Element *, max_elements);
+	if (!elements) {
+		memdelete_arr(made);
+		FAIL_NOW_V(false);
+	}
+	base_elements = made;
+	for (int i = 0; i < max_elements; i++) {
+		elements[i] = &base_elements[i];
+	}
+	return true;
+}
+
 RasterizerSceneGLES2::RenderList::Element *RasterizerSceneGLES2::RenderList::add_element() {
 	if (!base_elements || element_count + alpha_element_count >= max_elements) {
 		return nullptr;
@@ -140,11 +158,6 @@ void RasterizerSceneGLES2::initialize() {
 	state.cube_to_dp_shader.init();
 
 	render_list.clear();
-	render_list.base_elements = memnew_arr(RenderList::Element, render_list.max_elements);
-	render_list.elements = memnew_arr(RenderList::Element *, render_list.max_elements);
-	for (int i = 0; i < render_list.max_elements; i++) {
-		render_list.elements[i] = &render_list.base_elements[i];
-	}
 
 	render_pass = 1;
 	shadow_atlas_realloc_tolerance_msec = 500;
@@ -166,10 +179,8 @@ void RasterizerSceneGLES2::initialize() {
 			ProjectSettings::get_singleton()->set_custom_property_info(setting, PropertyInfo(Variant::INT, setting, PROPERTY_HINT_RANGE, "0,8192,1,or_greater"));
 		}
 		glGenBuffers(1, &state.immediate_buffer);
-		glBindBuffer(GL_ARRAY_BUFFER, state.immediate_buffer);
 		state.immediate_buffer_size = MAX(size_kb, 0) * 1024;
-		glBufferData(GL_ARRAY_BUFFER, state.immediate_buffer_size, nullptr, GL_DYNAMIC_DRAW);
-		glBindBuffer(GL_ARRAY_BUFFER, 0);
+		state.immediate_buffer_storage = 0;
 	}
 
 	// The map itself (64 MiB at the default size) is made by the first

@@ -50,6 +50,9 @@ public:
 		GLuint immediate_buffer = 0;
 		// In bytes: the setting's size, grown for a larger chunk.
 		int immediate_buffer_size = 0;
+		// The bytes the buffer has been given: none until the first
+		// immediate geometry draws, so a project without any never pays.
+		int immediate_buffer_storage = 0;
 		// Skinning matrices of a surface's vertices, three rows each, when
 		// bones are weighted on the processor; grown as needed.
 		PoolVector<float> skinning_floats;
@@ -201,6 +204,10 @@ public:
 			alpha_element_count = 0;
 		}
 
+		// Makes the element arrays (4 MiB at MAX_ELEMENTS) if they are not
+		// there yet: the first 3D pass does, so a 2D project never pays for
+		// them. False when they could not be had; adding then gives null.
+		bool allocate();
 		// A slot, or null when the list is full.
 		Element *add_element();
 		Element *add_alpha_element();

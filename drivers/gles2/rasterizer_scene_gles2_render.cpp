@@ -14,6 +14,7 @@ static const GLuint INSTANCE_COLOR_ATTRIB = 11;
 static const GLuint INSTANCE_CUSTOM_ATTRIB = 12;
 
 void RasterizerSceneGLES2::_fill_render_list(InstanceBase **p_cull_result, int p_cull_count, bool p_depth_pass, bool p_shadow_pass) {
+	render_list.allocate();
 	render_pass++;
 	current_material_index = 0;
 	current_geometry_index = 0;
@@ -453,6 +454,10 @@ void RasterizerSceneGLES2::_render_immediate(RasterizerStorageGLES2::Immediate *
 	static const GLenum primitives[7] = { GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_LINE_LOOP, GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN };
 
 	glBindBuffer(GL_ARRAY_BUFFER, state.immediate_buffer);
+	if (state.immediate_buffer_storage < state.immediate_buffer_size) {
+		glBufferData(GL_ARRAY_BUFFER, state.immediate_buffer_size, nullptr, GL_DYNAMIC_DRAW);
+		state.immediate_buffer_storage = state.immediate_buffer_size;
+	}
 	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 	bool restore_texture = false;
 
@@ -506,6 +511,7 @@ void RasterizerSceneGLES2::_render_immediate(RasterizerStorageGLES2::Immediate *
 		if (bytes > state.immediate_buffer_size) {
 			// Larger than the buffer: grow it rather than draw stale data.
 			state.immediate_buffer_size = bytes;
+			state.immediate_buffer_storage = bytes;
 			glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
 		}
 

@@ -147,8 +147,13 @@ TEST_F(SceneLightmapTest, Immediates) {
 	instance.base_type = DodazoRuzudu::INSTANCE_IMMEDIATE;
 	instance.base = im;
 	RasterizerScene::InstanceBase *list[1] = { &instance };
+	// The buffer gets its storage from the first immediate drawn, not at
+	// start-up; then the setting's size.
+	EXPECT_EQ(scene->state.immediate_buffer_storage, 0);
 	Pixels pixels = render_scene_view(rasterizer, storage, list, 1, RID());
 	EXPECT_TRUE(matches_golden("scene", "immediate", pixels));
+	EXPECT_EQ(scene->state.immediate_buffer_storage, scene->state.immediate_buffer_size);
+	EXPECT_GT(scene->state.immediate_buffer_storage, 0);
 
 	struct Expected {
 		int x, y;

@@ -291,7 +291,10 @@ TEST_F(RasterizerSceneGles2SceneTest, CubeOverBackgroundColour) {
 
 	rasterizer->begin_frame(0.016);
 	rasterizer->set_current_render_target(target);
+	// The render list is made by the first 3D pass, not at start-up.
+	EXPECT_EQ(scene->render_list.base_elements, nullptr);
 	scene->render_scene(camera, projection, false, list, 1, nullptr, 0, nullptr, 0, env, RID(), RID(), RID(), 0);
+	EXPECT_NE(scene->render_list.base_elements, nullptr);
 	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(target)->fbo);
 	Pixels pixels = GLTestContext::read_pixels(0, 0, 64, 64);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
