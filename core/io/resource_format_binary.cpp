@@ -739,6 +739,36 @@ void ResourceInteractiveLoaderBinary::set_translation_remapped(bool p_remapped) 
 	translation_remapped = p_remapped;
 }
 
+// Whether p_path is "local://" and a number written as itos writes it (no
+// sign, no leading zero, at most 9 digits so that it fits an int); its value.
+bool ResourceInteractiveLoaderBinary::_local_index(const String &p_path, int &r_index) {
+	static const char prefix[] = "local://";
+	static_assert(sizeof(prefix) - 1 == LOCAL_PREFIX_LENGTH, "prefix length");
+	const int len = p_path.length();
+	if (len <= LOCAL_PREFIX_LENGTH || len > LOCAL_PREFIX_LENGTH + 9) {
+		return false;
+	}
+	const CharType *text = p_path.ptr();
+	for (int i = 0; i < LOCAL_PREFIX_LENGTH; i++) {
+		if (text[i] != CharType(prefix[i])) {
+			return false;
+		}
+	}
+	const CharType *digits = text + LOCAL_PREFIX_LENGTH;
+	if (digits[0] == '0' && len > LOCAL_PREFIX_LENGTH + 1) {
+		return false;
+	}
+	int value = 0;
+	for (int i = 0; i < len - LOCAL_PREFIX_LENGTH; i++) {
+		if (digits[i] < '0' || digits[i] > '9') {
+			return false;
+		}
+		value = value * 10 + int(digits[i] - '0');
+	}
+	r_index = value;
+	return true;
+}
+
 Error ResourceInteractiveLoaderBinary::poll() {
 	if (error != OK) {
 		return error;
@@ -784,7 +814,17 @@ Error ResourceInteractiveLoaderBinary::poll() {
 	bool indexed = false;
 	if (!main) {
 		path = internal_resources[s].path;
-		if (path.begins_with("local://")) {
+		if (_local_index(path, subindex)) {
+			// What a saved file holds: "local://" and a plain number. The
+			// path is made in one piece, without the steps below.
+			if (sub_path_base != res_path) {
+				sub_path_base = res_path;
+				sub_path_prefix = res_path + "::";
+			}
+			path = sub_path_prefix;
+			path += internal_resources[s].path.ptr() + LOCAL_PREFIX_LENGTH;
+			indexed = true;
+		} else if (path.begins_with("local://")) {
 			path = path.replace_first("local://", "");
 			subindex = path.to_int();
 			indexed = subindex >= 0 && path == itos(subindex);

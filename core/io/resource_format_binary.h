@@ -119,6 +119,10 @@ private:
 	// The path the main resource takes; sub-resource paths and relative
 	// dependency paths derive from it.
 	String res_path;
+	// res_path + "::", made again when res_path changes (sub_path_base
+	// shares the block it was made from).
+	String sub_path_base;
+	String sub_path_prefix;
 	String type;
 	Ref<Resource> resource;
 	uint32_t ver_format = 0;
@@ -194,6 +198,9 @@ private:
 	bool _read_string_bytes(uint32_t p_length, String &r_string);
 	// A name word: a string-table index or an inline name.
 	bool _read_name(StringName &r_name);
+	// The length of "local://", which starts a sub-resource's saved path.
+	static constexpr int LOCAL_PREFIX_LENGTH = 8;
+	static bool _local_index(const String &p_path, int &r_index);
 	Error _parse_variant(Variant &r_v, int p_depth);
 	Error _parse_pool_words(Variant &r_v, int p_code);
 	Error _parse_object(Variant &r_v);

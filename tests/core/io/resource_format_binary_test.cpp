@@ -743,6 +743,33 @@ TEST_F(BinaryResourceTest, SubIndicesAreKeptUnlessTaken) {
 	EXPECT_NE(file.find("local://2"), std::string::npos);
 }
 
+// Sub-resources come back under "<file>::<index>" with their index, however
+// many digits it has, and references by index reach them.
+TEST_F(BinaryResourceTest, SubResourcePathsCarryTheirIndices) {
+	const int indices[] = { 9, 10, 70, 123456789 };
+	Array subs;
+	for (int index : indices) {
+		Ref<BinResTestRes> sub = make({ { "n", index } });
+		sub->set_subindex(index);
+		subs.push_back(sub);
+	}
+	Ref<BinResTestRes> main = make({ { "subs", subs }, { "again", subs[3] } });
+	ASSERT_EQ(save(main, "indices.res"), OK);
+
+	Ref<Resource> loaded = load("indices.res");
+	ASSERT_TRUE(loaded.is_valid());
+	const Array got = loaded->get("subs");
+	ASSERT_EQ(got.size(), 4);
+	for (int i = 0; i < 4; i++) {
+		Ref<Resource> sub = got[i];
+		ASSERT_TRUE(sub.is_valid()) << indices[i];
+		EXPECT_EQ(int(sub->get("n")), indices[i]);
+		EXPECT_EQ(sub->get_subindex(), indices[i]);
+		EXPECT_EQ(sub->get_path(), "res://indices.res::" + itos(indices[i]));
+	}
+	EXPECT_EQ(Ref<Resource>(loaded->get("again")).ptr(), Ref<Resource>(got[3]).ptr());
+}
+
 TEST_F(BinaryResourceTest, DefaultValuesAndEditorPropertiesAreLeftOut) {
 	Ref<BinResDefaultsRes> r;
 	r.instance();
