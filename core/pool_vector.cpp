@@ -11,6 +11,11 @@ size_t MemoryPool::total_memory = 0;
 size_t MemoryPool::max_memory = 0;
 bool MemoryPool::closing = false;
 
+// Records of the table made so far, from the front: a record is made the
+// first time it is taken, so the table (3 MiB at the default size) costs
+// memory only as far as arrays have ever needed. Guarded by alloc_mutex.
+static uint32_t allocs_made = 0;
+
 MemoryPool::Alloc::Alloc() :
 		refcount(0),
 		lock(0),
@@ -26,21 +31,21 @@ void MemoryPool::setup(uint32_t p_max_allocs) {
 	// A pool left open by a cleanup that still waited for records.
 	FAIL_IF(allocs);
 
-	allocs = memnew_arr(Alloc, p_max_allocs);
+	static_assert(std::is_trivially_destructible<Alloc>::value, "records are released without being destroyed");
+	allocs = static_cast<Alloc *>(Memory::alloc_static(sizeof(Alloc) * size_t(p_max_allocs)));
 	FAIL_NULL(allocs);
 	alloc_count = p_max_allocs;
 	allocs_used = 0;
-	for (uint32_t i = 0; i < alloc_count - 1; i++) {
-		allocs[i].free_list = &allocs[i + 1];
-	}
-	free_list = &allocs[0];
+	allocs_made = 0;
+	free_list = nullptr;
 	closing = false;
 	alloc_mutex = Mutex::create(true);
 }
 
 void MemoryPool::_free_table() {
-	memdelete_arr(allocs);
+	Memory::free_static(allocs);
 	allocs = nullptr;
+	allocs_made = 0;
 	free_list = nullptr;
 	alloc_count = 0;
 	if (alloc_mutex) {
@@ -75,8 +80,13 @@ MemoryPool::Alloc *MemoryPool::take_record() {
 		return nullptr;
 	}
 	Alloc *a = free_list;
-	free_list = a->free_list;
-	a->free_list = nullptr;
+	if (a) {
+		free_list = a->free_list;
+		a->free_list = nullptr;
+	} else {
+		// Every record made is in use, and fewer than the table holds.
+		a = memnew_placement(&allocs[allocs_made++], Alloc);
+	}
 	allocs_used++;
 	return a;
 }
