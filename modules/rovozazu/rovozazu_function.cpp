@@ -1658,10 +1658,13 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				Variant::CallError ce;
 				Variant ret;
 				const int base_kind = int(unsigned(base_word) >> ADDRESS_KIND_SHIFT);
-				GET(base, base_word);
 				const CallSite site = { this, op_ip, innermost_call_site };
 				innermost_call_site = &site;
 				ROVozazuFunction *own_function = base_kind == ADDR_SELF && p_instance ? _self_function(call_caches[code[ip + 3]], p_instance) : nullptr;
+				// A call on self that goes straight to our own function needs
+				// no self value: it is made only where the call takes the
+				// general road or fails.
+				Variant *base = nullptr;
 				// A result that came without error goes straight to its slot.
 				bool delivered = false;
 				if (own_function) {
@@ -1673,10 +1676,19 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 						VariantInternal::move_over(ret, r);
 					}
 				} else {
+					base = addr(base_word);
+					if (!base) {
+						innermost_call_site = site.outer;
+						goto vm_fail;
+					}
 					_call_method(call_caches[code[ip + 3]], builtin_call_caches[code[ip + 3]], p_instance, base_kind, *base, methodname, call_args, argc, call_ret, ret, ce);
 				}
 				innermost_call_site = site.outer;
 				if (ce.error != Variant::CallError::CALL_OK) {
+					if (!base) {
+						make_self();
+						base = &self;
+					}
 					_script_error(op_ip, _method_call_error_text(ce, methodname, *base, call_args));
 					ret = Variant();
 				}
