@@ -124,21 +124,26 @@ class SprintfOutput {
 	static const int LOCAL_CHARS = 256;
 	CharType local[LOCAL_CHARS];
 	int count = 0;
-	String spill;
+	// Where the text goes: the caller's result itself, so that it is not
+	// copied again on the way out.
+	String &text;
 
 	void _flush() {
-		const int old = spill.length();
-		if (spill.resize(old + count + 1) != OK) {
+		const int old = text.length();
+		if (text.resize(old + count + 1) != OK) {
 			count = 0;
 			return;
 		}
-		CharType *dst = spill.ptrw();
+		CharType *dst = text.ptrw();
 		memcpy(dst + old, local, count * sizeof(CharType));
 		dst[old + count] = 0;
 		count = 0;
 	}
 
 public:
+	explicit SprintfOutput(String &r_text) :
+			text(r_text) {}
+
 	_FORCE_INLINE_ void put(CharType p_char) {
 		if (unlikely(count == LOCAL_CHARS)) {
 			_flush();
@@ -175,19 +180,19 @@ public:
 			fill(' ', padding);
 		}
 	}
-	String finish() {
+	// Writes what is still on the stack into the text.
+	void finish() {
 		if (count > 0) {
 			_flush();
 		}
-		return spill;
 	}
 };
 
 } // namespace
 
-String String::sprintf_args(const StringFormatArgs &p_args, bool *r_error) const {
-	SprintfOutput formatted;
-	const CharType *self = c_str();
+// Formats p_format into r_output; null, or the reason the format failed.
+static const char *_sprintf_run(const CharType *p_format, const StringFormatArgs &p_args, SprintfOutput &r_output) {
+	const CharType *self = p_format;
 	bool in_format = false;
 	int value_index = 0;
 	int min_chars = 0;
@@ -197,8 +202,6 @@ String String::sprintf_args(const StringFormatArgs &p_args, bool *r_error) const
 	bool left_justified = false;
 	bool show_sign = false;
 
-	*r_error = true;
-
 	while (*self) {
 		if (!in_format) {
 			// Plain text up to the next directive goes over in one piece.
@@ -206,7 +209,7 @@ String String::sprintf_args(const StringFormatArgs &p_args, bool *r_error) const
 			while (*self && *self != '%') {
 				self++;
 			}
-			formatted.append(run, int(self - run));
+			r_output.append(run, int(self - run));
 			if (*self == '%') {
 				in_format = true;
 				min_chars = 0;
@@ -223,7 +226,7 @@ String String::sprintf_args(const StringFormatArgs &p_args, bool *r_error) const
 		const CharType c = *self++;
 		switch (c) {
 			case '%': {
-				formatted.put('%');
+				r_output.put('%');
 				in_format = false;
 				break;
 			}
@@ -260,21 +263,21 @@ String String::sprintf_args(const StringFormatArgs &p_args, bool *r_error) const
 				// the number.
 				if (left_justified || pad_with_zeroes) {
 					if (has_sign) {
-						formatted.put(sign);
+						r_output.put(sign);
 					}
 					if (!left_justified) {
-						formatted.fill('0', padding);
+						r_output.fill('0', padding);
 					}
-					formatted.append(digits + first, number_len);
+					r_output.append(digits + first, number_len);
 					if (left_justified) {
-						formatted.fill(' ', padding);
+						r_output.fill(' ', padding);
 					}
 				} else {
-					formatted.fill(' ', padding);
+					r_output.fill(' ', padding);
 					if (has_sign) {
-						formatted.put(sign);
+						r_output.put(sign);
 					}
-					formatted.append(digits + first, number_len);
+					r_output.append(digits + first, number_len);
 				}
 				++value_index;
 				in_format = false;
@@ -294,7 +297,7 @@ String String::sprintf_args(const StringFormatArgs &p_args, bool *r_error) const
 				if (show_sign && !str.begins_with("-")) {
 					str = str.insert(0, "+");
 				}
-				formatted.append_padded(str, min_chars, left_justified);
+				r_output.append_padded(str, min_chars, left_justified);
 				++value_index;
 				in_format = false;
 				break;
@@ -303,7 +306,7 @@ String String::sprintf_args(const StringFormatArgs &p_args, bool *r_error) const
 				if (value_index >= p_args.size()) {
 					return "not enough arguments for format string";
 				}
-				formatted.append_padded(p_args.get_text(value_index), min_chars, left_justified);
+				r_output.append_padded(p_args.get_text(value_index), min_chars, left_justified);
 				++value_index;
 				in_format = false;
 				break;
@@ -329,7 +332,7 @@ String String::sprintf_args(const StringFormatArgs &p_args, bool *r_error) const
 				} else {
 					return "%c requires number or single-character string";
 				}
-				formatted.append_padded(str, min_chars, left_justified);
+				r_output.append_padded(str, min_chars, left_justified);
 				++value_index;
 				in_format = false;
 				break;
@@ -400,9 +403,23 @@ String String::sprintf_args(const StringFormatArgs &p_args, bool *r_error) const
 	if (value_index != p_args.size()) {
 		return "not all arguments converted during string formatting";
 	}
+	return nullptr;
+}
 
-	*r_error = false;
-	return formatted.finish();
+String String::sprintf_args(const StringFormatArgs &p_args, bool *r_error) const {
+	// One named result on every road, built where the caller wants it.
+	String result;
+	const char *failure;
+	{
+		SprintfOutput formatted(result);
+		failure = _sprintf_run(c_str(), p_args, formatted);
+		formatted.finish();
+	}
+	*r_error = failure != nullptr;
+	if (failure) {
+		result = failure;
+	}
+	return result;
 }
 
 Vector<String> String::bigrams() const {

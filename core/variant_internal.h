@@ -64,6 +64,15 @@ struct VariantInternal {
 		memcpy(static_cast<void *>(&v), static_cast<const void *>(&p_from), sizeof(Variant));
 		p_from.type = Variant::NIL;
 	}
+	// Makes a nil variant hold a value of one of the types stored in place (String,
+	// Array, ...) constructed there from p_make's result, so a value returned by a call
+	// lands in the variant without a counted copy. p_type is T's type.
+	template <class T, class F>
+	static _FORCE_INLINE_ T &emplace_over_nil(Variant &v, Variant::Type p_type, F &&p_make) {
+		T *value = new (v._data._mem) T(p_make());
+		v.type = p_type;
+		return *value;
+	}
 	// Makes a nil variant hold an object without a count, as Variant(Object *) does, from
 	// the object's address and id taken earlier: the object is not touched, so it may be
 	// gone by now (the variant then reads as null, as one made before it went would).

@@ -1109,17 +1109,18 @@ static void op_positive(const Variant &p_a, const Variant &p_b, Variant &r_ret, 
 // Formats the left string with the right operand's values (an array gives its elements).
 static void _string_format(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
 	bool error = false;
-	String text;
+	// The text is kept on failure too: it names what went wrong. It is
+	// made in a variant of its own, then moved to the result.
+	Variant text;
 	if (p_b.get_type() == Variant::ARRAY) {
-		text = VI::get<String>(p_a).sprintf(VI::get<Array>(p_b), &error);
+		VI::emplace_over_nil<String>(text, Variant::STRING, [&]() { return VI::get<String>(p_a).sprintf(VI::get<Array>(p_b), &error); });
 	} else {
 		Array values;
 		values.push_back(p_b);
-		text = VI::get<String>(p_a).sprintf(values, &error);
+		VI::emplace_over_nil<String>(text, Variant::STRING, [&]() { return VI::get<String>(p_a).sprintf(values, &error); });
 	}
 	r_valid = !error;
-	// The text is kept on failure too: it names what went wrong.
-	r_ret = text;
+	VI::move_over(r_ret, text);
 }
 
 template <int T>

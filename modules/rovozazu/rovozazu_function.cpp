@@ -1604,7 +1604,10 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			} DISPATCH();
 			op_19: {
 				int argc = code[ip + 1];
-				Array array;
+				// Built in a variant of its own and moved to its slot, so the
+				// array is not counted up and down on the way.
+				Variant made;
+				Array &array = VariantInternal::emplace_over_nil<Array>(made, Variant::ARRAY, []() { return Array(); });
 				array.resize(argc);
 				bool ok = true;
 				for (int i = 0; i < argc && ok; i++) {
@@ -1618,7 +1621,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					goto vm_fail;
 				}
 				GET(dst, code[ip + 2 + argc]);
-				*dst = array;
+				VariantInternal::move_over(*dst, made);
 				ip += 3 + argc;
 			} DISPATCH();
 			op_20: {
