@@ -509,7 +509,18 @@ bool ROVozazuFunction::_set_property(Object *p_owner, int p_name, const Variant 
 		}
 		cache.store(record, std::memory_order_release);
 	}
-	ClassDB::set_property_through(p_owner, *record->accessors, p_value, r_valid);
+	const ClassDB::PropertySetGet &accessors = *record->accessors;
+	if (likely(accessors._setptr && accessors.index < 0)) {
+		// A plain bound setter, called as the registry would call it.
+		const Variant *arg = &p_value;
+		Variant::CallError ce;
+		accessors._setptr->call(p_owner, &arg, 1, ce);
+		if (r_valid) {
+			*r_valid = ce.error == Variant::CallError::CALL_OK;
+		}
+		return true;
+	}
+	ClassDB::set_property_through(p_owner, accessors, p_value, r_valid);
 	return true;
 }
 
