@@ -134,6 +134,16 @@
 #include "scene/resources/ray_shape_2d.h"
 #include "scene/resources/rectangle_shape_2d.h"
 #include "scene/resources/segment_shape_2d.h"
+#include "scene/resources/shape.h"
+#include "scene/resources/box_shape.h"
+#include "scene/resources/sphere_shape.h"
+#include "scene/resources/capsule_shape.h"
+#include "scene/resources/cylinder_shape.h"
+#include "scene/resources/plane_shape.h"
+#include "scene/resources/ray_shape.h"
+#include "scene/resources/convex_polygon_shape.h"
+#include "scene/resources/concave_polygon_shape.h"
+#include "scene/resources/height_map_shape.h"
 #include "scene/resources/curve.h"
 #include "scene/resources/curve_2d.h"
 #include "scene/resources/curve_3d.h"
@@ -479,6 +489,16 @@ static void _register_classes() {
 	ClassDB::register_class<CapsuleShape2D>();
 	ClassDB::register_class<ConvexPolygonShape2D>();
 	ClassDB::register_class<ConcavePolygonShape2D>();
+	ClassDB::register_virtual_class<Shape>();
+	ClassDB::register_class<BoxShape>();
+	ClassDB::register_class<SphereShape>();
+	ClassDB::register_class<CapsuleShape>();
+	ClassDB::register_class<CylinderShape>();
+	ClassDB::register_class<PlaneShape>();
+	ClassDB::register_class<RayShape>();
+	ClassDB::register_class<ConvexPolygonShape>();
+	ClassDB::register_class<ConcavePolygonShape>();
+	ClassDB::register_class<HeightMapShape>();
 	ClassDB::register_class<Curve2D>();
 	ClassDB::register_class<Path2D>();
 	ClassDB::register_class<PathFollow2D>();
