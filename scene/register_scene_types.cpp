@@ -435,6 +435,16 @@ static void _register_classes() {
 	// start here once it generates shaders.
 
 	_yield_between_groups();
+	ClassDB::register_virtual_class<Shape>();
+	ClassDB::register_class<RayShape>();
+	ClassDB::register_class<SphereShape>();
+	ClassDB::register_class<BoxShape>();
+	ClassDB::register_class<CapsuleShape>();
+	ClassDB::register_class<CylinderShape>();
+	ClassDB::register_class<HeightMapShape>();
+	ClassDB::register_class<PlaneShape>();
+	ClassDB::register_class<ConvexPolygonShape>();
+	ClassDB::register_class<ConcavePolygonShape>();
 
 	_yield_between_groups();
 	ClassDB::register_class<SpatialVelocityTracker>();
@@ -489,16 +499,6 @@ static void _register_classes() {
 	ClassDB::register_class<CapsuleShape2D>();
 	ClassDB::register_class<ConvexPolygonShape2D>();
 	ClassDB::register_class<ConcavePolygonShape2D>();
-	ClassDB::register_virtual_class<Shape>();
-	ClassDB::register_class<BoxShape>();
-	ClassDB::register_class<SphereShape>();
-	ClassDB::register_class<CapsuleShape>();
-	ClassDB::register_class<CylinderShape>();
-	ClassDB::register_class<PlaneShape>();
-	ClassDB::register_class<RayShape>();
-	ClassDB::register_class<ConvexPolygonShape>();
-	ClassDB::register_class<ConcavePolygonShape>();
-	ClassDB::register_class<HeightMapShape>();
 	ClassDB::register_class<Curve2D>();
 	ClassDB::register_class<Path2D>();
 	ClassDB::register_class<PathFollow2D>();
