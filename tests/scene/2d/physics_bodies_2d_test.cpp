@@ -720,6 +720,52 @@ TEST_F(PhysicsBodies2DTest, RayCastsHitMissAndExclude) {
 	EXPECT_EQ(ray->get_collider(), holder);
 }
 
+TEST_F(PhysicsBodies2DTest, RayCastsPickBodiesOrAreasAndForgetFreedHits) {
+	StaticBody2D *wall_body = named<StaticBody2D>(root(), "Wall", Vector2(0, 100));
+	add_rect(wall_body, Vector2(50, 10));
+	Area2D *zone = named<Area2D>(root(), "Zone", Vector2(0, 50));
+	add_rect(zone, Vector2(50, 10));
+	RayCast2D *ray = add<RayCast2D>(root());
+	ray->set_cast_to(Vector2(0, 200));
+	ray->set_enabled(true);
+
+	struct Case {
+		bool bodies, areas;
+		Object *hit;
+	};
+	const Case cases[] = {
+		{ true, false, wall_body },
+		{ false, true, zone },
+		{ true, true, zone },
+		{ false, false, nullptr },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::to_string(c.bodies) + std::to_string(c.areas));
+		ray->set_collide_with_bodies(c.bodies);
+		ray->set_collide_with_areas(c.areas);
+		step();
+		EXPECT_EQ(ray->get_collider(), c.hit);
+	}
+
+	// The hit object freed: no collider, still colliding until the next query.
+	ray->set_collide_with_bodies(true);
+	ray->set_collide_with_areas(false);
+	step();
+	ASSERT_EQ(ray->get_collider(), wall_body);
+	memdelete(wall_body);
+	EXPECT_TRUE(ray->is_colliding());
+	EXPECT_EQ(ray->get_collider(), nullptr);
+	step();
+	EXPECT_FALSE(ray->is_colliding());
+
+	// No length: the ray still reaches a hundredth down.
+	StaticBody2D *under = named<StaticBody2D>(root(), "Under", Vector2(0, 5.005));
+	add_rect(under, Vector2(50, 5));
+	ray->set_cast_to(Vector2());
+	step();
+	EXPECT_EQ(ray->get_collider(), under);
+}
+
 TEST_F(PhysicsBodies2DTest, APinnedPendulumSwingsWithItsPeriod) {
 	named<StaticBody2D>(root(), "Anchor");
 	RigidBody2D *bob = named<RigidBody2D>(root(), "Bob", Vector2(100, 0));
