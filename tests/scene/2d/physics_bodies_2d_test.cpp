@@ -766,6 +766,32 @@ TEST_F(PhysicsBodies2DTest, RayCastsPickBodiesOrAreasAndForgetFreedHits) {
 	EXPECT_EQ(ray->get_collider(), under);
 }
 
+TEST_F(PhysicsBodies2DTest, ARayMovedToAnotherParentExcludesBothUntilCleared) {
+	StaticBody2D *top = named<StaticBody2D>(root(), "Top", Vector2(0, -100));
+	add_rect(top, Vector2(50, 10));
+	StaticBody2D *first = named<StaticBody2D>(root(), "First", Vector2(0, 0));
+	add_rect(first, Vector2(5, 5));
+	StaticBody2D *second = named<StaticBody2D>(root(), "Second", Vector2(0, 100));
+	add_rect(second, Vector2(5, 5));
+	RayCast2D *ray = add<RayCast2D>(first);
+	ray->set_enabled(true);
+	// Up from the second holder, through the first, to the top.
+	ray->set_cast_to(Vector2(0, -300));
+	first->remove_child(ray);
+	second->add_child(ray);
+	step();
+	EXPECT_EQ(ray->get_collider(), top);
+	// Cleared, both parents count again: the ray starts inside its own.
+	ray->clear_exceptions();
+	step();
+	EXPECT_EQ(ray->get_collider(), second);
+	// The switch brings back only the present parent.
+	ray->set_exclude_parent_body(false);
+	ray->set_exclude_parent_body(true);
+	step();
+	EXPECT_EQ(ray->get_collider(), first);
+}
+
 TEST_F(PhysicsBodies2DTest, APinnedPendulumSwingsWithItsPeriod) {
 	named<StaticBody2D>(root(), "Anchor");
 	RigidBody2D *bob = named<RigidBody2D>(root(), "Bob", Vector2(100, 0));
