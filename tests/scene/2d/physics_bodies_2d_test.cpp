@@ -36,7 +36,7 @@ public:
 
 	static std::string name_of(Object *p_object) {
 		Node *n = Object::cast_to<Node>(p_object);
-		return n ? utf8(String(n->get_name())) : std::string("null");
+		return n ? utf8(String(n->get_name())) : std::string(p_object ? "object" : "null");
 	}
 	void _free_if(const String &p_signal) {
 		if (to_free && p_signal == free_on) {
@@ -380,6 +380,27 @@ TEST_F(PhysicsBodies2DTest, AreasReportBodiesWithTwoShapes) {
 	area->set_monitoring(false);
 	EXPECT_EQ(take(), std::vector<std::string>({ "Zone:body_shape_exited:Mover:0:0", "Zone:body_shape_exited:Mover:1:0", "Zone:body_exited:Mover" }));
 	EXPECT_REPORT(area->get_overlapping_bodies(), "Condition ' !monitoring ' is true. returned: Array()");
+}
+
+TEST_F(PhysicsBodies2DTest, AreasReportServerBodiesOfNoNodeByShapeOnly) {
+	Area2D *area = named<Area2D>(root(), "Zone");
+	add_rect(area, Vector2(50, 50));
+	tracer->watch(area, "body");
+	// A body made on the server by a script, carrying a plain object's id.
+	const RID shape = physics->rectangle_shape_create();
+	physics->shape_set_data(shape, Vector2(5, 5));
+	const RID body = physics->body_create();
+	physics->body_add_shape(body, shape, Transform2D());
+	physics->body_attach_object_instance_id(body, tracer->get_instance_id());
+	physics->body_set_space(body, area->get_world_2d()->get_space());
+	physics->body_set_mode(body, Physics2DServer::BODY_MODE_KINEMATIC);
+	steps(3);
+	EXPECT_EQ(take(), std::vector<std::string>({ "Zone:body_shape_entered:null:0:0" }));
+	physics->body_set_state(body, Physics2DServer::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(500, 0)));
+	steps(3);
+	EXPECT_EQ(take(), std::vector<std::string>({ "Zone:body_shape_exited:object:0:0" }));
+	physics->free(body);
+	physics->free(shape);
 }
 
 TEST_F(PhysicsBodies2DTest, AnAreaFreedOrSwitchedInsideItsReport) {
