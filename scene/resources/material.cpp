@@ -18,7 +18,24 @@ RID SpatialMaterial::get_material_rid_for_2d(bool p_shaded, bool p_transparent, 
 	}
 	const int index = int(p_shaded) | int(p_transparent) << 1 | int(p_double_sided) << 2 | int(p_cut_alpha) << 3 | int(p_opaque_prepass) << 4;
 	if (!materials[index].is_valid()) {
+		// The texture of each drawn chunk times its vertex colour.
+		String modes = p_shaded ? "" : "unshaded, ";
+		modes += p_double_sided ? "cull_disabled" : "cull_back";
+		modes += p_opaque_prepass ? ", depth_draw_alpha_prepass" : ", depth_draw_opaque";
+		String code = "shader_type spatial;\nrender_mode " + modes + ";\n";
+		code += "uniform sampler2D texture_albedo : hint_albedo;\n";
+		code += "void fragment() {\n\tvec4 albedo_tex = texture(texture_albedo, UV);\n\tALBEDO = COLOR.rgb * albedo_tex.rgb;\n";
+		if (p_transparent) {
+			code += "\tALPHA = COLOR.a * albedo_tex.a;\n";
+		}
+		if (p_cut_alpha) {
+			code += "\tALPHA_SCISSOR = 0.5;\n";
+		}
+		code += "}\n";
+		const RID shader = vs->shader_create();
+		vs->shader_set_code(shader, code);
 		materials[index] = vs->material_create();
+		vs->material_set_shader(materials[index], shader);
 	}
 	return materials[index];
 }

@@ -50,8 +50,7 @@ public:
 	Color get_albedo() const { return albedo; }
 
 	// The server material shared by every 3D sprite with this combination
-	// of switches, made on first use and kept while its server lives.
-	// Least form: a plain server material; the shader the switches choose
-	// joins with the material system.
+	// of switches, made on first use and kept while its server lives: the
+	// chunk's texture times the vertex colour.
 	static RID get_material_rid_for_2d(bool p_shaded, bool p_transparent, bool p_double_sided, bool p_cut_alpha, bool p_opaque_prepass);
 };
