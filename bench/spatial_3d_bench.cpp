@@ -3,9 +3,9 @@
 // - set_transform on the top of a chain of 1,000 Spatials, then the leaf's
 //   global transform, against the same chain of glm matrix products (aim:
 //   at most 1.3x);
-// - a skeleton update of 100 and of 1,000 bones (chains of 10 and forests)
-//   against the floor of a flat loop of the same products over an array in
-//   process order (aim: at most 1.3x);
+// - a skeleton update of 100 and of 1,000 bones (chains of 10) against the
+//   floor of a flat loop of the same products over an array in process
+//   order with the same server calls (aim: at most 1.3x);
 // - a frame of 1,000 moving MeshInstances (one move each, the transform
 //   flush sends their world transforms) against 1,000 bare
 //   instance_set_transform calls (aim: at most 1.5x);
@@ -174,8 +174,12 @@ void BM_SkeletonUpdate1000(benchmark::State &state) {
 }
 
 // The same products a skeleton update makes, in a flat array in process
-// order, with nothing else.
+// order, and the same server calls (the bench server logs each one, which
+// costs more than the products), with nothing else.
 void flat_bones(benchmark::State &state, int p_bones) {
+	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
+	spatial_3d_fixture();
+	const RID skeleton = vs->skeleton_create();
 	std::vector<Transform> rest(p_bones), pose(p_bones), global(p_bones), inverse(p_bones), final_transform(p_bones);
 	std::vector<int> parent(p_bones);
 	for (int i = 0; i < p_bones; i++) {
@@ -187,12 +191,15 @@ void flat_bones(benchmark::State &state, int p_bones) {
 	for (auto _ : state) {
 		x += 0.001f;
 		pose[0] = Transform(Basis(Vector3(1, 0, 0), x), Vector3());
+		vs->skeleton_allocate(skeleton, p_bones, false);
 		for (int i = 0; i < p_bones; i++) {
 			global[i] = parent[i] >= 0 ? global[parent[i]] * (rest[i] * pose[i]) : rest[i] * pose[i];
 			final_transform[i] = global[i] * inverse[i];
+			vs->skeleton_bone_set_transform(skeleton, i, final_transform[i]);
 		}
 		benchmark::DoNotOptimize(final_transform.data());
 	}
+	vs->free(skeleton);
 	state.SetItemsProcessed(state.iterations() * p_bones);
 }
 
