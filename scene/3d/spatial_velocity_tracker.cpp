@@ -24,21 +24,32 @@ void SpatialVelocityTracker::update_position(const Vector3 &p_position) {
 	position_history[0] = ph;
 }
 
+float SpatialVelocityTracker::_seconds(uint64_t p_ticks) const {
+	if (physics_step) {
+		const int per_second = Engine::get_singleton() ? Engine::get_singleton()->get_iterations_per_second() : 60;
+		return float(double(p_ticks) / per_second);
+	}
+	return float(double(p_ticks) * 0.000001);
+}
+
 Vector3 SpatialVelocityTracker::get_tracked_linear_velocity() const {
+	// The window the samples, with the newest one's age, must fit in.
 	const float max_time = 1.0f / 5.0f;
+	if (position_history_len == 0) {
+		return Vector3();
+	}
+	const float base_time = _seconds(_now() - position_history[0].frame);
 	Vector3 distance;
 	float time = 0;
 	for (int i = 0; i < position_history_len - 1; i++) {
-		uint64_t frames = position_history[i].frame - position_history[i + 1].frame;
-		int per_second = Engine::get_singleton() ? Engine::get_singleton()->get_iterations_per_second() : 60;
-		float delta = physics_step ? float(frames) / per_second : float(double(frames) / 1000000.0);
-		if (delta <= 0 || (time > 0 && time + delta > max_time)) {
+		const float delta = _seconds(position_history[i].frame - position_history[i + 1].frame);
+		if (base_time + time + delta > max_time) {
 			break;
 		}
 		distance += position_history[i].position - position_history[i + 1].position;
 		time += delta;
 	}
-	return time > 0 ? distance / time : Vector3();
+	return time != 0 ? distance / time : Vector3();
 }
 
 void SpatialVelocityTracker::reset(const Vector3 &p_new_pos) {
@@ -57,4 +68,6 @@ void SpatialVelocityTracker::_bind_methods() {
 	ClassDB::bind_method("update_position", &SpatialVelocityTracker::update_position);
 	ClassDB::bind_method("get_tracked_linear_velocity", &SpatialVelocityTracker::get_tracked_linear_velocity);
 	ClassDB::bind_method("reset", &SpatialVelocityTracker::reset);
+
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "track_physics_step"), "set_track_physics_step", "is_tracking_physics_step");
 }

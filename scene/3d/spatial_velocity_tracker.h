@@ -22,6 +22,7 @@ class SpatialVelocityTracker : public Reference {
 	int position_history_len = 0;
 
 	uint64_t _now() const;
+	float _seconds(uint64_t p_ticks) const;
 
 protected:
 	static void _bind_methods();
@@ -31,7 +32,8 @@ public:
 	bool is_tracking_physics_step() const { return physics_step; }
 	// The newest sample, or a replacement of it within the same frame.
 	void update_position(const Vector3 &p_position);
-	// The average over the newest samples spanning at most 0.2 seconds.
+	// The mean velocity over the newest samples that fit, with the newest
+	// one's age, in 0.2 seconds: a tracker not fed for longer reads still.
 	Vector3 get_tracked_linear_velocity() const;
 	void reset(const Vector3 &p_new_pos);
 };
