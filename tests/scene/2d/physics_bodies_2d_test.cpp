@@ -324,6 +324,38 @@ TEST_F(PhysicsBodies2DTest, ARigidBodyFallsLandsAndReportsInOrder) {
 	EXPECT_EQ(got.back().substr(0, 24), "Box:body_shape_entered:B");
 }
 
+TEST_F(PhysicsBodies2DTest, ContactMonitoringSwitchedOffForgetsAndStartsOverEmpty) {
+	floor_at(100);
+	RigidBody2D *box = named<RigidBody2D>(root(), "Box", Vector2(0, 80));
+	add_rect(box, Vector2(10, 10));
+	box->set_max_contacts_reported(4);
+	tracer->watch(box, "body");
+	// The body enters, then its shape once a reported contact (a box on a
+	// floor touches at two points: the shape may be told twice).
+	auto expect_entered = [&](const std::vector<std::string> &p_got) {
+		ASSERT_GE(p_got.size(), 2u);
+		EXPECT_EQ(p_got[0], "Box:body_entered:Floor");
+		for (size_t i = 1; i < p_got.size(); i++) {
+			EXPECT_EQ(p_got[i], "Box:body_shape_entered:Floor:0:0");
+		}
+	};
+	// Reports on, monitoring off: nothing is told.
+	steps(30);
+	EXPECT_TRUE(take().empty());
+	EXPECT_REPORT(EXPECT_TRUE(box->get_colliding_bodies().empty()), "Condition ' !contact_monitor ' is true. returned: Array()");
+	box->set_contact_monitor(true);
+	steps(2);
+	expect_entered(take());
+	// Off while touching: silent; on again: the touching floor is new.
+	box->set_contact_monitor(false);
+	steps(2);
+	EXPECT_TRUE(take().empty());
+	box->set_contact_monitor(true);
+	steps(2);
+	expect_entered(take());
+	EXPECT_EQ(box->get_colliding_bodies().size(), 1);
+}
+
 TEST_F(PhysicsBodies2DTest, ABodyFreedByItsOwnSignalHandlerStopsCleanly) {
 	floor_at(100);
 	RigidBody2D *box = named<RigidBody2D>(root(), "Box");
