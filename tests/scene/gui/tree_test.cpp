@@ -627,4 +627,51 @@ TEST_F(TreeControlInputTest, AReleaseOnATitleReportsItsColumn) {
 	EXPECT_NE(std::find(got.begin(), got.end(), "column_title_pressed(1)"), got.end());
 }
 
+
+TEST_F(TreeControlInputTest, MultiModeClicksToggleExtendAndDeferTheirSelection) {
+	TreeItem *r = build();
+	tree_control->set_select_mode(Tree::SELECT_MULTI);
+	step();
+	log->take();
+	// Rows in order: root, a, a1, a2, a21, b.
+	click(row(1));
+	EXPECT_TRUE(find("a")->is_selected(0));
+	EXPECT_EQ(tree_control->get_selected(), find("a"));
+
+	Ref<InputEventMouseButton> mb;
+	mb.instance();
+	mb->set_button_index(BUTTON_LEFT);
+	mb->set_pressed(true);
+	mb->set_control(true);
+	mb->set_position(row(5));
+	mb->set_global_position(row(5));
+	tree->input_event(mb);
+	button(BUTTON_LEFT, false, row(5));
+	EXPECT_TRUE(find("b")->is_selected(0)) << "Ctrl adds a cell";
+	EXPECT_TRUE(find("a")->is_selected(0));
+	EXPECT_EQ(tree_control->get_selected(), find("a")) << "the cursor stays";
+
+	mb->set_control(false);
+	mb->set_shift(true);
+	mb->set_position(row(3));
+	mb->set_global_position(row(3));
+	tree->input_event(mb);
+	button(BUTTON_LEFT, false, row(3));
+	EXPECT_TRUE(find("a1")->is_selected(0)) << "Shift selects the range from the cursor";
+	EXPECT_TRUE(find("a2")->is_selected(0));
+	EXPECT_TRUE(find("b")->is_selected(0)) << "outside the range stays";
+	EXPECT_EQ(tree_control->_count_selected_items(r), 4);
+
+	// A plain press with several cells selected waits for the release
+	// (a21 is three levels in: its cell starts at x 64).
+	button(BUTTON_LEFT, true, row(4, 100));
+	EXPECT_EQ(tree_control->_count_selected_items(r), 4);
+	button(BUTTON_LEFT, false, row(4, 100));
+	EXPECT_EQ(tree_control->_count_selected_items(r), 1);
+	EXPECT_TRUE(find("a21")->is_selected(0));
+
+	std::vector<std::string> signals = log->take();
+	EXPECT_NE(std::find(signals.begin(), signals.end(), "cell_selected"), signals.end());
+}
+
 } // namespace
