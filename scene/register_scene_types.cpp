@@ -104,6 +104,7 @@
 #include "scene/gui/window_dialog.h"
 #include "scene/gui/range.h"
 #include "scene/gui/reference_rect.h"
+#include "scene/gui/rich_text_label.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
 #include "scene/gui/separator.h"
@@ -112,6 +113,7 @@
 #include "scene/gui/tab_container.h"
 #include "scene/gui/tabs.h"
 #include "scene/gui/viewport_container.h"
+#include "scene/gui/video_player.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/http_request.h"
 #include "scene/audio/audio_stream_player.h"
@@ -167,6 +169,7 @@
 #include "scene/2d/navigation_2d.h"
 #include "scene/2d/navigation_polygon.h"
 #include "scene/2d/navigation_polygon_instance.h"
+#include "scene/resources/video_stream.h"
 #include "scene/resources/theme.h"
 #include "scene/resources/default_theme/default_theme.h"
 #include "scene/resources/shader.h"
@@ -306,6 +309,7 @@ static void _register_classes() {
 	ClassDB::register_class<TextureProgress>();
 	ClassDB::register_class<ItemList>();
 	ClassDB::register_class<LineEdit>();
+	ClassDB::register_class<VideoPlayer>();
 	ClassDB::register_class<TextEdit>();
 	ClassDB::register_class<Tree>();
 	ClassDB::register_virtual_class<TreeItem>();
@@ -313,6 +317,7 @@ static void _register_classes() {
 	ClassDB::register_class<OptionButton>();
 	ClassDB::register_class<SpinBox>();
 	ClassDB::register_class<ReferenceRect>();
+	ClassDB::register_class<RichTextLabel>();
 	ClassDB::register_class<PopupDialog>();
 	ClassDB::register_class<WindowDialog>();
 	ClassDB::register_class<AcceptDialog>();
@@ -487,6 +492,7 @@ static void _register_classes() {
 	ClassDB::register_class<AudioStreamPlayer>();
 	ClassDB::register_class<AudioStreamPlayer2D>();
 	ClassDB::register_class<AudioStreamPlayer3D>();
+	ClassDB::register_virtual_class<VideoStream>();
 	ClassDB::register_class<AudioStreamSample>();
 
 	_yield_between_groups();
