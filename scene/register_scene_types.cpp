@@ -68,6 +68,8 @@
 #include "scene/gui/button_group.h"
 #include "scene/gui/check_box.h"
 #include "scene/gui/check_button.h"
+#include "scene/gui/color_picker.h"
+#include "scene/gui/color_picker_button.h"
 #include "scene/gui/link_button.h"
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/slider.h"
@@ -317,6 +319,8 @@ static void _register_classes() {
 	ClassDB::register_class<OptionButton>();
 	ClassDB::register_class<SpinBox>();
 	ClassDB::register_class<ReferenceRect>();
+	ClassDB::register_class<ColorPicker>();
+	ClassDB::register_class<ColorPickerButton>();
 	ClassDB::register_class<RichTextLabel>();
 	ClassDB::register_class<PopupDialog>();
 	ClassDB::register_class<WindowDialog>();
