@@ -5,6 +5,7 @@
 // both separators, a label, and a line in the built-in font with the label's
 // colour. Any GL error fails the test.
 
+#include "core/image.h"
 #include "core/input_map.h"
 #include "core/os/input_event.h"
 #include "scene/gui/button.h"
@@ -18,6 +19,8 @@
 #include "scene/gui/popup_menu.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/graph_edit.h"
+#include "scene/gui/color_picker.h"
+#include "scene/gui/rich_text_label.h"
 #include "scene/gui/graph_node.h"
 #include "scene/gui/tab_container.h"
 #include "scene/gui/tabs.h"
@@ -531,5 +534,51 @@ TEST_F(DefaultThemePixelTest, ATreeWithCheckRangeAndButtonCellsMatchesItsGolden)
 	EXPECT_TRUE(GLTestContext::take_errors().empty());
 	EXPECT_TRUE(matches_golden("gui", "tree", window));
 	memdelete(tree_control);
+	MessageQueue::get_singleton()->flush();
+}
+
+// Rich text in the default theme: a bold and coloured run, an underlined
+// link, a centred line, a two-column table, and a one-cell table holding an
+// image beside a word.
+TEST_F(DefaultThemePixelTest, RichTextWithATableAndAnImageMatchesItsGolden) {
+	make_default_theme(false, Ref<Font>());
+	RichTextLabel *label = add<RichTextLabel>(Point2(4, 4), Size2(150, 110));
+	label->set_use_bbcode(true);
+	label->set_bbcode("[b]Bold[/b] [color=#ff8040]warm[/color] [url=x]link[/url]\n[center]centred[/center]\n[table=2][cell]left[/cell][cell]img [/cell][/table]");
+	Ref<Image> image;
+	image.instance();
+	image->create(12, 10, false, Image::FORMAT_RGBA8);
+	image->fill(Color(0.2, 0.9, 0.4));
+	Ref<ImageTexture> texture;
+	texture.instance();
+	texture->create_from_image(image);
+	label->push_table(1);
+	label->push_cell();
+	label->add_image(texture);
+	label->add_text(" after");
+	label->pop();
+	label->pop();
+	frame();
+	const Pixels &window = frame();
+	EXPECT_TRUE(GLTestContext::take_errors().empty());
+	EXPECT_TRUE(matches_golden("gui", "rich_text", window));
+	memdelete(label);
+	MessageQueue::get_singleton()->flush();
+}
+
+// The colour picker in the default theme at an orange with half alpha: the
+// sample over its checker, the saturation/value square with its marker and
+// the hue strip with its line (the square made small to fit the window).
+TEST_F(DefaultThemePixelTest, TheColorPickerMatchesItsGolden) {
+	make_default_theme(false, Ref<Font>());
+	ColorPicker *picker = add<ColorPicker>(Point2(2, 2), Size2(150, 100));
+	picker->get_sv_area()->set_custom_minimum_size(Size2(64, 48));
+	picker->set_pick_color(Color(1, 0.5, 0.1, 0.5));
+	picker->set_size(Size2(150, 100));
+	frame();
+	const Pixels &window = frame();
+	EXPECT_TRUE(GLTestContext::take_errors().empty());
+	EXPECT_TRUE(matches_golden("gui", "color_picker", window));
+	memdelete(picker);
 	MessageQueue::get_singleton()->flush();
 }
