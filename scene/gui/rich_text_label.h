@@ -243,6 +243,20 @@ private:
 	bool _find_meta(Item *p_item, Variant *r_meta, ItemMeta **r_item = nullptr) const;
 	int _find_margin(Item *p_item, const Ref<Font> &p_base_font) const;
 
+	// Theme values the line routine reads for every line, fetched once per
+	// pass (a look-up by name per line is most of a relayout's cost).
+	struct ThemeCache {
+		int line_separation = 0;
+		int table_hseparation = 0;
+		int table_vseparation = 0;
+		Color font_color_selected;
+		Color selection_color;
+		Color font_color_shadow;
+		bool shadow_as_outline = false;
+		Point2 shadow_offset;
+	} theme_cache;
+	void _update_theme_cache();
+
 	// Layout, drawing and hit tests.
 	int _process_line(ItemFrame *p_frame, const Vector2 &p_ofs, int &y, int p_width, int p_line, ProcessMode p_mode, const Ref<Font> &p_base_font, const Color &p_base_color, const Color &p_font_color_shadow, bool p_shadow_as_outline, const Point2 &p_shadow_ofs, const Vector2i &p_click_pos = Vector2i(), Item **r_click_item = nullptr, int *r_click_char = nullptr, bool *r_outside = nullptr, int p_char_count = 0);
 	// The table case of _process_line: measures the columns (cache pass),

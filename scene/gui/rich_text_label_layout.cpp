@@ -47,22 +47,28 @@ int RichTextLabel::_process_line(ItemFrame *p_frame, const Vector2 &p_ofs, int &
 	int spaces = 0;
 
 	int height = get_size().y;
-	int line_separation = get_constant("line_separation");
+	const int line_separation = theme_cache.line_separation;
 
 	if (!caching) {
 		FAIL_INDEX_V(line, l.offset_caches.size(), 0);
 		line_ofs = l.offset_caches[line];
 	}
+	// The measuring pass overwrites the row caches in place and trims them at
+	// the end, so a relayout allocates nothing for lines that keep their
+	// row count.
+	int rows_recorded = 0;
 	if (caching) {
-		l.offset_caches.clear();
-		l.height_caches.clear();
-		l.ascent_caches.clear();
-		l.descent_caches.clear();
 		l.char_count = 0;
 		l.minimum_width = 0;
 		l.maximum_width = 0;
-		l.space_caches.clear();
 	}
+	auto record = [&rows_recorded](Vector<int> &r_caches, int p_value) {
+		if (rows_recorded < r_caches.size()) {
+			r_caches.write_proxy[rows_recorded] = p_value;
+		} else {
+			r_caches.push_back(p_value);
+		}
+	};
 
 	int wofs = margin; // The pen.
 	int spaces_size = 0;
@@ -94,8 +100,8 @@ int RichTextLabel::_process_line(ItemFrame *p_frame, const Vector2 &p_ofs, int &
 	Color selection_fg;
 	Color selection_bg;
 	if (p_mode == PROCESS_DRAW) {
-		selection_fg = get_color("font_color_selected");
-		selection_bg = get_color("selection_color");
+		selection_fg = theme_cache.font_color_selected;
+		selection_bg = theme_cache.selection_color;
 	}
 
 	Item *last_visited = nullptr;
@@ -138,11 +144,12 @@ int RichTextLabel::_process_line(ItemFrame *p_frame, const Vector2 &p_ofs, int &
 			if (p_wrap && spaces > 0) {
 				spaces--;
 			}
-			l.offset_caches.push_back(ofs);
-			l.height_caches.push_back(line_height);
-			l.ascent_caches.push_back(line_ascent);
-			l.descent_caches.push_back(line_descent);
-			l.space_caches.push_back(spaces);
+			record(l.offset_caches, ofs);
+			record(l.height_caches, line_height);
+			record(l.ascent_caches, line_ascent);
+			record(l.descent_caches, line_descent);
+			record(l.space_caches, spaces);
+			rows_recorded++;
 		}
 		y += line_height + line_separation;
 		line_height = 0;
@@ -273,7 +280,8 @@ int RichTextLabel::_process_line(ItemFrame *p_frame, const Vector2 &p_ofs, int &
 					}
 
 					int o = 0;
-					for (int i = from; i < end; i++) {
+					// The measuring pass is done with the word here.
+					for (int i = caching ? end : from; i < end; i++) {
 						CharType ch = c[i];
 						CharType next = c[i + 1];
 						if (p_mode == PROCESS_POINTER) {
@@ -443,16 +451,23 @@ int RichTextLabel::_process_line(ItemFrame *p_frame, const Vector2 &p_ofs, int &
 	if (end_row(false, at_hand)) {
 		return nonblank_line_count;
 	}
+	if (caching) {
+		for (Vector<int> *caches : { &l.offset_caches, &l.height_caches, &l.ascent_caches, &l.descent_caches, &l.space_caches }) {
+			if (caches->size() != rows_recorded) {
+				caches->resize(rows_recorded);
+			}
+		}
+	}
 	return nonblank_line_count;
 }
 
 bool RichTextLabel::_process_table(ItemTable *p_table, ProcessMode p_mode, const Vector2 &p_ofs, int p_y, int p_width, int p_pen, int p_fill_shift, const Ref<Font> &p_font, const Color &p_base_color, const Vector2i &p_click, Item **r_click_item, int *r_click_char, bool *r_outside, int &r_height, int &r_rows, bool &r_visible) {
-	int hseparation = get_constant("table_hseparation");
-	int vseparation = get_constant("table_vseparation");
+	const int hseparation = theme_cache.table_hseparation;
+	const int vseparation = theme_cache.table_vseparation;
 	Color ccolor = _find_color(p_table, p_base_color);
-	Color font_color_shadow = get_color("font_color_shadow");
-	bool use_outline = get_constant("shadow_as_outline");
-	Point2 shadow_ofs(get_constant("shadow_offset_x"), get_constant("shadow_offset_y"));
+	const Color font_color_shadow = theme_cache.font_color_shadow;
+	const bool use_outline = theme_cache.shadow_as_outline;
+	const Point2 shadow_ofs = theme_cache.shadow_offset;
 	const int columns = p_table->columns.size();
 	ItemTable::Column *cols = p_table->columns.ptrw();
 	r_rows = 0;
@@ -601,6 +616,17 @@ bool RichTextLabel::_process_table(ItemTable *p_table, ProcessMode p_mode, const
 // ---------------------------------------------------------------------------
 // Caches, scrolling and drawing of the root frame.
 
+void RichTextLabel::_update_theme_cache() {
+	theme_cache.line_separation = get_constant("line_separation");
+	theme_cache.table_hseparation = get_constant("table_hseparation");
+	theme_cache.table_vseparation = get_constant("table_vseparation");
+	theme_cache.font_color_selected = get_color("font_color_selected");
+	theme_cache.selection_color = get_color("selection_color");
+	theme_cache.font_color_shadow = get_color("font_color_shadow");
+	theme_cache.shadow_as_outline = get_constant("shadow_as_outline");
+	theme_cache.shadow_offset = Point2(get_constant("shadow_offset_x"), get_constant("shadow_offset_y"));
+}
+
 Rect2 RichTextLabel::_get_text_rect() {
 	Ref<StyleBox> style = get_stylebox("normal");
 	if (style.is_null()) {
@@ -624,6 +650,7 @@ void RichTextLabel::_validate_line_caches(ItemFrame *p_frame) {
 		return;
 	}
 
+	_update_theme_cache();
 	Size2 size = get_size();
 	Rect2 text_rect = _get_text_rect();
 	Color font_color_shadow = get_color("font_color_shadow");
@@ -723,6 +750,7 @@ void RichTextLabel::_notification(int p_what) {
 				}
 			}
 
+			_update_theme_cache();
 			int ofs = int(scroll_bar->get_value());
 
 			// The first line that reaches the view: a scan of the
@@ -761,6 +789,7 @@ void RichTextLabel::_find_click(ItemFrame *p_frame, const Vector2i &p_click, Ite
 	if (r_click_item) {
 		*r_click_item = nullptr;
 	}
+	_update_theme_cache();
 	Rect2 text_rect = _get_text_rect();
 	int ofs = int(scroll_bar->get_value());
 	Color font_color_shadow = get_color("font_color_shadow");

@@ -200,6 +200,28 @@ TEST_F(ColorPickerTest, PresetsMoveToTheEndAndHideTheAddButtonAtTen) {
 	EXPECT_EQ(events.take().size(), 1u);
 }
 
+TEST_F(ColorPickerTest, ScreenPickingEndsOnReleaseWithOneReport) {
+	picker->call("_screen_pick_pressed");
+	Control *overlay = picker->get_screen_overlay();
+	ASSERT_NE(overlay, nullptr);
+	EXPECT_TRUE(overlay->is_visible());
+	EXPECT_EQ(overlay->get_default_cursor_shape(), Control::CURSOR_POINTING_HAND);
+	MessageQueue::get_singleton()->flush(); // The deferred "hide" connection.
+	picker->set_pick_color(Color(0.25, 0.5, 0.75, 1));
+	// This server keeps no rendered image: motion leaves the colour alone.
+	motion(Point2(300, 300));
+	EXPECT_EQ(picker->get_pick_color(), Color(0.25, 0.5, 0.75, 1));
+	EXPECT_TRUE(events.take().empty());
+	mouse(BUTTON_LEFT, true, Point2(300, 300));
+	mouse(BUTTON_LEFT, false, Point2(300, 300));
+	EXPECT_EQ(events.take(), (std::vector<std::string>{ "color_changed(0.25,0.5,0.75,1)" }));
+	EXPECT_FALSE(overlay->is_visible());
+	// The overlay is kept for the next pick.
+	picker->call("_screen_pick_pressed");
+	EXPECT_EQ(picker->get_screen_overlay(), overlay);
+	overlay->hide();
+}
+
 TEST_F(ColorPickerTest, ButtonOpensAPickerThatReportsThroughIt) {
 	ColorPickerButton *button = memnew(ColorPickerButton);
 	root()->add_child(button);
