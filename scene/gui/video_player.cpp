@@ -43,7 +43,7 @@ int VideoPlayer::_audio_mix_callback(void *p_udata, const float *p_data, int p_f
 }
 
 void VideoPlayer::_mix_audio() {
-	if (!stream.is_valid() || !playback.is_valid() || !playback->is_playing() || paused.load(std::memory_order_acquire)) {
+	if (!mixing.load(std::memory_order_acquire)) {
 		return;
 	}
 
@@ -118,6 +118,7 @@ void VideoPlayer::_notification(int p_what) {
 				return;
 			}
 			playback->update(float(delta));
+			_update_mixing();
 			if (!playback->is_playing()) {
 				emit_signal("finished");
 			}
@@ -168,6 +169,7 @@ void VideoPlayer::set_stream(const Ref<VideoStream> &p_stream) {
 	// Swap under the lock and release the old ones after it, so the mixing
 	// thread never sees a playback being destroyed.
 	Ref<VideoStream> old_stream = p_stream;
+	mixing.store(false, std::memory_order_release);
 	{
 		VideoAudioLock lock;
 		SWAP(stream, old_stream);
@@ -223,6 +225,12 @@ void VideoPlayer::play() {
 	playback->play();
 	set_process_internal(true);
 	last_audio_time = 0;
+	_update_mixing();
+}
+
+void VideoPlayer::_update_mixing() {
+	bool active = stream.is_valid() && playback.is_valid() && playback->is_playing() && !paused.load(std::memory_order_relaxed);
+	mixing.store(active, std::memory_order_release);
 }
 
 void VideoPlayer::stop() {
@@ -230,6 +238,7 @@ void VideoPlayer::stop() {
 		return;
 	}
 	playback->stop();
+	_update_mixing();
 	{
 		VideoAudioLock lock;
 		resampler.flush();
@@ -252,6 +261,7 @@ void VideoPlayer::set_paused(bool p_paused) {
 		set_process_internal(!p_paused);
 	}
 	last_audio_time = 0;
+	_update_mixing();
 }
 
 bool VideoPlayer::is_paused() const {

@@ -20,8 +20,9 @@ class VideoStreamPlayback;
 // the mixing thread with the server lock held. The ring has one writer and
 // one reader, each moving only its own index. The main thread takes the
 // server lock to exchange the playback, to set up, clear or empty the ring
-// and to change the bus; volume, bus index and the paused flag are atomics
-// the mixing thread reads without it.
+// and to change the bus; volume, bus index and whether to mix are atomics
+// the mixing thread reads without it. The mixing thread never calls the
+// playback itself.
 class VideoPlayer : public Control {
 	TDCLASS(VideoPlayer, Control);
 
@@ -45,6 +46,12 @@ private:
 	int starve_count = 0;
 
 	std::atomic<bool> paused{ false };
+	// Whether the mix step takes sound: a stream and a playing playback, not
+	// paused. Kept by the main thread after every call that can change it,
+	// so the mixing thread never calls into the playback, which decodes on
+	// the main thread meanwhile.
+	std::atomic<bool> mixing{ false };
+	void _update_mixing();
 	bool autoplay = false;
 	std::atomic<float> volume{ 1.0f };
 	double last_audio_time = 0;

@@ -296,6 +296,10 @@ public:
 	Range *to_free = nullptr;
 	int calls = 0;
 
+	// Freed instead of to_free when to_free is the owner being told, so a
+	// walk's order (the owners' addresses) cannot decide the outcome.
+	Range *spare = nullptr;
+
 	void on_value(double p_value) {
 		calls++;
 		if (to_unshare) {
@@ -307,9 +311,18 @@ public:
 			to_free = nullptr;
 		}
 	}
+	void on_value_from(double p_value, Object *p_from) {
+		if (to_free && to_free == p_from) {
+			to_free = spare;
+		}
+		on_value(p_value);
+	}
 
 protected:
-	static void _bind_methods() { ClassDB::bind_method("on_value", &RangeVandal::on_value); }
+	static void _bind_methods() {
+		ClassDB::bind_method("on_value", &RangeVandal::on_value);
+		ClassDB::bind_method("on_value_from", &RangeVandal::on_value_from);
+	}
 };
 
 TEST_F(RangeModelTest, AHandlerThatUnsharesOrFreesOwnersEndsTheWalkSafely) {
@@ -367,13 +380,15 @@ TEST_F(RangeModelTest, EveryOwnerOfAWidelySharedRecordIsTold) {
 		if (i) {
 			bars[0]->share(bars[i]);
 		}
-		bars[i]->connect("value_changed", counter, "on_value");
+		bars[i]->connect("value_changed", counter, "on_value_from", Node::make_binds(bars[i]));
 	}
 	counter->calls = 0;
-	// One goes while the first is told; the others are each told once.
+	// One not told yet goes while the first is told; the others are each
+	// told once.
 	counter->to_free = bars[39];
+	counter->spare = bars[38];
 	bars[0]->set_value(12);
-	EXPECT_EQ(bars[38]->get_value(), 12);
+	EXPECT_EQ(bars[1]->get_value(), 12);
 	EXPECT_EQ(counter->calls, 39);
 }
 

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace tandu_test;
@@ -307,6 +310,91 @@ TEST_F(VideoPlayerTest, VolumeInDecibelsAndBusNames) {
 		}
 	}
 	EXPECT_EQ(hint, "Master,Music");
+}
+
+// A manual driver whose lock is a real mutex, so a test thread can run mix
+// steps the way a device thread does while the main thread decodes.
+class LockedAudioDriver : public ManualAudioDriver {
+public:
+	std::mutex mutex;
+	void lock() override { mutex.lock(); }
+	void unlock() override { mutex.unlock(); }
+};
+
+class VideoPlayerThreadTest : public GuiTreeTest {
+protected:
+	ScopedOS<ClockOS> clock;
+	LockedAudioDriver *driver = nullptr;
+	AudioServer *server = nullptr;
+
+	void SetUp() override {
+		GuiTreeTest::SetUp();
+		if (!ClassDB::class_exists("TestVideoStream")) {
+			ClassDB::register_class<TestVideoStream>();
+			ClassDB::register_class<TestVideoPlayback>();
+		}
+		if (!ClassDB::class_exists("AudioServer")) {
+			ClassDB::register_class<AudioServer>();
+		}
+		driver = new LockedAudioDriver;
+		server = memnew(AudioServer);
+		server->init();
+	}
+	void TearDown() override {
+		server->finish();
+		memdelete(server);
+		delete driver;
+		GuiTreeTest::TearDown();
+	}
+};
+
+// The main thread decodes and pushes while another thread mixes under the
+// driver's lock, step for step as many times: every sample heard is one of
+// the sine's (no torn or stale frames), and sound does arrive.
+TEST_F(VideoPlayerThreadTest, SoundCrossesFromTheDecoderToTheMixingThread) {
+	Ref<TestVideoStream> stream;
+	stream.instance();
+	stream->channels = 1;
+	VideoPlayer *player = memnew(VideoPlayer);
+	root()->add_child(player);
+	player->set_stream(stream);
+	player->play();
+	clock.os.now += 1000;
+	tree->idle(0.016f);
+
+	const int STEPS = 300;
+	std::atomic<int> loudest_permille{ 0 };
+	std::atomic<int> sounding{ 0 };
+	std::thread mixer([&] {
+		std::vector<int32_t> out(512);
+		for (int i = 0; i < STEPS; i++) {
+			driver->lock();
+			driver->process(256, out.data());
+			driver->unlock();
+			for (int32_t v : out) {
+				float f = std::fabs(v / 2147481600.0f);
+				if (f > 0) {
+					sounding++;
+				}
+				int permille = int(f * 1000);
+				if (permille > loudest_permille) {
+					loudest_permille = permille;
+				}
+			}
+			std::this_thread::yield();
+		}
+	});
+	for (int i = 0; i < STEPS; i++) {
+		clock.os.now += 5000; // 220 frames of sound per step.
+		tree->idle(0.016f);
+		std::this_thread::yield();
+	}
+	mixer.join();
+	EXPECT_LE(loudest_permille.load(), 500);
+	EXPECT_GT(sounding.load(), 0);
+	EXPECT_TRUE(player->is_playing());
+	root()->remove_child(player);
+	memdelete(player);
 }
 
 } // namespace
