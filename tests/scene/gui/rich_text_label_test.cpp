@@ -541,4 +541,141 @@ TEST_F(RichTextTest, DragSelectsInDocumentOrderAndDoubleClickSelectsAWord) {
 	EXPECT_EQ(s.to_char, 9);
 }
 
+// A font whose glyphs draw (one textured rectangle each, 10 by 12), so the
+// draw pass can be read back from the recording server.
+static Ref<BitmapFont> make_drawing_font() {
+	Ref<BitmapFont> font;
+	font.instance();
+	font->set_height(FONT_H);
+	font->set_ascent(9);
+	font->add_texture(make_blank_icon(16, 16));
+	for (CharType c = ' '; c < 127; c++) {
+		font->add_char(c, 0, Rect2(0, 0, ADVANCE, FONT_H), Size2(), ADVANCE);
+	}
+	return font;
+}
+
+class RichTextDrawTest : public RichTextTest {
+protected:
+	void SetUp() override {
+		RichTextTest::SetUp();
+		theme->set_font("normal_font", "RichTextLabel", make_drawing_font());
+		theme->set_color("selection_color", "RichTextLabel", Color(0, 0, 1, 1));
+		theme->set_color("font_color_selected", "RichTextLabel", Color(1, 0, 0, 1));
+		theme->set_color("font_color_shadow", "RichTextLabel", Color(0, 0, 0, 0));
+		theme->set_constant("shadow_offset_x", "RichTextLabel", 1);
+		theme->set_constant("shadow_offset_y", "RichTextLabel", 1);
+		theme->set_constant("shadow_as_outline", "RichTextLabel", 0);
+	}
+
+	// The label's drawing commands of the last draw that start with p_kind.
+	std::vector<std::string> drawn(const char *p_kind) {
+		step();
+		std::vector<std::string> out;
+		for (const std::string &c : server->commands[label->get_canvas_item()]) {
+			if (c.rfind(p_kind, 0) == 0) {
+				out.push_back(c);
+			}
+		}
+		return out;
+	}
+};
+
+TEST_F(RichTextDrawTest, VisibleCharactersSelectionShadowsAndUnderlines) {
+	struct Case {
+		const char *what;
+		std::function<void(RTL *, Ref<Theme>)> set_up;
+		const char *kind;
+		size_t count;
+	};
+	const Case cases[] = {
+		{ "all glyphs", [](RTL *l, Ref<Theme>) { l->set_text("abcdef"); }, "texture_rect_region", 6 },
+		{ "three visible", [](RTL *l, Ref<Theme>) { l->set_text("abcdef"); l->set_visible_characters(3); }, "texture_rect_region", 3 },
+		{ "tabs draw nothing", [](RTL *l, Ref<Theme>) { l->set_text("\t\tx"); }, "texture_rect_region", 1 },
+		{ "shadow once per glyph", [](RTL *l, Ref<Theme> t) {
+			 t->set_color("font_color_shadow", "RichTextLabel", Color(0, 0, 0, 1));
+			 l->set_text("ab"); },
+				"texture_rect_region", 4 },
+		{ "shadow as outline four times", [](RTL *l, Ref<Theme> t) {
+			 t->set_color("font_color_shadow", "RichTextLabel", Color(0, 0, 0, 1));
+			 t->set_constant("shadow_as_outline", "RichTextLabel", 1);
+			 l->set_text("ab"); },
+				"texture_rect_region", 10 },
+		{ "underline spans the word", [](RTL *l, Ref<Theme>) {
+			 l->push_underline();
+			 l->add_text("abcdef");
+			 l->set_visible_characters(3); },
+				"line 0, 11 60, 11", 1 },
+		{ "strikethrough under underline is dropped", [](RTL *l, Ref<Theme>) {
+			 l->push_strikethrough();
+			 l->push_underline();
+			 l->add_text("ab"); },
+				"line", 1 },
+		{ "link underlined", [](RTL *l, Ref<Theme>) {
+			 l->push_meta("m");
+			 l->add_text("ab"); },
+				"line 0, 11 20, 11", 1 },
+		{ "selection behind two glyphs", [](RTL *l, Ref<Theme>) {
+			 l->set_selection_enabled(true);
+			 l->set_text("abcd");
+			 l->update_layout();
+			 l->search("bc"); },
+				"rect 10, 0, 10, 12", 1 },
+	};
+	for (const Case &c : cases) {
+		label->clear();
+		label->set_visible_characters(-1);
+		theme->set_color("font_color_shadow", "RichTextLabel", Color(0, 0, 0, 0));
+		theme->set_constant("shadow_as_outline", "RichTextLabel", 0);
+		c.set_up(label, theme);
+		std::vector<std::string> got = drawn(c.kind);
+		EXPECT_EQ(got.size(), c.count) << c.what;
+	}
+	// The second selected glyph's background follows the first.
+	EXPECT_EQ(drawn("rect").size(), 2u);
+}
+
+TEST_F(RichTextDrawTest, TheScrollBarShowsOnlyForTallerContentAndFollowsTheEnd) {
+	// Three rows of 12 fill a 36-pixel label exactly.
+	label->set_size(Size2(200, 36));
+	label->set_text("a\nb\nc");
+	step();
+	VScrollBar *bar = label->get_v_scroll();
+	EXPECT_FALSE(bar->is_visible());
+	EXPECT_EQ(label->get_content_height(), 36);
+	label->add_text("\nd");
+	step();
+	EXPECT_TRUE(bar->is_visible());
+	EXPECT_EQ(bar->get_max(), 48);
+	// Keys and the wheel move the view (the label takes no focus here, so
+	// the keys go to it straight).
+	Ref<InputEventKey> end;
+	end.instance();
+	end->set_scancode(KEY_END);
+	end->set_pressed(true);
+	label->call("_gui_input", end);
+	EXPECT_EQ(bar->get_value(), 12); // max less the page
+	Ref<InputEventMouseButton> wheel;
+	wheel.instance();
+	wheel->set_button_index(BUTTON_WHEEL_UP);
+	wheel->set_pressed(true);
+	wheel->set_factor(1);
+	wheel->set_position(Point2(20, 20));
+	label->call("_gui_input", wheel);
+	EXPECT_NEAR(bar->get_value(), 12 - 36 * 0.0625, 1.0);
+	// Following: appending while at the end keeps the view at the end.
+	label->set_scroll_follow(true);
+	label->call("_gui_input", end);
+	label->add_text("\ne\nf");
+	step();
+	EXPECT_EQ(bar->get_value(), bar->get_max() - bar->get_page());
+	// With scrolling off the bar hides and the wheel does nothing.
+	label->set_scroll_active(false);
+	step();
+	EXPECT_FALSE(bar->is_visible());
+	double before = bar->get_value();
+	label->call("_gui_input", wheel);
+	EXPECT_EQ(bar->get_value(), before);
+}
+
 } // namespace rich_text_label_test
