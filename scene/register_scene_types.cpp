@@ -97,6 +97,7 @@
 #include "scene/gui/option_button.h"
 #include "scene/gui/panel.h"
 #include "scene/gui/panel_container.h"
+#include "scene/gui/file_dialog.h"
 #include "scene/gui/popup.h"
 #include "scene/gui/popup_dialog.h"
 #include "scene/gui/popup_menu.h"
@@ -312,6 +313,7 @@ static void _register_classes() {
 	ClassDB::register_class<ItemList>();
 	ClassDB::register_class<LineEdit>();
 	ClassDB::register_class<VideoPlayer>();
+	ClassDB::register_class<FileDialog>();
 	ClassDB::register_class<TextEdit>();
 	ClassDB::register_class<Tree>();
 	ClassDB::register_virtual_class<TreeItem>();
