@@ -42,6 +42,11 @@ void AreaSW::set_space_override_mode(PhysicsServer::AreaSpaceOverrideMode p_mode
 		space_override_mode = p_mode;
 		return;
 	}
+	// Every pair of the area goes (withdrawing its effects under the old
+	// mode) and fresh ones come under the new.
+	if (get_space()) {
+		_unregister_shapes();
+	}
 	space_override_mode = p_mode;
 	_shape_changed();
 }
@@ -122,6 +127,9 @@ void AreaSW::set_monitor_callback(ObjectID p_id, const StringName &p_method) {
 		monitor_callback_method = p_method;
 		return;
 	}
+	if (get_space()) {
+		_unregister_shapes();
+	}
 	monitor_callback_id = p_id;
 	monitor_callback_method = p_method;
 	monitored_bodies.clear();
@@ -134,6 +142,9 @@ void AreaSW::set_area_monitor_callback(ObjectID p_id, const StringName &p_method
 	if (p_id == area_monitor_callback_id) {
 		area_monitor_callback_method = p_method;
 		return;
+	}
+	if (get_space()) {
+		_unregister_shapes();
 	}
 	area_monitor_callback_id = p_id;
 	area_monitor_callback_method = p_method;

@@ -23,6 +23,36 @@ bool SpaceSWHandleOrder::operator()(const SpaceSW *p_a, const SpaceSW *p_b) cons
 	return p_a->get_self() < p_b->get_self();
 }
 
+void PhysicsServerSW::_shape_col_cbk(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata) {
+	CollCbkData *cbk = static_cast<CollCbkData *>(p_userdata);
+	if (cbk->max <= 0) {
+		return;
+	}
+	if (cbk->amount < cbk->max) {
+		cbk->ptr[cbk->amount * 2 + 0] = p_point_A;
+		cbk->ptr[cbk->amount * 2 + 1] = p_point_B;
+		cbk->amount++;
+		return;
+	}
+	// Full: the new pair replaces the closest stored one unless it is closer
+	// still; of equal ones the first is replaced, and ties replace.
+	real_t min_depth = 1e20;
+	int min_depth_idx = 0;
+	for (int i = 0; i < cbk->amount; i++) {
+		const real_t d = cbk->ptr[i * 2 + 0].distance_squared_to(cbk->ptr[i * 2 + 1]);
+		if (d < min_depth) {
+			min_depth = d;
+			min_depth_idx = i;
+		}
+	}
+	const real_t d = p_point_A.distance_squared_to(p_point_B);
+	if (d < min_depth) {
+		return;
+	}
+	cbk->ptr[min_depth_idx * 2 + 0] = p_point_A;
+	cbk->ptr[min_depth_idx * 2 + 1] = p_point_B;
+}
+
 // Shapes.
 
 RID PhysicsServerSW::shape_create(ShapeType p_shape) {

@@ -70,6 +70,18 @@ class PhysicsServerSW : public PhysicsServer {
 public:
 	static PhysicsServerSW *singleton;
 
+	// What _shape_col_cbk gathers: point pairs of the caller's shapes, point
+	// on the first shape then on the second, in storage the caller owns. A
+	// full collector keeps the pairs farthest apart, the deepest contacts.
+	struct CollCbkData {
+		int max = 0; // capacity in pairs; 0 collects nothing
+		int amount = 0;
+		Vector3 *ptr = nullptr; // 2 * max points
+	};
+
+	// The collision solver's result callback for CollCbkData.
+	static void _shape_col_cbk(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata);
+
 	// Solver rounds per step.
 	static const int DEFAULT_ITERATIONS = 8;
 

@@ -6,7 +6,8 @@
 // objects moved between spaces, steps of any length (0, negative, NaN)
 // between syncs and flushes, direct state use and motion tests. The server
 // must return from every call, and while every value given was of sane
-// magnitude every body's transform and velocity must stay finite.
+// magnitude every body's transform and velocity must stay finite. Script
+// queries get query objects of any content, or none, and any counts.
 //
 // Layout: a sequence of calls of 30 bytes each: the operation, three object
 // picks (an index into the handles made so far, live or freed; 0xFF the
@@ -19,6 +20,7 @@
 #include "core/os/memory.h"
 #include "core/pool_vector.h"
 #include "servers/physics/physics_server_sw.h"
+#include "servers/physics_shape_query_parameters.h"
 
 #include <cmath>
 #include <vector>
@@ -116,7 +118,7 @@ TANDU_FUZZ_TARGET(physics_server) {
 		for (int i = 0; i < 3; i++) {
 			h[i] = (c.picks[i] == 0xFF || handles.empty()) ? RID() : handles[c.picks[i] % handles.size()];
 		}
-		switch (c.op % 22) {
+		switch (c.op % 23) {
 			case 0: { // A shape of any kind, known or not, with its data.
 				const RID s = ps->shape_create(PhysicsServer::ShapeType(int(c.choice % 12) - 1));
 				Variant d;
@@ -293,6 +295,39 @@ TANDU_FUZZ_TARGET(physics_server) {
 				ps->body_set_omit_force_integration(h[0], c.flag(0));
 				ps->body_set_kinematic_safe_margin(h[0], c.f[0]);
 				break;
+			case 21: { // Script queries with query objects of any content.
+				ps->flush_queries();
+				PhysicsDirectSpaceState *state = ps->space_get_direct_state(h[0]);
+				if (!state) {
+					break;
+				}
+				Ref<PhysicsShapeQueryParameters> q;
+				if (!c.flag(0)) {
+					q.instance();
+					q->set_shape_rid(h[1]);
+					q->set_transform(c.xform(0));
+					q->set_margin(c.f[8]);
+					q->set_collision_mask(int(c.flags) - 128);
+					Vector<RID> exclude;
+					exclude.push_back(h[2]);
+					exclude.push_back(h[1]);
+					q->set_exclude(exclude);
+					q->set_collide_with_areas(c.flag(1));
+				}
+				state->call("intersect_shape", q, physics_fuzz_count(c.choice));
+				state->call("collide_shape", q, physics_fuzz_count(c.choice >> 3));
+				state->call("cast_motion", q, c.vec(9));
+				state->call("get_rest_info", q);
+				Array exclude_array;
+				exclude_array.push_back(h[2]);
+				const Variant ray_args[6] = { c.vec(0), c.vec(3), exclude_array, int(c.flags) - 128, c.flag(2), c.flag(3) };
+				const Variant *ray_arg_ptrs[6] = { &ray_args[0], &ray_args[1], &ray_args[2], &ray_args[3], &ray_args[4], &ray_args[5] };
+				Variant::CallError ray_error;
+				state->call("intersect_ray", ray_arg_ptrs, 6, ray_error);
+				PhysicsDirectSpaceState::ShapeResult results[4];
+				state->intersect_point(c.vec(6), results, c.choice % 5);
+				state->get_closest_point_to_object_volume(h[1], c.vec(9));
+			} break;
 			default:
 				ps->set_active(c.flag(0));
 				break;

@@ -192,3 +192,27 @@ TEST_F(ServerFixture, DirectSpaceStateIsHandedOutOnlyBetweenFlushAndStep) {
 	EXPECT_EQ(server->get_process_info(PS::INFO_ACTIVE_OBJECTS), 0);
 	EXPECT_EQ(server->get_process_info(PS::ProcessInfo(9)), 0);
 }
+
+TEST(PhysicsServerSW, TheContactCollectorKeepsTheDeepestPairs) {
+	Vector3 storage[4];
+	PhysicsServerSW::CollCbkData cbk;
+	cbk.max = 2;
+	cbk.ptr = storage;
+	// Squared separations 9, 1 and 4: the full collector drops the 1.
+	for (real_t d : { 3.0f, 1.0f, 2.0f }) {
+		PhysicsServerSW::_shape_col_cbk(Vector3(), Vector3(d, 0, 0), &cbk);
+	}
+	ASSERT_EQ(cbk.amount, 2);
+	EXPECT_EQ(storage[1], Vector3(3, 0, 0));
+	EXPECT_EQ(storage[3], Vector3(2, 0, 0));
+	// A tie replaces; a closer pair is dropped.
+	PhysicsServerSW::_shape_col_cbk(Vector3(), Vector3(0, 2, 0), &cbk);
+	EXPECT_EQ(storage[3], Vector3(0, 2, 0));
+	PhysicsServerSW::_shape_col_cbk(Vector3(), Vector3(0, 0, 0.5), &cbk);
+	EXPECT_EQ(storage[1], Vector3(3, 0, 0));
+	EXPECT_EQ(storage[3], Vector3(0, 2, 0));
+	// A collector of no room gathers nothing.
+	PhysicsServerSW::CollCbkData none;
+	PhysicsServerSW::_shape_col_cbk(Vector3(), Vector3(1, 0, 0), &none);
+	EXPECT_EQ(none.amount, 0);
+}
