@@ -3,7 +3,9 @@
 #include "core/os/memory.h"
 #include "servers/physics/shape_owner_sw.h"
 #include "servers/physics/shape_sw.h"
+#include "servers/physics/space_sw.h"
 #include "support/test_os.h"
+#include "support/test_script.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,14 @@ protected:
 		server->finish();
 		memdelete(server);
 	}
+};
+
+class ProfilingDebugger : public tandu_test::StubScriptDebugger {
+public:
+	bool profiling = true;
+	std::vector<std::pair<StringName, Array>> frames;
+	bool is_profiling() const override { return profiling; }
+	void add_profiling_frame_data(const StringName &p_name, const Array &p_data) override { frames.push_back({ p_name, p_data }); }
 };
 
 class DroppingOwner : public ShapeOwnerSW {
@@ -215,4 +225,39 @@ TEST(PhysicsServerSW, TheContactCollectorKeepsTheDeepestPairs) {
 	PhysicsServerSW::CollCbkData none;
 	PhysicsServerSW::_shape_col_cbk(Vector3(), Vector3(1, 0, 0), &none);
 	EXPECT_EQ(none.amount, 0);
+}
+
+TEST_F(ServerFixture, FlushQueriesFeedsTheProfilerItsStageTimesWhileItProfiles) {
+	ProfilingDebugger debugger;
+	const RID one = server->space_create();
+	const RID two = server->space_create();
+	server->space_set_active(one, true);
+	server->space_set_active(two, true);
+	server->get_space(one)->set_elapsed_time(SpaceSW::ELAPSED_TIME_SOLVE_CONSTRAINTS, 1500);
+	server->get_space(two)->set_elapsed_time(SpaceSW::ELAPSED_TIME_SOLVE_CONSTRAINTS, 500);
+	server->get_space(two)->set_elapsed_time(SpaceSW::ELAPSED_TIME_INTEGRATE_FORCES, 250000);
+
+	server->flush_queries();
+	ASSERT_EQ(debugger.frames.size(), 1u);
+	EXPECT_EQ(debugger.frames[0].first, StringName("physics"));
+	const Array &data = debugger.frames[0].second;
+	ASSERT_EQ(data.size(), 12);
+	const char *labels[] = { "integrate_forces", "generate_islands", "setup_constraints", "solve_constraints", "integrate_velocities", "flush_queries" };
+	const double seconds[] = { 0.25, 0, 0, 0.002, 0 };
+	for (int i = 0; i < 6; i++) {
+		EXPECT_EQ(String(data[i * 2]), String(labels[i]));
+		if (i < 5) {
+			EXPECT_NEAR(double(data[i * 2 + 1]), seconds[i], 1e-9) << labels[i];
+		} else {
+			EXPECT_GE(double(data[i * 2 + 1]), 0.0);
+		}
+	}
+	// Not profiling, or inactive: no frame.
+	debugger.profiling = false;
+	server->flush_queries();
+	server->set_active(false);
+	debugger.profiling = true;
+	server->flush_queries();
+	EXPECT_EQ(debugger.frames.size(), 1u);
+	server->set_active(true);
 }
