@@ -414,6 +414,34 @@ TEST_F(World, AreaReportsCoalesceBetweenFlushesAndSurviveAReceiverFreeingTheArea
 	memdelete(receiver);
 }
 
+TEST_F(World, CallbacksDuringTheFlushCannotChangeMonitoringOrDisableShapes) {
+	const RID area = server->area_create();
+	ps->area_add_shape(area, sphere);
+	server->area_set_space(area, space);
+	const RID body = make_body(Vector3());
+	CallRecorder *receiver = memnew(CallRecorder);
+	server->area_set_monitor_callback(area, receiver, "_seen");
+	std::vector<std::vector<std::string>> reports;
+	receiver->hook = [&]() {
+		tandu_test::ReportCapture capture;
+		server->area_set_monitorable(area, true);
+		server->area_set_shape_disabled(area, 0, true);
+		server->body_set_shape_disabled(body, 0, true);
+		reports.push_back(capture.messages());
+	};
+	server->get_area(area)->add_body_to_query(server->get_body(body), 0, 0);
+	server->flush_queries();
+	ASSERT_EQ(reports.size(), 1u);
+	EXPECT_EQ(reports[0], (std::vector<std::string>{ "Method/Function Failed.", "Method/Function Failed.", "Method/Function Failed." }));
+	EXPECT_FALSE(server->get_area(area)->is_monitorable());
+	EXPECT_FALSE(server->get_area(area)->is_shape_disabled(0));
+	// Outside the flush they change.
+	server->area_set_monitorable(area, true);
+	EXPECT_TRUE(server->get_area(area)->is_monitorable());
+	server->free(area);
+	memdelete(receiver);
+}
+
 TEST_F(World, DirectStateIsHandedOutBetweenFlushAndStepOnly) {
 	const RID body = make_body(Vector3());
 	server->body_set_max_contacts_reported(body, 2);
