@@ -517,8 +517,53 @@ Variant CapsuleShapeSW::get_data() const {
 
 // ConvexPolygonShapeSW
 
+// Whether the points span a solid: some four of them make a tetrahedron.
+// The hull builder reports its own inner failures on flat or smaller
+// clouds, so those are refused here with the one report the shape gives.
+static bool _points_span_volume(const Vector<Vector3> &p_points) {
+	const int n = p_points.size();
+	if (n < 4) {
+		return false;
+	}
+	const Vector3 p0 = p_points[0];
+	int i1 = 0;
+	real_t best = 0;
+	for (int i = 1; i < n; i++) {
+		const real_t d = p_points[i].distance_squared_to(p0);
+		if (d > best) {
+			best = d;
+			i1 = i;
+		}
+	}
+	if (best <= 0) {
+		return false;
+	}
+	const real_t scale = Math::sqrt(best);
+	const Vector3 dir = (p_points[i1] - p0) / scale;
+	int i2 = 0;
+	best = 0;
+	for (int i = 0; i < n; i++) {
+		const Vector3 rel = p_points[i] - p0;
+		const real_t d = (rel - dir * dir.dot(rel)).length_squared();
+		if (d > best) {
+			best = d;
+			i2 = i;
+		}
+	}
+	if (best <= CMP_EPSILON * scale * scale) {
+		return false;
+	}
+	const Vector3 normal = (p_points[i1] - p0).cross(p_points[i2] - p0).normalized();
+	for (int i = 0; i < n; i++) {
+		if (Math::abs(normal.dot(p_points[i] - p0)) > CMP_EPSILON * scale) {
+			return true;
+		}
+	}
+	return false;
+}
+
 void ConvexPolygonShapeSW::_setup(const Vector<Vector3> &p_vertices) {
-	const Error err = QuickHull::build(p_vertices, mesh);
+	const Error err = _points_span_volume(p_vertices) ? QuickHull::build(p_vertices, mesh) : ERR_CANT_CREATE;
 	if (err != OK) {
 		REPORT_ERROR("Failed to build QuickHull");
 	} else {

@@ -155,6 +155,19 @@ TEST(ShapeSW, BadDataIsRefusedAndTheShapeKeepsWhatItHad) {
 	EXPECT_REPORT(concave.set_data(seven), "Condition ' src_face_count % 3 ' is true.");
 	EXPECT_FALSE(concave.is_configured());
 
+	// A cloud that spans no solid gets the shape's one report, not the hull
+	// builder's inner ones, and keeps the hull it had.
+	ConvexPolygonShapeSW flat;
+	flat.set_data(cube_points(1));
+	for (int count : { 0, 3, 5 }) {
+		Vector<Vector3> points;
+		for (int i = 0; i < count; i++) {
+			points.push_back(Vector3(i, i * i, 0)); // all in the plane z = 0
+		}
+		EXPECT_REPORT(flat.set_data(points), "Failed to build QuickHull");
+		EXPECT_EQ(Vector<Vector3>(flat.get_data()).size(), 8);
+	}
+
 	// Non-finite numbers would poison every pair the shape meets.
 	SphereShapeSW sphere;
 	sphere.set_data(1.0);
