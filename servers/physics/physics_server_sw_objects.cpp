@@ -268,7 +268,14 @@ void PhysicsServerSW::body_set_space(RID p_body, RID p_space) {
 	if (body->get_space() == space) {
 		return;
 	}
-	body->clear_constraint_map();
+	// The body's constraints are dropped; a joint is detached from both of
+	// its bodies (inert), so that neither keeps reaching it through a body
+	// that may be freed later.
+	while (body->get_constraint_map().size()) {
+		ConstraintSW *c = body->get_constraint_map().front()->key();
+		c->detach_bodies();
+		body->remove_constraint(c);
+	}
 	body->set_space(space);
 }
 

@@ -179,6 +179,23 @@ TEST_F(Joints, FreeingABodyLeavesItsJointInertAndFreeingThatJointIsHarmless) {
 	ps->free(b);
 }
 
+TEST_F(Joints, MovingABodyToAnotherSpaceLeavesItsJointInert) {
+	const RID a = make_body(Vector3(0, -1, 0));
+	const RID b = make_body(Vector3(0, -2, 0));
+	const RID pin = ps->joint_create_pin(a, Vector3(0, -0.5, 0), b, Vector3(0, 0.5, 0));
+	const RID other = ps->space_create();
+	ps->body_set_space(a, other);
+	EXPECT_EQ(server->get_body(b)->get_constraint_map().size(), 0);
+	// Freeing the moved body and stepping the other one reaches no freed
+	// memory; freeing the inert joint touches nothing.
+	ps->free(a);
+	tick(0.1);
+	tick(0.1);
+	EXPECT_NO_REPORT(ps->free(pin));
+	ps->free(b);
+	ps->free(other);
+}
+
 TEST_F(Joints, AJointOfHigherPriorityIsSolvedInMoreLevels) {
 	// Counts the solves of a joint through a pin joint whose clamp makes
 	// every solve add a fixed impulse.
