@@ -11,7 +11,7 @@ MessageQueue *MessageQueue::get_singleton() {
 	return singleton;
 }
 
-MessageQueue::DirectCall MessageQueue::direct_calls[MessageQueue::MAX_DIRECT_CALLS] = {};
+MessageQueue::DirectCallEntry MessageQueue::direct_calls[MessageQueue::MAX_DIRECT_CALLS] = {};
 std::atomic<int> MessageQueue::direct_call_count(0);
 
 uint32_t MessageQueue::_record_size(const Message *p_message) {
@@ -109,22 +109,25 @@ Error MessageQueue::push_notification(ObjectID p_id, int p_notification) {
 	return OK;
 }
 
-int MessageQueue::register_direct_call(DirectCall p_function) {
+int MessageQueue::register_direct_call(DirectCall p_function, DirectCallName p_name) {
+	FAIL_NULL_V(p_function, -1);
+	FAIL_NULL_V(p_name, -1);
 	const int index = direct_call_count.fetch_add(1);
 	FAIL_IF_V(index >= MAX_DIRECT_CALLS, -1);
-	direct_calls[index] = p_function;
+	direct_calls[index] = { p_function, p_name };
 	return index;
 }
 
-Error MessageQueue::push_direct_call(ObjectID p_id, const StringName &p_method, int p_direct_call) {
+Error MessageQueue::push_direct_call(ObjectID p_id, int p_direct_call) {
 	const int registered = MIN(direct_call_count.load(), int(MAX_DIRECT_CALLS));
 	FAIL_IF_V(p_direct_call < 0 || p_direct_call >= registered, ERR_INVALID_PARAMETER);
 
 	ThreadSafeMethod lock(&_thread_safe_);
 	if (!_fits(sizeof(Message))) {
-		return _report_full("push_call", "Failed method: " + _class_of(p_id) + ":" + String(p_method) + " target ID: " + itos(p_id));
+		return _report_full("push_call", "Failed method: " + _class_of(p_id) + ":" + String(direct_calls[p_direct_call].name()) + " target ID: " + itos(p_id));
 	}
-	_write_header(p_id, p_method, TYPE_DIRECT_CALL, int16_t(p_direct_call));
+	// No name in the record: copying one is a reference count each way.
+	_write_header(p_id, StringName(), TYPE_DIRECT_CALL, int16_t(p_direct_call));
 	return OK;
 }
 
@@ -167,9 +170,11 @@ void MessageQueue::statistics() {
 		Object *target = ObjectDB::get_instance(message->instance_id);
 		if (target) {
 			switch (message->type & FLAG_MASK) {
-				case TYPE_CALL:
-				case TYPE_DIRECT_CALL: {
+				case TYPE_CALL: {
 					call_count[message->target]++;
+				} break;
+				case TYPE_DIRECT_CALL: {
+					call_count[direct_calls[message->args].name()]++;
 				} break;
 				case TYPE_NOTIFICATION: {
 					notify_count[message->args]++;
@@ -259,11 +264,12 @@ void MessageQueue::flush() {
 					target->set(message->target, *args);
 				} break;
 				case TYPE_DIRECT_CALL: {
+					const DirectCallEntry &entry = direct_calls[message->args];
 					ScriptInstance *script = target->get_script_instance();
-					if (script && script->has_method(message->target)) {
-						_call_function(target, message->target, nullptr, 0, false);
+					if (script && script->has_method(entry.name())) {
+						_call_function(target, entry.name(), nullptr, 0, false);
 					} else {
-						direct_calls[message->args](target);
+						entry.function(target);
 					}
 				} break;
 			}

@@ -21,6 +21,10 @@ public:
 	// A function that runs a bound method without arguments on its target
 	// (see push_direct_call).
 	typedef void (*DirectCall)(Object *p_target);
+	// The name of the bound method a direct call stands for: asked only
+	// when the target has a script (which may define the method) and by the
+	// census, so a record carries no name of its own.
+	typedef const StringName &(*DirectCallName)();
 
 private:
 	// A record's header; the argument values follow it.
@@ -66,7 +70,11 @@ private:
 	// The hooks a handful of engine classes register; the record's 16-bit
 	// field is far wider than they need.
 	static const int MAX_DIRECT_CALLS = 64;
-	static DirectCall direct_calls[MAX_DIRECT_CALLS];
+	struct DirectCallEntry {
+		DirectCall function;
+		DirectCallName name;
+	};
+	static DirectCallEntry direct_calls[MAX_DIRECT_CALLS];
 	static std::atomic<int> direct_call_count;
 
 	static uint32_t _record_size(const Message *p_message);
@@ -100,12 +108,12 @@ public:
 	// the method's own function instead of a look-up by name (a redraw
 	// request per item per frame is the case). The record is the size of a
 	// call without arguments, runs in its place in the order and counts as a
-	// call of p_method in the census; a script that defines p_method still
-	// runs instead, as with push_call. The function gets the live target.
+	// call of the method in the census; a script that defines the method
+	// still runs instead, as with push_call. The function gets the live target.
 	// The index of a function for push_direct_call, registered once (the
 	// first call of each engine hook); -1 when the table is full.
-	static int register_direct_call(DirectCall p_function);
-	Error push_direct_call(ObjectID p_id, const StringName &p_method, int p_direct_call);
+	static int register_direct_call(DirectCall p_function, DirectCallName p_name);
+	Error push_direct_call(ObjectID p_id, int p_direct_call);
 	Error push_notification(Object *p_object, int p_notification);
 	Error push_set(Object *p_object, const StringName &p_prop, const Variant &p_value);
 

@@ -135,16 +135,19 @@ void CanvasItem::update() {
 	// update asks again instead of never redrawing. The call goes straight to
 	// _update_callback rather than by its name: every item asks every frame.
 	// Should the queue's table of direct calls be full, the call goes by name.
-	static const int direct_call = MessageQueue::register_direct_call(&CanvasItem::_run_update_callback);
+	static const int direct_call = MessageQueue::register_direct_call(&CanvasItem::_run_update_callback, &CanvasItem::_update_callback_name);
 	MessageQueue *queue = MessageQueue::get_singleton();
 	if (!queue) {
 		return;
 	}
-	const StringName &method = SceneStringNames::get_singleton()->_update_callback;
-	const Error err = direct_call >= 0 ? queue->push_direct_call(get_instance_id(), method, direct_call) : queue->push_call(this, method);
+	const Error err = direct_call >= 0 ? queue->push_direct_call(get_instance_id(), direct_call) : queue->push_call(this, _update_callback_name());
 	if (err == OK) {
 		pending_update = true;
 	}
+}
+
+const StringName &CanvasItem::_update_callback_name() {
+	return SceneStringNames::get_singleton()->_update_callback;
 }
 
 void CanvasItem::_run_update_callback(Object *p_item) {

@@ -88,6 +88,7 @@ private:
 	void _update_callback();
 	// The message queue's direct call of _update_callback.
 	static void _run_update_callback(Object *p_item);
+	static const StringName &_update_callback_name();
 	void _enter_canvas();
 	void _exit_canvas();
 	void _notify_transform(CanvasItem *p_node);

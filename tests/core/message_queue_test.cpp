@@ -76,14 +76,24 @@ void message_queue_direct_script_method(Object *p_target) {
 	notification_log().push_back("direct:script_method");
 }
 
+const StringName &message_queue_other_name() {
+	static const StringName name = _scs_create("other");
+	return name;
+}
+
+const StringName &message_queue_script_method_name() {
+	static const StringName name = _scs_create("script_method");
+	return name;
+}
+
 } // namespace
 
 // A direct call runs in its place among the other messages, is skipped for
 // a freed target, takes the room of a call without arguments, counts as a
 // call in the census, and yields to a script that defines the method.
 TEST_F(MessageQueueTest, DirectCallsRunInOrderAsCallsByName) {
-	static const int other = MessageQueue::register_direct_call(&message_queue_direct_other);
-	static const int script_method = MessageQueue::register_direct_call(&message_queue_direct_script_method);
+	static const int other = MessageQueue::register_direct_call(&message_queue_direct_other, &message_queue_other_name);
+	static const int script_method = MessageQueue::register_direct_call(&message_queue_direct_script_method, &message_queue_script_method_name);
 	ASSERT_GE(other, 0);
 	ASSERT_GE(script_method, 0);
 	MessageQueue *q = MessageQueue::get_singleton();
@@ -92,8 +102,8 @@ TEST_F(MessageQueueTest, DirectCallsRunInOrderAsCallsByName) {
 	TestReceiver *gone = memnew(TestReceiver);
 	const std::string id = std::to_string(r->get_instance_id());
 	EXPECT_EQ(q->push_call(r, "act", 1), OK);
-	EXPECT_EQ(q->push_direct_call(r->get_instance_id(), "other", other), OK);
-	EXPECT_EQ(q->push_direct_call(gone->get_instance_id(), "other", other), OK);
+	EXPECT_EQ(q->push_direct_call(r->get_instance_id(), other), OK);
+	EXPECT_EQ(q->push_direct_call(gone->get_instance_id(), other), OK);
 	EXPECT_EQ(q->push_call(r, "act", 2), OK);
 	memdelete(gone);
 	EXPECT_NO_REPORT(q->flush());
@@ -107,14 +117,14 @@ TEST_F(MessageQueueTest, DirectCallsRunInOrderAsCallsByName) {
 	script.instance();
 	c->set_script(script.get_ref_ptr());
 	notification_log().clear();
-	q->push_direct_call(c->get_instance_id(), "script_method", script_method);
-	q->push_direct_call(plain->get_instance_id(), "script_method", script_method);
+	q->push_direct_call(c->get_instance_id(), script_method);
+	q->push_direct_call(plain->get_instance_id(), script_method);
 	q->flush();
 	EXPECT_EQ(notification_log(), (std::vector<std::string>{ "script:script_method", "direct:script_method" }));
 	memdelete(plain);
 	memdelete(c);
 
-	EXPECT_REPORT(EXPECT_EQ(q->push_direct_call(r->get_instance_id(), "other", 64), ERR_INVALID_PARAMETER), "Condition ' p_direct_call < 0 || p_direct_call >= registered ' is true. returned: ERR_INVALID_PARAMETER");
+	EXPECT_REPORT(EXPECT_EQ(q->push_direct_call(r->get_instance_id(), 64), ERR_INVALID_PARAMETER), "Condition ' p_direct_call < 0 || p_direct_call >= registered ' is true. returned: ERR_INVALID_PARAMETER");
 
 	// As many fit as calls without arguments, and the census names them.
 	make_queue(1);
@@ -125,7 +135,7 @@ TEST_F(MessageQueueTest, DirectCallsRunInOrderAsCallsByName) {
 	queue->flush();
 	int direct = 0;
 	ReportCapture capture;
-	while (queue->push_direct_call(r->get_instance_id(), "other", other) == OK) {
+	while (queue->push_direct_call(r->get_instance_id(), other) == OK) {
 		direct++;
 	}
 	EXPECT_EQ(direct, calls);
