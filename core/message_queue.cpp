@@ -27,10 +27,12 @@ bool MessageQueue::_fits(uint32_t p_size) const {
 	return buffer && (uint64_t)buffer_used + p_size < (uint64_t)buffer_capacity;
 }
 
-MessageQueue::Message *MessageQueue::_write_header(ObjectID p_id, const StringName &p_target, uint16_t p_type, int16_t p_args) {
+MessageQueue::Message *MessageQueue::_write_header(ObjectID p_id, const StringName *p_target, uint16_t p_type, int16_t p_args) {
 	Message *msg = memnew_placement(&buffer[buffer_used], Message);
 	msg->instance_id = p_id;
-	msg->target = p_target;
+	if (p_target) {
+		msg->target = *p_target;
+	}
 	msg->type = p_type;
 	msg->args = p_args;
 	buffer_used += sizeof(Message);
@@ -70,7 +72,7 @@ Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, const V
 		return _report_full("push_call", "Failed method: " + _class_of(p_id) + ":" + String(p_method) + " target ID: " + itos(p_id));
 	}
 
-	_write_header(p_id, p_method, TYPE_CALL | (p_show_error ? FLAG_SHOW_ERROR : 0), p_argcount);
+	_write_header(p_id, &p_method, TYPE_CALL | (p_show_error ? FLAG_SHOW_ERROR : 0), p_argcount);
 	for (int i = 0; i < p_argcount; i++) {
 		Variant *v = memnew_placement(&buffer[buffer_used], Variant);
 		buffer_used += sizeof(Variant);
@@ -87,7 +89,7 @@ Error MessageQueue::push_set(ObjectID p_id, const StringName &p_prop, const Vari
 		return _report_full("push_set", "Failed set: " + _class_of(p_id) + ":" + String(p_prop) + " target ID: " + itos(p_id));
 	}
 
-	_write_header(p_id, p_prop, TYPE_SET, 1);
+	_write_header(p_id, &p_prop, TYPE_SET, 1);
 	Variant *v = memnew_placement(&buffer[buffer_used], Variant);
 	buffer_used += sizeof(Variant);
 	*v = p_value;
@@ -105,7 +107,7 @@ Error MessageQueue::push_notification(ObjectID p_id, int p_notification) {
 		return _report_full("push_notification", "Failed notification: " + itos(p_notification) + " target ID: " + itos(p_id));
 	}
 
-	_write_header(p_id, StringName(), TYPE_NOTIFICATION, p_notification);
+	_write_header(p_id, nullptr, TYPE_NOTIFICATION, p_notification);
 	return OK;
 }
 
@@ -127,7 +129,7 @@ Error MessageQueue::push_direct_call(ObjectID p_id, int p_direct_call) {
 		return _report_full("push_call", "Failed method: " + _class_of(p_id) + ":" + String(direct_calls[p_direct_call].name()) + " target ID: " + itos(p_id));
 	}
 	// No name in the record: copying one is a reference count each way.
-	_write_header(p_id, StringName(), TYPE_DIRECT_CALL, int16_t(p_direct_call));
+	_write_header(p_id, nullptr, TYPE_DIRECT_CALL, int16_t(p_direct_call));
 	return OK;
 }
 

@@ -79,7 +79,8 @@ private:
 
 	static uint32_t _record_size(const Message *p_message);
 	bool _fits(uint32_t p_size) const;
-	Message *_write_header(ObjectID p_id, const StringName &p_target, uint16_t p_type, int16_t p_args);
+	// p_target null: the record names nothing (notifications, direct calls).
+	Message *_write_header(ObjectID p_id, const StringName *p_target, uint16_t p_type, int16_t p_args);
 	void _destroy_record(Message *p_message);
 	void _call_function(Object *p_target, const StringName &p_func, const Variant *p_args, int p_argcount, bool p_show_error);
 	Error _report_full(const char *p_function, const String &p_line);
