@@ -857,12 +857,6 @@ static _FORCE_INLINE_ bool _number_operator_inline(const Variant &p_a, const Var
 	}
 }
 
-// An int or a float: the general operator opcodes call the number operator
-// only for these, so vectors and strings go on to their own roads at once.
-static _FORCE_INLINE_ bool _is_number(const Variant &p_value) {
-	return unsigned(p_value.get_type() - Variant::INT) <= 1u;
-}
-
 // Out of line for the general operator opcodes; the frame-only ones, whose
 // operands are most often numbers, have it in their handlers.
 template <int OPCODE>
@@ -1329,7 +1323,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	m_label : number_a = addr(code[ip + 2]);                                                                 \
 	number_b = addr(code[ip + 3]);                                                                           \
 	number_dst = addr(code[ip + 4]);                                                                         \
-	if (number_a && number_b && number_dst && ((_is_number(*number_a) && _is_number(*number_b) && _number_operator<m_opcode>(*number_a, *number_b, *number_dst)) || _vector2_operator<m_opcode>(*number_a, *number_b, *number_dst) || _append_string<m_opcode>(*number_a, *number_b, *number_dst))) { \
+	if (number_a && number_b && number_dst && (_number_operator<m_opcode>(*number_a, *number_b, *number_dst) || _vector2_operator<m_opcode>(*number_a, *number_b, *number_dst) || _append_string<m_opcode>(*number_a, *number_b, *number_dst))) { \
 		ip += 5;                                                                                             \
 		DISPATCH();                                                                                          \
 	}                                                                                                        \
