@@ -146,8 +146,37 @@ String String::num_real(double p_num) {
 	return s;
 }
 
+// The digits of p_num in base B, written backwards from r_end; returns the
+// first. The value is never negated, so the most negative one comes out
+// right: each digit is the magnitude of a remainder that is negative or zero.
+// A base known when compiling divides by multiplication, many times faster
+// than a division by a base read at run time.
+template <int B>
+static CharType *_ustring_digits_backwards(int64_t p_num, CharType *r_end) {
+	int64_t n = p_num;
+	do {
+		int mod = (int)(n % B);
+		*--r_end = (CharType)('0' + (mod < 0 ? -mod : mod));
+		n /= B;
+	} while (n);
+	return r_end;
+}
+
 String String::num_int64(int64_t p_num, int p_base, bool p_capitalize_hex) {
 	FAIL_IF_V(p_base < 2, String());
+
+	if (p_base == 10) {
+		// Decimal, the common case (str() of every int): 19 digits and a
+		// sign hold any 64-bit value.
+		CharType digits[20];
+		CharType *first = _ustring_digits_backwards<10>(p_num, digits + 20);
+		if (p_num < 0) {
+			*--first = '-';
+		}
+		String s;
+		s.copy_from_unchecked(first, int(digits + 20 - first));
+		return s;
+	}
 
 	bool sign = p_num < 0;
 	int64_t n = p_num;

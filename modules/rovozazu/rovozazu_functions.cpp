@@ -165,6 +165,11 @@ MethodInfo ROVozazuFunctions::get_info(Function p_func) {
 }
 
 static String _join(const Variant **p_args, int p_arg_count, const String &p_sep) {
+	if (p_arg_count == 1) {
+		// One value (str(x), the common call): its text, without appending
+		// it to an empty string first.
+		return String(*p_args[0]);
+	}
 	String s;
 	for (int i = 0; i < p_arg_count; i++) {
 		if (i > 0) {

@@ -92,6 +92,14 @@ TEST(StringNumber, Integers) {
 	EXPECT_EQ(ustring_number_str(String::num_int64(INT64_MIN)), "-9223372036854775808");
 	EXPECT_EQ(ustring_number_str(String::num_int64(INT64_MIN, 16)), "-8000000000000000");
 	EXPECT_EQ(ustring_number_str(String::num_int64(INT64_MAX)), "9223372036854775807");
+	// Decimal has its own road: every digit count, both signs, and zero.
+	int64_t power = 1;
+	for (int digits = 1; digits <= 18; digits++, power *= 10) {
+		EXPECT_EQ(ustring_number_str(String::num_int64(power * 10 - 1)), std::to_string(power * 10 - 1));
+		EXPECT_EQ(ustring_number_str(String::num_int64(-power)), std::to_string(-power));
+	}
+	EXPECT_EQ(ustring_number_str(String::num_int64(0)), "0");
+	EXPECT_EQ(String::num_int64(-7).length(), 2);
 	EXPECT_EQ(ustring_number_str(String::num_uint64(UINT64_MAX, 16)), "ffffffffffffffff");
 	EXPECT_EQ(ustring_number_str(String::num_uint64(0)), "0");
 	EXPECT_EQ(ustring_number_str(itos(-42)), "-42");
