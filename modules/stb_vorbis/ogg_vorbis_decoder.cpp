@@ -1,0 +1,183 @@
+#include "modules/stb_vorbis/ogg_vorbis_decoder.h"
+
+#include "core/os/memory.h"
+#include "servers/audio/audio_frame.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <cstring>
+
+namespace {
+
+// Damaged stretches skipped in one read before the file counts as ended, so a
+// file of nothing but holes cannot keep the mixing thread busy.
+const int MAX_SKIPS = 64;
+
+struct MemoryReader {
+	const uint8_t *bytes = nullptr;
+	uint64_t length = 0;
+	uint64_t position = 0;
+};
+
+size_t memory_read(void *p_dst, size_t p_size, size_t p_count, void *p_source) {
+	MemoryReader *reader = static_cast<MemoryReader *>(p_source);
+	if (p_size == 0) {
+		return 0;
+	}
+	uint64_t left = reader->length - reader->position;
+	uint64_t items = left / p_size;
+	if (items > p_count) {
+		items = p_count;
+	}
+	memcpy(p_dst, reader->bytes + reader->position, items * p_size);
+	reader->position += items * p_size;
+	return size_t(items);
+}
+
+int memory_seek(void *p_source, ogg_int64_t p_offset, int p_whence) {
+	MemoryReader *reader = static_cast<MemoryReader *>(p_source);
+	int64_t base = 0;
+	switch (p_whence) {
+		case SEEK_SET:
+			base = 0;
+			break;
+		case SEEK_CUR:
+			base = int64_t(reader->position);
+			break;
+		case SEEK_END:
+			base = int64_t(reader->length);
+			break;
+		default:
+			return -1;
+	}
+	// Offsets come from page headers of the file: keep the sum in range.
+	if ((p_offset < 0 && -p_offset > base) || (p_offset > 0 && uint64_t(p_offset) > reader->length - uint64_t(base))) {
+		return -1;
+	}
+	reader->position = uint64_t(base + p_offset);
+	return 0;
+}
+
+long memory_tell(void *p_source) {
+	return long(static_cast<MemoryReader *>(p_source)->position);
+}
+
+// Which of a link's channels play left and right, in Vorbis channel order:
+// three channels and five to eight put the centre between the front pair.
+void front_pair(int p_channels, int *r_left, int *r_right) {
+	*r_left = 0;
+	if (p_channels == 1) {
+		*r_right = 0;
+	} else if (p_channels == 2 || p_channels == 4) {
+		*r_right = 1;
+	} else {
+		*r_right = 2;
+	}
+}
+
+} // namespace
+
+struct OggVorbisDecoder::File {
+	MemoryReader reader;
+	OggVorbis_File vorbis;
+};
+
+OggVorbisDecoder::~OggVorbisDecoder() {
+	close();
+}
+
+bool OggVorbisDecoder::open(const uint8_t *p_bytes, uint64_t p_length) {
+	close();
+	if (!p_bytes || p_length == 0) {
+		return false;
+	}
+	File *opened = memnew(File);
+	opened->reader.bytes = p_bytes;
+	opened->reader.length = p_length;
+	ov_callbacks callbacks = { memory_read, memory_seek, nullptr, memory_tell };
+	if (ov_open_callbacks(&opened->reader, &opened->vorbis, nullptr, 0, callbacks) != 0) {
+		memdelete(opened); // A failed open has already cleared the file.
+		return false;
+	}
+	vorbis_info *info = ov_info(&opened->vorbis, -1);
+	if (!info || info->channels < 1 || info->rate < 1) {
+		ov_clear(&opened->vorbis);
+		memdelete(opened);
+		return false;
+	}
+	file = opened;
+	return true;
+}
+
+void OggVorbisDecoder::close() {
+	if (file) {
+		ov_clear(&file->vorbis);
+		memdelete(file);
+		file = nullptr;
+	}
+}
+
+int OggVorbisDecoder::get_channels() const {
+	if (!file) {
+		return 0;
+	}
+	return ov_info(&file->vorbis, -1)->channels;
+}
+
+int OggVorbisDecoder::get_sample_rate() const {
+	if (!file) {
+		return 0;
+	}
+	return int(ov_info(&file->vorbis, -1)->rate);
+}
+
+double OggVorbisDecoder::get_length() const {
+	if (!file) {
+		return 0;
+	}
+	double seconds = ov_time_total(&file->vorbis, -1);
+	return seconds > 0 ? seconds : 0;
+}
+
+bool OggVorbisDecoder::seek(uint64_t p_frame) {
+	if (!file) {
+		return false;
+	}
+	return ov_pcm_seek(&file->vorbis, ogg_int64_t(p_frame)) == 0;
+}
+
+int OggVorbisDecoder::read(AudioFrame *p_buffer, int p_frames) {
+	if (!file) {
+		return 0;
+	}
+	int written = 0;
+	int skips = 0;
+	while (written < p_frames) {
+		float **pcm = nullptr;
+		int link = 0;
+		long got = ov_read_float(&file->vorbis, &pcm, p_frames - written, &link);
+		if (got == 0) {
+			break; // The end of the file.
+		}
+		if (got < 0) {
+			// A hole or a damaged page: the library resynchronises on the next read.
+			if (++skips > MAX_SKIPS) {
+				break;
+			}
+			continue;
+		}
+		vorbis_info *info = ov_info(&file->vorbis, link);
+		int left = 0;
+		int right = 0;
+		front_pair(info ? info->channels : 1, &left, &right);
+		const float *l = pcm[left];
+		const float *r = pcm[right];
+		AudioFrame *dst = p_buffer + written;
+		for (long i = 0; i < got; i++) {
+			dst[i].l = l[i];
+			dst[i].r = r[i];
+		}
+		written += int(got);
+	}
+	return written;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+struct AudioFrame;
+
+// One Ogg Vorbis decoder over a file held in memory, read in place: the bytes
+// must outlive the decoder. Gives stereo frames whatever the file holds: a
+// mono file's one channel on both sides, a surround file's front pair.
+class OggVorbisDecoder {
+public:
+	OggVorbisDecoder() = default;
+	OggVorbisDecoder(const OggVorbisDecoder &) = delete;
+	OggVorbisDecoder &operator=(const OggVorbisDecoder &) = delete;
+	~OggVorbisDecoder();
+
+	// False when the bytes are not an Ogg Vorbis file the library accepts.
+	bool open(const uint8_t *p_bytes, uint64_t p_length);
+	void close();
+	bool is_open() const { return file != nullptr; }
+
+	int get_channels() const;
+	int get_sample_rate() const;
+	// Seconds, 0 when the file does not say.
+	double get_length() const;
+
+	// Places the decoder at a sample frame; false when the file refuses it.
+	bool seek(uint64_t p_frame);
+	// Decodes up to p_frames stereo frames into p_buffer and returns how many
+	// it wrote: fewer only at the end of the file or after too many damaged
+	// stretches in a row.
+	int read(AudioFrame *p_buffer, int p_frames);
+
+private:
+	struct File;
+	File *file = nullptr;
+};

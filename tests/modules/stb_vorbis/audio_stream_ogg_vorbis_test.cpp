@@ -1,0 +1,441 @@
+#include "modules/stb_vorbis/audio_stream_ogg_vorbis.h"
+#include "modules/stb_vorbis/audio_stream_playback_ogg_vorbis.h"
+#include "modules/stb_vorbis/register_types.h"
+
+#include "core/class_db.h"
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
+
+#include "support/audio_test_driver.h"
+#include "support/project_dir_scope.h"
+#include "support/shell_command.h"
+#include "support/test_os.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <vorbis/vorbisfile.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace tandu_test;
+
+namespace {
+
+// The files every test plays, made once by sox and oggenc.
+struct Fixtures {
+	TempDir dir;
+	bool made = false;
+
+	// A tone file of the given rate, channel count and length in frames; the
+	// channels carry sines at 100, 200, 300 ... Hz.
+	std::string make(const std::string &p_name, int p_rate, int p_channels, int p_frames) {
+		std::string wav = dir.file(p_name + ".wav");
+		std::string ogg = dir.file(p_name + ".ogg");
+		// The rate and channels are the null input's, so synth counts frames at
+		// the file's own rate; a length of 0 would mean forever, so an empty
+		// file is a trimmed one.
+		std::string effect = "trim 0 0";
+		if (p_frames > 0) {
+			effect = "synth " + std::to_string(p_frames) + "s";
+			for (int c = 0; c < p_channels; c++) {
+				effect += " sine " + std::to_string(100 * (c + 1));
+			}
+			effect += " vol 0.5";
+		}
+		std::string output;
+		bool ok = run_command("sox -r " + std::to_string(p_rate) + " -c " + std::to_string(p_channels) + " -n -b 16 " + wav + " " + effect, &output) &&
+				run_command("oggenc -Q -q 4 -o " + ogg + " " + wav, &output);
+		EXPECT_TRUE(ok) << output;
+		return ogg;
+	}
+};
+
+Fixtures *fixtures = nullptr;
+
+// What the library decodes from a file through its own file reader: the
+// oracle of every decode below. One vector per channel.
+std::vector<std::vector<float>> oracle_decode(const std::string &p_path, int *r_rate = nullptr) {
+	std::vector<std::vector<float>> channels;
+	OggVorbis_File vf;
+	if (ov_fopen(p_path.c_str(), &vf) != 0) {
+		ADD_FAILURE() << "the library cannot open " << p_path;
+		return channels;
+	}
+	vorbis_info *info = ov_info(&vf, -1);
+	channels.resize(info->channels);
+	if (r_rate) {
+		*r_rate = int(info->rate);
+	}
+	for (;;) {
+		float **pcm = nullptr;
+		int link = 0;
+		long got = ov_read_float(&vf, &pcm, 4096, &link);
+		if (got <= 0) {
+			break;
+		}
+		for (int c = 0; c < info->channels; c++) {
+			channels[c].insert(channels[c].end(), pcm[c], pcm[c] + got);
+		}
+	}
+	ov_clear(&vf);
+	return channels;
+}
+
+PoolVector<uint8_t> bytes_of_file(const std::string &p_path) {
+	std::string bytes = read_file(p_path);
+	PoolVector<uint8_t> data;
+	data.resize(int(bytes.size()));
+	PoolVector<uint8_t>::Write w = data.write();
+	memcpy(w.ptr(), bytes.data(), bytes.size());
+	return data;
+}
+
+std::string text_of(const PoolVector<uint8_t> &p_bytes) {
+	PoolVector<uint8_t>::Read r = p_bytes.read();
+	return std::string(reinterpret_cast<const char *>(r.ptr()), size_t(p_bytes.size()));
+}
+
+// Reaches the resampler's source side, which the mixing thread calls.
+struct SourceAccess : AudioStreamPlaybackResampled {
+	static void mix_internal(Ref<AudioStreamPlayback> p_playback, AudioFrame *p_buffer, int p_frames) {
+		AudioStreamPlaybackResampled *resampled = Object::cast_to<AudioStreamPlaybackResampled>(p_playback.ptr());
+		void (AudioStreamPlaybackResampled::*mix)(AudioFrame *, int) = &SourceAccess::_mix_internal;
+		(resampled->*mix)(p_buffer, p_frames);
+	}
+};
+
+// The frames a start hands at once to the resampler: the blocks mixed after a
+// start begin this far into the file.
+const int FIRST = 256;
+
+std::vector<AudioFrame> mix_blocks(const Ref<AudioStreamPlayback> &p_playback, int p_blocks) {
+	std::vector<AudioFrame> out(size_t(p_blocks) * 256);
+	for (int b = 0; b < p_blocks; b++) {
+		SourceAccess::mix_internal(p_playback, out.data() + b * 256, 256);
+	}
+	return out;
+}
+
+class AudioStreamOGGVorbisTest : public ::testing::Test {
+protected:
+	ManualAudioDriver driver;
+	AudioServer *server = nullptr;
+
+	static void SetUpTestSuite() {
+		if (!ClassDB::class_exists("AudioStreamOGGVorbis")) {
+			register_stb_vorbis_types();
+		}
+		if (!fixtures) {
+			fixtures = new Fixtures;
+		}
+	}
+
+	void SetUp() override { server = memnew(AudioServer); }
+	void TearDown() override {
+		EXPECT_EQ(server->audio_data_get_total_memory_usage(), 0u) << "a data block outlived its stream";
+		memdelete(server);
+	}
+
+	// The path of a named fixture file, made on first use.
+	static std::string file(const std::string &p_name) {
+		static std::map<std::string, std::string> paths;
+		auto found = paths.find(p_name);
+		if (found != paths.end()) {
+			return found->second;
+		}
+		struct Spec {
+			int rate, channels, frames;
+		};
+		static const std::map<std::string, Spec> specs = {
+			{ "mono", { 22050, 1, 5476 } }, // 21 blocks of 256 frames and 100 more.
+			{ "stereo", { 44100, 2, 88200 } },
+			{ "stereo48", { 48000, 2, 24000 } },
+			{ "surround", { 48000, 6, 12000 } },
+			{ "empty", { 22050, 1, 0 } },
+		};
+		const Spec &spec = specs.at(p_name);
+		return paths[p_name] = fixtures->make(p_name, spec.rate, spec.channels, spec.frames);
+	}
+
+	static Ref<AudioStreamOGGVorbis> stream_of(const std::string &p_name) {
+		Ref<AudioStreamOGGVorbis> stream;
+		stream.instance();
+		stream->set_data(bytes_of_file(file(p_name)));
+		return stream;
+	}
+};
+
+TEST_F(AudioStreamOGGVorbisTest, ANewStreamIsEmptyAndCannotPlay) {
+	Ref<AudioStreamOGGVorbis> stream;
+	stream.instance();
+	EXPECT_EQ(stream->get_length(), 0.0f);
+	EXPECT_FALSE(stream->has_loop());
+	EXPECT_EQ(stream->get_loop_offset(), 0.0f);
+	EXPECT_EQ(stream->get_data().size(), 0);
+	EXPECT_EQ(stream->get_base_extension(), "oggstr");
+	EXPECT_EQ(stream->get_save_class(), "AudioStream");
+	Ref<AudioStreamPlayback> playback;
+	EXPECT_REPORT(playback = stream->instance_playback(), "Condition ' data == __null ' is true. returned: ovs");
+	EXPECT_TRUE(playback.is_null());
+}
+
+// Each file plays as the library decodes it: the first two channels, a mono
+// file's one channel on both sides, to the last frame, then silence.
+TEST_F(AudioStreamOGGVorbisTest, PlaybacksDecodeAsTheLibraryDoes) {
+	for (const char *name : { "mono", "stereo", "stereo48" }) {
+		SCOPED_TRACE(name);
+		int rate = 0;
+		std::vector<std::vector<float>> expected = oracle_decode(file(name), &rate);
+		ASSERT_FALSE(expected.empty());
+		const size_t frames = expected[0].size();
+		Ref<AudioStreamOGGVorbis> stream = stream_of(name);
+		EXPECT_EQ(stream->get_sample_rate(), float(rate));
+		EXPECT_EQ(stream->get_channels(), int(expected.size()));
+		EXPECT_NEAR(stream->get_length(), double(frames) / rate, 1e-4);
+
+		Ref<AudioStreamPlayback> playback = stream->instance_playback();
+		ASSERT_TRUE(playback.is_valid());
+		playback->start(0);
+		std::vector<AudioFrame> out = mix_blocks(playback, int(frames - FIRST) / 256 + 1);
+		const std::vector<float> &right = expected.size() > 1 ? expected[1] : expected[0];
+		double worst = 0;
+		for (size_t i = 0; i + FIRST < frames; i++) {
+			worst = std::max(worst, double(std::fabs(out[i].l - expected[0][FIRST + i])));
+			worst = std::max(worst, double(std::fabs(out[i].r - right[FIRST + i])));
+		}
+		EXPECT_LE(worst, 1e-6);
+		for (size_t i = frames - FIRST; i < out.size(); i++) {
+			ASSERT_EQ(out[i].l, 0.0f) << i;
+			ASSERT_EQ(out[i].r, 0.0f) << i;
+		}
+		EXPECT_FALSE(playback->is_playing());
+		EXPECT_EQ(playback->get_loop_count(), 0);
+	}
+}
+
+// The last block of a file that ends 100 frames into it: the 100 frames, then
+// 156 silent ones, and the playback stops itself.
+TEST_F(AudioStreamOGGVorbisTest, TheEndBlockIsFilledWithSilence) {
+	std::vector<std::vector<float>> expected = oracle_decode(file("mono"));
+	ASSERT_EQ(expected[0].size(), 5476u);
+	Ref<AudioStreamOGGVorbis> stream = stream_of("mono");
+	Ref<AudioStreamPlayback> playback = stream->instance_playback();
+	playback->start(0);
+	mix_blocks(playback, 20);
+	EXPECT_TRUE(playback->is_playing());
+	std::vector<AudioFrame> last = mix_blocks(playback, 1);
+	for (int i = 0; i < 100; i++) {
+		EXPECT_NEAR(last[i].l, expected[0][5376 + i], 1e-6);
+	}
+	int silent = 0;
+	for (int i = 100; i < 256; i++) {
+		silent += last[i].l == 0 && last[i].r == 0;
+	}
+	EXPECT_EQ(silent, 156);
+	EXPECT_FALSE(playback->is_playing());
+	EXPECT_REPORT(mix_blocks(playback, 1), "Condition ' !active ' is true.");
+}
+
+// A looping playback goes on in the same block from the loop offset, once per
+// end of the file, and counts its restarts.
+TEST_F(AudioStreamOGGVorbisTest, LoopsRestartAtTheOffsetInsideTheBlock) {
+	std::vector<std::vector<float>> decoded = oracle_decode(file("mono"));
+	const std::vector<float> &all = decoded[0];
+	Ref<AudioStreamOGGVorbis> stream = stream_of("mono");
+	stream->set_loop(true);
+	stream->set_loop_offset(0.1f);
+	const size_t offset = size_t(0.1f * 22050.0f);
+	std::vector<float> expected(all);
+	for (int i = 0; i < 3; i++) {
+		expected.insert(expected.end(), all.begin() + offset, all.end());
+	}
+
+	Ref<AudioStreamPlayback> playback = stream->instance_playback();
+	playback->start(0);
+	std::vector<AudioFrame> out = mix_blocks(playback, int((expected.size() - FIRST) / 256));
+	double worst = 0;
+	for (size_t i = 0; i < out.size(); i++) {
+		worst = std::max(worst, double(std::fabs(out[i].l - expected[FIRST + i])));
+		ASSERT_EQ(out[i].l, out[i].r) << i;
+	}
+	EXPECT_LE(worst, 1e-6);
+	EXPECT_EQ(playback->get_loop_count(), 3);
+	EXPECT_TRUE(playback->is_playing());
+	// Counted from the offset after the last restart.
+	size_t since_restart = FIRST + out.size() - all.size() - 2 * (all.size() - offset);
+	EXPECT_FLOAT_EQ(playback->get_playback_position(), float(offset + since_restart) / 22050.0f);
+
+	// An offset at or past the end restarts at the start; a negative one too,
+	// instead of wrapping to a frame far past the end.
+	for (float offset_seconds : { 10.0f, -1.0f }) {
+		stream->set_loop_offset(offset_seconds);
+		playback->start(0);
+		std::vector<AudioFrame> twice = mix_blocks(playback, int((2 * all.size() - FIRST - 512) / 256));
+		EXPECT_EQ(playback->get_loop_count(), 1) << offset_seconds;
+		EXPECT_NEAR(twice[all.size() + 10 - FIRST].l, all[10], 1e-6) << offset_seconds;
+	}
+}
+
+TEST_F(AudioStreamOGGVorbisTest, SeeksAndStartsPlaceTheDecoder) {
+	Ref<AudioStreamOGGVorbis> stream = stream_of("stereo");
+	std::vector<std::vector<float>> expected = oracle_decode(file("stereo"));
+	Ref<AudioStreamPlayback> playback = stream->instance_playback();
+
+	// A stopped playback ignores seeks.
+	playback->seek(1.0f);
+	EXPECT_EQ(playback->get_playback_position(), 0.0f);
+
+	playback->start(0);
+	playback->seek(1.5f);
+	EXPECT_EQ(playback->get_playback_position(), 1.5f);
+	std::vector<AudioFrame> out = mix_blocks(playback, 1);
+	EXPECT_NEAR(out[0].l, expected[0][66150], 1e-6);
+	EXPECT_NEAR(out[255].r, expected[1][66150 + 255], 1e-6);
+
+	struct Case {
+		float seconds;
+		float position;
+	};
+	const Case cases[] = {
+		{ 2.0f, 0.0f }, // At the end: from the start.
+		{ 7.5f, 0.0f },
+		{ -0.5f, 0.0f }, // Before the start: from the start.
+		{ NAN, 0.0f },
+		{ 0.25f, 0.25f },
+	};
+	for (const Case &c : cases) {
+		playback->start(c.seconds);
+		EXPECT_FLOAT_EQ(playback->get_playback_position(), (c.position * 44100 + FIRST) / 44100) << c.seconds;
+		EXPECT_EQ(playback->get_loop_count(), 0);
+	}
+
+	playback->stop();
+	playback->seek(1.0f);
+	EXPECT_FLOAT_EQ(playback->get_playback_position(), (0.25f * 44100 + FIRST) / 44100);
+	EXPECT_FALSE(playback->is_playing());
+}
+
+TEST_F(AudioStreamOGGVorbisTest, RefusedDataLeavesTheEarlierFilePlayable) {
+	Ref<AudioStreamOGGVorbis> stream = stream_of("mono");
+	PoolVector<uint8_t> original = stream->get_data();
+	EXPECT_EQ(original.size(), int(read_file(file("mono")).size()));
+
+	PoolVector<uint8_t> junk;
+	junk.resize(4000);
+	{
+		PoolVector<uint8_t>::Write w = junk.write();
+		for (int i = 0; i < 4000; i++) {
+			w[i] = uint8_t(i * 7);
+		}
+	}
+	EXPECT_REPORT(stream->set_data(junk), "Condition ' ogg_stream == __null ' is true.");
+	EXPECT_REPORT(stream->set_data(PoolVector<uint8_t>()), "Condition ' ogg_stream == __null ' is true.");
+	// The first 200 bytes of a real file: a header cut short.
+	PoolVector<uint8_t> cut = original;
+	cut.resize(200);
+	EXPECT_REPORT(stream->set_data(cut), "Condition ' ogg_stream == __null ' is true.");
+
+	EXPECT_EQ(text_of(stream->get_data()), text_of(original));
+	EXPECT_EQ(stream->get_sample_rate(), 22050.0f);
+	Ref<AudioStreamPlayback> playback = stream->instance_playback();
+	ASSERT_TRUE(playback.is_valid());
+	playback->start(0);
+	mix_blocks(playback, 2);
+	EXPECT_TRUE(playback->is_playing());
+
+	stream->clear_data();
+	EXPECT_EQ(stream->get_data().size(), 0);
+}
+
+// Playbacks read the file they were made from in place: replacing or clearing
+// the stream's data leaves them decoding it, and the last one frees it.
+TEST_F(AudioStreamOGGVorbisTest, ReplacedDataStaysWithItsPlaybacks) {
+	std::vector<std::vector<float>> mono = oracle_decode(file("mono"));
+	Ref<AudioStreamOGGVorbis> stream = stream_of("mono");
+	Ref<AudioStreamPlayback> old_playback = stream->instance_playback();
+	old_playback->start(0);
+	mix_blocks(old_playback, 1);
+
+	stream->set_data(bytes_of_file(file("stereo48")));
+	EXPECT_EQ(stream->get_sample_rate(), 48000.0f);
+	std::vector<AudioFrame> out = mix_blocks(old_playback, 1);
+	for (int i = 0; i < 256; i++) {
+		ASSERT_NEAR(out[i].l, mono[0][FIRST + 256 + i], 1e-6) << i;
+	}
+	stream->clear_data();
+	out = mix_blocks(old_playback, 1);
+	EXPECT_NEAR(out[0].l, mono[0][FIRST + 512], 1e-6);
+	old_playback = Ref<AudioStreamPlayback>();
+	// TearDown checks that no block is left.
+}
+
+// A file without audio: a looping restart that yields nothing ends the
+// playback instead of spinning.
+TEST_F(AudioStreamOGGVorbisTest, ALoopOverNoAudioEnds) {
+	Ref<AudioStreamOGGVorbis> stream = stream_of("empty");
+	EXPECT_EQ(stream->get_length(), 0.0f);
+	stream->set_loop(true);
+	Ref<AudioStreamPlayback> playback = stream->instance_playback();
+	ASSERT_TRUE(playback.is_valid());
+	// The start's first block already finds nothing after its restart.
+	playback->start(0);
+	EXPECT_FALSE(playback->is_playing());
+	EXPECT_EQ(playback->get_loop_count(), 1);
+}
+
+// A six-channel file plays its front pair: in Vorbis order the front left
+// channel and, after the centre, the front right one.
+TEST_F(AudioStreamOGGVorbisTest, SurroundFilesPlayTheirFrontPair) {
+	std::vector<std::vector<float>> expected = oracle_decode(file("surround"));
+	ASSERT_EQ(expected.size(), 6u);
+	Ref<AudioStreamOGGVorbis> stream = stream_of("surround");
+	EXPECT_EQ(stream->get_channels(), 6);
+	Ref<AudioStreamPlayback> playback = stream->instance_playback();
+	playback->start(0);
+	std::vector<AudioFrame> out = mix_blocks(playback, 40);
+	double worst = 0;
+	int left_crossings = 0;
+	int right_crossings = 0;
+	for (size_t i = 0; i < out.size(); i++) {
+		worst = std::max(worst, double(std::fabs(out[i].l - expected[0][FIRST + i])));
+		worst = std::max(worst, double(std::fabs(out[i].r - expected[2][FIRST + i])));
+		if (i > 0) {
+			left_crossings += (out[i - 1].l < 0) != (out[i].l < 0);
+			right_crossings += (out[i - 1].r < 0) != (out[i].r < 0);
+		}
+	}
+	EXPECT_LE(worst, 1e-6);
+	// The file's first two channels were tones of 100 and 200 Hz.
+	EXPECT_NEAR(double(right_crossings) / left_crossings, 2.0, 0.2);
+}
+
+TEST_F(AudioStreamOGGVorbisTest, SavesAndLoadsAsABinaryResource) {
+	TempDir project_dir;
+	ProjectDirScope project{ project_dir.path() };
+	Ref<AudioStreamOGGVorbis> stream = stream_of("mono");
+	stream->set_loop(true);
+	stream->set_loop_offset(0.125f);
+	ASSERT_EQ(ResourceSaver::save("res://music.oggstr", stream), OK);
+	Ref<AudioStreamOGGVorbis> loaded = ResourceLoader::load("res://music.oggstr", "", true);
+	ASSERT_TRUE(loaded.is_valid());
+	EXPECT_EQ(text_of(loaded->get_data()), text_of(stream->get_data()));
+	EXPECT_TRUE(loaded->has_loop());
+	EXPECT_EQ(loaded->get_loop_offset(), 0.125f);
+	EXPECT_EQ(loaded->get_length(), stream->get_length());
+
+	List<PropertyInfo> properties;
+	stream->get_property_list(&properties);
+	std::vector<std::string> stored;
+	for (const List<PropertyInfo>::Element *e = properties.front(); e; e = e->next()) {
+		if (e->get().usage == PROPERTY_USAGE_NOEDITOR) {
+			stored.push_back(std::string(e->get().name.utf8().get_data()));
+		}
+	}
+	EXPECT_EQ(stored, (std::vector<std::string>{ "data", "loop", "loop_offset" }));
+}
+
+} // namespace
