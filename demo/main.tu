@@ -12,9 +12,14 @@ extends Node2D
 # container (the third twice as wide); clicking one paints the star, and the
 # click stays with the GUI instead of moving the star. The badge bobs and
 # rocks on a looping animation (an AnimationPlayer), and the star's glide
-# is eased by a Tween.
+# is eased by a Tween. Each tick also drops a ball (a RigidBody2D) that
+# bounces off the face (a StaticBody2D circle) and rolls along the bar's top
+# edge (a segment) until it falls off; the panel at the top left switches
+# the drops on and off (a CheckButton) and sets the bounce of new balls (an
+# HSlider).
 
 const SIZE = Vector2(540, 960)
+const Ball = preload("res://ball.tu")
 
 var ticks = 0
 var elapsed = 0.0
@@ -55,6 +60,9 @@ func _process(delta):
 		var x = 20 + i * 500.0 / 27
 		points.append(Vector2(x, 860 + 40 * sin(elapsed * 2.0 + i * 0.45)))
 	$Wave.points = points
+	for ball in $Balls.get_children():
+		if ball.position.y > SIZE.y + 40:
+			ball.queue_free()
 	update()
 
 func _draw():
@@ -95,7 +103,24 @@ func _on_timer_timeout():
 	ticks += 1
 	$Face.scale = Vector2(2.4, 2.4)
 	$Timer/Blip.play()
+	if $Hud/Controls/Rows/Drop.pressed:
+		drop_ball()
 	print("Timer tick ", ticks, " after %.1f s" % elapsed)
+
+func drop_ball():
+	var ball = RigidBody2D.new()
+	ball.set_script(Ball)
+	var circle = CircleShape2D.new()
+	circle.radius = Ball.RADIUS
+	var shape = CollisionShape2D.new()
+	shape.shape = circle
+	ball.add_child(shape)
+	var material = PhysicsMaterial.new()
+	material.bounce = $Hud/Controls/Rows/Bounce/Slider.value
+	ball.physics_material_override = material
+	ball.color = Color.from_hsv(randf(), 0.55, 1.0)
+	ball.position = Vector2(60 + randf() * 420, -20)
+	$Balls.add_child(ball)
 
 func _exit_tree():
 	print("Tandu demo: bye after ", ticks, " tick(s).")
