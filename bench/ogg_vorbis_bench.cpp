@@ -12,7 +12,7 @@
 #include "servers/audio_server.h"
 
 #define STB_VORBIS_HEADER_ONLY
-#include <stb/stb_vorbis.c>
+#include <stb/stb_vorbis.h>
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
