@@ -55,24 +55,25 @@ namespace {
 // The flags of the three fields.
 constexpr uint32_t RANGE_FLAGS = (1u << 8) | (1u << 19) | (1u << 30);
 
-inline void put_pixel(uint8_t *p_dst, uint32_t p_y, uint32_t p_cr, uint32_t p_cb) {
-	uint32_t s = tables[p_y] + tables[256 + p_cr] + tables[512 + p_cb];
-	uint32_t t = s & RANGE_FLAGS;
+// Writes the pixel of a packed sum.
+inline void put_pixel(uint8_t *p_dst, uint32_t p_sum) {
+	uint32_t t = p_sum & RANGE_FLAGS;
 	if (t) {
 		// Fill the value bits of every flagged field with ones, then add one
 		// at the lowest value bit of those below 0: they wrap to 0, the
 		// others stay at 255.
-		s |= t - (t >> 8);
-		s += (RANGE_FLAGS & ~(s >> 1)) >> 8;
+		p_sum |= t - (t >> 8);
+		p_sum += (RANGE_FLAGS & ~(p_sum >> 1)) >> 8;
 	}
-	p_dst[0] = uint8_t(s >> RED_SHIFT);
-	p_dst[1] = uint8_t(s >> 22);
-	p_dst[2] = uint8_t(s >> BLUE_SHIFT);
+	p_dst[0] = uint8_t(p_sum >> RED_SHIFT);
+	p_dst[1] = uint8_t(p_sum >> 22);
+	p_dst[2] = uint8_t(p_sum >> BLUE_SHIFT);
 	p_dst[3] = 255;
 }
 
 // One routine for the three layouts: chroma columns and rows at x >> X_SHIFT
-// and y >> Y_SHIFT.
+// and y >> Y_SHIFT. With shared chroma columns, pixels go in pairs that add
+// one chroma sum to two luma entries.
 template <int X_SHIFT, int Y_SHIFT>
 void convert(uint8_t *p_dst, const uint8_t *p_y, const uint8_t *p_cr, const uint8_t *p_cb, int p_width, int p_height, int p_y_stride, int p_chroma_stride, int p_dst_stride) {
 	for (int row = 0; row < p_height; row++) {
@@ -81,8 +82,16 @@ void convert(uint8_t *p_dst, const uint8_t *p_y, const uint8_t *p_cr, const uint
 		const uint8_t *cr = p_cr + chroma_row;
 		const uint8_t *cb = p_cb + chroma_row;
 		uint8_t *dst = p_dst + int64_t(row) * p_dst_stride;
-		for (int x = 0; x < p_width; x++) {
-			put_pixel(dst + 4 * x, y[x], cr[x >> X_SHIFT], cb[x >> X_SHIFT]);
+		int x = 0;
+		if (X_SHIFT) {
+			for (; x + 1 < p_width; x += 2) {
+				uint32_t chroma = tables[256 + cr[x >> 1]] + tables[512 + cb[x >> 1]];
+				put_pixel(dst + 4 * x, tables[y[x]] + chroma);
+				put_pixel(dst + 4 * x + 4, tables[y[x + 1]] + chroma);
+			}
+		}
+		for (; x < p_width; x++) {
+			put_pixel(dst + 4 * x, tables[y[x]] + tables[256 + cr[x >> X_SHIFT]] + tables[512 + cb[x >> X_SHIFT]]);
 		}
 	}
 }
