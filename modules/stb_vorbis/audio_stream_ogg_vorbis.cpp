@@ -37,10 +37,8 @@ void AudioStreamOGGVorbis::set_data(const PoolVector<uint8_t> &p_data) {
 	// A probe over the caller's bytes, before anything is copied: a file the
 	// library refuses leaves the stream as it was.
 	OggVorbisDecoder probe;
-	if (!probe.open(bytes, length)) {
-		REPORT_ERROR("Condition ' ogg_stream == __null ' is true.");
-		return;
-	}
+	OggVorbisDecoder *ogg_stream = probe.open(bytes, length) ? &probe : NULL;
+	FAIL_IF(ogg_stream == NULL);
 	AudioServer *server = AudioServer::get_singleton();
 	FAIL_NULL(server);
 	void *block = server->audio_data_alloc(uint32_t(sizeof(FileData)) + length);
@@ -98,18 +96,15 @@ float AudioStreamOGGVorbis::get_sample_rate() const {
 }
 
 Ref<AudioStreamPlayback> AudioStreamOGGVorbis::instance_playback() {
-	if (!data) {
-		REPORT_ERROR("Condition ' data == __null ' is true. returned: ovs");
-		return Ref<AudioStreamPlayback>();
-	}
 	Ref<AudioStreamPlaybackOGGVorbis> ovs;
+	FAIL_IF_V(data == NULL, ovs);
 	ovs.instance();
 	ovs->vorbis_stream = Ref<AudioStreamOGGVorbis>(this);
 	ovs->file = FileData::reference(data);
-	if (!ovs->decoder.open(ovs->file->bytes(), ovs->file->length)) {
-		REPORT_ERROR("Condition ' !ovs->ogg_stream ' is true. returned: Ref<AudioStreamPlaybackOGGVorbis>()");
-		return Ref<AudioStreamPlayback>();
+	if (ovs->decoder.open(ovs->file->bytes(), ovs->file->length)) {
+		ovs->ogg_stream = &ovs->decoder;
 	}
+	FAIL_IF_V(!ovs->ogg_stream, Ref<AudioStreamPlaybackOGGVorbis>());
 	return ovs;
 }
 

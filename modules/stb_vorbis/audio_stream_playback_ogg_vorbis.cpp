@@ -49,10 +49,7 @@ float AudioStreamPlaybackOGGVorbis::get_stream_sampling_rate() {
 }
 
 void AudioStreamPlaybackOGGVorbis::_mix_internal(AudioFrame *p_buffer, int p_frames) {
-	if (!active) {
-		REPORT_ERROR("Condition ' !active ' is true.");
-		return;
-	}
+	FAIL_IF(!active);
 	int todo = p_frames;
 	int start = 0;
 	bool restarted = false;

@@ -11,6 +11,7 @@ class AudioStreamPlaybackOGGVorbis : public AudioStreamPlaybackResampled {
 	friend class AudioStreamOGGVorbis;
 
 	OggVorbisDecoder decoder;
+	OggVorbisDecoder *ogg_stream = nullptr; // The decoder, once it opened the file.
 	AudioStreamOGGVorbis::FileData *file = nullptr;
 	uint32_t frames_mixed = 0;
 	bool active = false;
