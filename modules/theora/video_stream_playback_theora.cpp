@@ -1,0 +1,495 @@
+#include "modules/theora/video_stream_playback_theora.h"
+
+#include "core/image.h"
+#include "core/os/file_access.h"
+#include "core/project_settings.h"
+#include "scene/resources/texture.h"
+#include "scene/resources/yuv_to_rgba.h"
+#include "servers/audio_server.h"
+
+#include <ogg/ogg.h>
+#include <theora/theoradec.h>
+#include <vorbis/codec.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const int READ_CHUNK = 4096;
+// A larger picture would take more than a gigabyte a frame; headers may say
+// up to about a million pixels a side.
+const int MAX_SIDE = 16384;
+// Sound beyond these plays as no sound.
+const int MAX_CHANNELS = 8;
+const long MAX_RATE = 192000;
+
+} // namespace
+
+struct VideoStreamPlaybackTheora::Codec {
+	ogg_sync_state sync;
+	ogg_page page;
+	ogg_stream_state audio_stream;
+	ogg_stream_state video_stream;
+	th_info video_info;
+	th_comment video_comment;
+	th_dec_ctx *decoder = nullptr;
+	vorbis_info audio_info;
+	vorbis_dsp_state audio_dsp;
+	vorbis_block audio_block;
+	vorbis_comment audio_comment;
+	bool synthesis_ready = false;
+};
+
+VideoStreamPlaybackTheora::VideoStreamPlaybackTheora() {
+	texture.instance();
+}
+
+VideoStreamPlaybackTheora::~VideoStreamPlaybackTheora() {
+	clear();
+}
+
+int VideoStreamPlaybackTheora::buffer_data() {
+	char *buffer = ogg_sync_buffer(&codec->sync, READ_CHUNK);
+	int bytes = file_access->get_buffer(reinterpret_cast<uint8_t *>(buffer), READ_CHUNK);
+	ogg_sync_wrote(&codec->sync, bytes);
+	return bytes;
+}
+
+// libogg takes a page only into the stream state of its serial number, so
+// offering every page to both is the whole demultiplexer.
+void VideoStreamPlaybackTheora::queue_page() {
+	if (video_headers) {
+		ogg_stream_pagein(&codec->video_stream, &codec->page);
+		if (codec->video_stream.e_o_s) {
+			video_ended = true;
+		}
+	}
+	if (audio_headers) {
+		ogg_stream_pagein(&codec->audio_stream, &codec->page);
+		if (codec->audio_stream.e_o_s) {
+			audio_ended = true;
+		}
+	}
+}
+
+// Reads the pages that begin streams and then the remaining headers. False,
+// with the message written, when the headers are damaged or cut short.
+bool VideoStreamPlaybackTheora::open_headers(void **r_setup) {
+	th_setup_info **setup = reinterpret_cast<th_setup_info **>(r_setup);
+	int skip = audio_track;
+	bool begins_done = false;
+	while (!begins_done) {
+		if (buffer_data() == 0) {
+			break;
+		}
+		while (ogg_sync_pageout(&codec->sync, &codec->page) > 0) {
+			if (!ogg_page_bos(&codec->page)) {
+				queue_page();
+				begins_done = true;
+				break;
+			}
+			ogg_stream_state trial;
+			ogg_stream_init(&trial, ogg_page_serialno(&codec->page));
+			ogg_stream_pagein(&trial, &codec->page);
+			ogg_packet packet;
+			// A first page without a whole packet begins no stream we can use.
+			if (ogg_stream_packetout(&trial, &packet) != 1) {
+				ogg_stream_clear(&trial);
+				continue;
+			}
+			if (!video_headers && th_decode_headerin(&codec->video_info, &codec->video_comment, setup, &packet) >= 0) {
+				memcpy(&codec->video_stream, &trial, sizeof(trial));
+				video_headers = 1;
+			} else if (!audio_headers && vorbis_synthesis_headerin(&codec->audio_info, &codec->audio_comment, &packet) >= 0) {
+				if (skip > 0) {
+					vorbis_info_clear(&codec->audio_info);
+					vorbis_comment_clear(&codec->audio_comment);
+					ogg_stream_clear(&trial);
+					vorbis_info_init(&codec->audio_info);
+					vorbis_comment_init(&codec->audio_comment);
+					skip--;
+				} else {
+					memcpy(&codec->audio_stream, &trial, sizeof(trial));
+					audio_headers = 1;
+				}
+			} else {
+				ogg_stream_clear(&trial);
+			}
+		}
+	}
+
+	while ((video_headers && video_headers < 3) || (audio_headers && audio_headers < 3)) {
+		ogg_packet packet;
+		int result = 0;
+		while (video_headers && video_headers < 3 && (result = ogg_stream_packetout(&codec->video_stream, &packet)) != 0) {
+			if (result < 0 || th_decode_headerin(&codec->video_info, &codec->video_comment, setup, &packet) <= 0) {
+				fprintf(stderr, "Error parsing Theora stream headers; corrupt stream?\n");
+				return false;
+			}
+			video_headers++;
+		}
+		while (audio_headers && audio_headers < 3 && (result = ogg_stream_packetout(&codec->audio_stream, &packet)) != 0) {
+			if (result < 0 || vorbis_synthesis_headerin(&codec->audio_info, &codec->audio_comment, &packet) != 0) {
+				fprintf(stderr, "Error parsing Vorbis stream headers; corrupt stream?\n");
+				return false;
+			}
+			audio_headers++;
+			if (audio_headers == 3) {
+				break;
+			}
+		}
+		if (ogg_sync_pageout(&codec->sync, &codec->page) > 0) {
+			queue_page();
+		} else if (buffer_data() == 0) {
+			fprintf(stderr, "End of file while searching for codec headers.\n");
+			return false;
+		}
+	}
+	return true;
+}
+
+void VideoStreamPlaybackTheora::set_file(const String &p_file) {
+	if (playing) {
+		REPORT_ERROR("Condition ' playing ' is true.");
+		return;
+	}
+	file_path = p_file;
+	if (file_access) {
+		clear();
+	}
+	file_access = FileAccess::open(p_file, FileAccess::READ);
+	if (!file_access) {
+		REPORT_ERROR("Condition ' !file ' is true.");
+		return;
+	}
+
+	codec = memnew(Codec);
+	ogg_sync_init(&codec->sync);
+	vorbis_info_init(&codec->audio_info);
+	vorbis_comment_init(&codec->audio_comment);
+	th_comment_init(&codec->video_comment);
+	th_info_init(&codec->video_info);
+	video_ended = false;
+	audio_ended = false;
+
+	th_setup_info *setup = nullptr;
+	if (!open_headers(reinterpret_cast<void **>(&setup))) {
+		th_setup_free(setup);
+		clear();
+		return;
+	}
+
+	if (video_headers) {
+		const th_info &info = codec->video_info;
+		int64_t w = int64_t((info.pic_x + info.frame_width + 1) & ~1u) - int64_t(info.pic_x & ~1u);
+		int64_t h = int64_t((info.pic_y + info.frame_height + 1) & ~1u) - int64_t(info.pic_y & ~1u);
+		if (w < 1 || h < 1 || w > MAX_SIDE || h > MAX_SIDE) {
+			th_setup_free(setup);
+			clear();
+			REPORT_ERROR("Theora frame size out of range: " + itos(w) + "x" + itos(h) + ".");
+			return;
+		}
+		codec->decoder = th_decode_alloc(&codec->video_info, setup);
+		if (!codec->decoder) {
+			th_setup_free(setup);
+			clear();
+			REPORT_ERROR("The Theora decoder refused the stream's headers.");
+			return;
+		}
+		pixel_format = info.pixel_fmt;
+		if (pixel_format != TH_PF_420 && pixel_format != TH_PF_422 && pixel_format != TH_PF_444) {
+			printf(" video\n  (UNKNOWN Chroma sampling!)\n");
+		}
+		th_decode_ctl(codec->decoder, TH_DECCTL_SET_PPLEVEL, &postprocess_level, sizeof(postprocess_level));
+		width = int(w);
+		height = int(h);
+		texture->create(width, height, Image::FORMAT_RGBA8, Texture::FLAG_FILTER | Texture::FLAG_VIDEO_SURFACE);
+	} else {
+		th_info_clear(&codec->video_info);
+		th_comment_clear(&codec->video_comment);
+	}
+	th_setup_free(setup);
+
+	if (audio_headers && (codec->audio_info.channels > MAX_CHANNELS || codec->audio_info.rate > MAX_RATE || codec->audio_info.rate < 1)) {
+		REPORT_ERROR("Vorbis track of " + itos(codec->audio_info.channels) + " channels at " + itos(codec->audio_info.rate) + " Hz not played.");
+		ogg_stream_clear(&codec->audio_stream);
+		audio_headers = 0;
+	}
+	if (audio_headers) {
+		vorbis_synthesis_init(&codec->audio_dsp, &codec->audio_info);
+		vorbis_block_init(&codec->audio_dsp, &codec->audio_block);
+		codec->synthesis_ready = true;
+	} else {
+		vorbis_info_clear(&codec->audio_info);
+		vorbis_comment_clear(&codec->audio_comment);
+	}
+	playing = false;
+	time = 0;
+	audio_frames_sent = 0;
+}
+
+void VideoStreamPlaybackTheora::clear() {
+	playing = false;
+	if (!file_access) {
+		return;
+	}
+	if (codec) {
+		if (audio_headers) {
+			ogg_stream_clear(&codec->audio_stream);
+		}
+		if (codec->synthesis_ready) {
+			vorbis_block_clear(&codec->audio_block);
+			vorbis_dsp_clear(&codec->audio_dsp);
+		}
+		vorbis_comment_clear(&codec->audio_comment);
+		vorbis_info_clear(&codec->audio_info);
+		if (video_headers) {
+			ogg_stream_clear(&codec->video_stream);
+		}
+		if (codec->decoder) {
+			th_decode_free(codec->decoder);
+		}
+		th_comment_clear(&codec->video_comment);
+		th_info_clear(&codec->video_info);
+		ogg_sync_clear(&codec->sync);
+		memdelete(codec);
+		codec = nullptr;
+	}
+	video_headers = 0;
+	audio_headers = 0;
+	frame_time = 0;
+	video_ended = false;
+	audio_ended = false;
+	memdelete(file_access);
+	file_access = nullptr;
+}
+
+void VideoStreamPlaybackTheora::stop() {
+	if (playing) {
+		clear();
+		set_file(file_path);
+	}
+	playing = false;
+	time = 0;
+}
+
+void VideoStreamPlaybackTheora::play() {
+	if (playing) {
+		stop();
+	} else {
+		time = 0;
+	}
+	playing = true;
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	delay_compensation = settings ? double(settings->get("audio/video_delay_compensation_ms")) * 0.001 : 0.0;
+}
+
+bool VideoStreamPlaybackTheora::is_playing() const {
+	return playing;
+}
+
+void VideoStreamPlaybackTheora::set_paused(bool p_paused) {
+	paused = p_paused;
+}
+
+bool VideoStreamPlaybackTheora::is_paused() const {
+	return paused;
+}
+
+void VideoStreamPlaybackTheora::set_loop(bool p_enable) {
+}
+
+bool VideoStreamPlaybackTheora::has_loop() const {
+	return false;
+}
+
+float VideoStreamPlaybackTheora::get_length() const {
+	return 0;
+}
+
+float VideoStreamPlaybackTheora::get_playback_position() const {
+	return float(get_time());
+}
+
+void VideoStreamPlaybackTheora::seek(float p_time) {
+}
+
+void VideoStreamPlaybackTheora::set_audio_track(int p_idx) {
+	audio_track = p_idx;
+}
+
+Ref<Texture> VideoStreamPlaybackTheora::get_texture() const {
+	return texture;
+}
+
+void VideoStreamPlaybackTheora::set_mix_callback(AudioMixCallback p_callback, void *p_userdata) {
+	mix_callback = p_callback;
+	mix_user_data = p_userdata;
+}
+
+int VideoStreamPlaybackTheora::get_channels() const {
+	return audio_headers ? codec->audio_info.channels : 0;
+}
+
+int VideoStreamPlaybackTheora::get_mix_rate() const {
+	return audio_headers ? int(codec->audio_info.rate) : 0;
+}
+
+String VideoStreamPlaybackTheora::get_stream_name() const {
+	return "";
+}
+
+int VideoStreamPlaybackTheora::get_loop_count() const {
+	return 0;
+}
+
+double VideoStreamPlaybackTheora::get_time() const {
+	AudioServer *server = AudioServer::get_singleton();
+	double output_delay = server ? server->get_output_delay() : 0;
+	return time - output_delay - delay_compensation;
+}
+
+// Offers the pending sound in chunks of at most 4096 floats; true when the
+// receiver was full. Frames it did not take stay pending for the next offer.
+bool VideoStreamPlaybackTheora::hand_on_sound(float **p_pcm, int p_pending) {
+	const int channels = codec->audio_info.channels;
+	float buffer[READ_CHUNK];
+	int remaining = p_pending;
+	int offset = 0;
+	bool full = false;
+	while (remaining > 0) {
+		int chunk = MIN(READ_CHUNK / channels, remaining);
+		for (int i = 0; i < chunk; i++) {
+			for (int c = 0; c < channels; c++) {
+				buffer[i * channels + c] = p_pcm[c][offset + i];
+			}
+		}
+		int taken = chunk;
+		if (mix_callback) {
+			// A receiver's answer outside 0..chunk is read as the nearest end.
+			int answer = mix_callback(mix_user_data, buffer, chunk);
+			taken = CLAMP(answer, 0, chunk);
+		}
+		remaining -= taken;
+		offset += taken;
+		if (taken != chunk) {
+			full = true;
+			break;
+		}
+	}
+	vorbis_synthesis_read(&codec->audio_dsp, p_pending - remaining);
+	audio_frames_sent += p_pending - remaining;
+	return full;
+}
+
+void VideoStreamPlaybackTheora::update(float p_delta) {
+	if (!file_access || !playing || paused) {
+		return;
+	}
+	time += p_delta;
+	if (frame_time > get_time()) {
+		return;
+	}
+	const double rate = audio_headers ? double(codec->audio_info.rate) : 1.0;
+	bool audio_done = !audio_headers;
+	bool frame_done = false;
+	while (!frame_done || (!audio_done && !audio_ended)) {
+		while (audio_headers && !audio_done) {
+			float **pcm = nullptr;
+			int pending = vorbis_synthesis_pcmout(&codec->audio_dsp, &pcm);
+			if (pending > 0) {
+				bool full = hand_on_sound(pcm, pending);
+				audio_done = double(audio_frames_sent) / rate > frame_time;
+				if (full) {
+					break;
+				}
+				continue;
+			}
+			ogg_packet packet;
+			if (ogg_stream_packetout(&codec->audio_stream, &packet) > 0) {
+				if (vorbis_synthesis(&codec->audio_block, &packet) == 0) {
+					vorbis_synthesis_blockin(&codec->audio_dsp, &codec->audio_block);
+				}
+				audio_done = double(audio_frames_sent) / rate > frame_time;
+				continue;
+			}
+			break; // More data is needed.
+		}
+
+		while (video_headers && !frame_done) {
+			ogg_packet packet;
+			if (ogg_stream_packetout(&codec->video_stream, &packet) > 0) {
+				if (packet.granulepos >= 0) {
+					th_decode_ctl(codec->decoder, TH_DECCTL_SET_GRANPOS, &packet.granulepos, sizeof(packet.granulepos));
+				}
+				ogg_int64_t granule = 0;
+				if (th_decode_packetin(codec->decoder, &packet, &granule) == 0) {
+					frame_time = th_granule_time(codec->decoder, granule);
+					if (frame_time >= get_time()) {
+						frame_done = true;
+					}
+				}
+				continue;
+			}
+			if (file_access && video_ended) {
+				stop();
+				return;
+			}
+			break;
+		}
+
+		if (!frame_done || !audio_done) {
+			int read = buffer_data();
+			bool queued = false;
+			while (ogg_sync_pageout(&codec->sync, &codec->page) > 0) {
+				queue_page();
+				queued = true;
+			}
+			// The file ran out without a due frame or an end-of-stream mark
+			// (no Theora stream, a cut file): end as at the end of the video
+			// instead of waiting on a read that never gives anything.
+			if (read == 0 && !queued) {
+				if (!frame_done) {
+					stop();
+					return;
+				}
+				break;
+			}
+		}
+	}
+	video_write();
+}
+
+void VideoStreamPlaybackTheora::video_write() {
+	th_ycbcr_buffer planes;
+	th_decode_ycbcr_out(codec->decoder, planes);
+	frame_buffer.resize(width * height * 4);
+	{
+		PoolVector<uint8_t>::Write w = frame_buffer.write();
+		// The image may be up to two pixels wider and taller than the decoded
+		// planes (an odd picture offset): only the planes' own area is read.
+		int cols = MIN(width, planes[0].width);
+		int rows = MIN(height, planes[0].height);
+		if (cols < width || rows < height) {
+			memset(w.ptr(), 0, size_t(width) * height * 4);
+		}
+		switch (pixel_format) {
+			case TH_PF_420:
+				yuv_to_rgba::yuv420_2_rgb8888(w.ptr(), planes[0].data, planes[2].data, planes[1].data, cols, rows, planes[0].stride, planes[1].stride, width * 4);
+				break;
+			case TH_PF_422:
+				yuv_to_rgba::yuv422_2_rgb8888(w.ptr(), planes[0].data, planes[2].data, planes[1].data, cols, rows, planes[0].stride, planes[1].stride, width * 4);
+				break;
+			case TH_PF_444:
+				yuv_to_rgba::yuv444_2_rgb8888(w.ptr(), planes[0].data, planes[2].data, planes[1].data, cols, rows, planes[0].stride, planes[1].stride, width * 4);
+				break;
+			default:
+				break; // Unknown layouts show the buffer as it is.
+		}
+	}
+	Ref<Image> image;
+	image.instance();
+	image->create(width, height, false, Image::FORMAT_RGBA8, frame_buffer);
+	texture->set_data(image);
+}
