@@ -150,19 +150,14 @@ bool VideoStreamPlaybackTheora::open_headers(void **r_setup) {
 }
 
 void VideoStreamPlaybackTheora::set_file(const String &p_file) {
-	if (playing) {
-		REPORT_ERROR("Condition ' playing ' is true.");
-		return;
-	}
+	FAIL_IF(playing);
 	file_path = p_file;
 	if (file_access) {
 		clear();
 	}
-	file_access = FileAccess::open(p_file, FileAccess::READ);
-	if (!file_access) {
-		REPORT_ERROR("Condition ' !file ' is true.");
-		return;
-	}
+	FileAccess *file = FileAccess::open(p_file, FileAccess::READ);
+	FAIL_IF(!file);
+	file_access = file;
 
 	codec = memnew(Codec);
 	ogg_sync_init(&codec->sync);
