@@ -147,18 +147,18 @@ protected:
 		if (found != paths.end()) {
 			return found->second;
 		}
-		struct Spec {
+		struct Recipe {
 			int rate, channels, frames;
 		};
-		static const std::map<std::string, Spec> specs = {
+		static const std::map<std::string, Recipe> recipes = {
 			{ "mono", { 22050, 1, 5476 } }, // 21 blocks of 256 frames and 100 more.
 			{ "stereo", { 44100, 2, 88200 } },
 			{ "stereo48", { 48000, 2, 24000 } },
 			{ "surround", { 48000, 6, 12000 } },
 			{ "empty", { 22050, 1, 0 } },
 		};
-		const Spec &spec = specs.at(p_name);
-		return paths[p_name] = fixtures->make(p_name, spec.rate, spec.channels, spec.frames);
+		const Recipe &recipe = recipes.at(p_name);
+		return paths[p_name] = fixtures->make(p_name, recipe.rate, recipe.channels, recipe.frames);
 	}
 
 	static Ref<AudioStreamOGGVorbis> stream_of(const std::string &p_name) {
