@@ -46,6 +46,14 @@ void bench_ensure_scene_types() {
 	tandu_test::register_scene_types_with_server();
 }
 
+void bench_ensure_gui() {
+	bench_ensure_core();
+	if (!DodazoRuzudu::get_singleton()) {
+		new tandu_test::RecordingVisualServer;
+	}
+	bench_ensure_scene_types();
+}
+
 OS *bench_ensure_os(const Size2 &p_window_size, bool p_can_draw, bool p_delays_wait) {
 	// Quiet: a report printed inside a timed loop would be timed with it.
 	static tandu_test::HeadlessOS *os = new tandu_test::HeadlessOS("Bench");

@@ -15,6 +15,11 @@ void bench_ensure_core();
 // The core, then the scene classes and the text resource format.
 void bench_ensure_scene_types();
 
+// The scene classes over a recording rendering server that outlives the run
+// (unless a server is already current): for controls laid out and drawn
+// without a window.
+void bench_ensure_gui();
+
 // The platform for benchmarks that need one: a window of the given size and a
 // steady clock; with p_can_draw, frames may be drawn and delays really wait;
 // with p_delays_wait, delays wait without drawing (for threads that poll

@@ -8,7 +8,6 @@
 
 #include "scene/gui/control.h"
 #include "scene/resources/theme.h"
-#include "tests/support/recording_visual_server.h"
 
 #include <vector>
 
@@ -16,21 +15,8 @@ namespace {
 
 const int OWNER_LEVELS = 8;
 
-void ensure_control_bench_setup() {
-	static bool done = false;
-	if (done) {
-		return;
-	}
-	done = true;
-	bench_ensure_core();
-	if (!DodazoRuzudu::get_singleton()) {
-		new tandu_test::RecordingVisualServer;
-	}
-	bench_ensure_scene_types();
-}
-
 void theme_color_through_owners(benchmark::State &state) {
-	ensure_control_bench_setup();
+	bench_ensure_gui();
 	std::vector<Control *> chain;
 	std::vector<Ref<Theme>> themes;
 	Control *parent = nullptr;
@@ -65,7 +51,7 @@ void theme_color_through_owners(benchmark::State &state) {
 }
 
 void hash_probe_color_floor(benchmark::State &state) {
-	ensure_control_bench_setup();
+	bench_ensure_gui();
 	HashMap<StringName, Color> map;
 	for (int i = 0; i < OWNER_LEVELS; i++) {
 		map[StringName("other_" + itos(i))] = Color(0, 0, 0);

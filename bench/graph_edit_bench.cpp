@@ -10,7 +10,7 @@
 #include "scene/gui/graph_node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
-#include "tests/support/recording_visual_server.h"
+#include "servers/visual_server.h"
 
 namespace {
 
@@ -19,19 +19,6 @@ const int GRAPH_BENCH_WIRES = 1000;
 // Points per wire of the floor: about what the graph bakes for a wire of a
 // few hundred pixels.
 const int GRAPH_BENCH_WIRE_POINTS = 16;
-
-void ensure_graph_bench_setup() {
-	static bool done = false;
-	if (done) {
-		return;
-	}
-	done = true;
-	bench_ensure_core();
-	if (!DodazoRuzudu::get_singleton()) {
-		new tandu_test::RecordingVisualServer;
-	}
-	bench_ensure_scene_types();
-}
 
 // Node i sits on a 25-column grid; wire w joins node w % 500 to the node
 // 1 + w / 500 places on, from port 0 to port 0.
@@ -44,7 +31,7 @@ int graph_bench_wire_to(int p_wire) {
 }
 
 void graph_draw(benchmark::State &state) {
-	ensure_graph_bench_setup();
+	bench_ensure_gui();
 	bench_ensure_os(Size2(3200, 1800), false);
 	SceneTree *tree = memnew(SceneTree);
 	tree->init();
@@ -78,7 +65,7 @@ void graph_draw(benchmark::State &state) {
 }
 
 void graph_line_batch_floor(benchmark::State &state) {
-	ensure_graph_bench_setup();
+	bench_ensure_gui();
 	DodazoRuzudu *server = DodazoRuzudu::get_singleton();
 	RID item = server->canvas_item_create();
 	Vector<Vector2> points;

@@ -16,25 +16,11 @@
 #include "scene/resources/font.h"
 #include "scene/resources/style_box.h"
 #include "scene/resources/theme.h"
-#include "tests/support/recording_visual_server.h"
 
 namespace {
 
 const int LABEL_BENCH_CHARS = 1000;
 const int SHARED_RANGES = 8;
-
-void ensure_gui_controls_bench_setup() {
-	static bool done = false;
-	if (done) {
-		return;
-	}
-	done = true;
-	bench_ensure_core();
-	if (!DodazoRuzudu::get_singleton()) {
-		new tandu_test::RecordingVisualServer;
-	}
-	bench_ensure_scene_types();
-}
 
 Ref<BitmapFont> label_bench_font() {
 	Ref<BitmapFont> font;
@@ -57,7 +43,7 @@ String label_bench_text() {
 }
 
 void label_rebuild(benchmark::State &state) {
-	ensure_gui_controls_bench_setup();
+	bench_ensure_gui();
 	Ref<Theme> theme;
 	theme.instance();
 	theme->set_font("font", "Label", label_bench_font());
@@ -79,7 +65,7 @@ void label_rebuild(benchmark::State &state) {
 }
 
 void label_advance_sum_floor(benchmark::State &state) {
-	ensure_gui_controls_bench_setup();
+	bench_ensure_gui();
 	const Ref<BitmapFont> font = label_bench_font();
 	const String text = label_bench_text();
 	for (auto _ : state) {
@@ -99,7 +85,7 @@ struct SharedRangeCounter {
 };
 
 void shared_range_set_value(benchmark::State &state) {
-	ensure_gui_controls_bench_setup();
+	bench_ensure_gui();
 	bench_ensure_os(Size2(1024, 600), false);
 	SceneTree *tree = memnew(SceneTree);
 	tree->init();

@@ -12,24 +12,10 @@
 #include "scene/resources/font.h"
 #include "scene/resources/style_box.h"
 #include "scene/resources/theme.h"
-#include "tests/support/recording_visual_server.h"
 
 namespace {
 
 const int MENU_BENCH_ITEMS = 200;
-
-void ensure_gui_popups_bench_setup() {
-	static bool done = false;
-	if (done) {
-		return;
-	}
-	done = true;
-	bench_ensure_core();
-	if (!DodazoRuzudu::get_singleton()) {
-		new tandu_test::RecordingVisualServer;
-	}
-	bench_ensure_scene_types();
-}
 
 Ref<BitmapFont> menu_bench_font() {
 	Ref<BitmapFont> font;
@@ -47,7 +33,7 @@ String menu_bench_text(int p_item) {
 }
 
 void menu_open(benchmark::State &state) {
-	ensure_gui_popups_bench_setup();
+	bench_ensure_gui();
 	bench_ensure_os(Size2(1024, 4096), false);
 	SceneTree *tree = memnew(SceneTree);
 	tree->init();
@@ -79,7 +65,7 @@ void menu_open(benchmark::State &state) {
 }
 
 void menu_measure_floor(benchmark::State &state) {
-	ensure_gui_popups_bench_setup();
+	bench_ensure_gui();
 	const Ref<BitmapFont> font = menu_bench_font();
 	Vector<String> texts;
 	for (int i = 0; i < MENU_BENCH_ITEMS; i++) {

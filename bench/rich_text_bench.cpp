@@ -13,24 +13,10 @@
 #include "scene/resources/font.h"
 #include "scene/resources/style_box.h"
 #include "scene/resources/theme.h"
-#include "tests/support/recording_visual_server.h"
 
 namespace {
 
 const int RICH_TEXT_BENCH_LINES = 10000;
-
-void ensure_rich_text_bench_setup() {
-	static bool done = false;
-	if (done) {
-		return;
-	}
-	done = true;
-	bench_ensure_core();
-	if (!DodazoRuzudu::get_singleton()) {
-		new tandu_test::RecordingVisualServer;
-	}
-	bench_ensure_scene_types();
-}
 
 Ref<BitmapFont> rich_text_bench_font() {
 	Ref<BitmapFont> font;
@@ -52,7 +38,7 @@ String rich_text_bench_plain(int p_line) {
 }
 
 void rich_text_layout_and_draw(benchmark::State &state) {
-	ensure_rich_text_bench_setup();
+	bench_ensure_gui();
 	bench_ensure_os(Size2(1024, 4096), false);
 	SceneTree *tree = memnew(SceneTree);
 	tree->init();
@@ -88,7 +74,7 @@ void rich_text_layout_and_draw(benchmark::State &state) {
 }
 
 void rich_text_advance_floor(benchmark::State &state) {
-	ensure_rich_text_bench_setup();
+	bench_ensure_gui();
 	const Ref<BitmapFont> font = rich_text_bench_font();
 	Vector<String> lines;
 	for (int i = 0; i < RICH_TEXT_BENCH_LINES; i++) {

@@ -23,7 +23,6 @@
 #include "scene/resources/font.h"
 #include "scene/resources/style_box.h"
 #include "scene/resources/theme.h"
-#include "tests/support/recording_visual_server.h"
 
 #include <string>
 #include <vector>
@@ -33,19 +32,6 @@ namespace {
 const int TEXT_EDIT_BENCH_VISIBLE_ROWS = 30;
 const int TREE_BENCH_ITEMS = 100000;
 const int TEXT_BENCH_LARGE = 100000;
-
-void ensure_text_edit_bench_setup() {
-	static bool done = false;
-	if (done) {
-		return;
-	}
-	done = true;
-	bench_ensure_core();
-	if (!DodazoRuzudu::get_singleton()) {
-		new tandu_test::RecordingVisualServer;
-	}
-	bench_ensure_scene_types();
-}
 
 Ref<BitmapFont> text_edit_bench_font() {
 	Ref<BitmapFont> font;
@@ -88,7 +74,7 @@ Ref<Theme> text_edit_bench_theme() {
 }
 
 void text_edit_keystroke(benchmark::State &state) {
-	ensure_text_edit_bench_setup();
+	bench_ensure_gui();
 	bench_ensure_os(Size2(1024, 600), false);
 	SceneTree *tree = memnew(SceneTree);
 	tree->init();
@@ -110,7 +96,7 @@ void text_edit_keystroke(benchmark::State &state) {
 }
 
 void text_edit_keystroke_floor(benchmark::State &state) {
-	ensure_text_edit_bench_setup();
+	bench_ensure_gui();
 	const int count = int(state.range(0));
 	std::vector<std::string> lines(count);
 	for (int i = 0; i < count; i++) {
@@ -133,7 +119,7 @@ void text_edit_keystroke_floor(benchmark::State &state) {
 }
 
 void text_edit_set_get_text(benchmark::State &state) {
-	ensure_text_edit_bench_setup();
+	bench_ensure_gui();
 	const String document = text_edit_bench_document(TEXT_BENCH_LARGE);
 	TextEdit *edit = memnew(TextEdit);
 	for (auto _ : state) {
@@ -148,7 +134,7 @@ void text_edit_set_get_text(benchmark::State &state) {
 }
 
 void text_split_join_floor(benchmark::State &state) {
-	ensure_text_edit_bench_setup();
+	bench_ensure_gui();
 	const String document = text_edit_bench_document(TEXT_BENCH_LARGE);
 	for (auto _ : state) {
 		Vector<String> lines = document.split("\n");
@@ -164,7 +150,7 @@ void text_split_join_floor(benchmark::State &state) {
 }
 
 void tree_redraw(benchmark::State &state) {
-	ensure_text_edit_bench_setup();
+	bench_ensure_gui();
 	bench_ensure_os(Size2(1024, 600), false);
 	SceneTree *scene = memnew(SceneTree);
 	scene->init();
@@ -211,7 +197,7 @@ void tree_walk_floor(benchmark::State &state) {
 const int ITEM_LIST_BENCH_ITEMS = 100000;
 
 void item_list_redraw(benchmark::State &state) {
-	ensure_text_edit_bench_setup();
+	bench_ensure_gui();
 	bench_ensure_os(Size2(1024, 600), false);
 	SceneTree *scene = memnew(SceneTree);
 	scene->init();
@@ -236,7 +222,7 @@ void item_list_redraw(benchmark::State &state) {
 }
 
 void item_list_visible_floor(benchmark::State &state) {
-	ensure_text_edit_bench_setup();
+	bench_ensure_gui();
 	std::vector<Rect2> rects(ITEM_LIST_BENCH_ITEMS);
 	for (int i = 0; i < ITEM_LIST_BENCH_ITEMS; i++) {
 		rects[i] = Rect2(0, i * 16, 400, 14);
