@@ -1,6 +1,8 @@
 #include "servers/physics/physics_direct_space_state_sw.h"
 
 #include "core/object_db.h"
+#include "servers/physics/area_sw.h"
+#include "servers/physics/body_sw.h"
 #include "servers/physics/broad_phase_sw.h"
 #include "servers/physics/collision_object_sw.h"
 #include "servers/physics/physics_server_sw.h"

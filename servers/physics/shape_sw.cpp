@@ -174,6 +174,8 @@ void RayShapeSW::set_data(const Variant &p_data) {
 	const bool slips = d.get("slips_on_slope", Variant());
 	const real_t l = d.get("length", Variant());
 	FAIL_IF(!is_finite_sw(l));
+	// A negative length would point the ray backwards with inverted bounds.
+	FAIL_IF(l < 0);
 	_setup(l, slips);
 }
 
@@ -235,6 +237,8 @@ Vector3 SphereShapeSW::get_moment_of_inertia(real_t p_mass) const {
 void SphereShapeSW::set_data(const Variant &p_data) {
 	const real_t r = p_data;
 	FAIL_IF(!is_finite_sw(r));
+	// A negative radius gives a negative volume and negative mass shares.
+	FAIL_IF(r < 0);
 	_setup(r);
 }
 
@@ -505,6 +509,8 @@ void CapsuleShapeSW::set_data(const Variant &p_data) {
 	const real_t r = d["radius"];
 	const real_t h = d["height"];
 	FAIL_IF(!is_finite_sw(r) || !is_finite_sw(h));
+	FAIL_IF(r < 0);
+	FAIL_IF(h < 0);
 	_setup(h, r);
 }
 
@@ -566,6 +572,9 @@ void ConvexPolygonShapeSW::_setup(const Vector<Vector3> &p_vertices) {
 	const Error err = _points_span_volume(p_vertices) ? QuickHull::build(p_vertices, mesh) : ERR_CANT_CREATE;
 	if (err != OK) {
 		REPORT_ERROR("Failed to build QuickHull");
+		// An empty shape that never collides, rather than a half-built or
+		// previous hull.
+		mesh = Geometry::MeshData();
 	} else {
 		// The builder keeps every input point; the shape keeps the corners.
 		mesh.optimize_vertices();
@@ -806,7 +815,7 @@ Vector3 FaceShapeSW::get_support(const Vector3 &p_normal) const {
 }
 
 void FaceShapeSW::get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const {
-	if (Math::abs(normal.dot(p_normal)) > SUPPORT_FACE_THRESHOLD) {
+	if (normal.dot(p_normal) > SUPPORT_FACE_THRESHOLD) {
 		r_amount = 3;
 		for (int i = 0; i < 3; i++) {
 			r_supports[i] = vertex[i];
@@ -850,9 +859,37 @@ bool FaceShapeSW::intersect_segment(const Vector3 &p_begin, const Vector3 &p_end
 	if (!Geometry::segment_intersects_triangle(p_begin, p_end, vertex[0], vertex[1], vertex[2], &point)) {
 		return false;
 	}
+	Vector3 n = _normalized_or_zero((vertex[0] - vertex[2]).cross(vertex[0] - vertex[1]));
+	if (n.dot(p_end - p_begin) > 0) {
+		n = -n;
+	}
 	r_point = point;
-	r_normal = normal;
+	r_normal = n;
 	return true;
+}
+
+// MotionShapeSW
+
+MotionShapeSW::MotionShapeSW() {
+	configure(AABB());
+}
+
+void MotionShapeSW::project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const {
+	Transform moved = p_transform;
+	moved.origin += p_transform.basis.xform(motion);
+	real_t min_a, max_a, min_b, max_b;
+	shape->project_range(p_normal, p_transform, min_a, max_a);
+	shape->project_range(p_normal, moved, min_b, max_b);
+	r_min = MIN(min_a, min_b);
+	r_max = MAX(max_a, max_b);
+}
+
+Vector3 MotionShapeSW::get_support(const Vector3 &p_normal) const {
+	Vector3 support = shape->get_support(p_normal);
+	if (p_normal.dot(motion) > 0) {
+		support += motion;
+	}
+	return support;
 }
 
 // ConcavePolygonShapeSW
@@ -912,6 +949,11 @@ Vector3 _clockwise_normal(const Vector3 &p_0, const Vector3 &p_1, const Vector3 
 void ConcavePolygonShapeSW::_setup(const PoolVector<Vector3> &p_faces) {
 	const int src_face_count = p_faces.size();
 	if (src_face_count == 0) {
+		// Bounds, faces and hierarchy go together: an empty mesh keeps no
+		// faces that its all-zero bounds would hide from the broad phase.
+		faces.clear();
+		vertices.clear();
+		bvh.clear();
 		configure(AABB());
 		return;
 	}

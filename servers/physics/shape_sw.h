@@ -236,7 +236,8 @@ public:
 };
 
 // A single triangle, handed out by concave shapes while culling; never made
-// through the server.
+// through the server. It reports the concave kind, which is how the
+// separating-axis dispatcher tells a face, but is itself convex.
 class FaceShapeSW : public ShapeSW {
 public:
 	Vector3 normal;
@@ -247,6 +248,7 @@ public:
 	Vector3 get_support(const Vector3 &p_normal) const override;
 	void get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const override;
 	Vector3 get_closest_point_to(const Vector3 &p_point) const override;
+	// The normal written faces the segment's start.
 	bool intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_point, Vector3 &r_normal) const override;
 	bool intersect_point(const Vector3 &p_point) const override { return false; }
 	Vector3 get_moment_of_inertia(real_t p_mass) const override { return Vector3(); }
@@ -255,6 +257,30 @@ public:
 	Variant get_data() const override { return Variant(); }
 
 	FaceShapeSW();
+};
+
+// A convex shape swept along a straight motion (in the shape's local
+// space), taken as one convex volume: what motion casts measure with GJK.
+// Lives on the stack of one cast; `shape` is not owned and must outlive it.
+class MotionShapeSW : public ShapeSW {
+public:
+	const ShapeSW *shape = nullptr;
+	Vector3 motion;
+
+	PhysicsServer::ShapeType get_type() const override { return PhysicsServer::SHAPE_CONVEX_POLYGON; }
+	real_t get_area() const override { return 0; }
+	void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const override;
+	Vector3 get_support(const Vector3 &p_normal) const override;
+	void get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const override { r_amount = 0; }
+	Vector3 get_closest_point_to(const Vector3 &p_point) const override { return p_point; }
+	bool intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_point, Vector3 &r_normal) const override { return false; }
+	bool intersect_point(const Vector3 &p_point) const override { return false; }
+	Vector3 get_moment_of_inertia(real_t p_mass) const override { return Vector3(); }
+
+	void set_data(const Variant &p_data) override {}
+	Variant get_data() const override { return Variant(); }
+
+	MotionShapeSW();
 };
 
 // A triangle soup with a bounding volume hierarchy over its triangles, built

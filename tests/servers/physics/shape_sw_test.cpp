@@ -156,16 +156,19 @@ TEST(ShapeSW, BadDataIsRefusedAndTheShapeKeepsWhatItHad) {
 	EXPECT_FALSE(concave.is_configured());
 
 	// A cloud that spans no solid gets the shape's one report, not the hull
-	// builder's inner ones, and keeps the hull it had.
+	// builder's inner ones, and leaves an empty shape: no corners, no
+	// bounds, no support points, so it never collides.
 	ConvexPolygonShapeSW flat;
-	flat.set_data(cube_points(1));
 	for (int count : { 0, 3, 5 }) {
+		flat.set_data(cube_points(1));
 		Vector<Vector3> points;
 		for (int i = 0; i < count; i++) {
 			points.push_back(Vector3(i, i * i, 0)); // all in the plane z = 0
 		}
 		EXPECT_REPORT(flat.set_data(points), "Failed to build QuickHull");
-		EXPECT_EQ(Vector<Vector3>(flat.get_data()).size(), 8);
+		EXPECT_EQ(Vector<Vector3>(flat.get_data()).size(), 0);
+		EXPECT_EQ(flat.get_aabb(), AABB());
+		EXPECT_TRUE(supports_of(flat, Vector3(0, 0, 1)).empty());
 	}
 
 	// Non-finite numbers would poison every pair the shape meets.
