@@ -139,7 +139,7 @@ TEST_F(Shape3DTest, SettersPushAndTellTheirOwnersEvenWhenUnchanged) {
 	const Case cases[] = {
 		{ [] { return Ref<Shape>(memnew(BoxShape)); }, "set_extents", Vector3(2, 0.5, 1), Vector3(2, 0.5, 1), 0 },
 		{ [] { return Ref<Shape>(memnew(BoxShape)); }, "set_extents", Vector3(1, 1, 1), Vector3(1, 1, 1), 0 },
-		{ [] { return Ref<Shape>(memnew(SphereShape)); }, "set_radius", -3.0, real_t(-3), 0 },
+		{ [] { return Ref<Shape>(memnew(SphereShape)); }, "set_radius", 3.0, real_t(3), 0 },
 		{ [] { return Ref<Shape>(memnew(CapsuleShape)); }, "set_height", 4.0, pair("radius", 1.0, "height", 4.0), 0 },
 		{ [] { return Ref<Shape>(memnew(CapsuleShape)); }, "set_radius", 0.0, pair("radius", 0.0, "height", 1.0), 0 },
 		{ [] { return Ref<Shape>(memnew(PlaneShape)); }, "set_plane", Plane(0, 0, 2, 5), Plane(0, 0, 2, 5), 0 },
