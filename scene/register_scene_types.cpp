@@ -38,7 +38,14 @@
 #include "scene/2d/visibility_enabler_2d.h"
 #include "scene/2d/visibility_notifier_2d.h"
 #include "scene/2d/y_sort.h"
+#include "scene/animation/animation_blend_tree.h"
+#include "scene/animation/animation_node.h"
+#include "scene/animation/animation_node_animation.h"
+#include "scene/animation/animation_node_mixers.h"
+#include "scene/animation/animation_node_one_shot.h"
+#include "scene/animation/animation_node_transition.h"
 #include "scene/animation/animation_player.h"
+#include "scene/animation/animation_tree.h"
 #include "scene/animation/tween.h"
 #include "scene/3d/area.h"
 #include "scene/3d/audio_stream_player_3d.h"
@@ -363,6 +370,20 @@ static void _register_classes() {
 	ClassDB::register_class<SpotLight>();
 	ClassDB::register_class<ReflectionProbe>();
 	ClassDB::register_class<Position3D>();
+	ClassDB::register_class<AnimationTree>();
+	ClassDB::register_class<AnimationNode>();
+	ClassDB::register_class<AnimationRootNode>();
+	ClassDB::register_class<AnimationNodeBlendTree>();
+	ClassDB::register_class<AnimationNodeAnimation>();
+	ClassDB::register_class<AnimationNodeOutput>();
+	ClassDB::register_class<AnimationNodeAdd2>();
+	ClassDB::register_class<AnimationNodeAdd3>();
+	ClassDB::register_class<AnimationNodeBlend2>();
+	ClassDB::register_class<AnimationNodeBlend3>();
+	ClassDB::register_class<AnimationNodeTimeScale>();
+	ClassDB::register_class<AnimationNodeTimeSeek>();
+	ClassDB::register_class<AnimationNodeOneShot>();
+	ClassDB::register_class<AnimationNodeTransition>();
 	// Least form: `RootMotionView` is registered here and then disabled
 	// (named but never created) once the animation tree exists.
 

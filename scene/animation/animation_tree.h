@@ -1,0 +1,219 @@
+#pragma once
+
+#include "core/hash_map.h"
+#include "core/list.h"
+#include "core/math/transform.h"
+#include "core/set.h"
+#include "scene/animation/animation_node.h"
+#include "scene/main/node.h"
+
+class Animation;
+class AnimationPlayer;
+class Skeleton;
+class Spatial;
+
+// The scene node that evaluates an animation graph (`tree_root`) over the
+// animations of an AnimationPlayer and writes the blended results into the
+// nodes, bones and properties that the tracks name.
+//
+// Parameters: each node of the graph declares parameters; the tree keeps one
+// value per parameter per place in the graph under "parameters/<place>/<name>"
+// and exposes them as properties that scenes store.
+//
+// Track caches: one record per distinct track path of the player's
+// animations, with the target and the accumulators of one step. Targets are
+// held by instance id and checked before every write, so a target freed
+// between two steps is never touched; a freed target's cache is made again
+// at the next rebuild.
+//
+// The step: the graph appends one record per played animation; the tree
+// blends the records track by track into the caches and writes each target
+// once. The hot loop finds its caches through per-animation index arrays
+// built with the caches (track -> cache, blend index), not through path
+// look-ups, and allocates nothing in a steady step.
+//
+// Main thread only: the scene tree's process notifications or `advance`.
+class AnimationTree : public Node {
+	TDCLASS(AnimationTree, Node);
+
+public:
+	enum AnimationProcessMode {
+		ANIMATION_PROCESS_PHYSICS,
+		ANIMATION_PROCESS_IDLE,
+		ANIMATION_PROCESS_MANUAL,
+	};
+
+	struct Activity {
+		uint64_t last_pass = 0;
+		float activity = 0.0;
+	};
+
+	struct TrackCache {
+		bool root_motion = false;
+		uint64_t setup_pass = 0;
+		uint64_t process_pass = 0;
+		int type = 0;
+		Object *object = nullptr;
+		ObjectID object_id = 0;
+		virtual ~TrackCache() {}
+	};
+
+	struct TrackCacheTransform : public TrackCache {
+		Spatial *spatial = nullptr;
+		Skeleton *skeleton = nullptr;
+		int bone_idx = -1;
+		Vector3 loc;
+		Quat rot;
+		float rot_blend_accum = 0;
+		Vector3 scale;
+	};
+
+	struct TrackCacheValue : public TrackCache {
+		Variant value;
+		Vector<StringName> subpath;
+	};
+
+	struct TrackCacheMethod : public TrackCache {
+	};
+
+	struct TrackCacheBezier : public TrackCache {
+		float value = 0;
+		Vector<StringName> subpath;
+	};
+
+	struct TrackCacheAudio : public TrackCache {
+		bool playing = false;
+		float start = 0;
+		float len = 0;
+	};
+
+	struct TrackCacheAnimation : public TrackCache {
+		bool playing = false;
+	};
+
+private:
+	friend class AnimationNode;
+
+	// Where each track of one animation goes: built with the caches, checked
+	// against the animation's track paths before use (an edited animation is
+	// indexed again).
+	struct AnimationIndex {
+		Vector<NodePath> paths;
+		Vector<TrackCache *> caches;
+		Vector<int> blend_idx;
+	};
+
+	// One place of the graph in a pass: its full base path and its per-track
+	// weights. Keyed by the parent's base path and the child's name, so that
+	// finding a child's place builds no text.
+	struct PlaceKey {
+		StringName base;
+		StringName sub;
+		bool operator==(const PlaceKey &p_other) const { return base == p_other.base && sub == p_other.sub; }
+	};
+	struct PlaceKeyHasher {
+		static uint32_t hash(const PlaceKey &p_key);
+	};
+	struct Place {
+		StringName path;
+		Vector<float> blends;
+	};
+
+	HashMap<NodePath, TrackCache *> track_cache;
+	// The caches in the table's order, for the final write.
+	Vector<TrackCache *> cache_order;
+	HashMap<ObjectID, AnimationIndex> animation_index;
+	Set<TrackCache *> playing_caches;
+
+	Ref<AnimationNode> root;
+
+	AnimationProcessMode process_mode = ANIMATION_PROCESS_IDLE;
+	bool active = false;
+	NodePath animation_player;
+
+	AnimationNode::State state;
+	bool cache_valid = false;
+	uint64_t setup_pass = 1;
+	uint64_t process_pass = 0;
+
+	bool started = true;
+
+	NodePath root_motion_track;
+	Transform root_motion_transform;
+
+	bool properties_dirty = true;
+	List<PropertyInfo> properties;
+	HashMap<StringName, HashMap<StringName, StringName>> property_parent_map;
+	HashMap<StringName, Variant> property_map;
+	HashMap<StringName, Vector<Activity>> input_activity_map;
+	HashMap<StringName, Vector<Activity> *> input_activity_map_get;
+
+	HashMap<PlaceKey, Place, PlaceKeyHasher> places;
+	Place root_place;
+
+	ObjectID last_animation_player = 0;
+
+	void _tree_changed();
+	void _update_properties();
+	void _update_properties_for_node(const String &p_base_path, Ref<AnimationNode> p_node, int p_depth);
+
+	bool _update_caches(AnimationPlayer *p_player);
+	void _clear_caches();
+	void _node_removed(Node *p_node);
+	void _index_animation(const Ref<Animation> &p_animation, AnimationIndex &r_index);
+	const AnimationIndex *_get_index(const Ref<Animation> &p_animation);
+
+	Place *_get_place(const StringName &p_base, const StringName &p_sub);
+
+	void _process_graph(float p_delta);
+	void _blend_record(const AnimationNode::AnimationState &p_record, bool p_can_call);
+	void _blend_transform(TrackCacheTransform *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record, float p_weight);
+	void _blend_audio(TrackCacheAudio *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record, float p_weight);
+	void _blend_nested(TrackCacheAnimation *p_cache, const Animation *p_animation, int p_track, const AnimationNode::AnimationState &p_record);
+	void _write_caches();
+	void _stop_audio(TrackCacheAudio *p_cache);
+
+	// The cache's target when it still exists, else null.
+	static Object *_live_target(const TrackCache *p_cache);
+
+protected:
+	bool _set(const StringName &p_name, const Variant &p_value);
+	bool _get(const StringName &p_name, Variant &r_ret) const;
+	void _get_property_list(List<PropertyInfo> *p_list) const;
+
+	void _notification(int p_what);
+	static void _bind_methods();
+
+public:
+	void set_tree_root(const Ref<AnimationNode> &p_root);
+	Ref<AnimationNode> get_tree_root() const;
+
+	void set_active(bool p_active);
+	bool is_active() const;
+
+	void set_process_mode(AnimationProcessMode p_mode);
+	AnimationProcessMode get_process_mode() const;
+
+	void set_animation_player(const NodePath &p_player);
+	NodePath get_animation_player() const;
+
+	String get_configuration_warning() const override;
+
+	bool is_state_invalid() const;
+	String get_invalid_state_reason() const;
+
+	void set_root_motion_track(const NodePath &p_track);
+	NodePath get_root_motion_track() const;
+
+	Transform get_root_motion_transform() const;
+
+	float get_connection_activity(const StringName &p_path, int p_connection) const;
+	void advance(float p_time);
+
+	void rename_parameter(const String &p_base, const String &p_new_base);
+
+	uint64_t get_last_process_pass() const;
+
+	AnimationTree();
+	~AnimationTree();
+};
