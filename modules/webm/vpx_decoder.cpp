@@ -1,0 +1,79 @@
+#include "modules/webm/vpx_decoder.h"
+
+#include "modules/webm/webm_demuxer.h"
+#include "modules/webm/webm_frame.h"
+
+#include <vpx/vp8dx.h>
+#include <vpx/vpx_decoder.h>
+
+#include <algorithm>
+
+struct VPXDecoder::Context {
+	vpx_codec_ctx_t codec;
+	vpx_codec_iter_t iterator = nullptr;
+};
+
+VPXDecoder::VPXDecoder(const WebMDemuxer &p_demuxer, int p_threads) {
+	vpx_codec_iface_t *interface = nullptr;
+	switch (p_demuxer.getVideoCodec()) {
+		case WebMDemuxer::VIDEO_VP8:
+			interface = vpx_codec_vp8_dx();
+			break;
+		case WebMDemuxer::VIDEO_VP9:
+			interface = vpx_codec_vp9_dx();
+			break;
+		default:
+			return;
+	}
+	vpx_codec_dec_cfg_t config = {};
+	config.threads = unsigned(std::min(std::max(p_threads, 1), 8));
+	config.w = unsigned(p_demuxer.getWidth());
+	config.h = unsigned(p_demuxer.getHeight());
+	vpx_codec_flags_t flags = 0;
+	if (p_demuxer.getVideoCodec() == WebMDemuxer::VIDEO_VP9 && config.threads > 1 && (vpx_codec_get_caps(interface) & VPX_CODEC_CAP_FRAME_THREADING)) {
+		flags |= VPX_CODEC_USE_FRAME_THREADING;
+	}
+	Context *made = new Context;
+	if (vpx_codec_dec_init(&made->codec, interface, &config, flags) != VPX_CODEC_OK) {
+		delete made;
+		return;
+	}
+	context = made;
+}
+
+VPXDecoder::~VPXDecoder() {
+	if (context) {
+		vpx_codec_destroy(&context->codec);
+		delete context;
+	}
+}
+
+bool VPXDecoder::decode(const WebMFrame &p_frame) {
+	if (!context || !p_frame.isValid()) {
+		return false;
+	}
+	context->iterator = nullptr;
+	return vpx_codec_decode(&context->codec, p_frame.buffer, unsigned(p_frame.bufferSize), nullptr, 0) == VPX_CODEC_OK;
+}
+
+VPXDecoder::ImageError VPXDecoder::getImage(Image &r_image) {
+	if (!context) {
+		return NO_FRAME;
+	}
+	vpx_image_t *picture = vpx_codec_get_frame(&context->codec, &context->iterator);
+	if (!picture) {
+		return NO_FRAME;
+	}
+	if ((picture->fmt & VPX_IMG_FMT_HIGHBITDEPTH) || !(picture->fmt & VPX_IMG_FMT_PLANAR) || picture->x_chroma_shift > 1 || picture->y_chroma_shift > 1) {
+		return UNSUPPORTED_FRAME;
+	}
+	r_image.w = int(picture->d_w);
+	r_image.h = int(picture->d_h);
+	r_image.cs_w = int(picture->x_chroma_shift);
+	r_image.cs_h = int(picture->y_chroma_shift);
+	for (int i = 0; i < 3; i++) {
+		r_image.planes[i] = picture->planes[i];
+		r_image.linesize[i] = picture->stride[i];
+	}
+	return NO_ERROR;
+}
