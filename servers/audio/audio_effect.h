@@ -3,27 +3,67 @@
 #include "core/resource.h"
 #include "servers/audio/audio_frame.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 class AudioEffectInstance;
 
-// An effect on an audio bus. The server asks it for one instance per channel
-// pair of every bus it sits on; each instance keeps its own state.
+// An effect on an audio bus. The resource holds the user's parameters; the
+// server asks it for one instance per channel pair of every bus it sits on
+// and runs that instance on its mixing thread. Parameters are plain 32-bit
+// fields written by any thread without a lock and read by `process` once per
+// block (or chunk), so a change lands at the next block, never inside one.
 class AudioEffect : public Resource {
 	TDCLASS(AudioEffect, Resource);
 
 public:
-	// Least form: the concrete effects do not process yet and make no
-	// instance (null), which the mixer passes over; each one brings its
-	// instance when the effects land.
+	// Made on the thread that edits the buses, under the audio driver lock;
+	// buffers are sized here from the mix rate of that moment.
+	// Least form: effects without processing yet make none (null), which
+	// the mixer passes over.
 	virtual Ref<AudioEffectInstance> instance();
+
+	// The rate the effects run at: the server's, or the driver default when
+	// no server exists (an effect made by a tool or a test).
+	static float current_mix_rate();
+
+	// 10^(dB / 20) as every effect converts it.
+	static _ALWAYS_INLINE_ double db_to_gain(double p_db) { return std::exp(p_db * 0.11512925464970228); }
+
+	// A parameter read on the mixing thread: NaN and infinities would poison
+	// every later block of the bus (filter histories, rings), so they are
+	// replaced by a value that keeps the effect quiet or neutral.
+	static _ALWAYS_INLINE_ float finite_or(float p_value, float p_fallback) { return std::isfinite(p_value) ? p_value : p_fallback; }
+	static _ALWAYS_INLINE_ float clamped(float p_value, float p_min, float p_max, float p_nan) {
+		if (p_value != p_value) {
+			return p_nan;
+		}
+		return p_value < p_min ? p_min : (p_value > p_max ? p_max : p_value);
+	}
+
+	// Zero when a 32-bit float's biased exponent is below 16 (|x| < 2^-111,
+	// zeros and subnormals), so decaying tails end in exact zeros.
+	static _ALWAYS_INLINE_ float flushed(float p_value) {
+		uint32_t bits;
+		memcpy(&bits, &p_value, 4);
+		return ((bits >> 23) & 0xff) < 16 ? 0.0f : p_value;
+	}
+
+	// The smallest power of two strictly greater than p_count (1 for 0 or
+	// less): the length of a ring indexed through a mask.
+	static uint32_t ring_length_above(int64_t p_count);
 };
 
-// One channel pair's processor of an effect, run on the mixing thread.
+// One channel pair's processor of an effect, run on the mixing thread under
+// the audio driver lock.
 class AudioEffectInstance : public Reference {
 	TDCLASS(AudioEffectInstance, Reference);
 
 public:
 	// Reads p_frame_count frames of p_src and writes as many to p_dst (a
-	// different buffer); the server then swaps the two.
+	// distinct buffer); nothing is written for a count of 0 or less. The
+	// server passes its block of 1,024 frames and then swaps the two.
 	virtual void process(const AudioFrame *p_src, AudioFrame *p_dst, int p_frame_count) = 0;
 	// True to be run even while the channel pair is switched off.
 	virtual bool process_silence() const { return false; }

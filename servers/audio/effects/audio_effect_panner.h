@@ -2,9 +2,29 @@
 
 #include "servers/audio/audio_effect.h"
 
-// Least form: the class scripts can name; its processing joins with the
-// audio server.
-
+// A balance control: as pan moves right the left channel fades and its share
+// moves into the right channel, and the other way round.
 class AudioEffectPanner : public AudioEffect {
 	TDCLASS(AudioEffectPanner, AudioEffect);
+	friend class AudioEffectPannerInstance;
+
+	float pan = 0;
+
+protected:
+	static void _bind_methods();
+
+public:
+	Ref<AudioEffectInstance> instance() override;
+	void set_pan(float p_pan);
+	float get_pan() const;
+};
+
+class AudioEffectPannerInstance : public AudioEffectInstance {
+	TDCLASS(AudioEffectPannerInstance, AudioEffectInstance);
+	friend class AudioEffectPanner;
+
+	Ref<AudioEffectPanner> base;
+
+public:
+	void process(const AudioFrame *p_src, AudioFrame *p_dst, int p_frame_count) override;
 };
