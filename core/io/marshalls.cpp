@@ -123,6 +123,12 @@ Error _decode_object_properties(Object *p_obj, const uint8_t *&buf, int &len, in
 		if (err) {
 			return err;
 		}
+		// An object from outside never brings code with it.
+		const bool no_script = value.get_type() == Variant::NIL || (value.get_type() == Variant::OBJECT && (Object *)value == nullptr);
+		if (name == "script" && !no_script) {
+			REPORT_ERROR("Can't decode the 'script' property of an object of type '" + p_obj->get_class() + "': scripts are never taken from encoded values.");
+			return ERR_UNAUTHORIZED;
+		}
 		buf += used;
 		len -= used;
 		if (r_len) {
@@ -352,6 +358,10 @@ Error _decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, in
 					// Making one would take over the live singleton.
 					if (ClassDB::is_singleton_class(str)) {
 						REPORT_ERROR("Can't decode an object of type '" + str + "': it is the class of an engine singleton.");
+						return ERR_UNAUTHORIZED;
+					}
+					if (ClassDB::class_exists(str) && ClassDB::is_parent_class(str, "Script")) {
+						REPORT_ERROR("Can't decode an object of type '" + str + "': scripts are never taken from encoded values.");
 						return ERR_UNAUTHORIZED;
 					}
 					Object *obj = ClassDB::instance(str);

@@ -1,26 +1,65 @@
 #include "core/io/multiplayer_api.h"
 
 #include "core/class_db.h"
+#include "core/io/marshalls.h"
+#include "core/object_db.h"
 #include "core/script_language.h"
 
 MultiplayerAPI::NodeHooks MultiplayerAPI::node_hooks;
+
+// The length of the text from p_from up to its zero byte, or -1 when the
+// packet ends first.
+static int _text_length(const uint8_t *p_packet, int p_packet_len, int p_from) {
+	for (int i = p_from; i < p_packet_len; i++) {
+		if (p_packet[i] == 0) {
+			return i - p_from;
+		}
+	}
+	return -1;
+}
+
+// A path from the text at p_from, up to a zero byte or the packet's end.
+static NodePath _decode_path(const uint8_t *p_packet, int p_packet_len, int p_from) {
+	String text;
+	text.parse_utf8((const char *)&p_packet[p_from], p_packet_len - p_from);
+	return NodePath(text);
+}
+
+Object *MultiplayerAPI::_get_root() const {
+	Object *root = root_node_id ? ObjectDB::get_instance(root_node_id) : nullptr;
+	if (root && node_hooks.is_inside_tree && !node_hooks.is_inside_tree(root)) {
+		return nullptr;
+	}
+	return root;
+}
+
+void MultiplayerAPI::set_root_node(Object *p_node) {
+	root_node_id = p_node ? p_node->get_instance_id() : 0;
+}
+
+bool MultiplayerAPI::_decode_objects() const {
+	return allow_object_decoding || (network_peer.is_valid() && network_peer->is_object_decoding_allowed());
+}
 
 void MultiplayerAPI::set_network_peer(const Ref<NetworkedMultiplayerPeer> &p_peer) {
 	if (p_peer == network_peer) {
 		return;
 	}
-	FAIL_IF(p_peer.is_valid() && p_peer->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
 
-	if (network_peer.is_valid()) {
+	if (network_peer.is_valid() && network_peer->is_connected("peer_connected", this, "_add_peer")) {
 		network_peer->disconnect("peer_connected", this, "_add_peer");
 		network_peer->disconnect("peer_disconnected", this, "_del_peer");
 		network_peer->disconnect("connection_succeeded", this, "_connected_to_server");
 		network_peer->disconnect("connection_failed", this, "_connection_failed");
 		network_peer->disconnect("server_disconnected", this, "_server_disconnected");
-		connected_peers.clear();
+	}
+	if (network_peer.is_valid()) {
+		clear();
 	}
 
 	network_peer = p_peer;
+
+	FAIL_IF(p_peer.is_valid() && p_peer->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
 
 	if (network_peer.is_valid()) {
 		network_peer->connect("peer_connected", this, "_add_peer");
@@ -64,20 +103,532 @@ bool MultiplayerAPI::is_refusing_new_network_connections() const {
 	return network_peer->is_refusing_new_connections();
 }
 
+void MultiplayerAPI::clear() {
+	connected_peers.clear();
+	path_get_cache.clear();
+	path_send_cache.clear();
+	packet_cache.clear();
+	last_send_cache_id = 1;
+}
+
 void MultiplayerAPI::poll() {
 	if (!network_peer.is_valid() || network_peer->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED) {
 		return;
 	}
 	network_peer->poll();
+
+	// A handler may drop or replace the peer at any point.
+	while (network_peer.is_valid() && network_peer->get_available_packet_count() > 0) {
+		const int sender = network_peer->get_packet_peer();
+		const uint8_t *packet;
+		int len;
+		if (network_peer->get_packet(&packet, len) != OK) {
+			REPORT_ERROR("Error getting packet!");
+			continue;
+		}
+		rpc_sender_id = sender;
+		_process_packet(sender, packet, len);
+		rpc_sender_id = 0;
+	}
+}
+
+void MultiplayerAPI::_process_packet(int p_from, const uint8_t *p_packet, int p_packet_len) {
+	FAIL_IF(_get_root() == nullptr);
+	FAIL_IF(p_packet_len < 1);
+
+	switch (p_packet[0]) {
+		case COMMAND_REMOTE_CALL:
+		case COMMAND_REMOTE_SET: {
+			FAIL_IF(p_packet_len < 6);
+			Object *node = _process_get_node(p_from, p_packet, p_packet_len);
+			FAIL_IF(node == nullptr);
+
+			const int name_len = _text_length(p_packet, p_packet_len, 5);
+			const int len_end = name_len < 0 ? p_packet_len : 5 + name_len;
+			FAIL_IF(len_end >= p_packet_len);
+			String name_text;
+			name_text.parse_utf8((const char *)&p_packet[5], name_len);
+			const StringName name = name_text;
+			if (p_packet[0] == COMMAND_REMOTE_CALL) {
+				_process_rpc(node, name, p_from, p_packet, p_packet_len, len_end + 1);
+			} else {
+				_process_rset(node, name, p_from, p_packet, p_packet_len, len_end + 1);
+			}
+		} break;
+		case COMMAND_SIMPLIFY_PATH: {
+			_process_simplify_path(p_from, p_packet, p_packet_len);
+		} break;
+		case COMMAND_CONFIRM_PATH: {
+			_process_confirm_path(p_from, p_packet, p_packet_len);
+		} break;
+		case COMMAND_RAW: {
+			_process_raw(p_from, p_packet, p_packet_len);
+		} break;
+		default:
+			// Commands of later versions are ignored.
+			break;
+	}
+}
+
+Object *MultiplayerAPI::_process_get_node(int p_from, const uint8_t *p_packet, int p_packet_len) {
+	Object *root = _get_root();
+	FAIL_NULL_V(root, nullptr);
+	const uint32_t target = decode_uint32(&p_packet[1]);
+	NodePath path;
+	if (target & PATH_FORM_BIT) {
+		const int ofs = int(target & ~PATH_FORM_BIT);
+		FAIL_IF_V(ofs >= p_packet_len, nullptr);
+		path = _decode_path(p_packet, p_packet_len, ofs);
+		// Paths are taken from the root on both sides; one that reaches
+		// past it would hand a peer the rest of the tree.
+		if (path.is_absolute()) {
+			REPORT_ERROR("Refused a path from RPC that leaves the root: " + String(path));
+			return nullptr;
+		}
+		Object *node = node_hooks.get_node ? node_hooks.get_node(root, path) : nullptr;
+		if (!node) {
+			REPORT_ERROR("Failed to get path from RPC: " + String(path));
+			return nullptr;
+		}
+		if (!node_hooks.is_within(root, node)) {
+			REPORT_ERROR("Refused a path from RPC that leaves the root: " + String(path));
+			return nullptr;
+		}
+		return node;
+	}
+
+	const Map<int, PathGetCache>::Element *E = path_get_cache.find(p_from);
+	FAIL_NULL_V(E, nullptr);
+	const Map<int, PathGetCache::NodeInfo>::Element *F = E->get().nodes.find(int(target));
+	FAIL_NULL_V(F, nullptr);
+	path = F->get().path;
+	Object *node = node_hooks.get_node ? node_hooks.get_node(root, path) : nullptr;
+	if (!node) {
+		REPORT_ERROR("Failed to get cached path from RPC: " + String(path));
+		return nullptr;
+	}
+	return node;
+}
+
+void MultiplayerAPI::_process_simplify_path(int p_from, const uint8_t *p_packet, int p_packet_len) {
+	FAIL_IF(p_packet_len < 5);
+	const int id = int(decode_uint32(&p_packet[1]));
+	const NodePath path = _decode_path(p_packet, p_packet_len, 5);
+	// Stored paths are resolved later without the packet's checks: refuse
+	// one that leaves the root now.
+	if (path.is_absolute()) {
+		REPORT_ERROR("Refused a path from RPC that leaves the root: " + String(path));
+		return;
+	}
+	FAIL_IF(!network_peer.is_valid());
+
+	PathGetCache &cache = path_get_cache[p_from];
+	FAIL_IF(!cache.nodes.has(id) && cache.nodes.size() >= MAX_PATHS_PER_PEER);
+	cache.nodes[id].path = path;
+
+	// Confirm with the path as stored.
+	const CharString text = String(path).utf8();
+	Vector<uint8_t> packet;
+	packet.resize(text.length() + 2);
+	packet.write_proxy[0] = COMMAND_CONFIRM_PATH;
+	memcpy(&packet.write_proxy[1], text.get_data(), text.length() + 1);
+	network_peer->set_transfer_mode(NetworkedMultiplayerPeer::TRANSFER_MODE_RELIABLE);
+	network_peer->set_target_peer(p_from);
+	network_peer->put_packet(packet.ptr(), packet.size());
+}
+
+void MultiplayerAPI::_process_confirm_path(int p_from, const uint8_t *p_packet, int p_packet_len) {
+	FAIL_IF(p_packet_len < 2);
+	const NodePath path = _decode_path(p_packet, p_packet_len, 1);
+	PathSentCache *psc = path_send_cache.getptr(path);
+	FAIL_NULL(psc);
+	Map<int, bool>::Element *E = psc->confirmed_peers.find(p_from);
+	FAIL_NULL(E);
+	E->get() = true;
+}
+
+bool MultiplayerAPI::can_call_mode(Object *p_node, RPCMode p_mode, int p_remote_id) {
+	switch (p_mode) {
+		case RPC_MODE_DISABLED:
+			return false;
+		case RPC_MODE_REMOTE:
+		case RPC_MODE_REMOTESYNC:
+			return true;
+		case RPC_MODE_MASTER:
+		case RPC_MODE_MASTERSYNC:
+			return node_hooks.is_network_master && node_hooks.is_network_master(p_node);
+		case RPC_MODE_PUPPET:
+		case RPC_MODE_PUPPETSYNC:
+			return node_hooks.is_network_master && !node_hooks.is_network_master(p_node) && p_remote_id == node_hooks.get_network_master(p_node);
+	}
+	return false;
+}
+
+bool MultiplayerAPI::should_call_local(RPCMode p_mode, bool p_is_master, bool &r_skip_send) {
+	switch (p_mode) {
+		case RPC_MODE_REMOTESYNC:
+		case RPC_MODE_PUPPETSYNC:
+			return true;
+		case RPC_MODE_MASTERSYNC:
+			// On the master there is nobody else it concerns.
+			if (p_is_master) {
+				r_skip_send = true;
+			}
+			return true;
+		case RPC_MODE_MASTER:
+			if (p_is_master) {
+				r_skip_send = true;
+			}
+			return p_is_master;
+		case RPC_MODE_PUPPET:
+			return !p_is_master;
+		default:
+			return false;
+	}
+}
+
+// The mode a receiver applies: the node's own table, else its script's.
+static MultiplayerAPI::RPCMode _receiving_mode(Object *p_node, const StringName &p_name, bool p_set, const MultiplayerAPI::NodeHooks &p_hooks) {
+	MultiplayerAPI::RPCMode mode = MultiplayerAPI::RPC_MODE_DISABLED;
+	const bool found = p_set ? (p_hooks.get_rset_mode && p_hooks.get_rset_mode(p_node, p_name, mode)) : (p_hooks.get_rpc_mode && p_hooks.get_rpc_mode(p_node, p_name, mode));
+	if (found) {
+		return mode;
+	}
+	if (p_node->get_script_instance()) {
+		return p_set ? p_node->get_script_instance()->get_rset_mode(p_name) : p_node->get_script_instance()->get_rpc_mode(p_name);
+	}
+	return MultiplayerAPI::RPC_MODE_DISABLED;
+}
+
+void MultiplayerAPI::_process_rpc(Object *p_node, const StringName &p_name, int p_from, const uint8_t *p_packet, int p_packet_len, int p_offset) {
+	FAIL_IF(p_offset >= p_packet_len);
+
+	const RPCMode rpc_mode = _receiving_mode(p_node, p_name, false, node_hooks);
+	FAIL_IF(!can_call_mode(p_node, rpc_mode, p_from));
+
+	const int argc = p_packet[p_offset];
+	p_offset++;
+	Vector<Variant> args;
+	Vector<const Variant *> argp;
+	args.resize(argc);
+	argp.resize(argc);
+	const bool objects = _decode_objects();
+	for (int i = 0; i < argc; i++) {
+		FAIL_IF(p_offset >= p_packet_len);
+		int vlen;
+		const Error err = decode_variant(args.write_proxy[i], &p_packet[p_offset], p_packet_len - p_offset, &vlen, objects);
+		FAIL_IF(err != OK);
+		argp.write_proxy[i] = &args[i];
+		p_offset += vlen;
+	}
+
+	Variant::CallError ce;
+	p_node->call(p_name, (const Variant **)argp.ptr(), argc, ce);
+	if (ce.error != Variant::CallError::CALL_OK) {
+		String error = Variant::get_call_error_text(p_node, p_name, (const Variant **)argp.ptr(), argc, ce);
+		REPORT_ERROR("RPC - " + error);
+	}
+}
+
+void MultiplayerAPI::_process_rset(Object *p_node, const StringName &p_name, int p_from, const uint8_t *p_packet, int p_packet_len, int p_offset) {
+	FAIL_IF(p_offset >= p_packet_len);
+
+	const RPCMode rset_mode = _receiving_mode(p_node, p_name, true, node_hooks);
+	FAIL_IF(!can_call_mode(p_node, rset_mode, p_from));
+
+	Variant value;
+	const Error err = decode_variant(value, &p_packet[p_offset], p_packet_len - p_offset, nullptr, _decode_objects());
+	FAIL_IF(err != OK);
+
+	bool valid;
+	p_node->set(p_name, value, &valid);
+	if (!valid) {
+		REPORT_ERROR("Error setting remote property '" + String(p_name) + "', not found in object of type " + p_node->get_class());
+	}
+}
+
+void MultiplayerAPI::_process_raw(int p_from, const uint8_t *p_packet, int p_packet_len) {
+	FAIL_IF(p_packet_len < 2);
+	PoolVector<uint8_t> out;
+	const int len = p_packet_len - 1;
+	out.resize(len);
+	{
+		PoolVector<uint8_t>::Write w = out.write();
+		memcpy(&w[0], &p_packet[1], len);
+	}
+	emit_signal("network_peer_packet", p_from, out);
+}
+
+bool MultiplayerAPI::_send_confirm_path(const NodePath &p_path, PathSentCache *psc, int p_target) {
+	bool has_all_peers = true;
+	List<int> peers_to_add;
+
+	for (Set<int>::Element *E = connected_peers.front(); E; E = E->next()) {
+		if (p_target < 0 && E->get() == -p_target) {
+			continue;
+		}
+		if (p_target > 0 && E->get() != p_target) {
+			continue;
+		}
+		const Map<int, bool>::Element *F = psc->confirmed_peers.find(E->get());
+		if (!F) {
+			peers_to_add.push_back(E->get());
+			has_all_peers = false;
+		} else if (!F->get()) {
+			has_all_peers = false;
+		}
+	}
+
+	if (!peers_to_add.empty()) {
+		// Its own buffer: the call is being assembled in the packet cache.
+		const CharString text = String(p_path).utf8();
+		Vector<uint8_t> packet;
+		packet.resize(text.length() + 6);
+		packet.write_proxy[0] = COMMAND_SIMPLIFY_PATH;
+		encode_uint32(psc->id, &packet.write_proxy[1]);
+		memcpy(&packet.write_proxy[5], text.get_data(), text.length() + 1);
+		for (List<int>::Element *E = peers_to_add.front(); E; E = E->next()) {
+			network_peer->set_target_peer(E->get());
+			network_peer->set_transfer_mode(NetworkedMultiplayerPeer::TRANSFER_MODE_RELIABLE);
+			network_peer->put_packet(packet.ptr(), packet.size());
+			psc->confirmed_peers.insert(E->get(), false);
+		}
+	}
+	return has_all_peers;
+}
+
+// Grows the packet cache to hold p_size bytes; never shrinks it.
+static void _make_room(Vector<uint8_t> &r_buffer, int p_size) {
+	if (r_buffer.size() < p_size) {
+		r_buffer.resize(p_size);
+	}
+}
+
+void MultiplayerAPI::_send_rpc(Object *p_from, int p_to, bool p_unreliable, bool p_set, const StringName &p_name, const Variant **p_arg, int p_argcount) {
+	if (network_peer.is_null()) {
+		FAIL_NOW();
+	}
+	if (network_peer->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTING) {
+		FAIL_NOW();
+	}
+	if (network_peer->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED) {
+		FAIL_NOW();
+	}
+	if (p_argcount > MAX_CALL_ARGUMENTS) {
+		FAIL_NOW();
+	}
+	if (p_to != 0 && !connected_peers.has(ABS(p_to))) {
+		FAIL_NOW();
+	}
+	Object *root = _get_root();
+	FAIL_NULL(root);
+	FAIL_IF(!node_hooks.get_path_from);
+
+	const NodePath from_path = node_hooks.get_path_from(root, p_from);
+	FAIL_IF(from_path.is_empty());
+
+	PathSentCache *psc = path_send_cache.getptr(from_path);
+	if (!psc) {
+		PathSentCache entry;
+		entry.id = last_send_cache_id++;
+		path_send_cache[from_path] = entry;
+		psc = path_send_cache.getptr(from_path);
+	}
+
+	int ofs = 0;
+	_make_room(packet_cache, 5);
+	packet_cache.write_proxy[0] = p_set ? COMMAND_REMOTE_SET : COMMAND_REMOTE_CALL;
+	encode_uint32(psc->id, &packet_cache.write_proxy[1]);
+	ofs += 5;
+
+	const CharString name = String(p_name).utf8();
+	const int name_len = name.length() + 1;
+	_make_room(packet_cache, ofs + name_len);
+	memcpy(&packet_cache.write_proxy[ofs], name.get_data(), name_len);
+	ofs += name_len;
+
+	if (p_set) {
+		int len;
+		Error err = encode_variant(*p_arg[0], nullptr, len, _decode_objects());
+		FAIL_IF(err != OK);
+		_make_room(packet_cache, ofs + len);
+		encode_variant(*p_arg[0], &packet_cache.write_proxy[ofs], len, _decode_objects());
+		ofs += len;
+	} else {
+		_make_room(packet_cache, ofs + 1);
+		packet_cache.write_proxy[ofs] = uint8_t(p_argcount);
+		ofs += 1;
+		for (int i = 0; i < p_argcount; i++) {
+			int len;
+			Error err = encode_variant(*p_arg[i], nullptr, len, _decode_objects());
+			FAIL_IF(err != OK);
+			_make_room(packet_cache, ofs + len);
+			encode_variant(*p_arg[i], &packet_cache.write_proxy[ofs], len, _decode_objects());
+			ofs += len;
+		}
+	}
+
+	const bool has_all_peers = _send_confirm_path(from_path, psc, p_to);
+
+	network_peer->set_transfer_mode(p_unreliable ? NetworkedMultiplayerPeer::TRANSFER_MODE_UNRELIABLE : NetworkedMultiplayerPeer::TRANSFER_MODE_RELIABLE);
+
+	if (has_all_peers) {
+		network_peer->set_target_peer(p_to);
+		network_peer->put_packet(packet_cache.ptr(), ofs);
+		return;
+	}
+
+	// Some peers know the path by id, others need its text: the text goes
+	// after the arguments once, and each peer is sent as much as it needs.
+	const CharString path_text = String(from_path).utf8();
+	const int path_len = path_text.length() + 1;
+	_make_room(packet_cache, ofs + path_len);
+	memcpy(&packet_cache.write_proxy[ofs], path_text.get_data(), path_len);
+
+	for (Set<int>::Element *E = connected_peers.front(); E; E = E->next()) {
+		if (p_to < 0 && E->get() == -p_to) {
+			continue;
+		}
+		if (p_to > 0 && E->get() != p_to) {
+			continue;
+		}
+		const Map<int, bool>::Element *F = psc->confirmed_peers.find(E->get());
+		CONTINUE_IF(!F);
+
+		network_peer->set_target_peer(E->get());
+		if (F->get()) {
+			encode_uint32(psc->id, &packet_cache.write_proxy[1]);
+			network_peer->put_packet(packet_cache.ptr(), ofs);
+		} else {
+			encode_uint32(PATH_FORM_BIT | uint32_t(ofs), &packet_cache.write_proxy[1]);
+			network_peer->put_packet(packet_cache.ptr(), ofs + path_len);
+		}
+	}
+}
+
+// Whether a request to p_peer_id concerns this peer as well.
+static bool _includes_self(int p_peer_id, int p_self_id) {
+	return p_peer_id == 0 || p_peer_id == p_self_id || (p_peer_id < 0 && p_peer_id != -p_self_id);
+}
+
+void MultiplayerAPI::rpcp(Object *p_node, int p_peer_id, bool p_unreliable, const StringName &p_method, const Variant **p_arg, int p_argcount) {
+	FAIL_IF(!network_peer.is_valid());
+	FAIL_NULL(p_node);
+	FAIL_IF(!node_hooks.is_inside_tree || !node_hooks.is_inside_tree(p_node));
+	FAIL_IF(network_peer->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
+
+	const int node_id = network_peer->get_unique_id();
+	bool skip_send = false;
+	bool call_local_native = false;
+	bool call_local_script = false;
+	// The node's own table first, the script's declaration when the table
+	// leads to no local call.
+	if (_includes_self(p_peer_id, node_id)) {
+		const bool is_master = node_id == node_hooks.get_network_master(p_node);
+		RPCMode mode;
+		if (node_hooks.get_rpc_mode(p_node, p_method, mode)) {
+			call_local_native = should_call_local(mode, is_master, skip_send);
+		}
+		if (!call_local_native && p_node->get_script_instance()) {
+			call_local_script = should_call_local(p_node->get_script_instance()->get_rpc_mode(p_method), is_master, skip_send);
+		}
+	}
+
+	if (!skip_send) {
+		_send_rpc(p_node, p_peer_id, p_unreliable, false, p_method, p_arg, p_argcount);
+	}
+
+	if (call_local_native || call_local_script) {
+		Variant::CallError ce;
+		if (call_local_native) {
+			p_node->call(p_method, p_arg, p_argcount, ce);
+		} else {
+			ce.error = Variant::CallError::CALL_OK;
+			p_node->get_script_instance()->call(p_method, p_arg, p_argcount, ce);
+		}
+		if (ce.error != Variant::CallError::CALL_OK) {
+			String error = Variant::get_call_error_text(p_node, p_method, p_arg, p_argcount, ce);
+			error = String(call_local_native ? "rpc() aborted in local call:  - " : "rpc() aborted in script local call:  - ") + error;
+			REPORT_ERROR(error);
+		}
+	}
+}
+
+void MultiplayerAPI::rsetp(Object *p_node, int p_peer_id, bool p_unreliable, const StringName &p_property, const Variant &p_value) {
+	FAIL_IF(!network_peer.is_valid());
+	FAIL_NULL(p_node);
+	FAIL_IF(!node_hooks.is_inside_tree || !node_hooks.is_inside_tree(p_node));
+	FAIL_IF(network_peer->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
+
+	const int node_id = network_peer->get_unique_id();
+	bool skip_send = false;
+	if (_includes_self(p_peer_id, node_id)) {
+		const bool is_master = node_id == node_hooks.get_network_master(p_node);
+		bool set_local = false;
+		RPCMode mode;
+		if (node_hooks.get_rset_mode(p_node, p_property, mode)) {
+			set_local = should_call_local(mode, is_master, skip_send);
+		}
+		// A set applied here first; one that finds no property is not sent.
+		if (set_local) {
+			bool valid;
+			p_node->set(p_property, p_value, &valid);
+			if (!valid) {
+				REPORT_ERROR("rset() aborted in local set, property not found:  - " + String(p_property));
+				return;
+			}
+		} else if (p_node->get_script_instance()) {
+			ScriptInstance *si = p_node->get_script_instance();
+			if (should_call_local(si->get_rset_mode(p_property), is_master, skip_send)) {
+				if (!si->set(p_property, p_value)) {
+					REPORT_ERROR("rset() aborted in local script set, property not found:  - " + String(p_property));
+					return;
+				}
+			}
+		}
+	}
+
+	if (skip_send) {
+		return;
+	}
+	const Variant *argp[] = { &p_value };
+	_send_rpc(p_node, p_peer_id, p_unreliable, true, p_property, argp, 1);
+}
+
+Error MultiplayerAPI::send_bytes(const PoolVector<uint8_t> &p_data, int p_to, NetworkedMultiplayerPeer::TransferMode p_mode) {
+	FAIL_IF_V(p_data.size() < 1, ERR_INVALID_DATA);
+	FAIL_IF_V(!network_peer.is_valid(), ERR_UNCONFIGURED);
+	FAIL_IF_V(network_peer->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED, ERR_UNCONFIGURED);
+
+	_make_room(packet_cache, p_data.size() + 1);
+	{
+		PoolVector<uint8_t>::Read r = p_data.read();
+		packet_cache.write_proxy[0] = COMMAND_RAW;
+		memcpy(&packet_cache.write_proxy[1], &r[0], p_data.size());
+	}
+	network_peer->set_target_peer(p_to);
+	network_peer->set_transfer_mode(p_mode);
+	return network_peer->put_packet(packet_cache.ptr(), p_data.size() + 1);
+}
+
+Error MultiplayerAPI::_send_bytes_bind(const PoolVector<uint8_t> &p_data, int p_to, NetworkedMultiplayerPeer::TransferMode p_mode) {
+	return send_bytes(p_data, p_to, p_mode);
 }
 
 void MultiplayerAPI::_add_peer(int p_id) {
 	connected_peers.insert(p_id);
+	path_get_cache[p_id] = PathGetCache();
 	emit_signal("network_peer_connected", p_id);
 }
 
 void MultiplayerAPI::_del_peer(int p_id) {
 	connected_peers.erase(p_id);
+	path_get_cache.erase(p_id);
+	// A later peer may get the same id: it has confirmed nothing.
+	const NodePath *K = nullptr;
+	while ((K = path_send_cache.next(K))) {
+		path_send_cache[*K].confirmed_peers.erase(p_id);
+	}
 	emit_signal("network_peer_disconnected", p_id);
 }
 
@@ -93,121 +644,9 @@ void MultiplayerAPI::_server_disconnected() {
 	emit_signal("server_disconnected");
 }
 
-bool MultiplayerAPI::_should_call_local(RPCMode p_mode, bool p_is_master, bool &r_skip_send) {
-	switch (p_mode) {
-		case RPC_MODE_REMOTESYNC:
-			return true;
-		case RPC_MODE_MASTERSYNC:
-			return p_is_master;
-		case RPC_MODE_PUPPETSYNC:
-			return !p_is_master;
-		case RPC_MODE_MASTER:
-			// Only the master runs it; on the master there is nobody to tell.
-			if (p_is_master) {
-				r_skip_send = true;
-			}
-			return p_is_master;
-		default:
-			return false;
-	}
-}
-
-void MultiplayerAPI::rpcp(Object *p_node, int p_peer_id, bool p_unreliable, const StringName &p_method, const Variant **p_arg, int p_argcount) {
-	FAIL_IF(!network_peer.is_valid());
-	FAIL_NULL(p_node);
-	FAIL_IF(!node_hooks.is_inside_tree || !node_hooks.is_inside_tree(p_node));
-	FAIL_IF(network_peer->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
-
-	int node_id = network_peer->get_unique_id();
-	bool skip_send = false;
-	bool call_local_native = false;
-	bool call_local_script = false;
-	// Does the call concern this peer too? The node's own table first, the
-	// script's declaration when the table leads to no local call.
-	if (p_peer_id == 0 || p_peer_id == node_id || (p_peer_id < 0 && p_peer_id != -node_id)) {
-		const bool is_master = node_id == node_hooks.get_network_master(p_node);
-		RPCMode mode;
-		if (node_hooks.get_rpc_mode(p_node, p_method, mode)) {
-			call_local_native = _should_call_local(mode, is_master, skip_send);
-		}
-		if (!call_local_native && p_node->get_script_instance()) {
-			call_local_script = _should_call_local(p_node->get_script_instance()->get_rpc_mode(p_method), is_master, skip_send);
-		}
-	}
-
-	if (!skip_send) {
-		// Least form: sending joins with the wire protocol of high-level
-		// multiplayer.
-	}
-
-	if (call_local_native || call_local_script) {
-		Variant::CallError ce;
-		int temp_id = rpc_sender_id;
-		rpc_sender_id = get_network_unique_id();
-		if (call_local_native) {
-			p_node->call(p_method, p_arg, p_argcount, ce);
-		} else {
-			ce.error = Variant::CallError::CALL_OK;
-			p_node->get_script_instance()->call(p_method, p_arg, p_argcount, ce);
-		}
-		rpc_sender_id = temp_id;
-		if (ce.error != Variant::CallError::CALL_OK) {
-			String error = Variant::get_call_error_text(p_node, p_method, p_arg, p_argcount, ce);
-			error = String(call_local_native ? "rpc() aborted in local call:  - " : "rpc() aborted in script local call:  - ") + error;
-			REPORT_ERROR(error);
-		}
-	}
-}
-
-void MultiplayerAPI::rsetp(Object *p_node, int p_peer_id, bool p_unreliable, const StringName &p_property, const Variant &p_value) {
-	FAIL_IF(!network_peer.is_valid());
-	FAIL_NULL(p_node);
-	FAIL_IF(!node_hooks.is_inside_tree || !node_hooks.is_inside_tree(p_node));
-	FAIL_IF(network_peer->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
-
-	int node_id = network_peer->get_unique_id();
-	bool skip_send = false;
-	if (p_peer_id == 0 || p_peer_id == node_id || (p_peer_id < 0 && p_peer_id != -node_id)) {
-		const bool is_master = node_id == node_hooks.get_network_master(p_node);
-		bool set_local = false;
-		RPCMode mode;
-		if (node_hooks.get_rset_mode(p_node, p_property, mode)) {
-			set_local = _should_call_local(mode, is_master, skip_send);
-		}
-		// A set applied here first; one that finds no property is not sent.
-		if (set_local) {
-			bool valid;
-			int temp_id = rpc_sender_id;
-			rpc_sender_id = get_network_unique_id();
-			p_node->set(p_property, p_value, &valid);
-			rpc_sender_id = temp_id;
-			if (!valid) {
-				REPORT_ERROR("rset() aborted in local set, property not found:  - " + String(p_property));
-				return;
-			}
-		} else if (p_node->get_script_instance()) {
-			ScriptInstance *si = p_node->get_script_instance();
-			if (_should_call_local(si->get_rset_mode(p_property), is_master, skip_send)) {
-				int temp_id = rpc_sender_id;
-				rpc_sender_id = get_network_unique_id();
-				const bool valid = si->set(p_property, p_value);
-				rpc_sender_id = temp_id;
-				if (!valid) {
-					REPORT_ERROR("rset() aborted in local script set, property not found:  - " + String(p_property));
-					return;
-				}
-			}
-		}
-	}
-
-	if (!skip_send) {
-		// Least form: sending joins with the wire protocol of high-level
-		// multiplayer.
-	}
-}
-
 void MultiplayerAPI::_bind_methods() {
 	ClassDB::bind_method("set_root_node", &MultiplayerAPI::set_root_node);
+	ClassDB::bind_method("send_bytes", &MultiplayerAPI::_send_bytes_bind, NetworkedMultiplayerPeer::TARGET_PEER_BROADCAST, NetworkedMultiplayerPeer::TRANSFER_MODE_RELIABLE);
 	ClassDB::bind_method("has_network_peer", &MultiplayerAPI::has_network_peer);
 	ClassDB::bind_method("get_network_peer", &MultiplayerAPI::get_network_peer);
 	ClassDB::bind_method("get_network_unique_id", &MultiplayerAPI::get_network_unique_id);
@@ -217,15 +656,23 @@ void MultiplayerAPI::_bind_methods() {
 	ClassDB::bind_method("_del_peer", &MultiplayerAPI::_del_peer);
 	ClassDB::bind_method("set_network_peer", &MultiplayerAPI::set_network_peer);
 	ClassDB::bind_method("poll", &MultiplayerAPI::poll);
+	ClassDB::bind_method("clear", &MultiplayerAPI::clear);
 	ClassDB::bind_method("_connected_to_server", &MultiplayerAPI::_connected_to_server);
 	ClassDB::bind_method("_connection_failed", &MultiplayerAPI::_connection_failed);
 	ClassDB::bind_method("_server_disconnected", &MultiplayerAPI::_server_disconnected);
 	ClassDB::bind_method("get_network_connected_peers", &MultiplayerAPI::get_network_connected_peers);
 	ClassDB::bind_method("set_refuse_new_network_connections", &MultiplayerAPI::set_refuse_new_network_connections);
 	ClassDB::bind_method("is_refusing_new_network_connections", &MultiplayerAPI::is_refusing_new_network_connections);
+	ClassDB::bind_method("set_allow_object_decoding", &MultiplayerAPI::set_allow_object_decoding);
+	ClassDB::bind_method("is_object_decoding_allowed", &MultiplayerAPI::is_object_decoding_allowed);
+
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "allow_object_decoding"), "set_allow_object_decoding", "is_object_decoding_allowed");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "refuse_new_network_connections"), "set_refuse_new_network_connections", "is_refusing_new_network_connections");
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "network_peer", PROPERTY_HINT_RESOURCE_TYPE, "NetworkedMultiplayerPeer", 0), "set_network_peer", "get_network_peer");
 
 	ADD_SIGNAL(MethodInfo("network_peer_connected", PropertyInfo(Variant::INT, "id")));
 	ADD_SIGNAL(MethodInfo("network_peer_disconnected", PropertyInfo(Variant::INT, "id")));
+	ADD_SIGNAL(MethodInfo("network_peer_packet", PropertyInfo(Variant::INT, "id"), PropertyInfo(Variant::POOL_BYTE_ARRAY, "packet")));
 	ADD_SIGNAL(MethodInfo("connected_to_server"));
 	ADD_SIGNAL(MethodInfo("connection_failed"));
 	ADD_SIGNAL(MethodInfo("server_disconnected"));
@@ -242,10 +689,12 @@ void MultiplayerAPI::_bind_methods() {
 }
 
 MultiplayerAPI::MultiplayerAPI() {
+	clear();
 }
 
 MultiplayerAPI::~MultiplayerAPI() {
 	if (network_peer.is_valid()) {
 		set_network_peer(Ref<NetworkedMultiplayerPeer>());
 	}
+	clear();
 }

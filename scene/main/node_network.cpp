@@ -203,10 +203,39 @@ static bool _hook_get_rset_mode(const Object *p_node, const StringName &p_proper
 	return E != nullptr;
 }
 
+static bool _hook_is_network_master(const Object *p_node) {
+	const Node *node = Object::cast_to<Node>(p_node);
+	return node && node->is_network_master();
+}
+
+static NodePath _hook_get_path_from(const Object *p_root, const Object *p_node) {
+	const Node *root = Object::cast_to<Node>(p_root);
+	const Node *node = Object::cast_to<Node>(p_node);
+	if (!root || !node) {
+		return NodePath();
+	}
+	return root->get_path().rel_path_to(node->get_path());
+}
+
+static Object *_hook_get_node(const Object *p_root, const NodePath &p_path) {
+	const Node *root = Object::cast_to<Node>(p_root);
+	return root ? root->get_node(p_path) : nullptr;
+}
+
+static bool _hook_is_within(const Object *p_root, const Object *p_node) {
+	const Node *root = Object::cast_to<Node>(p_root);
+	const Node *node = Object::cast_to<Node>(p_node);
+	return root && node && (root == node || root->is_a_parent_of(node));
+}
+
 void Node::install_multiplayer_hooks() {
 	MultiplayerAPI::NodeHooks hooks;
 	hooks.is_inside_tree = _hook_is_inside_tree;
 	hooks.get_network_master = _hook_get_network_master;
+	hooks.is_network_master = _hook_is_network_master;
+	hooks.get_path_from = _hook_get_path_from;
+	hooks.get_node = _hook_get_node;
+	hooks.is_within = _hook_is_within;
 	hooks.get_rpc_mode = _hook_get_rpc_mode;
 	hooks.get_rset_mode = _hook_get_rset_mode;
 	MultiplayerAPI::set_node_hooks(hooks);

@@ -21,7 +21,12 @@ public:
 	bool refusing = false;
 	int polls = 0;
 
+	TransferMode mode = TRANSFER_MODE_RELIABLE;
+
+	void set_transfer_mode(TransferMode p_mode) override { mode = p_mode; }
+	TransferMode get_transfer_mode() const override { return mode; }
 	void set_target_peer(int p_peer_id) override {}
+	int get_packet_peer() const override { return 1; }
 	void poll() override { polls++; }
 	int get_unique_id() const override { return unique_id; }
 	bool is_server() const override { return unique_id == 1; }
@@ -180,10 +185,11 @@ TEST_F(SceneTreeNetworkTest, RemoteCallsRunLocallyAsTheirModeSays) {
 		{ MultiplayerAPI::RPC_MODE_REMOTESYNC, 2, true },
 		{ MultiplayerAPI::RPC_MODE_MASTER, 1, true },
 		{ MultiplayerAPI::RPC_MODE_MASTER, 2, false },
-		{ MultiplayerAPI::RPC_MODE_PUPPET, 2, false },
+		{ MultiplayerAPI::RPC_MODE_PUPPET, 2, true },
+		{ MultiplayerAPI::RPC_MODE_PUPPET, 1, false },
 		{ MultiplayerAPI::RPC_MODE_MASTERSYNC, 1, true },
-		{ MultiplayerAPI::RPC_MODE_MASTERSYNC, 2, false },
-		{ MultiplayerAPI::RPC_MODE_PUPPETSYNC, 1, false },
+		{ MultiplayerAPI::RPC_MODE_MASTERSYNC, 2, true },
+		{ MultiplayerAPI::RPC_MODE_PUPPETSYNC, 1, true },
 		{ MultiplayerAPI::RPC_MODE_PUPPETSYNC, 2, true },
 	};
 	for (const ModeCase &c : cases) {
@@ -197,10 +203,11 @@ TEST_F(SceneTreeNetworkTest, RemoteCallsRunLocallyAsTheirModeSays) {
 	// A call addressed to another peer alone does not run here.
 	a->calls.clear();
 	a->rpc_config("one_arg", MultiplayerAPI::RPC_MODE_REMOTESYNC);
-	a->rpc_id(9, "one_arg", 4);
+	// Peer 9 is not connected, so nothing is sent either.
+	EXPECT_REPORT(a->rpc_id(9, "one_arg", 4), "Method/Function Failed.");
 	EXPECT_TRUE(a->calls.empty());
-	a->rpc_id(1, "one_arg", 4);
-	a->rpc_unreliable_id(-9, "one_arg", 4);
+	EXPECT_REPORT(a->rpc_id(1, "one_arg", 4), "Method/Function Failed.");
+	EXPECT_REPORT(a->rpc_unreliable_id(-9, "one_arg", 4), "Method/Function Failed.");
 	EXPECT_EQ(a->calls.size(), 2u);
 
 	// Property sets the same way.
@@ -348,14 +355,19 @@ TEST_F(SceneTreeNetworkTest, TreeForwardsToItsInterface) {
 	EXPECT_TRUE(tree->is_refusing_new_network_connections());
 	EXPECT_EQ(tree->get_rpc_sender_id(), 0);
 
-	// A disconnected peer is refused.
+	// A disconnected peer is reported; it is kept, but neither polled nor
+	// followed.
 	Ref<FakePeer> gone;
 	gone.instance();
 	gone->status = NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED;
 	ReportCapture capture;
 	tree->set_network_peer(gone);
 	EXPECT_EQ(capture.messages().size(), 1u);
-	EXPECT_EQ(tree->get_network_peer(), peer);
+	EXPECT_EQ(tree->get_network_peer(), gone);
+	tree->idle(0.1);
+	EXPECT_EQ(gone->polls, 0);
+	gone->emit_signal("peer_connected", 3);
+	EXPECT_TRUE(tree->get_network_connected_peers().empty());
 }
 
 TEST_F(SceneTreeNetworkTest, PeerSignalsAreReemittedByTheTree) {

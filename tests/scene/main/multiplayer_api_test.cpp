@@ -1,0 +1,756 @@
+#include "core/io/multiplayer_api.h"
+
+#include "core/io/marshalls.h"
+#include "core/io/networked_multiplayer_peer.h"
+#include "scene/main/scene_tree.h"
+#include "scene/main/viewport.h"
+
+#include "../scene_test_util.h"
+#include "support/test_os.h"
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <vector>
+
+using namespace tandu_test;
+
+namespace {
+
+// One packet as a peer put it: to whom, how, and its bytes.
+struct SentPacket {
+	int target;
+	int mode;
+	std::vector<uint8_t> bytes;
+};
+
+// A network peer in memory: records every packet put, and hands out the
+// packets queued on it (each with its sender) when polled. Two of them
+// linked deliver to each other.
+class MemoryPeer : public NetworkedMultiplayerPeer {
+	TDCLASS(MemoryPeer, NetworkedMultiplayerPeer);
+
+	struct Queued {
+		int from;
+		std::vector<uint8_t> bytes;
+	};
+	std::deque<Queued> inbox;
+	std::vector<uint8_t> current;
+
+public:
+	ConnectionStatus status = CONNECTION_CONNECTED;
+	int unique_id = 1;
+	int target = 0;
+	TransferMode mode = TRANSFER_MODE_RELIABLE;
+	std::vector<SentPacket> sent;
+	MemoryPeer *link = nullptr;
+
+	void queue(int p_from, const std::vector<uint8_t> &p_bytes) { inbox.push_back({ p_from, p_bytes }); }
+
+	int get_available_packet_count() const override { return int(inbox.size()); }
+	Error get_packet(const uint8_t **r_buffer, int &r_size) override {
+		if (inbox.empty()) {
+			return ERR_UNAVAILABLE;
+		}
+		current = inbox.front().bytes;
+		inbox.pop_front();
+		*r_buffer = current.data();
+		r_size = int(current.size());
+		return OK;
+	}
+	Error put_packet(const uint8_t *p_buffer, int p_size) override {
+		sent.push_back({ target, int(mode), std::vector<uint8_t>(p_buffer, p_buffer + p_size) });
+		if (link && (target == 0 || target == link->unique_id || (target < 0 && -target != link->unique_id))) {
+			link->queue(unique_id, sent.back().bytes);
+		}
+		return OK;
+	}
+	int get_max_packet_size() const override { return 1 << 24; }
+	void set_transfer_mode(TransferMode p_mode) override { mode = p_mode; }
+	TransferMode get_transfer_mode() const override { return mode; }
+	void set_target_peer(int p_peer_id) override { target = p_peer_id; }
+	int get_packet_peer() const override { return inbox.empty() ? 1 : inbox.front().from; }
+	bool is_server() const override { return unique_id == 1; }
+	void poll() override {}
+	int get_unique_id() const override { return unique_id; }
+	void set_refuse_new_connections(bool p_enable) override {}
+	bool is_refusing_new_connections() const override { return false; }
+	ConnectionStatus get_connection_status() const override { return status; }
+};
+
+// Logs the calls and sets that reach it, with the sender the API tells.
+class Target : public Node {
+	TDCLASS(Target, Node);
+
+public:
+	std::vector<std::string> log;
+	Variant last;
+	int hp = 0;
+
+	void hit(int p_amount) {
+		Ref<MultiplayerAPI> api = get_multiplayer();
+		log.push_back("hit(" + std::to_string(p_amount) + ") from " + std::to_string(api.is_valid() ? api->get_rpc_sender_id() : -1));
+	}
+	void take(const Variant &p_value) { last = p_value; log.push_back("take"); }
+	void jump() { log.push_back("jump"); }
+	void on_packet(int p_id, const PoolVector<uint8_t> &p_packet) {
+		std::string text = "packet";
+		for (int i = 0; i < p_packet.size(); i++) {
+			text += " " + std::to_string(p_packet[i]);
+		}
+		log.push_back(text + " from " + std::to_string(p_id) + " (sender " + std::to_string(get_multiplayer()->get_rpc_sender_id()) + ")");
+	}
+	void set_hp(int p_hp) { hp = p_hp; }
+	int get_hp() const { return hp; }
+
+	static void _bind_methods() {
+		ClassDB::bind_method("hit", &Target::hit);
+		ClassDB::bind_method("take", &Target::take);
+		ClassDB::bind_method("jump", &Target::jump);
+		ClassDB::bind_method("on_packet", &Target::on_packet);
+		ClassDB::bind_method("set_hp", &Target::set_hp);
+		ClassDB::bind_method("get_hp", &Target::get_hp);
+		ADD_PROPERTY(PropertyInfo(Variant::INT, "hp"), "set_hp", "get_hp");
+	}
+};
+
+std::vector<uint8_t> packet_bytes(std::initializer_list<int> p_bytes) {
+	std::vector<uint8_t> out;
+	for (int b : p_bytes) {
+		out.push_back(uint8_t(b));
+	}
+	return out;
+}
+
+void append_text(std::vector<uint8_t> &r_packet, const char *p_text) {
+	r_packet.insert(r_packet.end(), p_text, p_text + strlen(p_text) + 1);
+}
+
+void append_u32(std::vector<uint8_t> &r_packet, uint32_t p_value) {
+	for (int i = 0; i < 4; i++) {
+		r_packet.push_back(uint8_t(p_value >> (8 * i)));
+	}
+}
+
+void append_value(std::vector<uint8_t> &r_packet, const Variant &p_value) {
+	int len;
+	ASSERT_EQ(encode_variant(p_value, nullptr, len), OK);
+	size_t at = r_packet.size();
+	r_packet.resize(at + len);
+	encode_variant(p_value, &r_packet[at], len);
+}
+
+// A call packet in the path form: command, target field, name, count,
+// arguments, then the path text.
+std::vector<uint8_t> path_call(const char *p_method, const std::vector<Variant> &p_args, const char *p_path, int p_command = MultiplayerAPI::COMMAND_REMOTE_CALL) {
+	std::vector<uint8_t> p = packet_bytes({ p_command, 0, 0, 0, 0 });
+	append_text(p, p_method);
+	if (p_command == MultiplayerAPI::COMMAND_REMOTE_CALL) {
+		p.push_back(uint8_t(p_args.size()));
+	}
+	for (const Variant &v : p_args) {
+		append_value(p, v);
+	}
+	const uint32_t field = MultiplayerAPI::PATH_FORM_BIT | uint32_t(p.size());
+	for (int i = 0; i < 4; i++) {
+		p[1 + i] = uint8_t(field >> (8 * i));
+	}
+	append_text(p, p_path);
+	return p;
+}
+
+class MultiplayerAPITest : public TreeTest {
+protected:
+	Ref<MemoryPeer> peer;
+	Ref<MultiplayerAPI> api;
+	Target *player = nullptr;
+
+	void SetUp() override {
+		TreeTest::SetUp();
+		static bool registered = false;
+		if (!registered) {
+			ClassDB::register_class<MemoryPeer>();
+			ClassDB::register_class<Target>();
+			registered = true;
+		}
+		peer.instance();
+		api = tree->get_multiplayer();
+		tree->set_network_peer(peer);
+		player = add("Player");
+	}
+	void TearDown() override {
+		tree->set_network_peer(Ref<NetworkedMultiplayerPeer>());
+		api.unref();
+		peer.unref();
+		TreeTest::TearDown();
+	}
+
+	Target *add(const char *p_name, Node *p_parent = nullptr) {
+		Target *n = memnew(Target);
+		n->set_name(p_name);
+		(p_parent ? p_parent : root())->add_child(n);
+		return n;
+	}
+
+	// Delivers one packet as if peer p_from had sent it.
+	void receive(int p_from, const std::vector<uint8_t> &p_bytes) {
+		peer->queue(p_from, p_bytes);
+		api->poll();
+	}
+};
+
+TEST_F(MultiplayerAPITest, CallsAndSetsHaveTheirWireBytes) {
+	peer->emit_signal("peer_connected", 5);
+	player->rpc_config("jump", MultiplayerAPI::RPC_MODE_REMOTE);
+	player->rset_config("hp", MultiplayerAPI::RPC_MODE_REMOTE);
+
+	// First call: an announcement of id 1, then the call in the path form.
+	player->rpc("jump");
+	ASSERT_EQ(peer->sent.size(), 2u);
+	std::vector<uint8_t> announce = packet_bytes({ 2, 1, 0, 0, 0 });
+	append_text(announce, "Player");
+	EXPECT_EQ(peer->sent[0].bytes, announce);
+	EXPECT_EQ(peer->sent[0].target, 5);
+	EXPECT_EQ(peer->sent[0].mode, NetworkedMultiplayerPeer::TRANSFER_MODE_RELIABLE);
+	EXPECT_EQ(peer->sent[1].bytes, packet_bytes({ 0, 0x0B, 0, 0, 0x80, 'j', 'u', 'm', 'p', 0, 0, 'P', 'l', 'a', 'y', 'e', 'r', 0 }));
+	EXPECT_EQ(peer->sent[1].target, 5);
+
+	// Once confirmed, the 11-byte id form goes to the whole target at once.
+	std::vector<uint8_t> confirm = packet_bytes({ 3 });
+	append_text(confirm, "Player");
+	EXPECT_NO_REPORT(receive(5, confirm));
+	peer->sent.clear();
+	player->rpc_unreliable("jump");
+	ASSERT_EQ(peer->sent.size(), 1u);
+	EXPECT_EQ(peer->sent[0].bytes, packet_bytes({ 0, 1, 0, 0, 0, 'j', 'u', 'm', 'p', 0, 0 }));
+	EXPECT_EQ(peer->sent[0].target, 0);
+	EXPECT_EQ(peer->sent[0].mode, NetworkedMultiplayerPeer::TRANSFER_MODE_UNRELIABLE);
+
+	// A set: command 1, the name and the value's encoding.
+	peer->sent.clear();
+	player->rset_id(5, "hp", 42);
+	ASSERT_EQ(peer->sent.size(), 1u);
+	std::vector<uint8_t> set = packet_bytes({ 1, 1, 0, 0, 0, 'h', 'p', 0 });
+	append_value(set, 42);
+	EXPECT_EQ(peer->sent[0].bytes, set);
+	EXPECT_EQ(peer->sent[0].target, 5);
+}
+
+TEST_F(MultiplayerAPITest, AnnouncementsGoOncePerPeerAndConfirmationsEndWithThePeer) {
+	peer->emit_signal("peer_connected", 7);
+	peer->emit_signal("peer_connected", 3);
+	player->rpc_config("jump", MultiplayerAPI::RPC_MODE_REMOTE);
+
+	player->rpc("jump");
+	// Announcements in ascending id order, then one path-form call each.
+	ASSERT_EQ(peer->sent.size(), 4u);
+	EXPECT_EQ(peer->sent[0].bytes[0], MultiplayerAPI::COMMAND_SIMPLIFY_PATH);
+	EXPECT_EQ(peer->sent[0].target, 3);
+	EXPECT_EQ(peer->sent[1].target, 7);
+	EXPECT_EQ(peer->sent[2].target, 3);
+	EXPECT_EQ(peer->sent[3].target, 7);
+	EXPECT_EQ(peer->sent[3].bytes[4], 0x80);
+
+	// Before any confirmation: no announcement again, path form again.
+	peer->sent.clear();
+	player->rpc("jump");
+	ASSERT_EQ(peer->sent.size(), 2u);
+	EXPECT_EQ(peer->sent[0].bytes[0], MultiplayerAPI::COMMAND_REMOTE_CALL);
+
+	// Peer 3 confirms: it gets the id form, 7 still the path form.
+	std::vector<uint8_t> confirm = packet_bytes({ 3 });
+	append_text(confirm, "Player");
+	receive(3, confirm);
+	peer->sent.clear();
+	player->rpc("jump");
+	ASSERT_EQ(peer->sent.size(), 2u);
+	EXPECT_EQ(peer->sent[0].target, 3);
+	EXPECT_EQ(peer->sent[0].bytes.size(), 11u);
+	EXPECT_EQ(peer->sent[1].target, 7);
+	EXPECT_EQ(peer->sent[1].bytes.size(), 18u);
+
+	// Confirmations that match nothing change nothing.
+	std::vector<uint8_t> unknown = packet_bytes({ 3 });
+	append_text(unknown, "Elsewhere");
+	EXPECT_REPORT(receive(3, unknown), "Parameter ' psc ' is null.");
+	EXPECT_REPORT(receive(9, confirm), "Parameter ' E ' is null.");
+
+	// A new peer 3 after the old one left confirmed nothing: it is announced
+	// to again and sent the path form.
+	peer->emit_signal("peer_disconnected", 3);
+	peer->emit_signal("peer_connected", 3);
+	peer->sent.clear();
+	player->rpc_id(3, "jump");
+	ASSERT_EQ(peer->sent.size(), 2u);
+	EXPECT_EQ(peer->sent[0].bytes[0], MultiplayerAPI::COMMAND_SIMPLIFY_PATH);
+	EXPECT_EQ(peer->sent[1].bytes.size(), 18u);
+
+	// clear starts the ids over.
+	api->clear();
+	peer->emit_signal("peer_connected", 3);
+	peer->sent.clear();
+	Target *other = add("Other");
+	other->rpc_config("jump", MultiplayerAPI::RPC_MODE_REMOTE);
+	other->rpc("jump");
+	ASSERT_FALSE(peer->sent.empty());
+	EXPECT_EQ(peer->sent[0].bytes, ([] { std::vector<uint8_t> p = packet_bytes({ 2, 1, 0, 0, 0 }); append_text(p, "Other"); return p; })());
+}
+
+TEST_F(MultiplayerAPITest, ReceivedAnnouncementsAreConfirmedAndResolveLaterCalls) {
+	peer->emit_signal("peer_connected", 4);
+	player->rpc_config("hit", MultiplayerAPI::RPC_MODE_REMOTE);
+	Target *arm = add("Arm", player);
+	arm->rpc_config("jump", MultiplayerAPI::RPC_MODE_REMOTE);
+
+	std::vector<uint8_t> announce = packet_bytes({ 2, 9, 0, 0, 0 });
+	append_text(announce, "Player");
+	EXPECT_NO_REPORT(receive(4, announce));
+	ASSERT_EQ(peer->sent.size(), 1u);
+	std::vector<uint8_t> confirm = packet_bytes({ 3 });
+	append_text(confirm, "Player");
+	EXPECT_EQ(peer->sent[0].bytes, confirm);
+	EXPECT_EQ(peer->sent[0].target, 4);
+
+	std::vector<uint8_t> call = packet_bytes({ 0, 9, 0, 0, 0 });
+	append_text(call, "hit");
+	call.push_back(1);
+	append_value(call, 12);
+	EXPECT_NO_REPORT(receive(4, call));
+	EXPECT_EQ(player->log, std::vector<std::string>({ "hit(12) from 4" }));
+	EXPECT_EQ(api->get_rpc_sender_id(), 0);
+
+	// The id belongs to peer 4 alone.
+	EXPECT_REPORTS(receive(6, call), "Parameter ' E ' is null.", "Condition ' node == nullptr ' is true.");
+
+	// Announcing the id again moves it to another path.
+	std::vector<uint8_t> again = packet_bytes({ 2, 9, 0, 0, 0 });
+	append_text(again, "Player/Arm");
+	receive(4, again);
+	std::vector<uint8_t> jump = packet_bytes({ 0, 9, 0, 0, 0 });
+	append_text(jump, "jump");
+	jump.push_back(0);
+	EXPECT_NO_REPORT(receive(4, jump));
+	EXPECT_EQ(arm->log, std::vector<std::string>({ "jump" }));
+
+	// An empty announced path names the root itself.
+	std::vector<uint8_t> empty = packet_bytes({ 2, 2, 0, 0, 0 });
+	peer->sent.clear();
+	receive(4, empty);
+	ASSERT_EQ(peer->sent.size(), 1u);
+	EXPECT_EQ(peer->sent[0].bytes, packet_bytes({ 3, 0 }));
+
+	// A reconnected peer starts with no ids.
+	peer->emit_signal("peer_disconnected", 4);
+	peer->emit_signal("peer_connected", 4);
+	EXPECT_REPORTS(receive(4, call), "Parameter ' F ' is null.", "Condition ' node == nullptr ' is true.");
+}
+
+// Packets a hostile peer may send: each is dropped with its report, and the
+// next good packet still runs.
+TEST_F(MultiplayerAPITest, HostilePacketsAreDroppedWithAReport) {
+	peer->emit_signal("peer_connected", 2);
+	player->rpc_config("hit", MultiplayerAPI::RPC_MODE_REMOTE);
+	player->rpc_config("take", MultiplayerAPI::RPC_MODE_REMOTE);
+	Target *outside_root = add("Secret");
+	outside_root->rpc_config("hit", MultiplayerAPI::RPC_MODE_REMOTE);
+
+	std::vector<uint8_t> too_many_args = packet_bytes({ 0, 0, 0, 0, 0 });
+	append_text(too_many_args, "hit");
+	too_many_args.push_back(3);
+	append_value(too_many_args, 1);
+	std::vector<uint8_t> bad_value = packet_bytes({ 0, 0, 0, 0, 0 });
+	append_text(bad_value, "hit");
+	bad_value.push_back(1);
+	append_u32(bad_value, 0xFF);
+	std::vector<uint8_t> no_count = packet_bytes({ 0, 0, 0, 0, 0 });
+	append_text(no_count, "hit");
+	std::vector<uint8_t> offset_at_end = packet_bytes({ 0, 6, 0, 0, 0x80, 'x' });
+	std::vector<uint8_t> announce_abs = packet_bytes({ 2, 3, 0, 0, 0 });
+	append_text(announce_abs, "/root/Secret");
+
+	const struct {
+		const char *name;
+		std::vector<uint8_t> packet;
+		std::vector<std::string> reports;
+	} cases[] = {
+		{ "empty", {}, { "Condition ' p_packet_len < 1 ' is true." } },
+		{ "unknown command", packet_bytes({ 9, 1, 2 }), {} },
+		{ "short call", packet_bytes({ 0, 1, 0, 0, 0 }), { "Condition ' p_packet_len < 6 ' is true." } },
+		{ "unknown path id", packet_bytes({ 0, 77, 0, 0, 0, 'h', 0, 0 }), { "Parameter ' F ' is null.", "Condition ' node == nullptr ' is true." } },
+		{ "path offset at the end", offset_at_end, { "Condition ' ofs >= p_packet_len ' is true. returned: nullptr", "Condition ' node == nullptr ' is true." } },
+		{ "absolute path", path_call("hit", { 1 }, "/root/Secret"), { "Refused a path from RPC that leaves the root: /root/Secret", "Condition ' node == nullptr ' is true." } },
+		{ "short raw", packet_bytes({ 4 }), { "Condition ' p_packet_len < 2 ' is true." } },
+		{ "short announcement", packet_bytes({ 2, 1 }), { "Condition ' p_packet_len < 5 ' is true." } },
+		{ "absolute announcement", announce_abs, { "Refused a path from RPC that leaves the root: /root/Secret" } },
+		{ "short confirmation", packet_bytes({ 3 }), { "Condition ' p_packet_len < 2 ' is true." } },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		peer->sent.clear();
+		EXPECT_REPORTS(receive(2, c.packet), c.reports);
+		EXPECT_TRUE(player->log.empty());
+		EXPECT_TRUE(outside_root->log.empty());
+	}
+
+	// The name's zero byte is looked for after the node is found: an id
+	// call whose name runs to the end.
+	std::vector<uint8_t> announce0 = packet_bytes({ 2, 0, 0, 0, 0 });
+	append_text(announce0, "Player");
+	receive(2, announce0);
+	EXPECT_REPORT(receive(2, packet_bytes({ 0, 0, 0, 0, 0, 'h', 'i', 't' })), "Condition ' len_end >= p_packet_len ' is true.");
+	EXPECT_TRUE(player->log.empty());
+
+	// A call that lacks its count byte, or promises more arguments than it
+	// carries, or carries one that does not decode, calls nothing.
+	const struct {
+		const char *name;
+		std::vector<uint8_t> packet;
+		const char *last_report;
+	} id_cases[] = {
+		{ "no count", no_count, "Condition ' p_offset >= p_packet_len ' is true." },
+		{ "too many", too_many_args, "Condition ' p_offset >= p_packet_len ' is true." },
+		{ "bad value", bad_value, "Condition ' err != OK ' is true." },
+	};
+	for (const auto &c : id_cases) {
+		SCOPED_TRACE(c.name);
+		ReportCapture capture;
+		receive(2, c.packet);
+		ASSERT_FALSE(capture.messages().empty());
+		EXPECT_EQ(capture.messages().back(), c.last_report);
+		EXPECT_TRUE(player->log.empty());
+	}
+
+	// A path with ".." that climbs out of the root is refused.
+	Ref<MultiplayerAPI> custom;
+	custom.instance();
+	custom->set_network_peer(peer);
+	custom->set_root_node(player);
+	peer->emit_signal("peer_connected", 2);
+	peer->queue(2, path_call("hit", { 1 }, "../Secret"));
+	EXPECT_REPORTS(custom->poll(), "Refused a path from RPC that leaves the root: ../Secret", "Condition ' node == nullptr ' is true.");
+	EXPECT_TRUE(outside_root->log.empty());
+	custom->set_network_peer(Ref<NetworkedMultiplayerPeer>());
+
+	// And the next good call runs.
+	EXPECT_NO_REPORT(receive(2, path_call("hit", { 5 }, "Player")));
+	EXPECT_EQ(player->log, std::vector<std::string>({ "hit(5) from 2" }));
+}
+
+TEST_F(MultiplayerAPITest, AnnouncedIdsPerPeerAreCapped) {
+	peer->emit_signal("peer_connected", 2);
+	for (int i = 0; i < MultiplayerAPI::MAX_PATHS_PER_PEER; i++) {
+		std::vector<uint8_t> a = packet_bytes({ 2 });
+		append_u32(a, uint32_t(i));
+		append_text(a, "Player");
+		peer->queue(2, a);
+	}
+	EXPECT_NO_REPORT(api->poll());
+	EXPECT_EQ(peer->sent.size(), size_t(MultiplayerAPI::MAX_PATHS_PER_PEER));
+	std::vector<uint8_t> more = packet_bytes({ 2 });
+	append_u32(more, 99999);
+	append_text(more, "Player");
+	EXPECT_REPORT(receive(2, more), "Condition ' !cache.nodes.has(id) && cache.nodes.size() >= MAX_PATHS_PER_PEER ' is true.");
+	// An id already held may still move.
+	std::vector<uint8_t> moved = packet_bytes({ 2, 5, 0, 0, 0 });
+	append_text(moved, "Player");
+	EXPECT_NO_REPORT(receive(2, moved));
+	// Another peer has its own budget.
+	peer->emit_signal("peer_connected", 3);
+	EXPECT_NO_REPORT(receive(3, more));
+}
+
+// Who may call, as the receiver declares it, for a sender that is or is not
+// the node's master, on a receiver that is or is not the master.
+TEST_F(MultiplayerAPITest, ReceiversCheckTheSenderAgainstTheirOwnMode) {
+	peer->unique_id = 1;
+	peer->emit_signal("peer_connected", 2);
+	peer->emit_signal("peer_connected", 3);
+	const struct {
+		MultiplayerAPI::RPCMode mode;
+		int master;
+		int sender;
+		bool runs;
+	} cases[] = {
+		{ MultiplayerAPI::RPC_MODE_DISABLED, 1, 2, false },
+		{ MultiplayerAPI::RPC_MODE_REMOTE, 1, 2, true },
+		{ MultiplayerAPI::RPC_MODE_REMOTESYNC, 3, 2, true },
+		{ MultiplayerAPI::RPC_MODE_MASTER, 1, 2, true },
+		{ MultiplayerAPI::RPC_MODE_MASTER, 3, 2, false },
+		{ MultiplayerAPI::RPC_MODE_MASTERSYNC, 1, 3, true },
+		{ MultiplayerAPI::RPC_MODE_MASTERSYNC, 2, 2, false },
+		{ MultiplayerAPI::RPC_MODE_PUPPET, 2, 2, true },
+		{ MultiplayerAPI::RPC_MODE_PUPPET, 2, 3, false },
+		{ MultiplayerAPI::RPC_MODE_PUPPET, 1, 1, false },
+		{ MultiplayerAPI::RPC_MODE_PUPPETSYNC, 3, 3, true },
+		{ MultiplayerAPI::RPC_MODE_PUPPETSYNC, 3, 2, false },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::to_string(c.mode) + " master " + std::to_string(c.master) + " from " + std::to_string(c.sender));
+		player->log.clear();
+		player->hp = 0;
+		player->set_network_master(c.master);
+		player->rpc_config("hit", c.mode);
+		player->rset_config("hp", c.mode);
+		ReportCapture capture;
+		receive(c.sender, path_call("hit", { 1 }, "Player"));
+		receive(c.sender, path_call("hp", { 8 }, "Player", MultiplayerAPI::COMMAND_REMOTE_SET));
+		EXPECT_EQ(player->log.size(), c.runs ? 1u : 0u);
+		EXPECT_EQ(player->hp, c.runs ? 8 : 0);
+		if (c.runs) {
+			EXPECT_TRUE(capture.messages().empty());
+		} else {
+			EXPECT_EQ(capture.messages(), std::vector<std::string>({ "Condition ' !can_call_mode(p_node, rpc_mode, p_from) ' is true.", "Condition ' !can_call_mode(p_node, rset_mode, p_from) ' is true." }));
+		}
+	}
+
+	// A set of a property the node lacks.
+	player->rset_config("mana", MultiplayerAPI::RPC_MODE_REMOTE);
+	EXPECT_REPORT(receive(2, path_call("mana", { 1 }, "Player", MultiplayerAPI::COMMAND_REMOTE_SET)), "Error setting remote property 'mana', not found in object of type Target");
+	player->rpc_config("missing", MultiplayerAPI::RPC_MODE_REMOTE);
+	EXPECT_REPORT(receive(2, path_call("missing", {}, "Player")), "RPC - 'Target::missing': Method not found.");
+}
+
+// What the caller runs here and what it sends, by mode and mastership.
+TEST_F(MultiplayerAPITest, SendersRunLocallyAndSendAsTheModeSays) {
+	peer->emit_signal("peer_connected", 2);
+	const struct {
+		MultiplayerAPI::RPCMode mode;
+		bool master;
+		bool local;
+		bool sent;
+	} cases[] = {
+		{ MultiplayerAPI::RPC_MODE_DISABLED, true, false, true },
+		{ MultiplayerAPI::RPC_MODE_REMOTE, true, false, true },
+		{ MultiplayerAPI::RPC_MODE_MASTER, true, true, false },
+		{ MultiplayerAPI::RPC_MODE_MASTER, false, false, true },
+		{ MultiplayerAPI::RPC_MODE_PUPPET, true, false, true },
+		{ MultiplayerAPI::RPC_MODE_PUPPET, false, true, true },
+		{ MultiplayerAPI::RPC_MODE_REMOTESYNC, false, true, true },
+		{ MultiplayerAPI::RPC_MODE_MASTERSYNC, true, true, false },
+		{ MultiplayerAPI::RPC_MODE_MASTERSYNC, false, true, true },
+		{ MultiplayerAPI::RPC_MODE_PUPPETSYNC, true, true, true },
+		{ MultiplayerAPI::RPC_MODE_PUPPETSYNC, false, true, true },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::to_string(c.mode) + (c.master ? " master" : " puppet"));
+		player->log.clear();
+		peer->sent.clear();
+		player->set_network_master(c.master ? 1 : 2);
+		player->rpc_config("jump", c.mode);
+		EXPECT_NO_REPORT(player->rpc("jump"));
+		EXPECT_EQ(player->log.size(), c.local ? 1u : 0u);
+		bool any_call = false;
+		for (const SentPacket &s : peer->sent) {
+			any_call = any_call || s.bytes[0] == MultiplayerAPI::COMMAND_REMOTE_CALL;
+		}
+		EXPECT_EQ(any_call, c.sent);
+	}
+}
+
+TEST_F(MultiplayerAPITest, SendingChecksArgumentsTargetsAndRoot) {
+	peer->emit_signal("peer_connected", 2);
+	player->rpc_config("jump", MultiplayerAPI::RPC_MODE_REMOTE);
+	std::vector<Variant> values(256, Variant(1));
+	std::vector<const Variant *> args;
+	for (const Variant &v : values) {
+		args.push_back(&v);
+	}
+	EXPECT_REPORT(api->rpcp(player, 0, false, "jump", args.data(), 256), "Method/Function Failed.");
+	EXPECT_TRUE(peer->sent.empty());
+	EXPECT_NO_REPORT(api->rpcp(player, 0, false, "jump", args.data(), 255));
+	ASSERT_EQ(peer->sent.size(), 2u);
+	EXPECT_EQ(peer->sent[1].bytes[10], 255);
+
+	peer->sent.clear();
+	EXPECT_REPORT(player->rpc_id(3, "jump"), "Method/Function Failed.");
+	EXPECT_REPORT(player->rpc_id(-3, "jump"), "Method/Function Failed.");
+	EXPECT_REPORT(player->rpc_id(-1, "jump"), "Method/Function Failed.");
+	EXPECT_TRUE(peer->sent.empty());
+	EXPECT_NO_REPORT(player->rpc_id(-2, "jump"));
+
+	// Without a root (or with one gone from the tree) nothing is sent.
+	Ref<MultiplayerAPI> custom;
+	custom.instance();
+	custom->set_network_peer(peer);
+	peer->emit_signal("peer_connected", 2);
+	peer->sent.clear();
+	EXPECT_REPORT(custom->rpcp(player, 0, false, "jump", nullptr, 0), "Parameter ' root ' is null.");
+	Target *branch = add("Branch");
+	custom->set_root_node(branch);
+	root()->remove_child(branch);
+	EXPECT_EQ(custom->get_root_node(), nullptr);
+	EXPECT_REPORT(custom->rpcp(player, 0, false, "jump", nullptr, 0), "Parameter ' root ' is null.");
+	EXPECT_TRUE(peer->sent.empty());
+	peer->queue(2, path_call("jump", {}, "Player"));
+	EXPECT_REPORT(custom->poll(), "Condition ' _get_root() == nullptr ' is true.");
+	memdelete(branch);
+	EXPECT_EQ(custom->get_root_node(), nullptr);
+	custom->set_network_peer(Ref<NetworkedMultiplayerPeer>());
+}
+
+TEST_F(MultiplayerAPITest, RawBytesTravelWithTheirSender) {
+	Ref<MultiplayerAPI> empty;
+	empty.instance();
+	PoolVector<uint8_t> data;
+	EXPECT_REPORT(EXPECT_EQ(api->send_bytes(data), ERR_INVALID_DATA), "Condition ' p_data.size() < 1 ' is true. returned: ERR_INVALID_DATA");
+	data.push_back(1);
+	data.push_back(2);
+	data.push_back(3);
+	EXPECT_REPORT(EXPECT_EQ(empty->send_bytes(data), ERR_UNCONFIGURED), "Condition ' !network_peer.is_valid() ' is true. returned: ERR_UNCONFIGURED");
+	EXPECT_EQ(api->send_bytes(data, 6, NetworkedMultiplayerPeer::TRANSFER_MODE_UNRELIABLE_ORDERED), OK);
+	ASSERT_EQ(peer->sent.size(), 1u);
+	EXPECT_EQ(peer->sent[0].bytes, packet_bytes({ 4, 1, 2, 3 }));
+	EXPECT_EQ(peer->sent[0].target, 6);
+	EXPECT_EQ(peer->sent[0].mode, NetworkedMultiplayerPeer::TRANSFER_MODE_UNRELIABLE_ORDERED);
+
+	api->connect("network_peer_packet", player, "on_packet");
+	EXPECT_NO_REPORT(receive(9, packet_bytes({ 4, 7, 8 })));
+	EXPECT_EQ(player->log, std::vector<std::string>({ "packet 7 8 from 9 (sender 9)" }));
+	EXPECT_EQ(api->get_rpc_sender_id(), 0);
+}
+
+TEST_F(MultiplayerAPITest, ObjectsTravelAsIdsUnlessAllowedAndNeverWithScripts) {
+	peer->emit_signal("peer_connected", 2);
+	player->rpc_config("take", MultiplayerAPI::RPC_MODE_REMOTE);
+	Ref<Reference> thing;
+	thing.instance();
+	player->rpc("take", thing);
+	ASSERT_EQ(peer->sent.size(), 2u);
+	// Delivered back as received: an id, not an object.
+	receive(2, peer->sent[1].bytes);
+	ASSERT_EQ(player->log, std::vector<std::string>({ "take" }));
+	Ref<EncodedObjectAsID> id = player->last;
+	ASSERT_TRUE(id.is_valid());
+	EXPECT_EQ(id->get_object_id(), thing->get_instance_id());
+
+	// Whole objects are refused unless this side allows them.
+	std::vector<uint8_t> whole = packet_bytes({ 0, 0, 0, 0, 0 });
+	append_text(whole, "take");
+	whole.push_back(1);
+	{
+		int len;
+		ASSERT_EQ(encode_variant(thing, nullptr, len, true), OK);
+		size_t at = whole.size();
+		whole.resize(at + len);
+		encode_variant(thing, &whole[at], len, true);
+	}
+	std::vector<uint8_t> call = whole;
+	const uint32_t field = MultiplayerAPI::PATH_FORM_BIT | uint32_t(call.size());
+	for (int i = 0; i < 4; i++) {
+		call[1 + i] = uint8_t(field >> (8 * i));
+	}
+	append_text(call, "Player");
+	player->log.clear();
+	EXPECT_REPORTS(receive(2, call), "Condition ' !p_allow_objects ' is true. returned: ERR_UNAUTHORIZED", "Condition ' err != OK ' is true.");
+	EXPECT_TRUE(player->log.empty());
+	api->set_allow_object_decoding(true);
+	EXPECT_NO_REPORT(receive(2, call));
+	EXPECT_EQ(player->log.size(), 1u);
+	EXPECT_EQ(Object::cast_to<Reference>(player->last)->get_class(), "Reference");
+
+	// Even then an object carrying a script is refused: its "script"
+	// property, written as a null object, is made an integer here.
+	std::vector<uint8_t> scripted = call;
+	const uint8_t name[] = { 6, 0, 0, 0, 's', 'c', 'r', 'i', 'p', 't', 0, 0 };
+	auto at = std::search(scripted.begin(), scripted.end(), name, name + sizeof(name));
+	ASSERT_NE(at, scripted.end());
+	const size_t value_at = (at - scripted.begin()) + sizeof(name);
+	ASSERT_EQ(scripted[value_at], Variant::OBJECT);
+	std::vector<uint8_t> int_value;
+	append_value(int_value, 5);
+	// A null object: its type word and an empty class name.
+	scripted.erase(scripted.begin() + value_at, scripted.begin() + value_at + 8);
+	scripted.insert(scripted.begin() + value_at, int_value.begin(), int_value.end());
+	const uint32_t moved = MultiplayerAPI::PATH_FORM_BIT | uint32_t(whole.size() + int_value.size() - 8);
+	for (int i = 0; i < 4; i++) {
+		scripted[1 + i] = uint8_t(moved >> (8 * i));
+	}
+	player->log.clear();
+	EXPECT_REPORTS(receive(2, scripted), "Can't decode the 'script' property of an object of type 'Reference': scripts are never taken from encoded values.", "Condition ' err != OK ' is true.");
+	EXPECT_TRUE(player->log.empty());
+}
+
+TEST_F(MultiplayerAPITest, ScriptFacingInterface) {
+	EXPECT_EQ(int(ClassDB::get_integer_constant("MultiplayerAPI", "RPC_MODE_SLAVE")), 3);
+	EXPECT_EQ(int(ClassDB::get_integer_constant("MultiplayerAPI", "RPC_MODE_PUPPET")), 3);
+	EXPECT_EQ(int(ClassDB::get_integer_constant("MultiplayerAPI", "RPC_MODE_SYNC")), 4);
+	EXPECT_EQ(int(ClassDB::get_integer_constant("MultiplayerAPI", "RPC_MODE_REMOTESYNC")), 4);
+	EXPECT_EQ(int(ClassDB::get_integer_constant("MultiplayerAPI", "RPC_MODE_PUPPETSYNC")), 6);
+	EXPECT_TRUE(ClassDB::has_signal("MultiplayerAPI", "network_peer_packet"));
+	EXPECT_TRUE(ClassDB::can_instance("MultiplayerAPI"));
+	EXPECT_FALSE(ClassDB::can_instance("NetworkedMultiplayerPeer"));
+	EXPECT_FALSE(ClassDB::has_method("NetworkedMultiplayerPeer", "is_server"));
+	EXPECT_EQ(int(ClassDB::get_integer_constant("NetworkedMultiplayerPeer", "TRANSFER_MODE_RELIABLE")), 2);
+
+	api->set("allow_object_decoding", true);
+	EXPECT_TRUE(api->is_object_decoding_allowed());
+	peer->set("transfer_mode", NetworkedMultiplayerPeer::TRANSFER_MODE_UNRELIABLE_ORDERED);
+	EXPECT_EQ(int(peer->call("get_transfer_mode")), 1);
+
+	peer->emit_signal("peer_connected", 12);
+	peer->emit_signal("peer_connected", 3);
+	peer->emit_signal("peer_connected", 7);
+	Vector<int> ids = api->get_network_connected_peers();
+	ASSERT_EQ(ids.size(), 3);
+	EXPECT_EQ(ids[0], 3);
+	EXPECT_EQ(ids[1], 7);
+	EXPECT_EQ(ids[2], 12);
+
+	// The same peer again keeps everything; another peer forgets the old
+	// one's peers.
+	tree->set_network_peer(peer);
+	EXPECT_EQ(api->get_network_connected_peers().size(), 3);
+	Ref<MemoryPeer> other;
+	other.instance();
+	tree->set_network_peer(other);
+	EXPECT_TRUE(api->get_network_connected_peers().empty());
+	peer->emit_signal("peer_connected", 5);
+	EXPECT_TRUE(api->get_network_connected_peers().empty());
+}
+
+// Two sides, each with its own API and root, linked in memory: the first
+// call goes out in the path form and is confirmed, later ones by id.
+TEST_F(MultiplayerAPITest, TwoSidesExchangeCallsAndConfirmations) {
+	tree->set_network_peer(Ref<NetworkedMultiplayerPeer>());
+	Target *side_a = add("SideA");
+	Target *side_b = add("SideB");
+	Target *ship_a = add("Ship", side_a);
+	Target *ship_b = add("Ship", side_b);
+	Ref<MemoryPeer> peer_a, peer_b;
+	peer_a.instance();
+	peer_b.instance();
+	peer_a->unique_id = 1;
+	peer_b->unique_id = 2;
+	peer_a->link = peer_b.ptr();
+	peer_b->link = peer_a.ptr();
+	Ref<MultiplayerAPI> api_a, api_b;
+	api_a.instance();
+	api_b.instance();
+	api_a->set_network_peer(peer_a);
+	api_b->set_network_peer(peer_b);
+	api_a->set_root_node(side_a);
+	api_b->set_root_node(side_b);
+	ship_a->set_custom_multiplayer(api_a);
+	ship_b->set_custom_multiplayer(api_b);
+	peer_a->emit_signal("peer_connected", 2);
+	peer_b->emit_signal("peer_connected", 1);
+	ship_b->rpc_config("hit", MultiplayerAPI::RPC_MODE_REMOTE);
+
+	for (int round = 0; round < 3; round++) {
+		ship_a->rpc("hit", round);
+		api_b->poll();
+		api_a->poll();
+	}
+	EXPECT_EQ(ship_b->log, std::vector<std::string>({ "hit(0) from 1", "hit(1) from 1", "hit(2) from 1" }));
+	// Announcement, path-form call, then two id-form calls.
+	ASSERT_EQ(peer_a->sent.size(), 4u);
+	EXPECT_EQ(peer_a->sent[1].bytes[4] & 0x80, 0x80);
+	EXPECT_EQ(peer_a->sent[2].bytes[4] & 0x80, 0);
+	EXPECT_EQ(peer_b->sent.size(), 1u);
+	EXPECT_EQ(peer_b->sent[0].bytes[0], MultiplayerAPI::COMMAND_CONFIRM_PATH);
+
+	api_a->set_network_peer(Ref<NetworkedMultiplayerPeer>());
+	api_b->set_network_peer(Ref<NetworkedMultiplayerPeer>());
+}
+
+} // namespace
