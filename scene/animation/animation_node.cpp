@@ -6,6 +6,8 @@
 #include "scene/animation/animation_player.h"
 #include "scene/animation/animation_tree.h"
 
+const char *const AnimationNode::GRAPH_CYCLE_REFUSED = "An animation node can't hold a graph that contains the node itself.";
+
 // ---- Script hooks ----------------------------------------------------------
 
 void AnimationNode::get_parameter_list(List<PropertyInfo> *r_list) const {
@@ -183,7 +185,10 @@ bool AnimationNode::_graph_contains(const AnimationNode *p_node, int p_depth) co
 }
 
 bool AnimationNode::_refuse_container_cycle(const Ref<AnimationNode> &p_node) const {
-	FAIL_IF_V_MSG(p_node.is_valid() && p_node->_graph_contains(this, 0), true, "An animation node can't hold a graph that contains the node itself.");
+	if (p_node.is_valid() && p_node->_graph_contains(this, 0)) {
+		REPORT_ERROR(GRAPH_CYCLE_REFUSED);
+		return true;
+	}
 	return false;
 }
 

@@ -46,6 +46,9 @@ public:
 		MAX_GRAPH_DEPTH = 64,
 	};
 
+	// The report of a container asked to hold a graph that contains it.
+	static const char *const GRAPH_CYCLE_REFUSED;
+
 	struct Input {
 		String name;
 	};

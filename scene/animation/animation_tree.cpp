@@ -325,7 +325,8 @@ bool AnimationTree::_update_caches(AnimationPlayer *p_player) {
 
 			RES resource;
 			Vector<StringName> leftover_path;
-			Node *child = parent->get_node_and_resource(path, resource, leftover_path);
+			// Looked up quietly first: a missing node has a report of its own below.
+			Node *child = parent->get_node_or_null(path) ? parent->get_node_and_resource(path, resource, leftover_path) : nullptr;
 			if (!child) {
 				REPORT_ERROR("AnimationTree: '" + String(E->get()) + "', couldn't resolve track:  '" + String(path) + "'");
 				continue;

@@ -1,0 +1,404 @@
+// What an AnimationTree writes: each kind of track reaching its target
+// (transforms, bones, values on nodes and resources, beziers, deferred
+// method calls, audio players, nested players), the blend of several
+// records, root motion, the process modes and the faults that switch the
+// tree off; targets freed between two steps are left alone.
+
+#include "scene/animation/animation_tree_test_util.h"
+
+#include "scene/3d/skeleton.h"
+#include "scene/3d/visual_3d_test_util.h"
+#include "servers/audio/audio_stream.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace tandu_test;
+
+// A stream of a fixed length that plays nothing.
+class TreeTimedStream : public AudioStream {
+	TDCLASS(TreeTimedStream, AudioStream);
+
+public:
+	float length = 0;
+	Ref<AudioStreamPlayback> instance_playback() override { return Ref<AudioStreamPlayback>(); }
+	String get_stream_name() const override { return "timed"; }
+	float get_length() const override { return length; }
+};
+
+// Answers the calls audio tracks make, logged.
+class TreeAudioPlayer : public Node {
+	TDCLASS(TreeAudioPlayer, Node);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("set_stream", &TreeAudioPlayer::set_stream);
+		ClassDB::bind_method("play", &TreeAudioPlayer::play);
+		ClassDB::bind_method("stop", &TreeAudioPlayer::stop);
+		ClassDB::bind_method("set_volume_db", &TreeAudioPlayer::set_volume_db);
+	}
+
+public:
+	void set_stream(const RES &p_stream) { anim_log("audio.set_stream(" + anim_text(Ref<TreeTimedStream>(p_stream)->length) + ")"); }
+	void play(float p_from) { anim_log("audio.play(" + anim_text(p_from) + ")"); }
+	void stop() { anim_log("audio.stop"); }
+	void set_volume_db(float p_db) { anim_log("audio.volume(" + std::to_string(int(std::lround(p_db))) + ")"); }
+};
+
+Ref<Animation> transform_animation(float p_length, const char *p_path, const Vector3 &p_loc, const Quat &p_rot, const Vector3 &p_scale) {
+	Ref<Animation> a;
+	a.instance();
+	a->set_length(p_length);
+	const int t = a->add_track(Animation::TYPE_TRANSFORM);
+	a->track_set_path(t, NodePath(p_path));
+	a->transform_track_insert_key(t, 0, p_loc, p_rot, p_scale);
+	return a;
+}
+
+// loc = (t, 0, 0) over [0, p_length].
+Ref<Animation> moving_animation(float p_length, const char *p_path, bool p_loop) {
+	Ref<Animation> a;
+	a.instance();
+	a->set_length(p_length);
+	a->set_loop(p_loop);
+	const int t = a->add_track(Animation::TYPE_TRANSFORM);
+	a->track_set_path(t, NodePath(p_path));
+	a->transform_track_insert_key(t, 0, Vector3(), Quat(), Vector3(1, 1, 1));
+	a->transform_track_insert_key(t, p_length, Vector3(p_length, 0, 0), Quat(), Vector3(1, 1, 1));
+	return a;
+}
+
+class TreeTracksTest : public AnimationTreeTest {
+protected:
+	// Skeletons make their bone data on the rendering server.
+	Scene3DRecordingServer *server = nullptr;
+
+	void TearDown() override {
+		AnimationTreeTest::TearDown();
+		memdelete(server);
+	}
+
+	void SetUp() override {
+		AnimationTreeTest::SetUp();
+		ensure_canvas_test_types();
+		server = memnew(Scene3DRecordingServer);
+		static bool registered = false;
+		if (!registered) {
+			ClassDB::register_class<TreeTimedStream>();
+			ClassDB::register_class<TreeAudioPlayer>();
+			registered = true;
+		}
+	}
+};
+
+TEST_F(TreeTracksTest, TwoTransformsBlendAsTheFirstContributorSetsThem) {
+	const Vector3 l1(1, 2, 3), l2(-4, 0, 8);
+	const Quat r1(Vector3(0, 1, 0), 0.4), r2(Vector3(1, 0, 0), 1.1);
+	const Vector3 s1(2, 1, 1), s2(1, 3, 0.5);
+	player->add_animation("one", transform_animation(2, "t", l1, r1, s1));
+	player->add_animation("two", transform_animation(2, "t", l2, r2, s2));
+	use_graph(wire(memnew(AnimationNodeBlend2), { "one", "two" }));
+	set_param("n/blend_amount", 0.7);
+	restart();
+	step(0.5);
+	const Transform got = target->get_transform();
+	const Vector3 loc = l1 * 0.3 + l2 * 0.7;
+	EXPECT_NEAR(got.origin.distance_to(loc), 0, 1e-5);
+	// The scale's first contribution is weighted; location and rotation are
+	// taken whole at first.
+	const Vector3 scale = Vector3(1, 1, 1) + (s1 - Vector3(1, 1, 1)) * 0.09 + (s2 - Vector3(1, 1, 1)) * 0.7;
+	EXPECT_NEAR(got.basis.get_scale().distance_to(scale), 0, 1e-4);
+	const Quat rot = r2.slerp(r1, 0.3).normalized();
+	EXPECT_NEAR(std::fabs(got.basis.get_rotation_quat().dot(rot)), 1.0, 1e-5);
+}
+
+TEST_F(TreeTracksTest, ATrackBelowTheZeroWeightIsNotWritten) {
+	Ref<Animation> offset = value_animation(2, "t:offset", { { 0.0f, Vector2(1, 1) } });
+	player->add_animation("a", linear_animation(4, 0));
+	player->add_animation("off", offset);
+	use_graph(wire(memnew(AnimationNodeBlend2), { "a", "off" }));
+	set_param("n/blend_amount", 0.000009);
+	restart();
+	trace().clear();
+	step(0.5);
+	// The first contributor sets the value whole; "off" adds nothing.
+	EXPECT_EQ(trace(), (std::vector<std::string>{ std::to_string(anim_tick()) + " t.value=0.5" }));
+}
+
+TEST_F(TreeTracksTest, ValuesReachResourcesAndBeziersBlend) {
+	Ref<AnimResource> res;
+	res.instance();
+	target->set_resource(res);
+	Ref<Animation> a = value_animation(2, "t:resource:amount", { { 0.0f, 0.0 }, { 2.0f, 4.0 } });
+	const int bezier = a->add_track(Animation::TYPE_BEZIER);
+	a->track_set_path(bezier, NodePath("t:value"));
+	a->bezier_track_insert_key(bezier, 0, 0, Vector2(), Vector2());
+	a->bezier_track_insert_key(bezier, 2, 8, Vector2(), Vector2());
+	player->add_animation("r", a);
+	use_graph(leaf("r"));
+	restart();
+	step(1.0);
+	EXPECT_NEAR(res->amount, 2.0, 1e-5);
+	EXPECT_NEAR(target->get_value(), a->bezier_track_interpolate(bezier, 1.0), 1e-5);
+}
+
+TEST_F(TreeTracksTest, BonesArePosedAndRootMotionIsExtracted) {
+	Skeleton *sk = memnew(Skeleton);
+	sk->set_name("sk");
+	scene->add_child(sk);
+	sk->add_bone("hip");
+	sk->add_bone("still");
+	sk->set_bone_ignore_animation(1, true);
+	const Transform rest(Basis(Vector3(0, 0, 1), 0.5), Vector3(0, 1, 0));
+	sk->set_bone_rest(0, rest);
+
+	player->add_animation("walk", moving_animation(2, "sk:hip", true));
+	player->add_animation("still", moving_animation(2, "sk:still", true));
+	Ref<AnimationNodeBlendTree> bt = wire(memnew(AnimationNodeAdd2), { "walk", "still" });
+	use_graph(bt);
+	set_param("n/add_amount", 1.0);
+	restart();
+	step(0.5);
+	// A bone posed; a bone that ignores animation moves the skeleton itself.
+	EXPECT_NEAR(sk->get_bone_pose(0).origin.x, 0.5, 1e-5);
+	EXPECT_NEAR(sk->get_transform().origin.x, 0.5, 1e-5);
+
+	// As root motion the bone is not posed; the motion is given in the
+	// skeleton's frame through the rest.
+	anim_tree->set_root_motion_track(NodePath("sk:hip"));
+	step(0.25);
+	EXPECT_NEAR(sk->get_bone_pose(0).origin.x, 0.5, 1e-5);
+	const Transform motion(Basis(), Vector3(0.25, 0, 0));
+	const Transform expected = rest * motion * rest.affine_inverse();
+	EXPECT_NEAR(anim_tree->get_root_motion_transform().origin.distance_to(expected.origin), 0, 1e-5);
+}
+
+TEST_F(TreeTracksTest, RootMotionAcrossALoopWrapAddsBothEnds) {
+	player->add_animation("walk", moving_animation(2, "t", true));
+	use_graph(leaf("walk"));
+	anim_tree->set_root_motion_track(NodePath("t"));
+	restart();
+	// The first step moves from 0 to its time.
+	step(0.3);
+	EXPECT_NEAR(anim_tree->get_root_motion_transform().origin.x, 0.3, 1e-5);
+	step(1.6);
+	EXPECT_NEAR(anim_tree->get_root_motion_transform().origin.x, 1.6, 1e-5);
+	// 1.9 -> 0.1: 1.9 to 2.0, then 0.0 to 0.1.
+	step(0.2);
+	EXPECT_NEAR(float(param("time")), 0.1, 1e-5);
+	EXPECT_NEAR(anim_tree->get_root_motion_transform().origin.x, 0.2, 1e-5);
+	// The node itself never moves.
+	EXPECT_EQ(target->get_transform(), Transform());
+}
+
+TEST_F(TreeTracksTest, MethodKeysAreDeferredAndOnlyInsideTheSceneTree) {
+	Ref<Animation> a;
+	a.instance();
+	a->set_length(2);
+	const int m = a->add_track(Animation::TYPE_METHOD);
+	a->track_set_path(m, NodePath("t"));
+	Dictionary key;
+	key["method"] = "take";
+	Array args;
+	args.push_back(7);
+	args.push_back("x");
+	key["args"] = args;
+	a->track_insert_key(m, 0.2, key);
+	Dictionary six;
+	six["method"] = "take";
+	Array many;
+	for (int i = 0; i < 6; i++) {
+		many.push_back(i);
+	}
+	six["args"] = many;
+	a->track_insert_key(m, 0.4, six);
+	player->add_animation("m", a);
+	use_graph(leaf("m"));
+	restart();
+	trace().clear();
+	EXPECT_REPORT(step(0.5), _ERR_CONDITION_TEXT(s > 5) " Continuing..:");
+	// Not during the step: after it.
+	EXPECT_TRUE(trace().empty());
+	MessageQueue::get_singleton()->flush();
+	EXPECT_EQ(trace(), (std::vector<std::string>{ std::to_string(anim_tick()) + " t.take(7,x)" }));
+}
+
+TEST_F(TreeTracksTest, AudioTracksStartStopAndSetTheLevel) {
+	TreeAudioPlayer *audio = memnew(TreeAudioPlayer);
+	audio->set_name("audio");
+	scene->add_child(audio);
+	Ref<TreeTimedStream> stream;
+	stream.instance();
+	stream->length = 1.0;
+	Ref<Animation> a;
+	a.instance();
+	a->set_length(4);
+	const int track = a->add_track(Animation::TYPE_AUDIO);
+	a->track_set_path(track, NodePath("audio"));
+	a->audio_track_insert_key(track, 0.5, stream, 0.0, 0.25);
+	player->add_animation("s", a);
+	Ref<AnimationNodeBlendTree> bt = wire(memnew(AnimationNodeBlend2), { "s", "s" });
+	use_graph(bt);
+	set_param("n/blend_amount", 0.0);
+	restart();
+	trace().clear();
+	step(1.0); // passes the key at 0.5: starts the stream
+	step(1.0); // 1.5 s after the start: past 1.0 - 0.25, stopped
+	const std::string t1 = std::to_string(anim_tick() - 1) + " ";
+	const std::string t2 = std::to_string(anim_tick()) + " ";
+	EXPECT_EQ(trace(), (std::vector<std::string>{ t1 + "audio.set_stream(1)", t1 + "audio.play(0)", t1 + "audio.volume(0)", t2 + "audio.stop", t2 + "audio.volume(0)" }));
+
+	// Switching the tree off stops what it started.
+	trace().clear();
+	set_param("l0/time", 0.0);
+	step(1.0);
+	anim_tree->set_active(false);
+	EXPECT_EQ(trace().back(), std::to_string(anim_tick()) + " audio.stop");
+}
+
+TEST_F(TreeTracksTest, NestedPlayersFollowTheirKeys) {
+	AnimationPlayer *inner = memnew(AnimationPlayer);
+	inner->set_name("inner");
+	scene->add_child(inner);
+	inner->add_animation("spin", linear_animation(3, 0, "t:count"));
+	inner->add_animation("loop", linear_animation(3, 0, "t:count", true));
+	Ref<Animation> a;
+	a.instance();
+	a->set_length(4);
+	const int track = a->add_track(Animation::TYPE_ANIMATION);
+	a->track_set_path(track, NodePath("inner"));
+	a->animation_track_insert_key(track, 0.5, "spin");
+	a->animation_track_insert_key(track, 1.5, "[stop]");
+	a->animation_track_insert_key(track, 2.5, "loop");
+	player->add_animation("n", a);
+	use_graph(leaf("n"));
+	restart();
+	step(1.0);
+	EXPECT_TRUE(inner->is_playing());
+	EXPECT_EQ(utf8(inner->get_current_animation()), "spin");
+	step(1.0);
+	EXPECT_FALSE(inner->is_playing());
+	step(1.0);
+	EXPECT_EQ(utf8(inner->get_current_animation()), "loop");
+}
+
+TEST_F(TreeTracksTest, ASeekOnANonLoopingNestedAnimationJumpsToItsEnd) {
+	// Kept as the tree has always done it, for a decision: the position is
+	// the larger of the nested length and the time since the key.
+	AnimationPlayer *inner = memnew(AnimationPlayer);
+	inner->set_name("inner");
+	scene->add_child(inner);
+	inner->add_animation("spin", linear_animation(3, 0, "t:count"));
+	Ref<Animation> a;
+	a.instance();
+	a->set_length(4);
+	const int track = a->add_track(Animation::TYPE_ANIMATION);
+	a->track_set_path(track, NodePath("inner"));
+	a->animation_track_insert_key(track, 0.0, "spin");
+	player->add_animation("n", a);
+	use_graph(leaf("n"));
+	probe->force_seek = true;
+	probe->seek_position = 1.0;
+	restart();
+	EXPECT_NEAR(inner->get_current_animation_position(), 3.0, 1e-5);
+}
+
+TEST_F(TreeTracksTest, AFreedTargetIsLeftAloneAndItsCacheMadeAgain) {
+	AnimTarget *second = make_anim_target("u");
+	scene->add_child(second);
+	Ref<Animation> a = linear_animation(4, 0);
+	const int track = a->add_track(Animation::TYPE_VALUE);
+	a->track_set_path(track, NodePath("u:value"));
+	a->track_insert_key(track, 0, 0.0);
+	a->track_insert_key(track, 4, 8.0);
+	player->add_animation("a", a);
+	use_graph(leaf("a"));
+	restart();
+	step(0.5);
+	memdelete(second);
+	// The path no longer resolves: reported at the rebuild and at each step.
+	ReportCapture capture;
+	step(0.5);
+	step(0.5);
+	EXPECT_NEAR(target->get_value(), 1.5, 1e-5);
+	const std::vector<std::string> messages = capture.messages();
+	ASSERT_EQ(messages.size(), 3u) << ::testing::PrintToString(messages);
+	EXPECT_EQ(messages[0], "AnimationTree: 'a', couldn't resolve track:  'u:value'");
+	EXPECT_EQ(messages[1], _ERR_CONDITION_TEXT(!track_cache.has(path)) " Continuing..:");
+	EXPECT_EQ(messages[2], messages[1]);
+}
+
+TEST_F(TreeTracksTest, TheProcessModeChoosesWhatDrivesTheSteps) {
+	player->add_animation("a", linear_animation(4, 0));
+	use_graph(leaf("a"));
+	struct Case {
+		AnimationTree::AnimationProcessMode mode;
+		float after_idle;
+		float after_physics;
+	};
+	const Case cases[] = {
+		{ AnimationTree::ANIMATION_PROCESS_IDLE, 0.25, 0.25 },
+		{ AnimationTree::ANIMATION_PROCESS_PHYSICS, 0.0, 0.25 },
+		{ AnimationTree::ANIMATION_PROCESS_MANUAL, 0.0, 0.0 },
+	};
+	for (const Case &k : cases) {
+		SCOPED_TRACE(int(k.mode));
+		anim_tree->set_active(false);
+		anim_tree->set_process_mode(k.mode);
+		set_param("time", 0.0);
+		target->set_value(-1);
+		anim_tree->set_active(true);
+		tree->idle(0.25f);
+		EXPECT_NEAR(float(param("time")), k.after_idle, 1e-6);
+		tree->iteration(0.25f);
+		EXPECT_NEAR(float(param("time")), k.after_physics, 1e-6);
+	}
+}
+
+TEST_F(TreeTracksTest, TheFirstStepAfterSwitchingOnBlendsTheSeekAndTheStep) {
+	player->add_animation("a", linear_animation(4, 0));
+	player->add_animation("b", linear_animation(2, 100));
+	use_graph(wire(memnew(AnimationNodeBlend2), { "a", "b" }));
+	set_param("n/blend_amount", 0.5);
+	anim_tree->set_active(true);
+	step(0.5);
+	// Records: a at 0, b at 0 (the seek), a at 0.5, b at 0.5 (the step).
+	float v = 0;
+	v = v + (100 - v) * 0.5f;
+	v = v + (0.5f - v) * 0.5f;
+	v = v + (100.5f - v) * 0.5f;
+	EXPECT_NEAR(target->get_value(), v, 1e-4);
+}
+
+TEST_F(TreeTracksTest, FaultsFoundByAStepSwitchTheTreeOff) {
+	player->add_animation("a", linear_animation(4, 0));
+	struct Case {
+		const char *player_path;
+		bool with_root;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "../player", false, "AnimationTree: root AnimationNode is not set, disabling playback." },
+		{ "../nothing", true, "AnimationTree: no valid AnimationPlayer path set, disabling playback" },
+		{ "../t", true, "AnimationTree: path points to a node not an AnimationPlayer, disabling playback" },
+	};
+	for (const Case &k : cases) {
+		SCOPED_TRACE(k.report);
+		anim_tree->set_tree_root(k.with_root ? Ref<AnimationNode>(leaf("a")) : Ref<AnimationNode>());
+		anim_tree->set_animation_player(NodePath(k.player_path));
+		anim_tree->set_active(true);
+		EXPECT_REPORT(step(0.1), k.report);
+		EXPECT_FALSE(anim_tree->is_active());
+	}
+	// A graph that names a missing animation writes nothing and says why.
+	anim_tree->set_animation_player(NodePath("../player"));
+	use_graph(leaf("nope"));
+	target->set_value(-1);
+	step(0.1);
+	EXPECT_TRUE(anim_tree->is_state_invalid());
+	EXPECT_EQ(utf8(anim_tree->get_invalid_state_reason()), "- Animation not found: 'nope'");
+	EXPECT_EQ(target->get_value(), -1);
+}
+
+} // namespace
