@@ -1,0 +1,262 @@
+// Animation tree steps at 1/60 s over 1, 10 and 100 characters, each a
+// skeleton of 60 bones whose animations have one transform track per bone:
+// - a one-leaf tree against an AnimationPlayer playing the same animation
+//   on the same bones (two engine paths; aim: the tree within 1.5x);
+// - a one-leaf tree and a Blend2 of two animations, each against the floor
+//   of a loop that samples the same tracks, blends them and sets the same
+//   bone poses (aim: the second animation costs the tree at most 1.2x what
+//   it costs the floor).
+// Each tree case counts the allocations of its steady steps through the C
+// allocator and fails when there is any.
+#include "bench_engine.h"
+#include "bench_pair.h"
+
+#include "core/class_db.h"
+#include "core/message_queue.h"
+#include "scene/3d/skeleton.h"
+#include "scene/animation/animation_blend_tree.h"
+#include "scene/animation/animation_node_animation.h"
+#include "scene/animation/animation_node_mixers.h"
+#include "scene/animation/animation_player.h"
+#include "scene/animation/animation_tree.h"
+#include "scene/main/scene_tree.h"
+#include "scene/main/viewport.h"
+#include "tests/support/recording_visual_server.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// The allocation counter: the C allocator's entry points, counted while a
+// case asks for it on its own thread, then handed to the C library.
+extern "C" void *__libc_malloc(size_t p_size);
+extern "C" void *__libc_calloc(size_t p_count, size_t p_size);
+extern "C" void *__libc_realloc(void *p_ptr, size_t p_size);
+
+namespace {
+thread_local bool tree_bench_counting = false;
+thread_local uint64_t tree_bench_allocations = 0;
+} // namespace
+
+extern "C" void *malloc(size_t p_size) {
+	if (tree_bench_counting) {
+		tree_bench_allocations++;
+	}
+	return __libc_malloc(p_size);
+}
+
+extern "C" void *calloc(size_t p_count, size_t p_size) {
+	if (tree_bench_counting) {
+		tree_bench_allocations++;
+	}
+	return __libc_calloc(p_count, p_size);
+}
+
+extern "C" void *realloc(void *p_ptr, size_t p_size) {
+	if (tree_bench_counting) {
+		tree_bench_allocations++;
+	}
+	return __libc_realloc(p_ptr, p_size);
+}
+
+namespace {
+
+const int TREE_BENCH_BONES = 60;
+const int TREE_BENCH_MAX_CHARACTERS = 100;
+const float TREE_BENCH_STEP = 1.0f / 60;
+
+struct TreeBenchCharacter {
+	Skeleton *skeleton = nullptr;
+	AnimationPlayer *player = nullptr;
+	AnimationPlayer *plain = nullptr;
+	AnimationTree *leaf_tree = nullptr;
+	AnimationTree *blend_tree = nullptr;
+	Ref<Animation> walk;
+	Ref<Animation> run;
+	float time = 0;
+};
+
+Ref<Animation> tree_bench_animation(float p_offset) {
+	Ref<Animation> a;
+	a.instance();
+	a->set_length(2);
+	a->set_loop(true);
+	for (int i = 0; i < TREE_BENCH_BONES; i++) {
+		const int t = a->add_track(Animation::TYPE_TRANSFORM);
+		a->track_set_path(t, NodePath("sk:b" + itos(i)));
+		a->transform_track_insert_key(t, 0, Vector3(p_offset, 0, 0), Quat(), Vector3(1, 1, 1));
+		a->transform_track_insert_key(t, 1, Vector3(p_offset, 1, 0), Quat(Vector3(0, 1, 0), 0.5 + p_offset), Vector3(1, 1, 1));
+		a->transform_track_insert_key(t, 2, Vector3(p_offset, 0, 0), Quat(), Vector3(1, 1, 1));
+	}
+	return a;
+}
+
+struct TreeBenchFixture {
+	SceneTree *tree = nullptr;
+	std::vector<TreeBenchCharacter> characters;
+
+	TreeBenchFixture() {
+		bench_ensure_core();
+		if (!DodazoRuzudu::get_singleton()) {
+			new tandu_test::RecordingVisualServer;
+		}
+		bench_ensure_scene_types();
+		bench_ensure_os(Size2(64, 64), false);
+		tree = memnew(SceneTree);
+		tree->init();
+		Ref<Animation> walk = tree_bench_animation(0);
+		Ref<Animation> run = tree_bench_animation(1);
+		for (int c = 0; c < TREE_BENCH_MAX_CHARACTERS; c++) {
+			TreeBenchCharacter ch;
+			Node *scene = memnew(Node);
+			tree->get_root()->add_child(scene);
+			ch.skeleton = memnew(Skeleton);
+			ch.skeleton->set_name("sk");
+			scene->add_child(ch.skeleton);
+			for (int i = 0; i < TREE_BENCH_BONES; i++) {
+				ch.skeleton->add_bone("b" + itos(i));
+				if (i > 0) {
+					ch.skeleton->set_bone_parent(i, i - 1);
+				}
+			}
+			ch.walk = walk;
+			ch.run = run;
+			ch.player = memnew(AnimationPlayer);
+			scene->add_child(ch.player);
+			ch.player->add_animation("walk", walk);
+			ch.player->add_animation("run", run);
+
+			ch.plain = memnew(AnimationPlayer);
+			scene->add_child(ch.plain);
+			ch.plain->set_animation_process_mode(AnimationPlayer::ANIMATION_PROCESS_MANUAL);
+			ch.plain->add_animation("walk", walk);
+			ch.plain->play("walk");
+			ch.plain->advance(TREE_BENCH_STEP);
+
+			Ref<AnimationNodeAnimation> leaf;
+			leaf.instance();
+			leaf->set_animation("walk");
+			ch.leaf_tree = memnew(AnimationTree);
+			scene->add_child(ch.leaf_tree);
+			ch.leaf_tree->set_process_mode(AnimationTree::ANIMATION_PROCESS_MANUAL);
+			ch.leaf_tree->set_animation_player(ch.leaf_tree->get_path_to(ch.player));
+			ch.leaf_tree->set_tree_root(leaf);
+			ch.leaf_tree->set_active(true);
+
+			Ref<AnimationNodeBlendTree> bt;
+			bt.instance();
+			Ref<AnimationNodeAnimation> l0;
+			l0.instance();
+			l0->set_animation("walk");
+			Ref<AnimationNodeAnimation> l1;
+			l1.instance();
+			l1->set_animation("run");
+			bt->add_node("walk", l0);
+			bt->add_node("run", l1);
+			bt->add_node("mix", memnew(AnimationNodeBlend2));
+			bt->connect_node("mix", 0, "walk");
+			bt->connect_node("mix", 1, "run");
+			bt->connect_node("output", 0, "mix");
+			ch.blend_tree = memnew(AnimationTree);
+			scene->add_child(ch.blend_tree);
+			ch.blend_tree->set_process_mode(AnimationTree::ANIMATION_PROCESS_MANUAL);
+			ch.blend_tree->set_animation_player(ch.blend_tree->get_path_to(ch.player));
+			ch.blend_tree->set_tree_root(bt);
+			ch.blend_tree->set("parameters/mix/blend_amount", 0.5);
+			ch.blend_tree->set_active(true);
+			// The first steps build the caches and seek.
+			ch.leaf_tree->advance(TREE_BENCH_STEP);
+			ch.blend_tree->advance(TREE_BENCH_STEP);
+			characters.push_back(ch);
+		}
+		MessageQueue::get_singleton()->flush();
+	}
+};
+
+TreeBenchFixture &tree_bench_fixture() {
+	static TreeBenchFixture *f = new TreeBenchFixture;
+	return *f;
+}
+
+// Runs p_step over the first state.range(0) characters, counting the
+// allocations of the steps.
+template <class F>
+void tree_bench_run(benchmark::State &state, int p_characters, bool p_count, F p_step) {
+	TreeBenchFixture &f = tree_bench_fixture();
+	uint64_t allocations = 0;
+	for (auto _ : state) {
+		tree_bench_allocations = 0;
+		tree_bench_counting = p_count;
+		for (int c = 0; c < p_characters; c++) {
+			p_step(f.characters[c]);
+		}
+		tree_bench_counting = false;
+		allocations += tree_bench_allocations;
+		// Deferred skeleton updates are not part of the step.
+		state.PauseTiming();
+		MessageQueue::get_singleton()->flush();
+		state.ResumeTiming();
+	}
+	state.SetItemsProcessed(state.iterations() * p_characters * TREE_BENCH_BONES);
+	state.counters["allocs_per_step"] = double(allocations) / double(state.iterations());
+	if (p_count && allocations) {
+		state.SkipWithError("the tree allocates in a steady step");
+	}
+}
+
+void tree_bench_sample(const Ref<Animation> &p_animation, int p_track, float p_time, Vector3 &r_loc, Quat &r_rot, Vector3 &r_scale) {
+	p_animation->transform_track_interpolate(p_track, p_time, &r_loc, &r_rot, &r_scale);
+}
+
+// The floor: sample each animation's track per bone, blend, set the pose.
+void tree_bench_floor(TreeBenchCharacter &ch, bool p_two) {
+	ch.time = Math::fposmod(ch.time + TREE_BENCH_STEP, 2.0f);
+	for (int i = 0; i < TREE_BENCH_BONES; i++) {
+		Vector3 loc, scale;
+		Quat rot;
+		tree_bench_sample(ch.walk, i, ch.time, loc, rot, scale);
+		if (p_two) {
+			Vector3 loc2, scale2;
+			Quat rot2;
+			tree_bench_sample(ch.run, i, ch.time, loc2, rot2, scale2);
+			loc = loc.linear_interpolate(loc2, 0.5);
+			rot = rot.slerp(rot2, 0.5).normalized();
+			scale = scale.linear_interpolate(scale2, 0.5);
+		}
+		Transform xform;
+		xform.origin = loc;
+		xform.basis.set_quat_scale(rot, scale);
+		ch.skeleton->set_bone_pose(i, xform);
+	}
+}
+
+void tree_bench_register(int p_characters) {
+	const std::string n = std::to_string(p_characters);
+	benchmark::RegisterBenchmark(("anim_tree_vs_player_" + n + "/path_a").c_str(), [p_characters](benchmark::State &state) {
+		tree_bench_run(state, p_characters, true, [](TreeBenchCharacter &ch) { ch.leaf_tree->advance(TREE_BENCH_STEP); });
+	});
+	benchmark::RegisterBenchmark(("anim_tree_vs_player_" + n + "/path_b").c_str(), [p_characters](benchmark::State &state) {
+		tree_bench_run(state, p_characters, false, [](TreeBenchCharacter &ch) { ch.plain->advance(TREE_BENCH_STEP); });
+	});
+	benchmark::RegisterBenchmark(("anim_tree_one_animation_" + n + "/engine").c_str(), [p_characters](benchmark::State &state) {
+		tree_bench_run(state, p_characters, true, [](TreeBenchCharacter &ch) { ch.leaf_tree->advance(TREE_BENCH_STEP); });
+	});
+	benchmark::RegisterBenchmark(("anim_tree_one_animation_" + n + "/floor").c_str(), [p_characters](benchmark::State &state) {
+		tree_bench_run(state, p_characters, false, [](TreeBenchCharacter &ch) { tree_bench_floor(ch, false); });
+	});
+	benchmark::RegisterBenchmark(("anim_tree_blend2_" + n + "/engine").c_str(), [p_characters](benchmark::State &state) {
+		tree_bench_run(state, p_characters, true, [](TreeBenchCharacter &ch) { ch.blend_tree->advance(TREE_BENCH_STEP); });
+	});
+	benchmark::RegisterBenchmark(("anim_tree_blend2_" + n + "/floor").c_str(), [p_characters](benchmark::State &state) {
+		tree_bench_run(state, p_characters, false, [](TreeBenchCharacter &ch) { tree_bench_floor(ch, true); });
+	});
+}
+
+const bool tree_bench_registered = [] {
+	for (int n : { 1, 10, 100 }) {
+		tree_bench_register(n);
+	}
+	return true;
+}();
+
+} // namespace
