@@ -43,6 +43,7 @@
 #include "scene/animation/animation_node_animation.h"
 #include "scene/animation/animation_node_mixers.h"
 #include "scene/animation/animation_node_one_shot.h"
+#include "scene/animation/animation_node_state_machine.h"
 #include "scene/animation/animation_node_transition.h"
 #include "scene/animation/animation_player.h"
 #include "scene/animation/animation_tree.h"
@@ -374,6 +375,9 @@ static void _register_classes() {
 	ClassDB::register_class<AnimationNode>();
 	ClassDB::register_class<AnimationRootNode>();
 	ClassDB::register_class<AnimationNodeBlendTree>();
+	ClassDB::register_class<AnimationNodeStateMachine>();
+	ClassDB::register_class<AnimationNodeStateMachinePlayback>();
+	ClassDB::register_class<AnimationNodeStateMachineTransition>();
 	ClassDB::register_class<AnimationNodeAnimation>();
 	ClassDB::register_class<AnimationNodeOutput>();
 	ClassDB::register_class<AnimationNodeAdd2>();
