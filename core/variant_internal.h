@@ -58,7 +58,9 @@ struct VariantInternal {
 		if (&v == &p_from) {
 			return;
 		}
-		if (v.type != Variant::NIL) {
+		// Numbers and booleans hold nothing to release: their bytes are
+		// simply overwritten.
+		if (!owns_nothing(v)) {
 			v.clear();
 		}
 		memcpy(static_cast<void *>(&v), static_cast<const void *>(&p_from), sizeof(Variant));

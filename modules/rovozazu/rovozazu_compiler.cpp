@@ -1266,6 +1266,7 @@ Error ROVozazuCompiler::_parse_function(ROVozazu *p_script, const P::ClassNode *
 		tf->argument_types.resize(p_func->argument_types.size());
 		for (int i = 0; i < p_func->argument_types.size(); i++) {
 			tf->argument_types.write_proxy[i] = _tutype_from_datatype(p_func->argument_types[i]);
+			tf->untyped_arguments = tf->untyped_arguments && !tf->argument_types[i].has_type;
 		}
 		tf->return_type = _tutype_from_datatype(p_func->return_type);
 	} else {

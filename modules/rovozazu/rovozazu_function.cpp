@@ -146,6 +146,34 @@ struct CallSite {
 };
 thread_local const CallSite *innermost_call_site = nullptr;
 
+// A call of one of our own functions on self runs inside its caller's
+// machine loop, without a C++ call, an argument array or a second prologue:
+// the callee shares the caller's instance, self and script, so only its
+// frame is new. Frames are carved from an area that the C++ call running
+// the loop keeps on the thread's stack, each after this record of where its
+// caller goes on. The record also holds the caller's call site, so the
+// debugger and reports see the same chain as for a call of its own.
+struct InlineFrame {
+	ROVozazuFunction *caller;
+	Variant *stack;
+	const Variant **call_args;
+	// Where the result goes; null when the caller drops it.
+	Variant *dst;
+	InlineFrame *outer;
+	// The area's top before this frame was carved.
+	char *area_top;
+	// Where the caller goes on.
+	int ip;
+	int defarg;
+	CallSite site;
+};
+
+// The area one C++ call keeps for the frames of the calls it runs inside
+// its loop: a few dozen frames of a typical function. A call that does not
+// fit runs as a C++ call of its own, which makes an area of its own, so the
+// area bounds no depth; it only bounds how much stack one call holds.
+const size_t INLINE_AREA_BYTES = 16 * 1024;
+
 } // namespace
 
 Vector<Pair<const ROVozazuFunction *, int>> ROVozazuFunction::get_running_call_sites() {
@@ -227,6 +255,7 @@ ROVozazuFunction::~ROVozazuFunction() {
 }
 
 void ROVozazuFunction::_make_caches() {
+	inline_frame_bytes = untyped_arguments && code.size() ? sizeof(InlineFrame) + sizeof(Variant) * stack_size + sizeof(const Variant *) * max_call_arguments : 0;
 	if (global_name_count) {
 		property_caches = memnew_arr(std::atomic<const PropertyRecord *>, 2 * global_name_count);
 		for (int i = 0; i < 2 * global_name_count; i++) {
@@ -361,6 +390,10 @@ bool ROVozazuFunction::debug_line_hook(int p_line) const {
 void ROVozazuFunction::_script_error(int p_ip, const String &p_error) const {
 	String function = String(name) + "()";
 	_err_print_error(function.utf8().get_data(), String(source_path).utf8().get_data(), get_line_at(p_ip), p_error, ERR_HANDLER_SCRIPT);
+}
+
+static String _stack_overflow_text(int p_depth) {
+	return "Stack overflow (stack size: " + itos(p_depth) + "). Check for infinite recursion in your script.";
 }
 
 static String _type_name_of(const Variant &p_value) {
@@ -1105,7 +1138,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 		if (call_depth >= max_call_depth || size_t(stack_origin - &stack_here) > stack_budget) {
 			// Reported once, here: the callers go on with null rather than
 			// each reporting a failed call on the way out.
-			_script_error(0, "Stack overflow (stack size: " + itos(call_depth) + "). Check for infinite recursion in your script.");
+			_script_error(0, _stack_overflow_text(call_depth));
 			return retvalue;
 		}
 		defarg = argument_count - p_argcount;
@@ -1184,7 +1217,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	if (self.get_type() == Variant::OBJECT && self.is_ref()) {
 		held_self = p_instance ? p_instance->owner : nullptr;
 	}
-	const int *code = code_data;
+	ROVozazuFunction *fn = this;
+	const int *code = fn->code_data;
 	Variant *globals = ROVozazuLanguage::get_singleton() ? ROVozazuLanguage::get_singleton()->get_global_array_data() : nullptr;
 	String err_text;
 
@@ -1203,7 +1237,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			return &stack[index];
 		}
 		if (kind == ADDR_LOCAL_CONSTANT) {
-			return &constant_data[index];
+			return &fn->constant_data[index];
 		}
 		switch (kind) {
 			case ADDR_SELF:
@@ -1225,7 +1259,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				return &p_instance->members.ptrw()[index];
 			case ADDR_CLASS_CONSTANT: {
-				const StringName &cname = global_name_data[index];
+				const StringName &cname = fn->global_name_data[index];
 				for (ROVozazu *s = script; s; s = s->owner_script) {
 					for (ROVozazu *o = s; o; o = o->base_ptr) {
 						Map<StringName, Variant>::Element *E = o->constants.find(cname);
@@ -1238,7 +1272,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				return nullptr;
 			}
 			case ADDR_LOCAL_CONSTANT:
-				return &constant_data[index];
+				return &fn->constant_data[index];
 			case ADDR_STACK:
 			case ADDR_STACK_VARIABLE:
 				return &stack[index];
@@ -1249,7 +1283,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				return &globals[index];
 			case ADDR_NIL:
-				return &nil_value;
+				return &fn->nil_value;
 			default:
 				err_text = "Invalid operand address.";
 				return nullptr;
@@ -1267,6 +1301,11 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 		goto vm_fail;      \
 	}
 
+	// The innermost frame of the calls run inside this loop, and what is
+	// left of the area their frames are carved from (see InlineFrame).
+	InlineFrame *inline_frame = nullptr;
+	char *area_top = nullptr;
+	char *area_end = nullptr;
 	Variant *number_a = nullptr;
 	Variant *number_b = nullptr;
 	Variant *number_dst = nullptr;
@@ -1308,7 +1347,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				Variant::evaluate(op, *a, *b, ret, valid);
 				if (!valid) {
 					// Never leave the slot's previous value behind.
-					_script_error(op_ip, _operator_error_text(op, *a, *b, ret));
+					fn->_script_error(op_ip, _operator_error_text(op, *a, *b, ret));
 					*dst = Variant();
 				} else {
 					VariantInternal::move_over(*dst, ret);
@@ -1367,7 +1406,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	goto m_general;
 #define FRAME_OPERATORS(m_name, m_opcode)                                     \
 	FRAME_OPERATOR(op_##m_name##_slots, m_opcode, stack, op_##m_name)        \
-	FRAME_OPERATOR(op_##m_name##_slot_constant, m_opcode, constant_data, op_##m_name)
+	FRAME_OPERATOR(op_##m_name##_slot_constant, m_opcode, fn->constant_data, op_##m_name)
 			FRAME_OPERATORS(add, OPCODE_ADD)
 			FRAME_OPERATORS(subtract, OPCODE_SUBTRACT)
 			FRAME_OPERATORS(multiply, OPCODE_MULTIPLY)
@@ -1425,7 +1464,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				bool valid;
 				dst->set(*index, *value, &valid);
 				if (!valid) {
-					_script_error(op_ip, _index_error_text(true, *index, *dst, value));
+					fn->_script_error(op_ip, _index_error_text(true, *index, *dst, value));
 				}
 				ip += 4;
 			} DISPATCH();
@@ -1436,7 +1475,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				bool valid;
 				Variant ret = src->get(*index, &valid);
 				if (!valid) {
-					_script_error(op_ip, _index_error_text(false, *index, *src, nullptr));
+					fn->_script_error(op_ip, _index_error_text(false, *index, *src, nullptr));
 					*dst = Variant();
 				} else {
 					VariantInternal::move_over(*dst, ret);
@@ -1446,18 +1485,18 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			op_5: {
 				GET(dst, code[ip + 1]);
 				GET(value, code[ip + 3]);
-				const StringName &index = global_name_data[code[ip + 2]];
+				const StringName &index = fn->global_name_data[code[ip + 2]];
 				bool valid;
 				dst->set_named(index, *value, &valid);
 				if (!valid) {
-					_script_error(op_ip, _index_error_text(true, index, *dst, value));
+					fn->_script_error(op_ip, _index_error_text(true, index, *dst, value));
 				}
 				ip += 4;
 			} DISPATCH();
 			op_6: {
 				GET(src, code[ip + 1]);
 				GET(dst, code[ip + 3]);
-				const StringName &index = global_name_data[code[ip + 2]];
+				const StringName &index = fn->global_name_data[code[ip + 2]];
 				if (_get_vector2_axis(*src, index, *dst)) {
 					ip += 4;
 					DISPATCH();
@@ -1465,7 +1504,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				bool valid;
 				Variant ret = src->get_named(index, &valid);
 				if (!valid) {
-					_script_error(op_ip, _index_error_text(false, index, *src, nullptr));
+					fn->_script_error(op_ip, _index_error_text(false, index, *src, nullptr));
 					*dst = Variant();
 				} else {
 					VariantInternal::move_over(*dst, ret);
@@ -1478,9 +1517,9 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				GET(src, code[ip + 2]);
 				bool valid = false;
-				_set_property(p_instance->owner, code[ip + 1], *src, &valid);
+				fn->_set_property(p_instance->owner, code[ip + 1], *src, &valid);
 				if (!valid) {
-					_script_error(op_ip, _property_error_text(true, global_name_data[code[ip + 1]], p_instance->owner));
+					fn->_script_error(op_ip, _property_error_text(true, fn->global_name_data[code[ip + 1]], p_instance->owner));
 				}
 				ip += 3;
 			} DISPATCH();
@@ -1489,9 +1528,9 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					FAIL("Property access without an instance.");
 				}
 				GET(dst, code[ip + 2]);
-				if (!_get_property(p_instance->owner, code[ip + 1], *dst)) {
+				if (!fn->_get_property(p_instance->owner, code[ip + 1], *dst)) {
 					*dst = Variant();
-					_script_error(op_ip, _property_error_text(false, global_name_data[code[ip + 1]], p_instance->owner));
+					fn->_script_error(op_ip, _property_error_text(false, fn->global_name_data[code[ip + 1]], p_instance->owner));
 				}
 				ip += 3;
 			} DISPATCH();
@@ -1606,7 +1645,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				Variant::CallError ce;
 				Variant ret = Variant::construct(t, call_args, argc, ce);
 				if (ce.error != Variant::CallError::CALL_OK) {
-					_script_error(op_ip, _constructor_error_text(t, ce, call_args));
+					fn->_script_error(op_ip, _constructor_error_text(t, ce, call_args));
 					*dst = Variant();
 				} else {
 					VariantInternal::move_over(*dst, ret);
@@ -1659,7 +1698,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				const bool call_ret = code[ip] == OPCODE_CALL_RETURN;
 				const int argc = code[ip + 1];
 				const int base_word = code[ip + 2];
-				const StringName &methodname = global_name_data[code[ip + 3]];
+				const int name_index = code[ip + 3];
 				bool ok = true;
 				for (int i = 0; i < argc && ok; i++) {
 					call_args[i] = addr(code[ip + 4 + i]);
@@ -1672,9 +1711,66 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				Variant::CallError ce;
 				Variant ret;
 				const int base_kind = int(unsigned(base_word) >> ADDRESS_KIND_SHIFT);
-				const CallSite site = { this, op_ip, innermost_call_site };
+				const CallSite site = { fn, op_ip, innermost_call_site };
 				innermost_call_site = &site;
-				ROVozazuFunction *own_function = base_kind == ADDR_SELF && p_instance ? _self_function(call_caches[code[ip + 3]], p_instance) : nullptr;
+				ROVozazuFunction *own_function = base_kind == ADDR_SELF && p_instance ? _self_function(fn->call_caches[name_index], p_instance) : nullptr;
+				// Where nothing about the arguments can fail, our own function
+				// runs inside this loop, as call() would run it.
+				if (own_function && own_function->inline_frame_bytes && unsigned(own_function->argument_count - argc) <= unsigned(own_function->default_argument_count)) {
+					const size_t frame_bytes = own_function->inline_frame_bytes;
+					if (!area_top) {
+						char here;
+						if (size_t(stack_origin - &here) + INLINE_AREA_BYTES <= stack_budget) {
+							area_top = (char *)alloca(INLINE_AREA_BYTES);
+							area_end = area_top + INLINE_AREA_BYTES;
+						}
+					}
+					if (size_t(area_end - area_top) >= frame_bytes) {
+						ip += 5 + argc;
+						if (call_depth >= max_call_depth || (instruction_budget >= 0 && --instruction_budget < 0)) {
+							if (call_depth >= max_call_depth) {
+								own_function->_script_error(0, _stack_overflow_text(call_depth));
+							} else {
+								instruction_budget = 0;
+								own_function->_script_error(0, "Instruction budget spent.");
+							}
+							if (call_ret) {
+								*dst = Variant();
+							}
+							innermost_call_site = site.outer;
+							DISPATCH();
+						}
+						InlineFrame *frame = reinterpret_cast<InlineFrame *>(area_top);
+						Variant *callee_stack = reinterpret_cast<Variant *>(frame + 1);
+						for (int i = 0; i < argc; i++) {
+							VariantInternal::copy_construct(&callee_stack[i], *call_args[i]);
+						}
+						for (int i = argc; i < own_function->stack_size; i++) {
+							memnew_placement(&callee_stack[i], Variant());
+						}
+						frame->caller = fn;
+						frame->stack = stack;
+						frame->call_args = call_args;
+						frame->dst = call_ret ? dst : nullptr;
+						frame->outer = inline_frame;
+						frame->area_top = area_top;
+						frame->ip = ip;
+						frame->defarg = defarg;
+						frame->site = site;
+						innermost_call_site = &frame->site;
+						inline_frame = frame;
+						area_top += frame_bytes;
+						held_by_caller = nullptr;
+						call_depth++;
+						fn = own_function;
+						stack = callee_stack;
+						call_args = reinterpret_cast<const Variant **>(callee_stack + fn->stack_size);
+						code = fn->code_data;
+						defarg = fn->argument_count - argc;
+						ip = 0;
+						DISPATCH();
+					}
+				}
 				// A call on self that goes straight to our own function needs
 				// no self value: it is made only where the call takes the
 				// general road or fails.
@@ -1695,7 +1791,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 						innermost_call_site = site.outer;
 						goto vm_fail;
 					}
-					_call_method(call_caches[code[ip + 3]], builtin_call_caches[code[ip + 3]], p_instance, base_kind, *base, methodname, call_args, argc, call_ret, ret, ce);
+					fn->_call_method(fn->call_caches[name_index], fn->builtin_call_caches[name_index], p_instance, base_kind, *base, fn->global_name_data[name_index], call_args, argc, call_ret, ret, ce);
 				}
 				innermost_call_site = site.outer;
 				if (ce.error != Variant::CallError::CALL_OK) {
@@ -1703,7 +1799,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 						make_self();
 						base = &self;
 					}
-					_script_error(op_ip, _method_call_error_text(ce, methodname, *base, call_args));
+					fn->_script_error(op_ip, _method_call_error_text(ce, fn->global_name_data[name_index], *base, call_args));
 					ret = Variant();
 				}
 				if (call_ret && !delivered) {
@@ -1727,14 +1823,14 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				Variant ret;
 				ROVozazuFunctions::call(func, call_args, argc, ret, ce);
 				if (ce.error != Variant::CallError::CALL_OK) {
-					_script_error(op_ip, _builtin_error_text(func, ce, call_args, ret));
+					fn->_script_error(op_ip, _builtin_error_text(func, ce, call_args, ret));
 					ret = Variant();
 				}
 				VariantInternal::move_over(*dst, ret);
 				ip += 4 + argc;
 			} DISPATCH();
 			op_25: {
-				const StringName &methodname = global_name_data[code[ip + 1]];
+				const StringName &methodname = fn->global_name_data[code[ip + 1]];
 				int argc = code[ip + 2];
 				bool ok = true;
 				for (int i = 0; i < argc && ok; i++) {
@@ -1745,7 +1841,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					goto vm_fail;
 				}
 				GET(dst, code[ip + 3 + argc]);
-				ROVozazu *g = class_script;
+				ROVozazu *g = fn->class_script;
 				ROVozazuFunction *found = nullptr;
 				while (g->base_ptr && !found) {
 					g = g->base_ptr;
@@ -1794,21 +1890,21 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					ipofs = 3;
 				}
 				Ref<ROVozazuFunctionState> gfs = memnew(ROVozazuFunctionState);
-				gfs->function = this;
-				gfs->function_generation = generation;
+				gfs->function = fn;
+				gfs->function_generation = fn->generation;
 				CallState &cs = gfs->call_state;
-				cs.frame_bytes.resize(sizeof(Variant) * stack_size);
+				cs.frame_bytes.resize(sizeof(Variant) * fn->stack_size);
 				Variant *saved = (Variant *)cs.frame_bytes.ptrw();
-				for (int i = 0; i < stack_size; i++) {
+				for (int i = 0; i < fn->stack_size; i++) {
 					memnew_placement(&saved[i], Variant(stack[i]));
 				}
-				cs.stack_size = stack_size;
+				cs.stack_size = fn->stack_size;
 				make_self();
 				cs.saved_self = self;
 				cs.frame_size = cs.frame_bytes.size();
-				cs.script = Ref<ROVozazu>(class_script);
+				cs.script = Ref<ROVozazu>(fn->class_script);
 				cs.resume_ip = ip + ipofs;
-				cs.line = get_line_at(ip);
+				cs.line = fn->get_line_at(ip);
 				cs.instance = p_instance;
 				cs.owner_id = p_instance && p_instance->owner ? p_instance->owner->get_instance_id() : 0;
 				cs.default_argument_index = defarg;
@@ -1848,7 +1944,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				ip = !truth ? code[ip + 2] : ip + 3;
 			} DISPATCH();
 			op_32:
-				ip = default_argument_data[defarg];
+				ip = fn->default_argument_data[defarg];
 				DISPATCH();
 			op_33: {
 				GET(r, code[ip + 1]);
@@ -1921,7 +2017,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			op_38: {
 				int line = code[ip + 1];
 				ip += 2;
-				debug_line_hook(line);
+				fn->debug_line_hook(line);
 			} DISPATCH();
 			op_24:
 			op_39:
@@ -1930,16 +2026,41 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 vm_fail:
 	// A run-time error ends this call with null; the message names the
 	// function, the file and the line.
-	_script_error(op_ip, err_text);
+	fn->_script_error(op_ip, err_text);
 	retvalue = Variant();
 vm_end:
+	if (inline_frame) {
+		// A call run inside the loop returns: its caller goes on.
+		for (int i = 0; i < fn->stack_size; i++) {
+			if (stack[i].get_type() > Variant::REAL) {
+				stack[i].~Variant();
+			}
+		}
+		call_depth--;
+		InlineFrame *frame = inline_frame;
+		innermost_call_site = frame->site.outer;
+		if (frame->dst) {
+			VariantInternal::move_over(*frame->dst, retvalue);
+		} else {
+			retvalue = Variant();
+		}
+		fn = frame->caller;
+		stack = frame->stack;
+		call_args = frame->call_args;
+		ip = frame->ip;
+		defarg = frame->defarg;
+		area_top = frame->area_top;
+		inline_frame = frame->outer;
+		code = fn->code_data;
+		DISPATCH();
+	}
 #undef DISPATCH
 #undef GET
 #undef FAIL
 
 	call_depth--;
 	held_self = outer_held_self;
-	for (int i = 0; i < stack_size; i++) {
+	for (int i = 0; i < fn->stack_size; i++) {
 		// Plain numbers and booleans hold nothing to release.
 		if (stack[i].get_type() > Variant::REAL) {
 			stack[i].~Variant();

@@ -161,6 +161,12 @@ private:
 	int argument_count = 0;
 	int stack_size = 0;
 	int max_call_arguments = 0;
+	// No argument declares a type: a call's arguments go into the frame as
+	// they are, so a call from our own code may run inside its caller's loop.
+	bool untyped_arguments = true;
+	// The bytes of this function's frame when a call runs it inside its
+	// caller's loop; 0 where it never runs so (typed arguments).
+	size_t inline_frame_bytes = 0;
 	int declaration_line = 0;
 	bool is_static_function = false;
 	int rpc_mode = 0;
