@@ -43,6 +43,19 @@ inline std::vector<AudioFrame> run(Ref<AudioEffectInstance> p_fx, const std::vec
 	return out;
 }
 
+// Uniform white noise of amplitude p_amp, the same for the same seed.
+inline std::vector<AudioFrame> noise(int p_frames, float p_amp, uint32_t p_seed = 12345) {
+	std::vector<AudioFrame> v(p_frames);
+	uint32_t seed = p_seed;
+	for (AudioFrame &f : v) {
+		seed = seed * 1664525u + 1013904223u;
+		f.l = float(int32_t(seed) / 2147483648.0) * p_amp;
+		seed = seed * 1664525u + 1013904223u;
+		f.r = float(int32_t(seed) / 2147483648.0) * p_amp;
+	}
+	return v;
+}
+
 inline std::vector<AudioFrame> sine(int p_frames, double p_hz, double p_amp = 1.0, double p_rate = 44100.0) {
 	std::vector<AudioFrame> v(p_frames);
 	for (int i = 0; i < p_frames; i++) {

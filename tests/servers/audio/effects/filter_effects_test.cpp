@@ -51,18 +51,6 @@ AudioFilterSW::Coeffs design(AudioFilterSW::Mode p_mode, float p_cutoff, float p
 	return c;
 }
 
-std::vector<AudioFrame> noise(int p_frames, float p_amp) {
-	std::vector<AudioFrame> v(p_frames);
-	uint32_t seed = 12345;
-	for (AudioFrame &f : v) {
-		seed = seed * 1664525u + 1013904223u;
-		f.l = float(int32_t(seed) / 2147483648.0) * p_amp;
-		seed = seed * 1664525u + 1013904223u;
-		f.r = float(int32_t(seed) / 2147483648.0) * p_amp;
-	}
-	return v;
-}
-
 // Runs one channel through sox with the given effects chain; empty on failure.
 std::vector<float> through_sox(const tandu_test::TempDir &p_dir, const std::vector<float> &p_in, const std::string &p_effects) {
 	std::string in_bytes(reinterpret_cast<const char *>(p_in.data()), p_in.size() * sizeof(float));
