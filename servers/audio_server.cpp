@@ -746,7 +746,7 @@ void AudioServer::_update_bus_effects(int p_bus) {
 		for (int j = 0; j < bus->effects.size(); j++) {
 			Ref<AudioEffectInstance> fx = bus->effects.ptrw()[j].effect->instance();
 			if (AudioEffectCompressorInstance *compressor = Object::cast_to<AudioEffectCompressorInstance>(fx.ptr())) {
-				compressor->current_channel = i;
+				compressor->channel_index = i;
 			}
 			channel.effect_instances.ptrw()[j] = fx;
 		}

@@ -1,26 +1,62 @@
 #pragma once
 
+#include "core/string_name.h"
 #include "servers/audio/audio_effect.h"
 
-// Least form: the class scripts can name; its processing joins with the
-// audio server.
-
+// Dynamic range compression with makeup gain, a wet/dry mix and an optional
+// side-chain: the level that drives it can come from another bus's same
+// channel pair. Both sides of a pair share one envelope.
 class AudioEffectCompressor : public AudioEffect {
 	TDCLASS(AudioEffectCompressor, AudioEffect);
+	friend class AudioEffectCompressorInstance;
+
+	float threshold = 0;
+	float ratio = 4;
+	float gain = 0;
+	float attack_us = 20;
+	float release_ms = 250;
+	float mix = 1;
+	// Written under the audio driver lock, read by the mixing thread that
+	// holds it.
+	StringName sidechain;
+
+protected:
+	void _validate_property(PropertyInfo &r_property) const override;
+	static void _bind_methods();
+
+public:
+	Ref<AudioEffectInstance> instance() override;
+
+	void set_threshold(float p_threshold);
+	float get_threshold() const;
+	void set_ratio(float p_ratio);
+	float get_ratio() const;
+	void set_gain(float p_gain);
+	float get_gain() const;
+	void set_attack_us(float p_attack_us);
+	float get_attack_us() const;
+	void set_release_ms(float p_release_ms);
+	float get_release_ms() const;
+	void set_mix(float p_mix);
+	float get_mix() const;
+	void set_sidechain(const StringName &p_sidechain);
+	StringName get_sidechain() const;
 };
 
 // One channel pair's compressor. The server tells it which pair it serves,
 // so that a side-chain reads the same pair of another bus.
-// Least form: passes the signal through until the effects land.
 class AudioEffectCompressorInstance : public AudioEffectInstance {
 	TDCLASS(AudioEffectCompressorInstance, AudioEffectInstance);
+	friend class AudioEffectCompressor;
+
+	Ref<AudioEffectCompressor> base;
+	float rundb = 0;
 
 public:
-	int current_channel = -1;
+	// The pair this instance serves; -1 for one the server did not make.
+	int channel_index = -1;
 
-	void process(const AudioFrame *p_src, AudioFrame *p_dst, int p_frame_count) override {
-		for (int i = 0; i < p_frame_count; i++) {
-			p_dst[i] = p_src[i];
-		}
-	}
+	void process(const AudioFrame *p_src_frames, AudioFrame *p_dst_frames, int p_frame_count) override;
+	// The smoothed level above the threshold, in dB.
+	float get_envelope_db() const { return rundb; }
 };

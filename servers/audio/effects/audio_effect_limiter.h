@@ -2,9 +2,39 @@
 
 #include "servers/audio/audio_effect.h"
 
-// Least form: the class scripts can name; its processing joins with the
-// audio server.
-
+// Keeps every sample at or below a ceiling: a gain bringing the threshold up
+// to the ceiling, a soft-clip zone, then a hard clamp. Memoryless.
 class AudioEffectLimiter : public AudioEffect {
 	TDCLASS(AudioEffectLimiter, AudioEffect);
+	friend class AudioEffectLimiterInstance;
+
+	float threshold = 0;
+	float ceiling = -0.1f;
+	float soft_clip = 2;
+	float soft_clip_ratio = 10;
+
+protected:
+	static void _bind_methods();
+
+public:
+	Ref<AudioEffectInstance> instance() override;
+
+	void set_threshold_db(float p_threshold);
+	float get_threshold_db() const;
+	void set_ceiling_db(float p_ceiling);
+	float get_ceiling_db() const;
+	void set_soft_clip_db(float p_soft_clip);
+	float get_soft_clip_db() const;
+	void set_soft_clip_ratio(float p_soft_clip);
+	float get_soft_clip_ratio() const;
+};
+
+class AudioEffectLimiterInstance : public AudioEffectInstance {
+	TDCLASS(AudioEffectLimiterInstance, AudioEffectInstance);
+	friend class AudioEffectLimiter;
+
+	Ref<AudioEffectLimiter> base;
+
+public:
+	void process(const AudioFrame *p_src_frames, AudioFrame *p_dst_frames, int p_frame_count) override;
 };
