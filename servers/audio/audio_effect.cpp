@@ -2,10 +2,6 @@
 
 #include "servers/audio_server.h"
 
-Ref<AudioEffectInstance> AudioEffect::instance() {
-	return Ref<AudioEffectInstance>();
-}
-
 float AudioEffect::current_mix_rate() {
 	AudioServer *server = AudioServer::get_singleton();
 	return server ? server->get_mix_rate() : 44100.0f;

@@ -20,9 +20,7 @@ class AudioEffect : public Resource {
 public:
 	// Made on the thread that edits the buses, under the audio driver lock;
 	// buffers are sized here from the mix rate of that moment.
-	// Least form: effects without processing yet make none (null), which
-	// the mixer passes over.
-	virtual Ref<AudioEffectInstance> instance();
+	virtual Ref<AudioEffectInstance> instance() = 0;
 
 	// The rate the effects run at: the server's, or the driver default when
 	// no server exists (an effect made by a tool or a test).
