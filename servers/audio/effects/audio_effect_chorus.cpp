@@ -64,8 +64,10 @@ void AudioEffectChorusInstance::_process_chunk(const AudioFrame *p_src_frames, A
 			delay_frames = min_delay;
 		}
 
+		// Below 0 Hz the one-pole filter's pole leaves the unit circle: such
+		// a voice is as silent as one at 0.
 		float cutoff = AudioEffect::finite_or(v.cutoff, AudioEffectChorus::MS_CUTOFF_MAX);
-		if (cutoff == 0) {
+		if (cutoff <= 0) {
 			continue;
 		}
 

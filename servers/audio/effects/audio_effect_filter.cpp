@@ -47,7 +47,10 @@ void AudioEffectFilterInstance::process(const AudioFrame *p_src, AudioFrame *p_d
 	// or infinite design parameter gives NaN coefficients, and the
 	// band-limit response takes the logarithm of the resonance (its lower
 	// edge), so it must stay positive.
-	float cutoff = AudioEffect::clamped(base->cutoff, 1.0f, 1e9f, 2000.0f);
+	// The design lets the cutoff reach 512 Hz past half the mix rate, where
+	// its sections turn unstable and grow without end: it stays just below.
+	float mix_rate = AudioEffect::current_mix_rate();
+	float cutoff = AudioEffect::clamped(base->cutoff, 1.0f, mix_rate * 0.5f - 1.0f, 2000.0f);
 	float resonance = AudioEffect::clamped(base->resonance, 0.0f, 1e9f, 0.5f);
 	if (base->mode == AudioFilterSW::BANDLIMIT && resonance <= 0.0f) {
 		resonance = BANDLIMIT_LOWEST_EDGE;
@@ -59,10 +62,10 @@ void AudioEffectFilterInstance::process(const AudioFrame *p_src, AudioFrame *p_d
 	filter.set_mode(base->mode);
 	// A slope outside the four the effect has would leave no stage to run
 	// and the destination unwritten (stale scratch heard): the nearest one.
-	int stages = int(base->db) + 1;
-	stages = stages < 1 ? 1 : (stages > MAX_STAGES ? MAX_STAGES : stages);
+	int db = int(base->db);
+	int stages = db < 0 ? 1 : (db >= MAX_STAGES ? MAX_STAGES : db + 1);
 	filter.set_stages(stages);
-	filter.set_sampling_rate(AudioEffect::current_mix_rate());
+	filter.set_sampling_rate(mix_rate);
 
 	for (int i = 0; i < MAX_STAGES; i++) {
 		filter_process[0][i].update_coeffs();
