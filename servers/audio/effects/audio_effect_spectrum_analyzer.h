@@ -23,9 +23,9 @@ public:
 	};
 
 private:
-	// More history than this (seconds) is not kept: a huge length would ask
-	// for gigabytes.
-	static constexpr float MAX_BUFFER_LENGTH = 60.0f;
+	// More history than this (seconds, two and a half times the hint's
+	// longest) is not kept: a huge length would ask for gigabytes.
+	static constexpr float MAX_BUFFER_LENGTH = 10.0f;
 
 	float buffer_length = 2;
 	std::atomic<float> tapback_pos{ 0.01f };

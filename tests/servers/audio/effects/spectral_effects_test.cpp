@@ -205,7 +205,7 @@ TEST_F(SpectrumTest, SizesAndLengthsAreCheckedWhenSet) {
 		{ AudioEffectSpectrumAnalyzer::FFT_SIZE_1024, 2, 87 },
 		{ AudioEffectSpectrumAnalyzer::FFT_SIZE_256, 0.1f, 18 },
 		{ AudioEffectSpectrumAnalyzer::FFT_SIZE_4096, 0.01f, 1 },
-		{ AudioEffectSpectrumAnalyzer::FFT_SIZE_256, 1e30f, int(60.0 / 256 * 44100 + 1) },
+		{ AudioEffectSpectrumAnalyzer::FFT_SIZE_256, 1e30f, int(10.0 / 256 * 44100 + 1) },
 	};
 	for (const Case &c : cases) {
 		analyzer->set_fft_size(c.size);
