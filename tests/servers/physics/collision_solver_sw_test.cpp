@@ -565,3 +565,86 @@ TEST(CollisionSolverSWOracle, RandomConvexPairsTouchWhenBulletsGjkSaysTheyOverla
 		}
 	}
 }
+
+// Contacts and distances of the same random pairs. The generators project
+// one shape's support feature on the other's face plane, so a contact may
+// sit just past a face's edge when the best axis is that face's normal and
+// the other feature overhangs it; the same-kind pairs are not reordered, so
+// (A, B) and (B, A) may pick different best axes of equal depth. GJK stops
+// at a relative accuracy of 1e-4, and when a support point repeats one of
+// the last four, with the previous simplex: its distances are upper bounds
+// (the witnesses lie on the shapes) that match Bullet's nearly always.
+TEST(CollisionSolverSWOracle, RandomConvexPairsContactsOnTheShapesAndDistancesAsBullets) {
+	const PhysicsServer::ShapeType kinds[] = { PhysicsServer::SHAPE_SPHERE, PhysicsServer::SHAPE_BOX, PhysicsServer::SHAPE_CAPSULE, PhysicsServer::SHAPE_CONVEX_POLYGON };
+	const int pairs_per_kind = 10000;
+	RandomPCG rng(5959);
+	for (int ka = 0; ka < 4; ka++) {
+		for (int kb = ka; kb < 4; kb++) {
+			int contact_pairs = 0;
+			int off_shape = 0;
+			int asymmetric = 0;
+			int measured = 0;
+			int distance_misses = 0;
+			int witnesses_off = 0;
+			int below_peer = 0;
+			for (int i = 0; i < pairs_per_kind; i++) {
+				CsRandomShape a = cs_make_shape(rng, kinds[ka]);
+				CsRandomShape b = cs_make_shape(rng, kinds[kb]);
+				const Transform ta = cs_random_transform(rng);
+				const Transform tb = cs_random_transform(rng);
+
+				std::vector<CsContactPair> contacts;
+				CollisionSolverSW::solve_static(a.shape.get(), ta, b.shape.get(), tb, cs_collect_contact, &contacts);
+				for (const CsContactPair &c : contacts) {
+					contact_pairs++;
+					if (cs_distance_to_shape(*a.shape, ta, c.first) > 1e-3 || cs_distance_to_shape(*b.shape, tb, c.second) > 1e-3) {
+						off_shape++;
+					}
+				}
+				std::vector<CsContactPair> reversed;
+				CollisionSolverSW::solve_static(b.shape.get(), tb, a.shape.get(), ta, cs_collect_contact, &reversed);
+				bool same = reversed.size() == contacts.size();
+				for (size_t j = 0; same && j < contacts.size(); j++) {
+					same = reversed[j].first.distance_to(contacts[j].second) < 1e-4 && reversed[j].second.distance_to(contacts[j].first) < 1e-4;
+				}
+				asymmetric += !same;
+
+				const real_t peer = cs_bullet_distance(a.peer.get(), ta, b.peer.get(), tb);
+				Vector3 pa, pb;
+				if (peer > 1e-3 && gjk_epa_calculate_distance(a.shape.get(), ta, b.shape.get(), tb, pa, pb)) {
+					measured++;
+					const real_t ours = pa.distance_to(pb);
+					if (Math::abs(ours - peer) > 1e-4 + 2e-4 * peer) {
+						distance_misses++;
+					}
+					if (cs_distance_to_shape(*a.shape, ta, pa) > 1e-4 || cs_distance_to_shape(*b.shape, tb, pb) > 1e-4) {
+						witnesses_off++;
+					}
+					// Bullet's rounded spheres and capsules err by up to 0.01.
+					if (ours < peer - 0.01) {
+						below_peer++;
+					}
+				}
+			}
+			SCOPED_TRACE(testing::Message() << "kinds " << kinds[ka] << " and " << kinds[kb]);
+			EXPECT_GT(contact_pairs, pairs_per_kind / 10);
+			if (kinds[ka] == PhysicsServer::SHAPE_CAPSULE && kinds[kb] == PhysicsServer::SHAPE_CONVEX_POLYGON) {
+				// No ball-to-corner axis in this pair: near a hull corner its
+				// best axis may be a face's, and the contact overhangs more.
+				EXPECT_LE(off_shape, contact_pairs * 3 / 100);
+			} else {
+				EXPECT_LE(off_shape, contact_pairs / 100);
+			}
+			EXPECT_LE(asymmetric, pairs_per_kind / 1000);
+			EXPECT_GT(measured, pairs_per_kind / 2);
+			EXPECT_LE(distance_misses, measured / 200);
+			EXPECT_EQ(witnesses_off, 0);
+			EXPECT_EQ(below_peer, 0);
+			if (kinds[ka] == PhysicsServer::SHAPE_SPHERE && kinds[kb] == PhysicsServer::SHAPE_SPHERE) {
+				EXPECT_EQ(off_shape, 0);
+				EXPECT_EQ(asymmetric, 0);
+				EXPECT_EQ(distance_misses, 0);
+			}
+		}
+	}
+}
