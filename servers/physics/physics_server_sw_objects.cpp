@@ -269,9 +269,11 @@ void PhysicsServerSW::body_set_space(RID p_body, RID p_space) {
 	if (body->get_space() == space) {
 		return;
 	}
-	// The body's constraints are dropped; a joint is detached from both of
-	// its bodies (inert), so that neither keeps reaching it through a body
-	// that may be freed later.
+	// Leaving the old space unpairs every shape (its contact and area pairs
+	// go with it); the joints left are detached from both of their bodies
+	// (inert), so that neither keeps reaching them through a body that may
+	// be freed later.
+	body->set_space(nullptr);
 	while (body->get_constraint_map().size()) {
 		ConstraintSW *c = body->get_constraint_map().front()->key();
 		c->detach_bodies();

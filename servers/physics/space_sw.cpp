@@ -1,7 +1,9 @@
 #include "servers/physics/space_sw.h"
 
 #include "core/project_settings.h"
+#include "servers/physics/area_pair_sw.h"
 #include "servers/physics/area_sw.h"
+#include "servers/physics/body_pair_sw.h"
 #include "servers/physics/broad_phase_octree.h"
 #include "servers/physics/body_sw.h"
 #include "servers/physics/collision_object_sw.h"
@@ -117,12 +119,29 @@ void SpaceSW::call_queries() {
 }
 
 void *SpaceSW::_broadphase_pair(CollisionObjectSW *p_a, int p_sub_a, CollisionObjectSW *p_b, int p_sub_b, void *p_self) {
+	// No layer, mask or exception test here: each pair applies them itself
+	// whenever it is set up, so changing them needs no re-pairing.
 	static_cast<SpaceSW *>(p_self)->collision_pairs++;
-	return nullptr;
+	const bool body_a = p_a->get_type() == CollisionObjectSW::TYPE_BODY;
+	const bool body_b = p_b->get_type() == CollisionObjectSW::TYPE_BODY;
+	if (body_a && body_b) {
+		return memnew(BodyPairSW(static_cast<BodySW *>(p_a), p_sub_a, static_cast<BodySW *>(p_b), p_sub_b));
+	}
+	if (body_a) {
+		return memnew(AreaPairSW(static_cast<BodySW *>(p_a), p_sub_a, static_cast<AreaSW *>(p_b), p_sub_b));
+	}
+	if (body_b) {
+		return memnew(AreaPairSW(static_cast<BodySW *>(p_b), p_sub_b, static_cast<AreaSW *>(p_a), p_sub_a));
+	}
+	return memnew(Area2PairSW(static_cast<AreaSW *>(p_b), p_sub_b, static_cast<AreaSW *>(p_a), p_sub_a));
 }
 
 void SpaceSW::_broadphase_unpair(CollisionObjectSW *p_a, int p_sub_a, CollisionObjectSW *p_b, int p_sub_b, void *p_data, void *p_self) {
 	static_cast<SpaceSW *>(p_self)->collision_pairs--;
+	ConstraintSW *c = static_cast<ConstraintSW *>(p_data);
+	if (c) {
+		memdelete(c);
+	}
 }
 
 PhysicsDirectSpaceState *SpaceSW::get_direct_state() {

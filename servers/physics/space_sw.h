@@ -43,8 +43,9 @@ private:
 	RID self;
 	BroadPhaseSW *broadphase = nullptr;
 
-	// Least form: a pair of overlapping boxes is counted but carries no
-	// constraint until the contact and area pairs are in.
+	// Overlapping shapes of two bodies make a contact pair, of a body and an
+	// area an area pair, of two areas an area-area pair; the broad phase
+	// keeps the pair as its pair data and hands it back to unpair.
 	static void *_broadphase_pair(CollisionObjectSW *p_a, int p_sub_a, CollisionObjectSW *p_b, int p_sub_b, void *p_self);
 	static void _broadphase_unpair(CollisionObjectSW *p_a, int p_sub_a, CollisionObjectSW *p_b, int p_sub_b, void *p_data, void *p_self);
 

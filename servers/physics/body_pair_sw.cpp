@@ -1,0 +1,389 @@
+#include "servers/physics/body_pair_sw.h"
+
+#include "servers/physics/body_sw.h"
+#include "servers/physics/collision_solver_sw.h"
+#include "servers/physics/shape_sw.h"
+#include "servers/physics/space_sw.h"
+
+// The bias factor when neither shape sets its own.
+static const real_t DEFAULT_BIAS = 0.3;
+// Below this a relative speed counts as none.
+static const real_t MIN_VELOCITY = 0.0001;
+// Below this an accumulated friction impulse counts as none.
+static const real_t MIN_TANGENT_IMPULSE = 0.00001;
+// Shorter motions need no sweep.
+static const real_t MIN_CCD_MOTION = 0.00001;
+// A depth at or above this is no candidate for the shallowest contact.
+static const real_t REPLACE_DEPTH_START = 1e10;
+
+static real_t combine_bounce(BodySW *A, BodySW *B) {
+	return CLAMP(A->get_bounce() + B->get_bounce(), 0, 1);
+}
+
+static real_t combine_friction(BodySW *A, BodySW *B) {
+	return Math::abs(MIN(A->get_friction(), B->get_friction()));
+}
+
+void BodyPairSW::_contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata) {
+	static_cast<BodyPairSW *>(p_userdata)->contact_added_callback(p_point_A, p_point_B);
+}
+
+void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B) {
+	const Vector3 local_A = A->get_inv_transform().basis.xform(p_point_A);
+	const Vector3 local_B = B->get_inv_transform().basis.xform(p_point_B - offset_B);
+
+	int new_index = contact_count;
+	FAIL_IF(new_index >= (MAX_CONTACTS + 1));
+
+	Contact contact;
+	contact.normal = (p_point_A - p_point_B).normalized();
+	contact.local_A = local_A;
+	contact.local_B = local_B;
+
+	// Within the recycle radius on both bodies: the same contact, which
+	// keeps its accumulated impulses for warm starting.
+	const real_t contact_recycle_radius = space->get_contact_recycle_radius();
+	for (int i = 0; i < contact_count; i++) {
+		Contact &c = contacts[i];
+		if (c.local_A.distance_squared_to(local_A) < (contact_recycle_radius * contact_recycle_radius) && c.local_B.distance_squared_to(local_B) < (contact_recycle_radius * contact_recycle_radius)) {
+			contact.acc_normal_impulse = c.acc_normal_impulse;
+			contact.acc_bias_impulse = c.acc_bias_impulse;
+			contact.acc_bias_impulse_center_of_mass = c.acc_bias_impulse_center_of_mass;
+			contact.acc_tangent_impulse = c.acc_tangent_impulse;
+			new_index = i;
+			break;
+		}
+	}
+
+	if (new_index == MAX_CONTACTS) {
+		// Full: the shallowest of the five gives way.
+		real_t least_depth = REPLACE_DEPTH_START;
+		int least_deep = -1;
+		for (int i = 0; i <= MAX_CONTACTS; i++) {
+			const Contact &c = (i == MAX_CONTACTS) ? contact : contacts[i];
+			const Vector3 global_A = A->get_transform().basis.xform(c.local_A);
+			const Vector3 global_B = B->get_transform().basis.xform(c.local_B) + offset_B;
+			const real_t depth = c.normal.dot(global_A - global_B);
+			if (depth < least_depth) {
+				least_deep = i;
+				least_depth = depth;
+			}
+		}
+		FAIL_IF(least_deep == -1);
+		if (least_deep < MAX_CONTACTS) {
+			contacts[least_deep] = contact;
+		}
+		return;
+	}
+
+	contacts[new_index] = contact;
+	if (new_index == contact_count) {
+		contact_count++;
+	}
+}
+
+void BodyPairSW::validate_contacts() {
+	const real_t max_separation = space->get_contact_max_separation();
+	const real_t max_separation2 = max_separation * max_separation;
+
+	for (int i = 0; i < contact_count; i++) {
+		Contact &c = contacts[i];
+		const Vector3 global_A = A->get_transform().basis.xform(c.local_A);
+		const Vector3 global_B = B->get_transform().basis.xform(c.local_B) + offset_B;
+		const Vector3 axis = global_A - global_B;
+		const real_t depth = axis.dot(c.normal);
+
+		if (depth < -max_separation || (global_B + c.normal * depth - global_A).length_squared() > max_separation2) {
+			// Pulled apart: the last contact takes its slot.
+			if (i != contact_count - 1) {
+				contacts[i] = contacts[contact_count - 1];
+			}
+			contact_count--;
+			i--;
+		}
+	}
+}
+
+bool BodyPairSW::_test_ccd(real_t p_step, BodySW *p_A, int p_shape_A, const Transform &p_xform_A, BodySW *p_B, int p_shape_B, const Transform &p_xform_B) {
+	const Vector3 motion = p_A->get_linear_velocity() * p_step;
+	const real_t mlen = motion.length();
+	if (mlen < MIN_CCD_MOTION) {
+		return false;
+	}
+
+	const Vector3 mnormal = motion / mlen;
+
+	real_t min, max;
+	p_A->get_shape(p_shape_A)->project_range(mnormal, p_xform_A, min, max);
+	// Less than three tenths of its own extent in one step: it cannot skip
+	// through anything it would not touch anyway.
+	if (mlen <= (max - min) * 0.3) {
+		return false;
+	}
+
+	// The support point along the motion, in the shape's frame: the
+	// direction goes in by the transpose of the basis (its inverse
+	// rotation), not by the basis itself.
+	const Vector3 support = p_A->get_shape(p_shape_A)->get_support(p_xform_A.basis.xform_inv(mnormal).normalized());
+	const Vector3 from = p_xform_A.xform(support);
+	const Vector3 to = from + motion;
+
+	const Transform from_inv = p_xform_B.affine_inverse();
+	// Start a tenth of the motion behind the support point, so that a
+	// surface it already touches is not missed.
+	const Vector3 local_from = from_inv.xform(from - mnormal * mlen * 0.1);
+	const Vector3 local_to = from_inv.xform(to);
+
+	Vector3 rpos, rnorm;
+	if (!p_B->get_shape(p_shape_B)->intersect_segment(local_from, local_to, rpos, rnorm)) {
+		return false;
+	}
+
+	// Arrive just short of the surface; never a backwards speed.
+	const Vector3 hitpos = p_xform_B.xform(rpos);
+	const real_t newlen = MAX(hitpos.distance_to(from) - (max - min) * 0.01, 0);
+	p_A->set_linear_velocity(mnormal * (newlen / p_step));
+	return true;
+}
+
+void BodyPairSW::detach_bodies() {
+	if (detached) {
+		return;
+	}
+	detached = true;
+	collided = false;
+	A->remove_constraint(this);
+	B->remove_constraint(this);
+}
+
+bool BodyPairSW::setup(real_t p_step) {
+	if (detached) {
+		return false;
+	}
+	if (!A->test_collision_mask(B) || A->has_exception(B->get_self()) || B->has_exception(A->get_self())) {
+		collided = false;
+		return false;
+	}
+	if (A->get_mode() <= PhysicsServer::BODY_MODE_KINEMATIC && B->get_mode() <= PhysicsServer::BODY_MODE_KINEMATIC && A->get_max_contacts_reported() == 0 && B->get_max_contacts_reported() == 0) {
+		collided = false;
+		return false;
+	}
+	if (A->is_shape_disabled(shape_A) || B->is_shape_disabled(shape_B)) {
+		collided = false;
+		return false;
+	}
+
+	offset_B = B->get_transform().get_origin() - A->get_transform().get_origin();
+
+	validate_contacts();
+
+	const Vector3 &offset_A = A->get_transform().get_origin();
+	const Transform xform_Au = Transform(A->get_transform().basis, Vector3());
+	const Transform xform_A = xform_Au * A->get_shape_transform(shape_A);
+
+	const Transform xform_Bu = Transform(B->get_transform().basis, B->get_transform().origin - offset_A);
+	const Transform xform_B = xform_Bu * B->get_shape_transform(shape_B);
+
+	ShapeSW *shape_A_ptr = A->get_shape(shape_A);
+	ShapeSW *shape_B_ptr = B->get_shape(shape_B);
+
+	collided = CollisionSolverSW::solve_static(shape_A_ptr, xform_A, shape_B_ptr, xform_B, _contact_added_callback, this, &sep_axis, 0, 0);
+
+	if (!collided) {
+		if (A->is_continuous_collision_detection_enabled() && A->get_mode() > PhysicsServer::BODY_MODE_KINEMATIC && B->get_mode() <= PhysicsServer::BODY_MODE_KINEMATIC) {
+			_test_ccd(p_step, A, shape_A, xform_A, B, shape_B, xform_B);
+		}
+		if (B->is_continuous_collision_detection_enabled() && B->get_mode() > PhysicsServer::BODY_MODE_KINEMATIC && A->get_mode() <= PhysicsServer::BODY_MODE_KINEMATIC) {
+			_test_ccd(p_step, B, shape_B, xform_B, A, shape_A, xform_A);
+		}
+		return false;
+	}
+
+	real_t bias = DEFAULT_BIAS;
+	if (shape_A_ptr->get_custom_bias() || shape_B_ptr->get_custom_bias()) {
+		if (shape_A_ptr->get_custom_bias() == 0) {
+			bias = shape_B_ptr->get_custom_bias();
+		} else if (shape_B_ptr->get_custom_bias() == 0) {
+			bias = shape_A_ptr->get_custom_bias();
+		} else {
+			bias = (shape_B_ptr->get_custom_bias() + shape_A_ptr->get_custom_bias()) * 0.5;
+		}
+	}
+
+	const real_t max_penetration = space->get_contact_max_allowed_penetration();
+	const real_t inv_dt = 1.0 / p_step;
+
+	for (int i = 0; i < contact_count; i++) {
+		Contact &c = contacts[i];
+		c.active = false;
+
+		const Vector3 global_A = xform_Au.xform(c.local_A);
+		const Vector3 global_B = xform_Bu.xform(c.local_B);
+
+		const real_t depth = c.normal.dot(global_A - global_B);
+		if (depth <= 0) {
+			continue;
+		}
+
+		c.active = true;
+		c.rA = global_A - A->get_center_of_mass();
+		c.rB = global_B - B->get_center_of_mass() - offset_B;
+
+		if (A->can_report_contacts()) {
+			const Vector3 crA = A->get_angular_velocity().cross(c.rA) + A->get_linear_velocity();
+			A->add_contact(global_A, -c.normal, depth, shape_A, global_B, shape_B, B->get_instance_id(), B->get_self(), crA);
+		}
+		if (B->can_report_contacts()) {
+			const Vector3 crB = B->get_angular_velocity().cross(c.rB) + B->get_linear_velocity();
+			B->add_contact(global_B, c.normal, depth, shape_B, global_A, shape_A, A->get_instance_id(), A->get_self(), crB);
+		}
+
+		// Two bodies of no inverse mass (kept because one reports
+		// contacts) have no finite effective mass: they get no impulse.
+		const real_t inv_mass_sum = A->get_inv_mass() + B->get_inv_mass();
+		const Vector3 inertia_A = A->get_inv_inertia_tensor().xform(c.rA.cross(c.normal));
+		const Vector3 inertia_B = B->get_inv_inertia_tensor().xform(c.rB.cross(c.normal));
+		const real_t kNormal = inv_mass_sum + c.normal.dot(inertia_A.cross(c.rA) + inertia_B.cross(c.rB));
+		c.mass_normal = kNormal > 0 ? 1.0f / kNormal : 0;
+
+		c.bias = -bias * inv_dt * MIN(0.0f, -depth + max_penetration);
+		c.depth = depth;
+
+		const Vector3 j_vec = c.normal * c.acc_normal_impulse + c.acc_tangent_impulse;
+		A->apply_impulse(c.rA + A->get_center_of_mass(), -j_vec);
+		B->apply_impulse(c.rB + B->get_center_of_mass(), j_vec);
+		c.acc_bias_impulse = 0;
+		c.acc_bias_impulse_center_of_mass = 0;
+
+		c.bounce = combine_bounce(A, B);
+		if (c.bounce) {
+			const Vector3 crA = A->get_angular_velocity().cross(c.rA);
+			const Vector3 crB = B->get_angular_velocity().cross(c.rB);
+			const Vector3 dv = B->get_linear_velocity() + crB - A->get_linear_velocity() - crA;
+			c.bounce = c.bounce * dv.dot(c.normal);
+		}
+	}
+
+	return true;
+}
+
+void BodyPairSW::solve(real_t p_step) {
+	if (!collided || detached) {
+		return;
+	}
+
+	const real_t max_bias_av = Math_PI / 8.0 / p_step;
+	const real_t inv_mass_sum = A->get_inv_mass() + B->get_inv_mass();
+
+	for (int i = 0; i < contact_count; i++) {
+		Contact &c = contacts[i];
+		if (!c.active) {
+			continue;
+		}
+		c.active = false;
+
+		// Position correction on the biased velocities.
+		Vector3 crbA = A->get_biased_angular_velocity().cross(c.rA);
+		Vector3 crbB = B->get_biased_angular_velocity().cross(c.rB);
+		Vector3 dbv = B->get_biased_linear_velocity() + crbB - A->get_biased_linear_velocity() - crbA;
+		real_t vbn = dbv.dot(c.normal);
+
+		if (Math::abs(-vbn + c.bias) > MIN_VELOCITY) {
+			const real_t jbn = (-vbn + c.bias) * c.mass_normal;
+			const real_t jbnOld = c.acc_bias_impulse;
+			c.acc_bias_impulse = MAX(jbnOld + jbn, 0.0f);
+			const Vector3 jb = c.normal * (c.acc_bias_impulse - jbnOld);
+
+			A->apply_bias_impulse(c.rA + A->get_center_of_mass(), -jb, max_bias_av);
+			B->apply_bias_impulse(c.rB + B->get_center_of_mass(), jb, max_bias_av);
+
+			crbA = A->get_biased_angular_velocity().cross(c.rA);
+			crbB = B->get_biased_angular_velocity().cross(c.rB);
+			dbv = B->get_biased_linear_velocity() + crbB - A->get_biased_linear_velocity() - crbA;
+			vbn = dbv.dot(c.normal);
+
+			if (Math::abs(-vbn + c.bias) > MIN_VELOCITY && inv_mass_sum > 0) {
+				const real_t jbn_com = (-vbn + c.bias) / inv_mass_sum;
+				const real_t jbnOld_com = c.acc_bias_impulse_center_of_mass;
+				c.acc_bias_impulse_center_of_mass = MAX(jbnOld_com + jbn_com, 0.0f);
+				const Vector3 jb_com = c.normal * (c.acc_bias_impulse_center_of_mass - jbnOld_com);
+
+				A->apply_bias_impulse(A->get_center_of_mass(), -jb_com, 0.0f);
+				B->apply_bias_impulse(B->get_center_of_mass(), jb_com, 0.0f);
+			}
+
+			c.active = true;
+		}
+
+		// Non-penetration with restitution.
+		Vector3 crA = A->get_angular_velocity().cross(c.rA);
+		Vector3 crB = B->get_angular_velocity().cross(c.rB);
+		Vector3 dv = B->get_linear_velocity() + crB - A->get_linear_velocity() - crA;
+		const real_t vn = dv.dot(c.normal);
+
+		if (Math::abs(vn) > MIN_VELOCITY) {
+			const real_t jn = -(c.bounce + vn) * c.mass_normal;
+			const real_t jnOld = c.acc_normal_impulse;
+			c.acc_normal_impulse = MAX(jnOld + jn, 0.0f);
+			const Vector3 j = c.normal * (c.acc_normal_impulse - jnOld);
+
+			A->apply_impulse(c.rA + A->get_center_of_mass(), -j);
+			B->apply_impulse(c.rB + B->get_center_of_mass(), j);
+			c.active = true;
+		}
+
+		// Friction, from the velocities after the impulses above.
+		const real_t friction = combine_friction(A, B);
+		crA = A->get_angular_velocity().cross(c.rA);
+		crB = B->get_angular_velocity().cross(c.rB);
+		dv = B->get_linear_velocity() + crB - A->get_linear_velocity() - crA;
+
+		const Vector3 tv = dv - c.normal * dv.dot(c.normal);
+		const real_t tvl = tv.length();
+
+		if (tvl > MIN_VELOCITY) {
+			const Vector3 tangent = tv / tvl;
+			const Vector3 temp1 = A->get_inv_inertia_tensor().xform(c.rA.cross(tangent));
+			const Vector3 temp2 = B->get_inv_inertia_tensor().xform(c.rB.cross(tangent));
+			const real_t t = inv_mass_sum + tangent.dot(temp1.cross(c.rA) + temp2.cross(c.rB));
+			if (t <= 0) {
+				continue; // no finite effective mass along the tangent
+			}
+
+			Vector3 jt = tangent * (-tvl / t);
+			const Vector3 jtOld = c.acc_tangent_impulse;
+			c.acc_tangent_impulse += jt;
+
+			const real_t fi_len = c.acc_tangent_impulse.length();
+			const real_t jtMax = c.acc_normal_impulse * friction;
+			if (fi_len > MIN_TANGENT_IMPULSE && fi_len > jtMax) {
+				c.acc_tangent_impulse *= jtMax / fi_len;
+			}
+
+			jt = c.acc_tangent_impulse - jtOld;
+			A->apply_impulse(c.rA + A->get_center_of_mass(), -jt);
+			B->apply_impulse(c.rB + B->get_center_of_mass(), jt);
+			c.active = true;
+		}
+	}
+}
+
+BodyPairSW::BodyPairSW(BodySW *p_A, int p_shape_A, BodySW *p_B, int p_shape_B) :
+		ConstraintSW(_arr, 2) {
+	_arr[0] = p_A;
+	_arr[1] = p_B;
+	A = p_A;
+	B = p_B;
+	shape_A = p_shape_A;
+	shape_B = p_shape_B;
+	space = A->get_space();
+	A->add_constraint(this, 0);
+	B->add_constraint(this, 1);
+}
+
+BodyPairSW::~BodyPairSW() {
+	if (!detached) {
+		A->remove_constraint(this);
+		B->remove_constraint(this);
+	}
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "servers/physics/constraint_sw.h"
+
+#include "core/math/transform.h"
+
+class BodySW;
+class SpaceSW;
+
+// The contact constraint between one shape of one body and one shape of
+// another, made by the space when the broad phase pairs them and deleted
+// when it unpairs them. It keeps up to four contacts across steps (for
+// warm starting) and works in world orientation relative to A's origin.
+class BodyPairSW : public ConstraintSW {
+	// Four points hold a resting face; more would only add solver work.
+	static const int MAX_CONTACTS = 4;
+
+	struct Contact {
+		Vector3 normal;
+		Vector3 local_A;
+		Vector3 local_B;
+		real_t acc_normal_impulse = 0;
+		Vector3 acc_tangent_impulse;
+		real_t acc_bias_impulse = 0;
+		real_t acc_bias_impulse_center_of_mass = 0;
+		real_t mass_normal = 0;
+		real_t bias = 0;
+		real_t bounce = 0;
+		real_t depth = 0;
+		bool active = false;
+		Vector3 rA;
+		Vector3 rB;
+	};
+
+	// The constraint's body array; A and B name its entries.
+	BodySW *_arr[2];
+	BodySW *A;
+	BodySW *B;
+	int shape_A;
+	int shape_B;
+
+	Vector3 offset_B; // B's origin minus A's origin
+	Vector3 sep_axis;
+	Contact contacts[MAX_CONTACTS];
+	int contact_count = 0;
+	bool collided = false;
+	// Set once a body of the pair is freed: the pair then waits inert for
+	// the space to delete it.
+	bool detached = false;
+
+	SpaceSW *space;
+
+	static void _contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata);
+	void contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B);
+	void validate_contacts();
+	bool _test_ccd(real_t p_step, BodySW *p_A, int p_shape_A, const Transform &p_xform_A, BodySW *p_B, int p_shape_B, const Transform &p_xform_B);
+
+public:
+	int get_contact_count() const { return contact_count; }
+	bool is_colliding() const { return collided; }
+
+	void detach_bodies() override;
+	bool setup(real_t p_step) override;
+	void solve(real_t p_step) override;
+
+	BodyPairSW(BodySW *p_A, int p_shape_A, BodySW *p_B, int p_shape_B);
+	~BodyPairSW() override;
+};
