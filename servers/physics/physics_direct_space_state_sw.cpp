@@ -4,6 +4,7 @@
 #include "servers/physics/area_sw.h"
 #include "servers/physics/body_sw.h"
 #include "servers/physics/broad_phase_sw.h"
+#include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/collision_object_sw.h"
 #include "servers/physics/physics_server_sw.h"
 #include "servers/physics/shape_sw.h"
@@ -146,4 +147,236 @@ Vector3 PhysicsDirectSpaceStateSW::get_closest_point_to_object_volume(RID p_obje
 		return obj->get_transform().origin;
 	}
 	return min_point;
+}
+
+// Bisections of a cast: the safe fraction comes within 1/256 of touching.
+static const int CAST_BISECTIONS = 8;
+
+static const ShapeSW *_query_shape(const RID &p_shape) {
+	const PhysicsServerSW *server = PhysicsServerSW::singleton;
+	return server ? server->get_shape(p_shape) : nullptr;
+}
+
+int PhysicsDirectSpaceStateSW::intersect_shape(const RID &p_shape, const Transform &p_xform, float p_margin, ShapeResult *r_results, int p_result_max, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
+	if (p_result_max <= 0) {
+		return 0;
+	}
+	const ShapeSW *shape = _query_shape(p_shape);
+	FAIL_IF_V(!shape, 0);
+
+	const AABB aabb = p_xform.xform(shape->get_aabb());
+	const int amount = space->get_broadphase()->cull_aabb(aabb, space->intersection_query_results, SpaceSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
+
+	int count = 0;
+	for (int i = 0; i < amount && count < p_result_max; i++) {
+		const CollisionObjectSW *col_obj = space->intersection_query_results[i];
+		const int shape_idx = space->intersection_query_subindex_results[i];
+		if (!_can_collide_with(col_obj, p_collision_mask, p_collide_with_bodies, p_collide_with_areas) || p_exclude.has(col_obj->get_self())) {
+			continue;
+		}
+		if (!CollisionSolverSW::solve_static(shape, p_xform, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), nullptr, nullptr, nullptr, p_margin, 0)) {
+			continue;
+		}
+		if (r_results) {
+			ShapeResult &r = r_results[count];
+			r.rid = col_obj->get_self();
+			r.collider_id = col_obj->get_instance_id();
+			r.collider = r.collider_id ? ObjectDB::get_instance(r.collider_id) : nullptr;
+			r.shape = shape_idx;
+		}
+		count++;
+	}
+	return count;
+}
+
+bool PhysicsDirectSpaceStateSW::_cast_against(const ShapeSW *p_shape, const Transform &p_xform, const Vector3 &p_motion, const ShapeSW *p_other, const Transform &p_other_xform, const AABB &p_hint, real_t &r_low, real_t &r_high, Vector3 &r_point_A, Vector3 &r_point_B) {
+	const Basis local_basis = p_xform.affine_inverse().basis;
+	MotionShapeSW mshape;
+	mshape.shape = p_shape;
+	mshape.motion = local_basis.xform(p_motion);
+
+	Vector3 point_A, point_B;
+	Vector3 sep_axis = p_motion.normalized();
+	r_low = 1;
+	r_high = 1;
+	// Clear of the whole sweep.
+	if (CollisionSolverSW::solve_distance(&mshape, p_xform, p_other, p_other_xform, point_A, point_B, p_hint, &sep_axis)) {
+		return true;
+	}
+	// Touching already at the start.
+	sep_axis = p_motion.normalized();
+	if (!CollisionSolverSW::solve_distance(p_shape, p_xform, p_other, p_other_xform, point_A, point_B, p_hint, &sep_axis)) {
+		return false;
+	}
+
+	real_t low = 0;
+	real_t hi = 1;
+	for (int j = 0; j < CAST_BISECTIONS; j++) {
+		const real_t fraction = (low + hi) * 0.5;
+		sep_axis = p_motion.normalized();
+		mshape.motion = local_basis.xform(p_motion * fraction);
+		Vector3 lA, lB;
+		if (!CollisionSolverSW::solve_distance(&mshape, p_xform, p_other, p_other_xform, lA, lB, p_hint, &sep_axis)) {
+			hi = fraction;
+		} else {
+			point_A = lA;
+			point_B = lB;
+			low = fraction;
+		}
+	}
+	r_low = low;
+	r_high = hi;
+	r_point_A = point_A;
+	r_point_B = point_B;
+	return true;
+}
+
+bool PhysicsDirectSpaceStateSW::cast_motion(const RID &p_shape, const Transform &p_xform, const Vector3 &p_motion, float p_margin, float &r_closest_safe, float &r_closest_unsafe, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas, ShapeRestInfo *r_info) {
+	const ShapeSW *shape = _query_shape(p_shape);
+	FAIL_IF_V(!shape, false);
+
+	AABB aabb = p_xform.xform(shape->get_aabb());
+	aabb = aabb.merge(AABB(aabb.position + p_motion, aabb.size));
+	aabb = aabb.grow(p_margin);
+
+	const int amount = space->get_broadphase()->cull_aabb(aabb, space->intersection_query_results, SpaceSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
+
+	real_t best_safe = 1;
+	real_t best_unsafe = 1;
+	bool recorded = false;
+	Vector3 recorded_A, recorded_B;
+
+	for (int i = 0; i < amount; i++) {
+		const CollisionObjectSW *col_obj = space->intersection_query_results[i];
+		const int shape_idx = space->intersection_query_subindex_results[i];
+		if (!_can_collide_with(col_obj, p_collision_mask, p_collide_with_bodies, p_collide_with_areas) || p_exclude.has(col_obj->get_self())) {
+			continue;
+		}
+		const Transform col_obj_xform = col_obj->get_transform() * col_obj->get_shape_transform(shape_idx);
+
+		real_t low, hi;
+		Vector3 point_A, point_B;
+		if (!_cast_against(shape, p_xform, p_motion, col_obj->get_shape(shape_idx), col_obj_xform, aabb, low, hi, point_A, point_B)) {
+			return false;
+		}
+		if (low == 1 && hi == 1) {
+			continue; // clear of this candidate
+		}
+
+		bool record = false;
+		if (low < best_safe) {
+			best_safe = low;
+			best_unsafe = hi;
+			record = true;
+		} else if (low == best_safe && (!recorded || point_A.distance_squared_to(point_B) < recorded_A.distance_squared_to(recorded_B))) {
+			record = true;
+		}
+		if (r_info && record) {
+			recorded = true;
+			recorded_A = point_A;
+			recorded_B = point_B;
+			r_info->collider_id = col_obj->get_instance_id();
+			r_info->rid = col_obj->get_self();
+			r_info->shape = shape_idx;
+			r_info->point = point_B;
+			r_info->normal = (point_A - point_B).normalized();
+			if (col_obj->get_type() == CollisionObjectSW::TYPE_BODY) {
+				const BodySW *body = static_cast<const BodySW *>(col_obj);
+				r_info->linear_velocity = body->get_linear_velocity() + body->get_angular_velocity().cross(body->get_transform().origin - point_B);
+			}
+		}
+	}
+
+	r_closest_safe = best_safe;
+	r_closest_unsafe = best_unsafe;
+	return true;
+}
+
+bool PhysicsDirectSpaceStateSW::collide_shape(RID p_shape, const Transform &p_shape_xform, float p_margin, Vector3 *r_results, int p_result_max, int &r_result_count, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
+	if (p_result_max <= 0) {
+		return false;
+	}
+	const ShapeSW *shape = _query_shape(p_shape);
+	FAIL_IF_V(!shape, false);
+
+	const AABB aabb = p_shape_xform.xform(shape->get_aabb()).grow(p_margin);
+	const int amount = space->get_broadphase()->cull_aabb(aabb, space->intersection_query_results, SpaceSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
+
+	bool collided = false;
+	r_result_count = 0;
+
+	PhysicsServerSW::CollCbkData cbk;
+	cbk.max = p_result_max;
+	cbk.amount = 0;
+	cbk.ptr = r_results;
+
+	for (int i = 0; i < amount; i++) {
+		const CollisionObjectSW *col_obj = space->intersection_query_results[i];
+		const int shape_idx = space->intersection_query_subindex_results[i];
+		if (!_can_collide_with(col_obj, p_collision_mask, p_collide_with_bodies, p_collide_with_areas) || p_exclude.has(col_obj->get_self())) {
+			continue;
+		}
+		if (CollisionSolverSW::solve_static(shape, p_shape_xform, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), PhysicsServerSW::_shape_col_cbk, &cbk, nullptr, p_margin, 0)) {
+			collided = true;
+		}
+	}
+
+	r_result_count = cbk.amount;
+	return collided;
+}
+
+void PhysicsDirectSpaceStateSW::_rest_cbk_result(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata) {
+	RestCallbackData *rd = static_cast<RestCallbackData *>(p_userdata);
+	const Vector3 contact_rel = p_point_B - p_point_A;
+	const real_t len = contact_rel.length();
+	if (len < rd->min_allowed_depth) {
+		return;
+	}
+	if (len <= rd->best_len) {
+		return;
+	}
+	rd->best_len = len;
+	rd->best_contact = p_point_B;
+	rd->best_normal = contact_rel / len;
+	rd->best_object = rd->object;
+	rd->best_shape = rd->shape;
+}
+
+bool PhysicsDirectSpaceStateSW::rest_info(RID p_shape, const Transform &p_shape_xform, float p_margin, ShapeRestInfo *r_info, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_collide_with_bodies, bool p_collide_with_areas) {
+	const ShapeSW *shape = _query_shape(p_shape);
+	FAIL_IF_V(!shape, false);
+
+	const AABB aabb = p_shape_xform.xform(shape->get_aabb()).grow(p_margin);
+	const int amount = space->get_broadphase()->cull_aabb(aabb, space->intersection_query_results, SpaceSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
+
+	RestCallbackData rcd;
+	rcd.min_allowed_depth = space->get_test_motion_min_contact_depth();
+
+	for (int i = 0; i < amount; i++) {
+		const CollisionObjectSW *col_obj = space->intersection_query_results[i];
+		const int shape_idx = space->intersection_query_subindex_results[i];
+		if (!_can_collide_with(col_obj, p_collision_mask, p_collide_with_bodies, p_collide_with_areas) || p_exclude.has(col_obj->get_self())) {
+			continue;
+		}
+		rcd.object = col_obj;
+		rcd.shape = shape_idx;
+		CollisionSolverSW::solve_static(shape, p_shape_xform, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), _rest_cbk_result, &rcd, nullptr, p_margin, 0);
+	}
+
+	if (rcd.best_len == 0 || !rcd.best_object) {
+		return false;
+	}
+
+	r_info->collider_id = rcd.best_object->get_instance_id();
+	r_info->shape = rcd.best_shape;
+	r_info->normal = rcd.best_normal;
+	r_info->point = rcd.best_contact;
+	r_info->rid = rcd.best_object->get_self();
+	if (rcd.best_object->get_type() == CollisionObjectSW::TYPE_BODY) {
+		const BodySW *body = static_cast<const BodySW *>(rcd.best_object);
+		r_info->linear_velocity = body->get_linear_velocity() + body->get_angular_velocity().cross(body->get_transform().origin - rcd.best_contact);
+	} else {
+		r_info->linear_velocity = Vector3();
+	}
+	return true;
 }

@@ -672,9 +672,7 @@ bool PhysicsServerSW::body_test_motion(RID p_body, const Transform &p_from, cons
 	FAIL_IF_V(!body->get_space(), false);
 	FAIL_IF_V(body->get_space()->is_locked(), false);
 	_update_shapes();
-	// Least form: motion tests join with the space queries; nothing is in
-	// the way yet.
-	return false;
+	return body->get_space()->test_body_motion(body, p_from, p_motion, p_infinite_inertia, body->get_kinematic_margin(), r_result, p_exclude_raycast_shapes);
 }
 
 int PhysicsServerSW::body_test_ray_separation(RID p_body, const Transform &p_transform, bool p_infinite_inertia, Vector3 &r_recover_motion, SeparationResult *r_results, int p_result_max, float p_margin) {
@@ -683,7 +681,6 @@ int PhysicsServerSW::body_test_ray_separation(RID p_body, const Transform &p_tra
 	FAIL_IF_V(!body->get_space(), false);
 	FAIL_IF_V(body->get_space()->is_locked(), false);
 	_update_shapes();
-	// Least form: ray separation joins with the space queries.
-	r_recover_motion = Vector3();
-	return 0;
+	FAIL_IF_V(p_result_max < 0, 0);
+	return body->get_space()->test_body_ray_separation(body, p_transform, p_infinite_inertia, r_recover_motion, r_results, p_result_max, p_margin);
 }

@@ -7,6 +7,9 @@
 #include "servers/physics/broad_phase_octree.h"
 #include "servers/physics/body_sw.h"
 #include "servers/physics/collision_object_sw.h"
+#include "servers/physics/collision_solver_sw.h"
+#include "servers/physics/physics_server_sw.h"
+#include "servers/physics/shape_sw.h"
 #include "servers/physics/physics_direct_space_state_sw.h"
 
 void SpaceSW::set_param(PhysicsServer::SpaceParameter p_param, real_t p_value) {
@@ -175,4 +178,343 @@ SpaceSW::~SpaceSW() {
 	state_query_list.unlink_all_reported();
 	monitor_query_list.unlink_all_reported();
 	area_moved_list.unlink_all_reported();
+}
+
+// Depenetration: attempts, and the share of the summed contact separations
+// each attempt moves the body by (less than all, so that opposing contacts
+// settle instead of overshooting).
+static const int RECOVER_ATTEMPTS = 4;
+static const real_t RECOVER_SHARE = 0.4;
+// Contact pairs one recovery attempt gathers.
+static const int RECOVER_MAX_CONTACTS = 32;
+
+int SpaceSW::_cull_aabb_for_body(BodySW *p_body, const AABB &p_aabb) {
+	int amount = broadphase->cull_aabb(p_aabb, intersection_query_results, INTERSECTION_QUERY_MAX, intersection_query_subindex_results);
+	for (int i = 0; i < amount; i++) {
+		bool keep = true;
+		CollisionObjectSW *other = intersection_query_results[i];
+		if (other == p_body) {
+			keep = false;
+		} else if (other->get_type() == CollisionObjectSW::TYPE_AREA) {
+			keep = false;
+		} else if (!p_body->test_collision_mask(other)) {
+			keep = false;
+		} else if (static_cast<BodySW *>(other)->has_exception(p_body->get_self()) || p_body->has_exception(other->get_self())) {
+			keep = false;
+		} else if (other->is_shape_disabled(intersection_query_subindex_results[i])) {
+			keep = false;
+		}
+		if (!keep) {
+			if (i < amount - 1) {
+				SWAP(intersection_query_results[i], intersection_query_results[amount - 1]);
+				SWAP(intersection_query_subindex_results[i], intersection_query_subindex_results[amount - 1]);
+			}
+			amount--;
+			i--;
+		}
+	}
+	return amount;
+}
+
+// The body's enabled shapes' cached world boxes, merged; false when it has
+// none.
+static bool _body_aabb(const BodySW *p_body, AABB &r_aabb) {
+	bool shapes_found = false;
+	for (int i = 0; i < p_body->get_shape_count(); i++) {
+		if (p_body->is_shape_disabled(i)) {
+			continue;
+		}
+		if (!shapes_found) {
+			r_aabb = p_body->get_shape_aabb(i);
+			shapes_found = true;
+		} else {
+			r_aabb = r_aabb.merge(p_body->get_shape_aabb(i));
+		}
+	}
+	return shapes_found;
+}
+
+static Vector3 _velocity_at(const CollisionObjectSW *p_object, const Vector3 &p_point) {
+	if (p_object->get_type() != CollisionObjectSW::TYPE_BODY) {
+		return Vector3();
+	}
+	const BodySW *body = static_cast<const BodySW *>(p_object);
+	return body->get_linear_velocity() + body->get_angular_velocity().cross(body->get_transform().origin - p_point);
+}
+
+bool SpaceSW::test_body_motion(BodySW *p_body, const Transform &p_from, const Vector3 &p_motion, bool p_infinite_inertia, real_t p_margin, PhysicsServer::MotionResult *r_result, bool p_exclude_raycast_shapes) {
+	if (r_result) {
+		r_result->collider_id = 0;
+		r_result->collider_shape = 0;
+	}
+
+	AABB body_aabb;
+	if (!_body_aabb(p_body, body_aabb)) {
+		if (r_result) {
+			*r_result = PhysicsServer::MotionResult();
+			r_result->motion = p_motion;
+		}
+		return false;
+	}
+
+	// The box as it sits at p_from, grown by the margin.
+	body_aabb = p_from.xform(p_body->get_inv_transform().xform(body_aabb));
+	body_aabb = body_aabb.grow(p_margin);
+
+	Transform body_transform = p_from;
+
+	// Depenetration first.
+	for (int attempt = 0; attempt < RECOVER_ATTEMPTS; attempt++) {
+		Vector3 sr[RECOVER_MAX_CONTACTS * 2];
+		PhysicsServerSW::CollCbkData cbk;
+		cbk.max = RECOVER_MAX_CONTACTS;
+		cbk.amount = 0;
+		cbk.ptr = sr;
+
+		bool collided = false;
+		const int amount = _cull_aabb_for_body(p_body, body_aabb);
+		for (int j = 0; j < p_body->get_shape_count(); j++) {
+			if (p_body->is_shape_disabled(j)) {
+				continue;
+			}
+			const ShapeSW *body_shape = p_body->get_shape(j);
+			if (p_exclude_raycast_shapes && body_shape->get_type() == PhysicsServer::SHAPE_RAY) {
+				continue;
+			}
+			const Transform body_shape_xform = body_transform * p_body->get_shape_transform(j);
+			for (int i = 0; i < amount; i++) {
+				const CollisionObjectSW *col_obj = intersection_query_results[i];
+				const int shape_idx = intersection_query_subindex_results[i];
+				if (CollisionSolverSW::solve_static(body_shape, body_shape_xform, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), PhysicsServerSW::_shape_col_cbk, &cbk, nullptr, p_margin, 0)) {
+					collided = cbk.amount > 0;
+				}
+			}
+		}
+		if (!collided) {
+			break;
+		}
+
+		Vector3 recover_motion;
+		for (int i = 0; i < cbk.amount; i++) {
+			const Vector3 a = sr[i * 2 + 0];
+			const Vector3 b = sr[i * 2 + 1];
+			recover_motion += (b - a) * RECOVER_SHARE;
+		}
+		if (recover_motion == Vector3()) {
+			break;
+		}
+		body_transform.origin += recover_motion;
+		body_aabb.position += recover_motion;
+	}
+
+	real_t safe = 1.0;
+	real_t unsafe = 1.0;
+	int best_shape = -1;
+
+	{
+		AABB motion_aabb = body_aabb;
+		motion_aabb.position += p_motion;
+		motion_aabb = motion_aabb.merge(body_aabb);
+
+		const int amount = _cull_aabb_for_body(p_body, motion_aabb);
+		bool stuck = false;
+		for (int j = 0; j < p_body->get_shape_count() && !stuck; j++) {
+			if (p_body->is_shape_disabled(j)) {
+				continue;
+			}
+			const ShapeSW *body_shape = p_body->get_shape(j);
+			if (p_exclude_raycast_shapes && body_shape->get_type() == PhysicsServer::SHAPE_RAY) {
+				continue;
+			}
+			const Transform body_shape_xform = body_transform * p_body->get_shape_transform(j);
+
+			real_t best_safe = 1;
+			real_t best_unsafe = 1;
+			for (int i = 0; i < amount; i++) {
+				const CollisionObjectSW *col_obj = intersection_query_results[i];
+				const int shape_idx = intersection_query_subindex_results[i];
+				real_t low, hi;
+				Vector3 point_A, point_B;
+				if (!PhysicsDirectSpaceStateSW::_cast_against(body_shape, body_shape_xform, p_motion, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), motion_aabb, low, hi, point_A, point_B)) {
+					// Still inside after the recovery.
+					stuck = true;
+					safe = 0;
+					unsafe = 0;
+					best_shape = j;
+					break;
+				}
+				if (low < best_safe) {
+					best_safe = low;
+					best_unsafe = hi;
+				}
+			}
+			if (stuck || best_safe == 1.0) {
+				continue;
+			}
+			if (best_safe < safe) {
+				safe = best_safe;
+				unsafe = best_unsafe;
+				best_shape = j;
+			}
+		}
+	}
+
+	bool collided = false;
+	if (safe < 1) {
+		// The contact at the unsafe position.
+		Transform ugt = body_transform;
+		ugt.origin += p_motion * unsafe;
+
+		PhysicsDirectSpaceStateSW::RestCallbackData rcd;
+		rcd.min_allowed_depth = test_motion_min_contact_depth;
+
+		const Transform body_shape_xform = ugt * p_body->get_shape_transform(best_shape);
+		const ShapeSW *body_shape = p_body->get_shape(best_shape);
+
+		body_aabb.position += p_motion * unsafe;
+		const int amount = _cull_aabb_for_body(p_body, body_aabb);
+		for (int i = 0; i < amount; i++) {
+			const CollisionObjectSW *col_obj = intersection_query_results[i];
+			const int shape_idx = intersection_query_subindex_results[i];
+			rcd.object = col_obj;
+			rcd.shape = shape_idx;
+			CollisionSolverSW::solve_static(body_shape, body_shape_xform, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), PhysicsDirectSpaceStateSW::_rest_cbk_result, &rcd, nullptr, p_margin, 0);
+		}
+
+		if (rcd.best_len != 0 && rcd.best_object) {
+			if (r_result) {
+				r_result->collider = rcd.best_object->get_self();
+				r_result->collider_id = rcd.best_object->get_instance_id();
+				r_result->collider_shape = rcd.best_shape;
+				r_result->collision_local_shape = best_shape;
+				r_result->collision_normal = rcd.best_normal;
+				r_result->collision_point = rcd.best_contact;
+				r_result->collider_velocity = _velocity_at(rcd.best_object, rcd.best_contact);
+				r_result->motion = p_motion * safe + (body_transform.origin - p_from.origin);
+				r_result->remainder = p_motion - p_motion * safe;
+			}
+			collided = true;
+		}
+	}
+
+	if (!collided && r_result) {
+		if (safe == 0) {
+			// Stuck, with no contact deep enough to name: it travels
+			// nothing beyond its recovery, rather than through what holds it.
+			r_result->motion = body_transform.origin - p_from.origin;
+			r_result->remainder = p_motion;
+		} else {
+			r_result->motion = p_motion + (body_transform.origin - p_from.origin);
+			r_result->remainder = Vector3();
+		}
+	}
+	return collided;
+}
+
+int SpaceSW::test_body_ray_separation(BodySW *p_body, const Transform &p_transform, bool p_infinite_inertia, Vector3 &r_recover_motion, PhysicsServer::SeparationResult *r_results, int p_result_max, real_t p_margin) {
+	AABB body_aabb;
+	if (!_body_aabb(p_body, body_aabb)) {
+		return 0;
+	}
+	body_aabb = p_transform.xform(p_body->get_inv_transform().xform(body_aabb));
+	body_aabb = body_aabb.grow(p_margin);
+
+	Transform body_transform = p_transform;
+
+	for (int i = 0; i < p_result_max; i++) {
+		r_results[i].collision_depth = 0;
+	}
+	int rays_found = 0;
+
+	for (int attempt = 0; attempt < RECOVER_ATTEMPTS; attempt++) {
+		Vector3 recover_motion;
+		bool collided = false;
+		const int amount = _cull_aabb_for_body(p_body, body_aabb);
+
+		for (int j = 0; j < p_body->get_shape_count(); j++) {
+			if (p_body->is_shape_disabled(j)) {
+				continue;
+			}
+			const ShapeSW *body_shape = p_body->get_shape(j);
+			if (body_shape->get_type() != PhysicsServer::SHAPE_RAY) {
+				continue;
+			}
+			const Transform body_shape_xform = body_transform * p_body->get_shape_transform(j);
+
+			for (int i = 0; i < amount; i++) {
+				const CollisionObjectSW *col_obj = intersection_query_results[i];
+				const int shape_idx = intersection_query_subindex_results[i];
+
+				Vector3 sr[RECOVER_MAX_CONTACTS * 2];
+				PhysicsServerSW::CollCbkData cbk;
+				cbk.max = RECOVER_MAX_CONTACTS;
+				cbk.amount = 0;
+				cbk.ptr = sr;
+
+				if (p_infinite_inertia && col_obj->get_type() == CollisionObjectSW::TYPE_BODY) {
+					const PhysicsServer::BodyMode mode = static_cast<const BodySW *>(col_obj)->get_mode();
+					if (mode != PhysicsServer::BODY_MODE_STATIC && mode != PhysicsServer::BODY_MODE_KINEMATIC) {
+						continue;
+					}
+				}
+
+				if (!CollisionSolverSW::solve_static(body_shape, body_shape_xform, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), PhysicsServerSW::_shape_col_cbk, &cbk, nullptr, p_margin, 0)) {
+					continue;
+				}
+				if (cbk.amount > 0) {
+					collided = true;
+				}
+
+				int ray_index = -1;
+				for (int k = 0; k < rays_found; k++) {
+					if (r_results[k].collision_local_shape == j) {
+						ray_index = k;
+						break;
+					}
+				}
+				if (ray_index == -1) {
+					if (rays_found >= p_result_max) {
+						continue;
+					}
+					ray_index = rays_found++;
+				}
+				PhysicsServer::SeparationResult &result = r_results[ray_index];
+
+				for (int k = 0; k < cbk.amount; k++) {
+					const Vector3 a = sr[k * 2 + 0];
+					const Vector3 b = sr[k * 2 + 1];
+					recover_motion += (b - a) * RECOVER_SHARE;
+					const real_t depth = a.distance_to(b);
+					if (depth > result.collision_depth) {
+						result.collision_depth = depth;
+						result.collision_point = b;
+						result.collision_normal = (b - a).normalized();
+						result.collision_local_shape = j;
+						result.collider = col_obj->get_self();
+						result.collider_id = col_obj->get_instance_id();
+						result.collider_shape = shape_idx;
+						result.collider_velocity = _velocity_at(col_obj, b);
+					}
+				}
+			}
+		}
+
+		if (!collided || recover_motion == Vector3()) {
+			break;
+		}
+		body_transform.origin += recover_motion;
+		body_aabb.position += recover_motion;
+	}
+
+	// Rays that found nothing leave no record.
+	for (int i = 0; i < rays_found; i++) {
+		if (r_results[i].collision_depth == 0) {
+			rays_found--;
+			SWAP(r_results[i], r_results[rays_found]);
+			i--;
+		}
+	}
+
+	r_recover_motion = body_transform.origin - p_transform.origin;
+	return rays_found;
 }

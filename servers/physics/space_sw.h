@@ -160,6 +160,18 @@ public:
 
 	PhysicsDirectSpaceState *get_direct_state();
 
+	// Leaves in the query buffers the candidates of p_aabb that can block
+	// p_body: no areas, not the body itself, no excepted or disabled ones,
+	// layers and masks meeting one way at least. Returns their count.
+	int _cull_aabb_for_body(BodySW *p_body, const AABB &p_aabb);
+	// Whether p_body moved by p_motion from p_from would collide; what it
+	// could travel and what it would hit go to r_result. A body starting
+	// inside something is first pushed out (a few steps, at most).
+	bool test_body_motion(BodySW *p_body, const Transform &p_from, const Vector3 &p_motion, bool p_infinite_inertia, real_t p_margin, PhysicsServer::MotionResult *r_result, bool p_exclude_raycast_shapes);
+	// How far p_body's ray shapes push it out of what they touch at
+	// p_transform: one result per ray, the deepest contact of each.
+	int test_body_ray_separation(BodySW *p_body, const Transform &p_transform, bool p_infinite_inertia, Vector3 &r_recover_motion, PhysicsServer::SeparationResult *r_results, int p_result_max, real_t p_margin);
+
 	SpaceSW();
 	~SpaceSW() override;
 };

@@ -291,6 +291,140 @@ TEST_F(Contacts, FreeingOrMovingOneOfTwoTouchingBodiesTakesTheirPairAlong) {
 	server->free(other_space);
 }
 
+TEST_F(Contacts, ShapeQueriesFindOverlapsContactsAndRest) {
+	const RID floor = body(box_shape(Vector3(10, 0.5, 10)), Transform(), PS::BODY_MODE_STATIC);
+	server->body_attach_object_instance_id(floor, 11);
+	const RID pillar = body(box_shape(Vector3(0.5, 2, 0.5)), Transform(Basis(), Vector3(3, 2.5, 0)), PS::BODY_MODE_STATIC);
+	PhysicsDirectSpaceState *state = server->space_get_direct_state(space);
+	ASSERT_NE(state, nullptr);
+	const RID ball = sphere_shape(0.5);
+
+	// Overlapping both, one, none; a null result array only counts.
+	PhysicsDirectSpaceState::ShapeResult results[4];
+	EXPECT_EQ(state->intersect_shape(ball, Transform(Basis(), Vector3(2.6, 0.8, 0)), 0, results, 4), 2);
+	EXPECT_EQ(state->intersect_shape(ball, Transform(Basis(), Vector3(0, 0.8, 0)), 0, results, 4), 1);
+	EXPECT_EQ(results[0].rid, floor);
+	EXPECT_EQ(results[0].collider_id, 11u);
+	EXPECT_EQ(state->intersect_shape(ball, Transform(Basis(), Vector3(0, 5, 0)), 0, results, 4), 0);
+	EXPECT_EQ(state->intersect_shape(ball, Transform(Basis(), Vector3(2.6, 0.8, 0)), 0, nullptr, 4), 2);
+	Set<RID> exclude;
+	exclude.insert(floor);
+	EXPECT_EQ(state->intersect_shape(ball, Transform(Basis(), Vector3(2.6, 0.8, 0)), 0, results, 4, exclude), 1);
+	EXPECT_EQ(results[0].rid, pillar);
+
+	// Contacts of a ball sunk 0.1 into the floor, and its resting contact.
+	Vector3 pairs[8];
+	int count = -1;
+	EXPECT_TRUE(state->collide_shape(ball, Transform(Basis(), Vector3(0, 0.9, 0)), 0, pairs, 4, count));
+	ASSERT_EQ(count, 1);
+	EXPECT_NEAR(pairs[0].y, 0.4, 1e-4); // on the ball
+	EXPECT_NEAR(pairs[1].y, 0.5, 1e-4); // on the floor
+	PhysicsDirectSpaceState::ShapeRestInfo rest;
+	ASSERT_TRUE(state->rest_info(ball, Transform(Basis(), Vector3(0, 0.9, 0)), 0, &rest));
+	EXPECT_EQ(rest.rid, floor);
+	EXPECT_NEAR(rest.normal.y, 1, 1e-4);
+	EXPECT_NEAR(rest.point.y, 0.5, 1e-4);
+	EXPECT_EQ(rest.linear_velocity, Vector3());
+	// Only touching: no rest.
+	EXPECT_FALSE(state->rest_info(ball, Transform(Basis(), Vector3(0, 1.0, 0)), 0, &rest));
+	server->free(pillar);
+	server->free(floor);
+}
+
+TEST_F(Contacts, CastMotionStopsWithin1Over256OfTouching) {
+	const RID wall = body(box_shape(Vector3(0.5, 5, 5)), Transform(Basis(), Vector3(5, 0, 0)), PS::BODY_MODE_STATIC);
+	PhysicsDirectSpaceState *state = server->space_get_direct_state(space);
+	const RID ball = sphere_shape(0.5);
+
+	// From x = 0 the ball touches the wall's face (x = 4.5) at x = 4: at
+	// 0.5 of a motion of 8.
+	float safe = -1, unsafe = -1;
+	PhysicsDirectSpaceState::ShapeRestInfo info;
+	ASSERT_TRUE(state->cast_motion(ball, Transform(), Vector3(8, 0, 0), 0, safe, unsafe, Set<RID>(), 0xFFFFFFFF, true, false, &info));
+	EXPECT_LE(safe, 0.5f);
+	EXPECT_GE(safe, 0.5f - 1.0f / 256);
+	EXPECT_FLOAT_EQ(unsafe - safe, 1.0f / 256);
+	EXPECT_EQ(info.rid, wall);
+	EXPECT_NEAR(info.normal.x, -1, 1e-3);
+	EXPECT_NEAR(info.point.x, 4.5, 0.05);
+
+	// Nothing in the way: the whole motion.
+	ASSERT_TRUE(state->cast_motion(ball, Transform(), Vector3(0, 0, 3), 0, safe, unsafe));
+	EXPECT_EQ(safe, 1);
+	EXPECT_EQ(unsafe, 1);
+
+	// Already touching at the start: false, fractions unwritten.
+	safe = unsafe = -7;
+	EXPECT_FALSE(state->cast_motion(ball, Transform(Basis(), Vector3(4.2, 0, 0)), Vector3(-3, 0, 0), 0, safe, unsafe));
+	EXPECT_EQ(safe, -7);
+	EXPECT_EQ(unsafe, -7);
+	server->free(wall);
+}
+
+TEST_F(Contacts, BodyMotionTestsStopAtWhatIsInTheWay) {
+	const RID floor = body(box_shape(Vector3(10, 0.5, 10)), Transform(), PS::BODY_MODE_STATIC);
+	const RID mover = body(box_shape(Vector3(0.5, 0.5, 0.5)), Transform(Basis(), Vector3(0, 3, 0)), PS::BODY_MODE_KINEMATIC);
+	server->body_set_kinematic_safe_margin(mover, 0.001);
+	run(1);
+
+	PS::MotionResult result;
+	// Down onto the floor: the bottom (y = 2.5) meets the top (0.5) after 2.
+	ASSERT_TRUE(static_cast<PS *>(server)->body_test_motion(mover, Transform(Basis(), Vector3(0, 3, 0)), Vector3(0, -4, 0), true, &result));
+	EXPECT_EQ(result.collider, floor);
+	EXPECT_NEAR(result.motion.y, -2, 0.02);
+	EXPECT_NEAR((result.motion + result.remainder).y, -4, 1e-4);
+	EXPECT_NEAR(result.collision_normal.y, 1, 1e-3);
+	EXPECT_NEAR(result.collision_point.y, 0.5, 0.02);
+
+	// Sideways, clear: false with the whole motion as travel.
+	EXPECT_FALSE(static_cast<PS *>(server)->body_test_motion(mover, Transform(Basis(), Vector3(0, 3, 0)), Vector3(4, 0, 0), true, &result));
+	EXPECT_EQ(result.motion, Vector3(4, 0, 0));
+	EXPECT_EQ(result.remainder, Vector3());
+
+	// Started 0.2 inside the floor: pushed out first, and the push counts
+	// in the travel.
+	EXPECT_FALSE(static_cast<PS *>(server)->body_test_motion(mover, Transform(Basis(), Vector3(0, 0.8, 0)), Vector3(1, 0, 0), true, &result));
+	EXPECT_GT(result.motion.y, 0.1);
+	EXPECT_NEAR(result.motion.x, 1, 1e-4);
+
+	// Excepted or out of the mask: nothing in the way.
+	server->body_add_collision_exception(mover, floor);
+	EXPECT_FALSE(static_cast<PS *>(server)->body_test_motion(mover, Transform(Basis(), Vector3(0, 3, 0)), Vector3(0, -4, 0), true, &result));
+	server->body_remove_collision_exception(mover, floor);
+	server->free(mover);
+	server->free(floor);
+}
+
+TEST_F(Contacts, RayShapesSeparateTheirBodyFromWhatTheyTouch) {
+	const RID floor = body(box_shape(Vector3(10, 0.5, 10)), Transform(), PS::BODY_MODE_STATIC);
+	const RID ray = server->shape_create(PS::SHAPE_RAY);
+	Dictionary d;
+	d["length"] = 1.0;
+	d["slips_on_slope"] = false;
+	server->shape_set_data(ray, d);
+	shapes.push_back(ray);
+	const RID walker = static_cast<PS *>(server)->body_create(PS::BODY_MODE_KINEMATIC);
+	// Pointing down (+Z turned onto -Y).
+	static_cast<PS *>(server)->body_add_shape(walker, ray, Transform(Basis(Vector3(1, 0, 0), Math_PI / 2), Vector3()));
+	const Transform at(Basis(), Vector3(0, 1.2, 0));
+	server->body_set_state(walker, PS::BODY_STATE_TRANSFORM, at);
+	server->body_set_space(walker, space);
+	run(1);
+
+	PS::SeparationResult results[2];
+	Vector3 recover;
+	ASSERT_EQ(server->body_test_ray_separation(walker, at, true, recover, results, 2, 0.001), 1);
+	EXPECT_EQ(results[0].collider, floor);
+	EXPECT_EQ(results[0].collision_local_shape, 0);
+	EXPECT_NEAR(results[0].collision_depth, 0.3, 1e-3);
+	EXPECT_NEAR(results[0].collision_normal.y, 1, 1e-3);
+	EXPECT_GT(recover.y, 0.1);
+	// High enough: nothing touched, no record.
+	EXPECT_EQ(server->body_test_ray_separation(walker, Transform(Basis(), Vector3(0, 3, 0)), true, recover, results, 2, 0.001), 0);
+	server->free(walker);
+	server->free(floor);
+}
+
 // A pile of boxes built twice in one process, with unrelated allocations
 // between: contacts follow creation order, so the runs are bit-equal.
 static std::vector<uint8_t> run_pile(PhysicsServer *p_server, RID p_space, int p_steps) {
