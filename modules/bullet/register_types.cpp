@@ -1,8 +1,23 @@
 #include "modules/bullet/register_types.h"
 
-// Least form: the Bullet 3D physics engine and its settings join with the Bullet back end.
+#include "core/class_db.h"
+#include "core/os/memory.h"
+#include "core/project_settings.h"
+#include "modules/bullet/bullet_physics_server.h"
+
+// Above the engine's own 3D server (0), so games run on Bullet by default.
+static const int BULLET_SERVER_PRIORITY = 1;
+
+static PhysicsServer *_createBulletPhysicsCallback() {
+	return memnew(BulletPhysicsServer);
+}
 
 void register_bullet_types() {
+	PhysicsServerManager::register_server("Bullet", &_createBulletPhysicsCallback);
+	PhysicsServerManager::set_default_server("Bullet", BULLET_SERVER_PRIORITY);
+
+	GLOBAL_DEF("physics/3d/active_soft_world", true);
+	ProjectSettings::get_singleton()->set_custom_property_info("physics/3d/active_soft_world", PropertyInfo(Variant::BOOL, "physics/3d/active_soft_world"));
 }
 
 void unregister_bullet_types() {

@@ -1,0 +1,262 @@
+#include "modules/bullet/bullet_physics_server.h"
+
+#include "core/class_db.h"
+#include "core/list.h"
+#include "core/os/memory.h"
+#include "modules/bullet/area_bullet.h"
+#include "modules/bullet/bullet_physics_direct_body_state.h"
+#include "modules/bullet/bullet_physics_direct_space_state.h"
+#include "modules/bullet/rigid_body_bullet.h"
+#include "modules/bullet/shape_bullet.h"
+#include "modules/bullet/space_bullet.h"
+
+#include <cstddef>
+
+BulletPhysicsServer::BulletPhysicsServer() {}
+
+BulletPhysicsServer::~BulletPhysicsServer() {}
+
+template <class T, class O>
+RID BulletPhysicsServer::bind(CheckedRIDOwner<O> &p_owner, T *p_object) {
+	const RID rid = p_owner.make_rid(p_object);
+	p_object->set_self(rid);
+	p_object->_set_physics_server(this);
+	return rid;
+}
+
+/* Shapes */
+
+RID BulletPhysicsServer::shape_create(ShapeType p_shape) {
+	ShapeBullet *shape = nullptr;
+	switch (p_shape) {
+		case SHAPE_PLANE:
+			shape = new PlaneShapeBullet();
+			break;
+		case SHAPE_SPHERE:
+			shape = new SphereShapeBullet();
+			break;
+		case SHAPE_BOX:
+			shape = new BoxShapeBullet();
+			break;
+		case SHAPE_CAPSULE:
+			shape = new CapsuleShapeBullet();
+			break;
+		case SHAPE_CYLINDER:
+			shape = new CylinderShapeBullet();
+			break;
+		case SHAPE_CONVEX_POLYGON:
+			shape = new ConvexPolygonShapeBullet();
+			break;
+		case SHAPE_CONCAVE_POLYGON:
+			shape = new ConcavePolygonShapeBullet();
+			break;
+		case SHAPE_HEIGHTMAP:
+			shape = new HeightMapShapeBullet();
+			break;
+		case SHAPE_RAY:
+			shape = new RayShapeBullet();
+			break;
+		case SHAPE_CUSTOM:
+		default:
+			FAIL_NOW_V(RID());
+	}
+	return bind(shape_owner, shape);
+}
+
+void BulletPhysicsServer::shape_set_data(RID p_shape, const Variant &p_data) {
+	ShapeBullet *shape = shape_owner.getornull(p_shape);
+	FAIL_IF(!shape);
+	shape->set_data(p_data);
+}
+
+void BulletPhysicsServer::shape_set_custom_solver_bias(RID p_shape, real_t p_bias) {
+	(void)p_shape;
+	(void)p_bias;
+}
+
+PhysicsServer::ShapeType BulletPhysicsServer::shape_get_type(RID p_shape) const {
+	ShapeBullet *shape = shape_owner.getornull(p_shape);
+	FAIL_IF_V(!shape, PhysicsServer::SHAPE_CUSTOM);
+	return shape->get_type();
+}
+
+Variant BulletPhysicsServer::shape_get_data(RID p_shape) const {
+	ShapeBullet *shape = shape_owner.getornull(p_shape);
+	FAIL_IF_V(!shape, Variant());
+	return shape->get_data();
+}
+
+void BulletPhysicsServer::shape_set_margin(RID p_shape, real_t p_margin) {
+	ShapeBullet *shape = shape_owner.getornull(p_shape);
+	FAIL_IF(!shape);
+	shape->set_margin(p_margin);
+}
+
+real_t BulletPhysicsServer::shape_get_margin(RID p_shape) const {
+	ShapeBullet *shape = shape_owner.getornull(p_shape);
+	FAIL_IF_V(!shape, 0.0);
+	return shape->get_margin();
+}
+
+real_t BulletPhysicsServer::shape_get_custom_solver_bias(RID p_shape) const {
+	(void)p_shape;
+	return 0;
+}
+
+/* Spaces */
+
+RID BulletPhysicsServer::space_create() {
+	SpaceBullet *space = new SpaceBullet();
+	return bind(space_owner, space);
+}
+
+void BulletPhysicsServer::space_set_active(RID p_space, bool p_active) {
+	SpaceBullet *space = space_owner.getornull(p_space);
+	FAIL_IF(!space);
+	if (space_is_active(p_space) == p_active) {
+		return;
+	}
+	if (p_active) {
+		++active_spaces_count;
+		active_spaces.push_back(space);
+	} else {
+		--active_spaces_count;
+		active_spaces.erase(space);
+	}
+}
+
+bool BulletPhysicsServer::space_is_active(RID p_space) const {
+	SpaceBullet *space = space_owner.getornull(p_space);
+	FAIL_IF_V(!space, false);
+	return -1 != active_spaces.find(space);
+}
+
+void BulletPhysicsServer::space_set_param(RID p_space, SpaceParameter p_param, real_t p_value) {
+	SpaceBullet *space = space_owner.getornull(p_space);
+	FAIL_IF(!space);
+	space->set_param(p_param, p_value);
+}
+
+real_t BulletPhysicsServer::space_get_param(RID p_space, SpaceParameter p_param) const {
+	SpaceBullet *space = space_owner.getornull(p_space);
+	FAIL_IF_V(!space, 0);
+	return space->get_param(p_param);
+}
+
+PhysicsDirectSpaceState *BulletPhysicsServer::space_get_direct_state(RID p_space) {
+	SpaceBullet *space = space_owner.getornull(p_space);
+	FAIL_IF_V(!space, NULL);
+	return space->get_direct_state();
+}
+
+void BulletPhysicsServer::space_set_debug_contacts(RID p_space, int p_max_contacts) {
+	SpaceBullet *space = space_owner.getornull(p_space);
+	FAIL_IF(!space);
+	FAIL_IF(p_max_contacts < 0);
+	space->set_debug_contacts(p_max_contacts);
+}
+
+Vector<Vector3> BulletPhysicsServer::space_get_contacts(RID p_space) const {
+	SpaceBullet *space = space_owner.getornull(p_space);
+	FAIL_IF_V(!space, Vector<Vector3>());
+	return space->get_debug_contacts();
+}
+
+int BulletPhysicsServer::space_get_contact_count(RID p_space) const {
+	SpaceBullet *space = space_owner.getornull(p_space);
+	FAIL_IF_V(!space, 0);
+	return space->get_debug_contact_count();
+}
+
+/* Lookups */
+
+CollisionObjectBullet *BulletPhysicsServer::get_collisin_object(RID p_object) const {
+	if (RigidBodyBullet *body = rigid_body_owner.getornull(p_object)) {
+		return body;
+	}
+	if (AreaBullet *area = area_owner.getornull(p_object)) {
+		return area;
+	}
+	return nullptr;
+}
+
+RigidCollisionObjectBullet *BulletPhysicsServer::get_rigid_collisin_object(RID p_object) const {
+	if (RigidBodyBullet *body = rigid_body_owner.getornull(p_object)) {
+		return body;
+	}
+	if (AreaBullet *area = area_owner.getornull(p_object)) {
+		return area;
+	}
+	return nullptr;
+}
+
+/* Server */
+
+void BulletPhysicsServer::free(RID p_rid) {
+	if (ShapeBullet *shape = shape_owner.getornull(p_rid)) {
+		// Every owner drops every use of the shape; take the list first.
+		Vector<ShapeOwnerBullet *> owners;
+		for (const Map<ShapeOwnerBullet *, int>::Element *E = shape->get_owners().front(); E; E = E->next()) {
+			owners.push_back(E->key());
+		}
+		for (int i = 0; i < owners.size(); i++) {
+			owners[i]->remove_shape_full(shape);
+		}
+		shape_owner.free(p_rid);
+		delete shape;
+	} else if (RigidBodyBullet *body = rigid_body_owner.getornull(p_rid)) {
+		body->set_space(nullptr);
+		body->remove_all_shapes(true, true);
+		rigid_body_owner.free(p_rid);
+		delete body;
+	} else if (AreaBullet *area = area_owner.getornull(p_rid)) {
+		area->set_space(nullptr);
+		area->remove_all_shapes(true, true);
+		area_owner.free(p_rid);
+		delete area;
+	} else if (SpaceBullet *space = space_owner.getornull(p_rid)) {
+		space->remove_all_collision_objects();
+		space_set_active(p_rid, false);
+		space_owner.free(p_rid);
+		delete space;
+	} else if (!free_other(p_rid)) {
+		FAIL_NOW();
+	}
+}
+
+void BulletPhysicsServer::init() {
+	BulletPhysicsDirectBodyState::initSingleton();
+}
+
+void BulletPhysicsServer::step(real_t p_step) {
+	if (!active) {
+		return;
+	}
+	if (BulletPhysicsDirectBodyState::singleton) {
+		BulletPhysicsDirectBodyState::singleton->deltaTime = p_step;
+	}
+	for (int i = 0; i < active_spaces_count; ++i) {
+		active_spaces[i]->step(p_step);
+	}
+}
+
+void BulletPhysicsServer::sync() {}
+
+void BulletPhysicsServer::flush_queries() {}
+
+void BulletPhysicsServer::finish() {
+	BulletPhysicsDirectBodyState::destroySingleton();
+}
+
+void BulletPhysicsServer::set_active(bool p_active) {
+	active = p_active;
+}
+
+bool BulletPhysicsServer::is_flushing_queries() const {
+	return false;
+}
+
+int BulletPhysicsServer::get_process_info(ProcessInfo p_info) {
+	(void)p_info;
+	return 0;
+}

@@ -1,0 +1,379 @@
+#include "modules/bullet/collision_object_bullet.h"
+
+#include "core/error_macros.h"
+#include "modules/bullet/area_bullet.h"
+#include "modules/bullet/bullet_types_converter.h"
+#include "modules/bullet/shape_bullet.h"
+#include "modules/bullet/space_bullet.h"
+
+#include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+#include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+
+#include <cmath>
+
+// A scale change this small is noise from composing transforms, not a
+// resize: rebuilding every Bullet shape for it would cost a frame.
+static const real_t BODY_SCALE_EPSILON = 0.001;
+
+static bool scale_component_equal(real_t p_a, real_t p_b) {
+	return std::fabs(p_a - p_b) <= BODY_SCALE_EPSILON;
+}
+
+// Exact, on the nine basis elements and the origin alone: Bullet's own
+// comparison also reads the fourth lanes, which conversions leave unset.
+static bool is_identity(const btTransform &p_transform) {
+	const btMatrix3x3 &b = p_transform.getBasis();
+	for (int r = 0; r < 3; r++) {
+		for (int c = 0; c < 3; c++) {
+			if (b[r][c] != (r == c ? 1 : 0)) {
+				return false;
+			}
+		}
+	}
+	const btVector3 &o = p_transform.getOrigin();
+	return o.x() == 0 && o.y() == 0 && o.z() == 0;
+}
+
+/* ShapeWrapper */
+
+CollisionObjectBullet::ShapeWrapper::ShapeWrapper(ShapeBullet *p_shape, const Transform &p_transform, bool p_active) :
+		shape(p_shape),
+		active(p_active) {
+	set_transform(p_transform);
+}
+
+void CollisionObjectBullet::ShapeWrapper::set_transform(const Transform &p_transform) {
+	T_TO_B(p_transform.get_basis().get_scale_abs(), scale);
+	T_TO_B(p_transform, transform);
+	UNSCALE_BT_BASIS(transform);
+}
+
+btTransform CollisionObjectBullet::ShapeWrapper::get_adjusted_transform() const {
+	return transform;
+}
+
+void CollisionObjectBullet::ShapeWrapper::claim_bt_shape(const btVector3 &p_body_scale) {
+	if (bt_shape) {
+		return;
+	}
+	if (active) {
+		bt_shape = shape->create_bt_shape(scale * p_body_scale, 0);
+	} else {
+		bt_shape = ShapeBullet::create_shape_empty();
+	}
+}
+
+/* CollisionObjectBullet */
+
+CollisionObjectBullet::CollisionObjectBullet(Type p_type) :
+		type(p_type) {}
+
+CollisionObjectBullet::~CollisionObjectBullet() {
+	// Each removal calls back on_exit_area, which shrinks the list.
+	for (int i = areas_overlapped.size() - 1; i >= 0; i--) {
+		if (i < areas_overlapped.size()) {
+			areas_overlapped[i]->remove_overlap(this, false);
+		}
+	}
+	destroyBulletCollisionObject();
+}
+
+void CollisionObjectBullet::set_body_scale(const Vector3 &p_new_scale) {
+	if (!scale_component_equal(p_new_scale.x, body_scale.x) || !scale_component_equal(p_new_scale.y, body_scale.y) || !scale_component_equal(p_new_scale.z, body_scale.z)) {
+		body_scale = p_new_scale;
+		body_scale_changed();
+	}
+}
+
+btVector3 CollisionObjectBullet::get_bt_body_scale() const {
+	btVector3 scale;
+	T_TO_B(body_scale, scale);
+	return scale;
+}
+
+void CollisionObjectBullet::body_scale_changed() {
+	force_shape_reset = true;
+}
+
+void CollisionObjectBullet::add_collision_exception(const CollisionObjectBullet *p_ignore_object) {
+	exceptions.insert(p_ignore_object->get_self());
+	if (!bt_collision_object) {
+		return;
+	}
+	bt_collision_object->setIgnoreCollisionCheck(p_ignore_object->bt_collision_object, true);
+	if (space && bt_collision_object->getBroadphaseHandle()) {
+		space->get_broadphase()->getOverlappingPairCache()->cleanProxyFromPairs(bt_collision_object->getBroadphaseHandle(), space->get_dispatcher());
+	}
+}
+
+void CollisionObjectBullet::remove_collision_exception(const CollisionObjectBullet *p_ignore_object) {
+	exceptions.erase(p_ignore_object->get_self());
+	if (!bt_collision_object) {
+		return;
+	}
+	bt_collision_object->setIgnoreCollisionCheck(p_ignore_object->bt_collision_object, false);
+	if (space && bt_collision_object->getBroadphaseHandle()) {
+		space->get_broadphase()->getOverlappingPairCache()->cleanProxyFromPairs(bt_collision_object->getBroadphaseHandle(), space->get_dispatcher());
+	}
+}
+
+bool CollisionObjectBullet::has_collision_exception(const CollisionObjectBullet *p_other_object) const {
+	if (!bt_collision_object || !p_other_object->bt_collision_object) {
+		return false;
+	}
+	return !bt_collision_object->checkCollideWith(p_other_object->bt_collision_object);
+}
+
+bool CollisionObjectBullet::test_collision_mask(CollisionObjectBullet *p_other) const {
+	return (collision_layer & p_other->collision_mask) || (p_other->collision_layer & collision_mask);
+}
+
+void CollisionObjectBullet::set_collision_enabled(bool p_enabled) {
+	collisions_enabled = p_enabled;
+	if (!bt_collision_object) {
+		return;
+	}
+	if (collisions_enabled) {
+		bt_collision_object->setCollisionFlags(bt_collision_object->getCollisionFlags() & (~btCollisionObject::CF_NO_CONTACT_RESPONSE));
+	} else {
+		bt_collision_object->setCollisionFlags(bt_collision_object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+	}
+}
+
+void CollisionObjectBullet::notify_new_overlap(AreaBullet *p_area) {
+	areas_overlapped.push_back(p_area);
+}
+
+void CollisionObjectBullet::on_exit_area(AreaBullet *p_area) {
+	const int index = areas_overlapped.find(p_area);
+	if (index != -1) {
+		areas_overlapped.remove(index);
+	}
+}
+
+void CollisionObjectBullet::set_tandu_object_flags(int p_flags) {
+	bt_collision_object->setUserIndex2(p_flags);
+}
+
+int CollisionObjectBullet::get_tandu_object_flags() const {
+	return bt_collision_object->getUserIndex2();
+}
+
+void CollisionObjectBullet::set_transform(const Transform &p_global_transform) {
+	set_body_scale(p_global_transform.basis.get_scale_abs());
+	btTransform bt_transform;
+	T_TO_B(p_global_transform, bt_transform);
+	UNSCALE_BT_BASIS(bt_transform);
+	set_transform__bullet(bt_transform);
+}
+
+Transform CollisionObjectBullet::get_transform() const {
+	Transform t;
+	B_TO_T(get_transform__bullet(), t);
+	t.basis.scale(body_scale);
+	return t;
+}
+
+void CollisionObjectBullet::set_transform__bullet(const btTransform &p_global_transform) {
+	bt_collision_object->setWorldTransform(p_global_transform);
+	notify_transform_changed();
+}
+
+const btTransform &CollisionObjectBullet::get_transform__bullet() const {
+	return bt_collision_object->getWorldTransform();
+}
+
+void CollisionObjectBullet::notify_transform_changed() {
+	is_transform_changed = true;
+}
+
+void CollisionObjectBullet::setupBulletCollisionObject(btCollisionObject *p_collision_object) {
+	bt_collision_object = p_collision_object;
+	bt_collision_object->setUserPointer(this);
+	bt_collision_object->setUserIndex(type);
+	set_collision_enabled(collisions_enabled);
+	bt_collision_object->setCollisionFlags(bt_collision_object->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+}
+
+void CollisionObjectBullet::destroyBulletCollisionObject() {
+	delete bt_collision_object;
+	bt_collision_object = nullptr;
+}
+
+/* RigidCollisionObjectBullet */
+
+RigidCollisionObjectBullet::RigidCollisionObjectBullet(Type p_type) :
+		CollisionObjectBullet(p_type) {}
+
+RigidCollisionObjectBullet::~RigidCollisionObjectBullet() {
+	remove_all_shapes(true, true);
+	if (main_shape && main_shape->isCompound()) {
+		delete main_shape;
+	}
+	main_shape = nullptr;
+}
+
+void RigidCollisionObjectBullet::add_shape(ShapeBullet *p_shape, const Transform &p_transform, bool p_disabled) {
+	shapes.push_back(ShapeWrapper(p_shape, p_transform, !p_disabled));
+	p_shape->add_owner(this);
+	reload_shapes();
+}
+
+void RigidCollisionObjectBullet::set_shape(int p_index, ShapeBullet *p_shape) {
+	FAIL_INDEX(p_index, get_shape_count());
+	ShapeWrapper &shp = shapes.write_proxy[p_index];
+	shp.shape->remove_owner(this);
+	p_shape->add_owner(this);
+	if (shp.bt_shape == main_shape) {
+		main_shape = nullptr;
+	}
+	delete shp.bt_shape;
+	shp.bt_shape = nullptr;
+	shp.shape = p_shape;
+	reload_shapes();
+}
+
+ShapeBullet *RigidCollisionObjectBullet::get_shape(int p_index) const {
+	FAIL_INDEX_V(p_index, get_shape_count(), nullptr);
+	return shapes[p_index].shape;
+}
+
+btCollisionShape *RigidCollisionObjectBullet::get_bt_shape(int p_index) const {
+	FAIL_INDEX_V(p_index, get_shape_count(), nullptr);
+	return shapes[p_index].bt_shape;
+}
+
+int RigidCollisionObjectBullet::find_shape(ShapeBullet *p_shape) const {
+	const int size = shapes.size();
+	for (int i = 0; i < size; i++) {
+		if (shapes[i].shape == p_shape) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+void RigidCollisionObjectBullet::remove_shape_full(ShapeBullet *p_shape) {
+	for (int i = shapes.size() - 1; i >= 0; i--) {
+		if (shapes[i].shape == p_shape) {
+			internal_shape_destroy(i);
+			shapes.remove(i);
+		}
+	}
+	reload_shapes();
+}
+
+void RigidCollisionObjectBullet::remove_shape_full(int p_index) {
+	FAIL_INDEX(p_index, get_shape_count());
+	internal_shape_destroy(p_index);
+	shapes.remove(p_index);
+	reload_shapes();
+}
+
+void RigidCollisionObjectBullet::remove_all_shapes(bool p_permanentely, bool p_not_update_shapes) {
+	for (int i = shapes.size() - 1; i >= 0; i--) {
+		internal_shape_destroy(i, p_permanentely);
+	}
+	shapes.clear();
+	if (!p_not_update_shapes) {
+		reload_shapes();
+	}
+}
+
+void RigidCollisionObjectBullet::set_shape_transform(int p_index, const Transform &p_transform) {
+	FAIL_INDEX(p_index, get_shape_count());
+	shapes.write_proxy[p_index].set_transform(p_transform);
+	reload_shapes();
+}
+
+const btTransform &RigidCollisionObjectBullet::get_bt_shape_transform(int p_index) const {
+	static const btTransform identity = btTransform::getIdentity();
+	FAIL_INDEX_V(p_index, get_shape_count(), identity);
+	return shapes[p_index].transform;
+}
+
+Transform RigidCollisionObjectBullet::get_shape_transform(int p_index) const {
+	FAIL_INDEX_V(p_index, get_shape_count(), Transform());
+	Transform t;
+	B_TO_T(shapes[p_index].transform, t);
+	return t;
+}
+
+void RigidCollisionObjectBullet::set_shape_disabled(int p_index, bool p_disabled) {
+	FAIL_INDEX(p_index, get_shape_count());
+	shapes.write_proxy[p_index].active = !p_disabled;
+	shape_changed(p_index);
+}
+
+bool RigidCollisionObjectBullet::is_shape_disabled(int p_index) {
+	FAIL_INDEX_V(p_index, get_shape_count(), false);
+	return !shapes[p_index].active;
+}
+
+void RigidCollisionObjectBullet::shape_changed(int p_shape_index) {
+	FAIL_INDEX(p_shape_index, get_shape_count());
+	ShapeWrapper &shp = shapes.write_proxy[p_shape_index];
+	if (shp.bt_shape == main_shape) {
+		main_shape = nullptr;
+	}
+	delete shp.bt_shape;
+	shp.bt_shape = nullptr;
+	reload_shapes();
+}
+
+void RigidCollisionObjectBullet::reload_shapes() {
+	if (main_shape && main_shape->isCompound()) {
+		delete main_shape;
+	}
+	main_shape = nullptr;
+
+	const int shape_count = shapes.size();
+	ShapeWrapper *shpWrapptrs = shapes.ptrw();
+
+	if (force_shape_reset) {
+		for (int i = 0; i < shape_count; i++) {
+			delete shpWrapptrs[i].bt_shape;
+			shpWrapptrs[i].bt_shape = nullptr;
+		}
+		force_shape_reset = false;
+	}
+
+	const btVector3 body_scale(get_bt_body_scale());
+
+	// The common one-shape body at its own origin needs no compound.
+	if (shape_count == 1 && is_identity(shpWrapptrs[0].transform)) {
+		shpWrapptrs[0].claim_bt_shape(body_scale);
+		main_shape = shpWrapptrs[0].bt_shape;
+		main_shape_changed();
+		return;
+	}
+
+	btCompoundShape *compound = new btCompoundShape(false, shape_count);
+	for (int i = 0; i < shape_count; i++) {
+		shpWrapptrs[i].claim_bt_shape(body_scale);
+		btTransform scaled = shpWrapptrs[i].transform;
+		scaled.getOrigin() *= body_scale;
+		compound->addChildShape(scaled, shpWrapptrs[i].bt_shape);
+	}
+	compound->recalculateLocalAabb();
+	main_shape = compound;
+	main_shape_changed();
+}
+
+void RigidCollisionObjectBullet::body_scale_changed() {
+	CollisionObjectBullet::body_scale_changed();
+	reload_shapes();
+}
+
+void RigidCollisionObjectBullet::internal_shape_destroy(int p_index, bool p_permanentely) {
+	ShapeWrapper &shp = shapes.write_proxy[p_index];
+	shp.shape->remove_owner(this, p_permanentely);
+	if (shp.bt_shape == main_shape) {
+		main_shape = nullptr;
+	}
+	delete shp.bt_shape;
+	shp.bt_shape = nullptr;
+}

@@ -1,0 +1,210 @@
+#pragma once
+
+#include "core/string_name.h"
+#include "core/variant.h"
+#include "core/vector.h"
+#include "modules/bullet/collision_object_bullet.h"
+#include "servers/physics_server.h"
+
+#include <LinearMath/btMotionState.h>
+
+class btConvexShape;
+class btRigidBody;
+class RigidBodyBullet;
+
+// How Bullet and a body exchange transforms: Bullet reads a kinematic body's
+// target here and reports a moving body's transform after each step.
+class TanduMotionState : public btMotionState {
+	btTransform kinematic_transform = btTransform::getIdentity();
+	btTransform current_transform = btTransform::getIdentity();
+	RigidBodyBullet *owner;
+
+public:
+	explicit TanduMotionState(RigidBodyBullet *p_owner) :
+			owner(p_owner) {}
+
+	void getWorldTransform(btTransform &r_transform) const override { r_transform = kinematic_transform; }
+	void setWorldTransform(const btTransform &p_transform) override;
+
+	void move_body(const btTransform &p_transform) { kinematic_transform = p_transform; }
+	const btTransform &get_current_world_transform() const { return current_transform; }
+};
+
+// Static, kinematic, rigid and character bodies on one btRigidBody: the
+// mode decides the Bullet mass, flags and activation. Around it the body
+// keeps its own parameters, the areas acting on it (gravity and damping),
+// the contacts the space reports each step, and the force-integration
+// callback it calls at the start of each step.
+class RigidBodyBullet : public RigidCollisionObjectBullet {
+public:
+	struct CollisionData {
+		RigidBodyBullet *otherObject = nullptr;
+		int other_object_shape = 0;
+		int local_shape = 0;
+		Vector3 hitLocalLocation;
+		Vector3 hitWorldLocation;
+		Vector3 hitNormal;
+		real_t appliedImpulse = 0;
+	};
+
+	struct ForceIntegrationRecord {
+		ObjectID object_id = 0;
+		StringName method;
+		Variant user_data;
+	};
+
+	// Convex copies of a kinematic body's shapes grown by a safe margin, for
+	// the kinematic motion test.
+	struct KinematicShape {
+		btConvexShape *shape = nullptr;
+		btTransform transform = btTransform::getIdentity();
+	};
+
+	struct KinematicUtilities {
+		RigidBodyBullet *owner;
+		real_t safe_margin = 0.001;
+		Vector<KinematicShape> shapes;
+
+		explicit KinematicUtilities(RigidBodyBullet *p_owner) :
+				owner(p_owner) {}
+		~KinematicUtilities() { just_delete_shapes(shapes.size()); }
+
+		void setSafeMargin(real_t p_margin);
+		void copyAllOwnerShapes();
+		void just_delete_shapes(int p_new_size);
+	};
+
+	// Contacts one body keeps per step at most: the lists are allocated at
+	// that size, and a scene file could otherwise ask for any number.
+	static constexpr int MAX_CONTACTS_REPORTED = 1024;
+	// A body follows at most this many areas less one (the last slot marks
+	// the end of the list).
+	static constexpr int MAX_OVERRIDING_AREAS = 10;
+
+private:
+	KinematicUtilities *kinematic_utilities = nullptr;
+	PhysicsServer::BodyMode mode = PhysicsServer::BODY_MODE_RIGID;
+	TanduMotionState *motionState;
+	btRigidBody *btBody;
+	uint16_t locked_axis = 0;
+	real_t mass = 1;
+	real_t gravity_scale = 1;
+	real_t linearDamp = 0;
+	real_t angularDamp = 0;
+	bool can_sleep = true;
+	bool omit_forces_integration = false;
+	bool can_integrate_forces = false;
+
+	Vector<CollisionData> collisions;
+	Vector<RigidBodyBullet *> collision_traces_1;
+	Vector<RigidBodyBullet *> collision_traces_2;
+	Vector<RigidBodyBullet *> *prev_collision_traces;
+	Vector<RigidBodyBullet *> *curr_collision_traces;
+	int maxCollisionsDetection = 0;
+	int collisionsCount = 0;
+	int prev_collision_count = 0;
+
+	Vector<AreaBullet *> areasWhereIam;
+	int maxAreasWhereIam = MAX_OVERRIDING_AREAS;
+	int areaWhereIamCount = 0;
+	int countGravityPointSpaces = 0;
+	bool isScratchedSpaceOverrideModificator = false;
+	bool previousActiveState = true;
+
+	ForceIntegrationRecord *force_integration_callback = nullptr;
+
+	void _internal_set_mass(real_t p_mass);
+
+public:
+	RigidBodyBullet();
+	~RigidBodyBullet() override;
+
+	void init_kinematic_utilities();
+	void destroy_kinematic_utilities();
+	KinematicUtilities *get_kinematic_utilities() const { return kinematic_utilities; }
+
+	btRigidBody *get_bt_rigid_body() { return btBody; }
+	const btRigidBody *get_bt_rigid_body() const { return btBody; }
+
+	void main_shape_changed() override;
+	void reload_body() override;
+	void set_space(SpaceBullet *p_space) override;
+
+	void dispatch_callbacks() override;
+	void set_force_integration_callback(ObjectID p_id, const StringName &p_method, const Variant &p_udata = Variant());
+	void scratch_space_override_modificator() { isScratchedSpaceOverrideModificator = true; }
+
+	void on_collision_filters_change() override;
+	void on_collision_checker_start() override;
+	void on_collision_checker_end() override;
+
+	// Refuses a negative count and caps it at MAX_CONTACTS_REPORTED.
+	void set_max_collisions_detection(int p_maxCollisionsDetection);
+	int get_max_collisions_detection() const { return maxCollisionsDetection; }
+
+	bool can_add_collision() const { return collisionsCount < maxCollisionsDetection; }
+	bool add_collision_object(RigidBodyBullet *p_otherObject, const Vector3 &p_hitWorldLocation, const Vector3 &p_hitLocalLocation, const Vector3 &p_hitNormal, const real_t &p_appliedImpulse, int p_other_shape_index, int p_local_shape_index);
+	bool was_colliding(RigidBodyBullet *p_other_object);
+
+	int get_contact_count() const { return collisionsCount; }
+	// Entries up to the maximum; the caller checks the index.
+	const CollisionData &get_collision(int p_index) const { return collisions[p_index]; }
+
+	void set_activation_state(bool p_active);
+	bool is_active() const;
+
+	void set_omit_forces_integration(bool p_omit) { omit_forces_integration = p_omit; }
+	bool get_omit_forces_integration() const { return omit_forces_integration; }
+
+	void set_param(PhysicsServer::BodyParameter p_param, real_t p_value);
+	real_t get_param(PhysicsServer::BodyParameter p_param) const;
+
+	void set_mode(PhysicsServer::BodyMode p_mode);
+	PhysicsServer::BodyMode get_mode() const { return mode; }
+
+	void set_state(PhysicsServer::BodyState p_state, const Variant &p_variant);
+	Variant get_state(PhysicsServer::BodyState p_state) const;
+
+	void apply_impulse(const Vector3 &p_pos, const Vector3 &p_impulse);
+	void apply_central_impulse(const Vector3 &p_impulse);
+	void apply_torque_impulse(const Vector3 &p_impulse);
+	void apply_force(const Vector3 &p_force, const Vector3 &p_pos);
+	void apply_central_force(const Vector3 &p_force);
+	void apply_torque(const Vector3 &p_torque);
+
+	void set_applied_force(const Vector3 &p_force);
+	Vector3 get_applied_force() const;
+	void set_applied_torque(const Vector3 &p_torque);
+	Vector3 get_applied_torque() const;
+
+	void set_axis_lock(PhysicsServer::BodyAxis p_axis, bool p_lock);
+	bool is_axis_locked(PhysicsServer::BodyAxis p_axis) const;
+	void reload_axis_lock();
+
+	void set_continuous_collision_detection(bool p_enable);
+	bool is_continuous_collision_detection_enabled() const;
+
+	void set_linear_velocity(const Vector3 &p_velocity);
+	Vector3 get_linear_velocity() const;
+	void set_angular_velocity(const Vector3 &p_velocity);
+	Vector3 get_angular_velocity() const;
+
+	void set_transform__bullet(const btTransform &p_global_transform) override;
+	const btTransform &get_transform__bullet() const override;
+
+	void reload_shapes() override;
+
+	void on_enter_area(AreaBullet *p_area) override;
+	void on_exit_area(AreaBullet *p_area) override;
+	void reload_space_override_modificator();
+
+	void notify_transform_changed() override;
+
+	void reload_kinematic_shapes();
+	void assert_no_constraints();
+
+	int get_overriding_area_count() const { return areaWhereIamCount; }
+	AreaBullet *get_overriding_area(int p_index) const { return areasWhereIam[p_index]; }
+	real_t get_gravity_scale() const { return gravity_scale; }
+	bool has_force_integration_callback() const { return force_integration_callback != nullptr; }
+};
