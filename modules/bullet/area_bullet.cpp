@@ -2,6 +2,7 @@
 
 #include "core/object.h"
 #include "core/object_db.h"
+#include "modules/bullet/bullet_types_converter.h"
 #include "modules/bullet/space_bullet.h"
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
@@ -152,6 +153,9 @@ void AreaBullet::clear_overlaps(bool p_notify) {
 }
 
 void AreaBullet::set_param(PhysicsServer::AreaParameter p_param, const Variant &p_value) {
+	// Gravity and damping reach every body inside: nothing non-finite.
+	FAIL_IF(p_value.is_num() && !is_finite_bt(real_t(p_value)));
+	FAIL_IF(p_value.get_type() == Variant::VECTOR3 && !is_finite_bt(Vector3(p_value)));
 	switch (p_param) {
 		case PhysicsServer::AREA_PARAM_GRAVITY:
 			override_gravity_magnitude = p_value;

@@ -6,6 +6,8 @@
 
 #include <LinearMath/btTransform.h>
 
+#include <cmath>
+
 // Conversions between the engine's math types and Bullet's. Both store
 // matrices by rows and transform column vectors, so element [r][c] maps to
 // [r][c]; nothing transposes. The fourth component of a Bullet vector or row
@@ -33,3 +35,18 @@ void INVERT_B_TO_T(const btMatrix3x3 &p_in, Basis &r_out);
 // fewer than two columns are usable; that case is reported and the result is
 // false. Bullet would otherwise carry NaN into the world.
 bool UNSCALE_BT_BASIS(btTransform &r_transform);
+
+// What crosses into Bullet from outside must be finite: one NaN in a shape,
+// a transform or a velocity spreads through the broad phase and every island
+// it meets.
+inline bool is_finite_bt(real_t p_value) {
+	return std::isfinite(p_value);
+}
+
+inline bool is_finite_bt(const Vector3 &p_value) {
+	return std::isfinite(p_value.x) && std::isfinite(p_value.y) && std::isfinite(p_value.z);
+}
+
+inline bool is_finite_bt(const Transform &p_value) {
+	return is_finite_bt(p_value.basis[0]) && is_finite_bt(p_value.basis[1]) && is_finite_bt(p_value.basis[2]) && is_finite_bt(p_value.origin);
+}

@@ -163,6 +163,7 @@ int CollisionObjectBullet::get_tandu_object_flags() const {
 }
 
 void CollisionObjectBullet::set_transform(const Transform &p_global_transform) {
+	FAIL_IF(!is_finite_bt(p_global_transform));
 	set_body_scale(p_global_transform.basis.get_scale_abs());
 	btTransform bt_transform;
 	T_TO_B(p_global_transform, bt_transform);
@@ -217,6 +218,7 @@ RigidCollisionObjectBullet::~RigidCollisionObjectBullet() {
 }
 
 void RigidCollisionObjectBullet::add_shape(ShapeBullet *p_shape, const Transform &p_transform, bool p_disabled) {
+	FAIL_IF(!is_finite_bt(p_transform));
 	shapes.push_back(ShapeWrapper(p_shape, p_transform, !p_disabled));
 	p_shape->add_owner(this);
 	reload_shapes();
@@ -285,6 +287,7 @@ void RigidCollisionObjectBullet::remove_all_shapes(bool p_permanentely, bool p_n
 
 void RigidCollisionObjectBullet::set_shape_transform(int p_index, const Transform &p_transform) {
 	FAIL_INDEX(p_index, get_shape_count());
+	FAIL_IF(!is_finite_bt(p_transform));
 	shapes.write_proxy[p_index].set_transform(p_transform);
 	reload_shapes();
 }

@@ -271,6 +271,7 @@ bool RigidBodyBullet::is_active() const {
 }
 
 void RigidBodyBullet::set_param(PhysicsServer::BodyParameter p_param, real_t p_value) {
+	FAIL_IF(!is_finite_bt(p_value));
 	switch (p_param) {
 		case PhysicsServer::BODY_PARAM_BOUNCE:
 			btBody->setRestitution(p_value);
@@ -401,6 +402,7 @@ static bool is_zero(const Vector3 &p_vector) {
 }
 
 void RigidBodyBullet::apply_central_impulse(const Vector3 &p_impulse) {
+	FAIL_IF(!is_finite_bt(p_impulse));
 	btVector3 btImpu;
 	T_TO_B(p_impulse, btImpu);
 	if (!is_zero(p_impulse)) {
@@ -410,6 +412,7 @@ void RigidBodyBullet::apply_central_impulse(const Vector3 &p_impulse) {
 }
 
 void RigidBodyBullet::apply_impulse(const Vector3 &p_pos, const Vector3 &p_impulse) {
+	FAIL_IF(!is_finite_bt(p_pos) || !is_finite_bt(p_impulse));
 	btVector3 btImpu;
 	btVector3 btPos;
 	T_TO_B(p_impulse, btImpu);
@@ -421,6 +424,7 @@ void RigidBodyBullet::apply_impulse(const Vector3 &p_pos, const Vector3 &p_impul
 }
 
 void RigidBodyBullet::apply_torque_impulse(const Vector3 &p_impulse) {
+	FAIL_IF(!is_finite_bt(p_impulse));
 	btVector3 btImp;
 	T_TO_B(p_impulse, btImp);
 	if (!is_zero(p_impulse)) {
@@ -430,6 +434,7 @@ void RigidBodyBullet::apply_torque_impulse(const Vector3 &p_impulse) {
 }
 
 void RigidBodyBullet::apply_force(const Vector3 &p_force, const Vector3 &p_pos) {
+	FAIL_IF(!is_finite_bt(p_force) || !is_finite_bt(p_pos));
 	btVector3 btForce;
 	btVector3 btPos;
 	T_TO_B(p_force, btForce);
@@ -441,6 +446,7 @@ void RigidBodyBullet::apply_force(const Vector3 &p_force, const Vector3 &p_pos) 
 }
 
 void RigidBodyBullet::apply_central_force(const Vector3 &p_force) {
+	FAIL_IF(!is_finite_bt(p_force));
 	btVector3 btForce;
 	T_TO_B(p_force, btForce);
 	if (!is_zero(p_force)) {
@@ -450,6 +456,7 @@ void RigidBodyBullet::apply_central_force(const Vector3 &p_force) {
 }
 
 void RigidBodyBullet::apply_torque(const Vector3 &p_torque) {
+	FAIL_IF(!is_finite_bt(p_torque));
 	btVector3 btTorq;
 	T_TO_B(p_torque, btTorq);
 	if (!is_zero(p_torque)) {
@@ -459,6 +466,7 @@ void RigidBodyBullet::apply_torque(const Vector3 &p_torque) {
 }
 
 void RigidBodyBullet::set_applied_force(const Vector3 &p_force) {
+	FAIL_IF(!is_finite_bt(p_force));
 	btVector3 btVec;
 	T_TO_B(p_force, btVec);
 	if (!is_zero(p_force)) {
@@ -477,6 +485,7 @@ Vector3 RigidBodyBullet::get_applied_force() const {
 }
 
 void RigidBodyBullet::set_applied_torque(const Vector3 &p_torque) {
+	FAIL_IF(!is_finite_bt(p_torque));
 	btVector3 btVec;
 	T_TO_B(p_torque, btVec);
 	if (!is_zero(p_torque)) {
@@ -536,6 +545,7 @@ bool RigidBodyBullet::is_continuous_collision_detection_enabled() const {
 }
 
 void RigidBodyBullet::set_linear_velocity(const Vector3 &p_velocity) {
+	FAIL_IF(!is_finite_bt(p_velocity));
 	btVector3 btVec;
 	T_TO_B(p_velocity, btVec);
 	if (!is_zero(p_velocity)) {
@@ -551,6 +561,7 @@ Vector3 RigidBodyBullet::get_linear_velocity() const {
 }
 
 void RigidBodyBullet::set_angular_velocity(const Vector3 &p_velocity) {
+	FAIL_IF(!is_finite_bt(p_velocity));
 	btVector3 btVec;
 	T_TO_B(p_velocity, btVec);
 	if (!is_zero(p_velocity)) {

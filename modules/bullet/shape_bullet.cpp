@@ -147,7 +147,9 @@ void PlaneShapeBullet::setup(const Plane &p_plane) {
 }
 
 void PlaneShapeBullet::set_data(const Variant &p_data) {
-	setup(p_data);
+	const Plane l_plane = p_data;
+	FAIL_IF(!is_finite_bt(l_plane.normal) || !is_finite_bt(l_plane.d));
+	setup(l_plane);
 }
 
 Variant PlaneShapeBullet::get_data() const {
@@ -170,7 +172,9 @@ void SphereShapeBullet::setup(real_t p_radius) {
 }
 
 void SphereShapeBullet::set_data(const Variant &p_data) {
-	setup(p_data);
+	const real_t l_radius = p_data;
+	FAIL_IF(!is_finite_bt(l_radius) || l_radius < 0);
+	setup(l_radius);
 }
 
 Variant SphereShapeBullet::get_data() const {
@@ -189,7 +193,9 @@ void BoxShapeBullet::setup(const Vector3 &p_half_extents) {
 }
 
 void BoxShapeBullet::set_data(const Variant &p_data) {
-	setup(p_data);
+	const Vector3 l_half_extents = p_data;
+	FAIL_IF(!is_finite_bt(l_half_extents) || l_half_extents.x < 0 || l_half_extents.y < 0 || l_half_extents.z < 0);
+	setup(l_half_extents);
 }
 
 Variant BoxShapeBullet::get_data() const {
@@ -214,7 +220,10 @@ void CapsuleShapeBullet::set_data(const Variant &p_data) {
 	Dictionary d = p_data;
 	FAIL_IF(!d.has("radius"));
 	FAIL_IF(!d.has("height"));
-	setup(d["height"], d["radius"]);
+	const real_t l_radius = d["radius"];
+	const real_t l_height = d["height"];
+	FAIL_IF(!is_finite_bt(l_radius) || !is_finite_bt(l_height) || l_radius < 0 || l_height < 0);
+	setup(l_height, l_radius);
 }
 
 Variant CapsuleShapeBullet::get_data() const {
@@ -240,7 +249,10 @@ void CylinderShapeBullet::set_data(const Variant &p_data) {
 	Dictionary d = p_data;
 	FAIL_IF(!d.has("radius"));
 	FAIL_IF(!d.has("height"));
-	setup(d["height"], d["radius"]);
+	const real_t l_radius = d["radius"];
+	const real_t l_height = d["height"];
+	FAIL_IF(!is_finite_bt(l_radius) || !is_finite_bt(l_height) || l_radius < 0 || l_height < 0);
+	setup(l_height, l_radius);
 }
 
 Variant CylinderShapeBullet::get_data() const {
@@ -274,7 +286,11 @@ void ConvexPolygonShapeBullet::get_vertices(Vector<Vector3> &r_vertices) const {
 }
 
 void ConvexPolygonShapeBullet::set_data(const Variant &p_data) {
-	setup(p_data);
+	const Vector<Vector3> l_points = p_data;
+	for (int i = 0; i < l_points.size(); i++) {
+		FAIL_IF(!is_finite_bt(l_points[i]));
+	}
+	setup(l_points);
 }
 
 Variant ConvexPolygonShapeBullet::get_data() const {
@@ -347,7 +363,14 @@ void ConcavePolygonShapeBullet::setup(PoolVector<Vector3> p_faces) {
 }
 
 void ConcavePolygonShapeBullet::set_data(const Variant &p_data) {
-	setup(p_data);
+	const PoolVector<Vector3> l_faces = p_data;
+	{
+		PoolVector<Vector3>::Read r = l_faces.read();
+		for (int i = 0; i < l_faces.size(); i++) {
+			FAIL_IF(!is_finite_bt(r[i]));
+		}
+	}
+	setup(l_faces);
 }
 
 Variant ConcavePolygonShapeBullet::get_data() const {
@@ -476,6 +499,7 @@ void RayShapeBullet::set_data(const Variant &p_data) {
 	Dictionary d = p_data;
 	const bool l_slips = d["slips_on_slope"];
 	const real_t l_length = d["length"];
+	FAIL_IF(!is_finite_bt(l_length) || l_length < 0);
 	setup(l_length, l_slips);
 }
 

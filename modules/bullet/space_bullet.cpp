@@ -79,14 +79,18 @@ void SpaceBullet::step(real_t p_delta_time) {
 
 void SpaceBullet::set_param(PhysicsServer::AreaParameter p_param, const Variant &p_value) {
 	switch (p_param) {
-		case PhysicsServer::AREA_PARAM_GRAVITY:
-			gravityMagnitude = p_value;
+		case PhysicsServer::AREA_PARAM_GRAVITY: {
+			const real_t magnitude = p_value;
+			FAIL_IF(!is_finite_bt(magnitude));
+			gravityMagnitude = magnitude;
 			update_gravity();
-			break;
-		case PhysicsServer::AREA_PARAM_GRAVITY_VECTOR:
-			gravityDirection = p_value;
+		} break;
+		case PhysicsServer::AREA_PARAM_GRAVITY_VECTOR: {
+			const Vector3 direction = p_value;
+			FAIL_IF(!is_finite_bt(direction));
+			gravityDirection = direction;
 			update_gravity();
-			break;
+		} break;
 		case PhysicsServer::AREA_PARAM_GRAVITY_IS_POINT:
 		case PhysicsServer::AREA_PARAM_GRAVITY_DISTANCE_SCALE:
 		case PhysicsServer::AREA_PARAM_GRAVITY_POINT_ATTENUATION:

@@ -1,0 +1,36 @@
+// A game on the default 3D physics server: a box dropped from 2 m onto a
+// floor plane rests on it after 2 s, and the server in use is Bullet's.
+
+#include "support/shell_command.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace bullet_executable_test {
+
+TEST(BulletExecutableTest, ABoxFallsOntoAPlaneAndRestsOnTheDefaultServer) {
+	tandu_test::TempDir dir;
+	const std::string data_home = dir.file("data");
+	mkdir(data_home.c_str(), 0700);
+	const std::string command = "cd '" + dir.path() + "' && XDG_DATA_HOME='" + data_home + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 60 '" + TANDU_EXECUTABLE + "' --path '" + tandu_test::data_path("projects/bullet_fall") + "' --fixed-fps 60 2>&1";
+	std::string output;
+	ASSERT_TRUE(tandu_test::run_command(command, &output)) << output;
+	EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+	const std::string written = tandu_test::read_file(data_home + "/tandu/app_userdata/Bullet Fall/fall.txt");
+	// Resting on its face within the contact's allowed penetration; Bullet
+	// lets a body sleep after 2 s still, which the fall and landing leave
+	// too short, so it is still awake.
+	double y = 0;
+	char sleeping[16] = {};
+	char server[64] = {};
+	ASSERT_EQ(std::sscanf(written.c_str(), "y %lf\nsleeping %15s\nserver %63s", &y, sleeping, server), 3) << written;
+	EXPECT_NEAR(y, 0.5, 0.02) << written;
+	EXPECT_STREQ(sleeping, "False") << written;
+	EXPECT_STREQ(server, "BulletPhysicsServer") << written;
+}
+
+} // namespace bullet_executable_test
