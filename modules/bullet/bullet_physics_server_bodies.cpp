@@ -31,8 +31,10 @@ void BulletPhysicsServer::area_set_space(RID p_area, RID p_space) {
 
 RID BulletPhysicsServer::area_get_space(RID p_area) const {
 	AreaBullet *area = area_owner.getornull(p_area);
-	FAIL_IF_V(!area, RID());
-	return area->get_space() ? area->get_space()->get_self() : RID();
+	if (!area || !area->get_space()) {
+		return RID();
+	}
+	return area->get_space()->get_self();
 }
 
 void BulletPhysicsServer::area_set_space_override_mode(RID p_area, AreaSpaceOverrideMode p_mode) {
@@ -98,7 +100,10 @@ void BulletPhysicsServer::area_remove_shape(RID p_area, int p_shape_idx) {
 void BulletPhysicsServer::area_clear_shapes(RID p_area) {
 	AreaBullet *area = area_owner.getornull(p_area);
 	FAIL_IF(!area);
-	area->remove_all_shapes();
+	// One at a time, always the first.
+	for (int i = area->get_shape_count(); i > 0; i--) {
+		area->remove_shape_full(0);
+	}
 }
 
 void BulletPhysicsServer::area_set_shape_disabled(RID p_area, int p_shape_idx, bool p_disabled) {
@@ -108,14 +113,20 @@ void BulletPhysicsServer::area_set_shape_disabled(RID p_area, int p_shape_idx, b
 }
 
 void BulletPhysicsServer::area_attach_object_instance_id(RID p_area, ObjectID p_id) {
+	if (space_owner.owns(p_area)) {
+		return;
+	}
 	AreaBullet *area = area_owner.getornull(p_area);
 	FAIL_IF(!area);
 	area->set_instance_id(p_id);
 }
 
 ObjectID BulletPhysicsServer::area_get_object_instance_id(RID p_area) const {
+	if (space_owner.owns(p_area)) {
+		return 0;
+	}
 	AreaBullet *area = area_owner.getornull(p_area);
-	FAIL_IF_V(!area, 0);
+	FAIL_IF_V(!area, ObjectID());
 	return area->get_instance_id();
 }
 
@@ -562,4 +573,18 @@ PhysicsDirectBodyState *BulletPhysicsServer::body_get_direct_state(RID p_body) {
 	RigidBodyBullet *body = rigid_body_owner.getornull(p_body);
 	FAIL_IF_V(!body, NULL);
 	return BulletPhysicsDirectBodyState::get_singleton(body);
+}
+
+bool BulletPhysicsServer::body_test_motion(RID p_body, const Transform &p_from, const Vector3 &p_motion, bool p_infinite_inertia, MotionResult *r_result, bool p_exclude_raycast_shapes) {
+	RigidBodyBullet *body = rigid_body_owner.getornull(p_body);
+	FAIL_IF_V(!body, false);
+	FAIL_IF_V(!body->get_space(), false);
+	return body->get_space()->test_body_motion(body, p_from, p_motion, p_infinite_inertia, r_result, p_exclude_raycast_shapes);
+}
+
+int BulletPhysicsServer::body_test_ray_separation(RID p_body, const Transform &p_transform, bool p_infinite_inertia, Vector3 &r_recover_motion, SeparationResult *r_results, int p_result_max, float p_margin) {
+	RigidBodyBullet *body = rigid_body_owner.getornull(p_body);
+	FAIL_IF_V(!body, 0);
+	FAIL_IF_V(!body->get_space(), 0);
+	return body->get_space()->test_ray_separation(body, p_transform, p_infinite_inertia, r_recover_motion, r_results, p_result_max, p_margin);
 }

@@ -1,34 +1,14 @@
 #include "modules/bullet/bullet_physics_server.h"
 
-// Least form: soft bodies, joints and the motion tests answer as a server
-// without them does (nothing made, neutral values) until the Bullet soft
-// bodies, joints and motion tests take them over.
+// Least form: soft bodies and joints answer as a server without them does
+// (nothing made, neutral values) until the Bullet soft bodies and joints
+// take them over.
 
 bool BulletPhysicsServer::free_other(RID p_rid) {
 	(void)p_rid;
 	return false;
 }
 
-bool BulletPhysicsServer::body_test_motion(RID p_body, const Transform &p_from, const Vector3 &p_motion, bool p_infinite_inertia, MotionResult *r_result, bool p_exclude_raycast_shapes) {
-	(void)p_body;
-	(void)p_from;
-	(void)p_motion;
-	(void)p_infinite_inertia;
-	(void)r_result;
-	(void)p_exclude_raycast_shapes;
-	return false;
-}
-
-int BulletPhysicsServer::body_test_ray_separation(RID p_body, const Transform &p_transform, bool p_infinite_inertia, Vector3 &r_recover_motion, SeparationResult *r_results, int p_result_max, float p_margin) {
-	(void)p_body;
-	(void)p_transform;
-	(void)p_infinite_inertia;
-	(void)r_results;
-	(void)p_result_max;
-	(void)p_margin;
-	r_recover_motion = Vector3();
-	return 0;
-}
 
 RID BulletPhysicsServer::soft_body_create(bool p_init_sleeping) {
 	(void)p_init_sleeping;

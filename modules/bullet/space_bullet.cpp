@@ -18,6 +18,7 @@
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btCollisionShape.h>
+#include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <BulletCollision/CollisionShapes/btConvexShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
@@ -35,7 +36,7 @@
 static const int DEFAULT_MANIFOLD_POOL_SIZE = 4096;
 static const int DEFAULT_ALGORITHM_POOL_SIZE = 4096;
 // Where the GJK distance between an area's shape and another's starts.
-static const btScalar GJK_START_DISTANCE = 1e18;
+static const btScalar SPACE_GJK_START_DISTANCE = 1e18;
 
 static btScalar calculateTanduCombinedRestitution(const btCollisionObject *p_body0, const btCollisionObject *p_body1) {
 	return CLAMP(p_body0->getRestitution() + p_body1->getRestitution(), 0, 1);
@@ -317,6 +318,13 @@ static bool is_concave_type(int p_type) {
 	return p_type > CONCAVE_SHAPES_START_HERE && p_type < CONCAVE_SHAPES_END_HERE;
 }
 
+static btTransform space_unscaled(const Transform &p_transform) {
+	btTransform t;
+	T_TO_B(p_transform, t);
+	UNSCALE_BT_BASIS(t);
+	return t;
+}
+
 void SpaceBullet::check_ghost_overlaps() {
 	for (int area_idx = areas.size() - 1; 0 <= area_idx; --area_idx) {
 		AreaBullet *area = areas[area_idx];
@@ -377,7 +385,7 @@ void SpaceBullet::check_ghost_overlaps() {
 						if (is_convex_type(other_shape->getShapeType())) {
 							btPointCollector result;
 							btGjkPairDetector gjk_pair_detector(static_cast<btConvexShape *>(area_shape), static_cast<btConvexShape *>(other_shape), gjk_simplex_solver, gjk_epa_pen_solver);
-							gjk_input.m_maximumDistanceSquared = GJK_START_DISTANCE;
+							gjk_input.m_maximumDistanceSquared = SPACE_GJK_START_DISTANCE;
 							gjk_pair_detector.getClosestPoints(gjk_input, result, nullptr);
 							if (0 >= result.m_distance) {
 								hasOverlap = true;
@@ -463,4 +471,329 @@ void SpaceBullet::check_body_collision() {
 			bodyB->add_collision_object(bodyA, collisionWorldPosition, collisionLocalPosition, normalOnB * -1, appliedImpulse * -1, pt.m_index0, pt.m_index1);
 		}
 	}
+}
+
+/* Motion tests and penetration recovery */
+
+// Passes of penetration recovery before a motion, and in a ray separation.
+static const int RECOVERING_MOVEMENT_CYCLES = 4;
+// The fraction of each penetration a pass corrects; the last pass of a
+// motion test corrects all of it.
+static const btScalar RECOVERING_MOVEMENT_SCALE = 0.4;
+static const btScalar FINAL_RECOVERY_SCALE = 1.0;
+
+// Collects the plain collision objects and rigid bodies whose boxes meet a
+// shape's, by the layer rule; never areas, soft bodies or the body itself.
+struct RecoverPenetrationBroadPhaseCallback : public btBroadphaseAabbCallback {
+	const btCollisionObject *self_collision_object;
+	uint32_t collision_layer;
+	uint32_t collision_mask;
+	btAlignedObjectArray<btCollisionObject *> results;
+
+	RecoverPenetrationBroadPhaseCallback(const btCollisionObject *p_self_collision_object, uint32_t p_collision_layer, uint32_t p_collision_mask) :
+			self_collision_object(p_self_collision_object),
+			collision_layer(p_collision_layer),
+			collision_mask(p_collision_mask) {}
+
+	bool process(const btBroadphaseProxy *p_proxy) override {
+		btCollisionObject *co = static_cast<btCollisionObject *>(p_proxy->m_clientObject);
+		if (co->getInternalType() <= btCollisionObject::CO_RIGID_BODY) {
+			if (self_collision_object != p_proxy->m_clientObject && TanduFilterCallback::test_collision_filters(collision_layer, collision_mask, uint32_t(p_proxy->m_collisionFilterGroup), uint32_t(p_proxy->m_collisionFilterMask))) {
+				results.push_back(co);
+				return true;
+			}
+		}
+		return false;
+	}
+
+	void reset() { results.clear(); }
+};
+
+static bool is_ray_type(const btCollisionShape *p_shape) {
+	return p_shape->getShapeType() == CUSTOM_CONVEX_SHAPE_TYPE;
+}
+
+static Vector3 velocity_at_offset(const btCollisionObject *p_object, const btVector3 &p_world_point) {
+	const btRigidBody *body = btRigidBody::upcast(p_object);
+	if (!body) {
+		return Vector3();
+	}
+	Vector3 v;
+	B_TO_T(body->getLinearVelocity() + body->getAngularVelocity().cross(p_world_point - body->getWorldTransform().getOrigin()), v);
+	return v;
+}
+
+bool SpaceBullet::test_body_motion(RigidBodyBullet *p_body, const Transform &p_from, const Vector3 &p_motion, bool p_infinite_inertia, PhysicsServer::MotionResult *r_result, bool p_exclude_raycast_shapes) {
+	FAIL_IF_V(!p_body->get_kinematic_utilities(), false);
+	FAIL_IF_V(!is_finite_bt(p_from) || !is_finite_bt(p_motion), false);
+
+	btTransform body_transform = space_unscaled(p_from);
+	btVector3 initial_recover_motion(0, 0, 0);
+	for (int t = RECOVERING_MOVEMENT_CYCLES; 0 < t; --t) {
+		if (!recover_from_penetration(p_body, body_transform, RECOVERING_MOVEMENT_SCALE, p_infinite_inertia, initial_recover_motion)) {
+			break;
+		}
+	}
+	body_transform.getOrigin() += initial_recover_motion;
+
+	btVector3 motion;
+	T_TO_B(p_motion, motion);
+	const Vector<RigidBodyBullet::KinematicShape> &kinematic_shapes = p_body->get_kinematic_utilities()->shapes;
+	const int shape_count = MIN(p_body->get_shape_count(), kinematic_shapes.size());
+	for (int shIndex = 0; shIndex < shape_count; ++shIndex) {
+		if (p_body->is_shape_disabled(shIndex)) {
+			continue;
+		}
+		btCollisionShape *own_shape = p_body->get_bt_shape(shIndex);
+		if (!own_shape || !own_shape->isConvex()) {
+			continue;
+		}
+		if (p_exclude_raycast_shapes && is_ray_type(own_shape)) {
+			continue;
+		}
+		const btTransform shape_world_from = body_transform * kinematic_shapes[shIndex].transform;
+		btTransform shape_world_to(shape_world_from);
+		shape_world_to.getOrigin() += motion;
+
+		TanduKinClosestConvexResultCallback btResult(shape_world_from.getOrigin(), shape_world_to.getOrigin(), p_body, p_infinite_inertia);
+		btResult.m_collisionFilterGroup = int(p_body->get_collision_layer());
+		btResult.m_collisionFilterMask = int(p_body->get_collision_mask());
+		dynamicsWorld->convexSweepTest(static_cast<btConvexShape *>(own_shape), shape_world_from, shape_world_to, btResult, dynamicsWorld->getDispatchInfo().m_allowedCcdPenetration);
+		if (btResult.hasHit()) {
+			motion *= btResult.m_closestHitFraction;
+		}
+	}
+	body_transform.getOrigin() += motion;
+
+	btVector3 __rec(0, 0, 0);
+	RecoverResult r_recover_result;
+	const bool has_penetration = recover_from_penetration(p_body, body_transform, FINAL_RECOVERY_SCALE, p_infinite_inertia, __rec, &r_recover_result);
+
+	if (r_result) {
+		B_TO_T(motion + initial_recover_motion + __rec, r_result->motion);
+		if (has_penetration) {
+			const btRigidBody *btRigid = btRigidBody::upcast(r_recover_result.other_collision_object);
+			const CollisionObjectBullet *collisionObject = static_cast<const CollisionObjectBullet *>(btRigid ? btRigid->getUserPointer() : r_recover_result.other_collision_object->getUserPointer());
+			B_TO_T(motion, r_result->remainder);
+			r_result->remainder = p_motion - r_result->remainder;
+			B_TO_T(r_recover_result.pointWorld, r_result->collision_point);
+			B_TO_T(r_recover_result.normal, r_result->collision_normal);
+			r_result->collider_velocity = velocity_at_offset(r_recover_result.other_collision_object, r_recover_result.pointWorld);
+			r_result->collision_local_shape = r_recover_result.local_shape_most_recovered;
+			r_result->collider_id = collisionObject->get_instance_id();
+			r_result->collider = collisionObject->get_self();
+			r_result->collider_shape = r_recover_result.other_compound_shape_index;
+		} else {
+			r_result->remainder = Vector3();
+		}
+	}
+	return has_penetration;
+}
+
+int SpaceBullet::test_ray_separation(RigidBodyBullet *p_body, const Transform &p_transform, bool p_infinite_inertia, Vector3 &r_recover_motion, PhysicsServer::SeparationResult *r_results, int p_result_max, float p_margin) {
+	(void)p_margin;
+	r_recover_motion = Vector3();
+	FAIL_IF_V(!p_body->get_kinematic_utilities(), 0);
+	FAIL_IF_V(!is_finite_bt(p_transform), 0);
+	if (p_result_max <= 0) {
+		return 0;
+	}
+	FAIL_NULL_V(r_results, 0);
+
+	// Each cycle tests the shapes at the start plus the recovery so far (the
+	// pair tests add it): the start itself never moves.
+	const btTransform body_transform = space_unscaled(p_transform);
+	btVector3 recover_motion(0, 0, 0);
+	int rays_found = 0;
+	for (int t = RECOVERING_MOVEMENT_CYCLES; 0 < t; --t) {
+		const int last_ray_index = recover_from_penetration_ray(p_body, body_transform, RECOVERING_MOVEMENT_SCALE, p_infinite_inertia, p_result_max, recover_motion, r_results);
+		rays_found = MAX(last_ray_index, rays_found);
+		if (!rays_found) {
+			break;
+		}
+	}
+	// Keep only the entries that hold a contact.
+	for (int i = 0; i < rays_found; ++i) {
+		if (r_results[i].collision_depth >= 0) {
+			--rays_found;
+			SWAP(r_results[i], r_results[rays_found]);
+			--i; // look at the entry moved here
+		}
+	}
+	B_TO_T(recover_motion, r_recover_motion);
+	return rays_found;
+}
+
+bool SpaceBullet::RFP_convex_convex_test(const btConvexShape *p_shapeA, const btConvexShape *p_shapeB, btCollisionObject *p_objectB, int p_shapeId_B, const btTransform &p_transformA, const btTransform &p_transformB, float p_recover_scale, btVector3 &r_delta_recover_movement, RecoverResult *r_recover_result) {
+	btGjkPairDetector::ClosestPointInput gjk_input;
+	gjk_input.m_transformA = p_transformA;
+	gjk_input.m_transformA.getOrigin() += r_delta_recover_movement;
+	gjk_input.m_transformB = p_transformB;
+	gjk_input.m_maximumDistanceSquared = SPACE_GJK_START_DISTANCE;
+
+	btPointCollector result;
+	btGjkPairDetector gjk_pair_detector(p_shapeA, p_shapeB, gjk_simplex_solver, gjk_epa_pen_solver);
+	gjk_pair_detector.getClosestPoints(gjk_input, result, nullptr);
+	if (0 > result.m_distance) {
+		r_delta_recover_movement += result.m_normalOnBInWorld * (result.m_distance * -1 * p_recover_scale);
+		if (r_recover_result && result.m_distance < r_recover_result->penetration_distance) {
+			r_recover_result->hasPenetration = true;
+			r_recover_result->other_collision_object = p_objectB;
+			r_recover_result->other_compound_shape_index = p_shapeId_B;
+			r_recover_result->penetration_distance = result.m_distance;
+			r_recover_result->pointWorld = result.m_pointInWorld;
+			r_recover_result->normal = result.m_normalOnBInWorld;
+		}
+		return true;
+	}
+	return false;
+}
+
+bool SpaceBullet::RFP_convex_world_test(const btConvexShape *p_shapeA, const btCollisionShape *p_shapeB, btCollisionObject *p_objectA, btCollisionObject *p_objectB, int p_shapeId_A, int p_shapeId_B, const btTransform &p_transformA, const btTransform &p_transformB, float p_recover_scale, btVector3 &r_delta_recover_movement, RecoverResult *r_recover_result) {
+	btTransform tA(p_transformA);
+	tA.getOrigin() += r_delta_recover_movement;
+	btCollisionObjectWrapper obA(nullptr, p_shapeA, p_objectA, tA, -1, p_shapeId_A);
+	btCollisionObjectWrapper obB(nullptr, p_shapeB, p_objectB, p_transformB, -1, p_shapeId_B);
+	btCollisionAlgorithm *algorithm = dispatcher->findAlgorithm(&obA, &obB, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+	if (!algorithm) {
+		return false;
+	}
+	TanduDeepPenetrationContactResultCallback contactPointResult(&obA, &obB);
+	algorithm->processCollision(&obA, &obB, dynamicsWorld->getDispatchInfo(), &contactPointResult);
+	algorithm->~btCollisionAlgorithm();
+	dispatcher->freeCollisionAlgorithm(algorithm);
+	if (!contactPointResult.hasHit()) {
+		return false;
+	}
+	r_delta_recover_movement += contactPointResult.m_pointNormalWorld * (contactPointResult.m_penetration_distance * -1 * p_recover_scale);
+	if (r_recover_result && contactPointResult.m_penetration_distance < r_recover_result->penetration_distance) {
+		r_recover_result->hasPenetration = true;
+		r_recover_result->other_collision_object = p_objectB;
+		r_recover_result->other_compound_shape_index = p_shapeId_B;
+		r_recover_result->penetration_distance = contactPointResult.m_penetration_distance;
+		r_recover_result->pointWorld = contactPointResult.m_pointWorld;
+		r_recover_result->normal = contactPointResult.m_pointNormalWorld;
+	}
+	return true;
+}
+
+bool SpaceBullet::recover_from_penetration(RigidBodyBullet *p_body, const btTransform &p_body_position, float p_recover_scale, bool p_infinite_inertia, btVector3 &r_delta_recover_movement, RecoverResult *r_recover_result) {
+	RecoverPenetrationBroadPhaseCallback recover_broad_result(p_body->get_bt_collision_object(), p_body->get_collision_layer(), p_body->get_collision_mask());
+	btTransform body_shape_position;
+	btTransform body_shape_position_recovered;
+	bool penetration = false;
+	const Vector<RigidBodyBullet::KinematicShape> &kinematic_shapes = p_body->get_kinematic_utilities()->shapes;
+	for (int kinIndex = kinematic_shapes.size() - 1; 0 <= kinIndex; --kinIndex) {
+		recover_broad_result.reset();
+		const RigidBodyBullet::KinematicShape &kin_shape = kinematic_shapes[kinIndex];
+		if (!kin_shape.shape || is_ray_type(kin_shape.shape)) {
+			continue;
+		}
+		body_shape_position = p_body_position * kin_shape.transform;
+		body_shape_position_recovered = body_shape_position;
+		body_shape_position_recovered.getOrigin() += r_delta_recover_movement;
+
+		btVector3 minAabb, maxAabb;
+		kin_shape.shape->getAabb(body_shape_position_recovered, minAabb, maxAabb);
+		dynamicsWorld->getBroadphase()->aabbTest(minAabb, maxAabb, recover_broad_result);
+
+		for (int i = recover_broad_result.results.size() - 1; 0 <= i; --i) {
+			btCollisionObject *otherObject = recover_broad_result.results[i];
+			if (p_infinite_inertia && !otherObject->isStaticOrKinematicObject()) {
+				otherObject->activate(); // pushed, not avoided
+				continue;
+			}
+			if (!p_body->get_bt_collision_object()->checkCollideWith(otherObject) || !otherObject->checkCollideWith(p_body->get_bt_collision_object())) {
+				continue;
+			}
+			if (otherObject->getCollisionShape()->isCompound()) {
+				const btCompoundShape *cs = static_cast<const btCompoundShape *>(otherObject->getCollisionShape());
+				for (int x = cs->getNumChildShapes() - 1; 0 <= x; --x) {
+					const btCollisionShape *child = cs->getChildShape(x);
+					const btTransform child_transform = otherObject->getWorldTransform() * cs->getChildTransform(x);
+					if (child->isConvex()) {
+						if (RFP_convex_convex_test(kin_shape.shape, static_cast<const btConvexShape *>(child), otherObject, x, body_shape_position, child_transform, p_recover_scale, r_delta_recover_movement, r_recover_result)) {
+							penetration = true;
+						}
+					} else if (RFP_convex_world_test(kin_shape.shape, child, p_body->get_bt_collision_object(), otherObject, kinIndex, x, body_shape_position, child_transform, p_recover_scale, r_delta_recover_movement, r_recover_result)) {
+						penetration = true;
+					}
+				}
+			} else if (otherObject->getCollisionShape()->isConvex()) {
+				if (RFP_convex_convex_test(kin_shape.shape, static_cast<const btConvexShape *>(otherObject->getCollisionShape()), otherObject, 0, body_shape_position, otherObject->getWorldTransform(), p_recover_scale, r_delta_recover_movement, r_recover_result)) {
+					penetration = true;
+				}
+			} else if (RFP_convex_world_test(kin_shape.shape, otherObject->getCollisionShape(), p_body->get_bt_collision_object(), otherObject, kinIndex, 0, body_shape_position, otherObject->getWorldTransform(), p_recover_scale, r_delta_recover_movement, r_recover_result)) {
+				penetration = true;
+			}
+			if (r_recover_result && r_recover_result->hasPenetration && r_recover_result->other_collision_object == otherObject) {
+				r_recover_result->local_shape_most_recovered = kinIndex;
+			}
+		}
+	}
+	return penetration;
+}
+
+int SpaceBullet::recover_from_penetration_ray(RigidBodyBullet *p_body, const btTransform &p_body_position, float p_recover_scale, bool p_infinite_inertia, int p_result_max, btVector3 &r_delta_recover_movement, PhysicsServer::SeparationResult *r_results) {
+	RecoverPenetrationBroadPhaseCallback recover_broad_result(p_body->get_bt_collision_object(), p_body->get_collision_layer(), p_body->get_collision_mask());
+	btTransform body_shape_position;
+	btTransform body_shape_position_recovered;
+	int ray_index = 0;
+	const Vector<RigidBodyBullet::KinematicShape> &kinematic_shapes = p_body->get_kinematic_utilities()->shapes;
+	for (int kinIndex = kinematic_shapes.size() - 1; 0 <= kinIndex; --kinIndex) {
+		recover_broad_result.reset();
+		if (ray_index >= p_result_max) {
+			break;
+		}
+		const RigidBodyBullet::KinematicShape &kin_shape = kinematic_shapes[kinIndex];
+		if (!kin_shape.shape || !is_ray_type(kin_shape.shape)) {
+			continue;
+		}
+		body_shape_position = p_body_position * kin_shape.transform;
+		body_shape_position_recovered = body_shape_position;
+		body_shape_position_recovered.getOrigin() += r_delta_recover_movement;
+
+		btVector3 minAabb, maxAabb;
+		kin_shape.shape->getAabb(body_shape_position_recovered, minAabb, maxAabb);
+		dynamicsWorld->getBroadphase()->aabbTest(minAabb, maxAabb, recover_broad_result);
+
+		for (int i = recover_broad_result.results.size() - 1; 0 <= i; --i) {
+			btCollisionObject *otherObject = recover_broad_result.results[i];
+			if (p_infinite_inertia && !otherObject->isStaticOrKinematicObject()) {
+				otherObject->activate();
+				continue;
+			}
+			if (!p_body->get_bt_collision_object()->checkCollideWith(otherObject) || !otherObject->checkCollideWith(p_body->get_bt_collision_object())) {
+				continue;
+			}
+			if (otherObject->getCollisionShape()->isCompound()) {
+				const btCompoundShape *cs = static_cast<const btCompoundShape *>(otherObject->getCollisionShape());
+				for (int x = cs->getNumChildShapes() - 1; 0 <= x; --x) {
+					RecoverResult recover_result;
+					if (RFP_convex_world_test(kin_shape.shape, cs->getChildShape(x), p_body->get_bt_collision_object(), otherObject, kinIndex, x, body_shape_position, otherObject->getWorldTransform() * cs->getChildTransform(x), p_recover_scale, r_delta_recover_movement, &recover_result)) {
+						convert_to_separation_result(&r_results[ray_index], recover_result, kinIndex, otherObject);
+					}
+				}
+			} else {
+				RecoverResult recover_result;
+				if (RFP_convex_world_test(kin_shape.shape, otherObject->getCollisionShape(), p_body->get_bt_collision_object(), otherObject, kinIndex, 0, body_shape_position, otherObject->getWorldTransform(), p_recover_scale, r_delta_recover_movement, &recover_result)) {
+					convert_to_separation_result(&r_results[ray_index], recover_result, kinIndex, otherObject);
+				}
+			}
+		}
+		++ray_index;
+	}
+	return ray_index;
+}
+
+void SpaceBullet::convert_to_separation_result(PhysicsServer::SeparationResult *r_result, const RecoverResult &p_recover_result, int p_shape_id, const btCollisionObject *p_other_object) const {
+	const CollisionObjectBullet *collisionObject = static_cast<const CollisionObjectBullet *>(p_other_object->getUserPointer());
+	r_result->collision_depth = p_recover_result.penetration_distance;
+	B_TO_T(p_recover_result.pointWorld, r_result->collision_point);
+	B_TO_T(p_recover_result.normal, r_result->collision_normal);
+	r_result->collider_velocity = velocity_at_offset(p_other_object, p_recover_result.pointWorld);
+	r_result->collision_local_shape = p_shape_id;
+	r_result->collider_id = collisionObject->get_instance_id();
+	r_result->collider = collisionObject->get_self();
+	r_result->collider_shape = p_recover_result.other_compound_shape_index;
 }

@@ -6,6 +6,8 @@
 #include "modules/bullet/rid_bullet.h"
 #include "servers/physics_server.h"
 
+#include <LinearMath/btTransform.h>
+
 class AreaBullet;
 class btBroadphaseInterface;
 class btCollisionDispatcher;
@@ -21,9 +23,11 @@ class btVoronoiSimplexSolver;
 class BulletPhysicsDirectSpaceState;
 class CollisionObjectBullet;
 class RigidBodyBullet;
+class btConvexShape;
+class btCollisionShape;
+
 class TanduFilterCallback;
 struct btSoftBodyWorldInfo;
-typedef float btScalar;
 
 // One Bullet world and everything it needs, behind a space handle. The world
 // steps exactly once per physics step; its pre-step hook lets every object
@@ -53,6 +57,23 @@ class SpaceBullet : public RIDBullet {
 	Vector<Vector3> contactDebug;
 	int contactDebugCount = 0;
 	real_t delta_time = 0;
+
+	// The deepest penetration one recovery pass found.
+	struct RecoverResult {
+		bool hasPenetration = false;
+		btVector3 normal = btVector3(0, 0, 0); // from the other object towards the body
+		btVector3 pointWorld = btVector3(0, 0, 0); // on the other object
+		btScalar penetration_distance = 1e20;
+		int other_compound_shape_index = 0;
+		const btCollisionObject *other_collision_object = nullptr;
+		int local_shape_most_recovered = 0;
+	};
+
+	bool recover_from_penetration(RigidBodyBullet *p_body, const btTransform &p_body_position, float p_recover_scale, bool p_infinite_inertia, btVector3 &r_delta_recover_movement, RecoverResult *r_recover_result = nullptr);
+	int recover_from_penetration_ray(RigidBodyBullet *p_body, const btTransform &p_body_position, float p_recover_scale, bool p_infinite_inertia, int p_result_max, btVector3 &r_delta_recover_movement, PhysicsServer::SeparationResult *r_results);
+	bool RFP_convex_convex_test(const btConvexShape *p_shapeA, const btConvexShape *p_shapeB, btCollisionObject *p_objectB, int p_shapeId_B, const btTransform &p_transformA, const btTransform &p_transformB, float p_recover_scale, btVector3 &r_delta_recover_movement, RecoverResult *r_recover_result);
+	bool RFP_convex_world_test(const btConvexShape *p_shapeA, const btCollisionShape *p_shapeB, btCollisionObject *p_objectA, btCollisionObject *p_objectB, int p_shapeId_A, int p_shapeId_B, const btTransform &p_transformA, const btTransform &p_transformB, float p_recover_scale, btVector3 &r_delta_recover_movement, RecoverResult *r_recover_result);
+	void convert_to_separation_result(PhysicsServer::SeparationResult *r_result, const RecoverResult &p_recover_result, int p_shape_id, const btCollisionObject *p_other_object) const;
 
 	void create_empty_world(bool p_create_soft_world);
 	void destroy_world();
@@ -102,6 +123,14 @@ public:
 	const Vector<AreaBullet *> &get_areas() const { return areas; }
 
 	void update_gravity();
+
+	// Whether the body, moved as far as it can along p_motion from p_from,
+	// touches something; r_result (may be null) tells what. Kinematic
+	// bodies only (their convex copies are what is tested).
+	bool test_body_motion(RigidBodyBullet *p_body, const Transform &p_from, const Vector3 &p_motion, bool p_infinite_inertia, PhysicsServer::MotionResult *r_result, bool p_exclude_raycast_shapes);
+	// How far the body's ray shapes must move out of what they reach into;
+	// the number of entries of r_results that hold a contact.
+	int test_ray_separation(RigidBodyBullet *p_body, const Transform &p_transform, bool p_infinite_inertia, Vector3 &r_recover_motion, PhysicsServer::SeparationResult *r_results, int p_result_max, float p_margin);
 
 	static void onBulletPreTickCallback(btDynamicsWorld *p_dynamicsWorld, btScalar p_timeStep);
 	static void onBulletTickCallback(btDynamicsWorld *p_dynamicsWorld, btScalar p_timeStep);

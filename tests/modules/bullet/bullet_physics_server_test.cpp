@@ -9,6 +9,7 @@
 #include "core/os/memory.h"
 #include "core/project_settings.h"
 #include "support/test_os.h"
+#include "tests/modules/bullet/bullet_test_util.h"
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <gtest/gtest.h>
@@ -192,7 +193,7 @@ TEST_F(BulletServerTest, NewBodiesAndTheirParameters) {
 		EXPECT_EQ(server->get_rigid_body(body)->is_static_object(), m.is_static) << m.mode;
 		EXPECT_EQ(server->body_get_kinematic_safe_margin(body), m.mode == PS::BODY_MODE_KINEMATIC ? real_t(0.001) : real_t(0)) << m.mode;
 	}
-	EXPECT_EQ(bt->getAngularFactor(), btVector3(0, 0, 0));
+	EXPECT_TRUE(bullet_test::xyz_eq(bt->getAngularFactor(), btVector3(0, 0, 0)));
 
 	server->body_set_user_flags(body, 7);
 	EXPECT_EQ(server->body_get_user_flags(body), 0u);

@@ -102,6 +102,8 @@ TEST(BulletTypesConverter, UnscalingKeepsTheRotationAndFillsDegenerateAxes) {
 			}
 			EXPECT_EQ(t.getBasis()[r][3], 0) << c.name;
 		}
-		EXPECT_EQ(t.getOrigin(), btVector3(7, 8, 9)) << c.name;
+		EXPECT_EQ(t.getOrigin().x(), 7) << c.name;
+		EXPECT_EQ(t.getOrigin().y(), 8) << c.name;
+		EXPECT_EQ(t.getOrigin().z(), 9) << c.name;
 	}
 }

@@ -8,6 +8,7 @@
 #include "core/os/memory.h"
 #include "core/project_settings.h"
 #include "support/test_os.h"
+#include "tests/modules/bullet/bullet_test_util.h"
 
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
@@ -91,7 +92,7 @@ TEST(BulletRayShape, SupportBoxAndInertiaFollowTheCachedLength) {
 		{ btVector3(1, 0, 0), btVector3(0, 0, 0), btVector3(0, 0, 0.04f) },
 	};
 	for (const Case &c : cases) {
-		EXPECT_EQ(ray.localGetSupportingVertexWithoutMargin(c.dir), c.without_margin);
+		EXPECT_TRUE(bullet_test::xyz_eq(ray.localGetSupportingVertexWithoutMargin(c.dir), c.without_margin));
 		const btVector3 with = ray.localGetSupportingVertex(c.dir);
 		EXPECT_NEAR(with.z(), c.with_margin.z(), 1e-6);
 		EXPECT_EQ(with.x(), 0);
@@ -104,7 +105,7 @@ TEST(BulletRayShape, SupportBoxAndInertiaFollowTheCachedLength) {
 	EXPECT_NEAR(max.z(), 1.14, 1e-6);
 	btVector3 inertia(5, 5, 5);
 	ray.calculateLocalInertia(10, inertia);
-	EXPECT_EQ(inertia, btVector3(0, 0, 0));
+	EXPECT_TRUE(bullet_test::xyz_eq(inertia, btVector3(0, 0, 0)));
 	// The margin setter does not refresh the far end until a reload.
 	ray.setMargin(0.5);
 	EXPECT_NEAR(ray.getSupportPoint().getOrigin().z(), 1.04, 1e-6);
@@ -194,7 +195,7 @@ TEST_F(ShapeServerTest, BulletShapesTakeTheScaleAndExtraEdgeOfTheirUse) {
 	BoxShapeBullet box;
 	box.setup(Vector3(1, 1, 1));
 	std::unique_ptr<btCollisionShape> b(box.create_bt_shape(scale, 0.5));
-	EXPECT_EQ(static_cast<btBoxShape *>(b.get())->getHalfExtentsWithMargin(), btVector3(2.5, 3.5, 4.5));
+	EXPECT_TRUE(bullet_test::xyz_eq(static_cast<btBoxShape *>(b.get())->getHalfExtentsWithMargin(), btVector3(2.5, 3.5, 4.5)));
 	EXPECT_FLOAT_EQ(b->getMargin(), 0.04f);
 	EXPECT_EQ(b->getUserPointer(), &box);
 
@@ -203,7 +204,7 @@ TEST_F(ShapeServerTest, BulletShapesTakeTheScaleAndExtraEdgeOfTheirUse) {
 	std::unique_ptr<btCollisionShape> m(concave.create_bt_shape(scale, 0.5));
 	EXPECT_EQ(m->getShapeType(), SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE);
 	EXPECT_EQ(m->getMargin(), 0);
-	EXPECT_EQ(m->getLocalScaling(), scale);
+	EXPECT_TRUE(bullet_test::xyz_eq(m->getLocalScaling(), scale));
 	EXPECT_FLOAT_EQ(concave.get_margin(), 0.04f);
 
 	ConvexPolygonShapeBullet convex;
@@ -213,7 +214,7 @@ TEST_F(ShapeServerTest, BulletShapesTakeTheScaleAndExtraEdgeOfTheirUse) {
 	PlaneShapeBullet plane;
 	plane.setup(Plane(Vector3(0, 1, 0), 3));
 	std::unique_ptr<btCollisionShape> p(plane.create_bt_shape(scale, 0.5));
-	EXPECT_EQ(p->getLocalScaling(), btVector3(1, 1, 1));
+	EXPECT_TRUE(bullet_test::xyz_eq(p->getLocalScaling(), btVector3(1, 1, 1)));
 
 	RayShapeBullet ray;
 	ray.setup(2, true);
