@@ -400,3 +400,46 @@ TEST_F(Physics2DServerSWTest, FinishFreesEveryObjectLeft) {
 }
 
 } // namespace physics_2d_server_sw_test
+
+namespace physics_2d_server_sw_test {
+
+// A body may be given its mode, place and space in any order: each order
+// ends with the body in the space's lists once, stepping cleanly, and a
+// kinematic body then carries its transform.
+TEST_F(Physics2DServerSWTest, ABodysModeTransformAndSpaceMayComeInAnyOrder) {
+	const char *orders[] = { "mts", "mst", "tms", "tsm", "smt", "stm" };
+	for (const char *order : orders) {
+		SCOPED_TRACE(order);
+		const RID space = server->space_create();
+		server->space_set_active(space, true);
+		const RID body = server->body_create();
+		server->body_add_shape(body, box(Vector2(4, 4)), Transform2D());
+		const Transform2D place(0, Vector2(10, 20));
+		EXPECT_NO_REPORT({
+			for (const char *step = order; *step; step++) {
+				switch (*step) {
+					case 'm':
+						server->body_set_mode(body, PS::BODY_MODE_KINEMATIC);
+						break;
+					case 't':
+						server->body_set_state(body, PS::BODY_STATE_TRANSFORM, place);
+						break;
+					case 's':
+						server->body_set_space(body, space);
+						break;
+				}
+			}
+			server->step(1.0f / 60.0f);
+			server->body_set_state(body, PS::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(30, 20)));
+			server->step(1.0f / 60.0f);
+			server->body_set_space(body, RID());
+			server->body_set_space(body, space);
+			server->step(1.0f / 60.0f);
+		});
+		EXPECT_EQ(Transform2D(server->body_get_state(body, PS::BODY_STATE_TRANSFORM)).get_origin(), Vector2(30, 20));
+		server->free(body);
+		server->free(space);
+	}
+}
+
+} // namespace physics_2d_server_sw_test
