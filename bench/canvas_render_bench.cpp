@@ -7,6 +7,10 @@
 // - the 10,000 8-pixel sprites as canvas items of the rendering server,
 //   drawn into a viewport of the same size by a server frame, against the
 //   same bare draw;
+// - a screen of 500 labels and buttons in the default theme drawn by a server
+//   frame into a viewport, against the same rectangles (a nine-patch per
+//   button) and glyph cells as one plain textured-quad batch (aim: within
+//   1.5x);
 // - collecting and sorting 65,536 render-list elements by key against
 //   std::sort of the same keys.
 #include "bench_engine.h"
@@ -21,6 +25,13 @@
 #include "drivers/gles2/rasterizer_gles2.h"
 #include "drivers/gles2/rasterizer_scene_gles2.h"
 #include "drivers/gles2/rasterizer_storage_gles2.h"
+#include "core/message_queue.h"
+#include "scene/gui/button.h"
+#include "scene/gui/label.h"
+#include "scene/main/scene_tree.h"
+#include "scene/main/viewport.h"
+#include "scene/resources/default_theme/default_theme.h"
+#include "scene/resources/font.h"
 #include "servers/visual/shader_types.h"
 #include "servers/visual/visual_server_raster.h"
 
@@ -273,6 +284,177 @@ void sprites_reference(benchmark::State &state, int p_count, int p_side, int p_t
 	glDeleteProgram(program);
 }
 
+// The screen of controls: 25 rows of 20 cells, labels and buttons in turn.
+const int GUI_SCREEN_COLUMNS = 20;
+const int GUI_SCREEN_ROWS = 25;
+const Size2 GUI_SCREEN_CELL(50, 24);
+// The floor's glyph cell: about the default font's.
+const Size2 GUI_SCREEN_GLYPH(7, 14);
+// A button's nine-patch margins.
+const float GUI_SCREEN_MARGIN = 4;
+
+bool gui_screen_is_button(int p_index) {
+	return p_index % 2 == 1;
+}
+
+String gui_screen_text(int p_index) {
+	return String(gui_screen_is_button(p_index) ? "Btn " : "Label ") + itos(p_index);
+}
+
+Rect2 gui_screen_rect(int p_index) {
+	const Point2 cell(p_index % GUI_SCREEN_COLUMNS, p_index / GUI_SCREEN_COLUMNS);
+	return Rect2(cell * GUI_SCREEN_CELL, GUI_SCREEN_CELL - Size2(2, 2));
+}
+
+void gui_screen_engine(benchmark::State &state) {
+	if (!make_current()) {
+		state.SkipWithError("no GL context");
+		return;
+	}
+	renderer(); // The platform object and the memory pools.
+	if (!ProjectSettings::get_singleton()) {
+		memnew(ProjectSettings); // For the whole run, as the context.
+	}
+	if (!ShaderTypes::get_singleton()) {
+		memnew(ShaderTypes);
+	}
+	bench_ensure_scene_types();
+	RasterizerGLES2::make_current();
+	DodazoRuzuduRaster *server = memnew(DodazoRuzuduRaster);
+	server->init();
+	// The theme's textures on this server.
+	make_default_theme(false, Ref<Font>());
+
+	SceneTree *tree = memnew(SceneTree);
+	tree->init();
+	Viewport *screen = memnew(Viewport);
+	screen->set_size(Size2(GUI_SCREEN_COLUMNS, GUI_SCREEN_ROWS) * GUI_SCREEN_CELL);
+	screen->set_update_mode(Viewport::UPDATE_ALWAYS);
+	tree->get_root()->add_child(screen);
+	for (int i = 0; i < GUI_SCREEN_COLUMNS * GUI_SCREEN_ROWS; i++) {
+		Control *control = nullptr;
+		if (gui_screen_is_button(i)) {
+			Button *button = memnew(Button);
+			button->set_text(gui_screen_text(i));
+			button->set_clip_text(true);
+			control = button;
+		} else {
+			Label *label = memnew(Label);
+			label->set_text(gui_screen_text(i));
+			label->set_clip_text(true);
+			control = label;
+		}
+		const Rect2 rect = gui_screen_rect(i);
+		control->set_position(rect.position);
+		control->set_size(rect.size);
+		screen->add_child(control);
+	}
+	tree->idle(0.016f);
+	MessageQueue::get_singleton()->flush();
+	server->draw(false, 0); // Programs compiled and items drawn outside the timing.
+	glFinish();
+
+	for (auto _ : state) {
+		server->draw(false, 0);
+		glFinish();
+	}
+	state.counters["draws"] = double(server->get_render_info(DodazoRuzudu::INFO_DRAW_CALLS_IN_FRAME));
+	if (server->get_render_info(DodazoRuzudu::INFO_DRAW_CALLS_IN_FRAME) == 0) {
+		state.SkipWithError("the server drew nothing");
+	}
+
+	MessageQueue::get_singleton()->flush();
+	tree->finish();
+	memdelete(tree);
+	MessageQueue::get_singleton()->flush();
+	clear_default_theme();
+	server->finish();
+	memdelete(server);
+	// Later benchmarks find the theme on a recording server, as before.
+	bench_ensure_gui();
+	make_default_theme(false, Ref<Font>());
+}
+
+// The same screen as quads from one buffer in one draw: a nine-patch per
+// button and a glyph cell per character, clipped to the control.
+void gui_screen_floor(benchmark::State &state) {
+	if (!make_current()) {
+		state.SkipWithError("no GL context");
+		return;
+	}
+	Renderer &r = renderer();
+	const Size2 size = Size2(GUI_SCREEN_COLUMNS, GUI_SCREEN_ROWS) * GUI_SCREEN_CELL;
+	const RID target = r.storage->render_target_create();
+	r.storage->render_target_set_size(target, int(size.x), int(size.y));
+	GLuint program = glCreateProgram();
+	glAttachShader(program, compile(GL_VERTEX_SHADER, reference_vertex));
+	glAttachShader(program, compile(GL_FRAGMENT_SHADER, reference_fragment));
+	glBindAttribLocation(program, 0, "vertex");
+	glBindAttribLocation(program, 1, "uv");
+	glLinkProgram(program);
+	GLuint buffer;
+	glGenBuffers(1, &buffer);
+	std::vector<float> vertices;
+	auto quad = [&vertices](const Rect2 &p_rect) {
+		const Point2 a = p_rect.position;
+		const Point2 b = p_rect.position + p_rect.size;
+		const float q[6][4] = { { a.x, a.y, 0, 0 }, { b.x, a.y, 1, 0 }, { b.x, b.y, 1, 1 }, { a.x, a.y, 0, 0 }, { b.x, b.y, 1, 1 }, { a.x, b.y, 0, 1 } };
+		vertices.insert(vertices.end(), &q[0][0], &q[0][0] + 24);
+	};
+	for (int i = 0; i < GUI_SCREEN_COLUMNS * GUI_SCREEN_ROWS; i++) {
+		const Rect2 rect = gui_screen_rect(i);
+		if (gui_screen_is_button(i)) {
+			const float m = GUI_SCREEN_MARGIN;
+			const float xs[4] = { rect.position.x, rect.position.x + m, rect.position.x + rect.size.x - m, rect.position.x + rect.size.x };
+			const float ys[4] = { rect.position.y, rect.position.y + m, rect.position.y + rect.size.y - m, rect.position.y + rect.size.y };
+			for (int row = 0; row < 3; row++) {
+				for (int col = 0; col < 3; col++) {
+					quad(Rect2(xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]));
+				}
+			}
+		}
+		const String text = gui_screen_text(i);
+		for (int c = 0; c < text.length(); c++) {
+			const Rect2 glyph(rect.position + Point2(GUI_SCREEN_GLYPH.x * c, (rect.size.y - GUI_SCREEN_GLYPH.y) / 2), GUI_SCREEN_GLYPH);
+			if (glyph.position.x + glyph.size.x <= rect.position.x + rect.size.x) {
+				quad(glyph);
+			}
+		}
+	}
+	RasterizerStorageGLES2::Texture *texture = r.storage->texture_get(r.textures[0]);
+	const GLuint fbo = r.storage->render_target_get(target)->fbo;
+	const int count = int(vertices.size() / 4);
+
+	for (auto _ : state) {
+		glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+		glViewport(0, 0, int(size.x), int(size.y));
+		glClearColor(0, 0, 0, 1);
+		glClear(GL_COLOR_BUFFER_BIT);
+		glEnable(GL_BLEND);
+		glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+		glUseProgram(program);
+		glUniform2f(glGetUniformLocation(program, "scale"), 2.0f / size.x, 2.0f / size.y);
+		glActiveTexture(GL_TEXTURE0);
+		glBindTexture(GL_TEXTURE_2D, texture->tex_id);
+		glUniform1i(glGetUniformLocation(program, "tex"), 0);
+		glBindBuffer(GL_ARRAY_BUFFER, buffer);
+		glBufferData(GL_ARRAY_BUFFER, vertices.size() * sizeof(float), vertices.data(), GL_STREAM_DRAW);
+		glEnableVertexAttribArray(0);
+		glEnableVertexAttribArray(1);
+		glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+		glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, (const void *)8);
+		glDrawArrays(GL_TRIANGLES, 0, count);
+		glDisableVertexAttribArray(1);
+		glFinish();
+	}
+	state.counters["quads"] = double(count / 6);
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	glDeleteBuffers(1, &buffer);
+	glDeleteProgram(program);
+	r.storage->free(target);
+}
+
 void small_sprites_engine(benchmark::State &state) { sprites_engine(state, 10000, 8, 0); }
 void small_sprites_reference(benchmark::State &state) { sprites_reference(state, 10000, 8, 0); }
 void small_sprites_server_reference(benchmark::State &state) { sprites_reference(state, 10000, 8, 0); }
@@ -325,4 +507,5 @@ void render_list_reference(benchmark::State &state) {
 TANDU_BENCH_FLOOR(canvas_sprites_8px_x10000, small_sprites_engine, small_sprites_reference);
 TANDU_BENCH_FLOOR(canvas_sprites_8px_x10000_server, sprites_server, small_sprites_server_reference);
 TANDU_BENCH_FLOOR(canvas_sprites_32px_x1000, large_sprites_engine, large_sprites_reference);
+TANDU_BENCH_FLOOR(gui_screen_500_labels_and_buttons, gui_screen_engine, gui_screen_floor);
 TANDU_BENCH_PEER(scene_render_list_65536, render_list_engine, render_list_reference);
