@@ -209,17 +209,19 @@ void BulletPhysicsServer::free(RID p_rid) {
 		body->remove_all_shapes(true, true);
 		rigid_body_owner.free(p_rid);
 		delete body;
+	} else if (free_soft_body(p_rid)) {
 	} else if (AreaBullet *area = area_owner.getornull(p_rid)) {
 		area->set_space(nullptr);
 		area->remove_all_shapes(true, true);
 		area_owner.free(p_rid);
 		delete area;
+	} else if (free_joint(p_rid)) {
 	} else if (SpaceBullet *space = space_owner.getornull(p_rid)) {
 		space->remove_all_collision_objects();
 		space_set_active(p_rid, false);
 		space_owner.free(p_rid);
 		delete space;
-	} else if (!free_other(p_rid)) {
+	} else {
 		FAIL_NOW();
 	}
 }

@@ -49,8 +49,11 @@ class BulletPhysicsServer : public PhysicsServer {
 
 	template <class T, class O>
 	RID bind(CheckedRIDOwner<O> &p_owner, T *p_object);
-	// Frees a soft body or joint; false when the handle is neither.
-	bool free_other(RID p_rid);
+	// Each frees its kind; false when the handle is not of that kind.
+	bool free_soft_body(RID p_rid);
+	bool free_joint(RID p_rid);
+	// Puts a new joint into body A's space and gives it a handle.
+	RID add_joint(JointBullet *p_joint, RigidBodyBullet *p_body_A);
 
 public:
 	BulletPhysicsServer();
@@ -73,6 +76,8 @@ public:
 	ShapeBullet *get_shape(RID p_shape) const { return shape_owner.getornull(p_shape); }
 	AreaBullet *get_area(RID p_area) const { return area_owner.getornull(p_area); }
 	RigidBodyBullet *get_rigid_body(RID p_body) const { return rigid_body_owner.getornull(p_body); }
+	SoftBodyBullet *get_soft_body(RID p_body) const { return soft_body_owner.getornull(p_body); }
+	JointBullet *get_joint(RID p_joint) const { return joint_owner.getornull(p_joint); }
 	int get_active_spaces_count() const { return active_spaces_count; }
 	bool is_active() const { return active; }
 };

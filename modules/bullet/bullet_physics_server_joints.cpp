@@ -1,235 +1,60 @@
 #include "modules/bullet/bullet_physics_server.h"
 
-// Least form: soft bodies and joints answer as a server without them does
-// (nothing made, neutral values) until the Bullet soft bodies and joints
-// take them over.
+#include "core/ustring.h"
+#include "modules/bullet/bullet_types_converter.h"
+#include "modules/bullet/cone_twist_joint_bullet.h"
+#include "modules/bullet/generic_6dof_joint_bullet.h"
+#include "modules/bullet/hinge_joint_bullet.h"
+#include "modules/bullet/pin_joint_bullet.h"
+#include "modules/bullet/rigid_body_bullet.h"
+#include "modules/bullet/slider_joint_bullet.h"
+#include "modules/bullet/space_bullet.h"
 
-bool BulletPhysicsServer::free_other(RID p_rid) {
-	(void)p_rid;
-	return false;
+// The checks every joint creator makes on its bodies, in order: body A
+// exists and is in a space; body B (optional: an empty or unknown handle
+// means the world) is in the same space and, unless p_allow_same, is not A.
+#define JOINT_RESOLVE_BODIES(p_allow_same)                                                                                      \
+	RigidBodyBullet *body_A = rigid_body_owner.getornull(p_body_A);                                                           \
+	FAIL_IF_V(!body_A, RID());                                                                                                  \
+	if (!body_A->get_space()) {                                                                                                 \
+		REPORT_ERROR(String("Before create a joint the Body") + "A" + " must be added to a space!");                         \
+		return RID();                                                                                                           \
+	}                                                                                                                           \
+	RigidBodyBullet *body_B = rigid_body_owner.getornull(p_body_B);                                                           \
+	if (body_B) {                                                                                                               \
+		if (!body_B->get_space()) {                                                                                             \
+			REPORT_ERROR(String("Before create a joint the Body") + "B" + " must be added to a space!");                     \
+			return RID();                                                                                                       \
+		}                                                                                                                       \
+		if (body_A->get_space() != body_B->get_space()) {                                                                       \
+			REPORT_ERROR("In order to create a joint the Body_A and Body_B must be in the same space!");                      \
+			return RID();                                                                                                       \
+		}                                                                                                                       \
+		if (!(p_allow_same)) {                                                                                                  \
+			FAIL_IF_V(body_A == body_B, RID());                                                                                 \
+		}                                                                                                                       \
+	}
+
+RID BulletPhysicsServer::add_joint(JointBullet *p_joint, RigidBodyBullet *p_body_A) {
+	p_body_A->get_space()->add_constraint(p_joint, p_joint->is_disabled_collisions_between_bodies());
+	return bind(joint_owner, p_joint);
 }
 
-
-RID BulletPhysicsServer::soft_body_create(bool p_init_sleeping) {
-	(void)p_init_sleeping;
-	return RID();
-}
-
-void BulletPhysicsServer::soft_body_update_visual_server(RID p_body, SoftBodyDodazoRuzuduHandler * p_handler) {
-	(void)p_body;
-	(void)p_handler;
-}
-
-void BulletPhysicsServer::soft_body_set_space(RID p_body, RID p_space) {
-	(void)p_body;
-	(void)p_space;
-}
-
-RID BulletPhysicsServer::soft_body_get_space(RID p_body) const {
-	(void)p_body;
-	return RID();
-}
-
-void BulletPhysicsServer::soft_body_set_mesh(RID p_body, const REF & p_mesh) {
-	(void)p_body;
-	(void)p_mesh;
-}
-
-void BulletPhysicsServer::soft_body_set_collision_layer(RID p_body, uint32_t p_layer) {
-	(void)p_body;
-	(void)p_layer;
-}
-
-uint32_t BulletPhysicsServer::soft_body_get_collision_layer(RID p_body) const {
-	(void)p_body;
-	return 0;
-}
-
-void BulletPhysicsServer::soft_body_set_collision_mask(RID p_body, uint32_t p_mask) {
-	(void)p_body;
-	(void)p_mask;
-}
-
-uint32_t BulletPhysicsServer::soft_body_get_collision_mask(RID p_body) const {
-	(void)p_body;
-	return 0;
-}
-
-void BulletPhysicsServer::soft_body_add_collision_exception(RID p_body, RID p_body_b) {
-	(void)p_body;
-	(void)p_body_b;
-}
-
-void BulletPhysicsServer::soft_body_remove_collision_exception(RID p_body, RID p_body_b) {
-	(void)p_body;
-	(void)p_body_b;
-}
-
-void BulletPhysicsServer::soft_body_get_collision_exceptions(RID p_body, List<RID> * p_exceptions) {
-	(void)p_body;
-	(void)p_exceptions;
-}
-
-void BulletPhysicsServer::soft_body_set_state(RID p_body, BodyState p_state, const Variant & p_variant) {
-	(void)p_body;
-	(void)p_state;
-	(void)p_variant;
-}
-
-Variant BulletPhysicsServer::soft_body_get_state(RID p_body, BodyState p_state) const {
-	(void)p_body;
-	(void)p_state;
-	return Variant();
-}
-
-void BulletPhysicsServer::soft_body_set_transform(RID p_body, const Transform & p_transform) {
-	(void)p_body;
-	(void)p_transform;
-}
-
-Vector3 BulletPhysicsServer::soft_body_get_vertex_position(RID p_body, int p_vertex_index) const {
-	(void)p_body;
-	(void)p_vertex_index;
-	return Vector3();
-}
-
-void BulletPhysicsServer::soft_body_set_ray_pickable(RID p_body, bool p_enable) {
-	(void)p_body;
-	(void)p_enable;
-}
-
-bool BulletPhysicsServer::soft_body_is_ray_pickable(RID p_body) const {
-	(void)p_body;
-	return false;
-}
-
-void BulletPhysicsServer::soft_body_set_simulation_precision(RID p_body, int p_simulation_precision) {
-	(void)p_body;
-	(void)p_simulation_precision;
-}
-
-int BulletPhysicsServer::soft_body_get_simulation_precision(RID p_body) {
-	(void)p_body;
-	return 0;
-}
-
-void BulletPhysicsServer::soft_body_set_total_mass(RID p_body, real_t p_total_mass) {
-	(void)p_body;
-	(void)p_total_mass;
-}
-
-real_t BulletPhysicsServer::soft_body_get_total_mass(RID p_body) {
-	(void)p_body;
-	return 0;
-}
-
-void BulletPhysicsServer::soft_body_set_linear_stiffness(RID p_body, real_t p_stiffness) {
-	(void)p_body;
-	(void)p_stiffness;
-}
-
-real_t BulletPhysicsServer::soft_body_get_linear_stiffness(RID p_body) {
-	(void)p_body;
-	return 0;
-}
-
-void BulletPhysicsServer::soft_body_set_areaAngular_stiffness(RID p_body, real_t p_stiffness) {
-	(void)p_body;
-	(void)p_stiffness;
-}
-
-real_t BulletPhysicsServer::soft_body_get_areaAngular_stiffness(RID p_body) {
-	(void)p_body;
-	return 0;
-}
-
-void BulletPhysicsServer::soft_body_set_volume_stiffness(RID p_body, real_t p_stiffness) {
-	(void)p_body;
-	(void)p_stiffness;
-}
-
-real_t BulletPhysicsServer::soft_body_get_volume_stiffness(RID p_body) {
-	(void)p_body;
-	return 0;
-}
-
-void BulletPhysicsServer::soft_body_set_pressure_coefficient(RID p_body, real_t p_pressure_coefficient) {
-	(void)p_body;
-	(void)p_pressure_coefficient;
-}
-
-real_t BulletPhysicsServer::soft_body_get_pressure_coefficient(RID p_body) {
-	(void)p_body;
-	return 0;
-}
-
-void BulletPhysicsServer::soft_body_set_pose_matching_coefficient(RID p_body, real_t p_pose_matching_coefficient) {
-	(void)p_body;
-	(void)p_pose_matching_coefficient;
-}
-
-real_t BulletPhysicsServer::soft_body_get_pose_matching_coefficient(RID p_body) {
-	(void)p_body;
-	return 0;
-}
-
-void BulletPhysicsServer::soft_body_set_damping_coefficient(RID p_body, real_t p_damping_coefficient) {
-	(void)p_body;
-	(void)p_damping_coefficient;
-}
-
-real_t BulletPhysicsServer::soft_body_get_damping_coefficient(RID p_body) {
-	(void)p_body;
-	return 0;
-}
-
-void BulletPhysicsServer::soft_body_set_drag_coefficient(RID p_body, real_t p_drag_coefficient) {
-	(void)p_body;
-	(void)p_drag_coefficient;
-}
-
-real_t BulletPhysicsServer::soft_body_get_drag_coefficient(RID p_body) {
-	(void)p_body;
-	return 0;
-}
-
-void BulletPhysicsServer::soft_body_move_point(RID p_body, int p_point_index, const Vector3 & p_global_position) {
-	(void)p_body;
-	(void)p_point_index;
-	(void)p_global_position;
-}
-
-Vector3 BulletPhysicsServer::soft_body_get_point_global_position(RID p_body, int p_point_index) {
-	(void)p_body;
-	(void)p_point_index;
-	return Vector3();
-}
-
-Vector3 BulletPhysicsServer::soft_body_get_point_offset(RID p_body, int p_point_index) const {
-	(void)p_body;
-	(void)p_point_index;
-	return Vector3();
-}
-
-void BulletPhysicsServer::soft_body_remove_all_pinned_points(RID p_body) {
-	(void)p_body;
-}
-
-void BulletPhysicsServer::soft_body_pin_point(RID p_body, int p_point_index, bool p_pin) {
-	(void)p_body;
-	(void)p_point_index;
-	(void)p_pin;
-}
-
-bool BulletPhysicsServer::soft_body_is_point_pinned(RID p_body, int p_point_index) {
-	(void)p_body;
-	(void)p_point_index;
-	return false;
+bool BulletPhysicsServer::free_joint(RID p_rid) {
+	JointBullet *joint = joint_owner.getornull(p_rid);
+	if (!joint) {
+		return false;
+	}
+	joint->destroy_internal_constraint();
+	joint_owner.free(p_rid);
+	delete joint;
+	return true;
 }
 
 PhysicsServer::JointType BulletPhysicsServer::joint_get_type(RID p_joint) const {
-	(void)p_joint;
-	return JOINT_PIN;
+	JointBullet *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, JOINT_PIN);
+	return joint->get_type();
 }
 
 void BulletPhysicsServer::joint_set_solver_priority(RID p_joint, int p_priority) {
@@ -243,179 +68,208 @@ int BulletPhysicsServer::joint_get_solver_priority(RID p_joint) const {
 }
 
 void BulletPhysicsServer::joint_disable_collisions_between_bodies(RID p_joint, bool p_disable) {
-	(void)p_joint;
-	(void)p_disable;
+	JointBullet *joint = joint_owner.getornull(p_joint);
+	FAIL_IF(!joint);
+	joint->disable_collisions_between_bodies(p_disable);
 }
 
 bool BulletPhysicsServer::joint_is_disabled_collisions_between_bodies(RID p_joint) const {
-	(void)p_joint;
-	return false;
+	JointBullet *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, false);
+	return joint->is_disabled_collisions_between_bodies();
 }
 
-RID BulletPhysicsServer::joint_create_pin(RID p_body_A, const Vector3 & p_local_A, RID p_body_B, const Vector3 & p_local_B) {
-	(void)p_body_A;
-	(void)p_local_A;
-	(void)p_body_B;
-	(void)p_local_B;
-	return RID();
+/* Pin joints */
+
+RID BulletPhysicsServer::joint_create_pin(RID p_body_A, const Vector3 &p_local_A, RID p_body_B, const Vector3 &p_local_B) {
+	JOINT_RESOLVE_BODIES(false);
+	FAIL_IF_V(!is_finite_bt(p_local_A) || !is_finite_bt(p_local_B), RID());
+	return add_joint(new PinJointBullet(body_A, p_local_A, body_B, p_local_B), body_A);
 }
 
 void BulletPhysicsServer::pin_joint_set_param(RID p_joint, PinJointParam p_param, real_t p_value) {
-	(void)p_joint;
-	(void)p_param;
-	(void)p_value;
+	JointBullet *joint = joint_owner.getornull(p_joint);
+	FAIL_IF(!joint);
+	FAIL_IF(joint->get_type() != JOINT_PIN);
+	// Scene files can carry anything: a non-finite value keeps the old one.
+	FAIL_IF(!is_finite_bt(p_value));
+	static_cast<PinJointBullet *>(joint)->set_param(p_param, p_value);
 }
 
 real_t BulletPhysicsServer::pin_joint_get_param(RID p_joint, PinJointParam p_param) const {
-	(void)p_joint;
-	(void)p_param;
-	return 0;
+	JointBullet *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, 0);
+	FAIL_IF_V(joint->get_type() != JOINT_PIN, 0);
+	return static_cast<PinJointBullet *>(joint)->get_param(p_param);
 }
 
-void BulletPhysicsServer::pin_joint_set_local_a(RID p_joint, const Vector3 & p_A) {
-	(void)p_joint;
-	(void)p_A;
+void BulletPhysicsServer::pin_joint_set_local_a(RID p_joint, const Vector3 &p_A) {
+	JointBullet *joint = joint_owner.getornull(p_joint);
+	FAIL_IF(!joint);
+	FAIL_IF(joint->get_type() != JOINT_PIN);
+	FAIL_IF(!is_finite_bt(p_A));
+	static_cast<PinJointBullet *>(joint)->setPivotInA(p_A);
 }
 
 Vector3 BulletPhysicsServer::pin_joint_get_local_a(RID p_joint) const {
-	(void)p_joint;
-	return Vector3();
+	JointBullet *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, Vector3());
+	FAIL_IF_V(joint->get_type() != JOINT_PIN, Vector3());
+	return static_cast<PinJointBullet *>(joint)->getPivotInA();
 }
 
-void BulletPhysicsServer::pin_joint_set_local_b(RID p_joint, const Vector3 & p_B) {
-	(void)p_joint;
-	(void)p_B;
+void BulletPhysicsServer::pin_joint_set_local_b(RID p_joint, const Vector3 &p_B) {
+	JointBullet *joint = joint_owner.getornull(p_joint);
+	FAIL_IF(!joint);
+	FAIL_IF(joint->get_type() != JOINT_PIN);
+	FAIL_IF(!is_finite_bt(p_B));
+	static_cast<PinJointBullet *>(joint)->setPivotInB(p_B);
 }
 
 Vector3 BulletPhysicsServer::pin_joint_get_local_b(RID p_joint) const {
-	(void)p_joint;
-	return Vector3();
+	JointBullet *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, Vector3());
+	FAIL_IF_V(joint->get_type() != JOINT_PIN, Vector3());
+	return static_cast<PinJointBullet *>(joint)->getPivotInB();
 }
 
-RID BulletPhysicsServer::joint_create_hinge(RID p_body_A, const Transform & p_hinge_A, RID p_body_B, const Transform & p_hinge_B) {
-	(void)p_body_A;
-	(void)p_hinge_A;
-	(void)p_body_B;
-	(void)p_hinge_B;
-	return RID();
+/* Hinge joints */
+
+RID BulletPhysicsServer::joint_create_hinge(RID p_body_A, const Transform &p_hinge_A, RID p_body_B, const Transform &p_hinge_B) {
+	JOINT_RESOLVE_BODIES(false);
+	FAIL_IF_V(!is_finite_bt(p_hinge_A) || !is_finite_bt(p_hinge_B), RID());
+	return add_joint(new HingeJointBullet(body_A, body_B, p_hinge_A, p_hinge_B), body_A);
 }
 
-RID BulletPhysicsServer::joint_create_hinge_simple(RID p_body_A, const Vector3 & p_pivot_A, const Vector3 & p_axis_A, RID p_body_B, const Vector3 & p_pivot_B, const Vector3 & p_axis_B) {
-	(void)p_body_A;
-	(void)p_pivot_A;
-	(void)p_axis_A;
-	(void)p_body_B;
-	(void)p_pivot_B;
-	(void)p_axis_B;
-	return RID();
+RID BulletPhysicsServer::joint_create_hinge_simple(RID p_body_A, const Vector3 &p_pivot_A, const Vector3 &p_axis_A, RID p_body_B, const Vector3 &p_pivot_B, const Vector3 &p_axis_B) {
+	JOINT_RESOLVE_BODIES(false);
+	FAIL_IF_V(!is_finite_bt(p_pivot_A) || !is_finite_bt(p_axis_A) || !is_finite_bt(p_pivot_B) || !is_finite_bt(p_axis_B), RID());
+	return add_joint(new HingeJointBullet(body_A, body_B, p_pivot_A, p_pivot_B, p_axis_A, p_axis_B), body_A);
 }
 
 void BulletPhysicsServer::hinge_joint_set_param(RID p_joint, HingeJointParam p_param, real_t p_value) {
-	(void)p_joint;
-	(void)p_param;
-	(void)p_value;
+	JointBullet *joint = joint_owner.getornull(p_joint);
+	FAIL_IF(!joint);
+	FAIL_IF(joint->get_type() != JOINT_HINGE);
+	FAIL_IF(!is_finite_bt(p_value));
+	static_cast<HingeJointBullet *>(joint)->set_param(p_param, p_value);
 }
 
 real_t BulletPhysicsServer::hinge_joint_get_param(RID p_joint, HingeJointParam p_param) const {
-	(void)p_joint;
-	(void)p_param;
-	return 0;
+	JointBullet *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, 0);
+	FAIL_IF_V(joint->get_type() != JOINT_HINGE, 0);
+	return static_cast<HingeJointBullet *>(joint)->get_param(p_param);
 }
 
 void BulletPhysicsServer::hinge_joint_set_flag(RID p_joint, HingeJointFlag p_flag, bool p_value) {
-	(void)p_joint;
-	(void)p_flag;
-	(void)p_value;
+	JointBullet *joint = joint_owner.getornull(p_joint);
+	FAIL_IF(!joint);
+	FAIL_IF(joint->get_type() != JOINT_HINGE);
+	static_cast<HingeJointBullet *>(joint)->set_flag(p_flag, p_value);
 }
 
 bool BulletPhysicsServer::hinge_joint_get_flag(RID p_joint, HingeJointFlag p_flag) const {
-	(void)p_joint;
-	(void)p_flag;
-	return false;
+	JointBullet *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, false);
+	FAIL_IF_V(joint->get_type() != JOINT_HINGE, false);
+	return static_cast<HingeJointBullet *>(joint)->get_flag(p_flag);
 }
 
-RID BulletPhysicsServer::joint_create_slider(RID p_body_A, const Transform & p_local_frame_A, RID p_body_B, const Transform & p_local_frame_B) {
-	(void)p_body_A;
-	(void)p_local_frame_A;
-	(void)p_body_B;
-	(void)p_local_frame_B;
-	return RID();
+/* Slider joints */
+
+RID BulletPhysicsServer::joint_create_slider(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
+	JOINT_RESOLVE_BODIES(false);
+	FAIL_IF_V(!is_finite_bt(p_local_frame_A) || !is_finite_bt(p_local_frame_B), RID());
+	return add_joint(new SliderJointBullet(body_A, body_B, p_local_frame_A, p_local_frame_B), body_A);
 }
 
 void BulletPhysicsServer::slider_joint_set_param(RID p_joint, SliderJointParam p_param, real_t p_value) {
-	(void)p_joint;
-	(void)p_param;
-	(void)p_value;
+	JointBullet *joint = joint_owner.getornull(p_joint);
+	FAIL_IF(!joint);
+	FAIL_IF(joint->get_type() != JOINT_SLIDER);
+	FAIL_IF(!is_finite_bt(p_value));
+	static_cast<SliderJointBullet *>(joint)->set_param(p_param, p_value);
 }
 
 real_t BulletPhysicsServer::slider_joint_get_param(RID p_joint, SliderJointParam p_param) const {
-	(void)p_joint;
-	(void)p_param;
-	return 0;
+	JointBullet *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, 0);
+	FAIL_IF_V(joint->get_type() != JOINT_SLIDER, 0);
+	return static_cast<SliderJointBullet *>(joint)->get_param(p_param);
 }
 
-RID BulletPhysicsServer::joint_create_cone_twist(RID p_body_A, const Transform & p_local_frame_A, RID p_body_B, const Transform & p_local_frame_B) {
-	(void)p_body_A;
-	(void)p_local_frame_A;
-	(void)p_body_B;
-	(void)p_local_frame_B;
-	return RID();
+/* Cone-twist joints */
+
+RID BulletPhysicsServer::joint_create_cone_twist(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
+	// The one creator that accepts the same body at both ends.
+	JOINT_RESOLVE_BODIES(true);
+	FAIL_IF_V(!is_finite_bt(p_local_frame_A) || !is_finite_bt(p_local_frame_B), RID());
+	return add_joint(new ConeTwistJointBullet(body_A, body_B, p_local_frame_A, p_local_frame_B), body_A);
 }
 
 void BulletPhysicsServer::cone_twist_joint_set_param(RID p_joint, ConeTwistJointParam p_param, real_t p_value) {
-	(void)p_joint;
-	(void)p_param;
-	(void)p_value;
+	JointBullet *joint = joint_owner.getornull(p_joint);
+	FAIL_IF(!joint);
+	FAIL_IF(joint->get_type() != JOINT_CONE_TWIST);
+	FAIL_IF(!is_finite_bt(p_value));
+	static_cast<ConeTwistJointBullet *>(joint)->set_param(p_param, p_value);
 }
 
 real_t BulletPhysicsServer::cone_twist_joint_get_param(RID p_joint, ConeTwistJointParam p_param) const {
-	(void)p_joint;
-	(void)p_param;
-	return 0;
+	JointBullet *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, 0.);
+	FAIL_IF_V(joint->get_type() != JOINT_CONE_TWIST, 0.);
+	return static_cast<ConeTwistJointBullet *>(joint)->get_param(p_param);
 }
 
-RID BulletPhysicsServer::joint_create_generic_6dof(RID p_body_A, const Transform & p_local_frame_A, RID p_body_B, const Transform & p_local_frame_B) {
-	(void)p_body_A;
-	(void)p_local_frame_A;
-	(void)p_body_B;
-	(void)p_local_frame_B;
-	return RID();
+/* Six-degree-of-freedom joints */
+
+RID BulletPhysicsServer::joint_create_generic_6dof(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
+	JOINT_RESOLVE_BODIES(false);
+	FAIL_IF_V(!is_finite_bt(p_local_frame_A) || !is_finite_bt(p_local_frame_B), RID());
+	return add_joint(new Generic6DOFJointBullet(body_A, body_B, p_local_frame_A, p_local_frame_B), body_A);
 }
 
 void BulletPhysicsServer::generic_6dof_joint_set_param(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisParam p_param, real_t p_value) {
-	(void)p_joint;
-	(void)p_axis;
-	(void)p_param;
-	(void)p_value;
+	JointBullet *joint = joint_owner.getornull(p_joint);
+	FAIL_IF(!joint);
+	FAIL_IF(joint->get_type() != JOINT_6DOF);
+	FAIL_IF(!is_finite_bt(p_value));
+	static_cast<Generic6DOFJointBullet *>(joint)->set_param(p_axis, p_param, p_value);
 }
 
 real_t BulletPhysicsServer::generic_6dof_joint_get_param(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisParam p_param) {
-	(void)p_joint;
-	(void)p_axis;
-	(void)p_param;
-	return 0;
+	JointBullet *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, 0);
+	FAIL_IF_V(joint->get_type() != JOINT_6DOF, 0);
+	return static_cast<Generic6DOFJointBullet *>(joint)->get_param(p_axis, p_param);
 }
 
 void BulletPhysicsServer::generic_6dof_joint_set_flag(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisFlag p_flag, bool p_enable) {
-	(void)p_joint;
-	(void)p_axis;
-	(void)p_flag;
-	(void)p_enable;
+	JointBullet *joint = joint_owner.getornull(p_joint);
+	FAIL_IF(!joint);
+	FAIL_IF(joint->get_type() != JOINT_6DOF);
+	static_cast<Generic6DOFJointBullet *>(joint)->set_flag(p_axis, p_flag, p_enable);
 }
 
 bool BulletPhysicsServer::generic_6dof_joint_get_flag(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisFlag p_flag) {
-	(void)p_joint;
-	(void)p_axis;
-	(void)p_flag;
-	return false;
+	JointBullet *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, false);
+	FAIL_IF_V(joint->get_type() != JOINT_6DOF, false);
+	return static_cast<Generic6DOFJointBullet *>(joint)->get_flag(p_axis, p_flag);
 }
 
 void BulletPhysicsServer::generic_6dof_joint_set_precision(RID p_joint, int p_precision) {
-	(void)p_joint;
-	(void)p_precision;
+	JointBullet *joint = joint_owner.getornull(p_joint);
+	FAIL_IF(!joint);
+	FAIL_IF(joint->get_type() != JOINT_6DOF);
+	static_cast<Generic6DOFJointBullet *>(joint)->set_precision(p_precision);
 }
 
 int BulletPhysicsServer::generic_6dof_joint_get_precision(RID p_joint) {
-	(void)p_joint;
-	return 0;
+	JointBullet *joint = joint_owner.getornull(p_joint);
+	FAIL_IF_V(!joint, 0);
+	FAIL_IF_V(joint->get_type() != JOINT_6DOF, 0);
+	return static_cast<Generic6DOFJointBullet *>(joint)->get_precision();
 }

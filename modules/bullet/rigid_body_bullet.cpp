@@ -5,11 +5,13 @@
 #include "modules/bullet/area_bullet.h"
 #include "modules/bullet/bullet_physics_direct_body_state.h"
 #include "modules/bullet/bullet_types_converter.h"
+#include "modules/bullet/constraint_bullet.h"
 #include "modules/bullet/shape_bullet.h"
 #include "modules/bullet/space_bullet.h"
 
 #include <BulletCollision/CollisionShapes/btCollisionShape.h>
 #include <BulletCollision/CollisionShapes/btConvexShape.h>
+#include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
 // Bullet's defaults (0.8, 1.0) keep slow bodies awake far too long for
@@ -767,6 +769,20 @@ void RigidBodyBullet::reload_kinematic_shapes() {
 void RigidBodyBullet::assert_no_constraints() {
 	if (btBody->getNumConstraintRefs()) {
 		REPORT_WARNING("A body with a joints is destroyed. Please check the implementation in order to destroy the joint before the body.");
+	}
+	// The joints leave the world with the body: a constraint stepped or
+	// removed later would reach a body that may be deleted by then.
+	while (btBody->getNumConstraintRefs()) {
+		btTypedConstraint *constraint = btBody->getConstraintRef(0);
+		ConstraintBullet *joint = static_cast<ConstraintBullet *>(constraint->getUserConstraintPtr());
+		if (joint && joint->get_space()) {
+			joint->destroy_internal_constraint();
+		}
+		// Bullet drops the references when the world removes a constraint;
+		// one held outside any world is dropped here.
+		if (btBody->getNumConstraintRefs() && btBody->getConstraintRef(0) == constraint) {
+			btBody->removeConstraintRef(constraint);
+		}
 	}
 }
 

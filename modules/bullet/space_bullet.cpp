@@ -6,6 +6,7 @@
 #include "modules/bullet/area_bullet.h"
 #include "modules/bullet/bullet_physics_direct_space_state.h"
 #include "modules/bullet/bullet_types_converter.h"
+#include "modules/bullet/constraint_bullet.h"
 #include "modules/bullet/rigid_body_bullet.h"
 #include "modules/bullet/tandu_collision_configuration.h"
 #include "modules/bullet/tandu_collision_dispatcher.h"
@@ -61,6 +62,11 @@ SpaceBullet::SpaceBullet() {
 }
 
 SpaceBullet::~SpaceBullet() {
+	// Joints outlive the space they were in: they leave the world and keep
+	// no pointer to it.
+	while (constraints.size()) {
+		remove_constraint(constraints[constraints.size() - 1]);
+	}
 	memdelete(direct_access);
 	destroy_world();
 }
@@ -174,6 +180,22 @@ void SpaceBullet::remove_rigid_body(RigidBodyBullet *p_body) {
 void SpaceBullet::reload_collision_filters(RigidBodyBullet *p_body) {
 	remove_rigid_body(p_body);
 	add_rigid_body(p_body);
+}
+
+void SpaceBullet::add_constraint(ConstraintBullet *p_constraint, bool p_disable_collisions_between_linked_bodies) {
+	p_constraint->set_space(this);
+	dynamicsWorld->addConstraint(p_constraint->get_bt_constraint(), p_disable_collisions_between_linked_bodies);
+	constraints.push_back(p_constraint);
+}
+
+void SpaceBullet::remove_constraint(ConstraintBullet *p_constraint) {
+	const int index = constraints.find(p_constraint);
+	if (index == -1) {
+		return;
+	}
+	constraints.remove(index);
+	dynamicsWorld->removeConstraint(p_constraint->get_bt_constraint());
+	p_constraint->set_space(nullptr);
 }
 
 int SpaceBullet::get_num_collision_objects() const {

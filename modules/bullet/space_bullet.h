@@ -22,6 +22,8 @@ class btGjkEpaPenetrationDepthSolver;
 class btVoronoiSimplexSolver;
 class BulletPhysicsDirectSpaceState;
 class CollisionObjectBullet;
+class ConstraintBullet;
+class SoftBodyBullet;
 class RigidBodyBullet;
 class btConvexShape;
 class btCollisionShape;
@@ -54,6 +56,8 @@ class SpaceBullet : public RIDBullet {
 	real_t gravityMagnitude = 10;
 
 	Vector<AreaBullet *> areas;
+	// The joints in the world, detached when the space goes first.
+	Vector<ConstraintBullet *> constraints;
 	Vector<Vector3> contactDebug;
 	int contactDebugCount = 0;
 	real_t delta_time = 0;
@@ -114,6 +118,14 @@ public:
 	void add_rigid_body(RigidBodyBullet *p_body);
 	void remove_rigid_body(RigidBodyBullet *p_body);
 	void reload_collision_filters(RigidBodyBullet *p_body);
+
+	void add_soft_body(SoftBodyBullet *p_body);
+	void remove_soft_body(SoftBodyBullet *p_body);
+	void reload_collision_filters(SoftBodyBullet *p_body);
+
+	void add_constraint(ConstraintBullet *p_constraint, bool p_disable_collisions_between_linked_bodies = false);
+	void remove_constraint(ConstraintBullet *p_constraint);
+	int get_constraint_count() const { return constraints.size(); }
 
 	int get_num_collision_objects() const;
 	void remove_all_collision_objects();
