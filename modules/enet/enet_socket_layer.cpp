@@ -1,0 +1,329 @@
+#include "modules/enet/enet_socket_layer.h"
+
+#include "core/hash_map.h"
+#include "core/io/ip.h"
+#include "core/io/net_socket.h"
+#include "core/os/os.h"
+#include "core/vector.h"
+
+#include <arpa/inet.h>
+#include <cstring>
+
+namespace {
+
+struct Endpoint16 {
+	uint8_t bytes[16];
+};
+
+struct Endpoint16Hasher {
+	static _FORCE_INLINE_ uint32_t hash(const Endpoint16 &p_key) { return hash_djb2_buffer(p_key.bytes, 16); }
+};
+
+struct Endpoint16Comparator {
+	static bool compare(const Endpoint16 &p_lhs, const Endpoint16 &p_rhs) { return memcmp(p_lhs.bytes, p_rhs.bytes, 16) == 0; }
+};
+
+struct IPv6Entry {
+	Endpoint16 address;
+	uint64_t last_seen = 0;
+	bool used = false;
+};
+
+// Token k (1 up to MAX_IPV6_ENDPOINTS) is the host value of 0.x.y.z with
+// x.y.z = k; the entry is k - 1.
+IPv6Entry ipv6_entries[enet_layer::MAX_IPV6_ENDPOINTS];
+HashMap<Endpoint16, int, Endpoint16Hasher, Endpoint16Comparator> ipv6_index;
+uint64_t ipv6_clock = 0;
+
+// ENet's sockets by handle; a handle is an index, ENET_SOCKET_NULL none.
+Vector<Ref<NetSocket>> sockets;
+
+uint32_t time_base = 0;
+
+const uint8_t MAPPED_PREFIX[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff };
+
+bool is_token(uint32_t p_host) {
+	return p_host != ENET_HOST_ANY && (ntohl(p_host) >> 24) == 0;
+}
+
+uint32_t token_for(const uint8_t *p_ip16) {
+	Endpoint16 key;
+	memcpy(key.bytes, p_ip16, 16);
+	ipv6_clock++;
+	const int *found = ipv6_index.getptr(key);
+	if (found) {
+		ipv6_entries[*found].last_seen = ipv6_clock;
+		return htonl(uint32_t(*found + 1));
+	}
+	int slot = -1;
+	uint64_t oldest = UINT64_MAX;
+	for (int i = 0; i < enet_layer::MAX_IPV6_ENDPOINTS; i++) {
+		if (!ipv6_entries[i].used) {
+			slot = i;
+			break;
+		}
+		if (ipv6_entries[i].last_seen < oldest) {
+			oldest = ipv6_entries[i].last_seen;
+			slot = i;
+		}
+	}
+	if (ipv6_entries[slot].used) {
+		ipv6_index.erase(ipv6_entries[slot].address);
+	}
+	ipv6_entries[slot].address = key;
+	ipv6_entries[slot].last_seen = ipv6_clock;
+	ipv6_entries[slot].used = true;
+	ipv6_index[key] = slot;
+	return htonl(uint32_t(slot + 1));
+}
+
+NetSocket *socket_of(ENetSocket p_socket) {
+	if (p_socket < 0 || p_socket >= sockets.size()) {
+		return nullptr;
+	}
+	return const_cast<NetSocket *>(sockets[p_socket].ptr());
+}
+
+} // namespace
+
+namespace enet_layer {
+
+void set_address_ip(ENetAddress *r_address, const uint8_t *p_ip16) {
+	if (memcmp(p_ip16, MAPPED_PREFIX, 12) == 0) {
+		memcpy(&r_address->host, p_ip16 + 12, 4);
+	} else {
+		r_address->host = token_for(p_ip16);
+	}
+}
+
+void set_address_ip(ENetAddress *r_address, const IP_Address &p_ip) {
+	set_address_ip(r_address, p_ip.get_ipv6());
+}
+
+IP_Address get_address_ip(const ENetAddress &p_address) {
+	IP_Address ip;
+	if (is_token(p_address.host)) {
+		uint32_t k = ntohl(p_address.host);
+		if (k == 0 || k > uint32_t(MAX_IPV6_ENDPOINTS) || !ipv6_entries[k - 1].used) {
+			return IP_Address();
+		}
+		ip.set_ipv6(ipv6_entries[k - 1].address.bytes);
+		return ip;
+	}
+	uint8_t v4[4];
+	memcpy(v4, &p_address.host, 4);
+	ip.set_ipv4(v4);
+	return ip;
+}
+
+int get_ipv6_endpoint_count() {
+	return ipv6_index.size();
+}
+
+void release_tables() {
+	ipv6_index.clear();
+	for (int i = 0; i < MAX_IPV6_ENDPOINTS; i++) {
+		ipv6_entries[i] = IPv6Entry();
+	}
+	for (int i = 0; i < sockets.size(); i++) {
+		if (sockets[i].is_valid()) {
+			Ref<NetSocket> sock = sockets[i];
+			sock->close();
+		}
+	}
+	sockets.clear();
+}
+
+} // namespace enet_layer
+
+// ENet's platform functions. ENet calls them from its own code, so these
+// definitions take the place of the ones its library carries.
+extern "C" {
+
+int enet_initialize(void) {
+	return 0;
+}
+
+void enet_deinitialize(void) {
+}
+
+enet_uint32 enet_host_random_seed(void) {
+	return enet_uint32(OS::get_singleton()->get_unix_time());
+}
+
+enet_uint32 enet_time_get(void) {
+	return enet_uint32(OS::get_singleton()->get_ticks_msec()) - time_base;
+}
+
+void enet_time_set(enet_uint32 p_new_time) {
+	time_base = enet_uint32(OS::get_singleton()->get_ticks_msec()) - p_new_time;
+}
+
+int enet_address_set_host_ip(ENetAddress *address, const char *hostName) {
+	IP_Address ip = IP_Address(String::utf8(hostName));
+	FAIL_IF_V(!ip.is_valid(), -1);
+	enet_layer::set_address_ip(address, ip);
+	return 0;
+}
+
+int enet_address_set_host(ENetAddress *address, const char *hostName) {
+	IP_Address ip = IP::get_singleton()->resolve_hostname(String::utf8(hostName), IP::TYPE_ANY);
+	FAIL_IF_V(!ip.is_valid(), -1);
+	enet_layer::set_address_ip(address, ip);
+	return 0;
+}
+
+int enet_address_get_host_ip(const ENetAddress *address, char *hostName, size_t nameLength) {
+	return -1;
+}
+
+int enet_address_get_host(const ENetAddress *address, char *hostName, size_t nameLength) {
+	return -1;
+}
+
+ENetSocket enet_socket_create(ENetSocketType type) {
+	Ref<NetSocket> sock = Ref<NetSocket>(NetSocket::create());
+	if (sock.is_null()) {
+		return ENET_SOCKET_NULL;
+	}
+	// Every socket is UDP whatever ENet asks for; dual stack where the
+	// system has IPv6. A socket that fails to open is kept: its bind fails.
+	IP::Type ip_type = IP::TYPE_ANY;
+	sock->open(NetSocket::SOCKET_UDP, ip_type);
+	sock->set_blocking_enabled(false);
+	for (int i = 0; i < sockets.size(); i++) {
+		if (sockets[i].is_null()) {
+			sockets.set(i, sock);
+			return i;
+		}
+	}
+	sockets.push_back(sock);
+	return sockets.size() - 1;
+}
+
+void enet_socket_destroy(ENetSocket socket) {
+	NetSocket *sock = socket_of(socket);
+	if (!sock) {
+		return;
+	}
+	sock->close();
+	sockets.set(socket, Ref<NetSocket>());
+}
+
+int enet_socket_bind(ENetSocket socket, const ENetAddress *address) {
+	NetSocket *sock = socket_of(socket);
+	if (!sock || !address) {
+		return -1;
+	}
+	IP_Address local = address->host == ENET_HOST_ANY ? IP_Address("*") : enet_layer::get_address_ip(*address);
+	if (!local.is_valid() && !local.is_wildcard()) {
+		return -1;
+	}
+	return sock->bind(local, address->port) == OK ? 0 : -1;
+}
+
+int enet_socket_get_address(ENetSocket socket, ENetAddress *address) {
+	return -1;
+}
+
+int enet_socket_listen(ENetSocket socket, int backlog) {
+	return -1;
+}
+
+ENetSocket enet_socket_accept(ENetSocket socket, ENetAddress *address) {
+	return ENET_SOCKET_NULL;
+}
+
+int enet_socket_connect(ENetSocket socket, const ENetAddress *address) {
+	return -1;
+}
+
+int enet_socket_send(ENetSocket socket, const ENetAddress *address, const ENetBuffer *buffers, size_t bufferCount) {
+	FAIL_IF_V(address == nullptr, -1);
+	NetSocket *sock = socket_of(socket);
+	if (!sock) {
+		return -1;
+	}
+	IP_Address dest = enet_layer::get_address_ip(*address);
+	if (!dest.is_valid()) {
+		// A token whose address left the table: nothing can reach it.
+		return -1;
+	}
+	// ENet's datagrams fit its MTU (at most 4096 bytes); gathered on the stack.
+	uint8_t gathered[ENET_PROTOCOL_MAXIMUM_MTU];
+	size_t length = 0;
+	for (size_t i = 0; i < bufferCount; i++) {
+		FAIL_IF_V(buffers[i].dataLength > sizeof(gathered) - length, -1);
+		memcpy(gathered + length, buffers[i].data, buffers[i].dataLength);
+		length += buffers[i].dataLength;
+	}
+	int sent = 0;
+	Error err = sock->sendto(gathered, int(length), sent, dest, address->port);
+	if (err == ERR_BUSY) {
+		return 0;
+	}
+	if (err != OK) {
+		REPORT_WARNING("Sending failed!");
+		return -1;
+	}
+	return sent;
+}
+
+int enet_socket_receive(ENetSocket socket, ENetAddress *address, ENetBuffer *buffers, size_t bufferCount) {
+	FAIL_IF_V(bufferCount != 1, -1);
+	NetSocket *sock = socket_of(socket);
+	if (!sock) {
+		return -1;
+	}
+	// Datagrams from 0.0.0.0/8 would read as IPv6 tokens: no real peer
+	// sends from there, so they are passed over (a bounded number per call).
+	for (int attempt = 0; attempt < 16; attempt++) {
+		Error err = sock->poll(NetSocket::POLL_READABLE, 0);
+		if (err == ERR_BUSY) {
+			return 0;
+		}
+		if (err != OK) {
+			return -1;
+		}
+		int read = 0;
+		IP_Address sender;
+		uint16_t port = 0;
+		err = sock->recvfrom((uint8_t *)buffers[0].data, int(buffers[0].dataLength), read, sender, port);
+		if (err == ERR_BUSY) {
+			return 0;
+		}
+		if (err != OK) {
+			return -1;
+		}
+		const uint8_t *ip16 = sender.get_ipv6();
+		if (memcmp(ip16, MAPPED_PREFIX, 12) == 0 && ip16[12] == 0) {
+			continue;
+		}
+		enet_layer::set_address_ip(address, ip16);
+		address->port = port;
+		return read;
+	}
+	return 0;
+}
+
+int enet_socket_wait(ENetSocket socket, enet_uint32 *condition, enet_uint32 timeout) {
+	return 0;
+}
+
+int enet_socket_set_option(ENetSocket socket, ENetSocketOption option, int value) {
+	return -1;
+}
+
+int enet_socket_get_option(ENetSocket socket, ENetSocketOption option, int *value) {
+	return -1;
+}
+
+int enet_socket_shutdown(ENetSocket socket, ENetSocketShutdown how) {
+	return -1;
+}
+
+int enet_socketset_select(ENetSocket maxSocket, ENetSocketSet *readSet, ENetSocketSet *writeSet, enet_uint32 timeout) {
+	return -1;
+}
+
+} // extern "C"

@@ -1,0 +1,714 @@
+#include "modules/enet/networked_multiplayer_enet.h"
+
+#include "core/class_db.h"
+#include "core/io/ip.h"
+#include "core/io/marshalls.h"
+#include "core/os/os.h"
+#include "modules/enet/enet_socket_layer.h"
+
+#include <cstring>
+
+// Inside poll's event loop: reports the failed check like CONTINUE_IF and
+// releases the packet that failed it before going on with the next event.
+#define DROP_PACKET_IF(m_cond, m_packet)                                                                                   \
+	if (unlikely(m_cond)) {                                                                                                \
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition ' " _MKSTR(m_cond) " ' is true. Continuing..:"); \
+		enet_packet_destroy(m_packet);                                                                                     \
+		continue;                                                                                                          \
+	} else                                                                                                                 \
+		_ERR_PASSED()
+
+void NetworkedMultiplayerENet::set_transfer_mode(TransferMode p_mode) {
+	transfer_mode = p_mode;
+}
+
+NetworkedMultiplayerPeer::TransferMode NetworkedMultiplayerENet::get_transfer_mode() const {
+	return transfer_mode;
+}
+
+void NetworkedMultiplayerENet::set_target_peer(int p_peer) {
+	target_peer = p_peer;
+}
+
+int NetworkedMultiplayerENet::get_packet_peer() const {
+	FAIL_IF_V(!active, 1);
+	FAIL_IF_V(incoming_packets.size() == 0, 1);
+	return incoming_packets.front()->get().from;
+}
+
+int NetworkedMultiplayerENet::get_packet_channel() const {
+	FAIL_IF_V(!active, -1);
+	FAIL_IF_V(incoming_packets.size() == 0, -1);
+	return incoming_packets.front()->get().channel;
+}
+
+int NetworkedMultiplayerENet::get_last_packet_channel() const {
+	FAIL_IF_V(!active, -1);
+	FAIL_IF_V(!current_packet.packet, -1);
+	return current_packet.channel;
+}
+
+void NetworkedMultiplayerENet::_configure_host() {
+	// ENet's own limits are 32 MiB each: one packet, and what one peer may
+	// keep waiting in fragments; both come down to the largest packet here.
+	host->maximumPacketSize = MAX_PACKET_SIZE;
+	host->maximumWaitingData = MAX_PACKET_SIZE;
+}
+
+Error NetworkedMultiplayerENet::create_server(int p_port, int p_max_clients, int p_in_bandwidth, int p_out_bandwidth) {
+	FAIL_IF_V(active, ERR_ALREADY_IN_USE);
+	FAIL_IF_V(p_port < 0 || p_port > 65535, ERR_INVALID_PARAMETER);
+	FAIL_IF_V(p_max_clients < 0, ERR_INVALID_PARAMETER);
+	FAIL_IF_V(p_in_bandwidth < 0, ERR_INVALID_PARAMETER);
+	FAIL_IF_V(p_out_bandwidth < 0, ERR_INVALID_PARAMETER);
+
+	ENetAddress address;
+	memset(&address, 0, sizeof(address));
+	if (!bind_ip.is_wildcard()) {
+		enet_layer::set_address_ip(&address, bind_ip);
+	}
+	address.port = uint16_t(p_port);
+
+	host = enet_host_create(&address, size_t(p_max_clients), size_t(channel_count), enet_uint32(p_in_bandwidth), enet_uint32(p_out_bandwidth));
+	FAIL_IF_V(!host, ERR_CANT_CREATE);
+	_configure_host();
+	_setup_compressor();
+
+	active = true;
+	server = true;
+	refuse_new_connections = false;
+	unique_id = 1;
+	connection_status = CONNECTION_CONNECTED;
+	return OK;
+}
+
+Error NetworkedMultiplayerENet::create_client(const String &p_address, int p_port, int p_in_bandwidth, int p_out_bandwidth, int p_client_port) {
+	FAIL_IF_V(active, ERR_ALREADY_IN_USE);
+	FAIL_IF_V(p_port < 0 || p_port > 65535, ERR_INVALID_PARAMETER);
+	FAIL_IF_V(p_client_port < 0 || p_client_port > 65535, ERR_INVALID_PARAMETER);
+	FAIL_IF_V(p_in_bandwidth < 0, ERR_INVALID_PARAMETER);
+	FAIL_IF_V(p_out_bandwidth < 0, ERR_INVALID_PARAMETER);
+
+	if (p_client_port != 0) {
+		ENetAddress c_client;
+		memset(&c_client, 0, sizeof(c_client));
+		if (!bind_ip.is_wildcard()) {
+			enet_layer::set_address_ip(&c_client, bind_ip);
+		}
+		c_client.port = uint16_t(p_client_port);
+		host = enet_host_create(&c_client, 1, size_t(channel_count), enet_uint32(p_in_bandwidth), enet_uint32(p_out_bandwidth));
+	} else {
+		host = enet_host_create(nullptr, 1, size_t(channel_count), enet_uint32(p_in_bandwidth), enet_uint32(p_out_bandwidth));
+	}
+	FAIL_IF_V(!host, ERR_CANT_CREATE);
+	_configure_host();
+	_setup_compressor();
+
+	IP_Address ip;
+	if (p_address.is_valid_ip_address()) {
+		ip = IP_Address(p_address);
+	} else {
+		ip = IP::get_singleton()->resolve_hostname(p_address, IP::TYPE_ANY);
+	}
+	if (!ip.is_valid()) {
+		enet_host_destroy(host);
+		host = nullptr;
+	}
+	FAIL_IF_V(!ip.is_valid(), ERR_CANT_RESOLVE);
+
+	ENetAddress address;
+	memset(&address, 0, sizeof(address));
+	enet_layer::set_address_ip(&address, ip);
+	address.port = uint16_t(p_port);
+
+	unique_id = _gen_unique_id();
+
+	ENetPeer *peer = enet_host_connect(host, &address, size_t(channel_count), unique_id);
+	if (!peer) {
+		enet_host_destroy(host);
+		host = nullptr;
+	}
+	FAIL_IF_V(!peer, ERR_CANT_CREATE);
+
+	connection_status = CONNECTION_CONNECTING;
+	active = true;
+	server = false;
+	refuse_new_connections = false;
+	return OK;
+}
+
+void NetworkedMultiplayerENet::_send_system_message(ENetPeer *p_peer, uint32_t p_code, uint32_t p_id) {
+	ENetPacket *packet = enet_packet_create(nullptr, SYSMSG_SIZE, ENET_PACKET_FLAG_RELIABLE);
+	encode_uint32(p_code, &packet->data[0]);
+	encode_uint32(p_id, &packet->data[4]);
+	_send(p_peer, SYSCH_CONFIG, packet);
+}
+
+// What the server does when a client is gone: the others hear of it, then
+// the signal, then the entry and its id record go.
+void NetworkedMultiplayerENet::_drop_client(int p_id) {
+	for (Map<int, ENetPeer *>::Element *E = peer_map.front(); E; E = E->next()) {
+		if (E->key() == p_id || !E->get()) {
+			continue;
+		}
+		_send_system_message(E->get(), SYSMSG_REMOVE_PEER, uint32_t(p_id));
+	}
+	emit_signal("peer_disconnected", p_id);
+	Map<int, ENetPeer *>::Element *E = peer_map.find(p_id);
+	if (!E) {
+		return;
+	}
+	ENetPeer *peer = E->get();
+	peer_map.erase(E);
+	if (peer && peer->data) {
+		memdelete((uint32_t *)peer->data);
+		peer->data = nullptr;
+	}
+}
+
+void NetworkedMultiplayerENet::_clear_peer_map() {
+	for (Map<int, ENetPeer *>::Element *E = peer_map.front(); E; E = E->next()) {
+		ENetPeer *peer = E->get();
+		if (peer && peer->data) {
+			memdelete((uint32_t *)peer->data);
+			peer->data = nullptr;
+		}
+	}
+	peer_map.clear();
+}
+
+// A relayed copy is sent with the flags its writer put in the header.
+ENetPacket *NetworkedMultiplayerENet::_copy_packet(const ENetPacket *p_packet) const {
+	uint32_t flags = decode_uint32(&p_packet->data[8]) & (ENET_PACKET_FLAG_RELIABLE | ENET_PACKET_FLAG_UNSEQUENCED);
+	return enet_packet_create(p_packet->data, p_packet->dataLength, flags);
+}
+
+// ENet keeps a packet only when it takes it; one it refuses (a peer gone, a
+// packet past the size limit) is lost as the send's result says, but its
+// memory is released here.
+void NetworkedMultiplayerENet::_send(ENetPeer *p_peer, int p_channel, ENetPacket *p_packet) {
+	if (enet_peer_send(p_peer, enet_uint8(p_channel), p_packet) < 0 && p_packet->referenceCount == 0) {
+		enet_packet_destroy(p_packet);
+	}
+}
+
+void NetworkedMultiplayerENet::_handle_connect(ENetEvent &event) {
+	int id = int(int32_t(event.data));
+	if (id == 0 || !server) {
+		// A client's one connection is its server.
+		id = 1;
+	}
+	uint32_t *new_id = memnew(uint32_t);
+	*new_id = uint32_t(id);
+	event.peer->data = new_id;
+	peer_map[id] = event.peer;
+	connection_status = CONNECTION_CONNECTED;
+	emit_signal("peer_connected", id);
+
+	if (server) {
+		for (Map<int, ENetPeer *>::Element *E = peer_map.front(); E; E = E->next()) {
+			if (E->key() == id) {
+				continue;
+			}
+			_send_system_message(event.peer, SYSMSG_ADD_PEER, uint32_t(E->key()));
+			_send_system_message(E->get(), SYSMSG_ADD_PEER, uint32_t(id));
+		}
+	} else {
+		emit_signal("connection_succeeded");
+	}
+}
+
+void NetworkedMultiplayerENet::poll() {
+	FAIL_IF(!active);
+	_pop_current_packet();
+
+	ENetEvent event;
+	while (true) {
+		if (!host || !active) {
+			return;
+		}
+		if (enet_host_service(host, &event, 0) <= 0) {
+			break;
+		}
+		switch (event.type) {
+			case ENET_EVENT_TYPE_CONNECT: {
+				if (server) {
+					if (refuse_new_connections) {
+						enet_peer_reset(event.peer);
+						break;
+					}
+					int id = int(int32_t(event.data));
+					if (id < 2 || peer_map.has(id)) {
+						enet_peer_reset(event.peer);
+						CONTINUE_IF(true);
+					}
+				}
+				_handle_connect(event);
+			} break;
+			case ENET_EVENT_TYPE_DISCONNECT: {
+				uint32_t *id = (uint32_t *)event.peer->data;
+				if (!id) {
+					if (!server) {
+						emit_signal("connection_failed");
+					}
+					break;
+				}
+				if (!server) {
+					emit_signal("server_disconnected");
+					close_connection(100);
+					return;
+				}
+				_drop_client(int(*id));
+			} break;
+			case ENET_EVENT_TYPE_RECEIVE: {
+				if (event.channelID == SYSCH_CONFIG) {
+					DROP_PACKET_IF(event.packet->dataLength < 8, event.packet);
+					DROP_PACKET_IF(server, event.packet);
+					uint32_t msg = decode_uint32(&event.packet->data[0]);
+					int id = int(int32_t(decode_uint32(&event.packet->data[4])));
+					enet_packet_destroy(event.packet);
+					// Only other clients are announced: an id that would
+					// replace the server's entry, or one already known, is
+					// not applied (nor is a removal of the server or of an
+					// id never announced).
+					if (msg == SYSMSG_ADD_PEER) {
+						if (id < 2 || int(unique_id) == id || peer_map.has(id)) {
+							break;
+						}
+						peer_map[id] = nullptr;
+						emit_signal("peer_connected", id);
+					} else if (msg == SYSMSG_REMOVE_PEER) {
+						if (id < 2 || !peer_map.has(id) || peer_map[id] != nullptr) {
+							break;
+						}
+						peer_map.erase(id);
+						emit_signal("peer_disconnected", id);
+					}
+				} else if (event.channelID < channel_count) {
+					DROP_PACKET_IF(event.packet->dataLength < 12, event.packet);
+
+					uint32_t source = decode_uint32(&event.packet->data[0]);
+					int target = int(int32_t(decode_uint32(&event.packet->data[4])));
+
+					Packet packet;
+					packet.packet = event.packet;
+					packet.from = int(source);
+					packet.channel = event.channelID;
+
+					if (server) {
+						uint32_t *id = (uint32_t *)event.peer->data;
+						// A datagram of a peer whose connection never completed.
+						DROP_PACKET_IF(!id, event.packet);
+						DROP_PACKET_IF(source != *id, event.packet);
+						packet.from = int(*id);
+
+						if (target == 1) {
+							incoming_packets.push_back(packet);
+						} else if (target == 0 || target < -1) {
+							int exclude = target == 0 ? 0 : -target;
+							for (Map<int, ENetPeer *>::Element *E = peer_map.front(); E; E = E->next()) {
+								if (uint32_t(E->key()) == source || E->key() == exclude || !E->get()) {
+									continue;
+								}
+								_send(E->get(), event.channelID, _copy_packet(event.packet));
+							}
+							incoming_packets.push_back(packet);
+						} else if (target == -1) {
+							for (Map<int, ENetPeer *>::Element *E = peer_map.front(); E; E = E->next()) {
+								if (uint32_t(E->key()) == source || !E->get()) {
+									continue;
+								}
+								_send(E->get(), event.channelID, _copy_packet(event.packet));
+							}
+							enet_packet_destroy(event.packet);
+						} else {
+							DROP_PACKET_IF(!peer_map.has(target), event.packet);
+							_send(peer_map[target], event.channelID, event.packet);
+						}
+					} else {
+						incoming_packets.push_back(packet);
+					}
+				} else {
+					DROP_PACKET_IF(true, event.packet);
+				}
+			} break;
+			case ENET_EVENT_TYPE_NONE: {
+			} break;
+		}
+	}
+}
+
+bool NetworkedMultiplayerENet::is_server() const {
+	FAIL_IF_V(!active, false);
+	return server;
+}
+
+void NetworkedMultiplayerENet::close_connection(uint32_t wait_usec) {
+	FAIL_IF(!active);
+
+	_pop_current_packet();
+
+	bool peers_disconnected = false;
+	for (Map<int, ENetPeer *>::Element *E = peer_map.front(); E; E = E->next()) {
+		if (E->get()) {
+			enet_peer_disconnect_now(E->get(), unique_id);
+			peers_disconnected = true;
+		}
+	}
+	if (peers_disconnected) {
+		enet_host_flush(host);
+		if (wait_usec > 0) {
+			OS::get_singleton()->delay_usec(wait_usec);
+		}
+	}
+	// The map's peers go with the host: the map and its records go first.
+	_clear_peer_map();
+	enet_host_destroy(host);
+	host = nullptr;
+	active = false;
+	for (List<Packet>::Element *E = incoming_packets.front(); E; E = E->next()) {
+		enet_packet_destroy(E->get().packet);
+	}
+	incoming_packets.clear();
+	unique_id = 1;
+	connection_status = CONNECTION_DISCONNECTED;
+}
+
+void NetworkedMultiplayerENet::disconnect_peer(int p_peer, bool now) {
+	FAIL_IF(!active);
+	FAIL_IF(!is_server());
+	FAIL_IF(!peer_map.has(p_peer));
+
+	if (now) {
+		enet_peer_disconnect_now(peer_map[p_peer], 0);
+		_drop_client(p_peer);
+	} else {
+		enet_peer_disconnect_later(peer_map[p_peer], 0);
+	}
+}
+
+int NetworkedMultiplayerENet::get_available_packet_count() const {
+	return incoming_packets.size();
+}
+
+Error NetworkedMultiplayerENet::get_packet(const uint8_t **r_buffer, int &r_buffer_size) {
+	FAIL_IF_V(incoming_packets.size() == 0, ERR_UNAVAILABLE);
+	_pop_current_packet();
+	current_packet = incoming_packets.front()->get();
+	incoming_packets.pop_front();
+	*r_buffer = (const uint8_t *)(&current_packet.packet->data[HEADER_SIZE]);
+	r_buffer_size = int(current_packet.packet->dataLength) - HEADER_SIZE;
+	return OK;
+}
+
+Error NetworkedMultiplayerENet::put_packet(const uint8_t *p_buffer, int p_buffer_size) {
+	FAIL_IF_V(!active, ERR_UNCONFIGURED);
+	FAIL_IF_V(connection_status != CONNECTION_CONNECTED, ERR_UNCONFIGURED);
+	// ENet would refuse it silently: the caller hears of it.
+	FAIL_IF_V(p_buffer_size < 0 || p_buffer_size > MAX_PACKET_SIZE - HEADER_SIZE, ERR_INVALID_PARAMETER);
+
+	int packet_flags = 0;
+	int channel = SYSCH_RELIABLE;
+	switch (transfer_mode) {
+		case TRANSFER_MODE_UNRELIABLE: {
+			packet_flags = always_ordered ? 0 : ENET_PACKET_FLAG_UNSEQUENCED;
+			channel = SYSCH_UNRELIABLE;
+		} break;
+		case TRANSFER_MODE_UNRELIABLE_ORDERED: {
+			packet_flags = 0;
+			channel = SYSCH_UNRELIABLE;
+		} break;
+		case TRANSFER_MODE_RELIABLE: {
+			packet_flags = ENET_PACKET_FLAG_RELIABLE;
+			channel = SYSCH_RELIABLE;
+		} break;
+	}
+	if (transfer_channel > 0) {
+		channel = transfer_channel;
+	}
+
+	Map<int, ENetPeer *>::Element *E = nullptr;
+	if (target_peer != 0) {
+		E = peer_map.find(ABS(target_peer));
+		if (!E) {
+			FAIL_NOW_V(ERR_INVALID_PARAMETER);
+		}
+	}
+
+	ENetPacket *packet = enet_packet_create(nullptr, size_t(p_buffer_size) + HEADER_SIZE, enet_uint32(packet_flags));
+	encode_uint32(unique_id, &packet->data[0]);
+	encode_uint32(uint32_t(target_peer), &packet->data[4]);
+	encode_uint32(uint32_t(packet_flags), &packet->data[8]);
+	if (p_buffer_size > 0) {
+		memcpy(&packet->data[HEADER_SIZE], p_buffer, size_t(p_buffer_size));
+	}
+
+	if (server) {
+		if (target_peer == 0) {
+			enet_host_broadcast(host, enet_uint8(channel), packet);
+		} else if (target_peer < 0) {
+			int exclude = -target_peer;
+			for (Map<int, ENetPeer *>::Element *F = peer_map.front(); F; F = F->next()) {
+				if (F->key() == exclude || !F->get()) {
+					continue;
+				}
+				_send(F->get(), channel, _copy_packet(packet));
+			}
+			enet_packet_destroy(packet);
+		} else {
+			_send(E->get(), channel, packet);
+		}
+	} else {
+		if (!peer_map.has(1)) {
+			enet_packet_destroy(packet);
+		}
+		FAIL_IF_V(!peer_map.has(1), ERR_BUG);
+		_send(peer_map[1], channel, packet);
+	}
+
+	enet_host_flush(host);
+	return OK;
+}
+
+int NetworkedMultiplayerENet::get_max_packet_size() const {
+	return MAX_PACKET_SIZE;
+}
+
+void NetworkedMultiplayerENet::_pop_current_packet() {
+	if (current_packet.packet) {
+		enet_packet_destroy(current_packet.packet);
+		current_packet.packet = nullptr;
+		current_packet.from = 0;
+		current_packet.channel = -1;
+	}
+}
+
+NetworkedMultiplayerPeer::ConnectionStatus NetworkedMultiplayerENet::get_connection_status() const {
+	return connection_status;
+}
+
+uint32_t NetworkedMultiplayerENet::_gen_unique_id() const {
+	uint32_t hash = 0;
+	while (hash == 0 || hash == 1) {
+		hash = hash_djb2_one_32(uint32_t(OS::get_singleton()->get_ticks_usec()));
+		hash = hash_djb2_one_32(uint32_t(OS::get_singleton()->get_unix_time()), hash);
+		hash = hash_djb2_one_32(uint32_t(OS::get_singleton()->get_user_data_dir().hash64()), hash);
+		hash = hash_djb2_one_32(uint32_t(uintptr_t(this)), hash);
+		hash = hash_djb2_one_32(uint32_t(uintptr_t(&hash)), hash);
+		hash = hash & 0x7FFFFFFF;
+	}
+	return hash;
+}
+
+int NetworkedMultiplayerENet::get_unique_id() const {
+	FAIL_IF_V(!active, 0);
+	return int(unique_id);
+}
+
+void NetworkedMultiplayerENet::set_refuse_new_connections(bool p_enable) {
+	refuse_new_connections = p_enable;
+}
+
+bool NetworkedMultiplayerENet::is_refusing_new_connections() const {
+	return refuse_new_connections;
+}
+
+void NetworkedMultiplayerENet::set_compression_mode(CompressionMode p_mode) {
+	compression_mode = p_mode;
+}
+
+NetworkedMultiplayerENet::CompressionMode NetworkedMultiplayerENet::get_compression_mode() const {
+	return compression_mode;
+}
+
+size_t NetworkedMultiplayerENet::enet_compress(void *context, const ENetBuffer *inBuffers, size_t inBufferCount, size_t inLimit, enet_uint8 *outData, size_t outLimit) {
+	NetworkedMultiplayerENet *enet = (NetworkedMultiplayerENet *)(context);
+
+	if (size_t(enet->src_compressor_mem.size()) < inLimit) {
+		enet->src_compressor_mem.resize(int(inLimit));
+	}
+
+	size_t total = inLimit;
+	size_t ofs = 0;
+	for (size_t i = 0; i < inBufferCount && total > 0; i++) {
+		size_t to_copy = MIN(total, inBuffers[i].dataLength);
+		memcpy(enet->src_compressor_mem.ptrw() + ofs, inBuffers[i].data, to_copy);
+		ofs += to_copy;
+		total -= to_copy;
+	}
+
+	Compression::Mode mode;
+	switch (enet->compression_mode) {
+		case COMPRESS_FASTLZ: {
+			mode = Compression::MODE_FASTLZ;
+		} break;
+		case COMPRESS_ZLIB: {
+			mode = Compression::MODE_DEFLATE;
+		} break;
+		case COMPRESS_ZSTD: {
+			mode = Compression::MODE_ZSTD;
+		} break;
+		default: {
+			FAIL_NOW_V(0);
+		}
+	}
+
+	int req_size = Compression::get_max_compressed_buffer_size(int(ofs), mode);
+	if (enet->dst_compressor_mem.size() < req_size) {
+		enet->dst_compressor_mem.resize(req_size);
+	}
+	int ret = Compression::compress(enet->dst_compressor_mem.ptrw(), enet->src_compressor_mem.ptr(), int(ofs), mode);
+
+	if (ret < 0) {
+		return 0;
+	}
+	if (size_t(ret) > outLimit) {
+		return 0;
+	}
+	memcpy(outData, enet->dst_compressor_mem.ptr(), size_t(ret));
+	return size_t(ret);
+}
+
+size_t NetworkedMultiplayerENet::enet_decompress(void *context, const enet_uint8 *inData, size_t inLimit, enet_uint8 *outData, size_t outLimit) {
+	NetworkedMultiplayerENet *enet = (NetworkedMultiplayerENet *)(context);
+	int ret = -1;
+	switch (enet->compression_mode) {
+		case COMPRESS_FASTLZ: {
+			ret = Compression::decompress(outData, int(outLimit), inData, int(inLimit), Compression::MODE_FASTLZ);
+		} break;
+		case COMPRESS_ZLIB: {
+			ret = Compression::decompress(outData, int(outLimit), inData, int(inLimit), Compression::MODE_DEFLATE);
+		} break;
+		case COMPRESS_ZSTD: {
+			ret = Compression::decompress(outData, int(outLimit), inData, int(inLimit), Compression::MODE_ZSTD);
+		} break;
+		default: {
+		}
+	}
+	if (ret < 0) {
+		return 0;
+	}
+	return size_t(ret);
+}
+
+void NetworkedMultiplayerENet::_setup_compressor() {
+	switch (compression_mode) {
+		case COMPRESS_NONE: {
+			enet_host_compress(host, nullptr);
+		} break;
+		case COMPRESS_RANGE_CODER: {
+			enet_host_compress_with_range_coder(host);
+		} break;
+		case COMPRESS_FASTLZ:
+		case COMPRESS_ZLIB:
+		case COMPRESS_ZSTD: {
+			enet_host_compress(host, &enet_compressor);
+		} break;
+	}
+}
+
+void NetworkedMultiplayerENet::enet_compressor_destroy(void *context) {
+	// The context is the peer itself, which outlives its host.
+}
+
+IP_Address NetworkedMultiplayerENet::get_peer_address(int p_peer_id) const {
+	FAIL_IF_V(!peer_map.has(p_peer_id), IP_Address());
+	FAIL_IF_V(!is_server() && p_peer_id != 1, IP_Address());
+	FAIL_IF_V(peer_map[p_peer_id] == nullptr, IP_Address());
+	return enet_layer::get_address_ip(peer_map[p_peer_id]->address);
+}
+
+int NetworkedMultiplayerENet::get_peer_port(int p_peer_id) const {
+	FAIL_IF_V(!peer_map.has(p_peer_id), 0);
+	FAIL_IF_V(!is_server() && p_peer_id != 1, 0);
+	FAIL_IF_V(peer_map[p_peer_id] == nullptr, 0);
+	return peer_map[p_peer_id]->address.port;
+}
+
+String NetworkedMultiplayerENet::_get_peer_address_text(int p_peer_id) const {
+	return String(get_peer_address(p_peer_id));
+}
+
+void NetworkedMultiplayerENet::set_transfer_channel(int p_channel) {
+	FAIL_IF(p_channel < -1 || p_channel >= channel_count);
+	if (p_channel == SYSCH_CONFIG) {
+		FAIL_NOW();
+	}
+	transfer_channel = p_channel;
+}
+
+int NetworkedMultiplayerENet::get_transfer_channel() const {
+	return transfer_channel;
+}
+
+void NetworkedMultiplayerENet::set_channel_count(int p_channel) {
+	FAIL_IF(active);
+	FAIL_IF(p_channel < SYSCH_MAX);
+	channel_count = p_channel;
+}
+
+int NetworkedMultiplayerENet::get_channel_count() const {
+	return channel_count;
+}
+
+void NetworkedMultiplayerENet::set_always_ordered(bool p_ordered) {
+	always_ordered = p_ordered;
+}
+
+bool NetworkedMultiplayerENet::is_always_ordered() const {
+	return always_ordered;
+}
+
+void NetworkedMultiplayerENet::set_bind_ip(const IP_Address &p_ip) {
+	FAIL_IF(!p_ip.is_valid() && !p_ip.is_wildcard());
+	bind_ip = p_ip;
+}
+
+void NetworkedMultiplayerENet::_set_bind_ip_text(const String &p_ip) {
+	set_bind_ip(IP_Address(p_ip));
+}
+
+void NetworkedMultiplayerENet::_bind_methods() {
+	ClassDB::bind_method("create_server", &NetworkedMultiplayerENet::create_server, 32, 0, 0);
+	ClassDB::bind_method("create_client", &NetworkedMultiplayerENet::create_client, 0, 0, 0);
+	ClassDB::bind_method("close_connection", &NetworkedMultiplayerENet::close_connection, 100);
+	ClassDB::bind_method("disconnect_peer", &NetworkedMultiplayerENet::disconnect_peer, false);
+	ClassDB::bind_method("set_compression_mode", &NetworkedMultiplayerENet::set_compression_mode);
+	ClassDB::bind_method("get_compression_mode", &NetworkedMultiplayerENet::get_compression_mode);
+	ClassDB::bind_method("set_bind_ip", &NetworkedMultiplayerENet::_set_bind_ip_text);
+	ClassDB::bind_method("get_peer_address", &NetworkedMultiplayerENet::_get_peer_address_text);
+	ClassDB::bind_method("get_peer_port", &NetworkedMultiplayerENet::get_peer_port);
+	ClassDB::bind_method("get_packet_channel", &NetworkedMultiplayerENet::get_packet_channel);
+	ClassDB::bind_method("get_last_packet_channel", &NetworkedMultiplayerENet::get_last_packet_channel);
+	ClassDB::bind_method("set_transfer_channel", &NetworkedMultiplayerENet::set_transfer_channel);
+	ClassDB::bind_method("get_transfer_channel", &NetworkedMultiplayerENet::get_transfer_channel);
+	ClassDB::bind_method("set_channel_count", &NetworkedMultiplayerENet::set_channel_count);
+	ClassDB::bind_method("get_channel_count", &NetworkedMultiplayerENet::get_channel_count);
+	ClassDB::bind_method("set_always_ordered", &NetworkedMultiplayerENet::set_always_ordered);
+	ClassDB::bind_method("is_always_ordered", &NetworkedMultiplayerENet::is_always_ordered);
+
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "compression_mode", PROPERTY_HINT_ENUM, "None,Range Coder,FastLZ,ZLib,ZStd"), "set_compression_mode", "get_compression_mode");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "transfer_channel"), "set_transfer_channel", "get_transfer_channel");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "channel_count"), "set_channel_count", "get_channel_count");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "always_ordered"), "set_always_ordered", "is_always_ordered");
+
+	BIND_CONSTANT(COMPRESS_NONE);
+	BIND_CONSTANT(COMPRESS_RANGE_CODER);
+	BIND_CONSTANT(COMPRESS_FASTLZ);
+	BIND_CONSTANT(COMPRESS_ZLIB);
+	BIND_CONSTANT(COMPRESS_ZSTD);
+}
+
+NetworkedMultiplayerENet::NetworkedMultiplayerENet() {
+	enet_compressor.context = this;
+	enet_compressor.compress = enet_compress;
+	enet_compressor.decompress = enet_decompress;
+	enet_compressor.destroy = enet_compressor_destroy;
+	bind_ip = IP_Address("*");
+}
+
+NetworkedMultiplayerENet::~NetworkedMultiplayerENet() {
+	if (active) {
+		close_connection(100);
+	}
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "core/io/compression.h"
+#include "core/io/ip_address.h"
+#include "core/io/networked_multiplayer_peer.h"
+#include "core/list.h"
+#include "core/map.h"
+
+#include <enet/enet.h>
+
+// A star network over ENet: a server listens on a UDP port, accepts clients
+// and relays their packets to one another; a client connects to one server
+// and sends everything through it. Every application packet carries a
+// 12-byte header (source id, target, ENet flags, little-endian); channel 0
+// carries the server's 8-byte system messages of peers joining and leaving.
+class NetworkedMultiplayerENet : public NetworkedMultiplayerPeer {
+	TDCLASS(NetworkedMultiplayerENet, NetworkedMultiplayerPeer);
+
+public:
+	enum CompressionMode {
+		COMPRESS_NONE,
+		COMPRESS_RANGE_CODER,
+		COMPRESS_FASTLZ,
+		COMPRESS_ZLIB,
+		COMPRESS_ZSTD
+	};
+
+	enum {
+		SYSCH_CONFIG = 0,
+		SYSCH_RELIABLE = 1,
+		SYSCH_UNRELIABLE = 2,
+		SYSCH_MAX = 3
+	};
+
+	enum {
+		SYSMSG_ADD_PEER = 0,
+		SYSMSG_REMOVE_PEER = 1
+	};
+
+	enum {
+		HEADER_SIZE = 12,
+		SYSMSG_SIZE = 8,
+		// Also what ENet lets one peer hold waiting, so a hostile sender
+		// cannot make a host buffer more than one largest packet.
+		MAX_PACKET_SIZE = 1 << 24
+	};
+
+private:
+	struct Packet {
+		ENetPacket *packet = nullptr;
+		int from = 0;
+		int channel = -1;
+	};
+
+	bool active = false;
+	bool server = false;
+	uint32_t unique_id = 0;
+	int target_peer = 0;
+	TransferMode transfer_mode = TRANSFER_MODE_RELIABLE;
+	int transfer_channel = -1;
+	int channel_count = SYSCH_MAX;
+	bool always_ordered = false;
+	ENetHost *host = nullptr;
+	bool refuse_new_connections = false;
+	ConnectionStatus connection_status = CONNECTION_DISCONNECTED;
+	// On a server every client with its ENet peer; on a client the server
+	// (1) with its peer and the other clients announced, without one.
+	Map<int, ENetPeer *> peer_map;
+	CompressionMode compression_mode = COMPRESS_NONE;
+	List<Packet> incoming_packets;
+	Packet current_packet;
+	Vector<uint8_t> src_compressor_mem;
+	Vector<uint8_t> dst_compressor_mem;
+	ENetCompressor enet_compressor;
+	IP_Address bind_ip;
+
+	uint32_t _gen_unique_id() const;
+	void _pop_current_packet();
+	void _setup_compressor();
+	void _configure_host();
+	// Releases the id records of the map's peers and empties it.
+	void _clear_peer_map();
+	void _send_system_message(ENetPeer *p_peer, uint32_t p_code, uint32_t p_id);
+	void _drop_client(int p_id);
+	void _handle_connect(ENetEvent &p_event);
+	bool _handle_disconnect(ENetEvent &p_event);
+	void _handle_system_message(ENetEvent &p_event);
+	void _handle_packet(ENetEvent &p_event);
+	ENetPacket *_copy_packet(const ENetPacket *p_packet) const;
+	void _send(ENetPeer *p_peer, int p_channel, ENetPacket *p_packet);
+
+	static size_t enet_compress(void *context, const ENetBuffer *inBuffers, size_t inBufferCount, size_t inLimit, enet_uint8 *outData, size_t outLimit);
+	static size_t enet_decompress(void *context, const enet_uint8 *inData, size_t inLimit, enet_uint8 *outData, size_t outLimit);
+	static void enet_compressor_destroy(void *context);
+
+	void _set_bind_ip_text(const String &p_ip);
+	String _get_peer_address_text(int p_peer_id) const;
+
+protected:
+	static void _bind_methods();
+
+public:
+	void set_transfer_mode(TransferMode p_mode) override;
+	TransferMode get_transfer_mode() const override;
+	void set_target_peer(int p_peer) override;
+	int get_packet_peer() const override;
+
+	Error create_server(int p_port, int p_max_clients = 32, int p_in_bandwidth = 0, int p_out_bandwidth = 0);
+	Error create_client(const String &p_address, int p_port, int p_in_bandwidth = 0, int p_out_bandwidth = 0, int p_client_port = 0);
+	void close_connection(uint32_t wait_usec = 100);
+	void disconnect_peer(int p_peer, bool now = false);
+
+	void poll() override;
+	bool is_server() const override;
+
+	int get_available_packet_count() const override;
+	Error get_packet(const uint8_t **r_buffer, int &r_buffer_size) override;
+	Error put_packet(const uint8_t *p_buffer, int p_buffer_size) override;
+	int get_max_packet_size() const override;
+
+	ConnectionStatus get_connection_status() const override;
+	void set_refuse_new_connections(bool p_enable) override;
+	bool is_refusing_new_connections() const override;
+	int get_unique_id() const override;
+
+	virtual IP_Address get_peer_address(int p_peer_id) const;
+	virtual int get_peer_port(int p_peer_id) const;
+
+	int get_packet_channel() const;
+	int get_last_packet_channel() const;
+	void set_transfer_channel(int p_channel);
+	int get_transfer_channel() const;
+	void set_channel_count(int p_channel);
+	int get_channel_count() const;
+	void set_always_ordered(bool p_ordered);
+	bool is_always_ordered() const;
+
+	void set_compression_mode(CompressionMode p_mode);
+	CompressionMode get_compression_mode() const;
+	void set_bind_ip(const IP_Address &p_ip);
+
+	// The host, for tests that look at what ENet was told.
+	ENetHost *get_host() const { return host; }
+
+	NetworkedMultiplayerENet();
+	~NetworkedMultiplayerENet();
+};

@@ -1,0 +1,655 @@
+#include "modules/enet/enet_socket_layer.h"
+#include "modules/enet/networked_multiplayer_enet.h"
+
+#include "core/io/marshalls.h"
+
+#include "enet_test_util.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+using namespace tandu_test;
+
+namespace {
+
+typedef NetworkedMultiplayerENet ENetPeerClass;
+
+// A packet as a peer delivered it.
+struct Received {
+	int from;
+	std::string payload;
+	int channel;
+};
+
+// A server and its clients on the loopback, polled together.
+class ENetNetworkTest : public ::testing::Test {
+protected:
+	Ref<ENetPeerClass> server;
+	std::vector<Ref<ENetPeerClass>> clients;
+	std::vector<std::unique_ptr<ENetSignalLog>> logs;
+	int port = 0;
+
+	static void SetUpTestSuite() { ensure_enet_registered(); }
+
+	void TearDown() override {
+		for (Ref<ENetPeerClass> &c : clients) {
+			if (c->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED) {
+				c->close_connection(0);
+			}
+		}
+		if (server.is_valid() && server->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED) {
+			server->close_connection(0);
+		}
+		clients.clear();
+		server.unref();
+	}
+
+	ENetSignalLog *log_for(Object *p_peer) {
+		logs.emplace_back(new ENetSignalLog);
+		logs.back()->watch(p_peer);
+		return logs.back().get();
+	}
+
+	void poll_all() {
+		if (server.is_valid() && server->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED) {
+			server->poll();
+		}
+		for (Ref<ENetPeerClass> &c : clients) {
+			if (c->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED) {
+				c->poll();
+			}
+		}
+	}
+
+	void open_server(bool p_ipv6 = false, int p_compression = ENetPeerClass::COMPRESS_NONE) {
+		server.instance();
+		server->set_compression_mode(ENetPeerClass::CompressionMode(p_compression));
+		port = free_udp_port(p_ipv6);
+		ASSERT_EQ(server->create_server(port), OK);
+	}
+
+	// A client that joined; each client already there has heard of it.
+	Ref<ENetPeerClass> join(const String &p_address = "127.0.0.1", int p_compression = ENetPeerClass::COMPRESS_NONE) {
+		Ref<ENetPeerClass> c;
+		c.instance();
+		c->set_compression_mode(ENetPeerClass::CompressionMode(p_compression));
+		EXPECT_EQ(c->create_client(p_address, port), OK);
+		clients.push_back(c);
+		size_t expected_peers = clients.size();
+		bool ok = pump_until([&]() {
+			if (c->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED) {
+				return false;
+			}
+			{
+				ReportCapture quiet;
+				if (server->get_peer_port(c->get_unique_id()) == 0) {
+					return false;
+				}
+			}
+			// Everyone knows everyone: poll until the announcements arrived.
+			for (Ref<ENetPeerClass> &o : clients) {
+				if (peers_known(o) != expected_peers) {
+					return false;
+				}
+			}
+			return true;
+		},
+				[&]() { poll_all(); });
+		EXPECT_TRUE(ok) << "client did not join";
+		return c;
+	}
+
+	// How many peers a client knows (the server and the clients announced).
+	size_t peers_known(Ref<ENetPeerClass> p_client) {
+		size_t n = 0;
+		// Count by sending nothing: the map is private, so use put checks.
+		for (Ref<ENetPeerClass> &o : clients) {
+			if (o == p_client) {
+				continue;
+			}
+			if (_knows(p_client, o->get_unique_id())) {
+				n++;
+			}
+		}
+		return n + 1;
+	}
+
+	// Whether a client has an entry for the id: a put to a target it does
+	// not know fails before anything is sent. Uses the unreliable mode and an
+	// empty payload, which the others then take in.
+	bool _knows(Ref<ENetPeerClass> p_client, int p_id) {
+		ReportCapture quiet;
+		p_client->set_target_peer(p_id);
+		p_client->set_transfer_mode(NetworkedMultiplayerPeer::TRANSFER_MODE_UNRELIABLE);
+		bool known = p_client->put_packet((const uint8_t *)"k", 1) == OK;
+		p_client->set_transfer_mode(NetworkedMultiplayerPeer::TRANSFER_MODE_RELIABLE);
+		return known;
+	}
+
+	static std::vector<Received> drain(Ref<ENetPeerClass> p_peer, bool p_skip_probes = true) {
+		std::vector<Received> out;
+		while (p_peer->get_available_packet_count() > 0) {
+			int from = p_peer->get_packet_peer();
+			int channel = p_peer->get_packet_channel();
+			const uint8_t *data = nullptr;
+			int size = 0;
+			EXPECT_EQ(p_peer->get_packet(&data, size), OK);
+			std::string payload((const char *)data, size_t(size));
+			if (p_skip_probes && payload == "k") {
+				continue;
+			}
+			out.push_back({ from, payload, channel });
+		}
+		return out;
+	}
+
+	// Polls everyone for a while and collects what each peer received.
+	std::map<int, std::vector<Received>> settle(int p_msec = 300) {
+		std::map<int, std::vector<Received>> got;
+		uint64_t end = OS::get_singleton()->get_ticks_msec() + uint64_t(p_msec);
+		while (OS::get_singleton()->get_ticks_msec() < end) {
+			poll_all();
+			for (Received &r : drain(server)) {
+				got[1].push_back(r);
+			}
+			for (Ref<ENetPeerClass> &c : clients) {
+				for (Received &r : drain(c)) {
+					got[c->get_unique_id()].push_back(r);
+				}
+			}
+			OS::get_singleton()->delay_usec(2000);
+		}
+		return got;
+	}
+};
+
+TEST_F(ENetNetworkTest, ClientsJoinOverIPv4AndIPv6AndLearnOfEachOther) {
+	for (bool ipv6 : { false, true }) {
+		SCOPED_TRACE(ipv6 ? "::1" : "127.0.0.1");
+		open_server(ipv6);
+		ENetSignalLog *server_log = log_for(server.ptr());
+		Ref<ENetPeerClass> a = join(ipv6 ? "::1" : "127.0.0.1");
+		ENetSignalLog *a_log = log_for(a.ptr());
+		Ref<ENetPeerClass> b = join(ipv6 ? "::1" : "127.0.0.1");
+		ASSERT_EQ(a->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
+		ASSERT_EQ(b->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
+
+		EXPECT_TRUE(server->is_server());
+		EXPECT_EQ(server->get_unique_id(), 1);
+		EXPECT_FALSE(a->is_server());
+		EXPECT_GE(a->get_unique_id(), 2);
+		EXPECT_NE(a->get_unique_id(), b->get_unique_id());
+
+		EXPECT_TRUE(server_log->has("peer_connected " + std::to_string(a->get_unique_id())));
+		EXPECT_TRUE(server_log->has("peer_connected " + std::to_string(b->get_unique_id())));
+		EXPECT_TRUE(a_log->has("peer_connected " + std::to_string(b->get_unique_id())));
+
+		// Addresses read in the family the peer used; a client knows only its server's.
+		IP_Address loop = IP_Address(ipv6 ? "::1" : "127.0.0.1");
+		EXPECT_EQ(server->get_peer_address(a->get_unique_id()).is_ipv4(), !ipv6);
+		EXPECT_TRUE(server->get_peer_address(a->get_unique_id()) == loop);
+		EXPECT_GT(server->get_peer_port(a->get_unique_id()), 0);
+		EXPECT_TRUE(a->get_peer_address(1) == loop);
+		EXPECT_EQ(a->get_peer_port(1), port);
+		EXPECT_REPORTS(EXPECT_FALSE(a->get_peer_address(b->get_unique_id()).is_valid()),
+				"Condition ' !is_server() && p_peer_id != 1 ' is true. returned: IP_Address()");
+
+		// A client that leaves is announced to the others.
+		int a_id = a->get_unique_id();
+		a->close_connection();
+		EXPECT_TRUE(pump_until([&]() { return server_log->has("peer_disconnected " + std::to_string(a_id)); }, [&]() { poll_all(); }));
+		settle(100);
+		ReportCapture quiet;
+		EXPECT_FALSE(_knows(b, a_id));
+		TearDown();
+	}
+}
+
+TEST_F(ENetNetworkTest, PacketsReachTheTargetsOfTheRelayTable) {
+	open_server();
+	Ref<ENetPeerClass> a = join();
+	Ref<ENetPeerClass> b = join();
+	Ref<ENetPeerClass> c = join();
+	settle(100);
+	int A = a->get_unique_id(), B = b->get_unique_id(), C = c->get_unique_id();
+
+	struct Case {
+		const char *name;
+		int target;
+		std::vector<int> reached; // in no order; the sender never
+	};
+	const Case cases[] = {
+		{ "broadcast", 0, { 1, B, C } },
+		{ "all but the server", -1, { B, C } },
+		{ "all but b", -B, { 1, C } },
+		{ "to b", B, { B } },
+		{ "to the server", 1, { 1 } },
+	};
+	for (const Case &k : cases) {
+		SCOPED_TRACE(k.name);
+		a->set_target_peer(k.target);
+		ASSERT_EQ(a->put_packet((const uint8_t *)k.name, int(strlen(k.name))), OK);
+		std::map<int, std::vector<Received>> got = settle();
+		for (int id : { 1, A, B, C }) {
+			bool expected = std::find(k.reached.begin(), k.reached.end(), id) != k.reached.end();
+			ASSERT_EQ(got[id].size(), expected ? 1u : 0u) << "peer " << id;
+			if (expected) {
+				EXPECT_EQ(got[id][0].from, A);
+				EXPECT_EQ(got[id][0].payload, k.name);
+			}
+		}
+	}
+
+	// A client's map holds the server and the others, never itself.
+	a->set_target_peer(A);
+	EXPECT_REPORTS(EXPECT_EQ(a->put_packet((const uint8_t *)"x", 1), ERR_INVALID_PARAMETER), "Method/Function Failed, returning: ERR_INVALID_PARAMETER");
+	a->set_target_peer(-A);
+	EXPECT_REPORTS(EXPECT_EQ(a->put_packet((const uint8_t *)"x", 1), ERR_INVALID_PARAMETER), "Method/Function Failed, returning: ERR_INVALID_PARAMETER");
+	a->set_target_peer(12345);
+	EXPECT_REPORTS(EXPECT_EQ(a->put_packet((const uint8_t *)"x", 1), ERR_INVALID_PARAMETER), "Method/Function Failed, returning: ERR_INVALID_PARAMETER");
+
+	// The server's own sends.
+	const Case server_cases[] = {
+		{ "server broadcast", 0, { A, B, C } },
+		{ "server all but c", -C, { A, B } },
+		{ "server to b", B, { B } },
+	};
+	for (const Case &k : server_cases) {
+		SCOPED_TRACE(k.name);
+		server->set_target_peer(k.target);
+		ASSERT_EQ(server->put_packet((const uint8_t *)k.name, int(strlen(k.name))), OK);
+		std::map<int, std::vector<Received>> got = settle();
+		for (int id : { 1, A, B, C }) {
+			bool expected = std::find(k.reached.begin(), k.reached.end(), id) != k.reached.end();
+			ASSERT_EQ(got[id].size(), expected ? 1u : 0u) << "peer " << id;
+			if (expected) {
+				EXPECT_EQ(got[id][0].from, 1);
+			}
+		}
+	}
+	server->set_target_peer(1);
+	EXPECT_REPORTS(EXPECT_EQ(server->put_packet((const uint8_t *)"x", 1), ERR_INVALID_PARAMETER), "Method/Function Failed, returning: ERR_INVALID_PARAMETER");
+}
+
+TEST_F(ENetNetworkTest, TransferModesPickChannelsAndEveryCompressionModeCarriesThem) {
+	const int modes[] = { ENetPeerClass::COMPRESS_NONE, ENetPeerClass::COMPRESS_RANGE_CODER, ENetPeerClass::COMPRESS_FASTLZ,
+		ENetPeerClass::COMPRESS_ZLIB, ENetPeerClass::COMPRESS_ZSTD };
+	// Compressible, so every codec shrinks the datagram.
+	std::string payload(1500, 'a');
+	for (size_t i = 0; i < payload.size(); i += 7) {
+		payload[i] = char('b' + i % 5);
+	}
+	for (int mode : modes) {
+		SCOPED_TRACE(mode);
+		open_server(false, mode);
+		Ref<ENetPeerClass> a = join("127.0.0.1", mode);
+		struct Way {
+			NetworkedMultiplayerPeer::TransferMode mode;
+			int channel;
+			int forced;
+		};
+		const Way ways[] = {
+			{ NetworkedMultiplayerPeer::TRANSFER_MODE_RELIABLE, 1, -1 },
+			{ NetworkedMultiplayerPeer::TRANSFER_MODE_UNRELIABLE, 2, -1 },
+			{ NetworkedMultiplayerPeer::TRANSFER_MODE_UNRELIABLE_ORDERED, 2, -1 },
+			{ NetworkedMultiplayerPeer::TRANSFER_MODE_RELIABLE, 2, 2 },
+		};
+		for (const Way &w : ways) {
+			a->set_target_peer(1);
+			a->set_transfer_mode(w.mode);
+			a->set_transfer_channel(w.forced);
+			ASSERT_EQ(a->put_packet((const uint8_t *)payload.data(), int(payload.size())), OK);
+			std::map<int, std::vector<Received>> got = settle(150);
+			ASSERT_EQ(got[1].size(), 1u);
+			EXPECT_EQ(got[1][0].payload, payload);
+			EXPECT_EQ(got[1][0].channel, w.channel);
+		}
+		TearDown();
+	}
+}
+
+TEST_F(ENetNetworkTest, PeersWithDifferentCompressionCannotTalk) {
+	open_server(false, ENetPeerClass::COMPRESS_NONE);
+	Ref<ENetPeerClass> c;
+	c.instance();
+	c->set_compression_mode(ENetPeerClass::COMPRESS_ZLIB);
+	ASSERT_EQ(c->create_client("127.0.0.1", port), OK);
+	clients.push_back(c);
+	settle(500);
+	EXPECT_NE(c->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
+}
+
+TEST_F(ENetNetworkTest, ServersRefuseDuplicateAndReservedIdsAndWhileRefusing) {
+	open_server();
+	ENetSignalLog *server_log = log_for(server.ptr());
+	Ref<ENetPeerClass> a = join();
+
+	// Raw ENet clients choose the id they announce.
+	struct Case {
+		const char *name;
+		enet_uint32 id;
+		bool refusing;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "id 0", 0, false, "Condition ' true ' is true. Continuing..:" },
+		{ "id 1", 1, false, "Condition ' true ' is true. Continuing..:" },
+		{ "a negative id", enet_uint32(-5), false, "Condition ' true ' is true. Continuing..:" },
+		{ "a duplicate", enet_uint32(a->get_unique_id()), false, "Condition ' true ' is true. Continuing..:" },
+		{ "while refusing", 777, true, nullptr },
+	};
+	for (const Case &k : cases) {
+		SCOPED_TRACE(k.name);
+		server->set_refuse_new_connections(k.refusing);
+		ENetHost *raw = enet_host_create(nullptr, 1, 3, 0, 0);
+		ASSERT_TRUE(raw);
+		ENetAddress addr = {};
+		enet_layer::set_address_ip(&addr, IP_Address("127.0.0.1"));
+		addr.port = uint16_t(port);
+		ENetPeer *peer = enet_host_connect(raw, &addr, 3, k.id);
+		ASSERT_TRUE(peer);
+		size_t events_before = server_log->events.size();
+		ReportCapture capture;
+		bool connected = false;
+		uint64_t end = OS::get_singleton()->get_ticks_msec() + 400;
+		while (OS::get_singleton()->get_ticks_msec() < end) {
+			ENetEvent ev;
+			while (enet_host_service(raw, &ev, 0) > 0) {
+				if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+					connected = true;
+				}
+				if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+					enet_packet_destroy(ev.packet);
+				}
+			}
+			poll_all();
+			OS::get_singleton()->delay_usec(2000);
+		}
+		std::vector<std::string> messages = capture.messages();
+		if (k.report) {
+			ASSERT_EQ(messages.size(), 1u);
+			EXPECT_EQ(messages[0], k.report);
+		} else {
+			EXPECT_TRUE(messages.empty());
+		}
+		EXPECT_EQ(server_log->events.size(), events_before) << "no signal for a refused peer";
+		(void)connected;
+		enet_host_destroy(raw);
+	}
+	EXPECT_EQ(a->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTED);
+}
+
+TEST_F(ENetNetworkTest, HostilePacketsAreDroppedAndTheConnectionKept) {
+	open_server();
+	Ref<ENetPeerClass> a = join();
+	int A = a->get_unique_id();
+
+	// A raw client with a valid id sends what a peer never would.
+	ENetHost *raw = enet_host_create(nullptr, 1, 4, 0, 0);
+	ENetAddress addr = {};
+	enet_layer::set_address_ip(&addr, IP_Address("127.0.0.1"));
+	addr.port = uint16_t(port);
+	const enet_uint32 raw_id = 4242;
+	ENetPeer *peer = enet_host_connect(raw, &addr, 4, raw_id);
+	bool up = pump_until([&]() { return peer->state == ENET_PEER_STATE_CONNECTED; }, [&]() {
+		ENetEvent ev;
+		while (enet_host_service(raw, &ev, 0) > 0) {
+			if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+				enet_packet_destroy(ev.packet);
+			}
+		}
+		poll_all(); });
+	ASSERT_TRUE(up);
+	settle(100);
+
+	auto header = [](uint32_t p_source, int32_t p_target, const std::string &p_payload) {
+		std::string bytes(12, '\0');
+		encode_uint32(p_source, (uint8_t *)&bytes[0]);
+		encode_uint32(uint32_t(p_target), (uint8_t *)&bytes[4]);
+		encode_uint32(1, (uint8_t *)&bytes[8]);
+		return bytes + p_payload;
+	};
+	struct Case {
+		const char *name;
+		int channel;
+		std::string bytes;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ "11 bytes", 1, std::string(11, 'x'), "Condition ' event.packet->dataLength < 12 ' is true. Continuing..:" },
+		{ "a spoofed source", 1, header(uint32_t(A), 1, "spoof"), "Condition ' source != *id ' is true. Continuing..:" },
+		{ "a relay to nobody", 1, header(raw_id, 999, "lost"), "Condition ' !peer_map.has(target) ' is true. Continuing..:" },
+		{ "a system message to the server", 0, std::string(8, '\0'), "Condition ' server ' is true. Continuing..:" },
+		{ "a short system message", 0, std::string(7, '\0'), "Condition ' event.packet->dataLength < 8 ' is true. Continuing..:" },
+	};
+	for (const Case &k : cases) {
+		SCOPED_TRACE(k.name);
+		ENetPacket *p = enet_packet_create(k.bytes.data(), k.bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+		ASSERT_EQ(enet_peer_send(peer, enet_uint8(k.channel), p), 0);
+		enet_host_flush(raw);
+		ReportCapture capture;
+		std::map<int, std::vector<Received>> got = settle(200);
+		EXPECT_TRUE(got[1].empty());
+		EXPECT_TRUE(got[A].empty());
+		std::vector<std::string> messages = capture.messages();
+		ASSERT_EQ(messages.size(), 1u);
+		EXPECT_EQ(messages[0], k.report);
+	}
+	// Still connected, and a proper 12-byte packet is an empty payload.
+	std::string empty = header(raw_id, 1, "");
+	enet_peer_send(peer, 1, enet_packet_create(empty.data(), empty.size(), ENET_PACKET_FLAG_RELIABLE));
+	enet_host_flush(raw);
+	bool arrived = pump_until([&]() { return server->get_available_packet_count() > 0; }, [&]() { poll_all(); enet_host_service(raw, nullptr, 0); });
+	ASSERT_TRUE(arrived);
+	EXPECT_EQ(server->get_packet_peer(), int(raw_id));
+	const uint8_t *data = nullptr;
+	int size = -1;
+	ASSERT_EQ(server->get_packet(&data, size), OK);
+	EXPECT_EQ(size, 0);
+	enet_host_destroy(raw);
+}
+
+TEST_F(ENetNetworkTest, AClientIgnoresAnnouncementsOfTheServerItselfAndKnownIds) {
+	// A raw server announces what a real one never would.
+	port = free_udp_port();
+	ENetAddress addr = {};
+	enet_layer::set_address_ip(&addr, IP_Address("127.0.0.1"));
+	addr.port = uint16_t(port);
+	ENetHost *raw = enet_host_create(&addr, 4, 3, 0, 0);
+	ASSERT_TRUE(raw);
+	Ref<ENetPeerClass> c;
+	c.instance();
+	ENetSignalLog *log = log_for(c.ptr());
+	ASSERT_EQ(c->create_client("127.0.0.1", port), OK);
+	clients.push_back(c);
+	ENetPeer *to_client = nullptr;
+	auto service_raw = [&]() {
+		ENetEvent ev;
+		while (enet_host_service(raw, &ev, 0) > 0) {
+			if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+				to_client = ev.peer;
+			}
+			if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+				enet_packet_destroy(ev.packet);
+			}
+		}
+		poll_all();
+	};
+	ASSERT_TRUE(pump_until([&]() { return c->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED && to_client; }, service_raw));
+	auto announce = [&](uint32_t p_code, uint32_t p_id) {
+		uint8_t msg[8];
+		encode_uint32(p_code, msg);
+		encode_uint32(p_id, msg + 4);
+		enet_peer_send(to_client, 0, enet_packet_create(msg, 8, ENET_PACKET_FLAG_RELIABLE));
+		enet_host_flush(raw);
+	};
+	announce(ENetPeerClass::SYSMSG_ADD_PEER, 1);
+	announce(ENetPeerClass::SYSMSG_ADD_PEER, 0);
+	announce(ENetPeerClass::SYSMSG_ADD_PEER, uint32_t(c->get_unique_id()));
+	announce(ENetPeerClass::SYSMSG_REMOVE_PEER, 1);
+	announce(ENetPeerClass::SYSMSG_REMOVE_PEER, 55);
+	announce(7, 56);
+	announce(ENetPeerClass::SYSMSG_ADD_PEER, 9);
+	announce(ENetPeerClass::SYSMSG_ADD_PEER, 9);
+	uint64_t end = OS::get_singleton()->get_ticks_msec() + 300;
+	while (OS::get_singleton()->get_ticks_msec() < end) {
+		service_raw();
+		OS::get_singleton()->delay_usec(2000);
+	}
+	std::vector<std::string> expected = { "peer_connected 1", "connection_succeeded", "peer_connected 9" };
+	EXPECT_EQ(log->events, expected);
+	// The server is still reached through its own connection.
+	c->set_target_peer(1);
+	EXPECT_EQ(c->put_packet((const uint8_t *)"ok", 2), OK);
+	c->close_connection(0);
+	enet_host_destroy(raw);
+}
+
+TEST_F(ENetNetworkTest, DisconnectingAndClosingLeaveAPeerThatOpensAgain) {
+	open_server();
+	ENetSignalLog *server_log = log_for(server.ptr());
+	Ref<ENetPeerClass> a = join();
+	Ref<ENetPeerClass> b = join();
+	ENetSignalLog *b_log = log_for(b.ptr());
+	int A = a->get_unique_id();
+	ENetSignalLog *a_log = log_for(a.ptr());
+
+	server->disconnect_peer(A, true);
+	EXPECT_TRUE(server_log->has("peer_disconnected " + std::to_string(A)));
+	EXPECT_TRUE(pump_until([&]() { return b_log->has("peer_disconnected " + std::to_string(A)); }, [&]() { poll_all(); }));
+	EXPECT_TRUE(pump_until([&]() { return a_log->has("server_disconnected"); }, [&]() { poll_all(); }));
+	EXPECT_EQ(a->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
+	EXPECT_REPORTS(server->disconnect_peer(A), "Condition ' !peer_map.has(p_peer) ' is true.");
+
+	// Closing with a client forgets it; the server opens again with an empty map.
+	server->close_connection(0);
+	EXPECT_EQ(server->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
+	EXPECT_REPORTS(server->close_connection(), "Condition ' !active ' is true.");
+	EXPECT_REPORTS(EXPECT_EQ(server->put_packet((const uint8_t *)"x", 1), ERR_UNCONFIGURED), "Condition ' !active ' is true. returned: ERR_UNCONFIGURED");
+	ASSERT_EQ(server->create_server(port), OK);
+	EXPECT_REPORTS(EXPECT_FALSE(server->get_peer_address(b->get_unique_id()).is_valid()),
+			"Condition ' !peer_map.has(p_peer_id) ' is true. returned: IP_Address()");
+	server->set_target_peer(b->get_unique_id());
+	EXPECT_REPORTS(EXPECT_EQ(server->put_packet((const uint8_t *)"x", 1), ERR_INVALID_PARAMETER), "Method/Function Failed, returning: ERR_INVALID_PARAMETER");
+}
+
+TEST(NetworkedMultiplayerENet, SettingsAndOpeningAreChecked) {
+	ensure_enet_registered();
+	Ref<ENetPeerClass> p;
+	p.instance();
+	EXPECT_EQ(p->get_channel_count(), 3);
+	EXPECT_EQ(p->get_transfer_channel(), -1);
+	EXPECT_REPORTS(p->set_transfer_channel(0), "Method/Function Failed.");
+	EXPECT_REPORTS(p->set_transfer_channel(3), "Condition ' p_channel < -1 || p_channel >= channel_count ' is true.");
+	EXPECT_REPORTS(p->set_transfer_channel(-2), "Condition ' p_channel < -1 || p_channel >= channel_count ' is true.");
+	p->set_transfer_channel(2);
+	EXPECT_EQ(p->get_transfer_channel(), 2);
+	EXPECT_REPORTS(p->set_channel_count(2), "Condition ' p_channel < SYSCH_MAX ' is true.");
+	p->set_channel_count(5);
+	EXPECT_EQ(p->get_channel_count(), 5);
+	IP_Address bad = IP_Address("1.2.3");
+	EXPECT_REPORTS(p->set_bind_ip(bad), "Condition ' !p_ip.is_valid() && !p_ip.is_wildcard() ' is true.");
+
+	EXPECT_REPORTS(EXPECT_EQ(p->create_server(70000), ERR_INVALID_PARAMETER), "Condition ' p_port < 0 || p_port > 65535 ' is true. returned: ERR_INVALID_PARAMETER");
+	EXPECT_REPORTS(EXPECT_EQ(p->create_server(1000, -1), ERR_INVALID_PARAMETER), "Condition ' p_max_clients < 0 ' is true. returned: ERR_INVALID_PARAMETER");
+	EXPECT_REPORTS(EXPECT_EQ(p->create_client("127.0.0.1", 1000, 0, 0, 65536), ERR_INVALID_PARAMETER),
+			"Condition ' p_client_port < 0 || p_client_port > 65535 ' is true. returned: ERR_INVALID_PARAMETER");
+	EXPECT_REPORTS(EXPECT_EQ(p->get_unique_id(), 0), "Condition ' !active ' is true. returned: 0");
+	EXPECT_REPORTS(EXPECT_EQ(p->get_packet_peer(), 1), "Condition ' !active ' is true. returned: 1");
+	const uint8_t *data;
+	int size;
+	EXPECT_REPORTS(EXPECT_EQ(p->get_packet(&data, size), ERR_UNAVAILABLE), "Condition ' incoming_packets.size() == 0 ' is true. returned: ERR_UNAVAILABLE");
+	EXPECT_REPORTS(p->poll(), "Condition ' !active ' is true.");
+
+	// A server with no clients closes without waiting.
+	p->set_bind_ip(IP_Address("127.0.0.1"));
+	int port = free_udp_port();
+	ASSERT_EQ(p->create_server(port), OK);
+	EXPECT_REPORTS(EXPECT_EQ(p->create_server(port), ERR_ALREADY_IN_USE), "Condition ' active ' is true. returned: ERR_ALREADY_IN_USE");
+	EXPECT_REPORTS(p->set_channel_count(6), "Condition ' active ' is true.");
+	EXPECT_EQ(p->get_host()->maximumPacketSize, size_t(1 << 24));
+	EXPECT_EQ(p->get_host()->maximumWaitingData, size_t(1 << 24));
+	EXPECT_EQ(p->get_host()->channelLimit, 5u);
+	uint64_t before = OS::get_singleton()->get_ticks_usec();
+	p->close_connection(2000000);
+	EXPECT_LT(OS::get_singleton()->get_ticks_usec() - before, 1000000u);
+	EXPECT_EQ(p->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
+
+	// A second server on a port in use cannot be made.
+	Ref<ENetPeerClass> first;
+	first.instance();
+	first->set_bind_ip(IP_Address("127.0.0.1"));
+	ASSERT_EQ(first->create_server(port), OK);
+	EXPECT_REPORTS(EXPECT_EQ(p->create_server(port), ERR_CANT_CREATE), "Method/Function Failed, returning: ERR_UNAVAILABLE",
+			"Condition ' !host ' is true. returned: ERR_CANT_CREATE");
+	first->close_connection(0);
+}
+
+TEST(NetworkedMultiplayerENet, ScriptsSeeTheClassItsPropertiesAndConstants) {
+	ensure_enet_registered();
+	EXPECT_TRUE(ClassDB::can_instance("NetworkedMultiplayerENet"));
+	EXPECT_FALSE(ClassDB::can_instance("NetworkedMultiplayerPeer"));
+	EXPECT_EQ(ClassDB::get_integer_constant("NetworkedMultiplayerENet", "COMPRESS_ZSTD"), 4);
+	Object *o = ClassDB::instance("NetworkedMultiplayerENet");
+	ASSERT_TRUE(o);
+	Ref<Reference> hold = Ref<Reference>(Object::cast_to<Reference>(o));
+	o->set("compression_mode", 3);
+	EXPECT_EQ(int(o->get("compression_mode")), 3);
+	o->set("always_ordered", true);
+	EXPECT_EQ(bool(o->get("always_ordered")), true);
+	o->set("transfer_mode", 1);
+	EXPECT_EQ(int(o->call("get_transfer_mode")), 1);
+	EXPECT_FALSE(ClassDB::has_method("NetworkedMultiplayerENet", "is_server"));
+}
+
+TEST(ENetSocketLayer, AddressesClockAndReceivesFollowENetsConventions) {
+	ensure_enet_registered();
+	// IPv4 keeps its own four bytes; IPv6 reads back from its token.
+	ENetAddress v4 = {};
+	enet_layer::set_address_ip(&v4, IP_Address("10.1.2.3"));
+	const uint8_t *b = (const uint8_t *)&v4.host;
+	EXPECT_EQ(b[0], 10);
+	EXPECT_EQ(b[3], 3);
+	EXPECT_TRUE(enet_layer::get_address_ip(v4).is_ipv4());
+	EXPECT_EQ(std::string(String(enet_layer::get_address_ip(v4)).utf8().get_data()), "10.1.2.3");
+
+	ENetAddress v6a = {}, v6b = {}, v6c = {};
+	enet_layer::set_address_ip(&v6a, IP_Address("fe80::1"));
+	enet_layer::set_address_ip(&v6b, IP_Address("fe80::1"));
+	enet_layer::set_address_ip(&v6c, IP_Address("fe80::2"));
+	EXPECT_EQ(v6a.host, v6b.host);
+	EXPECT_NE(v6a.host, v6c.host);
+	EXPECT_EQ(((const uint8_t *)&v6a.host)[0], 0);
+	EXPECT_EQ(std::string(String(enet_layer::get_address_ip(v6c)).utf8().get_data()), "fe80:0:0:0:0:0:0:2");
+
+	// The table is bounded: old addresses make room for new ones.
+	for (int i = 0; i < enet_layer::MAX_IPV6_ENDPOINTS + 10; i++) {
+		ENetAddress a = {};
+		String text = "2001:db8::" + String::num_int64(i, 16);
+		enet_layer::set_address_ip(&a, IP_Address(text));
+	}
+	EXPECT_EQ(enet_layer::get_ipv6_endpoint_count(), enet_layer::MAX_IPV6_ENDPOINTS);
+
+	enet_time_set(123456);
+	EXPECT_LE(enet_time_get() - 123456u, 2u);
+	EXPECT_EQ(enet_initialize(), 0);
+	EXPECT_EQ(enet_address_get_host_ip(&v4, nullptr, 0), -1);
+
+	ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+	ASSERT_NE(s, ENET_SOCKET_NULL);
+	ENetAddress any = {};
+	EXPECT_EQ(enet_socket_bind(s, &any), 0);
+	uint8_t buf[64];
+	ENetBuffer one = { buf, sizeof(buf) };
+	ENetBuffer two[2] = { { buf, 32 }, { buf + 32, 32 } };
+	ENetAddress from = {};
+	EXPECT_EQ(enet_socket_receive(s, &from, &one, 1), 0);
+	EXPECT_REPORTS(EXPECT_EQ(enet_socket_receive(s, &from, two, 2), -1), "Condition ' bufferCount != 1 ' is true. returned: -1");
+	EXPECT_REPORTS(EXPECT_EQ(enet_socket_send(s, nullptr, &one, 1), -1), "Condition ' address == nullptr ' is true. returned: -1");
+	enet_socket_destroy(s);
+}
+
+} // namespace
