@@ -53,7 +53,7 @@ public:
 	static void wait_to_finish(Thread *p_thread);
 	// Lets the thread end on its own, for an owner that cannot wait for it
 	// (one that runs on that very thread). The handle may be deleted then,
-	// even while the thread is still returning.
+	// even before the thread has begun or while it is still returning.
 	static void detach(Thread *p_thread);
 	// Starts p_callback(p_user) in a new thread. Null when no platform
 	// factory is registered, or when the platform could not start one.

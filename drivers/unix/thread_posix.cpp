@@ -40,28 +40,41 @@ void ThreadPosix::_store_caller_id(ID p_id) {
 	pthread_setspecific(thread_id_key, stored);
 }
 
+// What a new thread needs, apart from its handle: the handle of a detached
+// thread may be deleted before the thread has even begun.
+struct ThreadPosixStart {
+	Thread::ThreadCreateCallback callback;
+	void *user;
+	Thread::ID id;
+};
+
 void *ThreadPosix::thread_callback(void *p_userdata) {
-	ThreadPosix *t = static_cast<ThreadPosix *>(p_userdata);
-	ID new_id = _take_new_id();
-	t->id.store(new_id);
-	_store_caller_id(new_id);
+	ThreadPosixStart start = *static_cast<ThreadPosixStart *>(p_userdata);
+	memdelete(static_cast<ThreadPosixStart *>(p_userdata));
+	_store_caller_id(start.id);
 
 	ScriptServer::thread_enter();
-	t->callback(t->user);
+	start.callback(start.user);
 	ScriptServer::thread_exit();
 	return nullptr;
 }
 
 Thread *ThreadPosix::create_func_posix(ThreadCreateCallback p_callback, void *p_user, const Settings &) {
+	ThreadPosixStart *start = memnew(ThreadPosixStart);
 	ThreadPosix *tr = memnew(ThreadPosix);
 	tr->callback = p_callback;
 	tr->user = p_user;
+	tr->id.store(_take_new_id());
+	start->callback = p_callback;
+	start->user = p_user;
+	start->id = tr->id.load();
 	pthread_attr_init(&tr->pthreadattr);
 	pthread_attr_setdetachstate(&tr->pthreadattr, PTHREAD_CREATE_JOINABLE);
 	pthread_attr_setstacksize(&tr->pthreadattr, THREAD_STACK_SIZE);
 
-	int err = pthread_create(&tr->pthread, &tr->pthreadattr, thread_callback, tr);
+	int err = pthread_create(&tr->pthread, &tr->pthreadattr, thread_callback, start);
 	if (err != 0) {
+		memdelete(start);
 		// A thread that never started must not look like one to join: the
 		// caller gets null and the reason.
 		memdelete(tr);

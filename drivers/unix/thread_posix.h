@@ -18,7 +18,7 @@ class ThreadPosix : public Thread {
 	pthread_attr_t pthreadattr;
 	ThreadCreateCallback callback;
 	void *user;
-	// Written by the new thread, read by anyone: 0 until the thread has begun.
+	// Taken from the counter when the thread is made.
 	std::atomic<ID> id;
 
 	static ID _take_new_id();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "servers/audio/audio_effect.h"
 
 // A gain in decibels on both channels; a change is ramped linearly in
@@ -8,7 +10,7 @@ class AudioEffectAmplify : public AudioEffect {
 	TDCLASS(AudioEffectAmplify, AudioEffect);
 	friend class AudioEffectAmplifyInstance;
 
-	float volume_db = 0;
+	std::atomic<float> volume_db{ 0 };
 
 protected:
 	static void _bind_methods();

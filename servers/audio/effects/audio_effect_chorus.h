@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "core/vector.h"
 #include "servers/audio/audio_effect.h"
 
@@ -20,17 +22,17 @@ public:
 
 private:
 	struct Voice {
-		float delay = 12;
-		float rate = 1;
-		float depth = 0;
-		float level = 0;
-		float cutoff = MS_CUTOFF_MAX;
-		float pan = 0;
+		std::atomic<float> delay{ 12 };
+		std::atomic<float> rate{ 1 };
+		std::atomic<float> depth{ 0 };
+		std::atomic<float> level{ 0 };
+		std::atomic<float> cutoff{ MS_CUTOFF_MAX };
+		std::atomic<float> pan{ 0 };
 	} voice[MAX_VOICES];
 
-	int voice_count = 2;
-	float wet = 0.5f;
-	float dry = 1.0f;
+	std::atomic<int> voice_count{ 2 };
+	std::atomic<float> wet{ 0.5f };
+	std::atomic<float> dry{ 1.0f };
 
 protected:
 	void _validate_property(PropertyInfo &r_property) const override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "core/string_name.h"
 #include "servers/audio/audio_effect.h"
 
@@ -10,12 +12,12 @@ class AudioEffectCompressor : public AudioEffect {
 	TDCLASS(AudioEffectCompressor, AudioEffect);
 	friend class AudioEffectCompressorInstance;
 
-	float threshold = 0;
-	float ratio = 4;
-	float gain = 0;
-	float attack_us = 20;
-	float release_ms = 250;
-	float mix = 1;
+	std::atomic<float> threshold{ 0 };
+	std::atomic<float> ratio{ 4 };
+	std::atomic<float> gain{ 0 };
+	std::atomic<float> attack_us{ 20 };
+	std::atomic<float> release_ms{ 250 };
+	std::atomic<float> mix{ 1 };
 	// Written under the audio driver lock, read by the mixing thread that
 	// holds it.
 	StringName sidechain;

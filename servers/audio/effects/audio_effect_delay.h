@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "core/vector.h"
 #include "servers/audio/audio_effect.h"
 
@@ -16,22 +18,22 @@ public:
 	static constexpr float MAX_DELAY_SECONDS = 3.1f;
 
 private:
-	float dry = 1.0f;
+	std::atomic<float> dry{ 1.0f };
 
-	bool tap_1_active = true;
-	float tap_1_delay_ms = 250;
-	float tap_1_level = -6;
-	float tap_1_pan = 0.2f;
+	std::atomic<bool> tap_1_active{ true };
+	std::atomic<float> tap_1_delay_ms{ 250 };
+	std::atomic<float> tap_1_level{ -6 };
+	std::atomic<float> tap_1_pan{ 0.2f };
 
-	bool tap_2_active = true;
-	float tap_2_delay_ms = 500;
-	float tap_2_level = -12;
-	float tap_2_pan = -0.4f;
+	std::atomic<bool> tap_2_active{ true };
+	std::atomic<float> tap_2_delay_ms{ 500 };
+	std::atomic<float> tap_2_level{ -12 };
+	std::atomic<float> tap_2_pan{ -0.4f };
 
-	bool feedback_active = false;
-	float feedback_delay_ms = 340;
-	float feedback_level = -6;
-	float feedback_lowpass = 16000;
+	std::atomic<bool> feedback_active{ false };
+	std::atomic<float> feedback_delay_ms{ 340 };
+	std::atomic<float> feedback_level{ -6 };
+	std::atomic<float> feedback_lowpass{ 16000 };
 
 protected:
 	static void _bind_methods();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "servers/audio/audio_effect.h"
 
 // Waveshaping of the band below keep_hf_hz; the band above passes by.
@@ -17,11 +19,11 @@ public:
 	};
 
 private:
-	Mode mode = MODE_CLIP;
-	float pre_gain = 0;
-	float post_gain = 0;
-	float keep_hf_hz = 16000;
-	float drive = 0;
+	std::atomic<Mode> mode{ MODE_CLIP };
+	std::atomic<float> pre_gain{ 0 };
+	std::atomic<float> post_gain{ 0 };
+	std::atomic<float> keep_hf_hz{ 16000 };
+	std::atomic<float> drive{ 0 };
 
 protected:
 	static void _bind_methods();

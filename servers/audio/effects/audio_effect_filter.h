@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "servers/audio/audio_effect.h"
 #include "servers/audio/audio_filter_sw.h"
 
@@ -19,10 +21,10 @@ public:
 
 private:
 	AudioFilterSW::Mode mode;
-	float cutoff = 2000;
-	float resonance = 0.5;
-	float gain = 1;
-	FilterDB db = FILTER_6DB;
+	std::atomic<float> cutoff{ 2000 };
+	std::atomic<float> resonance{ 0.5 };
+	std::atomic<float> gain{ 1 };
+	std::atomic<FilterDB> db{ FILTER_6DB };
 
 protected:
 	static void _bind_methods();

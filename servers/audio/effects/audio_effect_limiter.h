@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "servers/audio/audio_effect.h"
 
 // Keeps every sample at or below a ceiling: a gain bringing the threshold up
@@ -8,10 +10,10 @@ class AudioEffectLimiter : public AudioEffect {
 	TDCLASS(AudioEffectLimiter, AudioEffect);
 	friend class AudioEffectLimiterInstance;
 
-	float threshold = 0;
-	float ceiling = -0.1f;
-	float soft_clip = 2;
-	float soft_clip_ratio = 10;
+	std::atomic<float> threshold{ 0 };
+	std::atomic<float> ceiling{ -0.1f };
+	std::atomic<float> soft_clip{ 2 };
+	std::atomic<float> soft_clip_ratio{ 10 };
 
 protected:
 	static void _bind_methods();

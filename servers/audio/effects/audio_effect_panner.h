@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "servers/audio/audio_effect.h"
 
 // A balance control: as pan moves right the left channel fades and its share
@@ -8,7 +10,7 @@ class AudioEffectPanner : public AudioEffect {
 	TDCLASS(AudioEffectPanner, AudioEffect);
 	friend class AudioEffectPannerInstance;
 
-	float pan = 0;
+	std::atomic<float> pan{ 0 };
 
 protected:
 	static void _bind_methods();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "servers/audio/audio_effect.h"
 
 // Six first-order all-pass stages per channel whose common corner is swept
@@ -9,11 +11,11 @@ class AudioEffectPhaser : public AudioEffect {
 	TDCLASS(AudioEffectPhaser, AudioEffect);
 	friend class AudioEffectPhaserInstance;
 
-	float range_min = 440;
-	float range_max = 1600;
-	float rate = 0.5f;
-	float feedback = 0.7f;
-	float depth = 1;
+	std::atomic<float> range_min{ 440 };
+	std::atomic<float> range_max{ 1600 };
+	std::atomic<float> rate{ 0.5f };
+	std::atomic<float> feedback{ 0.7f };
+	std::atomic<float> depth{ 1 };
 
 protected:
 	static void _bind_methods();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "servers/audio/audio_effect.h"
 
 // A phase-vocoder pitch shifter for one channel: overlapping frames are
@@ -45,7 +47,7 @@ class AudioEffectPitchShift : public AudioEffect {
 	TDCLASS(AudioEffectPitchShift, AudioEffect);
 	friend class AudioEffectPitchShiftInstance;
 
-	float pitch_scale = 1.0f;
+	std::atomic<float> pitch_scale{ 1.0f };
 
 protected:
 	static void _bind_methods();

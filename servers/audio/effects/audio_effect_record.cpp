@@ -262,7 +262,7 @@ Ref<AudioStream> AudioEffectRecord::get_recording() const {
 	Ref<AudioStream> sample(Object::cast_to<AudioStream>(obj));
 	FAIL_IF_V_MSG(sample.is_null(), sample, "The sample class is not registered.");
 	obj->call("set_data", dst_data);
-	obj->call("set_format", format);
+	obj->call("set_format", format.load());
 	obj->call("set_mix_rate", int(current_mix_rate()));
 	obj->call("set_loop_mode", 0);
 	obj->call("set_loop_begin", 0);

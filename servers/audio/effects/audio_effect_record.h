@@ -86,7 +86,7 @@ public:
 private:
 	std::atomic<bool> recording_active{ false };
 	Ref<AudioEffectRecordInstance> active_instance;
-	int format = FORMAT_16_BITS;
+	std::atomic<int> format{ FORMAT_16_BITS };
 
 	void ensure_thread_stopped();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "servers/audio/audio_effect.h"
 #include "servers/audio/effects/reverb.h"
 
@@ -9,14 +11,14 @@ class AudioEffectReverb : public AudioEffect {
 	TDCLASS(AudioEffectReverb, AudioEffect);
 	friend class AudioEffectReverbInstance;
 
-	float predelay = 150;
-	float predelay_fb = 0.4f;
-	float hpf = 0;
-	float room_size = 0.8f;
-	float damping = 0.5f;
-	float spread = 1.0f;
-	float dry = 1.0f;
-	float wet = 0.5f;
+	std::atomic<float> predelay{ 150 };
+	std::atomic<float> predelay_fb{ 0.4f };
+	std::atomic<float> hpf{ 0 };
+	std::atomic<float> room_size{ 0.8f };
+	std::atomic<float> damping{ 0.5f };
+	std::atomic<float> spread{ 1.0f };
+	std::atomic<float> dry{ 1.0f };
+	std::atomic<float> wet{ 0.5f };
 
 protected:
 	static void _bind_methods();

@@ -7,6 +7,19 @@
 
 #include <cmath>
 
+// The ring of spectra is written by the mixing thread while queries read it:
+// each value is stored and loaded whole, without ordering (relaxed), which
+// costs plain moves.
+static _ALWAYS_INLINE_ void store_relaxed(float *p_at, float p_value) {
+	__atomic_store(p_at, &p_value, __ATOMIC_RELAXED);
+}
+
+static _ALWAYS_INLINE_ float load_relaxed(const float *p_at) {
+	float value;
+	__atomic_load(p_at, &value, __ATOMIC_RELAXED);
+	return value;
+}
+
 static const int BIN_COUNTS[AudioEffectSpectrumAnalyzer::FFT_SIZE_MAX] = { 256, 512, 1024, 2048, 4096 };
 
 void AudioEffectSpectrumAnalyzerInstance::process(const AudioFrame *p_src_frames, AudioFrame *p_dst_frames, int p_frame_count) {
@@ -43,9 +56,11 @@ void AudioEffectSpectrumAnalyzerInstance::process(const AudioFrame *p_src_frames
 				float li = fftw[i * 2 + 1];
 				float rr = fftw[i * 2 + bin_count * 4];
 				float ri = fftw[i * 2 + 1 + bin_count * 4];
-				spectrum[i] = AudioFrame(std::sqrt(lr * lr + li * li) / bin_count, std::sqrt(rr * rr + ri * ri) / bin_count);
+				store_relaxed(&spectrum[i].l, std::sqrt(lr * lr + li * li) / bin_count);
+				store_relaxed(&spectrum[i].r, std::sqrt(rr * rr + ri * ri) / bin_count);
 			}
-			history_pos.store(next, std::memory_order_relaxed);
+			// Released: a query that reads this index sees the whole spectrum.
+			history_pos.store(next, std::memory_order_release);
 			capture_pos = 0;
 		}
 	}
@@ -77,7 +92,7 @@ Vector2 AudioEffectSpectrumAnalyzerInstance::magnitude_at_time(uint64_t p_now_us
 
 	// Back by whole spectra at once (a long idle time is one division, not
 	// a loop per spectrum), never more than the ring holds.
-	int index = history_pos.load(std::memory_order_relaxed);
+	int index = history_pos.load(std::memory_order_acquire);
 	if (diff > step) {
 		double back = std::ceil(diff / step) - 1.0;
 		int entries = back >= history_size ? history_size : int(back);
@@ -100,15 +115,15 @@ Vector2 AudioEffectSpectrumAnalyzerInstance::magnitude_at_time(uint64_t p_now_us
 	if (p_mode == MAGNITUDE_AVERAGE) {
 		Vector2 avg;
 		for (int i = begin_pos; i <= end_pos; i++) {
-			avg += Vector2(r[i].l, r[i].r);
+			avg += Vector2(load_relaxed(&r[i].l), load_relaxed(&r[i].r));
 		}
 		avg /= float(end_pos - begin_pos + 1);
 		return avg;
 	}
 	Vector2 max;
 	for (int i = begin_pos; i <= end_pos; i++) {
-		max.x = MAX(max.x, r[i].l);
-		max.y = MAX(max.y, r[i].r);
+		max.x = MAX(max.x, load_relaxed(&r[i].l));
+		max.y = MAX(max.y, load_relaxed(&r[i].r));
 	}
 	return max;
 }
@@ -123,9 +138,9 @@ Ref<AudioEffectInstance> AudioEffectSpectrumAnalyzer::instance() {
 	Ref<AudioEffectSpectrumAnalyzerInstance> fx;
 	fx.instance();
 	fx->base = Ref<AudioEffectSpectrumAnalyzer>(this);
-	fx->bin_count = BIN_COUNTS[fft_size];
+	fx->bin_count = BIN_COUNTS[fft_size.load()];
 	fx->mix_rate = current_mix_rate();
-	float seconds = buffer_length < MAX_BUFFER_LENGTH ? buffer_length : MAX_BUFFER_LENGTH;
+	float seconds = MIN(buffer_length.load(), MAX_BUFFER_LENGTH);
 	double entries = double(seconds) / fx->bin_count * fx->mix_rate + 1.0;
 	// At least one spectrum: the ring is indexed modulo its size.
 	fx->history_size = entries >= 1.0 ? int(entries) : 1;

@@ -27,9 +27,9 @@ private:
 	// longest) is not kept: a huge length would ask for gigabytes.
 	static constexpr float MAX_BUFFER_LENGTH = 10.0f;
 
-	float buffer_length = 2;
+	std::atomic<float> buffer_length{ 2 };
 	std::atomic<float> tapback_pos{ 0.01f };
-	FFT_Size fft_size = FFT_SIZE_1024;
+	std::atomic<FFT_Size> fft_size{ FFT_SIZE_1024 };
 
 protected:
 	static void _bind_methods();
@@ -47,8 +47,10 @@ public:
 
 // The ring of spectra is allocated once and written in place by the mixing
 // thread; queries read it without a lock and may see a spectrum that is
-// partly old and partly new. The newest index and the capture time are
-// atomics (relaxed: no further order between the threads is needed).
+// partly old and partly new. Its values are stored and loaded as relaxed
+// atomics; the newest index is released by the mixing thread and acquired
+// by queries, so the newest spectrum is seen whole; the capture time is a
+// relaxed atomic.
 class AudioEffectSpectrumAnalyzerInstance : public AudioEffectInstance {
 	TDCLASS(AudioEffectSpectrumAnalyzerInstance, AudioEffectInstance);
 	friend class AudioEffectSpectrumAnalyzer;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "core/vector.h"
 #include "servers/audio/audio_effect.h"
 
@@ -9,9 +11,9 @@ class AudioEffectStereoEnhance : public AudioEffect {
 	TDCLASS(AudioEffectStereoEnhance, AudioEffect);
 	friend class AudioEffectStereoEnhanceInstance;
 
-	float pan_pullout = 1;
-	float time_pullout = 0;
-	float surround = 0;
+	std::atomic<float> pan_pullout{ 1 };
+	std::atomic<float> time_pullout{ 0 };
+	std::atomic<float> surround{ 0 };
 
 protected:
 	static void _bind_methods();

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <pthread.h>
+#include <unistd.h>
 
 using tandu_test::ReportCapture;
 
@@ -62,6 +63,42 @@ TEST(ThreadPosix, RunsTheCallbackWithItsOwnStableId) {
 
 	memdelete(ta);
 	memdelete(tb);
+}
+
+namespace {
+
+struct DetachedRuns {
+	std::atomic<int> runs{ 0 };
+	std::atomic<int> without_id{ 0 };
+};
+
+void count_detached_run(void *p_user) {
+	DetachedRuns *runs = static_cast<DetachedRuns *>(p_user);
+	if (Thread::get_caller_id() == 0) {
+		runs->without_id++;
+	}
+	runs->runs++;
+}
+
+} // namespace
+
+// A detached handle may be deleted at once, before its thread has begun: the
+// thread reads nothing from it (it read its callback there, freed memory).
+TEST(ThreadPosix, ADetachedHandleMayGoBeforeItsThreadBegins) {
+	DetachedRuns runs;
+	const int count = 200;
+	for (int i = 0; i < count; i++) {
+		Thread *t = Thread::create(count_detached_run, &runs);
+		ASSERT_NE(t, nullptr);
+		EXPECT_NE(t->get_id(), 0u);
+		Thread::detach(t);
+		memdelete(t);
+	}
+	for (int wait = 0; wait < 5000 && runs.runs < count; wait++) {
+		usleep(1000);
+	}
+	EXPECT_EQ(runs.runs, count);
+	EXPECT_EQ(runs.without_id, 0);
 }
 
 TEST(ThreadPosix, JoiningTwiceOrNothingIsReported) {
