@@ -11,7 +11,7 @@ class AudioEffectInstance;
 
 // An effect on an audio bus. The resource holds the user's parameters; the
 // server asks it for one instance per channel pair of every bus it sits on
-// and runs that instance on its mixing thread. Parameters are plain 32-bit
+// and runs that instance on its mixing thread. Parameters are atomic 32-bit
 // fields written by any thread without a lock and read by `process` once per
 // block (or chunk), so a change lands at the next block, never inside one.
 class AudioEffect : public Resource {
