@@ -1,0 +1,1167 @@
+#include "modules/csg/csg.h"
+
+#include "core/error_macros.h"
+#include "core/math/face3.h"
+#include "core/math/geometry.h"
+#include "core/sort_array.h"
+#include "scene/resources/material.h"
+
+#include <cmath>
+#include <initializer_list>
+
+namespace {
+
+bool csg_is_finite(const Vector3 &p_v) {
+	return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
+}
+
+// A snap cell coordinate. Coordinates past the int range (huge brushes, or
+// a snap far below the brush's scale) saturate instead of converting out of
+// range, which the language leaves undefined.
+int32_t csg_cell(float p_v, float p_snap) {
+	double c = std::trunc((double(p_v) + double(p_snap) * 0.31234) * (1.0 / double(p_snap)));
+	if (!(c > -2147483648.0)) {
+		return c != c ? 0 : INT32_MIN;
+	}
+	if (c >= 2147483647.0) {
+		return INT32_MAX;
+	}
+	return int32_t(c);
+}
+
+Vector3 csg_face_normal(const Vector3 &p_a, const Vector3 &p_b, const Vector3 &p_c) {
+	Vector3 n = (p_a - p_c).cross(p_a - p_b);
+	real_t len = n.length();
+	if (len == 0) {
+		return Vector3();
+	}
+	return n / len;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Brush
+
+void CSGBrush::clear() {
+	faces.clear();
+}
+
+void CSGBrush::build_from_faces(const PoolVector<Vector3> &p_vertices, const PoolVector<Vector2> &p_uvs, const PoolVector<bool> &p_smooth, const PoolVector<Ref<Material>> &p_materials, const PoolVector<bool> &p_invert_faces) {
+	faces.clear();
+
+	int vc = p_vertices.size();
+	FAIL_IF((vc % 3) != 0);
+
+	PoolVector<Vector3>::Read rv = p_vertices.read();
+	for (int i = 0; i < vc; i++) {
+		// Welding and clipping divide by distances: NaN must never enter.
+		FAIL_IF(!csg_is_finite(rv[i]));
+	}
+
+	int face_count = vc / 3;
+	PoolVector<Vector2>::Read ruv = p_uvs.read();
+	PoolVector<bool>::Read rs = p_smooth.read();
+	PoolVector<Ref<Material>>::Read rm = p_materials.read();
+	PoolVector<bool>::Read ri = p_invert_faces.read();
+	bool has_uvs = p_uvs.size() == vc;
+	bool has_smooth = p_smooth.size() == face_count;
+	bool has_materials = p_materials.size() == face_count;
+	bool has_invert = p_invert_faces.size() == face_count;
+
+	Map<Ref<Material>, int> material_map;
+	faces.resize(face_count);
+	Face *w = faces.ptrw();
+	for (int i = 0; i < face_count; i++) {
+		Face &f = w[i];
+		f = Face();
+		for (int j = 0; j < 3; j++) {
+			f.vertices[j] = rv[i * 3 + j];
+			if (has_uvs) {
+				f.uvs[j] = ruv[i * 3 + j];
+			}
+		}
+		f.smooth = has_smooth ? rs[i] : false;
+		f.invert = has_invert ? ri[i] : false;
+		if (has_materials) {
+			const Ref<Material> &mat = rm[i];
+			if (mat.is_null()) {
+				f.material = -1;
+			} else {
+				Map<Ref<Material>, int>::Element *E = material_map.find(mat);
+				if (E) {
+					f.material = E->get();
+				} else {
+					f.material = material_map.size();
+					material_map.insert(mat, f.material);
+				}
+			}
+		}
+	}
+
+	materials.resize(material_map.size());
+	for (Map<Ref<Material>, int>::Element *E = material_map.front(); E; E = E->next()) {
+		materials.set(E->get(), E->key());
+	}
+
+	_regen_face_aabbs();
+}
+
+void CSGBrush::copy_from(const CSGBrush &p_brush, const Transform &p_xform) {
+	faces = p_brush.faces;
+	materials = p_brush.materials;
+
+	Face *w = faces.ptrw();
+	for (int i = 0; i < faces.size(); i++) {
+		for (int j = 0; j < 3; j++) {
+			w[i].vertices[j] = p_xform.xform(w[i].vertices[j]);
+			if (!csg_is_finite(w[i].vertices[j])) {
+				faces.clear();
+				FAIL_IF(!csg_is_finite(w[i].vertices[j]));
+			}
+		}
+	}
+	_regen_face_aabbs();
+}
+
+void CSGBrush::_regen_face_aabbs() {
+	Face *w = faces.ptrw();
+	for (int i = 0; i < faces.size(); i++) {
+		AABB &box = w[i].aabb;
+		box = AABB(w[i].vertices[0], Vector3());
+		box.expand_to(w[i].vertices[1]);
+		box.expand_to(w[i].vertices[2]);
+		real_t grow = box.get_longest_axis_size() * 0.001;
+		box.position -= Vector3(grow, grow, grow);
+		box.size += Vector3(grow, grow, grow) * 2;
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Merge mesh
+
+CSGBrushOperation::MeshMerge::MeshMerge() :
+		vertex_cells(VERTEX_CELLS_CAPACITY) {
+}
+
+CSGBrushOperation::MeshMerge::VertexKey CSGBrushOperation::MeshMerge::_cell_of(const Vector3 &p_point) const {
+	VertexKey key;
+	key.x = csg_cell(p_point.x, vertex_snap);
+	key.y = csg_cell(p_point.y, vertex_snap);
+	key.z = csg_cell(p_point.z, vertex_snap);
+	return key;
+}
+
+void CSGBrushOperation::MeshMerge::add_face(const Vector3 &p_a, const Vector3 &p_b, const Vector3 &p_c, const Vector2 &p_uv_a, const Vector2 &p_uv_b, const Vector2 &p_uv_c, bool p_smooth, bool p_invert, const Ref<Material> &p_material, bool p_from_b) {
+	const Vector3 src[3] = { p_a, p_b, p_c };
+	int indices[3];
+	for (int i = 0; i < 3; i++) {
+		VertexKey key = _cell_of(src[i]);
+		int index;
+		if (!vertex_cells.lookup(key, index)) {
+			index = points.size();
+			points.push_back(src[i]);
+			vertex_cells.insert(key, index);
+		}
+		indices[i] = index;
+	}
+
+	if (indices[0] == indices[2] || indices[0] == indices[1] || indices[2] == indices[1]) {
+		return;
+	}
+
+	int material_index = -1;
+	if (p_material.is_valid()) {
+		Map<Ref<Material>, int>::Element *E = materials.find(p_material);
+		if (E) {
+			material_index = E->get();
+		} else {
+			material_index = materials.size();
+			materials.insert(p_material, material_index);
+		}
+	}
+
+	Face face;
+	face.from_b = p_from_b;
+	face.points[0] = indices[0];
+	face.points[1] = indices[1];
+	face.points[2] = indices[2];
+	face.uvs[0] = p_uv_a;
+	face.uvs[1] = p_uv_b;
+	face.uvs[2] = p_uv_c;
+	face.smooth = p_smooth;
+	face.invert = p_invert;
+	face.material = material_index;
+	faces.push_back(face);
+}
+
+namespace {
+
+struct BVHCmpX {
+	bool operator()(const CSGBrushOperation::MeshMerge::BVH *p_left, const CSGBrushOperation::MeshMerge::BVH *p_right) const {
+		return p_left->center.x < p_right->center.x;
+	}
+};
+
+struct BVHCmpY {
+	bool operator()(const CSGBrushOperation::MeshMerge::BVH *p_left, const CSGBrushOperation::MeshMerge::BVH *p_right) const {
+		return p_left->center.y < p_right->center.y;
+	}
+};
+
+struct BVHCmpZ {
+	bool operator()(const CSGBrushOperation::MeshMerge::BVH *p_left, const CSGBrushOperation::MeshMerge::BVH *p_right) const {
+		return p_left->center.z < p_right->center.z;
+	}
+};
+
+} // namespace
+
+int CSGBrushOperation::MeshMerge::_create_bvh(BVH *p_nodes, BVH **p_list, int p_from, int p_count, int p_depth, int &r_max_depth, int &r_next_node) {
+	if (p_depth > r_max_depth) {
+		r_max_depth = p_depth;
+	}
+
+	if (p_count <= BVH_LEAF_FACES) {
+		for (int i = 1; i < p_count; i++) {
+			p_list[p_from + i - 1]->next = p_list[p_from + i]->face;
+		}
+		return p_list[p_from]->face;
+	}
+
+	AABB aabb = p_list[p_from]->aabb;
+	for (int i = 1; i < p_count; i++) {
+		aabb.merge_with(p_list[p_from + i]->aabb);
+	}
+
+	int axis = 0;
+	if (aabb.size.y > aabb.size.x) {
+		axis = 1;
+	}
+	if (aabb.size.z > aabb.size.x && aabb.size.z > aabb.size.y) {
+		axis = 2;
+	}
+
+	int half = p_count / 2;
+	switch (axis) {
+		case 0: {
+			SortArray<BVH *, BVHCmpX> sort_x;
+			sort_x.nth_element(0, p_count, half, &p_list[p_from]);
+		} break;
+		case 1: {
+			SortArray<BVH *, BVHCmpY> sort_y;
+			sort_y.nth_element(0, p_count, half, &p_list[p_from]);
+		} break;
+		default: {
+			SortArray<BVH *, BVHCmpZ> sort_z;
+			sort_z.nth_element(0, p_count, half, &p_list[p_from]);
+		} break;
+	}
+
+	int left = _create_bvh(p_nodes, p_list, p_from, half, p_depth + 1, r_max_depth, r_next_node);
+	int right = _create_bvh(p_nodes, p_list, p_from + half, p_count - half, p_depth + 1, r_max_depth, r_next_node);
+
+	int index = r_next_node++;
+	BVH &node = p_nodes[index];
+	node.face = -1;
+	node.left = left;
+	node.right = right;
+	node.next = -1;
+	node.aabb = aabb;
+	node.center = aabb.position + aabb.size * 0.5;
+	return index;
+}
+
+int CSGBrushOperation::MeshMerge::_bvh_count_intersections(const BVH *p_nodes, int p_root, const AABB &p_segment_box, const Vector3 &p_from, const Vector3 &p_to, int p_exclude) const {
+	// Recursion depth is the tree's: every split halves the faces, so it
+	// stays below 32 for any face count.
+	const BVH &node = p_nodes[p_root];
+	if (node.face < 0) {
+		if (!node.aabb.intersects(p_segment_box) || !node.aabb.intersects_segment(p_from, p_to)) {
+			return 0;
+		}
+		return _bvh_count_intersections(p_nodes, node.left, p_segment_box, p_from, p_to, p_exclude) + _bvh_count_intersections(p_nodes, node.right, p_segment_box, p_from, p_to, p_exclude);
+	}
+
+	int count = 0;
+	for (int leaf = p_root; leaf >= 0; leaf = p_nodes[leaf].next) {
+		const BVH &l = p_nodes[leaf];
+		if (l.face == p_exclude || !l.aabb.intersects(p_segment_box) || !l.aabb.intersects_segment(p_from, p_to)) {
+			continue;
+		}
+		const Face &f = faces[l.face];
+		Face3 face(points[f.points[0]], points[f.points[1]], points[f.points[2]]);
+		if (face.intersects_segment(p_from, p_to)) {
+			count++;
+		}
+	}
+	return count;
+}
+
+int CSGBrushOperation::MeshMerge::count_intersections(const Vector3 &p_from, const Vector3 &p_to, int p_exclude) const {
+	if (bvh_root < 0) {
+		return 0;
+	}
+	AABB segment_box(p_from, Vector3());
+	segment_box.expand_to(p_to);
+	return _bvh_count_intersections(bvh.ptr(), bvh_root, segment_box, p_from, p_to, p_exclude);
+}
+
+void CSGBrushOperation::MeshMerge::mark_inside_faces() {
+	bvh.clear();
+	bvh_root = -1;
+	if (points.size() == 0 || faces.size() == 0) {
+		return;
+	}
+
+	AABB bounds(points[0], Vector3());
+	for (int i = 1; i < points.size(); i++) {
+		bounds.expand_to(points[i]);
+	}
+	float ray_length = bounds.size.length() * 1.2;
+
+	int face_count = faces.size();
+	bvh.resize(face_count * 3);
+	BVH *nodes = bvh.ptrw();
+
+	AABB box_a, box_b;
+	bool have_a = false, have_b = false;
+	for (int i = 0; i < face_count; i++) {
+		const Face &f = faces[i];
+		BVH &leaf = nodes[i];
+		leaf = BVH();
+		leaf.face = i;
+		leaf.aabb = AABB(points[f.points[0]], Vector3());
+		leaf.aabb.expand_to(points[f.points[1]]);
+		leaf.aabb.expand_to(points[f.points[2]]);
+		leaf.center = leaf.aabb.position + leaf.aabb.size * 0.5;
+		if (f.from_b) {
+			if (have_b) {
+				box_b.merge_with(leaf.aabb);
+			} else {
+				box_b = leaf.aabb;
+				have_b = true;
+			}
+		} else {
+			if (have_a) {
+				box_a.merge_with(leaf.aabb);
+			} else {
+				box_a = leaf.aabb;
+				have_a = true;
+			}
+		}
+	}
+
+	AABB intersection = box_a.intersection(box_b);
+	real_t grow = intersection.get_longest_axis_size() * 0.01;
+	intersection.position -= Vector3(grow, grow, grow);
+	intersection.size += Vector3(grow, grow, grow) * 2;
+	if (intersection.size == Vector3()) {
+		return;
+	}
+
+	Vector<BVH *> list;
+	list.resize(face_count);
+	BVH **lp = list.ptrw();
+	for (int i = 0; i < face_count; i++) {
+		lp[i] = &nodes[i];
+	}
+	int max_depth = 0;
+	int next_node = face_count;
+	bvh_root = _create_bvh(nodes, lp, 0, face_count, 1, max_depth, next_node);
+
+	Face *fw = faces.ptrw();
+	for (int i = 0; i < face_count; i++) {
+		if (!nodes[i].aabb.intersects(intersection)) {
+			continue;
+		}
+		const Vector3 &p0 = points[fw[i].points[0]];
+		const Vector3 &p1 = points[fw[i].points[1]];
+		const Vector3 &p2 = points[fw[i].points[2]];
+		Vector3 center = (p0 + p1 + p2) * 0.33333334f;
+		Vector3 n = (p0 - p2).cross(p0 - p1);
+		real_t len = n.length();
+		n = len == 0 ? Vector3() : n * (ray_length / len);
+		Vector3 end = center + n + Vector3(0.0001234, 0.000512, 0.00013423);
+		if (count_intersections(center, end, i) & 1) {
+			fw[i].inside = true;
+		}
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Face clipping
+
+void CSGBrushOperation::BuildPoly::create(const CSGBrush *p_brush, int p_face, MeshMerge &p_mesh_merge, bool p_for_b) {
+	const CSGBrush::Face &face = p_brush->faces[p_face];
+	const Vector3 &p0 = face.vertices[0];
+	const Vector3 &p1 = face.vertices[1];
+	const Vector3 &p2 = face.vertices[2];
+
+	Vector3 normal = csg_face_normal(p0, p1, p2);
+	plane = Plane(normal, normal.dot(p0));
+
+	Vector3 x = p1 - p2;
+	x = x.length() == 0 ? Vector3() : x.normalized();
+	Vector3 y = x.cross(normal);
+	y = y.length() == 0 ? Vector3() : y.normalized();
+	poly_to_world = Transform();
+	poly_to_world.basis.set_axis(0, x);
+	poly_to_world.basis.set_axis(1, y);
+	poly_to_world.basis.set_axis(2, normal);
+	poly_to_world.origin = p0;
+	world_to_poly = poly_to_world.affine_inverse();
+
+	face_index = p_face;
+	points.clear();
+	edges.clear();
+	for (int i = 0; i < 3; i++) {
+		Point point;
+		Vector3 local = world_to_poly.xform(face.vertices[i]);
+		point.point = Vector2(local.x, local.y);
+		point.uv = face.uvs[i];
+		points.push_back(point);
+
+		Edge edge;
+		edge.on_outline = true;
+		edge.points[0] = i;
+		edge.points[1] = (i + 1) % 3;
+		edges.push_back(edge);
+	}
+
+	smooth = face.smooth;
+	invert = face.invert;
+	material = face.material == -1 ? Ref<Material>() : p_brush->materials[face.material];
+	outline_edge_count = 3;
+}
+
+void CSGBrushOperation::BuildPoly::clip(const CSGBrush *p_brush, int p_face, MeshMerge &p_mesh_merge, bool p_for_b) {
+	const CSGBrush::Face &face = p_brush->faces[p_face];
+	const Vector3 &n = plane.normal;
+	const real_t d = plane.d;
+
+	Vector2 segment[3];
+	int segment_count = 0;
+	for (int i = 0; i < 3; i++) {
+		const Vector3 &p = face.vertices[i];
+		real_t dist = n.dot(p) - d;
+		Vector3 found;
+		if (Math::abs(dist) <= CMP_EPSILON_CSG) {
+			found = p - n * dist;
+		} else {
+			const Vector3 &q = face.vertices[(i + 1) % 3];
+			if (Math::abs(n.dot(q) - d) <= CMP_EPSILON_CSG) {
+				continue; // q is found as a corner on the plane.
+			}
+			if ((n.dot(p) > d) == (n.dot(q) > d)) {
+				continue;
+			}
+			if (!plane.intersects_segment(p, q, &found)) {
+				continue;
+			}
+		}
+		Vector3 local = world_to_poly.xform(found);
+		segment[segment_count++] = Vector2(local.x, local.y);
+	}
+
+	if (segment_count < 2) {
+		return;
+	}
+	if (segment[0].distance_to(segment[1]) < CMP_EPSILON_CSG) {
+		return;
+	}
+	_clip_segment(p_brush, p_face, segment, p_mesh_merge, p_for_b);
+}
+
+namespace {
+
+Vector2 csg_closest_on_segment(const Vector2 &p_point, const Vector2 &p_a, const Vector2 &p_b) {
+	Vector2 ab = p_b - p_a;
+	real_t len = ab.length();
+	if (len < 1e-10) {
+		return p_a;
+	}
+	Vector2 dir = ab / len;
+	real_t t = (p_point - p_a).dot(dir);
+	if (t <= 0) {
+		return p_a;
+	}
+	if (t >= len) {
+		return p_b;
+	}
+	return p_a + dir * t;
+}
+
+} // namespace
+
+void CSGBrushOperation::BuildPoly::_clip_segment(const CSGBrush *p_brush, int p_face, const Vector2 *p_segment, MeshMerge &p_mesh_merge, bool p_for_b) {
+	int ends[2] = { -1, -1 };
+	Vector<int> inserted;
+
+	// 1. Weld the ends to points already there.
+	for (int k = 0; k < points.size(); k++) {
+		const Vector2 &p = points[k].point;
+		if (p_segment[0].distance_to(p) < CMP_EPSILON_CSG) {
+			ends[0] = k;
+			inserted.push_back(k);
+		} else if (p_segment[1].distance_to(p) < CMP_EPSILON_CSG) {
+			ends[1] = k;
+			inserted.push_back(k);
+		}
+	}
+
+	// 2. Both ends known: at most one new cut edge.
+	if (ends[0] != -1 && ends[1] != -1) {
+		if (ends[0] == ends[1]) {
+			return;
+		}
+		for (int i = 0; i < edges.size(); i++) {
+			const Edge &e = edges[i];
+			if ((e.points[0] == ends[0] && e.points[1] == ends[1]) || (e.points[0] == ends[1] && e.points[1] == ends[0])) {
+				return;
+			}
+		}
+		Edge edge;
+		edge.points[0] = ends[0];
+		edge.points[1] = ends[1];
+		edges.push_back(edge);
+		return;
+	}
+
+	// 3. Split the outline where the segment reaches it. Each split adds
+	// one edge and the walk steps past both halves, so it ends.
+	int i = 0;
+	while (i < outline_edge_count) {
+		int a = edges[i].points[0];
+		int b = edges[i].points[1];
+		if (a == ends[0] || a == ends[1] || b == ends[0] || b == ends[1]) {
+			i++;
+			continue;
+		}
+		const Vector2 pa = points[a].point;
+		const Vector2 pb = points[b].point;
+
+		Vector2 crossing;
+		int end_on_edge = -1;
+		for (int j = 0; j < 2; j++) {
+			Vector2 closest = csg_closest_on_segment(p_segment[j], pa, pb);
+			if (closest.distance_to(p_segment[j]) < CMP_EPSILON_CSG) {
+				crossing = closest;
+				end_on_edge = j;
+			}
+		}
+		if (end_on_edge == -1 && !Geometry::segment_intersects_segment_2d(p_segment[0], p_segment[1], pa, pb, &crossing)) {
+			i++;
+			continue;
+		}
+
+		Point point;
+		point.point = crossing;
+		real_t len = pa.distance_to(pb);
+		if (len < CMP_EPSILON_CSG) {
+			point.uv = points[a].uv;
+		} else {
+			point.uv = points[a].uv + (points[b].uv - points[a].uv) * (crossing.distance_to(pa) / len);
+		}
+		int k = points.size();
+		points.push_back(point);
+
+		Edge first;
+		first.on_outline = edges[i].on_outline;
+		first.points[0] = a;
+		first.points[1] = k;
+		edges.insert(i, first);
+		edges.ptrw()[i + 1].points[0] = k;
+		outline_edge_count++;
+
+		if (end_on_edge != -1) {
+			ends[end_on_edge] = k;
+		}
+		inserted.push_back(k);
+		i += 2;
+	}
+
+	// 4. Two points on the outline: the cut runs between them.
+	if (inserted.size() >= 2) {
+		Edge edge;
+		edge.points[0] = inserted[0];
+		edge.points[1] = inserted[1];
+		edges.push_back(edge);
+		return;
+	}
+
+	// 5. Ends inside the triangle become points of their own.
+	const Vector2 c0 = points[0].point;
+	const Vector2 c1 = points[1].point;
+	const Vector2 c2 = points[2].point;
+	for (int j = 0; j < 2; j++) {
+		if (ends[j] != -1) {
+			continue;
+		}
+		const Vector2 s = p_segment[j];
+		Vector2 a = c0 - s;
+		Vector2 b = c1 - s;
+		Vector2 c = c2 - s;
+		bool cr1 = a.cross(b) > 0;
+		bool cr2 = b.cross(c) > 0;
+		bool cr3 = c.cross(a) > 0;
+		if (!(cr1 == cr2 && cr2 == cr3)) {
+			continue;
+		}
+
+		Point point;
+		point.point = s;
+		if (s.distance_squared_to(c0) < 1e-10) {
+			point.uv = points[0].uv;
+		} else if (s.distance_squared_to(c1) < 1e-10) {
+			point.uv = points[1].uv;
+		} else if (s.distance_squared_to(c2) < 1e-10) {
+			point.uv = points[2].uv;
+		} else {
+			Vector2 e0 = c1 - c0;
+			Vector2 e1 = c2 - c0;
+			Vector2 e2 = s - c0;
+			real_t d00 = e0.dot(e0);
+			real_t d01 = e0.dot(e1);
+			real_t d11 = e1.dot(e1);
+			real_t d20 = e2.dot(e0);
+			real_t d21 = e2.dot(e1);
+			real_t den = d00 * d11 - d01 * d01;
+			if (den == 0) {
+				point.uv = points[0].uv;
+			} else {
+				real_t v = (d11 * d20 - d01 * d21) / den;
+				real_t w = (d00 * d21 - d01 * d20) / den;
+				real_t u = 1 - v - w;
+				point.uv = points[0].uv * u + points[1].uv * v + points[2].uv * w;
+			}
+		}
+		inserted.push_back(points.size());
+		points.push_back(point);
+	}
+
+	// 6.
+	if (inserted.size() >= 2) {
+		Edge edge;
+		edge.points[0] = inserted[0];
+		edge.points[1] = inserted[1];
+		edges.push_back(edge);
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Re-triangulation
+
+namespace {
+
+// The frame of a walk that arrived at p_to from p_from: x along the step,
+// y to its left. False when the step has no length.
+bool csg_turn_frame(const Vector2 &p_from, const Vector2 &p_to, Vector2 &r_x, Vector2 &r_y) {
+	Vector2 d = p_to - p_from;
+	real_t len = d.length();
+	if (len == 0) {
+		return false;
+	}
+	r_x = d / len;
+	r_y = Vector2(-r_x.y, r_x.x);
+	return true;
+}
+
+// Going straight on is 0, a left turn negative, a right turn positive.
+float csg_turn_key(const Vector2 &p_origin, const Vector2 &p_x, const Vector2 &p_y, const Vector2 &p_point) {
+	Vector2 rel = p_point - p_origin;
+	return -Math::atan2(rel.dot(p_y), rel.dot(p_x));
+}
+
+int csg_other_end(const CSGBrushOperation::BuildPoly::Edge &p_edge, int p_point) {
+	return p_edge.points[0] == p_point ? p_edge.points[1] : p_edge.points[0];
+}
+
+} // namespace
+
+void CSGBrushOperation::_add_poly_points(const BuildPoly &p_poly, int p_edge, int p_from_point, int p_to_point, const Vector<Vector<int>> &p_vertex_edges, Vector<bool> &r_processed, Vector<PolyPoints> &r_polys) {
+	// First in, first out; a read position instead of removals.
+	Vector<EdgeSort> queue;
+	int queue_pos = 0;
+	EdgeSort first;
+	first.edge = p_edge;
+	first.from_point = p_from_point;
+	first.to_point = p_to_point;
+	queue.push_back(first);
+
+	Vector<EdgeSort> candidates;
+	while (queue_pos < queue.size()) {
+		EdgeSort e = queue[queue_pos++];
+		if (r_processed[e.edge]) {
+			continue;
+		}
+
+		PolyPoints region;
+		region.points.push_back(e.from_point);
+		r_processed.set(e.edge, true);
+		int prev = e.from_point;
+		int current = e.to_point;
+		int current_edge = e.edge;
+		int limit = p_poly.points.size() * 4;
+
+		while (current != e.from_point && limit > 0) {
+			Vector2 fx, fy;
+			const Vector2 origin = p_poly.points[current].point;
+			if (!csg_turn_frame(p_poly.points[prev].point, origin, fx, fy)) {
+				break;
+			}
+
+			candidates.clear();
+			const Vector<int> &around = p_vertex_edges[current];
+			for (int i = 0; i < around.size(); i++) {
+				int other = csg_other_end(p_poly.edges[around[i]], current);
+				if (other == prev) {
+					continue;
+				}
+				EdgeSort c;
+				c.edge = around[i];
+				c.from_point = current;
+				c.to_point = other;
+				c.angle = csg_turn_key(origin, fx, fy, p_poly.points[other].point);
+				candidates.push_back(c);
+			}
+
+			int next_point = prev;
+			int next_edge = current_edge;
+			if (candidates.size()) {
+				SortArray<EdgeSort> sorter;
+				sorter.sort(candidates.ptrw(), candidates.size());
+				next_point = candidates[0].to_point;
+				next_edge = candidates[0].edge;
+				for (int i = 1; i < candidates.size(); i++) {
+					if (!r_processed[candidates[i].edge]) {
+						queue.push_back(candidates[i]);
+					}
+				}
+			}
+
+			region.points.push_back(current);
+			prev = current;
+			current = next_point;
+			current_edge = next_edge;
+			r_processed.set(current_edge, true);
+			limit--;
+		}
+
+		if (region.points.size() > 2) {
+			r_polys.push_back(region);
+		}
+	}
+}
+
+void CSGBrushOperation::_add_poly_outline(const BuildPoly &p_poly, int p_from_point, int p_to_point, const Vector<Vector<int>> &p_vertex_edges, Vector<int> &r_outline) {
+	r_outline.push_back(p_from_point);
+	int prev = p_from_point;
+	int current = p_to_point;
+	int limit = p_poly.points.size() * 4;
+	if (p_from_point == p_to_point || limit == 0) {
+		return;
+	}
+
+	while (true) {
+		Vector2 fx, fy;
+		const Vector2 origin = p_poly.points[current].point;
+		if (!csg_turn_frame(p_poly.points[prev].point, origin, fx, fy)) {
+			return;
+		}
+
+		int choice = prev;
+		float best = 0;
+		bool found = false;
+		const Vector<int> &around = p_vertex_edges[current];
+		for (int i = 0; i < around.size(); i++) {
+			int other = csg_other_end(p_poly.edges[around[i]], current);
+			if (other == prev) {
+				continue;
+			}
+			float key = csg_turn_key(origin, fx, fy, p_poly.points[other].point);
+			if (!found || key > best) {
+				best = key;
+				choice = other;
+				found = true;
+			}
+		}
+
+		r_outline.push_back(current);
+		if (choice == p_from_point) {
+			return;
+		}
+		limit--;
+		if (limit == 0) {
+			return;
+		}
+		prev = current;
+		current = choice;
+	}
+}
+
+namespace {
+
+bool csg_crosses_loop(const Vector2 &p_from, const Vector2 &p_to, const CSGBrushOperation::BuildPoly &p_poly, const Vector<int> &p_loop, int p_skip) {
+	int n = p_loop.size();
+	for (int m = 0; m < n; m++) {
+		int next = (m + 1) % n;
+		// The two edges that end at the bridge's own point.
+		if (p_skip >= 0 && (m == p_skip || next == p_skip)) {
+			continue;
+		}
+		if (Geometry::segment_intersects_segment_2d(p_from, p_to, p_poly.points[p_loop[m]].point, p_poly.points[p_loop[next]].point, nullptr)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+real_t csg_loop_area(const CSGBrushOperation::BuildPoly &p_poly, const Vector<int> &p_loop) {
+	real_t area = 0;
+	for (int i = 0; i < p_loop.size(); i++) {
+		const Vector2 &a = p_poly.points[p_loop[i]].point;
+		const Vector2 &b = p_poly.points[p_loop[(i + 1) % p_loop.size()]].point;
+		area += a.cross(b);
+	}
+	return area / 2;
+}
+
+} // namespace
+
+void CSGBrushOperation::_merge_poly(MeshMerge &p_mesh_merge, int p_face_idx, const BuildPoly &p_poly, bool p_from_b) {
+	Vector<Vector<int>> vertex_edges;
+	vertex_edges.resize(p_poly.points.size());
+	for (int i = 0; i < p_poly.edges.size(); i++) {
+		vertex_edges.ptrw()[p_poly.edges[i].points[0]].push_back(i);
+		vertex_edges.ptrw()[p_poly.edges[i].points[1]].push_back(i);
+	}
+
+	Vector<bool> processed;
+	processed.resize(p_poly.edges.size());
+	for (int i = 0; i < processed.size(); i++) {
+		processed.set(i, false);
+	}
+
+	Vector<PolyPoints> polys;
+	for (int i = 0; i < p_poly.edges.size(); i++) {
+		if (processed[i]) {
+			continue;
+		}
+		const BuildPoly::Edge &edge = p_poly.edges[i];
+
+		if (i > 0) {
+			// A loop met after the regions around it is a hole of the first
+			// region whose outline a ray from it crosses an odd number of times.
+			const Vector2 ref = p_poly.points[edge.points[0]].point;
+			for (int j = 0; j < polys.size(); j++) {
+				const Vector<int> &outline = polys[j].points;
+				Vector2 far(-1e20, -1e20);
+				for (int k = 0; k < outline.size(); k++) {
+					const Vector2 &p = p_poly.points[outline[k]].point;
+					far.x = MAX(far.x, p.x);
+					far.y = MAX(far.y, p.y);
+				}
+				far += Vector2(0.12341234, 0.4123412);
+
+				int crossings = 0;
+				for (int k = 0; k < outline.size(); k++) {
+					const Vector2 &a = p_poly.points[outline[k]].point;
+					const Vector2 &b = p_poly.points[outline[(k + 1) % outline.size()]].point;
+					if (Geometry::segment_intersects_segment_2d(ref, far, a, b, nullptr)) {
+						crossings++;
+					}
+				}
+				if (crossings & 1) {
+					Vector<int> hole;
+					_add_poly_outline(p_poly, edge.points[0], edge.points[1], vertex_edges, hole);
+					if (hole.size() > 1) {
+						polys.ptrw()[j].holes.push_back(hole);
+					}
+					break;
+				}
+			}
+		}
+
+		_add_poly_points(p_poly, i, edge.points[0], edge.points[1], vertex_edges, processed, polys);
+	}
+
+	// Join each hole to its region's outline by a bridge that crosses no
+	// other edge, so the region becomes one simple outline.
+	for (int i = 0; i < polys.size(); i++) {
+		PolyPoints &region = polys.ptrw()[i];
+		// A bridged hole must run against its outline, or the joined
+		// outline overlaps itself; the walk gives it the direction of
+		// whichever of its edges came first.
+		real_t outline_area = csg_loop_area(p_poly, region.points);
+		for (int j = 0; j < region.holes.size(); j++) {
+			if ((csg_loop_area(p_poly, region.holes[j]) > 0) == (outline_area > 0)) {
+				region.holes.ptrw()[j].invert();
+			}
+		}
+		while (region.holes.size()) {
+			bool added_hole = false;
+			for (int j = 0; j < region.holes.size() && !added_hole; j++) {
+				const Vector<int> &hole = region.holes[j];
+				for (int k = 0; k < hole.size() && !added_hole; k++) {
+					const Vector2 from = p_poly.points[hole[k]].point;
+					for (int l = 0; l < region.points.size(); l++) {
+						const Vector2 to = p_poly.points[region.points[l]].point;
+						if (csg_crosses_loop(from, to, p_poly, region.points, l)) {
+							continue;
+						}
+						bool crosses_hole = false;
+						for (int m = 0; m < region.holes.size() && !crosses_hole; m++) {
+							crosses_hole = csg_crosses_loop(from, to, p_poly, region.holes[m], m == j ? k : -1);
+						}
+						if (crosses_hole) {
+							continue;
+						}
+
+						Vector<int> outline;
+						for (int n = 0; n <= l; n++) {
+							outline.push_back(region.points[n]);
+						}
+						for (int n = 0; n <= hole.size(); n++) {
+							outline.push_back(hole[(k + n) % hole.size()]);
+						}
+						for (int n = l; n < region.points.size(); n++) {
+							outline.push_back(region.points[n]);
+						}
+						region.points = outline;
+						region.holes.remove(j);
+						added_hole = true;
+						break;
+					}
+				}
+			}
+			BREAK_IF(!added_hole);
+		}
+	}
+
+	for (int i = 0; i < polys.size(); i++) {
+		const PolyPoints &region = polys[i];
+		Vector<Vector2> outline;
+		outline.resize(region.points.size());
+		for (int j = 0; j < region.points.size(); j++) {
+			outline.set(j, p_poly.points[region.points[j]].point);
+		}
+		Vector<int> triangles = Geometry::triangulate_polygon(outline);
+		for (int j = 0; j + 2 < triangles.size(); j += 3) {
+			const BuildPoly::Point &a = p_poly.points[region.points[triangles[j]]];
+			const BuildPoly::Point &b = p_poly.points[region.points[triangles[j + 1]]];
+			const BuildPoly::Point &c = p_poly.points[region.points[triangles[j + 2]]];
+			if (Math::abs((b.point - a.point).cross(c.point - a.point)) < CMP_EPSILON_CSG) {
+				continue; // A sliver.
+			}
+			Vector3 corners[3] = {
+				p_poly.poly_to_world.xform(Vector3(a.point.x, a.point.y, 0)),
+				p_poly.poly_to_world.xform(Vector3(b.point.x, b.point.y, 0)),
+				p_poly.poly_to_world.xform(Vector3(c.point.x, c.point.y, 0)),
+			};
+			p_mesh_merge.add_face(corners[0], corners[1], corners[2], a.uv, b.uv, c.uv, p_poly.smooth, p_poly.invert, p_poly.material, p_from_b);
+		}
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Boolean operation
+
+void CSGBrushOperation::_collision_callback(const CSGBrush *p_brush_a, int p_face_a, Map<int, BuildPoly> &r_polys_a, const CSGBrush *p_brush_b, int p_face_b, Map<int, BuildPoly> &r_polys_b, MeshMerge &r_mesh_merge) {
+	const CSGBrush::Face &fa = p_brush_a->faces[p_face_a];
+	const CSGBrush::Face &fb = p_brush_b->faces[p_face_b];
+	const Vector3 *va = fa.vertices;
+	const Vector3 *vb = fb.vertices;
+
+	for (const Vector3 *v : { va, vb }) {
+		if (v[0].distance_to(v[1]) < CMP_EPSILON_CSG || v[0].distance_to(v[2]) < CMP_EPSILON_CSG || v[1].distance_to(v[2]) < CMP_EPSILON_CSG) {
+			return;
+		}
+	}
+
+	// Faces sharing an edge, or the same triangle, are not cut.
+	int shared = 0;
+	for (int i = 0; i < 3; i++) {
+		for (int j = 0; j < 3; j++) {
+			if (va[i].distance_to(vb[j]) < r_mesh_merge.vertex_snap) {
+				shared++;
+				break;
+			}
+		}
+	}
+	if (shared > 1) {
+		return;
+	}
+
+	// Each face must have corners on both sides of the other's plane.
+	const Vector3 *planes_of[2] = { va, vb };
+	const Vector3 *corners_of[2] = { vb, va };
+	for (int p = 0; p < 2; p++) {
+		const Vector3 *v = planes_of[p];
+		Vector3 normal = (v[0] - v[2]).cross(v[0] - v[1]);
+		if (normal.length() == 0) {
+			return;
+		}
+		normal.normalize();
+		real_t d = normal.dot(v[0]);
+		bool over = false, under = false;
+		for (int i = 0; i < 3; i++) {
+			real_t dist = normal.dot(corners_of[p][i]) - d;
+			if (Math::abs(dist) <= CMP_EPSILON_CSG) {
+				continue;
+			}
+			if (dist > 0) {
+				over = true;
+			} else {
+				under = true;
+			}
+		}
+		if (!over || !under) {
+			return;
+		}
+	}
+
+	// Separating axes from the pairs of sides.
+	for (int i = 0; i < 3; i++) {
+		Vector3 dir_a = va[i] - va[(i + 1) % 3];
+		dir_a = dir_a.length() == 0 ? Vector3() : dir_a.normalized();
+		for (int j = 0; j < 3; j++) {
+			Vector3 dir_b = vb[j] - vb[(j + 1) % 3];
+			dir_b = dir_b.length() == 0 ? Vector3() : dir_b.normalized();
+			Vector3 axis = dir_a.cross(dir_b);
+			if (axis.x == 0 && axis.y == 0 && axis.z == 0) {
+				continue;
+			}
+			axis.normalize();
+			real_t min_a = 1e20, max_a = -1e20, min_b = 1e20, max_b = -1e20;
+			for (int k = 0; k < 3; k++) {
+				real_t da = axis.dot(va[k]);
+				real_t db = axis.dot(vb[k]);
+				min_a = MIN(min_a, da);
+				max_a = MAX(max_a, da);
+				min_b = MIN(min_b, db);
+				max_b = MAX(max_b, db);
+			}
+			if (min_b - max_a > CMP_EPSILON_CSG || max_b - min_a < -CMP_EPSILON_CSG) {
+				return;
+			}
+		}
+	}
+
+	if (!r_polys_a.has(p_face_a)) {
+		BuildPoly poly;
+		poly.create(p_brush_a, p_face_a, r_mesh_merge, false);
+		r_polys_a.insert(p_face_a, poly);
+	}
+	if (!r_polys_b.has(p_face_b)) {
+		BuildPoly poly;
+		poly.create(p_brush_b, p_face_b, r_mesh_merge, true);
+		r_polys_b.insert(p_face_b, poly);
+	}
+
+	r_polys_a[p_face_a].clip(p_brush_b, p_face_b, r_mesh_merge, false);
+	r_polys_b[p_face_b].clip(p_brush_a, p_face_a, r_mesh_merge, true);
+}
+
+void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_a, const CSGBrush &p_b, CSGBrush &r_result, float p_snap) {
+	Map<int, BuildPoly> polys_a;
+	Map<int, BuildPoly> polys_b;
+	MeshMerge mesh_merge;
+	// The snap cell divides by the snap; NaN compares false and so welds too.
+	mesh_merge.vertex_snap = p_snap >= SNAP_MIN ? p_snap : SNAP_MIN;
+
+	for (int i = 0; i < p_a.faces.size(); i++) {
+		const AABB &box_a = p_a.faces[i].aabb;
+		for (int j = 0; j < p_b.faces.size(); j++) {
+			if (box_a.intersects(p_b.faces[j].aabb)) {
+				_collision_callback(&p_a, i, polys_a, &p_b, j, polys_b, mesh_merge);
+			}
+		}
+	}
+
+	for (Map<int, BuildPoly>::Element *E = polys_a.front(); E; E = E->next()) {
+		_merge_poly(mesh_merge, E->key(), E->get(), false);
+	}
+	for (Map<int, BuildPoly>::Element *E = polys_b.front(); E; E = E->next()) {
+		_merge_poly(mesh_merge, E->key(), E->get(), true);
+	}
+
+	const CSGBrush *sources[2] = { &p_a, &p_b };
+	const Map<int, BuildPoly> *cut[2] = { &polys_a, &polys_b };
+	for (int s = 0; s < 2; s++) {
+		const CSGBrush &brush = *sources[s];
+		for (int i = 0; i < brush.faces.size(); i++) {
+			if (cut[s]->has(i)) {
+				continue;
+			}
+			const CSGBrush::Face &f = brush.faces[i];
+			Ref<Material> material = f.material == -1 ? Ref<Material>() : brush.materials[f.material];
+			mesh_merge.add_face(f.vertices[0], f.vertices[1], f.vertices[2], f.uvs[0], f.uvs[1], f.uvs[2], f.smooth, f.invert, material, s == 1);
+		}
+	}
+
+	mesh_merge.mark_inside_faces();
+
+	r_result.faces.clear();
+	int kept = 0;
+	for (int i = 0; i < mesh_merge.faces.size(); i++) {
+		const MeshMerge::Face &f = mesh_merge.faces[i];
+		switch (p_operation) {
+			case OPERATION_UNION:
+				kept += !f.inside;
+				break;
+			case OPERATION_INTERSECTION:
+				kept += f.inside;
+				break;
+			case OPERATION_SUBTRACTION:
+				kept += f.from_b ? f.inside : !f.inside;
+				break;
+		}
+	}
+
+	r_result.faces.resize(kept);
+	CSGBrush::Face *out = r_result.faces.ptrw();
+	int written = 0;
+	for (int i = 0; i < mesh_merge.faces.size() && written < kept; i++) {
+		const MeshMerge::Face &f = mesh_merge.faces[i];
+		bool keep = false;
+		bool flip = false;
+		switch (p_operation) {
+			case OPERATION_UNION:
+				keep = !f.inside;
+				break;
+			case OPERATION_INTERSECTION:
+				keep = f.inside;
+				break;
+			case OPERATION_SUBTRACTION:
+				keep = f.from_b ? f.inside : !f.inside;
+				flip = f.from_b;
+				break;
+		}
+		if (!keep) {
+			continue;
+		}
+		CSGBrush::Face &face = out[written++];
+		face = CSGBrush::Face();
+		for (int j = 0; j < 3; j++) {
+			face.vertices[j] = mesh_merge.points[f.points[j]];
+			face.uvs[j] = f.uvs[j];
+		}
+		if (flip) {
+			SWAP(face.vertices[1], face.vertices[2]);
+			SWAP(face.uvs[1], face.uvs[2]);
+		}
+		face.smooth = f.smooth;
+		face.invert = f.invert;
+		face.material = f.material;
+	}
+
+	if (p_operation == OPERATION_UNION || p_operation == OPERATION_INTERSECTION || p_operation == OPERATION_SUBTRACTION) {
+		r_result._regen_face_aabbs();
+	}
+
+	r_result.materials.resize(mesh_merge.materials.size());
+	for (Map<Ref<Material>, int>::Element *E = mesh_merge.materials.front(); E; E = E->next()) {
+		r_result.materials.set(E->get(), E->key());
+	}
+}
