@@ -2,14 +2,19 @@
 // its own units (32 px = 1 m), sleep off, 1/60 s steps, 8 solver iterations
 // (Box2D: 8 velocity and 3 position iterations): a pyramid of boxes on a
 // floor, and circles falling into a box. Each case steps the world 60 times
-// before timing; each timed iteration is one step. The engine side reports
-// each side reports its highest body and its pair count after the run.
+// before timing, then times 600 steps, so both sides are measured over the
+// same stretch of the scene's life (a pile costs more than a fall). After the
+// run each side reports its highest body, its pair count, its deepest
+// overlap and when it settled, all measured the same way for both: the
+// overlap by the engine's shape test on the bodies' final placements, the
+// settling as the last step at which a body moved faster than 5 cm/s.
 #include "bench_engine.h"
 #include "bench_pair.h"
 
 #include "core/checked_rid_owner.h"
 #include "servers/physics_2d/area_2d_sw.h"
 #include "servers/physics_2d/body_2d_sw.h"
+#include "servers/physics_2d/collision_solver_2d_sw.h"
 #include "servers/physics_2d/shape_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
 #include "servers/physics_2d/step_2d_sw.h"
@@ -21,6 +26,7 @@
 #include <box2d/b2_polygon_shape.h>
 #include <box2d/b2_world.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -29,6 +35,9 @@ namespace {
 constexpr float PB_PX = 32; // pixels per metre
 constexpr float PB_DT = 1.0f / 60;
 constexpr int PB_WARMUP = 60;
+constexpr int PB_TIMED_STEPS = 600;
+// A body slower than this (m/s) counts as at rest.
+constexpr float PB_REST_SPEED = 0.05f;
 
 // Where the bodies start, in metres, y up; the engine flips y.
 struct PhysicsScene {
@@ -56,6 +65,53 @@ PhysicsScene pb_circles(int p_count) {
 		scene.positions.push_back(b2Vec2((i % columns - columns / 2) * 0.55f + (i / columns % 2) * 0.2f, 1 + (i / columns) * 0.55f));
 	}
 	return scene;
+}
+
+// A moving body's placement in metres, y up, angle counter-clockwise.
+struct PlacedBody {
+	Vector2 origin;
+	float angle;
+};
+
+struct PenetrationProbe {
+	float deepest = 0;
+	static void add(const Vector2 &p_a, const Vector2 &p_b, void *p_self) {
+		PenetrationProbe *probe = static_cast<PenetrationProbe *>(p_self);
+		probe->deepest = MAX(probe->deepest, p_a.distance_to(p_b));
+	}
+};
+
+// The deepest overlap in metres among the bodies and against the floor and
+// walls, by the engine's shape test in metres (the same for both sides).
+float pb_deepest_overlap(const PhysicsScene &p_scene, std::vector<PlacedBody> p_bodies) {
+	CircleShape2DSW circle;
+	circle.set_data(p_scene.half);
+	RectangleShape2DSW box;
+	box.set_data(Vector2(p_scene.half, p_scene.half));
+	const Shape2DSW *shape = p_scene.circles ? static_cast<Shape2DSW *>(&circle) : static_cast<Shape2DSW *>(&box);
+	SegmentShape2DSW floor;
+	floor.set_data(Rect2(Vector2(-60, 0), Vector2(60, 0)));
+	SegmentShape2DSW wall;
+	wall.set_data(Rect2(Vector2(0, 0), Vector2(0, 80)));
+
+	PenetrationProbe probe;
+	std::sort(p_bodies.begin(), p_bodies.end(), [](const PlacedBody &a, const PlacedBody &b) { return a.origin.x < b.origin.x; });
+	const float reach = p_scene.half * 2 * 1.5f; // beyond any two touching bodies
+	for (size_t i = 0; i < p_bodies.size(); i++) {
+		const Transform2D xform_i(p_bodies[i].angle, p_bodies[i].origin);
+		CollisionSolver2DSW::solve(shape, xform_i, Vector2(), &floor, Transform2D(), Vector2(), PenetrationProbe::add, &probe);
+		if (p_scene.circles) {
+			for (float x : { -12.0f, 12.0f }) {
+				CollisionSolver2DSW::solve(shape, xform_i, Vector2(), &wall, Transform2D(0, Vector2(x, 0)), Vector2(), PenetrationProbe::add, &probe);
+			}
+		}
+		for (size_t j = i + 1; j < p_bodies.size() && p_bodies[j].origin.x - p_bodies[i].origin.x < reach; j++) {
+			if (Math::abs(p_bodies[j].origin.y - p_bodies[i].origin.y) < reach) {
+				CollisionSolver2DSW::solve(shape, xform_i, Vector2(), shape, Transform2D(p_bodies[j].angle, p_bodies[j].origin), Vector2(), PenetrationProbe::add, &probe);
+			}
+		}
+	}
+	return probe.deepest;
 }
 
 struct EngineWorld {
@@ -123,6 +179,27 @@ struct EngineWorld {
 
 	void step() { stepper.step(&space, PB_DT, 8); }
 
+	// The fastest body, in m/s.
+	float max_speed() const {
+		float fastest = 0;
+		for (const auto &b : bodies) {
+			fastest = MAX(fastest, b->get_linear_velocity().length_squared());
+		}
+		return Math::sqrt(fastest) / PB_PX;
+	}
+
+	// Where the moving bodies stand, in metres, y up.
+	std::vector<PlacedBody> placements() const {
+		std::vector<PlacedBody> placed;
+		for (const auto &b : bodies) {
+			if (b->get_mode() == Physics2DServer::BODY_MODE_RIGID) {
+				const Transform2D &xform = b->get_transform();
+				placed.push_back({ Vector2(xform.get_origin().x, -xform.get_origin().y) / PB_PX, -xform.get_rotation() });
+			}
+		}
+		return placed;
+	}
+
 	// The highest body, in metres, and the shape pairs whose boxes meet.
 	void report(benchmark::State &state) {
 		float top = 0;
@@ -170,6 +247,24 @@ struct PeerWorld {
 
 	void step() { world.Step(PB_DT, 8, 3); }
 
+	float max_speed() {
+		float fastest = 0;
+		for (b2Body *b = world.GetBodyList(); b; b = b->GetNext()) {
+			fastest = MAX(fastest, b->GetLinearVelocity().LengthSquared());
+		}
+		return Math::sqrt(fastest);
+	}
+
+	std::vector<PlacedBody> placements() {
+		std::vector<PlacedBody> placed;
+		for (b2Body *b = world.GetBodyList(); b; b = b->GetNext()) {
+			if (b->GetType() == b2_dynamicBody) {
+				placed.push_back({ Vector2(b->GetPosition().x, b->GetPosition().y), b->GetAngle() });
+			}
+		}
+		return placed;
+	}
+
 	void report(benchmark::State &state) {
 		float top = 0;
 		for (b2Body *b = world.GetBodyList(); b; b = b->GetNext()) {
@@ -186,11 +281,20 @@ void pb_run(benchmark::State &state, const PhysicsScene &p_scene) {
 	for (int i = 0; i < PB_WARMUP; i++) {
 		world.step();
 	}
+	int last_moving = 0;
+	int steps = 0;
 	for (auto _ : state) {
 		world.step();
+		steps++;
+		// A read of every velocity, a small part of a step on either side.
+		if (world.max_speed() > PB_REST_SPEED) {
+			last_moving = steps;
+		}
 	}
 	state.SetItemsProcessed(state.iterations());
 	world.report(state);
+	state.counters["deepest_cm"] = pb_deepest_overlap(p_scene, world.placements()) * 100;
+	state.counters["settled_s"] = (PB_WARMUP + last_moving) * PB_DT;
 }
 
 void pyramid_20_engine(benchmark::State &state) { pb_run<EngineWorld>(state, pb_pyramid(20)); }
@@ -204,7 +308,12 @@ void circles_4000_peer(benchmark::State &state) { pb_run<PeerWorld>(state, pb_ci
 
 } // namespace
 
-TANDU_BENCH_PEER(physics_2d_pyramid_20_rows, pyramid_20_engine, pyramid_20_peer);
-TANDU_BENCH_PEER(physics_2d_pyramid_40_rows, pyramid_40_engine, pyramid_40_peer);
-TANDU_BENCH_PEER(physics_2d_circles_1000, circles_1000_engine, circles_1000_peer);
-TANDU_BENCH_PEER(physics_2d_circles_4000, circles_4000_engine, circles_4000_peer);
+// A fixed count of timed steps: the pair is the same stretch of simulation.
+#define PB_CASE(m_name, m_engine, m_peer)                                                                 \
+	BENCHMARK(m_engine)->Name(#m_name "/engine")->Iterations(PB_TIMED_STEPS)->Unit(benchmark::kMillisecond); \
+	BENCHMARK(m_peer)->Name(#m_name "/peer")->Iterations(PB_TIMED_STEPS)->Unit(benchmark::kMillisecond)
+
+PB_CASE(physics_2d_pyramid_20_rows, pyramid_20_engine, pyramid_20_peer);
+PB_CASE(physics_2d_pyramid_40_rows, pyramid_40_engine, pyramid_40_peer);
+PB_CASE(physics_2d_circles_1000, circles_1000_engine, circles_1000_peer);
+PB_CASE(physics_2d_circles_4000, circles_4000_engine, circles_4000_peer);
