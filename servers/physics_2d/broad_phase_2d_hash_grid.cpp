@@ -147,6 +147,14 @@ void BroadPhase2DHashGrid::_erase_partner(Element *p_elem, ID p_id) {
 	p_elem->paired.remove(at);
 }
 
+void BroadPhase2DHashGrid::_set_colliding(Element *p_elem, Partner &r_partner, bool p_colliding) {
+	r_partner.colliding = p_colliding;
+	bool found = false;
+	const int at = _find_partner(r_partner.element, p_elem->self, found);
+	FAIL_IF(!found);
+	r_partner.element->paired.ptrw()[at].colliding = p_colliding;
+}
+
 void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
 	bool found = false;
 	const int at = _find_partner(p_elem, p_with->self, found);
@@ -156,8 +164,8 @@ void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
 		return;
 	}
 	PairData *pd = memnew(PairData);
-	p_elem->paired.insert(at, Partner{ p_with->self, p_with, pd });
-	_insert_partner(p_with, Partner{ p_elem->self, p_elem, pd });
+	p_elem->paired.insert(at, Partner{ p_with->self, p_with->slot, false, p_with, pd });
+	_insert_partner(p_with, Partner{ p_elem->self, p_elem->slot, false, p_elem, pd });
 }
 
 void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
@@ -169,7 +177,7 @@ void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
 	if (pd->rc > 0) {
 		return;
 	}
-	if (pd->colliding && unpair_callback) {
+	if (p_elem->paired[at].colliding && unpair_callback) {
 		unpair_callback(p_elem->owner, p_elem->subindex, p_with->owner, p_with->subindex, pd->ud, unpair_userdata);
 	}
 	memdelete(pd);
@@ -179,23 +187,31 @@ void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
 
 void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	// The callbacks make and free pair objects; none of them changes a list.
-	const Partner *partners = p_elem->paired.ptr();
 	const int count = p_elem->paired.size();
+	if (count == 0) {
+		return;
+	}
+	Partner *partners = p_elem->paired.ptrw();
+	const Corners *box_of = boxes.ptr();
+	const Corners own = box_of[p_elem->slot];
 	for (int i = 0; i < count; i++) {
-		const Partner &partner = partners[i];
+		Partner &partner = partners[i];
+		// Rect2::intersects without its branches: whether boxes overlap is
+		// as likely as not, and the test is all a partner costs.
+		const Corners &other = box_of[partner.slot];
+		const bool overlap = !(own.min_x >= other.max_x) & !(own.max_x <= other.min_x) & !(own.min_y >= other.max_y) & !(own.max_y <= other.min_y);
+		if (overlap == partner.colliding) {
+			continue;
+		}
 		PairData *pd = partner.data;
-		const bool overlap = p_elem->aabb.intersects(partner.element->aabb);
-		if (!overlap && pd->colliding) {
+		if (!overlap) {
 			if (unpair_callback) {
 				unpair_callback(p_elem->owner, p_elem->subindex, partner.element->owner, partner.element->subindex, pd->ud, unpair_userdata);
 			}
-			pd->colliding = false;
-		} else if (overlap && !pd->colliding) {
-			if (pair_callback) {
-				pd->ud = pair_callback(p_elem->owner, p_elem->subindex, partner.element->owner, partner.element->subindex, pair_userdata);
-			}
-			pd->colliding = true;
+		} else if (pair_callback) {
+			pd->ud = pair_callback(p_elem->owner, p_elem->subindex, partner.element->owner, partner.element->subindex, pair_userdata);
 		}
+		_set_colliding(p_elem, partner, overlap);
 	}
 }
 
@@ -323,6 +339,13 @@ BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, i
 	e.self = current;
 	e.owner = p_object;
 	e.subindex = p_subindex;
+	if (free_slots.size()) {
+		e.slot = free_slots[free_slots.size() - 1];
+		free_slots.remove(free_slots.size() - 1);
+	} else {
+		e.slot = boxes.size();
+		boxes.push_back(Corners());
+	}
 	element_map.insert(current, e);
 	return current;
 }
@@ -336,14 +359,21 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 	if (aabb == e.aabb) {
 		return;
 	}
-	// Entering first keeps every pair both boxes share alive on the way.
-	if (_is_placed(aabb)) {
-		_enter_grid(&e, aabb, e._static);
-	}
-	if (_is_placed(e.aabb)) {
-		_exit_grid(&e, e.aabb, e._static);
+	// A box that stays in the same cells would enter and leave each of them
+	// once, which changes no count and makes no pair: only the overlaps are
+	// checked then.
+	const bool same_cells = _is_placed(aabb) && _is_placed(e.aabb) && _cells_of(aabb) == _cells_of(e.aabb);
+	if (!same_cells) {
+		// Entering first keeps every pair both boxes share alive on the way.
+		if (_is_placed(aabb)) {
+			_enter_grid(&e, aabb, e._static);
+		}
+		if (_is_placed(e.aabb)) {
+			_exit_grid(&e, e.aabb, e._static);
+		}
 	}
 	e.aabb = aabb;
+	boxes.set(e.slot, Corners{ aabb.position.x, aabb.position.y, aabb.position.x + aabb.size.x, aabb.position.y + aabb.size.y });
 	_check_motion(&e);
 }
 
@@ -372,6 +402,8 @@ void BroadPhase2DHashGrid::remove(ID p_id) {
 	if (_is_placed(e.aabb)) {
 		_exit_grid(&e, e.aabb, e._static);
 	}
+	boxes.set(e.slot, Corners());
+	free_slots.push_back(e.slot);
 	element_map.erase(E);
 }
 

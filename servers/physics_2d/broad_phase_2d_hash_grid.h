@@ -29,14 +29,19 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 
 	// One record shared by both partners, owned by the broad phase.
 	struct PairData {
-		bool colliding = false;
 		// Cells both partners are in, plus one when either is large.
 		uint32_t rc = 1;
 		void *ud = nullptr;
 	};
 
+	// Whether the boxes overlap is kept in both partners' entries (set
+	// together), and the partner's box is read from the dense box array: a
+	// move checks every partner, and this way it reads only its own list and
+	// one small array.
 	struct Partner {
 		ID id = 0;
+		uint32_t slot = 0;
+		bool colliding = false;
 		Element *element = nullptr;
 		PairData *data = nullptr;
 	};
@@ -47,6 +52,8 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 		bool _static = false;
 		// All four components 0: in no cell and not large.
 		Rect2 aabb;
+		// Its place in the box array, given back when it is removed.
+		uint32_t slot = 0;
 		int subindex = 0;
 		uint64_t pass = 0;
 		// Every element sharing a cell, sorted by id. A flat array: every
@@ -78,9 +85,19 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 	struct CellRange {
 		int32_t from_x, from_y, to_x, to_y;
 		uint64_t count() const { return uint64_t(int64_t(to_x) - from_x + 1) * uint64_t(int64_t(to_y) - from_y + 1); }
+		bool operator==(const CellRange &p_other) const { return from_x == p_other.from_x && from_y == p_other.from_y && to_x == p_other.to_x && to_y == p_other.to_y; }
+	};
+
+	// A box by its corners: the far corner is summed once, as Rect2's
+	// intersection test would sum it, so the tests give the same answers.
+	struct Corners {
+		real_t min_x = 0, min_y = 0, max_x = 0, max_y = 0;
 	};
 
 	Map<ID, Element> element_map;
+	// Every element's box by slot, a copy of its aabb.
+	Vector<Corners> boxes;
+	Vector<uint32_t> free_slots;
 	Map<ID, RC> large_elements;
 	ID current = 0;
 	uint64_t pass = 1;
@@ -106,6 +123,8 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 	static int _find_partner(const Element *p_elem, ID p_id, bool &r_found);
 	static void _insert_partner(Element *p_elem, const Partner &p_partner);
 	static void _erase_partner(Element *p_elem, ID p_id);
+	// Marks the pair in both partners' entries.
+	static void _set_colliding(Element *p_elem, Partner &r_partner, bool p_colliding);
 	void _pair_attempt(Element *p_elem, Element *p_with);
 	void _unpair_attempt(Element *p_elem, Element *p_with);
 	void _check_motion(Element *p_elem);

@@ -14,17 +14,21 @@ void Step2DSW::_enter_body(Body2DSW *p_body, Body2DSW **r_island) {
 	p_body->set_island_step(step_counter);
 	p_body->set_island_next(*r_island);
 	*r_island = p_body;
-	walk_stack.push_back({ p_body, p_body->get_constraint_map().front(), -1 });
+	if (walk_top == walk_stack.size()) {
+		FAIL_IF(walk_stack.resize(MAX(16, walk_top * 2)) != OK);
+	}
+	walk_stack.ptrw()[walk_top++] = { p_body, p_body->get_constraint_map().front(), -1 };
 }
 
 void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **r_island, Constraint2DSW **r_constraint_island) {
-	walk_stack.clear();
+	walk_top = 0;
 	_enter_body(p_body, r_island);
 
-	while (!walk_stack.empty()) {
-		WalkFrame &f = walk_stack.ptrw()[walk_stack.size() - 1];
+	WalkFrame *frames = walk_stack.ptrw();
+	while (walk_top > 0) {
+		WalkFrame &f = frames[walk_top - 1];
 		if (!f.constraint) {
-			walk_stack.remove(walk_stack.size() - 1);
+			walk_top--;
 			continue;
 		}
 		Constraint2DSW *c = f.constraint->key();
@@ -54,6 +58,7 @@ void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **r_island, Constrain
 		}
 		if (next) {
 			_enter_body(next, r_island); // f is stale from here on.
+			frames = walk_stack.ptrw();
 		} else {
 			f.constraint = f.constraint->next();
 			f.next_body = -1;

@@ -32,7 +32,9 @@ class Step2DSW {
 		// the constraint has not been entered yet.
 		int next_body;
 	};
+	// Frames in use are [0, walk_top); the array only grows.
 	Vector<WalkFrame> walk_stack;
+	int walk_top = 0;
 	// The space being stepped: a joint may still reach a body that left it,
 	// and such a body joins none of its islands.
 	Space2DSW *walk_space = nullptr;
