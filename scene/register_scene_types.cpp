@@ -49,6 +49,7 @@
 #include "scene/animation/animation_node_transition.h"
 #include "scene/animation/animation_player.h"
 #include "scene/animation/animation_tree.h"
+#include "scene/animation/skeleton_ik.h"
 #include "scene/animation/tween.h"
 #include "scene/3d/area.h"
 #include "scene/3d/audio_stream_player_3d.h"
@@ -392,6 +393,7 @@ static void _register_classes() {
 	ClassDB::register_class<AnimationNodeTransition>();
 	ClassDB::register_class<AnimationNodeBlendSpace1D>();
 	ClassDB::register_class<AnimationNodeBlendSpace2D>();
+	ClassDB::register_class<SkeletonIK>();
 	// Least form: `RootMotionView` is registered here and then disabled
 	// (named but never created) once the animation tree exists.
 
