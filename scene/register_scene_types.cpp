@@ -49,6 +49,7 @@
 #include "scene/animation/animation_node_transition.h"
 #include "scene/animation/animation_player.h"
 #include "scene/animation/animation_tree.h"
+#include "scene/animation/root_motion_view.h"
 #include "scene/animation/skeleton_ik.h"
 #include "scene/animation/tween.h"
 #include "scene/3d/area.h"
@@ -374,10 +375,16 @@ static void _register_classes() {
 	ClassDB::register_class<SpotLight>();
 	ClassDB::register_class<ReflectionProbe>();
 	ClassDB::register_class<Position3D>();
+	// Registered, then disabled: the class is known by name but never created
+	// in this run-time.
+	ClassDB::register_class<RootMotionView>();
+	ClassDB::set_class_enabled("RootMotionView", false);
 	ClassDB::register_class<AnimationTree>();
 	ClassDB::register_class<AnimationNode>();
 	ClassDB::register_class<AnimationRootNode>();
 	ClassDB::register_class<AnimationNodeBlendTree>();
+	ClassDB::register_class<AnimationNodeBlendSpace1D>();
+	ClassDB::register_class<AnimationNodeBlendSpace2D>();
 	ClassDB::register_class<AnimationNodeStateMachine>();
 	ClassDB::register_class<AnimationNodeStateMachinePlayback>();
 	ClassDB::register_class<AnimationNodeStateMachineTransition>();
@@ -391,14 +398,10 @@ static void _register_classes() {
 	ClassDB::register_class<AnimationNodeTimeSeek>();
 	ClassDB::register_class<AnimationNodeOneShot>();
 	ClassDB::register_class<AnimationNodeTransition>();
-	ClassDB::register_class<AnimationNodeBlendSpace1D>();
-	ClassDB::register_class<AnimationNodeBlendSpace2D>();
-	ClassDB::register_class<SkeletonIK>();
-	// Least form: `RootMotionView` is registered here and then disabled
-	// (named but never created) once the animation tree exists.
 
 	_yield_between_groups();
 	ClassDB::register_virtual_class<CollisionObject>();
+	ClassDB::register_class<SkeletonIK>();
 	ClassDB::register_class<BoneAttachment>();
 	ClassDB::register_class<Area>();
 	ClassDB::register_class<ProximityGroup>();

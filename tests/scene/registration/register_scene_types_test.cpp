@@ -37,6 +37,7 @@ namespace {
 struct ListedClass {
 	int group = 0;
 	bool abstract = false;
+	bool disabled = false;
 	std::string name;
 };
 
@@ -54,6 +55,7 @@ const std::vector<ListedClass> &listed_classes() {
 			std::string kind;
 			fields >> row.group >> kind >> row.name;
 			row.abstract = kind == "abstract";
+			row.disabled = kind == "disabled";
 			result.push_back(row);
 		}
 		return result;
@@ -159,7 +161,7 @@ TEST_F(RegisterSceneTypesTest, ClassesComeInTheirGroupsWithTheirKind) {
 		EXPECT_TRUE(ClassDB::is_class_exposed(row.name.c_str())) << row.name;
 		EXPECT_FALSE(notes[row.group].count(row.name)) << row.name << " registered before group " << row.group;
 		EXPECT_TRUE(notes[row.group + 1].count(row.name)) << row.name << " not registered by the end of group " << row.group;
-		EXPECT_EQ(ClassDB::can_instance(row.name.c_str()), !row.abstract) << row.name;
+		EXPECT_EQ(ClassDB::can_instance(row.name.c_str()), !row.abstract && !row.disabled) << row.name;
 	}
 
 	std::cout << "listed classes not in the engine yet: " << missing.size() << std::endl;
@@ -171,6 +173,12 @@ TEST_F(RegisterSceneTypesTest, ClassesComeInTheirGroupsWithTheirKind) {
 	}
 	// Nothing listed is registered after the last group.
 	EXPECT_EQ(notes[16], exposed_listed_classes());
+}
+
+TEST_F(RegisterSceneTypesTest, ADisabledClassIsKnownButNeverCreated) {
+	EXPECT_TRUE(ClassDB::class_exists("RootMotionView"));
+	EXPECT_FALSE(ClassDB::is_class_enabled("RootMotionView"));
+	EXPECT_REPORT(EXPECT_EQ(ClassDB::instance("RootMotionView"), nullptr), "Condition ' ti->disabled ' is true. returned: __null");
 }
 
 TEST_F(RegisterSceneTypesTest, OldNamesCreateTheirSuccessors) {
