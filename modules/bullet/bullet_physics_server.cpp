@@ -8,6 +8,7 @@
 #include "modules/bullet/bullet_physics_direct_space_state.h"
 #include "modules/bullet/rigid_body_bullet.h"
 #include "modules/bullet/shape_bullet.h"
+#include "modules/bullet/soft_body_bullet.h"
 #include "modules/bullet/space_bullet.h"
 
 #include <cstddef>
@@ -176,6 +177,9 @@ CollisionObjectBullet *BulletPhysicsServer::get_collisin_object(RID p_object) co
 	}
 	if (AreaBullet *area = area_owner.getornull(p_object)) {
 		return area;
+	}
+	if (SoftBodyBullet *soft_body = soft_body_owner.getornull(p_object)) {
+		return soft_body;
 	}
 	return nullptr;
 }

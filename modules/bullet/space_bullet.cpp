@@ -8,6 +8,7 @@
 #include "modules/bullet/bullet_types_converter.h"
 #include "modules/bullet/constraint_bullet.h"
 #include "modules/bullet/rigid_body_bullet.h"
+#include "modules/bullet/soft_body_bullet.h"
 #include "modules/bullet/tandu_collision_configuration.h"
 #include "modules/bullet/tandu_collision_dispatcher.h"
 #include "modules/bullet/tandu_filter_callback.h"
@@ -180,6 +181,41 @@ void SpaceBullet::remove_rigid_body(RigidBodyBullet *p_body) {
 void SpaceBullet::reload_collision_filters(RigidBodyBullet *p_body) {
 	remove_rigid_body(p_body);
 	add_rigid_body(p_body);
+}
+
+void SpaceBullet::add_soft_body(SoftBodyBullet *p_body) {
+	if (!is_using_soft_world()) {
+		REPORT_ERROR("This soft body can't be added to non soft world");
+		return;
+	}
+	btSoftBody *bt_body = p_body->get_bt_soft_body();
+	if (bt_body) {
+		bt_body->m_worldInfo = soft_body_world_info;
+		static_cast<btSoftRigidDynamicsWorld *>(dynamicsWorld)->addSoftBody(bt_body, int(p_body->get_collision_layer()), int(p_body->get_collision_mask()));
+	}
+}
+
+void SpaceBullet::remove_soft_body(SoftBodyBullet *p_body) {
+	btSoftBody *bt_body = p_body->get_bt_soft_body();
+	if (is_using_soft_world() && bt_body) {
+		static_cast<btSoftRigidDynamicsWorld *>(dynamicsWorld)->removeSoftBody(bt_body);
+		bt_body->m_worldInfo = nullptr;
+	}
+}
+
+void SpaceBullet::reload_collision_filters(SoftBodyBullet *p_body) {
+	if (!is_using_soft_world()) {
+		REPORT_ERROR("This soft body can't be added to non soft world");
+		return;
+	}
+	btSoftBody *bt_body = p_body->get_bt_soft_body();
+	if (bt_body) {
+		btSoftRigidDynamicsWorld *world = static_cast<btSoftRigidDynamicsWorld *>(dynamicsWorld);
+		world->removeSoftBody(bt_body);
+		bt_body->m_worldInfo = nullptr;
+		bt_body->m_worldInfo = soft_body_world_info;
+		world->addSoftBody(bt_body, int(p_body->get_collision_layer()), int(p_body->get_collision_mask()));
+	}
 }
 
 void SpaceBullet::add_constraint(ConstraintBullet *p_constraint, bool p_disable_collisions_between_linked_bodies) {

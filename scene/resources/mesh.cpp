@@ -119,6 +119,19 @@ Mesh::PrimitiveType ArrayMesh::surface_get_primitive_type(int p_idx) const {
 	return surfaces[p_idx].primitive;
 }
 
+uint32_t ArrayMesh::surface_get_format(int p_idx) const {
+	FAIL_INDEX_V(p_idx, surfaces.size(), 0);
+	const Array &arrays = surfaces[p_idx].arrays;
+	uint32_t format = 0;
+	for (int i = 0; i < arrays.size() && i < ARRAY_MAX; i++) {
+		// An empty or missing array is one the surface does not have.
+		if (!arrays[i].is_zero()) {
+			format |= 1u << i;
+		}
+	}
+	return format;
+}
+
 void ArrayMesh::surface_set_material(int p_idx, const Ref<Material> &p_material) {
 	FAIL_INDEX(p_idx, surfaces.size());
 	if (surfaces[p_idx].material == p_material) {

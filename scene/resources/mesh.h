@@ -65,6 +65,8 @@ public:
 	virtual int get_surface_count() const { return 0; }
 	virtual Array surface_get_arrays(int p_surface) const { return Array(); }
 	virtual PrimitiveType surface_get_primitive_type(int p_surface) const { return PRIMITIVE_TRIANGLES; }
+	// The surface's format bits (the rendering server's ARRAY_FORMAT_*).
+	virtual uint32_t surface_get_format(int p_surface) const { return 0; }
 	virtual int get_blend_shape_count() const { return 0; }
 	virtual StringName get_blend_shape_name(int p_index) const { return StringName(); }
 
@@ -106,6 +108,9 @@ public:
 	int get_surface_count() const override { return surfaces.size(); }
 	Array surface_get_arrays(int p_surface) const override;
 	PrimitiveType surface_get_primitive_type(int p_idx) const override;
+	// Least form: one bit for each array the surface holds; the
+	// compression bits join with the stored surface format.
+	uint32_t surface_get_format(int p_idx) const override;
 	void surface_set_material(int p_idx, const Ref<Material> &p_material);
 	Ref<Material> surface_get_material(int p_idx) const;
 
