@@ -2594,6 +2594,150 @@ void TextEdit::_notification(int p_what) {
 	}
 }
 
+static bool text_edit_is_quote(CharType p_char) {
+	return p_char == '"' || p_char == '\'';
+}
+
+static CharType text_edit_closing_bracket(CharType p_char) {
+	switch (p_char) {
+		case '(':
+			return ')';
+		case '[':
+			return ']';
+		case '{':
+			return '}';
+		default:
+			return 0;
+	}
+}
+
+static CharType text_edit_opening_bracket(CharType p_char) {
+	switch (p_char) {
+		case ')':
+			return '(';
+		case ']':
+			return '[';
+		case '}':
+			return '{';
+		default:
+			return 0;
+	}
+}
+
+TextEdit::BraceMatch TextEdit::_match_brace_forward() const {
+	BraceMatch m;
+	if (cursor.line < 0 || cursor.line >= text.size() || cursor.column < 0) {
+		return m;
+	}
+	const String &caret_line = text[cursor.line];
+	if (cursor.column >= caret_line.length()) {
+		return m;
+	}
+	const CharType open = caret_line[cursor.column];
+	const CharType close = text_edit_closing_bracket(open);
+	if (!close) {
+		return m;
+	}
+	m.ran = true;
+	int depth = 1;
+	for (int l = cursor.line; l < text.size(); l++) {
+		const String &s = text[l];
+		const int len = s.length();
+		for (int k = l == cursor.line ? cursor.column + 1 : 0; k < len; k++) {
+			const CharType c = s[k];
+			if (text_edit_is_quote(c)) {
+				// Skip the quoted run; an odd run of backslashes escapes
+				// the character after it.
+				k++;
+				while (k < len && s[k] != c) {
+					if (s[k] == '\\') {
+						int run = 0;
+						while (k < len && s[k] == '\\') {
+							run++;
+							k++;
+						}
+						if (run % 2) {
+							k++;
+						}
+						continue;
+					}
+					k++;
+				}
+				continue;
+			}
+			if (c == open) {
+				depth++;
+			} else if (c == close && --depth == 0) {
+				m.line = l;
+				m.column = k;
+				return m;
+			}
+		}
+	}
+	m.mismatch = true;
+	return m;
+}
+
+TextEdit::BraceMatch TextEdit::_match_brace_backward() const {
+	BraceMatch m;
+	if (cursor.line < 0 || cursor.line >= text.size() || cursor.column < 1) {
+		return m;
+	}
+	const String &caret_line = text[cursor.line];
+	if (cursor.column > caret_line.length()) {
+		return m;
+	}
+	const CharType close = caret_line[cursor.column - 1];
+	const CharType open = text_edit_opening_bracket(close);
+	if (!open) {
+		return m;
+	}
+	m.ran = true;
+	int depth = 1;
+	for (int l = cursor.line; l >= 0; l--) {
+		const String &s = text[l];
+		for (int k = l == cursor.line ? cursor.column - 2 : s.length() - 1; k >= 0; k--) {
+			const CharType c = s[k];
+			if (text_edit_is_quote(c)) {
+				// Skip leftwards to the same quote, unless an odd run of
+				// backslashes stands before it.
+				for (k--; k >= 0; k--) {
+					if (s[k] != c) {
+						continue;
+					}
+					int run = 0;
+					for (int b = k - 1; b >= 0 && s[b] == '\\'; b--) {
+						run++;
+					}
+					if (run % 2 == 0) {
+						break;
+					}
+				}
+				continue;
+			}
+			if (c == close) {
+				depth++;
+			} else if (c == open && --depth == 0) {
+				m.line = l;
+				m.column = k;
+				return m;
+			}
+		}
+	}
+	m.mismatch = true;
+	return m;
+}
+
+void TextEdit::set_brace_matching(bool p_enabled) {
+	brace_matching_enabled = p_enabled;
+	update();
+}
+
+void TextEdit::set_scroll_past_end_of_file(bool p_enabled) {
+	scroll_past_end_of_file_enabled = p_enabled;
+	update();
+}
+
 void TextEdit::_draw() {
 	if ((!has_focus() && !menu->has_focus()) || !window_has_focus) {
 		draw_caret = false;
@@ -2642,6 +2786,13 @@ void TextEdit::_draw() {
 	}
 	if (font.is_null()) {
 		return;
+	}
+
+	BraceMatch brace_forward;
+	BraceMatch brace_backward;
+	if (brace_matching_enabled) {
+		brace_forward = _match_brace_forward();
+		brace_backward = _match_brace_backward();
 	}
 
 	float left_margin = cache.style_normal.is_valid() ? cache.style_normal->get_margin(MARGIN_LEFT) : 0;
@@ -2852,6 +3003,21 @@ void TextEdit::_draw() {
 						hover_pos = _get_column_pos_of_word(highlighted_word, text[line], SEARCH_MATCH_CASE | SEARCH_WHOLE_WORDS, column);
 					}
 					hovered = hover_pos != -1 && column >= hover_pos && column < hover_pos + highlighted_word.length();
+				}
+
+				if (brace_forward.ran && ((line == brace_forward.line && column == brace_forward.column) || (caret_row && cursor.column == column))) {
+					if (brace_forward.mismatch) {
+						color = cache.brace_mismatch_color;
+					}
+					Color mark_color = (in_selection && override_selected_font_color) ? cache.font_color_selected : color;
+					drawer.draw_char(ci, Point2(char_x + rx, baseline), '_', chars[j + 1], mark_color);
+				}
+				if (brace_backward.ran && ((line == brace_backward.line && column == brace_backward.column) || (caret_row && cursor.column == column + 1))) {
+					if (brace_backward.mismatch) {
+						color = cache.brace_mismatch_color;
+					}
+					Color mark_color = (in_selection && override_selected_font_color) ? cache.font_color_selected : color;
+					drawer.draw_char(ci, Point2(char_x + rx, baseline), '_', chars[j + 1], mark_color);
 				}
 
 				if (caret_row && cursor.column == column) {

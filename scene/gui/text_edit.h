@@ -369,6 +369,16 @@ private:
 
 	void _update_caches();
 	void _draw();
+	// Where the bracket at or before the caret finds its partner, for the
+	// draw pass.
+	struct BraceMatch {
+		bool ran = false;
+		bool mismatch = false;
+		int line = -1;
+		int column = -1;
+	};
+	BraceMatch _match_brace_forward() const;
+	BraceMatch _match_brace_backward() const;
 	void _draw_completion(const Point2 &p_caret);
 
 	// Commands.
@@ -634,6 +644,12 @@ public:
 	// Pair closing is off at construction and nothing in the control turns
 	// it on; embedding code may.
 	void set_auto_brace_completion(bool p_enabled) { auto_brace_completion_enabled = p_enabled; }
+	// Bracket underlining and the vertical range reaching a page past the
+	// last row are likewise off unless embedding code turns them on.
+	void set_brace_matching(bool p_enabled);
+	bool is_brace_matching_enabled() const { return brace_matching_enabled; }
+	void set_scroll_past_end_of_file(bool p_enabled);
+	bool is_scroll_past_end_of_file_enabled() const { return scroll_past_end_of_file_enabled; }
 
 	// Completion and code hint, for a host that knows the language.
 	void set_completion(bool p_enabled, const Vector<String> &p_prefixes);

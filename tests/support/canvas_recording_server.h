@@ -32,6 +32,8 @@ public:
 	std::map<RID, int> item_draw_index;
 	std::map<RID, bool> item_visible;
 	std::map<RID, std::vector<std::string>> commands;
+	// The modulate of each texture region an item drew, in order (glyphs).
+	std::map<RID, std::vector<Color>> region_modulates;
 	std::map<RID, Color> canvas_modulate;
 	std::map<RID, std::pair<bool, Rect2>> item_backbuffer;
 	std::map<RID, int> item_z_index;
@@ -163,6 +165,7 @@ public:
 	void canvas_item_clear(RID p_item) override {
 		_record("canvas_item_clear");
 		commands[p_item].clear();
+		region_modulates[p_item].clear();
 	}
 	void canvas_item_add_line(RID p_item, const Vector2 &p_from, const Vector2 &p_to, const Color &p_color, float p_width, bool p_antialiased) override {
 		_record("canvas_item_add_line");
@@ -190,6 +193,7 @@ public:
 	}
 	void canvas_item_add_texture_rect_region(RID p_item, const Rect2 &p_rect, RID p_texture, const Rect2 &p_source_rect, const Color &p_modulate, bool p_transpose, RID p_normal_map, bool p_clip_uv) override {
 		_record("canvas_item_add_texture_rect_region");
+		region_modulates[p_item].push_back(p_modulate);
 		commands[p_item].push_back(_text("texture_rect_region " + String(p_rect) + " " + String(p_source_rect)));
 	}
 	void canvas_item_add_nine_patch(RID p_item, const Rect2 &p_rect, const Rect2 &p_source_rect, RID p_texture, const Vector2 &p_top_left_margin, const Vector2 &p_bottom_right_margin, NinePatchAxisMode p_x_axis_mode, NinePatchAxisMode p_y_axis_mode, bool p_draw_center, const Color &p_modulate, RID p_normal_map) override {

@@ -207,6 +207,8 @@ TANDU_FUZZ_TARGET(text_edit_ops) {
 				edit->set_auto_indent(arg & 2);
 				edit->set_auto_brace_completion(arg & 4);
 				edit->set_insert_mode(arg & 8);
+				edit->set_brace_matching(arg & 0x80);
+				edit->set_scroll_past_end_of_file(arg & 0x40);
 				edit->set_readonly((arg & 0x70) == 0x70);
 				break;
 			case 16: {

@@ -610,6 +610,125 @@ TEST_F(TextEditDrawTest, GutterMarkersSelectionsAndTheCaretAreWhereTheyBelong) {
 	EXPECT_NE(std::find(drawn.begin(), drawn.end(), "rect 27, 4, 8, 16 0, 1, 0, 1"), drawn.end());
 }
 
+// A glyph the pass drew: where, which character (the region's x in a
+// font that keeps character c at x = c), in which colour.
+struct TextEditGlyph {
+	int x;
+	int y;
+	int code;
+	Color color;
+};
+
+class TextEditBraceTest : public TextEditDrawTest {
+protected:
+	void SetUp() override {
+		TextEditDrawTest::SetUp();
+		Ref<BitmapFont> font;
+		font.instance();
+		font->set_height(16);
+		font->set_ascent(12);
+		font->add_texture(make_blank_icon(128, 16));
+		for (CharType c = ' '; c < 127; c++) {
+			font->add_char(c, 0, Rect2(c, 0, 1, 16), Size2(), ADVANCE);
+		}
+		theme->set_font("font", "TextEdit", font);
+		theme->set_color("font_color", "TextEdit", Color(1, 1, 1));
+		theme->set_color("brace_mismatch_color", "TextEdit", Color(1, 0, 0));
+		edit->notification(Control::NOTIFICATION_THEME_CHANGED);
+		edit->set_brace_matching(true);
+	}
+	std::vector<TextEditGlyph> glyphs() {
+		std::vector<TextEditGlyph> out;
+		const std::vector<Color> &colors = server->region_modulates[edit->get_canvas_item()];
+		size_t n = 0;
+		for (const std::string &c : server->commands[edit->get_canvas_item()]) {
+			if (c.rfind("texture_rect_region ", 0) != 0) {
+				continue;
+			}
+			float x, y, w, h, sx;
+			EXPECT_EQ(sscanf(c.c_str(), "texture_rect_region %f, %f, %f, %f %f", &x, &y, &w, &h, &sx), 5) << c;
+			out.push_back({ int(x), int(y), int(sx), n < colors.size() ? colors[n] : Color() });
+			n++;
+		}
+		return out;
+	}
+	// The x of every underscore on the row whose glyphs start at p_y.
+	std::vector<int> marks(int p_y) {
+		std::vector<int> xs;
+		for (const TextEditGlyph &g : glyphs()) {
+			if (g.code == '_' && g.y == p_y) {
+				xs.push_back(g.x);
+			}
+		}
+		return xs;
+	}
+};
+
+TEST_F(TextEditBraceTest, TheBracketAtTheCaretAndItsPartnerAreUnderlined) {
+	// f(a(")\")"))  an escaped quote inside the string does not end it.
+	const String line = String("f(a(\")\\\")\"))");
+	ASSERT_EQ(line.length(), 12);
+	struct Case {
+		const char *what;
+		String text;
+		int line, column;
+		std::vector<int> row0, row2;
+	} cases[] = {
+		{ "forward past a quoted run with an escaped quote", line, 0, 1, { 8, 88 }, {} },
+		{ "backward over the same run", line, 0, 12, { 8, 88 }, {} },
+		{ "the inner pair", line, 0, 3, { 24, 80 }, {} },
+		{ "no bracket at or before the caret", line, 0, 2, {}, {} },
+		{ "forward across lines", "{\n  [\n}", 0, 0, { 0 }, { 0 } },
+		{ "backward across lines", "{\n  [\n}", 2, 1, { 0 }, { 0 } },
+		{ "nesting of the same bracket", "((a)", 0, 0, { 0 }, {} },
+	};
+	for (const Case &c : cases) {
+		edit->set_text(c.text);
+		edit->cursor_set_line(c.line);
+		edit->cursor_set_column(c.column);
+		step();
+		// Rows are 20 pixels; glyphs start at the row top + 2 (half the
+		// line spacing) + 2 (centring) + ascent - ascent.
+		EXPECT_EQ(marks(4), c.row0) << c.what;
+		EXPECT_EQ(marks(44), c.row2) << c.what;
+	}
+
+	edit->set_brace_matching(false);
+	edit->set_text(line);
+	edit->cursor_set_column(1);
+	step();
+	EXPECT_TRUE(marks(4).empty()) << "off by default";
+}
+
+TEST_F(TextEditBraceTest, ABracketWithoutAPartnerTakesTheMismatchColour) {
+	edit->set_text("(ab");
+	edit->cursor_set_column(0);
+	step();
+	const Color normal(1, 1, 1);
+	const Color mismatch(1, 0, 0);
+	std::vector<std::pair<int, Color>> drawn;
+	for (const TextEditGlyph &g : glyphs()) {
+		drawn.push_back({ g.code, g.color });
+	}
+	const std::vector<std::pair<int, Color>> expected = {
+		{ '_', mismatch }, { '(', mismatch }, { 'a', normal }, { 'b', normal }
+	};
+	EXPECT_EQ(drawn, expected);
+
+	// Closing without an opener: only the bracket before the caret.
+	edit->set_text("a)");
+	edit->cursor_set_column(2);
+	step();
+	drawn.clear();
+	for (const TextEditGlyph &g : glyphs()) {
+		drawn.push_back({ g.code, g.color });
+	}
+	const std::vector<std::pair<int, Color>> closing = {
+		{ 'a', normal }, { '_', mismatch }, { ')', mismatch }
+	};
+	EXPECT_EQ(drawn, closing);
+}
+
 TEST_F(TextEditDrawTest, LineNumbersAreAsWideAsTheLongestNumber) {
 	String text;
 	for (int i = 0; i < 120; i++) {

@@ -462,6 +462,33 @@ TEST_F(TextEditTest, ScrollingKeepsTheCaretInView) {
 	EXPECT_EQ(edit->get_cursor().x_offset, 50 * ADVANCE - (text_width - 20) + 1);
 }
 
+TEST_F(TextEditTest, ScrollingPastTheEndReachesAPageBelowTheLastRow) {
+	String text;
+	for (int i = 0; i < 40; i++) {
+		text += (i ? "\n" : "") + itos(i);
+	}
+	edit->set_text(text);
+	edit->_update_scrollbars();
+	VScrollBar *bar = edit->get_v_scroll_bar();
+	const double plain_max = bar->get_max();
+	edit->set_line_as_first_visible(39);
+	EXPECT_EQ(edit->get_first_visible_line(), 30) << "off: the last row stays at the bottom";
+
+	edit->set_scroll_past_end_of_file(true);
+	edit->_update_scrollbars();
+	EXPECT_EQ(bar->get_max(), plain_max + edit->get_visible_rows() - 1);
+	edit->set_line_as_first_visible(39);
+	EXPECT_EQ(edit->get_first_visible_line(), 39) << "on: the last line may be the top row";
+
+	// A document shorter than the view gains no bar.
+	edit->set_text("a\nb");
+	edit->_update_scrollbars();
+	EXPECT_TRUE(bar->is_visible()) << "two rows plus a page less one row reach past the view";
+	edit->set_scroll_past_end_of_file(false);
+	edit->_update_scrollbars();
+	EXPECT_FALSE(bar->is_visible());
+}
+
 TEST_F(TextEditTest, SmoothScrollingStepsTowardsTheTarget) {
 	String text;
 	for (int i = 0; i < 60; i++) {
