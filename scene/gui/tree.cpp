@@ -60,6 +60,7 @@ TreeItem *Tree::create_item(TreeItem *p_parent, int p_idx) {
 	}
 	item->next = *link;
 	*link = item;
+	parent->_height_changed();
 	return item;
 }
 
@@ -100,6 +101,7 @@ void Tree::set_columns(int p_columns) {
 	FAIL_IF(p_columns < 1);
 	FAIL_IF(blocked > 0);
 	columns.resize(p_columns);
+	_forget_heights();
 	if (root) {
 		_propagate_set_columns(root);
 	}
@@ -167,6 +169,7 @@ int Tree::get_column_width(int p_column) const {
 
 void Tree::set_hide_root(bool p_enabled) {
 	hide_root = p_enabled;
+	_forget_heights();
 	update();
 }
 
@@ -308,6 +311,22 @@ void Tree::update_cache() {
 	if (cache.font.is_valid()) {
 		v_scroll->set_custom_step(cache.font->get_height());
 	}
+	HeightInputs inputs;
+	inputs.font_height = cache.font.is_valid() ? cache.font->get_height() : -1;
+	inputs.checked_height = cache.checked.is_valid() ? cache.checked->get_height() : -1;
+	inputs.custom_button_height = cache.custom_button.is_valid() ? cache.custom_button->get_minimum_size().y : -1;
+	inputs.vseparation = cache.vseparation;
+	if (!(inputs == height_inputs)) {
+		height_inputs = inputs;
+		_forget_heights();
+	}
+}
+
+void Tree::_forget_heights() {
+	height_stamp++;
+	if (height_stamp == 0) {
+		height_stamp = 1;
+	}
 }
 
 Size2 Tree::get_minimum_size() const {
@@ -335,12 +354,24 @@ int Tree::compute_item_height(TreeItem *p_item) const {
 	if (p_item == root && hide_root) {
 		return 0;
 	}
+	if (p_item->row_height_stamp == height_stamp) {
+		return p_item->row_height;
+	}
+	bool stored;
+	return _measure_item_height(p_item, stored);
+}
+
+// Measures one row and stores it when no texture took part.
+int Tree::_measure_item_height(TreeItem *p_item, bool &r_stored) const {
+	r_stored = false;
 	FAIL_IF_V(cache.font.is_null(), 0);
+	bool textured = false;
 	int height = int(cache.font->get_height());
 	for (int i = 0; i < columns.size() && i < p_item->cells.size(); i++) {
 		const TreeItem::Cell &c = p_item->cells[i];
 		for (int j = 0; j < c.buttons.size(); j++) {
 			if (c.buttons[j].texture.is_valid()) {
+				textured = true;
 				height = MAX(height, int(c.buttons[j].texture->get_height()));
 			}
 		}
@@ -354,6 +385,7 @@ int Tree::compute_item_height(TreeItem *p_item) const {
 			case TreeItem::CELL_MODE_CUSTOM:
 			case TreeItem::CELL_MODE_ICON: {
 				if (c.icon.is_valid()) {
+					textured = true;
 					Size2 s = c.get_icon_size();
 					int w = int(s.x);
 					int ih = int(s.y);
@@ -371,15 +403,37 @@ int Tree::compute_item_height(TreeItem *p_item) const {
 		}
 	}
 	height = MAX(height, p_item->custom_min_height);
-	return height + cache.vseparation;
+	height += cache.vseparation;
+	if (!textured) {
+		p_item->row_height = height;
+		p_item->row_height_stamp = height_stamp;
+		r_stored = true;
+	}
+	return height;
 }
 
 int Tree::get_item_height(TreeItem *p_item) const {
-	int height = compute_item_height(p_item);
+	if (p_item->subtree_height_stamp == height_stamp) {
+		return p_item->subtree_height;
+	}
+	bool stored = true;
+	int height;
+	if (p_item == root && hide_root) {
+		height = 0;
+	} else if (p_item->row_height_stamp == height_stamp) {
+		height = p_item->row_height;
+	} else {
+		height = _measure_item_height(p_item, stored);
+	}
 	if (!p_item->collapsed) {
 		for (TreeItem *c = p_item->children; c; c = c->next) {
 			height += get_item_height(c);
+			stored = stored && c->subtree_height_stamp == height_stamp;
 		}
+	}
+	if (stored) {
+		p_item->subtree_height = height;
+		p_item->subtree_height_stamp = height_stamp;
 	}
 	return height;
 }

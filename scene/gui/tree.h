@@ -130,6 +130,21 @@ private:
 	int selected_col = -1;
 	int popup_edited_item_col = -1;
 	bool hide_root = false;
+	// Row heights stored in the items are good while they carry this stamp;
+	// it moves on when something every row depends on changes.
+	mutable uint32_t height_stamp = 1;
+	struct HeightInputs {
+		float font_height = -1;
+		int checked_height = -1;
+		float custom_button_height = -1;
+		int vseparation = -1;
+		bool operator==(const HeightInputs &p_other) const {
+			return font_height == p_other.font_height && checked_height == p_other.checked_height && custom_button_height == p_other.custom_button_height && vseparation == p_other.vseparation;
+		}
+	};
+	HeightInputs height_inputs;
+	void _forget_heights();
+	int _measure_item_height(TreeItem *p_item, bool &r_stored) const;
 	SelectMode select_mode = SELECT_SINGLE;
 	int blocked = 0;
 	int drop_mode_flags = 0;

@@ -37,7 +37,15 @@ void TreeItem::Cell::draw_icon(const RID &p_where, const Point2 &p_pos, const Si
 
 // ---------------------------------------------------------------------------
 
+void TreeItem::_height_changed() {
+	row_height_stamp = 0;
+	for (TreeItem *p = this; p; p = p->parent) {
+		p->subtree_height_stamp = 0;
+	}
+}
+
 void TreeItem::_changed_notify(int p_cell) {
+	_height_changed();
 	if (tree) {
 		tree->item_changed(p_cell, this);
 	}
@@ -333,6 +341,7 @@ void TreeItem::remove_child(TreeItem *p_item) {
 			*c = (*c)->next;
 			removed->parent = nullptr;
 			removed->next = nullptr;
+			_height_changed();
 			return;
 		}
 		c = &(*c)->next;
@@ -518,6 +527,7 @@ Color TreeItem::get_custom_bg_color(int p_column) const {
 void TreeItem::set_custom_as_button(int p_column, bool p_button) {
 	FAIL_INDEX(p_column, cells.size());
 	cells.write_proxy[p_column].custom_button = p_button;
+	_height_changed();
 }
 
 bool TreeItem::is_custom_set_as_button(int p_column) const {
@@ -589,6 +599,7 @@ void TreeItem::clear_children() {
 		c = after;
 	}
 	children = nullptr;
+	_height_changed();
 }
 
 void TreeItem::_unlink_from_tree() {

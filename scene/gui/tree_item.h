@@ -90,6 +90,18 @@ private:
 	TreeItem *children = nullptr;
 	Tree *tree = nullptr;
 
+	// Row and shown-subtree heights as last measured; each is good while its
+	// stamp equals the tree's. Rows with textures are never stored (a
+	// texture may change size without telling the tree), nor the subtrees
+	// holding them.
+	mutable uint32_t row_height_stamp = 0;
+	mutable uint32_t subtree_height_stamp = 0;
+	mutable int row_height = 0;
+	mutable int subtree_height = 0;
+	// Forgets this row's height and the subtree heights of it and its
+	// ancestors.
+	void _height_changed();
+
 	void _changed_notify(int p_cell);
 	void _changed_notify();
 	void _cell_selected(int p_cell);

@@ -14,6 +14,7 @@
 #include "scene/gui/tree.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace tandu_test;
 
@@ -260,6 +261,79 @@ TEST_F(TreeControlTest, RowHeightsOffsetsAndHitTests) {
 	tree_control->set_column_titles_visible(false);
 	EXPECT_EQ(tree_control->get_item_offset(find("a")), 2) << "the hidden root still adds its separation";
 	EXPECT_EQ(name(tree_control->get_item_at_position(Point2(5, 1))), "a") << "hit tests place it at the top";
+}
+
+// Row and subtree heights are kept between frames; every change that moves
+// a row must show in the next measure, as if nothing had been kept.
+TEST_F(TreeControlTest, KeptHeightsFollowEveryChangeThatMovesARow) {
+	theme->set_stylebox("custom_button", "Tree", make_margin_box(0, 3, 0, 3));
+	Ref<ImageTexture> growing = make_blank_icon(20, 20);
+	struct Case {
+		const char *what;
+		std::function<void()> change;
+		int height;
+	} cases[] = {
+		{ "nothing", [] {}, 72 },
+		{ "a deep row's minimum height", [this] { find("a21")->set_custom_minimum_height(30); }, 92 },
+		{ "a fold", [this] { find("a2")->set_collapsed(true); }, 60 },
+		{ "a new deep row", [this] { tree_control->create_item(find("a21")); }, 84 },
+		{ "a freed row", [this] { memdelete(find("a1")); }, 60 },
+		{ "a check cell", [this] { find("a1")->set_cell_mode(0, TreeItem::CELL_MODE_CHECK); }, 76 },
+		{ "an icon", [this] { find("a1")->set_icon(0, make_blank_icon(20, 20)); }, 82 },
+		{ "a button", [this] { find("a1")->add_button(0, make_blank_icon(10, 24)); }, 86 },
+		{ "a custom cell as a button", [this] {
+			 TreeItem *a1 = find("a1");
+			 a1->set_cell_mode(0, TreeItem::CELL_MODE_CUSTOM);
+			 tree_control->get_item_height(tree_control->get_root());
+			 a1->set_custom_as_button(0, true);
+		 },
+				78 },
+		{ "the theme's separation", [this] {
+			 theme->set_constant("vseparation", "Tree", 4);
+			 tree_control->notification(Control::NOTIFICATION_THEME_CHANGED);
+		 },
+				84 },
+		{ "a taller font", [this] {
+			 theme->set_font("font", "Tree", make_fixed_advance_font(16, 12, 6));
+			 tree_control->notification(Control::NOTIFICATION_THEME_CHANGED);
+		 },
+				108 },
+		{ "the root hidden", [this] { tree_control->set_hide_root(true); }, 60 },
+		{ "a second column", [this] {
+			 tree_control->set_columns(2);
+			 find("b")->set_cell_mode(1, TreeItem::CELL_MODE_CHECK);
+		 },
+				76 },
+	};
+	for (Case &c : cases) {
+		tree_control->clear();
+		tree_control->set_hide_root(false);
+		tree_control->set_columns(1);
+		theme->set_constant("vseparation", "Tree", 2);
+		theme->set_font("font", "Tree", make_fixed_advance_font(10, 8, 6));
+		tree_control->notification(Control::NOTIFICATION_THEME_CHANGED);
+		TreeItem *r = build();
+		ASSERT_EQ(tree_control->get_item_height(r), 72) << c.what;
+		step();
+		c.change();
+		EXPECT_EQ(tree_control->get_item_height(r), c.height) << c.what;
+		EXPECT_EQ(tree_control->get_internal_min_size().y, c.height) << c.what;
+		step();
+		EXPECT_EQ(tree_control->get_item_height(r), c.height) << c.what << ", drawn";
+	}
+
+	// A texture that changes size without a word to the tree still counts.
+	tree_control->clear();
+	TreeItem *r = build();
+	find("a1")->set_icon(0, growing);
+	EXPECT_EQ(tree_control->get_item_height(r), 82);
+	step();
+	Ref<Image> big;
+	big.instance();
+	big->create(40, 40, false, Image::FORMAT_RGBA8);
+	growing->create_from_image(big);
+	EXPECT_EQ(tree_control->get_item_height(r), 102);
+	EXPECT_EQ(tree_control->get_item_offset(find("a2")), 28 + 42 + 2);
 }
 
 TEST_F(TreeControlTest, SelectionWalksInEachMode) {
