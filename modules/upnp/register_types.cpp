@@ -1,8 +1,12 @@
 #include "modules/upnp/register_types.h"
 
-// Least form: UPNP and UPNPDevice join with high-level multiplayer.
+#include "core/class_db.h"
+#include "modules/upnp/upnp.h"
+#include "modules/upnp/upnp_device.h"
 
 void register_upnp_types() {
+	ClassDB::register_class<UPNP>();
+	ClassDB::register_class<UPNPDevice>();
 }
 
 void unregister_upnp_types() {

@@ -1,0 +1,331 @@
+#include "modules/upnp/register_types.h"
+#include "modules/upnp/upnp.h"
+#include "modules/upnp/upnp_device.h"
+
+#include "core/class_db.h"
+#include "core/io/json.h"
+#include "core/os/os.h"
+
+#include "support/child_process.h"
+#include "support/test_os.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <signal.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tandu_test;
+
+namespace {
+
+const char *UPNP_NAMESPACE_ENV = "TANDU_UPNP_IN_NAMESPACE";
+
+void ensure_upnp_registered() {
+	if (!ClassDB::class_exists("UPNP")) {
+		register_upnp_types();
+	}
+}
+
+// The test gateway (tests/data/upnp/fake_gateway.py) as a child process on
+// the loopback, with the control requests it logged.
+class FakeGateway {
+	int pid = -1;
+	std::string dir;
+
+public:
+	int port = 0;
+
+	explicit FakeGateway(const std::vector<std::string> &p_options) {
+		char tmpl[] = "/tmp/tandu-upnp-XXXXXX";
+		dir = mkdtemp(tmpl);
+		std::vector<std::string> args = { data_path("upnp/fake_gateway.py"), "--port-file", dir + "/port",
+			"--log", dir + "/log", "--lifetime", "60" };
+		args.insert(args.end(), p_options.begin(), p_options.end());
+		pid = start_child_process("/usr/bin/python3", args, dir, {}, 2, 2);
+		for (int i = 0; i < 500 && port == 0; i++) {
+			std::ifstream f(dir + "/port");
+			f >> port;
+			if (port == 0) {
+				usleep(10000);
+			}
+		}
+	}
+	~FakeGateway() {
+		if (pid > 0) {
+			kill(pid, SIGTERM);
+			waitpid(pid, nullptr, 0);
+		}
+		std::string cmd = "rm -rf '" + dir + "'";
+		(void)system(cmd.c_str());
+	}
+
+	// Each logged request: its action and arguments.
+	std::vector<Dictionary> requests() const {
+		std::vector<Dictionary> out;
+		std::ifstream f(dir + "/log");
+		std::string line;
+		while (std::getline(f, line)) {
+			Variant v;
+			String err;
+			int err_line;
+			if (JSON::parse(String::utf8(line.c_str()), v, err, err_line) == OK) {
+				out.push_back(v);
+			}
+		}
+		return out;
+	}
+	std::vector<std::string> actions() const {
+		std::vector<std::string> out;
+		for (const Dictionary &d : requests()) {
+			out.push_back(String(d["action"]).utf8().get_data());
+		}
+		return out;
+	}
+	String arg(int p_index, const char *p_name) const {
+		std::vector<Dictionary> r = requests();
+		if (p_index < 0) {
+			p_index += int(r.size());
+		}
+		if (p_index < 0 || p_index >= int(r.size())) {
+			return "<none>";
+		}
+		Dictionary args = r[p_index]["args"];
+		return args.has(p_name) ? String(args[p_name]) : String("<missing>");
+	}
+};
+
+Ref<UPNPDevice> gateway_device(const FakeGateway &p_gateway) {
+	Ref<UPNPDevice> d;
+	d.instance();
+	d->set_igd_control_url("http://127.0.0.1:" + itos(p_gateway.port) + "/ctl");
+	d->set_igd_service_type("urn:schemas-upnp-org:service:WANIPConnection:1");
+	d->set_igd_our_addr("127.0.0.1");
+	d->set_igd_status(UPNPDevice::IGD_STATUS_OK);
+	return d;
+}
+
+TEST(UPNPDevice, ANewDeviceIsNoGatewayAndChecksComeInOrder) {
+	ensure_upnp_registered();
+	Ref<UPNPDevice> d;
+	d.instance();
+	EXPECT_FALSE(d->is_valid_gateway());
+	EXPECT_REPORTS(EXPECT_EQ(d->query_external_address(), String()), "Condition ' !is_valid_gateway() ' is true. returned: \"\"");
+	EXPECT_REPORTS(EXPECT_EQ(d->add_port_mapping(0, 0, "", "xyz"), UPNP::UPNP_RESULT_INVALID_GATEWAY),
+			"Condition ' !is_valid_gateway() ' is true. returned: UPNP::UPNP_RESULT_INVALID_GATEWAY");
+	for (int s = 0; s <= UPNPDevice::IGD_STATUS_UNKNOWN_ERROR; s++) {
+		d->set_igd_status(UPNPDevice::IGDStatus(s));
+		EXPECT_EQ(d->is_valid_gateway(), s == UPNPDevice::IGD_STATUS_OK);
+	}
+
+	struct Case {
+		int port, internal;
+		const char *proto;
+		int duration;
+		int result;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ 0, 0, "xyz", 0, UPNP::UPNP_RESULT_INVALID_PORT, "Condition ' port < 1 || port > 65535 ' is true. returned: UPNP::UPNP_RESULT_INVALID_PORT" },
+		{ 65536, 0, "UDP", 0, UPNP::UPNP_RESULT_INVALID_PORT, "Condition ' port < 1 || port > 65535 ' is true. returned: UPNP::UPNP_RESULT_INVALID_PORT" },
+		{ 1, -1, "UDP", 0, UPNP::UPNP_RESULT_INVALID_PORT, "Condition ' port_internal < 0 || port_internal > 65535 ' is true. returned: UPNP::UPNP_RESULT_INVALID_PORT" },
+		{ 1, 65536, "UDP", 0, UPNP::UPNP_RESULT_INVALID_PORT, "Condition ' port_internal < 0 || port_internal > 65535 ' is true. returned: UPNP::UPNP_RESULT_INVALID_PORT" },
+		{ 65535, 0, "udp", 0, UPNP::UPNP_RESULT_INVALID_PROTOCOL, "Condition ' proto != \"UDP\" && proto != \"TCP\" ' is true. returned: UPNP::UPNP_RESULT_INVALID_PROTOCOL" },
+		{ 1, 0, "Tcp", 0, UPNP::UPNP_RESULT_INVALID_PROTOCOL, "Condition ' proto != \"UDP\" && proto != \"TCP\" ' is true. returned: UPNP::UPNP_RESULT_INVALID_PROTOCOL" },
+		{ 1, 0, "TCP", -1, UPNP::UPNP_RESULT_INVALID_DURATION, "Condition ' duration < 0 ' is true. returned: UPNP::UPNP_RESULT_INVALID_DURATION" },
+	};
+	d->set_igd_status(UPNPDevice::IGD_STATUS_OK);
+	for (const Case &k : cases) {
+		SCOPED_TRACE(k.port);
+		EXPECT_REPORTS(EXPECT_EQ(d->add_port_mapping(k.port, k.internal, "", k.proto, k.duration), k.result), k.report);
+	}
+	EXPECT_REPORTS(EXPECT_EQ(d->delete_port_mapping(0), UPNP::UPNP_RESULT_INVALID_PORT),
+			"Condition ' port < 1 || port > 65535 ' is true. returned: UPNP::UPNP_RESULT_INVALID_PORT");
+	EXPECT_REPORTS(EXPECT_EQ(d->delete_port_mapping(1, "udp"), UPNP::UPNP_RESULT_INVALID_PROTOCOL),
+			"Condition ' proto != \"UDP\" && proto != \"TCP\" ' is true. returned: UPNP::UPNP_RESULT_INVALID_PROTOCOL");
+}
+
+TEST(UPNPDevice, AGatewayAnswersForItsAddressAndMappings) {
+	ensure_upnp_registered();
+	FakeGateway gw({ "--external-ip", "1.2.3.4", "--mapping", "5000:UDP:10.0.0.9" });
+	ASSERT_GT(gw.port, 0);
+	Ref<UPNPDevice> d = gateway_device(gw);
+
+	EXPECT_EQ(d->query_external_address(), String("1.2.3.4"));
+
+	ASSERT_EQ(d->add_port_mapping(7777), UPNP::UPNP_RESULT_SUCCESS);
+	EXPECT_EQ(gw.arg(-1, "NewExternalPort"), String("7777"));
+	EXPECT_EQ(gw.arg(-1, "NewInternalPort"), String("7777"));
+	EXPECT_EQ(gw.arg(-1, "NewInternalClient"), String("127.0.0.1"));
+	EXPECT_EQ(gw.arg(-1, "NewProtocol"), String("UDP"));
+	EXPECT_EQ(gw.arg(-1, "NewLeaseDuration"), String("0"));
+
+	ASSERT_EQ(d->add_port_mapping(7778, 8888, "game", "TCP", 3600), UPNP::UPNP_RESULT_SUCCESS);
+	EXPECT_EQ(gw.arg(-1, "NewInternalPort"), String("8888"));
+	EXPECT_EQ(gw.arg(-1, "NewProtocol"), String("TCP"));
+	EXPECT_EQ(gw.arg(-1, "NewLeaseDuration"), String("3600"));
+	EXPECT_EQ(gw.arg(-1, "NewPortMappingDescription"), String("game"));
+
+	// The gateway's own refusals come back mapped.
+	EXPECT_REPORTS(EXPECT_EQ(d->add_port_mapping(5000), UPNP::UPNP_RESULT_CONFLICT_WITH_OTHER_MAPPING),
+			"Condition ' i != (0) ' is true. returned: UPNP::upnp_result(i)");
+	ASSERT_EQ(d->delete_port_mapping(7777), UPNP::UPNP_RESULT_SUCCESS);
+	EXPECT_REPORTS(EXPECT_EQ(d->delete_port_mapping(7777), UPNP::UPNP_RESULT_NO_SUCH_ENTRY_IN_ARRAY),
+			"Condition ' i != (0) ' is true. returned: UPNP::upnp_result(i)");
+
+	// A device that is not a valid gateway still asks for a deletion.
+	Ref<UPNPDevice> plain = gateway_device(gw);
+	plain->set_igd_status(UPNPDevice::IGD_STATUS_NO_IGD);
+	EXPECT_EQ(plain->delete_port_mapping(7778, "TCP"), UPNP::UPNP_RESULT_SUCCESS);
+}
+
+TEST(UPNP, MappingThroughTheGatewayNeverTakesAnotherHostsPort) {
+	ensure_upnp_registered();
+	FakeGateway gw({ "--mapping", "5000:UDP:10.0.0.9", "--mapping", "6000:UDP:127.0.0.1" });
+	ASSERT_GT(gw.port, 0);
+	Ref<UPNP> upnp;
+	upnp.instance();
+	EXPECT_REPORTS(EXPECT_EQ(upnp->add_port_mapping(7777), UPNP::UPNP_RESULT_NO_GATEWAY), "Condition ' devices.size() < 1 ' is true. returned: nullptr");
+
+	Ref<UPNPDevice> none;
+	none.instance();
+	upnp->add_device(none);
+	EXPECT_TRUE(upnp->get_gateway().is_null());
+	upnp->add_device(gateway_device(gw));
+	ASSERT_TRUE(upnp->get_gateway().is_valid());
+	EXPECT_EQ(upnp->get_gateway(), upnp->get_device(1));
+
+	EXPECT_REPORTS(EXPECT_EQ(upnp->add_port_mapping(5000), UPNP::UPNP_RESULT_CONFLICT_WITH_OTHER_MAPPING),
+			"Condition ' client != dev->get_igd_our_addr() ' is true. returned: UPNP_RESULT_CONFLICT_WITH_OTHER_MAPPING The gateway maps port 5000 to another host: 10.0.0.9");
+	std::vector<std::string> asked = gw.actions();
+	EXPECT_EQ(std::count(asked.begin(), asked.end(), "DeletePortMapping"), 0) << "another host's mapping was deleted";
+
+	// This host's own mapping is replaced; a free port is simply added.
+	EXPECT_EQ(upnp->add_port_mapping(6000, 6001), UPNP::UPNP_RESULT_SUCCESS);
+	EXPECT_EQ(upnp->add_port_mapping(7000), UPNP::UPNP_RESULT_SUCCESS);
+	std::vector<std::string> expected = { "GetSpecificPortMappingEntry", "GetSpecificPortMappingEntry", "DeletePortMapping", "AddPortMapping",
+		"GetSpecificPortMappingEntry", "AddPortMapping" };
+	EXPECT_EQ(gw.actions(), expected);
+	EXPECT_EQ(upnp->query_external_address(), String("1.2.3.4"));
+	EXPECT_EQ(upnp->delete_port_mapping(7000), UPNP::UPNP_RESULT_SUCCESS);
+}
+
+TEST(UPNP, ResultCodesDeviceListAndDiscoveryArguments) {
+	ensure_upnp_registered();
+	const int codes[][2] = {
+		{ 0, UPNP::UPNP_RESULT_SUCCESS }, { 402, UPNP::UPNP_RESULT_INVALID_ARGS }, { -2, UPNP::UPNP_RESULT_INVALID_ARGS },
+		{ 403, UPNP::UPNP_RESULT_NOT_AUTHORIZED }, { 606, UPNP::UPNP_RESULT_NOT_AUTHORIZED }, { 501, UPNP::UPNP_RESULT_ACTION_FAILED },
+		{ 714, UPNP::UPNP_RESULT_NO_SUCH_ENTRY_IN_ARRAY }, { 715, UPNP::UPNP_RESULT_SRC_IP_WILDCARD_NOT_PERMITTED },
+		{ 716, UPNP::UPNP_RESULT_EXT_PORT_WILDCARD_NOT_PERMITTED }, { 718, UPNP::UPNP_RESULT_CONFLICT_WITH_OTHER_MAPPING },
+		{ 724, UPNP::UPNP_RESULT_SAME_PORT_VALUES_REQUIRED }, { 725, UPNP::UPNP_RESULT_ONLY_PERMANENT_LEASE_SUPPORTED },
+		{ 726, UPNP::UPNP_RESULT_REMOTE_HOST_MUST_BE_WILDCARD }, { 727, UPNP::UPNP_RESULT_EXT_PORT_MUST_BE_WILDCARD },
+		{ 728, UPNP::UPNP_RESULT_NO_PORT_MAPS_AVAILABLE }, { 729, UPNP::UPNP_RESULT_CONFLICT_WITH_OTHER_MECHANISM },
+		{ 732, UPNP::UPNP_RESULT_INT_PORT_WILDCARD_NOT_PERMITTED }, { 733, UPNP::UPNP_RESULT_INCONSISTENT_PARAMETERS },
+		{ -3, UPNP::UPNP_RESULT_HTTP_ERROR }, { -4, UPNP::UPNP_RESULT_INVALID_RESPONSE }, { -5, UPNP::UPNP_RESULT_MEM_ALLOC_ERROR },
+		{ -1, UPNP::UPNP_RESULT_UNKNOWN_ERROR }, { 999, UPNP::UPNP_RESULT_UNKNOWN_ERROR },
+	};
+	for (const auto &c : codes) {
+		EXPECT_EQ(UPNP::upnp_result(c[0]), c[1]) << c[0];
+	}
+
+	Ref<UPNP> upnp;
+	upnp.instance();
+	Ref<UPNPDevice> devs[3];
+	for (int i = 0; i < 3; i++) {
+		devs[i].instance();
+		devs[i]->set_description_url(itos(i));
+		upnp->add_device(devs[i]);
+	}
+	upnp->remove_device(0);
+	EXPECT_EQ(upnp->get_device_count(), 2);
+	EXPECT_EQ(upnp->get_device(0), devs[1]);
+	EXPECT_EQ(upnp->get_device(1), devs[2]);
+	EXPECT_REPORTS(EXPECT_TRUE(upnp->get_device(2).is_null()), "Index index=2 out of size (devices.size()=2)");
+	EXPECT_REPORTS(upnp->set_device(5, Ref<UPNPDevice>()), "Index index=5 out of size (devices.size()=2)");
+	EXPECT_REPORTS(upnp->add_device(Ref<UPNPDevice>()), "Condition ' device == nullptr ' is true.");
+
+	EXPECT_REPORTS(EXPECT_EQ(upnp->discover(-1), UPNP::UPNP_RESULT_INVALID_PARAM), "Condition ' timeout < 0 ' is true. returned: UPNP_RESULT_INVALID_PARAM");
+	EXPECT_REPORTS(EXPECT_EQ(upnp->discover(2000, -1), UPNP::UPNP_RESULT_INVALID_PARAM), "Condition ' ttl < 0 ' is true. returned: UPNP_RESULT_INVALID_PARAM");
+	EXPECT_REPORTS(EXPECT_EQ(upnp->discover(2000, 256), UPNP::UPNP_RESULT_INVALID_PARAM), "Condition ' ttl > 255 ' is true. returned: UPNP_RESULT_INVALID_PARAM");
+	EXPECT_EQ(upnp->get_device_count(), 2);
+
+	upnp->set("discover_local_port", 70000);
+	EXPECT_EQ(int(upnp->get("discover_local_port")), 70000);
+	EXPECT_EQ(ClassDB::get_integer_constant("UPNP", "UPNP_RESULT_UNKNOWN_ERROR"), 28);
+	EXPECT_EQ(ClassDB::get_integer_constant("UPNPDevice", "IGD_STATUS_UNKNOWN_ERROR"), 9);
+}
+
+// Discovery multicasts: it runs only inside a network namespace of its own
+// whose loopback carries 239.0.0.0/8 (the test below starts this binary
+// there); a run outside one has nothing to search and passes without work.
+TEST(UPNPInNamespace, DiscoveryFindsChecksAndFiltersDevices) {
+	if (!getenv(UPNP_NAMESPACE_ENV)) {
+		return;
+	}
+	ensure_upnp_registered();
+	Ref<UPNP> upnp;
+	upnp.instance();
+	EXPECT_EQ(upnp->discover(300), UPNP::UPNP_RESULT_NO_DEVICES);
+	EXPECT_EQ(upnp->get_device_count(), 0);
+
+	FakeGateway gw({ "--ssdp", "--device", "urn:schemas-upnp-org:device:MediaServer:1:/plain.xml", "--device",
+			"urn:schemas-upnp-org:device:Printer:1:/missing.xml" });
+	ASSERT_GT(gw.port, 0);
+
+	ASSERT_EQ(upnp->discover(500), UPNP::UPNP_RESULT_SUCCESS);
+	ASSERT_EQ(upnp->get_device_count(), 1);
+	Ref<UPNPDevice> d = upnp->get_device(0);
+	EXPECT_EQ(d->get_service_type(), String("urn:schemas-upnp-org:device:InternetGatewayDevice:1"));
+	EXPECT_EQ(d->get_igd_status(), UPNPDevice::IGD_STATUS_OK);
+	EXPECT_EQ(d->get_igd_control_url(), "http://127.0.0.1:" + itos(gw.port) + "/ctl");
+	EXPECT_EQ(d->get_igd_service_type(), String("urn:schemas-upnp-org:service:WANIPConnection:1"));
+	EXPECT_EQ(d->get_igd_our_addr(), String("127.0.0.1"));
+	EXPECT_EQ(upnp->query_external_address(), String("1.2.3.4"));
+	EXPECT_EQ(upnp->add_port_mapping(7777), UPNP::UPNP_RESULT_SUCCESS);
+	EXPECT_EQ(upnp->delete_port_mapping(7777), UPNP::UPNP_RESULT_SUCCESS);
+
+	// A filter outside the gateway words searches every kind of device.
+	ASSERT_EQ(upnp->discover(500, 2, "Printer"), UPNP::UPNP_RESULT_SUCCESS);
+	ASSERT_EQ(upnp->get_device_count(), 1);
+	EXPECT_EQ(upnp->get_device(0)->get_igd_status(), UPNPDevice::IGD_STATUS_HTTP_ERROR);
+	EXPECT_TRUE(upnp->get_gateway().is_null());
+	ASSERT_EQ(upnp->discover(500, 2, "NoSuchKind"), UPNP::UPNP_RESULT_SUCCESS);
+	EXPECT_EQ(upnp->get_device_count(), 0);
+}
+
+TEST(UPNPInNamespace, AGatewayThatIsNotConnectedIsNoGateway) {
+	if (!getenv(UPNP_NAMESPACE_ENV)) {
+		return;
+	}
+	ensure_upnp_registered();
+	FakeGateway gw({ "--ssdp", "--status", "Disconnected" });
+	ASSERT_GT(gw.port, 0);
+	Ref<UPNP> upnp;
+	upnp.instance();
+	ASSERT_EQ(upnp->discover(500), UPNP::UPNP_RESULT_SUCCESS);
+	ASSERT_EQ(upnp->get_device_count(), 1);
+	EXPECT_EQ(upnp->get_device(0)->get_igd_status(), UPNPDevice::IGD_STATUS_DISCONNECTED);
+	EXPECT_EQ(upnp->add_port_mapping(7777), UPNP::UPNP_RESULT_NO_GATEWAY);
+}
+
+TEST(UPNP, DiscoveryRunsInANetworkOfItsOwn) {
+	std::string self;
+	{
+		char buf[4096];
+		ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+		ASSERT_GT(n, 0);
+		self.assign(buf, size_t(n));
+	}
+	std::string script = "ip link set lo up && ip route add 239.0.0.0/8 dev lo && exec '" + self + "' --gtest_filter='UPNPInNamespace.*'";
+	ChildRun run = run_child_process("/usr/bin/unshare", { "-rn", "/bin/sh", "-c", script }, "/tmp", { std::string(UPNP_NAMESPACE_ENV) + "=1" }, 60);
+	if (run.status != 0 && run.err.find("unshare") != std::string::npos && run.out.empty()) {
+		GTEST_SKIP() << "no network namespaces here: " << run.err;
+	}
+	EXPECT_EQ(run.status, 0) << run.out << run.err;
+	EXPECT_NE(run.out.find("[  PASSED  ] 2 tests"), std::string::npos) << run.out;
+}
+
+} // namespace
