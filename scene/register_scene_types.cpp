@@ -71,6 +71,13 @@
 #include "scene/3d/world_environment.h"
 #include "scene/3d/camera.h"
 #include "scene/3d/collision_object.h"
+#include "scene/3d/collision_polygon.h"
+#include "scene/3d/collision_shape.h"
+#include "scene/3d/kinematic_body.h"
+#include "scene/3d/physics_body.h"
+#include "scene/3d/ray_cast.h"
+#include "scene/3d/rigid_body.h"
+#include "scene/3d/spring_arm.h"
 #include "scene/3d/listener.h"
 #include "scene/3d/spatial.h"
 #include "scene/3d/spatial_velocity_tracker.h"
@@ -401,10 +408,19 @@ static void _register_classes() {
 
 	_yield_between_groups();
 	ClassDB::register_virtual_class<CollisionObject>();
+	ClassDB::register_virtual_class<PhysicsBody>();
+	ClassDB::register_class<StaticBody>();
+	ClassDB::register_class<RigidBody>();
+	ClassDB::register_class<KinematicCollision>();
+	ClassDB::register_class<KinematicBody>();
+	ClassDB::register_class<SpringArm>();
 	ClassDB::register_class<SkeletonIK>();
 	ClassDB::register_class<BoneAttachment>();
 	ClassDB::register_class<Area>();
 	ClassDB::register_class<ProximityGroup>();
+	ClassDB::register_class<CollisionShape>();
+	ClassDB::register_class<CollisionPolygon>();
+	ClassDB::register_class<RayCast>();
 	ClassDB::register_class<MultiMeshInstance>();
 	ClassDB::register_class<Curve3D>();
 	ClassDB::register_class<Path>();

@@ -3,6 +3,260 @@
 #include "core/class_db.h"
 #include "core/os/input_event.h"
 #include "core/script_language.h"
+#include "scene/resources/world.h"
+#include "servers/physics_server.h"
+
+CollisionObject::CollisionObject(RID p_rid, bool p_area) :
+		area(p_area), rid(p_rid) {
+	set_notify_transform(true);
+	PhysicsServer *ps = PhysicsServer::get_singleton();
+	if (!ps) {
+		return;
+	}
+	if (area) {
+		ps->area_attach_object_instance_id(rid, get_instance_id());
+	} else {
+		// The body form of the server takes 32-bit ids.
+		ps->body_attach_object_instance_id(rid, uint32_t(get_instance_id()));
+	}
+}
+
+// A scene may outlive its server at shutdown: without one there is nothing
+// left to tell. The server object goes first; the owners' shape references
+// go with the fields, no removal being sent for a freed object.
+CollisionObject::~CollisionObject() {
+	if (PhysicsServer *ps = PhysicsServer::get_singleton()) {
+		ps->free(rid);
+	}
+}
+
+void CollisionObject::_send_transform() {
+	PhysicsServer *ps = PhysicsServer::get_singleton();
+	if (area) {
+		ps->area_set_transform(rid, get_global_transform());
+	} else {
+		ps->body_set_state(rid, PhysicsServer::BODY_STATE_TRANSFORM, get_global_transform());
+	}
+}
+
+void CollisionObject::_notification(int p_what) {
+	PhysicsServer *ps = PhysicsServer::get_singleton();
+	if (!ps) {
+		return;
+	}
+	switch (p_what) {
+		case NOTIFICATION_ENTER_WORLD: {
+			// The transform before and after the space: a server that places
+			// the object on entering its space gets it either way.
+			_send_transform();
+			const Ref<World> world = get_world();
+			const RID space = world.is_valid() ? world->get_space() : RID();
+			if (area) {
+				ps->area_set_space(rid, space);
+			} else {
+				ps->body_set_space(rid, space);
+			}
+			_update_pickable();
+			_send_transform();
+		} break;
+		case NOTIFICATION_TRANSFORM_CHANGED: {
+			_send_transform();
+		} break;
+		case NOTIFICATION_VISIBILITY_CHANGED: {
+			_update_pickable();
+		} break;
+		case NOTIFICATION_EXIT_WORLD: {
+			// The shapes stay with the object for its next world.
+			if (area) {
+				ps->area_set_space(rid, RID());
+			} else {
+				ps->body_set_space(rid, RID());
+			}
+		} break;
+	}
+}
+
+void CollisionObject::_update_pickable() {
+	PhysicsServer *ps = PhysicsServer::get_singleton();
+	if (!is_inside_tree() || !ps) {
+		return;
+	}
+	const bool pickable = ray_pickable && is_visible_in_tree();
+	if (area) {
+		ps->area_set_ray_pickable(rid, pickable);
+	} else {
+		ps->body_set_ray_pickable(rid, pickable);
+	}
+}
+
+void CollisionObject::set_ray_pickable(bool p_ray_pickable) {
+	ray_pickable = p_ray_pickable;
+	_update_pickable();
+}
+
+uint32_t CollisionObject::create_shape_owner(Object *p_owner) {
+	// The top id is given out again once freed; ids below it are not.
+	const uint32_t id = shapes.empty() ? 0 : shapes.back()->key() + 1;
+	ShapeData sd;
+	sd.owner = p_owner;
+	shapes[id] = sd;
+	return id;
+}
+
+void CollisionObject::remove_shape_owner(uint32_t owner) {
+	FAIL_IF(!shapes.has(owner));
+	shape_owner_clear_shapes(owner);
+	shapes.erase(owner);
+}
+
+void CollisionObject::get_shape_owners(List<uint32_t> *r_owners) {
+	for (Map<uint32_t, ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
+		r_owners->push_back(E->key());
+	}
+}
+
+Array CollisionObject::_get_shape_owners() {
+	Array owners;
+	for (Map<uint32_t, ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
+		owners.push_back(E->key());
+	}
+	return owners;
+}
+
+void CollisionObject::shape_owner_set_transform(uint32_t p_owner, const Transform &p_transform) {
+	FAIL_IF(!shapes.has(p_owner));
+	ShapeData &sd = shapes[p_owner];
+	sd.xform = p_transform;
+	PhysicsServer *ps = PhysicsServer::get_singleton();
+	for (int i = 0; ps && i < sd.shapes.size(); i++) {
+		if (area) {
+			ps->area_set_shape_transform(rid, sd.shapes[i].index, p_transform);
+		} else {
+			ps->body_set_shape_transform(rid, sd.shapes[i].index, p_transform);
+		}
+	}
+}
+
+Transform CollisionObject::shape_owner_get_transform(uint32_t p_owner) const {
+	FAIL_IF_V(!shapes.has(p_owner), Transform());
+	return shapes[p_owner].xform;
+}
+
+Object *CollisionObject::shape_owner_get_owner(uint32_t p_owner) const {
+	// NULL, not nullptr: the report names the value as the system always has.
+	FAIL_IF_V(!shapes.has(p_owner), NULL);
+	return shapes[p_owner].owner;
+}
+
+void CollisionObject::shape_owner_set_disabled(uint32_t p_owner, bool p_disabled) {
+	FAIL_IF(!shapes.has(p_owner));
+	ShapeData &sd = shapes[p_owner];
+	sd.disabled = p_disabled;
+	PhysicsServer *ps = PhysicsServer::get_singleton();
+	for (int i = 0; ps && i < sd.shapes.size(); i++) {
+		if (area) {
+			ps->area_set_shape_disabled(rid, sd.shapes[i].index, p_disabled);
+		} else {
+			ps->body_set_shape_disabled(rid, sd.shapes[i].index, p_disabled);
+		}
+	}
+}
+
+bool CollisionObject::is_shape_owner_disabled(uint32_t p_owner) const {
+	FAIL_IF_V(!shapes.has(p_owner), false);
+	return shapes[p_owner].disabled;
+}
+
+void CollisionObject::shape_owner_add_shape(uint32_t p_owner, const Ref<Shape> &p_shape) {
+	FAIL_IF(!shapes.has(p_owner));
+	FAIL_IF(p_shape.is_null());
+	ShapeData &sd = shapes[p_owner];
+	ShapeData::ShapeBase s;
+	s.index = total_subshapes;
+	s.shape = p_shape;
+	if (PhysicsServer *ps = PhysicsServer::get_singleton()) {
+		// The server appends: its position is the new index.
+		if (area) {
+			ps->area_add_shape(rid, p_shape->get_rid(), sd.xform);
+		} else {
+			ps->body_add_shape(rid, p_shape->get_rid(), sd.xform);
+		}
+	}
+	sd.shapes.push_back(s);
+	total_subshapes++;
+}
+
+int CollisionObject::shape_owner_get_shape_count(uint32_t p_owner) const {
+	FAIL_IF_V(!shapes.has(p_owner), 0);
+	return shapes[p_owner].shapes.size();
+}
+
+Ref<Shape> CollisionObject::shape_owner_get_shape(uint32_t p_owner, int p_shape) const {
+	FAIL_IF_V(!shapes.has(p_owner), Ref<Shape>());
+	FAIL_INDEX_V(p_shape, shapes[p_owner].shapes.size(), Ref<Shape>());
+	return shapes[p_owner].shapes[p_shape].shape;
+}
+
+int CollisionObject::shape_owner_get_shape_index(uint32_t p_owner, int p_shape) const {
+	FAIL_IF_V(!shapes.has(p_owner), -1);
+	FAIL_INDEX_V(p_shape, shapes[p_owner].shapes.size(), -1);
+	return shapes[p_owner].shapes[p_shape].index;
+}
+
+void CollisionObject::shape_owner_remove_shape(uint32_t p_owner, int p_shape) {
+	FAIL_IF(!shapes.has(p_owner));
+	FAIL_INDEX(p_shape, shapes[p_owner].shapes.size());
+	const int index_to_remove = shapes[p_owner].shapes[p_shape].index;
+	if (PhysicsServer *ps = PhysicsServer::get_singleton()) {
+		if (area) {
+			ps->area_remove_shape(rid, index_to_remove);
+		} else {
+			ps->body_remove_shape(rid, index_to_remove);
+		}
+	}
+	shapes[p_owner].shapes.remove(p_shape);
+	// The server closed the gap: every later shape moved down one place.
+	for (Map<uint32_t, ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
+		for (int i = 0; i < E->get().shapes.size(); i++) {
+			if (E->get().shapes[i].index > index_to_remove) {
+				E->get().shapes.write_proxy[i].index -= 1;
+			}
+		}
+	}
+	total_subshapes--;
+}
+
+void CollisionObject::shape_owner_clear_shapes(uint32_t p_owner) {
+	FAIL_IF(!shapes.has(p_owner));
+	while (shape_owner_get_shape_count(p_owner) > 0) {
+		shape_owner_remove_shape(p_owner, 0);
+	}
+}
+
+uint32_t CollisionObject::shape_find_owner(int p_shape_index) const {
+	FAIL_INDEX_V(p_shape_index, total_subshapes, 0);
+	for (const Map<uint32_t, ShapeData>::Element *E = shapes.front(); E; E = E->next()) {
+		for (int i = 0; i < E->get().shapes.size(); i++) {
+			if (E->get().shapes[i].index == p_shape_index) {
+				return E->key();
+			}
+		}
+	}
+	return 0;
+}
+
+String CollisionObject::get_configuration_warning() const {
+	String warning = Spatial::get_configuration_warning();
+	if (shapes.empty()) {
+		// The run-time carries no editor texts: the warning is empty.
+		const String no_shape_warning;
+		if (warning != String()) {
+			warning += "\n";
+		}
+		warning += no_shape_warning;
+	}
+	return warning;
+}
 
 void CollisionObject::_input_event(Node *p_camera, const Ref<InputEvent> &p_input_event, const Vector3 &p_pos, const Vector3 &p_normal, int p_shape) {
 	if (get_script_instance()) {
@@ -30,11 +284,27 @@ void CollisionObject::_bind_methods() {
 	ClassDB::bind_method("is_ray_pickable", &CollisionObject::is_ray_pickable);
 	ClassDB::bind_method("set_capture_input_on_drag", &CollisionObject::set_capture_input_on_drag);
 	ClassDB::bind_method("get_capture_input_on_drag", &CollisionObject::get_capture_input_on_drag);
-
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "input_ray_pickable"), "set_ray_pickable", "is_ray_pickable");
-	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "input_capture_on_drag"), "set_capture_input_on_drag", "get_capture_input_on_drag");
+	ClassDB::bind_method("get_rid", &CollisionObject::get_rid);
+	ClassDB::bind_method("create_shape_owner", &CollisionObject::create_shape_owner);
+	ClassDB::bind_method("remove_shape_owner", &CollisionObject::remove_shape_owner);
+	ClassDB::bind_method("get_shape_owners", &CollisionObject::_get_shape_owners);
+	ClassDB::bind_method("shape_owner_set_transform", &CollisionObject::shape_owner_set_transform);
+	ClassDB::bind_method("shape_owner_get_transform", &CollisionObject::shape_owner_get_transform);
+	ClassDB::bind_method("shape_owner_get_owner", &CollisionObject::shape_owner_get_owner);
+	ClassDB::bind_method("shape_owner_set_disabled", &CollisionObject::shape_owner_set_disabled);
+	ClassDB::bind_method("is_shape_owner_disabled", &CollisionObject::is_shape_owner_disabled);
+	ClassDB::bind_method("shape_owner_add_shape", &CollisionObject::shape_owner_add_shape);
+	ClassDB::bind_method("shape_owner_get_shape_count", &CollisionObject::shape_owner_get_shape_count);
+	ClassDB::bind_method("shape_owner_get_shape", &CollisionObject::shape_owner_get_shape);
+	ClassDB::bind_method("shape_owner_get_shape_index", &CollisionObject::shape_owner_get_shape_index);
+	ClassDB::bind_method("shape_owner_remove_shape", &CollisionObject::shape_owner_remove_shape);
+	ClassDB::bind_method("shape_owner_clear_shapes", &CollisionObject::shape_owner_clear_shapes);
+	ClassDB::bind_method("shape_find_owner", &CollisionObject::shape_find_owner);
 
 	ADD_SIGNAL(MethodInfo("input_event", PropertyInfo(Variant::OBJECT, "camera", PROPERTY_HINT_RESOURCE_TYPE, "Node"), PropertyInfo(Variant::OBJECT, "event", PROPERTY_HINT_RESOURCE_TYPE, "InputEvent"), PropertyInfo(Variant::VECTOR3, "click_position"), PropertyInfo(Variant::VECTOR3, "click_normal"), PropertyInfo(Variant::INT, "shape_idx")));
 	ADD_SIGNAL(MethodInfo("mouse_entered"));
 	ADD_SIGNAL(MethodInfo("mouse_exited"));
+
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "input_ray_pickable"), "set_ray_pickable", "is_ray_pickable");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "input_capture_on_drag"), "set_capture_input_on_drag", "get_capture_input_on_drag");
 }

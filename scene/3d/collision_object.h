@@ -1,35 +1,100 @@
 #pragma once
 
+#include "core/map.h"
+#include "core/rid.h"
 #include "scene/3d/spatial.h"
+#include "scene/resources/shape.h"
 
 class InputEvent;
 
-// The base of the 3D nodes that take part in physics. Viewports cast rays
-// from their camera to pick these and hand them the input nothing else took.
-// Least form: the pickable and capture flags and the picking callbacks
-// (script methods and signals). Shapes, layers, masks and the physics server
-// object join with the 3D physics nodes.
+// The base of the 3D nodes that stand for an object of the 3D physics
+// server: an area or a body, made by the subclass and freed here. The node
+// keeps the object's space, global transform and ray-pickable flag in step
+// with its place in the world, and groups the object's shapes into shape
+// owners (one per CollisionShape or CollisionPolygon child, or per script
+// request). The server sees one flat list of shapes per object; each owner's
+// entries remember their place in it, renumbered as shapes come and go,
+// while owner ids are never renumbered. Viewports pick these with their
+// camera's ray and hand them the input nothing else took. Main thread only.
+//
+// The nodes reach the server only through PhysicsServer. Without a server
+// (a tool that only loads files) the object holds an empty RID and the
+// node only keeps its own fields.
 class CollisionObject : public Spatial {
 	TDCLASS(CollisionObject, Spatial);
 
-	bool ray_pickable = true;
+	bool area = false;
+	RID rid;
 	bool capture_input_on_drag = false;
+	bool ray_pickable = true;
+
+	struct ShapeData {
+		Object *owner = nullptr; // not owned, never dereferenced here
+		Transform xform;
+		struct ShapeBase {
+			Ref<Shape> shape;
+			int index = 0;
+		};
+		Vector<ShapeBase> shapes;
+		bool disabled = false;
+	};
+
+	int total_subshapes = 0;
+	// By owner id, so every walk goes in ascending id order.
+	Map<uint32_t, ShapeData> shapes;
+
+	void _send_transform();
+	void _update_pickable();
+	Array _get_shape_owners();
 
 protected:
+	CollisionObject(RID p_rid, bool p_area);
+
+	void _notification(int p_what);
 	static void _bind_methods();
 
 public:
-	void set_ray_pickable(bool p_enabled) { ray_pickable = p_enabled; }
+	RID get_rid() const { return rid; }
+
+	uint32_t create_shape_owner(Object *p_owner);
+	void remove_shape_owner(uint32_t owner);
+	void get_shape_owners(List<uint32_t> *r_owners);
+
+	void shape_owner_set_transform(uint32_t p_owner, const Transform &p_transform);
+	Transform shape_owner_get_transform(uint32_t p_owner) const;
+	Object *shape_owner_get_owner(uint32_t p_owner) const;
+
+	void shape_owner_set_disabled(uint32_t p_owner, bool p_disabled);
+	bool is_shape_owner_disabled(uint32_t p_owner) const;
+
+	// A new shape starts enabled in the server, whatever the owner's
+	// disabled flag, until the owner's next shape_owner_set_disabled.
+	void shape_owner_add_shape(uint32_t p_owner, const Ref<Shape> &p_shape);
+	int shape_owner_get_shape_count(uint32_t p_owner) const;
+	Ref<Shape> shape_owner_get_shape(uint32_t p_owner, int p_shape) const;
+	int shape_owner_get_shape_index(uint32_t p_owner, int p_shape) const;
+	void shape_owner_remove_shape(uint32_t p_owner, int p_shape);
+	void shape_owner_clear_shapes(uint32_t p_owner);
+
+	// The owner that holds the server shape number p_shape_index; 0 for an
+	// index out of range, like the answer for owner 0.
+	uint32_t shape_find_owner(int p_shape_index) const;
+
+	void set_ray_pickable(bool p_ray_pickable);
 	bool is_ray_pickable() const { return ray_pickable; }
 	// With it, a left-button press on this object sends it every picked
 	// event until the release.
 	void set_capture_input_on_drag(bool p_capture) { capture_input_on_drag = p_capture; }
 	bool get_capture_input_on_drag() const { return capture_input_on_drag; }
 
+	String get_configuration_warning() const override;
+
 	// Called by the viewport's picking pass: the script's "_input_event" and
 	// the "input_event" signal, and the hover pair "mouse_entered" and
 	// "mouse_exited".
-	void _input_event(Node *p_camera, const Ref<InputEvent> &p_input_event, const Vector3 &p_pos, const Vector3 &p_normal, int p_shape);
-	void _mouse_enter();
-	void _mouse_exit();
+	virtual void _input_event(Node *p_camera, const Ref<InputEvent> &p_input_event, const Vector3 &p_pos, const Vector3 &p_normal, int p_shape);
+	virtual void _mouse_enter();
+	virtual void _mouse_exit();
+
+	~CollisionObject();
 };

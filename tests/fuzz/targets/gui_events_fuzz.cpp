@@ -17,7 +17,7 @@
 #include "core/os/input_event.h"
 #include "scene/2d/area_2d.h"
 #include "scene/3d/camera.h"
-#include "scene/3d/collision_object.h"
+#include "scene/3d/area.h"
 #include "scene/gui/control.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
@@ -191,7 +191,7 @@ TANDU_FUZZ_TARGET(gui_events) {
 		CollisionObject2D *o2 = memnew(Area2D);
 		vp->add_child(o2);
 		picked.push_back(o2->get_instance_id());
-		CollisionObject *o3 = memnew(CollisionObject);
+		CollisionObject *o3 = memnew(Area);
 		o3->set_capture_input_on_drag(vp == root);
 		vp->add_child(o3);
 		picked.push_back(o3->get_instance_id());

@@ -3,7 +3,7 @@
 #include "core/os/input_event.h"
 #include "scene/2d/area_2d.h"
 #include "scene/3d/camera.h"
-#include "scene/3d/collision_object.h"
+#include "scene/3d/area.h"
 #include "servers/physics_2d_server.h"
 #include "support/recording_physics_2d_server.h"
 #include "servers/physics_server.h"
@@ -196,7 +196,7 @@ protected:
 	}
 
 	CollisionObject *make_3d(const char *p_name) {
-		CollisionObject *o = memnew(CollisionObject);
+		CollisionObject *o = memnew(Area);
 		o->set_name(p_name);
 		o->connect("input_event", tracer, "on_input_3d", Node::make_binds(String(p_name)));
 		hover_signals(o, p_name);

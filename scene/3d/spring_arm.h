@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/set.h"
+#include "scene/3d/spatial.h"
+#include "scene/resources/shape.h"
+
+// Holds its spatial children (a camera, mostly) at the end of an arm along
+// its own +Z axis and shortens the arm when something is in the way: every
+// idle frame it sweeps its shape, or casts a ray without one, from its
+// origin along the arm, and moves each spatial child to the free length
+// without turning it. The arm ignores only what its mask and excluded set
+// leave out, its parent included.
+//
+// The query needs the space's direct state, which the built-in server
+// grants only during the physics step: without it the arm keeps the last
+// length it found. A sweep that starts inside an obstacle gives no free
+// length rather than the far side of the obstacle.
+class SpringArm : public Spatial {
+	TDCLASS(SpringArm, Spatial);
+
+	Ref<Shape> shape;
+	real_t spring_length = 1;
+	real_t current_spring_length = 0;
+	Set<RID> excluded_objects;
+	uint32_t mask = 1;
+	real_t margin = 0.01;
+
+	void process_spring();
+
+protected:
+	void _notification(int p_what);
+	static void _bind_methods();
+
+public:
+	real_t get_hit_length() const { return current_spring_length; }
+	void set_length(real_t p_length) { spring_length = p_length; }
+	real_t get_length() const { return spring_length; }
+	void set_shape(const Ref<Shape> &p_shape) { shape = p_shape; }
+	Ref<Shape> get_shape() const { return shape; }
+	void add_excluded_object(RID p_rid) { excluded_objects.insert(p_rid); }
+	// True when the object was excluded.
+	bool remove_excluded_object(RID p_rid);
+	void clear_excluded_objects() { excluded_objects.clear(); }
+	void set_collision_mask(uint32_t p_mask) { mask = p_mask; }
+	uint32_t get_collision_mask() const { return mask; }
+	void set_margin(real_t p_margin) { margin = p_margin; }
+	real_t get_margin() const { return margin; }
+};
