@@ -8,6 +8,7 @@
 //   it costs the floor).
 // Each tree case counts the allocations of its steady steps through the C
 // allocator and fails when there is any.
+#include "bench_allocations.h"
 #include "bench_engine.h"
 #include "bench_pair.h"
 
@@ -27,37 +28,6 @@
 #include <string>
 #include <vector>
 
-// The allocation counter: the C allocator's entry points, counted while a
-// case asks for it on its own thread, then handed to the C library.
-extern "C" void *__libc_malloc(size_t p_size);
-extern "C" void *__libc_calloc(size_t p_count, size_t p_size);
-extern "C" void *__libc_realloc(void *p_ptr, size_t p_size);
-
-namespace {
-thread_local bool tree_bench_counting = false;
-thread_local uint64_t tree_bench_allocations = 0;
-} // namespace
-
-extern "C" void *malloc(size_t p_size) {
-	if (tree_bench_counting) {
-		tree_bench_allocations++;
-	}
-	return __libc_malloc(p_size);
-}
-
-extern "C" void *calloc(size_t p_count, size_t p_size) {
-	if (tree_bench_counting) {
-		tree_bench_allocations++;
-	}
-	return __libc_calloc(p_count, p_size);
-}
-
-extern "C" void *realloc(void *p_ptr, size_t p_size) {
-	if (tree_bench_counting) {
-		tree_bench_allocations++;
-	}
-	return __libc_realloc(p_ptr, p_size);
-}
 
 namespace {
 
@@ -185,13 +155,11 @@ void tree_bench_run(benchmark::State &state, int p_characters, bool p_count, F p
 	TreeBenchFixture &f = tree_bench_fixture();
 	uint64_t allocations = 0;
 	for (auto _ : state) {
-		tree_bench_allocations = 0;
-		tree_bench_counting = p_count;
+		bench_count_allocations(p_count);
 		for (int c = 0; c < p_characters; c++) {
 			p_step(f.characters[c]);
 		}
-		tree_bench_counting = false;
-		allocations += tree_bench_allocations;
+		allocations += bench_count_allocations(false);
 		// Deferred skeleton updates are not part of the step.
 		state.PauseTiming();
 		MessageQueue::get_singleton()->flush();

@@ -42,10 +42,10 @@ public:
 
 	// Zero when a 32-bit float's biased exponent is below 16 (|x| < 2^-111,
 	// zeros and subnormals), so decaying tails end in exact zeros.
+	// Compared as a magnitude (the same test for every finite value and
+	// infinity, NaN kept), which compiles to a mask instead of a branch.
 	static _ALWAYS_INLINE_ float flushed(float p_value) {
-		uint32_t bits;
-		memcpy(&bits, &p_value, 4);
-		return ((bits >> 23) & 0xff) < 16 ? 0.0f : p_value;
+		return std::fabs(p_value) < 0x1p-111f ? 0.0f : p_value;
 	}
 
 	// The smallest power of two strictly greater than p_count (1 for 0 or

@@ -12,10 +12,17 @@ void AudioEffectAmplifyInstance::process(const AudioFrame *p_src, AudioFrame *p_
 		float start = float(AudioEffect::db_to_gain(prev_volume_db));
 		float target = float(AudioEffect::db_to_gain(volume_db));
 		float step = (target - start) / p_frame_count;
-		float gain = start;
-		for (int i = 0; i < p_frame_count; i++) {
-			p_dst[i] = p_src[i] * gain;
-			gain += step;
+		if (step == 0.0f) {
+			// A held gain: the same products, in a loop without the carried sum.
+			for (int i = 0; i < p_frame_count; i++) {
+				p_dst[i] = p_src[i] * start;
+			}
+		} else {
+			float gain = start;
+			for (int i = 0; i < p_frame_count; i++) {
+				p_dst[i] = p_src[i] * gain;
+				gain += step;
+			}
 		}
 	}
 	prev_volume_db = volume_db;

@@ -70,30 +70,39 @@ void AudioEffectDelayInstance::_process_chunk(const AudioFrame *p_src_frames, Au
 	AudioFrame *rb_buf = ring_buffer.ptrw();
 	AudioFrame *fb_buf = feedback_buffer.ptrw();
 
+	// The positions and the loop's filter state stay in locals for the
+	// chunk: stores into the frame buffers could alias them otherwise.
+	const uint32_t mask = ring_buffer_mask;
+	uint32_t pos = ring_buffer_pos;
+	uint32_t fb_pos = feedback_buffer_pos;
+	AudioFrame fb_h = h;
 	for (int i = 0; i < p_frame_count; i++) {
-		rb_buf[ring_buffer_pos & ring_buffer_mask] = p_src_frames[i];
+		rb_buf[pos & mask] = p_src_frames[i];
 
 		AudioFrame main_val = p_src_frames[i] * main_level_f;
-		AudioFrame tap_1_val = rb_buf[(ring_buffer_pos - tap_1_delay_frames) & ring_buffer_mask] * tap1_vol;
-		AudioFrame tap_2_val = rb_buf[(ring_buffer_pos - tap_2_delay_frames) & ring_buffer_mask] * tap2_vol;
+		AudioFrame tap_1_val = rb_buf[(pos - tap_1_delay_frames) & mask] * tap1_vol;
+		AudioFrame tap_2_val = rb_buf[(pos - tap_2_delay_frames) & mask] * tap2_vol;
 
 		AudioFrame out = main_val + tap_1_val + tap_2_val;
-		out += fb_buf[feedback_buffer_pos];
+		out += fb_buf[fb_pos];
 
 		// Feedback lowpass.
-		h = out * (lpf_ic * feedback_level_f) + h * lpf_c;
-		h.l = AudioEffect::flushed(h.l);
-		h.r = AudioEffect::flushed(h.r);
+		fb_h = out * (lpf_ic * feedback_level_f) + fb_h * lpf_c;
+		fb_h.l = AudioEffect::flushed(fb_h.l);
+		fb_h.r = AudioEffect::flushed(fb_h.r);
 
-		fb_buf[feedback_buffer_pos] = h;
+		fb_buf[fb_pos] = fb_h;
 
 		p_dst_frames[i] = out;
 
-		if (++feedback_buffer_pos >= feedback_delay_frames) {
-			feedback_buffer_pos = 0;
+		if (++fb_pos >= feedback_delay_frames) {
+			fb_pos = 0;
 		}
-		ring_buffer_pos++;
+		pos++;
 	}
+	ring_buffer_pos = pos;
+	feedback_buffer_pos = fb_pos;
+	h = fb_h;
 }
 
 Ref<AudioEffectInstance> AudioEffectDelay::instance() {

@@ -72,6 +72,12 @@ void DAXPitchShift::PitchShift(float p_pitch_shift, int p_sample_count, int p_fr
 	if (fifo_pos == 0) {
 		fifo_pos = latency;
 	}
+	if (window_size != p_frame_size) {
+		for (int k = 0; k < p_frame_size; k++) {
+			window[k] = -0.5 * std::cos(two_pi * double(k) / double(p_frame_size)) + 0.5;
+		}
+		window_size = p_frame_size;
+	}
 
 	for (int i = 0; i < p_sample_count; i++) {
 		input_fifo[fifo_pos] = p_input[i * p_stride];
@@ -84,8 +90,7 @@ void DAXPitchShift::PitchShift(float p_pitch_shift, int p_sample_count, int p_fr
 
 		// Analysis window (Hann) and forward transform.
 		for (int k = 0; k < p_frame_size; k++) {
-			double window = -0.5 * std::cos(two_pi * double(k) / double(p_frame_size)) + 0.5;
-			fft_work[2 * k] = float(input_fifo[k] * window);
+			fft_work[2 * k] = float(input_fifo[k] * window[k]);
 			fft_work[2 * k + 1] = 0.0f;
 		}
 		daxFft(fft_work, p_frame_size, -1);
@@ -163,8 +168,7 @@ void DAXPitchShift::PitchShift(float p_pitch_shift, int p_sample_count, int p_fr
 
 		// Windowed overlap-add.
 		for (int k = 0; k < p_frame_size; k++) {
-			double window = -0.5 * std::cos(two_pi * double(k) / double(p_frame_size)) + 0.5;
-			output_accum[k] += float(2.0 * window * fft_work[2 * k] / (half * p_oversampling));
+			output_accum[k] += float(2.0 * window[k] * fft_work[2 * k] / (half * p_oversampling));
 		}
 		for (int k = 0; k < step; k++) {
 			output_fifo[k] = output_accum[k];

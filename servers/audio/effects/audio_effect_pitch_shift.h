@@ -27,6 +27,10 @@ private:
 	float synthesis_magn[MAX_FRAME_LENGTH];
 	// Write position in input_fifo; 0 until the shifter first runs.
 	int fifo_pos = 0;
+	// The Hann window of window_size samples, made when the shifter first
+	// runs at that size (the same values the per-sample formula gives).
+	double window[MAX_FRAME_LENGTH];
+	int window_size = 0;
 
 public:
 	// In-place radix-2 complex transform of p_frame_size values stored

@@ -89,35 +89,50 @@ void Reverb::process(const float *p_src, float *p_dst, int p_frames) {
 		}
 	}
 
+	// Each line's state is kept in locals while it runs: stores through the
+	// float buffers could otherwise alias it, and it would be reloaded every
+	// frame.
 	for (int i = 0; i < MAX_COMBS; i++) {
 		Comb &c = comb[i];
-		int size_limit = effective_length(c.size, c.extra_spread_frames, params.extra_spread);
+		const int size_limit = effective_length(c.size, c.extra_spread_frames, params.extra_spread);
+		float *buffer = c.buffer;
+		const float feedback = c.feedback;
+		const float damp = c.damp;
+		const float damp_inv = 1.0f - damp;
+		float damp_h = c.damp_h;
+		int pos = c.pos;
 		for (int j = 0; j < p_frames; j++) {
-			if (c.pos >= size_limit) {
-				c.pos = 0;
+			if (pos >= size_limit) {
+				pos = 0;
 			}
-			float out = AudioEffect::flushed(c.buffer[c.pos] * c.feedback);
-			out = out * (1.0f - c.damp) + c.damp_h * c.damp; // Lowpass.
-			c.damp_h = out;
-			c.buffer[c.pos] = input_buffer[j] + out;
+			float out = AudioEffect::flushed(buffer[pos] * feedback);
+			out = out * damp_inv + damp_h * damp; // Lowpass.
+			damp_h = out;
+			buffer[pos] = input_buffer[j] + out;
 			p_dst[j] += out;
-			c.pos++;
+			pos++;
 		}
+		c.damp_h = damp_h;
+		c.pos = pos;
 	}
 
 	static const float allpass_feedback = 0.7f;
 	for (int i = 0; i < MAX_ALLPASS; i++) {
 		AllPass &a = allpass[i];
-		int size_limit = effective_length(a.size, a.extra_spread_frames, params.extra_spread);
+		const int size_limit = effective_length(a.size, a.extra_spread_frames, params.extra_spread);
+		float *buffer = a.buffer;
+		int pos = a.pos;
 		for (int j = 0; j < p_frames; j++) {
-			if (a.pos >= size_limit) {
-				a.pos = 0;
+			if (pos >= size_limit) {
+				pos = 0;
 			}
-			float aux = a.buffer[a.pos];
-			a.buffer[a.pos] = AudioEffect::flushed(allpass_feedback * aux + p_dst[j]);
-			p_dst[j] = aux - allpass_feedback * a.buffer[a.pos];
-			a.pos++;
+			float aux = buffer[pos];
+			float stored = AudioEffect::flushed(allpass_feedback * aux + p_dst[j]);
+			buffer[pos] = stored;
+			p_dst[j] = aux - allpass_feedback * stored;
+			pos++;
 		}
+		a.pos = pos;
 	}
 
 	static const float wet_scale = 0.6f;

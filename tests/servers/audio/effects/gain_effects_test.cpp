@@ -158,4 +158,27 @@ TEST_F(GainEffectsTest, GainEffectsPublishTheirParameters) {
 	}
 }
 
+// The denormal flush: a biased exponent below 16 (|x| < 2^-111) is 0, from 16
+// on the value stays, on both signs; NaN and infinities pass.
+TEST_F(GainEffectsTest, TheFlushZeroesExponentsBelowSixteen) {
+	const struct {
+		float in;
+		float out;
+	} cases[] = {
+		{ 0x1p-111f, 0x1p-111f },
+		{ -0x1p-111f, -0x1p-111f },
+		{ std::nextafter(0x1p-111f, 0.0f), 0.0f },
+		{ -0x1.fffffep-112f, 0.0f },
+		{ 0x1p-149f, 0.0f },
+		{ -0.0f, 0.0f },
+		{ 1.5f, 1.5f },
+		{ INFINITY, INFINITY },
+		{ -INFINITY, -INFINITY },
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(AudioEffect::flushed(c.in), c.out) << c.in;
+	}
+	EXPECT_TRUE(std::isnan(AudioEffect::flushed(NAN)));
+}
+
 } // namespace
