@@ -6,6 +6,10 @@
 //   of a loop that samples the same tracks, blends them and sets the same
 //   bone poses (aim: the second animation costs the tree at most 1.2x what
 //   it costs the floor).
+// - a BlendSpace2D with three points weighted inside their triangle and a
+//   state machine held in a cross-fade between two states, each against the
+//   floor sampling and blending the same animations (aim: each active
+//   animation within 1.2x of the floor's).
 // Each tree case counts the allocations of its steady steps through the C
 // allocator and fails when there is any.
 #include "bench_allocations.h"
@@ -15,9 +19,11 @@
 #include "core/class_db.h"
 #include "core/message_queue.h"
 #include "scene/3d/skeleton.h"
+#include "scene/animation/animation_blend_space_2d.h"
 #include "scene/animation/animation_blend_tree.h"
 #include "scene/animation/animation_node_animation.h"
 #include "scene/animation/animation_node_mixers.h"
+#include "scene/animation/animation_node_state_machine.h"
 #include "scene/animation/animation_player.h"
 #include "scene/animation/animation_tree.h"
 #include "scene/main/scene_tree.h"
@@ -41,8 +47,11 @@ struct TreeBenchCharacter {
 	AnimationPlayer *plain = nullptr;
 	AnimationTree *leaf_tree = nullptr;
 	AnimationTree *blend_tree = nullptr;
+	AnimationTree *space_tree = nullptr;
+	AnimationTree *machine_tree = nullptr;
 	Ref<Animation> walk;
 	Ref<Animation> run;
+	Ref<Animation> strafe;
 	float time = 0;
 };
 
@@ -76,6 +85,7 @@ struct TreeBenchFixture {
 		tree->init();
 		Ref<Animation> walk = tree_bench_animation(0);
 		Ref<Animation> run = tree_bench_animation(1);
+		Ref<Animation> strafe = tree_bench_animation(2);
 		for (int c = 0; c < TREE_BENCH_MAX_CHARACTERS; c++) {
 			TreeBenchCharacter ch;
 			Node *scene = memnew(Node);
@@ -91,10 +101,12 @@ struct TreeBenchFixture {
 			}
 			ch.walk = walk;
 			ch.run = run;
+			ch.strafe = strafe;
 			ch.player = memnew(AnimationPlayer);
 			scene->add_child(ch.player);
 			ch.player->add_animation("walk", walk);
 			ch.player->add_animation("run", run);
+			ch.player->add_animation("strafe", strafe);
 
 			ch.plain = memnew(AnimationPlayer);
 			scene->add_child(ch.plain);
@@ -134,9 +146,56 @@ struct TreeBenchFixture {
 			ch.blend_tree->set_tree_root(bt);
 			ch.blend_tree->set("parameters/mix/blend_amount", 0.5);
 			ch.blend_tree->set_active(true);
+
+			// Three points, the position inside their one triangle.
+			Ref<AnimationNodeBlendSpace2D> space;
+			space.instance();
+			const char *names[] = { "walk", "run", "strafe" };
+			const Vector2 at[] = { Vector2(0, 0), Vector2(1, 0), Vector2(0, 1) };
+			for (int i = 0; i < 3; i++) {
+				Ref<AnimationNodeAnimation> l;
+				l.instance();
+				l->set_animation(names[i]);
+				space->add_blend_point(l, at[i]);
+			}
+			ch.space_tree = memnew(AnimationTree);
+			scene->add_child(ch.space_tree);
+			ch.space_tree->set_process_mode(AnimationTree::ANIMATION_PROCESS_MANUAL);
+			ch.space_tree->set_animation_player(ch.space_tree->get_path_to(ch.player));
+			ch.space_tree->set_tree_root(space);
+			ch.space_tree->set("parameters/blend_position", Vector2(0.25, 0.25));
+			ch.space_tree->set_active(true);
+
+			// Two states in a fade that outlasts the run.
+			Ref<AnimationNodeStateMachine> sm;
+			sm.instance();
+			for (int i = 0; i < 2; i++) {
+				Ref<AnimationNodeAnimation> l;
+				l.instance();
+				l->set_animation(names[i]);
+				sm->add_node(names[i], l);
+			}
+			Ref<AnimationNodeStateMachineTransition> fade;
+			fade.instance();
+			fade->set_xfade_time(1e9);
+			sm->add_transition("walk", "run", fade);
+			sm->set_start_node("walk");
+			ch.machine_tree = memnew(AnimationTree);
+			scene->add_child(ch.machine_tree);
+			ch.machine_tree->set_process_mode(AnimationTree::ANIMATION_PROCESS_MANUAL);
+			ch.machine_tree->set_animation_player(ch.machine_tree->get_path_to(ch.player));
+			ch.machine_tree->set_tree_root(sm);
+			ch.machine_tree->set_active(true);
+
 			// The first steps build the caches and seek.
 			ch.leaf_tree->advance(TREE_BENCH_STEP);
 			ch.blend_tree->advance(TREE_BENCH_STEP);
+			ch.space_tree->advance(TREE_BENCH_STEP);
+			ch.machine_tree->advance(TREE_BENCH_STEP);
+			Ref<AnimationNodeStateMachinePlayback> playback = ch.machine_tree->get("parameters/playback");
+			playback->travel("run");
+			ch.machine_tree->advance(TREE_BENCH_STEP);
+			ch.machine_tree->advance(TREE_BENCH_STEP);
 			characters.push_back(ch);
 		}
 		MessageQueue::get_singleton()->flush();
@@ -198,6 +257,26 @@ void tree_bench_floor(TreeBenchCharacter &ch, bool p_two) {
 	}
 }
 
+// The floor of a blend of three: the same sampling, weighted 0.5, 0.25 and
+// 0.25 as the blend space's triangle gives them.
+void tree_bench_floor3(TreeBenchCharacter &ch) {
+	ch.time = Math::fposmod(ch.time + TREE_BENCH_STEP, 2.0f);
+	for (int i = 0; i < TREE_BENCH_BONES; i++) {
+		Vector3 loc, scale, loc2, scale2, loc3, scale3;
+		Quat rot, rot2, rot3;
+		tree_bench_sample(ch.walk, i, ch.time, loc, rot, scale);
+		tree_bench_sample(ch.run, i, ch.time, loc2, rot2, scale2);
+		tree_bench_sample(ch.strafe, i, ch.time, loc3, rot3, scale3);
+		loc = loc.linear_interpolate(loc2, 0.25).linear_interpolate(loc3, 0.25);
+		rot = rot.slerp(rot2, 0.25).normalized().slerp(rot3, 0.25).normalized();
+		scale = scale.linear_interpolate(scale2, 0.25).linear_interpolate(scale3, 0.25);
+		Transform xform;
+		xform.origin = loc;
+		xform.basis.set_quat_scale(rot, scale);
+		ch.skeleton->set_bone_pose(i, xform);
+	}
+}
+
 void tree_bench_register(int p_characters) {
 	const std::string n = std::to_string(p_characters);
 	benchmark::RegisterBenchmark(("anim_tree_vs_player_" + n + "/path_a").c_str(), [p_characters](benchmark::State &state) {
@@ -224,6 +303,18 @@ const bool tree_bench_registered = [] {
 	for (int n : { 1, 10, 100 }) {
 		tree_bench_register(n);
 	}
+	benchmark::RegisterBenchmark("anim_tree_blend_space_2d_100/engine", [](benchmark::State &state) {
+		tree_bench_run(state, 100, true, [](TreeBenchCharacter &ch) { ch.space_tree->advance(TREE_BENCH_STEP); });
+	});
+	benchmark::RegisterBenchmark("anim_tree_blend_space_2d_100/floor", [](benchmark::State &state) {
+		tree_bench_run(state, 100, false, [](TreeBenchCharacter &ch) { tree_bench_floor3(ch); });
+	});
+	benchmark::RegisterBenchmark("anim_tree_state_machine_fade_100/engine", [](benchmark::State &state) {
+		tree_bench_run(state, 100, true, [](TreeBenchCharacter &ch) { ch.machine_tree->advance(TREE_BENCH_STEP); });
+	});
+	benchmark::RegisterBenchmark("anim_tree_state_machine_fade_100/floor", [](benchmark::State &state) {
+		tree_bench_run(state, 100, false, [](TreeBenchCharacter &ch) { tree_bench_floor(ch, true); });
+	});
 	return true;
 }();
 
