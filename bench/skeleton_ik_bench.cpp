@@ -109,6 +109,10 @@ void ik_bench_engine(benchmark::State &state) {
 		which ^= 1;
 		FabrikInverseKinematic::set_goal(f.task, f.goals[which]);
 		FabrikInverseKinematic::solve(f.task, 1.0, true, false, Vector3());
+		// Deferred skeleton updates are not part of the solve.
+		state.PauseTiming();
+		MessageQueue::get_singleton()->flush();
+		state.ResumeTiming();
 	}
 	state.SetItemsProcessed(state.iterations() * IK_BENCH_BONES);
 }
@@ -120,6 +124,9 @@ void ik_bench_floor(benchmark::State &state) {
 	for (auto _ : state) {
 		which ^= 1;
 		floor.solve(f.skeleton, f.goals[which].origin);
+		state.PauseTiming();
+		MessageQueue::get_singleton()->flush();
+		state.ResumeTiming();
 	}
 	state.SetItemsProcessed(state.iterations() * IK_BENCH_BONES);
 }
