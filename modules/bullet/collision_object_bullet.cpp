@@ -195,6 +195,8 @@ void CollisionObjectBullet::setupBulletCollisionObject(btCollisionObject *p_coll
 	bt_collision_object = p_collision_object;
 	bt_collision_object->setUserPointer(this);
 	bt_collision_object->setUserIndex(type);
+	// Bullet starts the second index at -1, which would read as every flag.
+	bt_collision_object->setUserIndex2(0);
 	set_collision_enabled(collisions_enabled);
 	bt_collision_object->setCollisionFlags(bt_collision_object->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
 }
