@@ -22,6 +22,7 @@
 #include <BulletCollision/CollisionShapes/btCollisionShape.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <BulletCollision/CollisionShapes/btConvexShape.h>
+#include <BulletCollision/CollisionShapes/btStaticPlaneShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
@@ -710,6 +711,30 @@ bool SpaceBullet::RFP_convex_convex_test(const btConvexShape *p_shapeA, const bt
 bool SpaceBullet::RFP_convex_world_test(const btConvexShape *p_shapeA, const btCollisionShape *p_shapeB, btCollisionObject *p_objectA, btCollisionObject *p_objectB, int p_shapeId_A, int p_shapeId_B, const btTransform &p_transformA, const btTransform &p_transformB, float p_recover_scale, btVector3 &r_delta_recover_movement, RecoverResult *r_recover_result) {
 	btTransform tA(p_transformA);
 	tA.getOrigin() += r_delta_recover_movement;
+	if (p_shapeB->getShapeType() == STATIC_PLANE_PROXYTYPE && p_shapeA->getShapeType() != CUSTOM_CONVEX_SHAPE_TYPE) {
+		// Bullet's convex-plane algorithm reports only pairs its dispatcher
+		// would collide, never a kinematic body (inactive) against a static
+		// plane: kinematic bodies would sink through plane floors. The
+		// depth is the plane's distance to the shape's deepest point.
+		const btStaticPlaneShape *plane = static_cast<const btStaticPlaneShape *>(p_shapeB);
+		const btVector3 normal = p_transformB.getBasis() * plane->getPlaneNormal();
+		const btScalar constant = plane->getPlaneConstant() + normal.dot(p_transformB.getOrigin());
+		const btVector3 deepest = tA(p_shapeA->localGetSupportingVertex(tA.getBasis().transpose() * -normal));
+		const btScalar distance = normal.dot(deepest) - constant;
+		if (distance >= 0) {
+			return false;
+		}
+		r_delta_recover_movement += normal * (distance * -1 * p_recover_scale);
+		if (r_recover_result && distance < r_recover_result->penetration_distance) {
+			r_recover_result->hasPenetration = true;
+			r_recover_result->other_collision_object = p_objectB;
+			r_recover_result->other_compound_shape_index = p_shapeId_B;
+			r_recover_result->penetration_distance = distance;
+			r_recover_result->pointWorld = deepest - normal * distance;
+			r_recover_result->normal = normal;
+		}
+		return true;
+	}
 	btCollisionObjectWrapper obA(nullptr, p_shapeA, p_objectA, tA, -1, p_shapeId_A);
 	btCollisionObjectWrapper obB(nullptr, p_shapeB, p_objectB, p_transformB, -1, p_shapeId_B);
 	btCollisionAlgorithm *algorithm = dispatcher->findAlgorithm(&obA, &obB, nullptr, BT_CONTACT_POINT_ALGORITHMS);

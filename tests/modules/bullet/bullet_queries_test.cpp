@@ -12,6 +12,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -69,6 +70,7 @@ protected:
 		return a;
 	}
 	PDSS *direct() { return server->space_get_direct_state(space); }
+	void step_once() { server->step(1.0 / 60.0); }
 };
 
 } // namespace
@@ -249,6 +251,52 @@ TEST_F(BulletQueries, MotionTestStopsAtAWallAndReportsTheRest) {
 	const RID loose = ps->body_create(PS::BODY_MODE_KINEMATIC);
 	made.push_back(loose);
 	EXPECT_REPORT(EXPECT_FALSE(ps->body_test_motion(loose, Transform(), Vector3(1, 0, 0), true, &result)), "Condition ' !body->get_space() ' is true. returned: false");
+}
+
+TEST_F(BulletQueries, MotionTestLandsOnEveryKindOfFloor) {
+	// A ball 0.01 above a floor at height 0 moving 0.05 down and along:
+	// it stops on the floor and reports it, whatever the floor's shape.
+	PoolVector<Vector3> faces;
+	for (const Vector3 &v : { Vector3(-5, 0, -5), Vector3(5, 0, -5), Vector3(-5, 0, 5), Vector3(5, 0, -5), Vector3(5, 0, 5), Vector3(-5, 0, 5) }) {
+		faces.push_back(v);
+	}
+	Dictionary height_map;
+	height_map["width"] = 2;
+	height_map["depth"] = 2;
+	PoolVector<real_t> heights;
+	for (int i = 0; i < 4; i++) {
+		heights.push_back(0);
+	}
+	height_map["heights"] = heights;
+	height_map["min_height"] = -1;
+	height_map["max_height"] = 1;
+	const struct {
+		const char *name;
+		PS::ShapeType type;
+		Variant data;
+		Vector3 at;
+	} floors[] = {
+		{ "plane", PS::SHAPE_PLANE, Plane(Vector3(0, 1, 0), 0), Vector3() },
+		{ "box", PS::SHAPE_BOX, Vector3(5, 1, 5), Vector3(0, -1, 0) },
+		{ "concave", PS::SHAPE_CONCAVE_POLYGON, faces, Vector3() },
+		{ "height map", PS::SHAPE_HEIGHTMAP, height_map, Vector3() },
+	};
+	for (const auto &f : floors) {
+		SCOPED_TRACE(f.name);
+		const RID floor = body(PS::BODY_MODE_STATIC, shape(f.type, f.data), f.at, 5);
+		const RID mover = body(PS::BODY_MODE_KINEMATIC, sphere_shape, Vector3(0, 0.51, 0));
+		step_once();
+		PS::MotionResult result;
+		ASSERT_TRUE(ps->body_test_motion(mover, Transform(Basis(), Vector3(0, 0.51, 0)), Vector3(0.1, -0.05, 0), true, &result));
+		EXPECT_NEAR(result.motion.y, -0.01, 0.01);
+		EXPECT_NEAR(result.collision_normal.y, 1, 1e-3);
+		EXPECT_EQ(result.collider, floor);
+		EXPECT_EQ(result.collider_id, 5u);
+		server->free(mover);
+		server->free(floor);
+		made.pop_back();
+		made.erase(std::find(made.begin(), made.end(), floor));
+	}
 }
 
 TEST_F(BulletQueries, RaySeparationPushesARayOutOfTheFloor) {
