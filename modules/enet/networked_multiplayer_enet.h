@@ -89,9 +89,6 @@ private:
 	ENetPacket *_copy_packet(const ENetPacket *p_packet) const;
 	void _send(ENetPeer *p_peer, int p_channel, ENetPacket *p_packet);
 
-	static size_t enet_compress(void *context, const ENetBuffer *inBuffers, size_t inBufferCount, size_t inLimit, enet_uint8 *outData, size_t outLimit);
-	static size_t enet_decompress(void *context, const enet_uint8 *inData, size_t inLimit, enet_uint8 *outData, size_t outLimit);
-	static void enet_compressor_destroy(void *context);
 
 	void _set_bind_ip_text(const String &p_ip);
 	String _get_peer_address_text(int p_peer_id) const;
@@ -138,6 +135,11 @@ public:
 	void set_compression_mode(CompressionMode p_mode);
 	CompressionMode get_compression_mode() const;
 	void set_bind_ip(const IP_Address &p_ip);
+
+	// ENet's compressor hooks; the context is the peer, whose mode they read.
+	static size_t enet_compress(void *context, const ENetBuffer *inBuffers, size_t inBufferCount, size_t inLimit, enet_uint8 *outData, size_t outLimit);
+	static size_t enet_decompress(void *context, const enet_uint8 *inData, size_t inLimit, enet_uint8 *outData, size_t outLimit);
+	static void enet_compressor_destroy(void *context);
 
 	// The host, for tests that look at what ENet was told.
 	ENetHost *get_host() const { return host; }

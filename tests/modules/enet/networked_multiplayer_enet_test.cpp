@@ -4,7 +4,11 @@
 #include "core/io/marshalls.h"
 
 #include "enet_test_util.h"
+#include "support/child_process.h"
 #include "support/test_os.h"
+
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -650,6 +654,66 @@ TEST(ENetSocketLayer, AddressesClockAndReceivesFollowENetsConventions) {
 	EXPECT_REPORTS(EXPECT_EQ(enet_socket_receive(s, &from, two, 2), -1), "Condition ' bufferCount != 1 ' is true. returned: -1");
 	EXPECT_REPORTS(EXPECT_EQ(enet_socket_send(s, nullptr, &one, 1), -1), "Condition ' address == nullptr ' is true. returned: -1");
 	enet_socket_destroy(s);
+}
+
+} // namespace
+
+namespace {
+
+std::string beside_test_binary(const std::string &p_name) {
+	char buf[4096];
+	ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+	std::string self(buf, n > 0 ? size_t(n) : 0);
+	return self.substr(0, self.rfind('/') + 1) + p_name;
+}
+
+TEST_F(ENetNetworkTest, AStockENetClientJoinsAndItsHostilePacketsAreDropped) {
+	open_server();
+	ENetSignalLog *server_log = log_for(server.ptr());
+	const int stock_id = 31337;
+	int out_fd[2];
+	ASSERT_EQ(pipe(out_fd), 0);
+	int pid = start_child_process(beside_test_binary("enet_stock_client"), { std::to_string(port), std::to_string(stock_id) }, "/tmp", {}, out_fd[1], 2);
+	close(out_fd[1]);
+
+	std::vector<Received> got;
+	ReportCapture capture;
+	bool farewell = pump_until([&]() {
+		for (Received &r : drain(server)) {
+			got.push_back(r);
+		}
+		return !got.empty() && got.back().payload == "stock bye";
+	},
+			[&]() { poll_all(); }, 8000);
+	ASSERT_TRUE(farewell);
+	std::vector<std::string> expected_reports = { "Condition ' event.packet->dataLength < 12 ' is true. Continuing..:",
+		"Condition ' source != *id ' is true. Continuing..:", "Condition ' server ' is true. Continuing..:",
+		"Condition ' !peer_map.has(target) ' is true. Continuing..:" };
+	EXPECT_EQ(capture.messages(), expected_reports);
+	ASSERT_EQ(got.size(), 2u);
+	EXPECT_EQ(got[0].payload, "stock hello");
+	EXPECT_EQ(got[0].from, stock_id);
+	EXPECT_TRUE(server_log->has("peer_connected " + std::to_string(stock_id)));
+
+	// The connection is still there: the answer reaches the stock client.
+	server->set_target_peer(stock_id);
+	ASSERT_EQ(server->put_packet((const uint8_t *)"pong", 4), OK);
+	int status = -1;
+	bool ended = pump_until([&]() { return waitpid(pid, &status, WNOHANG) == pid; }, [&]() { poll_all(); }, 8000);
+	if (!ended) {
+		kill(pid, SIGKILL);
+		waitpid(pid, &status, 0);
+	}
+	std::string out;
+	char buf[512];
+	ssize_t n;
+	while ((n = read(out_fd[0], buf, sizeof(buf))) > 0) {
+		out.append(buf, size_t(n));
+	}
+	close(out_fd[0]);
+	ASSERT_TRUE(ended) << out;
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+	EXPECT_NE(out.find("got: pong from 1"), std::string::npos) << out;
 }
 
 } // namespace

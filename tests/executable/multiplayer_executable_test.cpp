@@ -1,0 +1,165 @@
+// Two games on one machine: a server game and a client game started as two
+// tandu processes join over ENet on the loopback (IPv4 and IPv6). The client
+// calls a remote method and sets a puppet property on the server's node; the
+// server answers with an rpc_id to the caller. Each writes what it received
+// to user:// and quits; every wait in the scripts is bounded.
+
+#include "support/shell_command.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+namespace multiplayer_executable_test {
+
+const char *SERVER_SCRIPT = R"(extends Node
+
+var seen = []
+var greeted_from = 0
+puppet var score = 0
+var elapsed = 0.0
+var finish_at = -1.0
+
+func _ready():
+	var peer = NetworkedMultiplayerENet.new()
+	peer.set_bind_ip(OS.get_environment("TEST_ADDRESS"))
+	var err = peer.create_server(int(OS.get_environment("TEST_PORT")), 4)
+	if err != OK:
+		print("server failed ", err)
+		get_tree().quit()
+		return
+	get_tree().network_peer = peer
+	get_tree().connect("network_peer_connected", self, "_on_peer_connected")
+	print("listening")
+
+func _on_peer_connected(id):
+	# The client is this node's master here, so it may set its puppet properties.
+	set_network_master(id)
+	seen.append("joined")
+
+remote func greet(text):
+	greeted_from = get_tree().get_rpc_sender_id()
+	seen.append("greet " + text)
+	rpc_id(greeted_from, "answer", "welcome")
+
+func _process(delta):
+	elapsed += delta
+	if finish_at < 0 and greeted_from != 0 and score == 42:
+		seen.append("score " + str(score))
+		finish_at = elapsed + 0.3
+	if (finish_at >= 0 and elapsed > finish_at) or elapsed > 9.0:
+		var f = File.new()
+		f.open("user://server.txt", File.WRITE)
+		f.store_string(PoolStringArray(seen).join(", ") + "\n")
+		f.close()
+		get_tree().quit()
+)";
+
+const char *CLIENT_SCRIPT = R"(extends Node
+
+var seen = []
+puppet var score = 0
+var elapsed = 0.0
+var done = false
+
+func _ready():
+	var peer = NetworkedMultiplayerENet.new()
+	var err = peer.create_client(OS.get_environment("TEST_ADDRESS"), int(OS.get_environment("TEST_PORT")))
+	if err != OK:
+		print("client failed ", err)
+	get_tree().network_peer = peer
+	get_tree().connect("connected_to_server", self, "_on_connected")
+
+func _on_connected():
+	seen.append("connected")
+	rpc_id(1, "greet", "hello")
+	rset_id(1, "score", 42)
+
+remote func answer(text):
+	seen.append("answer " + text + " from " + str(get_tree().get_rpc_sender_id()))
+	done = true
+
+remote func greet(text):
+	pass
+
+func _process(delta):
+	elapsed += delta
+	if done or elapsed > 9.0:
+		var f = File.new()
+		f.open("user://client.txt", File.WRITE)
+		f.store_string(PoolStringArray(seen).join(", ") + "\n")
+		f.close()
+		get_tree().quit()
+)";
+
+void write_project(tandu_test::TempDir &p_dir, const std::string &p_name, const char *p_script) {
+	mkdir(p_dir.file(p_name).c_str(), 0700);
+	p_dir.write(p_name + "/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"" + p_name + "\"\nrun/main_scene=\"res://main.tscn\"\n");
+	p_dir.write(p_name + "/main.tu", p_script);
+	p_dir.write(p_name + "/main.tscn",
+			"[tu_scene load_steps=2 format=2]\n\n"
+			"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n\n"
+			"[node name=\"Main\" type=\"Node\"]\n"
+			"script = ExtResource( 1 )\n");
+}
+
+int free_udp_port(bool p_ipv6) {
+	int fd = socket(p_ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM, 0);
+	sockaddr_storage storage = {};
+	socklen_t len;
+	if (p_ipv6) {
+		sockaddr_in6 *a = (sockaddr_in6 *)&storage;
+		a->sin6_family = AF_INET6;
+		a->sin6_addr = in6addr_loopback;
+		len = sizeof(*a);
+	} else {
+		sockaddr_in *a = (sockaddr_in *)&storage;
+		a->sin_family = AF_INET;
+		a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		len = sizeof(*a);
+	}
+	bind(fd, (sockaddr *)&storage, len);
+	getsockname(fd, (sockaddr *)&storage, &len);
+	int port = ntohs(p_ipv6 ? ((sockaddr_in6 *)&storage)->sin6_port : ((sockaddr_in *)&storage)->sin_port);
+	close(fd);
+	return port;
+}
+
+TEST(MultiplayerExecutableTest, TwoGamesCallAndSetOnEachOtherOverENet) {
+	for (const char *address : { "127.0.0.1", "::1" }) {
+		SCOPED_TRACE(address);
+		tandu_test::TempDir dir;
+		write_project(dir, "server", SERVER_SCRIPT);
+		write_project(dir, "client", CLIENT_SCRIPT);
+		const std::string data_home = dir.file("data");
+		mkdir(data_home.c_str(), 0700);
+		const int port = free_udp_port(std::string(address) == "::1");
+		auto command = [&](const std::string &p_project) {
+			return "cd '" + dir.path() + "' && XDG_DATA_HOME='" + data_home + "' TEST_ADDRESS='" + address + "' TEST_PORT=" + std::to_string(port) +
+					" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 10 '" + TANDU_EXECUTABLE + "' --path '" + dir.file(p_project) + "' 2>&1";
+		};
+		std::string server_output, client_output;
+		bool server_ok = false, client_ok = false;
+		std::thread server([&] { server_ok = tandu_test::run_command(command("server"), &server_output); });
+		// The client retries its connect for seconds, so it need not wait for the server.
+		std::thread client([&] { client_ok = tandu_test::run_command(command("client"), &client_output); });
+		server.join();
+		client.join();
+		EXPECT_TRUE(server_ok) << server_output;
+		EXPECT_TRUE(client_ok) << client_output;
+		EXPECT_EQ(server_output.find("ERROR"), std::string::npos) << server_output;
+		EXPECT_EQ(client_output.find("ERROR"), std::string::npos) << client_output;
+		EXPECT_EQ(tandu_test::read_file(data_home + "/tandu/app_userdata/server/server.txt"), "joined, greet hello, score 42\n") << server_output;
+		EXPECT_EQ(tandu_test::read_file(data_home + "/tandu/app_userdata/client/client.txt"), "connected, answer welcome from 1\n") << client_output;
+	}
+}
+
+} // namespace multiplayer_executable_test

@@ -1,0 +1,87 @@
+/* A client built on the system's own ENet library (its own platform layer),
+ * for the engine's ENet peer to meet: it joins with the id it is given,
+ * sends a greeting, packets no engine peer would send, and a farewell, then
+ * waits for the server's answer and prints it. Every wait is bounded.
+ *
+ * Usage: enet_stock_client PORT ID */
+#include <enet/enet.h>
+
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static void put32(uint8_t *p, uint32_t v) {
+	p[0] = (uint8_t)v;
+	p[1] = (uint8_t)(v >> 8);
+	p[2] = (uint8_t)(v >> 16);
+	p[3] = (uint8_t)(v >> 24);
+}
+
+static void send_raw(ENetPeer *peer, int channel, const void *data, size_t size) {
+	enet_peer_send(peer, (enet_uint8)channel, enet_packet_create(data, size, ENET_PACKET_FLAG_RELIABLE));
+}
+
+static void send_app(ENetPeer *peer, uint32_t source, int32_t target, const char *text) {
+	uint8_t buf[256];
+	size_t n = strlen(text);
+	put32(buf, source);
+	put32(buf + 4, (uint32_t)target);
+	put32(buf + 8, ENET_PACKET_FLAG_RELIABLE);
+	memcpy(buf + 12, text, n);
+	send_raw(peer, 1, buf, n + 12);
+}
+
+int main(int argc, char **argv) {
+	if (argc != 3 || enet_initialize() != 0) {
+		return 2;
+	}
+	int port = atoi(argv[1]);
+	uint32_t id = (uint32_t)strtoul(argv[2], NULL, 10);
+	ENetHost *host = enet_host_create(NULL, 1, 3, 0, 0);
+	ENetAddress addr;
+	enet_address_set_host_ip(&addr, "127.0.0.1");
+	addr.port = (enet_uint16)port;
+	ENetPeer *peer = enet_host_connect(host, &addr, 3, id);
+	if (!host || !peer) {
+		return 3;
+	}
+	int sent = 0;
+	ENetEvent ev;
+	/* At most 8 seconds in 10 ms services. */
+	for (int round = 0; round < 800; round++) {
+		while (enet_host_service(host, &ev, 10) > 0) {
+			if (ev.type == ENET_EVENT_TYPE_CONNECT && !sent) {
+				uint8_t sys[8] = { 0 };
+				uint8_t tiny[5] = { 1, 2, 3, 4, 5 };
+				sent = 1;
+				send_app(peer, id, 1, "stock hello");
+				send_raw(peer, 1, tiny, sizeof(tiny));
+				send_app(peer, id + 1, 1, "spoofed");
+				send_raw(peer, 0, sys, sizeof(sys));
+				send_app(peer, id, 999, "to nobody");
+				send_app(peer, id, 1, "stock bye");
+				enet_host_flush(host);
+				printf("connected\n");
+				fflush(stdout);
+			} else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+				if (ev.channelID != 0 && ev.packet->dataLength >= 12) {
+					printf("got: %.*s from %u\n", (int)(ev.packet->dataLength - 12), (const char *)ev.packet->data + 12,
+							(unsigned)(ev.packet->data[0] | ev.packet->data[1] << 8 | ev.packet->data[2] << 16 | (uint32_t)ev.packet->data[3] << 24));
+					fflush(stdout);
+					enet_packet_destroy(ev.packet);
+					enet_peer_disconnect_now(peer, 0);
+					enet_host_destroy(host);
+					enet_deinitialize();
+					return 0;
+				}
+				enet_packet_destroy(ev.packet);
+			} else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+				printf("disconnected\n");
+				return 4;
+			}
+		}
+	}
+	printf("timed out\n");
+	return 5;
+}
