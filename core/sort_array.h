@@ -154,6 +154,26 @@ public:
 		const int unmodified_last = p_last;
 
 		while (true) {
+			// Runs of four steps that cannot reach an edge go unchecked; the
+			// compares and their order are those of the checked loop below.
+			while (p_first + 3 < unmodified_last - 1) {
+				if (!compare(p_array[p_first], p_pivot)) {
+					goto left_stopped;
+				}
+				if (!compare(p_array[p_first + 1], p_pivot)) {
+					p_first += 1;
+					goto left_stopped;
+				}
+				if (!compare(p_array[p_first + 2], p_pivot)) {
+					p_first += 2;
+					goto left_stopped;
+				}
+				if (!compare(p_array[p_first + 3], p_pivot)) {
+					p_first += 3;
+					goto left_stopped;
+				}
+				p_first += 4;
+			}
 			while (compare(p_array[p_first], p_pivot)) {
 				if (unlikely(p_first == unmodified_last - 1)) {
 					if (Validate) {
@@ -163,7 +183,26 @@ public:
 				}
 				p_first++;
 			}
+		left_stopped:
 			p_last--;
+			while (p_last - 3 > unmodified_first) {
+				if (!compare(p_pivot, p_array[p_last])) {
+					goto right_stopped;
+				}
+				if (!compare(p_pivot, p_array[p_last - 1])) {
+					p_last -= 1;
+					goto right_stopped;
+				}
+				if (!compare(p_pivot, p_array[p_last - 2])) {
+					p_last -= 2;
+					goto right_stopped;
+				}
+				if (!compare(p_pivot, p_array[p_last - 3])) {
+					p_last -= 3;
+					goto right_stopped;
+				}
+				p_last -= 4;
+			}
 			while (compare(p_pivot, p_array[p_last])) {
 				if (unlikely(p_last == unmodified_first)) {
 					if (Validate) {
@@ -173,7 +212,7 @@ public:
 				}
 				p_last--;
 			}
-
+		right_stopped:
 			if (!(p_first < p_last)) {
 				return p_first;
 			}
