@@ -37,19 +37,34 @@ static const int32_t CPU_PARTICLES_2D_MULTIPLIER = 16807;
 static const int32_t CPU_PARTICLES_2D_QUOTIENT = 127773; // modulus / multiplier
 static const int32_t CPU_PARTICLES_2D_REMAINDER = 2836; // modulus % multiplier
 
-float CPUParticles2D::rand_from_seed(uint32_t &r_seed) {
+// Seeds of 2^31 and above read as negative, as the generator always had them.
+static uint32_t _next_seed_from_negative(uint32_t p_seed) {
+	int32_t s = int32_t(p_seed);
+	const int32_t k = s / CPU_PARTICLES_2D_QUOTIENT;
+	s = CPU_PARTICLES_2D_MULTIPLIER * (s - k * CPU_PARTICLES_2D_QUOTIENT) - CPU_PARTICLES_2D_REMAINDER * k;
+	if (s < 0) {
+		s += CPU_PARTICLES_2D_MODULUS;
+	}
+	return uint32_t(s);
+}
+
+// Inline in the step, which draws several numbers per particle.
+static _FORCE_INLINE_ float _rand_from_seed(uint32_t &r_seed) {
 	if (r_seed == 0) {
 		r_seed = CPU_PARTICLES_2D_ZERO_SEED_NEXT;
+	} else if (likely(r_seed <= uint32_t(CPU_PARTICLES_2D_MODULUS))) {
+		// The product modulo 2^31 - 1 in 64 bits: for every seed up to the
+		// modulus the same number as Schrage's 32-bit form (checked over all
+		// of them), in fewer steps.
+		r_seed = uint32_t(uint64_t(r_seed) * uint64_t(CPU_PARTICLES_2D_MULTIPLIER) % uint64_t(CPU_PARTICLES_2D_MODULUS));
 	} else {
-		int32_t s = int32_t(r_seed);
-		const int32_t k = s / CPU_PARTICLES_2D_QUOTIENT;
-		s = CPU_PARTICLES_2D_MULTIPLIER * (s - k * CPU_PARTICLES_2D_QUOTIENT) - CPU_PARTICLES_2D_REMAINDER * k;
-		if (s < 0) {
-			s += CPU_PARTICLES_2D_MODULUS;
-		}
-		r_seed = uint32_t(s);
+		r_seed = _next_seed_from_negative(r_seed);
 	}
 	return float(r_seed & 0xFFFF) / 65535.0f;
+}
+
+float CPUParticles2D::rand_from_seed(uint32_t &r_seed) {
+	return _rand_from_seed(r_seed);
 }
 
 static uint32_t _emission_time_hash(uint32_t x) {
@@ -373,15 +388,15 @@ void CPUParticles2D::_update(Particle &p, float p_delta, const Transform2D &p_em
 	const Vector2 pos = p.transform[2];
 
 	if (p.velocity.length() > 0.0) {
-		force += p.velocity.normalized() * (parameters[PARAM_LINEAR_ACCEL] + tex_linear_accel) * _lerp(1.0f, rand_from_seed(alt_seed), randomness[PARAM_LINEAR_ACCEL]);
+		force += p.velocity.normalized() * (parameters[PARAM_LINEAR_ACCEL] + tex_linear_accel) * _lerp(1.0f, _rand_from_seed(alt_seed), randomness[PARAM_LINEAR_ACCEL]);
 	}
 	const Vector2 diff = pos - p_emission_xform[2];
 	if (diff.length() > 0.0) {
-		force += diff.normalized() * (parameters[PARAM_RADIAL_ACCEL] + tex_radial_accel) * _lerp(1.0f, rand_from_seed(alt_seed), randomness[PARAM_RADIAL_ACCEL]);
+		force += diff.normalized() * (parameters[PARAM_RADIAL_ACCEL] + tex_radial_accel) * _lerp(1.0f, _rand_from_seed(alt_seed), randomness[PARAM_RADIAL_ACCEL]);
 	}
 	if (Vector2(diff.y, diff.x).length() > 0.0) {
 		// Not normalised: the push grows with the distance from the emitter.
-		force += Vector2(-diff.y, diff.x) * ((parameters[PARAM_TANGENTIAL_ACCEL] + tex_tangential_accel) * _lerp(1.0f, rand_from_seed(alt_seed), randomness[PARAM_TANGENTIAL_ACCEL]));
+		force += Vector2(-diff.y, diff.x) * ((parameters[PARAM_TANGENTIAL_ACCEL] + tex_tangential_accel) * _lerp(1.0f, _rand_from_seed(alt_seed), randomness[PARAM_TANGENTIAL_ACCEL]));
 	}
 	p.velocity += force * p_delta;
 
@@ -391,7 +406,7 @@ void CPUParticles2D::_update(Particle &p, float p_delta, const Transform2D &p_em
 	const float damping = parameters[PARAM_DAMPING] + tex_damping;
 	if (damping > 0.0) {
 		float v = p.velocity.length();
-		v -= damping * p_delta * _lerp(1.0f, rand_from_seed(alt_seed), randomness[PARAM_DAMPING]);
+		v -= damping * p_delta * _lerp(1.0f, _rand_from_seed(alt_seed), randomness[PARAM_DAMPING]);
 		if (v < 0.0) {
 			p.velocity = Vector2();
 		} else {
@@ -399,9 +414,9 @@ void CPUParticles2D::_update(Particle &p, float p_delta, const Transform2D &p_em
 		}
 	}
 	float base_angle = (tex_angle + parameters[PARAM_ANGLE]) * _lerp(1.0f, p.angle_rand, randomness[PARAM_ANGLE]);
-	base_angle += p.custom[1] * lifetime * (parameters[PARAM_ANGULAR_VELOCITY] + tex_angular_velocity) * _lerp(1.0f, rand_from_seed(alt_seed) * 2.0f - 1.0f, randomness[PARAM_ANGULAR_VELOCITY]);
+	base_angle += p.custom[1] * lifetime * (parameters[PARAM_ANGULAR_VELOCITY] + tex_angular_velocity) * _lerp(1.0f, _rand_from_seed(alt_seed) * 2.0f - 1.0f, randomness[PARAM_ANGULAR_VELOCITY]);
 	p.rotation = Math::deg2rad(base_angle);
-	const float animation_phase = (parameters[PARAM_ANIM_OFFSET] + tex_anim_offset) * _lerp(1.0f, p.anim_offset_rand, randomness[PARAM_ANIM_OFFSET]) + p.custom[1] * (parameters[PARAM_ANIM_SPEED] + tex_anim_speed) * _lerp(1.0f, rand_from_seed(alt_seed), randomness[PARAM_ANIM_SPEED]);
+	const float animation_phase = (parameters[PARAM_ANIM_OFFSET] + tex_anim_offset) * _lerp(1.0f, p.anim_offset_rand, randomness[PARAM_ANIM_OFFSET]) + p.custom[1] * (parameters[PARAM_ANIM_SPEED] + tex_anim_speed) * _lerp(1.0f, _rand_from_seed(alt_seed), randomness[PARAM_ANIM_SPEED]);
 	p.custom[2] = animation_phase;
 }
 
@@ -427,7 +442,11 @@ void CPUParticles2D::_finish(Particle &p, float p_local_delta) {
 	p.color.r = r * (0.299f + 0.701f * c + 0.168f * sn) + g * (0.587f - 0.587f * c + 0.33f * sn) + b * (0.114f - 0.114f * c - 0.497f * sn);
 	p.color.g = r * (0.299f - 0.299f * c - 0.328f * sn) + g * (0.587f + 0.413f * c + 0.035f * sn) + b * (0.114f - 0.114f * c + 0.292f * sn);
 	p.color.b = r * (0.299f - 0.3f * c + 1.25f * sn) + g * (0.587f - 0.588f * c - 1.05f * sn) + b * (0.114f + 0.886f * c - 0.203f * sn);
-	p.color *= p.base_color;
+	// Channel by channel in place: the operator is out of line.
+	p.color.r *= p.base_color.r;
+	p.color.g *= p.base_color.g;
+	p.color.b *= p.base_color.b;
+	p.color.a *= p.base_color.a;
 
 	if (flags[FLAG_ALIGN_Y_TO_VELOCITY]) {
 		if (p.velocity.length() > 0.0) {
