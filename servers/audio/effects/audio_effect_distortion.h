@@ -10,7 +10,7 @@ class AudioEffectDistortion : public AudioEffect {
 	friend class AudioEffectDistortionInstance;
 
 public:
-	enum Mode {
+	enum Mode : int {
 		MODE_CLIP,
 		MODE_ATAN,
 		MODE_LOFI,

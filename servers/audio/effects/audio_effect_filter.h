@@ -12,7 +12,7 @@ class AudioEffectFilter : public AudioEffect {
 	friend class AudioEffectFilterInstance;
 
 public:
-	enum FilterDB {
+	enum FilterDB : int {
 		FILTER_6DB,
 		FILTER_12DB,
 		FILTER_18DB,

@@ -56,7 +56,7 @@ class AudioEffectSpectrumAnalyzerInstance : public AudioEffectInstance {
 	friend class AudioEffectSpectrumAnalyzer;
 
 public:
-	enum MagnitudeMode {
+	enum MagnitudeMode : int {
 		MAGNITUDE_AVERAGE,
 		MAGNITUDE_MAX,
 	};
