@@ -58,6 +58,11 @@ std::string video(const std::string &p_name) {
 		{ "vp9_422", PICTURE VP9 "-pix_fmt yuv422p" },
 		{ "vp9_444", PICTURE VP9 "-pix_fmt yuv444p" },
 		{ "vp9_440", PICTURE VP9 "-pix_fmt yuv440p" },
+		// Odd sides: the chroma planes round up.
+		{ "vp8_odd", "-f lavfi -i testsrc=size=35x21:rate=10:duration=1 " VP8 },
+		{ "vp9_420_odd", "-f lavfi -i testsrc=size=63x47:rate=10:duration=1 " VP9 "-pix_fmt yuv420p" },
+		{ "vp9_422_odd", "-f lavfi -i testsrc=size=61x37:rate=10:duration=1 " VP9 "-pix_fmt yuv422p" },
+		{ "vp9_444_odd", "-f lavfi -i testsrc=size=33x17:rate=10:duration=1 " VP9 "-pix_fmt yuv444p" },
 		// Two sound tracks: Vorbis mono 22.05 kHz at 440 Hz, Opus stereo 48 kHz at 880 Hz.
 		{ "two_tracks", PICTURE "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=1 -f lavfi -i sine=frequency=880:sample_rate=48000:duration=1 -map 0:v -map 1:a -map 2:a " VP8 "-c:a:0 libvorbis -c:a:1 libopus -ac:a:1 2" },
 		{ "vorbis_stereo", PICTURE "-f lavfi -i sine=frequency=660:sample_rate=44100:duration=1 " VP9 "-pix_fmt yuv420p -c:a libvorbis -ac 2" },
@@ -206,6 +211,42 @@ TEST_F(VideoStreamWebmTest, FramesMatchTheReferenceDecodeAndTheClock) {
 		EXPECT_FALSE(playback->is_playing());
 		EXPECT_EQ(steps, 25); // 25 steps reach 0.925 s, past the last frame at 0.9 s: the file has ended.
 		EXPECT_EQ(playback->get_playback_position(), 0.0f);
+	}
+}
+
+// Odd sides in every layout: each frame shown is the converter applied to
+// ffmpeg's planes, whose chroma rounds up, at the picture's own size.
+TEST_F(VideoStreamWebmTest, OddSizedPicturesMatchTheReferenceDecode) {
+	struct Odd {
+		const char *name;
+		const char *format;
+		int width, height, chroma_w, chroma_h;
+	};
+	const Odd cases[] = {
+		{ "vp8_odd", "yuv420p", 35, 21, 18, 11 },
+		{ "vp9_420_odd", "yuv420p", 63, 47, 32, 24 },
+		{ "vp9_422_odd", "yuv422p", 61, 37, 31, 37 },
+		{ "vp9_444_odd", "yuv444p", 33, 17, 33, 17 },
+	};
+	for (const Odd &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::string path = video(c.name);
+		std::vector<std::string> frames = oracle_frames(path, c.format, c.width, c.height, c.chroma_w, c.chroma_h);
+		ASSERT_EQ(frames.size(), 10u);
+		Ref<VideoStreamPlaybackWebm> playback = open(path);
+		ASSERT_TRUE(playback.is_valid());
+		EXPECT_EQ(playback->get_texture()->get_width(), c.width);
+		EXPECT_EQ(playback->get_texture()->get_height(), c.height);
+		playback->play();
+		playback->update(0.0f);
+		ASSERT_EQ(shown(playback), convert_frame(frames[0], c.width, c.height, c.chroma_w, c.chroma_h));
+		for (int step = 1; step <= 6; step++) {
+			playback->update(0.13f);
+			// The frame shown at time t is the first one not yet past (the
+			// steps never land on a frame's time).
+			int expected = int(std::ceil(step * 1.3));
+			ASSERT_EQ(shown(playback), convert_frame(frames[expected], c.width, c.height, c.chroma_w, c.chroma_h)) << "step " << step;
+		}
 	}
 }
 
