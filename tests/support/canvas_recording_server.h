@@ -34,6 +34,8 @@ public:
 	std::map<RID, std::vector<std::string>> commands;
 	// The modulate of each texture region an item drew, in order (glyphs).
 	std::map<RID, std::vector<Color>> region_modulates;
+	// Likewise for whole textures (icons).
+	std::map<RID, std::vector<Color>> texture_modulates;
 	std::map<RID, Color> canvas_modulate;
 	std::map<RID, std::pair<bool, Rect2>> item_backbuffer;
 	std::map<RID, int> item_z_index;
@@ -166,6 +168,7 @@ public:
 		_record("canvas_item_clear");
 		commands[p_item].clear();
 		region_modulates[p_item].clear();
+		texture_modulates[p_item].clear();
 	}
 	void canvas_item_add_line(RID p_item, const Vector2 &p_from, const Vector2 &p_to, const Color &p_color, float p_width, bool p_antialiased) override {
 		_record("canvas_item_add_line");
@@ -189,6 +192,7 @@ public:
 	}
 	void canvas_item_add_texture_rect(RID p_item, const Rect2 &p_rect, RID p_texture, bool p_tile, const Color &p_modulate, bool p_transpose, RID p_normal_map) override {
 		_record("canvas_item_add_texture_rect");
+		texture_modulates[p_item].push_back(p_modulate);
 		commands[p_item].push_back(_text("texture_rect " + String(p_rect) + (p_tile ? " tile" : "") + (p_transpose ? " transpose" : "")));
 	}
 	void canvas_item_add_texture_rect_region(RID p_item, const Rect2 &p_rect, RID p_texture, const Rect2 &p_source_rect, const Color &p_modulate, bool p_transpose, RID p_normal_map, bool p_clip_uv) override {

@@ -193,4 +193,101 @@ TEST_F(MenuButtonTest, AnOptionButtonShowsTheItemChosenInItsList) {
 	EXPECT_EQ(o->get_text(), "");
 }
 
+TEST_F(MenuButtonTest, OptionSelectionSurvivesRemovalAndStaysSilentOutsideTheTree) {
+	OptionButton *o = make_button<OptionButton>(Rect2(10, 10, 90, 20));
+	log->watch(o, {}, { "item_selected" });
+	o->add_item("zero", 5);
+	o->add_item("one");
+	o->add_separator();
+	EXPECT_EQ(o->get_item_count(), 3);
+	// Selecting what is selected does nothing, even after a rename.
+	o->set_item_text(0, "renamed");
+	o->select(0);
+	EXPECT_EQ(o->get_text(), "zero");
+	// Item 1 has id -1, so the list reports its index; no item has id 1.
+	o->get_popup()->activate_item(1);
+	EXPECT_EQ(o->get_selected(), 1);
+	EXPECT_EQ(log->take(), (std::vector<std::string>{ "item_selected(1)" }));
+
+	// Removing the selected item keeps the index and the old text; the id
+	// is that of the item moving in.
+	o->remove_item(1);
+	EXPECT_EQ(o->get_selected(), 1);
+	EXPECT_EQ(o->get_text(), "one");
+	EXPECT_EQ(o->get_selected_id(), -1) << "the separator moved into index 1";
+	o->remove_item(1);
+	EXPECT_EQ(o->get_selected(), 1) << "now past the end";
+	EXPECT_EQ(o->get_item_count(), 1);
+
+	// A selection through the list outside the scene tree is not told.
+	root()->remove_child(o);
+	o->get_popup()->activate_item(0);
+	EXPECT_EQ(o->get_selected(), 0) << "found by its id 5";
+	EXPECT_EQ(o->get_text(), "renamed");
+	root()->add_child(o);
+	EXPECT_TRUE(log->take().empty());
+}
+
+TEST_F(MenuButtonTest, OptionItemsCarrySeparatorsIconsAndFlags) {
+	OptionButton *a = make_button<OptionButton>(Rect2(0, 0, 90, 20));
+	Ref<ImageTexture> icon = make_blank_icon(4, 4);
+	a->add_icon_item(icon, "first", 3);
+	a->add_separator();
+	a->add_item("third", 9);
+	a->set_item_disabled(2, true);
+	a->set_item_metadata(2, 42);
+	const Array items = a->get("items");
+	ASSERT_EQ(items.size(), 15);
+	EXPECT_EQ(String(items[5]), "") << "a separator is an empty item";
+	EXPECT_EQ(int(items[8]), -1);
+	EXPECT_TRUE(a->get_popup()->is_item_separator(1));
+
+	OptionButton *b = make_button<OptionButton>(Rect2(0, 30, 90, 20));
+	b->set("items", items);
+	b->set("selected", 0);
+	ASSERT_EQ(b->get_item_count(), 3);
+	EXPECT_FALSE(b->get_popup()->is_item_separator(1)) << "it comes back as a plain radio item";
+	EXPECT_TRUE(b->get_popup()->is_item_radio_checkable(1));
+	EXPECT_EQ(b->get_item_icon(0), Ref<Texture>(icon));
+	EXPECT_EQ(b->get_item_id(2), 9);
+	EXPECT_TRUE(b->is_item_disabled(2));
+	EXPECT_EQ(b->get_item_metadata(2), Variant(42));
+	EXPECT_EQ(b->get_selected(), 0);
+	EXPECT_EQ(b->get_text(), "first");
+	EXPECT_TRUE(b->get_button_icon().is_null()) << "selected before its icon was set";
+	EXPECT_EQ(b->get_item_index(9), 2);
+	EXPECT_EQ(b->get_item_index(7), -1);
+}
+
+TEST_F(MenuButtonTest, TheOptionArrowSitsAtTheRightEdgeInTheModesColour) {
+	OptionButton *o = make_button<OptionButton>(Rect2(0, 0, 90, 16));
+	theme->set_icon("arrow", "OptionButton", make_blank_icon(16, 24));
+	theme->set_constant("arrow_margin", "OptionButton", 2);
+	theme->set_constant("hseparation", "OptionButton", 3);
+	theme->set_color("font_color", "OptionButton", Color(1, 0, 0));
+	theme->set_color("font_color_hover", "OptionButton", Color(0, 1, 0));
+	EXPECT_EQ(o->get_minimum_size(), o->Button::get_minimum_size() + Size2(16 + 3, 0));
+	ASSERT_EQ(o->get_size(), Size2(90, 16));
+
+	auto arrow = [&]() -> std::pair<std::string, Color> {
+		std::string drawn;
+		for (const std::string &c : server->commands[o->get_canvas_item()]) {
+			if (c.rfind("texture_rect ", 0) == 0) {
+				drawn = c;
+			}
+		}
+		const std::vector<Color> &tints = server->texture_modulates[o->get_canvas_item()];
+		return { drawn, tints.empty() ? Color() : tints.back() };
+	};
+	step();
+	// A button shorter than its arrow: y = |(16 - 24) / 2| = 4.
+	EXPECT_EQ(arrow(), std::make_pair(std::string("texture_rect 72, 4, 16, 24"), Color(1, 1, 1)));
+	theme->set_constant("modulate_arrow", "OptionButton", 1);
+	step();
+	EXPECT_EQ(arrow().second, Color(1, 0, 0));
+	motion(Point2(20, 5));
+	step();
+	EXPECT_EQ(arrow().second, Color(0, 1, 0)) << "hovered";
+}
+
 } // namespace menu_button_test
