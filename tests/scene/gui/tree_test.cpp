@@ -11,6 +11,7 @@
 #include "scene/gui/line_edit.h"
 #include "scene/gui/popup_menu.h"
 #include "scene/gui/scroll_bar.h"
+#include "scene/gui/slider.h"
 #include "scene/gui/tree.h"
 
 #include <algorithm>
@@ -688,6 +689,147 @@ TEST_F(TreeControlInputTest, AHeldRangeArrowRepeatsAfterADelayThenQuickly) {
 	button(BUTTON_LEFT, false, up);
 	tree->idle(0.2f);
 	EXPECT_EQ(r->get_range(0), 54) << "the release stops it";
+}
+
+TEST_F(TreeControlInputTest, DraggingANumberCellCapturesThePointerAndStepsFasterThanTheMotion) {
+	TreeItem *r = tree_control->create_item();
+	r->set_cell_mode(0, TreeItem::CELL_MODE_RANGE);
+	r->set_range_config(0, 0, 1000, 1);
+	r->set_range(0, 500);
+	r->set_editable(0, true);
+	r->select(0);
+	step();
+	log->watch(tree_control, { "item_edited" });
+	// Only what the edits report, not the selection's signals.
+	auto edited = [&]() {
+		std::vector<std::string> out;
+		for (const std::string &e : log->take()) {
+			if (e.rfind("item_edited", 0) == 0 || e.rfind("custom_popup_edited", 0) == 0) {
+				out.push_back(e);
+			}
+		}
+		return out;
+	};
+	auto drag = [&](const Point2 &p_pos, float p_dy) {
+		if (pointer) {
+			pointer->position = p_pos;
+		}
+		Ref<InputEventMouseMotion> mm;
+		mm.instance();
+		mm->set_position(p_pos);
+		mm->set_global_position(p_pos);
+		mm->set_relative(Vector2(0, p_dy));
+		mm->set_button_mask(BUTTON_MASK_LEFT);
+		tree->input_event(mm);
+	};
+	button(BUTTON_LEFT, true, Point2(60, 6));
+	edited();
+	drag(Point2(60, 8), -20);
+	EXPECT_EQ(r->get_range(0), 500) << "within 2 pixels no drag starts";
+	drag(Point2(60, 10), -20);
+	EXPECT_EQ(r->get_range(0), 500) << "the motion that starts the drag moves nothing";
+	EXPECT_TRUE(edited().empty());
+	// 10 pixels up in one motion: 10^1.8 x 0.1 = 6.3 steps.
+	drag(Point2(60, 0), -10);
+	EXPECT_EQ(r->get_range(0), 506);
+	drag(Point2(60, 10), 10);
+	EXPECT_EQ(r->get_range(0), 500) << "the unstepped base goes back exactly";
+	EXPECT_EQ(edited(), (std::vector<std::string>{ "item_edited", "item_edited" }));
+	button(BUTTON_LEFT, false, Point2(60, 10));
+	drag(Point2(60, 0), -10);
+	EXPECT_EQ(r->get_range(0), 500) << "the release ended the drag";
+	EXPECT_FALSE(tree_control->get_text_editor()->is_visible()) << "a drag opens no editor";
+
+	// The slider under the line editor writes its value at once.
+	ASSERT_TRUE(tree_control->edit_selected());
+	HSlider *slider = tree_control->get_value_editor();
+	ASSERT_TRUE(slider->is_visible());
+	EXPECT_EQ(slider->get_value(), 500);
+	EXPECT_EQ(slider->get_max(), 1000);
+	EXPECT_TRUE(edited().empty()) << "configuring the slider writes nothing";
+	slider->set_value(42);
+	EXPECT_EQ(r->get_range(0), 42);
+	EXPECT_EQ(edited(), (std::vector<std::string>{ "item_edited" }));
+	tree_control->text_editor_enter("7");
+	EXPECT_EQ(r->get_range(0), 7);
+	EXPECT_FALSE(slider->is_visible());
+}
+
+TEST_F(TreeControlInputTest, CustomCellsTellTheirArrowFromTheirBody) {
+	theme->set_icon("select_arrow", "Tree", make_blank_icon(10, 10));
+	tree_control->notification(Control::NOTIFICATION_THEME_CHANGED);
+	TreeItem *r = tree_control->create_item();
+	r->set_cell_mode(0, TreeItem::CELL_MODE_CUSTOM);
+	r->set_editable(0, true);
+	r->set_custom_as_button(0, true);
+	step();
+	log->watch(tree_control, { "item_edited" }, { "custom_popup_edited" });
+	auto edited = [&]() {
+		std::vector<std::string> out;
+		for (const std::string &e : log->take()) {
+			if (e.rfind("item_edited", 0) == 0 || e.rfind("custom_popup_edited", 0) == 0) {
+				out.push_back(e);
+			}
+		}
+		return out;
+	};
+	// The cell starts past the arrow room (16) and is 184 wide; its arrow
+	// is the last 10 pixels.
+	struct Case {
+		const char *what;
+		bool as_button;
+		float x;
+		std::vector<std::string> signals;
+	} cases[] = {
+		{ "a button's body", true, 60, { "item_edited" } },
+		{ "a button's arrow", true, 195, { "custom_popup_edited(True)" } },
+		{ "a plain custom cell", false, 60, { "custom_popup_edited(False)", "item_edited" } },
+		{ "a plain custom cell's arrow", false, 195, { "custom_popup_edited(True)", "item_edited" } },
+	};
+	for (const Case &c : cases) {
+		r->set_custom_as_button(0, c.as_button);
+		log->take();
+		click(Point2(c.x, 6));
+		EXPECT_EQ(edited(), c.signals) << c.what;
+		EXPECT_EQ(tree_control->get_edited(), r) << c.what;
+	}
+	EXPECT_EQ(tree_control->get_custom_popup_rect(), Rect2(16, 14, 200, 14)) << "under the row, the column's full width";
+}
+
+TEST_F(TreeControlInputTest, ADragNearAnEdgeScrollsTowardsIt) {
+	TreeItem *r = tree_control->create_item();
+	for (int i = 0; i < 40; i++) {
+		tree_control->create_item(r)->set_text(0, "row");
+	}
+	theme->set_constant("scroll_speed", "Tree", 600);
+	theme->set_constant("scroll_border", "Tree", 10);
+	tree_control->notification(Control::NOTIFICATION_THEME_CHANGED);
+	step();
+	ScrollBar *bar = tree_control->get_v_scroll_bar();
+	ASSERT_TRUE(bar->is_visible());
+	bar->set_value(100);
+	auto hover = [&](const Point2 &p_pos) {
+		if (pointer) {
+			pointer->position = p_pos;
+		}
+		motion(p_pos);
+	};
+
+	hover(Point2(60, 295));
+	tree_control->notification(Control::NOTIFICATION_DRAG_BEGIN);
+	tree->iteration(0.01f);
+	// 5 pixels into the bottom border at 600 a second for 0.01 s.
+	EXPECT_FLOAT_EQ(bar->get_value(), 130);
+	hover(Point2(60, 4));
+	tree->iteration(0.01f);
+	EXPECT_FLOAT_EQ(bar->get_value(), 94);
+	hover(Point2(60, 150));
+	tree->iteration(0.01f);
+	EXPECT_FLOAT_EQ(bar->get_value(), 94) << "away from the edges it stays";
+	tree_control->notification(Control::NOTIFICATION_DRAG_END);
+	hover(Point2(60, 295));
+	tree->iteration(0.01f);
+	EXPECT_FLOAT_EQ(bar->get_value(), 94) << "the drag ended";
 }
 
 TEST_F(TreeControlInputTest, AReleaseOnATitleReportsItsColumn) {
