@@ -488,6 +488,69 @@ TEST_F(TextEditInputTest, DraggingAndShiftClickingExtendSelections) {
 	EXPECT_FALSE(edit->get_selection().shift_selection);
 }
 
+TEST_F(TextEditInputTest, DraggingAfterADoubleClickSelectsWholeWords) {
+	edit->set_text("alpha beta gamma\ndelta epsilon");
+	struct Case {
+		const char *what;
+		Point2 to;
+		const char *selected;
+	} cases[] = {
+		{ "right into a later word", at(0, 13), "beta gamma" },
+		{ "left of the first word", at(0, 2), "alpha beta" },
+		{ "down a line", at(1, 2), "beta gamma\ndelta" },
+		{ "back onto the word itself", at(0, 8), "beta" },
+	};
+	for (const Case &c : cases) {
+		edit->deselect();
+		mouse_event(BUTTON_LEFT, true, at(0, 7), true);
+		ASSERT_EQ(selection_text(), "beta");
+		move(c.to, BUTTON_MASK_LEFT);
+		EXPECT_EQ(selection_text(), c.selected) << c.what;
+		mouse_event(BUTTON_LEFT, false, c.to);
+		tree->idle(0.1f);
+	}
+
+	// Above the line first double-clicked: up to the end of its word.
+	edit->deselect();
+	mouse_event(BUTTON_LEFT, true, at(1, 8), true);
+	ASSERT_EQ(selection_text(), "epsilon");
+	move(at(0, 7), BUTTON_MASK_LEFT);
+	EXPECT_EQ(selection_text(), "beta gamma\ndelta epsilon");
+	EXPECT_EQ(edit->cursor_get_line(), 0) << "the caret at the far end";
+	EXPECT_EQ(edit->cursor_get_column(), 6);
+	mouse_event(BUTTON_LEFT, false, at(0, 7));
+}
+
+TEST_F(TextEditInputTest, AHeldDragBelowTheViewKeepsScrolling) {
+	String text;
+	for (int i = 0; i < 60; i++) {
+		text += "line\n";
+	}
+	edit->set_text(text);
+	edit->_update_scrollbars();
+	mouse_event(BUTTON_LEFT, true, at(0, 1));
+	// Two rows below the view: the row just under it counts as partly
+	// shown.
+	const Point2 below(20, 192);
+	move(below, BUTTON_MASK_LEFT);
+	const int first = edit->get_first_visible_line();
+	EXPECT_GT(first, 0) << "the caret followed the pointer past the bottom";
+	// Held still outside the text, each 0.05 s tick steps again.
+	std::vector<int> firsts;
+	for (int i = 0; i < 3; i++) {
+		tree->idle(0.06f);
+		firsts.push_back(edit->get_first_visible_line());
+	}
+	for (int i = 0; i < 3; i++) {
+		EXPECT_GT(firsts[i], i ? firsts[i - 1] : first) << "tick " << i;
+	}
+	mouse_event(BUTTON_LEFT, false, below);
+	tree->idle(0.06f);
+	tree->idle(0.06f);
+	EXPECT_EQ(edit->get_first_visible_line(), firsts.back()) << "the release stops it";
+	EXPECT_EQ(selection_text().substr(0, 4), "ine\n");
+}
+
 TEST_F(TextEditInputTest, WheelRightClickAndGutters) {
 	String text;
 	for (int i = 0; i < 50; i++) {
