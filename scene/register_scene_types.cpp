@@ -74,6 +74,7 @@
 #include "scene/3d/collision_polygon.h"
 #include "scene/3d/collision_shape.h"
 #include "scene/3d/kinematic_body.h"
+#include "scene/3d/physical_bone.h"
 #include "scene/3d/physics_body.h"
 #include "scene/3d/ray_cast.h"
 #include "scene/3d/rigid_body.h"
@@ -414,6 +415,7 @@ static void _register_classes() {
 	ClassDB::register_class<KinematicCollision>();
 	ClassDB::register_class<KinematicBody>();
 	ClassDB::register_class<SpringArm>();
+	ClassDB::register_class<PhysicalBone>();
 	ClassDB::register_class<SkeletonIK>();
 	ClassDB::register_class<BoneAttachment>();
 	ClassDB::register_class<Area>();

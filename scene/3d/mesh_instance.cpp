@@ -1,7 +1,11 @@
 #include "scene/3d/mesh_instance.h"
 
 #include "core/class_db.h"
+#include "scene/3d/collision_shape.h"
+#include "scene/3d/physics_body.h"
 #include "scene/3d/skeleton.h"
+#include "scene/resources/concave_polygon_shape.h"
+#include "scene/resources/convex_polygon_shape.h"
 #include "servers/visual_server.h"
 
 // Node paths restricted to the classes in the hint string.
@@ -156,22 +160,83 @@ PoolVector<Face3> MeshInstance::get_faces(uint32_t p_usage_flags) const {
 	return mesh->get_faces();
 }
 
+// Every face's corners, three points a face; with p_unique each point once
+// (the input of a hull).
+static PoolVector<Vector3> _mesh_instance_face_points(const Ref<Mesh> &p_mesh, bool p_unique) {
+	const PoolVector<Face3> faces = p_mesh->get_faces();
+	Vector<Vector3> points;
+	PoolVector<Face3>::Read r = faces.read();
+	for (int i = 0; i < faces.size(); i++) {
+		for (int j = 0; j < 3; j++) {
+			if (!p_unique || points.find(r[i].vertex[j]) == -1) {
+				points.push_back(r[i].vertex[j]);
+			}
+		}
+	}
+	PoolVector<Vector3> pool;
+	pool.resize(points.size());
+	PoolVector<Vector3>::Write w = pool.write();
+	for (int i = 0; i < points.size(); i++) {
+		w[i] = points[i];
+	}
+	return pool;
+}
+
+static Node *_mesh_instance_body_with(const Ref<Shape> &p_shape) {
+	StaticBody *body = memnew(StaticBody);
+	CollisionShape *cs = memnew(CollisionShape);
+	cs->set_shape(p_shape);
+	body->add_child(cs);
+	return body;
+}
+
 Node *MeshInstance::create_trimesh_collision_node() {
-	return nullptr;
+	if (mesh.is_null()) {
+		return nullptr;
+	}
+	const PoolVector<Vector3> faces = _mesh_instance_face_points(mesh, false);
+	if (faces.size() == 0) {
+		return nullptr;
+	}
+	Ref<ConcavePolygonShape> shape;
+	shape.instance();
+	shape->set_faces(faces);
+	return _mesh_instance_body_with(shape);
 }
 
 Node *MeshInstance::create_convex_collision_node() {
-	return nullptr;
+	if (mesh.is_null()) {
+		return nullptr;
+	}
+	const PoolVector<Vector3> points = _mesh_instance_face_points(mesh, true);
+	if (points.size() == 0) {
+		return nullptr;
+	}
+	Ref<ConvexPolygonShape> shape;
+	shape.instance();
+	shape->set_points(points);
+	return _mesh_instance_body_with(shape);
+}
+
+void MeshInstance::_add_collision_body(Node *p_static_body) {
+	p_static_body->set_name(String(get_name()) + "_col");
+	add_child(p_static_body);
+	if (get_owner()) {
+		p_static_body->set_owner(get_owner());
+		p_static_body->get_child(0)->set_owner(get_owner());
+	}
 }
 
 void MeshInstance::create_trimesh_collision() {
 	Node *static_body = create_trimesh_collision_node();
 	FAIL_IF(!static_body);
+	_add_collision_body(static_body);
 }
 
 void MeshInstance::create_convex_collision() {
 	Node *static_body = create_convex_collision_node();
 	FAIL_IF(!static_body);
+	_add_collision_body(static_body);
 }
 
 void MeshInstance::create_debug_tangents() {

@@ -27,6 +27,7 @@ class MeshInstance : public GeometryInstance {
 
 	void _mesh_changed();
 	void _resolve_skeleton_path();
+	void _add_collision_body(Node *p_static_body);
 
 protected:
 	bool _set(const StringName &p_name, const Variant &p_value);
@@ -46,10 +47,13 @@ public:
 	void set_surface_material(int p_surface, const Ref<Material> &p_material);
 	Ref<Material> get_surface_material(int p_surface) const;
 
-	// Least form: 3D static bodies and collision shapes come with the 3D
-	// physics nodes; until then no mesh yields a body.
+	// A new static body (not in the tree) with one collision shape: the
+	// mesh's faces, or the hull of its vertices; null without a mesh or
+	// faces.
 	Node *create_trimesh_collision_node();
 	Node *create_convex_collision_node();
+	// The body as a child named after this node with "_col", owned as this
+	// node is, so that it is saved with the scene.
 	void create_trimesh_collision();
 	void create_convex_collision();
 

@@ -3,6 +3,8 @@
 #include "core/class_db.h"
 #include "core/message_queue.h"
 #include "core/object_db.h"
+#include "scene/3d/physical_bone.h"
+#include "servers/physics_server.h"
 #include "servers/visual_server.h"
 
 Skeleton::Skeleton() {
@@ -506,6 +508,138 @@ void Skeleton::_get_property_list(List<PropertyInfo> *p_list) const {
 	}
 }
 
+// Physical bones.
+
+PhysicalBone *Skeleton::get_physical_bone(int p_bone) {
+	FAIL_INDEX_V(p_bone, bones.size(), nullptr);
+	return Object::cast_to<PhysicalBone>(ObjectDB::get_instance(bones[p_bone].physical_bone));
+}
+
+void Skeleton::bind_physical_bone_to_bone(int p_bone, PhysicalBone *p_physical_bone) {
+	FAIL_INDEX(p_bone, bones.size());
+	FAIL_IF(bones[p_bone].physical_bone);
+	FAIL_IF(!p_physical_bone);
+	bones.write_proxy[p_bone].physical_bone = p_physical_bone->get_instance_id();
+	_rebuild_physical_bones_cache();
+}
+
+void Skeleton::unbind_physical_bone_from_bone(int p_bone) {
+	FAIL_INDEX(p_bone, bones.size());
+	bones.write_proxy[p_bone].physical_bone = 0;
+	_rebuild_physical_bones_cache();
+}
+
+PhysicalBone *Skeleton::get_physical_bone_parent(int p_bone) {
+	FAIL_INDEX_V(p_bone, bones.size(), nullptr);
+	if (PhysicalBone *cached = Object::cast_to<PhysicalBone>(ObjectDB::get_instance(bones[p_bone].cache_parent_physical_bone))) {
+		return cached;
+	}
+	return _get_physical_bone_parent(p_bone);
+}
+
+PhysicalBone *Skeleton::_get_physical_bone_parent(int p_bone) {
+	FAIL_INDEX_V(p_bone, bones.size(), nullptr);
+	// Up the parents, bounded by the bone count: a cycle ends the walk.
+	int parent = _walk_parent(p_bone);
+	for (int steps = 0; parent >= 0 && steps < bones.size(); steps++) {
+		if (PhysicalBone *pb = Object::cast_to<PhysicalBone>(ObjectDB::get_instance(bones[parent].physical_bone))) {
+			return pb;
+		}
+		parent = _walk_parent(parent);
+	}
+	return nullptr;
+}
+
+void Skeleton::_rebuild_physical_bones_cache() {
+	for (int i = 0; i < bones.size(); i++) {
+		PhysicalBone *parent_pb = _get_physical_bone_parent(i);
+		const ObjectID parent_id = parent_pb ? parent_pb->get_instance_id() : 0;
+		if (parent_id == bones[i].physical_bone) {
+			continue;
+		}
+		bones.write_proxy[i].cache_parent_physical_bone = parent_id;
+		if (PhysicalBone *own = Object::cast_to<PhysicalBone>(ObjectDB::get_instance(bones[i].physical_bone))) {
+			own->_on_bone_parent_changed();
+		}
+	}
+}
+
+void Skeleton::_collect_subtree(Node *p_node, Vector<Node *> &r_nodes) const {
+	for (int i = p_node->get_child_count() - 1; i >= 0; i--) {
+		Node *child = p_node->get_child(i);
+		_collect_subtree(child, r_nodes);
+		r_nodes.push_back(child);
+	}
+}
+
+void Skeleton::physical_bones_start_simulation_on(const Array &p_bones) {
+	Vector<int> sim_bones;
+	if (p_bones.size() == 0) {
+		sim_bones.push_back(0);
+	} else {
+		for (int i = p_bones.size() - 1; i >= 0; i--) {
+			if (p_bones[i].get_type() != Variant::STRING) {
+				continue;
+			}
+			const int bone = find_bone(p_bones[i]);
+			if (bone >= 0) {
+				sim_bones.push_back(bone);
+			}
+		}
+	}
+	Vector<Node *> nodes;
+	_collect_subtree(this, nodes);
+	for (int n = 0; n < nodes.size(); n++) {
+		PhysicalBone *pb = Object::cast_to<PhysicalBone>(nodes[n]);
+		if (!pb) {
+			continue;
+		}
+		const int b = pb->get_bone_id();
+		bool simulated = false;
+		for (int i = sim_bones.size() - 1; i >= 0 && !simulated; i--) {
+			simulated = sim_bones[i] == b || (b >= 0 && b < bones.size() && is_bone_parent_of(b, sim_bones[i]));
+		}
+		pb->set_simulate_physics(true);
+		pb->set_static_body(!simulated);
+	}
+}
+
+void Skeleton::physical_bones_stop_simulation() {
+	Vector<Node *> nodes;
+	_collect_subtree(this, nodes);
+	for (int n = 0; n < nodes.size(); n++) {
+		if (PhysicalBone *pb = Object::cast_to<PhysicalBone>(nodes[n])) {
+			pb->set_simulate_physics(false);
+			pb->set_static_body(false);
+		}
+	}
+}
+
+static void _skeleton_bodies_exception(Skeleton *p_skeleton, const Vector<Node *> &p_nodes, RID p_exception, bool p_add) {
+	PhysicsServer *ps = PhysicsServer::get_singleton();
+	for (int n = 0; ps && n < p_nodes.size(); n++) {
+		if (PhysicsBody *body = Object::cast_to<PhysicsBody>(p_nodes[n])) {
+			if (p_add) {
+				ps->body_add_collision_exception(body->get_rid(), p_exception);
+			} else {
+				ps->body_remove_collision_exception(body->get_rid(), p_exception);
+			}
+		}
+	}
+}
+
+void Skeleton::physical_bones_add_collision_exception(RID p_exception) {
+	Vector<Node *> nodes;
+	_collect_subtree(this, nodes);
+	_skeleton_bodies_exception(this, nodes, p_exception, true);
+}
+
+void Skeleton::physical_bones_remove_collision_exception(RID p_exception) {
+	Vector<Node *> nodes;
+	_collect_subtree(this, nodes);
+	_skeleton_bodies_exception(this, nodes, p_exception, false);
+}
+
 void Skeleton::_bind_methods() {
 	ClassDB::bind_method("add_bone", &Skeleton::add_bone);
 	ClassDB::bind_method("find_bone", &Skeleton::find_bone);
@@ -532,6 +666,10 @@ void Skeleton::_bind_methods() {
 	ClassDB::bind_method("set_use_bones_in_world_transform", &Skeleton::set_use_bones_in_world_transform);
 	ClassDB::bind_method("is_using_bones_in_world_transform", &Skeleton::is_using_bones_in_world_transform);
 	ClassDB::bind_method("set_bone_ignore_animation", &Skeleton::set_bone_ignore_animation);
+	ClassDB::bind_method("physical_bones_stop_simulation", &Skeleton::physical_bones_stop_simulation);
+	ClassDB::bind_method("physical_bones_start_simulation", &Skeleton::physical_bones_start_simulation_on, Variant(Array()));
+	ClassDB::bind_method("physical_bones_add_collision_exception", &Skeleton::physical_bones_add_collision_exception);
+	ClassDB::bind_method("physical_bones_remove_collision_exception", &Skeleton::physical_bones_remove_collision_exception);
 
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "bones_in_world_transform"), "set_use_bones_in_world_transform", "is_using_bones_in_world_transform");
 

@@ -22,8 +22,11 @@
 // order repairs the latter: every walk up the parents is bounded by the bone
 // count and treats a parent index past the bones as none.
 //
-// Least form: physical bones and collision exceptions join with the 3D
-// physics nodes.
+// Physical bones are linked to their bones by instance id, as is the cache
+// of each bone's nearest physical-bone ancestor: a freed physical bone is
+// never reached through a stale link.
+class PhysicalBone;
+
 class Skeleton : public Spatial {
 	TDCLASS(Skeleton, Spatial);
 
@@ -49,6 +52,8 @@ private:
 		Transform transform_final;
 		// Low 32 bits of the bound nodes' instance ids.
 		List<uint32_t> nodes_bound;
+		ObjectID physical_bone = 0;
+		ObjectID cache_parent_physical_bone = 0;
 	};
 
 	bool rest_global_inverse_dirty = true;
@@ -65,6 +70,10 @@ private:
 	// The parent as the walks read it: -1 for a root or an index past the bones.
 	int _walk_parent(int p_bone) const;
 	Array _get_bound_child_nodes_to_bone(int p_bone) const;
+	void _rebuild_physical_bones_cache();
+	// Every node of the subtree, children last to first, each after its own
+	// subtree; the skeleton itself is never one of them.
+	void _collect_subtree(Node *p_node, Vector<Node *> &r_nodes) const;
 
 protected:
 	bool _get(const StringName &p_path, Variant &r_ret) const;
@@ -117,6 +126,20 @@ public:
 	void bind_child_node_to_bone(int p_bone, Node *p_node);
 	void unbind_child_node_from_bone(int p_bone, Node *p_node);
 	void get_bound_child_nodes_to_bone(int p_bone, List<Node *> *r_bound) const;
+
+	PhysicalBone *get_physical_bone(int p_bone);
+	void bind_physical_bone_to_bone(int p_bone, PhysicalBone *p_physical_bone);
+	void unbind_physical_bone_from_bone(int p_bone);
+	// The physical bone of the nearest ancestor bone that has one.
+	PhysicalBone *get_physical_bone_parent(int p_bone);
+	PhysicalBone *_get_physical_bone_parent(int p_bone);
+
+	// With an empty list, bone 0 and its descendants simulate; the other
+	// physical bones follow their bones as static bodies.
+	void physical_bones_start_simulation_on(const Array &p_bones);
+	void physical_bones_stop_simulation();
+	void physical_bones_add_collision_exception(RID p_exception);
+	void physical_bones_remove_collision_exception(RID p_exception);
 
 	void set_use_bones_in_world_transform(bool p_enable);
 	bool is_using_bones_in_world_transform() const { return use_bones_in_world_transform; }

@@ -4,6 +4,7 @@
 
 #include "scene/3d/visual_3d_test_util.h"
 
+#include "scene/3d/collision_shape.h"
 #include "scene/3d/mesh_instance.h"
 #include "scene/3d/multimesh_instance.h"
 #include "scene/3d/position_3d.h"
@@ -289,9 +290,17 @@ TEST_F(VisualInstanceTest, DebugTangentsDrawSixPointsAVertexAndSkipShortArrays) 
 	EXPECT_EQ(points[3], Vector3(0.04f, 0, 0));
 	EXPECT_TRUE(approx(points[5], Vector3(0, 0, -0.04f)));
 
-	// Without a body maker the collision tools refuse.
-	EXPECT_REPORT(mi->create_trimesh_collision(), "Condition ' !static_body ' is true.");
-	EXPECT_EQ(mi->get_child_count(), 1);
+	// The collision tools add a static body named after the node; without
+	// a mesh they refuse.
+	mi->set_name("Rock");
+	mi->create_trimesh_collision();
+	ASSERT_EQ(mi->get_child_count(), 2);
+	EXPECT_EQ(utf8(mi->get_child(1)->get_name()), "Rock_col");
+	ASSERT_EQ(mi->get_child(1)->get_child_count(), 1);
+	EXPECT_TRUE(Object::cast_to<CollisionShape>(mi->get_child(1)->get_child(0)));
+	MeshInstance *bare = memnew(MeshInstance);
+	EXPECT_REPORT(bare->create_convex_collision(), "Condition ' !static_body ' is true.");
+	memdelete(bare);
 	mi->queue_delete();
 }
 
