@@ -33,4 +33,29 @@ TEST(BulletExecutableTest, ABoxFallsOntoAPlaneAndRestsOnTheDefaultServer) {
 	EXPECT_STREQ(server, "BulletPhysicsServer") << written;
 }
 
+// A kinematic capsule slid by shape casts into a wall, a box falling
+// through an area that counts it, and a flap hinged on the world, after 2 s.
+TEST(BulletExecutableTest, ACapsuleSlidesIntoAWallAnAreaCountsABoxAndAFlapSwings) {
+	tandu_test::TempDir dir;
+	const std::string data_home = dir.file("data");
+	mkdir(data_home.c_str(), 0700);
+	const std::string command = "cd '" + dir.path() + "' && XDG_DATA_HOME='" + data_home + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 60 '" + TANDU_EXECUTABLE + "' --path '" + tandu_test::data_path("projects/bullet_scene") + "' --fixed-fps 60 2>&1";
+	std::string output;
+	ASSERT_TRUE(tandu_test::run_command(command, &output)) << output;
+	EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+	const std::string written = tandu_test::read_file(data_home + "/tandu/app_userdata/Bullet Scene/scene.txt");
+	double capsule_x = 0, flap_angle = 0;
+	int entered = -1, left = -1;
+	char server[64] = {};
+	ASSERT_EQ(std::sscanf(written.c_str(), "capsule_x %lf\nentered %d\nleft %d\nflap_angle %lf\nserver %63s", &capsule_x, &entered, &left, &flap_angle, server), 5) << written;
+	// The wall's face is at x = 3 and the capsule's radius 0.4; the cast
+	// stops it a little short of touching.
+	EXPECT_NEAR(capsule_x, 2.6, 0.05) << written;
+	EXPECT_EQ(entered, 1) << written;
+	EXPECT_EQ(left, 1) << written;
+	// Swung down onto its lower limit of 1 rad.
+	EXPECT_NEAR(flap_angle, -1, 0.05) << written;
+	EXPECT_STREQ(server, "BulletPhysicsServer") << written;
+}
+
 } // namespace bullet_executable_test
