@@ -381,4 +381,35 @@ TEST_F(BulletSoftBodies, OnlySoftWorldsTakeSoftBodies) {
 	}
 }
 
+TEST_F(BulletSoftBodies, ClothFallsOntoABoxAndRestsOnIt) {
+	// A cloth 1 m above the top of a 4 m static box settles on the top,
+	// neither sinking in nor staying up.
+	std::vector<Vector3> vertices;
+	std::vector<int> indices;
+	soft_test_grid(5, vertices, indices);
+	for (Vector3 &v : vertices) {
+		v += Vector3(-0.5, 1, -0.5);
+	}
+	const RID box_shape = server->shape_create(PS::SHAPE_BOX);
+	server->shape_set_data(box_shape, Vector3(2, 1, 2));
+	const RID box = ps->body_create(PS::BODY_MODE_STATIC);
+	ps->body_add_shape(box, box_shape);
+	server->body_set_state(box, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(0, -1, 0)));
+	server->body_set_space(box, space);
+	const RID cloth = server->soft_body_create(false);
+	server->soft_body_set_space(cloth, space);
+	server->soft_body_set_mesh(cloth, soft_test_mesh(vertices, indices));
+	for (int i = 0; i < 150; i++) {
+		server->step(STEP);
+	}
+	for (int node = 0; node < int(vertices.size()); node++) {
+		const Vector3 at = server->soft_body_get_point_global_position(cloth, node);
+		EXPECT_GT(at.y, -0.02) << node;
+		EXPECT_LT(at.y, 0.1) << node;
+	}
+	server->free(cloth);
+	server->free(box);
+	server->free(box_shape);
+}
+
 } // namespace bullet_soft_body_test
