@@ -299,6 +299,39 @@ TEST_F(BulletQueries, MotionTestLandsOnEveryKindOfFloor) {
 	}
 }
 
+TEST_F(BulletQueries, ColliderVelocitiesAreTakenAtTheContactOnTheSpinningBody) {
+	// A box spinning at 2 rad/s about Z, 10 m from the world's origin: at
+	// the middle of its face towards the origin (x = 9) a point moves at
+	// w x (p - centre) = (0, -2, 0); taken about the world's origin it
+	// would be (0, 18, 0).
+	const RID spinner = body(PS::BODY_MODE_RIGID, box_shape, Vector3(10, 0, 0), 4);
+	server->body_set_param(spinner, PS::BODY_PARAM_GRAVITY_SCALE, 0);
+	server->body_set_state(spinner, PS::BODY_STATE_ANGULAR_VELOCITY, Vector3(0, 0, 2));
+	const RID mover = body(PS::BODY_MODE_KINEMATIC, sphere_shape, Vector3(7, 0, 0));
+	PS::MotionResult motion;
+	ASSERT_TRUE(ps->body_test_motion(mover, Transform(Basis(), Vector3(7, 0, 0)), Vector3(5, 0, 0), false, &motion));
+	Set<RID> not_the_mover;
+	not_the_mover.insert(mover);
+	PDSS::ShapeRestInfo rest;
+	ASSERT_TRUE(direct()->rest_info(sphere_shape, Transform(Basis(), Vector3(8.6, 0, 0)), 0, &rest, not_the_mover));
+	float safe = 0, unsafe = 0;
+	PDSS::ShapeRestInfo cast;
+	ASSERT_TRUE(direct()->cast_motion(sphere_shape, Transform(Basis(), Vector3(7, 0, 0)), Vector3(5, 0, 0), 0, safe, unsafe, not_the_mover, 0xFFFFFFFF, true, false, &cast));
+	const struct {
+		const char *name;
+		Vector3 velocity;
+		Vector3 point;
+	} found[] = { { "motion test", motion.collider_velocity, motion.collision_point }, { "rest info", rest.linear_velocity, rest.point }, { "cast", cast.linear_velocity, cast.point } };
+	for (const auto &f : found) {
+		SCOPED_TRACE(f.name);
+		EXPECT_NEAR(f.point.x, 9, 0.1);
+		const Vector3 expected = Vector3(0, 0, 2).cross(f.point - Vector3(10, 0, 0));
+		EXPECT_NEAR(f.velocity.x, expected.x, 1e-3);
+		EXPECT_NEAR(f.velocity.y, expected.y, 1e-3);
+		EXPECT_NEAR(f.velocity.y, -2, 0.3);
+	}
+}
+
 TEST_F(BulletQueries, RaySeparationPushesARayOutOfTheFloor) {
 	const RID floor_shape = shape(PS::SHAPE_PLANE, Plane(Vector3(0, 1, 0), 0));
 	body(PS::BODY_MODE_STATIC, floor_shape, Vector3(), 4);
