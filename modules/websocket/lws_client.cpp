@@ -1,0 +1,245 @@
+#include "modules/websocket/lws_client.h"
+
+#include "core/io/ip.h"
+#include "core/io/stream_peer_ssl.h"
+#include "modules/websocket/websocket_limits.h"
+
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+Error LWSClient::connect_to_host(String p_host, String p_path, uint16_t p_port, bool p_ssl, PoolVector<String> p_protocols) {
+	FAIL_IF_V(context != nullptr, FAILED);
+
+	IP_Address addr;
+	if (!p_host.is_valid_ip_address()) {
+		addr = IP::get_singleton()->resolve_hostname(p_host);
+	} else {
+		addr = p_host;
+	}
+	FAIL_IF_V(!addr.is_valid(), ERR_INVALID_PARAMETER);
+
+	_lws_make_protocols(this, &LWSClient::_lws_gd_callback, p_protocols, &_lws_ref);
+
+	struct lws_context_creation_info info;
+	memset(&info, 0, sizeof info);
+	info.port = CONTEXT_PORT_NO_LISTEN;
+	info.protocols = _lws_ref->protocols;
+	info.gid = -1;
+	info.uid = -1;
+	info.user = _lws_ref;
+	// The trust is the project's (or the engine's bundle), as for TLS streams,
+	// not the system's store.
+	info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_DISABLE_OS_CA_CERTS;
+
+	_certs_loaded = 0;
+	_server_protocol = String();
+	context = lws_create_context(&info);
+	if (context == nullptr) {
+		_lws_free_ref(_lws_ref);
+		_lws_ref = nullptr;
+		FAIL_NOW_V(FAILED);
+	}
+	// A checked connection with nothing to check against could never be made.
+	if (p_ssl && verify_ssl && _certs_loaded == 0) {
+		destroy_context();
+		FAIL_NOW_V_MSG(ERR_CANT_CONNECT, String("No trusted certificate loaded: the server's certificate cannot be verified"));
+	}
+
+	struct lws_client_connect_info i;
+	memset(&i, 0, sizeof i);
+
+	i.context = context;
+	if (p_protocols.size() > 0) {
+		i.protocol = _lws_ref->protocol_names;
+	}
+
+	if (p_ssl) {
+		i.ssl_connection = LCCSCF_USE_SSL;
+		if (!verify_ssl) {
+			i.ssl_connection |= LCCSCF_ALLOW_SELFSIGNED;
+		}
+	} else {
+		i.ssl_connection = 0;
+	}
+
+	// Kept alive until the connection is started.
+	CharString addr_ch = String(addr).ascii();
+	CharString host_ch = p_host.utf8();
+	CharString path_ch = p_path.utf8();
+	i.address = addr_ch.get_data();
+	i.host = host_ch.get_data();
+	i.path = path_ch.get_data();
+	i.port = p_port;
+
+	lws_client_connect_via_info(&i);
+	return OK;
+}
+
+int LWSClient::get_max_packet_size() const {
+	return (1 << _out_buf_size) - PROTO_SIZE;
+}
+
+void LWSClient::poll() {
+	_lws_poll();
+}
+
+int LWSClient::_load_trusted_certificates(void *p_ssl_ctx) {
+	PoolVector<uint8_t> arr = StreamPeerSSL::get_project_cert_array();
+	if (arr.size() == 0) {
+		if (verify_ssl) {
+			REPORT_WARNING("No CA cert specified in project settings, SSL will not work");
+		}
+		return 0;
+	}
+	SSL_CTX *ssl_ctx = (SSL_CTX *)p_ssl_ctx;
+	X509_STORE *store = SSL_CTX_get_cert_store(ssl_ctx);
+	if (!store) {
+		return 0;
+	}
+	PoolVector<uint8_t>::Read r = arr.read();
+	BIO *bio = BIO_new_mem_buf(r.ptr(), arr.size());
+	int loaded = 0;
+	X509 *cert;
+	while ((cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) != nullptr) {
+		if (X509_STORE_add_cert(store, cert) == 1) {
+			loaded++;
+		}
+		X509_free(cert);
+	}
+	BIO_free(bio);
+	return loaded;
+}
+
+int LWSClient::_handle_cb(struct lws *wsi, enum lws_callback_reasons reason, void *user, void *in, size_t len) {
+	Ref<LWSPeer> peer = static_cast<Ref<LWSPeer>>(_peer);
+	LWSPeer *peer_ptr = static_cast<LWSPeer *>(_peer.ptr());
+	PeerSessionData *peer_data = (PeerSessionData *)user;
+
+	switch (reason) {
+		case LWS_CALLBACK_OPENSSL_LOAD_EXTRA_CLIENT_VERIFY_CERTS: {
+			_certs_loaded += _load_trusted_certificates(user);
+		} break;
+
+		case LWS_CALLBACK_CLIENT_FILTER_PRE_ESTABLISH:
+			// The server's answer is still at hand here, not once established.
+			_server_protocol = _chosen_protocol(wsi);
+			break;
+
+		case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
+			_on_error();
+			destroy_context();
+			return -1;
+
+		case LWS_CALLBACK_CLIENT_ESTABLISHED:
+			peer_ptr->set_wsi(wsi, _in_buf_size, _in_pkt_size, _out_buf_size, _out_pkt_size);
+			peer_data->id = 0;
+			peer_data->close_requested = false;
+			peer_data->was_clean_close = false;
+			_on_connect(_server_protocol.empty() ? String::utf8(lws_get_protocol(wsi)->name) : _server_protocol);
+			break;
+
+		case LWS_CALLBACK_CLIENT_CLOSED: {
+			bool clean = peer_data ? peer_data->was_clean_close : false;
+			peer_ptr->close();
+			destroy_context();
+			_on_disconnect(clean);
+			return 0;
+		}
+
+		case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE: {
+			int code;
+			String reason_text = LWSPeer::get_close_reason(in, len, code);
+			peer_data->was_clean_close = true;
+			_on_close_request(code, reason_text);
+			return 0;
+		}
+
+		case LWS_CALLBACK_CLIENT_RECEIVE:
+			peer_ptr->read_wsi(in, len);
+			if (peer_ptr->get_available_packet_count() > 0) {
+				_on_peer_packet();
+			}
+			break;
+
+		case LWS_CALLBACK_CLIENT_WRITEABLE:
+			if (peer_data->close_requested) {
+				peer_ptr->send_close_status(wsi);
+				return -1;
+			}
+			peer_ptr->write_wsi();
+			break;
+
+		default:
+			break;
+	}
+
+	return 0;
+}
+
+// The sub-protocol the server chose, from its answer: the library binds a
+// client connection to its first table entry whichever it was.
+String LWSClient::_chosen_protocol(struct lws *wsi) const {
+	char chosen[256];
+	int n = lws_hdr_copy(wsi, chosen, sizeof(chosen), WSI_TOKEN_PROTOCOL);
+	if (n > 0) {
+		return String::utf8(chosen, n);
+	}
+	return String();
+}
+
+Ref<WebSocketPeer> LWSClient::get_peer(int p_peer_id) const {
+	return _peer;
+}
+
+NetworkedMultiplayerPeer::ConnectionStatus LWSClient::get_connection_status() const {
+	if (context == nullptr) {
+		return CONNECTION_DISCONNECTED;
+	}
+	if (_peer->is_connected_to_host()) {
+		return CONNECTION_CONNECTED;
+	}
+	return CONNECTION_CONNECTING;
+}
+
+void LWSClient::disconnect_from_host(int p_code, String p_reason) {
+	if (context == nullptr) {
+		return;
+	}
+	_peer->close(p_code, p_reason);
+}
+
+IP_Address LWSClient::get_connected_host() const {
+	return _peer->get_connected_host();
+}
+
+uint16_t LWSClient::get_connected_port() const {
+	return _peer->get_connected_port();
+}
+
+LWSClient::LWSClient() {
+	_in_buf_size = websocket_setting_shift("network/limits/websocket_client/max_in_buffer_kb", 64, true);
+	_in_pkt_size = websocket_setting_shift("network/limits/websocket_client/max_in_packets", 1024, false);
+	_out_buf_size = websocket_setting_shift("network/limits/websocket_client/max_out_buffer_kb", 64, true);
+	_out_pkt_size = websocket_setting_shift("network/limits/websocket_client/max_out_packets", 1024, false);
+	_max_incoming_packets = (1 << _in_pkt_size) - 1;
+
+	context = nullptr;
+	_lws_ref = nullptr;
+	_peer = Ref<LWSPeer>(memnew(LWSPeer));
+}
+
+LWSClient::~LWSClient() {
+	if (_lws_owner_alive) {
+		*_lws_owner_alive = true;
+	}
+	invalidate_lws_ref();
+	if (context != nullptr) {
+		_peer->close();
+	}
+	destroy_context();
+	// A context whose destruction waits for its service frees its
+	// connections then: the peer no longer refers to them.
+	static_cast<LWSPeer *>(_peer.ptr())->detach();
+	_peer = Ref<WebSocketPeer>();
+}

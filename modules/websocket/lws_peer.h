@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/pool_vector.h"
+#include "modules/websocket/packet_buffer.h"
+#include "modules/websocket/websocket_peer.h"
+
+struct lws;
+
+// What libwebsockets keeps for every connection and hands to each callback.
+struct PeerSessionData {
+	int id;
+	bool close_requested;
+	bool was_clean_close;
+};
+
+// A WebSocket peer over one libwebsockets connection, with fixed rings for
+// the messages received and not yet taken and those put and not yet
+// written. The client or server attaches it when a connection is made and
+// drives it from the library's callbacks. Not registered itself: scripts see
+// a WebSocketPeer.
+class LWSPeer : public WebSocketPeer {
+	int in_size = 0;
+	bool was_string = false;
+	PacketBuffer<uint8_t> in_buffer;
+	PacketBuffer<uint8_t> out_buffer;
+	PoolVector<uint8_t> transfer_buffer;
+	struct lws *wsi = nullptr;
+	WriteMode write_mode = WRITE_MODE_BINARY;
+	int close_code = -1;
+	String close_reason;
+
+public:
+	static WebSocketPeer *_create() { return memnew(LWSPeer); }
+
+	// Exponents above this would need rings larger than 2^30.
+	static const uint32_t MAX_SHIFT = 30;
+
+	void set_wsi(struct lws *p_wsi, unsigned int p_in_buf_size, unsigned int p_in_pkt_size, unsigned int p_out_buf_size, unsigned int p_out_pkt_size);
+	Error read_wsi(void *in, size_t len);
+	Error write_wsi();
+	void send_close_status(struct lws *wsi);
+	// The code and reason of a received close payload.
+	static String get_close_reason(void *in, size_t len, int &r_code);
+	// Forgets the connection without touching the library: for a context
+	// that is going away with the connection in it.
+	void detach();
+
+	int get_available_packet_count() const override;
+	Error get_packet(const uint8_t **r_buffer, int &r_buffer_size) override;
+	Error put_packet(const uint8_t *p_buffer, int p_buffer_size) override;
+	int get_max_packet_size() const override;
+
+	WriteMode get_write_mode() const override;
+	void set_write_mode(WriteMode p_mode) override;
+	void close(int p_code = 1000, String p_reason = "") override;
+	bool is_connected_to_host() const override;
+	IP_Address get_connected_host() const override;
+	uint16_t get_connected_port() const override;
+	bool was_string_packet() const override;
+
+	LWSPeer();
+	~LWSPeer();
+};

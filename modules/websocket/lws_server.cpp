@@ -1,0 +1,209 @@
+#include "modules/websocket/lws_server.h"
+
+#include "modules/websocket/websocket_limits.h"
+
+Error LWSServer::listen(int p_port, PoolVector<String> p_protocols, bool gd_mp_api) {
+	FAIL_IF_V(context != nullptr, FAILED);
+	FAIL_IF_V(p_port < 0 || p_port > 65535, ERR_INVALID_PARAMETER);
+
+	_is_multiplayer = gd_mp_api;
+
+	struct lws_context_creation_info info;
+	memset(&info, 0, sizeof info);
+
+	_lws_make_protocols(this, &LWSServer::_lws_gd_callback, p_protocols, &_lws_ref);
+
+	CharString iface;
+	if (!bind_ip.is_wildcard()) {
+		iface = String(bind_ip).ascii();
+		info.iface = iface.get_data();
+	}
+	info.port = p_port;
+	info.user = _lws_ref;
+	info.protocols = _lws_ref->protocols;
+	info.gid = -1;
+	info.uid = -1;
+
+	context = lws_create_context(&info);
+	if (context == nullptr) {
+		_lws_free_ref(_lws_ref);
+		_lws_ref = nullptr;
+		FAIL_NOW_V(FAILED);
+	}
+	return OK;
+}
+
+bool LWSServer::is_listening() const {
+	return context != nullptr;
+}
+
+int LWSServer::_handle_cb(struct lws *wsi, enum lws_callback_reasons reason, void *user, void *in, size_t len) {
+	PeerSessionData *peer_data = (PeerSessionData *)user;
+
+	switch (reason) {
+		case LWS_CALLBACK_HTTP:
+			// Plain HTTP requests get nothing.
+			return -1;
+
+		case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION:
+			// Turned away before the handshake completes: while refusing, and
+			// past the connection limit (each holds its rings).
+			if (_refusing || _peer_map.size() >= max_connections) {
+				return -1;
+			}
+			break;
+
+		case LWS_CALLBACK_ESTABLISHED: {
+			int32_t id = _gen_unique_id();
+
+			Ref<LWSPeer> peer = Ref<LWSPeer>(memnew(LWSPeer));
+			peer->set_wsi(wsi, _in_buf_size, _in_pkt_size, _out_buf_size, _out_pkt_size);
+
+			_peer_map[id] = peer;
+
+			peer_data->id = id;
+			peer_data->close_requested = false;
+			peer_data->was_clean_close = false;
+
+			_on_connect(id, lws_get_protocol(wsi)->name);
+			break;
+		}
+
+		case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE: {
+			if (peer_data == nullptr) {
+				return 0;
+			}
+
+			int32_t id = peer_data->id;
+			if (_peer_map.has(id)) {
+				int code;
+				String reason_text = LWSPeer::get_close_reason(in, len, code);
+				peer_data->was_clean_close = true;
+				_on_close_request(id, code, reason_text);
+			}
+			return 0;
+		}
+
+		case LWS_CALLBACK_CLOSED: {
+			if (peer_data == nullptr) {
+				return 0;
+			}
+			int32_t id = peer_data->id;
+			bool clean = peer_data->was_clean_close;
+			if (id == 0) {
+				// Closed before it was established.
+				return 0;
+			}
+			if (_peer_map.has(id)) {
+				_peer_map[id]->close();
+				_peer_map.erase(id);
+			}
+			_on_disconnect(id, clean);
+			return 0;
+		}
+
+		case LWS_CALLBACK_RECEIVE: {
+			int32_t id = peer_data->id;
+			if (_peer_map.has(id)) {
+				Ref<WebSocketPeer> peer = _peer_map[id];
+				static_cast<LWSPeer *>(peer.ptr())->read_wsi(in, len);
+				if (peer->get_available_packet_count() > 0) {
+					_on_peer_packet(id);
+				}
+			}
+			break;
+		}
+
+		case LWS_CALLBACK_SERVER_WRITEABLE: {
+			int id = peer_data->id;
+			if (peer_data->close_requested) {
+				if (_peer_map.has(id)) {
+					static_cast<LWSPeer *>(_peer_map[id].ptr())->send_close_status(wsi);
+				}
+				return -1;
+			}
+			if (_peer_map.has(id)) {
+				static_cast<LWSPeer *>(_peer_map[id].ptr())->write_wsi();
+			}
+			break;
+		}
+
+		default:
+			break;
+	}
+
+	return 0;
+}
+
+void LWSServer::_detach_peers() {
+	// A peer a script still holds must not reach the connection the
+	// context's destruction frees.
+	for (Map<int, Ref<WebSocketPeer>>::Element *E = _peer_map.front(); E; E = E->next()) {
+		if (E->get().is_valid()) {
+			static_cast<LWSPeer *>(E->get().ptr())->detach();
+		}
+	}
+}
+
+void LWSServer::stop() {
+	if (context == nullptr) {
+		return;
+	}
+
+	_detach_peers();
+	_peer_map.clear();
+	if (_lws_destroy(context, _lws_ref)) {
+		_lws_ref = nullptr;
+	}
+	context = nullptr;
+}
+
+bool LWSServer::has_peer(int p_id) const {
+	return _peer_map.has(p_id);
+}
+
+Ref<WebSocketPeer> LWSServer::get_peer(int p_id) const {
+	FAIL_IF_V(!has_peer(p_id), nullptr);
+	return _peer_map[p_id];
+}
+
+IP_Address LWSServer::get_peer_address(int p_peer_id) const {
+	FAIL_IF_V(!has_peer(p_peer_id), IP_Address());
+	return _peer_map[p_peer_id]->get_connected_host();
+}
+
+int LWSServer::get_peer_port(int p_peer_id) const {
+	FAIL_IF_V(!has_peer(p_peer_id), 0);
+	return _peer_map[p_peer_id]->get_connected_port();
+}
+
+void LWSServer::disconnect_peer(int p_peer_id, int p_code, String p_reason) {
+	FAIL_IF(!has_peer(p_peer_id));
+	get_peer(p_peer_id)->close(p_code, p_reason);
+}
+
+int LWSServer::get_max_packet_size() const {
+	return (1 << _out_buf_size) - PROTO_SIZE;
+}
+
+void LWSServer::poll() {
+	_lws_poll();
+}
+
+LWSServer::LWSServer() {
+	_in_buf_size = websocket_setting_shift("network/limits/websocket_server/max_in_buffer_kb", 64, true);
+	_in_pkt_size = websocket_setting_shift("network/limits/websocket_server/max_in_packets", 1024, false);
+	_out_buf_size = websocket_setting_shift("network/limits/websocket_server/max_out_buffer_kb", 64, true);
+	_out_pkt_size = websocket_setting_shift("network/limits/websocket_server/max_out_packets", 1024, false);
+	_max_incoming_packets = (1 << _in_pkt_size) - 1;
+	context = nullptr;
+	_lws_ref = nullptr;
+}
+
+LWSServer::~LWSServer() {
+	if (_lws_owner_alive) {
+		*_lws_owner_alive = true;
+	}
+	invalidate_lws_ref();
+	stop();
+}

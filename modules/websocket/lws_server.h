@@ -1,0 +1,37 @@
+#pragma once
+
+#include "modules/websocket/lws_helper.h"
+#include "modules/websocket/lws_peer.h"
+#include "modules/websocket/websocket_server.h"
+
+// The WebSocket server over libwebsockets: plain WebSocket over TCP, no
+// TLS; plain HTTP requests are refused. Not registered itself: scripts see a
+// WebSocketServer.
+class LWSServer : public WebSocketServer {
+	LWS_HELPER(LWSServer);
+
+private:
+	unsigned int _in_buf_size;
+	unsigned int _in_pkt_size;
+	unsigned int _out_buf_size;
+	unsigned int _out_pkt_size;
+
+	void _detach_peers();
+
+public:
+	static WebSocketServer *_create() { return memnew(LWSServer); }
+
+	Error listen(int p_port, PoolVector<String> p_protocols = PoolVector<String>(), bool gd_mp_api = false) override;
+	void stop() override;
+	bool is_listening() const override;
+	int get_max_packet_size() const override;
+	bool has_peer(int p_id) const override;
+	Ref<WebSocketPeer> get_peer(int p_id) const override;
+	IP_Address get_peer_address(int p_peer_id) const override;
+	int get_peer_port(int p_peer_id) const override;
+	void disconnect_peer(int p_peer_id, int p_code = 1000, String p_reason = "") override;
+	void poll() override;
+
+	LWSServer();
+	~LWSServer();
+};

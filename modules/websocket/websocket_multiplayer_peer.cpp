@@ -1,0 +1,261 @@
+#include "modules/websocket/websocket_multiplayer_peer.h"
+
+#include "core/class_db.h"
+#include "core/io/marshalls.h"
+#include "core/os/os.h"
+
+#include <cstring>
+
+WebSocketMultiplayerPeer::WebSocketMultiplayerPeer() {
+}
+
+WebSocketMultiplayerPeer::~WebSocketMultiplayerPeer() {
+	_clear();
+}
+
+int WebSocketMultiplayerPeer::_gen_unique_id() const {
+	uint32_t hash = 0;
+	while (hash == 0 || hash == 1 || _peer_map.has(int(hash))) {
+		hash = hash_djb2_one_32(uint32_t(OS::get_singleton()->get_ticks_usec()));
+		hash = hash_djb2_one_32(uint32_t(OS::get_singleton()->get_unix_time()), hash);
+		hash = hash_djb2_one_32(uint32_t(OS::get_singleton()->get_user_data_dir().hash64()), hash);
+		hash = hash_djb2_one_32(uint32_t(uintptr_t(this)), hash);
+		hash = hash_djb2_one_32(uint32_t(uintptr_t(&hash)), hash);
+		hash = hash & 0x7FFFFFFF;
+	}
+	return int(hash);
+}
+
+void WebSocketMultiplayerPeer::_clear() {
+	_peer_map.clear();
+	if (_current_packet.data != nullptr) {
+		Memory::free_static(_current_packet.data);
+		_current_packet.data = nullptr;
+	}
+	for (List<Packet>::Element *E = _incoming_packets.front(); E; E = E->next()) {
+		if (E->get().data) {
+			Memory::free_static(E->get().data);
+		}
+	}
+	_incoming_packets.clear();
+}
+
+void WebSocketMultiplayerPeer::_bind_methods() {
+	ClassDB::bind_method("get_peer", &WebSocketMultiplayerPeer::get_peer);
+
+	ADD_SIGNAL(MethodInfo("peer_packet", PropertyInfo(Variant::INT, "peer_source")));
+}
+
+int WebSocketMultiplayerPeer::get_available_packet_count() const {
+	FAIL_IF_V(!_is_multiplayer, 0);
+	return _incoming_packets.size();
+}
+
+Error WebSocketMultiplayerPeer::get_packet(const uint8_t **r_buffer, int &r_buffer_size) {
+	FAIL_IF_V(!_is_multiplayer, ERR_UNCONFIGURED);
+
+	r_buffer_size = 0;
+
+	if (_current_packet.data != nullptr) {
+		Memory::free_static(_current_packet.data);
+		_current_packet.data = nullptr;
+	}
+
+	FAIL_IF_V(_incoming_packets.size() == 0, ERR_UNAVAILABLE);
+
+	_current_packet = _incoming_packets.front()->get();
+	_incoming_packets.pop_front();
+
+	*r_buffer = _current_packet.data;
+	r_buffer_size = int(_current_packet.size);
+	return OK;
+}
+
+Error WebSocketMultiplayerPeer::put_packet(const uint8_t *p_buffer, int p_buffer_size) {
+	FAIL_IF_V(!_is_multiplayer, ERR_UNCONFIGURED);
+	FAIL_IF_V(p_buffer_size < 0 || p_buffer_size > MAX_PAYLOAD_SIZE, ERR_INVALID_PARAMETER);
+
+	PoolVector<uint8_t> buffer = _make_pkt(SYS_NONE, get_unique_id(), _target_peer, p_buffer, uint32_t(p_buffer_size));
+
+	if (is_server()) {
+		return _server_relay(1, _target_peer, &(buffer.read()[0]), uint32_t(buffer.size()));
+	} else {
+		return get_peer(1)->put_packet(&(buffer.read()[0]), buffer.size());
+	}
+}
+
+void WebSocketMultiplayerPeer::set_transfer_mode(TransferMode p_mode) {
+	// Every message is reliable and ordered over TCP.
+}
+
+NetworkedMultiplayerPeer::TransferMode WebSocketMultiplayerPeer::get_transfer_mode() const {
+	return TRANSFER_MODE_RELIABLE;
+}
+
+void WebSocketMultiplayerPeer::set_target_peer(int p_target_peer) {
+	_target_peer = p_target_peer;
+}
+
+int WebSocketMultiplayerPeer::get_packet_peer() const {
+	FAIL_IF_V(!_is_multiplayer, 1);
+	FAIL_IF_V(_incoming_packets.size() == 0, 1);
+	return _incoming_packets.front()->get().source;
+}
+
+int WebSocketMultiplayerPeer::get_unique_id() const {
+	return _peer_id;
+}
+
+void WebSocketMultiplayerPeer::set_refuse_new_connections(bool p_enable) {
+	_refusing = p_enable;
+}
+
+bool WebSocketMultiplayerPeer::is_refusing_new_connections() const {
+	return _refusing;
+}
+
+void WebSocketMultiplayerPeer::_send_sys(Ref<WebSocketPeer> p_peer, uint8_t p_type, int32_t p_peer_id) {
+	FAIL_IF(!p_peer.is_valid());
+	FAIL_IF(!p_peer->is_connected_to_host());
+
+	uint8_t id[4];
+	encode_uint32(uint32_t(p_peer_id), id);
+	PoolVector<uint8_t> message = _make_pkt(p_type, 1, 0, id, 4);
+	p_peer->put_packet(&(message.read()[0]), message.size());
+}
+
+PoolVector<uint8_t> WebSocketMultiplayerPeer::_make_pkt(uint32_t p_type, int32_t p_from, int32_t p_to, const uint8_t *p_data, uint32_t p_data_size) {
+	PoolVector<uint8_t> out;
+	out.resize(PROTO_SIZE + int(p_data_size));
+
+	PoolVector<uint8_t>::Write w = out.write();
+	w[0] = uint8_t(p_type & 0xff);
+	encode_uint32(uint32_t(p_from), &w[1]);
+	encode_uint32(uint32_t(p_to), &w[5]);
+	if (p_data_size) {
+		memcpy(&w[PROTO_SIZE], p_data, p_data_size);
+	}
+	return out;
+}
+
+void WebSocketMultiplayerPeer::_send_add(int32_t p_peer_id) {
+	// The new client first learns its own id, then that the server is there.
+	_send_sys(get_peer(p_peer_id), SYS_ID, p_peer_id);
+	_send_sys(get_peer(p_peer_id), SYS_ADD, 1);
+	for (Map<int, Ref<WebSocketPeer>>::Element *E = _peer_map.front(); E; E = E->next()) {
+		int32_t id = E->key();
+		if (p_peer_id == id) {
+			continue;
+		}
+		_send_sys(get_peer(id), SYS_ADD, p_peer_id);
+		_send_sys(get_peer(p_peer_id), SYS_ADD, id);
+	}
+}
+
+void WebSocketMultiplayerPeer::_send_del(int32_t p_peer_id) {
+	for (Map<int, Ref<WebSocketPeer>>::Element *E = _peer_map.front(); E; E = E->next()) {
+		int32_t id = E->key();
+		if (p_peer_id != id) {
+			_send_sys(get_peer(id), SYS_DEL, p_peer_id);
+		}
+	}
+}
+
+void WebSocketMultiplayerPeer::_store_pkt(int32_t p_source, int32_t p_dest, const uint8_t *p_data, uint32_t p_data_size) {
+	// Bounded like a connection's own queue: a flood loses what does not fit.
+	FAIL_IF(_incoming_packets.size() >= _max_incoming_packets);
+	Packet packet;
+	packet.data = (uint8_t *)Memory::alloc_static(MAX(p_data_size, 1u));
+	packet.size = p_data_size;
+	packet.source = p_source;
+	packet.destination = p_dest;
+	memcpy(packet.data, &p_data[PROTO_SIZE], p_data_size);
+	_incoming_packets.push_back(packet);
+	emit_signal("peer_packet", p_source);
+}
+
+Error WebSocketMultiplayerPeer::_server_relay(int32_t p_from, int32_t p_to, const uint8_t *p_buffer, uint32_t p_buffer_size) {
+	if (p_to == 1) {
+		return OK;
+	} else if (p_to == 0) {
+		for (Map<int, Ref<WebSocketPeer>>::Element *E = _peer_map.front(); E; E = E->next()) {
+			if (E->key() != p_from) {
+				E->get()->put_packet(p_buffer, int(p_buffer_size));
+			}
+		}
+		return OK;
+	} else if (p_to < 0) {
+		for (Map<int, Ref<WebSocketPeer>>::Element *E = _peer_map.front(); E; E = E->next()) {
+			if (E->key() != p_from && E->key() != -p_to) {
+				E->get()->put_packet(p_buffer, int(p_buffer_size));
+			}
+		}
+		return OK;
+	} else {
+		FAIL_IF_V(p_to == p_from, FAILED);
+		Ref<WebSocketPeer> peer = get_peer(p_to);
+		FAIL_IF_V(peer.is_null(), ERR_DOES_NOT_EXIST);
+		return peer->put_packet(p_buffer, int(p_buffer_size));
+	}
+}
+
+void WebSocketMultiplayerPeer::_process_multiplayer(Ref<WebSocketPeer> p_peer, uint32_t p_peer_id) {
+	FAIL_IF(!p_peer.is_valid());
+
+	const uint8_t *in_buffer;
+	int size = 0;
+	int data_size = 0;
+
+	Error err = p_peer->get_packet(&in_buffer, size);
+
+	FAIL_IF(err != OK);
+	FAIL_IF(size < PROTO_SIZE);
+
+	data_size = size - PROTO_SIZE;
+
+	uint8_t type = 0;
+	uint32_t from = 0;
+	int32_t to = 0;
+	memcpy(&type, in_buffer, 1);
+	from = decode_uint32(&in_buffer[1]);
+	to = int32_t(decode_uint32(&in_buffer[5]));
+
+	if (is_server()) {
+		FAIL_IF(type != SYS_NONE);
+		FAIL_IF(from != p_peer_id);
+		FAIL_IF(to > 1 && !_peer_map.has(to));
+
+		_server_relay(int32_t(from), to, in_buffer, uint32_t(size));
+
+		if (to == 1 || to == 0 || (to < 0 && -to != _peer_id)) {
+			_store_pkt(int32_t(from), to, in_buffer, uint32_t(data_size));
+		}
+	} else {
+		if (type == SYS_NONE) {
+			_store_pkt(int32_t(from), to, in_buffer, uint32_t(data_size));
+			return;
+		}
+
+		FAIL_IF(data_size < 4);
+		int id = int(int32_t(decode_uint32(&in_buffer[PROTO_SIZE])));
+
+		switch (type) {
+			case SYS_ADD:
+				_peer_map[id] = Ref<WebSocketPeer>();
+				emit_signal("peer_connected", id);
+				if (id == 1) {
+					emit_signal("connection_succeeded");
+				}
+				break;
+			case SYS_DEL:
+				emit_signal("peer_disconnected", id);
+				_peer_map.erase(id);
+				break;
+			case SYS_ID:
+				_peer_id = id;
+				break;
+			default:
+				FAIL_NOW();
+		}
+	}
+}

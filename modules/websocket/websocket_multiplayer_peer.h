@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/error_list.h"
+#include "core/io/networked_multiplayer_peer.h"
+#include "core/list.h"
+#include "core/map.h"
+#include "modules/websocket/websocket_peer.h"
+
+// WebSocket connections as the multiplayer layer's network peer: a star
+// whose server (id 1) gives each client a random id, relays the clients'
+// packets and announces who is there. Every message carries a 9-byte header
+// (type, source, destination, little-endian); system messages are 13 bytes.
+// The common base of WebSocketClient and WebSocketServer.
+class WebSocketMultiplayerPeer : public NetworkedMultiplayerPeer {
+	TDCLASS(WebSocketMultiplayerPeer, NetworkedMultiplayerPeer);
+
+public:
+	enum {
+		SYS_NONE = 0,
+		SYS_ADD = 1,
+		SYS_DEL = 2,
+		SYS_ID = 3,
+
+		PROTO_SIZE = 9,
+		SYS_PACKET_SIZE = 13,
+		MAX_PAYLOAD_SIZE = 1 << 30,
+	};
+
+	struct Packet {
+		int source = 0;
+		int destination = 0;
+		uint8_t *data = nullptr;
+		uint32_t size = 0;
+	};
+
+protected:
+	List<Packet> _incoming_packets;
+	Map<int, Ref<WebSocketPeer>> _peer_map;
+	Packet _current_packet;
+
+	bool _is_multiplayer = false;
+	int _target_peer = 0;
+	int _peer_id = 0;
+	int _refusing = false;
+	// The queue never holds more: a peer flooding it loses what does not fit.
+	int _max_incoming_packets = 1023;
+
+	static void _bind_methods();
+
+	void _send_add(int p_peer_id);
+	void _send_sys(Ref<WebSocketPeer> p_peer, uint8_t p_type, int32_t p_peer_id);
+	void _send_del(int p_peer_id);
+	// A new client id, never one in use.
+	int _gen_unique_id() const;
+
+public:
+	PoolVector<uint8_t> _make_pkt(uint32_t p_type, int32_t p_from, int32_t p_to, const uint8_t *p_data, uint32_t p_data_size);
+	void _store_pkt(int32_t p_source, int32_t p_dest, const uint8_t *p_data, uint32_t p_data_size);
+	Error _server_relay(int32_t p_from, int32_t p_to, const uint8_t *p_buffer, uint32_t p_buffer_size);
+
+	int get_available_packet_count() const override;
+	Error get_packet(const uint8_t **r_buffer, int &r_buffer_size) override;
+	Error put_packet(const uint8_t *p_buffer, int p_buffer_size) override;
+
+	void set_transfer_mode(TransferMode p_mode) override;
+	TransferMode get_transfer_mode() const override;
+	void set_target_peer(int p_target_peer) override;
+	int get_packet_peer() const override;
+	int get_unique_id() const override;
+	void set_refuse_new_connections(bool p_enable) override;
+	bool is_refusing_new_connections() const override;
+
+	virtual Ref<WebSocketPeer> get_peer(int p_peer_id) const = 0;
+
+	// One message taken from the peer of connection p_peer_id and handled.
+	void _process_multiplayer(Ref<WebSocketPeer> p_peer, uint32_t p_peer_id);
+	void _clear();
+
+	WebSocketMultiplayerPeer();
+	~WebSocketMultiplayerPeer();
+};

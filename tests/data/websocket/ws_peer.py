@@ -1,0 +1,136 @@
+#!/usr/bin/python3
+"""WebSocket peers for tests, on 127.0.0.1 only; each stops by itself.
+
+server: echoes every message with its type, and obeys text commands:
+  "frag:N:K"  sends one text message of N bytes in K fragments
+  "big:N"     sends one binary message of N bytes (bytes i % 251)
+  "many:N"    sends N small binary messages ("m" + index)
+  "close:CODE:REASON" closes with that code and reason
+  "kill"      drops the TCP connection without a close frame
+  "mp:HEX"    sends the bytes HEX as one binary message (multiplayer frames)
+  It logs "recv text|binary LEN" per message and "closed CODE REASON" to the
+  log file. With --cert/--key it serves TLS.
+client: connects to --url with --protocol, sends each --send item ("t:"
+  text, "b:HEX" binary), prints every message received as "recv ...", then
+  closes with --close-code/--close-reason, or after --linger seconds.
+"""
+import argparse
+import asyncio
+import os
+import ssl
+import sys
+
+import websockets
+
+
+def log_line(path, text):
+    if path:
+        with open(path, "a") as f:
+            f.write(text + "\n")
+
+
+async def run_server(args):
+    async def handler(ws, path=None):
+        log_line(args.log, "open %s" % ws.subprotocol)
+        try:
+            async for msg in ws:
+                kind = "text" if isinstance(msg, str) else "binary"
+                log_line(args.log, "recv %s %d" % (kind, len(msg)))
+                if isinstance(msg, str) and msg.startswith("frag:"):
+                    _, n, k = msg.split(":")
+                    n, k = int(n), int(k)
+                    piece = max(1, n // k)
+                    parts = [("x" * n)[i:i + piece] for i in range(0, n, piece)]
+                    await ws.send(iter(parts))
+                elif isinstance(msg, str) and msg.startswith("big:"):
+                    n = int(msg.split(":")[1])
+                    await ws.send(bytes(i % 251 for i in range(n)))
+                elif isinstance(msg, str) and msg.startswith("many:"):
+                    n = int(msg.split(":")[1])
+                    for i in range(n):
+                        await ws.send(b"m" + str(i).encode())
+                elif isinstance(msg, str) and msg.startswith("close:"):
+                    _, code, reason = msg.split(":", 2)
+                    await ws.close(int(code), reason)
+                    return
+                elif isinstance(msg, str) and msg == "kill":
+                    ws.transport.abort()
+                    return
+                elif isinstance(msg, str) and msg.startswith("mp:"):
+                    await ws.send(bytes.fromhex(msg[3:]))
+                else:
+                    await ws.send(msg)
+        except websockets.ConnectionClosed:
+            pass
+        finally:
+            log_line(args.log, "closed %s %s" % (ws.close_code, ws.close_reason))
+
+    context = None
+    if args.cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.cert, args.key)
+    protocols = [p for p in args.protocol] or None
+    async with websockets.serve(handler, "127.0.0.1", 0, ssl=context, subprotocols=protocols, max_size=None) as server:
+        port = server.sockets[0].getsockname()[1]
+        with open(args.port_file + ".tmp", "w") as f:
+            f.write(str(port))
+        os.rename(args.port_file + ".tmp", args.port_file)
+        await asyncio.sleep(args.lifetime)
+
+
+async def run_client(args):
+    protocols = [p for p in args.protocol] or None
+    try:
+        async with websockets.connect(args.url, subprotocols=protocols, max_size=None, open_timeout=5) as ws:
+            print("open %s" % ws.subprotocol, flush=True)
+            for item in args.send:
+                if item.startswith("t:"):
+                    await ws.send(item[2:])
+                else:
+                    await ws.send(bytes.fromhex(item[2:]))
+
+            async def reader():
+                try:
+                    async for msg in ws:
+                        if isinstance(msg, str):
+                            print("recv text %s" % msg, flush=True)
+                        else:
+                            print("recv binary %s" % msg.hex(), flush=True)
+                except websockets.ConnectionClosed:
+                    pass
+
+            task = asyncio.ensure_future(reader())
+            await asyncio.sleep(args.linger)
+            if args.close_code:
+                await ws.close(args.close_code, args.close_reason)
+            task.cancel()
+            print("closed %s %s" % (ws.close_code, ws.close_reason), flush=True)
+    except Exception as e:
+        print("error %s" % type(e).__name__, flush=True)
+        return 1
+    return 0
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("mode", choices=["server", "client"])
+    ap.add_argument("--port-file")
+    ap.add_argument("--log")
+    ap.add_argument("--cert")
+    ap.add_argument("--key")
+    ap.add_argument("--protocol", action="append", default=[])
+    ap.add_argument("--url")
+    ap.add_argument("--send", action="append", default=[])
+    ap.add_argument("--close-code", type=int, default=0)
+    ap.add_argument("--close-reason", default="")
+    ap.add_argument("--linger", type=float, default=0.5)
+    ap.add_argument("--lifetime", type=float, default=30.0)
+    args = ap.parse_args()
+    if args.mode == "server":
+        asyncio.run(run_server(args))
+        return 0
+    return asyncio.run(run_client(args))
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,265 @@
+#include "modules/websocket/lws_peer.h"
+#include "modules/websocket/websocket_client.h"
+
+#include "core/project_settings.h"
+
+#include "support/test_os.h"
+#include "websocket_test_util.h"
+
+#include <gtest/gtest.h>
+
+using namespace tandu_test;
+
+namespace {
+
+class WebSocketClientTest : public ::testing::Test {
+protected:
+	Ref<WebSocketClient> client;
+	WebSocketSignalLog log;
+
+	static void SetUpTestSuite() { ensure_websocket_registered(); }
+
+	void SetUp() override {
+		client = Ref<WebSocketClient>(WebSocketClient::create());
+		ASSERT_TRUE(client.is_valid());
+		log.watch_client(client.ptr());
+	}
+	void TearDown() override {
+		if (client.is_valid() && client->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED) {
+			client->disconnect_from_host();
+			ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED; }, [&]() { poll(); }, 2000);
+		}
+		client.unref();
+	}
+	void poll() {
+		if (client->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED) {
+			client->poll();
+		}
+	}
+	void open(const PythonWebSocketServer &p_server, const std::vector<const char *> &p_protocols = {}, const char *p_scheme = "ws") {
+		PoolVector<String> protocols;
+		for (const char *p : p_protocols) {
+			protocols.push_back(p);
+		}
+		ASSERT_EQ(client->connect_to_url(String::utf8(p_server.url(p_scheme).c_str()), protocols), OK);
+		ASSERT_TRUE(ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED; }, [&]() { poll(); }));
+	}
+	Ref<WebSocketPeer> peer() { return client->get_peer(1); }
+	void send_text(const std::string &p_text) {
+		peer()->set_write_mode(WebSocketPeer::WRITE_MODE_TEXT);
+		ASSERT_EQ(peer()->put_packet((const uint8_t *)p_text.data(), int(p_text.size())), OK);
+	}
+	// The next packet taken, waiting for it.
+	bool take(std::string &r_bytes, bool &r_text) {
+		if (!ws_pump_until([&]() { return peer()->get_available_packet_count() > 0; }, [&]() { poll(); })) {
+			return false;
+		}
+		const uint8_t *data;
+		int size;
+		if (peer()->get_packet(&data, size) != OK) {
+			return false;
+		}
+		r_bytes.assign((const char *)data, size_t(size));
+		r_text = peer()->was_string_packet();
+		return true;
+	}
+};
+
+TEST_F(WebSocketClientTest, MessagesKeepTheirKindAndFragmentsArriveWhole) {
+	PythonWebSocketServer server({ "--protocol", "chat" });
+	ASSERT_GT(server.port, 0);
+	open(server, { "chat" });
+	EXPECT_EQ(log.events.front(), "established chat");
+	EXPECT_EQ(client->get_max_packet_size(), 65527);
+	EXPECT_EQ(peer()->get_max_packet_size(), 65552);
+	EXPECT_TRUE(peer()->get_connected_host() == IP_Address("127.0.0.1"));
+	EXPECT_EQ(int(peer()->get_connected_port()), server.port);
+
+	std::string got;
+	bool text = false;
+	send_text("hello");
+	ASSERT_TRUE(take(got, text));
+	EXPECT_EQ(got, "hello");
+	EXPECT_TRUE(text);
+
+	peer()->set_write_mode(WebSocketPeer::WRITE_MODE_BINARY);
+	const uint8_t bin[4] = { 0, 1, 2, 255 };
+	ASSERT_EQ(peer()->put_packet(bin, 4), OK);
+	ASSERT_TRUE(take(got, text));
+	EXPECT_EQ(got, std::string((const char *)bin, 4));
+	EXPECT_FALSE(text);
+
+	// An empty message is a packet of 0 bytes.
+	ASSERT_EQ(peer()->put_packet(bin, 0), OK);
+	ASSERT_TRUE(take(got, text));
+	EXPECT_EQ(got.size(), 0u);
+
+	send_text("frag:3000:7");
+	ASSERT_TRUE(take(got, text));
+	EXPECT_EQ(got, std::string(3000, 'x'));
+	EXPECT_TRUE(text);
+	EXPECT_EQ(peer()->get_available_packet_count(), 0);
+	EXPECT_GE(log.count("data"), 1);
+}
+
+TEST_F(WebSocketClientTest, AMessagePastTheRingIsDroppedWholeAndTheNextArrives) {
+	PythonWebSocketServer server({});
+	ASSERT_GT(server.port, 0);
+	open(server);
+	std::string got;
+	bool text;
+
+	send_text("big:65535");
+	ASSERT_TRUE(take(got, text));
+	EXPECT_EQ(got.size(), 65535u);
+	EXPECT_EQ(uint8_t(got[300]), 300 % 251);
+
+	{
+		ReportCapture capture;
+		send_text("big:65536");
+		send_text("big:10");
+		ASSERT_TRUE(take(got, text));
+		EXPECT_EQ(got.size(), 10u) << "the 65,536-byte message was not dropped whole";
+		std::vector<std::string> messages = capture.messages();
+		ASSERT_GE(messages.size(), 2u);
+		EXPECT_EQ(messages[0], "Condition ' p_payload && (uint32_t)_payload.space_left() < p_size ' is true. returned: ERR_OUT_OF_MEMORY");
+		EXPECT_EQ(messages[1], "Method/Function Failed, returning: err");
+	}
+
+	// 1,023 messages wait; the 1,024th is dropped and the waiting ones stay in order.
+	{
+		ReportCapture capture;
+		send_text("many:1024");
+		ws_pump_until([&]() { return peer()->get_available_packet_count() >= 1023 && !capture.messages().empty(); }, [&]() { poll(); });
+		for (int i = 0; i < 20; i++) {
+			poll();
+		}
+		EXPECT_EQ(peer()->get_available_packet_count(), 1023);
+		std::vector<std::string> messages = capture.messages();
+		ASSERT_FALSE(messages.empty());
+		EXPECT_EQ(messages[0], "Condition ' p_info && _packets.space_left() < 1 ' is true. returned: ERR_OUT_OF_MEMORY");
+	}
+	ASSERT_TRUE(take(got, text));
+	EXPECT_EQ(got, "m0");
+	for (int i = 1; i < 1023; i++) {
+		ASSERT_TRUE(take(got, text));
+	}
+	EXPECT_EQ(got, "m1022");
+}
+
+TEST_F(WebSocketClientTest, ClosesCarryTheirCodeAndReasonBothWays) {
+	{
+		PythonWebSocketServer server({});
+		open(server);
+		send_text("close:4001:bye");
+		ASSERT_TRUE(ws_pump_until([&]() { return log.has("closed clean"); }, [&]() { poll(); }));
+		std::vector<std::string> expected = { "established default", "server_close 4001 bye", "closed clean" };
+		EXPECT_EQ(log.events, expected);
+		EXPECT_EQ(client->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
+	}
+	for (int length : { 123, 124 }) {
+		SCOPED_TRACE(length);
+		log.events.clear();
+		PythonWebSocketServer server({});
+		open(server);
+		std::string reason(size_t(length), 'r');
+		ReportCapture capture;
+		client->disconnect_from_host(4002, String(reason.c_str()));
+		EXPECT_EQ(client->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_CONNECTING);
+		ASSERT_TRUE(ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED; }, [&]() { poll(); }));
+		ASSERT_TRUE(ws_pump_until([&]() { return !server.log().empty() && server.log().back().rfind("closed", 0) == 0; }, [] {}, 3000));
+		if (length == 123) {
+			EXPECT_EQ(server.log().back(), "closed 4002 " + reason);
+			EXPECT_TRUE(capture.messages().empty());
+		} else {
+			// The reason does not fit a close frame: the connection still ends.
+			EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Condition ' len > 123 ' is true." });
+			EXPECT_EQ(server.log().back().rfind("closed 4002 ", 0), std::string::npos) << server.log().back();
+		}
+	}
+}
+
+TEST_F(WebSocketClientTest, AKilledConnectionClosesUncleanAndRefusedOnesFail) {
+	{
+		PythonWebSocketServer server({});
+		open(server);
+		send_text("kill");
+		ASSERT_TRUE(ws_pump_until([&]() { return log.has("closed unclean"); }, [&]() { poll(); }));
+	}
+	// Nothing listens on the port any more.
+	log.events.clear();
+	int port = 0;
+	{
+		PythonWebSocketServer gone({});
+		port = gone.port;
+	}
+	ASSERT_EQ(client->connect_to_url(String::utf8(("ws://127.0.0.1:" + std::to_string(port) + "/").c_str())), OK);
+	ASSERT_TRUE(ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED; }, [&]() { poll(); }));
+	EXPECT_EQ(log.events, std::vector<std::string>{ "error" });
+}
+
+TEST_F(WebSocketClientTest, SubProtocolsAreChosenByTheServer) {
+	PythonWebSocketServer server({ "--protocol", "chat", "--protocol", "game" });
+	open(server, { "game", "chat" });
+	ASSERT_FALSE(log.events.empty());
+	ASSERT_FALSE(server.log().empty());
+	EXPECT_EQ("established " + server.log()[0].substr(5), log.events.front());
+	EXPECT_NE(log.events.front(), "established default");
+}
+
+// A connect_to_host that records what the URL became.
+class URLRecordingClient : public WebSocketClient {
+public:
+	std::string host, path;
+	int port = -1;
+	bool ssl = false;
+	Error connect_to_host(String p_host, String p_path, uint16_t p_port, bool p_ssl, PoolVector<String> p_protocol) override {
+		host = ws_std(p_host);
+		path = ws_std(p_path);
+		port = p_port;
+		ssl = p_ssl;
+		return OK;
+	}
+	void disconnect_from_host(int p_code, String p_reason) override {}
+	IP_Address get_connected_host() const override { return IP_Address(); }
+	uint16_t get_connected_port() const override { return 0; }
+	ConnectionStatus get_connection_status() const override { return CONNECTION_DISCONNECTED; }
+	Ref<WebSocketPeer> get_peer(int p_peer_id) const override { return Ref<WebSocketPeer>(); }
+	void poll() override {}
+	int get_max_packet_size() const override { return 0; }
+};
+
+TEST(WebSocketClientURL, URLsBecomeHostPathPortAndTLS) {
+	ensure_websocket_registered();
+	struct Case {
+		const char *url;
+		bool ssl;
+		const char *host;
+		int port;
+		const char *path;
+	};
+	const Case cases[] = {
+		{ "ws://127.0.0.1", false, "127.0.0.1", 80, "/" },
+		{ "wss://127.0.0.1/chat?room=1", true, "127.0.0.1", 443, "/chat?room=1" },
+		{ "ws://127.0.0.1:9080/a/b", false, "127.0.0.1", 9080, "/a/b" },
+		{ "127.0.0.1:9080", false, "127.0.0.1", 9080, "/" },
+		{ "ws://127.0.0.1:", false, "127.0.0.1", 0, "/" },
+		{ "ws://[::1]:9080/", false, "[::1]:9080", 80, "/" },
+		{ "ftp://127.0.0.1/x", false, "ftp", 0, "//127.0.0.1/x" },
+	};
+	for (const Case &k : cases) {
+		SCOPED_TRACE(k.url);
+		Ref<URLRecordingClient> c = Ref<URLRecordingClient>(memnew(URLRecordingClient));
+		ASSERT_EQ(c->connect_to_url(k.url), OK);
+		EXPECT_EQ(c->ssl, k.ssl);
+		EXPECT_EQ(c->host, k.host);
+		EXPECT_EQ(c->port, k.port);
+		EXPECT_EQ(c->path, k.path);
+	}
+	// A port past 65535 would wrap onto another port.
+	Ref<URLRecordingClient> c = Ref<URLRecordingClient>(memnew(URLRecordingClient));
+	EXPECT_REPORTS(EXPECT_EQ(c->connect_to_url("ws://127.0.0.1:70000"), ERR_INVALID_PARAMETER), "Condition ' port < 0 || port > 65535 ' is true. returned: ERR_INVALID_PARAMETER");
+	EXPECT_EQ(c->port, -1);
+}
+
+} // namespace
