@@ -1708,8 +1708,6 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					goto vm_fail;
 				}
 				GET(dst, code[ip + 4 + argc]);
-				Variant::CallError ce;
-				Variant ret;
 				const int base_kind = int(unsigned(base_word) >> ADDRESS_KIND_SHIFT);
 				const CallSite site = { fn, op_ip, innermost_call_site };
 				innermost_call_site = &site;
@@ -1771,6 +1769,10 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 						DISPATCH();
 					}
 				}
+				// Declared past the inline road: its jumps back into the loop
+				// must not leave the scope of a value with a destructor.
+				Variant::CallError ce;
+				Variant ret;
 				// A call on self that goes straight to our own function needs
 				// no self value: it is made only where the call takes the
 				// general road or fails.
