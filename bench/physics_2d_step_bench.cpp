@@ -179,6 +179,21 @@ struct EngineWorld {
 
 	void step() { stepper.step(&space, PB_DT, 8); }
 
+	// The step's own stage clocks, summed over the timed steps: where the
+	// engine's time goes.
+	uint64_t stage_usec[Space2DSW::ELAPSED_TIME_MAX] = {};
+	void after_step() {
+		for (int i = 0; i < Space2DSW::ELAPSED_TIME_MAX; i++) {
+			stage_usec[i] += space.get_elapsed_time(Space2DSW::ElapsedTime(i));
+		}
+	}
+	void report_stages(benchmark::State &state, int p_steps) {
+		static const char *const names[Space2DSW::ELAPSED_TIME_MAX] = { "forces_ms", "islands_ms", "setup_ms", "solve_ms", "moves_ms" };
+		for (int i = 0; i < Space2DSW::ELAPSED_TIME_MAX; i++) {
+			state.counters[names[i]] = p_steps ? stage_usec[i] / 1000.0 / p_steps : 0;
+		}
+	}
+
 	// The fastest body, in m/s.
 	float max_speed() const {
 		float fastest = 0;
@@ -246,6 +261,8 @@ struct PeerWorld {
 	}
 
 	void step() { world.Step(PB_DT, 8, 3); }
+	void after_step() {}
+	void report_stages(benchmark::State &, int) {}
 
 	float max_speed() {
 		float fastest = 0;
@@ -285,6 +302,7 @@ void pb_run(benchmark::State &state, const PhysicsScene &p_scene) {
 	int steps = 0;
 	for (auto _ : state) {
 		world.step();
+		world.after_step();
 		steps++;
 		// A read of every velocity, a small part of a step on either side.
 		if (world.max_speed() > PB_REST_SPEED) {
@@ -293,6 +311,7 @@ void pb_run(benchmark::State &state, const PhysicsScene &p_scene) {
 	}
 	state.SetItemsProcessed(state.iterations());
 	world.report(state);
+	world.report_stages(state, steps);
 	state.counters["deepest_cm"] = pb_deepest_overlap(p_scene, world.placements()) * 100;
 	state.counters["settled_s"] = (PB_WARMUP + last_moving) * PB_DT;
 }

@@ -148,11 +148,12 @@ void BroadPhase2DHashGrid::_erase_partner(Element *p_elem, ID p_id) {
 }
 
 void BroadPhase2DHashGrid::_set_colliding(Element *p_elem, Partner &r_partner, bool p_colliding) {
-	r_partner.colliding = p_colliding;
+	r_partner.set_colliding(p_colliding);
+	Element *other = _element_of(r_partner);
 	bool found = false;
-	const int at = _find_partner(r_partner.element, p_elem->self, found);
+	const int at = _find_partner(other, p_elem->self, found);
 	FAIL_IF(!found);
-	r_partner.element->paired.ptrw()[at].colliding = p_colliding;
+	other->paired.ptrw()[at].set_colliding(p_colliding);
 }
 
 void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
@@ -164,8 +165,8 @@ void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
 		return;
 	}
 	PairData *pd = memnew(PairData);
-	p_elem->paired.insert(at, Partner{ p_with->self, p_with->slot, false, p_with, pd });
-	_insert_partner(p_with, Partner{ p_elem->self, p_elem->slot, false, p_elem, pd });
+	p_elem->paired.insert(at, Partner{ p_with->self, p_with->slot << 1, pd });
+	_insert_partner(p_with, Partner{ p_elem->self, p_elem->slot << 1, pd });
 }
 
 void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
@@ -177,7 +178,7 @@ void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
 	if (pd->rc > 0) {
 		return;
 	}
-	if (p_elem->paired[at].colliding && unpair_callback) {
+	if (p_elem->paired[at].colliding() && unpair_callback) {
 		unpair_callback(p_elem->owner, p_elem->subindex, p_with->owner, p_with->subindex, pd->ud, unpair_userdata);
 	}
 	memdelete(pd);
@@ -192,24 +193,25 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 		return;
 	}
 	Partner *partners = p_elem->paired.ptrw();
-	const Corners *box_of = boxes.ptr();
-	const Corners own = box_of[p_elem->slot];
+	const SlotRecord *slot_of = slots.ptr();
+	const Corners own = slot_of[p_elem->slot].box;
 	for (int i = 0; i < count; i++) {
 		Partner &partner = partners[i];
 		// Rect2::intersects without its branches: whether boxes overlap is
 		// as likely as not, and the test is all a partner costs.
-		const Corners &other = box_of[partner.slot];
+		const Corners &other = slot_of[partner.slot()].box;
 		const bool overlap = !(own.min_x >= other.max_x) & !(own.max_x <= other.min_x) & !(own.min_y >= other.max_y) & !(own.max_y <= other.min_y);
-		if (overlap == partner.colliding) {
+		if (overlap == partner.colliding()) {
 			continue;
 		}
 		PairData *pd = partner.data;
+		const Element *with = _element_of(partner);
 		if (!overlap) {
 			if (unpair_callback) {
-				unpair_callback(p_elem->owner, p_elem->subindex, partner.element->owner, partner.element->subindex, pd->ud, unpair_userdata);
+				unpair_callback(p_elem->owner, p_elem->subindex, with->owner, with->subindex, pd->ud, unpair_userdata);
 			}
 		} else if (pair_callback) {
-			pd->ud = pair_callback(p_elem->owner, p_elem->subindex, partner.element->owner, partner.element->subindex, pair_userdata);
+			pd->ud = pair_callback(p_elem->owner, p_elem->subindex, with->owner, with->subindex, pair_userdata);
 		}
 		_set_colliding(p_elem, partner, overlap);
 	}
@@ -283,7 +285,7 @@ void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_aabb, bool
 		// From the end: each attempt may take its partner off the list.
 		for (int i = p_elem->paired.size() - 1; i >= 0; i--) {
 			if (i < p_elem->paired.size()) {
-				_unpair_attempt(p_elem, p_elem->paired[i].element);
+				_unpair_attempt(p_elem, _element_of(p_elem->paired[i]));
 			}
 		}
 		Map<ID, RC>::Element *L = large_elements.find(p_elem->self);
@@ -343,10 +345,11 @@ BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, i
 		e.slot = free_slots[free_slots.size() - 1];
 		free_slots.remove(free_slots.size() - 1);
 	} else {
-		e.slot = boxes.size();
-		boxes.push_back(Corners());
+		e.slot = slots.size();
+		slots.push_back(SlotRecord());
 	}
-	element_map.insert(current, e);
+	Map<ID, Element>::Element *E = element_map.insert(current, e);
+	slots.ptrw()[e.slot] = SlotRecord{ Corners(), &E->get() };
 	return current;
 }
 
@@ -373,7 +376,7 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 		}
 	}
 	e.aabb = aabb;
-	boxes.set(e.slot, Corners{ aabb.position.x, aabb.position.y, aabb.position.x + aabb.size.x, aabb.position.y + aabb.size.y });
+	slots.ptrw()[e.slot].box = Corners{ aabb.position.x, aabb.position.y, aabb.position.x + aabb.size.x, aabb.position.y + aabb.size.y };
 	_check_motion(&e);
 }
 
@@ -402,7 +405,7 @@ void BroadPhase2DHashGrid::remove(ID p_id) {
 	if (_is_placed(e.aabb)) {
 		_exit_grid(&e, e.aabb, e._static);
 	}
-	boxes.set(e.slot, Corners());
+	slots.ptrw()[e.slot] = SlotRecord();
 	free_slots.push_back(e.slot);
 	element_map.erase(E);
 }

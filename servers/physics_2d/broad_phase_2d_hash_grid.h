@@ -35,15 +35,18 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 	};
 
 	// Whether the boxes overlap is kept in both partners' entries (set
-	// together), and the partner's box is read from the dense box array: a
-	// move checks every partner, and this way it reads only its own list and
-	// one small array.
+	// together), and the partner's box is read from the dense slot array: a
+	// move checks every partner, and this way it streams its own list of
+	// 16-byte entries and reads one small array.
 	struct Partner {
 		ID id = 0;
-		uint32_t slot = 0;
-		bool colliding = false;
-		Element *element = nullptr;
+		// The partner's slot, shifted up by one; the low bit is the overlap.
+		uint32_t slot_bits = 0;
 		PairData *data = nullptr;
+
+		uint32_t slot() const { return slot_bits >> 1; }
+		bool colliding() const { return slot_bits & 1; }
+		void set_colliding(bool p_colliding) { slot_bits = (slot_bits & ~uint32_t(1)) | uint32_t(p_colliding); }
 	};
 
 	struct Element {
@@ -94,9 +97,15 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 		real_t min_x = 0, min_y = 0, max_x = 0, max_y = 0;
 	};
 
+	// What a partner's slot gives: the element's box, a copy of its aabb,
+	// and the element itself.
+	struct SlotRecord {
+		Corners box;
+		Element *element = nullptr;
+	};
+
 	Map<ID, Element> element_map;
-	// Every element's box by slot, a copy of its aabb.
-	Vector<Corners> boxes;
+	Vector<SlotRecord> slots;
 	Vector<uint32_t> free_slots;
 	Map<ID, RC> large_elements;
 	ID current = 0;
@@ -124,7 +133,8 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 	static void _insert_partner(Element *p_elem, const Partner &p_partner);
 	static void _erase_partner(Element *p_elem, ID p_id);
 	// Marks the pair in both partners' entries.
-	static void _set_colliding(Element *p_elem, Partner &r_partner, bool p_colliding);
+	void _set_colliding(Element *p_elem, Partner &r_partner, bool p_colliding);
+	Element *_element_of(const Partner &p_partner) const { return slots[p_partner.slot()].element; }
 	void _pair_attempt(Element *p_elem, Element *p_with);
 	void _unpair_attempt(Element *p_elem, Element *p_with);
 	void _check_motion(Element *p_elem);
