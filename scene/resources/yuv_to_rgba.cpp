@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace yuv_to_rgba {
 
 namespace {
@@ -71,27 +75,154 @@ inline void put_pixel(uint8_t *p_dst, uint32_t p_sum) {
 	p_dst[3] = 255;
 }
 
+#if defined(__SSE2__)
+// The same sums sixteen pixels at a time. Every table entry is an exact
+// integer function of its input, (x K + C) >> S with the constants below
+// (checked for every input), and the fix-up of the packed form is a clamp to
+// 0-255, which packing with unsigned saturation does.
+struct LinearTerm {
+	__m128i k_c; // K in the low and C in the high half of each 32-bit lane.
+	int shift;
+};
+
+inline LinearTerm linear_term(int p_k, int p_c, int p_shift) {
+	return { _mm_set1_epi32(int32_t((uint32_t(uint16_t(p_c)) << 16) | uint16_t(p_k))), p_shift };
+}
+
+// (x K + C) >> S of eight 16-bit values, in 32-bit lanes.
+inline __m128i apply_term(__m128i p_x, const LinearTerm &p_term) {
+	const __m128i one = _mm_set1_epi16(1);
+	__m128i lo = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(p_x, one), p_term.k_c), p_term.shift);
+	__m128i hi = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(p_x, one), p_term.k_c), p_term.shift);
+	return _mm_packs_epi32(lo, hi);
+}
+
+struct ChromaTerms {
+	__m128i red[2], green[2], blue[2]; // Sixteen pixels' worth, low then high.
+};
+
+struct Terms {
+	LinearTerm luma_green = linear_term(19071, 4061, 13);
+	LinearTerm cr_red = linear_term(26149, 8209, 14);
+	LinearTerm cr_green = linear_term(-26641, 8167, 14);
+	LinearTerm cb_blue = linear_term(4133, 1023, 11);
+	LinearTerm cb_green = linear_term(-3203, 2037, 12);
+};
+
+// The chroma terms of eight chroma samples.
+inline void chroma_terms(const Terms &p_terms, const uint8_t *p_cr, const uint8_t *p_cb, __m128i &r_red, __m128i &r_green, __m128i &r_blue) {
+	const __m128i zero = _mm_setzero_si128();
+	const __m128i c128 = _mm_set1_epi16(128);
+	__m128i cr = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p_cr)), zero), c128);
+	// A Cb of 0 reads as 1, as in the table.
+	__m128i cb = _mm_sub_epi16(_mm_max_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p_cb)), zero), _mm_set1_epi16(1)), c128);
+	r_red = apply_term(cr, p_terms.cr_red);
+	r_green = _mm_add_epi16(apply_term(cr, p_terms.cr_green), apply_term(cb, p_terms.cb_green));
+	r_blue = apply_term(cb, p_terms.cb_blue);
+}
+
+// Sixteen chroma terms for sixteen pixels: each of eight shared by a pixel
+// pair (X_SHIFT 1), or one a pixel.
+template <int X_SHIFT>
+inline void chroma_chunk(const Terms &p_terms, const uint8_t *p_cr, const uint8_t *p_cb, ChromaTerms &r_terms) {
+	__m128i red, green, blue;
+	chroma_terms(p_terms, p_cr, p_cb, red, green, blue);
+	if (X_SHIFT) {
+		r_terms.red[0] = _mm_unpacklo_epi16(red, red);
+		r_terms.red[1] = _mm_unpackhi_epi16(red, red);
+		r_terms.green[0] = _mm_unpacklo_epi16(green, green);
+		r_terms.green[1] = _mm_unpackhi_epi16(green, green);
+		r_terms.blue[0] = _mm_unpacklo_epi16(blue, blue);
+		r_terms.blue[1] = _mm_unpackhi_epi16(blue, blue);
+	} else {
+		r_terms.red[0] = red;
+		r_terms.green[0] = green;
+		r_terms.blue[0] = blue;
+		chroma_terms(p_terms, p_cr + 8, p_cb + 8, r_terms.red[1], r_terms.green[1], r_terms.blue[1]);
+	}
+}
+
+// Sixteen pixels of one row.
+inline void luma_chunk(const Terms &p_terms, const uint8_t *p_y, const ChromaTerms &p_chroma, uint8_t *p_dst) {
+	const __m128i zero = _mm_setzero_si128();
+	// Luma read as 16..235, from 0.
+	__m128i y8 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p_y));
+	y8 = _mm_sub_epi8(_mm_min_epu8(_mm_max_epu8(y8, _mm_set1_epi8(16)), _mm_set1_epi8(char(235))), _mm_set1_epi8(16));
+	__m128i y16[2] = { _mm_unpacklo_epi8(y8, zero), _mm_unpackhi_epi8(y8, zero) };
+	__m128i red[2], green[2], blue[2];
+	for (int h = 0; h < 2; h++) {
+		// (y 298 + 126) >> 8 stays inside 16 unsigned bits for y up to 219.
+		__m128i luma = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(y16[h], _mm_set1_epi16(298)), _mm_set1_epi16(126)), 8);
+		red[h] = _mm_add_epi16(luma, p_chroma.red[h]);
+		blue[h] = _mm_add_epi16(luma, p_chroma.blue[h]);
+		// Green is summed in halves.
+		green[h] = _mm_srai_epi16(_mm_add_epi16(apply_term(y16[h], p_terms.luma_green), p_chroma.green[h]), 1);
+	}
+	__m128i r8 = _mm_packus_epi16(red[0], red[1]);
+	__m128i g8 = _mm_packus_epi16(green[0], green[1]);
+	__m128i b8 = _mm_packus_epi16(blue[0], blue[1]);
+	__m128i a8 = _mm_set1_epi8(char(255));
+	__m128i rg_lo = _mm_unpacklo_epi8(r8, g8);
+	__m128i rg_hi = _mm_unpackhi_epi8(r8, g8);
+	__m128i ba_lo = _mm_unpacklo_epi8(b8, a8);
+	__m128i ba_hi = _mm_unpackhi_epi8(b8, a8);
+	__m128i *dst = reinterpret_cast<__m128i *>(p_dst);
+	_mm_storeu_si128(dst, _mm_unpacklo_epi16(rg_lo, ba_lo));
+	_mm_storeu_si128(dst + 1, _mm_unpackhi_epi16(rg_lo, ba_lo));
+	_mm_storeu_si128(dst + 2, _mm_unpacklo_epi16(rg_hi, ba_hi));
+	_mm_storeu_si128(dst + 3, _mm_unpackhi_epi16(rg_hi, ba_hi));
+}
+#endif
+
+// The pixels from p_x to the end of one row, one packed sum each; with
+// shared chroma columns, pixels go in pairs that add one chroma sum to two
+// luma entries.
+template <int X_SHIFT>
+inline void convert_row_tail(uint8_t *p_dst, const uint8_t *p_y, const uint8_t *p_cr, const uint8_t *p_cb, int p_x, int p_width) {
+	int x = p_x;
+	if (X_SHIFT) {
+		for (; x + 1 < p_width; x += 2) {
+			uint32_t chroma = tables[256 + p_cr[x >> 1]] + tables[512 + p_cb[x >> 1]];
+			put_pixel(p_dst + 4 * x, tables[p_y[x]] + chroma);
+			put_pixel(p_dst + 4 * x + 4, tables[p_y[x + 1]] + chroma);
+		}
+	}
+	for (; x < p_width; x++) {
+		put_pixel(p_dst + 4 * x, tables[p_y[x]] + tables[256 + p_cr[x >> X_SHIFT]] + tables[512 + p_cb[x >> X_SHIFT]]);
+	}
+}
+
 // One routine for the three layouts: chroma columns and rows at x >> X_SHIFT
-// and y >> Y_SHIFT. With shared chroma columns, pixels go in pairs that add
-// one chroma sum to two luma entries.
+// and y >> Y_SHIFT. The rows that share a chroma row are converted together,
+// so each chroma chunk is worked out once for them.
 template <int X_SHIFT, int Y_SHIFT>
 void convert(uint8_t *p_dst, const uint8_t *p_y, const uint8_t *p_cr, const uint8_t *p_cb, int p_width, int p_height, int p_y_stride, int p_chroma_stride, int p_dst_stride) {
-	for (int row = 0; row < p_height; row++) {
-		const uint8_t *y = p_y + int64_t(row) * p_y_stride;
+#if defined(__SSE2__)
+	const Terms terms;
+#endif
+	for (int row = 0; row < p_height; row += 1 << Y_SHIFT) {
+		const int rows = p_height - row < (1 << Y_SHIFT) ? p_height - row : (1 << Y_SHIFT);
 		int64_t chroma_row = int64_t(row >> Y_SHIFT) * p_chroma_stride;
 		const uint8_t *cr = p_cr + chroma_row;
 		const uint8_t *cb = p_cb + chroma_row;
-		uint8_t *dst = p_dst + int64_t(row) * p_dst_stride;
+		const uint8_t *y[2];
+		uint8_t *dst[2];
+		for (int r = 0; r < rows; r++) {
+			y[r] = p_y + int64_t(row + r) * p_y_stride;
+			dst[r] = p_dst + int64_t(row + r) * p_dst_stride;
+		}
 		int x = 0;
-		if (X_SHIFT) {
-			for (; x + 1 < p_width; x += 2) {
-				uint32_t chroma = tables[256 + cr[x >> 1]] + tables[512 + cb[x >> 1]];
-				put_pixel(dst + 4 * x, tables[y[x]] + chroma);
-				put_pixel(dst + 4 * x + 4, tables[y[x + 1]] + chroma);
+#if defined(__SSE2__)
+		for (; x + 16 <= p_width; x += 16) {
+			ChromaTerms chroma;
+			chroma_chunk<X_SHIFT>(terms, cr + (x >> X_SHIFT), cb + (x >> X_SHIFT), chroma);
+			for (int r = 0; r < rows; r++) {
+				luma_chunk(terms, y[r] + x, chroma, dst[r] + 4 * x);
 			}
 		}
-		for (; x < p_width; x++) {
-			put_pixel(dst + 4 * x, tables[y[x]] + tables[256 + cr[x >> X_SHIFT]] + tables[512 + cb[x >> X_SHIFT]]);
+#endif
+		for (int r = 0; r < rows; r++) {
+			convert_row_tail<X_SHIFT>(dst[r], y[r], cr, cb, x, p_width);
 		}
 	}
 }
