@@ -2,12 +2,14 @@
 // through a WebM playback (parse, decode, colour conversion and texture
 // upload of every frame) against ffmpeg demuxing the same file, decoding it
 // with the same libvpx and converting each frame to RGBA with swscale (the
-// peer; aim: within 1.2x).
+// peer; aim: within 1.2x). The textures keep no frame, as a game's storage
+// keeps none of a streaming texture.
 #include "bench_engine.h"
 #include "bench_pair.h"
 
 #include "core/os/os.h"
 #include "modules/webm/video_stream_playback_webm.h"
+#include "tests/support/recording_visual_server.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -54,6 +56,12 @@ void webm_playback_engine(benchmark::State &state, bool p_vp9) {
 		state.SkipWithError("ffmpeg could not make the file");
 		return;
 	}
+	// A game's GLES2 storage keeps no image of a streaming texture: the
+	// frame buffer is not held from one frame to the next.
+	tandu_test::RecordingVisualServer *server = dynamic_cast<tandu_test::RecordingVisualServer *>(DodazoRuzudu::get_singleton());
+	if (server) {
+		server->keep_streaming_images = false;
+	}
 	int frames = 0;
 	for (auto _ : state) {
 		Ref<VideoStreamPlaybackWebm> playback;
@@ -67,6 +75,9 @@ void webm_playback_engine(benchmark::State &state, bool p_vp9) {
 			playback->update(1.0f / WEBM_BENCH_FPS);
 			frames++;
 		}
+	}
+	if (server) {
+		server->keep_streaming_images = true;
 	}
 	state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
 }

@@ -100,6 +100,10 @@ public:
 		Ref<Image> image;
 	};
 
+	// Off: textures used for streaming keep no image, as the GLES2 storage of
+	// a game keeps none (so a video's frame buffer is not held between frames).
+	bool keep_streaming_images = true;
+
 	struct Surface {
 		uint32_t format = 0;
 		PrimitiveType primitive = PRIMITIVE_POINTS;
@@ -148,6 +152,10 @@ public:
 	}
 	void texture_set_data(RID p_texture, const Ref<Image> &p_image, int p_layer) override {
 		_record("texture_set_data");
+		if (!keep_streaming_images && (textures[p_texture].flags & TEXTURE_FLAG_USED_FOR_STREAMING)) {
+			textures[p_texture].image = Ref<Image>();
+			return;
+		}
 		textures[p_texture].image = p_image;
 	}
 	Ref<Image> texture_get_data(RID p_texture, int p_layer) const override {
