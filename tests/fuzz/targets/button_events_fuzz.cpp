@@ -1,4 +1,5 @@
-// Random event streams into every button kind through a root viewport: mouse
+// Random event streams into every button kind (the menu and option buttons
+// opening their lists) through a root viewport: mouse
 // presses and releases of any index inside and outside, motion, accept keys
 // with echoes, a shortcut key, focus loss, hiding, disabling, group changes
 // and mode switches between events. The press state must stay consistent:
@@ -15,6 +16,9 @@
 #include "core/os/keyboard.h"
 #include "scene/gui/base_button.h"
 #include "scene/gui/button_group.h"
+#include "scene/gui/menu_button.h"
+#include "scene/gui/option_button.h"
+#include "scene/gui/popup_menu.h"
 #include "scene/gui/shortcut.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
@@ -26,7 +30,7 @@ namespace {
 // Keeps each input quick.
 constexpr int BUTTON_EVENTS_MAX_STEPS = 256;
 
-const char *const BUTTON_EVENT_KINDS[] = { "Button", "ToolButton", "CheckBox", "CheckButton", "LinkButton", "TextureButton" };
+const char *const BUTTON_EVENT_KINDS[] = { "Button", "ToolButton", "CheckBox", "CheckButton", "LinkButton", "TextureButton", "MenuButton", "OptionButton" };
 constexpr int BUTTON_EVENT_KIND_COUNT = sizeof(BUTTON_EVENT_KINDS) / sizeof(BUTTON_EVENT_KINDS[0]);
 
 } // namespace
@@ -57,10 +61,15 @@ TANDU_FUZZ_TARGET(button_events) {
 	BaseButton *buttons[BUTTON_EVENT_KIND_COUNT];
 	for (int i = 0; i < BUTTON_EVENT_KIND_COUNT; i++) {
 		buttons[i] = Object::cast_to<BaseButton>(ClassDB::instance(BUTTON_EVENT_KINDS[i]));
-		buttons[i]->set_position(Point2(10 + 40 * i, 10));
-		buttons[i]->set_size(Size2(36, 30));
+		buttons[i]->set_position(Point2(4 + 31 * i, 10));
+		buttons[i]->set_size(Size2(28, 30));
 		buttons[i]->set_shortcut(shortcut);
 		root->add_child(buttons[i]);
+	}
+	// The menu and option buttons open lists that the events then reach.
+	for (int i = 0; i < 3; i++) {
+		Object::cast_to<MenuButton>(buttons[BUTTON_EVENT_KIND_COUNT - 2])->get_popup()->add_item("entry", i);
+		Object::cast_to<OptionButton>(buttons[BUTTON_EVENT_KIND_COUNT - 1])->add_item("choice");
 	}
 
 	for (size_t at = 0; at + 2 <= size && at / 2 < BUTTON_EVENTS_MAX_STEPS; at += 2) {
