@@ -10,6 +10,7 @@
 #include "core/project_settings.h"
 #include "scene/3d/soft_body_dodazo_ruzudu_handler.h"
 #include "scene/resources/mesh.h"
+#include "servers/physics_direct_space_state.h"
 #include "support/test_os.h"
 
 #include <BulletSoftBody/btSoftBodyHelpers.h>
@@ -407,6 +408,11 @@ TEST_F(BulletSoftBodies, ClothFallsOntoABoxAndRestsOnIt) {
 		EXPECT_GT(at.y, -0.02) << node;
 		EXPECT_LT(at.y, 0.1) << node;
 	}
+	// Rays find the cloth before the box under it.
+	PhysicsDirectSpaceState::RayResult hit;
+	ASSERT_TRUE(server->space_get_direct_state(space)->intersect_ray(Vector3(0.1, 3, 0.1), Vector3(0.1, -3, 0.1), hit));
+	EXPECT_EQ(hit.rid, cloth);
+	EXPECT_NEAR(hit.position.y, 0, 0.1);
 	server->free(cloth);
 	server->free(box);
 	server->free(box_shape);
