@@ -27,6 +27,7 @@ void SoftBodyBullet::reload_body() {
 void SoftBodyBullet::set_space(SpaceBullet *p_space) {
 	if (space) {
 		space->remove_soft_body(this);
+		space->forget_soft_body(this);
 	}
 	space = p_space;
 	if (space) {

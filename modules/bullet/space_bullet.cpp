@@ -185,6 +185,9 @@ void SpaceBullet::reload_collision_filters(RigidBodyBullet *p_body) {
 }
 
 void SpaceBullet::add_soft_body(SoftBodyBullet *p_body) {
+	if (soft_bodies.find(p_body) == -1) {
+		soft_bodies.push_back(p_body);
+	}
 	if (!is_using_soft_world()) {
 		REPORT_ERROR("This soft body can't be added to non soft world");
 		return;
@@ -194,6 +197,10 @@ void SpaceBullet::add_soft_body(SoftBodyBullet *p_body) {
 		bt_body->m_worldInfo = soft_body_world_info;
 		static_cast<btSoftRigidDynamicsWorld *>(dynamicsWorld)->addSoftBody(bt_body, int(p_body->get_collision_layer()), int(p_body->get_collision_mask()));
 	}
+}
+
+void SpaceBullet::forget_soft_body(SoftBodyBullet *p_body) {
+	soft_bodies.erase(p_body);
 }
 
 void SpaceBullet::remove_soft_body(SoftBodyBullet *p_body) {
@@ -244,6 +251,9 @@ void SpaceBullet::remove_all_collision_objects() {
 		btCollisionObject *btObj = dynamicsWorld->getCollisionObjectArray()[i];
 		CollisionObjectBullet *colObj = static_cast<CollisionObjectBullet *>(btObj->getUserPointer());
 		colObj->set_space(nullptr);
+	}
+	while (soft_bodies.size()) {
+		soft_bodies[soft_bodies.size() - 1]->set_space(nullptr);
 	}
 }
 

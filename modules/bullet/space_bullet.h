@@ -58,6 +58,10 @@ class SpaceBullet : public RIDBullet {
 	Vector<AreaBullet *> areas;
 	// The joints in the world, detached when the space goes first.
 	Vector<ConstraintBullet *> constraints;
+	// Soft bodies placed here, with or without a Bullet body in the world
+	// (before their mesh, or refused by a world without soft bodies): they
+	// too leave when the space goes first.
+	Vector<SoftBodyBullet *> soft_bodies;
 	Vector<Vector3> contactDebug;
 	int contactDebugCount = 0;
 	real_t delta_time = 0;
@@ -121,6 +125,8 @@ public:
 
 	void add_soft_body(SoftBodyBullet *p_body);
 	void remove_soft_body(SoftBodyBullet *p_body);
+	// The soft body is no longer placed here (it leaves by set_space).
+	void forget_soft_body(SoftBodyBullet *p_body);
 	void reload_collision_filters(SoftBodyBullet *p_body);
 
 	void add_constraint(ConstraintBullet *p_constraint, bool p_disable_collisions_between_linked_bodies = false);

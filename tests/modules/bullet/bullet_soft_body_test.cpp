@@ -418,4 +418,28 @@ TEST_F(BulletSoftBodies, ClothFallsOntoABoxAndRestsOnIt) {
 	server->free(box_shape);
 }
 
+TEST_F(BulletSoftBodies, ASpaceFreedFirstLetsGoOfItsSoftBodies) {
+	// Placed without a mesh, and with one: neither keeps the freed space.
+	const RID other = server->space_create();
+	const RID bare = server->soft_body_create(false);
+	const RID built = server->soft_body_create(false);
+	server->soft_body_set_space(bare, other);
+	server->soft_body_set_space(built, other);
+	server->soft_body_set_mesh(built, soft_test_mesh({ Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 0, 1) }, { 0, 1, 2 }));
+	server->free(other);
+	for (RID body : { bare, built }) {
+		EXPECT_EQ(server->soft_body_get_space(body), RID());
+		EXPECT_EQ(soft(body)->get_space(), nullptr);
+	}
+	// Both go on working in another space.
+	server->soft_body_set_mesh(bare, soft_test_mesh({ Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 0, 1) }, { 0, 1, 2 }));
+	server->soft_body_set_space(bare, space);
+	server->soft_body_set_space(built, space);
+	EXPECT_EQ(server->get_space(space)->get_num_collision_objects(), 2);
+	server->step(STEP);
+	server->free(bare);
+	server->free(built);
+	EXPECT_EQ(server->get_space(space)->get_num_collision_objects(), 0);
+}
+
 } // namespace bullet_soft_body_test
