@@ -116,6 +116,13 @@ TEST_F(BulletSoftBodies, NewBodiesKeepTheirSettingsWithoutAMesh) {
 	EXPECT_EQ(server->soft_body_get_space(body), space);
 	EXPECT_NO_REPORT(server->soft_body_set_space(body, space));
 	server->free(body);
+	// An asleep start asked for at creation holds once the body is built.
+	const RID sleeper = server->soft_body_create(true);
+	server->soft_body_set_space(sleeper, space);
+	server->soft_body_set_mesh(sleeper, soft_test_mesh({ Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 0, 1) }, { 0, 1, 2 }));
+	ASSERT_NE(soft(sleeper)->get_bt_soft_body(), nullptr);
+	EXPECT_EQ(soft(sleeper)->get_bt_soft_body()->getActivationState(), WANTS_DEACTIVATION);
+	server->free(sleeper);
 	EXPECT_REPORT(EXPECT_EQ(server->soft_body_get_total_mass(body), 0), "Condition ' !body ' is true. returned: 0.f");
 	EXPECT_REPORT(EXPECT_EQ(server->soft_body_get_point_global_position(body, 0), Vector3()), "Condition ' !body ' is true. returned: Vector3(0., 0., 0.)");
 	EXPECT_REPORT(EXPECT_EQ(server->soft_body_get_vertex_position(body, 0), Vector3()), "Condition ' !body ' is true. returned: pos");
