@@ -58,4 +58,32 @@ TEST(BulletExecutableTest, ACapsuleSlidesIntoAWallAnAreaCountsABoxAndAFlapSwings
 	EXPECT_STREQ(server, "BulletPhysicsServer") << written;
 }
 
+// The same through the 3D physics nodes: a KinematicBody capsule runs
+// move_and_slide into the wall, an Area's signals count the falling box, a
+// RigidBody flap hangs on a hinge made through the server.
+TEST(BulletExecutableTest, NodesSlideIntoAWallCountABoxAndSwingAFlap) {
+	tandu_test::TempDir dir;
+	const std::string data_home = dir.file("data");
+	mkdir(data_home.c_str(), 0700);
+	const std::string command = "cd '" + dir.path() + "' && XDG_DATA_HOME='" + data_home + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 60 '" + TANDU_EXECUTABLE + "' --path '" + tandu_test::data_path("projects/bullet_nodes") + "' --fixed-fps 60 2>&1";
+	std::string output;
+	ASSERT_TRUE(tandu_test::run_command(command, &output)) << output;
+	EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+	const std::string written = tandu_test::read_file(data_home + "/tandu/app_userdata/Bullet Nodes/nodes.txt");
+	double x = 0, y = 0, flap_angle = 0;
+	int entered = -1, left = -1;
+	char on_wall[16] = {};
+	char server[64] = {};
+	ASSERT_EQ(std::sscanf(written.c_str(), "player_x %lf\nplayer_y %lf\non_wall %15s\nentered %d\nleft %d\nflap_angle %lf\nserver %63s", &x, &y, on_wall, &entered, &left, &flap_angle, server), 7) << written;
+	// Against the wall's face at x = 3 with its radius of 0.4, standing on
+	// the floor (half height 1).
+	EXPECT_NEAR(x, 2.6, 0.02) << written;
+	EXPECT_NEAR(y, 1, 0.02) << written;
+	EXPECT_STREQ(on_wall, "True") << written;
+	EXPECT_EQ(entered, 1) << written;
+	EXPECT_EQ(left, 1) << written;
+	EXPECT_NEAR(flap_angle, -1, 0.05) << written;
+	EXPECT_STREQ(server, "BulletPhysicsServer") << written;
+}
+
 } // namespace bullet_executable_test
