@@ -57,6 +57,7 @@ Error LWSClient::connect_to_host(String p_host, String p_path, uint16_t p_port, 
 	if (p_ssl) {
 		i.ssl_connection = LCCSCF_USE_SSL;
 		if (!verify_ssl) {
+			REPORT_WARNING("The server's certificate is not verified (verify_ssl is off): anyone on the way can read and change this connection");
 			i.ssl_connection |= LCCSCF_ALLOW_SELFSIGNED;
 		}
 	} else {

@@ -223,7 +223,9 @@ void WebSocketMultiplayerPeer::_process_multiplayer(Ref<WebSocketPeer> p_peer, u
 	if (is_server()) {
 		FAIL_IF(type != SYS_NONE);
 		FAIL_IF(from != p_peer_id);
-		FAIL_IF(to > 1 && !_peer_map.has(to));
+		if (to > 1) {
+			FAIL_IF(!_peer_map.has(to));
+		}
 
 		_server_relay(int32_t(from), to, in_buffer, uint32_t(size));
 

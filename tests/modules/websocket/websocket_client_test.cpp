@@ -3,6 +3,8 @@
 
 #include "core/project_settings.h"
 
+#include "support/shell_command.h"
+
 #include "support/test_os.h"
 #include "websocket_test_util.h"
 
@@ -260,6 +262,90 @@ TEST(WebSocketClientURL, URLsBecomeHostPathPortAndTLS) {
 	Ref<URLRecordingClient> c = Ref<URLRecordingClient>(memnew(URLRecordingClient));
 	EXPECT_REPORTS(EXPECT_EQ(c->connect_to_url("ws://127.0.0.1:70000"), ERR_INVALID_PARAMETER), "Condition ' port < 0 || port > 65535 ' is true. returned: ERR_INVALID_PARAMETER");
 	EXPECT_EQ(c->port, -1);
+}
+
+} // namespace
+
+namespace {
+
+class WebSocketTLSTest : public WebSocketClientTest {
+protected:
+	ProjectSettings *own_settings = nullptr;
+	TempDir certs;
+
+	void SetUp() override {
+		WebSocketClientTest::SetUp();
+		own_settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+		ProjectSettings::get_singleton()->set("network/ssl/certificates", "");
+		std::string out;
+		ASSERT_TRUE(run_command("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+						certs.file("key.pem") + "' -out '" + certs.file("cert.pem") + "' 2>&1",
+				&out))
+				<< out;
+	}
+	void TearDown() override {
+		WebSocketClientTest::TearDown();
+		ProjectSettings::get_singleton()->set("network/ssl/certificates", "");
+		if (own_settings) {
+			memdelete(own_settings);
+		}
+	}
+	// Whether a wss connection to the server opens, and the reports made.
+	bool opens(const PythonWebSocketServer &p_server, std::vector<std::string> &r_reports) {
+		ReportCapture capture;
+		log.events.clear();
+		Error err = client->connect_to_url(String::utf8(p_server.url("wss").c_str()));
+		bool opened = false;
+		if (err == OK) {
+			ws_pump_until([&]() { return client->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTING; }, [&]() { poll(); });
+			opened = client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED;
+		}
+		r_reports = capture.messages();
+		if (opened) {
+			client->disconnect_from_host();
+			ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED; }, [&]() { poll(); });
+		}
+		return opened;
+	}
+};
+
+TEST_F(WebSocketTLSTest, ASelfSignedServerIsTrustedOnlyWhenTheProjectNamesIt) {
+	PythonWebSocketServer server({ "--cert", certs.file("cert.pem"), "--key", certs.file("key.pem") });
+	ASSERT_GT(server.port, 0);
+	std::vector<std::string> reports;
+
+	// The engine's bundle does not hold it.
+	EXPECT_FALSE(opens(server, reports));
+	EXPECT_EQ(log.events, std::vector<std::string>{ "error" });
+
+	ProjectSettings::get_singleton()->set("network/ssl/certificates", String::utf8(certs.file("cert.pem").c_str()));
+	EXPECT_TRUE(opens(server, reports));
+	EXPECT_TRUE(reports.empty()) << reports.front();
+	std::string got;
+	bool text;
+	ASSERT_EQ(client->connect_to_url(String::utf8(server.url("wss").c_str())), OK);
+	ASSERT_TRUE(ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_CONNECTED; }, [&]() { poll(); }));
+	send_text("over tls");
+	ASSERT_TRUE(take(got, text));
+	EXPECT_EQ(got, "over tls");
+	client->disconnect_from_host();
+	ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED; }, [&]() { poll(); });
+
+	// A file that cannot be read trusts nothing: refused at once.
+	ProjectSettings::get_singleton()->set("network/ssl/certificates", String::utf8((certs.file("cert.pem") + ".missing").c_str()));
+	ReportCapture capture;
+	EXPECT_EQ(client->connect_to_url(String::utf8(server.url("wss").c_str())), ERR_CANT_CONNECT);
+	EXPECT_EQ(client->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
+	std::vector<std::string> messages = capture.messages();
+	ASSERT_FALSE(messages.empty());
+	EXPECT_EQ(messages.back(), "Method/Function Failed, returning: ERR_CANT_CONNECT No trusted certificate loaded: the server's certificate cannot be verified");
+
+	// Without verification, with its warning.
+	ProjectSettings::get_singleton()->set("network/ssl/certificates", "");
+	client->set_verify_ssl_enabled(false);
+	EXPECT_TRUE(opens(server, reports));
+	ASSERT_EQ(reports.size(), 1u);
+	EXPECT_EQ(reports[0].rfind("The server's certificate is not verified", 0), 0u);
 }
 
 } // namespace

@@ -1,0 +1,191 @@
+#include "modules/websocket/websocket_server.h"
+
+#include "support/shell_command.h"
+#include "support/test_os.h"
+#include "websocket_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <thread>
+
+using namespace tandu_test;
+
+namespace {
+
+int websocket_free_tcp_port() {
+	int fd = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in a = {};
+	a.sin_family = AF_INET;
+	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t len = sizeof(a);
+	bind(fd, (sockaddr *)&a, len);
+	getsockname(fd, (sockaddr *)&a, &len);
+	close(fd);
+	return ntohs(a.sin_port);
+}
+
+// A Python client run in a thread while the server is polled here.
+struct PythonClientRun {
+	std::thread thread;
+	ChildRun result;
+	bool done = false;
+
+	explicit PythonClientRun(const std::vector<std::string> &p_args) {
+		thread = std::thread([this, p_args] {
+			std::vector<std::string> args = { data_path("websocket/ws_peer.py"), "client" };
+			args.insert(args.end(), p_args.begin(), p_args.end());
+			result = run_child_process("/usr/bin/python3", args, "/tmp", {}, 20);
+			done = true;
+		});
+	}
+	~PythonClientRun() {
+		if (thread.joinable()) {
+			thread.join();
+		}
+	}
+};
+
+class WebSocketServerTest : public ::testing::Test {
+protected:
+	Ref<WebSocketServer> server;
+	WebSocketSignalLog log;
+	int port = 0;
+
+	static void SetUpTestSuite() { ensure_websocket_registered(); }
+
+	void SetUp() override {
+		server = Ref<WebSocketServer>(WebSocketServer::create());
+		ASSERT_TRUE(server.is_valid());
+		log.watch_server(server.ptr());
+		server->set_bind_ip(IP_Address("127.0.0.1"));
+		port = websocket_free_tcp_port();
+	}
+	void TearDown() override {
+		server->stop();
+		server.unref();
+	}
+	void poll() {
+		if (server->is_listening()) {
+			server->poll();
+		}
+	}
+	bool serve_until(PythonClientRun &p_run, int p_msec = 10000) {
+		bool ok = ws_pump_until([&]() { return p_run.done; }, [&]() { poll(); }, p_msec);
+		for (int i = 0; i < 20; i++) {
+			poll();
+		}
+		return ok;
+	}
+	std::string url() const { return "ws://127.0.0.1:" + std::to_string(port) + "/"; }
+};
+
+TEST_F(WebSocketServerTest, AClientIsAcceptedEchoedAndClosesWithCodeAndReason) {
+	PoolVector<String> protocols;
+	protocols.push_back("chat");
+	ASSERT_EQ(server->listen(port, protocols), OK);
+	EXPECT_TRUE(server->is_listening());
+	EXPECT_EQ(server->get_unique_id(), 1);
+	EXPECT_EQ(server->get_max_packet_size(), 65527);
+	EXPECT_REPORTS(EXPECT_EQ(server->listen(port), FAILED), "Condition ' context != nullptr ' is true. returned: FAILED");
+
+	// Echo back whatever arrives, keeping its kind.
+	std::vector<std::string> got;
+	PythonClientRun run({ "--url", url(), "--protocol", "chat", "--send", "t:hello", "--send", "b:00ff", "--close-code", "4001", "--close-reason", "bye", "--linger", "1.0" });
+	bool ok = ws_pump_until([&]() { return run.done; }, [&]() {
+		poll();
+		if (log.last_id && server->has_peer(log.last_id)) {
+			Ref<WebSocketPeer> p = server->get_peer(log.last_id);
+			while (p->get_available_packet_count() > 0) {
+				const uint8_t *data;
+				int size;
+				p->get_packet(&data, size);
+				got.push_back(std::string(p->was_string_packet() ? "text " : "binary ") + std::string((const char *)data, size_t(size)));
+				p->set_write_mode(p->was_string_packet() ? WebSocketPeer::WRITE_MODE_TEXT : WebSocketPeer::WRITE_MODE_BINARY);
+				p->put_packet(data, size);
+			}
+		} },
+			10000);
+	for (int i = 0; i < 20; i++) {
+		poll();
+	}
+	ASSERT_TRUE(ok);
+	EXPECT_EQ(run.result.status, 0) << run.result.out;
+	EXPECT_NE(run.result.out.find("open chat"), std::string::npos) << run.result.out;
+	EXPECT_NE(run.result.out.find("recv text hello"), std::string::npos) << run.result.out;
+	EXPECT_NE(run.result.out.find("recv binary 00ff"), std::string::npos) << run.result.out;
+	ASSERT_EQ(got.size(), 2u);
+	EXPECT_EQ(got[0], "text hello");
+	EXPECT_EQ(got[1], std::string("binary ") + std::string("\x00\xff", 2));
+	std::vector<std::string> expected = { "client_connected chat", "client_data", "client_data", "client_close_request 4001 bye", "client_disconnected clean" };
+	EXPECT_EQ(log.events, expected);
+	EXPECT_FALSE(server->has_peer(log.last_id));
+}
+
+TEST_F(WebSocketServerTest, TheServerClosesAndPlainHTTPIsDropped) {
+	ASSERT_EQ(server->listen(port), OK);
+	PythonClientRun run({ "--url", url(), "--linger", "2.0" });
+	ASSERT_TRUE(ws_pump_until([&]() { return log.last_id != 0; }, [&]() { poll(); }));
+	EXPECT_EQ(log.events.front(), "client_connected default");
+	EXPECT_TRUE(server->get_peer_address(log.last_id) == IP_Address("127.0.0.1"));
+	EXPECT_GT(server->get_peer_port(log.last_id), 0);
+	server->disconnect_peer(log.last_id, 4003, "go");
+	ASSERT_TRUE(serve_until(run));
+	EXPECT_NE(run.result.out.find("closed 4003 go"), std::string::npos) << run.result.out;
+	EXPECT_TRUE(log.has("client_disconnected clean"));
+
+	EXPECT_REPORTS(server->disconnect_peer(12345), "Condition ' !has_peer(p_peer_id) ' is true.");
+	EXPECT_REPORTS(EXPECT_EQ(server->get_peer_port(12345), 0), "Condition ' !has_peer(p_peer_id) ' is true. returned: 0");
+
+	// curl's plain GET gets no answer.
+	std::string out;
+	std::thread curl([&] { run_command("curl -s -m 3 -o /dev/null -w '%{http_code}' " + url(), &out); });
+	ws_pump_until([&]() { return !out.empty(); }, [&]() { poll(); }, 4000);
+	curl.join();
+	EXPECT_EQ(out, "000");
+	EXPECT_EQ(log.count("client_connected default"), 1);
+}
+
+TEST_F(WebSocketServerTest, NewConnectionsAreTurnedAwayWhileRefusingAndPastTheLimit) {
+	ASSERT_EQ(server->listen(port), OK);
+	server->set_refuse_new_connections(true);
+	{
+		PythonClientRun run({ "--url", url() });
+		ASSERT_TRUE(serve_until(run));
+		EXPECT_NE(run.result.out.find("error"), std::string::npos) << run.result.out;
+	}
+	EXPECT_TRUE(log.events.empty());
+
+	server->set_refuse_new_connections(false);
+	server->set_max_connections(1);
+	PythonClientRun first({ "--url", url(), "--linger", "2.0" });
+	ASSERT_TRUE(ws_pump_until([&]() { return log.last_id != 0; }, [&]() { poll(); }));
+	{
+		PythonClientRun second({ "--url", url() });
+		ws_pump_until([&]() { return second.done; }, [&]() { poll(); }, 8000);
+		EXPECT_NE(second.result.out.find("error"), std::string::npos) << second.result.out;
+	}
+	EXPECT_EQ(log.count("client_connected default"), 1);
+	serve_until(first);
+}
+
+TEST_F(WebSocketServerTest, APeerHeldPastStopIsDetached) {
+	ASSERT_EQ(server->listen(port), OK);
+	PythonClientRun run({ "--url", url(), "--linger", "1.0" });
+	ASSERT_TRUE(ws_pump_until([&]() { return log.last_id != 0; }, [&]() { poll(); }));
+	Ref<WebSocketPeer> held = server->get_peer(log.last_id);
+	server->stop();
+	EXPECT_FALSE(server->is_listening());
+	EXPECT_FALSE(held->is_connected_to_host());
+	EXPECT_REPORTS(EXPECT_EQ(held->put_packet((const uint8_t *)"x", 1), FAILED), "Condition ' !is_connected_to_host() ' is true. returned: FAILED");
+	held->close();
+	EXPECT_REPORTS(server->poll(), "Condition ' context == nullptr ' is true.");
+	run.thread.join();
+	// Listening again works.
+	ASSERT_EQ(server->listen(port), OK);
+}
+
+} // namespace
