@@ -12,9 +12,7 @@ void LWSPeer::set_wsi(struct lws *p_wsi, unsigned int p_in_buf_size, unsigned in
 	FAIL_IF(wsi != nullptr);
 	FAIL_IF(p_in_buf_size > MAX_SHIFT || p_in_pkt_size > MAX_SHIFT || p_out_buf_size > MAX_SHIFT || p_out_pkt_size > MAX_SHIFT);
 
-	in_buffer.resize(int(p_in_pkt_size), int(p_in_buf_size));
-	out_buffer.resize(int(p_out_pkt_size), int(p_out_buf_size));
-	transfer_buffer.resize((1 << MAX(p_in_buf_size, p_out_buf_size)) + LWS_PRE);
+	_size_buffers(p_in_buf_size, p_in_pkt_size, p_out_buf_size, p_out_pkt_size);
 	wsi = p_wsi;
 }
 
@@ -28,8 +26,15 @@ WebSocketPeer::WriteMode LWSPeer::get_write_mode() const {
 
 Error LWSPeer::read_wsi(void *in, size_t len) {
 	FAIL_IF_V(!is_connected_to_host(), FAILED);
+	return _read_fragment(in, len, lws_is_first_fragment(wsi), lws_is_final_fragment(wsi), lws_frame_is_binary(wsi));
+}
 
-	if (lws_is_first_fragment(wsi)) {
+Error LWSPeer::_read_fragment(const void *in, size_t len, bool p_first, bool p_final, bool p_binary) {
+	if (p_first) {
+		// An unfinished message before it leaves no bytes behind.
+		if (in_size > 0) {
+			in_buffer.discard_payload(in_size);
+		}
 		in_size = 0;
 	} else if (in_size == -1) {
 		// Another piece of a message that did not fit.
@@ -45,16 +50,39 @@ Error LWSPeer::read_wsi(void *in, size_t len) {
 
 	in_size += int(len);
 
-	if (lws_is_final_fragment(wsi)) {
-		uint8_t is_string = lws_frame_is_binary(wsi) ? 0 : 1;
+	if (p_final) {
+		uint8_t is_string = p_binary ? 0 : 1;
 		err = in_buffer.write_packet(nullptr, uint32_t(in_size), &is_string);
 		if (err != OK) {
 			in_buffer.discard_payload(in_size);
 			in_size = -1;
 			FAIL_NOW_V(err);
 		}
+		// Queued: no bytes of it count towards the next message.
+		in_size = 0;
 	}
 
+	return OK;
+}
+
+void LWSPeer::_size_buffers(unsigned int p_in_buf_size, unsigned int p_in_pkt_size, unsigned int p_out_buf_size, unsigned int p_out_pkt_size) {
+	in_buffer.resize(int(p_in_pkt_size), int(p_in_buf_size));
+	out_buffer.resize(int(p_out_pkt_size), int(p_out_buf_size));
+	transfer_buffer.resize((1 << MAX(p_in_buf_size, p_out_buf_size)) + LWS_PRE);
+}
+
+Error LWSPeer::_take_received(const uint8_t **r_buffer, int &r_size) {
+	r_size = 0;
+	if (in_buffer.packets_left() == 0) {
+		return ERR_UNAVAILABLE;
+	}
+	int read = 0;
+	PoolVector<uint8_t>::Write rw = transfer_buffer.write();
+	uint8_t is_string = 0;
+	in_buffer.read_packet(rw.ptr(), transfer_buffer.size(), &is_string, read);
+	was_string = is_string != 0;
+	*r_buffer = rw.ptr();
+	r_size = read;
 	return OK;
 }
 
@@ -94,20 +122,7 @@ Error LWSPeer::put_packet(const uint8_t *p_buffer, int p_buffer_size) {
 Error LWSPeer::get_packet(const uint8_t **r_buffer, int &r_buffer_size) {
 	r_buffer_size = 0;
 	FAIL_IF_V(!is_connected_to_host(), FAILED);
-
-	if (in_buffer.packets_left() == 0) {
-		return ERR_UNAVAILABLE;
-	}
-
-	int read = 0;
-	PoolVector<uint8_t>::Write rw = transfer_buffer.write();
-	uint8_t is_string = 0;
-	in_buffer.read_packet(rw.ptr(), transfer_buffer.size(), &is_string, read);
-	was_string = is_string != 0;
-
-	*r_buffer = rw.ptr();
-	r_buffer_size = read;
-	return OK;
+	return _take_received(r_buffer, r_buffer_size);
 }
 
 int LWSPeer::get_available_packet_count() const {

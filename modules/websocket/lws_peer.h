@@ -37,6 +37,13 @@ public:
 
 	void set_wsi(struct lws *p_wsi, unsigned int p_in_buf_size, unsigned int p_in_pkt_size, unsigned int p_out_buf_size, unsigned int p_out_pkt_size);
 	Error read_wsi(void *in, size_t len);
+	// One received fragment with the library's flags of it: a message is
+	// queued only whole, and one that does not fit is dropped whole.
+	Error _read_fragment(const void *in, size_t len, bool p_first, bool p_final, bool p_binary);
+	void _size_buffers(unsigned int p_in_buf_size, unsigned int p_in_pkt_size, unsigned int p_out_buf_size, unsigned int p_out_pkt_size);
+	// The oldest whole message received, attached or not.
+	Error _take_received(const uint8_t **r_buffer, int &r_size);
+	int _received_count() const { return in_buffer.packets_left(); }
 	Error write_wsi();
 	void send_close_status(struct lws *wsi);
 	// The code and reason of a received close payload.
