@@ -111,9 +111,34 @@ async def run_client(args):
     return 0
 
 
+async def run_hostile_multiplayer(args):
+    """Joins a multiplayer server, learns its id, sends frames that break
+    the protocol, then a raw packet ("alive"), and prints "sent" when done."""
+    import struct
+    try:
+        async with websockets.connect(args.url, max_size=None, open_timeout=5) as ws:
+            my_id = None
+            while my_id is None:
+                msg = await asyncio.wait_for(ws.recv(), 5)
+                if isinstance(msg, bytes) and len(msg) == 13 and msg[0] == 3:
+                    my_id = struct.unpack("<i", msg[9:13])[0]
+            frame = lambda t, f, to, p=b"": struct.pack("<Bii", t, f, to) + p
+            for bad in [b"\x00\x01", frame(1, my_id, 0, b"\x05\x00\x00\x00"), frame(0, my_id + 1, 1, b"\x04spoof"),
+                        frame(0, my_id, 99999, b"\x04lost"), "text is no frame"]:
+                await ws.send(bad)
+            await ws.send(frame(0, my_id, 1, b"\x04alive"))
+            print("sent %d" % my_id, flush=True)
+            await asyncio.sleep(args.linger)
+            print("still open %s" % ws.open, flush=True)
+    except Exception as e:
+        print("error %s" % type(e).__name__, flush=True)
+        return 1
+    return 0
+
+
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("mode", choices=["server", "client"])
+    ap.add_argument("mode", choices=["server", "client", "hostile-mp"])
     ap.add_argument("--port-file")
     ap.add_argument("--log")
     ap.add_argument("--cert")
@@ -129,6 +154,8 @@ def main():
     if args.mode == "server":
         asyncio.run(run_server(args))
         return 0
+    if args.mode == "hostile-mp":
+        return asyncio.run(run_hostile_multiplayer(args))
     return asyncio.run(run_client(args))
 
 
