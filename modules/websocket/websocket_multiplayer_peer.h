@@ -75,6 +75,8 @@ public:
 	// One message taken from the peer of connection p_peer_id and handled.
 	void _process_multiplayer(Ref<WebSocketPeer> p_peer, uint32_t p_peer_id);
 	void _clear();
+	// The lowest id with a connection, 0 when none (for benchmarks and tests).
+	int _first_peer_id() const { return _peer_map.front() ? _peer_map.front()->key() : 0; }
 
 	WebSocketMultiplayerPeer();
 	~WebSocketMultiplayerPeer();
