@@ -127,10 +127,16 @@ int LWSClient::_handle_cb(struct lws *wsi, enum lws_callback_reasons reason, voi
 			_server_protocol = _chosen_protocol(wsi);
 			break;
 
-		case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
+		case LWS_CALLBACK_CLIENT_CONNECTION_ERROR: {
+			// The signal's handler may free this client.
+			bool *gone = _lws_owner_alive;
 			_on_error();
+			if (gone && *gone) {
+				return -1;
+			}
 			destroy_context();
 			return -1;
+		}
 
 		case LWS_CALLBACK_CLIENT_ESTABLISHED:
 			peer_ptr->set_wsi(wsi, _in_buf_size, _in_pkt_size, _out_buf_size, _out_pkt_size);

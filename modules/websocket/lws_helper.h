@@ -75,10 +75,12 @@ public:                                                                         
 			bool owner_gone = false;                                                                                       \
 			_lws_owner_alive = &owner_gone;                                                                                \
 			if (::_lws_poll(serviced, serviced_ref)) {                                                                     \
-				/* A new context made meanwhile (stop then listen) stays. */                                              \
+				/* The record is freed; a new context made meanwhile (stop then listen) stays. */                         \
+				if (_lws_ref == serviced_ref) {                                                                            \
+					_lws_ref = nullptr;                                                                                    \
+				}                                                                                                          \
 				if (context == serviced) {                                                                                 \
 					context = nullptr;                                                                                     \
-					_lws_ref = nullptr;                                                                                    \
 				}                                                                                                          \
 				_lws_owner_alive = nullptr;                                                                                \
 				break;                                                                                                     \
