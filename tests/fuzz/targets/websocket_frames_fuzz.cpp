@@ -21,7 +21,7 @@
 #include <cstring>
 #include <vector>
 
-using namespace tandu_test;
+
 
 TANDU_FUZZ_TARGET(websocket_frames) {
 	if (!ClassDB::class_exists("WebSocketClient")) {
@@ -30,12 +30,12 @@ TANDU_FUZZ_TARGET(websocket_frames) {
 	Ref<LWSPeer> peer = Ref<LWSPeer>(memnew(LWSPeer));
 	// 64 bytes and 4 messages each way.
 	peer->_size_buffers(6, 2, 6, 2);
-	Ref<MemoryMultiplayer> server = Ref<MemoryMultiplayer>(memnew(MemoryMultiplayer(true)));
+	Ref<tandu_test::MemoryMultiplayer> server = Ref<tandu_test::MemoryMultiplayer>(memnew(tandu_test::MemoryMultiplayer(true)));
 	server->set_queue_limit(8);
 	for (int id = 2; id < 6; id++) {
 		server->add_client(id);
 	}
-	Ref<MemoryMultiplayer> client = Ref<MemoryMultiplayer>(memnew(MemoryMultiplayer(false)));
+	Ref<tandu_test::MemoryMultiplayer> client = Ref<tandu_test::MemoryMultiplayer>(memnew(tandu_test::MemoryMultiplayer(false)));
 	client->set_queue_limit(8);
 
 	// The bytes of the message being received, for the whole-or-nothing check.
@@ -101,7 +101,7 @@ TANDU_FUZZ_TARGET(websocket_frames) {
 			case 6: {
 				const uint8_t *out;
 				int out_size;
-				for (MemoryMultiplayer *m : { server.ptr(), client.ptr() }) {
+				for (tandu_test::MemoryMultiplayer *m : { server.ptr(), client.ptr() }) {
 					if (m->get_available_packet_count() > 0) {
 						m->get_packet_peer();
 						m->get_packet(&out, out_size);
