@@ -150,11 +150,26 @@ protected:
 		return out;
 	}
 
-	// Polls everyone for a while and collects what each peer received.
-	std::map<int, std::vector<Received>> settle(int p_msec = 300) {
+	// Polls everyone for a while and collects what each peer received; with
+	// p_expect, until each of those peers got a packet (at most 3 s), then a
+	// little longer for anything that should not come.
+	std::map<int, std::vector<Received>> settle(int p_msec = 300, const std::vector<int> &p_expect = {}) {
 		std::map<int, std::vector<Received>> got;
-		uint64_t end = OS::get_singleton()->get_ticks_msec() + uint64_t(p_msec);
-		while (OS::get_singleton()->get_ticks_msec() < end) {
+		uint64_t start = OS::get_singleton()->get_ticks_msec();
+		uint64_t end = start + uint64_t(p_msec);
+		bool waiting = !p_expect.empty();
+		while (OS::get_singleton()->get_ticks_msec() < end || waiting) {
+			if (waiting) {
+				bool all = true;
+				for (int id : p_expect) {
+					all = all && !got[id].empty();
+				}
+				uint64_t now = OS::get_singleton()->get_ticks_msec();
+				if (all || now > start + 3000) {
+					waiting = false;
+					end = MAX(end, now + 100);
+				}
+			}
 			poll_all();
 			for (Received &r : drain(server)) {
 				got[1].push_back(r);
@@ -236,7 +251,7 @@ TEST_F(ENetNetworkTest, PacketsReachTheTargetsOfTheRelayTable) {
 		SCOPED_TRACE(k.name);
 		a->set_target_peer(k.target);
 		ASSERT_EQ(a->put_packet((const uint8_t *)k.name, int(strlen(k.name))), OK);
-		std::map<int, std::vector<Received>> got = settle();
+		std::map<int, std::vector<Received>> got = settle(100, k.reached);
 		for (int id : { 1, A, B, C }) {
 			bool expected = std::find(k.reached.begin(), k.reached.end(), id) != k.reached.end();
 			ASSERT_EQ(got[id].size(), expected ? 1u : 0u) << "peer " << id;
@@ -265,7 +280,7 @@ TEST_F(ENetNetworkTest, PacketsReachTheTargetsOfTheRelayTable) {
 		SCOPED_TRACE(k.name);
 		server->set_target_peer(k.target);
 		ASSERT_EQ(server->put_packet((const uint8_t *)k.name, int(strlen(k.name))), OK);
-		std::map<int, std::vector<Received>> got = settle();
+		std::map<int, std::vector<Received>> got = settle(100, k.reached);
 		for (int id : { 1, A, B, C }) {
 			bool expected = std::find(k.reached.begin(), k.reached.end(), id) != k.reached.end();
 			ASSERT_EQ(got[id].size(), expected ? 1u : 0u) << "peer " << id;
@@ -306,7 +321,7 @@ TEST_F(ENetNetworkTest, TransferModesPickChannelsAndEveryCompressionModeCarriesT
 			a->set_transfer_mode(w.mode);
 			a->set_transfer_channel(w.forced);
 			ASSERT_EQ(a->put_packet((const uint8_t *)payload.data(), int(payload.size())), OK);
-			std::map<int, std::vector<Received>> got = settle(150);
+			std::map<int, std::vector<Received>> got = settle(50, { 1 });
 			ASSERT_EQ(got[1].size(), 1u);
 			EXPECT_EQ(got[1][0].payload, payload);
 			EXPECT_EQ(got[1][0].channel, w.channel);
@@ -435,7 +450,8 @@ TEST_F(ENetNetworkTest, HostilePacketsAreDroppedAndTheConnectionKept) {
 		ASSERT_EQ(enet_peer_send(peer, enet_uint8(k.channel), p), 0);
 		enet_host_flush(raw);
 		ReportCapture capture;
-		std::map<int, std::vector<Received>> got = settle(200);
+		pump_until([&]() { return !capture.messages().empty(); }, [&]() { poll_all(); enet_host_service(raw, nullptr, 0); });
+		std::map<int, std::vector<Received>> got = settle(100);
 		EXPECT_TRUE(got[1].empty());
 		EXPECT_TRUE(got[A].empty());
 		std::vector<std::string> messages = capture.messages();

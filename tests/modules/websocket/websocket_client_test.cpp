@@ -204,7 +204,8 @@ TEST_F(WebSocketClientTest, SubProtocolsAreChosenByTheServer) {
 	PythonWebSocketServer server({ "--protocol", "chat", "--protocol", "game" });
 	open(server, { "game", "chat" });
 	ASSERT_FALSE(log.events.empty());
-	ASSERT_FALSE(server.log().empty());
+	// The server logs its side of the handshake once it has it.
+	ASSERT_TRUE(ws_pump_until([&]() { return !server.log().empty(); }, [&]() { poll(); }));
 	EXPECT_EQ("established " + server.log()[0].substr(5), log.events.front());
 	EXPECT_NE(log.events.front(), "established default");
 }
