@@ -11,8 +11,11 @@
 
 namespace {
 
-bool csg_is_finite(const Vector3 &p_v) {
-	return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
+// Corners the operation can work with: finite, and small enough that the
+// cross products of corner differences stay finite in 32-bit floats.
+bool csg_corner_in_range(const Vector3 &p_v) {
+	const float limit = CSGBrush::CORNER_MAX;
+	return Math::abs(p_v.x) <= limit && Math::abs(p_v.y) <= limit && Math::abs(p_v.z) <= limit;
 }
 
 // A snap cell coordinate. Coordinates past the int range (huge brushes, or
@@ -55,8 +58,9 @@ void CSGBrush::build_from_faces(const PoolVector<Vector3> &p_vertices, const Poo
 
 	PoolVector<Vector3>::Read rv = p_vertices.read();
 	for (int i = 0; i < vc; i++) {
-		// Welding and clipping divide by distances: NaN must never enter.
-		FAIL_IF(!csg_is_finite(rv[i]));
+		// Welding and clipping divide by distances: NaN must never enter,
+		// nor a corner whose products overflow into it.
+		FAIL_IF(!csg_corner_in_range(rv[i]));
 	}
 
 	int face_count = vc / 3;
@@ -115,9 +119,9 @@ void CSGBrush::copy_from(const CSGBrush &p_brush, const Transform &p_xform) {
 	for (int i = 0; i < faces.size(); i++) {
 		for (int j = 0; j < 3; j++) {
 			w[i].vertices[j] = p_xform.xform(w[i].vertices[j]);
-			if (!csg_is_finite(w[i].vertices[j])) {
+			if (!csg_corner_in_range(w[i].vertices[j])) {
 				faces.clear();
-				FAIL_IF(!csg_is_finite(w[i].vertices[j]));
+				FAIL_IF(!csg_corner_in_range(w[i].vertices[j]));
 			}
 		}
 	}
@@ -901,9 +905,10 @@ void CSGBrushOperation::_merge_poly(MeshMerge &p_mesh_merge, int p_face_idx, con
 		}
 		while (region.holes.size()) {
 			bool added_hole = false;
-			for (int j = 0; j < region.holes.size() && !added_hole; j++) {
+			// The hole is removed once bridged: test added_hole before it.
+			for (int j = 0; !added_hole && j < region.holes.size(); j++) {
 				const Vector<int> &hole = region.holes[j];
-				for (int k = 0; k < hole.size() && !added_hole; k++) {
+				for (int k = 0; !added_hole && k < hole.size(); k++) {
 					const Vector2 from = p_poly.points[hole[k]].point;
 					for (int l = 0; l < region.points.size(); l++) {
 						const Vector2 to = p_poly.points[region.points[l]].point;

@@ -32,17 +32,21 @@ public:
 		int material = -1;
 	};
 
+	// The largest corner coordinate a brush takes (NaN fails the test too):
+	// its squares stay far inside a 32-bit float.
+	static constexpr float CORNER_MAX = 1e15f;
+
 	Vector<Face> faces;
 	Vector<Ref<Material>> materials;
 
 	// Replaces the faces by the triangles of the corner array. UV, smooth,
 	// invert and material arrays of the wrong length fall back to zero,
 	// false and no material. A corner count that is not a multiple of three,
-	// or a corner that is not finite, leaves no faces.
+	// or a corner that is not finite or lies past CORNER_MAX, leaves no faces.
 	void build_from_faces(const PoolVector<Vector3> &p_vertices, const PoolVector<Vector2> &p_uvs, const PoolVector<bool> &p_smooth, const PoolVector<Ref<Material>> &p_materials, const PoolVector<bool> &p_invert_faces);
 	// This brush becomes p_brush moved by p_xform; the corner order stays,
 	// even under a mirroring transform. A transform that would move a corner
-	// to a non-finite place leaves no faces.
+	// past CORNER_MAX leaves no faces.
 	void copy_from(const CSGBrush &p_brush, const Transform &p_xform);
 	// Empties the faces; the material list stays.
 	void clear();

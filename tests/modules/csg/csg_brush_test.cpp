@@ -252,7 +252,12 @@ TEST(CSGBrushTest, BadCornerArraysLeaveNoFacesAndTheOldMaterials) {
 	EXPECT_EQ(brush.materials.size(), 1);
 
 	EXPECT_REPORT(brush.build_from_faces(csg_corners({ Vector3(), Vector3(NAN, 0, 0), Vector3(0, 1, 0) }), PoolVector<Vector2>(), PoolVector<bool>(), PoolVector<Ref<Material>>(), PoolVector<bool>()),
-			"Condition ' !csg_is_finite(rv[i]) ' is true.");
+			"Condition ' !csg_corner_in_range(rv[i]) ' is true.");
+	EXPECT_EQ(brush.faces.size(), 0);
+
+	// Finite, but too large for the operation's products.
+	EXPECT_REPORT(brush.build_from_faces(csg_corners({ Vector3(), Vector3(1e30, 0, 0), Vector3(0, 1, 0) }), PoolVector<Vector2>(), PoolVector<bool>(), PoolVector<Ref<Material>>(), PoolVector<bool>()),
+			"Condition ' !csg_corner_in_range(rv[i]) ' is true.");
 	EXPECT_EQ(brush.faces.size(), 0);
 }
 
@@ -283,7 +288,7 @@ TEST(CSGBrushTest, CopiesMoveCornersAndBoxesButKeepTheirOrder) {
 	EXPECT_NEAR(csg_volume(mirrored), -8, 1e-4);
 
 	CSGBrush broken;
-	EXPECT_REPORT(broken.copy_from(brush, Transform(Basis(), Vector3(INFINITY, 0, 0))), "Condition ' !csg_is_finite(w[i].vertices[j]) ' is true.");
+	EXPECT_REPORT(broken.copy_from(brush, Transform(Basis(), Vector3(INFINITY, 0, 0))), "Condition ' !csg_corner_in_range(w[i].vertices[j]) ' is true.");
 	EXPECT_EQ(broken.faces.size(), 0);
 }
 
