@@ -153,6 +153,10 @@ public:
 	Body2DSW *get_island_list_next() const { return island_list_next; }
 	void set_island_list_next(Body2DSW *p_next) { island_list_next = p_next; }
 
+	// Where the velocities the solver reads and writes begin, for asking the
+	// memory ahead.
+	const void *get_solver_state_address() const { return &biased_linear_velocity; }
+
 	void add_constraint(Constraint2DSW *p_constraint, int p_pos) { constraint_map[p_constraint] = p_pos; }
 	void remove_constraint(Constraint2DSW *p_constraint) { constraint_map.erase(p_constraint); }
 	const ConstraintMap &get_constraint_map() const { return constraint_map; }

@@ -350,13 +350,19 @@ BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, i
 	}
 	Map<ID, Element>::Element *E = element_map.insert(current, e);
 	slots.ptrw()[e.slot] = SlotRecord{ Corners(), &E->get() };
+	element_index.set(current, &E->get());
 	return current;
 }
 
 void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
-	Map<ID, Element>::Element *E = element_map.find(p_id);
-	FAIL_IF(!E);
-	Element &e = E->get();
+	Element *const *indexed = element_index.getptr(p_id);
+	Element *found = indexed ? *indexed : nullptr;
+	if (!found) {
+		Map<ID, Element>::Element *E = element_map.find(p_id);
+		FAIL_IF(!E);
+		found = &E->get();
+	}
+	Element &e = *found;
 	// A box that cannot be placed in the grid takes the element out of it.
 	const Rect2 aabb = REPORT_IF(!_bp_is_finite_box(p_aabb)) ? Rect2() : p_aabb;
 	if (aabb == e.aabb) {
@@ -407,6 +413,7 @@ void BroadPhase2DHashGrid::remove(ID p_id) {
 	}
 	slots.ptrw()[e.slot] = SlotRecord();
 	free_slots.push_back(e.slot);
+	element_index.erase(p_id);
 	element_map.erase(E);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/flat_hash_map.h"
+#include "core/hashfuncs.h"
 #include "core/map.h"
 #include "core/vector.h"
 #include "servers/physics_2d/broad_phase_2d_sw.h"
@@ -104,7 +106,15 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 		Element *element = nullptr;
 	};
 
+	struct IDHasher {
+		static uint32_t hash(ID p_id) { return hash_one_uint64(p_id); }
+	};
+
 	Map<ID, Element> element_map;
+	// The same elements by id in one probe, for the moves of every step (the
+	// map above keeps the order walks need). An element missing here (the
+	// table could not grow) is found through the map.
+	FlatHashMap<ID, Element *, IDHasher> element_index;
 	Vector<SlotRecord> slots;
 	Vector<uint32_t> free_slots;
 	Map<ID, RC> large_elements;

@@ -6,6 +6,39 @@
 
 #include <cmath>
 
+// The solver walks constraints and their bodies through pointers, and a
+// large island outgrows the caches: while one constraint is solved, the
+// memory of the next ones is asked for ahead.
+static _FORCE_INLINE_ void _step_prefetch(const void *p_address) {
+#if defined(__GNUC__)
+	__builtin_prefetch(p_address);
+#endif
+}
+
+static _FORCE_INLINE_ void _step_prefetch_constraint(const Constraint2DSW *p_constraint) {
+	const char *at = reinterpret_cast<const char *>(p_constraint);
+	for (int line = 0; line < 4; line++) {
+		_step_prefetch(at + line * 64);
+	}
+}
+
+// The next constraint's bodies (its own memory was asked for one step
+// earlier) and the constraint after it.
+static _FORCE_INLINE_ void _step_prefetch_ahead(const Constraint2DSW *p_next) {
+	if (!p_next) {
+		return;
+	}
+	if (const Constraint2DSW *after = p_next->get_island_next()) {
+		_step_prefetch_constraint(after);
+	}
+	Body2DSW *const *bodies = p_next->get_body_ptr();
+	for (int i = 0; i < p_next->get_body_count(); i++) {
+		if (bodies[i]) {
+			_step_prefetch(bodies[i]->get_solver_state_address());
+		}
+	}
+}
+
 static bool _step_is_free_body(const Body2DSW *p_body) {
 	return p_body->get_mode() > Physics2DServer::BODY_MODE_KINEMATIC;
 }
@@ -70,7 +103,9 @@ bool Step2DSW::_setup_island(Constraint2DSW *p_island, real_t p_delta) {
 	Constraint2DSW *ci = p_island;
 	Constraint2DSW *prev_ci = nullptr;
 	bool removed_root = false;
+	_step_prefetch_constraint(p_island->get_island_next() ? p_island->get_island_next() : p_island);
 	while (ci) {
+		_step_prefetch_ahead(ci->get_island_next());
 		if (!ci->setup(p_delta)) {
 			if (prev_ci) {
 				prev_ci->set_island_next(ci->get_island_next());
@@ -89,8 +124,12 @@ bool Step2DSW::_setup_island(Constraint2DSW *p_island, real_t p_delta) {
 
 void Step2DSW::_solve_island(Constraint2DSW *p_island, int p_iterations, real_t p_delta) {
 	for (int i = 0; i < p_iterations; i++) {
-		for (Constraint2DSW *ci = p_island; ci; ci = ci->get_island_next()) {
+		_step_prefetch_constraint(p_island->get_island_next() ? p_island->get_island_next() : p_island);
+		for (Constraint2DSW *ci = p_island; ci;) {
+			Constraint2DSW *next = ci->get_island_next();
+			_step_prefetch_ahead(next);
 			ci->solve(p_delta);
+			ci = next;
 		}
 	}
 }
