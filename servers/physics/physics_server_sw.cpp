@@ -269,7 +269,11 @@ void PhysicsServerSW::_free_space(RID p_rid) {
 	}
 	active_spaces.erase(space);
 	free(space->get_default_area()->get_self());
-	free(space->get_static_global_body());
+	// At shutdown the bodies go first, the space's own static body among
+	// them: freed once only.
+	if (body_owner.owns(space->get_static_global_body())) {
+		free(space->get_static_global_body());
+	}
 	space_owner.free(p_rid);
 	memdelete(space);
 }

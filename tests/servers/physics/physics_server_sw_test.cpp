@@ -261,3 +261,21 @@ TEST_F(ServerFixture, FlushQueriesFeedsTheProfilerItsStageTimesWhileItProfiles) 
 	EXPECT_EQ(debugger.frames.size(), 1u);
 	server->set_active(true);
 }
+
+TEST(PhysicsServerSW, FinishingWithSpacesAndObjectsAliveFreesEachOnceAndReportsNothing) {
+	PhysicsServerSW *server = memnew(PhysicsServerSW);
+	server->init();
+	const RID space = server->space_create();
+	server->space_set_active(space, true);
+	const RID body = server->body_create(PS::BODY_MODE_RIGID, false);
+	const RID box = server->shape_create(PS::SHAPE_BOX);
+	server->shape_set_data(box, Vector3(1, 1, 1));
+	server->body_add_shape(body, box, Transform());
+	server->body_set_space(body, space);
+	const RID area = server->area_create();
+	server->area_set_space(area, space);
+	// The space's own static body goes with the other bodies first; the
+	// space must not free it a second time.
+	EXPECT_NO_REPORT(server->finish());
+	memdelete(server);
+}
