@@ -3,6 +3,8 @@
 #include "core/math/geometry.h"
 #include "servers/physics/shape_sw.h"
 
+#include <cmath>
+
 // The most support points a shape is asked for: a box face has 4, a hull
 // face more, and 16 bounds the stack arrays of one pair test.
 static const int MAX_SUPPORTS = 16;
@@ -189,9 +191,20 @@ class SeparatorAxisTest {
 	real_t margin_B;
 
 public:
+	// The caller's axis is normalised first: the margins are lengths, so a
+	// longer axis would scale the projections but not the margins and find
+	// a separation that is not there. One that is not finite is skipped.
 	_FORCE_INLINE_ bool test_previous_axis() {
 		if (callback && callback->prev_axis && *callback->prev_axis != Vector3()) {
-			return test_axis(*callback->prev_axis);
+			const Vector3 &prev = *callback->prev_axis;
+			if (Math::abs(prev.x) < AXIS_EPSILON && Math::abs(prev.y) < AXIS_EPSILON && Math::abs(prev.z) < AXIS_EPSILON) {
+				return test_axis(prev); // Tested as the vertical.
+			}
+			const real_t length = prev.length();
+			if (!std::isfinite(length)) {
+				return true;
+			}
+			return test_axis(prev / length);
 		}
 		return true;
 	}

@@ -305,6 +305,23 @@ TEST(SatCalculatePenetration, ThePreviousAxisIsTriedFirstAndStoredOnOverlap) {
 	EXPECT_EQ(axis, Vector3());
 }
 
+TEST(SatCalculatePenetration, AStoredAxisOfAnyLengthAnswersAsItsDirection) {
+	BoxShapeSW box;
+	box.set_data(Vector3(1, 1, 1));
+	// 0.5 apart along X; margins of 0.4 each close the gap.
+	const Transform b = cs_at(Vector3(2.5, 0, 0));
+	for (const real_t length : { 1.0f, 100.0f, 0.01f }) {
+		SCOPED_TRACE(length);
+		Vector3 axis(length, 0, 0);
+		EXPECT_TRUE(sat_calculate_penetration(&box, Transform(), &box, b, nullptr, nullptr, false, &axis, 0.4, 0.4));
+		axis = Vector3(length, 0, 0);
+		EXPECT_FALSE(sat_calculate_penetration(&box, Transform(), &box, b, nullptr, nullptr, false, &axis, 0.2, 0.2));
+	}
+	// Not finite: not tried, the shapes' own axes decide.
+	Vector3 axis(INFINITY, 0, 0);
+	EXPECT_TRUE(sat_calculate_penetration(&box, Transform(), &box, b, nullptr, nullptr, false, &axis, 0.4, 0.4));
+}
+
 TEST(SatCalculatePenetration, CylinderKindsAndEmptyHullsNeverCollide) {
 	ConvexPolygonShapeSW empty;
 	{
