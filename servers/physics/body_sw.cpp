@@ -26,12 +26,20 @@ void BodySW::_update_transform_dependant() {
 	_inv_inertia_tensor = tb * diag * tbt;
 }
 
+// A shape's share of a body's mass goes by its volume; a shape without a
+// finite volume (a plane) takes no share, else one plane among the shapes
+// made every share infinity over infinity.
+static real_t _body_mass_area(const BodySW *p_body, int p_shape) {
+	const real_t area = p_body->get_shape_area(p_shape);
+	return std::isfinite(area) && area > 0 ? area : 0;
+}
+
 void BodySW::update_inertias() {
 	switch (mode) {
 		case PhysicsServer::BODY_MODE_RIGID: {
 			real_t total_area = 0;
 			for (int i = 0; i < get_shape_count(); i++) {
-				total_area += get_shape_area(i);
+				total_area += _body_mass_area(this, i);
 			}
 
 			// Without volume the body is a point mass at its origin: no
@@ -46,7 +54,7 @@ void BodySW::update_inertias() {
 
 			center_of_mass_local = Vector3();
 			for (int i = 0; i < get_shape_count(); i++) {
-				const real_t area = get_shape_area(i);
+				const real_t area = _body_mass_area(this, i);
 				const real_t shape_mass = area * mass / total_area;
 				center_of_mass_local += shape_mass * get_shape_transform(i).origin;
 			}
@@ -59,7 +67,10 @@ void BodySW::update_inertias() {
 					continue;
 				}
 				const ShapeSW *shape = get_shape(i);
-				const real_t shape_mass = get_shape_area(i) * mass / total_area;
+				const real_t shape_mass = _body_mass_area(this, i) * mass / total_area;
+				if (!(shape_mass > 0)) {
+					continue;
+				}
 
 				Basis shape_inertia_tensor;
 				shape_inertia_tensor.set_zero();

@@ -296,6 +296,30 @@ TEST_F(World, MassPropertiesComeFromTheShapesAndShapelessBodiesArePointMasses) {
 	server->free(plane);
 }
 
+TEST_F(World, APlaneOnARigidBodyTakesNoShareOfItsMass) {
+	// A plane has no finite volume: the sphere beside it carries the whole
+	// mass, and a body of a plane alone is a point mass.
+	const RID plane = server->shape_create(PS::SHAPE_PLANE);
+	server->shape_set_data(plane, Plane(Vector3(0, 1, 0), -50));
+	const RID body = ps->body_create();
+	server->body_add_shape(body, sphere, Transform(Basis(), Vector3(1, 0, 0)));
+	server->body_add_shape(body, plane, Transform());
+	server->body_set_space(body, space);
+	const RID lone = ps->body_create();
+	server->body_add_shape(lone, plane, Transform());
+	server->body_set_space(lone, space);
+	for (int i = 0; i < 10; i++) {
+		tick();
+	}
+	BodySW *b = server->get_body(body);
+	EXPECT_NEAR(b->get_center_of_mass().x, 1, 1e-5);
+	EXPECT_TRUE(is_finite_sw(b->get_inv_inertia()));
+	EXPECT_GT(b->get_inv_inertia().x, 0);
+	EXPECT_TRUE(is_finite_sw(origin(body)));
+	EXPECT_EQ(server->get_body(lone)->get_inv_inertia(), Vector3());
+	EXPECT_TRUE(is_finite_sw(origin(lone)));
+}
+
 TEST_F(World, NonFiniteValuesAndBadHandlesAreRefusedAtTheBoundary) {
 	const RID body = make_body(Vector3(0, 1, 0));
 	EXPECT_REPORT(server->body_set_param(body, PS::BODY_PARAM_MASS, nan_value), "Condition ' !is_finite_sw(p_value) ' is true.");
