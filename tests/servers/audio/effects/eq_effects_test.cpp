@@ -3,8 +3,11 @@
 #include "core/class_db.h"
 #include "servers/audio/effects/audio_effect_eq.h"
 #include "servers/audio/effects/eq.h"
+#include "support/shell_command.h"
 #include "support/test_os.h"
+#include "support/test_support.h"
 
+#include <cstdio>
 #include <cstring>
 
 using namespace effect_test;
@@ -208,6 +211,51 @@ TEST_F(EqTest, TailsThroughTheMixerEndWithoutSubnormals) {
 		}
 	}
 	EXPECT_EQ(subnormal, 0);
+}
+
+// At 0 dB the equaliser is its six band sections in parallel: sox's biquad
+// with each band's coefficients, the six outputs mixed at unit gain.
+TEST_F(EqTest, SixBandsAtZeroDbAreSoxBiquadsMixed) {
+	tandu_test::TempDir dir;
+	std::vector<AudioFrame> in = noise(8192, 0.5f, 4242);
+	std::vector<float> mono(in.size());
+	for (size_t i = 0; i < in.size(); i++) {
+		mono[i] = in[i].l;
+		in[i].r = in[i].l;
+	}
+	std::string in_path = dir.write("in.f32", std::string(reinterpret_cast<const char *>(mono.data()), mono.size() * sizeof(float)));
+
+	EQ eq;
+	eq.set_mix_rate(44100);
+	eq.set_preset_band_mode(EQ::PRESET_6_BANDS);
+	std::string mix = "sox -D -m";
+	for (int b = 0; b < eq.get_band_count(); b++) {
+		EQ::BandProcess p = eq.get_band_processor(b);
+		char effect[160];
+		snprintf(effect, sizeof(effect), "biquad %.9g 0 %.9g 1 %.9g %.9g", p.get_c1(), -p.get_c1(), -p.get_c3(), p.get_c2());
+		std::string band_path = dir.file("band" + std::to_string(b) + ".f32");
+		std::string output;
+		ASSERT_TRUE(tandu_test::run_command("sox -D -t f32 -r 44100 -c 1 '" + in_path + "' -t f32 '" + band_path + "' " + effect + " 2>&1", &output)) << output;
+		mix += " -v 1 -t f32 -r 44100 -c 1 '" + band_path + "'";
+	}
+	std::string out_path = dir.file("mixed.f32");
+	std::string output;
+	ASSERT_TRUE(tandu_test::run_command(mix + " -t f32 '" + out_path + "' 2>&1", &output)) << output;
+	std::string bytes = tandu_test::read_file(out_path);
+	ASSERT_EQ(bytes.size(), mono.size() * sizeof(float));
+	std::vector<float> reference(mono.size());
+	memcpy(reference.data(), bytes.data(), bytes.size());
+
+	Ref<AudioEffectEQ6> fx;
+	fx.instance();
+	std::vector<AudioFrame> out = run(fx->instance(), in);
+	double worst = 0;
+	for (size_t i = 0; i < out.size(); i++) {
+		worst = std::max(worst, double(std::fabs(out[i].l - reference[i])));
+		ASSERT_EQ(out[i].l, out[i].r) << i;
+	}
+	EXPECT_LT(worst, 2e-5);
+	EXPECT_GT(amplitude_at(out, false, 4096, 4096, 1000.0), 0.001);
 }
 
 } // namespace
