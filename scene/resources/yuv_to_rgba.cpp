@@ -102,7 +102,6 @@ struct ChromaTerms {
 };
 
 struct Terms {
-	LinearTerm luma_green = linear_term(19071, 4061, 13);
 	LinearTerm cr_red = linear_term(26149, 8209, 14);
 	LinearTerm cr_green = linear_term(-26641, 8167, 14);
 	LinearTerm cb_blue = linear_term(4133, 1023, 11);
@@ -155,8 +154,12 @@ inline void luma_chunk(const Terms &p_terms, const uint8_t *p_y, const ChromaTer
 		__m128i luma = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(y16[h], _mm_set1_epi16(298)), _mm_set1_epi16(126)), 8);
 		red[h] = _mm_add_epi16(luma, p_chroma.red[h]);
 		blue[h] = _mm_add_epi16(luma, p_chroma.blue[h]);
-		// Green is summed in halves.
-		green[h] = _mm_srai_epi16(_mm_add_epi16(apply_term(y16[h], p_terms.luma_green), p_chroma.green[h]), 1);
+		// Green is summed in halves. Its luma term (y 19071 + 4061) >> 13 is
+		// the product's high bits, plus one where its low 13 bits carry.
+		__m128i high = _mm_mulhi_epu16(_mm_slli_epi16(y16[h], 3), _mm_set1_epi16(19071));
+		__m128i low = _mm_and_si128(_mm_mullo_epi16(y16[h], _mm_set1_epi16(19071)), _mm_set1_epi16(8191));
+		__m128i luma_green = _mm_sub_epi16(high, _mm_cmpgt_epi16(low, _mm_set1_epi16(8192 - 4061 - 1)));
+		green[h] = _mm_srai_epi16(_mm_add_epi16(luma_green, p_chroma.green[h]), 1);
 	}
 	__m128i r8 = _mm_packus_epi16(red[0], red[1]);
 	__m128i g8 = _mm_packus_epi16(green[0], green[1]);
