@@ -3,7 +3,7 @@
 #include <array>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace yuv_to_rgba {
@@ -175,6 +175,134 @@ inline void luma_chunk(const Terms &p_terms, const uint8_t *p_y, const ChromaTer
 	_mm_storeu_si128(dst + 2, _mm_unpacklo_epi16(rg_hi, ba_hi));
 	_mm_storeu_si128(dst + 3, _mm_unpackhi_epi16(rg_hi, ba_hi));
 }
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define YUV_TO_RGBA_AVX2 1
+// The same sixteen-pixel steps two at a time in the two 128-bit lanes of
+// AVX2, where the processor has it: lane 0 holds pixels 0-15 of a 32-pixel
+// chunk and lane 1 pixels 16-31, so every per-lane unpack and pack does what
+// the SSE2 step does; only the loads and the final stores cross lanes.
+#define AVX2_FUNCTION __attribute__((target("avx2"))) inline
+
+struct LinearTerm256 {
+	__m256i k_c;
+	int shift;
+};
+
+AVX2_FUNCTION LinearTerm256 linear_term_256(int p_k, int p_c, int p_shift) {
+	return { _mm256_set1_epi32(int32_t((uint32_t(uint16_t(p_c)) << 16) | uint16_t(p_k))), p_shift };
+}
+
+AVX2_FUNCTION __m256i apply_term_256(__m256i p_x, const LinearTerm256 &p_term) {
+	const __m256i one = _mm256_set1_epi16(1);
+	__m256i lo = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(p_x, one), p_term.k_c), p_term.shift);
+	__m256i hi = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(p_x, one), p_term.k_c), p_term.shift);
+	return _mm256_packs_epi32(lo, hi);
+}
+
+struct Terms256 {
+	LinearTerm256 cr_red, cr_green, cb_blue, cb_green;
+};
+
+AVX2_FUNCTION Terms256 make_terms_256() {
+	return { linear_term_256(26149, 8209, 14), linear_term_256(-26641, 8167, 14), linear_term_256(4133, 1023, 11), linear_term_256(-3203, 2037, 12) };
+}
+
+// The chroma terms of sixteen 16-bit chroma values (Cr', Cb' already
+// centred).
+AVX2_FUNCTION void chroma_terms_256(const Terms256 &p_terms, __m256i p_cr, __m256i p_cb, __m256i &r_red, __m256i &r_green, __m256i &r_blue) {
+	r_red = apply_term_256(p_cr, p_terms.cr_red);
+	r_green = _mm256_add_epi16(apply_term_256(p_cr, p_terms.cr_green), apply_term_256(p_cb, p_terms.cb_green));
+	r_blue = apply_term_256(p_cb, p_terms.cb_blue);
+}
+
+struct ChromaTerms256 {
+	__m256i red[2], green[2], blue[2]; // Pixels 0-7 | 16-23, then 8-15 | 24-31.
+};
+
+template <int X_SHIFT>
+AVX2_FUNCTION void chroma_chunk_256(const Terms256 &p_terms, const uint8_t *p_cr, const uint8_t *p_cb, ChromaTerms256 &r_terms) {
+	const __m256i c128 = _mm256_set1_epi16(128);
+	const __m256i one = _mm256_set1_epi16(1);
+	if (X_SHIFT) {
+		// Sixteen samples for 32 pixels: 0-7 in lane 0, 8-15 in lane 1.
+		__m256i cr = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p_cr))), c128);
+		__m256i cb = _mm256_sub_epi16(_mm256_max_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p_cb))), one), c128);
+		__m256i red, green, blue;
+		chroma_terms_256(p_terms, cr, cb, red, green, blue);
+		r_terms.red[0] = _mm256_unpacklo_epi16(red, red);
+		r_terms.red[1] = _mm256_unpackhi_epi16(red, red);
+		r_terms.green[0] = _mm256_unpacklo_epi16(green, green);
+		r_terms.green[1] = _mm256_unpackhi_epi16(green, green);
+		r_terms.blue[0] = _mm256_unpacklo_epi16(blue, blue);
+		r_terms.blue[1] = _mm256_unpackhi_epi16(blue, blue);
+	} else {
+		const __m256i zero = _mm256_setzero_si256();
+		__m256i cr8 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p_cr));
+		__m256i cb8 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p_cb));
+		for (int h = 0; h < 2; h++) {
+			__m256i cr = _mm256_sub_epi16(h ? _mm256_unpackhi_epi8(cr8, zero) : _mm256_unpacklo_epi8(cr8, zero), c128);
+			__m256i cb = _mm256_sub_epi16(_mm256_max_epi16(h ? _mm256_unpackhi_epi8(cb8, zero) : _mm256_unpacklo_epi8(cb8, zero), one), c128);
+			chroma_terms_256(p_terms, cr, cb, r_terms.red[h], r_terms.green[h], r_terms.blue[h]);
+		}
+	}
+}
+
+// Thirty-two pixels of one row.
+AVX2_FUNCTION void luma_chunk_256(const uint8_t *p_y, const ChromaTerms256 &p_chroma, uint8_t *p_dst) {
+	const __m256i zero = _mm256_setzero_si256();
+	__m256i y8 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p_y));
+	y8 = _mm256_sub_epi8(_mm256_min_epu8(_mm256_max_epu8(y8, _mm256_set1_epi8(16)), _mm256_set1_epi8(char(235))), _mm256_set1_epi8(16));
+	__m256i y16[2] = { _mm256_unpacklo_epi8(y8, zero), _mm256_unpackhi_epi8(y8, zero) };
+	__m256i red[2], green[2], blue[2];
+	for (int h = 0; h < 2; h++) {
+		__m256i luma = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(y16[h], _mm256_set1_epi16(298)), _mm256_set1_epi16(126)), 8);
+		red[h] = _mm256_add_epi16(luma, p_chroma.red[h]);
+		blue[h] = _mm256_add_epi16(luma, p_chroma.blue[h]);
+		__m256i high = _mm256_mulhi_epu16(_mm256_slli_epi16(y16[h], 3), _mm256_set1_epi16(19071));
+		__m256i low = _mm256_and_si256(_mm256_mullo_epi16(y16[h], _mm256_set1_epi16(19071)), _mm256_set1_epi16(8191));
+		__m256i luma_green = _mm256_sub_epi16(high, _mm256_cmpgt_epi16(low, _mm256_set1_epi16(8192 - 4061 - 1)));
+		green[h] = _mm256_srai_epi16(_mm256_add_epi16(luma_green, p_chroma.green[h]), 1);
+	}
+	__m256i r8 = _mm256_packus_epi16(red[0], red[1]);
+	__m256i g8 = _mm256_packus_epi16(green[0], green[1]);
+	__m256i b8 = _mm256_packus_epi16(blue[0], blue[1]);
+	__m256i a8 = _mm256_set1_epi8(char(255));
+	__m256i rg_lo = _mm256_unpacklo_epi8(r8, g8);
+	__m256i rg_hi = _mm256_unpackhi_epi8(r8, g8);
+	__m256i ba_lo = _mm256_unpacklo_epi8(b8, a8);
+	__m256i ba_hi = _mm256_unpackhi_epi8(b8, a8);
+	__m256i v0 = _mm256_unpacklo_epi16(rg_lo, ba_lo); // Pixels 0-3 | 16-19.
+	__m256i v1 = _mm256_unpackhi_epi16(rg_lo, ba_lo); // 4-7 | 20-23.
+	__m256i v2 = _mm256_unpacklo_epi16(rg_hi, ba_hi); // 8-11 | 24-27.
+	__m256i v3 = _mm256_unpackhi_epi16(rg_hi, ba_hi); // 12-15 | 28-31.
+	__m256i *dst = reinterpret_cast<__m256i *>(p_dst);
+	_mm256_storeu_si256(dst, _mm256_permute2x128_si256(v0, v1, 0x20));
+	_mm256_storeu_si256(dst + 1, _mm256_permute2x128_si256(v2, v3, 0x20));
+	_mm256_storeu_si256(dst + 2, _mm256_permute2x128_si256(v0, v1, 0x31));
+	_mm256_storeu_si256(dst + 3, _mm256_permute2x128_si256(v2, v3, 0x31));
+}
+
+// Whole 32-pixel chunks of the rows sharing one chroma row; returns where
+// they end.
+template <int X_SHIFT>
+__attribute__((target("avx2"))) int convert_chunks_256(uint8_t *const *p_dst, const uint8_t *const *p_y, int p_rows, const uint8_t *p_cr, const uint8_t *p_cb, int p_width) {
+	const Terms256 terms = make_terms_256();
+	int x = 0;
+	for (; x + 32 <= p_width; x += 32) {
+		ChromaTerms256 chroma;
+		chroma_chunk_256<X_SHIFT>(terms, p_cr + (x >> X_SHIFT), p_cb + (x >> X_SHIFT), chroma);
+		for (int r = 0; r < p_rows; r++) {
+			luma_chunk_256(p_y[r] + x, chroma, p_dst[r] + 4 * x);
+		}
+	}
+	return x;
+}
+
+bool has_avx2() {
+	static const bool present = __builtin_cpu_supports("avx2");
+	return present;
+}
+#endif
 #endif
 
 // The pixels from p_x to the end of one row, one packed sum each; with
@@ -203,6 +331,9 @@ void convert(uint8_t *p_dst, const uint8_t *p_y, const uint8_t *p_cr, const uint
 #if defined(__SSE2__)
 	const Terms terms;
 #endif
+#if defined(YUV_TO_RGBA_AVX2)
+	const bool avx2 = has_avx2();
+#endif
 	for (int row = 0; row < p_height; row += 1 << Y_SHIFT) {
 		const int rows = p_height - row < (1 << Y_SHIFT) ? p_height - row : (1 << Y_SHIFT);
 		int64_t chroma_row = int64_t(row >> Y_SHIFT) * p_chroma_stride;
@@ -215,6 +346,11 @@ void convert(uint8_t *p_dst, const uint8_t *p_y, const uint8_t *p_cr, const uint
 			dst[r] = p_dst + int64_t(row + r) * p_dst_stride;
 		}
 		int x = 0;
+#if defined(YUV_TO_RGBA_AVX2)
+		if (avx2) {
+			x = convert_chunks_256<X_SHIFT>(dst, y, rows, cr, cb, p_width);
+		}
+#endif
 #if defined(__SSE2__)
 		for (; x + 16 <= p_width; x += 16) {
 			ChromaTerms chroma;

@@ -140,7 +140,8 @@ TEST(YuvToRgbaTest, LayoutsOddSizesAndNegativeStrides) {
 		{ "422", yuv_to_rgba::yuv422_2_rgb8888, 1, 0 },
 		{ "444", yuv_to_rgba::yuv444_2_rgb8888, 0, 0 },
 	};
-	const int sizes[][2] = { { 1, 1 }, { 7, 1 }, { 1, 5 }, { 17, 9 }, { 16, 16 }, { 33, 20 } };
+	// Widths that take the 32- and 16-pixel steps and the pixel tail in turn.
+	const int sizes[][2] = { { 1, 1 }, { 7, 1 }, { 1, 5 }, { 17, 9 }, { 16, 16 }, { 33, 20 }, { 61, 3 }, { 100, 4 } };
 	for (const Layout &layout : layouts) {
 		for (const auto &size : sizes) {
 			for (bool upwards : { false, true }) {
