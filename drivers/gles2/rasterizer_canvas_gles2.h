@@ -82,6 +82,12 @@ public:
 		Color modulate;
 	};
 	RectBatch rect_batch;
+	// While an item that mixes rectangles with other commands draws without
+	// a material or light: its runs of plain rectangles join the batch too.
+	// The item's transform and modulate, to restore after a flush.
+	bool batch_item_rect_runs = false;
+	Transform2D batch_run_modelview;
+	Color batch_run_modulate;
 	GLuint batch_vertex_buffer = 0;
 	GLuint batch_index_buffer = 0;
 
@@ -174,5 +180,6 @@ private:
 	void _copy_screen_and_restore(const Rect2 &p_rect);
 	bool _item_is_batchable(const Item *p_item, const Light *p_light, int p_z) const;
 	void _batch_item_rects(const Item *p_item);
+	void _batch_rect(const Item::CommandRect *p_rect, const Transform2D &p_xform);
 	void _flush_rect_batch();
 };

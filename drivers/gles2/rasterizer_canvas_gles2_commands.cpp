@@ -389,6 +389,21 @@ void RasterizerCanvasGLES2::_canvas_item_render_commands(Item *p_item, Rasterize
 			REPORT_ERROR("A canvas command whose point, colour, UV or index lists disagree is skipped.");
 			continue;
 		}
+		if (batch_item_rect_runs) {
+			if (command->type == Item::Command::TYPE_RECT && !(static_cast<const Item::CommandRect *>(command)->flags & Item::CANVAS_RECT_TILE) && extra == Transform2D()) {
+				rect_batch.modulate = batch_run_modulate;
+				_batch_rect(static_cast<const Item::CommandRect *>(command), batch_run_modelview);
+				continue;
+			}
+			if (rect_batch.rects > 0) {
+				// The batch draws with its own program and uniforms: the
+				// next command binds the item's again.
+				_flush_rect_batch();
+				modelview = batch_run_modelview;
+				final_modulate = batch_run_modulate;
+				extra = Transform2D();
+			}
+		}
 
 		switch (command->type) {
 			case Item::Command::TYPE_LINE: {

@@ -149,50 +149,52 @@ bool RasterizerCanvasGLES2::_item_is_batchable(const Item *p_item, const Light *
 void RasterizerCanvasGLES2::_batch_item_rects(const Item *p_item) {
 	const int command_count = p_item->commands.size();
 	Item::Command *const *commands = p_item->commands.ptr();
-	const Transform2D &xform = p_item->final_transform;
 	for (int i = 0; i < command_count; i++) {
-		const Item::CommandRect *r = static_cast<const Item::CommandRect *>(commands[i]);
-		if (rect_batch.rects > 0 && (rect_batch.rects == BATCH_RECTS_MAX || r->texture != rect_batch.texture || r->normal_map != rect_batch.normal_map)) {
-			_flush_rect_batch();
-		}
-		rect_batch.texture = r->texture;
-		rect_batch.normal_map = r->normal_map;
-
-		RasterizerStorageGLES2::Texture *texture = r->texture.is_valid() ? storage->texture_get(r->texture) : nullptr;
-		if (texture) {
-			texture = texture->get_ptr();
-		}
-		Rect2 dst;
-		Rect2 src;
-		rect_command_rects(r, texture, dst, src);
-
-		static const float corners[4][2] = { { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 0 } };
-		float *v = rect_batch.write + rect_batch.rects * 4 * BATCH_VERTEX_FLOATS;
-		for (int c = 0; c < 4; c++) {
-			v[0] = corners[c][0];
-			v[1] = corners[c][1];
-			v[2] = r->modulate.r;
-			v[3] = r->modulate.g;
-			v[4] = r->modulate.b;
-			v[5] = r->modulate.a;
-			v[6] = dst.position.x;
-			v[7] = dst.position.y;
-			v[8] = dst.size.x;
-			v[9] = dst.size.y;
-			v[10] = src.position.x;
-			v[11] = src.position.y;
-			v[12] = src.size.x;
-			v[13] = src.size.y;
-			v[14] = xform.columns[0].x;
-			v[15] = xform.columns[0].y;
-			v[16] = xform.columns[1].x;
-			v[17] = xform.columns[1].y;
-			v[18] = xform.columns[2].x;
-			v[19] = xform.columns[2].y;
-			v += BATCH_VERTEX_FLOATS;
-		}
-		rect_batch.rects++;
+		_batch_rect(static_cast<const Item::CommandRect *>(commands[i]), p_item->final_transform);
 	}
+}
+
+void RasterizerCanvasGLES2::_batch_rect(const Item::CommandRect *r, const Transform2D &xform) {
+	if (rect_batch.rects > 0 && (rect_batch.rects == BATCH_RECTS_MAX || r->texture != rect_batch.texture || r->normal_map != rect_batch.normal_map)) {
+		_flush_rect_batch();
+	}
+	rect_batch.texture = r->texture;
+	rect_batch.normal_map = r->normal_map;
+
+	RasterizerStorageGLES2::Texture *texture = r->texture.is_valid() ? storage->texture_get(r->texture) : nullptr;
+	if (texture) {
+		texture = texture->get_ptr();
+	}
+	Rect2 dst;
+	Rect2 src;
+	rect_command_rects(r, texture, dst, src);
+
+	static const float corners[4][2] = { { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 0 } };
+	float *v = rect_batch.write + rect_batch.rects * 4 * BATCH_VERTEX_FLOATS;
+	for (int c = 0; c < 4; c++) {
+		v[0] = corners[c][0];
+		v[1] = corners[c][1];
+		v[2] = r->modulate.r;
+		v[3] = r->modulate.g;
+		v[4] = r->modulate.b;
+		v[5] = r->modulate.a;
+		v[6] = dst.position.x;
+		v[7] = dst.position.y;
+		v[8] = dst.size.x;
+		v[9] = dst.size.y;
+		v[10] = src.position.x;
+		v[11] = src.position.y;
+		v[12] = src.size.x;
+		v[13] = src.size.y;
+		v[14] = xform.columns[0].x;
+		v[15] = xform.columns[0].y;
+		v[16] = xform.columns[1].x;
+		v[17] = xform.columns[1].y;
+		v[18] = xform.columns[2].x;
+		v[19] = xform.columns[2].y;
+		v += BATCH_VERTEX_FLOATS;
+	}
+	rect_batch.rects++;
 }
 
 void RasterizerCanvasGLES2::_flush_rect_batch() {
@@ -395,7 +397,13 @@ void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, cons
 		_set_uniforms();
 
 		if (unlit || (final_modulate.a > 0.001f && (!shader || shader->canvas_item.light_mode != RasterizerStorageGLES2::Shader::CanvasItem::LIGHT_MODE_LIGHT_ONLY) && !ci->light_masked)) {
+			// A light pass draws the item's commands again over them: runs
+			// batched across it would change the order.
+			batch_item_rect_runs = batching_enabled && !material && !p_light && !skeleton_active;
+			batch_run_modelview = modelview;
+			batch_run_modulate = final_modulate;
 			_canvas_item_render_commands(ci, material);
+			batch_item_rect_runs = false;
 		}
 
 		const bool lit_blend = blend_mode == RasterizerStorageGLES2::Shader::CanvasItem::BLEND_MODE_MIX || blend_mode == RasterizerStorageGLES2::Shader::CanvasItem::BLEND_MODE_PMALPHA;

@@ -192,6 +192,38 @@ TEST_F(CanvasBatching, BatchedScenesMatchUnbatchedBytes) {
 			 }
 		 },
 				1 },
+		{ "runs of rects around other commands in one item, as controls draw", [](CanvasRenderTest &t, Scene &s) {
+			 RID box = t.make_quadrant_texture();
+			 RID glyphs = t.make_solid_texture(4, 4, Color(1, 1, 0.5, 0.8));
+			 for (int i = 0; i < 16; i++) {
+				 Item &item = s.add(Transform2D(0, Vector2((i % 4) * 15.5 + 0.5, (i / 4) * 15.25)));
+				 item.final_clip_owner = &item;
+				 item.final_clip_rect = Rect2((i % 4) * 15.5 + 0.5, (i / 4) * 15.25, 13, 12);
+				 item.final_modulate = i % 5 == 4 ? Color(1, 0.5, 1, 0.7) : Color(1, 1, 1, 1);
+				 if (i % 2) {
+					 Item::CommandNinePatch *patch = add_command<Item::CommandNinePatch>(item);
+					 patch->rect = Rect2(0, 0, 14, 13);
+					 patch->source = Rect2(0, 0, 16, 16);
+					 patch->texture = box;
+					 for (int m = 0; m < 4; m++) {
+						 patch->margin[m] = 4;
+					 }
+					 patch->color = Color(1, 1, 1, 0.9);
+				 }
+				 for (int c = 0; c < 4; c++) {
+					 add_rect(item, Rect2(1 + c * 3.5, 3, 3, 7), Color(1, 1, 1, 0.9), glyphs);
+				 }
+				 if (i % 3 == 0) {
+					 Item::CommandLine *line = add_command<Item::CommandLine>(item);
+					 line->from = Vector2(0, 11);
+					 line->to = Vector2(14, 11);
+					 line->color = Color(0, 1, 1, 0.6);
+					 line->width = 1;
+					 add_rect(item, Rect2(2, 1, 5, 2), Color(1, 0, 0, 0.5));
+				 }
+			 }
+		 },
+				36 },
 		{ "more rects than one draw takes", [](CanvasRenderTest &t, Scene &s) {
 			 Sequence random;
 			 for (int i = 0; i < RasterizerCanvasGLES2::BATCH_RECTS_MAX + 500; i++) {
