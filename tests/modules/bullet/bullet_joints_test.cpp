@@ -515,11 +515,57 @@ TEST_F(BulletJoints, SixDofLocksHoldAgainstGravity) {
 		server->generic_6dof_joint_set_flag(six, Vector3::Axis(axis), PS::G6DOF_JOINT_FLAG_ENABLE_LINEAR_LIMIT, true);
 	}
 	server->body_apply_central_impulse(a, Vector3(0.5, 0, 0.5));
-	step(120);
+
+	JointTwinWorld twin;
+	btRigidBody *plain = twin.add(new btSphereShape(0.2), 1, btVector3(0, 2, 0));
+	btGeneric6DofSpring2Constraint *lock = new btGeneric6DofSpring2Constraint(*plain, btTransform::getIdentity(), RO_XYZ);
+	lock->setLimit(0, 0, 0);
+	lock->setLimit(1, -0.5, 0);
+	lock->setLimit(2, 0, 0);
+	twin.constrain(lock);
+	plain->applyCentralImpulse(btVector3(0.5, 0, 0.5));
+	for (int i = 1; i <= 120; i++) {
+		step();
+		twin.step();
+		expect_joint_twin(origin(a), plain, "ball", i);
+	}
 	const Vector3 at = origin(a);
 	EXPECT_NEAR(at.x, 0, 0.01);
 	EXPECT_NEAR(at.y, 1.5, 0.02);
 	EXPECT_NEAR(at.z, 0, 0.01);
+}
+
+TEST_F(BulletJoints, ConeTwistHoldsASwingInsideItsConeBesideItsTwin) {
+	// A ball hung 1 m below a world point on a cone of 0.3 rad, started
+	// swinging sideways: the swing stays near the cone.
+	const RID bob = ball(Vector3(0, -1, 0), space);
+	// The joint's X axis points down the rope, as the cone's axis.
+	const Basis down(Vector3(0, 0, 1), -Math_PI / 2);
+	const RID cone = own(ps->joint_create_cone_twist(bob, Transform(down, Vector3(0, 1, 0)), RID(), Transform()));
+	server->cone_twist_joint_set_param(cone, PS::CONE_TWIST_JOINT_SWING_SPAN, 0.3);
+	server->cone_twist_joint_set_param(cone, PS::CONE_TWIST_JOINT_TWIST_SPAN, 0.3);
+	server->body_apply_central_impulse(bob, Vector3(3, 0, 0));
+
+	JointTwinWorld twin;
+	btRigidBody *plain = twin.add(new btSphereShape(0.2), 1, btVector3(0, -1, 0));
+	btTransform frame;
+	T_TO_B(Transform(down, Vector3(0, 1, 0)), frame);
+	btConeTwistConstraint *plain_cone = new btConeTwistConstraint(*plain, frame);
+	plain_cone->setLimit(0.3, 0.3, 0.3, plain_cone->getLimitSoftness(), plain_cone->getBiasFactor(), plain_cone->getRelaxationFactor());
+	twin.constrain(plain_cone);
+	plain->applyCentralImpulse(btVector3(3, 0, 0));
+	real_t widest = 0;
+	for (int i = 1; i <= 120; i++) {
+		step();
+		twin.step();
+		const Vector3 at = origin(bob);
+		expect_joint_twin(at, plain, "bob", i);
+		widest = MAX(widest, std::atan2(std::abs(at.x), -at.y));
+	}
+	// Free, the impulse would swing it past 1 rad; the cone (soft at its
+	// edge) keeps it close to 0.3.
+	EXPECT_LT(widest, 0.45);
+	EXPECT_GT(widest, 0.2);
 }
 
 TEST_F(BulletJoints, CollisionsBetweenJoinedBodiesFollowTheFlag) {
