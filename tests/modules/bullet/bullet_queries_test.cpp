@@ -187,11 +187,27 @@ TEST_F(BulletQueries, CastMotionStopsShortOfWhatItHitsByTheMargin) {
 		{ Vector3(5, 0, 0), 1, 1 },
 		{ Vector3(0, 20, 0), 1, 1 },
 	};
+	// The twin: Bullet's own sweep of the same sphere past the same box.
+	btDefaultCollisionConfiguration twin_configuration;
+	btCollisionDispatcher twin_dispatcher(&twin_configuration);
+	btDbvtBroadphase twin_broadphase;
+	btCollisionWorld twin_world(&twin_dispatcher, &twin_broadphase, &twin_configuration);
+	btBoxShape twin_box(btVector3(1, 1, 1));
+	twin_box.setMargin(0.04);
+	btCollisionObject twin_wall;
+	twin_wall.setCollisionShape(&twin_box);
+	twin_wall.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(10, 0, 0)));
+	twin_world.addCollisionObject(&twin_wall);
+	btSphereShape twin_sphere(0.5);
 	for (const Case &c : cases) {
 		float safe = -1, unsafe = -1;
 		PDSS::ShapeRestInfo info;
 		info.collider_id = 99;
 		ASSERT_TRUE(direct()->cast_motion(sphere_shape, Transform(), c.motion, 0, safe, unsafe, Set<RID>(), 0xFFFFFFFF, true, false, &info));
+		const btVector3 to(c.motion.x, c.motion.y, c.motion.z);
+		btCollisionWorld::ClosestConvexResultCallback sweep(btVector3(0, 0, 0), to);
+		twin_world.convexSweepTest(&twin_sphere, btTransform::getIdentity(), btTransform(btQuaternion::getIdentity(), to), sweep, twin_world.getDispatchInfo().m_allowedCcdPenetration);
+		EXPECT_NEAR(unsafe, sweep.hasHit() ? sweep.m_closestHitFraction : 1, 1e-5) << c.motion.x << "," << c.motion.y;
 		// Bullet's sweep stops within its margin of the surface.
 		EXPECT_NEAR(unsafe, c.unsafe, 0.05 / c.motion.length()) << c.motion.x << "," << c.motion.y;
 		EXPECT_NEAR(safe, c.safe, 0.05 / c.motion.length()) << c.motion.x << "," << c.motion.y;
