@@ -3,6 +3,8 @@
 #include "modules/websocket/packet_buffer.h"
 #include "modules/websocket/websocket_limits.h"
 
+#include "core/project_settings.h"
+
 #include "support/test_os.h"
 #include "websocket_memory_peer.h"
 #include "websocket_test_util.h"
@@ -272,6 +274,32 @@ TEST(WebSocketRegistration, ScriptsMakeTheImplementationsThroughTheAbstractNames
 	EXPECT_FALSE(p->is_connected_to_host());
 	EXPECT_EQ(p->get_max_packet_size(), 0);
 	EXPECT_REPORTS(EXPECT_EQ(p->put_packet((const uint8_t *)"x", 1), FAILED), "Condition ' !is_connected_to_host() ' is true. returned: FAILED");
+}
+
+} // namespace
+
+namespace {
+
+TEST(WebSocketLimits, ASettingChangedLaterReachesOnlyLaterClientsAndServers) {
+	ensure_websocket_registered();
+	ProjectSettings *own = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	ProjectSettings::get_singleton()->set("network/limits/websocket_client/max_out_buffer_kb", 64);
+	ProjectSettings::get_singleton()->set("network/limits/websocket_server/max_out_buffer_kb", 64);
+	Ref<WebSocketClient> before = Ref<WebSocketClient>(WebSocketClient::create());
+	Ref<WebSocketServer> server_before = Ref<WebSocketServer>(WebSocketServer::create());
+	ProjectSettings::get_singleton()->set("network/limits/websocket_client/max_out_buffer_kb", 100);
+	ProjectSettings::get_singleton()->set("network/limits/websocket_server/max_out_buffer_kb", 1);
+	Ref<WebSocketClient> after = Ref<WebSocketClient>(WebSocketClient::create());
+	Ref<WebSocketServer> server_after = Ref<WebSocketServer>(WebSocketServer::create());
+	EXPECT_EQ(before->get_max_packet_size(), 65527);
+	EXPECT_EQ(after->get_max_packet_size(), 131072 - 9);
+	EXPECT_EQ(server_before->get_max_packet_size(), 65527);
+	EXPECT_EQ(server_after->get_max_packet_size(), 1024 - 9);
+	ProjectSettings::get_singleton()->set("network/limits/websocket_client/max_out_buffer_kb", 64);
+	ProjectSettings::get_singleton()->set("network/limits/websocket_server/max_out_buffer_kb", 64);
+	if (own) {
+		memdelete(own);
+	}
 }
 
 } // namespace

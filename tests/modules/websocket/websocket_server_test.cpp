@@ -137,6 +137,26 @@ TEST_F(WebSocketServerTest, TheServerClosesAndPlainHTTPIsDropped) {
 	EXPECT_NE(run.result.out.find("closed 4003 go"), std::string::npos) << run.result.out;
 	EXPECT_TRUE(log.has("client_disconnected clean"));
 
+	// A reason of 123 bytes fits the close frame; 124 do not, and the
+	// connection still ends.
+	for (int length : { 123, 124 }) {
+		SCOPED_TRACE(length);
+		log.last_id = 0;
+		PythonClientRun again({ "--url", url(), "--linger", "2.0" });
+		ASSERT_TRUE(ws_pump_until([&]() { return log.last_id != 0; }, [&]() { poll(); }));
+		std::string reason(size_t(length), 'q');
+		ReportCapture capture;
+		server->disconnect_peer(log.last_id, 4004, String(reason.c_str()));
+		ASSERT_TRUE(serve_until(again));
+		if (length == 123) {
+			EXPECT_NE(again.result.out.find("closed 4004 " + reason), std::string::npos) << again.result.out;
+			EXPECT_TRUE(capture.messages().empty());
+		} else {
+			EXPECT_EQ(again.result.out.find("closed 4004"), std::string::npos) << again.result.out;
+			EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Condition ' len > 123 ' is true." });
+		}
+	}
+
 	EXPECT_REPORTS(server->disconnect_peer(12345), "Condition ' !has_peer(p_peer_id) ' is true.");
 	EXPECT_REPORTS(EXPECT_EQ(server->get_peer_port(12345), 0), "Condition ' !has_peer(p_peer_id) ' is true. returned: 0");
 
@@ -146,7 +166,7 @@ TEST_F(WebSocketServerTest, TheServerClosesAndPlainHTTPIsDropped) {
 	ws_pump_until([&]() { return !out.empty(); }, [&]() { poll(); }, 4000);
 	curl.join();
 	EXPECT_EQ(out, "000");
-	EXPECT_EQ(log.count("client_connected default"), 1);
+	EXPECT_EQ(log.count("client_connected default"), 3) << "the GET was taken for a connection";
 }
 
 TEST_F(WebSocketServerTest, NewConnectionsAreTurnedAwayWhileRefusingAndPastTheLimit) {
