@@ -63,7 +63,8 @@ struct RPCFixture {
 	RPCBenchTarget *target = nullptr;
 
 	RPCFixture() {
-		bench_ensure_scene_types();
+		// The tree's theme makes textures: over the recording server that outlives the run.
+		bench_ensure_gui();
 		bench_ensure_os(Size2(64, 64), false);
 		ClassDB::register_class<RPCBenchPeer>();
 		ClassDB::register_class<RPCBenchTarget>();
