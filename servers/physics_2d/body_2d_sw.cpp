@@ -501,6 +501,54 @@ void Body2DSW::clear_constraint_map() {
 		}
 		E = next;
 	}
+	_rebuild_links();
+}
+
+int Body2DSW::_find_link(const Constraint2DSW *p_constraint, bool &r_found) const {
+	const ConstraintLink *links = constraint_links.ptr();
+	const uint64_t id = p_constraint->get_creation_id();
+	int low = 0;
+	int high = constraint_links.size();
+	while (low < high) {
+		const int middle = (low + high) / 2;
+		if (links[middle].constraint->get_creation_id() < id) {
+			low = middle + 1;
+		} else {
+			high = middle;
+		}
+	}
+	r_found = low < constraint_links.size() && links[low].constraint == p_constraint;
+	return low;
+}
+
+void Body2DSW::_rebuild_links() {
+	constraint_links.resize(constraint_map.size());
+	ConstraintLink *links = constraint_links.ptrw();
+	int i = 0;
+	for (const ConstraintMap::Element *E = constraint_map.front(); E; E = E->next()) {
+		links[i++] = ConstraintLink{ E->key(), E->get() };
+	}
+}
+
+void Body2DSW::add_constraint(Constraint2DSW *p_constraint, int p_pos) {
+	constraint_map[p_constraint] = p_pos;
+	bool found = false;
+	const int at = _find_link(p_constraint, found);
+	if (found) {
+		constraint_links.ptrw()[at].own = p_pos;
+	} else if (constraint_links.insert(at, ConstraintLink{ p_constraint, p_pos }) != OK) {
+		// Out of memory (reported): the walk then reads the map's order anew.
+		_rebuild_links();
+	}
+}
+
+void Body2DSW::remove_constraint(Constraint2DSW *p_constraint) {
+	constraint_map.erase(p_constraint);
+	bool found = false;
+	const int at = _find_link(p_constraint, found);
+	if (found) {
+		constraint_links.remove(at);
+	}
 }
 
 void Body2DSW::call_queries() {
@@ -696,7 +744,7 @@ Body2DSW::~Body2DSW() {
 	// which the server frees later: they must not reach this body then.
 	while (constraint_map.front()) {
 		Constraint2DSW *c = constraint_map.front()->key();
-		constraint_map.erase(constraint_map.front());
+		remove_constraint(c);
 		Joint2DSW *joint = dynamic_cast<Joint2DSW *>(c);
 		if (joint) {
 			joint->detach_body(this);

@@ -57,6 +57,12 @@ public:
 
 	typedef Map<Constraint2DSW *, int, Constraint2DSWCreationOrder> ConstraintMap;
 
+	// A constraint and the body's place in its body array.
+	struct ConstraintLink {
+		Constraint2DSW *constraint = nullptr;
+		int own = 0;
+	};
+
 private:
 	Physics2DServer::BodyMode mode = Physics2DServer::BODY_MODE_RIGID;
 
@@ -100,6 +106,10 @@ private:
 	Transform2D pending_transform;
 
 	ConstraintMap constraint_map;
+	Vector<ConstraintLink> constraint_links;
+	// Where the constraint is or would go in constraint_links.
+	int _find_link(const Constraint2DSW *p_constraint, bool &r_found) const;
+	void _rebuild_links();
 
 	Vector<AreaCMP> areas;
 
@@ -157,9 +167,12 @@ public:
 	// memory ahead.
 	const void *get_solver_state_address() const { return &biased_linear_velocity; }
 
-	void add_constraint(Constraint2DSW *p_constraint, int p_pos) { constraint_map[p_constraint] = p_pos; }
-	void remove_constraint(Constraint2DSW *p_constraint) { constraint_map.erase(p_constraint); }
+	void add_constraint(Constraint2DSW *p_constraint, int p_pos);
+	void remove_constraint(Constraint2DSW *p_constraint);
 	const ConstraintMap &get_constraint_map() const { return constraint_map; }
+	// The same constraints in the same order as a flat array, for the island
+	// walk of every step.
+	const Vector<ConstraintLink> &get_constraint_links() const { return constraint_links; }
 	// Before the body moves to another space: its pairs go with the move.
 	// Joints stay listed, so that a joint still reaches the body and lets go
 	// of it when the body is freed.

@@ -50,7 +50,12 @@ void Step2DSW::_enter_body(Body2DSW *p_body, Body2DSW **r_island) {
 	if (walk_top == walk_stack.size()) {
 		FAIL_IF(walk_stack.resize(MAX(16, walk_top * 2)) != OK);
 	}
-	walk_stack.ptrw()[walk_top++] = { p_body, p_body->get_constraint_map().front(), -1 };
+	walk_stack.ptrw()[walk_top++] = { p_body, 0, -1 };
+	// Every constraint of the body is read next: ask for them all at once.
+	const Vector<Body2DSW::ConstraintLink> &links = p_body->get_constraint_links();
+	for (int i = 0; i < links.size(); i++) {
+		_step_prefetch(links[i].constraint);
+	}
 }
 
 void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **r_island, Constraint2DSW **r_constraint_island) {
@@ -60,15 +65,17 @@ void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **r_island, Constrain
 	WalkFrame *frames = walk_stack.ptrw();
 	while (walk_top > 0) {
 		WalkFrame &f = frames[walk_top - 1];
-		if (!f.constraint) {
+		const Vector<Body2DSW::ConstraintLink> &links = f.body->get_constraint_links();
+		if (f.link >= links.size()) {
 			walk_top--;
 			continue;
 		}
-		Constraint2DSW *c = f.constraint->key();
+		const Body2DSW::ConstraintLink &link = links[f.link];
+		Constraint2DSW *c = link.constraint;
 		if (f.next_body < 0) {
 			if (c->get_island_step() == step_counter) {
 				// Already in this island, reached from another body.
-				f.constraint = f.constraint->next();
+				f.link++;
 				continue;
 			}
 			c->set_island_step(step_counter);
@@ -79,7 +86,7 @@ void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **r_island, Constrain
 
 		// Static and kinematic bodies neither join nor connect islands.
 		Body2DSW *next = nullptr;
-		const int own = f.constraint->get();
+		const int own = link.own;
 		for (int i = f.next_body; i < c->get_body_count(); i++) {
 			Body2DSW *b = c->get_body_ptr()[i];
 			if (i == own || b->get_island_step() == step_counter || !_step_is_free_body(b) || b->get_space() != walk_space) {
@@ -93,7 +100,7 @@ void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **r_island, Constrain
 			_enter_body(next, r_island); // f is stale from here on.
 			frames = walk_stack.ptrw();
 		} else {
-			f.constraint = f.constraint->next();
+			f.link++;
 			f.next_body = -1;
 		}
 	}

@@ -27,7 +27,8 @@ class Step2DSW {
 	// an island is deeper than any before.
 	struct WalkFrame {
 		Body2DSW *body;
-		const Body2DSW::ConstraintMap::Element *constraint;
+		// The body's constraint link being walked.
+		int link;
 		// The next body index of the current constraint to try, or -1 when
 		// the constraint has not been entered yet.
 		int next_body;
