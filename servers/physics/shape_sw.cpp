@@ -595,8 +595,13 @@ void ConvexPolygonShapeSW::project_range(const Vector3 &p_normal, const Transfor
 	// An empty hull projects to nothing: an empty range at 0.
 	r_min = 0;
 	r_max = 0;
+	// n . (B v + o) = (B^T n) . v + n . o: the axis goes into the hull's
+	// space once instead of every vertex out of it.
+	const Vector3 local_normal = p_transform.basis.xform_inv(p_normal);
+	const real_t offset = p_normal.dot(p_transform.origin);
+	const Vector3 *vertices = mesh.vertices.ptr();
 	for (int i = 0; i < mesh.vertices.size(); i++) {
-		const real_t d = p_normal.dot(p_transform.xform(mesh.vertices[i]));
+		const real_t d = local_normal.dot(vertices[i]) + offset;
 		if (i == 0 || d > r_max) {
 			r_max = d;
 		}
