@@ -133,6 +133,9 @@ struct BulletPile {
 	std::vector<std::unique_ptr<btRigidBody>> bodies;
 	std::vector<std::unique_ptr<btDefaultMotionState>> states;
 
+	// A global of Bullet's: put back when the pile goes.
+	btScalar saved_deactivation_time = gDeactivationTime;
+
 	BulletPile(const std::vector<PileBody> &p_scene, real_t p_floor, real_t p_linear_sleep, real_t p_angular_sleep, real_t p_time_to_sleep) {
 		world.setGravity(btVector3(0, -9.8, 0));
 		gDeactivationTime = p_time_to_sleep;
@@ -171,6 +174,7 @@ struct BulletPile {
 		for (auto &b : bodies) {
 			world.removeRigidBody(b.get());
 		}
+		gDeactivationTime = saved_deactivation_time;
 	}
 };
 
