@@ -1,5 +1,6 @@
 #include "modules/webm/webm_demuxer.h"
 
+#include "core/os/memory.h"
 #include "modules/webm/mkv_reader.h"
 #include "modules/webm/webm_frame.h"
 
@@ -202,7 +203,7 @@ WebMDemuxer::WebMDemuxer(MkvReader *p_reader, int p_video_track, int p_audio_tra
 		return;
 	}
 	events->file_length = uint64_t(total);
-	webm::Status status = events->parser.Feed(events.get(), reader.get());
+	webm::Status status = events->parser.Feed(events.get(), reader);
 	if (status.code != webm::Status::kWouldBlock) {
 		// The file ended, or broke, before its first cluster.
 		eos = true;
@@ -212,7 +213,13 @@ WebMDemuxer::WebMDemuxer(MkvReader *p_reader, int p_video_track, int p_audio_tra
 	}
 }
 
-WebMDemuxer::~WebMDemuxer() = default;
+WebMDemuxer::~WebMDemuxer() {
+	// The parser goes before the reader it reads through.
+	events.reset();
+	if (reader) {
+		memdelete(reader);
+	}
+}
 
 bool WebMDemuxer::isOpen() const {
 	return video_codec != VIDEO_NONE;
@@ -235,7 +242,7 @@ bool WebMDemuxer::readFrame(WebMFrame *p_video_frame, WebMFrame *p_audio_frame) 
 	events->video_frame = p_video_frame;
 	events->audio_frame = p_audio_frame;
 	events->delivered = false;
-	webm::Status status = events->parser.Feed(events.get(), reader.get());
+	webm::Status status = events->parser.Feed(events.get(), reader);
 	if (status.code != webm::Status::kWouldBlock) {
 		// The end is reported by the read after the last packet, so the
 		// last picture is shown for its time like the others.

@@ -53,7 +53,8 @@ private:
 	// The parser's events, kept out of this header with the parser itself.
 	struct Events;
 
-	std::unique_ptr<MkvReader> reader;
+	// Owned; made with memnew, so freed with memdelete.
+	MkvReader *reader = nullptr;
 	std::unique_ptr<Events> events;
 	bool eos = false;
 	bool parsed = false; // The parser has reached the end; eos follows with the next read.

@@ -6,6 +6,7 @@
 #include "core/class_db.h"
 #include "core/image.h"
 #include "core/io/resource_loader.h"
+#include "core/os/memory.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/yuv_to_rgba.h"
 
@@ -358,6 +359,29 @@ TEST_F(VideoStreamWebmTest, PlaybackControls) {
 	playback->stop();
 	EXPECT_FALSE(playback->is_playing());
 	EXPECT_EQ(playback->get_playback_position(), 0.0f);
+}
+
+// A playback frees every block it made, the file reader among them (it was
+// freed by the C++ allocator though the engine's had made it).
+TEST_F(VideoStreamWebmTest, APlaybackFreesWhatItMade) {
+	std::string path = video("vorbis_stereo");
+	// The recording server would keep the last frame's image past the texture.
+	server.keep_streaming_images = false;
+	for (int round = 0; round < 2; round++) {
+		// The first round fills the caches a first playback fills.
+		uint64_t live = Memory::get_alloc_count();
+		{
+			Ref<VideoStreamPlaybackWebm> playback = open(path);
+			ASSERT_TRUE(playback.is_valid());
+			playback->play();
+			playback->update(0.25f);
+			playback->stop();
+		}
+		if (round == 1) {
+			EXPECT_EQ(Memory::get_alloc_count(), live);
+		}
+	}
+	server.keep_streaming_images = true;
 }
 
 TEST_F(VideoStreamWebmTest, TheLoaderNamesWebmFiles) {
