@@ -49,6 +49,7 @@
 #include "scene/animation/animation_node_transition.h"
 #include "scene/animation/animation_player.h"
 #include "scene/animation/animation_tree.h"
+#include "scene/animation/animation_tree_player.h"
 #include "scene/animation/root_motion_view.h"
 #include "scene/animation/skeleton_ik.h"
 #include "scene/animation/tween.h"
@@ -382,6 +383,7 @@ static void _register_classes() {
 	ClassDB::register_class<OmniLight>();
 	ClassDB::register_class<SpotLight>();
 	ClassDB::register_class<ReflectionProbe>();
+	ClassDB::register_class<AnimationTreePlayer>();
 	ClassDB::register_class<Position3D>();
 	// Registered, then disabled: the class is known by name but never created
 	// in this run-time.
