@@ -832,6 +832,48 @@ TEST_F(TreeControlInputTest, ADragNearAnEdgeScrollsTowardsIt) {
 	EXPECT_FLOAT_EQ(bar->get_value(), 94) << "the drag ended";
 }
 
+TEST_F(TreeControlInputTest, AcceptActivatesOrEditsAndSelectTogglesInMultiMode) {
+	build();
+	TreeItem *a1 = find("a1");
+	a1->select(0);
+	step();
+	log->watch(tree_control, { "item_activated" });
+	tree_control->connect("multi_selected", log, "on_args3", Node::make_binds(String("multi")));
+	log->take();
+	press(KEY_ENTER);
+	EXPECT_EQ(log->take(), (std::vector<std::string>{ "item_activated" })) << "a cell that cannot be edited";
+	a1->set_editable(0, true);
+	step();
+	press(KEY_ENTER);
+	EXPECT_TRUE(log->take().empty());
+	EXPECT_TRUE(tree_control->get_text_editor()->is_visible()) << "an editable cell opens its editor";
+	tree_control->get_text_editor()->hide();
+
+	// The default map gives Space to "ui_accept" first; a key of its own
+	// reaches "ui_select".
+	Ref<InputEventKey> insert;
+	insert.instance();
+	insert->set_scancode(KEY_INSERT);
+	input_map.action_add_event("ui_select", insert);
+	press(KEY_INSERT);
+	EXPECT_TRUE(log->take().empty()) << "single mode: consumed, nothing changes";
+	EXPECT_TRUE(a1->is_selected(0));
+
+	tree_control->set_select_mode(Tree::SELECT_MULTI);
+	a1->select(0);
+	log->take();
+	std::vector<std::string> got;
+	for (int i = 0; i < 2; i++) {
+		press(KEY_INSERT);
+		for (const std::string &e : log->take()) {
+			got.push_back(e.substr(e.find(',')));
+		}
+		EXPECT_EQ(a1->is_selected(0), i == 1) << i;
+	}
+	EXPECT_EQ(got, (std::vector<std::string>{ ", 0, False)", ", 0, True)" }));
+	EXPECT_EQ(tree_control->get_selected(), a1) << "the cursor stays";
+}
+
 TEST_F(TreeControlInputTest, AReleaseOnATitleReportsItsColumn) {
 	tree_control->set_columns(2);
 	tree_control->set_column_titles_visible(true);
