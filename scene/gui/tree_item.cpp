@@ -269,11 +269,22 @@ void TreeItem::set_collapsed(bool p_collapsed) {
 		}
 		if (ci) {
 			// The cursor was inside the folded subtree: it comes up here.
-			if (tree->select_mode == Tree::SELECT_MULTI) {
-				tree->selected_item = this;
-				tree->emit_signal("cell_selected");
+			// A handler of the selection signals may free this item, or the
+			// tree and with it every item.
+			const ObjectID self = get_instance_id();
+			Tree *owner = tree;
+			const ObjectID owner_id = owner->get_instance_id();
+			if (owner->select_mode == Tree::SELECT_MULTI) {
+				owner->selected_item = this;
+				owner->emit_signal("cell_selected");
 			} else {
-				select(tree->selected_col);
+				select(owner->selected_col);
+			}
+			if (!ObjectDB::get_instance(self)) {
+				if (ObjectDB::get_instance(owner_id)) {
+					owner->update();
+				}
+				return;
 			}
 			tree->update();
 		}

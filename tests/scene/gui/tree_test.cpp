@@ -657,6 +657,34 @@ TEST_F(TreeControlInputTest, AHandlerFreeingThePressedItemEndsTheWalk) {
 	memdelete(freer);
 }
 
+// Folding a branch that holds the cursor selects the branch; a handler of
+// that selection may free the branch being folded.
+TEST_F(TreeControlInputTest, AHandlerFreeingTheItemBeingFoldedEndsTheFold) {
+	for (int mode = 0; mode < 2; mode++) {
+		tree_control->clear();
+		tree_control->set_select_mode(mode ? Tree::SELECT_MULTI : Tree::SELECT_SINGLE);
+		build();
+		TreeItem *a2 = find("a2");
+		find("a21")->select(0);
+		find("a21")->set_as_cursor(0);
+		step();
+		ItemFreer *freer = memnew(ItemFreer);
+		freer->victim = a2;
+		const char *signal = mode ? "cell_selected" : "item_selected";
+		tree_control->connect(signal, freer, "free_victim");
+		log->watch(tree_control, {}, { "item_collapsed" });
+		log->take();
+		a2->set_collapsed(true);
+		EXPECT_EQ(freer->calls, 1) << signal;
+		EXPECT_EQ(find("a2"), nullptr) << signal;
+		for (const std::string &e : log->take()) {
+			EXPECT_NE(e.rfind("item_collapsed", 0), 0u) << "no fold is told for a freed item: " << e;
+		}
+		tree_control->disconnect(signal, freer, "free_victim");
+		memdelete(freer);
+	}
+}
+
 TEST_F(TreeControlInputTest, TooltipsComeFromButtonsThenCells) {
 	TreeItem *r = tree_control->create_item();
 	r->set_text(0, "text");
