@@ -189,8 +189,8 @@ CSGBrush csg_merge(Op p_op, const CSGBrush &p_a, const CSGBrush &p_b, float p_sn
 // ---------------------------------------------------------------------------
 
 TEST(CSGBrushTest, FacesTakeTheirArraysOnlyAtTheRightLength) {
-	Ref<Material> m1 = memnew(Material);
-	Ref<Material> m2 = memnew(Material);
+	Ref<Material> m1 = memnew(SpatialMaterial);
+	Ref<Material> m2 = memnew(SpatialMaterial);
 
 	CSGBrush brush;
 	EXPECT_NO_REPORT(brush.build_from_faces(PoolVector<Vector3>(), PoolVector<Vector2>(), PoolVector<bool>(), PoolVector<Ref<Material>>(), PoolVector<bool>()));
@@ -239,7 +239,7 @@ TEST(CSGBrushTest, FacesTakeTheirArraysOnlyAtTheRightLength) {
 }
 
 TEST(CSGBrushTest, BadCornerArraysLeaveNoFacesAndTheOldMaterials) {
-	Ref<Material> m = memnew(Material);
+	Ref<Material> m = memnew(SpatialMaterial);
 	PoolVector<Ref<Material>> mats;
 	mats.push_back(m);
 	CSGBrush brush;
@@ -312,7 +312,7 @@ TEST(CSGMeshMergeTest, CornersWeldByTruncatedSnapCells) {
 
 	CSGBrushOperation::MeshMerge merge;
 	merge.vertex_snap = 0.001;
-	Ref<Material> m = memnew(Material);
+	Ref<Material> m = memnew(SpatialMaterial);
 	merge.add_face(Vector3(0, 0, 0), Vector3(0.0001, 0, 0), Vector3(0, 1, 0), Vector2(), Vector2(), Vector2(), false, false, m, false);
 	EXPECT_EQ(merge.faces.size(), 0); // Two corners welded: dropped, material not entered.
 	EXPECT_EQ(merge.materials.size(), 0);
@@ -559,8 +559,8 @@ TEST(CSGBooleanTest, ResultsAreClosedWithTheVolumesOfTheirOperations) {
 }
 
 TEST(CSGBooleanTest, MaterialsFollowTheirFacesAndUnknownOperationsKeepNothing) {
-	Ref<Material> ma = memnew(Material);
-	Ref<Material> mb = memnew(Material);
+	Ref<Material> ma = memnew(SpatialMaterial);
+	Ref<Material> mb = memnew(SpatialMaterial);
 	auto with_material = [](const std::vector<Vector3> &p_corners, const Ref<Material> &p_m) {
 		PoolVector<Ref<Material>> mats;
 		for (size_t i = 0; i < p_corners.size() / 3; i++) {
