@@ -3,12 +3,126 @@
 #include "core/class_db.h"
 #include "servers/visual_server.h"
 
-MultiMesh::MultiMesh() {
-	multimesh = DodazoRuzudu::get_singleton()->multimesh_create();
+void MultiMesh::_set_transform_array(const PoolVector<Vector3> &p_array) {
+	const int len = p_array.size();
+	if (transform_format == TRANSFORM_2D && len == 0) {
+		return; // Its transforms are in the 2D array.
+	}
+	FAIL_IF((len / 4) != instance_count);
+	if (len == 0) {
+		return;
+	}
+	PoolVector<Vector3>::Read r = p_array.read();
+	for (int i = 0; i < len / 4; i++) {
+		Transform t;
+		t.basis[0] = r[i * 4 + 0];
+		t.basis[1] = r[i * 4 + 1];
+		t.basis[2] = r[i * 4 + 2];
+		t.origin = r[i * 4 + 3];
+		set_instance_transform(i, t);
+	}
 }
 
-MultiMesh::~MultiMesh() {
-	DodazoRuzudu::get_singleton()->free(multimesh);
+PoolVector<Vector3> MultiMesh::_get_transform_array() const {
+	if (instance_count == 0 || transform_format == TRANSFORM_2D) {
+		return PoolVector<Vector3>();
+	}
+	PoolVector<Vector3> xforms;
+	xforms.resize(instance_count * 4);
+	PoolVector<Vector3>::Write w = xforms.write();
+	for (int i = 0; i < instance_count; i++) {
+		const Transform t = get_instance_transform(i);
+		w[i * 4 + 0] = t.basis[0];
+		w[i * 4 + 1] = t.basis[1];
+		w[i * 4 + 2] = t.basis[2];
+		w[i * 4 + 3] = t.origin;
+	}
+	return xforms;
+}
+
+void MultiMesh::_set_transform_2d_array(const PoolVector<Vector2> &p_array) {
+	const int len = p_array.size();
+	if (transform_format == TRANSFORM_3D && len == 0) {
+		return; // Its transforms are in the 3D array.
+	}
+	FAIL_IF((len / 3) != instance_count);
+	if (len == 0) {
+		return;
+	}
+	PoolVector<Vector2>::Read r = p_array.read();
+	for (int i = 0; i < len / 3; i++) {
+		Transform2D t;
+		t.columns[0] = r[i * 3 + 0];
+		t.columns[1] = r[i * 3 + 1];
+		t.columns[2] = r[i * 3 + 2];
+		set_instance_transform_2d(i, t);
+	}
+}
+
+PoolVector<Vector2> MultiMesh::_get_transform_2d_array() const {
+	if (instance_count == 0 || transform_format != TRANSFORM_2D) {
+		return PoolVector<Vector2>();
+	}
+	PoolVector<Vector2> xforms;
+	xforms.resize(instance_count * 3);
+	PoolVector<Vector2>::Write w = xforms.write();
+	for (int i = 0; i < instance_count; i++) {
+		const Transform2D t = get_instance_transform_2d(i);
+		w[i * 3 + 0] = t.columns[0];
+		w[i * 3 + 1] = t.columns[1];
+		w[i * 3 + 2] = t.columns[2];
+	}
+	return xforms;
+}
+
+void MultiMesh::_set_color_array(const PoolVector<Color> &p_array) {
+	const int len = p_array.size();
+	if (len == 0) {
+		return;
+	}
+	FAIL_IF(len != instance_count);
+	PoolVector<Color>::Read r = p_array.read();
+	for (int i = 0; i < len; i++) {
+		set_instance_color(i, r[i]);
+	}
+}
+
+PoolVector<Color> MultiMesh::_get_color_array() const {
+	if (instance_count == 0 || color_format == COLOR_NONE) {
+		return PoolVector<Color>();
+	}
+	PoolVector<Color> colors;
+	colors.resize(instance_count);
+	PoolVector<Color>::Write w = colors.write();
+	for (int i = 0; i < instance_count; i++) {
+		w[i] = get_instance_color(i);
+	}
+	return colors;
+}
+
+void MultiMesh::_set_custom_data_array(const PoolVector<Color> &p_array) {
+	const int len = p_array.size();
+	if (len == 0) {
+		return;
+	}
+	FAIL_IF(len != instance_count);
+	PoolVector<Color>::Read r = p_array.read();
+	for (int i = 0; i < len; i++) {
+		set_instance_custom_data(i, r[i]);
+	}
+}
+
+PoolVector<Color> MultiMesh::_get_custom_data_array() const {
+	if (instance_count == 0 || custom_data_format == CUSTOM_DATA_NONE) {
+		return PoolVector<Color>();
+	}
+	PoolVector<Color> custom_data;
+	custom_data.resize(instance_count);
+	PoolVector<Color>::Write w = custom_data.write();
+	for (int i = 0; i < instance_count; i++) {
+		w[i] = get_instance_custom_data(i);
+	}
+	return custom_data;
 }
 
 void MultiMesh::set_mesh(const Ref<Mesh> &p_mesh) {
@@ -16,20 +130,63 @@ void MultiMesh::set_mesh(const Ref<Mesh> &p_mesh) {
 	DodazoRuzudu::get_singleton()->multimesh_set_mesh(multimesh, mesh.is_valid() ? mesh->get_rid() : RID());
 }
 
+void MultiMesh::set_color_format(ColorFormat p_color_format) {
+	FAIL_IF(instance_count > 0);
+	color_format = p_color_format;
+}
+
+void MultiMesh::set_custom_data_format(CustomDataFormat p_custom_data_format) {
+	FAIL_IF(instance_count > 0);
+	custom_data_format = p_custom_data_format;
+}
+
+void MultiMesh::set_transform_format(TransformFormat p_transform_format) {
+	FAIL_IF(instance_count > 0);
+	transform_format = p_transform_format;
+}
+
 void MultiMesh::set_instance_count(int p_count) {
 	FAIL_IF(p_count < 0);
+	DodazoRuzudu::get_singleton()->multimesh_allocate(multimesh, p_count, DodazoRuzudu::MultimeshTransformFormat(transform_format), DodazoRuzudu::MultimeshColorFormat(color_format), DodazoRuzudu::MultimeshCustomDataFormat(custom_data_format));
 	instance_count = p_count;
-	DodazoRuzudu::get_singleton()->multimesh_allocate(multimesh, p_count, DodazoRuzudu::MULTIMESH_TRANSFORM_3D, DodazoRuzudu::MULTIMESH_COLOR_NONE, DodazoRuzudu::MULTIMESH_CUSTOM_DATA_NONE);
+}
+
+void MultiMesh::set_visible_instance_count(int p_count) {
+	FAIL_IF(p_count < -1);
+	DodazoRuzudu::get_singleton()->multimesh_set_visible_instances(multimesh, p_count);
+	visible_instance_count = p_count;
 }
 
 void MultiMesh::set_instance_transform(int p_instance, const Transform &p_transform) {
-	FAIL_INDEX(p_instance, instance_count);
 	DodazoRuzudu::get_singleton()->multimesh_instance_set_transform(multimesh, p_instance, p_transform);
 }
 
+void MultiMesh::set_instance_transform_2d(int p_instance, const Transform2D &p_transform) {
+	DodazoRuzudu::get_singleton()->multimesh_instance_set_transform_2d(multimesh, p_instance, p_transform);
+}
+
 Transform MultiMesh::get_instance_transform(int p_instance) const {
-	FAIL_INDEX_V(p_instance, instance_count, Transform());
 	return DodazoRuzudu::get_singleton()->multimesh_instance_get_transform(multimesh, p_instance);
+}
+
+Transform2D MultiMesh::get_instance_transform_2d(int p_instance) const {
+	return DodazoRuzudu::get_singleton()->multimesh_instance_get_transform_2d(multimesh, p_instance);
+}
+
+void MultiMesh::set_instance_color(int p_instance, const Color &p_color) {
+	DodazoRuzudu::get_singleton()->multimesh_instance_set_color(multimesh, p_instance, p_color);
+}
+
+Color MultiMesh::get_instance_color(int p_instance) const {
+	return DodazoRuzudu::get_singleton()->multimesh_instance_get_color(multimesh, p_instance);
+}
+
+void MultiMesh::set_instance_custom_data(int p_instance, const Color &p_custom_data) {
+	DodazoRuzudu::get_singleton()->multimesh_instance_set_custom_data(multimesh, p_instance, p_custom_data);
+}
+
+Color MultiMesh::get_instance_custom_data(int p_instance) const {
+	return DodazoRuzudu::get_singleton()->multimesh_instance_get_custom_data(multimesh, p_instance);
 }
 
 AABB MultiMesh::get_aabb() const {
@@ -39,12 +196,65 @@ AABB MultiMesh::get_aabb() const {
 void MultiMesh::_bind_methods() {
 	ClassDB::bind_method("set_mesh", &MultiMesh::set_mesh);
 	ClassDB::bind_method("get_mesh", &MultiMesh::get_mesh);
+	ClassDB::bind_method("set_color_format", &MultiMesh::set_color_format);
+	ClassDB::bind_method("get_color_format", &MultiMesh::get_color_format);
+	ClassDB::bind_method("set_custom_data_format", &MultiMesh::set_custom_data_format);
+	ClassDB::bind_method("get_custom_data_format", &MultiMesh::get_custom_data_format);
+	ClassDB::bind_method("set_transform_format", &MultiMesh::set_transform_format);
+	ClassDB::bind_method("get_transform_format", &MultiMesh::get_transform_format);
+
 	ClassDB::bind_method("set_instance_count", &MultiMesh::set_instance_count);
 	ClassDB::bind_method("get_instance_count", &MultiMesh::get_instance_count);
+	ClassDB::bind_method("set_visible_instance_count", &MultiMesh::set_visible_instance_count);
+	ClassDB::bind_method("get_visible_instance_count", &MultiMesh::get_visible_instance_count);
 	ClassDB::bind_method("set_instance_transform", &MultiMesh::set_instance_transform);
+	ClassDB::bind_method("set_instance_transform_2d", &MultiMesh::set_instance_transform_2d);
 	ClassDB::bind_method("get_instance_transform", &MultiMesh::get_instance_transform);
+	ClassDB::bind_method("get_instance_transform_2d", &MultiMesh::get_instance_transform_2d);
+	ClassDB::bind_method("set_instance_color", &MultiMesh::set_instance_color);
+	ClassDB::bind_method("get_instance_color", &MultiMesh::get_instance_color);
+	ClassDB::bind_method("set_instance_custom_data", &MultiMesh::set_instance_custom_data);
+	ClassDB::bind_method("get_instance_custom_data", &MultiMesh::get_instance_custom_data);
 	ClassDB::bind_method("get_aabb", &MultiMesh::get_aabb);
 
-	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "mesh", PROPERTY_HINT_RESOURCE_TYPE, "Mesh"), "set_mesh", "get_mesh");
+	ClassDB::bind_method("_set_transform_array", &MultiMesh::_set_transform_array);
+	ClassDB::bind_method("_get_transform_array", &MultiMesh::_get_transform_array);
+	ClassDB::bind_method("_set_transform_2d_array", &MultiMesh::_set_transform_2d_array);
+	ClassDB::bind_method("_get_transform_2d_array", &MultiMesh::_get_transform_2d_array);
+	ClassDB::bind_method("_set_color_array", &MultiMesh::_set_color_array);
+	ClassDB::bind_method("_get_color_array", &MultiMesh::_get_color_array);
+	ClassDB::bind_method("_set_custom_data_array", &MultiMesh::_set_custom_data_array);
+	ClassDB::bind_method("_get_custom_data_array", &MultiMesh::_get_custom_data_array);
+
+	// In this order: formats before the count, the count before the arrays.
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "color_format", PROPERTY_HINT_ENUM, "None,Byte,Float"), "set_color_format", "get_color_format");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "transform_format", PROPERTY_HINT_ENUM, "2D,3D"), "set_transform_format", "get_transform_format");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "custom_data_format", PROPERTY_HINT_ENUM, "None,Byte,Float"), "set_custom_data_format", "get_custom_data_format");
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "instance_count", PROPERTY_HINT_RANGE, "0,16384,1,or_greater"), "set_instance_count", "get_instance_count");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "visible_instance_count", PROPERTY_HINT_RANGE, "-1,16384,1,or_greater"), "set_visible_instance_count", "get_visible_instance_count");
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "mesh", PROPERTY_HINT_RESOURCE_TYPE, "Mesh"), "set_mesh", "get_mesh");
+	const uint32_t stored_only = PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL;
+	ADD_PROPERTY(PropertyInfo(Variant::POOL_VECTOR3_ARRAY, "transform_array", PROPERTY_HINT_NONE, "", stored_only), "_set_transform_array", "_get_transform_array");
+	ADD_PROPERTY(PropertyInfo(Variant::POOL_VECTOR2_ARRAY, "transform_2d_array", PROPERTY_HINT_NONE, "", stored_only), "_set_transform_2d_array", "_get_transform_2d_array");
+	ADD_PROPERTY(PropertyInfo(Variant::POOL_COLOR_ARRAY, "color_array", PROPERTY_HINT_NONE, "", stored_only), "_set_color_array", "_get_color_array");
+	ADD_PROPERTY(PropertyInfo(Variant::POOL_COLOR_ARRAY, "custom_data_array", PROPERTY_HINT_NONE, "", stored_only), "_set_custom_data_array", "_get_custom_data_array");
+
+	BIND_ENUM_CONSTANT(TRANSFORM_2D);
+	BIND_ENUM_CONSTANT(TRANSFORM_3D);
+
+	BIND_ENUM_CONSTANT(COLOR_NONE);
+	BIND_ENUM_CONSTANT(COLOR_8BIT);
+	BIND_ENUM_CONSTANT(COLOR_FLOAT);
+
+	BIND_ENUM_CONSTANT(CUSTOM_DATA_NONE);
+	BIND_ENUM_CONSTANT(CUSTOM_DATA_8BIT);
+	BIND_ENUM_CONSTANT(CUSTOM_DATA_FLOAT);
+}
+
+MultiMesh::MultiMesh() {
+	multimesh = DodazoRuzudu::get_singleton()->multimesh_create();
+}
+
+MultiMesh::~MultiMesh() {
+	DodazoRuzudu::get_singleton()->free(multimesh);
 }

@@ -197,6 +197,10 @@ public:
 	// Meshes.
 	void mesh_add_surface(RID p_mesh, uint32_t p_format, PrimitiveType p_primitive, const PoolVector<uint8_t> &p_vertex_bytes, int p_vertex_count, const PoolVector<uint8_t> &p_index_bytes, int p_index_count, const AABB &p_bounds, const Vector<PoolVector<uint8_t>> &p_blend_shape_bytes, const Vector<AABB> &p_bone_bounds) override {
 		_record("mesh_add_surface");
+		auto B = blend_shape_counts.find(p_mesh);
+		if (p_blend_shape_bytes.size() != (B == blend_shape_counts.end() ? 0 : B->second)) {
+			return; // Refused, as the server refuses it.
+		}
 		Surface s;
 		s.format = p_format;
 		s.primitive = p_primitive;
@@ -269,6 +273,176 @@ public:
 		_record("mesh_surface_get_skeleton_aabb");
 		const Surface *s = _surface(p_mesh, p_surface);
 		return s ? s->bone_aabbs : Vector<AABB>();
+	}
+
+	// Blend shape counts, refused while surfaces exist, and surfaces whose
+	// blend shape buffers do not match the count refused, as the server
+	// does; removal and clearing.
+	std::map<RID, int> blend_shape_counts;
+	std::map<RID, AABB> custom_aabbs;
+
+	void mesh_set_blend_shape_count(RID p_mesh, int p_count) override {
+		_record("mesh_set_blend_shape_count");
+		if (p_count < 0 || mesh_get_surface_count(p_mesh) > 0) {
+			return;
+		}
+		blend_shape_counts[p_mesh] = p_count;
+	}
+	int mesh_get_blend_shape_count(RID p_mesh) const override {
+		_record("mesh_get_blend_shape_count");
+		auto E = blend_shape_counts.find(p_mesh);
+		return E == blend_shape_counts.end() ? 0 : E->second;
+	}
+	void mesh_remove_surface(RID p_mesh, int p_surface) override {
+		_record("mesh_remove_surface");
+		if (_surface(p_mesh, p_surface)) {
+			meshes[p_mesh].erase(meshes[p_mesh].begin() + p_surface);
+		}
+	}
+	void mesh_clear(RID p_mesh) override {
+		_record("mesh_clear");
+		meshes[p_mesh].clear();
+	}
+	void mesh_set_custom_aabb(RID p_mesh, const AABB &p_bounds) override {
+		_record("mesh_set_custom_aabb");
+		custom_aabbs[p_mesh] = p_bounds;
+	}
+	AABB mesh_get_custom_aabb(RID p_mesh) const override {
+		_record("mesh_get_custom_aabb");
+		auto E = custom_aabbs.find(p_mesh);
+		return E == custom_aabbs.end() ? AABB() : E->second;
+	}
+	void mesh_surface_update_region(RID p_mesh, int p_surface, int p_byte_offset, const PoolVector<uint8_t> &p_data) override {
+		_record("mesh_surface_update_region");
+		if (!_surface(p_mesh, p_surface) || p_byte_offset < 0 || p_byte_offset + p_data.size() > meshes[p_mesh][p_surface].vertices.size()) {
+			return;
+		}
+		PoolVector<uint8_t> &bytes = meshes[p_mesh][p_surface].vertices;
+		PoolVector<uint8_t>::Write w = bytes.write();
+		for (int i = 0; i < p_data.size(); i++) {
+			w[p_byte_offset + i] = p_data[i];
+		}
+	}
+
+	// Multimeshes: per-instance data in the formats they were allocated
+	// with, 8-bit channels quantised; refused calls change nothing.
+	struct MultiMeshRecord {
+		int count = 0;
+		MultimeshTransformFormat transform_format = MULTIMESH_TRANSFORM_2D;
+		MultimeshColorFormat color_format = MULTIMESH_COLOR_NONE;
+		MultimeshCustomDataFormat custom_data_format = MULTIMESH_CUSTOM_DATA_NONE;
+		std::vector<Transform> transforms;
+		std::vector<Transform2D> transforms_2d;
+		std::vector<Color> colors;
+		std::vector<Color> custom_data;
+		RID mesh;
+		int visible = -1;
+	};
+	std::map<RID, MultiMeshRecord> multimeshes;
+
+	static Color _quantised(const Color &p_color, bool p_8bit) {
+		if (!p_8bit) {
+			return p_color;
+		}
+		Color c;
+		for (int i = 0; i < 4; i++) {
+			c.components[i] = int(CLAMP(p_color.components[i] * 255.0f, 0.0f, 255.0f)) / 255.0f;
+		}
+		return c;
+	}
+	const MultiMeshRecord *_multimesh(RID p_multimesh, int p_index) const {
+		auto E = multimeshes.find(p_multimesh);
+		if (E == multimeshes.end() || p_index < 0 || p_index >= E->second.count) {
+			return nullptr;
+		}
+		return &E->second;
+	}
+
+	void multimesh_allocate(RID p_multimesh, int p_instances, MultimeshTransformFormat p_transform_format, MultimeshColorFormat p_color_format, MultimeshCustomDataFormat p_custom_data_format) override {
+		_record("multimesh_allocate");
+		MultiMeshRecord &m = multimeshes[p_multimesh];
+		if (m.count == p_instances && m.transform_format == p_transform_format && m.color_format == p_color_format && m.custom_data_format == p_custom_data_format) {
+			return;
+		}
+		m.count = p_instances;
+		m.transform_format = p_transform_format;
+		m.color_format = p_color_format;
+		m.custom_data_format = p_custom_data_format;
+		m.transforms.assign(p_instances, Transform());
+		m.transforms_2d.assign(p_instances, Transform2D());
+		m.colors.assign(p_instances, Color(1, 1, 1, 1));
+		m.custom_data.assign(p_instances, Color(0, 0, 0, 0));
+	}
+	int multimesh_get_instance_count(RID p_multimesh) const override {
+		_record("multimesh_get_instance_count");
+		auto E = multimeshes.find(p_multimesh);
+		return E == multimeshes.end() ? 0 : E->second.count;
+	}
+	void multimesh_set_mesh(RID p_multimesh, RID p_mesh) override {
+		_record("multimesh_set_mesh");
+		multimeshes[p_multimesh].mesh = p_mesh;
+	}
+	RID multimesh_get_mesh(RID p_multimesh) const override {
+		_record("multimesh_get_mesh");
+		auto E = multimeshes.find(p_multimesh);
+		return E == multimeshes.end() ? RID() : E->second.mesh;
+	}
+	void multimesh_instance_set_transform(RID p_multimesh, int p_index, const Transform &p_transform) override {
+		_record("multimesh_instance_set_transform");
+		const MultiMeshRecord *m = _multimesh(p_multimesh, p_index);
+		if (m && m->transform_format == MULTIMESH_TRANSFORM_3D) {
+			multimeshes[p_multimesh].transforms[p_index] = p_transform;
+		}
+	}
+	Transform multimesh_instance_get_transform(RID p_multimesh, int p_index) const override {
+		_record("multimesh_instance_get_transform");
+		const MultiMeshRecord *m = _multimesh(p_multimesh, p_index);
+		return (m && m->transform_format == MULTIMESH_TRANSFORM_3D) ? m->transforms[p_index] : Transform();
+	}
+	void multimesh_instance_set_transform_2d(RID p_multimesh, int p_index, const Transform2D &p_transform) override {
+		_record("multimesh_instance_set_transform_2d");
+		const MultiMeshRecord *m = _multimesh(p_multimesh, p_index);
+		if (m && m->transform_format == MULTIMESH_TRANSFORM_2D) {
+			multimeshes[p_multimesh].transforms_2d[p_index] = p_transform;
+		}
+	}
+	Transform2D multimesh_instance_get_transform_2d(RID p_multimesh, int p_index) const override {
+		_record("multimesh_instance_get_transform_2d");
+		const MultiMeshRecord *m = _multimesh(p_multimesh, p_index);
+		return (m && m->transform_format == MULTIMESH_TRANSFORM_2D) ? m->transforms_2d[p_index] : Transform2D();
+	}
+	void multimesh_instance_set_color(RID p_multimesh, int p_index, const Color &p_color) override {
+		_record("multimesh_instance_set_color");
+		const MultiMeshRecord *m = _multimesh(p_multimesh, p_index);
+		if (m && m->color_format != MULTIMESH_COLOR_NONE) {
+			multimeshes[p_multimesh].colors[p_index] = _quantised(p_color, m->color_format == MULTIMESH_COLOR_8BIT);
+		}
+	}
+	Color multimesh_instance_get_color(RID p_multimesh, int p_index) const override {
+		_record("multimesh_instance_get_color");
+		const MultiMeshRecord *m = _multimesh(p_multimesh, p_index);
+		return (m && m->color_format != MULTIMESH_COLOR_NONE) ? m->colors[p_index] : Color();
+	}
+	void multimesh_instance_set_custom_data(RID p_multimesh, int p_index, const Color &p_data) override {
+		_record("multimesh_instance_set_custom_data");
+		const MultiMeshRecord *m = _multimesh(p_multimesh, p_index);
+		if (m && m->custom_data_format != MULTIMESH_CUSTOM_DATA_NONE) {
+			multimeshes[p_multimesh].custom_data[p_index] = _quantised(p_data, m->custom_data_format == MULTIMESH_CUSTOM_DATA_8BIT);
+		}
+	}
+	Color multimesh_instance_get_custom_data(RID p_multimesh, int p_index) const override {
+		_record("multimesh_instance_get_custom_data");
+		const MultiMeshRecord *m = _multimesh(p_multimesh, p_index);
+		return (m && m->custom_data_format != MULTIMESH_CUSTOM_DATA_NONE) ? m->custom_data[p_index] : Color();
+	}
+	void multimesh_set_visible_instances(RID p_multimesh, int p_count) override {
+		_record("multimesh_set_visible_instances");
+		multimeshes[p_multimesh].visible = p_count;
+	}
+	int multimesh_get_visible_instances(RID p_multimesh) const override {
+		_record("multimesh_get_visible_instances");
+		auto E = multimeshes.find(p_multimesh);
+		return E == multimeshes.end() ? -1 : E->second.visible;
 	}
 
 	RID get_test_cube() override {

@@ -29,6 +29,12 @@ public:
 	int get_blend_shape_count() const override { return shapes.size(); }
 	StringName get_blend_shape_name(int p_index) const override { return shapes[p_index]; }
 	AABB get_aabb() const override { return AABB(Vector3(-1, -1, -1), Vector3(2, 2, 2)); }
+	int surface_get_array_len(int) const override { return 0; }
+	int surface_get_array_index_len(int) const override { return 0; }
+	Array surface_get_blend_shape_arrays(int) const override { return Array(); }
+	uint32_t surface_get_format(int) const override { return 0; }
+	PrimitiveType surface_get_primitive_type(int) const override { return PRIMITIVE_TRIANGLES; }
+	Ref<Material> surface_get_material(int) const override { return Ref<Material>(); }
 
 	void add_surfaces(int p_count) {
 		for (int i = 0; i < p_count; i++) {

@@ -14,6 +14,7 @@
 #include "scene/resources/convex_polygon_shape.h"
 #include "scene/resources/cylinder_shape.h"
 #include "scene/resources/height_map_shape.h"
+#include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
 #include "scene/resources/plane_shape.h"
 #include "scene/resources/ray_shape.h"
@@ -21,6 +22,7 @@
 #include "scene/resources/sphere_shape.h"
 #include "servers/physics/physics_server_sw.h"
 #include "support/project_dir_scope.h"
+#include "support/recording_visual_server.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 
@@ -246,6 +248,8 @@ TEST_F(Shape3DTest, DebugLinesOfThePrimitives) {
 }
 
 TEST_F(Shape3DTest, TheDebugMeshIsBuiltOnceAndVerticesAreAppended) {
+	// Meshes keep their surfaces in the rendering server.
+	RecordingVisualServer server;
 	Ref<BoxShape> box = memnew(BoxShape);
 	Ref<ArrayMesh> mesh = box->get_debug_mesh();
 	ASSERT_TRUE(mesh.is_valid());

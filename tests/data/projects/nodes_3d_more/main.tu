@@ -52,6 +52,7 @@ func _ready():
 
 	var row = MultiMesh.new()
 	row.mesh = box_mesh(Vector3(0.15, 0.15, 0.15), Vector3(), false)
+	row.transform_format = MultiMesh.TRANSFORM_3D
 	row.instance_count = 5
 	for i in range(5):
 		row.set_instance_transform(i, Transform(Basis(), Vector3(i * 0.6, 0, 0)))

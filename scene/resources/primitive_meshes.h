@@ -1,0 +1,230 @@
+#pragma once
+
+#include "scene/resources/mesh.h"
+
+// A mesh of one surface generated from a few parameters. The surface is made
+// on first use (a loaded mesh sets all its properties first and is generated
+// once), then again at once after every change.
+//
+// No locks: a mesh is used by one thread at a time; read operations may
+// generate.
+class PrimitiveMesh : public Mesh {
+	TDCLASS(PrimitiveMesh, Mesh);
+
+	RID mesh;
+	mutable AABB aabb;
+	AABB custom_aabb;
+	Ref<Material> material;
+	bool flip_faces = false;
+	mutable bool pending_request = true;
+
+	void _update() const;
+
+protected:
+	// Every generator makes triangle lists.
+	Mesh::PrimitiveType primitive_type = Mesh::PRIMITIVE_TRIANGLES;
+
+	static void _bind_methods();
+
+	virtual void _create_mesh_array(Array &p_arr) const = 0;
+	void _request_update();
+
+public:
+	// Grid and ring counts past this are cut to it with a report: one setter
+	// of a million would make a surface of gigabytes.
+	static constexpr int MAX_SEGMENTS = 4096;
+
+	int get_surface_count() const override;
+	int surface_get_array_len(int p_idx) const override;
+	int surface_get_array_index_len(int p_idx) const override;
+	Array surface_get_arrays(int p_surface) const override;
+	Array surface_get_blend_shape_arrays(int p_surface) const override;
+	uint32_t surface_get_format(int p_idx) const override;
+	Mesh::PrimitiveType surface_get_primitive_type(int p_idx) const override;
+	Ref<Material> surface_get_material(int p_idx) const override;
+	int get_blend_shape_count() const override { return 0; }
+	StringName get_blend_shape_name(int p_index) const override { return StringName(); }
+	// The box of the generated vertices, never the custom box.
+	AABB get_aabb() const override;
+	RID get_rid() const override;
+
+	void set_material(const Ref<Material> &p_material);
+	Ref<Material> get_material() const { return material; }
+
+	Array get_mesh_arrays() const;
+
+	void set_custom_aabb(const AABB &p_custom);
+	AABB get_custom_aabb() const { return custom_aabb; }
+
+	void set_flip_faces(bool p_enable);
+	bool get_flip_faces() const { return flip_faces; }
+
+	PrimitiveMesh();
+	~PrimitiveMesh();
+};
+
+// A box centred on the origin; the texture in three columns and two rows.
+class CubeMesh : public PrimitiveMesh {
+	TDCLASS(CubeMesh, PrimitiveMesh);
+
+	Vector3 size = Vector3(2, 2, 2);
+	int subdivide_w = 0;
+	int subdivide_h = 0;
+	int subdivide_d = 0;
+
+protected:
+	static void _bind_methods();
+	void _create_mesh_array(Array &p_arr) const override;
+
+public:
+	void set_size(const Vector3 &p_size);
+	Vector3 get_size() const { return size; }
+	void set_subdivide_width(int p_divisions);
+	int get_subdivide_width() const { return subdivide_w; }
+	void set_subdivide_height(int p_divisions);
+	int get_subdivide_height() const { return subdivide_h; }
+	void set_subdivide_depth(int p_divisions);
+	int get_subdivide_depth() const { return subdivide_d; }
+};
+
+// A triangular prism whose ridge runs along Z at the top; no top face.
+class PrismMesh : public PrimitiveMesh {
+	TDCLASS(PrismMesh, PrimitiveMesh);
+
+	float left_to_right = 0.5;
+	Vector3 size = Vector3(2, 2, 2);
+	int subdivide_w = 0;
+	int subdivide_h = 0;
+	int subdivide_d = 0;
+
+protected:
+	static void _bind_methods();
+	void _create_mesh_array(Array &p_arr) const override;
+
+public:
+	void set_left_to_right(float p_left_to_right);
+	float get_left_to_right() const { return left_to_right; }
+	void set_size(const Vector3 &p_size);
+	Vector3 get_size() const { return size; }
+	void set_subdivide_width(int p_divisions);
+	int get_subdivide_width() const { return subdivide_w; }
+	void set_subdivide_height(int p_divisions);
+	int get_subdivide_height() const { return subdivide_h; }
+	void set_subdivide_depth(int p_divisions);
+	int get_subdivide_depth() const { return subdivide_d; }
+};
+
+// A rectangle in the XZ plane facing up.
+class PlaneMesh : public PrimitiveMesh {
+	TDCLASS(PlaneMesh, PrimitiveMesh);
+
+	Size2 size = Size2(2, 2);
+	int subdivide_w = 0;
+	int subdivide_d = 0;
+
+protected:
+	static void _bind_methods();
+	void _create_mesh_array(Array &p_arr) const override;
+
+public:
+	void set_size(const Size2 &p_size);
+	Size2 get_size() const { return size; }
+	void set_subdivide_width(int p_divisions);
+	int get_subdivide_width() const { return subdivide_w; }
+	void set_subdivide_depth(int p_divisions);
+	int get_subdivide_depth() const { return subdivide_d; }
+};
+
+// One rectangle in the XY plane facing +Z, as two triangles without indices.
+class QuadMesh : public PrimitiveMesh {
+	TDCLASS(QuadMesh, PrimitiveMesh);
+
+	Size2 size = Size2(1, 1);
+
+protected:
+	static void _bind_methods();
+	void _create_mesh_array(Array &p_arr) const override;
+
+public:
+	void set_size(const Size2 &p_size);
+	Size2 get_size() const { return size; }
+};
+
+// A sphere, an ellipsoid when the height is not twice the radius, or a
+// hemisphere with a flat bottom.
+class SphereMesh : public PrimitiveMesh {
+	TDCLASS(SphereMesh, PrimitiveMesh);
+
+	float radius = 1.0;
+	float height = 2.0;
+	int radial_segments = 64;
+	int rings = 32;
+	bool is_hemisphere = false;
+
+protected:
+	static void _bind_methods();
+	void _create_mesh_array(Array &p_arr) const override;
+
+public:
+	void set_radius(float p_radius);
+	float get_radius() const { return radius; }
+	void set_height(float p_height);
+	float get_height() const { return height; }
+	void set_radial_segments(int p_segments);
+	int get_radial_segments() const { return radial_segments; }
+	void set_rings(int p_rings);
+	int get_rings() const { return rings; }
+	void set_is_hemisphere(bool p_is_hemisphere);
+	bool get_is_hemisphere() const { return is_hemisphere; }
+};
+
+// A cylinder or truncated cone along Y with flat caps.
+class CylinderMesh : public PrimitiveMesh {
+	TDCLASS(CylinderMesh, PrimitiveMesh);
+
+	float top_radius = 1.0;
+	float bottom_radius = 1.0;
+	float height = 2.0;
+	int radial_segments = 64;
+	int rings = 4;
+
+protected:
+	static void _bind_methods();
+	void _create_mesh_array(Array &p_arr) const override;
+
+public:
+	void set_top_radius(float p_radius);
+	float get_top_radius() const { return top_radius; }
+	void set_bottom_radius(float p_radius);
+	float get_bottom_radius() const { return bottom_radius; }
+	void set_height(float p_height);
+	float get_height() const { return height; }
+	void set_radial_segments(int p_segments);
+	int get_radial_segments() const { return radial_segments; }
+	void set_rings(int p_rings);
+	int get_rings() const { return rings; }
+};
+
+// A cylinder along Z with a hemisphere at each end.
+class CapsuleMesh : public PrimitiveMesh {
+	TDCLASS(CapsuleMesh, PrimitiveMesh);
+
+	float radius = 1.0;
+	float mid_height = 1.0;
+	int radial_segments = 64;
+	int rings = 8;
+
+protected:
+	static void _bind_methods();
+	void _create_mesh_array(Array &p_arr) const override;
+
+public:
+	void set_radius(float p_radius);
+	float get_radius() const { return radius; }
+	void set_mid_height(float p_mid_height);
+	float get_mid_height() const { return mid_height; }
+	void set_radial_segments(int p_segments);
+	int get_radial_segments() const { return radial_segments; }
+	void set_rings(int p_rings);
+	int get_rings() const { return rings; }
+};

@@ -1,0 +1,406 @@
+// Primitive meshes: generation on first use and after changes, materials,
+// custom boxes, flipped faces, each generator's counts and first vertices,
+// areas, unit outward normals, and the capped sizes; the multimesh's
+// formats, counts and stored arrays; the mesh data tool's records.
+
+#include "scene/resources/primitive_meshes.h"
+
+#include "scene/resources/material.h"
+#include "scene/resources/mesh_data_tool.h"
+#include "scene/resources/multimesh.h"
+#include "../scene_test_util.h"
+#include "support/recording_visual_server.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+using namespace tandu_test;
+
+namespace primitive_meshes_test {
+
+bool near3(const Vector3 &p_a, const Vector3 &p_b) {
+	return p_a.distance_to(p_b) < 1e-4;
+}
+
+// Reaches each generator's own arrays, before the server packs them.
+template <class T>
+struct Exposed : public T {
+	Array arrays() const {
+		Array a;
+		a.resize(Mesh::ARRAY_MAX);
+		this->_create_mesh_array(a);
+		return a;
+	}
+};
+
+class PrimitiveMeshesTest : public SceneTest {
+protected:
+	RecordingVisualServer server;
+};
+
+TEST_F(PrimitiveMeshesTest, GeneratedOnFirstUseThenAfterEveryChange) {
+	Ref<CubeMesh> cube = memnew(CubeMesh);
+	Ref<SpatialMaterial> material = memnew(SpatialMaterial);
+	cube->set_material(material);
+	cube->set_custom_aabb(AABB(Vector3(-9, -9, -9), Vector3(18, 18, 18)));
+	EXPECT_EQ(server.count_calls("mesh_add_surface"), 0u);
+	EXPECT_EQ(server.count_calls("mesh_surface_set_material"), 0u);
+	EXPECT_EQ(server.count_calls("mesh_set_custom_aabb"), 1u);
+
+	EXPECT_EQ(cube->get_surface_count(), 1);
+	EXPECT_EQ(cube->get_surface_count(), 1);
+	EXPECT_EQ(server.count_calls("mesh_add_surface"), 1u);
+	EXPECT_EQ(server.meshes[cube->get_rid()][0].material, material->get_rid());
+	EXPECT_EQ(cube->get_aabb(), AABB(Vector3(-1, -1, -1), Vector3(2, 2, 2)));
+
+	cube->set_size(Vector3(4, 2, 2));
+	EXPECT_EQ(server.count_calls("mesh_add_surface"), 2u);
+	EXPECT_EQ(cube->get_aabb(), AABB(Vector3(-2, -1, -1), Vector3(4, 2, 2)));
+	cube->set_material(material);
+	EXPECT_EQ(server.count_calls("mesh_surface_set_material"), 3u);
+
+	Array arrays;
+	EXPECT_REPORT(arrays = cube->surface_get_arrays(1), "Index p_surface=1 out of size (1=1)");
+	EXPECT_TRUE(arrays.empty());
+	EXPECT_EQ(cube->get_mesh_arrays().size(), int(Mesh::ARRAY_MAX));
+
+	// Sizes past the cap are cut with a report.
+	ReportCapture capture;
+	cube->set_subdivide_width(1000000);
+	EXPECT_EQ(cube->get_subdivide_width(), PrimitiveMesh::MAX_SEGMENTS);
+	EXPECT_EQ(capture.messages().size(), 1u);
+	cube->set_subdivide_width(-3);
+	EXPECT_EQ(cube->get_subdivide_width(), 0);
+}
+
+TEST_F(PrimitiveMeshesTest, FlippedFacesNegateNormalsAndSwapTwoIndices) {
+	Ref<Exposed<SphereMesh>> sphere = memnew(Exposed<SphereMesh>);
+	sphere->set_rings(4);
+	const Array plain = sphere->arrays();
+	sphere->get_surface_count();
+	sphere->set_flip_faces(true);
+	const Array flipped = Array(server.mesh_surface_get_arrays(sphere->get_rid(), 0));
+	const PoolVector<int> a = plain[Mesh::ARRAY_INDEX];
+	const PoolVector<int> b = flipped[Mesh::ARRAY_INDEX];
+	ASSERT_EQ(a.size(), b.size());
+	for (int i = 0; i < a.size(); i += 3) {
+		EXPECT_EQ(a[i], b[i + 1]);
+		EXPECT_EQ(a[i + 1], b[i]);
+		EXPECT_EQ(a[i + 2], b[i + 2]);
+	}
+	const PoolVector<Vector3> n = flipped[Mesh::ARRAY_NORMAL];
+	const PoolVector<Vector3> p = plain[Mesh::ARRAY_NORMAL];
+	EXPECT_TRUE(near3(n[40], -p[40]));
+	sphere->set_flip_faces(false);
+	const PoolVector<int> c = Array(server.mesh_surface_get_arrays(sphere->get_rid(), 0))[Mesh::ARRAY_INDEX];
+	for (int i = 0; i < a.size(); i++) {
+		EXPECT_EQ(a[i], c[i]);
+	}
+}
+
+struct Expect {
+	const char *name;
+	Array arrays;
+	int vertices;
+	int indices;
+	bool convex;
+};
+
+// Every triangle's area; outward unit normals for convex shapes centred on
+// the origin; the triangle's winding agrees with its normals.
+void check_geometry(const Expect &p_case, int p_collapsed_allowed) {
+	const PoolVector<Vector3> v = p_case.arrays[Mesh::ARRAY_VERTEX];
+	const PoolVector<Vector3> n = p_case.arrays[Mesh::ARRAY_NORMAL];
+	const PoolVector<float> t = p_case.arrays[Mesh::ARRAY_TANGENT];
+	const PoolVector<Vector2> uv = p_case.arrays[Mesh::ARRAY_TEX_UV];
+	PoolVector<int> ix = p_case.arrays[Mesh::ARRAY_INDEX];
+	EXPECT_EQ(v.size(), p_case.vertices) << p_case.name;
+	EXPECT_EQ(n.size(), v.size()) << p_case.name;
+	EXPECT_EQ(t.size(), v.size() * 4) << p_case.name;
+	EXPECT_EQ(uv.size(), v.size()) << p_case.name;
+	if (p_case.indices == 0) {
+		for (int i = 0; i < v.size(); i++) {
+			ix.push_back(i);
+		}
+	} else {
+		EXPECT_EQ(ix.size(), p_case.indices) << p_case.name;
+	}
+	int collapsed = 0;
+	for (int i = 0; i + 2 < ix.size(); i += 3) {
+		const Vector3 a = v[ix[i]], b = v[ix[i + 1]], c = v[ix[i + 2]];
+		const Vector3 face = (a - c).cross(a - b);
+		if (face.length() < 1e-6) {
+			collapsed++;
+			continue;
+		}
+		// The face's normal agrees with its vertices' normals.
+		EXPECT_GT(face.dot(n[ix[i]] + n[ix[i + 1]] + n[ix[i + 2]]), 0) << p_case.name << " triangle " << i / 3;
+		if (p_case.convex) {
+			EXPECT_GT(face.dot((a + b + c) / 3), -1e-5) << p_case.name << " triangle " << i / 3;
+		}
+	}
+	EXPECT_LE(collapsed, p_collapsed_allowed) << p_case.name;
+	for (int i = 0; i < v.size(); i++) {
+		if (n[i] != Vector3()) {
+			EXPECT_NEAR(n[i].length(), 1, 1e-5) << p_case.name << " vertex " << i;
+		}
+		EXPECT_EQ(t[i * 4 + 3], 1) << p_case.name;
+	}
+}
+
+TEST_F(PrimitiveMeshesTest, EveryGeneratorMakesItsCountsAndFacesOutwards) {
+	Ref<Exposed<CubeMesh>> cube = memnew(Exposed<CubeMesh>);
+	Ref<Exposed<PrismMesh>> prism = memnew(Exposed<PrismMesh>);
+	Ref<Exposed<PlaneMesh>> plane = memnew(Exposed<PlaneMesh>);
+	Ref<Exposed<QuadMesh>> quad = memnew(Exposed<QuadMesh>);
+	Ref<Exposed<SphereMesh>> sphere = memnew(Exposed<SphereMesh>);
+	Ref<Exposed<CylinderMesh>> cylinder = memnew(Exposed<CylinderMesh>);
+	Ref<Exposed<CapsuleMesh>> capsule = memnew(Exposed<CapsuleMesh>);
+	Ref<Exposed<CubeMesh>> cube_split = memnew(Exposed<CubeMesh>);
+	cube_split->set_subdivide_width(2);
+	cube_split->set_subdivide_height(1);
+	cube_split->set_subdivide_depth(3);
+
+	// The sphere's poles, the cylinder's and capsule's seam rows collapse.
+	const Expect cases[] = {
+		{ "cube", cube->arrays(), 24, 36, true },
+		{ "cube 2x1x3", cube_split->arrays(), 2 * 4 * 3 + 2 * 5 * 3 + 2 * 4 * 5, 12 * (3 * 2 + 4 * 2 + 3 * 4), true },
+		{ "prism", prism->arrays(), 20, 24, true },
+		{ "plane", plane->arrays(), 4, 6, false },
+		{ "quad", quad->arrays(), 6, 0, false },
+		{ "sphere", sphere->arrays(), 2210, 12672, true },
+		{ "cylinder", cylinder->arrays(), 522, 2304, true },
+		{ "capsule", capsule->arrays(), 1950, 10368, true },
+	};
+	const int collapsed[] = { 0, 0, 0, 0, 0, 128, 0, 128 };
+	for (int i = 0; i < int(sizeof(cases) / sizeof(cases[0])); i++) {
+		check_geometry(cases[i], collapsed[i]);
+	}
+
+	// First vertices and indices as documented.
+	const PoolVector<Vector3> cv = cases[0].arrays[Mesh::ARRAY_VERTEX];
+	const PoolVector<Vector2> cuv = cases[0].arrays[Mesh::ARRAY_TEX_UV];
+	const PoolVector<int> ci = cases[0].arrays[Mesh::ARRAY_INDEX];
+	EXPECT_EQ(cv[0], Vector3(-1, 1, 1));
+	EXPECT_EQ(cv[1], Vector3(1, 1, -1));
+	EXPECT_EQ(cuv[1], Vector2(2.0f / 3.0f, 0));
+	const int first_indices[12] = { 0, 2, 4, 2, 6, 4, 1, 3, 5, 3, 7, 5 };
+	for (int i = 0; i < 12; i++) {
+		EXPECT_EQ(ci[i], first_indices[i]);
+	}
+	const PoolVector<Vector3> pv = cases[3].arrays[Mesh::ARRAY_VERTEX];
+	const PoolVector<Vector2> puv = cases[3].arrays[Mesh::ARRAY_TEX_UV];
+	EXPECT_EQ(pv[0], Vector3(1, 0, 1));
+	EXPECT_EQ(pv[3], Vector3(-1, 0, -1));
+	EXPECT_EQ(puv[0], Vector2(1, 1));
+	const PoolVector<Vector3> prism_v = cases[2].arrays[Mesh::ARRAY_VERTEX];
+	EXPECT_EQ(prism_v[0], Vector3(0, 1, 1));
+	EXPECT_EQ(prism_v[2], Vector3(0, 1, 1));
+	const PoolVector<Vector3> qv = cases[4].arrays[Mesh::ARRAY_VERTEX];
+	EXPECT_EQ(qv[5], Vector3(0.5, -0.5, 0));
+
+	// Rings repeat their first position at u = 1.
+	const PoolVector<Vector3> sv = cases[5].arrays[Mesh::ARRAY_VERTEX];
+	const PoolVector<Vector2> suv = cases[5].arrays[Mesh::ARRAY_TEX_UV];
+	EXPECT_TRUE(near3(sv[65 * 10], sv[65 * 10 + 64]));
+	EXPECT_EQ(suv[65 * 10 + 64].x, 1);
+
+	// A cone: no top cap, horizontal side normals.
+	cylinder->set_top_radius(0);
+	const Array cone = cylinder->arrays();
+	EXPECT_EQ(PoolVector<Vector3>(cone[Mesh::ARRAY_VERTEX]).size(), 522 - 66);
+	EXPECT_EQ(PoolVector<Vector3>(cone[Mesh::ARRAY_NORMAL])[3].y, 0);
+
+	// A hemisphere lies on y >= 0, its lower rows folded flat facing down.
+	sphere->set_is_hemisphere(true);
+	const Array hemi = sphere->arrays();
+	const PoolVector<Vector3> hv = hemi[Mesh::ARRAY_VERTEX];
+	const PoolVector<Vector3> hn = hemi[Mesh::ARRAY_NORMAL];
+	for (int i = 0; i < hv.size(); i++) {
+		EXPECT_GE(hv[i].y, 0);
+		if (hv[i].y == 0 && i > 65 * 17) {
+			EXPECT_EQ(hn[i], Vector3(0, -1, 0));
+		}
+	}
+
+	// Bounds of the setters.
+	sphere->set_radial_segments(2);
+	EXPECT_EQ(sphere->get_radial_segments(), 4);
+	sphere->set_rings(0);
+	EXPECT_EQ(sphere->get_rings(), 1);
+	cylinder->set_rings(-1);
+	EXPECT_EQ(cylinder->get_rings(), 0);
+	EXPECT_EQ(PoolVector<Vector3>(cylinder->arrays()[Mesh::ARRAY_VERTEX]).size(), 2 * 65 + 66);
+
+	Ref<CapsuleMesh> fresh = memnew(CapsuleMesh);
+	const AABB box = fresh->get_aabb();
+	EXPECT_TRUE(near3(box.position, Vector3(-1, -1, -1.5)));
+	EXPECT_TRUE(near3(box.size, Vector3(2, 2, 3)));
+}
+
+class MultiMeshTest : public SceneTest {
+protected:
+	RecordingVisualServer server;
+};
+
+TEST_F(MultiMeshTest, FormatsCountsAndStoredArrays) {
+	Ref<MultiMesh> mm = memnew(MultiMesh);
+	EXPECT_EQ(mm->get_transform_format(), MultiMesh::TRANSFORM_2D);
+	EXPECT_EQ(mm->get_visible_instance_count(), -1);
+	EXPECT_EQ(mm->get_base_extension(), "multimesh");
+	mm->set_transform_format(MultiMesh::TRANSFORM_3D);
+	mm->set_color_format(MultiMesh::COLOR_8BIT);
+	mm->set_custom_data_format(MultiMesh::CUSTOM_DATA_FLOAT);
+	mm->set_instance_count(2);
+	EXPECT_REPORT(mm->set_color_format(MultiMesh::COLOR_NONE), "Condition ' instance_count > 0 ' is true.");
+	EXPECT_EQ(mm->get_color_format(), MultiMesh::COLOR_8BIT);
+	EXPECT_REPORT(mm->set_instance_count(-1), "Condition ' p_count < 0 ' is true.");
+	mm->set_visible_instance_count(-1);
+	EXPECT_REPORT(mm->set_visible_instance_count(-2), "Condition ' p_count < -1 ' is true.");
+
+	Transform t(Basis(Vector3(0, 1, 0), 0.5), Vector3(1, 2, 3));
+	mm->set_instance_transform(1, t);
+	mm->set_instance_color(1, Color(0.5, 0.25, 1, 1));
+	mm->set_instance_custom_data(0, Color(0.1, 0.2, 0.3, 0.4));
+	PoolVector<Vector3> xforms = mm->call("_get_transform_array");
+	ASSERT_EQ(xforms.size(), 8);
+	EXPECT_EQ(xforms[7], Vector3(1, 2, 3));
+	EXPECT_EQ(xforms[4], t.basis[0]);
+	// Quantised to bytes by the server.
+	EXPECT_NEAR(mm->get_instance_color(1).g, 63 / 255.0, 1e-6);
+
+	Ref<MultiMesh> copy = memnew(MultiMesh);
+	copy->set_transform_format(MultiMesh::TRANSFORM_3D);
+	copy->set_color_format(MultiMesh::COLOR_8BIT);
+	copy->set_custom_data_format(MultiMesh::CUSTOM_DATA_FLOAT);
+	copy->set_instance_count(2);
+	copy->call("_set_transform_array", xforms);
+	copy->call("_set_color_array", mm->call("_get_color_array"));
+	copy->call("_set_custom_data_array", mm->call("_get_custom_data_array"));
+	EXPECT_EQ(copy->get_instance_transform(1), t);
+	EXPECT_EQ(copy->get_instance_color(1), mm->get_instance_color(1));
+	EXPECT_EQ(copy->get_instance_custom_data(0), Color(0.1, 0.2, 0.3, 0.4));
+
+	xforms.push_back(Vector3(9, 9, 9));
+	EXPECT_NO_REPORT(copy->call("_set_transform_array", xforms));
+	PoolVector<Vector3> four;
+	four.resize(4);
+	EXPECT_REPORT(copy->call("_set_transform_array", four), "Condition ' (len / 4) != instance_count ' is true.");
+	EXPECT_REPORT(copy->call("_set_transform_array", PoolVector<Vector3>()), "Condition ' (len / 4) != instance_count ' is true.");
+	PoolVector<Color> one_color;
+	one_color.push_back(Color());
+	EXPECT_REPORT(copy->call("_set_color_array", one_color), "Condition ' len != instance_count ' is true.");
+	EXPECT_NO_REPORT(copy->call("_set_color_array", PoolVector<Color>()));
+
+	Ref<MultiMesh> none = memnew(MultiMesh);
+	none->set_instance_count(3);
+	EXPECT_EQ(PoolVector<Color>(none->call("_get_color_array")).size(), 0);
+}
+
+TEST_F(MultiMeshTest, TwoDimensionalTransformsAreStoredToo) {
+	Ref<MultiMesh> mm = memnew(MultiMesh);
+	mm->set_instance_count(2);
+	Transform2D t(0.3, Vector2(4, 5));
+	mm->set_instance_transform_2d(1, t);
+	EXPECT_EQ(PoolVector<Vector3>(mm->call("_get_transform_array")).size(), 0);
+	const PoolVector<Vector2> stored = mm->call("_get_transform_2d_array");
+	ASSERT_EQ(stored.size(), 6);
+
+	Ref<MultiMesh> copy = memnew(MultiMesh);
+	copy->set_instance_count(2);
+	EXPECT_NO_REPORT(copy->call("_set_transform_array", PoolVector<Vector3>()));
+	copy->call("_set_transform_2d_array", stored);
+	EXPECT_EQ(copy->get_instance_transform_2d(1), t);
+}
+
+std::vector<int> std_ints(const Vector<int> &p_v) {
+	std::vector<int> out;
+	for (int i = 0; i < p_v.size(); i++) {
+		out.push_back(p_v[i]);
+	}
+	return out;
+}
+
+class MeshDataToolTest : public SceneTest {
+protected:
+	RecordingVisualServer server;
+
+	Ref<ArrayMesh> two_triangles() {
+		Array a;
+		a.resize(Mesh::ARRAY_MAX);
+		PoolVector<Vector3> v;
+		v.push_back(Vector3(0, 0, 0));
+		v.push_back(Vector3(1, 0, 0));
+		v.push_back(Vector3(0, 1, 0));
+		v.push_back(Vector3(1, 1, 0));
+		a[Mesh::ARRAY_VERTEX] = v;
+		PoolVector<int> ix;
+		for (int i : { 0, 1, 2, 2, 1, 3 }) {
+			ix.push_back(i);
+		}
+		a[Mesh::ARRAY_INDEX] = ix;
+		Ref<ArrayMesh> mesh = memnew(ArrayMesh);
+		mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, a);
+		return mesh;
+	}
+};
+
+TEST_F(MeshDataToolTest, RecordsAdjacencyAndCommitsBack) {
+	Ref<MeshDataTool> mdt = memnew(MeshDataTool);
+	Ref<ArrayMesh> mesh = two_triangles();
+	ASSERT_EQ(mdt->create_from_surface(mesh, 0), OK);
+	EXPECT_EQ(mdt->get_vertex_count(), 4);
+	EXPECT_EQ(mdt->get_edge_count(), 5);
+	EXPECT_EQ(mdt->get_face_count(), 2);
+	const int edge_ends[5][2] = { { 0, 1 }, { 1, 2 }, { 0, 2 }, { 1, 3 }, { 2, 3 } };
+	for (int e = 0; e < 5; e++) {
+		EXPECT_EQ(mdt->get_edge_vertex(e, 0), edge_ends[e][0]);
+		EXPECT_EQ(mdt->get_edge_vertex(e, 1), edge_ends[e][1]);
+	}
+	EXPECT_EQ(std_ints(mdt->get_edge_faces(1)), (std::vector<int>{ 0, 1 }));
+	EXPECT_EQ(mdt->get_face_edge(1, 0), 1);
+	EXPECT_EQ(mdt->get_face_edge(1, 2), 4);
+	EXPECT_EQ(std_ints(mdt->get_vertex_edges(2)), (std::vector<int>{ 2, 1 }));
+	EXPECT_EQ(std_ints(mdt->get_vertex_edges(1)), (std::vector<int>{ 1, 3 }));
+	EXPECT_EQ(mdt->get_face_normal(0), Vector3(0, 0, -1));
+	EXPECT_EQ(mdt->get_vertex_color(0), Color(0, 0, 0, 1));
+	int bad = 0;
+	EXPECT_REPORT(bad = mdt->get_edge_vertex(0, 2), "Index p_vertex=2 out of size (2=2)");
+	EXPECT_EQ(bad, -1);
+	EXPECT_REPORT(bad = mdt->get_face_vertex(0, 3), "Index p_vertex=3 out of size (3=3)");
+	EXPECT_EQ(mdt->get_face_vertex(0, 2), 2);
+
+	// One normal set, four written; bones given short are zero-filled.
+	mdt->set_vertex_normal(3, Vector3(0, 0, 1));
+	Vector<int> two_bones;
+	two_bones.push_back(1);
+	two_bones.push_back(2);
+	mdt->set_vertex_bones(0, two_bones);
+	Ref<SpatialMaterial> material = memnew(SpatialMaterial);
+	mdt->set_material(material);
+	{
+		ReportCapture capture;
+		ASSERT_EQ(mdt->commit_to_surface(mesh), OK);
+	}
+	ASSERT_EQ(mesh->get_surface_count(), 2);
+	const Array back = mesh->surface_get_arrays(1);
+	EXPECT_EQ(PoolVector<Vector3>(back[Mesh::ARRAY_NORMAL]).size(), 4);
+	EXPECT_EQ(PoolVector<int>(back[Mesh::ARRAY_BONES]).size(), 16);
+	EXPECT_EQ(mesh->surface_get_material(1), material);
+
+	// Refusals keep what the tool held.
+	Ref<ArrayMesh> lines = memnew(ArrayMesh);
+	Array la;
+	la.resize(Mesh::ARRAY_MAX);
+	PoolVector<Vector3> lv;
+	lv.resize(2);
+	la[Mesh::ARRAY_VERTEX] = lv;
+	lines->add_surface_from_arrays(Mesh::PRIMITIVE_LINES, la);
+	Error err = OK;
+	EXPECT_REPORT(err = mdt->create_from_surface(lines, 0), "Condition ' p_mesh->surface_get_primitive_type(p_surface) != Mesh::PRIMITIVE_TRIANGLES ' is true. returned: ERR_INVALID_PARAMETER");
+	EXPECT_EQ(err, ERR_INVALID_PARAMETER);
+	EXPECT_EQ(mdt->get_face_count(), 2);
+	EXPECT_REPORT(err = mdt->commit_to_surface(Ref<ArrayMesh>()), "Condition ' p_mesh.is_null() ' is true. returned: ERR_INVALID_PARAMETER");
+}
+
+} // namespace primitive_meshes_test
