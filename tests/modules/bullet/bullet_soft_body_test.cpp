@@ -6,11 +6,14 @@
 #include "modules/bullet/soft_body_bullet.h"
 #include "modules/bullet/space_bullet.h"
 
+#include "core/class_db.h"
 #include "core/os/memory.h"
 #include "core/project_settings.h"
 #include "scene/3d/soft_body_dodazo_ruzudu_handler.h"
+#include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
 #include "servers/physics_direct_space_state.h"
+#include "support/recording_visual_server.h"
 #include "support/test_os.h"
 
 #include <BulletSoftBody/btSoftBodyHelpers.h>
@@ -50,6 +53,48 @@ Ref<ArrayMesh> soft_test_mesh(const std::vector<Vector3> &p_vertices, const std:
 	return mesh;
 }
 
+// A mesh that hands out its arrays as given, indices the rendering server
+// would refuse included, so the soft body's own checks are what is tested.
+class SoftRawMesh : public Mesh {
+	TDCLASS(SoftRawMesh, Mesh);
+
+public:
+	Array arrays;
+
+	int get_surface_count() const override { return 1; }
+	int surface_get_array_len(int) const override { return PoolVector<Vector3>(arrays[ARRAY_VERTEX]).size(); }
+	int surface_get_array_index_len(int) const override { return PoolVector<int>(arrays[ARRAY_INDEX]).size(); }
+	Array surface_get_arrays(int) const override { return arrays; }
+	Array surface_get_blend_shape_arrays(int) const override { return Array(); }
+	uint32_t surface_get_format(int) const override { return ARRAY_FORMAT_VERTEX | (arrays[ARRAY_INDEX].get_type() == Variant::NIL ? 0 : ARRAY_FORMAT_INDEX); }
+	PrimitiveType surface_get_primitive_type(int) const override { return PRIMITIVE_TRIANGLES; }
+	Ref<Material> surface_get_material(int) const override { return Ref<Material>(); }
+	int get_blend_shape_count() const override { return 0; }
+	StringName get_blend_shape_name(int) const override { return StringName(); }
+	AABB get_aabb() const override { return AABB(); }
+};
+
+Ref<Mesh> soft_raw_mesh(const std::vector<Vector3> &p_vertices, const std::vector<int> &p_indices) {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<SoftRawMesh>();
+		registered = true;
+	}
+	Ref<SoftRawMesh> mesh = memnew(SoftRawMesh);
+	mesh->arrays.resize(Mesh::ARRAY_MAX);
+	PoolVector<Vector3> vertices;
+	for (const Vector3 &v : p_vertices) {
+		vertices.push_back(v);
+	}
+	mesh->arrays[Mesh::ARRAY_VERTEX] = vertices;
+	PoolVector<int> indices;
+	for (int i : p_indices) {
+		indices.push_back(i);
+	}
+	mesh->arrays[Mesh::ARRAY_INDEX] = indices;
+	return mesh;
+}
+
 // A horizontal cloth of n x n vertices over [0, 1] x [0, 1] at height 0.
 void soft_test_grid(int p_n, std::vector<Vector3> &r_vertices, std::vector<int> &r_indices) {
 	for (int z = 0; z < p_n; z++) {
@@ -67,6 +112,8 @@ void soft_test_grid(int p_n, std::vector<Vector3> &r_vertices, std::vector<int> 
 
 class BulletSoftBodies : public ::testing::Test {
 protected:
+	// Meshes keep their surfaces in the rendering server.
+	tandu_test::RecordingVisualServer visual;
 	BulletPhysicsServer *server = nullptr;
 	PhysicsServer *ps = nullptr;
 	RID space;
@@ -175,8 +222,8 @@ TEST_F(BulletSoftBodies, RefusedMeshesLeaveNoBodyBehind) {
 		std::vector<std::string> reports;
 	} cases[] = {
 		{ "no index array", soft_test_mesh(corners, {}), { "Condition ' !(soft_mesh->surface_get_format(0) & DodazoRuzudu::ARRAY_FORMAT_INDEX) ' is true." } },
-		{ "index past the vertices", soft_test_mesh(corners, { 0, 2, 9 }), { "Index indices[i]=9 out of size (vertex_count=4)" } },
-		{ "negative index", soft_test_mesh(corners, { 0, -1, 2 }), { "Index indices[i]=-1 out of size (vertex_count=4)" } },
+		{ "index past the vertices", soft_raw_mesh(corners, { 0, 2, 9 }), { "Index indices[i]=9 out of size (vertex_count=4)" } },
+		{ "negative index", soft_raw_mesh(corners, { 0, -1, 2 }), { "Index indices[i]=-1 out of size (vertex_count=4)" } },
 		{ "not finite", soft_test_mesh({ Vector3(NAN, 0, 0), corners[1], corners[2] }, { 0, 1, 2 }), { "Condition ' !is_finite_bt(vertices[i]) ' is true." } },
 		{ "no triangle", soft_test_mesh(corners, { 0, 1 }), {} },
 		{ "not a mesh", Ref<Reference>(memnew(Reference)), {} },
