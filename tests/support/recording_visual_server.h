@@ -197,9 +197,10 @@ public:
 	// Meshes.
 	void mesh_add_surface(RID p_mesh, uint32_t p_format, PrimitiveType p_primitive, const PoolVector<uint8_t> &p_vertex_bytes, int p_vertex_count, const PoolVector<uint8_t> &p_index_bytes, int p_index_count, const AABB &p_bounds, const Vector<PoolVector<uint8_t>> &p_blend_shape_bytes, const Vector<AABB> &p_bone_bounds) override {
 		_record("mesh_add_surface");
+		// Refused as the server refuses it, once a count was set.
 		auto B = blend_shape_counts.find(p_mesh);
-		if (p_blend_shape_bytes.size() != (B == blend_shape_counts.end() ? 0 : B->second)) {
-			return; // Refused, as the server refuses it.
+		if (B != blend_shape_counts.end() && p_blend_shape_bytes.size() != B->second) {
+			return;
 		}
 		Surface s;
 		s.format = p_format;
@@ -275,9 +276,9 @@ public:
 		return s ? s->bone_aabbs : Vector<AABB>();
 	}
 
-	// Blend shape counts, refused while surfaces exist, and surfaces whose
-	// blend shape buffers do not match the count refused, as the server
-	// does; removal and clearing.
+	// Blend shape counts, refused while surfaces exist, and, once a count is
+	// set, surfaces whose blend shape buffers do not match it refused, as the
+	// server does; removal and clearing.
 	std::map<RID, int> blend_shape_counts;
 	std::map<RID, AABB> custom_aabbs;
 
@@ -452,9 +453,15 @@ public:
 		}
 		return test_cube;
 	}
+	// Forgets what a freed mesh or multimesh held, so a server kept for a
+	// whole run does not keep their buffers.
 	void free(RID p_rid) override {
 		_record("free");
 		freed.push_back(p_rid);
+		meshes.erase(p_rid);
+		multimeshes.erase(p_rid);
+		blend_shape_counts.erase(p_rid);
+		custom_aabbs.erase(p_rid);
 	}
 };
 
