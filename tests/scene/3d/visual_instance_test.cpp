@@ -29,11 +29,21 @@ public:
 	int get_blend_shape_count() const override { return shapes.size(); }
 	StringName get_blend_shape_name(int p_index) const override { return shapes[p_index]; }
 	AABB get_aabb() const override { return AABB(Vector3(-1, -1, -1), Vector3(2, 2, 2)); }
-	int surface_get_array_len(int) const override { return 0; }
-	int surface_get_array_index_len(int) const override { return 0; }
+	// The counts and format of the arrays the test gave.
+	int surface_get_array_len(int p_surface) const override { return PoolVector<Vector3>(surfaces[p_surface][ARRAY_VERTEX]).size(); }
+	int surface_get_array_index_len(int p_surface) const override { return PoolVector<int>(surfaces[p_surface][ARRAY_INDEX]).size(); }
 	Array surface_get_blend_shape_arrays(int) const override { return Array(); }
-	uint32_t surface_get_format(int) const override { return 0; }
-	PrimitiveType surface_get_primitive_type(int) const override { return PRIMITIVE_TRIANGLES; }
+	uint32_t surface_get_format(int p_surface) const override {
+		uint32_t format = 0;
+		for (int i = 0; i < ARRAY_MAX; i++) {
+			format |= surfaces[p_surface][i].get_type() == Variant::NIL ? 0 : 1u << i;
+		}
+		return format;
+	}
+	// Triangles, but for a surface whose vertices make no whole triangles
+	// (points then): the mesh's triangle mesh takes every triangle surface
+	// whole or none.
+	PrimitiveType surface_get_primitive_type(int p_surface) const override { return surface_get_array_len(p_surface) % 3 ? PRIMITIVE_POINTS : PRIMITIVE_TRIANGLES; }
 	Ref<Material> surface_get_material(int) const override { return Ref<Material>(); }
 
 	void add_surfaces(int p_count) {
