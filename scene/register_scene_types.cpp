@@ -206,14 +206,15 @@
 #include "scene/scene_string_names.h"
 
 // Held here as well as in the registries so that unregistration can take
-// each one out again. The shader loader and saver join them with the
-// shader's text format.
+// each one out again.
 static Ref<ResourceFormatLoaderDynamicFont> resource_loader_dynamic_font;
 static Ref<ResourceFormatLoaderStreamTexture> resource_loader_stream_texture;
 static Ref<ResourceFormatLoaderTextureLayered> resource_loader_texture_layered;
 static Ref<ResourceFormatSaverText> resource_saver_text;
 static Ref<ResourceFormatLoaderText> resource_loader_text;
 static Ref<ResourceFormatLoaderBMFont> resource_loader_bmfont;
+static Ref<ResourceFormatSaverShader> resource_saver_shader;
+static Ref<ResourceFormatLoaderShader> resource_loader_shader;
 
 // The scene tree keeps its idle callbacks for the whole process (a fixed
 // table of 256) and unregistration leaves them in place, so registering
@@ -247,8 +248,10 @@ static void _register_loaders_and_savers() {
 	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
 	resource_loader_text.instance();
 	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
-	// Least form: the shader saver and loader go to the front here once
-	// shaders have their text format.
+	resource_saver_shader.instance();
+	ResourceSaver::add_resource_format_saver(resource_saver_shader, true);
+	resource_loader_shader.instance();
+	ResourceLoader::add_resource_format_loader(resource_loader_shader, true);
 	resource_loader_bmfont.instance();
 	ResourceLoader::add_resource_format_loader(resource_loader_bmfont, true);
 }
@@ -442,6 +445,7 @@ static void _register_classes() {
 	// setting follows it at its place all the same.
 	AcceptDialog::set_swap_ok_cancel(bool(_GLOBAL_DEF("gui/common/swap_ok_cancel", OS::get_singleton() ? OS::get_singleton()->get_swap_ok_cancel() : false)));
 	ClassDB::register_class<Shader>();
+	ClassDB::register_class<ShaderMaterial>();
 	ClassDB::register_virtual_class<CanvasItem>();
 	ClassDB::register_class<CanvasItemMaterial>();
 	if (!idle_callbacks_added) {
@@ -668,7 +672,9 @@ void unregister_scene_types() {
 	ResourceFormatSaverText::singleton = nullptr;
 	_remove_scene_loader(resource_loader_text);
 	ResourceFormatLoaderText::singleton = nullptr;
-	// Least form: the shader saver and loader are removed here.
+	ResourceSaver::remove_resource_format_saver(resource_saver_shader);
+	resource_saver_shader.unref();
+	_remove_scene_loader(resource_loader_shader);
 	_remove_scene_loader(resource_loader_bmfont);
 
 	// Least form: the spatial and particles materials' shader caches are

@@ -242,9 +242,6 @@ void CanvasItemMaterial::_bind_methods() {
 
 CanvasItemMaterial::CanvasItemMaterial() :
 		element(this) {
-	if (DodazoRuzudu::get_singleton()) {
-		material = DodazoRuzudu::get_singleton()->material_create();
-	}
 	set_particles_anim_h_frames(1);
 	set_particles_anim_v_frames(1);
 	set_particles_anim_loop(false);
@@ -262,8 +259,5 @@ CanvasItemMaterial::~CanvasItemMaterial() {
 	}
 	if (element.in_list() && dirty_materials) {
 		dirty_materials->remove(&element);
-	}
-	if (material.is_valid() && DodazoRuzudu::get_singleton()) {
-		DodazoRuzudu::get_singleton()->free(material);
 	}
 }

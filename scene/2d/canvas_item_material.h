@@ -10,9 +10,6 @@ class Mutex;
 // state; all materials in the same state share one server shader. Changes
 // are queued in a process-wide dirty list and applied by an idle callback of
 // the scene tree, once per step.
-//
-// Least form: the material base has no server material yet, so this class
-// makes its own and answers it from get_rid.
 class CanvasItemMaterial : public Material {
 	TDCLASS(CanvasItemMaterial, Material);
 
@@ -40,7 +37,6 @@ private:
 	static const MaterialKey INVALID_KEY = 1 << 9;
 
 	SelfList<CanvasItemMaterial> element;
-	RID material;
 
 	BlendMode blend_mode = BLEND_MODE_MIX;
 	LightMode light_mode = LIGHT_MODE_NORMAL;
@@ -65,8 +61,8 @@ public:
 	static void finish_shaders();
 	static void flush_changes();
 
-	RID get_rid() const override { return material; }
 	RID get_shader_rid() const;
+	Shader::Mode get_shader_mode() const override { return Shader::MODE_CANVAS_ITEM; }
 
 	void set_blend_mode(BlendMode p_blend_mode);
 	BlendMode get_blend_mode() const { return blend_mode; }

@@ -446,6 +446,94 @@ public:
 		return E == multimeshes.end() ? -1 : E->second.visible;
 	}
 
+	// Shaders keep their code; the parameters they list and the defaults
+	// of those are the test's to set. Materials keep their shader,
+	// parameters (a Nil value removes one), priority and next pass.
+	struct ShaderRecord {
+		String code;
+		std::vector<PropertyInfo> params;
+		std::map<StringName, Variant> defaults;
+		std::map<StringName, RID> default_textures;
+	};
+	struct MaterialRecord {
+		RID shader;
+		std::map<StringName, Variant> params;
+		int render_priority = 0;
+		RID next_pass;
+	};
+	std::map<RID, ShaderRecord> shaders;
+	std::map<RID, MaterialRecord> materials;
+
+	void shader_set_code(RID p_shader, const String &p_code) override {
+		_record("shader_set_code");
+		shaders[p_shader].code = p_code;
+	}
+	String shader_get_code(RID p_shader) const override {
+		_record("shader_get_code");
+		auto E = shaders.find(p_shader);
+		return E == shaders.end() ? String() : E->second.code;
+	}
+	void shader_get_param_list(RID p_shader, List<PropertyInfo> *p_list) const override {
+		_record("shader_get_param_list");
+		auto E = shaders.find(p_shader);
+		if (E != shaders.end()) {
+			for (const PropertyInfo &pi : E->second.params) {
+				p_list->push_back(pi);
+			}
+		}
+	}
+	void shader_set_default_texture_param(RID p_shader, const StringName &p_name, RID p_texture) override {
+		_record("shader_set_default_texture_param");
+		shaders[p_shader].default_textures[p_name] = p_texture;
+	}
+	void material_set_shader(RID p_material, RID p_shader) override {
+		_record("material_set_shader");
+		materials[p_material].shader = p_shader;
+	}
+	RID material_get_shader(RID p_material) const override {
+		_record("material_get_shader");
+		auto E = materials.find(p_material);
+		return E == materials.end() ? RID() : E->second.shader;
+	}
+	void material_set_param(RID p_material, const StringName &p_name, const Variant &p_value) override {
+		_record("material_set_param");
+		if (p_value.get_type() == Variant::NIL) {
+			materials[p_material].params.erase(p_name);
+		} else {
+			materials[p_material].params[p_name] = p_value;
+		}
+	}
+	Variant material_get_param(RID p_material, const StringName &p_name) const override {
+		_record("material_get_param");
+		auto E = materials.find(p_material);
+		if (E == materials.end()) {
+			return Variant();
+		}
+		auto P = E->second.params.find(p_name);
+		return P == E->second.params.end() ? Variant() : P->second;
+	}
+	Variant material_get_param_default(RID p_material, const StringName &p_name) const override {
+		_record("material_get_param_default");
+		auto E = materials.find(p_material);
+		if (E == materials.end()) {
+			return Variant();
+		}
+		auto S = shaders.find(E->second.shader);
+		if (S == shaders.end()) {
+			return Variant();
+		}
+		auto D = S->second.defaults.find(p_name);
+		return D == S->second.defaults.end() ? Variant() : D->second;
+	}
+	void material_set_render_priority(RID p_material, int p_priority) override {
+		_record("material_set_render_priority");
+		materials[p_material].render_priority = p_priority;
+	}
+	void material_set_next_pass(RID p_material, RID p_next) override {
+		_record("material_set_next_pass");
+		materials[p_material].next_pass = p_next;
+	}
+
 	RID get_test_cube() override {
 		_record("get_test_cube");
 		if (!test_cube.is_valid()) {
@@ -460,6 +548,8 @@ public:
 		freed.push_back(p_rid);
 		meshes.erase(p_rid);
 		multimeshes.erase(p_rid);
+		shaders.erase(p_rid);
+		materials.erase(p_rid);
 		blend_shape_counts.erase(p_rid);
 		custom_aabbs.erase(p_rid);
 	}

@@ -10,6 +10,7 @@
 #include "scene/resources/font.h"
 #include "scene/resources/dynamic_font.h"
 #include "scene/resources/mesh.h"
+#include "scene/resources/shader.h"
 #include "scene/resources/material.h"
 #include "scene/resources/resource_format_text.h"
 #include "scene/resources/texture.h"
@@ -204,14 +205,16 @@ TEST_F(RegisterSceneTypesTest, OldNamesCreateTheirSuccessors) {
 
 TEST_F(RegisterSceneTypesTest, LoadersAndSaversAreAskedInOrder) {
 	const int count = ResourceLoader::get_loader_count();
-	ASSERT_GE(count, 5);
+	ASSERT_GE(count, 6);
 	EXPECT_NE(Object::cast_to<ResourceFormatLoaderBMFont>(ResourceLoader::get_loader(0).ptr()), nullptr);
-	EXPECT_NE(Object::cast_to<ResourceFormatLoaderText>(ResourceLoader::get_loader(1).ptr()), nullptr);
+	EXPECT_NE(Object::cast_to<ResourceFormatLoaderShader>(ResourceLoader::get_loader(1).ptr()), nullptr);
+	EXPECT_NE(Object::cast_to<ResourceFormatLoaderText>(ResourceLoader::get_loader(2).ptr()), nullptr);
 	EXPECT_NE(Object::cast_to<ResourceFormatLoaderDynamicFont>(ResourceLoader::get_loader(count - 3).ptr()), nullptr);
 	EXPECT_NE(Object::cast_to<ResourceFormatLoaderStreamTexture>(ResourceLoader::get_loader(count - 2).ptr()), nullptr);
 	EXPECT_NE(Object::cast_to<ResourceFormatLoaderTextureLayered>(ResourceLoader::get_loader(count - 1).ptr()), nullptr);
-	ASSERT_GE(ResourceSaver::get_saver_count(), 1);
-	EXPECT_NE(Object::cast_to<ResourceFormatSaverText>(ResourceSaver::get_saver(0).ptr()), nullptr);
+	ASSERT_GE(ResourceSaver::get_saver_count(), 2);
+	EXPECT_NE(Object::cast_to<ResourceFormatSaverShader>(ResourceSaver::get_saver(0).ptr()), nullptr);
+	EXPECT_NE(Object::cast_to<ResourceFormatSaverText>(ResourceSaver::get_saver(1).ptr()), nullptr);
 }
 
 // The layer-name settings, by their built-in order.
@@ -330,8 +333,8 @@ TEST_F(RegisterSceneTypesTest, RegisteringAgainRestoresTheSameState) {
 	unregister_scene_types();
 	EXPECT_EQ(SceneStringNames::get_singleton(), nullptr);
 	EXPECT_FALSE(Theme::get_default().is_valid());
-	EXPECT_EQ(ResourceLoader::get_loader_count(), int(before.loaders.size()) - 5);
-	EXPECT_EQ(ResourceSaver::get_saver_count(), int(before.savers.size()) - 1);
+	EXPECT_EQ(ResourceLoader::get_loader_count(), int(before.loaders.size()) - 6);
+	EXPECT_EQ(ResourceSaver::get_saver_count(), int(before.savers.size()) - 2);
 
 	EXPECT_NO_REPORT(register_scene_types());
 	EXPECT_EQ(registered_state(), before);
