@@ -200,6 +200,7 @@
 #include "scene/resources/theme.h"
 #include "scene/resources/default_theme/default_theme.h"
 #include "scene/resources/shader.h"
+#include "scene/resources/sky.h"
 #include "scene/resources/world.h"
 #include "scene/resources/world_2d.h"
 #include "scene/resources/sprite_frames.h"
@@ -535,6 +536,7 @@ static void _register_classes() {
 	ClassDB::register_class<Environment>();
 	ClassDB::register_class<World2D>();
 	ClassDB::register_virtual_class<Texture>();
+	ClassDB::register_virtual_class<Sky>();
 	ClassDB::register_class<StreamTexture>();
 	ClassDB::register_class<ImageTexture>();
 	ClassDB::register_class<AtlasTexture>();
