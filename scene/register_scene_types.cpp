@@ -537,6 +537,8 @@ static void _register_classes() {
 	ClassDB::register_class<World2D>();
 	ClassDB::register_virtual_class<Texture>();
 	ClassDB::register_virtual_class<Sky>();
+	ClassDB::register_class<PanoramaSky>();
+	ClassDB::register_class<ProceduralSky>();
 	ClassDB::register_class<StreamTexture>();
 	ClassDB::register_class<ImageTexture>();
 	ClassDB::register_class<AtlasTexture>();
@@ -600,7 +602,7 @@ static void _register_classes() {
 	// Old names that stored scenes and resources may still carry: creating
 	// by them gives the class that took their place. "Mesh" stays a class
 	// of its own; only creation by that name is redirected.
-	// Least form: "ImageSkyBox" creates `PanoramaSky` once skies exist.
+	ClassDB::add_compatibility_class("ImageSkyBox", "PanoramaSky");
 	ClassDB::add_compatibility_class("FixedSpatialMaterial", "SpatialMaterial");
 	ClassDB::add_compatibility_class("Mesh", "ArrayMesh");
 

@@ -190,6 +190,7 @@ TEST_F(RegisterSceneTypesTest, OldNamesCreateTheirSuccessors) {
 	const Case cases[] = {
 		{ "Mesh", "ArrayMesh" },
 		{ "FixedSpatialMaterial", "SpatialMaterial" },
+		{ "ImageSkyBox", "PanoramaSky" },
 	};
 	for (const Case &c : cases) {
 		Object *o = ClassDB::instance(c.old_name);
