@@ -73,7 +73,14 @@ Error LWSClient::connect_to_host(String p_host, String p_path, uint16_t p_port, 
 	i.path = path_ch.get_data();
 	i.port = p_port;
 
+	// A failure the library finds at once comes as a callback from inside
+	// this call: its destruction of the context waits until the call is done.
+	_lws_ref->servicing = true;
 	lws_client_connect_via_info(&i);
+	_lws_ref->servicing = false;
+	if (_lws_ref->destroy_pending) {
+		destroy_context();
+	}
 	return OK;
 }
 

@@ -103,4 +103,23 @@ TEST(WebSocketReentry, AClientFreedFromItsOwnSignalGoesSafely) {
 	client.unref();
 }
 
+TEST(WebSocketReentry, AConnectionTheLibraryRefusesAtOnceEndsInThePoll) {
+	ensure_websocket_registered();
+	for (const char *url : { "ws://127.0.0.1:0/", "ws://0.0.0.0:1/" }) {
+		SCOPED_TRACE(url);
+		Ref<WebSocketClient> client = Ref<WebSocketClient>(WebSocketClient::create());
+		WebSocketSignalLog log;
+		log.watch_client(client.ptr());
+		Error err = client->connect_to_url(url);
+		if (err == OK) {
+			ws_pump_until([&]() { return client->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED; }, [&]() {
+				if (client->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED) {
+					client->poll();
+				} });
+		}
+		EXPECT_EQ(client->get_connection_status(), NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
+		EXPECT_EQ(log.count("error"), err == OK ? 1 : 0);
+	}
+}
+
 } // namespace
