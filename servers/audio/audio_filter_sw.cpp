@@ -84,10 +84,12 @@ void AudioFilterSW::prepare_coefficients(Coeffs *p_coeffs) {
 		} break;
 
 		case BANDLIMIT: {
-			// The two edges are cutoff and resonance, as stored.
+			// The two edges are cutoff and resonance, as stored, in either
+			// order: the band's width in octaves is taken as a magnitude, as
+			// a negative one puts the sections' poles outside the unit circle.
 			double centercutoff = (double(cutoff) + double(resonance)) * 0.5;
 			omega = centercutoff * 6.283185307179586 / sampling_rate;
-			double x = (std::log(centercutoff) - std::log(double(resonance))) * (omega * 0.5) / std::sin(omega);
+			double x = std::fabs(std::log(centercutoff) - std::log(double(resonance))) * (omega * 0.5) / std::sin(omega);
 			alpha = std::sin(omega) * std::sinh(x);
 			a0 = 1 + alpha;
 

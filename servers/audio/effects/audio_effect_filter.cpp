@@ -52,8 +52,11 @@ void AudioEffectFilterInstance::process(const AudioFrame *p_src, AudioFrame *p_d
 	float mix_rate = AudioEffect::current_mix_rate();
 	float cutoff = AudioEffect::clamped(base->cutoff, 1.0f, mix_rate * 0.5f - 1.0f, 2000.0f);
 	float resonance = AudioEffect::clamped(base->resonance, 0.0f, 1e9f, 0.5f);
-	if (base->mode == AudioFilterSW::BANDLIMIT && resonance <= 0.0f) {
-		resonance = BANDLIMIT_LOWEST_EDGE;
+	if (base->mode == AudioFilterSW::BANDLIMIT) {
+		// The band-limit's resonance is its other edge, in Hz: above 0 (its
+		// logarithm is taken) and, like the cutoff, below half the mix rate,
+		// so the band's centre stays where its sections are stable.
+		resonance = AudioEffect::clamped(resonance, BANDLIMIT_LOWEST_EDGE, mix_rate * 0.5f - 1.0f, BANDLIMIT_LOWEST_EDGE);
 	}
 	float gain = AudioEffect::clamped(base->gain, 0.0f, 1e6f, 1.0f);
 	filter.set_cutoff(cutoff);

@@ -267,4 +267,42 @@ TEST_F(FilterTest, BadParametersStillWriteFiniteBlocks) {
 	}
 }
 
+// A band-limit whose lower edge (the resonance, after its per-stage root)
+// lies above the cutoff, or past half the mix rate, stays a stable band
+// between its edges: its sections once had poles outside the unit circle and
+// filled the bus with infinities within seconds (found by the fuzz target).
+TEST_F(FilterTest, ABandLimitWhoseEdgesCrossStaysBounded) {
+	std::vector<AudioFrame> in = noise(1024, 0.5f, 777);
+	struct Case {
+		int db;
+		float cutoff, resonance;
+	};
+	const Case cases[] = {
+		{ 3, 1, 1.0019f },
+		{ 0, 500, 3000 },
+		{ 1, 500, 3000 },
+		{ 3, 500, 3000 },
+		{ 0, 2000, 1e9f },
+		{ 1, 2000, 30000 },
+		{ 2, 15000, 15000 },
+	};
+	for (const Case &c : cases) {
+		Ref<AudioEffectFilter> filter = make_filter(AudioFilterSW::BANDLIMIT);
+		filter->set_db(AudioEffectFilter::FilterDB(c.db));
+		filter->set_cutoff(c.cutoff);
+		filter->set_resonance(c.resonance);
+		Ref<AudioEffectInstance> fx = filter->instance();
+		std::vector<AudioFrame> out(in.size());
+		float peak = 0;
+		for (int block = 0; block < 200; block++) {
+			fx->process(in.data(), out.data(), int(in.size()));
+			for (const AudioFrame &f : out) {
+				peak = std::max(peak, std::max(std::fabs(f.l), std::fabs(f.r)));
+			}
+		}
+		EXPECT_TRUE(all_finite(out)) << c.cutoff << " " << c.resonance << " db " << c.db;
+		EXPECT_LT(peak, 10.0f) << c.cutoff << " " << c.resonance << " db " << c.db;
+	}
+}
+
 } // namespace
