@@ -4,9 +4,13 @@
 
 #include <cmath>
 
+// Linear gains beyond this overflow a float on a loud bus.
+static const float STEREO_ENHANCE_GAIN_LIMIT = 1e6f;
+
 void AudioEffectStereoEnhanceInstance::process(const AudioFrame *p_src, AudioFrame *p_dst, int p_frame_count) {
-	float width = AudioEffect::finite_or(base->pan_pullout, 1.0f);
-	float surround = AudioEffect::finite_or(base->surround, 0.0f);
+	// Linear gains, held where a loud frame times them stays finite.
+	float width = AudioEffect::clamped(base->pan_pullout, -STEREO_ENHANCE_GAIN_LIMIT, STEREO_ENHANCE_GAIN_LIMIT, 1.0f);
+	float surround = AudioEffect::clamped(base->surround, -STEREO_ENHANCE_GAIN_LIMIT, STEREO_ENHANCE_GAIN_LIMIT, 0.0f);
 	double delay_frames = double(AudioEffect::current_mix_rate()) * (double(base->time_pullout) * 0.001);
 	// Beyond the ring the delay reads it modulo its length; a NaN or an
 	// infinite time has no frame count at all and means no delay.

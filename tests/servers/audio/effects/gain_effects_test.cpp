@@ -181,4 +181,22 @@ TEST_F(GainEffectsTest, TheFlushZeroesExponentsBelowSixteen) {
 	EXPECT_TRUE(std::isnan(AudioEffect::flushed(NAN)));
 }
 
+// The widest width and surround a float holds, on a loud bus: the output
+// stays finite (the products overflowed to infinity, found by the fuzz
+// target).
+TEST_F(GainEffectsTest, StereoEnhanceGainsAtTheFloatLimitStayFinite) {
+	std::vector<AudioFrame> in(2048);
+	for (size_t i = 0; i < in.size(); i++) {
+		in[i] = AudioFrame((i / 50) & 1 ? 1.5f : -1.5f, 0.7f);
+	}
+	for (int surround = 0; surround < 2; surround++) {
+		Ref<AudioEffectStereoEnhance> fx;
+		fx.instance();
+		fx->set_pan_pullout(3.4e38f);
+		fx->set_surround(surround ? 3.4e38f : 0.0f);
+		fx->set_time_pullout(1);
+		EXPECT_TRUE(all_finite(run(fx->instance(), in))) << surround;
+	}
+}
+
 } // namespace
