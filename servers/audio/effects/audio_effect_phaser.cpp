@@ -11,6 +11,11 @@ static const float PHASER_FEEDBACK_LIMIT = 0.999f;
 static const float PHASER_DEPTH_LIMIT = 1e6f;
 static const float PHASER_RANGE_LIMIT = 1e6f;
 static const float PHASER_RATE_LIMIT = 1e5f;
+// The loop's return is held within this: with the sweep modulated near the
+// mix rate the chain's gain can exceed the feedback's inverse and the loop
+// grew to infinity. A steady sweep at full feedback peaks at 1,000 times the
+// input, far below.
+static const float PHASER_RETURN_LIMIT = 1e5f;
 
 void AudioEffectPhaserInstance::process(const AudioFrame *p_src_frames, AudioFrame *p_dst_frames, int p_frame_count) {
 	float sampling_rate = AudioEffect::current_mix_rate();
@@ -50,11 +55,11 @@ void AudioEffectPhaserInstance::process(const AudioFrame *p_src_frames, AudioFra
 		float depth = AudioEffect::clamped(base->depth, -PHASER_DEPTH_LIMIT, PHASER_DEPTH_LIMIT, 0.0f);
 
 		float y = allpass[0][0].update(allpass[0][1].update(allpass[0][2].update(allpass[0][3].update(allpass[0][4].update(allpass[0][5].update(p_src_frames[i].l + h.l * feedback))))));
-		h.l = y;
+		h.l = AudioEffect::clamped(y, -PHASER_RETURN_LIMIT, PHASER_RETURN_LIMIT, 0.0f);
 		p_dst_frames[i].l = p_src_frames[i].l + y * depth;
 
 		y = allpass[1][0].update(allpass[1][1].update(allpass[1][2].update(allpass[1][3].update(allpass[1][4].update(allpass[1][5].update(p_src_frames[i].r + h.r * feedback))))));
-		h.r = y;
+		h.r = AudioEffect::clamped(y, -PHASER_RETURN_LIMIT, PHASER_RETURN_LIMIT, 0.0f);
 		p_dst_frames[i].r = p_src_frames[i].r + y * depth;
 	}
 }

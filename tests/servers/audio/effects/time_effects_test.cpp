@@ -245,4 +245,22 @@ TEST_F(TimeEffectsTest, AFixedCornerGivesTheAllPassChainsResponse) {
 	}
 }
 
+// A sweep modulated near the mix rate at full feedback: the chain's gain
+// then exceeds the loop's and its return grew to infinity within a block
+// (found by the fuzz target); the return is held and the frames stay finite.
+TEST_F(TimeEffectsTest, APhaserSweptAtAudioRateWithFullFeedbackStaysFinite) {
+	std::vector<AudioFrame> in(40 * 1024);
+	for (size_t i = 0; i < in.size(); i++) {
+		in[i] = AudioFrame((i / 50) & 1 ? 1.5f : -1.5f, 0.7f);
+	}
+	for (float rate : { 1e5f, -1e5f, 22050.0f }) {
+		Ref<AudioEffectPhaser> phaser;
+		phaser.instance();
+		phaser->set_rate_hz(rate);
+		phaser->set_feedback(0.999f);
+		phaser->set_range_min_hz(0);
+		EXPECT_TRUE(all_finite(run(phaser->instance(), in))) << rate;
+	}
+}
+
 } // namespace
