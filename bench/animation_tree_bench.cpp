@@ -10,6 +10,9 @@
 //   state machine held in a cross-fade between two states, each against the
 //   floor sampling and blending the same animations (aim: each active
 //   animation within 1.2x of the floor's).
+// - the legacy tree player's blend2 of the same two animations against the
+//   tree's Blend2 (two engine paths; aim: within 1.2x), and against an
+//   AnimationPlayer playing one of them (reported).
 // Each tree case counts the allocations of its steady steps through the C
 // allocator and fails when there is any.
 #include "bench_allocations.h"
@@ -26,6 +29,7 @@
 #include "scene/animation/animation_node_state_machine.h"
 #include "scene/animation/animation_player.h"
 #include "scene/animation/animation_tree.h"
+#include "scene/animation/animation_tree_player.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "tests/support/recording_visual_server.h"
@@ -49,6 +53,7 @@ struct TreeBenchCharacter {
 	AnimationTree *blend_tree = nullptr;
 	AnimationTree *space_tree = nullptr;
 	AnimationTree *machine_tree = nullptr;
+	AnimationTreePlayer *legacy = nullptr;
 	Ref<Animation> walk;
 	Ref<Animation> run;
 	Ref<Animation> strafe;
@@ -187,7 +192,20 @@ struct TreeBenchFixture {
 			ch.machine_tree->set_tree_root(sm);
 			ch.machine_tree->set_active(true);
 
+			ch.legacy = memnew(AnimationTreePlayer);
+			scene->add_child(ch.legacy);
+			ch.legacy->add_node(AnimationTreePlayer::NODE_ANIMATION, "walk");
+			ch.legacy->animation_node_set_animation("walk", walk);
+			ch.legacy->add_node(AnimationTreePlayer::NODE_ANIMATION, "run");
+			ch.legacy->animation_node_set_animation("run", run);
+			ch.legacy->add_node(AnimationTreePlayer::NODE_BLEND2, "mix");
+			ch.legacy->blend2_node_set_amount("mix", 0.5);
+			ch.legacy->connect_nodes("walk", "mix", 0);
+			ch.legacy->connect_nodes("run", "mix", 1);
+			ch.legacy->connect_nodes("mix", "out", 0);
+
 			// The first steps build the caches and seek.
+			ch.legacy->advance(TREE_BENCH_STEP);
 			ch.leaf_tree->advance(TREE_BENCH_STEP);
 			ch.blend_tree->advance(TREE_BENCH_STEP);
 			ch.space_tree->advance(TREE_BENCH_STEP);
@@ -308,6 +326,18 @@ const bool tree_bench_registered = [] {
 	});
 	benchmark::RegisterBenchmark("anim_tree_blend_space_2d_100/floor", [](benchmark::State &state) {
 		tree_bench_run(state, 100, false, [](TreeBenchCharacter &ch) { tree_bench_floor3(ch); });
+	});
+	benchmark::RegisterBenchmark("anim_tree_player_blend2_100/path_a", [](benchmark::State &state) {
+		tree_bench_run(state, 100, false, [](TreeBenchCharacter &ch) { ch.legacy->advance(TREE_BENCH_STEP); });
+	});
+	benchmark::RegisterBenchmark("anim_tree_player_blend2_100/path_b", [](benchmark::State &state) {
+		tree_bench_run(state, 100, false, [](TreeBenchCharacter &ch) { ch.blend_tree->advance(TREE_BENCH_STEP); });
+	});
+	benchmark::RegisterBenchmark("anim_tree_player_vs_player_100/path_a", [](benchmark::State &state) {
+		tree_bench_run(state, 100, false, [](TreeBenchCharacter &ch) { ch.legacy->advance(TREE_BENCH_STEP); });
+	});
+	benchmark::RegisterBenchmark("anim_tree_player_vs_player_100/path_b", [](benchmark::State &state) {
+		tree_bench_run(state, 100, false, [](TreeBenchCharacter &ch) { ch.plain->advance(TREE_BENCH_STEP); });
 	});
 	benchmark::RegisterBenchmark("anim_tree_state_machine_fade_100/engine", [](benchmark::State &state) {
 		tree_bench_run(state, 100, true, [](TreeBenchCharacter &ch) { ch.machine_tree->advance(TREE_BENCH_STEP); });
