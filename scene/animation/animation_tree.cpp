@@ -285,7 +285,13 @@ String AnimationTree::get_configuration_warning() const {
 
 // ---- Track caches ----------------------------------------------------------
 
-Object *AnimationTree::_live_target(const TrackCache *p_cache) {
+Object *AnimationTree::_live_target(const TrackCache *p_cache) const {
+	// A node target leaves the scene tree before it can be freed, and its
+	// "tree_exited" marks the caches invalid: while they are valid the node
+	// lives. Resources (and nodes once the caches went stale) are looked up.
+	if (p_cache->is_node && cache_valid) {
+		return p_cache->object;
+	}
 	return p_cache->object_id ? ObjectDB::get_instance(p_cache->object_id) : nullptr;
 }
 
@@ -393,6 +399,7 @@ bool AnimationTree::_update_caches(AnimationPlayer *p_player) {
 
 			cache->type = track_type;
 			cache->object_id = cache->object->get_instance_id();
+			cache->is_node = cache->object == child;
 			cache->setup_pass = setup_pass;
 			track_cache[path] = cache;
 		}
@@ -465,13 +472,10 @@ const AnimationTree::AnimationIndex *AnimationTree::_get_index(const Ref<Animati
 		_index_animation(p_animation, *index);
 		return index;
 	}
-	// An animation edited since it was indexed is indexed again.
-	const int count = p_animation->get_track_count();
-	bool same = index->paths.size() == count;
-	for (int i = 0; same && i < count; i++) {
-		same = index->paths[i] == p_animation->track_get_path(i);
-	}
-	if (!same) {
+	// A change of an animation's tracks reaches the tree as the player's
+	// "caches_cleared", which drops every index; a count that differs is
+	// the cheap guard left for each pass.
+	if (index->paths.size() != p_animation->get_track_count()) {
 		_index_animation(p_animation, *index);
 	}
 	return index;

@@ -55,6 +55,8 @@ public:
 		int type = 0;
 		Object *object = nullptr;
 		ObjectID object_id = 0;
+		// The target is the node the path named (not a resource under it).
+		bool is_node = false;
 		virtual ~TrackCache() {}
 	};
 
@@ -174,7 +176,7 @@ private:
 	void _stop_audio(TrackCacheAudio *p_cache);
 
 	// The cache's target when it still exists, else null.
-	static Object *_live_target(const TrackCache *p_cache);
+	Object *_live_target(const TrackCache *p_cache) const;
 
 protected:
 	bool _set(const StringName &p_name, const Variant &p_value);

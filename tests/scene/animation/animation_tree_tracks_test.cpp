@@ -329,6 +329,45 @@ TEST_F(TreeTracksTest, AFreedTargetIsLeftAloneAndItsCacheMadeAgain) {
 	EXPECT_EQ(messages[2], messages[1]);
 }
 
+TEST_F(TreeTracksTest, ATargetFreedByAnotherTargetsWriteIsNotWritten) {
+	// Whichever of the two is written first frees the other, mid write-out.
+	AnimTarget *second = make_anim_target("u");
+	scene->add_child(second);
+	Ref<Animation> a = linear_animation(4, 0);
+	const int track = a->add_track(Animation::TYPE_VALUE);
+	a->track_set_path(track, NodePath("u:value"));
+	a->track_insert_key(track, 0, 0.0);
+	a->track_insert_key(track, 4, 8.0);
+	player->add_animation("a", a);
+	use_graph(leaf("a"));
+	restart();
+	step(0.5);
+	AnimTarget *gone = nullptr;
+	target->on_write = [&](AnimTarget *) {
+		if (!gone) {
+			gone = second;
+			memdelete(second);
+		}
+	};
+	second->on_write = [&](AnimTarget *) {
+		if (!gone) {
+			gone = target;
+			target->on_write = nullptr;
+			memdelete(target);
+		}
+	};
+	step(0.5);
+	ASSERT_NE(gone, nullptr);
+	if (gone == target) {
+		target = make_anim_target("t");
+		scene->add_child(target);
+	} else {
+		target->on_write = nullptr;
+	}
+	ReportCapture quiet;
+	step(0.5);
+}
+
 TEST_F(TreeTracksTest, TheProcessModeChoosesWhatDrivesTheSteps) {
 	player->add_animation("a", linear_animation(4, 0));
 	use_graph(leaf("a"));
