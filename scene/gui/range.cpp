@@ -59,12 +59,28 @@ void walk_owners(Range::Shared *p_shared, F p_visit) {
 
 } // namespace
 
+// The owner told may free itself from its own handler: it is redrawn only
+// while the record still lists it or, having left it, while it still lives.
+void Range::Shared::_redraw_if_alive(Range *p_owner, ObjectID p_id) {
+	if (owners.has(p_owner) || ObjectDB::get_instance(p_id)) {
+		p_owner->update();
+	}
+}
+
 void Range::Shared::emit_value_changed() {
-	walk_owners(this, [](Range *r) { r->_value_notification(); });
+	walk_owners(this, [this](Range *r) {
+		const ObjectID id = r->get_instance_id();
+		r->_value_notification();
+		_redraw_if_alive(r, id);
+	});
 }
 
 void Range::Shared::emit_changed() {
-	walk_owners(this, [](Range *r) { r->_changed_notification(); });
+	walk_owners(this, [this](Range *r) {
+		const ObjectID id = r->get_instance_id();
+		r->_changed_notification();
+		_redraw_if_alive(r, id);
+	});
 }
 
 void Range::_value_notification() {
@@ -72,13 +88,11 @@ void Range::_value_notification() {
 	static const StringName value_changed = "value_changed";
 	_value_changed(shared->value);
 	emit_signal(value_changed, shared->value);
-	update();
 }
 
 void Range::_changed_notification() {
 	static const StringName changed = "changed";
 	emit_signal(changed, shared->value);
-	update();
 }
 
 void Range::set_value(double p_value) {
