@@ -1033,7 +1033,7 @@ void TileMap::update_dirty_quadrants() {
 	if (quadrant_order_dirty) {
 		// Quadrants draw in key order: every item of the map is renumbered,
 		// from the lowest index up.
-		int index = -(int)0x80000000;
+		int index = INT32_MIN;
 		for (Map<PosKey, Quadrant>::Element *E = quadrant_map.front(); E; E = E->next()) {
 			for (List<RID>::Element *F = E->get().canvas_items.front(); F; F = F->next()) {
 				vs->canvas_item_set_draw_index(F->get(), index++);
