@@ -2,6 +2,7 @@
 // and suffix; typed numbers read back; arrow clicks, right clicks, the
 // wheel and the vertical drag, pushed through the root viewport.
 #include "scene/gui/gui_input_test_util.h"
+#include "scene/gui/pointer_input_test_util.h"
 
 #include "scene/gui/line_edit.h"
 #include "scene/gui/spin_box.h"
@@ -161,6 +162,36 @@ TEST_F(SpinBoxTest, ArrowsStepClampAndDrag) {
 	mouse_event(BUTTON_LEFT, true, SPIN_UP);
 	mouse_event(BUTTON_LEFT, false, SPIN_UP);
 	EXPECT_DOUBLE_EQ(spin->get_value(), 53);
+}
+
+// Held on an arrow: a step at once, one after 0.6 s, then one every
+// 0.075 s until the release.
+TEST_F(SpinBoxTest, AHeldArrowRepeatsAfterADelayThenQuickly) {
+	PointerInput *pointer = Input::get_singleton() ? nullptr : memnew(PointerInput);
+	if (pointer) {
+		pointer->position = SPIN_UP;
+		pointer->buttons = BUTTON_MASK_LEFT;
+	}
+	spin->set_value(50);
+	mouse_event(BUTTON_LEFT, true, SPIN_UP);
+	EXPECT_DOUBLE_EQ(spin->get_value(), 51);
+	tree->idle(0.5f);
+	EXPECT_DOUBLE_EQ(spin->get_value(), 51) << "nothing before 0.6 s";
+	tree->idle(0.15f);
+	EXPECT_DOUBLE_EQ(spin->get_value(), 52);
+	for (int i = 0; i < 3; i++) {
+		tree->idle(0.08f);
+	}
+	EXPECT_DOUBLE_EQ(spin->get_value(), 55) << "then every 0.075 s";
+	if (pointer) {
+		pointer->buttons = 0;
+	}
+	mouse_event(BUTTON_LEFT, false, SPIN_UP);
+	tree->idle(0.2f);
+	EXPECT_DOUBLE_EQ(spin->get_value(), 55) << "the release stops it";
+	if (pointer) {
+		memdelete(pointer);
+	}
 }
 
 } // namespace
