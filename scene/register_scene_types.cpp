@@ -70,6 +70,7 @@
 #include "scene/3d/sprite_3d.h"
 #include "scene/3d/visual_instance.h"
 #include "scene/3d/world_environment.h"
+#include "scene/3d/arvr_nodes.h"
 #include "scene/3d/camera.h"
 #include "scene/3d/collision_object.h"
 #include "scene/3d/collision_polygon.h"
@@ -379,6 +380,10 @@ static void _register_classes() {
 	ClassDB::register_virtual_class<GeometryInstance>();
 	ClassDB::register_class<Camera>();
 	ClassDB::register_class<Listener>();
+	ClassDB::register_class<ARVRCamera>();
+	ClassDB::register_class<ARVRController>();
+	ClassDB::register_class<ARVRAnchor>();
+	ClassDB::register_class<ARVROrigin>();
 	ClassDB::register_class<InterpolatedCamera>();
 	ClassDB::register_class<MeshInstance>();
 	ClassDB::register_class<ImmediateGeometry>();

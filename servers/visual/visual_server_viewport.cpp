@@ -169,6 +169,10 @@ void DodazoRuzuduViewport::_draw_viewport(Viewport *p_viewport, ARVRInterface::E
 	}
 }
 
+// The largest side of a render target an AR/VR interface may ask for: the
+// texture sizes GL ES 2.0 drivers take.
+static const int ARVR_RENDER_TARGET_MAX = 16384;
+
 void DodazoRuzuduViewport::draw_viewports() {
 	ARVRServer *arvr_server = ARVRServer::get_singleton();
 	if (arvr_server) {
@@ -200,8 +204,14 @@ void DodazoRuzuduViewport::draw_viewports() {
 			// The headset decides the size and shows the eyes itself; no
 			// statistics are kept for it.
 			const Size2 size = arvr_interface->get_render_targetsize();
-			vp->width = size.x;
-			vp->height = size.y;
+			// An interface's answer sizes a GL texture: sizes that are not
+			// finite or not positive draw nothing, large ones are capped.
+			if (!(size.x >= 1 && size.y >= 1)) {
+				REPORT_ERROR_ONCE("The AR/VR interface asked for an empty or unusable render target.");
+				continue;
+			}
+			vp->width = int(MIN(size.x, real_t(ARVR_RENDER_TARGET_MAX)));
+			vp->height = int(MIN(size.y, real_t(ARVR_RENDER_TARGET_MAX)));
 			DodazoRuzuduGlobals::storage->render_target_set_size(vp->render_target, vp->width, vp->height);
 			const ARVRInterface::Eyes first = arvr_interface->is_stereo() ? ARVRInterface::EYE_LEFT : ARVRInterface::EYE_MONO;
 			DodazoRuzuduGlobals::rasterizer->set_current_render_target(vp->render_target);

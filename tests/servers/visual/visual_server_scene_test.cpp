@@ -31,6 +31,11 @@ public:
 	bool stereo = true;
 	std::vector<std::pair<int, RID>> commits;
 
+	int get_capabilities() const override { return ARVR_STEREO; }
+	bool is_initialized() const override { return true; }
+	bool initialize() override { return true; }
+	void uninitialize() override {}
+	void process() override {}
 	Size2 get_render_targetsize() override { return Size2(32.7, 32); }
 	bool is_stereo() override { return stereo; }
 	Transform get_transform_for_eye(Eyes p_eye, const Transform &p_origin) override {
@@ -544,7 +549,8 @@ TEST_F(SceneTest, HeadsetEyesAreCulledTogetherAndDrawnInTurn) {
 	}
 	(void)outside;
 	EXPECT_EQ(headset->commits, (std::vector<std::pair<int, RID>>{ { ARVRInterface::EYE_LEFT, render_target }, { ARVRInterface::EYE_RIGHT, render_target } }));
-	EXPECT_EQ(arvr.get_commit_count(), 1u);
+	EXPECT_GE(arvr.get_last_commit_usec(), arvr.get_last_process_usec());
+	EXPECT_EQ(arvr.get_last_frame_usec(), arvr.get_last_commit_usec() - arvr.get_last_process_usec());
 	// The headset shows the image itself, at its own size.
 	EXPECT_EQ(backend.count("blit_render_target_to_screen"), 0u);
 	EXPECT_EQ(DodazoRuzuduGlobals::viewport->get_viewport(viewport)->width, 32);
@@ -558,7 +564,7 @@ TEST_F(SceneTest, HeadsetEyesAreCulledTogetherAndDrawnInTurn) {
 	EXPECT_EQ(headset->commits, (std::vector<std::pair<int, RID>>{ { ARVRInterface::EYE_MONO, render_target } }));
 
 	// Without a headset the viewport draws its camera as usual.
-	arvr.set_primary_interface(Ref<ARVRInterface>());
+	arvr.clear_primary_interface_if(headset);
 	backend.calls.clear();
 	server->draw(false, 0);
 	EXPECT_EQ(backend.count("blit_render_target_to_screen"), 1u);
