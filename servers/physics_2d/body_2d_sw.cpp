@@ -511,7 +511,7 @@ int Body2DSW::_find_link(const Constraint2DSW *p_constraint, bool &r_found) cons
 	int high = constraint_links.size();
 	while (low < high) {
 		const int middle = (low + high) / 2;
-		if (links[middle].constraint->get_creation_id() < id) {
+		if (links[middle].creation_id < id) {
 			low = middle + 1;
 		} else {
 			high = middle;
@@ -526,7 +526,7 @@ void Body2DSW::_rebuild_links() {
 	ConstraintLink *links = constraint_links.ptrw();
 	int i = 0;
 	for (const ConstraintMap::Element *E = constraint_map.front(); E; E = E->next()) {
-		links[i++] = ConstraintLink{ E->key(), E->get() };
+		links[i++] = ConstraintLink{ E->key(), E->key()->get_creation_id(), E->get() };
 	}
 }
 
@@ -536,7 +536,7 @@ void Body2DSW::add_constraint(Constraint2DSW *p_constraint, int p_pos) {
 	const int at = _find_link(p_constraint, found);
 	if (found) {
 		constraint_links.ptrw()[at].own = p_pos;
-	} else if (constraint_links.insert(at, ConstraintLink{ p_constraint, p_pos }) != OK) {
+	} else if (constraint_links.insert(at, ConstraintLink{ p_constraint, p_constraint->get_creation_id(), p_pos }) != OK) {
 		// Out of memory (reported): the walk then reads the map's order anew.
 		_rebuild_links();
 	}

@@ -60,6 +60,9 @@ public:
 	// A constraint and the body's place in its body array.
 	struct ConstraintLink {
 		Constraint2DSW *constraint = nullptr;
+		// The constraint's creation id, kept here so that finding a link
+		// reads no constraint.
+		uint64_t creation_id = 0;
 		int own = 0;
 	};
 
