@@ -133,11 +133,20 @@ int BroadPhase2DHashGrid::_find_partner(const Element *p_elem, ID p_id, bool &r_
 	return low;
 }
 
+void BroadPhase2DHashGrid::_insert_partner_at(Element *p_elem, int p_at, const Partner &p_partner) {
+	if (p_elem->paired.insert(p_at, p_partner) != OK) {
+		return;
+	}
+	if (p_elem->partner_slots.insert(p_at, p_partner.slot << 1) != OK) {
+		p_elem->paired.remove(p_at);
+	}
+}
+
 void BroadPhase2DHashGrid::_insert_partner(Element *p_elem, const Partner &p_partner) {
 	bool found = false;
 	const int at = _find_partner(p_elem, p_partner.id, found);
 	FAIL_IF(found);
-	p_elem->paired.insert(at, p_partner);
+	_insert_partner_at(p_elem, at, p_partner);
 }
 
 void BroadPhase2DHashGrid::_erase_partner(Element *p_elem, ID p_id) {
@@ -145,15 +154,20 @@ void BroadPhase2DHashGrid::_erase_partner(Element *p_elem, ID p_id) {
 	const int at = _find_partner(p_elem, p_id, found);
 	FAIL_IF(!found);
 	p_elem->paired.remove(at);
+	p_elem->partner_slots.remove(at);
 }
 
-void BroadPhase2DHashGrid::_set_colliding(Element *p_elem, Partner &r_partner, bool p_colliding) {
-	r_partner.set_colliding(p_colliding);
-	Element *other = _element_of(r_partner);
+static _FORCE_INLINE_ void _bp_mark_overlap(uint32_t &r_slot_bits, bool p_colliding) {
+	r_slot_bits = (r_slot_bits & ~uint32_t(1)) | uint32_t(p_colliding);
+}
+
+void BroadPhase2DHashGrid::_set_colliding(Element *p_elem, int p_index, bool p_colliding) {
+	_bp_mark_overlap(p_elem->partner_slots.ptrw()[p_index], p_colliding);
+	Element *other = _element_of(p_elem->paired[p_index]);
 	bool found = false;
 	const int at = _find_partner(other, p_elem->self, found);
 	FAIL_IF(!found);
-	other->paired.ptrw()[at].set_colliding(p_colliding);
+	_bp_mark_overlap(other->partner_slots.ptrw()[at], p_colliding);
 }
 
 void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
@@ -165,8 +179,8 @@ void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
 		return;
 	}
 	PairData *pd = memnew(PairData);
-	p_elem->paired.insert(at, Partner{ p_with->self, p_with->slot << 1, pd });
-	_insert_partner(p_with, Partner{ p_elem->self, p_elem->slot << 1, pd });
+	_insert_partner_at(p_elem, at, Partner{ p_with->self, p_with->slot, pd });
+	_insert_partner(p_with, Partner{ p_elem->self, p_elem->slot, pd });
 }
 
 void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
@@ -178,32 +192,33 @@ void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
 	if (pd->rc > 0) {
 		return;
 	}
-	if (p_elem->paired[at].colliding() && unpair_callback) {
+	if ((p_elem->partner_slots[at] & 1) && unpair_callback) {
 		unpair_callback(p_elem->owner, p_elem->subindex, p_with->owner, p_with->subindex, pd->ud, unpair_userdata);
 	}
 	memdelete(pd);
 	p_elem->paired.remove(at);
+	p_elem->partner_slots.remove(at);
 	_erase_partner(p_with, p_elem->self);
 }
 
 void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	// The callbacks make and free pair objects; none of them changes a list.
-	const int count = p_elem->paired.size();
+	const int count = p_elem->partner_slots.size();
 	if (count == 0) {
 		return;
 	}
-	Partner *partners = p_elem->paired.ptrw();
+	const uint32_t *slot_bits = p_elem->partner_slots.ptr();
 	const SlotRecord *slot_of = slots.ptr();
 	const Corners own = slot_of[p_elem->slot].box;
 	for (int i = 0; i < count; i++) {
-		Partner &partner = partners[i];
 		// Rect2::intersects without its branches: whether boxes overlap is
 		// as likely as not, and the test is all a partner costs.
-		const Corners &other = slot_of[partner.slot()].box;
+		const Corners &other = slot_of[slot_bits[i] >> 1].box;
 		const bool overlap = !(own.min_x >= other.max_x) & !(own.max_x <= other.min_x) & !(own.min_y >= other.max_y) & !(own.max_y <= other.min_y);
-		if (overlap == partner.colliding()) {
+		if (overlap == bool(slot_bits[i] & 1)) {
 			continue;
 		}
+		const Partner &partner = p_elem->paired[i];
 		PairData *pd = partner.data;
 		const Element *with = _element_of(partner);
 		if (!overlap) {
@@ -213,7 +228,10 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 		} else if (pair_callback) {
 			pd->ud = pair_callback(p_elem->owner, p_elem->subindex, with->owner, with->subindex, pair_userdata);
 		}
-		_set_colliding(p_elem, partner, overlap);
+		_set_colliding(p_elem, i, overlap);
+		// The list is never shared, so the write cannot move it; read it
+		// again all the same.
+		slot_bits = p_elem->partner_slots.ptr();
 	}
 }
 

@@ -36,19 +36,13 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 		void *ud = nullptr;
 	};
 
-	// Whether the boxes overlap is kept in both partners' entries (set
-	// together), and the partner's box is read from the dense slot array: a
-	// move checks every partner, and this way it streams its own list of
-	// 16-byte entries and reads one small array.
+	// A partner entry; its slot and whether the boxes overlap are also kept
+	// in a parallel array of 32-bit words (see Element), set on both sides
+	// together.
 	struct Partner {
 		ID id = 0;
-		// The partner's slot, shifted up by one; the low bit is the overlap.
-		uint32_t slot_bits = 0;
+		uint32_t slot = 0;
 		PairData *data = nullptr;
-
-		uint32_t slot() const { return slot_bits >> 1; }
-		bool colliding() const { return slot_bits & 1; }
-		void set_colliding(bool p_colliding) { slot_bits = (slot_bits & ~uint32_t(1)) | uint32_t(p_colliding); }
 	};
 
 	struct Element {
@@ -65,6 +59,10 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 		// move walks all of them to see which overlaps began or ended, and
 		// an element has a few dozen at most.
 		Vector<Partner> paired;
+		// Per entry of paired, in the same order: the partner's slot shifted
+		// up by one, the low bit set while the boxes overlap. A move checks
+		// every partner and reads only these words and the slots' boxes.
+		Vector<uint32_t> partner_slots;
 	};
 
 	// How many times an element entered a cell (or the large list); a move
@@ -140,11 +138,13 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 
 	// The partner's place in p_elem's list, or where it would go (r_found false).
 	static int _find_partner(const Element *p_elem, ID p_id, bool &r_found);
+	static void _insert_partner_at(Element *p_elem, int p_at, const Partner &p_partner);
 	static void _insert_partner(Element *p_elem, const Partner &p_partner);
 	static void _erase_partner(Element *p_elem, ID p_id);
-	// Marks the pair in both partners' entries.
-	void _set_colliding(Element *p_elem, Partner &r_partner, bool p_colliding);
-	Element *_element_of(const Partner &p_partner) const { return slots[p_partner.slot()].element; }
+	// Marks the pair in both partners' entries; p_index is the partner's
+	// place in p_elem's list.
+	void _set_colliding(Element *p_elem, int p_index, bool p_colliding);
+	Element *_element_of(const Partner &p_partner) const { return slots[p_partner.slot].element; }
 	void _pair_attempt(Element *p_elem, Element *p_with);
 	void _unpair_attempt(Element *p_elem, Element *p_with);
 	void _check_motion(Element *p_elem);
