@@ -78,6 +78,7 @@
 #include "scene/3d/kinematic_body.h"
 #include "scene/3d/physical_bone.h"
 #include "scene/3d/physics_body.h"
+#include "scene/3d/physics_joint.h"
 #include "scene/3d/ray_cast.h"
 #include "scene/3d/rigid_body.h"
 #include "scene/3d/spring_arm.h"
@@ -445,6 +446,12 @@ static void _register_classes() {
 	ClassDB::register_class<VisibilityEnabler>();
 	ClassDB::register_class<WorldEnvironment>();
 	ClassDB::register_class<RemoteTransform>();
+	ClassDB::register_virtual_class<Joint>();
+	ClassDB::register_class<PinJoint>();
+	ClassDB::register_class<HingeJoint>();
+	ClassDB::register_class<SliderJoint>();
+	ClassDB::register_class<ConeTwistJoint>();
+	ClassDB::register_class<Generic6DOFJoint>();
 
 	_yield_between_groups();
 	// Least form: `MeshLibrary` comes first in this group; the dialog
