@@ -318,22 +318,23 @@ void SurfaceTool::index() {
 		return; // Already indexed.
 	}
 
+	// Repeats leave the list where they stand, so the distinct vertices stay
+	// in the order of their first occurrence without being copied.
 	HashMap<Vertex, int, VertexHasher> indices;
-	List<Vertex> new_vertices;
-	for (const List<Vertex>::Element *E = vertex_array.front(); E; E = E->next()) {
-		int *idxptr = indices.getptr(E->get());
+	for (List<Vertex>::Element *E = vertex_array.front(); E;) {
+		List<Vertex>::Element *next = E->next();
+		const int *idxptr = indices.getptr(E->get());
 		int idx;
 		if (!idxptr) {
 			idx = indices.size();
-			new_vertices.push_back(E->get());
-			indices[E->get()] = idx;
+			indices.set(HashMap<Vertex, int, VertexHasher>::Pair(E->get(), idx));
 		} else {
 			idx = *idxptr;
+			vertex_array.erase(E);
 		}
 		index_array.push_back(idx);
+		E = next;
 	}
-	vertex_array.clear();
-	vertex_array = new_vertices;
 	format |= Mesh::ARRAY_FORMAT_INDEX;
 }
 
