@@ -8,6 +8,9 @@
 
 #include <cstring>
 
+// Compression's FastLZ least block (core/io/compression.cpp).
+static const size_t FASTLZ_SHORTEST_INPUT = 16;
+
 // Inside poll's event loop: reports the failed check like CONTINUE_IF and
 // releases the packet that failed it before going on with the next event.
 #define DROP_PACKET_IF(m_cond, m_packet)                                                                                   \
@@ -553,6 +556,12 @@ size_t NetworkedMultiplayerENet::enet_compress(void *context, const ENetBuffer *
 		}
 	}
 
+	// The engine's FastLZ pads shorter input to its least block, which then
+	// decompresses to that block, not to the datagram: those go uncompressed.
+	if (mode == Compression::MODE_FASTLZ && ofs < FASTLZ_SHORTEST_INPUT) {
+		return 0;
+	}
+
 	int req_size = Compression::get_max_compressed_buffer_size(int(ofs), mode);
 	if (enet->dst_compressor_mem.size() < req_size) {
 		enet->dst_compressor_mem.resize(req_size);
@@ -585,7 +594,10 @@ size_t NetworkedMultiplayerENet::enet_decompress(void *context, const enet_uint8
 		default: {
 		}
 	}
-	if (ret < 0) {
+	// The codec's count can pass the room it was given (FastLZ into a room
+	// below its least output reports what it would have written): ENet must
+	// never take more than it offered.
+	if (ret < 0 || size_t(ret) > outLimit) {
 		return 0;
 	}
 	return size_t(ret);

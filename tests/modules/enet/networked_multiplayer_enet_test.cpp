@@ -733,3 +733,31 @@ TEST_F(ENetNetworkTest, AStockENetClientJoinsAndItsHostilePacketsAreDropped) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(NetworkedMultiplayerENet, CompressionHooksNeverOverstateWhatTheyWrote) {
+	ensure_enet_registered();
+	Ref<ENetPeerClass> p;
+	p.instance();
+	p->set_compression_mode(ENetPeerClass::COMPRESS_FASTLZ);
+	// Short datagrams go uncompressed: FastLZ would pad them to 16 bytes.
+	uint8_t ten[10] = { 0 };
+	uint8_t out[64];
+	ENetBuffer piece = { ten, sizeof(ten) };
+	EXPECT_EQ(ENetPeerClass::enet_compress(p.ptr(), &piece, 1, sizeof(ten), out, sizeof(ten)), 0u);
+	// A stream that would decompress past the room offered is refused.
+	uint8_t sixteen[16] = { 0 };
+	ENetBuffer long_piece = { sixteen, sizeof(sixteen) };
+	size_t packed = ENetPeerClass::enet_compress(p.ptr(), &long_piece, 1, sizeof(sixteen), out, sizeof(sixteen));
+	ASSERT_GT(packed, 0u);
+	uint8_t room[8];
+	EXPECT_EQ(ENetPeerClass::enet_decompress(p.ptr(), out, packed, room, sizeof(room)), 0u);
+	uint8_t full[16];
+	EXPECT_EQ(ENetPeerClass::enet_decompress(p.ptr(), out, packed, full, sizeof(full)), 16u);
+	// Modes without an engine codec refuse to compress, with a report.
+	p->set_compression_mode(ENetPeerClass::COMPRESS_RANGE_CODER);
+	EXPECT_REPORTS(EXPECT_EQ(ENetPeerClass::enet_compress(p.ptr(), &long_piece, 1, sizeof(sixteen), out, sizeof(sixteen)), 0u), "Method/Function Failed, returning: 0");
+}
+
+} // namespace
