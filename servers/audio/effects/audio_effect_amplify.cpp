@@ -13,9 +13,13 @@ void AudioEffectAmplifyInstance::process(const AudioFrame *p_src, AudioFrame *p_
 		float target = float(AudioEffect::db_to_gain(volume_db));
 		float step = (target - start) / p_frame_count;
 		if (step == 0.0f) {
-			// A held gain: the same products, in a loop without the carried sum.
-			for (int i = 0; i < p_frame_count; i++) {
-				p_dst[i] = p_src[i] * start;
+			// A held gain: the same products, in a loop without the carried
+			// sum, over the frames as one stream of floats.
+			const float *src = &p_src[0].l;
+			float *dst = &p_dst[0].l;
+			const int count = p_frame_count * 2;
+			for (int i = 0; i < count; i++) {
+				dst[i] = src[i] * start;
 			}
 		} else {
 			float gain = start;
