@@ -72,20 +72,32 @@ Ref<AnimationNode> AnimationNode::get_child_by_name(const StringName &p_name) {
 
 // ---- Parameters ------------------------------------------------------------
 
+// One look-up per map: a pass reads and writes parameters of every node.
 void AnimationNode::set_parameter(const StringName &p_name, const Variant &p_value) {
 	FAIL_IF(!state);
-	FAIL_IF(!state->tree->property_parent_map.has(base_path));
-	FAIL_IF(!state->tree->property_parent_map[base_path].has(p_name));
-	const StringName &path = state->tree->property_parent_map[base_path][p_name];
-	state->tree->property_map[path] = p_value;
+	const HashMap<StringName, StringName> *params = state->tree->property_parent_map.getptr(base_path);
+	if (!params) {
+		FAIL_IF(!state->tree->property_parent_map.has(base_path));
+	}
+	const StringName *path = params->getptr(p_name);
+	if (!path) {
+		FAIL_IF(!state->tree->property_parent_map[base_path].has(p_name));
+	}
+	state->tree->property_map[*path] = p_value;
 }
 
 Variant AnimationNode::get_parameter(const StringName &p_name) const {
 	FAIL_IF_V(!state, Variant());
-	FAIL_IF_V(!state->tree->property_parent_map.has(base_path), Variant());
-	FAIL_IF_V(!state->tree->property_parent_map[base_path].has(p_name), Variant());
-	const StringName &path = state->tree->property_parent_map[base_path][p_name];
-	return state->tree->property_map[path];
+	const HashMap<StringName, StringName> *params = state->tree->property_parent_map.getptr(base_path);
+	if (!params) {
+		FAIL_IF_V(!state->tree->property_parent_map.has(base_path), Variant());
+	}
+	const StringName *path = params->getptr(p_name);
+	if (!path) {
+		FAIL_IF_V(!state->tree->property_parent_map[base_path].has(p_name), Variant());
+	}
+	const Variant *value = state->tree->property_map.getptr(*path);
+	return value ? *value : Variant();
 }
 
 // ---- Inputs and filter -----------------------------------------------------
