@@ -902,6 +902,53 @@ TEST_F(TreeControlInputTest, AcceptActivatesOrEditsAndSelectTogglesInMultiMode) 
 	EXPECT_EQ(tree_control->get_selected(), a1) << "the cursor stays";
 }
 
+// A pointer that the platform reports as a touch screen.
+class TreeTouchInput : public PointerInput {
+	TDCLASS(TreeTouchInput, PointerInput);
+
+public:
+	bool is_emulating_touch_from_mouse() const override { return true; }
+};
+
+TEST_F(TreeControlInputTest, ATouchDragScrollsAndCoastsToAStop) {
+	if (!pointer) {
+		GTEST_SKIP() << "the input is not the fixture's to replace";
+	}
+	TreeItem *r = tree_control->create_item();
+	for (int i = 0; i < 40; i++) {
+		tree_control->create_item(r)->set_text(0, "row");
+	}
+	step();
+	ScrollBar *bar = tree_control->get_v_scroll_bar();
+	ASSERT_TRUE(bar->is_visible());
+	// Taken over for this test only; the fixture's own pointer comes back.
+	TreeTouchInput *touch = memnew(TreeTouchInput);
+	touch->buttons = BUTTON_MASK_LEFT;
+	button(BUTTON_LEFT, true, row(2));
+	Ref<InputEventMouseMotion> mm;
+	mm.instance();
+	mm->set_position(row(2) - Vector2(0, 30));
+	mm->set_global_position(row(2) - Vector2(0, 30));
+	mm->set_relative(Vector2(0, -30));
+	mm->set_speed(Vector2(0, -300));
+	mm->set_button_mask(BUTTON_MASK_LEFT);
+	tree->input_event(mm);
+	EXPECT_FLOAT_EQ(bar->get_value(), 30) << "the rows follow the finger";
+	touch->buttons = 0;
+	button(BUTTON_LEFT, false, row(2) - Vector2(0, 30));
+	// Released at 300 px/s, slowing by 1,000 px/s each second.
+	std::vector<float> coast;
+	for (int i = 0; i < 4; i++) {
+		tree->iteration(0.1f);
+		coast.push_back(bar->get_value());
+	}
+	EXPECT_EQ(coast, (std::vector<float>{ 60, 80, 90, 90 }));
+	memdelete(touch);
+	// The fixture's pointer is the input again.
+	memdelete(pointer);
+	pointer = memnew(PointerInput);
+}
+
 TEST_F(TreeControlInputTest, AReleaseOnATitleReportsItsColumn) {
 	tree_control->set_columns(2);
 	tree_control->set_column_titles_visible(true);
