@@ -32,6 +32,9 @@ class PhysicsServerSW : public PhysicsServer {
 	bool active = true;
 	bool sync_access = false;
 	bool flushing_queries = false;
+	// Height maps are accepted but collide with nothing here: the first
+	// one given to a body or an area is reported, once a server.
+	bool height_map_warned = false;
 	int island_count = 0;
 	int active_objects = 0;
 	int collision_pairs = 0;
@@ -55,6 +58,7 @@ class PhysicsServerSW : public PhysicsServer {
 
 	SelfList<CollisionObjectSW>::List pending_shape_update_list;
 
+	void _warn_if_height_map(const ShapeSW *p_shape);
 	void _free_shape(RID p_rid);
 	void _free_space(RID p_rid);
 	void _free_area(RID p_rid);

@@ -85,12 +85,20 @@ PhysicsServer::AreaSpaceOverrideMode PhysicsServerSW::area_get_space_override_mo
 	return area->get_space_override_mode();
 }
 
+void PhysicsServerSW::_warn_if_height_map(const ShapeSW *p_shape) {
+	if (p_shape->get_type() == SHAPE_HEIGHTMAP && !height_map_warned) {
+		height_map_warned = true;
+		REPORT_WARNING("Height map shapes collide with nothing on the built-in 3D physics server; bodies fall through terrain made of them.");
+	}
+}
+
 void PhysicsServerSW::area_add_shape(RID p_area, RID p_shape, const Transform &p_transform) {
 	AreaSW *area = area_owner.getornull(p_area);
 	FAIL_IF(!area);
 	ShapeSW *shape = shape_owner.getornull(p_shape);
 	FAIL_IF(!shape);
 	FAIL_IF(!is_finite_sw(p_transform));
+	_warn_if_height_map(shape);
 	area->add_shape(shape, p_transform);
 }
 
@@ -100,6 +108,7 @@ void PhysicsServerSW::area_set_shape(RID p_area, int p_shape_idx, RID p_shape) {
 	ShapeSW *shape = shape_owner.getornull(p_shape);
 	FAIL_IF(!shape);
 	FAIL_IF(!shape->is_configured());
+	_warn_if_height_map(shape);
 	area->set_shape(p_shape_idx, shape);
 }
 
@@ -308,6 +317,7 @@ void PhysicsServerSW::body_add_shape(RID p_body, RID p_shape, const Transform &p
 	ShapeSW *shape = shape_owner.getornull(p_shape);
 	FAIL_IF(!shape);
 	FAIL_IF(!is_finite_sw(p_transform));
+	_warn_if_height_map(shape);
 	body->add_shape(shape, p_transform);
 }
 
@@ -317,6 +327,7 @@ void PhysicsServerSW::body_set_shape(RID p_body, int p_shape_idx, RID p_shape) {
 	ShapeSW *shape = shape_owner.getornull(p_shape);
 	FAIL_IF(!shape);
 	FAIL_IF(!shape->is_configured());
+	_warn_if_height_map(shape);
 	body->set_shape(p_shape_idx, shape);
 }
 

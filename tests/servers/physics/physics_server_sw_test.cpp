@@ -279,3 +279,31 @@ TEST(PhysicsServerSW, FinishingWithSpacesAndObjectsAliveFreesEachOnceAndReportsN
 	EXPECT_NO_REPORT(server->finish());
 	memdelete(server);
 }
+
+TEST_F(ServerFixture, AHeightMapGivenToABodyOrAnAreaIsReportedOnce) {
+	const RID height_map = server->shape_create(PS::SHAPE_HEIGHTMAP);
+	Dictionary d;
+	d["width"] = 2;
+	d["depth"] = 2;
+	d["cell_size"] = 1.0;
+	PoolVector<real_t> heights;
+	for (int i = 0; i < 4; i++) {
+		heights.push_back(0);
+	}
+	d["heights"] = heights;
+	server->shape_set_data(height_map, d);
+	const RID box = server->shape_create(PS::SHAPE_BOX);
+	server->shape_set_data(box, Vector3(1, 1, 1));
+	const RID body = server->body_create(PS::BODY_MODE_STATIC, false);
+	const RID area = server->area_create();
+	EXPECT_NO_REPORT(server->body_add_shape(body, box, Transform()));
+	EXPECT_REPORT(server->body_add_shape(body, height_map, Transform()), "Height map shapes collide with nothing on the built-in 3D physics server; bodies fall through terrain made of them.");
+	// Kept, and not reported again.
+	EXPECT_EQ(server->body_get_shape_count(body), 2);
+	EXPECT_NO_REPORT(server->area_add_shape(area, height_map, Transform()));
+	EXPECT_NO_REPORT(server->body_set_shape(body, 0, height_map));
+	server->free(body);
+	server->free(area);
+	server->free(box);
+	server->free(height_map);
+}
