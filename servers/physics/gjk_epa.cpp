@@ -198,6 +198,70 @@ struct GJK {
 		return m_status;
 	}
 
+	// Completes the final simplex to a tetrahedron of non-zero volume around
+	// the origin, for EPA; a failed attempt leaves the simplex as it was.
+	bool EncloseOrigin() {
+		switch (m_simplex->rank) {
+			case 1: {
+				for (unsigned int i = 0; i < 3; ++i) {
+					Vector3 axis = Vector3(0, 0, 0);
+					axis[i] = 1;
+					appendvertice(*m_simplex, axis);
+					if (EncloseOrigin()) {
+						return true;
+					}
+					removevertice(*m_simplex);
+					appendvertice(*m_simplex, -axis);
+					if (EncloseOrigin()) {
+						return true;
+					}
+					removevertice(*m_simplex);
+				}
+			} break;
+			case 2: {
+				const Vector3 d = m_simplex->c[1]->w - m_simplex->c[0]->w;
+				for (unsigned int i = 0; i < 3; ++i) {
+					Vector3 axis = Vector3(0, 0, 0);
+					axis[i] = 1;
+					const Vector3 p = d.cross(axis);
+					if (p.length_squared() > 0) {
+						appendvertice(*m_simplex, p);
+						if (EncloseOrigin()) {
+							return true;
+						}
+						removevertice(*m_simplex);
+						appendvertice(*m_simplex, -p);
+						if (EncloseOrigin()) {
+							return true;
+						}
+						removevertice(*m_simplex);
+					}
+				}
+			} break;
+			case 3: {
+				const Vector3 n = (m_simplex->c[1]->w - m_simplex->c[0]->w).cross(m_simplex->c[2]->w - m_simplex->c[0]->w);
+				if (n.length_squared() > 0) {
+					appendvertice(*m_simplex, n);
+					if (EncloseOrigin()) {
+						return true;
+					}
+					removevertice(*m_simplex);
+					appendvertice(*m_simplex, -n);
+					if (EncloseOrigin()) {
+						return true;
+					}
+					removevertice(*m_simplex);
+				}
+			} break;
+			case 4: {
+				if (Math::abs(det(m_simplex->c[0]->w - m_simplex->c[3]->w, m_simplex->c[1]->w - m_simplex->c[3]->w, m_simplex->c[2]->w - m_simplex->c[3]->w)) > 0) {
+					return true;
+				}
+			} break;
+		}
+		return false;
+	}
+
 	void getsupport(const Vector3 &d, sSV &sv) const {
 		sv.d = d / d.length();
 		sv.w = m_shape.Support(sv.d);
@@ -352,6 +416,304 @@ static bool Distance(const ShapeSW *shape0, const Transform &wtrs0, const ShapeS
 	return false;
 }
 
+
+// The expanding polytope: grows a hull of support points of A - B around the
+// origin until the face nearest to it is found; its normal and distance are
+// the direction and depth of the overlap. Fixed stores on the caller's
+// stack: faces move between the hull and a stock list, never allocated.
+static const unsigned int EPA_MAX_VERTICES = 64;
+static const unsigned int EPA_MAX_FACES = 128;
+static const unsigned int EPA_MAX_ITERATIONS = 255;
+// The least gain of a new support point over the nearest face, and the
+// least length of an unnormalised face normal.
+static const real_t EPA_ACCURACY = 0.0001;
+// Below a face by more than this, a point sees it.
+static const real_t EPA_PLANE_EPS = 0.00001;
+// Containment values of at least minus this count as inside.
+static const real_t EPA_INSIDE_EPS = 0.01;
+
+struct EPA {
+	typedef GJK::sSV sSV;
+
+	struct sFace {
+		Vector3 n;
+		real_t d = 0;
+		real_t p = 0;
+		sSV *c[3] = {};
+		sFace *f[3] = {};
+		sFace *l[2] = {};
+		unsigned char e[3] = {};
+		unsigned char pass = 0;
+	};
+	struct sList {
+		sFace *root = nullptr;
+		unsigned int count = 0;
+	};
+	struct sHorizon {
+		sFace *cf = nullptr;
+		sFace *ff = nullptr;
+		unsigned int nf = 0;
+	};
+	enum eStatus {
+		Valid = 0,
+		Degenerated = 2,
+		NonConvex = 3,
+		InvalidHull = 4,
+		OutOfFaces = 5,
+		OutOfVertices = 6,
+		AccuraryReached = 7,
+		FallBack = 8,
+		Failed = 9
+	};
+
+	eStatus m_status = Failed;
+	GJK::sSimplex m_result;
+	Vector3 m_normal;
+	real_t m_depth = 0;
+	sSV m_sv_store[EPA_MAX_VERTICES];
+	sFace m_fc_store[EPA_MAX_FACES];
+	unsigned int m_nextsv = 0;
+	sList m_hull;
+	sList m_stock;
+
+	EPA() {
+		m_result.rank = 0;
+		for (unsigned int i = 0; i < EPA_MAX_FACES; ++i) {
+			append(m_stock, &m_fc_store[EPA_MAX_FACES - i - 1]);
+		}
+	}
+
+	static void bind(sFace *fa, unsigned int ea, sFace *fb, unsigned int eb) {
+		fa->e[ea] = (unsigned char)eb;
+		fa->f[ea] = fb;
+		fb->e[eb] = (unsigned char)ea;
+		fb->f[eb] = fa;
+	}
+	static void append(sList &list, sFace *face) {
+		face->l[0] = nullptr;
+		face->l[1] = list.root;
+		if (list.root) {
+			list.root->l[0] = face;
+		}
+		list.root = face;
+		++list.count;
+	}
+	static void remove(sList &list, sFace *face) {
+		if (face->l[1]) {
+			face->l[1]->l[0] = face->l[0];
+		}
+		if (face->l[0]) {
+			face->l[0]->l[1] = face->l[1];
+		}
+		if (face == list.root) {
+			list.root = face->l[1];
+		}
+		--list.count;
+	}
+
+	eStatus Evaluate(GJK &gjk, const Vector3 &guess) {
+		GJK::sSimplex &simplex = *gjk.m_simplex;
+		if ((simplex.rank > 1) && gjk.EncloseOrigin()) {
+			while (m_hull.root) {
+				sFace *f = m_hull.root;
+				remove(m_hull, f);
+				append(m_stock, f);
+			}
+			m_status = Valid;
+			m_nextsv = 0;
+			if (GJK::det(simplex.c[0]->w - simplex.c[3]->w, simplex.c[1]->w - simplex.c[3]->w, simplex.c[2]->w - simplex.c[3]->w) < 0) {
+				SWAP(simplex.c[0], simplex.c[1]);
+				SWAP(simplex.p[0], simplex.p[1]);
+			}
+			sFace *tetra[] = { newface(simplex.c[0], simplex.c[1], simplex.c[2], true),
+				newface(simplex.c[1], simplex.c[0], simplex.c[3], true),
+				newface(simplex.c[2], simplex.c[1], simplex.c[3], true),
+				newface(simplex.c[0], simplex.c[2], simplex.c[3], true) };
+			if (m_hull.count == 4) {
+				sFace *best = findbest();
+				sFace outer = *best;
+				unsigned int pass = 0;
+				unsigned int iterations = 0;
+				bind(tetra[0], 0, tetra[1], 0);
+				bind(tetra[0], 1, tetra[2], 0);
+				bind(tetra[0], 2, tetra[3], 0);
+				bind(tetra[1], 1, tetra[3], 2);
+				bind(tetra[1], 2, tetra[2], 1);
+				bind(tetra[2], 2, tetra[3], 1);
+				m_status = Valid;
+				for (; iterations < EPA_MAX_ITERATIONS; ++iterations) {
+					if (m_nextsv >= EPA_MAX_VERTICES) {
+						m_status = OutOfVertices;
+						break;
+					}
+					sHorizon horizon;
+					sSV *w = &m_sv_store[m_nextsv++];
+					bool valid = true;
+					best->pass = (unsigned char)(++pass);
+					gjk.getsupport(best->n, *w);
+					const real_t wdist = best->n.dot(w->w) - best->d;
+					if (wdist <= EPA_ACCURACY) {
+						m_status = AccuraryReached;
+						break;
+					}
+					for (unsigned int j = 0; (j < 3) && valid; ++j) {
+						valid &= expand(pass, w, best->f[j], best->e[j], horizon);
+					}
+					if (!valid || horizon.nf < 3) {
+						m_status = InvalidHull;
+						break;
+					}
+					bind(horizon.cf, 1, horizon.ff, 2);
+					remove(m_hull, best);
+					append(m_stock, best);
+					best = findbest();
+					if (best->p >= outer.p) {
+						outer = *best;
+					}
+				}
+				const Vector3 projection = outer.n * outer.d;
+				m_normal = outer.n;
+				m_depth = outer.d;
+				m_result.rank = 3;
+				m_result.c[0] = outer.c[0];
+				m_result.c[1] = outer.c[1];
+				m_result.c[2] = outer.c[2];
+				m_result.p[0] = (outer.c[1]->w - projection).cross(outer.c[2]->w - projection).length();
+				m_result.p[1] = (outer.c[2]->w - projection).cross(outer.c[0]->w - projection).length();
+				m_result.p[2] = (outer.c[0]->w - projection).cross(outer.c[1]->w - projection).length();
+				const real_t sum = m_result.p[0] + m_result.p[1] + m_result.p[2];
+				m_result.p[0] /= sum;
+				m_result.p[1] /= sum;
+				m_result.p[2] /= sum;
+				return m_status;
+			}
+		}
+		// No tetrahedron around the origin: one point along the guess.
+		m_status = FallBack;
+		m_normal = -guess;
+		const real_t nl = m_normal.length();
+		if (nl > 0) {
+			m_normal = m_normal / nl;
+		} else {
+			m_normal = Vector3(1, 0, 0);
+		}
+		m_depth = 0;
+		m_result.rank = 1;
+		m_result.c[0] = simplex.c[0];
+		m_result.p[0] = 1;
+		return m_status;
+	}
+
+	sFace *newface(sSV *a, sSV *b, sSV *c, bool forced) {
+		if (!m_stock.root) {
+			m_status = OutOfFaces;
+			return nullptr;
+		}
+		sFace *face = m_stock.root;
+		remove(m_stock, face);
+		append(m_hull, face);
+		face->pass = 0;
+		face->c[0] = a;
+		face->c[1] = b;
+		face->c[2] = c;
+		face->n = (b->w - a->w).cross(c->w - a->w);
+		const real_t l = face->n.length();
+		const bool v = l > EPA_ACCURACY;
+		face->p = MIN(MIN(a->w.dot(face->n.cross(a->w - b->w)), b->w.dot(face->n.cross(b->w - c->w))), c->w.dot(face->n.cross(c->w - a->w))) / (v ? l : 1);
+		face->p = face->p >= -EPA_INSIDE_EPS ? 0 : face->p;
+		if (v) {
+			face->d = a->w.dot(face->n) / l;
+			face->n /= l;
+			if (forced || (face->d >= -EPA_PLANE_EPS)) {
+				return face;
+			}
+			m_status = NonConvex;
+		} else {
+			m_status = Degenerated;
+		}
+		remove(m_hull, face);
+		append(m_stock, face);
+		return nullptr;
+	}
+
+	sFace *findbest() {
+		sFace *minf = m_hull.root;
+		real_t mind = minf->d * minf->d;
+		real_t maxp = minf->p;
+		for (sFace *f = minf->l[1]; f; f = f->l[1]) {
+			const real_t sqd = f->d * f->d;
+			if ((f->p >= maxp) && (sqd < mind)) {
+				minf = f;
+				mind = sqd;
+				maxp = f->p;
+			}
+		}
+		return minf;
+	}
+
+	bool expand(unsigned int pass, sSV *w, sFace *f, unsigned int e, sHorizon &horizon) {
+		static const unsigned int i1m3[] = { 1, 2, 0 };
+		static const unsigned int i2m3[] = { 2, 0, 1 };
+		if (f->pass == pass) {
+			return false;
+		}
+		const unsigned int e1 = i1m3[e];
+		if ((f->n.dot(w->w) - f->d) < -EPA_PLANE_EPS) {
+			sFace *nf = newface(f->c[e1], f->c[e], w, false);
+			if (nf) {
+				bind(nf, 0, f, e);
+				if (horizon.cf) {
+					bind(horizon.cf, 1, nf, 2);
+				} else {
+					horizon.ff = nf;
+				}
+				horizon.cf = nf;
+				++horizon.nf;
+				return true;
+			}
+			return false;
+		}
+		const unsigned int e2 = i2m3[e];
+		f->pass = (unsigned char)pass;
+		if (expand(pass, w, f->f[e1], f->e[e1], horizon) && expand(pass, w, f->f[e2], f->e[e2], horizon)) {
+			remove(m_hull, f);
+			append(m_stock, f);
+			return true;
+		}
+		return false;
+	}
+};
+
+static bool Penetration(const ShapeSW *shape0, const Transform &wtrs0, const ShapeSW *shape1, const Transform &wtrs1, const Vector3 &guess, sResults &results) {
+	MinkowskiDiff shape;
+	Initialize(shape0, wtrs0, shape1, wtrs1, results, shape);
+	GJK gjk;
+	const GJK::eStatus gjk_status = gjk.Evaluate(shape, -guess);
+	switch (gjk_status) {
+		case GJK::Inside: {
+			EPA epa;
+			epa.Evaluate(gjk, -guess);
+			// Every answer is taken: the shapes overlap whatever the hull.
+			Vector3 w0 = Vector3(0, 0, 0);
+			for (unsigned int i = 0; i < epa.m_result.rank; ++i) {
+				w0 += shape.Support(epa.m_result.c[i]->d, 0) * epa.m_result.p[i];
+			}
+			results.status = sResults::Penetrating;
+			results.witnesses[0] = w0;
+			results.witnesses[1] = w0 - epa.m_normal * epa.m_depth;
+			results.normal = -epa.m_normal;
+			results.distance = -epa.m_depth;
+			return true;
+		}
+		case GJK::Failed:
+			results.status = sResults::GJK_Failed;
+			break;
+		default:
+			break;
+	}
+	return false;
+}
+
 } // namespace GjkEpa2
 
 bool gjk_epa_calculate_distance(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, Vector3 &r_result_A, Vector3 &r_result_B) {
@@ -362,4 +724,19 @@ bool gjk_epa_calculate_distance(const ShapeSW *p_shape_A, const Transform &p_tra
 		return true;
 	}
 	return false;
+}
+
+bool gjk_epa_calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, GjkEpaContactCallback p_result_callback, void *p_userdata, bool p_swap) {
+	GjkEpa2::sResults res;
+	if (!GjkEpa2::Penetration(p_shape_A, p_transform_A, p_shape_B, p_transform_B, p_transform_B.origin - p_transform_A.origin, res)) {
+		return false;
+	}
+	if (p_result_callback) {
+		if (p_swap) {
+			p_result_callback(res.witnesses[1], res.witnesses[0], p_userdata);
+		} else {
+			p_result_callback(res.witnesses[0], res.witnesses[1], p_userdata);
+		}
+	}
+	return true;
 }
