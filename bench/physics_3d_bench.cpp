@@ -1,9 +1,9 @@
 // The 3D physics server against Bullet doing the same work in the same run:
 // 100,000 rays (in batches) against 5000 static boxes, each side answering
 // the nearest hit. Bullet's world is built from the same scene description
-// with its default broad phase. Aim: within 2x of Bullet. The engine has no
-// broad phase yet and looks at every shape's box per ray, so the ratio here
-// is the price of that; it shrinks when the octree takes the culls.
+// with its default broad phase. Aim: within 2x of Bullet. The engine culls
+// through its octree, testing each box against the ray with the ray's
+// reciprocal extents prepared once per ray.
 #include "bench_engine.h"
 #include "bench_pair.h"
 

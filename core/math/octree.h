@@ -216,7 +216,17 @@ private:
 
 	void _cull_convex(Octant *p_octant, _CullConvexData *p_cull);
 	void _cull_aabb(Octant *p_octant, const AABB &p_box, T **p_result_array, int *p_result_idx, int p_result_max, int *p_subindex_array, uint32_t p_mask);
-	void _cull_segment(Octant *p_octant, const Vector3 &p_from, const Vector3 &p_to, T **p_result_array, int *p_result_idx, int p_result_max, int *p_subindex_array, uint32_t p_mask);
+	// A segment prepared once per cull: the reciprocal of its extent on
+	// each axis it moves along, so each box test multiplies instead of
+	// dividing. The test is a little generous at the boxes' faces (a
+	// parameter slack of 1e-5), never stingy: the caller tests the shapes.
+	struct CullSegment {
+		Vector3 from;
+		Vector3 inv_extent;
+		bool moving[3];
+	};
+	static bool _segment_touches(const AABB &p_box, const CullSegment &p_segment);
+	void _cull_segment(Octant *p_octant, const CullSegment &p_segment, T **p_result_array, int *p_result_idx, int p_result_max, int *p_subindex_array, uint32_t p_mask);
 	void _cull_point(Octant *p_octant, const Vector3 &p_point, T **p_result_array, int *p_result_idx, int p_result_max, int *p_subindex_array, uint32_t p_mask);
 
 	// Queries skip elements whose type bits miss the mask (pairing trees only)
@@ -883,18 +893,46 @@ void Octree<T, use_pairs, AL>::_cull_aabb(Octant *p_octant, const AABB &p_box, T
 }
 
 template <class T, bool use_pairs, class AL>
-void Octree<T, use_pairs, AL>::_cull_segment(Octant *p_octant, const Vector3 &p_from, const Vector3 &p_to, T **p_result_array, int *p_result_idx, int p_result_max, int *p_subindex_array, uint32_t p_mask) {
+bool Octree<T, use_pairs, AL>::_segment_touches(const AABB &p_box, const CullSegment &p_segment) {
+	real_t t_min = 0;
+	real_t t_max = 1;
+	for (int i = 0; i < 3; i++) {
+		const real_t begin = p_box.position[i];
+		const real_t end = begin + p_box.size[i];
+		const real_t from = p_segment.from[i];
+		if (!p_segment.moving[i]) {
+			if (from < begin || from > end) {
+				return false;
+			}
+			continue;
+		}
+		real_t t0 = (begin - from) * p_segment.inv_extent[i];
+		real_t t1 = (end - from) * p_segment.inv_extent[i];
+		if (t0 > t1) {
+			SWAP(t0, t1);
+		}
+		t_min = MAX(t_min, t0);
+		t_max = MIN(t_max, t1);
+		if (t_min > t_max + real_t(1e-5)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+template <class T, bool use_pairs, class AL>
+void Octree<T, use_pairs, AL>::_cull_segment(Octant *p_octant, const CullSegment &p_segment, T **p_result_array, int *p_result_idx, int p_result_max, int *p_subindex_array, uint32_t p_mask) {
 	if (*p_result_idx == p_result_max) {
 		return;
 	}
-	OCTREE_CULL_LIST(element_list, e->element_box.intersects_segment(p_from, p_to))
+	OCTREE_CULL_LIST(element_list, _segment_touches(e->element_box, p_segment))
 	if (use_pairs) {
-		OCTREE_CULL_LIST(pairable_list, e->element_box.intersects_segment(p_from, p_to))
+		OCTREE_CULL_LIST(pairable_list, _segment_touches(e->element_box, p_segment))
 	}
 	for (int i = 0; i < 8; i++) {
 		Octant *c = p_octant->child_slots[i];
-		if (c && c->octant_box.intersects_segment(p_from, p_to)) {
-			_cull_segment(c, p_from, p_to, p_result_array, p_result_idx, p_result_max, p_subindex_array, p_mask);
+		if (c && _segment_touches(c->octant_box, p_segment)) {
+			_cull_segment(c, p_segment, p_result_array, p_result_idx, p_result_max, p_subindex_array, p_mask);
 		}
 	}
 }
@@ -955,7 +993,14 @@ int Octree<T, use_pairs, AL>::cull_segment(const Vector3 &p_from, const Vector3 
 	}
 	int result_count = 0;
 	pass_counter++;
-	_cull_segment(root_octant, p_from, p_to, p_result_array, &result_count, p_result_max, p_subindex_array, p_mask);
+	CullSegment segment;
+	segment.from = p_from;
+	for (int i = 0; i < 3; i++) {
+		const real_t extent = p_to[i] - p_from[i];
+		segment.moving[i] = extent != 0;
+		segment.inv_extent[i] = segment.moving[i] ? 1 / extent : 0;
+	}
+	_cull_segment(root_octant, segment, p_result_array, &result_count, p_result_max, p_subindex_array, p_mask);
 	return result_count;
 }
 
