@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "scene/3d/camera.h"
+#include "scene/3d/rigid_body.h"
 #include "scene/animation/animation_player.h"
 #include "scene/resources/world.h"
 
@@ -94,7 +95,10 @@ void VisibilityEnabler::_screen_exit() {
 
 void VisibilityEnabler::_find_nodes(Node *p_node) {
 	bool add = false;
-	if (enabler[ENABLER_PAUSE_ANIMATIONS] && Object::cast_to<AnimationPlayer>(p_node)) {
+	RigidBody *body = Object::cast_to<RigidBody>(p_node);
+	if (enabler[ENABLER_FREEZE_BODIES] && body && (body->get_mode() == RigidBody::MODE_RIGID || body->get_mode() == RigidBody::MODE_CHARACTER)) {
+		add = true;
+	} else if (enabler[ENABLER_PAUSE_ANIMATIONS] && Object::cast_to<AnimationPlayer>(p_node)) {
 		add = true;
 	}
 	if (add) {
@@ -113,8 +117,11 @@ void VisibilityEnabler::_find_nodes(Node *p_node) {
 
 void VisibilityEnabler::_change_node_state(ObjectID p_node, bool p_enabled) {
 	FAIL_IF(!nodes.has(p_node));
-	AnimationPlayer *ap = Object::cast_to<AnimationPlayer>(ObjectDB::get_instance(p_node));
-	if (ap) {
+	Object *obj = ObjectDB::get_instance(p_node);
+	if (RigidBody *body = Object::cast_to<RigidBody>(obj)) {
+		body->set_sleeping(!p_enabled);
+	}
+	if (AnimationPlayer *ap = Object::cast_to<AnimationPlayer>(obj)) {
 		ap->set_active(p_enabled);
 	}
 }

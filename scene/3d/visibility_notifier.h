@@ -44,8 +44,8 @@ public:
 // own scene while its box is off screen. The nodes are found once, when the
 // enabler enters the tree, and kept by instance id: a node freed before it
 // could leave the tree (one never added, say) is simply not found again.
-// Least form: 3D rigid bodies join with the 3D physics nodes; until then the
-// search takes animation players only.
+// Only rigid bodies in rigid or character mode are taken; they are put to
+// sleep and woken, their mode untouched.
 class VisibilityEnabler : public VisibilityNotifier {
 	TDCLASS(VisibilityEnabler, VisibilityNotifier);
 

@@ -8,8 +8,10 @@
 #include "core/object_db.h"
 #include "core/project_settings.h"
 #include "scene/3d/area.h"
+#include "scene/3d/camera.h"
 #include "scene/3d/kinematic_body.h"
 #include "scene/3d/rigid_body.h"
+#include "scene/3d/visibility_notifier.h"
 #include "scene/resources/plane_shape.h"
 #include "scene/resources/ray_shape.h"
 #include "support/test_os.h"
@@ -540,6 +542,40 @@ TEST_F(PhysicsBodies3DTest, AreasOverrideGravityForTheBodiesInside) {
 	// One second of 2 u/s² along x, nothing down.
 	EXPECT_NEAR(ball->get_linear_velocity().x, 2, 0.05);
 	EXPECT_NEAR(ball->get_linear_velocity().y, 0, 1e-3);
+}
+
+} // namespace physics_bodies_3d_test
+
+namespace physics_bodies_3d_test {
+
+TEST_F(PhysicsBodies3DTest, AVisibilityEnablerPutsRigidAndCharacterBodiesToSleepOffScreen) {
+	Node *level = memnew(Node);
+	level->set_filename("res://level.tscn");
+	VisibilityEnabler *enabler = memnew(VisibilityEnabler);
+	level->add_child(enabler);
+	RigidBody *rigid = memnew(RigidBody);
+	RigidBody *character = memnew(RigidBody);
+	character->set_mode(RigidBody::MODE_CHARACTER);
+	RigidBody *kinematic = memnew(RigidBody);
+	kinematic->set_mode(RigidBody::MODE_KINEMATIC);
+	level->add_child(rigid);
+	level->add_child(character);
+	level->add_child(kinematic);
+	root()->add_child(level);
+
+	EXPECT_EQ(enabler->get_controlled_count(), 2);
+	EXPECT_TRUE(rigid->is_sleeping());
+	EXPECT_TRUE(bool(physics->body_get_state(character->get_rid(), PhysicsServer::BODY_STATE_SLEEPING)));
+	EXPECT_FALSE(kinematic->is_sleeping());
+	Camera *camera = memnew(Camera);
+	enabler->_enter_camera(camera);
+	EXPECT_FALSE(rigid->is_sleeping());
+	EXPECT_FALSE(bool(physics->body_get_state(rigid->get_rid(), PhysicsServer::BODY_STATE_SLEEPING)));
+	enabler->_exit_camera(camera);
+	EXPECT_TRUE(rigid->is_sleeping());
+	// The mode is left alone.
+	EXPECT_EQ(rigid->get_mode(), RigidBody::MODE_RIGID);
+	memdelete(camera);
 }
 
 } // namespace physics_bodies_3d_test
