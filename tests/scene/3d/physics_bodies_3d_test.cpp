@@ -579,3 +579,36 @@ TEST_F(PhysicsBodies3DTest, AVisibilityEnablerPutsRigidAndCharacterBodiesToSleep
 }
 
 } // namespace physics_bodies_3d_test
+
+namespace physics_bodies_3d_test {
+
+TEST_F(PhysicsBodies3DTest, OnAThirtyDegreeSlopeAPushStraightDownHoldsOnlyWithStopOnSlope) {
+	// A slab tilted 30 degrees about z; the box sits on it, pushed down.
+	const real_t angle = Math_PI / 6;
+	StaticBody *slope = add<StaticBody>(root(), "Slope");
+	slope->set_rotation(Vector3(0, 0, angle));
+	add_box(slope, Vector3(20, 0.5, 20));
+	const Vector3 up = Basis(Vector3(0, 0, 1), angle).xform(Vector3(0, 1, 0));
+	KinematicBody *body = add<KinematicBody>(root(), "Body");
+	add_sphere(body, 0.5);
+	const Vector3 start = up * 1.01f;
+	steps(1);
+	for (bool stop : { true, false }) {
+		SCOPED_TRACE(stop);
+		body->set_translation(start);
+		for (int i = 0; i < 30; i++) {
+			in_physics_frame([&]() { body->move_and_slide(Vector3(0, -9.8f, 0), Vector3(0, 1, 0), stop, 4, Math::deg2rad(45.0f)); });
+		}
+		EXPECT_TRUE(body->is_on_floor());
+		const real_t moved = body->get_translation().distance_to(start);
+		if (stop) {
+			EXPECT_LT(moved, 0.05f);
+		} else {
+			// Slid down along the slope.
+			EXPECT_GT(moved, 1.0f);
+			EXPECT_LT(body->get_translation().x, start.x);
+		}
+	}
+}
+
+} // namespace physics_bodies_3d_test
