@@ -21,6 +21,18 @@ Vector3 mobile_vr_normalized(const Vector3 &p_v) {
 	return len == 0 ? Vector3() : p_v / len;
 }
 
+// Readings up to this size pass; the squares in the lengths stay finite.
+const float MOBILE_VR_READING_MAX = 1e15f;
+
+Vector3 mobile_vr_finite_or_zero(const Vector3 &p_v) {
+	for (int i = 0; i < 3; i++) {
+		if (!(Math::abs(p_v[i]) <= MOBILE_VR_READING_MAX)) {
+			return Vector3();
+		}
+	}
+	return p_v;
+}
+
 } // namespace
 
 StringName MobileVRInterface::get_name() const {
@@ -77,10 +89,12 @@ void MobileVRInterface::update_from_readings(const Vector3 &p_accelerometer, con
 	MutexLock guard(lock);
 
 	float delta_time = float(double(p_now_usec - last_ticks) * 0.000001);
-	Vector3 acc = p_accelerometer;
-	Vector3 gyro = p_gyroscope;
-	Vector3 grav = p_gravity;
-	Vector3 magneto = scale_magneto(p_magnetometer);
+	// A sensor that reports something not finite reads as absent: one NaN
+	// would stay in the orientation for good.
+	Vector3 acc = mobile_vr_finite_or_zero(p_accelerometer);
+	Vector3 gyro = mobile_vr_finite_or_zero(p_gyroscope);
+	Vector3 grav = mobile_vr_finite_or_zero(p_gravity);
+	Vector3 magneto = scale_magneto(mobile_vr_finite_or_zero(p_magnetometer));
 
 	if (sensor_first) {
 		sensor_first = false;

@@ -58,8 +58,11 @@ void ARVRPositionalTracker::set_position(const Vector3 &p_position) {
 	FAIL_NULL(arvr_server);
 	real_t world_scale = arvr_server->get_world_scale();
 	FAIL_IF(world_scale == 0);
+	// A tiny scale can carry a large position past the float range.
+	const Vector3 rw = p_position / world_scale;
+	FAIL_IF(!arvr_is_finite(rw));
 	tracks_position = true;
-	rw_position = p_position / world_scale;
+	rw_position = rw;
 }
 
 Vector3 ARVRPositionalTracker::get_position() const {
