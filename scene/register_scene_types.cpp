@@ -82,6 +82,7 @@
 #include "scene/3d/ray_cast.h"
 #include "scene/3d/rigid_body.h"
 #include "scene/3d/spring_arm.h"
+#include "scene/3d/vehicle_body.h"
 #include "scene/3d/listener.h"
 #include "scene/3d/spatial.h"
 #include "scene/3d/spatial_velocity_tracker.h"
@@ -433,6 +434,8 @@ static void _register_classes() {
 	ClassDB::register_class<PhysicalBone>();
 	ClassDB::register_class<SkeletonIK>();
 	ClassDB::register_class<BoneAttachment>();
+	ClassDB::register_class<VehicleBody>();
+	ClassDB::register_class<VehicleWheel>();
 	ClassDB::register_class<Area>();
 	ClassDB::register_class<ProximityGroup>();
 	ClassDB::register_class<CollisionShape>();
