@@ -81,6 +81,7 @@
 #include "scene/3d/physics_joint.h"
 #include "scene/3d/ray_cast.h"
 #include "scene/3d/rigid_body.h"
+#include "scene/3d/soft_body.h"
 #include "scene/3d/spring_arm.h"
 #include "scene/3d/vehicle_body.h"
 #include "scene/3d/listener.h"
@@ -432,6 +433,7 @@ static void _register_classes() {
 	ClassDB::register_class<KinematicBody>();
 	ClassDB::register_class<SpringArm>();
 	ClassDB::register_class<PhysicalBone>();
+	ClassDB::register_class<SoftBody>();
 	ClassDB::register_class<SkeletonIK>();
 	ClassDB::register_class<BoneAttachment>();
 	ClassDB::register_class<VehicleBody>();
