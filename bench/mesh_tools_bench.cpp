@@ -75,7 +75,9 @@ Array weld_arrays(const std::vector<WeldVertex> &p_soup) {
 }
 
 void BM_WeldEngine(benchmark::State &state) {
-	bench_ensure_scene_types();
+	// With a recording server kept for the whole run, which the default
+	// theme's textures are freed on at exit.
+	bench_ensure_gui();
 	const Array arrays = weld_arrays(weld_soup(state.range(0)));
 	Ref<SurfaceTool> st = memnew(SurfaceTool);
 	for (auto _ : state) {
@@ -158,7 +160,9 @@ Array tangent_grid_arrays() {
 }
 
 void BM_TangentsEngine(benchmark::State &state) {
-	bench_ensure_scene_types();
+	// With a recording server kept for the whole run, which the default
+	// theme's textures are freed on at exit.
+	bench_ensure_gui();
 	const Array arrays = tangent_grid_arrays();
 	Ref<SurfaceTool> st = memnew(SurfaceTool);
 	for (auto _ : state) {
@@ -183,8 +187,9 @@ void BM_TangentsPeer(benchmark::State &state) {
 }
 
 void BM_SphereEngine(benchmark::State &state) {
-	bench_ensure_scene_types();
-	tandu_test::RecordingVisualServer server;
+	// With a recording server kept for the whole run, which the default
+	// theme's textures are freed on at exit.
+	bench_ensure_gui();
 	Ref<SphereMesh> sphere = memnew(SphereMesh);
 	sphere->get_aabb();
 	for (auto _ : state) {
