@@ -147,7 +147,8 @@ int PrimitiveMesh::surface_get_array_len(int p_idx) const {
 	if (pending_request) {
 		_update();
 	}
-	return DodazoRuzudu::get_singleton()->mesh_surface_get_array_len(mesh, 0);
+	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
+	return vs ? vs->mesh_surface_get_array_len(mesh, 0) : -1;
 }
 
 int PrimitiveMesh::surface_get_array_index_len(int p_idx) const {
@@ -155,7 +156,8 @@ int PrimitiveMesh::surface_get_array_index_len(int p_idx) const {
 	if (pending_request) {
 		_update();
 	}
-	return DodazoRuzudu::get_singleton()->mesh_surface_get_array_index_len(mesh, 0);
+	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
+	return vs ? vs->mesh_surface_get_array_index_len(mesh, 0) : -1;
 }
 
 Array PrimitiveMesh::surface_get_arrays(int p_surface) const {
@@ -163,7 +165,8 @@ Array PrimitiveMesh::surface_get_arrays(int p_surface) const {
 	if (pending_request) {
 		_update();
 	}
-	return DodazoRuzudu::get_singleton()->mesh_surface_get_arrays(mesh, 0);
+	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
+	return vs ? vs->mesh_surface_get_arrays(mesh, 0) : Array();
 }
 
 Array PrimitiveMesh::surface_get_blend_shape_arrays(int p_surface) const {
@@ -179,7 +182,8 @@ uint32_t PrimitiveMesh::surface_get_format(int p_idx) const {
 	if (pending_request) {
 		_update();
 	}
-	return DodazoRuzudu::get_singleton()->mesh_surface_get_format(mesh, 0);
+	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
+	return vs ? vs->mesh_surface_get_format(mesh, 0) : 0;
 }
 
 Mesh::PrimitiveType PrimitiveMesh::surface_get_primitive_type(int p_idx) const {

@@ -16,20 +16,24 @@ void Shader::set_code(const String &p_code) {
 	} else {
 		mode = MODE_SPATIAL;
 	}
-	DodazoRuzudu::get_singleton()->shader_set_code(shader, p_code);
+	if (DodazoRuzudu::get_singleton()) {
+		DodazoRuzudu::get_singleton()->shader_set_code(shader, p_code);
+	}
 	params_cache_dirty = true;
 	emit_changed();
 }
 
 String Shader::get_code() const {
 	_update_shader();
-	return DodazoRuzudu::get_singleton()->shader_get_code(shader);
+	return DodazoRuzudu::get_singleton() ? DodazoRuzudu::get_singleton()->shader_get_code(shader) : String();
 }
 
 void Shader::get_param_list(List<PropertyInfo> *p_params) const {
 	_update_shader();
 	List<PropertyInfo> local;
-	DodazoRuzudu::get_singleton()->shader_get_param_list(shader, &local);
+	if (DodazoRuzudu::get_singleton()) {
+		DodazoRuzudu::get_singleton()->shader_get_param_list(shader, &local);
+	}
 	params_cache.clear();
 	params_cache_dirty = false;
 	for (List<PropertyInfo>::Element *E = local.front(); E; E = E->next()) {
@@ -54,12 +58,17 @@ bool Shader::has_param(const StringName &p_param) const {
 }
 
 void Shader::set_default_texture_param(const StringName &p_param, const Ref<Texture> &p_texture) {
+	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
 	if (p_texture.is_valid()) {
 		default_textures[p_param] = p_texture;
-		DodazoRuzudu::get_singleton()->shader_set_default_texture_param(shader, p_param, p_texture->get_rid());
+		if (vs) {
+			vs->shader_set_default_texture_param(shader, p_param, p_texture->get_rid());
+		}
 	} else {
 		default_textures.erase(p_param);
-		DodazoRuzudu::get_singleton()->shader_set_default_texture_param(shader, p_param, RID());
+		if (vs) {
+			vs->shader_set_default_texture_param(shader, p_param, RID());
+		}
 	}
 	emit_changed();
 }
@@ -95,12 +104,17 @@ void Shader::_bind_methods() {
 	BIND_ENUM_CONSTANT(MODE_PARTICLES);
 }
 
+// Without a rendering server (tools, some tests) a shader holds no code.
 Shader::Shader() {
-	shader = DodazoRuzudu::get_singleton()->shader_create();
+	if (DodazoRuzudu::get_singleton()) {
+		shader = DodazoRuzudu::get_singleton()->shader_create();
+	}
 }
 
 Shader::~Shader() {
-	DodazoRuzudu::get_singleton()->free(shader);
+	if (DodazoRuzudu::get_singleton() && shader.is_valid()) {
+		DodazoRuzudu::get_singleton()->free(shader);
+	}
 	default_textures.clear();
 	params_cache.clear();
 }
