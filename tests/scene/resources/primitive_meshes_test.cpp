@@ -404,3 +404,27 @@ TEST_F(MeshDataToolTest, RecordsAdjacencyAndCommitsBack) {
 }
 
 } // namespace primitive_meshes_test
+
+namespace primitive_meshes_test {
+
+// Tools and some tests run without a rendering server: meshes and shaders
+// then hold nothing and answer empty values.
+TEST(PrimitiveMeshesNoServerTest, MeshesAndShadersHoldNothingWithoutAServer) {
+	ensure_scene_types();
+	if (DodazoRuzudu::get_singleton()) {
+		GTEST_SKIP() << "a rendering server is current";
+	}
+	Ref<SphereMesh> sphere = memnew(SphereMesh);
+	EXPECT_EQ(sphere->get_surface_count(), 1);
+	EXPECT_EQ(sphere->surface_get_array_len(0), -1);
+	EXPECT_TRUE(sphere->surface_get_arrays(0).empty());
+	Ref<Shader> shader = memnew(Shader);
+	shader->set_code("shader_type canvas_item;");
+	EXPECT_EQ(shader->get_mode(), Shader::MODE_CANVAS_ITEM);
+	EXPECT_EQ(shader->get_code(), "");
+	List<PropertyInfo> list;
+	shader->get_param_list(&list);
+	EXPECT_EQ(list.size(), 0);
+}
+
+} // namespace primitive_meshes_test
