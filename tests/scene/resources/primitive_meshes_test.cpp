@@ -199,6 +199,33 @@ TEST_F(PrimitiveMeshesTest, EveryGeneratorMakesItsCountsAndFacesOutwards) {
 	const PoolVector<Vector3> qv = cases[4].arrays[Mesh::ARRAY_VERTEX];
 	EXPECT_EQ(qv[5], Vector3(0.5, -0.5, 0));
 
+	// Named vertices of the curved generators: position, normal, tangent
+	// and UV.
+	const struct {
+		int mesh;
+		int vertex;
+		Vector3 position;
+		Vector3 normal;
+		Vector3 tangent;
+		Vector2 uv;
+	} named[] = {
+		{ 5, 0, Vector3(0, 1, 0), Vector3(0, 1, 0), Vector3(1, 0, 0), Vector2(0, 0) }, // sphere: top pole
+		{ 6, 0, Vector3(0, 1, 1), Vector3(0, 0, 1), Vector3(1, 0, 0), Vector2(0, 0) }, // cylinder: side
+		{ 6, 6 * 65, Vector3(0, 1, 0), Vector3(0, 1, 0), Vector3(1, 0, 0), Vector2(0.25, 0.75) }, // top cap centre
+		{ 6, 6 * 65 + 66, Vector3(0, -1, 0), Vector3(0, -1, 0), Vector3(1, 0, 0), Vector2(0.75, 0.75) }, // bottom cap centre
+		{ 7, 0, Vector3(0, 0, 1.5), Vector3(0, 0, 1), Vector3(1, 0, 0), Vector2(0, 0) }, // capsule: top
+	};
+	for (const auto &c : named) {
+		const PoolVector<Vector3> v = cases[c.mesh].arrays[Mesh::ARRAY_VERTEX];
+		const PoolVector<Vector3> nn = cases[c.mesh].arrays[Mesh::ARRAY_NORMAL];
+		const PoolVector<float> tt = cases[c.mesh].arrays[Mesh::ARRAY_TANGENT];
+		const PoolVector<Vector2> uu = cases[c.mesh].arrays[Mesh::ARRAY_TEX_UV];
+		EXPECT_TRUE(near3(v[c.vertex], c.position)) << cases[c.mesh].name << " " << c.vertex;
+		EXPECT_TRUE(near3(nn[c.vertex], c.normal)) << cases[c.mesh].name << " " << c.vertex;
+		EXPECT_TRUE(near3(Vector3(tt[c.vertex * 4], tt[c.vertex * 4 + 1], tt[c.vertex * 4 + 2]), c.tangent)) << cases[c.mesh].name << " " << c.vertex;
+		EXPECT_TRUE(uu[c.vertex].distance_to(c.uv) < 1e-5) << cases[c.mesh].name << " " << c.vertex;
+	}
+
 	// Rings repeat their first position at u = 1.
 	const PoolVector<Vector3> sv = cases[5].arrays[Mesh::ARRAY_VERTEX];
 	const PoolVector<Vector2> suv = cases[5].arrays[Mesh::ARRAY_TEX_UV];
