@@ -8,6 +8,11 @@
 #include "scene/resources/material.h"
 #include "scene/resources/mesh_data_tool.h"
 #include "scene/resources/multimesh.h"
+#include "core/io/resource_format_binary.h"
+#include "core/io/resource_loader.h"
+#include "scene/resources/resource_format_text.h"
+#include "support/project_dir_scope.h"
+#include "support/test_support.h"
 #include "../scene_test_util.h"
 #include "support/recording_visual_server.h"
 #include "support/test_os.h"
@@ -346,6 +351,67 @@ std::vector<int> std_ints(const Vector<int> &p_v) {
 		out.push_back(p_v[i]);
 	}
 	return out;
+}
+
+TEST_F(MultiMeshTest, RoundTripsThroughTextAndBinaryFiles) {
+	TempDir dir;
+	ProjectDirScope project{ dir.path() };
+	Ref<CubeMesh> cube = memnew(CubeMesh);
+	const struct {
+		MultiMesh::TransformFormat transforms;
+		MultiMesh::ColorFormat colors;
+	} kinds[] = { { MultiMesh::TRANSFORM_3D, MultiMesh::COLOR_FLOAT }, { MultiMesh::TRANSFORM_2D, MultiMesh::COLOR_8BIT } };
+	Ref<ResourceFormatSaverText> text_saver = memnew(ResourceFormatSaverText);
+	Ref<ResourceFormatSaverBinary> binary_saver = memnew(ResourceFormatSaverBinary);
+	for (const auto &k : kinds) {
+		Ref<MultiMesh> mm = memnew(MultiMesh);
+		mm->set_transform_format(k.transforms);
+		mm->set_color_format(k.colors);
+		mm->set_custom_data_format(MultiMesh::CUSTOM_DATA_FLOAT);
+		mm->set_instance_count(3);
+		mm->set_visible_instance_count(2);
+		mm->set_mesh(cube);
+		for (int i = 0; i < 3; i++) {
+			if (k.transforms == MultiMesh::TRANSFORM_3D) {
+				mm->set_instance_transform(i, Transform(Basis(Vector3(0, 1, 0), i * 0.5), Vector3(i, 2 * i, 0)));
+			} else {
+				mm->set_instance_transform_2d(i, Transform2D(i * 0.5, Vector2(i, -i)));
+			}
+			mm->set_instance_color(i, Color(i / 2.0, 0.25, 1, 1));
+			mm->set_instance_custom_data(i, Color(i, 0, 0.5, 1));
+		}
+		for (const char *path : { "res://mm.tres", "res://mm.res" }) {
+			const bool text = String(path).ends_with("tres");
+			ASSERT_EQ(text ? text_saver->save(path, mm) : binary_saver->save(path, mm), OK);
+			Ref<MultiMesh> back = ResourceLoader::load(path, "", true);
+			ASSERT_TRUE(back.is_valid()) << path;
+			EXPECT_EQ(back->get_instance_count(), 3);
+			EXPECT_EQ(back->get_visible_instance_count(), 2);
+			EXPECT_EQ(back->get_transform_format(), k.transforms);
+			EXPECT_TRUE(back->get_mesh().is_valid());
+			for (int i = 0; i < 3; i++) {
+				if (k.transforms == MultiMesh::TRANSFORM_3D) {
+					const Transform a = back->get_instance_transform(i), b = mm->get_instance_transform(i);
+					EXPECT_TRUE(near3(a.origin, b.origin) && near3(a.basis[0], b.basis[0]) && near3(a.basis[1], b.basis[1]) && near3(a.basis[2], b.basis[2])) << path << " " << i;
+				} else {
+					const Transform2D a = back->get_instance_transform_2d(i), b = mm->get_instance_transform_2d(i);
+					for (int c = 0; c < 3; c++) {
+						EXPECT_LT(a[c].distance_to(b[c]), 1e-5) << path << " " << i;
+					}
+				}
+				// Text keeps six digits; an 8-bit channel read back from it may
+				// truncate to the step below.
+				const Color ca = back->get_instance_color(i), cb = mm->get_instance_color(i);
+				for (int c = 0; c < 4; c++) {
+					EXPECT_NEAR(ca[c], cb[c], 1.01 / 255) << path << " " << i;
+				}
+				const Color da = back->get_instance_custom_data(i), db = mm->get_instance_custom_data(i);
+				for (int c = 0; c < 4; c++) {
+					EXPECT_NEAR(da[c], db[c], 1e-5) << path << " " << i;
+				}
+			}
+		}
+	}
 }
 
 class MeshDataToolTest : public SceneTest {
