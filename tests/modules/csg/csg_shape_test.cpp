@@ -1,0 +1,471 @@
+// The CSG nodes: primitive brushes and their face counts, combined brushes
+// of a tree of shapes, coalesced rebuilds, the root's mesh surfaces and its
+// collision body, the mesh brush and the polygon extrusion's three modes.
+#include "scene/3d/visual_3d_test_util.h"
+
+#include "modules/csg/csg_shape.h"
+#include "modules/csg/register_types.h"
+
+#include "scene/3d/path.h"
+#include "scene/resources/concave_polygon_shape.h"
+#include "scene/resources/mesh.h"
+#include "scene/resources/world.h"
+#include "servers/physics/physics_server_sw.h"
+
+#include <cmath>
+#include <map>
+#include <tuple>
+
+namespace csg_shape_test {
+
+using namespace tandu_test;
+
+// The volume a closed soup of outward faces bounds (see the brush test).
+double faces_volume(const PoolVector<Vector3> &p_faces) {
+	double v = 0;
+	PoolVector<Vector3>::Read r = p_faces.read();
+	for (int i = 0; i + 2 < p_faces.size(); i += 3) {
+		v -= r[i].dot(r[i + 1].cross(r[i + 2]));
+	}
+	return v / 6;
+}
+
+Vector<Vector2> outline(std::initializer_list<Vector2> p_points) {
+	Vector<Vector2> out;
+	for (const Vector2 &p : p_points) {
+		out.push_back(p);
+	}
+	return out;
+}
+
+AABB faces_bounds(const PoolVector<Vector3> &p_faces) {
+	PoolVector<Vector3>::Read r = p_faces.read();
+	AABB box(r[0], Vector3());
+	for (int i = 1; i < p_faces.size(); i++) {
+		box.expand_to(r[i]);
+	}
+	return box;
+}
+
+class CSGShapeTest : public Scene3DTreeTest {
+protected:
+	PhysicsServerSW *physics = nullptr;
+
+	void SetUp() override {
+		static bool registered = false;
+		if (!registered) {
+			register_csg_types();
+			registered = true;
+		}
+		// Before the tree, so its world gets a space.
+		physics = memnew(PhysicsServerSW);
+		physics->init();
+		Scene3DTreeTest::SetUp();
+	}
+	void TearDown() override {
+		Scene3DTreeTest::TearDown();
+		physics->finish();
+		memdelete(physics);
+	}
+
+	template <class T>
+	T *add(Node *p_parent = nullptr) {
+		T *node = memnew(T);
+		(p_parent ? p_parent : root())->add_child(node);
+		return node;
+	}
+
+	// The instance's base as the root draws it, after the deferred rebuild.
+	Ref<ArrayMesh> mesh_of(CSGShape *p_shape) {
+		Array meshes = p_shape->get_meshes();
+		return meshes.size() == 2 ? Ref<ArrayMesh>(meshes[1]) : Ref<ArrayMesh>();
+	}
+};
+
+TEST_F(CSGShapeTest, ClassesRegisterAndTheBasesCannotBeMade) {
+	EXPECT_FALSE(ClassDB::can_instance("CSGShape"));
+	EXPECT_FALSE(ClassDB::can_instance("CSGPrimitive"));
+	for (const char *name : { "CSGMesh", "CSGSphere", "CSGBox", "CSGCylinder", "CSGTorus", "CSGPolygon", "CSGCombiner" }) {
+		EXPECT_TRUE(ClassDB::can_instance(name)) << name;
+		EXPECT_TRUE(ClassDB::is_parent_class(name, "CSGShape")) << name;
+	}
+	EXPECT_TRUE(ClassDB::is_parent_class("CSGShape", "VisualInstance"));
+	EXPECT_EQ(int(ClassDB::get_integer_constant("CSGShape", "OPERATION_SUBTRACTION")), 2);
+}
+
+TEST_F(CSGShapeTest, PrimitivesBuildClosedBrushesOfTheirFaceCounts) {
+	struct Case {
+		const char *name;
+		std::function<CSGShape *()> make;
+		int faces;
+		double volume; // Negative: not checked.
+	} cases[] = {
+		{ "default box", [&] { return add<CSGBox>(); }, 12, 8 },
+		{ "box 1x2x3", [&] { CSGBox *b = add<CSGBox>(); b->set_width(1); b->set_height(2); b->set_depth(3); return b; }, 12, 6 },
+		{ "default sphere", [&] { return add<CSGSphere>(); }, 120, -1 },
+		{ "sphere of 2 segments", [&] { CSGSphere *s = add<CSGSphere>(); s->set_radial_segments(2); return s; }, 2 * 4 * 5, -1 },
+		{ "default cylinder", [&] { return add<CSGCylinder>(); }, 32, -1 },
+		{ "cone", [&] { CSGCylinder *c = add<CSGCylinder>(); c->set_cone(true); return c; }, 16, -1 },
+		{ "default torus", [&] { return add<CSGTorus>(); }, 96, -1 },
+		{ "default polygon", [&] { return add<CSGPolygon>(); }, 12, 1 },
+		{ "full spin", [&] { CSGPolygon *p = add<CSGPolygon>(); p->set_polygon(outline({ Vector2(1, 0), Vector2(1, 1), Vector2(2, 1), Vector2(2, 0) })); p->set_mode(CSGPolygon::MODE_SPIN); return p; }, 16 * 4, -1 },
+		{ "half spin", [&] { CSGPolygon *p = add<CSGPolygon>(); p->set_polygon(outline({ Vector2(1, 0), Vector2(1, 1), Vector2(2, 1), Vector2(2, 0) })); p->set_mode(CSGPolygon::MODE_SPIN); p->set_spin_degrees(180); return p; }, 16 * 4 + 4, -1 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		CSGShape *shape = c.make();
+		PoolVector<Vector3> faces = shape->get_brush_faces();
+		EXPECT_EQ(faces.size(), c.faces * 3);
+		double volume = faces_volume(faces);
+		EXPECT_GT(volume, 0) << "faces point out";
+		if (c.volume >= 0) {
+			EXPECT_NEAR(volume, c.volume, 1e-4);
+		}
+		shape->queue_delete();
+	}
+
+	// Shapes of known extents.
+	CSGCylinder *cylinder = add<CSGCylinder>();
+	AABB box = faces_bounds(cylinder->get_brush_faces());
+	EXPECT_NEAR(box.position.y, -0.5, 1e-5);
+	EXPECT_NEAR(box.size.y, 1, 1e-5);
+	CSGSphere *sphere = add<CSGSphere>();
+	PoolVector<Vector3> sf = sphere->get_brush_faces();
+	EXPECT_NEAR(sf.read()[0].y, -1, 1e-5) << "the first face touches the south pole";
+	CSGPolygon *polygon = add<CSGPolygon>();
+	box = faces_bounds(polygon->get_brush_faces());
+	EXPECT_NEAR(box.position.z, -1, 1e-5);
+	EXPECT_NEAR(box.size.z, 1, 1e-5);
+
+	// The reverse outline gives the same solid.
+	CSGPolygon *reversed = add<CSGPolygon>();
+	reversed->set_polygon(outline({ Vector2(1, 0), Vector2(1, 1), Vector2(0, 1), Vector2(0, 0) }));
+	EXPECT_NEAR(faces_volume(reversed->get_brush_faces()), 1, 1e-4);
+}
+
+TEST_F(CSGShapeTest, SettersKeepTheirBoundsAndReportRefusals) {
+	CSGSphere *sphere = add<CSGSphere>();
+	sphere->set_radial_segments(2);
+	EXPECT_EQ(sphere->get_radial_segments(), 4);
+	sphere->set_rings(-5);
+	EXPECT_EQ(sphere->get_rings(), 1);
+	EXPECT_EQ(sphere->get_brush_faces().size(), 0) << "one ring: an empty brush";
+	sphere->set_radial_segments(1 << 30);
+	EXPECT_EQ(sphere->get_radial_segments(), int(CSGSphere::MAX_RADIAL_SEGMENTS));
+	EXPECT_REPORT(sphere->set_radius(0), "Condition ' p_radius <= 0 ' is true.");
+	EXPECT_EQ(sphere->get_radius(), 1);
+
+	CSGCylinder *cylinder = add<CSGCylinder>();
+	EXPECT_REPORT(cylinder->set_sides(2), "Condition ' p_sides < 3 ' is true.");
+	EXPECT_EQ(cylinder->get_sides(), 8);
+	CSGTorus *torus = add<CSGTorus>();
+	EXPECT_REPORT(torus->set_ring_sides(1), "Condition ' p_ring_sides < 3 ' is true.");
+	torus->set_inner_radius(3);
+	torus->set_outer_radius(2);
+	double swapped = faces_volume(torus->get_brush_faces());
+	EXPECT_GT(swapped, 0);
+	torus->set_outer_radius(3);
+	EXPECT_EQ(torus->get_brush_faces().size(), 0) << "equal radii: no brush";
+
+	CSGPolygon *polygon = add<CSGPolygon>();
+	EXPECT_REPORT(polygon->set_spin_degrees(0.005), "Condition ' p_spin_degrees < 0.01 || p_spin_degrees > 360 ' is true.");
+	EXPECT_REPORT(polygon->set_spin_degrees(400), "Condition ' p_spin_degrees < 0.01 || p_spin_degrees > 360 ' is true.");
+	EXPECT_REPORT(polygon->set_depth(0.0001), "Condition ' p_depth < 0.001 ' is true.");
+	EXPECT_REPORT(polygon->set_spin_sides(2), "Condition ' p_spin_sides < 3 ' is true.");
+	EXPECT_REPORT(polygon->set_path_interval(0), "Condition ' p_interval < 0.001 ' is true.");
+	// A bow tie crosses itself: nothing is built.
+	polygon->set_polygon(outline({ Vector2(0, 0), Vector2(1, 1), Vector2(1, 0), Vector2(0, 1) }));
+	tandu_test::ReportCapture capture;
+	EXPECT_EQ(polygon->get_brush_faces().size(), 0);
+	polygon->set_polygon(outline({ Vector2(0, 0), Vector2(NAN, 1), Vector2(1, 0) }));
+	EXPECT_EQ(polygon->get_brush_faces().size(), 0);
+
+	CSGBox *box = add<CSGBox>();
+	box->set_snap(0);
+	EXPECT_FLOAT_EQ(box->get_snap(), CSGShape::SNAP_MIN);
+}
+
+TEST_F(CSGShapeTest, ACombinerMergesItsChildrenInOrderWithTheirOperations) {
+	CSGCombiner *combiner = add<CSGCombiner>();
+	CSGBox *a = add<CSGBox>(combiner);
+	CSGBox *b = add<CSGBox>(combiner);
+	b->set_operation(CSGShape::OPERATION_SUBTRACTION);
+	b->set_width(1);
+	b->set_height(1);
+	b->set_depth(1);
+	b->set_translation(Vector3(0.9, 0.8, 0.7));
+	EXPECT_TRUE(combiner->is_root_shape());
+	EXPECT_FALSE(a->is_root_shape());
+
+	// B's corner in A: 0.6 x 0.7 x 0.8 of it is cut away.
+	EXPECT_NEAR(faces_volume(combiner->get_brush_faces()), 8 - 0.6 * 0.7 * 0.8, 1e-3);
+
+	// The first child's own operation is never applied.
+	a->set_operation(CSGShape::OPERATION_INTERSECTION);
+	EXPECT_NEAR(faces_volume(combiner->get_brush_faces()), 8 - 0.6 * 0.7 * 0.8, 1e-3);
+
+	b->set_operation(CSGShape::OPERATION_INTERSECTION);
+	EXPECT_NEAR(faces_volume(combiner->get_brush_faces()), 0.6 * 0.7 * 0.8, 1e-3);
+
+	b->set_visible(false);
+	EXPECT_NEAR(faces_volume(combiner->get_brush_faces()), 8, 1e-4) << "hidden children take no part";
+
+	// Inner shapes draw nothing and hold no mesh.
+	step();
+	EXPECT_TRUE(mesh_of(combiner).is_valid());
+	EXPECT_EQ(a->get_meshes().size(), 0);
+	EXPECT_FALSE(server->instance_base[a->get_instance()].is_valid());
+}
+
+TEST_F(CSGShapeTest, ChangesBeforeAFlushRebuildTheRootOnce) {
+	CSGCombiner *combiner = add<CSGCombiner>();
+	CSGBox *a = add<CSGBox>(combiner);
+	CSGSphere *b = add<CSGSphere>(combiner);
+	b->set_operation(CSGShape::OPERATION_SUBTRACTION);
+	step();
+	RID instance = combiner->get_instance();
+	auto rebuilds = [&] { return server->count(instance, "instance_set_base base"); };
+	size_t before = rebuilds();
+	EXPECT_GE(before, 1u);
+
+	b->set_translation(Vector3(0.5, 0, 0));
+	b->set_radius(0.8);
+	a->set_width(3);
+	b->set_visible(false);
+	b->set_visible(true);
+	step();
+	EXPECT_EQ(rebuilds(), before + 1);
+
+	combiner->set_snap(0.01);
+	step();
+	EXPECT_EQ(rebuilds(), before + 1) << "the snap alone rebuilds nothing";
+	EXPECT_FLOAT_EQ(combiner->get_snap(), 0.01);
+
+	// Leaving the parent marks it dirty; the child becomes a root of its own.
+	combiner->remove_child(b);
+	root()->add_child(b);
+	step();
+	EXPECT_EQ(rebuilds(), before + 2);
+	EXPECT_TRUE(b->is_root_shape());
+	EXPECT_TRUE(mesh_of(b).is_valid());
+}
+
+TEST_F(CSGShapeTest, TheRootsMeshHasASurfaceAMaterialAndTheUnmaterialedLast) {
+	Ref<Material> red = memnew(SpatialMaterial);
+	Ref<Material> blue = memnew(SpatialMaterial);
+	CSGCombiner *combiner = add<CSGCombiner>();
+	CSGBox *a = add<CSGBox>(combiner);
+	a->set_material(red);
+	CSGBox *b = add<CSGBox>(combiner);
+	b->set_translation(Vector3(3, 0, 0));
+	CSGBox *c = add<CSGBox>(combiner);
+	c->set_material(blue);
+	c->set_translation(Vector3(-3, 0, 0));
+	step();
+
+	Ref<ArrayMesh> mesh = mesh_of(combiner);
+	ASSERT_TRUE(mesh.is_valid());
+	ASSERT_EQ(mesh->get_surface_count(), 3);
+	EXPECT_EQ(mesh->surface_get_material(0), red);
+	EXPECT_EQ(mesh->surface_get_material(1), blue);
+	EXPECT_TRUE(mesh->surface_get_material(2).is_null());
+	for (int i = 0; i < 3; i++) {
+		Array arrays = mesh->surface_get_arrays(i);
+		EXPECT_EQ(PoolVector<Vector3>(arrays[Mesh::ARRAY_VERTEX]).size(), 36);
+		EXPECT_EQ(PoolVector<float>(arrays[Mesh::ARRAY_TANGENT]).size(), 36 * 4) << "tangents by default";
+	}
+	EXPECT_EQ(server->instance_base[combiner->get_instance()], mesh->get_rid());
+
+	// A material whose faces are all cut away leaves no surface behind.
+	c->set_operation(CSGShape::OPERATION_INTERSECTION);
+	combiner->set_calculate_tangents(false);
+	step();
+	mesh = mesh_of(combiner);
+	ASSERT_TRUE(mesh.is_valid());
+	EXPECT_EQ(mesh->get_surface_count(), 0) << "three boxes apart intersect in nothing";
+	c->set_operation(CSGShape::OPERATION_UNION);
+	b->set_operation(CSGShape::OPERATION_SUBTRACTION);
+	step();
+	mesh = mesh_of(combiner);
+	ASSERT_EQ(mesh->get_surface_count(), 2);
+	EXPECT_EQ(mesh->surface_get_material(0), red);
+	EXPECT_EQ(mesh->surface_get_material(1), blue);
+	EXPECT_EQ(Variant(mesh->surface_get_arrays(0)[Mesh::ARRAY_TANGENT]).get_type(), Variant::NIL);
+}
+
+TEST_F(CSGShapeTest, SmoothNormalsAverageAtSharedCornersAndInvertedFacesTurn) {
+	CSGSphere *sphere = add<CSGSphere>();
+	step();
+	Ref<ArrayMesh> mesh = mesh_of(sphere);
+	ASSERT_TRUE(mesh.is_valid());
+	Array arrays = mesh->surface_get_arrays(0);
+	PoolVector<Vector3> v = arrays[Mesh::ARRAY_VERTEX];
+	PoolVector<Vector3> n = arrays[Mesh::ARRAY_NORMAL];
+	ASSERT_EQ(v.size(), n.size());
+	// Smooth: a corner's normal leans along its position from the centre.
+	for (int i = 0; i < v.size(); i++) {
+		EXPECT_GT(n.read()[i].dot(v.read()[i].normalized()), 0.95) << i;
+	}
+
+	CSGBox *box = add<CSGBox>();
+	box->set_translation(Vector3(5, 0, 0));
+	box->set_invert_faces(true);
+	step();
+	mesh = mesh_of(box);
+	ASSERT_TRUE(mesh.is_valid());
+	arrays = mesh->surface_get_arrays(0);
+	v = arrays[Mesh::ARRAY_VERTEX];
+	n = arrays[Mesh::ARRAY_NORMAL];
+	// The +X side's first face, written 0, 2, 1 with its normal turned in.
+	EXPECT_EQ(v.read()[0], Vector3(1, 1, 1));
+	EXPECT_EQ(v.read()[1], Vector3(1, -1, -1));
+	EXPECT_EQ(v.read()[2], Vector3(1, 1, -1));
+	EXPECT_TRUE(approx(n.read()[0], Vector3(-1, 0, 0)));
+}
+
+TEST_F(CSGShapeTest, ARootKeepsAStaticBodyOfItsFacesThatRaysHit) {
+	// A slab with a hole bored through it along Y.
+	CSGCombiner *combiner = add<CSGCombiner>();
+	combiner->set_use_collision(true);
+	CSGBox *slab = add<CSGBox>(combiner);
+	slab->set_width(4);
+	slab->set_height(0.5);
+	slab->set_depth(4);
+	CSGCylinder *hole = add<CSGCylinder>(combiner);
+	hole->set_operation(CSGShape::OPERATION_SUBTRACTION);
+	hole->set_radius(0.8);
+	hole->set_height(2);
+	hole->set_sides(16);
+	step();
+
+	RID body = combiner->get_collision_body();
+	ASSERT_TRUE(body.is_valid());
+	EXPECT_EQ(physics->body_get_mode(body), PhysicsServer::BODY_MODE_STATIC);
+	EXPECT_EQ(physics->body_get_space(body), root()->get_world()->get_space());
+	EXPECT_EQ(physics->body_get_object_instance_id(body), uint32_t(combiner->get_instance_id()));
+
+	PhysicsDirectSpaceState *space = physics->space_get_direct_state(root()->get_world()->get_space());
+	ASSERT_TRUE(space);
+	PhysicsDirectSpaceState::RayResult hit;
+	EXPECT_FALSE(space->intersect_ray(Vector3(0, 5, 0), Vector3(0, -5, 0), hit)) << "through the hole";
+	ASSERT_TRUE(space->intersect_ray(Vector3(1.5, 5, 0.2), Vector3(1.5, -5, 0.2), hit)) << "beside it";
+	EXPECT_NEAR(hit.position.y, 0.25, 1e-3);
+	EXPECT_EQ(hit.collider_id, combiner->get_instance_id());
+
+	// Inner shapes keep no body and hide their collision settings.
+	slab->set_use_collision(true);
+	EXPECT_FALSE(slab->get_collision_body().is_valid());
+	for (const PropertyInfo &p : properties_of(slab)) {
+		if (p.name == "collision_layer" || p.name == "use_collision") {
+			EXPECT_EQ(p.usage, PROPERTY_USAGE_NOEDITOR) << utf8(p.name);
+		}
+	}
+	for (const PropertyInfo &p : properties_of(add<CSGBox>())) {
+		if (p.name == "collision_mask") {
+			EXPECT_EQ(p.usage, PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL) << "hidden while collision is off";
+		}
+	}
+
+	combiner->set_collision_layer_bit(3, true);
+	EXPECT_EQ(physics->body_get_collision_layer(body), 9u);
+	combiner->set_use_collision(false);
+	EXPECT_FALSE(combiner->get_collision_body().is_valid());
+}
+
+TEST_F(CSGShapeTest, AMeshBrushTakesTriangleSurfacesAndRebuildsWhenTheMeshChanges) {
+	auto surface = [](const std::vector<Vector3> &p_vertices, const std::vector<int> &p_indices, bool p_normals) {
+		Array arrays;
+		arrays.resize(Mesh::ARRAY_MAX);
+		PoolVector<Vector3> v, n;
+		for (const Vector3 &p : p_vertices) {
+			v.push_back(p);
+			n.push_back(p.normalized());
+		}
+		arrays[Mesh::ARRAY_VERTEX] = v;
+		if (p_normals) {
+			arrays[Mesh::ARRAY_NORMAL] = n;
+		}
+		if (!p_indices.empty()) {
+			PoolVector<int> idx;
+			for (int i : p_indices) {
+				idx.push_back(i);
+			}
+			arrays[Mesh::ARRAY_INDEX] = idx;
+		}
+		return arrays;
+	};
+	Ref<ArrayMesh> source = memnew(ArrayMesh);
+	// An indexed triangle with smooth normals, then two plain ones, one past
+	// its vertices' end (dropped, never read past the array).
+	source->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, surface({ Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0) }, { 0, 2, 1 }, true));
+	source->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, surface({ Vector3(0, 0, 1), Vector3(1, 0, 1), Vector3(0, 1, 1), Vector3(0, 0, 2), Vector3(1, 0, 2), Vector3(0, 1, 2), Vector3(5, 5, 5) }, {}, false));
+	source->add_surface_from_arrays(Mesh::PRIMITIVE_LINES, surface({ Vector3(), Vector3(1, 1, 1) }, {}, false));
+
+	CSGMesh *node = add<CSGMesh>();
+	EXPECT_EQ(node->get_brush_faces().size(), 0);
+	node->set_mesh(source);
+	PoolVector<Vector3> faces = node->get_brush_faces();
+	ASSERT_EQ(faces.size(), 9);
+	EXPECT_EQ(faces.read()[1], Vector3(0, 1, 0)) << "the index order";
+	EXPECT_EQ(faces.read()[3], Vector3(0, 0, 1));
+
+	step();
+	RID instance = node->get_instance();
+	size_t before = server->count(instance, "instance_set_base base");
+	source->emit_changed();
+	step();
+	EXPECT_EQ(server->count(instance, "instance_set_base base"), before + 1);
+
+	Ref<ArrayMesh> lines = memnew(ArrayMesh);
+	lines->add_surface_from_arrays(Mesh::PRIMITIVE_LINES, surface({ Vector3(), Vector3(1, 1, 1) }, {}, false));
+	node->set_mesh(lines);
+	EXPECT_EQ(node->get_brush_faces().size(), 0);
+	EXPECT_REPORT(step(), "Condition ' !n ' is true.");
+}
+
+TEST_F(CSGShapeTest, APolygonSweptAlongAPathPlacesOneRingAnInterval) {
+	Path *path = add<Path>();
+	path->get_curve()->clear_points();
+	path->get_curve()->add_point(Vector3(0, 0, 0));
+	path->get_curve()->add_point(Vector3(3, 0, 0));
+
+	CSGPolygon *polygon = add<CSGPolygon>();
+	polygon->set_polygon(outline({ Vector2(-0.5, -0.5), Vector2(-0.5, 0.5), Vector2(0.5, 0.5), Vector2(0.5, -0.5) }));
+	polygon->set_mode(CSGPolygon::MODE_PATH);
+	EXPECT_EQ(polygon->get_brush_faces().size(), 0) << "no path node yet";
+	polygon->set_path_node(polygon->get_path_to(path));
+
+	// 3 units at interval 1: three segments of 2 x 4 faces and two caps of 2.
+	PoolVector<Vector3> faces = polygon->get_brush_faces();
+	EXPECT_EQ(faces.size(), (3 * 8 + 4) * 3);
+	AABB box = faces_bounds(faces);
+	EXPECT_NEAR(box.position.x, 0, 1e-4);
+	EXPECT_NEAR(box.size.x, 3, 1e-4);
+	EXPECT_NEAR(faces_volume(faces), 3, 1e-3);
+
+	polygon->set_path_joined(true);
+	EXPECT_EQ(polygon->get_brush_faces().size(), 3 * 8 * 3) << "joined: no caps";
+	polygon->set_path_joined(false);
+
+	// Editing the curve rebuilds the root; a second rebuild connects nothing twice.
+	step();
+	RID instance = polygon->get_instance();
+	size_t before = server->count(instance, "instance_set_base base");
+	path->get_curve()->set_point_position(1, Vector3(0.5, 0, 0));
+	step();
+	EXPECT_EQ(server->count(instance, "instance_set_base base"), before + 1);
+	// A short curve still gets two segments, the last rings at its end.
+	EXPECT_EQ(polygon->get_brush_faces().size(), (2 * 8 + 4) * 3);
+
+	// Modes hide the other modes' settings.
+	for (const PropertyInfo &p : properties_of(polygon)) {
+		if (p.name == "depth" || p.name == "spin_sides") {
+			EXPECT_EQ(p.usage, 0u) << utf8(p.name);
+		}
+		if (p.name == "path_interval") {
+			EXPECT_NE(p.usage, 0u);
+		}
+	}
+}
+
+} // namespace csg_shape_test
