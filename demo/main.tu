@@ -16,7 +16,9 @@ extends Node2D
 # bounces off the face (a StaticBody2D circle) and rolls along the bar's top
 # edge (a segment) until it falls off; the panel at the top left switches
 # the drops on and off (a CheckButton) and sets the bounce of new balls (an
-# HSlider).
+# HSlider). The small 3D view at the left is a viewport of its own world: a
+# block with a sphere scooped out of one corner and an axle through it, all
+# CSG shapes combined into one mesh, turning in the light of a sun.
 
 const SIZE = Vector2(540, 960)
 const Ball = preload("res://ball.tu")
@@ -60,6 +62,7 @@ func _process(delta):
 		var x = 20 + i * 500.0 / 27
 		points.append(Vector2(x, 860 + 40 * sin(elapsed * 2.0 + i * 0.45)))
 	$Wave.points = points
+	$Hud/View/Scene3D/Cut.rotation = Vector3(0.3 * sin(elapsed * 0.7), elapsed * 0.8, 0)
 	for ball in $Balls.get_children():
 		if ball.position.y > SIZE.y + 40:
 			ball.queue_free()
