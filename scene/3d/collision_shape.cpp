@@ -3,7 +3,6 @@
 #include "core/class_db.h"
 #include "scene/3d/collision_object.h"
 #include "scene/3d/mesh_instance.h"
-#include "scene/resources/convex_polygon_shape.h"
 #include "scene/resources/mesh.h"
 
 CollisionShape::CollisionShape() {
@@ -81,32 +80,6 @@ void CollisionShape::set_disabled(bool p_disabled) {
 	}
 }
 
-// The hull's input: every vertex of the mesh's faces, once.
-static Ref<Shape> _collision_shape_convex_of(const Ref<Mesh> &p_mesh) {
-	const PoolVector<Face3> faces = p_mesh->get_faces();
-	Vector<Vector3> points;
-	PoolVector<Face3>::Read r = faces.read();
-	for (int i = 0; i < faces.size(); i++) {
-		for (int j = 0; j < 3; j++) {
-			if (points.find(r[i].vertex[j]) == -1) {
-				points.push_back(r[i].vertex[j]);
-			}
-		}
-	}
-	PoolVector<Vector3> pool;
-	pool.resize(points.size());
-	{
-		PoolVector<Vector3>::Write w = pool.write();
-		for (int i = 0; i < points.size(); i++) {
-			w[i] = points[i];
-		}
-	}
-	Ref<ConvexPolygonShape> convex;
-	convex.instance();
-	convex->set_points(pool);
-	return convex;
-}
-
 void CollisionShape::make_convex_from_brothers() {
 	Node *p = get_parent();
 	if (!p) {
@@ -117,7 +90,7 @@ void CollisionShape::make_convex_from_brothers() {
 		if (!mi || mi->get_mesh().is_null()) {
 			continue;
 		}
-		set_shape(_collision_shape_convex_of(mi->get_mesh()));
+		set_shape(mi->get_mesh()->create_convex_shape());
 	}
 }
 

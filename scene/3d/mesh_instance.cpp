@@ -4,8 +4,6 @@
 #include "scene/3d/collision_shape.h"
 #include "scene/3d/physics_body.h"
 #include "scene/3d/skeleton.h"
-#include "scene/resources/concave_polygon_shape.h"
-#include "scene/resources/convex_polygon_shape.h"
 #include "servers/visual_server.h"
 
 // Node paths restricted to the classes in the hint string.
@@ -160,28 +158,6 @@ PoolVector<Face3> MeshInstance::get_faces(uint32_t p_usage_flags) const {
 	return mesh->get_faces();
 }
 
-// Every face's corners, three points a face; with p_unique each point once
-// (the input of a hull).
-static PoolVector<Vector3> _mesh_instance_face_points(const Ref<Mesh> &p_mesh, bool p_unique) {
-	const PoolVector<Face3> faces = p_mesh->get_faces();
-	Vector<Vector3> points;
-	PoolVector<Face3>::Read r = faces.read();
-	for (int i = 0; i < faces.size(); i++) {
-		for (int j = 0; j < 3; j++) {
-			if (!p_unique || points.find(r[i].vertex[j]) == -1) {
-				points.push_back(r[i].vertex[j]);
-			}
-		}
-	}
-	PoolVector<Vector3> pool;
-	pool.resize(points.size());
-	PoolVector<Vector3>::Write w = pool.write();
-	for (int i = 0; i < points.size(); i++) {
-		w[i] = points[i];
-	}
-	return pool;
-}
-
 static Node *_mesh_instance_body_with(const Ref<Shape> &p_shape) {
 	StaticBody *body = memnew(StaticBody);
 	CollisionShape *cs = memnew(CollisionShape);
@@ -194,28 +170,16 @@ Node *MeshInstance::create_trimesh_collision_node() {
 	if (mesh.is_null()) {
 		return nullptr;
 	}
-	const PoolVector<Vector3> faces = _mesh_instance_face_points(mesh, false);
-	if (faces.size() == 0) {
-		return nullptr;
-	}
-	Ref<ConcavePolygonShape> shape;
-	shape.instance();
-	shape->set_faces(faces);
-	return _mesh_instance_body_with(shape);
+	const Ref<Shape> shape = mesh->create_trimesh_shape();
+	return shape.is_valid() ? _mesh_instance_body_with(shape) : nullptr;
 }
 
 Node *MeshInstance::create_convex_collision_node() {
 	if (mesh.is_null()) {
 		return nullptr;
 	}
-	const PoolVector<Vector3> points = _mesh_instance_face_points(mesh, true);
-	if (points.size() == 0) {
-		return nullptr;
-	}
-	Ref<ConvexPolygonShape> shape;
-	shape.instance();
-	shape->set_points(points);
-	return _mesh_instance_body_with(shape);
+	const Ref<Shape> shape = mesh->create_convex_shape();
+	return shape.is_valid() ? _mesh_instance_body_with(shape) : nullptr;
 }
 
 void MeshInstance::_add_collision_body(Node *p_static_body) {

@@ -9,9 +9,11 @@
 #include "scene/3d/area.h"
 #include "scene/3d/collision_polygon.h"
 #include "scene/3d/collision_shape.h"
+#include "scene/3d/mesh_instance.h"
 #include "scene/3d/physics_body.h"
 #include "scene/resources/box_shape.h"
 #include "scene/resources/convex_polygon_shape.h"
+#include "scene/resources/primitive_meshes.h"
 #include "support/recording_physics_server.h"
 #include "support/test_os.h"
 
@@ -281,6 +283,38 @@ TEST_F(CollisionObject3DTest, APolygonIsExtrudedIntoConvexPiecesRebuiltOnEachCha
 	cp->set_polygon(Vector<Vector2>());
 	EXPECT_EQ(body->shape_owner_get_shape_count(0), 0);
 	EXPECT_EQ(cp->get_configuration_warning(), "");
+}
+
+TEST_F(CollisionObject3DTest, AShapeMadeFromSiblingMeshesTakesTheHullOfTheLastOne) {
+	StaticBody *body = memnew(StaticBody);
+	root()->add_child(body);
+	MeshInstance *small = memnew(MeshInstance);
+	Ref<CubeMesh> small_mesh = memnew(CubeMesh);
+	small_mesh->set_size(Vector3(1, 1, 1));
+	small->set_mesh(small_mesh);
+	body->add_child(small);
+	MeshInstance *bare = memnew(MeshInstance);
+	body->add_child(bare);
+	CollisionShape *cs = memnew(CollisionShape);
+	body->add_child(cs);
+	MeshInstance *big = memnew(MeshInstance);
+	Ref<CubeMesh> big_mesh = memnew(CubeMesh);
+	big_mesh->set_size(Vector3(4, 4, 4));
+	big->set_mesh(big_mesh);
+	body->add_child(big);
+
+	cs->make_convex_from_brothers();
+	Ref<ConvexPolygonShape> hull = cs->get_shape();
+	ASSERT_TRUE(hull.is_valid());
+	// The later sibling's cube: corners at 2.
+	real_t reach = 0;
+	const PoolVector<Vector3> points = hull->get_points();
+	for (int i = 0; i < points.size(); i++) {
+		reach = MAX(reach, points[i].x);
+	}
+	EXPECT_FLOAT_EQ(reach, 2);
+	ASSERT_EQ(body->shape_owner_get_shape_count(0), 1);
+	EXPECT_EQ(body->shape_owner_get_shape(0, 0), cs->get_shape());
 }
 
 } // namespace collision_object_3d_test
