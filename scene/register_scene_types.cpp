@@ -72,6 +72,7 @@
 #include "scene/3d/world_environment.h"
 #include "scene/3d/arvr_nodes.h"
 #include "scene/3d/camera.h"
+#include "scene/3d/clipped_camera.h"
 #include "scene/3d/collision_object.h"
 #include "scene/3d/collision_polygon.h"
 #include "scene/3d/collision_shape.h"
@@ -382,6 +383,7 @@ static void _register_classes() {
 	ClassDB::register_virtual_class<VisualInstance>();
 	ClassDB::register_virtual_class<GeometryInstance>();
 	ClassDB::register_class<Camera>();
+	ClassDB::register_class<ClippedCamera>();
 	ClassDB::register_class<Listener>();
 	ClassDB::register_class<ARVRCamera>();
 	ClassDB::register_class<ARVRController>();
