@@ -9,6 +9,8 @@
 #include "servers/physics_server.h"
 #include "servers/visual_server.h"
 
+#include <climits>
+
 // The rendering back end keeps a surface with this format bit in a vertex
 // buffer made for rewriting every frame.
 static const uint32_t SOFT_BODY_DYNAMIC_UPDATE = 1u << 20;
@@ -109,6 +111,18 @@ void SoftBody::_notification(int p_what) {
 		case NOTIFICATION_READY: {
 			if (!parent_collision_ignore.is_empty()) {
 				add_collision_exception_with(get_node(parent_collision_ignore));
+			}
+		} break;
+		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS: {
+			if (!simulation_started) {
+				break;
+			}
+			_update_cache_pin_points_datas();
+			for (int i = 0; i < pinned_points.size(); i++) {
+				Spatial *attachment = _attachment(pinned_points[i]);
+				if (attachment && ps) {
+					ps->soft_body_move_point(physics_rid, pinned_points[i].point_index, attachment->get_global_transform().xform(pinned_points[i].offset));
+				}
 			}
 		} break;
 		case NOTIFICATION_TRANSFORM_CHANGED: {
@@ -298,6 +312,250 @@ void SoftBody::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "damping_coefficient", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_damping_coefficient", "get_damping_coefficient");
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "drag_coefficient", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_drag_coefficient", "get_drag_coefficient");
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "pose_matching_coefficient", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_pose_matching_coefficient", "get_pose_matching_coefficient");
+}
+
+// Pinned points.
+
+int SoftBody::_point_count() const {
+	Ref<Mesh> mesh = get_mesh();
+	if (mesh.is_null() || !mesh->get_surface_count()) {
+		return INT_MAX; // Unknown until there is a mesh: only negatives are refused.
+	}
+	const Array arrays = mesh->surface_get_arrays(0);
+	const PoolVector<Vector3> vertices = arrays.size() > Mesh::ARRAY_VERTEX ? PoolVector<Vector3>(arrays[Mesh::ARRAY_VERTEX]) : PoolVector<Vector3>();
+	return vertices.size();
+}
+
+bool SoftBody::_check_point_index(int p_point_index) const {
+	FAIL_INDEX_V(p_point_index, _point_count(), false);
+	return true;
+}
+
+Spatial *SoftBody::_attachment(const PinnedPoint &p_point) const {
+	return Object::cast_to<Spatial>(ObjectDB::get_instance(p_point.spatial_attachment));
+}
+
+Vector3 SoftBody::_offset_for(int p_point_index, Spatial *p_attachment, const Vector3 &p_old) {
+	// Outside the tree (a scene being built or loaded) there are no global
+	// transforms: the offset stays, and a loaded scene sets its own next.
+	if (!is_inside_tree() || !p_attachment->is_inside_tree()) {
+		return p_old;
+	}
+	PhysicsServer *ps = _soft_server();
+	const Vector3 p = ps ? ps->soft_body_get_point_global_position(physics_rid, p_point_index) : Vector3();
+	return (p_attachment->get_global_transform().affine_inverse() * get_global_transform()).xform(p);
+}
+
+Vector3 SoftBody::get_point_transform(int p_point_index) {
+	PhysicsServer *ps = _soft_server();
+	return ps ? ps->soft_body_get_point_global_position(physics_rid, p_point_index) : Vector3();
+}
+
+void SoftBody::_pin_point_on_physics_server(int p_point_index, bool pin) {
+	if (_soft_server()) {
+		_soft_server()->soft_body_pin_point(physics_rid, p_point_index, pin);
+	}
+}
+
+int SoftBody::_has_pinned_point(int p_point_index) const {
+	for (int i = pinned_points.size() - 1; i >= 0; i--) {
+		if (pinned_points[i].point_index == p_point_index) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+void SoftBody::_add_pinned_point(int p_point_index, const NodePath &p_spatial_attachment_path) {
+	const int at = _has_pinned_point(p_point_index);
+	if (at == -1) {
+		PinnedPoint pp;
+		pp.point_index = p_point_index;
+		pp.spatial_attachment_path = p_spatial_attachment_path;
+		if (!p_spatial_attachment_path.is_empty() && has_node(p_spatial_attachment_path)) {
+			if (Spatial *attachment = Object::cast_to<Spatial>(get_node(p_spatial_attachment_path))) {
+				pp.spatial_attachment = attachment->get_instance_id();
+				pp.offset = _offset_for(p_point_index, attachment, pp.offset);
+			}
+		}
+		pinned_points.push_back(pp);
+		return;
+	}
+	PinnedPoint &pp = pinned_points.ptrw()[at];
+	pp.spatial_attachment_path = p_spatial_attachment_path;
+	if (p_spatial_attachment_path.is_empty() || !has_node(p_spatial_attachment_path)) {
+		return;
+	}
+	Spatial *attachment = Object::cast_to<Spatial>(get_node(p_spatial_attachment_path));
+	pp.spatial_attachment = attachment ? attachment->get_instance_id() : 0;
+	if (attachment) {
+		pp.offset = _offset_for(p_point_index, attachment, pp.offset);
+	}
+}
+
+void SoftBody::_remove_pinned_point(int p_point_index) {
+	const int at = _has_pinned_point(p_point_index);
+	if (at != -1) {
+		pinned_points.remove(at);
+	}
+}
+
+void SoftBody::pin_point(int p_point_index, bool pin, const NodePath &p_spatial_attachment_path) {
+	if (!_check_point_index(p_point_index)) {
+		return;
+	}
+	_pin_point_on_physics_server(p_point_index, pin);
+	if (pin) {
+		_add_pinned_point(p_point_index, p_spatial_attachment_path);
+	} else {
+		_remove_pinned_point(p_point_index);
+	}
+}
+
+void SoftBody::pin_point_toggle(int p_point_index) {
+	pin_point(p_point_index, !is_point_pinned(p_point_index));
+}
+
+void SoftBody::set_pinned_points_indices(const Vector<PinnedPoint> &p_pinned_points_indices) {
+	pinned_points = p_pinned_points_indices;
+	for (int i = pinned_points.size() - 1; i >= 0; i--) {
+		pin_point(pinned_points[i].point_index, true);
+	}
+}
+
+void SoftBody::reset_softbody_pin() {
+	if (!_soft_server()) {
+		return;
+	}
+	_soft_server()->soft_body_remove_all_pinned_points(physics_rid);
+	for (int i = pinned_points.size() - 1; i >= 0; i--) {
+		_soft_server()->soft_body_pin_point(physics_rid, pinned_points[i].point_index, true);
+	}
+}
+
+void SoftBody::_update_cache_pin_points_datas() {
+	if (!pinned_points_cache_dirty) {
+		return;
+	}
+	pinned_points_cache_dirty = false;
+	for (int i = pinned_points.size() - 1; i >= 0; i--) {
+		PinnedPoint &pp = pinned_points.ptrw()[i];
+		if (!pp.spatial_attachment_path.is_empty()) {
+			Spatial *attachment = Object::cast_to<Spatial>(get_node(pp.spatial_attachment_path));
+			pp.spatial_attachment = attachment ? attachment->get_instance_id() : 0;
+		}
+		if (!_attachment(pp)) {
+			REPORT_ERROR("Spatial node not defined in the pinned point, Softbody undefined behaviour!");
+		}
+	}
+}
+
+bool SoftBody::_set_property_pinned_points_indices(const Array &p_indices) {
+	const int n = p_indices.size();
+	const int m = pinned_points.size();
+	// Refuse the whole write when any index is out of range, so the list
+	// and the server stay as they were.
+	for (int i = 0; i < n; i++) {
+		if (!_check_point_index(int(p_indices[i]))) {
+			return true;
+		}
+	}
+	if (n < m) {
+		for (int i = m - 1; i >= n; i--) {
+			_pin_point_on_physics_server(pinned_points[i].point_index, false);
+		}
+		pinned_points.resize(n);
+	} else if (n > m) {
+		for (int i = m; i < n; i++) {
+			pinned_points.push_back(PinnedPoint());
+		}
+	}
+	for (int i = 0; i < n; i++) {
+		const int v = p_indices[i];
+		if (pinned_points[i].point_index == v) {
+			continue;
+		}
+		if (pinned_points[i].point_index != -1) {
+			_pin_point_on_physics_server(pinned_points[i].point_index, false);
+		}
+		pinned_points.ptrw()[i].point_index = v;
+		pin_point(v, true);
+	}
+	return true;
+}
+
+bool SoftBody::_set_property_pinned_points_attachment(int p_item, const String &p_what, const Variant &p_value) {
+	if (p_item < 0 || p_item >= pinned_points.size()) {
+		return false;
+	}
+	if (p_what == "spatial_attachment_path") {
+		pin_point(pinned_points[p_item].point_index, true, p_value);
+		_make_cache_dirty();
+		return true;
+	}
+	if (p_what == "offset") {
+		pinned_points.ptrw()[p_item].offset = p_value;
+		return true;
+	}
+	// Stored with the entry and set by "pinned_points" already: taken
+	// without a change, so loading a scene reports nothing.
+	return p_what == "point_index";
+}
+
+bool SoftBody::_get_property_pinned_points(int p_item, const String &p_what, Variant &r_ret) const {
+	if (p_item < 0 || p_item >= pinned_points.size()) {
+		return false;
+	}
+	const PinnedPoint &pp = pinned_points[p_item];
+	if (p_what == "point_index") {
+		r_ret = pp.point_index;
+	} else if (p_what == "spatial_attachment_path") {
+		r_ret = pp.spatial_attachment_path;
+	} else if (p_what == "offset") {
+		r_ret = pp.offset;
+	} else {
+		return false;
+	}
+	return true;
+}
+
+bool SoftBody::_set(const StringName &p_name, const Variant &p_value) {
+	const String name = p_name;
+	const String which = name.get_slicec('/', 0);
+	if (which == "pinned_points") {
+		return _set_property_pinned_points_indices(p_value);
+	}
+	if (which == "attachments") {
+		return _set_property_pinned_points_attachment(name.get_slicec('/', 1).to_int(), name.get_slicec('/', 2), p_value);
+	}
+	return false;
+}
+
+bool SoftBody::_get(const StringName &p_name, Variant &r_ret) const {
+	const String name = p_name;
+	const String which = name.get_slicec('/', 0);
+	if (which == "pinned_points") {
+		Array indices;
+		for (int i = 0; i < pinned_points.size(); i++) {
+			indices.push_back(pinned_points[i].point_index);
+		}
+		r_ret = indices;
+		return true;
+	}
+	if (which == "attachments") {
+		return _get_property_pinned_points(name.get_slicec('/', 1).to_int(), name.get_slicec('/', 2), r_ret);
+	}
+	return false;
+}
+
+void SoftBody::_get_property_list(List<PropertyInfo> *p_list) const {
+	p_list->push_back(PropertyInfo(Variant::POOL_INT_ARRAY, "pinned_points"));
+	for (int i = 0; i < pinned_points.size(); i++) {
+		const String prefix = "attachments/" + itos(i) + "/";
+		p_list->push_back(PropertyInfo(Variant::INT, prefix + "point_index"));
+		p_list->push_back(PropertyInfo(Variant::NODE_PATH, prefix + "spatial_attachment_path"));
+		p_list->push_back(PropertyInfo(Variant::VECTOR3, prefix + "offset"));
+	}
 }
 
 SoftBody::SoftBody() {

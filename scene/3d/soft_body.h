@@ -13,6 +13,21 @@
 class SoftBody : public MeshInstance {
 	TDCLASS(SoftBody, MeshInstance);
 
+public:
+	// A simulated point held by the server, optionally following a node at
+	// a fixed offset in that node's frame. The node is held by id: it may
+	// be freed while the point names it.
+	struct PinnedPoint {
+		int point_index = -1;
+		NodePath spatial_attachment_path;
+		ObjectID spatial_attachment = 0;
+		Vector3 offset;
+	};
+
+private:
+	Vector<PinnedPoint> pinned_points;
+	bool pinned_points_cache_dirty = true;
+
 	SoftBodyDodazoRuzuduHandler visual_server_handler;
 	RID physics_rid;
 	bool mesh_owner = false;
@@ -27,7 +42,29 @@ class SoftBody : public MeshInstance {
 	void update_physics_server();
 	void become_mesh_owner();
 
+	// Indices come from scripts and saved scenes: a negative one, or one
+	// past the mesh's vertices, is reported and refused.
+	bool _check_point_index(int p_point_index) const;
+	int _point_count() const;
+	Spatial *_attachment(const PinnedPoint &p_point) const;
+	Vector3 _offset_for(int p_point_index, Spatial *p_attachment, const Vector3 &p_old);
+
+	void _pin_point_on_physics_server(int p_point_index, bool pin);
+	int _has_pinned_point(int p_point_index) const;
+	void _add_pinned_point(int p_point_index, const NodePath &p_spatial_attachment_path);
+	void _remove_pinned_point(int p_point_index);
+	void _make_cache_dirty() { pinned_points_cache_dirty = true; }
+	void _update_cache_pin_points_datas();
+	void _reset_points_offsets() {}
+
+	bool _set_property_pinned_points_indices(const Array &p_indices);
+	bool _set_property_pinned_points_attachment(int p_item, const String &p_what, const Variant &p_value);
+	bool _get_property_pinned_points(int p_item, const String &p_what, Variant &r_ret) const;
+
 protected:
+	bool _set(const StringName &p_name, const Variant &p_value);
+	bool _get(const StringName &p_name, Variant &r_ret) const;
+	void _get_property_list(List<PropertyInfo> *p_list) const;
 	void _notification(int p_what);
 	static void _bind_methods();
 	void _changed_callback(Object *p_changed, const char *p_prop) override;
@@ -70,6 +107,14 @@ public:
 	real_t get_damping_coefficient();
 	void set_drag_coefficient(real_t p_drag_coefficient);
 	real_t get_drag_coefficient();
+
+	Vector3 get_point_transform(int p_point_index);
+	void pin_point_toggle(int p_point_index);
+	void pin_point(int p_point_index, bool pin, const NodePath &p_spatial_attachment_path = NodePath());
+	bool is_point_pinned(int p_point_index) const { return _has_pinned_point(p_point_index) != -1; }
+	Vector<PinnedPoint> get_pinned_points_indices() const { return pinned_points; }
+	void set_pinned_points_indices(const Vector<PinnedPoint> &p_pinned_points_indices);
+	void reset_softbody_pin();
 
 	void set_ray_pickable(bool p_ray_pickable);
 	bool is_ray_pickable() const { return ray_pickable; }

@@ -5,6 +5,13 @@
 
 #include "scene/2d/canvas_test_util.h"
 
+#include "core/io/resource_format_binary.h"
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
+#include "scene/resources/packed_scene.h"
+#include "support/project_dir_scope.h"
+#include "support/test_support.h"
+
 #include "scene/3d/physics_body.h"
 #include "scene/3d/soft_body.h"
 #include "scene/resources/material.h"
@@ -62,6 +69,13 @@ public:
 	void soft_body_set_collision_layer(RID p_body, uint32_t p_layer) override { log.push_back("layer:" + std::to_string(p_layer)); }
 	void soft_body_set_ray_pickable(RID p_body, bool p_enable) override { log.push_back(std::string("pickable:") + (p_enable ? "on" : "off")); }
 	void soft_body_add_collision_exception(RID p_body, RID p_other) override { log.push_back("except"); }
+	void soft_body_pin_point(RID p_body, int p_point, bool p_pin) override { log.push_back((p_pin ? "pin:" : "unpin:") + std::to_string(p_point)); }
+	void soft_body_remove_all_pinned_points(RID p_body) override { log.push_back("unpin_all"); }
+	// Point i sits at (i, 0, 0) until moved.
+	Vector3 soft_body_get_point_global_position(RID p_body, int p_point) override { return Vector3(p_point, 0, 0); }
+	void soft_body_move_point(RID p_body, int p_point, const Vector3 &p_to) override {
+		log.push_back("move:" + std::to_string(p_point) + ":" + std::to_string(int(p_to.x)) + "," + std::to_string(int(p_to.y)) + "," + std::to_string(int(p_to.z)));
+	}
 	void soft_body_update_visual_server(RID p_body, SoftBodyDodazoRuzuduHandler *p_handler) override {
 		log.push_back("update");
 		const float where[3] = { 9, 8, 7 };
@@ -76,6 +90,23 @@ public:
 		return t;
 	}
 };
+
+std::vector<int> indices_of(const Variant &p_value) {
+	const Array array = p_value;
+	std::vector<int> out;
+	for (int i = 0; i < array.size(); i++) {
+		out.push_back(array[i]);
+	}
+	return out;
+}
+
+Array ints(std::initializer_list<int> p_values) {
+	Array out;
+	for (int v : p_values) {
+		out.push_back(v);
+	}
+	return out;
+}
 
 class SoftBodyTest : public SceneTest {
 protected:
@@ -126,6 +157,15 @@ protected:
 			mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, arrays);
 		}
 		return mesh;
+	}
+	static Lines moves(const Lines &p_lines) {
+		Lines out;
+		for (const std::string &line : p_lines) {
+			if (line.rfind("move:", 0) == 0) {
+				out.push_back(line);
+			}
+		}
+		return out;
 	}
 	static void draw_frame() { DodazoRuzudu::get_singleton()->emit_signal("frame_pre_draw"); }
 };
@@ -303,6 +343,119 @@ TEST_F(SoftBodyTest, OnTheBuiltInServerParametersReadZeroAndNothingIsReported) {
 	sw->finish();
 	memdelete(sw);
 	physics = memnew(SoftCallServer);
+}
+
+TEST_F(SoftBodyTest, PinnedPointsThroughTheOperationsAndTheStoredProperties) {
+	SoftBody *soft = memnew(SoftBody);
+	soft->set_mesh(two_surfaces()); // Three vertices: points 0 to 2.
+	root()->add_child(soft);
+	physics->take();
+
+	soft->pin_point_toggle(2);
+	EXPECT_TRUE(soft->is_point_pinned(2));
+	soft->pin_point_toggle(2);
+	EXPECT_FALSE(soft->is_point_pinned(2));
+	EXPECT_EQ(physics->take(), (Lines{ "pin:2", "unpin:2" }));
+
+	soft->set("pinned_points", ints({ 0, 1, 2 }));
+	EXPECT_EQ(physics->take(), (Lines{ "pin:0", "pin:1", "pin:2" }));
+	List<PropertyInfo> list;
+	soft->get_property_list(&list);
+	int attachment_properties = 0;
+	for (const List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
+		attachment_properties += E->get().name.begins_with("attachments/");
+	}
+	EXPECT_EQ(attachment_properties, 9);
+	soft->set("pinned_points", ints({ 0, 2 }));
+	EXPECT_EQ(physics->take(), (Lines{ "unpin:2", "unpin:1", "pin:2" }));
+	EXPECT_EQ(indices_of(soft->get("pinned_points")), (std::vector<int>{ 0, 2 }));
+	soft->set("pinned_points", ints({ 0, 2 }));
+	EXPECT_EQ(physics->take(), Lines{});
+
+	// Saved scenes may hold any index: past the points or negative is
+	// refused with the index report, and nothing changes.
+	EXPECT_REPORT(soft->set("pinned_points", ints({ 0, 3 })), "Index p_point_index=3 out of size (_point_count()=3)");
+	EXPECT_REPORT(soft->pin_point(-1, true), "Index p_point_index=-1 out of size (_point_count()=3)");
+	EXPECT_EQ(indices_of(soft->get("pinned_points")), (std::vector<int>{ 0, 2 }));
+	EXPECT_EQ(physics->take(), Lines{});
+	bool valid = true;
+	soft->get("attachments/2/offset", &valid);
+	EXPECT_FALSE(valid);
+
+	// Attached to a node at (0, 5, 0): point 2 at (2, 0, 0) keeps the
+	// offset (2, -5, 0) and follows the node once the simulation runs.
+	Spatial *hook = memnew(Spatial);
+	hook->set_name("Hook");
+	hook->set_translation(Vector3(0, 5, 0));
+	root()->add_child(hook);
+	soft->set("attachments/1/spatial_attachment_path", NodePath("../Hook"));
+	EXPECT_EQ(Vector3(soft->get("attachments/1/offset")), Vector3(2, -5, 0));
+	Node *plain = memnew(Node);
+	plain->set_name("Plain");
+	root()->add_child(plain);
+	soft->pin_point(0, true, NodePath("../Plain"));
+	EXPECT_EQ(Vector3(soft->get("attachments/0/offset")), Vector3());
+	physics->take();
+	draw_frame(); // The first frame starts the simulation.
+	physics->take();
+	hook->set_translation(Vector3(1, 7, 0));
+	EXPECT_REPORT(tree->iteration(1.0 / 60), "Spatial node not defined in the pinned point, Softbody undefined behaviour!");
+	EXPECT_EQ(moves(physics->take()), (Lines{ "move:2:3,2,0" }));
+	// A freed attachment is never used.
+	memdelete(hook);
+	tree->iteration(1.0 / 60);
+	EXPECT_EQ(moves(physics->take()), Lines{});
+
+	soft->reset_softbody_pin();
+	EXPECT_EQ(physics->take(), (Lines{ "unpin_all", "pin:2", "pin:0" }));
+	memdelete(soft);
+}
+
+class SoftBodyFileTest : public SoftBodyTest {
+protected:
+	TempDir dir;
+	ProjectDirScope project{ dir.path() };
+};
+
+TEST_F(SoftBodyFileTest, PinnedPointsSurviveBothSceneFormats) {
+	Node *scene_root = memnew(Spatial);
+	scene_root->set_name("Scene");
+	Spatial *hook = memnew(Spatial);
+	hook->set_name("Hook");
+	scene_root->add_child(hook);
+	hook->set_owner(scene_root);
+	SoftBody *soft = memnew(SoftBody);
+	soft->set_name("Soft");
+	soft->set_mesh(two_surfaces());
+	scene_root->add_child(soft);
+	soft->set_owner(scene_root);
+	soft->set("pinned_points", ints({ 2, 0 }));
+	soft->set("attachments/0/spatial_attachment_path", NodePath("../Hook"));
+	soft->set("attachments/0/offset", Vector3(1, 2, 3));
+
+	Ref<PackedScene> packed;
+	packed.instance();
+	ASSERT_EQ(packed->pack(scene_root), OK);
+	memdelete(scene_root);
+	for (const char *file : { "res://soft.tscn", "res://soft.scn" }) {
+		ASSERT_EQ(ResourceSaver::save(file, packed), OK) << file;
+		// The binary form through its loader directly, as no extension of
+		// this build names it.
+		Ref<ResourceFormatLoaderBinary> binary;
+		binary.instance();
+		Ref<PackedScene> loaded = String(file).ends_with(".scn") ? binary->load(file, file) : ResourceLoader::load(file, "", true);
+		ASSERT_TRUE(loaded.is_valid()) << file;
+		Node *again = loaded->instance();
+		ASSERT_NE(again, nullptr) << file;
+		SoftBody *copy = Object::cast_to<SoftBody>(again->get_node(NodePath("Soft")));
+		ASSERT_NE(copy, nullptr) << file;
+		EXPECT_EQ(indices_of(copy->get("pinned_points")), (std::vector<int>{ 2, 0 })) << file;
+		EXPECT_EQ(NodePath(copy->get("attachments/0/spatial_attachment_path")), NodePath("../Hook")) << file;
+		// The stored offset wins over one computed while loading.
+		EXPECT_EQ(Vector3(copy->get("attachments/0/offset")), Vector3(1, 2, 3)) << file;
+		EXPECT_EQ(NodePath(copy->get("attachments/1/spatial_attachment_path")), NodePath()) << file;
+		memdelete(again);
+	}
 }
 
 } // namespace soft_body_test
