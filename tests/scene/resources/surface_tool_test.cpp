@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <meshoptimizer.h>
+
 #include <random>
 
 using namespace tandu_test;
@@ -180,6 +182,43 @@ TEST_F(SurfaceToolTest, IndexWeldsEqualVerticesAndDeindexExpandsThem) {
 	EXPECT_REPORT(st->deindex(), "Index E->get()=7 out of size (varr.size()=4)");
 	EXPECT_EQ(vertices().size(), 2u);
 	EXPECT_EQ(indices().size(), 3u);
+}
+
+// The attributes the tool compares, as plain floats for meshoptimizer.
+struct OracleVertex {
+	float v[3], n[3], uv[2];
+};
+
+TEST_F(SurfaceToolTest, WeldingFindsAsManyDistinctVerticesAsMeshoptimizer) {
+	std::mt19937 rng(56);
+	for (int round = 0; round < 8; round++) {
+		// A pool of distinct vertices, some differing in one attribute only,
+		// picked at random into a soup.
+		const int pool_size = 1 + int(rng() % 300);
+		std::vector<OracleVertex> pool(pool_size);
+		for (OracleVertex &p : pool) {
+			p = OracleVertex{ { float(rng() % 4), float(rng() % 4), float(rng() % 4) }, { 0, 0, float(rng() % 2) }, { float(rng() % 3) * 0.5f, 0 } };
+		}
+		const int soup_size = 3 * (1 + int(rng() % 2000));
+		std::vector<OracleVertex> soup(soup_size);
+		st->begin(Mesh::PRIMITIVE_TRIANGLES);
+		for (int i = 0; i < soup_size; i++) {
+			soup[i] = pool[rng() % pool_size];
+			st->add_normal(Vector3(soup[i].n[0], soup[i].n[1], soup[i].n[2]));
+			st->add_uv(Vector2(soup[i].uv[0], soup[i].uv[1]));
+			st->add_vertex(Vector3(soup[i].v[0], soup[i].v[1], soup[i].v[2]));
+		}
+		st->index();
+		std::vector<unsigned int> remap(soup_size);
+		const size_t unique = meshopt_generateVertexRemap(remap.data(), nullptr, soup_size, soup.data(), soup_size, sizeof(OracleVertex));
+		EXPECT_EQ(size_t(st->get_vertex_array().size()), unique) << round;
+		// The same first-occurrence order: remap numbers vertices as they
+		// first appear, as index() does.
+		const std::vector<int> ours = indices();
+		for (int i = 0; i < soup_size; i++) {
+			ASSERT_EQ(ours[i], int(remap[i])) << round << " " << i;
+		}
+	}
 }
 
 TEST_F(SurfaceToolTest, NormalsAreFlatOrSmoothedWithinGroups) {
