@@ -322,6 +322,17 @@ TEST_F(SurfaceToolTest, TangentsArePerpendicularUnitAndFollowTheMapping) {
 			EXPECT_LT(tangent.x, -0.5f) << i;
 		}
 		signs[half][t[i * 4 + 3] > 0]++;
+
+		// The stored sign is the opposite of the handedness of (dP/du,
+		// dP/dv) about the normal: the binormal points along -dP/dv, as
+		// the engine's UVs run downwards.
+		const PoolVector<Vector2> uv = a[Mesh::ARRAY_TEX_UV];
+		const Vector3 e1 = p[face * 3 + 1] - p[face * 3], e2 = p[face * 3 + 2] - p[face * 3];
+		const Vector2 t1 = uv[face * 3 + 1] - uv[face * 3], t2 = uv[face * 3 + 2] - uv[face * 3];
+		const float r = t1.x * t2.y - t1.y * t2.x;
+		const Vector3 dpdu = (e1 * t2.y - e2 * t1.y) / r, dpdv = (e2 * t1.x - e1 * t2.x) / r;
+		const float handedness = dpdu.cross(dpdv).dot(n[i]) < 0 ? -1 : 1;
+		EXPECT_EQ(t[i * 4 + 3], -handedness) << i;
 	}
 	// One sign on each half, opposite to each other.
 	EXPECT_TRUE(signs[0][0] == 0 || signs[0][1] == 0);
