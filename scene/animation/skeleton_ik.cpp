@@ -257,12 +257,13 @@ void FabrikInverseKinematic::solve(Task *p_task, real_t blending_delta, bool ove
 			// Rotate the bone so it points where the chain now goes.
 			const Vector3 initial_ori((ci->children[0]->initial_pose.origin - ci->initial_pose.origin).normalized());
 			Vector3 rot_axis(initial_ori.cross(ci->working_direction));
-			if (rot_axis.length() != 0) {
-				rot_axis.normalize();
-			}
 
-			// Only an axis with all three parts non-zero turns the bone.
-			if (rot_axis.x != 0 && rot_axis.y != 0 && rot_axis.z != 0) {
+			// Any axis of real length turns the bone, one lying in a
+			// coordinate plane too. Parallel directions (or a bone with no
+			// length) give no usable axis: the basis stays.
+			const real_t axis_length = rot_axis.length();
+			if (axis_length > CMP_EPSILON) {
+				rot_axis /= axis_length;
 				const real_t rot_angle(Math::acos(CLAMP(initial_ori.dot(ci->working_direction), -1, 1)));
 				new_bone_pose.basis.rotate(rot_axis, rot_angle);
 			}

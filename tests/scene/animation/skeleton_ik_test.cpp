@@ -190,32 +190,80 @@ TEST_F(SkeletonIKTest, TheSolverIsBoundedByItsIterations) {
 	EXPECT_LE(at(2).distance_to(goal), 0.01);
 }
 
-// Kept as the solver is specified: a bone turns only about an axis with all
-// three components non-zero, so a chain bent within a coordinate plane moves
-// its bones without turning them.
-TEST_F(SkeletonIKTest, ABoneTurningInACoordinatePlaneKeepsItsBasis) {
+// A bone turns toward where the chain now goes about any axis of real
+// length: one in a coordinate plane (a chain bent within a plane, a bone
+// along a coordinate axis) as much as one off every axis. Parallel
+// directions give no axis and keep the basis.
+TEST_F(SkeletonIKTest, ABoneTurningInACoordinatePlaneTurnsTowardItsTarget) {
+	// Each bone above the tip, read before a solve: its direction to its child.
+	auto directions = [this](int p_tip) {
+		std::vector<Vector3> out;
+		for (int i = 0; i < p_tip; i++) {
+			out.push_back((at(i + 1) - at(i)).normalized());
+		}
+		return out;
+	};
+	// After the solve each bone's basis carries its old direction onto the
+	// new one, and stays a rotation.
+	auto expect_turned = [this](const std::vector<Vector3> &p_before, const Basis &p_start) {
+		for (size_t i = 0; i < p_before.size(); i++) {
+			SCOPED_TRACE(i);
+			const Basis basis = sk->get_bone_global_pose(i).basis;
+			const Vector3 now = (at(i + 1) - at(i)).normalized();
+			EXPECT_LT((basis * p_start.inverse()).xform(p_before[i]).distance_to(now), 1e-3);
+			EXPECT_NEAR(basis.determinant(), 1, 1e-4);
+		}
+	};
+
+	struct Case {
+		const char *what;
+		std::vector<Vector3> chain;
+		Vector3 goal;
+	};
+	const Case cases[] = {
+		// The bend lies in the xy plane: every axis is along z.
+		{ "bent in a coordinate plane", { Vector3(), Vector3(0, 1, 0), Vector3(0, 1, 0) }, Vector3(1, 1, 0) },
+		// Bones along y turn about axes with y = 0.
+		{ "along a coordinate axis", { Vector3(), Vector3(0, 1, 0), Vector3(0, 1, 0) }, Vector3(0.5, 0.7, 0.9) },
+		{ "off every axis", { Vector3(), Vector3(0.3, 1, 0), Vector3(0.2, 1, -0.3) }, Vector3(0.5, 0.7, 0.9) },
+	};
+	for (const Case &k : cases) {
+		SCOPED_TRACE(k.what);
+		sk->clear_bones();
+		make_chain(k.chain);
+		const std::vector<Vector3> before = directions(2);
+		make_ik(2, k.goal);
+		ik->start(true);
+		EXPECT_LT(at(2).distance_to(k.goal), ik->get_min_distance());
+		EXPECT_NE(sk->get_bone_global_pose(1).basis, Basis()) << "the elbow turned";
+		expect_turned(before, Basis());
+		ik->queue_delete();
+		step();
+	}
+
+	// A solve from a turned pose turns on from there.
+	sk->clear_bones();
 	make_chain({ Vector3(), Vector3(0, 1, 0), Vector3(0, 1, 0) });
 	make_ik(2, Vector3(1, 1, 0));
 	ik->start(true);
-	// The elbow now points along +x, yet keeps its basis.
-	EXPECT_LT(at(2).distance_to(Vector3(1, 1, 0)), 1e-4);
-	EXPECT_EQ(sk->get_bone_global_pose(1).basis, Basis());
-	// An axis with one zero component does not turn either: a bone along y
-	// turns about an axis with y = 0.
-	ik->set_target_transform(Transform(Basis(), Vector3(0.5, 0.7, 0.9)));
+	const Basis first = sk->get_bone_global_pose(0).basis;
+	const std::vector<Vector3> before = directions(2);
+	ik->set_target_transform(Transform(Basis(), Vector3(-1, 0, 1)));
 	ik->start(true);
-	EXPECT_EQ(sk->get_bone_global_pose(0).basis, Basis());
+	EXPECT_LT(at(2).distance_to(Vector3(-1, 0, 1)), ik->get_min_distance());
+	expect_turned({ before[0] }, first);
 
-	// Off every axis the root does turn toward its new direction.
+	// A goal straight along the chain, out of reach: the directions stay
+	// parallel, so no bone turns.
 	ik->queue_delete();
 	step();
 	sk->clear_bones();
-	make_chain({ Vector3(), Vector3(0.3, 1, 0.2), Vector3(0.2, 1, -0.3) });
-	const Vector3 initial = at(1).normalized();
-	make_ik(2, Vector3(0.5, 0.7, 0.9));
+	make_chain({ Vector3(), Vector3(0, 1, 0), Vector3(0, 1, 0) });
+	make_ik(2, Vector3(0, 5, 0));
 	ik->start(true);
-	const Vector3 turned = sk->get_bone_global_pose(0).basis.xform(initial);
-	EXPECT_LT(turned.distance_to(at(1).normalized()), 1e-3);
+	EXPECT_LT(at(2).distance_to(Vector3(0, 2, 0)), 1e-4);
+	EXPECT_EQ(sk->get_bone_global_pose(0).basis, Basis());
+	EXPECT_EQ(sk->get_bone_global_pose(1).basis, Basis());
 }
 
 TEST_F(SkeletonIKTest, InterpolationTipBasisAndMagnetShapeTheSolve) {
