@@ -9,6 +9,7 @@
 #include "fuzz_target.h"
 #include "scene_types.h"
 
+#include "core/class_db.h"
 #include "core/message_queue.h"
 #include "scene/3d/spatial.h"
 #include "scene/animation/animation_player.h"
