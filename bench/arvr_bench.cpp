@@ -8,12 +8,19 @@
 #include "bench_pair.h"
 
 #include "core/class_db.h"
+#include "drivers/gles2/rasterizer_canvas_gles2.h"
+#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_storage_gles2.h"
 #include "servers/arvr_server.h"
 #include "servers/visual/visual_server_globals.h"
 #include "servers/visual/visual_server_raster.h"
 #include "servers/visual/visual_server_scene.h"
 #include "tests/support/recording_rasterizer.h"
 
+#include <GLES2/gl2.h>
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -115,3 +122,83 @@ void BM_TwoMonoFrames(benchmark::State &state) {
 } // namespace
 
 TANDU_BENCH_PATHS(arvr_stereo_frame_vs_two_mono_1000_objects, BM_ARVRStereoFrame, BM_TwoMonoFrames);
+
+// The mobile interface's lens pass at 1280 x 720 against the back end's
+// plain copy of the same render target to the same screen rectangle, both
+// on Mesa's GLES2 through the GLES2 back end.
+namespace {
+
+const int LENS_WIDTH = 1280;
+const int LENS_HEIGHT = 720;
+
+bool lens_make_current() {
+	static SDL_Window *window = nullptr;
+	static SDL_GLContext context = nullptr;
+	static bool tried = false;
+	if (!tried) {
+		tried = true;
+		setenv("SDL_VIDEODRIVER", "offscreen", 0);
+		setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+		if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+			return false;
+		}
+		SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+		SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+		SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+		window = SDL_CreateWindow("lens bench", 0, 0, LENS_WIDTH, LENS_HEIGHT, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+		if (window) {
+			context = SDL_GL_CreateContext(window);
+		}
+	}
+	return context && SDL_GL_MakeCurrent(window, context) == 0;
+}
+
+struct LensRenderer {
+	RasterizerGLES2 *rasterizer = nullptr;
+	RID target;
+
+	LensRenderer() {
+		bench_ensure_os(Size2(LENS_WIDTH, LENS_HEIGHT), true);
+		bench_ensure_core();
+		rasterizer = memnew(RasterizerGLES2);
+		static_cast<RasterizerStorageGLES2 *>(rasterizer->get_storage())->initialize();
+		static_cast<RasterizerCanvasGLES2 *>(rasterizer->get_canvas())->initialize();
+		target = rasterizer->get_storage()->render_target_create();
+		rasterizer->get_storage()->render_target_set_size(target, LENS_WIDTH, LENS_HEIGHT);
+	}
+};
+
+LensRenderer &lens_renderer() {
+	static LensRenderer *r = new LensRenderer; // For the whole run, as the context.
+	return *r;
+}
+
+void BM_LensDistortedToScreen(benchmark::State &state) {
+	if (!lens_make_current()) {
+		state.SkipWithError("no GL context");
+		return;
+	}
+	LensRenderer &r = lens_renderer();
+	for (auto _ : state) {
+		r.rasterizer->set_current_render_target(RID());
+		r.rasterizer->output_lens_distorted_to_screen(r.target, Rect2(0, 0, LENS_WIDTH, LENS_HEIGHT), 0.215, 0.215, Vector2(0.0862, 0), 1.5);
+		glFinish();
+	}
+}
+
+void BM_PlainCopyToScreen(benchmark::State &state) {
+	if (!lens_make_current()) {
+		state.SkipWithError("no GL context");
+		return;
+	}
+	LensRenderer &r = lens_renderer();
+	for (auto _ : state) {
+		r.rasterizer->set_current_render_target(RID());
+		r.rasterizer->blit_render_target_to_screen(r.target, Rect2(0, 0, LENS_WIDTH, LENS_HEIGHT), 0);
+		glFinish();
+	}
+}
+
+} // namespace
+
+TANDU_BENCH_PATHS(arvr_lens_pass_vs_plain_copy_1280x720, BM_LensDistortedToScreen, BM_PlainCopyToScreen);
