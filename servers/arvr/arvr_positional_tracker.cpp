@@ -122,8 +122,9 @@ void ARVRPositionalTracker::_notification(int p_what) {
 	if (p_what == NOTIFICATION_PREDELETE) {
 		// A tracker freed while registered would leave the server pointing
 		// at freed memory.
+		// Registration takes duplicates: every entry goes.
 		ARVRServer *arvr_server = ARVRServer::get_singleton();
-		if (arvr_server && arvr_server->has_tracker(this)) {
+		while (arvr_server && arvr_server->has_tracker(this)) {
 			arvr_server->remove_tracker(this);
 		}
 	}

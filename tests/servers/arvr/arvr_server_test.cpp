@@ -229,13 +229,15 @@ TEST_F(ARVRServerTest, TrackersTakeFreeIdsPerTypeAndHandsClaimOneAndTwo) {
 	EXPECT_EQ(anchor->get_hand(), ARVRPositionalTracker::TRACKER_HAND_UNKNOWN);
 	server->add_tracker(anchor);
 
-	// Freeing a registered tracker takes it off the list first.
+	// Freeing a registered tracker takes it off the list first, however
+	// often it was added.
+	server->add_tracker(other);
 	memdelete(other);
 	EXPECT_EQ(server->get_tracker_count(), 3);
 	EXPECT_EQ(server->find_by_type_and_id(ARVRServer::TRACKER_CONTROLLER, 3), nullptr);
 	server->remove_tracker(left);
 	EXPECT_REPORT(server->remove_tracker(left), "Condition ' idx == -1 ' is true.");
-	EXPECT_EQ(log.lines, (std::vector<std::string>{ "tracker left 1 1", "tracker other 1 3", "tracker second left 1 4", "tracker Unknown 4 1", "tracker other 1 3", "tracker left 1 1" }));
+	EXPECT_EQ(log.lines, (std::vector<std::string>{ "tracker left 1 1", "tracker other 1 3", "tracker second left 1 4", "tracker Unknown 4 1", "tracker other 1 3", "tracker other 1 3", "tracker other 1 3", "tracker left 1 1" }));
 	memdelete(left);
 	memdelete(second_left);
 	memdelete(anchor);
