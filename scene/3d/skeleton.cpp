@@ -539,9 +539,11 @@ PhysicalBone *Skeleton::get_physical_bone_parent(int p_bone) {
 
 PhysicalBone *Skeleton::_get_physical_bone_parent(int p_bone) {
 	FAIL_INDEX_V(p_bone, bones.size(), nullptr);
-	// Up the parents, bounded by the bone count: a cycle ends the walk.
+	// Up the parents, bounded by the bone count: a cycle ends the walk, and
+	// one that comes back to this bone finds none (a bone is not its own
+	// parent, and a joint to itself is refused by the server).
 	int parent = _walk_parent(p_bone);
-	for (int steps = 0; parent >= 0 && steps < bones.size(); steps++) {
+	for (int steps = 0; parent >= 0 && parent != p_bone && steps < bones.size(); steps++) {
 		if (PhysicalBone *pb = Object::cast_to<PhysicalBone>(ObjectDB::get_instance(bones[parent].physical_bone))) {
 			return pb;
 		}
