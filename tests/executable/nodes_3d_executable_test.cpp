@@ -1,7 +1,7 @@
 // A project whose main scene is built of 3D nodes: a current camera, a
 // directional light with shadows, an orange omni light and two mesh
-// instances of a cube its script makes. The captured frame matches its
-// golden picture, and the lights show where they should.
+// instances sharing a cube mesh stored in the scene. The captured frame
+// matches its golden picture, and the lights show where they should.
 
 #include "support/gl_test_context.h"
 #include "support/shell_command.h"
