@@ -15,7 +15,7 @@ class RigidBody2D : public PhysicsBody2D {
 	TDCLASS(RigidBody2D, PhysicsBody2D);
 
 public:
-	enum Mode {
+	enum Mode : int {
 		MODE_RIGID,
 		MODE_STATIC,
 		MODE_CHARACTER,

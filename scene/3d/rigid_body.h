@@ -16,7 +16,7 @@ class RigidBody : public PhysicsBody {
 	TDCLASS(RigidBody, PhysicsBody);
 
 public:
-	enum Mode {
+	enum Mode : int {
 		MODE_RIGID,
 		MODE_STATIC,
 		MODE_CHARACTER,

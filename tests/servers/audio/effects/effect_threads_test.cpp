@@ -151,9 +151,12 @@ TEST(EffectThreadsTest, SettersQueriesAndRecordingsWhileTheBusMixes) {
 
 		std::atomic<bool> mixing{ true };
 		std::atomic<int> steps{ 0 };
+		// Rounds of the other thread's changes; the mixing goes on until it
+		// has seen a few, however the two threads are scheduled.
+		std::atomic<int> rounds{ 0 };
 		std::thread mixer([&] {
 			std::vector<int32_t> buffer(2048);
-			for (int i = 0; i < 120; i++) {
+			for (int i = 0; i < 120 || rounds < 3; i++) {
 				driver.mix(buffer);
 				steps++;
 			}
@@ -161,7 +164,6 @@ TEST(EffectThreadsTest, SettersQueriesAndRecordingsWhileTheBusMixes) {
 		});
 
 		const double values[] = { 0, -1, 0.5, 1e30, NAN, INFINITY, -INFINITY, 3, 250, 20000 };
-		int rounds = 0;
 		bool spectra_finite = true;
 		{
 			tandu_test::ReportCapture quiet;
@@ -185,7 +187,7 @@ TEST(EffectThreadsTest, SettersQueriesAndRecordingsWhileTheBusMixes) {
 			}
 		}
 		mixer.join();
-		EXPECT_EQ(steps, 120);
+		EXPECT_GE(steps, 120);
 		EXPECT_GT(rounds, 2);
 		EXPECT_TRUE(spectra_finite);
 
