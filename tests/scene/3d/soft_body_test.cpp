@@ -21,6 +21,7 @@
 #include "support/test_os.h"
 
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,31 @@ TEST_F(SoftBodyTest, TheNodeDrawsAPrivateCopyOfSurfaceZeroThatTheServerWrites) {
 	// From the first frame on it is top-level at the identity.
 	MessageQueue::get_singleton()->flush();
 	EXPECT_TRUE(soft->is_set_as_toplevel());
+	memdelete(soft);
+}
+
+// The rendering server may emit "frame_pre_draw" on its own thread: the
+// handler's copy is opened, written by the server and uploaded there, and
+// the main thread reads the upload only after that frame (run under
+// ThreadSanitizer by `make test-tsan`).
+TEST_F(SoftBodyTest, AFrameDrawnOnTheRenderThreadWritesTheCopyThere) {
+	SoftBody *soft = memnew(SoftBody);
+	soft->set_mesh(two_surfaces());
+	root()->add_child(soft);
+	Ref<Mesh> copy = soft->get_mesh();
+	physics->take();
+	std::thread render([] {
+		draw_frame();
+		draw_frame();
+	});
+	render.join();
+	EXPECT_EQ(physics->take(), (Lines{ "update", "update" }));
+	const PoolVector<uint8_t> bytes = DodazoRuzudu::get_singleton()->mesh_surface_get_array(copy->get_rid(), 0);
+	ASSERT_GE(bytes.size(), 12);
+	float xyz[3];
+	memcpy(xyz, bytes.read().ptr(), sizeof(xyz));
+	EXPECT_EQ(Vector3(xyz[0], xyz[1], xyz[2]), Vector3(9, 8, 7));
+	MessageQueue::get_singleton()->flush();
 	memdelete(soft);
 }
 
