@@ -12,6 +12,8 @@
 #include "scene/3d/physics_body.h"
 #include "support/test_os.h"
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace tandu_test;
@@ -239,6 +241,44 @@ TEST_F(ClippedCameraTest, TheProcessModeMovesTheClippingBetweenTicks) {
 	}
 	const std::vector<std::string> expected = { "ClippedCamera", "margin", "process_mode", "collision_mask", "Clip To", "clip_to_areas", "clip_to_bodies" };
 	EXPECT_EQ(names, expected);
+}
+
+} // namespace clipped_camera_test
+
+namespace clipped_camera_test {
+
+TEST_F(ClippedCameraTest, ViewSettingsOfEveryFloatClassNeverReachTheCastOrTheView) {
+	wall_at<StaticBody>(2.5);
+	step();
+	step();
+	ASSERT_NEAR(offset(), 2.6, 0.05);
+	const float inf = std::numeric_limits<float>::infinity();
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	struct Case {
+		const char *what;
+		void (*apply)(ClippedCamera *, float);
+	};
+	const Case cases[] = {
+		{ "fov", [](ClippedCamera *c, float v) { c->set_fov(v); } },
+		{ "znear", [](ClippedCamera *c, float v) { c->set_znear(v); } },
+		{ "zfar", [](ClippedCamera *c, float v) { c->set_zfar(v); } },
+		{ "ortho size", [](ClippedCamera *c, float v) { c->set_orthogonal(v, 0.05f, 100); } },
+		{ "margin", [](ClippedCamera *c, float v) { c->set_margin(v); } },
+	};
+	for (const Case &c : cases) {
+		for (float v : { nan, inf, -inf, 0.0f, -1.0f, 1e30f, 180.0f }) {
+			SCOPED_TRACE(std::string(c.what) + " " + std::to_string(v));
+			c.apply(cam, v);
+			step();
+			// A view that is not finite keeps the last offset, which stays finite.
+			const Transform t = cam->get_camera_transform();
+			EXPECT_TRUE(std::isfinite(t.origin.x) && std::isfinite(t.origin.y) && std::isfinite(t.origin.z));
+			cam->set_perspective(70, 0.05f, 100);
+			cam->set_margin(0);
+			step();
+			EXPECT_NEAR(offset(), 2.6, 0.05);
+		}
+	}
 }
 
 } // namespace clipped_camera_test
