@@ -7,6 +7,8 @@
 #include "servers/physics_server.h"
 
 void ClippedCamera::set_process_mode(ProcessMode p_mode) {
+	// Another value would stop the clipping on both ticks for good.
+	FAIL_INDEX(int(p_mode), 2);
 	if (process_mode == p_mode) {
 		return;
 	}

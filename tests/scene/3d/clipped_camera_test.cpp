@@ -225,6 +225,10 @@ TEST_F(ClippedCameraTest, TheProcessModeMovesTheClippingBetweenTicks) {
 	cam->set_process_mode(ClippedCamera::CLIP_PROCESS_PHYSICS);
 	EXPECT_TRUE(cam->is_physics_processing_internal());
 	EXPECT_FALSE(cam->is_processing_internal());
+	// A value past the two modes is refused; clipping stays on its tick.
+	EXPECT_REPORT(cam->set("process_mode", 7), "Index int(p_mode)=7 out of size (2=2)");
+	EXPECT_EQ(cam->get_process_mode(), ClippedCamera::CLIP_PROCESS_PHYSICS);
+	EXPECT_TRUE(cam->is_physics_processing_internal());
 
 	// Stored defaults and the property order.
 	EXPECT_FLOAT_EQ(float(cam->get("margin")), 0);
