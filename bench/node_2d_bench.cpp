@@ -341,6 +341,9 @@ void BM_Visibility3DPass(benchmark::State &state) {
 	for (auto _ : state) {
 		f.frame++;
 		f.camera->set_transform(World3DFixture::camera_transform(f.frame));
+		// The camera tells its world of the move at the tree's transform
+		// flush; without it the pass finds nothing changed and culls nothing.
+		fixture().tree->flush_transform_notifications();
 		f.world->_update(f.frame);
 	}
 	state.SetItemsProcessed(state.iterations() * NOTIFIERS_3D);
