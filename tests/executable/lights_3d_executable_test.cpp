@@ -1,7 +1,8 @@
-// A project of two cubes on a floor, one under an omni light and one under
-// a spot light, both casting shadows through the viewport's shadow atlas:
-// the captured frame matches its golden picture, and each cube's shadow on
-// the floor is darker than the lit floor just in front of it.
+// Projects of two cubes on a floor: one under an omni light and a spot
+// light, both casting shadows through the viewport's shadow atlas, each
+// shadow darker than the lit floor just in front of it; one under a
+// directional light without shadows, its floor evenly lit. Each captured
+// frame matches its golden picture.
 
 #include "support/gl_test_context.h"
 #include "support/shell_command.h"
@@ -45,6 +46,31 @@ TEST(Lights3DExecutableTest, OmniAndSpotLightsCastTheirShadowsOnTheFloor) {
 		const uint8_t *shadow = pixels.at(x, int(p.shadow_y * pixels.height));
 		const uint8_t *lit = pixels.at(x, int(p.lit_y * pixels.height));
 		EXPECT_LT(shadow[0] + shadow[1] + shadow[2] + 60, lit[0] + lit[1] + lit[2]);
+	}
+}
+
+TEST(Lights3DExecutableTest, ADirectionalLightWithoutShadowsLightsTheFloorEvenly) {
+	tandu_test::TempDir dir;
+	const std::string data_home = dir.file("data");
+	mkdir(data_home.c_str(), 0700);
+	const std::string frame = dir.file("frame.png");
+	const std::string command = "cd '" + dir.path() + "' && XDG_DATA_HOME='" + data_home + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TANDU_CAPTURE_FRAME='" + frame + "' timeout 60 '" + TANDU_EXECUTABLE + "' --path '" + tandu_test::data_path("projects/sun_3d") + "' -q 2>&1";
+	std::string output;
+	ASSERT_TRUE(tandu_test::run_command(command, &output)) << output;
+	EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+
+	tandu_test::Pixels pixels;
+	ASSERT_TRUE(tandu_test::read_png_file(frame, pixels)) << output;
+	EXPECT_TRUE(tandu_test::matches_golden("executable", "sun_3d", pixels));
+	// Beside each cube, where a shadow would fall, the floor is as bright
+	// as in the middle of the frame.
+	const uint8_t *middle = pixels.at(pixels.width / 2, int(0.65f * pixels.height));
+	for (float x : { 0.371f, 0.649f }) {
+		SCOPED_TRACE(x);
+		const uint8_t *beside = pixels.at(int(x * pixels.width), int(0.50f * pixels.height));
+		for (int c = 0; c < 3; c++) {
+			EXPECT_NEAR(beside[c], middle[c], 8);
+		}
 	}
 }
 
