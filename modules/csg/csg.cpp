@@ -1108,20 +1108,22 @@ void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_a
 	mesh_merge.mark_inside_faces();
 
 	r_result.faces.clear();
-	int kept = 0;
-	for (int i = 0; i < mesh_merge.faces.size(); i++) {
-		const MeshMerge::Face &f = mesh_merge.faces[i];
+	// Which merge faces the operation keeps; the kept faces of B in a
+	// subtraction are turned over, to face into the cavity they line.
+	auto keeps = [p_operation](const MeshMerge::Face &p_face) {
 		switch (p_operation) {
 			case OPERATION_UNION:
-				kept += !f.inside;
-				break;
+				return !p_face.inside;
 			case OPERATION_INTERSECTION:
-				kept += f.inside;
-				break;
+				return p_face.inside;
 			case OPERATION_SUBTRACTION:
-				kept += f.from_b ? f.inside : !f.inside;
-				break;
+				return p_face.from_b ? p_face.inside : !p_face.inside;
 		}
+		return false;
+	};
+	int kept = 0;
+	for (int i = 0; i < mesh_merge.faces.size(); i++) {
+		kept += keeps(mesh_merge.faces[i]);
 	}
 
 	r_result.faces.resize(kept);
@@ -1129,20 +1131,8 @@ void CSGBrushOperation::merge_brushes(Operation p_operation, const CSGBrush &p_a
 	int written = 0;
 	for (int i = 0; i < mesh_merge.faces.size() && written < kept; i++) {
 		const MeshMerge::Face &f = mesh_merge.faces[i];
-		bool keep = false;
-		bool flip = false;
-		switch (p_operation) {
-			case OPERATION_UNION:
-				keep = !f.inside;
-				break;
-			case OPERATION_INTERSECTION:
-				keep = f.inside;
-				break;
-			case OPERATION_SUBTRACTION:
-				keep = f.from_b ? f.inside : !f.inside;
-				flip = f.from_b;
-				break;
-		}
+		const bool keep = keeps(f);
+		const bool flip = p_operation == OPERATION_SUBTRACTION && f.from_b;
 		if (!keep) {
 			continue;
 		}
