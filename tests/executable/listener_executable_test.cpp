@@ -1,0 +1,162 @@
+// A game that plays a tone from an AudioStreamPlayer3D to the right of its
+// camera, heard through a private PulseAudio server: without a Listener the
+// camera hears it, louder on the right channel of the null sink's monitor; a
+// current Listener turned to face the other way hears it instead, louder on
+// the left.
+
+#include "support/pulse_server.h"
+#include "support/shell_command.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace listener_executable_test {
+
+const int RATE = 44100;
+const int TONE_FRAMES = RATE * 2;
+
+const char *MAIN_SCRIPT = R"(extends Spatial
+
+var elapsed = 0.0
+
+func _ready():
+	var f = File.new()
+	f.open("res://tone.raw", File.READ)
+	var tone = AudioStreamSample.new()
+	tone.format = AudioStreamSample.FORMAT_16_BITS
+	tone.stereo = false
+	tone.mix_rate = 44100
+	tone.data = f.get_buffer(f.get_len())
+	$Player.stream = tone
+
+func _process(delta):
+	elapsed += delta
+	if elapsed > 0.3 and not $Player.playing and elapsed < 1.0:
+		$Player.play()
+	if elapsed > 3.0:
+		get_tree().quit()
+)";
+
+// The scene: a camera at the origin looking down -Z, the player three units
+// to its right; with p_listener, a current Listener at the origin turned
+// half a turn about Y, so the player is on its left.
+std::string main_scene(bool p_listener) {
+	std::string scene =
+			"[tu_scene load_steps=2 format=2]\n"
+			"\n"
+			"[ext_resource path=\"res://main.tu\" type=\"Script\" id=1]\n"
+			"\n"
+			"[node name=\"Main\" type=\"Spatial\"]\n"
+			"script = ExtResource( 1 )\n"
+			"\n"
+			"[node name=\"Camera\" type=\"Camera\" parent=\".\"]\n"
+			"current = true\n"
+			"\n"
+			"[node name=\"Player\" type=\"AudioStreamPlayer3D\" parent=\".\"]\n"
+			"transform = Transform( 1, 0, 0, 0, 1, 0, 0, 0, 1, 3, 0, 0 )\n";
+	if (p_listener) {
+		scene += "\n"
+				 "[node name=\"Listener\" type=\"Listener\" parent=\".\"]\n"
+				 "transform = Transform( -1, 0, 0, 0, 1, 0, 0, 0, -1, 0, 0, 0 )\n"
+				 "current = true\n";
+	}
+	return scene;
+}
+
+struct Loudness {
+	double left = 0.0;
+	double right = 0.0;
+	int frames = 0; // Frames that held sound.
+};
+
+Loudness loudness(const std::vector<int16_t> &p_recorded) {
+	Loudness result;
+	for (size_t i = 0; i + 1 < p_recorded.size(); i += 2) {
+		int l = p_recorded[i], r = p_recorded[i + 1];
+		if (std::abs(l) + std::abs(r) < 64) {
+			continue;
+		}
+		result.left += double(l) * l;
+		result.right += double(r) * r;
+		result.frames++;
+	}
+	if (result.frames > 0) {
+		result.left = std::sqrt(result.left / result.frames);
+		result.right = std::sqrt(result.right / result.frames);
+	}
+	return result;
+}
+
+struct Case {
+	const char *name;
+	bool listener;
+	bool left_louder;
+};
+
+class ListenerExecutableTest : public testing::TestWithParam<Case> {};
+
+TEST_P(ListenerExecutableTest, TheCurrentHearerDecidesWhichSideTheToneIsOn) {
+	const Case &c = GetParam();
+	tandu_test::PulseServer pulse;
+	ASSERT_TRUE(pulse.running()) << pulse.error();
+	tandu_test::TempDir dir;
+	const std::string project = dir.file("project");
+	const std::string data_home = dir.file("data");
+	mkdir(project.c_str(), 0700);
+	mkdir(data_home.c_str(), 0700);
+
+	std::string tone(size_t(TONE_FRAMES) * 2, '\0');
+	for (int i = 0; i < TONE_FRAMES; i++) {
+		int16_t v = int16_t(std::lround(std::sin(2.0 * M_PI * 440.0 * i / RATE) * 16000.0));
+		memcpy(&tone[size_t(i) * 2], &v, 2);
+	}
+	dir.write("project/tone.raw", tone);
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Listener\"\nrun/main_scene=\"res://main.tscn\"\n");
+	dir.write("project/main.tu", MAIN_SCRIPT);
+	dir.write("project/main.tscn", main_scene(c.listener));
+
+	const std::string command = "cd '" + dir.path() + "' && XDG_DATA_HOME='" + data_home + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 60 '" + TANDU_EXECUTABLE + "' --path '" + project + "' 2>&1";
+	std::string game_output;
+	bool game_ok = false;
+	std::thread game([&] { game_ok = tandu_test::run_command(command, &game_output); });
+	bool playing = false;
+	for (int attempt = 0; attempt < 2000 && !playing; attempt++) {
+		std::string inputs;
+		playing = tandu_test::run_command("pactl list short sink-inputs", &inputs) && !inputs.empty();
+		if (!playing) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+	}
+	// The tone starts 0.3 s into the game and lasts two seconds.
+	std::vector<int16_t> recorded = pulse.record("stereo_sink.monitor", 2, RATE * 3);
+	game.join();
+	ASSERT_TRUE(game_ok) << game_output;
+	EXPECT_EQ(game_output.find("ERROR"), std::string::npos) << game_output;
+	ASSERT_FALSE(recorded.empty());
+
+	Loudness heard = loudness(recorded);
+	ASSERT_GT(heard.frames, RATE) << "the tone was not heard";
+	// Three units to one side: the far channel is well under the near one.
+	if (c.left_louder) {
+		EXPECT_GT(heard.left, heard.right * 1.5) << heard.left << " vs " << heard.right;
+	} else {
+		EXPECT_GT(heard.right, heard.left * 1.5) << heard.left << " vs " << heard.right;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Hearers, ListenerExecutableTest,
+		testing::Values(
+				Case{ "Camera", false, false },
+				Case{ "TurnedListener", true, true }),
+		[](const testing::TestParamInfo<Case> &p_info) { return std::string(p_info.param.name); });
+
+} // namespace listener_executable_test
