@@ -1,0 +1,585 @@
+#include "modules/visual_script/visual_script_builtin_funcs.h"
+
+#include "core/array.h"
+#include "core/class_db.h"
+#include "core/color.h"
+#include "core/func_ref.h"
+#include "core/io/marshalls.h"
+#include "core/math/math_funcs.h"
+#include "core/os/os.h"
+#include "core/print_string.h"
+#include "core/reference.h"
+#include "core/variant_parser.h"
+
+namespace {
+
+struct PortDesc {
+	const char *name;
+	Variant::Type type;
+};
+
+// No function takes more than range_lerp's five inputs or gives more than
+// rand_seed's two outputs.
+constexpr int MAX_FUNC_INPUTS = 5;
+constexpr int MAX_FUNC_OUTPUTS = 2;
+
+struct FuncDesc {
+	const char *name; // The caption, and the name expressions call.
+	const char *path; // Catalogue entry after "functions/built_in/".
+	int8_t argument_count;
+	int8_t output_count;
+	bool sequenced; // Runs in the flow (one sequence input and output).
+	PortDesc inputs[MAX_FUNC_INPUTS];
+	PortDesc outputs[MAX_FUNC_OUTPUTS];
+};
+
+// Indexed by BuiltinFunc. Two output types differ from what the functions
+// give and stay as declared: round gives a whole float, color_named a text.
+const FuncDesc func_table[VisualScriptBuiltinFunc::FUNC_MAX] = {
+	{ "sin", "sin", 1, 1, false, { { "s", Variant::REAL } }, { { "", Variant::REAL } } }, // 0
+	{ "cos", "cos", 1, 1, false, { { "s", Variant::REAL } }, { { "", Variant::REAL } } }, // 1
+	{ "tan", "tan", 1, 1, false, { { "s", Variant::REAL } }, { { "", Variant::REAL } } }, // 2
+	{ "sinh", "sinh", 1, 1, false, { { "s", Variant::REAL } }, { { "", Variant::REAL } } }, // 3
+	{ "cosh", "cosh", 1, 1, false, { { "s", Variant::REAL } }, { { "", Variant::REAL } } }, // 4
+	{ "tanh", "tanh", 1, 1, false, { { "s", Variant::REAL } }, { { "", Variant::REAL } } }, // 5
+	{ "asin", "asin", 1, 1, false, { { "s", Variant::REAL } }, { { "", Variant::REAL } } }, // 6
+	{ "acos", "acos", 1, 1, false, { { "s", Variant::REAL } }, { { "", Variant::REAL } } }, // 7
+	{ "atan", "atan", 1, 1, false, { { "s", Variant::REAL } }, { { "", Variant::REAL } } }, // 8
+	{ "atan2", "atan2", 2, 1, false, { { "y", Variant::REAL }, { "x", Variant::REAL } }, { { "", Variant::REAL } } }, // 9
+	{ "sqrt", "sqrt", 1, 1, false, { { "s", Variant::REAL } }, { { "", Variant::REAL } } }, // 10
+	{ "fmod", "fmod", 2, 1, false, { { "x", Variant::REAL }, { "y", Variant::REAL } }, { { "", Variant::REAL } } }, // 11
+	{ "fposmod", "fposmod", 2, 1, false, { { "x", Variant::REAL }, { "y", Variant::REAL } }, { { "", Variant::REAL } } }, // 12
+	{ "floor", "floor", 1, 1, false, { { "s", Variant::REAL } }, { { "", Variant::REAL } } }, // 13
+	{ "ceil", "ceil", 1, 1, false, { { "s", Variant::REAL } }, { { "", Variant::REAL } } }, // 14
+	{ "round", "round", 1, 1, false, { { "s", Variant::REAL } }, { { "", Variant::INT } } }, // 15
+	{ "abs", "abs", 1, 1, false, { { "s", Variant::REAL } }, { { "", Variant::NIL } } }, // 16
+	{ "sign", "sign", 1, 1, false, { { "s", Variant::REAL } }, { { "", Variant::NIL } } }, // 17
+	{ "pow", "pow", 2, 1, false, { { "x", Variant::REAL }, { "y", Variant::REAL } }, { { "", Variant::REAL } } }, // 18
+	{ "log", "log", 1, 1, false, { { "s", Variant::REAL } }, { { "", Variant::REAL } } }, // 19
+	{ "exp", "exp", 1, 1, false, { { "s", Variant::REAL } }, { { "", Variant::REAL } } }, // 20
+	{ "is_nan", "isnan", 1, 1, false, { { "s", Variant::REAL } }, { { "", Variant::BOOL } } }, // 21
+	{ "is_inf", "isinf", 1, 1, false, { { "s", Variant::REAL } }, { { "", Variant::BOOL } } }, // 22
+	{ "ease", "ease", 2, 1, false, { { "s", Variant::REAL }, { "curve", Variant::REAL } }, { { "", Variant::REAL } } }, // 23
+	{ "decimals", "decimals", 1, 1, false, { { "step", Variant::REAL } }, { { "", Variant::INT } } }, // 24
+	{ "stepify", "stepify", 2, 1, false, { { "s", Variant::REAL }, { "steps", Variant::REAL } }, { { "", Variant::REAL } } }, // 25
+	{ "lerp", "lerp", 3, 1, false, { { "from", Variant::REAL }, { "to", Variant::REAL }, { "weight", Variant::REAL } }, { { "", Variant::REAL } } }, // 26
+	{ "inverse_lerp", "inverse_lerp", 3, 1, false, { { "from", Variant::REAL }, { "to", Variant::REAL }, { "weight", Variant::REAL } }, { { "", Variant::REAL } } }, // 27
+	{ "range_lerp", "range_lerp", 5, 1, false, { { "value", Variant::REAL }, { "istart", Variant::REAL }, { "istop", Variant::REAL }, { "ostart", Variant::REAL }, { "ostop", Variant::REAL } }, { { "", Variant::REAL } } }, // 28
+	{ "dectime", "dectime", 3, 1, false, { { "value", Variant::REAL }, { "amount", Variant::REAL }, { "step", Variant::REAL } }, { { "", Variant::REAL } } }, // 29
+	{ "randomize", "randomize", 0, 0, true, {  }, {  } }, // 30
+	{ "randi", "rand", 0, 1, false, {  }, { { "", Variant::INT } } }, // 31
+	{ "randf", "randf", 0, 1, false, {  }, { { "", Variant::REAL } } }, // 32
+	{ "rand_range", "random", 2, 1, false, { { "from", Variant::REAL }, { "to", Variant::REAL } }, { { "", Variant::REAL } } }, // 33
+	{ "seed", "seed", 1, 0, false, { { "seed", Variant::INT } }, {  } }, // 34
+	{ "rand_seed", "randseed", 1, 2, false, { { "seed", Variant::INT } }, { { "rnd", Variant::INT }, { "seed", Variant::INT } } }, // 35
+	{ "deg2rad", "deg2rad", 1, 1, false, { { "deg", Variant::REAL } }, { { "", Variant::REAL } } }, // 36
+	{ "rad2deg", "rad2deg", 1, 1, false, { { "rad", Variant::REAL } }, { { "", Variant::REAL } } }, // 37
+	{ "linear2db", "linear2db", 1, 1, false, { { "nrg", Variant::REAL } }, { { "", Variant::REAL } } }, // 38
+	{ "db2linear", "db2linear", 1, 1, false, { { "db", Variant::REAL } }, { { "", Variant::REAL } } }, // 39
+	{ "polar2cartesian", "polar2cartesian", 2, 1, false, { { "r", Variant::REAL }, { "th", Variant::REAL } }, { { "", Variant::VECTOR2 } } }, // 40
+	{ "cartesian2polar", "cartesian2polar", 2, 1, false, { { "x", Variant::REAL }, { "y", Variant::REAL } }, { { "", Variant::VECTOR2 } } }, // 41
+	{ "wrapi", "wrapi", 3, 1, false, { { "value", Variant::INT }, { "min", Variant::INT }, { "max", Variant::INT } }, { { "", Variant::INT } } }, // 42
+	{ "wrapf", "wrapf", 3, 1, false, { { "value", Variant::REAL }, { "min", Variant::REAL }, { "max", Variant::REAL } }, { { "", Variant::REAL } } }, // 43
+	{ "max", "max", 2, 1, false, { { "a", Variant::REAL }, { "b", Variant::REAL } }, { { "", Variant::NIL } } }, // 44
+	{ "min", "min", 2, 1, false, { { "a", Variant::REAL }, { "b", Variant::REAL } }, { { "", Variant::NIL } } }, // 45
+	{ "clamp", "clamp", 3, 1, false, { { "value", Variant::REAL }, { "min", Variant::REAL }, { "max", Variant::REAL } }, { { "", Variant::NIL } } }, // 46
+	{ "nearest_po2", "nearest_po2", 1, 1, false, { { "value", Variant::INT } }, { { "", Variant::NIL } } }, // 47
+	{ "weakref", "weakref", 1, 1, false, { { "source", Variant::OBJECT } }, { { "", Variant::OBJECT } } }, // 48
+	{ "funcref", "funcref", 2, 1, false, { { "instance", Variant::OBJECT }, { "funcname", Variant::STRING } }, { { "", Variant::OBJECT } } }, // 49
+	{ "convert", "convert", 2, 1, false, { { "what", Variant::NIL }, { "type", Variant::INT } }, { { "", Variant::NIL } } }, // 50
+	{ "typeof", "typeof", 1, 1, false, { { "what", Variant::NIL } }, { { "", Variant::INT } } }, // 51
+	{ "type_exists", "type_exists", 1, 1, false, { { "type", Variant::STRING } }, { { "", Variant::BOOL } } }, // 52
+	{ "char", "char", 1, 1, false, { { "ascii", Variant::INT } }, { { "", Variant::STRING } } }, // 53
+	{ "str", "str", 1, 1, false, { { "value", Variant::NIL } }, { { "", Variant::STRING } } }, // 54
+	{ "print", "print", 1, 0, true, { { "value", Variant::NIL } }, {  } }, // 55
+	{ "printerr", "printerr", 1, 0, true, { { "value", Variant::NIL } }, {  } }, // 56
+	{ "printraw", "printraw", 1, 0, true, { { "value", Variant::NIL } }, {  } }, // 57
+	{ "var2str", "var2str", 1, 1, false, { { "var", Variant::NIL } }, { { "", Variant::STRING } } }, // 58
+	{ "str2var", "str2var", 1, 1, false, { { "string", Variant::STRING } }, { { "", Variant::NIL } } }, // 59
+	{ "var2bytes", "var2bytes", 2, 1, false, { { "var", Variant::NIL }, { "full_objects", Variant::BOOL } }, { { "", Variant::POOL_BYTE_ARRAY } } }, // 60
+	{ "bytes2var", "bytes2var", 2, 1, false, { { "bytes", Variant::POOL_BYTE_ARRAY }, { "allow_objects", Variant::BOOL } }, { { "", Variant::NIL } } }, // 61
+	{ "color_named", "color_named", 2, 1, false, { { "name", Variant::STRING }, { "alpha", Variant::REAL } }, { { "", Variant::COLOR } } }, // 62
+	{ "smoothstep", "smoothstep", 3, 1, false, { { "from", Variant::REAL }, { "to", Variant::REAL }, { "weight", Variant::REAL } }, { { "", Variant::REAL } } }, // 63
+};
+
+bool func_in_catalogue(VisualScriptBuiltinFunc::BuiltinFunc p_func) {
+	return uint32_t(p_func) < uint32_t(VisualScriptBuiltinFunc::FUNC_MAX);
+}
+
+} // namespace
+
+String VisualScriptBuiltinFunc::get_func_name(BuiltinFunc p_func) {
+	FAIL_INDEX_V(p_func, FUNC_MAX, String());
+	return func_table[p_func].name;
+}
+
+int VisualScriptBuiltinFunc::get_func_argument_count(BuiltinFunc p_func) {
+	return func_in_catalogue(p_func) ? func_table[p_func].argument_count : 0;
+}
+
+VisualScriptBuiltinFunc::BuiltinFunc VisualScriptBuiltinFunc::find_function(const String &p_string) {
+	for (int i = 0; i < FUNC_MAX; i++) {
+		if (p_string == func_table[i].name) {
+			return BuiltinFunc(i);
+		}
+	}
+	return FUNC_MAX;
+}
+
+PropertyInfo VisualScriptBuiltinFunc::get_func_input_port_info(BuiltinFunc p_func, int p_idx) {
+	if (!func_in_catalogue(p_func) || uint32_t(p_idx) >= uint32_t(MAX_FUNC_INPUTS)) {
+		return PropertyInfo();
+	}
+	const PortDesc &port = func_table[p_func].inputs[p_idx];
+	return PropertyInfo(port.type, port.name ? port.name : "");
+}
+
+PropertyInfo VisualScriptBuiltinFunc::get_func_output_port_info(BuiltinFunc p_func, int p_idx) {
+	if (!func_in_catalogue(p_func) || uint32_t(p_idx) >= uint32_t(MAX_FUNC_OUTPUTS)) {
+		return PropertyInfo();
+	}
+	const PortDesc &port = func_table[p_func].outputs[p_idx];
+	return PropertyInfo(port.type, port.name ? port.name : "");
+}
+
+int VisualScriptBuiltinFunc::get_func_output_port_count(BuiltinFunc p_func) {
+	return func_in_catalogue(p_func) ? func_table[p_func].output_count : 0;
+}
+
+bool VisualScriptBuiltinFunc::func_has_sequence_ports(BuiltinFunc p_func) {
+	return func_in_catalogue(p_func) && func_table[p_func].sequenced;
+}
+
+const char *VisualScriptBuiltinFunc::get_func_path(BuiltinFunc p_func) {
+	return func_in_catalogue(p_func) ? func_table[p_func].path : "";
+}
+
+String VisualScriptBuiltinFunc::get_func_hint_text() {
+	String text;
+	for (int i = 0; i < FUNC_MAX; i++) {
+		if (i > 0) {
+			text += ",";
+		}
+		text += func_table[i].name;
+	}
+	return text;
+}
+
+namespace {
+
+// Below this (as a 32-bit float) a range or a distance counts as empty.
+const float EMPTY_RANGE = float(CMP_EPSILON);
+
+// x rem range folded into the range's sign, in 128 bits: max - min and
+// value - min overflow 64 bits at the ends of the range, and the 64-bit
+// INT64_MIN rem -1 traps. Ranges of +-1 fold everything onto min.
+int64_t wrap_int(int64_t p_value, int64_t p_min, int64_t p_max) {
+	const __int128 range = (__int128)p_max - p_min;
+	if (range == 0 || range == 1 || range == -1) {
+		return p_min;
+	}
+	const __int128 r = (((__int128)p_value - p_min) % range + range) % range;
+	return (int64_t)(p_min + r);
+}
+
+} // namespace
+
+void VisualScriptBuiltinFunc::exec_func(BuiltinFunc p_func, const Variant **p_inputs, Variant *r_return, Variant::CallError &r_error, String &r_error_str) {
+	auto fail = [&](int p_argument, Variant::Type p_expected) {
+		r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
+		r_error.argument = p_argument;
+		r_error.expected = p_expected;
+	};
+	// The number check on the first p_count inputs, in input order.
+	auto numbers = [&](int p_count) {
+		for (int i = 0; i < p_count; i++) {
+			if (!p_inputs[i]->is_num()) {
+				fail(i, Variant::REAL);
+				return false;
+			}
+		}
+		return true;
+	};
+	auto d = [&](int p_idx) { return (double)*p_inputs[p_idx]; };
+	auto f = [&](int p_idx) { return (float)*p_inputs[p_idx]; };
+	auto is_int = [&](int p_idx) { return p_inputs[p_idx]->get_type() == Variant::INT; };
+
+	if (!func_in_catalogue(p_func)) {
+		return;
+	}
+	// The double-precision functions of one argument.
+	typedef double (*UnaryMath)(double);
+	UnaryMath unary = nullptr;
+	switch (p_func) {
+		case MATH_SIN: unary = [](double x) { return std::sin(x); }; break;
+		case MATH_COS: unary = [](double x) { return std::cos(x); }; break;
+		case MATH_TAN: unary = [](double x) { return std::tan(x); }; break;
+		case MATH_SINH: unary = [](double x) { return std::sinh(x); }; break;
+		case MATH_COSH: unary = [](double x) { return std::cosh(x); }; break;
+		case MATH_TANH: unary = [](double x) { return std::tanh(x); }; break;
+		case MATH_ASIN: unary = [](double x) { return std::asin(x); }; break;
+		case MATH_ACOS: unary = [](double x) { return std::acos(x); }; break;
+		case MATH_ATAN: unary = [](double x) { return std::atan(x); }; break;
+		case MATH_SQRT: unary = [](double x) { return std::sqrt(x); }; break;
+		case MATH_FLOOR: unary = [](double x) { return std::floor(x); }; break;
+		case MATH_CEIL: unary = [](double x) { return std::ceil(x); }; break;
+		// Halves away from zero; a float although the port says int.
+		case MATH_ROUND: unary = [](double x) { return x >= 0 ? std::floor(x + 0.5) : -std::floor(0.5 - x); }; break;
+		case MATH_LOG: unary = [](double x) { return std::log(x); }; break;
+		case MATH_EXP: unary = [](double x) { return std::exp(x); }; break;
+		case MATH_DEG2RAD: unary = [](double x) { return x * 0.017453292519943295; }; break;
+		case MATH_RAD2DEG: unary = [](double x) { return x * 57.29577951308232; }; break;
+		case MATH_LINEAR2DB: unary = [](double x) { return std::log(x) * 8.685889638065037; }; break;
+		case MATH_DB2LINEAR: unary = [](double x) { return std::exp(x * 0.11512925464970228); }; break;
+		default: break;
+	}
+	if (unary) {
+		if (numbers(1)) {
+			*r_return = unary(d(0));
+		}
+		return;
+	}
+
+	switch (p_func) {
+		case MATH_ATAN2: {
+			if (numbers(2)) {
+				*r_return = std::atan2(d(0), d(1));
+			}
+		} break;
+		case MATH_FMOD: {
+			if (numbers(2)) {
+				*r_return = std::fmod(d(0), d(1));
+			}
+		} break;
+		case MATH_FPOSMOD: {
+			if (numbers(2)) {
+				const double y = d(1);
+				const double r = std::fmod(d(0), y);
+				*r_return = (r < 0 && y > 0) || (r > 0 && y < 0) ? r + y : r;
+			}
+		} break;
+		case MATH_ABS: {
+			if (is_int(0)) {
+				// In unsigned arithmetic: the most negative value comes back
+				// unchanged instead of overflowing.
+				const int64_t i = *p_inputs[0];
+				*r_return = i < 0 ? (int64_t)(0 - (uint64_t)i) : i;
+			} else if (p_inputs[0]->get_type() == Variant::REAL) {
+				*r_return = std::fabs(f(0));
+			} else {
+				fail(0, Variant::REAL);
+			}
+		} break;
+		case MATH_SIGN: {
+			if (is_int(0)) {
+				const int64_t i = *p_inputs[0];
+				*r_return = i < 0 ? -1 : (i > 0 ? 1 : 0);
+			} else if (p_inputs[0]->get_type() == Variant::REAL) {
+				const float r = f(0);
+				*r_return = r > 0 ? 1.0 : (r == 0 ? 0.0 : -1.0); // NaN gives -1.
+			} else {
+				fail(0, Variant::REAL);
+			}
+		} break;
+		case MATH_POW: {
+			if (numbers(2)) {
+				*r_return = std::pow(d(0), d(1));
+			}
+		} break;
+		case MATH_ISNAN: {
+			if (numbers(1)) {
+				*r_return = (bool)std::isnan(d(0));
+			}
+		} break;
+		case MATH_ISINF: {
+			if (numbers(1)) {
+				*r_return = (bool)std::isinf(d(0));
+			}
+		} break;
+		case MATH_EASE: {
+			if (numbers(2)) {
+				*r_return = Math::ease(d(0), d(1));
+			}
+		} break;
+		case MATH_DECIMALS: {
+			if (numbers(1)) {
+				*r_return = Math::step_decimals(d(0));
+			}
+		} break;
+		case MATH_STEPIFY: {
+			if (numbers(2)) {
+				*r_return = Math::stepify(d(0), d(1));
+			}
+		} break;
+		case MATH_LERP: {
+			if (numbers(3)) {
+				const double from = d(0), to = d(1);
+				*r_return = from + (to - from) * d(2);
+			}
+		} break;
+		case MATH_INVERSE_LERP: {
+			if (numbers(3)) {
+				const double from = d(0), to = d(1);
+				*r_return = (d(2) - from) / (to - from);
+			}
+		} break;
+		case MATH_RANGE_LERP: {
+			if (numbers(5)) {
+				const double istart = d(1), istop = d(2), ostart = d(3), ostop = d(4);
+				*r_return = ostart + (ostop - ostart) * ((d(0) - istart) / (istop - istart));
+			}
+		} break;
+		case MATH_DECTIME: {
+			if (numbers(3)) {
+				*r_return = Math::dectime(d(0), d(1), d(2));
+			}
+		} break;
+		case MATH_RANDOMIZE: {
+			Math::randomize();
+		} break;
+		case MATH_RAND: {
+			*r_return = (int64_t)Math::rand();
+		} break;
+		case MATH_RANDF: {
+			*r_return = Math::randf();
+		} break;
+		case MATH_RANDOM: {
+			if (numbers(2)) {
+				*r_return = Math::random(d(0), d(1));
+			}
+		} break;
+		case MATH_SEED: {
+			if (numbers(1)) {
+				Math::seed((uint64_t)*p_inputs[0]);
+			}
+		} break;
+		case MATH_RANDSEED: {
+			if (numbers(1)) {
+				uint64_t seed = *p_inputs[0];
+				const int32_t drawn = (int32_t)Math::rand_from_seed(&seed);
+				Array pair;
+				pair.push_back(drawn);
+				pair.push_back((int64_t)seed);
+				*r_return = pair;
+			}
+		} break;
+		case MATH_POLAR2CARTESIAN: {
+			if (numbers(2)) {
+				const double r = d(0), th = d(1);
+				*r_return = Vector2(r * std::cos(th), r * std::sin(th));
+			}
+		} break;
+		case MATH_CARTESIAN2POLAR: {
+			if (numbers(2)) {
+				const double x = d(0), y = d(1);
+				*r_return = Vector2(std::sqrt(x * x + y * y), std::atan2(y, x));
+			}
+		} break;
+		case MATH_WRAP: {
+			if (numbers(3)) {
+				*r_return = wrap_int(*p_inputs[0], *p_inputs[1], *p_inputs[2]);
+			}
+		} break;
+		case MATH_WRAPF: {
+			if (numbers(3)) {
+				const double value = d(0), min = d(1), range = d(2) - min;
+				*r_return = std::fabs(float(range)) < EMPTY_RANGE ? min : value - range * std::floor((value - min) / range);
+			}
+		} break;
+		case LOGIC_MAX:
+		case LOGIC_MIN: {
+			const bool want_max = p_func == LOGIC_MAX;
+			if (is_int(0) && is_int(1)) {
+				const int64_t a = *p_inputs[0], b = *p_inputs[1];
+				*r_return = want_max ? MAX(a, b) : MIN(a, b);
+			} else if (numbers(2)) {
+				const float a = f(0), b = f(1);
+				*r_return = want_max ? MAX(a, b) : MIN(a, b);
+			}
+		} break;
+		case LOGIC_CLAMP: {
+			if (is_int(0) && is_int(1) && is_int(2)) {
+				const int64_t v = *p_inputs[0], min = *p_inputs[1], max = *p_inputs[2];
+				*r_return = v < min ? min : (v >= max ? max : v);
+			} else if (numbers(3)) {
+				const float v = f(0), min = f(1), max = f(2);
+				*r_return = v < min ? min : (v >= max ? max : v);
+			}
+		} break;
+		case LOGIC_NEAREST_PO2: {
+			if (numbers(1)) {
+				// 32-bit arithmetic: 0 and values above 2^31 wrap to 0.
+				uint32_t x = (uint32_t)(int64_t)*p_inputs[0];
+				x--;
+				x |= x >> 1;
+				x |= x >> 2;
+				x |= x >> 4;
+				x |= x >> 8;
+				x |= x >> 16;
+				x++;
+				*r_return = (int64_t)x;
+			}
+		} break;
+		case OBJ_WEAKREF: {
+			if (p_inputs[0]->get_type() != Variant::OBJECT) {
+				fail(0, Variant::OBJECT);
+				return;
+			}
+			// A null object ends the call with no result and no failure.
+			if (p_inputs[0]->is_ref()) {
+				REF ref = *p_inputs[0];
+				if (ref.is_null()) {
+					return;
+				}
+				Ref<WeakRef> weak = memnew(WeakRef);
+				weak->set_ref(ref);
+				*r_return = weak;
+			} else {
+				Object *obj = *p_inputs[0];
+				if (!obj) {
+					return;
+				}
+				Ref<WeakRef> weak = memnew(WeakRef);
+				weak->set_obj(obj);
+				*r_return = weak;
+			}
+		} break;
+		case FUNC_FUNCREF: {
+			if (p_inputs[0]->get_type() != Variant::OBJECT) {
+				fail(0, Variant::OBJECT);
+				return;
+			}
+			const Variant::Type name_type = p_inputs[1]->get_type();
+			if (name_type != Variant::STRING && name_type != Variant::NODE_PATH) {
+				fail(1, Variant::STRING);
+				return;
+			}
+			Ref<FuncRef> ref = memnew(FuncRef);
+			ref->set_instance(p_inputs[0]->operator Object *());
+			ref->set_function(p_inputs[1]->operator StringName());
+			*r_return = ref;
+		} break;
+		case TYPE_CONVERT: {
+			if (!p_inputs[1]->is_num()) {
+				fail(1, Variant::REAL);
+				return;
+			}
+			const int type = *p_inputs[1];
+			if (uint32_t(type) >= uint32_t(Variant::VARIANT_MAX)) {
+				r_error_str = RTR("Invalid type argument to convert(), use TYPE_* constants.");
+				fail(0, Variant::INT);
+				return;
+			}
+			*r_return = Variant::construct(Variant::Type(type), p_inputs, 1, r_error, true);
+		} break;
+		case TYPE_OF: {
+			*r_return = (int64_t)p_inputs[0]->get_type();
+		} break;
+		case TYPE_EXISTS: {
+			*r_return = ClassDB::class_exists(p_inputs[0]->operator StringName());
+		} break;
+		case TEXT_CHAR: {
+			const CharType text[2] = { (CharType)*p_inputs[0], 0 };
+			*r_return = String(text);
+		} break;
+		case TEXT_STR: {
+			*r_return = String(*p_inputs[0]);
+		} break;
+		case TEXT_PRINT: {
+			print_line(String(*p_inputs[0]));
+		} break;
+		case TEXT_PRINTERR: {
+			print_error(String(*p_inputs[0]));
+		} break;
+		case TEXT_PRINTRAW: {
+			OS::get_singleton()->print("%s", String(*p_inputs[0]).utf8().get_data());
+		} break;
+		case VAR_TO_STR: {
+			String text;
+			VariantWriter::write_to_string(*p_inputs[0], text);
+			*r_return = text;
+		} break;
+		case STR_TO_VAR: {
+			if (p_inputs[0]->get_type() != Variant::STRING) {
+				fail(0, Variant::STRING);
+				return;
+			}
+			VariantParser::StreamString stream;
+			stream.text = *p_inputs[0];
+			String parse_error;
+			// Lines count from 1, as in every other parse message.
+			int line = 1;
+			if (VariantParser::parse(&stream, *r_return, parse_error, line) != OK) {
+				fail(0, Variant::STRING);
+				*r_return = "Parse error at line " + itos(line) + ": " + parse_error;
+			}
+		} break;
+		case VAR_TO_BYTES: {
+			if (p_inputs[1]->get_type() != Variant::BOOL) {
+				fail(1, Variant::BOOL);
+				return;
+			}
+			const bool full_objects = *p_inputs[1];
+			int len = 0;
+			if (encode_variant(*p_inputs[0], nullptr, len, full_objects) != OK) {
+				r_error_str = "Unexpected error encoding variable to bytes, likely unserializable type found (Object or RID).";
+				fail(0, Variant::NIL);
+				return;
+			}
+			PoolByteArray bytes;
+			bytes.resize(len);
+			{
+				PoolByteArray::Write w = bytes.write();
+				encode_variant(*p_inputs[0], w.ptr(), len, full_objects);
+			}
+			*r_return = bytes;
+		} break;
+		case BYTES_TO_VAR: {
+			if (p_inputs[0]->get_type() != Variant::POOL_BYTE_ARRAY) {
+				fail(0, Variant::POOL_BYTE_ARRAY);
+				return;
+			}
+			if (p_inputs[1]->get_type() != Variant::BOOL) {
+				fail(1, Variant::BOOL);
+				return;
+			}
+			const PoolByteArray bytes = *p_inputs[0];
+			const bool allow_objects = *p_inputs[1];
+			Variant value;
+			Error err;
+			{
+				PoolByteArray::Read r = bytes.read();
+				err = decode_variant(value, r.ptr(), bytes.size(), nullptr, allow_objects);
+			}
+			if (err != OK) {
+				r_error_str = RTR("Not enough bytes for decoding bytes, or invalid format.");
+				fail(0, Variant::POOL_BYTE_ARRAY);
+				return;
+			}
+			*r_return = value;
+		} break;
+		case COLORN: {
+			if (!p_inputs[1]->is_num()) {
+				fail(1, Variant::REAL);
+				return;
+			}
+			Color color = Color::named(*p_inputs[0]);
+			color.a = f(1);
+			// The colour's text, not the colour, as the catalogue has it.
+			*r_return = String(color);
+		} break;
+		case MATH_SMOOTHSTEP: {
+			if (numbers(3)) {
+				const double from = d(0), to = d(1);
+				if (float(std::fabs(from - to)) < EMPTY_RANGE) {
+					*r_return = from;
+				} else {
+					const double t = CLAMP((d(2) - from) / (to - from), 0.0, 1.0);
+					*r_return = t * t * (3.0 - 2.0 * t);
+				}
+			}
+		} break;
+		default: {
+		}
+	}
+}
