@@ -184,6 +184,7 @@
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
 #include "scene/resources/mesh_data_tool.h"
+#include "scene/resources/particles_material.h"
 #include "scene/resources/primitive_meshes.h"
 #include "scene/resources/surface_tool.h"
 #include "scene/resources/packed_scene.h"
@@ -516,8 +517,11 @@ static void _register_classes() {
 	ClassDB::register_class<RemoteTransform2D>();
 
 	_yield_between_groups();
-	// Least form: `ParticlesMaterial` comes first in this group, with its
-	// idle callback and shader cache.
+	ClassDB::register_class<ParticlesMaterial>();
+	if (!idle_callbacks_added) {
+		SceneTree::add_idle_callback(ParticlesMaterial::flush_changes);
+	}
+	ParticlesMaterial::init_shaders();
 	ClassDB::register_virtual_class<Mesh>();
 	ClassDB::register_class<ArrayMesh>();
 	ClassDB::register_virtual_class<PrimitiveMesh>();
@@ -700,8 +704,9 @@ void unregister_scene_types() {
 	_remove_scene_loader(resource_loader_shader);
 	_remove_scene_loader(resource_loader_bmfont);
 
-	// Least form: the spatial and particles materials' shader caches are
-	// finished here, before the canvas item material's.
+	// Least form: the spatial material's shader cache is finished here,
+	// before the particles and canvas item materials'.
+	ParticlesMaterial::finish_shaders();
 	CanvasItemMaterial::finish_shaders();
 
 	SceneStringNames::free();
