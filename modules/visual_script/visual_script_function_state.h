@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/array.h"
+#include "core/reference.h"
+#include "core/string_name.h"
+#include "core/variant.h"
+#include "core/vector.h"
+
+class VisualScriptInstance;
+class VisualScriptNodeInstance;
+
+// A visual script call that suspended itself: a byte copy of its whole frame
+// (variants, working memories, flow stack, pass counters), the node that
+// yielded and where the flow stood. Continuing it runs the stepping loop
+// again at that node, which finds the resume arguments in its working
+// memory. A state continues once; it is spent afterwards.
+//
+// The variants at the start of the copy were moved there by the byte copy,
+// not copied: the state owns them and destroys them if it is never resumed.
+class VisualScriptFunctionState : public Reference {
+	TDCLASS(VisualScriptFunctionState, Reference);
+
+	friend class VisualScriptInstance;
+
+	ObjectID owner_id = 0;
+	ObjectID script_id = 0;
+	VisualScriptInstance *instance = nullptr;
+	StringName function;
+	Vector<uint8_t> frame_copy;
+	int working_memory_slot = -1;
+	int variant_slots = 0;
+	VisualScriptNodeInstance *node = nullptr;
+	int flow_position = 0;
+	int pass = 0;
+
+	// Resumes with the arguments; r_error receives the loop's outcome.
+	Variant _resume(const Array &p_args, Variant::CallError &r_error);
+
+protected:
+	static void _bind_methods();
+
+public:
+	void connect_to_signal(Object *p_obj, const String &p_signal, Array p_binds);
+	bool is_valid() const;
+	Variant resume(Array p_args);
+	Variant _signal_callback(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+
+	VisualScriptFunctionState() {}
+	~VisualScriptFunctionState() override;
+};

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/map.h"
+#include "core/script_language.h"
+#include "core/string_name.h"
+#include "core/variant.h"
+#include "core/vector.h"
+
+class VisualScript;
+class VisualScriptNodeInstance;
+class VisualScriptFunctionState;
+
+// The state of one visual script on one object: the values of its member
+// variables and, per function, flat run-time tables built once when the
+// script is attached. Every port is resolved to a slot of the function's
+// variant stack or of the shared default-value table, every sequence output
+// to the node instance that follows it, so a step needs no look-up.
+//
+// One instance must not run on two threads at once: member variables are
+// shared by all its calls. The tables never change after create().
+class VisualScriptInstance : public ScriptInstance {
+	friend class VisualScript;
+	friend class VisualScriptFunctionState;
+	friend class VisualScriptLanguage;
+
+public:
+	struct Function {
+		int node = -1;
+		int variant_slots = 0;
+		int trash_slot = 0;
+		int flow_stack_size = 0;
+		int pass_stack_size = 0;
+		int node_count = 0;
+		int argument_count = 0;
+	};
+
+private:
+	Object *owner = nullptr;
+	Ref<VisualScript> script;
+	Map<StringName, Variant> variables;
+	Map<int, VisualScriptNodeInstance *> instances;
+	Map<StringName, Function> functions;
+	Vector<Variant> default_value_table;
+	int max_input_count = 0;
+	int max_output_count = 0;
+
+	// The frame of one call, carved in one piece; the offsets are recomputed
+	// from the function record each time the loop starts, so a byte copy of
+	// a frame resumes from its new address.
+	struct FrameLayout {
+		int variant_bytes = 0;
+		int sequence_bits_offset = 0;
+		int input_pointers_offset = 0;
+		int output_pointers_offset = 0;
+		int flow_stack_offset = 0;
+		int pass_stack_offset = 0;
+		int total = 0;
+	};
+	FrameLayout _frame_layout(const Function &p_function) const;
+
+	void _dependency_step(VisualScriptNodeInstance *p_node, int p_pass, int *p_pass_stack, const Variant **p_input_args, Variant **p_output_args, Variant *p_variant_stack, Variant::CallError &r_error, String &r_error_str, VisualScriptNodeInstance **r_error_node);
+	Variant _call_internal(const StringName &p_method, void *p_stack, int p_stack_size, VisualScriptNodeInstance *p_node, int p_flow_stack_pos, int p_pass, bool p_resuming_yield, Variant::CallError &r_error);
+	// Reports a failed call at the node: to the debugger when one takes it,
+	// else as a script error.
+	void _report_error(const StringName &p_method, int p_node_id, const String &p_text, const Variant::CallError &p_error);
+
+public:
+	// Builds the tables; the script must be valid. See the header comment.
+	void create(const Ref<VisualScript> &p_script, Object *p_owner);
+
+	Object *get_owner_ptr() const { return owner; }
+	Object *get_owner() override { return owner; }
+	const Map<StringName, Function> &get_functions() const { return functions; }
+	const Map<int, VisualScriptNodeInstance *> &get_node_instances() const { return instances; }
+	const Vector<Variant> &get_default_value_table() const { return default_value_table; }
+	int get_max_input_count() const { return max_input_count; }
+	int get_max_output_count() const { return max_output_count; }
+
+	// The member variables, for the variable nodes, which read and write
+	// them in place. Null when the script declares no such variable.
+	Variant *get_variable_ptr(const StringName &p_name);
+	bool set_variable(const StringName &p_name, const Variant &p_value);
+	bool get_variable(const StringName &p_name, Variant *r_variable) const;
+
+	bool set(const StringName &p_name, const Variant &p_value) override;
+	bool get(const StringName &p_name, Variant &r_ret) const override;
+	void get_property_list(List<PropertyInfo> *p_properties) const override;
+	Variant::Type get_property_type(const StringName &p_name, bool *r_is_valid = nullptr) const override;
+	void get_method_list(List<MethodInfo> *p_list) const override;
+	bool has_method(const StringName &p_method) const override;
+	using ScriptInstance::call;
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override;
+	void notification(int p_notification) override;
+	Ref<Script> get_script() const override;
+	MultiplayerAPI::RPCMode get_rpc_mode(const StringName &p_method) const override;
+	MultiplayerAPI::RPCMode get_rset_mode(const StringName &p_variable) const override;
+	ScriptLanguage *get_language() override;
+
+	VisualScriptInstance();
+	~VisualScriptInstance() override;
+};
