@@ -309,6 +309,13 @@ void RasterizerStorageGLES2::mesh_add_surface(RID p_mesh, uint32_t p_format, Dod
 	if ((p_format & DodazoRuzudu::ARRAY_FORMAT_BONES) && !config.has_float_textures) {
 		surface->data = array;
 	}
+	// A surface made for rewriting (a soft body's copy) keeps its arrays
+	// too: the physics server builds its body from them, and nothing else
+	// could give them back.
+	if (p_format & ARRAY_FLAG_USE_DYNAMIC_UPDATE) {
+		surface->data = array;
+		surface->index_data = p_index_array;
+	}
 
 	{
 		PoolVector<uint8_t>::Read r = array.read();
@@ -382,6 +389,13 @@ void RasterizerStorageGLES2::mesh_surface_update_region(RID p_mesh, int p_surfac
 	glBindBuffer(GL_ARRAY_BUFFER, mesh->surfaces[p_surface]->vertex_id);
 	glBufferSubData(GL_ARRAY_BUFFER, p_offset, total_size, r.ptr());
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+	// A kept copy follows the buffer, so what is read back is what is drawn.
+	PoolVector<uint8_t> &kept = mesh->surfaces[p_surface]->data;
+	if (kept.size() == mesh->surfaces[p_surface]->array_byte_size && total_size > 0) {
+		PoolVector<uint8_t>::Write w = kept.write();
+		memcpy(w.ptr() + p_offset, r.ptr(), total_size);
+	}
 }
 
 void RasterizerStorageGLES2::mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) {
@@ -428,7 +442,11 @@ PoolVector<uint8_t> RasterizerStorageGLES2::mesh_surface_get_array(RID p_mesh, i
 	Mesh *mesh = mesh_get(p_mesh);
 	FAIL_IF_V(!mesh, PoolVector<uint8_t>());
 	FAIL_INDEX_V(p_surface, mesh->surfaces.size(), PoolVector<uint8_t>());
-	REPORT_ERROR("OpenGL ES 2.0 does not allow retrieving mesh array data");
+	// Only surfaces that keep a copy (bones skinned on the processor,
+	// surfaces made for rewriting) have one to give.
+	if (mesh->surfaces[p_surface]->data.size() == 0) {
+		REPORT_ERROR("OpenGL ES 2.0 does not allow retrieving mesh array data");
+	}
 	return mesh->surfaces[p_surface]->data;
 }
 

@@ -78,6 +78,11 @@ void SoftBodyBullet::set_soft_mesh(const Ref<Mesh> &p_mesh) {
 		return;
 	}
 	Array arrays = soft_mesh->surface_get_arrays(0);
+	if (arrays.size() != Mesh::ARRAY_MAX) {
+		// The mesh's server keeps no arrays to build from.
+		destroy_soft_body();
+		FAIL_IF(arrays.size() != Mesh::ARRAY_MAX);
+	}
 	if (!(soft_mesh->surface_get_format(0) & DodazoRuzudu::ARRAY_FORMAT_INDEX)) {
 		// The body of an earlier mesh would be drawn into this one's
 		// vertices: it goes too.
@@ -228,6 +233,11 @@ void SoftBodyBullet::reset_all_node_positions() {
 		return;
 	}
 	Array arrays = soft_mesh->surface_get_arrays(0);
+	if (arrays.size() != Mesh::ARRAY_MAX) {
+		// The mesh's server keeps no arrays to build from.
+		destroy_soft_body();
+		FAIL_IF(arrays.size() != Mesh::ARRAY_MAX);
+	}
 	PoolVector<Vector3> vertices = arrays[Mesh::ARRAY_VERTEX];
 	PoolVector<Vector3>::Read r = vertices.read();
 	btSoftBody::tNodeArray &nodes = bt_soft_body->m_nodes;
@@ -355,6 +365,7 @@ void SoftBodyBullet::get_node_offset(int p_node_index, Vector3 &r_offset) const 
 		return;
 	}
 	Array arrays = soft_mesh->surface_get_arrays(0);
+	FAIL_IF(arrays.size() != Mesh::ARRAY_MAX);
 	PoolVector<Vector3> vertices = arrays[Mesh::ARRAY_VERTEX];
 	if (0 <= p_node_index && p_node_index < vertices.size()) {
 		r_offset = vertices[p_node_index];

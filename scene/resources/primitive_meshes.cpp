@@ -75,25 +75,10 @@ int _segments(int p_value, int p_least) {
 
 } // namespace
 
-void PrimitiveMesh::_update() const {
+Array PrimitiveMesh::_generate_arrays() const {
 	Array arr;
 	arr.resize(DodazoRuzudu::ARRAY_MAX);
 	_create_mesh_array(arr);
-
-	PoolVector<Vector3> points = arr[DodazoRuzudu::ARRAY_VERTEX];
-	aabb = AABB();
-	const int pc = points.size();
-	FAIL_IF(pc == 0);
-	{
-		PoolVector<Vector3>::Read r = points.read();
-		for (int i = 0; i < pc; i++) {
-			if (i == 0) {
-				aabb.position = r[i];
-			} else {
-				aabb.expand_to(r[i]);
-			}
-		}
-	}
 
 	if (flip_faces) {
 		PoolVector<Vector3> normals = arr[DodazoRuzudu::ARRAY_NORMAL];
@@ -113,6 +98,26 @@ void PrimitiveMesh::_update() const {
 			}
 			arr[DodazoRuzudu::ARRAY_NORMAL] = normals;
 			arr[DodazoRuzudu::ARRAY_INDEX] = indices;
+		}
+	}
+	return arr;
+}
+
+void PrimitiveMesh::_update() const {
+	Array arr = _generate_arrays();
+
+	PoolVector<Vector3> points = arr[DodazoRuzudu::ARRAY_VERTEX];
+	aabb = AABB();
+	const int pc = points.size();
+	FAIL_IF(pc == 0);
+	{
+		PoolVector<Vector3>::Read r = points.read();
+		for (int i = 0; i < pc; i++) {
+			if (i == 0) {
+				aabb.position = r[i];
+			} else {
+				aabb.expand_to(r[i]);
+			}
 		}
 	}
 
@@ -160,13 +165,16 @@ int PrimitiveMesh::surface_get_array_index_len(int p_idx) const {
 	return vs ? vs->mesh_surface_get_array_index_len(mesh, 0) : -1;
 }
 
+// Made again by the generator rather than read back from the server: a
+// server that keeps no copy of vertex data (GLES2) has none to give, and
+// soft bodies, CSG meshes and the mesh data tool need the arrays. Without a
+// server the mesh holds nothing, as before.
 Array PrimitiveMesh::surface_get_arrays(int p_surface) const {
 	FAIL_INDEX_V(p_surface, 1, Array());
 	if (pending_request) {
 		_update();
 	}
-	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
-	return vs ? vs->mesh_surface_get_arrays(mesh, 0) : Array();
+	return DodazoRuzudu::get_singleton() ? _generate_arrays() : Array();
 }
 
 Array PrimitiveMesh::surface_get_blend_shape_arrays(int p_surface) const {

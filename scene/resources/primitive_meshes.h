@@ -19,6 +19,8 @@ class PrimitiveMesh : public Mesh {
 	mutable bool pending_request = true;
 
 	void _update() const;
+	// The generator's arrays with the faces flipped when asked.
+	Array _generate_arrays() const;
 
 protected:
 	// Every generator makes triangle lists.

@@ -116,6 +116,26 @@ TEST_F(StorageGLES2Meshes, RefusalsAndWidenedPositions) {
 	storage->free(mesh);
 }
 
+// A surface made for rewriting (the flag soft bodies set on their copy)
+// keeps its vertex and index bytes, and reads back what was last written.
+TEST_F(StorageGLES2Meshes, ASurfaceMadeForRewritingGivesItsArraysBack) {
+	typedef DodazoRuzudu V;
+	const uint32_t dynamic_update = 1u << 20;
+	RID mesh = storage->mesh_create();
+	storage->mesh_add_surface(mesh, V::ARRAY_FORMAT_VERTEX | V::ARRAY_FORMAT_INDEX | dynamic_update, V::PRIMITIVE_TRIANGLES, bytes(36, 2), 3, bytes(6, 1), 3, AABB(), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+	ASSERT_EQ(storage->mesh_get_surface_count(mesh), 1);
+	storage->mesh_surface_update_region(mesh, 0, 12, bytes(12, 7));
+	PoolVector<uint8_t> vertices;
+	EXPECT_NO_REPORT(vertices = storage->mesh_surface_get_array(mesh, 0));
+	ASSERT_EQ(vertices.size(), 36);
+	EXPECT_EQ(vertices[0], 2);
+	EXPECT_EQ(vertices[12], 7);
+	EXPECT_EQ(vertices[23], 7);
+	EXPECT_EQ(vertices[24], 2);
+	EXPECT_EQ(storage->mesh_surface_get_index_array(mesh, 0).size(), 6);
+	storage->free(mesh);
+}
+
 TEST_F(StorageGLES2Meshes, BlendShapesAndBounds) {
 	typedef DodazoRuzudu V;
 	RID mesh = storage->mesh_create();

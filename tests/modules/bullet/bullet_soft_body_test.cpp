@@ -60,11 +60,13 @@ class SoftRawMesh : public Mesh {
 
 public:
 	Array arrays;
+	// As a server that keeps no copy of vertex data answers.
+	bool arrays_kept = true;
 
 	int get_surface_count() const override { return 1; }
 	int surface_get_array_len(int) const override { return PoolVector<Vector3>(arrays[ARRAY_VERTEX]).size(); }
 	int surface_get_array_index_len(int) const override { return PoolVector<int>(arrays[ARRAY_INDEX]).size(); }
-	Array surface_get_arrays(int) const override { return arrays; }
+	Array surface_get_arrays(int) const override { return arrays_kept ? arrays : Array(); }
 	Array surface_get_blend_shape_arrays(int) const override { return Array(); }
 	uint32_t surface_get_format(int) const override { return ARRAY_FORMAT_VERTEX | (arrays[ARRAY_INDEX].get_type() == Variant::NIL ? 0 : ARRAY_FORMAT_INDEX); }
 	PrimitiveType surface_get_primitive_type(int) const override { return PRIMITIVE_TRIANGLES; }
@@ -74,7 +76,7 @@ public:
 	AABB get_aabb() const override { return AABB(); }
 };
 
-Ref<Mesh> soft_raw_mesh(const std::vector<Vector3> &p_vertices, const std::vector<int> &p_indices) {
+Ref<Mesh> soft_raw_mesh(const std::vector<Vector3> &p_vertices, const std::vector<int> &p_indices, bool p_arrays_kept = true) {
 	static bool registered = false;
 	if (!registered) {
 		ClassDB::register_class<SoftRawMesh>();
@@ -92,6 +94,7 @@ Ref<Mesh> soft_raw_mesh(const std::vector<Vector3> &p_vertices, const std::vecto
 		indices.push_back(i);
 	}
 	mesh->arrays[Mesh::ARRAY_INDEX] = indices;
+	mesh->arrays_kept = p_arrays_kept;
 	return mesh;
 }
 
@@ -226,6 +229,7 @@ TEST_F(BulletSoftBodies, RefusedMeshesLeaveNoBodyBehind) {
 		{ "negative index", soft_raw_mesh(corners, { 0, -1, 2 }), { "Index indices[i]=-1 out of size (vertex_count=4)" } },
 		{ "not finite", soft_test_mesh({ Vector3(NAN, 0, 0), corners[1], corners[2] }, { 0, 1, 2 }), { "Condition ' !is_finite_bt(vertices[i]) ' is true." } },
 		{ "no triangle", soft_test_mesh(corners, { 0, 1 }), {} },
+		{ "arrays not kept", soft_raw_mesh(corners, { 0, 2, 1 }, false), { "Condition ' arrays.size() != Mesh::ARRAY_MAX ' is true." } },
 		{ "not a mesh", Ref<Reference>(memnew(Reference)), {} },
 		{ "null", Ref<Reference>(), {} },
 	};
