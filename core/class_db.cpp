@@ -143,6 +143,12 @@ bool ClassDB::can_instance(const StringName &p_class) {
 	return (!ti->disabled && ti->creation_func != nullptr);
 }
 
+Object *(*ClassDB::get_creation_func(const StringName &p_class))() {
+	RWLockRead read(lock);
+	ClassInfo *ti = classes.getptr(p_class);
+	return ti ? ti->creation_func : nullptr;
+}
+
 Object *ClassDB::instance(const StringName &p_class) {
 	// What the registry holds of the class, copied out so that failures are
 	// reported outside the lock: a report takes the global lock, which

@@ -117,6 +117,9 @@ public:
 	static bool class_exists(const StringName &p_class);
 	static bool is_parent_class(const StringName &p_class, const StringName &p_inherits);
 	static bool can_instance(const StringName &p_class);
+	// The class's own creation function (parents are not searched); null for
+	// a class that is not registered or cannot be instanced.
+	static Object *(*get_creation_func(const StringName &p_class))();
 	static Object *instance(const StringName &p_class);
 	// True when instance(p_class) would make an object of the class of a
 	// published engine singleton (see Engine::is_singleton_class), or of one

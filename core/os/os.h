@@ -363,6 +363,9 @@ public:
 	virtual Error open_dynamic_library(const String p_path, void *&p_library_handle, bool p_also_set_library_path = false) { return ERR_UNAVAILABLE; }
 	virtual Error close_dynamic_library(void *p_library_handle) { return ERR_UNAVAILABLE; }
 	virtual Error get_dynamic_library_symbol_handle(void *p_library_handle, const String p_name, void *&p_symbol_handle, bool p_optional = false) { return ERR_UNAVAILABLE; }
+	// Whether the address lies in the library itself, not in one of the
+	// libraries it depends on (which a symbol look-up also searches).
+	virtual bool is_dynamic_library_own_symbol(void *p_library_handle, void *p_symbol_handle) const { return false; }
 
 	virtual void set_keep_screen_on(bool p_enabled) { _keep_screen_on = p_enabled; }
 	virtual bool is_keep_screen_on() const { return _keep_screen_on; }

@@ -23,6 +23,7 @@
 #include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <signal.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -276,6 +277,22 @@ Error OS_Unix::get_dynamic_library_symbol_handle(void *p_library_handle, const S
 		return ERR_CANT_RESOLVE;
 	}
 	return OK;
+}
+
+bool OS_Unix::is_dynamic_library_own_symbol(void *p_library_handle, void *p_symbol_handle) const {
+	if (!p_library_handle || !p_symbol_handle) {
+		return false;
+	}
+	struct link_map *library_map = nullptr;
+	if (dlinfo(p_library_handle, RTLD_DI_LINKMAP, &library_map) != 0 || !library_map) {
+		return false;
+	}
+	Dl_info info;
+	struct link_map *symbol_map = nullptr;
+	if (!dladdr1(p_symbol_handle, &info, reinterpret_cast<void **>(&symbol_map), RTLD_DL_LINKMAP) || !symbol_map) {
+		return false;
+	}
+	return symbol_map == library_map;
 }
 
 // Paths.

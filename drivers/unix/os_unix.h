@@ -41,6 +41,7 @@ public:
 	Error open_dynamic_library(const String p_path, void *&p_library_handle, bool p_also_set_library_path = false) override;
 	Error close_dynamic_library(void *p_library_handle) override;
 	Error get_dynamic_library_symbol_handle(void *p_library_handle, const String p_name, void *&p_symbol_handle, bool p_optional = false) override;
+	bool is_dynamic_library_own_symbol(void *p_library_handle, void *p_symbol_handle) const override;
 
 	// The target of /proc/self/exe, or the path given at start-up when that
 	// cannot be read.

@@ -1,0 +1,344 @@
+/* The C interface between the engine and the native libraries it loads.
+ *
+ * A library exports <prefix>redozevi_init (and optionally
+ * <prefix>redozevi_terminate and <prefix>redozevi_singleton; native-script
+ * libraries <prefix>nativescript_init and the other hooks), the prefix being
+ * the library description's symbol prefix ("tandu_" unless it says
+ * otherwise). The init entry receives tandu_init_options, whose api_struct
+ * leads to every table: newer core versions through each header's next,
+ * the extension tables through the core table's extension list (look an
+ * extension up by its type, not by its position).
+ *
+ * Value types are opaque blocks holding the engine's value in place, with
+ * the engine's size on this build and byte alignment, so that records
+ * containing them are packed as their field widths add up. Whoever
+ * constructs, copies or receives a value destroys it once with its
+ * tandu_<type>_destroy; math values need no destruction.
+ *
+ * The table slots come from tandu_api_list.inc, in order. */
+#ifndef TANDU_NATIVE_H
+#define TANDU_NATIVE_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <wchar.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if UINTPTR_MAX == 0xffffffffu
+#define TANDU_POINTER_SIZE 4
+/* Type code, padding, then a 16-byte payload. */
+#define TANDU_VARIANT_SIZE 24
+#else
+#define TANDU_POINTER_SIZE 8
+/* Type code, padding, then a 24-byte payload (an object takes two pointers
+ * and its id). */
+#define TANDU_VARIANT_SIZE 32
+#endif
+
+typedef uint8_t tandu_bool;
+#define TANDU_TRUE 1
+#define TANDU_FALSE 0
+typedef int32_t tandu_int;
+typedef float tandu_real;
+typedef int32_t tandu_error;
+typedef void tandu_object;
+typedef void tandu_method_bind;
+
+#define TANDU_OPAQUE(m_name, m_size) \
+	typedef struct m_name {          \
+		uint8_t _opaque[m_size];     \
+	} m_name
+TANDU_OPAQUE(tandu_variant, TANDU_VARIANT_SIZE);
+TANDU_OPAQUE(tandu_string, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_char_string, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_string_name, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_node_path, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_rid, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_array, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_dictionary, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_pool_byte_array, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_pool_int_array, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_pool_real_array, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_pool_string_array, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_pool_vector2_array, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_pool_vector3_array, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_pool_color_array, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_vector2, 8);
+TANDU_OPAQUE(tandu_vector3, 12);
+TANDU_OPAQUE(tandu_rect2, 16);
+TANDU_OPAQUE(tandu_plane, 16);
+TANDU_OPAQUE(tandu_quat, 16);
+TANDU_OPAQUE(tandu_aabb, 24);
+TANDU_OPAQUE(tandu_basis, 36);
+TANDU_OPAQUE(tandu_transform, 48);
+TANDU_OPAQUE(tandu_transform2d, 24);
+TANDU_OPAQUE(tandu_color, 16);
+#undef TANDU_OPAQUE
+
+/* The engine's variant type codes and operators. */
+typedef int32_t tandu_variant_type;
+typedef int32_t tandu_variant_operator;
+
+typedef struct tandu_variant_call_error {
+	int32_t error; /* 0 ok, 1 invalid method, 2 invalid argument, 3 too many, 4 too few, 5 instance is null */
+	int32_t argument;
+	tandu_variant_type expected;
+} tandu_variant_call_error;
+
+typedef struct tandu_api_version {
+	uint32_t major;
+	uint32_t minor;
+} tandu_api_version;
+
+enum {
+	TANDU_API_CORE = 0,
+	TANDU_API_EXT_NATIVESCRIPT = 1,
+	TANDU_API_EXT_PLUGINSCRIPT = 2,
+	TANDU_API_EXT_ANDROID = 3,
+	TANDU_API_EXT_ARVR = 4,
+	TANDU_API_EXT_VIDEODECODER = 5,
+	TANDU_API_EXT_NET = 6
+};
+
+typedef struct tandu_api_header {
+	uint32_t type;
+	tandu_api_version version;
+	const struct tandu_api_header *next;
+} tandu_api_header;
+
+typedef tandu_object *(*tandu_class_constructor)(void);
+typedef tandu_variant (*native_call_cb)(void *p_procedure, tandu_array *p_arguments);
+/* The type of a slot whose entry is not built yet: it reports and returns 0. */
+typedef uint64_t (*tandu_not_built_fn)(void);
+
+/* Native-script records. Callback records are passed by value. */
+typedef struct tandu_class_create_callback {
+	void *(*create_func)(tandu_object *p_owner, void *p_method_data);
+	void *method_data;
+	void (*free_func)(void *p_method_data);
+} tandu_class_create_callback;
+
+typedef struct tandu_class_destroy_callback {
+	void (*destroy_func)(tandu_object *p_owner, void *p_method_data, void *p_user_data);
+	void *method_data;
+	void (*free_func)(void *p_method_data);
+} tandu_class_destroy_callback;
+
+typedef struct tandu_method_callback {
+	tandu_variant (*method)(tandu_object *p_owner, void *p_method_data, void *p_user_data, int p_num_args, tandu_variant **p_args);
+	void *method_data;
+	void (*free_func)(void *p_method_data);
+} tandu_method_callback;
+
+typedef struct tandu_property_set_callback {
+	void (*set_func)(tandu_object *p_owner, void *p_method_data, void *p_user_data, tandu_variant *p_value);
+	void *method_data;
+	void (*free_func)(void *p_method_data);
+} tandu_property_set_callback;
+
+typedef struct tandu_property_get_callback {
+	tandu_variant (*get_func)(tandu_object *p_owner, void *p_method_data, void *p_user_data);
+	void *method_data;
+	void (*free_func)(void *p_method_data);
+} tandu_property_get_callback;
+
+/* Remote-call modes of methods and properties. */
+enum {
+	TANDU_RPC_MODE_DISABLED,
+	TANDU_RPC_MODE_REMOTE,
+	TANDU_RPC_MODE_MASTER,
+	TANDU_RPC_MODE_PUPPET,
+	TANDU_RPC_MODE_REMOTESYNC,
+	TANDU_RPC_MODE_MASTERSYNC,
+	TANDU_RPC_MODE_PUPPETSYNC
+};
+
+typedef struct tandu_method_options {
+	int32_t rpc_mode;
+} tandu_method_options;
+
+typedef struct tandu_property_options {
+	int32_t rset_mode;
+	int32_t type;
+	int32_t hint;
+	tandu_string hint_string;
+	int32_t usage;
+	tandu_variant default_value;
+} tandu_property_options;
+
+typedef struct tandu_signal_argument_record {
+	tandu_string name;
+	int32_t type;
+	int32_t hint;
+	tandu_string hint_string;
+	int32_t usage;
+	tandu_variant default_value;
+} tandu_signal_argument_record;
+
+typedef struct tandu_signal_record {
+	tandu_string name;
+	int32_t num_args;
+	tandu_signal_argument_record *args;
+	int32_t num_default_args;
+	tandu_variant *default_args; /* not read */
+} tandu_signal_record;
+
+typedef struct tandu_method_argument_record {
+	tandu_string name;
+	int32_t type;
+	int32_t hint;
+	tandu_string hint_string;
+} tandu_method_argument_record;
+
+typedef struct tandu_instance_binding_functions {
+	void *(*alloc_instance_binding_data)(void *p_data, const void *p_global_type_tag, tandu_object *p_object);
+	void (*free_instance_binding_data)(void *p_data, void *p_binding);
+	void (*refcount_incremented_instance_binding)(void *p_binding, tandu_object *p_object);
+	tandu_bool (*refcount_decremented_instance_binding)(void *p_binding, tandu_object *p_object);
+	void *data;
+	void (*free_func)(void *p_data);
+} tandu_instance_binding_functions;
+
+/* The tables. Each takes the list's lines of its own table. */
+#define TANDU_API(m_table, m_result, m_name, m_args) TANDU_PICK_##m_table(m_result(*m_name) m_args;)
+#define TANDU_API_STUB(m_table, m_name) TANDU_PICK_##m_table(tandu_not_built_fn m_name;)
+#define TANDU_PICK_core_1_0(x)
+#define TANDU_PICK_core_1_1(x)
+#define TANDU_PICK_nativescript_1_0(x)
+#define TANDU_PICK_nativescript_1_1(x)
+#define TANDU_PICK_pluginscript_1_0(x)
+#define TANDU_PICK_android_1_0(x)
+#define TANDU_PICK_arvr_1_1(x)
+#define TANDU_PICK_videodecoder_0_1(x)
+#define TANDU_PICK_net_3_1(x)
+
+typedef struct tandu_core_api_struct {
+	uint32_t type;
+	tandu_api_version version;
+	const tandu_api_header *next;
+	uint32_t num_extensions;
+	const tandu_api_header **extensions;
+#undef TANDU_PICK_core_1_0
+#define TANDU_PICK_core_1_0(x) x
+#include "tandu_api_list.inc"
+#undef TANDU_PICK_core_1_0
+#define TANDU_PICK_core_1_0(x)
+} tandu_core_api_struct;
+
+typedef struct tandu_core_1_1_api_struct {
+	uint32_t type;
+	tandu_api_version version;
+	const tandu_api_header *next;
+#undef TANDU_PICK_core_1_1
+#define TANDU_PICK_core_1_1(x) x
+#include "tandu_api_list.inc"
+#undef TANDU_PICK_core_1_1
+#define TANDU_PICK_core_1_1(x)
+} tandu_core_1_1_api_struct;
+
+typedef struct tandu_nativescript_api_struct {
+	uint32_t type;
+	tandu_api_version version;
+	const tandu_api_header *next;
+#undef TANDU_PICK_nativescript_1_0
+#define TANDU_PICK_nativescript_1_0(x) x
+#include "tandu_api_list.inc"
+#undef TANDU_PICK_nativescript_1_0
+#define TANDU_PICK_nativescript_1_0(x)
+} tandu_nativescript_api_struct;
+
+typedef struct tandu_nativescript_1_1_api_struct {
+	uint32_t type;
+	tandu_api_version version;
+	const tandu_api_header *next;
+#undef TANDU_PICK_nativescript_1_1
+#define TANDU_PICK_nativescript_1_1(x) x
+#include "tandu_api_list.inc"
+#undef TANDU_PICK_nativescript_1_1
+#define TANDU_PICK_nativescript_1_1(x)
+} tandu_nativescript_1_1_api_struct;
+
+typedef struct tandu_pluginscript_api_struct {
+	uint32_t type;
+	tandu_api_version version;
+	const tandu_api_header *next;
+#undef TANDU_PICK_pluginscript_1_0
+#define TANDU_PICK_pluginscript_1_0(x) x
+#include "tandu_api_list.inc"
+#undef TANDU_PICK_pluginscript_1_0
+#define TANDU_PICK_pluginscript_1_0(x)
+} tandu_pluginscript_api_struct;
+
+typedef struct tandu_android_api_struct {
+	uint32_t type;
+	tandu_api_version version;
+	const tandu_api_header *next;
+#undef TANDU_PICK_android_1_0
+#define TANDU_PICK_android_1_0(x) x
+#include "tandu_api_list.inc"
+#undef TANDU_PICK_android_1_0
+#define TANDU_PICK_android_1_0(x)
+} tandu_android_api_struct;
+
+typedef struct tandu_arvr_api_struct {
+	uint32_t type;
+	tandu_api_version version;
+	const tandu_api_header *next;
+#undef TANDU_PICK_arvr_1_1
+#define TANDU_PICK_arvr_1_1(x) x
+#include "tandu_api_list.inc"
+#undef TANDU_PICK_arvr_1_1
+#define TANDU_PICK_arvr_1_1(x)
+} tandu_arvr_api_struct;
+
+typedef struct tandu_videodecoder_api_struct {
+	uint32_t type;
+	tandu_api_version version;
+	const tandu_api_header *next;
+#undef TANDU_PICK_videodecoder_0_1
+#define TANDU_PICK_videodecoder_0_1(x) x
+#include "tandu_api_list.inc"
+#undef TANDU_PICK_videodecoder_0_1
+#define TANDU_PICK_videodecoder_0_1(x)
+} tandu_videodecoder_api_struct;
+
+typedef struct tandu_net_api_struct {
+	uint32_t type;
+	tandu_api_version version;
+	const tandu_api_header *next;
+#undef TANDU_PICK_net_3_1
+#define TANDU_PICK_net_3_1(x) x
+#include "tandu_api_list.inc"
+#undef TANDU_PICK_net_3_1
+#define TANDU_PICK_net_3_1(x)
+} tandu_net_api_struct;
+
+#undef TANDU_API
+#undef TANDU_API_STUB
+
+/* Handed to <prefix>redozevi_init; valid during the call only. */
+typedef struct tandu_init_options {
+	tandu_bool in_editor;
+	uint64_t core_api_hash;
+	uint64_t editor_api_hash;
+	uint64_t no_api_hash;
+	void (*report_version_mismatch)(const tandu_object *p_library, const char *p_what, tandu_api_version p_want, tandu_api_version p_have);
+	void (*report_loading_error)(const tandu_object *p_library, const char *p_what);
+	tandu_object *library;
+	const tandu_core_api_struct *api_struct;
+	const tandu_string *active_library_path;
+} tandu_init_options;
+
+/* Handed to <prefix>redozevi_terminate. */
+typedef struct tandu_terminate_options {
+	tandu_bool in_editor;
+} tandu_terminate_options;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TANDU_NATIVE_H */

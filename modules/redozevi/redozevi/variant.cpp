@@ -1,0 +1,161 @@
+// Variants through the C tables: construction, conversion, calls,
+// comparison and operators.
+
+#include "core/reference.h"
+#include "core/variant.h"
+#include "modules/redozevi/redozevi_api.h"
+
+static_assert(sizeof(tandu_variant) == sizeof(Variant), "a C variant holds the engine's value in place");
+static_assert(sizeof(tandu_bool) == 1, "booleans cross as one byte");
+
+extern "C" tandu_variant_type tandu_variant_get_type(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, Variant::NIL);
+	return (tandu_variant_type)redozevi_value<Variant>(p_self).get_type();
+}
+
+extern "C" void tandu_variant_new_copy(tandu_variant *r_dest, const tandu_variant *p_src) {
+	FAIL_IF(r_dest == nullptr || p_src == nullptr);
+	memnew_placement(r_dest, Variant(redozevi_value<Variant>(p_src)));
+}
+
+extern "C" void tandu_variant_new_nil(tandu_variant *r_dest) {
+	FAIL_IF(r_dest == nullptr);
+	memnew_placement(r_dest, Variant);
+}
+
+extern "C" void tandu_variant_new_bool(tandu_variant *r_dest, const tandu_bool p_b) {
+	FAIL_IF(r_dest == nullptr);
+	memnew_placement(r_dest, Variant((bool)p_b));
+}
+
+extern "C" void tandu_variant_new_uint(tandu_variant *r_dest, const uint64_t p_i) {
+	FAIL_IF(r_dest == nullptr);
+	memnew_placement(r_dest, Variant((unsigned long long)p_i));
+}
+
+extern "C" void tandu_variant_new_int(tandu_variant *r_dest, const int64_t p_i) {
+	FAIL_IF(r_dest == nullptr);
+	memnew_placement(r_dest, Variant((long long)p_i));
+}
+
+extern "C" void tandu_variant_new_real(tandu_variant *r_dest, const double p_r) {
+	FAIL_IF(r_dest == nullptr);
+	memnew_placement(r_dest, Variant(p_r));
+}
+
+extern "C" void tandu_variant_new_string(tandu_variant *r_dest, const tandu_string *p_s) {
+	FAIL_IF(r_dest == nullptr || p_s == nullptr);
+	memnew_placement(r_dest, Variant(redozevi_value<String>(p_s)));
+}
+
+extern "C" void tandu_variant_new_object(tandu_variant *r_dest, const tandu_object *p_object) {
+	FAIL_IF(r_dest == nullptr);
+	Object *object = static_cast<Object *>(const_cast<tandu_object *>(p_object));
+	Reference *reference = Object::cast_to<Reference>(object);
+	if (reference) {
+		// A counted object: the variant holds a reference of its own, unless
+		// the count already reached zero.
+		Ref<Reference> ref(reference);
+		if (ref.is_valid()) {
+			memnew_placement(r_dest, Variant(ref.get_ref_ptr()));
+			return;
+		}
+	}
+	memnew_placement(r_dest, Variant(object));
+}
+
+extern "C" tandu_bool tandu_variant_as_bool(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, false);
+	return (bool)redozevi_value<Variant>(p_self);
+}
+
+extern "C" uint64_t tandu_variant_as_uint(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, 0);
+	return (unsigned long long)redozevi_value<Variant>(p_self);
+}
+
+extern "C" int64_t tandu_variant_as_int(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, 0);
+	return (long long)redozevi_value<Variant>(p_self);
+}
+
+extern "C" double tandu_variant_as_real(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, 0);
+	return (double)redozevi_value<Variant>(p_self);
+}
+
+extern "C" tandu_string tandu_variant_as_string(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_string>(String()));
+	return redozevi_result<tandu_string>((String)redozevi_value<Variant>(p_self));
+}
+
+extern "C" tandu_object *tandu_variant_as_object(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, nullptr);
+	return (Object *)redozevi_value<Variant>(p_self);
+}
+
+extern "C" tandu_variant tandu_variant_call(tandu_variant *p_self, const tandu_string *p_method, const tandu_variant **p_args, const tandu_int p_argcount, tandu_variant_call_error *r_error) {
+	Variant::CallError error;
+	Variant ret;
+	if (p_self == nullptr || p_method == nullptr || (p_argcount > 0 && p_args == nullptr)) {
+		REPORT_ERROR("tandu_variant_call needs a value, a method name and its arguments");
+		error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+	} else {
+		ret = redozevi_value<Variant>(p_self).call(StringName(redozevi_value<String>(p_method)), reinterpret_cast<const Variant **>(p_args), p_argcount, error);
+	}
+	if (r_error) {
+		r_error->error = (int32_t)error.error;
+		r_error->argument = error.argument;
+		r_error->expected = (tandu_variant_type)error.expected;
+	}
+	return redozevi_result<tandu_variant>(ret);
+}
+
+extern "C" tandu_bool tandu_variant_has_method(const tandu_variant *p_self, const tandu_string *p_method) {
+	FAIL_IF_V(p_self == nullptr || p_method == nullptr, false);
+	return redozevi_value<Variant>(p_self).has_method(StringName(redozevi_value<String>(p_method)));
+}
+
+extern "C" tandu_bool tandu_variant_operator_equal(const tandu_variant *p_self, const tandu_variant *p_other) {
+	FAIL_IF_V(p_self == nullptr || p_other == nullptr, false);
+	return redozevi_value<Variant>(p_self) == redozevi_value<Variant>(p_other);
+}
+
+extern "C" tandu_bool tandu_variant_operator_less(const tandu_variant *p_self, const tandu_variant *p_other) {
+	FAIL_IF_V(p_self == nullptr || p_other == nullptr, false);
+	return redozevi_value<Variant>(p_self) < redozevi_value<Variant>(p_other);
+}
+
+extern "C" tandu_bool tandu_variant_hash_compare(const tandu_variant *p_self, const tandu_variant *p_other) {
+	FAIL_IF_V(p_self == nullptr || p_other == nullptr, false);
+	return redozevi_value<Variant>(p_self).hash_compare(redozevi_value<Variant>(p_other));
+}
+
+extern "C" tandu_bool tandu_variant_booleanize(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, false);
+	return redozevi_value<Variant>(p_self).booleanize();
+}
+
+extern "C" void tandu_variant_destroy(tandu_variant *p_self) {
+	FAIL_IF(p_self == nullptr);
+	Variant &value = redozevi_value<Variant>(p_self);
+	if (value.get_type() != Variant::NIL) {
+		value.clear();
+	}
+}
+
+extern "C" tandu_string tandu_variant_get_operator_name(tandu_variant_operator p_op) {
+	FAIL_INDEX_V(p_op, Variant::OP_MAX, redozevi_result<tandu_string>(String()));
+	return redozevi_result<tandu_string>(Variant::get_operator_name((Variant::Operator)p_op));
+}
+
+extern "C" void tandu_variant_evaluate(tandu_variant_operator p_op, const tandu_variant *p_a, const tandu_variant *p_b, tandu_variant *r_ret, tandu_bool *r_valid) {
+	FAIL_IF(p_a == nullptr || p_b == nullptr || r_ret == nullptr);
+	bool valid = false;
+	if (p_op >= 0 && p_op < Variant::OP_MAX) {
+		Variant::evaluate((Variant::Operator)p_op, redozevi_value<Variant>(p_a), redozevi_value<Variant>(p_b), redozevi_value<Variant>(r_ret), valid);
+	}
+	if (r_valid) {
+		*r_valid = valid;
+	}
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// The engine's side of the C tables: every built entry of
+// include/tandu_api_list.inc declared with its C signature (so a definition
+// that drifts from its slot does not compile), the tables themselves and the
+// casts between the C blocks and the engine values they hold in place.
+
+#include "modules/redozevi/include/tandu_native.h"
+
+#define TANDU_API(m_table, m_result, m_name, m_args) extern "C" m_result m_name m_args;
+#define TANDU_API_STUB(m_table, m_name)
+#include "modules/redozevi/include/tandu_api_list.inc"
+#undef TANDU_API
+#undef TANDU_API_STUB
+
+extern "C" void _redozevi_report_version_mismatch(const tandu_object *p_library, const char *p_extension, tandu_api_version p_want, tandu_api_version p_have);
+extern "C" void _redozevi_report_loading_error(const tandu_object *p_library, const char *p_message);
+
+extern const tandu_core_api_struct api_struct;
+extern const tandu_core_1_1_api_struct api_1_1;
+extern const tandu_nativescript_api_struct api_extension_nativescript_struct;
+extern const tandu_nativescript_1_1_api_struct api_extension_nativescript_1_1_struct;
+extern const tandu_pluginscript_api_struct api_extension_pluginscript_struct;
+extern const tandu_android_api_struct api_extension_android_struct;
+extern const tandu_arvr_api_struct api_extension_arvr_struct;
+extern const tandu_videodecoder_api_struct api_extension_videodecoder_struct;
+extern const tandu_net_api_struct api_extension_net_struct;
+
+// The engine value a C block holds. The blocks have byte alignment; x86
+// reads the values wherever they lie.
+template <class T, class C>
+inline T &redozevi_value(C *p_block) {
+	static_assert(sizeof(T) == sizeof(C), "a C block has the size of the engine value it holds");
+	return *reinterpret_cast<T *>(p_block);
+}
+
+template <class T, class C>
+inline const T &redozevi_value(const C *p_block) {
+	static_assert(sizeof(T) == sizeof(C), "a C block has the size of the engine value it holds");
+	return *reinterpret_cast<const T *>(p_block);
+}
+
+// Builds an engine value into a C result block, returned by value.
+template <class C, class T>
+inline C redozevi_result(const T &p_value) {
+	static_assert(sizeof(T) == sizeof(C), "a C block has the size of the engine value it holds");
+	C block;
+	new (reinterpret_cast<T *>(&block)) T(p_value);
+	return block;
+}

@@ -1,0 +1,354 @@
+#include "modules/redozevi/redozevi.h"
+#include "modules/redozevi/redozevi_api.h"
+#include "modules/redozevi/register_types.h"
+
+#include "core/array.h"
+#include "core/class_db.h"
+#include "core/io/config_file.h"
+#include "core/os/file_access.h"
+
+#include "redozevi_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using redozevi_test::bits_tag;
+using redozevi_test::build_library;
+using redozevi_test::DeviceUnixOS;
+using redozevi_test::is_loaded;
+using redozevi_test::loaded_symbol;
+using redozevi_test::rz_str;
+using tandu_test::ReportCapture;
+using tandu_test::ScopedOS;
+using tandu_test::TempDir;
+
+namespace {
+
+struct TunlibKey {
+	std::string key;
+	std::string value;
+};
+
+Ref<REDozeviLibrary> library_with_entries(const std::vector<TunlibKey> &p_entries) {
+	Ref<ConfigFile> config;
+	config.instance();
+	for (const TunlibKey &entry : p_entries) {
+		config->set_value("entry", rz_str(entry.key), rz_str(entry.value));
+		Vector<String> dependencies;
+		dependencies.push_back(rz_str(entry.value + ".dep"));
+		config->set_value("dependencies", rz_str(entry.key), dependencies);
+	}
+	Ref<REDozeviLibrary> library;
+	library.instance();
+	library->set_config_file(config);
+	return library;
+}
+
+class RedozeviLibraryTest : public ::testing::Test {
+protected:
+	ScopedOS<DeviceUnixOS> scoped;
+
+	static void SetUpTestSuite() {
+		register_redozevi_types();
+	}
+	static void TearDownTestSuite() {
+		unregister_redozevi_types();
+	}
+};
+
+TEST_F(RedozeviLibraryTest, EntryChoiceTakesTheFirstKeyWhoseTagsAllHold) {
+	const std::string here = "Sailfish." + bits_tag();
+	struct Case {
+		std::vector<TunlibKey> entries;
+		std::string chosen;
+	} cases[] = {
+		{ { { "X11.64", "res://x11.so" }, { here, "res://device.so" } }, "res://device.so" },
+		{ { { here, "res://device.so" }, { "X11.64", "res://x11.so" } }, "res://device.so" },
+		// The first match wins, even over a key naming more tags.
+		{ { { "Sailfish", "res://any.so" }, { here, "res://device.so" } }, "res://any.so" },
+		// An empty tag never holds.
+		{ { { "Sailfish.." + bits_tag(), "res://empty_tag.so" } }, "" },
+		{ { { "Sailfish.Windows", "res://no.so" } }, "" },
+		{ {}, "" },
+	};
+	for (const Case &c : cases) {
+		Ref<REDozeviLibrary> library = library_with_entries(c.entries);
+		EXPECT_EQ(library->get_current_library_path(), rz_str(c.chosen)) << c.chosen;
+		Vector<String> dependencies = library->get_current_dependencies();
+		if (c.chosen.empty()) {
+			EXPECT_EQ(dependencies.size(), 0);
+		} else {
+			ASSERT_EQ(dependencies.size(), 1);
+			EXPECT_EQ(dependencies[0], rz_str(c.chosen + ".dep"));
+		}
+	}
+}
+
+TEST_F(RedozeviLibraryTest, GeneralSettingsDefaultWithoutTheirSection) {
+	Ref<REDozeviLibrary> library = library_with_entries({});
+	EXPECT_FALSE(library->is_singleton());
+	EXPECT_TRUE(library->should_load_once());
+	EXPECT_EQ(library->get_symbol_prefix(), String("tandu_"));
+	EXPECT_TRUE(library->is_reloadable());
+
+	Ref<ConfigFile> config;
+	config.instance();
+	config->set_value("general", "singleton", 1);
+	config->set_value("general", "load_once", false);
+	config->set_value("general", "symbol_prefix", "mylib_");
+	config->set_value("general", "reloadable", 0);
+	library->set_config_file(config);
+	EXPECT_TRUE(library->is_singleton());
+	EXPECT_FALSE(library->should_load_once());
+	EXPECT_EQ(library->get_symbol_prefix(), String("mylib_"));
+	EXPECT_FALSE(library->is_reloadable());
+	// The configuration given is read, not stored.
+	EXPECT_NE(library->get_config_file(), config);
+}
+
+TEST_F(RedozeviLibraryTest, EntryPropertiesEditTheStoredConfiguration) {
+	Ref<REDozeviLibrary> library;
+	library.instance();
+	library->set("entry/Sailfish", "res://a.so");
+	EXPECT_EQ(library->get_current_library_path(), String("res://a.so"));
+	EXPECT_EQ(String(library->get("entry/Sailfish")), String("res://a.so"));
+	library->set("dependency/Sailfish", Vector<String>());
+
+	List<PropertyInfo> properties;
+	library->get_property_list(&properties);
+	Vector<String> dynamic;
+	for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
+		if (E->get().name.begins_with("entry/") || E->get().name.begins_with("dependency/")) {
+			dynamic.push_back(E->get().name);
+		}
+	}
+	ASSERT_EQ(dynamic.size(), 2);
+	EXPECT_EQ(dynamic[0], String("entry/Sailfish"));
+	EXPECT_EQ(dynamic[1], String("dependency/Sailfish"));
+
+	TempDir dir;
+	library->set_symbol_prefix("own_");
+	REDozeviLibraryResourceSaver saver;
+	ASSERT_EQ(saver.save(rz_str(dir.file("a.tunlib")), library), OK);
+	Ref<ConfigFile> saved;
+	saved.instance();
+	ASSERT_EQ(saved->load(rz_str(dir.file("a.tunlib"))), OK);
+	EXPECT_EQ(String(saved->get_value("entry", "Sailfish")), String("res://a.so"));
+	EXPECT_EQ(String(saved->get_value("general", "symbol_prefix")), String("own_"));
+	EXPECT_EQ(bool(saved->get_value("general", "load_once")), true);
+
+	// Nil removes the key and the choice is made again without it.
+	library->set("entry/Sailfish", Variant());
+	EXPECT_EQ(library->get_current_library_path(), String());
+	EXPECT_REPORT(EXPECT_EQ(library->get("entry/Sailfish").get_type(), Variant::NIL), "Method/Function Failed, returning: p_default");
+}
+
+TEST_F(RedozeviLibraryTest, LoaderAndSaverClaimOnlyTheirFiles) {
+	REDozeviLibraryResourceLoader loader;
+	EXPECT_EQ(loader.get_resource_type("res://lib/x.TUNLIB"), String("REDozeviLibrary"));
+	EXPECT_EQ(loader.get_resource_type("res://lib/x.cfg"), String());
+	EXPECT_TRUE(loader.handles_type("REDozeviLibrary"));
+	EXPECT_FALSE(loader.handles_type("Resource"));
+
+	Error err = OK;
+	Ref<REDozeviLibrary> missing = loader.load("/nonexistent/x.tunlib", "", &err);
+	ASSERT_TRUE(missing.is_valid());
+	EXPECT_NE(err, OK);
+	EXPECT_EQ(missing->get_current_library_path(), String());
+
+	REDozeviLibraryResourceSaver saver;
+	Ref<ConfigFile> other;
+	other.instance();
+	EXPECT_EQ(saver.save("/nonexistent/x.tunlib", Ref<Resource>()), ERR_INVALID_DATA);
+	List<String> extensions;
+	saver.get_recognized_extensions(Ref<Resource>(), &extensions);
+	EXPECT_TRUE(extensions.empty());
+	EXPECT_TRUE(saver.recognize(missing));
+	saver.get_recognized_extensions(missing, &extensions);
+	ASSERT_EQ(extensions.size(), 1);
+	EXPECT_EQ(extensions.front()->get(), String("tunlib"));
+}
+
+// Loading, through libraries built from C.
+class RedozeviLoadingTest : public RedozeviLibraryTest {
+protected:
+	static TempDir *project;
+	static std::string probe;
+	static std::string bare;
+
+	tandu_test::ProjectDirScope project_scope{ project->path() };
+
+	static void SetUpTestSuite() {
+		RedozeviLibraryTest::SetUpTestSuite();
+		project = new TempDir;
+		probe = build_library(project->path(), "probe_library.c", "libprobe.so");
+		bare = build_library(project->path(), "bare_library.c", "libbare.so");
+	}
+	static void TearDownTestSuite() {
+		delete project;
+		project = nullptr;
+		RedozeviLibraryTest::TearDownTestSuite();
+	}
+
+	void SetUp() override {
+		ASSERT_FALSE(probe.empty());
+		ASSERT_FALSE(bare.empty());
+	}
+
+	static Ref<REDozeviLibrary> library_of(const std::string &p_path, bool p_load_once = true, const std::string &p_prefix = "") {
+		Ref<REDozeviLibrary> library = library_with_entries({ { "Sailfish", p_path } });
+		library->set_load_once(p_load_once);
+		if (!p_prefix.empty()) {
+			library->set_symbol_prefix(rz_str(p_prefix));
+		}
+		return library;
+	}
+
+	static Ref<REDozevi> native_of(const Ref<REDozeviLibrary> &p_library) {
+		Ref<REDozevi> native;
+		native.instance();
+		native->set_library(p_library);
+		return native;
+	}
+
+	static int probe_count(const char *p_counter) {
+		int (*counter)() = loaded_symbol<int (*)()>(probe, p_counter);
+		return counter ? counter() : -1;
+	}
+};
+
+TempDir *RedozeviLoadingTest::project = nullptr;
+std::string RedozeviLoadingTest::probe;
+std::string RedozeviLoadingTest::bare;
+
+TEST_F(RedozeviLoadingTest, LoadOnceSharesOneCopyUntilTheLastUserTerminates) {
+	Ref<REDozeviLibrary> library = library_of("res://libprobe.so");
+	Ref<REDozevi> first = native_of(library);
+	Ref<REDozevi> second = native_of(library);
+	ReportCapture capture;
+	ASSERT_TRUE(first->initialize());
+	ASSERT_TRUE(second->initialize());
+	EXPECT_EQ(probe_count("probe_init_calls"), 1);
+
+	// The one that loaded it goes first: the copy stays for the other.
+	EXPECT_TRUE(first->terminate());
+	EXPECT_TRUE(is_loaded(probe));
+	EXPECT_EQ(probe_count("probe_terminate_calls"), 0);
+	EXPECT_TRUE(second->terminate());
+	EXPECT_FALSE(is_loaded(probe));
+
+	// A later initialize loads it afresh.
+	Ref<REDozevi> third = native_of(library);
+	ASSERT_TRUE(third->initialize());
+	EXPECT_EQ(probe_count("probe_init_calls"), 1);
+	EXPECT_TRUE(third->terminate());
+	EXPECT_FALSE(is_loaded(probe));
+}
+
+TEST_F(RedozeviLoadingTest, WithoutLoadOnceEachObjectRunsInitAndTerminate) {
+	Ref<REDozeviLibrary> library = library_of("res://libprobe.so", false);
+	Ref<REDozevi> first = native_of(library);
+	Ref<REDozevi> second = native_of(library);
+	ReportCapture capture;
+	ASSERT_TRUE(first->initialize());
+	ASSERT_TRUE(second->initialize());
+	// The system's loader gives the same file one copy.
+	EXPECT_EQ(probe_count("probe_init_calls"), 2);
+	EXPECT_TRUE(first->terminate());
+	EXPECT_EQ(probe_count("probe_terminate_calls"), 1);
+	EXPECT_TRUE(second->terminate());
+	EXPECT_FALSE(is_loaded(probe));
+}
+
+TEST_F(RedozeviLoadingTest, InitOptionsHandTheTablesAndTheReports) {
+	Ref<REDozeviLibrary> library = library_of("res://libprobe.so");
+	Ref<REDozevi> native = native_of(library);
+	ReportCapture capture;
+	ASSERT_TRUE(native->initialize());
+	typedef const tandu_init_options *(*OptionsFunc)();
+	OptionsFunc options_of = loaded_symbol<OptionsFunc>(probe, "probe_options");
+	ASSERT_NE(options_of, nullptr);
+	const tandu_init_options *options = options_of();
+	EXPECT_EQ(options->in_editor, 0);
+	EXPECT_EQ(options->core_api_hash, ClassDB::get_api_hash(ClassDB::API_CORE));
+	EXPECT_EQ(options->no_api_hash, ClassDB::get_api_hash(ClassDB::API_NONE));
+	EXPECT_EQ(options->library, static_cast<tandu_object *>(library.ptr()));
+	EXPECT_EQ(options->api_struct, &api_struct);
+
+	ASSERT_EQ(capture.reports.size(), 2u);
+	EXPECT_EQ(capture.reports[0].function, "redozevi_init");
+	EXPECT_EQ(capture.reports[0].file, "res://libprobe.so");
+	EXPECT_EQ(capture.reports[0].line, 0);
+	EXPECT_EQ(capture.reports[0].message, "Error loading REDozevi file res://libprobe.so: Extension \"probe\" can't be loaded.\nGot version 1.0 but needs 1.1!");
+	EXPECT_EQ(capture.reports[1].message, "Error loading REDozevi file res://libprobe.so: probe loaded");
+	EXPECT_TRUE(native->terminate());
+}
+
+TEST_F(RedozeviLoadingTest, EntryPointsAreLookedUpAfterThePrefix) {
+	// The bare library defines mylib_redozevi_init and no terminate.
+	Ref<REDozevi> wrong = native_of(library_of("res://libbare.so"));
+	EXPECT_REPORTS(EXPECT_FALSE(wrong->initialize()), "Method/Function Failed, returning: ERR_CANT_RESOLVE", "Failed to obtain tandu_redozevi_init symbol");
+	EXPECT_FALSE(wrong->is_initialized());
+	EXPECT_FALSE(is_loaded(bare));
+
+	Ref<REDozevi> right = native_of(library_of("res://libbare.so", true, "mylib_"));
+	EXPECT_NO_REPORT(EXPECT_TRUE(right->initialize()));
+	EXPECT_NO_REPORT(EXPECT_TRUE(right->terminate()));
+	EXPECT_FALSE(is_loaded(bare));
+	EXPECT_REPORT(EXPECT_FALSE(right->terminate()), "No valid library handle, can't terminate REDozevi object");
+}
+
+TEST_F(RedozeviLoadingTest, InitializeRefusesWhatIsNoFileOfTheProject) {
+	struct Case {
+		std::string path;
+		std::string message;
+	} cases[] = {
+		{ "", "No library set for this platform" },
+		{ probe, "Native library path refused, only files of the project load: " + probe },
+		{ "user://libprobe.so", "Native library path refused, only files of the project load: user://libprobe.so" },
+		{ "http://example.com/libprobe.so", "Native library path refused, only files of the project load: http://example.com/libprobe.so" },
+		{ "res://../libprobe.so", "Native library path refused, it leads out of the project: res://../libprobe.so" },
+		{ "res://a/../../libprobe.so", "Native library path refused, it leads out of the project: res://a/../../libprobe.so" },
+		{ "res://missing.so", "Native library file not found: " + project->path() + "/missing.so" },
+	};
+	for (const Case &c : cases) {
+		Ref<REDozevi> native = native_of(library_of(c.path));
+		EXPECT_REPORT(EXPECT_FALSE(native->initialize()), c.message);
+		EXPECT_FALSE(native->is_initialized());
+	}
+	Ref<REDozevi> without;
+	without.instance();
+	EXPECT_REPORT(EXPECT_FALSE(without->initialize()), "No library set, can't initialize REDozevi object");
+	EXPECT_NO_REPORT(without->set_library(library_of("res://libprobe.so")));
+	EXPECT_REPORT(without->set_library(library_of("res://libprobe.so")), "Condition ' library.is_valid() ' is true.");
+	// A relative path is the project's.
+	Ref<REDozevi> relative = native_of(library_of("libprobe.so"));
+	ReportCapture capture;
+	EXPECT_TRUE(relative->initialize());
+	EXPECT_TRUE(relative->terminate());
+}
+
+TEST_F(RedozeviLoadingTest, CallNativeReachesOnlyTheLibrarysOwnProcedures) {
+	Ref<REDozevi> native = native_of(library_of("res://libprobe.so"));
+	EXPECT_REPORT(EXPECT_EQ(native->call_native("standard_varcall", "probe_answer", Array()).get_type(), Variant::NIL), "No valid library handle, can't call native procedure \"probe_answer\" of REDozevi object");
+	ReportCapture init_reports;
+	ASSERT_TRUE(native->initialize());
+	{
+		ReportCapture capture;
+		Variant answer = native->call_native("standard_varcall", "probe_answer", Array());
+		EXPECT_EQ(answer.get_type(), Variant::INT);
+		EXPECT_EQ(int(answer), 42);
+		EXPECT_TRUE(capture.reports.empty());
+	}
+	EXPECT_REPORT(EXPECT_EQ(native->call_native("no_such_type", "probe_answer", Array()).get_type(), Variant::NIL), "No handler for native call type \"no_such_type\" found");
+	// The C library's own functions resolve through the library's scope:
+	// refused, never called.
+	EXPECT_REPORT(EXPECT_EQ(native->call_native("standard_varcall", "system", Array()).get_type(), Variant::NIL), "Native procedure \"system\" refused, the library does not define it");
+	EXPECT_REPORT(EXPECT_EQ(native->call_native("standard_varcall", "no_such_procedure", Array()).get_type(), Variant::NIL), "Method/Function Failed, returning: ERR_CANT_RESOLVE");
+	EXPECT_TRUE(native->terminate());
+}
+
+} // namespace
