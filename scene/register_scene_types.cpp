@@ -200,6 +200,8 @@
 #include "scene/resources/polygon_path_finder.h"
 #include "scene/2d/tile_map.h"
 #include "scene/2d/navigation_2d.h"
+#include "scene/3d/navigation.h"
+#include "scene/3d/navigation_mesh_instance.h"
 #include "scene/2d/navigation_polygon.h"
 #include "scene/2d/navigation_polygon_instance.h"
 #include "scene/resources/video_stream.h"
@@ -403,6 +405,9 @@ static void _register_classes() {
 	ClassDB::register_class<ReflectionProbe>();
 	ClassDB::register_class<AnimationTreePlayer>();
 	ClassDB::register_class<Position3D>();
+	ClassDB::register_class<NavigationMeshInstance>();
+	ClassDB::register_class<NavigationMesh>();
+	ClassDB::register_class<Navigation>();
 	// Registered, then disabled: the class is known by name but never created
 	// in this run-time.
 	ClassDB::register_class<RootMotionView>();
