@@ -60,6 +60,8 @@ enum PropertyUsageFlags {
 	PROPERTY_USAGE_INTERNAL = 1 << 20,
 	// Duplication gives the copy its own duplicate of a resource held here.
 	PROPERTY_USAGE_DUPLICATE_UNSHARED = 1 << 21,
+	// Shown only where the renderer draws it (high-end back ends).
+	PROPERTY_USAGE_HIGH_END_GFX = 1 << 22,
 	// The value is a resource made on demand, which the object does not keep.
 	PROPERTY_USAGE_NON_PERSISTENT_RESOURCE = 1 << 24,
 	// The same bit under the name the resource copies use: a sub-resource

@@ -182,6 +182,7 @@
 #include "scene/resources/environment.h"
 #include "scene/resources/gradient.h"
 #include "scene/resources/material.h"
+#include "scene/resources/spatial_material.h"
 #include "scene/resources/mesh.h"
 #include "scene/resources/mesh_data_tool.h"
 #include "scene/resources/particles_material.h"
@@ -539,9 +540,11 @@ static void _register_classes() {
 	ClassDB::register_class<SphereMesh>();
 	ClassDB::register_virtual_class<Material>();
 	ClassDB::register_class<SpatialMaterial>();
+	if (!idle_callbacks_added) {
+		SceneTree::add_idle_callback(SpatialMaterial::flush_changes);
+	}
+	SpatialMaterial::init_shaders();
 	ClassDB::register_class<MultiMesh>();
-	// Least form: the spatial material's idle callback and shader cache
-	// start here once it generates shaders.
 
 	_yield_between_groups();
 	ClassDB::register_virtual_class<Shape>();
@@ -709,8 +712,7 @@ void unregister_scene_types() {
 	_remove_scene_loader(resource_loader_shader);
 	_remove_scene_loader(resource_loader_bmfont);
 
-	// Least form: the spatial material's shader cache is finished here,
-	// before the particles and canvas item materials'.
+	SpatialMaterial::finish_shaders();
 	ParticlesMaterial::finish_shaders();
 	CanvasItemMaterial::finish_shaders();
 

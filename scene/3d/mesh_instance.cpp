@@ -5,6 +5,7 @@
 #include "scene/3d/physics_body.h"
 #include "scene/3d/skeleton.h"
 #include "servers/visual_server.h"
+#include "scene/resources/spatial_material.h"
 
 // Node paths restricted to the classes in the hint string.
 static const PropertyHint MESH_HINT_NODE_PATH_VALID_TYPES = PropertyHint(35);

@@ -4,6 +4,7 @@
 #include "core/math/math_funcs.h"
 #include "core/math/vector2i.h"
 #include "scene/resources/material.h"
+#include "scene/resources/spatial_material.h"
 #include "servers/visual_server.h"
 
 #include <cmath>

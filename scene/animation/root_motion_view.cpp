@@ -4,6 +4,7 @@
 #include "core/math/math_funcs.h"
 #include "scene/animation/animation_tree.h"
 #include "scene/resources/material.h"
+#include "scene/resources/spatial_material.h"
 #include "servers/visual_server.h"
 
 // The node-path hint whose text names the class the path must lead to.

@@ -9,6 +9,7 @@
 #include "core/message_queue.h"
 #include "scene/3d/mesh_instance.h"
 #include "support/recording_visual_server.h"
+#include "scene/resources/spatial_material.h"
 
 #include <cstdlib>
 

@@ -2,6 +2,7 @@
 
 #include "core/math/math_funcs.h"
 #include "scene/resources/material.h"
+#include "scene/resources/spatial_material.h"
 
 #include "support/test_os.h"
 

@@ -11,6 +11,7 @@
 #include "scene/resources/mesh.h"
 #include "scene/resources/world.h"
 #include "servers/physics/physics_server_sw.h"
+#include "scene/resources/spatial_material.h"
 
 #include <cmath>
 #include <map>

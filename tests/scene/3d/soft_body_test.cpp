@@ -15,6 +15,7 @@
 #include "scene/3d/physics_body.h"
 #include "scene/3d/soft_body.h"
 #include "scene/resources/material.h"
+#include "scene/resources/spatial_material.h"
 #include "scene/resources/mesh.h"
 #include "servers/physics/physics_server_sw.h"
 #include "support/recording_physics_server.h"

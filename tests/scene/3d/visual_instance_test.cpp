@@ -10,6 +10,7 @@
 #include "scene/3d/position_3d.h"
 #include "scene/3d/skeleton.h"
 #include "scene/resources/world.h"
+#include "scene/resources/spatial_material.h"
 
 namespace visual_instance_test {
 

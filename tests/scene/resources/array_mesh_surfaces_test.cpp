@@ -11,6 +11,7 @@
 #include "scene/resources/concave_polygon_shape.h"
 #include "scene/resources/convex_polygon_shape.h"
 #include "scene/resources/material.h"
+#include "scene/resources/spatial_material.h"
 #include "scene/resources/primitive_meshes.h"
 #include "scene/resources/resource_format_text.h"
 #include "scene/resources/surface_tool.h"

@@ -4,6 +4,7 @@
 #include "scene/resources/mesh.h"
 
 #include "scene/resources/material.h"
+#include "scene/resources/spatial_material.h"
 #include "../scene_test_util.h"
 #include "support/recording_visual_server.h"
 #include "support/test_os.h"

@@ -6,6 +6,7 @@
 #include "scene/resources/primitive_meshes.h"
 
 #include "scene/resources/material.h"
+#include "scene/resources/spatial_material.h"
 #include "scene/resources/mesh_data_tool.h"
 #include "scene/resources/multimesh.h"
 #include "core/io/resource_format_binary.h"

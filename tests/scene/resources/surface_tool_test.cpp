@@ -5,6 +5,7 @@
 #include "scene/resources/surface_tool.h"
 
 #include "scene/resources/material.h"
+#include "scene/resources/spatial_material.h"
 #include "scene/resources/tangent_space_kit.h"
 #include "../scene_test_util.h"
 #include "support/recording_visual_server.h"

@@ -1,0 +1,1004 @@
+#include "scene/resources/spatial_material.h"
+
+#include "core/class_db.h"
+#include "core/error_macros.h"
+#include "core/os/mutex.h"
+#include "servers/visual_server.h"
+
+Map<SpatialMaterial::MaterialKey, SpatialMaterial::ShaderData> SpatialMaterial::shader_map;
+SelfList<SpatialMaterial>::List *SpatialMaterial::dirty_materials = nullptr;
+Mutex *SpatialMaterial::material_mutex = nullptr;
+SpatialMaterial::ShaderNames *SpatialMaterial::shader_names = nullptr;
+Ref<SpatialMaterial> SpatialMaterial::materials_for_2d[SpatialMaterial::MATERIALS_FOR_2D];
+
+// Counts of the enumerations whose setters check their argument.
+static const int DETAIL_UV_COUNT = 2;
+static const int BLEND_MODE_COUNT = 4;
+static const int DEPTH_DRAW_MODE_COUNT = 4;
+static const int CULL_MODE_COUNT = 3;
+static const int DIFFUSE_MODE_COUNT = 5;
+static const int SPECULAR_MODE_COUNT = 5;
+static const int BILLBOARD_MODE_COUNT = 4;
+static const int EMISSION_OPERATOR_COUNT = 2;
+static const int DISTANCE_FADE_MODE_COUNT = 4;
+
+// Shared state.
+
+void SpatialMaterial::init_shaders() {
+	material_mutex = Mutex::create(true);
+	dirty_materials = memnew(SelfList<SpatialMaterial>::List);
+	ShaderNames *n = memnew(ShaderNames);
+	n->albedo = "albedo";
+	n->specular = "specular";
+	n->metallic = "metallic";
+	n->roughness = "roughness";
+	n->emission = "emission";
+	n->emission_energy = "emission_energy";
+	n->normal_scale = "normal_scale";
+	n->rim = "rim";
+	n->rim_tint = "rim_tint";
+	n->clearcoat = "clearcoat";
+	n->clearcoat_gloss = "clearcoat_gloss";
+	n->anisotropy = "anisotropy_ratio";
+	n->depth_scale = "depth_scale";
+	n->subsurface_scattering_strength = "subsurface_scattering_strength";
+	n->transmission = "transmission";
+	n->refraction = "refraction";
+	n->point_size = "point_size";
+	n->uv1_scale = "uv1_scale";
+	n->uv1_offset = "uv1_offset";
+	n->uv2_scale = "uv2_scale";
+	n->uv2_offset = "uv2_offset";
+	n->particles_anim_h_frames = "particles_anim_h_frames";
+	n->particles_anim_v_frames = "particles_anim_v_frames";
+	n->particles_anim_loop = "particles_anim_loop";
+	n->depth_min_layers = "depth_min_layers";
+	n->depth_max_layers = "depth_max_layers";
+	n->depth_flip = "depth_flip";
+	n->uv1_blend_sharpness = "uv1_blend_sharpness";
+	n->uv2_blend_sharpness = "uv2_blend_sharpness";
+	n->grow = "grow";
+	n->proximity_fade_distance = "proximity_fade_distance";
+	n->distance_fade_min = "distance_fade_min";
+	n->distance_fade_max = "distance_fade_max";
+	n->ao_light_affect = "ao_light_affect";
+	n->metallic_texture_channel = "metallic_texture_channel";
+	n->roughness_texture_channel = "roughness_texture_channel";
+	n->ao_texture_channel = "ao_texture_channel";
+	n->clearcoat_texture_channel = "clearcoat_texture_channel";
+	n->rim_texture_channel = "rim_texture_channel";
+	n->depth_texture_channel = "depth_texture_channel";
+	n->refraction_texture_channel = "refraction_texture_channel";
+	n->alpha_scissor_threshold = "alpha_scissor_threshold";
+	static const char *const texture_names[TEXTURE_MAX] = {
+		"texture_albedo",
+		"texture_metallic",
+		"texture_roughness",
+		"texture_emission",
+		"texture_normal",
+		"texture_rim",
+		"texture_clearcoat",
+		"texture_flowmap",
+		"texture_ambient_occlusion",
+		"texture_depth",
+		"texture_subsurface_scattering",
+		"texture_transmission",
+		"texture_refraction",
+		"texture_detail_mask",
+		"texture_detail_albedo",
+		"texture_detail_normal",
+	};
+	for (int i = 0; i < TEXTURE_MAX; i++) {
+		n->texture_names[i] = texture_names[i];
+	}
+	shader_names = n;
+}
+
+void SpatialMaterial::finish_shaders() {
+	// The cached 2D materials go first, while the lock still exists.
+	for (Ref<SpatialMaterial> &m : materials_for_2d) {
+		m.unref();
+	}
+	{
+		MutexLock lock(material_mutex);
+		// Materials still queued are unlinked, so that none later unlinks
+		// itself from a freed list; every shared shader is freed, so that a
+		// material freed later finds no entry to release.
+		if (dirty_materials) {
+			dirty_materials->unlink_all_reported();
+		}
+		DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
+		for (Map<MaterialKey, ShaderData>::Element *E = shader_map.front(); E; E = E->next()) {
+			if (vs) {
+				vs->free(E->get().shader);
+			}
+		}
+		shader_map.clear();
+		memdelete(dirty_materials);
+		dirty_materials = nullptr;
+		memdelete(shader_names);
+		shader_names = nullptr;
+	}
+	memdelete(material_mutex);
+	material_mutex = nullptr;
+}
+
+void SpatialMaterial::flush_changes() {
+	MutexLock lock(material_mutex);
+	while (dirty_materials && dirty_materials->first()) {
+		dirty_materials->first()->self()->_update_shader();
+	}
+}
+
+// Keys and shaders.
+
+SpatialMaterial::MaterialKey SpatialMaterial::_compute_key() const {
+	MaterialKey k;
+	for (int i = 0; i < FEATURE_MAX; i++) {
+		if (features[i]) {
+			k.key |= uint64_t(1) << (MaterialKey::FEATURES + i);
+		}
+	}
+	for (int i = 0; i < FLAG_MAX; i++) {
+		if (flags[i]) {
+			k.key |= uint64_t(1) << (MaterialKey::FLAGS + i);
+		}
+	}
+	k.set(MaterialKey::DETAIL_UV, 1, detail_uv);
+	k.set(MaterialKey::BLEND_MODE, 2, blend_mode);
+	k.set(MaterialKey::DEPTH_DRAW_MODE, 2, depth_draw_mode);
+	k.set(MaterialKey::CULL_MODE, 2, cull_mode);
+	k.set(MaterialKey::DETAIL_BLEND_MODE, 2, detail_blend_mode);
+	k.set(MaterialKey::DIFFUSE_MODE, 3, diffuse_mode);
+	k.set(MaterialKey::SPECULAR_MODE, 3, specular_mode);
+	k.set(MaterialKey::DEEP_PARALLAX, 1, deep_parallax);
+	k.set(MaterialKey::BILLBOARD_MODE, 2, billboard_mode);
+	k.set(MaterialKey::GROW, 1, grow_enabled);
+	k.set(MaterialKey::PROXIMITY_FADE, 1, proximity_fade_enabled);
+	k.set(MaterialKey::DISTANCE_FADE, 2, distance_fade);
+	k.set(MaterialKey::EMISSION_OP, 1, emission_op);
+	return k;
+}
+
+void SpatialMaterial::_release_shader() {
+	Map<MaterialKey, ShaderData>::Element *E = shader_map.find(current_key);
+	if (!E) {
+		return;
+	}
+	E->get().users--;
+	if (E->get().users == 0) {
+		if (DodazoRuzudu::get_singleton()) {
+			DodazoRuzudu::get_singleton()->free(E->get().shader);
+		}
+		shader_map.erase(E);
+	}
+}
+
+void SpatialMaterial::_update_shader() {
+	dirty_materials->remove(&element);
+	const MaterialKey key = _compute_key();
+	if (key == current_key) {
+		return;
+	}
+	_release_shader();
+	current_key = key;
+	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
+
+	Map<MaterialKey, ShaderData>::Element *E = shader_map.find(key);
+	if (E) {
+		if (vs) {
+			vs->material_set_shader(material, E->get().shader);
+		}
+		E->get().users++;
+		return;
+	}
+	ShaderData data;
+	data.users = 1;
+	if (vs) {
+		data.shader = vs->shader_create();
+		vs->shader_set_code(data.shader, generate_shader_code(key, vs->is_low_end()));
+		vs->material_set_shader(material, data.shader);
+	}
+	shader_map[key] = data;
+}
+
+void SpatialMaterial::_queue_shader_change() {
+	MutexLock lock(material_mutex);
+	if (dirty_materials && !element.in_list()) {
+		dirty_materials->add(&element);
+	}
+}
+
+template <class T>
+void SpatialMaterial::_set_shader_setting(T &r_field, T p_value, bool p_only_if_changed) {
+	MutexLock lock(material_mutex);
+	if (p_only_if_changed && r_field == p_value) {
+		return;
+	}
+	r_field = p_value;
+	_queue_shader_change();
+}
+
+RID SpatialMaterial::get_shader_rid() const {
+	FAIL_IF_V(!shader_map.has(current_key), RID());
+	return shader_map[current_key].shader;
+}
+
+// Sending values.
+
+void SpatialMaterial::_send(const StringName SpatialMaterial::ShaderNames::*p_name, const Variant &p_value) {
+	// Without the names (before init_shaders, after finish_shaders) or a
+	// server, values are only stored.
+	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
+	if (shader_names && vs) {
+		vs->material_set_param(material, shader_names->*p_name, p_value);
+	}
+}
+
+const Plane &SpatialMaterial::_get_texture_mask(TextureChannel p_channel) {
+	static const Plane masks[TEXTURE_CHANNEL_GRAYSCALE + 1] = {
+		Plane(1, 0, 0, 0),
+		Plane(0, 1, 0, 0),
+		Plane(0, 0, 1, 0),
+		Plane(0, 0, 0, 1),
+		Plane(0.3333333, 0.3333333, 0.3333333, 0),
+	};
+	return masks[p_channel];
+}
+
+void SpatialMaterial::_send_texture_channel(const StringName SpatialMaterial::ShaderNames::*p_name, TextureChannel p_channel) {
+	_send(p_name, _get_texture_mask(p_channel));
+}
+
+void SpatialMaterial::_send_depth_flip() {
+	_send(&ShaderNames::depth_flip, Vector2(depth_parallax_flip_tangent ? -1 : 1, depth_parallax_flip_binormal ? -1 : 1));
+}
+
+#define UNIFORM_SETTER(m_setter, m_type, m_field, m_name) \
+	void SpatialMaterial::m_setter(m_type p_value) {      \
+		m_field = p_value;                                \
+		_send(&ShaderNames::m_name, p_value);             \
+	}
+
+UNIFORM_SETTER(set_albedo, const Color &, albedo, albedo)
+UNIFORM_SETTER(set_specular, float, specular, specular)
+UNIFORM_SETTER(set_metallic, float, metallic, metallic)
+UNIFORM_SETTER(set_roughness, float, roughness, roughness)
+UNIFORM_SETTER(set_emission, const Color &, emission, emission)
+UNIFORM_SETTER(set_emission_energy, float, emission_energy, emission_energy)
+UNIFORM_SETTER(set_normal_scale, float, normal_scale, normal_scale)
+UNIFORM_SETTER(set_rim, float, rim, rim)
+UNIFORM_SETTER(set_rim_tint, float, rim_tint, rim_tint)
+UNIFORM_SETTER(set_clearcoat, float, clearcoat, clearcoat)
+UNIFORM_SETTER(set_clearcoat_gloss, float, clearcoat_gloss, clearcoat_gloss)
+UNIFORM_SETTER(set_anisotropy, float, anisotropy, anisotropy)
+UNIFORM_SETTER(set_depth_scale, float, depth_scale, depth_scale)
+UNIFORM_SETTER(set_subsurface_scattering_strength, float, subsurface_scattering_strength, subsurface_scattering_strength)
+UNIFORM_SETTER(set_transmission, const Color &, transmission, transmission)
+UNIFORM_SETTER(set_refraction, float, refraction, refraction)
+UNIFORM_SETTER(set_point_size, float, point_size, point_size)
+UNIFORM_SETTER(set_uv1_scale, const Vector3 &, uv1_scale, uv1_scale)
+UNIFORM_SETTER(set_uv1_offset, const Vector3 &, uv1_offset, uv1_offset)
+UNIFORM_SETTER(set_uv1_triplanar_blend_sharpness, float, uv1_triplanar_sharpness, uv1_blend_sharpness)
+UNIFORM_SETTER(set_uv2_scale, const Vector3 &, uv2_scale, uv2_scale)
+UNIFORM_SETTER(set_uv2_offset, const Vector3 &, uv2_offset, uv2_offset)
+UNIFORM_SETTER(set_uv2_triplanar_blend_sharpness, float, uv2_triplanar_sharpness, uv2_blend_sharpness)
+UNIFORM_SETTER(set_particles_anim_loop, bool, particles_anim_loop, particles_anim_loop)
+UNIFORM_SETTER(set_grow, float, grow, grow)
+UNIFORM_SETTER(set_ao_light_affect, float, ao_light_affect, ao_light_affect)
+UNIFORM_SETTER(set_alpha_scissor_threshold, float, alpha_scissor_threshold, alpha_scissor_threshold)
+UNIFORM_SETTER(set_proximity_fade_distance, float, proximity_fade_distance, proximity_fade_distance)
+UNIFORM_SETTER(set_distance_fade_min_distance, float, distance_fade_min_distance, distance_fade_min)
+UNIFORM_SETTER(set_distance_fade_max_distance, float, distance_fade_max_distance, distance_fade_max)
+
+#undef UNIFORM_SETTER
+
+// Counts the shader divides by: stored as given, sent as at least 1.
+#define DIVISOR_SETTER(m_setter, m_field, m_name)           \
+	void SpatialMaterial::m_setter(int p_value) {           \
+		m_field = p_value;                                  \
+		_send(&ShaderNames::m_name, MAX(p_value, 1));       \
+	}
+
+DIVISOR_SETTER(set_particles_anim_h_frames, particles_anim_h_frames, particles_anim_h_frames)
+DIVISOR_SETTER(set_particles_anim_v_frames, particles_anim_v_frames, particles_anim_v_frames)
+DIVISOR_SETTER(set_depth_deep_parallax_min_layers, deep_parallax_min_layers, depth_min_layers)
+DIVISOR_SETTER(set_depth_deep_parallax_max_layers, deep_parallax_max_layers, depth_max_layers)
+
+#undef DIVISOR_SETTER
+
+void SpatialMaterial::set_line_width(float p_line_width) {
+	line_width = p_line_width;
+	if (DodazoRuzudu::get_singleton()) {
+		DodazoRuzudu::get_singleton()->material_set_line_width(material, line_width);
+	}
+}
+
+void SpatialMaterial::set_depth_deep_parallax_flip_tangent(bool p_flip) {
+	depth_parallax_flip_tangent = p_flip;
+	_send_depth_flip();
+}
+
+void SpatialMaterial::set_depth_deep_parallax_flip_binormal(bool p_flip) {
+	depth_parallax_flip_binormal = p_flip;
+	_send_depth_flip();
+}
+
+void SpatialMaterial::set_metallic_texture_channel(TextureChannel p_channel) {
+	FAIL_INDEX(p_channel, 5);
+	metallic_texture_channel = p_channel;
+	_send_texture_channel(&ShaderNames::metallic_texture_channel, p_channel);
+}
+
+void SpatialMaterial::set_roughness_texture_channel(TextureChannel p_channel) {
+	FAIL_INDEX(p_channel, 5);
+	roughness_texture_channel = p_channel;
+	_send_texture_channel(&ShaderNames::roughness_texture_channel, p_channel);
+}
+
+void SpatialMaterial::set_ao_texture_channel(TextureChannel p_channel) {
+	FAIL_INDEX(p_channel, 5);
+	ao_texture_channel = p_channel;
+	_send_texture_channel(&ShaderNames::ao_texture_channel, p_channel);
+}
+
+void SpatialMaterial::set_refraction_texture_channel(TextureChannel p_channel) {
+	FAIL_INDEX(p_channel, 5);
+	refraction_texture_channel = p_channel;
+	_send_texture_channel(&ShaderNames::refraction_texture_channel, p_channel);
+}
+
+// Shader settings.
+
+void SpatialMaterial::set_detail_uv(DetailUV p_detail_uv) {
+	FAIL_INDEX(p_detail_uv, DETAIL_UV_COUNT);
+	_set_shader_setting(detail_uv, p_detail_uv, true);
+}
+
+void SpatialMaterial::set_blend_mode(BlendMode p_mode) {
+	FAIL_INDEX(p_mode, BLEND_MODE_COUNT);
+	_set_shader_setting(blend_mode, p_mode, true);
+}
+
+void SpatialMaterial::set_detail_blend_mode(BlendMode p_mode) {
+	FAIL_INDEX(p_mode, BLEND_MODE_COUNT);
+	_set_shader_setting(detail_blend_mode, p_mode, false);
+}
+
+void SpatialMaterial::set_depth_draw_mode(DepthDrawMode p_mode) {
+	FAIL_INDEX(p_mode, DEPTH_DRAW_MODE_COUNT);
+	_set_shader_setting(depth_draw_mode, p_mode, true);
+}
+
+void SpatialMaterial::set_cull_mode(CullMode p_mode) {
+	FAIL_INDEX(p_mode, CULL_MODE_COUNT);
+	_set_shader_setting(cull_mode, p_mode, true);
+}
+
+void SpatialMaterial::set_diffuse_mode(DiffuseMode p_mode) {
+	FAIL_INDEX(p_mode, DIFFUSE_MODE_COUNT);
+	_set_shader_setting(diffuse_mode, p_mode, true);
+}
+
+void SpatialMaterial::set_specular_mode(SpecularMode p_mode) {
+	FAIL_INDEX(p_mode, SPECULAR_MODE_COUNT);
+	_set_shader_setting(specular_mode, p_mode, true);
+}
+
+void SpatialMaterial::set_billboard_mode(BillboardMode p_mode) {
+	FAIL_INDEX(p_mode, BILLBOARD_MODE_COUNT);
+	_set_shader_setting(billboard_mode, p_mode, false);
+}
+
+void SpatialMaterial::set_emission_operator(EmissionOperator p_op) {
+	FAIL_INDEX(p_op, EMISSION_OPERATOR_COUNT);
+	_set_shader_setting(emission_op, p_op, true);
+}
+
+void SpatialMaterial::set_distance_fade(DistanceFadeMode p_mode) {
+	FAIL_INDEX(p_mode, DISTANCE_FADE_MODE_COUNT);
+	_set_shader_setting(distance_fade, p_mode, false);
+}
+
+void SpatialMaterial::set_grow_enabled(bool p_enable) {
+	_set_shader_setting(grow_enabled, p_enable, false);
+}
+
+void SpatialMaterial::set_depth_deep_parallax(bool p_enable) {
+	_set_shader_setting(deep_parallax, p_enable, false);
+}
+
+void SpatialMaterial::set_proximity_fade(bool p_enable) {
+	_set_shader_setting(proximity_fade_enabled, p_enable, false);
+}
+
+void SpatialMaterial::set_flag(Flags p_flag, bool p_enabled) {
+	FAIL_INDEX(p_flag, FLAG_MAX);
+	_set_shader_setting(flags[p_flag], p_enabled, true);
+}
+
+bool SpatialMaterial::get_flag(Flags p_flag) const {
+	FAIL_INDEX_V(p_flag, FLAG_MAX, false);
+	return flags[p_flag];
+}
+
+void SpatialMaterial::set_feature(Feature p_feature, bool p_enabled) {
+	FAIL_INDEX(p_feature, FEATURE_MAX);
+	_set_shader_setting(features[p_feature], p_enabled, true);
+}
+
+bool SpatialMaterial::get_feature(Feature p_feature) const {
+	FAIL_INDEX_V(p_feature, FEATURE_MAX, false);
+	return features[p_feature];
+}
+
+// Textures.
+
+void SpatialMaterial::set_texture(TextureParam p_param, const Ref<Texture> &p_texture) {
+	FAIL_INDEX(p_param, TEXTURE_MAX);
+	if (textures[p_param] != p_texture) {
+		textures[p_param] = p_texture;
+	}
+	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
+	if (shader_names && vs) {
+		vs->material_set_param(material, shader_names->texture_names[p_param], p_texture.is_valid() ? p_texture->get_rid() : RID());
+	}
+}
+
+Ref<Texture> SpatialMaterial::get_texture(TextureParam p_param) const {
+	FAIL_INDEX_V(p_param, TEXTURE_MAX, Ref<Texture>());
+	return textures[p_param];
+}
+
+Ref<Texture> SpatialMaterial::get_texture_by_name(const StringName &p_name) const {
+	if (!shader_names) {
+		return Ref<Texture>();
+	}
+	for (int i = 0; i < TEXTURE_MAX; i++) {
+		if (shader_names->texture_names[i] == p_name) {
+			return textures[i];
+		}
+	}
+	return Ref<Texture>();
+}
+
+// Other operations.
+
+void SpatialMaterial::set_on_top_of_alpha() {
+	set_feature(FEATURE_TRANSPARENT, true);
+	set_render_priority(RENDER_PRIORITY_MAX);
+	set_flag(FLAG_DISABLE_DEPTH_TEST, true);
+}
+
+RID SpatialMaterial::get_material_rid_for_2d(bool p_shaded, bool p_transparent, bool p_double_sided, bool p_cut_alpha, bool p_opaque_prepass) {
+	const int index = int(p_shaded) | int(p_transparent) << 1 | int(p_cut_alpha) << 2 | int(p_opaque_prepass) << 3 | int(p_double_sided) << 4;
+	if (materials_for_2d[index].is_valid()) {
+		return materials_for_2d[index]->get_rid();
+	}
+	Ref<SpatialMaterial> material;
+	material.instance();
+	material->set_flag(FLAG_UNSHADED, !p_shaded);
+	material->set_feature(FEATURE_TRANSPARENT, p_transparent);
+	material->set_cull_mode(p_double_sided ? CULL_DISABLED : CULL_BACK);
+	material->set_depth_draw_mode(p_opaque_prepass ? DEPTH_DRAW_ALPHA_OPAQUE_PREPASS : DEPTH_DRAW_OPAQUE_ONLY);
+	material->set_flag(FLAG_SRGB_VERTEX_COLOR, true);
+	material->set_flag(FLAG_ALBEDO_FROM_VERTEX_COLOR, true);
+	material->set_flag(FLAG_USE_ALPHA_SCISSOR, p_cut_alpha);
+	materials_for_2d[index] = material;
+	return material->get_rid();
+}
+
+// Visibility of the properties.
+
+void SpatialMaterial::_validate_property(PropertyInfo &r_property) const {
+	Material::_validate_property(r_property);
+	const String &name = r_property.name;
+
+	static const struct {
+		const char *prefix;
+		Feature feature;
+	} feature_prefixes[] = {
+		{ "normal", FEATURE_NORMAL_MAPPING },
+		{ "emission", FEATURE_EMISSION },
+		{ "rim", FEATURE_RIM },
+		{ "clearcoat", FEATURE_CLEARCOAT },
+		{ "anisotropy", FEATURE_ANISOTROPY },
+		{ "ao", FEATURE_AMBIENT_OCCLUSION },
+		{ "depth", FEATURE_DEPTH_MAPPING },
+		{ "subsurf_scatter", FEATURE_SUBSURACE_SCATTERING },
+		{ "transmission", FEATURE_TRANSMISSION },
+		{ "refraction", FEATURE_REFRACTION },
+		{ "detail", FEATURE_DETAIL },
+	};
+	for (const auto &fp : feature_prefixes) {
+		const String prefix = fp.prefix;
+		if (name.begins_with(prefix) && name != prefix + "_enabled" && !features[fp.feature]) {
+			r_property.usage = 0;
+		}
+	}
+
+	static const char *const high_end[] = { "refraction", "subsurf_scatter", "anisotropy", "clearcoat", "depth" };
+	for (const char *prefix : high_end) {
+		if (name.begins_with(prefix)) {
+			r_property.usage |= PROPERTY_USAGE_HIGH_END_GFX;
+		}
+	}
+
+	if (name.begins_with("particles_anim_") && billboard_mode != BILLBOARD_PARTICLES) {
+		r_property.usage = 0;
+	}
+	if (name == "params_grow_amount" && !grow_enabled) {
+		r_property.usage = 0;
+	}
+	if (name == "proximity_fade_distance" && !proximity_fade_enabled) {
+		r_property.usage = 0;
+	}
+	if ((name == "distance_fade_max_distance" || name == "distance_fade_min_distance") && distance_fade == DISTANCE_FADE_DISABLED) {
+		r_property.usage = 0;
+	}
+	if (name == "params_alpha_scissor_threshold" && !flags[FLAG_USE_ALPHA_SCISSOR]) {
+		r_property.usage = 0;
+	}
+	if ((name == "depth_min_layers" || name == "depth_max_layers") && !deep_parallax) {
+		r_property.usage = 0;
+	}
+
+	if (flags[FLAG_UNSHADED]) {
+		static const char *const lit_only[] = { "anisotropy", "ao", "clearcoat", "emission", "metallic", "normal", "rim", "roughness", "subsurf_scatter", "transmission" };
+		for (const char *prefix : lit_only) {
+			if (name.begins_with(prefix)) {
+				r_property.usage = 0;
+			}
+		}
+	}
+}
+
+// Registration.
+
+void SpatialMaterial::_bind_methods() {
+	ClassDB::bind_method("set_albedo", &SpatialMaterial::set_albedo);
+	ClassDB::bind_method("get_albedo", &SpatialMaterial::get_albedo);
+	ClassDB::bind_method("set_specular", &SpatialMaterial::set_specular);
+	ClassDB::bind_method("get_specular", &SpatialMaterial::get_specular);
+	ClassDB::bind_method("set_metallic", &SpatialMaterial::set_metallic);
+	ClassDB::bind_method("get_metallic", &SpatialMaterial::get_metallic);
+	ClassDB::bind_method("set_roughness", &SpatialMaterial::set_roughness);
+	ClassDB::bind_method("get_roughness", &SpatialMaterial::get_roughness);
+	ClassDB::bind_method("set_emission", &SpatialMaterial::set_emission);
+	ClassDB::bind_method("get_emission", &SpatialMaterial::get_emission);
+	ClassDB::bind_method("set_emission_energy", &SpatialMaterial::set_emission_energy);
+	ClassDB::bind_method("get_emission_energy", &SpatialMaterial::get_emission_energy);
+	ClassDB::bind_method("set_normal_scale", &SpatialMaterial::set_normal_scale);
+	ClassDB::bind_method("get_normal_scale", &SpatialMaterial::get_normal_scale);
+	ClassDB::bind_method("set_rim", &SpatialMaterial::set_rim);
+	ClassDB::bind_method("get_rim", &SpatialMaterial::get_rim);
+	ClassDB::bind_method("set_rim_tint", &SpatialMaterial::set_rim_tint);
+	ClassDB::bind_method("get_rim_tint", &SpatialMaterial::get_rim_tint);
+	ClassDB::bind_method("set_clearcoat", &SpatialMaterial::set_clearcoat);
+	ClassDB::bind_method("get_clearcoat", &SpatialMaterial::get_clearcoat);
+	ClassDB::bind_method("set_clearcoat_gloss", &SpatialMaterial::set_clearcoat_gloss);
+	ClassDB::bind_method("get_clearcoat_gloss", &SpatialMaterial::get_clearcoat_gloss);
+	ClassDB::bind_method("set_anisotropy", &SpatialMaterial::set_anisotropy);
+	ClassDB::bind_method("get_anisotropy", &SpatialMaterial::get_anisotropy);
+	ClassDB::bind_method("set_depth_scale", &SpatialMaterial::set_depth_scale);
+	ClassDB::bind_method("get_depth_scale", &SpatialMaterial::get_depth_scale);
+	ClassDB::bind_method("set_subsurface_scattering_strength", &SpatialMaterial::set_subsurface_scattering_strength);
+	ClassDB::bind_method("get_subsurface_scattering_strength", &SpatialMaterial::get_subsurface_scattering_strength);
+	ClassDB::bind_method("set_transmission", &SpatialMaterial::set_transmission);
+	ClassDB::bind_method("get_transmission", &SpatialMaterial::get_transmission);
+	ClassDB::bind_method("set_refraction", &SpatialMaterial::set_refraction);
+	ClassDB::bind_method("get_refraction", &SpatialMaterial::get_refraction);
+	ClassDB::bind_method("set_line_width", &SpatialMaterial::set_line_width);
+	ClassDB::bind_method("get_line_width", &SpatialMaterial::get_line_width);
+	ClassDB::bind_method("set_point_size", &SpatialMaterial::set_point_size);
+	ClassDB::bind_method("get_point_size", &SpatialMaterial::get_point_size);
+	ClassDB::bind_method("set_detail_uv", &SpatialMaterial::set_detail_uv);
+	ClassDB::bind_method("get_detail_uv", &SpatialMaterial::get_detail_uv);
+	ClassDB::bind_method("set_blend_mode", &SpatialMaterial::set_blend_mode);
+	ClassDB::bind_method("get_blend_mode", &SpatialMaterial::get_blend_mode);
+	ClassDB::bind_method("set_depth_draw_mode", &SpatialMaterial::set_depth_draw_mode);
+	ClassDB::bind_method("get_depth_draw_mode", &SpatialMaterial::get_depth_draw_mode);
+	ClassDB::bind_method("set_cull_mode", &SpatialMaterial::set_cull_mode);
+	ClassDB::bind_method("get_cull_mode", &SpatialMaterial::get_cull_mode);
+	ClassDB::bind_method("set_diffuse_mode", &SpatialMaterial::set_diffuse_mode);
+	ClassDB::bind_method("get_diffuse_mode", &SpatialMaterial::get_diffuse_mode);
+	ClassDB::bind_method("set_specular_mode", &SpatialMaterial::set_specular_mode);
+	ClassDB::bind_method("get_specular_mode", &SpatialMaterial::get_specular_mode);
+	ClassDB::bind_method("set_flag", &SpatialMaterial::set_flag);
+	ClassDB::bind_method("get_flag", &SpatialMaterial::get_flag);
+	ClassDB::bind_method("set_feature", &SpatialMaterial::set_feature);
+	ClassDB::bind_method("get_feature", &SpatialMaterial::get_feature);
+	ClassDB::bind_method("set_texture", &SpatialMaterial::set_texture);
+	ClassDB::bind_method("get_texture", &SpatialMaterial::get_texture);
+	ClassDB::bind_method("set_detail_blend_mode", &SpatialMaterial::set_detail_blend_mode);
+	ClassDB::bind_method("get_detail_blend_mode", &SpatialMaterial::get_detail_blend_mode);
+	ClassDB::bind_method("set_uv1_scale", &SpatialMaterial::set_uv1_scale);
+	ClassDB::bind_method("get_uv1_scale", &SpatialMaterial::get_uv1_scale);
+	ClassDB::bind_method("set_uv1_offset", &SpatialMaterial::set_uv1_offset);
+	ClassDB::bind_method("get_uv1_offset", &SpatialMaterial::get_uv1_offset);
+	ClassDB::bind_method("set_uv1_triplanar_blend_sharpness", &SpatialMaterial::set_uv1_triplanar_blend_sharpness);
+	ClassDB::bind_method("get_uv1_triplanar_blend_sharpness", &SpatialMaterial::get_uv1_triplanar_blend_sharpness);
+	ClassDB::bind_method("set_uv2_scale", &SpatialMaterial::set_uv2_scale);
+	ClassDB::bind_method("get_uv2_scale", &SpatialMaterial::get_uv2_scale);
+	ClassDB::bind_method("set_uv2_offset", &SpatialMaterial::set_uv2_offset);
+	ClassDB::bind_method("get_uv2_offset", &SpatialMaterial::get_uv2_offset);
+	ClassDB::bind_method("set_uv2_triplanar_blend_sharpness", &SpatialMaterial::set_uv2_triplanar_blend_sharpness);
+	ClassDB::bind_method("get_uv2_triplanar_blend_sharpness", &SpatialMaterial::get_uv2_triplanar_blend_sharpness);
+	ClassDB::bind_method("set_billboard_mode", &SpatialMaterial::set_billboard_mode);
+	ClassDB::bind_method("get_billboard_mode", &SpatialMaterial::get_billboard_mode);
+	ClassDB::bind_method("set_particles_anim_h_frames", &SpatialMaterial::set_particles_anim_h_frames);
+	ClassDB::bind_method("get_particles_anim_h_frames", &SpatialMaterial::get_particles_anim_h_frames);
+	ClassDB::bind_method("set_particles_anim_v_frames", &SpatialMaterial::set_particles_anim_v_frames);
+	ClassDB::bind_method("get_particles_anim_v_frames", &SpatialMaterial::get_particles_anim_v_frames);
+	ClassDB::bind_method("set_particles_anim_loop", &SpatialMaterial::set_particles_anim_loop);
+	ClassDB::bind_method("get_particles_anim_loop", &SpatialMaterial::get_particles_anim_loop);
+	ClassDB::bind_method("set_depth_deep_parallax", &SpatialMaterial::set_depth_deep_parallax);
+	ClassDB::bind_method("is_depth_deep_parallax_enabled", &SpatialMaterial::is_depth_deep_parallax_enabled);
+	ClassDB::bind_method("set_depth_deep_parallax_min_layers", &SpatialMaterial::set_depth_deep_parallax_min_layers);
+	ClassDB::bind_method("get_depth_deep_parallax_min_layers", &SpatialMaterial::get_depth_deep_parallax_min_layers);
+	ClassDB::bind_method("set_depth_deep_parallax_max_layers", &SpatialMaterial::set_depth_deep_parallax_max_layers);
+	ClassDB::bind_method("get_depth_deep_parallax_max_layers", &SpatialMaterial::get_depth_deep_parallax_max_layers);
+	ClassDB::bind_method("set_depth_deep_parallax_flip_tangent", &SpatialMaterial::set_depth_deep_parallax_flip_tangent);
+	ClassDB::bind_method("get_depth_deep_parallax_flip_tangent", &SpatialMaterial::get_depth_deep_parallax_flip_tangent);
+	ClassDB::bind_method("set_depth_deep_parallax_flip_binormal", &SpatialMaterial::set_depth_deep_parallax_flip_binormal);
+	ClassDB::bind_method("get_depth_deep_parallax_flip_binormal", &SpatialMaterial::get_depth_deep_parallax_flip_binormal);
+	ClassDB::bind_method("set_grow", &SpatialMaterial::set_grow);
+	ClassDB::bind_method("get_grow", &SpatialMaterial::get_grow);
+	ClassDB::bind_method("set_emission_operator", &SpatialMaterial::set_emission_operator);
+	ClassDB::bind_method("get_emission_operator", &SpatialMaterial::get_emission_operator);
+	ClassDB::bind_method("set_ao_light_affect", &SpatialMaterial::set_ao_light_affect);
+	ClassDB::bind_method("get_ao_light_affect", &SpatialMaterial::get_ao_light_affect);
+	ClassDB::bind_method("set_alpha_scissor_threshold", &SpatialMaterial::set_alpha_scissor_threshold);
+	ClassDB::bind_method("get_alpha_scissor_threshold", &SpatialMaterial::get_alpha_scissor_threshold);
+	ClassDB::bind_method("set_grow_enabled", &SpatialMaterial::set_grow_enabled);
+	ClassDB::bind_method("is_grow_enabled", &SpatialMaterial::is_grow_enabled);
+	ClassDB::bind_method("set_metallic_texture_channel", &SpatialMaterial::set_metallic_texture_channel);
+	ClassDB::bind_method("get_metallic_texture_channel", &SpatialMaterial::get_metallic_texture_channel);
+	ClassDB::bind_method("set_roughness_texture_channel", &SpatialMaterial::set_roughness_texture_channel);
+	ClassDB::bind_method("get_roughness_texture_channel", &SpatialMaterial::get_roughness_texture_channel);
+	ClassDB::bind_method("set_ao_texture_channel", &SpatialMaterial::set_ao_texture_channel);
+	ClassDB::bind_method("get_ao_texture_channel", &SpatialMaterial::get_ao_texture_channel);
+	ClassDB::bind_method("set_refraction_texture_channel", &SpatialMaterial::set_refraction_texture_channel);
+	ClassDB::bind_method("get_refraction_texture_channel", &SpatialMaterial::get_refraction_texture_channel);
+	ClassDB::bind_method("set_proximity_fade", &SpatialMaterial::set_proximity_fade);
+	ClassDB::bind_method("is_proximity_fade_enabled", &SpatialMaterial::is_proximity_fade_enabled);
+	ClassDB::bind_method("set_proximity_fade_distance", &SpatialMaterial::set_proximity_fade_distance);
+	ClassDB::bind_method("get_proximity_fade_distance", &SpatialMaterial::get_proximity_fade_distance);
+	ClassDB::bind_method("set_distance_fade", &SpatialMaterial::set_distance_fade);
+	ClassDB::bind_method("get_distance_fade", &SpatialMaterial::get_distance_fade);
+	ClassDB::bind_method("set_distance_fade_max_distance", &SpatialMaterial::set_distance_fade_max_distance);
+	ClassDB::bind_method("get_distance_fade_max_distance", &SpatialMaterial::get_distance_fade_max_distance);
+	ClassDB::bind_method("set_distance_fade_min_distance", &SpatialMaterial::set_distance_fade_min_distance);
+	ClassDB::bind_method("get_distance_fade_min_distance", &SpatialMaterial::get_distance_fade_min_distance);
+
+	ADD_GROUP("Flags", "flags_");
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flags_transparent"), "set_feature", "get_feature", FEATURE_TRANSPARENT);
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flags_unshaded"), "set_flag", "get_flag", FLAG_UNSHADED);
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flags_vertex_lighting"), "set_flag", "get_flag", FLAG_USE_VERTEX_LIGHTING);
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flags_no_depth_test"), "set_flag", "get_flag", FLAG_DISABLE_DEPTH_TEST);
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flags_use_point_size"), "set_flag", "get_flag", FLAG_USE_POINT_SIZE);
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flags_world_triplanar"), "set_flag", "get_flag", FLAG_TRIPLANAR_USE_WORLD);
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flags_fixed_size"), "set_flag", "get_flag", FLAG_FIXED_SIZE);
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flags_albedo_tex_force_srgb"), "set_flag", "get_flag", FLAG_ALBEDO_TEXTURE_FORCE_SRGB);
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flags_do_not_receive_shadows"), "set_flag", "get_flag", FLAG_DONT_RECEIVE_SHADOWS);
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flags_disable_ambient_light"), "set_flag", "get_flag", FLAG_DISABLE_AMBIENT_LIGHT);
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "flags_ensure_correct_normals"), "set_flag", "get_flag", FLAG_ENSURE_CORRECT_NORMALS);
+	ADD_GROUP("Vertex Color", "vertex_color");
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "vertex_color_use_as_albedo"), "set_flag", "get_flag", FLAG_ALBEDO_FROM_VERTEX_COLOR);
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "vertex_color_is_srgb"), "set_flag", "get_flag", FLAG_SRGB_VERTEX_COLOR);
+
+	ADD_GROUP("Parameters", "params_");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "params_diffuse_mode", PROPERTY_HINT_ENUM, "Burley,Lambert,Lambert Wrap,Oren Nayar,Toon"), "set_diffuse_mode", "get_diffuse_mode");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "params_specular_mode", PROPERTY_HINT_ENUM, "SchlickGGX,Blinn,Phong,Toon,Disabled"), "set_specular_mode", "get_specular_mode");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "params_blend_mode", PROPERTY_HINT_ENUM, "Mix,Add,Sub,Mul"), "set_blend_mode", "get_blend_mode");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "params_cull_mode", PROPERTY_HINT_ENUM, "Back,Front,Disabled"), "set_cull_mode", "get_cull_mode");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "params_depth_draw_mode", PROPERTY_HINT_ENUM, "Opaque Only,Always,Never,Opaque Pre-Pass"), "set_depth_draw_mode", "get_depth_draw_mode");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "params_line_width", PROPERTY_HINT_RANGE, "0.1,128,0.1"), "set_line_width", "get_line_width");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "params_point_size", PROPERTY_HINT_RANGE, "0.1,128,0.1"), "set_point_size", "get_point_size");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "params_billboard_mode", PROPERTY_HINT_ENUM, "Disabled,Enabled,Y-Billboard,Particle Billboard"), "set_billboard_mode", "get_billboard_mode");
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "params_billboard_keep_scale"), "set_flag", "get_flag", FLAG_BILLBOARD_KEEP_SCALE);
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "params_grow"), "set_grow_enabled", "is_grow_enabled");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "params_grow_amount", PROPERTY_HINT_RANGE, "-16,10,0.01"), "set_grow", "get_grow");
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "params_use_alpha_scissor"), "set_flag", "get_flag", FLAG_USE_ALPHA_SCISSOR);
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "params_alpha_scissor_threshold", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_alpha_scissor_threshold", "get_alpha_scissor_threshold");
+	ADD_GROUP("Particles Anim", "particles_anim_");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "particles_anim_h_frames", PROPERTY_HINT_RANGE, "1,128,1"), "set_particles_anim_h_frames", "get_particles_anim_h_frames");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "particles_anim_v_frames", PROPERTY_HINT_RANGE, "1,128,1"), "set_particles_anim_v_frames", "get_particles_anim_v_frames");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "particles_anim_loop"), "set_particles_anim_loop", "get_particles_anim_loop");
+
+	ADD_GROUP("Albedo", "albedo_");
+	ADD_PROPERTY(PropertyInfo(Variant::COLOR, "albedo_color"), "set_albedo", "get_albedo");
+	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "albedo_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_ALBEDO);
+
+	ADD_GROUP("Metallic", "metallic_");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "metallic", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_metallic", "get_metallic");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "metallic_specular", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_specular", "get_specular");
+	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "metallic_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_METALLIC);
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "metallic_texture_channel", PROPERTY_HINT_ENUM, "Red,Green,Blue,Alpha,Gray"), "set_metallic_texture_channel", "get_metallic_texture_channel");
+
+	ADD_GROUP("Roughness", "roughness_");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "roughness", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_roughness", "get_roughness");
+	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "roughness_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_ROUGHNESS);
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "roughness_texture_channel", PROPERTY_HINT_ENUM, "Red,Green,Blue,Alpha,Gray"), "set_roughness_texture_channel", "get_roughness_texture_channel");
+
+	ADD_GROUP("Emission", "emission_");
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "emission_enabled"), "set_feature", "get_feature", FEATURE_EMISSION);
+	ADD_PROPERTY(PropertyInfo(Variant::COLOR, "emission", PROPERTY_HINT_COLOR_NO_ALPHA), "set_emission", "get_emission");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "emission_energy", PROPERTY_HINT_RANGE, "0,16,0.01"), "set_emission_energy", "get_emission_energy");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "emission_operator", PROPERTY_HINT_ENUM, "Add,Multiply"), "set_emission_operator", "get_emission_operator");
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "emission_on_uv2"), "set_flag", "get_flag", FLAG_EMISSION_ON_UV2);
+	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "emission_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_EMISSION);
+
+	ADD_GROUP("NormalMap", "normal_");
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "normal_enabled"), "set_feature", "get_feature", FEATURE_NORMAL_MAPPING);
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "normal_scale", PROPERTY_HINT_RANGE, "-16,16,0.01"), "set_normal_scale", "get_normal_scale");
+	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "normal_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_NORMAL);
+
+	ADD_GROUP("Rim", "rim_");
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "rim_enabled"), "set_feature", "get_feature", FEATURE_RIM);
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "rim", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_rim", "get_rim");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "rim_tint", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_rim_tint", "get_rim_tint");
+	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "rim_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_RIM);
+
+	ADD_GROUP("Clearcoat", "clearcoat_");
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "clearcoat_enabled"), "set_feature", "get_feature", FEATURE_CLEARCOAT);
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "clearcoat", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_clearcoat", "get_clearcoat");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "clearcoat_gloss", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_clearcoat_gloss", "get_clearcoat_gloss");
+	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "clearcoat_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_CLEARCOAT);
+
+	ADD_GROUP("Anisotropy", "anisotropy_");
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "anisotropy_enabled"), "set_feature", "get_feature", FEATURE_ANISOTROPY);
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "anisotropy", PROPERTY_HINT_RANGE, "-1,1,0.01"), "set_anisotropy", "get_anisotropy");
+	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "anisotropy_flowmap", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_FLOWMAP);
+
+	ADD_GROUP("Ambient Occlusion", "ao_");
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "ao_enabled"), "set_feature", "get_feature", FEATURE_AMBIENT_OCCLUSION);
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "ao_light_affect", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_ao_light_affect", "get_ao_light_affect");
+	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "ao_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_AMBIENT_OCCLUSION);
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "ao_on_uv2"), "set_flag", "get_flag", FLAG_AO_ON_UV2);
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "ao_texture_channel", PROPERTY_HINT_ENUM, "Red,Green,Blue,Alpha,Gray"), "set_ao_texture_channel", "get_ao_texture_channel");
+
+	ADD_GROUP("Depth", "depth_");
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "depth_enabled"), "set_feature", "get_feature", FEATURE_DEPTH_MAPPING);
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "depth_scale", PROPERTY_HINT_RANGE, "-16,16,0.01"), "set_depth_scale", "get_depth_scale");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "depth_deep_parallax"), "set_depth_deep_parallax", "is_depth_deep_parallax_enabled");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "depth_min_layers", PROPERTY_HINT_RANGE, "1,32,1"), "set_depth_deep_parallax_min_layers", "get_depth_deep_parallax_min_layers");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "depth_max_layers", PROPERTY_HINT_RANGE, "1,32,1"), "set_depth_deep_parallax_max_layers", "get_depth_deep_parallax_max_layers");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "depth_flip_tangent"), "set_depth_deep_parallax_flip_tangent", "get_depth_deep_parallax_flip_tangent");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "depth_flip_binormal"), "set_depth_deep_parallax_flip_binormal", "get_depth_deep_parallax_flip_binormal");
+	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "depth_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_DEPTH);
+
+	ADD_GROUP("Subsurf Scatter", "subsurf_scatter_");
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "subsurf_scatter_enabled"), "set_feature", "get_feature", FEATURE_SUBSURACE_SCATTERING);
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "subsurf_scatter_strength", PROPERTY_HINT_RANGE, "0,1,0.01"), "set_subsurface_scattering_strength", "get_subsurface_scattering_strength");
+	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "subsurf_scatter_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_SUBSURFACE_SCATTERING);
+
+	ADD_GROUP("Transmission", "transmission_");
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "transmission_enabled"), "set_feature", "get_feature", FEATURE_TRANSMISSION);
+	ADD_PROPERTY(PropertyInfo(Variant::COLOR, "transmission", PROPERTY_HINT_COLOR_NO_ALPHA), "set_transmission", "get_transmission");
+	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "transmission_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_TRANSMISSION);
+
+	ADD_GROUP("Refraction", "refraction_");
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "refraction_enabled"), "set_feature", "get_feature", FEATURE_REFRACTION);
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "refraction_scale", PROPERTY_HINT_RANGE, "-1,1,0.01"), "set_refraction", "get_refraction");
+	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "refraction_texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_REFRACTION);
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "refraction_texture_channel", PROPERTY_HINT_ENUM, "Red,Green,Blue,Alpha,Gray"), "set_refraction_texture_channel", "get_refraction_texture_channel");
+
+	ADD_GROUP("Detail", "detail_");
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "detail_enabled"), "set_feature", "get_feature", FEATURE_DETAIL);
+	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "detail_mask", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_DETAIL_MASK);
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "detail_blend_mode", PROPERTY_HINT_ENUM, "Mix,Add,Sub,Mul"), "set_detail_blend_mode", "get_detail_blend_mode");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "detail_uv_layer", PROPERTY_HINT_ENUM, "UV1,UV2"), "set_detail_uv", "get_detail_uv");
+	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "detail_albedo", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_DETAIL_ALBEDO);
+	ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "detail_normal", PROPERTY_HINT_RESOURCE_TYPE, "Texture"), "set_texture", "get_texture", TEXTURE_DETAIL_NORMAL);
+
+	ADD_GROUP("UV1", "uv1_");
+	ADD_PROPERTY(PropertyInfo(Variant::VECTOR3, "uv1_scale"), "set_uv1_scale", "get_uv1_scale");
+	ADD_PROPERTY(PropertyInfo(Variant::VECTOR3, "uv1_offset"), "set_uv1_offset", "get_uv1_offset");
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "uv1_triplanar"), "set_flag", "get_flag", FLAG_UV1_USE_TRIPLANAR);
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "uv1_triplanar_sharpness", PROPERTY_HINT_EXP_EASING), "set_uv1_triplanar_blend_sharpness", "get_uv1_triplanar_blend_sharpness");
+
+	ADD_GROUP("UV2", "uv2_");
+	ADD_PROPERTY(PropertyInfo(Variant::VECTOR3, "uv2_scale"), "set_uv2_scale", "get_uv2_scale");
+	ADD_PROPERTY(PropertyInfo(Variant::VECTOR3, "uv2_offset"), "set_uv2_offset", "get_uv2_offset");
+	ADD_PROPERTYI(PropertyInfo(Variant::BOOL, "uv2_triplanar"), "set_flag", "get_flag", FLAG_UV2_USE_TRIPLANAR);
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "uv2_triplanar_sharpness", PROPERTY_HINT_EXP_EASING), "set_uv2_triplanar_blend_sharpness", "get_uv2_triplanar_blend_sharpness");
+
+	ADD_GROUP("Proximity Fade", "proximity_fade_");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "proximity_fade_enable"), "set_proximity_fade", "is_proximity_fade_enabled");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "proximity_fade_distance", PROPERTY_HINT_RANGE, "0,4096,0.1"), "set_proximity_fade_distance", "get_proximity_fade_distance");
+	ADD_GROUP("Distance Fade", "distance_fade_");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "distance_fade_mode", PROPERTY_HINT_ENUM, "Disabled,PixelAlpha,PixelDither,ObjectDither"), "set_distance_fade", "get_distance_fade");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "distance_fade_min_distance", PROPERTY_HINT_RANGE, "0,4096,0.1"), "set_distance_fade_min_distance", "get_distance_fade_min_distance");
+	ADD_PROPERTY(PropertyInfo(Variant::REAL, "distance_fade_max_distance", PROPERTY_HINT_RANGE, "0,4096,0.1"), "set_distance_fade_max_distance", "get_distance_fade_max_distance");
+
+	BIND_CONSTANT(TEXTURE_ALBEDO);
+	BIND_CONSTANT(TEXTURE_METALLIC);
+	BIND_CONSTANT(TEXTURE_ROUGHNESS);
+	BIND_CONSTANT(TEXTURE_EMISSION);
+	BIND_CONSTANT(TEXTURE_NORMAL);
+	BIND_CONSTANT(TEXTURE_RIM);
+	BIND_CONSTANT(TEXTURE_CLEARCOAT);
+	BIND_CONSTANT(TEXTURE_FLOWMAP);
+	BIND_CONSTANT(TEXTURE_AMBIENT_OCCLUSION);
+	BIND_CONSTANT(TEXTURE_DEPTH);
+	BIND_CONSTANT(TEXTURE_SUBSURFACE_SCATTERING);
+	BIND_CONSTANT(TEXTURE_TRANSMISSION);
+	BIND_CONSTANT(TEXTURE_REFRACTION);
+	BIND_CONSTANT(TEXTURE_DETAIL_MASK);
+	BIND_CONSTANT(TEXTURE_DETAIL_ALBEDO);
+	BIND_CONSTANT(TEXTURE_DETAIL_NORMAL);
+	BIND_CONSTANT(TEXTURE_MAX);
+
+	BIND_CONSTANT(DETAIL_UV_1);
+	BIND_CONSTANT(DETAIL_UV_2);
+
+	BIND_CONSTANT(FEATURE_TRANSPARENT);
+	BIND_CONSTANT(FEATURE_EMISSION);
+	BIND_CONSTANT(FEATURE_NORMAL_MAPPING);
+	BIND_CONSTANT(FEATURE_RIM);
+	BIND_CONSTANT(FEATURE_CLEARCOAT);
+	BIND_CONSTANT(FEATURE_ANISOTROPY);
+	BIND_CONSTANT(FEATURE_AMBIENT_OCCLUSION);
+	BIND_CONSTANT(FEATURE_DEPTH_MAPPING);
+	BIND_CONSTANT(FEATURE_SUBSURACE_SCATTERING);
+	BIND_CONSTANT(FEATURE_TRANSMISSION);
+	BIND_CONSTANT(FEATURE_REFRACTION);
+	BIND_CONSTANT(FEATURE_DETAIL);
+	BIND_CONSTANT(FEATURE_MAX);
+
+	BIND_CONSTANT(BLEND_MODE_MIX);
+	BIND_CONSTANT(BLEND_MODE_ADD);
+	BIND_CONSTANT(BLEND_MODE_SUB);
+	BIND_CONSTANT(BLEND_MODE_MUL);
+
+	BIND_CONSTANT(DEPTH_DRAW_OPAQUE_ONLY);
+	BIND_CONSTANT(DEPTH_DRAW_ALWAYS);
+	BIND_CONSTANT(DEPTH_DRAW_DISABLED);
+	BIND_CONSTANT(DEPTH_DRAW_ALPHA_OPAQUE_PREPASS);
+
+	BIND_CONSTANT(CULL_BACK);
+	BIND_CONSTANT(CULL_FRONT);
+	BIND_CONSTANT(CULL_DISABLED);
+
+	BIND_CONSTANT(FLAG_UNSHADED);
+	BIND_CONSTANT(FLAG_USE_VERTEX_LIGHTING);
+	BIND_CONSTANT(FLAG_DISABLE_DEPTH_TEST);
+	BIND_CONSTANT(FLAG_ALBEDO_FROM_VERTEX_COLOR);
+	BIND_CONSTANT(FLAG_SRGB_VERTEX_COLOR);
+	BIND_CONSTANT(FLAG_USE_POINT_SIZE);
+	BIND_CONSTANT(FLAG_FIXED_SIZE);
+	BIND_CONSTANT(FLAG_BILLBOARD_KEEP_SCALE);
+	BIND_CONSTANT(FLAG_UV1_USE_TRIPLANAR);
+	BIND_CONSTANT(FLAG_UV2_USE_TRIPLANAR);
+	BIND_CONSTANT(FLAG_AO_ON_UV2);
+	BIND_CONSTANT(FLAG_EMISSION_ON_UV2);
+	BIND_CONSTANT(FLAG_USE_ALPHA_SCISSOR);
+	BIND_CONSTANT(FLAG_TRIPLANAR_USE_WORLD);
+	BIND_CONSTANT(FLAG_ALBEDO_TEXTURE_FORCE_SRGB);
+	BIND_CONSTANT(FLAG_DONT_RECEIVE_SHADOWS);
+	BIND_CONSTANT(FLAG_DISABLE_AMBIENT_LIGHT);
+	BIND_CONSTANT(FLAG_ENSURE_CORRECT_NORMALS);
+	BIND_CONSTANT(FLAG_MAX);
+
+	BIND_CONSTANT(DIFFUSE_BURLEY);
+	BIND_CONSTANT(DIFFUSE_LAMBERT);
+	BIND_CONSTANT(DIFFUSE_LAMBERT_WRAP);
+	BIND_CONSTANT(DIFFUSE_OREN_NAYAR);
+	BIND_CONSTANT(DIFFUSE_TOON);
+
+	BIND_CONSTANT(SPECULAR_SCHLICK_GGX);
+	BIND_CONSTANT(SPECULAR_BLINN);
+	BIND_CONSTANT(SPECULAR_PHONG);
+	BIND_CONSTANT(SPECULAR_TOON);
+	BIND_CONSTANT(SPECULAR_DISABLED);
+
+	BIND_CONSTANT(BILLBOARD_DISABLED);
+	BIND_CONSTANT(BILLBOARD_ENABLED);
+	BIND_CONSTANT(BILLBOARD_FIXED_Y);
+	BIND_CONSTANT(BILLBOARD_PARTICLES);
+
+	BIND_CONSTANT(TEXTURE_CHANNEL_RED);
+	BIND_CONSTANT(TEXTURE_CHANNEL_GREEN);
+	BIND_CONSTANT(TEXTURE_CHANNEL_BLUE);
+	BIND_CONSTANT(TEXTURE_CHANNEL_ALPHA);
+	BIND_CONSTANT(TEXTURE_CHANNEL_GRAYSCALE);
+
+	BIND_CONSTANT(EMISSION_OP_ADD);
+	BIND_CONSTANT(EMISSION_OP_MULTIPLY);
+
+	BIND_CONSTANT(DISTANCE_FADE_DISABLED);
+	BIND_CONSTANT(DISTANCE_FADE_PIXEL_ALPHA);
+	BIND_CONSTANT(DISTANCE_FADE_PIXEL_DITHER);
+	BIND_CONSTANT(DISTANCE_FADE_OBJECT_DITHER);
+}
+
+// Lifetime.
+
+SpatialMaterial::SpatialMaterial() :
+		element(this) {
+	set_albedo(Color(1, 1, 1, 1));
+	set_specular(0.5);
+	set_roughness(1.0);
+	set_metallic(0.0);
+	set_emission(Color(0, 0, 0, 1));
+	set_emission_energy(1.0);
+	set_normal_scale(1);
+	set_rim(1.0);
+	set_rim_tint(0.5);
+	set_clearcoat(1);
+	set_clearcoat_gloss(0.5);
+	set_anisotropy(0);
+	set_depth_scale(0.05);
+	set_subsurface_scattering_strength(0);
+	set_transmission(Color(0, 0, 0, 1));
+	set_refraction(0.05);
+	set_line_width(1);
+	set_point_size(1);
+	set_uv1_offset(Vector3(0, 0, 0));
+	set_uv1_scale(Vector3(1, 1, 1));
+	set_uv1_triplanar_blend_sharpness(1);
+	set_uv2_offset(Vector3(0, 0, 0));
+	set_uv2_scale(Vector3(1, 1, 1));
+	set_uv2_triplanar_blend_sharpness(1);
+	set_billboard_mode(BILLBOARD_DISABLED);
+	set_particles_anim_h_frames(1);
+	set_particles_anim_v_frames(1);
+	set_particles_anim_loop(false);
+	set_alpha_scissor_threshold(0.98);
+	emission_op = EMISSION_OP_ADD;
+
+	proximity_fade_enabled = false;
+	distance_fade = DISTANCE_FADE_DISABLED;
+	set_proximity_fade_distance(1);
+	set_distance_fade_min_distance(0);
+	set_distance_fade_max_distance(10);
+
+	set_ao_light_affect(0.0);
+
+	set_metallic_texture_channel(TEXTURE_CHANNEL_RED);
+	set_roughness_texture_channel(TEXTURE_CHANNEL_RED);
+	set_ao_texture_channel(TEXTURE_CHANNEL_RED);
+	set_refraction_texture_channel(TEXTURE_CHANNEL_RED);
+
+	grow_enabled = false;
+	set_grow(0.0);
+
+	deep_parallax = false;
+	depth_parallax_flip_tangent = false;
+	depth_parallax_flip_binormal = false;
+	set_depth_deep_parallax_min_layers(8);
+	set_depth_deep_parallax_max_layers(32);
+	set_depth_deep_parallax_flip_tangent(false);
+
+	detail_uv = DETAIL_UV_1;
+	blend_mode = BLEND_MODE_MIX;
+	detail_blend_mode = BLEND_MODE_MIX;
+	depth_draw_mode = DEPTH_DRAW_OPAQUE_ONLY;
+	cull_mode = CULL_BACK;
+	for (bool &f : flags) {
+		f = false;
+	}
+	diffuse_mode = DIFFUSE_BURLEY;
+	specular_mode = SPECULAR_SCHLICK_GGX;
+	for (bool &f : features) {
+		f = false;
+	}
+
+	current_key.key = 0;
+	current_key.set(MaterialKey::INVALID, 1, 1);
+	_queue_shader_change();
+}
+
+SpatialMaterial::~SpatialMaterial() {
+	MutexLock lock(material_mutex);
+	if (shader_map.has(current_key)) {
+		_release_shader();
+		if (DodazoRuzudu::get_singleton()) {
+			DodazoRuzudu::get_singleton()->material_set_shader(material, RID());
+		}
+	}
+	if (element.in_list() && dirty_materials) {
+		dirty_materials->remove(&element);
+	}
+}
