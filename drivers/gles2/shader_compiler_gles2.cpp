@@ -276,12 +276,21 @@ String ShaderCompilerGLES2::_dump_node_code(SL::Node *p_node, int p_level, Gener
 			r_gen_code.texture_hints.resize(max_texture_uniforms);
 			r_gen_code.uniforms.resize(max_uniforms);
 
-			String vertex_global;
-			String fragment_global;
+			// A uniform is declared in both stages, whose default precisions
+			// differ (high in the vertex stage, medium in the fragment one);
+			// the two declarations must agree or the program does not link.
+			// One written without a precision takes the highest the fragment
+			// stage has.
+			String vertex_global = "#ifdef GL_FRAGMENT_PRECISION_HIGH\n#define MATERIAL_UNIFORM_PRECISION highp\n#else\n#define MATERIAL_UNIFORM_PRECISION mediump\n#endif\n";
+			String fragment_global = vertex_global;
 
 			for (Map<StringName, SL::ShaderNode::Uniform>::Element *e = snode->uniforms.front(); e; e = e->next()) {
 				const SL::ShaderNode::Uniform &uniform = e->get();
-				String line = "uniform " + _prestr(uniform.precision) + _typestr(uniform.type) + " " + mkid(e->key()) + ";\n";
+				String precision = _prestr(uniform.precision);
+				if (precision.empty() && uniform.type != SL::TYPE_BOOL && uniform.type != SL::TYPE_BVEC2 && uniform.type != SL::TYPE_BVEC3 && uniform.type != SL::TYPE_BVEC4 && !SL::is_sampler_type(uniform.type)) {
+					precision = "MATERIAL_UNIFORM_PRECISION ";
+				}
+				String line = "uniform " + precision + _typestr(uniform.type) + " " + mkid(e->key()) + ";\n";
 				vertex_global += line;
 				fragment_global += line;
 

@@ -10,6 +10,9 @@ precision highp float;
 precision highp int;
 #endif
 
+// Materials read it in either function.
+#define SHADER_IS_SRGB false
+
 attribute highp vec4 vertex_attrib; // attrib:0
 attribute vec3 normal_attrib; // attrib:1
 attribute vec4 tangent_attrib; // attrib:2

@@ -124,7 +124,7 @@ void light() { LIGHT = vec4(1.0); }
 	EXPECT_EQ(uniforms.size(), 4);
 
 	const std::string fragment_global = text(gen.fragment_global);
-	EXPECT_NE(fragment_global.find("uniform int m_u;"), std::string::npos) << fragment_global;
+	EXPECT_NE(fragment_global.find("uniform MATERIAL_UNIFORM_PRECISION int m_u;"), std::string::npos) << fragment_global;
 	EXPECT_NE(text(gen.vertex_global).find("uniform sampler2D m_t;"), std::string::npos);
 	// Callees first, each once, only where they are called.
 	const size_t b = fragment_global.find("float m_helper_b(");
