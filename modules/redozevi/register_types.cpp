@@ -4,6 +4,7 @@
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/project_settings.h"
+#include "modules/redozevi/nativescript/register_types.h"
 #include "modules/redozevi/redozevi.h"
 #include "modules/redozevi/redozevi_api.h"
 
@@ -61,6 +62,9 @@ void register_redozevi_types() {
 	REDozeviCallRegistry::singleton = memnew(REDozeviCallRegistry);
 	REDozeviCallRegistry::singleton->register_native_call_type("standard_varcall", &redozevi_standard_varcall);
 
+	// The sub-modules whose classes are built: native scripts.
+	register_nativescript_types();
+
 	redozevi_start_singletons();
 }
 
@@ -71,6 +75,8 @@ void unregister_redozevi_types() {
 		}
 	}
 	singleton_tunatives.clear();
+
+	unregister_nativescript_types();
 
 	if (REDozeviCallRegistry::singleton) {
 		memdelete(REDozeviCallRegistry::singleton);

@@ -1,0 +1,4 @@
+#pragma once
+
+void register_nativescript_types();
+void unregister_nativescript_types();
