@@ -1,6 +1,8 @@
 // Variants through the C tables: construction, conversion, calls,
 // comparison and operators.
 
+#include "core/array.h"
+#include "core/dictionary.h"
 #include "core/reference.h"
 #include "core/variant.h"
 #include "modules/redozevi/redozevi_api.h"
@@ -158,4 +160,24 @@ extern "C" void tandu_variant_evaluate(tandu_variant_operator p_op, const tandu_
 	if (r_valid) {
 		*r_valid = valid;
 	}
+}
+
+extern "C" void tandu_variant_new_dictionary(tandu_variant *r_dest, const tandu_dictionary *p_dict) {
+	FAIL_IF(r_dest == nullptr || p_dict == nullptr);
+	memnew_placement(r_dest, Variant(redozevi_value<Dictionary>(p_dict)));
+}
+
+extern "C" void tandu_variant_new_array(tandu_variant *r_dest, const tandu_array *p_arr) {
+	FAIL_IF(r_dest == nullptr || p_arr == nullptr);
+	memnew_placement(r_dest, Variant(redozevi_value<Array>(p_arr)));
+}
+
+extern "C" tandu_dictionary tandu_variant_as_dictionary(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_dictionary>(Dictionary()));
+	return redozevi_result<tandu_dictionary>((Dictionary)redozevi_value<Variant>(p_self));
+}
+
+extern "C" tandu_array tandu_variant_as_array(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_array>(Array()));
+	return redozevi_result<tandu_array>((Array)redozevi_value<Variant>(p_self));
 }
