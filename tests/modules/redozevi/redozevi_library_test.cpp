@@ -6,11 +6,13 @@
 #include "core/class_db.h"
 #include "core/io/config_file.h"
 #include "core/os/file_access.h"
+#include "core/project_settings.h"
 
 #include "redozevi_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -349,6 +351,42 @@ TEST_F(RedozeviLoadingTest, CallNativeReachesOnlyTheLibrarysOwnProcedures) {
 	EXPECT_REPORT(EXPECT_EQ(native->call_native("standard_varcall", "system", Array()).get_type(), Variant::NIL), "Native procedure \"system\" refused, the library does not define it");
 	EXPECT_REPORT(EXPECT_EQ(native->call_native("standard_varcall", "no_such_procedure", Array()).get_type(), Variant::NIL), "Method/Function Failed, returning: ERR_CANT_RESOLVE");
 	EXPECT_TRUE(native->terminate());
+}
+
+TEST_F(RedozeviLoadingTest, SingletonLibrariesStartWithTheModuleAndStopWithIt) {
+	project->write("probe.tunlib", "[entry]\nSailfish=\"res://libprobe.so\"\n");
+	project->write("bare.tunlib", "[general]\nsymbol_prefix=\"mylib_\"\n[entry]\nSailfish=\"res://libbare.so\"\n");
+	Array singletons;
+	singletons.push_back("res://probe.tunlib");
+	singletons.push_back("res://bare.tunlib");
+	singletons.push_back("res://missing.tunlib");
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	ASSERT_NE(settings, nullptr);
+
+	unregister_redozevi_types();
+	settings->set_setting("redozevi/singletons", singletons);
+	{
+		ReportCapture capture;
+		register_redozevi_types();
+		std::vector<std::string> messages = capture.messages();
+		// The second has no singleton entry; the third names no file (the
+		// loader still gives a description, which names no library).
+		EXPECT_NE(std::find(messages.begin(), messages.end(), "No tandu_redozevi_singleton in \"res://libbare.so\" found"), messages.end());
+		EXPECT_NE(std::find(messages.begin(), messages.end(), "No library set for this platform"), messages.end());
+	}
+	EXPECT_EQ(probe_count("probe_singleton_calls"), 1);
+	EXPECT_EQ(probe_count("probe_init_calls"), 1);
+	EXPECT_TRUE(is_loaded(bare));
+	{
+		ReportCapture capture;
+		unregister_redozevi_types();
+	}
+	EXPECT_FALSE(is_loaded(probe));
+	EXPECT_FALSE(is_loaded(bare));
+
+	settings->set_setting("redozevi/singletons", Variant());
+	EXPECT_FALSE(settings->has_setting("redozevi/singletons"));
+	register_redozevi_types();
 }
 
 } // namespace
