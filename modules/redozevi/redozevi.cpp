@@ -37,7 +37,8 @@ REDozeviLibrary::REDozeviLibrary() {
 // the running platform; nil when none does. Keys are tag lists joined by
 // "."; an empty tag never holds.
 static Variant redozevi_choose_for_platform(const Ref<ConfigFile> &p_config, const String &p_section) {
-	if (!p_config->has_section(p_section)) {
+	OS *os = OS::get_singleton();
+	if (!os || !p_config->has_section(p_section)) {
 		return Variant();
 	}
 	List<String> keys;
@@ -46,7 +47,7 @@ static Variant redozevi_choose_for_platform(const Ref<ConfigFile> &p_config, con
 		Vector<String> tags = E->get().split(".");
 		bool all = true;
 		for (int i = 0; i < tags.size(); i++) {
-			if (tags[i].empty() || !OS::get_singleton()->has_feature(tags[i])) {
+			if (tags[i].empty() || !os->has_feature(tags[i])) {
 				all = false;
 				break;
 			}

@@ -7,6 +7,7 @@
 #include "scene/resources/resource_format_text.h"
 
 NativeScriptLanguage *NativeScriptLanguage::singleton = nullptr;
+uint64_t NativeScriptLanguage::class_tables_generation = 1;
 
 // A variant the library returned: copied, then destroyed as the C rules ask.
 static Variant nativescript_take(tandu_variant &p_result) {
@@ -44,9 +45,14 @@ NativeScriptDesc *NativeScript::get_script_desc() const {
 	if (!language) {
 		return nullptr;
 	}
+	if (cached_desc && cached_generation == language->class_tables_generation) {
+		return cached_desc;
+	}
 	Map<StringName, NativeScriptDesc> &classes = language->library_class_tables[lib_path];
-	Map<StringName, NativeScriptDesc>::Element *E = classes.find(StringName(class_name));
-	return E ? &E->get() : nullptr;
+	Map<StringName, NativeScriptDesc>::Element *E = classes.find(class_name_key);
+	cached_desc = E ? &E->get() : nullptr;
+	cached_generation = language->class_tables_generation;
+	return cached_desc;
 }
 
 void NativeScript::set_library(Ref<REDozeviLibrary> p_library) {

@@ -70,6 +70,13 @@ class NativeScript : public Script {
 	Mutex *owners_lock = nullptr;
 	Set<Object *> owners;
 
+	// The last look-up of the description, valid while the language's class
+	// tables keep the generation it was made in (descriptions do not move
+	// until their table is replaced or cleared).
+	StringName class_name_key;
+	mutable NativeScriptDesc *cached_desc = nullptr;
+	mutable uint64_t cached_generation = 0;
+
 	friend class NativeScriptInstance;
 	friend class NativeScriptLanguage;
 
@@ -83,7 +90,11 @@ public:
 	// while the library has not registered it.
 	NativeScriptDesc *get_script_desc() const;
 
-	void set_class_name(String p_class_name) { class_name = p_class_name; }
+	void set_class_name(String p_class_name) {
+		class_name = p_class_name;
+		class_name_key = p_class_name;
+		cached_desc = nullptr;
+	}
 	String get_class_name() const { return class_name; }
 	void set_library(Ref<REDozeviLibrary> p_library);
 	Ref<REDozeviLibrary> get_library() const { return library; }
@@ -186,6 +197,11 @@ public:
 	Map<String, Map<StringName, NativeScriptDesc>> library_class_tables;
 	Map<String, Ref<REDozevi>> library_natives;
 	Map<String, Set<NativeScript *>> library_scripts;
+	// Raised whenever a class table is replaced or cleared, which moves or
+	// frees descriptions.
+	// Never reset, so that a script outliving one language never takes a
+	// stale look-up for valid under the next.
+	static uint64_t class_tables_generation;
 
 	const StringName init_hook_name = "nativescript_init";
 	const StringName terminate_hook_name = "nativescript_terminate";

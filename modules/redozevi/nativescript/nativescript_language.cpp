@@ -19,6 +19,7 @@ NativeScriptLanguage::~NativeScriptLanguage() {
 		}
 	}
 	library_class_tables.clear();
+	class_tables_generation++;
 	library_natives.clear();
 	library_scripts.clear();
 	if (mutex) {
@@ -53,6 +54,7 @@ void NativeScriptLanguage::init_library(const Ref<REDozeviLibrary> &p_library) {
 
 	library_natives[lib_path] = native;
 	library_class_tables[lib_path] = Map<StringName, NativeScriptDesc>();
+	class_tables_generation++;
 	if (!library_scripts.has(lib_path)) {
 		library_scripts[lib_path] = Set<NativeScript *>();
 	}
@@ -152,6 +154,7 @@ void NativeScriptLanguage::finish() {
 	}
 	for (int i = 0; i < paths.size(); i++) {
 		library_class_tables.erase(paths[i]);
+		class_tables_generation++;
 		Map<String, Ref<REDozevi>>::Element *N = library_natives.find(paths[i]);
 		if (N && N->get().is_valid() && N->get()->get_library().is_valid() && N->get()->is_initialized()) {
 			String handle = paths[i];
