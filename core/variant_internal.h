@@ -27,6 +27,9 @@ struct VariantInternal {
 	// copying them is copying the type and one word. The script machine's fast paths
 	// write numbers in place through these; the caller has checked the types.
 	static _FORCE_INLINE_ bool owns_nothing(const Variant &v) { return v.type <= Variant::REAL; }
+	// Any value held wholly in the data area (vectors and colours too): writing over it
+	// needs no release either, though copying it may take more than one word.
+	static _FORCE_INLINE_ bool holds_plain(const Variant &v) { return Variant::_is_plain(v.type); }
 	static _FORCE_INLINE_ void set_int_over_plain(Variant &v, int64_t p_value) {
 		v.type = Variant::INT;
 		v._data._int = p_value;
@@ -40,8 +43,8 @@ struct VariantInternal {
 		v._data._int = 0;
 		v._data._bool = p_value;
 	}
-	// Also a 2D vector over a variant that owns nothing or holds one already.
-	static _FORCE_INLINE_ bool takes_vector2_in_place(const Variant &v) { return v.type <= Variant::REAL || v.type == Variant::VECTOR2; }
+	// Also a 2D vector over any variant that holds a plain value.
+	static _FORCE_INLINE_ bool takes_vector2_in_place(const Variant &v) { return Variant::_is_plain(v.type); }
 	static _FORCE_INLINE_ void set_vector2_in_place(Variant &v, const Vector2 &p_value) {
 		v.type = Variant::VECTOR2;
 		*reinterpret_cast<Vector2 *>(v._data._mem) = p_value;

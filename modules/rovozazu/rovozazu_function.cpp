@@ -442,6 +442,9 @@ static String _call_error_text(const Variant::CallError &p_err, const String &p_
 struct ROVozazuFunction::PropertyRecord {
 	const void *class_key;
 	const ClassDB::PropertySetGet *accessors;
+	// The getter (of a read's record) or setter (of a write's) where it is a
+	// plain bound method taking no index: the machine calls it in place.
+	MethodBind *plain;
 };
 
 namespace {
@@ -498,7 +501,8 @@ const ROVozazuFunction::PropertyRecord *ROVozazuFunction::_find_property_record(
 		return nullptr;
 	}
 	const RecordKey key = { { p_class.data_unique_pointer(), p_property.data_unique_pointer(), nullptr }, p_for_get };
-	return property_records.get(key, PropertyRecord{ p_class.data_unique_pointer(), accessors });
+	MethodBind *plain = accessors->index < 0 ? (p_for_get ? accessors->_getptr : accessors->_setptr) : nullptr;
+	return property_records.get(key, PropertyRecord{ p_class.data_unique_pointer(), accessors, plain });
 }
 
 // Out of line, like the other slow roads, so that the machine's frame
@@ -554,6 +558,34 @@ bool ROVozazuFunction::_set_property(Object *p_owner, int p_name, const Variant 
 		return true;
 	}
 	ClassDB::set_property_through(p_owner, accessors, p_value, r_valid);
+	return true;
+}
+
+// The commonest member accesses, a plain getter or setter of the owner's
+// class whose record the name's cache holds, made in the machine's loop
+// without the call out of it; false leaves the access to _get_property or
+// _set_property (a miss, another class, an indexed property, or a read
+// into a slot holding something to release).
+static _FORCE_INLINE_ bool _get_plain_property(const std::atomic<const ROVozazuFunction::PropertyRecord *> &p_cache, Object *p_owner, Variant &r_value) {
+	const ROVozazuFunction::PropertyRecord *record = p_cache.load(std::memory_order_acquire);
+	if (!record || !record->plain || record->class_key != p_owner->get_class_name().data_unique_pointer() || !VariantInternal::holds_plain(r_value)) {
+		return false;
+	}
+	Variant::CallError ce;
+	memnew_placement(&r_value, Variant(record->plain->call(p_owner, nullptr, 0, ce)));
+	return true;
+}
+
+// A setter's refusal is reported by the caller, as _set_property's is.
+static _FORCE_INLINE_ bool _set_plain_property(const std::atomic<const ROVozazuFunction::PropertyRecord *> &p_cache, Object *p_owner, const Variant &p_value, bool &r_valid) {
+	const ROVozazuFunction::PropertyRecord *record = p_cache.load(std::memory_order_acquire);
+	if (!record || !record->plain || record->class_key != p_owner->get_class_name().data_unique_pointer()) {
+		return false;
+	}
+	const Variant *arg = &p_value;
+	Variant::CallError ce;
+	record->plain->call(p_owner, &arg, 1, ce);
+	r_valid = ce.error == Variant::CallError::CALL_OK;
 	return true;
 }
 
@@ -671,9 +703,10 @@ static const _VariantCall::FuncData *_builtin_method(std::atomic<const void *> &
 // --- The machine ---
 
 // Numbers and booleans written straight into a slot that holds nothing to
-// release; anything else takes the general assignment.
+// release (a number, or a vector read a moment ago, as `p.x` leaves
+// behind); anything else takes the general assignment.
 static _FORCE_INLINE_ void _write_number(Variant &r_dst, int64_t p_value) {
-	if (likely(VariantInternal::owns_nothing(r_dst))) {
+	if (likely(VariantInternal::holds_plain(r_dst))) {
 		VariantInternal::set_int_over_plain(r_dst, p_value);
 	} else {
 		r_dst = p_value;
@@ -681,7 +714,7 @@ static _FORCE_INLINE_ void _write_number(Variant &r_dst, int64_t p_value) {
 }
 
 static _FORCE_INLINE_ void _write_number(Variant &r_dst, double p_value) {
-	if (likely(VariantInternal::owns_nothing(r_dst))) {
+	if (likely(VariantInternal::holds_plain(r_dst))) {
 		VariantInternal::set_real_over_plain(r_dst, p_value);
 	} else {
 		r_dst = p_value;
@@ -689,7 +722,7 @@ static _FORCE_INLINE_ void _write_number(Variant &r_dst, double p_value) {
 }
 
 static _FORCE_INLINE_ void _write_bool(Variant &r_dst, bool p_value) {
-	if (likely(VariantInternal::owns_nothing(r_dst))) {
+	if (likely(VariantInternal::holds_plain(r_dst))) {
 		VariantInternal::set_bool_over_plain(r_dst, p_value);
 	} else {
 		r_dst = p_value;
@@ -697,7 +730,7 @@ static _FORCE_INLINE_ void _write_bool(Variant &r_dst, bool p_value) {
 }
 
 static _FORCE_INLINE_ void _assign(Variant &r_dst, const Variant &p_src) {
-	if (likely(VariantInternal::owns_nothing(r_dst) && VariantInternal::owns_nothing(p_src))) {
+	if (likely(VariantInternal::holds_plain(r_dst) && VariantInternal::owns_nothing(p_src))) {
 		VariantInternal::copy_plain_over_plain(r_dst, p_src);
 	} else {
 		r_dst = p_src;
@@ -1379,11 +1412,11 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			NUMBER_OPERATOR(op_greater, OPCODE_GREATER)
 			NUMBER_OPERATOR(op_greater_equal, OPCODE_GREATER_EQUAL)
 #undef NUMBER_OPERATOR
-			// The frame-only forms: numbers here, anything else (and the
-			// refusals) through the general opcode's handler. A comparison
-			// is most often the test of the conditional jump that follows
-			// it: that jump is taken here, as its own handler would,
-			// without a dispatch of its own. m_test is the bool just
+			// The frame-only forms: numbers and 2D vectors here, anything
+			// else (and the refusals) through the general opcode's handler.
+			// A comparison is most often the test of the conditional jump
+			// that follows it: that jump is taken here, as its own handler
+			// would, without a dispatch of its own. m_test is the bool just
 			// written to the slot the jump tests.
 #define TAKE_TEST_JUMP(m_test)                                                                         \
 	if ((code[ip] == OPCODE_JUMP_IF_NOT || code[ip] == OPCODE_JUMP_IF) && code[ip + 1] == code[ip - 1]) { \
@@ -1400,6 +1433,10 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			if (m_opcode >= OPCODE_EQUAL) {                                  \
 				TAKE_TEST_JUMP(dst);                                         \
 			}                                                                \
+			DISPATCH();                                                      \
+		}                                                                    \
+		if (m_opcode <= OPCODE_MULTIPLY && _vector2_operator<m_opcode>(a, b, dst)) { \
+			ip += 5;                                                         \
 			DISPATCH();                                                      \
 		}                                                                    \
 	}                                                                        \
@@ -1517,7 +1554,9 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				GET(src, code[ip + 2]);
 				bool valid = false;
-				fn->_set_property(p_instance->owner, code[ip + 1], *src, &valid);
+				if (!_set_plain_property(fn->property_caches[fn->global_name_count + code[ip + 1]], p_instance->owner, *src, valid)) {
+					fn->_set_property(p_instance->owner, code[ip + 1], *src, &valid);
+				}
 				if (!valid) {
 					fn->_script_error(op_ip, _property_error_text(true, fn->global_name_data[code[ip + 1]], p_instance->owner));
 				}
@@ -1528,6 +1567,10 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					FAIL("Property access without an instance.");
 				}
 				GET(dst, code[ip + 2]);
+				if (_get_plain_property(fn->property_caches[code[ip + 1]], p_instance->owner, *dst)) {
+					ip += 3;
+					DISPATCH();
+				}
 				if (!fn->_get_property(p_instance->owner, code[ip + 1], *dst)) {
 					*dst = Variant();
 					fn->_script_error(op_ip, _property_error_text(false, fn->global_name_data[code[ip + 1]], p_instance->owner));
