@@ -1,8 +1,11 @@
 #include "modules/visual_script/register_types.h"
 
 #include "core/class_db.h"
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
 #include "core/os/memory.h"
 #include "core/script_language.h"
+#include "modules/visual_script/resource_format_visual_script.h"
 #include "modules/visual_script/visual_script.h"
 #include "modules/visual_script/visual_script_flow_control.h"
 #include "modules/visual_script/visual_script_function_state.h"
@@ -11,6 +14,8 @@
 #include "modules/visual_script/visual_script_nodes.h"
 
 static VisualScriptLanguage *visual_script_language = nullptr;
+static Ref<ResourceFormatLoaderVisualScript> visual_script_loader;
+static Ref<ResourceFormatSaverVisualScript> visual_script_saver;
 
 void register_visual_script_types() {
 	visual_script_language = memnew(VisualScriptLanguage);
@@ -29,9 +34,24 @@ void register_visual_script_types() {
 
 	register_visual_script_nodes();
 	register_visual_script_flow_control_nodes();
+
+	// Not a step of the module's table of registrations: visual script files
+	// are text resources, and these give the text format their extension.
+	visual_script_loader.instance();
+	ResourceLoader::add_resource_format_loader(visual_script_loader);
+	visual_script_saver.instance();
+	ResourceSaver::add_resource_format_saver(visual_script_saver);
 }
 
 void unregister_visual_script_types() {
+	if (visual_script_loader.is_valid()) {
+		ResourceLoader::remove_resource_format_loader(visual_script_loader);
+		visual_script_loader.unref();
+	}
+	if (visual_script_saver.is_valid()) {
+		ResourceSaver::remove_resource_format_saver(visual_script_saver);
+		visual_script_saver.unref();
+	}
 	unregister_visual_script_nodes();
 	ScriptServer::unregister_language(visual_script_language);
 	if (visual_script_language) {

@@ -728,7 +728,11 @@ VisualScriptInstance::~VisualScriptInstance() {
 	if (script.is_valid()) {
 		Mutex *lock = VisualScriptLanguage::singleton ? VisualScriptLanguage::singleton->lock : nullptr;
 		MutexLock guard(lock);
-		script->instances.erase(owner);
+		// The owner may have been given a newer instance meanwhile.
+		Map<Object *, VisualScriptInstance *>::Element *E = script->instances.find(owner);
+		if (E && E->get() == this) {
+			script->instances.erase(E);
+		}
 	}
 	for (Map<int, VisualScriptNodeInstance *>::Element *E = instances.front(); E; E = E->next()) {
 		memdelete(E->get());

@@ -139,6 +139,14 @@ public:
 	int get_input_port_count() const { return input_port_count; }
 	int get_output_port_count() const { return output_port_count; }
 	int get_sequence_output_count() const { return sequence_output_count; }
+	// The addressing the script instance filled in, for tools and tests.
+	int get_node_index() const { return node_index; }
+	int get_input_slot(int p_port) const { return input_slots[p_port]; }
+	int get_output_slot(int p_port) const { return output_slots[p_port]; }
+	VisualScriptNodeInstance *get_sequence_target(int p_output) const { return sequence_targets[p_output]; }
+	const Vector<VisualScriptNodeInstance *> &get_dependencies() const { return dependencies; }
+	int get_working_memory_slot() const { return working_memory_slot; }
+	int get_pass_idx() const { return pass_idx; }
 
 	virtual int get_working_memory_size() const { return 0; }
 	// Reads inputs only through p_inputs (they may point into the shared
