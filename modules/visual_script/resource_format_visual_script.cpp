@@ -5,14 +5,18 @@
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/resource_format_text.h"
 
+ResourceFormatLoaderVisualScript::ResourceFormatLoaderVisualScript() {
+	// The text loader names itself the shared one when made; ours is not.
+	ResourceFormatLoaderText *shared = ResourceFormatLoaderText::singleton;
+	text_loader.instance();
+	ResourceFormatLoaderText::singleton = shared;
+}
+
+ResourceFormatLoaderVisualScript::~ResourceFormatLoaderVisualScript() {
+}
+
 Ref<ResourceInteractiveLoader> ResourceFormatLoaderVisualScript::load_interactive(const String &p_path, const String &p_original_path, Error *r_error) {
-	if (!ResourceFormatLoaderText::singleton) {
-		if (r_error) {
-			*r_error = ERR_UNAVAILABLE;
-		}
-		FAIL_NOW_V(Ref<ResourceInteractiveLoader>());
-	}
-	return ResourceFormatLoaderText::singleton->load_interactive(p_path, p_original_path, r_error);
+	return text_loader->load_interactive(p_path, p_original_path, r_error);
 }
 
 void ResourceFormatLoaderVisualScript::get_recognized_extensions(List<String> *p_extensions) const {
@@ -28,14 +32,11 @@ String ResourceFormatLoaderVisualScript::get_resource_type(const String &p_path)
 }
 
 void ResourceFormatLoaderVisualScript::get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types) {
-	if (ResourceFormatLoaderText::singleton) {
-		ResourceFormatLoaderText::singleton->get_dependencies(p_path, p_dependencies, p_add_types);
-	}
+	text_loader->get_dependencies(p_path, p_dependencies, p_add_types);
 }
 
 Error ResourceFormatLoaderVisualScript::rename_dependencies(const String &p_path, const Map<String, String> &p_map) {
-	FAIL_NULL_V(ResourceFormatLoaderText::singleton, ERR_UNAVAILABLE);
-	return ResourceFormatLoaderText::singleton->rename_dependencies(p_path, p_map);
+	return text_loader->rename_dependencies(p_path, p_map);
 }
 
 Error ResourceFormatSaverVisualScript::save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags) {

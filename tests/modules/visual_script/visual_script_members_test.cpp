@@ -1,0 +1,286 @@
+#include "modules/visual_script/register_types.h"
+#include "modules/visual_script/visual_script.h"
+#include "modules/visual_script/visual_script_flow_control.h"
+#include "modules/visual_script/visual_script_nodes.h"
+
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
+#include "support/test_os.h"
+#include "support/test_support.h"
+#include "visual_script_probe_node.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace visual_script_test;
+
+namespace {
+
+class VisualScriptMembers : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() { register_visual_script_types(); }
+	static void TearDownTestSuite() { unregister_visual_script_types(); }
+};
+
+std::vector<std::string> names_of(const List<StringName> &p_list) {
+	std::vector<std::string> names;
+	for (const List<StringName>::Element *E = p_list.front(); E; E = E->next()) {
+		names.push_back(String(E->get()).utf8().get_data());
+	}
+	return names;
+}
+
+std::vector<std::string> signal_arguments(const Ref<VisualScript> &p_script, const char *p_signal) {
+	std::vector<std::string> args;
+	for (int i = 0; i < p_script->custom_signal_get_argument_count(p_signal); i++) {
+		args.push_back((p_script->custom_signal_get_argument_name(p_signal, i) + ":" + Variant::get_type_name(p_script->custom_signal_get_argument_type(p_signal, i))).utf8().get_data());
+	}
+	return args;
+}
+
+TEST_F(VisualScriptMembers, VariablesHaveTypesDefaultsAndExport) {
+	Ref<VisualScript> vs;
+	vs.instance();
+	vs->add_variable("speed", 2.5);
+	PropertyInfo info = vs->get_variable_info("speed");
+	EXPECT_EQ(info.type, Variant::REAL);
+	EXPECT_EQ(info.name, "speed");
+	EXPECT_EQ(info.hint, PROPERTY_HINT_NONE);
+	EXPECT_EQ(info.usage, PROPERTY_USAGE_DEFAULT);
+	EXPECT_FALSE(vs->get_variable_export("speed"));
+	EXPECT_EQ(vs->get_variable_default_value("speed"), Variant(2.5));
+
+	EXPECT_REPORT(vs->add_variable("1st"), "Condition ' !String(p_name).is_valid_identifier() ' is true.");
+	EXPECT_NO_REPORT(vs->add_variable("_ok1"));
+	vs->add_function("f");
+	EXPECT_REPORT(vs->rename_variable("speed", "f"), "Condition ' functions.has(p_new_name) ' is true.");
+	EXPECT_NO_REPORT(vs->add_variable("f"));
+
+	vs->rename_variable("speed", "pace");
+	EXPECT_FALSE(vs->has_variable("speed"));
+	EXPECT_EQ(vs->get_variable_info("pace").name, "pace");
+
+	// The description's own name never sticks.
+	vs->set_variable_info("pace", PropertyInfo(Variant::INT, "other", PROPERTY_HINT_RANGE, "0,10"));
+	EXPECT_EQ(vs->get_variable_info("pace").name, "pace");
+	EXPECT_EQ(vs->get_variable_info("pace").hint_string, "0,10");
+
+	// The dictionary form, in its key order; an empty one resets it.
+	vs->call("set_variable_info", "pace", Dictionary());
+	Dictionary d = vs->call("get_variable_info", "pace");
+	Array keys = d.keys();
+	ASSERT_EQ(keys.size(), 5);
+	EXPECT_EQ(keys[0], Variant("type"));
+	EXPECT_EQ(keys[4], Variant("usage"));
+	EXPECT_EQ(d["type"], Variant(0));
+	EXPECT_EQ(d["name"], Variant("pace"));
+	EXPECT_EQ(d["usage"], Variant(7));
+	EXPECT_EQ(d["hint_string"], Variant(""));
+
+	List<StringName> list;
+	vs->get_variable_list(&list);
+	EXPECT_EQ(names_of(list), (std::vector<std::string>{ "_ok1", "f", "pace" }));
+
+	PropertyInfo missing;
+	EXPECT_REPORT(missing = vs->get_variable_info("none"), "Condition ' !variables.has(p_name) ' is true. returned: PropertyInfo()");
+	EXPECT_EQ(missing.type, Variant::NIL);
+}
+
+TEST_F(VisualScriptMembers, SignalArgumentsInsertSwapAndRefuse) {
+	Ref<VisualScript> vs;
+	vs.instance();
+	EXPECT_REPORT(vs->add_custom_signal(""), "Condition ' !String(p_name).is_valid_identifier() ' is true.");
+	vs->add_custom_signal("hit");
+	vs->custom_signal_add_argument("hit", Variant::INT, "x");
+	vs->custom_signal_add_argument("hit", Variant::STRING, "y");
+	vs->custom_signal_add_argument("hit", Variant::BOOL, "first", 0);
+	EXPECT_EQ(signal_arguments(vs, "hit"), (std::vector<std::string>{ "first:bool", "x:int", "y:String" }));
+	vs->custom_signal_remove_argument("hit", 0);
+	vs->custom_signal_add_argument("hit", Variant::BOOL, "last", 2);
+	EXPECT_EQ(signal_arguments(vs, "hit"), (std::vector<std::string>{ "x:int", "y:String", "last:bool" }));
+	EXPECT_REPORT(vs->custom_signal_add_argument("hit", Variant::BOOL, "far", 4), "Index p_pos=4 out of size (size() + 1=4)");
+	vs->custom_signal_swap_argument("hit", 0, 1);
+	EXPECT_EQ(signal_arguments(vs, "hit"), (std::vector<std::string>{ "y:String", "x:int", "last:bool" }));
+	Variant::Type type = Variant::INT;
+	EXPECT_REPORT(type = vs->custom_signal_get_argument_type("hit", -1), "Index p_argidx=-1 out of size (custom_signals[p_func].size()=3)");
+	EXPECT_EQ(type, Variant::NIL);
+	EXPECT_REPORT(vs->custom_signal_get_argument_count("none"), "Condition ' !custom_signals.has(p_func) ' is true. returned: 0");
+
+	vs->rename_custom_signal("hit", "struck");
+	EXPECT_TRUE(vs->has_custom_signal("struck"));
+	EXPECT_FALSE(vs->has_custom_signal("hit"));
+	vs->add_custom_signal("alpha");
+	List<StringName> list;
+	vs->get_custom_signal_list(&list);
+	EXPECT_EQ(names_of(list), (std::vector<std::string>{ "alpha", "struck" }));
+}
+
+// The stored dictionary: its layout, and loading it back gives the same one.
+TEST_F(VisualScriptMembers, DataDictionaryRoundTrips) {
+	Ref<VisualScript> vs = make_function_script({ "n" });
+	vs->set_instance_base_type("Node");
+	vs->add_variable("total", 0, true);
+	vs->add_custom_signal("done");
+	vs->custom_signal_add_argument("done", Variant::OBJECT, "target");
+	vs->custom_signal_add_argument("done", Variant::INT, "amount");
+	Ref<VisualScriptReturn> ret;
+	ret.instance();
+	ret->set_enable_return_value(true);
+	vs->add_node("f", 9, ret, Vector2(3, 4));
+	vs->sequence_connect("f", 0, 0, 9);
+	vs->data_connect("f", 0, 0, 9, 0);
+
+	Dictionary d = vs->get("data");
+	EXPECT_EQ(d["base_type"], Variant("Node"));
+	Array funcs = d["functions"];
+	ASSERT_EQ(funcs.size(), 1);
+	Dictionary f = funcs[0];
+	EXPECT_EQ(f["function_id"], Variant(0));
+	Array nodes = f["nodes"];
+	ASSERT_EQ(nodes.size(), 6);
+	EXPECT_EQ(nodes[3], Variant(9));
+	EXPECT_EQ(nodes[4], Variant(Vector2(3, 4)));
+	Array sequence = f["sequence_connections"];
+	EXPECT_EQ(sequence.size(), 3);
+	EXPECT_EQ(sequence[2], Variant(9));
+	Array data = f["data_connections"];
+	ASSERT_EQ(data.size(), 4);
+	EXPECT_EQ(data[2], Variant(9));
+	Array sigs = d["signals"];
+	Dictionary sig = sigs[0];
+	Array args = sig["arguments"];
+	ASSERT_EQ(args.size(), 4);
+	EXPECT_EQ(args[0], Variant("target"));
+	EXPECT_EQ(args[1], Variant(17));
+	EXPECT_EQ(args[3], Variant(2));
+
+	// Loading ignores a stored entry id that disagrees with the nodes.
+	f["function_id"] = 9;
+	Ref<VisualScript> loaded;
+	loaded.instance();
+	EXPECT_NO_REPORT(loaded->set("data", d));
+	EXPECT_EQ(loaded->get_function_node_id("f"), 0);
+	f["function_id"] = 0;
+	Dictionary again = loaded->get("data");
+	EXPECT_EQ(Variant(again).hash(), Variant(d).hash());
+	EXPECT_TRUE(loaded->get_variable_export("total"));
+	EXPECT_EQ(signal_arguments(loaded, "done"), (std::vector<std::string>{ "target:Object", "amount:int" }));
+	EXPECT_TRUE(loaded->has_data_connection("f", 0, 0, 9, 0));
+
+	// An empty script keeps its base type through the dictionary.
+	Ref<VisualScript> empty;
+	empty.instance();
+	Dictionary e = empty->get("data");
+	EXPECT_EQ(Array(e["functions"]).size(), 0);
+	Ref<VisualScript> keeps;
+	keeps.instance();
+	keeps->set_instance_base_type("Node2D");
+	Dictionary without_base = e.duplicate();
+	without_base.erase("base_type");
+	keeps->set("data", without_base);
+	EXPECT_EQ(keeps->get_instance_base_type(), StringName("Node2D"));
+}
+
+// Stored content that does not fit is dropped record by record, with a
+// report each, and the rest loads.
+TEST_F(VisualScriptMembers, BadStoredRecordsAreDroppedOneByOne) {
+	Ref<VisualScript> source = make_function_script();
+	source->add_node("f", 5, make_probe(1));
+	Dictionary d = source->get("data");
+	Dictionary f = Array(d["functions"])[0];
+	Array seq;
+	seq.push_back(0);
+	seq.push_back(0);
+	seq.push_back(5); // fits
+	seq.push_back(0);
+	seq.push_back(0);
+	seq.push_back(99); // no node 99
+	seq.push_back(5);
+	seq.push_back(4);
+	seq.push_back(0); // output 4 of a node with one, and into the entry node
+	seq.push_back(7); // a partial record
+	f["sequence_connections"] = seq;
+	Array data;
+	data.push_back(0);
+	data.push_back(200);
+	data.push_back(5);
+	data.push_back(0);
+	f["data_connections"] = data;
+	Array nodes = f["nodes"];
+	nodes.push_back(6);
+	nodes.push_back(Vector2());
+	nodes.push_back("not a node");
+	f["nodes"] = nodes;
+	Array funcs;
+	funcs.push_back(f);
+	funcs.push_back(12);
+	d["functions"] = funcs;
+	Array vars;
+	vars.push_back("not a dictionary");
+	d["variables"] = vars;
+
+	Ref<VisualScript> loaded;
+	loaded.instance();
+	::tandu_test::ReportCapture capture;
+	loaded->set("data", d);
+	EXPECT_EQ(capture.messages().size(), 7u);
+	EXPECT_TRUE(loaded->has_sequence_connection("f", 0, 0, 5));
+	EXPECT_FALSE(loaded->has_sequence_connection("f", 0, 0, 99));
+	EXPECT_FALSE(loaded->has_sequence_connection("f", 5, 4, 0));
+	EXPECT_FALSE(loaded->has_data_connection("f", 0, 200, 5, 0));
+	EXPECT_FALSE(loaded->has_node("f", 6));
+	EXPECT_TRUE(loaded->has_node("f", 5));
+}
+
+// A script saved to a .vs file loads back as an equal dictionary.
+TEST_F(VisualScriptMembers, VsFilesSaveAndLoad) {
+	Ref<VisualScript> vs = make_function_script({ "a" });
+	vs->add_variable("count", 4, true);
+	vs->add_custom_signal("ping");
+	vs->custom_signal_add_argument("ping", Variant::INT, "n");
+	Ref<VisualScriptReturn> ret;
+	ret.instance();
+	ret->set_enable_return_value(true);
+	ret->set_return_type(Variant::INT);
+	vs->add_node("f", 2, ret, Vector2(10, 20));
+	vs->sequence_connect("f", 0, 0, 2);
+	vs->data_connect("f", 0, 0, 2, 0);
+
+	tandu_test::TempDir dir;
+	String path = String::utf8(dir.file("graph.vs").c_str());
+	ASSERT_EQ(ResourceSaver::save(path, vs), OK);
+	Error err = FAILED;
+	Ref<VisualScript> loaded = ResourceLoader::load(path, "Script", true, &err);
+	ASSERT_EQ(err, OK);
+	ASSERT_TRUE(loaded.is_valid());
+	Dictionary a = vs->get("data");
+	Dictionary b = loaded->get("data");
+	// Nodes are sub-resources: compare everything but their identity.
+	Array fa = a["functions"], fb = b["functions"];
+	ASSERT_EQ(fb.size(), 1);
+	Dictionary da = fa[0], db = fb[0];
+	Array na = da["nodes"], nb = db["nodes"];
+	ASSERT_EQ(nb.size(), na.size());
+	for (int i = 0; i < na.size(); i += 3) {
+		EXPECT_EQ(nb[i], na[i]);
+		EXPECT_EQ(nb[i + 1], na[i + 1]);
+		Object *node = nb[i + 2];
+		ASSERT_NE(node, nullptr);
+		Object *original = na[i + 2];
+		EXPECT_EQ(node->get_class(), original->get_class());
+	}
+	da.erase("nodes");
+	db.erase("nodes");
+	EXPECT_EQ(Variant(db).hash(), Variant(da).hash());
+	a.erase("functions");
+	b.erase("functions");
+	EXPECT_EQ(Variant(b).hash(), Variant(a).hash());
+	Ref<VisualScriptReturn> loaded_ret = loaded->get_node("f", 2);
+	ASSERT_TRUE(loaded_ret.is_valid());
+	EXPECT_EQ(loaded_ret->get_return_type(), Variant::INT);
+	EXPECT_TRUE(loaded_ret->is_return_value_enabled());
+}
+
+} // namespace
