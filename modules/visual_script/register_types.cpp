@@ -35,12 +35,13 @@ void register_visual_script_types() {
 	register_visual_script_nodes();
 	register_visual_script_flow_control_nodes();
 
-	// Not a step of the module's table of registrations: visual script files
-	// are text resources, and these give the text format their extension.
+	// Visual script files are text resources; these give the text format
+	// their extension, ahead of the binary format, which would otherwise
+	// claim every resource's base extension.
 	visual_script_loader.instance();
-	ResourceLoader::add_resource_format_loader(visual_script_loader);
+	ResourceLoader::add_resource_format_loader(visual_script_loader, true);
 	visual_script_saver.instance();
-	ResourceSaver::add_resource_format_saver(visual_script_saver);
+	ResourceSaver::add_resource_format_saver(visual_script_saver, true);
 }
 
 void unregister_visual_script_types() {

@@ -596,6 +596,11 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 			// without destruction from here on.
 			state->frame_copy.resize(p_stack_size);
 			memcpy(state->frame_copy.ptrw(), p_stack, p_stack_size);
+			// The copy's working memory entry 0 holds the state itself, and
+			// resuming overwrites it with the arguments: clear it now, or the
+			// state would keep itself alive and a state never resumed would
+			// never be freed.
+			((Variant *)state->frame_copy.ptrw())[node->working_memory_slot] = Variant();
 			r_error.error = Variant::CallError::CALL_OK;
 			if (recorded) {
 				language->_pop_call_level();

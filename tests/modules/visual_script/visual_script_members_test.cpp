@@ -1,10 +1,12 @@
 #include "modules/visual_script/register_types.h"
 #include "modules/visual_script/visual_script.h"
 #include "modules/visual_script/visual_script_flow_control.h"
+#include "modules/visual_script/visual_script_language.h"
 #include "modules/visual_script/visual_script_nodes.h"
 
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
+#include "core/project_settings.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 #include "visual_script_probe_node.h"
@@ -20,8 +22,20 @@ namespace {
 
 class VisualScriptMembers : public ::testing::Test {
 protected:
-	static void SetUpTestSuite() { register_visual_script_types(); }
-	static void TearDownTestSuite() { unregister_visual_script_types(); }
+	// The text resource format localises paths through the settings.
+	inline static ProjectSettings *own_settings = nullptr;
+
+	static void SetUpTestSuite() {
+		own_settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+		register_visual_script_types();
+	}
+	static void TearDownTestSuite() {
+		unregister_visual_script_types();
+		if (own_settings) {
+			memdelete(own_settings);
+			own_settings = nullptr;
+		}
+	}
 };
 
 std::vector<std::string> names_of(const List<StringName> &p_list) {
@@ -281,6 +295,73 @@ TEST_F(VisualScriptMembers, VsFilesSaveAndLoad) {
 	ASSERT_TRUE(loaded_ret.is_valid());
 	EXPECT_EQ(loaded_ret->get_return_type(), Variant::INT);
 	EXPECT_TRUE(loaded_ret->is_return_value_enabled());
+}
+
+
+// What the script answers through the script interface.
+TEST_F(VisualScriptMembers, ScriptInterfaceDescribesMethodsPropertiesSignals) {
+	Ref<VisualScript> vs;
+	vs.instance();
+	vs->add_function("f");
+	Ref<VisualScriptFunction> entry;
+	entry.instance();
+	entry->add_argument(Variant::INT, "a");
+	entry->add_argument(Variant::STRING, "b");
+	entry->set_sequenced(false);
+	vs->add_node("f", 0, entry);
+	vs->add_function("bare");
+	vs->add_variable("b", 1, true);
+	vs->add_variable("a", "x");
+	vs->add_custom_signal("ping");
+	vs->custom_signal_add_argument("ping", Variant::VECTOR2, "where");
+
+	MethodInfo mi = vs->get_method_info("f");
+	EXPECT_EQ(mi.name, "f");
+	ASSERT_EQ(mi.args.size(), 2);
+	EXPECT_EQ(mi.args.front()->get().name, "a");
+	EXPECT_EQ(mi.args.front()->get().type, Variant::INT);
+	EXPECT_EQ(mi.args.back()->get().type, Variant::STRING);
+	EXPECT_EQ(mi.flags, uint32_t(METHOD_FLAG_NORMAL | METHOD_FLAG_CONST));
+	EXPECT_EQ(vs->get_method_info("bare").args.size(), 0);
+	EXPECT_NO_REPORT(mi = vs->get_method_info("a"));
+	EXPECT_EQ(mi.name, "");
+
+	List<MethodInfo> methods;
+	vs->get_script_method_list(&methods);
+	ASSERT_EQ(methods.size(), 2);
+	for (List<MethodInfo>::Element *E = methods.front(); E; E = E->next()) {
+		EXPECT_EQ(E->get().flags, uint32_t(METHOD_FLAG_NORMAL));
+	}
+
+	List<PropertyInfo> props;
+	vs->get_script_property_list(&props);
+	ASSERT_EQ(props.size(), 2);
+	EXPECT_EQ(props.front()->get().name, "a");
+	EXPECT_EQ(props.back()->get().name, "b");
+	EXPECT_EQ(props.front()->get().usage, PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_SCRIPT_VARIABLE);
+
+	List<MethodInfo> signals;
+	vs->get_script_signal_list(&signals);
+	ASSERT_EQ(signals.size(), 1);
+	EXPECT_EQ(signals.front()->get().name, "ping");
+	EXPECT_EQ(signals.front()->get().args.front()->get().type, Variant::VECTOR2);
+	EXPECT_TRUE(vs->has_script_signal("ping"));
+	EXPECT_FALSE(vs->has_script_signal("changed"));
+	EXPECT_FALSE(vs->has_method("get_path"));
+
+	Variant value = 9;
+	EXPECT_FALSE(vs->get_property_default_value("ping", value));
+	EXPECT_EQ(value, Variant(9));
+	EXPECT_TRUE(vs->get_property_default_value("a", value));
+	EXPECT_EQ(value, Variant("x"));
+
+	EXPECT_EQ(vs->reload(), OK);
+	vs->set_source_code("anything");
+	EXPECT_EQ(vs->get_source_code(), "");
+	EXPECT_FALSE(vs->has_source_code());
+	EXPECT_EQ(vs->get_base_extension(), "vs");
+	EXPECT_TRUE(vs->get_base_script().is_null());
+	EXPECT_EQ(vs->get_language(), VisualScriptLanguage::get_singleton());
 }
 
 } // namespace

@@ -1,0 +1,223 @@
+#include "modules/visual_script/register_types.h"
+#include "modules/visual_script/visual_script.h"
+#include "modules/visual_script/visual_script_flow_control.h"
+#include "modules/visual_script/visual_script_instance.h"
+#include "modules/visual_script/visual_script_language.h"
+#include "modules/visual_script/visual_script_nodes.h"
+
+#include "core/class_db.h"
+#include "core/os/thread.h"
+#include "core/reference.h"
+#include "core/script_debugger_local.h"
+#include "support/test_os.h"
+#include "visual_script_probe_node.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace visual_script_test;
+
+namespace {
+
+class VisualScriptLanguageCatalogue : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() { register_visual_script_types(); }
+	static void TearDownTestSuite() { unregister_visual_script_types(); }
+};
+
+Ref<VisualScriptNode> make_catalogue_probe(const String &p_name) {
+	return make_probe(p_name == "test/two" ? 2 : 1);
+}
+
+Ref<VisualScriptNode> make_other_catalogue_probe(const String &p_name) {
+	return make_probe(7);
+}
+
+TEST_F(VisualScriptLanguageCatalogue, FactoriesByPath) {
+	VisualScriptLanguage *language = VisualScriptLanguage::get_singleton();
+	ASSERT_NE(language, nullptr);
+	language->add_register_func("test/one", make_catalogue_probe);
+	language->add_register_func("test/two", make_catalogue_probe);
+	EXPECT_REPORT(language->add_register_func("test/one", make_other_catalogue_probe), "Condition ' register_funcs.has(p_name) ' is true.");
+	// One factory serves several names and tells them apart.
+	EXPECT_EQ(language->create_node_from_name("test/one")->get_output_sequence_port_count(), 1);
+	EXPECT_EQ(language->create_node_from_name("test/two")->get_output_sequence_port_count(), 2);
+	Ref<VisualScriptNode> a = language->create_node_from_name("flow_control/condition");
+	Ref<VisualScriptNode> b = language->create_node_from_name("flow_control/condition");
+	ASSERT_TRUE(a.is_valid());
+	EXPECT_NE(a, b);
+	EXPECT_EQ(a->get_class(), "VisualScriptCondition");
+
+	Ref<VisualScriptNode> none;
+	EXPECT_REPORT(none = language->create_node_from_name("test/none"), "Condition ' !register_funcs.has(p_name) ' is true. returned: Ref<VisualScriptNode>()");
+	EXPECT_TRUE(none.is_null());
+
+	List<String> names;
+	language->get_registered_node_names(&names);
+	std::vector<std::string> listed;
+	for (List<String>::Element *E = names.front(); E; E = E->next()) {
+		listed.push_back(E->get().utf8().get_data());
+	}
+	EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
+	for (const char *path : { "flow_control/return", "flow_control/return_with_value", "flow_control/condition", "flow_control/while", "flow_control/iterator", "flow_control/sequence", "flow_control/switch", "test/one" }) {
+		EXPECT_NE(std::find(listed.begin(), listed.end(), path), listed.end()) << path;
+	}
+	language->remove_register_func("test/one");
+	language->remove_register_func("test/two");
+	EXPECT_REPORT(language->remove_register_func("test/two"), "Condition ' !register_funcs.has(p_name) ' is true.");
+
+	Ref<VisualScriptReturn> with_value = language->create_node_from_name("flow_control/return_with_value");
+	EXPECT_TRUE(with_value->is_return_value_enabled());
+	EXPECT_EQ(with_value->get_input_value_port_count(), 1);
+}
+
+TEST_F(VisualScriptLanguageCatalogue, IdentityTemplatesAndRegistration) {
+	VisualScriptLanguage *language = VisualScriptLanguage::get_singleton();
+	bool listed = false;
+	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
+		ScriptLanguage *l = ScriptServer::get_language(i);
+		if (l->get_name() == "VisualScript") {
+			listed = true;
+			EXPECT_EQ(l->get_extension(), "vs");
+			EXPECT_EQ(l->get_type(), "VisualScript");
+		}
+	}
+	EXPECT_TRUE(listed);
+	List<String> extensions;
+	language->get_recognized_extensions(&extensions);
+	ASSERT_EQ(extensions.size(), 1);
+	EXPECT_EQ(extensions.front()->get(), "vs");
+
+	Ref<VisualScript> templ = language->get_template("Player", "Node2D");
+	ASSERT_TRUE(templ.is_valid());
+	EXPECT_EQ(templ->get_instance_base_type(), StringName("Node2D"));
+	Ref<Script> as_script = templ;
+	language->make_template("", "Spatial", as_script);
+	EXPECT_EQ(templ->get_instance_base_type(), StringName("Spatial"));
+	Script *made = language->create_script();
+	EXPECT_EQ(made->get_class(), "VisualScript");
+	memdelete(made);
+
+	EXPECT_TRUE(ClassDB::can_instance("VisualScriptCondition"));
+	EXPECT_FALSE(ClassDB::can_instance("VisualScriptNode"));
+	EXPECT_TRUE(ClassDB::class_exists("VisualScriptFunctionState"));
+
+	// Without a debugger breaks are refused and change nothing.
+	ASSERT_EQ(ScriptDebugger::get_singleton(), nullptr);
+	String before = language->debug_get_error();
+	EXPECT_FALSE(language->debug_break("nope", false));
+	EXPECT_FALSE(language->debug_break_parse("res://x.vs", 4, "nope"));
+	EXPECT_EQ(language->debug_get_error(), before);
+	EXPECT_EQ(language->debug_get_stack_level_count(), 0);
+	int line = 0;
+	EXPECT_REPORT(line = language->debug_get_stack_level_line(0), "Index p_level=0 out of size (_debug_call_stack_pos=0)");
+	EXPECT_EQ(line, -1);
+}
+
+TEST(VisualScriptLanguageLife, UnregisteringClearsTheSingleton) {
+	register_visual_script_types();
+	EXPECT_NE(VisualScriptLanguage::get_singleton(), nullptr);
+	unregister_visual_script_types();
+	EXPECT_EQ(VisualScriptLanguage::get_singleton(), nullptr);
+}
+
+// Breaks are taken on the main thread only; the test's thread plays it.
+struct VisualScriptMainThreadAccess : Thread {
+	static ID make_caller_main() {
+		ID previous = _main_thread_id;
+		_main_thread_id = Thread::get_caller_id();
+		return previous;
+	}
+	static void restore(ID p_previous) { _main_thread_id = p_previous; }
+};
+
+// The built local debugger, made before the language so that the language
+// keeps call levels for it.
+class VisualScriptLocalDebugger : public ::testing::Test {
+protected:
+	::tandu_test::ScopedOS<::tandu_test::TestOS> os;
+	ScriptDebuggerLocal *debugger = nullptr;
+	Thread::ID previous_main = 0;
+
+	void SetUp() override {
+		previous_main = VisualScriptMainThreadAccess::make_caller_main();
+		debugger = memnew(ScriptDebuggerLocal);
+		register_visual_script_types();
+	}
+	void TearDown() override {
+		unregister_visual_script_types();
+		memdelete(debugger);
+		VisualScriptMainThreadAccess::restore(previous_main);
+	}
+	void type(const std::vector<std::string> &p_lines) {
+		for (const std::string &l : p_lines) {
+			os.os.push_stdin_line(String::utf8((l + "\n").c_str()));
+		}
+	}
+};
+
+TEST_F(VisualScriptLocalDebugger, BreakpointOnANodeStopsThereAndListsTheFunction) {
+	Ref<VisualScript> vs = make_function_script();
+	vs->set_path("res://dbg.vs", true);
+	vs->add_node("f", 3, make_probe(1));
+	vs->sequence_connect("f", 0, 0, 3);
+	debugger->insert_breakpoint(3, "res://dbg.vs");
+	Ref<Reference> owner;
+	owner.instance();
+	owner->set_script(vs.get_ref_ptr());
+
+	type({ "bt", "c" });
+	::tandu_test::ReportCapture capture;
+	Variant::CallError ce;
+	owner->call("f", nullptr, 0, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+	EXPECT_NE(capture.printed.find("Debugger Break, Reason: 'Breakpoint'"), std::string::npos) << capture.printed;
+	EXPECT_NE(capture.printed.find("*Frame 0 - res://dbg.vs:3 in function 'f'"), std::string::npos) << capture.printed;
+	// Only the node with the breakpoint stopped.
+	size_t first = capture.printed.find("Debugger Break");
+	EXPECT_EQ(capture.printed.find("Debugger Break", first + 1), std::string::npos);
+	EXPECT_EQ(VisualScriptLanguage::get_singleton()->debug_get_stack_level_count(), 0);
+}
+
+TEST_F(VisualScriptLocalDebugger, ErrorsAndParseErrorsBreakWithTheirText) {
+	VisualScriptLanguage *language = VisualScriptLanguage::get_singleton();
+	type({ "c" });
+	{
+		::tandu_test::ReportCapture capture;
+		EXPECT_TRUE(language->debug_break_parse("res://p.vs", 4, "broken"));
+	}
+	EXPECT_EQ(language->debug_get_stack_level_count(), 1);
+	EXPECT_EQ(language->debug_get_stack_level_line(0), 4);
+	EXPECT_EQ(language->debug_get_stack_level_source(0), "res://p.vs");
+	EXPECT_EQ(language->debug_get_stack_level_function(0), "");
+	EXPECT_EQ(language->debug_get_error(), "broken");
+
+	// A failing node breaks into the debugger instead of printing; the
+	// frame lists the node's locals.
+	Ref<VisualScript> vs = make_function_script({ "a" });
+	vs->set_path("res://err.vs", true);
+	Ref<VisualScriptTestProbe> failing = make_probe(1, [](ProbeContext &c) {
+		c.error->error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+		*c.error_text = "it broke";
+		return 0;
+	});
+	failing->value_inputs = 1;
+	vs->add_node("f", 6, failing);
+	vs->sequence_connect("f", 0, 0, 6);
+	vs->data_connect("f", 0, 0, 6, 0);
+	Ref<Reference> owner;
+	owner.instance();
+	owner->set_script(vs.get_ref_ptr());
+	type({ "lv", "c" });
+	::tandu_test::ReportCapture capture;
+	owner->call("f", 21);
+	EXPECT_TRUE(capture.reports.empty());
+	EXPECT_NE(capture.printed.find("Debugger Break, Reason: 'it broke'"), std::string::npos) << capture.printed;
+	EXPECT_NE(capture.printed.find("*Frame 0 - res://err.vs:6 in function 'f'"), std::string::npos) << capture.printed;
+	EXPECT_NE(capture.printed.find("input/in0: 21"), std::string::npos) << capture.printed;
+	EXPECT_EQ(language->debug_get_stack_level_count(), 0);
+}
+
+} // namespace

@@ -1,0 +1,233 @@
+#include "modules/visual_script/register_types.h"
+#include "modules/visual_script/visual_script.h"
+#include "modules/visual_script/visual_script_flow_control.h"
+#include "modules/visual_script/visual_script_function_state.h"
+#include "modules/visual_script/visual_script_instance.h"
+#include "modules/visual_script/visual_script_nodes.h"
+
+#include "core/class_db.h"
+#include "core/reference.h"
+#include "support/test_os.h"
+#include "visual_script_probe_node.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace visual_script_test;
+
+namespace {
+
+class VisualScriptSuspension : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() {
+		register_visual_script_types();
+		ClassDB::register_class<VisualScriptSuspensionEmitter>();
+	}
+	static void TearDownTestSuite() { unregister_visual_script_types(); }
+	void SetUp() override { probe_log().clear(); }
+
+public:
+	// An object with a two-argument signal.
+	class VisualScriptSuspensionEmitter : public Reference {
+		TDCLASS(VisualScriptSuspensionEmitter, Reference);
+
+	protected:
+		static void _bind_methods() { ADD_SIGNAL(MethodInfo("fired", PropertyInfo(Variant::INT, "a"), PropertyInfo(Variant::INT, "b"))); }
+	};
+};
+
+// Yields p_times times, then passes what it was resumed with to its output.
+Ref<VisualScriptTestProbe> make_yield_probe(int p_times) {
+	Ref<VisualScriptTestProbe> probe = make_probe(1, [p_times](ProbeContext &c) {
+		if (c.mode == VisualScriptNodeInstance::START_MODE_RESUME_YIELD) {
+			*c.outputs[0] = c.working_mem[0];
+			if (c.call >= p_times) {
+				return 0;
+			}
+		}
+		Ref<VisualScriptFunctionState> state;
+		state.instance();
+		c.working_mem[0] = state;
+		return int(VisualScriptNodeInstance::STEP_YIELD_BIT);
+	});
+	probe->value_outputs = 1;
+	probe->working_memory = 1;
+	return probe;
+}
+
+// entry(0, with argument "held") -> yield probe (1) -> return of its output (2)
+Ref<VisualScript> make_yield_script(int p_times) {
+	Ref<VisualScript> vs = make_function_script({ "held" });
+	vs->add_node("f", 1, make_yield_probe(p_times));
+	Ref<VisualScriptReturn> ret;
+	ret.instance();
+	ret->set_enable_return_value(true);
+	vs->add_node("f", 2, ret);
+	vs->sequence_connect("f", 0, 0, 1);
+	vs->sequence_connect("f", 1, 0, 2);
+	vs->data_connect("f", 1, 0, 2, 0);
+	return vs;
+}
+
+struct Suspended {
+	Ref<Reference> owner;
+	Ref<VisualScriptFunctionState> state;
+};
+
+Suspended start(const Ref<VisualScript> &p_script, const Variant &p_held = 0) {
+	Suspended s;
+	s.owner.instance();
+	s.owner->set_script(p_script.get_ref_ptr());
+	s.state = s.owner->call("f", p_held);
+	return s;
+}
+
+TEST_F(VisualScriptSuspension, ResumeContinuesAtTheYieldingNode) {
+	Suspended s = start(make_yield_script(1));
+	ASSERT_TRUE(s.state.is_valid());
+	EXPECT_TRUE(s.state->is_valid());
+	Array args;
+	args.push_back(5);
+	Variant result = s.state->resume(args);
+	ASSERT_EQ(result.get_type(), Variant::ARRAY);
+	EXPECT_EQ(Array(result).size(), 1);
+	EXPECT_EQ(Array(result)[0], Variant(5));
+	EXPECT_FALSE(s.state->is_valid());
+	std::vector<int> modes;
+	for (const ProbeStep &p : probe_log()) {
+		modes.push_back(p.mode);
+	}
+	EXPECT_EQ(modes, (std::vector<int>{ VisualScriptNodeInstance::START_MODE_BEGIN_SEQUENCE, VisualScriptNodeInstance::START_MODE_RESUME_YIELD }));
+
+	Variant again;
+	EXPECT_REPORT(again = s.state->resume(args), "Condition ' function == StringName() ' is true. returned: Variant()");
+	EXPECT_EQ(again, Variant());
+}
+
+TEST_F(VisualScriptSuspension, YieldingAgainGivesANewState) {
+	Suspended s = start(make_yield_script(2));
+	Variant next = s.state->resume(Array());
+	Ref<VisualScriptFunctionState> second = next;
+	ASSERT_TRUE(second.is_valid());
+	EXPECT_NE(second, s.state);
+	EXPECT_FALSE(s.state->is_valid());
+	EXPECT_TRUE(second->is_valid());
+	Array args;
+	args.push_back("last");
+	Variant result = second->resume(args);
+	EXPECT_EQ(Array(result)[0], Variant("last"));
+}
+
+TEST_F(VisualScriptSuspension, SignalArgumentsThenBindsResumeOnce) {
+	Ref<VisualScriptSuspensionEmitter> emitter;
+	emitter.instance();
+	Suspended s = start(make_yield_script(1));
+	Array binds;
+	binds.push_back("bound");
+	s.state->connect_to_signal(emitter.ptr(), "fired", binds);
+	// The connection holds the state alive on its own.
+	Ref<VisualScriptFunctionState> watched = s.state;
+	s.state.unref();
+	emitter->emit_signal("fired", 1, 2);
+	EXPECT_FALSE(watched->is_valid());
+	ASSERT_EQ(probe_log().size(), 2u);
+	// A second emission reaches nobody: the connection was one-shot.
+	emitter->emit_signal("fired", 3, 4);
+	EXPECT_EQ(probe_log().size(), 2u);
+
+	// What the resumed node read: the signal's two values, then the bind.
+	Suspended t = start(make_yield_script(1));
+	Variant a = 1, b = 2, bound = "bound", state = t.state;
+	const Variant *args[4] = { &a, &b, &bound, &state };
+	Variant::CallError ce;
+	Variant result = t.state->_signal_callback(args, 4, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+	Array got = result;
+	ASSERT_EQ(got.size(), 3);
+	EXPECT_EQ(got[0], Variant(1));
+	EXPECT_EQ(got[1], Variant(2));
+	EXPECT_EQ(got[2], Variant("bound"));
+}
+
+TEST_F(VisualScriptSuspension, SignalCallbackRefusesWhatIsNotAState) {
+	Suspended s = start(make_yield_script(1));
+	Variant::CallError ce;
+	s.state->_signal_callback(nullptr, 0, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS);
+	EXPECT_EQ(ce.argument, 1);
+	Variant one = 1;
+	const Variant *args[1] = { &one };
+	s.state->_signal_callback(args, 1, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_INVALID_ARGUMENT);
+	EXPECT_EQ(ce.argument, 0);
+	EXPECT_EQ(ce.expected, Variant::OBJECT);
+	EXPECT_TRUE(s.state->is_valid());
+}
+
+// A state dropped without resuming releases what the suspended frame held;
+// nothing runs.
+TEST_F(VisualScriptSuspension, DroppedStateReleasesTheFrame) {
+	Ref<Reference> held;
+	held.instance();
+	int before = held->reference_get_count();
+	{
+		Suspended s = start(make_yield_script(1), held);
+		EXPECT_GT(held->reference_get_count(), before);
+	}
+	EXPECT_EQ(held->reference_get_count(), before);
+	EXPECT_EQ(probe_log().size(), 1u);
+}
+
+// A state whose object is gone refuses, and stays valid.
+TEST_F(VisualScriptSuspension, StateOfAFreedOwnerRefuses) {
+	Suspended s = start(make_yield_script(1));
+	Ref<VisualScriptFunctionState> state = s.state;
+	s.owner.unref();
+	::tandu_test::ReportCapture capture;
+	EXPECT_EQ(state->resume(Array()), Variant());
+	EXPECT_EQ(capture.messages().size(), 1u);
+	EXPECT_TRUE(state->is_valid());
+}
+
+// Suspension moves a frame's variants by a byte copy: every type stays
+// valid at its new address and is destroyed from there only.
+TEST_F(VisualScriptSuspension, VariantsSurviveAByteMove) {
+	std::vector<Variant> expected;
+	for (int t = 0; t < Variant::VARIANT_MAX; t++) {
+		Variant::CallError ce;
+		expected.push_back(Variant::construct(Variant::Type(t), nullptr, 0, ce));
+	}
+	expected[Variant::STRING] = "a string long enough to live on the heap";
+	Array arr;
+	arr.push_back(1);
+	expected[Variant::ARRAY] = arr;
+	Dictionary dict;
+	dict["k"] = "v";
+	expected[Variant::DICTIONARY] = dict;
+	Ref<Reference> ref;
+	ref.instance();
+	expected[Variant::OBJECT] = ref;
+	expected[Variant::TRANSFORM] = Transform(Basis(Vector3(0, 1, 0), 0.5), Vector3(1, 2, 3));
+	expected[Variant::NODE_PATH] = NodePath("a/b:c");
+	int count = int(expected.size());
+
+	std::vector<uint8_t> from(count * sizeof(Variant)), to(count * sizeof(Variant));
+	Variant *src = (Variant *)from.data();
+	for (int i = 0; i < count; i++) {
+		memnew_placement(&src[i], Variant(expected[i]));
+	}
+	memcpy(to.data(), from.data(), from.size());
+	memset(from.data(), 0xA5, from.size());
+	Variant *dst = (Variant *)to.data();
+	for (int i = 0; i < count; i++) {
+		EXPECT_EQ(dst[i].get_type(), Variant::Type(i));
+		EXPECT_TRUE(dst[i] == expected[i]) << Variant::get_type_name(Variant::Type(i)).utf8().get_data();
+		dst[i].~Variant();
+	}
+	EXPECT_EQ(ref->reference_get_count(), 2);
+}
+
+} // namespace
