@@ -232,11 +232,11 @@ void MessageQueue::_call_function(Object *p_target, const StringName &p_func, co
 }
 
 void MessageQueue::flush() {
+	_thread_safe_.lock();
+	// Under the lock: other threads push while this one flushes.
 	if (buffer_used > buffer_peak) {
 		buffer_peak = buffer_used;
 	}
-
-	_thread_safe_.lock();
 	if (flushing) {
 		_thread_safe_.unlock();
 		FAIL_IF(flushing);

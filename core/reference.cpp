@@ -31,10 +31,14 @@ bool Reference::reference() {
 }
 
 bool Reference::unreference() {
+	// Whether a script or a binding must be asked is read before the count
+	// drops: once it has, another thread dropping the last count may free
+	// this object, and a plain object is not touched again.
+	const bool asks_others = get_script_instance() || get_script_instance_binding_count() > 0;
 	uint32_t count = --refcount;
 	bool die = count == 0;
 
-	if (count <= 1) {
+	if (count <= 1 && asks_others) {
 		// Every one is asked, whatever the earlier answers.
 		if (get_script_instance()) {
 			bool script_ret = get_script_instance()->refcount_decremented();

@@ -24,8 +24,9 @@ namespace {
 // A platform whose microsecond clock the test moves.
 class ClockOS : public TestOS {
 public:
-	uint64_t now = 1000000;
-	uint64_t get_ticks_usec() const override { return now; }
+	// Read by the mixing thread while the test moves it.
+	std::atomic<uint64_t> now{ 1000000 };
+	uint64_t get_ticks_usec() const override { return now.load(); }
 };
 
 // A player in a tree, mixing into a manual driver's master bus, driven by a
