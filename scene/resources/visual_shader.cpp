@@ -1,0 +1,1438 @@
+#include "scene/resources/visual_shader.h"
+
+#include "core/class_db.h"
+#include "core/math/transform.h"
+#include "core/math/vector3.h"
+#include "core/message_queue.h"
+#include "scene/resources/texture.h"
+#include "servers/visual/shader_types.h"
+
+#include <charconv>
+#include <cmath>
+
+// Node base.
+
+Vector<VisualShader::DefaultTextureParam> VisualShaderNode::get_default_texture_parameters(VisualShader::Type p_type, int p_id) const {
+	return Vector<VisualShader::DefaultTextureParam>();
+}
+
+bool VisualShaderNode::is_finite_value(const Variant &p_value) {
+	switch (p_value.get_type()) {
+		case Variant::REAL:
+			return std::isfinite(double(p_value));
+		case Variant::VECTOR3: {
+			const Vector3 v = p_value;
+			return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+		}
+		case Variant::COLOR: {
+			const Color c = p_value;
+			return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);
+		}
+		case Variant::TRANSFORM: {
+			const Transform t = p_value;
+			for (int i = 0; i < 3; i++) {
+				for (int j = 0; j < 3; j++) {
+					if (!std::isfinite(t.basis[i][j])) {
+						return false;
+					}
+				}
+				if (!std::isfinite(t.origin[i])) {
+					return false;
+				}
+			}
+			return true;
+		}
+		default:
+			return true;
+	}
+}
+
+void VisualShaderNode::set_input_port_default_value(int p_port, const Variant &p_value) {
+	FAIL_IF(!is_finite_value(p_value));
+	default_input_values[p_port] = p_value;
+	emit_changed();
+}
+
+Variant VisualShaderNode::get_input_port_default_value(int p_port) const {
+	const Map<int, Variant>::Element *E = default_input_values.find(p_port);
+	return E ? E->get() : Variant();
+}
+
+void VisualShaderNode::_set_default_input_values(const Array &p_values) {
+	if (p_values.size() % 2 == 0) {
+		for (int i = 0; i < p_values.size(); i += 2) {
+			// A stored non-finite value is dropped like a refused one.
+			if (is_finite_value(p_values[i + 1])) {
+				default_input_values[p_values[i]] = p_values[i + 1];
+			} else {
+				REPORT_ERROR("Visual shader node: a non-finite default value for input port " + itos(p_values[i]) + " is dropped.");
+			}
+		}
+	}
+	emit_changed();
+}
+
+Array VisualShaderNode::_get_default_input_values() const {
+	Array ret;
+	for (const Map<int, Variant>::Element *E = default_input_values.front(); E; E = E->next()) {
+		ret.push_back(E->key());
+		ret.push_back(E->get());
+	}
+	return ret;
+}
+
+void VisualShaderNode::_bind_methods() {
+	ClassDB::bind_method("set_output_port_for_preview", &VisualShaderNode::set_output_port_for_preview);
+	ClassDB::bind_method("get_output_port_for_preview", &VisualShaderNode::get_output_port_for_preview);
+	ClassDB::bind_method("set_input_port_default_value", &VisualShaderNode::set_input_port_default_value);
+	ClassDB::bind_method("get_input_port_default_value", &VisualShaderNode::get_input_port_default_value);
+	ClassDB::bind_method("_set_default_input_values", &VisualShaderNode::_set_default_input_values);
+	ClassDB::bind_method("_get_default_input_values", &VisualShaderNode::_get_default_input_values);
+
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "output_port_for_preview"), "set_output_port_for_preview", "get_output_port_for_preview");
+	ADD_PROPERTY(PropertyInfo(Variant::ARRAY, "default_input_values", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR), "_set_default_input_values", "_get_default_input_values");
+	ADD_SIGNAL(MethodInfo("editor_refresh_request"));
+}
+
+// Graph resource.
+
+const VisualShader::RenderModeEnums VisualShader::render_mode_enums[] = {
+	{ Shader::MODE_SPATIAL, "blend" },
+	{ Shader::MODE_SPATIAL, "depth_draw" },
+	{ Shader::MODE_SPATIAL, "cull" },
+	{ Shader::MODE_SPATIAL, "diffuse" },
+	{ Shader::MODE_SPATIAL, "specular" },
+	{ Shader::MODE_CANVAS_ITEM, "blend" },
+	{ Shader::MODE_CANVAS_ITEM, nullptr }
+};
+
+static const char *type_string[VisualShader::TYPE_MAX] = { "vertex", "fragment", "light" };
+static const char *shader_type_names[3] = { "spatial", "canvas_item", "particles" };
+
+String VisualShader::number_text(double p_value, int p_decimals) {
+	// Room for the largest double in fixed point, a sign, the point and the
+	// decimals asked for.
+	char buf[401];
+	const std::to_chars_result r = std::to_chars(buf, buf + sizeof(buf) - 1, p_value, std::chars_format::fixed, p_decimals);
+	if (r.ec != std::errc()) {
+		return "0.0";
+	}
+	*r.ptr = 0;
+	return String(buf);
+}
+
+static const Vector<StringName> &_render_mode_names(Shader::Mode p_mode) {
+	static const Vector<StringName> none;
+	const ShaderTypes *types = ShaderTypes::get_singleton();
+	return types ? types->get_modes(DodazoRuzudu::ShaderMode(p_mode)) : none;
+}
+
+void VisualShader::add_node(Type p_type, const Ref<VisualShaderNode> &p_node, const Vector2 &p_position, int p_id) {
+	FAIL_IF(p_node.is_null());
+	FAIL_IF(p_id < 2);
+	FAIL_IF(p_id >= NODE_ID_LIMIT);
+	FAIL_INDEX(p_type, TYPE_MAX);
+	Graph *g = &graph[p_type];
+	FAIL_IF(g->nodes.has(p_id));
+
+	Node n;
+	n.node = p_node;
+	n.position = p_position;
+
+	Ref<VisualShaderNodeUniform> uniform = n.node;
+	if (uniform.is_valid()) {
+		uniform->set_uniform_name(validate_uniform_name(uniform->get_uniform_name(), uniform));
+		uniform->connect("name_changed", this, "_uniform_name_changed", varray(p_type, p_id));
+	}
+
+	Ref<VisualShaderNodeInput> input = n.node;
+	if (input.is_valid()) {
+		input->shader_mode = shader_mode;
+		input->shader_type = p_type;
+		input->connect("input_type_changed", this, "_input_type_changed", varray(p_type, p_id));
+	}
+
+	n.node->connect("changed", this, "_queue_update");
+
+	g->nodes[p_id] = n;
+	_queue_update();
+}
+
+void VisualShader::set_node_position(Type p_type, int p_id, const Vector2 &p_position) {
+	FAIL_INDEX(p_type, TYPE_MAX);
+	Graph *g = &graph[p_type];
+	FAIL_IF(!g->nodes.has(p_id));
+	g->nodes[p_id].position = p_position;
+}
+
+Vector2 VisualShader::get_node_position(Type p_type, int p_id) const {
+	FAIL_INDEX_V(p_type, TYPE_MAX, Vector2());
+	const Graph *g = &graph[p_type];
+	FAIL_IF_V(!g->nodes.has(p_id), Vector2());
+	return g->nodes[p_id].position;
+}
+
+Ref<VisualShaderNode> VisualShader::get_node(Type p_type, int p_id) const {
+	FAIL_INDEX_V(p_type, TYPE_MAX, Ref<VisualShaderNode>());
+	const Graph *g = &graph[p_type];
+	FAIL_IF_V(!g->nodes.has(p_id), Ref<VisualShaderNode>());
+	return g->nodes[p_id].node;
+}
+
+Vector<int> VisualShader::get_node_list(Type p_type) const {
+	FAIL_INDEX_V(p_type, TYPE_MAX, Vector<int>());
+	const Graph *g = &graph[p_type];
+	Vector<int> ret;
+	for (const Map<int, Node>::Element *E = g->nodes.front(); E; E = E->next()) {
+		ret.push_back(E->key());
+	}
+	return ret;
+}
+
+int VisualShader::get_valid_node_id(Type p_type) const {
+	FAIL_INDEX_V(p_type, TYPE_MAX, NODE_ID_INVALID);
+	const Graph *g = &graph[p_type];
+	return g->nodes.size() ? MAX(2, g->nodes.back()->key() + 1) : 2;
+}
+
+int VisualShader::find_node_id(Type p_type, const Ref<VisualShaderNode> &p_node) const {
+	// Scripts reach this one only through C++; a bad type finds nothing.
+	if (p_type < 0 || p_type >= TYPE_MAX) {
+		return NODE_ID_INVALID;
+	}
+	for (const Map<int, Node>::Element *E = graph[p_type].nodes.front(); E; E = E->next()) {
+		if (E->get().node == p_node) {
+			return E->key();
+		}
+	}
+	return NODE_ID_INVALID;
+}
+
+void VisualShader::remove_node(Type p_type, int p_id) {
+	FAIL_INDEX(p_type, TYPE_MAX);
+	FAIL_IF(p_id < 2);
+	Graph *g = &graph[p_type];
+	FAIL_IF(!g->nodes.has(p_id));
+
+	Ref<VisualShaderNode> node = g->nodes[p_id].node;
+	Ref<VisualShaderNodeInput> input = node;
+	if (input.is_valid()) {
+		input->disconnect("input_type_changed", this, "_input_type_changed");
+	}
+	Ref<VisualShaderNodeUniform> uniform = node;
+	if (uniform.is_valid()) {
+		uniform->disconnect("name_changed", this, "_uniform_name_changed");
+	}
+	node->disconnect("changed", this, "_queue_update");
+
+	g->nodes.erase(p_id);
+
+	for (List<Connection>::Element *E = g->connections.front(); E;) {
+		List<Connection>::Element *N = E->next();
+		if (E->get().from_node == p_id || E->get().to_node == p_id) {
+			g->connections.erase(E);
+		}
+		E = N;
+	}
+	_mark_outgoing_stale(p_type);
+	_queue_update();
+}
+
+bool VisualShader::is_node_connection(Type p_type, int p_from_node, int p_from_port, int p_to_node, int p_to_port) const {
+	FAIL_INDEX_V(p_type, TYPE_MAX, false);
+	const Graph *g = &graph[p_type];
+	for (const List<Connection>::Element *E = g->connections.front(); E; E = E->next()) {
+		const Connection &c = E->get();
+		if (c.from_node == p_from_node && c.from_port == p_from_port && c.to_node == p_to_node && c.to_port == p_to_port) {
+			return true;
+		}
+	}
+	return false;
+}
+
+bool VisualShader::_closes_loop(const Graph *g, int p_from_node, int p_to_node) const {
+	if (p_from_node == p_to_node) {
+		return true;
+	}
+	if (g->outgoing_dirty) {
+		g->outgoing.clear();
+		for (const List<Connection>::Element *E = g->connections.front(); E; E = E->next()) {
+			g->outgoing[E->get().from_node].push_back(E->get().to_node);
+		}
+		g->outgoing_dirty = false;
+	}
+	// Depth first from p_to_node along outgoing connections, each node once:
+	// reaching p_from_node means it is fed by p_to_node already.
+	Set<int> seen;
+	Vector<int> stack;
+	stack.push_back(p_to_node);
+	seen.insert(p_to_node);
+	while (stack.size()) {
+		const int id = stack[stack.size() - 1];
+		stack.resize(stack.size() - 1);
+		const Map<int, Vector<int>>::Element *E = g->outgoing.find(id);
+		if (!E) {
+			continue;
+		}
+		const Vector<int> &next = E->get();
+		for (int i = 0; i < next.size(); i++) {
+			const int n = next[i];
+			if (n == p_from_node) {
+				return true;
+			}
+			if (!seen.has(n)) {
+				seen.insert(n);
+				stack.push_back(n);
+			}
+		}
+	}
+	return false;
+}
+
+// Scalar and vector ports connect both ways; a transform only to a transform.
+static bool _port_types_match(VisualShaderNode::PortType p_from, VisualShaderNode::PortType p_to) {
+	return MAX(0, int(p_from) - 1) == MAX(0, int(p_to) - 1);
+}
+
+bool VisualShader::can_connect_nodes(Type p_type, int p_from_node, int p_from_port, int p_to_node, int p_to_port) const {
+	FAIL_INDEX_V(p_type, TYPE_MAX, false);
+	const Graph *g = &graph[p_type];
+
+	if (!g->nodes.has(p_from_node)) {
+		return false;
+	}
+	const Ref<VisualShaderNode> &from = g->nodes[p_from_node].node;
+	if (p_from_port < 0 || p_from_port >= from->get_output_port_count()) {
+		return false;
+	}
+	if (!g->nodes.has(p_to_node)) {
+		return false;
+	}
+	const Ref<VisualShaderNode> &to = g->nodes[p_to_node].node;
+	if (p_to_port < 0 || p_to_port >= to->get_input_port_count()) {
+		return false;
+	}
+	if (!_port_types_match(from->get_output_port_type(p_from_port), to->get_input_port_type(p_to_port))) {
+		return false;
+	}
+	if (is_node_connection(p_type, p_from_node, p_from_port, p_to_node, p_to_port)) {
+		return false;
+	}
+	return !_closes_loop(g, p_from_node, p_to_node);
+}
+
+Error VisualShader::connect_nodes(Type p_type, int p_from_node, int p_from_port, int p_to_node, int p_to_port) {
+	FAIL_INDEX_V(p_type, TYPE_MAX, ERR_CANT_CONNECT);
+	Graph *g = &graph[p_type];
+
+	FAIL_IF_V(!g->nodes.has(p_from_node), ERR_INVALID_PARAMETER);
+	FAIL_INDEX_V(p_from_port, g->nodes[p_from_node].node->get_output_port_count(), ERR_INVALID_PARAMETER);
+	FAIL_IF_V(!g->nodes.has(p_to_node), ERR_INVALID_PARAMETER);
+	FAIL_INDEX_V(p_to_port, g->nodes[p_to_node].node->get_input_port_count(), ERR_INVALID_PARAMETER);
+
+	const VisualShaderNode::PortType from_port_type = g->nodes[p_from_node].node->get_output_port_type(p_from_port);
+	const VisualShaderNode::PortType to_port_type = g->nodes[p_to_node].node->get_input_port_type(p_to_port);
+	if (!_port_types_match(from_port_type, to_port_type)) {
+		FAIL_NOW_V(ERR_INVALID_PARAMETER);
+	}
+
+	for (const List<Connection>::Element *E = g->connections.front(); E; E = E->next()) {
+		const Connection &c = E->get();
+		if (c.from_node == p_from_node && c.from_port == p_from_port && c.to_node == p_to_node && c.to_port == p_to_port) {
+			FAIL_NOW_V(ERR_ALREADY_EXISTS);
+		}
+	}
+
+	// The writer puts a node's sources before it, which a loop makes
+	// impossible.
+	FAIL_IF_V(_closes_loop(g, p_from_node, p_to_node), ERR_CYCLIC_LINK);
+
+	Connection c;
+	c.from_node = p_from_node;
+	c.from_port = p_from_port;
+	c.to_node = p_to_node;
+	c.to_port = p_to_port;
+	g->connections.push_back(c);
+	if (!g->outgoing_dirty) {
+		g->outgoing[p_from_node].push_back(p_to_node);
+	}
+
+	_queue_update();
+	return OK;
+}
+
+void VisualShader::disconnect_nodes(Type p_type, int p_from_node, int p_from_port, int p_to_node, int p_to_port) {
+	FAIL_INDEX(p_type, TYPE_MAX);
+	Graph *g = &graph[p_type];
+
+	for (List<Connection>::Element *E = g->connections.front(); E; E = E->next()) {
+		const Connection &c = E->get();
+		if (c.from_node == p_from_node && c.from_port == p_from_port && c.to_node == p_to_node && c.to_port == p_to_port) {
+			g->connections.erase(E);
+			_mark_outgoing_stale(p_type);
+			_queue_update();
+			return;
+		}
+	}
+}
+
+Array VisualShader::_get_node_connections(Type p_type) const {
+	FAIL_INDEX_V(p_type, TYPE_MAX, Array());
+	const Graph *g = &graph[p_type];
+
+	Array ret;
+	for (const List<Connection>::Element *E = g->connections.front(); E; E = E->next()) {
+		Dictionary d;
+		d["from_node"] = E->get().from_node;
+		d["from_port"] = E->get().from_port;
+		d["to_node"] = E->get().to_node;
+		d["to_port"] = E->get().to_port;
+		ret.push_back(d);
+	}
+	return ret;
+}
+
+void VisualShader::get_node_connections(Type p_type, List<Connection> *r_connections) const {
+	FAIL_INDEX(p_type, TYPE_MAX);
+	const Graph *g = &graph[p_type];
+	for (const List<Connection>::Element *E = g->connections.front(); E; E = E->next()) {
+		r_connections->push_back(E->get());
+	}
+}
+
+void VisualShader::set_mode(Mode p_mode) {
+	FAIL_INDEX(p_mode, MODE_MAX);
+	if (shader_mode == p_mode) {
+		return;
+	}
+
+	// The render-mode settings of one mode mean nothing in another.
+	modes.clear();
+	flags.clear();
+
+	shader_mode = p_mode;
+
+	for (int i = 0; i < TYPE_MAX; i++) {
+		for (Map<int, Node>::Element *E = graph[i].nodes.front(); E; E = E->next()) {
+			Ref<VisualShaderNodeInput> input = E->get().node;
+			if (input.is_valid()) {
+				input->shader_mode = shader_mode;
+			}
+		}
+
+		Ref<VisualShaderNodeOutput> output = graph[i].nodes[NODE_ID_OUTPUT].node;
+		output->shader_mode = shader_mode;
+
+		// The built-in inputs and outputs differ between modes.
+		for (List<Connection>::Element *E = graph[i].connections.front(); E;) {
+			List<Connection>::Element *N = E->next();
+			const int from = E->get().from_node;
+			const int to = E->get().to_node;
+			bool keep = graph[i].nodes.has(from) && graph[i].nodes.has(to);
+			if (keep) {
+				const Ref<VisualShaderNode> &f = graph[i].nodes[from].node;
+				const Ref<VisualShaderNode> &t = graph[i].nodes[to].node;
+				keep = !f->is_class("VisualShaderNodeInput") && !f->is_class("VisualShaderNodeOutput") && !t->is_class("VisualShaderNodeInput") && !t->is_class("VisualShaderNodeOutput");
+			}
+			if (!keep) {
+				graph[i].connections.erase(E);
+			}
+			E = N;
+		}
+		_mark_outgoing_stale(Type(i));
+	}
+
+	_queue_update();
+}
+
+void VisualShader::_input_type_changed(Type p_type, int p_id) {
+	FAIL_INDEX(p_type, TYPE_MAX);
+	Graph *g = &graph[p_type];
+	for (List<Connection>::Element *E = g->connections.front(); E;) {
+		List<Connection>::Element *N = E->next();
+		if (E->get().from_node == p_id) {
+			g->connections.erase(E);
+		}
+		E = N;
+	}
+	_mark_outgoing_stale(p_type);
+}
+
+// A uniform renamed in place is made valid and unique again, so the text
+// never declares two uniforms of one name.
+void VisualShader::_uniform_name_changed(Type p_type, int p_id) {
+	FAIL_INDEX(p_type, TYPE_MAX);
+	const Map<int, Node>::Element *E = graph[p_type].nodes.find(p_id);
+	if (!E) {
+		return;
+	}
+	Ref<VisualShaderNodeUniform> uniform = E->get().node;
+	if (uniform.is_null()) {
+		return;
+	}
+	const String valid = validate_uniform_name(uniform->get_uniform_name(), uniform);
+	if (valid != uniform->get_uniform_name()) {
+		uniform->set_uniform_name(valid);
+	}
+}
+
+String VisualShader::validate_uniform_name(const String &p_name, const Ref<VisualShaderNodeUniform> &p_uniform) const {
+	String name = p_name;
+
+	while (name.length() && !((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'))) {
+		name = name.substr(1, name.length() - 1);
+	}
+
+	if (name != String()) {
+		String valid_name;
+		for (int i = 0; i < name.length(); i++) {
+			const CharType c = name[i];
+			if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_') {
+				valid_name += String::chr(c);
+			} else if (c == ' ') {
+				valid_name += "_";
+			}
+		}
+		name = valid_name;
+	}
+
+	if (name == String()) {
+		name = p_uniform->get_caption();
+	}
+
+	int attempt = 1;
+
+	while (true) {
+		bool exists = false;
+		for (int i = 0; i < TYPE_MAX && !exists; i++) {
+			for (const Map<int, Node>::Element *E = graph[i].nodes.front(); E; E = E->next()) {
+				Ref<VisualShaderNodeUniform> node = E->get().node;
+				if (node == p_uniform) {
+					continue;
+				}
+				if (node.is_valid() && node->get_uniform_name() == name) {
+					exists = true;
+					break;
+				}
+			}
+		}
+
+		if (!exists) {
+			break;
+		}
+
+		attempt++;
+		while (name.length() && name[name.length() - 1] >= '0' && name[name.length() - 1] <= '9') {
+			name = name.substr(0, name.length() - 1);
+		}
+		FAIL_IF_V(name == String(), String());
+		name += itos(attempt);
+	}
+
+	return name;
+}
+
+void VisualShader::_queue_update() {
+	if (dirty) {
+		return;
+	}
+	dirty = true;
+	call_deferred("_update_shader");
+}
+
+// Stored form.
+
+static VisualShader::Type _type_from_string(const String &p_name) {
+	for (int i = 0; i < VisualShader::TYPE_MAX; i++) {
+		if (p_name == type_string[i]) {
+			return VisualShader::Type(i);
+		}
+	}
+	return VisualShader::TYPE_VERTEX;
+}
+
+bool VisualShader::_set(const StringName &p_name, const Variant &p_value) {
+	const String name = p_name;
+	if (name == "mode") {
+		const int mode = p_value;
+		// Only the three modes exist; any other stored value is refused.
+		FAIL_INDEX_V(mode, MODE_MAX, true);
+		set_mode(Mode(mode));
+		return true;
+	} else if (name.begins_with("flags/")) {
+		const StringName flag = name.get_slicec('/', 1);
+		if (bool(p_value)) {
+			flags.insert(flag);
+		} else {
+			flags.erase(flag);
+		}
+		_queue_update();
+		return true;
+	} else if (name.begins_with("modes/")) {
+		const String mode = name.get_slicec('/', 1);
+		const int value = p_value;
+		if (value == 0) {
+			modes.erase(mode);
+		} else {
+			modes[mode] = value;
+		}
+		_queue_update();
+		return true;
+	} else if (name.begins_with("nodes/")) {
+		const String typestr = name.get_slicec('/', 1);
+		const Type type = _type_from_string(typestr);
+
+		const String index = name.get_slicec('/', 2);
+		if (index == "connections") {
+			Vector<int> conns = p_value;
+			if (conns.size() % 4 == 0) {
+				for (int i = 0; i < conns.size(); i += 4) {
+					connect_nodes(type, conns[i + 0], conns[i + 1], conns[i + 2], conns[i + 3]);
+				}
+			}
+			return true;
+		}
+
+		// An id past the int range would wrap into some other id.
+		const int64_t stored_id = index.to_int64();
+		FAIL_IF_V(stored_id < INT32_MIN || stored_id > INT32_MAX, true);
+		const int id = int(stored_id);
+		const String what = name.get_slicec('/', 3);
+
+		if (what == "node") {
+			add_node(type, p_value, Vector2(), id);
+			return true;
+		} else if (what == "position") {
+			set_node_position(type, id, p_value);
+			return true;
+		}
+	}
+	return false;
+}
+
+bool VisualShader::_get(const StringName &p_name, Variant &r_ret) const {
+	const String name = p_name;
+	if (name == "mode") {
+		r_ret = get_mode();
+		return true;
+	} else if (name.begins_with("flags/")) {
+		const StringName flag = name.get_slicec('/', 1);
+		r_ret = flags.has(flag);
+		return true;
+	} else if (name.begins_with("modes/")) {
+		const String mode = name.get_slicec('/', 1);
+		const Map<String, int>::Element *E = modes.find(mode);
+		r_ret = E ? E->get() : 0;
+		return true;
+	} else if (name.begins_with("nodes/")) {
+		const String typestr = name.get_slicec('/', 1);
+		const Type type = _type_from_string(typestr);
+
+		const String index = name.get_slicec('/', 2);
+		if (index == "connections") {
+			Vector<int> conns;
+			for (const List<Connection>::Element *E = graph[type].connections.front(); E; E = E->next()) {
+				conns.push_back(E->get().from_node);
+				conns.push_back(E->get().from_port);
+				conns.push_back(E->get().to_node);
+				conns.push_back(E->get().to_port);
+			}
+			r_ret = conns;
+			return true;
+		}
+
+		const int id = index.to_int();
+		const String what = name.get_slicec('/', 3);
+
+		if (what == "node") {
+			r_ret = get_node(type, id);
+			return true;
+		} else if (what == "position") {
+			r_ret = get_node_position(type, id);
+			return true;
+		}
+	}
+	return false;
+}
+
+void VisualShader::_get_property_list(List<PropertyInfo> *p_list) const {
+	p_list->push_back(PropertyInfo(Variant::INT, "mode", PROPERTY_HINT_ENUM, "Spatial,CanvasItem,Particles"));
+
+	Map<String, String> blend_mode_enums;
+	Set<String> toggles;
+
+	const Vector<StringName> &names = _render_mode_names(shader_mode);
+	for (int i = 0; i < names.size(); i++) {
+		const String mode = names[i];
+		int idx = 0;
+		bool in_enum = false;
+		while (render_mode_enums[idx].string) {
+			if (mode.begins_with(render_mode_enums[idx].string)) {
+				const String begin = render_mode_enums[idx].string;
+				const String option = mode.replace_first(begin + "_", "");
+				if (!blend_mode_enums.has(begin)) {
+					blend_mode_enums[begin] = option;
+				} else {
+					blend_mode_enums[begin] += "," + option;
+				}
+				in_enum = true;
+				break;
+			}
+			idx++;
+		}
+		if (!in_enum) {
+			toggles.insert(mode);
+		}
+	}
+
+	for (const Map<String, String>::Element *E = blend_mode_enums.front(); E; E = E->next()) {
+		p_list->push_back(PropertyInfo(Variant::INT, "modes/" + E->key(), PROPERTY_HINT_ENUM, E->get()));
+	}
+
+	for (const Set<String>::Element *E = toggles.front(); E; E = E->next()) {
+		p_list->push_back(PropertyInfo(Variant::BOOL, "flags/" + E->get()));
+	}
+
+	for (int i = 0; i < TYPE_MAX; i++) {
+		for (const Map<int, Node>::Element *E = graph[i].nodes.front(); E; E = E->next()) {
+			const String prop_name = "nodes/" + String(type_string[i]) + "/" + itos(E->key());
+
+			if (E->key() != NODE_ID_OUTPUT) {
+				p_list->push_back(PropertyInfo(Variant::OBJECT, prop_name + "/node", PROPERTY_HINT_RESOURCE_TYPE, "VisualShaderNode", PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_DUPLICATE_UNSHARED));
+			}
+			p_list->push_back(PropertyInfo(Variant::VECTOR2, prop_name + "/position", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR));
+		}
+		p_list->push_back(PropertyInfo(Variant::POOL_INT_ARRAY, "nodes/" + String(type_string[i]) + "/connections", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR));
+	}
+}
+
+// Text generation.
+
+void VisualShader::_input_connections(const Graph *g, Map<ConnectionKey, const Connection *> &r_map) {
+	for (const List<Connection>::Element *E = g->connections.front(); E; E = E->next()) {
+		ConnectionKey to_key;
+		to_key.node = uint32_t(E->get().to_node);
+		to_key.port = uint32_t(E->get().to_port);
+		r_map[to_key] = &E->get();
+	}
+}
+
+static const char *_port_type_word(VisualShaderNode::PortType p_type) {
+	switch (p_type) {
+		case VisualShaderNode::PORT_TYPE_SCALAR:
+			return "float";
+		case VisualShaderNode::PORT_TYPE_VECTOR:
+			return "vec3";
+		case VisualShaderNode::PORT_TYPE_TRANSFORM:
+			return "mat4";
+	}
+	return nullptr;
+}
+
+Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilder &r_code, Vector<DefaultTextureParam> &r_def_tex_params, const Map<ConnectionKey, const Connection *> &p_input_connections, int node, Set<int> &r_processed, Set<int> &r_on_path, bool for_preview) const {
+	const Map<int, Node>::Element *NE = graph[type].nodes.find(node);
+	FAIL_IF_V(!NE, ERR_BUG);
+	const Ref<VisualShaderNode> vsnode = NE->get().node;
+
+	// Sources first; a source still on the path closes a loop.
+	r_on_path.insert(node);
+	const int input_count = vsnode->get_input_port_count();
+	for (int i = 0; i < input_count; i++) {
+		ConnectionKey ck;
+		ck.node = uint32_t(node);
+		ck.port = uint32_t(i);
+		const Map<ConnectionKey, const Connection *>::Element *CE = p_input_connections.find(ck);
+		if (CE) {
+			const int from_node = CE->get()->from_node;
+			if (r_processed.has(from_node)) {
+				continue;
+			}
+			if (r_on_path.has(from_node)) {
+				r_on_path.erase(node);
+				REPORT_ERROR("Visual shader graph " + String(type_string[type]) + " holds a loop through node " + itos(from_node) + "; no text is written.");
+				return ERR_CYCLIC_LINK;
+			}
+			const Error err = _write_node(type, r_global, r_code, r_def_tex_params, p_input_connections, from_node, r_processed, r_on_path, for_preview);
+			if (err) {
+				r_on_path.erase(node);
+				return err;
+			}
+		}
+	}
+	r_on_path.erase(node);
+
+	r_code.append("// " + vsnode->get_caption() + ":" + itos(node) + "\n");
+
+	Vector<String> input_vars;
+	input_vars.resize(input_count);
+	for (int i = 0; i < input_count; i++) {
+		ConnectionKey ck;
+		ck.node = uint32_t(node);
+		ck.port = uint32_t(i);
+		const Map<ConnectionKey, const Connection *>::Element *CE = p_input_connections.find(ck);
+		if (CE) {
+			const int from_node = CE->get()->from_node;
+			const int from_port = CE->get()->from_port;
+
+			const VisualShaderNode::PortType in_type = vsnode->get_input_port_type(i);
+			const VisualShaderNode::PortType out_type = graph[type].nodes[from_node].node->get_output_port_type(from_port);
+
+			const String src_var = "n_out" + itos(from_node) + "p" + itos(from_port);
+
+			if (in_type == out_type) {
+				input_vars.set(i, src_var);
+			} else if (in_type == VisualShaderNode::PORT_TYPE_SCALAR && out_type == VisualShaderNode::PORT_TYPE_VECTOR) {
+				input_vars.set(i, "dot(" + src_var + ",vec3(0.333333,0.333333,0.333333))");
+			} else if (in_type == VisualShaderNode::PORT_TYPE_VECTOR && out_type == VisualShaderNode::PORT_TYPE_SCALAR) {
+				input_vars.set(i, "vec3(" + src_var + ")");
+			}
+		} else {
+			const Variant defval = vsnode->get_input_port_default_value(i);
+			const String var = "n_in" + itos(node) + "p" + itos(i);
+			if (defval.get_type() == Variant::REAL || defval.get_type() == Variant::INT) {
+				const float val = defval;
+				input_vars.set(i, var);
+				r_code.append("\tfloat " + var + " = " + number_text(val, 5) + ";\n");
+			} else if (defval.get_type() == Variant::VECTOR3) {
+				const Vector3 val = defval;
+				input_vars.set(i, var);
+				r_code.append("\tvec3 " + var + " = vec3(" + number_text(val.x, 5) + "," + number_text(val.y, 5) + "," + number_text(val.z, 5) + ");\n");
+			} else if (defval.get_type() == Variant::TRANSFORM) {
+				const Transform val = defval;
+				const Basis b = val.basis.transposed();
+				input_vars.set(i, var);
+				String text = "\tmat4 " + var + " = mat4(";
+				for (int r = 0; r < 3; r++) {
+					text += String(r ? "," : " ") + "vec4(" + number_text(b[r].x, 5) + "," + number_text(b[r].y, 5) + "," + number_text(b[r].z, 5) + ",0.0)";
+				}
+				text += ",vec4(" + number_text(val.origin.x, 5) + "," + number_text(val.origin.y, 5) + "," + number_text(val.origin.z, 5) + ",1.0) );\n";
+				r_code.append(text);
+			}
+		}
+	}
+
+	const int output_count = vsnode->get_output_port_count();
+	Vector<String> output_vars;
+	output_vars.resize(output_count);
+	for (int i = 0; i < output_count; i++) {
+		const String var = "n_out" + itos(node) + "p" + itos(i);
+		output_vars.set(i, var);
+		const char *word = _port_type_word(vsnode->get_output_port_type(i));
+		if (word) {
+			r_code.append("\t" + String(word) + " " + var + ";\n");
+		}
+	}
+
+	const Vector<DefaultTextureParam> params = vsnode->get_default_texture_parameters(type, node);
+	for (int i = 0; i < params.size(); i++) {
+		r_def_tex_params.push_back(params[i]);
+	}
+
+	const Ref<VisualShaderNodeInput> input = vsnode;
+	if (!(input.is_valid() && for_preview)) {
+		r_global.append(vsnode->generate_global(get_mode(), type, node));
+	}
+
+	r_code.append(vsnode->generate_code(get_mode(), type, node, input_vars, output_vars, for_preview));
+	r_code.append("\n");
+
+	r_processed.insert(node);
+	return OK;
+}
+
+void VisualShader::_update_shader() const {
+	if (!dirty) {
+		return;
+	}
+	dirty = false;
+
+	StringBuilder global_code;
+	StringBuilder code;
+	Vector<DefaultTextureParam> default_tex_params;
+	global_code.append("shader_type " + String(shader_type_names[shader_mode]) + ";\n");
+
+	String render_mode;
+	{
+		const Vector<StringName> &names = _render_mode_names(shader_mode);
+		// Enumerated settings: the k-th name under the prefix.
+		for (int idx = 0; render_mode_enums[idx].string; idx++) {
+			if (render_mode_enums[idx].mode != shader_mode) {
+				continue;
+			}
+			const Map<String, int>::Element *ME = modes.find(render_mode_enums[idx].string);
+			if (!ME) {
+				continue;
+			}
+			const int which = ME->get();
+			int count = 0;
+			for (int i = 0; i < names.size(); i++) {
+				if (String(names[i]).begins_with(render_mode_enums[idx].string)) {
+					if (count == which) {
+						if (render_mode != String()) {
+							render_mode += ", ";
+						}
+						render_mode += names[i];
+						break;
+					}
+					count++;
+				}
+			}
+		}
+		// Switches.
+		for (int i = 0; i < names.size(); i++) {
+			if (flags.has(names[i])) {
+				if (render_mode != String()) {
+					render_mode += ", ";
+				}
+				render_mode += names[i];
+			}
+		}
+	}
+	if (render_mode != String()) {
+		global_code.append("render_mode " + render_mode + ";\n\n");
+	}
+
+	static const char *func_name[TYPE_MAX] = { "vertex", "fragment", "light" };
+
+	for (int i = 0; i < TYPE_MAX; i++) {
+		Map<ConnectionKey, const Connection *> input_connections;
+		_input_connections(&graph[i], input_connections);
+
+		code.append("\nvoid " + String(func_name[i]) + "() {\n");
+
+		Set<int> processed;
+		Set<int> on_path;
+		const Error err = _write_node(Type(i), global_code, code, default_tex_params, input_connections, NODE_ID_OUTPUT, processed, on_path, false);
+		FAIL_IF(err != OK);
+		code.append("}\n");
+	}
+
+	global_code.append("\n\n");
+	const String final_code = global_code.as_string() + code.as_string();
+	VisualShader *self = const_cast<VisualShader *>(this);
+	self->set_code(final_code);
+	for (int i = 0; i < default_tex_params.size(); i++) {
+		self->set_default_texture_param(default_tex_params[i].name, default_tex_params[i].param);
+	}
+}
+
+String VisualShader::generate_preview_shader(Type p_type, int p_node, int p_port, Vector<DefaultTextureParam> &r_default_tex_params) const {
+	Ref<VisualShaderNode> node = get_node(p_type, p_node);
+	FAIL_IF_V(!node.is_valid(), String());
+	FAIL_IF_V(p_port < 0 || p_port >= node->get_output_port_count(), String());
+	FAIL_IF_V(node->get_output_port_type(p_port) == VisualShaderNode::PORT_TYPE_TRANSFORM, String());
+
+	StringBuilder global_code;
+	StringBuilder code;
+
+	global_code.append("shader_type canvas_item;\n");
+
+	Map<ConnectionKey, const Connection *> input_connections;
+	_input_connections(&graph[p_type], input_connections);
+
+	code.append("\nvoid fragment() {\n");
+
+	Set<int> processed;
+	Set<int> on_path;
+	const Error err = _write_node(p_type, global_code, code, r_default_tex_params, input_connections, p_node, processed, on_path, true);
+	FAIL_IF_V(err != OK, String());
+
+	if (node->get_output_port_type(p_port) == VisualShaderNode::PORT_TYPE_SCALAR) {
+		code.append("\tCOLOR.rgb = vec3( n_out" + itos(p_node) + "p" + itos(p_port) + " );\n");
+	} else {
+		code.append("\tCOLOR.rgb = n_out" + itos(p_node) + "p" + itos(p_port) + ";\n");
+	}
+	code.append("}\n");
+
+	global_code.append("\n\n");
+	return global_code.as_string() + code.as_string();
+}
+
+void VisualShader::_bind_methods() {
+	ClassDB::bind_method("set_mode", &VisualShader::set_mode);
+
+	ClassDB::bind_method("add_node", &VisualShader::add_node);
+	ClassDB::bind_method("set_node_position", &VisualShader::set_node_position);
+
+	ClassDB::bind_method("get_node", &VisualShader::get_node);
+	ClassDB::bind_method("get_node_position", &VisualShader::get_node_position);
+
+	ClassDB::bind_method("get_node_list", &VisualShader::get_node_list);
+	ClassDB::bind_method("get_valid_node_id", &VisualShader::get_valid_node_id);
+
+	ClassDB::bind_method("remove_node", &VisualShader::remove_node);
+
+	ClassDB::bind_method("is_node_connection", &VisualShader::is_node_connection);
+	ClassDB::bind_method("can_connect_nodes", &VisualShader::can_connect_nodes);
+
+	ClassDB::bind_method("connect_nodes", &VisualShader::connect_nodes);
+	ClassDB::bind_method("disconnect_nodes", &VisualShader::disconnect_nodes);
+
+	ClassDB::bind_method("get_node_connections", &VisualShader::_get_node_connections);
+
+	ClassDB::bind_method("set_graph_offset", &VisualShader::set_graph_offset);
+	ClassDB::bind_method("get_graph_offset", &VisualShader::get_graph_offset);
+
+	ClassDB::bind_method("_queue_update", &VisualShader::_queue_update);
+	ClassDB::bind_method("_update_shader", &VisualShader::_update_shader);
+
+	ClassDB::bind_method("_input_type_changed", &VisualShader::_input_type_changed);
+	ClassDB::bind_method("_uniform_name_changed", &VisualShader::_uniform_name_changed);
+
+	ADD_PROPERTY(PropertyInfo(Variant::VECTOR2, "graph_offset", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR), "set_graph_offset", "get_graph_offset");
+
+	BIND_ENUM_CONSTANT(TYPE_VERTEX);
+	BIND_ENUM_CONSTANT(TYPE_FRAGMENT);
+	BIND_ENUM_CONSTANT(TYPE_LIGHT);
+	BIND_ENUM_CONSTANT(TYPE_MAX);
+
+	BIND_CONSTANT(NODE_ID_INVALID);
+	BIND_CONSTANT(NODE_ID_OUTPUT);
+}
+
+VisualShader::VisualShader() {
+	for (int i = 0; i < TYPE_MAX; i++) {
+		Ref<VisualShaderNodeOutput> output;
+		output.instance();
+		output->shader_type = Type(i);
+		output->shader_mode = shader_mode;
+		graph[i].nodes[NODE_ID_OUTPUT].node = output;
+		graph[i].nodes[NODE_ID_OUTPUT].position = Vector2(400, 150);
+	}
+	dirty = true;
+}
+
+VisualShader::~VisualShader() {
+	for (int i = 0; i < TYPE_MAX; i++) {
+		graph[i].nodes.clear();
+		graph[i].connections.clear();
+		graph[i].outgoing.clear();
+	}
+	modes.clear();
+	flags.clear();
+}
+
+// Input node.
+
+const VisualShaderNodeInput::Port VisualShaderNodeInput::ports[] = {
+	// Spatial, vertex.
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "vertex", "VERTEX" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "normal", "NORMAL" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "tangent", "TANGENT" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "binormal", "BINORMAL" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "uv", "vec3(UV,0.0)" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "uv2", "vec3(UV2,0.0)" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "color", "COLOR.rgb" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "alpha", "COLOR.a" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "point_size", "POINT_SIZE" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_TRANSFORM, "world", "WORLD_MATRIX" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_TRANSFORM, "modelview", "MODELVIEW_MATRIX" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_TRANSFORM, "camera", "CAMERA_MATRIX" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_TRANSFORM, "inv_camera", "INV_CAMERA_MATRIX" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_TRANSFORM, "projection", "PROJECTION_MATRIX" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_TRANSFORM, "inv_projection", "INV_PROJECTION_MATRIX" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "time", "TIME" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "viewport_size", "vec3(VIEWPORT_SIZE, 0)" },
+
+	// Spatial, fragment.
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "fragcoord", "FRAGCOORD.xyz" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "vertex", "VERTEX" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "normal", "NORMAL" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "tangent", "TANGENT" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "binormal", "BINORMAL" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "view", "VIEW" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "uv", "vec3(UV,0.0)" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "uv2", "vec3(UV2,0.0)" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "color", "COLOR.rgb" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "alpha", "COLOR.a" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "point_coord", "vec3(POINT_COORD,0.0)" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "screen_uv", "vec3(SCREEN_UV,0.0)" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "side", "float(FRONT_FACING ? 1.0 : 0.0)" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_TRANSFORM, "world", "WORLD_MATRIX" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_TRANSFORM, "inv_camera", "INV_CAMERA_MATRIX" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_TRANSFORM, "camera", "CAMERA_MATRIX" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_TRANSFORM, "projection", "PROJECTION_MATRIX" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_TRANSFORM, "inv_projection", "INV_PROJECTION_MATRIX" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "time", "TIME" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "viewport_size", "vec3(VIEWPORT_SIZE, 0.0)" },
+
+	// Spatial, light.
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "fragcoord", "FRAGCOORD.xyz" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "normal", "NORMAL" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "view", "VIEW" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "light", "LIGHT" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "light_color", "LIGHT_COLOR" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "attenuation", "ATTENUATION" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "albedo", "ALBEDO" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "transmission", "TRANSMISSION" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "diffuse", "DIFFUSE_LIGHT" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "specular", "SPECULAR_LIGHT" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_SCALAR, "roughness", "ROUGHNESS" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_TRANSFORM, "world", "WORLD_MATRIX" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_TRANSFORM, "inv_camera", "INV_CAMERA_MATRIX" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_TRANSFORM, "camera", "CAMERA_MATRIX" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_TRANSFORM, "projection", "PROJECTION_MATRIX" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_TRANSFORM, "inv_projection", "INV_PROJECTION_MATRIX" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_SCALAR, "time", "TIME" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "viewport_size", "vec3(VIEWPORT_SIZE, 0.0)" },
+
+	// Canvas item, vertex.
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "vertex", "vec3(VERTEX,0.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "uv", "vec3(UV,0.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "color", "COLOR.rgb" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "alpha", "COLOR.a" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "point_size", "POINT_SIZE" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "texture_pixel_size", "vec3(TEXTURE_PIXEL_SIZE, 1.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_TRANSFORM, "world", "WORLD_MATRIX" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_TRANSFORM, "projection", "PROJECTION_MATRIX" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_TRANSFORM, "extra", "EXTRA_MATRIX" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "time", "TIME" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "light_pass", "float(AT_LIGHT_PASS ? 1.0 : 0.0)" },
+
+	// Canvas item, fragment.
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "fragcoord", "FRAGCOORD.xyz" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "uv", "vec3(UV,0.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "color", "COLOR.rgb" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "alpha", "COLOR.a" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "screen_uv", "vec3(SCREEN_UV,0.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "texture_pixel_size", "vec3(TEXTURE_PIXEL_SIZE, 1.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "screen_pixel_size", "vec3(SCREEN_PIXEL_SIZE, 1.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "point_coord", "vec3(POINT_COORD,0.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "time", "TIME" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "light_pass", "float(AT_LIGHT_PASS ? 1.0 : 0.0)" },
+
+	// Canvas item, light.
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "fragcoord", "FRAGCOORD.xyz" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "uv", "vec3(UV,0.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "normal", "NORMAL" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "color", "COLOR.rgb" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_SCALAR, "alpha", "COLOR.a" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "light_vec", "vec3(LIGHT_VEC,0.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_SCALAR, "light_height", "LIGHT_HEIGHT" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "light_color", "LIGHT_COLOR.rgb" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_SCALAR, "light_alpha", "LIGHT_COLOR.a" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "light_uv", "vec3(LIGHT_UV,0.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "shadow_color", "SHADOW_COLOR.rgb" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "screen_uv", "vec3(SCREEN_UV,0.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "texture_pixel_size", "vec3(TEXTURE_PIXEL_SIZE, 1.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "point_coord", "vec3(POINT_COORD,0.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_SCALAR, "time", "TIME" },
+
+	// Particles, vertex.
+	{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "color", "COLOR.rgb" },
+	{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "alpha", "COLOR.a" },
+	{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "velocity", "VELOCITY" },
+	{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "restart", "float(RESTART ? 1.0 : 0.0)" },
+	{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "active", "float(ACTIVE ? 1.0 : 0.0)" },
+	{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "custom", "CUSTOM.rgb" },
+	{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "custom_alpha", "CUSTOM.a" },
+	{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_TRANSFORM, "transform", "TRANSFORM" },
+	{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "delta", "DELTA" },
+	{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "lifetime", "LIFETIME" },
+	{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "index", "float(INDEX)" },
+	{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_TRANSFORM, "emission_transform", "EMISSION_TRANSFORM" },
+	{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "time", "TIME" },
+
+	{ Shader::Mode(3), VisualShader::TYPE_MAX, VisualShaderNode::PORT_TYPE_TRANSFORM, nullptr, nullptr },
+};
+
+const VisualShaderNodeInput::Port VisualShaderNodeInput::preview_ports[] = {
+	// Spatial, fragment.
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "normal", "vec3(0.0,0.0,1.0)" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "tangent", "vec3(0.0,1.0,0.0)" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "binormal", "vec3(1.0,0.0,0.0)" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "uv", "vec3(UV,0.0)" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "uv2", "vec3(UV,0.0)" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "color", "vec3(1.0)" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "alpha", "1.0" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "screen_uv", "vec3(SCREEN_UV,0.0)" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "side", "1.0" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "time", "TIME" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "viewport_size", "vec3(1.0,1.0, 0.0)" },
+
+	// Spatial, light.
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_SCALAR, "time", "TIME" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "viewport_size", "vec3(1.0, 1.0, 0.0)" },
+
+	// Canvas item, vertex.
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "vertex", "vec3(VERTEX,0.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "uv", "vec3(UV,0.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "color", "vec3(1.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "alpha", "1.0" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "time", "TIME" },
+
+	// Canvas item, fragment.
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "uv", "vec3(UV,0.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "color", "vec3(1.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "alpha", "1.0" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "screen_uv", "vec3(SCREEN_UV,0.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "time", "TIME" },
+
+	// Canvas item, light.
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "uv", "vec3(UV,0.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "normal", "vec3(0.0,0.0,1.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "color", "vec3(1.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_SCALAR, "alpha", "1.0" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "screen_uv", "vec3(SCREEN_UV,0.0)" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_SCALAR, "time", "TIME" },
+
+	// Particles, vertex.
+	{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "color", "vec3(1.0)" },
+	{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "alpha", "1.0" },
+	{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "velocity", "vec3(0.0,0.0,1.0)" },
+	{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "time", "TIME" },
+
+	{ Shader::Mode(3), VisualShader::TYPE_MAX, VisualShaderNode::PORT_TYPE_TRANSFORM, nullptr, nullptr },
+};
+
+String VisualShaderNodeInput::generate_code(Shader::Mode p_mode, VisualShader::Type p_type, int p_id, const Vector<String> &p_input_vars, const Vector<String> &p_output_vars, bool p_for_preview) const {
+	const Port *table = p_for_preview ? preview_ports : ports;
+	for (int idx = 0; table[idx].mode != Shader::Mode(3); idx++) {
+		if (table[idx].mode == shader_mode && table[idx].shader_type == shader_type && table[idx].name == input_name) {
+			return "\t" + p_output_vars[0] + " = " + table[idx].string + ";\n";
+		}
+	}
+
+	if (p_for_preview) {
+		switch (get_output_port_type(0)) {
+			case PORT_TYPE_VECTOR:
+				return "\t" + p_output_vars[0] + " = vec3(0.0);\n";
+			case PORT_TYPE_TRANSFORM:
+				return "\t" + p_output_vars[0] + " = mat4( vec4(1.0,0.0,0.0,0.0), vec4(0.0,1.0,0.0,0.0), vec4(0.0,0.0,1.0,0.0), vec4(0.0,0.0,0.0,1.0) );\n";
+			default:
+				break;
+		}
+	}
+	return "\t" + p_output_vars[0] + " = 0.0;\n";
+}
+
+void VisualShaderNodeInput::set_input_name(const String &p_name) {
+	const PortType prev_type = get_input_type_by_name(input_name);
+	input_name = p_name;
+	emit_changed();
+	if (get_input_type_by_name(input_name) != prev_type) {
+		emit_signal("input_type_changed");
+	}
+}
+
+VisualShaderNode::PortType VisualShaderNodeInput::get_input_type_by_name(const String &p_name) const {
+	for (int idx = 0; ports[idx].mode != Shader::Mode(3); idx++) {
+		if (ports[idx].mode == shader_mode && ports[idx].shader_type == shader_type && ports[idx].name == p_name) {
+			return ports[idx].type;
+		}
+	}
+	return PORT_TYPE_SCALAR;
+}
+
+int VisualShaderNodeInput::get_input_index_count() const {
+	int count = 0;
+	for (int idx = 0; ports[idx].mode != Shader::Mode(3); idx++) {
+		if (ports[idx].mode == shader_mode && ports[idx].shader_type == shader_type) {
+			count++;
+		}
+	}
+	return count;
+}
+
+VisualShaderNode::PortType VisualShaderNodeInput::get_input_index_type(int p_index) const {
+	int count = 0;
+	for (int idx = 0; ports[idx].mode != Shader::Mode(3); idx++) {
+		if (ports[idx].mode == shader_mode && ports[idx].shader_type == shader_type) {
+			if (count == p_index) {
+				return ports[idx].type;
+			}
+			count++;
+		}
+	}
+	return PORT_TYPE_SCALAR;
+}
+
+String VisualShaderNodeInput::get_input_index_name(int p_index) const {
+	int count = 0;
+	for (int idx = 0; ports[idx].mode != Shader::Mode(3); idx++) {
+		if (ports[idx].mode == shader_mode && ports[idx].shader_type == shader_type) {
+			if (count == p_index) {
+				return ports[idx].name;
+			}
+			count++;
+		}
+	}
+	return String();
+}
+
+void VisualShaderNodeInput::_validate_property(PropertyInfo &r_property) const {
+	if (r_property.name == "input_name") {
+		String port_list;
+		for (int idx = 0; ports[idx].mode != Shader::Mode(3); idx++) {
+			if (ports[idx].mode == shader_mode && ports[idx].shader_type == shader_type) {
+				if (port_list != String()) {
+					port_list += ",";
+				}
+				port_list += ports[idx].name;
+			}
+		}
+		r_property.hint_string = port_list;
+	}
+}
+
+Vector<StringName> VisualShaderNodeInput::get_editable_properties() const {
+	Vector<StringName> props;
+	props.push_back("input_name");
+	return props;
+}
+
+void VisualShaderNodeInput::_bind_methods() {
+	ClassDB::bind_method("set_input_name", &VisualShaderNodeInput::set_input_name);
+	ClassDB::bind_method("get_input_name", &VisualShaderNodeInput::get_input_name);
+
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "input_name", PROPERTY_HINT_ENUM, ""), "set_input_name", "get_input_name");
+	ADD_SIGNAL(MethodInfo("input_type_changed"));
+}
+
+// Output node.
+
+const VisualShaderNodeOutput::Port VisualShaderNodeOutput::ports[] = {
+	// Spatial, vertex.
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "vertex", "VERTEX" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "normal", "NORMAL" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "tangent", "TANGENT" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "binormal", "BINORMAL" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "uv", "UV:xy" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "uv2", "UV2:xy" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "color", "COLOR.rgb" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "alpha", "COLOR.a" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "roughness", "ROUGHNESS" },
+
+	// Spatial, fragment.
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "albedo", "ALBEDO" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "alpha", "ALPHA" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "metallic", "METALLIC" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "roughness", "ROUGHNESS" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "specular", "SPECULAR" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "emission", "EMISSION" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "ao", "AO" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "normal", "NORMAL" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "normalmap", "NORMALMAP" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "normalmap_depth", "NORMALMAP_DEPTH" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "rim", "RIM" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "rim_tint", "RIM_TINT" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "clearcoat", "CLEARCOAT" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "clearcoat_gloss", "CLEARCOAT_GLOSS" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "anisotropy", "ANISOTROPY" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "anisotropy_flow", "ANISOTROPY_FLOW:xy" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "subsurf_scatter", "SSS_STRENGTH" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "transmission", "TRANSMISSION" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "alpha_scissor", "ALPHA_SCISSOR" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "ao_light_affect", "AO_LIGHT_AFFECT" },
+
+	// Spatial, light.
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "diffuse", "DIFFUSE_LIGHT" },
+	{ Shader::MODE_SPATIAL, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "specular", "SPECULAR_LIGHT" },
+
+	// Canvas item, vertex.
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "vertex", "VERTEX:xy" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "uv", "UV:xy" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "color", "COLOR.rgb" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "alpha", "COLOR.a" },
+
+	// Canvas item, fragment.
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "color", "COLOR.rgb" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "alpha", "COLOR.a" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "normal", "NORMAL" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_VECTOR, "normalmap", "NORMALMAP" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_FRAGMENT, VisualShaderNode::PORT_TYPE_SCALAR, "normalmap_depth", "NORMALMAP_DEPTH" },
+
+	// Canvas item, light.
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_VECTOR, "light", "LIGHT.rgb" },
+	{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, VisualShaderNode::PORT_TYPE_SCALAR, "light_alpha", "LIGHT.a" },
+
+	// Particles, vertex.
+	{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "color", "COLOR.rgb" },
+	{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "alpha", "COLOR.a" },
+	{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "velocity", "VELOCITY" },
+	{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_VECTOR, "custom", "CUSTOM.rgb" },
+	{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_SCALAR, "custom_alpha", "CUSTOM.a" },
+	{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, VisualShaderNode::PORT_TYPE_TRANSFORM, "transform", "TRANSFORM" },
+
+	{ Shader::Mode(3), VisualShader::TYPE_MAX, VisualShaderNode::PORT_TYPE_TRANSFORM, nullptr, nullptr },
+};
+
+// The row of the n-th input port of this mode and graph, or null.
+static const VisualShaderNodeOutput::Port *_output_row(Shader::Mode p_mode, VisualShader::Type p_type, int p_port) {
+	int count = 0;
+	for (int idx = 0; VisualShaderNodeOutput::ports[idx].mode != Shader::Mode(3); idx++) {
+		const VisualShaderNodeOutput::Port &row = VisualShaderNodeOutput::ports[idx];
+		if (row.mode == p_mode && row.shader_type == p_type) {
+			if (count == p_port) {
+				return &row;
+			}
+			count++;
+		}
+	}
+	return nullptr;
+}
+
+int VisualShaderNodeOutput::get_input_port_count() const {
+	int count = 0;
+	for (int idx = 0; ports[idx].mode != Shader::Mode(3); idx++) {
+		if (ports[idx].mode == shader_mode && ports[idx].shader_type == shader_type) {
+			count++;
+		}
+	}
+	return count;
+}
+
+VisualShaderNode::PortType VisualShaderNodeOutput::get_input_port_type(int p_port) const {
+	const Port *row = _output_row(shader_mode, shader_type, p_port);
+	return row ? row->type : PORT_TYPE_SCALAR;
+}
+
+String VisualShaderNodeOutput::get_input_port_name(int p_port) const {
+	const Port *row = _output_row(shader_mode, shader_type, p_port);
+	return row ? String(row->name).capitalize() : String();
+}
+
+bool VisualShaderNodeOutput::is_port_separator(int p_index) const {
+	if (shader_mode == Shader::MODE_SPATIAL && shader_type == VisualShader::TYPE_FRAGMENT) {
+		const String name = get_input_port_name(p_index);
+		return name == "Normal" || name == "Rim" || name == "Alpha Scissor";
+	}
+	return false;
+}
+
+String VisualShaderNodeOutput::generate_code(Shader::Mode p_mode, VisualShader::Type p_type, int p_id, const Vector<String> &p_input_vars, const Vector<String> &p_output_vars, bool p_for_preview) const {
+	int count = 0;
+	String code;
+	for (int idx = 0; ports[idx].mode != Shader::Mode(3); idx++) {
+		if (ports[idx].mode == shader_mode && ports[idx].shader_type == shader_type) {
+			if (count < p_input_vars.size() && p_input_vars[count] != String()) {
+				const String target = ports[idx].string;
+				const int colon = target.find(":");
+				if (colon != -1) {
+					code += "\t" + target.substr(0, colon) + " = " + p_input_vars[count] + "." + target.substr(colon + 1, target.length()) + ";\n";
+				} else {
+					code += "\t" + target + " = " + p_input_vars[count] + ";\n";
+				}
+			}
+			count++;
+		}
+	}
+	return code;
+}
+
+// Uniform base.
+
+void VisualShaderNodeUniform::set_uniform_name(const String &p_name) {
+	uniform_name = p_name;
+	emit_signal("name_changed");
+	emit_changed();
+}
+
+void VisualShaderNodeUniform::_bind_methods() {
+	ClassDB::bind_method("set_uniform_name", &VisualShaderNodeUniform::set_uniform_name);
+	ClassDB::bind_method("get_uniform_name", &VisualShaderNodeUniform::get_uniform_name);
+
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "uniform_name"), "set_uniform_name", "get_uniform_name");
+	// Declared so that the graph can follow renames and keep names unique.
+	ADD_SIGNAL(MethodInfo("name_changed"));
+}

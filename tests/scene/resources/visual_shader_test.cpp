@@ -1,0 +1,855 @@
+// Visual shader graphs: node defaults and their stored form, the graph's
+// editing rules (ids, connections, loops, modes), its stored properties,
+// the text it writes, the input and output tables and uniform names.
+
+#include "scene/resources/visual_shader.h"
+
+#include "core/message_queue.h"
+#include "scene/resources/visual_shader_nodes.h"
+#include "servers/visual/shader_language.h"
+#include "servers/visual/shader_types.h"
+#include "../scene_test_util.h"
+#include "support/recording_visual_server.h"
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+using namespace tandu_test;
+
+namespace visual_shader_test {
+
+// Counts the "changed" signals of a resource.
+class ChangeCounter : public Object {
+	TDCLASS(ChangeCounter, Object);
+
+public:
+	int changed = 0;
+	int type_changed = 0;
+	std::vector<std::string> order;
+	void on_changed() {
+		changed++;
+		order.push_back("changed");
+	}
+	void on_type_changed() {
+		type_changed++;
+		order.push_back("input_type_changed");
+	}
+	static void _bind_methods() {
+		ClassDB::bind_method("on_changed", &ChangeCounter::on_changed);
+		ClassDB::bind_method("on_type_changed", &ChangeCounter::on_type_changed);
+	}
+};
+
+class VisualShaderTest : public SceneTest {
+protected:
+	RecordingVisualServer server;
+	ShaderTypes *types = nullptr;
+
+	void SetUp() override {
+		SceneTest::SetUp();
+		if (!ShaderTypes::get_singleton()) {
+			types = memnew(ShaderTypes);
+		}
+		if (!ClassDB::class_exists("ChangeCounter")) {
+			ClassDB::register_class<ChangeCounter>();
+		}
+	}
+	void TearDown() override {
+		SceneTest::TearDown();
+		if (types) {
+			memdelete(types);
+		}
+	}
+
+	// How many "_update_shader" calls the queue holds for the shader: the
+	// queue runs them, and each one installs the text once.
+	int regenerations(const Ref<VisualShader> &p_shader) {
+		server.clear_calls();
+		MessageQueue::get_singleton()->flush();
+		return int(server.count_calls("shader_set_code"));
+	}
+};
+
+Vector<int> vs_ints(std::initializer_list<int> p_values) {
+	Vector<int> v;
+	for (int i : p_values) {
+		v.push_back(i);
+	}
+	return v;
+}
+
+std::vector<int> vs_list(const Vector<int> &p_values) {
+	std::vector<int> v;
+	for (int i = 0; i < p_values.size(); i++) {
+		v.push_back(p_values[i]);
+	}
+	return v;
+}
+
+Array vs_array(std::initializer_list<Variant> p_values) {
+	Array a;
+	for (const Variant &v : p_values) {
+		a.push_back(v);
+	}
+	return a;
+}
+
+Variant vs_node(VisualShaderNode *p_node) {
+	return Variant(Ref<VisualShaderNode>(p_node));
+}
+
+bool vs_same(const Array &p_a, const Array &p_b) {
+	if (p_a.size() != p_b.size()) {
+		return false;
+	}
+	for (int i = 0; i < p_a.size(); i++) {
+		if (p_a[i] != p_b[i] || p_a[i].get_type() != p_b[i].get_type()) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// The fragment part of a text: from "\nvoid fragment() {" to its "}\n".
+String fragment_of(const String &p_code) {
+	const int from = p_code.find("\nvoid fragment() {");
+	const int to = p_code.find("}\n", from);
+	return p_code.substr(from, to + 2 - from);
+}
+
+// The shading language's verdict on a text, by the text's own mode.
+String compile_error(const String &p_code, Shader::Mode p_mode) {
+	ShaderLanguage sl;
+	const ShaderTypes *types = ShaderTypes::get_singleton();
+	const DodazoRuzudu::ShaderMode mode = DodazoRuzudu::ShaderMode(p_mode);
+	const Error err = sl.compile(p_code, types->get_functions(mode), types->get_modes(mode), types->get_types());
+	if (err == OK) {
+		return String();
+	}
+	return itos(sl.get_error_line()) + ": " + sl.get_error_text();
+}
+
+TEST_F(VisualShaderTest, NodeDefaultsAndTheirStoredForm) {
+	Ref<VisualShaderNodeDotProduct> node = memnew(VisualShaderNodeDotProduct);
+	Ref<VisualShaderNodeInput> input = memnew(VisualShaderNodeInput);
+	EXPECT_EQ(input->get_output_port_for_preview(), -1);
+	EXPECT_EQ(input->get_input_port_default_value(0).get_type(), Variant::NIL);
+
+	ChangeCounter counter;
+	node->connect("changed", &counter, "on_changed");
+
+	// An odd count stores nothing, and still tells once.
+	node->_set_default_input_values(vs_array({ 0, 1.0, 1 }));
+	EXPECT_EQ(counter.changed, 1);
+	EXPECT_EQ(node->get_input_port_default_value(0), Variant(Vector3()));
+
+	// Pairs apply from the front; a later pair for a port wins; untouched
+	// ports keep their values; a port past the count is kept.
+	node->_set_default_input_values(vs_array({ 0, 2.0, 0, 3.0, 7, Vector3(1, 2, 3) }));
+	EXPECT_EQ(counter.changed, 2);
+	EXPECT_EQ(node->get_input_port_default_value(0), Variant(3.0));
+	EXPECT_EQ(node->get_input_port_default_value(1), Variant(Vector3()));
+	EXPECT_EQ(node->get_input_port_default_value(7), Variant(Vector3(1, 2, 3)));
+
+	Ref<VisualShaderNodeDotProduct> copy = memnew(VisualShaderNodeDotProduct);
+	copy->_set_default_input_values(node->_get_default_input_values());
+	EXPECT_TRUE(vs_same(copy->_get_default_input_values(), node->_get_default_input_values()));
+	EXPECT_TRUE(vs_same(node->_get_default_input_values(), vs_array({ 0, 3.0, 1, Vector3(), 7, Vector3(1, 2, 3) })));
+
+	// No text can hold a non-finite number: refused, the old value stays.
+	const double inf = INFINITY;
+	const Variant bad[] = { NAN, inf, Vector3(0, NAN, 0), Transform(Basis(), Vector3(inf, 0, 0)) };
+	for (const Variant &v : bad) {
+		ReportCapture capture;
+		node->set_input_port_default_value(0, v);
+		EXPECT_EQ(capture.reports.size(), 1u);
+		EXPECT_EQ(node->get_input_port_default_value(0), Variant(3.0));
+	}
+	{
+		ReportCapture capture;
+		node->_set_default_input_values(vs_array({ 1, NAN }));
+		EXPECT_EQ(capture.reports.size(), 1u);
+		EXPECT_EQ(node->get_input_port_default_value(1), Variant(Vector3()));
+	}
+}
+
+TEST_F(VisualShaderTest, NewShaderHasItsOutputNodes) {
+	Ref<VisualShader> vs = memnew(VisualShader);
+	for (int t = 0; t < VisualShader::TYPE_MAX; t++) {
+		const VisualShader::Type type = VisualShader::Type(t);
+		EXPECT_EQ(vs_list(vs->get_node_list(type)), std::vector<int>({ 0 }));
+		EXPECT_EQ(vs->get_node_position(type, 0), Vector2(400, 150));
+		EXPECT_EQ(vs->get_valid_node_id(type), 2);
+		Ref<VisualShaderNodeOutput> out = vs->get_node(type, 0);
+		ASSERT_TRUE(out.is_valid());
+		EXPECT_EQ(out->shader_type, type);
+	}
+	EXPECT_EQ(vs->get_mode(), Shader::MODE_SPATIAL);
+	EXPECT_FALSE(vs->is_text_shader());
+	EXPECT_REPORT(EXPECT_EQ(vs->get_valid_node_id(VisualShader::Type(3)), -1), "Index p_type=3 out of size (TYPE_MAX=3)");
+	EXPECT_REPORT(EXPECT_EQ(vs->connect_nodes(VisualShader::Type(-1), 0, 0, 0, 0), ERR_CANT_CONNECT), "Index p_type=-1 out of size (TYPE_MAX=3)");
+}
+
+TEST_F(VisualShaderTest, NodeIdsAndRemoval) {
+	Ref<VisualShader> vs = memnew(VisualShader);
+	const VisualShader::Type F = VisualShader::TYPE_FRAGMENT;
+	Ref<VisualShaderNodeScalarConstant> c = memnew(VisualShaderNodeScalarConstant);
+	EXPECT_REPORT(vs->add_node(F, Ref<VisualShaderNode>(), Vector2(), 2), "Condition ' p_node.is_null() ' is true.");
+	EXPECT_REPORT(vs->add_node(F, c, Vector2(), 1), "Condition ' p_id < 2 ' is true.");
+	EXPECT_REPORT(vs->add_node(F, c, Vector2(), VisualShader::NODE_ID_LIMIT), "Condition ' p_id >= NODE_ID_LIMIT ' is true.");
+	vs->add_node(F, c, Vector2(3, 4), 7);
+	EXPECT_REPORT(vs->add_node(F, memnew(VisualShaderNodeScalarConstant), Vector2(), 7), "Condition ' g->nodes.has(p_id) ' is true.");
+	EXPECT_EQ(vs->get_valid_node_id(F), 8);
+	EXPECT_EQ(vs->get_valid_node_id(VisualShader::TYPE_VERTEX), 2);
+	EXPECT_EQ(vs->find_node_id(F, c), 7);
+	EXPECT_EQ(vs->find_node_id(VisualShader::TYPE_LIGHT, c), VisualShader::NODE_ID_INVALID);
+	EXPECT_EQ(vs->get_node_position(F, 7), Vector2(3, 4));
+	EXPECT_REPORT(vs->get_node(F, 9), "Condition ' !g->nodes.has(p_id) ' is true. returned: Ref<VisualShaderNode>()");
+	EXPECT_REPORT(vs->set_node_position(F, 9, Vector2()), "Condition ' !g->nodes.has(p_id) ' is true.");
+
+	EXPECT_REPORT(vs->remove_node(F, 0), "Condition ' p_id < 2 ' is true.");
+	EXPECT_TRUE(vs->get_node(F, 0).is_valid());
+	// Writing a node to node 0's property is refused; its position moves it.
+	EXPECT_REPORT(vs->set("nodes/fragment/0/node", Variant(Ref<VisualShaderNode>(c))), "Condition ' p_id < 2 ' is true.");
+	vs->set("nodes/fragment/0/position", Vector2(5, 6));
+	EXPECT_EQ(vs->get_node_position(F, 0), Vector2(5, 6));
+
+	// Removing a node takes its connections and nothing else.
+	Ref<VisualShaderNodeScalarConstant> d = memnew(VisualShaderNodeScalarConstant);
+	vs->add_node(F, d, Vector2(), 8);
+	ASSERT_EQ(vs->connect_nodes(F, 7, 0, 0, 1), OK);
+	ASSERT_EQ(vs->connect_nodes(F, 8, 0, 0, 2), OK);
+	vs->remove_node(F, 7);
+	List<VisualShader::Connection> conns;
+	vs->get_node_connections(F, &conns);
+	ASSERT_EQ(conns.size(), 1);
+	EXPECT_EQ(conns[0].from_node, 8);
+	EXPECT_FALSE(c->is_connected("changed", vs.ptr(), "_queue_update"));
+	EXPECT_TRUE(d->is_connected("changed", vs.ptr(), "_queue_update"));
+}
+
+TEST_F(VisualShaderTest, ConnectionRules) {
+	Ref<VisualShader> vs = memnew(VisualShader);
+	const VisualShader::Type F = VisualShader::TYPE_FRAGMENT;
+	vs->add_node(F, memnew(VisualShaderNodeScalarConstant), Vector2(), 2);
+	vs->add_node(F, memnew(VisualShaderNodeVec3Constant), Vector2(), 3);
+	vs->add_node(F, memnew(VisualShaderNodeTransformConstant), Vector2(), 4);
+	vs->add_node(F, memnew(VisualShaderNodeVectorOp), Vector2(), 5);
+	vs->add_node(F, memnew(VisualShaderNodeScalarOp), Vector2(), 6);
+	vs->add_node(F, memnew(VisualShaderNodeTransformDecompose), Vector2(), 7);
+
+	struct Case {
+		int from_node, from_port, to_node, to_port;
+		Error result;
+		const char *report;
+	} cases[] = {
+		{ 3, 0, 6, 0, OK, nullptr }, // vector into scalar
+		{ 2, 0, 5, 0, OK, nullptr }, // scalar into vector
+		{ 4, 0, 7, 0, OK, nullptr }, // transform into transform
+		{ 4, 0, 5, 1, ERR_INVALID_PARAMETER, "Method/Function Failed, returning: ERR_INVALID_PARAMETER" },
+		{ 3, 0, 7, 0, ERR_INVALID_PARAMETER, "Method/Function Failed, returning: ERR_INVALID_PARAMETER" },
+		{ 3, 0, 6, 0, ERR_ALREADY_EXISTS, "Method/Function Failed, returning: ERR_ALREADY_EXISTS" },
+		{ 2, 0, 6, 0, OK, nullptr }, // a second source into one port
+		{ 9, 0, 6, 0, ERR_INVALID_PARAMETER, "Condition ' !g->nodes.has(p_from_node) ' is true. returned: ERR_INVALID_PARAMETER" },
+		{ 2, 1, 6, 0, ERR_INVALID_PARAMETER, "Index p_from_port=1 out of size (g->nodes[p_from_node].node->get_output_port_count()=1)" },
+		{ 2, -1, 6, 0, ERR_INVALID_PARAMETER, "Index p_from_port=-1 out of size (g->nodes[p_from_node].node->get_output_port_count()=1)" },
+		{ 2, 0, 9, 0, ERR_INVALID_PARAMETER, "Condition ' !g->nodes.has(p_to_node) ' is true. returned: ERR_INVALID_PARAMETER" },
+		{ 2, 0, 6, 2, ERR_INVALID_PARAMETER, "Index p_to_port=2 out of size (g->nodes[p_to_node].node->get_input_port_count()=2)" },
+		{ 6, 0, 0, 1, OK, nullptr }, // into the spatial fragment output "alpha"
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(testing::Message() << c.from_node << ":" << c.from_port << " -> " << c.to_node << ":" << c.to_port);
+		EXPECT_EQ(vs->can_connect_nodes(F, c.from_node, c.from_port, c.to_node, c.to_port), c.result == OK);
+		ReportCapture capture;
+		EXPECT_EQ(vs->connect_nodes(F, c.from_node, c.from_port, c.to_node, c.to_port), c.result);
+		EXPECT_EQ(capture.messages(), c.report ? std::vector<std::string>{ c.report } : std::vector<std::string>{});
+	}
+	EXPECT_TRUE(vs->is_node_connection(F, 2, 0, 6, 0));
+	const Array stored = vs->_get_node_connections(F);
+	ASSERT_EQ(stored.size(), 5);
+	const Dictionary first = stored[0];
+	EXPECT_EQ(int(first["from_node"]), 3);
+	EXPECT_EQ(int(first["to_port"]), 0);
+
+	// Disconnecting what is not there changes nothing and queues nothing.
+	vs->get_code();
+	vs->disconnect_nodes(F, 2, 0, 6, 1);
+	EXPECT_EQ(regenerations(vs), 0);
+	vs->disconnect_nodes(F, 2, 0, 6, 0);
+	EXPECT_EQ(regenerations(vs), 1);
+	EXPECT_FALSE(vs->is_node_connection(F, 2, 0, 6, 0));
+}
+
+TEST_F(VisualShaderTest, LoopsAreRefused) {
+	Ref<VisualShader> vs = memnew(VisualShader);
+	const VisualShader::Type V = VisualShader::TYPE_VERTEX;
+	for (int id = 2; id <= 5; id++) {
+		vs->add_node(V, memnew(VisualShaderNodeScalarOp), Vector2(), id);
+	}
+	ASSERT_EQ(vs->connect_nodes(V, 2, 0, 3, 0), OK);
+	ASSERT_EQ(vs->connect_nodes(V, 3, 0, 4, 1), OK);
+	ASSERT_EQ(vs->connect_nodes(V, 2, 0, 5, 0), OK);
+	ASSERT_EQ(vs->connect_nodes(V, 5, 0, 4, 0), OK); // A diamond is no loop.
+	struct Case {
+		int from, to;
+	} loops[] = { { 4, 2 }, { 3, 2 }, { 4, 3 }, { 2, 2 }, { 4, 5 } };
+	for (const Case &c : loops) {
+		SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+		EXPECT_FALSE(vs->can_connect_nodes(V, c.from, 0, c.to, 1));
+		EXPECT_REPORT(EXPECT_EQ(vs->connect_nodes(V, c.from, 0, c.to, 1), ERR_CYCLIC_LINK), "Condition ' _closes_loop(g, p_from_node, p_to_node) ' is true. returned: ERR_CYCLIC_LINK");
+	}
+	// After a removal the index is rebuilt: the old path is gone.
+	vs->disconnect_nodes(V, 3, 0, 4, 1);
+	vs->disconnect_nodes(V, 5, 0, 4, 0);
+	EXPECT_EQ(vs->connect_nodes(V, 4, 0, 2, 1), OK);
+	EXPECT_EQ(vs->connect_nodes(V, 2, 0, 0, 7), OK);
+	EXPECT_EQ(compile_error(vs->get_code(), Shader::MODE_SPATIAL), String());
+
+	// A stored loop: the closing connection is dropped with its report, the
+	// rest is made, and the text is written.
+	Ref<VisualShader> loaded = memnew(VisualShader);
+	loaded->set("nodes/vertex/2/node", vs_node(memnew(VisualShaderNodeScalarOp)));
+	loaded->set("nodes/vertex/3/node", vs_node(memnew(VisualShaderNodeScalarOp)));
+	{
+		ReportCapture capture;
+		loaded->set("nodes/vertex/connections", vs_ints({ 2, 0, 3, 0, 3, 0, 2, 0, 3, 0, 0, 7 }));
+		EXPECT_EQ(capture.reports.size(), 1u);
+	}
+	EXPECT_EQ(loaded->_get_node_connections(V).size(), 2);
+	EXPECT_EQ(compile_error(loaded->get_code(), Shader::MODE_SPATIAL), String());
+}
+
+TEST_F(VisualShaderTest, StoredConnectionsAreCheckedOneByOne) {
+	Ref<VisualShader> vs = memnew(VisualShader);
+	vs->set("nodes/light/2/node", vs_node(memnew(VisualShaderNodeVec3Constant)));
+	vs->set("nodes/light/2/position", Vector2(1, 2));
+	EXPECT_EQ(vs->get_node_position(VisualShader::TYPE_LIGHT, 2), Vector2(1, 2));
+	// Five ints: not a multiple of four, nothing is made.
+	EXPECT_NO_REPORT(vs->set("nodes/light/connections", vs_ints({ 2, 0, 0, 0, 0 })));
+	EXPECT_EQ(vs->_get_node_connections(VisualShader::TYPE_LIGHT).size(), 0);
+	// Ids and ports that name nothing are dropped, each with its report;
+	// the good one is made.
+	{
+		ReportCapture capture;
+		vs->set("nodes/light/connections", vs_ints({ -5, 0, 0, 0, 2, 99, 0, 0, 2, 0, 0, -1, 2, 0, 2147483647, 0, 2, 0, 0, 1 }));
+		EXPECT_EQ(capture.reports.size(), 4u);
+	}
+	EXPECT_EQ(vs_list(Vector<int>(vs->get("nodes/light/connections"))), std::vector<int>({ 2, 0, 0, 1 }));
+	// Node ids from text: negative, huge and not a number are all refused.
+	for (const char *name : { "nodes/light/-3/node", "nodes/light/99999999999/node", "nodes/light/x/node" }) {
+		ReportCapture capture;
+		vs->set(name, vs_node(memnew(VisualShaderNodeVec3Constant)));
+		EXPECT_EQ(capture.reports.size(), 1u) << name;
+	}
+	EXPECT_EQ(vs_list(vs->get_node_list(VisualShader::TYPE_LIGHT)), std::vector<int>({ 0, 2 }));
+	// A value that is not a node is refused like a null one.
+	EXPECT_REPORT(vs->set("nodes/light/5/node", Variant(3)), "Condition ' p_node.is_null() ' is true.");
+	// An unknown graph name means the vertex graph; unknown fourth parts
+	// are not handled.
+	vs->set("nodes/nonsense/4/node", vs_node(memnew(VisualShaderNodeVec3Constant)));
+	EXPECT_EQ(vs_list(vs->get_node_list(VisualShader::TYPE_VERTEX)), std::vector<int>({ 0, 4 }));
+	bool valid = true;
+	vs->get("nodes/vertex/4/other", &valid);
+	EXPECT_FALSE(valid);
+	// A stored mode outside the three is refused.
+	EXPECT_REPORT(vs->set("mode", 7), "Index mode=7 out of size (MODE_MAX=3)");
+	EXPECT_EQ(vs->get_mode(), Shader::MODE_SPATIAL);
+}
+
+TEST_F(VisualShaderTest, ModeChangeClearsSettingsAndBuiltInConnections) {
+	Ref<VisualShader> vs = memnew(VisualShader);
+	const VisualShader::Type F = VisualShader::TYPE_FRAGMENT;
+	Ref<VisualShaderNodeInput> in = memnew(VisualShaderNodeInput);
+	vs->add_node(F, in, Vector2(), 2);
+	in->set_input_name("uv");
+	vs->add_node(F, memnew(VisualShaderNodeVectorOp), Vector2(), 3);
+	vs->add_node(F, memnew(VisualShaderNodeVectorFunc), Vector2(), 4);
+	ASSERT_EQ(vs->connect_nodes(F, 2, 0, 3, 0), OK);
+	ASSERT_EQ(vs->connect_nodes(F, 3, 0, 4, 0), OK);
+	ASSERT_EQ(vs->connect_nodes(F, 4, 0, 0, 0), OK);
+	vs->set("modes/blend", 2);
+	vs->set("flags/unshaded", true);
+	EXPECT_EQ(int(vs->get("modes/blend")), 2);
+	EXPECT_TRUE(bool(vs->get("flags/unshaded")));
+
+	vs->set_mode(Shader::MODE_CANVAS_ITEM);
+	EXPECT_EQ(int(vs->get("modes/blend")), 0);
+	EXPECT_FALSE(bool(vs->get("flags/unshaded")));
+	EXPECT_EQ(vs_list(Vector<int>(vs->get("nodes/fragment/connections"))), std::vector<int>({ 3, 0, 4, 0 }));
+	EXPECT_EQ(in->get_input_name(), "uv");
+	Ref<VisualShaderNodeOutput> out = vs->get_node(F, 0);
+	EXPECT_EQ(out->get_input_port_count(), 5);
+	EXPECT_EQ(vs->get_code().get_slice("\n", 0), "shader_type canvas_item;");
+
+	// 0 removes a setting's entry; it reads back as 0.
+	vs->set("modes/blend", 3);
+	vs->set("modes/blend", 0);
+	EXPECT_EQ(int(vs->get("modes/blend")), 0);
+	EXPECT_EQ(vs->get_code().get_slice("\n", 1), "");
+}
+
+TEST_F(VisualShaderTest, PropertyListFollowsTheModeAndTheGraphs) {
+	Ref<VisualShader> vs = memnew(VisualShader);
+	vs->add_node(VisualShader::TYPE_LIGHT, memnew(VisualShaderNodeVec3Constant), Vector2(), 3);
+	List<PropertyInfo> list;
+	vs->get_property_list(&list);
+	std::map<std::string, PropertyInfo> by_name;
+	std::vector<std::string> names;
+	for (const List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
+		by_name[utf8(E->get().name)] = E->get();
+		names.push_back(utf8(E->get().name));
+	}
+	EXPECT_EQ(by_name["mode"].hint_string, "Spatial,CanvasItem,Particles");
+	EXPECT_EQ(by_name["modes/blend"].hint_string, "mix,add,sub,mul");
+	EXPECT_EQ(by_name["modes/cull"].hint_string, "back,front,disabled");
+	EXPECT_EQ(by_name["modes/depth_draw"].hint_string, "opaque,always,never,alpha_prepass");
+	EXPECT_EQ(by_name["modes/diffuse"].hint_string, "lambert,lambert_wrap,oren_nayar,burley,toon");
+	EXPECT_EQ(by_name["modes/specular"].hint_string, "schlick_ggx,blinn,phong,toon,disabled");
+	EXPECT_TRUE(by_name.count("flags/unshaded"));
+	EXPECT_TRUE(by_name.count("flags/depth_test_disable"));
+	EXPECT_FALSE(by_name.count("nodes/vertex/0/node"));
+	EXPECT_EQ(by_name["nodes/light/3/node"].usage, uint32_t(PROPERTY_USAGE_NOEDITOR | 0x200000));
+	EXPECT_EQ(by_name["nodes/light/3/node"].hint_string, "VisualShaderNode");
+	EXPECT_EQ(by_name["nodes/light/connections"].type, Variant::POOL_INT_ARRAY);
+	// Nodes before their graph's connections.
+	const auto at = [&](const char *n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+	EXPECT_LT(at("nodes/light/3/node"), at("nodes/light/connections"));
+	EXPECT_LT(at("nodes/vertex/connections"), at("nodes/light/0/position"));
+
+	vs->set_mode(Shader::MODE_CANVAS_ITEM);
+	list.clear();
+	vs->get_property_list(&list);
+	int flags = 0;
+	for (const List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
+		flags += String(E->get().name).begins_with("flags/");
+		if (E->get().name == "modes/blend") {
+			EXPECT_EQ(E->get().hint_string, "mix,add,sub,mul,premul_alpha,disabled");
+		}
+	}
+	EXPECT_EQ(flags, 3);
+}
+
+TEST_F(VisualShaderTest, EditsBeforeAFlushRegenerateOnce) {
+	Ref<VisualShader> vs = memnew(VisualShader);
+	vs->get_code(); // Construction leaves the text to write on first use.
+	Ref<VisualShaderNodeScalarConstant> c = memnew(VisualShaderNodeScalarConstant);
+	vs->add_node(VisualShader::TYPE_FRAGMENT, c, Vector2(), 2);
+	vs->connect_nodes(VisualShader::TYPE_FRAGMENT, 2, 0, 0, 1);
+	c->set_constant(0.25);
+	vs->set("flags/unshaded", true);
+	vs->set_node_position(VisualShader::TYPE_FRAGMENT, 2, Vector2(1, 1));
+	EXPECT_EQ(regenerations(vs), 1);
+	EXPECT_NE(vs->get_code().find("ALPHA = n_out2p0;"), -1);
+	// Moves and the graph offset write nothing.
+	vs->set_node_position(VisualShader::TYPE_FRAGMENT, 2, Vector2(2, 2));
+	vs->set_graph_offset(Vector2(9, 9));
+	EXPECT_EQ(regenerations(vs), 0);
+	c->set_constant(0.5);
+	EXPECT_EQ(regenerations(vs), 1);
+}
+
+const char *EMPTY_SPATIAL =
+		"shader_type spatial;\n"
+		"\n"
+		"\n"
+		"\n"
+		"void vertex() {\n"
+		"// :0\n"
+		"\n"
+		"}\n"
+		"\n"
+		"void fragment() {\n"
+		"// :0\n"
+		"\n"
+		"}\n"
+		"\n"
+		"void light() {\n"
+		"// :0\n"
+		"\n"
+		"}\n";
+
+TEST_F(VisualShaderTest, GoldenTexts) {
+	Ref<VisualShader> vs = memnew(VisualShader);
+	EXPECT_EQ(vs->get_code(), String(EMPTY_SPATIAL));
+	EXPECT_EQ(compile_error(vs->get_code(), Shader::MODE_SPATIAL), String());
+
+	Ref<VisualShaderNodeInput> uv = memnew(VisualShaderNodeInput);
+	vs->add_node(VisualShader::TYPE_FRAGMENT, uv, Vector2(), 2);
+	uv->set_input_name("uv");
+	ASSERT_EQ(vs->connect_nodes(VisualShader::TYPE_FRAGMENT, 2, 0, 0, 0), OK);
+	EXPECT_EQ(fragment_of(vs->get_code()),
+			"\nvoid fragment() {\n"
+			"// :2\n"
+			"\tvec3 n_out2p0;\n"
+			"\tn_out2p0 = vec3(UV,0.0);\n"
+			"\n"
+			"// :0\n"
+			"\tALBEDO = n_out2p0;\n"
+			"\n"
+			"}\n");
+
+	// Render modes: an enumerated setting, then the switches.
+	vs->set("modes/blend", 1);
+	vs->set("flags/unshaded", true);
+	EXPECT_EQ(vs->get_code().get_slice("\n", 1), "render_mode blend_add, unshaded;");
+	EXPECT_EQ(vs->get_code().get_slice("\n", 2), "");
+	EXPECT_EQ(compile_error(vs->get_code(), Shader::MODE_SPATIAL), String());
+	vs->set("modes/blend", 9);
+	EXPECT_EQ(vs->get_code().get_slice("\n", 1), "render_mode unshaded;");
+}
+
+TEST_F(VisualShaderTest, WriterConvertsPortsAndWritesEachNodeOnce) {
+	Ref<VisualShader> vs = memnew(VisualShader);
+	const VisualShader::Type F = VisualShader::TYPE_FRAGMENT;
+	Ref<VisualShaderNodeVec3Constant> v = memnew(VisualShaderNodeVec3Constant);
+	v->set_constant(Vector3(0.5, 0.25, 1));
+	vs->add_node(F, v, Vector2(), 2);
+	Ref<VisualShaderNodeScalarOp> op = memnew(VisualShaderNodeScalarOp);
+	vs->add_node(F, op, Vector2(), 3);
+	op->set_input_port_default_value(1, 2); // An int default is a float.
+	ASSERT_EQ(vs->connect_nodes(F, 2, 0, 3, 0), OK);
+	Ref<VisualShaderNodeVectorInterp> mix = memnew(VisualShaderNodeVectorInterp);
+	vs->add_node(F, mix, Vector2(), 4);
+	ASSERT_EQ(vs->connect_nodes(F, 3, 0, 4, 0), OK); // scalar into vector
+	ASSERT_EQ(vs->connect_nodes(F, 2, 0, 4, 1), OK); // node 2 feeds twice
+	ASSERT_EQ(vs->connect_nodes(F, 4, 0, 0, 0), OK);
+	Ref<VisualShaderNodeTransformMult> xf = memnew(VisualShaderNodeTransformMult);
+	xf->set_input_port_default_value(1, Transform(Basis(Vector3(1, 2, 3), Vector3(4, 5, 6), Vector3(7, 8, 9)), Vector3(10, 11, 12)));
+	vs->add_node(F, xf, Vector2(), 5);
+	Ref<VisualShaderNodeTransformDecompose> dec = memnew(VisualShaderNodeTransformDecompose);
+	vs->add_node(F, dec, Vector2(), 6);
+	ASSERT_EQ(vs->connect_nodes(F, 5, 0, 6, 0), OK);
+	ASSERT_EQ(vs->connect_nodes(F, 6, 3, 0, 5), OK); // origin into emission
+	// Not connected to the output: writes nothing, not even globals.
+	Ref<VisualShaderNodeScalarUniform> lone = memnew(VisualShaderNodeScalarUniform);
+	vs->add_node(F, lone, Vector2(), 9);
+
+	const String code = vs->get_code();
+	const String frag = fragment_of(code);
+	EXPECT_EQ(frag.find("// Vector:2"), frag.rfind("// Vector:2"));
+	EXPECT_LT(frag.find("// Vector:2"), frag.find("// ScalarOp:3"));
+	EXPECT_NE(frag.find("\tfloat n_in3p1 = 2.00000;\n"), -1);
+	EXPECT_NE(frag.find("\tn_out3p0 = dot(n_out2p0,vec3(0.333333,0.333333,0.333333)) + n_in3p1;\n"), -1);
+	EXPECT_NE(frag.find("\tn_out4p0 = mix( vec3(n_out3p0) , n_out2p0 , n_in4p2 );\n"), -1);
+	EXPECT_NE(frag.find("\tvec3 n_in4p2 = vec3(0.00000,0.00000,0.00000);\n"), -1);
+	// Each vec4 is one column of the transform.
+	EXPECT_NE(frag.find("\tmat4 n_in5p1 = mat4( vec4(1.00000,4.00000,7.00000,0.0),vec4(2.00000,5.00000,8.00000,0.0),vec4(3.00000,6.00000,9.00000,0.0),vec4(10.00000,11.00000,12.00000,1.0) );\n"), -1);
+	EXPECT_NE(frag.find("\tEMISSION = n_out6p3;\n"), -1);
+	EXPECT_EQ(code.find("ScalarUniform"), -1);
+	EXPECT_EQ(code.find("uniform"), -1);
+	EXPECT_EQ(compile_error(code, Shader::MODE_SPATIAL), String());
+}
+
+TEST_F(VisualShaderTest, PreviewShaders) {
+	Ref<VisualShader> vs = memnew(VisualShader);
+	const VisualShader::Type F = VisualShader::TYPE_FRAGMENT;
+	Ref<VisualShaderNodeInput> in = memnew(VisualShaderNodeInput);
+	vs->add_node(F, in, Vector2(), 2);
+	in->set_input_name("uv2");
+	Ref<VisualShaderNodeVectorLen> len = memnew(VisualShaderNodeVectorLen);
+	vs->add_node(F, len, Vector2(), 3);
+	ASSERT_EQ(vs->connect_nodes(F, 2, 0, 3, 0), OK);
+	Ref<VisualShaderNodeInput> world = memnew(VisualShaderNodeInput);
+	vs->add_node(F, world, Vector2(), 4);
+	world->set_input_name("world");
+	Ref<VisualShaderNodeTransformDecompose> dec = memnew(VisualShaderNodeTransformDecompose);
+	vs->add_node(F, dec, Vector2(), 5);
+	ASSERT_EQ(vs->connect_nodes(F, 4, 0, 5, 0), OK);
+
+	Vector<VisualShader::DefaultTextureParam> textures;
+	const String scalar = vs->generate_preview_shader(F, 3, 0, textures);
+	EXPECT_TRUE(scalar.begins_with("shader_type canvas_item;\n\n\n\nvoid fragment() {\n"));
+	EXPECT_NE(scalar.find("\tn_out2p0 = vec3(UV,0.0);\n"), -1);
+	EXPECT_TRUE(scalar.ends_with("\tCOLOR.rgb = vec3( n_out3p0 );\n}\n"));
+	EXPECT_EQ(compile_error(scalar, Shader::MODE_CANVAS_ITEM), String());
+
+	const String vector = vs->generate_preview_shader(F, 5, 1, textures);
+	EXPECT_NE(vector.find("\tn_out4p0 = mat4( vec4(1.0,0.0,0.0,0.0), vec4(0.0,1.0,0.0,0.0), vec4(0.0,0.0,1.0,0.0), vec4(0.0,0.0,0.0,1.0) );\n"), -1);
+	EXPECT_TRUE(vector.ends_with("\tCOLOR.rgb = n_out5p1;\n}\n"));
+	EXPECT_EQ(compile_error(vector, Shader::MODE_CANVAS_ITEM), String());
+
+	EXPECT_REPORT(EXPECT_EQ(vs->generate_preview_shader(F, 4, 0, textures), String()), "Condition ' node->get_output_port_type(p_port) == VisualShaderNode::PORT_TYPE_TRANSFORM ' is true. returned: String()");
+	EXPECT_REPORT(EXPECT_EQ(vs->generate_preview_shader(F, 3, 1, textures), String()), "Condition ' p_port < 0 || p_port >= node->get_output_port_count() ' is true. returned: String()");
+	EXPECT_REPORTS(EXPECT_EQ(vs->generate_preview_shader(F, 8, 0, textures), String()), "Condition ' !g->nodes.has(p_id) ' is true. returned: Ref<VisualShaderNode>()", "Condition ' !node.is_valid() ' is true. returned: String()");
+}
+
+TEST_F(VisualShaderTest, NumbersAreWrittenWithAPoint) {
+	struct Case {
+		double value;
+		int decimals;
+		const char *text;
+	} cases[] = {
+		{ 0.5, 5, "0.50000" },
+		{ -2, 6, "-2.000000" },
+		{ 0.1234567, 6, "0.123457" },
+		{ 1e-7, 6, "0.000000" },
+		{ -0.25, 6, "-0.250000" },
+		{ 123456789.0, 5, "123456789.00000" },
+		{ 1e30, 6, "1000000000000000019884624838656.000000" },
+	};
+	for (const Case &c : cases) {
+		EXPECT_EQ(VisualShader::number_text(c.value, c.decimals), String(c.text)) << c.value;
+	}
+}
+
+TEST_F(VisualShaderTest, InputAndOutputTables) {
+	// Rows per mode and graph, in table order (vertex, fragment, light).
+	const int input_rows[3][3] = { { 17, 20, 18 }, { 11, 10, 15 }, { 13, 0, 0 } };
+	const int output_rows[3][3] = { { 9, 20, 2 }, { 4, 5, 2 }, { 6, 0, 0 } };
+	int inputs = 0;
+	int outputs = 0;
+	for (int m = 0; m < 3; m++) {
+		for (int t = 0; t < 3; t++) {
+			Ref<VisualShaderNodeInput> in = memnew(VisualShaderNodeInput);
+			in->set_shader_mode(Shader::Mode(m));
+			in->set_shader_type(VisualShader::Type(t));
+			EXPECT_EQ(in->get_input_index_count(), input_rows[m][t]) << m << " " << t;
+			inputs += in->get_input_index_count();
+			Ref<VisualShaderNodeOutput> out = memnew(VisualShaderNodeOutput);
+			out->shader_mode = Shader::Mode(m);
+			out->shader_type = VisualShader::Type(t);
+			EXPECT_EQ(out->get_input_port_count(), output_rows[m][t]) << m << " " << t;
+			outputs += out->get_input_port_count();
+		}
+	}
+	EXPECT_EQ(inputs, 104);
+	EXPECT_EQ(outputs, 48);
+	int previews = 0;
+	for (int i = 0; VisualShaderNodeInput::preview_ports[i].name; i++) {
+		previews++;
+	}
+	EXPECT_EQ(previews, 33);
+
+	// The spatial fragment output's separators and display names.
+	Ref<VisualShaderNodeOutput> out = memnew(VisualShaderNodeOutput);
+	out->shader_mode = Shader::MODE_SPATIAL;
+	out->shader_type = VisualShader::TYPE_FRAGMENT;
+	std::vector<std::string> separators;
+	for (int i = 0; i < out->get_input_port_count(); i++) {
+		if (out->is_port_separator(i)) {
+			separators.push_back(utf8(out->get_input_port_name(i)));
+		}
+	}
+	EXPECT_EQ(separators, (std::vector<std::string>{ "Normal", "Rim", "Alpha Scissor" }));
+	EXPECT_EQ(out->get_input_port_name(20), "");
+	EXPECT_EQ(out->get_input_port_type(20), VisualShaderNode::PORT_TYPE_SCALAR);
+	out->shader_mode = Shader::MODE_CANVAS_ITEM;
+	out->shader_type = VisualShader::TYPE_VERTEX;
+	for (int i = 0; i < 4; i++) {
+		EXPECT_FALSE(out->is_port_separator(i));
+	}
+}
+
+// Every input of every mode and graph, read into every output of its type
+// (through a conversion where scalar meets vector), written and parsed.
+TEST_F(VisualShaderTest, EveryInputAndOutputRowCompiles) {
+	for (int m = 0; m < 3; m++) {
+		for (int t = 0; t < 3; t++) {
+			Ref<VisualShader> vs = memnew(VisualShader);
+			vs->set_mode(Shader::Mode(m));
+			const VisualShader::Type type = VisualShader::Type(t);
+			Ref<VisualShaderNodeInput> probe = memnew(VisualShaderNodeInput);
+			probe->set_shader_mode(Shader::Mode(m));
+			probe->set_shader_type(type);
+			Ref<VisualShaderNodeOutput> out = vs->get_node(type, 0);
+			int id = 2;
+			// One input node per row; each feeds the output ports of a
+			// compatible type in turn.
+			int next_output = 0;
+			for (int i = 0; i < probe->get_input_index_count(); i++) {
+				Ref<VisualShaderNodeInput> in = memnew(VisualShaderNodeInput);
+				vs->add_node(type, in, Vector2(), id);
+				in->set_input_name(probe->get_input_index_name(i));
+				EXPECT_EQ(in->get_output_port_type(0), probe->get_input_index_type(i));
+				const bool is_transform = in->get_output_port_type(0) == VisualShaderNode::PORT_TYPE_TRANSFORM;
+				int target = -1;
+				for (int k = 0; k < out->get_input_port_count() && target < 0; k++) {
+					const int port = (next_output + k) % out->get_input_port_count();
+					if ((out->get_input_port_type(port) == VisualShaderNode::PORT_TYPE_TRANSFORM) == is_transform) {
+						target = port;
+					}
+				}
+				if (target >= 0) {
+					ASSERT_EQ(vs->connect_nodes(type, id, 0, 0, target), OK);
+					next_output = target + 1;
+				} else {
+					// A matrix with no matrix output: decomposed into a vector one.
+					Ref<VisualShaderNodeTransformDecompose> dec = memnew(VisualShaderNodeTransformDecompose);
+					vs->add_node(type, dec, Vector2(), id + 1000);
+					ASSERT_EQ(vs->connect_nodes(type, id, 0, id + 1000, 0), OK);
+					if (out->get_input_port_count()) {
+						ASSERT_EQ(vs->connect_nodes(type, id + 1000, 3, 0, 0), OK);
+					}
+				}
+				id++;
+			}
+			const String code = vs->get_code();
+			EXPECT_EQ(compile_error(code, Shader::Mode(m)), String()) << "mode " << m << " graph " << t << "\n"
+																	   << utf8(code);
+		}
+	}
+}
+
+TEST_F(VisualShaderTest, OutputTargetsAndInputPreview) {
+	struct Case {
+		Shader::Mode mode;
+		VisualShader::Type type;
+		const char *name;
+		const char *statement;
+	} outputs[] = {
+		{ Shader::MODE_SPATIAL, VisualShader::TYPE_VERTEX, "uv", "\tUV = n_out2p0.xy;\n" },
+		{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, "anisotropy_flow", "\tANISOTROPY_FLOW = n_out2p0.xy;\n" },
+		{ Shader::MODE_SPATIAL, VisualShader::TYPE_FRAGMENT, "subsurf_scatter", "\tSSS_STRENGTH = dot(n_out2p0,vec3(0.333333,0.333333,0.333333));\n" },
+		{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_VERTEX, "vertex", "\tVERTEX = n_out2p0.xy;\n" },
+		{ Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_LIGHT, "light_alpha", "\tLIGHT.a = dot(n_out2p0,vec3(0.333333,0.333333,0.333333));\n" },
+		{ Shader::MODE_PARTICLES, VisualShader::TYPE_VERTEX, "custom", "\tCUSTOM.rgb = n_out2p0;\n" },
+	};
+	for (const Case &c : outputs) {
+		Ref<VisualShader> vs = memnew(VisualShader);
+		vs->set_mode(c.mode);
+		vs->add_node(c.type, memnew(VisualShaderNodeVec3Constant), Vector2(), 2);
+		Ref<VisualShaderNodeOutput> out = vs->get_node(c.type, 0);
+		int port = -1;
+		for (int i = 0; i < out->get_input_port_count(); i++) {
+			if (out->get_input_port_name(i) == String(c.name).capitalize()) {
+				port = i;
+			}
+		}
+		ASSERT_GE(port, 0) << c.name;
+		ASSERT_EQ(vs->connect_nodes(c.type, 2, 0, 0, port), OK);
+		EXPECT_NE(vs->get_code().find(c.statement), -1) << c.name << "\n"
+														<< utf8(vs->get_code());
+		EXPECT_EQ(compile_error(vs->get_code(), c.mode), String()) << c.name;
+	}
+
+	// The input node's own fallbacks and its preview substitutes.
+	Ref<VisualShaderNodeInput> in = memnew(VisualShaderNodeInput);
+	EXPECT_EQ(in->get_input_name(), "[None]");
+	EXPECT_EQ(in->get_output_port_type(0), VisualShaderNode::PORT_TYPE_SCALAR);
+	List<PropertyInfo> props;
+	in->get_property_list(&props);
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		if (E->get().name == "input_name") {
+			EXPECT_EQ(E->get().hint_string, "");
+		}
+	}
+	in->set_shader_mode(Shader::MODE_SPATIAL);
+	in->set_shader_type(VisualShader::TYPE_FRAGMENT);
+	const Vector<String> none;
+	Vector<String> o;
+	o.push_back("O");
+	struct Gen {
+		const char *name;
+		bool preview;
+		const char *code;
+	} gens[] = {
+		{ "side", false, "\tO = float(FRONT_FACING ? 1.0 : 0.0);\n" },
+		{ "side", true, "\tO = 1.0;\n" },
+		{ "uv2", true, "\tO = vec3(UV,0.0);\n" },
+		{ "view", true, "\tO = vec3(0.0);\n" },
+		{ "world", true, "\tO = mat4( vec4(1.0,0.0,0.0,0.0), vec4(0.0,1.0,0.0,0.0), vec4(0.0,0.0,1.0,0.0), vec4(0.0,0.0,0.0,1.0) );\n" },
+		{ "time", true, "\tO = TIME;\n" },
+		{ "nothing", false, "\tO = 0.0;\n" },
+		{ "nothing", true, "\tO = 0.0;\n" },
+	};
+	for (const Gen &g : gens) {
+		in->set_input_name(g.name);
+		EXPECT_EQ(in->generate_code(Shader::MODE_CANVAS_ITEM, VisualShader::TYPE_VERTEX, 2, none, o, g.preview), String(g.code)) << g.name;
+	}
+
+	// Type changes are told after the change itself.
+	ChangeCounter counter;
+	in->set_input_name("uv");
+	in->connect("changed", &counter, "on_changed");
+	in->connect("input_type_changed", &counter, "on_type_changed");
+	in->set_input_name("normal");
+	EXPECT_EQ(counter.order, (std::vector<std::string>{ "changed" }));
+	in->set_input_name("time");
+	EXPECT_EQ(counter.order, (std::vector<std::string>{ "changed", "changed", "input_type_changed" }));
+	props.clear();
+	in->get_property_list(&props);
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		if (E->get().name == "input_name") {
+			EXPECT_TRUE(String(E->get().hint_string).begins_with("fragcoord,vertex,normal,tangent,"));
+		}
+	}
+}
+
+TEST_F(VisualShaderTest, InputTypeChangeDropsItsConnections) {
+	Ref<VisualShader> vs = memnew(VisualShader);
+	const VisualShader::Type F = VisualShader::TYPE_FRAGMENT;
+	Ref<VisualShaderNodeInput> in = memnew(VisualShaderNodeInput);
+	vs->add_node(F, in, Vector2(), 2);
+	in->set_input_name("uv");
+	vs->add_node(F, memnew(VisualShaderNodeVectorLen), Vector2(), 3);
+	ASSERT_EQ(vs->connect_nodes(F, 2, 0, 3, 0), OK);
+	ASSERT_EQ(vs->connect_nodes(F, 3, 0, 0, 1), OK);
+	in->set_input_name("normal");
+	EXPECT_EQ(vs->_get_node_connections(F).size(), 2);
+	in->set_input_name("alpha");
+	EXPECT_EQ(vs_list(Vector<int>(vs->get("nodes/fragment/connections"))), std::vector<int>({ 3, 0, 0, 1 }));
+	vs->remove_node(F, 2);
+	EXPECT_FALSE(in->is_connected("input_type_changed", vs.ptr(), "_input_type_changed"));
+}
+
+TEST_F(VisualShaderTest, UniformNames) {
+	Ref<VisualShader> vs = memnew(VisualShader);
+	Ref<VisualShaderNodeScalarUniform> probe = memnew(VisualShaderNodeScalarUniform);
+	struct Case {
+		const char *wished;
+		const char *valid;
+	} cases[] = {
+		{ "2d color!", "d_color" },
+		{ "_x", "x" },
+		{ "\xc3\x9c" "n" "\xc3\xaf" "code", "ncode" },
+		{ "123", "ScalarUniform" },
+		{ "", "ScalarUniform" },
+		{ "speed", "speed" },
+	};
+	for (const Case &c : cases) {
+		String wished;
+		wished.parse_utf8(c.wished);
+		EXPECT_EQ(vs->validate_uniform_name(wished, probe), String(c.valid)) << c.wished;
+	}
+
+	// Clashes across all three graphs, suffixes 2, 3, ... replacing a number.
+	const char *names[] = { "speed", "speed", "speed", "tex1", "tex1", "tex2" };
+	const char *expected[] = { "speed", "speed2", "speed3", "tex1", "tex2", "tex3" };
+	std::vector<Ref<VisualShaderNodeUniform>> nodes;
+	for (int i = 0; i < 6; i++) {
+		Ref<VisualShaderNodeUniform> u = i % 2 ? Ref<VisualShaderNodeUniform>(memnew(VisualShaderNodeColorUniform)) : Ref<VisualShaderNodeUniform>(memnew(VisualShaderNodeTextureUniform));
+		u->set_uniform_name(names[i]);
+		vs->add_node(VisualShader::Type(i % 3), u, Vector2(), 2 + i);
+		EXPECT_EQ(u->get_uniform_name(), String(expected[i]));
+		nodes.push_back(u);
+	}
+	// A uniform does not clash with itself.
+	EXPECT_EQ(vs->validate_uniform_name("speed", nodes[0]), "speed");
+
+	// A rename in place is made unique too, so no text declares a name twice.
+	ChangeCounter counter;
+	nodes[1]->connect("changed", &counter, "on_changed");
+	nodes[1]->set_uniform_name("tex1");
+	EXPECT_EQ(nodes[1]->get_uniform_name(), "tex4");
+	nodes[1]->set_uniform_name("");
+	EXPECT_EQ(nodes[1]->get_uniform_name(), "ColorUniform");
+	nodes[1]->set_uniform_name("fine");
+	EXPECT_EQ(nodes[1]->get_uniform_name(), "fine");
+	EXPECT_EQ(counter.changed, 5);
+
+	// Stored files with clashing or empty names are renamed on load.
+	Ref<VisualShader> loaded = memnew(VisualShader);
+	for (int i = 0; i < 3; i++) {
+		Ref<VisualShaderNodeScalarUniform> u = memnew(VisualShaderNodeScalarUniform);
+		u->set("uniform_name", i == 2 ? "" : "same");
+		loaded->set("nodes/fragment/" + itos(2 + i) + "/node", Variant(Ref<VisualShaderNode>(u)));
+		loaded->connect_nodes(VisualShader::TYPE_FRAGMENT, 2 + i, 0, 0, 1 + i);
+	}
+	const String code = loaded->get_code();
+	EXPECT_NE(code.find("uniform float same;\n"), -1);
+	EXPECT_NE(code.find("uniform float same2;\n"), -1);
+	EXPECT_NE(code.find("uniform float ScalarUniform;\n"), -1);
+	EXPECT_EQ(compile_error(code, Shader::MODE_SPATIAL), String());
+}
+
+} // namespace visual_shader_test
