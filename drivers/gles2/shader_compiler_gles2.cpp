@@ -9,6 +9,32 @@
 
 typedef ShaderLanguage SL;
 
+// GLSL ES 1.00 has neither the hyperbolic functions nor round, which the
+// shading language offers (Mesa: "no function with name 'sinh'"). Calls are
+// renamed to helpers of exact formulas; tanh goes through exp(-2|x|), which
+// stays finite where the quotient of two exponentials would overflow.
+String ShaderCompilerGLES2::es2_helper_text(const String &p_name) {
+	const char *body = nullptr;
+	if (p_name == "sinh") {
+		body = "return 0.5 * (exp(x) - exp(-x));";
+	} else if (p_name == "cosh") {
+		body = "return 0.5 * (exp(x) + exp(-x));";
+	} else if (p_name == "tanh") {
+		body = "T e = exp(-2.0 * abs(x)); return sign(x) * (T(1.0) - e) / (T(1.0) + e);";
+	} else if (p_name == "round") {
+		body = "return floor(x + T(0.5));";
+	}
+	if (!body) {
+		return String();
+	}
+	static const char *types[4] = { "float", "vec2", "vec3", "vec4" };
+	String text;
+	for (int i = 0; i < 4; i++) {
+		text += String(types[i]) + " es2_" + p_name + "(" + types[i] + " x) { " + String(body).replace("T(", String(types[i]) + "(").replace("T e", String(types[i]) + " e") + " }\n";
+	}
+	return text;
+}
+
 String ShaderCompilerGLES2::mkid(const String &p_id) {
 	return ShaderGLES2::mkid(p_id);
 }
@@ -321,6 +347,13 @@ String ShaderCompilerGLES2::_dump_node_code(SL::Node *p_node, int p_level, Gener
 				function_code[fnode->name] = _dump_node_code(fnode->body, 1, r_gen_code, p_actions, p_default_actions, p_assigning);
 			}
 
+			// Before the user's functions, which may call them.
+			for (Set<StringName>::Element *e = used_es2_helpers.front(); e; e = e->next()) {
+				const String helper = es2_helper_text(e->get());
+				vertex_global += helper;
+				fragment_global += helper;
+			}
+
 			Set<StringName> added_vertex;
 			Set<StringName> added_fragment;
 			for (int i = 0; i < snode->functions.size(); i++) {
@@ -503,6 +536,9 @@ String ShaderCompilerGLES2::_dump_node_code(SL::Node *p_node, int p_level, Gener
 									print_line("uhhhh invalid mix with type: " + itos(weight));
 									break;
 							}
+						} else if (name == "sinh" || name == "cosh" || name == "tanh" || name == "round") {
+							used_es2_helpers.insert(vnode->name);
+							code += "es2_" + name;
 						} else if (p_default_actions.renames.has(vnode->name)) {
 							code += p_default_actions.renames[vnode->name];
 						} else if (internal_functions.has(vnode->name)) {
@@ -647,6 +683,7 @@ Error ShaderCompilerGLES2::compile(DodazoRuzudu::ShaderMode p_mode, const String
 	used_name_defines.clear();
 	used_render_mode_defines.clear();
 	used_flags.clear();
+	used_es2_helpers.clear();
 
 	_dump_node_code(parser.get_shader(), 1, r_gen_code, *p_actions, actions[p_mode], false);
 	return OK;

@@ -56,6 +56,9 @@ private:
 	Set<StringName> used_flags;
 	Set<StringName> used_render_mode_defines;
 	Set<StringName> internal_functions;
+	// Built-ins of the shading language that GLSL ES 1.00 lacks, called in
+	// the shader being compiled; each is written as a helper (es2_helper_text).
+	Set<StringName> used_es2_helpers;
 
 	DefaultIdentifierActions actions[DodazoRuzudu::SHADER_MAX];
 
@@ -68,6 +71,9 @@ public:
 	// The GLSL text of a constant: floats with 9 significant digits.
 	static String get_constant_text(ShaderLanguage::DataType p_type, const Vector<ShaderLanguage::ConstantNode::Value> &p_values);
 	static String float_text(double p_value);
+	// The helpers that stand in for a missing built-in, one per vector
+	// size, named "es2_" and the built-in; empty for a name that needs none.
+	static String es2_helper_text(const String &p_name);
 
 	Error compile(DodazoRuzudu::ShaderMode p_mode, const String &p_code, IdentifierActions *p_actions, const String &p_path, GeneratedCode &r_gen_code);
 

@@ -123,4 +123,59 @@ inline bool visual_shader_place(Ref<VisualShader> p_shader, VisualShader::Type p
 	return true;
 }
 
+// Puts every case into graph p_type of p_shader at once: each node fed from
+// constants (or not), its outputs summed as vectors into a chain of adders
+// that ends in the output node's first vector port, so that the text holds
+// every node. False when the graph has no vector output port.
+inline bool visual_shader_place_all(Ref<VisualShader> p_shader, VisualShader::Type p_type, const std::vector<VisualShaderNodeCase> &p_cases, bool p_feed) {
+	Ref<VisualShaderNode> out = p_shader->get_node(p_type, 0);
+	int target = -1;
+	for (int i = 0; i < out->get_input_port_count() && target < 0; i++) {
+		if (out->get_input_port_type(i) == VisualShaderNode::PORT_TYPE_VECTOR) {
+			target = i;
+		}
+	}
+	if (target < 0) {
+		return false;
+	}
+	int id = 2;
+	int acc = -1;
+	const auto add = [&](int p_from, int p_port) {
+		Ref<VisualShaderNodeVectorOp> sum = memnew(VisualShaderNodeVectorOp);
+		const int sum_id = id++;
+		p_shader->add_node(p_type, sum, Vector2(), sum_id);
+		if (acc >= 0) {
+			p_shader->connect_nodes(p_type, acc, 0, sum_id, 0);
+		}
+		p_shader->connect_nodes(p_type, p_from, p_port, sum_id, 1);
+		acc = sum_id;
+	};
+	for (const VisualShaderNodeCase &c : p_cases) {
+		Ref<VisualShaderNode> node = c.make();
+		const int node_id = id++;
+		p_shader->add_node(p_type, node, Vector2(), node_id);
+		if (p_feed) {
+			for (int i = 0; i < node->get_input_port_count(); i++) {
+				const int k = id++;
+				p_shader->add_node(p_type, visual_shader_constant_for(node->get_input_port_type(i)), Vector2(), k);
+				p_shader->connect_nodes(p_type, k, 0, node_id, i);
+			}
+		}
+		for (int o = 0; o < node->get_output_port_count(); o++) {
+			if (node->get_output_port_type(o) == VisualShaderNode::PORT_TYPE_TRANSFORM) {
+				const int dec = id++;
+				p_shader->add_node(p_type, memnew(VisualShaderNodeTransformDecompose), Vector2(), dec);
+				p_shader->connect_nodes(p_type, node_id, o, dec, 0);
+				add(dec, 3);
+			} else {
+				add(node_id, o);
+			}
+		}
+	}
+	if (acc >= 0) {
+		p_shader->connect_nodes(p_type, acc, 0, 0, target);
+	}
+	return true;
+}
+
 } // namespace tandu_test
