@@ -9,7 +9,11 @@
 #include "servers/visual/shader_language.h"
 #include "servers/visual/shader_types.h"
 #include "../scene_test_util.h"
+#include "scene/resources/resource_format_text.h"
+#include "visual_shader_cases.h"
+#include "support/project_dir_scope.h"
 #include "support/recording_visual_server.h"
+#include "support/test_support.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -850,6 +854,45 @@ TEST_F(VisualShaderTest, UniformNames) {
 	EXPECT_NE(code.find("uniform float same2;\n"), -1);
 	EXPECT_NE(code.find("uniform float ScalarUniform;\n"), -1);
 	EXPECT_EQ(compile_error(code, Shader::MODE_SPATIAL), String());
+}
+
+// Saved as text, loaded and saved again: the same bytes and the same code.
+TEST_F(VisualShaderTest, StoredFormRoundTripsThroughTextFiles) {
+	TempDir dir;
+	ProjectDirScope project{ dir.path() };
+	Ref<ResourceFormatSaverText> saver = memnew(ResourceFormatSaverText);
+
+	Ref<VisualShader> vs = memnew(VisualShader);
+	vs->set("modes/cull", 2);
+	vs->set("modes/diffuse", 4);
+	vs->set("flags/unshaded", true);
+	vs->set_graph_offset(Vector2(-3, 7));
+	ASSERT_TRUE(visual_shader_place_all(vs, VisualShader::TYPE_FRAGMENT, visual_shader_node_cases(), true));
+	ASSERT_TRUE(visual_shader_place_all(vs, VisualShader::TYPE_VERTEX, visual_shader_node_cases(), false));
+	Ref<VisualShaderNodeInput> in = memnew(VisualShaderNodeInput);
+	vs->add_node(VisualShader::TYPE_LIGHT, in, Vector2(12, 34), 2);
+	in->set_input_name("light_color");
+	ASSERT_EQ(vs->connect_nodes(VisualShader::TYPE_LIGHT, 2, 0, 0, 0), OK);
+	vs->set_node_position(VisualShader::TYPE_LIGHT, 0, Vector2(1, 2));
+	Ref<VisualShaderNodeScalarFunc> f = vs->get_node(VisualShader::TYPE_FRAGMENT, 2);
+	const String code = vs->get_code();
+
+	ASSERT_EQ(saver->save("res://a.tres", vs), OK);
+	Error err = FAILED;
+	Ref<VisualShader> loaded = ResourceLoader::load("res://a.tres", "", true, &err);
+	ASSERT_EQ(err, OK);
+	ASSERT_TRUE(loaded.is_valid());
+	ASSERT_EQ(saver->save("res://b.tres", loaded), OK);
+	const std::string first = read_file(dir.path() + "/a.tres");
+	EXPECT_EQ(first, read_file(dir.path() + "/b.tres"));
+	EXPECT_EQ(loaded->get_code(), code);
+	EXPECT_EQ(loaded->get_graph_offset(), Vector2(-3, 7));
+	EXPECT_EQ(loaded->get_node_position(VisualShader::TYPE_LIGHT, 0), Vector2(1, 2));
+	EXPECT_EQ(loaded->_get_node_connections(VisualShader::TYPE_FRAGMENT).size(), vs->_get_node_connections(VisualShader::TYPE_FRAGMENT).size());
+	EXPECT_NE(first.find("nodes/fragment/connections"), std::string::npos);
+	// The graphs are stored before anything else; the code written from
+	// them rides along as the shader base's property.
+	EXPECT_LT(first.find("nodes/vertex/"), first.find("nodes/light/connections"));
 }
 
 } // namespace visual_shader_test
