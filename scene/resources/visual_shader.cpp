@@ -5,6 +5,7 @@
 #include "core/math/vector3.h"
 #include "core/message_queue.h"
 #include "scene/resources/texture.h"
+#include "servers/visual/shader_language.h"
 #include "servers/visual/shader_types.h"
 
 #include <charconv>
@@ -476,6 +477,57 @@ void VisualShader::_uniform_name_changed(Type p_type, int p_id) {
 	}
 }
 
+// Whether the text already gives the name a meaning: a keyword or built-in
+// function of the language, or a built-in variable or entry function of any
+// mode. Such a uniform would not compile, so it is renamed like a clash.
+static bool _is_language_name(const String &p_name) {
+	static Set<String> words;
+	if (words.empty()) {
+		List<String> list;
+		ShaderLanguage::get_keyword_list(&list);
+		for (const List<String>::Element *E = list.front(); E; E = E->next()) {
+			words.insert(E->get());
+		}
+		for (int i = 0; i < VisualShader::TYPE_MAX; i++) {
+			words.insert(type_string[i]);
+		}
+	}
+	if (words.has(p_name)) {
+		return true;
+	}
+	const ShaderTypes *types = ShaderTypes::get_singleton();
+	if (types) {
+		for (int m = 0; m < Shader::MODE_MAX; m++) {
+			const Map<StringName, ShaderLanguage::FunctionInfo> &functions = types->get_functions(DodazoRuzudu::ShaderMode(m));
+			for (const Map<StringName, ShaderLanguage::FunctionInfo>::Element *E = functions.front(); E; E = E->next()) {
+				if (E->get().built_ins.has(p_name)) {
+					return true;
+				}
+			}
+		}
+	}
+	return false;
+}
+
+// Whether the writer or a node names its own variables so: the port
+// variables n_outNpM and n_inNpM, the samplers and reads of the texture
+// nodes, and the locals of the nodes that write blocks.
+static bool _is_writer_name(const String &p_name) {
+	static const char *locals[] = { "n_tex_read", "c", "K", "p", "q", "d", "e", "base", "blend", nullptr };
+	for (int i = 0; locals[i]; i++) {
+		if (p_name == locals[i]) {
+			return true;
+		}
+	}
+	static const char *prefixes[] = { "n_out", "n_in", "tex_vtx_", "tex_frg_", "tex_lgt_", "cube_vtx_", "cube_frg_", "cube_lgt_", nullptr };
+	for (int i = 0; prefixes[i]; i++) {
+		if (p_name.begins_with(prefixes[i])) {
+			return true;
+		}
+	}
+	return false;
+}
+
 String VisualShader::validate_uniform_name(const String &p_name, const Ref<VisualShaderNodeUniform> &p_uniform) const {
 	String name = p_name;
 
@@ -500,10 +552,15 @@ String VisualShader::validate_uniform_name(const String &p_name, const Ref<Visua
 		name = p_uniform->get_caption();
 	}
 
+	// Names of the writer's own get a prefix no generated name has.
+	if (_is_writer_name(name)) {
+		name = "u_" + name;
+	}
+
 	int attempt = 1;
 
 	while (true) {
-		bool exists = false;
+		bool exists = _is_language_name(name);
 		for (int i = 0; i < TYPE_MAX && !exists; i++) {
 			for (const Map<int, Node>::Element *E = graph[i].nodes.front(); E; E = E->next()) {
 				Ref<VisualShaderNodeUniform> node = E->get().node;

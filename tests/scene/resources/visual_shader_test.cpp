@@ -809,6 +809,15 @@ TEST_F(VisualShaderTest, UniformNames) {
 		{ "123", "ScalarUniform" },
 		{ "", "ScalarUniform" },
 		{ "speed", "speed" },
+		// Names the text already uses would not compile.
+		{ "float", "float2" },
+		{ "vec3", "vec5" },
+		{ "sin", "sin2" },
+		{ "TIME", "TIME2" },
+		{ "fragment", "fragment2" },
+		{ "n_out2p0", "u_n_out2p0" },
+		{ "tex_frg_2", "u_tex_frg_2" },
+		{ "c", "u_c" },
 	};
 	for (const Case &c : cases) {
 		String wished;
