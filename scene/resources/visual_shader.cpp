@@ -135,6 +135,9 @@ void VisualShader::add_node(Type p_type, const Ref<VisualShaderNode> &p_node, co
 	FAIL_INDEX(p_type, TYPE_MAX);
 	Graph *g = &graph[p_type];
 	FAIL_IF(g->nodes.has(p_id));
+	// One node object in two places would write its declarations twice
+	// (a stored file may name one sub-resource twice).
+	FAIL_IF(_holds_node(p_node));
 
 	Node n;
 	n.node = p_node;
@@ -774,6 +777,27 @@ void VisualShader::_input_connections(const Graph *g, Map<ConnectionKey, const C
 	}
 }
 
+static bool _default_fits(Variant::Type p_value, VisualShaderNode::PortType p_port) {
+	switch (p_port) {
+		case VisualShaderNode::PORT_TYPE_SCALAR:
+			return p_value == Variant::REAL || p_value == Variant::INT;
+		case VisualShaderNode::PORT_TYPE_VECTOR:
+			return p_value == Variant::VECTOR3;
+		case VisualShaderNode::PORT_TYPE_TRANSFORM:
+			return p_value == Variant::TRANSFORM;
+	}
+	return false;
+}
+
+bool VisualShader::_holds_node(const Ref<VisualShaderNode> &p_node) const {
+	for (int i = 0; i < TYPE_MAX; i++) {
+		if (find_node_id(Type(i), p_node) != NODE_ID_INVALID) {
+			return true;
+		}
+	}
+	return false;
+}
+
 static const char *_port_type_word(VisualShaderNode::PortType p_type) {
 	switch (p_type) {
 		case VisualShaderNode::PORT_TYPE_SCALAR:
@@ -844,8 +868,23 @@ Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilde
 				input_vars.set(i, "vec3(" + src_var + ")");
 			}
 		} else {
-			const Variant defval = vsnode->get_input_port_default_value(i);
+			Variant defval = vsnode->get_input_port_default_value(i);
 			const String var = "n_in" + itos(node) + "p" + itos(i);
+			// A stored default of another kind than its port would give the
+			// node a value of the wrong type: the port's zero stands in.
+			if (defval.get_type() != Variant::NIL && !_default_fits(defval.get_type(), vsnode->get_input_port_type(i))) {
+				switch (vsnode->get_input_port_type(i)) {
+					case VisualShaderNode::PORT_TYPE_SCALAR:
+						defval = 0.0;
+						break;
+					case VisualShaderNode::PORT_TYPE_VECTOR:
+						defval = Vector3();
+						break;
+					default:
+						defval = Transform();
+						break;
+				}
+			}
 			if (defval.get_type() == Variant::REAL || defval.get_type() == Variant::INT) {
 				const float val = defval;
 				input_vars.set(i, var);

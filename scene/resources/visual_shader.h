@@ -94,6 +94,7 @@ private:
 	// a loop (a node feeding itself included).
 	bool _closes_loop(const Graph *g, int p_from_node, int p_to_node) const;
 	void _mark_outgoing_stale(Type p_type) { graph[p_type].outgoing_dirty = true; }
+	bool _holds_node(const Ref<VisualShaderNode> &p_node) const;
 
 	Error _write_node(Type p_type, StringBuilder &r_global, StringBuilder &r_code, Vector<DefaultTextureParam> &r_def_tex_params, const Map<ConnectionKey, const Connection *> &p_input_connections, int p_node, Set<int> &r_processed, Set<int> &r_on_path, bool p_for_preview) const;
 	static void _input_connections(const Graph *g, Map<ConnectionKey, const Connection *> &r_map);

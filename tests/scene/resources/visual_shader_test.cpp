@@ -865,6 +865,31 @@ TEST_F(VisualShaderTest, UniformNames) {
 	EXPECT_EQ(compile_error(code, Shader::MODE_SPATIAL), String());
 }
 
+// Defaults of the wrong kind (from a file or a script) stand in as the
+// port's zero; one node object is never in two places.
+TEST_F(VisualShaderTest, StoredValuesThatDoNotFitTheirPorts) {
+	Ref<VisualShader> vs = memnew(VisualShader);
+	const VisualShader::Type F = VisualShader::TYPE_FRAGMENT;
+	Ref<VisualShaderNodeScalarOp> op = memnew(VisualShaderNodeScalarOp);
+	op->set("default_input_values", vs_array({ 0, Vector3(1, 2, 3), 1, "text" }));
+	vs->add_node(F, op, Vector2(), 2);
+	Ref<VisualShaderNodeTransformVecMult> tv = memnew(VisualShaderNodeTransformVecMult);
+	tv->set_input_port_default_value(0, 2.5);
+	tv->set_input_port_default_value(1, Transform());
+	vs->add_node(F, tv, Vector2(), 3);
+	ASSERT_EQ(vs->connect_nodes(F, 2, 0, 0, 1), OK);
+	ASSERT_EQ(vs->connect_nodes(F, 3, 0, 0, 0), OK);
+	const String code = vs->get_code();
+	EXPECT_NE(code.find("\tfloat n_in2p0 = 0.00000;\n\tfloat n_in2p1 = 0.00000;\n"), -1);
+	EXPECT_NE(code.find("\tmat4 n_in3p0 = mat4( vec4(1.00000,0.00000,0.00000,0.0),"), -1);
+	EXPECT_NE(code.find("\tvec3 n_in3p1 = vec3(0.00000,0.00000,0.00000);\n"), -1);
+	EXPECT_EQ(compile_error(code, Shader::MODE_SPATIAL), String());
+
+	EXPECT_REPORT(vs->add_node(VisualShader::TYPE_LIGHT, op, Vector2(), 2), "Condition ' _holds_node(p_node) ' is true.");
+	EXPECT_REPORT(vs->add_node(F, op, Vector2(), 4), "Condition ' _holds_node(p_node) ' is true.");
+	EXPECT_EQ(vs->get_node_list(VisualShader::TYPE_LIGHT).size(), 1);
+}
+
 // Saved as text, loaded and saved again: the same bytes and the same code.
 TEST_F(VisualShaderTest, StoredFormRoundTripsThroughTextFiles) {
 	TempDir dir;
