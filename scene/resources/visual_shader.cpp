@@ -13,6 +13,19 @@
 
 // Node base.
 
+static bool _default_fits(Variant::Type p_value, VisualShaderNode::PortType p_port) {
+	switch (p_port) {
+		case VisualShaderNode::PORT_TYPE_SCALAR:
+			return p_value == Variant::REAL || p_value == Variant::INT;
+		case VisualShaderNode::PORT_TYPE_VECTOR:
+			return p_value == Variant::VECTOR3;
+		case VisualShaderNode::PORT_TYPE_TRANSFORM:
+			return p_value == Variant::TRANSFORM;
+	}
+	return false;
+}
+
+
 Vector<VisualShader::DefaultTextureParam> VisualShaderNode::get_default_texture_parameters(VisualShader::Type p_type, int p_id) const {
 	return Vector<VisualShader::DefaultTextureParam>();
 }
@@ -48,8 +61,17 @@ bool VisualShaderNode::is_finite_value(const Variant &p_value) {
 	}
 }
 
+// A port's default is of the port's kind (a number, a vector or a
+// transform); nothing else can stand in for an unconnected input.
+bool VisualShaderNode::_default_refused(int p_port, const Variant &p_value) const {
+	if (!is_finite_value(p_value)) {
+		return true;
+	}
+	return p_port >= 0 && p_port < get_input_port_count() && !_default_fits(p_value.get_type(), get_input_port_type(p_port));
+}
+
 void VisualShaderNode::set_input_port_default_value(int p_port, const Variant &p_value) {
-	FAIL_IF(!is_finite_value(p_value));
+	FAIL_IF(_default_refused(p_port, p_value));
 	default_input_values[p_port] = p_value;
 	emit_changed();
 }
@@ -62,11 +84,12 @@ Variant VisualShaderNode::get_input_port_default_value(int p_port) const {
 void VisualShaderNode::_set_default_input_values(const Array &p_values) {
 	if (p_values.size() % 2 == 0) {
 		for (int i = 0; i < p_values.size(); i += 2) {
-			// A stored non-finite value is dropped like a refused one.
-			if (is_finite_value(p_values[i + 1])) {
-				default_input_values[p_values[i]] = p_values[i + 1];
+			// A stored value that could not stand in for its port is dropped.
+			const int port = p_values[i];
+			if (!_default_refused(port, p_values[i + 1])) {
+				default_input_values[port] = p_values[i + 1];
 			} else {
-				REPORT_ERROR("Visual shader node: a non-finite default value for input port " + itos(p_values[i]) + " is dropped.");
+				REPORT_ERROR("Visual shader node: the stored default of input port " + itos(port) + " is not a finite value of the port's kind; it is dropped.");
 			}
 		}
 	}
@@ -775,18 +798,6 @@ void VisualShader::_input_connections(const Graph *g, Map<ConnectionKey, const C
 		to_key.port = uint32_t(E->get().to_port);
 		r_map[to_key] = &E->get();
 	}
-}
-
-static bool _default_fits(Variant::Type p_value, VisualShaderNode::PortType p_port) {
-	switch (p_port) {
-		case VisualShaderNode::PORT_TYPE_SCALAR:
-			return p_value == Variant::REAL || p_value == Variant::INT;
-		case VisualShaderNode::PORT_TYPE_VECTOR:
-			return p_value == Variant::VECTOR3;
-		case VisualShaderNode::PORT_TYPE_TRANSFORM:
-			return p_value == Variant::TRANSFORM;
-	}
-	return false;
 }
 
 bool VisualShader::_holds_node(const Ref<VisualShaderNode> &p_node) const {

@@ -6,8 +6,9 @@
 #include "core/set.h"
 #include "core/string_builder.h"
 #include "scene/resources/shader.h"
+// Default-texture records hold textures by reference.
+#include "scene/resources/texture.h"
 
-class Texture;
 class VisualShaderNode;
 class VisualShaderNodeUniform;
 
@@ -188,8 +189,9 @@ public:
 	void set_output_port_for_preview(int p_index) { port_preview = p_index; }
 	int get_output_port_for_preview() const { return port_preview; }
 
-	// A number, vector or transform with a non-finite part is refused: no
-	// shader text can hold it.
+	// A number, vector or transform with a non-finite part is refused (no
+	// shader text can hold it), and so is a value of another kind than the
+	// port's, nil included.
 	void set_input_port_default_value(int p_port, const Variant &p_value);
 	Variant get_input_port_default_value(int p_port) const;
 
@@ -198,6 +200,7 @@ public:
 
 	// Whether a value may serve as a port default or constant.
 	static bool is_finite_value(const Variant &p_value);
+	bool _default_refused(int p_port, const Variant &p_value) const;
 };
 
 // Reads one built-in variable of the shader mode and graph it sits in.

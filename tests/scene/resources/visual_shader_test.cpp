@@ -134,7 +134,7 @@ String compile_error(const String &p_code, Shader::Mode p_mode) {
 }
 
 TEST_F(VisualShaderTest, NodeDefaultsAndTheirStoredForm) {
-	Ref<VisualShaderNodeDotProduct> node = memnew(VisualShaderNodeDotProduct);
+	Ref<VisualShaderNodeScalarInterp> node = memnew(VisualShaderNodeScalarInterp);
 	Ref<VisualShaderNodeInput> input = memnew(VisualShaderNodeInput);
 	EXPECT_EQ(input->get_output_port_for_preview(), -1);
 	EXPECT_EQ(input->get_input_port_default_value(0).get_type(), Variant::NIL);
@@ -145,35 +145,36 @@ TEST_F(VisualShaderTest, NodeDefaultsAndTheirStoredForm) {
 	// An odd count stores nothing, and still tells once.
 	node->_set_default_input_values(vs_array({ 0, 1.0, 1 }));
 	EXPECT_EQ(counter.changed, 1);
-	EXPECT_EQ(node->get_input_port_default_value(0), Variant(Vector3()));
+	EXPECT_EQ(node->get_input_port_default_value(0), Variant(0.0));
 
 	// Pairs apply from the front; a later pair for a port wins; untouched
-	// ports keep their values; a port past the count is kept.
+	// ports keep their values; a port past the count takes any value.
 	node->_set_default_input_values(vs_array({ 0, 2.0, 0, 3.0, 7, Vector3(1, 2, 3) }));
 	EXPECT_EQ(counter.changed, 2);
 	EXPECT_EQ(node->get_input_port_default_value(0), Variant(3.0));
-	EXPECT_EQ(node->get_input_port_default_value(1), Variant(Vector3()));
+	EXPECT_EQ(node->get_input_port_default_value(1), Variant(0.0));
 	EXPECT_EQ(node->get_input_port_default_value(7), Variant(Vector3(1, 2, 3)));
 
-	Ref<VisualShaderNodeDotProduct> copy = memnew(VisualShaderNodeDotProduct);
+	Ref<VisualShaderNodeScalarInterp> copy = memnew(VisualShaderNodeScalarInterp);
 	copy->_set_default_input_values(node->_get_default_input_values());
 	EXPECT_TRUE(vs_same(copy->_get_default_input_values(), node->_get_default_input_values()));
-	EXPECT_TRUE(vs_same(node->_get_default_input_values(), vs_array({ 0, 3.0, 1, Vector3(), 7, Vector3(1, 2, 3) })));
+	EXPECT_TRUE(vs_same(node->_get_default_input_values(), vs_array({ 0, 3.0, 1, 0.0, 2, 0.0, 7, Vector3(1, 2, 3) })));
 
-	// No text can hold a non-finite number: refused, the old value stays.
+	// No text can hold a non-finite number, and a port takes only values of
+	// its kind: refused, the old value stays.
 	const double inf = INFINITY;
-	const Variant bad[] = { NAN, inf, Vector3(0, NAN, 0), Transform(Basis(), Vector3(inf, 0, 0)) };
+	const Variant bad[] = { NAN, inf, Vector3(0, 1, 0), Transform(), Variant(), "1.0" };
 	for (const Variant &v : bad) {
-		ReportCapture capture;
-		node->set_input_port_default_value(0, v);
-		EXPECT_EQ(capture.reports.size(), 1u);
+		EXPECT_REPORT(node->set_input_port_default_value(0, v), "Condition ' _default_refused(p_port, p_value) ' is true.");
 		EXPECT_EQ(node->get_input_port_default_value(0), Variant(3.0));
 	}
+	EXPECT_REPORT(node->set_input_port_default_value(9, Vector3(NAN, 0, 0)), "Condition ' _default_refused(p_port, p_value) ' is true.");
 	{
 		ReportCapture capture;
-		node->_set_default_input_values(vs_array({ 1, NAN }));
-		EXPECT_EQ(capture.reports.size(), 1u);
-		EXPECT_EQ(node->get_input_port_default_value(1), Variant(Vector3()));
+		node->_set_default_input_values(vs_array({ 1, NAN, 2, Vector3(), 0, 4 }));
+		EXPECT_EQ(capture.reports.size(), 2u);
+		EXPECT_EQ(node->get_input_port_default_value(1), Variant(0.0));
+		EXPECT_EQ(node->get_input_port_default_value(0), Variant(4));
 	}
 }
 
@@ -871,19 +872,24 @@ TEST_F(VisualShaderTest, StoredValuesThatDoNotFitTheirPorts) {
 	Ref<VisualShader> vs = memnew(VisualShader);
 	const VisualShader::Type F = VisualShader::TYPE_FRAGMENT;
 	Ref<VisualShaderNodeScalarOp> op = memnew(VisualShaderNodeScalarOp);
-	op->set("default_input_values", vs_array({ 0, Vector3(1, 2, 3), 1, "text" }));
+	{
+		ReportCapture capture;
+		op->set("default_input_values", vs_array({ 0, Vector3(1, 2, 3), 1, "text" }));
+		EXPECT_EQ(capture.reports.size(), 2u);
+	}
 	vs->add_node(F, op, Vector2(), 2);
-	Ref<VisualShaderNodeTransformVecMult> tv = memnew(VisualShaderNodeTransformVecMult);
-	tv->set_input_port_default_value(0, 2.5);
-	tv->set_input_port_default_value(1, Transform());
-	vs->add_node(F, tv, Vector2(), 3);
 	ASSERT_EQ(vs->connect_nodes(F, 2, 0, 0, 1), OK);
-	ASSERT_EQ(vs->connect_nodes(F, 3, 0, 0, 0), OK);
+	// A default the output node took in one mode may not fit its port in
+	// another: the port's zero stands in.
+	Ref<VisualShaderNode> out = vs->get_node(F, 0);
+	out->set_input_port_default_value(2, 0.5);
+	vs->set_mode(Shader::MODE_CANVAS_ITEM);
+	ASSERT_EQ(vs->connect_nodes(F, 2, 0, 0, 1), OK);
 	const String code = vs->get_code();
 	EXPECT_NE(code.find("\tfloat n_in2p0 = 0.00000;\n\tfloat n_in2p1 = 0.00000;\n"), -1);
-	EXPECT_NE(code.find("\tmat4 n_in3p0 = mat4( vec4(1.00000,0.00000,0.00000,0.0),"), -1);
-	EXPECT_NE(code.find("\tvec3 n_in3p1 = vec3(0.00000,0.00000,0.00000);\n"), -1);
-	EXPECT_EQ(compile_error(code, Shader::MODE_SPATIAL), String());
+	EXPECT_NE(code.find("\tvec3 n_in0p2 = vec3(0.00000,0.00000,0.00000);\n"), -1);
+	EXPECT_NE(code.find("\tNORMAL = n_in0p2;\n"), -1);
+	EXPECT_EQ(compile_error(code, Shader::MODE_CANVAS_ITEM), String());
 
 	EXPECT_REPORT(vs->add_node(VisualShader::TYPE_LIGHT, op, Vector2(), 2), "Condition ' _holds_node(p_node) ' is true.");
 	EXPECT_REPORT(vs->add_node(F, op, Vector2(), 4), "Condition ' _holds_node(p_node) ' is true.");
