@@ -19,13 +19,13 @@ using namespace tandu_test;
 
 namespace visual_shader_nodes_test {
 
-class NodeChangeCounter : public Object {
-	TDCLASS(NodeChangeCounter, Object);
+class VisualShaderKindChangeCounter : public Object {
+	TDCLASS(VisualShaderKindChangeCounter, Object);
 
 public:
 	int changed = 0;
 	void on_changed() { changed++; }
-	static void _bind_methods() { ClassDB::bind_method("on_changed", &NodeChangeCounter::on_changed); }
+	static void _bind_methods() { ClassDB::bind_method("on_changed", &VisualShaderKindChangeCounter::on_changed); }
 };
 
 class VisualShaderNodesTest : public SceneTest {
@@ -38,8 +38,8 @@ protected:
 		if (!ShaderTypes::get_singleton()) {
 			types = memnew(ShaderTypes);
 		}
-		if (!ClassDB::class_exists("NodeChangeCounter")) {
-			ClassDB::register_class<NodeChangeCounter>();
+		if (!ClassDB::class_exists("VisualShaderKindChangeCounter")) {
+			ClassDB::register_class<VisualShaderKindChangeCounter>();
 		}
 	}
 	void TearDown() override {
@@ -101,7 +101,7 @@ TEST_F(VisualShaderNodesTest, Constants) {
 	EXPECT_TRUE(code_of(t, {}).ends_with("vec4(-1.000000,0.000000,1.000000,1.0) );\n"));
 
 	// Every set tells, also of the same value; non-finite values are refused.
-	NodeChangeCounter counter;
+	VisualShaderKindChangeCounter counter;
 	s->connect("changed", &counter, "on_changed");
 	s->set_constant(-0.25);
 	s->set_constant(-0.25);

@@ -23,8 +23,8 @@ using namespace tandu_test;
 namespace visual_shader_test {
 
 // Counts the "changed" signals of a resource.
-class ChangeCounter : public Object {
-	TDCLASS(ChangeCounter, Object);
+class VisualShaderChangeCounter : public Object {
+	TDCLASS(VisualShaderChangeCounter, Object);
 
 public:
 	int changed = 0;
@@ -39,8 +39,8 @@ public:
 		order.push_back("input_type_changed");
 	}
 	static void _bind_methods() {
-		ClassDB::bind_method("on_changed", &ChangeCounter::on_changed);
-		ClassDB::bind_method("on_type_changed", &ChangeCounter::on_type_changed);
+		ClassDB::bind_method("on_changed", &VisualShaderChangeCounter::on_changed);
+		ClassDB::bind_method("on_type_changed", &VisualShaderChangeCounter::on_type_changed);
 	}
 };
 
@@ -54,8 +54,8 @@ protected:
 		if (!ShaderTypes::get_singleton()) {
 			types = memnew(ShaderTypes);
 		}
-		if (!ClassDB::class_exists("ChangeCounter")) {
-			ClassDB::register_class<ChangeCounter>();
+		if (!ClassDB::class_exists("VisualShaderChangeCounter")) {
+			ClassDB::register_class<VisualShaderChangeCounter>();
 		}
 	}
 	void TearDown() override {
@@ -139,7 +139,7 @@ TEST_F(VisualShaderTest, NodeDefaultsAndTheirStoredForm) {
 	EXPECT_EQ(input->get_output_port_for_preview(), -1);
 	EXPECT_EQ(input->get_input_port_default_value(0).get_type(), Variant::NIL);
 
-	ChangeCounter counter;
+	VisualShaderChangeCounter counter;
 	node->connect("changed", &counter, "on_changed");
 
 	// An odd count stores nothing, and still tells once.
@@ -763,7 +763,7 @@ TEST_F(VisualShaderTest, OutputTargetsAndInputPreview) {
 	}
 
 	// Type changes are told after the change itself.
-	ChangeCounter counter;
+	VisualShaderChangeCounter counter;
 	in->set_input_name("uv");
 	in->connect("changed", &counter, "on_changed");
 	in->connect("input_type_changed", &counter, "on_type_changed");
@@ -841,7 +841,7 @@ TEST_F(VisualShaderTest, UniformNames) {
 	EXPECT_EQ(vs->validate_uniform_name("speed", nodes[0]), "speed");
 
 	// A rename in place is made unique too, so no text declares a name twice.
-	ChangeCounter counter;
+	VisualShaderChangeCounter counter;
 	nodes[1]->connect("changed", &counter, "on_changed");
 	nodes[1]->set_uniform_name("tex1");
 	EXPECT_EQ(nodes[1]->get_uniform_name(), "tex4");
