@@ -202,6 +202,7 @@
 #include "scene/2d/tile_map.h"
 #include "scene/2d/navigation_2d.h"
 #include "scene/3d/navigation.h"
+#include "scene/resources/mesh_library.h"
 #include "scene/3d/navigation_mesh_instance.h"
 #include "scene/2d/navigation_polygon.h"
 #include "scene/2d/navigation_polygon_instance.h"
@@ -470,8 +471,7 @@ static void _register_classes() {
 	ClassDB::register_class<Generic6DOFJoint>();
 
 	_yield_between_groups();
-	// Least form: `MeshLibrary` comes first in this group; the dialog
-	// setting follows it at its place all the same.
+	ClassDB::register_class<MeshLibrary>();
 	AcceptDialog::set_swap_ok_cancel(bool(_GLOBAL_DEF("gui/common/swap_ok_cancel", OS::get_singleton() ? OS::get_singleton()->get_swap_ok_cancel() : false)));
 	ClassDB::register_class<Shader>();
 	ClassDB::register_class<VisualShader>();
