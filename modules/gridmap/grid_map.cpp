@@ -67,6 +67,8 @@ bool GridMap::_set_data(const Dictionary &p_data) {
 			cell.cell = uint32_t(r[i * 3 + 2]);
 			cell_map[ik] = cell;
 		}
+		_recreate_octant_data(true);
+		return true;
 	}
 	_recreate_octant_data();
 	return true;
@@ -155,7 +157,7 @@ void GridMap::set_cell_size(const Vector3 &p_size) {
 void GridMap::set_octant_size(int p_size) {
 	FAIL_IF(p_size < 1);
 	octant_size = p_size;
-	_recreate_octant_data();
+	_recreate_octant_data(true);
 }
 
 void GridMap::set_center_x(bool p_enable) {
@@ -202,6 +204,14 @@ bool GridMap::_cell_in_range(int p_x, int p_y, int p_z) const {
 	return true;
 }
 
+void GridMap::_octant_make_body(Octant &r_octant) {
+	PhysicsServer *ps = PhysicsServer::get_singleton();
+	r_octant.body = ps->body_create(PhysicsServer::BODY_MODE_STATIC, false);
+	ps->body_attach_object_instance_id(r_octant.body, uint32_t(get_instance_id()));
+	ps->body_set_collision_layer(r_octant.body, collision_layer);
+	ps->body_set_collision_mask(r_octant.body, collision_mask);
+}
+
 GridMap::Octant &GridMap::_octant_add_cell(Map<IndexKey, Cell>::Element *p_cell) {
 	const IndexKey &key = p_cell->key();
 	const OctantKey octantkey = _octant_key(key);
@@ -209,10 +219,7 @@ GridMap::Octant &GridMap::_octant_add_cell(Map<IndexKey, Cell>::Element *p_cell)
 	if (!O) {
 		Octant *g = memnew(Octant);
 		g->dirty = true;
-		g->body = PhysicsServer::get_singleton()->body_create(PhysicsServer::BODY_MODE_STATIC, false);
-		PhysicsServer::get_singleton()->body_attach_object_instance_id(g->body, uint32_t(get_instance_id()));
-		PhysicsServer::get_singleton()->body_set_collision_layer(g->body, collision_layer);
-		PhysicsServer::get_singleton()->body_set_collision_mask(g->body, collision_mask);
+		_octant_make_body(*g);
 		O = octant_map.insert(octantkey, g);
 		if (is_inside_world()) {
 			_octant_enter_world(octantkey);
@@ -561,7 +568,44 @@ void GridMap::_drop_octants() {
 	octant_map.clear();
 }
 
-void GridMap::_recreate_octant_data() {
+void GridMap::_renew_octants() {
+	for (Map<OctantKey, Octant *>::Element *E = octant_map.front(); E;) {
+		Map<OctantKey, Octant *>::Element *next = E->next();
+		Octant *g = E->get();
+		if (is_inside_world()) {
+			_octant_exit_world(E->key());
+		}
+		_octant_clean_up(E->key());
+		g->navmeshes.clear();
+		if (g->cells.size() == 0) {
+			// An octant whose last cell went since the update: a rebuild
+			// makes no octant for it.
+			memdelete(g);
+			octant_map.erase(E);
+			E = next;
+			continue;
+		}
+		_octant_make_body(*g);
+		g->dirty = true;
+		if (is_inside_world()) {
+			_octant_enter_world(E->key());
+			_octant_transform(E->key());
+		}
+		E = next;
+	}
+	if (octant_map.size()) {
+		_queue_octants_dirty();
+	}
+}
+
+void GridMap::_recreate_octant_data(bool p_regroup) {
+	if (!p_regroup) {
+		// The cells keep their octants: each octant is emptied of its
+		// server objects and made again, as dropping it and replaying its
+		// cells would make it, keeping its list of cells.
+		_renew_octants();
+		return;
+	}
 	// Every octant is made again from the cells, as replaying each cell
 	// through set_cell_item would make it, without copying the cells: a
 	// stored cell only ever holds a key and word that set_cell_item gives,

@@ -131,7 +131,12 @@ private:
 	void _reset_collision_bits();
 	void _update_visibility();
 	void _queue_octants_dirty();
-	void _recreate_octant_data();
+	// The full rebuild. With p_regroup (a new octant size, or cells loaded
+	// from "data") the cells are sorted into octants anew; otherwise each
+	// octant keeps its cells and gets new server objects.
+	void _recreate_octant_data(bool p_regroup = false);
+	void _renew_octants();
+	void _octant_make_body(Octant &r_octant);
 	// Drops every octant and its server objects; the cells stay.
 	void _drop_octants();
 	void _clear_internal();

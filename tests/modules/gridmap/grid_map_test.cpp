@@ -410,6 +410,63 @@ TEST_F(GridMapTest, SettingsAndLibraryEditsRebuildEveryOctant) {
 	EXPECT_EQ(map->get_mesh_library(), lib);
 }
 
+// What the octants hold, per octant: (key, multimesh counts, shape count).
+std::vector<std::string> grid_octant_summary(GridMap *p_map, Scene3DRecordingServer *p_server, PhysicsServer *p_physics) {
+	std::vector<std::string> out;
+	const Vector<GridMap::OctantKey> keys = p_map->get_octant_keys();
+	for (int i = 0; i < keys.size(); i++) {
+		const GridMap::Octant *o = p_map->get_octant(keys[i]);
+		std::string line = std::to_string(keys[i].x) + "," + std::to_string(keys[i].y) + "," + std::to_string(keys[i].z) + ":";
+		for (int m = 0; m < o->multimeshes.size(); m++) {
+			line += " " + std::to_string(p_server->multimeshes[o->multimeshes[m].multimesh].count);
+		}
+		line += " shapes " + std::to_string(p_physics->body_get_shape_count(o->body)) + " nav " + std::to_string(o->navmeshes.size());
+		out.push_back(line);
+	}
+	return out;
+}
+
+TEST_F(GridMapTest, ARebuildMakesWhatTheCellsMake) {
+	GridMap *map = add_map();
+	const int cells[][4] = { { 0, 0, 0, 1 }, { 1, 0, 0, 5 }, { -9, 2, 3, 7 }, { 20, 0, -20, 1 }, { 21, 0, -20, 1 }, { 8, 8, 8, 5 } };
+	for (const auto &c : cells) {
+		map->set_cell_item(c[0], c[1], c[2], c[3]);
+	}
+	MessageQueue::get_singleton()->flush();
+	const std::vector<std::string> built = grid_octant_summary(map, server, physics);
+	ASSERT_EQ(built.size(), 4u);
+
+	struct Case {
+		const char *name;
+		std::function<void()> rebuild;
+	};
+	const Case cases[] = {
+		{ "library notice", [&] { map->resource_changed(lib); } },
+		{ "same library", [&] { map->set_mesh_library(lib); } },
+		{ "centre", [&] { map->set_center_x(true); } },
+		{ "octant size", [&] { map->set_octant_size(8); } },
+		{ "data", [&] { map->set("data", map->get("data")); } },
+		{ "data without cells", [&] { map->set("data", Dictionary()); } },
+	};
+	for (const Case &c : cases) {
+		c.rebuild();
+		MessageQueue::get_singleton()->flush();
+		EXPECT_EQ(grid_octant_summary(map, server, physics), built) << c.name;
+	}
+
+	// An octant emptied and rebuilt before its update is gone after it, and
+	// its body freed.
+	const RID body = map->get_octant(grid_octant(1, 1, 1))->body;
+	map->set_cell_item(8, 8, 8, -1);
+	EXPECT_NO_REPORT({
+		map->resource_changed(lib);
+		MessageQueue::get_singleton()->flush();
+	});
+	EXPECT_EQ(map->get_octant(grid_octant(1, 1, 1)), nullptr);
+	EXPECT_EQ(grid_octant_summary(map, server, physics).size(), 3u);
+	EXPECT_FALSE(physics->body_get_space(body).is_valid());
+}
+
 TEST_F(GridMapTest, CellsRegisterTheirNavigationMeshesWithTheNavigationAbove) {
 	Navigation *nav = memnew(Navigation);
 	root()->add_child(nav);
