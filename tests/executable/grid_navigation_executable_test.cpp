@@ -3,6 +3,9 @@
 // square meshes. The script's file in user:// holds the straight path across
 // both squares, a ray's hit on a block's top and a miss down the gap; the
 // frame shows the blocks where their cells put them and matches its golden.
+// The game quits itself after its second physics frame: a ray meets the
+// blocks' bodies only after a physics step, which a run of one frame (-q)
+// ends before.
 
 #include "support/gl_test_context.h"
 #include "support/shell_command.h"
@@ -21,7 +24,7 @@ TEST(GridNavigationExecutableTest, BlocksStandInTheirCellsAndPathsAndRaysAreWrit
 	const std::string data_home = dir.file("data");
 	mkdir(data_home.c_str(), 0700);
 	const std::string frame = dir.file("frame.png");
-	const std::string command = "cd '" + dir.path() + "' && XDG_DATA_HOME='" + data_home + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TANDU_CAPTURE_FRAME='" + frame + "' timeout 60 '" + TANDU_EXECUTABLE + "' --path '" + tandu_test::data_path("projects/grid_navigation") + "' -q 2>&1";
+	const std::string command = "cd '" + dir.path() + "' && XDG_DATA_HOME='" + data_home + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TANDU_CAPTURE_FRAME='" + frame + "' timeout 60 '" + TANDU_EXECUTABLE + "' --path '" + tandu_test::data_path("projects/grid_navigation") + "' --fixed-fps 60 2>&1";
 	std::string output;
 	ASSERT_TRUE(tandu_test::run_command(command, &output)) << output;
 	EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
