@@ -10,6 +10,9 @@
 #include "core/print_string.h"
 #include "core/reference.h"
 #include "core/variant_parser.h"
+#include "modules/visual_script/visual_script_language.h"
+
+#include <utility>
 
 namespace {
 
@@ -582,4 +585,160 @@ void VisualScriptBuiltinFunc::exec_func(BuiltinFunc p_func, const Variant **p_in
 		default: {
 		}
 	}
+}
+
+// The node.
+
+void VisualScriptBuiltinFunc::set_func(BuiltinFunc p_which) {
+	FAIL_INDEX(p_which, FUNC_MAX);
+	func = p_which;
+	ports_changed_notify();
+}
+
+bool VisualScriptBuiltinFunc::has_input_sequence_port() const {
+	return func_has_sequence_ports(func);
+}
+
+int VisualScriptBuiltinFunc::get_output_sequence_port_count() const {
+	return has_input_sequence_port() ? 1 : 0;
+}
+
+int VisualScriptBuiltinFunc::get_input_value_port_count() const {
+	return get_func_argument_count(func);
+}
+
+int VisualScriptBuiltinFunc::get_output_value_port_count() const {
+	return get_func_output_port_count(func);
+}
+
+PropertyInfo VisualScriptBuiltinFunc::get_input_value_port_info(int p_idx) const {
+	return get_func_input_port_info(func, p_idx);
+}
+
+PropertyInfo VisualScriptBuiltinFunc::get_output_value_port_info(int p_idx) const {
+	return get_func_output_port_info(func, p_idx);
+}
+
+String VisualScriptBuiltinFunc::get_caption() const {
+	return get_func_name(func);
+}
+
+namespace {
+
+// Keeps the function chosen when the script instance was built.
+class VisualScriptNodeInstanceBuiltinFunc : public VisualScriptNodeInstance {
+public:
+	VisualScriptBuiltinFunc *node = nullptr; // Not owned.
+	VisualScriptInstance *instance = nullptr; // Not owned.
+	VisualScriptBuiltinFunc::BuiltinFunc func = VisualScriptBuiltinFunc::MATH_SIN;
+
+	// Only the first output is written: rand_seed's pair arrives whole in
+	// "rnd", as an expression's rand_seed call returns it.
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		VisualScriptBuiltinFunc::exec_func(func, p_inputs, p_outputs[0], r_error, r_error_str);
+		return 0;
+	}
+	~VisualScriptNodeInstanceBuiltinFunc() override {}
+};
+
+template <VisualScriptBuiltinFunc::BuiltinFunc FUNC>
+Ref<VisualScriptNode> create_builtin_func_node(const String &p_name) {
+	Ref<VisualScriptBuiltinFunc> node = memnew(VisualScriptBuiltinFunc(FUNC));
+	return node;
+}
+
+template <int... FUNCS>
+void register_builtin_factories(std::integer_sequence<int, FUNCS...>) {
+	typedef VisualScriptBuiltinFunc VSBF;
+	VisualScriptLanguage *language = VisualScriptLanguage::singleton;
+	const VisualScriptLanguage::VisualScriptNodeRegisterFunc factories[] = { create_builtin_func_node<VSBF::BuiltinFunc(FUNCS)>... };
+	for (int i = 0; i < VSBF::FUNC_MAX; i++) {
+		language->add_register_func(String("functions/built_in/") + VSBF::get_func_path(VSBF::BuiltinFunc(i)), factories[i]);
+	}
+}
+
+} // namespace
+
+VisualScriptNodeInstance *VisualScriptBuiltinFunc::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceBuiltinFunc *instance = memnew(VisualScriptNodeInstanceBuiltinFunc);
+	instance->node = this;
+	instance->instance = p_instance;
+	instance->func = func;
+	return instance;
+}
+
+void VisualScriptBuiltinFunc::_bind_methods() {
+	ClassDB::bind_method("set_func", &VisualScriptBuiltinFunc::set_func);
+	ClassDB::bind_method("get_func", &VisualScriptBuiltinFunc::get_func);
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "function", PROPERTY_HINT_ENUM, get_func_hint_text()), "set_func", "get_func");
+
+	BIND_ENUM_CONSTANT(MATH_SIN);
+	BIND_ENUM_CONSTANT(MATH_COS);
+	BIND_ENUM_CONSTANT(MATH_TAN);
+	BIND_ENUM_CONSTANT(MATH_SINH);
+	BIND_ENUM_CONSTANT(MATH_COSH);
+	BIND_ENUM_CONSTANT(MATH_TANH);
+	BIND_ENUM_CONSTANT(MATH_ASIN);
+	BIND_ENUM_CONSTANT(MATH_ACOS);
+	BIND_ENUM_CONSTANT(MATH_ATAN);
+	BIND_ENUM_CONSTANT(MATH_ATAN2);
+	BIND_ENUM_CONSTANT(MATH_SQRT);
+	BIND_ENUM_CONSTANT(MATH_FMOD);
+	BIND_ENUM_CONSTANT(MATH_FPOSMOD);
+	BIND_ENUM_CONSTANT(MATH_FLOOR);
+	BIND_ENUM_CONSTANT(MATH_CEIL);
+	BIND_ENUM_CONSTANT(MATH_ROUND);
+	BIND_ENUM_CONSTANT(MATH_ABS);
+	BIND_ENUM_CONSTANT(MATH_SIGN);
+	BIND_ENUM_CONSTANT(MATH_POW);
+	BIND_ENUM_CONSTANT(MATH_LOG);
+	BIND_ENUM_CONSTANT(MATH_EXP);
+	BIND_ENUM_CONSTANT(MATH_ISNAN);
+	BIND_ENUM_CONSTANT(MATH_ISINF);
+	BIND_ENUM_CONSTANT(MATH_EASE);
+	BIND_ENUM_CONSTANT(MATH_DECIMALS);
+	BIND_ENUM_CONSTANT(MATH_STEPIFY);
+	BIND_ENUM_CONSTANT(MATH_LERP);
+	BIND_ENUM_CONSTANT(MATH_INVERSE_LERP);
+	BIND_ENUM_CONSTANT(MATH_RANGE_LERP);
+	BIND_ENUM_CONSTANT(MATH_DECTIME);
+	BIND_ENUM_CONSTANT(MATH_RANDOMIZE);
+	BIND_ENUM_CONSTANT(MATH_RAND);
+	BIND_ENUM_CONSTANT(MATH_RANDF);
+	BIND_ENUM_CONSTANT(MATH_RANDOM);
+	BIND_ENUM_CONSTANT(MATH_SEED);
+	BIND_ENUM_CONSTANT(MATH_RANDSEED);
+	BIND_ENUM_CONSTANT(MATH_DEG2RAD);
+	BIND_ENUM_CONSTANT(MATH_RAD2DEG);
+	BIND_ENUM_CONSTANT(MATH_LINEAR2DB);
+	BIND_ENUM_CONSTANT(MATH_DB2LINEAR);
+	BIND_ENUM_CONSTANT(MATH_POLAR2CARTESIAN);
+	BIND_ENUM_CONSTANT(MATH_CARTESIAN2POLAR);
+	BIND_ENUM_CONSTANT(MATH_WRAP);
+	BIND_ENUM_CONSTANT(MATH_WRAPF);
+	BIND_ENUM_CONSTANT(LOGIC_MAX);
+	BIND_ENUM_CONSTANT(LOGIC_MIN);
+	BIND_ENUM_CONSTANT(LOGIC_CLAMP);
+	BIND_ENUM_CONSTANT(LOGIC_NEAREST_PO2);
+	BIND_ENUM_CONSTANT(OBJ_WEAKREF);
+	BIND_ENUM_CONSTANT(FUNC_FUNCREF);
+	BIND_ENUM_CONSTANT(TYPE_CONVERT);
+	BIND_ENUM_CONSTANT(TYPE_OF);
+	BIND_ENUM_CONSTANT(TYPE_EXISTS);
+	BIND_ENUM_CONSTANT(TEXT_CHAR);
+	BIND_ENUM_CONSTANT(TEXT_STR);
+	BIND_ENUM_CONSTANT(TEXT_PRINT);
+	BIND_ENUM_CONSTANT(TEXT_PRINTERR);
+	BIND_ENUM_CONSTANT(TEXT_PRINTRAW);
+	BIND_ENUM_CONSTANT(VAR_TO_STR);
+	BIND_ENUM_CONSTANT(STR_TO_VAR);
+	BIND_ENUM_CONSTANT(VAR_TO_BYTES);
+	BIND_ENUM_CONSTANT(BYTES_TO_VAR);
+	BIND_ENUM_CONSTANT(COLORN);
+	BIND_ENUM_CONSTANT(MATH_SMOOTHSTEP);
+	BIND_ENUM_CONSTANT(FUNC_MAX);
+}
+
+void register_visual_script_builtin_func_node() {
+	register_builtin_factories(std::make_integer_sequence<int, VisualScriptBuiltinFunc::FUNC_MAX>());
 }

@@ -2,10 +2,13 @@
 
 #include "core/property_info.h"
 #include "core/variant.h"
+#include "modules/visual_script/visual_script_node.h"
 
-// The 64 built-in functions of visual scripts: their catalogue (names,
-// argument counts, port descriptions) and their evaluator. The catalogue is
-// static so that expressions call the same functions by name.
+// The node that calls one of 64 built-in functions of visual scripts, and
+// their catalogue (names, argument counts, port descriptions) and evaluator.
+// The selected function alone decides the node's ports, caption and step.
+// The catalogue is static so that expressions call the same functions by
+// name.
 //
 // Contract of exec_func, shared by every function: the inputs are exactly
 // get_func_argument_count(p_func) values and are only read; on success the
@@ -14,7 +17,9 @@
 // failure the call error gets invalid argument, the index of the first
 // offending input and the expected type, and the result keeps its value. The
 // call error is never reset: callers set CALL_OK before the call.
-class VisualScriptBuiltinFunc {
+class VisualScriptBuiltinFunc : public VisualScriptNode {
+	TDCLASS(VisualScriptBuiltinFunc, VisualScriptNode);
+
 public:
 	// The values are the stored "function" property of visual scripts: never
 	// reorder.
@@ -105,4 +110,35 @@ public:
 	static const char *get_func_path(BuiltinFunc p_func);
 	// The 64 names joined by ",": the hint text of the "function" property.
 	static String get_func_hint_text();
+
+private:
+	BuiltinFunc func = MATH_SIN;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override;
+	bool has_input_sequence_port() const override;
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override;
+	int get_output_value_port_count() const override;
+	PropertyInfo get_input_value_port_info(int p_idx) const override;
+	PropertyInfo get_output_value_port_info(int p_idx) const override;
+	String get_caption() const override;
+	String get_category() const override { return "functions"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	// A value outside the catalogue (a stored script's too) is reported and
+	// changes nothing; any other, even the same one, notifies the ports.
+	void set_func(BuiltinFunc p_which);
+	BuiltinFunc get_func() const { return func; }
+
+	VisualScriptBuiltinFunc() {}
+	// Stores the function unchecked: for the catalogue's factories.
+	explicit VisualScriptBuiltinFunc(BuiltinFunc p_func) :
+			func(p_func) {}
 };
+
+// Adds one catalogue entry per function, "functions/built_in/" and its path.
+void register_visual_script_builtin_func_node();

@@ -9,6 +9,9 @@
 #include "core/math/math_funcs.h"
 #include "core/reference.h"
 
+#include "modules/visual_script/register_types.h"
+#include "modules/visual_script/visual_script_language.h"
+
 #include "support/string_test_util.h"
 #include "support/test_os.h"
 
@@ -16,6 +19,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -607,6 +611,165 @@ TEST(VisualScriptBuiltinEval, PrintFunctionsWriteTheirText) {
 	EXPECT_EQ(capture.printed, "ab12\n");
 	EXPECT_EQ(capture.printed_errors, "(1, 2)\n");
 	EXPECT_EQ(err.result, Variant(UNTOUCHED));
+}
+
+
+// Counts "ports_changed" emissions of the node it listens to.
+class BuiltinPortsListener : public Object {
+	TDCLASS(BuiltinPortsListener, Object);
+
+public:
+	int changes = 0;
+	void on_ports_changed() { changes++; }
+	static void _bind_methods() { ClassDB::bind_method("on_ports_changed", &BuiltinPortsListener::on_ports_changed); }
+};
+
+class VisualScriptBuiltinNode : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() {
+		register_visual_script_types();
+		if (!ClassDB::class_exists("BuiltinPortsListener")) {
+			ClassDB::register_class<BuiltinPortsListener>();
+		}
+	}
+	static void TearDownTestSuite() { unregister_visual_script_types(); }
+};
+
+TEST_F(VisualScriptBuiltinNode, PortsFollowTheSelectedFunction) {
+	Ref<VSBF> node;
+	node.instance();
+	EXPECT_EQ(node->get_func(), VSBF::MATH_SIN);
+	EXPECT_EQ(node->get_caption(), "sin");
+	EXPECT_EQ(node->get_category(), "functions");
+
+	struct PortRow {
+		VSBF::BuiltinFunc func;
+		bool sequenced;
+		int inputs;
+		int outputs;
+	};
+	const PortRow rows[] = {
+		{ VSBF::MATH_RANDOMIZE, true, 0, 0 },
+		{ VSBF::TEXT_PRINT, true, 1, 0 },
+		{ VSBF::TEXT_PRINTERR, true, 1, 0 },
+		{ VSBF::TEXT_PRINTRAW, true, 1, 0 },
+		{ VSBF::MATH_SEED, false, 1, 0 },
+		{ VSBF::MATH_RANDSEED, false, 1, 2 },
+		{ VSBF::MATH_RANGE_LERP, false, 5, 1 },
+		{ VSBF::MATH_RAND, false, 0, 1 },
+	};
+	for (const PortRow &row : rows) {
+		node->set_func(row.func);
+		const std::string name = u8(node->get_caption());
+		EXPECT_EQ(node->has_input_sequence_port(), row.sequenced) << name;
+		EXPECT_EQ(node->get_output_sequence_port_count(), row.sequenced ? 1 : 0) << name;
+		EXPECT_EQ(node->get_output_sequence_port_text(0), "") << name;
+		EXPECT_EQ(node->get_input_value_port_count(), row.inputs) << name;
+		EXPECT_EQ(node->get_output_value_port_count(), row.outputs) << name;
+	}
+	node->set_func(VSBF::MATH_RANDSEED);
+	EXPECT_EQ(node->get_output_value_port_info(0).name, "rnd");
+	EXPECT_EQ(node->get_output_value_port_info(1).name, "seed");
+	EXPECT_EQ(node->get_output_value_port_info(1).usage, (uint32_t)PROPERTY_USAGE_DEFAULT);
+	node->set_func(VSBF::TEXT_PRINT);
+	EXPECT_EQ(node->get_input_value_port_info(0).name, "value");
+	EXPECT_EQ(node->get_input_value_port_info(0).type, Variant::NIL);
+	EXPECT_EQ(node->get_caption(), "print");
+
+	// Values outside the catalogue are refused and change nothing.
+	EXPECT_REPORT(node->set_func(VSBF::FUNC_MAX), "Index p_which=64 out of size (FUNC_MAX=64)");
+	EXPECT_REPORT(node->set_func(VSBF::BuiltinFunc(-1)), "Index p_which=-1 out of size (FUNC_MAX=64)");
+	// Stored scripts reach the setter through the property.
+	EXPECT_REPORT(node->set("function", 1000), "Index p_which=1000 out of size (FUNC_MAX=64)");
+	EXPECT_EQ(node->get_func(), VSBF::TEXT_PRINT);
+	EXPECT_EQ(node->get_input_value_port_count(), 1);
+	EXPECT_EQ(node->get_caption(), "print");
+	node->set("function", (int)VSBF::MATH_WRAP);
+	EXPECT_EQ(node->get("function"), Variant(VSBF::MATH_WRAP));
+}
+
+TEST_F(VisualScriptBuiltinNode, ScriptFacingNamesAndChangeNotices) {
+	Ref<VSBF> node;
+	node.instance();
+	List<PropertyInfo> props;
+	node->get_property_list(&props);
+	bool found = false;
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		if (E->get().name == "function") {
+			found = true;
+			EXPECT_EQ(E->get().type, Variant::INT);
+			EXPECT_EQ(E->get().hint, PROPERTY_HINT_ENUM);
+			EXPECT_EQ(E->get().hint_string, VSBF::get_func_hint_text());
+		}
+	}
+	EXPECT_TRUE(found);
+	EXPECT_EQ(ClassDB::get_integer_constant("VisualScriptBuiltinFunc", "MATH_WRAP"), 42);
+	EXPECT_EQ(ClassDB::get_integer_constant("VisualScriptBuiltinFunc", "MATH_SMOOTHSTEP"), 63);
+	EXPECT_EQ(ClassDB::get_integer_constant("VisualScriptBuiltinFunc", "FUNC_MAX"), 64);
+	List<String> constants;
+	ClassDB::get_integer_constant_list("VisualScriptBuiltinFunc", &constants, true);
+	EXPECT_EQ(constants.size(), 65);
+
+	// Setting a function, even the same one twice, notifies each time.
+	BuiltinPortsListener listener;
+	node->connect("ports_changed", &listener, "on_ports_changed");
+	node->set_func(VSBF::MATH_COS);
+	node->set_func(VSBF::MATH_COS);
+	EXPECT_EQ(listener.changes, 2);
+	EXPECT_REPORT(node->set_func(VSBF::FUNC_MAX), "Index p_which=64 out of size (FUNC_MAX=64)");
+	EXPECT_EQ(listener.changes, 2);
+	node->disconnect("ports_changed", &listener, "on_ports_changed");
+}
+
+TEST_F(VisualScriptBuiltinNode, InstancesKeepTheFunctionTheyWereBuiltWith) {
+	Ref<VSBF> node;
+	node.instance();
+	node->set_func(VSBF::MATH_WRAP);
+	std::unique_ptr<VisualScriptNodeInstance> instance(node->instance(nullptr));
+	node->set_func(VSBF::MATH_SIN);
+
+	const Variant value = -1, min = 0, max = 3;
+	const Variant *inputs[] = { &value, &min, &max };
+	Variant result, unused = "unused";
+	Variant *outputs[] = { &result, &unused };
+	Variant::CallError error;
+	String text;
+	EXPECT_EQ(instance->step(inputs, outputs, VisualScriptNodeInstance::START_MODE_BEGIN_SEQUENCE, nullptr, error, text), 0);
+	EXPECT_EQ(result, Variant(2));
+	EXPECT_EQ(instance->get_working_memory_size(), 0);
+
+	// Failures come back through the call error only.
+	const Variant bad = "x";
+	const Variant *bad_inputs[] = { &bad, &min, &max };
+	EXPECT_EQ(instance->step(bad_inputs, outputs, VisualScriptNodeInstance::START_MODE_BEGIN_SEQUENCE, nullptr, error, text), 0);
+	EXPECT_EQ(error.error, Variant::CallError::CALL_ERROR_INVALID_ARGUMENT);
+	EXPECT_EQ(error.argument, 0);
+	EXPECT_EQ(result, Variant(2));
+
+	// rand_seed writes its pair to the first output only.
+	Ref<VSBF> pair_node = memnew(VSBF(VSBF::MATH_RANDSEED));
+	std::unique_ptr<VisualScriptNodeInstance> pair_instance(pair_node->instance(nullptr));
+	const Variant seed = 5;
+	const Variant *seed_inputs[] = { &seed };
+	Variant::CallError ok;
+	pair_instance->step(seed_inputs, outputs, VisualScriptNodeInstance::START_MODE_BEGIN_SEQUENCE, nullptr, ok, text);
+	EXPECT_EQ(result.get_type(), Variant::ARRAY);
+	EXPECT_EQ(unused, Variant("unused"));
+}
+
+TEST_F(VisualScriptBuiltinNode, CatalogueHasOneEntryPerFunctionAndTheExpression) {
+	VisualScriptLanguage *language = VisualScriptLanguage::get_singleton();
+	ASSERT_NE(language, nullptr);
+	for (int i = 0; i < VSBF::FUNC_MAX; i++) {
+		const String path = String("functions/built_in/") + VSBF::get_func_path(VSBF::BuiltinFunc(i));
+		Ref<VSBF> made = language->create_node_from_name(path);
+		ASSERT_TRUE(made.is_valid()) << u8(path);
+		EXPECT_EQ(made->get_func(), i) << u8(path);
+	}
+	Ref<VisualScriptNode> expression = language->create_node_from_name("operators/expression");
+	ASSERT_TRUE(expression.is_valid());
+	EXPECT_EQ(expression->get_class(), "VisualScriptExpression");
+	EXPECT_TRUE(ClassDB::can_instance("VisualScriptBuiltinFunc"));
 }
 
 } // namespace
