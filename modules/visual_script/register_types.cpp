@@ -7,6 +7,8 @@
 #include "core/script_language.h"
 #include "modules/visual_script/resource_format_visual_script.h"
 #include "modules/visual_script/visual_script.h"
+#include "modules/visual_script/visual_script_builtin_funcs.h"
+#include "modules/visual_script/visual_script_expression.h"
 #include "modules/visual_script/visual_script_flow_control.h"
 #include "modules/visual_script/visual_script_function_state.h"
 #include "modules/visual_script/visual_script_language.h"
@@ -34,6 +36,11 @@ void register_visual_script_types() {
 
 	register_visual_script_nodes();
 	register_visual_script_flow_control_nodes();
+
+	ClassDB::register_class<VisualScriptBuiltinFunc>();
+	ClassDB::register_class<VisualScriptExpression>();
+	register_visual_script_builtin_func_node();
+	register_visual_script_expression_node();
 
 	// Visual script files are text resources; these give the text format
 	// their extension, ahead of the binary format, which would otherwise
