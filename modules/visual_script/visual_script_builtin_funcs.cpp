@@ -4,6 +4,7 @@
 #include "core/class_db.h"
 #include "core/color.h"
 #include "core/func_ref.h"
+#include "core/hash_map.h"
 #include "core/io/marshalls.h"
 #include "core/math/math_funcs.h"
 #include "core/os/os.h"
@@ -121,12 +122,17 @@ int VisualScriptBuiltinFunc::get_func_argument_count(BuiltinFunc p_func) {
 }
 
 VisualScriptBuiltinFunc::BuiltinFunc VisualScriptBuiltinFunc::find_function(const String &p_string) {
-	for (int i = 0; i < FUNC_MAX; i++) {
-		if (p_string == func_table[i].name) {
-			return BuiltinFunc(i);
+	// The names are distinct, so a map answers as a scan in order would; the
+	// expression tokenizer asks once for every name it reads. Made once.
+	static const HashMap<String, int> by_name = [] {
+		HashMap<String, int> map;
+		for (int i = 0; i < FUNC_MAX; i++) {
+			map[String(func_table[i].name)] = i;
 		}
-	}
-	return FUNC_MAX;
+		return map;
+	}();
+	const int *found = by_name.getptr(p_string);
+	return found ? BuiltinFunc(*found) : FUNC_MAX;
 }
 
 PropertyInfo VisualScriptBuiltinFunc::get_func_input_port_info(BuiltinFunc p_func, int p_idx) {

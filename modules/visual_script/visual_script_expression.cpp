@@ -64,6 +64,17 @@ public:
 	virtual bool _execute(const Variant **p_inputs, VisualScriptExpression::ENode *p_node, Variant &r_ret, String &r_error_str, Variant::CallError &r_error);
 
 private:
+	// The value of an input or constant node where it is stored; null for
+	// any other kind.
+	static const Variant *_leaf_value(const Variant **p_inputs, const VisualScriptExpression::ENode *p_node) {
+		if (p_node->type == VisualScriptExpression::ENode::TYPE_INPUT) {
+			return p_inputs[static_cast<const VisualScriptExpression::InputNode *>(p_node)->index];
+		}
+		if (p_node->type == VisualScriptExpression::ENode::TYPE_CONSTANT) {
+			return &static_cast<const VisualScriptExpression::ConstantNode *>(p_node)->value;
+		}
+		return nullptr;
+	}
 	bool _execute_list(const Variant **p_inputs, const Vector<VisualScriptExpression::ENode *> &p_list, Vector<Variant> &r_values, String &r_error_str, Variant::CallError &r_error);
 };
 
@@ -361,8 +372,16 @@ void VisualScriptExpression::_read_name(CharType p_first, Token &r_token) {
 	} else if (id == "self") {
 		r_token.type = TK_SELF;
 	} else {
-		for (int i = 0; i < Variant::VARIANT_MAX; i++) {
-			if (id == Variant::get_type_name(Variant::Type(i))) {
+		// Made once: a name is compared with every type name.
+		static const Vector<String> type_names = [] {
+			Vector<String> names;
+			for (int i = 0; i < Variant::VARIANT_MAX; i++) {
+				names.push_back(Variant::get_type_name(Variant::Type(i)));
+			}
+			return names;
+		}();
+		for (int i = 0; i < type_names.size(); i++) {
+			if (id == type_names[i]) {
 				r_token.type = TK_BASIC_TYPE;
 				r_token.value = i;
 				return;
@@ -1050,17 +1069,29 @@ bool VisualScriptNodeInstanceExpression::_execute(const Variant **p_inputs, Visu
 		} break;
 		case VSE::ENode::TYPE_OPERATOR: {
 			const VSE::OperatorNode *op = static_cast<const VSE::OperatorNode *>(p_node);
+			// Inputs and constants are read in place rather than copied.
 			Variant a, b;
-			if (_execute(p_inputs, op->nodes[0], a, r_error_str, r_error)) {
-				return true;
+			const Variant *pa = _leaf_value(p_inputs, op->nodes[0]);
+			if (!pa) {
+				if (_execute(p_inputs, op->nodes[0], a, r_error_str, r_error)) {
+					return true;
+				}
+				pa = &a;
 			}
-			if (op->nodes[1] && _execute(p_inputs, op->nodes[1], b, r_error_str, r_error)) {
-				return true;
+			const Variant *pb = &b;
+			if (op->nodes[1]) {
+				pb = _leaf_value(p_inputs, op->nodes[1]);
+				if (!pb) {
+					if (_execute(p_inputs, op->nodes[1], b, r_error_str, r_error)) {
+						return true;
+					}
+					pb = &b;
+				}
 			}
 			bool valid = true;
-			Variant::evaluate(op->op, a, b, r_ret, valid);
+			Variant::evaluate(op->op, *pa, *pb, r_ret, valid);
 			if (!valid) {
-				r_error_str = "Invalid operands to operator " + Variant::get_operator_name(op->op) + ": " + Variant::get_type_name(a.get_type()) + " and " + Variant::get_type_name(b.get_type()) + ".";
+				r_error_str = "Invalid operands to operator " + Variant::get_operator_name(op->op) + ": " + Variant::get_type_name(pa->get_type()) + " and " + Variant::get_type_name(pb->get_type()) + ".";
 				return true;
 			}
 		} break;
