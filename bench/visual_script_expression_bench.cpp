@@ -32,12 +32,18 @@ struct VisualScriptExpressionTestAccess {
 
 namespace {
 
+// Node instances are made with memnew: they go with memdelete.
+struct BenchNodeInstanceDeleter {
+	void operator()(VisualScriptNodeInstance *p_instance) const { memdelete(p_instance); }
+};
+typedef std::unique_ptr<VisualScriptNodeInstance, BenchNodeInstanceDeleter> BenchNodeInstancePtr;
+
 // Ten binary operators over three inputs.
 const char *const TEN_OPERATORS = "a * b + c - a / b + c * a - b + c * a + b";
 
 struct ExpressionBenchNode {
 	Ref<VisualScriptExpression> node;
-	std::unique_ptr<VisualScriptNodeInstance> instance;
+	BenchNodeInstancePtr instance;
 
 	explicit ExpressionBenchNode(const String &p_text) {
 		bench_ensure_core();

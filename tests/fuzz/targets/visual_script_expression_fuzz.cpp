@@ -12,6 +12,16 @@
 
 #include <memory>
 
+namespace {
+
+// Node instances are made with memnew: they go with memdelete.
+struct FuzzNodeInstanceDeleter {
+	void operator()(VisualScriptNodeInstance *p_instance) const { memdelete(p_instance); }
+};
+typedef std::unique_ptr<VisualScriptNodeInstance, FuzzNodeInstanceDeleter> FuzzNodeInstancePtr;
+
+} // namespace
+
 TANDU_FUZZ_TARGET(visual_script_expression) {
 	constexpr size_t HUGE_TEXT = 1 << 20;
 	String text;
@@ -34,7 +44,7 @@ TANDU_FUZZ_TARGET(visual_script_expression) {
 	node.instance();
 	node->set("input_count", 3);
 	node->set("expression", text);
-	std::unique_ptr<VisualScriptNodeInstance> instance(node->instance(nullptr));
+	FuzzNodeInstancePtr instance(node->instance(nullptr));
 
 	Array list;
 	list.push_back(1);

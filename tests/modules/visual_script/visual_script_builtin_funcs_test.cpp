@@ -27,6 +27,12 @@ using tandu_test::u8;
 
 namespace {
 
+// Node instances are made with memnew: they go with memdelete.
+struct BuiltinNodeInstanceDeleter {
+	void operator()(VisualScriptNodeInstance *p_instance) const { memdelete(p_instance); }
+};
+typedef std::unique_ptr<VisualScriptNodeInstance, BuiltinNodeInstanceDeleter> BuiltinNodeInstancePtr;
+
 typedef VisualScriptBuiltinFunc VSBF;
 
 // What one evaluation left: the result slot (preset to a marker so that an
@@ -725,7 +731,7 @@ TEST_F(VisualScriptBuiltinNode, InstancesKeepTheFunctionTheyWereBuiltWith) {
 	Ref<VSBF> node;
 	node.instance();
 	node->set_func(VSBF::MATH_WRAP);
-	std::unique_ptr<VisualScriptNodeInstance> instance(node->instance(nullptr));
+	BuiltinNodeInstancePtr instance(node->instance(nullptr));
 	node->set_func(VSBF::MATH_SIN);
 
 	const Variant value = -1, min = 0, max = 3;
@@ -748,7 +754,7 @@ TEST_F(VisualScriptBuiltinNode, InstancesKeepTheFunctionTheyWereBuiltWith) {
 
 	// rand_seed writes its pair to the first output only.
 	Ref<VSBF> pair_node = memnew(VSBF(VSBF::MATH_RANDSEED));
-	std::unique_ptr<VisualScriptNodeInstance> pair_instance(pair_node->instance(nullptr));
+	BuiltinNodeInstancePtr pair_instance(pair_node->instance(nullptr));
 	const Variant seed = 5;
 	const Variant *seed_inputs[] = { &seed };
 	Variant::CallError ok;

@@ -131,6 +131,12 @@ struct VisualScriptExpressionTestAccess {
 
 namespace {
 
+// Node instances are made with memnew: they go with memdelete.
+struct ExpressionNodeInstanceDeleter {
+	void operator()(VisualScriptNodeInstance *p_instance) const { memdelete(p_instance); }
+};
+typedef std::unique_ptr<VisualScriptNodeInstance, ExpressionNodeInstanceDeleter> ExpressionNodeInstancePtr;
+
 typedef VisualScriptExpression VSE;
 typedef VisualScriptExpressionTestAccess Access;
 
@@ -266,7 +272,7 @@ struct EvalOutcome {
 };
 
 EvalOutcome evaluate_node(VSE *p_node, const std::vector<Variant> &p_inputs) {
-	std::unique_ptr<VisualScriptNodeInstance> instance(p_node->instance(nullptr));
+	ExpressionNodeInstancePtr instance(p_node->instance(nullptr));
 	std::vector<const Variant *> in;
 	for (const Variant &v : p_inputs) {
 		in.push_back(&v);
@@ -421,6 +427,60 @@ TEST(VisualScriptExpressionEval, EveryOperatorMatchesTheValueOperatorsOverAGridO
 	EXPECT_EQ(compared, 19 * 13 * 13);
 }
 
+TEST(VisualScriptExpressionEval, BuiltinCallsGiveWhatTheBuiltinFunctionsGive) {
+	typedef VisualScriptBuiltinFunc VSBF;
+	// Argument values of several types, each function called with each in
+	// every position (the others 2): results and failures must match.
+	const Variant samples[] = { 2, -7, 0.5, "3", Vector2(1, 2), true, Variant() };
+	int compared = 0;
+	for (int f = 0; f < VSBF::FUNC_MAX; f++) {
+		const VSBF::BuiltinFunc func = VSBF::BuiltinFunc(f);
+		// Output, the clock and the generator's state are left out.
+		if (func == VSBF::MATH_RANDOMIZE || func == VSBF::MATH_RAND || func == VSBF::MATH_RANDF || func == VSBF::MATH_RANDOM || func == VSBF::MATH_SEED ||
+				func == VSBF::TEXT_PRINT || func == VSBF::TEXT_PRINTERR || func == VSBF::TEXT_PRINTRAW || func == VSBF::OBJ_WEAKREF || func == VSBF::FUNC_FUNCREF) {
+			continue;
+		}
+		const int argc = VSBF::get_func_argument_count(func);
+		std::string text = u8(VSBF::get_func_name(func)) + "(";
+		for (int i = 0; i < argc; i++) {
+			text += std::string(i ? ", " : "") + char('a' + i);
+		}
+		text += ")";
+		Ref<VSE> node = expression_node(text.c_str(), argc);
+		for (int position = 0; position < argc; position++) {
+			for (const Variant &sample : samples) {
+				std::vector<Variant> args(argc, Variant(2));
+				args[position] = sample;
+				if (func == VSBF::VAR_TO_BYTES || func == VSBF::BYTES_TO_VAR) {
+					args[1] = position == 1 ? sample : Variant(false);
+				}
+				std::vector<const Variant *> ptrs;
+				for (const Variant &v : args) {
+					ptrs.push_back(&v);
+				}
+				Variant direct;
+				Variant::CallError error;
+				String error_text;
+				EvalOutcome through;
+				{
+					tandu_test::ReportCapture capture;
+					VSBF::exec_func(func, ptrs.data(), &direct, error, error_text);
+					through = evaluate_node(node.ptr(), args);
+				}
+				if (error.error == Variant::CallError::CALL_OK) {
+					ASSERT_EQ(through.error, "") << text;
+					ASSERT_TRUE(through.value.get_type() == direct.get_type() && through.value.hash_compare(direct)) << text << " gave " << u8(String(through.value));
+				} else {
+					ASSERT_EQ(through.error, "error: Builtin Call Failed. " + u8(error_text)) << text;
+					ASSERT_EQ(through.kind, error.error) << text;
+				}
+				compared++;
+			}
+		}
+	}
+	EXPECT_GT(compared, 500);
+}
+
 TEST(VisualScriptExpressionNode, PortsPropertiesAndInputCounts) {
 	Ref<VSE> node;
 	node.instance();
@@ -499,7 +559,7 @@ TEST(VisualScriptExpressionNode, PortsPropertiesAndInputCounts) {
 
 TEST(VisualScriptExpressionNode, CompilesWhenInstancedAndOnlyAfterChanges) {
 	Ref<VSE> node = expression_node("a + 1", 1);
-	std::unique_ptr<VisualScriptNodeInstance> first(node->instance(nullptr));
+	ExpressionNodeInstancePtr first(node->instance(nullptr));
 	EXPECT_FALSE(Access::needs_compile(node.ptr()));
 	const VSE::ENode *tree = Access::root(node.ptr());
 	ASSERT_NE(tree, nullptr);
@@ -509,18 +569,18 @@ TEST(VisualScriptExpressionNode, CompilesWhenInstancedAndOnlyAfterChanges) {
 	EXPECT_FALSE(Access::needs_compile(node.ptr()));
 	EXPECT_TRUE(node->has_input_sequence_port());
 	EXPECT_EQ(node->get_output_sequence_port_count(), 1);
-	std::unique_ptr<VisualScriptNodeInstance> second(node->instance(nullptr));
+	ExpressionNodeInstancePtr second(node->instance(nullptr));
 	EXPECT_EQ(Access::root(node.ptr()), tree);
 
 	// Any other change compiles again; instances share the node's tree.
 	node->set("expression", "a * 10");
 	EXPECT_TRUE(Access::needs_compile(node.ptr()));
-	std::unique_ptr<VisualScriptNodeInstance> third(node->instance(nullptr));
+	ExpressionNodeInstancePtr third(node->instance(nullptr));
 	EXPECT_EQ(u8(String(evaluate_node(node.ptr(), { 2 }).value)), "20");
 
 	// A failed parse is kept and tried again at the next instance.
 	node->set("expression", "a +");
-	std::unique_ptr<VisualScriptNodeInstance> broken(node->instance(nullptr));
+	ExpressionNodeInstancePtr broken(node->instance(nullptr));
 	EXPECT_TRUE(Access::needs_compile(node.ptr()));
 	Variant out;
 	Variant *outputs[] = { &out };
