@@ -201,7 +201,7 @@ Error VisualScriptExpression::_get_token(Token &r_token) {
 			return _read_number(c, r_token);
 		}
 		if (is_ascii_letter(c) || c == '_') {
-			_read_name(c, r_token);
+			_read_name(r_token);
 			return OK;
 		}
 		return fail("Unexpected character.");
@@ -327,10 +327,10 @@ Error VisualScriptExpression::_read_number(CharType p_first, Token &r_token) {
 	return OK;
 }
 
-void VisualScriptExpression::_read_name(CharType p_first, Token &r_token) {
+void VisualScriptExpression::_read_name(Token &r_token) {
+	// The first character, a letter or "_", has been read.
 	const int len = expression.length();
 	const int from = str_ofs - 1;
-	(void)p_first;
 	while (str_ofs < len) {
 		const CharType c = expression[str_ofs];
 		if (!is_ascii_letter(c) && !is_digit(c) && c != '_') {

@@ -237,7 +237,7 @@ private:
 	Error _get_token(Token &r_token);
 	Error _read_string(Token &r_token);
 	Error _read_number(CharType p_first, Token &r_token);
-	void _read_name(CharType p_first, Token &r_token);
+	void _read_name(Token &r_token);
 
 	ENode *_parse_expression();
 	ENode *_parse_operand_list(ENode *p_owner, Vector<ENode *> &r_list, TokenType p_close, const char *p_error);
