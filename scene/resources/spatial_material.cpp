@@ -133,30 +133,30 @@ void SpatialMaterial::flush_changes() {
 // Keys and shaders.
 
 SpatialMaterial::MaterialKey SpatialMaterial::_compute_key() const {
-	MaterialKey k;
+	// Branch-free: every material of a flush runs this. The setters keep
+	// each mode within its field's width.
+	uint64_t bits = 0;
 	for (int i = 0; i < FEATURE_MAX; i++) {
-		if (features[i]) {
-			k.key |= uint64_t(1) << (MaterialKey::FEATURES + i);
-		}
+		bits |= uint64_t(features[i]) << (MaterialKey::FEATURES + i);
 	}
 	for (int i = 0; i < FLAG_MAX; i++) {
-		if (flags[i]) {
-			k.key |= uint64_t(1) << (MaterialKey::FLAGS + i);
-		}
+		bits |= uint64_t(flags[i]) << (MaterialKey::FLAGS + i);
 	}
-	k.set(MaterialKey::DETAIL_UV, 1, detail_uv);
-	k.set(MaterialKey::BLEND_MODE, 2, blend_mode);
-	k.set(MaterialKey::DEPTH_DRAW_MODE, 2, depth_draw_mode);
-	k.set(MaterialKey::CULL_MODE, 2, cull_mode);
-	k.set(MaterialKey::DETAIL_BLEND_MODE, 2, detail_blend_mode);
-	k.set(MaterialKey::DIFFUSE_MODE, 3, diffuse_mode);
-	k.set(MaterialKey::SPECULAR_MODE, 3, specular_mode);
-	k.set(MaterialKey::DEEP_PARALLAX, 1, deep_parallax);
-	k.set(MaterialKey::BILLBOARD_MODE, 2, billboard_mode);
-	k.set(MaterialKey::GROW, 1, grow_enabled);
-	k.set(MaterialKey::PROXIMITY_FADE, 1, proximity_fade_enabled);
-	k.set(MaterialKey::DISTANCE_FADE, 2, distance_fade);
-	k.set(MaterialKey::EMISSION_OP, 1, emission_op);
+	bits |= uint64_t(detail_uv & 1) << MaterialKey::DETAIL_UV;
+	bits |= uint64_t(blend_mode & 3) << MaterialKey::BLEND_MODE;
+	bits |= uint64_t(depth_draw_mode & 3) << MaterialKey::DEPTH_DRAW_MODE;
+	bits |= uint64_t(cull_mode & 3) << MaterialKey::CULL_MODE;
+	bits |= uint64_t(detail_blend_mode & 3) << MaterialKey::DETAIL_BLEND_MODE;
+	bits |= uint64_t(diffuse_mode & 7) << MaterialKey::DIFFUSE_MODE;
+	bits |= uint64_t(specular_mode & 7) << MaterialKey::SPECULAR_MODE;
+	bits |= uint64_t(deep_parallax) << MaterialKey::DEEP_PARALLAX;
+	bits |= uint64_t(billboard_mode & 3) << MaterialKey::BILLBOARD_MODE;
+	bits |= uint64_t(grow_enabled) << MaterialKey::GROW;
+	bits |= uint64_t(proximity_fade_enabled) << MaterialKey::PROXIMITY_FADE;
+	bits |= uint64_t(distance_fade & 3) << MaterialKey::DISTANCE_FADE;
+	bits |= uint64_t(emission_op & 1) << MaterialKey::EMISSION_OP;
+	MaterialKey k;
+	k.key = bits;
 	return k;
 }
 
@@ -211,12 +211,17 @@ void SpatialMaterial::_queue_shader_change() {
 
 template <class T>
 void SpatialMaterial::_set_shader_setting(T &r_field, T p_value, bool p_only_if_changed) {
-	MutexLock lock(material_mutex);
 	if (p_only_if_changed && r_field == p_value) {
+		// Only this material's own thread writes the field.
 		return;
 	}
+	MutexLock lock(material_mutex);
 	r_field = p_value;
-	_queue_shader_change();
+	// Queued here rather than through _queue_shader_change: the lock is
+	// held already, and this is the path every shader setting takes.
+	if (dirty_materials && !element.in_list()) {
+		dirty_materials->add(&element);
+	}
 }
 
 RID SpatialMaterial::get_shader_rid() const {
