@@ -343,3 +343,49 @@ TEST_F(NativeScriptTest, LanguageAnswersAsANativeScriptLanguage) {
 }
 
 } // namespace
+
+namespace {
+
+// The language's shutdown on a copy of the class library of its own.
+class NativeScriptFinishTest : public ::testing::Test {
+protected:
+	ScopedOS<DeviceUnixOS> scoped;
+	TempDir project;
+	tandu_test::ProjectDirScope project_scope{ project.path() };
+};
+
+TEST_F(NativeScriptFinishTest, FinishFreesEveryCallbackThenCallsTheTerminateHook) {
+	const std::string path = build_library(project.path(), "classes_library.c", "libclasses_finish.so");
+	ASSERT_FALSE(path.empty());
+	register_redozevi_types();
+	{
+		Ref<ConfigFile> config;
+		config.instance();
+		config->set_value("entry", "Sailfish", "res://libclasses_finish.so");
+		Ref<REDozeviLibrary> library;
+		library.instance();
+		library->set_config_file(config);
+		Ref<NativeScript> script;
+		script.instance();
+		script->set_class_name("Derived");
+		ReportCapture capture;
+		script->set_library(library);
+		NativeScriptLanguage::singleton->frame();
+		ASSERT_TRUE(script->can_instance());
+
+		auto frees = loaded_symbol<int (*)()>(path, "classes_frees");
+		auto events = loaded_symbol<const char *(*)()>(path, "classes_events");
+		ASSERT_TRUE(frees && events);
+		EXPECT_EQ(frees(), 0);
+		NativeScriptLanguage::singleton->finish();
+		// Three classes' constructors and destructors, five methods with a
+		// free function, three properties' setters and getters.
+		EXPECT_EQ(frees(), 17);
+		EXPECT_EQ(std::string(events()), "init frame terminate");
+		EXPECT_FALSE(script->can_instance());
+	}
+	unregister_redozevi_types();
+	EXPECT_FALSE(redozevi_test::is_loaded(path));
+}
+
+} // namespace
