@@ -78,6 +78,20 @@ TANDU_OPAQUE(tandu_transform2d, 24);
 TANDU_OPAQUE(tandu_color, 16);
 #undef TANDU_OPAQUE
 
+/* Read and write accesses of the pooled arrays: engine objects native code
+ * holds by pointer only, ended with their own destroy function. */
+#define TANDU_POOL_ACCESS(m_kind)                                                      \
+	typedef struct tandu_pool_##m_kind##_array_read_access tandu_pool_##m_kind##_array_read_access; \
+	typedef struct tandu_pool_##m_kind##_array_write_access tandu_pool_##m_kind##_array_write_access
+TANDU_POOL_ACCESS(byte);
+TANDU_POOL_ACCESS(int);
+TANDU_POOL_ACCESS(real);
+TANDU_POOL_ACCESS(string);
+TANDU_POOL_ACCESS(vector2);
+TANDU_POOL_ACCESS(vector3);
+TANDU_POOL_ACCESS(color);
+#undef TANDU_POOL_ACCESS
+
 /* The engine's variant type codes and operators. */
 typedef int32_t tandu_variant_type;
 typedef int32_t tandu_variant_operator;

@@ -3,7 +3,13 @@
 
 #include "core/array.h"
 #include "core/dictionary.h"
+#include "core/color.h"
+#include "core/math/transform.h"
+#include "core/math/transform_2d.h"
+#include "core/node_path.h"
+#include "core/pool_vector.h"
 #include "core/reference.h"
+#include "core/rid.h"
 #include "core/variant.h"
 #include "modules/redozevi/redozevi_api.h"
 
@@ -180,4 +186,197 @@ extern "C" tandu_dictionary tandu_variant_as_dictionary(const tandu_variant *p_s
 extern "C" tandu_array tandu_variant_as_array(const tandu_variant *p_self) {
 	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_array>(Array()));
 	return redozevi_result<tandu_array>((Array)redozevi_value<Variant>(p_self));
+}
+
+// The variant constructors and conversions of the math, path, handle and
+// pooled-array types: the engine's Variant constructor and conversion.
+
+extern "C" void tandu_variant_new_rect2(tandu_variant *r_dest, const tandu_rect2 *p_value) {
+	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	memnew_placement(r_dest, Variant(redozevi_value<Rect2>(p_value)));
+}
+
+extern "C" tandu_rect2 tandu_variant_as_rect2(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_rect2>(Rect2()));
+	return redozevi_result<tandu_rect2>((Rect2)redozevi_value<Variant>(p_self));
+}
+
+extern "C" void tandu_variant_new_vector3(tandu_variant *r_dest, const tandu_vector3 *p_value) {
+	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	memnew_placement(r_dest, Variant(redozevi_value<Vector3>(p_value)));
+}
+
+extern "C" tandu_vector3 tandu_variant_as_vector3(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_vector3>(Vector3()));
+	return redozevi_result<tandu_vector3>((Vector3)redozevi_value<Variant>(p_self));
+}
+
+extern "C" void tandu_variant_new_transform2d(tandu_variant *r_dest, const tandu_transform2d *p_value) {
+	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	memnew_placement(r_dest, Variant(redozevi_value<Transform2D>(p_value)));
+}
+
+extern "C" tandu_transform2d tandu_variant_as_transform2d(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_transform2d>(Transform2D()));
+	return redozevi_result<tandu_transform2d>((Transform2D)redozevi_value<Variant>(p_self));
+}
+
+extern "C" void tandu_variant_new_plane(tandu_variant *r_dest, const tandu_plane *p_value) {
+	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	memnew_placement(r_dest, Variant(redozevi_value<Plane>(p_value)));
+}
+
+extern "C" tandu_plane tandu_variant_as_plane(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_plane>(Plane()));
+	return redozevi_result<tandu_plane>((Plane)redozevi_value<Variant>(p_self));
+}
+
+extern "C" void tandu_variant_new_quat(tandu_variant *r_dest, const tandu_quat *p_value) {
+	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	memnew_placement(r_dest, Variant(redozevi_value<Quat>(p_value)));
+}
+
+extern "C" tandu_quat tandu_variant_as_quat(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_quat>(Quat()));
+	return redozevi_result<tandu_quat>((Quat)redozevi_value<Variant>(p_self));
+}
+
+extern "C" void tandu_variant_new_aabb(tandu_variant *r_dest, const tandu_aabb *p_value) {
+	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	memnew_placement(r_dest, Variant(redozevi_value<AABB>(p_value)));
+}
+
+extern "C" tandu_aabb tandu_variant_as_aabb(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_aabb>(AABB()));
+	return redozevi_result<tandu_aabb>((AABB)redozevi_value<Variant>(p_self));
+}
+
+extern "C" void tandu_variant_new_basis(tandu_variant *r_dest, const tandu_basis *p_value) {
+	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	memnew_placement(r_dest, Variant(redozevi_value<Basis>(p_value)));
+}
+
+extern "C" tandu_basis tandu_variant_as_basis(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_basis>(Basis()));
+	return redozevi_result<tandu_basis>((Basis)redozevi_value<Variant>(p_self));
+}
+
+extern "C" void tandu_variant_new_transform(tandu_variant *r_dest, const tandu_transform *p_value) {
+	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	memnew_placement(r_dest, Variant(redozevi_value<Transform>(p_value)));
+}
+
+extern "C" tandu_transform tandu_variant_as_transform(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_transform>(Transform()));
+	return redozevi_result<tandu_transform>((Transform)redozevi_value<Variant>(p_self));
+}
+
+extern "C" void tandu_variant_new_color(tandu_variant *r_dest, const tandu_color *p_value) {
+	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	memnew_placement(r_dest, Variant(redozevi_value<Color>(p_value)));
+}
+
+extern "C" tandu_color tandu_variant_as_color(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_color>(Color()));
+	return redozevi_result<tandu_color>((Color)redozevi_value<Variant>(p_self));
+}
+
+extern "C" void tandu_variant_new_node_path(tandu_variant *r_dest, const tandu_node_path *p_value) {
+	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	memnew_placement(r_dest, Variant(redozevi_value<NodePath>(p_value)));
+}
+
+extern "C" tandu_node_path tandu_variant_as_node_path(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_node_path>(NodePath()));
+	return redozevi_result<tandu_node_path>((NodePath)redozevi_value<Variant>(p_self));
+}
+
+extern "C" void tandu_variant_new_rid(tandu_variant *r_dest, const tandu_rid *p_value) {
+	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	memnew_placement(r_dest, Variant(redozevi_value<RID>(p_value)));
+}
+
+extern "C" tandu_rid tandu_variant_as_rid(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_rid>(RID()));
+	return redozevi_result<tandu_rid>((RID)redozevi_value<Variant>(p_self));
+}
+
+extern "C" void tandu_variant_new_pool_byte_array(tandu_variant *r_dest, const tandu_pool_byte_array *p_value) {
+	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	memnew_placement(r_dest, Variant(redozevi_value<PoolByteArray>(p_value)));
+}
+
+extern "C" tandu_pool_byte_array tandu_variant_as_pool_byte_array(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_pool_byte_array>(PoolByteArray()));
+	return redozevi_result<tandu_pool_byte_array>((PoolByteArray)redozevi_value<Variant>(p_self));
+}
+
+extern "C" void tandu_variant_new_pool_int_array(tandu_variant *r_dest, const tandu_pool_int_array *p_value) {
+	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	memnew_placement(r_dest, Variant(redozevi_value<PoolIntArray>(p_value)));
+}
+
+extern "C" tandu_pool_int_array tandu_variant_as_pool_int_array(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_pool_int_array>(PoolIntArray()));
+	return redozevi_result<tandu_pool_int_array>((PoolIntArray)redozevi_value<Variant>(p_self));
+}
+
+extern "C" void tandu_variant_new_pool_real_array(tandu_variant *r_dest, const tandu_pool_real_array *p_value) {
+	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	memnew_placement(r_dest, Variant(redozevi_value<PoolRealArray>(p_value)));
+}
+
+extern "C" tandu_pool_real_array tandu_variant_as_pool_real_array(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_pool_real_array>(PoolRealArray()));
+	return redozevi_result<tandu_pool_real_array>((PoolRealArray)redozevi_value<Variant>(p_self));
+}
+
+extern "C" void tandu_variant_new_pool_string_array(tandu_variant *r_dest, const tandu_pool_string_array *p_value) {
+	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	memnew_placement(r_dest, Variant(redozevi_value<PoolStringArray>(p_value)));
+}
+
+extern "C" tandu_pool_string_array tandu_variant_as_pool_string_array(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_pool_string_array>(PoolStringArray()));
+	return redozevi_result<tandu_pool_string_array>((PoolStringArray)redozevi_value<Variant>(p_self));
+}
+
+extern "C" void tandu_variant_new_pool_vector2_array(tandu_variant *r_dest, const tandu_pool_vector2_array *p_value) {
+	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	memnew_placement(r_dest, Variant(redozevi_value<PoolVector2Array>(p_value)));
+}
+
+extern "C" tandu_pool_vector2_array tandu_variant_as_pool_vector2_array(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_pool_vector2_array>(PoolVector2Array()));
+	return redozevi_result<tandu_pool_vector2_array>((PoolVector2Array)redozevi_value<Variant>(p_self));
+}
+
+extern "C" void tandu_variant_new_pool_vector3_array(tandu_variant *r_dest, const tandu_pool_vector3_array *p_value) {
+	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	memnew_placement(r_dest, Variant(redozevi_value<PoolVector3Array>(p_value)));
+}
+
+extern "C" tandu_pool_vector3_array tandu_variant_as_pool_vector3_array(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_pool_vector3_array>(PoolVector3Array()));
+	return redozevi_result<tandu_pool_vector3_array>((PoolVector3Array)redozevi_value<Variant>(p_self));
+}
+
+extern "C" void tandu_variant_new_pool_color_array(tandu_variant *r_dest, const tandu_pool_color_array *p_value) {
+	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	memnew_placement(r_dest, Variant(redozevi_value<PoolColorArray>(p_value)));
+}
+
+extern "C" tandu_pool_color_array tandu_variant_as_pool_color_array(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_pool_color_array>(PoolColorArray()));
+	return redozevi_result<tandu_pool_color_array>((PoolColorArray)redozevi_value<Variant>(p_self));
+}
+
+extern "C" void tandu_variant_new_vector2(tandu_variant *r_dest, const tandu_vector2 *p_value) {
+	FAIL_IF(r_dest == nullptr || p_value == nullptr);
+	memnew_placement(r_dest, Variant(redozevi_value<Vector2>(p_value)));
+}
+
+extern "C" tandu_vector2 tandu_variant_as_vector2(const tandu_variant *p_self) {
+	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_vector2>(Vector2()));
+	return redozevi_result<tandu_vector2>((Vector2)redozevi_value<Variant>(p_self));
 }

@@ -1,0 +1,4 @@
+extends Node
+
+func show(values):
+	print("json: ", to_json(values))

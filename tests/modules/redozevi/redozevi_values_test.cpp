@@ -1,0 +1,272 @@
+// The built-in value entries of the C tables, called through their slots as
+// a library calls them, each compared with the engine's own result.
+
+#include "modules/redozevi/redozevi_api.h"
+
+#include "core/array.h"
+#include "core/color.h"
+#include "core/math/basis.h"
+#include "core/math/vector2.h"
+#include "core/math/vector3.h"
+#include "core/pool_vector.h"
+#include "core/variant.h"
+
+#include "support/test_os.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const tandu_core_api_struct &values_api = api_struct;
+
+tandu_vector2 values_v2(float p_x, float p_y) {
+	tandu_vector2 v;
+	values_api.tandu_vector2_new(&v, p_x, p_y);
+	return v;
+}
+
+tandu_vector3 values_v3(float p_x, float p_y, float p_z) {
+	tandu_vector3 v;
+	values_api.tandu_vector3_new(&v, p_x, p_y, p_z);
+	return v;
+}
+
+std::string values_text(tandu_string p_string) {
+	String text = redozevi_value<String>(&p_string);
+	values_api.tandu_string_destroy(&p_string);
+	return text.utf8().get_data();
+}
+
+TEST(RedozeviValues, Vector2EntriesMatchTheEngine) {
+	const Vector2 a(3, -4), b(0.5f, 2);
+	tandu_vector2 ca = values_v2(3, -4), cb = values_v2(0.5f, 2);
+	struct RealCase {
+		const char *name;
+		tandu_real c;
+		real_t engine;
+	} reals[] = {
+		{ "length", values_api.tandu_vector2_length(&ca), a.length() },
+		{ "angle", values_api.tandu_vector2_angle(&ca), a.angle() },
+		{ "length_squared", values_api.tandu_vector2_length_squared(&ca), a.length_squared() },
+		{ "distance_to", values_api.tandu_vector2_distance_to(&ca, &cb), a.distance_to(b) },
+		{ "angle_to", values_api.tandu_vector2_angle_to(&ca, &cb), a.angle_to(b) },
+		{ "angle_to_point", values_api.tandu_vector2_angle_to_point(&ca, &cb), a.angle_to_point(b) },
+		{ "aspect", values_api.tandu_vector2_aspect(&ca), a.aspect() },
+		{ "dot", values_api.tandu_vector2_dot(&ca, &cb), a.dot(b) },
+		{ "get_y", values_api.tandu_vector2_get_y(&ca), a.y },
+	};
+	for (const RealCase &c : reals) {
+		EXPECT_EQ(c.c, c.engine) << c.name;
+	}
+	struct VectorCase {
+		const char *name;
+		tandu_vector2 c;
+		Vector2 engine;
+	} vectors[] = {
+		{ "normalized", values_api.tandu_vector2_normalized(&ca), a.normalized() },
+		{ "linear_interpolate", values_api.tandu_vector2_linear_interpolate(&ca, &cb, 0.25f), a.linear_interpolate(b, 0.25f) },
+		{ "rotated", values_api.tandu_vector2_rotated(&ca, 0.5f), a.rotated(0.5f) },
+		{ "tangent", values_api.tandu_vector2_tangent(&ca), a.tangent() },
+		{ "snapped", values_api.tandu_vector2_snapped(&ca, &cb), a.snapped(b) },
+		{ "slide", values_api.tandu_vector2_slide(&ca, &cb), a.slide(b) },
+		{ "reflect", values_api.tandu_vector2_reflect(&ca, &cb), a.reflect(b) },
+		{ "abs", values_api.tandu_vector2_abs(&ca), a.abs() },
+		{ "clamped", values_api.tandu_vector2_clamped(&ca, 1), a.clamped(1) },
+		{ "operator_add", values_api.tandu_vector2_operator_add(&ca, &cb), a + b },
+		{ "operator_multiply_scalar", values_api.tandu_vector2_operator_multiply_scalar(&ca, 3), a * 3 },
+		{ "operator_divide_vector", values_api.tandu_vector2_operator_divide_vector(&ca, &cb), a / b },
+		{ "operator_neg", values_api.tandu_vector2_operator_neg(&ca), -a },
+	};
+	for (const VectorCase &c : vectors) {
+		EXPECT_EQ(redozevi_value<Vector2>(&c.c), c.engine) << c.name;
+	}
+	tandu_vector2 zero = values_v2(0, 0);
+	tandu_vector2 normalized_zero = values_api.tandu_vector2_normalized(&zero);
+	EXPECT_EQ(redozevi_value<Vector2>(&normalized_zero), Vector2());
+	tandu_vector2 p = values_v2(1, 2), q = values_v2(1, 3), r = values_v2(2, 0), s = values_v2(1, 5);
+	EXPECT_TRUE(values_api.tandu_vector2_operator_less(&p, &q));
+	EXPECT_FALSE(values_api.tandu_vector2_operator_less(&r, &s));
+	EXPECT_TRUE(values_api.tandu_vector2_operator_equal(&ca, &ca));
+	tandu_vector2 text = values_v2(1, 2.5f);
+	EXPECT_EQ(values_text(values_api.tandu_vector2_as_string(&text)), "1, 2.5");
+	values_api.tandu_vector2_set_x(&text, 7);
+	EXPECT_EQ(values_api.tandu_vector2_get_x(&text), 7);
+}
+
+TEST(RedozeviValues, Vector3EntriesMatchTheEngineAndCheckTheirAxes) {
+	const Vector3 a(1, -2, 3), b(0.5f, 4, -1);
+	tandu_vector3 ca = values_v3(1, -2, 3), cb = values_v3(0.5f, 4, -1);
+	tandu_vector3 cross = values_api.tandu_vector3_cross(&ca, &cb);
+	EXPECT_EQ(redozevi_value<Vector3>(&cross), a.cross(b));
+	tandu_vector3 rotated = values_api.tandu_vector3_rotated(&ca, &cb, 0.3f);
+	EXPECT_EQ(redozevi_value<Vector3>(&rotated), a.rotated(b, 0.3f));
+	tandu_basis outer = values_api.tandu_vector3_outer(&ca, &cb);
+	EXPECT_EQ(redozevi_value<Basis>(&outer), a.outer(b));
+	EXPECT_EQ(values_api.tandu_vector3_dot(&ca, &cb), a.dot(b));
+	EXPECT_EQ(values_api.tandu_vector3_angle_to(&ca, &cb), a.angle_to(b));
+	EXPECT_EQ(values_api.tandu_vector3_distance_to(&ca, &cb), a.distance_to(b));
+	EXPECT_EQ(values_api.tandu_vector3_max_axis(&ca), a.max_axis());
+	tandu_vector3 tie = values_v3(1, 1, 2);
+	EXPECT_EQ(values_api.tandu_vector3_min_axis(&tie), 1);
+	tandu_vector3 almost = values_v3(1, 0, 0.03f), off = values_v3(1, 0, 0.04f);
+	EXPECT_TRUE(values_api.tandu_vector3_is_normalized(&almost));
+	EXPECT_FALSE(values_api.tandu_vector3_is_normalized(&off));
+	EXPECT_EQ(values_text(values_api.tandu_vector3_as_string(&ca)), "1, -2, 3");
+
+	EXPECT_REPORT(EXPECT_EQ(values_api.tandu_vector3_get_axis(&ca, 3), 0), "Index p_axis=3 out of size (3=3)");
+	EXPECT_REPORT(values_api.tandu_vector3_set_axis(&ca, -1, 9), "Index p_axis=-1 out of size (3=3)");
+	EXPECT_EQ(redozevi_value<Vector3>(&ca), a);
+	values_api.tandu_vector3_set_axis(&ca, 2, 9);
+	EXPECT_EQ(values_api.tandu_vector3_get_axis(&ca, 2), 9);
+}
+
+TEST(RedozeviValues, ColorEntriesKeepThePackedForms) {
+	const Color c(1, 0.5f, 0.25f, 0.75f);
+	tandu_color cc;
+	values_api.tandu_color_new_rgba(&cc, 1, 0.5f, 0.25f, 0.75f);
+	EXPECT_EQ(values_api.tandu_color_to_rgba32(&cc), c.to_rgba32());
+	EXPECT_EQ(values_api.tandu_color_to_argb32(&cc), c.to_argb32());
+	EXPECT_EQ(api_1_1.tandu_color_to_abgr32(&cc), c.to_abgr32());
+	EXPECT_EQ(api_1_1.tandu_color_to_rgba64(&cc), c.to_rgba64());
+	EXPECT_EQ(values_api.tandu_color_get_h(&cc), c.get_h());
+	{
+		tandu_test::ReportCapture deprecated;
+		EXPECT_EQ(values_api.tandu_color_gray(&cc), c.gray());
+	}
+	tandu_color inverted = values_api.tandu_color_inverted(&cc);
+	EXPECT_EQ(redozevi_value<Color>(&inverted), c.inverted());
+	tandu_color darkened = api_1_1.tandu_color_darkened(&cc, 0.5f);
+	EXPECT_EQ(redozevi_value<Color>(&darkened), c.darkened(0.5f));
+	tandu_color hsv = api_1_1.tandu_color_from_hsv(&cc, 0.5f, 0.5f, 0.5f, 1);
+	EXPECT_EQ(redozevi_value<Color>(&hsv), c.from_hsv(0.5f, 0.5f, 0.5f, 1));
+	EXPECT_EQ(values_text(values_api.tandu_color_to_html(&cc, true)), std::string(c.to_html(true).utf8().get_data()));
+	EXPECT_EQ(values_text(values_api.tandu_color_as_string(&cc)), std::string(String(c).utf8().get_data()));
+	tandu_color rgb;
+	values_api.tandu_color_new_rgb(&rgb, 0, 0, 0);
+	EXPECT_EQ(values_api.tandu_color_get_a(&rgb), 1);
+}
+
+TEST(RedozeviValues, PooledArraysShareUntilWrittenAndLockTheirSize) {
+	tandu_pool_byte_array bytes;
+	values_api.tandu_pool_byte_array_new(&bytes);
+	values_api.tandu_pool_byte_array_push_back(&bytes, 1);
+	values_api.tandu_pool_byte_array_append(&bytes, 2);
+	values_api.tandu_pool_byte_array_append(&bytes, 255);
+	EXPECT_EQ(values_api.tandu_pool_byte_array_size(&bytes), 3);
+	EXPECT_EQ(values_api.tandu_pool_byte_array_get(&bytes, 2), 255);
+	EXPECT_REPORT(EXPECT_EQ(values_api.tandu_pool_byte_array_get(&bytes, 3), 0), "Index p_idx=3 out of size (pool.size()=3)");
+	EXPECT_REPORT(values_api.tandu_pool_byte_array_set(&bytes, -1, 9), "Index p_idx=-1 out of size (pool.size()=3)");
+
+	// A copy shares until one of them writes.
+	tandu_pool_byte_array copy;
+	values_api.tandu_pool_byte_array_new_copy(&copy, &bytes);
+	values_api.tandu_pool_byte_array_set(&copy, 0, 7);
+	EXPECT_EQ(values_api.tandu_pool_byte_array_get(&bytes, 0), 1);
+	EXPECT_EQ(values_api.tandu_pool_byte_array_get(&copy, 0), 7);
+
+	// A live access locks the size; its pointer stays valid while it lives,
+	// even after the array itself is gone.
+	tandu_pool_byte_array_write_access *write = values_api.tandu_pool_byte_array_write(&copy);
+	uint8_t *elements = values_api.tandu_pool_byte_array_write_access_ptr(write);
+	ASSERT_NE(elements, nullptr);
+	elements[1] = 42;
+	EXPECT_REPORT(values_api.tandu_pool_byte_array_resize(&copy, 100), "Condition ' alloc->lock > 0 ' is true. returned: ERR_LOCKED");
+	EXPECT_EQ(values_api.tandu_pool_byte_array_size(&copy), 3);
+	tandu_pool_byte_array_write_access *second = values_api.tandu_pool_byte_array_write_access_copy(write);
+	values_api.tandu_pool_byte_array_destroy(&copy);
+	EXPECT_EQ(values_api.tandu_pool_byte_array_write_access_ptr(second)[1], 42);
+	values_api.tandu_pool_byte_array_write_access_destroy(write);
+	values_api.tandu_pool_byte_array_write_access_destroy(second);
+
+	tandu_pool_byte_array_read_access *read = values_api.tandu_pool_byte_array_read(&bytes);
+	EXPECT_EQ(values_api.tandu_pool_byte_array_read_access_ptr(read)[2], 255);
+	values_api.tandu_pool_byte_array_read_access_destroy(read);
+	values_api.tandu_pool_byte_array_resize(&bytes, 5);
+	EXPECT_EQ(values_api.tandu_pool_byte_array_size(&bytes), 5);
+	EXPECT_REPORT(EXPECT_EQ(values_api.tandu_pool_byte_array_insert(&bytes, 9, 1), ERR_INVALID_PARAMETER), "Index p_pos=9 out of size (s + 1=6)");
+
+	// From an array, converting each element; into a variant and back.
+	Array array;
+	array.push_back("x");
+	array.push_back(Vector2(1, 2));
+	tandu_pool_string_array strings;
+	values_api.tandu_pool_string_array_new_with_array(&strings, reinterpret_cast<const tandu_array *>(&array));
+	EXPECT_EQ(values_text(values_api.tandu_pool_string_array_get(&strings, 0)), "x");
+	EXPECT_EQ(values_text(values_api.tandu_pool_string_array_get(&strings, 1)), "(1, 2)");
+	tandu_variant variant;
+	values_api.tandu_variant_new_pool_string_array(&variant, &strings);
+	EXPECT_EQ(values_api.tandu_variant_get_type(&variant), (int)Variant::POOL_STRING_ARRAY);
+	tandu_pool_int_array ints = values_api.tandu_variant_as_pool_int_array(&variant);
+	EXPECT_EQ(values_api.tandu_pool_int_array_size(&ints), 2); // Each string read as a number.
+	values_api.tandu_pool_int_array_destroy(&ints);
+	values_api.tandu_variant_destroy(&variant);
+	values_api.tandu_pool_string_array_destroy(&strings);
+	values_api.tandu_pool_byte_array_destroy(&bytes);
+
+	tandu_pool_vector3_array points;
+	values_api.tandu_pool_vector3_array_new(&points);
+	tandu_vector3 point = values_v3(1, 2, 3);
+	values_api.tandu_pool_vector3_array_push_back(&points, &point);
+	tandu_vector3 back = values_api.tandu_pool_vector3_array_get(&points, 0);
+	EXPECT_EQ(redozevi_value<Vector3>(&back), Vector3(1, 2, 3));
+	values_api.tandu_pool_vector3_array_destroy(&points);
+}
+
+TEST(RedozeviValues, ArraysAndDictionariesFollowTheEngine) {
+	tandu_array a, b;
+	values_api.tandu_array_new(&a);
+	values_api.tandu_array_new_copy(&b, &a);
+	tandu_variant three;
+	values_api.tandu_variant_new_int(&three, 3);
+	values_api.tandu_array_push_back(&a, &three);
+	EXPECT_EQ(values_api.tandu_array_size(&b), 1);
+	tandu_array c = api_1_1.tandu_array_duplicate(&a, true);
+	values_api.tandu_array_push_back(&a, &three);
+	EXPECT_EQ(values_api.tandu_array_size(&c), 1);
+	EXPECT_REPORT(values_api.tandu_array_set(&a, 5, &three), "Index p_idx=5 out of size (array.size()=2)");
+	tandu_variant missing;
+	EXPECT_REPORT(missing = values_api.tandu_array_get(&a, -1), "Index p_idx=-1 out of size (array.size()=2)");
+	EXPECT_EQ(values_api.tandu_variant_get_type(&missing), 0);
+	EXPECT_REPORT(EXPECT_EQ(values_api.tandu_array_operator_index(&a, 2), nullptr), "Index p_idx=2 out of size (array.size()=2)");
+	values_api.tandu_array_destroy(&a);
+	values_api.tandu_array_destroy(&b);
+	values_api.tandu_array_destroy(&c);
+
+	tandu_dictionary d;
+	values_api.tandu_dictionary_new(&d);
+	tandu_string key_b = values_api.tandu_string_chars_to_utf8("b");
+	tandu_string key_a = values_api.tandu_string_chars_to_utf8("a");
+	tandu_variant vb, va;
+	values_api.tandu_variant_new_string(&vb, &key_b);
+	values_api.tandu_variant_new_string(&va, &key_a);
+	values_api.tandu_dictionary_set(&d, &vb, &three);
+	values_api.tandu_dictionary_set(&d, &va, &three);
+	EXPECT_EQ(values_text(values_api.tandu_dictionary_to_json(&d)), "{\"a\":3,\"b\":3}");
+	// Iteration in insertion order, then null.
+	const tandu_variant *first = values_api.tandu_dictionary_next(&d, nullptr);
+	ASSERT_NE(first, nullptr);
+	EXPECT_EQ(String(redozevi_value<Variant>(first)), String("b"));
+	const tandu_variant *second = values_api.tandu_dictionary_next(&d, first);
+	ASSERT_NE(second, nullptr);
+	EXPECT_EQ(values_api.tandu_dictionary_next(&d, second), nullptr);
+	EXPECT_TRUE(api_1_1.tandu_dictionary_erase_with_return(&d, &va));
+	EXPECT_FALSE(api_1_1.tandu_dictionary_erase_with_return(&d, &va));
+	tandu_variant fallback = api_1_1.tandu_dictionary_get_with_default(&d, &va, &three);
+	EXPECT_EQ(values_api.tandu_variant_as_int(&fallback), 3);
+	EXPECT_EQ(values_api.tandu_dictionary_size(&d), 1);
+	tandu_variant nil_value = values_api.tandu_dictionary_get(&d, &va);
+	EXPECT_EQ(values_api.tandu_variant_get_type(&nil_value), 0);
+	EXPECT_EQ(values_api.tandu_dictionary_size(&d), 2); // The look-up added the key.
+	values_api.tandu_variant_destroy(&va);
+	values_api.tandu_variant_destroy(&vb);
+	values_api.tandu_string_destroy(&key_a);
+	values_api.tandu_string_destroy(&key_b);
+	values_api.tandu_dictionary_destroy(&d);
+}
+
+} // namespace
