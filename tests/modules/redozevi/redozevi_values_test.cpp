@@ -6,6 +6,7 @@
 #include "core/array.h"
 #include "core/color.h"
 #include "core/math/basis.h"
+#include "core/math/quat.h"
 #include "core/math/vector2.h"
 #include "core/math/vector3.h"
 #include "core/pool_vector.h"
@@ -149,6 +150,53 @@ TEST(RedozeviValues, ColorEntriesKeepThePackedForms) {
 	tandu_color rgb;
 	values_api.tandu_color_new_rgb(&rgb, 0, 0, 0);
 	EXPECT_EQ(values_api.tandu_color_get_a(&rgb), 1);
+}
+
+TEST(RedozeviValues, QuaternionAndBasisEntriesMatchTheEngine) {
+	tandu_quat q, identity, half;
+	values_api.tandu_quat_new(&q, 1, 2, 3, 4);
+	values_api.tandu_quat_new(&identity, 0, 0, 0, 1);
+	values_api.tandu_quat_new(&half, 0, 0, 1, 0);
+	tandu_quat doubled = values_api.tandu_quat_operator_multiply(&q, 2);
+	EXPECT_EQ(redozevi_value<Quat>(&doubled), Quat(2, 4, 6, 8));
+	tandu_vector3 v = values_v3(1, 0, 0);
+	tandu_vector3 same = values_api.tandu_quat_xform(&identity, &v);
+	EXPECT_EQ(redozevi_value<Vector3>(&same), Vector3(1, 0, 0));
+	tandu_vector3 turned = values_api.tandu_quat_xform(&half, &v);
+	EXPECT_EQ(redozevi_value<Vector3>(&turned), Vector3(-1, 0, 0));
+	EXPECT_EQ(values_text(values_api.tandu_quat_as_string(&q)), "1, 2, 3, 4");
+	tandu_quat b;
+	values_api.tandu_quat_new(&b, 0.5f, 0.5f, 0.5f, 0.5f);
+	tandu_quat slerped = values_api.tandu_quat_slerp(&identity, &b, 0.3f);
+	EXPECT_EQ(redozevi_value<Quat>(&slerped), Quat(0, 0, 0, 1).slerp(Quat(0.5f, 0.5f, 0.5f, 0.5f), 0.3f));
+
+	tandu_vector3 r0 = values_v3(1, 2, 3), r1 = values_v3(4, 5, 6), r2 = values_v3(7, 8, 9);
+	tandu_basis m;
+	values_api.tandu_basis_new_with_rows(&m, &r0, &r1, &r2);
+	tandu_vector3 axis = values_api.tandu_basis_get_axis(&m, 0);
+	EXPECT_EQ(redozevi_value<Vector3>(&axis), Vector3(1, 4, 7));
+	tandu_vector3 row = values_api.tandu_basis_get_row(&m, 0);
+	EXPECT_EQ(redozevi_value<Vector3>(&row), Vector3(1, 2, 3));
+	EXPECT_EQ(values_api.tandu_basis_determinant(&m), 0);
+	EXPECT_REPORT(values_api.tandu_basis_get_row(&m, 3), "Index p_row=3 out of size (3=3)");
+	EXPECT_REPORT(values_api.tandu_basis_set_axis(&m, -1, &r0), "Index p_axis=-1 out of size (3=3)");
+	tandu_vector3 elements[3];
+	values_api.tandu_basis_get_elements(&m, elements);
+	EXPECT_EQ(redozevi_value<Vector3>(&elements[2]), Vector3(7, 8, 9));
+	tandu_basis one;
+	values_api.tandu_basis_new(&one);
+	EXPECT_EQ(values_api.tandu_basis_determinant(&one), 1);
+	tandu_basis product = values_api.tandu_basis_operator_multiply_vector(&one, &m);
+	EXPECT_TRUE(values_api.tandu_basis_operator_equal(&product, &m));
+	tandu_basis rotation;
+	tandu_vector3 up = values_v3(0, 1, 0);
+	values_api.tandu_basis_new_with_axis_and_angle(&rotation, &up, 0.7f);
+	Basis engine_rotation;
+	engine_rotation.set_axis_angle(Vector3(0, 1, 0), 0.7f);
+	EXPECT_EQ(redozevi_value<Basis>(&rotation), engine_rotation);
+	tandu_quat from_basis = api_1_1.tandu_basis_get_quat(&rotation);
+	EXPECT_EQ(redozevi_value<Quat>(&from_basis), engine_rotation.get_quat());
+	EXPECT_EQ(values_text(values_api.tandu_basis_as_string(&one)), std::string(String(Basis()).utf8().get_data()));
 }
 
 TEST(RedozeviValues, PooledArraysShareUntilWrittenAndLockTheirSize) {
