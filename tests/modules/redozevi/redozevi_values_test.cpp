@@ -6,7 +6,12 @@
 #include "core/array.h"
 #include "core/color.h"
 #include "core/math/basis.h"
+#include "core/math/aabb.h"
+#include "core/math/plane.h"
 #include "core/math/quat.h"
+#include "core/math/rect2.h"
+#include "core/math/transform.h"
+#include "core/math/transform_2d.h"
 #include "core/math/vector2.h"
 #include "core/math/vector3.h"
 #include "core/pool_vector.h"
@@ -197,6 +202,65 @@ TEST(RedozeviValues, QuaternionAndBasisEntriesMatchTheEngine) {
 	tandu_quat from_basis = api_1_1.tandu_basis_get_quat(&rotation);
 	EXPECT_EQ(redozevi_value<Quat>(&from_basis), engine_rotation.get_quat());
 	EXPECT_EQ(values_text(values_api.tandu_basis_as_string(&one)), std::string(String(Basis()).utf8().get_data()));
+}
+
+TEST(RedozeviValues, PlanesBoxesAndTransformsMatchTheEngine) {
+	tandu_vector3 o = values_v3(0, 0, 0), x = values_v3(1, 0, 0), y = values_v3(0, 1, 0), z = values_v3(0, 0, 1);
+	tandu_plane through;
+	values_api.tandu_plane_new_with_vectors(&through, &o, &x, &y);
+	EXPECT_EQ(redozevi_value<Plane>(&through), Plane(Vector3(), Vector3(1, 0, 0), Vector3(0, 1, 0)));
+	tandu_plane flat;
+	values_api.tandu_plane_new_with_normal(&flat, &z, 0);
+	tandu_vector3 hit = values_v3(9, 9, 9);
+	tandu_vector3 down = values_v3(0, 0, -1), above = values_v3(1, 1, 5);
+	EXPECT_TRUE(values_api.tandu_plane_intersects_ray(&flat, &hit, &above, &down));
+	EXPECT_EQ(redozevi_value<Vector3>(&hit), Vector3(1, 1, 0));
+	tandu_vector3 kept = values_v3(9, 9, 9);
+	EXPECT_FALSE(values_api.tandu_plane_intersects_ray(&flat, &kept, &above, &z));
+	EXPECT_EQ(redozevi_value<Vector3>(&kept), Vector3(9, 9, 9)); // Written only on a hit.
+	EXPECT_TRUE(values_api.tandu_plane_has_point(&flat, &o, 0));
+	EXPECT_FALSE(values_api.tandu_plane_has_point(&flat, &above, 0));
+
+	tandu_rect2 r, q;
+	values_api.tandu_rect2_new(&r, 0, 0, 4, 2);
+	values_api.tandu_rect2_new(&q, 1, 1, 4, 4);
+	tandu_rect2 clip = values_api.tandu_rect2_clip(&r, &q);
+	EXPECT_EQ(redozevi_value<Rect2>(&clip), Rect2(0, 0, 4, 2).clip(Rect2(1, 1, 4, 4)));
+	tandu_rect2 grown = api_1_1.tandu_rect2_grow_margin(&r, MARGIN_TOP, 3);
+	EXPECT_EQ(redozevi_value<Rect2>(&grown), Rect2(0, -3, 4, 5));
+	EXPECT_REPORT(api_1_1.tandu_rect2_grow_margin(&r, 4, 3), "Index p_margin=4 out of size (4=4)");
+
+	tandu_vector3 size = values_v3(2, 1, 1);
+	tandu_aabb box;
+	values_api.tandu_aabb_new(&box, &o, &size);
+	EXPECT_EQ(values_api.tandu_aabb_get_longest_axis_index(&box), 0);
+	tandu_vector3 corner = values_api.tandu_aabb_get_endpoint(&box, 7);
+	EXPECT_EQ(redozevi_value<Vector3>(&corner), AABB(Vector3(), Vector3(2, 1, 1)).get_endpoint(7));
+	EXPECT_REPORT(values_api.tandu_aabb_get_endpoint(&box, 8), "Index p_idx=8 out of size (8=8)");
+
+	// Axes are columns: the first row starts with the x axis's x.
+	tandu_vector3 ax = values_v3(1, 2, 3);
+	tandu_transform t;
+	values_api.tandu_transform_new_with_axis_origin(&t, &ax, &y, &z, &o);
+	tandu_basis basis = values_api.tandu_transform_get_basis(&t);
+	tandu_vector3 row0 = values_api.tandu_basis_get_row(&basis, 0), row1 = values_api.tandu_basis_get_row(&basis, 1);
+	EXPECT_EQ(redozevi_value<Vector3>(&row0).x, 1);
+	EXPECT_EQ(redozevi_value<Vector3>(&row1).x, 2);
+	tandu_transform moved;
+	values_api.tandu_transform_new_identity(&moved);
+	tandu_vector3 offset = values_v3(0, 0, 5);
+	moved = values_api.tandu_transform_translated(&moved, &offset);
+	tandu_plane five;
+	values_api.tandu_plane_new_with_normal(&five, &z, 5);
+	tandu_plane back = values_api.tandu_transform_xform_inv_plane(&moved, &five);
+	EXPECT_EQ(redozevi_value<Plane>(&back), Plane(Vector3(0, 0, 1), 0));
+
+	tandu_vector2 at = values_v2(3, 4), ex = values_v2(1, 0), ey = values_v2(0, 1);
+	tandu_transform2d a2, b2;
+	values_api.tandu_transform2d_new(&a2, 0, &at);
+	values_api.tandu_transform2d_new_axis_origin(&b2, &ex, &ey, &at);
+	EXPECT_TRUE(values_api.tandu_transform2d_operator_equal(&a2, &b2));
+	EXPECT_EQ(values_text(values_api.tandu_transform2d_as_string(&a2)), std::string(String(Transform2D(0, Vector2(3, 4))).utf8().get_data()));
 }
 
 TEST(RedozeviValues, PooledArraysShareUntilWrittenAndLockTheirSize) {
