@@ -26,11 +26,12 @@ extern const tandu_arvr_api_struct api_extension_arvr_struct;
 extern const tandu_videodecoder_api_struct api_extension_videodecoder_struct;
 extern const tandu_net_api_struct api_extension_net_struct;
 
-// The engine value a C block holds. The blocks have byte alignment; x86
-// reads the values wherever they lie.
+// The engine value a C block holds, in place: a block has the engine
+// value's size and (but for a variant on 32-bit x86) its alignment.
 template <class T, class C>
 inline T &redozevi_value(C *p_block) {
 	static_assert(sizeof(T) == sizeof(C), "a C block has the size of the engine value it holds");
+	static_assert(alignof(C) >= alignof(T) || sizeof(void *) == 4, "a C block has the alignment of the engine value it holds");
 	return *reinterpret_cast<T *>(p_block);
 }
 

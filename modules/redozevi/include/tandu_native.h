@@ -10,8 +10,8 @@
  * extension up by its type, not by its position).
  *
  * Value types are opaque blocks holding the engine's value in place, with
- * the engine's size on this build and byte alignment, so that records
- * containing them are packed as their field widths add up. Whoever
+ * the engine's size and alignment on this build (a variant on 32-bit x86
+ * excepted, see below). Whoever
  * constructs, copies or receives a value destroys it once with its
  * tandu_<type>_destroy; math values need no destruction.
  *
@@ -47,35 +47,45 @@ typedef int32_t tandu_error;
 typedef void tandu_object;
 typedef void tandu_method_bind;
 
-#define TANDU_OPAQUE(m_name, m_size) \
-	typedef struct m_name {          \
-		uint8_t _opaque[m_size];     \
+/* Handles are one pointer; math values are floats. A variant's payload is
+ * 8-aligned on 64-bit hosts; on 32-bit x86 the block is 4-aligned, so that
+ * records holding one after five 32-bit fields are 44 bytes. */
+#if TANDU_POINTER_SIZE == 4
+typedef uint32_t tandu_variant_word;
+#else
+typedef uint64_t tandu_variant_word;
+#endif
+typedef struct tandu_variant {
+	tandu_variant_word _opaque[TANDU_VARIANT_SIZE / sizeof(tandu_variant_word)];
+} tandu_variant;
+#define TANDU_OPAQUE(m_name, m_word, m_size)          \
+	typedef struct m_name {                           \
+		m_word _opaque[(m_size) / sizeof(m_word)];    \
 	} m_name
-TANDU_OPAQUE(tandu_variant, TANDU_VARIANT_SIZE);
-TANDU_OPAQUE(tandu_string, TANDU_POINTER_SIZE);
-TANDU_OPAQUE(tandu_char_string, TANDU_POINTER_SIZE);
-TANDU_OPAQUE(tandu_string_name, TANDU_POINTER_SIZE);
-TANDU_OPAQUE(tandu_node_path, TANDU_POINTER_SIZE);
-TANDU_OPAQUE(tandu_rid, TANDU_POINTER_SIZE);
-TANDU_OPAQUE(tandu_array, TANDU_POINTER_SIZE);
-TANDU_OPAQUE(tandu_dictionary, TANDU_POINTER_SIZE);
-TANDU_OPAQUE(tandu_pool_byte_array, TANDU_POINTER_SIZE);
-TANDU_OPAQUE(tandu_pool_int_array, TANDU_POINTER_SIZE);
-TANDU_OPAQUE(tandu_pool_real_array, TANDU_POINTER_SIZE);
-TANDU_OPAQUE(tandu_pool_string_array, TANDU_POINTER_SIZE);
-TANDU_OPAQUE(tandu_pool_vector2_array, TANDU_POINTER_SIZE);
-TANDU_OPAQUE(tandu_pool_vector3_array, TANDU_POINTER_SIZE);
-TANDU_OPAQUE(tandu_pool_color_array, TANDU_POINTER_SIZE);
-TANDU_OPAQUE(tandu_vector2, 8);
-TANDU_OPAQUE(tandu_vector3, 12);
-TANDU_OPAQUE(tandu_rect2, 16);
-TANDU_OPAQUE(tandu_plane, 16);
-TANDU_OPAQUE(tandu_quat, 16);
-TANDU_OPAQUE(tandu_aabb, 24);
-TANDU_OPAQUE(tandu_basis, 36);
-TANDU_OPAQUE(tandu_transform, 48);
-TANDU_OPAQUE(tandu_transform2d, 24);
-TANDU_OPAQUE(tandu_color, 16);
+TANDU_OPAQUE(tandu_string, uintptr_t, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_char_string, uintptr_t, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_string_name, uintptr_t, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_node_path, uintptr_t, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_rid, uintptr_t, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_array, uintptr_t, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_dictionary, uintptr_t, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_pool_byte_array, uintptr_t, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_pool_int_array, uintptr_t, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_pool_real_array, uintptr_t, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_pool_string_array, uintptr_t, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_pool_vector2_array, uintptr_t, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_pool_vector3_array, uintptr_t, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_pool_color_array, uintptr_t, TANDU_POINTER_SIZE);
+TANDU_OPAQUE(tandu_vector2, float, 8);
+TANDU_OPAQUE(tandu_vector3, float, 12);
+TANDU_OPAQUE(tandu_rect2, float, 16);
+TANDU_OPAQUE(tandu_plane, float, 16);
+TANDU_OPAQUE(tandu_quat, float, 16);
+TANDU_OPAQUE(tandu_aabb, float, 24);
+TANDU_OPAQUE(tandu_basis, float, 36);
+TANDU_OPAQUE(tandu_transform, float, 48);
+TANDU_OPAQUE(tandu_transform2d, float, 24);
+TANDU_OPAQUE(tandu_color, float, 16);
 #undef TANDU_OPAQUE
 
 /* Read and write accesses of the pooled arrays: engine objects native code

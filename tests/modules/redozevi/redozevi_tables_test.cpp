@@ -98,11 +98,15 @@ TEST(RedozeviTables, RecordsHaveTheEnginesSizes) {
 	EXPECT_EQ(offsetof(tandu_init_options, core_api_hash), pointer == 4 ? 4u : 8u);
 	EXPECT_EQ(sizeof(tandu_init_options), pointer == 4 ? 48u : 72u);
 	EXPECT_EQ(offsetof(tandu_init_options, api_struct), pointer == 4 ? 40u : 56u);
-	// Packed records: 44 bytes with a 24-byte variant at 20 on 32-bit x86.
-	EXPECT_EQ(offsetof(tandu_property_options, default_value), 12 + pointer + 4);
-	EXPECT_EQ(sizeof(tandu_property_options), 16 + pointer + sizeof(Variant));
-	EXPECT_EQ(sizeof(tandu_signal_argument_record), 12 + 2 * pointer + sizeof(Variant));
+	// Records: 44 bytes with a 24-byte variant at 20 on 32-bit x86; on a
+	// 64-bit host handles and the variant are 8-aligned.
+	EXPECT_EQ(offsetof(tandu_property_options, default_value), pointer == 4 ? 20u : 32u);
+	EXPECT_EQ(sizeof(tandu_property_options), pointer == 4 ? 44u : 64u);
+	EXPECT_EQ(offsetof(tandu_signal_argument_record, default_value), pointer == 4 ? 20u : 32u);
+	EXPECT_EQ(sizeof(tandu_signal_argument_record), pointer == 4 ? 44u : 64u);
 	EXPECT_EQ(sizeof(tandu_method_argument_record), 8 + 2 * pointer);
+	EXPECT_EQ(alignof(tandu_variant), pointer == 4 ? 4u : alignof(Variant));
+	EXPECT_EQ(alignof(tandu_string), alignof(String));
 	EXPECT_EQ(sizeof(tandu_class_create_callback), 3 * pointer);
 	EXPECT_EQ(sizeof(tandu_instance_binding_functions), 6 * pointer);
 }
