@@ -263,6 +263,59 @@ TEST(RedozeviValues, PlanesBoxesAndTransformsMatchTheEngine) {
 	EXPECT_EQ(values_text(values_api.tandu_transform2d_as_string(&a2)), std::string(String(Transform2D(0, Vector2(3, 4))).utf8().get_data()));
 }
 
+TEST(RedozeviValues, StringEntriesMatchTheEngine) {
+	tandu_string text = values_api.tandu_string_chars_to_utf8("Hello, tandu world");
+	const String engine = "Hello, tandu world";
+	tandu_string key = values_api.tandu_string_chars_to_utf8("o");
+	EXPECT_EQ(values_api.tandu_string_find(&text, key), engine.find("o"));
+	EXPECT_EQ(values_api.tandu_string_rfind(&text, key), engine.rfind("o"));
+	EXPECT_EQ(values_api.tandu_string_find_from(&text, key, 5), engine.find("o", 5));
+	EXPECT_EQ(values_text(values_api.tandu_string_substr(&text, 7, 5)), "tandu");
+	EXPECT_EQ(values_text(values_api.tandu_string_to_upper(&text)), "HELLO, TANDU WORLD");
+	tandu_string with = values_api.tandu_string_chars_to_utf8("0");
+	EXPECT_EQ(values_text(values_api.tandu_string_replace(&text, key, with)), "Hell0, tandu w0rld");
+	tandu_string comma = values_api.tandu_string_chars_to_utf8(", ");
+	tandu_array parts = values_api.tandu_string_split(&text, &comma);
+	EXPECT_EQ(redozevi_value<Array>(&parts).size(), 2);
+	EXPECT_EQ(String(redozevi_value<Array>(&parts)[1]), String("tandu world"));
+	values_api.tandu_array_destroy(&parts);
+	EXPECT_EQ(values_text(values_api.tandu_string_num_int64(255, 16)), "ff");
+	EXPECT_EQ(values_text(values_api.tandu_string_num_int64_capitalized(255, 16, true)), "FF");
+	EXPECT_EQ(values_text(values_api.tandu_string_num(2.5)), "2.5");
+	EXPECT_EQ(values_api.tandu_string_operator_index_const(&text, 1), L'e');
+	EXPECT_REPORT(EXPECT_EQ(values_api.tandu_string_operator_index_const(&text, 18), 0), "Index p_idx=18 out of size (s.length()=18)");
+	EXPECT_REPORT(EXPECT_EQ(values_api.tandu_string_operator_index(&text, -1), nullptr), "Index p_idx=-1 out of size (s.length()=18)");
+	EXPECT_EQ(values_api.tandu_string_hash(&text), engine.hash());
+	EXPECT_EQ(values_text(values_api.tandu_string_md5_text(&text)), std::string(engine.md5_text().utf8().get_data()));
+	tandu_string path = values_api.tandu_string_chars_to_utf8("res://a/b/../c.png");
+	EXPECT_EQ(values_text(values_api.tandu_string_simplify_path(&path)), "res://a/c.png");
+	EXPECT_EQ(values_text(values_api.tandu_string_get_extension(&path)), "png");
+
+	// Numbers from text follow the engine's rules.
+	tandu_string number = values_api.tandu_string_chars_to_utf8("0x1F");
+	EXPECT_EQ(values_api.tandu_string_hex_to_int(&number), 31);
+	EXPECT_EQ(values_api.tandu_string_char_to_int("12abc"), String("12abc").to_int());
+	EXPECT_EQ(values_api.tandu_string_char_to_int_with_len("123456", 3), 123);
+
+	// UTF-8 with a length reads no further, terminator or not.
+	const char unterminated[4] = { 'a', 'b', 'c', 'd' };
+	EXPECT_EQ(values_text(values_api.tandu_string_chars_to_utf8_with_len(unterminated, 3)), "abc");
+	tandu_string parsed;
+	values_api.tandu_string_new(&parsed);
+	{
+		tandu_test::ReportCapture bad_utf8;
+		EXPECT_TRUE(values_api.tandu_string_parse_utf8_with_len(&parsed, "\xff\xfe", 2));
+	}
+	values_api.tandu_string_destroy(&parsed);
+
+	values_api.tandu_string_destroy(&number);
+	values_api.tandu_string_destroy(&path);
+	values_api.tandu_string_destroy(&comma);
+	values_api.tandu_string_destroy(&with);
+	values_api.tandu_string_destroy(&key);
+	values_api.tandu_string_destroy(&text);
+}
+
 TEST(RedozeviValues, PooledArraysShareUntilWrittenAndLockTheirSize) {
 	tandu_pool_byte_array bytes;
 	values_api.tandu_pool_byte_array_new(&bytes);
