@@ -2,7 +2,9 @@
 // give a neutral result; nothing outside the array is touched.
 
 #include "core/array.h"
+#include "core/color.h"
 #include "core/object.h"
+#include "core/pool_vector.h"
 #include "core/variant.h"
 #include "modules/redozevi/redozevi_api.h"
 
@@ -204,4 +206,50 @@ extern "C" tandu_variant tandu_array_min(const tandu_array *p_self) {
 extern "C" void tandu_array_shuffle(tandu_array *p_self) {
 	FAIL_IF(p_self == nullptr);
 	array_of(p_self).shuffle();
+}
+
+// Arrays from the pooled arrays, element by element.
+template <class T>
+static void array_from_pool(tandu_array *r_dest, const PoolVector<T> &p_pool) {
+	Array *array = memnew_placement(r_dest, Array);
+	array->resize(p_pool.size());
+	typename PoolVector<T>::Read r = p_pool.read();
+	for (int i = 0; i < array->size(); i++) {
+		(*array)[i] = r[i];
+	}
+}
+
+extern "C" void tandu_array_new_pool_color_array(tandu_array *r_dest, const tandu_pool_color_array *p_a) {
+	FAIL_IF(r_dest == nullptr || p_a == nullptr);
+	array_from_pool(r_dest, redozevi_value<PoolColorArray>(p_a));
+}
+
+extern "C" void tandu_array_new_pool_vector3_array(tandu_array *r_dest, const tandu_pool_vector3_array *p_a) {
+	FAIL_IF(r_dest == nullptr || p_a == nullptr);
+	array_from_pool(r_dest, redozevi_value<PoolVector3Array>(p_a));
+}
+
+extern "C" void tandu_array_new_pool_vector2_array(tandu_array *r_dest, const tandu_pool_vector2_array *p_a) {
+	FAIL_IF(r_dest == nullptr || p_a == nullptr);
+	array_from_pool(r_dest, redozevi_value<PoolVector2Array>(p_a));
+}
+
+extern "C" void tandu_array_new_pool_string_array(tandu_array *r_dest, const tandu_pool_string_array *p_a) {
+	FAIL_IF(r_dest == nullptr || p_a == nullptr);
+	array_from_pool(r_dest, redozevi_value<PoolStringArray>(p_a));
+}
+
+extern "C" void tandu_array_new_pool_real_array(tandu_array *r_dest, const tandu_pool_real_array *p_a) {
+	FAIL_IF(r_dest == nullptr || p_a == nullptr);
+	array_from_pool(r_dest, redozevi_value<PoolRealArray>(p_a));
+}
+
+extern "C" void tandu_array_new_pool_int_array(tandu_array *r_dest, const tandu_pool_int_array *p_a) {
+	FAIL_IF(r_dest == nullptr || p_a == nullptr);
+	array_from_pool(r_dest, redozevi_value<PoolIntArray>(p_a));
+}
+
+extern "C" void tandu_array_new_pool_byte_array(tandu_array *r_dest, const tandu_pool_byte_array *p_a) {
+	FAIL_IF(r_dest == nullptr || p_a == nullptr);
+	array_from_pool(r_dest, redozevi_value<PoolByteArray>(p_a));
 }

@@ -687,3 +687,80 @@ extern "C" tandu_string tandu_string_rstrip(const tandu_string *p_self, const ta
 	FAIL_IF_V(p_self == nullptr || p_chars == nullptr, redozevi_result<tandu_string>(String()));
 	return redozevi_result<tandu_string>(redozevi_value<String>(p_self).rstrip(redozevi_value<String>(p_chars)));
 }
+
+// The keys of a C array, as the engine's search takes them.
+static Vector<String> string_keys(const tandu_array *p_keys) {
+	const Array &keys = redozevi_value<Array>(p_keys);
+	Vector<String> out;
+	for (int i = 0; i < keys.size(); i++) {
+		out.push_back(keys[i]);
+	}
+	return out;
+}
+
+extern "C" tandu_array tandu_string_bigrams(const tandu_string *p_self) {
+	FAIL_IF_V(p_self == nullptr, redozevi_result<tandu_array>(Array()));
+	return redozevi_result<tandu_array>(string_array(redozevi_value<String>(p_self).bigrams()));
+}
+
+extern "C" tandu_int tandu_string_findmk(const tandu_string *p_self, const tandu_array *p_keys) {
+	FAIL_IF_V(p_self == nullptr || p_keys == nullptr, -1);
+	return redozevi_value<String>(p_self).findmk(string_keys(p_keys));
+}
+
+extern "C" tandu_int tandu_string_findmk_from(const tandu_string *p_self, const tandu_array *p_keys, tandu_int p_from) {
+	FAIL_IF_V(p_self == nullptr || p_keys == nullptr, -1);
+	return redozevi_value<String>(p_self).findmk(string_keys(p_keys), p_from);
+}
+
+extern "C" tandu_int tandu_string_findmk_from_in_place(const tandu_string *p_self, const tandu_array *p_keys, tandu_int p_from, tandu_int *r_key) {
+	FAIL_IF_V(p_self == nullptr || p_keys == nullptr, -1);
+	int key = -1;
+	int found = redozevi_value<String>(p_self).findmk(string_keys(p_keys), p_from, &key);
+	if (r_key) {
+		*r_key = key;
+	}
+	return found;
+}
+
+// A format whose values do not fit sets the flag and gives the engine's
+// error text; nothing is read past the array.
+extern "C" tandu_string tandu_string_sprintf(const tandu_string *p_self, const tandu_array *p_values, tandu_bool *r_error) {
+	FAIL_IF_V(p_self == nullptr || p_values == nullptr, redozevi_result<tandu_string>(String()));
+	bool error = true;
+	String result = redozevi_value<String>(p_self).sprintf(redozevi_value<Array>(p_values), &error);
+	if (r_error) {
+		*r_error = error;
+	}
+	return redozevi_result<tandu_string>(result);
+}
+
+extern "C" tandu_array tandu_string_split_floats_mk(const tandu_string *p_self, const tandu_array *p_splitters) {
+	FAIL_IF_V(p_self == nullptr || p_splitters == nullptr, redozevi_result<tandu_array>(Array()));
+	return redozevi_result<tandu_array>(string_array(redozevi_value<String>(p_self).split_floats_mk(string_keys(p_splitters), false)));
+}
+
+extern "C" tandu_array tandu_string_split_floats_mk_allows_empty(const tandu_string *p_self, const tandu_array *p_splitters) {
+	FAIL_IF_V(p_self == nullptr || p_splitters == nullptr, redozevi_result<tandu_array>(Array()));
+	return redozevi_result<tandu_array>(string_array(redozevi_value<String>(p_self).split_floats_mk(string_keys(p_splitters), true)));
+}
+
+extern "C" tandu_array tandu_string_split_ints_mk(const tandu_string *p_self, const tandu_array *p_splitters) {
+	FAIL_IF_V(p_self == nullptr || p_splitters == nullptr, redozevi_result<tandu_array>(Array()));
+	return redozevi_result<tandu_array>(string_array(redozevi_value<String>(p_self).split_ints_mk(string_keys(p_splitters), false)));
+}
+
+extern "C" tandu_array tandu_string_split_ints_mk_allows_empty(const tandu_string *p_self, const tandu_array *p_splitters) {
+	FAIL_IF_V(p_self == nullptr || p_splitters == nullptr, redozevi_result<tandu_array>(Array()));
+	return redozevi_result<tandu_array>(string_array(redozevi_value<String>(p_self).split_ints_mk(string_keys(p_splitters), true)));
+}
+
+extern "C" tandu_pool_string_array tandu_string_rsplit(const tandu_string *p_self, const tandu_string *p_divisor, const tandu_bool p_allow_empty, const tandu_int p_maxsplit) {
+	FAIL_IF_V(p_self == nullptr || p_divisor == nullptr, redozevi_result<tandu_pool_string_array>(PoolStringArray()));
+	Vector<String> parts = redozevi_value<String>(p_self).rsplit(redozevi_value<String>(p_divisor), p_allow_empty, p_maxsplit);
+	PoolStringArray result;
+	for (int i = 0; i < parts.size(); i++) {
+		result.push_back(parts[i]);
+	}
+	return redozevi_result<tandu_pool_string_array>(result);
+}

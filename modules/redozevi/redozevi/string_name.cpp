@@ -22,3 +22,23 @@ extern "C" void tandu_string_name_destroy(tandu_string_name *p_self) {
 	FAIL_IF(p_self == nullptr);
 	redozevi_value<StringName>(p_self).~StringName();
 }
+
+extern "C" uint32_t tandu_string_name_get_hash(const tandu_string_name *p_self) {
+	FAIL_IF_V(p_self == nullptr, 0);
+	return redozevi_value<StringName>(p_self).hash();
+}
+
+extern "C" const void *tandu_string_name_get_data_unique_pointer(const tandu_string_name *p_self) {
+	FAIL_IF_V(p_self == nullptr, nullptr);
+	return redozevi_value<StringName>(p_self).data_unique_pointer();
+}
+
+extern "C" tandu_bool tandu_string_name_operator_equal(const tandu_string_name *p_self, const tandu_string_name *p_other) {
+	FAIL_IF_V(p_self == nullptr || p_other == nullptr, false);
+	return redozevi_value<StringName>(p_self) == redozevi_value<StringName>(p_other);
+}
+
+extern "C" tandu_bool tandu_string_name_operator_less(const tandu_string_name *p_self, const tandu_string_name *p_other) {
+	FAIL_IF_V(p_self == nullptr || p_other == nullptr, false);
+	return redozevi_value<StringName>(p_self) < redozevi_value<StringName>(p_other);
+}

@@ -155,7 +155,7 @@ TEST(RedozeviTables, ChainsLeadFromTheCoreTableToEveryExtension) {
 }
 
 TEST(RedozeviTables, EntriesNotBuiltSayWhichAndReturnZero) {
-	EXPECT_REPORT(EXPECT_EQ(api_struct.tandu_node_path_new(), 0u), "tandu_node_path_new is not built");
+	EXPECT_REPORT(EXPECT_EQ(api_extension_arvr_struct.tandu_arvr_get_worldscale(), 0u), "tandu_arvr_get_worldscale is not built");
 	EXPECT_REPORT(EXPECT_EQ(api_extension_net_struct.tandu_net_bind_stream_peer(), 0u), "tandu_net_bind_stream_peer is not built");
 }
 

@@ -316,6 +316,93 @@ TEST(RedozeviValues, StringEntriesMatchTheEngine) {
 	values_api.tandu_string_destroy(&text);
 }
 
+TEST(RedozeviValues, NamesPathsAndHandlesFollowTheEngine) {
+	tandu_string name_text = values_api.tandu_string_chars_to_utf8("jump");
+	tandu_string_name a, b, empty;
+	values_api.tandu_string_name_new(&a, &name_text);
+	values_api.tandu_string_name_new_data(&b, "jump");
+	values_api.tandu_string_name_new_data(&empty, "");
+	EXPECT_TRUE(values_api.tandu_string_name_operator_equal(&a, &b));
+	EXPECT_EQ(values_api.tandu_string_name_get_data_unique_pointer(&a), values_api.tandu_string_name_get_data_unique_pointer(&b));
+	EXPECT_EQ(values_api.tandu_string_name_get_hash(&a), values_api.tandu_string_name_get_hash(&b));
+	EXPECT_EQ(values_api.tandu_string_name_get_hash(&empty), 0u);
+	EXPECT_EQ(values_api.tandu_string_name_get_data_unique_pointer(&empty), nullptr);
+	EXPECT_EQ(values_text(values_api.tandu_string_name_get_name(&empty)), "");
+	values_api.tandu_string_name_destroy(&a);
+	values_api.tandu_string_name_destroy(&b);
+	values_api.tandu_string_name_destroy(&empty);
+	values_api.tandu_string_destroy(&name_text);
+
+	tandu_string path_text = values_api.tandu_string_chars_to_utf8("a/b:c");
+	tandu_node_path path, copy;
+	values_api.tandu_node_path_new(&path, &path_text);
+	EXPECT_EQ(values_api.tandu_node_path_get_name_count(&path), 2);
+	EXPECT_EQ(values_api.tandu_node_path_get_subname_count(&path), 1);
+	EXPECT_EQ(values_text(values_api.tandu_node_path_get_concatenated_subnames(&path)), "c");
+	tandu_node_path property = api_1_1.tandu_node_path_get_as_property_path(&path);
+	EXPECT_EQ(values_api.tandu_node_path_get_name_count(&property), 0);
+	EXPECT_EQ(values_api.tandu_node_path_get_subname_count(&property), 2);
+	EXPECT_EQ(values_text(values_api.tandu_node_path_get_subname(&property, 0)), "a/b");
+	values_api.tandu_node_path_destroy(&property);
+	values_api.tandu_node_path_new_copy(&copy, &path);
+	EXPECT_TRUE(values_api.tandu_node_path_operator_equal(&copy, &path));
+	values_api.tandu_node_path_destroy(&path);
+	EXPECT_EQ(values_text(values_api.tandu_node_path_as_string(&copy)), "a/b:c");
+	values_api.tandu_node_path_destroy(&copy);
+	values_api.tandu_string_destroy(&path_text);
+
+	tandu_rid r1, r2, r3;
+	values_api.tandu_rid_new(&r1);
+	values_api.tandu_rid_new(&r2);
+	EXPECT_EQ(values_api.tandu_rid_get_id(&r1), 0);
+	EXPECT_TRUE(values_api.tandu_rid_operator_equal(&r1, &r2));
+	Object *plain = memnew(Object);
+	values_api.tandu_rid_new_with_resource(&r3, plain);
+	EXPECT_TRUE(values_api.tandu_rid_operator_equal(&r1, &r3));
+	memdelete(plain);
+
+	// Formats that do not fit their values give the error text, flagged.
+	tandu_string format = values_api.tandu_string_chars_to_utf8("%d and %d");
+	Array values;
+	values.push_back(1);
+	tandu_bool failed = false;
+	tandu_string formatted = values_api.tandu_string_sprintf(&format, reinterpret_cast<const tandu_array *>(&values), &failed);
+	EXPECT_TRUE(failed);
+	bool engine_failed = false;
+	EXPECT_EQ(values_text(formatted), std::string(String("%d and %d").sprintf(values, &engine_failed).utf8().get_data()));
+	values.push_back(2);
+	formatted = values_api.tandu_string_sprintf(&format, reinterpret_cast<const tandu_array *>(&values), &failed);
+	EXPECT_FALSE(failed);
+	EXPECT_EQ(values_text(formatted), "1 and 2");
+	values_api.tandu_string_destroy(&format);
+
+	tandu_string abc = values_api.tandu_string_chars_to_utf8("abc");
+	Array keys;
+	keys.push_back("x");
+	keys.push_back("b");
+	tandu_int key = -1;
+	EXPECT_EQ(values_api.tandu_string_findmk_from_in_place(&abc, reinterpret_cast<const tandu_array *>(&keys), 0, &key), 1);
+	EXPECT_EQ(key, 1);
+	values_api.tandu_string_destroy(&abc);
+	tandu_string dotted = values_api.tandu_string_chars_to_utf8("a.b.c");
+	tandu_string dot = values_api.tandu_string_chars_to_utf8(".");
+	tandu_pool_string_array split = api_1_1.tandu_string_rsplit(&dotted, &dot, true, 1);
+	ASSERT_EQ(values_api.tandu_pool_string_array_size(&split), 2);
+	EXPECT_EQ(values_text(values_api.tandu_pool_string_array_get(&split, 0)), "a.b");
+	values_api.tandu_pool_string_array_destroy(&split);
+	values_api.tandu_string_destroy(&dot);
+	values_api.tandu_string_destroy(&dotted);
+
+	tandu_pool_byte_array bytes;
+	values_api.tandu_pool_byte_array_new(&bytes);
+	values_api.tandu_pool_byte_array_push_back(&bytes, 255);
+	tandu_array from_bytes;
+	values_api.tandu_array_new_pool_byte_array(&from_bytes, &bytes);
+	EXPECT_EQ(int(redozevi_value<Array>(&from_bytes)[0]), 255);
+	values_api.tandu_array_destroy(&from_bytes);
+	values_api.tandu_pool_byte_array_destroy(&bytes);
+}
+
 TEST(RedozeviValues, PooledArraysShareUntilWrittenAndLockTheirSize) {
 	tandu_pool_byte_array bytes;
 	values_api.tandu_pool_byte_array_new(&bytes);
