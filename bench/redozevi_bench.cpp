@@ -15,7 +15,9 @@
 #include "bench_pair.h"
 
 #include "core/class_db.h"
+#include "core/array.h"
 #include "core/global_constants.h"
+#include "core/math/vector3.h"
 #include "core/os/os.h"
 #include "core/reference.h"
 #include "core/variant_call.h"
@@ -183,3 +185,131 @@ void table_entry_call_direct(benchmark::State &state) {
 TANDU_BENCH_PATHS(native_script_call, native_script_call_native, native_script_call_rovozazu);
 TANDU_BENCH_FLOOR(native_script_call_marshalling, native_script_call_native, native_script_call_floor);
 TANDU_BENCH_FLOOR(table_entry_call, table_entry_call_table, table_entry_call_direct);
+
+// The built-in value entries through the table against the same engine
+// operations called directly (aim: one indirect call more, within 2 ns or
+// 1.2x), and a million variants made and destroyed both ways (aim: within
+// 1.5x).
+namespace {
+
+void value_vector3_dot_table(benchmark::State &state) {
+	const tandu_core_api_struct *volatile api = &api_struct;
+	tandu_vector3 a, b;
+	api->tandu_vector3_new(&a, 1, 2, 3);
+	api->tandu_vector3_new(&b, 4, 5, 6);
+	float sum = 0;
+	for (auto _ : state) {
+		sum += api->tandu_vector3_dot(&a, &b);
+		benchmark::DoNotOptimize(&a);
+	}
+	benchmark::DoNotOptimize(sum);
+}
+
+float __attribute__((noinline)) redozevi_bench_dot(const Vector3 &p_a, const Vector3 &p_b) {
+	return p_a.dot(p_b);
+}
+
+void value_vector3_dot_direct(benchmark::State &state) {
+	Vector3 a(1, 2, 3), b(4, 5, 6);
+	float sum = 0;
+	for (auto _ : state) {
+		sum += redozevi_bench_dot(a, b);
+		benchmark::DoNotOptimize(&a);
+	}
+	benchmark::DoNotOptimize(sum);
+}
+
+const char *const redozevi_bench_text = "the quick brown fox jumps over the lazy dog near the riverbank at dawn";
+
+void value_string_find_table(benchmark::State &state) {
+	const tandu_core_api_struct *volatile api = &api_struct;
+	tandu_string text = api->tandu_string_chars_to_utf8(redozevi_bench_text);
+	tandu_string what = api->tandu_string_chars_to_utf8("dawn");
+	int64_t sum = 0;
+	for (auto _ : state) {
+		sum += api->tandu_string_find(&text, what);
+	}
+	benchmark::DoNotOptimize(sum);
+	api->tandu_string_destroy(&what);
+	api->tandu_string_destroy(&text);
+}
+
+int __attribute__((noinline)) redozevi_bench_find(const String &p_text, const String &p_what) {
+	return p_text.find(p_what);
+}
+
+void value_string_find_direct(benchmark::State &state) {
+	String text = redozevi_bench_text;
+	String what = "dawn";
+	int64_t sum = 0;
+	for (auto _ : state) {
+		sum += redozevi_bench_find(text, what);
+	}
+	benchmark::DoNotOptimize(sum);
+}
+
+void value_array_append_table(benchmark::State &state) {
+	const tandu_core_api_struct *volatile api = &api_struct;
+	tandu_variant value;
+	api->tandu_variant_new_int(&value, 7);
+	for (auto _ : state) {
+		tandu_array array;
+		api->tandu_array_new(&array);
+		for (int i = 0; i < 1000; i++) {
+			api->tandu_array_append(&array, &value);
+		}
+		api->tandu_array_destroy(&array);
+	}
+}
+
+void __attribute__((noinline)) redozevi_bench_append(Array &p_array, const Variant &p_value) {
+	p_array.push_back(p_value);
+}
+
+void value_array_append_direct(benchmark::State &state) {
+	Variant value = 7;
+	for (auto _ : state) {
+		Array array;
+		for (int i = 0; i < 1000; i++) {
+			redozevi_bench_append(array, value);
+		}
+	}
+}
+
+void value_variants_table(benchmark::State &state) {
+	const tandu_core_api_struct *volatile api = &api_struct;
+	tandu_string text = api->tandu_string_chars_to_utf8("text");
+	for (auto _ : state) {
+		for (int i = 0; i < 1000000; i++) {
+			tandu_variant v;
+			if (i & 1) {
+				api->tandu_variant_new_string(&v, &text);
+			} else {
+				api->tandu_variant_new_int(&v, i);
+			}
+			api->tandu_variant_destroy(&v);
+		}
+	}
+	api->tandu_string_destroy(&text);
+}
+
+void __attribute__((noinline)) redozevi_bench_variant(int p_i, const String &p_text) {
+	Variant v = (p_i & 1) ? Variant(p_text) : Variant(p_i);
+	benchmark::DoNotOptimize(&v);
+}
+
+void value_variants_direct(benchmark::State &state) {
+	String text = "text";
+	for (auto _ : state) {
+		for (int i = 0; i < 1000000; i++) {
+			redozevi_bench_variant(i, text);
+		}
+	}
+}
+
+} // namespace
+
+TANDU_BENCH_PATHS(c_table_vector3_dot, value_vector3_dot_table, value_vector3_dot_direct);
+TANDU_BENCH_PATHS(c_table_string_find, value_string_find_table, value_string_find_direct);
+TANDU_BENCH_PATHS(c_table_array_append_1000, value_array_append_table, value_array_append_direct);
+TANDU_BENCH_PATHS(c_table_variants_1m, value_variants_table, value_variants_direct);
