@@ -163,7 +163,7 @@ struct InlineFrame {
 	// The area's top before this frame was carved.
 	char *area_top;
 	// Where the caller goes on.
-	int ip;
+	const int *pc;
 	int defarg;
 	CallSite site;
 };
@@ -1344,34 +1344,35 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	Variant *number_dst = nullptr;
 	// Threaded dispatch: every instruction jumps straight to the next one's
 	// handler through this table, indexed by opcode.
-	int op_ip = ip;
+	// The position of the instruction running, as a pointer into its
+	// function's code (the loop's hottest value, kept in a register).
+	const int *pc = code + ip;
 	static const void *const dispatch_table[] = { &&op_0, &&op_1, &&op_2, &&op_3, &&op_4, &&op_5, &&op_6, &&op_7, &&op_8, &&op_9, &&op_10, &&op_11, &&op_12, &&op_13, &&op_14, &&op_15, &&op_16, &&op_17, &&op_18, &&op_19, &&op_20, &&op_21, &&op_22, &&op_23, &&op_24, &&op_25, &&op_26, &&op_27, &&op_28, &&op_29, &&op_30, &&op_31, &&op_32, &&op_33, &&op_34, &&op_35, &&op_36, &&op_37, &&op_38, &&op_39, &&op_add, &&op_subtract, &&op_multiply, &&op_divide, &&op_module, &&op_equal, &&op_not_equal, &&op_less, &&op_less_equal, &&op_greater, &&op_greater_equal,
 		&&op_add_slots, &&op_subtract_slots, &&op_multiply_slots, &&op_divide_slots, &&op_module_slots, &&op_equal_slots, &&op_not_equal_slots, &&op_less_slots, &&op_less_equal_slots, &&op_greater_slots, &&op_greater_equal_slots,
 		&&op_add_slot_constant, &&op_subtract_slot_constant, &&op_multiply_slot_constant, &&op_divide_slot_constant, &&op_module_slot_constant, &&op_equal_slot_constant, &&op_not_equal_slot_constant, &&op_less_slot_constant, &&op_less_equal_slot_constant, &&op_greater_slot_constant, &&op_greater_equal_slot_constant,
 		&&op_iterate_back };
 	static_assert(sizeof(dispatch_table) / sizeof(dispatch_table[0]) == OPCODE_MAX, "one handler per opcode");
-#define DISPATCH()                          \
-	do {                                    \
-		op_ip = ip;                         \
-		goto *dispatch_table[code[ip]];     \
+#define DISPATCH()                  \
+	do {                            \
+		goto *dispatch_table[*pc];  \
 	} while (0)
 	DISPATCH();
 	{
 			op_0: {
-				Variant::Operator op = Variant::Operator(code[ip + 1]);
-				GET(a, code[ip + 2]);
-				GET(b, code[ip + 3]);
-				GET(dst, code[ip + 4]);
+				Variant::Operator op = Variant::Operator(pc[1]);
+				GET(a, pc[2]);
+				GET(b, pc[3]);
+				GET(dst, pc[4]);
 				// Plain numbers take a short road; everything else goes
 				// through the full operator table.
 				if (a->get_type() == Variant::INT && b->get_type() == Variant::INT) {
 					if (_numeric_operator<int64_t>(op, VariantInternal::get_int(*a), VariantInternal::get_int(*b), *dst)) {
-						ip += 5;
+						pc += 5;
 						DISPATCH();
 					}
 				} else if (a->get_type() == Variant::REAL && b->get_type() == Variant::REAL) {
 					if (_numeric_operator<double>(op, VariantInternal::get_real(*a), VariantInternal::get_real(*b), *dst)) {
-						ip += 5;
+						pc += 5;
 						DISPATCH();
 					}
 				}
@@ -1380,23 +1381,23 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				Variant::evaluate(op, *a, *b, ret, valid);
 				if (!valid) {
 					// Never leave the slot's previous value behind.
-					fn->_script_error(op_ip, _operator_error_text(op, *a, *b, ret));
+					fn->_script_error(int(pc - code), _operator_error_text(op, *a, *b, ret));
 					*dst = Variant();
 				} else {
 					VariantInternal::move_over(*dst, ret);
 				}
-				ip += 5;
+				pc += 5;
 			} DISPATCH();
 			// One binary operator each, with its own dispatch site: numbers are
 			// computed by _number_operator, anything else (and integer division
 			// by zero) goes to op_0. The operand pointers are shared by all of
 			// them, which keeps the frame small in unoptimised builds.
 #define NUMBER_OPERATOR(m_label, m_opcode)                                                                   \
-	m_label : number_a = addr(code[ip + 2]);                                                                 \
-	number_b = addr(code[ip + 3]);                                                                           \
-	number_dst = addr(code[ip + 4]);                                                                         \
+	m_label : number_a = addr(pc[2]);                                                                 \
+	number_b = addr(pc[3]);                                                                           \
+	number_dst = addr(pc[4]);                                                                         \
 	if (number_a && number_b && number_dst && (_number_operator<m_opcode>(*number_a, *number_b, *number_dst) || _vector2_operator<m_opcode>(*number_a, *number_b, *number_dst) || _append_string<m_opcode>(*number_a, *number_b, *number_dst))) { \
-		ip += 5;                                                                                             \
+		pc += 5;                                                                                             \
 		DISPATCH();                                                                                          \
 	}                                                                                                        \
 	goto op_0;
@@ -1419,24 +1420,24 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			// would, without a dispatch of its own. m_test is the bool just
 			// written to the slot the jump tests.
 #define TAKE_TEST_JUMP(m_test)                                                                         \
-	if ((code[ip] == OPCODE_JUMP_IF_NOT || code[ip] == OPCODE_JUMP_IF) && code[ip + 1] == code[ip - 1]) { \
+	if ((pc[0] == OPCODE_JUMP_IF_NOT || pc[0] == OPCODE_JUMP_IF) && pc[1] == pc[-1]) { \
 		const bool truth = VariantInternal::get_bool(m_test);                                         \
-		ip = truth == (code[ip] == OPCODE_JUMP_IF) ? code[ip + 2] : ip + 3;                           \
+		pc = truth == (pc[0] == OPCODE_JUMP_IF) ? code + pc[2] : pc + 3;                           \
 	}
 #define FRAME_OPERATOR(m_label, m_opcode, m_right, m_general)                \
 	m_label : {                                                              \
-		Variant &a = stack[code[ip + 2] & ADDRESS_INDEX_MASK];               \
-		const Variant &b = m_right[code[ip + 3] & ADDRESS_INDEX_MASK];       \
-		Variant &dst = stack[code[ip + 4] & ADDRESS_INDEX_MASK];             \
+		Variant &a = stack[pc[2] & ADDRESS_INDEX_MASK];               \
+		const Variant &b = m_right[pc[3] & ADDRESS_INDEX_MASK];       \
+		Variant &dst = stack[pc[4] & ADDRESS_INDEX_MASK];             \
 		if (_number_operator_inline<m_opcode>(a, b, dst)) {                  \
-			ip += 5;                                                         \
+			pc += 5;                                                         \
 			if (m_opcode >= OPCODE_EQUAL) {                                  \
 				TAKE_TEST_JUMP(dst);                                         \
 			}                                                                \
 			DISPATCH();                                                      \
 		}                                                                    \
 		if (m_opcode <= OPCODE_MULTIPLY && _vector2_operator<m_opcode>(a, b, dst)) { \
-			ip += 5;                                                         \
+			pc += 5;                                                         \
 			DISPATCH();                                                      \
 		}                                                                    \
 	}                                                                        \
@@ -1459,9 +1460,9 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 #undef FRAME_OPERATOR
 #undef TAKE_TEST_JUMP
 			op_1: {
-				GET(a, code[ip + 1]);
-				GET(b, code[ip + 2]);
-				GET(dst, code[ip + 3]);
+				GET(a, pc[1]);
+				GET(b, pc[2]);
+				GET(dst, pc[3]);
 				bool extends_ok = false;
 				if (b->get_type() != Variant::OBJECT || !(Object *)*b) {
 					FAIL("Right operand of 'is' is not a class.");
@@ -1486,117 +1487,117 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					}
 				}
 				*dst = extends_ok;
-				ip += 4;
+				pc += 4;
 			} DISPATCH();
 			op_2: {
-				GET(value, code[ip + 1]);
-				GET(dst, code[ip + 3]);
-				*dst = value->get_type() == Variant::Type(code[ip + 2]);
-				ip += 4;
+				GET(value, pc[1]);
+				GET(dst, pc[3]);
+				*dst = value->get_type() == Variant::Type(pc[2]);
+				pc += 4;
 			} DISPATCH();
 			op_3: {
-				GET(dst, code[ip + 1]);
-				GET(index, code[ip + 2]);
-				GET(value, code[ip + 3]);
+				GET(dst, pc[1]);
+				GET(index, pc[2]);
+				GET(value, pc[3]);
 				bool valid;
 				dst->set(*index, *value, &valid);
 				if (!valid) {
-					fn->_script_error(op_ip, _index_error_text(true, *index, *dst, value));
+					fn->_script_error(int(pc - code), _index_error_text(true, *index, *dst, value));
 				}
-				ip += 4;
+				pc += 4;
 			} DISPATCH();
 			op_4: {
-				GET(src, code[ip + 1]);
-				GET(index, code[ip + 2]);
-				GET(dst, code[ip + 3]);
+				GET(src, pc[1]);
+				GET(index, pc[2]);
+				GET(dst, pc[3]);
 				bool valid;
 				Variant ret = src->get(*index, &valid);
 				if (!valid) {
-					fn->_script_error(op_ip, _index_error_text(false, *index, *src, nullptr));
+					fn->_script_error(int(pc - code), _index_error_text(false, *index, *src, nullptr));
 					*dst = Variant();
 				} else {
 					VariantInternal::move_over(*dst, ret);
 				}
-				ip += 4;
+				pc += 4;
 			} DISPATCH();
 			op_5: {
-				GET(dst, code[ip + 1]);
-				GET(value, code[ip + 3]);
-				const StringName &index = fn->global_name_data[code[ip + 2]];
+				GET(dst, pc[1]);
+				GET(value, pc[3]);
+				const StringName &index = fn->global_name_data[pc[2]];
 				bool valid;
 				dst->set_named(index, *value, &valid);
 				if (!valid) {
-					fn->_script_error(op_ip, _index_error_text(true, index, *dst, value));
+					fn->_script_error(int(pc - code), _index_error_text(true, index, *dst, value));
 				}
-				ip += 4;
+				pc += 4;
 			} DISPATCH();
 			op_6: {
-				GET(src, code[ip + 1]);
-				GET(dst, code[ip + 3]);
-				const StringName &index = fn->global_name_data[code[ip + 2]];
+				GET(src, pc[1]);
+				GET(dst, pc[3]);
+				const StringName &index = fn->global_name_data[pc[2]];
 				if (_get_vector2_axis(*src, index, *dst)) {
-					ip += 4;
+					pc += 4;
 					DISPATCH();
 				}
 				bool valid;
 				Variant ret = src->get_named(index, &valid);
 				if (!valid) {
-					fn->_script_error(op_ip, _index_error_text(false, index, *src, nullptr));
+					fn->_script_error(int(pc - code), _index_error_text(false, index, *src, nullptr));
 					*dst = Variant();
 				} else {
 					VariantInternal::move_over(*dst, ret);
 				}
-				ip += 4;
+				pc += 4;
 			} DISPATCH();
 			op_7: {
 				if (!p_instance) {
 					FAIL("Property access without an instance.");
 				}
-				GET(src, code[ip + 2]);
+				GET(src, pc[2]);
 				bool valid = false;
-				if (!_set_plain_property(fn->property_caches[fn->global_name_count + code[ip + 1]], p_instance->owner, *src, valid)) {
-					fn->_set_property(p_instance->owner, code[ip + 1], *src, &valid);
+				if (!_set_plain_property(fn->property_caches[fn->global_name_count + pc[1]], p_instance->owner, *src, valid)) {
+					fn->_set_property(p_instance->owner, pc[1], *src, &valid);
 				}
 				if (!valid) {
-					fn->_script_error(op_ip, _property_error_text(true, fn->global_name_data[code[ip + 1]], p_instance->owner));
+					fn->_script_error(int(pc - code), _property_error_text(true, fn->global_name_data[pc[1]], p_instance->owner));
 				}
-				ip += 3;
+				pc += 3;
 			} DISPATCH();
 			op_8: {
 				if (!p_instance) {
 					FAIL("Property access without an instance.");
 				}
-				GET(dst, code[ip + 2]);
-				if (_get_plain_property(fn->property_caches[code[ip + 1]], p_instance->owner, *dst)) {
-					ip += 3;
+				GET(dst, pc[2]);
+				if (_get_plain_property(fn->property_caches[pc[1]], p_instance->owner, *dst)) {
+					pc += 3;
 					DISPATCH();
 				}
-				if (!fn->_get_property(p_instance->owner, code[ip + 1], *dst)) {
+				if (!fn->_get_property(p_instance->owner, pc[1], *dst)) {
 					*dst = Variant();
-					fn->_script_error(op_ip, _property_error_text(false, fn->global_name_data[code[ip + 1]], p_instance->owner));
+					fn->_script_error(int(pc - code), _property_error_text(false, fn->global_name_data[pc[1]], p_instance->owner));
 				}
-				ip += 3;
+				pc += 3;
 			} DISPATCH();
 			op_9: {
-				GET(dst, code[ip + 1]);
-				GET(src, code[ip + 2]);
+				GET(dst, pc[1]);
+				GET(src, pc[2]);
 				_assign(*dst, *src);
-				ip += 3;
+				pc += 3;
 			} DISPATCH();
 			op_10: {
-				GET(dst, code[ip + 1]);
+				GET(dst, pc[1]);
 				_write_bool(*dst, true);
-				ip += 2;
+				pc += 2;
 			} DISPATCH();
 			op_11: {
-				GET(dst, code[ip + 1]);
+				GET(dst, pc[1]);
 				_write_bool(*dst, false);
-				ip += 2;
+				pc += 2;
 			} DISPATCH();
 			op_12: {
-				Variant::Type type = Variant::Type(code[ip + 1]);
-				GET(dst, code[ip + 2]);
-				GET(src, code[ip + 3]);
+				Variant::Type type = Variant::Type(pc[1]);
+				GET(dst, pc[2]);
+				GET(src, pc[3]);
 				// A typed variable holds its type: convert, or refuse.
 				if (src->get_type() == type) {
 					*dst = *src;
@@ -1607,17 +1608,17 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				} else {
 					FAIL(_type_text("Trying to assign value of type '", *src, "' to a variable of type '") + Variant::get_type_name(type) + "'.");
 				}
-				ip += 4;
+				pc += 4;
 			} DISPATCH();
 			op_13:
 			op_14: {
-				GET(type, code[ip + 1]);
-				GET(dst, code[ip + 2]);
-				GET(src, code[ip + 3]);
+				GET(type, pc[1]);
+				GET(dst, pc[2]);
+				GET(src, pc[3]);
 				ROVozazuDataType dt;
 				dt.has_type = true;
 				Object *type_obj = *type;
-				if (code[ip] == OPCODE_ASSIGN_TYPED_NATIVE) {
+				if (pc[0] == OPCODE_ASSIGN_TYPED_NATIVE) {
 					ROVozazuNativeClass *nc = Object::cast_to<ROVozazuNativeClass>(type_obj);
 					dt.kind = ROVozazuDataType::NATIVE;
 					dt.native_type = nc ? nc->get_name() : StringName();
@@ -1629,12 +1630,12 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					FAIL(_type_text("Trying to assign value of type '", *src, "' to a variable of a different type."));
 				}
 				*dst = *src;
-				ip += 4;
+				pc += 4;
 			} DISPATCH();
 			op_15: {
-				Variant::Type to_type = Variant::Type(code[ip + 1]);
-				GET(src, code[ip + 2]);
-				GET(dst, code[ip + 3]);
+				Variant::Type to_type = Variant::Type(pc[1]);
+				GET(src, pc[2]);
+				GET(dst, pc[3]);
 				Variant::CallError ce;
 				const Variant *arg = src;
 				Variant ret = Variant::construct(to_type, &arg, 1, ce);
@@ -1643,17 +1644,17 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					FAIL("Invalid cast: could not convert value to '" + Variant::get_type_name(to_type) + "'.");
 				}
 				VariantInternal::move_over(*dst, ret);
-				ip += 4;
+				pc += 4;
 			} DISPATCH();
 			op_16:
 			op_17: {
-				GET(to_type, code[ip + 1]);
-				GET(src, code[ip + 2]);
-				GET(dst, code[ip + 3]);
+				GET(to_type, pc[1]);
+				GET(src, pc[2]);
+				GET(dst, pc[3]);
 				Object *type_obj = *to_type;
 				ROVozazuDataType dt;
 				dt.has_type = true;
-				if (code[ip] == OPCODE_CAST_TO_NATIVE) {
+				if (pc[0] == OPCODE_CAST_TO_NATIVE) {
 					ROVozazuNativeClass *nc = Object::cast_to<ROVozazuNativeClass>(type_obj);
 					if (!nc) {
 						FAIL("Bad cast class.");
@@ -1666,37 +1667,37 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				}
 				if (src->get_type() == Variant::OBJECT && dt.is_type(*src)) {
 					*dst = *src;
-				} else if (src->get_type() != Variant::OBJECT && code[ip] == OPCODE_CAST_TO_NATIVE) {
+				} else if (src->get_type() != Variant::OBJECT && pc[0] == OPCODE_CAST_TO_NATIVE) {
 					*dst = *src;
 				} else {
 					*dst = Variant();
 				}
-				ip += 4;
+				pc += 4;
 			} DISPATCH();
 			op_18: {
-				Variant::Type t = Variant::Type(code[ip + 1]);
-				int argc = code[ip + 2];
+				Variant::Type t = Variant::Type(pc[1]);
+				int argc = pc[2];
 				bool ok = true;
 				for (int i = 0; i < argc && ok; i++) {
-					call_args[i] = addr(code[ip + 3 + i]);
+					call_args[i] = addr(pc[3 + i]);
 					ok = call_args[i] != nullptr;
 				}
 				if (!ok) {
 					goto vm_fail;
 				}
-				GET(dst, code[ip + 3 + argc]);
+				GET(dst, pc[3 + argc]);
 				Variant::CallError ce;
 				Variant ret = Variant::construct(t, call_args, argc, ce);
 				if (ce.error != Variant::CallError::CALL_OK) {
-					fn->_script_error(op_ip, _constructor_error_text(t, ce, call_args));
+					fn->_script_error(int(pc - code), _constructor_error_text(t, ce, call_args));
 					*dst = Variant();
 				} else {
 					VariantInternal::move_over(*dst, ret);
 				}
-				ip += 4 + argc;
+				pc += 4 + argc;
 			} DISPATCH();
 			op_19: {
-				int argc = code[ip + 1];
+				int argc = pc[1];
 				// Built in a variant of its own and moved to its slot, so the
 				// array is not counted up and down on the way.
 				Variant made;
@@ -1704,7 +1705,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				array.resize(argc);
 				bool ok = true;
 				for (int i = 0; i < argc && ok; i++) {
-					Variant *v = addr(code[ip + 2 + i]);
+					Variant *v = addr(pc[2 + i]);
 					ok = v != nullptr;
 					if (ok) {
 						array[i] = *v;
@@ -1713,17 +1714,17 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				if (!ok) {
 					goto vm_fail;
 				}
-				GET(dst, code[ip + 2 + argc]);
+				GET(dst, pc[2 + argc]);
 				VariantInternal::move_over(*dst, made);
-				ip += 3 + argc;
+				pc += 3 + argc;
 			} DISPATCH();
 			op_20: {
-				int argc = code[ip + 1];
+				int argc = pc[1];
 				Dictionary dict;
 				bool ok = true;
 				for (int i = 0; i < argc && ok; i++) {
-					Variant *k = addr(code[ip + 2 + i * 2]);
-					Variant *v = addr(code[ip + 3 + i * 2]);
+					Variant *k = addr(pc[2 + i * 2]);
+					Variant *v = addr(pc[3 + i * 2]);
 					ok = k && v;
 					if (ok) {
 						dict[*k] = *v;
@@ -1732,27 +1733,27 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				if (!ok) {
 					goto vm_fail;
 				}
-				GET(dst, code[ip + 2 + argc * 2]);
+				GET(dst, pc[2 + argc * 2]);
 				*dst = dict;
-				ip += 3 + argc * 2;
+				pc += 3 + argc * 2;
 			} DISPATCH();
 			op_22:
 			op_21: {
-				const bool call_ret = code[ip] == OPCODE_CALL_RETURN;
-				const int argc = code[ip + 1];
-				const int base_word = code[ip + 2];
-				const int name_index = code[ip + 3];
+				const bool call_ret = pc[0] == OPCODE_CALL_RETURN;
+				const int argc = pc[1];
+				const int base_word = pc[2];
+				const int name_index = pc[3];
 				bool ok = true;
 				for (int i = 0; i < argc && ok; i++) {
-					call_args[i] = addr(code[ip + 4 + i]);
+					call_args[i] = addr(pc[4 + i]);
 					ok = call_args[i] != nullptr;
 				}
 				if (!ok) {
 					goto vm_fail;
 				}
-				GET(dst, code[ip + 4 + argc]);
+				GET(dst, pc[4 + argc]);
 				const int base_kind = int(unsigned(base_word) >> ADDRESS_KIND_SHIFT);
-				const CallSite site = { fn, op_ip, innermost_call_site };
+				const CallSite site = { fn, int(pc - code), innermost_call_site };
 				innermost_call_site = &site;
 				ROVozazuFunction *own_function = base_kind == ADDR_SELF && p_instance ? _self_function(fn->call_caches[name_index], p_instance) : nullptr;
 				// Where nothing about the arguments can fail, our own function
@@ -1767,7 +1768,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 						}
 					}
 					if (size_t(area_end - area_top) >= frame_bytes) {
-						ip += 5 + argc;
+						pc += 5 + argc;
 						if (call_depth >= max_call_depth || (instruction_budget >= 0 && --instruction_budget < 0)) {
 							if (call_depth >= max_call_depth) {
 								own_function->_script_error(0, _stack_overflow_text(call_depth));
@@ -1795,7 +1796,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 						frame->dst = call_ret ? dst : nullptr;
 						frame->outer = inline_frame;
 						frame->area_top = area_top;
-						frame->ip = ip;
+						frame->pc = pc;
 						frame->defarg = defarg;
 						frame->site = site;
 						innermost_call_site = &frame->site;
@@ -1808,7 +1809,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 						call_args = reinterpret_cast<const Variant **>(callee_stack + fn->stack_size);
 						code = fn->code_data;
 						defarg = fn->argument_count - argc;
-						ip = 0;
+						pc = code;
 						DISPATCH();
 					}
 				}
@@ -1844,48 +1845,48 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 						make_self();
 						base = &self;
 					}
-					fn->_script_error(op_ip, _method_call_error_text(ce, fn->global_name_data[name_index], *base, call_args));
+					fn->_script_error(int(pc - code), _method_call_error_text(ce, fn->global_name_data[name_index], *base, call_args));
 					ret = Variant();
 				}
 				if (call_ret && !delivered) {
 					VariantInternal::move_over(*dst, ret);
 				}
-				ip += 5 + argc;
+				pc += 5 + argc;
 			} DISPATCH();
 			op_23: {
-				ROVozazuFunctions::Function func = ROVozazuFunctions::Function(code[ip + 1]);
-				int argc = code[ip + 2];
+				ROVozazuFunctions::Function func = ROVozazuFunctions::Function(pc[1]);
+				int argc = pc[2];
 				bool ok = true;
 				for (int i = 0; i < argc && ok; i++) {
-					call_args[i] = addr(code[ip + 3 + i]);
+					call_args[i] = addr(pc[3 + i]);
 					ok = call_args[i] != nullptr;
 				}
 				if (!ok) {
 					goto vm_fail;
 				}
-				GET(dst, code[ip + 3 + argc]);
+				GET(dst, pc[3 + argc]);
 				Variant::CallError ce;
 				Variant ret;
 				ROVozazuFunctions::call(func, call_args, argc, ret, ce);
 				if (ce.error != Variant::CallError::CALL_OK) {
-					fn->_script_error(op_ip, _builtin_error_text(func, ce, call_args, ret));
+					fn->_script_error(int(pc - code), _builtin_error_text(func, ce, call_args, ret));
 					ret = Variant();
 				}
 				VariantInternal::move_over(*dst, ret);
-				ip += 4 + argc;
+				pc += 4 + argc;
 			} DISPATCH();
 			op_25: {
-				const StringName &methodname = fn->global_name_data[code[ip + 1]];
-				int argc = code[ip + 2];
+				const StringName &methodname = fn->global_name_data[pc[1]];
+				int argc = pc[2];
 				bool ok = true;
 				for (int i = 0; i < argc && ok; i++) {
-					call_args[i] = addr(code[ip + 3 + i]);
+					call_args[i] = addr(pc[3 + i]);
 					ok = call_args[i] != nullptr;
 				}
 				if (!ok) {
 					goto vm_fail;
 				}
-				GET(dst, code[ip + 3 + argc]);
+				GET(dst, pc[3 + argc]);
 				ROVozazu *g = fn->class_script;
 				ROVozazuFunction *found = nullptr;
 				while (g->base_ptr && !found) {
@@ -1914,16 +1915,16 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					*dst = Variant();
 					FAIL(_call_error_text(ce, "function '" + String(methodname) + "' in base class", call_args));
 				}
-				ip += 4 + argc;
+				pc += 4 + argc;
 			} DISPATCH();
 			op_26:
 			op_27: {
 				int ipofs = 1;
 				Object *signal_object = nullptr;
 				StringName signal_name;
-				if (code[ip] == OPCODE_YIELD_SIGNAL) {
-					GET(argobj, code[ip + 1]);
-					GET(argname, code[ip + 2]);
+				if (pc[0] == OPCODE_YIELD_SIGNAL) {
+					GET(argobj, pc[1]);
+					GET(argname, pc[2]);
 					if (argobj->get_type() != Variant::OBJECT || !(Object *)*argobj) {
 						FAIL("First argument of yield() is not a valid object.");
 					}
@@ -1948,8 +1949,8 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				cs.saved_self = self;
 				cs.frame_size = cs.frame_bytes.size();
 				cs.script = Ref<ROVozazu>(fn->class_script);
-				cs.resume_ip = ip + ipofs;
-				cs.line = fn->get_line_at(ip);
+				cs.resume_ip = int(pc - code) + ipofs;
+				cs.line = fn->get_line_at(int(pc - code));
 				cs.instance = p_instance;
 				cs.owner_id = p_instance && p_instance->owner ? p_instance->owner->get_instance_id() : 0;
 				cs.default_argument_index = defarg;
@@ -1967,32 +1968,32 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				if (!p_state) {
 					FAIL("Invalid resume.");
 				}
-				GET(result, code[ip + 1]);
+				GET(result, pc[1]);
 				*result = p_state->resume_value;
-				ip += 2;
+				pc += 2;
 			} DISPATCH();
 			op_29:
-				if (code[ip + 1] <= ip && instruction_budget >= 0 && --instruction_budget < 0) {
+				if (code + pc[1] <= pc && instruction_budget >= 0 && --instruction_budget < 0) {
 					instruction_budget = 0;
 					FAIL("Instruction budget spent.");
 				}
-				ip = code[ip + 1];
+				pc = code + pc[1];
 				DISPATCH();
 			op_30: {
-				GET(test, code[ip + 1]);
+				GET(test, pc[1]);
 				const bool truth = test->get_type() == Variant::BOOL ? VariantInternal::get_bool(*test) : test->booleanize();
-				ip = truth ? code[ip + 2] : ip + 3;
+				pc = truth ? code + pc[2] : pc + 3;
 			} DISPATCH();
 			op_31: {
-				GET(test, code[ip + 1]);
+				GET(test, pc[1]);
 				const bool truth = test->get_type() == Variant::BOOL ? VariantInternal::get_bool(*test) : test->booleanize();
-				ip = !truth ? code[ip + 2] : ip + 3;
+				pc = !truth ? code + pc[2] : pc + 3;
 			} DISPATCH();
 			op_32:
-				ip = fn->default_argument_data[defarg];
+				pc = code + fn->default_argument_data[defarg];
 				DISPATCH();
 			op_33: {
-				GET(r, code[ip + 1]);
+				GET(r, pc[1]);
 				_assign(retvalue, *r);
 				goto vm_end;
 			} DISPATCH();
@@ -2002,14 +2003,14 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				// The compiler keeps a loop's counter, container and variable
 				// in frame slots. A step at the body's end goes back to the
 				// body while there are elements; the others go on to it.
-				const int opcode = code[ip];
+				const int opcode = pc[0];
 				const bool begin = opcode == OPCODE_ITERATE_BEGIN;
 				const bool back = opcode == OPCODE_ITERATE_BACK;
-				Variant &counter = stack[code[ip + 1] & ADDRESS_INDEX_MASK];
-				const Variant &container = stack[code[ip + 2] & ADDRESS_INDEX_MASK];
-				Variant &iterator = stack[code[ip + 4] & ADDRESS_INDEX_MASK];
-				const int more_ip = back ? code[ip + 3] : ip + 5;
-				const int done_ip = back ? ip + 5 : code[ip + 3];
+				Variant &counter = stack[pc[1] & ADDRESS_INDEX_MASK];
+				const Variant &container = stack[pc[2] & ADDRESS_INDEX_MASK];
+				Variant &iterator = stack[pc[4] & ADDRESS_INDEX_MASK];
+				const int *more_ip = back ? code + pc[3] : pc + 5;
+				const int *done_ip = back ? pc + 5 : code + pc[3];
 				if (back && instruction_budget >= 0 && --instruction_budget < 0) {
 					instruction_budget = 0;
 					FAIL("Instruction budget spent.");
@@ -2019,23 +2020,23 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					int64_t count = VariantInternal::get_int(container);
 					int64_t next = begin ? 0 : (counter.get_type() == Variant::INT ? VariantInternal::get_int(counter) : counter.operator int64_t()) + 1;
 					if (next >= count) {
-						ip = done_ip;
+						pc = done_ip;
 						DISPATCH();
 					}
 					_write_number(counter, next);
 					_write_number(iterator, next);
-					ip = more_ip;
+					pc = more_ip;
 					DISPATCH();
 				}
 				if (container.get_type() == Variant::ARRAY) {
-					ip = _next_array_element(begin, counter, container, iterator) ? more_ip : done_ip;
+					pc = _next_array_element(begin, counter, container, iterator) ? more_ip : done_ip;
 					DISPATCH();
 				}
 				if (back) {
 					// Errors of the step name the loop's line, where the
 					// step that the body's end goes back to stands: just
 					// before the body.
-					op_ip = code[ip + 3] - 5;
+					pc = code + pc[3] - 5;
 				}
 				bool valid;
 				bool more = begin ? container.iter_init(counter, valid) : container.iter_next(counter, valid);
@@ -2043,7 +2044,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 					FAIL(_type_text("Unable to iterate on object of type '", container, "'."));
 				}
 				if (!more) {
-					ip = done_ip;
+					pc = done_ip;
 					DISPATCH();
 				}
 				Variant element = container.iter_get(counter, valid);
@@ -2051,17 +2052,17 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				if (!valid) {
 					FAIL(_type_text("Unable to obtain iterator object of type '", container, "'."));
 				}
-				ip = more_ip;
+				pc = more_ip;
 			} DISPATCH();
 			op_36:
-				ip += 2;
+				pc += 2;
 				DISPATCH();
 			op_37:
-				ip += 1;
+				pc += 1;
 				DISPATCH();
 			op_38: {
-				int line = code[ip + 1];
-				ip += 2;
+				int line = pc[1];
+				pc += 2;
 				fn->debug_line_hook(line);
 			} DISPATCH();
 			op_24:
@@ -2071,7 +2072,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 vm_fail:
 	// A run-time error ends this call with null; the message names the
 	// function, the file and the line.
-	fn->_script_error(op_ip, err_text);
+	fn->_script_error(int(pc - code), err_text);
 	retvalue = Variant();
 vm_end:
 	if (inline_frame) {
@@ -2092,7 +2093,7 @@ vm_end:
 		fn = frame->caller;
 		stack = frame->stack;
 		call_args = frame->call_args;
-		ip = frame->ip;
+		pc = frame->pc;
 		defarg = frame->defarg;
 		area_top = frame->area_top;
 		inline_frame = frame->outer;
