@@ -54,3 +54,5 @@ func _init():
 	for v in self_holding:
 		count += 1
 	print(count)
+	# The array holds itself: counted references alone never free it.
+	self_holding.clear()
