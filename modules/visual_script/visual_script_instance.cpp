@@ -140,10 +140,12 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 				}
 			}
 
-			if (node->is_class("VisualScriptLocalVar") || node->is_class("VisualScriptLocalVarSet")) {
+			VisualScriptLocalVar *local_get = Object::cast_to<VisualScriptLocalVar>(node.ptr());
+			VisualScriptLocalVarSet *local_set = Object::cast_to<VisualScriptLocalVarSet>(node.ptr());
+			if (local_get || local_set) {
 				// Every local variable node of a function with the same name
 				// shares one slot.
-				String var_name = String(node->get("var_name")).strip_edges();
+				String var_name = String(local_get ? local_get->get_var_name() : local_set->get_var_name()).strip_edges();
 				if (!local_var_indices.has(var_name)) {
 					local_var_indices[var_name] = slot++;
 				}

@@ -1,7 +1,13 @@
 #include "modules/visual_script/visual_script_nodes.h"
 
 #include "core/class_db.h"
+#include "core/math/math_funcs.h"
+#include "core/translation.h"
+#include "modules/visual_script/visual_script.h"
+#include "modules/visual_script/visual_script_instance.h"
 #include "modules/visual_script/visual_script_language.h"
+
+#include <limits>
 
 String visual_script_type_list_hint() {
 	String hint = "Any";
@@ -214,9 +220,564 @@ VisualScriptNodeInstance *VisualScriptFunction::instance(VisualScriptInstance *p
 	return instance;
 }
 
+// Member variables.
+
+// The port of a member variable node: the variable's description when the
+// node's script declares it, else any value.
+static PropertyInfo _variable_port_info(const VisualScriptNode *p_node, const StringName &p_variable, const char *p_name) {
+	PropertyInfo pinfo(Variant::NIL, p_name);
+	Ref<VisualScript> vs = p_node->get_visual_script();
+	if (vs.is_valid() && vs->has_variable(p_variable)) {
+		PropertyInfo vinfo = vs->get_variable_info(p_variable);
+		pinfo.type = vinfo.type;
+		pinfo.hint = vinfo.hint;
+		pinfo.hint_string = vinfo.hint_string;
+	}
+	return pinfo;
+}
+
+static void _validate_variable_property(const VisualScriptNode *p_node, PropertyInfo &p_property) {
+	if (p_property.name != "var_name") {
+		return;
+	}
+	Ref<VisualScript> vs = p_node->get_visual_script();
+	if (vs.is_null()) {
+		return;
+	}
+	List<StringName> vars;
+	vs->get_variable_list(&vars);
+	String names;
+	for (List<StringName>::Element *E = vars.front(); E; E = E->next()) {
+		if (names != String()) {
+			names += ",";
+		}
+		names += String(E->get());
+	}
+	p_property.hint = PROPERTY_HINT_ENUM;
+	p_property.hint_string = names;
+}
+
+PropertyInfo VisualScriptVariableGet::get_output_value_port_info(int p_idx) const {
+	return _variable_port_info(this, variable, "value");
+}
+
+void VisualScriptVariableGet::set_variable(StringName p_variable) {
+	if (variable == p_variable) {
+		return;
+	}
+	variable = p_variable;
+	ports_changed_notify();
+}
+
+void VisualScriptVariableGet::_validate_property(PropertyInfo &p_property) const {
+	_validate_variable_property(this, p_property);
+}
+
+void VisualScriptVariableGet::_bind_methods() {
+	ClassDB::bind_method("set_variable", &VisualScriptVariableGet::set_variable);
+	ClassDB::bind_method("get_variable", &VisualScriptVariableGet::get_variable);
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "var_name"), "set_variable", "get_variable");
+}
+
+class VisualScriptNodeInstanceVariableGet : public VisualScriptNodeInstance {
+public:
+	VisualScriptVariableGet *node = nullptr;
+	VisualScriptInstance *instance = nullptr;
+	StringName variable;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		if (!instance->get_variable(variable, p_outputs[0])) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			r_error_str = RTR("VariableGet not found in script: ") + "'" + String(variable) + "'";
+		}
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptVariableGet::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceVariableGet *instance = memnew(VisualScriptNodeInstanceVariableGet);
+	instance->node = this;
+	instance->instance = p_instance;
+	instance->variable = variable;
+	return instance;
+}
+
+PropertyInfo VisualScriptVariableSet::get_input_value_port_info(int p_idx) const {
+	return _variable_port_info(this, variable, "set");
+}
+
+void VisualScriptVariableSet::set_variable(StringName p_variable) {
+	if (variable == p_variable) {
+		return;
+	}
+	variable = p_variable;
+	ports_changed_notify();
+}
+
+void VisualScriptVariableSet::_validate_property(PropertyInfo &p_property) const {
+	_validate_variable_property(this, p_property);
+}
+
+void VisualScriptVariableSet::_bind_methods() {
+	ClassDB::bind_method("set_variable", &VisualScriptVariableSet::set_variable);
+	ClassDB::bind_method("get_variable", &VisualScriptVariableSet::get_variable);
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "var_name"), "set_variable", "get_variable");
+}
+
+class VisualScriptNodeInstanceVariableSet : public VisualScriptNodeInstance {
+public:
+	VisualScriptVariableSet *node = nullptr;
+	VisualScriptInstance *instance = nullptr;
+	StringName variable;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		if (!instance->set_variable(variable, *p_inputs[0])) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			r_error_str = RTR("VariableSet not found in script: ") + "'" + String(variable) + "'";
+		}
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptVariableSet::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceVariableSet *instance = memnew(VisualScriptNodeInstanceVariableSet);
+	instance->node = this;
+	instance->instance = p_instance;
+	instance->variable = variable;
+	return instance;
+}
+
+// Local variables.
+
+void VisualScriptLocalVar::set_var_name(const StringName &p_name) {
+	if (name == p_name) {
+		return;
+	}
+	name = p_name;
+	ports_changed_notify();
+}
+
+void VisualScriptLocalVar::set_var_type(Variant::Type p_type) {
+	type = p_type;
+	ports_changed_notify();
+}
+
+void VisualScriptLocalVar::_bind_methods() {
+	ClassDB::bind_method("set_var_name", &VisualScriptLocalVar::set_var_name);
+	ClassDB::bind_method("get_var_name", &VisualScriptLocalVar::get_var_name);
+	ClassDB::bind_method("set_var_type", &VisualScriptLocalVar::set_var_type);
+	ClassDB::bind_method("get_var_type", &VisualScriptLocalVar::get_var_type);
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "var_name"), "set_var_name", "get_var_name");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "type", PROPERTY_HINT_ENUM, visual_script_type_list_hint()), "set_var_type", "get_var_type");
+}
+
+class VisualScriptNodeInstanceLocalVar : public VisualScriptNodeInstance {
+public:
+	VisualScriptInstance *instance = nullptr;
+	StringName name;
+
+	int get_working_memory_size() const override { return 1; }
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		*p_outputs[0] = *p_working_mem;
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptLocalVar::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceLocalVar *instance = memnew(VisualScriptNodeInstanceLocalVar);
+	instance->instance = p_instance;
+	instance->name = name;
+	return instance;
+}
+
+void VisualScriptLocalVarSet::set_var_name(const StringName &p_name) {
+	if (name == p_name) {
+		return;
+	}
+	name = p_name;
+	ports_changed_notify();
+}
+
+void VisualScriptLocalVarSet::set_var_type(Variant::Type p_type) {
+	type = p_type;
+	ports_changed_notify();
+}
+
+void VisualScriptLocalVarSet::_bind_methods() {
+	ClassDB::bind_method("set_var_name", &VisualScriptLocalVarSet::set_var_name);
+	ClassDB::bind_method("get_var_name", &VisualScriptLocalVarSet::get_var_name);
+	ClassDB::bind_method("set_var_type", &VisualScriptLocalVarSet::set_var_type);
+	ClassDB::bind_method("get_var_type", &VisualScriptLocalVarSet::get_var_type);
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "var_name"), "set_var_name", "get_var_name");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "type", PROPERTY_HINT_ENUM, visual_script_type_list_hint()), "set_var_type", "get_var_type");
+}
+
+class VisualScriptNodeInstanceLocalVarSet : public VisualScriptNodeInstance {
+public:
+	VisualScriptInstance *instance = nullptr;
+	StringName name;
+
+	int get_working_memory_size() const override { return 1; }
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		*p_working_mem = *p_inputs[0];
+		*p_outputs[0] = *p_working_mem;
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptLocalVarSet::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceLocalVarSet *instance = memnew(VisualScriptNodeInstanceLocalVarSet);
+	instance->instance = p_instance;
+	instance->name = name;
+	return instance;
+}
+
+// Operators.
+
+struct VisualScriptOperatorInfo {
+	const char *name;
+	const wchar_t *caption;
+	Variant::Type input_a;
+	Variant::Type input_b;
+	Variant::Type output;
+};
+
+// By operator; NIL stands for the node's typed type.
+static const VisualScriptOperatorInfo operator_info[Variant::OP_MAX] = {
+	{ "Are Equal", L"A = B", Variant::NIL, Variant::NIL, Variant::BOOL },
+	{ "Are Not Equal", L"A \u2260 B", Variant::NIL, Variant::NIL, Variant::BOOL },
+	{ "Less Than", L"A < B", Variant::NIL, Variant::NIL, Variant::BOOL },
+	{ "Less Than or Equal", L"A \u2264 B", Variant::NIL, Variant::NIL, Variant::BOOL },
+	{ "Greater Than", L"A > B", Variant::NIL, Variant::NIL, Variant::BOOL },
+	{ "Greater Than or Equal", L"A \u2265 B", Variant::NIL, Variant::NIL, Variant::BOOL },
+	{ "Add", L"A + B", Variant::NIL, Variant::NIL, Variant::NIL },
+	{ "Subtract", L"A - B", Variant::NIL, Variant::NIL, Variant::NIL },
+	{ "Multiply", L"A x B", Variant::NIL, Variant::NIL, Variant::NIL },
+	{ "Divide", L"A \u00F7 B", Variant::NIL, Variant::NIL, Variant::NIL },
+	{ "Negate", L"\u00AC A", Variant::NIL, Variant::NIL, Variant::NIL },
+	{ "Positive", L"+ A", Variant::NIL, Variant::NIL, Variant::NIL },
+	{ "Remainder", L"A mod B", Variant::INT, Variant::INT, Variant::INT },
+	{ "Concatenate", L"A .. B", Variant::STRING, Variant::STRING, Variant::STRING },
+	{ "Bit Shift Left", L"A << B", Variant::INT, Variant::INT, Variant::INT },
+	{ "Bit Shift Right", L"A >> B", Variant::INT, Variant::INT, Variant::INT },
+	{ "Bit And", L"A & B", Variant::INT, Variant::INT, Variant::INT },
+	{ "Bit Or", L"A | B", Variant::INT, Variant::INT, Variant::INT },
+	{ "Bit Xor", L"A ^ B", Variant::INT, Variant::INT, Variant::INT },
+	{ "Bit Negate", L"~A", Variant::INT, Variant::INT, Variant::INT },
+	{ "And", L"A and B", Variant::BOOL, Variant::BOOL, Variant::BOOL },
+	{ "Or", L"A or B", Variant::BOOL, Variant::BOOL, Variant::BOOL },
+	{ "Xor", L"A xor B", Variant::BOOL, Variant::BOOL, Variant::BOOL },
+	{ "Not", L"not A", Variant::BOOL, Variant::BOOL, Variant::BOOL },
+	{ "In", L"A in B", Variant::NIL, Variant::NIL, Variant::BOOL },
+};
+
+static bool _operator_is_unary(Variant::Operator p_op) {
+	return p_op == Variant::OP_NEGATE || p_op == Variant::OP_POSITIVE || p_op == Variant::OP_BIT_NEGATE || p_op == Variant::OP_NOT;
+}
+
+int VisualScriptOperator::get_input_value_port_count() const {
+	return _operator_is_unary(op) ? 1 : 2;
+}
+
+PropertyInfo VisualScriptOperator::get_input_value_port_info(int p_idx) const {
+	FAIL_INDEX_V(p_idx, Variant::OP_MAX, PropertyInfo());
+	Variant::Type type = p_idx == 0 ? operator_info[op].input_a : operator_info[op].input_b;
+	return PropertyInfo(type == Variant::NIL ? typed : type, p_idx == 0 ? "A" : "B");
+}
+
+PropertyInfo VisualScriptOperator::get_output_value_port_info(int p_idx) const {
+	Variant::Type type = operator_info[op].output;
+	return PropertyInfo(type == Variant::NIL ? typed : type, "");
+}
+
+String VisualScriptOperator::get_caption() const {
+	return String(operator_info[op].caption);
+}
+
+void VisualScriptOperator::set_operator(Variant::Operator p_op) {
+	if (op == p_op) {
+		return;
+	}
+	// A stored operator outside the table would index past it.
+	FAIL_INDEX(p_op, Variant::OP_MAX);
+	op = p_op;
+	ports_changed_notify();
+}
+
+void VisualScriptOperator::set_typed(Variant::Type p_op) {
+	if (typed == p_op) {
+		return;
+	}
+	typed = p_op;
+	ports_changed_notify();
+}
+
+void VisualScriptOperator::_bind_methods() {
+	ClassDB::bind_method("set_operator", &VisualScriptOperator::set_operator);
+	ClassDB::bind_method("get_operator", &VisualScriptOperator::get_operator);
+	ClassDB::bind_method("set_typed", &VisualScriptOperator::set_typed);
+	ClassDB::bind_method("get_typed", &VisualScriptOperator::get_typed);
+	String names;
+	for (int i = 0; i < Variant::OP_MAX; i++) {
+		if (i > 0) {
+			names += ",";
+		}
+		names += operator_info[i].name;
+	}
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "operator", PROPERTY_HINT_ENUM, names), "set_operator", "get_operator");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "type", PROPERTY_HINT_ENUM, visual_script_type_list_hint()), "set_typed", "get_typed");
+}
+
+class VisualScriptNodeInstanceOperator : public VisualScriptNodeInstance {
+public:
+	bool unary = false;
+	Variant::Operator op = Variant::OP_ADD;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		bool valid;
+		if (unary) {
+			Variant::evaluate(op, *p_inputs[0], Variant(), *p_outputs[0], valid);
+		} else {
+			Variant::evaluate(op, *p_inputs[0], *p_inputs[1], *p_outputs[0], valid);
+		}
+		if (valid) {
+			return 0;
+		}
+		r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+		if (p_outputs[0]->get_type() == Variant::STRING) {
+			r_error_str = *p_outputs[0];
+		} else if (unary) {
+			r_error_str = String(operator_info[op].name) + RTR(": Invalid argument of type: ") + Variant::get_type_name(p_inputs[0]->get_type());
+		} else {
+			r_error_str = String(operator_info[op].name) + RTR(": Invalid arguments: ") + "A: " + Variant::get_type_name(p_inputs[0]->get_type()) + "  B: " + Variant::get_type_name(p_inputs[1]->get_type());
+		}
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptOperator::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceOperator *instance = memnew(VisualScriptNodeInstanceOperator);
+	instance->unary = get_input_value_port_count() == 1;
+	instance->op = op;
+	return instance;
+}
+
+PropertyInfo VisualScriptSelect::get_input_value_port_info(int p_idx) const {
+	if (p_idx == 0) {
+		return PropertyInfo(Variant::BOOL, "cond");
+	}
+	return PropertyInfo(typed, p_idx == 1 ? "a" : "b");
+}
+
+void VisualScriptSelect::set_typed(Variant::Type p_op) {
+	if (typed == p_op) {
+		return;
+	}
+	typed = p_op;
+	ports_changed_notify();
+}
+
+void VisualScriptSelect::_bind_methods() {
+	ClassDB::bind_method("set_typed", &VisualScriptSelect::set_typed);
+	ClassDB::bind_method("get_typed", &VisualScriptSelect::get_typed);
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "type", PROPERTY_HINT_ENUM, visual_script_type_list_hint()), "set_typed", "get_typed");
+}
+
+class VisualScriptNodeInstanceSelect : public VisualScriptNodeInstance {
+public:
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		*p_outputs[0] = p_inputs[0]->operator bool() ? *p_inputs[1] : *p_inputs[2];
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptSelect::instance(VisualScriptInstance *p_instance) {
+	return memnew(VisualScriptNodeInstanceSelect);
+}
+
+// Constants.
+
+// "Null" and the names of the value types: the constant node's own list.
+static String _constant_type_list_hint() {
+	String hint = "Null";
+	for (int i = 1; i < Variant::VARIANT_MAX; i++) {
+		hint += "," + Variant::get_type_name(Variant::Type(i));
+	}
+	return hint;
+}
+
+PropertyInfo VisualScriptConstant::get_output_value_port_info(int p_idx) const {
+	String name = value.get_type() == Variant::NIL ? String("Null") : String(value);
+	return PropertyInfo(type, name);
+}
+
+void VisualScriptConstant::set_constant_type(Variant::Type p_type) {
+	if (type == p_type) {
+		return;
+	}
+	type = p_type;
+	Variant::CallError ce;
+	value = Variant::construct(type, nullptr, 0, ce);
+	ports_changed_notify();
+}
+
+void VisualScriptConstant::set_constant_value(Variant p_value) {
+	if (value == p_value) {
+		return;
+	}
+	value = p_value;
+	ports_changed_notify();
+}
+
+void VisualScriptConstant::_validate_property(PropertyInfo &p_property) const {
+	if (p_property.name == "value") {
+		p_property.type = type;
+		if (type == Variant::NIL) {
+			p_property.usage = 0;
+		}
+	}
+}
+
+void VisualScriptConstant::_bind_methods() {
+	ClassDB::bind_method("set_constant_type", &VisualScriptConstant::set_constant_type);
+	ClassDB::bind_method("get_constant_type", &VisualScriptConstant::get_constant_type);
+	ClassDB::bind_method("set_constant_value", &VisualScriptConstant::set_constant_value);
+	ClassDB::bind_method("get_constant_value", &VisualScriptConstant::get_constant_value);
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "type", PROPERTY_HINT_ENUM, _constant_type_list_hint()), "set_constant_type", "get_constant_type");
+	ADD_PROPERTY(PropertyInfo(Variant::NIL, "value", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_NIL_IS_VARIANT), "set_constant_value", "get_constant_value");
+}
+
+class VisualScriptNodeInstanceConstant : public VisualScriptNodeInstance {
+public:
+	Variant constant;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		*p_outputs[0] = constant;
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptConstant::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceConstant *instance = memnew(VisualScriptNodeInstanceConstant);
+	instance->constant = value;
+	return instance;
+}
+
+const char *VisualScriptMathConstant::const_name[MATH_CONSTANT_MAX] = {
+	"One",
+	"PI",
+	"PI/2",
+	"TAU",
+	"E",
+	"Sqrt2",
+	"INF",
+	"NAN",
+};
+
+double VisualScriptMathConstant::const_value[MATH_CONSTANT_MAX] = {
+	1.0,
+	Math_PI,
+	Math_PI * 0.5,
+	Math_TAU,
+	2.718281828459045,
+	Math_SQRT2,
+	std::numeric_limits<double>::infinity(),
+	std::numeric_limits<double>::quiet_NaN(),
+};
+
+PropertyInfo VisualScriptMathConstant::get_output_value_port_info(int p_idx) const {
+	return PropertyInfo(Variant::REAL, const_name[constant]);
+}
+
+void VisualScriptMathConstant::set_math_constant(MathConstant p_which) {
+	FAIL_INDEX(p_which, MATH_CONSTANT_MAX);
+	constant = p_which;
+	ports_changed_notify();
+}
+
+void VisualScriptMathConstant::_bind_methods() {
+	ClassDB::bind_method("set_math_constant", &VisualScriptMathConstant::set_math_constant);
+	ClassDB::bind_method("get_math_constant", &VisualScriptMathConstant::get_math_constant);
+	String names;
+	for (int i = 0; i < MATH_CONSTANT_MAX; i++) {
+		if (i > 0) {
+			names += ",";
+		}
+		names += const_name[i];
+	}
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "constant", PROPERTY_HINT_ENUM, names), "set_math_constant", "get_math_constant");
+	BIND_ENUM_CONSTANT(MATH_CONSTANT_ONE);
+	BIND_ENUM_CONSTANT(MATH_CONSTANT_PI);
+	BIND_ENUM_CONSTANT(MATH_CONSTANT_HALF_PI);
+	BIND_ENUM_CONSTANT(MATH_CONSTANT_TAU);
+	BIND_ENUM_CONSTANT(MATH_CONSTANT_E);
+	BIND_ENUM_CONSTANT(MATH_CONSTANT_SQRT2);
+	BIND_ENUM_CONSTANT(MATH_CONSTANT_INF);
+	BIND_ENUM_CONSTANT(MATH_CONSTANT_NAN);
+	BIND_ENUM_CONSTANT(MATH_CONSTANT_MAX);
+}
+
+class VisualScriptNodeInstanceMathConstant : public VisualScriptNodeInstance {
+public:
+	float constant = 0;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		*p_outputs[0] = constant;
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptMathConstant::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceMathConstant *instance = memnew(VisualScriptNodeInstanceMathConstant);
+	instance->constant = float(const_value[constant]);
+	return instance;
+}
+
 // Registration.
 
+template <Variant::Operator OP>
+static Ref<VisualScriptNode> create_op_node(const String &p_name) {
+	Ref<VisualScriptOperator> node;
+	node.instance();
+	node->set_operator(OP);
+	return node;
+}
+
 void register_visual_script_nodes() {
+	VisualScriptLanguage *language = VisualScriptLanguage::singleton;
+	language->add_register_func("data/set_variable", create_node_generic<VisualScriptVariableSet>);
+	language->add_register_func("data/get_variable", create_node_generic<VisualScriptVariableGet>);
+	language->add_register_func("data/get_local_variable", create_node_generic<VisualScriptLocalVar>);
+	language->add_register_func("data/set_local_variable", create_node_generic<VisualScriptLocalVarSet>);
+	language->add_register_func("constants/constant", create_node_generic<VisualScriptConstant>);
+	language->add_register_func("constants/math_constant", create_node_generic<VisualScriptMathConstant>);
+
+	language->add_register_func("operators/compare/equal", create_op_node<Variant::OP_EQUAL>);
+	language->add_register_func("operators/compare/not_equal", create_op_node<Variant::OP_NOT_EQUAL>);
+	language->add_register_func("operators/compare/less", create_op_node<Variant::OP_LESS>);
+	language->add_register_func("operators/compare/less_equal", create_op_node<Variant::OP_LESS_EQUAL>);
+	language->add_register_func("operators/compare/greater", create_op_node<Variant::OP_GREATER>);
+	language->add_register_func("operators/compare/greater_equal", create_op_node<Variant::OP_GREATER_EQUAL>);
+	language->add_register_func("operators/math/add", create_op_node<Variant::OP_ADD>);
+	language->add_register_func("operators/math/subtract", create_op_node<Variant::OP_SUBTRACT>);
+	language->add_register_func("operators/math/multiply", create_op_node<Variant::OP_MULTIPLY>);
+	language->add_register_func("operators/math/divide", create_op_node<Variant::OP_DIVIDE>);
+	language->add_register_func("operators/math/negate", create_op_node<Variant::OP_NEGATE>);
+	language->add_register_func("operators/math/positive", create_op_node<Variant::OP_POSITIVE>);
+	language->add_register_func("operators/math/remainder", create_op_node<Variant::OP_MODULE>);
+	language->add_register_func("operators/math/string_concat", create_op_node<Variant::OP_STRING_CONCAT>);
+	language->add_register_func("operators/bitwise/shift_left", create_op_node<Variant::OP_SHIFT_LEFT>);
+	language->add_register_func("operators/bitwise/shift_right", create_op_node<Variant::OP_SHIFT_RIGHT>);
+	language->add_register_func("operators/bitwise/bit_and", create_op_node<Variant::OP_BIT_AND>);
+	language->add_register_func("operators/bitwise/bit_or", create_op_node<Variant::OP_BIT_OR>);
+	language->add_register_func("operators/bitwise/bit_xor", create_op_node<Variant::OP_BIT_XOR>);
+	language->add_register_func("operators/bitwise/bit_negate", create_op_node<Variant::OP_BIT_NEGATE>);
+	language->add_register_func("operators/logic/and", create_op_node<Variant::OP_AND>);
+	language->add_register_func("operators/logic/or", create_op_node<Variant::OP_OR>);
+	language->add_register_func("operators/logic/xor", create_op_node<Variant::OP_XOR>);
+	language->add_register_func("operators/logic/not", create_op_node<Variant::OP_NOT>);
+	language->add_register_func("operators/logic/in", create_op_node<Variant::OP_IN>);
+	language->add_register_func("operators/logic/select", create_node_generic<VisualScriptSelect>);
 }
 
 void unregister_visual_script_nodes() {

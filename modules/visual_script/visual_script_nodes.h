@@ -68,6 +68,242 @@ public:
 	MultiplayerAPI::RPCMode get_rpc_mode() const { return rpc_mode; }
 };
 
+// Reads a member variable of the running script instance.
+class VisualScriptVariableGet : public VisualScriptNode {
+	TDCLASS(VisualScriptVariableGet, VisualScriptNode);
+
+	StringName variable;
+
+protected:
+	void _validate_property(PropertyInfo &p_property) const override;
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override;
+	String get_caption() const override { return "Get " + String(variable); }
+	String get_category() const override { return "data"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_variable(StringName p_variable);
+	StringName get_variable() const { return variable; }
+};
+
+// Writes a member variable of the running script instance.
+class VisualScriptVariableSet : public VisualScriptNode {
+	TDCLASS(VisualScriptVariableSet, VisualScriptNode);
+
+	StringName variable;
+
+protected:
+	void _validate_property(PropertyInfo &p_property) const override;
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 1; }
+	bool has_input_sequence_port() const override { return true; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 1; }
+	int get_output_value_port_count() const override { return 0; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override;
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	String get_caption() const override { return "Set " + String(variable); }
+	String get_category() const override { return "data"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_variable(StringName p_variable);
+	StringName get_variable() const { return variable; }
+};
+
+// Reads a function-local variable: every local variable node of a function
+// with the same (trimmed) name shares one working-memory slot per call.
+class VisualScriptLocalVar : public VisualScriptNode {
+	TDCLASS(VisualScriptLocalVar, VisualScriptNode);
+
+	StringName name = "new_local";
+	Variant::Type type = Variant::NIL;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(type, name); }
+	String get_caption() const override { return "Get Local Var"; }
+	String get_category() const override { return "data"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_var_name(const StringName &p_name);
+	StringName get_var_name() const { return name; }
+	void set_var_type(Variant::Type p_type);
+	Variant::Type get_var_type() const { return type; }
+};
+
+// Writes a function-local variable and passes the value on.
+class VisualScriptLocalVarSet : public VisualScriptNode {
+	TDCLASS(VisualScriptLocalVarSet, VisualScriptNode);
+
+	StringName name = "new_local";
+	Variant::Type type = Variant::NIL;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 1; }
+	bool has_input_sequence_port() const override { return true; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 1; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(type, "set"); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(type, "get"); }
+	String get_caption() const override { return "Set Local Var"; }
+	String get_text() const override { return name; }
+	String get_category() const override { return "data"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_var_name(const StringName &p_name);
+	StringName get_var_name() const { return name; }
+	void set_var_type(Variant::Type p_type);
+	Variant::Type get_var_type() const { return type; }
+};
+
+// Applies one of the value operators to one or two inputs.
+class VisualScriptOperator : public VisualScriptNode {
+	TDCLASS(VisualScriptOperator, VisualScriptNode);
+
+	Variant::Type typed = Variant::NIL;
+	Variant::Operator op = Variant::OP_ADD;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override;
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override;
+	PropertyInfo get_output_value_port_info(int p_idx) const override;
+	String get_caption() const override;
+	String get_category() const override { return "operators"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_operator(Variant::Operator p_op);
+	Variant::Operator get_operator() const { return op; }
+	void set_typed(Variant::Type p_op);
+	Variant::Type get_typed() const { return typed; }
+};
+
+// Passes one of two inputs on according to a condition.
+class VisualScriptSelect : public VisualScriptNode {
+	TDCLASS(VisualScriptSelect, VisualScriptNode);
+
+	Variant::Type typed = Variant::NIL;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 3; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override;
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(typed, "out"); }
+	String get_caption() const override { return "Select"; }
+	String get_text() const override { return "a if cond, else b"; }
+	String get_category() const override { return "operators"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_typed(Variant::Type p_op);
+	Variant::Type get_typed() const { return typed; }
+};
+
+// A value of a chosen built-in type.
+class VisualScriptConstant : public VisualScriptNode {
+	TDCLASS(VisualScriptConstant, VisualScriptNode);
+
+	Variant::Type type = Variant::NIL;
+	Variant value;
+
+protected:
+	void _validate_property(PropertyInfo &p_property) const override;
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override;
+	String get_caption() const override { return "Constant"; }
+	String get_category() const override { return "constants"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_constant_type(Variant::Type p_type);
+	Variant::Type get_constant_type() const { return type; }
+	void set_constant_value(Variant p_value);
+	Variant get_constant_value() const { return value; }
+};
+
+// One of eight mathematical constants, as a single-precision float.
+class VisualScriptMathConstant : public VisualScriptNode {
+	TDCLASS(VisualScriptMathConstant, VisualScriptNode);
+
+public:
+	enum MathConstant {
+		MATH_CONSTANT_ONE,
+		MATH_CONSTANT_PI,
+		MATH_CONSTANT_HALF_PI,
+		MATH_CONSTANT_TAU,
+		MATH_CONSTANT_E,
+		MATH_CONSTANT_SQRT2,
+		MATH_CONSTANT_INF,
+		MATH_CONSTANT_NAN,
+		MATH_CONSTANT_MAX
+	};
+
+private:
+	static const char *const_name[MATH_CONSTANT_MAX];
+	static double const_value[MATH_CONSTANT_MAX];
+	MathConstant constant = MATH_CONSTANT_ONE;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override;
+	String get_caption() const override { return "Math Constant"; }
+	String get_category() const override { return "constants"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	// A stored value outside the table is kept to its last entry's range
+	// by the setter, so it never indexes past the table.
+	void set_math_constant(MathConstant p_which);
+	MathConstant get_math_constant() const { return constant; }
+};
+
 // "Any" and the names of the value types 1 to 26: the hint of every type
 // choice, so that the enumeration index is the type and "Any" stands for nil.
 String visual_script_type_list_hint();

@@ -1,0 +1,424 @@
+#include "modules/visual_script/register_types.h"
+#include "modules/visual_script/visual_script.h"
+#include "modules/visual_script/visual_script_flow_control.h"
+#include "modules/visual_script/visual_script_instance.h"
+#include "modules/visual_script/visual_script_language.h"
+#include "modules/visual_script/visual_script_nodes.h"
+
+#include "core/reference.h"
+#include "support/test_os.h"
+#include "visual_script_probe_node.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace visual_script_test;
+
+namespace {
+
+class VisualScriptNodeLibrary : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() { register_visual_script_types(); }
+	static void TearDownTestSuite() { unregister_visual_script_types(); }
+	void SetUp() override { probe_log().clear(); }
+};
+
+template <class T>
+Ref<T> make_node() {
+	Ref<T> node;
+	node.instance();
+	return node;
+}
+
+struct LibraryRun {
+	Ref<Reference> owner;
+	Variant result;
+	Variant::CallError error;
+	std::vector<std::string> reports;
+};
+
+LibraryRun call_on(const Ref<VisualScript> &p_script, const char *p_function = "f", Ref<Reference> p_owner = Ref<Reference>()) {
+	LibraryRun run;
+	run.owner = p_owner;
+	if (run.owner.is_null()) {
+		run.owner.instance();
+		run.owner->set_script(p_script.get_ref_ptr());
+	}
+	::tandu_test::ReportCapture capture;
+	run.result = run.owner->get_script_instance()->call(p_function, nullptr, 0, run.error);
+	run.reports = capture.messages();
+	return run;
+}
+
+// total = 0; i = 1; while i <= 100: total = total + i; i = i + 1; then
+// if total == 5050 return total.
+Ref<VisualScript> make_sum_script() {
+	Ref<VisualScript> vs = make_function_script();
+	vs->add_variable("total", 0);
+	vs->add_variable("i", 1);
+	Ref<VisualScriptVariableGet> get_i = make_node<VisualScriptVariableGet>();
+	get_i->set_variable("i");
+	Ref<VisualScriptVariableGet> get_total = make_node<VisualScriptVariableGet>();
+	get_total->set_variable("total");
+	Ref<VisualScriptOperator> le = make_node<VisualScriptOperator>();
+	le->set_operator(Variant::OP_LESS_EQUAL);
+	le->set_default_input_value(1, 100);
+	Ref<VisualScriptOperator> sum = make_node<VisualScriptOperator>();
+	Ref<VisualScriptOperator> next = make_node<VisualScriptOperator>();
+	next->set_default_input_value(1, 1);
+	Ref<VisualScriptVariableSet> set_total = make_node<VisualScriptVariableSet>();
+	set_total->set_variable("total");
+	Ref<VisualScriptVariableSet> set_i = make_node<VisualScriptVariableSet>();
+	set_i->set_variable("i");
+	Ref<VisualScriptOperator> eq = make_node<VisualScriptOperator>();
+	eq->set_operator(Variant::OP_EQUAL);
+	eq->set_default_input_value(1, 5050);
+	Ref<VisualScriptReturn> ret = make_node<VisualScriptReturn>();
+	ret->set_enable_return_value(true);
+
+	vs->add_node("f", 1, make_node<VisualScriptWhile>());
+	vs->add_node("f", 2, get_i);
+	vs->add_node("f", 3, get_total);
+	vs->add_node("f", 4, le);
+	vs->add_node("f", 5, sum);
+	vs->add_node("f", 6, next);
+	vs->add_node("f", 7, set_total);
+	vs->add_node("f", 8, set_i);
+	vs->add_node("f", 9, make_node<VisualScriptCondition>());
+	vs->add_node("f", 10, eq);
+	vs->add_node("f", 11, ret);
+	vs->sequence_connect("f", 0, 0, 1);
+	vs->sequence_connect("f", 1, 0, 7);
+	vs->sequence_connect("f", 7, 0, 8);
+	vs->sequence_connect("f", 1, 1, 9);
+	vs->sequence_connect("f", 9, 0, 11);
+	vs->data_connect("f", 2, 0, 4, 0);
+	vs->data_connect("f", 4, 0, 1, 0);
+	vs->data_connect("f", 3, 0, 5, 0);
+	vs->data_connect("f", 2, 0, 5, 1);
+	vs->data_connect("f", 5, 0, 7, 0);
+	vs->data_connect("f", 2, 0, 6, 0);
+	vs->data_connect("f", 6, 0, 8, 0);
+	vs->data_connect("f", 3, 0, 10, 0);
+	vs->data_connect("f", 10, 0, 9, 0);
+	vs->data_connect("f", 3, 0, 11, 0);
+	return vs;
+}
+
+TEST_F(VisualScriptNodeLibrary, WhileLoopSumsIntoAMember) {
+	LibraryRun run = call_on(make_sum_script());
+	EXPECT_EQ(run.error.error, Variant::CallError::CALL_OK);
+	EXPECT_TRUE(run.reports.empty());
+	EXPECT_EQ(run.result, Variant(5050));
+	EXPECT_EQ(run.owner->get("total"), Variant(5050));
+	EXPECT_EQ(run.owner->get("i"), Variant(101));
+	// Members keep their values between calls: the loop does not run again.
+	LibraryRun again = call_on(Ref<VisualScript>(), "f", run.owner);
+	EXPECT_EQ(again.result, Variant(5050));
+}
+
+TEST_F(VisualScriptNodeLibrary, VariableNodesReportMissingNames) {
+	Ref<VisualScript> vs = make_function_script();
+	Ref<VisualScriptVariableGet> ghost = make_node<VisualScriptVariableGet>();
+	ghost->set_variable("ghost");
+	EXPECT_EQ(ghost->get_output_value_port_info(0).type, Variant::NIL);
+	EXPECT_EQ(ghost->get_output_value_port_info(0).name, "value");
+	Ref<VisualScriptReturn> ret = make_node<VisualScriptReturn>();
+	ret->set_enable_return_value(true);
+	vs->add_node("f", 1, ghost);
+	vs->add_node("f", 2, ret);
+	vs->sequence_connect("f", 0, 0, 2);
+	vs->data_connect("f", 1, 0, 2, 0);
+	LibraryRun run = call_on(vs);
+	EXPECT_EQ(run.reports, std::vector<std::string>{ "VariableGet not found in script: 'ghost'" });
+
+	Ref<VisualScript> set = make_function_script();
+	Ref<VisualScriptVariableSet> setter = make_node<VisualScriptVariableSet>();
+	setter->set_variable("ghost");
+	set->add_node("f", 1, setter);
+	set->sequence_connect("f", 0, 0, 1);
+	run = call_on(set);
+	EXPECT_EQ(run.reports, std::vector<std::string>{ "VariableSet not found in script: 'ghost'" });
+	EXPECT_FALSE(run.owner->get_script_instance()->get("ghost", run.result));
+
+	// With a script that declares it, the port takes the variable's type.
+	Ref<VisualScript> typed = make_function_script();
+	typed->add_variable("speed", 2.5);
+	Ref<VisualScriptVariableGet> speed = make_node<VisualScriptVariableGet>();
+	speed->set_variable("speed");
+	typed->add_node("f", 1, speed);
+	EXPECT_EQ(speed->get_output_value_port_info(0).type, Variant::REAL);
+}
+
+// Local variable nodes of one function with the same trimmed name share a
+// slot; another function's are its own; every call starts with nil.
+TEST_F(VisualScriptNodeLibrary, LocalVariablesShareASlotByTrimmedName) {
+	Ref<VisualScript> vs = make_function_script();
+	Ref<VisualScriptLocalVarSet> set = make_node<VisualScriptLocalVarSet>();
+	set->set_var_name("count");
+	set->set_default_input_value(0, 7);
+	Ref<VisualScriptLocalVar> get = make_node<VisualScriptLocalVar>();
+	get->set_var_name(" count ");
+	Ref<VisualScriptLocalVar> other = make_node<VisualScriptLocalVar>();
+	other->set_var_name("total");
+	Ref<VisualScriptReturn> ret = make_node<VisualScriptReturn>();
+	ret->set_enable_return_value(true);
+	vs->add_node("f", 1, set);
+	vs->add_node("f", 2, get);
+	vs->add_node("f", 3, other);
+	vs->add_node("f", 4, ret);
+	vs->sequence_connect("f", 0, 0, 1);
+	vs->sequence_connect("f", 1, 0, 4);
+	vs->data_connect("f", 2, 0, 4, 0);
+	LibraryRun run = call_on(vs);
+	EXPECT_EQ(run.result, Variant(7));
+	VisualScriptInstance *instance = static_cast<VisualScriptInstance *>(run.owner->get_script_instance());
+	EXPECT_EQ(instance->get_node_instances()[1]->get_working_memory_slot(), 0);
+	EXPECT_EQ(instance->get_node_instances()[2]->get_working_memory_slot(), 0);
+	EXPECT_EQ(instance->get_node_instances()[3]->get_working_memory_slot(), 1);
+
+	// A read before any write in the call is nil.
+	Ref<VisualScript> unread = make_function_script();
+	Ref<VisualScriptLocalVar> lonely = make_node<VisualScriptLocalVar>();
+	Ref<VisualScriptReturn> ret2 = make_node<VisualScriptReturn>();
+	ret2->set_enable_return_value(true);
+	unread->add_node("f", 1, lonely);
+	unread->add_node("f", 2, ret2);
+	unread->sequence_connect("f", 0, 0, 2);
+	unread->data_connect("f", 1, 0, 2, 0);
+	EXPECT_EQ(call_on(unread).result, Variant());
+}
+
+TEST_F(VisualScriptNodeLibrary, OperatorPortsAndErrors) {
+	Ref<VisualScriptOperator> op = make_node<VisualScriptOperator>();
+	EXPECT_EQ(op->get_operator(), Variant::OP_ADD);
+	EXPECT_EQ(op->get_caption(), "A + B");
+	EXPECT_EQ(op->get_input_value_port_count(), 2);
+	op->set_operator(Variant::OP_NOT);
+	EXPECT_EQ(op->get_input_value_port_count(), 1);
+	EXPECT_EQ(op->get_input_value_port_info(0).type, Variant::BOOL);
+	op->set_operator(Variant::OP_LESS);
+	op->set_typed(Variant::INT);
+	EXPECT_EQ(op->get_input_value_port_info(1).type, Variant::INT);
+	EXPECT_EQ(op->get_output_value_port_info(0).type, Variant::BOOL);
+	EXPECT_REPORT(op->get_input_value_port_info(25), "Index p_idx=25 out of size (Variant::OP_MAX=25)");
+
+	struct Row {
+		Variant::Operator op;
+		Variant a, b;
+		const char *report;
+	};
+	const Row rows[] = {
+		{ Variant::OP_ADD, 1, "x", "Add: Invalid arguments: A: int  B: String" },
+		{ Variant::OP_NEGATE, "x", Variant(), "Negate: Invalid argument of type: String" },
+	};
+	for (const Row &row : rows) {
+		Ref<VisualScript> vs = make_function_script();
+		Ref<VisualScriptOperator> node = make_node<VisualScriptOperator>();
+		node->set_operator(row.op);
+		node->set_default_input_value(0, row.a);
+		if (node->get_input_value_port_count() > 1) {
+			node->set_default_input_value(1, row.b);
+		}
+		Ref<VisualScriptReturn> ret = make_node<VisualScriptReturn>();
+		ret->set_enable_return_value(true);
+		vs->add_node("f", 1, node);
+		vs->add_node("f", 2, ret);
+		vs->sequence_connect("f", 0, 0, 2);
+		vs->data_connect("f", 1, 0, 2, 0);
+		LibraryRun run = call_on(vs);
+		EXPECT_EQ(run.reports, std::vector<std::string>{ row.report });
+	}
+}
+
+TEST_F(VisualScriptNodeLibrary, ConstantsGiveTheirValues) {
+	Ref<VisualScriptConstant> constant = make_node<VisualScriptConstant>();
+	EXPECT_EQ(constant->get_output_value_port_info(0).name, "Null");
+	constant->set_constant_type(Variant::INT);
+	constant->set_constant_value(5);
+	constant->set_constant_type(Variant::STRING);
+	EXPECT_EQ(constant->get_constant_value(), Variant(""));
+	constant->set_constant_value("hello");
+	constant->set_constant_type(Variant::STRING);
+	EXPECT_EQ(constant->get_constant_value(), Variant("hello"));
+
+	struct Row {
+		VisualScriptMathConstant::MathConstant which;
+		double value;
+	};
+	const Row rows[] = {
+		{ VisualScriptMathConstant::MATH_CONSTANT_PI, 3.1415927410125732 },
+		{ VisualScriptMathConstant::MATH_CONSTANT_E, 2.7182817459106445 },
+		{ VisualScriptMathConstant::MATH_CONSTANT_INF, INFINITY },
+	};
+	for (const Row &row : rows) {
+		Ref<VisualScript> vs = make_function_script();
+		Ref<VisualScriptMathConstant> math = make_node<VisualScriptMathConstant>();
+		math->set_math_constant(row.which);
+		Ref<VisualScriptReturn> ret = make_node<VisualScriptReturn>();
+		ret->set_enable_return_value(true);
+		vs->add_node("f", 1, math);
+		vs->add_node("f", 2, ret);
+		vs->sequence_connect("f", 0, 0, 2);
+		vs->data_connect("f", 1, 0, 2, 0);
+		EXPECT_EQ(double(call_on(vs).result), row.value);
+	}
+}
+
+// The steps of the flow control kinds, through a function that logs which
+// branch ran.
+TEST_F(VisualScriptNodeLibrary, FlowControlNodesChooseTheirBranches) {
+	// Condition false: "false" then "done".
+	{
+		Ref<VisualScript> vs = make_function_script();
+		Ref<VisualScriptCondition> cond = make_node<VisualScriptCondition>();
+		cond->set_default_input_value(0, false);
+		vs->add_node("f", 1, cond);
+		vs->add_node("f", 10, make_probe(0));
+		vs->add_node("f", 11, make_probe(0));
+		vs->add_node("f", 12, make_probe(0));
+		vs->sequence_connect("f", 0, 0, 1);
+		vs->sequence_connect("f", 1, 0, 10);
+		vs->sequence_connect("f", 1, 1, 11);
+		vs->sequence_connect("f", 1, 2, 12);
+		call_on(vs);
+		EXPECT_EQ(probe_ids(), (std::vector<int>{ 11, 12 }));
+	}
+	// While false at the start takes "exit" at once.
+	{
+		probe_log().clear();
+		Ref<VisualScript> vs = make_function_script();
+		vs->add_node("f", 1, make_node<VisualScriptWhile>());
+		vs->add_node("f", 10, make_probe(0));
+		vs->add_node("f", 11, make_probe(0));
+		vs->sequence_connect("f", 0, 0, 1);
+		vs->sequence_connect("f", 1, 0, 10);
+		vs->sequence_connect("f", 1, 1, 11);
+		call_on(vs);
+		EXPECT_EQ(probe_ids(), std::vector<int>{ 11 });
+	}
+	// Sequence of 3: outputs 0, 1, 2 in order, "current" reads 0, 1, 2.
+	{
+		probe_log().clear();
+		Ref<VisualScript> vs = make_function_script();
+		Ref<VisualScriptSequence> seq = make_node<VisualScriptSequence>();
+		seq->set_steps(3);
+		vs->add_node("f", 1, seq);
+		std::vector<int> currents;
+		for (int i = 0; i < 3; i++) {
+			Ref<VisualScriptTestProbe> p = make_probe(0, [&currents](ProbeContext &c) {
+				currents.push_back(*c.inputs[0]);
+				return 0;
+			});
+			p->value_inputs = 1;
+			vs->add_node("f", 10 + i, p);
+			vs->sequence_connect("f", 1, i, 10 + i);
+			vs->data_connect("f", 1, 0, 10 + i, 0);
+		}
+		vs->sequence_connect("f", 0, 0, 1);
+		call_on(vs);
+		EXPECT_EQ(probe_ids(), (std::vector<int>{ 10, 11, 12 }));
+		EXPECT_EQ(currents, (std::vector<int>{ 0, 1, 2 }));
+		EXPECT_REPORT(seq->set_steps(0), "Condition ' p_steps < 1 ' is true.");
+		EXPECT_NO_REPORT(seq->set_steps(100));
+	}
+	// Switch: the first equal case wins; no match goes to "done".
+	{
+		probe_log().clear();
+		Ref<VisualScript> vs = make_function_script();
+		Ref<VisualScriptSwitch> sw = make_node<VisualScriptSwitch>();
+		sw->set("case_count", 2);
+		sw->set_default_input_value(0, 4);
+		sw->set_default_input_value(1, 4);
+		sw->set_default_input_value(2, 4);
+		vs->add_node("f", 1, sw);
+		vs->add_node("f", 10, make_probe(0));
+		vs->add_node("f", 11, make_probe(0));
+		vs->add_node("f", 12, make_probe(0));
+		vs->sequence_connect("f", 0, 0, 1);
+		vs->sequence_connect("f", 1, 0, 10);
+		vs->sequence_connect("f", 1, 1, 11);
+		vs->sequence_connect("f", 1, 2, 12);
+		call_on(vs);
+		EXPECT_EQ(probe_ids(), (std::vector<int>{ 10, 12 }));
+	}
+	// Iterator: each element, then exit; a bool is not iterable.
+	{
+		probe_log().clear();
+		Ref<VisualScript> vs = make_function_script();
+		Ref<VisualScriptIterator> it = make_node<VisualScriptIterator>();
+		Array items;
+		items.push_back(3);
+		items.push_back(4);
+		it->set_default_input_value(0, items);
+		vs->add_node("f", 1, it);
+		std::vector<int> seen;
+		Ref<VisualScriptTestProbe> each = make_probe(0, [&seen](ProbeContext &c) {
+			seen.push_back(*c.inputs[0]);
+			return 0;
+		});
+		each->value_inputs = 1;
+		vs->add_node("f", 10, each);
+		vs->add_node("f", 11, make_probe(0));
+		vs->sequence_connect("f", 0, 0, 1);
+		vs->sequence_connect("f", 1, 0, 10);
+		vs->sequence_connect("f", 1, 1, 11);
+		vs->data_connect("f", 1, 0, 10, 0);
+		call_on(vs);
+		EXPECT_EQ(seen, (std::vector<int>{ 3, 4 }));
+		EXPECT_EQ(probe_ids(), (std::vector<int>{ 10, 10, 11 }));
+
+		it->set_default_input_value(0, Array());
+		probe_log().clear();
+		call_on(vs);
+		EXPECT_EQ(probe_ids(), std::vector<int>{ 11 });
+		it->set_default_input_value(0, true);
+		LibraryRun run = call_on(vs);
+		EXPECT_EQ(run.reports, std::vector<std::string>{ "Input type not iterable: bool" });
+	}
+}
+
+TEST_F(VisualScriptNodeLibrary, SwitchCasesFollowTheirCount) {
+	Ref<VisualScriptSwitch> sw = make_node<VisualScriptSwitch>();
+	EXPECT_EQ(sw->get_input_value_port_count(), 1);
+	EXPECT_EQ(sw->get_output_sequence_port_text(0), "done");
+	sw->set("case_count", 3);
+	sw->set("case/1", Variant::INT);
+	sw->set("case_count", 5);
+	EXPECT_EQ(sw->get("case/1"), Variant(Variant::INT));
+	EXPECT_EQ(sw->get("case/4"), Variant(Variant::NIL));
+	EXPECT_EQ(sw->get_input_value_port_info(5).name, "input");
+	EXPECT_EQ(sw->get_input_value_port_info(1).name, " =");
+	// Counts from files outside the range are brought back to it.
+	::tandu_test::ReportCapture capture;
+	sw->set("case_count", -4);
+	EXPECT_EQ(sw->get_input_value_port_count(), 1);
+	sw->set("case_count", 1 << 30);
+	EXPECT_EQ(sw->get_input_value_port_count(), VisualScriptSwitch::MAX_CASES + 1);
+	EXPECT_EQ(capture.messages().size(), 2u);
+	bool valid = true;
+	EXPECT_REPORT(sw->get("case/999", &valid), "Index idx=999 out of size (case_values.size()=128)");
+}
+
+TEST_F(VisualScriptNodeLibrary, ReturnEndsTheFunctionFromInsideALoop) {
+	Ref<VisualScript> vs = make_function_script();
+	Ref<VisualScriptWhile> loop = make_node<VisualScriptWhile>();
+	loop->set_default_input_value(0, true);
+	vs->add_node("f", 1, loop);
+	vs->add_node("f", 2, make_node<VisualScriptReturn>());
+	vs->add_node("f", 3, make_probe(0));
+	vs->sequence_connect("f", 0, 0, 1);
+	vs->sequence_connect("f", 1, 0, 2);
+	vs->sequence_connect("f", 1, 1, 3);
+	LibraryRun run = call_on(vs);
+	EXPECT_EQ(run.error.error, Variant::CallError::CALL_OK);
+	EXPECT_EQ(run.result, Variant());
+	EXPECT_TRUE(probe_log().empty());
+	EXPECT_EQ(make_node<VisualScriptReturn>()->get_input_value_port_count(), 0);
+	EXPECT_EQ(make_node<VisualScriptReturn>()->get_text(), "");
+}
+
+} // namespace
