@@ -10,6 +10,7 @@
 #include "modules/visual_script/visual_script_builtin_funcs.h"
 #include "modules/visual_script/visual_script_expression.h"
 #include "modules/visual_script/visual_script_flow_control.h"
+#include "modules/visual_script/visual_script_func_nodes.h"
 #include "modules/visual_script/visual_script_function_state.h"
 #include "modules/visual_script/visual_script_language.h"
 #include "modules/visual_script/visual_script_node.h"
@@ -34,6 +35,7 @@ void register_visual_script_types() {
 	ClassDB::register_class<VisualScriptMathConstant>();
 	ClassDB::register_class<VisualScriptLocalVar>();
 	ClassDB::register_class<VisualScriptLocalVarSet>();
+	ClassDB::register_class<VisualScriptFunctionCall>();
 	ClassDB::register_class<VisualScriptSelect>();
 	ClassDB::register_class<VisualScriptReturn>();
 	ClassDB::register_class<VisualScriptCondition>();
@@ -43,6 +45,7 @@ void register_visual_script_types() {
 	ClassDB::register_class<VisualScriptSwitch>();
 
 	register_visual_script_nodes();
+	register_visual_script_func_nodes();
 	register_visual_script_flow_control_nodes();
 
 	ClassDB::register_class<VisualScriptBuiltinFunc>();

@@ -26,6 +26,9 @@ static const int STACK_FRAME_BUDGET_BYTES = 256 * 1024;
 // of frames sit on the native stack.
 static thread_local int call_depth = 0;
 static thread_local int stack_frame_bytes = 0;
+// Set when a call went past the depth limit: the calls it unwinds through
+// fail too, but only the first failure is reported, not one per level.
+static thread_local bool unwinding_depth_overflow = false;
 
 static int _align_up(int p_offset) {
 	const int alignment = int(sizeof(void *));
@@ -491,12 +494,19 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 	// that calls itself, or a cascade of signals, ends in a script error.
 	struct DepthScope {
 		DepthScope() { call_depth++; }
-		~DepthScope() { call_depth--; }
+		~DepthScope() {
+			if (--call_depth == 0) {
+				unwinding_depth_overflow = false;
+			}
+		}
 	} depth_scope;
+	bool overflowed_here = false;
 	if (call_depth > depth_limit) {
 		r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
 		error_str = "Call depth limit reached: more than " + itos(depth_limit) + " nested visual script calls (\"debug/settings/visual_script/max_call_stack\").";
 		error = true;
+		overflowed_here = !unwinding_depth_overflow;
+		unwinding_depth_overflow = true;
 	}
 
 	ScriptDebugger *debugger = ScriptDebugger::get_singleton();
@@ -716,7 +726,9 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 	}
 
 	if (error) {
-		_report_error(p_method, node_id, error_str, r_error);
+		if (overflowed_here || !unwinding_depth_overflow) {
+			_report_error(p_method, node_id, error_str, r_error);
+		}
 		return_value = Variant();
 	}
 	if (recorded) {

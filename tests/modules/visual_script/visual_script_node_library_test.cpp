@@ -1,6 +1,7 @@
 #include "modules/visual_script/register_types.h"
 #include "modules/visual_script/visual_script.h"
 #include "modules/visual_script/visual_script_flow_control.h"
+#include "modules/visual_script/visual_script_func_nodes.h"
 #include "modules/visual_script/visual_script_instance.h"
 #include "modules/visual_script/visual_script_language.h"
 #include "modules/visual_script/visual_script_nodes.h"
@@ -419,6 +420,94 @@ TEST_F(VisualScriptNodeLibrary, ReturnEndsTheFunctionFromInsideALoop) {
 	EXPECT_TRUE(probe_log().empty());
 	EXPECT_EQ(make_node<VisualScriptReturn>()->get_input_value_port_count(), 0);
 	EXPECT_EQ(make_node<VisualScriptReturn>()->get_text(), "");
+}
+
+} // namespace
+
+namespace {
+
+// f calls itself through a call node: the depth limit ends it with one
+// script error, whatever the native stack would allow.
+TEST_F(VisualScriptNodeLibrary, EndlessRecursionEndsWithTheCallDepthError) {
+	Ref<VisualScript> vs = make_function_script();
+	Ref<VisualScriptFunctionCall> call = make_node<VisualScriptFunctionCall>();
+	vs->add_node("f", 1, call);
+	call->set_function("f");
+	vs->sequence_connect("f", 0, 0, 1);
+	EXPECT_EQ(call->get_caption(), "  f()");
+	EXPECT_EQ(call->get_input_value_port_count(), 0);
+	EXPECT_EQ(call->get_output_value_port_count(), 1);
+	LibraryRun run = call_on(vs);
+	EXPECT_EQ(run.error.error, Variant::CallError::CALL_ERROR_INVALID_METHOD);
+	ASSERT_EQ(run.reports.size(), 1u);
+	EXPECT_EQ(run.reports[0], "Call depth limit reached: more than 1024 nested visual script calls (\"debug/settings/visual_script/max_call_stack\").");
+	// The thread is usable again: a plain call after it runs.
+	LibraryRun after = call_on(make_sum_script());
+	EXPECT_EQ(after.result, Variant(5050));
+}
+
+TEST_F(VisualScriptNodeLibrary, CallNodesCallMethodsOfSelfValuesAndInstances) {
+	// Self: g returns f's result plus one.
+	Ref<VisualScript> vs = make_sum_script();
+	vs->add_function("g");
+	vs->add_node("g", 100, Ref<VisualScriptFunction>(memnew(VisualScriptFunction)));
+	Ref<VisualScriptFunctionCall> call = make_node<VisualScriptFunctionCall>();
+	vs->add_node("g", 101, call);
+	call->set_function("f");
+	Ref<VisualScriptOperator> plus = make_node<VisualScriptOperator>();
+	plus->set_default_input_value(1, 1);
+	vs->add_node("g", 102, plus);
+	Ref<VisualScriptReturn> ret = make_node<VisualScriptReturn>();
+	ret->set_enable_return_value(true);
+	vs->add_node("g", 103, ret);
+	vs->sequence_connect("g", 100, 0, 101);
+	vs->sequence_connect("g", 101, 0, 103);
+	vs->data_connect("g", 101, 0, 102, 0);
+	vs->data_connect("g", 102, 0, 103, 0);
+	EXPECT_EQ(call_on(vs, "g").result, Variant(5051));
+
+	// A constant built-in method is a data node.
+	Ref<VisualScriptNode> normalized = VisualScriptLanguage::get_singleton()->create_node_from_name("functions/by_type/Vector2/normalized");
+	ASSERT_TRUE(normalized.is_valid());
+	EXPECT_EQ(normalized->get_output_sequence_port_count(), 0);
+	EXPECT_FALSE(normalized->has_input_sequence_port());
+	EXPECT_EQ(normalized->get_input_value_port_info(0).name, "vector2");
+	Ref<VisualScript> values = make_function_script();
+	normalized->set_default_input_value(0, Vector2(3, 4));
+	values->add_node("f", 1, normalized);
+	Ref<VisualScriptReturn> ret2 = make_node<VisualScriptReturn>();
+	ret2->set_enable_return_value(true);
+	values->add_node("f", 2, ret2);
+	values->sequence_connect("f", 0, 0, 2);
+	values->data_connect("f", 1, 0, 2, 0);
+	EXPECT_EQ(call_on(values).result, Variant(Vector2(0.6, 0.8)));
+
+	Ref<VisualScriptNode> none;
+	EXPECT_REPORT(none = VisualScriptLanguage::get_singleton()->create_node_from_name("functions/by_type/Vector2"), "Condition ' !register_funcs.has(p_name) ' is true. returned: Ref<VisualScriptNode>()");
+
+	// Node path mode on an owner that is not a node.
+	Ref<VisualScript> path = make_function_script();
+	Ref<VisualScriptFunctionCall> by_path = make_node<VisualScriptFunctionCall>();
+	by_path->set_call_mode(VisualScriptFunctionCall::CALL_MODE_NODE_PATH);
+	by_path->set_base_path(NodePath("child"));
+	by_path->set_function("queue_free");
+	path->add_node("f", 1, by_path);
+	path->sequence_connect("f", 0, 0, 1);
+	EXPECT_EQ(call_on(path).reports, std::vector<std::string>{ "Base object is not a Node!" });
+
+	// With validate off a failed call goes on silently.
+	Ref<VisualScript> quiet = make_function_script();
+	Ref<VisualScriptFunctionCall> missing = make_node<VisualScriptFunctionCall>();
+	missing->set_function("no_such_method");
+	missing->set_validate(false);
+	quiet->add_node("f", 1, missing);
+	quiet->add_node("f", 2, make_probe(0));
+	quiet->sequence_connect("f", 0, 0, 1);
+	quiet->sequence_connect("f", 1, 0, 2);
+	probe_log().clear();
+	LibraryRun run = call_on(quiet);
+	EXPECT_TRUE(run.reports.empty());
+	EXPECT_EQ(probe_ids(), std::vector<int>{ 2 });
 }
 
 } // namespace

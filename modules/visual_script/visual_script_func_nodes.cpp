@@ -1,0 +1,525 @@
+#include "modules/visual_script/visual_script_func_nodes.h"
+
+#include "core/class_db.h"
+#include "core/engine.h"
+#include "core/method_bind.h"
+#include "core/resource_cache.h"
+#include "modules/visual_script/visual_script.h"
+#include "modules/visual_script/visual_script_instance.h"
+#include "modules/visual_script/visual_script_language.h"
+#include "modules/visual_script/visual_script_nodes.h"
+#include "scene/main/node.h"
+
+// The class whose methods the node looks up: the script's own base type in
+// self mode, else the stored base type (in node-path mode it stands for the
+// class of the node at the path, which is not looked up here).
+StringName VisualScriptFunctionCall::_get_base_type() const {
+	if (call_mode == CALL_MODE_SELF) {
+		Ref<VisualScript> vs = get_visual_script();
+		if (vs.is_valid()) {
+			return vs->get_instance_base_type();
+		}
+	}
+	return base_type;
+}
+
+int VisualScriptFunctionCall::_get_argument_count() const {
+	if (call_mode == CALL_MODE_BASIC_TYPE) {
+		return Variant::get_method_argument_types(basic_type, function).size();
+	}
+	MethodBind *mb = ClassDB::get_method(_get_base_type(), function);
+	if (mb) {
+		return mb->get_argument_count() + (mb->is_vararg() ? VARARG_EXTRA_ARGUMENTS : 0);
+	}
+	return method_cache.args.size();
+}
+
+int VisualScriptFunctionCall::get_output_sequence_port_count() const {
+	return has_input_sequence_port() ? 1 : 0;
+}
+
+bool VisualScriptFunctionCall::has_input_sequence_port() const {
+	if ((method_cache.flags & METHOD_FLAG_CONST) && call_mode != CALL_MODE_INSTANCE) {
+		return false;
+	}
+	if (call_mode == CALL_MODE_BASIC_TYPE && Variant::is_method_const(basic_type, function)) {
+		return false;
+	}
+	return true;
+}
+
+int VisualScriptFunctionCall::get_input_value_port_count() const {
+	int base = (call_mode == CALL_MODE_INSTANCE || call_mode == CALL_MODE_BASIC_TYPE) ? 1 : 0;
+	if (rpc_call_mode == RPC_RELIABLE_TO_ID || rpc_call_mode == RPC_UNRELIABLE_TO_ID) {
+		base++;
+	}
+	int arguments = _get_argument_count();
+	if (call_mode != CALL_MODE_BASIC_TYPE) {
+		arguments -= use_default_args;
+	}
+	return base + MAX(arguments, 0);
+}
+
+int VisualScriptFunctionCall::get_output_value_port_count() const {
+	int count = 0;
+	if (call_mode == CALL_MODE_BASIC_TYPE) {
+		bool returns = false;
+		Variant::get_method_return_type(basic_type, function, &returns);
+		count = returns ? 1 : 0;
+	} else {
+		MethodBind *mb = ClassDB::get_method(_get_base_type(), function);
+		// A method only a script knows is taken to return a value.
+		count = (!mb || mb->has_return()) ? 1 : 0;
+	}
+	return count + (call_mode == CALL_MODE_INSTANCE ? 1 : 0);
+}
+
+PropertyInfo VisualScriptFunctionCall::get_input_value_port_info(int p_idx) const {
+	if (call_mode == CALL_MODE_INSTANCE || call_mode == CALL_MODE_BASIC_TYPE) {
+		if (p_idx == 0) {
+			if (call_mode == CALL_MODE_INSTANCE) {
+				return PropertyInfo(Variant::OBJECT, "instance");
+			}
+			return PropertyInfo(basic_type, Variant::get_type_name(basic_type).to_lower());
+		}
+		p_idx--;
+	}
+	if (rpc_call_mode == RPC_RELIABLE_TO_ID || rpc_call_mode == RPC_UNRELIABLE_TO_ID) {
+		if (p_idx == 0) {
+			return PropertyInfo(Variant::INT, "peer_id");
+		}
+	}
+	return PropertyInfo();
+}
+
+String VisualScriptFunctionCall::get_caption() const {
+	switch (call_mode) {
+		case CALL_MODE_SELF:
+			return "  " + String(function) + "()";
+		case CALL_MODE_NODE_PATH:
+			return " [" + String(base_path.simplified()) + "]." + String(function) + "()";
+		case CALL_MODE_INSTANCE:
+			return "  " + String(base_type) + "." + String(function) + "()";
+		case CALL_MODE_BASIC_TYPE:
+			return Variant::get_type_name(basic_type) + "." + String(function) + "()";
+		case CALL_MODE_SINGLETON:
+			return String(singleton) + ":" + String(function) + "()";
+	}
+	return String();
+}
+
+String VisualScriptFunctionCall::get_text() const {
+	return rpc_call_mode != RPC_DISABLED ? "RPC" : "";
+}
+
+VisualScriptNode::TypeGuess VisualScriptFunctionCall::guess_output_type(TypeGuess *p_inputs, int p_output) const {
+	if (p_output == 0 && call_mode == CALL_MODE_INSTANCE) {
+		return p_inputs[0];
+	}
+	return VisualScriptNode::guess_output_type(p_inputs, p_output);
+}
+
+void VisualScriptFunctionCall::_update_method_cache() {
+	StringName type;
+	Ref<Script> script;
+	if (call_mode == CALL_MODE_SELF) {
+		Ref<VisualScript> vs = get_visual_script();
+		if (vs.is_valid()) {
+			type = vs->get_instance_base_type();
+			base_type = type;
+			script = vs;
+		}
+	} else if (call_mode == CALL_MODE_INSTANCE) {
+		type = base_type;
+		if (base_script != String()) {
+			if (!ResourceCache::has(base_script) && ScriptServer::edit_request_func) {
+				ScriptServer::edit_request_func(base_script);
+			}
+			if (!ResourceCache::has(base_script)) {
+				return;
+			}
+			script = Ref<Resource>(ResourceCache::get(base_script));
+		}
+	} else if (call_mode == CALL_MODE_SINGLETON) {
+		Object *obj = Engine::get_singleton()->has_singleton(singleton) ? Engine::get_singleton()->get_singleton_object(singleton) : nullptr;
+		if (obj) {
+			type = obj->get_class();
+			script = obj->get_script();
+		}
+	}
+
+	MethodBind *mb = ClassDB::get_method(type, function);
+	if (mb) {
+		use_default_args = mb->get_default_argument_count();
+		method_cache = MethodInfo();
+		for (int i = 0; i < mb->get_argument_count(); i++) {
+			method_cache.args.push_back(PropertyInfo());
+		}
+		if (mb->is_const()) {
+			method_cache.flags |= METHOD_FLAG_CONST;
+		}
+		if (mb->is_vararg()) {
+			for (int i = 0; i < VARARG_EXTRA_ARGUMENTS; i++) {
+				method_cache.args.push_back(PropertyInfo(Variant::NIL, "arg" + itos(i)));
+			}
+			use_default_args += VARARG_EXTRA_ARGUMENTS;
+		}
+	} else if (script.is_valid() && script->has_method(function)) {
+		method_cache = script->get_method_info(function);
+		use_default_args = method_cache.default_args.size();
+	}
+}
+
+void VisualScriptFunctionCall::set_base_type(const StringName &p_type) {
+	if (base_type == p_type) {
+		return;
+	}
+	base_type = p_type;
+	ports_changed_notify();
+}
+
+void VisualScriptFunctionCall::set_base_script(const String &p_path) {
+	if (base_script == p_path) {
+		return;
+	}
+	base_script = p_path;
+	ports_changed_notify();
+}
+
+void VisualScriptFunctionCall::set_basic_type(Variant::Type p_type) {
+	if (basic_type == p_type) {
+		return;
+	}
+	basic_type = p_type;
+	ports_changed_notify();
+}
+
+void VisualScriptFunctionCall::set_singleton(const StringName &p_type) {
+	if (singleton == p_type) {
+		return;
+	}
+	singleton = p_type;
+	Object *obj = Engine::get_singleton()->get_singleton_object(singleton);
+	if (obj) {
+		base_type = obj->get_class();
+	}
+	ports_changed_notify();
+}
+
+void VisualScriptFunctionCall::set_function(const StringName &p_type) {
+	if (function == p_type) {
+		return;
+	}
+	function = p_type;
+	if (call_mode == CALL_MODE_BASIC_TYPE) {
+		use_default_args = Variant::get_method_default_arguments(basic_type, function).size();
+	} else {
+		_update_method_cache();
+	}
+	ports_changed_notify();
+}
+
+void VisualScriptFunctionCall::set_base_path(const NodePath &p_type) {
+	if (base_path == p_type) {
+		return;
+	}
+	base_path = p_type;
+	ports_changed_notify();
+}
+
+void VisualScriptFunctionCall::set_call_mode(CallMode p_mode) {
+	if (call_mode == p_mode) {
+		return;
+	}
+	call_mode = p_mode;
+	ports_changed_notify();
+}
+
+void VisualScriptFunctionCall::set_use_default_args(int p_amount) {
+	if (use_default_args == p_amount) {
+		return;
+	}
+	use_default_args = p_amount;
+	ports_changed_notify();
+}
+
+void VisualScriptFunctionCall::set_rpc_call_mode(RPCCallMode p_mode) {
+	if (rpc_call_mode == p_mode) {
+		return;
+	}
+	rpc_call_mode = p_mode;
+	ports_changed_notify();
+}
+
+void VisualScriptFunctionCall::_set_argument_cache(const Dictionary &p_cache) {
+	method_cache = MethodInfo::from_dict(p_cache);
+}
+
+Dictionary VisualScriptFunctionCall::_get_argument_cache() const {
+	return method_cache;
+}
+
+void VisualScriptFunctionCall::_validate_property(PropertyInfo &p_property) const {
+	const String name = p_property.name;
+	const uint32_t hidden_stored = PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL;
+	if (name == "base_type" && call_mode != CALL_MODE_INSTANCE) {
+		p_property.usage = hidden_stored;
+	} else if (name == "base_script" && call_mode != CALL_MODE_INSTANCE) {
+		p_property.usage = 0;
+	} else if (name == "basic_type" && call_mode != CALL_MODE_BASIC_TYPE) {
+		p_property.usage = 0;
+	} else if (name == "node_path" && call_mode != CALL_MODE_NODE_PATH) {
+		p_property.usage = 0;
+	} else if (name == "rpc_call_mode" && call_mode == CALL_MODE_BASIC_TYPE) {
+		p_property.usage = 0;
+	} else if (name == "singleton") {
+		if (call_mode != CALL_MODE_SINGLETON) {
+			p_property.usage = 0;
+		} else {
+			List<Engine::Singleton> singletons;
+			Engine::get_singleton()->get_singletons(&singletons);
+			String names;
+			for (List<Engine::Singleton>::Element *E = singletons.front(); E; E = E->next()) {
+				if (names != String()) {
+					names += ",";
+				}
+				names += String(E->get().name);
+			}
+			p_property.hint = PROPERTY_HINT_ENUM;
+			p_property.hint_string = names;
+		}
+	} else if (name == "use_default_args") {
+		p_property.hint = PROPERTY_HINT_RANGE;
+		int defaults = 0;
+		bool found = false;
+		if (call_mode == CALL_MODE_BASIC_TYPE) {
+			Variant::CallError ce;
+			found = Variant::construct(basic_type, nullptr, 0, ce).has_method(function);
+			defaults = Variant::get_method_default_arguments(basic_type, function).size();
+		} else if (MethodBind *mb = ClassDB::get_method(_get_base_type(), function)) {
+			found = true;
+			defaults = mb->get_default_argument_count();
+		}
+		if (!found || defaults == 0) {
+			p_property.usage = 0;
+		} else {
+			p_property.hint_string = "0," + itos(defaults) + ",1";
+		}
+	}
+}
+
+void VisualScriptFunctionCall::_bind_methods() {
+	ClassDB::bind_method("set_base_type", &VisualScriptFunctionCall::set_base_type);
+	ClassDB::bind_method("get_base_type", &VisualScriptFunctionCall::get_base_type);
+	ClassDB::bind_method("set_base_script", &VisualScriptFunctionCall::set_base_script);
+	ClassDB::bind_method("get_base_script", &VisualScriptFunctionCall::get_base_script);
+	ClassDB::bind_method("set_basic_type", &VisualScriptFunctionCall::set_basic_type);
+	ClassDB::bind_method("get_basic_type", &VisualScriptFunctionCall::get_basic_type);
+	ClassDB::bind_method("set_singleton", &VisualScriptFunctionCall::set_singleton);
+	ClassDB::bind_method("get_singleton", &VisualScriptFunctionCall::get_singleton);
+	ClassDB::bind_method("set_function", &VisualScriptFunctionCall::set_function);
+	ClassDB::bind_method("get_function", &VisualScriptFunctionCall::get_function);
+	ClassDB::bind_method("set_call_mode", &VisualScriptFunctionCall::set_call_mode);
+	ClassDB::bind_method("get_call_mode", &VisualScriptFunctionCall::get_call_mode);
+	ClassDB::bind_method("set_base_path", &VisualScriptFunctionCall::set_base_path);
+	ClassDB::bind_method("get_base_path", &VisualScriptFunctionCall::get_base_path);
+	ClassDB::bind_method("set_use_default_args", &VisualScriptFunctionCall::set_use_default_args);
+	ClassDB::bind_method("get_use_default_args", &VisualScriptFunctionCall::get_use_default_args);
+	ClassDB::bind_method("_set_argument_cache", &VisualScriptFunctionCall::_set_argument_cache);
+	ClassDB::bind_method("_get_argument_cache", &VisualScriptFunctionCall::_get_argument_cache);
+	ClassDB::bind_method("set_rpc_call_mode", &VisualScriptFunctionCall::set_rpc_call_mode);
+	ClassDB::bind_method("get_rpc_call_mode", &VisualScriptFunctionCall::get_rpc_call_mode);
+	ClassDB::bind_method("set_validate", &VisualScriptFunctionCall::set_validate);
+	ClassDB::bind_method("get_validate", &VisualScriptFunctionCall::get_validate);
+
+	String extensions;
+	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
+		List<String> list;
+		ScriptServer::get_language(i)->get_recognized_extensions(&list);
+		for (List<String>::Element *E = list.front(); E; E = E->next()) {
+			if (extensions != String()) {
+				extensions += ",";
+			}
+			extensions += "*." + E->get();
+		}
+	}
+	String types;
+	for (int i = 0; i < Variant::VARIANT_MAX; i++) {
+		if (i > 0) {
+			types += ",";
+		}
+		types += Variant::get_type_name(Variant::Type(i));
+	}
+
+	// The hint values without a published name: 24 names a class, 25 a
+	// node path relative to the edited node.
+	const PropertyHint hint_class_name = PropertyHint(24);
+	const PropertyHint hint_node_path_to_edited_node = PropertyHint(25);
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "call_mode", PROPERTY_HINT_ENUM, "Self,Node Path,Instance,Basic Type,Singleton"), "set_call_mode", "get_call_mode");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "base_type", hint_class_name, "Object"), "set_base_type", "get_base_type");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "base_script", PROPERTY_HINT_FILE, extensions), "set_base_script", "get_base_script");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "singleton"), "set_singleton", "get_singleton");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "basic_type", PROPERTY_HINT_ENUM, types), "set_basic_type", "get_basic_type");
+	ADD_PROPERTY(PropertyInfo(Variant::NODE_PATH, "node_path", hint_node_path_to_edited_node), "set_base_path", "get_base_path");
+	ADD_PROPERTY(PropertyInfo(Variant::DICTIONARY, "argument_cache", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), "_set_argument_cache", "_get_argument_cache");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "function"), "set_function", "get_function");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "use_default_args"), "set_use_default_args", "get_use_default_args");
+	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "validate"), "set_validate", "get_validate");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "rpc_call_mode", PROPERTY_HINT_ENUM, "Disabled,Reliable,Unreliable,ReliableToID,UnreliableToID"), "set_rpc_call_mode", "get_rpc_call_mode");
+
+	BIND_ENUM_CONSTANT(CALL_MODE_SELF);
+	BIND_ENUM_CONSTANT(CALL_MODE_NODE_PATH);
+	BIND_ENUM_CONSTANT(CALL_MODE_INSTANCE);
+	BIND_ENUM_CONSTANT(CALL_MODE_BASIC_TYPE);
+	BIND_ENUM_CONSTANT(CALL_MODE_SINGLETON);
+	BIND_ENUM_CONSTANT(RPC_DISABLED);
+	BIND_ENUM_CONSTANT(RPC_RELIABLE);
+	BIND_ENUM_CONSTANT(RPC_UNRELIABLE);
+	BIND_ENUM_CONSTANT(RPC_RELIABLE_TO_ID);
+	BIND_ENUM_CONSTANT(RPC_UNRELIABLE_TO_ID);
+}
+
+class VisualScriptNodeInstanceFunctionCall : public VisualScriptNodeInstance {
+public:
+	VisualScriptFunctionCall::CallMode call_mode = VisualScriptFunctionCall::CALL_MODE_SELF;
+	NodePath node_path;
+	int input_args = 0;
+	bool validate = true;
+	int returns = 0;
+	VisualScriptFunctionCall::RPCCallMode rpc_mode = VisualScriptFunctionCall::RPC_DISABLED;
+	StringName function;
+	StringName singleton;
+	VisualScriptFunctionCall *node = nullptr;
+	VisualScriptInstance *instance = nullptr;
+
+	// Sends the call to remote peers through the node; the first call input
+	// is the peer id in the to-id modes.
+	void _rpc(Node *p_node, const Variant **p_args, int p_argcount) {
+		bool to_id = rpc_mode == VisualScriptFunctionCall::RPC_RELIABLE_TO_ID || rpc_mode == VisualScriptFunctionCall::RPC_UNRELIABLE_TO_ID;
+		bool unreliable = rpc_mode == VisualScriptFunctionCall::RPC_UNRELIABLE || rpc_mode == VisualScriptFunctionCall::RPC_UNRELIABLE_TO_ID;
+		int peer = 0;
+		if (to_id && p_argcount > 0) {
+			peer = *p_args[0];
+			p_args++;
+			p_argcount--;
+		}
+		p_node->rpcp(peer, unreliable, function, p_args, p_argcount);
+	}
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		bool has_base = call_mode == VisualScriptFunctionCall::CALL_MODE_INSTANCE || call_mode == VisualScriptFunctionCall::CALL_MODE_BASIC_TYPE;
+		const Variant **args = has_base ? p_inputs + 1 : p_inputs;
+		Object *target = nullptr;
+		switch (call_mode) {
+			case VisualScriptFunctionCall::CALL_MODE_SELF:
+				target = instance->get_owner_ptr();
+				break;
+			case VisualScriptFunctionCall::CALL_MODE_NODE_PATH: {
+				Node *owner = Object::cast_to<Node>(instance->get_owner_ptr());
+				if (!owner) {
+					r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+					r_error_str = "Base object is not a Node!";
+					return 0;
+				}
+				target = owner->get_node(node_path);
+				if (!target) {
+					r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+					r_error_str = "Path does not lead Node!";
+					return 0;
+				}
+			} break;
+			case VisualScriptFunctionCall::CALL_MODE_SINGLETON:
+				target = Engine::get_singleton()->get_singleton_object(singleton);
+				if (!target) {
+					r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+					r_error_str = "Invalid singleton name: '" + String(singleton) + "'";
+					return 0;
+				}
+				break;
+			case VisualScriptFunctionCall::CALL_MODE_INSTANCE:
+			case VisualScriptFunctionCall::CALL_MODE_BASIC_TYPE:
+				break;
+		}
+
+		if (rpc_mode != VisualScriptFunctionCall::RPC_DISABLED) {
+			Object *through = has_base ? p_inputs[0]->operator Object *() : target;
+			if (Node *n = Object::cast_to<Node>(through)) {
+				_rpc(n, args, input_args);
+			}
+		} else if (has_base) {
+			Variant base = *p_inputs[0];
+			Variant result = base.call(function, args, input_args, r_error);
+			if (call_mode == VisualScriptFunctionCall::CALL_MODE_BASIC_TYPE && returns) {
+				*p_outputs[0] = result;
+			} else if (call_mode == VisualScriptFunctionCall::CALL_MODE_INSTANCE && returns == 2) {
+				*p_outputs[1] = result;
+			}
+		} else {
+			Variant result = target->call(function, args, input_args, r_error);
+			if (returns) {
+				*p_outputs[0] = result;
+			}
+		}
+		if (call_mode == VisualScriptFunctionCall::CALL_MODE_INSTANCE) {
+			*p_outputs[0] = *p_inputs[0];
+		}
+		if (!validate) {
+			r_error.error = Variant::CallError::CALL_OK;
+			r_error_str = String();
+		}
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptFunctionCall::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceFunctionCall *instance = memnew(VisualScriptNodeInstanceFunctionCall);
+	instance->node = this;
+	instance->instance = p_instance;
+	instance->singleton = singleton;
+	instance->function = function;
+	instance->call_mode = call_mode;
+	instance->returns = get_output_value_port_count();
+	instance->node_path = base_path;
+	instance->input_args = get_input_value_port_count() - ((call_mode == CALL_MODE_BASIC_TYPE || call_mode == CALL_MODE_INSTANCE) ? 1 : 0);
+	instance->rpc_mode = rpc_call_mode;
+	instance->validate = validate;
+	return instance;
+}
+
+static Ref<VisualScriptNode> create_basic_type_call_node(const String &p_name) {
+	Vector<String> path = p_name.split("/");
+	FAIL_IF_V(path.size() < 4, Ref<VisualScriptNode>());
+	String base_type = path[2];
+	String method = path[3];
+
+	Ref<VisualScriptFunctionCall> node;
+	node.instance();
+	Variant::Type type = Variant::VARIANT_MAX;
+	for (int i = 0; i < Variant::VARIANT_MAX; i++) {
+		if (Variant::get_type_name(Variant::Type(i)) == base_type) {
+			type = Variant::Type(i);
+			break;
+		}
+	}
+	FAIL_IF_V(type == Variant::VARIANT_MAX, Ref<VisualScriptNode>());
+	node->set_call_mode(VisualScriptFunctionCall::CALL_MODE_BASIC_TYPE);
+	node->set_basic_type(type);
+	node->set_function(method);
+	return node;
+}
+
+void register_visual_script_func_nodes() {
+	VisualScriptLanguage *language = VisualScriptLanguage::singleton;
+	language->add_register_func("functions/call", create_node_generic<VisualScriptFunctionCall>);
+	for (int i = 0; i < Variant::VARIANT_MAX; i++) {
+		Variant::Type t = Variant::Type(i);
+		String type_name = Variant::get_type_name(t);
+		Variant::CallError ce;
+		Variant value = Variant::construct(t, nullptr, 0, ce);
+		List<MethodInfo> methods;
+		value.get_method_list(&methods);
+		for (List<MethodInfo>::Element *E = methods.front(); E; E = E->next()) {
+			language->add_register_func("functions/by_type/" + type_name + "/" + E->get().name, create_basic_type_call_node);
+		}
+	}
+}

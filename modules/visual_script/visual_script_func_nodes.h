@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/method_info.h"
+#include "core/node_path.h"
+#include "modules/visual_script/visual_script_node.h"
+
+// Calls a method: of the script's own object, of a node reached by a path,
+// of an object or value on the first input, or of an engine singleton; or
+// sends the call to remote peers. Its ports follow the called method: one
+// input per argument, an output for the return value, and no sequence ports
+// for a constant method, which makes it a data node.
+class VisualScriptFunctionCall : public VisualScriptNode {
+	TDCLASS(VisualScriptFunctionCall, VisualScriptNode);
+
+public:
+	enum CallMode {
+		CALL_MODE_SELF,
+		CALL_MODE_NODE_PATH,
+		CALL_MODE_INSTANCE,
+		CALL_MODE_BASIC_TYPE,
+		CALL_MODE_SINGLETON,
+	};
+
+	enum RPCCallMode {
+		RPC_DISABLED,
+		RPC_RELIABLE,
+		RPC_UNRELIABLE,
+		RPC_RELIABLE_TO_ID,
+		RPC_UNRELIABLE_TO_ID
+	};
+
+	// The extra argument ports a method with a variable number of arguments
+	// offers (hidden by default through use_default_args).
+	static const int VARARG_EXTRA_ARGUMENTS = 10;
+
+private:
+	CallMode call_mode = CALL_MODE_SELF;
+	StringName base_type = "Object";
+	String base_script;
+	Variant::Type basic_type = Variant::NIL;
+	NodePath base_path;
+	StringName function;
+	int use_default_args = 0;
+	RPCCallMode rpc_call_mode = RPC_DISABLED;
+	StringName singleton;
+	bool validate = true;
+	MethodInfo method_cache;
+
+	StringName _get_base_type() const;
+	int _get_argument_count() const;
+	void _update_method_cache();
+	void _set_argument_cache(const Dictionary &p_cache);
+	Dictionary _get_argument_cache() const;
+
+protected:
+	void _validate_property(PropertyInfo &p_property) const override;
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override;
+	bool has_input_sequence_port() const override;
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override;
+	int get_output_value_port_count() const override;
+	PropertyInfo get_input_value_port_info(int p_idx) const override;
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	String get_caption() const override;
+	String get_text() const override;
+	String get_category() const override { return "functions"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+	TypeGuess guess_output_type(TypeGuess *p_inputs, int p_output) const override;
+
+	void set_base_type(const StringName &p_type);
+	StringName get_base_type() const { return base_type; }
+	void set_base_script(const String &p_path);
+	String get_base_script() const { return base_script; }
+	void set_basic_type(Variant::Type p_type);
+	Variant::Type get_basic_type() const { return basic_type; }
+	void set_singleton(const StringName &p_type);
+	StringName get_singleton() const { return singleton; }
+	void set_function(const StringName &p_type);
+	StringName get_function() const { return function; }
+	void set_base_path(const NodePath &p_type);
+	NodePath get_base_path() const { return base_path; }
+	void set_call_mode(CallMode p_mode);
+	CallMode get_call_mode() const { return call_mode; }
+	void set_use_default_args(int p_amount);
+	int get_use_default_args() const { return use_default_args; }
+	void set_rpc_call_mode(RPCCallMode p_mode);
+	RPCCallMode get_rpc_call_mode() const { return rpc_call_mode; }
+	void set_validate(bool p_amount) { validate = p_amount; }
+	bool get_validate() const { return validate; }
+};
+
+void register_visual_script_func_nodes();
