@@ -486,6 +486,80 @@ VisualScriptNodeInstance *VisualScriptFunctionCall::instance(VisualScriptInstanc
 	return instance;
 }
 
+// Signal emission.
+
+int VisualScriptEmitSignal::get_input_value_port_count() const {
+	Ref<VisualScript> vs = get_visual_script();
+	if (vs.is_null() || !vs->has_custom_signal(name)) {
+		return 0;
+	}
+	return vs->custom_signal_get_argument_count(name);
+}
+
+PropertyInfo VisualScriptEmitSignal::get_input_value_port_info(int p_idx) const {
+	Ref<VisualScript> vs = get_visual_script();
+	if (vs.is_null() || !vs->has_custom_signal(name)) {
+		return PropertyInfo();
+	}
+	return PropertyInfo(vs->custom_signal_get_argument_type(name, p_idx), vs->custom_signal_get_argument_name(name, p_idx));
+}
+
+void VisualScriptEmitSignal::set_signal(const StringName &p_type) {
+	if (name == p_type) {
+		return;
+	}
+	name = p_type;
+	ports_changed_notify();
+}
+
+void VisualScriptEmitSignal::_validate_property(PropertyInfo &p_property) const {
+	if (p_property.name != "signal") {
+		return;
+	}
+	p_property.hint = PROPERTY_HINT_ENUM;
+	String names;
+	Ref<VisualScript> vs = get_visual_script();
+	if (vs.is_valid()) {
+		List<StringName> sigs;
+		vs->get_custom_signal_list(&sigs);
+		for (List<StringName>::Element *E = sigs.front(); E; E = E->next()) {
+			if (names != String()) {
+				names += ",";
+			}
+			names += String(E->get());
+		}
+	}
+	p_property.hint_string = names;
+}
+
+void VisualScriptEmitSignal::_bind_methods() {
+	ClassDB::bind_method("set_signal", &VisualScriptEmitSignal::set_signal);
+	ClassDB::bind_method("get_signal", &VisualScriptEmitSignal::get_signal);
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "signal"), "set_signal", "get_signal");
+}
+
+class VisualScriptNodeInstanceEmitSignal : public VisualScriptNodeInstance {
+public:
+	VisualScriptEmitSignal *node = nullptr;
+	VisualScriptInstance *instance = nullptr;
+	int argcount = 0;
+	StringName name;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		instance->get_owner_ptr()->emit_signal(name, p_inputs, argcount);
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptEmitSignal::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceEmitSignal *instance = memnew(VisualScriptNodeInstanceEmitSignal);
+	instance->node = this;
+	instance->instance = p_instance;
+	instance->name = name;
+	instance->argcount = get_input_value_port_count();
+	return instance;
+}
+
 static Ref<VisualScriptNode> create_basic_type_call_node(const String &p_name) {
 	Vector<String> path = p_name.split("/");
 	FAIL_IF_V(path.size() < 4, Ref<VisualScriptNode>());
@@ -511,6 +585,7 @@ static Ref<VisualScriptNode> create_basic_type_call_node(const String &p_name) {
 void register_visual_script_func_nodes() {
 	VisualScriptLanguage *language = VisualScriptLanguage::singleton;
 	language->add_register_func("functions/call", create_node_generic<VisualScriptFunctionCall>);
+	language->add_register_func("functions/emit_signal", create_node_generic<VisualScriptEmitSignal>);
 	for (int i = 0; i < Variant::VARIANT_MAX; i++) {
 		Variant::Type t = Variant::Type(i);
 		String type_name = Variant::get_type_name(t);

@@ -92,4 +92,31 @@ public:
 	bool get_validate() const { return validate; }
 };
 
+// Emits one of the script's own custom signals from the owner object, with
+// the inputs as its arguments.
+class VisualScriptEmitSignal : public VisualScriptNode {
+	TDCLASS(VisualScriptEmitSignal, VisualScriptNode);
+
+	StringName name;
+
+protected:
+	void _validate_property(PropertyInfo &p_property) const override;
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 1; }
+	bool has_input_sequence_port() const override { return true; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override;
+	int get_output_value_port_count() const override { return 0; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override;
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	String get_caption() const override { return "Emit " + String(name); }
+	String get_category() const override { return "functions"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_signal(const StringName &p_type);
+	StringName get_signal() const { return name; }
+};
+
 void register_visual_script_func_nodes();

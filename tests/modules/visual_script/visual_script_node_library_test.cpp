@@ -6,6 +6,7 @@
 #include "modules/visual_script/visual_script_language.h"
 #include "modules/visual_script/visual_script_nodes.h"
 
+#include "core/class_db.h"
 #include "core/reference.h"
 #include "support/test_os.h"
 #include "visual_script_probe_node.h"
@@ -508,6 +509,62 @@ TEST_F(VisualScriptNodeLibrary, CallNodesCallMethodsOfSelfValuesAndInstances) {
 	LibraryRun run = call_on(quiet);
 	EXPECT_TRUE(run.reports.empty());
 	EXPECT_EQ(probe_ids(), std::vector<int>{ 2 });
+}
+
+} // namespace
+
+namespace {
+
+// Records the values of the signals it is connected to.
+class VisualScriptSignalRecorder : public Reference {
+	TDCLASS(VisualScriptSignalRecorder, Reference);
+
+public:
+	Array received;
+	void on_ping(const Variant &p_a, const Variant &p_b) {
+		received.push_back(p_a);
+		received.push_back(p_b);
+	}
+
+protected:
+	static void _bind_methods() { ClassDB::bind_method("on_ping", &VisualScriptSignalRecorder::on_ping); }
+};
+
+// A custom signal declared by the script is a signal of its objects: the
+// emission node and the object itself emit it with its arguments.
+TEST_F(VisualScriptNodeLibrary, DeclaredSignalsAreEmittedFromTheOwner) {
+	ClassDB::register_class<VisualScriptSignalRecorder>();
+	Ref<VisualScript> vs = make_function_script();
+	vs->add_custom_signal("ping");
+	vs->custom_signal_add_argument("ping", Variant::INT, "a");
+	vs->custom_signal_add_argument("ping", Variant::STRING, "b");
+	Ref<VisualScriptEmitSignal> emit = make_node<VisualScriptEmitSignal>();
+	EXPECT_EQ(emit->get_caption(), "Emit ");
+	emit->set_signal("ping");
+	vs->add_node("f", 1, emit);
+	// Its ports follow the script's declaration now that it belongs to it.
+	emit->ports_changed_notify();
+	ASSERT_EQ(emit->get_input_value_port_count(), 2);
+	EXPECT_EQ(emit->get_input_value_port_info(1).name, "b");
+	EXPECT_EQ(emit->get_input_value_port_info(0).type, Variant::INT);
+	emit->set_default_input_value(0, 3);
+	emit->set_default_input_value(1, "three");
+	vs->sequence_connect("f", 0, 0, 1);
+
+	Ref<Reference> owner;
+	owner.instance();
+	owner->set_script(vs.get_ref_ptr());
+	Ref<VisualScriptSignalRecorder> recorder;
+	recorder.instance();
+	ASSERT_EQ(owner->connect("ping", recorder.ptr(), "on_ping"), OK);
+	LibraryRun run = call_on(vs, "f", owner);
+	EXPECT_TRUE(run.reports.empty());
+	owner->emit_signal("ping", 4, "four");
+	ASSERT_EQ(recorder->received.size(), 4);
+	EXPECT_EQ(recorder->received[0], Variant(3));
+	EXPECT_EQ(recorder->received[1], Variant("three"));
+	EXPECT_EQ(recorder->received[3], Variant("four"));
+	owner->disconnect("ping", recorder.ptr(), "on_ping");
 }
 
 } // namespace

@@ -1,0 +1,30 @@
+// A game whose main scene calls two visual scripts from its _ready: one sums
+// 1..100 in a while loop into a member and returns the sum, the other calls
+// itself without end. The first prints 5050, the second ends with the
+// call-depth error instead of crashing, and the process exits 0.
+
+#include "support/shell_command.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace visual_script_executable_test {
+
+TEST(VisualScriptExecutableTest, SumPrintsAndEndlessRecursionStopsAtTheDepthLimit) {
+	tandu_test::TempDir dir;
+	const std::string command = "cd '" + dir.path() + "' && XDG_DATA_HOME='" + dir.path() + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 60 '" + TANDU_EXECUTABLE + "' --path '" + tandu_test::data_path("projects/visual_script_sum") + "' -q 2>&1; echo \"exit $?\"";
+	std::string output;
+	ASSERT_TRUE(tandu_test::run_command(command, &output)) << output;
+	EXPECT_NE(output.find("\n5050\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("member 5050"), std::string::npos) << output;
+	EXPECT_NE(output.find("Call depth limit reached: more than 1024 nested visual script calls"), std::string::npos) << output;
+	EXPECT_NE(output.find("recursion ended"), std::string::npos) << output;
+	EXPECT_NE(output.find("exit 0"), std::string::npos) << output;
+	// One report for the whole unwinding, not one per level.
+	size_t first = output.find("Call depth limit reached");
+	EXPECT_EQ(output.find("Call depth limit reached", first + 1), std::string::npos) << output;
+}
+
+} // namespace visual_script_executable_test
