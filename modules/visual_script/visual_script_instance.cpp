@@ -30,6 +30,8 @@ static thread_local int stack_frame_bytes = 0;
 // fail too, but only the first failure is reported, not one per level.
 static thread_local bool unwinding_depth_overflow = false;
 
+int VisualScriptInstance::step_limit = 0;
+
 static int _align_up(int p_offset) {
 	const int alignment = int(sizeof(void *));
 	return (p_offset + alignment - 1) & ~(alignment - 1);
@@ -526,6 +528,12 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 	while (!error) {
 		pass++;
 		node_id = node->id;
+		if (unlikely(step_limit) && pass > step_limit) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			error_str = "Step limit reached: " + itos(step_limit) + " steps in one call.";
+			error = true;
+			break;
+		}
 		working_mem = node->working_memory_slot >= 0 ? &variant_stack[node->working_memory_slot] : nullptr;
 
 		if (unlikely(recorded) && debugger->is_breakpoint(node_id, source)) {

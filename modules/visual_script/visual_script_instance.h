@@ -65,6 +65,12 @@ private:
 	void _report_error(const StringName &p_method, int p_node_id, const String &p_text, const Variant::CallError &p_error);
 
 public:
+	// Main steps one call may take before it fails, 0 for no bound. Graphs
+	// may loop for ever as any program may; the fuzz targets and tests that
+	// run arbitrary graphs set a bound so that an endless loop ends. Zero in
+	// the engine.
+	static int step_limit;
+
 	// Builds the tables; the script must be valid. See the header comment.
 	void create(const Ref<VisualScript> &p_script, Object *p_owner);
 
