@@ -431,36 +431,40 @@ Variant VisualScriptInstance::call(const StringName &p_method, const Variant **p
 	return result;
 }
 
-void VisualScriptInstance::_dependency_step(VisualScriptNodeInstance *p_node, int p_pass, int *p_pass_stack, const Variant **p_input_args, Variant **p_output_args, Variant *p_variant_stack, Variant::CallError &r_error, String &r_error_str, VisualScriptNodeInstance **r_error_node) {
+void VisualScriptInstance::_dependency_step(VisualScriptNodeInstance *p_node, StepContext *p_context) {
 	FAIL_IF(p_node->pass_idx == -1);
-	if (p_pass_stack[p_node->pass_idx] == p_pass) {
+	int *pass_counter = &p_context->pass_stack[p_node->pass_idx];
+	if (*pass_counter == p_context->pass) {
 		return;
 	}
 	// Marked before its own dependencies run, so a cycle ends.
-	p_pass_stack[p_node->pass_idx] = p_pass;
+	*pass_counter = p_context->pass;
 
-	for (int i = 0; i < p_node->dependencies.size(); i++) {
-		_dependency_step(p_node->dependencies[i], p_pass, p_pass_stack, p_input_args, p_output_args, p_variant_stack, r_error, r_error_str, r_error_node);
-		if (r_error.error != Variant::CallError::CALL_OK) {
+	Variant::CallError &error = *p_context->error;
+	VisualScriptNodeInstance *const *dependencies = p_node->dependencies.ptr();
+	for (int i = 0, count = p_node->dependencies.size(); i < count; i++) {
+		_dependency_step(dependencies[i], p_context);
+		if (error.error != Variant::CallError::CALL_OK) {
 			return;
 		}
 	}
 
+	const Variant **input_args = p_context->input_args;
+	Variant **output_args = p_context->output_args;
+	Variant *variant_stack = p_context->variant_stack;
+	const Variant *defaults = default_value_table.ptr();
 	for (int i = 0; i < p_node->input_port_count; i++) {
-		int index = p_node->input_slots[i] & VisualScriptNodeInstance::INPUT_INDEX_MASK;
-		if (p_node->input_slots[i] & VisualScriptNodeInstance::INPUT_DEFAULT_BIT) {
-			p_input_args[i] = &default_value_table[index];
-		} else {
-			p_input_args[i] = &p_variant_stack[index];
-		}
+		int slot = p_node->input_slots[i];
+		int index = slot & VisualScriptNodeInstance::INPUT_INDEX_MASK;
+		input_args[i] = (slot & VisualScriptNodeInstance::INPUT_DEFAULT_BIT) ? &defaults[index] : &variant_stack[index];
 	}
 	for (int i = 0; i < p_node->output_port_count; i++) {
-		p_output_args[i] = &p_variant_stack[p_node->output_slots[i]];
+		output_args[i] = &variant_stack[p_node->output_slots[i]];
 	}
-	Variant *working_mem = p_node->working_memory_slot >= 0 ? &p_variant_stack[p_node->working_memory_slot] : nullptr;
-	p_node->step(p_input_args, p_output_args, VisualScriptNodeInstance::START_MODE_BEGIN_SEQUENCE, working_mem, r_error, r_error_str);
-	if (r_error.error != Variant::CallError::CALL_OK) {
-		*r_error_node = p_node;
+	Variant *working_mem = p_node->working_memory_slot >= 0 ? &variant_stack[p_node->working_memory_slot] : nullptr;
+	p_node->step(input_args, output_args, VisualScriptNodeInstance::START_MODE_BEGIN_SEQUENCE, working_mem, error, *p_context->error_str);
+	if (error.error != Variant::CallError::CALL_OK) {
+		p_context->error_node = p_node;
 	}
 }
 
@@ -488,6 +492,14 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 	bool resuming = p_resuming_yield;
 	Variant *working_mem = nullptr;
 	bool error = false;
+
+	StepContext context;
+	context.pass_stack = pass_stack;
+	context.input_args = input_args;
+	context.output_args = output_args;
+	context.variant_stack = variant_stack;
+	context.error = &r_error;
+	context.error_str = &error_str;
 
 	VisualScriptLanguage *language = VisualScriptLanguage::singleton;
 	int depth_limit = language ? language->get_call_depth_limit() : 1024;
@@ -545,28 +557,30 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 				input_args[i] = &variant_stack[i];
 			}
 		} else {
-			VisualScriptNodeInstance *error_node = nullptr;
-			for (int i = 0; i < node->dependencies.size(); i++) {
-				_dependency_step(node->dependencies[i], pass, pass_stack, input_args, output_args, variant_stack, r_error, error_str, &error_node);
+			int dependency_count = node->dependencies.size();
+			if (dependency_count) {
+				context.pass = pass;
+				VisualScriptNodeInstance *const *dependencies = node->dependencies.ptr();
+				for (int i = 0; i < dependency_count; i++) {
+					_dependency_step(dependencies[i], &context);
+					if (r_error.error != Variant::CallError::CALL_OK) {
+						break;
+					}
+				}
 				if (r_error.error != Variant::CallError::CALL_OK) {
+					if (context.error_node) {
+						node = context.error_node;
+						node_id = context.error_node->id;
+					}
+					error = true;
 					break;
 				}
 			}
-			if (r_error.error != Variant::CallError::CALL_OK) {
-				if (error_node) {
-					node = error_node;
-					node_id = error_node->id;
-				}
-				error = true;
-				break;
-			}
+			const Variant *defaults = default_value_table.ptr();
 			for (int i = 0; i < node->input_port_count; i++) {
-				int index = node->input_slots[i] & VisualScriptNodeInstance::INPUT_INDEX_MASK;
-				if (node->input_slots[i] & VisualScriptNodeInstance::INPUT_DEFAULT_BIT) {
-					input_args[i] = &default_value_table[index];
-				} else {
-					input_args[i] = &variant_stack[index];
-				}
+				int slot = node->input_slots[i];
+				int index = slot & VisualScriptNodeInstance::INPUT_INDEX_MASK;
+				input_args[i] = (slot & VisualScriptNodeInstance::INPUT_DEFAULT_BIT) ? &defaults[index] : &variant_stack[index];
 			}
 		}
 		for (int i = 0; i < node->output_port_count; i++) {

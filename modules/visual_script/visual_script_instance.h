@@ -58,7 +58,19 @@ private:
 	};
 	FrameLayout _frame_layout(const Function &p_function) const;
 
-	void _dependency_step(VisualScriptNodeInstance *p_node, int p_pass, int *p_pass_stack, const Variant **p_input_args, Variant **p_output_args, Variant *p_variant_stack, Variant::CallError &r_error, String &r_error_str, VisualScriptNodeInstance **r_error_node);
+	// What a dependency step works on: the regions of the running frame and
+	// the call's error state, passed as one pointer.
+	struct StepContext {
+		int pass = 0;
+		int *pass_stack = nullptr;
+		const Variant **input_args = nullptr;
+		Variant **output_args = nullptr;
+		Variant *variant_stack = nullptr;
+		Variant::CallError *error = nullptr;
+		String *error_str = nullptr;
+		VisualScriptNodeInstance *error_node = nullptr;
+	};
+	void _dependency_step(VisualScriptNodeInstance *p_node, StepContext *p_context);
 	Variant _call_internal(const StringName &p_method, void *p_stack, int p_stack_size, VisualScriptNodeInstance *p_node, int p_flow_stack_pos, int p_pass, bool p_resuming_yield, Variant::CallError &r_error);
 	// Reports a failed call at the node: to the debugger when one takes it,
 	// else as a script error.

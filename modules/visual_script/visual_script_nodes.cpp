@@ -284,12 +284,17 @@ public:
 	VisualScriptVariableGet *node = nullptr;
 	VisualScriptInstance *instance = nullptr;
 	StringName variable;
+	// The instance's value, found once: its table of variables is built
+	// before the node instances and never changes shape after.
+	Variant *value = nullptr;
 
 	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
-		if (!instance->get_variable(variable, p_outputs[0])) {
+		if (!value) {
 			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
 			r_error_str = RTR("VariableGet not found in script: ") + "'" + String(variable) + "'";
+			return 0;
 		}
+		*p_outputs[0] = *value;
 		return 0;
 	}
 };
@@ -299,6 +304,7 @@ VisualScriptNodeInstance *VisualScriptVariableGet::instance(VisualScriptInstance
 	instance->node = this;
 	instance->instance = p_instance;
 	instance->variable = variable;
+	instance->value = p_instance->get_variable_ptr(variable);
 	return instance;
 }
 
@@ -329,12 +335,15 @@ public:
 	VisualScriptVariableSet *node = nullptr;
 	VisualScriptInstance *instance = nullptr;
 	StringName variable;
+	Variant *value = nullptr;
 
 	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
-		if (!instance->set_variable(variable, *p_inputs[0])) {
+		if (!value) {
 			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
 			r_error_str = RTR("VariableSet not found in script: ") + "'" + String(variable) + "'";
+			return 0;
 		}
+		*value = *p_inputs[0];
 		return 0;
 	}
 };
@@ -344,6 +353,7 @@ VisualScriptNodeInstance *VisualScriptVariableSet::instance(VisualScriptInstance
 	instance->node = this;
 	instance->instance = p_instance;
 	instance->variable = variable;
+	instance->value = p_instance->get_variable_ptr(variable);
 	return instance;
 }
 
