@@ -2,6 +2,7 @@
 #include "modules/visual_script/visual_script.h"
 #include "modules/visual_script/visual_script_instance.h"
 #include "modules/visual_script/visual_script_nodes.h"
+#include "modules/visual_script/visual_script_flow_control.h"
 
 #include "core/reference.h"
 #include "scene/main/node.h"
@@ -225,6 +226,44 @@ TEST_F(VisualScriptInstanceBuild, ScriptInUseRefusesEdits) {
 	}
 	EXPECT_EQ(vs->get_instance_count(), 0);
 	EXPECT_NO_REPORT(vs->add_variable("w"));
+}
+
+} // namespace
+
+namespace {
+
+// Notifications reach a function named "_notification" with the number;
+// a script without one does not react.
+TEST_F(VisualScriptInstanceBuild, NotificationsCallTheNotificationFunction) {
+	Ref<VisualScript> vs;
+	vs.instance();
+	vs->add_variable("last", 0);
+	vs->add_function("_notification");
+	Ref<VisualScriptFunction> entry;
+	entry.instance();
+	entry->add_argument(Variant::INT, "what");
+	entry->set_rpc_mode(MultiplayerAPI::RPC_MODE_REMOTE);
+	vs->add_node("_notification", 0, entry);
+	Ref<VisualScriptVariableSet> set;
+	set.instance();
+	set->set_variable("last");
+	vs->add_node("_notification", 1, set);
+	vs->sequence_connect("_notification", 0, 0, 1);
+	vs->data_connect("_notification", 0, 0, 1, 0);
+	BuiltInstance built = build_instance(vs);
+	built.owner->notification(4242);
+	EXPECT_EQ(built.owner->get("last"), Variant(4242));
+	EXPECT_EQ(built.instance->get_rpc_mode("_notification"), MultiplayerAPI::RPC_MODE_REMOTE);
+	EXPECT_EQ(built.instance->get_rpc_mode("missing"), MultiplayerAPI::RPC_MODE_DISABLED);
+	EXPECT_EQ(built.instance->get_rset_mode("last"), MultiplayerAPI::RPC_MODE_DISABLED);
+
+	List<MethodInfo> methods;
+	built.instance->get_method_list(&methods);
+	ASSERT_EQ(methods.size(), 1);
+	EXPECT_EQ(methods.front()->get().args.front()->get().name, "what");
+
+	BuiltInstance quiet = build_instance(make_function_script());
+	EXPECT_NO_REPORT(quiet.owner->notification(4242));
 }
 
 } // namespace
