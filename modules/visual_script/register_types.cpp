@@ -15,6 +15,7 @@
 #include "modules/visual_script/visual_script_language.h"
 #include "modules/visual_script/visual_script_node.h"
 #include "modules/visual_script/visual_script_nodes.h"
+#include "modules/visual_script/visual_script_yield_nodes.h"
 
 static VisualScriptLanguage *visual_script_language = nullptr;
 static Ref<ResourceFormatLoaderVisualScript> visual_script_loader;
@@ -44,10 +45,13 @@ void register_visual_script_types() {
 	ClassDB::register_class<VisualScriptIterator>();
 	ClassDB::register_class<VisualScriptSequence>();
 	ClassDB::register_class<VisualScriptSwitch>();
+	ClassDB::register_class<VisualScriptYield>();
+	ClassDB::register_class<VisualScriptYieldSignal>();
 
 	register_visual_script_nodes();
 	register_visual_script_func_nodes();
 	register_visual_script_flow_control_nodes();
+	register_visual_script_yield_nodes();
 
 	ClassDB::register_class<VisualScriptBuiltinFunc>();
 	ClassDB::register_class<VisualScriptExpression>();

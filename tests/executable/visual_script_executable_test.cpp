@@ -1,7 +1,8 @@
 // A game whose main scene calls two visual scripts from its _ready: one sums
 // 1..100 in a while loop into a member and returns the sum, the other calls
 // itself without end. The first prints 5050, the second ends with the
-// call-depth error instead of crashing, and the process exits 0.
+// call-depth error instead of crashing; a third suspends itself and goes on
+// when the game's script resumes it; and the process exits 0.
 
 #include "support/shell_command.h"
 #include "support/test_support.h"
@@ -21,6 +22,9 @@ TEST(VisualScriptExecutableTest, SumPrintsAndEndlessRecursionStopsAtTheDepthLimi
 	EXPECT_NE(output.find("member 5050"), std::string::npos) << output;
 	EXPECT_NE(output.find("Call depth limit reached: more than 1024 nested visual script calls"), std::string::npos) << output;
 	EXPECT_NE(output.find("recursion ended"), std::string::npos) << output;
+	// A function that yields to its caller goes on when the caller resumes it.
+	EXPECT_NE(output.find("suspended True woke False"), std::string::npos) << output;
+	EXPECT_NE(output.find("resumed False woke True"), std::string::npos) << output;
 	EXPECT_NE(output.find("exit 0"), std::string::npos) << output;
 	// One report for the whole unwinding, not one per level.
 	size_t first = output.find("Call depth limit reached");

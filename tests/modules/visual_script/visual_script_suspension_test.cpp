@@ -4,6 +4,8 @@
 #include "modules/visual_script/visual_script_function_state.h"
 #include "modules/visual_script/visual_script_instance.h"
 #include "modules/visual_script/visual_script_nodes.h"
+#include "modules/visual_script/visual_script_language.h"
+#include "modules/visual_script/visual_script_yield_nodes.h"
 
 #include "core/class_db.h"
 #include "core/reference.h"
@@ -228,6 +230,79 @@ TEST_F(VisualScriptSuspension, VariantsSurviveAByteMove) {
 		dst[i].~Variant();
 	}
 	EXPECT_EQ(ref->reference_get_count(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// A yield signal node waits for an object's signal and passes its values on.
+TEST_F(VisualScriptSuspension, YieldSignalNodeWaitsForTheSignalAndPassesItsValues) {
+	Ref<VisualScriptSuspension::VisualScriptSuspensionEmitter> emitter;
+	emitter.instance();
+	Ref<VisualScript> vs = make_function_script();
+	vs->add_variable("got", 0);
+	Ref<VisualScriptYieldSignal> wait;
+	wait.instance();
+	wait->set_call_mode(VisualScriptYieldSignal::CALL_MODE_INSTANCE);
+	wait->set_base_type("VisualScriptSuspensionEmitter");
+	wait->set_signal("fired");
+	ASSERT_EQ(wait->get_input_value_port_count(), 1);
+	ASSERT_EQ(wait->get_output_value_port_count(), 2);
+	EXPECT_EQ(wait->get_output_value_port_info(1).name, "b");
+	wait->set_default_input_value(0, emitter);
+	Ref<VisualScriptVariableSet> set;
+	set.instance();
+	set->set_variable("got");
+	vs->add_node("f", 1, wait);
+	vs->add_node("f", 2, set);
+	vs->sequence_connect("f", 0, 0, 1);
+	vs->sequence_connect("f", 1, 0, 2);
+	vs->data_connect("f", 1, 1, 2, 0);
+
+	Ref<Reference> owner;
+	owner.instance();
+	owner->set_script(vs.get_ref_ptr());
+	Ref<VisualScriptFunctionState> state = owner->call("f");
+	ASSERT_TRUE(state.is_valid());
+	EXPECT_EQ(owner->get("got"), Variant(0));
+	emitter->emit_signal("fired", 3, 9);
+	EXPECT_EQ(owner->get("got"), Variant(9));
+	EXPECT_FALSE(state->is_valid());
+
+	// Without an instance on its input the node fails.
+	wait->set_default_input_value(0, Variant());
+	Ref<Reference> other;
+	other.instance();
+	other->set_script(vs.get_ref_ptr());
+	::tandu_test::ReportCapture capture;
+	other->call("f");
+	EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Supplied instance input is null." });
+}
+
+TEST_F(VisualScriptSuspension, YieldNodesNameTheirWait) {
+	Ref<VisualScriptNode> wait = VisualScriptLanguage::get_singleton()->create_node_from_name("functions/wait/wait_time");
+	ASSERT_TRUE(wait.is_valid());
+	EXPECT_EQ(wait->get_text(), "1 sec(s)");
+	Ref<VisualScriptYield> half = wait;
+	half->set_wait_time(0.5);
+	EXPECT_EQ(half->get_text(), "0.5 sec(s)");
+	EXPECT_EQ(half->get_caption(), "Wait");
+	half->set_yield_mode(VisualScriptYield::YIELD_FRAME);
+	EXPECT_EQ(half->get_text(), "Next Frame");
+	Ref<VisualScriptYield> to_caller = VisualScriptLanguage::get_singleton()->create_node_from_name("functions/yield");
+	EXPECT_EQ(to_caller->get_caption(), "Yield");
+
+	// Outside a scene tree the frame and time waits fail.
+	Ref<VisualScript> vs = make_function_script();
+	vs->add_node("f", 1, half);
+	vs->sequence_connect("f", 0, 0, 1);
+	Ref<Reference> owner;
+	owner.instance();
+	owner->set_script(vs.get_ref_ptr());
+	::tandu_test::ReportCapture capture;
+	owner->call("f");
+	EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Main Loop is not SceneTree" });
 }
 
 } // namespace
