@@ -13,6 +13,7 @@
 #include "modules/visual_script/visual_script_func_nodes.h"
 #include "modules/visual_script/visual_script_instance.h"
 #include "modules/visual_script/visual_script_nodes.h"
+#include "modules/visual_script/visual_script_yield_nodes.h"
 
 #include <cmath>
 
@@ -121,7 +122,7 @@ inline Variant visual_script_fuzz_value(VisualScriptFuzzReader &r) {
 
 // A node of any kind the module has, with settings from the input.
 inline Ref<VisualScriptNode> visual_script_fuzz_node(VisualScriptFuzzReader &r) {
-	switch (r.byte() % 18) {
+	switch (r.byte() % 20) {
 		case 0: {
 			Ref<VisualScriptFunction> n;
 			n.instance();
@@ -224,6 +225,18 @@ inline Ref<VisualScriptNode> visual_script_fuzz_node(VisualScriptFuzzReader &r) 
 				n->set_function(methods[r.byte() % (sizeof(methods) / sizeof(methods[0]))]);
 			}
 			n->set_validate(r.byte() & 1);
+			return n;
+		}
+		case 17: {
+			Ref<VisualScriptYield> n;
+			n.instance();
+			n->set_yield_mode(VisualScriptYield::YieldMode(r.byte() % 4));
+			return n;
+		}
+		case 18: {
+			Ref<VisualScriptYieldSignal> n;
+			n.instance();
+			n->set_signal(r.byte() & 1 ? "script_changed" : visual_script_fuzz_name(r.byte()));
 			return n;
 		}
 		case 16: {
