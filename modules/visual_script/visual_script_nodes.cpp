@@ -2,7 +2,11 @@
 
 #include "core/class_db.h"
 #include "core/math/math_funcs.h"
+#include "core/os/input.h"
+#include "core/project_settings.h"
 #include "core/translation.h"
+#include "scene/main/node.h"
+#include "scene/main/scene_tree.h"
 #include "modules/visual_script/visual_script.h"
 #include "modules/visual_script/visual_script_instance.h"
 #include "modules/visual_script/visual_script_language.h"
@@ -743,6 +747,316 @@ VisualScriptNodeInstance *VisualScriptMathConstant::instance(VisualScriptInstanc
 	return instance;
 }
 
+// Index get and set.
+
+class VisualScriptNodeInstanceIndexGet : public VisualScriptNodeInstance {
+public:
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		bool valid;
+		*p_outputs[0] = p_inputs[0]->get(*p_inputs[1], &valid);
+		if (!valid) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			r_error_str = "Invalid get: " + p_inputs[0]->get_construct_string();
+		}
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptIndexGet::instance(VisualScriptInstance *p_instance) {
+	return memnew(VisualScriptNodeInstanceIndexGet);
+}
+
+class VisualScriptNodeInstanceIndexSet : public VisualScriptNodeInstance {
+public:
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		bool valid;
+		Variant base = *p_inputs[0];
+		base.set(*p_inputs[1], *p_inputs[2], &valid);
+		if (!valid) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			r_error_str = "Invalid set: " + p_inputs[1]->get_construct_string();
+		}
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptIndexSet::instance(VisualScriptInstance *p_instance) {
+	return memnew(VisualScriptNodeInstanceIndexSet);
+}
+
+// Scene access.
+
+PropertyInfo VisualScriptSelf::get_output_value_port_info(int p_idx) const {
+	Ref<VisualScript> vs = get_visual_script();
+	return PropertyInfo(Variant::OBJECT, vs.is_valid() ? String(vs->get_instance_base_type()) : String("instance"));
+}
+
+VisualScriptNode::TypeGuess VisualScriptSelf::guess_output_type(TypeGuess *p_inputs, int p_output) const {
+	TypeGuess guess;
+	guess.type = Variant::OBJECT;
+	guess.class_name = "Object";
+	Ref<VisualScript> vs = get_visual_script();
+	if (vs.is_valid()) {
+		guess.class_name = vs->get_instance_base_type();
+		guess.script = vs;
+	}
+	return guess;
+}
+
+class VisualScriptNodeInstanceSelf : public VisualScriptNodeInstance {
+public:
+	VisualScriptInstance *instance = nullptr;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		*p_outputs[0] = instance->get_owner_ptr();
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptSelf::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceSelf *instance = memnew(VisualScriptNodeInstanceSelf);
+	instance->instance = p_instance;
+	return instance;
+}
+
+void VisualScriptSceneNode::set_node_path(const NodePath &p_path) {
+	path = p_path;
+	ports_changed_notify();
+}
+
+VisualScriptNode::TypeGuess VisualScriptSceneNode::guess_output_type(TypeGuess *p_inputs, int p_output) const {
+	TypeGuess guess;
+	guess.type = Variant::OBJECT;
+	guess.class_name = "Node";
+	return guess;
+}
+
+void VisualScriptSceneNode::_bind_methods() {
+	ClassDB::bind_method("set_node_path", &VisualScriptSceneNode::set_node_path);
+	ClassDB::bind_method("get_node_path", &VisualScriptSceneNode::get_node_path);
+	ADD_PROPERTY(PropertyInfo(Variant::NODE_PATH, "node_path", PropertyHint(25)), "set_node_path", "get_node_path");
+}
+
+class VisualScriptNodeInstanceSceneNode : public VisualScriptNodeInstance {
+public:
+	VisualScriptSceneNode *node = nullptr;
+	VisualScriptInstance *instance = nullptr;
+	NodePath path;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		Node *owner = Object::cast_to<Node>(instance->get_owner_ptr());
+		if (!owner) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			r_error_str = "Base object is not a Node!";
+			return 0;
+		}
+		Node *found = owner->get_node(path);
+		if (!found) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			r_error_str = "Path does not lead Node!";
+			return 0;
+		}
+		*p_outputs[0] = found;
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptSceneNode::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceSceneNode *instance = memnew(VisualScriptNodeInstanceSceneNode);
+	instance->node = this;
+	instance->instance = p_instance;
+	instance->path = path;
+	return instance;
+}
+
+VisualScriptNode::TypeGuess VisualScriptSceneTree::guess_output_type(TypeGuess *p_inputs, int p_output) const {
+	TypeGuess guess;
+	guess.type = Variant::OBJECT;
+	guess.class_name = "SceneTree";
+	return guess;
+}
+
+class VisualScriptNodeInstanceSceneTree : public VisualScriptNodeInstance {
+public:
+	VisualScriptSceneTree *node = nullptr;
+	VisualScriptInstance *instance = nullptr;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		Node *owner = Object::cast_to<Node>(instance->get_owner_ptr());
+		if (!owner) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			r_error_str = "Base object is not a Node!";
+			return 0;
+		}
+		SceneTree *tree = owner->get_tree();
+		if (!tree) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			r_error_str = "Attempt to get SceneTree while node is not in the active tree.";
+			return 0;
+		}
+		*p_outputs[0] = tree;
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptSceneTree::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceSceneTree *instance = memnew(VisualScriptNodeInstanceSceneTree);
+	instance->node = this;
+	instance->instance = p_instance;
+	return instance;
+}
+
+// Comment and input action.
+
+void VisualScriptComment::set_title(const String &p_title) {
+	if (title == p_title) {
+		return;
+	}
+	title = p_title;
+	ports_changed_notify();
+}
+
+void VisualScriptComment::set_description(const String &p_description) {
+	if (description == p_description) {
+		return;
+	}
+	description = p_description;
+	ports_changed_notify();
+}
+
+void VisualScriptComment::set_size(const Size2 &p_size) {
+	if (size == p_size) {
+		return;
+	}
+	size = p_size;
+	ports_changed_notify();
+}
+
+void VisualScriptComment::_bind_methods() {
+	ClassDB::bind_method("set_title", &VisualScriptComment::set_title);
+	ClassDB::bind_method("get_title", &VisualScriptComment::get_title);
+	ClassDB::bind_method("set_description", &VisualScriptComment::set_description);
+	ClassDB::bind_method("get_description", &VisualScriptComment::get_description);
+	ClassDB::bind_method("set_size", &VisualScriptComment::set_size);
+	ClassDB::bind_method("get_size", &VisualScriptComment::get_size);
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "title"), "set_title", "get_title");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "description", PROPERTY_HINT_MULTILINE_TEXT), "set_description", "get_description");
+	ADD_PROPERTY(PropertyInfo(Variant::VECTOR2, "size"), "set_size", "get_size");
+}
+
+class VisualScriptNodeInstanceComment : public VisualScriptNodeInstance {
+public:
+	VisualScriptInstance *instance = nullptr;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptComment::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceComment *instance = memnew(VisualScriptNodeInstanceComment);
+	instance->instance = p_instance;
+	return instance;
+}
+
+PropertyInfo VisualScriptInputAction::get_output_value_port_info(int p_idx) const {
+	static const char *const names[4] = { "pressed", "not pressed", "just pressed", "just released" };
+	String name = (mode >= MODE_PRESSED && mode <= MODE_JUST_RELEASED) ? names[mode] : "";
+	return PropertyInfo(Variant::BOOL, name);
+}
+
+void VisualScriptInputAction::set_action_name(const StringName &p_name) {
+	if (name == p_name) {
+		return;
+	}
+	name = p_name;
+	ports_changed_notify();
+}
+
+void VisualScriptInputAction::set_action_mode(Mode p_mode) {
+	if (mode == p_mode) {
+		return;
+	}
+	mode = p_mode;
+	ports_changed_notify();
+}
+
+void VisualScriptInputAction::_validate_property(PropertyInfo &p_property) const {
+	if (p_property.name != "action") {
+		return;
+	}
+	p_property.hint = PROPERTY_HINT_ENUM;
+	List<String> actions;
+	if (ProjectSettings::get_singleton()) {
+		List<PropertyInfo> settings;
+		ProjectSettings::get_singleton()->get_property_list(&settings);
+		for (List<PropertyInfo>::Element *E = settings.front(); E; E = E->next()) {
+			if (E->get().name.begins_with("input/")) {
+				actions.push_back(E->get().name.substr(E->get().name.find("/") + 1, E->get().name.length()));
+			}
+		}
+	}
+	actions.sort();
+	String list;
+	for (List<String>::Element *E = actions.front(); E; E = E->next()) {
+		if (list != String()) {
+			list += ",";
+		}
+		list += E->get();
+	}
+	p_property.hint_string = list;
+}
+
+void VisualScriptInputAction::_bind_methods() {
+	ClassDB::bind_method("set_action_name", &VisualScriptInputAction::set_action_name);
+	ClassDB::bind_method("get_action_name", &VisualScriptInputAction::get_action_name);
+	ClassDB::bind_method("set_action_mode", &VisualScriptInputAction::set_action_mode);
+	ClassDB::bind_method("get_action_mode", &VisualScriptInputAction::get_action_mode);
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "action"), "set_action_name", "get_action_name");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "mode", PROPERTY_HINT_ENUM, "Pressed,Released,JustPressed,JustReleased"), "set_action_mode", "get_action_mode");
+	BIND_ENUM_CONSTANT(MODE_PRESSED);
+	BIND_ENUM_CONSTANT(MODE_RELEASED);
+	BIND_ENUM_CONSTANT(MODE_JUST_PRESSED);
+	BIND_ENUM_CONSTANT(MODE_JUST_RELEASED);
+}
+
+class VisualScriptNodeInstanceInputAction : public VisualScriptNodeInstance {
+public:
+	VisualScriptInstance *instance = nullptr;
+	StringName action;
+	VisualScriptInputAction::Mode mode = VisualScriptInputAction::MODE_PRESSED;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		Input *input = Input::get_singleton();
+		if (!input) {
+			return 0;
+		}
+		switch (mode) {
+			case VisualScriptInputAction::MODE_PRESSED:
+				*p_outputs[0] = input->is_action_pressed(action);
+				break;
+			case VisualScriptInputAction::MODE_RELEASED:
+				*p_outputs[0] = !input->is_action_pressed(action);
+				break;
+			case VisualScriptInputAction::MODE_JUST_PRESSED:
+				*p_outputs[0] = input->is_action_just_pressed(action);
+				break;
+			case VisualScriptInputAction::MODE_JUST_RELEASED:
+				*p_outputs[0] = input->is_action_just_released(action);
+				break;
+		}
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptInputAction::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceInputAction *instance = memnew(VisualScriptNodeInstanceInputAction);
+	instance->instance = p_instance;
+	instance->action = name;
+	instance->mode = mode;
+	return instance;
+}
+
 // Registration.
 
 template <Variant::Operator OP>
@@ -757,10 +1071,17 @@ void register_visual_script_nodes() {
 	VisualScriptLanguage *language = VisualScriptLanguage::singleton;
 	language->add_register_func("data/set_variable", create_node_generic<VisualScriptVariableSet>);
 	language->add_register_func("data/get_variable", create_node_generic<VisualScriptVariableGet>);
+	language->add_register_func("data/scene_node", create_node_generic<VisualScriptSceneNode>);
+	language->add_register_func("data/scene_tree", create_node_generic<VisualScriptSceneTree>);
+	language->add_register_func("data/self", create_node_generic<VisualScriptSelf>);
+	language->add_register_func("data/comment", create_node_generic<VisualScriptComment>);
 	language->add_register_func("data/get_local_variable", create_node_generic<VisualScriptLocalVar>);
 	language->add_register_func("data/set_local_variable", create_node_generic<VisualScriptLocalVarSet>);
+	language->add_register_func("data/action", create_node_generic<VisualScriptInputAction>);
 	language->add_register_func("constants/constant", create_node_generic<VisualScriptConstant>);
 	language->add_register_func("constants/math_constant", create_node_generic<VisualScriptMathConstant>);
+	language->add_register_func("index/get_index", create_node_generic<VisualScriptIndexGet>);
+	language->add_register_func("index/set_index", create_node_generic<VisualScriptIndexSet>);
 
 	language->add_register_func("operators/compare/equal", create_op_node<Variant::OP_EQUAL>);
 	language->add_register_func("operators/compare/not_equal", create_op_node<Variant::OP_NOT_EQUAL>);

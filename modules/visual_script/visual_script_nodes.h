@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/io/multiplayer_api.h"
+#include "core/math/vector2.h"
+#include "core/node_path.h"
 #include "modules/visual_script/visual_script_node.h"
 
 // The node kinds of the library share one frame: a node class derived from
@@ -302,6 +304,175 @@ public:
 	// by the setter, so it never indexes past the table.
 	void set_math_constant(MathConstant p_which);
 	MathConstant get_math_constant() const { return constant; }
+};
+
+// Reads an element of a value by an index value (array position,
+// dictionary key, component, property).
+class VisualScriptIndexGet : public VisualScriptNode {
+	TDCLASS(VisualScriptIndexGet, VisualScriptNode);
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 2; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(Variant::NIL, p_idx == 0 ? "base" : "index"); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	String get_caption() const override { return "Get Index"; }
+	String get_category() const override { return "operators"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+};
+
+// Writes an element of a value by an index value; seen afterwards only
+// where the base shares its data (objects, arrays, dictionaries).
+class VisualScriptIndexSet : public VisualScriptNode {
+	TDCLASS(VisualScriptIndexSet, VisualScriptNode);
+
+public:
+	int get_output_sequence_port_count() const override { return 1; }
+	bool has_input_sequence_port() const override { return true; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 3; }
+	int get_output_value_port_count() const override { return 0; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(Variant::NIL, p_idx == 0 ? "base" : (p_idx == 1 ? "index" : "value")); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	String get_caption() const override { return "Set Index"; }
+	String get_category() const override { return "operators"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+};
+
+// The object the running script instance is attached to.
+class VisualScriptSelf : public VisualScriptNode {
+	TDCLASS(VisualScriptSelf, VisualScriptNode);
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override;
+	String get_caption() const override { return "Get Self"; }
+	String get_category() const override { return "data"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+	TypeGuess guess_output_type(TypeGuess *p_inputs, int p_output) const override;
+};
+
+// The node at a path relative to the owner node.
+class VisualScriptSceneNode : public VisualScriptNode {
+	TDCLASS(VisualScriptSceneNode, VisualScriptNode);
+
+	NodePath path = NodePath(".");
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(Variant::OBJECT, String(path.simplified())); }
+	String get_caption() const override { return "Get Scene Node"; }
+	String get_category() const override { return "data"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+	TypeGuess guess_output_type(TypeGuess *p_inputs, int p_output) const override;
+
+	void set_node_path(const NodePath &p_path);
+	NodePath get_node_path() { return path; }
+};
+
+// The scene tree the owner node is in.
+class VisualScriptSceneTree : public VisualScriptNode {
+	TDCLASS(VisualScriptSceneTree, VisualScriptNode);
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(Variant::OBJECT, "Scene Tree", PropertyHint(24), "SceneTree"); }
+	String get_caption() const override { return "Get Scene Tree"; }
+	String get_category() const override { return "data"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+	TypeGuess guess_output_type(TypeGuess *p_inputs, int p_output) const override;
+};
+
+// A titled note in the graph; no ports, does nothing when run.
+class VisualScriptComment : public VisualScriptNode {
+	TDCLASS(VisualScriptComment, VisualScriptNode);
+
+	String title = "Comment";
+	String description;
+	Size2 size = Size2(150, 150);
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 0; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	String get_caption() const override { return title; }
+	String get_text() const override { return description; }
+	String get_category() const override { return "data"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_title(const String &p_title);
+	String get_title() const { return title; }
+	void set_description(const String &p_description);
+	String get_description() const { return description; }
+	void set_size(const Size2 &p_size);
+	Size2 get_size() const { return size; }
+};
+
+// Whether an input action is pressed, released, just pressed or just
+// released.
+class VisualScriptInputAction : public VisualScriptNode {
+	TDCLASS(VisualScriptInputAction, VisualScriptNode);
+
+public:
+	enum Mode {
+		MODE_PRESSED,
+		MODE_RELEASED,
+		MODE_JUST_PRESSED,
+		MODE_JUST_RELEASED,
+	};
+
+private:
+	StringName name;
+	Mode mode = MODE_PRESSED;
+
+protected:
+	void _validate_property(PropertyInfo &p_property) const override;
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override;
+	String get_caption() const override { return "Action " + String(name); }
+	String get_category() const override { return "data"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_action_name(const StringName &p_name);
+	StringName get_action_name() const { return name; }
+	void set_action_mode(Mode p_mode);
+	Mode get_action_mode() const { return mode; }
 };
 
 // "Any" and the names of the value types 1 to 26: the hint of every type

@@ -8,6 +8,7 @@
 
 #include "core/class_db.h"
 #include "core/reference.h"
+#include "scene/main/node.h"
 #include "support/test_os.h"
 #include "visual_script_probe_node.h"
 
@@ -565,6 +566,97 @@ TEST_F(VisualScriptNodeLibrary, DeclaredSignalsAreEmittedFromTheOwner) {
 	EXPECT_EQ(recorder->received[1], Variant("three"));
 	EXPECT_EQ(recorder->received[3], Variant("four"));
 	owner->disconnect("ping", recorder.ptr(), "on_ping");
+}
+
+} // namespace
+
+namespace {
+
+// f returns what data node 1 gives, after the sequence node 2 (if any) ran.
+Ref<VisualScript> returning_script(const Ref<VisualScriptNode> &p_data, const Ref<VisualScriptNode> &p_before = Ref<VisualScriptNode>()) {
+	Ref<VisualScript> vs = make_function_script();
+	Ref<VisualScriptReturn> ret = make_node<VisualScriptReturn>();
+	ret->set_enable_return_value(true);
+	vs->add_node("f", 1, p_data);
+	vs->add_node("f", 3, ret);
+	if (p_before.is_valid()) {
+		vs->add_node("f", 2, p_before);
+		vs->sequence_connect("f", 0, 0, 2);
+		vs->sequence_connect("f", 2, 0, 3);
+	} else {
+		vs->sequence_connect("f", 0, 0, 3);
+	}
+	vs->data_connect("f", 1, 0, 3, 0);
+	return vs;
+}
+
+TEST_F(VisualScriptNodeLibrary, IndexNodesReadAndWriteElements) {
+	Array items;
+	items.push_back(10);
+	items.push_back(20);
+	Ref<VisualScriptIndexGet> get = make_node<VisualScriptIndexGet>();
+	get->set_default_input_value(0, items);
+	get->set_default_input_value(1, 1);
+	EXPECT_EQ(call_on(returning_script(get)).result, Variant(20));
+
+	get->set_default_input_value(1, "nope");
+	LibraryRun bad = call_on(returning_script(get));
+	ASSERT_EQ(bad.reports.size(), 1u);
+	EXPECT_EQ(bad.reports[0].rfind("Invalid get: ", 0), 0u) << bad.reports[0];
+
+	// Arrays share their data: the set is seen through the base's source.
+	Ref<VisualScriptIndexSet> set = make_node<VisualScriptIndexSet>();
+	set->set_default_input_value(0, items);
+	set->set_default_input_value(1, 0);
+	set->set_default_input_value(2, 9);
+	get->set_default_input_value(1, 0);
+	EXPECT_EQ(call_on(returning_script(get, set)).result, Variant(9));
+	EXPECT_EQ(items[0], Variant(9));
+
+	set->set_default_input_value(0, Vector2(1, 2));
+	set->set_default_input_value(1, "x");
+	EXPECT_TRUE(call_on(returning_script(get, set)).reports.empty());
+	set->set_default_input_value(1, "w");
+	LibraryRun bad_set = call_on(returning_script(get, set));
+	ASSERT_EQ(bad_set.reports.size(), 1u);
+	EXPECT_EQ(bad_set.reports[0], "Invalid set: \"w\"");
+}
+
+TEST_F(VisualScriptNodeLibrary, SceneAccessNodesNeedANodeOwner) {
+	LibraryRun self = call_on(returning_script(make_node<VisualScriptSelf>()));
+	EXPECT_EQ(Object::cast_to<Reference>(self.result), self.owner.ptr());
+	EXPECT_EQ(make_node<VisualScriptSelf>()->get_output_value_port_info(0).name, "instance");
+
+	EXPECT_EQ(call_on(returning_script(make_node<VisualScriptSceneNode>())).reports, std::vector<std::string>{ "Base object is not a Node!" });
+	EXPECT_EQ(call_on(returning_script(make_node<VisualScriptSceneTree>())).reports, std::vector<std::string>{ "Base object is not a Node!" });
+	EXPECT_EQ(make_node<VisualScriptSceneNode>()->get_output_value_port_info(0).name, ".");
+
+	// A node outside a tree has no scene tree.
+	Ref<VisualScript> tree_script = returning_script(make_node<VisualScriptSceneTree>());
+	Node *node = memnew(Node);
+	node->set_script(tree_script.get_ref_ptr());
+	::tandu_test::ReportCapture capture;
+	Variant::CallError ce;
+	node->get_script_instance()->call("f", nullptr, 0, ce);
+	std::vector<std::string> messages = capture.messages();
+	ASSERT_FALSE(messages.empty());
+	EXPECT_EQ(messages.back(), "Attempt to get SceneTree while node is not in the active tree.");
+	memdelete(node);
+
+}
+
+TEST_F(VisualScriptNodeLibrary, CommentAndInputActionNodes) {
+	Ref<VisualScriptComment> comment = make_node<VisualScriptComment>();
+	EXPECT_EQ(comment->get_caption(), "Comment");
+	EXPECT_EQ(comment->get_size(), Size2(150, 150));
+	EXPECT_EQ(comment->get_input_value_port_count() + comment->get_output_value_port_count() + comment->get_output_sequence_port_count(), 0);
+
+	Ref<VisualScriptInputAction> action = make_node<VisualScriptInputAction>();
+	EXPECT_EQ(action->get_caption(), "Action ");
+	EXPECT_EQ(action->get_output_value_port_info(0).name, "pressed");
+	action->set_action_mode(VisualScriptInputAction::MODE_RELEASED);
+	EXPECT_EQ(action->get_output_value_port_info(0).name, "not pressed");
+	EXPECT_EQ(action->get_output_value_port_info(0).type, Variant::BOOL);
 }
 
 } // namespace
