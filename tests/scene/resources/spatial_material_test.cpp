@@ -6,10 +6,13 @@
 
 #include "scene/resources/spatial_material.h"
 
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
 #include "core/math/random_pcg.h"
 #include "core/os/thread.h"
 #include "scene/resources/texture.h"
 #include "../scene_test_util.h"
+#include "support/project_dir_scope.h"
 #include "support/recording_visual_server.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
@@ -512,6 +515,44 @@ TEST_F(SpatialMaterialTest, PropertiesHideWithTheirFeaturesAndModes) {
 	EXPECT_EQ(int(m->get("params_billboard_mode")), int(SM::BILLBOARD_PARTICLES));
 	EXPECT_EQ(ClassDB::get_integer_constant("SpatialMaterial", "FLAG_MAX"), 18);
 	EXPECT_EQ(ClassDB::get_integer_constant("SpatialMaterial", "FEATURE_SUBSURACE_SCATTERING"), 8);
+}
+
+// A saved material keeps what is shown and nothing of the hidden
+// settings; loading it gives back the same settings, the same key and the
+// same values on the server.
+TEST_F(SpatialMaterialTest, SavedMaterialsRoundTripWithoutHiddenSettings) {
+	TempDir dir;
+	ProjectDirScope project{ dir.path() };
+	Ref<SM> m = memnew(SM);
+	m->set_albedo(Color(0.25, 0.5, 0.75, 1));
+	m->set_feature(SM::FEATURE_EMISSION, true);
+	m->set_emission(Color(1, 0.5, 0));
+	m->set_normal_scale(3.0); // Hidden: normal mapping is off.
+	m->set_flag(SM::FLAG_USE_ALPHA_SCISSOR, true);
+	m->set_alpha_scissor_threshold(0.25);
+	m->set_blend_mode(SM::BLEND_MODE_ADD);
+	m->set_cull_mode(SM::CULL_DISABLED);
+	m->set_roughness_texture_channel(SM::TEXTURE_CHANNEL_ALPHA);
+	m->set_uv1_scale(Vector3(2, 3, 1));
+	ASSERT_EQ(ResourceSaver::save("res://m.tres", m), OK);
+	const std::string saved = read_file(dir.path() + "/m.tres");
+	for (const char *kept : { "albedo_color = Color( 0.25, 0.5, 0.75, 1 )", "emission_enabled = true", "params_alpha_scissor_threshold = 0.25", "params_blend_mode = 1", "params_cull_mode = 2", "roughness_texture_channel = 3", "uv1_scale = Vector3( 2, 3, 1 )" }) {
+		EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
+	}
+	for (const char *hidden : { "normal_scale", "particles_anim_h_frames", "depth_min_layers", "proximity_fade_distance" }) {
+		EXPECT_EQ(saved.find(hidden), std::string::npos) << hidden << "\n" << saved;
+	}
+
+	Ref<SM> loaded = ResourceLoader::load("res://m.tres", "", true);
+	ASSERT_TRUE(loaded.is_valid());
+	EXPECT_EQ(loaded->_compute_key().key, m->_compute_key().key);
+	EXPECT_EQ(loaded->get_albedo(), m->get_albedo());
+	EXPECT_FLOAT_EQ(loaded->get_normal_scale(), 1.0); // Not saved, so the default.
+	EXPECT_EQ(loaded->get_roughness_texture_channel(), SM::TEXTURE_CHANNEL_ALPHA);
+	EXPECT_EQ(param(loaded, "roughness_texture_channel"), Variant(Plane(0, 0, 0, 1)));
+	EXPECT_EQ(param(loaded, "uv1_scale"), Variant(Vector3(2, 3, 1)));
+	SM::flush_changes();
+	EXPECT_EQ(record(loaded).shader, record(m).shader);
 }
 
 TEST_F(SpatialMaterialTest, CachedMaterialsFor2DAndOnTopOfAlpha) {
