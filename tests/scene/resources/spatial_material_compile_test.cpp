@@ -1,6 +1,7 @@
 // Every text the standard 3D material generates goes through the shading
 // language's parser, the GLES2 translator and the program cache, down to
-// glCompileShader and glLinkProgram on the test context: each single setting
+// glCompileShader and glLinkProgram on the test context, and the sources GL
+// was given through glslangValidator: each single setting
 // from the default, every combination of the UV-routing settings (with
 // billboard modes and point size), and random keys from a fixed seed.
 
@@ -10,9 +11,12 @@
 #include "servers/visual/shader_language.h"
 #include "servers/visual/shader_types.h"
 #include "../../drivers/gles2/scene_view_fixture.h"
+#include "support/shell_command.h"
+#include "support/test_support.h"
 
 #include <GLES2/gl2.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -160,6 +164,9 @@ class SpatialMaterialPrograms : public GLES2Test {
 protected:
 	// Translates and links the GLES2 text of a key; true when the program
 	// cache made a working program without a GL error.
+	// The sources of the program last linked, as handed to GL.
+	std::vector<std::string> sources;
+
 	bool builds(const Key &p_key, std::string &r_why) {
 		const String code = SM::generate_shader_code(p_key, true);
 		RID shader = storage->shader_create();
@@ -175,6 +182,22 @@ protected:
 			program.set_custom_shader(record->custom_code_id);
 			program.bind();
 			ok = program.is_version_bound();
+			if (ok) {
+				GLint id = 0;
+				glGetIntegerv(GL_CURRENT_PROGRAM, &id);
+				GLuint shaders[2] = {};
+				GLsizei attached = 0;
+				glGetAttachedShaders(GLuint(id), 2, &attached, shaders);
+				for (int i = 0; i < attached; i++) {
+					GLint length = 0;
+					glGetShaderiv(shaders[i], GL_SHADER_SOURCE_LENGTH, &length);
+					std::string text(size_t(length > 0 ? length : 1), '\0');
+					glGetShaderSource(shaders[i], length, nullptr, &text[0]);
+					GLint type = 0;
+					glGetShaderiv(shaders[i], GL_SHADER_TYPE, &type);
+					sources.push_back(std::string(type == GL_VERTEX_SHADER ? "vert:" : "frag:") + text.c_str());
+				}
+			}
 			if (!ok) {
 				r_why = "not linked";
 				for (const std::string &m : reports.messages()) {
@@ -193,6 +216,22 @@ protected:
 		return ok;
 	}
 
+	// A second, stricter compiler reads the sources linked so far:
+	// Khronos' reference front end, all files in one run.
+	void expect_reference_compiler_accepts() {
+		ASSERT_FALSE(sources.empty());
+		TempDir dir;
+		std::string command = "glslangValidator";
+		for (size_t i = 0; i < sources.size(); i++) {
+			const std::string stage = sources[i].substr(0, 4);
+			const std::string name = "p" + std::to_string(i) + "." + stage;
+			dir.write(name, sources[i].substr(5));
+			command += " '" + dir.file(name) + "'";
+		}
+		std::string output;
+		EXPECT_TRUE(run_command(command + " 2>&1", &output)) << output;
+	}
+
 	void expect_all_build(const std::vector<Key> &p_keys, int p_stride) {
 		int failures = 0;
 		for (size_t i = 0; i < p_keys.size(); i += p_stride) {
@@ -208,16 +247,19 @@ protected:
 
 TEST_F(SpatialMaterialPrograms, EachSingleSettingLinks) {
 	expect_all_build(single_setting_keys(), 1);
+	expect_reference_compiler_accepts();
 }
 
 // Linking takes a while per program on a software rasteriser; a fixed
 // share of the combinations is linked, all of them parse above.
 TEST_F(SpatialMaterialPrograms, UVRoutingCombinationsLink) {
 	expect_all_build(uv_routing_keys(), 7);
+	expect_reference_compiler_accepts();
 }
 
 TEST_F(SpatialMaterialPrograms, RandomKeysLink) {
 	expect_all_build(random_keys(2000), 13);
+	expect_reference_compiler_accepts();
 }
 
 } // namespace spatial_material_compile_test
