@@ -166,6 +166,7 @@ TEST_F(SpatialMaterialTest, NewMaterialSendsEveryDefaultAndIsQueued) {
 
 	// Its first shader arrives with the flush; the default key is 0.
 	EXPECT_FALSE(record(m).shader.is_valid());
+	EXPECT_REPORT(EXPECT_FALSE(m->get_shader_rid().is_valid()), "Condition ' !shader_map.has(current_key) ' is true. returned: RID()");
 	SM::flush_changes();
 	EXPECT_EQ(m->get_current_key().key, 0u);
 	EXPECT_EQ(text(code_of(m)), text(default_text()));
@@ -513,6 +514,12 @@ TEST_F(SpatialMaterialTest, PropertiesHideWithTheirFeaturesAndModes) {
 	EXPECT_EQ(param(m, "albedo"), Variant(Color(0.5, 0.25, 0)));
 	EXPECT_EQ(m->get_detail_uv(), SM::DETAIL_UV_2);
 	EXPECT_EQ(int(m->get("params_billboard_mode")), int(SM::BILLBOARD_PARTICLES));
+	List<MethodInfo> methods;
+	ClassDB::get_method_list("SpatialMaterial", &methods, true);
+	EXPECT_EQ(methods.size(), 114);
+	List<String> constants;
+	ClassDB::get_integer_constant_list("SpatialMaterial", &constants, true);
+	EXPECT_EQ(constants.size(), 87);
 	EXPECT_EQ(ClassDB::get_integer_constant("SpatialMaterial", "FLAG_MAX"), 18);
 	EXPECT_EQ(ClassDB::get_integer_constant("SpatialMaterial", "FEATURE_SUBSURACE_SCATTERING"), 8);
 }
