@@ -922,6 +922,11 @@ void SpatialMaterial::_bind_methods() {
 
 SpatialMaterial::SpatialMaterial() :
 		element(this) {
+	// The shader settings hold their defaults already (member initializers)
+	// and the key is marked invalid before anything queues the material:
+	// once queued, a flush on the main thread may read them at any moment,
+	// so nothing below writes them again.
+	current_key.set(MaterialKey::INVALID, 1, 1);
 	set_albedo(Color(1, 1, 1, 1));
 	set_specular(0.5);
 	set_roughness(1.0);
@@ -951,10 +956,7 @@ SpatialMaterial::SpatialMaterial() :
 	set_particles_anim_v_frames(1);
 	set_particles_anim_loop(false);
 	set_alpha_scissor_threshold(0.98);
-	emission_op = EMISSION_OP_ADD;
 
-	proximity_fade_enabled = false;
-	distance_fade = DISTANCE_FADE_DISABLED;
 	set_proximity_fade_distance(1);
 	set_distance_fade_min_distance(0);
 	set_distance_fade_max_distance(10);
@@ -966,32 +968,14 @@ SpatialMaterial::SpatialMaterial() :
 	set_ao_texture_channel(TEXTURE_CHANNEL_RED);
 	set_refraction_texture_channel(TEXTURE_CHANNEL_RED);
 
-	grow_enabled = false;
 	set_grow(0.0);
 
-	deep_parallax = false;
 	depth_parallax_flip_tangent = false;
 	depth_parallax_flip_binormal = false;
 	set_depth_deep_parallax_min_layers(8);
 	set_depth_deep_parallax_max_layers(32);
 	set_depth_deep_parallax_flip_tangent(false);
 
-	detail_uv = DETAIL_UV_1;
-	blend_mode = BLEND_MODE_MIX;
-	detail_blend_mode = BLEND_MODE_MIX;
-	depth_draw_mode = DEPTH_DRAW_OPAQUE_ONLY;
-	cull_mode = CULL_BACK;
-	for (bool &f : flags) {
-		f = false;
-	}
-	diffuse_mode = DIFFUSE_BURLEY;
-	specular_mode = SPECULAR_SCHLICK_GGX;
-	for (bool &f : features) {
-		f = false;
-	}
-
-	current_key.key = 0;
-	current_key.set(MaterialKey::INVALID, 1, 1);
 	_queue_shader_change();
 }
 
