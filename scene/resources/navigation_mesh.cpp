@@ -124,6 +124,12 @@ Ref<Mesh> NavigationMesh::get_debug_mesh() {
 	return debug_mesh;
 }
 
+NavigationMesh::NavigationMesh() {
+}
+
+NavigationMesh::~NavigationMesh() {
+}
+
 void NavigationMesh::set_sample_partition_type(int p_value) {
 	FAIL_IF(p_value >= SAMPLE_PARTITION_MAX);
 	partition_type = p_value;

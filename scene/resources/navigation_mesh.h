@@ -118,5 +118,7 @@ public:
 	void set_filter_walkable_low_height_spans(bool p_value) { filter_walkable_low_height_spans = p_value; }
 	bool get_filter_walkable_low_height_spans() const { return filter_walkable_low_height_spans; }
 
-	NavigationMesh() {}
+	// Out of line: the outline mesh's type is only declared here.
+	NavigationMesh();
+	~NavigationMesh();
 };

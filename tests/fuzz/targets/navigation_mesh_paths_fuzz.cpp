@@ -9,8 +9,10 @@
 #include "fuzz_target.h"
 
 #include "scene/3d/navigation.h"
+#include "scene/resources/mesh.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 
 // Enough corners for a mesh with many shared edges, few enough that one
