@@ -56,8 +56,10 @@
 #include "scene/3d/area.h"
 #include "scene/3d/audio_stream_player_3d.h"
 #include "scene/3d/bone_attachment.h"
+#include "scene/3d/cpu_particles.h"
 #include "scene/3d/immediate_geometry.h"
 #include "scene/3d/interpolated_camera.h"
+#include "scene/3d/particles.h"
 #include "scene/3d/light.h"
 #include "scene/3d/mesh_instance.h"
 #include "scene/3d/multimesh_instance.h"
@@ -408,6 +410,8 @@ static void _register_classes() {
 	ClassDB::register_class<SpotLight>();
 	ClassDB::register_class<ReflectionProbe>();
 	ClassDB::register_class<AnimationTreePlayer>();
+	ClassDB::register_class<Particles>();
+	ClassDB::register_class<CPUParticles>();
 	ClassDB::register_class<Position3D>();
 	ClassDB::register_class<NavigationMeshInstance>();
 	ClassDB::register_class<NavigationMesh>();
