@@ -581,7 +581,9 @@ void CPUParticles::_finish(Particle &p, float p_local_delta, const Transform &p_
 			_finite(p.velocity.x) && _finite(p.velocity.y) && _finite(p.velocity.z) &&
 			_finite(p.custom[0]) && _finite(p.custom[1]) && _finite(p.custom[2]);
 	if (unlikely(!finite)) {
-		p.transform = Transform(Basis(), local_coords ? Vector3() : p_emission_xform.origin);
+		const Vector3 &origin = p_emission_xform.origin;
+		const bool origin_finite = _finite(origin.x) && _finite(origin.y) && _finite(origin.z);
+		p.transform = Transform(Basis(), local_coords || !origin_finite ? Vector3() : origin);
 		p.velocity = Vector3();
 		for (int i = 0; i < 3; i++) {
 			if (!_finite(p.custom[i])) {
@@ -722,11 +724,17 @@ void CPUParticles::_update_particle_data_buffer() {
 			if (!local_coords) {
 				t = inv * t;
 			}
+			bool finite = true;
 			for (int row = 0; row < 3; row++) {
 				ptr[row * 4 + 0] = t.basis.rows[row].x;
 				ptr[row * 4 + 1] = t.basis.rows[row].y;
 				ptr[row * 4 + 2] = t.basis.rows[row].z;
 				ptr[row * 4 + 3] = t.origin[row];
+				finite = finite && _finite(ptr[row * 4 + 0]) && _finite(ptr[row * 4 + 1]) && _finite(ptr[row * 4 + 2]) && _finite(ptr[row * 4 + 3]);
+			}
+			if (unlikely(!finite)) {
+				// A node placed at a non-finite transform: nothing drawable.
+				memset(ptr, 0, sizeof(float) * 12);
 			}
 		} else {
 			memset(ptr, 0, sizeof(float) * 12);
