@@ -89,6 +89,22 @@ static _FORCE_INLINE_ bool _finite(float p_x) {
 	return p_x - p_x == 0.0f;
 }
 
+// Basis::orthonormalize on the rows in place (the same Gram-Schmidt steps
+// on the columns), inline in the step's loop.
+static _FORCE_INLINE_ void _orthonormalize(Basis &r_basis) {
+	Vector3 x(r_basis.rows[0].x, r_basis.rows[1].x, r_basis.rows[2].x);
+	Vector3 y(r_basis.rows[0].y, r_basis.rows[1].y, r_basis.rows[2].y);
+	Vector3 z(r_basis.rows[0].z, r_basis.rows[1].z, r_basis.rows[2].z);
+	x.normalize();
+	y = (y - x * (x.dot(y)));
+	y.normalize();
+	z = (z - x * (x.dot(z)) - y * (y.dot(z)));
+	z.normalize();
+	r_basis.rows[0] = Vector3(x.x, y.x, z.x);
+	r_basis.rows[1] = Vector3(x.y, y.y, z.y);
+	r_basis.rows[2] = Vector3(x.z, y.z, z.z);
+}
+
 // The colour as four bytes in one float's storage, each channel times 255
 // clamped to a byte (NaN gives 0).
 static float _pack_color(const Color &p_color) {
@@ -435,7 +451,7 @@ void CPUParticles::_spawn(Particle &p, const Transform &p_emission_xform) {
 	}
 }
 
-void CPUParticles::_update(Particle &p, float p_delta, const Transform &p_emission_xform) {
+void CPUParticles::_update(Particle &p, float p_delta, const Transform &p_emission_xform, const Vector3 &p_gravity_direction) {
 	uint32_t alt_seed = p.seed;
 	p.time += p_delta;
 	const float f = p.time / lifetime;
@@ -451,29 +467,42 @@ void CPUParticles::_update(Particle &p, float p_delta, const Transform &p_emissi
 	const float tex_anim_speed = _sample(curve_parameters[PARAM_ANIM_SPEED], f, 0);
 	const float tex_anim_offset = _sample(curve_parameters[PARAM_ANIM_OFFSET], f, 0);
 
+	// Each push draws its random factor whenever it applies, also when it
+	// pushes by 0 (the draws fix every later number of the particle); only
+	// the vector work is skipped for a zero push.
 	Vector3 force = gravity;
 	Vector3 pos = p.transform.origin;
 	if (flags[FLAG_DISABLE_Z]) {
 		pos.z = 0.0;
 	}
 	if (p.velocity.length_squared() > 0.0) {
-		force += p.velocity.normalized() * (parameters[PARAM_LINEAR_ACCEL] + tex_linear_accel) * _lerp(1.0f, _rand_from_seed(alt_seed), randomness[PARAM_LINEAR_ACCEL]);
+		const float accel = (parameters[PARAM_LINEAR_ACCEL] + tex_linear_accel) * _lerp(1.0f, _rand_from_seed(alt_seed), randomness[PARAM_LINEAR_ACCEL]);
+		if (accel != 0.0f) {
+			force += p.velocity.normalized() * accel;
+		}
 	}
 	const Vector3 diff = pos - p_emission_xform.origin;
 	if (diff.length_squared() > 0.0) {
-		force += diff.normalized() * (parameters[PARAM_RADIAL_ACCEL] + tex_radial_accel) * _lerp(1.0f, _rand_from_seed(alt_seed), randomness[PARAM_RADIAL_ACCEL]);
+		const float accel = (parameters[PARAM_RADIAL_ACCEL] + tex_radial_accel) * _lerp(1.0f, _rand_from_seed(alt_seed), randomness[PARAM_RADIAL_ACCEL]);
+		if (accel != 0.0f) {
+			force += diff.normalized() * accel;
+		}
 	}
 	if (flags[FLAG_DISABLE_Z]) {
 		if (diff.x * diff.x + diff.y * diff.y > 0.0) {
 			const float k = (parameters[PARAM_TANGENTIAL_ACCEL] + tex_tangential_accel) * _lerp(1.0f, _rand_from_seed(alt_seed), randomness[PARAM_TANGENTIAL_ACCEL]);
-			force += Vector3(-diff.y, diff.x, 0).normalized() * k;
+			if (k != 0.0f) {
+				force += Vector3(-diff.y, diff.x, 0).normalized() * k;
+			}
 		}
 	} else {
 		// The axis comes from the gravity: without gravity there is none.
-		const Vector3 cross_diff = diff.normalized().cross(gravity.normalized());
+		const Vector3 cross_diff = diff.normalized().cross(p_gravity_direction);
 		if (cross_diff.length_squared() > 0.0) {
 			const float k = (parameters[PARAM_TANGENTIAL_ACCEL] + tex_tangential_accel) * _lerp(1.0f, _rand_from_seed(alt_seed), randomness[PARAM_TANGENTIAL_ACCEL]);
-			force += cross_diff.normalized() * k;
+			if (k != 0.0f) {
+				force += cross_diff.normalized() * k;
+			}
 		}
 	}
 	p.velocity += force * p_delta;
@@ -551,7 +580,7 @@ void CPUParticles::_finish(Particle &p, float p_local_delta, const Transform &p_
 				basis.set_axis(0, y.cross(basis.get_axis(2)).normalized());
 			}
 		} else {
-			basis.orthonormalize();
+			_orthonormalize(basis);
 		}
 		if (flags[FLAG_ROTATE_Y]) {
 			basis = basis * Basis(Vector3(0, 1, 0), theta);
@@ -618,6 +647,7 @@ void CPUParticles::_particles_process(float p_delta) {
 	}
 
 	const Transform emission_xform = local_coords ? Transform() : get_global_transform();
+	const Vector3 gravity_direction = gravity.normalized();
 
 	for (int i = 0; i < pcount; i++) {
 		Particle &p = parray[i];
@@ -672,7 +702,7 @@ void CPUParticles::_particles_process(float p_delta) {
 		} else if (!p.active) {
 			continue;
 		} else {
-			_update(p, local_delta, emission_xform);
+			_update(p, local_delta, emission_xform, gravity_direction);
 		}
 		_finish(p, local_delta, emission_xform);
 	}

@@ -167,7 +167,7 @@ private:
 	void _reset_cycle();
 	void _particles_process(float p_delta);
 	void _spawn(Particle &p, const Transform &p_emission_xform);
-	void _update(Particle &p, float p_delta, const Transform &p_emission_xform);
+	void _update(Particle &p, float p_delta, const Transform &p_emission_xform, const Vector3 &p_gravity_direction);
 	void _finish(Particle &p, float p_local_delta, const Transform &p_emission_xform);
 	void _process_frame();
 	void _update_particle_data_buffer();

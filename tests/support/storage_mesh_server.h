@@ -44,6 +44,7 @@ public:
 	void multimesh_instance_set_color(RID p_multimesh, int p_index, const Color &p_color) override { storage->multimesh_instance_set_color(p_multimesh, p_index, p_color); }
 	Transform multimesh_instance_get_transform(RID p_multimesh, int p_index) const override { return storage->multimesh_instance_get_transform(p_multimesh, p_index); }
 	Color multimesh_instance_get_color(RID p_multimesh, int p_index) const override { return storage->multimesh_instance_get_color(p_multimesh, p_index); }
+	void multimesh_set_as_bulk_array(RID p_multimesh, const PoolVector<float> &p_array) override { storage->multimesh_set_as_bulk_array(p_multimesh, p_array); }
 	void free(RID p_rid) override {
 		if (storage->mesh_get(p_rid) || storage->multimesh_get(p_rid)) {
 			storage->free(p_rid);
