@@ -6,6 +6,7 @@
 #include "core/sort_array.h"
 #include "scene/2d/canvas_item_material.h"
 #include "scene/2d/particles_2d.h"
+#include "scene/resources/particles_material.h"
 #include "servers/visual_server.h"
 
 #include <cmath>
@@ -293,10 +294,39 @@ void CPUParticles2D::convert_from_particles(Node *p_particles) {
 	if (mat.is_valid()) {
 		set_material(mat);
 	}
-	// Least form: the particles material's settings (spread, colours,
-	// shape, gravity, parameters and curves) join with that material; until
-	// then every process material ends the conversion here, as one that is
-	// not a particles material does.
+
+	const Ref<ParticlesMaterial> material = particles->get_process_material();
+	if (material.is_null()) {
+		return;
+	}
+	spread = material->get_spread();
+	flatness = material->get_flatness();
+	color = material->get_color();
+	const Ref<GradientTexture> ramp = material->get_color_ramp();
+	if (ramp.is_valid()) {
+		color_ramp = ramp->get_gradient();
+	}
+	flags[FLAG_ALIGN_Y_TO_VELOCITY] = material->get_flag(ParticlesMaterial::FLAG_ALIGN_Y_TO_VELOCITY);
+	// The shapes match value for value: the sphere is the circle, the box
+	// the rectangle; the plane keeps x and y.
+	emission_shape = EmissionShape(material->get_emission_shape());
+	emission_sphere_radius = material->get_emission_sphere_radius();
+	const Vector3 extents = material->get_emission_box_extents();
+	emission_rect_extents = Vector2(extents.x, extents.y);
+	const Vector3 material_gravity = material->get_gravity();
+	gravity = Vector2(material_gravity.x, material_gravity.y);
+
+	// Both number their parameters alike.
+	static_assert(int(PARAM_MAX) == int(ParticlesMaterial::PARAM_MAX), "the 2D node and the material share their parameters");
+	for (int i = 0; i < PARAM_MAX; i++) {
+		const ParticlesMaterial::Parameter from = ParticlesMaterial::Parameter(i);
+		parameters[i] = material->get_param(from);
+		const Ref<CurveTexture> curve = material->get_param_texture(from);
+		if (curve.is_valid()) {
+			set_param_curve(Parameter(i), curve->get_curve());
+		}
+		randomness[i] = material->get_param_randomness(from);
+	}
 }
 
 void CPUParticles2D::_spawn(Particle &p, const Transform2D &p_emission_xform) {

@@ -4,6 +4,7 @@
 #include "core/math/transform.h"
 #include "core/os/os.h"
 #include "scene/2d/canvas_item_material.h"
+#include "scene/resources/particles_material.h"
 #include "servers/visual_server.h"
 
 static DodazoRuzudu *_particles_server() {
@@ -11,12 +12,9 @@ static DodazoRuzudu *_particles_server() {
 }
 
 // A fresh process material falls along -y at 9.8 in 3D; in 2D it falls down
-// the screen at 98 and stays in the plane (its flag 2, "disable z").
-static const char *PARTICLES_2D_MATERIAL_CLASS = "ParticlesMaterial";
-static const int PARTICLES_2D_FLAG_DISABLE_Z = 2;
-// The material's animation speed and offset parameters.
-static const int PARTICLES_2D_PARAM_ANIM_SPEED = 10;
-static const int PARTICLES_2D_PARAM_ANIM_OFFSET = 11;
+// the screen at 98 and stays in the plane.
+static const Vector3 PARTICLES_2D_FRESH_GRAVITY = Vector3(0, -9.8, 0);
+static const Vector3 PARTICLES_2D_SCREEN_GRAVITY = Vector3(0, 98, 0);
 // The video driver number of the OpenGL ES 2 back end.
 static const int PARTICLES_2D_DRIVER_GLES2 = 1;
 
@@ -91,11 +89,10 @@ void Particles2D::_update_particle_emission_transform() {
 
 void Particles2D::set_process_material(const Ref<Material> &p_material) {
 	process_material = p_material;
-	if (process_material.is_valid() && process_material->is_class(PARTICLES_2D_MATERIAL_CLASS) &&
-			!bool(process_material->call("get_flag", PARTICLES_2D_FLAG_DISABLE_Z)) &&
-			Vector3(process_material->call("get_gravity")) == Vector3(0, -9.8, 0)) {
-		process_material->call("set_flag", PARTICLES_2D_FLAG_DISABLE_Z, true);
-		process_material->call("set_gravity", Vector3(0, 98, 0));
+	Ref<ParticlesMaterial> pm = process_material;
+	if (pm.is_valid() && !pm->get_flag(ParticlesMaterial::FLAG_DISABLE_Z) && pm->get_gravity() == PARTICLES_2D_FRESH_GRAVITY) {
+		pm->set_flag(ParticlesMaterial::FLAG_DISABLE_Z, true);
+		pm->set_gravity(PARTICLES_2D_SCREEN_GRAVITY);
 	}
 	_particles_server()->particles_set_process_material(particles, process_material.is_valid() ? process_material->get_rid() : RID());
 	update_configuration_warning();
@@ -141,13 +138,10 @@ String Particles2D::get_configuration_warning() const {
 		warnings += "- ";
 	} else {
 		const Ref<CanvasItemMaterial> mat = get_material();
-		if ((get_material().is_null() || (mat.is_valid() && !mat->get_particles_animation())) && process_material->is_class(PARTICLES_2D_MATERIAL_CLASS)) {
-			Ref<Material> pm = process_material;
-			const float speed = pm->call("get_param", PARTICLES_2D_PARAM_ANIM_SPEED);
-			const float offset = pm->call("get_param", PARTICLES_2D_PARAM_ANIM_OFFSET);
-			const Variant speed_texture = pm->call("get_param_texture", PARTICLES_2D_PARAM_ANIM_SPEED);
-			const Variant offset_texture = pm->call("get_param_texture", PARTICLES_2D_PARAM_ANIM_OFFSET);
-			if (speed != 0 || offset != 0 || speed_texture.get_type() == Variant::OBJECT || offset_texture.get_type() == Variant::OBJECT) {
+		const Ref<ParticlesMaterial> pm = process_material;
+		if ((get_material().is_null() || (mat.is_valid() && !mat->get_particles_animation())) && pm.is_valid()) {
+			if (pm->get_param(ParticlesMaterial::PARAM_ANIM_SPEED) != 0 || pm->get_param(ParticlesMaterial::PARAM_ANIM_OFFSET) != 0 ||
+					pm->get_param_texture(ParticlesMaterial::PARAM_ANIM_SPEED).is_valid() || pm->get_param_texture(ParticlesMaterial::PARAM_ANIM_OFFSET).is_valid()) {
 				warnings += "- ";
 			}
 		}

@@ -8,10 +8,6 @@
 // particle system, forwards every setting to it, tells it where the emitter
 // is and draws it on its canvas item. The OpenGL ES 2 back end simulates
 // nothing, so the node shows nothing there; CPUParticles2D converts from it.
-//
-// Least form: a "ParticlesMaterial" process material is adapted to 2D
-// through its bound methods by class name, as that material may not be
-// built into this run.
 class Particles2D : public Node2D {
 	TDCLASS(Particles2D, Node2D);
 

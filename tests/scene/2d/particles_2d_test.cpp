@@ -3,6 +3,7 @@
 #include "core/image.h"
 #include "scene/2d/cpu_particles_2d.h"
 #include "scene/2d/particles_2d.h"
+#include "scene/resources/particles_material.h"
 
 using namespace tandu_test;
 
@@ -132,6 +133,87 @@ TEST_F(Particles2DTest, CpuParticlesConvertTheNodeSettings) {
 	EXPECT_FALSE(c->is_emitting());
 	// No particles material: this node's own particle settings stay.
 	EXPECT_FLOAT_EQ(c->get_spread(), 12);
+	memdelete(c);
+	memdelete(p);
+}
+
+// A particles material's settings reach the CPU node: spread, flatness,
+// colour and ramp, the alignment flag, the shape with its sizes in the
+// plane, the gravity in the plane, and the twelve parameters with their
+// randomness and curves (the very same curve resources).
+TEST_F(Particles2DTest, CpuParticlesConvertTheProcessMaterial) {
+	Particles2D *p = memnew(Particles2D);
+	Ref<ParticlesMaterial> pm;
+	pm.instance();
+	p->set_process_material(pm);
+	// A fresh material is laid into the plane: 2D mode, gravity down the
+	// screen.
+	EXPECT_TRUE(pm->get_flag(ParticlesMaterial::FLAG_DISABLE_Z));
+	EXPECT_EQ(pm->get_gravity(), Vector3(0, 98, 0));
+
+	pm->set_spread(33);
+	pm->set_flatness(0.25);
+	pm->set_color(Color(0.5, 0.25, 1, 0.75));
+	Ref<Gradient> gradient;
+	gradient.instance();
+	Ref<GradientTexture> ramp;
+	ramp.instance();
+	ramp->set_gradient(gradient);
+	pm->set_color_ramp(ramp);
+	pm->set_flag(ParticlesMaterial::FLAG_ALIGN_Y_TO_VELOCITY, true);
+	pm->set_emission_shape(ParticlesMaterial::EMISSION_SHAPE_BOX);
+	pm->set_emission_sphere_radius(4);
+	pm->set_emission_box_extents(Vector3(5, 6, 7));
+	pm->set_gravity(Vector3(1, 2, 3));
+	for (int i = 0; i < ParticlesMaterial::PARAM_MAX; i++) {
+		pm->set_param(ParticlesMaterial::Parameter(i), 100 + i);
+		pm->set_param_randomness(ParticlesMaterial::Parameter(i), 0.05f * i);
+	}
+	Ref<Curve> damping;
+	damping.instance();
+	Ref<CurveTexture> damping_texture;
+	damping_texture.instance();
+	damping_texture->set_curve(damping);
+	pm->set_param_texture(ParticlesMaterial::PARAM_DAMPING, damping_texture);
+
+	CPUParticles2D *c = memnew(CPUParticles2D);
+	Ref<Curve> kept;
+	kept.instance();
+	c->set_param_curve(CPUParticles2D::PARAM_ANGLE, kept);
+	c->convert_from_particles(p);
+	EXPECT_FLOAT_EQ(c->get_spread(), 33);
+	EXPECT_FLOAT_EQ(c->get_flatness(), 0.25);
+	EXPECT_EQ(c->get_color(), Color(0.5, 0.25, 1, 0.75));
+	EXPECT_EQ(c->get_color_ramp(), gradient);
+	EXPECT_TRUE(c->get_particle_flag(CPUParticles2D::FLAG_ALIGN_Y_TO_VELOCITY));
+	EXPECT_EQ(c->get_emission_shape(), CPUParticles2D::EMISSION_SHAPE_RECTANGLE);
+	EXPECT_FLOAT_EQ(c->get_emission_sphere_radius(), 4);
+	EXPECT_EQ(c->get_emission_rect_extents(), Vector2(5, 6));
+	EXPECT_EQ(c->get_gravity(), Vector2(1, 2));
+	for (int i = 0; i < CPUParticles2D::PARAM_MAX; i++) {
+		EXPECT_FLOAT_EQ(c->get_param(CPUParticles2D::Parameter(i)), 100 + i) << i;
+		EXPECT_FLOAT_EQ(c->get_param_randomness(CPUParticles2D::Parameter(i)), 0.05f * i) << i;
+	}
+	EXPECT_EQ(c->get_param_curve(CPUParticles2D::PARAM_DAMPING), damping);
+	// The node prepared the shared curve as its own.
+	EXPECT_EQ(damping->get_point_count(), 2);
+	EXPECT_FLOAT_EQ(damping->get_max_value(), 100);
+	EXPECT_EQ(c->get_param_curve(CPUParticles2D::PARAM_ANGLE), kept) << "no curve texture there";
+
+	// A ramp that is not a gradient texture keeps the node's ramp.
+	pm->set_color_ramp(damping_texture);
+	Ref<Gradient> own;
+	own.instance();
+	c->set_color_ramp(own);
+	c->convert_from_particles(p);
+	EXPECT_EQ(c->get_color_ramp(), own);
+
+	// The animation warning reads the material's animation settings.
+	pm->set_param(ParticlesMaterial::PARAM_ANIM_SPEED, 0);
+	pm->set_param(ParticlesMaterial::PARAM_ANIM_OFFSET, 0);
+	EXPECT_EQ(p->get_configuration_warning(), String());
+	pm->set_param_texture(ParticlesMaterial::PARAM_ANIM_OFFSET, damping_texture);
+	EXPECT_EQ(p->get_configuration_warning(), String("- "));
 	memdelete(c);
 	memdelete(p);
 }
