@@ -128,18 +128,22 @@ void CPUParticles::_resize(int p_amount) {
 		}
 	}
 	particle_data.resize(p_amount * INSTANCE_FLOATS);
-	// The buffer and the multimesh change size together: nothing stale of
-	// the old size is handed over.
+	// Nothing stale of the old size is handed over; the hand-over allocates
+	// the multimesh again when the size it last gave differs.
 	buffer_ready = false;
-	CPU_PARTICLES_SEND(multimesh_allocate(multimesh, p_amount, DodazoRuzudu::MULTIMESH_TRANSFORM_3D, DodazoRuzudu::MULTIMESH_COLOR_8BIT, DodazoRuzudu::MULTIMESH_CUSTOM_DATA_FLOAT));
 	particle_order.resize(p_amount);
 }
 
 void CPUParticles::set_amount(int64_t p_amount) {
 	FAIL_IF(p_amount < 1);
 	FAIL_IF(p_amount > MAX_AMOUNT);
-	MutexLock lock(buffer_mutex);
-	_resize(int(p_amount));
+	{
+		MutexLock lock(buffer_mutex);
+		_resize(int(p_amount));
+	}
+	// Outside the lock: with the server on its own thread this call may wait
+	// for room in the queue while the render thread waits for the lock.
+	CPU_PARTICLES_SEND(multimesh_allocate(multimesh, int(p_amount), DodazoRuzudu::MULTIMESH_TRANSFORM_3D, DodazoRuzudu::MULTIMESH_COLOR_8BIT, DodazoRuzudu::MULTIMESH_CUSTOM_DATA_FLOAT));
 }
 
 void CPUParticles::set_lifetime(float p_lifetime) {
@@ -784,6 +788,14 @@ void CPUParticles::_update_render_thread() {
 	if (!buffer_ready) {
 		return;
 	}
+	// With the server on its own thread, the allocation queued by set_amount
+	// may not have run yet when this frame starts; allocating here, on the
+	// thread that applies the buffer, makes the two always fit.
+	const int instances = particle_data.size() / INSTANCE_FLOATS;
+	if (instances != handed_instances) {
+		CPU_PARTICLES_SEND(multimesh_allocate(multimesh, instances, DodazoRuzudu::MULTIMESH_TRANSFORM_3D, DodazoRuzudu::MULTIMESH_COLOR_8BIT, DodazoRuzudu::MULTIMESH_CUSTOM_DATA_FLOAT));
+		handed_instances = instances;
+	}
 	CPU_PARTICLES_SEND(multimesh_set_as_bulk_array(multimesh, particle_data));
 	buffer_ready = false;
 }
@@ -793,16 +805,19 @@ void CPUParticles::_set_redraw(bool p_redraw) {
 		return;
 	}
 	redraw = p_redraw;
-	MutexLock lock(buffer_mutex);
 	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
 	if (!vs) {
 		return;
 	}
-	if (redraw) {
-		vs->connect("frame_pre_draw", this, "_update_render_thread");
-	} else if (vs->is_connected("frame_pre_draw", this, "_update_render_thread")) {
-		vs->disconnect("frame_pre_draw", this, "_update_render_thread");
+	{
+		MutexLock lock(buffer_mutex);
+		if (redraw) {
+			vs->connect("frame_pre_draw", this, "_update_render_thread");
+		} else if (vs->is_connected("frame_pre_draw", this, "_update_render_thread")) {
+			vs->disconnect("frame_pre_draw", this, "_update_render_thread");
+		}
 	}
+	// A queued call, made outside the lock like the allocation.
 	vs->instance_geometry_set_flag(get_instance(), DodazoRuzudu::INSTANCE_FLAG_DRAW_NEXT_FRAME_IF_VISIBLE, redraw);
 }
 

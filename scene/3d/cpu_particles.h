@@ -107,6 +107,9 @@ private:
 	int cycle = 0;
 	bool redraw = false;
 	bool buffer_ready = false;
+	// The instance count of the last buffer handed over (the hand-over's own
+	// side of the allocation).
+	int handed_instances = 0;
 	// One report per node for emission data that made a particle non-finite.
 	bool reported_non_finite = false;
 	bool reported_preprocess_cut = false;

@@ -7,8 +7,10 @@
 #include "scene/3d/particles.h"
 #include "scene/resources/particles_material.h"
 #include "scene/resources/primitive_meshes.h"
+#include "servers/visual/visual_server_wrap_mt.h"
 
 #include <atomic>
+#include <set>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -848,6 +850,83 @@ TEST_F(CPUParticlesTest, ConvertsEveryParticlesSetting) {
 	EXPECT_EQ(node->get_amount(), 5);
 	EXPECT_EQ(node->get_spread(), 1.0f);
 	memdelete(gpu);
+}
+
+// The server on its own thread (thread model 2): its frame starts with
+// "frame_pre_draw" on the render thread, where the node hands its buffer
+// over, while the main thread steps, fills and changes the amount. Every
+// buffer applied fits the multimesh it reaches; run it under ThreadSanitizer
+// too (make test-tsan).
+class RenderThreadParticlesServer : public RecordingVisualServer {
+public:
+	std::mutex lock;
+	std::map<RID, int> allocated;
+	int applied = 0;
+	int misfits = 0;
+	std::set<Thread::ID> apply_threads;
+
+	void multimesh_allocate(RID p_multimesh, int p_instances, MultimeshTransformFormat p_transform_format, MultimeshColorFormat p_color_format, MultimeshCustomDataFormat p_custom_data_format) override {
+		_record("multimesh_allocate");
+		std::lock_guard<std::mutex> guard(lock);
+		allocated[p_multimesh] = p_instances;
+	}
+	void multimesh_set_as_bulk_array(RID p_multimesh, const PoolVector<float> &p_data) override {
+		_record("multimesh_set_as_bulk_array");
+		std::lock_guard<std::mutex> guard(lock);
+		applied++;
+		misfits += p_data.size() != allocated[p_multimesh] * CP::INSTANCE_FLOATS;
+		apply_threads.insert(Thread::get_caller_id());
+	}
+	std::atomic<int> frames{ 0 };
+	void draw(bool p_swap_buffers, double p_frame_step) override {
+		_record("draw");
+		// As the rendering server's frame does, on the wrapper everyone
+		// talks to.
+		DodazoRuzudu::get_singleton()->emit_signal("frame_pre_draw");
+		frames++;
+	}
+};
+
+TEST(CPUParticlesRenderThread, HandOverOnTheRenderThreadAlwaysFits) {
+	ensure_scene_types();
+	ScopedOS<TestOS> os;
+	ProjectSettings::get_singleton()->set("memory/limits/multithreaded_server/rid_pool_prealloc", 60);
+	RenderThreadParticlesServer *inner = memnew(RenderThreadParticlesServer);
+	DodazoRuzuduWrapMT *wrapper = memnew(DodazoRuzuduWrapMT(inner, true));
+	wrapper->init();
+	SceneTree *tree = memnew(SceneTree);
+	tree->init();
+	CP *node = memnew(CP);
+	node->set_explosiveness_ratio(1);
+	tree->get_root()->add_child(node);
+	for (int frame = 0; frame < 120; frame++) {
+		if (frame % 7 == 0) {
+			node->set_amount(1 + (frame * 37) % 500);
+		}
+		tree->idle(1.0f / 60.0f);
+		const int drawn = inner->frames;
+		wrapper->draw(true, 1.0 / 60.0);
+		// Now and then the main thread waits for a frame, so frames run
+		// both beside its work and between.
+		for (int spin = 0; frame % 3 == 0 && spin < 1000000 && inner->frames == drawn; spin++) {
+			std::this_thread::yield();
+		}
+	}
+	wrapper->sync();
+	tree->get_root()->remove_child(node);
+	memdelete(node);
+	tree->finish();
+	memdelete(tree);
+	MessageQueue::get_singleton()->flush();
+	wrapper->finish();
+	{
+		std::lock_guard<std::mutex> guard(inner->lock);
+		EXPECT_GT(inner->applied, 0);
+		EXPECT_EQ(inner->misfits, 0);
+		EXPECT_EQ(inner->apply_threads.count(Thread::get_caller_id()), 0u) << "applied on the render thread only";
+	}
+	// The wrapper deletes the server it holds.
+	memdelete(wrapper);
 }
 
 } // namespace
