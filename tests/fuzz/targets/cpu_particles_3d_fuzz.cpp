@@ -5,13 +5,13 @@
 // must hold only finite transforms and custom data, and a run stays bounded
 // (the steps per frame are capped).
 #include "fuzz_target.h"
+#include "fuzz_visual_server.h"
 #include "scene_types.h"
 
 #include "core/message_queue.h"
 #include "scene/3d/cpu_particles.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
-#include "support/recording_visual_server.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -68,7 +68,7 @@ Ref<Curve> make_curve(ParticlesReader &r_in) {
 TANDU_FUZZ_TARGET(cpu_particles_3d) {
 	tandu_fuzz::ensure_scene_types();
 	ParticlesReader in = { data, size };
-	tandu_test::RecordingVisualServer *server = new tandu_test::RecordingVisualServer;
+	tandu_fuzz::visual_server();
 	SceneTree *tree = memnew(SceneTree);
 	tree->init();
 	CPUParticles *p = memnew(CPUParticles);
@@ -184,6 +184,5 @@ TANDU_FUZZ_TARGET(cpu_particles_3d) {
 	tree->finish();
 	memdelete(tree);
 	MessageQueue::get_singleton()->flush();
-	delete server;
 	return 0;
 }

@@ -496,6 +496,50 @@ TEST_F(CPUParticlesTest, AppearanceScaleHueAndOrientation) {
 	EXPECT_EQ(particle(0).transform.basis.get_axis(2), Vector3(0, 0, 2));
 }
 
+// Curves sampled at the life fraction: the angle curve adds to the angle
+// (degrees, turned to radians in custom data), the colour ramp times the
+// colour gives the colour, the initial velocity's curve sets the speed.
+TEST_F(CPUParticlesTest, CurvesAndRampFollowTheLifeFraction) {
+	node->set_amount(1);
+	node->set_lifetime(2);
+	straight(1);
+	node->set_param(CP::PARAM_ANGLE, 10);
+	Ref<Curve> angle;
+	angle.instance();
+	angle->set_min_value(-360);
+	angle->set_max_value(360);
+	angle->add_point(Vector2(0, 0));
+	angle->add_point(Vector2(1, 100));
+	angle->set_point_right_mode(0, Curve::TANGENT_LINEAR);
+	angle->set_point_left_mode(1, Curve::TANGENT_LINEAR);
+	node->set_param_curve(CP::PARAM_ANGLE, angle);
+	Ref<Gradient> ramp;
+	ramp.instance();
+	ramp->set_color(0, Color(1, 0, 0, 1));
+	ramp->set_color(1, Color(0, 0, 1, 1));
+	node->set_color_ramp(ramp);
+	node->set_color(Color(1, 1, 1, 0.5));
+	node->step(0.001f);
+	node->step(0.999f);
+	// The emitting step leaves the age at 0: 0.999 s of 2 have passed.
+	const CP::Particle p = particle(0);
+	const float f = 0.999f / 2;
+	EXPECT_NEAR(p.custom[1], f, 1e-5);
+	EXPECT_NEAR(p.custom[0], Math::deg2rad(10.0f + 100.0f * f), 1e-3);
+	const Color expected = ramp->get_color_at_offset(f) * Color(1, 1, 1, 0.5);
+	EXPECT_NEAR(p.color.a, expected.a, 1e-5);
+	EXPECT_NEAR(p.color.r, expected.r - 0.001f * expected.b, 1e-4) << "the hue constants' leak of blue";
+	EXPECT_NEAR(p.color.b, expected.b, 1e-4);
+
+	Ref<Curve> speed;
+	speed.instance();
+	speed->set_max_value(10);
+	speed->add_point(Vector2(0, 4));
+	node->set_param_curve(CP::PARAM_INITIAL_LINEAR_VELOCITY, speed);
+	node->step(0.1f);
+	EXPECT_NEAR(particle(0).velocity.length(), 4, 1e-4);
+}
+
 TEST_F(CPUParticlesTest, OneShotEndsAndTheDriverWindsDown) {
 	tree->get_root()->add_child(node);
 	node->set_one_shot(true);
