@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/os/os.h"
 #include "scene/resources/particles_material.h"
+#include "scene/resources/spatial_material.h"
 #include "servers/visual_server.h"
 
 // The scene may run without a rendering server (tools, tests): calls are
@@ -17,8 +18,6 @@
 // The video driver number of the OpenGL ES 2 back end, which draws no GPU
 // particles: nothing to warn about there.
 static const int PARTICLES_DRIVER_GLES2 = 1;
-// The standard material's billboard mode that shows particle frames.
-static const int PARTICLES_BILLBOARD_PARTICLES = 3;
 
 bool Particles::is_particle_animation_material(const Ref<Material> &p_material) {
 	if (p_material.is_null()) {
@@ -27,9 +26,8 @@ bool Particles::is_particle_animation_material(const Ref<Material> &p_material) 
 	if (Object::cast_to<ShaderMaterial>(p_material.ptr())) {
 		return true;
 	}
-	// Read by property name: the billboard setting lives with the standard
-	// material's generated shaders.
-	return Object::cast_to<SpatialMaterial>(p_material.ptr()) && int(p_material->get("params_billboard_mode")) == PARTICLES_BILLBOARD_PARTICLES;
+	const SpatialMaterial *spatial = Object::cast_to<SpatialMaterial>(p_material.ptr());
+	return spatial && spatial->get_billboard_mode() == SpatialMaterial::BILLBOARD_PARTICLES;
 }
 
 void Particles::set_emitting(bool p_emitting) {

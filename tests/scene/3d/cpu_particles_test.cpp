@@ -7,6 +7,7 @@
 #include "scene/3d/particles.h"
 #include "scene/resources/particles_material.h"
 #include "scene/resources/primitive_meshes.h"
+#include "scene/resources/spatial_material.h"
 #include "servers/visual/visual_server_wrap_mt.h"
 
 #include <atomic>
@@ -248,6 +249,13 @@ TEST_F(CPUParticlesTest, WarningsCountWhatIsMissing) {
 	Ref<ShaderMaterial> sm;
 	sm.instance();
 	node->set_material_override(sm);
+	EXPECT_EQ(line_count(), 0);
+	// A standard material shows the frames only with particle billboards.
+	Ref<SpatialMaterial> standard;
+	standard.instance();
+	node->set_material_override(standard);
+	EXPECT_EQ(line_count(), 1);
+	standard->set_billboard_mode(SpatialMaterial::BILLBOARD_PARTICLES);
 	EXPECT_EQ(line_count(), 0);
 	node->set_material_override(Ref<Material>());
 	node->set_param(CP::PARAM_ANIM_SPEED, 0);

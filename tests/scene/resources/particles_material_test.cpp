@@ -44,6 +44,12 @@ public:
 		std::lock_guard<std::mutex> guard(lock);
 		code[p_shader] = utf8(p_code);
 	}
+	// Materials are freed on other threads too; the recording server's own
+	// tables take no lock.
+	void free(RID p_rid) override {
+		std::lock_guard<std::mutex> guard(lock);
+		RecordingVisualServer::free(p_rid);
+	}
 	void material_set_shader(RID p_material, RID p_shader) override {
 		_record("material_set_shader");
 		std::lock_guard<std::mutex> guard(lock);
