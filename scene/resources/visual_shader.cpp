@@ -282,34 +282,50 @@ bool VisualShader::_closes_loop(const Graph *g, int p_from_node, int p_to_node) 
 		return true;
 	}
 	if (g->outgoing_dirty) {
-		g->outgoing.clear();
+		for (const Map<int, Node>::Element *E = g->nodes.front(); E; E = E->next()) {
+			E->get().feeds.clear();
+		}
 		for (const List<Connection>::Element *E = g->connections.front(); E; E = E->next()) {
-			g->outgoing[E->get().from_node].push_back(E->get().to_node);
+			const Map<int, Node>::Element *from = g->nodes.find(E->get().from_node);
+			const Map<int, Node>::Element *to = g->nodes.find(E->get().to_node);
+			if (from && to) {
+				from->get().feeds.push_back(&to->get());
+			}
 		}
 		g->outgoing_dirty = false;
 	}
-	// Depth first from p_to_node along outgoing connections, each node once:
+	const Map<int, Node>::Element *from = g->nodes.find(p_from_node);
+	const Map<int, Node>::Element *to = g->nodes.find(p_to_node);
+	if (!from || !to) {
+		return false;
+	}
+	// Depth first from p_to_node along what each node feeds, each node once:
 	// reaching p_from_node means it is fed by p_to_node already.
-	Set<int> seen;
-	Vector<int> stack;
-	stack.push_back(p_to_node);
-	seen.insert(p_to_node);
-	while (stack.size()) {
-		const int id = stack[stack.size() - 1];
-		stack.resize(stack.size() - 1);
-		const Map<int, Vector<int>>::Element *E = g->outgoing.find(id);
-		if (!E) {
-			continue;
+	const Node *target = &from->get();
+	if (++g->walks == 0) {
+		// Wrapped: no node may look reached by the new walk.
+		for (const Map<int, Node>::Element *E = g->nodes.front(); E; E = E->next()) {
+			E->get().walk = 0;
 		}
-		const Vector<int> &next = E->get();
-		for (int i = 0; i < next.size(); i++) {
-			const int n = next[i];
-			if (n == p_from_node) {
+		g->walks = 1;
+	}
+	const uint32_t walk = g->walks;
+	Vector<const Node *> &stack = g->walk_stack;
+	stack.clear();
+	stack.push_back(&to->get());
+	to->get().walk = walk;
+	while (stack.size()) {
+		const Node *n = stack[stack.size() - 1];
+		stack.resize(stack.size() - 1);
+		const int count = n->feeds.size();
+		const Node *const *next = n->feeds.ptr();
+		for (int i = 0; i < count; i++) {
+			if (next[i] == target) {
 				return true;
 			}
-			if (!seen.has(n)) {
-				seen.insert(n);
-				stack.push_back(n);
+			if (next[i]->walk != walk) {
+				next[i]->walk = walk;
+				stack.push_back(next[i]);
 			}
 		}
 	}
@@ -381,7 +397,7 @@ Error VisualShader::connect_nodes(Type p_type, int p_from_node, int p_from_port,
 	c.to_port = p_to_port;
 	g->connections.push_back(c);
 	if (!g->outgoing_dirty) {
-		g->outgoing[p_from_node].push_back(p_to_node);
+		g->nodes[p_from_node].feeds.push_back(&g->nodes[p_to_node]);
 	}
 
 	_queue_update();
@@ -827,6 +843,7 @@ Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilde
 	const Ref<VisualShaderNode> vsnode = NE->get().node;
 
 	// Sources first; a source still on the path closes a loop.
+	FAIL_IF_V(r_on_path.size() >= WRITE_DEPTH_MAX, ERR_OUT_OF_MEMORY);
 	r_on_path.insert(node);
 	const int input_count = vsnode->get_input_port_count();
 	for (int i = 0; i < input_count; i++) {
@@ -1113,7 +1130,6 @@ VisualShader::~VisualShader() {
 	for (int i = 0; i < TYPE_MAX; i++) {
 		graph[i].nodes.clear();
 		graph[i].connections.clear();
-		graph[i].outgoing.clear();
 	}
 	modes.clear();
 	flags.clear();

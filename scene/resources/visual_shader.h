@@ -50,6 +50,10 @@ public:
 
 	// Ids stay below this so that one above the largest is still an int.
 	static const int NODE_ID_LIMIT = 0x7FFFFFFF;
+	// The writer recurses once per node along a chain of sources; a chain
+	// this long fails with a report instead of outrunning the thread's stack
+	// (a frame is a few hundred bytes).
+	static const int WRITE_DEPTH_MAX = 4096;
 
 	// One unsigned 64-bit key per input port: the node in the low half, the
 	// port in the high half.
@@ -66,16 +70,21 @@ private:
 	struct Node {
 		Ref<VisualShaderNode> node;
 		Vector2 position;
+		// The loop check's index: the nodes this one feeds (map elements
+		// stay put until erased, and an erase makes the index stale), and
+		// the walk that last reached it.
+		mutable Vector<const Node *> feeds;
+		mutable uint32_t walk = 0;
 	};
 
 	struct Graph {
 		Map<int, Node> nodes;
 		List<Connection> connections;
-		// Sources of each node's outgoing connections, rebuilt from the
-		// list when an edit other than an append has made it stale; the
-		// loop check walks it.
-		mutable Map<int, Vector<int>> outgoing;
+		// The index is rebuilt from the list when an edit other than an
+		// append has made it stale.
 		mutable bool outgoing_dirty = true;
+		mutable uint32_t walks = 0;
+		mutable Vector<const Node *> walk_stack;
 	} graph[TYPE_MAX];
 
 	Mode shader_mode = MODE_SPATIAL;

@@ -324,6 +324,33 @@ TEST_F(VisualShaderTest, LoopsAreRefused) {
 	EXPECT_EQ(compile_error(loaded->get_code(), Shader::MODE_SPATIAL), String());
 }
 
+// A chain of sources deeper than the writer goes fails with reports and
+// installs nothing; one just within the limit is written.
+TEST_F(VisualShaderTest, OverlongChainsFailTheWrite) {
+	for (int length : { VisualShader::WRITE_DEPTH_MAX - 1, VisualShader::WRITE_DEPTH_MAX + 10 }) {
+		Ref<VisualShader> vs = memnew(VisualShader);
+		const VisualShader::Type F = VisualShader::TYPE_FRAGMENT;
+		for (int i = 0; i < length; i++) {
+			vs->add_node(F, memnew(VisualShaderNodeScalarFunc), Vector2(), 2 + i);
+			if (i) {
+				vs->connect_nodes(F, 2 + i, 0, 1 + i, 0);
+			}
+		}
+		vs->connect_nodes(F, 2, 0, 0, 1);
+		ReportCapture capture;
+		const String code = vs->get_code();
+		if (length < VisualShader::WRITE_DEPTH_MAX) {
+			EXPECT_EQ(capture.messages(), std::vector<std::string>{});
+			EXPECT_NE(code.find("ALPHA = n_out2p0;"), -1);
+		} else {
+			ASSERT_FALSE(capture.reports.empty());
+			EXPECT_EQ(capture.reports.front().message, "Condition ' r_on_path.size() >= WRITE_DEPTH_MAX ' is true. returned: ERR_OUT_OF_MEMORY");
+			EXPECT_EQ(capture.reports.back().message, "Condition ' err != OK ' is true.");
+			EXPECT_EQ(code, String());
+		}
+	}
+}
+
 TEST_F(VisualShaderTest, StoredConnectionsAreCheckedOneByOne) {
 	Ref<VisualShader> vs = memnew(VisualShader);
 	vs->set("nodes/light/2/node", vs_node(memnew(VisualShaderNodeVec3Constant)));
