@@ -265,12 +265,37 @@ void VisualShader::remove_node(Type p_type, int p_id) {
 	_queue_update();
 }
 
+void VisualShader::_refresh_index(const Graph *g) {
+	if (!g->outgoing_dirty) {
+		return;
+	}
+	for (const Map<int, Node>::Element *E = g->nodes.front(); E; E = E->next()) {
+		E->get().feeds.clear();
+	}
+	for (const List<Connection>::Element *E = g->connections.front(); E; E = E->next()) {
+		const Connection &c = E->get();
+		const Map<int, Node>::Element *from = g->nodes.find(c.from_node);
+		const Map<int, Node>::Element *to = g->nodes.find(c.to_node);
+		if (from && to) {
+			from->get().feeds.push_back({ &to->get(), c.to_node, c.from_port, c.to_port });
+		}
+	}
+	g->walk_stack.resize(g->nodes.size());
+	g->outgoing_dirty = false;
+}
+
 bool VisualShader::is_node_connection(Type p_type, int p_from_node, int p_from_port, int p_to_node, int p_to_port) const {
 	FAIL_INDEX_V(p_type, TYPE_MAX, false);
 	const Graph *g = &graph[p_type];
-	for (const List<Connection>::Element *E = g->connections.front(); E; E = E->next()) {
-		const Connection &c = E->get();
-		if (c.from_node == p_from_node && c.from_port == p_from_port && c.to_node == p_to_node && c.to_port == p_to_port) {
+	_refresh_index(g);
+	const Map<int, Node>::Element *from = g->nodes.find(p_from_node);
+	if (!from) {
+		return false;
+	}
+	const Vector<Node::Feed> &feeds = from->get().feeds;
+	for (int i = 0; i < feeds.size(); i++) {
+		const Node::Feed &f = feeds[i];
+		if (f.to_node == p_to_node && f.from_port == p_from_port && f.to_port == p_to_port) {
 			return true;
 		}
 	}
@@ -281,27 +306,12 @@ bool VisualShader::_closes_loop(const Graph *g, int p_from_node, int p_to_node) 
 	if (p_from_node == p_to_node) {
 		return true;
 	}
-	if (g->outgoing_dirty) {
-		for (const Map<int, Node>::Element *E = g->nodes.front(); E; E = E->next()) {
-			E->get().feeds.clear();
-		}
-		for (const List<Connection>::Element *E = g->connections.front(); E; E = E->next()) {
-			const Map<int, Node>::Element *from = g->nodes.find(E->get().from_node);
-			const Map<int, Node>::Element *to = g->nodes.find(E->get().to_node);
-			if (from && to) {
-				from->get().feeds.push_back(&to->get());
-			}
-		}
-		g->outgoing_dirty = false;
-	}
+	_refresh_index(g);
 	const Map<int, Node>::Element *from = g->nodes.find(p_from_node);
 	const Map<int, Node>::Element *to = g->nodes.find(p_to_node);
 	if (!from || !to) {
 		return false;
 	}
-	// Depth first from p_to_node along what each node feeds, each node once:
-	// reaching p_from_node means it is fed by p_to_node already.
-	const Node *target = &from->get();
 	if (++g->walks == 0) {
 		// Wrapped: no node may look reached by the new walk.
 		for (const Map<int, Node>::Element *E = g->nodes.front(); E; E = E->next()) {
@@ -310,22 +320,29 @@ bool VisualShader::_closes_loop(const Graph *g, int p_from_node, int p_to_node) 
 		g->walks = 1;
 	}
 	const uint32_t walk = g->walks;
-	Vector<const Node *> &stack = g->walk_stack;
-	stack.clear();
-	stack.push_back(&to->get());
+	// Depth first from p_to_node along what each node feeds, each node once
+	// (so the stack never holds more than every node): reaching p_from_node
+	// means it is fed by p_to_node already.
+	if (g->walk_stack.size() < g->nodes.size()) {
+		g->walk_stack.resize(g->nodes.size());
+	}
+	const Node **stack = g->walk_stack.ptrw();
+	const Node *target = &from->get();
+	int top = 0;
+	stack[top++] = &to->get();
 	to->get().walk = walk;
-	while (stack.size()) {
-		const Node *n = stack[stack.size() - 1];
-		stack.resize(stack.size() - 1);
+	while (top) {
+		const Node *n = stack[--top];
 		const int count = n->feeds.size();
-		const Node *const *next = n->feeds.ptr();
+		const Node::Feed *next = n->feeds.ptr();
 		for (int i = 0; i < count; i++) {
-			if (next[i] == target) {
+			const Node *t = next[i].to;
+			if (t == target) {
 				return true;
 			}
-			if (next[i]->walk != walk) {
-				next[i]->walk = walk;
-				stack.push_back(next[i]);
+			if (t->walk != walk) {
+				t->walk = walk;
+				stack[top++] = t;
 			}
 		}
 	}
@@ -379,11 +396,8 @@ Error VisualShader::connect_nodes(Type p_type, int p_from_node, int p_from_port,
 		FAIL_NOW_V(ERR_INVALID_PARAMETER);
 	}
 
-	for (const List<Connection>::Element *E = g->connections.front(); E; E = E->next()) {
-		const Connection &c = E->get();
-		if (c.from_node == p_from_node && c.from_port == p_from_port && c.to_node == p_to_node && c.to_port == p_to_port) {
-			FAIL_NOW_V(ERR_ALREADY_EXISTS);
-		}
+	if (is_node_connection(p_type, p_from_node, p_from_port, p_to_node, p_to_port)) {
+		FAIL_NOW_V(ERR_ALREADY_EXISTS);
 	}
 
 	// The writer puts a node's sources before it, which a loop makes
@@ -397,7 +411,7 @@ Error VisualShader::connect_nodes(Type p_type, int p_from_node, int p_from_port,
 	c.to_port = p_to_port;
 	g->connections.push_back(c);
 	if (!g->outgoing_dirty) {
-		g->nodes[p_from_node].feeds.push_back(&g->nodes[p_to_node]);
+		g->nodes[p_from_node].feeds.push_back({ &g->nodes[p_to_node], p_to_node, p_from_port, p_to_port });
 	}
 
 	_queue_update();

@@ -70,10 +70,17 @@ private:
 	struct Node {
 		Ref<VisualShaderNode> node;
 		Vector2 position;
-		// The loop check's index: the nodes this one feeds (map elements
-		// stay put until erased, and an erase makes the index stale), and
-		// the walk that last reached it.
-		mutable Vector<const Node *> feeds;
+		// The graph's index: the connections that leave this node, with
+		// the node each one feeds (map elements stay put until erased, and
+		// an erase makes the index stale), and the loop walk that last
+		// reached this node.
+		struct Feed {
+			const Node *to;
+			int to_node;
+			int from_port;
+			int to_port;
+		};
+		mutable Vector<Feed> feeds;
 		mutable uint32_t walk = 0;
 	};
 
@@ -103,6 +110,7 @@ private:
 	// Whether p_to already feeds p_from, so that p_from -> p_to would close
 	// a loop (a node feeding itself included).
 	bool _closes_loop(const Graph *g, int p_from_node, int p_to_node) const;
+	static void _refresh_index(const Graph *g);
 	void _mark_outgoing_stale(Type p_type) { graph[p_type].outgoing_dirty = true; }
 	bool _holds_node(const Ref<VisualShaderNode> &p_node) const;
 
