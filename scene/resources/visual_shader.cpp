@@ -851,40 +851,66 @@ static const char *_port_type_word(VisualShaderNode::PortType p_type) {
 	return nullptr;
 }
 
-Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilder &r_code, Vector<DefaultTextureParam> &r_def_tex_params, const Map<ConnectionKey, const Connection *> &p_input_connections, int node, Set<int> &r_processed, Set<int> &r_on_path, bool for_preview) const {
+VisualShader::WritePass VisualShader::_begin_write(Type p_type) const {
+	if (++write_passes == 0) {
+		// Wrapped: no node may look written by the new pass.
+		for (int i = 0; i < TYPE_MAX; i++) {
+			for (const Map<int, Node>::Element *E = graph[i].nodes.front(); E; E = E->next()) {
+				E->get().written = 0;
+				E->get().on_path = 0;
+			}
+		}
+		write_passes = 1;
+	}
+	WritePass pass;
+	pass.pass = write_passes;
+	return pass;
+}
+
+Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilder &r_code, Vector<DefaultTextureParam> &r_def_tex_params, const Map<ConnectionKey, const Connection *> &p_input_connections, int node, WritePass &r_pass, bool for_preview) const {
 	const Map<int, Node>::Element *NE = graph[type].nodes.find(node);
 	FAIL_IF_V(!NE, ERR_BUG);
-	const Ref<VisualShaderNode> vsnode = NE->get().node;
+	const Node &gnode = NE->get();
+	const Ref<VisualShaderNode> vsnode = gnode.node;
 
 	// Sources first; a source still on the path closes a loop.
-	FAIL_IF_V(r_on_path.size() >= WRITE_DEPTH_MAX, ERR_OUT_OF_MEMORY);
-	r_on_path.insert(node);
+	FAIL_IF_V(r_pass.depth >= WRITE_DEPTH_MAX, ERR_OUT_OF_MEMORY);
+	gnode.on_path = r_pass.pass;
+	r_pass.depth++;
 	const int input_count = vsnode->get_input_port_count();
-	for (int i = 0; i < input_count; i++) {
+	Error err = OK;
+	for (int i = 0; i < input_count && err == OK; i++) {
 		ConnectionKey ck;
 		ck.node = uint32_t(node);
 		ck.port = uint32_t(i);
 		const Map<ConnectionKey, const Connection *>::Element *CE = p_input_connections.find(ck);
-		if (CE) {
-			const int from_node = CE->get()->from_node;
-			if (r_processed.has(from_node)) {
-				continue;
-			}
-			if (r_on_path.has(from_node)) {
-				r_on_path.erase(node);
-				REPORT_ERROR("Visual shader graph " + String(type_string[type]) + " holds a loop through node " + itos(from_node) + "; no text is written.");
-				return ERR_CYCLIC_LINK;
-			}
-			const Error err = _write_node(type, r_global, r_code, r_def_tex_params, p_input_connections, from_node, r_processed, r_on_path, for_preview);
-			if (err) {
-				r_on_path.erase(node);
-				return err;
-			}
+		if (!CE) {
+			continue;
+		}
+		const int from_node = CE->get()->from_node;
+		const Map<int, Node>::Element *FE = graph[type].nodes.find(from_node);
+		if (!FE || FE->get().written == r_pass.pass) {
+			continue;
+		}
+		if (FE->get().on_path == r_pass.pass) {
+			REPORT_ERROR("Visual shader graph " + String(type_string[type]) + " holds a loop through node " + itos(from_node) + "; no text is written.");
+			err = ERR_CYCLIC_LINK;
+		} else {
+			err = _write_node(type, r_global, r_code, r_def_tex_params, p_input_connections, from_node, r_pass, for_preview);
 		}
 	}
-	r_on_path.erase(node);
+	gnode.on_path = 0;
+	r_pass.depth--;
+	if (err != OK) {
+		return err;
+	}
 
-	r_code.append("// " + vsnode->get_caption() + ":" + itos(node) + "\n");
+	const String id_text = itos(node);
+	r_code.append("// ");
+	r_code.append(vsnode->get_caption());
+	r_code.append(":");
+	r_code.append(id_text);
+	r_code.append("\n");
 
 	Vector<String> input_vars;
 	input_vars.resize(input_count);
@@ -911,7 +937,7 @@ Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilde
 			}
 		} else {
 			Variant defval = vsnode->get_input_port_default_value(i);
-			const String var = "n_in" + itos(node) + "p" + itos(i);
+			const String var = "n_in" + id_text + "p" + itos(i);
 			// A stored default of another kind than its port would give the
 			// node a value of the wrong type: the port's zero stands in.
 			if (defval.get_type() != Variant::NIL && !_default_fits(defval.get_type(), vsnode->get_input_port_type(i))) {
@@ -952,12 +978,17 @@ Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilde
 	const int output_count = vsnode->get_output_port_count();
 	Vector<String> output_vars;
 	output_vars.resize(output_count);
+	const String out_prefix = "n_out" + id_text + "p";
 	for (int i = 0; i < output_count; i++) {
-		const String var = "n_out" + itos(node) + "p" + itos(i);
+		const String var = out_prefix + itos(i);
 		output_vars.set(i, var);
 		const char *word = _port_type_word(vsnode->get_output_port_type(i));
 		if (word) {
-			r_code.append("\t" + String(word) + " " + var + ";\n");
+			r_code.append("\t");
+			r_code.append(word);
+			r_code.append(" ");
+			r_code.append(var);
+			r_code.append(";\n");
 		}
 	}
 
@@ -974,7 +1005,7 @@ Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilde
 	r_code.append(vsnode->generate_code(get_mode(), type, node, input_vars, output_vars, for_preview));
 	r_code.append("\n");
 
-	r_processed.insert(node);
+	gnode.written = r_pass.pass;
 	return OK;
 }
 
@@ -1038,9 +1069,8 @@ void VisualShader::_update_shader() const {
 
 		code.append("\nvoid " + String(func_name[i]) + "() {\n");
 
-		Set<int> processed;
-		Set<int> on_path;
-		const Error err = _write_node(Type(i), global_code, code, default_tex_params, input_connections, NODE_ID_OUTPUT, processed, on_path, false);
+		WritePass pass = _begin_write(Type(i));
+		const Error err = _write_node(Type(i), global_code, code, default_tex_params, input_connections, NODE_ID_OUTPUT, pass, false);
 		FAIL_IF(err != OK);
 		code.append("}\n");
 	}
@@ -1070,9 +1100,8 @@ String VisualShader::generate_preview_shader(Type p_type, int p_node, int p_port
 
 	code.append("\nvoid fragment() {\n");
 
-	Set<int> processed;
-	Set<int> on_path;
-	const Error err = _write_node(p_type, global_code, code, r_default_tex_params, input_connections, p_node, processed, on_path, true);
+	WritePass pass = _begin_write(p_type);
+	const Error err = _write_node(p_type, global_code, code, r_default_tex_params, input_connections, p_node, pass, true);
 	FAIL_IF_V(err != OK, String());
 
 	if (node->get_output_port_type(p_port) == VisualShaderNode::PORT_TYPE_SCALAR) {

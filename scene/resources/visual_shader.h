@@ -82,6 +82,10 @@ private:
 		};
 		mutable Vector<Feed> feeds;
 		mutable uint32_t walk = 0;
+		// The write that wrote this node, and the one whose current path
+		// holds it.
+		mutable uint32_t written = 0;
+		mutable uint32_t on_path = 0;
 	};
 
 	struct Graph {
@@ -114,7 +118,16 @@ private:
 	void _mark_outgoing_stale(Type p_type) { graph[p_type].outgoing_dirty = true; }
 	bool _holds_node(const Ref<VisualShaderNode> &p_node) const;
 
-	Error _write_node(Type p_type, StringBuilder &r_global, StringBuilder &r_code, Vector<DefaultTextureParam> &r_def_tex_params, const Map<ConnectionKey, const Connection *> &p_input_connections, int p_node, Set<int> &r_processed, Set<int> &r_on_path, bool p_for_preview) const;
+	// One pass of the writer over a graph: its number, which marks the
+	// nodes it has written and those on its path, and the path's depth.
+	struct WritePass {
+		uint32_t pass = 0;
+		int depth = 0;
+	};
+	mutable uint32_t write_passes = 0;
+	WritePass _begin_write(Type p_type) const;
+
+	Error _write_node(Type p_type, StringBuilder &r_global, StringBuilder &r_code, Vector<DefaultTextureParam> &r_def_tex_params, const Map<ConnectionKey, const Connection *> &p_input_connections, int p_node, WritePass &r_pass, bool p_for_preview) const;
 	static void _input_connections(const Graph *g, Map<ConnectionKey, const Connection *> &r_map);
 
 	void _input_type_changed(Type p_type, int p_id);

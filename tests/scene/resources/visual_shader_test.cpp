@@ -344,7 +344,7 @@ TEST_F(VisualShaderTest, OverlongChainsFailTheWrite) {
 			EXPECT_NE(code.find("ALPHA = n_out2p0;"), -1);
 		} else {
 			ASSERT_FALSE(capture.reports.empty());
-			EXPECT_EQ(capture.reports.front().message, "Condition ' r_on_path.size() >= WRITE_DEPTH_MAX ' is true. returned: ERR_OUT_OF_MEMORY");
+			EXPECT_EQ(capture.reports.front().message, "Condition ' r_pass.depth >= WRITE_DEPTH_MAX ' is true. returned: ERR_OUT_OF_MEMORY");
 			EXPECT_EQ(capture.reports.back().message, "Condition ' err != OK ' is true.");
 			EXPECT_EQ(code, String());
 		}
