@@ -13,10 +13,15 @@
 #include "visual_shader_cases.h"
 #include "support/project_dir_scope.h"
 #include "support/recording_visual_server.h"
+#include "support/shell_command.h"
 #include "support/test_support.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace tandu_test;
 
@@ -622,6 +627,43 @@ TEST_F(VisualShaderTest, NumbersAreWrittenWithAPoint) {
 	for (const Case &c : cases) {
 		EXPECT_EQ(VisualShader::number_text(c.value, c.decimals), String(c.text)) << c.value;
 	}
+}
+
+// Under a numeric locale with a decimal comma (built for the test from
+// Debian's locale sources), the text still has points.
+TEST_F(VisualShaderTest, NumbersKeepTheirPointUnderACommaLocale) {
+	TempDir dir;
+	ASSERT_TRUE(run_command("localedef -i de_DE -f UTF-8 '" + dir.file("de_DE.UTF-8") + "' 2>&1")) << "localedef and Debian's locales package are needed";
+	const char *old_path = getenv("LOCPATH");
+	const std::string saved_path = old_path ? old_path : "";
+	setenv("LOCPATH", dir.path().c_str(), 1);
+	const std::string saved_locale = setlocale(LC_NUMERIC, nullptr);
+	ASSERT_NE(setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+	char printed[32];
+	snprintf(printed, sizeof(printed), "%.5f", 0.5);
+	const std::string c_printed = printed;
+
+	Ref<VisualShader> vs = memnew(VisualShader);
+	Ref<VisualShaderNodeScalarConstant> c = memnew(VisualShaderNodeScalarConstant);
+	c->set_constant(0.5);
+	vs->add_node(VisualShader::TYPE_FRAGMENT, c, Vector2(), 2);
+	Ref<VisualShaderNodeScalarOp> op = memnew(VisualShaderNodeScalarOp);
+	op->set_input_port_default_value(1, 0.25);
+	vs->add_node(VisualShader::TYPE_FRAGMENT, op, Vector2(), 3);
+	vs->connect_nodes(VisualShader::TYPE_FRAGMENT, 2, 0, 3, 0);
+	vs->connect_nodes(VisualShader::TYPE_FRAGMENT, 3, 0, 0, 1);
+	const String code = vs->get_code();
+
+	setlocale(LC_NUMERIC, saved_locale.c_str());
+	if (old_path) {
+		setenv("LOCPATH", saved_path.c_str(), 1);
+	} else {
+		unsetenv("LOCPATH");
+	}
+	EXPECT_EQ(c_printed, "0,50000"); // The locale is really in force.
+	EXPECT_NE(code.find("\tn_out2p0 = 0.500000;\n"), -1);
+	EXPECT_NE(code.find("\tfloat n_in3p1 = 0.25000;\n"), -1);
+	EXPECT_EQ(compile_error(code, Shader::MODE_SPATIAL), String());
 }
 
 TEST_F(VisualShaderTest, InputAndOutputTables) {
