@@ -178,4 +178,48 @@ inline bool visual_shader_place_all(Ref<VisualShader> p_shader, VisualShader::Ty
 	return true;
 }
 
+// One input node for every built-in of the shader's mode and graph p_type,
+// each feeding the output ports of its kind in turn (a matrix through a
+// decompose node into a vector port when the graph has no matrix output),
+// so that every input and every output row is written. Ids from 2 up.
+inline void visual_shader_place_inputs(Ref<VisualShader> p_shader, VisualShader::Type p_type) {
+	Ref<VisualShaderNodeInput> probe = memnew(VisualShaderNodeInput);
+	probe->set_shader_mode(p_shader->get_mode());
+	probe->set_shader_type(p_type);
+	Ref<VisualShaderNode> out = p_shader->get_node(p_type, 0);
+	const int out_ports = out->get_input_port_count();
+	int id = 2;
+	int next = 0;
+	for (int i = 0; i < probe->get_input_index_count(); i++) {
+		Ref<VisualShaderNodeInput> in = memnew(VisualShaderNodeInput);
+		p_shader->add_node(p_type, in, Vector2(), id);
+		in->set_input_name(probe->get_input_index_name(i));
+		int from = id;
+		int from_port = 0;
+		bool placed = false;
+		for (int k = 0; k < out_ports && !placed; k++) {
+			const int port = (next + k) % out_ports;
+			if (p_shader->can_connect_nodes(p_type, from, from_port, 0, port)) {
+				p_shader->connect_nodes(p_type, from, from_port, 0, port);
+				next = port + 1;
+				placed = true;
+			}
+		}
+		if (!placed && out_ports) {
+			Ref<VisualShaderNodeTransformDecompose> dec = memnew(VisualShaderNodeTransformDecompose);
+			p_shader->add_node(p_type, dec, Vector2(), id + 1000);
+			p_shader->connect_nodes(p_type, id, 0, id + 1000, 0);
+			for (int k = 0; k < out_ports && !placed; k++) {
+				const int port = (next + k) % out_ports;
+				if (p_shader->can_connect_nodes(p_type, id + 1000, 3, 0, port)) {
+					p_shader->connect_nodes(p_type, id + 1000, 3, 0, port);
+					next = port + 1;
+					placed = true;
+				}
+			}
+		}
+		id++;
+	}
+}
+
 } // namespace tandu_test

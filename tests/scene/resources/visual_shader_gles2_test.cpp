@@ -135,6 +135,21 @@ TEST_F(VisualShaderGLES2Test, EveryKindAndSettingCompilesAndLinks) {
 	}
 }
 
+// Every built-in input of every graph, written into the outputs of its kind,
+// in both modes the GLES2 back end draws.
+TEST_F(VisualShaderGLES2Test, EveryInputAndOutputRowCompilesAndLinks) {
+	const Shader::Mode modes[2] = { Shader::MODE_SPATIAL, Shader::MODE_CANVAS_ITEM };
+	for (Shader::Mode mode : modes) {
+		for (int t = 0; t < VisualShader::TYPE_MAX; t++) {
+			Ref<VisualShader> vs = memnew(VisualShader);
+			vs->set_mode(mode);
+			visual_shader_place_inputs(vs, VisualShader::Type(t));
+			const std::string label = std::string(mode == Shader::MODE_SPATIAL ? "spatial" : "canvas_item") + " inputs of graph " + std::to_string(t);
+			expect_program(vs->get_code(), mode, label);
+		}
+	}
+}
+
 // The empty shaders, the golden fragment and a preview also pass.
 TEST_F(VisualShaderGLES2Test, EmptyShadersAndPreviewsCompile) {
 	const Shader::Mode modes[2] = { Shader::MODE_SPATIAL, Shader::MODE_CANVAS_ITEM };
