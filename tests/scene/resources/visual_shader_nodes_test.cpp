@@ -24,8 +24,13 @@ class VisualShaderKindChangeCounter : public Object {
 
 public:
 	int changed = 0;
+	int refreshes = 0;
 	void on_changed() { changed++; }
-	static void _bind_methods() { ClassDB::bind_method("on_changed", &VisualShaderKindChangeCounter::on_changed); }
+	void on_refresh() { refreshes++; }
+	static void _bind_methods() {
+		ClassDB::bind_method("on_changed", &VisualShaderKindChangeCounter::on_changed);
+		ClassDB::bind_method("on_refresh", &VisualShaderKindChangeCounter::on_refresh);
+	}
 };
 
 class VisualShaderNodesTest : public SceneTest {
@@ -217,6 +222,19 @@ TEST_F(VisualShaderNodesTest, TextureSampling) {
 	t->set_source(VisualShaderNodeTexture::SOURCE_TEXTURE);
 	EXPECT_EQ(t->get_editable_properties().size(), 3);
 	EXPECT_REPORT(t->set("source", 4), "Index p_source=4 out of size (SOURCE_MAX=4)");
+
+	// The source asks an editor to rebuild the node; every texture set tells,
+	// also of the same texture.
+	VisualShaderKindChangeCounter counter;
+	t->connect("changed", &counter, "on_changed");
+	t->connect("editor_refresh_request", &counter, "on_refresh");
+	t->set_source(VisualShaderNodeTexture::SOURCE_SCREEN);
+	EXPECT_EQ(counter.refreshes, 1);
+	t->set_texture(image);
+	t->set_texture(image);
+	t->set_texture_type(VisualShaderNodeTexture::TYPE_DATA);
+	EXPECT_EQ(counter.changed, 4);
+	EXPECT_EQ(counter.refreshes, 1);
 	EXPECT_REPORT(t->set("texture_type", 3), "Index p_type=3 out of size (TYPE_MAX=3)");
 
 	Ref<VisualShaderNodeCubeMap> cube = memnew(VisualShaderNodeCubeMap);
@@ -230,6 +248,11 @@ TEST_F(VisualShaderNodesTest, TextureSampling) {
 	ASSERT_EQ(cube_params.size(), 1);
 	EXPECT_EQ(String(cube_params[0].name), "cube_frg_2");
 	EXPECT_TRUE(cube_params[0].param.is_null());
+	Ref<CubeMap> map = memnew(CubeMap);
+	cube->set_cube_map(map);
+	EXPECT_EQ(cube->get_cube_map(), map);
+	EXPECT_TRUE(cube->get_default_texture_parameters(VisualShader::TYPE_FRAGMENT, 2)[0].param.is_null());
+	EXPECT_REPORT(cube->set("texture_type", 3), "Index p_type=3 out of size (TYPE_MAX=3)");
 }
 
 TEST_F(VisualShaderNodesTest, Operators) {

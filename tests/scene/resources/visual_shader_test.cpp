@@ -196,6 +196,18 @@ TEST_F(VisualShaderTest, NewShaderHasItsOutputNodes) {
 	}
 	EXPECT_EQ(vs->get_mode(), Shader::MODE_SPATIAL);
 	EXPECT_FALSE(vs->is_text_shader());
+	// Not a text shader: the "shader" file saver leaves it to the resource formats.
+	Ref<ResourceFormatSaverShader> shader_saver = memnew(ResourceFormatSaverShader);
+	List<String> extensions;
+	shader_saver->get_recognized_extensions(vs, &extensions);
+	EXPECT_EQ(extensions.size(), 0);
+	EXPECT_FALSE(shader_saver->recognize(vs));
+	EXPECT_TRUE(ClassDB::can_instance("VisualShader"));
+	EXPECT_FALSE(ClassDB::can_instance("VisualShaderNode"));
+	EXPECT_FALSE(ClassDB::can_instance("VisualShaderNodeOutput"));
+	EXPECT_FALSE(ClassDB::can_instance("VisualShaderNodeUniform"));
+	EXPECT_EQ(ClassDB::get_integer_constant("VisualShader", "NODE_ID_INVALID"), -1);
+	EXPECT_EQ(ClassDB::get_integer_constant("VisualShader", "TYPE_MAX"), 3);
 	EXPECT_REPORT(EXPECT_EQ(vs->get_valid_node_id(VisualShader::Type(3)), -1), "Index p_type=3 out of size (TYPE_MAX=3)");
 	EXPECT_REPORT(EXPECT_EQ(vs->connect_nodes(VisualShader::Type(-1), 0, 0, 0, 0), ERR_CANT_CONNECT), "Index p_type=-1 out of size (TYPE_MAX=3)");
 }
