@@ -1997,9 +1997,26 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				_assign(retvalue, *r);
 				goto vm_end;
 			} DISPATCH();
-			op_34:
-			op_35:
 			op_iterate_back: {
+				// The commonest step, at the end of a counted loop's body,
+				// where no instruction budget is kept; every other case
+				// goes on to the general step below.
+				Variant &counter = stack[pc[1] & ADDRESS_INDEX_MASK];
+				const Variant &container = stack[pc[2] & ADDRESS_INDEX_MASK];
+				if (container.get_type() == Variant::INT && counter.get_type() == Variant::INT && instruction_budget < 0) {
+					const int64_t next = VariantInternal::get_int(counter) + 1;
+					if (next >= VariantInternal::get_int(container)) {
+						pc += 5;
+						DISPATCH();
+					}
+					VariantInternal::set_int_over_plain(counter, next);
+					_write_number(stack[pc[4] & ADDRESS_INDEX_MASK], next);
+					pc = code + pc[3];
+					DISPATCH();
+				}
+			}
+			op_34:
+			op_35: {
 				// The compiler keeps a loop's counter, container and variable
 				// in frame slots. A step at the body's end goes back to the
 				// body while there are elements; the others go on to it.
