@@ -1867,7 +1867,13 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				GET(dst, pc[3 + argc]);
 				Variant::CallError ce;
 				Variant ret;
-				ROVozazuFunctions::call(func, call_args, argc, ret, ce);
+				if (func == ROVozazuFunctions::BUILTIN_STR && argc == 1 && call_args[0]->get_type() == Variant::INT) {
+					// The text of an int, the commonest str(), as the table's
+					// road makes it, without that road.
+					ret = itos(VariantInternal::get_int(*call_args[0]));
+				} else {
+					ROVozazuFunctions::call(func, call_args, argc, ret, ce);
+				}
 				if (ce.error != Variant::CallError::CALL_OK) {
 					fn->_script_error(int(pc - code), _builtin_error_text(func, ce, call_args, ret));
 					ret = Variant();

@@ -53,3 +53,5 @@ func _init():
 	stack_queries()
 	bad()
 	print(sqrt(-1), " ", log(0), " ", fmod(5, 0), " ", nearest_po2(17))
+	var big = 9223372036854775807
+	print(str(0), " ", str(-7), " ", str(big), " ", str(-big - 1), " ", str(12) + str(3), " ", str(2.5), " ", str(true), " ", typeof(str(5)))
