@@ -174,8 +174,24 @@ const CharType *String::c_str() const {
 /*************************************************************************/
 
 String String::operator+(const String &p_str) const {
-	String res = *this;
-	res += p_str;
+	// One block of the sum's size, both texts copied in: a copy of this
+	// text grown by the other would be made and then moved.
+	if (empty()) {
+		return p_str;
+	}
+	if (p_str.empty()) {
+		return *this;
+	}
+	const int a = length();
+	const int b = p_str.length();
+	String res;
+	if (res.resize(a + b + 1) != OK) {
+		return *this;
+	}
+	CharType *dst = res._cowdata._get_data();
+	memcpy(dst, c_str(), a * sizeof(CharType));
+	memcpy(dst + a, p_str.c_str(), b * sizeof(CharType));
+	dst[a + b] = 0;
 	return res;
 }
 
