@@ -43,6 +43,7 @@ void register_visual_script_types() {
 	ClassDB::register_class<VisualScriptLocalVar>();
 	ClassDB::register_class<VisualScriptLocalVarSet>();
 	ClassDB::register_class<VisualScriptInputAction>();
+	ClassDB::register_class<VisualScriptTypeCast>();
 	ClassDB::register_class<VisualScriptFunctionCall>();
 	ClassDB::register_class<VisualScriptEmitSignal>();
 	ClassDB::register_class<VisualScriptSelect>();

@@ -1,6 +1,9 @@
 #include "modules/visual_script/visual_script_flow_control.h"
 
 #include "core/class_db.h"
+#include "core/io/resource_loader.h"
+#include "core/resource_cache.h"
+#include "core/script_language.h"
 #include "core/translation.h"
 #include "modules/visual_script/visual_script_language.h"
 #include "modules/visual_script/visual_script_nodes.h"
@@ -311,6 +314,114 @@ VisualScriptNodeInstance *VisualScriptSwitch::instance(VisualScriptInstance *p_i
 	return instance;
 }
 
+// Type cast.
+
+String VisualScriptTypeCast::get_text() const {
+	if (script != String()) {
+		return "Is " + script.get_file() + "?";
+	}
+	return "Is " + String(base_type) + "?";
+}
+
+void VisualScriptTypeCast::set_base_type(const StringName &p_type) {
+	if (base_type == p_type) {
+		return;
+	}
+	base_type = p_type;
+	ports_changed_notify();
+}
+
+void VisualScriptTypeCast::set_base_script(const String &p_path) {
+	if (script == p_path) {
+		return;
+	}
+	script = p_path;
+	ports_changed_notify();
+}
+
+VisualScriptNode::TypeGuess VisualScriptTypeCast::guess_output_type(TypeGuess *p_inputs, int p_output) const {
+	TypeGuess guess;
+	guess.type = Variant::OBJECT;
+	if (script != String()) {
+		Ref<Resource> loaded = ResourceLoader::load(script);
+		guess.script = loaded;
+	}
+	return guess;
+}
+
+void VisualScriptTypeCast::_bind_methods() {
+	ClassDB::bind_method("set_base_type", &VisualScriptTypeCast::set_base_type);
+	ClassDB::bind_method("get_base_type", &VisualScriptTypeCast::get_base_type);
+	ClassDB::bind_method("set_base_script", &VisualScriptTypeCast::set_base_script);
+	ClassDB::bind_method("get_base_script", &VisualScriptTypeCast::get_base_script);
+	String patterns;
+	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
+		List<String> extensions;
+		ScriptServer::get_language(i)->get_recognized_extensions(&extensions);
+		for (List<String>::Element *E = extensions.front(); E; E = E->next()) {
+			if (patterns != String()) {
+				patterns += ",";
+			}
+			patterns += "*." + E->get();
+		}
+	}
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "base_type", PropertyHint(24), "Object"), "set_base_type", "get_base_type");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "base_script", PROPERTY_HINT_FILE, patterns), "set_base_script", "get_base_script");
+}
+
+class VisualScriptNodeInstanceTypeCast : public VisualScriptNodeInstance {
+public:
+	VisualScriptInstance *instance = nullptr;
+	StringName base_type;
+	String script;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		Object *obj = *p_inputs[0];
+		*p_outputs[0] = Variant();
+		if (!obj) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			r_error_str = "Instance is null";
+			return 0;
+		}
+		if (script != String()) {
+			Ref<Script> obj_script = obj->get_script();
+			if (obj_script.is_null()) {
+				return 1;
+			}
+			if (!ResourceCache::has(script)) {
+				return 1;
+			}
+			Ref<Script> cast_script = Ref<Resource>(ResourceCache::get(script));
+			if (cast_script.is_null()) {
+				r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+				r_error_str = "Script path is not a script: " + script;
+				return 1;
+			}
+			while (obj_script.is_valid()) {
+				if (cast_script == obj_script) {
+					*p_outputs[0] = *p_inputs[0];
+					return 0;
+				}
+				obj_script = obj_script->get_base_script();
+			}
+			return 1;
+		}
+		if (ClassDB::is_parent_class(obj->get_class_name(), base_type)) {
+			*p_outputs[0] = *p_inputs[0];
+			return 0;
+		}
+		return 1;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptTypeCast::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceTypeCast *instance = memnew(VisualScriptNodeInstanceTypeCast);
+	instance->instance = p_instance;
+	instance->base_type = base_type;
+	instance->script = script;
+	return instance;
+}
+
 void register_visual_script_flow_control_nodes() {
 	VisualScriptLanguage *language = VisualScriptLanguage::singleton;
 	language->add_register_func("flow_control/return", create_return_node<false>);
@@ -320,4 +431,5 @@ void register_visual_script_flow_control_nodes() {
 	language->add_register_func("flow_control/iterator", create_node_generic<VisualScriptIterator>);
 	language->add_register_func("flow_control/sequence", create_node_generic<VisualScriptSequence>);
 	language->add_register_func("flow_control/switch", create_node_generic<VisualScriptSwitch>);
+	language->add_register_func("flow_control/type_cast", create_node_generic<VisualScriptTypeCast>);
 }

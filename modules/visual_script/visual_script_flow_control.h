@@ -152,4 +152,35 @@ public:
 	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
 };
 
+// Passes the object on through "yes" when it is an instance of an engine
+// class, or runs a given script (or one extending it); "no" otherwise.
+class VisualScriptTypeCast : public VisualScriptNode {
+	TDCLASS(VisualScriptTypeCast, VisualScriptNode);
+
+	StringName base_type = "Object";
+	String script;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 2; }
+	bool has_input_sequence_port() const override { return true; }
+	String get_output_sequence_port_text(int p_port) const override { return p_port == 0 ? "yes" : "no"; }
+	int get_input_value_port_count() const override { return 1; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(Variant::OBJECT, "instance"); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(Variant::OBJECT, "", PropertyHint(24), base_type); }
+	String get_caption() const override { return "Type Cast"; }
+	String get_text() const override;
+	String get_category() const override { return "flow_control"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+	TypeGuess guess_output_type(TypeGuess *p_inputs, int p_output) const override;
+
+	void set_base_type(const StringName &p_type);
+	StringName get_base_type() const { return base_type; }
+	void set_base_script(const String &p_path);
+	String get_base_script() const { return script; }
+};
+
 void register_visual_script_flow_control_nodes();

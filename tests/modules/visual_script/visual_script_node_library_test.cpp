@@ -660,3 +660,75 @@ TEST_F(VisualScriptNodeLibrary, CommentAndInputActionNodes) {
 }
 
 } // namespace
+
+namespace {
+
+// f(x): type cast of x; "yes" returns the cast output, "no" returns "no".
+Ref<VisualScript> type_cast_script(const Ref<VisualScriptTypeCast> &p_cast) {
+	Ref<VisualScript> vs = make_function_script({ "x" });
+	Ref<VisualScriptReturn> yes = make_node<VisualScriptReturn>();
+	yes->set_enable_return_value(true);
+	Ref<VisualScriptReturn> no = make_node<VisualScriptReturn>();
+	no->set_enable_return_value(true);
+	no->set_default_input_value(0, "no");
+	vs->add_node("f", 1, p_cast);
+	vs->add_node("f", 2, yes);
+	vs->add_node("f", 3, no);
+	vs->sequence_connect("f", 0, 0, 1);
+	vs->sequence_connect("f", 1, 0, 2);
+	vs->sequence_connect("f", 1, 1, 3);
+	vs->data_connect("f", 0, 0, 1, 0);
+	vs->data_connect("f", 1, 0, 2, 0);
+	return vs;
+}
+
+Variant cast_result(const Ref<VisualScript> &p_script, const Variant &p_value, std::vector<std::string> *r_reports = nullptr) {
+	Ref<Reference> owner;
+	owner.instance();
+	owner->set_script(p_script.get_ref_ptr());
+	const Variant *args[1] = { &p_value };
+	Variant::CallError ce;
+	::tandu_test::ReportCapture capture;
+	Variant result = owner->get_script_instance()->call("f", args, 1, ce);
+	if (r_reports) {
+		*r_reports = capture.messages();
+	}
+	return result;
+}
+
+TEST_F(VisualScriptNodeLibrary, TypeCastTestsClassesAndScripts) {
+	Ref<VisualScriptTypeCast> cast = make_node<VisualScriptTypeCast>();
+	Ref<VisualScript> vs = type_cast_script(cast);
+	Ref<Reference> plain;
+	plain.instance();
+	EXPECT_EQ(cast_result(vs, plain), Variant(plain));
+	std::vector<std::string> reports;
+	cast_result(vs, 5, &reports);
+	EXPECT_EQ(reports, std::vector<std::string>{ "Instance is null" });
+
+	cast->set_base_type("Node");
+	EXPECT_EQ(cast->get_text(), "Is Node?");
+	EXPECT_EQ(cast_result(type_cast_script(cast), plain), Variant("no"));
+
+	// Only the script decides once one is set.
+	Ref<VisualScript> enemy = make_function_script();
+	enemy->set_path("res://ai/enemy.vs", true);
+	Ref<VisualScriptTypeCast> by_script = make_node<VisualScriptTypeCast>();
+	by_script->set_base_type("Node");
+	by_script->set_base_script("res://ai/enemy.vs");
+	EXPECT_EQ(by_script->get_text(), "Is enemy.vs?");
+	Ref<Reference> scripted;
+	scripted.instance();
+	scripted->set_script(enemy.get_ref_ptr());
+	EXPECT_EQ(cast_result(type_cast_script(by_script), scripted), Variant(scripted));
+	EXPECT_EQ(cast_result(type_cast_script(by_script), plain), Variant("no"));
+
+	Ref<Resource> not_a_script;
+	not_a_script.instance();
+	not_a_script->set_path("res://ai/texture.res", true);
+	by_script->set_base_script("res://ai/texture.res");
+	cast_result(type_cast_script(by_script), scripted, &reports);
+	EXPECT_EQ(reports, std::vector<std::string>{ "Script path is not a script: res://ai/texture.res" });
+}
+
+} // namespace
