@@ -35,7 +35,11 @@ void register_visual_script_types() {
 	ClassDB::register_class<VisualScriptConstant>();
 	ClassDB::register_class<VisualScriptIndexGet>();
 	ClassDB::register_class<VisualScriptIndexSet>();
+	ClassDB::register_class<VisualScriptGlobalConstant>();
+	ClassDB::register_class<VisualScriptClassConstant>();
 	ClassDB::register_class<VisualScriptMathConstant>();
+	ClassDB::register_class<VisualScriptBasicTypeConstant>();
+	ClassDB::register_class<VisualScriptEngineSingleton>();
 	ClassDB::register_class<VisualScriptSceneNode>();
 	ClassDB::register_class<VisualScriptSceneTree>();
 	ClassDB::register_class<VisualScriptSelf>();

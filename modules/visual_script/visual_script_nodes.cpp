@@ -2,6 +2,8 @@
 
 #include "core/class_db.h"
 #include "core/math/math_funcs.h"
+#include "core/engine.h"
+#include "core/global_constants.h"
 #include "core/os/input.h"
 #include "core/project_settings.h"
 #include "core/translation.h"
@@ -1057,6 +1059,217 @@ VisualScriptNodeInstance *VisualScriptInputAction::instance(VisualScriptInstance
 	return instance;
 }
 
+// Global, class, basic type constants and engine singletons.
+
+PropertyInfo VisualScriptGlobalConstant::get_output_value_port_info(int p_idx) const {
+	String name = (index >= 0 && index < GlobalConstants::get_global_constant_count()) ? String(GlobalConstants::get_global_constant_name(index)) : String();
+	return PropertyInfo(Variant::REAL, name);
+}
+
+void VisualScriptGlobalConstant::set_global_constant(int p_which) {
+	FAIL_INDEX(p_which, GlobalConstants::get_global_constant_count());
+	index = p_which;
+	ports_changed_notify();
+}
+
+void VisualScriptGlobalConstant::_bind_methods() {
+	ClassDB::bind_method("set_global_constant", &VisualScriptGlobalConstant::set_global_constant);
+	ClassDB::bind_method("get_global_constant", &VisualScriptGlobalConstant::get_global_constant);
+	String names;
+	for (int i = 0; i < GlobalConstants::get_global_constant_count(); i++) {
+		if (i > 0) {
+			names += ",";
+		}
+		names += GlobalConstants::get_global_constant_name(i);
+	}
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "constant", PROPERTY_HINT_ENUM, names), "set_global_constant", "get_global_constant");
+}
+
+class VisualScriptNodeInstanceGlobalConstant : public VisualScriptNodeInstance {
+public:
+	int index = 0;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		*p_outputs[0] = (index >= 0 && index < GlobalConstants::get_global_constant_count()) ? GlobalConstants::get_global_constant_value(index) : 0;
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptGlobalConstant::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceGlobalConstant *instance = memnew(VisualScriptNodeInstanceGlobalConstant);
+	instance->index = index;
+	return instance;
+}
+
+void VisualScriptClassConstant::set_class_constant(const StringName &p_which) {
+	name = p_which;
+	ports_changed_notify();
+}
+
+void VisualScriptClassConstant::set_base_type(const StringName &p_which) {
+	base_type = p_which;
+	ports_changed_notify();
+}
+
+void VisualScriptClassConstant::_validate_property(PropertyInfo &p_property) const {
+	if (p_property.name != "constant") {
+		return;
+	}
+	List<String> constants;
+	ClassDB::get_integer_constant_list(base_type, &constants, true);
+	String names;
+	for (List<String>::Element *E = constants.front(); E; E = E->next()) {
+		if (names != String()) {
+			names += ",";
+		}
+		names += E->get();
+	}
+	p_property.hint_string = names;
+}
+
+void VisualScriptClassConstant::_bind_methods() {
+	ClassDB::bind_method("set_class_constant", &VisualScriptClassConstant::set_class_constant);
+	ClassDB::bind_method("get_class_constant", &VisualScriptClassConstant::get_class_constant);
+	ClassDB::bind_method("set_base_type", &VisualScriptClassConstant::set_base_type);
+	ClassDB::bind_method("get_base_type", &VisualScriptClassConstant::get_base_type);
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "base_type", PropertyHint(24), "Object"), "set_base_type", "get_base_type");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "constant", PROPERTY_HINT_ENUM, ""), "set_class_constant", "get_class_constant");
+}
+
+class VisualScriptNodeInstanceClassConstant : public VisualScriptNodeInstance {
+public:
+	int value = 0;
+	bool valid = false;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		if (!valid) {
+			r_error_str = "Invalid constant name, pick a valid class constant.";
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+		}
+		*p_outputs[0] = value;
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptClassConstant::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceClassConstant *instance = memnew(VisualScriptNodeInstanceClassConstant);
+	instance->value = ClassDB::get_integer_constant(base_type, name, &instance->valid);
+	return instance;
+}
+
+void VisualScriptBasicTypeConstant::set_basic_type_constant(const StringName &p_which) {
+	name = p_which;
+	ports_changed_notify();
+}
+
+void VisualScriptBasicTypeConstant::set_basic_type(Variant::Type p_which) {
+	type = p_which;
+	ports_changed_notify();
+}
+
+void VisualScriptBasicTypeConstant::_validate_property(PropertyInfo &p_property) const {
+	if (p_property.name != "constant") {
+		return;
+	}
+	List<StringName> constants;
+	Variant::get_constants_for_type(type, &constants);
+	if (constants.empty()) {
+		p_property.usage = 0;
+		return;
+	}
+	String names;
+	for (List<StringName>::Element *E = constants.front(); E; E = E->next()) {
+		if (names != String()) {
+			names += ",";
+		}
+		names += String(E->get());
+	}
+	p_property.hint_string = names;
+}
+
+void VisualScriptBasicTypeConstant::_bind_methods() {
+	ClassDB::bind_method("set_basic_type", &VisualScriptBasicTypeConstant::set_basic_type);
+	ClassDB::bind_method("get_basic_type", &VisualScriptBasicTypeConstant::get_basic_type);
+	ClassDB::bind_method("set_basic_type_constant", &VisualScriptBasicTypeConstant::set_basic_type_constant);
+	ClassDB::bind_method("get_basic_type_constant", &VisualScriptBasicTypeConstant::get_basic_type_constant);
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "basic_type", PROPERTY_HINT_ENUM, _constant_type_list_hint()), "set_basic_type", "get_basic_type");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "constant", PROPERTY_HINT_ENUM, ""), "set_basic_type_constant", "get_basic_type_constant");
+}
+
+class VisualScriptNodeInstanceBasicTypeConstant : public VisualScriptNodeInstance {
+public:
+	Variant value;
+	bool valid = false;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		if (!valid) {
+			r_error_str = "Invalid constant name, pick a valid basic type constant.";
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+		}
+		*p_outputs[0] = value;
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptBasicTypeConstant::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceBasicTypeConstant *instance = memnew(VisualScriptNodeInstanceBasicTypeConstant);
+	instance->value = Variant::get_constant_value(type, name, &instance->valid);
+	return instance;
+}
+
+void VisualScriptEngineSingleton::set_singleton(const String &p_string) {
+	singleton = p_string;
+	ports_changed_notify();
+}
+
+VisualScriptNode::TypeGuess VisualScriptEngineSingleton::guess_output_type(TypeGuess *p_inputs, int p_output) const {
+	TypeGuess guess;
+	guess.type = Variant::OBJECT;
+	Object *obj = Engine::get_singleton()->has_singleton(singleton) ? Engine::get_singleton()->get_singleton_object(singleton) : nullptr;
+	if (obj) {
+		guess.class_name = obj->get_class();
+		guess.script = obj->get_script();
+	}
+	return guess;
+}
+
+void VisualScriptEngineSingleton::_bind_methods() {
+	ClassDB::bind_method("set_singleton", &VisualScriptEngineSingleton::set_singleton);
+	ClassDB::bind_method("get_singleton", &VisualScriptEngineSingleton::get_singleton);
+	String names;
+	if (Engine::get_singleton()) {
+		List<Engine::Singleton> singletons;
+		Engine::get_singleton()->get_singletons(&singletons);
+		for (List<Engine::Singleton>::Element *E = singletons.front(); E; E = E->next()) {
+			String name = E->get().name;
+			if (name == "VS" || name == "PS" || name == "PS2D" || name == "AS" || name == "TS" || name == "SS" || name == "SS2D") {
+				continue;
+			}
+			if (names != String()) {
+				names += ",";
+			}
+			names += name;
+		}
+	}
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "constant", PROPERTY_HINT_ENUM, names), "set_singleton", "get_singleton");
+}
+
+class VisualScriptNodeInstanceEngineSingleton : public VisualScriptNodeInstance {
+public:
+	Object *singleton = nullptr;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		*p_outputs[0] = singleton;
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptEngineSingleton::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceEngineSingleton *instance = memnew(VisualScriptNodeInstanceEngineSingleton);
+	instance->singleton = Engine::get_singleton()->get_singleton_object(singleton);
+	return instance;
+}
+
 // Registration.
 
 template <Variant::Operator OP>
@@ -1071,6 +1284,7 @@ void register_visual_script_nodes() {
 	VisualScriptLanguage *language = VisualScriptLanguage::singleton;
 	language->add_register_func("data/set_variable", create_node_generic<VisualScriptVariableSet>);
 	language->add_register_func("data/get_variable", create_node_generic<VisualScriptVariableGet>);
+	language->add_register_func("data/engine_singleton", create_node_generic<VisualScriptEngineSingleton>);
 	language->add_register_func("data/scene_node", create_node_generic<VisualScriptSceneNode>);
 	language->add_register_func("data/scene_tree", create_node_generic<VisualScriptSceneTree>);
 	language->add_register_func("data/self", create_node_generic<VisualScriptSelf>);
@@ -1080,6 +1294,9 @@ void register_visual_script_nodes() {
 	language->add_register_func("data/action", create_node_generic<VisualScriptInputAction>);
 	language->add_register_func("constants/constant", create_node_generic<VisualScriptConstant>);
 	language->add_register_func("constants/math_constant", create_node_generic<VisualScriptMathConstant>);
+	language->add_register_func("constants/class_constant", create_node_generic<VisualScriptClassConstant>);
+	language->add_register_func("constants/global_constant", create_node_generic<VisualScriptGlobalConstant>);
+	language->add_register_func("constants/basic_type_constant", create_node_generic<VisualScriptBasicTypeConstant>);
 	language->add_register_func("index/get_index", create_node_generic<VisualScriptIndexGet>);
 	language->add_register_func("index/set_index", create_node_generic<VisualScriptIndexSet>);
 

@@ -475,6 +475,117 @@ public:
 	Mode get_action_mode() const { return mode; }
 };
 
+// One of the engine's global constants.
+class VisualScriptGlobalConstant : public VisualScriptNode {
+	TDCLASS(VisualScriptGlobalConstant, VisualScriptNode);
+
+	int index = 0;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override;
+	String get_caption() const override { return "Global Constant"; }
+	String get_category() const override { return "constants"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	// An index outside the table is refused: it would be read past the end.
+	void set_global_constant(int p_which);
+	int get_global_constant() { return index; }
+};
+
+// An integer constant registered for a class.
+class VisualScriptClassConstant : public VisualScriptNode {
+	TDCLASS(VisualScriptClassConstant, VisualScriptNode);
+
+	StringName base_type = "Object";
+	StringName name;
+
+protected:
+	void _validate_property(PropertyInfo &p_property) const override;
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(Variant::INT, String(base_type) + "." + String(name)); }
+	String get_caption() const override { return "Class Constant"; }
+	String get_category() const override { return "constants"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_class_constant(const StringName &p_which);
+	StringName get_class_constant() { return name; }
+	void set_base_type(const StringName &p_which);
+	StringName get_base_type() { return base_type; }
+};
+
+// A named constant of a built-in value type.
+class VisualScriptBasicTypeConstant : public VisualScriptNode {
+	TDCLASS(VisualScriptBasicTypeConstant, VisualScriptNode);
+
+	Variant::Type type = Variant::NIL;
+	StringName name;
+
+protected:
+	void _validate_property(PropertyInfo &p_property) const override;
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(Variant::INT, "value"); }
+	String get_caption() const override { return "Basic Constant"; }
+	String get_text() const override { return Variant::get_type_name(type) + "." + String(name); }
+	String get_category() const override { return "constants"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_basic_type_constant(const StringName &p_which);
+	StringName get_basic_type_constant() const { return name; }
+	void set_basic_type(Variant::Type p_which);
+	Variant::Type get_basic_type() const { return type; }
+};
+
+// A singleton object registered with the engine.
+class VisualScriptEngineSingleton : public VisualScriptNode {
+	TDCLASS(VisualScriptEngineSingleton, VisualScriptNode);
+
+	String singleton;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(Variant::OBJECT, singleton); }
+	String get_caption() const override { return "Get Engine Singleton"; }
+	String get_category() const override { return "data"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+	TypeGuess guess_output_type(TypeGuess *p_inputs, int p_output) const override;
+
+	void set_singleton(const String &p_string);
+	String get_singleton() { return singleton; }
+};
+
 // "Any" and the names of the value types 1 to 26: the hint of every type
 // choice, so that the enumeration index is the type and "Any" stands for nil.
 String visual_script_type_list_hint();

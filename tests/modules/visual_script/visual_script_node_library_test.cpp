@@ -7,6 +7,7 @@
 #include "modules/visual_script/visual_script_nodes.h"
 
 #include "core/class_db.h"
+#include "core/global_constants.h"
 #include "core/reference.h"
 #include "scene/main/node.h"
 #include "support/test_os.h"
@@ -729,6 +730,43 @@ TEST_F(VisualScriptNodeLibrary, TypeCastTestsClassesAndScripts) {
 	by_script->set_base_script("res://ai/texture.res");
 	cast_result(type_cast_script(by_script), scripted, &reports);
 	EXPECT_EQ(reports, std::vector<std::string>{ "Script path is not a script: res://ai/texture.res" });
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VisualScriptNodeLibrary, ClassGlobalAndBasicTypeConstants) {
+	Ref<VisualScriptClassConstant> unnamed = make_node<VisualScriptClassConstant>();
+	LibraryRun run = call_on(returning_script(unnamed));
+	EXPECT_EQ(run.reports, std::vector<std::string>{ "Invalid constant name, pick a valid class constant." });
+
+	Ref<VisualScriptClassConstant> notification = make_node<VisualScriptClassConstant>();
+	notification->set_class_constant("NOTIFICATION_PREDELETE");
+	EXPECT_EQ(notification->get_output_value_port_info(0).name, "Object.NOTIFICATION_PREDELETE");
+	EXPECT_EQ(call_on(returning_script(notification)).result, Variant(Object::NOTIFICATION_PREDELETE));
+
+	Ref<VisualScriptBasicTypeConstant> basic = make_node<VisualScriptBasicTypeConstant>();
+	EXPECT_EQ(basic->get_text(), "Nil.");
+	EXPECT_EQ(call_on(returning_script(basic)).reports, std::vector<std::string>{ "Invalid constant name, pick a valid basic type constant." });
+	List<StringName> vector_constants;
+	Variant::get_constants_for_type(Variant::VECTOR2, &vector_constants);
+	if (!vector_constants.empty()) {
+		basic->set_basic_type(Variant::VECTOR2);
+		basic->set_basic_type_constant(vector_constants.front()->get());
+		LibraryRun ok = call_on(returning_script(basic));
+		EXPECT_TRUE(ok.reports.empty());
+		EXPECT_EQ(ok.result, Variant::get_constant_value(Variant::VECTOR2, vector_constants.front()->get()));
+	}
+
+	Ref<VisualScriptGlobalConstant> global = make_node<VisualScriptGlobalConstant>();
+	if (GlobalConstants::get_global_constant_count() > 0) {
+		EXPECT_EQ(global->get_output_value_port_info(0).type, Variant::REAL);
+		Variant value = call_on(returning_script(global)).result;
+		EXPECT_EQ(value.get_type(), Variant::INT);
+		EXPECT_EQ(int(value), GlobalConstants::get_global_constant_value(0));
+	}
+	EXPECT_REPORT(global->set_global_constant(-1), "Index p_which=-1 out of size (GlobalConstants::get_global_constant_count()=" + std::to_string(GlobalConstants::get_global_constant_count()) + ")");
 }
 
 } // namespace
