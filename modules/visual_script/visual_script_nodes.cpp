@@ -1270,6 +1270,299 @@ VisualScriptNodeInstance *VisualScriptEngineSingleton::instance(VisualScriptInst
 	return instance;
 }
 
+// Resource nodes.
+
+PropertyInfo VisualScriptPreload::get_output_value_port_info(int p_idx) const {
+	PropertyInfo pinfo;
+	pinfo.type = Variant::OBJECT;
+	if (preload.is_null()) {
+		pinfo.name = "<empty>";
+		return pinfo;
+	}
+	pinfo.hint = PROPERTY_HINT_RESOURCE_TYPE;
+	pinfo.hint_string = preload->get_class();
+	if (preload->get_path().is_resource_file()) {
+		pinfo.name = preload->get_path();
+	} else if (preload->get_name() != String()) {
+		pinfo.name = preload->get_name();
+	} else {
+		pinfo.name = preload->get_class();
+	}
+	return pinfo;
+}
+
+void VisualScriptPreload::set_preload(const Ref<Resource> &p_preload) {
+	if (p_preload == preload) {
+		return;
+	}
+	preload = p_preload;
+	ports_changed_notify();
+}
+
+void VisualScriptPreload::_bind_methods() {
+	ClassDB::bind_method("set_preload", &VisualScriptPreload::set_preload);
+	ClassDB::bind_method("get_preload", &VisualScriptPreload::get_preload);
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "resource", PROPERTY_HINT_RESOURCE_TYPE, "Resource"), "set_preload", "get_preload");
+}
+
+class VisualScriptNodeInstancePreload : public VisualScriptNodeInstance {
+public:
+	Ref<Resource> preload;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		*p_outputs[0] = preload;
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptPreload::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstancePreload *instance = memnew(VisualScriptNodeInstancePreload);
+	instance->preload = preload;
+	return instance;
+}
+
+void VisualScriptResourcePath::set_resource_path(const String &p_path) {
+	path = p_path;
+	ports_changed_notify();
+}
+
+void VisualScriptResourcePath::_bind_methods() {
+	ClassDB::bind_method("set_resource_path", &VisualScriptResourcePath::set_resource_path);
+	ClassDB::bind_method("get_resource_path", &VisualScriptResourcePath::get_resource_path);
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "path", PROPERTY_HINT_FILE), "set_resource_path", "get_resource_path");
+}
+
+class VisualScriptNodeInstanceResourcePath : public VisualScriptNodeInstance {
+public:
+	String path;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		*p_outputs[0] = path;
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptResourcePath::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceResourcePath *instance = memnew(VisualScriptNodeInstanceResourcePath);
+	instance->path = path;
+	return instance;
+}
+
+// Custom and sub-call nodes.
+
+// Asks the node's own script instance when it has the callback; else the
+// default.
+static Variant _custom_callback(const Object *p_node, const char *p_method, const Variant &p_default, const Variant &p_arg = Variant()) {
+	ScriptInstance *si = p_node->get_script_instance();
+	if (!si || !si->has_method(p_method)) {
+		return p_default;
+	}
+	return si->call(p_method, p_arg);
+}
+
+int VisualScriptCustomNode::get_output_sequence_port_count() const {
+	return _custom_callback(this, "_get_output_sequence_port_count", 0);
+}
+
+bool VisualScriptCustomNode::has_input_sequence_port() const {
+	return _custom_callback(this, "_has_input_sequence_port", false);
+}
+
+String VisualScriptCustomNode::get_output_sequence_port_text(int p_port) const {
+	return _custom_callback(this, "_get_output_sequence_port_text", String(), p_port);
+}
+
+int VisualScriptCustomNode::get_input_value_port_count() const {
+	return _custom_callback(this, "_get_input_value_port_count", 0);
+}
+
+int VisualScriptCustomNode::get_output_value_port_count() const {
+	return _custom_callback(this, "_get_output_value_port_count", 0);
+}
+
+PropertyInfo VisualScriptCustomNode::get_input_value_port_info(int p_idx) const {
+	PropertyInfo info;
+	int type = _custom_callback(this, "_get_input_value_port_type", 0, p_idx);
+	info.type = (type >= 0 && type < Variant::VARIANT_MAX) ? Variant::Type(type) : Variant::NIL;
+	info.name = String(_custom_callback(this, "_get_input_value_port_name", String(), p_idx));
+	return info;
+}
+
+PropertyInfo VisualScriptCustomNode::get_output_value_port_info(int p_idx) const {
+	PropertyInfo info;
+	int type = _custom_callback(this, "_get_output_value_port_type", 0, p_idx);
+	info.type = (type >= 0 && type < Variant::VARIANT_MAX) ? Variant::Type(type) : Variant::NIL;
+	info.name = String(_custom_callback(this, "_get_output_value_port_name", String(), p_idx));
+	return info;
+}
+
+String VisualScriptCustomNode::get_caption() const {
+	return _custom_callback(this, "_get_caption", "CustomNode");
+}
+
+String VisualScriptCustomNode::get_text() const {
+	return _custom_callback(this, "_get_text", String());
+}
+
+String VisualScriptCustomNode::get_category() const {
+	return _custom_callback(this, "_get_category", "custom");
+}
+
+class VisualScriptNodeInstanceCustomNode : public VisualScriptNodeInstance {
+public:
+	VisualScriptInstance *instance = nullptr;
+	VisualScriptCustomNode *node = nullptr;
+	int in_count = 0;
+	int out_count = 0;
+	int work_mem_size = 0;
+
+	int get_working_memory_size() const override { return work_mem_size; }
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		ScriptInstance *si = node->get_script_instance();
+		if (!si) {
+			return 0;
+		}
+		Array in_values;
+		for (int i = 0; i < in_count; i++) {
+			in_values.push_back(*p_inputs[i]);
+		}
+		Array out_values;
+		out_values.resize(out_count);
+		Array work_mem;
+		for (int i = 0; i < work_mem_size; i++) {
+			work_mem.push_back(p_working_mem[i]);
+		}
+		Variant ret = si->call(VisualScriptLanguage::singleton->step_callback, in_values, out_values, int(p_start_mode), work_mem);
+		if (ret.get_type() == Variant::STRING) {
+			r_error_str = ret;
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			return 0;
+		}
+		if (ret.is_num()) {
+			int result = ret;
+			for (int i = 0; i < out_count && i < out_values.size(); i++) {
+				*p_outputs[i] = out_values[i];
+			}
+			for (int i = 0; i < work_mem_size && i < work_mem.size(); i++) {
+				p_working_mem[i] = work_mem[i];
+			}
+			return result;
+		}
+		r_error_str = RTR("Invalid return value from _step(), must be integer (seq out), or string (error).");
+		r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptCustomNode::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceCustomNode *instance = memnew(VisualScriptNodeInstanceCustomNode);
+	instance->instance = p_instance;
+	instance->node = this;
+	instance->in_count = get_input_value_port_count();
+	instance->out_count = get_output_value_port_count();
+	// Working memory is carved per call from the frame: a script asking for
+	// a huge or negative amount gets none rather than a frame of gigabytes.
+	int size = _custom_callback(this, "_get_working_memory_size", 0);
+	instance->work_mem_size = (size >= 0 && size <= VisualScriptFunction::MAX_STACK_SIZE) ? size : 0;
+	return instance;
+}
+
+void VisualScriptCustomNode::_script_changed() {
+	call_deferred("ports_changed_notify");
+}
+
+void VisualScriptCustomNode::_bind_methods() {
+	ClassDB::bind_method("_script_changed", &VisualScriptCustomNode::_script_changed);
+	ClassDB::bind_integer_constant(get_class_static(), StringName(), "START_MODE_BEGIN_SEQUENCE", VisualScriptNodeInstance::START_MODE_BEGIN_SEQUENCE);
+	ClassDB::bind_integer_constant(get_class_static(), StringName(), "START_MODE_CONTINUE_SEQUENCE", VisualScriptNodeInstance::START_MODE_CONTINUE_SEQUENCE);
+	ClassDB::bind_integer_constant(get_class_static(), StringName(), "START_MODE_RESUME_YIELD", VisualScriptNodeInstance::START_MODE_RESUME_YIELD);
+	ClassDB::bind_integer_constant(get_class_static(), StringName(), "STEP_PUSH_STACK_BIT", VisualScriptNodeInstance::STEP_PUSH_STACK_BIT);
+	ClassDB::bind_integer_constant(get_class_static(), StringName(), "STEP_GO_BACK_BIT", VisualScriptNodeInstance::STEP_GO_BACK_BIT);
+	ClassDB::bind_integer_constant(get_class_static(), StringName(), "STEP_NO_ADVANCE_BIT", VisualScriptNodeInstance::STEP_NO_ADVANCE_BIT);
+	ClassDB::bind_integer_constant(get_class_static(), StringName(), "STEP_EXIT_FUNCTION_BIT", VisualScriptNodeInstance::STEP_EXIT_FUNCTION_BIT);
+	ClassDB::bind_integer_constant(get_class_static(), StringName(), "STEP_YIELD_BIT", VisualScriptNodeInstance::STEP_YIELD_BIT);
+}
+
+VisualScriptCustomNode::VisualScriptCustomNode() {
+	connect("script_changed", this, "_script_changed");
+}
+
+bool VisualScriptSubCall::_usable() const {
+	Ref<Script> script = get_script();
+	return script.is_valid() && script->has_method(VisualScriptLanguage::singleton->subcall_callback);
+}
+
+int VisualScriptSubCall::get_input_value_port_count() const {
+	if (!_usable()) {
+		return 0;
+	}
+	Ref<Script> script = get_script();
+	return script->get_method_info(VisualScriptLanguage::singleton->subcall_callback).args.size();
+}
+
+PropertyInfo VisualScriptSubCall::get_input_value_port_info(int p_idx) const {
+	if (!_usable()) {
+		return PropertyInfo();
+	}
+	Ref<Script> script = get_script();
+	MethodInfo mi = script->get_method_info(VisualScriptLanguage::singleton->subcall_callback);
+	const List<PropertyInfo>::Element *E = mi.args.front();
+	for (int i = 0; E && i < p_idx; i++) {
+		E = E->next();
+	}
+	return E ? E->get() : PropertyInfo();
+}
+
+PropertyInfo VisualScriptSubCall::get_output_value_port_info(int p_idx) const {
+	if (!_usable()) {
+		return PropertyInfo();
+	}
+	Ref<Script> script = get_script();
+	return script->get_method_info(VisualScriptLanguage::singleton->subcall_callback).return_value;
+}
+
+String VisualScriptSubCall::get_text() const {
+	Ref<Script> script = get_script();
+	if (script.is_null()) {
+		return String();
+	}
+	if (script->get_name() != String()) {
+		return script->get_name();
+	}
+	if (script->get_path().is_resource_file()) {
+		return script->get_path().get_file();
+	}
+	return script->get_class();
+}
+
+class VisualScriptNodeInstanceSubCall : public VisualScriptNodeInstance {
+public:
+	VisualScriptInstance *instance = nullptr;
+	VisualScriptSubCall *subcall = nullptr;
+	int input_args = 0;
+	bool valid = false;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		if (!valid) {
+			r_error_str = "Node requires a script with a _subcall(<args>) method to work.";
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			return 0;
+		}
+		*p_outputs[0] = subcall->call(VisualScriptLanguage::singleton->subcall_callback, p_inputs, input_args, r_error);
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptSubCall::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceSubCall *instance = memnew(VisualScriptNodeInstanceSubCall);
+	instance->instance = p_instance;
+	instance->subcall = this;
+	instance->valid = _usable();
+	instance->input_args = instance->valid ? get_input_value_port_count() : 0;
+	return instance;
+}
+
 // Registration.
 
 template <Variant::Operator OP>
@@ -1287,16 +1580,20 @@ void register_visual_script_nodes() {
 	language->add_register_func("data/engine_singleton", create_node_generic<VisualScriptEngineSingleton>);
 	language->add_register_func("data/scene_node", create_node_generic<VisualScriptSceneNode>);
 	language->add_register_func("data/scene_tree", create_node_generic<VisualScriptSceneTree>);
+	language->add_register_func("data/resource_path", create_node_generic<VisualScriptResourcePath>);
 	language->add_register_func("data/self", create_node_generic<VisualScriptSelf>);
 	language->add_register_func("data/comment", create_node_generic<VisualScriptComment>);
 	language->add_register_func("data/get_local_variable", create_node_generic<VisualScriptLocalVar>);
 	language->add_register_func("data/set_local_variable", create_node_generic<VisualScriptLocalVarSet>);
+	language->add_register_func("data/preload", create_node_generic<VisualScriptPreload>);
 	language->add_register_func("data/action", create_node_generic<VisualScriptInputAction>);
 	language->add_register_func("constants/constant", create_node_generic<VisualScriptConstant>);
 	language->add_register_func("constants/math_constant", create_node_generic<VisualScriptMathConstant>);
 	language->add_register_func("constants/class_constant", create_node_generic<VisualScriptClassConstant>);
 	language->add_register_func("constants/global_constant", create_node_generic<VisualScriptGlobalConstant>);
 	language->add_register_func("constants/basic_type_constant", create_node_generic<VisualScriptBasicTypeConstant>);
+	language->add_register_func("custom/custom_node", create_node_generic<VisualScriptCustomNode>);
+	language->add_register_func("custom/sub_call", create_node_generic<VisualScriptSubCall>);
 	language->add_register_func("index/get_index", create_node_generic<VisualScriptIndexGet>);
 	language->add_register_func("index/set_index", create_node_generic<VisualScriptIndexSet>);
 

@@ -586,6 +586,102 @@ public:
 	String get_singleton() { return singleton; }
 };
 
+// A resource loaded with the script, handed to the graph.
+class VisualScriptPreload : public VisualScriptNode {
+	TDCLASS(VisualScriptPreload, VisualScriptNode);
+
+	Ref<Resource> preload;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override;
+	String get_caption() const override { return "Preload"; }
+	String get_category() const override { return "data"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_preload(const Ref<Resource> &p_preload);
+	Ref<Resource> get_preload() const { return preload; }
+};
+
+// A file path as a string; loads nothing.
+class VisualScriptResourcePath : public VisualScriptNode {
+	TDCLASS(VisualScriptResourcePath, VisualScriptNode);
+
+	String path;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 0; }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(Variant::STRING, path); }
+	String get_caption() const override { return "Resource Path"; }
+	String get_category() const override { return "data"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_resource_path(const String &p_path);
+	String get_resource_path() { return path; }
+};
+
+// A node kind defined by the script attached to the node: its ports, texts,
+// working memory and step are answered by the script's methods.
+class VisualScriptCustomNode : public VisualScriptNode {
+	TDCLASS(VisualScriptCustomNode, VisualScriptNode);
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override;
+	bool has_input_sequence_port() const override;
+	String get_output_sequence_port_text(int p_port) const override;
+	int get_input_value_port_count() const override;
+	int get_output_value_port_count() const override;
+	PropertyInfo get_input_value_port_info(int p_idx) const override;
+	PropertyInfo get_output_value_port_info(int p_idx) const override;
+	String get_caption() const override;
+	String get_text() const override;
+	String get_category() const override;
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void _script_changed();
+
+	VisualScriptCustomNode();
+};
+
+// Calls the "_subcall" method of the script attached to the node.
+class VisualScriptSubCall : public VisualScriptNode {
+	TDCLASS(VisualScriptSubCall, VisualScriptNode);
+
+	bool _usable() const;
+
+public:
+	int get_output_sequence_port_count() const override { return 1; }
+	bool has_input_sequence_port() const override { return true; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override;
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override;
+	PropertyInfo get_output_value_port_info(int p_idx) const override;
+	String get_caption() const override { return "SubCall"; }
+	String get_text() const override;
+	String get_category() const override { return "custom"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+};
+
 // "Any" and the names of the value types 1 to 26: the hint of every type
 // choice, so that the enumeration index is the type and "Any" stands for nil.
 String visual_script_type_list_hint();
