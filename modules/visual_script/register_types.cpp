@@ -47,9 +47,11 @@ void register_visual_script_types() {
 	ClassDB::register_class<VisualScriptCustomNode>();
 	ClassDB::register_class<VisualScriptSubCall>();
 	ClassDB::register_class<VisualScriptComment>();
+	ClassDB::register_class<VisualScriptConstructor>();
 	ClassDB::register_class<VisualScriptLocalVar>();
 	ClassDB::register_class<VisualScriptLocalVarSet>();
 	ClassDB::register_class<VisualScriptInputAction>();
+	ClassDB::register_class<VisualScriptDeconstruct>();
 	ClassDB::register_class<VisualScriptPreload>();
 	ClassDB::register_class<VisualScriptTypeCast>();
 	ClassDB::register_class<VisualScriptFunctionCall>();

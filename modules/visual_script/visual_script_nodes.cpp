@@ -3,6 +3,8 @@
 #include "core/class_db.h"
 #include "core/math/math_funcs.h"
 #include "core/engine.h"
+#include "core/map.h"
+#include "core/pair.h"
 #include "core/global_constants.h"
 #include "core/os/input.h"
 #include "core/project_settings.h"
@@ -1563,6 +1565,162 @@ VisualScriptNodeInstance *VisualScriptSubCall::instance(VisualScriptInstance *p_
 	return instance;
 }
 
+// Constructor and deconstruct.
+
+PropertyInfo VisualScriptConstructor::get_input_value_port_info(int p_idx) const {
+	const List<PropertyInfo>::Element *E = constructor.args.front();
+	for (int i = 0; E && i < p_idx; i++) {
+		E = E->next();
+	}
+	return E ? E->get() : PropertyInfo();
+}
+
+void VisualScriptConstructor::set_constructor_type(Variant::Type p_type) {
+	if (type == p_type) {
+		return;
+	}
+	type = p_type;
+	ports_changed_notify();
+}
+
+void VisualScriptConstructor::set_constructor(const Dictionary &p_info) {
+	constructor = MethodInfo::from_dict(p_info);
+	ports_changed_notify();
+}
+
+void VisualScriptConstructor::_bind_methods() {
+	ClassDB::bind_method("set_constructor_type", &VisualScriptConstructor::set_constructor_type);
+	ClassDB::bind_method("get_constructor_type", &VisualScriptConstructor::get_constructor_type);
+	ClassDB::bind_method("set_constructor", &VisualScriptConstructor::set_constructor);
+	ClassDB::bind_method("get_constructor", &VisualScriptConstructor::get_constructor);
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "type", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), "set_constructor_type", "get_constructor_type");
+	ADD_PROPERTY(PropertyInfo(Variant::DICTIONARY, "constructor", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), "set_constructor", "get_constructor");
+}
+
+class VisualScriptNodeInstanceConstructor : public VisualScriptNodeInstance {
+public:
+	VisualScriptInstance *instance = nullptr;
+	Variant::Type type = Variant::NIL;
+	int argcount = 0;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		Variant::CallError ce;
+		*p_outputs[0] = Variant::construct(type, p_inputs, argcount, ce);
+		if (ce.error != Variant::CallError::CALL_OK) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			r_error_str = "Invalid arguments for constructor";
+		}
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptConstructor::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceConstructor *instance = memnew(VisualScriptNodeInstanceConstructor);
+	instance->instance = p_instance;
+	instance->type = type;
+	instance->argcount = constructor.args.size();
+	return instance;
+}
+
+PropertyInfo VisualScriptDeconstruct::get_output_value_port_info(int p_idx) const {
+	FAIL_INDEX_V(p_idx, elements.size(), PropertyInfo());
+	return PropertyInfo(elements[p_idx].type, elements[p_idx].name);
+}
+
+void VisualScriptDeconstruct::_update_elements() {
+	elements.clear();
+	Variant::CallError ce;
+	Variant value = Variant::construct(type, nullptr, 0, ce);
+	List<PropertyInfo> properties;
+	value.get_property_list(&properties);
+	for (List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
+		Element e;
+		e.name = E->get().name;
+		e.type = E->get().type;
+		elements.push_back(e);
+	}
+}
+
+void VisualScriptDeconstruct::set_deconstruct_type(Variant::Type p_type) {
+	if (type == p_type) {
+		return;
+	}
+	type = p_type;
+	_update_elements();
+	ports_changed_notify();
+}
+
+void VisualScriptDeconstruct::_set_elem_cache(const Array &p_elements) {
+	FAIL_IF(p_elements.size() % 2 == 1);
+	elements.resize(p_elements.size() / 2);
+	for (int i = 0; i < elements.size(); i++) {
+		elements.write_proxy[i].name = p_elements[i * 2 + 0];
+		int element_type = p_elements[i * 2 + 1];
+		elements.write_proxy[i].type = (element_type >= 0 && element_type < Variant::VARIANT_MAX) ? Variant::Type(element_type) : Variant::NIL;
+	}
+}
+
+Array VisualScriptDeconstruct::_get_elem_cache() const {
+	Array ret;
+	for (int i = 0; i < elements.size(); i++) {
+		ret.push_back(String(elements[i].name));
+		ret.push_back(elements[i].type);
+	}
+	return ret;
+}
+
+void VisualScriptDeconstruct::_bind_methods() {
+	ClassDB::bind_method("set_deconstruct_type", &VisualScriptDeconstruct::set_deconstruct_type);
+	ClassDB::bind_method("get_deconstruct_type", &VisualScriptDeconstruct::get_deconstruct_type);
+	ClassDB::bind_method("_set_elem_cache", &VisualScriptDeconstruct::_set_elem_cache);
+	ClassDB::bind_method("_get_elem_cache", &VisualScriptDeconstruct::_get_elem_cache);
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "type", PROPERTY_HINT_ENUM, visual_script_type_list_hint()), "set_deconstruct_type", "get_deconstruct_type");
+	ADD_PROPERTY(PropertyInfo(Variant::ARRAY, "elem_cache", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), "_set_elem_cache", "_get_elem_cache");
+}
+
+class VisualScriptNodeInstanceDeconstruct : public VisualScriptNodeInstance {
+public:
+	VisualScriptInstance *instance = nullptr;
+	Vector<StringName> outputs;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		Variant in = *p_inputs[0];
+		// Never past the ports this instance was given.
+		int count = MIN(outputs.size(), get_output_port_count());
+		for (int i = 0; i < count; i++) {
+			bool valid;
+			*p_outputs[i] = in.get(String(outputs[i]), &valid);
+			if (!valid) {
+				r_error_str = "Can't obtain element '" + String(outputs[i]) + "' from " + Variant::get_type_name(in.get_type());
+				r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+				return 0;
+			}
+		}
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptDeconstruct::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstanceDeconstruct *instance = memnew(VisualScriptNodeInstanceDeconstruct);
+	instance->instance = p_instance;
+	for (int i = 0; i < elements.size(); i++) {
+		instance->outputs.push_back(elements[i].name);
+	}
+	return instance;
+}
+
+// The constructors behind the "functions/constructors/" catalogue entries.
+static Map<String, Pair<Variant::Type, MethodInfo>> constructor_map;
+
+static Ref<VisualScriptNode> create_constructor_node(const String &p_name) {
+	FAIL_IF_V(!constructor_map.has(p_name), Ref<VisualScriptNode>());
+	Ref<VisualScriptConstructor> node;
+	node.instance();
+	node->set_constructor_type(constructor_map[p_name].first);
+	node->set_constructor(constructor_map[p_name].second);
+	return node;
+}
+
 // Registration.
 
 template <Variant::Operator OP>
@@ -1623,7 +1781,30 @@ void register_visual_script_nodes() {
 	language->add_register_func("operators/logic/not", create_op_node<Variant::OP_NOT>);
 	language->add_register_func("operators/logic/in", create_op_node<Variant::OP_IN>);
 	language->add_register_func("operators/logic/select", create_node_generic<VisualScriptSelect>);
+	language->add_register_func("functions/deconstruct", create_node_generic<VisualScriptDeconstruct>);
+
+	for (int i = 1; i < Variant::VARIANT_MAX; i++) {
+		List<MethodInfo> constructors;
+		Variant::get_constructor_list(Variant::Type(i), &constructors);
+		for (List<MethodInfo>::Element *E = constructors.front(); E; E = E->next()) {
+			if (E->get().args.size() == 0) {
+				continue;
+			}
+			String name = "functions/constructors/" + Variant::get_type_name(Variant::Type(i)) + "(";
+			int index = 0;
+			for (const List<PropertyInfo>::Element *F = E->get().args.front(); F; F = F->next(), index++) {
+				if (index > 0) {
+					name += ", ";
+				}
+				name += E->get().args.size() == 1 ? Variant::get_type_name(F->get().type) : F->get().name;
+			}
+			name += ")";
+			language->add_register_func(name, create_constructor_node);
+			constructor_map[name] = Pair<Variant::Type, MethodInfo>(Variant::Type(i), E->get());
+		}
+	}
 }
 
 void unregister_visual_script_nodes() {
+	constructor_map.clear();
 }

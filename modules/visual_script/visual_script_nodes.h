@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/io/multiplayer_api.h"
+#include "core/method_info.h"
 #include "core/math/vector2.h"
 #include "core/node_path.h"
 #include "modules/visual_script/visual_script_node.h"
@@ -680,6 +681,69 @@ public:
 	String get_text() const override;
 	String get_category() const override { return "custom"; }
 	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+};
+
+// Builds a value of a built-in type with one of its constructors.
+class VisualScriptConstructor : public VisualScriptNode {
+	TDCLASS(VisualScriptConstructor, VisualScriptNode);
+
+	Variant::Type type = Variant::NIL;
+	MethodInfo constructor;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return constructor.args.size(); }
+	int get_output_value_port_count() const override { return 1; }
+	PropertyInfo get_input_value_port_info(int p_idx) const override;
+	PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(type, "value"); }
+	String get_caption() const override { return "Construct " + Variant::get_type_name(type); }
+	String get_category() const override { return "functions"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_constructor_type(Variant::Type p_type);
+	Variant::Type get_constructor_type() const { return type; }
+	void set_constructor(const Dictionary &p_info);
+	Dictionary get_constructor() const { return constructor; }
+};
+
+// Takes a value of a built-in type apart into its named elements.
+class VisualScriptDeconstruct : public VisualScriptNode {
+	TDCLASS(VisualScriptDeconstruct, VisualScriptNode);
+
+	struct Element {
+		StringName name;
+		Variant::Type type = Variant::NIL;
+	};
+
+	Vector<Element> elements;
+	Variant::Type type = Variant::NIL;
+
+	void _update_elements();
+	void _set_elem_cache(const Array &p_elements);
+	Array _get_elem_cache() const;
+
+protected:
+	static void _bind_methods();
+
+public:
+	int get_output_sequence_port_count() const override { return 0; }
+	bool has_input_sequence_port() const override { return false; }
+	String get_output_sequence_port_text(int p_port) const override { return String(); }
+	int get_input_value_port_count() const override { return 1; }
+	int get_output_value_port_count() const override { return elements.size(); }
+	PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(type, "value"); }
+	PropertyInfo get_output_value_port_info(int p_idx) const override;
+	String get_caption() const override { return "Deconstruct " + Variant::get_type_name(type); }
+	String get_category() const override { return "functions"; }
+	VisualScriptNodeInstance *instance(VisualScriptInstance *p_instance) override;
+
+	void set_deconstruct_type(Variant::Type p_type);
+	Variant::Type get_deconstruct_type() const { return type; }
 };
 
 // "Any" and the names of the value types 1 to 26: the hint of every type

@@ -770,3 +770,75 @@ TEST_F(VisualScriptNodeLibrary, ClassGlobalAndBasicTypeConstants) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VisualScriptNodeLibrary, ConstructorPathsBuildValues) {
+	VisualScriptLanguage *language = VisualScriptLanguage::get_singleton();
+	List<String> names;
+	language->get_registered_node_names(&names);
+	int constructors = 0;
+	for (List<String>::Element *E = names.front(); E; E = E->next()) {
+		if (E->get().begins_with("functions/constructors/")) {
+			constructors++;
+			EXPECT_FALSE(E->get().begins_with("functions/constructors/Dictionary")) << E->get().utf8().get_data();
+			EXPECT_FALSE(E->get().ends_with("()")) << E->get().utf8().get_data();
+		}
+	}
+	EXPECT_EQ(constructors, 78);
+
+	Ref<VisualScriptConstructor> color = language->create_node_from_name("functions/constructors/Color(r, g, b)");
+	ASSERT_TRUE(color.is_valid());
+	EXPECT_EQ(color->get_caption(), "Construct Color");
+	ASSERT_EQ(color->get_input_value_port_count(), 3);
+	EXPECT_EQ(color->get_input_value_port_info(1).name, "g");
+	EXPECT_EQ(color->get_input_value_port_info(1).type, Variant::REAL);
+	color->set_default_input_value(0, 1.0);
+	color->set_default_input_value(1, 0.5);
+	color->set_default_input_value(2, 0.0);
+	EXPECT_EQ(call_on(returning_script(color)).result, Variant(Color(1, 0.5, 0)));
+
+	Ref<VisualScriptConstructor> from_text = language->create_node_from_name("functions/constructors/int(String)");
+	ASSERT_TRUE(from_text.is_valid());
+	EXPECT_EQ(from_text->get_input_value_port_info(0).name, "from");
+	from_text->set_default_input_value(0, "42");
+	EXPECT_EQ(call_on(returning_script(from_text)).result, Variant(42));
+	from_text->set_default_input_value(0, Vector2(1, 2));
+	EXPECT_EQ(call_on(returning_script(from_text)).reports, std::vector<std::string>{ "Invalid arguments for constructor" });
+}
+
+TEST_F(VisualScriptNodeLibrary, DeconstructGivesTheNamedElements) {
+	Ref<VisualScriptDeconstruct> node = make_node<VisualScriptDeconstruct>();
+	EXPECT_EQ(node->get_caption(), "Deconstruct Nil");
+	EXPECT_EQ(node->get_output_value_port_count(), 0);
+	node->set_deconstruct_type(Variant::VECTOR2);
+	Array cache = node->get("elem_cache");
+	ASSERT_EQ(cache.size(), 4);
+	EXPECT_EQ(cache[0], Variant("x"));
+	EXPECT_EQ(cache[1], Variant(int(Variant::REAL)));
+	Array odd;
+	odd.push_back("x");
+	odd.push_back(3);
+	odd.push_back("y");
+	EXPECT_REPORT(node->set("elem_cache", odd), "Condition ' p_elements.size() % 2 == 1 ' is true.");
+	EXPECT_EQ(node->get_output_value_port_count(), 2);
+
+	Ref<VisualScript> vs = make_function_script();
+	node->set_default_input_value(0, Vector2(3, 4));
+	Ref<VisualScriptReturn> ret = make_node<VisualScriptReturn>();
+	ret->set_enable_return_value(true);
+	vs->add_node("f", 1, node);
+	vs->add_node("f", 2, ret);
+	vs->sequence_connect("f", 0, 0, 2);
+	vs->data_connect("f", 1, 1, 2, 0);
+	EXPECT_EQ(call_on(vs).result, Variant(4.0));
+
+	node->set_default_input_value(0, 5);
+	EXPECT_EQ(call_on(vs).reports, std::vector<std::string>{ "Can't obtain element 'x' from int" });
+
+	node->set_deconstruct_type(Variant::COLOR);
+	EXPECT_EQ(node->get_output_value_port_count(), 11);
+	EXPECT_EQ(node->get_output_value_port_info(10).type, Variant::INT);
+}
+
+} // namespace
