@@ -4,6 +4,8 @@
 #include "core/engine.h"
 #include "core/method_bind.h"
 #include "core/resource_cache.h"
+#include "core/translation.h"
+#include "core/ustring.h"
 #include "modules/visual_script/visual_script.h"
 #include "modules/visual_script/visual_script_instance.h"
 #include "modules/visual_script/visual_script_language.h"
@@ -486,6 +488,651 @@ VisualScriptNodeInstance *VisualScriptFunctionCall::instance(VisualScriptInstanc
 	return instance;
 }
 
+// Property set and get share their call modes and property-list rules.
+
+// "*." and each extension the script languages recognise, joined by ",".
+static String _script_file_patterns() {
+	String patterns;
+	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
+		List<String> list;
+		ScriptServer::get_language(i)->get_recognized_extensions(&list);
+		for (List<String>::Element *E = list.front(); E; E = E->next()) {
+			if (patterns != String()) {
+				patterns += ",";
+			}
+			patterns += "*." + E->get();
+		}
+	}
+	return patterns;
+}
+
+static String _all_type_names() {
+	String types;
+	for (int i = 0; i < Variant::VARIANT_MAX; i++) {
+		if (i > 0) {
+			types += ",";
+		}
+		types += Variant::get_type_name(Variant::Type(i));
+	}
+	return types;
+}
+
+static String _property_node_text(int p_call_mode, Variant::Type p_basic_type) {
+	static const char *const targets[3] = { "Self", "Scene Node", "Instance" };
+	if (p_call_mode >= 0 && p_call_mode < 3) {
+		return String("On ") + targets[p_call_mode];
+	}
+	return "On " + Variant::get_type_name(p_basic_type);
+}
+
+// The type of the member p_index of a default value of p_type (Nil when it
+// has none).
+static Variant::Type _member_type(Variant::Type p_type, const StringName &p_index) {
+	Variant::CallError ce;
+	Variant value = Variant::construct(p_type, nullptr, 0, ce);
+	return value.get(String(p_index)).get_type();
+}
+
+// The editor hints of the two property nodes (steps 1-6 of their rules);
+// p_index_type is the type whose members "index" offers.
+static void _validate_property_node_property(const VisualScriptNode *p_node, PropertyInfo &p_property, int p_call_mode, Variant::Type p_basic_type, const StringName &p_base_type, const String &p_base_script, Variant::Type p_index_type) {
+	const int mode_self = 0, mode_node_path = 1, mode_instance = 2, mode_basic_type = 3;
+	const String name = p_property.name;
+	if (name == "base_type" && p_call_mode != mode_instance) {
+		p_property.usage = PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL;
+	} else if (name == "base_script" && p_call_mode != mode_instance) {
+		p_property.usage = 0;
+	} else if (name == "basic_type" && p_call_mode != mode_basic_type) {
+		p_property.usage = 0;
+	} else if (name == "node_path" && p_call_mode != mode_node_path) {
+		p_property.usage = 0;
+	} else if (name == "property") {
+		// Hint values without a published name: 30 properties of a built-in
+		// type, 31 of a class, 33 of a script by instance id.
+		if (p_call_mode == mode_basic_type) {
+			p_property.hint = PropertyHint(30);
+			p_property.hint_string = Variant::get_type_name(p_basic_type);
+		} else if (p_call_mode == mode_self) {
+			Ref<VisualScript> vs = p_node->get_visual_script();
+			if (vs.is_valid()) {
+				p_property.hint = PropertyHint(33);
+				p_property.hint_string = itos(vs->get_instance_id());
+			}
+		} else if (p_call_mode == mode_instance) {
+			p_property.hint = PropertyHint(31);
+			p_property.hint_string = p_base_type;
+			if (p_base_script != String()) {
+				if (!ResourceCache::has(p_base_script) && ScriptServer::edit_request_func) {
+					ScriptServer::edit_request_func(p_base_script);
+				}
+				if (ResourceCache::has(p_base_script)) {
+					Ref<Script> script = Ref<Resource>(ResourceCache::get(p_base_script));
+					if (script.is_valid()) {
+						p_property.hint = PropertyHint(33);
+						p_property.hint_string = itos(script->get_instance_id());
+					}
+				}
+			}
+		} else if (p_call_mode == mode_node_path) {
+			p_property.hint = PropertyHint(31);
+			p_property.hint_string = p_base_type;
+		}
+	} else if (name == "index") {
+		Variant::CallError ce;
+		Variant value = Variant::construct(p_index_type, nullptr, 0, ce);
+		List<PropertyInfo> members;
+		value.get_property_list(&members);
+		String options;
+		for (List<PropertyInfo>::Element *E = members.front(); E; E = E->next()) {
+			options += "," + E->get().name;
+		}
+		p_property.type = Variant::STRING;
+		p_property.hint = PROPERTY_HINT_ENUM;
+		p_property.hint_string = options;
+		if (members.empty()) {
+			p_property.usage = 0;
+		}
+	}
+}
+
+// Property set.
+
+static const char *const assign_op_caption[VisualScriptPropertySet::ASSIGN_OP_MAX] = {
+	"Set", "Add", "Subtract", "Multiply", "Divide", "Mod", "ShiftLeft", "ShiftRight", "BitAnd", "BitOr", "BitXor"
+};
+
+static const Variant::Operator assign_op_operator[VisualScriptPropertySet::ASSIGN_OP_MAX] = {
+	Variant::OP_MAX, Variant::OP_ADD, Variant::OP_SUBTRACT, Variant::OP_MULTIPLY, Variant::OP_DIVIDE, Variant::OP_MODULE,
+	Variant::OP_SHIFT_LEFT, Variant::OP_SHIFT_RIGHT, Variant::OP_BIT_AND, Variant::OP_BIT_OR, Variant::OP_BIT_XOR
+};
+
+void VisualScriptPropertySet::_update_base_type() {
+	if (call_mode != CALL_MODE_SELF) {
+		return;
+	}
+	Ref<VisualScript> vs = get_visual_script();
+	if (vs.is_valid()) {
+		base_type = vs->get_instance_base_type();
+	}
+}
+
+PropertyInfo VisualScriptPropertySet::get_input_value_port_info(int p_idx) const {
+	if (call_mode == CALL_MODE_INSTANCE || call_mode == CALL_MODE_BASIC_TYPE) {
+		if (p_idx == 0) {
+			if (call_mode == CALL_MODE_INSTANCE) {
+				return PropertyInfo(Variant::OBJECT, "instance");
+			}
+			return PropertyInfo(basic_type, Variant::get_type_name(basic_type).to_lower());
+		}
+	}
+	PropertyInfo pinfo = type_cache;
+	pinfo.name = "value";
+	if (index != StringName()) {
+		pinfo.type = _member_type(pinfo.type, index);
+	}
+	return pinfo;
+}
+
+PropertyInfo VisualScriptPropertySet::get_output_value_port_info(int p_idx) const {
+	if (call_mode == CALL_MODE_BASIC_TYPE) {
+		return PropertyInfo(basic_type, "out");
+	}
+	if (call_mode == CALL_MODE_INSTANCE) {
+		return PropertyInfo(Variant::OBJECT, "pass", PropertyHint(24), base_type);
+	}
+	return PropertyInfo();
+}
+
+String VisualScriptPropertySet::get_caption() const {
+	String caption = String(assign_op_caption[assign_op]) + " " + String(property);
+	if (index != StringName()) {
+		caption += "." + String(index);
+	}
+	return caption;
+}
+
+String VisualScriptPropertySet::get_text() const {
+	return _property_node_text(call_mode, basic_type);
+}
+
+VisualScriptNode::TypeGuess VisualScriptPropertySet::guess_output_type(TypeGuess *p_inputs, int p_output) const {
+	if (p_output == 0 && call_mode == CALL_MODE_INSTANCE) {
+		return p_inputs[0];
+	}
+	return VisualScriptNode::guess_output_type(p_inputs, p_output);
+}
+
+void VisualScriptPropertySet::set_base_type(const StringName &p_type) {
+	if (base_type == p_type) {
+		return;
+	}
+	base_type = p_type;
+	ports_changed_notify();
+}
+
+void VisualScriptPropertySet::set_base_script(const String &p_path) {
+	if (base_script == p_path) {
+		return;
+	}
+	base_script = p_path;
+	ports_changed_notify();
+}
+
+void VisualScriptPropertySet::set_basic_type(Variant::Type p_type) {
+	if (basic_type == p_type) {
+		return;
+	}
+	basic_type = p_type;
+	_update_base_type();
+	ports_changed_notify();
+}
+
+void VisualScriptPropertySet::set_property(const StringName &p_type) {
+	if (property == p_type) {
+		return;
+	}
+	property = p_type;
+	index = StringName();
+	ports_changed_notify();
+}
+
+void VisualScriptPropertySet::set_base_path(const NodePath &p_type) {
+	if (base_path == p_type) {
+		return;
+	}
+	base_path = p_type;
+	_update_base_type();
+	ports_changed_notify();
+}
+
+void VisualScriptPropertySet::set_call_mode(CallMode p_mode) {
+	if (call_mode == p_mode) {
+		return;
+	}
+	call_mode = p_mode;
+	_update_base_type();
+	ports_changed_notify();
+}
+
+void VisualScriptPropertySet::set_index(const StringName &p_type) {
+	if (index == p_type) {
+		return;
+	}
+	index = p_type;
+	ports_changed_notify();
+}
+
+void VisualScriptPropertySet::set_assign_op(AssignOp p_op) {
+	FAIL_INDEX(p_op, ASSIGN_OP_MAX);
+	if (assign_op == p_op) {
+		return;
+	}
+	assign_op = p_op;
+	ports_changed_notify();
+}
+
+void VisualScriptPropertySet::_set_type_cache(const Dictionary &p_type) {
+	type_cache = PropertyInfo::from_dict(p_type);
+}
+
+Dictionary VisualScriptPropertySet::_get_type_cache() const {
+	return type_cache;
+}
+
+void VisualScriptPropertySet::_validate_property(PropertyInfo &p_property) const {
+	_validate_property_node_property(this, p_property, call_mode, basic_type, base_type, base_script, type_cache.type);
+}
+
+void VisualScriptPropertySet::_bind_methods() {
+	ClassDB::bind_method("set_base_type", &VisualScriptPropertySet::set_base_type);
+	ClassDB::bind_method("get_base_type", &VisualScriptPropertySet::get_base_type);
+	ClassDB::bind_method("set_base_script", &VisualScriptPropertySet::set_base_script);
+	ClassDB::bind_method("get_base_script", &VisualScriptPropertySet::get_base_script);
+	ClassDB::bind_method("set_basic_type", &VisualScriptPropertySet::set_basic_type);
+	ClassDB::bind_method("get_basic_type", &VisualScriptPropertySet::get_basic_type);
+	ClassDB::bind_method("_set_type_cache", &VisualScriptPropertySet::_set_type_cache);
+	ClassDB::bind_method("_get_type_cache", &VisualScriptPropertySet::_get_type_cache);
+	ClassDB::bind_method("set_property", &VisualScriptPropertySet::set_property);
+	ClassDB::bind_method("get_property", &VisualScriptPropertySet::get_property);
+	ClassDB::bind_method("set_call_mode", &VisualScriptPropertySet::set_call_mode);
+	ClassDB::bind_method("get_call_mode", &VisualScriptPropertySet::get_call_mode);
+	ClassDB::bind_method("set_base_path", &VisualScriptPropertySet::set_base_path);
+	ClassDB::bind_method("get_base_path", &VisualScriptPropertySet::get_base_path);
+	ClassDB::bind_method("set_index", &VisualScriptPropertySet::set_index);
+	ClassDB::bind_method("get_index", &VisualScriptPropertySet::get_index);
+	ClassDB::bind_method("set_assign_op", &VisualScriptPropertySet::set_assign_op);
+	ClassDB::bind_method("get_assign_op", &VisualScriptPropertySet::get_assign_op);
+
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "set_mode", PROPERTY_HINT_ENUM, "Self,Node Path,Instance,Basic Type"), "set_call_mode", "get_call_mode");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "base_type", PropertyHint(24), "Object"), "set_base_type", "get_base_type");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "base_script", PROPERTY_HINT_FILE, _script_file_patterns()), "set_base_script", "get_base_script");
+	ADD_PROPERTY(PropertyInfo(Variant::DICTIONARY, "type_cache", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), "_set_type_cache", "_get_type_cache");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "basic_type", PROPERTY_HINT_ENUM, _all_type_names()), "set_basic_type", "get_basic_type");
+	ADD_PROPERTY(PropertyInfo(Variant::NODE_PATH, "node_path", PropertyHint(25)), "set_base_path", "get_base_path");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "property"), "set_property", "get_property");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "index"), "set_index", "get_index");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "assign_op", PROPERTY_HINT_ENUM, "Assign,Add,Sub,Mul,Div,Mod,ShiftLeft,ShiftRight,BitAnd,BitOr,Bitxor"), "set_assign_op", "get_assign_op");
+
+	BIND_ENUM_CONSTANT(CALL_MODE_SELF);
+	BIND_ENUM_CONSTANT(CALL_MODE_NODE_PATH);
+	BIND_ENUM_CONSTANT(CALL_MODE_INSTANCE);
+	BIND_ENUM_CONSTANT(CALL_MODE_BASIC_TYPE);
+	BIND_ENUM_CONSTANT(ASSIGN_OP_NONE);
+	BIND_ENUM_CONSTANT(ASSIGN_OP_ADD);
+	BIND_ENUM_CONSTANT(ASSIGN_OP_SUB);
+	BIND_ENUM_CONSTANT(ASSIGN_OP_MUL);
+	BIND_ENUM_CONSTANT(ASSIGN_OP_DIV);
+	BIND_ENUM_CONSTANT(ASSIGN_OP_MOD);
+	BIND_ENUM_CONSTANT(ASSIGN_OP_SHIFT_LEFT);
+	BIND_ENUM_CONSTANT(ASSIGN_OP_SHIFT_RIGHT);
+	BIND_ENUM_CONSTANT(ASSIGN_OP_BIT_AND);
+	BIND_ENUM_CONSTANT(ASSIGN_OP_BIT_OR);
+	BIND_ENUM_CONSTANT(ASSIGN_OP_BIT_XOR);
+}
+
+class VisualScriptNodeInstancePropertySet : public VisualScriptNodeInstance {
+public:
+	VisualScriptPropertySet::CallMode call_mode = VisualScriptPropertySet::CALL_MODE_SELF;
+	NodePath node_path;
+	StringName property;
+	StringName index;
+	VisualScriptPropertySet::AssignOp assign_op = VisualScriptPropertySet::ASSIGN_OP_NONE;
+	bool needs_get = false;
+	VisualScriptPropertySet *node = nullptr;
+	VisualScriptInstance *instance = nullptr;
+
+	// The old value s combined with the input a, by the index and the
+	// assign op.
+	void _combine(Variant &r_old, const Variant &p_value) {
+		bool valid;
+		if (index != StringName() && assign_op == VisualScriptPropertySet::ASSIGN_OP_NONE) {
+			r_old.set_named(index, p_value, &valid);
+			return;
+		}
+		Variant w = index != StringName() ? r_old.get_named(index, &valid) : r_old;
+		if (assign_op != VisualScriptPropertySet::ASSIGN_OP_NONE) {
+			w = Variant::evaluate(assign_op_operator[assign_op], w, p_value);
+		} else {
+			w = p_value;
+		}
+		if (index != StringName()) {
+			r_old.set_named(index, w, &valid);
+		} else {
+			r_old = w;
+		}
+	}
+
+	void _write(Object *p_object, const Variant &p_value, bool *r_valid) {
+		if (!needs_get) {
+			p_object->set(property, p_value, r_valid);
+			return;
+		}
+		Variant old = p_object->get(property, r_valid);
+		_combine(old, p_value);
+		p_object->set(property, old, r_valid);
+	}
+
+	void _write(Variant &r_value, const Variant &p_value, bool *r_valid) {
+		if (!needs_get) {
+			r_value.set_named(property, p_value, r_valid);
+			return;
+		}
+		Variant old = r_value.get_named(property, r_valid);
+		_combine(old, p_value);
+		r_value.set_named(property, old, r_valid);
+	}
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		bool valid = false;
+		switch (call_mode) {
+			case VisualScriptPropertySet::CALL_MODE_SELF:
+			case VisualScriptPropertySet::CALL_MODE_NODE_PATH: {
+				Object *object = instance->get_owner_ptr();
+				if (call_mode == VisualScriptPropertySet::CALL_MODE_NODE_PATH) {
+					Node *owner = Object::cast_to<Node>(object);
+					if (!owner) {
+						r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+						r_error_str = "Base object is not a Node!";
+						return 0;
+					}
+					object = owner->get_node(node_path);
+					if (!object) {
+						r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+						r_error_str = "Path does not lead Node!";
+						return 0;
+					}
+				}
+				_write(object, *p_inputs[0], &valid);
+				if (!valid) {
+					r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+					r_error_str = "Invalid set value '" + String(*p_inputs[0]) + "' on property '" + String(property) + "' of type " + object->get_class();
+				}
+			} break;
+			case VisualScriptPropertySet::CALL_MODE_INSTANCE:
+			case VisualScriptPropertySet::CALL_MODE_BASIC_TYPE: {
+				Variant v = *p_inputs[0];
+				_write(v, *p_inputs[1], &valid);
+				if (!valid) {
+					r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+					r_error_str = "Invalid set value '" + String(*p_inputs[1]) + "' (" + Variant::get_type_name(p_inputs[1]->get_type()) + ") on property '" + String(property) + "' of type " + Variant::get_type_name(v.get_type());
+				}
+				*p_outputs[0] = v;
+			} break;
+		}
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptPropertySet::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstancePropertySet *instance = memnew(VisualScriptNodeInstancePropertySet);
+	instance->node = this;
+	instance->instance = p_instance;
+	instance->property = property;
+	instance->call_mode = call_mode;
+	instance->node_path = base_path;
+	instance->assign_op = assign_op;
+	instance->index = index;
+	instance->needs_get = index != StringName() || assign_op != ASSIGN_OP_NONE;
+	return instance;
+}
+
+// Property get.
+
+void VisualScriptPropertyGet::_update_base_type() {
+	if (call_mode != CALL_MODE_SELF) {
+		return;
+	}
+	Ref<VisualScript> vs = get_visual_script();
+	if (vs.is_valid()) {
+		base_type = vs->get_instance_base_type();
+	}
+}
+
+void VisualScriptPropertyGet::_update_cache() {
+	if (call_mode == CALL_MODE_BASIC_TYPE) {
+		Variant::CallError ce;
+		Variant value = Variant::construct(basic_type, nullptr, 0, ce);
+		List<PropertyInfo> members;
+		value.get_property_list(&members);
+		for (List<PropertyInfo>::Element *E = members.front(); E; E = E->next()) {
+			if (E->get().name == String(property)) {
+				type_cache = E->get().type;
+				return;
+			}
+		}
+		return;
+	}
+	Ref<Script> script;
+	if (call_mode == CALL_MODE_SELF) {
+		Ref<VisualScript> vs = get_visual_script();
+		if (vs.is_valid()) {
+			base_type = vs->get_instance_base_type();
+			script = vs;
+		}
+	} else if (call_mode == CALL_MODE_INSTANCE && base_script != String()) {
+		if (!ResourceCache::has(base_script) && ScriptServer::edit_request_func) {
+			ScriptServer::edit_request_func(base_script);
+		}
+		if (!ResourceCache::has(base_script)) {
+			return;
+		}
+		script = Ref<Resource>(ResourceCache::get(base_script));
+	}
+	bool valid = false;
+	Variant::Type type = ClassDB::get_property_type(base_type, property, &valid);
+	if (valid) {
+		type_cache = type;
+		return;
+	}
+	if (script.is_valid()) {
+		// The script's own declaration of the property.
+		List<PropertyInfo> properties;
+		script->get_script_property_list(&properties);
+		for (List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
+			if (E->get().name == String(property)) {
+				type_cache = E->get().type;
+				return;
+			}
+		}
+	}
+}
+
+PropertyInfo VisualScriptPropertyGet::get_input_value_port_info(int p_idx) const {
+	if (call_mode == CALL_MODE_INSTANCE) {
+		return PropertyInfo(Variant::OBJECT, "instance");
+	}
+	if (call_mode == CALL_MODE_BASIC_TYPE) {
+		return PropertyInfo(basic_type, Variant::get_type_name(basic_type).to_lower());
+	}
+	return PropertyInfo();
+}
+
+PropertyInfo VisualScriptPropertyGet::get_output_value_port_info(int p_idx) const {
+	if (index != StringName()) {
+		return PropertyInfo(_member_type(type_cache, index), "value." + String(index));
+	}
+	return PropertyInfo(type_cache, "value");
+}
+
+String VisualScriptPropertyGet::get_text() const {
+	return _property_node_text(call_mode, basic_type);
+}
+
+void VisualScriptPropertyGet::set_base_type(const StringName &p_type) {
+	if (base_type == p_type) {
+		return;
+	}
+	base_type = p_type;
+	ports_changed_notify();
+}
+
+void VisualScriptPropertyGet::set_base_script(const String &p_path) {
+	if (base_script == p_path) {
+		return;
+	}
+	base_script = p_path;
+	ports_changed_notify();
+}
+
+void VisualScriptPropertyGet::set_basic_type(Variant::Type p_type) {
+	if (basic_type == p_type) {
+		return;
+	}
+	basic_type = p_type;
+	ports_changed_notify();
+}
+
+void VisualScriptPropertyGet::set_property(const StringName &p_type) {
+	if (property == p_type) {
+		return;
+	}
+	property = p_type;
+	_update_cache();
+	ports_changed_notify();
+}
+
+void VisualScriptPropertyGet::set_base_path(const NodePath &p_type) {
+	if (base_path == p_type) {
+		return;
+	}
+	base_path = p_type;
+	_update_base_type();
+	ports_changed_notify();
+}
+
+void VisualScriptPropertyGet::set_call_mode(CallMode p_mode) {
+	if (call_mode == p_mode) {
+		return;
+	}
+	call_mode = p_mode;
+	_update_base_type();
+	ports_changed_notify();
+}
+
+void VisualScriptPropertyGet::set_index(const StringName &p_type) {
+	if (index == p_type) {
+		return;
+	}
+	index = p_type;
+	_update_cache();
+	ports_changed_notify();
+}
+
+void VisualScriptPropertyGet::_validate_property(PropertyInfo &p_property) const {
+	_validate_property_node_property(this, p_property, call_mode, basic_type, base_type, base_script, type_cache);
+}
+
+void VisualScriptPropertyGet::_bind_methods() {
+	ClassDB::bind_method("set_base_type", &VisualScriptPropertyGet::set_base_type);
+	ClassDB::bind_method("get_base_type", &VisualScriptPropertyGet::get_base_type);
+	ClassDB::bind_method("set_base_script", &VisualScriptPropertyGet::set_base_script);
+	ClassDB::bind_method("get_base_script", &VisualScriptPropertyGet::get_base_script);
+	ClassDB::bind_method("set_basic_type", &VisualScriptPropertyGet::set_basic_type);
+	ClassDB::bind_method("get_basic_type", &VisualScriptPropertyGet::get_basic_type);
+	ClassDB::bind_method("_set_type_cache", &VisualScriptPropertyGet::_set_type_cache);
+	ClassDB::bind_method("_get_type_cache", &VisualScriptPropertyGet::_get_type_cache);
+	ClassDB::bind_method("set_property", &VisualScriptPropertyGet::set_property);
+	ClassDB::bind_method("get_property", &VisualScriptPropertyGet::get_property);
+	ClassDB::bind_method("set_call_mode", &VisualScriptPropertyGet::set_call_mode);
+	ClassDB::bind_method("get_call_mode", &VisualScriptPropertyGet::get_call_mode);
+	ClassDB::bind_method("set_base_path", &VisualScriptPropertyGet::set_base_path);
+	ClassDB::bind_method("get_base_path", &VisualScriptPropertyGet::get_base_path);
+	ClassDB::bind_method("set_index", &VisualScriptPropertyGet::set_index);
+	ClassDB::bind_method("get_index", &VisualScriptPropertyGet::get_index);
+
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "set_mode", PROPERTY_HINT_ENUM, "Self,Node Path,Instance,Basic Type"), "set_call_mode", "get_call_mode");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "base_type", PropertyHint(24), "Object"), "set_base_type", "get_base_type");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "base_script", PROPERTY_HINT_FILE, _script_file_patterns()), "set_base_script", "get_base_script");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "type_cache", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), "_set_type_cache", "_get_type_cache");
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "basic_type", PROPERTY_HINT_ENUM, _all_type_names()), "set_basic_type", "get_basic_type");
+	ADD_PROPERTY(PropertyInfo(Variant::NODE_PATH, "node_path", PropertyHint(25)), "set_base_path", "get_base_path");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "property"), "set_property", "get_property");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "index", PROPERTY_HINT_ENUM), "set_index", "get_index");
+
+	BIND_ENUM_CONSTANT(CALL_MODE_SELF);
+	BIND_ENUM_CONSTANT(CALL_MODE_NODE_PATH);
+	BIND_ENUM_CONSTANT(CALL_MODE_INSTANCE);
+	BIND_ENUM_CONSTANT(CALL_MODE_BASIC_TYPE);
+}
+
+class VisualScriptNodeInstancePropertyGet : public VisualScriptNodeInstance {
+public:
+	VisualScriptPropertyGet::CallMode call_mode = VisualScriptPropertyGet::CALL_MODE_SELF;
+	NodePath node_path;
+	StringName property;
+	StringName index;
+	VisualScriptPropertyGet *node = nullptr;
+	VisualScriptInstance *instance = nullptr;
+
+	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
+		bool valid = false;
+		Node *target = nullptr;
+		if (call_mode == VisualScriptPropertyGet::CALL_MODE_SELF) {
+			*p_outputs[0] = instance->get_owner_ptr()->get(property, &valid);
+		} else if (call_mode == VisualScriptPropertyGet::CALL_MODE_NODE_PATH) {
+			Node *owner = Object::cast_to<Node>(instance->get_owner_ptr());
+			if (!owner) {
+				r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+				r_error_str = RTR("Base object is not a Node!");
+				return 0;
+			}
+			target = owner->get_node(node_path);
+			if (!target) {
+				r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+				r_error_str = RTR("Path does not lead Node!");
+				return 0;
+			}
+			*p_outputs[0] = target->get(property, &valid);
+		} else {
+			Variant v = *p_inputs[0];
+			*p_outputs[0] = v.get(String(property), &valid);
+		}
+		if (index != StringName()) {
+			*p_outputs[0] = p_outputs[0]->get_named(index);
+		}
+		if (!valid) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			if (target) {
+				r_error_str = vformat(RTR("Invalid index property name '%s' in node %s."), String(property), String(target->get_name()));
+			} else {
+				r_error_str = RTR("Invalid index property name.");
+			}
+		}
+		return 0;
+	}
+};
+
+VisualScriptNodeInstance *VisualScriptPropertyGet::instance(VisualScriptInstance *p_instance) {
+	VisualScriptNodeInstancePropertyGet *instance = memnew(VisualScriptNodeInstancePropertyGet);
+	instance->node = this;
+	instance->instance = p_instance;
+	instance->property = property;
+	instance->call_mode = call_mode;
+	instance->node_path = base_path;
+	instance->index = index;
+	return instance;
+}
+
 // Signal emission.
 
 int VisualScriptEmitSignal::get_input_value_port_count() const {
@@ -585,6 +1232,8 @@ static Ref<VisualScriptNode> create_basic_type_call_node(const String &p_name) {
 void register_visual_script_func_nodes() {
 	VisualScriptLanguage *language = VisualScriptLanguage::singleton;
 	language->add_register_func("functions/call", create_node_generic<VisualScriptFunctionCall>);
+	language->add_register_func("functions/set", create_node_generic<VisualScriptPropertySet>);
+	language->add_register_func("functions/get", create_node_generic<VisualScriptPropertyGet>);
 	language->add_register_func("functions/emit_signal", create_node_generic<VisualScriptEmitSignal>);
 	for (int i = 0; i < Variant::VARIANT_MAX; i++) {
 		Variant::Type t = Variant::Type(i);

@@ -842,3 +842,98 @@ TEST_F(VisualScriptNodeLibrary, DeconstructGivesTheNamedElements) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VisualScriptNodeLibrary, PropertySetWritesCombinesAndReports) {
+	// Self: the owner's property (here a member variable), old value first.
+	struct Row {
+		VisualScriptPropertySet::AssignOp op;
+		int input;
+		int expected;
+	};
+	const Row rows[] = {
+		{ VisualScriptPropertySet::ASSIGN_OP_NONE, 3, 3 },
+		{ VisualScriptPropertySet::ASSIGN_OP_ADD, 3, 5 },
+		{ VisualScriptPropertySet::ASSIGN_OP_SUB, 3, -1 },
+		{ VisualScriptPropertySet::ASSIGN_OP_SHIFT_LEFT, 3, 16 },
+	};
+	for (const Row &row : rows) {
+		Ref<VisualScript> vs = make_function_script();
+		vs->add_variable("amount", 2);
+		Ref<VisualScriptPropertySet> set = make_node<VisualScriptPropertySet>();
+		set->set_property("amount");
+		set->set_assign_op(row.op);
+		set->set_default_input_value(0, row.input);
+		vs->add_node("f", 1, set);
+		vs->sequence_connect("f", 0, 0, 1);
+		LibraryRun run = call_on(vs);
+		EXPECT_TRUE(run.reports.empty()) << row.op;
+		EXPECT_EQ(run.owner->get("amount"), Variant(row.expected)) << row.op;
+	}
+	Ref<VisualScriptPropertySet> caption = make_node<VisualScriptPropertySet>();
+	caption->set_property("position");
+	caption->set_index("x");
+	caption->set_assign_op(VisualScriptPropertySet::ASSIGN_OP_ADD);
+	EXPECT_EQ(caption->get_caption(), "Add position.x");
+	caption->set_property("scale");
+	EXPECT_EQ(caption->get_index(), StringName());
+	EXPECT_REPORT(caption->set_assign_op(VisualScriptPropertySet::AssignOp(11)), "Index p_op=11 out of size (ASSIGN_OP_MAX=11)");
+
+	// Basic type: the changed copy comes out; no sequence ports.
+	Ref<VisualScriptPropertySet> basic = make_node<VisualScriptPropertySet>();
+	basic->set_call_mode(VisualScriptPropertySet::CALL_MODE_BASIC_TYPE);
+	basic->set_basic_type(Variant::VECTOR2);
+	basic->set_property("x");
+	EXPECT_EQ(basic->get_output_sequence_port_count(), 0);
+	basic->set_default_input_value(0, Vector2(1, 2));
+	basic->set_default_input_value(1, 7);
+	EXPECT_EQ(call_on(returning_script(basic)).result, Variant(Vector2(7, 2)));
+
+	// Instance mode on an object without the property.
+	Ref<Reference> target;
+	target.instance();
+	Ref<VisualScriptPropertySet> on_instance = make_node<VisualScriptPropertySet>();
+	on_instance->set_call_mode(VisualScriptPropertySet::CALL_MODE_INSTANCE);
+	on_instance->set_property("ghost");
+	on_instance->set_default_input_value(0, target);
+	on_instance->set_default_input_value(1, 4);
+	Ref<VisualScript> flow = make_function_script();
+	flow->add_node("f", 1, on_instance);
+	flow->sequence_connect("f", 0, 0, 1);
+	LibraryRun failed = call_on(flow);
+	ASSERT_FALSE(failed.reports.empty());
+	EXPECT_EQ(failed.reports[0], "Invalid set value '4' (int) on property 'ghost' of type Object");
+}
+
+TEST_F(VisualScriptNodeLibrary, PropertyGetReadsWholeValuesAndMembers) {
+	Ref<VisualScriptPropertyGet> red = make_node<VisualScriptPropertyGet>();
+	red->set_call_mode(VisualScriptPropertyGet::CALL_MODE_BASIC_TYPE);
+	red->set_basic_type(Variant::COLOR);
+	red->set_property("r");
+	EXPECT_EQ(red->get_output_value_port_info(0).type, Variant::REAL);
+	red->set_default_input_value(0, Color(0.25, 0.5, 1));
+	EXPECT_EQ(call_on(returning_script(red)).result, Variant(0.25));
+
+	Ref<VisualScript> vs = make_function_script();
+	vs->add_variable("where", Vector2(3, 4));
+	Ref<VisualScriptPropertyGet> where = make_node<VisualScriptPropertyGet>();
+	where->set_property("where");
+	where->set_index("y");
+	EXPECT_EQ(where->get_output_value_port_info(0).name, "value.y");
+	Ref<VisualScriptReturn> ret = make_node<VisualScriptReturn>();
+	ret->set_enable_return_value(true);
+	vs->add_node("f", 1, where);
+	vs->add_node("f", 2, ret);
+	vs->sequence_connect("f", 0, 0, 2);
+	vs->data_connect("f", 1, 0, 2, 0);
+	EXPECT_EQ(call_on(vs).result, Variant(4.0));
+
+	Ref<VisualScriptPropertyGet> ghost = make_node<VisualScriptPropertyGet>();
+	ghost->set_property("ghost");
+	EXPECT_EQ(call_on(returning_script(ghost)).reports, std::vector<std::string>{ "Invalid index property name." });
+	EXPECT_EQ(ghost->get_caption(), "Get ghost");
+	EXPECT_EQ(ghost->get_text(), "On Self");
+}
+
+} // namespace
