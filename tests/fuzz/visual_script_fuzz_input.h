@@ -12,6 +12,7 @@
 #include "modules/visual_script/visual_script_flow_control.h"
 #include "modules/visual_script/visual_script_func_nodes.h"
 #include "modules/visual_script/visual_script_instance.h"
+#include "modules/visual_script/visual_script_language.h"
 #include "modules/visual_script/visual_script_nodes.h"
 #include "modules/visual_script/visual_script_yield_nodes.h"
 
@@ -122,7 +123,7 @@ inline Variant visual_script_fuzz_value(VisualScriptFuzzReader &r) {
 
 // A node of any kind the module has, with settings from the input.
 inline Ref<VisualScriptNode> visual_script_fuzz_node(VisualScriptFuzzReader &r) {
-	switch (r.byte() % 20) {
+	switch (r.byte() % 28) {
 		case 0: {
 			Ref<VisualScriptFunction> n;
 			n.instance();
@@ -225,6 +226,53 @@ inline Ref<VisualScriptNode> visual_script_fuzz_node(VisualScriptFuzzReader &r) 
 				n->set_function(methods[r.byte() % (sizeof(methods) / sizeof(methods[0]))]);
 			}
 			n->set_validate(r.byte() & 1);
+			return n;
+		}
+		case 19: {
+			Ref<VisualScriptIndexGet> n;
+			n.instance();
+			return n;
+		}
+		case 20: {
+			Ref<VisualScriptIndexSet> n;
+			n.instance();
+			return n;
+		}
+		case 21: {
+			static const char *const paths[] = { "functions/constructors/Vector2(x, y)", "functions/constructors/int(String)", "functions/constructors/Color(r, g, b)", "functions/constructors/Quat(Vector3)" };
+			return VisualScriptLanguage::get_singleton()->create_node_from_name(paths[r.byte() % 4]);
+		}
+		case 22: {
+			Ref<VisualScriptDeconstruct> n;
+			n.instance();
+			n->set_deconstruct_type(Variant::Type(r.byte() % Variant::VARIANT_MAX));
+			return n;
+		}
+		case 23: {
+			Ref<VisualScriptTypeCast> n;
+			n.instance();
+			n->set_base_type(r.byte() & 1 ? "Node" : "Reference");
+			return n;
+		}
+		case 24: {
+			Ref<VisualScriptSelf> n;
+			n.instance();
+			return n;
+		}
+		case 25: {
+			// Only member names: a property write can also replace the
+			// running script, which no graph here should do to itself.
+			Ref<VisualScriptPropertyGet> n;
+			n.instance();
+			n->set_property(visual_script_fuzz_name(r.byte()));
+			n->set_index(r.byte() & 1 ? "x" : "");
+			return n;
+		}
+		case 26: {
+			Ref<VisualScriptPropertySet> n;
+			n.instance();
+			n->set_property(visual_script_fuzz_name(r.byte()));
+			n->set_assign_op(VisualScriptPropertySet::AssignOp(r.byte() % VisualScriptPropertySet::ASSIGN_OP_MAX));
 			return n;
 		}
 		case 17: {

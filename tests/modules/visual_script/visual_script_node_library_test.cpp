@@ -937,3 +937,26 @@ TEST_F(VisualScriptNodeLibrary, PropertyGetReadsWholeValuesAndMembers) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VisualScriptNodeLibrary, ResourceNodesHandOutWhatTheyHold) {
+	Ref<VisualScriptPreload> preload = make_node<VisualScriptPreload>();
+	EXPECT_EQ(preload->get_output_value_port_info(0).name, "<empty>");
+	Variant empty = call_on(returning_script(preload)).result;
+	EXPECT_EQ(empty.get_type(), Variant::OBJECT);
+	Ref<Resource> held;
+	held.instance();
+	preload->set_preload(held);
+	EXPECT_EQ(preload->get_output_value_port_info(0).name, "Resource");
+	held->set_name("named");
+	EXPECT_EQ(preload->get_output_value_port_info(0).name, "named");
+	EXPECT_EQ(call_on(returning_script(preload)).result, Variant(held));
+
+	Ref<VisualScriptResourcePath> path = make_node<VisualScriptResourcePath>();
+	path->set_resource_path("res://nowhere.png");
+	EXPECT_EQ(path->get_output_value_port_info(0).name, "res://nowhere.png");
+	EXPECT_EQ(call_on(returning_script(path)).result, Variant("res://nowhere.png"));
+}
+
+} // namespace
