@@ -230,6 +230,9 @@ void VisualScriptFunctionCall::set_base_path(const NodePath &p_type) {
 }
 
 void VisualScriptFunctionCall::set_call_mode(CallMode p_mode) {
+	// A stored mode outside the five would pick no target and no caption.
+	const int mode = p_mode;
+	FAIL_INDEX(mode, CALL_MODE_SINGLETON + 1);
 	if (call_mode == p_mode) {
 		return;
 	}
@@ -238,6 +241,8 @@ void VisualScriptFunctionCall::set_call_mode(CallMode p_mode) {
 }
 
 void VisualScriptFunctionCall::set_use_default_args(int p_amount) {
+	// Negative would add ports the method does not have.
+	FAIL_IF(p_amount < 0);
 	if (use_default_args == p_amount) {
 		return;
 	}
@@ -246,6 +251,8 @@ void VisualScriptFunctionCall::set_use_default_args(int p_amount) {
 }
 
 void VisualScriptFunctionCall::set_rpc_call_mode(RPCCallMode p_mode) {
+	const int mode = p_mode;
+	FAIL_INDEX(mode, RPC_UNRELIABLE_TO_ID + 1);
 	if (rpc_call_mode == p_mode) {
 		return;
 	}
@@ -706,6 +713,9 @@ void VisualScriptPropertySet::set_base_path(const NodePath &p_type) {
 }
 
 void VisualScriptPropertySet::set_call_mode(CallMode p_mode) {
+	// A stored mode outside the four would pick no target.
+	const int mode = p_mode;
+	FAIL_INDEX(mode, CALL_MODE_BASIC_TYPE + 1);
 	if (call_mode == p_mode) {
 		return;
 	}
@@ -1021,6 +1031,8 @@ void VisualScriptPropertyGet::set_base_path(const NodePath &p_type) {
 }
 
 void VisualScriptPropertyGet::set_call_mode(CallMode p_mode) {
+	const int mode = p_mode;
+	FAIL_INDEX(mode, CALL_MODE_BASIC_TYPE + 1);
 	if (call_mode == p_mode) {
 		return;
 	}

@@ -499,6 +499,8 @@ int VisualScriptOperator::get_input_value_port_count() const {
 
 PropertyInfo VisualScriptOperator::get_input_value_port_info(int p_idx) const {
 	FAIL_INDEX_V(p_idx, Variant::OP_MAX, PropertyInfo());
+	// Ports 2 to 24 pass the check above but do not exist.
+	FAIL_INDEX_V(p_idx, get_input_value_port_count(), PropertyInfo());
 	Variant::Type type = p_idx == 0 ? operator_info[op].input_a : operator_info[op].input_b;
 	return PropertyInfo(type == Variant::NIL ? typed : type, p_idx == 0 ? "A" : "B");
 }

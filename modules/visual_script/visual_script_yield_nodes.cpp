@@ -194,7 +194,8 @@ void VisualScriptYieldSignal::set_base_path(const NodePath &p_type) {
 void VisualScriptYieldSignal::set_call_mode(CallMode p_mode) {
 	// Only three modes exist; a stored value past them would index the
 	// captions.
-	FAIL_INDEX(p_mode, CALL_MODE_INSTANCE + 1);
+	const int mode = p_mode;
+	FAIL_INDEX(mode, CALL_MODE_INSTANCE + 1);
 	if (call_mode == p_mode) {
 		return;
 	}

@@ -2,6 +2,7 @@
 #include "modules/visual_script/visual_script.h"
 #include "modules/visual_script/visual_script_flow_control.h"
 #include "modules/visual_script/visual_script_func_nodes.h"
+#include "modules/visual_script/visual_script_yield_nodes.h"
 #include "modules/visual_script/visual_script_instance.h"
 #include "modules/visual_script/visual_script_language.h"
 #include "modules/visual_script/visual_script_nodes.h"
@@ -957,6 +958,47 @@ TEST_F(VisualScriptNodeLibrary, ResourceNodesHandOutWhatTheyHold) {
 	path->set_resource_path("res://nowhere.png");
 	EXPECT_EQ(path->get_output_value_port_info(0).name, "res://nowhere.png");
 	EXPECT_EQ(call_on(returning_script(path)).result, Variant("res://nowhere.png"));
+}
+
+} // namespace
+
+namespace {
+
+// Settings that would index a table past its end are refused when stored,
+// through the setters the stored form goes through.
+TEST_F(VisualScriptNodeLibrary, OutOfRangeStoredSettingsAreRefused) {
+	Ref<VisualScriptFunctionCall> call = make_node<VisualScriptFunctionCall>();
+	Ref<VisualScriptPropertySet> set = make_node<VisualScriptPropertySet>();
+	Ref<VisualScriptPropertyGet> get = make_node<VisualScriptPropertyGet>();
+	Ref<VisualScriptYieldSignal> wait = make_node<VisualScriptYieldSignal>();
+	Ref<VisualScriptMathConstant> math = make_node<VisualScriptMathConstant>();
+	Ref<VisualScriptOperator> op = make_node<VisualScriptOperator>();
+	struct Row {
+		const char *what;
+		std::function<void()> store;
+		const char *report;
+	};
+	const Row rows[] = {
+		{ "call mode of a call", [&] { call->set("call_mode", 7); }, "Index mode=7 out of size (CALL_MODE_SINGLETON + 1=5)" },
+		{ "remote mode of a call", [&] { call->set("rpc_call_mode", 9); }, "Index mode=9 out of size (RPC_UNRELIABLE_TO_ID + 1=5)" },
+		{ "negative default arguments", [&] { call->set("use_default_args", -3); }, "Condition ' p_amount < 0 ' is true." },
+		{ "call mode of a set", [&] { set->set("set_mode", 4); }, "Index mode=4 out of size (CALL_MODE_BASIC_TYPE + 1=4)" },
+		{ "call mode of a get", [&] { get->set("set_mode", -1); }, "Index mode=-1 out of size (CALL_MODE_BASIC_TYPE + 1=4)" },
+		{ "call mode of a signal wait", [&] { wait->set("call_mode", 3); }, "Index mode=3 out of size (CALL_MODE_INSTANCE + 1=3)" },
+		{ "math constant", [&] { math->set("constant", 8); }, "Index p_which=8 out of size (MATH_CONSTANT_MAX=8)" },
+		{ "operator", [&] { op->set("operator", 25); }, "Index p_op=25 out of size (Variant::OP_MAX=25)" },
+		{ "operator port past the inputs", [&] { op->get_input_value_port_info(2); }, "Index p_idx=2 out of size (get_input_value_port_count()=2)" },
+	};
+	for (const Row &row : rows) {
+		::tandu_test::ReportCapture capture;
+		row.store();
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{ row.report }) << row.what;
+	}
+	EXPECT_EQ(call->get_call_mode(), VisualScriptFunctionCall::CALL_MODE_SELF);
+	EXPECT_EQ(call->get_use_default_args(), 0);
+	EXPECT_EQ(set->get_call_mode(), VisualScriptPropertySet::CALL_MODE_SELF);
+	EXPECT_EQ(math->get_math_constant(), VisualScriptMathConstant::MATH_CONSTANT_ONE);
+	EXPECT_EQ(op->get_operator(), Variant::OP_ADD);
 }
 
 } // namespace
