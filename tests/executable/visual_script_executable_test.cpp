@@ -31,4 +31,27 @@ TEST(VisualScriptExecutableTest, SumPrintsAndEndlessRecursionStopsAtTheDepthLimi
 	EXPECT_EQ(output.find("Call depth limit reached", first + 1), std::string::npos) << output;
 }
 
+// A visual script that finds a sibling by path, calls its method, adds to
+// its property, emits a signal the game's script handles, waits 0.1 s, and
+// builds a Vector3 and takes it apart: the handlers print in that order.
+TEST(VisualScriptExecutableTest, NodeLibraryReachesNodesSignalsTimersAndValues) {
+	tandu_test::TempDir dir;
+	const std::string command = "cd '" + dir.path() + "' && XDG_DATA_HOME='" + dir.path() + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 60 '" + TANDU_EXECUTABLE + "' --path '" + tandu_test::data_path("projects/visual_script_nodes") + "' -q 2>&1; echo \"exit $?\"";
+	std::string output;
+	ASSERT_TRUE(tandu_test::run_command(command, &output)) << output;
+	EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+	const size_t pinged = output.find("pinged\n");
+	const size_t done = output.find("done 15\n");
+	const size_t waiting = output.find("waiting True\n");
+	const size_t parts = output.find("parts 1 2 3\n");
+	ASSERT_NE(pinged, std::string::npos) << output;
+	ASSERT_NE(done, std::string::npos) << output;
+	ASSERT_NE(waiting, std::string::npos) << output;
+	ASSERT_NE(parts, std::string::npos) << output;
+	EXPECT_LT(pinged, done);
+	EXPECT_LT(done, waiting);
+	EXPECT_LT(waiting, parts);
+	EXPECT_NE(output.find("exit 0"), std::string::npos) << output;
+}
+
 } // namespace visual_script_executable_test
