@@ -5,6 +5,11 @@
 // (aim: within 1.5x of a ROVozazu call). Each engine case also reports the
 // heap allocations one call makes ("allocs_per_call", aim 0): the frame is
 // carved from the caller's stack.
+//
+// The node library: a chain of 1,000 operator nodes read by one return,
+// against the same 1,000 additions through Variant::evaluate in C++ (aim:
+// within 3x); and a call node calling an empty method, 100,000 times per
+// round, against the same calls from ROVozazu (aim: within 2x).
 #include "bench_allocations.h"
 #include "bench_engine.h"
 #include "bench_pair.h"
@@ -17,6 +22,7 @@
 #include "modules/visual_script/register_types.h"
 #include "modules/visual_script/visual_script.h"
 #include "modules/visual_script/visual_script_flow_control.h"
+#include "modules/visual_script/visual_script_func_nodes.h"
 #include "modules/visual_script/visual_script_language.h"
 #include "modules/visual_script/visual_script_nodes.h"
 
@@ -195,8 +201,109 @@ void BM_VisualScriptEmptyCallROVozazu(benchmark::State &state) {
 	run_rovozazu(state, "nothing");
 }
 
+constexpr int VISUAL_SCRIPT_BENCH_CHAIN = 1000;
+constexpr int VISUAL_SCRIPT_BENCH_CALLS = 100000;
+
+// f returns 1 + 1 + ... through a chain of operator nodes.
+Ref<VisualScript> make_chain_script() {
+	Ref<VisualScript> vs;
+	vs.instance();
+	vs->add_function("f");
+	vs->add_node("f", 0, bench_node<VisualScriptFunction>());
+	for (int i = 1; i <= VISUAL_SCRIPT_BENCH_CHAIN; i++) {
+		Ref<VisualScriptOperator> add = bench_node<VisualScriptOperator>();
+		add->set_default_input_value(0, 0);
+		add->set_default_input_value(1, 1);
+		vs->add_node("f", i, add);
+		if (i > 1) {
+			vs->data_connect("f", i - 1, 0, i, 0);
+		}
+	}
+	Ref<VisualScriptReturn> ret = bench_node<VisualScriptReturn>();
+	ret->set_enable_return_value(true);
+	vs->add_node("f", VISUAL_SCRIPT_BENCH_CHAIN + 1, ret);
+	vs->sequence_connect("f", 0, 0, VISUAL_SCRIPT_BENCH_CHAIN + 1);
+	vs->data_connect("f", VISUAL_SCRIPT_BENCH_CHAIN, 0, VISUAL_SCRIPT_BENCH_CHAIN + 1, 0);
+	return vs;
+}
+
+void BM_VisualScriptOperatorChain(benchmark::State &state) {
+	ensure_visual_script_bench();
+	Ref<VisualScript> vs = make_chain_script();
+	Ref<Reference> owner;
+	owner.instance();
+	owner->set_script(vs.get_ref_ptr());
+	ScriptInstance *instance = owner->get_script_instance();
+	Variant::CallError ce;
+	if (int(instance->call("f", nullptr, 0, ce)) != VISUAL_SCRIPT_BENCH_CHAIN) {
+		state.SkipWithError("the operator chain gave a wrong sum");
+		return;
+	}
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(instance->call("f", nullptr, 0, ce));
+	}
+}
+
+void BM_VisualScriptOperatorChainEvaluate(benchmark::State &state) {
+	const Variant one = 1;
+	for (auto _ : state) {
+		Variant value = 0;
+		for (int i = 0; i < VISUAL_SCRIPT_BENCH_CHAIN; i++) {
+			Variant next;
+			bool valid;
+			Variant::evaluate(Variant::OP_ADD, value, one, next, valid);
+			value = next;
+		}
+		benchmark::DoNotOptimize(value);
+	}
+}
+
+// "one" calls the empty "nothing" through a call node.
+void BM_VisualScriptCallNode(benchmark::State &state) {
+	ensure_visual_script_bench();
+	Ref<VisualScript> vs = make_loop_script();
+	vs->add_function("one");
+	vs->add_node("one", 200, bench_node<VisualScriptFunction>());
+	Ref<VisualScriptFunctionCall> call = bench_node<VisualScriptFunctionCall>();
+	vs->add_node("one", 201, call);
+	call->set_function("nothing");
+	vs->sequence_connect("one", 200, 0, 201);
+	Ref<Reference> owner;
+	owner.instance();
+	owner->set_script(vs.get_ref_ptr());
+	ScriptInstance *instance = owner->get_script_instance();
+	Variant::CallError ce;
+	for (auto _ : state) {
+		for (int i = 0; i < VISUAL_SCRIPT_BENCH_CALLS; i++) {
+			benchmark::DoNotOptimize(instance->call("one", nullptr, 0, ce));
+		}
+	}
+}
+
+void BM_VisualScriptCallNodeROVozazu(benchmark::State &state) {
+	ensure_visual_script_bench();
+	Ref<ROVozazu> script;
+	script.instance();
+	script->set_source_code(String(ROVOZAZU_LOOP) + "func one():\n\tnothing()\n");
+	if (script->reload() != OK) {
+		state.SkipWithError("script failed to compile");
+		return;
+	}
+	Variant::CallError ce;
+	Variant obj = script->_new(nullptr, 0, ce);
+	Object *object = obj;
+	ScriptInstance *instance = object->get_script_instance();
+	for (auto _ : state) {
+		for (int i = 0; i < VISUAL_SCRIPT_BENCH_CALLS; i++) {
+			benchmark::DoNotOptimize(instance->call("one", nullptr, 0, ce));
+		}
+	}
+}
+
 } // namespace
 
+TANDU_BENCH_FLOOR(visual_script_operator_chain, BM_VisualScriptOperatorChain, BM_VisualScriptOperatorChainEvaluate);
+TANDU_BENCH_PEER(visual_script_call_node, BM_VisualScriptCallNode, BM_VisualScriptCallNodeROVozazu);
 TANDU_BENCH_PEER(visual_script_while_loop, BM_VisualScriptWhileLoop, BM_VisualScriptWhileLoopROVozazu);
 TANDU_BENCH_FLOOR(visual_script_while_loop_cpp, BM_VisualScriptWhileLoop, BM_VisualScriptWhileLoopCpp);
 TANDU_BENCH_PEER(visual_script_empty_call, BM_VisualScriptEmptyCall, BM_VisualScriptEmptyCallROVozazu);
