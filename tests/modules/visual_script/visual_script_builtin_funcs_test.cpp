@@ -608,6 +608,29 @@ TEST(VisualScriptBuiltinEval, ObjectReferences) {
 	EXPECT_TRUE(Ref<FuncRef>(null_target.result).is_valid());
 }
 
+TEST(VisualScriptBuiltinEval, BytesWithAnObjectAreRefusedUnlessObjectsAreAllowed) {
+	Ref<Reference> ref;
+	ref.instance();
+	const BuiltinOutcome bytes = builtin_call(VSBF::VAR_TO_BYTES, { ref, true });
+	ASSERT_EQ(bytes.error.error, Variant::CallError::CALL_OK);
+	ASSERT_EQ(bytes.result.get_type(), Variant::POOL_BYTE_ARRAY);
+
+	BuiltinOutcome refused;
+	{
+		tandu_test::ReportCapture capture;
+		refused = builtin_call(VSBF::BYTES_TO_VAR, { bytes.result, false });
+	}
+	EXPECT_EQ(refused.error.error, Variant::CallError::CALL_ERROR_INVALID_ARGUMENT);
+	EXPECT_EQ(refused.error.expected, Variant::POOL_BYTE_ARRAY);
+	EXPECT_EQ(u8(refused.text), "Not enough bytes for decoding bytes, or invalid format.");
+	EXPECT_EQ(refused.result, Variant(UNTOUCHED));
+
+	const BuiltinOutcome allowed = builtin_call(VSBF::BYTES_TO_VAR, { bytes.result, true });
+	EXPECT_EQ(allowed.error.error, Variant::CallError::CALL_OK);
+	ASSERT_EQ(allowed.result.get_type(), Variant::OBJECT);
+	EXPECT_EQ(allowed.result.operator Object *()->get_class(), "Reference");
+}
+
 TEST(VisualScriptBuiltinEval, PrintFunctionsWriteTheirText) {
 	tandu_test::ReportCapture capture;
 	builtin_call(VSBF::TEXT_PRINTRAW, { "a" });
