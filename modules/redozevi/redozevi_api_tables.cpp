@@ -1,6 +1,7 @@
 #include "modules/redozevi/redozevi_api.h"
 
 #include "core/error_macros.h"
+#include "core/ustring.h"
 
 // Entries not built yet: each reports its own name and returns 0, so a
 // library that calls one learns which, and gets a null or zero result.

@@ -66,7 +66,8 @@ TANDU_OPAQUE(tandu_string, uintptr_t, TANDU_POINTER_SIZE);
 TANDU_OPAQUE(tandu_char_string, uintptr_t, TANDU_POINTER_SIZE);
 TANDU_OPAQUE(tandu_string_name, uintptr_t, TANDU_POINTER_SIZE);
 TANDU_OPAQUE(tandu_node_path, uintptr_t, TANDU_POINTER_SIZE);
-TANDU_OPAQUE(tandu_rid, uintptr_t, TANDU_POINTER_SIZE);
+/* A handle is an index with a generation, 64 bits on every host. */
+TANDU_OPAQUE(tandu_rid, uint64_t, 8);
 TANDU_OPAQUE(tandu_array, uintptr_t, TANDU_POINTER_SIZE);
 TANDU_OPAQUE(tandu_dictionary, uintptr_t, TANDU_POINTER_SIZE);
 TANDU_OPAQUE(tandu_pool_byte_array, uintptr_t, TANDU_POINTER_SIZE);

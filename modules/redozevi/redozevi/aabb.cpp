@@ -3,6 +3,7 @@
 // Forwarding of the C entries, one line each: every entry converts its blocks
 // and calls the engine operation of the same name.
 #include "core/math/aabb.h"
+#include "core/math/plane.h"
 #include "core/ustring.h"
 #include "modules/redozevi/redozevi_api.h"
 

@@ -7,6 +7,7 @@
 #include "core/global_constants.h"
 #include "core/object_db.h"
 #include "core/reference.h"
+#include "core/rid.h"
 
 #include "support/test_os.h"
 
@@ -93,6 +94,7 @@ TEST(RedozeviTables, RecordsHaveTheEnginesSizes) {
 	EXPECT_EQ(sizeof(tandu_string_name), sizeof(StringName));
 	EXPECT_EQ(sizeof(tandu_array), sizeof(Array));
 	EXPECT_EQ(sizeof(tandu_dictionary), sizeof(Dictionary));
+	EXPECT_EQ(sizeof(tandu_rid), sizeof(RID));
 	EXPECT_EQ(sizeof(tandu_variant_call_error), sizeof(Variant::CallError));
 	// 48 bytes and the hash at 4 on 32-bit x86.
 	EXPECT_EQ(offsetof(tandu_init_options, core_api_hash), pointer == 4 ? 4u : 8u);
