@@ -28,7 +28,7 @@ extern "C" void tandu_object_destroy(tandu_object *p_object) {
 }
 
 extern "C" tandu_object *tandu_global_get_singleton(const char *p_name) {
-	FAIL_IF_V(p_name == nullptr, nullptr);
+	FAIL_IF_V(p_name == nullptr || Engine::get_singleton() == nullptr, nullptr);
 	return Engine::get_singleton()->get_singleton_object(String(p_name));
 }
 
