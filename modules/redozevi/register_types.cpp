@@ -5,6 +5,7 @@
 #include "core/io/resource_saver.h"
 #include "core/project_settings.h"
 #include "modules/redozevi/nativescript/register_types.h"
+#include "modules/redozevi/net/register_types.h"
 #include "modules/redozevi/redozevi.h"
 #include "modules/redozevi/redozevi_api.h"
 
@@ -62,7 +63,9 @@ void register_redozevi_types() {
 	REDozeviCallRegistry::singleton = memnew(REDozeviCallRegistry);
 	REDozeviCallRegistry::singleton->register_native_call_type("standard_varcall", &redozevi_standard_varcall);
 
-	// The sub-modules whose classes are built: native scripts.
+	// The sub-modules whose classes are built, in their order: networking,
+	// native scripts.
+	register_net_types();
 	register_nativescript_types();
 
 	redozevi_start_singletons();
@@ -77,6 +80,7 @@ void unregister_redozevi_types() {
 	singleton_tunatives.clear();
 
 	unregister_nativescript_types();
+	unregister_net_types();
 
 	if (REDozeviCallRegistry::singleton) {
 		memdelete(REDozeviCallRegistry::singleton);

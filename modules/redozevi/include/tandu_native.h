@@ -227,6 +227,48 @@ typedef struct tandu_instance_binding_functions {
 	void (*free_func)(void *p_data);
 } tandu_instance_binding_functions;
 
+/* Network transports a library supplies (bound with the networking
+ * extension's entries). The first 8 bytes of each table are the library's
+ * own; data is passed first to every callback. The library keeps a bound
+ * table alive and unchanged while the engine object uses it. */
+typedef struct tandu_net_stream_peer {
+	tandu_api_version version;
+	void *data;
+	tandu_error (*get_data)(void *p_data, uint8_t *r_buffer, int p_bytes);
+	tandu_error (*get_partial_data)(void *p_data, uint8_t *r_buffer, int p_bytes, int *r_received);
+	tandu_error (*put_data)(void *p_data, const uint8_t *p_buffer, int p_bytes);
+	tandu_error (*put_partial_data)(void *p_data, const uint8_t *p_buffer, int p_bytes, int *r_sent);
+	int (*get_available_bytes)(const void *p_data);
+} tandu_net_stream_peer;
+
+typedef struct tandu_net_packet_peer {
+	tandu_api_version version;
+	void *data;
+	tandu_error (*get_packet)(void *p_data, const uint8_t **r_buffer, int *r_size);
+	tandu_error (*put_packet)(void *p_data, const uint8_t *p_buffer, int p_size);
+	int (*get_available_packet_count)(const void *p_data);
+	int (*get_max_packet_size)(const void *p_data);
+} tandu_net_packet_peer;
+
+typedef struct tandu_net_multiplayer_peer {
+	tandu_api_version version;
+	void *data;
+	tandu_error (*get_packet)(void *p_data, const uint8_t **r_buffer, int *r_size);
+	tandu_error (*put_packet)(void *p_data, const uint8_t *p_buffer, int p_size);
+	int (*get_available_packet_count)(const void *p_data);
+	int (*get_max_packet_size)(const void *p_data);
+	void (*set_transfer_mode)(void *p_data, int p_mode);
+	int (*get_transfer_mode)(const void *p_data);
+	void (*set_target_peer)(void *p_data, int p_peer);
+	int (*get_packet_peer)(const void *p_data);
+	tandu_bool (*is_server)(const void *p_data);
+	void (*poll)(void *p_data);
+	int (*get_unique_id)(const void *p_data);
+	void (*set_refuse_new_connections)(void *p_data, tandu_bool p_enable);
+	tandu_bool (*is_refusing_new_connections)(const void *p_data);
+	int (*get_connection_status)(const void *p_data);
+} tandu_net_multiplayer_peer;
+
 /* The tables. Each takes the list's lines of its own table. */
 #define TANDU_API(m_table, m_result, m_name, m_args) TANDU_PICK_##m_table(m_result(*m_name) m_args;)
 #define TANDU_API_STUB(m_table, m_name) TANDU_PICK_##m_table(tandu_not_built_fn m_name;)

@@ -51,6 +51,12 @@ LAYOUT(offsetof(tandu_signal_argument_record, default_value) == 20);
 LAYOUT(offsetof(tandu_signal_record, args) == 8);
 LAYOUT(offsetof(tandu_signal_record, num_default_args) == 12);
 LAYOUT(sizeof(tandu_method_argument_record) == 16);
+LAYOUT(offsetof(tandu_net_stream_peer, data) == 8);
+LAYOUT(offsetof(tandu_net_stream_peer, get_data) == 12);
+LAYOUT(offsetof(tandu_net_stream_peer, get_available_bytes) == 28);
+LAYOUT(offsetof(tandu_net_packet_peer, get_max_packet_size) == 24);
+LAYOUT(offsetof(tandu_net_multiplayer_peer, set_transfer_mode) == 28);
+LAYOUT(offsetof(tandu_net_multiplayer_peer, get_connection_status) == 64);
 #else
 LAYOUT(sizeof(tandu_variant) == 32);
 LAYOUT(sizeof(tandu_string) == 8);

@@ -1,0 +1,4 @@
+#pragma once
+
+void register_net_types();
+void unregister_net_types();
