@@ -8,6 +8,7 @@
 #include "modules/redozevi/register_types.h"
 
 #include "core/class_db.h"
+#include "core/io/multiplayer_api.h"
 #include "core/reference.h"
 
 #include "redozevi_test_support.h"
@@ -89,6 +90,34 @@ TEST_F(RedozeviNetPeers, MultiplayerPeersAnswerFromTheLibraryOrNeutrallyUnbound)
 	peer->set_target_peer(7);
 	EXPECT_EQ(target(), 7);
 	EXPECT_EQ(peer->get_unique_id(), 1);
+}
+
+// The high-level multiplayer layer runs over a library's peer as over any.
+TEST_F(RedozeviNetPeers, TheMultiplayerLayerSendsThroughALibrarysPeer) {
+	Ref<MultiplayerPeerREDozevi> peer = Ref<MultiplayerPeerREDozevi>(Object::cast_to<MultiplayerPeerREDozevi>(ClassDB::instance("MultiplayerPeerREDozevi")));
+	ASSERT_TRUE(peer.is_valid());
+	auto table = symbol<const tandu_net_multiplayer_peer *(*)()>("net_multiplayer_table");
+	auto target = symbol<int (*)()>("net_target_peer");
+	ASSERT_TRUE(table && target);
+	api_extension_net_struct.tandu_net_bind_multiplayer_peer(peer.ptr(), table());
+	Ref<MultiplayerAPI> multiplayer;
+	multiplayer.instance();
+	tandu_test::ReportCapture reports;
+	multiplayer->set_network_peer(peer);
+	EXPECT_TRUE(multiplayer->is_network_server());
+	EXPECT_EQ(multiplayer->get_network_unique_id(), 1);
+	PoolVector<uint8_t> bytes;
+	bytes.push_back(9);
+	bytes.push_back(8);
+	EXPECT_EQ(multiplayer->send_bytes(bytes, 5), OK);
+	EXPECT_EQ(target(), 5);
+	EXPECT_EQ(peer->get_available_packet_count(), 1);
+	multiplayer->set_network_peer(Ref<NetworkedMultiplayerPeer>());
+	while (peer->get_available_packet_count() > 0) {
+		const uint8_t *packet = nullptr;
+		int size = 0;
+		peer->get_packet(&packet, size);
+	}
 }
 
 TEST_F(RedozeviNetPeers, StreamPeersFollowTheirLatestTableAndRefuseOtherClasses) {
