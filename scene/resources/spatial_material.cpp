@@ -9,7 +9,7 @@ Map<SpatialMaterial::MaterialKey, SpatialMaterial::ShaderData> SpatialMaterial::
 SelfList<SpatialMaterial>::List *SpatialMaterial::dirty_materials = nullptr;
 Mutex *SpatialMaterial::material_mutex = nullptr;
 SpatialMaterial::ShaderNames *SpatialMaterial::shader_names = nullptr;
-Ref<SpatialMaterial> SpatialMaterial::materials_for_2d[SpatialMaterial::MATERIALS_FOR_2D];
+Ref<SpatialMaterial> *SpatialMaterial::materials_for_2d = nullptr;
 
 // Counts of the enumerations whose setters check their argument.
 static const int DETAIL_UV_COUNT = 2;
@@ -96,8 +96,9 @@ void SpatialMaterial::init_shaders() {
 
 void SpatialMaterial::finish_shaders() {
 	// The cached 2D materials go first, while the lock still exists.
-	for (Ref<SpatialMaterial> &m : materials_for_2d) {
-		m.unref();
+	if (materials_for_2d) {
+		memdelete_arr(materials_for_2d);
+		materials_for_2d = nullptr;
 	}
 	{
 		MutexLock lock(material_mutex);
@@ -477,6 +478,9 @@ void SpatialMaterial::set_on_top_of_alpha() {
 
 RID SpatialMaterial::get_material_rid_for_2d(bool p_shaded, bool p_transparent, bool p_double_sided, bool p_cut_alpha, bool p_opaque_prepass) {
 	const int index = int(p_shaded) | int(p_transparent) << 1 | int(p_cut_alpha) << 2 | int(p_opaque_prepass) << 3 | int(p_double_sided) << 4;
+	if (!materials_for_2d) {
+		materials_for_2d = memnew_arr(Ref<SpatialMaterial>, MATERIALS_FOR_2D);
+	}
 	if (materials_for_2d[index].is_valid()) {
 		return materials_for_2d[index]->get_rid();
 	}

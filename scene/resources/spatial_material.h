@@ -246,13 +246,16 @@ public:
 	static const int MATERIALS_FOR_2D = 32;
 
 private:
-	// Process-wide. The table and the 2D cache are static objects; the
-	// list, the lock and the names live from init_shaders to finish_shaders.
+	// Process-wide. The table is a static object; the list, the lock and
+	// the names live from init_shaders to finish_shaders.
 	static Map<MaterialKey, ShaderData> shader_map;
 	static SelfList<SpatialMaterial>::List *dirty_materials;
 	static Mutex *material_mutex;
 	static ShaderNames *shader_names;
-	static Ref<SpatialMaterial> materials_for_2d[MATERIALS_FOR_2D];
+	// Made on first use and released by finish_shaders; never a static
+	// object, whose destructor would free materials after the object
+	// database is gone in a process that does not finish them.
+	static Ref<SpatialMaterial> *materials_for_2d;
 
 	MaterialKey current_key;
 	SelfList<SpatialMaterial> element;
