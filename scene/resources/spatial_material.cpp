@@ -5,6 +5,8 @@
 #include "core/os/mutex.h"
 #include "servers/visual_server.h"
 
+#include <cstring>
+
 Map<SpatialMaterial::MaterialKey, SpatialMaterial::ShaderData> SpatialMaterial::shader_map;
 SelfList<SpatialMaterial>::List *SpatialMaterial::dirty_materials = nullptr;
 Mutex *SpatialMaterial::material_mutex = nullptr;
@@ -133,16 +135,28 @@ void SpatialMaterial::flush_changes() {
 
 // Keys and shaders.
 
+// Bit i set when p_bools[i] is true: eight switches at a time (each a byte
+// of 0 or 1) gathered into one byte by a multiplication, the rest one by one.
+template <int N>
+static uint64_t _pack_bools(const bool (&p_bools)[N]) {
+	uint64_t bits = 0;
+	int at = 0;
+	for (; at + 8 <= N; at += 8) {
+		uint64_t x;
+		memcpy(&x, p_bools + at, 8);
+		bits |= ((x * 0x0102040810204080ULL) >> 56) << at;
+	}
+	for (; at < N; at++) {
+		bits |= uint64_t(p_bools[at]) << at;
+	}
+	return bits;
+}
+
 SpatialMaterial::MaterialKey SpatialMaterial::_compute_key() const {
 	// Branch-free: every material of a flush runs this. The setters keep
 	// each mode within its field's width.
-	uint64_t bits = 0;
-	for (int i = 0; i < FEATURE_MAX; i++) {
-		bits |= uint64_t(features[i]) << (MaterialKey::FEATURES + i);
-	}
-	for (int i = 0; i < FLAG_MAX; i++) {
-		bits |= uint64_t(flags[i]) << (MaterialKey::FLAGS + i);
-	}
+	uint64_t bits = _pack_bools(features) << MaterialKey::FEATURES;
+	bits |= _pack_bools(flags) << MaterialKey::FLAGS;
 	bits |= uint64_t(detail_uv & 1) << MaterialKey::DETAIL_UV;
 	bits |= uint64_t(blend_mode & 3) << MaterialKey::BLEND_MODE;
 	bits |= uint64_t(depth_draw_mode & 3) << MaterialKey::DEPTH_DRAW_MODE;

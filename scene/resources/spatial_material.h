@@ -257,8 +257,25 @@ private:
 	// database is gone in a process that does not finish them.
 	static Ref<SpatialMaterial> *materials_for_2d;
 
+	// What a flush touches sits together, in a cache line or two: the key,
+	// the list entry and the shader settings.
 	MaterialKey current_key;
 	SelfList<SpatialMaterial> element;
+	bool flags[FLAG_MAX] = {};
+	bool features[FEATURE_MAX] = {};
+	bool deep_parallax = false;
+	bool grow_enabled = false;
+	bool proximity_fade_enabled = false;
+	DetailUV detail_uv = DETAIL_UV_1;
+	BlendMode blend_mode = BLEND_MODE_MIX;
+	BlendMode detail_blend_mode = BLEND_MODE_MIX;
+	DepthDrawMode depth_draw_mode = DEPTH_DRAW_OPAQUE_ONLY;
+	CullMode cull_mode = CULL_BACK;
+	SpecularMode specular_mode = SPECULAR_SCHLICK_GGX;
+	DiffuseMode diffuse_mode = DIFFUSE_BURLEY;
+	BillboardMode billboard_mode = BILLBOARD_DISABLED;
+	EmissionOperator emission_op = EMISSION_OP_ADD;
+	DistanceFadeMode distance_fade = DISTANCE_FADE_DISABLED;
 
 	Color albedo;
 	float specular = 0;
@@ -279,7 +296,6 @@ private:
 	float line_width = 0;
 	float point_size = 0;
 	float alpha_scissor_threshold = 0;
-	bool grow_enabled = false;
 	float ao_light_affect = 0;
 	float grow = 0;
 	int particles_anim_h_frames = 0;
@@ -293,37 +309,20 @@ private:
 	Vector3 uv2_offset;
 	float uv2_triplanar_sharpness = 0;
 
-	DetailUV detail_uv = DETAIL_UV_1;
-
-	bool deep_parallax = false;
 	int deep_parallax_min_layers = 0;
 	int deep_parallax_max_layers = 0;
 	bool depth_parallax_flip_tangent = false;
 	bool depth_parallax_flip_binormal = false;
 
-	bool proximity_fade_enabled = false;
 	float proximity_fade_distance = 0;
 
-	DistanceFadeMode distance_fade = DISTANCE_FADE_DISABLED;
 	float distance_fade_max_distance = 0;
 	float distance_fade_min_distance = 0;
-
-	BlendMode blend_mode = BLEND_MODE_MIX;
-	BlendMode detail_blend_mode = BLEND_MODE_MIX;
-	DepthDrawMode depth_draw_mode = DEPTH_DRAW_OPAQUE_ONLY;
-	CullMode cull_mode = CULL_BACK;
-	bool flags[FLAG_MAX] = {};
-	SpecularMode specular_mode = SPECULAR_SCHLICK_GGX;
-	DiffuseMode diffuse_mode = DIFFUSE_BURLEY;
-	BillboardMode billboard_mode = BILLBOARD_DISABLED;
-	EmissionOperator emission_op = EMISSION_OP_ADD;
 
 	TextureChannel metallic_texture_channel = TEXTURE_CHANNEL_RED;
 	TextureChannel roughness_texture_channel = TEXTURE_CHANNEL_RED;
 	TextureChannel ao_texture_channel = TEXTURE_CHANNEL_RED;
 	TextureChannel refraction_texture_channel = TEXTURE_CHANNEL_RED;
-
-	bool features[FEATURE_MAX] = {};
 
 	Ref<Texture> textures[TEXTURE_MAX];
 

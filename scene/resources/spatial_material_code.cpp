@@ -2,6 +2,8 @@
 
 #include "scene/resources/spatial_material.h"
 
+#include <string>
+
 typedef SpatialMaterial SM;
 typedef SpatialMaterial::MaterialKey Key;
 
@@ -37,13 +39,13 @@ struct KeyFields {
 // One entry per value of a mode; a value past the table (which no valid
 // settings give) writes nothing.
 template <int N>
-void _append_choice(String &r_code, const char *const (&p_texts)[N], int p_value) {
+void _append_choice(std::string &r_code, const char *const (&p_texts)[N], int p_value) {
 	if (p_value >= 0 && p_value < N) {
 		r_code += p_texts[p_value];
 	}
 }
 
-void _header(String &code, const KeyFields &k) {
+void _header(std::string &code, const KeyFields &k) {
 	code += "shader_type spatial;\nrender_mode ";
 	static const char *const blend[] = { "blend_mix", "blend_add", "blend_sub", "blend_mul" };
 	_append_choice(code, blend, k.blend_mode);
@@ -85,7 +87,7 @@ void _header(String &code, const KeyFields &k) {
 	code += ";\n";
 }
 
-void _uniforms(String &code, const KeyFields &k) {
+void _uniforms(std::string &code, const KeyFields &k) {
 	code += "uniform vec4 albedo : hint_color;\n";
 	code += "uniform sampler2D texture_albedo : hint_albedo;\n";
 	code += "uniform float specular;\n";
@@ -188,7 +190,7 @@ void _uniforms(String &code, const KeyFields &k) {
 	code += "\n\n";
 }
 
-void _vertex(String &code, const KeyFields &k) {
+void _vertex(std::string &code, const KeyFields &k) {
 	const bool uv1_triplanar = k.flag(SM::FLAG_UV1_USE_TRIPLANAR);
 	const bool uv2_triplanar = k.flag(SM::FLAG_UV2_USE_TRIPLANAR);
 	code += "void vertex() {\n";
@@ -298,25 +300,25 @@ void _vertex(String &code, const KeyFields &k) {
 }
 
 // A sample of a first-layer slot: triplanar or at the base coordinate.
-String _sample_uv1(bool p_triplanar, const char *p_sampler) {
+std::string _sample_uv1(bool p_triplanar, const char *p_sampler) {
 	if (p_triplanar) {
-		return String("triplanar_texture(") + p_sampler + ",uv1_power_normal,uv1_triplanar_pos)";
+		return std::string("triplanar_texture(") + p_sampler + ",uv1_power_normal,uv1_triplanar_pos)";
 	}
-	return String("texture(") + p_sampler + ",base_uv)";
+	return std::string("texture(") + p_sampler + ",base_uv)";
 }
 
 // A sample of a slot that may use the second layer.
-String _sample_layer(bool p_on_uv2, bool p_uv1_triplanar, bool p_uv2_triplanar, const char *p_sampler) {
+std::string _sample_layer(bool p_on_uv2, bool p_uv1_triplanar, bool p_uv2_triplanar, const char *p_sampler) {
 	if (p_on_uv2) {
 		if (p_uv2_triplanar) {
-			return String("triplanar_texture(") + p_sampler + ",uv2_power_normal,uv2_triplanar_pos)";
+			return std::string("triplanar_texture(") + p_sampler + ",uv2_power_normal,uv2_triplanar_pos)";
 		}
-		return String("texture(") + p_sampler + ",base_uv2)";
+		return std::string("texture(") + p_sampler + ",base_uv2)";
 	}
 	return _sample_uv1(p_uv1_triplanar, p_sampler);
 }
 
-void _depth_mapping(String &code, const KeyFields &k) {
+void _depth_mapping(std::string &code, const KeyFields &k) {
 	code += "\t{\n";
 	code += "\t\tvec3 view_dir = normalize(normalize(-VERTEX)*mat3(TANGENT*depth_flip.x,-BINORMAL*depth_flip.y,NORMAL));\n";
 	if (k.deep_parallax) {
@@ -349,7 +351,7 @@ void _depth_mapping(String &code, const KeyFields &k) {
 	code += "\t}\n";
 }
 
-void _dither_fade(String &code, const KeyFields &k) {
+void _dither_fade(std::string &code, const KeyFields &k) {
 	code += "\t{\n";
 	if (k.distance_fade == SM::DISTANCE_FADE_OBJECT_DITHER) {
 		code += "\t\tfloat fade_distance = abs((INV_CAMERA_MATRIX * WORLD_MATRIX[3]).z);\n";
@@ -364,7 +366,7 @@ void _dither_fade(String &code, const KeyFields &k) {
 	code += "\t\tif (x < 8) {\n";
 	static const char *const limits[16] = { "0.0625", "0.5625", "0.1875", "0.6875", "0.8125", "0.3125", "0.9375", "0.4375", "0.25", "0.75", "0.125", "0.625", "1.0", "0.5", "0.875", "0.375" };
 	for (int i = 0; i < 16; i++) {
-		code += String("\t\t\tif (index == ") + itos(i) + ") limit = " + limits[i] + ";\n";
+		code += std::string("\t\t\tif (index == ") + std::to_string(i) + ") limit = " + limits[i] + ";\n";
 	}
 	code += "\t\t}\n\n";
 	code += "\tif (fade < limit)\n";
@@ -372,7 +374,7 @@ void _dither_fade(String &code, const KeyFields &k) {
 	code += "\t}\n\n";
 }
 
-void _fragment(String &code, const KeyFields &k, bool p_low_end) {
+void _fragment(std::string &code, const KeyFields &k, bool p_low_end) {
 	const bool uv1_triplanar = k.flag(SM::FLAG_UV1_USE_TRIPLANAR);
 	const bool uv2_triplanar = k.flag(SM::FLAG_UV2_USE_TRIPLANAR);
 	const bool detail_uv2 = k.detail_uv == SM::DETAIL_UV_2;
@@ -480,11 +482,11 @@ void _fragment(String &code, const KeyFields &k, bool p_low_end) {
 	if (k.feature(SM::FEATURE_DETAIL)) {
 		const bool triplanar = (uv1_triplanar && !detail_uv2) || (uv2_triplanar && detail_uv2);
 		if (triplanar) {
-			const String t = detail_uv2 ? "uv2" : "uv1";
+			const std::string t = detail_uv2 ? "uv2" : "uv1";
 			code += "\tvec4 detail_tex = triplanar_texture(texture_detail_albedo," + t + "_power_normal," + t + "_triplanar_pos);\n";
 			code += "\tvec4 detail_norm_tex = triplanar_texture(texture_detail_normal," + t + "_power_normal," + t + "_triplanar_pos);\n";
 		} else {
-			const String u = detail_uv2 ? "base_uv2" : "base_uv";
+			const std::string u = detail_uv2 ? "base_uv2" : "base_uv";
 			code += "\tvec4 detail_tex = texture(texture_detail_albedo," + u + ");\n";
 			code += "\tvec4 detail_norm_tex = texture(texture_detail_normal," + u + ");\n";
 		}
@@ -510,11 +512,15 @@ void _fragment(String &code, const KeyFields &k, bool p_low_end) {
 } // namespace
 
 String SpatialMaterial::generate_shader_code(MaterialKey p_key, bool p_low_end) {
+	// Built as bytes (every piece is ASCII) and turned into a String once:
+	// appending to a String piece by piece costs a conversion and a
+	// reallocation each, and a flush may build many texts.
 	const KeyFields k(p_key);
-	String code;
+	std::string code;
+	code.reserve(4096);
 	_header(code, k);
 	_uniforms(code, k);
 	_vertex(code, k);
 	_fragment(code, k, p_low_end);
-	return code;
+	return String(code.c_str());
 }
