@@ -548,6 +548,29 @@ TEST_F(Navigation3DTest, ASearchDoesNotDependOnTheOnesBeforeIt) {
 	}
 }
 
+TEST_F(Navigation3DTest, ZeroAreaTrianglesStillGiveAPathAlongThem) {
+	// Triangles of zero area along one line, each sharing an edge with the
+	// next: every side test of the funnel gives 0, so each portal both
+	// narrows the funnel and crosses it. The walk still ends, on the line.
+	std::vector<std::vector<Vector3>> polygons;
+	for (int i = 0; i < 10; i++) {
+		polygons.push_back({ Vector3(i, 0, 0), Vector3(i + 1, 0, 0), Vector3(i + 2, 0, 0) });
+	}
+	nav->navmesh_add(nav3d_mesh(polygons), Transform());
+	for (bool optimize : { true, false }) {
+		const Vector<Vector3> path = nav->get_simple_path(Vector3(0.5, 1, 0), Vector3(10.5, 1, 0), optimize);
+		ASSERT_GE(path.size(), 2) << optimize;
+		// No more than one point per polygon and the two ends.
+		EXPECT_LE(path.size(), 12) << optimize;
+		EXPECT_TRUE(approx(path[path.size() - 1], Vector3(10.5, 0, 0))) << optimize;
+		for (int i = 0; i < path.size(); i++) {
+			EXPECT_NEAR(path[i].y, 0, 1e-5) << i;
+			EXPECT_NEAR(path[i].z, 0, 1e-5) << i;
+			EXPECT_TRUE(i == 0 || path[i].x >= path[i - 1].x) << i;
+		}
+	}
+}
+
 // Closest points.
 TEST_F(Navigation3DTest, ClosestPointsMatchABruteForceSearch) {
 	// A bumpy grid of triangles and a tilted quad apart from it.
