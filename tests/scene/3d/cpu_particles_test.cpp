@@ -290,6 +290,55 @@ TEST_F(CPUParticlesTest, FirstStepEmitsTheFirstMomentOnly) {
 	EXPECT_EQ(active(), "11111111");
 }
 
+// The default emission: along +Z within the 45 degree spread at speed 1;
+// a speed scale of 0 stops the clock; the randomness jitter of a moment is
+// the same for the same cycle whatever Math::rand gives.
+TEST_F(CPUParticlesTest, DefaultDirectionStillClockAndRepeatableJitter) {
+	node->set_gravity(Vector3());
+	node->set_explosiveness_ratio(1);
+	node->step(0.01f);
+	for (int i = 0; i < 8; i++) {
+		const Vector3 v = particle(i).velocity;
+		EXPECT_NEAR(v.length(), 1, 1e-5) << i;
+		EXPECT_GE(v.normalized().dot(Vector3(0, 0, 1)), std::cos(Math::deg2rad(45.0f * std::sqrt(2.0f))) - 1e-4) << i;
+		EXPECT_GT(v.z, 0) << i;
+	}
+	const CP::Particle before = particle(0);
+	node->set_speed_scale(0);
+	node->step(0.5f);
+	EXPECT_EQ(particle(0).transform.origin, before.transform.origin);
+	EXPECT_EQ(particle(0).custom[1], before.custom[1]);
+	node->set_speed_scale(1);
+
+	// Jitter: with randomness 1 the moments move, by the same amount in two
+	// runs of differently seeded generators.
+	auto moments = [this](uint64_t p_seed) {
+		Math::seed(p_seed);
+		node->restart();
+		node->set_explosiveness_ratio(0);
+		node->set_randomness_ratio(1);
+		std::vector<std::string> active_after;
+		for (int k = 0; k < 16; k++) {
+			node->step(1.0f / 16);
+			active_after.push_back(active());
+		}
+		return active_after;
+	};
+	const std::vector<std::string> a = moments(1);
+	const std::vector<std::string> b = moments(99);
+	EXPECT_EQ(a, b);
+	// Not the even spread of randomness 0.
+	node->set_randomness_ratio(0);
+	Math::seed(1);
+	node->restart();
+	std::vector<std::string> even;
+	for (int k = 0; k < 16; k++) {
+		node->step(1.0f / 16);
+		even.push_back(active());
+	}
+	EXPECT_NE(a, even);
+}
+
 TEST_F(CPUParticlesTest, FixedRateAndFractionalDelta) {
 	straight(1);
 	node->set_explosiveness_ratio(1);
