@@ -871,7 +871,8 @@ Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilde
 	const Map<int, Node>::Element *NE = graph[type].nodes.find(node);
 	FAIL_IF_V(!NE, ERR_BUG);
 	const Node &gnode = NE->get();
-	const Ref<VisualShaderNode> vsnode = gnode.node;
+	// The graph holds the node for the whole write.
+	const VisualShaderNode *vsnode = gnode.node.ptr();
 
 	// Sources first; a source still on the path closes a loop.
 	FAIL_IF_V(r_pass.depth >= WRITE_DEPTH_MAX, ERR_OUT_OF_MEMORY);
@@ -924,7 +925,11 @@ Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilde
 			const int from_port = CE->get()->from_port;
 
 			const VisualShaderNode::PortType in_type = vsnode->get_input_port_type(i);
-			const VisualShaderNode::PortType out_type = graph[type].nodes[from_node].node->get_output_port_type(from_port);
+			const Map<int, Node>::Element *FE = graph[type].nodes.find(from_node);
+			if (!FE) {
+				continue;
+			}
+			const VisualShaderNode::PortType out_type = FE->get().node->get_output_port_type(from_port);
 
 			const String src_var = "n_out" + itos(from_node) + "p" + itos(from_port);
 
@@ -997,8 +1002,7 @@ Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilde
 		r_def_tex_params.push_back(params[i]);
 	}
 
-	const Ref<VisualShaderNodeInput> input = vsnode;
-	if (!(input.is_valid() && for_preview)) {
+	if (!(for_preview && Object::cast_to<VisualShaderNodeInput>(vsnode))) {
 		r_global.append(vsnode->generate_global(get_mode(), type, node));
 	}
 
