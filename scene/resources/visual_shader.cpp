@@ -931,7 +931,9 @@ Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilde
 			}
 			const VisualShaderNode::PortType out_type = FE->get().node->get_output_port_type(from_port);
 
-			const String src_var = "n_out" + itos(from_node) + "p" + itos(from_port);
+			// Sources are written first, so their names are at hand.
+			const Vector<String> &names = FE->get().output_names;
+			const String src_var = from_port < names.size() ? names[from_port] : "n_out" + itos(from_node) + "p" + itos(from_port);
 
 			if (in_type == out_type) {
 				input_vars.set(i, src_var);
@@ -961,11 +963,23 @@ Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilde
 			if (defval.get_type() == Variant::REAL || defval.get_type() == Variant::INT) {
 				const float val = defval;
 				input_vars.set(i, var);
-				r_code.append("\tfloat " + var + " = " + number_text(val, 5) + ";\n");
+				r_code.append("\tfloat ");
+				r_code.append(var);
+				r_code.append(" = ");
+				r_code.append(number_text(val, 5));
+				r_code.append(";\n");
 			} else if (defval.get_type() == Variant::VECTOR3) {
 				const Vector3 val = defval;
 				input_vars.set(i, var);
-				r_code.append("\tvec3 " + var + " = vec3(" + number_text(val.x, 5) + "," + number_text(val.y, 5) + "," + number_text(val.z, 5) + ");\n");
+				r_code.append("\tvec3 ");
+				r_code.append(var);
+				r_code.append(" = vec3(");
+				r_code.append(number_text(val.x, 5));
+				r_code.append(",");
+				r_code.append(number_text(val.y, 5));
+				r_code.append(",");
+				r_code.append(number_text(val.z, 5));
+				r_code.append(");\n");
 			} else if (defval.get_type() == Variant::TRANSFORM) {
 				const Transform val = defval;
 				const Basis b = val.basis.transposed();
@@ -1009,6 +1023,7 @@ Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilde
 	r_code.append(vsnode->generate_code(get_mode(), type, node, input_vars, output_vars, for_preview));
 	r_code.append("\n");
 
+	gnode.output_names = output_vars;
 	gnode.written = r_pass.pass;
 	return OK;
 }

@@ -86,6 +86,8 @@ private:
 		// holds it.
 		mutable uint32_t written = 0;
 		mutable uint32_t on_path = 0;
+		// Its output variable names, as the write that wrote it named them.
+		mutable Vector<String> output_names;
 	};
 
 	struct Graph {
