@@ -66,7 +66,13 @@ struct VariantInternal {
 		if (!owns_nothing(v)) {
 			v.clear();
 		}
-		memcpy(static_cast<void *>(&v), static_cast<const void *>(&p_from), sizeof(Variant));
+		if (owns_nothing(p_from)) {
+			// The type and the one word, as they were written: a wide copy of
+			// a number just stored would wait for those stores to land.
+			copy_plain_over_plain(v, p_from);
+		} else {
+			memcpy(static_cast<void *>(&v), static_cast<const void *>(&p_from), sizeof(Variant));
+		}
 		p_from.type = Variant::NIL;
 	}
 	// Makes a nil variant hold a value of one of the types stored in place (String,
@@ -90,7 +96,9 @@ struct VariantInternal {
 	// A copy of a variant into uninitialised storage.
 	static _FORCE_INLINE_ void copy_construct(Variant *r_at, const Variant &p_from) {
 		if (p_from.type <= Variant::REAL) {
-			memcpy(static_cast<void *>(r_at), static_cast<const void *>(&p_from), sizeof(Variant));
+			// As move_over copies a number: the type and the one word.
+			r_at->type = p_from.type;
+			r_at->_data._int = p_from._data._int;
 		} else {
 			memnew_placement(r_at, Variant(p_from));
 		}
