@@ -104,6 +104,19 @@ struct VariantInternal {
 		}
 	}
 
+	// The object a variant holds, checked as Variant's own conversion checks it
+	// (one that was freed reads as null), and whether the variant holds a count of
+	// it (is_ref), both from one look at the object data.
+	static _FORCE_INLINE_ Object *checked_object(const Variant &v, bool &r_counted) {
+		if (v.type != Variant::OBJECT) {
+			r_counted = false;
+			return nullptr;
+		}
+		const Variant::ObjData &od = v._get_obj();
+		r_counted = *static_cast<void *const *>(od.ref.get_data()) != nullptr;
+		return r_counted ? od.obj : v._get_obj_checked();
+	}
+
 	// The stored object address, for identity only: never dereference it.
 	static _FORCE_INLINE_ const Object *object_address(const Variant &v) { return v._get_obj().obj; }
 	static _FORCE_INLINE_ uint64_t object_id(const Variant &v) { return v._get_obj().id; }

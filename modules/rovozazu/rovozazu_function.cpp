@@ -1039,7 +1039,8 @@ void ROVozazuFunction::_call_method(std::atomic<const CallRecord *> &r_cache, st
 	const bool self_call = p_base_kind == ROVozazuFunction::ADDR_SELF && p_instance;
 	{
 		// Self is the instance's owner, alive while the instance is.
-		Object *obj = self_call ? p_instance->owner : (p_base.get_type() == Variant::OBJECT ? p_base._get_obj_checked() : nullptr);
+		bool counted = false;
+		Object *obj = self_call ? p_instance->owner : VariantInternal::checked_object(p_base, counted);
 		ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
 		const CallRecord *record = nullptr;
 		if (obj && p_method != CoreStringNames::get_singleton()->free) {
@@ -1050,7 +1051,7 @@ void ROVozazuFunction::_call_method(std::atomic<const CallRecord *> &r_cache, st
 			}
 		}
 		if (record) {
-			if (base_in_frame && p_base.is_ref()) {
+			if (base_in_frame && counted) {
 				held_by_caller = obj;
 			}
 			if (record->function) {
