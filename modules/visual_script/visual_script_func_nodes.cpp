@@ -143,7 +143,7 @@ void VisualScriptFunctionCall::_update_method_cache() {
 			script = Ref<Resource>(ResourceCache::get(base_script));
 		}
 	} else if (call_mode == CALL_MODE_SINGLETON) {
-		Object *obj = Engine::get_singleton()->has_singleton(singleton) ? Engine::get_singleton()->get_singleton_object(singleton) : nullptr;
+		Object *obj = visual_script_find_engine_singleton(singleton);
 		if (obj) {
 			type = obj->get_class();
 			script = obj->get_script();
@@ -201,7 +201,7 @@ void VisualScriptFunctionCall::set_singleton(const StringName &p_type) {
 		return;
 	}
 	singleton = p_type;
-	Object *obj = Engine::get_singleton()->get_singleton_object(singleton);
+	Object *obj = visual_script_find_engine_singleton(singleton);
 	if (obj) {
 		base_type = obj->get_class();
 	}
@@ -286,7 +286,9 @@ void VisualScriptFunctionCall::_validate_property(PropertyInfo &p_property) cons
 			p_property.usage = 0;
 		} else {
 			List<Engine::Singleton> singletons;
-			Engine::get_singleton()->get_singletons(&singletons);
+			if (Engine::get_singleton()) {
+				Engine::get_singleton()->get_singletons(&singletons);
+			}
 			String names;
 			for (List<Engine::Singleton>::Element *E = singletons.front(); E; E = E->next()) {
 				if (names != String()) {
@@ -438,7 +440,7 @@ public:
 				}
 			} break;
 			case VisualScriptFunctionCall::CALL_MODE_SINGLETON:
-				target = Engine::get_singleton()->get_singleton_object(singleton);
+				target = visual_script_engine_singleton(singleton);
 				if (!target) {
 					r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
 					r_error_str = "Invalid singleton name: '" + String(singleton) + "'";

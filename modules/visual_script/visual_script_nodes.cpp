@@ -17,6 +17,14 @@
 
 #include <limits>
 
+Object *visual_script_engine_singleton(const String &p_name) {
+	return Engine::get_singleton() ? Engine::get_singleton()->get_singleton_object(p_name) : nullptr;
+}
+
+Object *visual_script_find_engine_singleton(const String &p_name) {
+	return (Engine::get_singleton() && Engine::get_singleton()->has_singleton(p_name)) ? Engine::get_singleton()->get_singleton_object(p_name) : nullptr;
+}
+
 String visual_script_type_list_hint() {
 	String hint = "Any";
 	for (int i = 1; i < Variant::VARIANT_MAX; i++) {
@@ -1229,7 +1237,7 @@ void VisualScriptEngineSingleton::set_singleton(const String &p_string) {
 VisualScriptNode::TypeGuess VisualScriptEngineSingleton::guess_output_type(TypeGuess *p_inputs, int p_output) const {
 	TypeGuess guess;
 	guess.type = Variant::OBJECT;
-	Object *obj = Engine::get_singleton()->has_singleton(singleton) ? Engine::get_singleton()->get_singleton_object(singleton) : nullptr;
+	Object *obj = visual_script_find_engine_singleton(singleton);
 	if (obj) {
 		guess.class_name = obj->get_class();
 		guess.script = obj->get_script();
@@ -1270,7 +1278,7 @@ public:
 
 VisualScriptNodeInstance *VisualScriptEngineSingleton::instance(VisualScriptInstance *p_instance) {
 	VisualScriptNodeInstanceEngineSingleton *instance = memnew(VisualScriptNodeInstanceEngineSingleton);
-	instance->singleton = Engine::get_singleton()->get_singleton_object(singleton);
+	instance->singleton = visual_script_engine_singleton(singleton);
 	return instance;
 }
 

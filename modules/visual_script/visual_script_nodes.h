@@ -746,6 +746,14 @@ public:
 	Variant::Type get_deconstruct_type() const { return type; }
 };
 
+// The engine singleton of that name, or null (after the registry's report
+// when the engine has none of that name); null too where no engine object
+// exists (tools and tests without one).
+Object *visual_script_engine_singleton(const String &p_name);
+
+// The same without a report, for editor queries.
+Object *visual_script_find_engine_singleton(const String &p_name);
+
 // "Any" and the names of the value types 1 to 26: the hint of every type
 // choice, so that the enumeration index is the type and "Any" stands for nil.
 String visual_script_type_list_hint();

@@ -1002,3 +1002,20 @@ TEST_F(VisualScriptNodeLibrary, OutOfRangeStoredSettingsAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VisualScriptNodeLibrary, SingletonCallsNeedAKnownSingleton) {
+	Ref<VisualScriptFunctionCall> call = make_node<VisualScriptFunctionCall>();
+	call->set_call_mode(VisualScriptFunctionCall::CALL_MODE_SINGLETON);
+	call->set_function("get_class");
+	EXPECT_EQ(call->get_caption(), ":get_class()");
+	Ref<VisualScript> vs = make_function_script();
+	vs->add_node("f", 1, call);
+	vs->sequence_connect("f", 0, 0, 1);
+	LibraryRun run = call_on(vs);
+	ASSERT_FALSE(run.reports.empty());
+	EXPECT_EQ(run.reports.back(), "Invalid singleton name: ''");
+}
+
+} // namespace

@@ -306,3 +306,43 @@ TEST_F(VisualScriptSuspension, YieldNodesNameTheirWait) {
 }
 
 } // namespace
+
+namespace {
+
+// Two waits in a row on the same signal each wake once: the first emission
+// moves the flow to the second wait, the second emission past it.
+TEST_F(VisualScriptSuspension, TwoWaitsInARowEachWakeOnce) {
+	Ref<VisualScriptSuspension::VisualScriptSuspensionEmitter> emitter;
+	emitter.instance();
+	Ref<VisualScript> vs = make_function_script();
+	vs->add_variable("stage", 0);
+	for (int i = 0; i < 2; i++) {
+		Ref<VisualScriptYieldSignal> wait;
+		wait.instance();
+		wait->set_call_mode(VisualScriptYieldSignal::CALL_MODE_INSTANCE);
+		wait->set_base_type("VisualScriptSuspensionEmitter");
+		wait->set_signal("fired");
+		wait->set_default_input_value(0, emitter);
+		Ref<VisualScriptVariableSet> set;
+		set.instance();
+		set->set_variable("stage");
+		set->set_default_input_value(0, i + 1);
+		vs->add_node("f", 1 + 2 * i, wait);
+		vs->add_node("f", 2 + 2 * i, set);
+		vs->sequence_connect("f", 2 * i, 0, 1 + 2 * i);
+		vs->sequence_connect("f", 1 + 2 * i, 0, 2 + 2 * i);
+	}
+	Ref<Reference> owner;
+	owner.instance();
+	owner->set_script(vs.get_ref_ptr());
+	owner->call("f");
+	EXPECT_EQ(owner->get("stage"), Variant(0));
+	emitter->emit_signal("fired", 1, 2);
+	EXPECT_EQ(owner->get("stage"), Variant(1));
+	emitter->emit_signal("fired", 1, 2);
+	EXPECT_EQ(owner->get("stage"), Variant(2));
+	emitter->emit_signal("fired", 1, 2);
+	EXPECT_EQ(owner->get("stage"), Variant(2));
+}
+
+} // namespace
