@@ -420,6 +420,12 @@ public:
 	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
 		bool has_base = call_mode == VisualScriptFunctionCall::CALL_MODE_INSTANCE || call_mode == VisualScriptFunctionCall::CALL_MODE_BASIC_TYPE;
 		const Variant **args = has_base ? p_inputs + 1 : p_inputs;
+		// Never past the ports this instance was given.
+		const int input_args = MAX(0, MIN(this->input_args, get_input_port_count() - (has_base ? 1 : 0)));
+		const int returns = MIN(this->returns, get_output_port_count());
+		if (has_base && get_input_port_count() < 1) {
+			return 0;
+		}
 		Object *target = nullptr;
 		switch (call_mode) {
 			case VisualScriptFunctionCall::CALL_MODE_SELF:
@@ -471,7 +477,7 @@ public:
 				*p_outputs[0] = result;
 			}
 		}
-		if (call_mode == VisualScriptFunctionCall::CALL_MODE_INSTANCE) {
+		if (call_mode == VisualScriptFunctionCall::CALL_MODE_INSTANCE && get_output_port_count() > 0) {
 			*p_outputs[0] = *p_inputs[0];
 		}
 		if (!validate) {
@@ -1207,7 +1213,7 @@ public:
 	StringName name;
 
 	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
-		instance->get_owner_ptr()->emit_signal(name, p_inputs, argcount);
+		instance->get_owner_ptr()->emit_signal(name, p_inputs, MIN(argcount, get_input_port_count()));
 		return 0;
 	}
 };

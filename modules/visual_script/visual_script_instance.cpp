@@ -493,6 +493,17 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 	Variant *working_mem = nullptr;
 	bool error = false;
 
+	// Pointers past a node's ports are never set by the loop: aim them all
+	// at the trash slot, so a node kind that reads past its ports reads
+	// garbage values, not garbage addresses (a resumed frame's pointers
+	// still name the old frame).
+	for (int i = 0; i < max_input_count; i++) {
+		input_args[i] = &variant_stack[f->trash_slot];
+	}
+	for (int i = 0; i < max_output_count; i++) {
+		output_args[i] = &variant_stack[f->trash_slot];
+	}
+
 	StepContext context;
 	context.pass_stack = pass_stack;
 	context.input_args = input_args;

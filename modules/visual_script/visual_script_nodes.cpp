@@ -1435,6 +1435,10 @@ public:
 		if (!si) {
 			return 0;
 		}
+		// The script answers its counts anew each time it is asked; the
+		// ports this instance was given are what may be read and written.
+		const int in_count = MIN(this->in_count, get_input_port_count());
+		const int out_count = MIN(this->out_count, get_output_port_count());
 		Array in_values;
 		for (int i = 0; i < in_count; i++) {
 			in_values.push_back(*p_inputs[i]);

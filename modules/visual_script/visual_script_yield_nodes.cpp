@@ -267,7 +267,7 @@ public:
 	int step(const Variant **p_inputs, Variant **p_outputs, StartMode p_start_mode, Variant *p_working_mem, Variant::CallError &r_error, String &r_error_str) override {
 		if (p_start_mode == START_MODE_RESUME_YIELD) {
 			Array args = *p_working_mem;
-			int count = MIN(args.size(), output_args);
+			int count = MIN(args.size(), MIN(output_args, get_output_port_count()));
 			for (int i = 0; i < count; i++) {
 				*p_outputs[i] = args[i];
 			}

@@ -156,3 +156,29 @@ TEST_F(VisualScriptScriptedNodes, SubCallCallsTheScriptsSubcall) {
 }
 
 } // namespace
+
+namespace {
+
+// A script that answers fewer ports each time it is asked: the node
+// instance may read and write only the ports it was given.
+TEST_F(VisualScriptScriptedNodes, CustomNodeCountsThatShrinkStayInsideThePorts) {
+	Ref<ROVozazu> script = compile_node_script(
+			"extends VisualScriptCustomNode\n"
+			"var ins = 6\n"
+			"var outs = 6\n"
+			"func _get_output_sequence_port_count():\n\treturn 2\n"
+			"func _has_input_sequence_port():\n\treturn true\n"
+			"func _get_input_value_port_count():\n\tins -= 1\n\treturn ins\n"
+			"func _get_output_value_port_count():\n\touts -= 1\n\treturn outs\n"
+			"func _step(inputs, outputs, start_mode, working_mem):\n"
+			"\tfor i in range(outputs.size()):\n\t\toutputs[i] = inputs.size()\n"
+			"\treturn 1\n");
+	Ref<VisualScriptCustomNode> node;
+	node.instance();
+	node->set_script(script.get_ref_ptr());
+	ScriptedRun run = run_with(node);
+	EXPECT_TRUE(run.reports.empty());
+	EXPECT_EQ(probe_ids(), std::vector<int>{ 11 });
+}
+
+} // namespace
