@@ -1019,3 +1019,56 @@ TEST_F(VisualScriptNodeLibrary, SingletonCallsNeedAKnownSingleton) {
 }
 
 } // namespace
+
+namespace {
+
+// A remote call goes through the node's send side instead of a local call:
+// outside a tree the node refuses to send, and nothing is called here.
+TEST_F(VisualScriptNodeLibrary, RemoteCallsGoThroughTheNodesSendSide) {
+	Ref<VisualScript> vs = make_function_script();
+	vs->add_variable("calls", 0);
+	vs->add_function("bump");
+	vs->add_node("bump", 50, Ref<VisualScriptFunction>(memnew(VisualScriptFunction)));
+	Ref<VisualScriptPropertySet> add = make_node<VisualScriptPropertySet>();
+	add->set_property("calls");
+	add->set_assign_op(VisualScriptPropertySet::ASSIGN_OP_ADD);
+	add->set_default_input_value(0, 1);
+	vs->add_node("bump", 51, add);
+	vs->sequence_connect("bump", 50, 0, 51);
+
+	Ref<VisualScriptFunctionCall> call = make_node<VisualScriptFunctionCall>();
+	vs->add_node("f", 1, call);
+	call->set_function("bump");
+	vs->sequence_connect("f", 0, 0, 1);
+
+	struct Row {
+		VisualScriptFunctionCall::RPCCallMode mode;
+		int calls;
+		int reports;
+	};
+	const Row rows[] = {
+		{ VisualScriptFunctionCall::RPC_DISABLED, 1, 0 },
+		{ VisualScriptFunctionCall::RPC_RELIABLE, 0, 1 },
+		{ VisualScriptFunctionCall::RPC_UNRELIABLE_TO_ID, 0, 1 },
+	};
+	for (const Row &row : rows) {
+		call->set_rpc_call_mode(row.mode);
+		EXPECT_EQ(call->get_text(), row.mode == VisualScriptFunctionCall::RPC_DISABLED ? "" : "RPC");
+		Node *node = memnew(Node);
+		node->set_script(vs.get_ref_ptr());
+		::tandu_test::ReportCapture capture;
+		Variant::CallError ce;
+		node->get_script_instance()->call("f", nullptr, 0, ce);
+		EXPECT_EQ(node->get("calls"), Variant(row.calls)) << row.mode;
+		EXPECT_EQ(int(capture.messages().size()), row.reports) << row.mode;
+		if (row.reports) {
+			EXPECT_EQ(capture.messages()[0], "Condition ' !is_inside_tree() ' is true.");
+		}
+		memdelete(node);
+	}
+	// The to-id modes take a peer id port first.
+	call->set_rpc_call_mode(VisualScriptFunctionCall::RPC_RELIABLE_TO_ID);
+	EXPECT_EQ(call->get_input_value_port_info(0).name, "peer_id");
+}
+
+} // namespace
