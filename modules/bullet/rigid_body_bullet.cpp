@@ -585,8 +585,9 @@ void RigidBodyBullet::set_transform__bullet(const btTransform &p_global_transfor
 			if (delta > 0) {
 				btBody->setLinearVelocity((p_global_transform.getOrigin() - btBody->getWorldTransform().getOrigin()) * (1 / delta));
 			} else {
-				// No step yet: there is no time to divide the move by.
-				REPORT_WARNING("A kinematic body moved before its space stepped takes no velocity from the move.");
+				// No step yet: there is no time to divide the move by. Every
+				// kinematic body of a scene is placed so while it loads, so
+				// this is quiet.
 				btBody->setLinearVelocity(btVector3(0, 0, 0));
 			}
 		}

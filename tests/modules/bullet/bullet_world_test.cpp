@@ -280,8 +280,9 @@ TEST_F(BulletWorld, KinematicBodiesTakeTheirMoveAsVelocityAndPushBoxes) {
 	body(PS::BODY_MODE_STATIC, plane, Transform());
 	const RID pusher = body(PS::BODY_MODE_KINEMATIC, box, Transform(Basis(), Vector3(-2, 0.5, 0)));
 	const RID crate = body(PS::BODY_MODE_RIGID, box, Transform(Basis(), Vector3(0, 0.5, 0)));
-	// Before any step there is no time to divide a move by: no velocity.
-	EXPECT_REPORT(server->body_set_state(pusher, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(-2, 0.5, 0))), "A kinematic body moved before its space stepped takes no velocity from the move.");
+	// Before any step there is no time to divide a move by: no velocity,
+	// and no report, since every kinematic body of a loading scene is placed so.
+	EXPECT_NO_REPORT(server->body_set_state(pusher, PS::BODY_STATE_TRANSFORM, Transform(Basis(), Vector3(-2, 0.5, 0))));
 	EXPECT_EQ(Vector3(server->body_get_state(pusher, PS::BODY_STATE_LINEAR_VELOCITY)), Vector3());
 	step();
 	Vector3 at(-2, 0.5, 0);
