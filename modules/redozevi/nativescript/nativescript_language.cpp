@@ -10,11 +10,13 @@ NativeScriptLanguage::NativeScriptLanguage() {
 }
 
 NativeScriptLanguage::~NativeScriptLanguage() {
-	// Singleton libraries belong to the module's start-up, which
-	// terminates them after this.
+	// Every library this language started lets go of its copy. A singleton
+	// library's copy is shared with the module's start-up, which let go of
+	// it first: the copy is unloaded, and its terminate entry run, when the
+	// last of the two terminates, so that entry still runs once.
 	for (Map<String, Ref<REDozevi>>::Element *E = library_natives.front(); E; E = E->next()) {
 		Ref<REDozevi> native = E->get();
-		if (native.is_valid() && native->is_initialized() && native->get_library().is_valid() && !native->get_library()->is_singleton()) {
+		if (native.is_valid() && native->is_initialized()) {
 			native->terminate();
 		}
 	}

@@ -1,3 +1,4 @@
+#include "modules/redozevi/nativescript/nativescript.h"
 #include "modules/redozevi/redozevi.h"
 #include "modules/redozevi/redozevi_api.h"
 #include "modules/redozevi/register_types.h"
@@ -6,6 +7,7 @@
 #include "core/class_db.h"
 #include "core/io/config_file.h"
 #include "core/os/file_access.h"
+#include "core/io/resource_loader.h"
 #include "core/project_settings.h"
 
 #include "redozevi_test_support.h"
@@ -386,6 +388,38 @@ TEST_F(RedozeviLoadingTest, SingletonLibrariesStartWithTheModuleAndStopWithIt) {
 
 	settings->set_setting("redozevi/singletons", Variant());
 	EXPECT_FALSE(settings->has_setting("redozevi/singletons"));
+	register_redozevi_types();
+}
+
+// A singleton library that also supplies native scripts is loaded once, and
+// unloaded once both its users let go, at the module's unregistration.
+TEST_F(RedozeviLoadingTest, ASingletonLibrarySharedWithNativeScriptsIsUnloadedOnce) {
+	project->write("shared.tunlib", "[general]\nsingleton=true\n[entry]\nSailfish=\"res://libprobe.so\"\n");
+	Array singletons;
+	singletons.push_back("res://shared.tunlib");
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	ASSERT_NE(settings, nullptr);
+	unregister_redozevi_types();
+	settings->set_setting("redozevi/singletons", singletons);
+	{
+		ReportCapture capture;
+		register_redozevi_types();
+		Ref<REDozeviLibrary> library = ResourceLoader::load("res://shared.tunlib");
+		ASSERT_TRUE(library.is_valid());
+		// A native script starts the library in the language: the copy is
+		// shared (the probe has no native-script hook, which is reported).
+		Ref<NativeScript> script;
+		script.instance();
+		script->set_library(library);
+		NativeScriptLanguage::singleton->frame();
+		ASSERT_TRUE(NativeScriptLanguage::singleton->library_natives.has("res://libprobe.so"));
+		EXPECT_TRUE(NativeScriptLanguage::singleton->library_natives["res://libprobe.so"]->is_initialized());
+		EXPECT_EQ(probe_count("probe_init_calls"), 1);
+		script.unref();
+		unregister_redozevi_types();
+	}
+	EXPECT_FALSE(is_loaded(probe));
+	settings->set_setting("redozevi/singletons", Variant());
 	register_redozevi_types();
 }
 
