@@ -8,6 +8,7 @@
 #include "scene/resources/spatial_material.h"
 
 #include "core/math/random_pcg.h"
+#include "drivers/gles2/shader_compiler_gles2.h"
 #include "servers/visual/shader_language.h"
 #include "servers/visual/shader_types.h"
 #include "../../drivers/gles2/scene_view_fixture.h"
@@ -133,9 +134,10 @@ std::vector<Key> random_keys(int p_count) {
 	return keys;
 }
 
-// The parser alone, in spatial mode, for both back-end kinds: the
-// high-end text has the parallax and dither blocks the GLES2 one lacks.
-TEST(SpatialMaterialTexts, EveryKeyParsesInSpatialMode) {
+// The parser, in spatial mode, for both back-end kinds (the high-end
+// text has the parallax and dither blocks the GLES2 one lacks), then the
+// GLES2 translator for the GLES2 text.
+TEST(SpatialMaterialTexts, EveryKeyParsesAndTranslates) {
 	ShaderTypes *types = ShaderTypes::get_singleton() ? nullptr : memnew(ShaderTypes);
 	std::vector<Key> keys = single_setting_keys();
 	const std::vector<Key> uv = uv_routing_keys();
@@ -143,6 +145,7 @@ TEST(SpatialMaterialTexts, EveryKeyParsesInSpatialMode) {
 	keys.insert(keys.end(), uv.begin(), uv.end());
 	keys.insert(keys.end(), random.begin(), random.end());
 	int failures = 0;
+	ShaderCompilerGLES2 compiler;
 	for (const Key &k : keys) {
 		for (bool low_end : { true, false }) {
 			ShaderLanguage sl;
@@ -151,6 +154,19 @@ TEST(SpatialMaterialTexts, EveryKeyParsesInSpatialMode) {
 			if (err != OK && failures++ < 5) {
 				ADD_FAILURE() << "key " << k.key << (low_end ? " low end" : " high end") << ": line " << sl.get_error_line() << ": " << sl.get_error_text().utf8().get_data() << "\n"
 							  << code.utf8().get_data();
+			}
+			// The GLES2 text of every key also translates to GLSL ES.
+			if (err == OK && low_end) {
+				Map<StringName, ShaderLanguage::ShaderNode::Uniform> uniforms;
+				bool flag = false;
+				ShaderCompilerGLES2::IdentifierActions actions;
+				actions.uniforms = &uniforms;
+				actions.usage_flags["SCREEN_TEXTURE"] = &flag;
+				ShaderCompilerGLES2::GeneratedCode generated;
+				if (compiler.compile(DodazoRuzudu::SHADER_SPATIAL, code, &actions, "material", generated) != OK && failures++ < 5) {
+					ADD_FAILURE() << "key " << k.key << ": not translated\n"
+								  << code.utf8().get_data();
+				}
 			}
 		}
 	}
