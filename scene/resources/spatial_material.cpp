@@ -117,13 +117,20 @@ void SpatialMaterial::finish_shaders() {
 			}
 		}
 		shader_map.clear();
-		memdelete(dirty_materials);
-		dirty_materials = nullptr;
-		memdelete(shader_names);
-		shader_names = nullptr;
+		// Each may be absent: a second call, or one without init_shaders.
+		if (dirty_materials) {
+			memdelete(dirty_materials);
+			dirty_materials = nullptr;
+		}
+		if (shader_names) {
+			memdelete(shader_names);
+			shader_names = nullptr;
+		}
 	}
-	memdelete(material_mutex);
-	material_mutex = nullptr;
+	if (material_mutex) {
+		memdelete(material_mutex);
+		material_mutex = nullptr;
+	}
 }
 
 void SpatialMaterial::flush_changes() {

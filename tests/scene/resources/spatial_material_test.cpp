@@ -604,6 +604,8 @@ TEST_F(SpatialMaterialTest, FinishShadersUnlinksAndFreesEverything) {
 		flushed.unref();
 		queued.unref();
 	});
+	// A second shut-down finds nothing left to free.
+	EXPECT_NO_REPORT(SM::finish_shaders());
 	SM::init_shaders();
 
 	// And the class works again.
