@@ -1,8 +1,9 @@
-// A project whose quad is drawn by a visual shader stored in its scene: a
-// colour uniform times a texture the script makes, unshaded. Every pixel of
-// the game's rectangle is the product of the two within one step; with
-// TANDU_RETINT set the script changes the uniform after the first frame and
-// the pixels follow.
+// A project whose quad's standard material its script replaces by a shader
+// material over a visual shader loaded from its own file: a colour uniform
+// times a texture the script makes, unshaded, drawn for one frame (-q).
+// Every pixel of the game's rectangle is the product of the two within one
+// step; with TANDU_RETINT set the script changes the uniform and the pixels
+// follow.
 
 #include "support/gl_test_context.h"
 #include "support/shell_command.h"
@@ -28,7 +29,7 @@ void run_visual_shader_project(const char *p_environment, VisualShaderRun &r_run
 	const std::string data_home = dir.file("data");
 	mkdir(data_home.c_str(), 0700);
 	const std::string frame = dir.file("frame.png");
-	const std::string command = "cd '" + dir.path() + "' && " + p_environment + " XDG_DATA_HOME='" + data_home + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TANDU_CAPTURE_FRAME='" + frame + "' timeout 60 '" + TANDU_EXECUTABLE + "' --path '" + tandu_test::data_path("projects/visual_shader") + "' 2>&1";
+	const std::string command = "cd '" + dir.path() + "' && " + p_environment + " XDG_DATA_HOME='" + data_home + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TANDU_CAPTURE_FRAME='" + frame + "' timeout 60 '" + TANDU_EXECUTABLE + "' --path '" + tandu_test::data_path("projects/visual_shader") + "' -q 2>&1";
 	ASSERT_TRUE(tandu_test::run_command(command, &r_run.output)) << r_run.output;
 	EXPECT_EQ(r_run.output.find("ERROR"), std::string::npos) << r_run.output;
 	ASSERT_TRUE(tandu_test::read_png_file(frame, r_run.pixels)) << r_run.output;
