@@ -821,13 +821,48 @@ void VisualShader::_get_property_list(List<PropertyInfo> *p_list) const {
 
 // Text generation.
 
-void VisualShader::_input_connections(const Graph *g, Map<ConnectionKey, const Connection *> &r_map) {
+void VisualShader::_input_connections(const Graph *g, InputConnections &r_map) {
+	Vector<InputConnection> all;
+	all.resize(g->connections.size());
+	InputConnection *w = all.ptrw();
+	uint32_t order = 0;
 	for (const List<Connection>::Element *E = g->connections.front(); E; E = E->next()) {
 		ConnectionKey to_key;
 		to_key.node = uint32_t(E->get().to_node);
 		to_key.port = uint32_t(E->get().to_port);
-		r_map[to_key] = &E->get();
+		w[order] = { to_key.key, order, &E->get() };
+		order++;
 	}
+	all.sort();
+	// Of the entries of one key, the last made stays.
+	r_map.sorted.resize(all.size());
+	InputConnection *out = r_map.sorted.ptrw();
+	int count = 0;
+	for (int i = 0; i < all.size(); i++) {
+		if (i + 1 < all.size() && all[i + 1].key == all[i].key) {
+			continue;
+		}
+		out[count++] = all[i];
+	}
+	r_map.sorted.resize(count);
+}
+
+const VisualShader::Connection *VisualShader::InputConnections::find(int p_node, int p_port) const {
+	ConnectionKey ck;
+	ck.node = uint32_t(p_node);
+	ck.port = uint32_t(p_port);
+	int lo = 0;
+	int hi = sorted.size();
+	const InputConnection *data = sorted.ptr();
+	while (lo < hi) {
+		const int mid = (lo + hi) / 2;
+		if (data[mid].key < ck.key) {
+			lo = mid + 1;
+		} else {
+			hi = mid;
+		}
+	}
+	return lo < sorted.size() && data[lo].key == ck.key ? data[lo].connection : nullptr;
 }
 
 bool VisualShader::_holds_node(const Ref<VisualShaderNode> &p_node) const {
@@ -867,7 +902,7 @@ VisualShader::WritePass VisualShader::_begin_write(Type p_type) const {
 	return pass;
 }
 
-Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilder &r_code, Vector<DefaultTextureParam> &r_def_tex_params, const Map<ConnectionKey, const Connection *> &p_input_connections, int node, WritePass &r_pass, bool for_preview) const {
+Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilder &r_code, Vector<DefaultTextureParam> &r_def_tex_params, const InputConnections &p_input_connections, int node, WritePass &r_pass, bool for_preview) const {
 	const Map<int, Node>::Element *NE = graph[type].nodes.find(node);
 	FAIL_IF_V(!NE, ERR_BUG);
 	const Node &gnode = NE->get();
@@ -881,14 +916,11 @@ Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilde
 	const int input_count = vsnode->get_input_port_count();
 	Error err = OK;
 	for (int i = 0; i < input_count && err == OK; i++) {
-		ConnectionKey ck;
-		ck.node = uint32_t(node);
-		ck.port = uint32_t(i);
-		const Map<ConnectionKey, const Connection *>::Element *CE = p_input_connections.find(ck);
+		const Connection *CE = p_input_connections.find(node, i);
 		if (!CE) {
 			continue;
 		}
-		const int from_node = CE->get()->from_node;
+		const int from_node = CE->from_node;
 		const Map<int, Node>::Element *FE = graph[type].nodes.find(from_node);
 		if (!FE || FE->get().written == r_pass.pass) {
 			continue;
@@ -916,13 +948,10 @@ Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilde
 	Vector<String> input_vars;
 	input_vars.resize(input_count);
 	for (int i = 0; i < input_count; i++) {
-		ConnectionKey ck;
-		ck.node = uint32_t(node);
-		ck.port = uint32_t(i);
-		const Map<ConnectionKey, const Connection *>::Element *CE = p_input_connections.find(ck);
+		const Connection *CE = p_input_connections.find(node, i);
 		if (CE) {
-			const int from_node = CE->get()->from_node;
-			const int from_port = CE->get()->from_port;
+			const int from_node = CE->from_node;
+			const int from_port = CE->from_port;
 
 			const VisualShaderNode::PortType in_type = vsnode->get_input_port_type(i);
 			const Map<int, Node>::Element *FE = graph[type].nodes.find(from_node);
@@ -1083,7 +1112,7 @@ void VisualShader::_update_shader() const {
 	static const char *func_name[TYPE_MAX] = { "vertex", "fragment", "light" };
 
 	for (int i = 0; i < TYPE_MAX; i++) {
-		Map<ConnectionKey, const Connection *> input_connections;
+		InputConnections input_connections;
 		_input_connections(&graph[i], input_connections);
 
 		code.append("\nvoid " + String(func_name[i]) + "() {\n");
@@ -1114,7 +1143,7 @@ String VisualShader::generate_preview_shader(Type p_type, int p_node, int p_port
 
 	global_code.append("shader_type canvas_item;\n");
 
-	Map<ConnectionKey, const Connection *> input_connections;
+	InputConnections input_connections;
 	_input_connections(&graph[p_type], input_connections);
 
 	code.append("\nvoid fragment() {\n");

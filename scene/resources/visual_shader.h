@@ -129,8 +129,21 @@ private:
 	mutable uint32_t write_passes = 0;
 	WritePass _begin_write(Type p_type) const;
 
-	Error _write_node(Type p_type, StringBuilder &r_global, StringBuilder &r_code, Vector<DefaultTextureParam> &r_def_tex_params, const Map<ConnectionKey, const Connection *> &p_input_connections, int p_node, WritePass &r_pass, bool p_for_preview) const;
-	static void _input_connections(const Graph *g, Map<ConnectionKey, const Connection *> &r_map);
+	// The connection that ends at each input port, sorted by key for a
+	// binary search; of two into one port the one made last.
+	struct InputConnection {
+		uint64_t key;
+		uint32_t order;
+		const Connection *connection;
+		bool operator<(const InputConnection &p_other) const { return key != p_other.key ? key < p_other.key : order < p_other.order; }
+	};
+	struct InputConnections {
+		Vector<InputConnection> sorted;
+		const Connection *find(int p_node, int p_port) const;
+	};
+
+	Error _write_node(Type p_type, StringBuilder &r_global, StringBuilder &r_code, Vector<DefaultTextureParam> &r_def_tex_params, const InputConnections &p_input_connections, int p_node, WritePass &r_pass, bool p_for_preview) const;
+	static void _input_connections(const Graph *g, InputConnections &r_map);
 
 	void _input_type_changed(Type p_type, int p_id);
 	void _uniform_name_changed(Type p_type, int p_id);

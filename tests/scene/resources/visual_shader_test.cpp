@@ -287,6 +287,8 @@ TEST_F(VisualShaderTest, ConnectionRules) {
 		EXPECT_EQ(capture.messages(), c.report ? std::vector<std::string>{ c.report } : std::vector<std::string>{});
 	}
 	EXPECT_TRUE(vs->is_node_connection(F, 2, 0, 6, 0));
+	// Of two sources into one port the writer takes the one made last.
+	EXPECT_NE(vs->get_code().find("\tn_out6p0 = n_out2p0 + n_in6p1;\n"), -1);
 	const Array stored = vs->_get_node_connections(F);
 	ASSERT_EQ(stored.size(), 5);
 	const Dictionary first = stored[0];
