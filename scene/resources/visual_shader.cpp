@@ -874,6 +874,19 @@ bool VisualShader::_holds_node(const Ref<VisualShaderNode> &p_node) const {
 	return false;
 }
 
+// Port numbers as text; the small ones every node has are made once.
+static String _port_text(int p_port) {
+	static const int CACHED = 32;
+	static String cache[CACHED];
+	if (p_port < 0 || p_port >= CACHED) {
+		return itos(p_port);
+	}
+	if (cache[p_port].empty()) {
+		cache[p_port] = itos(p_port);
+	}
+	return cache[p_port];
+}
+
 static const char *_port_type_word(VisualShaderNode::PortType p_type) {
 	switch (p_type) {
 		case VisualShaderNode::PORT_TYPE_SCALAR:
@@ -945,6 +958,7 @@ Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilde
 	r_code.append(id_text);
 	r_code.append("\n");
 
+	const String in_prefix = "n_in" + id_text + "p";
 	Vector<String> input_vars;
 	input_vars.resize(input_count);
 	for (int i = 0; i < input_count; i++) {
@@ -973,7 +987,7 @@ Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilde
 			}
 		} else {
 			Variant defval = vsnode->get_input_port_default_value(i);
-			const String var = "n_in" + id_text + "p" + itos(i);
+			const String var = in_prefix + _port_text(i);
 			// A stored default of another kind than its port would give the
 			// node a value of the wrong type: the port's zero stands in.
 			if (defval.get_type() != Variant::NIL && !_default_fits(defval.get_type(), vsnode->get_input_port_type(i))) {
@@ -1028,7 +1042,7 @@ Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilde
 	output_vars.resize(output_count);
 	const String out_prefix = "n_out" + id_text + "p";
 	for (int i = 0; i < output_count; i++) {
-		const String var = out_prefix + itos(i);
+		const String var = out_prefix + _port_text(i);
 		output_vars.set(i, var);
 		const char *word = _port_type_word(vsnode->get_output_port_type(i));
 		if (word) {
