@@ -29,6 +29,19 @@ namespace {
 bool json_utf8_valid(const uint8_t *p_src, int p_len, int &r_len) {
 	int i = 0;
 	while (i < p_len && p_src[i]) {
+		// Eight ASCII bytes, none of them NUL, at a time.
+		while (i + 8 <= p_len) {
+			uint64_t word;
+			memcpy(&word, p_src + i, 8);
+			const uint64_t high = 0x8080808080808080ull;
+			if ((word & high) || ((word - 0x0101010101010101ull) & ~word & high)) {
+				break;
+			}
+			i += 8;
+		}
+		if (i >= p_len || !p_src[i]) {
+			break;
+		}
 		uint8_t lead = p_src[i];
 		if (lead < 0x80) {
 			i++;
@@ -186,9 +199,10 @@ class JSON::Reader {
 		return slot;
 	}
 
-	Error read_string(Token &r_token);
-	Error read_number(Token &r_token);
-	Error get_token(Token &r_token);
+	Error read_string(Variant &r_value);
+	Error read_number(Variant &r_value);
+	Error read_word(Variant &r_value);
+	Error get_token(Token &r_token, bool p_defer = false);
 	Error parse_value(Variant &r_value, Token &p_token, int p_depth);
 	Error parse_array(Array &r_array, int p_depth);
 	Error parse_object(Dictionary &r_object, int p_depth);
@@ -199,7 +213,7 @@ public:
 
 	Error parse(Variant &r_ret) {
 		Token token;
-		Error error = get_token(token);
+		Error error = get_token(token, true);
 		if (error) {
 			return error;
 		}
@@ -214,7 +228,7 @@ public:
 };
 
 template <class C>
-Error JSON::Reader<C>::read_string(Token &r_token) {
+Error JSON::Reader<C>::read_string(Variant &r_value) {
 	index++;
 	// Most strings hold no escape and no wide character: take them in one
 	// piece straight from the source.
@@ -227,8 +241,7 @@ Error JSON::Reader<C>::read_string(Token &r_token) {
 		plain_end++;
 	}
 	if (plain_end < len && src[plain_end] == '"') {
-		r_token.type = TK_STRING;
-		r_token.value = make_string(src + index, plain_end - index);
+		r_value = make_string(src + index, plain_end - index);
 		index = plain_end + 1;
 		return OK;
 	}
@@ -323,13 +336,12 @@ Error JSON::Reader<C>::read_string(Token &r_token) {
 		index += width;
 	}
 
-	r_token.type = TK_STRING;
-	r_token.value = make_string(scratch.ptr(), scratch_len);
+	r_value = make_string(scratch.ptr(), scratch_len);
 	return OK;
 }
 
 template <class C>
-Error JSON::Reader<C>::read_number(Token &r_token) {
+Error JSON::Reader<C>::read_number(Variant &r_value) {
 	// As much as the decimal reader takes, which may be nothing at all for a
 	// lone minus sign.
 	double number;
@@ -376,13 +388,38 @@ Error JSON::Reader<C>::read_number(Token &r_token) {
 			index += int(end - digits);
 		}
 	}
-	r_token.type = TK_NUMBER;
-	r_token.value = number;
+	r_value = number;
 	return OK;
 }
 
+// A word where a value stands: one of the three the format knows, read
+// straight from the source.
 template <class C>
-Error JSON::Reader<C>::get_token(Token &r_token) {
+Error JSON::Reader<C>::read_word(Variant &r_value) {
+	int start = index;
+	while (index < len && ((src[index] >= 'A' && src[index] <= 'Z') || (src[index] >= 'a' && src[index] <= 'z'))) {
+		index++;
+	}
+	const C *word = src + start;
+	const int word_len = index - start;
+	if (word_len == 4 && word[0] == 't' && word[1] == 'r' && word[2] == 'u' && word[3] == 'e') {
+		r_value = true;
+	} else if (word_len == 5 && word[0] == 'f' && word[1] == 'a' && word[2] == 'l' && word[3] == 's' && word[4] == 'e') {
+		r_value = false;
+	} else if (word_len == 4 && word[0] == 'n' && word[1] == 'u' && word[2] == 'l' && word[3] == 'l') {
+		r_value = Variant();
+	} else {
+		err = "Expected 'true','false' or 'null', got '" + make_string(word, word_len) + "'.";
+		return ERR_PARSE_ERROR;
+	}
+	return OK;
+}
+
+// With p_defer, a string, number or word is only recognised, left where it
+// starts, and parse_value reads it straight into its place; otherwise it is
+// read into the token.
+template <class C>
+Error JSON::Reader<C>::get_token(Token &r_token, bool p_defer) {
 	while (len > 0) {
 		int width;
 		CharType c = at(index, width);
@@ -427,7 +464,9 @@ Error JSON::Reader<C>::get_token(Token &r_token) {
 				return OK;
 			}
 			case '"': {
-				return read_string(r_token);
+				r_token.type = TK_STRING;
+				r_token.deferred = p_defer;
+				return p_defer ? OK : read_string(r_token.value);
 			}
 			default: {
 				if (c <= 32) {
@@ -436,15 +475,21 @@ Error JSON::Reader<C>::get_token(Token &r_token) {
 				}
 
 				if (c == '-' || (c >= '0' && c <= '9')) {
-					return read_number(r_token);
+					r_token.type = TK_NUMBER;
+					r_token.deferred = p_defer;
+					return p_defer ? OK : read_number(r_token.value);
 				}
 
 				if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+					r_token.type = TK_IDENTIFIER;
+					r_token.deferred = p_defer;
+					if (p_defer) {
+						return OK;
+					}
 					int start = index;
 					while (index < len && ((src[index] >= 'A' && src[index] <= 'Z') || (src[index] >= 'a' && src[index] <= 'z'))) {
 						index++;
 					}
-					r_token.type = TK_IDENTIFIER;
 					r_token.value = make_string(src + start, index - start);
 					return OK;
 				}
@@ -483,6 +528,12 @@ Error JSON::Reader<C>::parse_value(Variant &r_value, Token &p_token, int p_depth
 		}
 		r_value = a;
 		return OK;
+	} else if (p_token.type == TK_IDENTIFIER && p_token.deferred) {
+		return read_word(r_value);
+	} else if (p_token.type == TK_STRING && p_token.deferred) {
+		return read_string(r_value);
+	} else if (p_token.type == TK_NUMBER && p_token.deferred) {
+		return read_number(r_value);
 	} else if (p_token.type == TK_IDENTIFIER) {
 		const String id = p_token.value;
 		if (id == "true") {
@@ -511,7 +562,9 @@ Error JSON::Reader<C>::parse_array(Array &r_array, int p_depth) {
 	bool need_comma = false;
 
 	while (index < len) {
-		Error error = get_token(token);
+		// After a value only ',' or ']' may follow: anything else is read
+		// whole first, so its own fault is the one reported.
+		Error error = get_token(token, !need_comma);
 		if (error != OK) {
 			return error;
 		}
@@ -530,13 +583,12 @@ Error JSON::Reader<C>::parse_array(Array &r_array, int p_depth) {
 			}
 		}
 
-		Variant v;
-		error = parse_value(v, token, p_depth);
+		// Read in place; on a fault the caller drops the whole array.
+		r_array.push_back(Variant());
+		error = parse_value(r_array[r_array.size() - 1], token, p_depth);
 		if (error) {
 			return error;
 		}
-
-		r_array.push_back(v);
 		need_comma = true;
 	}
 
@@ -588,7 +640,7 @@ Error JSON::Reader<C>::parse_object(Dictionary &r_object, int p_depth) {
 			}
 			at_key = false;
 		} else {
-			Error error = get_token(token);
+			Error error = get_token(token, true);
 			if (error != OK) {
 				return error;
 			}

@@ -39,6 +39,8 @@ private:
 
 	struct Token {
 		TokenType type;
+		// A string, number or word left in the source for parse_value.
+		bool deferred = false;
 		Variant value;
 	};
 

@@ -135,6 +135,13 @@ TEST(JSON, ErrorsCarryTheirMessageAndLine) {
 		{ "[\n\n@]", "Unexpected character.", 2 },
 		{ "{\n\"a\":\n1\n\n,,}", "Expected key", 4 },
 		{ "[\"x\ny\"\n,tru]", "Expected 'true','false' or 'null', got 'tru'.", 2 },
+		// What stands where a comma belongs is read whole first: its own
+		// fault comes before the missing comma.
+		{ "[1 \"abc", "Unterminated String", 0 },
+		{ "[1 \"a\nb\" 2]", "Expected ','", 1 },
+		{ "[true tru]", "Expected ','", 0 },
+		{ "{\"a\":1 \"b", "Unterminated String", 0 },
+		{ "{\"a\":[1,{\"b\":nul}]}", "Expected 'true','false' or 'null', got 'nul'.", 0 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.text);
@@ -379,6 +386,20 @@ TEST(JSON, BytesReadAsTheirDecodedText) {
 	json_expect_same_parse("123", 2);
 	json_expect_same_parse(std::string("[1,\0 2]", 7), 7);
 	json_expect_same_parse(std::string("\"a\0b\"", 5), 5);
+	// Long ASCII runs with a NUL, a wide character or a broken sequence
+	// inside or just past them.
+	const std::string runs[] = {
+		std::string("[\"abcdefghijklm\0nopq\"]", 22),
+		"[\"abcdefghijklmnop\xC3\xA9qrstuvwxyz\"]",
+		"[\"abcdefghijklmnop\xC3\xA9qrstuvwxyz\xC3\"]",
+		"[\"abcdefghijklmno\xE2\x82\"]",
+	};
+	for (const std::string &r : runs) {
+		SCOPED_TRACE(r);
+		json_expect_same_parse(r, (int)r.size());
+		json_expect_same_parse(r, -1);
+		json_expect_same_parse(r, 13);
+	}
 
 	std::string dir = tandu_test::data_path("json-test-suite/test_parsing");
 	DIR *d = opendir(dir.c_str());
