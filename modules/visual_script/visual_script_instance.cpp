@@ -216,6 +216,13 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 			}
 		}
 
+		for (Map<int, VisualScriptNodeInstance *>::Element *E = instances.front(); E; E = E->next()) {
+			Set<VisualScriptNodeInstance *> visited;
+			for (int i = 0; i < E->get()->dependencies.size(); i++) {
+				_order_dependencies(E->get()->dependencies[i], visited, E->get()->dependency_order);
+			}
+		}
+
 		function.variant_slots = slot;
 		functions[F->key()] = function;
 	}
@@ -431,24 +438,23 @@ Variant VisualScriptInstance::call(const StringName &p_method, const Variant **p
 	return result;
 }
 
-void VisualScriptInstance::_dependency_step(VisualScriptNodeInstance *p_node, StepContext *p_context) {
-	FAIL_IF(p_node->pass_idx == -1);
-	int *pass_counter = &p_context->pass_stack[p_node->pass_idx];
-	if (*pass_counter == p_context->pass) {
+// The order in which a main step reaches data nodes from p_node: marked on
+// entry (so a cycle ends), added after its own dependencies.
+void VisualScriptInstance::_order_dependencies(VisualScriptNodeInstance *p_node, Set<VisualScriptNodeInstance *> &r_visited, Vector<VisualScriptNodeInstance *> &r_order) {
+	if (r_visited.has(p_node)) {
 		return;
 	}
-	// Marked before its own dependencies run, so a cycle ends.
-	*pass_counter = p_context->pass;
-
-	Variant::CallError &error = *p_context->error;
-	VisualScriptNodeInstance *const *dependencies = p_node->dependencies.ptr();
-	for (int i = 0, count = p_node->dependencies.size(); i < count; i++) {
-		_dependency_step(dependencies[i], p_context);
-		if (error.error != Variant::CallError::CALL_OK) {
-			return;
-		}
+	r_visited.insert(p_node);
+	for (int i = 0; i < p_node->dependencies.size(); i++) {
+		_order_dependencies(p_node->dependencies[i], r_visited, r_order);
 	}
+	r_order.push_back(p_node);
+}
 
+bool VisualScriptInstance::_step_dependency(VisualScriptNodeInstance *p_node, StepContext *p_context) {
+	// Within one main step the order holds each node once, so the pass
+	// counter is only kept, not tested.
+	p_context->pass_stack[p_node->pass_idx] = p_context->pass;
 	const Variant **input_args = p_context->input_args;
 	Variant **output_args = p_context->output_args;
 	Variant *variant_stack = p_context->variant_stack;
@@ -462,10 +468,13 @@ void VisualScriptInstance::_dependency_step(VisualScriptNodeInstance *p_node, St
 		output_args[i] = &variant_stack[p_node->output_slots[i]];
 	}
 	Variant *working_mem = p_node->working_memory_slot >= 0 ? &variant_stack[p_node->working_memory_slot] : nullptr;
+	Variant::CallError &error = *p_context->error;
 	p_node->step(input_args, output_args, VisualScriptNodeInstance::START_MODE_BEGIN_SEQUENCE, working_mem, error, *p_context->error_str);
 	if (error.error != Variant::CallError::CALL_OK) {
 		p_context->error_node = p_node;
+		return false;
 	}
+	return true;
 }
 
 Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p_stack, int p_stack_size, VisualScriptNodeInstance *p_node, int p_flow_stack_pos, int p_pass, bool p_resuming_yield, Variant::CallError &r_error) {
@@ -568,13 +577,12 @@ Variant VisualScriptInstance::_call_internal(const StringName &p_method, void *p
 				input_args[i] = &variant_stack[i];
 			}
 		} else {
-			int dependency_count = node->dependencies.size();
+			int dependency_count = node->dependency_order.size();
 			if (dependency_count) {
 				context.pass = pass;
-				VisualScriptNodeInstance *const *dependencies = node->dependencies.ptr();
+				VisualScriptNodeInstance *const *dependencies = node->dependency_order.ptr();
 				for (int i = 0; i < dependency_count; i++) {
-					_dependency_step(dependencies[i], &context);
-					if (r_error.error != Variant::CallError::CALL_OK) {
+					if (!_step_dependency(dependencies[i], &context)) {
 						break;
 					}
 				}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/map.h"
+#include "core/set.h"
 #include "core/script_language.h"
 #include "core/string_name.h"
 #include "core/variant.h"
@@ -70,7 +71,9 @@ private:
 		String *error_str = nullptr;
 		VisualScriptNodeInstance *error_node = nullptr;
 	};
-	void _dependency_step(VisualScriptNodeInstance *p_node, StepContext *p_context);
+	// Steps one entry of a dependency order; false when it failed.
+	bool _step_dependency(VisualScriptNodeInstance *p_node, StepContext *p_context);
+	static void _order_dependencies(VisualScriptNodeInstance *p_node, Set<VisualScriptNodeInstance *> &r_visited, Vector<VisualScriptNodeInstance *> &r_order);
 	Variant _call_internal(const StringName &p_method, void *p_stack, int p_stack_size, VisualScriptNodeInstance *p_node, int p_flow_stack_pos, int p_pass, bool p_resuming_yield, Variant::CallError &r_error);
 	// Reports a failed call at the node: to the debugger when one takes it,
 	// else as a script error.

@@ -125,6 +125,11 @@ private:
 	VisualScriptNodeInstance **sequence_targets = nullptr;
 	int sequence_output_count = 0;
 	Vector<VisualScriptNodeInstance *> dependencies;
+	// Every node the dependency step would reach from this one, in the order
+	// it steps them (depth first, each once, a node after its own
+	// dependencies): resolved when the instance is built, so a main step
+	// walks a flat list instead of recursing.
+	Vector<VisualScriptNodeInstance *> dependency_order;
 	int *input_slots = nullptr;
 	int input_port_count = 0;
 	int *output_slots = nullptr;
