@@ -88,6 +88,10 @@ public:
 	int get_use_default_args() const { return use_default_args; }
 	void set_rpc_call_mode(RPCCallMode p_mode);
 	RPCCallMode get_rpc_call_mode() const { return rpc_call_mode; }
+	// With validate off, errors of the called method are dropped and the
+	// flow goes on as if the call had worked: a failed call is silent. The
+	// node's own failures (no node at the path, no such singleton) are
+	// reported either way.
 	void set_validate(bool p_amount) { validate = p_amount; }
 	bool get_validate() const { return validate; }
 };
