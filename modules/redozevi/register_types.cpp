@@ -8,6 +8,7 @@
 #include "modules/redozevi/net/register_types.h"
 #include "modules/redozevi/redozevi.h"
 #include "modules/redozevi/redozevi_api.h"
+#include "modules/redozevi/videodecoder/register_types.h"
 
 // The libraries "redozevi/singletons" lists, started at registration and
 // terminated at unregistration, in the setting's order.
@@ -64,9 +65,10 @@ void register_redozevi_types() {
 	REDozeviCallRegistry::singleton->register_native_call_type("standard_varcall", &redozevi_standard_varcall);
 
 	// The sub-modules whose classes are built, in their order: networking,
-	// native scripts.
+	// native scripts, video decoders.
 	register_net_types();
 	register_nativescript_types();
+	register_videodecoder_types();
 
 	redozevi_start_singletons();
 }
@@ -79,6 +81,7 @@ void unregister_redozevi_types() {
 	}
 	singleton_tunatives.clear();
 
+	unregister_videodecoder_types();
 	unregister_nativescript_types();
 	unregister_net_types();
 

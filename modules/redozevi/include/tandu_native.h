@@ -269,6 +269,29 @@ typedef struct tandu_net_multiplayer_peer {
 	int (*get_connection_status)(const void *p_data);
 } tandu_net_multiplayer_peer;
 
+/* A video decoder a library supplies (registered with the video decoder
+ * extension's entry). The engine keeps the pointer for the rest of the
+ * process; the first three words are the library's own. data is what
+ * constructor returned for the playback that owns the decoder object. */
+typedef struct tandu_videodecoder_interface_redozevi {
+	uint32_t reserved[3];
+	void *(*constructor)(tandu_object *p_owner);
+	void (*destructor)(void *p_data);
+	const char *(*get_plugin_name)(void);
+	const char **(*get_supported_extensions)(int *r_count);
+	tandu_bool (*open_file)(void *p_data, void *p_file);
+	float (*get_length)(const void *p_data);
+	float (*get_playback_position)(const void *p_data);
+	void (*seek)(void *p_data, float p_time);
+	void (*set_audio_track)(void *p_data, int p_track);
+	void (*update)(void *p_data, float p_delta);
+	tandu_pool_byte_array *(*get_videoframe)(void *p_data);
+	int (*get_audioframe)(void *p_data, float *r_buffer, int p_frames);
+	int (*get_channels)(const void *p_data);
+	int (*get_mix_rate)(const void *p_data);
+	tandu_vector2 (*get_texture_size)(const void *p_data);
+} tandu_videodecoder_interface_redozevi;
+
 /* The tables. Each takes the list's lines of its own table. */
 #define TANDU_API(m_table, m_result, m_name, m_args) TANDU_PICK_##m_table(m_result(*m_name) m_args;)
 #define TANDU_API_STUB(m_table, m_name) TANDU_PICK_##m_table(tandu_not_built_fn m_name;)

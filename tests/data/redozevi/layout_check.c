@@ -57,6 +57,11 @@ LAYOUT(offsetof(tandu_net_stream_peer, get_available_bytes) == 28);
 LAYOUT(offsetof(tandu_net_packet_peer, get_max_packet_size) == 24);
 LAYOUT(offsetof(tandu_net_multiplayer_peer, set_transfer_mode) == 28);
 LAYOUT(offsetof(tandu_net_multiplayer_peer, get_connection_status) == 64);
+LAYOUT(offsetof(tandu_videodecoder_interface_redozevi, constructor) == 12);
+LAYOUT(offsetof(tandu_videodecoder_interface_redozevi, open_file) == 28);
+LAYOUT(offsetof(tandu_videodecoder_interface_redozevi, get_videoframe) == 52);
+LAYOUT(offsetof(tandu_videodecoder_interface_redozevi, get_texture_size) == 68);
+LAYOUT(sizeof(tandu_videodecoder_interface_redozevi) == 72);
 #else
 LAYOUT(sizeof(tandu_variant) == 32);
 LAYOUT(sizeof(tandu_string) == 8);

@@ -158,7 +158,7 @@ TEST(RedozeviTables, ChainsLeadFromTheCoreTableToEveryExtension) {
 
 TEST(RedozeviTables, EntriesNotBuiltSayWhichAndReturnZero) {
 	EXPECT_REPORT(EXPECT_EQ(api_extension_arvr_struct.tandu_arvr_get_worldscale(), 0u), "tandu_arvr_get_worldscale is not built");
-	EXPECT_REPORT(EXPECT_EQ(api_extension_videodecoder_struct.tandu_videodecoder_file_read(), 0u), "tandu_videodecoder_file_read is not built");
+	EXPECT_REPORT(EXPECT_EQ(api_extension_arvr_struct.tandu_arvr_blit(), 0u), "tandu_arvr_blit is not built");
 }
 
 // An object whose deletion its own notification vetoes, while asked to.
