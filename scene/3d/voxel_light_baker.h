@@ -1,0 +1,146 @@
+#pragma once
+
+#include "core/color.h"
+#include "core/map.h"
+#include "core/math/aabb.h"
+#include "core/math/transform.h"
+#include "core/vector.h"
+#include "scene/resources/material.h"
+#include "scene/resources/mesh.h"
+
+class Image;
+
+// Turns the triangles of meshes inside a box into a sparse octree of cells
+// whose leaves hold the averaged albedo, emission and normal of the geometry
+// through them, with a coverage weight. One baker serves one bake on the
+// calling thread and is then discarded; it is a plain object, not scriptable.
+//
+// Cells live in one flat array addressed by index (appending may move it);
+// index 0 is the root and the others follow creation order.
+class VoxelLightBaker {
+public:
+	enum DebugMode {
+		DEBUG_ALBEDO,
+		DEBUG_LIGHT,
+	};
+
+	enum BakeQuality {
+		BAKE_QUALITY_LOW,
+		BAKE_QUALITY_MEDIUM,
+		BAKE_QUALITY_HIGH,
+	};
+
+	enum BakeMode {
+		BAKE_MODE_CONE_TRACE,
+		BAKE_MODE_RAY_TRACE,
+	};
+
+	static const uint32_t CHILD_NONE = 0xFFFFFFFF;
+
+	// Largest octree depth accepted: 10 levels give 512 leaves along the
+	// longest side, the finest subdivision a probe offers; deeper trees from
+	// a hand-edited scene would ask for billions of cells.
+	static const int MAX_OCTREE_LEVELS = 10;
+
+	// One octree node; every field is 32 bits wide, so the array can be
+	// handed out as words.
+	struct Cell {
+		uint32_t children[8];
+		float albedo[3];
+		float emission[3];
+		float normal[3];
+		uint32_t used_sides;
+		float alpha;
+		int32_t level;
+
+		Cell() {
+			for (int i = 0; i < 8; i++) {
+				children[i] = CHILD_NONE;
+			}
+			for (int i = 0; i < 3; i++) {
+				albedo[i] = 0;
+				emission[i] = 0;
+				normal[i] = 0;
+			}
+			used_sides = 0;
+			alpha = 0;
+			level = 0;
+		}
+	};
+
+	// Per-cell light record; filled by light injection, empty while meshes
+	// are plotted. Sides follow `aniso_normal`.
+	struct Light {
+		int x = 0, y = 0, z = 0;
+		float side_light[6][3] = {};
+		float side_direct_light[6][3] = {};
+		int next_leaf = 0;
+	};
+
+	// A material's albedo and emission as square grids of
+	// `bake_texture_size`² colours, row-major, row 0 the image's top row.
+	struct MaterialCache {
+		Vector<Color> albedo;
+		Vector<Color> emission;
+	};
+
+	// The six cube sides of every per-side value: -X, +X, -Y, +Y, -Z, +Z.
+	static const Vector3 aniso_normal[6];
+
+private:
+	Vector<Cell> cells;
+	int octree_levels = 0;
+	int first_leaf = -1;
+	Vector<Light> bake_light;
+	Map<Ref<Material>, MaterialCache> material_cache;
+	int leaf_count = 0;
+	AABB bounds;
+	AABB octree_bounds;
+	int axis_cells[3] = { 0, 0, 0 };
+	Transform to_cell_space;
+	int scan_grid_width = 4;
+	int bake_texture_size = 128;
+	float cell_size = 0;
+	float propagation = 0.85f;
+	float energy = 1.0f;
+	BakeQuality bake_quality = BAKE_QUALITY_MEDIUM;
+	BakeMode bake_mode = BAKE_MODE_CONE_TRACE;
+	int plotted_cell_count = 0;
+
+	MaterialCache _get_material_cache(const Ref<Material> &p_material);
+	void _plot_face(int p_idx, int p_level, int p_x, int p_y, int p_z, const Vector3 *p_vtx, const Vector3 *p_normal, const Vector2 *p_uv, const MaterialCache &p_material, const AABB &p_aabb);
+	void _sample_leaf(int p_idx, const Vector3 *p_vtx, const Vector3 *p_normal, const Vector2 *p_uv, const MaterialCache &p_material, const AABB &p_aabb);
+
+public:
+	Vector<Color> _get_bake_texture(const Ref<Image> &p_image, const Color &p_color_mul, const Color &p_color_add) const;
+	void _fixup_plot(int p_idx, int p_level);
+
+	// Starts a new octree over p_bounds with p_levels levels (the root
+	// included). Refuses, leaving no octree, a depth outside 1 ...
+	// MAX_OCTREE_LEVELS and a box that is not finite or has no extent.
+	Error begin_bake(int p_levels, const AABB &p_bounds);
+	void plot_mesh(const Transform &p_xform, const Ref<Mesh> &p_mesh, const Vector<Ref<Material>> &p_materials, const Ref<Material> &p_override_material);
+	void end_bake();
+
+	float get_cell_size() const { return cell_size; }
+	Transform get_to_cell_space_xform() const { return to_cell_space; }
+
+	// Read access for the outputs and for tests.
+	const Vector<Cell> &get_cells() const { return cells; }
+	int get_octree_levels() const { return octree_levels; }
+	int get_leaf_count() const { return leaf_count; }
+	int get_plotted_cell_count() const { return plotted_cell_count; }
+	AABB get_bounds() const { return bounds; }
+	AABB get_octree_bounds() const { return octree_bounds; }
+	int get_axis_cells(int p_axis) const { return axis_cells[p_axis]; }
+	int get_bake_texture_size() const { return bake_texture_size; }
+	// Copy of the cached grids of a material (built on first use).
+	MaterialCache get_material_cache(const Ref<Material> &p_material) { return _get_material_cache(p_material); }
+	int get_material_cache_size() const { return material_cache.size(); }
+
+	// Separating-axis test of a triangle against an axis-aligned box;
+	// touching counts as overlapping.
+	static bool fast_tri_box_overlap(const Vector3 &p_box_centre, const Vector3 &p_box_half_size, const Vector3 *p_vertices);
+
+	VoxelLightBaker() {}
+};
