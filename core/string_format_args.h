@@ -21,6 +21,9 @@ public:
 	virtual double get_float(int p_index) const = 0;
 	// The text form of any value.
 	virtual String get_text(int p_index) const = 0;
+	// The value itself when it is held as a string (so "%s" need not copy
+	// it), otherwise null and get_text answers.
+	virtual const String *get_string(int p_index) const { return nullptr; }
 };
 
 // One substitution of String::format, with both texts already converted from

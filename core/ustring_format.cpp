@@ -248,11 +248,27 @@ static const char *_sprintf_run(const CharType *p_format, const StringFormatArgs
 				// 22 octal digits hold any 64-bit magnitude.
 				CharType digits[24];
 				int first = 24;
-				do {
-					const int digit = int(magnitude % (uint64_t)base);
-					digits[--first] = digit >= 10 ? CharType(ten + (digit - 10)) : CharType('0' + digit);
-					magnitude /= (uint64_t)base;
-				} while (magnitude);
+				if (base == 10) {
+					// Decimal, the common case: a constant divisor is a
+					// multiply, and two digits go per step.
+					while (magnitude >= 100) {
+						const int pair = int(magnitude % 100);
+						magnitude /= 100;
+						digits[--first] = CharType('0' + pair % 10);
+						digits[--first] = CharType('0' + pair / 10);
+					}
+					if (magnitude >= 10) {
+						digits[--first] = CharType('0' + int(magnitude % 10));
+						magnitude /= 10;
+					}
+					digits[--first] = CharType('0' + int(magnitude));
+				} else {
+					do {
+						const int digit = int(magnitude % (uint64_t)base);
+						digits[--first] = digit >= 10 ? CharType(ten + (digit - 10)) : CharType('0' + digit);
+						magnitude /= (uint64_t)base;
+					} while (magnitude);
+				}
 				const int number_len = 24 - first;
 				const int padding = min_chars - number_len;
 				const bool has_sign = value < 0 || show_sign;
@@ -306,7 +322,12 @@ static const char *_sprintf_run(const CharType *p_format, const StringFormatArgs
 				if (value_index >= p_args.size()) {
 					return "not enough arguments for format string";
 				}
-				r_output.append_padded(p_args.get_text(value_index), min_chars, left_justified);
+				const String *held = p_args.get_string(value_index);
+				if (held) {
+					r_output.append_padded(*held, min_chars, left_justified);
+				} else {
+					r_output.append_padded(p_args.get_text(value_index), min_chars, left_justified);
+				}
 				++value_index;
 				in_format = false;
 				break;
@@ -468,24 +489,60 @@ float String::similarity(const String &p_string) const {
 #include "core/dictionary.h"
 #include "core/list.h"
 #include "core/variant.h"
+#include "core/variant_internal.h"
 
 namespace {
+// Reads the elements straight from the array's storage: a directive asks
+// several questions of each value, and numbers and strings (what formats
+// nearly always get) are answered without a call out per question. Only the
+// text of other values can run script code that changes the array, so the
+// view is taken again after each such conversion.
 class ArrayFormatArgs : public StringFormatArgs {
 	const Array &values;
+	const Variant *elements = nullptr;
+	int count = 0;
+
+	void _look() {
+		count = values.size();
+		elements = count > 0 ? &values[0] : nullptr;
+	}
 
 public:
 	explicit ArrayFormatArgs(const Array &p_values)
-	    : values(p_values) {}
+	    : values(p_values) { _look(); }
 
-	int size() const override { return values.size(); }
+	int size() const override { return count; }
 	bool is_number(int p_index) const override {
-		const Variant::Type t = values[p_index].get_type();
+		const Variant::Type t = elements[p_index].get_type();
 		return t == Variant::INT || t == Variant::REAL;
 	}
-	bool is_string(int p_index) const override { return values[p_index].get_type() == Variant::STRING; }
-	int64_t get_int(int p_index) const override { return (long long)values[p_index]; }
-	double get_float(int p_index) const override { return (double)values[p_index]; }
-	String get_text(int p_index) const override { return values[p_index]; }
+	bool is_string(int p_index) const override { return elements[p_index].get_type() == Variant::STRING; }
+	int64_t get_int(int p_index) const override {
+		const Variant &v = elements[p_index];
+		if (v.get_type() == Variant::INT) {
+			return VariantInternal::get_int(v);
+		}
+		return (long long)v;
+	}
+	double get_float(int p_index) const override { return (double)elements[p_index]; }
+	const String *get_string(int p_index) const override {
+		const Variant &v = elements[p_index];
+		return v.get_type() == Variant::STRING ? &VariantInternal::get<String>(v) : nullptr;
+	}
+	String get_text(int p_index) const override {
+		const Variant &v = elements[p_index];
+		switch (v.get_type()) {
+			case Variant::STRING:
+				return VariantInternal::get<String>(v);
+			case Variant::INT:
+				return itos(VariantInternal::get_int(v));
+			default: {
+				const String text = v;
+				const_cast<ArrayFormatArgs *>(this)->_look();
+				return text;
+			}
+		}
+	}
 };
 } // namespace
 

@@ -283,6 +283,23 @@ TEST(VariantCallString, FormattersOverValues) {
 	EXPECT_EQ(utf8(String("%s %s %s %s").sprintf(values, &error)), "not enough arguments for format string");
 	EXPECT_TRUE(error);
 
+	// Decimals at every digit count and both ends of the range, and
+	// strings and other values beside them, as the C library prints them.
+	const int64_t numbers[] = { 0, 7, -7, 10, 99, 100, -101, 999, 1000, 123456, 199999, 1000000000,
+		INT64_C(12345678901234567), INT64_MAX, INT64_MIN };
+	for (int64_t n : numbers) {
+		Array row;
+		row.push_back(n);
+		row.push_back("x");
+		row.push_back(Vector2(1, 2));
+		row.push_back(n);
+		row.push_back("x");
+		char expected[128];
+		snprintf(expected, sizeof(expected), "%lld:%s|%s|%lld|%-3s|", (long long)n, "x", utf8(String(Variant(Vector2(1, 2)))).c_str(), (long long)n, "x");
+		EXPECT_EQ(utf8(String("%d:%s|%s|%d|%-3s|").sprintf(row, &error)), expected) << n;
+		EXPECT_FALSE(error);
+	}
+
 	// Pairs of key and value in an array name their placeholders.
 	Array pairs;
 	Array pair;
