@@ -1,0 +1,112 @@
+// Voxelisation of triangle soups: any depth and box (NaN, infinite, empty,
+// negative), any placement, vertices of every number class, index, UV and
+// normal arrays of any kind and length, pointing anywhere. A refused bake
+// leaves no octree; an accepted one keeps every child after its parent and
+// inside the array, and the fix-up leaves every leaf at full coverage with a
+// unit or zero normal.
+#include "fuzz_target.h"
+#include "fuzz_visual_server.h"
+#include "mesh_fuzz_input.h"
+#include "scene_types.h"
+
+#include "scene/3d/voxel_light_baker.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// Depths drawn for plotting stop at 7 (64 leaves a side) and soups at 24
+// triangles, so a triangle across the whole box stays quick; deeper and
+// invalid depths are offered to begin_bake alone.
+constexpr int VOXEL_FUZZ_MAX_PLOT_LEVELS = 7;
+constexpr int VOXEL_FUZZ_MAX_VERTICES = 72;
+
+class VoxelFuzzMesh : public Mesh {
+public:
+	Array arrays;
+	PrimitiveType primitive = PRIMITIVE_TRIANGLES;
+
+	int get_surface_count() const override { return 1; }
+	int surface_get_array_len(int) const override { return 0; }
+	int surface_get_array_index_len(int) const override { return 0; }
+	Array surface_get_arrays(int) const override { return arrays; }
+	Array surface_get_blend_shape_arrays(int) const override { return Array(); }
+	uint32_t surface_get_format(int) const override { return ARRAY_FORMAT_VERTEX; }
+	PrimitiveType surface_get_primitive_type(int) const override { return primitive; }
+	Ref<Material> surface_get_material(int) const override { return Ref<Material>(); }
+	int get_blend_shape_count() const override { return 0; }
+	StringName get_blend_shape_name(int) const override { return StringName(); }
+	AABB get_aabb() const override { return AABB(); }
+};
+
+void check_tree(const VoxelLightBaker &p_baker) {
+	const Vector<VoxelLightBaker::Cell> &cells = p_baker.get_cells();
+	const int leaf_level = p_baker.get_octree_levels() - 1;
+	for (int i = 0; i < cells.size(); i++) {
+		const VoxelLightBaker::Cell &cell = cells[i];
+		for (int k = 0; k < 8; k++) {
+			const uint32_t child = cell.children[k];
+			if (child == VoxelLightBaker::CHILD_NONE) {
+				continue;
+			}
+			if (child <= uint32_t(i) || child >= uint32_t(cells.size()) || cells[child].level != cell.level + 1) {
+				abort();
+			}
+		}
+		if (cell.level == leaf_level) {
+			const float n = Vector3(cell.normal[0], cell.normal[1], cell.normal[2]).length();
+			if (cell.alpha != 1.0f || !(n == 0 || Math::abs(n - 1) < 1e-3f)) {
+				abort();
+			}
+		}
+	}
+}
+
+} // namespace
+
+TANDU_FUZZ_TARGET(voxel_light_baker_plot) {
+	tandu_fuzz::ensure_scene_types();
+	tandu_fuzz::visual_server();
+	tandu_fuzz::MeshFuzzInput in(data, size);
+
+	const uint8_t depth_kind = in.byte();
+	int levels = depth_kind & 128 ? in.any_int() : int(depth_kind % (VOXEL_FUZZ_MAX_PLOT_LEVELS + 2)) - 1;
+	const Vector3 position = in.vector3();
+	const Vector3 box_size = in.vector3();
+	VoxelLightBaker baker;
+	const Error err = baker.begin_bake(levels, AABB(position, box_size));
+	if (err != OK) {
+		if (!baker.get_cells().empty()) {
+			abort();
+		}
+		return 0;
+	}
+	if (levels > VOXEL_FUZZ_MAX_PLOT_LEVELS) {
+		return 0;
+	}
+
+	Ref<VoxelFuzzMesh> mesh = memnew(VoxelFuzzMesh);
+	mesh->primitive = in.byte() % 8 == 0 ? Mesh::PRIMITIVE_LINES : Mesh::PRIMITIVE_TRIANGLES;
+	PoolVector<Vector3> vertices;
+	const int vcount = in.byte() % (VOXEL_FUZZ_MAX_VERTICES + 1);
+	for (int i = 0; i < vcount && !in.done(); i++) {
+		vertices.push_back(in.vector3());
+	}
+	mesh->arrays.resize(Mesh::ARRAY_MAX);
+	mesh->arrays[Mesh::ARRAY_VERTEX] = vertices;
+	mesh->arrays[Mesh::ARRAY_NORMAL] = in.pool_array(VOXEL_FUZZ_MAX_VERTICES);
+	mesh->arrays[Mesh::ARRAY_TEX_UV] = in.pool_array(VOXEL_FUZZ_MAX_VERTICES);
+	mesh->arrays[Mesh::ARRAY_INDEX] = in.pool_array(VOXEL_FUZZ_MAX_VERTICES);
+
+	Transform xform;
+	xform.basis.scale(in.vector3());
+	xform.origin = in.vector3();
+	baker.plot_mesh(xform, mesh, Vector<Ref<Material>>(), Ref<Material>());
+	baker.end_bake();
+	check_tree(baker);
+	if (baker.get_plotted_cell_count() != baker.get_cells().size()) {
+		abort();
+	}
+	return 0;
+}
