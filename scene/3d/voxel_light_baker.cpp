@@ -3,6 +3,7 @@
 #include "core/image.h"
 #include "core/math/face3.h"
 #include "core/math/plane.h"
+#include "core/print_string.h"
 #include "scene/resources/spatial_material.h"
 #include "scene/resources/texture.h"
 
@@ -249,9 +250,20 @@ static void _interpolate(const Vector3 &p_pos, const Vector3 *p_vtx, const Vecto
 	Vector3 n = p_normal[0] * u + p_normal[1] * v + p_normal[2] * w;
 	const float len = n.length();
 	r_normal = len == 0 ? Vector3() : n / len;
+	// Corners near the float limit overflow the weights; fall back to the
+	// first vertex's UV and to the face normal rather than store NaN.
+	if (!std::isfinite(r_uv.x) || !std::isfinite(r_uv.y)) {
+		r_uv = p_uv[0];
+	}
+	if (!_vec3_is_finite(r_normal)) {
+		r_normal = Vector3();
+	}
 }
 
 static int _texel_index(const Vector2 &p_uv, int p_size) {
+	if (!std::isfinite(p_uv.x) || !std::isfinite(p_uv.y)) {
+		return 0;
+	}
 	int tx = int(Math::fposmod(p_uv.x, 1.0f) * p_size);
 	int ty = int(Math::fposmod(p_uv.y, 1.0f) * p_size);
 	tx = CLAMP(tx, 0, p_size - 1);
@@ -267,6 +279,9 @@ void VoxelLightBaker::_sample_leaf(int p_idx, const Vector3 *p_vtx, const Vector
 	Vector3 face_normal = (p_vtx[0] - p_vtx[2]).cross(p_vtx[0] - p_vtx[1]);
 	const float fn_len = face_normal.length();
 	face_normal = fn_len == 0 ? Vector3() : face_normal / fn_len;
+	if (!_vec3_is_finite(face_normal)) {
+		face_normal = Vector3(); // the cross product overflowed
+	}
 	const Plane plane(face_normal, face_normal.dot(p_vtx[0]));
 	const Face3 face(p_vtx[0], p_vtx[1], p_vtx[2]);
 
@@ -449,13 +464,21 @@ void VoxelLightBaker::plot_mesh(const Transform &p_xform, const Ref<Mesh> &p_mes
 					break;
 				}
 				vtx[k] = p_xform.xform(vr[idx]);
+				// Non-finite UVs and normals read as zero: no texel or
+				// direction can come from them.
 				if (use_uv) {
 					uv[k] = uvr[idx];
+					if (!std::isfinite(uv[k].x) || !std::isfinite(uv[k].y)) {
+						uv[k] = Vector2();
+					}
 				}
 				if (use_normal) {
 					normal[k] = p_xform.basis.xform(nr[idx]);
 					const float len = normal[k].length();
 					normal[k] = len == 0 ? Vector3() : normal[k] / len;
+					if (!_vec3_is_finite(normal[k])) {
+						normal[k] = Vector3();
+					}
 				}
 			}
 			// A non-finite corner passes every overlap test and would fill
@@ -476,11 +499,15 @@ void VoxelLightBaker::_fixup_plot(int p_idx, int p_level) {
 	Cell &cell = cells.write_proxy[p_idx];
 	if (p_level == octree_levels - 1) {
 		leaf_count++;
+		// Only a one-level tree's root can be a leaf that nothing touched;
+		// it stays zero instead of becoming 0 / 0.
 		const float alpha = cell.alpha;
-		for (int i = 0; i < 3; i++) {
-			cell.albedo[i] /= alpha;
-			cell.emission[i] /= alpha;
-			cell.normal[i] /= alpha;
+		if (alpha != 0) {
+			for (int i = 0; i < 3; i++) {
+				cell.albedo[i] /= alpha;
+				cell.emission[i] /= alpha;
+				cell.normal[i] /= alpha;
+			}
 		}
 		Vector3 n(cell.normal[0], cell.normal[1], cell.normal[2]);
 		const float len = n.length();
@@ -553,4 +580,250 @@ void VoxelLightBaker::_fixup_plot(int p_idx, int p_level) {
 void VoxelLightBaker::end_bake() {
 	FAIL_IF(cells.empty());
 	_fixup_plot(0, 0);
+}
+
+// --- Light injection ---
+
+// A light axis component below this is taken as zero: no clip plane for it.
+static const float CLIP_AXIS_EPSILON = 0.00001f;
+// Pull of a light's target point from the leaf centre towards the light, so
+// the march meets the leaf on its lit side rather than a neighbour's.
+static const float TARGET_PULL = 0.47f;
+// An omni or spot leaf whose normal faces the light less than this is unlit.
+static const float MIN_FACING = 0.001f;
+
+void VoxelLightBaker::_init_light_plot(int p_idx, int p_level, int p_x, int p_y, int p_z) {
+	Light &light = bake_light.write_proxy[p_idx];
+	light.x = p_x;
+	light.y = p_y;
+	light.z = p_z;
+	if (p_level == octree_levels - 1) {
+		light.next_leaf = first_leaf;
+		first_leaf = p_idx;
+		return;
+	}
+	const int half = (1 << (octree_levels - 1)) >> (p_level + 1);
+	for (int i = 0; i < 8; i++) {
+		const uint32_t child = cells[p_idx].children[i];
+		if (child == CHILD_NONE) {
+			continue;
+		}
+		_init_light_plot(child, p_level + 1, p_x + ((i & 1) ? half : 0), p_y + ((i & 2) ? half : 0), p_z + ((i & 4) ? half : 0));
+	}
+}
+
+void VoxelLightBaker::_check_init_light() {
+	if (!bake_light.empty() || cells.empty()) {
+		return;
+	}
+	leaf_count = 0;
+	_fixup_plot(0, 0);
+	bake_light.resize(cells.size());
+	print_line("bake light size: " + itos(bake_light.size()));
+	first_leaf = -1;
+	_init_light_plot(0, 0, 0, 0, 0);
+}
+
+void VoxelLightBaker::begin_bake_light(BakeQuality p_quality, BakeMode p_bake_mode, float p_propagation, float p_energy) {
+	_check_init_light();
+	bake_quality = p_quality;
+	bake_mode = p_bake_mode;
+	propagation = p_propagation;
+	energy = p_energy;
+}
+
+uint32_t VoxelLightBaker::_find_cell_at_pos(const Cell *p_cells, int p_x, int p_y, int p_z) const {
+	const int size = 1 << (octree_levels - 1);
+	if (p_x < 0 || p_x >= size || p_y < 0 || p_y >= size || p_z < 0 || p_z >= size) {
+		return CHILD_NONE;
+	}
+	int half = size / 2;
+	int ofs_x = 0, ofs_y = 0, ofs_z = 0;
+	uint32_t cell = 0;
+	for (int i = 0; i < octree_levels - 1; i++) {
+		int child = 0;
+		if (p_x >= ofs_x + half) {
+			child |= 1;
+			ofs_x += half;
+		}
+		if (p_y >= ofs_y + half) {
+			child |= 2;
+			ofs_y += half;
+		}
+		if (p_z >= ofs_z + half) {
+			child |= 4;
+			ofs_z += half;
+		}
+		cell = p_cells[cell].children[child];
+		if (cell == CHILD_NONE) {
+			return CHILD_NONE;
+		}
+		half >>= 1;
+	}
+	return cell;
+}
+
+float VoxelLightBaker::_get_normal_advance(const Vector3 &p_normal) {
+	const Vector3 a = p_normal.abs();
+	if (a.x >= a.y && a.x >= a.z) {
+		return 1.0f / a.x;
+	}
+	if (a.y >= a.z) {
+		return 1.0f / a.y;
+	}
+	return 1.0f / a.z;
+}
+
+static float _sign_or_one(float p_v) {
+	return p_v < 0 ? -1.0f : 1.0f;
+}
+
+void VoxelLightBaker::_march_and_light(int p_leaf, Vector3 p_from, const Vector3 &p_to, const Vector3 &p_light_axis, float p_adv, float p_far, const float *p_light_energy, float p_att, bool p_direct, bool p_start_whole_steps_before) {
+	for (int c = 0; c < 3; c++) {
+		if (Math::abs(p_light_axis[c]) < CLIP_AXIS_EPSILON) {
+			continue;
+		}
+		Vector3 n;
+		n[c] = 1;
+		const float far = p_far < 0 ? float(axis_cells[c]) : p_far;
+		const Plane plane(n, p_light_axis[c] < 0 ? far + 1 : -1);
+		plane.intersects_segment(p_from, p_to, &p_from);
+	}
+	float distance = (p_to - p_from).length();
+	if (p_start_whole_steps_before) {
+		distance += p_adv - Math::fmod(distance, p_adv);
+	} else {
+		distance -= Math::fmod(distance, p_adv);
+	}
+	p_from = p_to - p_light_axis * distance;
+	// A non-finite start (a light at infinity, NaN settings) would march
+	// forever or index with garbage.
+	if (!std::isfinite(distance) || !_vec3_is_finite(p_from)) {
+		return;
+	}
+
+	const Cell *cell_ptr = cells.ptr();
+	// Past this a coordinate lies outside the grid whatever its cast gives.
+	const float limit = float(1 << (octree_levels - 1)) + 1;
+	uint32_t found = CHILD_NONE;
+	while (distance > -p_adv) {
+		const Vector3 f = p_from.floor();
+		if (Math::abs(f.x) < limit && Math::abs(f.y) < limit && Math::abs(f.z) < limit) {
+			found = _find_cell_at_pos(cell_ptr, int(f.x), int(f.y), int(f.z));
+			if (found != CHILD_NONE) {
+				break;
+			}
+		}
+		p_from += p_light_axis * p_adv;
+		distance -= p_adv;
+	}
+	if (found != uint32_t(p_leaf)) {
+		return;
+	}
+
+	const Cell &cell = cell_ptr[p_leaf];
+	Light &light = bake_light.write_proxy[p_leaf];
+	const Vector3 normal(cell.normal[0], cell.normal[1], cell.normal[2]);
+	for (int i = 0; i < 6; i++) {
+		const float facing = normal == Vector3() ? 1.0f : MAX(0.0f, aniso_normal[i].dot(-normal));
+		const float direct_facing = MAX(0.0f, aniso_normal[i].dot(-p_light_axis));
+		for (int ch = 0; ch < 3; ch++) {
+			light.side_light[i][ch] += p_light_energy[ch] * cell.albedo[ch] * facing * p_att;
+			if (p_direct) {
+				light.side_direct_light[i][ch] += p_light_energy[ch] * direct_facing * p_att;
+			}
+		}
+	}
+}
+
+void VoxelLightBaker::plot_light_directional(const Vector3 &p_direction, const Color &p_color, float p_energy, float p_indirect_energy, bool p_direct) {
+	_check_init_light();
+	// Normalised here: a scaled light's direction would shrink the march
+	// step without bound and never reach the target.
+	const float len = p_direction.length();
+	if (bake_light.empty() || !std::isfinite(len) || len == 0) {
+		return;
+	}
+	const Vector3 light_axis = p_direction / len;
+	const float light_energy[3] = { p_color.r * p_energy * p_indirect_energy, p_color.g * p_energy * p_indirect_energy, p_color.b * p_energy * p_indirect_energy };
+	const float adv = _get_normal_advance(light_axis);
+	const float max_len = Vector3(axis_cells[0], axis_cells[1], axis_cells[2]).length() * 1.1f;
+
+	for (int idx = first_leaf; idx >= 0; idx = bake_light[idx].next_leaf) {
+		const Light &l = bake_light[idx];
+		Vector3 to(l.x + 0.5f, l.y + 0.5f, l.z + 0.5f);
+		for (int c = 0; c < 3; c++) {
+			to[c] += TARGET_PULL * -_sign_or_one(light_axis[c]);
+		}
+		const Vector3 from = to - light_axis * max_len;
+		_march_and_light(idx, from, to, light_axis, adv, -1, light_energy, 1.0f, p_direct, true);
+	}
+}
+
+void VoxelLightBaker::plot_light_omni(const Vector3 &p_pos, const Color &p_color, float p_energy, float p_indirect_energy, float p_radius, float p_attenuation, bool p_direct) {
+	_plot_light_point(false, p_pos, Vector3(), p_color, p_energy, p_indirect_energy, p_radius, p_attenuation, 0, 0, p_direct);
+}
+
+void VoxelLightBaker::plot_light_spot(const Vector3 &p_pos, const Vector3 &p_axis, const Color &p_color, float p_energy, float p_indirect_energy, float p_radius, float p_attenuation, float p_spot_angle, float p_spot_attenuation, bool p_direct) {
+	_plot_light_point(true, p_pos, p_axis, p_color, p_energy, p_indirect_energy, p_radius, p_attenuation, p_spot_angle, p_spot_attenuation, p_direct);
+}
+
+// The omni light is a spot light without the cone: its target is pulled
+// towards the light, the spot's is the leaf centre.
+void VoxelLightBaker::_plot_light_point(bool p_spot, const Vector3 &p_pos, const Vector3 &p_axis, const Color &p_color, float p_energy, float p_indirect_energy, float p_radius, float p_attenuation, float p_spot_angle, float p_spot_attenuation, bool p_direct) {
+	_check_init_light();
+	const bool spot = p_spot;
+	const Vector3 light_pos = to_cell_space.xform(p_pos) + Vector3(0.5f, 0.5f, 0.5f);
+	const float local_radius = p_radius * to_cell_space.basis.xform(Vector3(0, 0, 1)).length();
+	if (bake_light.empty() || !_vec3_is_finite(light_pos) || !std::isfinite(local_radius)) {
+		return;
+	}
+	Vector3 spot_axis;
+	if (spot) {
+		spot_axis = to_cell_space.basis.xform(p_axis);
+		const float len = spot_axis.length();
+		if (!std::isfinite(len) || len == 0) {
+			return;
+		}
+		spot_axis /= len;
+	}
+	const float light_energy[3] = { p_color.r * p_energy * p_indirect_energy, p_color.g * p_energy * p_indirect_energy, p_color.b * p_energy * p_indirect_energy };
+	const float size = float(1 << (octree_levels - 1));
+
+	for (int idx = first_leaf; idx >= 0; idx = bake_light[idx].next_leaf) {
+		const Light &l = bake_light[idx];
+		Vector3 to(l.x + 0.5f, l.y + 0.5f, l.z + 0.5f);
+		if (!spot) {
+			for (int c = 0; c < 3; c++) {
+				to[c] += TARGET_PULL * _sign_or_one(light_pos[c] - to[c]);
+			}
+		}
+		Vector3 light_axis = to - light_pos;
+		const float axis_len = light_axis.length();
+		light_axis = axis_len == 0 ? Vector3() : light_axis / axis_len;
+		const float adv = _get_normal_advance(light_axis);
+
+		const Cell &cell = cells[idx];
+		const Vector3 normal(cell.normal[0], cell.normal[1], cell.normal[2]);
+		if (normal != Vector3() && normal.dot(-light_axis) < MIN_FACING) {
+			continue;
+		}
+		float att = 1.0f;
+		if (spot) {
+			// Clamped: rounding can push the cosine past 1, and acos of
+			// that is NaN.
+			const float angle = Math::acos(CLAMP(light_axis.dot(-spot_axis), -1.0f, 1.0f)) * 57.29577951308232f;
+			if (angle > p_spot_angle) {
+				continue;
+			}
+			// A zero cone keeps only the leaves on its axis, at the edge factor.
+			att = Math::pow(p_spot_angle > 0 ? 1.0f - angle / p_spot_angle : 0.0f, p_spot_attenuation);
+		}
+		const float dist = (to - light_pos).length();
+		if (!(dist + adv <= local_radius)) {
+			continue;
+		}
+		att *= Math::pow(1.0f - CLAMP((dist + adv) / local_radius, 0.0f, 1.0f), p_attenuation);
+		_march_and_light(idx, light_pos, to, light_axis, adv, size, light_energy, att, p_direct, false);
+	}
 }

@@ -35,12 +35,12 @@ public:
 		BAKE_MODE_RAY_TRACE,
 	};
 
-	static const uint32_t CHILD_NONE = 0xFFFFFFFF;
+	static constexpr uint32_t CHILD_NONE = 0xFFFFFFFF;
 
 	// Largest octree depth accepted: 10 levels give 512 leaves along the
 	// longest side, the finest subdivision a probe offers; deeper trees from
 	// a hand-edited scene would ask for billions of cells.
-	static const int MAX_OCTREE_LEVELS = 10;
+	static constexpr int MAX_OCTREE_LEVELS = 10;
 
 	// One octree node; every field is 32 bits wide, so the array can be
 	// handed out as words.
@@ -109,6 +109,12 @@ private:
 
 	MaterialCache _get_material_cache(const Ref<Material> &p_material);
 	void _plot_face(int p_idx, int p_level, int p_x, int p_y, int p_z, const Vector3 *p_vtx, const Vector3 *p_normal, const Vector2 *p_uv, const MaterialCache &p_material, const AABB &p_aabb);
+	void _check_init_light();
+	void _init_light_plot(int p_idx, int p_level, int p_x, int p_y, int p_z);
+	// Marches from p_from along p_light_axis towards the leaf p_leaf and adds
+	// the light when the first cell met is that leaf.
+	void _march_and_light(int p_leaf, Vector3 p_from, const Vector3 &p_to, const Vector3 &p_light_axis, float p_adv, float p_far, const float *p_light_energy, float p_att, bool p_direct, bool p_start_whole_steps_before);
+	void _plot_light_point(bool p_spot, const Vector3 &p_pos, const Vector3 &p_axis, const Color &p_color, float p_energy, float p_indirect_energy, float p_radius, float p_attenuation, float p_spot_angle, float p_spot_attenuation, bool p_direct);
 	void _sample_leaf(int p_idx, const Vector3 *p_vtx, const Vector3 *p_normal, const Vector2 *p_uv, const MaterialCache &p_material, const AABB &p_aabb);
 
 public:
@@ -121,6 +127,23 @@ public:
 	Error begin_bake(int p_levels, const AABB &p_bounds);
 	void plot_mesh(const Transform &p_xform, const Ref<Mesh> &p_mesh, const Vector<Ref<Material>> &p_materials, const Ref<Material> &p_override_material);
 	void end_bake();
+
+	// Light injection: every mesh must be plotted before the first of these,
+	// which creates one light record per cell.
+	void begin_bake_light(BakeQuality p_quality = BAKE_QUALITY_MEDIUM, BakeMode p_bake_mode = BAKE_MODE_CONE_TRACE, float p_propagation = 0.85f, float p_energy = 1.0f);
+	void plot_light_directional(const Vector3 &p_direction, const Color &p_color, float p_energy, float p_indirect_energy, bool p_direct);
+	void plot_light_omni(const Vector3 &p_pos, const Color &p_color, float p_energy, float p_indirect_energy, float p_radius, float p_attenuation, bool p_direct);
+	void plot_light_spot(const Vector3 &p_pos, const Vector3 &p_axis, const Color &p_color, float p_energy, float p_indirect_energy, float p_radius, float p_attenuation, float p_spot_angle, float p_spot_attenuation, bool p_direct);
+
+	uint32_t _find_cell_at_pos(const Cell *p_cells, int p_x, int p_y, int p_z) const;
+	static float _get_normal_advance(const Vector3 &p_normal);
+
+	const Vector<Light> &get_bake_light() const { return bake_light; }
+	int get_first_leaf() const { return first_leaf; }
+	BakeQuality get_bake_quality() const { return bake_quality; }
+	BakeMode get_bake_mode() const { return bake_mode; }
+	float get_propagation() const { return propagation; }
+	float get_energy() const { return energy; }
 
 	float get_cell_size() const { return cell_size; }
 	Transform get_to_cell_space_xform() const { return to_cell_space; }

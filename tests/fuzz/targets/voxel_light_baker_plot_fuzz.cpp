@@ -1,6 +1,7 @@
 // Voxelisation of triangle soups: any depth and box (NaN, infinite, empty,
 // negative), any placement, vertices of every number class, index, UV and
-// normal arrays of any kind and length, pointing anywhere. A refused bake
+// normal arrays of any kind and length, pointing anywhere, then lights of
+// any direction, scale, place, range and cone. A refused bake
 // leaves no octree; an accepted one keeps every child after its parent and
 // inside the array, and the fix-up leaves every leaf at full coverage with a
 // unit or zero normal.
@@ -21,6 +22,8 @@ namespace {
 // invalid depths are offered to begin_bake alone.
 constexpr int VOXEL_FUZZ_MAX_PLOT_LEVELS = 7;
 constexpr int VOXEL_FUZZ_MAX_VERTICES = 72;
+// Each light visits every leaf once and marches at most the grid's diagonal.
+constexpr int VOXEL_FUZZ_MAX_LIGHTS = 6;
 
 class VoxelFuzzMesh : public Mesh {
 public:
@@ -103,6 +106,28 @@ TANDU_FUZZ_TARGET(voxel_light_baker_plot) {
 	xform.basis.scale(in.vector3());
 	xform.origin = in.vector3();
 	baker.plot_mesh(xform, mesh, Vector<Ref<Material>>(), Ref<Material>());
+	// Lights of any direction, place, range and cone; every march ends.
+	for (int i = 0; i < VOXEL_FUZZ_MAX_LIGHTS && !in.done(); i++) {
+		const Color color = in.color();
+		const float energy = in.number();
+		switch (in.byte() % 4) {
+			case 0: baker.begin_bake_light(VoxelLightBaker::BakeQuality(in.byte() % 3), VoxelLightBaker::BakeMode(in.byte() % 2), in.number(), in.number()); break;
+			case 1: baker.plot_light_directional(in.vector3(), color, energy, in.number(), in.byte() & 1); break;
+			case 2: {
+				const Vector3 pos = in.vector3();
+				const float radius = in.number();
+				baker.plot_light_omni(pos, color, energy, 1, radius, in.number(), in.byte() & 1);
+			} break;
+			default: {
+				const Vector3 pos = in.vector3();
+				const Vector3 axis = in.vector3();
+				const float radius = in.number();
+				const float attenuation = in.number();
+				const float angle = in.number();
+				baker.plot_light_spot(pos, axis, color, energy, 1, radius, attenuation, angle, in.number(), in.byte() & 1);
+			} break;
+		}
+	}
 	baker.end_bake();
 	check_tree(baker);
 	if (baker.get_plotted_cell_count() != baker.get_cells().size()) {

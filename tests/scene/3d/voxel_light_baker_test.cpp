@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -414,6 +415,45 @@ TEST_F(VoxelLightBakerTest, SkipsNonTrianglesOutsideTrianglesAndBrokenCorners) {
 	ASSERT_GT(reference.get_cells().size(), 4);
 	EXPECT_EQ(baker.get_cells().size(), reference.get_cells().size());
 	EXPECT_EQ(baker.get_plotted_cell_count(), reference.get_cells().size());
+
+	// NaN normals and UVs on a sound triangle read as zero: the face normal
+	// and texel (0, 0) are used, nothing non-finite reaches the cells.
+	Array nan_attributes = sound_arrays.duplicate();
+	PoolVector<Vector3> nan_normals;
+	PoolVector<Vector2> nan_uvs;
+	for (int i = 0; i < 3; i++) {
+		nan_normals.push_back(Vector3(NAN, 0, 1));
+		nan_uvs.push_back(Vector2(NAN, INFINITY));
+	}
+	nan_attributes[Mesh::ARRAY_NORMAL] = nan_normals;
+	nan_attributes[Mesh::ARRAY_TEX_UV] = nan_uvs;
+	sound->surfaces[0].arrays = nan_attributes;
+	VoxelLightBaker nan_baker;
+	ASSERT_EQ(nan_baker.begin_bake(4, AABB(Vector3(), Vector3(4, 4, 4))), OK);
+	nan_baker.plot_mesh(Transform(), sound, Vector<Ref<Material>>(), Ref<Material>());
+	nan_baker.end_bake();
+	EXPECT_EQ(nan_baker.get_cells().size(), reference.get_cells().size());
+	for (int i = 0; i < nan_baker.get_cells().size(); i++) {
+		const VoxelLightBaker::Cell &cell = nan_baker.get_cells()[i];
+		for (int k = 0; k < 3; k++) {
+			ASSERT_TRUE(std::isfinite(cell.normal[k]) && std::isfinite(cell.albedo[k])) << i;
+		}
+		if (cell.level == 3) {
+			ASSERT_NEAR(Math::abs(cell.normal[1]), 1.0f, 1e-5) << i;
+		}
+	}
+
+	// A one-level tree whose root, its only leaf, nothing touched stays
+	// zero through the fix-up.
+	VoxelLightBaker single;
+	ASSERT_EQ(single.begin_bake(1, AABB(Vector3(), Vector3(4, 4, 4))), OK);
+	single.end_bake();
+	const VoxelLightBaker::Cell &root = single.get_cells()[0];
+	EXPECT_EQ(root.alpha, 1.0f);
+	for (int k = 0; k < 3; k++) {
+		EXPECT_EQ(root.albedo[k], 0.0f);
+		EXPECT_EQ(root.normal[k], 0.0f);
+	}
 }
 
 TEST_F(VoxelLightBakerTest, MaterialGridsFollowColoursTexturesAndOperators) {
@@ -499,6 +539,186 @@ TEST_F(VoxelLightBakerTest, MaterialGridsFollowColoursTexturesAndOperators) {
 	Ref<Image> src = textured->get_texture(SpatialMaterial::TEXTURE_ALBEDO)->get_data();
 	EXPECT_EQ(src->get_format(), Image::FORMAT_RGBA8);
 	EXPECT_EQ(src->get_width(), 128);
+}
+
+} // namespace voxel_light_baker_test
+
+namespace voxel_light_baker_test {
+
+// A baker holding flat floors (normal up) of the given albedo, spanning x
+// and z 0.5 ... 3.5 in a 4-unit box of 4 leaves a side.
+struct LitFloors {
+	VoxelLightBaker baker;
+	Ref<SpatialMaterial> mat;
+
+	explicit LitFloors(std::initializer_list<float> p_heights) {
+		mat.instance();
+		mat->set_albedo(Color(0.5, 0.25, 1));
+		baker.begin_bake(3, AABB(Vector3(), Vector3(4, 4, 4)));
+		for (float y : p_heights) {
+			baker.plot_mesh(Transform(), floor_mesh(y, mat, true), Vector<Ref<Material>>(), Ref<Material>());
+		}
+		baker.begin_bake_light();
+	}
+
+	// Leaves lit on side p_side (any channel), by height row.
+	std::map<int, int> lit_rows(int p_side) const {
+		std::map<int, int> rows;
+		const Vector<VoxelLightBaker::Light> &lights = baker.get_bake_light();
+		for (int idx = baker.get_first_leaf(); idx >= 0; idx = lights[idx].next_leaf) {
+			if (lights[idx].side_light[p_side][0] > 0 || lights[idx].side_light[p_side][2] > 0) {
+				rows[lights[idx].y]++;
+			}
+		}
+		return rows;
+	}
+};
+
+TEST_F(VoxelLightBakerTest, DirectionalLightReachesTheFirstLeafOnItsWay) {
+	struct Case {
+		const char *name;
+		Vector3 direction;
+		std::map<int, int> lit;
+	};
+	const Case cases[] = {
+		{ "down", Vector3(0, -1, 0), { { 2, 16 } } },
+		// A scaled direction is the same light (and the march still ends).
+		{ "down, scaled", Vector3(0, -1e-6, 0), { { 2, 16 } } },
+		{ "up", Vector3(0, 1, 0), { { 0, 16 } } },
+		// Slanted, the light passes beside the upper floor onto the lower
+		// floor's first column and row (x = 0 or z = 0).
+		{ "sloped", Vector3(0.3, -1, 0.2), { { 0, 7 }, { 2, 16 } } },
+		{ "none", Vector3(), {} },
+		{ "not a number", Vector3(NAN, -1, 0), {} },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		// Floors in leaf rows 0 and 2: the upper one shades the lower from
+		// above and the lower one the upper from below.
+		LitFloors f({ 0.5, 2.5 });
+		f.baker.plot_light_directional(c.direction, Color(1, 1, 1), 2, 1, true);
+		EXPECT_EQ(f.lit_rows(2), c.lit);
+	}
+}
+
+TEST_F(VoxelLightBakerTest, DirectionalLightOnAFloorGivesEnergyTimesAlbedoPerSide) {
+	for (bool direct : { true, false }) {
+		LitFloors f({ 1.5 });
+		f.baker.plot_light_directional(Vector3(0, -1, 0), Color(1, 0.5, 1), 2, 1.5, direct);
+		const Vector<VoxelLightBaker::Light> &lights = f.baker.get_bake_light();
+		int leaves = 0;
+		const float energy[3] = { 3, 1.5, 3 };
+		const float albedo[3] = { 0.5, 0.25, 1 };
+		for (int idx = f.baker.get_first_leaf(); idx >= 0; idx = lights[idx].next_leaf) {
+			leaves++;
+			for (int side = 0; side < 6; side++) {
+				for (int ch = 0; ch < 3; ch++) {
+					// Normal up: only the -Y side gives light back; the
+					// direct light arrives on the +Y side, unweighted.
+					EXPECT_NEAR(lights[idx].side_light[side][ch], side == 2 ? energy[ch] * albedo[ch] : 0, 1e-5) << side;
+					EXPECT_NEAR(lights[idx].side_direct_light[side][ch], direct && side == 3 ? energy[ch] : 0, 1e-5) << side;
+				}
+			}
+		}
+		EXPECT_EQ(leaves, 16);
+
+		// Carried up: each inner cell holds its children's sum divided by
+		// 8 + (children - 8) x propagation; direct light stays in leaves.
+		f.baker.end_bake();
+		const Vector<VoxelLightBaker::Cell> &cells = f.baker.get_cells();
+		for (int i = 0; i < cells.size(); i++) {
+			if (cells[i].level == 2) {
+				continue;
+			}
+			float sum = 0;
+			int children = 0;
+			for (int k = 0; k < 8; k++) {
+				if (cells[i].children[k] != VoxelLightBaker::CHILD_NONE) {
+					sum += lights[cells[i].children[k]].side_light[2][0];
+					children++;
+				}
+			}
+			EXPECT_NEAR(lights[i].side_light[2][0], sum / (8 + (children - 8) * 0.85f), 1e-5) << i;
+			EXPECT_GT(lights[i].side_light[2][0], 0);
+			EXPECT_EQ(lights[i].side_direct_light[3][0], 0);
+		}
+	}
+}
+
+TEST_F(VoxelLightBakerTest, OmniAndSpotLightsKeepToTheirRangeConeAndFacing) {
+	struct Case {
+		const char *name;
+		bool spot;
+		Vector3 pos;
+		float radius;
+		float angle;
+		int lit;
+	};
+	const Case cases[] = {
+		{ "omni above, in range", false, Vector3(2, 3.5, 2), 100, 0, 16 },
+		{ "omni above, out of range", false, Vector3(2, 3.5, 2), 0.5, 0, 0 },
+		{ "omni below, facing away", false, Vector3(2, 0.2, 2), 100, 0, 0 },
+		{ "omni at infinity", false, Vector3(INFINITY, 3, 2), 100, 0, 0 },
+		{ "spot down, wide", true, Vector3(2, 3.5, 2), 100, 89, 16 },
+		// The light sits above leaf (2, 2) (cell space adds half a leaf):
+		// its eight neighbours lie 19 and 26 degrees off the axis.
+		{ "spot down, 30 degrees", true, Vector3(2, 3.9, 2), 100, 30, 9 },
+		{ "spot down, 15 degrees", true, Vector3(2, 3.9, 2), 100, 15, 1 },
+		{ "spot with no cone", true, Vector3(2, 3.9, 2), 100, 0, 0 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		LitFloors f({ 1.5 });
+		if (c.spot) {
+			f.baker.plot_light_spot(c.pos, Vector3(0, 1, 0), Color(1, 1, 1), 1, 1, c.radius, 0, c.angle, 1, false);
+		} else {
+			f.baker.plot_light_omni(c.pos, Color(1, 1, 1), 1, 1, c.radius, 0, false);
+		}
+		const std::map<int, int> rows = f.lit_rows(2);
+		EXPECT_EQ(rows.count(1) ? rows.at(1) : 0, c.lit);
+		const Vector<VoxelLightBaker::Light> &lights = f.baker.get_bake_light();
+		for (int idx = f.baker.get_first_leaf(); idx >= 0; idx = lights[idx].next_leaf) {
+			const float v = lights[idx].side_light[2][0];
+			ASSERT_TRUE(std::isfinite(v));
+			// Attenuation 0: a lit leaf gets the full albedo, or the cone's
+			// share of it.
+			ASSERT_LE(v, 0.5f + 1e-5f);
+			if (!c.spot && v > 0) {
+				ASSERT_NEAR(v, 0.5f, 1e-5);
+			}
+		}
+	}
+}
+
+TEST_F(VoxelLightBakerTest, LightRecordsAreMadeOnceAndSettingsChange) {
+	LitFloors f({ 1.5 });
+	const int records = f.baker.get_bake_light().size();
+	EXPECT_EQ(records, f.baker.get_cells().size());
+	f.baker.plot_light_directional(Vector3(0, -1, 0), Color(1, 1, 1), 1, 1, false);
+	const float before = f.baker.get_bake_light()[f.baker.get_first_leaf()].side_light[2][0];
+	f.baker.begin_bake_light(VoxelLightBaker::BAKE_QUALITY_HIGH, VoxelLightBaker::BAKE_MODE_RAY_TRACE, 0.5, 3);
+	EXPECT_EQ(f.baker.get_bake_light().size(), records);
+	EXPECT_EQ(f.baker.get_bake_light()[f.baker.get_first_leaf()].side_light[2][0], before);
+	EXPECT_EQ(f.baker.get_bake_quality(), VoxelLightBaker::BAKE_QUALITY_HIGH);
+	EXPECT_EQ(f.baker.get_bake_mode(), VoxelLightBaker::BAKE_MODE_RAY_TRACE);
+	EXPECT_EQ(f.baker.get_propagation(), 0.5f);
+	EXPECT_EQ(f.baker.get_energy(), 3.0f);
+	// Lights add up.
+	f.baker.plot_light_directional(Vector3(0, -1, 0), Color(1, 1, 1), 1, 1, false);
+	EXPECT_NEAR(f.baker.get_bake_light()[f.baker.get_first_leaf()].side_light[2][0], before * 2, 1e-6);
+	// The leaf list holds every leaf once, with corners inside the grid.
+	int n = 0;
+	const Vector<VoxelLightBaker::Light> &lights = f.baker.get_bake_light();
+	for (int idx = f.baker.get_first_leaf(); idx >= 0; idx = lights[idx].next_leaf) {
+		EXPECT_EQ(f.baker._find_cell_at_pos(f.baker.get_cells().ptr(), lights[idx].x, lights[idx].y, lights[idx].z), uint32_t(idx));
+		n++;
+	}
+	EXPECT_EQ(n, 16);
+	EXPECT_EQ(f.baker._find_cell_at_pos(f.baker.get_cells().ptr(), 0, 3, 0), VoxelLightBaker::CHILD_NONE);
+	EXPECT_EQ(f.baker._find_cell_at_pos(f.baker.get_cells().ptr(), -1, 1, 0), VoxelLightBaker::CHILD_NONE);
+	EXPECT_EQ(f.baker._find_cell_at_pos(f.baker.get_cells().ptr(), 4, 1, 0), VoxelLightBaker::CHILD_NONE);
+	EXPECT_EQ(VoxelLightBaker::_get_normal_advance(Vector3(0.6, -0.8, 0)), 1.25f);
+	EXPECT_TRUE(std::isinf(VoxelLightBaker::_get_normal_advance(Vector3())));
 }
 
 } // namespace voxel_light_baker_test
