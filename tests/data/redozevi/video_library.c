@@ -117,6 +117,27 @@ static const tandu_videodecoder_interface_redozevi table_b = { { 0, 1, 0 }, dec_
 static const tandu_videodecoder_interface_redozevi table_broken = { { 0, 1, 0 }, dec_new, dec_delete, dec_name, dec_extensions, dec_open,
 	dec_length, dec_position, dec_seek, dec_track, dec_update, NULL, dec_audio, dec_channels, dec_rate, dec_size };
 
+static const char *extensions_init[] = { "tvi" };
+static const char **dec_extensions_init(int *r_count) { *r_count = 1; return extensions_init; }
+static int rate_init(const void *p_data) { (void)p_data; return 11025; }
+static const tandu_videodecoder_interface_redozevi table_init = { { 0, 1, 0 }, dec_new, dec_delete, dec_name, dec_extensions_init, dec_open,
+	dec_length, dec_position, dec_seek, dec_track, dec_update, dec_frame, dec_audio, dec_channels, rate_init, dec_size };
+
+/* Loaded as a game loads it: finds the video extension in the core table's
+ * list and registers the "tvi" decoder. */
+void tandu_redozevi_init(tandu_init_options *p_options) {
+	unsigned i;
+	core = p_options->api_struct;
+	for (i = 0; i < core->num_extensions; i++) {
+		if (core->extensions[i]->type == TANDU_API_EXT_VIDEODECODER) {
+			video = (const tandu_videodecoder_api_struct *)core->extensions[i];
+			video->tandu_videodecoder_register_decoder(&table_init);
+		}
+	}
+}
+
+void tandu_redozevi_terminate(tandu_terminate_options *p_options) { (void)p_options; }
+
 /* Registers the decoders as a library's init entry would. */
 void video_register(const tandu_core_api_struct *p_core, const tandu_videodecoder_api_struct *p_video) {
 	core = p_core;

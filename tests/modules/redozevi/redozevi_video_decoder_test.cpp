@@ -9,6 +9,7 @@
 
 #include "core/class_db.h"
 #include "core/image.h"
+#include "core/io/config_file.h"
 #include "core/io/resource_loader.h"
 #include "core/os/file_access.h"
 #include "support/recording_visual_server.h"
@@ -266,6 +267,36 @@ TEST_F(RedozeviVideoDecoder, UnboundPlaybacksReportAndDecoderObjectsAreFreed) {
 	EXPECT_REPORT(unbound->seek(1), "Condition ' interface == __null ' is true.");
 	EXPECT_REPORT(EXPECT_FALSE(unbound->open_file("x.tvid")), "Condition ' interface == __null ' is true. returned: false");
 	EXPECT_REPORT(unbound->set_interface(nullptr), "Condition ' p_interface == __null ' is true.");
+}
+
+// A library loaded through its description registers its decoder from its
+// init entry, and files of that extension play with it.
+TEST_F(RedozeviVideoDecoder, ALibrarysInitEntryRegistersItsDecoder) {
+	tandu_test::ScopedOS<redozevi_test::DeviceUnixOS> scoped;
+	tandu_test::ProjectDirScope project{ dir->path() };
+	dir->write("clip.tvi", std::string("TVID\x03", 5));
+	EXPECT_TRUE(open("clip.tvi").is_null());
+
+	Ref<ConfigFile> config;
+	config.instance();
+	config->set_value("entry", "Sailfish", "res://libvideo.so");
+	Ref<REDozeviLibrary> description;
+	description.instance();
+	description->set_config_file(config);
+	Ref<REDozevi> native;
+	native.instance();
+	native->set_library(description);
+	ASSERT_TRUE(native->initialize());
+
+	Ref<VideoStreamPlaybackREDozevi> playback = open("clip.tvi");
+	ASSERT_TRUE(playback.is_valid());
+	EXPECT_EQ(playback->get_mix_rate(), 11025);
+	EXPECT_FLOAT_EQ(playback->get_length(), 0.3f);
+	playback->play();
+	playback->update(0.05f);
+	EXPECT_EQ(shown_red(playback), 0);
+	playback.unref();
+	EXPECT_TRUE(native->terminate());
 }
 
 } // namespace
