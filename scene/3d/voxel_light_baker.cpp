@@ -7,6 +7,8 @@
 #include "scene/resources/spatial_material.h"
 #include "scene/resources/texture.h"
 
+#include <cstring>
+
 const Vector3 VoxelLightBaker::aniso_normal[6] = {
 	Vector3(-1, 0, 0),
 	Vector3(1, 0, 0),
@@ -579,6 +581,9 @@ void VoxelLightBaker::_fixup_plot(int p_idx, int p_level) {
 
 void VoxelLightBaker::end_bake() {
 	FAIL_IF(cells.empty());
+	// Counted afresh: after the lights' own fix-up this pass would count
+	// every leaf twice.
+	leaf_count = 0;
 	_fixup_plot(0, 0);
 }
 
@@ -826,4 +831,112 @@ void VoxelLightBaker::_plot_light_point(bool p_spot, const Vector3 &p_pos, const
 		att *= Math::pow(1.0f - CLAMP((dist + adv) / local_radius, 0.0f, 1.0f), p_attenuation);
 		_march_and_light(idx, light_pos, to, light_axis, adv, size, light_energy, att, p_direct, false);
 	}
+}
+
+// --- GI probe data and capture octree ---
+
+// Words of the probe data's header and of each cell; the rendering server
+// reads the same layout.
+static const int GI_PROBE_HEADER_WORDS = 16;
+static const int GI_PROBE_CELL_WORDS = 12;
+// Emission stored as a direction and an intensity, 8.0 being full.
+static const float GI_PROBE_EMISSION_RANGE = 8.0f;
+// Capture light is fixed point: 1.0 is 1024.
+static const float CAPTURE_LIGHT_SCALE = 1024.0f;
+static const int CAPTURE_ENTRY_BYTES = 72;
+
+static uint32_t _to_byte(float p_v) {
+	// NaN clamps to 0 too.
+	return p_v >= 255.0f ? 255u : (p_v > 0 ? uint32_t(p_v) : 0u);
+}
+
+PoolVector<int> VoxelLightBaker::create_gi_probe_data() {
+	PoolVector<int> data;
+	data.resize(GI_PROBE_HEADER_WORDS + GI_PROBE_CELL_WORDS * cells.size());
+	PoolVector<int>::Write w = data.write();
+	for (int i = 0; i < GI_PROBE_HEADER_WORDS; i++) {
+		w[i] = 0;
+	}
+	w[1] = octree_levels;
+	w[2] = axis_cells[0];
+	w[3] = axis_cells[1];
+	w[4] = axis_cells[2];
+	w[5] = cells.size();
+	w[6] = leaf_count;
+
+	for (int i = 0; i < cells.size(); i++) {
+		const Cell &c = cells[i];
+		int *o = &w[GI_PROBE_HEADER_WORDS + GI_PROBE_CELL_WORDS * i];
+		for (int k = 0; k < 8; k++) {
+			o[k] = int(c.children[k]);
+		}
+		o[8] = int((_to_byte(c.albedo[0] * 255) << 16) | (_to_byte(c.albedo[1] * 255) << 8) | _to_byte(c.albedo[2] * 255));
+
+		const Vector3 e(c.emission[0], c.emission[1], c.emission[2]);
+		const float l = e.length();
+		uint32_t emission_word = 0;
+		if (l > 0 && std::isfinite(l)) {
+			const Vector3 d = e / l;
+			const uint32_t intensity = _to_byte(MIN(l / GI_PROBE_EMISSION_RANGE, 1.0f) * 255);
+			emission_word = (_to_byte(d.x * 255) << 24) | (_to_byte(d.y * 255) << 16) | (_to_byte(d.z * 255) << 8) | intensity;
+		}
+		o[9] = int(emission_word);
+
+		o[10] = int((_to_byte((c.normal[0] * 0.5f + 0.5f) * 255) << 16) | (_to_byte((c.normal[1] * 0.5f + 0.5f) * 255) << 8) | _to_byte((c.normal[2] * 0.5f + 0.5f) * 255));
+
+		const float a = c.alpha * 65535;
+		const uint32_t alpha = a >= 65535 ? 65535u : (a > 0 ? uint32_t(a) : 0u);
+		o[11] = int(((uint32_t(c.level) & 0xFFFF) << 16) | alpha);
+	}
+	return data;
+}
+
+static void _put_u32(uint8_t *p_dst, uint32_t p_v) {
+	p_dst[0] = p_v & 0xFF;
+	p_dst[1] = (p_v >> 8) & 0xFF;
+	p_dst[2] = (p_v >> 16) & 0xFF;
+	p_dst[3] = (p_v >> 24) & 0xFF;
+}
+
+PoolVector<uint8_t> VoxelLightBaker::create_capture_octree(int p_subdiv) {
+	FAIL_IF_V_MSG(bake_light.size() != cells.size() || cells.empty(), PoolVector<uint8_t>(), "The capture octree needs the light records: plot the lights first.");
+	const int limit = MIN(octree_levels, p_subdiv);
+
+	Vector<int> entry_of;
+	entry_of.resize(cells.size());
+	Vector<int> kept;
+	for (int i = 0; i < cells.size(); i++) {
+		if (cells[i].level < limit) {
+			entry_of.write_proxy[i] = kept.size();
+			kept.push_back(i);
+		} else {
+			entry_of.write_proxy[i] = -1;
+		}
+	}
+
+	PoolVector<uint8_t> out;
+	out.resize(kept.size() * CAPTURE_ENTRY_BYTES);
+	PoolVector<uint8_t>::Write w = out.write();
+	for (int n = 0; n < kept.size(); n++) {
+		const int src = kept[n];
+		const Cell &c = cells[src];
+		const Light &light = bake_light[src];
+		uint8_t *e = &w[n * CAPTURE_ENTRY_BYTES];
+		for (int s = 0; s < 6; s++) {
+			for (int k = 0; k < 3; k++) {
+				const float v = (light.side_light[s][k] + c.emission[k]) * CAPTURE_LIGHT_SCALE;
+				const uint32_t q = v >= 65535.0f ? 65535u : (v > 0 ? uint32_t(v) : 0u);
+				e[(s * 3 + k) * 2] = q & 0xFF;
+				e[(s * 3 + k) * 2 + 1] = q >> 8;
+			}
+		}
+		uint32_t alpha_bits;
+		memcpy(&alpha_bits, &c.alpha, 4);
+		_put_u32(e + 36, alpha_bits);
+		for (int k = 0; k < 8; k++) {
+			const uint32_t child = c.children[k];
+			_put_u32(e + 40 + k * 4, child == CHILD_NONE ? 0xFFFFFFFFu : uint32_t(entry_of[child]));
+		}
+	}
+	return out;
 }

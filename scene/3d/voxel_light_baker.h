@@ -4,6 +4,7 @@
 #include "core/map.h"
 #include "core/math/aabb.h"
 #include "core/math/transform.h"
+#include "core/pool_vector.h"
 #include "core/vector.h"
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
@@ -134,6 +135,12 @@ public:
 	void plot_light_directional(const Vector3 &p_direction, const Color &p_color, float p_energy, float p_indirect_energy, bool p_direct);
 	void plot_light_omni(const Vector3 &p_pos, const Color &p_color, float p_energy, float p_indirect_energy, float p_radius, float p_attenuation, bool p_direct);
 	void plot_light_spot(const Vector3 &p_pos, const Vector3 &p_axis, const Color &p_color, float p_energy, float p_indirect_energy, float p_radius, float p_attenuation, float p_spot_angle, float p_spot_attenuation, bool p_direct);
+
+	// Outputs of a fixed-up octree. The GI probe data is a 16-word header
+	// and 12 words per cell; the capture octree is one 72-byte entry per
+	// cell above level p_subdiv and needs the light records.
+	PoolVector<int> create_gi_probe_data();
+	PoolVector<uint8_t> create_capture_octree(int p_subdiv);
 
 	uint32_t _find_cell_at_pos(const Cell *p_cells, int p_x, int p_y, int p_z) const;
 	static float _get_normal_advance(const Vector3 &p_normal);

@@ -133,5 +133,12 @@ TANDU_FUZZ_TARGET(voxel_light_baker_plot) {
 	if (baker.get_plotted_cell_count() != baker.get_cells().size()) {
 		abort();
 	}
+	// The outputs have the sizes their readers rely on.
+	if (baker.create_gi_probe_data().size() != 16 + 12 * baker.get_cells().size()) {
+		abort();
+	}
+	if (!baker.get_bake_light().empty() && baker.create_capture_octree(in.byte() % 12).size() % 72 != 0) {
+		abort();
+	}
 	return 0;
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <tuple>
@@ -719,6 +720,129 @@ TEST_F(VoxelLightBakerTest, LightRecordsAreMadeOnceAndSettingsChange) {
 	EXPECT_EQ(f.baker._find_cell_at_pos(f.baker.get_cells().ptr(), 4, 1, 0), VoxelLightBaker::CHILD_NONE);
 	EXPECT_EQ(VoxelLightBaker::_get_normal_advance(Vector3(0.6, -0.8, 0)), 1.25f);
 	EXPECT_TRUE(std::isinf(VoxelLightBaker::_get_normal_advance(Vector3())));
+}
+
+} // namespace voxel_light_baker_test
+
+namespace voxel_light_baker_test {
+
+uint32_t capture_u32(const PoolVector<uint8_t> &p_bytes, int p_offset) {
+	return uint32_t(p_bytes[p_offset]) | (uint32_t(p_bytes[p_offset + 1]) << 8) | (uint32_t(p_bytes[p_offset + 2]) << 16) | (uint32_t(p_bytes[p_offset + 3]) << 24);
+}
+
+TEST_F(VoxelLightBakerTest, GIProbeDataPacksHeaderAndCells) {
+	LitFloors f({ 1.5 });
+	f.baker.end_bake();
+	VoxelLightBaker::Cell *cells = const_cast<VoxelLightBaker::Cell *>(f.baker.get_cells().ptr());
+	const int count = f.baker.get_cells().size();
+	// Hand-set values on the last (leaf) cell, to check the packing.
+	struct Case {
+		const char *name;
+		float albedo[3];
+		float emission[3];
+		float normal[3];
+		float alpha;
+		int words[3];
+		int alpha_word;
+	};
+	const Case cases[] = {
+		{ "half green", { 1, 0.5, 0 }, { 0, 0, 0 }, { 0, 0, 1 }, 1.0f, { (255 << 16) | (127 << 8), 0, (127 << 16) | (127 << 8) | 255 }, 65535 },
+		{ "red emission", { 0, 0, 0 }, { 4, 0, 0 }, { 0, 0, 0 }, 0.125f, { 0, int((255u << 24) | 127u), (127 << 16) | (127 << 8) | 127 }, 8191 },
+		{ "bright emission", { 2, -1, NAN }, { 16, 0, 0 }, { -1, 0, 0 }, 3.0f, { 255 << 16, int((255u << 24) | 255u), (0 << 16) | (127 << 8) | 127 }, 65535 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		VoxelLightBaker::Cell &cell = cells[count - 1];
+		for (int k = 0; k < 3; k++) {
+			cell.albedo[k] = c.albedo[k];
+			cell.emission[k] = c.emission[k];
+			cell.normal[k] = c.normal[k];
+		}
+		cell.alpha = c.alpha;
+		const PoolVector<int> data = f.baker.create_gi_probe_data();
+		ASSERT_EQ(data.size(), 16 + 12 * count);
+		EXPECT_EQ(data[0], 0);
+		EXPECT_EQ(data[1], 3);
+		EXPECT_EQ(data[2], 4);
+		EXPECT_EQ(data[3], 4);
+		EXPECT_EQ(data[4], 4);
+		EXPECT_EQ(data[5], count);
+		// The leaves once, though the lights' fix-up counted them before.
+		EXPECT_EQ(data[6], 16);
+		const int o = 16 + 12 * (count - 1);
+		EXPECT_EQ(data[o + 8], c.words[0]);
+		EXPECT_EQ(data[o + 9], c.words[1]);
+		EXPECT_EQ(data[o + 10], c.words[2]);
+		EXPECT_EQ(data[o + 11], (2 << 16) | c.alpha_word);
+		for (int k = 0; k < 8; k++) {
+			EXPECT_EQ(uint32_t(data[16 + k]), f.baker.get_cells()[0].children[k]);
+		}
+	}
+	// One root cell: 28 words.
+	VoxelLightBaker lone;
+	ASSERT_EQ(lone.begin_bake(4, AABB(Vector3(), Vector3(1, 1, 1))), OK);
+	lone.end_bake();
+	EXPECT_EQ(lone.create_gi_probe_data().size(), 28);
+}
+
+TEST_F(VoxelLightBakerTest, CaptureOctreeKeepsTheUpperLevelsWithTheirLight) {
+	LitFloors f({ 1.5 });
+	f.baker.plot_light_directional(Vector3(0, -1, 0), Color(1, 1, 1), 1, 1, false);
+	f.baker.end_bake();
+	const Vector<VoxelLightBaker::Cell> &cells = f.baker.get_cells();
+	const Vector<VoxelLightBaker::Light> &lights = f.baker.get_bake_light();
+
+	for (int subdiv : { 1, 2, 3, 9 }) {
+		SCOPED_TRACE(subdiv);
+		const PoolVector<uint8_t> bytes = f.baker.create_capture_octree(subdiv);
+		int kept = 0;
+		for (int i = 0; i < cells.size(); i++) {
+			kept += cells[i].level < MIN(3, subdiv);
+		}
+		ASSERT_EQ(bytes.size(), kept * 72);
+		// Entries keep the order of the cells, so with every level kept
+		// the entry of cell i is entry i.
+		int entry = 0;
+		for (int i = 0; i < cells.size(); i++) {
+			if (cells[i].level >= subdiv) {
+				continue;
+			}
+			const int e = entry * 72;
+			for (int s = 0; s < 6; s++) {
+				for (int k = 0; k < 3; k++) {
+					const float v = (lights[i].side_light[s][k] + cells[i].emission[k]) * 1024;
+					const uint32_t q = bytes[e + (s * 3 + k) * 2] | (bytes[e + (s * 3 + k) * 2 + 1] << 8);
+					ASSERT_EQ(q, uint32_t(CLAMP(v, 0.0f, 65535.0f))) << i << " " << s;
+				}
+			}
+			float alpha;
+			const uint32_t bits = capture_u32(bytes, e + 36);
+			memcpy(&alpha, &bits, 4);
+			EXPECT_EQ(alpha, cells[i].alpha);
+			for (int k = 0; k < 8; k++) {
+				const uint32_t child = capture_u32(bytes, e + 40 + k * 4);
+				if (cells[i].children[k] == VoxelLightBaker::CHILD_NONE || subdiv <= cells[i].level + 1) {
+					EXPECT_EQ(child, 0xFFFFFFFFu);
+				} else if (subdiv >= 3) {
+					EXPECT_EQ(child, cells[i].children[k]);
+				} else {
+					EXPECT_LT(child, uint32_t(kept));
+				}
+			}
+			entry++;
+		}
+		EXPECT_EQ(entry, kept);
+	}
+	// The lit leaves give back albedo x 1024 on their -Y side: 0.5 -> 512.
+	const PoolVector<uint8_t> all = f.baker.create_capture_octree(3);
+	const int leaf = f.baker.get_first_leaf() * 72;
+	EXPECT_EQ(all[leaf + 12] | (all[leaf + 13] << 8), 512);
+
+	// Without light records there is nothing to capture.
+	VoxelLightBaker unlit;
+	ASSERT_EQ(unlit.begin_bake(3, AABB(Vector3(), Vector3(4, 4, 4))), OK);
+	unlit.end_bake();
+	EXPECT_EQ(unlit.create_capture_octree(3).size(), 0);
 }
 
 } // namespace voxel_light_baker_test
