@@ -4,6 +4,7 @@
 #include "core/math/face3.h"
 #include "core/math/plane.h"
 #include "core/print_string.h"
+#include "scene/resources/multimesh.h"
 #include "scene/resources/spatial_material.h"
 #include "scene/resources/texture.h"
 
@@ -939,4 +940,101 @@ PoolVector<uint8_t> VoxelLightBaker::create_capture_octree(int p_subdiv) {
 		}
 	}
 	return out;
+}
+
+// --- Debug view ---
+
+void VoxelLightBaker::_debug_mesh(int p_idx, int p_level, const AABB &p_aabb, Ref<MultiMesh> &p_multimesh, int &r_idx, DebugMode p_mode) {
+	if (p_level == octree_levels - 1) {
+		Transform xform;
+		xform.origin = p_aabb.position + p_aabb.size * 0.5f;
+		xform.basis.scale(p_aabb.size * 0.5f);
+		Color color(0, 0, 0, 1);
+		const Cell &cell = cells[p_idx];
+		if (p_mode == DEBUG_ALBEDO) {
+			color = Color(cell.albedo[0], cell.albedo[1], cell.albedo[2], 1);
+		} else {
+			const Light &light = bake_light[p_idx];
+			for (int s = 0; s < 6; s++) {
+				color.r += light.side_light[s][0] + light.side_direct_light[s][0];
+				color.g += light.side_light[s][1] + light.side_direct_light[s][1];
+				color.b += light.side_light[s][2] + light.side_direct_light[s][2];
+			}
+		}
+		p_multimesh->set_instance_transform(r_idx, xform);
+		p_multimesh->set_instance_color(r_idx, color);
+		r_idx++;
+		return;
+	}
+	for (int i = 0; i < 8; i++) {
+		const uint32_t child = cells[p_idx].children[i];
+		if (child == CHILD_NONE || child >= uint32_t(plotted_cell_count)) {
+			continue;
+		}
+		AABB child_box = p_aabb;
+		child_box.size *= 0.5f;
+		if (i & 1) {
+			child_box.position.x += child_box.size.x;
+		}
+		if (i & 2) {
+			child_box.position.y += child_box.size.y;
+		}
+		if (i & 4) {
+			child_box.position.z += child_box.size.z;
+		}
+		_debug_mesh(child, p_level + 1, child_box, p_multimesh, r_idx, p_mode);
+	}
+}
+
+Ref<MultiMesh> VoxelLightBaker::create_debug_multimesh(DebugMode p_mode) {
+	Ref<MultiMesh> mm;
+	FAIL_IF_V(p_mode == DEBUG_LIGHT && bake_light.size() == 0, mm);
+	FAIL_IF_V(cells.empty(), mm);
+	mm.instance();
+	mm->set_transform_format(MultiMesh::TRANSFORM_3D);
+	mm->set_color_format(MultiMesh::COLOR_8BIT);
+	mm->set_instance_count(leaf_count);
+
+	Ref<ArrayMesh> mesh;
+	mesh.instance();
+	{
+		Array arr;
+		arr.resize(Mesh::ARRAY_MAX);
+		PoolVector<Vector3> vertices;
+		PoolVector<Color> colors;
+		for (int i = 0; i < 6; i++) {
+			// Corners as (axis c, axis c + 1, axis c + 2) of face i, c = i mod 3.
+			static const float corners[2][4][3] = {
+				{ { 1, 1, 1 }, { 1, 1, -1 }, { 1, -1, -1 }, { 1, -1, 1 } },
+				{ { -1, 1, -1 }, { -1, 1, 1 }, { -1, -1, 1 }, { -1, -1, -1 } },
+			};
+			Vector3 face_points[4];
+			for (int j = 0; j < 4; j++) {
+				for (int k = 0; k < 3; k++) {
+					face_points[j][(i + k) % 3] = corners[i < 3 ? 0 : 1][j][k];
+				}
+			}
+			for (int t : { 0, 1, 2, 2, 3, 0 }) {
+				vertices.push_back(face_points[t]);
+				colors.push_back(Color(1, 1, 1, 1));
+			}
+		}
+		arr[Mesh::ARRAY_VERTEX] = vertices;
+		arr[Mesh::ARRAY_COLOR] = colors;
+		mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, arr);
+	}
+	{
+		Ref<SpatialMaterial> fsm;
+		fsm.instance();
+		fsm->set_flag(SpatialMaterial::FLAG_SRGB_VERTEX_COLOR, true);
+		fsm->set_flag(SpatialMaterial::FLAG_ALBEDO_FROM_VERTEX_COLOR, true);
+		fsm->set_flag(SpatialMaterial::FLAG_UNSHADED, true);
+		fsm->set_albedo(Color(1, 1, 1, 1));
+		mesh->surface_set_material(0, fsm);
+	}
+	mm->set_mesh(mesh);
+
+	int idx = 0;
+	_debug_mesh(0, 0, octree_bounds, mm, idx, p_mode);
+	return mm;
 }

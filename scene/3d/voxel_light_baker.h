@@ -10,6 +10,7 @@
 #include "scene/resources/mesh.h"
 
 class Image;
+class MultiMesh;
 
 // Turns the triangles of meshes inside a box into a sparse octree of cells
 // whose leaves hold the averaged albedo, emission and normal of the geometry
@@ -141,6 +142,11 @@ public:
 	// cell above level p_subdiv and needs the light records.
 	PoolVector<int> create_gi_probe_data();
 	PoolVector<uint8_t> create_capture_octree(int p_subdiv);
+
+	// One cube per leaf, coloured by albedo or by light (which needs the
+	// light records); null when the light is asked for without them.
+	Ref<MultiMesh> create_debug_multimesh(DebugMode p_mode = DEBUG_ALBEDO);
+	void _debug_mesh(int p_idx, int p_level, const AABB &p_aabb, Ref<MultiMesh> &p_multimesh, int &r_idx, DebugMode p_mode);
 
 	uint32_t _find_cell_at_pos(const Cell *p_cells, int p_x, int p_y, int p_z) const;
 	static float _get_normal_advance(const Vector3 &p_normal);

@@ -6,6 +6,7 @@
 #include "scene/3d/voxel_light_baker.h"
 
 #include "core/image.h"
+#include "scene/resources/multimesh.h"
 #include "scene/resources/primitive_meshes.h"
 #include "scene/resources/spatial_material.h"
 #include "scene/resources/texture.h"
@@ -843,6 +844,58 @@ TEST_F(VoxelLightBakerTest, CaptureOctreeKeepsTheUpperLevelsWithTheirLight) {
 	ASSERT_EQ(unlit.begin_bake(3, AABB(Vector3(), Vector3(4, 4, 4))), OK);
 	unlit.end_bake();
 	EXPECT_EQ(unlit.create_capture_octree(3).size(), 0);
+}
+
+} // namespace voxel_light_baker_test
+
+namespace voxel_light_baker_test {
+
+TEST_F(VoxelLightBakerTest, DebugMultimeshPutsOneCubePerLeaf) {
+	LitFloors f({ 1.5 });
+	// Without light records the light view is refused.
+	VoxelLightBaker unlit;
+	ASSERT_EQ(unlit.begin_bake(3, AABB(Vector3(), Vector3(4, 4, 4))), OK);
+	unlit.end_bake();
+	EXPECT_TRUE(unlit.create_debug_multimesh(VoxelLightBaker::DEBUG_LIGHT).is_null());
+
+	f.baker.plot_light_directional(Vector3(0, -1, 0), Color(1, 1, 1), 1, 1, true);
+	f.baker.end_bake();
+	for (VoxelLightBaker::DebugMode mode : { VoxelLightBaker::DEBUG_ALBEDO, VoxelLightBaker::DEBUG_LIGHT }) {
+		SCOPED_TRACE(mode);
+		Ref<MultiMesh> mm = f.baker.create_debug_multimesh(mode);
+		ASSERT_TRUE(mm.is_valid());
+		ASSERT_EQ(mm->get_instance_count(), 16);
+		EXPECT_EQ(mm->get_transform_format(), MultiMesh::TRANSFORM_3D);
+		EXPECT_EQ(mm->get_color_format(), MultiMesh::COLOR_8BIT);
+		Ref<Mesh> cube = mm->get_mesh();
+		ASSERT_TRUE(cube.is_valid());
+		const PoolVector<Vector3> v = cube->surface_get_arrays(0)[Mesh::ARRAY_VERTEX];
+		ASSERT_EQ(v.size(), 36);
+		// Twelve outward triangles of the +-1 cube.
+		for (int t = 0; t < 36; t += 3) {
+			const Vector3 n = (v[t + 1] - v[t]).cross(v[t + 2] - v[t]);
+			const Vector3 centre = (v[t] + v[t + 1] + v[t + 2]) / 3;
+			EXPECT_NE(n.dot(centre), 0);
+			for (int k = 0; k < 3; k++) {
+				EXPECT_EQ(Math::abs(v[t][k]), 1.0f);
+			}
+		}
+		std::set<CellKey> placed;
+		for (int i = 0; i < 16; i++) {
+			const Transform xf = mm->get_instance_transform(i);
+			EXPECT_EQ(xf.basis.get_scale(), Vector3(0.5, 0.5, 0.5));
+			placed.insert(CellKey(int(xf.origin.x - 0.5f), int(xf.origin.y - 0.5f), int(xf.origin.z - 0.5f)));
+			EXPECT_EQ(xf.origin.y, 1.5f);
+			const Color c = mm->get_instance_color(i);
+			// 8-bit colours: albedo (0.5, 0.25, 1); light is the -Y side's
+			// albedo plus the +Y side's direct 1, clamped in the bytes.
+			const Color expected = mode == VoxelLightBaker::DEBUG_ALBEDO ? Color(0.5, 0.25, 1) : Color(1, 1, 1);
+			EXPECT_NEAR(c.r, expected.r, 1.0 / 255);
+			EXPECT_NEAR(c.g, expected.g, 1.0 / 255);
+			EXPECT_NEAR(c.b, expected.b, 1.0 / 255);
+		}
+		EXPECT_EQ(placed.size(), 16u);
+	}
 }
 
 } // namespace voxel_light_baker_test
