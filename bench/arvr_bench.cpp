@@ -5,6 +5,7 @@
 // the viewport twice from its camera. The lens distortion is the back
 // end's and takes no part.
 #include "bench_engine.h"
+#include "bench_gl_context.h"
 #include "bench_pair.h"
 
 #include "core/class_db.h"
@@ -18,7 +19,6 @@
 #include "tests/support/recording_rasterizer.h"
 
 #include <GLES2/gl2.h>
-#include <SDL2/SDL.h>
 
 #include <cstdlib>
 #include <vector>
@@ -132,25 +132,8 @@ const int LENS_WIDTH = 1280;
 const int LENS_HEIGHT = 720;
 
 bool lens_make_current() {
-	static SDL_Window *window = nullptr;
-	static SDL_GLContext context = nullptr;
-	static bool tried = false;
-	if (!tried) {
-		tried = true;
-		setenv("SDL_VIDEODRIVER", "offscreen", 0);
-		setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-		if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-			return false;
-		}
-		SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-		SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-		SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-		window = SDL_CreateWindow("lens bench", 0, 0, LENS_WIDTH, LENS_HEIGHT, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-		if (window) {
-			context = SDL_GL_CreateContext(window);
-		}
-	}
-	return context && SDL_GL_MakeCurrent(window, context) == 0;
+	static BenchGLContext context("lens bench", LENS_WIDTH, LENS_HEIGHT);
+	return context.make_current();
 }
 
 struct LensRenderer {

@@ -14,6 +14,7 @@
 // - collecting and sorting 65,536 render-list elements by key against
 //   std::sort of the same keys.
 #include "bench_engine.h"
+#include "bench_gl_context.h"
 #include "bench_pair.h"
 
 #include "core/image.h"
@@ -36,7 +37,6 @@
 #include "servers/visual/visual_server_raster.h"
 
 #include <GLES2/gl2.h>
-#include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <chrono>
@@ -51,25 +51,8 @@ const int TARGET_SIZE = 256;
 
 // A context of this file's own, made current before each case.
 bool make_current() {
-	static SDL_Window *window = nullptr;
-	static SDL_GLContext context = nullptr;
-	static bool tried = false;
-	if (!tried) {
-		tried = true;
-		setenv("SDL_VIDEODRIVER", "offscreen", 0);
-		setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-		if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-			return false;
-		}
-		SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-		SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-		SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-		window = SDL_CreateWindow("canvas bench", 0, 0, TARGET_SIZE, TARGET_SIZE, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-		if (window) {
-			context = SDL_GL_CreateContext(window);
-		}
-	}
-	return context && SDL_GL_MakeCurrent(window, context) == 0;
+	static BenchGLContext context("canvas bench", TARGET_SIZE, TARGET_SIZE);
+	return context.make_current();
 }
 
 // The back end with a render target and a sprite texture of each size.
