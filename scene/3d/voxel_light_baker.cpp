@@ -1038,3 +1038,8 @@ Ref<MultiMesh> VoxelLightBaker::create_debug_multimesh(DebugMode p_mode) {
 	_debug_mesh(0, 0, octree_bounds, mm, idx, p_mode);
 	return mm;
 }
+
+Error VoxelLightBaker::make_lightmap(const Transform &p_xform, const Ref<Mesh> &p_mesh, LightMapData &r_data, BakeTimeFunc p_time_func, void *p_userdata) {
+	// Least form: reports and fails until the lightmap baker lands.
+	FAIL_NOW_V_MSG(ERR_UNAVAILABLE, "Lightmap baking is not built yet.");
+}

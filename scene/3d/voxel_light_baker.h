@@ -89,6 +89,31 @@ public:
 	// The six cube sides of every per-side value: -X, +X, -Y, +Y, -Z, +Z.
 	static const Vector3 aniso_normal[6];
 
+	// One texel of the working grid of a lightmap, in cell space. A zero
+	// position (or normal) marks a texel that no triangle covers.
+	struct LightMap {
+		Vector3 light;
+		Vector3 position;
+		Vector3 normal;
+	};
+
+	// A baked lightmap: width x height texels, row-major, three linear
+	// floats (R, G, B) per texel, neither clamped nor gamma-encoded.
+	struct LightMapData {
+		int width = 0;
+		int height = 0;
+		PoolVector<float> light;
+	};
+
+	// Progress of make_lightmap, called on the calling thread once per row:
+	// (user data, estimated seconds left, fraction done); true aborts.
+	typedef bool (*BakeTimeFunc)(void *p_userdata, float p_secs_left, float p_fraction);
+
+	// make_lightmap's answer when its progress callback asked to stop. The
+	// engine's error table has no name for this code; callers report it as
+	// an abort by the user.
+	static constexpr Error LIGHTMAP_ABORTED = Error(45);
+
 private:
 	Vector<Cell> cells;
 	int octree_levels = 0;
@@ -142,6 +167,18 @@ public:
 	// cell above level p_subdiv and needs the light records.
 	PoolVector<int> create_gi_probe_data();
 	PoolVector<uint8_t> create_capture_octree(int p_subdiv);
+
+	// Bakes the lightmap of one mesh from the lit octree: every triangle is
+	// rasterised in its second UV set into a grid of the mesh's lightmap size
+	// hint, each covered texel gathers the light around it (cones or rays by
+	// the bake mode), then the grid is blurred (ray mode), gets the direct
+	// light of its leaves, and empty texels are filled from their nearest
+	// covered neighbour. p_xform maps mesh space into the bake's space.
+	// Needs begin_bake_light, the lights and end_bake first. OK with r_data
+	// filled; ERR_INVALID_PARAMETER for a surface without vertices, normals
+	// or UV2; LIGHTMAP_ABORTED when p_time_func asked to stop. On failure
+	// r_data is left as it was.
+	Error make_lightmap(const Transform &p_xform, const Ref<Mesh> &p_mesh, LightMapData &r_data, BakeTimeFunc p_time_func = nullptr, void *p_userdata = nullptr);
 
 	// One cube per leaf, coloured by albedo or by light (which needs the
 	// light records); null when the light is asked for without them.
