@@ -7,6 +7,7 @@
 #include "scene/2d/canvas_item_material.h"
 #include "scene/2d/particles_2d.h"
 #include "scene/resources/particles_material.h"
+#include "scene/resources/particles_random.h"
 #include "servers/visual_server.h"
 
 #include <cmath>
@@ -20,63 +21,8 @@
 		}                                                        \
 	} while (0)
 
-// The frame time of pre-processing without a fixed rate.
-static const float CPU_PARTICLES_2D_PREPROCESS_FRAME = 1.0 / 30.0;
-// A fixed-rate frame never simulates more than this many seconds, so the
-// steps per frame stay bounded after a stall.
-static const float CPU_PARTICLES_2D_MAX_FRAME_DELTA = 0.1;
-static const float CPU_PARTICLES_2D_MIN_FRAME_DELTA = 0.001;
-// Processing stops this many lifetimes after emission stopped: every particle
-// has died by then.
-static const float CPU_PARTICLES_2D_WIND_DOWN_LIFETIMES = 1.2;
-
-// Seed 0 would stay 0 under the multiplication: it continues from where a
-// seed of 305420679 would have gone.
-static const uint32_t CPU_PARTICLES_2D_ZERO_SEED_NEXT = 719435623;
-static const int32_t CPU_PARTICLES_2D_MODULUS = 2147483647;
-static const int32_t CPU_PARTICLES_2D_MULTIPLIER = 16807;
-static const int32_t CPU_PARTICLES_2D_QUOTIENT = 127773; // modulus / multiplier
-static const int32_t CPU_PARTICLES_2D_REMAINDER = 2836; // modulus % multiplier
-
-// Seeds of 2^31 and above read as negative, as the generator always had them.
-static uint32_t _next_seed_from_negative(uint32_t p_seed) {
-	int32_t s = int32_t(p_seed);
-	const int32_t k = s / CPU_PARTICLES_2D_QUOTIENT;
-	s = CPU_PARTICLES_2D_MULTIPLIER * (s - k * CPU_PARTICLES_2D_QUOTIENT) - CPU_PARTICLES_2D_REMAINDER * k;
-	if (s < 0) {
-		s += CPU_PARTICLES_2D_MODULUS;
-	}
-	return uint32_t(s);
-}
-
-// Inline in the step, which draws several numbers per particle.
-static _FORCE_INLINE_ float _rand_from_seed(uint32_t &r_seed) {
-	if (r_seed == 0) {
-		r_seed = CPU_PARTICLES_2D_ZERO_SEED_NEXT;
-	} else if (likely(r_seed <= uint32_t(CPU_PARTICLES_2D_MODULUS))) {
-		// The product modulo 2^31 - 1 in 64 bits: for every seed up to the
-		// modulus the same number as Schrage's 32-bit form (checked over all
-		// of them), in fewer steps.
-		r_seed = uint32_t(uint64_t(r_seed) * uint64_t(CPU_PARTICLES_2D_MULTIPLIER) % uint64_t(CPU_PARTICLES_2D_MODULUS));
-	} else {
-		r_seed = _next_seed_from_negative(r_seed);
-	}
-	return float(r_seed & 0xFFFF) / 65535.0f;
-}
-
 float CPUParticles2D::rand_from_seed(uint32_t &r_seed) {
-	return _rand_from_seed(r_seed);
-}
-
-static uint32_t _emission_time_hash(uint32_t x) {
-	x = ((x >> 16) ^ x) * 73244475u;
-	x = ((x >> 16) ^ x) * 73244475u;
-	x = (x >> 16) ^ x;
-	return x;
-}
-
-static float _lerp(float p_a, float p_b, float p_t) {
-	return p_a + (p_b - p_a) * p_t;
+	return particles_rand_from_seed(r_seed);
 }
 
 static float _sample(const Ref<Curve> &p_curve, float p_offset, float p_default) {
@@ -342,14 +288,14 @@ void CPUParticles2D::_spawn(Particle &p, const Transform2D &p_emission_xform) {
 
 	const float angle1_rad = Math::deg2rad(spread) * (Math::randf() * 2.0f - 1.0f);
 	const Vector2 rot = Vector2(Math::cos(angle1_rad), Math::sin(angle1_rad));
-	p.velocity = rot * parameters[PARAM_INITIAL_LINEAR_VELOCITY] * _lerp(1.0f, float(Math::randf()), randomness[PARAM_INITIAL_LINEAR_VELOCITY]);
+	p.velocity = rot * parameters[PARAM_INITIAL_LINEAR_VELOCITY] * particles_lerp(1.0f, float(Math::randf()), randomness[PARAM_INITIAL_LINEAR_VELOCITY]);
 
-	const float base_angle = (tex_angle + parameters[PARAM_ANGLE]) * _lerp(1.0f, p.angle_rand, randomness[PARAM_ANGLE]);
+	const float base_angle = (tex_angle + parameters[PARAM_ANGLE]) * particles_lerp(1.0f, p.angle_rand, randomness[PARAM_ANGLE]);
 	p.rotation = Math::deg2rad(base_angle);
 
 	p.custom[0] = 0.0;
 	p.custom[1] = 0.0;
-	p.custom[2] = (parameters[PARAM_ANIM_OFFSET] + tex_anim_offset) * _lerp(1.0f, p.anim_offset_rand, randomness[PARAM_ANIM_OFFSET]);
+	p.custom[2] = (parameters[PARAM_ANIM_OFFSET] + tex_anim_offset) * particles_lerp(1.0f, p.anim_offset_rand, randomness[PARAM_ANIM_OFFSET]);
 	p.custom[3] = 0.0;
 	p.transform = Transform2D();
 	p.unscaled_x = Vector2(1, 0);
@@ -418,15 +364,15 @@ void CPUParticles2D::_update(Particle &p, float p_delta, const Transform2D &p_em
 	const Vector2 pos = p.transform[2];
 
 	if (p.velocity.length() > 0.0) {
-		force += p.velocity.normalized() * (parameters[PARAM_LINEAR_ACCEL] + tex_linear_accel) * _lerp(1.0f, _rand_from_seed(alt_seed), randomness[PARAM_LINEAR_ACCEL]);
+		force += p.velocity.normalized() * (parameters[PARAM_LINEAR_ACCEL] + tex_linear_accel) * particles_lerp(1.0f, particles_rand_from_seed(alt_seed), randomness[PARAM_LINEAR_ACCEL]);
 	}
 	const Vector2 diff = pos - p_emission_xform[2];
 	if (diff.length() > 0.0) {
-		force += diff.normalized() * (parameters[PARAM_RADIAL_ACCEL] + tex_radial_accel) * _lerp(1.0f, _rand_from_seed(alt_seed), randomness[PARAM_RADIAL_ACCEL]);
+		force += diff.normalized() * (parameters[PARAM_RADIAL_ACCEL] + tex_radial_accel) * particles_lerp(1.0f, particles_rand_from_seed(alt_seed), randomness[PARAM_RADIAL_ACCEL]);
 	}
 	if (Vector2(diff.y, diff.x).length() > 0.0) {
 		// Not normalised: the push grows with the distance from the emitter.
-		force += Vector2(-diff.y, diff.x) * ((parameters[PARAM_TANGENTIAL_ACCEL] + tex_tangential_accel) * _lerp(1.0f, _rand_from_seed(alt_seed), randomness[PARAM_TANGENTIAL_ACCEL]));
+		force += Vector2(-diff.y, diff.x) * ((parameters[PARAM_TANGENTIAL_ACCEL] + tex_tangential_accel) * particles_lerp(1.0f, particles_rand_from_seed(alt_seed), randomness[PARAM_TANGENTIAL_ACCEL]));
 	}
 	p.velocity += force * p_delta;
 
@@ -436,17 +382,17 @@ void CPUParticles2D::_update(Particle &p, float p_delta, const Transform2D &p_em
 	const float damping = parameters[PARAM_DAMPING] + tex_damping;
 	if (damping > 0.0) {
 		float v = p.velocity.length();
-		v -= damping * p_delta * _lerp(1.0f, _rand_from_seed(alt_seed), randomness[PARAM_DAMPING]);
+		v -= damping * p_delta * particles_lerp(1.0f, particles_rand_from_seed(alt_seed), randomness[PARAM_DAMPING]);
 		if (v < 0.0) {
 			p.velocity = Vector2();
 		} else {
 			p.velocity = p.velocity.normalized() * v;
 		}
 	}
-	float base_angle = (tex_angle + parameters[PARAM_ANGLE]) * _lerp(1.0f, p.angle_rand, randomness[PARAM_ANGLE]);
-	base_angle += p.custom[1] * lifetime * (parameters[PARAM_ANGULAR_VELOCITY] + tex_angular_velocity) * _lerp(1.0f, _rand_from_seed(alt_seed) * 2.0f - 1.0f, randomness[PARAM_ANGULAR_VELOCITY]);
+	float base_angle = (tex_angle + parameters[PARAM_ANGLE]) * particles_lerp(1.0f, p.angle_rand, randomness[PARAM_ANGLE]);
+	base_angle += p.custom[1] * lifetime * (parameters[PARAM_ANGULAR_VELOCITY] + tex_angular_velocity) * particles_lerp(1.0f, particles_rand_from_seed(alt_seed) * 2.0f - 1.0f, randomness[PARAM_ANGULAR_VELOCITY]);
 	p.rotation = Math::deg2rad(base_angle);
-	const float animation_phase = (parameters[PARAM_ANIM_OFFSET] + tex_anim_offset) * _lerp(1.0f, p.anim_offset_rand, randomness[PARAM_ANIM_OFFSET]) + p.custom[1] * (parameters[PARAM_ANIM_SPEED] + tex_anim_speed) * _lerp(1.0f, _rand_from_seed(alt_seed), randomness[PARAM_ANIM_SPEED]);
+	const float animation_phase = (parameters[PARAM_ANIM_OFFSET] + tex_anim_offset) * particles_lerp(1.0f, p.anim_offset_rand, randomness[PARAM_ANIM_OFFSET]) + p.custom[1] * (parameters[PARAM_ANIM_SPEED] + tex_anim_speed) * particles_lerp(1.0f, particles_rand_from_seed(alt_seed), randomness[PARAM_ANIM_SPEED]);
 	p.custom[2] = animation_phase;
 }
 
@@ -455,7 +401,7 @@ void CPUParticles2D::_finish(Particle &p, float p_local_delta) {
 	const float tex_scale = _sample(curve_parameters[PARAM_SCALE], f, 1.0);
 	const float tex_hue_variation = _sample(curve_parameters[PARAM_HUE_VARIATION], f, 0);
 
-	const float hue_rot_angle = (parameters[PARAM_HUE_VARIATION] + tex_hue_variation) * Math_TAU * _lerp(1.0f, p.hue_rot_rand * 2.0f - 1.0f, randomness[PARAM_HUE_VARIATION]);
+	const float hue_rot_angle = (parameters[PARAM_HUE_VARIATION] + tex_hue_variation) * Math_TAU * particles_lerp(1.0f, p.hue_rot_rand * 2.0f - 1.0f, randomness[PARAM_HUE_VARIATION]);
 	const float hue_rot_c = Math::cos(hue_rot_angle);
 	const float hue_rot_s = Math::sin(hue_rot_angle);
 
@@ -489,7 +435,7 @@ void CPUParticles2D::_finish(Particle &p, float p_local_delta) {
 		p.unscaled_y = Vector2(Math::sin(p.rotation), Math::cos(p.rotation));
 	}
 
-	float base_scale = _lerp(parameters[PARAM_SCALE] * tex_scale, 1.0f, p.scale_rand * randomness[PARAM_SCALE]);
+	float base_scale = particles_lerp(parameters[PARAM_SCALE] * tex_scale, 1.0f, p.scale_rand * randomness[PARAM_SCALE]);
 	if (base_scale == 0.0) {
 		// Never a degenerate transform.
 		base_scale = 0.000001;
@@ -533,7 +479,7 @@ void CPUParticles2D::_particles_process(float p_delta) {
 			}
 			seed *= uint32_t(pcount);
 			seed += uint32_t(i);
-			const float random = float(_emission_time_hash(seed) % uint32_t(65536)) / 65536.0f;
+			const float random = float(particles_emission_time_hash(seed) % uint32_t(65536)) / 65536.0f;
 			restart_time += randomness_ratio * random * 1.0f / float(pcount);
 		}
 		restart_time *= (1.0f - explosiveness_ratio);
@@ -674,7 +620,7 @@ void CPUParticles2D::_process_frame() {
 		inactive_time = 0;
 	} else {
 		inactive_time += delta;
-		if (inactive_time > lifetime * CPU_PARTICLES_2D_WIND_DOWN_LIFETIMES) {
+		if (inactive_time > lifetime * CPU_PARTICLES_WIND_DOWN_LIFETIMES) {
 			set_process_internal(false);
 			_set_redraw(false);
 			_reset_cycle();
@@ -683,7 +629,7 @@ void CPUParticles2D::_process_frame() {
 	}
 
 	if (time == 0 && pre_process_time > 0.0) {
-		const float frame_time = fixed_fps > 0 ? 1.0f / fixed_fps : CPU_PARTICLES_2D_PREPROCESS_FRAME;
+		const float frame_time = fixed_fps > 0 ? 1.0f / fixed_fps : CPU_PARTICLES_PREPROCESS_FRAME;
 		float todo = pre_process_time;
 		int steps = 0;
 		while (todo >= 0 && steps < MAX_PREPROCESS_STEPS) {
@@ -697,10 +643,10 @@ void CPUParticles2D::_process_frame() {
 		const float frame_time = 1.0f / fixed_fps;
 		const float decr = frame_time;
 		float ldelta = delta;
-		if (ldelta > CPU_PARTICLES_2D_MAX_FRAME_DELTA) {
-			ldelta = CPU_PARTICLES_2D_MAX_FRAME_DELTA;
+		if (ldelta > CPU_PARTICLES_MAX_FRAME_DELTA) {
+			ldelta = CPU_PARTICLES_MAX_FRAME_DELTA;
 		} else if (ldelta <= 0.0) {
-			ldelta = CPU_PARTICLES_2D_MIN_FRAME_DELTA;
+			ldelta = CPU_PARTICLES_MIN_FRAME_DELTA;
 		}
 		float todo = frame_remainder + ldelta;
 		while (todo >= frame_time) {

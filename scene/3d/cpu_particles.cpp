@@ -8,6 +8,7 @@
 #include "scene/3d/particles.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/particles_material.h"
+#include "scene/resources/particles_random.h"
 #include "servers/visual_server.h"
 
 #include <cmath>
@@ -22,62 +23,8 @@
 		}                                                        \
 	} while (0)
 
-// The frame time of pre-processing without a fixed rate.
-static const float CPU_PARTICLES_PREPROCESS_FRAME = 1.0 / 30.0;
-// A fixed-rate frame never simulates more than this many seconds, so the
-// steps per frame stay bounded after a stall.
-static const float CPU_PARTICLES_MAX_FRAME_DELTA = 0.1;
-static const float CPU_PARTICLES_MIN_FRAME_DELTA = 0.001;
-// Processing stops this many lifetimes after emission stopped: every particle
-// has died by then.
-static const float CPU_PARTICLES_WIND_DOWN_LIFETIMES = 1.2;
-
-// Seed 0 would stay 0 under the multiplication: it continues from where a
-// seed of 305420679 would have gone.
-static const uint32_t CPU_PARTICLES_ZERO_SEED_NEXT = 719435623;
-static const int32_t CPU_PARTICLES_MODULUS = 2147483647;
-static const int32_t CPU_PARTICLES_MULTIPLIER = 16807;
-static const int32_t CPU_PARTICLES_QUOTIENT = 127773; // modulus / multiplier
-static const int32_t CPU_PARTICLES_REMAINDER = 2836; // modulus % multiplier
-
-// Seeds of 2^31 and above read as negative, as the generator always had them.
-static uint32_t _next_seed_from_negative(uint32_t p_seed) {
-	int32_t s = int32_t(p_seed);
-	const int32_t k = s / CPU_PARTICLES_QUOTIENT;
-	s = CPU_PARTICLES_MULTIPLIER * (s - k * CPU_PARTICLES_QUOTIENT) - CPU_PARTICLES_REMAINDER * k;
-	if (s < 0) {
-		s += CPU_PARTICLES_MODULUS;
-	}
-	return uint32_t(s);
-}
-
-// Inline in the step, which draws several numbers per particle.
-static _FORCE_INLINE_ float _rand_from_seed(uint32_t &r_seed) {
-	if (r_seed == 0) {
-		r_seed = CPU_PARTICLES_ZERO_SEED_NEXT;
-	} else if (likely(r_seed <= uint32_t(CPU_PARTICLES_MODULUS))) {
-		// The product modulo 2^31 - 1 in 64 bits: for every seed up to the
-		// modulus the same number as Schrage's 32-bit form, in fewer steps.
-		r_seed = uint32_t(uint64_t(r_seed) * uint64_t(CPU_PARTICLES_MULTIPLIER) % uint64_t(CPU_PARTICLES_MODULUS));
-	} else {
-		r_seed = _next_seed_from_negative(r_seed);
-	}
-	return float(r_seed & 0xFFFF) / 65535.0f;
-}
-
 float CPUParticles::rand_from_seed(uint32_t &r_seed) {
-	return _rand_from_seed(r_seed);
-}
-
-static uint32_t _emission_time_hash(uint32_t x) {
-	x = ((x >> 16) ^ x) * 73244475u;
-	x = ((x >> 16) ^ x) * 73244475u;
-	x = (x >> 16) ^ x;
-	return x;
-}
-
-static _FORCE_INLINE_ float _lerp(float p_a, float p_b, float p_t) {
-	return p_a + (p_b - p_a) * p_t;
+	return particles_rand_from_seed(r_seed);
 }
 
 static _FORCE_INLINE_ float _sample(const Ref<Curve> &p_curve, float p_offset, float p_default) {
@@ -396,12 +343,12 @@ void CPUParticles::_spawn(Particle &p, const Transform &p_emission_xform) {
 		direction = Vector3(Math::sin(angle1_rad) * z, Math::sin(angle2_rad), Math::cos(angle1_rad) * z);
 		direction.normalize();
 	}
-	p.velocity = direction * parameters[PARAM_INITIAL_LINEAR_VELOCITY] * _lerp(1.0f, float(Math::randf()), randomness[PARAM_INITIAL_LINEAR_VELOCITY]);
+	p.velocity = direction * parameters[PARAM_INITIAL_LINEAR_VELOCITY] * particles_lerp(1.0f, float(Math::randf()), randomness[PARAM_INITIAL_LINEAR_VELOCITY]);
 
-	const float base_angle = (parameters[PARAM_ANGLE] + tex_angle) * _lerp(1.0f, p.angle_rand, randomness[PARAM_ANGLE]);
+	const float base_angle = (parameters[PARAM_ANGLE] + tex_angle) * particles_lerp(1.0f, p.angle_rand, randomness[PARAM_ANGLE]);
 	p.custom[0] = Math::deg2rad(base_angle);
 	p.custom[1] = 0.0;
-	p.custom[2] = (parameters[PARAM_ANIM_OFFSET] + tex_anim_offset) * _lerp(1.0f, p.anim_offset_rand, randomness[PARAM_ANIM_OFFSET]);
+	p.custom[2] = (parameters[PARAM_ANIM_OFFSET] + tex_anim_offset) * particles_lerp(1.0f, p.anim_offset_rand, randomness[PARAM_ANIM_OFFSET]);
 	p.custom[3] = 0.0;
 	p.transform = Transform();
 	p.time = 0;
@@ -480,21 +427,21 @@ void CPUParticles::_update(Particle &p, float p_delta, const Transform &p_emissi
 		pos.z = 0.0;
 	}
 	if (p.velocity.length_squared() > 0.0) {
-		const float accel = (parameters[PARAM_LINEAR_ACCEL] + tex_linear_accel) * _lerp(1.0f, _rand_from_seed(alt_seed), randomness[PARAM_LINEAR_ACCEL]);
+		const float accel = (parameters[PARAM_LINEAR_ACCEL] + tex_linear_accel) * particles_lerp(1.0f, particles_rand_from_seed(alt_seed), randomness[PARAM_LINEAR_ACCEL]);
 		if (accel != 0.0f) {
 			force += p.velocity.normalized() * accel;
 		}
 	}
 	const Vector3 diff = pos - p_emission_xform.origin;
 	if (diff.length_squared() > 0.0) {
-		const float accel = (parameters[PARAM_RADIAL_ACCEL] + tex_radial_accel) * _lerp(1.0f, _rand_from_seed(alt_seed), randomness[PARAM_RADIAL_ACCEL]);
+		const float accel = (parameters[PARAM_RADIAL_ACCEL] + tex_radial_accel) * particles_lerp(1.0f, particles_rand_from_seed(alt_seed), randomness[PARAM_RADIAL_ACCEL]);
 		if (accel != 0.0f) {
 			force += diff.normalized() * accel;
 		}
 	}
 	if (flags[FLAG_DISABLE_Z]) {
 		if (diff.x * diff.x + diff.y * diff.y > 0.0) {
-			const float k = (parameters[PARAM_TANGENTIAL_ACCEL] + tex_tangential_accel) * _lerp(1.0f, _rand_from_seed(alt_seed), randomness[PARAM_TANGENTIAL_ACCEL]);
+			const float k = (parameters[PARAM_TANGENTIAL_ACCEL] + tex_tangential_accel) * particles_lerp(1.0f, particles_rand_from_seed(alt_seed), randomness[PARAM_TANGENTIAL_ACCEL]);
 			if (k != 0.0f) {
 				force += Vector3(-diff.y, diff.x, 0).normalized() * k;
 			}
@@ -503,7 +450,7 @@ void CPUParticles::_update(Particle &p, float p_delta, const Transform &p_emissi
 		// The axis comes from the gravity: without gravity there is none.
 		const Vector3 cross_diff = diff.normalized().cross(p_gravity_direction);
 		if (cross_diff.length_squared() > 0.0) {
-			const float k = (parameters[PARAM_TANGENTIAL_ACCEL] + tex_tangential_accel) * _lerp(1.0f, _rand_from_seed(alt_seed), randomness[PARAM_TANGENTIAL_ACCEL]);
+			const float k = (parameters[PARAM_TANGENTIAL_ACCEL] + tex_tangential_accel) * particles_lerp(1.0f, particles_rand_from_seed(alt_seed), randomness[PARAM_TANGENTIAL_ACCEL]);
 			if (k != 0.0f) {
 				force += cross_diff.normalized() * k;
 			}
@@ -517,17 +464,17 @@ void CPUParticles::_update(Particle &p, float p_delta, const Transform &p_emissi
 	const float damping = parameters[PARAM_DAMPING] + tex_damping;
 	if (damping > 0.0) {
 		float v = p.velocity.length();
-		v -= damping * p_delta * _lerp(1.0f, _rand_from_seed(alt_seed), randomness[PARAM_DAMPING]);
+		v -= damping * p_delta * particles_lerp(1.0f, particles_rand_from_seed(alt_seed), randomness[PARAM_DAMPING]);
 		if (v < 0.0) {
 			p.velocity = Vector3();
 		} else {
 			p.velocity = p.velocity.normalized() * v;
 		}
 	}
-	float base_angle = (parameters[PARAM_ANGLE] + tex_angle) * _lerp(1.0f, p.angle_rand, randomness[PARAM_ANGLE]);
-	base_angle += p.custom[1] * lifetime * (parameters[PARAM_ANGULAR_VELOCITY] + tex_angular_velocity) * _lerp(1.0f, _rand_from_seed(alt_seed) * 2.0f - 1.0f, randomness[PARAM_ANGULAR_VELOCITY]);
+	float base_angle = (parameters[PARAM_ANGLE] + tex_angle) * particles_lerp(1.0f, p.angle_rand, randomness[PARAM_ANGLE]);
+	base_angle += p.custom[1] * lifetime * (parameters[PARAM_ANGULAR_VELOCITY] + tex_angular_velocity) * particles_lerp(1.0f, particles_rand_from_seed(alt_seed) * 2.0f - 1.0f, randomness[PARAM_ANGULAR_VELOCITY]);
 	p.custom[0] = Math::deg2rad(base_angle);
-	p.custom[2] = (parameters[PARAM_ANIM_OFFSET] + tex_anim_offset) * _lerp(1.0f, p.anim_offset_rand, randomness[PARAM_ANIM_OFFSET]) + p.custom[1] * (parameters[PARAM_ANIM_SPEED] + tex_anim_speed) * _lerp(1.0f, _rand_from_seed(alt_seed), randomness[PARAM_ANIM_SPEED]);
+	p.custom[2] = (parameters[PARAM_ANIM_OFFSET] + tex_anim_offset) * particles_lerp(1.0f, p.anim_offset_rand, randomness[PARAM_ANIM_OFFSET]) + p.custom[1] * (parameters[PARAM_ANIM_SPEED] + tex_anim_speed) * particles_lerp(1.0f, particles_rand_from_seed(alt_seed), randomness[PARAM_ANIM_SPEED]);
 }
 
 void CPUParticles::_finish(Particle &p, float p_local_delta, const Transform &p_emission_xform) {
@@ -535,7 +482,7 @@ void CPUParticles::_finish(Particle &p, float p_local_delta, const Transform &p_
 	const float tex_scale = _sample(curve_parameters[PARAM_SCALE], f, 1.0);
 	const float tex_hue_variation = _sample(curve_parameters[PARAM_HUE_VARIATION], f, 0);
 
-	const float hue_rot_angle = (parameters[PARAM_HUE_VARIATION] + tex_hue_variation) * Math_TAU * _lerp(1.0f, p.hue_rot_rand * 2.0f - 1.0f, randomness[PARAM_HUE_VARIATION]);
+	const float hue_rot_angle = (parameters[PARAM_HUE_VARIATION] + tex_hue_variation) * Math_TAU * particles_lerp(1.0f, p.hue_rot_rand * 2.0f - 1.0f, randomness[PARAM_HUE_VARIATION]);
 	const float c = Math::cos(hue_rot_angle);
 	const float s = Math::sin(hue_rot_angle);
 
@@ -591,7 +538,7 @@ void CPUParticles::_finish(Particle &p, float p_local_delta, const Transform &p_
 		}
 	}
 
-	float base_scale = _lerp(parameters[PARAM_SCALE] * tex_scale, 1.0f, p.scale_rand * randomness[PARAM_SCALE]);
+	float base_scale = particles_lerp(parameters[PARAM_SCALE] * tex_scale, 1.0f, p.scale_rand * randomness[PARAM_SCALE]);
 	if (base_scale == 0.0) {
 		// Never a singular basis.
 		base_scale = 0.000001;
@@ -668,7 +615,7 @@ void CPUParticles::_particles_process(float p_delta) {
 			}
 			seed *= uint32_t(pcount);
 			seed += uint32_t(i);
-			const float random = float(_emission_time_hash(seed) % uint32_t(65536)) / 65536.0f;
+			const float random = float(particles_emission_time_hash(seed) % uint32_t(65536)) / 65536.0f;
 			restart_time += randomness_ratio * random * 1.0f / float(pcount);
 		}
 		restart_time *= (1.0f - explosiveness_ratio);
