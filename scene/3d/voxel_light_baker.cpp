@@ -9,6 +9,7 @@
 #include "scene/resources/texture.h"
 
 #include <cstring>
+#include <initializer_list>
 
 const Vector3 VoxelLightBaker::aniso_normal[6] = {
 	Vector3(-1, 0, 0),

@@ -1,0 +1,490 @@
+// Baked lightmaps: the data resource (its capture object, its users and the
+// trip of both through text and binary resource files) and the node that
+// shows it (defaults, and the lightmaps it applies to and removes from the
+// scene as the data changes and the node enters and leaves the tree).
+
+#include "scene/3d/visual_3d_test_util.h"
+
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
+#include "scene/3d/baked_lightmap.h"
+#include "scene/3d/mesh_instance.h"
+#include "support/project_dir_scope.h"
+#include "support/test_support.h"
+
+#include <algorithm>
+
+namespace baked_lightmap_test {
+
+using namespace tandu_test;
+
+// The 3D recording server with lightmap-capture objects that keep what they
+// are given (the octree too, refused when empty as the GLES2 storage does)
+// and a log of the lightmaps instances are told to use.
+class LightmapRecordingServer : public Scene3DRecordingServer {
+public:
+	struct Capture {
+		AABB bounds;
+		PoolVector<uint8_t> octree;
+		Transform cell_xform;
+		int cell_subdiv = 1;
+		float energy = 1.0f;
+	};
+	std::map<RID, Capture> captures;
+	// "instance capture-instance texture" with the names the test gave the
+	// RIDs ("none" for an empty one).
+	std::vector<std::string> use_lightmap;
+	std::map<RID, std::string> names;
+
+	std::string name_of(RID p_rid) const {
+		if (!p_rid.is_valid()) {
+			return "none";
+		}
+		auto E = names.find(p_rid);
+		return E == names.end() ? "?" : E->second;
+	}
+
+	RID lightmap_capture_create() override {
+		RID rid = Scene3DRecordingServer::lightmap_capture_create();
+		captures[rid] = Capture();
+		return rid;
+	}
+	void free(RID p_rid) override {
+		captures.erase(p_rid);
+		Scene3DRecordingServer::free(p_rid);
+	}
+	void lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) override { captures[p_capture].bounds = p_bounds; }
+	AABB lightmap_capture_get_bounds(RID p_capture) const override { return captures.at(p_capture).bounds; }
+	void lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) override {
+		if (p_octree.size() > 0) {
+			captures[p_capture].octree = p_octree;
+		}
+	}
+	PoolVector<uint8_t> lightmap_capture_get_octree(RID p_capture) const override { return captures.at(p_capture).octree; }
+	void lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_xform) override { captures[p_capture].cell_xform = p_xform; }
+	Transform lightmap_capture_get_octree_cell_transform(RID p_capture) const override { return captures.at(p_capture).cell_xform; }
+	void lightmap_capture_set_octree_cell_subdiv(RID p_capture, int p_subdiv) override { captures[p_capture].cell_subdiv = p_subdiv; }
+	int lightmap_capture_get_octree_cell_subdiv(RID p_capture) const override { return captures.at(p_capture).cell_subdiv; }
+	void lightmap_capture_set_energy(RID p_capture, float p_energy) override { captures[p_capture].energy = p_energy; }
+	float lightmap_capture_get_energy(RID p_capture) const override { return captures.at(p_capture).energy; }
+
+	void instance_set_use_lightmap(RID p_instance, RID p_capture_instance, RID p_texture) override {
+		use_lightmap.push_back(name_of(p_instance) + " " + name_of(p_capture_instance) + " " + name_of(p_texture));
+	}
+};
+
+// A node that provides bake meshes of its own, each drawn by an instance
+// it names by index; the test sets the answers.
+class BakeMeshProvider : public Spatial {
+	TDCLASS(BakeMeshProvider, Spatial);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("get_bake_mesh_instance", &BakeMeshProvider::get_bake_mesh_instance);
+		ClassDB::bind_method("get_bake_meshes", &BakeMeshProvider::get_bake_meshes);
+	}
+
+public:
+	std::map<int, RID> instances;
+	Array bake_meshes;
+	std::vector<int> asked;
+
+	RID get_bake_mesh_instance(int p_index) {
+		asked.push_back(p_index);
+		auto E = instances.find(p_index);
+		return E == instances.end() ? RID() : E->second;
+	}
+	Array get_bake_meshes() { return bake_meshes; }
+};
+
+class BakedLightmapTest : public SceneTest {
+protected:
+	ScopedOS<TestOS> os;
+	LightmapRecordingServer *server = nullptr;
+	SceneTree *tree = nullptr;
+
+	Viewport *root() { return tree->get_root(); }
+
+	void SetUp() override {
+		SceneTest::SetUp();
+		ensure_canvas_test_types();
+		static bool registered = false;
+		if (!registered) {
+			ClassDB::register_class<BakeMeshProvider>();
+			registered = true;
+		}
+		server = memnew(LightmapRecordingServer);
+		tree = memnew(SceneTree);
+		tree->init();
+		MessageQueue::get_singleton()->flush();
+	}
+	void TearDown() override {
+		MessageQueue::get_singleton()->flush();
+		tree->finish();
+		memdelete(tree);
+		MessageQueue::get_singleton()->flush();
+		memdelete(server);
+		SceneTest::TearDown();
+	}
+
+	// A 2x2 texture the server knows by the given name.
+	Ref<ImageTexture> named_texture(const char *p_name) {
+		Ref<Image> image;
+		image.instance();
+		image->create(2, 2, false, Image::FORMAT_RGB8);
+		Ref<ImageTexture> texture;
+		texture.instance();
+		texture->create_from_image(image, Texture::FLAGS_DEFAULT);
+		server->names[texture->get_rid()] = p_name;
+		return texture;
+	}
+	template <class T>
+	T *named_node(const char *p_name) {
+		T *node = memnew(T);
+		node->set_name(p_name);
+		return node;
+	}
+	void name_instance(VisualInstance *p_node) {
+		server->names[p_node->get_instance()] = utf8(String(p_node->get_name()));
+	}
+};
+
+// The users of a data as "path texture-name index" lines.
+std::vector<std::string> users_of(const Ref<BakedLightmapData> &p_data, const LightmapRecordingServer *p_server) {
+	std::vector<std::string> out;
+	for (int i = 0; i < p_data->get_user_count(); i++) {
+		out.push_back(utf8(String(p_data->get_user_path(i))) + " " + p_server->name_of(p_data->get_user_lightmap(i)->get_rid()) + " " + std::to_string(p_data->get_user_instance(i)));
+	}
+	return out;
+}
+
+TEST_F(BakedLightmapTest, NewDataHoldsTheCaptureDefaultsAndOwnsItsCaptureObject) {
+	RID capture;
+	{
+		Ref<BakedLightmapData> data;
+		data.instance();
+		capture = data->get_rid();
+		ASSERT_EQ(server->captures.count(capture), 1u);
+		EXPECT_EQ(data->get_bounds(), AABB());
+		EXPECT_EQ(data->get_cell_space_transform(), Transform());
+		EXPECT_EQ(data->get_cell_subdiv(), 1);
+		EXPECT_EQ(data->get_energy(), 1.0f);
+		EXPECT_EQ(data->get_user_count(), 0);
+		EXPECT_EQ(data->get_octree().size(), 0);
+	}
+	EXPECT_EQ(server->captures.count(capture), 0u) << "freed with the resource";
+}
+
+TEST_F(BakedLightmapTest, CaptureSettingsAreKeptAndSentAndTheOctreeLivesInTheServer) {
+	Ref<BakedLightmapData> data;
+	data.instance();
+	const AABB box(Vector3(-1, -2, -3), Vector3(2, 4, 6));
+	const Transform xform(Basis().scaled(Vector3(4, 4, 4)), Vector3(40, 40, 40));
+	PoolVector<uint8_t> octree;
+	octree.resize(72);
+	for (int i = 0; i < 72; i++) {
+		octree.set(i, uint8_t(i * 3));
+	}
+	data->set_bounds(box);
+	data->set_cell_space_transform(xform);
+	data->set_cell_subdiv(8);
+	data->set_energy(2.5f);
+	data->set_octree(octree);
+	const LightmapRecordingServer::Capture &c = server->captures[data->get_rid()];
+	EXPECT_EQ(c.bounds, box);
+	EXPECT_EQ(c.cell_xform, xform);
+	EXPECT_EQ(c.cell_subdiv, 8);
+	EXPECT_EQ(c.energy, 2.5f);
+	EXPECT_EQ(data->get_bounds(), box);
+	EXPECT_EQ(data->get_cell_space_transform(), xform);
+	EXPECT_EQ(data->get_cell_subdiv(), 8);
+	EXPECT_EQ(data->get_energy(), 2.5f);
+	// Whatever the server keeps is what the data answers.
+	server->captures[data->get_rid()].octree = PoolVector<uint8_t>();
+	EXPECT_EQ(data->get_octree().size(), 0);
+	data->set_octree(octree);
+	ASSERT_EQ(data->get_octree().size(), 72);
+	EXPECT_EQ(data->get_octree()[71], uint8_t(213));
+}
+
+TEST_F(BakedLightmapTest, UserDataArraysAppendTriplesAndRefuseBrokenOnes) {
+	Ref<ImageTexture> a = named_texture("A");
+	Ref<ImageTexture> b = named_texture("B");
+	Ref<Resource> not_texture;
+	not_texture.instance();
+	struct Case {
+		const char *name;
+		Array array;
+		int times;
+		std::vector<std::string> users;
+		std::vector<std::string> reports;
+	};
+	auto arr = [](std::initializer_list<Variant> p_items) {
+		Array out;
+		for (const Variant &v : p_items) {
+			out.push_back(v);
+		}
+		return out;
+	};
+	const Case cases[] = {
+		{ "two triples", arr({ NodePath("Floor"), a, -1, NodePath("Grid"), b, 3 }), 1, { "Floor A -1", "Grid B 3" }, {} },
+		{ "four elements are refused whole", arr({ NodePath("Floor"), a, -1, NodePath("Box") }), 1, {}, { "Condition ' (p_data.size() % 3) != 0 ' is true." } },
+		{ "a null texture in the middle is skipped", arr({ NodePath("One"), a, -1, NodePath("Two"), Variant(), -1, NodePath("Three"), b, 0 }), 1, { "One A -1", "Three B 0" }, { "Condition ' p_lightmap.is_null() ' is true." } },
+		{ "an object that is no texture reads as null", arr({ NodePath("One"), not_texture, -1 }), 1, {}, { "Condition ' p_lightmap.is_null() ' is true." } },
+		{ "twice doubles the list", arr({ NodePath("Floor"), a, -1 }), 2, { "Floor A -1", "Floor A -1" }, {} },
+		{ "empty", Array(), 1, {}, {} },
+	};
+	for (const Case &c : cases) {
+		Ref<BakedLightmapData> data;
+		data.instance();
+		ReportCapture capture;
+		for (int i = 0; i < c.times; i++) {
+			data->set("user_data", c.array);
+		}
+		EXPECT_EQ(capture.messages(), c.reports) << c.name;
+		EXPECT_EQ(users_of(data, server), c.users) << c.name;
+		if (c.times == 1 && c.reports.empty()) {
+			EXPECT_EQ(utf8(String(data->get("user_data"))), utf8(String(Variant(c.array)))) << c.name;
+		}
+	}
+}
+
+TEST_F(BakedLightmapTest, UserLookupsCheckTheIndex) {
+	Ref<BakedLightmapData> data;
+	data.instance();
+	data->add_user(NodePath("Floor"), named_texture("A"), -1);
+	data->add_user(NodePath("Grid"), named_texture("B"), 2);
+	EXPECT_EQ(data->get_user_instance(1), 2);
+	for (int index : { -1, 2 }) {
+		const std::string report = "Index p_user=" + std::to_string(index) + " out of size (users.size()=2)";
+		EXPECT_REPORT(EXPECT_EQ(data->get_user_instance(index), -1), report);
+		EXPECT_REPORT(EXPECT_TRUE(data->get_user_path(index).is_empty()), report);
+		EXPECT_REPORT(EXPECT_TRUE(data->get_user_lightmap(index).is_null()), report);
+	}
+	data->clear_users();
+	EXPECT_EQ(data->get_user_count(), 0);
+	EXPECT_REPORT(data->add_user(NodePath("X"), Ref<Texture>(), -1), "Condition ' p_lightmap.is_null() ' is true.");
+	EXPECT_EQ(data->get_user_count(), 0);
+}
+
+TEST_F(BakedLightmapTest, DataPropertiesAreListedInLoadOrderWithTheirUsage) {
+	Ref<BakedLightmapData> data;
+	data.instance();
+	std::vector<std::string> names;
+	for (const PropertyInfo &p : properties_of(data.ptr())) {
+		if ((p.usage & PROPERTY_USAGE_STORAGE) && p.name != "script") {
+			names.push_back(utf8(p.name));
+		}
+		if (p.name == "user_data") {
+			EXPECT_EQ(p.usage, uint32_t(PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL));
+		} else if (p.name == "energy") {
+			EXPECT_EQ(p.usage, uint32_t(PROPERTY_USAGE_DEFAULT));
+			EXPECT_EQ(p.hint_string, String("0,16,0.01"));
+		} else if (p.name == "octree" || p.name == "bounds") {
+			EXPECT_EQ(p.usage, uint32_t(PROPERTY_USAGE_NOEDITOR));
+		}
+	}
+	const std::vector<std::string> expected = { "bounds", "cell_space_transform", "cell_subdiv", "energy", "octree", "user_data" };
+	ASSERT_GE(names.size(), expected.size());
+	EXPECT_EQ(std::vector<std::string>(names.end() - expected.size(), names.end()), expected);
+}
+
+TEST_F(BakedLightmapTest, DataSurvivesTextAndBinaryResourceFiles) {
+	TempDir dir;
+	ProjectDirScope project(dir.path());
+	Ref<BakedLightmapData> data;
+	data.instance();
+	PoolVector<uint8_t> octree;
+	octree.resize(144);
+	for (int i = 0; i < 144; i++) {
+		octree.set(i, uint8_t(255 - i));
+	}
+	const AABB box(Vector3(-10, -10, -10), Vector3(20, 20, 20));
+	const Transform xform(Basis().scaled(Vector3(4, 4, 4)), Vector3(40, 40, 40));
+	data->set_bounds(box);
+	data->set_cell_space_transform(xform);
+	data->set_cell_subdiv(8);
+	data->set_energy(0.75f);
+	data->set_octree(octree);
+	data->add_user(NodePath("../Floor"), named_texture("A"), -1);
+	data->add_user(NodePath("../Grid"), named_texture("B"), 1);
+
+	for (const char *file : { "res://lightmap.tres", "res://lightmap.res" }) {
+		ASSERT_EQ(ResourceSaver::save(file, data), OK) << file;
+		Ref<BakedLightmapData> loaded = ResourceLoader::load(file, "", true);
+		ASSERT_TRUE(loaded.is_valid()) << file;
+		EXPECT_NE(loaded->get_rid(), data->get_rid()) << file;
+		EXPECT_EQ(loaded->get_bounds(), box) << file;
+		EXPECT_EQ(loaded->get_cell_space_transform(), xform) << file;
+		EXPECT_EQ(loaded->get_cell_subdiv(), 8) << file;
+		EXPECT_EQ(loaded->get_energy(), 0.75f) << file;
+		EXPECT_EQ(server->captures[loaded->get_rid()].energy, 0.75f) << file;
+		EXPECT_EQ(server->captures[loaded->get_rid()].cell_subdiv, 8) << file;
+		PoolVector<uint8_t> back = loaded->get_octree();
+		ASSERT_EQ(back.size(), 144) << file;
+		bool same = true;
+		for (int i = 0; i < 144; i++) {
+			same = same && back[i] == octree[i];
+		}
+		EXPECT_TRUE(same) << file;
+		ASSERT_EQ(loaded->get_user_count(), 2) << file;
+		EXPECT_EQ(loaded->get_user_path(0), NodePath("../Floor")) << file;
+		EXPECT_EQ(loaded->get_user_instance(0), -1) << file;
+		EXPECT_EQ(loaded->get_user_path(1), NodePath("../Grid")) << file;
+		EXPECT_EQ(loaded->get_user_instance(1), 1) << file;
+		ASSERT_TRUE(loaded->get_user_lightmap(1).is_valid()) << file;
+		EXPECT_EQ(loaded->get_user_lightmap(1)->get_width(), 2) << file;
+	}
+}
+
+TEST_F(BakedLightmapTest, ANewNodeHasTheDefaultSettingsAndAnUnscaledBox) {
+	BakedLightmap *node = memnew(BakedLightmap);
+	EXPECT_EQ(node->get_aabb(), AABB(Vector3(-10, -10, -10), Vector3(20, 20, 20)));
+	EXPECT_EQ(node->get_faces(7).size(), 0);
+	EXPECT_TRUE(node->is_scale_disabled());
+	struct Default {
+		const char *property;
+		Variant value;
+		const char *hint_string;
+	};
+	const Default defaults[] = {
+		{ "bake_cell_size", 0.25, "0.01,64,0.01" },
+		{ "bake_quality", 1, "Low,Medium,High" },
+		{ "bake_mode", 0, "ConeTrace,RayTrace" },
+		{ "bake_propagation", 1.0, "0,1,0.01" },
+		{ "bake_energy", 1.0, "0,32,0.01" },
+		{ "bake_hdr", false, "" },
+		{ "bake_extents", Vector3(10, 10, 10), "" },
+		{ "capture_cell_size", 0.5, "0.01,64,0.01" },
+		{ "image_path", ".", "" },
+		{ "light_data", Variant(), "BakedLightmapData" },
+	};
+	std::vector<std::string> listed;
+	for (const PropertyInfo &p : properties_of(node)) {
+		listed.push_back(utf8(p.name));
+	}
+	std::vector<std::string> own;
+	for (const Default &d : defaults) {
+		if (d.value.get_type() == Variant::NIL) {
+			EXPECT_EQ((Object *)node->get(d.property), nullptr) << d.property;
+		} else {
+			EXPECT_EQ(node->get(d.property), d.value) << d.property;
+		}
+		own.push_back(d.property);
+		for (const PropertyInfo &p : properties_of(node)) {
+			if (p.name == d.property) {
+				EXPECT_EQ(p.hint_string, String(d.hint_string)) << d.property;
+				EXPECT_EQ(p.usage, uint32_t(PROPERTY_USAGE_DEFAULT)) << d.property;
+			}
+		}
+	}
+	// Each setter only stores: no clamp to the editor's range.
+	node->set("bake_cell_size", -3.0);
+	EXPECT_EQ(node->get_bake_cell_size(), -3.0f);
+	auto first = std::find(listed.begin(), listed.end(), "bake_cell_size");
+	ASSERT_NE(first, listed.end());
+	std::vector<std::string> tail(first, listed.end());
+	tail.erase(std::remove_if(tail.begin(), tail.end(), [](const std::string &p_name) { return p_name == "Capture" || p_name == "Data" || p_name == "script"; }), tail.end());
+	EXPECT_EQ(tail, own);
+	EXPECT_EQ(ClassDB::get_integer_constant("BakedLightmap", "BAKE_ERROR_USER_ABORTED"), 4);
+	memdelete(node);
+}
+
+TEST_F(BakedLightmapTest, LightmapsAreAppliedOnEachReadyAndRemovedOnExit) {
+	BakedLightmap *lightmap = named_node<BakedLightmap>("Lightmap");
+	MeshInstance *floor = named_node<MeshInstance>("Floor");
+	MeshInstance *box = named_node<MeshInstance>("Box");
+	root()->add_child(floor);
+	root()->add_child(box);
+	name_instance(lightmap);
+	name_instance(floor);
+	name_instance(box);
+
+	Ref<BakedLightmapData> data;
+	data.instance();
+	data->add_user(NodePath("../Floor"), named_texture("FloorTex"), -1);
+	data->add_user(NodePath("../Box"), named_texture("BoxTex"), -1);
+	lightmap->set_light_data(data);
+	EXPECT_EQ(server->instance_base[lightmap->get_instance()], data->get_rid());
+	EXPECT_TRUE(server->use_lightmap.empty()) << "outside the tree only the base is set";
+
+	const std::vector<std::string> applied = { "Floor Lightmap FloorTex", "Box Lightmap BoxTex" };
+	const std::vector<std::string> cleared = { "Floor Lightmap none", "Box Lightmap none" };
+	for (int round = 0; round < 2; round++) {
+		server->use_lightmap.clear();
+		root()->add_child(lightmap);
+		EXPECT_EQ(server->use_lightmap, applied) << "round " << round;
+		server->use_lightmap.clear();
+		root()->remove_child(lightmap);
+		EXPECT_EQ(server->use_lightmap, cleared) << "round " << round;
+	}
+	memdelete(lightmap);
+}
+
+TEST_F(BakedLightmapTest, UsersThatCannotTakeALightmapAreSkipped) {
+	BakedLightmap *lightmap = named_node<BakedLightmap>("Lightmap");
+	BakeMeshProvider *grid = named_node<BakeMeshProvider>("Grid");
+	Spatial *plain = named_node<Spatial>("Plain");
+	MeshInstance *floor = named_node<MeshInstance>("Floor");
+	for (Node *n : std::initializer_list<Node *>{ grid, plain, floor, lightmap }) {
+		root()->add_child(n);
+	}
+	name_instance(lightmap);
+	name_instance(floor);
+	const RID cell0 = server->lightmap_capture_create();
+	server->names[cell0] = "Cell0";
+	grid->instances[0] = cell0;
+
+	Ref<BakedLightmapData> data;
+	data.instance();
+	data->add_user(NodePath("../Missing"), named_texture("T0"), -1);
+	data->add_user(NodePath("../Plain"), named_texture("T1"), -1);
+	data->add_user(NodePath("../Grid"), named_texture("T2"), 2);
+	data->add_user(NodePath("../Grid"), named_texture("T3"), 0);
+	data->add_user(NodePath("../Gone"), named_texture("T4"), 1);
+	data->add_user(NodePath("../Floor"), named_texture("T5"), -1);
+
+	const std::string missing = "Condition ' !node ' is true. returned: __null Node not found: \"../Missing\" (relative to \"/root/Lightmap\").";
+	const std::string gone = "Condition ' !node ' is true. returned: __null Node not found: \"../Gone\" (relative to \"/root/Lightmap\").";
+	const std::string not_visual = "Condition ' !vi ' is true. Continuing..:";
+	EXPECT_REPORTS(lightmap->set_light_data(data), missing, not_visual, not_visual, gone);
+	EXPECT_EQ(server->use_lightmap, (std::vector<std::string>{ "Cell0 Lightmap T3", "Floor Lightmap T5" }));
+	EXPECT_EQ(grid->asked, (std::vector<int>{ 2, 0 })) << "index 2 answers no instance: skipped silently";
+
+	server->use_lightmap.clear();
+	grid->asked.clear();
+	EXPECT_REPORTS(lightmap->set_light_data(Ref<BakedLightmapData>()), missing, not_visual, not_visual, gone);
+	EXPECT_EQ(server->use_lightmap, (std::vector<std::string>{ "Cell0 Lightmap none", "Floor Lightmap none" }));
+	EXPECT_FALSE(server->instance_base[lightmap->get_instance()].is_valid());
+	server->free(cell0);
+}
+
+TEST_F(BakedLightmapTest, ReplacingTheDataClearsTheOldUsersBeforeApplyingTheNew) {
+	BakedLightmap *lightmap = named_node<BakedLightmap>("Lightmap");
+	MeshInstance *floor = named_node<MeshInstance>("Floor");
+	MeshInstance *box = named_node<MeshInstance>("Box");
+	for (Node *n : std::initializer_list<Node *>{ floor, box, lightmap }) {
+		root()->add_child(n);
+	}
+	name_instance(lightmap);
+	name_instance(floor);
+	name_instance(box);
+	Ref<BakedLightmapData> first;
+	first.instance();
+	first->add_user(NodePath("../Floor"), named_texture("Old"), -1);
+	Ref<BakedLightmapData> second;
+	second.instance();
+	second->add_user(NodePath("../Box"), named_texture("New"), -1);
+	second->add_user(NodePath("../Floor"), named_texture("New2"), -1);
+	lightmap->set_light_data(first);
+	server->use_lightmap.clear();
+	lightmap->set_light_data(second);
+	EXPECT_EQ(server->use_lightmap, (std::vector<std::string>{ "Floor Lightmap none", "Box Lightmap New", "Floor Lightmap New2" }));
+	EXPECT_EQ(server->instance_base[lightmap->get_instance()], second->get_rid());
+	// The property takes the same path.
+	server->use_lightmap.clear();
+	lightmap->set("light_data", first);
+	EXPECT_EQ(server->use_lightmap, (std::vector<std::string>{ "Box Lightmap none", "Floor Lightmap none", "Floor Lightmap Old" }));
+}
+
+} // namespace baked_lightmap_test
