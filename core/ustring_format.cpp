@@ -489,6 +489,7 @@ float String::similarity(const String &p_string) const {
 #include "core/dictionary.h"
 #include "core/list.h"
 #include "core/variant.h"
+#include "core/variant_format_args.h"
 #include "core/variant_internal.h"
 
 namespace {
@@ -497,51 +498,20 @@ namespace {
 // nearly always get) are answered without a call out per question. Only the
 // text of other values can run script code that changes the array, so the
 // view is taken again after each such conversion.
-class ArrayFormatArgs : public StringFormatArgs {
-	const Array &values;
+class ArrayFormatSource {
+	const Array *values;
 	const Variant *elements = nullptr;
 	int count = 0;
 
-	void _look() {
-		count = values.size();
-		elements = count > 0 ? &values[0] : nullptr;
-	}
-
 public:
-	explicit ArrayFormatArgs(const Array &p_values)
-	    : values(p_values) { _look(); }
+	explicit ArrayFormatSource(const Array &p_values) :
+			values(&p_values) { refresh(); }
 
-	int size() const override { return count; }
-	bool is_number(int p_index) const override {
-		const Variant::Type t = elements[p_index].get_type();
-		return t == Variant::INT || t == Variant::REAL;
-	}
-	bool is_string(int p_index) const override { return elements[p_index].get_type() == Variant::STRING; }
-	int64_t get_int(int p_index) const override {
-		const Variant &v = elements[p_index];
-		if (v.get_type() == Variant::INT) {
-			return VariantInternal::get_int(v);
-		}
-		return (long long)v;
-	}
-	double get_float(int p_index) const override { return (double)elements[p_index]; }
-	const String *get_string(int p_index) const override {
-		const Variant &v = elements[p_index];
-		return v.get_type() == Variant::STRING ? &VariantInternal::get<String>(v) : nullptr;
-	}
-	String get_text(int p_index) const override {
-		const Variant &v = elements[p_index];
-		switch (v.get_type()) {
-			case Variant::STRING:
-				return VariantInternal::get<String>(v);
-			case Variant::INT:
-				return itos(VariantInternal::get_int(v));
-			default: {
-				const String text = v;
-				const_cast<ArrayFormatArgs *>(this)->_look();
-				return text;
-			}
-		}
+	int size() const { return count; }
+	const Variant &at(int p_index) const { return elements[p_index]; }
+	void refresh() {
+		count = values->size();
+		elements = count > 0 ? &(*values)[0] : nullptr;
 	}
 };
 } // namespace
@@ -585,7 +555,7 @@ String String::format(const Variant &p_values, const String &p_placeholder) cons
 }
 
 String String::sprintf(const Array &p_values, bool *r_error) const {
-	return sprintf_args(ArrayFormatArgs(p_values), r_error);
+	return sprintf_args(VariantFormatArgs<ArrayFormatSource>(ArrayFormatSource(p_values)), r_error);
 }
 
 // Interface texts: the tool translation first, then the game's translations;

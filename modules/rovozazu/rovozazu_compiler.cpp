@@ -191,6 +191,9 @@ bool ROVozazuCompiler::_create_unary_operator(CodeGen &codegen, const P::Operato
 
 bool ROVozazuCompiler::_create_binary_operator(CodeGen &codegen, const P::OperatorNode *on, Variant::Operator op, int p_stack_level, bool p_initializer) {
 	FAIL_IF_V(on->arguments.size() != 2, false);
+	if (op == Variant::OP_MODULE && on->arguments[1]->type == P::Node::TYPE_ARRAY) {
+		return _create_format_list(codegen, on, p_stack_level, p_initializer);
+	}
 	int src_address_a = _parse_expression(codegen, on->arguments[0], p_stack_level, false, p_initializer);
 	if (src_address_a < 0) {
 		return false;
@@ -207,6 +210,46 @@ bool ROVozazuCompiler::_create_binary_operator(CodeGen &codegen, const P::Operat
 	codegen.emit(op);
 	codegen.emit(src_address_a);
 	codegen.emit(src_address_b);
+	return true;
+}
+
+// `text % [values]`: the values are not gathered into an array first (see
+// OPCODE_FORMAT_LIST). They are computed in the order the array's would be;
+// operands that live outside the frame (members, self, globals) are copied
+// into temporaries after all of them, where the array would have read them,
+// so that script code run for a value's text cannot change or free one.
+bool ROVozazuCompiler::_create_format_list(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level, bool p_initializer) {
+	const P::ArrayNode *an = static_cast<const P::ArrayNode *>(on->arguments[1]);
+	int slevel = p_stack_level;
+	Vector<int> operands;
+	for (int i = -1; i < an->elements.size(); i++) {
+		const int word = i < 0 ? _parse_expression(codegen, on->arguments[0], slevel, false, p_initializer) : _parse_expression(codegen, an->elements[i], slevel);
+		if (word < 0) {
+			return false;
+		}
+		if (_addr_kind(word) == F::ADDR_STACK) {
+			slevel++;
+			codegen.reserve_stack(slevel);
+		}
+		operands.push_back(word);
+	}
+	for (int i = 0; i < operands.size(); i++) {
+		const int kind = _addr_kind(operands[i]);
+		if (kind == F::ADDR_STACK || kind == F::ADDR_STACK_VARIABLE || kind == F::ADDR_LOCAL_CONSTANT) {
+			continue;
+		}
+		const int temp = _addr(F::ADDR_STACK, slevel++);
+		codegen.reserve_stack(slevel);
+		codegen.emit(F::OPCODE_ASSIGN);
+		codegen.emit(temp);
+		codegen.emit(operands[i]);
+		operands.write_proxy[i] = temp;
+	}
+	codegen.emit(F::OPCODE_FORMAT_LIST);
+	codegen.emit(an->elements.size());
+	for (int i = 0; i < operands.size(); i++) {
+		codegen.emit(operands[i]);
+	}
 	return true;
 }
 

@@ -79,6 +79,7 @@ class ROVozazuCompiler {
 
 	bool _create_unary_operator(CodeGen &codegen, const P::OperatorNode *on, Variant::Operator op, int p_stack_level);
 	bool _create_binary_operator(CodeGen &codegen, const P::OperatorNode *on, Variant::Operator op, int p_stack_level, bool p_initializer = false);
+	bool _create_format_list(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level, bool p_initializer);
 	int _parse_assign_right_expression(CodeGen &codegen, const P::OperatorNode *p_expression, int p_stack_level);
 	int _parse_assignment(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level, bool p_initializer);
 	void _emit_plain_assign(CodeGen &codegen, int p_dst, int p_src);

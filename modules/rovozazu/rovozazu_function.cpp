@@ -8,6 +8,7 @@
 #include "core/set.h"
 #include "core/sort_array.h"
 #include "core/variant_call.h"
+#include "core/variant_format_args.h"
 #include "core/variant_internal.h"
 #include "modules/rovozazu/rovozazu.h"
 #include "modules/rovozazu/rovozazu_functions.h"
@@ -794,6 +795,32 @@ static _FORCE_INLINE_ bool _numeric_operator(Variant::Operator p_op, T p_x, T p_
 // The texts of run-time errors, built out of line: the machine's own frame
 // then holds none of their temporaries (which matters to the depth that
 // unoptimised and sanitizer builds reach).
+// An operand the compiler placed in the frame or among the constants.
+static _FORCE_INLINE_ const Variant &_frame_operand(const Variant *p_stack, const Variant *p_constants, int p_word) {
+	const unsigned kind = unsigned(p_word) >> ROVozazuFunction::ADDRESS_KIND_SHIFT;
+	const int index = p_word & ROVozazuFunction::ADDRESS_INDEX_MASK;
+	return kind == ROVozazuFunction::ADDR_LOCAL_CONSTANT ? p_constants[index] : p_stack[index];
+}
+
+namespace {
+// The values of a listed format where they are: frame slots and constants,
+// which script code run for a value's text cannot move or free.
+class SlotFormatSource {
+	const Variant *stack;
+	const Variant *constants;
+	const int *words;
+	int count;
+
+public:
+	SlotFormatSource(const Variant *p_stack, const Variant *p_constants, const int *p_words, int p_count) :
+			stack(p_stack), constants(p_constants), words(p_words), count(p_count) {}
+
+	int size() const { return count; }
+	const Variant &at(int p_index) const { return _frame_operand(stack, constants, words[p_index]); }
+	void refresh() {}
+};
+} // namespace
+
 static String _operator_error_text(Variant::Operator p_op, const Variant &p_a, const Variant &p_b, const Variant &p_result) {
 	if (p_op == Variant::OP_NEGATE || p_op == Variant::OP_POSITIVE || p_op == Variant::OP_NOT || p_op == Variant::OP_BIT_NEGATE) {
 		return "Invalid operand '" + _type_name_of(p_a) + "' in operator '" + Variant::get_operator_name(p_op) + "'.";
@@ -1351,7 +1378,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 	static const void *const dispatch_table[] = { &&op_0, &&op_1, &&op_2, &&op_3, &&op_4, &&op_5, &&op_6, &&op_7, &&op_8, &&op_9, &&op_10, &&op_11, &&op_12, &&op_13, &&op_14, &&op_15, &&op_16, &&op_17, &&op_18, &&op_19, &&op_20, &&op_21, &&op_22, &&op_23, &&op_24, &&op_25, &&op_26, &&op_27, &&op_28, &&op_29, &&op_30, &&op_31, &&op_32, &&op_33, &&op_34, &&op_35, &&op_36, &&op_37, &&op_38, &&op_39, &&op_add, &&op_subtract, &&op_multiply, &&op_divide, &&op_module, &&op_equal, &&op_not_equal, &&op_less, &&op_less_equal, &&op_greater, &&op_greater_equal,
 		&&op_add_slots, &&op_subtract_slots, &&op_multiply_slots, &&op_divide_slots, &&op_module_slots, &&op_equal_slots, &&op_not_equal_slots, &&op_less_slots, &&op_less_equal_slots, &&op_greater_slots, &&op_greater_equal_slots,
 		&&op_add_slot_constant, &&op_subtract_slot_constant, &&op_multiply_slot_constant, &&op_divide_slot_constant, &&op_module_slot_constant, &&op_equal_slot_constant, &&op_not_equal_slot_constant, &&op_less_slot_constant, &&op_less_equal_slot_constant, &&op_greater_slot_constant, &&op_greater_equal_slot_constant,
-		&&op_iterate_back };
+		&&op_iterate_back, &&op_format_list };
 	static_assert(sizeof(dispatch_table) / sizeof(dispatch_table[0]) == OPCODE_MAX, "one handler per opcode");
 #define DISPATCH()                  \
 	do {                            \
@@ -1718,6 +1745,45 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				GET(dst, pc[2 + argc]);
 				VariantInternal::move_over(*dst, made);
 				pc += 3 + argc;
+			} DISPATCH();
+			op_format_list: {
+				const int argc = pc[1];
+				const Variant &text = _frame_operand(stack, fn->constant_data, pc[2]);
+				if (text.get_type() == Variant::STRING) {
+					bool error = false;
+					Variant formatted;
+					VariantInternal::emplace_over_nil<String>(formatted, Variant::STRING, [&]() {
+						return VariantInternal::get<String>(text).sprintf_args(VariantFormatArgs<SlotFormatSource>(SlotFormatSource(stack, fn->constant_data, pc + 3, argc)), &error);
+					});
+					if (likely(!error)) {
+						GET(dst, pc[3 + argc]);
+						VariantInternal::move_over(*dst, formatted);
+						pc += 4 + argc;
+						DISPATCH();
+					}
+					// The formatter's reason, as the operator reports it; the
+					// values are not formatted again (their texts may run code).
+					fn->_script_error(int(pc - code), _operator_error_text(Variant::OP_MODULE, text, Variant(Array()), formatted));
+					GET(dst, pc[3 + argc]);
+					*dst = Variant();
+					pc += 4 + argc;
+					DISPATCH();
+				}
+				Array values;
+				values.resize(argc);
+				for (int i = 0; i < argc; i++) {
+					values[i] = _frame_operand(stack, fn->constant_data, pc[3 + i]);
+				}
+				bool valid;
+				Variant ret;
+				Variant::evaluate(Variant::OP_MODULE, text, values, ret, valid);
+				if (!valid) {
+					fn->_script_error(int(pc - code), _operator_error_text(Variant::OP_MODULE, text, values, ret));
+					ret = Variant();
+				}
+				GET(dst, pc[3 + argc]);
+				VariantInternal::move_over(*dst, ret);
+				pc += 4 + argc;
 			} DISPATCH();
 			op_20: {
 				int argc = pc[1];

@@ -92,6 +92,13 @@ public:
 		// left and on past itself when there are none (one instruction per
 		// round instead of a jump and a step).
 		OPCODE_ITERATE_BACK,
+		// `text % [values]` with the values listed in place: (opcode,
+		// count, text, count values, result), every operand in a frame slot
+		// or among the constants. A string is formatted from the slots
+		// without an array being made; anything else, and every failure,
+		// goes the operator's way with the array made, so results and
+		// errors are the operator's.
+		OPCODE_FORMAT_LIST,
 		OPCODE_MAX
 	};
 
