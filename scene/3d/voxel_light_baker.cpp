@@ -3,11 +3,14 @@
 #include "core/image.h"
 #include "core/math/face3.h"
 #include "core/math/plane.h"
+#include "core/os/os.h"
+#include "core/os/thread_process_array.h"
 #include "core/print_string.h"
 #include "scene/resources/multimesh.h"
 #include "scene/resources/spatial_material.h"
 #include "scene/resources/texture.h"
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
@@ -1040,7 +1043,580 @@ Ref<MultiMesh> VoxelLightBaker::create_debug_multimesh(DebugMode p_mode) {
 	return mm;
 }
 
+// --- Lightmaps ---
+
+// Gathering cones per quality, in the texel's tangent space (z along the
+// normal), with their weights; the aperture is the tangent of the half angle.
+struct LightmapConeSet {
+	int count;
+	float aperture;
+	Vector3 directions[10];
+	float weights[10];
+};
+
+// Constant-initialised, so several threads may read them from the start.
+static const LightmapConeSet LIGHTMAP_CONES[3] = {
+	{ 4, 1.0f,
+			{ Vector3(0.707107f, 0, 0.707107f), Vector3(0, 0.707107f, 0.707107f), Vector3(-0.707107f, 0, 0.707107f), Vector3(0, -0.707107f, 0.707107f) },
+			{ 0.25f, 0.25f, 0.25f, 0.25f } },
+	{ 6, 0.577f,
+			{ Vector3(0, 0, 1), Vector3(0.866025f, 0, 0.5f), Vector3(0.267617f, 0.823639f, 0.5f), Vector3(-0.700629f, 0.509037f, 0.5f), Vector3(-0.700629f, -0.509037f, 0.5f), Vector3(0.267617f, -0.823639f, 0.5f) },
+			{ 0.25f, 0.15f, 0.15f, 0.15f, 0.15f, 0.15f } },
+	{ 10, 0.404f,
+			{ Vector3(0.8781648f, 0, 0.47835815f), Vector3(0.53697544f, 0.6794205f, 0.50004524f), Vector3(-0.19849436f, 0.84299046f, 0.4999671f), Vector3(-0.7856197f, 0.36391205f, 0.50036967f), Vector3(-0.7856197f, -0.36391205f, 0.50036967f), Vector3(-0.19849436f, -0.84299046f, 0.4999671f), Vector3(0.53697544f, -0.6794205f, 0.50004524f), Vector3(-0.4451657f, 0, 0.8954482f), Vector3(0.19124007f, 0.39355746f, 0.8991884f), Vector3(0.19124007f, -0.39355746f, 0.8991884f) },
+			{ 0.08571f, 0.08571f, 0.08571f, 0.08571f, 0.08571f, 0.08571f, 0.08571f, 0.133333f, 0.133333f, 0.13333f } },
+};
+
+// Random rays per texel for each quality.
+static const int LIGHTMAP_RAYS[3] = { 48, 128, 512 };
+// Half-angle spread of the random rays around the normal: 80 degrees.
+static const float RAY_SPREAD = 1.3962634f;
+// A cone starts this many cells away from its texel, past the texel's own
+// surface cells.
+static const float CONE_START_DISTANCE = 2.5f;
+// Front-to-back blending of a cone stops once it is this opaque.
+static const float CONE_OPAQUE_ALPHA = 0.95f;
+// Blur weights of the ray-traced lightmap for offsets 0, 1, 2 and 3.
+static const float BLUR_KERNEL[4] = { 0.214607f, 0.189879f, 0.131514f, 0.071303f };
+// Empty texels are filled from covered ones at most this many rows and
+// columns away.
+static const int GAP_FILL_RADIUS = 3;
+
+// Texel coordinate of a UV2 component; the caller has bounded it, so the
+// product fits an int.
+static inline int _uv_to_texel(float p_uv, int p_size) {
+	return int(p_uv * p_size);
+}
+
+void VoxelLightBaker::_plot_triangle(const Vector2 *p_uv, Vector3 *p_vtx, Vector3 *p_normal, LightMap *p_texels, int p_width, int p_height) {
+	int x[3], y[3];
+	for (int k = 0; k < 3; k++) {
+		x[k] = _uv_to_texel(p_uv[k].x, p_width);
+		y[k] = _uv_to_texel(p_uv[k].y, p_height);
+	}
+	// Sort by row; corners on equal rows keep their given order.
+	const int order[3][2] = { { 1, 2 }, { 0, 1 }, { 1, 2 } };
+	for (int s = 0; s < 3; s++) {
+		const int a = order[s][0], b = order[s][1];
+		if (y[a] > y[b]) {
+			SWAP(x[a], x[b]);
+			SWAP(y[a], y[b]);
+			SWAP(p_vtx[a], p_vtx[b]);
+			SWAP(p_normal[a], p_normal[b]);
+		}
+	}
+
+	const double dx_far = double(x[2] - x[0]) / (y[2] - y[0] + 1);
+	const double dx_upper = double(x[1] - x[0]) / (y[1] - y[0] + 1);
+	const double dx_low = double(x[2] - x[1]) / (y[2] - y[1] + 1);
+	double xf = x[0];
+	double xt = x[0] + dx_upper;
+	int first_row = y[0];
+	if (first_row < 0) {
+		// Rows above the image are skipped at once rather than stepped
+		// through: the span ends as they stand at row 0.
+		xf = x[0] + dx_far * -y[0];
+		xt = x[0] + dx_upper * (1 + MIN(0, y[1]) - y[0]) + dx_low * MAX(0, -y[1]);
+		first_row = 0;
+	}
+
+	const Vector2 e0(x[1] - x[0], y[1] - y[0]);
+	const Vector2 e1(x[2] - x[0], y[2] - y[0]);
+	const float d00 = e0.dot(e0);
+	const float d01 = e0.dot(e1);
+	const float d11 = e1.dot(e1);
+	const float denom = d00 * d11 - d01 * d01;
+
+	auto plot = [&](int p_xi, int p_yi) {
+		LightMap &texel = p_texels[p_yi * p_width + p_xi];
+		if (denom == 0) {
+			texel.position = p_vtx[0];
+			texel.normal = p_normal[0];
+			return;
+		}
+		const Vector2 p(p_xi - x[0], p_yi - y[0]);
+		const float d20 = p.dot(e0);
+		const float d21 = p.dot(e1);
+		const float v = (d11 * d20 - d01 * d21) / denom;
+		const float w = (d00 * d21 - d01 * d20) / denom;
+		const float u = 1.0f - v - w;
+		texel.position = p_vtx[0] * u + p_vtx[1] * v + p_vtx[2] * w;
+		texel.normal = p_normal[0] * u + p_normal[1] * v + p_normal[2] * w;
+	};
+
+	const int last_row = MIN(y[2], p_height - 1);
+	for (int yi = first_row; yi <= last_row; yi++) {
+		for (int xi = (xf > 0 ? int(xf) : 0); xi <= (xt < p_width ? xt : p_width - 1); xi++) {
+			plot(xi, yi);
+		}
+		for (int xi = (xf < p_width ? int(xf) : p_width - 1); xi >= (xt > 0 ? xt : 0); xi--) {
+			plot(xi, yi);
+		}
+		xf += dx_far;
+		xt += yi < y[1] ? dx_upper : dx_low;
+	}
+}
+
+uint32_t VoxelLightBaker::xorshift32(uint32_t *p_state) {
+	uint32_t x = *p_state;
+	x ^= x << 13;
+	x ^= x >> 17;
+	x ^= x << 5;
+	*p_state = x;
+	return x;
+}
+
+// The basis whose rows are tangent, bitangent and normal, transposed: it
+// takes a tangent-space direction (z along the normal) to cell space.
+static Basis _tangent_frame(const Vector3 &p_normal) {
+	const Vector3 ref = Math::abs(p_normal.z) < 0.999f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
+	const Vector3 tangent = ref.cross(p_normal).normalized();
+	const Vector3 bitangent = tangent.cross(p_normal).normalized();
+	return Basis(tangent, bitangent, p_normal).transposed();
+}
+
+void VoxelLightBaker::_sample_baked_octree_filtered_and_anisotropic(const Vector3 &p_posf, const Vector3 &p_direction, float p_level, Vector3 &r_color, float &r_alpha) const {
+	const int size = 1 << (octree_levels - 1);
+	const int max_level = octree_levels - 1;
+	Vector3 pos = p_posf;
+	for (int i = 0; i < 3; i++) {
+		pos[i] = CLAMP(pos[i], 0.0f, float(size - 1));
+	}
+
+	const float level = max_level - p_level;
+	int target_level;
+	float level_filter;
+	if (level <= 0.0f) {
+		target_level = 0;
+		level_filter = 0;
+	} else {
+		target_level = int(Math::ceil(level));
+		level_filter = target_level - level;
+	}
+
+	float weights[6];
+	for (int i = 0; i < 6; i++) {
+		weights[i] = MAX(0.0f, p_direction.dot(aniso_normal[i]));
+	}
+
+	const Cell *cells_ptr = cells.ptr();
+	const Light *light_ptr = bake_light.ptr();
+	Vector3 color[2][8];
+	float alpha[2][8];
+	for (int c = 0; c < 2; c++) {
+		const int lvl = MAX(0, target_level - c);
+		const int step = size >> lvl;
+		for (int n = 0; n < 8; n++) {
+			int x = int(pos.x) + ((n & 1) ? step : 0);
+			int y = int(pos.y) + ((n & 2) ? step : 0);
+			int z = int(pos.z) + ((n & 4) ? step : 0);
+			x = CLAMP(x, 0, size - 1);
+			y = CLAMP(y, 0, size - 1);
+			z = CLAMP(z, 0, size - 1);
+
+			uint32_t cell = 0;
+			int half = size / 2;
+			int ofs_x = 0, ofs_y = 0, ofs_z = 0;
+			for (int l = 0; l < lvl && cell != CHILD_NONE; l++) {
+				int child = 0;
+				if (x >= ofs_x + half) {
+					child |= 1;
+					ofs_x += half;
+				}
+				if (y >= ofs_y + half) {
+					child |= 2;
+					ofs_y += half;
+				}
+				if (z >= ofs_z + half) {
+					child |= 4;
+					ofs_z += half;
+				}
+				cell = cells_ptr[cell].children[child];
+				half >>= 1;
+			}
+			if (cell == CHILD_NONE) {
+				alpha[c][n] = 0;
+				color[c][n] = Vector3();
+				continue;
+			}
+			alpha[c][n] = cells_ptr[cell].alpha;
+			Vector3 col;
+			for (int i = 0; i < 6; i++) {
+				col += Vector3(light_ptr[cell].side_light[i][0], light_ptr[cell].side_light[i][1], light_ptr[cell].side_light[i][2]) * weights[i];
+			}
+			color[c][n] = col + Vector3(cells_ptr[cell].emission[0], cells_ptr[cell].emission[1], cells_ptr[cell].emission[2]);
+		}
+	}
+
+	Vector3 blended_color[2];
+	float blended_alpha[2];
+	for (int c = 0; c < 2; c++) {
+		const float cell_size_c = float(size >> MAX(0, target_level - c));
+		const Vector3 frac = Vector3(Math::fmod(pos.x, cell_size_c), Math::fmod(pos.y, cell_size_c), Math::fmod(pos.z, cell_size_c)) / cell_size_c;
+		Vector3 cx[4];
+		float ax[4];
+		for (int k = 0; k < 4; k++) {
+			cx[k] = color[c][k * 2].linear_interpolate(color[c][k * 2 + 1], frac.x);
+			ax[k] = Math::lerp(alpha[c][k * 2], alpha[c][k * 2 + 1], frac.x);
+		}
+		const Vector3 cy0 = cx[0].linear_interpolate(cx[1], frac.y);
+		const Vector3 cy1 = cx[2].linear_interpolate(cx[3], frac.y);
+		blended_color[c] = cy0.linear_interpolate(cy1, frac.z);
+		blended_alpha[c] = Math::lerp(Math::lerp(ax[0], ax[1], frac.y), Math::lerp(ax[2], ax[3], frac.y), frac.z);
+	}
+	r_color = blended_color[0].linear_interpolate(blended_color[1], level_filter);
+	r_alpha = Math::lerp(blended_alpha[0], blended_alpha[1], level_filter);
+}
+
+Vector3 VoxelLightBaker::_voxel_cone_trace(const Vector3 &p_pos, const Vector3 &p_direction, float p_aperture) const {
+	const float size = float(1 << (octree_levels - 1));
+	const float max_distance = Vector3(size, size, size).length();
+	float dist = CONE_START_DISTANCE;
+	float alpha = 0;
+	Vector3 color;
+	while (dist < max_distance && alpha < CONE_OPAQUE_ALPHA) {
+		const float diameter = MAX(1.0f, 2.0f * p_aperture * dist);
+		Vector3 scolor;
+		float salpha;
+		_sample_baked_octree_filtered_and_anisotropic(p_pos + dist * p_direction, p_direction, std::log2(diameter), scolor, salpha);
+		const float a = 1.0f - alpha;
+		color += scolor * a;
+		alpha += a * salpha;
+		dist += diameter * 0.5f;
+	}
+	return color;
+}
+
+Vector3 VoxelLightBaker::_compute_pixel_light_at_pos(const Vector3 &p_pos, const Vector3 &p_normal) const {
+	const LightmapConeSet &cones = LIGHTMAP_CONES[CLAMP(int(bake_quality), 0, 2)];
+	const Basis frame = _tangent_frame(p_normal);
+	Vector3 light;
+	for (int i = 0; i < cones.count; i++) {
+		const Vector3 dir = frame.xform(cones.directions[i]).normalized();
+		light += _voxel_cone_trace(p_pos, dir, cones.aperture) * cones.weights[i];
+	}
+	return light;
+}
+
+Vector3 VoxelLightBaker::_compute_ray_trace_at_pos(const Vector3 &p_pos, const Vector3 &p_normal, uint32_t p_seed) const {
+	const int samples = LIGHTMAP_RAYS[CLAMP(int(bake_quality), 0, 2)];
+	const int size = 1 << (octree_levels - 1);
+	const int max_level = octree_levels - 1;
+	const Basis frame = _tangent_frame(p_normal);
+	const Cell *cells_ptr = cells.ptr();
+	const Light *light_ptr = bake_light.ptr();
+	uint32_t state = p_seed;
+	Vector3 accum;
+	for (int r = 0; r < samples; r++) {
+		const float angle1 = ((xorshift32(&state) % 65535) / 65535.0f * 2.0f - 1.0f) * RAY_SPREAD;
+		const float angle2 = (xorshift32(&state) % 65535) / 65535.0f * float(Math_TAU);
+		const Vector3 local(-Math::sin(angle2) * Math::sin(angle1), Math::cos(angle2) * Math::sin(angle1), Math::cos(angle1));
+		const Vector3 direction = frame.xform(local).normalized();
+		const Vector3 advance = direction * _get_normal_advance(direction);
+		Vector3 q = p_pos + advance * 1.5f;
+		uint32_t cell = CHILD_NONE;
+		while (cell == CHILD_NONE) {
+			// Truncation towards zero: -1 < q < 0 still reads cell 0. The
+			// range is tested on the float, so NaN or a huge value misses.
+			if (!(q.x > -1.0f && q.x < size && q.y > -1.0f && q.y < size && q.z > -1.0f && q.z < size)) {
+				break;
+			}
+			const int x = int(q.x), y = int(q.y), z = int(q.z);
+			cell = 0;
+			int half = size / 2;
+			int ofs_x = 0, ofs_y = 0, ofs_z = 0;
+			for (int l = 0; l < max_level; l++) {
+				int child = 0;
+				if (x >= ofs_x + half) {
+					child |= 1;
+					ofs_x += half;
+				}
+				if (y >= ofs_y + half) {
+					child |= 2;
+					ofs_y += half;
+				}
+				if (z >= ofs_z + half) {
+					child |= 4;
+					ofs_z += half;
+				}
+				cell = cells_ptr[cell].children[child];
+				if (cell == CHILD_NONE) {
+					break;
+				}
+				half >>= 1;
+			}
+			q += advance;
+		}
+		if (cell == CHILD_NONE) {
+			continue;
+		}
+		for (int i = 0; i < 6; i++) {
+			const float amount = direction.dot(aniso_normal[i]);
+			if (amount > 0) {
+				accum += Vector3(light_ptr[cell].side_light[i][0], light_ptr[cell].side_light[i][1], light_ptr[cell].side_light[i][2]) * amount;
+			}
+		}
+		accum += Vector3(cells_ptr[cell].emission[0], cells_ptr[cell].emission[1], cells_ptr[cell].emission[2]);
+	}
+	return accum / float(samples);
+}
+
+void VoxelLightBaker::_lightmap_bake_point(uint32_t p_x, LightMapRow p_row) {
+	LightMap &texel = p_row.texels[p_x];
+	if (texel.position == Vector3()) {
+		return;
+	}
+	switch (bake_mode) {
+		case BAKE_MODE_CONE_TRACE:
+			texel.light = _compute_pixel_light_at_pos(texel.position, texel.normal) * energy;
+			break;
+		case BAKE_MODE_RAY_TRACE:
+			texel.light = _compute_ray_trace_at_pos(texel.position, texel.normal, p_row.seeds ? p_row.seeds[p_x] : 0) * energy;
+			break;
+	}
+}
+
+static inline bool _texel_covered(const VoxelLightBaker::LightMap &p_texel) {
+	return p_texel.normal != Vector3();
+}
+
 Error VoxelLightBaker::make_lightmap(const Transform &p_xform, const Ref<Mesh> &p_mesh, LightMapData &r_data, BakeTimeFunc p_time_func, void *p_userdata) {
-	// Least form: reports and fails until the lightmap baker lands.
-	FAIL_NOW_V_MSG(ERR_UNAVAILABLE, "Lightmap baking is not built yet.");
+	FAIL_IF_V(p_mesh.is_null(), ERR_INVALID_PARAMETER);
+	FAIL_IF_V_MSG(cells.empty() || bake_light.size() != cells.size(), ERR_UNCONFIGURED, "Lightmaps need a lit octree: begin_bake, the meshes, begin_bake_light and end_bake come first.");
+
+	const Vector2 hint = p_mesh->get_lightmap_size_hint();
+	// A hint that is not finite, or far too large, is refused before the
+	// conversion to int; a non-positive side gives an empty lightmap.
+	FAIL_IF_V_MSG(!(hint.x < MAX_LIGHTMAP_SIDE + 1) || !(hint.y < MAX_LIGHTMAP_SIDE + 1), ERR_INVALID_PARAMETER, "Lightmap size hint must be finite and at most " + itos(MAX_LIGHTMAP_SIDE) + " texels a side.");
+	const int width = hint.x > 0 ? int(hint.x) : 0;
+	const int height = hint.y > 0 ? int(hint.y) : 0;
+	FAIL_IF_V_MSG(int64_t(width) * height > MAX_LIGHTMAP_TEXELS, ERR_INVALID_PARAMETER, "Lightmap size hint must hold at most " + itos(MAX_LIGHTMAP_TEXELS) + " texels.");
+
+	Vector<LightMap> grid;
+	FAIL_IF_V(grid.resize(width * height) != OK, ERR_OUT_OF_MEMORY);
+	LightMap *texels = grid.ptrw();
+
+	const Transform xform = to_cell_space * p_xform;
+
+	for (int s = 0; s < p_mesh->get_surface_count(); s++) {
+		const Array arrays = p_mesh->surface_get_arrays(s);
+		const PoolVector<Vector3> vertices = arrays[Mesh::ARRAY_VERTEX];
+		FAIL_IF_V(vertices.size() == 0, ERR_INVALID_PARAMETER);
+		const PoolVector<Vector3> normals = arrays[Mesh::ARRAY_NORMAL];
+		FAIL_IF_V(normals.size() == 0, ERR_INVALID_PARAMETER);
+		const PoolVector<Vector2> uv2 = arrays[Mesh::ARRAY_TEX_UV2];
+		FAIL_IF_V(uv2.size() == 0, ERR_INVALID_PARAMETER);
+		const PoolVector<int> indices = arrays[Mesh::ARRAY_INDEX];
+
+		const PoolVector<Vector3>::Read vr = vertices.read();
+		const PoolVector<Vector3>::Read nr = normals.read();
+		const PoolVector<Vector2>::Read uvr = uv2.read();
+		const PoolVector<int>::Read ir = indices.read();
+		// Only the UV2 entries that faces use are read; the shortest of the
+		// three arrays bounds the corners a face may name.
+		const int vcount = MIN(vertices.size(), MIN(normals.size(), uv2.size()));
+		const bool indexed = indices.size() > 0;
+		const int face_count = (indexed ? indices.size() : vertices.size()) / 3;
+
+		for (int f = 0; f < face_count; f++) {
+			Vector2 uv[3];
+			Vector3 vtx[3];
+			Vector3 normal[3];
+			bool valid = true;
+			for (int k = 0; k < 3; k++) {
+				const int v = indexed ? ir[f * 3 + k] : f * 3 + k;
+				// A corner past the arrays drops its face.
+				if (v < 0 || v >= vcount) {
+					valid = false;
+					break;
+				}
+				uv[k] = uvr[v];
+				// NaN would become INT_MIN rows, a huge UV an overflowing
+				// texel coordinate: the second UV set is broken.
+				FAIL_IF_V_MSG(!(Math::abs(uv[k].x) <= MAX_UV2_MAGNITUDE) || !(Math::abs(uv[k].y) <= MAX_UV2_MAGNITUDE), ERR_INVALID_PARAMETER, "Lightmap UV2 of surface " + itos(s) + " must be finite and within " + rtos(MAX_UV2_MAGNITUDE) + ".");
+				vtx[k] = xform.xform(vr[v]);
+				normal[k] = xform.basis.xform(nr[v]).normalized();
+				if (!_vec3_is_finite(normal[k])) {
+					normal[k] = Vector3();
+				}
+				// A corner that is not finite has no place in the octree.
+				if (!_vec3_is_finite(vtx[k])) {
+					valid = false;
+				}
+			}
+			if (valid) {
+				_plot_triangle(uv, vtx, normal, texels, width, height);
+			}
+		}
+	}
+
+	// Gathering, one row at a time; the rows' threads exist only for that row.
+	const uint64_t begin = OS::get_singleton() ? OS::get_singleton()->get_ticks_usec() : 0;
+	Vector<uint32_t> seeds;
+	if (bake_mode == BAKE_MODE_RAY_TRACE && width > 0) {
+		FAIL_IF_V(seeds.resize(width) != OK, ERR_OUT_OF_MEMORY);
+	}
+	int lines = 0;
+	for (int i = 0; i < height && width > 0; i++) {
+		LightMapRow row;
+		row.texels = &texels[i * width];
+		if (seeds.size()) {
+			// The engine's generator is not for several threads at once:
+			// each texel's seed is drawn here, before the row starts.
+			uint32_t *sw = seeds.ptrw();
+			for (int j = 0; j < width; j++) {
+				sw[j] = Math::rand();
+			}
+			row.seeds = seeds.ptr();
+		}
+		thread_process_array(width, this, &VoxelLightBaker::_lightmap_bake_point, row);
+
+		lines = MAX(lines, i);
+		if (p_time_func) {
+			const uint64_t now = OS::get_singleton() ? OS::get_singleton()->get_ticks_usec() : 0;
+			const uint64_t elapsed = now - begin;
+			const float remaining = lines < 1 ? 0 : (elapsed * 0.000001f / lines) * (height - lines - 1);
+			const float fraction = lines * (1.0f / height);
+			if (p_time_func(p_userdata, remaining, fraction)) {
+				return LIGHTMAP_ABORTED;
+			}
+		}
+	}
+
+	if (bake_mode == BAKE_MODE_RAY_TRACE) {
+		// Separable blur inside the covered area: horizontally into a
+		// scratch copy, then vertically back into the texels.
+		Vector<Vector3> scratch;
+		FAIL_IF_V(scratch.resize(width * height) != OK, ERR_OUT_OF_MEMORY);
+		Vector3 *tmp = scratch.ptrw();
+		for (int i = 0; i < height; i++) {
+			for (int j = 0; j < width; j++) {
+				const LightMap &texel = texels[i * width + j];
+				if (!_texel_covered(texel)) {
+					continue;
+				}
+				Vector3 sum = texel.light * BLUR_KERNEL[0];
+				float weight = BLUR_KERNEL[0];
+				for (int dir = -1; dir <= 1; dir += 2) {
+					for (int o = 1; o <= 3; o++) {
+						const int col = j + o * dir;
+						if (col < 0 || col >= width || !_texel_covered(texels[i * width + col])) {
+							break;
+						}
+						sum += texels[i * width + col].light * BLUR_KERNEL[o];
+						weight += BLUR_KERNEL[o];
+					}
+				}
+				tmp[i * width + j] = sum / weight;
+			}
+		}
+		for (int i = 0; i < height; i++) {
+			for (int j = 0; j < width; j++) {
+				LightMap &texel = texels[i * width + j];
+				if (!_texel_covered(texel)) {
+					continue;
+				}
+				Vector3 sum = tmp[i * width + j] * BLUR_KERNEL[0];
+				float weight = BLUR_KERNEL[0];
+				for (int dir = -1; dir <= 1; dir += 2) {
+					for (int o = 1; o <= 3; o++) {
+						const int row = i + o * dir;
+						if (row < 0 || row >= height || !_texel_covered(texels[row * width + j])) {
+							break;
+						}
+						sum += tmp[row * width + j] * BLUR_KERNEL[o];
+						weight += BLUR_KERNEL[o];
+					}
+				}
+				texel.light = sum / weight;
+			}
+		}
+	}
+
+	// Direct light of the eight leaves around each covered texel, not scaled
+	// by the energy.
+	const int size = 1 << (octree_levels - 1);
+	const Cell *cells_ptr = cells.ptr();
+	const Light *light_ptr = bake_light.ptr();
+	for (int t = 0; t < width * height; t++) {
+		LightMap &texel = texels[t];
+		if (texel.position == Vector3()) {
+			continue;
+		}
+		// Tested on the floats first: int() of a position far off the grid
+		// would overflow.
+		bool inside = true;
+		int base[3];
+		for (int c = 0; c < 3; c++) {
+			if (!(texel.position[c] >= 1.0f && texel.position[c] < size + 1)) {
+				inside = false;
+				break;
+			}
+			base[c] = int(texel.position[c]) - 1;
+			if (base[c] >= size) {
+				inside = false;
+			}
+		}
+		if (!inside) {
+			continue;
+		}
+		Vector3 sum;
+		int found = 0;
+		for (int k = 0; k < 8; k++) {
+			const uint32_t leaf = _find_cell_at_pos(cells_ptr, base[0] + (k & 1), base[1] + ((k >> 1) & 1), base[2] + ((k >> 2) & 1));
+			if (leaf == CHILD_NONE) {
+				continue;
+			}
+			for (int l = 0; l < 6; l++) {
+				const float amount = MAX(0.0f, texel.normal.dot(aniso_normal[l]));
+				sum += Vector3(light_ptr[leaf].side_direct_light[l][0], light_ptr[leaf].side_direct_light[l][1], light_ptr[leaf].side_direct_light[l][2]) * amount;
+			}
+			found++;
+		}
+		if (found) {
+			texel.light += sum / float(found);
+		}
+	}
+
+	// Gap fill: each empty texel copies its nearest covered neighbour; among
+	// equally near ones the last in scan order. Filled texels are no source.
+	for (int i = 0; i < height; i++) {
+		for (int j = 0; j < width; j++) {
+			LightMap &texel = texels[i * width + j];
+			if (_texel_covered(texel)) {
+				continue;
+			}
+			float best = 1e20f;
+			int source = -1;
+			for (int r = i - GAP_FILL_RADIUS; r <= i + GAP_FILL_RADIUS; r++) {
+				for (int c = j - GAP_FILL_RADIUS; c <= j + GAP_FILL_RADIUS; c++) {
+					if ((r == i && c == j) || r < 0 || r >= height || c < 0 || c >= width) {
+						continue;
+					}
+					if (!_texel_covered(texels[r * width + c])) {
+						continue;
+					}
+					const float d = Vector2(i - r, j - c).length();
+					if (d <= best) {
+						best = d;
+						source = r * width + c;
+					}
+				}
+			}
+			if (source >= 0) {
+				texel.light = texels[source].light;
+			}
+		}
+	}
+
+	r_data.width = width;
+	r_data.height = height;
+	r_data.light.resize(width * height * 3);
+	PoolVector<float>::Write w = r_data.light.write();
+	for (int t = 0; t < width * height; t++) {
+		w[t * 3 + 0] = texels[t].light.x;
+		w[t * 3 + 1] = texels[t].light.y;
+		w[t * 3 + 2] = texels[t].light.z;
+	}
+	return OK;
 }

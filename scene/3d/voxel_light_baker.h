@@ -109,6 +109,22 @@ public:
 	// (user data, estimated seconds left, fraction done); true aborts.
 	typedef bool (*BakeTimeFunc)(void *p_userdata, float p_secs_left, float p_fraction);
 
+	// Texels of one grid row being gathered, and the random seeds of its
+	// ray-traced texels (drawn on the calling thread, one per texel).
+	struct LightMapRow {
+		LightMap *texels = nullptr;
+		const uint32_t *seeds = nullptr;
+	};
+
+	// Largest lightmap accepted from a mesh's size hint: a side of 16384
+	// texels, 4096 x 4096 texels in all (the working grid then takes 600
+	// MB). A hand-edited hint beyond that would exhaust memory.
+	static constexpr int MAX_LIGHTMAP_SIDE = 16384;
+	static constexpr int64_t MAX_LIGHTMAP_TEXELS = 4096 * 4096;
+	// UV2 coordinates are meant to lie in [0, 1); beyond this magnitude a
+	// second UV set is broken, and its texel coordinates would overflow.
+	static constexpr float MAX_UV2_MAGNITUDE = 1024.0f;
+
 	// make_lightmap's answer when its progress callback asked to stop. The
 	// engine's error table has no name for this code; callers report it as
 	// an abort by the user.
@@ -179,6 +195,21 @@ public:
 	// or UV2; LIGHTMAP_ABORTED when p_time_func asked to stop. On failure
 	// r_data is left as it was.
 	Error make_lightmap(const Transform &p_xform, const Ref<Mesh> &p_mesh, LightMapData &r_data, BakeTimeFunc p_time_func = nullptr, void *p_userdata = nullptr);
+
+	// Rasterises one triangle, given in texel-grid UVs, into p_texels:
+	// every covered texel of the width x height grid gets the interpolated
+	// position and normal. May reorder the corners of p_vtx and p_normal.
+	// The UVs must be finite and within MAX_UV2_MAGNITUDE.
+	static void _plot_triangle(const Vector2 *p_uv, Vector3 *p_vtx, Vector3 *p_normal, LightMap *p_texels, int p_width, int p_height);
+	// Gathers the light of texel p_x of a row (cones or rays by the bake
+	// mode, times the energy); an uncovered texel is left alone. Safe to
+	// call from several threads at once: it writes only that texel.
+	void _lightmap_bake_point(uint32_t p_x, LightMapRow p_row);
+	Vector3 _compute_pixel_light_at_pos(const Vector3 &p_pos, const Vector3 &p_normal) const;
+	Vector3 _compute_ray_trace_at_pos(const Vector3 &p_pos, const Vector3 &p_normal, uint32_t p_seed) const;
+	Vector3 _voxel_cone_trace(const Vector3 &p_pos, const Vector3 &p_direction, float p_aperture) const;
+	void _sample_baked_octree_filtered_and_anisotropic(const Vector3 &p_posf, const Vector3 &p_direction, float p_level, Vector3 &r_color, float &r_alpha) const;
+	static uint32_t xorshift32(uint32_t *p_state);
 
 	// One cube per leaf, coloured by albedo or by light (which needs the
 	// light records); null when the light is asked for without them.
