@@ -62,12 +62,6 @@ public:
 		JoyEvent hat[HAT_MAX];
 	};
 
-	// One raw axis reading: min 0 for an axis from 0 to 1, -1 for a centred one.
-	struct JoyAxis {
-		int min = 0;
-		float value = 0;
-	};
-
 	struct Joypad {
 		StringName name;
 		StringName guid;
@@ -237,12 +231,12 @@ public:
 
 	// The joypad driver's side: raw changes become engine joypad events
 	// through the device's mapping.
-	void joy_button(int p_device, int p_button, bool p_pressed);
-	void joy_axis(int p_device, int p_axis, const JoyAxis &p_value);
+	void joy_button(int p_device, int p_button, bool p_pressed) override;
+	void joy_axis(int p_device, int p_axis, const JoyAxis &p_value) override;
 	void joy_hat(int p_device, int p_val);
 	void set_joy_axis(int p_device, int p_axis, float p_value);
 
-	int get_unused_joy_id();
+	int get_unused_joy_id() override;
 	bool is_joy_mapped(int p_device);
 	String get_joy_guid_remapped(int p_device) const;
 

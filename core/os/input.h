@@ -49,6 +49,12 @@ public:
 		CURSOR_MAX,
 	};
 
+	// One raw axis reading: min 0 for an axis from 0 to 1, -1 for a centred one.
+	struct JoyAxis {
+		int min = 0;
+		float value = 0;
+	};
+
 	// The last one built; cleared only by its own destruction.
 	static Input *get_singleton() { return singleton; }
 
@@ -77,6 +83,14 @@ public:
 	virtual uint64_t get_joy_vibration_timestamp(int p_device) = 0;
 	virtual void start_joy_vibration(int p_device, float p_weak_magnitude, float p_strong_magnitude, float p_duration = 0) = 0;
 	virtual void stop_joy_vibration(int p_device) = 0;
+
+	// The joypad driver's side, for drivers above the platform layer (a
+	// native library's AR/VR controllers): the lowest slot not connected
+	// (-1 when all are), and raw button and axis changes of a slot, which
+	// become joypad events through its mapping.
+	virtual int get_unused_joy_id() = 0;
+	virtual void joy_button(int p_device, int p_button, bool p_pressed) = 0;
+	virtual void joy_axis(int p_device, int p_axis, const JoyAxis &p_value) = 0;
 
 	virtual Point2 get_mouse_position() const = 0;
 	virtual Point2 get_last_mouse_speed() const = 0;

@@ -4,6 +4,7 @@
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/project_settings.h"
+#include "modules/redozevi/arvr/register_types.h"
 #include "modules/redozevi/nativescript/register_types.h"
 #include "modules/redozevi/net/register_types.h"
 #include "modules/redozevi/redozevi.h"
@@ -69,6 +70,7 @@ void register_redozevi_types() {
 	register_net_types();
 	register_nativescript_types();
 	register_videodecoder_types();
+	register_arvr_types();
 
 	redozevi_start_singletons();
 }
@@ -81,6 +83,7 @@ void unregister_redozevi_types() {
 	}
 	singleton_tunatives.clear();
 
+	unregister_arvr_types();
 	unregister_videodecoder_types();
 	unregister_nativescript_types();
 	unregister_net_types();

@@ -197,3 +197,29 @@ TEST_F(InputDefaultJoypadTest, EnvironmentRowsAreReadAndBadOnesReported) {
 	EXPECT_EQ(input.get_mapping(1).buttons.size(), 1);
 	EXPECT_EQ(capture.messages(), (std::vector<std::string>{ "Invalid controller mapping row (expected a GUID and a name): \"broken\"." }));
 }
+
+// A driver above the platform layer reaches the joypads through the core
+// interface alone: it takes the lowest free slot, and its raw buttons and
+// axes of an unmapped pad arrive as joypad events of that slot.
+TEST_F(InputDefaultJoypadTest, DriversReachThePadsThroughTheCoreInterface) {
+	JoypadInput input;
+	Input *core = &input;
+	input.joy_connection_changed(0, true, "Wired pad", "");
+	ASSERT_EQ(core->get_unused_joy_id(), 1);
+	core->joy_connection_changed(1, true, "Controller", "");
+	core->joy_button(1, 3, true);
+	Input::JoyAxis trigger;
+	trigger.min = -1;
+	trigger.value = 0.5f;
+	core->joy_axis(1, 2, trigger);
+	core->joy_button(1, 3, false);
+	const std::vector<std::string> expected = { button(3, true), input_default_joypad_motion(2, "0.5"), button(3, false) };
+	EXPECT_EQ(input.events, expected);
+	EXPECT_EQ(core->get_unused_joy_id(), 2);
+	core->joy_connection_changed(1, false, "", "");
+	EXPECT_EQ(core->get_unused_joy_id(), 1);
+	for (int i = 1; i < InputDefault::JOYPADS_MAX; i++) {
+		core->joy_connection_changed(i, true, "Pad", "");
+	}
+	EXPECT_EQ(core->get_unused_joy_id(), -1);
+}

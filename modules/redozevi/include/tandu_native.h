@@ -292,6 +292,32 @@ typedef struct tandu_videodecoder_interface_redozevi {
 	tandu_vector2 (*get_texture_size)(const void *p_data);
 } tandu_videodecoder_interface_redozevi;
 
+/* An AR/VR interface a library supplies (registered with the AR/VR
+ * extension's entry). The engine keeps the pointer while the interface it
+ * made lives: the library keeps the table alive and unchanged. data is what
+ * constructor returned for the interface object that owns it. Every entry
+ * must be set: a table with a null one is refused at registration. */
+typedef struct tandu_arvr_interface_redozevi {
+	tandu_api_version version;
+	void *(*constructor)(tandu_object *p_owner);
+	void (*destructor)(void *p_data);
+	tandu_string (*get_name)(const void *p_data);
+	tandu_int (*get_capabilities)(const void *p_data);
+	tandu_bool (*get_anchor_detection_is_enabled)(const void *p_data);
+	void (*set_anchor_detection_is_enabled)(void *p_data, tandu_bool p_enable);
+	tandu_bool (*is_stereo)(const void *p_data);
+	tandu_bool (*is_initialized)(const void *p_data);
+	tandu_bool (*initialize)(void *p_data);
+	void (*uninitialize)(void *p_data);
+	tandu_vector2 (*get_render_targetsize)(const void *p_data);
+	/* Eyes: 0 mono, 1 left, 2 right. */
+	tandu_transform (*get_transform_for_eye)(void *p_data, tandu_int p_eye, tandu_transform *p_cam_transform);
+	/* Fills 16 floats, column by column, over the identity. */
+	void (*fill_projection_for_eye)(void *p_data, tandu_real *r_projection, tandu_int p_eye, tandu_real p_aspect, tandu_real p_z_near, tandu_real p_z_far);
+	void (*commit_for_eye)(void *p_data, tandu_int p_eye, tandu_rid *p_render_target, tandu_rect2 *p_screen_rect);
+	void (*process)(void *p_data);
+} tandu_arvr_interface_redozevi;
+
 /* The tables. Each takes the list's lines of its own table. */
 #define TANDU_API(m_table, m_result, m_name, m_args) TANDU_PICK_##m_table(m_result(*m_name) m_args;)
 #define TANDU_API_STUB(m_table, m_name) TANDU_PICK_##m_table(tandu_not_built_fn m_name;)

@@ -32,6 +32,9 @@ public:
 	uint64_t get_joy_vibration_timestamp(int) override { return 0; }
 	void start_joy_vibration(int, float, float, float) override {}
 	void stop_joy_vibration(int) override {}
+	int get_unused_joy_id() override { return -1; }
+	void joy_button(int, int, bool) override {}
+	void joy_axis(int, int, const JoyAxis &) override {}
 	Point2 get_mouse_position() const override { return Point2(); }
 	Point2 get_last_mouse_speed() const override { return Point2(); }
 	int get_mouse_button_mask() const override { return 0; }

@@ -62,6 +62,14 @@ LAYOUT(offsetof(tandu_videodecoder_interface_redozevi, open_file) == 28);
 LAYOUT(offsetof(tandu_videodecoder_interface_redozevi, get_videoframe) == 52);
 LAYOUT(offsetof(tandu_videodecoder_interface_redozevi, get_texture_size) == 68);
 LAYOUT(sizeof(tandu_videodecoder_interface_redozevi) == 72);
+LAYOUT(offsetof(tandu_arvr_interface_redozevi, constructor) == 8);
+LAYOUT(offsetof(tandu_arvr_interface_redozevi, get_name) == 16);
+LAYOUT(offsetof(tandu_arvr_interface_redozevi, is_initialized) == 36);
+LAYOUT(offsetof(tandu_arvr_interface_redozevi, get_render_targetsize) == 48);
+LAYOUT(offsetof(tandu_arvr_interface_redozevi, fill_projection_for_eye) == 56);
+LAYOUT(offsetof(tandu_arvr_interface_redozevi, process) == 64);
+LAYOUT(sizeof(tandu_arvr_interface_redozevi) == 68);
+LAYOUT(sizeof(tandu_arvr_api_struct) == 16 + 11 * 4);
 #else
 LAYOUT(sizeof(tandu_variant) == 32);
 LAYOUT(sizeof(tandu_string) == 8);

@@ -156,9 +156,51 @@ TEST(RedozeviTables, ChainsLeadFromTheCoreTableToEveryExtension) {
 	EXPECT_EQ(api_extension_android_struct.tandu_android_get_activity(), nullptr);
 }
 
+// The table object of each list tag.
+#define tables_object_core_1_0 api_struct
+#define tables_object_core_1_1 api_1_1
+#define tables_object_nativescript_1_0 api_extension_nativescript_struct
+#define tables_object_nativescript_1_1 api_extension_nativescript_1_1_struct
+#define tables_object_pluginscript_1_0 api_extension_pluginscript_struct
+#define tables_object_android_1_0 api_extension_android_struct
+#define tables_object_arvr_1_1 api_extension_arvr_struct
+#define tables_object_videodecoder_0_1 api_extension_videodecoder_struct
+#define tables_object_net_3_1 api_extension_net_struct
+
+// Every slot of the list as filled: a built entry holds the engine's
+// function of its name; one not built yet says which and returns 0.
 TEST(RedozeviTables, EntriesNotBuiltSayWhichAndReturnZero) {
-	EXPECT_REPORT(EXPECT_EQ(api_extension_arvr_struct.tandu_arvr_get_worldscale(), 0u), "tandu_arvr_get_worldscale is not built");
-	EXPECT_REPORT(EXPECT_EQ(api_extension_arvr_struct.tandu_arvr_blit(), 0u), "tandu_arvr_blit is not built");
+	struct Built {
+		const char *name;
+		const void *slot;
+		const void *function;
+	};
+	struct Stub {
+		const char *name;
+		tandu_not_built_fn slot;
+	};
+	const std::vector<Built> built = {
+#define TANDU_API(m_table, m_result, m_name, m_args) { #m_name, reinterpret_cast<const void *>(tables_object_##m_table.m_name), reinterpret_cast<const void *>(&m_name) },
+#define TANDU_API_STUB(m_table, m_name)
+#include "modules/redozevi/include/tandu_api_list.inc"
+#undef TANDU_API
+#undef TANDU_API_STUB
+	};
+	const std::vector<Stub> stubs = {
+#define TANDU_API(m_table, m_result, m_name, m_args)
+#define TANDU_API_STUB(m_table, m_name) { #m_name, tables_object_##m_table.m_name },
+#include "modules/redozevi/include/tandu_api_list.inc"
+#undef TANDU_API
+#undef TANDU_API_STUB
+	};
+	EXPECT_GT(built.size(), 800u);
+	for (const Built &entry : built) {
+		EXPECT_EQ(entry.slot, entry.function) << entry.name;
+	}
+	for (const Stub &entry : stubs) {
+		ASSERT_NE(entry.slot, nullptr) << entry.name;
+		EXPECT_REPORT(EXPECT_EQ(entry.slot(), 0u), (std::string(entry.name) + " is not built").c_str());
+	}
 }
 
 // An object whose deletion its own notification vetoes, while asked to.
