@@ -39,6 +39,7 @@ template <class T>
 class Vector;
 class String;
 class CharString;
+class StringBuilder;
 template <class T, class V>
 class VMap;
 
@@ -48,6 +49,7 @@ class CowData {
 	friend class Vector;
 	friend class String;
 	friend class CharString;
+	friend class StringBuilder;
 	template <class TV, class VV>
 	friend class VMap;
 

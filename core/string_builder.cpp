@@ -1,63 +1,85 @@
 #include "core/string_builder.h"
 
 #include "core/error_macros.h"
-#include "core/os/memory.h"
 
 #include <string.h>
+#include <wchar.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// 8-bit text widens with its sign, as String does with C strings.
+void widen_bytes(CharType *p_dst, const char *p_src, size_t p_length) {
+	size_t i = 0;
+#if defined(__SSE2__)
+	if (sizeof(CharType) == 4) {
+		const __m128i zero = _mm_setzero_si128();
+		for (; i + 16 <= p_length; i += 16) {
+			const __m128i bytes = _mm_loadu_si128((const __m128i *)(p_src + i));
+			const __m128i byte_signs = _mm_cmpgt_epi8(zero, bytes);
+			const __m128i low = _mm_unpacklo_epi8(bytes, byte_signs);
+			const __m128i high = _mm_unpackhi_epi8(bytes, byte_signs);
+			const __m128i low_signs = _mm_srai_epi16(low, 15);
+			const __m128i high_signs = _mm_srai_epi16(high, 15);
+			__m128i *dst = (__m128i *)(p_dst + i);
+			_mm_storeu_si128(dst, _mm_unpacklo_epi16(low, low_signs));
+			_mm_storeu_si128(dst + 1, _mm_unpackhi_epi16(low, low_signs));
+			_mm_storeu_si128(dst + 2, _mm_unpacklo_epi16(high, high_signs));
+			_mm_storeu_si128(dst + 3, _mm_unpackhi_epi16(high, high_signs));
+		}
+	}
+#endif
+	for (; i < p_length; i++) {
+		p_dst[i] = (CharType)(signed char)p_src[i];
+	}
+}
+
+} // namespace
+
+CharType *StringBuilder::_grow(int p_length) {
+	const int from = text.length();
+	FAIL_IF_V(p_length >= INT32_MAX - 1 - from, nullptr);
+	// The block's capacity doubles, so a run of appends moves the text only
+	// at each doubling.
+	if (text.resize(from + p_length + 1) != OK) {
+		return nullptr;
+	}
+	CharType *dst = text.ptrw();
+	return dst ? dst + from : nullptr;
+}
 
 StringBuilder &StringBuilder::append(const String &p_string) {
-	strings.push_back(p_string);
-	piece_order.push_back(-1);
-	total_length += p_string.length();
+	int length = p_string.length();
+	if (ended || length == 0) {
+		return *this;
+	}
+	const CharType *chars = p_string.ptr();
+	if (const CharType *nul = wmemchr(chars, 0, length)) {
+		ended = true;
+		length = (int)(nul - chars);
+		if (length == 0) {
+			return *this;
+		}
+	}
+	if (CharType *dst = _room(length)) {
+		memcpy(dst, chars, length * sizeof(CharType));
+		dst[length] = 0;
+	}
 	return *this;
 }
 
 StringBuilder &StringBuilder::append(const char *p_cstring) {
-	const int32_t len = (int32_t)strlen(p_cstring);
-	c_strings.push_back(p_cstring);
-	piece_order.push_back(len);
-	total_length += len;
+	const size_t length = strlen(p_cstring);
+	if (ended || length == 0) {
+		return *this;
+	}
+	FAIL_IF_V(length >= (size_t)INT32_MAX, *this);
+	if (CharType *dst = _room((int)length)) {
+		widen_bytes(dst, p_cstring, length);
+		dst[length] = 0;
+	}
 	return *this;
-}
-
-String StringBuilder::as_string() const {
-	if (total_length == 0) {
-		return String();
-	}
-
-	// Joined straight into the result's block.
-	String result;
-	FAIL_IF_V(total_length >= (uint32_t)INT32_MAX || result.resize((int)total_length + 1) != OK, String());
-	CharType *buffer = result.ptrw();
-
-	int current_position = 0;
-	int string_elem = 0;
-	int c_string_elem = 0;
-	for (int i = 0; i < piece_order.size(); i++) {
-		if (piece_order[i] == -1) {
-			const String &s = strings[string_elem];
-			memcpy(buffer + current_position, s.ptr(), s.length() * sizeof(CharType));
-			current_position += s.length();
-			string_elem++;
-		} else {
-			// 8-bit text widens with its sign, as String does with C strings.
-			const char *s = c_strings[c_string_elem];
-			for (int32_t j = 0; j < piece_order[i]; j++) {
-				buffer[current_position + j] = (CharType)(signed char)s[j];
-			}
-			current_position += piece_order[i];
-			c_string_elem++;
-		}
-	}
-	buffer[total_length] = 0;
-
-	// A string piece may hold a NUL of its own: the text ends there, as a
-	// string made from the characters would.
-	for (uint32_t i = 0; i < total_length; i++) {
-		if (buffer[i] == 0) {
-			result.resize((int)i + (i ? 1 : 0));
-			break;
-		}
-	}
-	return result;
 }

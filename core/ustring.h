@@ -106,6 +106,9 @@ struct StrRange {
 };
 
 class String {
+	// Appends in place into the block's spare capacity.
+	friend class StringBuilder;
+
 	CowData<CharType> _cowdata;
 	static const CharType _null;
 

@@ -26,11 +26,46 @@ TEST(StringBuilder, JoinsPiecesInOrder) {
 	EXPECT_EQ(u8(b.as_string()), "abcdé");
 }
 
+TEST(StringBuilder, HandedOutTextStaysUnchanged) {
+	StringBuilder b;
+	b.append("abc");
+	const String first = b.as_string();
+	// Past the first blocks' capacities, so the appends grow the block.
+	std::string expected = "abc";
+	for (int i = 0; i < 100; i++) {
+		b.append(String("0123456789"));
+		expected += "0123456789";
+	}
+	const String second = b.as_string();
+	b.append("!");
+	EXPECT_EQ(u8(first), "abc");
+	EXPECT_EQ(u8(second), expected);
+	EXPECT_EQ(u8(b.as_string()), expected + "!");
+}
+
 TEST(StringBuilder, WidensBytesWithSign) {
 	StringBuilder b;
 	b.append("\xE9");
 	EXPECT_EQ(b.as_string(), String("\xE9"));
 	EXPECT_EQ(b.as_string()[0], (wchar_t)-23);
+
+	// Runs long enough to be widened many bytes at a time, high bytes at
+	// every place in a run and in the tail after it.
+	for (int length : { 15, 16, 17, 33, 40 }) {
+		for (int high = 0; high < length; high++) {
+			std::string bytes;
+			for (int i = 0; i < length; i++) {
+				bytes += (char)(i == high ? 0x80 + i : 'a' + i % 26);
+			}
+			StringBuilder run;
+			run.append("<").append(bytes.c_str());
+			const String out = run.as_string();
+			ASSERT_EQ(out.length(), length + 1);
+			for (int i = 0; i < length; i++) {
+				EXPECT_EQ(out[i + 1], (wchar_t)(signed char)bytes[i]) << "length " << length << ", byte " << i;
+			}
+		}
+	}
 }
 
 TEST(StringBuffer, StaysInlineUntilFull) {
