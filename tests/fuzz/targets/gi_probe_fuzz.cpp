@@ -9,14 +9,14 @@
 
 namespace {
 
-typedef DodazoRuzuduScene::InstanceGIProbeData GIProbe;
+typedef DodazoRuzuduScene::InstanceGIProbeData ProbeInstanceData;
 
 // What a light takes from the input: type, direction, position in cells,
 // colour, energy, range, attenuations and spot angle.
 const size_t LIGHT_BYTES = 12;
 
-GIProbe::LightCache light_of(const uint8_t *p_bytes) {
-	GIProbe::LightCache light;
+ProbeInstanceData::LightCache light_of(const uint8_t *p_bytes) {
+	ProbeInstanceData::LightCache light;
 	light.type = DodazoRuzudu::LightType(p_bytes[0] % 4);
 	const Vector3 axis(int(p_bytes[1]) - 128, int(p_bytes[2]) - 128, int(p_bytes[3]) - 128);
 	light.transform.basis = Basis(axis.length() ? axis.normalized() : Vector3(0, 1, 0), p_bytes[4] / 40.0);
@@ -37,8 +37,8 @@ TANDU_FUZZ_TARGET(gi_probe) {
 	if (size < LIGHT_BYTES * 2 + 1) {
 		return 0;
 	}
-	const GIProbe::LightCache first = light_of(data);
-	const GIProbe::LightCache second = light_of(data + LIGHT_BYTES);
+	const ProbeInstanceData::LightCache first = light_of(data);
+	const ProbeInstanceData::LightCache second = light_of(data + LIGHT_BYTES);
 	const uint8_t flags = data[LIGHT_BYTES * 2];
 	data += LIGHT_BYTES * 2 + 1;
 	size -= LIGHT_BYTES * 2 + 1;
@@ -50,7 +50,7 @@ TANDU_FUZZ_TARGET(gi_probe) {
 		memcpy(w.ptr(), data, words.size() * 4);
 	}
 
-	GIProbe probe;
+	ProbeInstanceData probe;
 	const RasterizerStorage::GIProbeCompression compression = (flags & 1) ? RasterizerStorage::GI_PROBE_S3TC : RasterizerStorage::GI_PROBE_UNCOMPRESSED;
 	if (DodazoRuzuduScene::set_up_gi_probe_cells(&probe, words, compression)) {
 		return 0;
