@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/list.h"
 #include "core/node_path.h"
 #include "core/resource.h"
 #include "core/vector.h"
 #include "scene/3d/visual_instance.h"
 #include "scene/resources/texture.h"
+
+class Light;
+class Mesh;
 
 // What a lightmap bake leaves behind: the nodes that received a lightmap
 // texture (paths relative to the BakedLightmap node) and the capture data
@@ -103,7 +107,25 @@ public:
 	static BakeStepFunc bake_step_function;
 	static BakeEndFunc bake_end_function;
 
+	// The image of a baked lightmap: half floats (RGBH) with HDR on, else
+	// sRGB bytes (RGB8); p_light holds three linear floats per texel.
+	static Ref<Image> make_lightmap_image(int p_width, int p_height, const PoolVector<float> &p_light, bool p_hdr);
+
 private:
+	struct PlotMesh {
+		Ref<Material> override_material;
+		Vector<Ref<Material>> instance_materials;
+		Ref<Mesh> mesh;
+		Transform local_xform;
+		NodePath path;
+		int instance_idx = -1;
+	};
+
+	struct PlotLight {
+		Light *light = nullptr;
+		Transform local_xform;
+	};
+
 	float bake_cell_size = 0.25f;
 	float capture_cell_size = 0.5f;
 	Vector3 extents = Vector3(10, 10, 10);
@@ -115,6 +137,7 @@ private:
 	String image_path = ".";
 	Ref<BakedLightmapData> light_data;
 
+	void _find_meshes_and_lights(Node *p_at_node, List<PlotMesh> &r_meshes, List<PlotLight> &r_lights);
 	void _assign_lightmaps();
 	void _clear_lightmaps();
 

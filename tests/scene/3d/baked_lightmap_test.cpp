@@ -8,11 +8,17 @@
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "scene/3d/baked_lightmap.h"
+#include "scene/3d/light.h"
 #include "scene/3d/mesh_instance.h"
+#include "core/os/dir_access.h"
+#include "core/os/file_access.h"
 #include "support/project_dir_scope.h"
 #include "support/test_support.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
 
 namespace baked_lightmap_test {
 
@@ -485,6 +491,385 @@ TEST_F(BakedLightmapTest, ReplacingTheDataClearsTheOldUsersBeforeApplyingTheNew)
 	server->use_lightmap.clear();
 	lightmap->set("light_data", first);
 	EXPECT_EQ(server->use_lightmap, (std::vector<std::string>{ "Box Lightmap none", "Floor Lightmap none", "Floor Lightmap Old" }));
+}
+
+// A horizontal quad at height p_y spanning -p_half ... p_half on x and z,
+// normal up, its UV2 covering the whole lightmap of p_hint texels.
+Ref<ArrayMesh> lightmap_floor(float p_y, float p_half, Vector2 p_hint = Vector2(8, 8), bool p_normals = true, bool p_uv2 = true) {
+	PoolVector<Vector3> v, n;
+	PoolVector<Vector2> uv2;
+	const float corners[4][2] = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
+	for (const auto &c : corners) {
+		v.push_back(Vector3((c[0] * 2 - 1) * p_half, p_y, (c[1] * 2 - 1) * p_half));
+		n.push_back(Vector3(0, 1, 0));
+		uv2.push_back(Vector2(c[0], c[1]));
+	}
+	PoolVector<int> idx;
+	for (int i : { 0, 2, 1, 0, 3, 2 }) {
+		idx.push_back(i);
+	}
+	Array a;
+	a.resize(Mesh::ARRAY_MAX);
+	a[Mesh::ARRAY_VERTEX] = v;
+	if (p_normals) {
+		a[Mesh::ARRAY_NORMAL] = n;
+	}
+	if (p_uv2) {
+		a[Mesh::ARRAY_TEX_UV2] = uv2;
+	}
+	a[Mesh::ARRAY_INDEX] = idx;
+	Ref<ArrayMesh> mesh;
+	mesh.instance();
+	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, a);
+	mesh->set_lightmap_size_hint(p_hint);
+	return mesh;
+}
+
+// What the progress hooks heard during one bake.
+struct BakeHookLog {
+	std::vector<int> begins;
+	std::vector<std::string> steps;
+	int ends = 0;
+	// Answer of the step hook once lightmaps are computed.
+	bool abort_lightmaps = false;
+};
+BakeHookLog *bake_hook_log = nullptr;
+
+void bake_hook_begin(int p_steps) {
+	bake_hook_log->begins.push_back(p_steps);
+}
+bool bake_hook_step(int p_step, const String &p_text) {
+	bake_hook_log->steps.push_back(std::to_string(p_step) + " " + utf8(p_text));
+	return bake_hook_log->abort_lightmaps && p_text.begins_with("Lighting");
+}
+void bake_hook_end() {
+	bake_hook_log->ends++;
+}
+
+// A saved scene "res://main.tscn" in a temporary project: its root Main in
+// the tree, with a BakedLightmap child and whatever the test adds, every
+// node owned by Main.
+class BakedLightmapBakeTest : public BakedLightmapTest {
+protected:
+	TempDir dir;
+	std::unique_ptr<ProjectDirScope> project;
+	Spatial *scene = nullptr;
+	BakedLightmap *lightmap = nullptr;
+	BakeHookLog hooks;
+
+	void SetUp() override {
+		BakedLightmapTest::SetUp();
+		project.reset(new ProjectDirScope(dir.path()));
+		scene = named_node<Spatial>("Main");
+		scene->set_filename("res://main.tscn");
+		root()->add_child(scene);
+		lightmap = add<BakedLightmap>("Lightmap");
+		name_instance(lightmap);
+		bake_hook_log = &hooks;
+	}
+	void TearDown() override {
+		BakedLightmap::bake_begin_function = nullptr;
+		BakedLightmap::bake_step_function = nullptr;
+		BakedLightmap::bake_end_function = nullptr;
+		bake_hook_log = nullptr;
+		root()->remove_child(scene);
+		memdelete(scene);
+		project.reset();
+		BakedLightmapTest::TearDown();
+	}
+	void watch_with_hooks() {
+		BakedLightmap::bake_begin_function = bake_hook_begin;
+		BakedLightmap::bake_step_function = bake_hook_step;
+		BakedLightmap::bake_end_function = bake_hook_end;
+	}
+	template <class T>
+	T *add(const char *p_name, Node *p_parent = nullptr) {
+		T *node = named_node<T>(p_name);
+		(p_parent ? p_parent : scene)->add_child(node);
+		node->set_owner(scene);
+		return node;
+	}
+	MeshInstance *add_mesh(const char *p_name, const Ref<Mesh> &p_mesh, const Transform &p_xform = Transform()) {
+		MeshInstance *mi = add<MeshInstance>(p_name);
+		mi->set_mesh(p_mesh);
+		mi->set_transform(p_xform);
+		mi->set_flag(GeometryInstance::FLAG_USE_BAKED_LIGHT, true);
+		name_instance(mi);
+		return mi;
+	}
+	// The step texts of the plotting phase, which comes before any lightmap.
+	std::vector<std::string> plotting_steps() const {
+		std::vector<std::string> out;
+		for (const std::string &s : hooks.steps) {
+			if (s.find(" Plotting") != std::string::npos) {
+				out.push_back(s);
+			}
+		}
+		return out;
+	}
+};
+
+TEST_F(BakedLightmapBakeTest, CellSizesThatAreNotPositiveAreRefused) {
+	add_mesh("Floor", lightmap_floor(0, 5));
+	Ref<BakedLightmapData> old;
+	old.instance();
+	lightmap->set_light_data(old);
+	struct Case {
+		float bake;
+		float capture;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ 0, 0.5f, "Condition ' !(bake_cell_size > 0) ' is true. returned: BAKE_ERROR_CANT_CREATE_IMAGE" },
+		{ -0.25f, 0.5f, "Condition ' !(bake_cell_size > 0) ' is true. returned: BAKE_ERROR_CANT_CREATE_IMAGE" },
+		{ NAN, 0.5f, "Condition ' !(bake_cell_size > 0) ' is true. returned: BAKE_ERROR_CANT_CREATE_IMAGE" },
+		{ 0.25f, 0, "Condition ' !(capture_cell_size > 0) ' is true. returned: BAKE_ERROR_CANT_CREATE_IMAGE" },
+		{ 0.25f, -1, "Condition ' !(capture_cell_size > 0) ' is true. returned: BAKE_ERROR_CANT_CREATE_IMAGE" },
+	};
+	for (const Case &c : cases) {
+		lightmap->set_bake_cell_size(c.bake);
+		lightmap->set_capture_cell_size(c.capture);
+		EXPECT_REPORT(EXPECT_EQ(lightmap->bake(), BakedLightmap::BAKE_ERROR_CANT_CREATE_IMAGE), c.report);
+		EXPECT_EQ(lightmap->get_light_data(), old);
+	}
+}
+
+TEST_F(BakedLightmapBakeTest, OctreesTooDeepOrFlatForTheBakerFailTheBake) {
+	add_mesh("Floor", lightmap_floor(0, 5));
+	struct Case {
+		float cell_size;
+		Vector3 extents;
+		const char *report_part;
+	};
+	const Case cases[] = {
+		// 20 / 0.01 = 2000 cells, 2048 a side: 13 levels.
+		{ 0.01f, Vector3(10, 10, 10), "got 13." },
+		// Extents that are not finite ask for the deepest tree there is.
+		{ 0.25f, Vector3(NAN, 1, 1), "got 32." },
+		{ 0.25f, Vector3(INFINITY, 1, 1), "got 32." },
+	};
+	for (const Case &c : cases) {
+		lightmap->set_bake_cell_size(c.cell_size);
+		lightmap->set_extents(c.extents);
+		ReportCapture capture;
+		EXPECT_EQ(lightmap->bake(), BakedLightmap::BAKE_ERROR_CANT_CREATE_IMAGE) << c.report_part;
+		ASSERT_EQ(capture.messages().size(), 1u) << c.report_part;
+		EXPECT_NE(capture.messages()[0].find(c.report_part), std::string::npos) << capture.messages()[0];
+	}
+}
+
+TEST_F(BakedLightmapBakeTest, TheSaveDirectoryIsTheScenesOrTheImagePath) {
+	DirAccess *da = DirAccess::open("res://");
+	ASSERT_TRUE(da);
+	da->make_dir("baked");
+	da->make_dir("sub");
+	memdelete(da);
+	struct Case {
+		const char *image_path;
+		bool saved_scene;
+		BakedLightmap::BakeError result;
+		std::vector<std::string> reports;
+	};
+	// No mesh qualifies, so a directory that is found ends at NO_MESHES.
+	const Case cases[] = {
+		{ ".", true, BakedLightmap::BAKE_ERROR_NO_MESHES, {} },
+		{ "", true, BakedLightmap::BAKE_ERROR_NO_MESHES, {} },
+		{ "sub", true, BakedLightmap::BAKE_ERROR_NO_MESHES, {} },
+		{ "lm", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, { "Invalid Save Path: res://lm" } },
+		{ "res://baked", false, BakedLightmap::BAKE_ERROR_NO_MESHES, {} },
+		{ "res://missing", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, { "Invalid Save Path: res://missing" } },
+		{ ".", false, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, {} },
+		{ "sub", false, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, {} },
+	};
+	for (const Case &c : cases) {
+		scene->set_filename(c.saved_scene ? "res://main.tscn" : "");
+		lightmap->set_image_path(c.image_path);
+		ReportCapture capture;
+		EXPECT_EQ(lightmap->bake(), c.result) << c.image_path;
+		EXPECT_EQ(capture.messages(), c.reports) << c.image_path;
+	}
+}
+
+TEST_F(BakedLightmapBakeTest, OnlyVisibleBakedMeshesWithUV2AndAHintInsideTheBoxAreCollected) {
+	watch_with_hooks();
+	lightmap->set_extents(Vector3(4, 4, 4));
+	// Two surfaces, the second without UV2.
+	Ref<ArrayMesh> half_uv2 = lightmap_floor(0, 1);
+	{
+		Array a = lightmap_floor(0, 1, Vector2(8, 8), true, false)->surface_get_arrays(0);
+		half_uv2->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, a);
+	}
+	struct Case {
+		const char *name;
+		std::function<void()> build;
+		int meshes;
+	};
+	const Case cases[] = {
+		{ "a floor inside", [&] { add_mesh("M", lightmap_floor(0, 1)); }, 1 },
+		{ "crossing the box's face", [&] { add_mesh("M", lightmap_floor(0, 1), Transform(Basis(), Vector3(4.5f, 0, 0))); }, 1 },
+		{ "touching the box's face", [&] { add_mesh("M", lightmap_floor(0, 1), Transform(Basis(), Vector3(5, 0, 0))); }, 0 },
+		{ "outside the box", [&] { add_mesh("M", lightmap_floor(0, 1), Transform(Basis(), Vector3(0, 9, 0))); }, 0 },
+		{ "no UV2", [&] { add_mesh("M", lightmap_floor(0, 1, Vector2(8, 8), true, false)); }, 0 },
+		{ "one surface without UV2", [&] { add_mesh("M", half_uv2); }, 0 },
+		{ "a zero size hint", [&] { add_mesh("M", lightmap_floor(0, 1, Vector2())); }, 0 },
+		{ "baked light off", [&] { add_mesh("M", lightmap_floor(0, 1))->set_flag(GeometryInstance::FLAG_USE_BAKED_LIGHT, false); }, 0 },
+		{ "hidden", [&] { add_mesh("M", lightmap_floor(0, 1))->hide(); }, 0 },
+		{ "no mesh", [&] { add_mesh("M", Ref<Mesh>()); }, 0 },
+		{ "below an unowned node", [&] {
+			Spatial *loose = named_node<Spatial>("Loose");
+			scene->add_child(loose);
+			MeshInstance *mi = add_mesh("M", lightmap_floor(0, 1));
+			scene->remove_child(mi);
+			loose->add_child(mi);
+			mi->set_owner(scene);
+		}, 0 },
+		{ "two below an owned node", [&] {
+			Spatial *group = add<Spatial>("Group");
+			for (const char *name : { "A", "B" }) {
+				MeshInstance *mi = add<MeshInstance>(name, group);
+				mi->set_mesh(lightmap_floor(0, 1));
+				mi->set_flag(GeometryInstance::FLAG_USE_BAKED_LIGHT, true);
+			}
+		}, 2 },
+	};
+	for (const Case &c : cases) {
+		// A fresh scene per case: only the lightmap node stays.
+		for (int i = scene->get_child_count() - 1; i >= 0; i--) {
+			Node *child = scene->get_child(i);
+			if (child != lightmap) {
+				scene->remove_child(child);
+				memdelete(child);
+			}
+		}
+		c.build();
+		hooks = BakeHookLog();
+		ReportCapture capture;
+		const BakedLightmap::BakeError result = lightmap->bake();
+		if (c.meshes == 0) {
+			EXPECT_EQ(result, BakedLightmap::BAKE_ERROR_NO_MESHES) << c.name;
+			EXPECT_TRUE(hooks.begins.empty()) << c.name;
+			EXPECT_EQ(hooks.ends, 0) << c.name;
+		} else {
+			EXPECT_EQ(hooks.begins, std::vector<int>{ c.meshes + 1 + 100 * c.meshes }) << c.name;
+			std::vector<std::string> expected;
+			for (int i = 0; i < c.meshes; i++) {
+				expected.push_back(std::to_string(i) + " Plotting Meshes:  (" + std::to_string(i + 1) + "/" + std::to_string(c.meshes) + ")");
+			}
+			EXPECT_EQ(plotting_steps(), expected) << c.name;
+		}
+	}
+}
+
+TEST_F(BakedLightmapBakeTest, ProvidersContributeOneMeshPerPairAndLightsAreCountedByBakeMode) {
+	watch_with_hooks();
+	BakeMeshProvider *grid = add<BakeMeshProvider>("Grid");
+	DirectionalLight *sun = add<DirectionalLight>("Sun");
+	sun->set_bake_mode(Light::BAKE_ALL);
+	OmniLight *lamp = add<OmniLight>("Lamp");
+	lamp->set_bake_mode(Light::BAKE_INDIRECT);
+	SpotLight *off = add<SpotLight>("Off");
+	off->set_bake_mode(Light::BAKE_DISABLED);
+	struct Case {
+		const char *name;
+		std::vector<Variant> meshes;
+		int collected;
+	};
+	const Case cases[] = {
+		{ "two pairs", { lightmap_floor(0, 1), Transform(), lightmap_floor(1, 1), Transform(Basis(), Vector3(0, 1, 0)) }, 2 },
+		{ "three elements", { lightmap_floor(0, 1), Transform(), lightmap_floor(1, 1) }, 0 },
+		{ "a pair whose mesh is no mesh", { Variant(7), Transform(), lightmap_floor(1, 1), Transform() }, 1 },
+		{ "nothing", {}, 0 },
+	};
+	for (const Case &c : cases) {
+		grid->bake_meshes = Array();
+		for (const Variant &v : c.meshes) {
+			grid->bake_meshes.push_back(v);
+		}
+		hooks = BakeHookLog();
+		ReportCapture capture;
+		const BakedLightmap::BakeError result = lightmap->bake();
+		if (c.collected == 0) {
+			EXPECT_EQ(result, BakedLightmap::BAKE_ERROR_NO_MESHES) << c.name;
+			continue;
+		}
+		// Two lights bake (the disabled one does not).
+		EXPECT_EQ(hooks.begins, std::vector<int>{ c.collected + 2 + 1 + 100 * c.collected }) << c.name;
+		std::vector<std::string> expected;
+		for (int i = 0; i < c.collected; i++) {
+			expected.push_back(std::to_string(i) + " Plotting Meshes:  (" + std::to_string(i + 1) + "/" + std::to_string(c.collected) + ")");
+		}
+		expected.push_back(std::to_string(c.collected) + " Plotting Lights: (1/2)");
+		expected.push_back(std::to_string(c.collected + 1) + " Plotting Lights: (2/2)");
+		EXPECT_EQ(plotting_steps(), expected) << c.name;
+	}
+}
+
+TEST_F(BakedLightmapBakeTest, AMeshWhoseLightmapFailsFailsTheBakeWithOrWithoutHooks) {
+	// UV2 but no normals: the lightmap of this mesh cannot be made.
+	add_mesh("Floor", lightmap_floor(0, 5, Vector2(8, 8), false, true));
+	add<DirectionalLight>("Sun")->set_bake_mode(Light::BAKE_ALL);
+	Ref<BakedLightmapData> old;
+	old.instance();
+	lightmap->set_light_data(old);
+	for (bool with_hooks : { false, true }) {
+		if (with_hooks) {
+			watch_with_hooks();
+		}
+		hooks = BakeHookLog();
+		ReportCapture capture;
+		EXPECT_EQ(lightmap->bake(), BakedLightmap::BAKE_ERROR_CANT_CREATE_IMAGE) << with_hooks;
+		EXPECT_FALSE(capture.messages().empty()) << "the baker says why";
+		EXPECT_EQ(lightmap->get_light_data(), old) << "the old data stays";
+		EXPECT_EQ(hooks.ends, with_hooks ? 1 : 0);
+		EXPECT_FALSE(FileAccess::exists("res://Floor.tex")) << with_hooks;
+	}
+}
+
+TEST_F(BakedLightmapBakeTest, LightmapImagesAreHalfFloatsOrSRGBBytes) {
+	struct Case {
+		float value;
+		uint16_t half;
+		uint8_t srgb;
+	};
+	const Case cases[] = {
+		// The encoding in single precision gives 1.0 as 0.99999994.
+		{ 1.0f, 0x3C00, 254 },
+		{ 1.5f, 0x3E00, 255 },
+		{ 0.5f, 0x3800, 187 },
+		{ 70000.0f, 0x7C00, 255 },
+		{ 65504.0f, 0x7BFF, 255 },
+		{ 1e-5f, 0x0000, 0 },
+		{ -2.0f, 0xC000, 0 },
+		{ 0.002f, 0x1818, 6 },
+		{ 1.0009765f, 0x3C00, 255 }, // truncated, not rounded up
+		{ NAN, 0x7FFF, 0 },
+		{ 0.0f, 0x0000, 0 },
+	};
+	const int count = sizeof(cases) / sizeof(cases[0]);
+	PoolVector<float> light;
+	for (const Case &c : cases) {
+		for (int k = 0; k < 3; k++) {
+			light.push_back(c.value);
+		}
+	}
+	Ref<Image> hdr = BakedLightmap::make_lightmap_image(count, 1, light, true);
+	Ref<Image> ldr = BakedLightmap::make_lightmap_image(count, 1, light, false);
+	ASSERT_EQ(hdr->get_format(), Image::FORMAT_RGBH);
+	ASSERT_EQ(ldr->get_format(), Image::FORMAT_RGB8);
+	ASSERT_EQ(hdr->get_width(), count);
+	EXPECT_FALSE(hdr->has_mipmaps());
+	PoolVector<uint8_t> hdr_bytes = hdr->get_data();
+	PoolVector<uint8_t> ldr_bytes = ldr->get_data();
+	ASSERT_EQ(hdr_bytes.size(), count * 6);
+	ASSERT_EQ(ldr_bytes.size(), count * 3);
+	for (int i = 0; i < count; i++) {
+		for (int k = 0; k < 3; k++) {
+			const int h = i * 3 + k;
+			EXPECT_EQ(hdr_bytes[h * 2] | (hdr_bytes[h * 2 + 1] << 8), cases[i].half) << cases[i].value;
+			EXPECT_EQ(ldr_bytes[h], cases[i].srgb) << cases[i].value;
+		}
+	}
+	EXPECT_REPORT(EXPECT_TRUE(BakedLightmap::make_lightmap_image(2, 2, light, true)->empty()), "Condition ' p_width <= 0 || p_height <= 0 || p_light.size() != texels * 3 ' is true. returned: image");
 }
 
 } // namespace baked_lightmap_test
