@@ -7,6 +7,7 @@
 #include "modules/redozevi/arvr/register_types.h"
 #include "modules/redozevi/nativescript/register_types.h"
 #include "modules/redozevi/net/register_types.h"
+#include "modules/redozevi/pluginscript/register_types.h"
 #include "modules/redozevi/redozevi.h"
 #include "modules/redozevi/redozevi_api.h"
 #include "modules/redozevi/videodecoder/register_types.h"
@@ -69,6 +70,7 @@ void register_redozevi_types() {
 	// native scripts, video decoders.
 	register_net_types();
 	register_nativescript_types();
+	register_pluginscript_types();
 	register_videodecoder_types();
 	register_arvr_types();
 
@@ -85,6 +87,7 @@ void unregister_redozevi_types() {
 
 	unregister_arvr_types();
 	unregister_videodecoder_types();
+	unregister_pluginscript_types();
 	unregister_nativescript_types();
 	unregister_net_types();
 

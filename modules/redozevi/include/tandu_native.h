@@ -318,6 +318,80 @@ typedef struct tandu_arvr_interface_redozevi {
 	void (*process)(void *p_data);
 } tandu_arvr_interface_redozevi;
 
+/* A script language a library supplies (registered with the plug-in
+ * script extension's entry). The engine copies the descriptor; the strings
+ * and lists it points to stay the library's and must live as long as the
+ * language (the engine copies them too, after checking them). A list is an
+ * array of C strings ended by a null pointer, at most 4096 entries long.
+ * Every entry gets its owner's data first: the language's (what init
+ * returned), a script's (the manifest's data) or an instance's. */
+typedef struct tandu_pluginscript_instance_desc {
+	void *(*init)(void *p_script_data, tandu_object *p_owner);
+	void (*finish)(void *p_data);
+	tandu_bool (*set_prop)(void *p_data, const tandu_string *p_name, const tandu_variant *p_value);
+	tandu_bool (*get_prop)(void *p_data, const tandu_string *p_name, tandu_variant *r_ret);
+	tandu_variant (*call_method)(void *p_data, const tandu_string_name *p_method, const tandu_variant **p_args, int p_argcount, tandu_variant_call_error *r_error);
+	void (*notification)(void *p_data, int p_notification);
+	void *unused[2];
+	void (*refcount_incremented)(void *p_data);
+	tandu_bool (*refcount_decremented)(void *p_data);
+} tandu_pluginscript_instance_desc;
+
+/* What a script's compilation answers, by value; the engine reads it and
+ * destroys its values. The value blocks keep the engine's alignment, so
+ * the fields after is_tool start at the next pointer boundary. */
+typedef struct tandu_pluginscript_script_manifest {
+	void *data;
+	tandu_string_name name;
+	tandu_bool is_tool;
+	tandu_string_name base;
+	tandu_dictionary member_lines;
+	tandu_array methods;
+	tandu_array signals;
+	tandu_array properties;
+} tandu_pluginscript_script_manifest;
+
+typedef struct tandu_pluginscript_script_desc {
+	tandu_pluginscript_script_manifest (*init)(void *p_language_data, const tandu_string *p_path, const tandu_string *p_source, tandu_error *r_error);
+	void (*finish)(void *p_data);
+	tandu_pluginscript_instance_desc instance_desc;
+} tandu_pluginscript_script_desc;
+
+typedef struct tandu_pluginscript_language_desc {
+	const char *name;
+	const char *type;
+	const char *extension;
+	const char **recognized_extensions;
+	void *(*init)(void);
+	void (*finish)(void *p_data);
+	const char **reserved_words;
+	const char **comment_delimiters;
+	const char **string_delimiters;
+	tandu_bool has_named_classes;
+	tandu_bool supports_builtin_mode;
+	uint8_t padding[2];
+	tandu_string (*get_template)(void *p_data, const tandu_string *p_class_name, const tandu_string *p_base_class_name);
+	tandu_bool (*validate)(void *p_data, const tandu_string *p_script, int *r_line_error, int *r_col_error, tandu_string *r_test_error, const tandu_string *p_path, tandu_pool_string_array *r_functions);
+	int (*find_function)(void *p_data, const tandu_string *p_function, const tandu_string *p_code);
+	tandu_string (*make_function)(void *p_data, const tandu_string *p_class, const tandu_string *p_name, const tandu_pool_string_array *p_args);
+	tandu_error (*complete_code)(void *p_data, const tandu_string *p_code, const tandu_string *p_base_path, tandu_object *p_owner, tandu_array *r_options, tandu_bool *r_force, tandu_string *r_call_hint);
+	void (*auto_indent_code)(void *p_data, tandu_string *p_code, int p_from_line, int p_to_line);
+	void (*add_global_constant)(void *p_data, const tandu_string *p_variable, const tandu_variant *p_value);
+	tandu_string (*debug_get_error)(void *p_data);
+	int (*debug_get_stack_level_count)(void *p_data);
+	int (*debug_get_stack_level_line)(void *p_data, int p_level);
+	tandu_string (*debug_get_stack_level_function)(void *p_data, int p_level);
+	tandu_string (*debug_get_stack_level_source)(void *p_data, int p_level);
+	void (*debug_get_stack_level_locals)(void *p_data, int p_level, tandu_pool_string_array *p_locals, tandu_array *p_values, int p_max_subitems, int p_max_depth);
+	void (*debug_get_stack_level_members)(void *p_data, int p_level, tandu_pool_string_array *p_members, tandu_array *p_values, int p_max_subitems, int p_max_depth);
+	void (*debug_get_globals)(void *p_data, tandu_pool_string_array *p_locals, tandu_array *p_values, int p_max_subitems, int p_max_depth);
+	tandu_string (*debug_parse_stack_level_expression)(void *p_data, int p_level, const tandu_string *p_expression, int p_max_subitems, int p_max_depth);
+	void (*get_public_functions)(void *p_data, tandu_array *r_functions);
+	void (*get_public_constants)(void *p_data, tandu_dictionary *r_constants);
+	void *unused[5];
+	tandu_pluginscript_script_desc script_desc;
+} tandu_pluginscript_language_desc;
+
 /* The tables. Each takes the list's lines of its own table. */
 #define TANDU_API(m_table, m_result, m_name, m_args) TANDU_PICK_##m_table(m_result(*m_name) m_args;)
 #define TANDU_API_STUB(m_table, m_name) TANDU_PICK_##m_table(tandu_not_built_fn m_name;)

@@ -70,6 +70,26 @@ LAYOUT(offsetof(tandu_arvr_interface_redozevi, fill_projection_for_eye) == 56);
 LAYOUT(offsetof(tandu_arvr_interface_redozevi, process) == 64);
 LAYOUT(sizeof(tandu_arvr_interface_redozevi) == 68);
 LAYOUT(sizeof(tandu_arvr_api_struct) == 16 + 11 * 4);
+LAYOUT(sizeof(tandu_pluginscript_language_desc) == 180);
+LAYOUT(offsetof(tandu_pluginscript_language_desc, recognized_extensions) == 12);
+LAYOUT(offsetof(tandu_pluginscript_language_desc, string_delimiters) == 32);
+LAYOUT(offsetof(tandu_pluginscript_language_desc, has_named_classes) == 36);
+LAYOUT(offsetof(tandu_pluginscript_language_desc, supports_builtin_mode) == 37);
+LAYOUT(offsetof(tandu_pluginscript_language_desc, get_template) == 40);
+LAYOUT(offsetof(tandu_pluginscript_language_desc, add_global_constant) == 64);
+LAYOUT(offsetof(tandu_pluginscript_language_desc, debug_parse_stack_level_expression) == 100);
+LAYOUT(offsetof(tandu_pluginscript_language_desc, get_public_constants) == 108);
+LAYOUT(offsetof(tandu_pluginscript_language_desc, script_desc) == 132);
+LAYOUT(sizeof(tandu_pluginscript_script_desc) == 48);
+LAYOUT(offsetof(tandu_pluginscript_script_desc, instance_desc) == 8);
+LAYOUT(sizeof(tandu_pluginscript_instance_desc) == 40);
+LAYOUT(offsetof(tandu_pluginscript_instance_desc, notification) == 20);
+LAYOUT(offsetof(tandu_pluginscript_instance_desc, refcount_incremented) == 32);
+LAYOUT(offsetof(tandu_pluginscript_instance_desc, refcount_decremented) == 36);
+LAYOUT(sizeof(tandu_pluginscript_script_manifest) == 32);
+LAYOUT(offsetof(tandu_pluginscript_script_manifest, is_tool) == 8);
+LAYOUT(offsetof(tandu_pluginscript_script_manifest, base) == 12);
+LAYOUT(offsetof(tandu_pluginscript_script_manifest, properties) == 28);
 #else
 LAYOUT(sizeof(tandu_variant) == 32);
 LAYOUT(sizeof(tandu_string) == 8);
@@ -84,6 +104,13 @@ LAYOUT(offsetof(tandu_property_options, default_value) == 32);
 LAYOUT(sizeof(tandu_property_options) == 64);
 LAYOUT(sizeof(tandu_signal_argument_record) == 64);
 LAYOUT(sizeof(tandu_method_argument_record) == 24);
+LAYOUT(offsetof(tandu_pluginscript_language_desc, has_named_classes) == 72);
+LAYOUT(offsetof(tandu_pluginscript_language_desc, get_template) == 80);
+LAYOUT(offsetof(tandu_pluginscript_language_desc, script_desc) == 264);
+LAYOUT(sizeof(tandu_pluginscript_language_desc) == 264 + 96);
+LAYOUT(offsetof(tandu_pluginscript_instance_desc, refcount_decremented) == 72);
+LAYOUT(offsetof(tandu_pluginscript_script_manifest, base) == 24);
+LAYOUT(sizeof(tandu_pluginscript_script_manifest) == 64);
 #endif
 
 /* Something to compile. */

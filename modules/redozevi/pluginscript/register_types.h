@@ -1,0 +1,4 @@
+#pragma once
+
+void register_pluginscript_types();
+void unregister_pluginscript_types();
