@@ -288,8 +288,15 @@ Error PluginScript::load_source_code(const String &p_path) {
 	Vector<uint8_t> buffer;
 	buffer.resize(len + 1);
 	uint64_t r = len ? file->get_buffer(buffer.ptrw(), (int)len) : 0;
+	// A length past 32 bits comes back cut short: a file that goes on after
+	// what it claimed is too large as well.
+	file->get_8();
+	const bool longer = r == len && !file->eof_reached();
 	holder.reset();
 	FAIL_IF_V(r != len, ERR_CANT_OPEN);
+	if (longer) {
+		FAIL_NOW_V_MSG(ERR_FILE_CORRUPT, vformat("Source file \"%s\" is larger than %d bytes.", p_path, (int)MAX_SOURCE_SIZE));
+	}
 	buffer.ptrw()[len] = 0;
 
 	String source;

@@ -461,8 +461,9 @@ TEST_F(PluginScriptToy, SourceFilesAboveTheCapAreRefusedBeforeAnyAllocation) {
 	Ref<PluginScript> script = compile("var a = 1");
 	ASSERT_EQ(script->load_source_code(redozevi_test::rz_str(dir->write("small.toy", "var b = 2"))), OK);
 	// Sparse files: the sizes are only claimed, not written. The second
-	// would have wrapped a 32-bit length + 1 to zero.
-	const uint64_t sizes[] = { PluginScript::MAX_SOURCE_SIZE + 1, 0xFFFFFFFFull };
+	// would have wrapped a 32-bit length + 1 to zero; the last two have
+	// lengths that 32 bits cut to 0 and 5.
+	const uint64_t sizes[] = { PluginScript::MAX_SOURCE_SIZE + 1, 0xFFFFFFFFull, 0x100000000ull, 0x100000005ull };
 	for (uint64_t size : sizes) {
 		const std::string path = dir->file("huge.toy");
 		ASSERT_EQ(truncate(dir->write("huge.toy", "").c_str(), (off_t)size), 0);
