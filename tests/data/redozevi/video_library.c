@@ -138,6 +138,9 @@ void tandu_redozevi_init(tandu_init_options *p_options) {
 
 void tandu_redozevi_terminate(tandu_terminate_options *p_options) { (void)p_options; }
 
+/* Listed among a game's singletons, it has nothing more to start. */
+void tandu_redozevi_singleton(void) {}
+
 /* Registers the decoders as a library's init entry would. */
 void video_register(const tandu_core_api_struct *p_core, const tandu_videodecoder_api_struct *p_video) {
 	core = p_core;
