@@ -1,10 +1,11 @@
-// The ROVozazu virtual machine on eight small programs, each against the
+// The ROVozazu virtual machine on nine small programs, each against the
 // same program in Lua 5.4 and in CPython 3 (`python3`, a child process that
 // times each run itself): fib(27), a 3M-iteration integer loop, a 2M float
 // loop, 1M method calls on an object, array append 1M and sum, a dictionary
-// of 200k string keys inserted and looked up, 200k `%` formats and 20k
-// appends to one string. CPython runs each program as a function, so its
-// variables are locals as the script's are.
+// of 200k string keys inserted and looked up, 200k `%` formats, 20k
+// appends to one string and 500k three-element array literals. CPython runs
+// each program as a function, so its variables are locals as the script's
+// are.
 //
 // Two game-shaped cases: 2,000 Node2D each running a script's
 // `_process(delta)` that moves, rotates and wraps its node, against the same
@@ -83,6 +84,10 @@ const Program programs[] = {
 			"func run():\n\tvar s = \"\"\n\tfor i in range(20000):\n\t\ts += str(i)\n\treturn s.length()\n",
 			"local s = ''\nfor i = 0, 19999 do s = s .. tostring(i) end\nreturn #s\n",
 			"def run():\n    s = ''\n    for i in range(20000):\n        s += str(i)\n    return len(s)\n" },
+	{ "array_literal",
+			"func run():\n\tvar n = 0\n\tfor i in range(500000):\n\t\tvar a = [i, i + 1, \"x\"]\n\t\tn += a.size()\n\treturn n\n",
+			"local n = 0\nfor i = 0, 499999 do local a = {i, i + 1, 'x'} n = n + #a end\nreturn n\n",
+			"def run():\n    n = 0\n    for i in range(500000):\n        a = [i, i + 1, 'x']\n        n += len(a)\n    return n\n" },
 };
 
 const int program_count = sizeof(programs) / sizeof(programs[0]);
@@ -269,6 +274,7 @@ ROVOZAZU_VM_CASE(4, rovozazu_array)
 ROVOZAZU_VM_CASE(5, rovozazu_dictionary)
 ROVOZAZU_VM_CASE(6, rovozazu_format)
 ROVOZAZU_VM_CASE(7, rovozazu_string_append)
+ROVOZAZU_VM_CASE(8, rovozazu_array_literal)
 
 // --- Game-shaped cases ---
 
@@ -458,5 +464,6 @@ ROVOZAZU_VM_REGISTER(array);
 ROVOZAZU_VM_REGISTER(dictionary);
 ROVOZAZU_VM_REGISTER(format);
 ROVOZAZU_VM_REGISTER(string_append);
+ROVOZAZU_VM_REGISTER(array_literal);
 TANDU_BENCH_PATHS(rovozazu_vm_nodes_process_script_vs_cpp, nodes_process_engine, nodes_process_reference);
 TANDU_BENCH_PEER(rovozazu_vm_set_position_vs_lua, set_position_engine, set_position_lua);

@@ -53,6 +53,10 @@ const Variant &Array::operator[](int p_idx) const {
 	return _p->array[p_idx];
 }
 
+Variant *Array::ptrw() {
+	return _p->array.ptrw();
+}
+
 int Array::size() const {
 	return _p->array.size();
 }

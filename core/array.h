@@ -26,6 +26,10 @@ public:
 
 	int size() const;
 	bool empty() const;
+	// The elements in place, for filling an array just sized: a body shared
+	// with other handles is copied first, as a write through operator[] does,
+	// and any later resize or write through another handle may move them.
+	Variant *ptrw();
 	void clear();
 
 	bool operator==(const Array &p_array) const;

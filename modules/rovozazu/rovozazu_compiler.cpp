@@ -609,6 +609,9 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 				codegen.emit(values[i]);
 			}
 			int dst = _addr(F::ADDR_STACK, p_stack_level);
+			// Made in full before it is written: a plain assignment may
+			// retarget the result (see _emit_plain_assign).
+			codegen.operator_result_pos = codegen.code.size();
 			codegen.emit(dst);
 			codegen.reserve_stack(p_stack_level);
 			return dst;
@@ -643,6 +646,9 @@ int ROVozazuCompiler::_parse_expression(CodeGen &codegen, const P::Node *p_expre
 				codegen.emit(values[i]);
 			}
 			int dst = _addr(F::ADDR_STACK, p_stack_level);
+			// Made in full before it is written: a plain assignment may
+			// retarget the result (see _emit_plain_assign).
+			codegen.operator_result_pos = codegen.code.size();
 			codegen.emit(dst);
 			codegen.reserve_stack(p_stack_level);
 			return dst;

@@ -1730,17 +1730,16 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				// array is not counted up and down on the way.
 				Variant made;
 				Array &array = VariantInternal::emplace_over_nil<Array>(made, Variant::ARRAY, []() { return Array(); });
-				array.resize(argc);
-				bool ok = true;
-				for (int i = 0; i < argc && ok; i++) {
-					Variant *v = addr(pc[2 + i]);
-					ok = v != nullptr;
-					if (ok) {
-						array[i] = *v;
+				// Sized once, then each null element is copied over in place.
+				if (argc > 0 && array.resize(argc) == OK) {
+					Variant *elements = array.ptrw();
+					for (int i = 0; i < argc; i++) {
+						Variant *v = addr(pc[2 + i]);
+						if (!v) {
+							goto vm_fail;
+						}
+						VariantInternal::copy_construct(&elements[i], *v);
 					}
-				}
-				if (!ok) {
-					goto vm_fail;
 				}
 				GET(dst, pc[2 + argc]);
 				VariantInternal::move_over(*dst, made);
