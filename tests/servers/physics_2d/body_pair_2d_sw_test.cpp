@@ -193,6 +193,53 @@ TEST(BodyPair2DSW, LayersAndExceptionsKeepBodiesApart) {
 	}
 }
 
+// A pyramid of touching 32-px boxes (rows offset by half a box) on a floor,
+// under 9.8 m/s^2 at 32 px per metre, stepped for ten seconds at 8
+// iterations: where its top box ends and how fast its fastest box still
+// moves.
+struct PyramidOutcome {
+	real_t top_sag = 0; // How far the top box sank, in px.
+	real_t top_drift = 0; // How far it moved sideways, in px.
+	real_t fastest = 0; // px/s at the end.
+};
+
+PyramidOutcome run_pyramid(int p_rows, int p_steps) {
+	const real_t half = 16;
+	PhysicsWorld world(9.8f * 32);
+	make_floor(world, 0, 2000);
+	Shape2DSW *box = world.shape(tandu_test::physics_rectangle(Vector2(half, half)));
+	std::vector<Body2DSW *> bodies;
+	for (int row = 0; row < p_rows; row++) {
+		for (int i = 0; i < p_rows - row; i++) {
+			const real_t x = (i - (p_rows - row) * 0.5f) * half * 2;
+			bodies.push_back(world.body(box, physics_at(x, -half - row * half * 2)));
+		}
+	}
+	const Vector2 top_start = bodies.back()->get_transform().get_origin();
+	world.run(p_steps);
+	PyramidOutcome outcome;
+	const Vector2 top_end = bodies.back()->get_transform().get_origin();
+	outcome.top_sag = top_end.y - top_start.y;
+	outcome.top_drift = Math::abs(top_end.x - top_start.x);
+	for (Body2DSW *b : bodies) {
+		outcome.fastest = MAX(outcome.fastest, velocity_of(b).length());
+	}
+	return outcome;
+}
+
+// A pyramid stands: its top sinks by no more than a quarter of a box (the
+// allowed penetration of each row adds up, and the first steps fall a
+// little before every row has its contacts), stays over the middle, and
+// every box has come to rest (under 5 cm/s).
+TEST(BodyPair2DSW, APyramidOfBoxesStandsAndComesToRest) {
+	for (int rows : { 20 }) {
+		const PyramidOutcome outcome = run_pyramid(rows, 600);
+		EXPECT_LT(outcome.top_sag, 8) << rows;
+		EXPECT_LT(outcome.top_drift, 4) << rows;
+		EXPECT_LT(outcome.fastest, 0.05f * 32) << rows;
+	}
+}
+
 // Two steps of a stack must not depend on where the bodies live: every order
 // is by creation, never by address.
 uint64_t run_stack_and_hash(bool p_reverse_storage) {
