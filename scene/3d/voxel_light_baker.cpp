@@ -1373,6 +1373,9 @@ void VoxelLightBaker::_lightmap_bake_point(uint32_t p_x, LightMapRow p_row) {
 		case BAKE_MODE_RAY_TRACE:
 			texel.light = _compute_ray_trace_at_pos(texel.position, texel.normal, p_row.seeds ? p_row.seeds[p_x] : 0) * energy;
 			break;
+		default:
+			// Another mode gathers nothing; the direct light still comes.
+			break;
 	}
 }
 
