@@ -1460,6 +1460,9 @@ Error VoxelLightBaker::make_lightmap(const Transform &p_xform, const Ref<Mesh> &
 		FAIL_IF_V(seeds.resize(width) != OK, ERR_OUT_OF_MEMORY);
 	}
 	int lines = 0;
+	// One set of workers serves every row: rows still run one after the
+	// other, each with index 0 on this thread first.
+	ThreadArrayWorkers *workers = width > 0 && height > 0 ? memnew(ThreadArrayWorkers) : nullptr;
 	for (int i = 0; i < height && width > 0; i++) {
 		LightMapRow row;
 		row.texels = &texels[i * width];
@@ -1472,7 +1475,7 @@ Error VoxelLightBaker::make_lightmap(const Transform &p_xform, const Ref<Mesh> &
 			}
 			row.seeds = seeds.ptr();
 		}
-		thread_process_array(width, this, &VoxelLightBaker::_lightmap_bake_point, row);
+		thread_process_array(width, this, &VoxelLightBaker::_lightmap_bake_point, row, workers);
 
 		lines = MAX(lines, i);
 		if (p_time_func) {
@@ -1481,9 +1484,13 @@ Error VoxelLightBaker::make_lightmap(const Transform &p_xform, const Ref<Mesh> &
 			const float remaining = lines < 1 ? 0 : (elapsed * 0.000001f / lines) * (height - lines - 1);
 			const float fraction = lines * (1.0f / height);
 			if (p_time_func(p_userdata, remaining, fraction)) {
+				memdelete(workers);
 				return LIGHTMAP_ABORTED;
 			}
 		}
+	}
+	if (workers) {
+		memdelete(workers);
 	}
 
 	if (bake_mode == BAKE_MODE_RAY_TRACE) {

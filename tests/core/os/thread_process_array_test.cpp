@@ -47,10 +47,10 @@ struct IndexRecorder {
 };
 
 template <class OSType>
-void check_every_index_once(int p_count, size_t p_max_threads) {
+void check_every_index_once(int p_count, size_t p_max_threads, ThreadArrayWorkers *p_workers = nullptr) {
 	ScopedOS<OSType> os;
 	IndexRecorder rec(MAX(p_count, 1));
-	thread_process_array(uint32_t(p_count), &rec, &IndexRecorder::visit, 17);
+	thread_process_array(uint32_t(p_count), &rec, &IndexRecorder::visit, 17, p_workers);
 	EXPECT_EQ(rec.seen_before_zero, 0);
 	EXPECT_EQ(rec.threads[0], Thread::get_caller_id());
 	std::set<Thread::ID> workers;
@@ -75,6 +75,26 @@ TEST(ThreadProcessArrayTest, EveryIndexRunsOnceAndIndexZeroFirstOnTheCaller) {
 	thread_process_array(0u, &rec, &IndexRecorder::visit, 17);
 	EXPECT_EQ(rec.calls[0], 1);
 	EXPECT_EQ(rec.total, 1);
+}
+
+TEST(ThreadProcessArrayTest, KeptWorkersServeCallAfterCall) {
+	ScopedOS<ProcessorCountOS<3>> os;
+	ThreadArrayWorkers workers;
+	EXPECT_EQ(workers.get_count(), 3);
+	// The same three threads serve every call, whatever its size.
+	for (int count : { 300, 1, 0, 2000, 7 }) {
+		SCOPED_TRACE(count);
+		check_every_index_once<ProcessorCountOS<3>>(count, 3, &workers);
+	}
+	ThreadArrayWorkers none(0);
+	EXPECT_EQ(none.get_count(), 0);
+	// Without workers the calling thread does everything.
+	IndexRecorder rec(50);
+	thread_process_array(50u, &rec, &IndexRecorder::visit, 17, &none);
+	for (int i = 0; i < 50; i++) {
+		EXPECT_EQ(rec.calls[i], 1);
+		EXPECT_EQ(rec.threads[i], Thread::get_caller_id());
+	}
 }
 
 } // namespace
