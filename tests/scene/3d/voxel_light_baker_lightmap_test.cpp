@@ -10,6 +10,7 @@
 #include "scene/resources/spatial_material.h"
 #include "../scene_test_util.h"
 #include "support/recording_visual_server.h"
+#include "support/test_os.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,12 @@ public:
 	int get_blend_shape_count() const override { return 0; }
 	StringName get_blend_shape_name(int) const override { return StringName(); }
 	AABB get_aabb() const override { return AABB(); }
+};
+
+// Four processors, so every row is shared between four workers.
+class LightmapFourProcessorOS : public tandu_test::TestOS {
+public:
+	int get_processor_count() const override { return 4; }
 };
 
 Ref<SpatialMaterial> albedo_material(const Color &p_albedo, const Color &p_emission = Color(0, 0, 0)) {
@@ -453,6 +460,7 @@ TEST_F(VoxelLightBakerLightmapTest, EveryQualityAndModeGivesFiniteBoundedLight) 
 		wall.instance();
 		wall->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, a);
 	}
+	tandu_test::ScopedOS<LightmapFourProcessorOS> four_processors;
 	for (VoxelLightBaker::BakeMode mode : MODES) {
 		for (VoxelLightBaker::BakeQuality quality : QUALITIES) {
 			SCOPED_TRACE(std::to_string(mode) + "/" + std::to_string(quality));
@@ -530,6 +538,47 @@ TEST_F(VoxelLightBakerLightmapTest, GatheringCornerCases) {
 		for (int ch = 0; ch < 3; ch++) {
 			EXPECT_TRUE(std::isfinite(texels[1].light[ch]));
 		}
+	}
+}
+
+TEST_F(VoxelLightBakerLightmapTest, GapFillCopiesTheNearestCoveredTexelLastInScanOrder) {
+	// One row of 12 texels; single-texel triangles on the lit floor cover
+	// column 1, facing up (direct light 2), and column 5, tilted 45 degrees
+	// (2 x cos 45). Cones from either see no light given back.
+	const Ref<ArrayMesh> floor = lightmap_quad(QuadSpec());
+	Ref<LightmapRawMesh> dots;
+	dots.instance();
+	{
+		PoolVector<Vector3> v, n;
+		PoolVector<Vector2> uv2;
+		const struct {
+			int column;
+			Vector3 normal;
+		} dot_cases[] = { { 1, Vector3(0, 1, 0) }, { 5, Vector3(1, 1, 0) } };
+		for (const auto &d : dot_cases) {
+			for (float f : { 0.2f, 0.5f, 0.8f }) {
+				v.push_back(Vector3(4, 3.5, 4));
+				n.push_back(d.normal);
+				uv2.push_back(Vector2((d.column + f) / 12, 0.5));
+			}
+		}
+		dots->arrays.resize(Mesh::ARRAY_MAX);
+		dots->arrays[Mesh::ARRAY_VERTEX] = v;
+		dots->arrays[Mesh::ARRAY_NORMAL] = n;
+		dots->arrays[Mesh::ARRAY_TEX_UV2] = uv2;
+		dots->set_lightmap_size_hint(Vector2(12, 1));
+	}
+	LightmapScene scene({ floor }, albedo_material(Color(1, 1, 1)), VoxelLightBaker::BAKE_QUALITY_LOW, VoxelLightBaker::BAKE_MODE_CONE_TRACE);
+	scene.baker.plot_light_directional(Vector3(0, -1, 0), Color(1, 1, 1), 2, 1, true);
+	scene.baker.end_bake();
+	VoxelLightBaker::LightMapData data;
+	ASSERT_EQ(scene.baker.make_lightmap(Transform(), dots, data), OK);
+	// Column 3 lies 2 from both and takes the later one, column 5; column
+	// 8 is 3 from column 5, columns 9 and beyond are too far from any.
+	const float tilted = 2 * Math_SQRT12;
+	const float expected[12] = { 2, 2, 2, tilted, tilted, tilted, tilted, tilted, tilted, 0, 0, 0 };
+	for (int x = 0; x < 12; x++) {
+		EXPECT_NEAR(texel(data, x, 0).x, expected[x], 1e-4) << x;
 	}
 }
 
