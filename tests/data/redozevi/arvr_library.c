@@ -117,7 +117,7 @@ static tandu_rect2 last_blit_rect;
 static void hs_commit(void *p_data, tandu_int p_eye, tandu_rid *p_render_target, tandu_rect2 *p_screen_rect) {
 	(void)p_data;
 	commits++;
-	if (print_texid && p_eye != 1) {
+	if (print_texid) {
 		tandu_string line = core->tandu_string_chars_to_utf8(arvr->tandu_arvr_get_texid(p_render_target) ? "eye texture: named" : "eye texture: none");
 		core->tandu_print(&line);
 		core->tandu_string_destroy(&line);
@@ -178,12 +178,11 @@ static void arvr_find(const tandu_core_api_struct *p_core) {
 	}
 }
 
-/* Loaded as a game loads it: registers the headset; a game that wants the
- * eye texture named asks through its project's library name. */
+/* Loaded as a game loads it: registers the headset, and says once whether
+ * the first eye it commits has a GPU texture. */
 void tandu_redozevi_init(tandu_init_options *p_options) {
 	arvr_find(p_options->api_struct);
 	print_texid = 1;
-	blit_eyes = 1 << 2;
 	arvr->tandu_arvr_register_interface(&table_headset);
 }
 
@@ -207,6 +206,7 @@ const tandu_arvr_interface_redozevi *arvr_headset_table(void) { return &table_he
 void arvr_steer(tandu_bool p_initialize_answer, int p_blit_eyes) {
 	initialize_answer = p_initialize_answer;
 	blit_eyes = p_blit_eyes;
+	print_texid = 0;
 }
 
 int arvr_objects_alive(void) { return constructed - destructed; }
