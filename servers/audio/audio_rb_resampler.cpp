@@ -10,16 +10,25 @@ uint32_t AudioRBResampler::_increment() const {
 }
 
 template <int C>
-uint32_t AudioRBResampler::_resample(AudioFrame *p_dest, int p_todo, int32_t p_increment) {
+uint32_t AudioRBResampler::_resample(AudioFrame *p_dest, int p_todo, int32_t p_increment, uint32_t p_read_pos, uint32_t p_read_space) {
 	uint32_t consumed = offset & MIX_FRAC_MASK;
 	const uint32_t position_mask = (1u << (rb_bits + MIX_FRAC_BITS)) - 1;
+	// The last frame the producer published. The last output steps onto the
+	// write position, and each output's neighbour may lie one past what was
+	// published: those slots are the producer's to write, so the published
+	// end is held instead of read (it is also the only sound value there).
+	const uint32_t last = (p_read_pos + p_read_space - 1) & rb_mask;
 
 	for (int i = 0; i < p_todo; i++) {
 		offset = int32_t((uint32_t(offset) + uint32_t(p_increment)) & position_mask);
 		consumed += p_increment;
 		uint32_t pos = uint32_t(offset) >> MIX_FRAC_BITS;
 		float frac = float(offset & MIX_FRAC_MASK) / float(MIX_FRAC_LEN);
-		uint32_t next = (pos + 1) & rb_mask;
+		const uint32_t ahead = (pos - p_read_pos) & rb_mask;
+		if (ahead >= p_read_space) {
+			pos = last;
+		}
+		uint32_t next = ahead + 1 >= p_read_space ? pos : ((pos + 1) & rb_mask);
 		const float *v = &rb[pos * C];
 		const float *v_next = &rb[next * C];
 		if (C == 1) {
@@ -62,29 +71,31 @@ bool AudioRBResampler::mix(AudioFrame *p_dest, int p_frames) {
 		return false;
 	}
 	int32_t increment = int32_t(_increment());
-	int read_space = get_reader_space();
-	int target_todo = MIN(get_num_of_ready_frames(), p_frames);
+	// One snapshot of the producer's progress for the whole mix.
+	const int read_pos = rb_read_pos.load(std::memory_order_relaxed);
+	const int read_space = get_reader_space();
+	const int target_todo = int(MIN((int64_t(read_space) * MIX_FRAC_LEN) / int64_t(increment), int64_t(p_frames)));
 
 	uint32_t src_read = 0;
 	switch (channels) {
 		case 1:
-			src_read = _resample<1>(p_dest, target_todo, increment);
+			src_read = _resample<1>(p_dest, target_todo, increment, read_pos, read_space);
 			break;
 		case 2:
-			src_read = _resample<2>(p_dest, target_todo, increment);
+			src_read = _resample<2>(p_dest, target_todo, increment, read_pos, read_space);
 			break;
 		case 4:
-			src_read = _resample<4>(p_dest, target_todo, increment);
+			src_read = _resample<4>(p_dest, target_todo, increment, read_pos, read_space);
 			break;
 		case 6:
-			src_read = _resample<6>(p_dest, target_todo, increment);
+			src_read = _resample<6>(p_dest, target_todo, increment, read_pos, read_space);
 			break;
 	}
 
 	if (src_read > uint32_t(read_space)) {
 		src_read = read_space;
 	}
-	rb_read_pos.store((rb_read_pos.load(std::memory_order_relaxed) + int(src_read)) & rb_mask, std::memory_order_release);
+	rb_read_pos.store((read_pos + int(src_read)) & rb_mask, std::memory_order_release);
 
 	// The producer is behind: what there was fades out instead of clicking.
 	if (target_todo < p_frames) {

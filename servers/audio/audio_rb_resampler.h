@@ -10,7 +10,9 @@
 // Carries interleaved float frames from a producer at its own rate to the
 // mixing thread at the mix rate: a power-of-two ring with one writer and one
 // reader (each moves only its own index), read with linear interpolation.
-// setup and clear run with the audio server lock held.
+// The writer fills slots from its index and then publishes them (release);
+// the reader reads only published slots, from one snapshot of both indices
+// per mix. setup and clear run with the audio server lock held.
 class AudioRBResampler {
 	// The read position keeps 13 fraction bits in 32; the ring may use the
 	// other bits, at most 18 (262144 frames).
@@ -36,8 +38,9 @@ class AudioRBResampler {
 	float *rb = nullptr;
 
 	uint32_t _increment() const;
+	// Reads only the p_read_space frames published from p_read_pos.
 	template <int C>
-	uint32_t _resample(AudioFrame *p_dest, int p_todo, int32_t p_increment);
+	uint32_t _resample(AudioFrame *p_dest, int p_todo, int32_t p_increment, uint32_t p_read_pos, uint32_t p_read_space);
 
 public:
 	_FORCE_INLINE_ void flush() {

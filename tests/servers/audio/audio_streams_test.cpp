@@ -299,4 +299,49 @@ TEST(AudioRBResampler, RingSizesAndRateConversion) {
 	EXPECT_EQ(out[511].r, 0.0f);
 }
 
+// The reader never reads past what the producer published: the slots from
+// the write position on are the producer's, and here still hold a former
+// lap's frames (9.0). The last outputs, whose positions reach the write
+// position, hold the published end instead.
+TEST(AudioRBResampler, ReadsStopAtThePublishedFrames) {
+	struct Case {
+		int channels;
+		int src_rate;
+		int outputs;
+	} cases[] = {
+		{ 1, 44100, 100 },
+		{ 2, 44100, 100 },
+		{ 2, 22050, 200 },
+		{ 6, 11025, 400 },
+	};
+	for (const Case &c : cases) {
+		AudioRBResampler rb;
+		ASSERT_EQ(rb.setup(c.channels, c.src_rate, 44100, 10, 0), OK);
+		const int lap = rb.get_writer_space();
+		std::vector<AudioFrame> out(size_t(lap) * 4 + 4);
+		float *buf = rb.get_write_buffer();
+		for (int i = 0; i < lap * c.channels; i++) {
+			buf[i] = 9.0f;
+		}
+		rb.write(lap);
+		ASSERT_TRUE(rb.mix(out.data(), rb.get_num_of_ready_frames()));
+		ASSERT_EQ(rb.get_reader_space(), 0) << c.channels << " " << c.src_rate;
+
+		for (int i = 0; i < 100 * c.channels; i++) {
+			buf[i] = 0.5f;
+		}
+		rb.write(100);
+		ASSERT_EQ(rb.get_num_of_ready_frames(), c.outputs);
+		ASSERT_TRUE(rb.mix(out.data(), c.outputs));
+		EXPECT_EQ(rb.get_reader_space(), 0);
+		for (int i = 0; i < c.outputs; i++) {
+			// The first output still leans on the former lap's last frame.
+			if (i == 0 && c.src_rate != 44100) {
+				continue;
+			}
+			ASSERT_FLOAT_EQ(out[i].l, 0.5f) << c.channels << " " << c.src_rate << " output " << i;
+		}
+	}
+}
+
 } // namespace
