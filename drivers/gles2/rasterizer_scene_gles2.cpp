@@ -509,11 +509,18 @@ void RasterizerSceneGLES2::shadow_atlas_set_size(RID p_atlas, int p_size) {
 	_shadow_atlas_release(this, shadow_atlas, p_atlas, -1);
 	shadow_atlas->shadow_owners.clear();
 
+	// The texture is made by the first shadow drawn into the atlas, so that a
+	// world without shadowed lights (every 2D project's) does not pay for it.
 	shadow_atlas->size = size;
-	if (size == 0) {
+}
+
+void RasterizerSceneGLES2::_shadow_atlas_allocate(ShadowAtlas *shadow_atlas) {
+	if (shadow_atlas->fbo || shadow_atlas->size == 0) {
 		return;
 	}
-
+	const int size = shadow_atlas->size;
+	GLint framebuffer = 0;
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
 	glGenFramebuffers(1, &shadow_atlas->fbo);
 	glBindFramebuffer(GL_FRAMEBUFFER, shadow_atlas->fbo);
 	glActiveTexture(GL_TEXTURE0);
@@ -542,11 +549,18 @@ void RasterizerSceneGLES2::shadow_atlas_set_size(RID p_atlas, int p_size) {
 		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_atlas->depth, 0);
 	}
 	glBindTexture(GL_TEXTURE_2D, 0);
+	// Cleared whole, whatever scissor the frame has set so far.
+	const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+	glDisable(GL_SCISSOR_TEST);
 	glViewport(0, 0, size, size);
 	glDepthMask(GL_TRUE);
 	glClearDepthf(0.0f);
 	glClear(GL_DEPTH_BUFFER_BIT);
-	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	if (scissor) {
+		glEnable(GL_SCISSOR_TEST);
+	}
+	// The pass that asked goes on with the framebuffer it had.
+	glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
 }
 
 void RasterizerSceneGLES2::shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) {

@@ -358,6 +358,8 @@ public:
 	// Slots per side for a wanted number of shadows: a power of two whose
 	// square holds them.
 	static uint32_t quadrant_subdivision(int p_subdivision);
+	// Makes the atlas's texture and framebuffer, cleared, once it has a size.
+	void _shadow_atlas_allocate(ShadowAtlas *p_atlas);
 	bool _shadow_atlas_find_shadow(ShadowAtlas *p_atlas, int *p_in_quadrants, int p_quadrant_count, int p_current_subdiv, uint64_t p_tick, int &r_quadrant, int &r_shadow);
 
 	RID shadow_atlas_create() override;

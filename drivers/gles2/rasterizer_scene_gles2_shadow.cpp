@@ -113,6 +113,7 @@ void RasterizerSceneGLES2::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 
 		slot = atlas_slot_rect(shadow_atlas->size, quadrant, shadow_atlas->quadrants[quadrant].subdivision, shadow);
 		viewport = slot;
+		_shadow_atlas_allocate(shadow_atlas);
 		fbo = shadow_atlas->fbo;
 		light_projection = light_instance->shadow_transform[0].camera;
 		light_transform = light_instance->shadow_transform[0].transform;

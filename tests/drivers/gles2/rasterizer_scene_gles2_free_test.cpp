@@ -77,6 +77,8 @@ TEST_F(SceneFreeTest, ShutdownReleasesWhatIsLeft) {
 	RID light_instance = scene->light_instance_create(light);
 	RID atlas = scene->shadow_atlas_create();
 	scene->shadow_atlas_set_size(atlas, 256);
+	// Its texture as the first shadow drawn into it makes it.
+	scene->_shadow_atlas_allocate(scene->shadow_atlas_get(atlas));
 	storage->reflection_probe_set_resolution(probe, 16);
 	RID probe_instance = scene->reflection_probe_instance_create(probe);
 	ASSERT_TRUE(scene->reflection_probe_instance_begin_render(probe_instance, RID()));
