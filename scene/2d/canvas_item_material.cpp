@@ -1,22 +1,15 @@
 #include "scene/2d/canvas_item_material.h"
 
 #include "core/class_db.h"
-#include "core/map.h"
 #include "core/os/mutex.h"
+#include "scene/resources/material_shader_cache.h"
 #include "servers/visual_server.h"
 
 namespace {
 
-struct ShaderData {
-	RID shader;
-	int users = 0;
-};
-
-// Process-wide: the map lives as long as the process; the rest from
-// init_shaders to finish_shaders.
-Map<uint32_t, ShaderData> shader_map;
-SelfList<CanvasItemMaterial>::List *dirty_materials = nullptr;
-Mutex *material_mutex = nullptr;
+// Process-wide: the shared shaders by key (the key is a uint32_t), their
+// queue and the lock; the names from init_shaders to finish_shaders.
+MaterialShaderCache<CanvasItemMaterial, uint32_t> canvas_shaders;
 StringName *param_h_frames = nullptr;
 StringName *param_v_frames = nullptr;
 StringName *param_loop = nullptr;
@@ -24,33 +17,27 @@ StringName *param_loop = nullptr;
 } // namespace
 
 void CanvasItemMaterial::init_shaders() {
-	material_mutex = Mutex::create();
-	dirty_materials = memnew(SelfList<CanvasItemMaterial>::List);
+	canvas_shaders.init();
 	param_h_frames = memnew(StringName("particles_anim_h_frames"));
 	param_v_frames = memnew(StringName("particles_anim_v_frames"));
 	param_loop = memnew(StringName("particles_anim_loop"));
 }
 
 void CanvasItemMaterial::finish_shaders() {
-	// Materials still queued are unlinked first, so that none later unlinks
-	// itself from a freed list.
-	if (dirty_materials) {
-		dirty_materials->unlink_all_reported();
+	canvas_shaders.finish();
+	// Absent after a first call, or without init_shaders.
+	for (StringName **name : { &param_h_frames, &param_v_frames, &param_loop }) {
+		if (*name) {
+			memdelete(*name);
+			*name = nullptr;
+		}
 	}
-	memdelete(dirty_materials);
-	dirty_materials = nullptr;
-	memdelete(param_h_frames);
-	memdelete(param_v_frames);
-	memdelete(param_loop);
-	param_h_frames = param_v_frames = param_loop = nullptr;
-	memdelete(material_mutex);
-	material_mutex = nullptr;
 }
 
 void CanvasItemMaterial::flush_changes() {
-	MutexLock lock(material_mutex);
-	while (dirty_materials && dirty_materials->first()) {
-		dirty_materials->first()->self()->_update_shader();
+	MutexLock lock(canvas_shaders.get_mutex());
+	while (CanvasItemMaterial *m = canvas_shaders.first_queued()) {
+		m->_update_shader();
 	}
 }
 
@@ -113,58 +100,16 @@ String CanvasItemMaterial::_shader_code() const {
 	return code;
 }
 
-void CanvasItemMaterial::_release_shader() {
-	Map<uint32_t, ShaderData>::Element *E = shader_map.find(current_key);
-	if (!E) {
-		return;
-	}
-	E->get().users--;
-	if (E->get().users == 0) {
-		if (DodazoRuzudu::get_singleton()) {
-			DodazoRuzudu::get_singleton()->free(E->get().shader);
-		}
-		shader_map.erase(E);
-	}
-}
-
 void CanvasItemMaterial::_update_shader() {
-	dirty_materials->remove(&element);
-	const MaterialKey key = _compute_key();
-	if (key == current_key) {
-		return;
-	}
-	_release_shader();
-	current_key = key;
-	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
-
-	Map<uint32_t, ShaderData>::Element *E = shader_map.find(key);
-	if (E) {
-		if (vs) {
-			vs->material_set_shader(material, E->get().shader);
-		}
-		E->get().users++;
-		return;
-	}
-	ShaderData data;
-	data.users = 1;
-	if (vs) {
-		data.shader = vs->shader_create();
-		vs->shader_set_code(data.shader, _shader_code());
-		vs->material_set_shader(material, data.shader);
-	}
-	shader_map[key] = data;
+	canvas_shaders.update(&element, material, current_key, _compute_key(), [this](DodazoRuzudu *) { return _shader_code(); });
 }
 
 void CanvasItemMaterial::_queue_shader_change() {
-	MutexLock lock(material_mutex);
-	if (dirty_materials && !element.in_list()) {
-		dirty_materials->add(&element);
-	}
+	canvas_shaders.queue_change(&element);
 }
 
 RID CanvasItemMaterial::get_shader_rid() const {
-	FAIL_IF_V(!shader_map.has(current_key), RID());
-	return shader_map[current_key].shader;
+	return canvas_shaders.get_shader(current_key);
 }
 
 void CanvasItemMaterial::set_blend_mode(BlendMode p_blend_mode) {
@@ -250,14 +195,5 @@ CanvasItemMaterial::CanvasItemMaterial() :
 }
 
 CanvasItemMaterial::~CanvasItemMaterial() {
-	MutexLock lock(material_mutex);
-	if (shader_map.has(current_key)) {
-		_release_shader();
-		if (DodazoRuzudu::get_singleton()) {
-			DodazoRuzudu::get_singleton()->material_set_shader(material, RID());
-		}
-	}
-	if (element.in_list() && dirty_materials) {
-		dirty_materials->remove(&element);
-	}
+	canvas_shaders.leave(&element, material, current_key);
 }

@@ -50,7 +50,6 @@ private:
 	String _shader_code() const;
 	void _update_shader();
 	void _queue_shader_change();
-	void _release_shader();
 
 protected:
 	void _validate_property(PropertyInfo &r_property) const override;

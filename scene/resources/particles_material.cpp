@@ -2,11 +2,11 @@
 
 #include "core/class_db.h"
 #include "core/os/mutex.h"
+#include "scene/resources/material_shader_cache.h"
 #include "servers/visual_server.h"
 
-Map<ParticlesMaterial::MaterialKey, ParticlesMaterial::ShaderData> ParticlesMaterial::shader_map;
-Mutex *ParticlesMaterial::material_mutex = nullptr;
-SelfList<ParticlesMaterial>::List *ParticlesMaterial::dirty_materials = nullptr;
+// The shared shaders by key, their queue and the class-wide lock.
+static MaterialShaderCache<ParticlesMaterial, ParticlesMaterial::MaterialKey> particles_shaders;
 ParticlesMaterial::ShaderNames *ParticlesMaterial::shader_names = nullptr;
 StringName *ParticlesMaterial::linear_velocity_texture_name = nullptr;
 
@@ -91,8 +91,7 @@ static const CurveRange PARAM_CURVE_RANGES[ParticlesMaterial::PARAM_MAX] = {
 };
 
 void ParticlesMaterial::init_shaders() {
-	material_mutex = Mutex::create(true);
-	dirty_materials = memnew(SelfList<ParticlesMaterial>::List);
+	particles_shaders.init();
 	shader_names = memnew(ShaderNames);
 	linear_velocity_texture_name = memnew(StringName("linear_velocity_texture"));
 
@@ -155,41 +154,22 @@ void ParticlesMaterial::init_shaders() {
 }
 
 void ParticlesMaterial::finish_shaders() {
-	if (material_mutex) {
-		material_mutex->lock();
+	particles_shaders.finish();
+	// Absent after a first call, or without init_shaders.
+	if (shader_names) {
+		memdelete(shader_names);
+		shader_names = nullptr;
 	}
-	// Materials still waiting are unlinked first, so that none later unlinks
-	// itself from a freed list.
-	if (dirty_materials) {
-		dirty_materials->unlink_all_reported();
-	}
-	// Live materials keep their key but find no entry: they release nothing
-	// and send nothing when they go.
-	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
-	for (Map<MaterialKey, ShaderData>::Element *E = shader_map.front(); E; E = E->next()) {
-		if (vs && E->get().shader.is_valid()) {
-			vs->free(E->get().shader);
-		}
-	}
-	shader_map.clear();
-	memdelete(dirty_materials);
-	dirty_materials = nullptr;
-	memdelete(shader_names);
-	shader_names = nullptr;
-	memdelete(linear_velocity_texture_name);
-	linear_velocity_texture_name = nullptr;
-	Mutex *mutex = material_mutex;
-	material_mutex = nullptr;
-	if (mutex) {
-		mutex->unlock();
-		memdelete(mutex);
+	if (linear_velocity_texture_name) {
+		memdelete(linear_velocity_texture_name);
+		linear_velocity_texture_name = nullptr;
 	}
 }
 
 void ParticlesMaterial::flush_changes() {
-	MutexLock lock(material_mutex);
-	while (dirty_materials && dirty_materials->first()) {
-		dirty_materials->first()->self()->_update_shader();
+	MutexLock lock(particles_shaders.get_mutex());
+	while (ParticlesMaterial *m = particles_shaders.first_queued()) {
+		m->_update_shader();
 	}
 }
 
@@ -221,60 +201,18 @@ ParticlesMaterial::MaterialKey ParticlesMaterial::_compute_key() const {
 	return key;
 }
 
-void ParticlesMaterial::_release_shader() {
-	Map<MaterialKey, ShaderData>::Element *E = shader_map.find(current_key);
-	if (!E) {
-		return;
-	}
-	E->get().users--;
-	if (E->get().users == 0) {
-		if (DodazoRuzudu::get_singleton()) {
-			DodazoRuzudu::get_singleton()->free(E->get().shader);
-		}
-		shader_map.erase(E);
-	}
-}
-
 void ParticlesMaterial::_update_shader() {
-	dirty_materials->remove(&element);
-	const MaterialKey key = _compute_key();
-	if (key == current_key) {
-		return;
-	}
-	_release_shader();
-	current_key = key;
-	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
-
-	Map<MaterialKey, ShaderData>::Element *E = shader_map.find(key);
-	if (E) {
-		if (vs) {
-			vs->material_set_shader(material, E->get().shader);
-		}
-		E->get().users++;
-		return;
-	}
-	ShaderData data;
-	data.users = 1;
-	if (vs) {
-		data.shader = vs->shader_create();
-		vs->shader_set_code(data.shader, get_shader_code());
-		vs->material_set_shader(material, data.shader);
-	}
-	shader_map[key] = data;
+	particles_shaders.update(&element, material, current_key, _compute_key(), [this](DodazoRuzudu *) { return get_shader_code(); });
 }
 
 // The settings the key reads are stored under the lock as well: the flush
 // reads them on the main thread while a setter may run on another.
 void ParticlesMaterial::_queue_shader_change() {
-	MutexLock lock(material_mutex);
-	if (dirty_materials && !element.in_list()) {
-		dirty_materials->add(&element);
-	}
+	particles_shaders.queue_change(&element);
 }
 
 RID ParticlesMaterial::get_shader_rid() const {
-	FAIL_IF_V(!shader_map.has(current_key), RID());
-	return shader_map[current_key].shader;
+	return particles_shaders.get_shader(current_key);
 }
 
 void ParticlesMaterial::_send(const StringName ShaderNames::*p_name, const Variant &p_value) const {
@@ -319,7 +257,7 @@ float ParticlesMaterial::get_param_randomness(Parameter p_param) const {
 void ParticlesMaterial::set_param_texture(Parameter p_param, const Ref<Texture> &p_texture) {
 	FAIL_INDEX(p_param, PARAM_MAX);
 	{
-		MutexLock lock(material_mutex);
+		MutexLock lock(particles_shaders.get_mutex());
 		tex_parameters[p_param] = p_texture;
 	}
 	if (PARAM_TEXTURE_NAMES[p_param]) {
@@ -348,7 +286,7 @@ void ParticlesMaterial::set_color(const Color &p_color) {
 
 void ParticlesMaterial::set_color_ramp(const Ref<Texture> &p_texture) {
 	{
-		MutexLock lock(material_mutex);
+		MutexLock lock(particles_shaders.get_mutex());
 		color_ramp = p_texture;
 	}
 	_send(&ShaderNames::color_ramp, p_texture);
@@ -358,7 +296,7 @@ void ParticlesMaterial::set_color_ramp(const Ref<Texture> &p_texture) {
 void ParticlesMaterial::set_flag(Flags p_flag, bool p_enable) {
 	FAIL_INDEX(p_flag, FLAG_MAX);
 	{
-		MutexLock lock(material_mutex);
+		MutexLock lock(particles_shaders.get_mutex());
 		flags[p_flag] = p_enable;
 	}
 	_queue_shader_change();
@@ -372,7 +310,7 @@ bool ParticlesMaterial::get_flag(Flags p_flag) const {
 void ParticlesMaterial::set_emission_shape(EmissionShape p_shape) {
 	FAIL_INDEX(p_shape, EMISSION_SHAPE_MAX);
 	{
-		MutexLock lock(material_mutex);
+		MutexLock lock(particles_shaders.get_mutex());
 		emission_shape = p_shape;
 	}
 	_queue_shader_change();
@@ -400,7 +338,7 @@ void ParticlesMaterial::set_emission_normal_texture(const Ref<Texture> &p_normal
 
 void ParticlesMaterial::set_emission_color_texture(const Ref<Texture> &p_colors) {
 	{
-		MutexLock lock(material_mutex);
+		MutexLock lock(particles_shaders.get_mutex());
 		emission_color_texture = p_colors;
 	}
 	_send(&ShaderNames::emission_texture_color, p_colors);
@@ -419,7 +357,7 @@ void ParticlesMaterial::set_trail_divisor(int p_divisor) {
 
 void ParticlesMaterial::set_trail_size_modifier(const Ref<CurveTexture> &p_trail_size_modifier) {
 	{
-		MutexLock lock(material_mutex);
+		MutexLock lock(particles_shaders.get_mutex());
 		trail_size_modifier = p_trail_size_modifier;
 	}
 	if (trail_size_modifier.is_valid()) {
@@ -431,7 +369,7 @@ void ParticlesMaterial::set_trail_size_modifier(const Ref<CurveTexture> &p_trail
 
 void ParticlesMaterial::set_trail_color_modifier(const Ref<GradientTexture> &p_trail_color_modifier) {
 	{
-		MutexLock lock(material_mutex);
+		MutexLock lock(particles_shaders.get_mutex());
 		trail_color_modifier = p_trail_color_modifier;
 	}
 	_send(&ShaderNames::trail_color_modifier, trail_color_modifier);
@@ -611,18 +549,7 @@ ParticlesMaterial::ParticlesMaterial() :
 }
 
 ParticlesMaterial::~ParticlesMaterial() {
-	{
-		MutexLock lock(material_mutex);
-		if (shader_map.has(current_key)) {
-			_release_shader();
-			if (DodazoRuzudu::get_singleton()) {
-				DodazoRuzudu::get_singleton()->material_set_shader(material, RID());
-			}
-		}
-		if (element.in_list() && dirty_materials) {
-			dirty_materials->remove(&element);
-		}
-	}
+	particles_shaders.leave(&element, material, current_key);
 }
 
 // The program text. It depends only on what the key holds: which textures

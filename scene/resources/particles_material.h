@@ -14,7 +14,7 @@ class Mutex;
 // the scene tree's next flush point.
 //
 // Threads: materials may be made, changed and freed on any thread (loading
-// runs on workers). `material_mutex` (recursive, class-wide) guards the
+// runs on workers). The lock of the class's shader cache (recursive) guards the
 // waiting list and the shared shader table: setters hold it only to queue,
 // destructors to leave, and `flush_changes` for its whole pass on the main
 // thread. One material's own fields are changed by one thread at a time.
@@ -124,16 +124,8 @@ public:
 	static const MaterialKey INVALID_KEY = 1u << 26;
 
 private:
-	struct ShaderData {
-		RID shader;
-		int users = 0;
-	};
-
-	// Class-wide, from init_shaders to finish_shaders. The map lives for the
-	// process; finish_shaders empties it.
-	static Map<MaterialKey, ShaderData> shader_map;
-	static Mutex *material_mutex;
-	static SelfList<ParticlesMaterial>::List *dirty_materials;
+	// Class-wide, from init_shaders to finish_shaders (the shared shaders
+	// and their queue live in the .cpp's cache).
 	static ShaderNames *shader_names;
 	// The initial velocity's curve: the program samples it under this name
 	// although no stored property and no name of the record carry it.
@@ -168,7 +160,6 @@ private:
 	MaterialKey _compute_key() const;
 	void _update_shader();
 	void _queue_shader_change();
-	void _release_shader();
 	void _send(const StringName ShaderNames::*p_name, const Variant &p_value) const;
 
 protected:

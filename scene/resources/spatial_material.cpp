@@ -3,13 +3,13 @@
 #include "core/class_db.h"
 #include "core/error_macros.h"
 #include "core/os/mutex.h"
+#include "scene/resources/material_shader_cache.h"
 #include "servers/visual_server.h"
 
 #include <cstring>
 
-Map<SpatialMaterial::MaterialKey, SpatialMaterial::ShaderData> SpatialMaterial::shader_map;
-SelfList<SpatialMaterial>::List *SpatialMaterial::dirty_materials = nullptr;
-Mutex *SpatialMaterial::material_mutex = nullptr;
+// The shared shaders by key, their queue and the class-wide lock.
+static MaterialShaderCache<SpatialMaterial, SpatialMaterial::MaterialKey> spatial_shaders;
 SpatialMaterial::ShaderNames *SpatialMaterial::shader_names = nullptr;
 Ref<SpatialMaterial> *SpatialMaterial::materials_for_2d = nullptr;
 
@@ -27,8 +27,7 @@ static const int DISTANCE_FADE_MODE_COUNT = 4;
 // Shared state.
 
 void SpatialMaterial::init_shaders() {
-	material_mutex = Mutex::create(true);
-	dirty_materials = memnew(SelfList<SpatialMaterial>::List);
+	spatial_shaders.init();
 	ShaderNames *n = memnew(ShaderNames);
 	n->albedo = "albedo";
 	n->specular = "specular";
@@ -102,41 +101,18 @@ void SpatialMaterial::finish_shaders() {
 		memdelete_arr(materials_for_2d);
 		materials_for_2d = nullptr;
 	}
-	{
-		MutexLock lock(material_mutex);
-		// Materials still queued are unlinked, so that none later unlinks
-		// itself from a freed list; every shared shader is freed, so that a
-		// material freed later finds no entry to release.
-		if (dirty_materials) {
-			dirty_materials->unlink_all_reported();
-		}
-		DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
-		for (Map<MaterialKey, ShaderData>::Element *E = shader_map.front(); E; E = E->next()) {
-			if (vs) {
-				vs->free(E->get().shader);
-			}
-		}
-		shader_map.clear();
-		// Each may be absent: a second call, or one without init_shaders.
-		if (dirty_materials) {
-			memdelete(dirty_materials);
-			dirty_materials = nullptr;
-		}
-		if (shader_names) {
-			memdelete(shader_names);
-			shader_names = nullptr;
-		}
-	}
-	if (material_mutex) {
-		memdelete(material_mutex);
-		material_mutex = nullptr;
+	spatial_shaders.finish();
+	// May be absent: a second call, or one without init_shaders.
+	if (shader_names) {
+		memdelete(shader_names);
+		shader_names = nullptr;
 	}
 }
 
 void SpatialMaterial::flush_changes() {
-	MutexLock lock(material_mutex);
-	while (dirty_materials && dirty_materials->first()) {
-		dirty_materials->first()->self()->_update_shader();
+	MutexLock lock(spatial_shaders.get_mutex());
+	while (SpatialMaterial *m = spatial_shaders.first_queued()) {
+		m->_update_shader();
 	}
 }
 
@@ -182,53 +158,13 @@ SpatialMaterial::MaterialKey SpatialMaterial::_compute_key() const {
 	return k;
 }
 
-void SpatialMaterial::_release_shader() {
-	Map<MaterialKey, ShaderData>::Element *E = shader_map.find(current_key);
-	if (!E) {
-		return;
-	}
-	E->get().users--;
-	if (E->get().users == 0) {
-		if (DodazoRuzudu::get_singleton()) {
-			DodazoRuzudu::get_singleton()->free(E->get().shader);
-		}
-		shader_map.erase(E);
-	}
-}
-
 void SpatialMaterial::_update_shader() {
-	dirty_materials->remove(&element);
 	const MaterialKey key = _compute_key();
-	if (key == current_key) {
-		return;
-	}
-	_release_shader();
-	current_key = key;
-	DodazoRuzudu *vs = DodazoRuzudu::get_singleton();
-
-	Map<MaterialKey, ShaderData>::Element *E = shader_map.find(key);
-	if (E) {
-		if (vs) {
-			vs->material_set_shader(material, E->get().shader);
-		}
-		E->get().users++;
-		return;
-	}
-	ShaderData data;
-	data.users = 1;
-	if (vs) {
-		data.shader = vs->shader_create();
-		vs->shader_set_code(data.shader, generate_shader_code(key, vs->is_low_end()));
-		vs->material_set_shader(material, data.shader);
-	}
-	shader_map[key] = data;
+	spatial_shaders.update(&element, material, current_key, key, [&key](DodazoRuzudu *p_server) { return generate_shader_code(key, p_server->is_low_end()); });
 }
 
 void SpatialMaterial::_queue_shader_change() {
-	MutexLock lock(material_mutex);
-	if (dirty_materials && !element.in_list()) {
-		dirty_materials->add(&element);
-	}
+	spatial_shaders.queue_change(&element);
 }
 
 template <class T>
@@ -237,18 +173,15 @@ void SpatialMaterial::_set_shader_setting(T &r_field, T p_value, bool p_only_if_
 		// Only this material's own thread writes the field.
 		return;
 	}
-	MutexLock lock(material_mutex);
+	MutexLock lock(spatial_shaders.get_mutex());
 	r_field = p_value;
 	// Queued here rather than through _queue_shader_change: the lock is
 	// held already, and this is the path every shader setting takes.
-	if (dirty_materials && !element.in_list()) {
-		dirty_materials->add(&element);
-	}
+	spatial_shaders.queue_change_locked(&element);
 }
 
 RID SpatialMaterial::get_shader_rid() const {
-	FAIL_IF_V(!shader_map.has(current_key), RID());
-	return shader_map[current_key].shader;
+	return spatial_shaders.get_shader(current_key);
 }
 
 // Sending values.
@@ -1005,14 +938,5 @@ SpatialMaterial::SpatialMaterial() :
 }
 
 SpatialMaterial::~SpatialMaterial() {
-	MutexLock lock(material_mutex);
-	if (shader_map.has(current_key)) {
-		_release_shader();
-		if (DodazoRuzudu::get_singleton()) {
-			DodazoRuzudu::get_singleton()->material_set_shader(material, RID());
-		}
-	}
-	if (element.in_list() && dirty_materials) {
-		dirty_materials->remove(&element);
-	}
+	spatial_shaders.leave(&element, material, current_key);
 }

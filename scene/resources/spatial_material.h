@@ -19,8 +19,8 @@ class Mutex;
 //
 // Threads: materials may be made, changed and freed on any thread; one
 // material is changed by one thread at a time. A shader setting stores its
-// value and queues the material under the class-wide recursive
-// material_mutex, which also guards the shared-shader table; flush_changes
+// value and queues the material under the class-wide recursive lock of its
+// shader cache, which also guards the shared-shader table; flush_changes
 // holds it across the whole pass on the main thread, so what it reads of a
 // material is never written at the same moment.
 class SpatialMaterial : public Material {
@@ -189,11 +189,6 @@ public:
 		bool operator!=(const MaterialKey &p_key) const { return key != p_key.key; }
 	};
 
-	struct ShaderData {
-		RID shader;
-		int users = 0;
-	};
-
 	// The names under which values reach the server material, which are
 	// also the generated shader's uniform names.
 	struct ShaderNames {
@@ -246,11 +241,8 @@ public:
 	static const int MATERIALS_FOR_2D = 32;
 
 private:
-	// Process-wide. The table is a static object; the list, the lock and
-	// the names live from init_shaders to finish_shaders.
-	static Map<MaterialKey, ShaderData> shader_map;
-	static SelfList<SpatialMaterial>::List *dirty_materials;
-	static Mutex *material_mutex;
+	// Process-wide, from init_shaders to finish_shaders (the shared shaders
+	// and their queue live in the .cpp's cache).
 	static ShaderNames *shader_names;
 	// Made on first use and released by finish_shaders; never a static
 	// object, whose destructor would free materials after the object
@@ -335,7 +327,6 @@ private:
 	void _send(const StringName SpatialMaterial::ShaderNames::*p_name, const Variant &p_value);
 	void _send_texture_channel(const StringName SpatialMaterial::ShaderNames::*p_name, TextureChannel p_channel);
 	void _send_depth_flip();
-	void _release_shader();
 
 	static const Plane &_get_texture_mask(TextureChannel p_channel);
 

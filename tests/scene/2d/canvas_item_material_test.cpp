@@ -90,4 +90,39 @@ TEST_F(CanvasItemMaterialTest, ParticleSettingsAreUniformsHiddenWhenOff) {
 	EXPECT_NE(code.find("\t}\tUV /= vec2(h_frames, v_frames);\n"), std::string::npos);
 }
 
+// The shut-down frees the shared shaders at once, as the other built-in
+// materials do, instead of leaving them to whichever material goes last.
+TEST_F(CanvasItemMaterialTest, FinishShadersFreesSharedShadersAndUnlinksQueued) {
+	Ref<CanvasItemMaterial> flushed, queued;
+	flushed.instance();
+	CanvasItemMaterial::flush_changes();
+	ASSERT_TRUE(flushed->get_shader_rid().is_valid());
+	queued.instance();
+	queued->set_blend_mode(CanvasItemMaterial::BLEND_MODE_ADD);
+
+	server->clear_calls();
+	EXPECT_REPORT(CanvasItemMaterial::finish_shaders(), "Condition ' _first != __null ' is true.");
+	EXPECT_EQ(server->count_calls("free"), 1u);
+	{
+		ReportCapture quiet; // No shader for the key any more.
+		EXPECT_FALSE(flushed->get_shader_rid().is_valid());
+	}
+	// Changes after the shut-down are stored; nothing is queued, and the
+	// materials release nothing when they go.
+	queued->set_light_mode(CanvasItemMaterial::LIGHT_MODE_UNSHADED);
+	server->clear_calls();
+	EXPECT_NO_REPORT({
+		flushed.unref();
+		queued.unref();
+	});
+	EXPECT_EQ(server->count_calls("free"), 2u) << "their own server materials only";
+	EXPECT_NO_REPORT(CanvasItemMaterial::finish_shaders());
+	CanvasItemMaterial::init_shaders();
+
+	Ref<CanvasItemMaterial> again;
+	again.instance();
+	CanvasItemMaterial::flush_changes();
+	EXPECT_TRUE(again->get_shader_rid().is_valid());
+}
+
 } // namespace

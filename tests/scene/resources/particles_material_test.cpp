@@ -750,6 +750,8 @@ TEST_F(ParticlesMaterialTest, FinishingLeavesLiveMaterialsHarmless) {
 	});
 	EXPECT_EQ(server->count_calls("material_set_shader"), 0u);
 	EXPECT_EQ(server->count_calls("material_set_param"), 0u);
+	// A second shut-down finds nothing left.
+	EXPECT_NO_REPORT(PM::finish_shaders());
 	PM::init_shaders();
 	Ref<PM> fresh = make();
 	PM::flush_changes();
