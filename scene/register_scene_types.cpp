@@ -616,6 +616,8 @@ static void _register_classes() {
 	ClassDB::register_class<ProceduralSky>();
 	ClassDB::register_class<StreamTexture>();
 	ClassDB::register_class<ImageTexture>();
+	// Lightmap bakes save image textures as ".tex" binary files, loaded back by it.
+	ClassDB::add_resource_base_extension("tex", "ImageTexture");
 	ClassDB::register_class<AtlasTexture>();
 	ClassDB::register_class<LargeTexture>();
 	ClassDB::register_class<CurveTexture>();

@@ -619,6 +619,9 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const Ref<Re
 	f->seek_end();
 	static const uint8_t end_marker[4] = { 'R', 'S', 'R', 'C' };
 	f->store_buffer(end_marker, 4);
+	// Buffered bytes that cannot be written (a full disk) fail here, not
+	// silently at the close after the save has answered.
+	f->flush();
 
 	if (f->get_error() != OK && f->get_error() != ERR_FILE_EOF) {
 		return ERR_CANT_CREATE;

@@ -282,6 +282,18 @@ Ref<Image> BakedLightmap::make_lightmap_image(int p_width, int p_height, const P
 	return image;
 }
 
+// Whether every surface of a mesh gives its arrays back: a rendering back
+// end may keep none (GLES2 keeps them only for surfaces made for rewriting),
+// and the baker needs them whole.
+static bool _mesh_arrays_readable(const Ref<Mesh> &p_mesh) {
+	for (int i = 0; i < p_mesh->get_surface_count(); i++) {
+		if (p_mesh->surface_get_arrays(i).size() != Mesh::ARRAY_MAX) {
+			return false;
+		}
+	}
+	return true;
+}
+
 void BakedLightmap::_find_meshes_and_lights(Node *p_at_node, List<PlotMesh> &r_meshes, List<PlotLight> &r_lights) {
 	const Transform to_local = get_global_transform().affine_inverse();
 	MeshInstance *mi = Object::cast_to<MeshInstance>(p_at_node);
@@ -295,7 +307,7 @@ void BakedLightmap::_find_meshes_and_lights(Node *p_at_node, List<PlotMesh> &r_m
 					break;
 				}
 			}
-			if (all_have_uv2 && mesh->get_lightmap_size_hint() != Vector2()) {
+			if (all_have_uv2 && mesh->get_lightmap_size_hint() != Vector2() && _mesh_arrays_readable(mesh)) {
 				const Transform xf = to_local * mi->get_global_transform();
 				const AABB aabb = xf.xform(mesh->get_aabb());
 				// Touching a face of the box is not overlapping it.
@@ -327,7 +339,7 @@ void BakedLightmap::_find_meshes_and_lights(Node *p_at_node, List<PlotMesh> &r_m
 			const Transform xf = to_local * s->get_global_transform();
 			for (int i = 0; i < meshes.size(); i += 2) {
 				Ref<Mesh> mesh = meshes[i];
-				if (!mesh.is_valid()) {
+				if (!mesh.is_valid() || !_mesh_arrays_readable(mesh)) {
 					continue;
 				}
 				PlotMesh pm;
@@ -406,7 +418,8 @@ BakedLightmap::BakeError BakedLightmap::bake(Node *p_from_node, bool p_create_vi
 
 	String save_path;
 	if (image_path.begins_with("res://")) {
-		save_path = image_path;
+		// Simplified like a relative path: ".." never leaves the project.
+		save_path = image_path.simplify_path();
 	} else {
 		if (get_filename() != "") {
 			save_path = get_filename().get_base_dir();
@@ -417,7 +430,11 @@ BakedLightmap::BakeError BakedLightmap::bake(Node *p_from_node, bool p_create_vi
 			return BAKE_ERROR_NO_SAVE_PATH;
 		}
 		if (image_path != "") {
-			save_path = save_path.plus_file(image_path);
+			// "." names the scene's own directory: the files then keep the
+			// paths a scene refers to them by ("res://Floor.tex", not
+			// "res://./Floor.tex"), so loaded textures are found again; and
+			// a path read from a scene file cannot climb out of the project.
+			save_path = save_path.plus_file(image_path).simplify_path();
 		}
 	}
 	{

@@ -9,6 +9,7 @@
 #include "core/os/file_access.h"
 
 #include "binary_resource_test_util.h"
+#include "support/file_size_limit_scope.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 
@@ -174,6 +175,20 @@ TEST_F(BinaryResourceTest, SmallResourceIsWrittenByteForByteInEitherByteOrder) {
 		EXPECT_EQ(bytes("tiny.res"), layout.build());
 		EXPECT_EQ(r->get_subindex(), 1);
 	}
+}
+
+TEST_F(BinaryResourceTest, ASaveThatCannotBeWrittenWholeFails) {
+	// Small enough to sit in the stream's buffer until the end, so only the
+	// final flush meets the full disk.
+	Ref<BinResTestRes> r = make({ { "a", 7 }, { "name", str("a name longer than the limit allows") } });
+	Error err;
+	{
+		FileSizeLimitScope limit(32);
+		ReportCapture capture;
+		err = save(r, "full.res");
+	}
+	EXPECT_NE(err, OK);
+	ASSERT_EQ(save(r, "room.res"), OK);
 }
 
 TEST_F(BinaryResourceTest, HeaderWordsStartTheFile) {

@@ -12,6 +12,10 @@
 #include "scene/3d/mesh_instance.h"
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
+#include "drivers/png/resource_saver_png.h"
+#include "scene/3d/multimesh_instance.h"
+#include "scene/resources/spatial_material.h"
+#include "support/file_size_limit_scope.h"
 #include "support/project_dir_scope.h"
 #include "support/test_support.h"
 
@@ -19,6 +23,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+
+#include <unistd.h>
 
 namespace baked_lightmap_test {
 
@@ -525,6 +531,25 @@ Ref<ArrayMesh> lightmap_floor(float p_y, float p_half, Vector2 p_hint = Vector2(
 	return mesh;
 }
 
+// A mesh with UV2 and a size hint whose surface gives no arrays back, as a
+// rendering back end that keeps none answers.
+class ArraylessMesh : public Mesh {
+public:
+	int get_surface_count() const override { return 1; }
+	int surface_get_array_len(int) const override { return 4; }
+	int surface_get_array_index_len(int) const override { return 6; }
+	Array surface_get_arrays(int) const override { return Array(); }
+	Array surface_get_blend_shape_arrays(int) const override { return Array(); }
+	uint32_t surface_get_format(int) const override { return ARRAY_FORMAT_VERTEX | ARRAY_FORMAT_NORMAL | ARRAY_FORMAT_TEX_UV2 | ARRAY_FORMAT_INDEX; }
+	PrimitiveType surface_get_primitive_type(int) const override { return PRIMITIVE_TRIANGLES; }
+	Ref<Material> surface_get_material(int) const override { return Ref<Material>(); }
+	int get_blend_shape_count() const override { return 0; }
+	StringName get_blend_shape_name(int) const override { return StringName(); }
+	AABB get_aabb() const override { return AABB(Vector3(-1, 0, -1), Vector3(2, 0.1f, 2)); }
+
+	ArraylessMesh() { set_lightmap_size_hint(Vector2(8, 8)); }
+};
+
 // What the progress hooks heard during one bake.
 struct BakeHookLog {
 	std::vector<int> begins;
@@ -678,6 +703,10 @@ TEST_F(BakedLightmapBakeTest, TheSaveDirectoryIsTheScenesOrTheImagePath) {
 		{ "lm", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, { "Invalid Save Path: res://lm" } },
 		{ "res://baked", false, BakedLightmap::BAKE_ERROR_NO_MESHES, {} },
 		{ "res://missing", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, { "Invalid Save Path: res://missing" } },
+		// Paths from scene files stay inside the project.
+		{ "../../sub", true, BakedLightmap::BAKE_ERROR_NO_MESHES, {} },
+		{ "res://../../baked", true, BakedLightmap::BAKE_ERROR_NO_MESHES, {} },
+		{ "../../lm", true, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, { "Invalid Save Path: res://lm" } },
 		{ ".", false, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, {} },
 		{ "sub", false, BakedLightmap::BAKE_ERROR_NO_SAVE_PATH, {} },
 	};
@@ -715,6 +744,7 @@ TEST_F(BakedLightmapBakeTest, OnlyVisibleBakedMeshesWithUV2AndAHintInsideTheBoxA
 		{ "baked light off", [&] { add_mesh("M", lightmap_floor(0, 1))->set_flag(GeometryInstance::FLAG_USE_BAKED_LIGHT, false); }, 0 },
 		{ "hidden", [&] { add_mesh("M", lightmap_floor(0, 1))->hide(); }, 0 },
 		{ "no mesh", [&] { add_mesh("M", Ref<Mesh>()); }, 0 },
+		{ "arrays that cannot be read back", [&] { add_mesh("M", Ref<Mesh>(memnew(ArraylessMesh))); }, 0 },
 		{ "below an unowned node", [&] {
 			Spatial *loose = named_node<Spatial>("Loose");
 			scene->add_child(loose);
@@ -870,6 +900,276 @@ TEST_F(BakedLightmapBakeTest, LightmapImagesAreHalfFloatsOrSRGBBytes) {
 		}
 	}
 	EXPECT_REPORT(EXPECT_TRUE(BakedLightmap::make_lightmap_image(2, 2, light, true)->empty()), "Condition ' p_width <= 0 || p_height <= 0 || p_light.size() != texels * 3 ' is true. returned: image");
+}
+
+// A closed box of half size p_half around p_centre, normals out; each face
+// has its own cell of a 3 x 2 atlas in UV2.
+Ref<ArrayMesh> lightmap_box(const Vector3 &p_centre, float p_half) {
+	PoolVector<Vector3> v, n;
+	PoolVector<Vector2> uv2;
+	PoolVector<int> idx;
+	for (int f = 0; f < 6; f++) {
+		const int axis = f % 3;
+		const float side = f < 3 ? 1.0f : -1.0f;
+		Vector3 normal;
+		normal[axis] = side;
+		Vector3 u, w;
+		u[(axis + 1) % 3] = 1;
+		w[(axis + 2) % 3] = 1;
+		const float corners[4][2] = { { -1, -1 }, { 1, -1 }, { 1, 1 }, { -1, 1 } };
+		const int base = v.size();
+		const Vector2 cell((f % 3) / 3.0f, (f / 3) / 2.0f);
+		for (const auto &c : corners) {
+			v.push_back(p_centre + (normal + u * c[0] + w * c[1]) * p_half);
+			n.push_back(normal);
+			uv2.push_back(cell + Vector2((c[0] + 1) * 0.15f + 0.01f, (c[1] + 1) * 0.22f + 0.02f));
+		}
+		for (int i : { 0, 1, 2, 0, 2, 3 }) {
+			idx.push_back(base + i);
+		}
+	}
+	Array a;
+	a.resize(Mesh::ARRAY_MAX);
+	a[Mesh::ARRAY_VERTEX] = v;
+	a[Mesh::ARRAY_NORMAL] = n;
+	a[Mesh::ARRAY_TEX_UV2] = uv2;
+	a[Mesh::ARRAY_INDEX] = idx;
+	Ref<ArrayMesh> mesh;
+	mesh.instance();
+	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, a);
+	mesh->set_lightmap_size_hint(Vector2(24, 16));
+	return mesh;
+}
+
+// The progress callback reports only once a second has passed since the
+// last report, the first time counted from zero: wait that long.
+void wait_for_first_progress_report() {
+	while (OS::get_singleton()->get_ticks_usec() <= 1100000) {
+		usleep(10000);
+	}
+}
+
+std::vector<std::string> import_hook_paths;
+void bake_import_hook(const String &p_path) {
+	import_hook_paths.push_back(utf8(p_path));
+}
+
+// The texel (column, row) of a baked RGBH image as linear floats.
+Vector3 half_texel(const Ref<Image> &p_image, int p_x, int p_y) {
+	PoolVector<uint8_t> bytes = p_image->get_data();
+	const int at = (p_y * p_image->get_width() + p_x) * 6;
+	Vector3 out;
+	for (int c = 0; c < 3; c++) {
+		out[c] = Math::half_to_float(uint16_t(bytes[at + c * 2] | (bytes[at + c * 2 + 1] << 8)));
+	}
+	return out;
+}
+
+class BakedLightmapSceneTest : public BakedLightmapBakeTest {
+protected:
+	DirectionalLight *sun = nullptr;
+
+	// A black floor of 7 x 7 at height 0.05 and a black 2 x 2 x 2 box
+	// standing on its middle, in a box of extents 4, under a sun shining
+	// straight down: with no albedo nothing bounces, so every floor texel
+	// holds the direct light alone, the sun's colour x energy x indirect
+	// energy where it reaches and zero under the box.
+	void build_floor_and_box() {
+		lightmap->set_extents(Vector3(4, 4, 4));
+		lightmap->set_hdr(true);
+		lightmap->set_bake_quality(BakedLightmap::BAKE_QUALITY_LOW);
+		Ref<SpatialMaterial> black;
+		black.instance();
+		black->set_albedo(Color(0, 0, 0, 1));
+		Ref<ArrayMesh> floor_mesh = lightmap_floor(0.05f, 3.5f, Vector2(16, 16));
+		floor_mesh->set_name("Floor");
+		add_mesh("Floor", floor_mesh)->set_material_override(black);
+		Ref<ArrayMesh> box_mesh = lightmap_box(Vector3(0, 1.05f, 0), 1.0f);
+		box_mesh->set_name("Box");
+		add_mesh("Box", box_mesh)->set_material_override(black);
+		sun = add<DirectionalLight>("Sun");
+		sun->set_transform(Transform(Basis(Vector3(1, 0, 0), -Math_PI / 2), Vector3(0, 5, 0)));
+		sun->set_color(Color(1, 0.5f, 0.25f));
+		sun->set_param(Light::PARAM_ENERGY, 0.8f);
+		sun->set_param(Light::PARAM_INDIRECT_ENERGY, 1.0f);
+		sun->set_bake_mode(Light::BAKE_ALL);
+	}
+};
+
+TEST_F(BakedLightmapSceneTest, AFloorUnderTheSunHoldsItsDirectLightAndTheBoxsShadow) {
+	build_floor_and_box();
+	ASSERT_EQ(lightmap->bake(), BakedLightmap::BAKE_ERROR_OK);
+	// Reloaded from the file, not the texture the bake made.
+	Ref<ImageTexture> floor_tex = ResourceLoader::load("res://Floor.tex", "", true);
+	ASSERT_TRUE(floor_tex.is_valid());
+	EXPECT_NE(floor_tex, lightmap->get_light_data()->get_user_lightmap(0));
+	Ref<Image> image = server->textures[floor_tex->get_rid()].image;
+	ASSERT_TRUE(image.is_valid());
+	ASSERT_EQ(image->get_format(), Image::FORMAT_RGBH);
+	ASSERT_EQ(image->get_width(), 16);
+	ASSERT_EQ(image->get_height(), 16);
+	EXPECT_EQ(floor_tex->get_flags(), uint32_t(Texture::FLAGS_DEFAULT));
+	const Vector3 sunlight(0.8f, 0.4f, 0.2f);
+	// Texel i lies at -3.5 + i x 7/16 on its axis; the box covers -1 ... 1.
+	struct Texel {
+		int x, y;
+		bool lit;
+	};
+	const Texel texels[] = {
+		{ 1, 1, true }, { 14, 2, true }, { 2, 13, true }, { 12, 12, true }, { 8, 2, true }, { 2, 8, true },
+		{ 8, 8, false }, { 7, 7, false }, { 9, 8, false },
+	};
+	for (const Texel &t : texels) {
+		const Vector3 expected = t.lit ? sunlight : Vector3();
+		const Vector3 got = half_texel(image, t.x, t.y);
+		for (int c = 0; c < 3; c++) {
+			EXPECT_NEAR(got[c], expected[c], 0.02f * sunlight[c]) << t.x << "," << t.y << " channel " << c;
+		}
+	}
+	// The box's top faces the sun.
+	EXPECT_TRUE(FileAccess::exists("res://Box.tex"));
+}
+
+TEST_F(BakedLightmapSceneTest, EachMeshGetsAFileNamedAfterItAndBecomesAUser) {
+	lightmap->set_extents(Vector3(10, 10, 10));
+	struct Named {
+		const char *node;
+		const char *mesh;
+	};
+	const Named named[] = { { "A", "Floor" }, { "B", "Floor" }, { "C", "" }, { "D", "a/b" }, { "E", "res://x" } };
+	for (const Named &m : named) {
+		Ref<ArrayMesh> mesh = lightmap_floor(0.05f, 1, Vector2(4, 4));
+		mesh->set_name(m.mesh);
+		add_mesh(m.node, mesh);
+	}
+	add<DirectionalLight>("Sun")->set_bake_mode(Light::BAKE_ALL);
+	Ref<BakedLightmapData> old;
+	old.instance();
+	lightmap->set_light_data(old);
+
+	ASSERT_EQ(lightmap->bake(), BakedLightmap::BAKE_ERROR_OK);
+	Ref<BakedLightmapData> data = lightmap->get_light_data();
+	ASSERT_TRUE(data.is_valid());
+	EXPECT_NE(data, old);
+	const char *files[] = { "Floor", "Floor2", "LightMap", "LightMap2", "LightMap3" };
+	ASSERT_EQ(data->get_user_count(), 5);
+	for (int i = 0; i < 5; i++) {
+		const String path = String("res://") + files[i] + ".tex";
+		EXPECT_TRUE(FileAccess::exists(path)) << files[i];
+		EXPECT_EQ(utf8(String(data->get_user_path(i))), std::string("../") + named[i].node) << files[i];
+		EXPECT_EQ(data->get_user_instance(i), -1);
+		EXPECT_EQ(utf8(data->get_user_lightmap(i)->get_path()), utf8(path));
+		EXPECT_EQ(data->get_user_lightmap(i)->get_width(), 4);
+		// LDR maps are sRGB bytes, read back as linear.
+		EXPECT_EQ(data->get_user_lightmap(i)->get_flags(), uint32_t(Texture::FLAGS_DEFAULT | Texture::FLAG_CONVERT_TO_LINEAR));
+	}
+	// Extents 10, cell 0.25 and capture cell 0.5: 128 cells over a side
+	// of 32, capture depth 8, so the cell space is the box corner moved to
+	// the origin and scaled by 128 / 32.
+	EXPECT_EQ(data->get_cell_subdiv(), 8);
+	EXPECT_EQ(data->get_bounds(), AABB(Vector3(-10, -10, -10), Vector3(20, 20, 20)));
+	EXPECT_EQ(data->get_energy(), 1.0f);
+	EXPECT_TRUE(approx(data->get_cell_space_transform().xform(Vector3(-10, -10, -10)), Vector3()));
+	EXPECT_TRUE(approx(data->get_cell_space_transform().xform(Vector3(0, 1, 2)), Vector3(40, 44, 48)));
+	EXPECT_GT(data->get_octree().size(), 0);
+	// The new data is shown: the lightmaps reach the meshes.
+	EXPECT_EQ(server->instance_base[lightmap->get_instance()], data->get_rid());
+	EXPECT_EQ(server->use_lightmap.size(), 5u);
+}
+
+TEST_F(BakedLightmapSceneTest, ASecondBakeOverwritesTheFilesAndReusesLoadedTextures) {
+	build_floor_and_box();
+	ASSERT_EQ(lightmap->bake(), BakedLightmap::BAKE_ERROR_OK);
+	Ref<ImageTexture> loaded = ResourceLoader::load("res://Floor.tex");
+	ASSERT_TRUE(loaded.is_valid());
+	// Now dimmer: the loaded texture takes the new image.
+	sun->set_param(Light::PARAM_ENERGY, 0.4f);
+	ASSERT_EQ(lightmap->bake(), BakedLightmap::BAKE_ERROR_OK);
+	EXPECT_EQ(lightmap->get_light_data()->get_user_lightmap(0), loaded);
+	EXPECT_NEAR(half_texel(server->textures[loaded->get_rid()].image, 1, 1).x, 0.4f, 0.008f);
+	Ref<ImageTexture> again = ResourceLoader::load("res://Floor.tex", "", true);
+	EXPECT_NEAR(half_texel(server->textures[again->get_rid()].image, 1, 1).x, 0.4f, 0.008f);
+}
+
+TEST_F(BakedLightmapSceneTest, ADebugBakeAddsOneLightViewPerBake) {
+	build_floor_and_box();
+	for (int round = 1; round <= 2; round++) {
+		lightmap->debug_bake();
+		int views = 0;
+		for (int i = 0; i < lightmap->get_child_count(); i++) {
+			MultiMeshInstance *mmi = Object::cast_to<MultiMeshInstance>(lightmap->get_child(i));
+			if (mmi) {
+				views++;
+				EXPECT_EQ(mmi->get_owner(), scene);
+				EXPECT_TRUE(mmi->get_multimesh().is_valid());
+			}
+		}
+		EXPECT_EQ(views, round);
+	}
+}
+
+TEST_F(BakedLightmapSceneTest, HooksSeeEveryStepAndAnAbortKeepsTheOldData) {
+	build_floor_and_box();
+	watch_with_hooks();
+	Ref<BakedLightmapData> old;
+	old.instance();
+	lightmap->set_light_data(old);
+	wait_for_first_progress_report();
+	hooks.abort_lightmaps = true;
+	EXPECT_EQ(lightmap->bake(), BakedLightmap::BAKE_ERROR_USER_ABORTED);
+	EXPECT_EQ(lightmap->get_light_data(), old);
+	EXPECT_EQ(hooks.begins, std::vector<int>{ 2 + 1 + 1 + 200 });
+	EXPECT_EQ(hooks.ends, 1);
+	// The first row's report: nothing done yet, no time left known.
+	EXPECT_EQ(hooks.steps, (std::vector<std::string>{ "0 Plotting Meshes:  (1/2)", "1 Plotting Meshes:  (2/2)", "2 Plotting Lights: (1/1)", "3 Lighting Meshes:  (1/2) 0% (Time Left: 0:00 s)" }));
+
+	hooks = BakeHookLog();
+	EXPECT_EQ(lightmap->bake(), BakedLightmap::BAKE_ERROR_OK);
+	EXPECT_EQ(hooks.ends, 1);
+	EXPECT_NE(lightmap->get_light_data(), old);
+}
+
+TEST_F(BakedLightmapSceneTest, AFailedSaveFailsTheBakeAndLeavesNoHalfFile) {
+	build_floor_and_box();
+	watch_with_hooks();
+	Ref<BakedLightmapData> old;
+	old.instance();
+	lightmap->set_light_data(old);
+	BakedLightmap::BakeError result;
+	{
+		FileSizeLimitScope limit(64);
+		ReportCapture capture;
+		result = lightmap->bake();
+		EXPECT_EQ(capture.messages().back(), "Condition ' err != OK ' is true. returned: BAKE_ERROR_CANT_CREATE_IMAGE");
+	}
+	EXPECT_EQ(result, BakedLightmap::BAKE_ERROR_CANT_CREATE_IMAGE);
+	EXPECT_FALSE(FileAccess::exists("res://Floor.tex"));
+	EXPECT_EQ(lightmap->get_light_data(), old);
+	EXPECT_EQ(hooks.ends, 1);
+}
+
+TEST_F(BakedLightmapSceneTest, AnImportHookGetsPNGFilesWithTheirImportSettings) {
+	build_floor_and_box();
+	lightmap->set_hdr(false);
+	import_hook_paths.clear();
+	ResourceLoader::import = bake_import_hook;
+	Image::save_png_func = &ResourceSaverPNG::save_image;
+	// An existing settings file is the user's: it stays.
+	FileAccess *f = FileAccess::open("res://Box.png.import", FileAccess::WRITE);
+	ASSERT_TRUE(f);
+	f->store_string("[remap]\n\nimporter=\"mine\"\n");
+	memdelete(f);
+	ReportCapture capture;
+	const BakedLightmap::BakeError result = lightmap->bake();
+	ResourceLoader::import = nullptr;
+	Image::save_png_func = nullptr;
+	EXPECT_EQ(result, BakedLightmap::BAKE_ERROR_OK);
+	EXPECT_EQ(import_hook_paths, (std::vector<std::string>{ "res://Floor.png", "res://Box.png" }));
+	EXPECT_NE(capture.printed.find("image path saving png: res://Floor.png\n"), std::string::npos) << capture.printed;
+	EXPECT_TRUE(FileAccess::exists("res://Floor.png"));
+	EXPECT_FALSE(FileAccess::exists("res://Floor.tex"));
+	EXPECT_EQ(read_file(dir.file("Floor.png.import")), "[remap]\n\nimporter=\"texture\"\ntype=\"StreamTexture\"\n\n[params]\n\ncompress/mode=2\ndetect_3d=false\nflags/repeat=false\nflags/filter=true\nflags/mipmaps=false\nflags/srgb=true\n");
+	EXPECT_EQ(read_file(dir.file("Box.png.import")), "[remap]\n\nimporter=\"mine\"\n");
 }
 
 } // namespace baked_lightmap_test
