@@ -582,4 +582,63 @@ TEST_F(VoxelLightBakerLightmapTest, GapFillCopiesTheNearestCoveredTexelLastInSca
 	}
 }
 
+TEST_F(VoxelLightBakerLightmapTest, RayTracedTexelsUseOneSeedEachAndBlurWithCoveredNeighbours) {
+	// An emissive floor with no light: ray-traced texels gather its
+	// emission, each from its own seed, drawn in column order for the row.
+	const Ref<ArrayMesh> floor = lightmap_quad(QuadSpec());
+	Ref<LightmapRawMesh> dots;
+	dots.instance();
+	const struct {
+		int column;
+		Vector3 position;
+	} dot_cases[] = { { 1, Vector3(4, 3.5, 4) }, { 5, Vector3(3, 3.5, 3) }, { 6, Vector3(5, 3.5, 5.5) } };
+	{
+		PoolVector<Vector3> v, n;
+		PoolVector<Vector2> uv2;
+		for (const auto &d : dot_cases) {
+			for (float f : { 0.2f, 0.5f, 0.8f }) {
+				v.push_back(d.position);
+				n.push_back(Vector3(0, 1, 0));
+				uv2.push_back(Vector2((d.column + f) / 12, 0.5));
+			}
+		}
+		dots->arrays.resize(Mesh::ARRAY_MAX);
+		dots->arrays[Mesh::ARRAY_VERTEX] = v;
+		dots->arrays[Mesh::ARRAY_NORMAL] = n;
+		dots->arrays[Mesh::ARRAY_TEX_UV2] = uv2;
+		dots->set_lightmap_size_hint(Vector2(12, 1));
+	}
+	LightmapScene scene({ floor }, albedo_material(Color(1, 1, 1), Color(1, 0.5, 0.25)), VoxelLightBaker::BAKE_QUALITY_MEDIUM, VoxelLightBaker::BAKE_MODE_RAY_TRACE, 2.0f);
+	scene.baker.end_bake();
+
+	Math::seed(4242);
+	uint32_t seeds[12];
+	for (uint32_t &seed : seeds) {
+		seed = Math::rand();
+	}
+	Vector3 gathered[3];
+	for (int i = 0; i < 3; i++) {
+		gathered[i] = scene.baker._compute_ray_trace_at_pos(dot_cases[i].position, Vector3(0, 1, 0), seeds[dot_cases[i].column]) * 2.0f;
+	}
+	ASSERT_GT(gathered[0].x, 0);
+	ASSERT_NE(gathered[1].x, gathered[2].x);
+
+	Math::seed(4242);
+	VoxelLightBaker::LightMapData data;
+	ASSERT_EQ(scene.baker.make_lightmap(Transform(), dots, data), OK);
+	// Column 1 has no covered neighbour and keeps its own light; columns 5
+	// and 6 blend with weights k0 for themselves and k1 for the other.
+	const float k0 = 0.214607f, k1 = 0.189879f;
+	const Vector3 expected[3] = {
+		gathered[0],
+		(gathered[1] * k0 + gathered[2] * k1) / (k0 + k1),
+		(gathered[2] * k0 + gathered[1] * k1) / (k0 + k1),
+	};
+	for (int i = 0; i < 3; i++) {
+		for (int ch = 0; ch < 3; ch++) {
+			EXPECT_NEAR(texel(data, dot_cases[i].column, 0)[ch], expected[i][ch], 1e-5) << i;
+		}
+	}
+}
+
 } // namespace voxel_light_baker_lightmap_test
