@@ -1363,7 +1363,9 @@ Vector3 VoxelLightBaker::_compute_ray_trace_at_pos(const Vector3 &p_pos, const V
 
 void VoxelLightBaker::_lightmap_bake_point(uint32_t p_x, LightMapRow p_row) {
 	LightMap &texel = p_row.texels[p_x];
-	if (texel.position == Vector3()) {
+	// Barycentric weights of a sliver triangle can carry corners near the
+	// float limit past it: such a texel gathers nothing.
+	if (texel.position == Vector3() || !_vec3_is_finite(texel.position)) {
 		return;
 	}
 	switch (bake_mode) {

@@ -526,15 +526,20 @@ TEST_F(VoxelLightBakerLightmapTest, GatheringCornerCases) {
 	for (VoxelLightBaker::BakeMode mode : MODES) {
 		LightmapScene scene({ floor }, albedo_material(Color(1, 1, 1), Color(1, 1, 1)), VoxelLightBaker::BAKE_QUALITY_MEDIUM, mode);
 		scene.baker.end_bake();
-		VoxelLightBaker::LightMap texels[2];
+		VoxelLightBaker::LightMap texels[3];
 		texels[1].position = Vector3(4, 3.5, 4);
-		const uint32_t seeds[2] = { 7, 7 };
+		texels[2].position = Vector3(INFINITY, 3.5, NAN);
+		texels[2].normal = Vector3(0, 1, 0);
+		const uint32_t seeds[3] = { 7, 7, 7 };
 		VoxelLightBaker::LightMapRow row;
 		row.texels = texels;
 		row.seeds = seeds;
 		scene.baker._lightmap_bake_point(0, row);
 		scene.baker._lightmap_bake_point(1, row);
+		scene.baker._lightmap_bake_point(2, row);
 		EXPECT_EQ(texels[0].light, Vector3());
+		// A position past the float limit gathers nothing.
+		EXPECT_EQ(texels[2].light, Vector3());
 		for (int ch = 0; ch < 3; ch++) {
 			EXPECT_TRUE(std::isfinite(texels[1].light[ch]));
 		}
