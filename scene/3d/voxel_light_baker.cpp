@@ -443,6 +443,10 @@ void VoxelLightBaker::plot_mesh(const Transform &p_xform, const Ref<Mesh> &p_mes
 		const MaterialCache material = _get_material_cache(src_material);
 
 		const Array a = p_mesh->surface_get_arrays(s);
+		// A mesh whose arrays were not kept (or a broken one) gives fewer.
+		if (a.size() != Mesh::ARRAY_MAX) {
+			continue;
+		}
 		const PoolVector<Vector3> vertices = a[Mesh::ARRAY_VERTEX];
 		const PoolVector<Vector2> uvs = a[Mesh::ARRAY_TEX_UV];
 		const PoolVector<Vector3> normals = a[Mesh::ARRAY_NORMAL];
@@ -1405,6 +1409,7 @@ Error VoxelLightBaker::make_lightmap(const Transform &p_xform, const Ref<Mesh> &
 
 	for (int s = 0; s < p_mesh->get_surface_count(); s++) {
 		const Array arrays = p_mesh->surface_get_arrays(s);
+		FAIL_IF_V_MSG(arrays.size() != Mesh::ARRAY_MAX, ERR_INVALID_PARAMETER, "Surface " + itos(s) + " of the mesh gives no arrays to bake a lightmap from.");
 		const PoolVector<Vector3> vertices = arrays[Mesh::ARRAY_VERTEX];
 		FAIL_IF_V(vertices.size() == 0, ERR_INVALID_PARAMETER);
 		const PoolVector<Vector3> normals = arrays[Mesh::ARRAY_NORMAL];

@@ -281,6 +281,21 @@ TEST_F(VoxelLightBakerLightmapTest, RefusesBrokenMeshesAndLeavesTheResultAlone) 
 		EXPECT_EQ(data.light[0], 42);
 	}
 
+	// A mesh whose arrays were not kept answers an empty list: refused
+	// here, and skipped when voxelised.
+	Ref<LightmapRawMesh> no_arrays;
+	no_arrays.instance();
+	no_arrays->set_lightmap_size_hint(Vector2(4, 4));
+	{
+		VoxelLightBaker::LightMapData data;
+		EXPECT_EQ(scene.baker.make_lightmap(Transform(), no_arrays, data), ERR_INVALID_PARAMETER);
+		EXPECT_EQ(data.light.size(), 0);
+		VoxelLightBaker voxels;
+		ASSERT_EQ(voxels.begin_bake(4, AABB(Vector3(), Vector3(8, 8, 8))), OK);
+		voxels.plot_mesh(Transform(), no_arrays, Vector<Ref<Material>>(), Ref<Material>());
+		EXPECT_EQ(voxels.get_cells().size(), 1);
+	}
+
 	// A baker without light records has nothing to gather from.
 	VoxelLightBaker unlit;
 	ASSERT_EQ(unlit.begin_bake(4, AABB(Vector3(), Vector3(8, 8, 8))), OK);
