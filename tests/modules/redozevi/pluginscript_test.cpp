@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -327,6 +328,11 @@ TEST_F(PluginScriptToy, AScriptOnANodeAnswersItsPropertiesMethodsAndSignals) {
 	// A reload that drops state is refused while the node uses the script.
 	EXPECT_REPORT(err = script->reload(false), "Condition ' !p_keep_state && _instances.size() ' is true. returned: ERR_ALREADY_IN_USE");
 	EXPECT_EQ(err, ERR_ALREADY_IN_USE);
+	// The refusal let go of the lock: another thread's question is answered.
+	bool has_from_thread = false;
+	std::thread asker([&] { has_from_thread = script->instance_has(node); });
+	asker.join();
+	EXPECT_TRUE(has_from_thread);
 	EXPECT_EQ(script->reload(true), OK);
 
 	memdelete(node);
