@@ -173,7 +173,7 @@ static int toy_value(const char *p, tandu_variant *r_value) {
 	return 1;
 }
 
-static void toy_script_free(struct toy_script *p_script) {
+static void toy_entries_free(struct toy_script *p_script) {
 	int i;
 	for (i = 0; i < p_script->count; i++) {
 		if (p_script->entries[i].kind != TOY_SIGNAL) {
@@ -181,7 +181,28 @@ static void toy_script_free(struct toy_script *p_script) {
 		}
 	}
 	free(p_script);
+}
+
+static void toy_script_free(struct toy_script *p_script) {
+	toy_entries_free(p_script);
 	scripts_alive--;
+}
+
+/* An instance keeps its own copy of the statements: a reload that keeps
+ * state finishes the script data its instances were made from. */
+static struct toy_script *toy_entries_copy(const struct toy_script *p_script) {
+	struct toy_script *copy = (struct toy_script *)calloc(1, sizeof(struct toy_script));
+	int i;
+	copy->count = p_script->count;
+	for (i = 0; i < p_script->count; i++) {
+		copy->entries[i].kind = p_script->entries[i].kind;
+		copy->entries[i].remote = p_script->entries[i].remote;
+		memcpy(copy->entries[i].name, p_script->entries[i].name, sizeof(copy->entries[i].name));
+		if (p_script->entries[i].kind != TOY_SIGNAL) {
+			core->tandu_variant_new_copy(&copy->entries[i].value, &p_script->entries[i].value);
+		}
+	}
+	return copy;
 }
 
 /* One line into the script; 0 when it is not a statement. */
@@ -531,7 +552,7 @@ static void *toy_instance_init(void *p_data, tandu_object *p_owner) {
 		}
 	}
 	instance = (struct toy_instance *)calloc(1, sizeof(struct toy_instance));
-	instance->script = script;
+	instance->script = toy_entries_copy(script);
 	instance->owner = p_owner;
 	for (i = 0; i < script->count; i++) {
 		if (script->entries[i].kind == TOY_SIGNAL) {
@@ -550,6 +571,7 @@ static void toy_instance_finish(void *p_data) {
 	for (i = 0; i < instance->script->count; i++) {
 		core->tandu_variant_destroy(&instance->values[i]);
 	}
+	toy_entries_free(instance->script);
 	free(instance);
 	instances_alive--;
 }
