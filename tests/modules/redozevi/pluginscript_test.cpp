@@ -374,6 +374,13 @@ TEST_F(PluginScriptToy, InstancingFollowsTheBaseAndTheLibrarysAnswer) {
 	EXPECT_REPORT(instance = based->instance_create(node), "Method/Function Failed, returning: __null");
 	EXPECT_EQ(instance, nullptr);
 
+	// A base script by path: its own base class is the instances' base.
+	const std::string base_path = dir->write("base.toy", "extends Reference\nvar a = 1");
+	Ref<PluginScript> derived = compile("extends " + base_path + "\nvar b = 2");
+	ASSERT_TRUE(derived->get_base_script().is_valid());
+	EXPECT_EQ(derived->get_base_script()->get_path(), redozevi_test::rz_str(base_path));
+	EXPECT_EQ(derived->get_instance_base_type(), StringName("Reference"));
+
 	// An instance the library refuses is not attached.
 	Ref<PluginScript> refusing = compile("var refuse = 1");
 	EXPECT_REPORTS(instance = refusing->instance_create(node), "Condition ' _data == __null ' is true. returned: false", "Method/Function Failed, returning: __null");
