@@ -120,8 +120,10 @@ void CSGBrush::copy_from(const CSGBrush &p_brush, const Transform &p_xform) {
 		for (int j = 0; j < 3; j++) {
 			w[i].vertices[j] = p_xform.xform(w[i].vertices[j]);
 			if (!csg_corner_in_range(w[i].vertices[j])) {
+				// Reported before the faces go: the corner lives in them.
+				_err_print_error(FUNCTION_STR, __FILE__, __LINE__, _ERR_CONDITION_TEXT(!csg_corner_in_range(w[i].vertices[j])));
 				faces.clear();
-				FAIL_IF(!csg_corner_in_range(w[i].vertices[j]));
+				return;
 			}
 		}
 	}

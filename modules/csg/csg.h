@@ -62,7 +62,9 @@ public:
 // or degenerate input still ends, with some faces classed wrongly.
 class CSGBrushOperation {
 public:
-	enum Operation {
+	// A fixed type: any int names an operation, one outside these keeps
+	// nothing (shapes pass their operation on unchecked).
+	enum Operation : int {
 		OPERATION_UNION,
 		OPERATION_INTERSECTION,
 		OPERATION_SUBTRACTION,
