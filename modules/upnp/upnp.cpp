@@ -114,6 +114,10 @@ void UPNP::parse_igd(Ref<UPNPDevice> dev, UPNPDev *devlist) {
 	// Room for an IPv6 address text too (the library writes at most this).
 	char addr[64];
 	memset(addr, 0, sizeof(addr));
+	// The check fills the URLs again for the device it settles on, without
+	// freeing what they held.
+	FreeUPNPUrls(urls);
+	memset(urls, 0, sizeof(struct UPNPUrls));
 	int i = UPNP_GetValidIGD(devlist, urls, &data, addr, sizeof(addr));
 
 	if (i != 1) {
