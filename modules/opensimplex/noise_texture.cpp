@@ -144,6 +144,18 @@ void NoiseTexture::_start_worker() {
 	regen_queued = false;
 	WorkerJob *job = memnew(WorkerJob);
 	job->settings = settings;
+	// The worker samples a copy: the noise's setters rewrite what sampling
+	// reads, and scripts may change it while the worker runs.
+	if (settings.noise.is_valid()) {
+		Ref<OpenSimplexNoise> copy;
+		copy.instance();
+		copy->set_seed(settings.noise->get_seed());
+		copy->set_octaves(settings.noise->get_octaves());
+		copy->set_period(settings.noise->get_period());
+		copy->set_persistence(settings.noise->get_persistence());
+		copy->set_lacunarity(settings.noise->get_lacunarity());
+		job->settings.noise = copy;
+	}
 	job->owner = get_instance_id();
 	Thread::Settings thread_settings;
 	thread_settings.priority = Thread::PRIORITY_NORMAL;

@@ -17,8 +17,8 @@ class Thread;
 // Threads: setters, updates, hand-offs and every rendering-server call run
 // on the main thread; a change of the noise made on another thread reaches
 // the texture through the message queue too (a deferred connection). The
-// worker reads a copy of the settings taken when it starts and touches
-// nothing else of the texture.
+// worker reads a copy of the settings, and of the noise, taken when it
+// starts, and touches nothing else of the texture.
 class NoiseTexture : public Texture {
 	TDCLASS(NoiseTexture, Texture);
 
