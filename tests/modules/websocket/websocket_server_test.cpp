@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace tandu_test;
@@ -28,11 +29,12 @@ int websocket_free_tcp_port() {
 	return ntohs(a.sin_port);
 }
 
-// A Python client run in a thread while the server is polled here.
+// A Python client run in a thread while the server is polled here; done
+// publishes the result to the polling thread.
 struct PythonClientRun {
 	std::thread thread;
 	ChildRun result;
-	bool done = false;
+	std::atomic<bool> done{ false };
 
 	explicit PythonClientRun(const std::vector<std::string> &p_args) {
 		thread = std::thread([this, p_args] {
@@ -74,7 +76,7 @@ protected:
 		}
 	}
 	bool serve_until(PythonClientRun &p_run, int p_msec = 10000) {
-		bool ok = ws_pump_until([&]() { return p_run.done; }, [&]() { poll(); }, p_msec);
+		bool ok = ws_pump_until([&]() { return p_run.done.load(); }, [&]() { poll(); }, p_msec);
 		for (int i = 0; i < 20; i++) {
 			poll();
 		}
@@ -95,7 +97,7 @@ TEST_F(WebSocketServerTest, AClientIsAcceptedEchoedAndClosesWithCodeAndReason) {
 	// Echo back whatever arrives, keeping its kind.
 	std::vector<std::string> got;
 	PythonClientRun run({ "--url", url(), "--protocol", "chat", "--send", "t:hello", "--send", "b:00ff", "--close-code", "4001", "--close-reason", "bye", "--linger", "1.0" });
-	bool ok = ws_pump_until([&]() { return run.done; }, [&]() {
+	bool ok = ws_pump_until([&]() { return run.done.load(); }, [&]() {
 		poll();
 		if (log.last_id && server->has_peer(log.last_id)) {
 			Ref<WebSocketPeer> p = server->get_peer(log.last_id);
@@ -185,7 +187,7 @@ TEST_F(WebSocketServerTest, NewConnectionsAreTurnedAwayWhileRefusingAndPastTheLi
 	ASSERT_TRUE(ws_pump_until([&]() { return log.last_id != 0; }, [&]() { poll(); }));
 	{
 		PythonClientRun second({ "--url", url() });
-		ws_pump_until([&]() { return second.done; }, [&]() { poll(); }, 8000);
+		ws_pump_until([&]() { return second.done.load(); }, [&]() { poll(); }, 8000);
 		EXPECT_NE(second.result.out.find("error"), std::string::npos) << second.result.out;
 	}
 	EXPECT_EQ(log.count("client_connected default"), 1);
