@@ -57,6 +57,10 @@ Variant *Array::ptrw() {
 	return _p->array.ptrw();
 }
 
+bool Array::has_one_handle() const {
+	return _p->refcount.get() == 1;
+}
+
 int Array::size() const {
 	return _p->array.size();
 }

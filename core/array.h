@@ -30,6 +30,9 @@ public:
 	// with other handles is copied first, as a write through operator[] does,
 	// and any later resize or write through another handle may move them.
 	Variant *ptrw();
+	// No other handle shares this one's body (its count is one), so no one
+	// else can see a change made through it.
+	bool has_one_handle() const;
 	void clear();
 
 	bool operator==(const Array &p_array) const;
