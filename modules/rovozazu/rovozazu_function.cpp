@@ -1794,40 +1794,35 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			op_format_list: {
 				const int argc = pc[1];
 				const Variant &text = _frame_operand(stack, fn->constant_data, pc[2]);
+				// Every road ends at the block's end, so result's destructor
+				// runs (a dispatch jump out of the block would skip it).
+				Variant result;
 				if (text.get_type() == Variant::STRING) {
 					bool error = false;
-					Variant formatted;
-					VariantInternal::emplace_over_nil<String>(formatted, Variant::STRING, [&]() {
+					VariantInternal::emplace_over_nil<String>(result, Variant::STRING, [&]() {
 						return VariantInternal::get<String>(text).sprintf_args(VariantFormatArgs<SlotFormatSource>(SlotFormatSource(stack, fn->constant_data, pc + 3, argc)), &error);
 					});
-					if (likely(!error)) {
-						GET(dst, pc[3 + argc]);
-						VariantInternal::move_over(*dst, formatted);
-						pc += 4 + argc;
-						DISPATCH();
+					if (unlikely(error)) {
+						// The formatter's reason, as the operator reports it; the
+						// values are not formatted again.
+						fn->_script_error(int(pc - code), _operator_error_text(Variant::OP_MODULE, text, Variant(Array()), result));
+						result = Variant();
 					}
-					// The formatter's reason, as the operator reports it; the
-					// values are not formatted again (their texts may run code).
-					fn->_script_error(int(pc - code), _operator_error_text(Variant::OP_MODULE, text, Variant(Array()), formatted));
-					GET(dst, pc[3 + argc]);
-					*dst = Variant();
-					pc += 4 + argc;
-					DISPATCH();
-				}
-				Array values;
-				values.resize(argc);
-				for (int i = 0; i < argc; i++) {
-					values[i] = _frame_operand(stack, fn->constant_data, pc[3 + i]);
-				}
-				bool valid;
-				Variant ret;
-				Variant::evaluate(Variant::OP_MODULE, text, values, ret, valid);
-				if (!valid) {
-					fn->_script_error(int(pc - code), _operator_error_text(Variant::OP_MODULE, text, values, ret));
-					ret = Variant();
+				} else {
+					Array values;
+					values.resize(argc);
+					for (int i = 0; i < argc; i++) {
+						values[i] = _frame_operand(stack, fn->constant_data, pc[3 + i]);
+					}
+					bool valid;
+					Variant::evaluate(Variant::OP_MODULE, text, values, result, valid);
+					if (!valid) {
+						fn->_script_error(int(pc - code), _operator_error_text(Variant::OP_MODULE, text, values, result));
+						result = Variant();
+					}
 				}
 				GET(dst, pc[3 + argc]);
-				VariantInternal::move_over(*dst, ret);
+				VariantInternal::move_over(*dst, result);
 				pc += 4 + argc;
 			} DISPATCH();
 			op_20: {
