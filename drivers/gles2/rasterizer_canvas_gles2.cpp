@@ -424,7 +424,7 @@ void RasterizerCanvasGLES2::_set_uniforms() {
 
 void RasterizerCanvasGLES2::_copy_screen(const Rect2 &p_rect) {
 	RasterizerStorageGLES2::RenderTarget *rt = storage->frame.current_rt;
-	if (!rt || !rt->copy_color) {
+	if (!rt || !storage->render_target_make_copy(rt)) {
 		FAIL_NOW();
 	}
 

@@ -697,6 +697,7 @@ void RasterizerSceneGLES2::_render_render_list(RenderList::Element **p_elements,
 			// What has been drawn, or its depth, for materials that read them.
 			RasterizerStorageGLES2::RenderTarget *rt = storage->frame.current_rt;
 			if (rt && sp.uses_screen_texture) {
+				storage->render_target_make_copy(rt);
 				glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 4);
 				glBindTexture(GL_TEXTURE_2D, rt->copy_color);
 			}

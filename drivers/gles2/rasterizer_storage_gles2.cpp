@@ -901,30 +901,59 @@ void RasterizerStorageGLES2::_render_target_allocate(RenderTarget *p_rt) {
 	glClearColor(0, 0, 0, 0);
 	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-	if (!p_rt->flags[RENDER_TARGET_NO_SAMPLING]) {
-		glGenTextures(1, &p_rt->copy_color);
-		glBindTexture(GL_TEXTURE_2D, p_rt->copy_color);
-		glTexImage2D(GL_TEXTURE_2D, 0, color_format, p_rt->width, p_rt->height, 0, color_format, GL_UNSIGNED_BYTE, nullptr);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-
-		glGenFramebuffers(1, &p_rt->copy_fbo);
-		glBindFramebuffer(GL_FRAMEBUFFER, p_rt->copy_fbo);
-		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p_rt->copy_color, 0);
-		glClearColor(0, 0, 0, 0);
-		glClear(GL_COLOR_BUFFER_BIT);
-
-		status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-		if (status != GL_FRAMEBUFFER_COMPLETE) {
-			_render_target_clear(p_rt);
-			glBindFramebuffer(GL_FRAMEBUFFER, system_fbo);
-			FAIL_IF(status != GL_FRAMEBUFFER_COMPLETE);
-		}
-	}
+	// The copy for shaders that read the screen is made when one first does
+	// (render_target_make_copy): most targets never need it.
 
 	glBindFramebuffer(GL_FRAMEBUFFER, system_fbo);
+}
+
+bool RasterizerStorageGLES2::render_target_make_copy(RenderTarget *p_rt) {
+	if (p_rt->copy_color) {
+		return true;
+	}
+	if (!p_rt->fbo || p_rt->flags[RENDER_TARGET_NO_SAMPLING]) {
+		return false;
+	}
+	// Made in the middle of a frame: what the caller had bound stays bound.
+	GLint framebuffer = 0;
+	GLint texture = 0;
+	GLfloat clear_color[4] = {};
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+	glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+	glGetFloatv(GL_COLOR_CLEAR_VALUE, clear_color);
+	const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+
+	const GLenum color_format = p_rt->flags[RENDER_TARGET_TRANSPARENT] ? GL_RGBA : GL_RGB;
+	glGenTextures(1, &p_rt->copy_color);
+	glBindTexture(GL_TEXTURE_2D, p_rt->copy_color);
+	glTexImage2D(GL_TEXTURE_2D, 0, color_format, p_rt->width, p_rt->height, 0, color_format, GL_UNSIGNED_BYTE, nullptr);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+	glGenFramebuffers(1, &p_rt->copy_fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, p_rt->copy_fbo);
+	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p_rt->copy_color, 0);
+	const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+	if (status == GL_FRAMEBUFFER_COMPLETE) {
+		glDisable(GL_SCISSOR_TEST);
+		glClearColor(0, 0, 0, 0);
+		glClear(GL_COLOR_BUFFER_BIT);
+		if (scissor) {
+			glEnable(GL_SCISSOR_TEST);
+		}
+		glClearColor(clear_color[0], clear_color[1], clear_color[2], clear_color[3]);
+	} else {
+		glDeleteFramebuffers(1, &p_rt->copy_fbo);
+		glDeleteTextures(1, &p_rt->copy_color);
+		p_rt->copy_fbo = 0;
+		p_rt->copy_color = 0;
+	}
+	glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+	glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
+	FAIL_IF_V(status != GL_FRAMEBUFFER_COMPLETE, false);
+	return true;
 }
 
 void RasterizerStorageGLES2::_render_target_clear(RenderTarget *p_rt) {

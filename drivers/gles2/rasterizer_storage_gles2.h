@@ -527,6 +527,9 @@ private:
 	void _render_target_clear(RenderTarget *p_rt);
 
 public:
+	// Makes the target's copy for shaders that read the screen, cleared, the
+	// first time one asks; false for a target that samples nothing.
+	bool render_target_make_copy(RenderTarget *p_rt);
 	// Texels of the van der Corput row the cube-map filter samples.
 	static const uint32_t RADICAL_INVERSE_TEXELS = 512;
 	// Texel i of that row: the bits of i reversed, over 2^32, times 255.

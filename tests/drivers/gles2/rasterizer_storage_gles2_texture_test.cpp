@@ -427,7 +427,26 @@ TEST_F(StorageGLES2, RenderTargetsFollowSizeAndFlags) {
 
 	storage->render_target_set_size(rt, 32, 16);
 	ASSERT_NE(record->fbo, 0u);
+	EXPECT_EQ(record->copy_fbo, 0u) << "the screen copy waits for a shader that reads it";
+	GLint framebuffer_before = -1;
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer_before);
+	ASSERT_TRUE(storage->render_target_make_copy(record));
 	EXPECT_NE(record->copy_fbo, 0u);
+	EXPECT_NE(record->copy_color, 0u);
+	GLint framebuffer_after = -1;
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer_after);
+	EXPECT_EQ(framebuffer_after, framebuffer_before) << "the caller's framebuffer stays bound";
+	{
+		// Made cleared.
+		glBindFramebuffer(GL_FRAMEBUFFER, record->copy_fbo);
+		uint8_t pixel[4] = { 9, 9, 9, 9 };
+		glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+		glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer_before));
+		EXPECT_EQ(pixel[0] + pixel[1] + pixel[2], 0);
+	}
+	const GLuint copy_fbo = record->copy_fbo;
+	EXPECT_TRUE(storage->render_target_make_copy(record));
+	EXPECT_EQ(record->copy_fbo, copy_fbo) << "made once";
 	EXPECT_EQ(storage->texture_get_texid(texture), record->color);
 	EXPECT_EQ(storage->texture_get_format(texture), Image::FORMAT_RGBA8);
 	EXPECT_EQ(storage->texture_get_width(texture), 32u);
@@ -438,8 +457,12 @@ TEST_F(StorageGLES2, RenderTargetsFollowSizeAndFlags) {
 
 	storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_NO_SAMPLING, true);
 	EXPECT_EQ(record->copy_fbo, 0u);
+	EXPECT_FALSE(storage->render_target_make_copy(record)) << "a target that samples nothing gets no copy";
+	EXPECT_EQ(record->copy_fbo, 0u);
 	storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_NO_SAMPLING, false);
+	EXPECT_TRUE(storage->render_target_make_copy(record));
 	EXPECT_NE(record->copy_fbo, 0u);
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
 	// Freshly allocated targets read back cleared.
 	Ref<Image> back = storage->texture_get_data(texture, 0);
