@@ -4,6 +4,9 @@
 // set against making the same objects by direct calls from a table in
 // memory (the same classes, names and values, set the same way): the floor of
 // the objects the load has to make, which the file's decoding adds to.
+// Saving is also set against asking the same objects for their stored
+// properties and values, as the saver must, and writing the file's bytes:
+// the floor of the work a save cannot skip, which the encoding adds to.
 #include "bench_engine.h"
 #include "bench_pair.h"
 #include "bench_resources.h"
@@ -192,6 +195,37 @@ void fread_same_bytes(benchmark::State &state) {
 	state.SetBytesProcessed(state.iterations() * int64_t(fx.bytes.size()));
 }
 
+// What a save cannot skip: every object's stored properties and their
+// values asked for, and the file's bytes written.
+void gather_properties_and_fwrite(benchmark::State &state) {
+	Fixture &fx = fixture();
+	Array subs = fx.resource->get(fx.subs_name);
+	std::vector<Object *> objects;
+	objects.push_back(fx.resource.ptr());
+	for (int i = 0; i < subs.size(); i++) {
+		Object *sub = subs[i];
+		objects.push_back(sub);
+	}
+	for (auto _ : state) {
+		int64_t gathered = 0;
+		for (Object *object : objects) {
+			List<PropertyInfo> props;
+			object->get_property_list(&props);
+			for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+				if (E->get().usage & PROPERTY_USAGE_STORAGE) {
+					const Variant value = object->get(E->get().name);
+					gathered += value.get_type();
+				}
+			}
+		}
+		benchmark::DoNotOptimize(gathered);
+		FILE *f = fopen(fx.plain_path.c_str(), "wb");
+		fwrite(fx.bytes.data(), 1, fx.bytes.size(), f);
+		fclose(f);
+	}
+	state.SetBytesProcessed(state.iterations() * int64_t(fx.bytes.size()));
+}
+
 // The objects a load makes, made by direct calls from the tables.
 void build_same_objects(benchmark::State &state) {
 	Fixture &fx = fixture();
@@ -220,4 +254,5 @@ void build_same_objects(benchmark::State &state) {
 
 TANDU_BENCH_FLOOR(binary_resource_load_vs_objects_256, binary_resource_load, build_same_objects);
 TANDU_BENCH_FLOOR(binary_resource_save_256, binary_resource_save, fwrite_same_bytes);
+TANDU_BENCH_FLOOR(binary_resource_save_vs_gather_256, binary_resource_save, gather_properties_and_fwrite);
 TANDU_BENCH_FLOOR(binary_resource_load_256, binary_resource_load, fread_same_bytes);
