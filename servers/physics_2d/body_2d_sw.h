@@ -208,6 +208,10 @@ public:
 		biased_linear_velocity += p_impulse * inverse_mass;
 		biased_angular_velocity += inverse_inertia * p_offset.cross(p_impulse);
 	}
+	// The contacts' push-out: it moves the body without turning it.
+	_FORCE_INLINE_ void solver_bias_push(const Vector2 &p_impulse) {
+		biased_linear_velocity += p_impulse * inverse_mass;
+	}
 	// Velocity of the point at p_arm from the origin.
 	_FORCE_INLINE_ Vector2 velocity_at(const Vector2 &p_arm) const {
 		return linear_velocity + Vector2(-angular_velocity * p_arm.y, angular_velocity * p_arm.x);

@@ -52,7 +52,6 @@ void BodyPair2DSW::_contact_added_callback(const Vector2 &p_point_A, const Vecto
 		if (c.local_A.distance_squared_to(local_A) < recycle_radius_2 && c.local_B.distance_squared_to(local_B) < recycle_radius_2) {
 			contact.acc_normal_impulse = c.acc_normal_impulse;
 			contact.acc_tangent_impulse = c.acc_tangent_impulse;
-			contact.acc_bias_impulse = c.acc_bias_impulse;
 			new_index = i;
 			break;
 		}
@@ -262,8 +261,6 @@ bool BodyPair2DSW::setup(real_t p_step) {
 		return false;
 	}
 
-	const real_t max_penetration = space->get_contact_max_allowed_penetration();
-
 	real_t bias = BODY_PAIR_DEFAULT_BIAS;
 	if (shape_A_ptr->get_custom_bias() || shape_B_ptr->get_custom_bias()) {
 		if (shape_A_ptr->get_custom_bias() == 0) {
@@ -278,8 +275,7 @@ bool BodyPair2DSW::setup(real_t p_step) {
 	if (contact_count == 0) {
 		return false;
 	}
-	const real_t inv_dt = 1.0 / p_step;
-	const real_t k = -bias * inv_dt;
+	position_bias = bias;
 
 	bool do_process = false;
 	for (int i = 0; i < contact_count; i++) {
@@ -328,8 +324,6 @@ bool BodyPair2DSW::setup(real_t p_step) {
 		kTangent += A->get_inv_inertia() * (c.rA.dot(c.rA) - rtA * rtA) + B->get_inv_inertia() * (c.rB.dot(c.rB) - rtB * rtB);
 		c.mass_tangent = 1.0f / kTangent;
 
-		// Only what is deeper than the allowed penetration is pushed out.
-		c.bias = MIN(0, max_penetration - depth) * k;
 		c.depth = depth;
 
 		// Warm start with last step's impulses.
@@ -361,19 +355,9 @@ void BodyPair2DSW::solve(real_t p_step) {
 		}
 
 		const Vector2 dv = B->velocity_at(c.rB) - A->velocity_at(c.rA);
-		const Vector2 dbv = B->biased_velocity_at(c.rB) - A->biased_velocity_at(c.rA);
 		const real_t vn = dv.dot(c.normal);
-		const real_t vbn = dbv.dot(c.normal);
 		const Vector2 tangent = c.normal.tangent();
 		const real_t vt = dv.dot(tangent);
-
-		// Position correction, kept apart from the real velocities.
-		const real_t jbn = (c.bias - vbn) * c.mass_normal;
-		const real_t jbnOld = c.acc_bias_impulse;
-		c.acc_bias_impulse = MAX(jbnOld + jbn, 0.0f);
-		const Vector2 jb = c.normal * (c.acc_bias_impulse - jbnOld);
-		A->solver_bias_impulse(c.rA, -jb);
-		B->solver_bias_impulse(c.rB, jb);
 
 		const real_t jn = -(c.bounce + vn) * c.mass_normal;
 		const real_t jnOld = c.acc_normal_impulse;
@@ -388,6 +372,41 @@ void BodyPair2DSW::solve(real_t p_step) {
 		const Vector2 j = c.normal * (c.acc_normal_impulse - jnOld) + tangent * (c.acc_tangent_impulse - jtOld);
 		A->solver_impulse(c.rA, -j);
 		B->solver_impulse(c.rB, j);
+	}
+}
+
+// Position correction runs apart from the velocity iterations, on where the
+// contact will be after this step's motion, and moves the bodies without
+// turning them; it never pulls. Solved among the velocity iterations, as
+// accumulated impulses on the contact arms, it took its aim from the depth
+// before the motion and could turn boxes: the rocking it left in a tall stack
+// lifted contacts off, which then started cold, and a 30-row pyramid or a
+// deep pile of circles crushed itself.
+void BodyPair2DSW::solve_position(real_t p_step) {
+	if (!collided) {
+		return;
+	}
+	const real_t inv_mass_sum = A->get_inv_mass() + B->get_inv_mass();
+	if (inv_mass_sum <= 0) {
+		return;
+	}
+	const real_t max_penetration = space->get_contact_max_allowed_penetration();
+	for (int i = 0; i < contact_count; ++i) {
+		const Contact &c = contacts[i];
+		if (!c.active) {
+			continue;
+		}
+		const Vector2 dv = B->velocity_at(c.rB) + B->biased_velocity_at(c.rB) - A->velocity_at(c.rA) - A->biased_velocity_at(c.rA);
+		const real_t depth = c.depth - dv.dot(c.normal) * p_step;
+		// Only what is deeper than the allowed penetration is pushed out,
+		// the same share of it in every pass.
+		const real_t push = (depth - max_penetration) * position_bias;
+		if (!(push > 0)) {
+			continue;
+		}
+		const Vector2 j = c.normal * (push / (p_step * inv_mass_sum));
+		A->solver_bias_push(-j);
+		B->solver_bias_push(j);
 	}
 }
 

@@ -39,10 +39,8 @@ class BodyPair2DSW : public Constraint2DSW {
 		Vector2 local_A, local_B;
 		real_t acc_normal_impulse = 0;
 		real_t acc_tangent_impulse = 0;
-		real_t acc_bias_impulse = 0;
 		real_t mass_normal = 0;
 		real_t mass_tangent = 0;
-		real_t bias = 0;
 		real_t depth = 0;
 		bool active = false;
 		Vector2 rA, rB;
@@ -51,6 +49,9 @@ class BodyPair2DSW : public Constraint2DSW {
 	};
 
 	Vector2 offset_B; // B's origin minus A's origin, this step's.
+	// The share of the excess depth a position pass takes out: 0.3, or the
+	// shapes' own solver bias.
+	real_t position_bias = 0;
 
 	Vector2 sep_axis;
 	Contact contacts[MAX_CONTACTS];
@@ -71,6 +72,7 @@ class BodyPair2DSW : public Constraint2DSW {
 public:
 	bool setup(real_t p_step) override;
 	void solve(real_t p_step) override;
+	void solve_position(real_t p_step) override;
 
 	// What tests read of the pair.
 	int get_contact_count() const { return contact_count; }

@@ -58,6 +58,10 @@ public:
 	// solved.
 	virtual bool setup(real_t p_step) = 0;
 	virtual void solve(real_t p_step) = 0;
+	// After every velocity iteration of the island: one pass of pushing apart
+	// what will still overlap after this step's motion. Only body pairs
+	// overlap; the others have nothing to do.
+	virtual void solve_position(real_t p_step) {}
 
 	~Constraint2DSW() override {}
 };

@@ -232,12 +232,48 @@ PyramidOutcome run_pyramid(int p_rows, int p_steps) {
 // little before every row has its contacts), stays over the middle, and
 // every box has come to rest (under 5 cm/s).
 TEST(BodyPair2DSW, APyramidOfBoxesStandsAndComesToRest) {
-	for (int rows : { 20 }) {
+	for (int rows : { 20, 30 }) {
 		const PyramidOutcome outcome = run_pyramid(rows, 600);
 		EXPECT_LT(outcome.top_sag, 8) << rows;
 		EXPECT_LT(outcome.top_drift, 4) << rows;
 		EXPECT_LT(outcome.fastest, 0.05f * 32) << rows;
 	}
+}
+
+// Circles of 8 px poured into a box 12 circles wide and left to settle for
+// ten seconds: the deepest overlap between two of them, in px.
+real_t run_circle_pile(int p_count) {
+	const real_t radius = 8;
+	PhysicsWorld world(9.8f * 32);
+	make_floor(world, 0, 400);
+	Shape2DSW *wall = world.shape(tandu_test::physics_segment(Vector2(0, 0), Vector2(0, -4000)));
+	for (real_t x : { -100.0f, 100.0f }) {
+		// Smooth walls: they carry none of the pile's weight.
+		world.body(wall, physics_at(x, 0), Physics2DServer::BODY_MODE_STATIC)->set_param(Physics2DServer::BODY_PARAM_FRICTION, 0);
+	}
+	Shape2DSW *circle = world.shape(tandu_test::physics_circle(radius));
+	std::vector<Body2DSW *> circles;
+	for (int i = 0; i < p_count; i++) {
+		const real_t x = (i % 11 - 5) * 17.6f + (i / 11 % 2) * 4;
+		circles.push_back(world.body(circle, physics_at(x, -radius - 1 - (i / 11) * 17.6f)));
+	}
+	world.run(600);
+	real_t deepest = 0;
+	for (size_t i = 0; i < circles.size(); i++) {
+		for (size_t j = i + 1; j < circles.size(); j++) {
+			const real_t gap = circles[i]->get_transform().get_origin().distance_to(circles[j]->get_transform().get_origin());
+			deepest = MAX(deepest, radius * 2 - gap);
+		}
+	}
+	return deepest;
+}
+
+// A pile of circles holds its own weight: 60 layers deep between smooth
+// walls, no two circles overlap by a quarter of their radius (they did by
+// two thirds of it when the push-out was solved among the velocity
+// iterations).
+TEST(BodyPair2DSW, ADeepPileOfCirclesIsNotCrushed) {
+	EXPECT_LT(run_circle_pile(660), 2);
 }
 
 // Two steps of a stack must not depend on where the bodies live: every order
