@@ -6,6 +6,7 @@
 #include "scene/3d/visual_3d_test_util.h"
 
 #include "core/io/resource_loader.h"
+#include "core/method_bind.h"
 #include "core/io/resource_saver.h"
 #include "scene/3d/baked_lightmap.h"
 #include "scene/3d/light.h"
@@ -399,6 +400,15 @@ TEST_F(BakedLightmapTest, ANewNodeHasTheDefaultSettingsAndAnUnscaledBox) {
 	tail.erase(std::remove_if(tail.begin(), tail.end(), [](const std::string &p_name) { return p_name == "Capture" || p_name == "Data" || p_name == "script"; }), tail.end());
 	EXPECT_EQ(tail, own);
 	EXPECT_EQ(ClassDB::get_integer_constant("BakedLightmap", "BAKE_ERROR_USER_ABORTED"), 4);
+	// bake(from_node = null, create_visual_debug = false); debug_bake is an
+	// editor method too.
+	MethodBind *bake = ClassDB::get_method("BakedLightmap", "bake");
+	ASSERT_TRUE(bake);
+	EXPECT_EQ(bake->get_argument_count(), 2);
+	EXPECT_EQ(bake->get_default_argument_count(), 2);
+	MethodBind *debug_bake = ClassDB::get_method("BakedLightmap", "debug_bake");
+	ASSERT_TRUE(debug_bake);
+	EXPECT_EQ(debug_bake->get_hint_flags(), uint32_t(METHOD_FLAG_NORMAL | METHOD_FLAG_EDITOR));
 	memdelete(node);
 }
 
@@ -1028,6 +1038,41 @@ TEST_F(BakedLightmapSceneTest, AFloorUnderTheSunHoldsItsDirectLightAndTheBoxsSha
 	}
 	// The box's top faces the sun.
 	EXPECT_TRUE(FileAccess::exists("res://Box.tex"));
+}
+
+TEST_F(BakedLightmapSceneTest, OmniAndSpotLightsLightTheFloorOnlyWithinTheirReach) {
+	build_floor_and_box();
+	// The box away: only the floor, lit by one light at a time.
+	Node *box = scene->get_node(NodePath("Box"));
+	scene->remove_child(box);
+	memdelete(box);
+	sun->set_bake_mode(Light::BAKE_DISABLED);
+	OmniLight *omni = add<OmniLight>("Omni");
+	omni->set_transform(Transform(Basis(), Vector3(-2, 1, -2)));
+	omni->set_param(Light::PARAM_RANGE, 1.5f);
+	omni->set_bake_mode(Light::BAKE_ALL);
+	SpotLight *spot = add<SpotLight>("Spot");
+	// Shining straight down from above (2, 0, 2), a 20 degree cone.
+	spot->set_transform(Transform(Basis(Vector3(1, 0, 0), -Math_PI / 2), Vector3(2, 2, 2)));
+	spot->set_param(Light::PARAM_RANGE, 5);
+	spot->set_param(Light::PARAM_SPOT_ANGLE, 20);
+	spot->set_bake_mode(Light::BAKE_DISABLED);
+	struct Case {
+		const char *name;
+		Light *light;
+		// Texels (i lies at -3.5 + i x 7/16) under the light and far from it.
+		int under, far;
+	};
+	const Case cases[] = { { "omni", omni, 3, 13 }, { "spot", spot, 13, 3 } };
+	for (const Case &c : cases) {
+		omni->set_bake_mode(c.light == omni ? Light::BAKE_ALL : Light::BAKE_DISABLED);
+		spot->set_bake_mode(c.light == spot ? Light::BAKE_ALL : Light::BAKE_DISABLED);
+		ASSERT_EQ(lightmap->bake(), BakedLightmap::BAKE_ERROR_OK) << c.name;
+		Ref<Image> image = server->textures[lightmap->get_light_data()->get_user_lightmap(0)->get_rid()].image;
+		ASSERT_TRUE(image.is_valid()) << c.name;
+		EXPECT_GT(half_texel(image, c.under, c.under).x, 0.1f) << c.name;
+		EXPECT_EQ(half_texel(image, c.far, c.far), Vector3()) << c.name;
+	}
 }
 
 TEST_F(BakedLightmapSceneTest, EachMeshGetsAFileNamedAfterItAndBecomesAUser) {
