@@ -1008,32 +1008,37 @@ protected:
 
 TEST_F(BakedLightmapSceneTest, AFloorUnderTheSunHoldsItsDirectLightAndTheBoxsShadow) {
 	build_floor_and_box();
-	ASSERT_EQ(lightmap->bake(), BakedLightmap::BAKE_ERROR_OK);
-	// Reloaded from the file, not the texture the bake made.
-	Ref<ImageTexture> floor_tex = ResourceLoader::load("res://Floor.tex", "", true);
-	ASSERT_TRUE(floor_tex.is_valid());
-	EXPECT_NE(floor_tex, lightmap->get_light_data()->get_user_lightmap(0));
-	Ref<Image> image = server->textures[floor_tex->get_rid()].image;
-	ASSERT_TRUE(image.is_valid());
-	ASSERT_EQ(image->get_format(), Image::FORMAT_RGBH);
-	ASSERT_EQ(image->get_width(), 16);
-	ASSERT_EQ(image->get_height(), 16);
-	EXPECT_EQ(floor_tex->get_flags(), uint32_t(Texture::FLAGS_DEFAULT));
-	const Vector3 sunlight(0.8f, 0.4f, 0.2f);
-	// Texel i lies at -3.5 + i x 7/16 on its axis; the box covers -1 ... 1.
-	struct Texel {
-		int x, y;
-		bool lit;
-	};
-	const Texel texels[] = {
-		{ 1, 1, true }, { 14, 2, true }, { 2, 13, true }, { 12, 12, true }, { 8, 2, true }, { 2, 8, true },
-		{ 8, 8, false }, { 7, 7, false }, { 9, 8, false },
-	};
-	for (const Texel &t : texels) {
-		const Vector3 expected = t.lit ? sunlight : Vector3();
-		const Vector3 got = half_texel(image, t.x, t.y);
-		for (int c = 0; c < 3; c++) {
-			EXPECT_NEAR(got[c], expected[c], 0.02f * sunlight[c]) << t.x << "," << t.y << " channel " << c;
+	// A scaled sun's direction is as long as its scale: the bake must not
+	// care (a tiny one once made the light's march endless).
+	for (float scale : { 1.0f, 0.001f, 40.0f }) {
+		sun->set_transform(Transform(Basis(Vector3(1, 0, 0), -Math_PI / 2).scaled(Vector3(scale, scale, scale)), Vector3(0, 5, 0)));
+		ASSERT_EQ(lightmap->bake(), BakedLightmap::BAKE_ERROR_OK) << scale;
+		// Reloaded from the file, not the texture the bake made.
+		Ref<ImageTexture> floor_tex = ResourceLoader::load("res://Floor.tex", "", true);
+		ASSERT_TRUE(floor_tex.is_valid());
+		EXPECT_NE(floor_tex, lightmap->get_light_data()->get_user_lightmap(0));
+		Ref<Image> image = server->textures[floor_tex->get_rid()].image;
+		ASSERT_TRUE(image.is_valid());
+		ASSERT_EQ(image->get_format(), Image::FORMAT_RGBH);
+		ASSERT_EQ(image->get_width(), 16);
+		ASSERT_EQ(image->get_height(), 16);
+		EXPECT_EQ(floor_tex->get_flags(), uint32_t(Texture::FLAGS_DEFAULT));
+		const Vector3 sunlight(0.8f, 0.4f, 0.2f);
+		// Texel i lies at -3.5 + i x 7/16 on its axis; the box covers -1 ... 1.
+		struct Texel {
+			int x, y;
+			bool lit;
+		};
+		const Texel texels[] = {
+			{ 1, 1, true }, { 14, 2, true }, { 2, 13, true }, { 12, 12, true }, { 8, 2, true }, { 2, 8, true },
+			{ 8, 8, false }, { 7, 7, false }, { 9, 8, false },
+		};
+		for (const Texel &t : texels) {
+			const Vector3 expected = t.lit ? sunlight : Vector3();
+			const Vector3 got = half_texel(image, t.x, t.y);
+			for (int c = 0; c < 3; c++) {
+				EXPECT_NEAR(got[c], expected[c], 0.02f * sunlight[c]) << t.x << "," << t.y << " channel " << c << " scale " << scale;
+			}
 		}
 	}
 	// The box's top faces the sun.
