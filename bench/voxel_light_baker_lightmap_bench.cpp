@@ -23,8 +23,10 @@
 
 namespace {
 
-// 64 x 64 texels over a floor, in an octree of 32 leaves a side.
-const int LIGHTMAP_BENCH_SIDE = 64;
+// Rows of 256 texels, a common lightmap width, 32 of them over a floor, in
+// an octree of 32 leaves a side.
+const int LIGHTMAP_BENCH_WIDTH = 256;
+const int LIGHTMAP_BENCH_HEIGHT = 32;
 const int LIGHTMAP_BENCH_LEVELS = 6;
 
 class LightmapBenchMesh : public Mesh {
@@ -92,7 +94,7 @@ struct LightmapBenchScene {
 		baker.plot_light_directional(Vector3(0.5, -1, 0.3).normalized(), Color(1, 1, 1), 1, 1, true);
 		baker.end_bake();
 
-		texels.resize(LIGHTMAP_BENCH_SIDE * LIGHTMAP_BENCH_SIDE);
+		texels.resize(LIGHTMAP_BENCH_WIDTH * LIGHTMAP_BENCH_HEIGHT);
 		const Transform xform = baker.get_to_cell_space_xform();
 		const Vector2 uv[2][3] = { { Vector2(0, 0), Vector2(1, 0), Vector2(1, 1) }, { Vector2(0, 0), Vector2(1, 1), Vector2(0, 1) } };
 		const int corner[2][3] = { { 0, 1, 2 }, { 0, 2, 3 } };
@@ -102,7 +104,7 @@ struct LightmapBenchScene {
 				pos[k] = xform.xform(floor[corner[t][k]]);
 				nrm[k] = Vector3(0, 1, 0);
 			}
-			VoxelLightBaker::_plot_triangle(uv[t], pos, nrm, texels.data(), LIGHTMAP_BENCH_SIDE, LIGHTMAP_BENCH_SIDE);
+			VoxelLightBaker::_plot_triangle(uv[t], pos, nrm, texels.data(), LIGHTMAP_BENCH_WIDTH, LIGHTMAP_BENCH_HEIGHT);
 		}
 		seeds.resize(texels.size());
 		uint32_t s = 1;
@@ -113,14 +115,14 @@ struct LightmapBenchScene {
 
 	VoxelLightBaker::LightMapRow row(int p_row) {
 		VoxelLightBaker::LightMapRow r;
-		r.texels = &texels[p_row * LIGHTMAP_BENCH_SIDE];
-		r.seeds = &seeds[p_row * LIGHTMAP_BENCH_SIDE];
+		r.texels = &texels[p_row * LIGHTMAP_BENCH_WIDTH];
+		r.seeds = &seeds[p_row * LIGHTMAP_BENCH_WIDTH];
 		return r;
 	}
 };
 
 void lightmap_bench_counters(benchmark::State &state) {
-	state.counters["per_texel"] = benchmark::Counter(double(LIGHTMAP_BENCH_SIDE * LIGHTMAP_BENCH_SIDE), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+	state.counters["per_texel"] = benchmark::Counter(double(LIGHTMAP_BENCH_WIDTH * LIGHTMAP_BENCH_HEIGHT), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The baker's loop: workers made for the lightmap, rows in turn.
@@ -131,10 +133,10 @@ void BM_LightmapGatherRowByRow(benchmark::State &state) {
 	OS *previous = LightmapBenchOS::swap_in(&os_instance);
 	for (auto _ : state) {
 		ThreadArrayWorkers workers;
-		for (int i = 0; i < LIGHTMAP_BENCH_SIDE; i++) {
-			thread_process_array(LIGHTMAP_BENCH_SIDE, &scene.baker, &VoxelLightBaker::_lightmap_bake_point, scene.row(i), &workers);
+		for (int i = 0; i < LIGHTMAP_BENCH_HEIGHT; i++) {
+			thread_process_array(LIGHTMAP_BENCH_WIDTH, &scene.baker, &VoxelLightBaker::_lightmap_bake_point, scene.row(i), &workers);
 		}
-		benchmark::DoNotOptimize(scene.texels[LIGHTMAP_BENCH_SIDE * 10 + 10].light);
+		benchmark::DoNotOptimize(scene.texels[LIGHTMAP_BENCH_WIDTH * 10 + 10].light);
 	}
 	LightmapBenchOS::swap_in(previous);
 	lightmap_bench_counters(state);
@@ -165,7 +167,7 @@ class LightmapBenchPool {
 			}
 			const uint32_t count = uint32_t(scene->texels.size());
 			for (uint32_t i = next++; i < count; i = next++) {
-				scene->baker._lightmap_bake_point(i % LIGHTMAP_BENCH_SIDE, scene->row(i / LIGHTMAP_BENCH_SIDE));
+				scene->baker._lightmap_bake_point(i % LIGHTMAP_BENCH_WIDTH, scene->row(i / LIGHTMAP_BENCH_WIDTH));
 			}
 			std::lock_guard<std::mutex> guard(lock);
 			if (--running == 0) {
@@ -207,7 +209,7 @@ void BM_LightmapGatherPersistentPool(benchmark::State &state) {
 	LightmapBenchPool pool(int(sysconf(_SC_NPROCESSORS_CONF)));
 	for (auto _ : state) {
 		pool.run(&scene);
-		benchmark::DoNotOptimize(scene.texels[LIGHTMAP_BENCH_SIDE * 10 + 10].light);
+		benchmark::DoNotOptimize(scene.texels[LIGHTMAP_BENCH_WIDTH * 10 + 10].light);
 	}
 	lightmap_bench_counters(state);
 }
