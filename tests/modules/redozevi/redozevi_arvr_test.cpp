@@ -431,6 +431,31 @@ TEST_F(RedozeviArvr, ScriptedPosesAndButtonsArriveFrameByFrame) {
 	EXPECT_EQ(input->changes.back(), "pad 0 disconnected |");
 }
 
+// An interface the server lets go of hands its data back; controllers a
+// library never removed go with the module, their trackers leaving the
+// server; registered again, the entries add controllers as before.
+TEST_F(RedozeviArvr, UnregistrationHandsEverythingBack) {
+	register_table(0);
+	register_table(1);
+	EXPECT_EQ(call<int (*)()>("arvr_objects_alive")(), 2);
+	server->remove_interface(server->find_interface("Second headset"));
+	EXPECT_EQ(server->get_interface_count(), 1);
+	EXPECT_EQ(call<int (*)()>("arvr_objects_alive")(), 1);
+
+	auto add = call<tandu_int (*)(const char *, tandu_int)>("arvr_add_controller");
+	EXPECT_EQ(add("Forgotten", 1), 1);
+	EXPECT_EQ(add("Also forgotten", 0), 3);
+	EXPECT_EQ(server->get_tracker_count(), 2);
+	unregister_redozevi_types();
+	EXPECT_EQ(server->get_tracker_count(), 0);
+	register_redozevi_types();
+	const int again = add("Again", 2);
+	EXPECT_EQ(again, 2);
+	EXPECT_EQ(server->get_tracker_count(), 1);
+	call<void (*)(tandu_int)>("arvr_remove_controller")(again);
+	EXPECT_EQ(server->get_tracker_count(), 0);
+}
+
 // Without the server or the input the entries report and answer neutrally.
 TEST_F(RedozeviArvr, EntriesWithoutServerOrInputReport) {
 	memdelete(server);
