@@ -795,48 +795,6 @@ static _FORCE_INLINE_ bool _numeric_operator(Variant::Operator p_op, T p_x, T p_
 // The texts of run-time errors, built out of line: the machine's own frame
 // then holds none of their temporaries (which matters to the depth that
 // unoptimised and sanitizer builds reach).
-// Array literals of at most this many values may fill again the array their
-// variable holds (see _refill_array): their sources are gathered on the
-// stack first, and a loop's literals are short.
-static const int ARRAY_REFILL_MAX = 8;
-
-// An array literal written over the only handle on an array of its length
-// whose values free no object (numbers, strings, math types; nothing whose
-// release can run script code) fills that array again in place: no one else
-// can see the array, so that is the new array the literal would make, without
-// the two blocks made and freed each time a loop runs `var a = [x, y]`. Every
-// source is resolved before anything is written, and a literal that holds
-// the variable itself takes the general road. False: nothing was written.
-template <class F>
-static _FORCE_INLINE_ bool _refill_array(Variant *p_dst, int p_count, const F &p_source) {
-	if (!p_dst || p_dst->get_type() != Variant::ARRAY) {
-		return false;
-	}
-	Array &array = VariantInternal::get<Array>(*p_dst);
-	if (!array.has_one_handle() || array.size() != p_count) {
-		return false;
-	}
-	const Variant *sources[ARRAY_REFILL_MAX];
-	for (int i = 0; i < p_count; i++) {
-		sources[i] = p_source(i);
-		if (!sources[i] || sources[i] == p_dst) {
-			return false;
-		}
-	}
-	const Variant *values = &static_cast<const Array &>(array)[0];
-	for (int i = 0; i < p_count; i++) {
-		const Variant::Type t = values[i].get_type();
-		if (t == Variant::OBJECT || t == Variant::ARRAY || t == Variant::DICTIONARY) {
-			return false;
-		}
-	}
-	Variant *elements = array.ptrw();
-	for (int i = 0; i < p_count; i++) {
-		_assign(elements[i], *sources[i]);
-	}
-	return true;
-}
-
 // An operand the compiler placed in the frame or among the constants.
 static _FORCE_INLINE_ const Variant &_frame_operand(const Variant *p_stack, const Variant *p_constants, int p_word) {
 	const unsigned kind = unsigned(p_word) >> ROVozazuFunction::ADDRESS_KIND_SHIFT;
@@ -862,6 +820,45 @@ public:
 	void refresh() {}
 };
 } // namespace
+
+// An array literal written over the only handle on an array of its length
+// whose values free no object (numbers, strings, math types; nothing whose
+// release can run script code) fills that array again in place: no one else
+// can see the array, so that is the new array the literal would make, without
+// the two blocks made and freed each time a loop runs `var a = [x, y]`. Only
+// literals whose values are all in the frame or among the constants, none of
+// them the variable itself, take this road. False: nothing was written.
+// Out of the machine's loop, whose registers it would otherwise crowd.
+static _NO_INLINE_ bool _refill_array(Variant *p_dst, const Variant *p_stack, const Variant *p_constants, const int *p_words, int p_count) {
+	if (!p_dst || p_dst->get_type() != Variant::ARRAY) {
+		return false;
+	}
+	Array &array = VariantInternal::get<Array>(*p_dst);
+	if (!array.has_one_handle() || array.size() != p_count) {
+		return false;
+	}
+	for (int i = 0; i < p_count; i++) {
+		const unsigned kind = unsigned(p_words[i]) >> ROVozazuFunction::ADDRESS_KIND_SHIFT;
+		if (kind != ROVozazuFunction::ADDR_STACK && kind != ROVozazuFunction::ADDR_STACK_VARIABLE && kind != ROVozazuFunction::ADDR_LOCAL_CONSTANT) {
+			return false;
+		}
+		if (&_frame_operand(p_stack, p_constants, p_words[i]) == p_dst) {
+			return false;
+		}
+	}
+	const Variant *values = &static_cast<const Array &>(array)[0];
+	for (int i = 0; i < p_count; i++) {
+		const Variant::Type t = values[i].get_type();
+		if (t == Variant::OBJECT || t == Variant::ARRAY || t == Variant::DICTIONARY) {
+			return false;
+		}
+	}
+	Variant *elements = array.ptrw();
+	for (int i = 0; i < p_count; i++) {
+		_assign(elements[i], _frame_operand(p_stack, p_constants, p_words[i]));
+	}
+	return true;
+}
 
 static String _operator_error_text(Variant::Operator p_op, const Variant &p_a, const Variant &p_b, const Variant &p_result) {
 	if (p_op == Variant::OP_NEGATE || p_op == Variant::OP_POSITIVE || p_op == Variant::OP_NOT || p_op == Variant::OP_BIT_NEGATE) {
@@ -1768,7 +1765,7 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 			} DISPATCH();
 			op_19: {
 				int argc = pc[1];
-				if (argc > 0 && argc <= ARRAY_REFILL_MAX && _refill_array(addr(pc[2 + argc]), argc, [&](int p_i) { return addr(pc[2 + p_i]); })) {
+				if (argc > 0 && _refill_array(addr(pc[2 + argc]), stack, fn->constant_data, pc + 2, argc)) {
 					pc += 3 + argc;
 					DISPATCH();
 				}
