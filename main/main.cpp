@@ -855,8 +855,9 @@ bool Main::start() {
 	GLOBAL_DEF("editor/active", false);
 
 	// The roots TLS streams trust: the project's certificate file, else the
-	// built-in bundle. Loaded once, before any game code can connect.
-	StreamPeerSSL::load_certs_from_memory(StreamPeerSSL::get_project_cert_array());
+	// built-in bundle, as the setting is now, before any game code runs;
+	// loaded by the first stream made.
+	StreamPeerSSL::load_project_certs_on_first_use();
 
 	const String main_scene = GLOBAL_DEF("application/run/main_scene", "");
 	if (script == "" && game_path == "" && main_scene != "") {

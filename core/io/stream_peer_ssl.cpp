@@ -5,21 +5,53 @@
 #include "core/os/file_access.h"
 #include "core/project_settings.h"
 
+#include <mutex>
+
 // The built-in bundle of public roots (generated at build time from the
 // system's root store): PEM text, deflated.
 extern const int _certs_compressed_size;
 extern const int _certs_uncompressed_size;
 extern const uint8_t _certs_compressed[];
 
+namespace {
+
+// The project's roots waiting for the first stream (see
+// load_project_certs_on_first_use), and the file they come from.
+std::mutex pending_certs_mutex;
+bool certs_pending = false;
+String pending_certs_path;
+
+} // namespace
+
 StreamPeerSSL *(*StreamPeerSSL::_create)() = nullptr;
 StreamPeerSSL::LoadCertsFunc StreamPeerSSL::load_certs_func = nullptr;
 bool StreamPeerSSL::available = false;
+
 
 StreamPeerSSL *StreamPeerSSL::create() {
 	if (!_create) {
 		return nullptr;
 	}
+	_load_pending_certs();
 	return _create();
+}
+
+void StreamPeerSSL::load_project_certs_on_first_use() {
+	const String certs_path = _project_certs_path();
+	std::lock_guard<std::mutex> lock(pending_certs_mutex);
+	pending_certs_path = certs_path;
+	certs_pending = true;
+}
+
+void StreamPeerSSL::_load_pending_certs() {
+	// Held while loading: a second thread's first stream waits for the roots.
+	std::lock_guard<std::mutex> lock(pending_certs_mutex);
+	if (!certs_pending) {
+		return;
+	}
+	certs_pending = false;
+	load_certs_from_memory(_cert_array_for(pending_certs_path));
+	pending_certs_path = String();
 }
 
 void StreamPeerSSL::install_backend(StreamPeerSSL *(*p_create)(), LoadCertsFunc p_load_certs) {
@@ -32,6 +64,9 @@ void StreamPeerSSL::remove_backend() {
 	available = false;
 	_create = nullptr;
 	load_certs_func = nullptr;
+	std::lock_guard<std::mutex> lock(pending_certs_mutex);
+	certs_pending = false;
+	pending_certs_path = String();
 }
 
 void StreamPeerSSL::load_certs_from_memory(const PoolVector<uint8_t> &p_memory) {
@@ -69,12 +104,19 @@ PoolVector<uint8_t> StreamPeerSSL::get_cert_file_as_array(const String &p_path) 
 	return out;
 }
 
-PoolVector<uint8_t> StreamPeerSSL::get_project_cert_array() {
-	String certs_path = GLOBAL_DEF("network/ssl/certificates", "");
+String StreamPeerSSL::_project_certs_path() {
+	const String certs_path = GLOBAL_DEF("network/ssl/certificates", "");
 	if (ProjectSettings::get_singleton()) {
 		ProjectSettings::get_singleton()->set_custom_property_info("network/ssl/certificates", PropertyInfo(Variant::STRING, "network/ssl/certificates", PROPERTY_HINT_FILE, "*.crt"));
 	}
+	return certs_path;
+}
 
+PoolVector<uint8_t> StreamPeerSSL::get_project_cert_array() {
+	return _cert_array_for(_project_certs_path());
+}
+
+PoolVector<uint8_t> StreamPeerSSL::_cert_array_for(const String &certs_path) {
 	if (!certs_path.empty()) {
 		// The project's own roots replace the built-in ones, even when the
 		// file cannot be read: nothing is then trusted.

@@ -26,6 +26,10 @@ protected:
 	static LoadCertsFunc load_certs_func;
 	static bool available;
 
+	static String _project_certs_path();
+	static PoolVector<uint8_t> _cert_array_for(const String &p_certs_path);
+	static void _load_pending_certs();
+
 	bool blocking_handshake = true;
 
 	static void _bind_methods();
@@ -58,6 +62,11 @@ public:
 	static PoolVector<uint8_t> get_project_cert_array();
 	static void load_certs_from_file(const String &p_path);
 	static void load_certs_from_memory(const PoolVector<uint8_t> &p_memory);
+	// The project's roots (as get_project_cert_array gives them, the setting
+	// read now) reach the loader when the first stream is made: reading and
+	// parsing the bundle is a noticeable part of start-up, and most games
+	// never open a TLS stream.
+	static void load_project_certs_on_first_use();
 
 	// Installed and removed by the back end's registration, on the main
 	// thread before and after any stream exists.

@@ -38,4 +38,32 @@ TEST(StreamPeerSSL, CertificateFilesReachTheLoaderWithAClosingZero) {
 	EXPECT_FALSE(StreamPeerSSL::is_available());
 }
 
+StreamPeerSSL *make_no_stream() {
+	return nullptr;
+}
+
+// Start-up leaves the project's roots for the first stream made; later
+// streams load nothing more, and a back end removed first never gets them.
+TEST(StreamPeerSSL, ProjectRootsReachTheLoaderWithTheFirstStream) {
+	const PoolVector<uint8_t> bundle = StreamPeerSSL::get_project_cert_array();
+	ASSERT_GT(bundle.size(), 1);
+	StreamPeerSSL::install_backend(make_no_stream, record_certs);
+	loaded.clear();
+	StreamPeerSSL::load_project_certs_on_first_use();
+	EXPECT_TRUE(loaded.empty());
+	EXPECT_EQ(StreamPeerSSL::create(), nullptr);
+	ASSERT_EQ(loaded.size(), 1u);
+	PoolVector<uint8_t>::Read r = bundle.read();
+	EXPECT_EQ(loaded[0], std::string((const char *)r.ptr(), bundle.size()));
+	StreamPeerSSL::create();
+	EXPECT_EQ(loaded.size(), 1u);
+
+	StreamPeerSSL::load_project_certs_on_first_use();
+	StreamPeerSSL::remove_backend();
+	StreamPeerSSL::install_backend(make_no_stream, record_certs);
+	StreamPeerSSL::create();
+	EXPECT_EQ(loaded.size(), 1u);
+	StreamPeerSSL::remove_backend();
+}
+
 } // namespace
