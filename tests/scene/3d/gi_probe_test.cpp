@@ -144,6 +144,7 @@ TEST_F(GIProbeTest, StartsAtItsDefaultsWithTheBoxAroundTheNode) {
 	EXPECT_FALSE(probe->is_interior());
 	EXPECT_FALSE(probe->is_compressed());
 	EXPECT_TRUE(probe->get_probe_data().is_null());
+	EXPECT_FALSE(server->instance_base[probe->get_instance()].is_valid()) << "no data, nothing drawn";
 	EXPECT_EQ(probe->get_aabb(), AABB(Vector3(-10, -10, -10), Vector3(20, 20, 20)));
 	EXPECT_EQ(probe->get_faces(0xFFFFFFFF).size(), 0);
 	EXPECT_EQ(probe->get_configuration_warning(), String());
