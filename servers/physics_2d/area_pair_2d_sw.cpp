@@ -43,6 +43,7 @@ AreaPair2DSW::AreaPair2DSW(Body2DSW *p_body, int p_body_shape, Area2DSW *p_area,
 		area(p_area),
 		body_shape(p_body_shape),
 		area_shape(p_area_shape) {
+	solver_kind = SOLVER_NONE;
 	body->add_constraint(this, 0);
 	area->add_constraint(this);
 	if (body->get_mode() == Physics2DServer::BODY_MODE_KINEMATIC) {
@@ -92,6 +93,7 @@ Area2Pair2DSW::Area2Pair2DSW(Area2DSW *p_area_a, int p_shape_a, Area2DSW *p_area
 		area_b(p_area_b),
 		shape_a(p_shape_a),
 		shape_b(p_shape_b) {
+	solver_kind = SOLVER_NONE;
 	area_a->add_constraint(this);
 	area_b->add_constraint(this);
 }

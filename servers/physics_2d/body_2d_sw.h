@@ -87,6 +87,9 @@ private:
 	real_t inverse_inertia = 0;
 	bool custom_inertia = false;
 
+	uint64_t solver_stamp = 0;
+	int solver_slot = 0;
+
 	Vector2 total_gravity;
 	real_t total_linear_damp = 0;
 	real_t total_angular_damp = 0;
@@ -207,6 +210,20 @@ public:
 	_FORCE_INLINE_ void solver_bias_impulse(const Vector2 &p_offset, const Vector2 &p_impulse) {
 		biased_linear_velocity += p_impulse * inverse_mass;
 		biased_angular_velocity += inverse_inertia * p_offset.cross(p_impulse);
+	}
+	// The flat contact solver's copy of the body (ContactSolver2DSW): its
+	// slot in the island being solved, valid while the stamp is the solver's.
+	uint64_t get_solver_stamp() const { return solver_stamp; }
+	int get_solver_slot() const { return solver_slot; }
+	void set_solver_slot(uint64_t p_stamp, int p_slot) {
+		solver_stamp = p_stamp;
+		solver_slot = p_slot;
+	}
+	void set_solver_velocities(const Vector2 &p_linear, real_t p_angular, const Vector2 &p_biased_linear, real_t p_biased_angular) {
+		linear_velocity = p_linear;
+		angular_velocity = p_angular;
+		biased_linear_velocity = p_biased_linear;
+		biased_angular_velocity = p_biased_angular;
 	}
 	// The contacts' push-out: it moves the body without turning it.
 	_FORCE_INLINE_ void solver_bias_push(const Vector2 &p_impulse) {

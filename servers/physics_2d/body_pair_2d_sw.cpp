@@ -2,6 +2,7 @@
 
 #include "servers/physics_2d/body_2d_sw.h"
 #include "servers/physics_2d/collision_solver_2d_sw.h"
+#include "servers/physics_2d/contact_solver_2d_sw.h"
 #include "servers/physics_2d/shape_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
 
@@ -410,6 +411,47 @@ void BodyPair2DSW::solve_position(real_t p_step) {
 	}
 }
 
+void BodyPair2DSW::gather_contacts(ContactSolver2DSW &r_solver) {
+	if (!collided) {
+		return;
+	}
+	int active_count = 0;
+	for (int i = 0; i < contact_count; ++i) {
+		active_count += contacts[i].active ? 1 : 0;
+	}
+	if (active_count == 0) {
+		return;
+	}
+	const int slot_A = r_solver.body_slot(A);
+	const int slot_B = r_solver.body_slot(B);
+	ContactSolver2DSW::ContactRecord *record = r_solver.add_pair(this, active_count);
+	FAIL_IF(slot_A < 0 || slot_B < 0 || !record);
+	const real_t friction = _pair_combine_friction(A, B);
+	const real_t max_penetration = space->get_contact_max_allowed_penetration();
+	for (int i = 0; i < contact_count; ++i) {
+		const Contact &c = contacts[i];
+		if (!c.active) {
+			continue;
+		}
+		record->body_a = slot_A;
+		record->body_b = slot_B;
+		record->normal = c.normal;
+		record->arm_a = c.rA;
+		record->arm_b = c.rB;
+		record->mass_normal = c.mass_normal;
+		record->mass_tangent = c.mass_tangent;
+		record->bounce = c.bounce;
+		record->friction = friction;
+		record->depth = c.depth;
+		record->normal_impulse = c.acc_normal_impulse;
+		record->tangent_impulse = c.acc_tangent_impulse;
+		record->position_bias = position_bias;
+		record->max_penetration = max_penetration;
+		record->index = i;
+		record++;
+	}
+}
+
 BodyPair2DSW::BodyPair2DSW(Body2DSW *p_A, int p_shape_A, Body2DSW *p_B, int p_shape_B) :
 		Constraint2DSW(_arr, 2),
 		A(p_A),
@@ -417,6 +459,7 @@ BodyPair2DSW::BodyPair2DSW(Body2DSW *p_A, int p_shape_A, Body2DSW *p_B, int p_sh
 		shape_A(p_shape_A),
 		shape_B(p_shape_B),
 		space(p_A->get_space()) {
+	solver_kind = SOLVER_CONTACTS;
 	_arr[0] = p_A;
 	_arr[1] = p_B;
 	A->add_constraint(this, 0);

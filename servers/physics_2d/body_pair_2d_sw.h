@@ -5,6 +5,7 @@
 #include "servers/physics_2d/constraint_2d_sw.h"
 
 class Body2DSW;
+class ContactSolver2DSW;
 class Space2DSW;
 
 // The constraint between one shape of one body and one shape of another.
@@ -73,6 +74,13 @@ public:
 	bool setup(real_t p_step) override;
 	void solve(real_t p_step) override;
 	void solve_position(real_t p_step) override;
+	// Hands the active contacts to the flat solver, which solves them as
+	// solve and solve_position would and gives the impulses back.
+	void gather_contacts(ContactSolver2DSW &r_solver);
+	void set_contact_impulses(int p_index, real_t p_normal_impulse, real_t p_tangent_impulse) {
+		contacts[p_index].acc_normal_impulse = p_normal_impulse;
+		contacts[p_index].acc_tangent_impulse = p_tangent_impulse;
+	}
 
 	// What tests read of the pair.
 	int get_contact_count() const { return contact_count; }

@@ -27,7 +27,18 @@ class Constraint2DSW : public RID_Data {
 
 	RID self;
 
+public:
+	// How the step solves the constraint: in place through its own virtuals,
+	// with the flat contact solver (body pairs), or not at all (area pairs).
+	enum SolverKind {
+		SOLVER_OWN,
+		SOLVER_CONTACTS,
+		SOLVER_NONE,
+	};
+
 protected:
+	SolverKind solver_kind = SOLVER_OWN;
+
 	explicit Constraint2DSW(Body2DSW **p_body_ptr = nullptr, int p_body_count = 0) :
 			_body_ptr(p_body_ptr),
 			_body_count(p_body_count),
@@ -38,6 +49,7 @@ public:
 	RID get_self() const { return self; }
 
 	uint64_t get_creation_id() const { return creation_id; }
+	SolverKind get_solver_kind() const { return solver_kind; }
 
 	uint64_t get_island_step() const { return island_step; }
 	void set_island_step(uint64_t p_step) { island_step = p_step; }

@@ -1,6 +1,7 @@
 #include "servers/physics_2d/step_2d_sw.h"
 
 #include "core/os/os.h"
+#include "servers/physics_2d/body_pair_2d_sw.h"
 #include "servers/physics_2d/constraint_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
 
@@ -137,7 +138,32 @@ bool Step2DSW::_setup_island(Constraint2DSW *p_island, real_t p_delta) {
 	return removed_root;
 }
 
+bool Step2DSW::_gather_island(Constraint2DSW *p_island) {
+	int pair_count = 0;
+	for (Constraint2DSW *ci = p_island; ci; ci = ci->get_island_next()) {
+		if (ci->get_solver_kind() == Constraint2DSW::SOLVER_OWN) {
+			return false;
+		}
+		pair_count++;
+	}
+	if (pair_count < flat_contacts_min_pairs) {
+		return false;
+	}
+	contact_solver.begin();
+	for (Constraint2DSW *ci = p_island; ci; ci = ci->get_island_next()) {
+		if (ci->get_solver_kind() == Constraint2DSW::SOLVER_CONTACTS) {
+			static_cast<BodyPair2DSW *>(ci)->gather_contacts(contact_solver);
+		}
+	}
+	return true;
+}
+
 void Step2DSW::_solve_island(Constraint2DSW *p_island, int p_iterations, real_t p_delta) {
+	if (p_iterations > 0 && _gather_island(p_island)) {
+		contact_solver.solve(p_iterations, STEP_2D_POSITION_PASSES, p_delta);
+		contact_solver.scatter();
+		return;
+	}
 	for (int i = 0; i < p_iterations; i++) {
 		_step_prefetch_constraint(p_island->get_island_next() ? p_island->get_island_next() : p_island);
 		for (Constraint2DSW *ci = p_island; ci;) {

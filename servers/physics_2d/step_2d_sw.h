@@ -3,6 +3,7 @@
 #include "core/typedefs.h"
 #include "core/vector.h"
 #include "servers/physics_2d/body_2d_sw.h"
+#include "servers/physics_2d/contact_solver_2d_sw.h"
 
 class Constraint2DSW;
 class Space2DSW;
@@ -40,6 +41,17 @@ class Step2DSW {
 	// and such a body joins none of its islands.
 	Space2DSW *walk_space = nullptr;
 
+	// Islands of at least this many body pairs are solved on flat copies
+	// (same results): below it the pairs and bodies stay in the core's own
+	// cache, and solving them in place is quicker than copying them (1,000
+	// circles: 3,500 pairs, in place 15% quicker; 4,000 circles: 15,000
+	// pairs, flat 25% quicker). Tests set it to compare both ways.
+	ContactSolver2DSW contact_solver;
+	int flat_contacts_min_pairs;
+	// Gathers the island into the contact solver; false when it holds a
+	// constraint that solves itself (a joint), or too few pairs.
+	bool _gather_island(Constraint2DSW *p_island);
+
 	void _enter_body(Body2DSW *p_body, Body2DSW **r_island);
 	void _populate_island(Body2DSW *p_body, Body2DSW **r_island, Constraint2DSW **r_constraint_island);
 	// True when the island's head constraint was dropped.
@@ -54,4 +66,11 @@ public:
 	void step(Space2DSW *p_space, real_t p_delta, int p_iterations);
 
 	uint64_t get_step_counter() const { return step_counter; }
+
+	static const int FLAT_CONTACTS_MIN_PAIRS = 8192;
+	void set_flat_contacts_min_pairs(int p_pairs) { flat_contacts_min_pairs = p_pairs; }
+	int get_flat_contacts_min_pairs() const { return flat_contacts_min_pairs; }
+
+	Step2DSW() :
+			flat_contacts_min_pairs(FLAT_CONTACTS_MIN_PAIRS) {}
 };
