@@ -1626,14 +1626,19 @@ Error VoxelLightBaker::make_lightmap(const Transform &p_xform, const Ref<Mesh> &
 		}
 	}
 
+	// Filled aside, so a failed allocation leaves the result as it was.
+	PoolVector<float> light;
+	FAIL_IF_V(light.resize(width * height * 3) != OK, ERR_OUT_OF_MEMORY);
+	{
+		PoolVector<float>::Write w = light.write();
+		for (int t = 0; t < width * height; t++) {
+			w[t * 3 + 0] = texels[t].light.x;
+			w[t * 3 + 1] = texels[t].light.y;
+			w[t * 3 + 2] = texels[t].light.z;
+		}
+	}
 	r_data.width = width;
 	r_data.height = height;
-	r_data.light.resize(width * height * 3);
-	PoolVector<float>::Write w = r_data.light.write();
-	for (int t = 0; t < width * height; t++) {
-		w[t * 3 + 0] = texels[t].light.x;
-		w[t * 3 + 1] = texels[t].light.y;
-		w[t * 3 + 2] = texels[t].light.z;
-	}
+	r_data.light = light;
 	return OK;
 }
