@@ -682,6 +682,8 @@ TEST_F(BakedLightmapBakeTest, OctreesTooDeepOrFlatForTheBakerFailTheBake) {
 		// Extents that are not finite ask for the deepest tree there is.
 		{ 0.25f, Vector3(NAN, 1, 1), "got 32." },
 		{ 0.25f, Vector3(INFINITY, 1, 1), "got 32." },
+		// A box turned inside out has no extent.
+		{ 0.25f, Vector3(-4, -4, -4), "positive extent" },
 	};
 	for (const Case &c : cases) {
 		lightmap->set_bake_cell_size(c.cell_size);
