@@ -872,6 +872,35 @@ static String _operator_error_text(Variant::Operator p_op, const Variant &p_a, c
 	return text + ".";
 }
 
+_NO_INLINE_ void ROVozazuFunction::_format_list(int p_ip, const Variant *p_stack, const int *p_instruction, Variant &r_result) const {
+	const int argc = p_instruction[1];
+	const Variant &text = _frame_operand(p_stack, constant_data, p_instruction[2]);
+	if (text.get_type() == Variant::STRING) {
+		bool error = false;
+		VariantInternal::emplace_over_nil<String>(r_result, Variant::STRING, [&]() {
+			return VariantInternal::get<String>(text).sprintf_args(VariantFormatArgs<SlotFormatSource>(SlotFormatSource(p_stack, constant_data, p_instruction + 3, argc)), &error);
+		});
+		if (unlikely(error)) {
+			// The formatter's reason, as the operator reports it; the values
+			// are not formatted again.
+			_script_error(p_ip, _operator_error_text(Variant::OP_MODULE, text, Variant(Array()), r_result));
+			r_result = Variant();
+		}
+		return;
+	}
+	Array values;
+	values.resize(argc);
+	for (int i = 0; i < argc; i++) {
+		values[i] = _frame_operand(p_stack, constant_data, p_instruction[3 + i]);
+	}
+	bool valid;
+	Variant::evaluate(Variant::OP_MODULE, text, values, r_result, valid);
+	if (!valid) {
+		_script_error(p_ip, _operator_error_text(Variant::OP_MODULE, text, values, r_result));
+		r_result = Variant();
+	}
+}
+
 static String _index_error_text(bool p_set, const String &p_index, const Variant &p_base, const Variant *p_value) {
 	if (p_set) {
 		return "Invalid set index '" + p_index + "' (on base: '" + _type_name_of(p_base) + "') with value of type '" + _type_name_of(*p_value) + "'.";
@@ -1789,38 +1818,11 @@ Variant ROVozazuFunction::call(ROVozazuInstance *p_instance, const Variant **p_a
 				pc += 3 + argc;
 			} DISPATCH();
 			op_format_list: {
-				const int argc = pc[1];
-				const Variant &text = _frame_operand(stack, fn->constant_data, pc[2]);
-				// Every road ends at the block's end, so result's destructor
-				// runs (a dispatch jump out of the block would skip it).
 				Variant result;
-				if (text.get_type() == Variant::STRING) {
-					bool error = false;
-					VariantInternal::emplace_over_nil<String>(result, Variant::STRING, [&]() {
-						return VariantInternal::get<String>(text).sprintf_args(VariantFormatArgs<SlotFormatSource>(SlotFormatSource(stack, fn->constant_data, pc + 3, argc)), &error);
-					});
-					if (unlikely(error)) {
-						// The formatter's reason, as the operator reports it; the
-						// values are not formatted again.
-						fn->_script_error(int(pc - code), _operator_error_text(Variant::OP_MODULE, text, Variant(Array()), result));
-						result = Variant();
-					}
-				} else {
-					Array values;
-					values.resize(argc);
-					for (int i = 0; i < argc; i++) {
-						values[i] = _frame_operand(stack, fn->constant_data, pc[3 + i]);
-					}
-					bool valid;
-					Variant::evaluate(Variant::OP_MODULE, text, values, result, valid);
-					if (!valid) {
-						fn->_script_error(int(pc - code), _operator_error_text(Variant::OP_MODULE, text, values, result));
-						result = Variant();
-					}
-				}
-				GET(dst, pc[3 + argc]);
+				fn->_format_list(int(pc - code), stack, pc, result);
+				GET(dst, pc[3 + pc[1]]);
 				VariantInternal::move_over(*dst, result);
-				pc += 4 + argc;
+				pc += 4 + pc[1];
 			} DISPATCH();
 			op_20: {
 				int argc = pc[1];

@@ -211,6 +211,9 @@ private:
 	Vector<int> line_table;
 
 	void _script_error(int p_ip, const String &p_error) const;
+	// OPCODE_FORMAT_LIST's work, out of the machine's loop: r_result (null
+	// on entry) gets the text, or stays null after an error reported at p_ip.
+	void _format_list(int p_ip, const Variant *p_stack, const int *p_instruction, Variant &r_result) const;
 	void _make_caches();
 	static inline ROVozazuFunction *_self_function(const std::atomic<const CallRecord *> &p_cache, ROVozazuInstance *p_instance);
 	static const CallRecord *_find_call_record(std::atomic<const CallRecord *> &r_cache, Object *p_object, ROVozazuInstance *p_target, const StringName &p_method);
