@@ -115,10 +115,12 @@ void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **r_island, Constrain
 	}
 }
 
-bool Step2DSW::_setup_island(Constraint2DSW *p_island, real_t p_delta) {
+bool Step2DSW::_setup_island(Constraint2DSW *p_island, real_t p_delta, int &r_flat_pairs) {
 	Constraint2DSW *ci = p_island;
 	Constraint2DSW *prev_ci = nullptr;
 	bool removed_root = false;
+	int kept = 0;
+	bool solves_own = false;
 	_step_prefetch_constraint(p_island->get_island_next() ? p_island->get_island_next() : p_island);
 	while (ci) {
 		_step_prefetch_ahead(ci->get_island_next());
@@ -132,21 +134,17 @@ bool Step2DSW::_setup_island(Constraint2DSW *p_island, real_t p_delta) {
 			}
 		} else {
 			prev_ci = ci;
+			kept++;
+			solves_own |= ci->get_solver_kind() == Constraint2DSW::SOLVER_OWN;
 		}
 		ci = ci->get_island_next();
 	}
+	r_flat_pairs = solves_own ? -1 : kept;
 	return removed_root;
 }
 
-bool Step2DSW::_gather_island(Constraint2DSW *p_island) {
-	int pair_count = 0;
-	for (Constraint2DSW *ci = p_island; ci; ci = ci->get_island_next()) {
-		if (ci->get_solver_kind() == Constraint2DSW::SOLVER_OWN) {
-			return false;
-		}
-		pair_count++;
-	}
-	if (pair_count < flat_contacts_min_pairs) {
+bool Step2DSW::_gather_island(Constraint2DSW *p_island, int p_flat_pairs) {
+	if (p_flat_pairs < 0 || p_flat_pairs < flat_contacts_min_pairs) {
 		return false;
 	}
 	contact_solver.begin();
@@ -158,8 +156,8 @@ bool Step2DSW::_gather_island(Constraint2DSW *p_island) {
 	return true;
 }
 
-void Step2DSW::_solve_island(Constraint2DSW *p_island, int p_iterations, real_t p_delta) {
-	if (p_iterations > 0 && _gather_island(p_island)) {
+void Step2DSW::_solve_island(Constraint2DSW *p_island, int p_iterations, real_t p_delta, int p_flat_pairs) {
+	if (p_iterations > 0 && _gather_island(p_island, p_flat_pairs)) {
 		contact_solver.solve(p_iterations, STEP_2D_POSITION_PASSES, p_delta);
 		contact_solver.scatter();
 		return;
@@ -282,8 +280,19 @@ void Step2DSW::step(Space2DSW *p_space, real_t p_delta, int p_iterations) {
 	// Set up constraints.
 	Constraint2DSW *ci = constraint_island_list;
 	Constraint2DSW *prev_ci = nullptr;
+	int island_total = 0;
 	while (ci) {
-		if (_setup_island(ci, p_delta)) {
+		int flat_pairs = -1;
+		const bool dropped_head = _setup_island(ci, p_delta, flat_pairs);
+		// What the solve loop learns of each island that stays in the list,
+		// in list order.
+		if (!dropped_head || ci->get_island_next()) {
+			if (island_total == island_flat_pairs.size()) {
+				FAIL_IF(island_flat_pairs.resize(MAX(16, island_total * 2)) != OK);
+			}
+			island_flat_pairs.ptrw()[island_total++] = flat_pairs;
+		}
+		if (dropped_head) {
 			Constraint2DSW *next = ci->get_island_next();
 			if (next) {
 				// The first survivor takes the dropped head's place.
@@ -312,8 +321,11 @@ void Step2DSW::step(Space2DSW *p_space, real_t p_delta, int p_iterations) {
 	profile_begtime = profile_endtime;
 
 	// Solve constraints.
+	const int *flat_pairs = island_flat_pairs.ptr();
+	int island_index = 0;
 	for (ci = constraint_island_list; ci; ci = ci->get_island_list_next()) {
-		_solve_island(ci, p_iterations, p_delta);
+		_solve_island(ci, p_iterations, p_delta, island_index < island_total ? flat_pairs[island_index] : -1);
+		island_index++;
 	}
 
 	profile_endtime = OS::get_singleton()->get_ticks_usec();

@@ -50,13 +50,17 @@ class Step2DSW {
 	int flat_contacts_min_pairs;
 	// Gathers the island into the contact solver; false when it holds a
 	// constraint that solves itself (a joint), or too few pairs.
-	bool _gather_island(Constraint2DSW *p_island);
+	bool _gather_island(Constraint2DSW *p_island, int p_flat_pairs);
+	// Per island of this step, in list order: its constraint count when
+	// every one is a body or area pair, else -1 (found by the setup walk).
+	// Only grows.
+	Vector<int> island_flat_pairs;
 
 	void _enter_body(Body2DSW *p_body, Body2DSW **r_island);
 	void _populate_island(Body2DSW *p_body, Body2DSW **r_island, Constraint2DSW **r_constraint_island);
 	// True when the island's head constraint was dropped.
-	bool _setup_island(Constraint2DSW *p_island, real_t p_delta);
-	void _solve_island(Constraint2DSW *p_island, int p_iterations, real_t p_delta);
+	bool _setup_island(Constraint2DSW *p_island, real_t p_delta, int &r_flat_pairs);
+	void _solve_island(Constraint2DSW *p_island, int p_iterations, real_t p_delta, int p_flat_pairs);
 	void _check_suspend(Body2DSW *p_island, real_t p_delta);
 
 public:
