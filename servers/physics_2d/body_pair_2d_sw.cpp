@@ -424,8 +424,9 @@ void BodyPair2DSW::gather_contacts(ContactSolver2DSW &r_solver) {
 	}
 	const int slot_A = r_solver.body_slot(A);
 	const int slot_B = r_solver.body_slot(B);
+	FAIL_IF(slot_A < 0 || slot_B < 0);
 	ContactSolver2DSW::ContactRecord *record = r_solver.add_pair(this, active_count);
-	FAIL_IF(slot_A < 0 || slot_B < 0 || !record);
+	FAIL_IF(!record);
 	const real_t friction = _pair_combine_friction(A, B);
 	const real_t max_penetration = space->get_contact_max_allowed_penetration();
 	for (int i = 0; i < contact_count; ++i) {
