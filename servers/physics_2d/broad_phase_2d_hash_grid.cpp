@@ -5,6 +5,10 @@
 #include "core/os/memory.h"
 #include "core/project_settings.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Cell coordinates are clamped to this magnitude: far past any world (a cell
 // of 1 unit reaches 10^9 units), and small enough that a range's ends, +1 and
 // their difference never overflow 32 bits.
@@ -210,11 +214,24 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	const uint32_t *slot_bits = p_elem->partner_slots.ptr();
 	const SlotRecord *slot_of = slots.ptr();
 	const Corners own = slot_of[p_elem->slot].box;
+#if defined(__SSE2__)
+	static_assert(sizeof(Corners) == 4 * sizeof(float), "the corners load as four floats");
+	// The four comparisons in one: own (min x, min y, max x, max y) against
+	// the partner's corners crossed over (max x, max y, min x, min y).
+	const __m128 own_v = _mm_loadu_ps(&own.min_x);
+#endif
 	for (int i = 0; i < count; i++) {
 		// Rect2::intersects without its branches: whether boxes overlap is
 		// as likely as not, and the test is all a partner costs.
 		const Corners &other = slot_of[slot_bits[i] >> 1].box;
+#if defined(__SSE2__)
+		const __m128 crossed = _mm_shuffle_ps(_mm_loadu_ps(&other.min_x), _mm_loadu_ps(&other.min_x), _MM_SHUFFLE(1, 0, 3, 2));
+		const int below_far = _mm_movemask_ps(_mm_cmpnge_ps(own_v, crossed)) & 0x3;
+		const int beyond_near = _mm_movemask_ps(_mm_cmpnle_ps(own_v, crossed)) & 0xC;
+		const bool overlap = (below_far | beyond_near) == 0xF;
+#else
 		const bool overlap = !(own.min_x >= other.max_x) & !(own.max_x <= other.min_x) & !(own.min_y >= other.max_y) & !(own.max_y <= other.min_y);
+#endif
 		if (overlap == bool(slot_bits[i] & 1)) {
 			continue;
 		}
