@@ -56,9 +56,10 @@ protected:
 	}
 
 	// Flushes the message queue until the texture has applied this many
-	// images in all; false after ten seconds without.
+	// images in all; false after a minute without (a sanitizer build on a
+	// busy machine takes seconds for the big seamless image).
 	bool applied(int p_count) {
-		for (int i = 0; i < 10000; i++) {
+		for (int i = 0; i < 60000; i++) {
 			MessageQueue::get_singleton()->flush();
 			if (counter->count >= p_count) {
 				return true;
