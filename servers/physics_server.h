@@ -43,8 +43,9 @@ protected:
 
 public:
 	// The numbers are part of the interface: scripts and every implementation
-	// use them.
-	enum ShapeType {
+	// use them. A fixed int type, so that any number a script passes is a
+	// value the servers can refuse rather than one outside the type.
+	enum ShapeType : int {
 		SHAPE_PLANE,
 		SHAPE_RAY,
 		SHAPE_SPHERE,
