@@ -7,7 +7,8 @@
 // run each side reports its highest body, its pair count, its deepest
 // overlap and when it settled, all measured the same way for both: the
 // overlap by the engine's shape test on the bodies' final placements, the
-// settling as the last step at which a body moved faster than 5 cm/s.
+// settling as the last step at which a body moved faster than 5 cm/s; once
+// every case has run, a table puts the two sides' figures beside each other.
 #include "bench_engine.h"
 #include "bench_pair.h"
 
@@ -27,6 +28,9 @@
 #include <box2d/b2_world.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -292,8 +296,56 @@ struct PeerWorld {
 	}
 };
 
+// What each side left behind, printed beside each other once every case has
+// run (after the timing tables), so the quality of the two results is read
+// as easily as their speed.
+class PhysicsQualityTable {
+public:
+	enum Side {
+		ENGINE,
+		PEER,
+	};
+	void record(const std::string &p_case, Side p_side, const benchmark::State &p_state) {
+		Row &row = rows[p_case];
+		row.seen[p_side] = true;
+		for (int i = 0; i < FIELD_COUNT; i++) {
+			auto it = p_state.counters.find(FIELDS[i]);
+			row.values[p_side][i] = it == p_state.counters.end() ? 0 : double(it->second);
+		}
+	}
+	~PhysicsQualityTable() {
+		if (rows.empty()) {
+			return;
+		}
+		printf("\nBeside Box2D after the timed steps (engine / Box2D): pairs whose boxes meet, deepest overlap, highest body, last step a body moved faster than %.0f cm/s\n", PB_REST_SPEED * 100);
+		printf("%-32s %20s %20s %20s %20s\n", "case", "pairs", "deepest cm", "top m", "settled s");
+		for (const auto &entry : rows) {
+			const Row &row = entry.second;
+			if (!row.seen[ENGINE] || !row.seen[PEER]) {
+				continue;
+			}
+			printf("%-32s", entry.first.c_str());
+			for (int i = 0; i < FIELD_COUNT; i++) {
+				printf(" %9.2f /%8.2f", row.values[ENGINE][i], row.values[PEER][i]);
+			}
+			printf("\n");
+		}
+	}
+
+private:
+	static const int FIELD_COUNT = 4;
+	static constexpr const char *FIELDS[FIELD_COUNT] = { "pairs", "deepest_cm", "top_m", "settled_s" };
+	struct Row {
+		bool seen[2] = { false, false };
+		double values[2][FIELD_COUNT] = {};
+	};
+	std::map<std::string, Row> rows;
+};
+
+PhysicsQualityTable pb_quality;
+
 template <class World>
-void pb_run(benchmark::State &state, const PhysicsScene &p_scene) {
+void pb_run(benchmark::State &state, const PhysicsScene &p_scene, const char *p_case, PhysicsQualityTable::Side p_side) {
 	World world(p_scene);
 	for (int i = 0; i < PB_WARMUP; i++) {
 		world.step();
@@ -314,16 +366,17 @@ void pb_run(benchmark::State &state, const PhysicsScene &p_scene) {
 	world.report_stages(state, steps);
 	state.counters["deepest_cm"] = pb_deepest_overlap(p_scene, world.placements()) * 100;
 	state.counters["settled_s"] = (PB_WARMUP + last_moving) * PB_DT;
+	pb_quality.record(p_case, p_side, state);
 }
 
-void pyramid_20_engine(benchmark::State &state) { pb_run<EngineWorld>(state, pb_pyramid(20)); }
-void pyramid_20_peer(benchmark::State &state) { pb_run<PeerWorld>(state, pb_pyramid(20)); }
-void pyramid_40_engine(benchmark::State &state) { pb_run<EngineWorld>(state, pb_pyramid(40)); }
-void pyramid_40_peer(benchmark::State &state) { pb_run<PeerWorld>(state, pb_pyramid(40)); }
-void circles_1000_engine(benchmark::State &state) { pb_run<EngineWorld>(state, pb_circles(1000)); }
-void circles_1000_peer(benchmark::State &state) { pb_run<PeerWorld>(state, pb_circles(1000)); }
-void circles_4000_engine(benchmark::State &state) { pb_run<EngineWorld>(state, pb_circles(4000)); }
-void circles_4000_peer(benchmark::State &state) { pb_run<PeerWorld>(state, pb_circles(4000)); }
+void pyramid_20_engine(benchmark::State &state) { pb_run<EngineWorld>(state, pb_pyramid(20), "physics_2d_pyramid_20_rows", PhysicsQualityTable::ENGINE); }
+void pyramid_20_peer(benchmark::State &state) { pb_run<PeerWorld>(state, pb_pyramid(20), "physics_2d_pyramid_20_rows", PhysicsQualityTable::PEER); }
+void pyramid_40_engine(benchmark::State &state) { pb_run<EngineWorld>(state, pb_pyramid(40), "physics_2d_pyramid_40_rows", PhysicsQualityTable::ENGINE); }
+void pyramid_40_peer(benchmark::State &state) { pb_run<PeerWorld>(state, pb_pyramid(40), "physics_2d_pyramid_40_rows", PhysicsQualityTable::PEER); }
+void circles_1000_engine(benchmark::State &state) { pb_run<EngineWorld>(state, pb_circles(1000), "physics_2d_circles_1000", PhysicsQualityTable::ENGINE); }
+void circles_1000_peer(benchmark::State &state) { pb_run<PeerWorld>(state, pb_circles(1000), "physics_2d_circles_1000", PhysicsQualityTable::PEER); }
+void circles_4000_engine(benchmark::State &state) { pb_run<EngineWorld>(state, pb_circles(4000), "physics_2d_circles_4000", PhysicsQualityTable::ENGINE); }
+void circles_4000_peer(benchmark::State &state) { pb_run<PeerWorld>(state, pb_circles(4000), "physics_2d_circles_4000", PhysicsQualityTable::PEER); }
 
 } // namespace
 
