@@ -1305,7 +1305,6 @@ Vector3 VoxelLightBaker::_compute_pixel_light_at_pos(const Vector3 &p_pos, const
 Vector3 VoxelLightBaker::_compute_ray_trace_at_pos(const Vector3 &p_pos, const Vector3 &p_normal, uint32_t p_seed) const {
 	const int samples = LIGHTMAP_RAYS[CLAMP(int(bake_quality), 0, 2)];
 	const int size = 1 << (octree_levels - 1);
-	const int max_level = octree_levels - 1;
 	const Basis frame = _tangent_frame(p_normal);
 	const Cell *cells_ptr = cells.ptr();
 	const Light *light_ptr = bake_light.ptr();
@@ -1325,30 +1324,7 @@ Vector3 VoxelLightBaker::_compute_ray_trace_at_pos(const Vector3 &p_pos, const V
 			if (!(q.x > -1.0f && q.x < size && q.y > -1.0f && q.y < size && q.z > -1.0f && q.z < size)) {
 				break;
 			}
-			const int x = int(q.x), y = int(q.y), z = int(q.z);
-			cell = 0;
-			int half = size / 2;
-			int ofs_x = 0, ofs_y = 0, ofs_z = 0;
-			for (int l = 0; l < max_level; l++) {
-				int child = 0;
-				if (x >= ofs_x + half) {
-					child |= 1;
-					ofs_x += half;
-				}
-				if (y >= ofs_y + half) {
-					child |= 2;
-					ofs_y += half;
-				}
-				if (z >= ofs_z + half) {
-					child |= 4;
-					ofs_z += half;
-				}
-				cell = cells_ptr[cell].children[child];
-				if (cell == CHILD_NONE) {
-					break;
-				}
-				half >>= 1;
-			}
+			cell = _find_cell_at_pos(cells_ptr, int(q.x), int(q.y), int(q.z));
 			q += advance;
 		}
 		if (cell == CHILD_NONE) {
