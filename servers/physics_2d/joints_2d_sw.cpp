@@ -215,8 +215,11 @@ void GrooveJoint2DSW::solve(real_t p_step) {
 	const Vector2 jOld = jn_acc;
 	jn_acc += j;
 	// At an end the whole impulse acts only when it keeps the anchor in;
-	// otherwise only its part across the groove.
-	jn_acc = (((clamp * jn_acc.cross(xf_normal)) > 0) ? jn_acc : jn_acc.project(xf_normal)).clamped(jn_max);
+	// otherwise only its part across the groove. A groove whose ends meet
+	// has no direction (nothing to project on, 0 / 0): it holds the anchor
+	// at that point with the whole impulse, as a pin does.
+	const bool whole = xf_normal == Vector2() || (clamp * jn_acc.cross(xf_normal)) > 0;
+	jn_acc = (whole ? jn_acc : jn_acc.project(xf_normal)).clamped(jn_max);
 
 	const Vector2 dj = jn_acc - jOld;
 	A->solver_impulse(rA, -dj);

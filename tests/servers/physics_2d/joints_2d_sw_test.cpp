@@ -73,6 +73,23 @@ TEST(Joints2DSW, AGrooveLetsItsAnchorSlideOnlyWithinTheGroove) {
 	EXPECT_NEAR(at.x, 100, 1.5f); // held at its end
 }
 
+// A groove whose two ends are one point, to another body or to the body
+// itself, holds like a pin there and never makes a motion that is not finite.
+TEST(Joints2DSW, AGrooveOfNoLengthHoldsItsAnchorAtItsPoint) {
+	PhysicsWorld world;
+	Body2DSW *rail = world.body(nullptr, Transform2D(), Physics2DServer::BODY_MODE_STATIC);
+	Body2DSW *bead = world.body(world.shape(tandu_test::physics_circle(3)), physics_at(40, 0));
+	Body2DSW *lone = world.body(nullptr, physics_at(16, -50));
+	GrooveJoint2DSW groove(Vector2(40, 0), Vector2(40, 0), Vector2(40, 0), rail, bead);
+	GrooveJoint2DSW itself(Vector2(208, 208), Vector2(208, 208), Vector2(), lone, lone);
+	world.run(120);
+	EXPECT_TRUE(finite_motion(bead));
+	EXPECT_TRUE(finite_motion(lone));
+	EXPECT_LT(bead->get_transform().get_origin().distance_to(Vector2(40, 0)), 1.0f);
+	const Vector2 at = lone->get_transform().get_origin();
+	EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y));
+}
+
 TEST(Joints2DSW, ASpringSettlesAtItsRestLengthPlusTheLoad) {
 	PhysicsWorld world;
 	Body2DSW *hook = world.body(nullptr, Transform2D(), Physics2DServer::BODY_MODE_STATIC);
