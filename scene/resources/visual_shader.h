@@ -52,8 +52,13 @@ public:
 	static const int NODE_ID_LIMIT = 0x7FFFFFFF;
 	// The writer recurses once per node along a chain of sources; a chain
 	// this long fails with a report instead of outrunning the thread's stack
-	// (a frame is a few hundred bytes).
+	// (a frame is a few hundred bytes; several KiB in the unoptimised
+	// sanitizer build, which therefore stops sooner).
+#ifndef TANDU_SMALL_LIMITS
 	static const int WRITE_DEPTH_MAX = 4096;
+#else
+	static const int WRITE_DEPTH_MAX = 512;
+#endif
 
 	// One unsigned 64-bit key per input port: the node in the low half, the
 	// port in the high half.
