@@ -7,6 +7,7 @@
 
 #include "core/math/math_funcs.h"
 #include "scene/3d/voxel_light_baker.h"
+#include "support/raw_arrays_mesh.h"
 
 #include <vector>
 
@@ -16,26 +17,8 @@ const int VOXEL_BENCH_LEVELS = 7;
 const int VOXEL_BENCH_RINGS = 160;
 const int VOXEL_BENCH_SEGMENTS = 320;
 
-// Hands out fixed arrays without going through the rendering server.
-class VoxelBenchMesh : public Mesh {
-public:
-	Array arrays;
-
-	int get_surface_count() const override { return 1; }
-	int surface_get_array_len(int) const override { return 0; }
-	int surface_get_array_index_len(int) const override { return 0; }
-	Array surface_get_arrays(int) const override { return arrays; }
-	Array surface_get_blend_shape_arrays(int) const override { return Array(); }
-	uint32_t surface_get_format(int) const override { return ARRAY_FORMAT_VERTEX | ARRAY_FORMAT_NORMAL | ARRAY_FORMAT_INDEX; }
-	PrimitiveType surface_get_primitive_type(int) const override { return PRIMITIVE_TRIANGLES; }
-	Ref<Material> surface_get_material(int) const override { return Ref<Material>(); }
-	int get_blend_shape_count() const override { return 0; }
-	StringName get_blend_shape_name(int) const override { return StringName(); }
-	AABB get_aabb() const override { return AABB(); }
-};
-
 struct VoxelBenchFixture {
-	Ref<VoxelBenchMesh> mesh;
+	Ref<tandu_test::RawArraysMesh> mesh;
 	std::vector<Vector3> triangles;
 	AABB bounds = AABB(Vector3(), Vector3(8, 8, 8));
 
@@ -69,6 +52,7 @@ struct VoxelBenchFixture {
 		mesh->arrays[Mesh::ARRAY_VERTEX] = v;
 		mesh->arrays[Mesh::ARRAY_NORMAL] = n;
 		mesh->arrays[Mesh::ARRAY_INDEX] = idx;
+		mesh->format = Mesh::ARRAY_FORMAT_VERTEX | Mesh::ARRAY_FORMAT_NORMAL | Mesh::ARRAY_FORMAT_INDEX;
 	}
 };
 

@@ -12,6 +12,7 @@
 #include "scene/3d/voxel_light_baker.h"
 #include "scene/resources/spatial_material.h"
 #include "support/headless_os.h"
+#include "support/raw_arrays_mesh.h"
 
 #include <unistd.h>
 
@@ -29,23 +30,6 @@ const int LIGHTMAP_BENCH_WIDTH = 256;
 const int LIGHTMAP_BENCH_HEIGHT = 32;
 const int LIGHTMAP_BENCH_LEVELS = 6;
 
-class LightmapBenchMesh : public Mesh {
-public:
-	Array arrays;
-
-	int get_surface_count() const override { return 1; }
-	int surface_get_array_len(int) const override { return 0; }
-	int surface_get_array_index_len(int) const override { return 0; }
-	Array surface_get_arrays(int) const override { return arrays; }
-	Array surface_get_blend_shape_arrays(int) const override { return Array(); }
-	uint32_t surface_get_format(int) const override { return ARRAY_FORMAT_VERTEX; }
-	PrimitiveType surface_get_primitive_type(int) const override { return PRIMITIVE_TRIANGLES; }
-	Ref<Material> surface_get_material(int) const override { return Ref<Material>(); }
-	int get_blend_shape_count() const override { return 0; }
-	StringName get_blend_shape_name(int) const override { return StringName(); }
-	AABB get_aabb() const override { return AABB(); }
-};
-
 // The platform as the Unix one answers it: every configured processor.
 class LightmapBenchOS : public tandu_test::HeadlessOS {
 public:
@@ -59,12 +43,12 @@ public:
 	}
 };
 
-Ref<LightmapBenchMesh> lightmap_bench_quad(const Vector3 *p_corners) {
+Ref<tandu_test::RawArraysMesh> lightmap_bench_quad(const Vector3 *p_corners) {
 	PoolVector<Vector3> v;
 	for (int i : { 0, 1, 2, 0, 2, 3 }) {
 		v.push_back(p_corners[i]);
 	}
-	Ref<LightmapBenchMesh> mesh;
+	Ref<tandu_test::RawArraysMesh> mesh;
 	mesh.instance();
 	mesh->arrays.resize(Mesh::ARRAY_MAX);
 	mesh->arrays[Mesh::ARRAY_VERTEX] = v;

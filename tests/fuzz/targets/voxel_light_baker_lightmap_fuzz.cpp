@@ -11,6 +11,7 @@
 
 #include "scene/3d/voxel_light_baker.h"
 #include "scene/resources/spatial_material.h"
+#include "support/raw_arrays_mesh.h"
 
 #include <cstdlib>
 
@@ -21,23 +22,6 @@ namespace {
 constexpr int LIGHTMAP_FUZZ_MAX_LEVELS = 5;
 constexpr int LIGHTMAP_FUZZ_MAX_SIDE = 8;
 constexpr int LIGHTMAP_FUZZ_MAX_VERTICES = 48;
-
-class LightmapFuzzMesh : public Mesh {
-public:
-	Array arrays;
-
-	int get_surface_count() const override { return 1; }
-	int surface_get_array_len(int) const override { return 0; }
-	int surface_get_array_index_len(int) const override { return 0; }
-	Array surface_get_arrays(int) const override { return arrays; }
-	Array surface_get_blend_shape_arrays(int) const override { return Array(); }
-	uint32_t surface_get_format(int) const override { return ARRAY_FORMAT_VERTEX; }
-	PrimitiveType surface_get_primitive_type(int) const override { return PRIMITIVE_TRIANGLES; }
-	Ref<Material> surface_get_material(int) const override { return Ref<Material>(); }
-	int get_blend_shape_count() const override { return 0; }
-	StringName get_blend_shape_name(int) const override { return StringName(); }
-	AABB get_aabb() const override { return AABB(); }
-};
 
 struct AbortAt {
 	int row = -1;
@@ -74,7 +58,7 @@ TANDU_FUZZ_TARGET(voxel_light_baker_lightmap) {
 	}
 
 	// The scene: a soup of triangles with an emissive material, one light.
-	Ref<LightmapFuzzMesh> soup = memnew(LightmapFuzzMesh);
+	Ref<tandu_test::RawArraysMesh> soup = memnew(tandu_test::RawArraysMesh);
 	PoolVector<Vector3> soup_vertices;
 	const int soup_count = in.byte() % 13;
 	for (int i = 0; i < soup_count && !in.done(); i++) {
@@ -93,7 +77,7 @@ TANDU_FUZZ_TARGET(voxel_light_baker_lightmap) {
 	baker.end_bake();
 
 	// The mesh to lightmap, its arrays as they come.
-	Ref<LightmapFuzzMesh> mesh = memnew(LightmapFuzzMesh);
+	Ref<tandu_test::RawArraysMesh> mesh = memnew(tandu_test::RawArraysMesh);
 	PoolVector<Vector3> vertices;
 	const int vcount = in.byte() % (LIGHTMAP_FUZZ_MAX_VERTICES + 1);
 	for (int i = 0; i < vcount && !in.done(); i++) {

@@ -11,6 +11,7 @@
 #include "scene_types.h"
 
 #include "scene/3d/voxel_light_baker.h"
+#include "support/raw_arrays_mesh.h"
 
 #include <cstdlib>
 #include <vector>
@@ -24,24 +25,6 @@ constexpr int VOXEL_FUZZ_MAX_PLOT_LEVELS = 7;
 constexpr int VOXEL_FUZZ_MAX_VERTICES = 72;
 // Each light visits every leaf once and marches at most the grid's diagonal.
 constexpr int VOXEL_FUZZ_MAX_LIGHTS = 6;
-
-class VoxelFuzzMesh : public Mesh {
-public:
-	Array arrays;
-	PrimitiveType primitive = PRIMITIVE_TRIANGLES;
-
-	int get_surface_count() const override { return 1; }
-	int surface_get_array_len(int) const override { return 0; }
-	int surface_get_array_index_len(int) const override { return 0; }
-	Array surface_get_arrays(int) const override { return arrays; }
-	Array surface_get_blend_shape_arrays(int) const override { return Array(); }
-	uint32_t surface_get_format(int) const override { return ARRAY_FORMAT_VERTEX; }
-	PrimitiveType surface_get_primitive_type(int) const override { return primitive; }
-	Ref<Material> surface_get_material(int) const override { return Ref<Material>(); }
-	int get_blend_shape_count() const override { return 0; }
-	StringName get_blend_shape_name(int) const override { return StringName(); }
-	AABB get_aabb() const override { return AABB(); }
-};
 
 void check_tree(const VoxelLightBaker &p_baker) {
 	const Vector<VoxelLightBaker::Cell> &cells = p_baker.get_cells();
@@ -89,7 +72,7 @@ TANDU_FUZZ_TARGET(voxel_light_baker_plot) {
 		return 0;
 	}
 
-	Ref<VoxelFuzzMesh> mesh = memnew(VoxelFuzzMesh);
+	Ref<tandu_test::RawArraysMesh> mesh = memnew(tandu_test::RawArraysMesh);
 	mesh->primitive = in.byte() % 8 == 0 ? Mesh::PRIMITIVE_LINES : Mesh::PRIMITIVE_TRIANGLES;
 	PoolVector<Vector3> vertices;
 	const int vcount = in.byte() % (VOXEL_FUZZ_MAX_VERTICES + 1);

@@ -9,6 +9,7 @@
 #include "scene/resources/primitive_meshes.h"
 #include "scene/resources/spatial_material.h"
 #include "../scene_test_util.h"
+#include "support/raw_arrays_mesh.h"
 #include "support/recording_visual_server.h"
 #include "support/test_os.h"
 
@@ -67,24 +68,6 @@ Ref<ArrayMesh> lightmap_quad(const QuadSpec &p_spec, bool p_normals = true, bool
 	mesh->set_lightmap_size_hint(p_spec.hint);
 	return mesh;
 }
-
-// A one-surface mesh that hands out its arrays exactly as given, unchecked.
-class LightmapRawMesh : public Mesh {
-public:
-	Array arrays;
-
-	int get_surface_count() const override { return 1; }
-	int surface_get_array_len(int) const override { return 0; }
-	int surface_get_array_index_len(int) const override { return 0; }
-	Array surface_get_arrays(int) const override { return arrays; }
-	Array surface_get_blend_shape_arrays(int) const override { return Array(); }
-	uint32_t surface_get_format(int) const override { return ARRAY_FORMAT_VERTEX; }
-	PrimitiveType surface_get_primitive_type(int) const override { return PRIMITIVE_TRIANGLES; }
-	Ref<Material> surface_get_material(int) const override { return Ref<Material>(); }
-	int get_blend_shape_count() const override { return 0; }
-	StringName get_blend_shape_name(int) const override { return StringName(); }
-	AABB get_aabb() const override { return AABB(); }
-};
 
 // Four processors, so every row is shared between four workers.
 class LightmapFourProcessorOS : public tandu_test::TestOS {
@@ -283,7 +266,7 @@ TEST_F(VoxelLightBakerLightmapTest, RefusesBrokenMeshesAndLeavesTheResultAlone) 
 
 	// A mesh whose arrays were not kept answers an empty list: refused
 	// here, and skipped when voxelised.
-	Ref<LightmapRawMesh> no_arrays;
+	Ref<RawArraysMesh> no_arrays;
 	no_arrays.instance();
 	no_arrays->set_lightmap_size_hint(Vector2(4, 4));
 	{
@@ -323,7 +306,7 @@ TEST_F(VoxelLightBakerLightmapTest, EmptyOrOffImageMeshesGiveZeroLightmapsOfTheH
 	QuadSpec negative;
 	negative.hint = Vector2(16, -4);
 	// Corners past the shortest of the arrays drop their faces, unread.
-	Ref<LightmapRawMesh> bad_indices;
+	Ref<RawArraysMesh> bad_indices;
 	bad_indices.instance();
 	{
 		Array a = lightmap_quad(QuadSpec())->surface_get_arrays(0);
@@ -566,7 +549,7 @@ TEST_F(VoxelLightBakerLightmapTest, GapFillCopiesTheNearestCoveredTexelLastInSca
 	// column 1, facing up (direct light 2), and column 5, tilted 45 degrees
 	// (2 x cos 45). Cones from either see no light given back.
 	const Ref<ArrayMesh> floor = lightmap_quad(QuadSpec());
-	Ref<LightmapRawMesh> dots;
+	Ref<RawArraysMesh> dots;
 	dots.instance();
 	{
 		PoolVector<Vector3> v, n;
@@ -606,7 +589,7 @@ TEST_F(VoxelLightBakerLightmapTest, RayTracedTexelsUseOneSeedEachAndBlurWithCove
 	// An emissive floor with no light: ray-traced texels gather its
 	// emission, each from its own seed, drawn in column order for the row.
 	const Ref<ArrayMesh> floor = lightmap_quad(QuadSpec());
-	Ref<LightmapRawMesh> dots;
+	Ref<RawArraysMesh> dots;
 	dots.instance();
 	const struct {
 		int column;
