@@ -7,6 +7,7 @@
 // NaN, infinities, 0, huge or tiny values). Nothing may crash, and what the
 // server hands out must stay sound: the world scale above 0, the poses
 // trackers keep and the mobile interface's orientation finite.
+#include "finite_transform.h"
 #include "fuzz_target.h"
 
 #include "modules/mobile_vr/mobile_vr_interface.h"
@@ -54,20 +55,6 @@ struct ARVRFuzzInput {
 		return Vector3(x, y, z);
 	}
 };
-
-bool arvr_fuzz_finite(const Transform &p_t) {
-	for (int i = 0; i < 3; i++) {
-		for (int j = 0; j < 3; j++) {
-			if (!std::isfinite(p_t.basis[i][j])) {
-				return false;
-			}
-		}
-		if (!std::isfinite(p_t.origin[i])) {
-			return false;
-		}
-	}
-	return true;
-}
 
 } // namespace
 
@@ -189,7 +176,7 @@ TANDU_FUZZ_TARGET(arvr_ops) {
 		}
 		for (ARVRPositionalTracker *t : trackers) {
 			// Trackers refuse what is not finite: what they keep stays so.
-			if (!arvr_fuzz_finite(Transform(t->get_orientation(), t->get_rw_position()))) {
+			if (!tandu_fuzz::transform_is_finite(Transform(t->get_orientation(), t->get_rw_position()))) {
 				abort();
 			}
 		}

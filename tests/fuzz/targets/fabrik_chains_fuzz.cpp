@@ -5,6 +5,7 @@
 // interpolation, tip basis and magnet. Every solve must end, and a chain of
 // finite rests and goals must come out finite. Input: the chain, then one
 // byte per operation kind and its operands.
+#include "finite_transform.h"
 #include "fuzz_target.h"
 #include "fuzz_visual_server.h"
 #include "scene_types.h"
@@ -46,20 +47,6 @@ struct FabrikReader {
 		return Vector3(x, y, number());
 	}
 };
-
-bool fabrik_finite(const Transform &p_t) {
-	for (int i = 0; i < 3; i++) {
-		for (int j = 0; j < 3; j++) {
-			if (!std::isfinite(p_t.basis[i][j])) {
-				return false;
-			}
-		}
-		if (!std::isfinite(p_t.origin[i])) {
-			return false;
-		}
-	}
-	return true;
-}
 
 } // namespace
 
@@ -138,7 +125,7 @@ TANDU_FUZZ_TARGET(fabrik_chains) {
 				break;
 		}
 		for (int i = 0; i < bones; i++) {
-			if (!fabrik_finite(sk->get_bone_pose(i))) {
+			if (!tandu_fuzz::transform_is_finite(sk->get_bone_pose(i))) {
 				abort();
 			}
 		}

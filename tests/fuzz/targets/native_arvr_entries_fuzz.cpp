@@ -6,6 +6,7 @@
 // byte picks an operation and the bytes after it its arguments. Nothing may
 // crash, and what the engine keeps must stay sound: each controller with a
 // joypad holds a connected slot of its own, and tracked poses are finite.
+#include "finite_transform.h"
 #include "fuzz_target.h"
 
 #include "core/os/input_stub.h"
@@ -128,20 +129,6 @@ const tandu_arvr_interface_redozevi native_arvr_fuzz_table = { { 1, 1 }, nafz_ne
 	nafz_set_anchors, nafz_stereo, nafz_is_initialized, nafz_initialize, nafz_uninitialize, nafz_size, nafz_eye, nafz_projection, nafz_commit,
 	nafz_process };
 
-bool native_arvr_fuzz_finite(const Transform &p_t) {
-	for (int i = 0; i < 3; i++) {
-		for (int j = 0; j < 3; j++) {
-			if (!std::isfinite(p_t.basis[i][j])) {
-				return false;
-			}
-		}
-		if (!std::isfinite(p_t.origin[i])) {
-			return false;
-		}
-	}
-	return true;
-}
-
 } // namespace
 
 TANDU_FUZZ_TARGET(native_arvr_entries) {
@@ -261,7 +248,7 @@ TANDU_FUZZ_TARGET(native_arvr_entries) {
 				}
 				held[joy] = true;
 			}
-			if (!native_arvr_fuzz_finite(Transform(t->get_orientation(), t->get_rw_position()))) {
+			if (!tandu_fuzz::transform_is_finite(Transform(t->get_orientation(), t->get_rw_position()))) {
 				abort();
 			}
 		}
