@@ -17,6 +17,7 @@
 #include "scene/main/viewport.h"
 #include "scene/resources/mesh.h"
 #include "support/recording_visual_server.h"
+#include "support/uv2_mesh.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -100,17 +101,7 @@ Ref<ArrayMesh> baked_lightmap_floor() {
 	for (int i : { 0, 2, 1, 0, 3, 2 }) {
 		idx.push_back(i);
 	}
-	Array a;
-	a.resize(Mesh::ARRAY_MAX);
-	a[Mesh::ARRAY_VERTEX] = v;
-	a[Mesh::ARRAY_NORMAL] = n;
-	a[Mesh::ARRAY_TEX_UV2] = uv2;
-	a[Mesh::ARRAY_INDEX] = idx;
-	Ref<ArrayMesh> mesh;
-	mesh.instance();
-	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, a);
-	mesh->set_lightmap_size_hint(Vector2(4, 4));
-	return mesh;
+	return tandu_test::uv2_triangle_mesh(v, n, uv2, idx, Vector2(4, 4));
 }
 
 } // namespace

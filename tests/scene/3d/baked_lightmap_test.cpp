@@ -19,6 +19,7 @@
 #include "support/file_size_limit_scope.h"
 #include "support/project_dir_scope.h"
 #include "support/test_support.h"
+#include "support/uv2_mesh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -524,21 +525,7 @@ Ref<ArrayMesh> lightmap_floor(float p_y, float p_half, Vector2 p_hint = Vector2(
 	for (int i : { 0, 2, 1, 0, 3, 2 }) {
 		idx.push_back(i);
 	}
-	Array a;
-	a.resize(Mesh::ARRAY_MAX);
-	a[Mesh::ARRAY_VERTEX] = v;
-	if (p_normals) {
-		a[Mesh::ARRAY_NORMAL] = n;
-	}
-	if (p_uv2) {
-		a[Mesh::ARRAY_TEX_UV2] = uv2;
-	}
-	a[Mesh::ARRAY_INDEX] = idx;
-	Ref<ArrayMesh> mesh;
-	mesh.instance();
-	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, a);
-	mesh->set_lightmap_size_hint(p_hint);
-	return mesh;
+	return uv2_triangle_mesh(v, p_normals ? n : PoolVector<Vector3>(), p_uv2 ? uv2 : PoolVector<Vector2>(), idx, p_hint);
 }
 
 // A mesh with UV2 and a size hint whose surface gives no arrays back, as a
@@ -940,17 +927,7 @@ Ref<ArrayMesh> lightmap_box(const Vector3 &p_centre, float p_half) {
 			idx.push_back(base + i);
 		}
 	}
-	Array a;
-	a.resize(Mesh::ARRAY_MAX);
-	a[Mesh::ARRAY_VERTEX] = v;
-	a[Mesh::ARRAY_NORMAL] = n;
-	a[Mesh::ARRAY_TEX_UV2] = uv2;
-	a[Mesh::ARRAY_INDEX] = idx;
-	Ref<ArrayMesh> mesh;
-	mesh.instance();
-	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, a);
-	mesh->set_lightmap_size_hint(Vector2(24, 16));
-	return mesh;
+	return uv2_triangle_mesh(v, n, uv2, idx, Vector2(24, 16));
 }
 
 // The progress callback reports only once a second has passed since the

@@ -12,6 +12,7 @@
 #include "support/raw_arrays_mesh.h"
 #include "support/recording_visual_server.h"
 #include "support/test_os.h"
+#include "support/uv2_mesh.h"
 
 #include <gtest/gtest.h>
 
@@ -52,21 +53,7 @@ Ref<ArrayMesh> lightmap_quad(const QuadSpec &p_spec, bool p_normals = true, bool
 	for (int i : { 0, 1, 2, 0, 2, 3 }) {
 		idx.push_back(i);
 	}
-	Array a;
-	a.resize(Mesh::ARRAY_MAX);
-	a[Mesh::ARRAY_VERTEX] = v;
-	if (p_normals) {
-		a[Mesh::ARRAY_NORMAL] = n;
-	}
-	if (p_uv2) {
-		a[Mesh::ARRAY_TEX_UV2] = uv2;
-	}
-	a[Mesh::ARRAY_INDEX] = idx;
-	Ref<ArrayMesh> mesh;
-	mesh.instance();
-	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, a);
-	mesh->set_lightmap_size_hint(p_spec.hint);
-	return mesh;
+	return uv2_triangle_mesh(v, p_normals ? n : PoolVector<Vector3>(), p_uv2 ? uv2 : PoolVector<Vector2>(), idx, p_spec.hint);
 }
 
 // Four processors, so every row is shared between four workers.
@@ -450,13 +437,7 @@ TEST_F(VoxelLightBakerLightmapTest, EveryQualityAndModeGivesFiniteBoundedLight) 
 			n.push_back(Vector3(-1, 0, 0));
 			uv2.push_back(Vector2(p.z / 8, p.y / 8));
 		}
-		Array a;
-		a.resize(Mesh::ARRAY_MAX);
-		a[Mesh::ARRAY_VERTEX] = v;
-		a[Mesh::ARRAY_NORMAL] = n;
-		a[Mesh::ARRAY_TEX_UV2] = uv2;
-		wall.instance();
-		wall->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, a);
+		wall = uv2_triangle_mesh(v, n, uv2, PoolVector<int>(), Vector2());
 	}
 	tandu_test::ScopedOS<LightmapFourProcessorOS> four_processors;
 	for (VoxelLightBaker::BakeMode mode : MODES) {
