@@ -647,6 +647,10 @@ void VoxelLightBaker::begin_bake_light(BakeQuality p_quality, BakeMode p_bake_mo
 }
 
 uint32_t VoxelLightBaker::_find_cell_at_pos(const Cell *p_cells, int p_x, int p_y, int p_z) const {
+	return _find_cell_at_level(p_cells, p_x, p_y, p_z, octree_levels - 1);
+}
+
+uint32_t VoxelLightBaker::_find_cell_at_level(const Cell *p_cells, int p_x, int p_y, int p_z, int p_level) const {
 	const int size = 1 << (octree_levels - 1);
 	if (p_x < 0 || p_x >= size || p_y < 0 || p_y >= size || p_z < 0 || p_z >= size) {
 		return CHILD_NONE;
@@ -654,7 +658,7 @@ uint32_t VoxelLightBaker::_find_cell_at_pos(const Cell *p_cells, int p_x, int p_
 	int half = size / 2;
 	int ofs_x = 0, ofs_y = 0, ofs_z = 0;
 	uint32_t cell = 0;
-	for (int i = 0; i < octree_levels - 1; i++) {
+	for (int i = 0; i < p_level; i++) {
 		int child = 0;
 		if (p_x >= ofs_x + half) {
 			child |= 1;
@@ -1218,26 +1222,7 @@ void VoxelLightBaker::_sample_baked_octree_filtered_and_anisotropic(const Vector
 			y = CLAMP(y, 0, size - 1);
 			z = CLAMP(z, 0, size - 1);
 
-			uint32_t cell = 0;
-			int half = size / 2;
-			int ofs_x = 0, ofs_y = 0, ofs_z = 0;
-			for (int l = 0; l < lvl && cell != CHILD_NONE; l++) {
-				int child = 0;
-				if (x >= ofs_x + half) {
-					child |= 1;
-					ofs_x += half;
-				}
-				if (y >= ofs_y + half) {
-					child |= 2;
-					ofs_y += half;
-				}
-				if (z >= ofs_z + half) {
-					child |= 4;
-					ofs_z += half;
-				}
-				cell = cells_ptr[cell].children[child];
-				half >>= 1;
-			}
+			const uint32_t cell = _find_cell_at_level(cells_ptr, x, y, z, lvl);
 			if (cell == CHILD_NONE) {
 				alpha[c][n] = 0;
 				color[c][n] = Vector3();

@@ -217,6 +217,9 @@ public:
 	void _debug_mesh(int p_idx, int p_level, const AABB &p_aabb, Ref<MultiMesh> &p_multimesh, int &r_idx, DebugMode p_mode);
 
 	uint32_t _find_cell_at_pos(const Cell *p_cells, int p_x, int p_y, int p_z) const;
+	// The cell p_level steps below the root that holds the leaf position, or
+	// CHILD_NONE where the tree is empty there.
+	uint32_t _find_cell_at_level(const Cell *p_cells, int p_x, int p_y, int p_z, int p_level) const;
 	static float _get_normal_advance(const Vector3 &p_normal);
 
 	const Vector<Light> &get_bake_light() const { return bake_light; }
