@@ -3,6 +3,7 @@
 // many as the library says, but the default counts, types and hints are
 // whatever the input gives. The class table must come out consistent and
 // the language must free it without touching freed or foreign memory.
+#include "fuzz_bytes.h"
 #include "fuzz_target.h"
 
 #include "core/variant.h"
@@ -14,19 +15,7 @@
 
 namespace {
 
-struct RecordsInput {
-	const uint8_t *data;
-	size_t size;
-	size_t at = 0;
-
-	uint8_t byte() { return at < size ? data[at++] : 0; }
-	int32_t number() {
-		int32_t value = 0;
-		for (int i = 0; i < 4; i++) {
-			value = (value << 8) | byte();
-		}
-		return value;
-	}
+struct RecordsInput : tandu_fuzz::FuzzBytes {
 	// One of a few names, so that registrations meet each other.
 	const char *name() {
 		static const char *const names[] = { "A", "B", "C", "Reference", "", "_get", "_set" };
@@ -75,7 +64,9 @@ void records_variant(RecordsInput &p_in, tandu_variant *r_value) {
 TANDU_FUZZ_TARGET(nativescript_records) {
 	NativeScriptLanguage *language = memnew(NativeScriptLanguage);
 	String handle = "res://fuzz.so";
-	RecordsInput in{ data, size };
+	RecordsInput in;
+	in.data = data;
+	in.size = size;
 	tandu_class_create_callback create = { records_create, nullptr, records_free };
 	tandu_class_destroy_callback destroy = { records_destroy, nullptr, records_free };
 	tandu_method_callback method = { records_method, nullptr, records_free };

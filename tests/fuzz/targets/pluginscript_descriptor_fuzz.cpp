@@ -4,6 +4,7 @@
 // names, types and network modes the input says. Registration must refuse
 // or accept without reading past a list, and a registered language, its
 // scripts and their instances must run and go without leaks or stray reads.
+#include "fuzz_bytes.h"
 #include "fuzz_target.h"
 
 #include "core/object.h"
@@ -20,20 +21,7 @@
 
 namespace {
 
-struct DescriptorInput {
-	const uint8_t *data = nullptr;
-	size_t size = 0;
-	size_t at = 0;
-
-	uint8_t byte() { return at < size ? data[at++] : 0; }
-	int32_t number() {
-		int32_t value = 0;
-		for (int i = 0; i < 4; i++) {
-			value = (value << 8) | byte();
-		}
-		return value;
-	}
-};
+using DescriptorInput = tandu_fuzz::FuzzBytes;
 
 DescriptorInput *descriptor_input = nullptr;
 

@@ -2,6 +2,7 @@
 // size, channel count, positions, frame lengths (or no frame), audio counts
 // (any int), and a mix callback that takes any number of frames. Playback
 // must never read or write outside its buffers, whatever the library says.
+#include "fuzz_bytes.h"
 #include "fuzz_target.h"
 #include "fuzz_visual_server.h"
 
@@ -12,20 +13,8 @@
 
 namespace {
 
-struct VideoAnswers {
-	const uint8_t *data = nullptr;
-	size_t size = 0;
-	size_t at = 0;
+struct VideoAnswers : tandu_fuzz::FuzzBytes {
 	PoolVector<uint8_t> frame;
-
-	uint8_t byte() { return at < size ? data[at++] : 0; }
-	int32_t number() {
-		int32_t value = 0;
-		for (int i = 0; i < 4; i++) {
-			value = (value << 8) | byte();
-		}
-		return value;
-	}
 };
 
 VideoAnswers *video_answers = nullptr;
