@@ -586,12 +586,16 @@ static int toy_find(const struct toy_instance *p_instance, enum toy_kind p_kind,
 	return -1;
 }
 
+/* The index of the variable named p_name, or -1. */
+static int toy_find_var(const struct toy_instance *p_instance, const tandu_string *p_name) {
+	char name[TOY_MAX_NAME];
+	toy_utf8(p_name, name, sizeof(name));
+	return toy_find(p_instance, TOY_VAR, name);
+}
+
 static tandu_bool toy_set_prop(void *p_data, const tandu_string *p_name, const tandu_variant *p_value) {
 	struct toy_instance *instance = (struct toy_instance *)p_data;
-	char name[TOY_MAX_NAME];
-	int i;
-	toy_utf8(p_name, name, sizeof(name));
-	i = toy_find(instance, TOY_VAR, name);
+	const int i = toy_find_var(instance, p_name);
 	if (i < 0) {
 		return 0;
 	}
@@ -602,10 +606,7 @@ static tandu_bool toy_set_prop(void *p_data, const tandu_string *p_name, const t
 
 static tandu_bool toy_get_prop(void *p_data, const tandu_string *p_name, tandu_variant *r_ret) {
 	struct toy_instance *instance = (struct toy_instance *)p_data;
-	char name[TOY_MAX_NAME];
-	int i;
-	toy_utf8(p_name, name, sizeof(name));
-	i = toy_find(instance, TOY_VAR, name);
+	const int i = toy_find_var(instance, p_name);
 	if (i < 0) {
 		return 0;
 	}
