@@ -654,7 +654,9 @@ void Navigation::_funnel(Polygon *p_begin_poly, Polygon *p_end_poly, const Vecto
 		p = p->prev_edge >= 0 ? p->edges[p->prev_edge].link : nullptr;
 	}
 
-	if (r_path[r_path.size() - 1] != p_begin_point) {
+	// A path always has its two ends, also when they meet at one point (on
+	// the edge or corner that the start and end polygons share).
+	if (r_path.size() == 1 || r_path[r_path.size() - 1] != p_begin_point) {
 		r_path.push_back(p_begin_point);
 	}
 	r_path.invert();

@@ -571,6 +571,32 @@ TEST_F(Navigation3DTest, ZeroAreaTrianglesStillGiveAPathAlongThem) {
 	}
 }
 
+// Zero-area triangles meeting at a corner, and a turned copy of them: start
+// and end may find their nearest points in different polygons at that one
+// corner. The path still holds both ends.
+TEST_F(Navigation3DTest, APathWhoseEndsMeetHoldsBothEnds) {
+	const Ref<NavigationMesh> mesh = nav3d_mesh({ { Vector3(0, 0, 1), Vector3(0, 0, 0), Vector3(0, 0, 0) }, { Vector3(0, 0, 0), Vector3(0, 0, 0), Vector3(0, 1, 0) } });
+	nav->navmesh_add(mesh, Transform());
+	nav->navmesh_add(mesh, Transform(Basis(Vector3(0, 1, 0), 0.5), Vector3(3, 0, 0)));
+	const Vector3 ends[][2] = {
+		{ Vector3(3, 0, 0), Vector3(3, 0, 1) },
+		{ Vector3(0, 0, 0), Vector3(0, 0, 1) },
+		{ Vector3(0, 0, 1), Vector3(0, 0, 0) },
+		{ Vector3(0, 0, -1), Vector3(0, -1, 0) },
+		{ Vector3(0, 0.5, -0.5), Vector3(0, -0.5, 0.5) },
+		{ Vector3(1, 0, 0), Vector3(0, 0, 1) },
+	};
+	for (int i = 0; i < int(sizeof(ends) / sizeof(ends[0])); i++) {
+		const Vector3 *e = ends[i];
+		for (bool optimize : { true, false }) {
+			const Vector<Vector3> path = nav->get_simple_path(e[0], e[1], optimize);
+			ASSERT_GE(path.size(), 2) << i << " " << optimize;
+			EXPECT_TRUE(approx(path[0], nav->get_closest_point(e[0]))) << i << " " << optimize;
+			EXPECT_TRUE(approx(path[path.size() - 1], nav->get_closest_point(e[1]))) << i << " " << optimize;
+		}
+	}
+}
+
 // Closest points.
 TEST_F(Navigation3DTest, ClosestPointsMatchABruteForceSearch) {
 	// A bumpy grid of triangles and a tilted quad apart from it.
