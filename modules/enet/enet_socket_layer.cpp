@@ -254,6 +254,10 @@ int enet_socket_send(ENetSocket socket, const ENetAddress *address, const ENetBu
 	size_t length = 0;
 	for (size_t i = 0; i < bufferCount; i++) {
 		FAIL_IF_V(buffers[i].dataLength > sizeof(gathered) - length, -1);
+		if (buffers[i].dataLength == 0) {
+			// ENet leaves an empty buffer's pointer null.
+			continue;
+		}
 		memcpy(gathered + length, buffers[i].data, buffers[i].dataLength);
 		length += buffers[i].dataLength;
 	}

@@ -308,9 +308,10 @@ void NetworkedMultiplayerENet::poll() {
 						if (target == 1) {
 							incoming_packets.push_back(packet);
 						} else if (target == 0 || target < -1) {
-							int exclude = target == 0 ? 0 : -target;
+							// Widened: a hostile target of INT32_MIN has no int negation.
+							const int64_t exclude = target == 0 ? 0 : -int64_t(target);
 							for (Map<int, ENetPeer *>::Element *E = peer_map.front(); E; E = E->next()) {
-								if (uint32_t(E->key()) == source || E->key() == exclude || !E->get()) {
+								if (uint32_t(E->key()) == source || int64_t(E->key()) == exclude || !E->get()) {
 									continue;
 								}
 								_send(E->get(), event.channelID, _copy_packet(event.packet));
@@ -432,7 +433,8 @@ Error NetworkedMultiplayerENet::put_packet(const uint8_t *p_buffer, int p_buffer
 
 	Map<int, ENetPeer *>::Element *E = nullptr;
 	if (target_peer != 0) {
-		E = peer_map.find(ABS(target_peer));
+		// INT32_MIN has no absolute value in an int and names no peer.
+		E = target_peer == INT32_MIN ? nullptr : peer_map.find(ABS(target_peer));
 		if (!E) {
 			FAIL_NOW_V(ERR_INVALID_PARAMETER);
 		}

@@ -75,7 +75,9 @@ public:
 		FuzzDatagram d = fuzz_net[port].front();
 		fuzz_net[port].pop_front();
 		r_read = MIN(p_len, int(d.bytes.size()));
-		memcpy(p_buffer, d.bytes.data(), size_t(r_read));
+		if (r_read > 0) {
+			memcpy(p_buffer, d.bytes.data(), size_t(r_read));
+		}
 		r_ip = IP_Address("127.0.0.1");
 		r_port = d.from_port;
 		return OK;

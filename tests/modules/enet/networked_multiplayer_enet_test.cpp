@@ -267,8 +267,12 @@ TEST_F(ENetNetworkTest, PacketsReachTheTargetsOfTheRelayTable) {
 	EXPECT_REPORTS(EXPECT_EQ(a->put_packet((const uint8_t *)"x", 1), ERR_INVALID_PARAMETER), "Method/Function Failed, returning: ERR_INVALID_PARAMETER");
 	a->set_target_peer(-A);
 	EXPECT_REPORTS(EXPECT_EQ(a->put_packet((const uint8_t *)"x", 1), ERR_INVALID_PARAMETER), "Method/Function Failed, returning: ERR_INVALID_PARAMETER");
-	a->set_target_peer(12345);
-	EXPECT_REPORTS(EXPECT_EQ(a->put_packet((const uint8_t *)"x", 1), ERR_INVALID_PARAMETER), "Method/Function Failed, returning: ERR_INVALID_PARAMETER");
+	for (int unknown : { 12345, int(INT32_MIN) }) {
+		a->set_target_peer(unknown);
+		EXPECT_REPORTS(EXPECT_EQ(a->put_packet((const uint8_t *)"x", 1), ERR_INVALID_PARAMETER), "Method/Function Failed, returning: ERR_INVALID_PARAMETER");
+		server->set_target_peer(unknown);
+		EXPECT_REPORTS(EXPECT_EQ(server->put_packet((const uint8_t *)"x", 1), ERR_INVALID_PARAMETER), "Method/Function Failed, returning: ERR_INVALID_PARAMETER");
+	}
 
 	// The server's own sends.
 	const Case server_cases[] = {
