@@ -918,18 +918,32 @@ VisualShader::WritePass VisualShader::_begin_write(Type p_type) const {
 Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilder &r_code, Vector<DefaultTextureParam> &r_def_tex_params, const InputConnections &p_input_connections, int node, WritePass &r_pass, bool for_preview) const {
 	const Map<int, Node>::Element *NE = graph[type].nodes.find(node);
 	FAIL_IF_V(!NE, ERR_BUG);
-	const Node &gnode = NE->get();
-	// The graph holds the node for the whole write.
-	const VisualShaderNode *vsnode = gnode.node.ptr();
 
-	// Sources first; a source still on the path closes a loop.
-	FAIL_IF_V(r_pass.depth >= WRITE_DEPTH_MAX, ERR_OUT_OF_MEMORY);
-	gnode.on_path = r_pass.pass;
+	// Sources first, walked on a stack of our own rather than by recursion: a
+	// long chain would run out of a thread's stack (a resource loaded on a
+	// worker builds its text there). A source still on the path closes a loop.
+	struct Step {
+		const Map<int, Node>::Element *element;
+		int port;
+		int input_count;
+	};
+	Vector<Step> path;
+	path.push_back({ NE, 0, NE->get().node->get_input_port_count() });
+	NE->get().on_path = r_pass.pass;
 	r_pass.depth++;
-	const int input_count = vsnode->get_input_port_count();
 	Error err = OK;
-	for (int i = 0; i < input_count && err == OK; i++) {
-		const Connection *CE = p_input_connections.find(node, i);
+	bool too_deep = false;
+	while (!path.empty() && err == OK) {
+		Step &step = path.ptrw()[path.size() - 1];
+		if (step.port == step.input_count) {
+			const Map<int, Node>::Element *done = step.element;
+			done->get().on_path = 0;
+			path.resize(path.size() - 1);
+			r_pass.depth--;
+			err = _write_node_text(type, r_global, r_code, r_def_tex_params, p_input_connections, done->key(), done->get(), r_pass, for_preview);
+			continue;
+		}
+		const Connection *CE = p_input_connections.find(step.element->key(), step.port++);
 		if (!CE) {
 			continue;
 		}
@@ -941,16 +955,29 @@ Error VisualShader::_write_node(Type type, StringBuilder &r_global, StringBuilde
 		if (FE->get().on_path == r_pass.pass) {
 			REPORT_ERROR("Visual shader graph " + String(type_string[type]) + " holds a loop through node " + itos(from_node) + "; no text is written.");
 			err = ERR_CYCLIC_LINK;
-		} else {
-			err = _write_node(type, r_global, r_code, r_def_tex_params, p_input_connections, from_node, r_pass, for_preview);
+			break;
 		}
+		if (r_pass.depth >= WRITE_DEPTH_MAX) {
+			too_deep = true;
+			break;
+		}
+		FE->get().on_path = r_pass.pass;
+		r_pass.depth++;
+		path.push_back({ FE, 0, FE->get().node->get_input_port_count() });
 	}
-	gnode.on_path = 0;
-	r_pass.depth--;
-	if (err != OK) {
-		return err;
+	for (int i = 0; i < path.size(); i++) {
+		path[i].element->get().on_path = 0;
 	}
+	r_pass.depth = too_deep ? WRITE_DEPTH_MAX : 0;
+	FAIL_IF_V(r_pass.depth >= WRITE_DEPTH_MAX, ERR_OUT_OF_MEMORY);
+	return err;
+}
 
+Error VisualShader::_write_node_text(Type type, StringBuilder &r_global, StringBuilder &r_code, Vector<DefaultTextureParam> &r_def_tex_params, const InputConnections &p_input_connections, int node, const Node &gnode, WritePass &r_pass, bool for_preview) const {
+	// The graph holds the node for the whole write.
+	const VisualShaderNode *vsnode = gnode.node.ptr();
+
+	const int input_count = vsnode->get_input_port_count();
 	const String id_text = itos(node);
 	r_code.append("// ");
 	r_code.append(vsnode->get_caption());

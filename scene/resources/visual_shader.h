@@ -148,6 +148,8 @@ private:
 	};
 
 	Error _write_node(Type p_type, StringBuilder &r_global, StringBuilder &r_code, Vector<DefaultTextureParam> &r_def_tex_params, const InputConnections &p_input_connections, int p_node, WritePass &r_pass, bool p_for_preview) const;
+	// One node's text, its sources written already.
+	Error _write_node_text(Type p_type, StringBuilder &r_global, StringBuilder &r_code, Vector<DefaultTextureParam> &r_def_tex_params, const InputConnections &p_input_connections, int p_node, const Node &p_gnode, WritePass &r_pass, bool p_for_preview) const;
 	static void _input_connections(const Graph *g, InputConnections &r_map);
 
 	void _input_type_changed(Type p_type, int p_id);

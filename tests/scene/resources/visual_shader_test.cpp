@@ -5,6 +5,7 @@
 #include "scene/resources/visual_shader.h"
 
 #include "core/message_queue.h"
+#include "core/os/thread.h"
 #include "scene/resources/visual_shader_nodes.h"
 #include "servers/visual/shader_language.h"
 #include "servers/visual/shader_types.h"
@@ -368,6 +369,39 @@ TEST_F(VisualShaderTest, OverlongChainsFailTheWrite) {
 			EXPECT_EQ(code, String());
 		}
 	}
+}
+
+// The longest chain the writer takes is written on a worker thread too, whose
+// stack is far smaller than the main thread's (a resource loaded in the
+// background builds its text there).
+TEST_F(VisualShaderTest, TheLongestChainIsWrittenOnAWorkerThread) {
+	Ref<VisualShader> vs = memnew(VisualShader);
+	const VisualShader::Type F = VisualShader::TYPE_FRAGMENT;
+	const int length = VisualShader::WRITE_DEPTH_MAX - 1;
+	for (int i = 0; i < length; i++) {
+		vs->add_node(F, memnew(VisualShaderNodeScalarFunc), Vector2(), 2 + i);
+		if (i) {
+			vs->connect_nodes(F, 2 + i, 0, 1 + i, 0);
+		}
+	}
+	vs->connect_nodes(F, 2, 0, 0, 1);
+	// The preview of the chain's last node walks the whole chain without
+	// reaching the rendering server.
+	struct Job {
+		const VisualShader *shader;
+		String code;
+		static void run(void *p_job) {
+			Job *job = static_cast<Job *>(p_job);
+			Vector<VisualShader::DefaultTextureParam> params;
+			job->code = job->shader->generate_preview_shader(VisualShader::TYPE_FRAGMENT, 2, 0, params);
+		}
+	} job{ vs.ptr(), String() };
+	Thread *worker = Thread::create(&Job::run, &job);
+	ASSERT_NE(worker, nullptr);
+	Thread::wait_to_finish(worker);
+	memdelete(worker);
+	EXPECT_NE(job.code.find("n_out2p0"), -1);
+	EXPECT_NE(job.code.find("n_out" + itos(1 + length) + "p0"), -1);
 }
 
 TEST_F(VisualShaderTest, StoredConnectionsAreCheckedOneByOne) {
