@@ -347,7 +347,7 @@ public:
 		PARTICLES_DRAW_ORDER_VIEW_DEPTH = 2,
 	};
 
-	enum EnvironmentBG {
+	enum EnvironmentBG : int {
 		ENV_BG_CLEAR_COLOR = 0,
 		ENV_BG_COLOR = 1,
 		ENV_BG_SKY = 2,
@@ -357,33 +357,33 @@ public:
 		ENV_BG_MAX = 6,
 	};
 
-	enum EnvironmentDOFBlurQuality {
+	enum EnvironmentDOFBlurQuality : int {
 		ENV_DOF_BLUR_QUALITY_LOW = 0,
 		ENV_DOF_BLUR_QUALITY_MEDIUM = 1,
 		ENV_DOF_BLUR_QUALITY_HIGH = 2,
 	};
 
-	enum EnvironmentGlowBlendMode {
+	enum EnvironmentGlowBlendMode : int {
 		GLOW_BLEND_MODE_ADDITIVE = 0,
 		GLOW_BLEND_MODE_SCREEN = 1,
 		GLOW_BLEND_MODE_SOFTLIGHT = 2,
 		GLOW_BLEND_MODE_REPLACE = 3,
 	};
 
-	enum EnvironmentToneMapper {
+	enum EnvironmentToneMapper : int {
 		ENV_TONE_MAPPER_LINEAR = 0,
 		ENV_TONE_MAPPER_REINHARD = 1,
 		ENV_TONE_MAPPER_FILMIC = 2,
 		ENV_TONE_MAPPER_ACES = 3,
 	};
 
-	enum EnvironmentSSAOQuality {
+	enum EnvironmentSSAOQuality : int {
 		ENV_SSAO_QUALITY_LOW = 0,
 		ENV_SSAO_QUALITY_MEDIUM = 1,
 		ENV_SSAO_QUALITY_HIGH = 2,
 	};
 
-	enum EnvironmentSSAOBlur {
+	enum EnvironmentSSAOBlur : int {
 		ENV_SSAO_BLUR_DISABLED = 0,
 		ENV_SSAO_BLUR_1x1 = 1,
 		ENV_SSAO_BLUR_2x2 = 2,

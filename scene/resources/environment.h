@@ -17,7 +17,8 @@ class Environment : public Resource {
 	TDCLASS(Environment, Resource);
 
 public:
-	enum BGMode {
+	// Int-based: scripts and files may hand any number to the setters.
+	enum BGMode : int {
 		BG_CLEAR_COLOR,
 		BG_COLOR,
 		BG_SKY,
@@ -27,34 +28,34 @@ public:
 		BG_MAX,
 	};
 
-	enum ToneMapper {
+	enum ToneMapper : int {
 		TONE_MAPPER_LINEAR,
 		TONE_MAPPER_REINHARDT,
 		TONE_MAPPER_FILMIC,
 		TONE_MAPPER_ACES,
 	};
 
-	enum GlowBlendMode {
+	enum GlowBlendMode : int {
 		GLOW_BLEND_MODE_ADDITIVE,
 		GLOW_BLEND_MODE_SCREEN,
 		GLOW_BLEND_MODE_SOFTLIGHT,
 		GLOW_BLEND_MODE_REPLACE,
 	};
 
-	enum DOFBlurQuality {
+	enum DOFBlurQuality : int {
 		DOF_BLUR_QUALITY_LOW,
 		DOF_BLUR_QUALITY_MEDIUM,
 		DOF_BLUR_QUALITY_HIGH,
 	};
 
-	enum SSAOBlur {
+	enum SSAOBlur : int {
 		SSAO_BLUR_DISABLED,
 		SSAO_BLUR_1x1,
 		SSAO_BLUR_2x2,
 		SSAO_BLUR_3x3,
 	};
 
-	enum SSAOQuality {
+	enum SSAOQuality : int {
 		SSAO_QUALITY_LOW,
 		SSAO_QUALITY_MEDIUM,
 		SSAO_QUALITY_HIGH,
