@@ -251,6 +251,14 @@ void BulletPhysicsServer::sync() {}
 void BulletPhysicsServer::flush_queries() {}
 
 void BulletPhysicsServer::finish() {
+	// What a game left goes with the server, each kind before what it points
+	// at: joints, bodies, areas, spaces, shapes.
+	joint_owner.free_left(this);
+	soft_body_owner.free_left(this);
+	rigid_body_owner.free_left(this);
+	area_owner.free_left(this);
+	space_owner.free_left(this);
+	shape_owner.free_left(this);
 	BulletPhysicsDirectBodyState::destroySingleton();
 }
 

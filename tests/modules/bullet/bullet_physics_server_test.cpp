@@ -119,6 +119,35 @@ TEST_F(BulletServerTest, FreedAndForeignHandlesResolveToNothing) {
 	server->free(space);
 }
 
+// A game that never frees its handles leaves them to the server's end, which
+// frees them all (the sanitizer build sees any that would leak).
+TEST_F(BulletServerTest, FinishFreesWhatTheGameLeft) {
+	const RID space = ps->space_create();
+	ps->space_set_active(space, true);
+	const RID plane = ps->shape_create(PS::SHAPE_PLANE);
+	ps->shape_set_data(plane, Plane(Vector3(0, 1, 0), 0));
+	const RID box_shape = ps->shape_create(PS::SHAPE_BOX);
+	ps->shape_set_data(box_shape, Vector3(0.5, 0.5, 0.5));
+	const RID ground = ps->body_create(PS::BODY_MODE_STATIC);
+	ps->body_add_shape(ground, plane);
+	ps->body_set_space(ground, space);
+	const RID box = ps->body_create(PS::BODY_MODE_RIGID);
+	ps->body_add_shape(box, box_shape);
+	ps->body_set_space(box, space);
+	const RID area = ps->area_create();
+	ps->area_add_shape(area, box_shape);
+	ps->area_set_space(area, space);
+	const RID hinge = ps->joint_create_hinge(box, Transform(), ground, Transform());
+	ps->step(1.0 / 60);
+
+	tandu_test::ReportCapture capture;
+	server->finish();
+	EXPECT_EQ(capture.messages(), std::vector<std::string>{});
+	for (const RID &gone : { hinge, box, ground, area, space, plane, box_shape }) {
+		EXPECT_REPORT(server->free(gone), "Method/Function Failed.");
+	}
+}
+
 TEST_F(BulletServerTest, FinishIsHarmlessTwiceAndWithoutInit) {
 	server->finish();
 	server->finish();
