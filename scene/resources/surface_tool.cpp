@@ -239,7 +239,9 @@ Array SurfaceTool::commit_to_arrays() {
 				PoolVector<int> array;
 				array.resize(varr_len * 4);
 				PoolVector<int>::Write w = array.write();
-				memset(w.ptr(), 0, sizeof(int) * varr_len * 4);
+				if (varr_len > 0) { // an empty array has no block
+					memset(w.ptr(), 0, sizeof(int) * varr_len * 4);
+				}
 				int idx = 0;
 				for (const List<Vertex>::Element *E = vertex_array.front(); E; E = E->next(), idx += 4) {
 					const Vertex &v = E->get();
@@ -255,7 +257,9 @@ Array SurfaceTool::commit_to_arrays() {
 				PoolVector<float> array;
 				array.resize(varr_len * 4);
 				PoolVector<float>::Write w = array.write();
-				memset(w.ptr(), 0, sizeof(float) * varr_len * 4);
+				if (varr_len > 0) { // an empty array has no block
+					memset(w.ptr(), 0, sizeof(float) * varr_len * 4);
+				}
 				int idx = 0;
 				for (const List<Vertex>::Element *E = vertex_array.front(); E; E = E->next(), idx += 4) {
 					const Vertex &v = E->get();
