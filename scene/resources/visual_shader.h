@@ -50,10 +50,9 @@ public:
 
 	// Ids stay below this so that one above the largest is still an int.
 	static const int NODE_ID_LIMIT = 0x7FFFFFFF;
-	// The writer recurses once per node along a chain of sources; a chain
-	// this long fails with a report instead of outrunning the thread's stack
-	// (a frame is a few hundred bytes; several KiB in the unoptimised
-	// sanitizer build, which therefore stops sooner).
+	// The writer walks a chain of sources on a stack of its own; a chain this
+	// long fails with a report (sooner in the small-limits build, so that
+	// tests reach the edge quickly).
 #ifndef TANDU_SMALL_LIMITS
 	static const int WRITE_DEPTH_MAX = 4096;
 #else
