@@ -6,6 +6,7 @@
 
 #include "core/error_macros.h"
 #include "core/os/main_loop.h"
+#include "core/os/thread.h"
 #include "core/print_string.h"
 #include "drivers/gles2/rasterizer_gles2.h"
 #include "main/input_default.h"
@@ -388,11 +389,34 @@ void OS_SDL::set_screen_orientation(ScreenOrientation p_orientation) {
 	}
 }
 
+namespace {
+// SDL keeps state for every thread that calls it (its error text, the current
+// context) and frees it by itself only for the threads it started; the engine's
+// rendering and physics threads hand theirs back when they end.
+struct SDLThreadState {
+	bool used = false;
+	~SDLThreadState() {
+		if (used) {
+			SDL_TLSCleanup();
+		}
+	}
+};
+thread_local SDLThreadState sdl_thread_state;
+
+void note_sdl_thread() {
+	if (Thread::get_caller_id() != Thread::get_main_id()) {
+		sdl_thread_state.used = true;
+	}
+}
+} // namespace
+
 void OS_SDL::release_rendering_thread() {
+	note_sdl_thread();
 	context->release_current();
 }
 
 void OS_SDL::make_rendering_thread() {
+	note_sdl_thread();
 	context->make_current();
 }
 
