@@ -31,7 +31,7 @@ protected:
 
 // A horizontal quad at height p_y spanning p_min ... p_max on x and z, normal
 // up, its second UV set mapping the quad onto [p_uv_min, p_uv_max]².
-struct QuadSpec {
+struct QuadShape {
 	float y = 3.5f;
 	float min = 1.5f;
 	float max = 6.5f;
@@ -40,20 +40,20 @@ struct QuadSpec {
 	Vector2 hint = Vector2(16, 16);
 };
 
-Ref<ArrayMesh> lightmap_quad(const QuadSpec &p_spec, bool p_normals = true, bool p_uv2 = true) {
+Ref<ArrayMesh> lightmap_quad(const QuadShape &p_shape, bool p_normals = true, bool p_uv2 = true) {
 	PoolVector<Vector3> v, n;
 	PoolVector<Vector2> uv2;
 	const float corners[4][2] = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
 	for (const auto &c : corners) {
-		v.push_back(Vector3(Math::lerp(p_spec.min, p_spec.max, c[0]), p_spec.y, Math::lerp(p_spec.min, p_spec.max, c[1])));
+		v.push_back(Vector3(Math::lerp(p_shape.min, p_shape.max, c[0]), p_shape.y, Math::lerp(p_shape.min, p_shape.max, c[1])));
 		n.push_back(Vector3(0, 1, 0));
-		uv2.push_back(Vector2(Math::lerp(p_spec.uv_min, p_spec.uv_max, c[0]), Math::lerp(p_spec.uv_min, p_spec.uv_max, c[1])));
+		uv2.push_back(Vector2(Math::lerp(p_shape.uv_min, p_shape.uv_max, c[0]), Math::lerp(p_shape.uv_min, p_shape.uv_max, c[1])));
 	}
 	PoolVector<int> idx;
 	for (int i : { 0, 1, 2, 0, 2, 3 }) {
 		idx.push_back(i);
 	}
-	return uv2_triangle_mesh(v, p_normals ? n : PoolVector<Vector3>(), p_uv2 ? uv2 : PoolVector<Vector2>(), idx, p_spec.hint);
+	return uv2_triangle_mesh(v, p_normals ? n : PoolVector<Vector3>(), p_uv2 ? uv2 : PoolVector<Vector2>(), idx, p_shape.hint);
 }
 
 // Four processors, so every row is shared between four workers.
@@ -110,7 +110,7 @@ TEST_F(VoxelLightBakerLightmapTest, FloorUnderADirectionalLightIsUniformAndFille
 	for (VoxelLightBaker::BakeMode mode : MODES) {
 		for (const Case &c : cases) {
 			SCOPED_TRACE(std::string(c.name) + (mode == VoxelLightBaker::BAKE_MODE_RAY_TRACE ? ", rays" : ", cones"));
-			const Ref<ArrayMesh> quad = lightmap_quad(QuadSpec());
+			const Ref<ArrayMesh> quad = lightmap_quad(QuadShape());
 			LightmapScene scene({ quad }, albedo_material(Color(0.5, 0.5, 0.5)), VoxelLightBaker::BAKE_QUALITY_LOW, mode, 3.0f);
 			scene.baker.plot_light_directional(c.direction, color, light_energy, indirect, true);
 			scene.baker.end_bake();
@@ -209,7 +209,7 @@ TEST_F(VoxelLightBakerLightmapTest, RefusesBrokenMeshesAndLeavesTheResultAlone) 
 		Error expected;
 	};
 	auto with_uv2 = [](const Vector2 &p_bad) {
-		Ref<ArrayMesh> mesh = lightmap_quad(QuadSpec());
+		Ref<ArrayMesh> mesh = lightmap_quad(QuadShape());
 		Array a = mesh->surface_get_arrays(0);
 		PoolVector<Vector2> uv2 = a[Mesh::ARRAY_TEX_UV2];
 		uv2.set(2, p_bad);
@@ -221,13 +221,13 @@ TEST_F(VoxelLightBakerLightmapTest, RefusesBrokenMeshesAndLeavesTheResultAlone) 
 		return out;
 	};
 	auto with_hint = [](const Vector2 &p_hint) {
-		QuadSpec spec;
-		spec.hint = p_hint;
-		return lightmap_quad(spec);
+		QuadShape shape;
+		shape.hint = p_hint;
+		return lightmap_quad(shape);
 	};
 	const Case cases[] = {
-		{ "no normals", lightmap_quad(QuadSpec(), false, true), ERR_INVALID_PARAMETER },
-		{ "no UV2", lightmap_quad(QuadSpec(), true, false), ERR_INVALID_PARAMETER },
+		{ "no normals", lightmap_quad(QuadShape(), false, true), ERR_INVALID_PARAMETER },
+		{ "no UV2", lightmap_quad(QuadShape(), true, false), ERR_INVALID_PARAMETER },
 		{ "NaN UV2", with_uv2(Vector2(NAN, 0.5)), ERR_INVALID_PARAMETER },
 		{ "infinite UV2", with_uv2(Vector2(0.5, INFINITY)), ERR_INVALID_PARAMETER },
 		{ "huge UV2", with_uv2(Vector2(0.5, -3e9)), ERR_INVALID_PARAMETER },
@@ -235,7 +235,7 @@ TEST_F(VoxelLightBakerLightmapTest, RefusesBrokenMeshesAndLeavesTheResultAlone) 
 		{ "huge size hint", with_hint(Vector2(1e12, 16)), ERR_INVALID_PARAMETER },
 		{ "too many texels", with_hint(Vector2(16384, 16384)), ERR_INVALID_PARAMETER },
 	};
-	const Ref<ArrayMesh> floor = lightmap_quad(QuadSpec());
+	const Ref<ArrayMesh> floor = lightmap_quad(QuadShape());
 	LightmapScene scene({ floor }, albedo_material(Color(1, 1, 1)), VoxelLightBaker::BAKE_QUALITY_LOW, VoxelLightBaker::BAKE_MODE_CONE_TRACE);
 	scene.baker.plot_light_directional(Vector3(0, -1, 0), Color(1, 1, 1), 1, 1, true);
 	scene.baker.end_bake();
@@ -277,7 +277,7 @@ TEST_F(VoxelLightBakerLightmapTest, RefusesBrokenMeshesAndLeavesTheResultAlone) 
 }
 
 TEST_F(VoxelLightBakerLightmapTest, EmptyOrOffImageMeshesGiveZeroLightmapsOfTheHintedSize) {
-	const Ref<ArrayMesh> floor = lightmap_quad(QuadSpec());
+	const Ref<ArrayMesh> floor = lightmap_quad(QuadShape());
 	LightmapScene scene({ floor }, albedo_material(Color(1, 1, 1)), VoxelLightBaker::BAKE_QUALITY_LOW, VoxelLightBaker::BAKE_MODE_RAY_TRACE);
 	scene.baker.plot_light_directional(Vector3(0, -1, 0), Color(1, 1, 1), 1, 1, true);
 	scene.baker.end_bake();
@@ -285,18 +285,18 @@ TEST_F(VoxelLightBakerLightmapTest, EmptyOrOffImageMeshesGiveZeroLightmapsOfTheH
 	Ref<ArrayMesh> no_surfaces;
 	no_surfaces.instance();
 	no_surfaces->set_lightmap_size_hint(Vector2(5.9, 3.2));
-	QuadSpec off;
+	QuadShape off;
 	off.uv_min = 1.25;
 	off.uv_max = 2;
-	QuadSpec zero_side;
+	QuadShape zero_side;
 	zero_side.hint = Vector2(0, 16);
-	QuadSpec negative;
+	QuadShape negative;
 	negative.hint = Vector2(16, -4);
 	// Corners past the shortest of the arrays drop their faces, unread.
 	Ref<RawArraysMesh> bad_indices;
 	bad_indices.instance();
 	{
-		Array a = lightmap_quad(QuadSpec())->surface_get_arrays(0);
+		Array a = lightmap_quad(QuadShape())->surface_get_arrays(0);
 		PoolVector<Vector3> normals = a[Mesh::ARRAY_NORMAL];
 		normals.resize(3);
 		a[Mesh::ARRAY_NORMAL] = normals;
@@ -347,7 +347,7 @@ bool log_progress(void *p_ud, float p_secs_left, float p_fraction) {
 }
 
 TEST_F(VoxelLightBakerLightmapTest, ProgressRunsOncePerRowAndCanAbort) {
-	const Ref<ArrayMesh> floor = lightmap_quad(QuadSpec());
+	const Ref<ArrayMesh> floor = lightmap_quad(QuadShape());
 	LightmapScene scene({ floor }, albedo_material(Color(1, 1, 1)), VoxelLightBaker::BAKE_QUALITY_LOW, VoxelLightBaker::BAKE_MODE_CONE_TRACE);
 	scene.baker.plot_light_directional(Vector3(0, -1, 0), Color(1, 1, 1), 1, 1, true);
 	scene.baker.end_bake();
@@ -421,13 +421,13 @@ TEST_F(VoxelLightBakerLightmapTest, EveryQualityAndModeGivesFiniteBoundedLight) 
 	// A floor and a wall at its +X end, both lit from above and from -X:
 	// the wall gives light back towards -X onto the floor, the more the
 	// nearer the texel.
-	QuadSpec floor_spec;
-	floor_spec.y = 1.5f;
-	floor_spec.min = 0.5f;
-	floor_spec.max = 6.5f;
-	floor_spec.uv_min = 0;
-	floor_spec.uv_max = 1;
-	const Ref<ArrayMesh> floor = lightmap_quad(floor_spec);
+	QuadShape floor_shape;
+	floor_shape.y = 1.5f;
+	floor_shape.min = 0.5f;
+	floor_shape.max = 6.5f;
+	floor_shape.uv_min = 0;
+	floor_shape.uv_max = 1;
+	const Ref<ArrayMesh> floor = lightmap_quad(floor_shape);
 	Ref<ArrayMesh> wall;
 	{
 		PoolVector<Vector3> v, n;
@@ -492,7 +492,7 @@ TEST_F(VoxelLightBakerLightmapTest, GatheringCornerCases) {
 
 	// A one-level octree is a single cell: no cone sample fits inside its
 	// 1.73-cell diagonal, so cones see black.
-	const Ref<ArrayMesh> floor = lightmap_quad(QuadSpec());
+	const Ref<ArrayMesh> floor = lightmap_quad(QuadShape());
 	VoxelLightBaker single;
 	ASSERT_EQ(single.begin_bake(1, AABB(Vector3(), Vector3(8, 8, 8))), OK);
 	single.plot_mesh(Transform(), floor, Vector<Ref<Material>>(), albedo_material(Color(1, 1, 1), Color(1, 1, 1)));
@@ -529,7 +529,7 @@ TEST_F(VoxelLightBakerLightmapTest, GapFillCopiesTheNearestCoveredTexelLastInSca
 	// One row of 12 texels; single-texel triangles on the lit floor cover
 	// column 1, facing up (direct light 2), and column 5, tilted 45 degrees
 	// (2 x cos 45). Cones from either see no light given back.
-	const Ref<ArrayMesh> floor = lightmap_quad(QuadSpec());
+	const Ref<ArrayMesh> floor = lightmap_quad(QuadShape());
 	Ref<RawArraysMesh> dots;
 	dots.instance();
 	{
@@ -569,7 +569,7 @@ TEST_F(VoxelLightBakerLightmapTest, GapFillCopiesTheNearestCoveredTexelLastInSca
 TEST_F(VoxelLightBakerLightmapTest, RayTracedTexelsUseOneSeedEachAndBlurWithCoveredNeighbours) {
 	// An emissive floor with no light: ray-traced texels gather its
 	// emission, each from its own seed, drawn in column order for the row.
-	const Ref<ArrayMesh> floor = lightmap_quad(QuadSpec());
+	const Ref<ArrayMesh> floor = lightmap_quad(QuadShape());
 	Ref<RawArraysMesh> dots;
 	dots.instance();
 	const struct {
