@@ -8,6 +8,7 @@
 #include "mesh_fuzz_input.h"
 #include "scene_types.h"
 
+#include "scene/resources/material.h"
 #include "scene/resources/multimesh.h"
 #include "scene/resources/primitive_meshes.h"
 

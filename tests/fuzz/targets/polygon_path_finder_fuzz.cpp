@@ -11,6 +11,7 @@
 #include "scene/resources/polygon_path_finder.h"
 
 #include <cstdlib>
+#include <initializer_list>
 
 // Points read from one input: the visibility pass is quadratic.
 static const int PATH_FINDER_FUZZ_MAX_POINTS = 48;
