@@ -11,6 +11,11 @@ namespace {
 
 constexpr int APPEND_COUNT = 4096;
 
+// Both sides start from an empty string and neither reserves: each of the
+// APPEND_COUNT steps appends one character and then a five-character string
+// made before the loop, so both grow through the same 24,576 characters of
+// four bytes each.
+
 void string_append(benchmark::State &state) {
 	const String piece("piece");
 	for (auto _ : state) {

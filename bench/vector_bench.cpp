@@ -1,6 +1,6 @@
-// Vector against std::vector: a run of push_back calls (power-of-two growth
-// without a stored capacity), and copies, which share the block until a write
-// where std::vector copies every element at once.
+// Vector against std::vector: a run of push_back calls (power-of-two growth,
+// the capacity kept in the block's header), and copies, which share the
+// block until a write where std::vector copies every element at once.
 #include "bench_pair.h"
 
 #include "core/vector.h"
@@ -12,6 +12,9 @@ namespace {
 constexpr int PUSH_COUNT = 10000;
 constexpr int COPY_SIZE = 10000;
 
+// Both sides start empty and neither reserves: PUSH_COUNT ints appended one
+// at a time, each side growing by its own policy (the engine doubles its
+// block in place where the allocator can, std::vector allocates and moves).
 void vector_push_back(benchmark::State &state) {
 	for (auto _ : state) {
 		Vector<int> v;

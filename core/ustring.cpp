@@ -164,11 +164,6 @@ String String::chr(CharType p_char) {
 	return String(c);
 }
 
-const CharType *String::c_str() const {
-	static const CharType zero = 0;
-	return size() ? &operator[](0) : &zero;
-}
-
 /*************************************************************************/
 /*  Concatenation                                                        */
 /*************************************************************************/
@@ -205,7 +200,8 @@ String operator+(CharType p_chr, const String &p_str) {
 	return (String::chr(p_chr) + p_str);
 }
 
-String &String::operator+=(const String &p_str) {
+// The block is shared, full or missing, or one of the texts is empty.
+String &String::_append_string(const String &p_str) {
 	if (empty()) {
 		*this = p_str; // Share the other's block.
 		return *this;

@@ -112,11 +112,17 @@ class String {
 	CowData<CharType> _cowdata;
 	static const CharType _null;
 
+	// The longest text an append copies inline, a word or a short name;
+	// past it, memcpy out of line copies faster than a loop and its call
+	// costs little beside the copy.
+	static constexpr int APPEND_INLINE_LENGTH = 16;
+
 	void copy_from(const char *p_cstr);
 	void copy_from(const CharType *p_cstr, int p_clip_to = -1);
 	void copy_from(const CharType &p_char);
 	void copy_from_unchecked(const CharType *p_char, int p_length);
 	_NO_INLINE_ String &_append_grow(CharType p_char);
+	_NO_INLINE_ String &_append_string(const String &p_str);
 	uint32_t _hash_text() const;
 
 public:
@@ -150,7 +156,9 @@ public:
 	_FORCE_INLINE_ bool empty() const { return length() == 0; }
 
 	// The characters, NUL-terminated; never null.
-	const CharType *c_str() const;
+	_FORCE_INLINE_ const CharType *c_str() const {
+		return _cowdata._ptr ? _cowdata._ptr : &_null;
+	}
 
 	bool operator==(const String &p_str) const;
 	bool operator!=(const String &p_str) const;
@@ -173,9 +181,27 @@ public:
 	signed char naturalnocasecmp_to(const String &p_str) const;
 
 	String operator+(const String &p_str) const;
-	String &operator+=(const String &p_str);
 	// Appending to a string with one owner is amortised constant time: the
-	// block keeps spare capacity (see CowData).
+	// block keeps spare capacity (see CowData). A short text goes straight
+	// into that capacity inline; longer ones, sharing, growing and the empty
+	// cases go out of line. Appending a string to itself fits the fast path
+	// too: the copy reads the old text and writes past it.
+	_FORCE_INLINE_ String &operator+=(const String &p_str) {
+		const int other_length = p_str.length();
+		if (likely(other_length > 0 && other_length <= APPEND_INLINE_LENGTH)) {
+			if (CowData<CharType>::Header *header = _cowdata._room_for(other_length)) {
+				CharType *dst = CowData<CharType>::_end(header) - 1;
+				const CharType *src = p_str._cowdata._ptr;
+				for (int i = 0; i < other_length; i++) {
+					dst[i] = src[i];
+				}
+				dst[other_length] = 0;
+				header->size += other_length;
+				return *this;
+			}
+		}
+		return _append_string(p_str);
+	}
 	_FORCE_INLINE_ String &operator+=(CharType p_char) {
 		// A block always holds the terminator, which the character replaces.
 		CowData<CharType>::Header *header = _cowdata._room_for(1);

@@ -131,6 +131,41 @@ TEST(String, AppendingToItself) {
 	EXPECT_EQ(w, "wzwz");
 }
 
+// Short texts are appended inline, longer ones out of line; each receiver
+// (no block, a block with room, a full block, a shared block) must end with
+// the joined text, its terminator and its hash, and leave other holders alone.
+TEST(String, AppendingAStringJoinsOnEveryPath) {
+	const char *const receivers[] = { "", "abc", "abcdefg", "a long receiver text of some length" };
+	const int piece_lengths[] = { 1, 2, 15, 16, 17, 40, 300 };
+	for (const char *receiver : receivers) {
+		for (int piece_length : piece_lengths) {
+			std::string piece_text;
+			for (int i = 0; i < piece_length; i++) {
+				piece_text += (char)('A' + i % 26);
+			}
+			const std::string joined = std::string(receiver) + piece_text;
+			const String piece(piece_text.c_str());
+			for (bool shared : { false, true }) {
+				// Built by appends, so the block has the spare room appends leave.
+				String s;
+				for (const char *c = receiver; *c; c++) {
+					s += (CharType)*c;
+				}
+				const String other = shared ? s : String();
+				s += piece;
+				EXPECT_EQ(s, joined.c_str()) << receiver << " + " << piece_length << " shared=" << shared;
+				EXPECT_EQ(s.length(), (int)joined.size()) << receiver << " + " << piece_length;
+				EXPECT_EQ(s.c_str()[s.length()], 0) << receiver << " + " << piece_length;
+				EXPECT_EQ(s.hash(), String::hash(joined.c_str())) << receiver << " + " << piece_length;
+				EXPECT_EQ(piece, piece_text.c_str());
+				if (shared) {
+					EXPECT_EQ(other, receiver) << receiver << " + " << piece_length;
+				}
+			}
+		}
+	}
+}
+
 TEST(String, CopyOnWrite) {
 	String a("hello");
 	String b = a;

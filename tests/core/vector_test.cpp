@@ -179,6 +179,20 @@ TEST(Vector, OwnElementsAsArgumentsSurviveGrowth) {
 		ASSERT_TRUE(v[i] == (Pair{ 0x1234567, 0x7654321 })) << i;
 	}
 
+	// Larger elements reach the growth path by reference, not as a copy.
+	struct Triple {
+		int64_t a, b, c;
+		bool operator==(const Triple &p_other) const { return a == p_other.a && b == p_other.b && c == p_other.c; }
+	};
+	Vector<Triple> t;
+	t.push_back(Triple{ 0x1234567, 0x7654321, 0x1111111 });
+	for (int i = 0; i < 200; i++) {
+		t.push_back(t[0]);
+	}
+	for (int i = 0; i < t.size(); i++) {
+		ASSERT_TRUE(t[i] == (Triple{ 0x1234567, 0x7654321, 0x1111111 })) << i;
+	}
+
 	Vector<Pair> w;
 	w.push_back(Pair{ 1, 2 });
 	w.push_back(Pair{ 3, 4 });
