@@ -1047,6 +1047,7 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 	} else {
 		FAIL_IF(!rt);
 		state.render_no_shadows = false;
+		storage->render_target_make_depth(rt);
 		current_fbo = rt->fbo;
 		width = rt->width;
 		height = rt->height;

@@ -849,36 +849,17 @@ void RasterizerStorageGLES2::_render_target_allocate(RenderTarget *p_rt) {
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p_rt->color, 0);
 
-	if (config.has_depth_textures) {
-		glGenTextures(1, &p_rt->depth);
-		glBindTexture(GL_TEXTURE_2D, p_rt->depth);
-		glTexImage2D(GL_TEXTURE_2D, 0, config.depth_format, p_rt->width, p_rt->height, 0, GL_DEPTH_COMPONENT, config.depth_data_type, nullptr);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, p_rt->depth, 0);
-	} else {
-		glGenRenderbuffers(1, &p_rt->depth);
-		glBindRenderbuffer(GL_RENDERBUFFER, p_rt->depth);
-		glRenderbufferStorage(GL_RENDERBUFFER, config.depth_format, p_rt->width, p_rt->height);
-		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, p_rt->depth);
-	}
+	// The depth buffer is made by the first 3D view drawn into the target
+	// (render_target_make_depth): 2D drawing never reads it.
 
 	GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
 	if (status != GL_FRAMEBUFFER_COMPLETE) {
 		glDeleteFramebuffers(1, &p_rt->fbo);
-		if (config.has_depth_textures) {
-			glDeleteTextures(1, &p_rt->depth);
-		} else {
-			glDeleteRenderbuffers(1, &p_rt->depth);
-		}
 		glDeleteTextures(1, &p_rt->color);
 		p_rt->fbo = 0;
 		p_rt->width = 0;
 		p_rt->height = 0;
 		p_rt->color = 0;
-		p_rt->depth = 0;
 		texture->tex_id = 0;
 		texture->active = false;
 		glBindFramebuffer(GL_FRAMEBUFFER, system_fbo);
@@ -899,12 +880,58 @@ void RasterizerStorageGLES2::_render_target_allocate(RenderTarget *p_rt) {
 	texture_set_flags(p_rt->texture, texture->flags);
 
 	glClearColor(0, 0, 0, 0);
-	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+	glClear(GL_COLOR_BUFFER_BIT);
 
 	// The copy for shaders that read the screen is made when one first does
 	// (render_target_make_copy): most targets never need it.
 
 	glBindFramebuffer(GL_FRAMEBUFFER, system_fbo);
+}
+
+bool RasterizerStorageGLES2::render_target_make_depth(RenderTarget *p_rt) {
+	if (p_rt->depth) {
+		return true;
+	}
+	if (!p_rt->fbo) {
+		return false;
+	}
+	// Made in the middle of a frame: what the caller had bound stays bound.
+	GLint framebuffer = 0;
+	GLint texture = 0;
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+	glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+	glBindFramebuffer(GL_FRAMEBUFFER, p_rt->fbo);
+	if (config.has_depth_textures) {
+		glGenTextures(1, &p_rt->depth);
+		glBindTexture(GL_TEXTURE_2D, p_rt->depth);
+		glTexImage2D(GL_TEXTURE_2D, 0, config.depth_format, p_rt->width, p_rt->height, 0, GL_DEPTH_COMPONENT, config.depth_data_type, nullptr);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, p_rt->depth, 0);
+	} else {
+		glGenRenderbuffers(1, &p_rt->depth);
+		glBindRenderbuffer(GL_RENDERBUFFER, p_rt->depth);
+		glRenderbufferStorage(GL_RENDERBUFFER, config.depth_format, p_rt->width, p_rt->height);
+		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, p_rt->depth);
+	}
+	const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+	if (status != GL_FRAMEBUFFER_COMPLETE) {
+		// The target goes on as it was, drawn without depth.
+		if (config.has_depth_textures) {
+			glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+			glDeleteTextures(1, &p_rt->depth);
+		} else {
+			glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+			glDeleteRenderbuffers(1, &p_rt->depth);
+		}
+		p_rt->depth = 0;
+	}
+	glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+	glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
+	FAIL_IF_V(status != GL_FRAMEBUFFER_COMPLETE, false);
+	return true;
 }
 
 bool RasterizerStorageGLES2::render_target_make_copy(RenderTarget *p_rt) {

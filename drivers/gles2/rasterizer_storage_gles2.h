@@ -527,6 +527,10 @@ private:
 	void _render_target_clear(RenderTarget *p_rt);
 
 public:
+	// Makes and attaches the target's depth buffer the first time a 3D view
+	// draws into it (that view clears it); false for a target without a
+	// framebuffer or when the driver refuses the attachment.
+	bool render_target_make_depth(RenderTarget *p_rt);
 	// Makes the target's copy for shaders that read the screen, cleared, the
 	// first time one asks; false for a target that samples nothing.
 	bool render_target_make_copy(RenderTarget *p_rt);

@@ -291,10 +291,13 @@ TEST_F(RasterizerSceneGles2SceneTest, CubeOverBackgroundColour) {
 
 	rasterizer->begin_frame(0.016);
 	rasterizer->set_current_render_target(target);
-	// The render list is made by the first 3D pass, not at start-up.
+	// The render list and the target's depth buffer are made by the first
+	// 3D pass, not at start-up.
 	EXPECT_EQ(scene->render_list.base_elements, nullptr);
+	EXPECT_EQ(storage->render_target_get(target)->depth, 0u);
 	scene->render_scene(camera, projection, false, list, 1, nullptr, 0, nullptr, 0, env, RID(), RID(), RID(), 0);
 	EXPECT_NE(scene->render_list.base_elements, nullptr);
+	EXPECT_NE(storage->render_target_get(target)->depth, 0u);
 	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(target)->fbo);
 	Pixels pixels = GLTestContext::read_pixels(0, 0, 64, 64);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -424,6 +424,8 @@ TEST_F(StorageGLES2, RenderTargetsFollowSizeAndFlags) {
 	storage->render_target_set_size(rt, 0, 100);
 	EXPECT_EQ(record->fbo, 0u);
 	EXPECT_EQ(storage->render_target_get_texture(rt), texture);
+	EXPECT_FALSE(storage->render_target_make_depth(record)) << "no framebuffer to attach it to";
+	EXPECT_EQ(record->depth, 0u);
 
 	storage->render_target_set_size(rt, 32, 16);
 	ASSERT_NE(record->fbo, 0u);
@@ -447,6 +449,19 @@ TEST_F(StorageGLES2, RenderTargetsFollowSizeAndFlags) {
 	const GLuint copy_fbo = record->copy_fbo;
 	EXPECT_TRUE(storage->render_target_make_copy(record));
 	EXPECT_EQ(record->copy_fbo, copy_fbo) << "made once";
+
+	// Depth likewise waits for the first 3D view, and is made complete.
+	EXPECT_EQ(record->depth, 0u) << "2D drawing needs no depth buffer";
+	ASSERT_TRUE(storage->render_target_make_depth(record));
+	ASSERT_NE(record->depth, 0u);
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer_after);
+	EXPECT_EQ(framebuffer_after, framebuffer_before) << "the caller's framebuffer stays bound";
+	glBindFramebuffer(GL_FRAMEBUFFER, record->fbo);
+	EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+	glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer_before));
+	const GLuint depth = record->depth;
+	EXPECT_TRUE(storage->render_target_make_depth(record));
+	EXPECT_EQ(record->depth, depth) << "made once";
 	EXPECT_EQ(storage->texture_get_texid(texture), record->color);
 	EXPECT_EQ(storage->texture_get_format(texture), Image::FORMAT_RGBA8);
 	EXPECT_EQ(storage->texture_get_width(texture), 32u);
@@ -457,6 +472,7 @@ TEST_F(StorageGLES2, RenderTargetsFollowSizeAndFlags) {
 
 	storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_NO_SAMPLING, true);
 	EXPECT_EQ(record->copy_fbo, 0u);
+	EXPECT_EQ(record->depth, 0u) << "a remade target waits for its next 3D view";
 	EXPECT_FALSE(storage->render_target_make_copy(record)) << "a target that samples nothing gets no copy";
 	EXPECT_EQ(record->copy_fbo, 0u);
 	storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_NO_SAMPLING, false);
