@@ -26,13 +26,15 @@ public:
 		DEBUG_LIGHT,
 	};
 
-	enum BakeQuality {
+	// Both hold whatever int a baked lightmap's stored settings give; the
+	// bake clamps the quality and gathers nothing for an unknown mode.
+	enum BakeQuality : int {
 		BAKE_QUALITY_LOW,
 		BAKE_QUALITY_MEDIUM,
 		BAKE_QUALITY_HIGH,
 	};
 
-	enum BakeMode {
+	enum BakeMode : int {
 		BAKE_MODE_CONE_TRACE,
 		BAKE_MODE_RAY_TRACE,
 	};

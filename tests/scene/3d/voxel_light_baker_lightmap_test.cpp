@@ -107,9 +107,12 @@ TEST_F(VoxelLightBakerLightmapTest, FloorUnderADirectionalLightIsUniformAndFille
 	};
 	const Color color(1, 0.5, 0.25);
 	const float light_energy = 2, indirect = 1.5;
-	for (VoxelLightBaker::BakeMode mode : MODES) {
+	// A mode no bake knows (a stored lightmap's setting as it comes)
+	// gathers nothing, which over a lone floor is the same picture.
+	const VoxelLightBaker::BakeMode modes[] = { VoxelLightBaker::BAKE_MODE_CONE_TRACE, VoxelLightBaker::BAKE_MODE_RAY_TRACE, VoxelLightBaker::BakeMode(7) };
+	for (VoxelLightBaker::BakeMode mode : modes) {
 		for (const Case &c : cases) {
-			SCOPED_TRACE(std::string(c.name) + (mode == VoxelLightBaker::BAKE_MODE_RAY_TRACE ? ", rays" : ", cones"));
+			SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(int(mode)));
 			const Ref<ArrayMesh> quad = lightmap_quad(QuadShape());
 			LightmapScene scene({ quad }, albedo_material(Color(0.5, 0.5, 0.5)), VoxelLightBaker::BAKE_QUALITY_LOW, mode, 3.0f);
 			scene.baker.plot_light_directional(c.direction, color, light_energy, indirect, true);
