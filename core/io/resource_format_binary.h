@@ -21,6 +21,8 @@
 #include "core/property_info.h"
 #include "core/set.h"
 
+#include <cstring>
+
 
 namespace BinaryResource {
 
@@ -90,6 +92,16 @@ enum {
 	READ_BLOCK_SIZE = 16384,
 #else
 	READ_BLOCK_SIZE = 8,
+#endif
+	// The saver gathers the file's bytes in memory and hands them to the
+	// file this many at a time: a small resource is one write, a large one
+	// costs a block of memory, not its whole size (the small-limits build
+	// writes a few words at a time, so offsets are patched both in memory
+	// and in the file).
+#ifndef TANDU_SMALL_LIMITS
+	WRITE_BLOCK_SIZE = 65536,
+#else
+	WRITE_BLOCK_SIZE = 16,
 #endif
 };
 
@@ -249,6 +261,82 @@ public:
 // The state of one save: the resources to store, the names and the
 // external references, each in the order the file lists them.
 class ResourceFormatSaverBinaryInstance {
+public:
+	// The bytes being saved, in the file's byte order, kept in one block of
+	// memory and handed to the file when the block is full and at the end:
+	// a field costs a bounds check, not a call into the file access. The
+	// file sees the same bytes in the same order as field-by-field stores.
+	class Output {
+		FileAccess *file = nullptr;
+		bool big_endian = false;
+		// Grows by doubling up to WRITE_BLOCK_SIZE, so that a single value
+		// (the text format's) does not cost a whole block.
+		uint8_t *data = nullptr;
+		int capacity = 0;
+		int used = 0;
+		// Bytes handed to the file before data[0].
+		uint64_t written = 0;
+
+		void _write_block();
+		void _put_slow(const uint8_t *p_bytes, int p_length);
+
+	public:
+		explicit Output(FileAccess *p_file, bool p_big_endian = false);
+		~Output();
+		Output(const Output &) = delete;
+		Output &operator=(const Output &) = delete;
+
+		// Words after this are in big-endian order (the words before keep
+		// little-endian order, as the format's first word does).
+		void set_big_endian(bool p_big_endian) { big_endian = p_big_endian; }
+		bool is_big_endian() const { return big_endian; }
+		uint64_t get_position() const { return written + uint64_t(used); }
+
+		_FORCE_INLINE_ void put_bytes(const uint8_t *p_bytes, int p_length) {
+			if (p_length <= capacity - used) {
+				memcpy(data + used, p_bytes, size_t(p_length));
+				used += p_length;
+			} else {
+				_put_slow(p_bytes, p_length);
+			}
+		}
+		_FORCE_INLINE_ void put_16(uint16_t p_value) {
+			const uint8_t b[2] = { uint8_t(big_endian ? p_value >> 8 : p_value), uint8_t(big_endian ? p_value : p_value >> 8) };
+			put_bytes(b, 2);
+		}
+		_FORCE_INLINE_ void put_32(uint32_t p_value) {
+			uint8_t b[4];
+			for (int i = 0; i < 4; i++) {
+				b[big_endian ? 3 - i : i] = uint8_t(p_value >> (8 * i));
+			}
+			put_bytes(b, 4);
+		}
+		_FORCE_INLINE_ void put_64(uint64_t p_value) {
+			uint8_t b[8];
+			for (int i = 0; i < 8; i++) {
+				b[big_endian ? 7 - i : i] = uint8_t(p_value >> (8 * i));
+			}
+			put_bytes(b, 8);
+		}
+		_FORCE_INLINE_ void put_float(float p_value) {
+			uint32_t bits;
+			memcpy(&bits, &p_value, sizeof(bits));
+			put_32(bits);
+		}
+		_FORCE_INLINE_ void put_double(double p_value) {
+			uint64_t bits;
+			memcpy(&bits, &p_value, sizeof(bits));
+			put_64(bits);
+		}
+		// Rewrites the 64-bit word at p_position (already put): in memory
+		// while it is still there, else in the file. The file's position is
+		// left at the end of what was put.
+		void patch_64(uint64_t p_position, uint64_t p_value);
+		// Hands everything put to the file.
+		void flush();
+	};
+
+private:
 	// The localised target path; relative external paths are made against
 	// its directory.
 	String target_path;
@@ -260,19 +348,32 @@ class ResourceFormatSaverBinaryInstance {
 	bool takeover_paths = false;
 	Set<Ref<Resource>> resource_set;
 
-	struct NonPersistentKey {
-		Ref<Resource> base;
-		StringName property;
-		bool operator<(const NonPersistentKey &p_key) const { return base == p_key.base ? property < p_key.property : base < p_key.base; }
-	};
-
-	Map<NonPersistentKey, Ref<Resource>> non_persistent_map;
-
 	Map<StringName, int> string_map;
 	Vector<StringName> strings;
 
 	Map<Ref<Resource>, int> external_resources;
-	List<Ref<Resource>> saved_resources;
+
+	struct Property {
+		StringName name;
+		Variant value;
+		uint32_t usage = 0;
+		// The name's index in the file's table; -1 while not written (a
+		// default value, an editor property left out).
+		int name_idx = -1;
+	};
+
+	// A resource to store and its stored properties, asked for once while
+	// the resources are collected (gathered is false for a resource held
+	// by a not-persistent property, whose properties are asked for when it
+	// is written).
+	struct SavedResource {
+		Ref<Resource> resource;
+		String type;
+		Vector<Property> properties;
+		int stored_count = 0;
+		bool gathered = false;
+	};
+	List<SavedResource> saved_resources;
 
 	// Resources whose properties are being collected: meeting one again is a
 	// cycle, which the format cannot store.
@@ -280,27 +381,19 @@ class ResourceFormatSaverBinaryInstance {
 	// Set when collecting met a cycle or nesting too deep; the save fails.
 	Error collect_error = OK;
 
-	struct Property {
-		int name_idx = 0;
-		Variant value;
-		PropertyInfo pi;
-	};
-
-	struct ResourceData {
-		String type;
-		List<Property> properties;
-	};
-
 	void _find_resources(const Variant &p_variant, bool p_main = false, int p_depth = 0);
-	static void _write_variant_nested(FileAccess *f, const Variant &p_property, Set<Ref<Resource>> &resource_set, Map<Ref<Resource>, int> &external_resources, Map<StringName, int> &string_map, int p_depth);
+	void _gather_late(SavedResource &r_saved);
+	static void _write_variant_nested(Output &p_out, const Variant &p_property, Set<Ref<Resource>> &resource_set, Map<Ref<Resource>, int> &external_resources, Map<StringName, int> &string_map, int p_depth);
 
 public:
 	static void save_unicode_string(FileAccess *f, const String &p_string, bool p_bit_on_len = false);
-	static void _pad_buffer(FileAccess *f, int p_bytes);
-	// One encoded value. The hint does not change what is written.
+	static void save_unicode_string(Output &p_out, const String &p_string, bool p_bit_on_len = false);
+	static void _pad_buffer(Output &p_out, int p_bytes);
+	// One encoded value, in the file access's byte order. The hint does not
+	// change what is written.
 	static void write_variant(FileAccess *f, const Variant &p_property, Set<Ref<Resource>> &resource_set, Map<Ref<Resource>, int> &external_resources, Map<StringName, int> &string_map, const PropertyInfo &p_hint = PropertyInfo());
 
-	int get_string_index(const String &p_string);
+	int get_string_index(const StringName &p_string);
 	Error save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags = 0);
 };
 

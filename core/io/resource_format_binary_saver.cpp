@@ -5,6 +5,8 @@
 #include "core/os/file_access.h"
 #include "core/project_settings.h"
 
+#include <cstring>
+
 using namespace BinaryResource;
 
 namespace {
@@ -20,14 +22,158 @@ bool fits_float(double p_value) {
 	return double(narrowed) == p_value;
 }
 
+static_assert(sizeof(int) == 4 && sizeof(real_t) == 4, "pool arrays are written as 32-bit words");
+static_assert(sizeof(Vector2) == 8 && sizeof(Vector3) == 12 && sizeof(Color) == 16, "pool array elements are packed 32-bit words");
+
+bool saving_machine_is_big_endian() {
+	const uint16_t probe = 1;
+	uint8_t first;
+	memcpy(&first, &probe, 1);
+	return first == 0;
+}
+
+// A pool array of 32-bit words: its count, then the words, copied as they
+// lie in memory when the file's byte order is the machine's.
+template <class T>
+void put_pool_words(ResourceFormatSaverBinaryInstance::Output &p_out, const Variant &p_value) {
+	const PoolVector<T> array = p_value;
+	const int len = array.size();
+	p_out.put_32(uint32_t(len));
+	if (!len) {
+		return;
+	}
+	typename PoolVector<T>::Read r = array.read();
+	const uint8_t *bytes = (const uint8_t *)r.ptr();
+	if (p_out.is_big_endian() == saving_machine_is_big_endian()) {
+		// In slices, so that no byte count overflows an int.
+		constexpr int slice = 1 << 20;
+		for (int i = 0; i < len; i += slice) {
+			const int n = MIN(slice, len - i);
+			p_out.put_bytes(bytes + int64_t(i) * int64_t(sizeof(T)), n * int(sizeof(T)));
+		}
+		return;
+	}
+	const int64_t words = int64_t(len) * int64_t(sizeof(T) / 4);
+	for (int64_t w = 0; w < words; w++) {
+		uint32_t word;
+		memcpy(&word, bytes + w * 4, 4);
+		p_out.put_32(word);
+	}
+}
+
+// "local://" and the index as itos writes it, NUL-terminated in r_text (32
+// bytes); answers the length without the NUL.
+int format_local_path(int p_index, char *r_text) {
+	memcpy(r_text, "local://", 8);
+	int n = 8;
+	uint32_t index = uint32_t(p_index);
+	if (p_index < 0) {
+		r_text[n++] = '-';
+		index = 0u - index;
+	}
+	char digits[10];
+	int d = 0;
+	do {
+		digits[d++] = char('0' + index % 10);
+		index /= 10;
+	} while (index);
+	while (d) {
+		r_text[n++] = digits[--d];
+	}
+	r_text[n] = 0;
+	return n;
+}
+
 } // namespace
 
-void ResourceFormatSaverBinaryInstance::_pad_buffer(FileAccess *f, int p_bytes) {
+ResourceFormatSaverBinaryInstance::Output::Output(
+FileAccess *p_file, bool p_big_endian) :
+		file(p_file),
+		big_endian(p_big_endian),
+		written(p_file->get_position()) {
+}
+
+ResourceFormatSaverBinaryInstance::Output::~Output() {
+	if (data) {
+		Memory::free_static(data);
+	}
+}
+
+void ResourceFormatSaverBinaryInstance::Output::_write_block() {
+	if (used > 0) {
+		file->store_buffer(data, used);
+		written += uint64_t(used);
+		used = 0;
+	}
+}
+
+void ResourceFormatSaverBinaryInstance::Output::_put_slow(const uint8_t *p_bytes, int p_length) {
+	if (capacity < WRITE_BLOCK_SIZE) {
+		int grown = capacity ? capacity : 256;
+		while (grown < used + p_length && grown < WRITE_BLOCK_SIZE) {
+			grown *= 2;
+		}
+		grown = MIN(grown, int(WRITE_BLOCK_SIZE));
+		uint8_t *moved = (uint8_t *)Memory::realloc_static(data, size_t(grown));
+		if (moved) {
+			data = moved;
+			capacity = grown;
+			if (p_length <= capacity - used) {
+				memcpy(data + used, p_bytes, size_t(p_length));
+				used += p_length;
+				return;
+			}
+		}
+	}
+	// The block is full: what fits completes it, and the rest starts the
+	// next one, or goes to the file at once when it would fill it again.
+	const int taken = MAX(0, MIN(p_length, capacity - used));
+	if (taken) {
+		memcpy(data + used, p_bytes, size_t(taken));
+		used += taken;
+	}
+	_write_block();
+	const int left = p_length - taken;
+	if (left >= capacity) {
+		file->store_buffer(p_bytes + taken, left);
+		written += uint64_t(left);
+	} else if (left > 0) {
+		memcpy(data, p_bytes + taken, size_t(left));
+		used = left;
+	}
+}
+
+void ResourceFormatSaverBinaryInstance::Output::patch_64(uint64_t p_position, uint64_t p_value) {
+	uint8_t b[8];
+	for (int i = 0; i < 8; i++) {
+		b[big_endian ? 7 - i : i] = uint8_t(p_value >> (8 * i));
+	}
+	// The word may straddle the end of what was handed to the file.
+	int in_file = 0;
+	for (int i = 0; i < 8; i++) {
+		const uint64_t at = p_position + uint64_t(i);
+		if (at >= written) {
+			data[at - written] = b[i];
+		} else {
+			in_file++;
+		}
+	}
+	if (in_file) {
+		file->seek(p_position);
+		file->store_buffer(b, in_file);
+		file->seek_end();
+	}
+}
+
+void ResourceFormatSaverBinaryInstance::Output::flush() {
+	_write_block();
+}
+
+void ResourceFormatSaverBinaryInstance::_pad_buffer(Output &p_out, int p_bytes) {
+	static const uint8_t zeros[4] = { 0, 0, 0, 0 };
 	const int extra = 4 - (p_bytes % 4);
 	if (extra < 4) {
-		for (int i = 0; i < extra; i++) {
-			f->store_8(0);
-		}
+		p_out.put_bytes(zeros, extra);
 	}
 }
 
@@ -38,303 +184,298 @@ void ResourceFormatSaverBinaryInstance::save_unicode_string(FileAccess *f, const
 	f->store_buffer((const uint8_t *)utf8.get_data(), int(length));
 }
 
-void ResourceFormatSaverBinaryInstance::write_variant(FileAccess *f, const Variant &p_property, Set<Ref<Resource>> &resource_set, Map<Ref<Resource>, int> &external_resources, Map<StringName, int> &string_map, const PropertyInfo &p_hint) {
-	_write_variant_nested(f, p_property, resource_set, external_resources, string_map, 0);
+void ResourceFormatSaverBinaryInstance::save_unicode_string(Output &p_out, const String &p_string, bool p_bit_on_len) {
+	// Names, class names and paths are mostly plain ASCII: their UTF-8 form
+	// is their characters narrowed, written without a converted copy.
+	const int len = p_string.length();
+	const CharType *text = p_string.ptr();
+	int ascii = 0;
+	while (ascii < len && uint32_t(text[ascii]) < 0x80) {
+		ascii++;
+	}
+	if (ascii == len) {
+		const uint32_t length = uint32_t(len) + 1;
+		p_out.put_32(p_bit_on_len ? (length | 0x80000000) : length);
+		uint8_t chunk[256];
+		for (int i = 0; i < len; i += int(sizeof(chunk))) {
+			const int n = MIN(int(sizeof(chunk)), len - i);
+			for (int k = 0; k < n; k++) {
+				chunk[k] = uint8_t(text[i + k]);
+			}
+			p_out.put_bytes(chunk, n);
+		}
+		const uint8_t nul = 0;
+		p_out.put_bytes(&nul, 1);
+		return;
+	}
+	const CharString utf8 = p_string.utf8();
+	const uint32_t length = uint32_t(utf8.length()) + 1;
+	p_out.put_32(p_bit_on_len ? (length | 0x80000000) : length);
+	p_out.put_bytes((const uint8_t *)utf8.get_data(), int(length));
 }
 
-void ResourceFormatSaverBinaryInstance::_write_variant_nested(FileAccess *f, const Variant &p_property, Set<Ref<Resource>> &resource_set, Map<Ref<Resource>, int> &external_resources, Map<StringName, int> &string_map, int p_depth) {
+void ResourceFormatSaverBinaryInstance::write_variant(FileAccess *f, const Variant &p_property, Set<Ref<Resource>> &resource_set, Map<Ref<Resource>, int> &external_resources, Map<StringName, int> &string_map, const PropertyInfo &p_hint) {
+	Output out(f, f->get_endian_swap());
+	_write_variant_nested(out, p_property, resource_set, external_resources, string_map, 0);
+	out.flush();
+}
+
+void ResourceFormatSaverBinaryInstance::_write_variant_nested(Output &p_out, const Variant &p_property, Set<Ref<Resource>> &resource_set, Map<Ref<Resource>, int> &external_resources, Map<StringName, int> &string_map, int p_depth) {
 	switch (p_property.get_type()) {
 		case Variant::NIL: {
-			f->store_32(VARIANT_NIL);
+			p_out.put_32(VARIANT_NIL);
 		} break;
 		case Variant::BOOL: {
-			f->store_32(VARIANT_BOOL);
-			f->store_32(bool(p_property) ? 1 : 0);
+			p_out.put_32(VARIANT_BOOL);
+			p_out.put_32(bool(p_property) ? 1 : 0);
 		} break;
 		case Variant::INT: {
 			const int64_t value = p_property;
 			if (value >= INT32_MIN && value <= INT32_MAX) {
-				f->store_32(VARIANT_INT);
-				f->store_32(uint32_t(int32_t(value)));
+				p_out.put_32(VARIANT_INT);
+				p_out.put_32(uint32_t(int32_t(value)));
 			} else {
-				f->store_32(VARIANT_INT64);
-				f->store_64(uint64_t(value));
+				p_out.put_32(VARIANT_INT64);
+				p_out.put_64(uint64_t(value));
 			}
 		} break;
 		case Variant::REAL: {
 			const double value = p_property;
 			if (fits_float(value)) {
-				f->store_32(VARIANT_REAL);
-				f->store_float(float(value));
+				p_out.put_32(VARIANT_REAL);
+				p_out.put_float(float(value));
 			} else {
-				f->store_32(VARIANT_DOUBLE);
-				f->store_double(value);
+				p_out.put_32(VARIANT_DOUBLE);
+				p_out.put_double(value);
 			}
 		} break;
 		case Variant::STRING: {
-			f->store_32(VARIANT_STRING);
-			save_unicode_string(f, p_property);
+			p_out.put_32(VARIANT_STRING);
+			save_unicode_string(p_out, p_property);
 		} break;
 		case Variant::VECTOR2: {
-			f->store_32(VARIANT_VECTOR2);
+			p_out.put_32(VARIANT_VECTOR2);
 			const Vector2 v = p_property;
-			f->store_float(v.x);
-			f->store_float(v.y);
+			p_out.put_float(v.x);
+			p_out.put_float(v.y);
 		} break;
 		case Variant::RECT2: {
-			f->store_32(VARIANT_RECT2);
+			p_out.put_32(VARIANT_RECT2);
 			const Rect2 v = p_property;
-			f->store_float(v.position.x);
-			f->store_float(v.position.y);
-			f->store_float(v.size.x);
-			f->store_float(v.size.y);
+			p_out.put_float(v.position.x);
+			p_out.put_float(v.position.y);
+			p_out.put_float(v.size.x);
+			p_out.put_float(v.size.y);
 		} break;
 		case Variant::VECTOR3: {
-			f->store_32(VARIANT_VECTOR3);
+			p_out.put_32(VARIANT_VECTOR3);
 			const Vector3 v = p_property;
-			f->store_float(v.x);
-			f->store_float(v.y);
-			f->store_float(v.z);
+			p_out.put_float(v.x);
+			p_out.put_float(v.y);
+			p_out.put_float(v.z);
 		} break;
 		case Variant::PLANE: {
-			f->store_32(VARIANT_PLANE);
+			p_out.put_32(VARIANT_PLANE);
 			const Plane v = p_property;
-			f->store_float(v.normal.x);
-			f->store_float(v.normal.y);
-			f->store_float(v.normal.z);
-			f->store_float(v.d);
+			p_out.put_float(v.normal.x);
+			p_out.put_float(v.normal.y);
+			p_out.put_float(v.normal.z);
+			p_out.put_float(v.d);
 		} break;
 		case Variant::QUAT: {
-			f->store_32(VARIANT_QUAT);
+			p_out.put_32(VARIANT_QUAT);
 			const Quat v = p_property;
-			f->store_float(v.x);
-			f->store_float(v.y);
-			f->store_float(v.z);
-			f->store_float(v.w);
+			p_out.put_float(v.x);
+			p_out.put_float(v.y);
+			p_out.put_float(v.z);
+			p_out.put_float(v.w);
 		} break;
 		case Variant::AABB: {
-			f->store_32(VARIANT_AABB);
+			p_out.put_32(VARIANT_AABB);
 			const AABB v = p_property;
-			f->store_float(v.position.x);
-			f->store_float(v.position.y);
-			f->store_float(v.position.z);
-			f->store_float(v.size.x);
-			f->store_float(v.size.y);
-			f->store_float(v.size.z);
+			p_out.put_float(v.position.x);
+			p_out.put_float(v.position.y);
+			p_out.put_float(v.position.z);
+			p_out.put_float(v.size.x);
+			p_out.put_float(v.size.y);
+			p_out.put_float(v.size.z);
 		} break;
 		case Variant::TRANSFORM2D: {
-			f->store_32(VARIANT_MATRIX32);
+			p_out.put_32(VARIANT_MATRIX32);
 			const Transform2D v = p_property;
 			for (int i = 0; i < 3; i++) {
-				f->store_float(v.columns[i].x);
-				f->store_float(v.columns[i].y);
+				p_out.put_float(v.columns[i].x);
+				p_out.put_float(v.columns[i].y);
 			}
 		} break;
 		case Variant::BASIS: {
-			f->store_32(VARIANT_MATRIX3);
+			p_out.put_32(VARIANT_MATRIX3);
 			const Basis v = p_property;
 			for (int i = 0; i < 3; i++) {
-				f->store_float(v.rows[i].x);
-				f->store_float(v.rows[i].y);
-				f->store_float(v.rows[i].z);
+				p_out.put_float(v.rows[i].x);
+				p_out.put_float(v.rows[i].y);
+				p_out.put_float(v.rows[i].z);
 			}
 		} break;
 		case Variant::TRANSFORM: {
-			f->store_32(VARIANT_TRANSFORM);
+			p_out.put_32(VARIANT_TRANSFORM);
 			const Transform v = p_property;
 			for (int i = 0; i < 3; i++) {
-				f->store_float(v.basis.rows[i].x);
-				f->store_float(v.basis.rows[i].y);
-				f->store_float(v.basis.rows[i].z);
+				p_out.put_float(v.basis.rows[i].x);
+				p_out.put_float(v.basis.rows[i].y);
+				p_out.put_float(v.basis.rows[i].z);
 			}
-			f->store_float(v.origin.x);
-			f->store_float(v.origin.y);
-			f->store_float(v.origin.z);
+			p_out.put_float(v.origin.x);
+			p_out.put_float(v.origin.y);
+			p_out.put_float(v.origin.z);
 		} break;
 		case Variant::COLOR: {
-			f->store_32(VARIANT_COLOR);
+			p_out.put_32(VARIANT_COLOR);
 			const Color v = p_property;
-			f->store_float(v.r);
-			f->store_float(v.g);
-			f->store_float(v.b);
-			f->store_float(v.a);
+			p_out.put_float(v.r);
+			p_out.put_float(v.g);
+			p_out.put_float(v.b);
+			p_out.put_float(v.a);
 		} break;
 		case Variant::NODE_PATH: {
-			f->store_32(VARIANT_NODE_PATH);
+			p_out.put_32(VARIANT_NODE_PATH);
 			const NodePath np = p_property;
 			// The format counts names in 16 bits and sub-names in 15: a longer
 			// path cannot be stored, and a cut one would be a different path.
 			if (np.get_name_count() > 0xFFFF || np.get_subname_count() > 0x7FFF) {
 				REPORT_ERROR("A node path with more than 65535 names or 32767 sub-names cannot be stored; the empty path is written instead.");
-				f->store_16(0);
-				f->store_16(0);
+				p_out.put_16(0);
+				p_out.put_16(0);
 				break;
 			}
-			f->store_16(uint16_t(np.get_name_count()));
+			p_out.put_16(uint16_t(np.get_name_count()));
 			uint16_t subname_word = uint16_t(np.get_subname_count());
 			if (np.is_absolute()) {
 				subname_word |= 0x8000;
 			}
-			f->store_16(subname_word);
+			p_out.put_16(subname_word);
 			const int total = np.get_name_count() + np.get_subname_count();
 			for (int i = 0; i < total; i++) {
 				const StringName name = i < np.get_name_count() ? np.get_name(i) : np.get_subname(i - np.get_name_count());
 				const Map<StringName, int>::Element *E = string_map.find(name);
 				if (E) {
-					f->store_32(uint32_t(E->get()));
+					p_out.put_32(uint32_t(E->get()));
 				} else {
-					save_unicode_string(f, name, true);
+					save_unicode_string(p_out, name, true);
 				}
 			}
 		} break;
 		case Variant::_RID: {
-			f->store_32(VARIANT_RID);
+			p_out.put_32(VARIANT_RID);
 			REPORT_WARNING("Can't save RIDs");
 			const RID rid = p_property;
-			f->store_32(rid.get_id());
+			p_out.put_32(rid.get_id());
 		} break;
 		case Variant::OBJECT: {
-			f->store_32(VARIANT_OBJECT);
+			p_out.put_32(VARIANT_OBJECT);
 			Ref<Resource> res = p_property;
 			if (res.is_null()) {
-				f->store_32(OBJECT_EMPTY);
+				p_out.put_32(OBJECT_EMPTY);
 				break;
 			}
 			if (external_resources.has(res)) {
-				f->store_32(OBJECT_EXTERNAL_RESOURCE_INDEX);
-				f->store_32(uint32_t(external_resources[res]));
+				p_out.put_32(OBJECT_EXTERNAL_RESOURCE_INDEX);
+				p_out.put_32(uint32_t(external_resources[res]));
 			} else if (resource_set.has(res)) {
-				f->store_32(OBJECT_INTERNAL_RESOURCE);
-				f->store_32(uint32_t(res->get_subindex()));
+				p_out.put_32(OBJECT_INTERNAL_RESOURCE);
+				p_out.put_32(uint32_t(res->get_subindex()));
 			} else {
-				f->store_32(OBJECT_EMPTY);
+				p_out.put_32(OBJECT_EMPTY);
 				FAIL_NOW();
 			}
 		} break;
 		case Variant::DICTIONARY: {
-			f->store_32(VARIANT_DICTIONARY);
+			p_out.put_32(VARIANT_DICTIONARY);
 			const Dictionary d = p_property;
 			if (p_depth >= MAX_NESTING && d.size()) {
 				// A dictionary that holds itself would never end.
 				REPORT_ERROR("Arrays and dictionaries nest deeper than " + itos(MAX_NESTING) + " levels; the innermost are stored empty.");
-				f->store_32(0);
+				p_out.put_32(0);
 				break;
 			}
-			f->store_32(uint32_t(d.size()));
+			p_out.put_32(uint32_t(d.size()));
 			List<Variant> keys;
 			d.get_key_list(&keys);
 			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
-				_write_variant_nested(f, E->get(), resource_set, external_resources, string_map, p_depth + 1);
-				_write_variant_nested(f, d[E->get()], resource_set, external_resources, string_map, p_depth + 1);
+				_write_variant_nested(p_out, E->get(), resource_set, external_resources, string_map, p_depth + 1);
+				_write_variant_nested(p_out, d[E->get()], resource_set, external_resources, string_map, p_depth + 1);
 			}
 		} break;
 		case Variant::ARRAY: {
-			f->store_32(VARIANT_ARRAY);
+			p_out.put_32(VARIANT_ARRAY);
 			const Array a = p_property;
 			if (p_depth >= MAX_NESTING && a.size()) {
 				REPORT_ERROR("Arrays and dictionaries nest deeper than " + itos(MAX_NESTING) + " levels; the innermost are stored empty.");
-				f->store_32(0);
+				p_out.put_32(0);
 				break;
 			}
-			f->store_32(uint32_t(a.size()));
+			p_out.put_32(uint32_t(a.size()));
 			for (int i = 0; i < a.size(); i++) {
-				_write_variant_nested(f, a[i], resource_set, external_resources, string_map, p_depth + 1);
+				_write_variant_nested(p_out, a[i], resource_set, external_resources, string_map, p_depth + 1);
 			}
 		} break;
 		case Variant::POOL_BYTE_ARRAY: {
-			f->store_32(VARIANT_RAW_ARRAY);
+			p_out.put_32(VARIANT_RAW_ARRAY);
 			const PoolVector<uint8_t> array = p_property;
 			const int len = array.size();
-			f->store_32(uint32_t(len));
+			p_out.put_32(uint32_t(len));
 			if (len) {
 				PoolVector<uint8_t>::Read r = array.read();
-				f->store_buffer(r.ptr(), len);
+				p_out.put_bytes(r.ptr(), len);
 			}
-			_pad_buffer(f, len);
+			_pad_buffer(p_out, len);
 		} break;
 		case Variant::POOL_INT_ARRAY: {
-			f->store_32(VARIANT_INT_ARRAY);
-			const PoolVector<int> array = p_property;
-			const int len = array.size();
-			f->store_32(uint32_t(len));
-			PoolVector<int>::Read r = array.read();
-			for (int i = 0; i < len; i++) {
-				f->store_32(uint32_t(r[i]));
-			}
+			p_out.put_32(VARIANT_INT_ARRAY);
+			put_pool_words<int>(p_out, p_property);
 		} break;
 		case Variant::POOL_REAL_ARRAY: {
-			f->store_32(VARIANT_REAL_ARRAY);
-			const PoolVector<real_t> array = p_property;
-			const int len = array.size();
-			f->store_32(uint32_t(len));
-			PoolVector<real_t>::Read r = array.read();
-			for (int i = 0; i < len; i++) {
-				f->store_float(r[i]);
-			}
+			p_out.put_32(VARIANT_REAL_ARRAY);
+			put_pool_words<real_t>(p_out, p_property);
 		} break;
 		case Variant::POOL_STRING_ARRAY: {
-			f->store_32(VARIANT_STRING_ARRAY);
+			p_out.put_32(VARIANT_STRING_ARRAY);
 			const PoolVector<String> array = p_property;
 			const int len = array.size();
-			f->store_32(uint32_t(len));
+			p_out.put_32(uint32_t(len));
 			PoolVector<String>::Read r = array.read();
 			for (int i = 0; i < len; i++) {
-				save_unicode_string(f, r[i]);
+				save_unicode_string(p_out, r[i]);
 			}
 		} break;
 		case Variant::POOL_VECTOR3_ARRAY: {
-			f->store_32(VARIANT_VECTOR3_ARRAY);
-			const PoolVector<Vector3> array = p_property;
-			const int len = array.size();
-			f->store_32(uint32_t(len));
-			PoolVector<Vector3>::Read r = array.read();
-			for (int i = 0; i < len; i++) {
-				f->store_float(r[i].x);
-				f->store_float(r[i].y);
-				f->store_float(r[i].z);
-			}
+			p_out.put_32(VARIANT_VECTOR3_ARRAY);
+			put_pool_words<Vector3>(p_out, p_property);
 		} break;
 		case Variant::POOL_VECTOR2_ARRAY: {
-			f->store_32(VARIANT_VECTOR2_ARRAY);
-			const PoolVector<Vector2> array = p_property;
-			const int len = array.size();
-			f->store_32(uint32_t(len));
-			PoolVector<Vector2>::Read r = array.read();
-			for (int i = 0; i < len; i++) {
-				f->store_float(r[i].x);
-				f->store_float(r[i].y);
-			}
+			p_out.put_32(VARIANT_VECTOR2_ARRAY);
+			put_pool_words<Vector2>(p_out, p_property);
 		} break;
 		case Variant::POOL_COLOR_ARRAY: {
-			f->store_32(VARIANT_COLOR_ARRAY);
-			const PoolVector<Color> array = p_property;
-			const int len = array.size();
-			f->store_32(uint32_t(len));
-			PoolVector<Color>::Read r = array.read();
-			for (int i = 0; i < len; i++) {
-				f->store_float(r[i].r);
-				f->store_float(r[i].g);
-				f->store_float(r[i].b);
-				f->store_float(r[i].a);
-			}
+			p_out.put_32(VARIANT_COLOR_ARRAY);
+			put_pool_words<Color>(p_out, p_property);
 		} break;
 		default: {
 			// Every type of value has its code above.
-			f->store_32(VARIANT_NIL);
+			p_out.put_32(VARIANT_NIL);
 			FAIL_NOW();
 		}
 	}
 }
 
-int ResourceFormatSaverBinaryInstance::get_string_index(const String &p_string) {
-	const StringName name = p_string;
-	const Map<StringName, int>::Element *E = string_map.find(name);
+int ResourceFormatSaverBinaryInstance::get_string_index(const StringName &p_string) {
+	const Map<StringName, int>::Element *E = string_map.find(p_string);
 	if (E) {
 		return E->get();
 	}
 	const int index = strings.size();
-	string_map[name] = index;
-	strings.push_back(name);
+	string_map[p_string] = index;
+	strings.push_back(p_string);
 	return index;
 }
 
@@ -371,31 +512,47 @@ void ResourceFormatSaverBinaryInstance::_find_resources(const Variant &p_variant
 			}
 			collecting.insert(res);
 
+			// The stored properties are asked for once, here, and written
+			// from what was gathered.
+			SavedResource saved;
+			saved.resource = res;
+			saved.gathered = true;
 			List<PropertyInfo> property_list;
 			res->get_property_list(&property_list);
+			// Sized once for every listed property, cut to the stored ones.
+			saved.properties.resize(property_list.size());
+			Property *stored = saved.properties.ptrw();
+			int count = 0;
 			for (List<PropertyInfo>::Element *E = property_list.front(); E; E = E->next()) {
-				if (!(E->get().usage & PROPERTY_USAGE_STORAGE)) {
+				const PropertyInfo &pi = E->get();
+				if (!(pi.usage & PROPERTY_USAGE_STORAGE)) {
 					continue;
 				}
-				const Variant value = res->get(E->get().name);
-				if (E->get().usage & USAGE_RESOURCE_NOT_PERSISTENT) {
-					Ref<Resource> sres = value;
+				Property &p = stored[count++];
+				p.name = pi.name;
+				p.usage = pi.usage;
+				p.value = res->get(p.name);
+				if (pi.usage & USAGE_RESOURCE_NOT_PERSISTENT) {
+					// The resource such a property makes is stored as it is
+					// now; its own properties are asked for when it is written.
+					Ref<Resource> sres = p.value;
+					p.value = Variant();
 					if (sres.is_valid()) {
-						NonPersistentKey npk;
-						npk.base = res;
-						npk.property = E->get().name;
-						non_persistent_map[npk] = sres;
+						p.value = sres;
 						resource_set.insert(sres);
-						saved_resources.push_back(sres);
+						SavedResource made;
+						made.resource = sres;
+						saved_resources.push_back(made);
 					}
 				} else {
-					_find_resources(value, false, p_depth);
+					_find_resources(p.value, false, p_depth);
 				}
 			}
+			saved.properties.resize(count);
 
 			collecting.erase(res);
 			resource_set.insert(res);
-			saved_resources.push_back(res);
+			saved_resources.push_back(saved);
 		} break;
 		case Variant::ARRAY: {
 			const Array a = p_variant;
@@ -436,6 +593,28 @@ void ResourceFormatSaverBinaryInstance::_find_resources(const Variant &p_variant
 	}
 }
 
+void ResourceFormatSaverBinaryInstance::_gather_late(SavedResource &r_saved) {
+	// A resource made by a not-persistent property: it was not collected,
+	// so its own not-persistent properties have nothing to store.
+	const Ref<Resource> &res = r_saved.resource;
+	List<PropertyInfo> property_list;
+	res->get_property_list(&property_list);
+	for (List<PropertyInfo>::Element *E = property_list.front(); E; E = E->next()) {
+		const PropertyInfo &pi = E->get();
+		if (!(pi.usage & PROPERTY_USAGE_STORAGE)) {
+			continue;
+		}
+		Property p;
+		p.name = pi.name;
+		p.usage = pi.usage;
+		if (!(pi.usage & USAGE_RESOURCE_NOT_PERSISTENT)) {
+			p.value = res->get(p.name);
+		}
+		r_saved.properties.push_back(p);
+	}
+	r_saved.gathered = true;
+}
+
 Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags) {
 	FAIL_IF_V(p_resource.is_null(), ERR_INVALID_PARAMETER);
 
@@ -466,62 +645,50 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const Ref<Re
 	}
 	FAIL_IF_V(err, err);
 	FileAccess *f = file.get();
-
-	if (!(p_flags & ResourceSaver::FLAG_COMPRESS)) {
-		static const uint8_t magic_plain[4] = { 'R', 'S', 'R', 'C' };
-		f->store_buffer(magic_plain, 4);
-	}
-	if (big_endian) {
-		f->store_32(1);
-		f->set_endian_swap(true);
-	} else {
-		f->store_32(0);
-	}
-	f->store_32(0); // 64-bit reals: never.
-	f->store_32(ENGINE_VERSION_MAJOR);
-	f->store_32(ENGINE_VERSION_MINOR);
-	f->store_32(FORMAT_VERSION);
-
 	if (f->get_error() != OK && f->get_error() != ERR_FILE_EOF) {
 		return ERR_CANT_CREATE;
 	}
+	Output out(f);
 
-	save_unicode_string(f, p_resource->get_class());
-	f->store_64(0); // Import metadata: none.
+	if (!(p_flags & ResourceSaver::FLAG_COMPRESS)) {
+		static const uint8_t magic_plain[4] = { 'R', 'S', 'R', 'C' };
+		out.put_bytes(magic_plain, 4);
+	}
+	// The byte-order word itself is always little-endian.
+	out.put_32(big_endian ? 1 : 0);
+	out.set_big_endian(big_endian);
+	out.put_32(0); // 64-bit reals: never.
+	out.put_32(ENGINE_VERSION_MAJOR);
+	out.put_32(ENGINE_VERSION_MINOR);
+	out.put_32(FORMAT_VERSION);
+
+	save_unicode_string(out, p_resource->get_class());
+	out.put_64(0); // Import metadata: none.
 	for (int i = 0; i < RESERVED_FIELDS; i++) {
-		f->store_32(0);
+		out.put_32(0);
 	}
 
-	List<ResourceData> resources;
-	for (List<Ref<Resource>>::Element *E = saved_resources.front(); E; E = E->next()) {
-		const Ref<Resource> &res = E->get();
-		ResourceData &rd = resources.push_back(ResourceData())->get();
-		rd.type = res->get_class();
-
-		List<PropertyInfo> property_list;
-		res->get_property_list(&property_list);
-		for (List<PropertyInfo>::Element *F = property_list.front(); F; F = F->next()) {
-			const PropertyInfo &pi = F->get();
-			if (skip_editor && pi.name.begins_with("__editor")) {
+	// What each record stores: the gathered properties but those equal to
+	// their class defaults (and editor ones when asked), names entered in
+	// the table in the order first met.
+	for (List<SavedResource>::Element *E = saved_resources.front(); E; E = E->next()) {
+		SavedResource &saved = E->get();
+		if (!saved.gathered) {
+			_gather_late(saved);
+		}
+		saved.type = saved.resource->get_class();
+		// The class's defaults, by the name the object already holds unless
+		// its class says otherwise.
+		const StringName &held_name = saved.resource->get_class_name();
+		const StringName class_name = held_name == saved.type ? held_name : StringName(saved.type);
+		Property *props = saved.properties.ptrw();
+		for (int i = 0; i < saved.properties.size(); i++) {
+			Property &p = props[i];
+			if (skip_editor && String(p.name).begins_with("__editor")) {
 				continue;
 			}
-			if (!(pi.usage & PROPERTY_USAGE_STORAGE)) {
-				continue;
-			}
-			Property p;
-			p.name_idx = get_string_index(pi.name);
-			if (pi.usage & USAGE_RESOURCE_NOT_PERSISTENT) {
-				NonPersistentKey npk;
-				npk.base = res;
-				npk.property = pi.name;
-				const Map<NonPersistentKey, Ref<Resource>>::Element *N = non_persistent_map.find(npk);
-				if (N) {
-					p.value = N->get();
-				}
-			} else {
-				p.value = res->get(pi.name);
-			}
-			const Variant default_value = ClassDB::class_get_default_property_value(res->get_class(), pi.name);
+			const int name_idx = get_string_index(p.name);
+			const Variant default_value = ClassDB::class_get_default_property_value(class_name, p.name);
 			if (default_value.get_type() != Variant::NIL) {
 				bool valid = false;
 				Variant result;
@@ -530,14 +697,14 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const Ref<Re
 					continue;
 				}
 			}
-			p.pi = pi;
-			rd.properties.push_back(p);
+			p.name_idx = name_idx;
+			saved.stored_count++;
 		}
 	}
 
-	f->store_32(uint32_t(strings.size()));
+	out.put_32(uint32_t(strings.size()));
 	for (int i = 0; i < strings.size(); i++) {
-		save_unicode_string(f, strings[i]);
+		save_unicode_string(out, strings[i]);
 	}
 
 	// External resources in index order.
@@ -546,9 +713,9 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const Ref<Re
 	for (Map<Ref<Resource>, int>::Element *E = external_resources.front(); E; E = E->next()) {
 		save_order.write_proxy[E->get()] = E->key();
 	}
-	f->store_32(uint32_t(save_order.size()));
+	out.put_32(uint32_t(save_order.size()));
 	for (int i = 0; i < save_order.size(); i++) {
-		save_unicode_string(f, save_order[i]->get_save_class());
+		save_unicode_string(out, save_order[i]->get_save_class());
 		String res_path = save_order[i]->get_path();
 		if (relative_paths) {
 			// path_to_file works from the directory of the path it is called
@@ -558,15 +725,15 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const Ref<Re
 				res_path = res_path.substr(2, res_path.length());
 			}
 		}
-		save_unicode_string(f, res_path);
+		save_unicode_string(out, res_path);
 	}
 
 	// Internal resources: sub-indices they have are kept where no two
 	// collide; the others get new ones above every number taken.
-	f->store_32(uint32_t(saved_resources.size()));
+	out.put_32(uint32_t(saved_resources.size()));
 	Set<int> used_indices;
-	for (List<Ref<Resource>>::Element *E = saved_resources.front(); E; E = E->next()) {
-		Ref<Resource> r = E->get();
+	for (List<SavedResource>::Element *E = saved_resources.front(); E; E = E->next()) {
+		Ref<Resource> r = E->get().resource;
 		if (r->get_path() == "" || r->get_path().find("::") != -1) {
 			if (r->get_subindex() != 0) {
 				if (used_indices.has(r->get_subindex())) {
@@ -579,46 +746,60 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const Ref<Re
 	}
 
 	Vector<uint64_t> offset_positions;
-	for (List<Ref<Resource>>::Element *E = saved_resources.front(); E; E = E->next()) {
-		Ref<Resource> r = E->get();
-		if (r->get_path() == "" || r->get_path().find("::") != -1) {
-			if (r->get_subindex() == 0) {
-				const int new_index = used_indices.size() ? used_indices.back()->get() + 1 : 1;
-				r->set_subindex(new_index);
-				used_indices.insert(new_index);
+	offset_positions.resize(saved_resources.size());
+	{
+		uint64_t *positions = offset_positions.ptrw();
+		int r = 0;
+		for (List<SavedResource>::Element *E = saved_resources.front(); E; E = E->next(), r++) {
+			Ref<Resource> res = E->get().resource;
+			if (res->get_path() == "" || res->get_path().find("::") != -1) {
+				if (res->get_subindex() == 0) {
+					const int new_index = used_indices.size() ? used_indices.back()->get() + 1 : 1;
+					res->set_subindex(new_index);
+					used_indices.insert(new_index);
+				}
+				char local[32];
+				const int n = format_local_path(res->get_subindex(), local);
+				out.put_32(uint32_t(n) + 1);
+				out.put_bytes((const uint8_t *)local, n + 1);
+				if (takeover_paths) {
+					res->set_path(target_path + "::" + itos(res->get_subindex()), true);
+				}
+			} else {
+				save_unicode_string(out, res->get_path());
 			}
-			save_unicode_string(f, "local://" + itos(r->get_subindex()));
-			if (takeover_paths) {
-				r->set_path(target_path + "::" + itos(r->get_subindex()), true);
-			}
-		} else {
-			save_unicode_string(f, r->get_path());
+			positions[r] = out.get_position();
+			out.put_64(0);
 		}
-		offset_positions.push_back(f->get_position());
-		f->store_64(0);
 	}
 
 	Vector<uint64_t> offsets;
-	for (List<ResourceData>::Element *E = resources.front(); E; E = E->next()) {
-		const ResourceData &rd = E->get();
-		offsets.push_back(f->get_position());
-		save_unicode_string(f, rd.type);
-		f->store_32(uint32_t(rd.properties.size()));
-		for (const List<Property>::Element *F = rd.properties.front(); F; F = F->next()) {
-			const Property &p = F->get();
-			f->store_32(uint32_t(p.name_idx));
-			write_variant(f, p.value, resource_set, external_resources, string_map, p.pi);
+	offsets.resize(saved_resources.size());
+	{
+		uint64_t *record_offsets = offsets.ptrw();
+		int r = 0;
+		for (List<SavedResource>::Element *E = saved_resources.front(); E; E = E->next(), r++) {
+			const SavedResource &saved = E->get();
+			record_offsets[r] = out.get_position();
+			save_unicode_string(out, saved.type);
+			out.put_32(uint32_t(saved.stored_count));
+			const Property *props = saved.properties.ptr();
+			for (int i = 0; i < saved.properties.size(); i++) {
+				if (props[i].name_idx >= 0) {
+					out.put_32(uint32_t(props[i].name_idx));
+					_write_variant_nested(out, props[i].value, resource_set, external_resources, string_map, 0);
+				}
+			}
 		}
 	}
 
 	for (int i = 0; i < offsets.size(); i++) {
-		f->seek(uint32_t(offset_positions[i]));
-		f->store_64(offsets[i]);
+		out.patch_64(offset_positions[i], offsets[i]);
 	}
 
-	f->seek_end();
 	static const uint8_t end_marker[4] = { 'R', 'S', 'R', 'C' };
-	f->store_buffer(end_marker, 4);
+	out.put_bytes(end_marker, 4);
+	out.flush();
 	// Buffered bytes that cannot be written (a full disk) fail here, not
 	// silently at the close after the save has answered.
 	f->flush();

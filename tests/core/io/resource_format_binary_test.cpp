@@ -177,6 +177,41 @@ TEST_F(BinaryResourceTest, SmallResourceIsWrittenByteForByteInEitherByteOrder) {
 	}
 }
 
+TEST_F(BinaryResourceTest, AFileOfManyWriteBlocksIsWrittenByteForByte) {
+	// The offset table is handed to the file long before the records whose
+	// offsets it holds are written, so they are patched in the file itself.
+	const int subs_count = 24;
+	const int ints_per_sub = BinaryResource::WRITE_BLOCK_SIZE / 16 + 3;
+	for (bool big_endian : { false, true }) {
+		SCOPED_TRACE(big_endian ? "big-endian" : "little-endian");
+		FileLayout layout;
+		layout.big_endian = big_endian;
+		layout.names = { "resource_local_to_scene", "resource_name", "ints", "script", "subs" };
+		Array subs;
+		Bytes main_props = layout.bytes();
+		main_props.u32(4).u32(BinaryResource::VARIANT_ARRAY).u32(subs_count);
+		for (int s = 0; s < subs_count; s++) {
+			PoolVector<int> ints;
+			Bytes props = layout.bytes();
+			props.u32(2).u32(BinaryResource::VARIANT_INT_ARRAY).u32(ints_per_sub);
+			for (int i = 0; i < ints_per_sub; i++) {
+				const int value = s * 100000 - i * 7;
+				ints.push_back(value);
+				props.u32(uint32_t(value));
+			}
+			subs.push_back(make({ { "ints", ints } }));
+			layout.records.push_back({ "local://" + std::to_string(s + 1), "BinResTestRes", 1, props.b });
+			main_props.u32(BinaryResource::VARIANT_OBJECT).u32(BinaryResource::OBJECT_INTERNAL_RESOURCE).u32(s + 1);
+		}
+		layout.records.push_back({ "local://" + std::to_string(subs_count + 1), "BinResTestRes", 1, main_props.b });
+
+		ASSERT_EQ(save(make({ { "subs", subs } }), "blocks.res", big_endian ? ResourceSaver::FLAG_SAVE_BIG_ENDIAN : 0), OK);
+		const std::string expected = layout.build();
+		ASSERT_GT(expected.size(), size_t(4 * BinaryResource::WRITE_BLOCK_SIZE));
+		EXPECT_EQ(bytes("blocks.res"), expected);
+	}
+}
+
 TEST_F(BinaryResourceTest, ASaveThatCannotBeWrittenWholeFails) {
 	// Small enough to sit in the stream's buffer until the end, so only the
 	// final flush meets the full disk.
