@@ -46,6 +46,14 @@ Variant &Dictionary::operator[](const Variant &p_key) {
 	return _p->variant_map[p_key];
 }
 
+void Dictionary::set_moved(Variant &&p_key, Variant &&p_value) {
+	_p->variant_map.insert(static_cast<Variant &&>(p_key), static_cast<Variant &&>(p_value));
+}
+
+void Dictionary::reserve(int p_count) {
+	_p->variant_map.reserve(p_count);
+}
+
 const Variant &Dictionary::operator[](const Variant &p_key) const {
 	// Reading must not change a body that other handles share: an absent key reads as Nil.
 	static const Variant nil;

@@ -27,6 +27,13 @@ public:
 	// Never inserts: an absent key reads as Nil.
 	const Variant &operator[](const Variant &p_key) const;
 
+	// As operator[](p_key) = p_value, taking both: they are left nil, except
+	// a key already present, which stays as it was.
+	void set_moved(Variant &&p_key, Variant &&p_value);
+	// Room for p_count entries in all: a dictionary about to be filled then
+	// allocates the entries to come at once instead of one by one.
+	void reserve(int p_count);
+
 	const Variant *getptr(const Variant &p_key) const;
 	Variant *getptr(const Variant &p_key);
 

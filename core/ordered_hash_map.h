@@ -11,6 +11,12 @@
 // existing key changes its value in place; erasing and inserting again moves
 // the key to the end. Nodes never move, so a pointer to a key or value stays
 // valid until its pair is erased.
+//
+// A map told how many pairs it will hold (reserve) takes the nodes of the
+// pairs still to come from one block instead of one allocation each; a node
+// of that block is destroyed when its pair is erased, but the block stays
+// until the map is cleared.
+#include <utility>
 template <class K, class V, class Hasher = HashMapHasherDefault, class Comparator = HashMapComparatorDefault<K>>
 class OrderedHashMap {
 	struct Node {
@@ -23,6 +29,8 @@ class OrderedHashMap {
 
 		Node(uint32_t p_hash, const K &p_key, const V &p_value) :
 				hash(p_hash), key(p_key), value(p_value) {}
+		Node(uint32_t p_hash, K &&p_key, V &&p_value) :
+				hash(p_hash), key(std::move(p_key)), value(std::move(p_value)) {}
 	};
 
 	// The first table; from there it doubles.
@@ -33,6 +41,10 @@ class OrderedHashMap {
 	int count = 0;
 	Node *head = nullptr;
 	Node *tail = nullptr;
+	// The reserved nodes: slab_used of slab_size made so far.
+	Node *slab = nullptr;
+	int slab_used = 0;
+	int slab_size = 0;
 
 	Node *_find(const K &p_key, uint32_t p_hash) const {
 		if (!buckets) {
@@ -52,7 +64,10 @@ class OrderedHashMap {
 	// False when a bigger table could not be had (reported): the chains grow
 	// longer, but the map stays usable.
 	bool _grow() {
-		uint32_t new_count = bucket_count ? bucket_count * 2 : MIN_BUCKETS;
+		return _rehash(bucket_count ? bucket_count * 2 : MIN_BUCKETS);
+	}
+
+	bool _rehash(uint32_t new_count) {
 		Node **new_buckets = (Node **)Memory::alloc_static(sizeof(Node *) * new_count);
 		if (!new_buckets) {
 			return false;
@@ -71,12 +86,31 @@ class OrderedHashMap {
 		return true;
 	}
 
-	// A new pair at the end; null when it could not be allocated (reported).
-	Node *_add(const K &p_key, uint32_t p_hash, const V &p_value) {
+	_FORCE_INLINE_ bool _in_slab(const Node *p_node) const {
+		return p_node >= slab && p_node < slab + slab_size;
+	}
+
+	void _free_node(Node *p_node) {
+		if (_in_slab(p_node)) {
+			p_node->~Node();
+		} else {
+			memdelete(p_node);
+		}
+	}
+
+	// A new pair at the end, made from p_key and p_value (copied or moved);
+	// null when it could not be allocated (reported).
+	template <class KA, class VA>
+	Node *_add(KA &&p_key, uint32_t p_hash, VA &&p_value) {
 		if ((uint32_t)count >= bucket_count && !_grow() && !buckets) {
 			return nullptr;
 		}
-		Node *n = memnew(Node(p_hash, p_key, p_value));
+		Node *n;
+		if (slab_used < slab_size) {
+			n = memnew_placement(&slab[slab_used++], Node(p_hash, std::forward<KA>(p_key), std::forward<VA>(p_value)));
+		} else {
+			n = memnew(Node(p_hash, std::forward<KA>(p_key), std::forward<VA>(p_value)));
+		}
 		if (!n) {
 			return nullptr;
 		}
@@ -210,6 +244,43 @@ public:
 		return Element(_add(p_key, hash, p_value));
 	}
 
+	// As insert, taking the key and value: both are moved from, except a key
+	// already present, which stays as it was.
+	Element insert(K &&p_key, V &&p_value) {
+		uint32_t hash = Hasher::hash(p_key);
+		Node *n = _find(p_key, hash);
+		if (n) {
+			n->value = std::move(p_value);
+			return Element(n);
+		}
+		return Element(_add(std::move(p_key), hash, std::move(p_value)));
+	}
+
+	// Room for p_count pairs in all: the table is made big enough now, and
+	// the nodes of the pairs still to come are one block. Only a map without
+	// such a block (one not reserved since it was last cleared) takes one; a
+	// failed allocation is reported and the map goes on one node at a time.
+	void reserve(int p_count) {
+		if (p_count <= count) {
+			return;
+		}
+		uint32_t want = MIN_BUCKETS;
+		while (want < (uint32_t)p_count && want < 0x80000000u) {
+			want *= 2;
+		}
+		if (want > bucket_count) {
+			_rehash(want);
+		}
+		if (!slab) {
+			int more = p_count - count;
+			slab = (Node *)Memory::alloc_static(sizeof(Node) * (size_t)more);
+			if (slab) {
+				slab_size = more;
+				slab_used = 0;
+			}
+		}
+	}
+
 	bool erase(const K &p_key) {
 		if (!buckets) {
 			return false;
@@ -227,7 +298,7 @@ public:
 		(n->prev ? n->prev->next : head) = n->next;
 		(n->next ? n->next->prev : tail) = n->prev;
 		count--;
-		memdelete(n);
+		_free_node(n);
 		return true;
 	}
 
@@ -256,9 +327,14 @@ public:
 		count = 0;
 		while (n) {
 			Node *next = n->next;
-			memdelete(n);
+			_free_node(n);
 			n = next;
 		}
+		if (slab) {
+			Memory::free_static(slab);
+			slab = nullptr;
+		}
+		slab_used = slab_size = 0;
 		if (buckets) {
 			Memory::free_static(buckets);
 			buckets = nullptr;

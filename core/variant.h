@@ -185,6 +185,19 @@ private:
 
 	String _stringify(VariantRecursion &p_rec) const;
 
+	// Moves p_from's value into this variant, which holds nothing to release,
+	// and leaves p_from nil.
+	_FORCE_INLINE_ void _take(Variant &p_from) {
+		type = p_from.type;
+		if (type > REAL) {
+			_data = p_from._data;
+		} else if (type != NIL) {
+			// Bool, int and float: the one word, as it was written.
+			_data._int = p_from._data._int;
+		}
+		p_from.type = NIL;
+	}
+
 public:
 	// Internal pieces of the collection walks, shared with Array and Dictionary.
 	uint32_t _hash(VariantRecursion &p_rec) const;
@@ -423,6 +436,23 @@ public:
 			return;
 		}
 		reference(p_variant);
+	}
+	// A move takes the value's bytes and leaves the source nil: nothing is
+	// counted up or down (a variant holds no pointer into itself).
+	_FORCE_INLINE_ Variant(Variant &&p_variant) { _take(p_variant); }
+	_FORCE_INLINE_ void operator=(Variant &&p_variant) {
+		if (this == &p_variant) {
+			return;
+		}
+		if (!_is_plain(type)) {
+			// The source may live inside what this variant holds: take it
+			// out before letting that go.
+			Variant taken(static_cast<Variant &&>(p_variant));
+			clear();
+			_take(taken);
+			return;
+		}
+		_take(p_variant);
 	}
 	_FORCE_INLINE_ Variant() {}
 	_FORCE_INLINE_ ~Variant() {

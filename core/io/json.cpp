@@ -3,6 +3,7 @@
 #include "core/list.h"
 #include "core/utf16_joiner.h"
 #include "core/utf8_sequence.h"
+#include "core/variant_internal.h"
 
 #include <cmath>
 #include <cstring>
@@ -168,6 +169,30 @@ class JSON::Reader {
 	int scratch_len = 0;
 	String interned[INTERN_SLOTS];
 
+	// The values of the arrays and objects being read, innermost last (an
+	// object's as key, value, key, ...): they gather here and move into
+	// their container when it closes, so it is sized once instead of growing
+	// by steps. The storage
+	// moves as it grows, bytes and all: a variant holds no pointer into
+	// itself. What is left here after a fault is freed with the reader.
+	Variant *stack = nullptr;
+	int stack_len = 0;
+	int stack_cap = 0;
+
+	// A new nil value on top of the stack; null when it could not grow.
+	Variant *stack_push() {
+		if (unlikely(stack_len == stack_cap)) {
+			int new_cap = stack_cap ? stack_cap * 2 : 64;
+			void *grown = Memory::realloc_static(stack, sizeof(Variant) * (size_t)new_cap);
+			if (!grown) {
+				return nullptr;
+			}
+			stack = static_cast<Variant *>(grown);
+			stack_cap = new_cap;
+		}
+		return memnew_placement(&stack[stack_len++], Variant);
+	}
+
 	_FORCE_INLINE_ CharType at(int p_index, int &r_width) const {
 		return Source::at(src, len, p_index, r_width);
 	}
@@ -199,17 +224,36 @@ class JSON::Reader {
 		return slot;
 	}
 
+	// A nil value (a place on the stack) gets the string made in place.
+	template <class U>
+	_FORCE_INLINE_ void set_string(Variant &r_value, const U *p_chars, int p_len) {
+		if (r_value.get_type() == Variant::NIL) {
+			VariantInternal::emplace_over_nil<String>(r_value, Variant::STRING, [&] { return make_string(p_chars, p_len); });
+		} else {
+			r_value = make_string(p_chars, p_len);
+		}
+	}
+
 	Error read_string(Variant &r_value);
 	Error read_number(Variant &r_value);
 	Error read_word(Variant &r_value);
 	Error get_token(Token &r_token, bool p_defer = false);
 	Error parse_value(Variant &r_value, Token &p_token, int p_depth);
-	Error parse_array(Array &r_array, int p_depth);
-	Error parse_object(Dictionary &r_object, int p_depth);
+	Error parse_stacked_value(Token &p_token, int p_depth);
+	Error parse_array(Variant &r_value, int p_depth);
+	Error parse_object(Variant &r_value, int p_depth);
 
 public:
 	Reader(const C *p_src, int p_len, int &r_line, String &r_err) :
 			src(p_src), len(p_len), line(r_line), err(r_err) {}
+	~Reader() {
+		for (int i = 0; i < stack_len; i++) {
+			stack[i].~Variant();
+		}
+		if (stack) {
+			Memory::free_static(stack);
+		}
+	}
 
 	Error parse(Variant &r_ret) {
 		Token token;
@@ -222,7 +266,7 @@ public:
 		if (error) {
 			return error;
 		}
-		r_ret = value;
+		VariantInternal::move_over(r_ret, value);
 		return OK;
 	}
 };
@@ -241,7 +285,7 @@ Error JSON::Reader<C>::read_string(Variant &r_value) {
 		plain_end++;
 	}
 	if (plain_end < len && src[plain_end] == '"') {
-		r_value = make_string(src + index, plain_end - index);
+		set_string(r_value, src + index, plain_end - index);
 		index = plain_end + 1;
 		return OK;
 	}
@@ -336,7 +380,7 @@ Error JSON::Reader<C>::read_string(Variant &r_value) {
 		index += width;
 	}
 
-	r_value = make_string(scratch.ptr(), scratch_len);
+	set_string(r_value, scratch.ptr(), scratch_len);
 	return OK;
 }
 
@@ -513,21 +557,9 @@ Error JSON::Reader<C>::parse_value(Variant &r_value, Token &p_token, int p_depth
 	}
 
 	if (p_token.type == TK_CURLY_BRACKET_OPEN) {
-		Dictionary d;
-		Error error = parse_object(d, p_depth + 1);
-		if (error) {
-			return error;
-		}
-		r_value = d;
-		return OK;
+		return parse_object(r_value, p_depth + 1);
 	} else if (p_token.type == TK_BRACKET_OPEN) {
-		Array a;
-		Error error = parse_array(a, p_depth + 1);
-		if (error) {
-			return error;
-		}
-		r_value = a;
-		return OK;
+		return parse_array(r_value, p_depth + 1);
 	} else if (p_token.type == TK_IDENTIFIER && p_token.deferred) {
 		return read_word(r_value);
 	} else if (p_token.type == TK_STRING && p_token.deferred) {
@@ -556,10 +588,37 @@ Error JSON::Reader<C>::parse_value(Variant &r_value, Token &p_token, int p_depth
 	}
 }
 
+// The value that starts with p_token, read onto the top of the stack.
 template <class C>
-Error JSON::Reader<C>::parse_array(Array &r_array, int p_depth) {
+Error JSON::Reader<C>::parse_stacked_value(Token &p_token, int p_depth) {
+	if (p_token.type == TK_BRACKET_OPEN || p_token.type == TK_CURLY_BRACKET_OPEN) {
+		// A container gathers its own values above the ones before it: it
+		// is read aside and moved on top when whole.
+		Variant value;
+		Error error = parse_value(value, p_token, p_depth);
+		if (error) {
+			return error;
+		}
+		Variant *slot = stack_push();
+		if (!slot) {
+			return ERR_OUT_OF_MEMORY;
+		}
+		VariantInternal::move_over(*slot, value);
+		return OK;
+	}
+	Variant *slot = stack_push();
+	if (!slot) {
+		return ERR_OUT_OF_MEMORY;
+	}
+	return parse_value(*slot, p_token, p_depth);
+}
+
+// r_value is nil and stays so unless the whole array reads.
+template <class C>
+Error JSON::Reader<C>::parse_array(Variant &r_value, int p_depth) {
 	Token token;
 	bool need_comma = false;
+	const int base = stack_len;
 
 	while (index < len) {
 		// After a value only ',' or ']' may follow: anything else is read
@@ -570,6 +629,17 @@ Error JSON::Reader<C>::parse_array(Array &r_array, int p_depth) {
 		}
 
 		if (token.type == TK_BRACKET_CLOSE) {
+			Array &array = VariantInternal::emplace_over_nil<Array>(r_value, Variant::ARRAY, [] { return Array(); });
+			const int count = stack_len - base;
+			if (count) {
+				if (array.resize(count) != OK) {
+					return ERR_OUT_OF_MEMORY;
+				}
+				// The new elements are nils, which own nothing: the gathered
+				// values' bytes go over them and leave the stack.
+				memcpy(static_cast<void *>(array.ptrw()), static_cast<const void *>(stack + base), sizeof(Variant) * (size_t)count);
+				stack_len = base;
+			}
 			return OK;
 		}
 
@@ -583,9 +653,7 @@ Error JSON::Reader<C>::parse_array(Array &r_array, int p_depth) {
 			}
 		}
 
-		// Read in place; on a fault the caller drops the whole array.
-		r_array.push_back(Variant());
-		error = parse_value(r_array[r_array.size() - 1], token, p_depth);
+		error = parse_stacked_value(token, p_depth);
 		if (error) {
 			return error;
 		}
@@ -595,28 +663,42 @@ Error JSON::Reader<C>::parse_array(Array &r_array, int p_depth) {
 	return ERR_PARSE_ERROR;
 }
 
+// r_value is nil and stays so unless the whole object reads.
 template <class C>
-Error JSON::Reader<C>::parse_object(Dictionary &r_object, int p_depth) {
+Error JSON::Reader<C>::parse_object(Variant &r_value, int p_depth) {
 	bool at_key = true;
-	// The key stays in its own token: copying it out would cost a reference
-	// count both ways per key.
-	Token key;
 	Token token;
 	bool need_comma = false;
+	const int base = stack_len;
 
 	while (index < len) {
 		if (at_key) {
-			Error error = get_token(key);
+			// A key is read straight onto the stack; after a value, whatever
+			// stands in the place of ',' or '}' is read whole first, so its
+			// own fault is the one reported.
+			Error error = get_token(token, !need_comma);
 			if (error != OK) {
 				return error;
 			}
 
-			if (key.type == TK_CURLY_BRACKET_CLOSE) {
+			if (token.type == TK_CURLY_BRACKET_CLOSE) {
+				Dictionary &object = VariantInternal::emplace_over_nil<Dictionary>(r_value, Variant::DICTIONARY, [] { return Dictionary(); });
+				const int count = stack_len - base;
+				object.reserve(count / 2);
+				// A repeated key keeps its first place and takes its last
+				// value, as setting the pairs in turn does.
+				for (int i = base; i < stack_len; i += 2) {
+					object.set_moved(static_cast<Variant &&>(stack[i]), static_cast<Variant &&>(stack[i + 1]));
+				}
+				for (int i = base; i < stack_len; i++) {
+					stack[i].~Variant();
+				}
+				stack_len = base;
 				return OK;
 			}
 
 			if (need_comma) {
-				if (key.type != TK_COMMA) {
+				if (token.type != TK_COMMA) {
 					err = "Expected '}' or ','";
 					return ERR_PARSE_ERROR;
 				} else {
@@ -625,9 +707,17 @@ Error JSON::Reader<C>::parse_object(Dictionary &r_object, int p_depth) {
 				}
 			}
 
-			if (key.type != TK_STRING) {
+			if (token.type != TK_STRING) {
 				err = "Expected key";
 				return ERR_PARSE_ERROR;
+			}
+			Variant *key = stack_push();
+			if (!key) {
+				return ERR_OUT_OF_MEMORY;
+			}
+			error = read_string(*key);
+			if (error != OK) {
+				return error;
 			}
 
 			error = get_token(token);
@@ -644,10 +734,8 @@ Error JSON::Reader<C>::parse_object(Dictionary &r_object, int p_depth) {
 			if (error != OK) {
 				return error;
 			}
-
-			Variant &value = r_object[key.value];
-			error = parse_value(value, token, p_depth);
-			if (error) {
+			error = parse_stacked_value(token, p_depth);
+			if (error != OK) {
 				return error;
 			}
 			need_comma = true;

@@ -124,3 +124,33 @@ TEST(Dictionary, ClearThenInsertAgain) {
 	d.get_key_list(&keys);
 	EXPECT_EQ(keys.size(), 2);
 }
+
+// Filling a reserved dictionary by moves: keys and values are taken (left
+// nil) in insertion order; a repeated key keeps its place and its own key
+// and takes the new value; erased and added entries behave as ever.
+TEST(Dictionary, SetMovedTakesThePairsOfAReservedDictionary) {
+	Dictionary d;
+	d.reserve(3);
+	struct Pair {
+		Variant key;
+		Variant value;
+	};
+	Pair pairs[] = { { "a", 1 }, { 2, "two" }, { "a", Array() }, { "c", 3.5 } };
+	for (Pair &p : pairs) {
+		d.set_moved(std::move(p.key), std::move(p.value));
+		EXPECT_EQ(p.value.get_type(), Variant::NIL);
+	}
+	EXPECT_EQ(pairs[0].key.get_type(), Variant::NIL);
+	EXPECT_EQ(utf8(pairs[2].key), "a"); // Already present: left alone.
+	EXPECT_EQ(dictionary_text(d.keys()), "[a, 2, c]");
+	EXPECT_EQ(dictionary_text(d.values()), "[[], two, 3.5]");
+
+	EXPECT_TRUE(d.erase(2));
+	d[2] = "again";
+	d["d"] = 4;
+	EXPECT_EQ(dictionary_text(d.keys()), "[a, c, 2, d]");
+	d.clear();
+	d.reserve(1);
+	d["e"] = 5;
+	EXPECT_EQ(dictionary_text(d.keys()), "[e]");
+}

@@ -155,6 +155,51 @@ TEST(Variant, AssigningAnotherTypeReleasesTheBox) {
 	EXPECT_EQ(Memory::get_alloc_count(), before);
 }
 
+// A move hands the value over and leaves the source nil, touching no count
+// and no allocation; moving into a variant releases what it held, even when
+// the source lives inside that, and a variant moved into itself keeps its value.
+TEST(Variant, MovesTakeTheValueAndLeaveNil) {
+	Array all = _one_of_each();
+	Array others = _one_of_each();
+	for (int i = 0; i < all.size(); i++) {
+		SCOPED_TRACE(Variant::get_type_name((Variant::Type)i).utf8().get_data());
+		Variant source = all[i];
+		uint64_t before = Memory::get_alloc_count();
+		Variant taken(std::move(source));
+		EXPECT_EQ(Memory::get_alloc_count(), before);
+		EXPECT_EQ(source.get_type(), Variant::NIL);
+		EXPECT_TRUE(SameVariant(taken, all[i]));
+
+		Variant target = others[(i + 1) % others.size()];
+		target = std::move(taken);
+		EXPECT_EQ(taken.get_type(), Variant::NIL);
+		EXPECT_TRUE(SameVariant(target, all[i]));
+
+		Variant &same = target;
+		target = std::move(same);
+		EXPECT_TRUE(SameVariant(target, all[i]));
+	}
+
+	// The only handle on an array, given one of the array's own elements.
+	Variant holder;
+	{
+		Array inner;
+		inner.push_back(String("kept"));
+		holder = inner;
+	}
+	Variant &element = holder.operator Array()[0];
+	holder = std::move(element);
+	EXPECT_TRUE(SameVariant(holder, String("kept")));
+
+	// A box moved over a box: one is freed, none made.
+	Variant a = Transform(Basis(), Vector3(1, 2, 3));
+	Variant b = Transform(Basis(), Vector3(4, 5, 6));
+	uint64_t before = Memory::get_alloc_count();
+	a = std::move(b);
+	EXPECT_EQ(Memory::get_alloc_count(), before - 1);
+	EXPECT_TRUE(SameVariant(a, Transform(Basis(), Vector3(4, 5, 6))));
+}
+
 TEST(Variant, ZeroAndOne) {
 	struct Case {
 		Variant value;

@@ -1,5 +1,7 @@
 #include "core/io/json.h"
 
+#include "core/os/memory.h"
+
 #include "support/test_os.h"
 #include "support/test_support.h"
 
@@ -151,6 +153,49 @@ TEST(JSON, ErrorsCarryTheirMessageAndLine) {
 		EXPECT_EQ(p.line, c.line);
 		// A failed parse leaves the result alone.
 		EXPECT_TRUE(p.value == Variant(String("untouched")));
+	}
+}
+
+// Arrays and objects nested in each other in every order, with repeated keys
+// at each level, read to the same structure they print back as.
+TEST(JSON, NestedContainersKeepTheirElementsAndOrder) {
+	struct Case {
+		const char *text;
+		const char *printed;
+	};
+	const Case cases[] = {
+		{ "[[1,[2,3],4],{\"k\":[5,{\"m\":6}],\"n\":7},8]", "[[1,[2,3],4],{\"k\":[5,{\"m\":6}],\"n\":7},8]" },
+		{ "{\"a\":[1,{\"b\":[2],\"b\":[3,4]},[]],\"c\":{},\"a\":{\"x\":[[]]}}", "{\"a\":{\"x\":[[]]},\"c\":{}}" },
+		{ "[{},[],{\"\":\"\"},[\"\"],null,[null,[null]]]", "[{},[],{\"\":\"\"},[\"\"],null,[null,[null]]]" },
+		{ "{\"k\":{\"k\":{\"k\":1},\"j\":2},\"j\":[{\"k\":3}]}", "{\"k\":{\"k\":{\"k\":1},\"j\":2},\"j\":[{\"k\":3}]}" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.text);
+		Parsed p = parse(c.text);
+		ASSERT_EQ(p.error, OK) << p.message;
+		EXPECT_EQ(json_utf8(JSON::print(p.value)), c.printed);
+	}
+}
+
+// A fault deep inside nested arrays and objects leaves nothing behind: the
+// values read so far at every level are freed with the parse.
+TEST(JSON, AFailedParseFreesWhatItRead) {
+	const char *texts[] = {
+		"[1,\"two\",[3,{\"four\":[\"five\",{\"six\":tru}]}]]",
+		"{\"a\":[\"b\",{\"c\":\"d\",\"e\":[1,2,\"unterminated]}]}",
+		"[[[[\"x\",\"y\"],[\"z\"]],{\"k\":\"v\"}],",
+	};
+	for (const char *text : texts) {
+		SCOPED_TRACE(text);
+		std::string bytes = text;
+		Variant result = String("untouched");
+		String message;
+		int line;
+		uint64_t before = Memory::get_alloc_count();
+		EXPECT_EQ(JSON::parse_utf8(bytes.data(), (int)bytes.size(), result, message, line), ERR_PARSE_ERROR);
+		message = String();
+		EXPECT_EQ(Memory::get_alloc_count(), before);
+		EXPECT_TRUE(result == Variant(String("untouched")));
 	}
 }
 
