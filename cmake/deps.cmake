@@ -17,6 +17,15 @@ function(tandu_find name library header)
 		INTERFACE_INCLUDE_DIRECTORIES ${_inc_${name}})
 endfunction()
 
+# The headers of a library without linking it, for the libraries the engine
+# opens when a feature first needs them (drivers/unix/system_library.h).
+function(tandu_headers_of name)
+	add_library(tandu::${name}_headers INTERFACE IMPORTED GLOBAL)
+	set_target_properties(tandu::${name}_headers PROPERTIES
+		INTERFACE_INCLUDE_DIRECTORIES "$<TARGET_PROPERTY:PkgConfig::_pkg_${name},INTERFACE_INCLUDE_DIRECTORIES>"
+		INTERFACE_COMPILE_OPTIONS "$<TARGET_PROPERTY:PkgConfig::_pkg_${name},INTERFACE_COMPILE_OPTIONS>")
+endfunction()
+
 tandu_pkg(sdl2 sdl2)
 tandu_pkg(wayland_client wayland-client)
 tandu_pkg(wayland_server wayland-server)
@@ -47,6 +56,7 @@ tandu_pkg(opus opus)
 tandu_pkg(stb stb)
 tandu_pkg(jpeg libjpeg)
 tandu_pkg(rsvg librsvg-2.0)
+tandu_headers_of(rsvg)
 
 tandu_find(mbedcrypto mbedcrypto mbedtls/md5.h)
 tandu_find(mbedx509 mbedx509 mbedtls/x509_crt.h)

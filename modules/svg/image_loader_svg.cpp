@@ -4,6 +4,7 @@
 #include "core/dictionary.h"
 #include "core/error_macros.h"
 #include "core/os/file_access.h"
+#include "drivers/unix/system_library.h"
 
 #include <librsvg/rsvg.h>
 #include <string.h>
@@ -176,20 +177,75 @@ void ImageLoaderSVG::_convert_colors(Vector<uint8_t> &r_text) {
 	r_text = out;
 }
 
+// librsvg, with the cairo and GLib calls a rendering makes, is opened by the
+// first drawing loaded (its dependencies are most of a desktop's drawing and
+// text stack), and its functions looked up once for every later drawing.
+#define SVG_LIBRARY_FUNCTIONS(F)                  \
+	F(rsvg_handle_new_from_data)                  \
+	F(rsvg_handle_set_dpi)                        \
+	F(rsvg_handle_get_intrinsic_size_in_pixels)   \
+	F(rsvg_handle_get_intrinsic_dimensions)       \
+	F(rsvg_handle_render_document)                \
+	F(g_object_unref)                             \
+	F(g_error_free)                               \
+	F(cairo_image_surface_create)                 \
+	F(cairo_surface_status)                       \
+	F(cairo_create)                               \
+	F(cairo_scale)                                \
+	F(cairo_surface_flush)                        \
+	F(cairo_image_surface_get_data)               \
+	F(cairo_image_surface_get_stride)             \
+	F(cairo_destroy)                              \
+	F(cairo_surface_destroy)
+
+struct SVGLibrary {
+#define SVG_LIBRARY_POINTER(m_name) decltype(&::m_name) m_name = nullptr;
+	SVG_LIBRARY_FUNCTIONS(SVG_LIBRARY_POINTER)
+#undef SVG_LIBRARY_POINTER
+};
+
+// The library's functions, or null (reported each time) when this system
+// cannot open it or it lacks one of them.
+static const SVGLibrary *_svg_library() {
+	static SystemLibrary library("librsvg-2.so.2");
+	static SVGLibrary functions;
+	static std::once_flag resolve_once;
+	static bool resolved = false;
+	if (library.open() != OK) {
+		REPORT_ERROR(String("SVG drawings need ") + library.get_soname() + ": " + library.get_failure());
+		return nullptr;
+	}
+	std::call_once(resolve_once, [] {
+		bool all = true;
+#define SVG_LIBRARY_RESOLVE(m_name) all = library.resolve(#m_name, functions.m_name) && all;
+		SVG_LIBRARY_FUNCTIONS(SVG_LIBRARY_RESOLVE)
+#undef SVG_LIBRARY_RESOLVE
+		resolved = all;
+	});
+	if (!resolved) {
+		REPORT_ERROR(String("SVG drawings need a newer ") + library.get_soname());
+		return nullptr;
+	}
+	return &functions;
+}
+
 // Owns the librsvg handle and the cairo objects of one rendering.
 struct SVGRendering {
+	const SVGLibrary &svg;
 	RsvgHandle *handle = nullptr;
 	cairo_surface_t *surface = nullptr;
 	cairo_t *cairo = nullptr;
+	explicit SVGRendering(const SVGLibrary &p_svg) :
+			svg(p_svg) {}
 	~SVGRendering() {
 		if (cairo) {
-			cairo_destroy(cairo);
+			svg.cairo_destroy(cairo);
 		}
 		if (surface) {
-			cairo_surface_destroy(surface);
+			svg.cairo_surface_destroy(surface);
 		}
 		if (handle) {
-			g_object_unref(handle);
+			svg.g_object_unref(handle);
 		}
 	}
 };
@@ -215,25 +271,29 @@ Error ImageLoaderSVG::_create_image(Ref<Image> p_image, const PoolVector<uint8_t
 		_convert_colors(text);
 	}
 
-	SVGRendering rendering;
+	const SVGLibrary *svg = _svg_library();
+	if (!svg) {
+		return ERR_UNAVAILABLE;
+	}
+	SVGRendering rendering(*svg);
 	GError *error = nullptr;
-	rendering.handle = rsvg_handle_new_from_data(text.ptr(), text.size(), &error);
+	rendering.handle = svg->rsvg_handle_new_from_data(text.ptr(), text.size(), &error);
 	if (!rendering.handle) {
 		if (error) {
-			g_error_free(error);
+			svg->g_error_free(error);
 		}
 		REPORT_ERROR("SVG Corrupted");
 		return ERR_FILE_CORRUPT;
 	}
-	rsvg_handle_set_dpi(rendering.handle, SVG_DPI);
+	svg->rsvg_handle_set_dpi(rendering.handle, SVG_DPI);
 
 	// The intrinsic size; without a width and a height, the view box's.
 	double doc_w = 0, doc_h = 0;
-	if (!rsvg_handle_get_intrinsic_size_in_pixels(rendering.handle, &doc_w, &doc_h)) {
+	if (!svg->rsvg_handle_get_intrinsic_size_in_pixels(rendering.handle, &doc_w, &doc_h)) {
 		gboolean has_w, has_h, has_viewbox;
 		RsvgLength lw, lh;
 		RsvgRectangle viewbox;
-		rsvg_handle_get_intrinsic_dimensions(rendering.handle, &has_w, &lw, &has_h, &lh, &has_viewbox, &viewbox);
+		svg->rsvg_handle_get_intrinsic_dimensions(rendering.handle, &has_w, &lw, &has_h, &lh, &has_viewbox, &viewbox);
 		if (has_viewbox) {
 			doc_w = viewbox.width;
 			doc_h = viewbox.height;
@@ -259,27 +319,27 @@ Error ImageLoaderSVG::_create_image(Ref<Image> p_image, const PoolVector<uint8_t
 		return limit;
 	}
 
-	rendering.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-	FAIL_IF_V(cairo_surface_status(rendering.surface) != CAIRO_STATUS_SUCCESS, ERR_OUT_OF_MEMORY);
-	rendering.cairo = cairo_create(rendering.surface);
-	cairo_scale(rendering.cairo, upscale * p_scale, upscale * p_scale);
+	rendering.surface = svg->cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+	FAIL_IF_V(svg->cairo_surface_status(rendering.surface) != CAIRO_STATUS_SUCCESS, ERR_OUT_OF_MEMORY);
+	rendering.cairo = svg->cairo_create(rendering.surface);
+	svg->cairo_scale(rendering.cairo, upscale * p_scale, upscale * p_scale);
 	RsvgRectangle viewport = { 0, 0, doc_w, doc_h };
-	if (!rsvg_handle_render_document(rendering.handle, rendering.cairo, &viewport, &error)) {
+	if (!svg->rsvg_handle_render_document(rendering.handle, rendering.cairo, &viewport, &error)) {
 		if (error) {
-			g_error_free(error);
+			svg->g_error_free(error);
 		}
 		REPORT_ERROR("SVG Corrupted");
 		return ERR_FILE_CORRUPT;
 	}
-	cairo_surface_flush(rendering.surface);
+	svg->cairo_surface_flush(rendering.surface);
 
 	// Cairo's pixels are premultiplied native-endian ARGB words.
 	PoolVector<uint8_t> dst_image;
 	FAIL_IF_V(dst_image.resize(w * h * 4) != OK, ERR_OUT_OF_MEMORY);
 	{
 		PoolVector<uint8_t>::Write dw = dst_image.write();
-		const unsigned char *pixels = cairo_image_surface_get_data(rendering.surface);
-		const int stride = cairo_image_surface_get_stride(rendering.surface);
+		const unsigned char *pixels = svg->cairo_image_surface_get_data(rendering.surface);
+		const int stride = svg->cairo_image_surface_get_stride(rendering.surface);
 		for (int y = 0; y < h; y++) {
 			const uint32_t *row = (const uint32_t *)(pixels + (size_t)y * stride);
 			uint8_t *out = dw.ptr() + (size_t)y * w * 4;
