@@ -1,7 +1,6 @@
 #include "platform/sailfish/joypad_linux.h"
 
 #include "core/os/mutex.h"
-#include "core/os/os.h"
 #include "core/os/thread.h"
 
 #include <errno.h>
@@ -220,7 +219,7 @@ void JoypadLinux::joy_thread_func(void *p_user) {
 }
 
 void JoypadLinux::monitor_joypads() {
-	while (!exit_requested) {
+	while (!exit_requested.is_raised()) {
 		{
 			MutexLock lock(joy_mutex);
 			for (int i = 0; i < EVENT_NODES; i++) {
@@ -231,9 +230,7 @@ void JoypadLinux::monitor_joypads() {
 				}
 			}
 		}
-		for (uint32_t slept = 0; slept < SCAN_INTERVAL_USEC && !exit_requested; slept += SCAN_SLICE_USEC) {
-			OS::get_singleton()->delay_usec(SCAN_SLICE_USEC);
-		}
+		exit_requested.sleep_usec(SCAN_INTERVAL_USEC);
 	}
 }
 
@@ -418,7 +415,7 @@ JoypadLinux::JoypadLinux(InputDefault *p_input) :
 }
 
 JoypadLinux::~JoypadLinux() {
-	exit_requested = true;
+	exit_requested.raise();
 	if (joy_thread) {
 		Thread::wait_to_finish(joy_thread);
 		memdelete(joy_thread);

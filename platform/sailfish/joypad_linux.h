@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/os/stop_signal.h"
 #include "core/typedefs.h"
 #include "main/input_default.h"
 
-#include <atomic>
 
 struct input_event;
 struct input_absinfo;
@@ -31,9 +31,8 @@ public:
 		EVENT_BATCH = 32,
 	};
 
-	// Between scans; the watcher sees an exit request within one slice.
+	// Between scans; an exit request ends the watcher's pause at once.
 	static const uint32_t SCAN_INTERVAL_USEC = 1000000;
-	static const uint32_t SCAN_SLICE_USEC = 50000;
 
 	struct Joypad {
 		InputDefault::JoyAxis curr_axis[MAX_ABS];
@@ -54,7 +53,7 @@ public:
 	};
 
 protected:
-	std::atomic<bool> exit_requested{ false };
+	StopSignal exit_requested;
 	Mutex *joy_mutex = nullptr;
 	Thread *joy_thread = nullptr;
 	InputDefault *input;

@@ -2,7 +2,6 @@
 
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
-#include "core/os/os.h"
 #include "core/os/thread.h"
 #include "core/project_settings.h"
 #include "servers/audio/audio_period.h"
@@ -10,7 +9,7 @@
 Error AudioDriverDummy::init() {
 	active = false;
 	thread_exited = false;
-	exit_thread = false;
+	exit_thread.clear();
 	samples_in = nullptr;
 
 	mix_rate = 44100;
@@ -35,13 +34,15 @@ void AudioDriverDummy::thread_func(void *p_udata) {
 
 	uint64_t usdelay = uint64_t((long double)ad->buffer_frames / (long double)ad->mix_rate * 1000000.0L);
 
-	while (!ad->exit_thread.load(std::memory_order_acquire)) {
+	while (!ad->exit_thread.is_raised()) {
 		if (ad->active.load(std::memory_order_acquire)) {
 			ad->lock();
 			ad->audio_server_process(ad->buffer_frames, ad->samples_in);
 			ad->unlock();
 		}
-		OS::get_singleton()->delay_usec(uint32_t(usdelay));
+		if (ad->exit_thread.sleep_usec(usdelay)) {
+			break;
+		}
 	}
 
 	ad->thread_exited.store(true, std::memory_order_release);
@@ -69,7 +70,7 @@ void AudioDriverDummy::finish() {
 	if (!thread) {
 		return;
 	}
-	exit_thread.store(true, std::memory_order_release);
+	exit_thread.raise();
 	Thread::wait_to_finish(thread);
 
 	if (samples_in) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/os/stop_signal.h"
 #include "servers/audio_server.h"
 
 #include <atomic>
@@ -23,7 +24,9 @@ class AudioDriverDummy : public AudioDriver {
 	// Written by the main thread, read by the timing thread.
 	std::atomic<bool> active{ false };
 	std::atomic<bool> thread_exited{ false };
-	std::atomic<bool> exit_thread{ false };
+	// Also the thread's pause between buffers, so finish() need not wait out
+	// a period.
+	StopSignal exit_thread;
 
 	static void thread_func(void *p_udata);
 

@@ -46,7 +46,7 @@ public:
 	// No scans from here on: a real pad on the machine must not take the
 	// slots the test uses.
 	void stop_watcher() {
-		exit_requested = true;
+		exit_requested.raise();
 		if (joy_thread) {
 			Thread::wait_to_finish(joy_thread);
 			memdelete(joy_thread);
