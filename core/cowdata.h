@@ -137,8 +137,10 @@ class CowData {
 		if (!_ptr) {
 			return nullptr;
 		}
+		// The count first: its acquiring load orders the reads after it, so
+		// the size read for the room check serves the caller's write too.
 		Header *header = _header();
-		if (p_count > header->capacity / sizeof(T) - header->size || atomic_load(&header->refcount) != 1) {
+		if (atomic_load(&header->refcount) != 1 || p_count > header->capacity / sizeof(T) - header->size) {
 			return nullptr;
 		}
 		_forget_hash(header);
