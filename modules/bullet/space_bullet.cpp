@@ -59,7 +59,7 @@ static bool tanduContactAddedCallback(btManifoldPoint &cp, const btCollisionObje
 }
 
 SpaceBullet::SpaceBullet() {
-	create_empty_world(GLOBAL_DEF("physics/3d/active_soft_world", true));
+	use_soft_world = GLOBAL_DEF("physics/3d/active_soft_world", true);
 	direct_access = memnew(BulletPhysicsDirectSpaceState(this));
 }
 
@@ -74,6 +74,9 @@ SpaceBullet::~SpaceBullet() {
 }
 
 void SpaceBullet::flush_queries() {
+	if (!dynamicsWorld) {
+		return;
+	}
 	const btCollisionObjectArray &colObjs = dynamicsWorld->getCollisionObjectArray();
 	for (int i = colObjs.size() - 1; 0 <= i; --i) {
 		static_cast<CollisionObjectBullet *>(colObjs[i]->getUserPointer())->dispatch_callbacks();
@@ -82,6 +85,10 @@ void SpaceBullet::flush_queries() {
 
 void SpaceBullet::step(real_t p_delta_time) {
 	delta_time = p_delta_time;
+	if (!dynamicsWorld) {
+		// Nothing was ever placed here: an empty world's step does nothing.
+		return;
+	}
 	// No sub-steps: Bullet takes exactly one internal step of this length.
 	dynamicsWorld->stepSimulation(p_delta_time, 0, 0);
 }
@@ -145,7 +152,7 @@ real_t SpaceBullet::get_param(PhysicsServer::SpaceParameter p_param) const {
 
 void SpaceBullet::add_area(AreaBullet *p_area) {
 	areas.push_back(p_area);
-	dynamicsWorld->addCollisionObject(p_area->get_bt_ghost(), int(p_area->get_collision_layer()), int(p_area->get_collision_mask()));
+	_world()->addCollisionObject(p_area->get_bt_ghost(), int(p_area->get_collision_layer()), int(p_area->get_collision_mask()));
 }
 
 void SpaceBullet::remove_area(AreaBullet *p_area) {
@@ -153,29 +160,29 @@ void SpaceBullet::remove_area(AreaBullet *p_area) {
 	if (index != -1) {
 		areas.remove(index);
 	}
-	dynamicsWorld->removeCollisionObject(p_area->get_bt_ghost());
+	_world()->removeCollisionObject(p_area->get_bt_ghost());
 }
 
 void SpaceBullet::reload_collision_filters(AreaBullet *p_area) {
 	btGhostObject *ghost_object = p_area->get_bt_ghost();
-	dynamicsWorld->removeCollisionObject(ghost_object);
-	dynamicsWorld->addCollisionObject(ghost_object, int(p_area->get_collision_layer()), int(p_area->get_collision_mask()));
+	_world()->removeCollisionObject(ghost_object);
+	_world()->addCollisionObject(ghost_object, int(p_area->get_collision_layer()), int(p_area->get_collision_mask()));
 }
 
 void SpaceBullet::add_rigid_body(RigidBodyBullet *p_body) {
 	if (p_body->is_static_object()) {
-		dynamicsWorld->addCollisionObject(p_body->get_bt_rigid_body(), int(p_body->get_collision_layer()), int(p_body->get_collision_mask()));
+		_world()->addCollisionObject(p_body->get_bt_rigid_body(), int(p_body->get_collision_layer()), int(p_body->get_collision_mask()));
 	} else {
-		dynamicsWorld->addRigidBody(p_body->get_bt_rigid_body(), int(p_body->get_collision_layer()), int(p_body->get_collision_mask()));
+		_world()->addRigidBody(p_body->get_bt_rigid_body(), int(p_body->get_collision_layer()), int(p_body->get_collision_mask()));
 		p_body->scratch_space_override_modificator();
 	}
 }
 
 void SpaceBullet::remove_rigid_body(RigidBodyBullet *p_body) {
 	if (p_body->is_static_object()) {
-		dynamicsWorld->removeCollisionObject(p_body->get_bt_rigid_body());
+		_world()->removeCollisionObject(p_body->get_bt_rigid_body());
 	} else {
-		dynamicsWorld->removeRigidBody(p_body->get_bt_rigid_body());
+		_world()->removeRigidBody(p_body->get_bt_rigid_body());
 	}
 }
 
@@ -194,8 +201,9 @@ void SpaceBullet::add_soft_body(SoftBodyBullet *p_body) {
 	}
 	btSoftBody *bt_body = p_body->get_bt_soft_body();
 	if (bt_body) {
+		btSoftRigidDynamicsWorld *world = static_cast<btSoftRigidDynamicsWorld *>(_world());
 		bt_body->m_worldInfo = soft_body_world_info;
-		static_cast<btSoftRigidDynamicsWorld *>(dynamicsWorld)->addSoftBody(bt_body, int(p_body->get_collision_layer()), int(p_body->get_collision_mask()));
+		world->addSoftBody(bt_body, int(p_body->get_collision_layer()), int(p_body->get_collision_mask()));
 	}
 }
 
@@ -206,7 +214,7 @@ void SpaceBullet::forget_soft_body(SoftBodyBullet *p_body) {
 void SpaceBullet::remove_soft_body(SoftBodyBullet *p_body) {
 	btSoftBody *bt_body = p_body->get_bt_soft_body();
 	if (is_using_soft_world() && bt_body) {
-		static_cast<btSoftRigidDynamicsWorld *>(dynamicsWorld)->removeSoftBody(bt_body);
+		static_cast<btSoftRigidDynamicsWorld *>(_world())->removeSoftBody(bt_body);
 		bt_body->m_worldInfo = nullptr;
 	}
 }
@@ -218,7 +226,7 @@ void SpaceBullet::reload_collision_filters(SoftBodyBullet *p_body) {
 	}
 	btSoftBody *bt_body = p_body->get_bt_soft_body();
 	if (bt_body) {
-		btSoftRigidDynamicsWorld *world = static_cast<btSoftRigidDynamicsWorld *>(dynamicsWorld);
+		btSoftRigidDynamicsWorld *world = static_cast<btSoftRigidDynamicsWorld *>(_world());
 		world->removeSoftBody(bt_body);
 		bt_body->m_worldInfo = nullptr;
 		bt_body->m_worldInfo = soft_body_world_info;
@@ -228,7 +236,7 @@ void SpaceBullet::reload_collision_filters(SoftBodyBullet *p_body) {
 
 void SpaceBullet::add_constraint(ConstraintBullet *p_constraint, bool p_disable_collisions_between_linked_bodies) {
 	p_constraint->set_space(this);
-	dynamicsWorld->addConstraint(p_constraint->get_bt_constraint(), p_disable_collisions_between_linked_bodies);
+	_world()->addConstraint(p_constraint->get_bt_constraint(), p_disable_collisions_between_linked_bodies);
 	constraints.push_back(p_constraint);
 }
 
@@ -238,16 +246,16 @@ void SpaceBullet::remove_constraint(ConstraintBullet *p_constraint) {
 		return;
 	}
 	constraints.remove(index);
-	dynamicsWorld->removeConstraint(p_constraint->get_bt_constraint());
+	_world()->removeConstraint(p_constraint->get_bt_constraint());
 	p_constraint->set_space(nullptr);
 }
 
 int SpaceBullet::get_num_collision_objects() const {
-	return dynamicsWorld->getNumCollisionObjects();
+	return dynamicsWorld ? dynamicsWorld->getNumCollisionObjects() : 0;
 }
 
 void SpaceBullet::remove_all_collision_objects() {
-	for (int i = dynamicsWorld->getNumCollisionObjects() - 1; 0 <= i; --i) {
+	for (int i = get_num_collision_objects() - 1; 0 <= i; --i) {
 		btCollisionObject *btObj = dynamicsWorld->getCollisionObjectArray()[i];
 		CollisionObjectBullet *colObj = static_cast<CollisionObjectBullet *>(btObj->getUserPointer());
 		colObj->set_space(nullptr);
@@ -337,6 +345,9 @@ void SpaceBullet::create_empty_world(bool p_create_soft_world) {
 }
 
 void SpaceBullet::destroy_world() {
+	if (!dynamicsWorld) {
+		return;
+	}
 	dynamicsWorld->getPairCache()->setInternalGhostPairCallback(nullptr);
 	dynamicsWorld->getPairCache()->setOverlapFilterCallback(nullptr);
 
@@ -371,6 +382,10 @@ void SpaceBullet::destroy_world() {
 void SpaceBullet::update_gravity() {
 	btVector3 btGravity;
 	T_TO_B(gravityDirection * gravityMagnitude, btGravity);
+	if (!dynamicsWorld) {
+		// The world takes it when it is made.
+		return;
+	}
 	// Rigid bodies set their own gravity from the space and their areas.
 	dynamicsWorld->setGravity(btVector3(0, 0, 0));
 	if (soft_body_world_info) {
@@ -468,7 +483,7 @@ void SpaceBullet::check_ghost_overlaps() {
 								continue;
 							}
 							TanduDeepPenetrationContactResultCallback contactPointResult(&obA, &obB);
-							algorithm->processCollision(&obA, &obB, dynamicsWorld->getDispatchInfo(), &contactPointResult);
+							algorithm->processCollision(&obA, &obB, _world()->getDispatchInfo(), &contactPointResult);
 							algorithm->~btCollisionAlgorithm();
 							dispatcher->freeCollisionAlgorithm(algorithm);
 							if (contactPointResult.hasHit()) {
@@ -627,7 +642,7 @@ bool SpaceBullet::test_body_motion(RigidBodyBullet *p_body, const Transform &p_f
 		TanduKinClosestConvexResultCallback btResult(shape_world_from.getOrigin(), shape_world_to.getOrigin(), p_body, p_infinite_inertia);
 		btResult.m_collisionFilterGroup = int(p_body->get_collision_layer());
 		btResult.m_collisionFilterMask = int(p_body->get_collision_mask());
-		dynamicsWorld->convexSweepTest(static_cast<btConvexShape *>(own_shape), shape_world_from, shape_world_to, btResult, dynamicsWorld->getDispatchInfo().m_allowedCcdPenetration);
+		_world()->convexSweepTest(static_cast<btConvexShape *>(own_shape), shape_world_from, shape_world_to, btResult, _world()->getDispatchInfo().m_allowedCcdPenetration);
 		if (btResult.hasHit()) {
 			motion *= btResult.m_closestHitFraction;
 		}
@@ -752,7 +767,7 @@ bool SpaceBullet::RFP_convex_world_test(const btConvexShape *p_shapeA, const btC
 		return false;
 	}
 	TanduDeepPenetrationContactResultCallback contactPointResult(&obA, &obB);
-	algorithm->processCollision(&obA, &obB, dynamicsWorld->getDispatchInfo(), &contactPointResult);
+	algorithm->processCollision(&obA, &obB, _world()->getDispatchInfo(), &contactPointResult);
 	algorithm->~btCollisionAlgorithm();
 	dispatcher->freeCollisionAlgorithm(algorithm);
 	if (!contactPointResult.hasHit()) {
@@ -788,7 +803,7 @@ bool SpaceBullet::recover_from_penetration(RigidBodyBullet *p_body, const btTran
 
 		btVector3 minAabb, maxAabb;
 		kin_shape.shape->getAabb(body_shape_position_recovered, minAabb, maxAabb);
-		dynamicsWorld->getBroadphase()->aabbTest(minAabb, maxAabb, recover_broad_result);
+		_world()->getBroadphase()->aabbTest(minAabb, maxAabb, recover_broad_result);
 
 		for (int i = recover_broad_result.results.size() - 1; 0 <= i; --i) {
 			btCollisionObject *otherObject = recover_broad_result.results[i];
@@ -848,7 +863,7 @@ int SpaceBullet::recover_from_penetration_ray(RigidBodyBullet *p_body, const btT
 
 		btVector3 minAabb, maxAabb;
 		kin_shape.shape->getAabb(body_shape_position_recovered, minAabb, maxAabb);
-		dynamicsWorld->getBroadphase()->aabbTest(minAabb, maxAabb, recover_broad_result);
+		_world()->getBroadphase()->aabbTest(minAabb, maxAabb, recover_broad_result);
 
 		for (int i = recover_broad_result.results.size() - 1; 0 <= i; --i) {
 			btCollisionObject *otherObject = recover_broad_result.results[i];

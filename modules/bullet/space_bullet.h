@@ -38,7 +38,10 @@ struct btSoftBodyWorldInfo;
 // world's own gravity is always zero: rigid bodies set their own from the
 // space and the areas they are in; soft bodies take it from the soft world
 // information. The world kind (soft-rigid or discrete) is fixed at creation
-// by "physics/3d/active_soft_world".
+// by "physics/3d/active_soft_world" when the space is made. The world itself,
+// with its collision pools at their full sizes, is made by the first object,
+// joint or query that needs it: the default space of a project that never
+// uses 3D physics costs no pool memory.
 class SpaceBullet : public RIDBullet {
 	btBroadphaseInterface *broadphase = nullptr;
 	btDefaultCollisionConfiguration *collisionConfiguration = nullptr;
@@ -46,6 +49,7 @@ class SpaceBullet : public RIDBullet {
 	btConstraintSolver *solver = nullptr;
 	btDiscreteDynamicsWorld *dynamicsWorld = nullptr;
 	btSoftBodyWorldInfo *soft_body_world_info = nullptr;
+	bool use_soft_world = true;
 	btGhostPairCallback *ghostPairCallback = nullptr;
 	TanduFilterCallback *tanduFilterCallback = nullptr;
 	btGjkEpaPenetrationDepthSolver *gjk_epa_pen_solver = nullptr;
@@ -84,6 +88,12 @@ class SpaceBullet : public RIDBullet {
 	void convert_to_separation_result(PhysicsServer::SeparationResult *r_result, const RecoverResult &p_recover_result, int p_shape_id, const btCollisionObject *p_other_object) const;
 
 	void create_empty_world(bool p_create_soft_world);
+	btDiscreteDynamicsWorld *_world() {
+		if (unlikely(!dynamicsWorld)) {
+			create_empty_world(use_soft_world);
+		}
+		return dynamicsWorld;
+	}
 	void destroy_world();
 	void check_ghost_overlaps();
 	void check_body_collision();
@@ -96,13 +106,31 @@ public:
 	real_t get_delta_time() const { return delta_time; }
 	void step(real_t p_delta_time);
 
-	btBroadphaseInterface *get_broadphase() const { return broadphase; }
-	btCollisionDispatcher *get_dispatcher() const { return dispatcher; }
-	btSoftBodyWorldInfo *get_soft_body_world_info() const { return soft_body_world_info; }
-	bool is_using_soft_world() const { return soft_body_world_info != nullptr; }
-	btDiscreteDynamicsWorld *get_dynamic_world() const { return dynamicsWorld; }
-	btGjkEpaPenetrationDepthSolver *get_gjk_epa_penetration_solver() const { return gjk_epa_pen_solver; }
-	btVoronoiSimplexSolver *get_gjk_simplex_solver() const { return gjk_simplex_solver; }
+	// These make the world first when it is not there yet.
+	btBroadphaseInterface *get_broadphase() {
+		_world();
+		return broadphase;
+	}
+	btCollisionDispatcher *get_dispatcher() {
+		_world();
+		return dispatcher;
+	}
+	btSoftBodyWorldInfo *get_soft_body_world_info() {
+		_world();
+		return soft_body_world_info;
+	}
+	bool is_using_soft_world() const { return use_soft_world; }
+	// Whether the world has been made (by the first thing that needed it).
+	bool has_world() const { return dynamicsWorld != nullptr; }
+	btDiscreteDynamicsWorld *get_dynamic_world() { return _world(); }
+	btGjkEpaPenetrationDepthSolver *get_gjk_epa_penetration_solver() {
+		_world();
+		return gjk_epa_pen_solver;
+	}
+	btVoronoiSimplexSolver *get_gjk_simplex_solver() {
+		_world();
+		return gjk_simplex_solver;
+	}
 
 	void set_param(PhysicsServer::AreaParameter p_param, const Variant &p_value);
 	Variant get_param(PhysicsServer::AreaParameter p_param) const;

@@ -12,6 +12,7 @@
 #include "tests/modules/bullet/bullet_test_util.h"
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <BulletSoftBody/btSoftBody.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -90,6 +91,44 @@ TEST_F(BulletServerTest, SpacesStepInActivationOrderAndCountPast127) {
 	server->free(a);
 	server->free(b);
 	EXPECT_EQ(server->get_active_spaces_count(), 0);
+}
+
+// A space's Bullet world (and its collision pools) waits for the first thing
+// that needs it; until then the space steps, counts and takes its gravity
+// without one, and the world made later has that gravity.
+TEST_F(BulletServerTest, ASpaceMakesItsWorldForTheFirstThingThatNeedsIt) {
+	struct Case {
+		const char *what;
+		void (*use)(BulletPhysicsServer *p_server, RID p_space);
+	};
+	const Case cases[] = {
+		{ "a body placed in it", [](BulletPhysicsServer *p_server, RID p_space) { p_server->body_set_space(static_cast<PhysicsServer *>(p_server)->body_create(), p_space); } },
+		{ "an area placed in it", [](BulletPhysicsServer *p_server, RID p_space) { p_server->area_set_space(p_server->area_create(), p_space); } },
+		{ "a ray query", [](BulletPhysicsServer *p_server, RID p_space) {
+			 PhysicsDirectSpaceState::RayResult hit;
+			 EXPECT_FALSE(p_server->space_get_direct_state(p_space)->intersect_ray(Vector3(0, 5, 0), Vector3(0, -5, 0), hit));
+		 } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const RID space = server->space_create();
+		SpaceBullet *record = server->get_space(space);
+		server->space_set_active(space, true);
+		server->area_set_param(space, PS::AREA_PARAM_GRAVITY, 4.0);
+		server->step(0.25);
+		EXPECT_FALSE(record->has_world()) << "an empty space steps without a world";
+		EXPECT_EQ(record->get_delta_time(), real_t(0.25));
+		EXPECT_EQ(record->get_num_collision_objects(), 0);
+		EXPECT_TRUE(record->is_using_soft_world());
+
+		c.use(server, space);
+		ASSERT_TRUE(record->has_world());
+		ASSERT_NE(record->get_soft_body_world_info(), nullptr);
+		EXPECT_EQ(record->get_soft_body_world_info()->m_gravity, btVector3(0, -4, 0)) << "the gravity set before the world was made";
+		server->step(0.25);
+		server->space_set_active(space, false);
+		server->free(space);
+	}
 }
 
 TEST_F(BulletServerTest, FreedAndForeignHandlesResolveToNothing) {
