@@ -144,12 +144,32 @@ RasterizerSceneGLES2::~RasterizerSceneGLES2() {
 	state.cube_to_dp_shader.finish();
 }
 
+// Made ready to draw at once: the list that asked uses it in this frame.
 static RID _make_default_material(RasterizerStorageGLES2 *p_storage, const char *p_code, RID &r_shader) {
 	r_shader = p_storage->shader_create();
 	p_storage->shader_set_code(r_shader, p_code);
 	RID material = p_storage->material_create();
 	p_storage->material_set_shader(material, r_shader);
+	// The shader first: its compilation marks its materials dirty again.
+	RasterizerStorageGLES2::Shader *shader = p_storage->shader_get(r_shader);
+	if (shader && shader->dirty_list.in_list()) {
+		p_storage->_update_shader(shader);
+	}
+	RasterizerStorageGLES2::Material *record = p_storage->material_get(material);
+	if (record && record->dirty_list.in_list()) {
+		p_storage->_update_material(record);
+	}
 	return material;
+}
+
+void RasterizerSceneGLES2::make_default_materials() {
+	if (default_material.is_valid()) {
+		return;
+	}
+	default_material = _make_default_material(storage, "shader_type spatial;\n", default_shader);
+	default_material_twosided = _make_default_material(storage, "shader_type spatial; render_mode cull_disabled;\n", default_shader_twosided);
+	default_worldcoord_material = _make_default_material(storage, "shader_type spatial; render_mode world_vertex_coords;\n", default_worldcoord_shader);
+	default_worldcoord_material_twosided = _make_default_material(storage, "shader_type spatial; render_mode cull_disabled,world_vertex_coords;\n", default_worldcoord_shader_twosided);
 }
 
 void RasterizerSceneGLES2::initialize() {
@@ -162,10 +182,8 @@ void RasterizerSceneGLES2::initialize() {
 	render_pass = 1;
 	shadow_atlas_realloc_tolerance_msec = 500;
 
-	default_material = _make_default_material(storage, "shader_type spatial;\n", default_shader);
-	default_material_twosided = _make_default_material(storage, "shader_type spatial; render_mode cull_disabled;\n", default_shader_twosided);
-	default_worldcoord_material = _make_default_material(storage, "shader_type spatial; render_mode world_vertex_coords;\n", default_worldcoord_shader);
-	default_worldcoord_material_twosided = _make_default_material(storage, "shader_type spatial; render_mode cull_disabled,world_vertex_coords;\n", default_worldcoord_shader_twosided);
+	// The default materials are made by the first render list
+	// (make_default_materials): a project without 3D compiles none of them.
 
 	glGenBuffers(1, &state.sky_verts);
 	glBindBuffer(GL_ARRAY_BUFFER, state.sky_verts);

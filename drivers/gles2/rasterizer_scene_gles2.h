@@ -32,6 +32,9 @@ public:
 	RID default_worldcoord_material_twosided;
 	RID default_worldcoord_shader;
 	RID default_worldcoord_shader_twosided;
+	// Makes the eight handles above (once; every render list fill asks), each
+	// material compiled and ready to draw.
+	void make_default_materials();
 
 	uint64_t render_pass = 0;
 	uint64_t scene_pass = 0;

@@ -14,6 +14,7 @@ static const GLuint INSTANCE_COLOR_ATTRIB = 11;
 static const GLuint INSTANCE_CUSTOM_ATTRIB = 12;
 
 void RasterizerSceneGLES2::_fill_render_list(InstanceBase **p_cull_result, int p_cull_count, bool p_depth_pass, bool p_shadow_pass) {
+	make_default_materials();
 	render_list.allocate();
 	render_pass++;
 	current_material_index = 0;

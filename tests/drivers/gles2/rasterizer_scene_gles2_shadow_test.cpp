@@ -488,6 +488,7 @@ TEST_F(SceneShadowTest, ShadowVariantsCompile) {
 		{ { S::USE_SHADOW, S::LIGHT_MODE_SPOT } },
 	};
 	S &shader = scene->state.scene_shader;
+	scene->make_default_materials();
 	for (int rgba = 0; rgba < 2; rgba++) {
 		for (const Case &c : cases) {
 			shader.set_conditional(S::USE_RGBA_SHADOWS, rgba);

@@ -193,7 +193,21 @@ RID make_spatial_material(RasterizerStorageGLES2 *p_storage, const char *p_code,
 // next-pass chain that loops back adds each pass once.
 TEST_F(RasterizerSceneGles2SceneTest, RenderListCollection) {
 	RasterizerSceneGLES2 *scene = scene_of(rasterizer);
-	rasterizer->begin_frame(0.016); // Compiles the default materials.
+	rasterizer->begin_frame(0.016);
+	// The default materials wait for the first render list, which makes
+	// them compiled: a project without 3D never builds their programs.
+	EXPECT_FALSE(scene->default_material.is_valid());
+	scene->_fill_render_list(nullptr, 0, false, false);
+	const RID defaults[4] = { scene->default_material, scene->default_material_twosided, scene->default_worldcoord_material, scene->default_worldcoord_material_twosided };
+	for (const RID &material : defaults) {
+		const RasterizerStorageGLES2::Material *record = storage->material_get(material);
+		ASSERT_NE(record, nullptr);
+		ASSERT_NE(record->shader, nullptr);
+		EXPECT_TRUE(record->shader->valid) << "ready to draw in the frame that made it";
+		EXPECT_FALSE(record->dirty_list.in_list());
+	}
+	scene->_fill_render_list(nullptr, 0, false, false);
+	EXPECT_EQ(scene->default_material, defaults[0]) << "made once";
 	RID mesh = make_cube(storage);
 	RID shaded_shader, unshaded_shader;
 	RID shaded = make_spatial_material(storage, "shader_type spatial;", shaded_shader);
