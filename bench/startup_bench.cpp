@@ -7,6 +7,10 @@
 // exit), once on an empty project (bench/empty_project: the engine's own
 // cost) and once on the demo. Each start-up case also reports the peak
 // resident memory of its process ("peak_MiB", the least over the runs).
+// A second floor (startup_empty_project_drawn_floor) also shows one image
+// through a textured quad program, as the engine's boot image is shown: a
+// clear alone never pays the driver's shader compiler and JIT, which any
+// program that draws does.
 // Frames run in a child process each, on the empty project, one frame per
 // request over a pipe, so that both sides pay the same round trip and the
 // benchmark process itself never opens a window.
@@ -107,8 +111,13 @@ void BM_StartUpFloor(benchmark::State &state) {
 	run_start_ups(state, { TANDU_BENCH_FLOOR_PROGRAM }, "the floor program did not run");
 }
 
+void BM_StartUpDrawingFloor(benchmark::State &state) {
+	run_start_ups(state, { TANDU_BENCH_FLOOR_PROGRAM, "--draw" }, "the floor program did not draw");
+}
+
 TANDU_BENCH_FLOOR(startup_to_first_frame, BM_StartUpEngine, BM_StartUpFloor);
 TANDU_BENCH_FLOOR(startup_empty_project, BM_StartUpEmptyEngine, BM_StartUpFloor);
+TANDU_BENCH_FLOOR(startup_empty_project_drawn_floor, BM_StartUpEmptyEngine, BM_StartUpDrawingFloor);
 
 // A child that runs one frame for each byte it reads and answers each with
 // 8 bytes (the frame's own time, unused here: the round trip is measured).
