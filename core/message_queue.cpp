@@ -14,9 +14,14 @@ MessageQueue *MessageQueue::get_singleton() {
 MessageQueue::DirectCallEntry MessageQueue::direct_calls[MessageQueue::MAX_DIRECT_CALLS] = {};
 std::atomic<int> MessageQueue::direct_call_count(0);
 
+const void *MessageQueue::_thread_mark() {
+	static thread_local char mark;
+	return &mark;
+}
+
 uint32_t MessageQueue::_record_size(const Message *p_message) {
 	const int type = p_message->type & FLAG_MASK;
-	if (type == TYPE_NOTIFICATION || type == TYPE_DIRECT_CALL) {
+	if (type == TYPE_NOTIFICATION || type == TYPE_DIRECT_CALL || type == TYPE_DIRECT_RUN) {
 		return sizeof(Message);
 	}
 	return sizeof(Message) + sizeof(Variant) * p_message->args;
@@ -36,12 +41,14 @@ MessageQueue::Message *MessageQueue::_write_header(ObjectID p_id, const StringNa
 	msg->type = p_type;
 	msg->args = p_args;
 	buffer_used += sizeof(Message);
+	// Whatever comes next goes after this record, not into an earlier run.
+	run_open.store(false, std::memory_order_relaxed);
 	return msg;
 }
 
 void MessageQueue::_destroy_record(Message *p_message) {
 	const int type = p_message->type & FLAG_MASK;
-	if (type != TYPE_NOTIFICATION && type != TYPE_DIRECT_CALL) {
+	if (type != TYPE_NOTIFICATION && type != TYPE_DIRECT_CALL && type != TYPE_DIRECT_RUN) {
 		Variant *args = reinterpret_cast<Variant *>(p_message + 1);
 		for (int i = 0; i < p_message->args; i++) {
 			args[i].~Variant();
@@ -133,6 +140,96 @@ Error MessageQueue::push_direct_call(ObjectID p_id, int p_direct_call) {
 	return OK;
 }
 
+Error MessageQueue::_open_run(ObjectID p_id, int p_direct_call) {
+	const int registered = MIN(direct_call_count.load(), int(MAX_DIRECT_CALLS));
+	FAIL_IF_V(p_direct_call < 0 || p_direct_call >= registered, ERR_INVALID_PARAMETER);
+
+	ThreadSafeMethod lock(&_thread_safe_);
+	if (!_fits(sizeof(Message))) {
+		return _report_full("push_call", "Failed method: " + _class_of(p_id) + ":" + String(direct_calls[p_direct_call].name()) + " target ID: " + itos(p_id));
+	}
+	if (runs_used == runs_capacity) {
+		const uint32_t capacity = MAX(runs_capacity * 2, uint32_t(16));
+		DirectRun *grown = static_cast<DirectRun *>(Memory::realloc_static(runs, sizeof(DirectRun) * capacity));
+		if (!grown) {
+			return ERR_OUT_OF_MEMORY; // Reported by the allocator.
+		}
+		runs = grown;
+		runs_capacity = capacity;
+	}
+	runs[runs_used] = { run_targets_used, 0 };
+	_write_header(runs_used, nullptr, TYPE_DIRECT_RUN, int16_t(p_direct_call));
+	runs_used++;
+	open_run_call = p_direct_call;
+	run_open.store(true, std::memory_order_relaxed);
+	return OK;
+}
+
+Error MessageQueue::push_direct_call(Object *p_target, int p_direct_call, DirectCallTicket &r_ticket) {
+	FAIL_NULL_V(p_target, ERR_INVALID_PARAMETER);
+	if (_thread_mark() != owner) {
+		return push_direct_call(p_target->get_instance_id(), p_direct_call);
+	}
+	// Another thread's record may land between the check and the entry:
+	// the two pushes were concurrent, so either order is theirs.
+	if (!run_open.load(std::memory_order_relaxed) || open_run_call != p_direct_call) {
+		const Error err = _open_run(p_target->get_instance_id(), p_direct_call);
+		if (err != OK) {
+			return err;
+		}
+	}
+	if (run_targets_used == run_targets_capacity) {
+		const uint32_t capacity = MAX(run_targets_capacity * 2, uint32_t(256));
+		Object **grown = static_cast<Object **>(Memory::realloc_static(run_targets, sizeof(Object *) * capacity));
+		if (!grown) {
+			return ERR_OUT_OF_MEMORY; // Reported by the allocator.
+		}
+		run_targets = grown;
+		run_targets_capacity = capacity;
+	}
+	const uint32_t index = run_targets_used;
+	const bool pending = r_ticket.generation == run_generation && r_ticket.index >= run_next && r_ticket.index < index && run_targets[r_ticket.index] == p_target;
+	if (pending) {
+		r_ticket.more = true;
+	} else {
+		r_ticket.generation = run_generation;
+		r_ticket.index = index;
+		r_ticket.more = false;
+	}
+	run_targets[index] = p_target;
+	run_targets_used++;
+	runs[runs_used - 1].count++;
+	return OK;
+}
+
+void MessageQueue::_cancel_direct_calls(const DirectCallTicket &p_ticket, Object *p_target) {
+	const uint32_t end = p_ticket.more ? run_targets_used : MIN(p_ticket.index + 1, run_targets_used);
+	for (uint32_t i = MAX(p_ticket.index, run_next); i < end; i++) {
+		if (run_targets[i] == p_target) {
+			run_targets[i] = nullptr;
+		}
+	}
+}
+
+void MessageQueue::_flush_run(uint32_t p_run, int p_direct_call) {
+	const DirectCallEntry &entry = direct_calls[p_direct_call];
+	// The run grows while it is the last record, also from inside these
+	// calls, and the arrays may move as it does: both are read afresh.
+	for (uint32_t i = runs[p_run].first; i < runs[p_run].first + runs[p_run].count; i++) {
+		Object *target = run_targets[i];
+		run_next = i + 1;
+		if (!target) {
+			continue; // Freed before its turn.
+		}
+		ScriptInstance *script = target->get_script_instance();
+		if (script && script->has_method(entry.name())) {
+			_call_function(target, entry.name(), nullptr, 0, false);
+		} else {
+			entry.function(target);
+		}
+	}
+}
+
 Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, VARIANT_ARG_DECLARE) {
 	const Variant *argptr[VARIANT_ARG_MAX] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
 	int argc = 0;
@@ -168,6 +265,23 @@ void MessageQueue::statistics() {
 	uint32_t read_pos = buffer_live;
 	while (read_pos < buffer_used) {
 		Message *message = reinterpret_cast<Message *>(&buffer[read_pos]);
+
+		if ((message->type & FLAG_MASK) == TYPE_DIRECT_RUN) {
+			// The entries of a run belong to the owner thread.
+			if (_thread_mark() == owner) {
+				const DirectRun &run = runs[message->instance_id];
+				for (uint32_t i = MAX(run.first, run_next); i < run.first + run.count; i++) {
+					if (run_targets[i]) {
+						call_count[direct_calls[message->args].name()]++;
+					} else {
+						null_count++;
+						print_line("Object was deleted while awaiting a callback");
+					}
+				}
+			}
+			read_pos += _record_size(message);
+			continue;
+		}
 
 		Object *target = ObjectDB::get_instance(message->instance_id);
 		if (target) {
@@ -252,7 +366,12 @@ void MessageQueue::flush() {
 
 		_thread_safe_.unlock();
 
-		Object *target = ObjectDB::get_instance(message->instance_id);
+		Object *target = nullptr;
+		if ((message->type & FLAG_MASK) == TYPE_DIRECT_RUN) {
+			_flush_run(uint32_t(message->instance_id), message->args);
+		} else {
+			target = ObjectDB::get_instance(message->instance_id);
+		}
 		if (target) {
 			Variant *args = reinterpret_cast<Variant *>(message + 1);
 			switch (message->type & FLAG_MASK) {
@@ -286,6 +405,11 @@ void MessageQueue::flush() {
 
 	buffer_used = 0;
 	buffer_live = 0;
+	run_targets_used = 0;
+	runs_used = 0;
+	run_next = 0;
+	run_generation++;
+	run_open.store(false, std::memory_order_relaxed);
 	flushing = false;
 	_thread_safe_.unlock();
 }
@@ -293,6 +417,7 @@ void MessageQueue::flush() {
 MessageQueue::MessageQueue() {
 	FAIL_IF(singleton != NULL);
 	singleton = this;
+	owner = _thread_mark();
 	flushing = false;
 	buffer_used = 0;
 	buffer_peak = 0;
@@ -332,5 +457,11 @@ MessageQueue::~MessageQueue() {
 	}
 	if (buffer) {
 		memdelete_arr(buffer);
+	}
+	if (run_targets) {
+		Memory::free_static(run_targets);
+	}
+	if (runs) {
+		Memory::free_static(runs);
 	}
 }

@@ -16,6 +16,11 @@
 // queue's recursive lock; a flush releases the lock while each message runs,
 // so handlers and other threads may push meanwhile and their messages run in
 // the same flush.
+//
+// Direct calls pushed by pointer from the queue's own thread (the one that
+// made it, which is the one that flushes) skip both the lock and the look-up
+// by id: they gather in runs beside the buffer, one record in the buffer
+// marking each run's place in the order (see push_direct_call).
 class MessageQueue {
 public:
 	// A function that runs a bound method without arguments on its target
@@ -44,6 +49,9 @@ private:
 		// A call without arguments through a registered function; args
 		// holds the function's index.
 		TYPE_DIRECT_CALL,
+		// A run of direct calls on targets held by pointer; args holds the
+		// function's index, instance_id the run's index.
+		TYPE_DIRECT_RUN,
 		FLAG_SHOW_ERROR = 1 << 14,
 		FLAG_MASK = FLAG_SHOW_ERROR - 1,
 	};
@@ -77,6 +85,34 @@ private:
 	static DirectCallEntry direct_calls[MAX_DIRECT_CALLS];
 	static std::atomic<int> direct_call_count;
 
+	// The runs of direct calls by pointer. Touched only by the owner thread,
+	// so its pushes take no lock; a freed target's entry is cleared through
+	// its ticket and skipped.
+	struct DirectRun {
+		uint32_t first;
+		uint32_t count;
+	};
+	// A mark of the thread that made the queue (see _thread_mark).
+	const void *owner = nullptr;
+	Object **run_targets = nullptr;
+	uint32_t run_targets_used = 0;
+	uint32_t run_targets_capacity = 0;
+	DirectRun *runs = nullptr;
+	uint32_t runs_used = 0;
+	uint32_t runs_capacity = 0;
+	// Bumped at every flush, which empties the runs: older tickets are stale.
+	uint32_t run_generation = 1;
+	// Entries before it have run (or are running).
+	uint32_t run_next = 0;
+	// The last record in the buffer is the last run, of this function: a
+	// push by pointer joins it. Cleared by every other record, on any thread.
+	std::atomic<bool> run_open{ false };
+	int open_run_call = -1;
+
+	// The address of a thread-local: unique per live thread, and cheap.
+	static const void *_thread_mark();
+	Error _open_run(ObjectID p_id, int p_direct_call);
+	void _flush_run(uint32_t p_run, int p_direct_call);
 	static uint32_t _record_size(const Message *p_message);
 	bool _fits(uint32_t p_size) const;
 	// p_target null: the record names nothing (notifications, direct calls).
@@ -115,9 +151,40 @@ public:
 	// first call of each engine hook); -1 when the table is full.
 	static int register_direct_call(DirectCall p_function, DirectCallName p_name);
 	Error push_direct_call(ObjectID p_id, int p_direct_call);
+
+	// Where a target's pending direct calls by pointer are, so that it can
+	// withdraw them when freed. Owned by the target, zero-initialised.
+	struct DirectCallTicket {
+		uint32_t generation = 0;
+		uint32_t index = 0;
+		// More than one entry since index (a target queued again before its
+		// first entry ran): withdrawing looks at every later entry.
+		bool more = false;
+	};
+	// As push_direct_call, with the target held by pointer: no look-up by id
+	// when it runs, and no lock when pushed from the owner thread. The
+	// target must withdraw through r_ticket before it is freed
+	// (cancel_direct_calls). The caller keeps a target from queueing the
+	// same call over and over (a pending flag), since the entries take no
+	// room in the buffer: each run is one record. From any other thread it
+	// is push_direct_call by id, and r_ticket is left alone.
+	Error push_direct_call(Object *p_target, int p_direct_call, DirectCallTicket &r_ticket);
+	// Withdraws the target's pending entries; does nothing for a ticket of
+	// an earlier flush. Cheap when the ticket was never used.
+	void cancel_direct_calls(const DirectCallTicket &p_ticket, Object *p_target) {
+		// An unused ticket leaves the queue untouched: targets made and
+		// freed on other threads never pushed by pointer.
+		if (p_ticket.generation != 0 && p_ticket.generation == run_generation) {
+			_cancel_direct_calls(p_ticket, p_target);
+		}
+	}
 	Error push_notification(Object *p_object, int p_notification);
 	Error push_set(Object *p_object, const StringName &p_prop, const Variant &p_value);
 
+private:
+	void _cancel_direct_calls(const DirectCallTicket &p_ticket, Object *p_target);
+
+public:
 	// Prints a census of the queued messages. Takes no lock: the pushes
 	// call it while they hold the lock.
 	void statistics();

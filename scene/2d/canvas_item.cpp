@@ -133,14 +133,15 @@ void CanvasItem::update() {
 	}
 	// A call the message queue refuses leaves the flag clear, so a later
 	// update asks again instead of never redrawing. The call goes straight to
-	// _update_callback rather than by its name: every item asks every frame.
-	// Should the queue's table of direct calls be full, the call goes by name.
+	// _update_callback on this item rather than by its name and instance id:
+	// every item asks every frame. Should the queue's table of direct calls
+	// be full, the call goes by name.
 	static const int direct_call = MessageQueue::register_direct_call(&CanvasItem::_run_update_callback, &CanvasItem::_update_callback_name);
 	MessageQueue *queue = MessageQueue::get_singleton();
 	if (!queue) {
 		return;
 	}
-	const Error err = direct_call >= 0 ? queue->push_direct_call(get_instance_id(), direct_call) : queue->push_call(this, _update_callback_name());
+	const Error err = direct_call >= 0 ? queue->push_direct_call(this, direct_call, redraw_ticket) : queue->push_call(this, _update_callback_name());
 	if (err == OK) {
 		pending_update = true;
 	}
@@ -765,6 +766,9 @@ CanvasItem::CanvasItem() :
 }
 
 CanvasItem::~CanvasItem() {
+	if (MessageQueue *queue = MessageQueue::get_singleton()) {
+		queue->cancel_direct_calls(redraw_ticket, this);
+	}
 	if (canvas_item.is_valid() && DodazoRuzudu::get_singleton()) {
 		DodazoRuzudu::get_singleton()->free(canvas_item);
 	}

@@ -2,6 +2,7 @@
 
 #include "core/color.h"
 #include "core/list.h"
+#include "core/message_queue.h"
 #include "core/math/rect2.h"
 #include "core/math/transform_2d.h"
 #include "core/self_list.h"
@@ -68,6 +69,9 @@ private:
 	bool first_draw = false;
 	bool visible = true;
 	bool pending_update = false;
+	// Where the pending redraw waits in the message queue, withdrawn when
+	// the item is freed before it runs.
+	MessageQueue::DirectCallTicket redraw_ticket;
 	bool toplevel = false;
 	bool drawing = false;
 	bool block_transform_notify = false;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 using namespace tandu_test;
@@ -270,4 +271,174 @@ TEST_F(MessageQueueTest, StatisticsCountDeletedTargets) {
 	queue->statistics();
 	EXPECT_EQ(capture.printed.find("Object was deleted while awaiting a callback\nObject was deleted while awaiting a callback\nTOTAL BYTES: "), 0u);
 	EXPECT_NE(capture.printed.find("NULL count: 2"), std::string::npos);
+}
+
+namespace {
+
+// Logs as "other" does, then runs the receiver's action.
+void message_queue_direct_chain(Object *p_target) {
+	TestReceiver *r = static_cast<TestReceiver *>(p_target);
+	r->other();
+	if (r->action) {
+		r->action();
+	}
+}
+
+std::string message_queue_other_of(Object *p_target) {
+	return std::to_string(p_target->get_instance_id()) + ":other()";
+}
+
+} // namespace
+
+// Direct calls by pointer run in their place among the other messages, two
+// for one target both run, and a target withdraws all of its entries
+// through its ticket before it is freed; a ticket of an earlier flush is
+// stale and withdraws nothing.
+TEST_F(MessageQueueTest, DirectCallsByPointerRunInOrderAndAreWithdrawnByTicket) {
+	static const int chain = MessageQueue::register_direct_call(&message_queue_direct_chain, &message_queue_other_name);
+	ASSERT_GE(chain, 0);
+	MessageQueue *q = MessageQueue::get_singleton();
+	TestReceiver *a = memnew(TestReceiver);
+	TestReceiver *b = memnew(TestReceiver);
+	TestReceiver *gone = memnew(TestReceiver);
+	MessageQueue::DirectCallTicket ta, tb, tg;
+	const std::string ida = std::to_string(a->get_instance_id());
+
+	EXPECT_EQ(q->push_call(a, "act", 1), OK);
+	EXPECT_EQ(q->push_direct_call(a, chain, ta), OK);
+	EXPECT_EQ(q->push_direct_call(gone, chain, tg), OK);
+	EXPECT_EQ(q->push_direct_call(b, chain, tb), OK);
+	EXPECT_EQ(q->push_call(a, "act", 2), OK);
+	EXPECT_FALSE(tg.more);
+	EXPECT_EQ(q->push_direct_call(gone, chain, tg), OK);
+	EXPECT_TRUE(tg.more);
+	EXPECT_EQ(q->push_direct_call(b, chain, tb), OK);
+	q->cancel_direct_calls(tg, gone);
+	memdelete(gone);
+	EXPECT_NO_REPORT(q->flush());
+	EXPECT_EQ(TestReceiver::log(), (std::vector<std::string>{ ida + ":act(1)", message_queue_other_of(a), message_queue_other_of(b), ida + ":act(2)", message_queue_other_of(b) }));
+
+	// A single entry is withdrawn alone; the stale ticket of the last flush
+	// withdraws nothing of this one's.
+	const MessageQueue::DirectCallTicket stale = tb;
+	TestReceiver::log().clear();
+	EXPECT_EQ(q->push_direct_call(a, chain, ta), OK);
+	EXPECT_EQ(q->push_direct_call(b, chain, tb), OK);
+	EXPECT_FALSE(tb.more);
+	q->cancel_direct_calls(stale, b);
+	q->cancel_direct_calls(ta, a);
+	q->flush();
+	EXPECT_EQ(TestReceiver::log(), std::vector<std::string>{ message_queue_other_of(b) });
+
+	// A script that has the method runs instead, as with the call by id.
+	static const int script_method = MessageQueue::register_direct_call(&message_queue_direct_script_method, &message_queue_script_method_name);
+	ASSERT_GE(script_method, 0);
+	TestChild *scripted = memnew(TestChild);
+	TestChild *plain = memnew(TestChild);
+	Ref<TestScript> script;
+	script.instance();
+	scripted->set_script(script.get_ref_ptr());
+	MessageQueue::DirectCallTicket ts, tp;
+	notification_log().clear();
+	q->push_direct_call(scripted, script_method, ts);
+	q->push_direct_call(plain, script_method, tp);
+	q->flush();
+	EXPECT_EQ(notification_log(), (std::vector<std::string>{ "script:script_method", "direct:script_method" }));
+	memdelete(plain);
+	memdelete(scripted);
+	memdelete(b);
+	memdelete(a);
+}
+
+// Entries pushed while their run runs join it when it is still the last
+// record, and come after any message pushed meanwhile; a target freed by an
+// earlier entry's call is skipped.
+TEST_F(MessageQueueTest, DirectCallsByPointerPushedDuringTheFlushRunInIt) {
+	static const int chain = MessageQueue::register_direct_call(&message_queue_direct_chain, &message_queue_other_name);
+	MessageQueue *q = MessageQueue::get_singleton();
+	TestReceiver *a = memnew(TestReceiver);
+	TestReceiver *b = memnew(TestReceiver);
+	TestReceiver *c = memnew(TestReceiver);
+	TestReceiver *d = memnew(TestReceiver);
+	TestReceiver *freed = memnew(TestReceiver);
+	MessageQueue::DirectCallTicket ta, tb, tc, td, tf;
+	a->action = [&]() {
+		q->push_direct_call(c, chain, tc);
+		q->push_call(b, "act", 3);
+		q->push_direct_call(d, chain, td);
+		q->cancel_direct_calls(tf, freed);
+		memdelete(freed);
+		freed = nullptr;
+	};
+	q->push_direct_call(a, chain, ta);
+	q->push_direct_call(freed, chain, tf);
+	q->push_direct_call(b, chain, tb);
+	EXPECT_NO_REPORT(q->flush());
+	EXPECT_EQ(freed, nullptr);
+	EXPECT_EQ(TestReceiver::log(), (std::vector<std::string>{ message_queue_other_of(a), message_queue_other_of(b), message_queue_other_of(c), std::to_string(b->get_instance_id()) + ":act(3)", message_queue_other_of(d) }));
+	memdelete(d);
+	memdelete(c);
+	memdelete(b);
+	memdelete(a);
+}
+
+// From another thread a direct call by pointer goes by id, under the lock,
+// and leaves the ticket unused; it closes the run before it, so the order of
+// the pushes holds.
+TEST_F(MessageQueueTest, DirectCallsByPointerFromAnotherThreadGoById) {
+	static const int chain = MessageQueue::register_direct_call(&message_queue_direct_chain, &message_queue_other_name);
+	MessageQueue *q = MessageQueue::get_singleton();
+	TestReceiver *a = memnew(TestReceiver);
+	TestReceiver *b = memnew(TestReceiver);
+	TestReceiver *c = memnew(TestReceiver);
+	MessageQueue::DirectCallTicket ta, tb, tc;
+	q->push_direct_call(a, chain, ta);
+	Error pushed = FAILED;
+	std::thread other([&]() { pushed = q->push_direct_call(b, chain, tb); });
+	other.join();
+	q->push_direct_call(c, chain, tc);
+	EXPECT_EQ(pushed, OK);
+	EXPECT_EQ(tb.generation, 0u);
+	q->flush();
+	EXPECT_EQ(TestReceiver::log(), (std::vector<std::string>{ message_queue_other_of(a), message_queue_other_of(b), message_queue_other_of(c) }));
+	memdelete(c);
+	memdelete(b);
+	memdelete(a);
+}
+
+// A run takes one record of the buffer: a full buffer refuses to open one
+// with the report of a dropped call; the census counts a run's entries as
+// calls and its withdrawn ones as deleted targets.
+TEST_F(MessageQueueTest, DirectCallRunsNeedRoomForTheirRecordAndAreCounted) {
+	static const int chain = MessageQueue::register_direct_call(&message_queue_direct_chain, &message_queue_other_name);
+	make_queue(1);
+	TestReceiver *a = memnew(TestReceiver);
+	TestReceiver *b = memnew(TestReceiver);
+	MessageQueue::DirectCallTicket ta, tb;
+	EXPECT_EQ(queue->push_direct_call(a, chain, ta), OK);
+	EXPECT_EQ(queue->push_direct_call(b, chain, tb), OK);
+	queue->cancel_direct_calls(tb, b);
+	{
+		ReportCapture capture;
+		queue->statistics();
+		EXPECT_NE(capture.printed.find("CALL other: 1"), std::string::npos);
+		EXPECT_NE(capture.printed.find("NULL count: 1"), std::string::npos);
+	}
+	int calls = 0;
+	while (queue->push_call(a->get_instance_id(), "act", nullptr, 0) == OK) {
+		calls++;
+	}
+	EXPECT_GT(calls, 0);
+	{
+		ReportCapture capture;
+		EXPECT_EQ(queue->push_direct_call(b, chain, tb), ERR_OUT_OF_MEMORY);
+		EXPECT_NE(capture.printed.find("Failed method: TestReceiver:other target ID: " + std::to_string(b->get_instance_id())), std::string::npos);
+		EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Method/Function Failed, returning: ERR_OUT_OF_MEMORY" });
+	}
+	TestReceiver::log().clear();
+	queue->flush();
+	EXPECT_EQ(int(TestReceiver::log().size()), calls + 1);
+	EXPECT_EQ(TestReceiver::log().front(), message_queue_other_of(a));
+	memdelete(b);
+	memdelete(a);
 }

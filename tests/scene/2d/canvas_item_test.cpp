@@ -103,6 +103,54 @@ TEST_F(CanvasItemTest, RedrawRunsOncePerFrameWithVisibilityFirst) {
 	EXPECT_TRUE(server->commands[item->get_canvas_item()].empty());
 }
 
+// Redraws run in the order they were asked for, among the other deferred
+// calls; an item freed after asking is skipped; one that leaves and joins the
+// tree again before the flush asks a second time and draws twice; freed with
+// both asks pending it draws nothing.
+TEST_F(CanvasItemTest, RedrawsKeepTheirOrderAndSkipFreedItems) {
+	TestCanvasItem *a = make_item("A");
+	TestCanvasItem *b = make_item("B");
+	TestCanvasItem *c = make_item("C");
+	for (TestCanvasItem *item : { a, b, c }) {
+		root()->add_child(item);
+	}
+	step();
+	c->update();
+	b->update();
+	a->call_deferred("set_name", "A2");
+	a->update();
+	trace().clear();
+	step();
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "C:DRAW", "B:DRAW", "A2:DRAW" }));
+
+	a->update();
+	b->update();
+	c->update();
+	root()->remove_child(b);
+	memdelete(b);
+	trace().clear();
+	step();
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "A2:DRAW", "C:DRAW" }));
+
+	a->update();
+	root()->remove_child(a);
+	root()->add_child(a);
+	c->update();
+	trace().clear();
+	step();
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "A2:VISIBILITY", "A2:DRAW", "A2:DRAW", "C:DRAW", "A2:TRANSFORM" }));
+
+	a->update();
+	root()->remove_child(a);
+	root()->add_child(a);
+	c->update();
+	root()->remove_child(a);
+	memdelete(a);
+	trace().clear();
+	step();
+	EXPECT_EQ(trace(), std::vector<std::string>{ "C:DRAW" });
+}
+
 TEST_F(CanvasItemTest, DrawingOutsideTheRedrawIsRefused) {
 	TestCanvasItem *item = make_item("I");
 	TestCanvasItem *other = make_item("O");
