@@ -259,6 +259,12 @@ bool CollisionSolverSW::solve_distance(const ShapeSW *p_shape_A, const Transform
 		return !col;
 	}
 
+	// A plane's support points stand for a far-off sphere, which the GJK
+	// solver cannot measure: a plane first is measured as a plane second is.
+	if (p_shape_A->get_type() == PhysicsServer::SHAPE_PLANE) {
+		return !solve_distance_plane(p_shape_A, p_transform_A, p_shape_B, p_transform_B, r_point_A, r_point_B);
+	}
+
 	if (p_shape_B->is_concave()) {
 		const ConcaveShapeSW *concave_B = static_cast<const ConcaveShapeSW *>(p_shape_B);
 

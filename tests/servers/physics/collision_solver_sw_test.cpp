@@ -117,6 +117,36 @@ TEST(CollisionSolverSW, APlaneTouchesWhatDipsBelowItInTheCallersOrder) {
 	EXPECT_FALSE(collided);
 }
 
+// A plane measured against a box gives the same closest points whichever
+// side of the call it is on, including a plane with no normal at all.
+TEST(CollisionSolverSW, APlaneIsMeasuredTheSameAsEitherShape) {
+	BoxShapeSW box;
+	box.set_data(Vector3(1, 1, 1));
+	const Transform box_at = cs_at(Vector3(2, 3, 0));
+	struct Case {
+		Plane plane;
+		Transform plane_at;
+	};
+	const Case cases[] = {
+		{ Plane(Vector3(0, 1, 0), 0), Transform() },
+		{ Plane(Vector3(0, 1, 0), 0), Transform(Basis(Vector3(0, 0, 1), 0.3), Vector3(-5, 0, 0)) },
+		{ Plane(Vector3(0, 0, 0), 0.0625), Transform(Basis(Vector3(1, 0, -1).normalized(), -2.0), Vector3(-293, 0, 0)) },
+	};
+	for (const Case &c : cases) {
+		PlaneShapeSW plane;
+		plane.set_data(c.plane);
+		Vector3 plane_first_A, plane_first_B, box_first_A, box_first_B;
+		const bool plane_first = CollisionSolverSW::solve_distance(&plane, c.plane_at, &box, box_at, plane_first_A, plane_first_B, AABB(), nullptr);
+		const bool box_first = CollisionSolverSW::solve_distance(&box, box_at, &plane, c.plane_at, box_first_A, box_first_B, AABB(), nullptr);
+		EXPECT_EQ(plane_first, box_first);
+		EXPECT_TRUE(is_finite_sw(plane_first_A) && is_finite_sw(plane_first_B));
+		if (box_first) {
+			cs_expect_vec(plane_first_A, box_first_B);
+			cs_expect_vec(plane_first_B, box_first_A);
+		}
+	}
+}
+
 TEST(CollisionSolverSW, ARayReportsItsTipAndTheHitAndSlipsAlongTheNormal) {
 	RayShapeSW ray;
 	ray.set_data(cs_ray_data(2, false));
