@@ -1,12 +1,18 @@
 // Loading and saving a binary resource of N properties and N sub-resources
 // against reading and writing the same bytes with fread and fwrite: the
-// I/O floor that the format's decoding and encoding add to. Loading is also
-// set against making the same objects by direct calls from a table in
-// memory (the same classes, names and values, set the same way): the floor of
-// the objects the load has to make, which the file's decoding adds to.
+// I/O floor that the format's decoding and encoding add to.
+//
+// Loading is also set against making the same objects by direct calls from
+// a table in memory: the same classes created, the same names and values
+// set the same way, and the same paths and sub-indices the load gives them
+// (so both enter and leave the resource cache alike). The file's opening,
+// reading and decoding are what the load adds to this floor.
+//
 // Saving is also set against asking the same objects for their stored
-// properties and values, as the saver must, and writing the file's bytes:
-// the floor of the work a save cannot skip, which the encoding adds to.
+// properties and values once each, as the saver must, and writing the
+// file's bytes with one fwrite: the floor of the work a save cannot skip.
+// The saver's encoding, its name table, the default-value checks and the
+// sub-index bookkeeping are what it adds.
 #include "bench_engine.h"
 #include "bench_pair.h"
 #include "bench_resources.h"
@@ -73,6 +79,10 @@ struct Fixture {
 	std::vector<std::pair<StringName, Variant>> main_table;
 	std::vector<std::vector<std::pair<StringName, Variant>>> sub_tables;
 	const StringName subs_name = "subs";
+	// The paths and sub-indices a load gives the objects.
+	String main_path;
+	std::vector<String> sub_paths;
+	std::vector<int> sub_indices;
 
 	Fixture() {
 		bench_ensure_core();
@@ -133,6 +143,20 @@ struct Fixture {
 		f = fopen(plain_path.c_str(), "wb");
 		fwrite(bytes.data(), 1, bytes.size(), f);
 		fclose(f);
+
+		// Loaded once to learn the paths; released before any case runs, so
+		// that the cache holds none of them.
+		Ref<ResourceInteractiveLoader> ril = loader->load_interactive(String::utf8(engine_path.c_str()));
+		while (ril->poll() == OK) {
+		}
+		Ref<Resource> loaded = ril->get_resource();
+		main_path = loaded->get_path();
+		Array loaded_subs = loaded->get(subs_name);
+		for (int i = 0; i < loaded_subs.size(); i++) {
+			Ref<Resource> sub = loaded_subs[i];
+			sub_paths.push_back(sub->get_path());
+			sub_indices.push_back(sub->get_subindex());
+		}
 	}
 
 	~Fixture() {
@@ -232,10 +256,14 @@ void build_same_objects(benchmark::State &state) {
 	for (auto _ : state) {
 		Ref<BenchResource> made;
 		made.instance();
+		made->set_path(fx.main_path);
 		Array subs;
-		for (const auto &table : fx.sub_tables) {
+		for (size_t i = 0; i < fx.sub_tables.size(); i++) {
+			const auto &table = fx.sub_tables[i];
 			Ref<BenchResource> sub;
 			sub.instance();
+			sub->set_path(fx.sub_paths[i]);
+			sub->set_subindex(fx.sub_indices[i]);
 			for (const auto &p : table) {
 				sub->set(p.first, p.second);
 			}

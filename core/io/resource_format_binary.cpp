@@ -124,13 +124,10 @@ uint32_t ResourceInteractiveLoaderBinary::_get_32() {
 }
 
 uint64_t ResourceInteractiveLoaderBinary::_get_64() {
-	uint8_t b[8];
-	_read(b, 8);
-	uint64_t value = 0;
-	for (int i = 0; i < 8; i++) {
-		value |= uint64_t(b[big_endian ? 7 - i : i]) << (8 * i);
-	}
-	return value;
+	// Two words, the low one first in the file's order.
+	const uint64_t first = _get_32();
+	const uint64_t second = _get_32();
+	return big_endian ? (first << 32) | second : (second << 32) | first;
 }
 
 float ResourceInteractiveLoaderBinary::_get_float() {
@@ -163,8 +160,33 @@ bool ResourceInteractiveLoaderBinary::_read_string_bytes(uint32_t p_length, Stri
 	}
 	// Decoding stops at the first zero byte and never reads past the length.
 	if (int(p_length) <= block_end - block_read) {
-		r_string = String::utf8((const char *)block.ptr() + block_read, int(p_length));
+		const uint8_t *text = block.ptr() + block_read;
 		block_read += int(p_length);
+		// Names, class names and paths are mostly plain ASCII: each byte is
+		// its character, without the two passes of the UTF-8 decoder.
+		int ascii = 0;
+		while (ascii < int(p_length) && text[ascii] && text[ascii] < 0x80) {
+			ascii++;
+		}
+		if (ascii == int(p_length) || text[ascii] == 0) {
+			if (ascii == 0) {
+				r_string = String();
+				return true;
+			}
+			String decoded;
+			if (decoded.resize(ascii + 1) != OK) {
+				_corrupt("a text of " + itos(p_length) + " bytes does not fit in memory");
+				return false;
+			}
+			CharType *dst = decoded.ptrw();
+			for (int i = 0; i < ascii; i++) {
+				dst[i] = CharType(text[i]);
+			}
+			dst[ascii] = 0;
+			r_string = decoded;
+			return true;
+		}
+		r_string = String::utf8((const char *)text, int(p_length));
 		return true;
 	}
 	if (uint32_t(str_buf.size()) < p_length && str_buf.resize(int(p_length)) != OK) {
@@ -179,6 +201,81 @@ bool ResourceInteractiveLoaderBinary::_read_string_bytes(uint32_t p_length, Stri
 	return true;
 }
 
+bool ResourceInteractiveLoaderBinary::_read_internal_path(IntResource &r_entry) {
+	const uint32_t length = _get_32();
+	if (read_past_end) {
+		_corrupt("a text length is cut short");
+		return false;
+	}
+	r_entry.local_index = -1;
+	// "local://", 1 to 9 digits without a leading zero, and the zero byte:
+	// read as its number where it lies, without a string made for it.
+	if (length >= LOCAL_PREFIX_LENGTH + 2 && length <= LOCAL_PREFIX_LENGTH + 10 && int(length) <= block_end - block_read) {
+		const uint8_t *text = block.ptr() + block_read;
+		const int digits_length = int(length) - LOCAL_PREFIX_LENGTH - 1;
+		const uint8_t *digits = text + LOCAL_PREFIX_LENGTH;
+		bool plain = memcmp(text, "local://", LOCAL_PREFIX_LENGTH) == 0 && text[length - 1] == 0 && (digits[0] != '0' || digits_length == 1);
+		int value = 0;
+		for (int i = 0; plain && i < digits_length; i++) {
+			plain = digits[i] >= '0' && digits[i] <= '9';
+			value = value * 10 + int(digits[i] - '0');
+		}
+		if (plain) {
+			block_read += int(length);
+			r_entry.path = String();
+			r_entry.local_index = value;
+			return true;
+		}
+	}
+	if (!_read_string_bytes(length, r_entry.path)) {
+		return false;
+	}
+	int index = 0;
+	if (_local_index(r_entry.path, index)) {
+		r_entry.local_index = index;
+	}
+	return true;
+}
+
+bool ResourceInteractiveLoaderBinary::_read_record_type() {
+	const uint32_t length = _get_32();
+	if (read_past_end) {
+		_corrupt("a text length is cut short");
+		return false;
+	}
+	// The same class as the record before: its bytes are compared where
+	// they lie, and the name, its interned form and the verdict stay.
+	const int known = record_type.length();
+	if (record_class_verdict != RECORD_CLASS_UNKNOWN && known > 0 && length == uint32_t(known) + 1 && int(length) <= block_end - block_read) {
+		const uint8_t *text = block.ptr() + block_read;
+		const CharType *name = record_type.ptr();
+		int i = 0;
+		while (i < known && CharType(text[i]) == name[i] && text[i] < 0x80) {
+			i++;
+		}
+		if (i == known && text[known] == 0) {
+			block_read += int(length);
+			return true;
+		}
+	}
+	String t;
+	if (!_read_string_bytes(length, t)) {
+		return false;
+	}
+	if (record_class_verdict == RECORD_CLASS_UNKNOWN || t != record_type) {
+		record_type = t;
+		record_class = t;
+		if (ClassDB::is_singleton_class(record_class)) {
+			record_class_verdict = RECORD_CLASS_SINGLETON;
+		} else if (ClassDB::class_exists(record_class) && ClassDB::can_instance(record_class)) {
+			record_class_verdict = RECORD_CLASS_CREATABLE;
+		} else {
+			record_class_verdict = RECORD_CLASS_REFUSED;
+		}
+	}
+	return true;
+}
+
 bool ResourceInteractiveLoaderBinary::_read_string(String &r_string) {
 	const uint32_t length = _get_32();
 	if (read_past_end) {
@@ -189,6 +286,16 @@ bool ResourceInteractiveLoaderBinary::_read_string(String &r_string) {
 }
 
 bool ResourceInteractiveLoaderBinary::_read_name(StringName &r_name) {
+	StringName inline_name;
+	const StringName *found = nullptr;
+	if (!_find_name(inline_name, found)) {
+		return false;
+	}
+	r_name = *found;
+	return true;
+}
+
+bool ResourceInteractiveLoaderBinary::_find_name(StringName &r_inline, const StringName *&r_name) {
 	const uint32_t word = _get_32();
 	if (read_past_end) {
 		_corrupt("a name is cut short");
@@ -199,14 +306,15 @@ bool ResourceInteractiveLoaderBinary::_read_name(StringName &r_name) {
 		if (!_read_string_bytes(word & 0x7FFFFFFF, text)) {
 			return false;
 		}
-		r_name = text;
+		r_inline = text;
+		r_name = &r_inline;
 		return true;
 	}
 	if (word >= uint32_t(string_map.size())) {
 		_corrupt("name index " + itos(word) + " is outside the name table of " + itos(string_map.size()) + " entries");
 		return false;
 	}
-	r_name = string_map[int(word)];
+	r_name = &string_map[int(word)];
 	return true;
 }
 
@@ -813,23 +921,49 @@ Error ResourceInteractiveLoaderBinary::poll() {
 	// such a reference names.
 	bool indexed = false;
 	if (!main) {
-		path = internal_resources[s].path;
-		if (_local_index(path, subindex)) {
+		const IntResource &ir = internal_resources[s];
+		if (ir.local_index >= 0) {
 			// What a saved file holds: "local://" and a plain number. The
 			// path is made in one piece, without the steps below.
 			if (sub_path_base != res_path) {
 				sub_path_base = res_path;
 				sub_path_prefix = res_path + "::";
 			}
-			path = sub_path_prefix;
-			path += internal_resources[s].path.ptr() + LOCAL_PREFIX_LENGTH;
+			subindex = ir.local_index;
+			// The prefix and the number's digits, written into one block of
+			// the right size.
+			char digits[10];
+			int digits_length = 0;
+			uint32_t rest = uint32_t(subindex);
+			do {
+				digits[digits_length++] = char('0' + rest % 10);
+				rest /= 10;
+			} while (rest);
+			const int prefix_length = sub_path_prefix.length();
+			if (path.resize(prefix_length + digits_length + 1) != OK) {
+				error = ERR_OUT_OF_MEMORY;
+				return error;
+			}
+			CharType *dst = path.ptrw();
+			memcpy(dst, sub_path_prefix.ptr(), sizeof(CharType) * size_t(prefix_length));
+			for (int i = 0; i < digits_length; i++) {
+				dst[prefix_length + i] = CharType(digits[digits_length - 1 - i]);
+			}
+			dst[prefix_length + digits_length] = 0;
 			indexed = true;
-		} else if (path.begins_with("local://")) {
-			path = path.replace_first("local://", "");
-			subindex = path.to_int();
-			indexed = subindex >= 0 && path == itos(subindex);
-			path = res_path + "::" + path;
+		} else {
+			path = ir.path;
+			if (path.begins_with("local://")) {
+				path = path.replace_first("local://", "");
+				subindex = path.to_int();
+				indexed = subindex >= 0 && path == itos(subindex);
+				path = res_path + "::" + path;
+			}
 		}
+		// A text whose block is shared keeps its hash: held twice, the path
+		// is hashed once for the look-up here, the one in set_path and the
+		// cache's entry.
+		path_holder = path;
 		if (ResourceCache::has(path)) {
 			// Already alive: references to it resolve to the cached one.
 			stage++;
@@ -843,28 +977,23 @@ Error ResourceInteractiveLoaderBinary::poll() {
 	// Offsets were checked against the file when the table was read.
 	_seek(uint32_t(internal_resources[s].offset));
 
-	String t;
-	if (!_read_string(t)) {
+	// A file's records are mostly of a few classes in runs: the class name
+	// is decoded, interned and checked once a run, not once a record.
+	if (!_read_record_type()) {
 		error = ERR_FILE_CORRUPT;
 		return error;
 	}
-
-	// A file's records are mostly of a few classes in runs: the class name
-	// is interned once a run, not once a look-up.
-	if (t != record_type) {
-		record_type = t;
-		record_class = t;
-	}
+	const String &t = record_type;
 	const StringName &class_name = record_class;
 
 	// Making one would take over the live singleton.
-	if (ClassDB::is_singleton_class(class_name)) {
+	if (record_class_verdict == RECORD_CLASS_SINGLETON) {
 		error = _corrupt("'" + t + "' is the class of an engine singleton");
 		return error;
 	}
 
 	// Asked first, so that a name the registry does not know is one report.
-	Object *obj = ClassDB::class_exists(class_name) && ClassDB::can_instance(class_name) ? ClassDB::instance(class_name) : nullptr;
+	Object *obj = record_class_verdict == RECORD_CLASS_CREATABLE ? ClassDB::instance(class_name) : nullptr;
 	if (!obj) {
 		error = ERR_FILE_CORRUPT;
 		_corrupt("'" + t + "' is not a class this engine can create");
@@ -896,18 +1025,21 @@ Error ResourceInteractiveLoaderBinary::poll() {
 		return error;
 	}
 
+	StringName inline_name;
 	for (uint32_t i = 0; i < property_count; i++) {
-		StringName name;
-		if (!_read_name(name)) {
+		// Names from the table are used where they are, without a copy.
+		const StringName *found = nullptr;
+		if (!_find_name(inline_name, found)) {
 			error = ERR_FILE_CORRUPT;
 			return error;
 		}
+		const StringName &name = *found;
 		if (name == StringName()) {
 			error = ERR_FILE_CORRUPT;
 			FAIL_NOW_V(ERR_FILE_CORRUPT);
 		}
 		Variant value;
-		error = parse_variant(value);
+		error = _parse_variant(value, 0);
 		if (error != OK) {
 			return error;
 		}
@@ -1057,7 +1189,7 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 	internal_resources.resize(int(count));
 	for (uint32_t i = 0; i < count; i++) {
 		IntResource &ir = internal_resources.write_proxy[int(i)];
-		if (!_read_string(ir.path)) {
+		if (!_read_internal_path(ir)) {
 			error = ERR_FILE_CORRUPT;
 			return;
 		}

@@ -120,7 +120,10 @@ public:
 	};
 
 	struct IntResource {
+		// Empty when the file holds "local://" and a plain number: that
+		// number is local_index (-1 for any other path).
 		String path;
+		int local_index = -1;
 		uint64_t offset = 0;
 	};
 
@@ -163,7 +166,7 @@ private:
 	// Reused for decoding every string; only grows.
 	Vector<char> str_buf;
 	// Everything loaded so far, kept alive until the loader goes.
-	List<Ref<Resource>> resource_cache;
+	Vector<Ref<Resource>> resource_cache;
 
 	Vector<StringName> string_map;
 	Vector<ExtResource> external_resources;
@@ -175,9 +178,19 @@ private:
 	// The resources this load made, by sub-index + 1 (0 is the map's empty
 	// key), for references by index; resource_cache keeps them alive.
 	FlatHashMap<uint64_t, Resource *, SubIndexHasher> made_by_index;
-	// The class of the record read last, as read and as interned.
+	// The class of the record read last, as read and as interned, and what
+	// the class registry said of it.
 	String record_type;
 	StringName record_class;
+	enum RecordClassVerdict {
+		RECORD_CLASS_UNKNOWN,
+		RECORD_CLASS_CREATABLE,
+		RECORD_CLASS_SINGLETON,
+		RECORD_CLASS_REFUSED,
+	};
+	RecordClassVerdict record_class_verdict = RECORD_CLASS_UNKNOWN;
+	// Shares the block of the path being looked up, so that its hash is kept.
+	String path_holder;
 	// Old dependency path to new path, for rewriting old files.
 	Map<String, String> remaps;
 
@@ -207,9 +220,17 @@ private:
 	Error _corrupt(const String &p_what);
 	// A length-prefixed string; false (with the report) when it does not fit.
 	bool _read_string(String &r_string);
+	// The class name that starts a record, into record_type, record_class
+	// and record_class_verdict.
+	bool _read_record_type();
+	// An entry's path in the table of stored resources.
+	bool _read_internal_path(IntResource &r_entry);
 	bool _read_string_bytes(uint32_t p_length, String &r_string);
 	// A name word: a string-table index or an inline name.
 	bool _read_name(StringName &r_name);
+	// The same, answered as a pointer into the name table, or to r_inline
+	// for an inline name; valid until the table or r_inline changes.
+	bool _find_name(StringName &r_inline, const StringName *&r_name);
 	// The length of "local://", which starts a sub-resource's saved path.
 	static constexpr int LOCAL_PREFIX_LENGTH = 8;
 	static bool _local_index(const String &p_path, int &r_index);

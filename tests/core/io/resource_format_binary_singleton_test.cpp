@@ -33,20 +33,26 @@ TEST(BinaryResourceSingletonTest, RecordsOfSingletonClassesAreRefused) {
 	loader.instance();
 
 	for (const char *cls : { "ProjectSettings", "InputMap" }) {
-		SCOPED_TRACE(cls);
-		FileLayout layout;
-		layout.records.push_back({ "local://1", cls, 0, "" });
-		dir.write("s.res", layout.build());
-		ReportCapture capture;
-		Error err = OK;
-		Ref<ResourceInteractiveLoader> ril = loader->load_interactive(str("res://s.res"), "", &err);
-		ASSERT_TRUE(ril.is_valid());
-		while ((err = ril->poll()) == OK) {
+		// Alone, and after a record of a class that may be made.
+		for (bool after_other : { false, true }) {
+			SCOPED_TRACE(testing::Message() << cls << (after_other ? " after another class" : ""));
+			FileLayout layout;
+			if (after_other) {
+				layout.records.push_back({ "local://1", "BinResTestRes", 0, "" });
+			}
+			layout.records.push_back({ "local://2", cls, 0, "" });
+			dir.write("s.res", layout.build());
+			ReportCapture capture;
+			Error err = OK;
+			Ref<ResourceInteractiveLoader> ril = loader->load_interactive(str("res://s.res"), "", &err);
+			ASSERT_TRUE(ril.is_valid());
+			while ((err = ril->poll()) == OK) {
+			}
+			EXPECT_EQ(err, ERR_FILE_CORRUPT);
+			EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Corrupt binary resource file 'res://s.res': '" + std::string(cls) + "' is the class of an engine singleton." });
+			EXPECT_EQ(ProjectSettings::get_singleton(), settings);
+			EXPECT_EQ(InputMap::get_singleton(), input_map);
 		}
-		EXPECT_EQ(err, ERR_FILE_CORRUPT);
-		EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Corrupt binary resource file 'res://s.res': '" + std::string(cls) + "' is the class of an engine singleton." });
-		EXPECT_EQ(ProjectSettings::get_singleton(), settings);
-		EXPECT_EQ(InputMap::get_singleton(), input_map);
 	}
 
 	loader.unref();

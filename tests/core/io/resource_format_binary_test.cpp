@@ -7,6 +7,7 @@
 
 #include "core/io/file_access_compressed.h"
 #include "core/os/file_access.h"
+#include "core/resource_cache.h"
 
 #include "binary_resource_test_util.h"
 #include "support/file_size_limit_scope.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <sys/stat.h>
 #include <limits>
 
@@ -818,6 +820,61 @@ TEST_F(BinaryResourceTest, SubResourcePathsCarryTheirIndices) {
 		EXPECT_EQ(sub->get_path(), "res://indices.res::" + itos(indices[i]));
 	}
 	EXPECT_EQ(Ref<Resource>(loaded->get("again")).ptr(), Ref<Resource>(got[3]).ptr());
+}
+
+TEST_F(BinaryResourceTest, RecordPathsAndClassesInAnyFormGiveTheirResources) {
+	// Plain "local://" numbers are read where they lie, the other forms as
+	// texts; a record's class is checked anew whenever it changes.
+	struct Case {
+		std::string stored_path;
+		const char *cls;
+		const char *path;
+		int subindex;
+	};
+	const Case cases[] = {
+		{ "local://5", "BinResTestRes", "res://mixed.res::5", 5 },
+		{ "local://007", "BinResDefaultsRes", "res://mixed.res::007", 7 },
+		{ std::string("local://12\0x", 12), "BinResDefaultsRes", "res://mixed.res::12", 12 },
+		{ "local://h\xc3\xa9", "BinResTestRes", "res://mixed.res::h\xc3\xa9", 0 },
+		{ "local://0", "BinResTestRes", "res://mixed.res::0", 0 },
+		{ "res://elsewhere.res::3", "BinResTestRes", "res://elsewhere.res::3", 0 },
+	};
+	FileLayout layout;
+	layout.names = { "n", "count" };
+	for (int i = 0; i < int(std::size(cases)); i++) {
+		const bool defaults = std::string(cases[i].cls) == "BinResDefaultsRes";
+		layout.records.push_back({ cases[i].stored_path, cases[i].cls, 1, Bytes().u32(defaults ? 1 : 0).u32(BinaryResource::VARIANT_INT).u32(100 + i).b });
+	}
+	layout.records.push_back({ "local://99", "BinResTestRes", 0, "" });
+	write("mixed.res", layout.build());
+
+	Ref<ResourceInteractiveLoader> ril = loader->load_interactive(res("mixed.res"));
+	ASSERT_TRUE(ril.is_valid());
+	Error err;
+	while ((err = ril->poll()) == OK) {
+	}
+	ASSERT_EQ(err, ERR_FILE_EOF);
+	EXPECT_EQ(ril->get_resource()->get_path(), "res://mixed.res");
+	// The loader keeps what it made alive until it goes.
+	for (int i = 0; i < int(std::size(cases)); i++) {
+		SCOPED_TRACE(cases[i].path);
+		Resource *made = ResourceCache::get(String::utf8(cases[i].path));
+		ASSERT_NE(made, nullptr);
+		EXPECT_EQ(made->get_class(), cases[i].cls);
+		EXPECT_EQ(made->get_subindex(), cases[i].subindex);
+		EXPECT_EQ(int(made->get(std::string(cases[i].cls) == "BinResDefaultsRes" ? "count" : "n")), 100 + i);
+	}
+
+	// A class name of the same length as the one before is still checked.
+	FileLayout unknown;
+	unknown.records.push_back({ "local://1", "BinResTestRes", 0, "" });
+	unknown.records.push_back({ "local://2", "BinResTestReZ", 0, "" });
+	write("unknown.res", unknown.build());
+	ReportCapture capture;
+	Error load_error = OK;
+	EXPECT_TRUE(load("unknown.res", &load_error).is_null());
+	EXPECT_EQ(load_error, ERR_FILE_CORRUPT);
+	EXPECT_EQ(capture.messages(), std::vector<std::string>{ "Corrupt binary resource file 'res://unknown.res': 'BinResTestReZ' is not a class this engine can create." });
 }
 
 TEST_F(BinaryResourceTest, DefaultValuesAndEditorPropertiesAreLeftOut) {
