@@ -677,10 +677,8 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const Ref<Re
 			_gather_late(saved);
 		}
 		saved.type = saved.resource->get_class();
-		// The class's defaults, by the name the object already holds unless
-		// its class says otherwise.
-		const StringName &held_name = saved.resource->get_class_name();
-		const StringName class_name = held_name == saved.type ? held_name : StringName(saved.type);
+		// The class's defaults, by the name the object already holds.
+		const StringName &class_name = saved.resource->get_class_name();
 		Property *props = saved.properties.ptrw();
 		for (int i = 0; i < saved.properties.size(); i++) {
 			Property &p = props[i];
