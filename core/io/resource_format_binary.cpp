@@ -108,13 +108,13 @@ int ResourceInteractiveLoaderBinary::_read_slow(uint8_t *p_dst, int p_length) {
 	return done;
 }
 
-uint16_t ResourceInteractiveLoaderBinary::_get_16() {
+_FORCE_INLINE_ uint16_t ResourceInteractiveLoaderBinary::_get_16() {
 	uint8_t b[2];
 	_read(b, 2);
 	return big_endian ? uint16_t((b[0] << 8) | b[1]) : uint16_t(b[0] | (b[1] << 8));
 }
 
-uint32_t ResourceInteractiveLoaderBinary::_get_32() {
+_FORCE_INLINE_ uint32_t ResourceInteractiveLoaderBinary::_get_32() {
 	uint8_t b[4];
 	_read(b, 4);
 	if (big_endian) {
