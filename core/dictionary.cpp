@@ -54,6 +54,26 @@ void Dictionary::reserve(int p_count) {
 	_p->variant_map.reserve(p_count);
 }
 
+Dictionary Dictionary::make_with_room(int p_count) {
+	typedef OrderedHashMap<Variant, Variant, VariantHasher, VariantComparator> Map;
+	if (p_count <= 0) {
+		return Dictionary();
+	}
+	static_assert(sizeof(DictionaryPrivate) % alignof(void *) == 0, "the entries follow the body aligned");
+	// memdelete frees the body's block whatever its size: the entries go with it.
+	void *block = Memory::alloc_static(sizeof(DictionaryPrivate) + Map::reserved_bytes(p_count));
+	if (!block) {
+		return Dictionary();
+	}
+	DictionaryPrivate *body = memnew_placement(block, DictionaryPrivate);
+	body->refcount.init();
+	body->variant_map.reserve_in(static_cast<uint8_t *>(block) + sizeof(DictionaryPrivate), p_count);
+	return Dictionary(body);
+}
+
+Dictionary::Dictionary(DictionaryPrivate *p_body) :
+		_p(p_body) {}
+
 const Variant &Dictionary::operator[](const Variant &p_key) const {
 	// Reading must not change a body that other handles share: an absent key reads as Nil.
 	static const Variant nil;

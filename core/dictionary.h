@@ -16,6 +16,7 @@ class Dictionary {
 
 	void _ref(const Dictionary &p_from) const;
 	void _unref() const;
+	explicit Dictionary(DictionaryPrivate *p_body);
 
 public:
 	void get_key_list(List<Variant> *p_keys) const;
@@ -33,6 +34,9 @@ public:
 	// Room for p_count entries in all: a dictionary about to be filled then
 	// allocates the entries to come at once instead of one by one.
 	void reserve(int p_count);
+	// A new dictionary with room for p_count entries, made in one allocation
+	// with its body.
+	static Dictionary make_with_room(int p_count);
 
 	const Variant *getptr(const Variant &p_key) const;
 	Variant *getptr(const Variant &p_key);

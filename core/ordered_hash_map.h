@@ -13,9 +13,9 @@
 // valid until its pair is erased.
 //
 // A map told how many pairs it will hold (reserve) takes the nodes of the
-// pairs still to come from one block instead of one allocation each; a node
-// of that block is destroyed when its pair is erased, but the block stays
-// until the map is cleared.
+// pairs still to come, and the table they need, from one block instead of
+// one allocation each; a node of that block is destroyed when its pair is
+// erased, but the block stays until the map is cleared.
 #include <utility>
 template <class K, class V, class Hasher = HashMapHasherDefault, class Comparator = HashMapComparatorDefault<K>>
 class OrderedHashMap {
@@ -41,10 +41,40 @@ class OrderedHashMap {
 	int count = 0;
 	Node *head = nullptr;
 	Node *tail = nullptr;
-	// The reserved nodes: slab_used of slab_size made so far.
+	// The reserved block: the table first when it was made with it, then the
+	// reserved nodes, slab_used of slab_size made so far.
+	void *block = nullptr;
+	bool block_owned = false; // Else the caller of reserve_in frees it.
 	Node *slab = nullptr;
 	int slab_used = 0;
 	int slab_size = 0;
+
+	_FORCE_INLINE_ bool _table_in_block() const {
+		return block && (void *)buckets == block;
+	}
+
+	// The table size that p_count pairs fit in without growing.
+	static uint32_t _table_for(int p_count) {
+		uint32_t want = MIN_BUCKETS;
+		while (want < (uint32_t)p_count && want < 0x80000000u) {
+			want *= 2;
+		}
+		return want;
+	}
+
+	// Takes p_block: a table of p_table chains first (none when 0), then room
+	// for p_nodes nodes.
+	void _use_block(void *p_block, bool p_owned, uint32_t p_table, int p_nodes) {
+		block = p_block;
+		block_owned = p_owned;
+		const size_t table_bytes = sizeof(Node *) * p_table;
+		slab = reinterpret_cast<Node *>(static_cast<uint8_t *>(p_block) + table_bytes);
+		slab_size = p_nodes;
+		slab_used = 0;
+		if (p_table) {
+			_rehash_into(static_cast<Node **>(p_block), p_table);
+		}
+	}
 
 	Node *_find(const K &p_key, uint32_t p_hash) const {
 		if (!buckets) {
@@ -72,18 +102,23 @@ class OrderedHashMap {
 		if (!new_buckets) {
 			return false;
 		}
+		_rehash_into(new_buckets, new_count);
+		return true;
+	}
+
+	// Moves the pairs to a table of new_count chains, already allocated.
+	void _rehash_into(Node **new_buckets, uint32_t new_count) {
 		memset(new_buckets, 0, sizeof(Node *) * new_count);
 		for (Node *n = head; n; n = n->next) {
 			Node *&slot = new_buckets[n->hash & (new_count - 1)];
 			n->chain = slot;
 			slot = n;
 		}
-		if (buckets) {
+		if (buckets && !_table_in_block()) {
 			Memory::free_static(buckets);
 		}
 		buckets = new_buckets;
 		bucket_count = new_count;
-		return true;
 	}
 
 	_FORCE_INLINE_ bool _in_slab(const Node *p_node) const {
@@ -257,28 +292,46 @@ public:
 	}
 
 	// Room for p_count pairs in all: the table is made big enough now, and
-	// the nodes of the pairs still to come are one block. Only a map without
-	// such a block (one not reserved since it was last cleared) takes one; a
-	// failed allocation is reported and the map goes on one node at a time.
+	// the nodes of the pairs still to come share one block with it. Only a
+	// map without such a block (one not reserved since it was last cleared)
+	// takes one; when that allocation fails (reported) the map goes on one
+	// node at a time.
 	void reserve(int p_count) {
 		if (p_count <= count) {
 			return;
 		}
-		uint32_t want = MIN_BUCKETS;
-		while (want < (uint32_t)p_count && want < 0x80000000u) {
-			want *= 2;
+		const uint32_t want = _table_for(p_count);
+		if (!block) {
+			const size_t table_bytes = want > bucket_count ? sizeof(Node *) * want : 0;
+			void *new_block = Memory::alloc_static(table_bytes + sizeof(Node) * (size_t)(p_count - count));
+			if (new_block) {
+				_use_block(new_block, true, table_bytes ? want : 0, p_count - count);
+				return;
+			}
 		}
 		if (want > bucket_count) {
 			_rehash(want);
 		}
-		if (!slab) {
-			int more = p_count - count;
-			slab = (Node *)Memory::alloc_static(sizeof(Node) * (size_t)more);
-			if (slab) {
-				slab_size = more;
-				slab_used = 0;
-			}
+	}
+
+	// The bytes reserve_in takes for p_count pairs.
+	static size_t reserved_bytes(int p_count) {
+		return p_count > 0 ? sizeof(Node *) * _table_for(p_count) + sizeof(Node) * (size_t)p_count : 0;
+	}
+
+	// As reserve(p_count) on an empty map, in p_block of reserved_bytes(p_count)
+	// bytes (aligned for a pointer), which stays the caller's: it is freed
+	// by the caller once the map is cleared or gone, never by the map.
+	void reserve_in(void *p_block, int p_count) {
+		if (count || block || p_count <= 0) {
+			return;
 		}
+		if (buckets) {
+			Memory::free_static(buckets);
+			buckets = nullptr;
+			bucket_count = 0;
+		}
+		_use_block(p_block, false, _table_for(p_count), p_count);
 	}
 
 	bool erase(const K &p_key) {
@@ -330,16 +383,17 @@ public:
 			_free_node(n);
 			n = next;
 		}
-		if (slab) {
-			Memory::free_static(slab);
-			slab = nullptr;
-		}
-		slab_used = slab_size = 0;
-		if (buckets) {
+		if (buckets && !_table_in_block()) {
 			Memory::free_static(buckets);
-			buckets = nullptr;
 		}
+		buckets = nullptr;
 		bucket_count = 0;
+		if (block && block_owned) {
+			Memory::free_static(block);
+		}
+		block = nullptr;
+		slab = nullptr;
+		slab_used = slab_size = 0;
 	}
 
 	Element front() {

@@ -142,6 +142,80 @@ String json_make_string(const U *p_chars, int p_len) {
 	return out;
 }
 
+_FORCE_INLINE_ bool json_is_number_char(uint32_t p_char) {
+	return (p_char >= '0' && p_char <= '9') || p_char == '.' || p_char == '-' || p_char == '+' || p_char == 'e' || p_char == 'E';
+}
+
+// The common numbers, read as the decimal reader reads them: at most 15
+// digits, with a point and an exponent that leave a power of ten up to
+// 10^22. Their digits are an exact integer and such a power is an exact
+// double, so the reader's one multiplication or division gives this very
+// value. Anything else (and a number the reader would stop short in, such as
+// "1.5.3") is left to the reader: false.
+template <class C>
+bool json_read_common_number(const C *p_src, int p_len, int &r_count, double &r_value) {
+	static const double powers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+		1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+	int i = 0;
+	const bool negative = i < p_len && p_src[i] == '-';
+	if (negative) {
+		i++;
+	}
+	uint64_t digits = 0;
+	int count = 0;
+	while (i < p_len && p_src[i] >= '0' && p_src[i] <= '9') {
+		digits = digits * 10 + (uint64_t)(p_src[i] - '0');
+		count++;
+		i++;
+	}
+	if (count == 0) {
+		return false;
+	}
+	int exponent = 0;
+	if (i < p_len && p_src[i] == '.') {
+		i++;
+		int fraction_start = i;
+		while (i < p_len && p_src[i] >= '0' && p_src[i] <= '9') {
+			digits = digits * 10 + (uint64_t)(p_src[i] - '0');
+			count++;
+			i++;
+		}
+		if (i == fraction_start) {
+			return false;
+		}
+		exponent = fraction_start - i;
+	}
+	if (count > 15) {
+		return false;
+	}
+	if (i < p_len && (p_src[i] == 'e' || p_src[i] == 'E')) {
+		i++;
+		bool exponent_negative = false;
+		if (i < p_len && (p_src[i] == '-' || p_src[i] == '+')) {
+			exponent_negative = p_src[i] == '-';
+			i++;
+		}
+		int written = 0;
+		int start = i;
+		while (i < p_len && p_src[i] >= '0' && p_src[i] <= '9' && i - start < 3) {
+			written = written * 10 + (int)(p_src[i] - '0');
+			i++;
+		}
+		if (i == start) {
+			return false;
+		}
+		exponent += exponent_negative ? -written : written;
+	}
+	if ((i < p_len && json_is_number_char((uint32_t)p_src[i])) || exponent < -22 || exponent > 22) {
+		return false;
+	}
+	double value = (double)digits;
+	value = exponent < 0 ? value / powers[-exponent] : value * powers[exponent];
+	r_value = negative ? -value : value;
+	r_count = i;
+	return true;
+}
+
 } // namespace
 
 // One parse: the text, where it is, the line, and buffers kept for the whole
@@ -155,7 +229,11 @@ class JSON::Reader {
 	// shares one block (and its cached hash) instead of owning a copy.
 	static constexpr int INTERN_MAX_LENGTH = 32;
 	// A power of two; enough for the keys of the objects a document repeats.
-	static constexpr int INTERN_SLOTS = 64;
+	// Keys and other strings have a table each, so a run of names that never
+	// repeat cannot push the keys out; each hash has two places, so two
+	// strings of one hash that keep coming back do not push each other out
+	// either (the one used longer ago makes way).
+	static constexpr int INTERN_SETS = 64;
 
 	const C *src;
 	const int len;
@@ -167,7 +245,8 @@ class JSON::Reader {
 	// reused by every such string.
 	Vector<CharType> scratch;
 	int scratch_len = 0;
-	String interned[INTERN_SLOTS];
+	String interned[2][INTERN_SETS][2];
+	uint8_t interned_recent[2][INTERN_SETS] = {}; // The place used last in each set.
 
 	// The values of the arrays and objects being read, innermost last (an
 	// object's as key, value, key, ...): they gather here and move into
@@ -209,7 +288,7 @@ class JSON::Reader {
 	}
 
 	template <class U>
-	String make_string(const U *p_chars, int p_len) {
+	String make_string(const U *p_chars, int p_len, bool p_key = false) {
 		if (p_len == 0 || p_len > INTERN_MAX_LENGTH) {
 			return json_make_string(p_chars, p_len);
 		}
@@ -217,27 +296,34 @@ class JSON::Reader {
 		for (int i = 0; i < p_len; i++) {
 			hash = ((hash << 5) + hash) + (uint32_t)(CharType)p_chars[i];
 		}
-		String &slot = interned[hash & (INTERN_SLOTS - 1)];
-		if (!json_same_text(slot, p_chars, p_len)) {
-			slot = json_make_string(p_chars, p_len);
+		const uint32_t set = hash & (INTERN_SETS - 1);
+		String *places = interned[p_key][set];
+		uint8_t &recent = interned_recent[p_key][set];
+		int way = recent;
+		if (!json_same_text(places[way], p_chars, p_len)) {
+			way ^= 1;
+			if (!json_same_text(places[way], p_chars, p_len)) {
+				places[way] = json_make_string(p_chars, p_len);
+			}
+			recent = (uint8_t)way;
 		}
-		return slot;
+		return places[way];
 	}
 
 	// A nil value (a place on the stack) gets the string made in place.
 	template <class U>
-	_FORCE_INLINE_ void set_string(Variant &r_value, const U *p_chars, int p_len) {
+	_FORCE_INLINE_ void set_string(Variant &r_value, const U *p_chars, int p_len, bool p_key) {
 		if (r_value.get_type() == Variant::NIL) {
-			VariantInternal::emplace_over_nil<String>(r_value, Variant::STRING, [&] { return make_string(p_chars, p_len); });
+			VariantInternal::emplace_over_nil<String>(r_value, Variant::STRING, [&] { return make_string(p_chars, p_len, p_key); });
 		} else {
-			r_value = make_string(p_chars, p_len);
+			r_value = make_string(p_chars, p_len, p_key);
 		}
 	}
 
-	Error read_string(Variant &r_value);
+	Error read_string(Variant &r_value, bool p_key = false);
 	Error read_number(Variant &r_value);
 	Error read_word(Variant &r_value);
-	Error get_token(Token &r_token, bool p_defer = false);
+	_FORCE_INLINE_ Error get_token(Token &r_token, bool p_defer = false);
 	Error parse_value(Variant &r_value, Token &p_token, int p_depth);
 	Error parse_stacked_value(Token &p_token, int p_depth);
 	Error parse_array(Variant &r_value, int p_depth);
@@ -272,11 +358,35 @@ public:
 };
 
 template <class C>
-Error JSON::Reader<C>::read_string(Variant &r_value) {
+Error JSON::Reader<C>::read_string(Variant &r_value, bool p_key) {
 	index++;
 	// Most strings hold no escape and no wide character: take them in one
 	// piece straight from the source.
 	int plain_end = index;
+	if (std::is_same<C, uint8_t>::value) {
+		// Eight bytes at a time while none of them is a quote, a backslash,
+		// a line feed, a NUL or part of a wide character.
+		const uint64_t ones = 0x0101010101010101ull;
+		const uint64_t high = 0x8080808080808080ull;
+		while (plain_end + 8 <= len) {
+			uint64_t word;
+			memcpy(&word, src + plain_end, 8);
+			uint64_t quote = word ^ (ones * '"');
+			uint64_t backslash = word ^ (ones * '\\');
+			uint64_t line_feed = word ^ (ones * '\n');
+			uint64_t stops = ((word - ones) & ~word) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | ((line_feed - ones) & ~line_feed);
+			uint64_t found = (stops | word) & high;
+			if (found) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+				// The lowest flag marks the first such byte (a flag above a
+				// found byte may be false, one below it never is).
+				plain_end += __builtin_ctzll(found) >> 3;
+#endif
+				break;
+			}
+			plain_end += 8;
+		}
+	}
 	while (plain_end < len) {
 		CharType c = (CharType)src[plain_end];
 		if (c == 0 || c == '"' || c == '\\' || c == '\n' || (std::is_same<C, uint8_t>::value && c >= 0x80)) {
@@ -285,7 +395,7 @@ Error JSON::Reader<C>::read_string(Variant &r_value) {
 		plain_end++;
 	}
 	if (plain_end < len && src[plain_end] == '"') {
-		set_string(r_value, src + index, plain_end - index);
+		set_string(r_value, src + index, plain_end - index, p_key);
 		index = plain_end + 1;
 		return OK;
 	}
@@ -380,7 +490,7 @@ Error JSON::Reader<C>::read_string(Variant &r_value) {
 		index += width;
 	}
 
-	set_string(r_value, scratch.ptr(), scratch_len);
+	set_string(r_value, scratch.ptr(), scratch_len, p_key);
 	return OK;
 }
 
@@ -389,7 +499,10 @@ Error JSON::Reader<C>::read_number(Variant &r_value) {
 	// As much as the decimal reader takes, which may be nothing at all for a
 	// lone minus sign.
 	double number;
-	if (std::is_same<C, CharType>::value) {
+	int count;
+	if (json_read_common_number(src + index, len - index, count, number)) {
+		index += count;
+	} else if (std::is_same<C, CharType>::value) {
 		const CharType *start = (const CharType *)src + index;
 		const CharType *end;
 		number = String::to_double(start, &end);
@@ -398,10 +511,10 @@ Error JSON::Reader<C>::read_number(Variant &r_value) {
 		// The reader wants a terminated text: the bytes that can belong to a
 		// number, copied.
 		char digits[64];
-		int count = 0;
+		count = 0;
 		while (index + count < len && count < (int)sizeof(digits) - 1) {
 			char c = (char)src[index + count];
-			if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) {
+			if (!json_is_number_char((uint8_t)c)) {
 				break;
 			}
 			digits[count++] = c;
@@ -411,8 +524,7 @@ Error JSON::Reader<C>::read_number(Variant &r_value) {
 			CharString run;
 			int run_len = count;
 			while (index + run_len < len) {
-				char c = (char)src[index + run_len];
-				if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) {
+				if (!json_is_number_char((uint8_t)src[index + run_len])) {
 					break;
 				}
 				run_len++;
@@ -610,6 +722,18 @@ Error JSON::Reader<C>::parse_stacked_value(Token &p_token, int p_depth) {
 	if (!slot) {
 		return ERR_OUT_OF_MEMORY;
 	}
+	if (p_token.deferred) {
+		switch (p_token.type) {
+			case TK_STRING:
+				return read_string(*slot);
+			case TK_NUMBER:
+				return read_number(*slot);
+			case TK_IDENTIFIER:
+				return read_word(*slot);
+			default:
+				break;
+		}
+	}
 	return parse_value(*slot, p_token, p_depth);
 }
 
@@ -682,15 +806,13 @@ Error JSON::Reader<C>::parse_object(Variant &r_value, int p_depth) {
 			}
 
 			if (token.type == TK_CURLY_BRACKET_CLOSE) {
-				Dictionary &object = VariantInternal::emplace_over_nil<Dictionary>(r_value, Variant::DICTIONARY, [] { return Dictionary(); });
 				const int count = stack_len - base;
-				object.reserve(count / 2);
+				Dictionary &object = VariantInternal::emplace_over_nil<Dictionary>(r_value, Variant::DICTIONARY, [count] { return Dictionary::make_with_room(count / 2); });
 				// A repeated key keeps its first place and takes its last
 				// value, as setting the pairs in turn does.
 				for (int i = base; i < stack_len; i += 2) {
 					object.set_moved(static_cast<Variant &&>(stack[i]), static_cast<Variant &&>(stack[i + 1]));
-				}
-				for (int i = base; i < stack_len; i++) {
+					// The value is nil now; the key too unless it was there.
 					stack[i].~Variant();
 				}
 				stack_len = base;
@@ -715,7 +837,7 @@ Error JSON::Reader<C>::parse_object(Variant &r_value, int p_depth) {
 			if (!key) {
 				return ERR_OUT_OF_MEMORY;
 			}
-			error = read_string(*key);
+			error = read_string(*key, true);
 			if (error != OK) {
 				return error;
 			}

@@ -1,5 +1,6 @@
 #include "core/dictionary.h"
 
+#include "core/os/memory.h"
 #include "core/variant.h"
 
 #include "variant_test_util.h"
@@ -153,4 +154,32 @@ TEST(Dictionary, SetMovedTakesThePairsOfAReservedDictionary) {
 	d.reserve(1);
 	d["e"] = 5;
 	EXPECT_EQ(dictionary_text(d.keys()), "[e]");
+}
+
+// A dictionary made with room takes one allocation for its body and the
+// entries that fit; entries past the room, erasing, clearing and copies of the
+// handle behave as in any other dictionary.
+TEST(Dictionary, MadeWithRoomAllocatesOnceForTheEntriesThatFit) {
+	Variant keys[] = { "a", "b", 3 };
+	uint64_t before = Memory::get_alloc_count();
+	{
+		Dictionary d = Dictionary::make_with_room(3);
+		EXPECT_EQ(Memory::get_alloc_count(), before + 1);
+		for (int i = 0; i < 3; i++) {
+			d[keys[i]] = i; // Keys and values that own no block.
+		}
+		EXPECT_EQ(Memory::get_alloc_count(), before + 1);
+		d["past the room"] = 3;
+		Dictionary same = d;
+		EXPECT_TRUE(same.erase("a"));
+		d["a"] = 4;
+		EXPECT_EQ(dictionary_text(d.keys()), "[b, 3, past the room, a]");
+		EXPECT_EQ(dictionary_text(same.values()), "[1, 2, 3, 4]");
+		d.clear();
+		EXPECT_TRUE(same.empty());
+		d["c"] = 5;
+		EXPECT_EQ(dictionary_text(same.keys()), "[c]");
+	}
+	EXPECT_EQ(Memory::get_alloc_count(), before);
+	EXPECT_TRUE(Dictionary::make_with_room(0).empty());
 }

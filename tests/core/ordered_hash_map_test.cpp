@@ -241,4 +241,19 @@ TEST(OrderedHashMap, ReservedNodesAreDestroyedOnceAndMovesAreTaken) {
 		EXPECT_EQ(OrderedMapCounted::live, 1);
 	}
 	EXPECT_EQ(OrderedMapCounted::live, 0);
+
+	// In a block of the caller's: used, never freed by the map.
+	typedef OrderedHashMap<int, OrderedMapCounted> CountedMap;
+	std::vector<uint64_t> storage(CountedMap::reserved_bytes(3) / sizeof(uint64_t) + 1);
+	{
+		CountedMap m;
+		m.reserve_in(storage.data(), 3);
+		for (int i = 0; i < 5; i++) {
+			m.insert(int(i), OrderedMapCounted(i));
+		}
+		EXPECT_TRUE(m.erase(0));
+		EXPECT_EQ(OrderedMapCounted::live, 4);
+		EXPECT_EQ(m.find(4).value().value, 4);
+	}
+	EXPECT_EQ(OrderedMapCounted::live, 0);
 }

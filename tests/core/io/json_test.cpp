@@ -199,6 +199,56 @@ TEST(JSON, AFailedParseFreesWhatItRead) {
 	}
 }
 
+// Every number reads as the decimal reader reads its text, to the bit, from
+// both the wide text and the bytes: short and long digit runs, points,
+// exponents near and past the exactly representable powers of ten, leading
+// zeros, negative zero, and texts the reader stops short in.
+TEST(JSON, NumbersReadAsTheDecimalReaderReadsThem) {
+	std::vector<std::string> texts = { "0", "-0", "-0.0", "007", "1.5", "0.500000", "-0.250000", "123456789012345",
+		"1234567890123456", "12345678901234567890", "0.000001234", "1e22", "1e23", "1.5e-22", "1.5e-23", "9007199254740993",
+		"1E+05", "1e0005", "2.5e", "1.5.3", "1e-5e3", "100.", "3.14159265358979", "-12.5e1", "1e300", "4e-320" };
+	uint32_t state = 12345;
+	for (int i = 0; i < 3000; i++) {
+		state = state * 1664525u + 1013904223u;
+		int digits = 1 + (int)((state >> 8) % 17);
+		int point = (int)((state >> 16) % (digits + 1));
+		std::string text = (state & 1) ? "-" : "";
+		for (int d = 0; d < digits; d++) {
+			state = state * 1664525u + 1013904223u;
+			if (d == point && d > 0) {
+				text += '.';
+			}
+			text += (char)('0' + (state >> 24) % 10);
+		}
+		if ((state >> 4) % 3 == 0) {
+			text += "e" + std::to_string((int)((state >> 12) % 61) - 30);
+		}
+		texts.push_back(text);
+	}
+	for (const std::string &text : texts) {
+		SCOPED_TRACE(text);
+		std::string array = "[" + text + "]";
+		String wide = String::utf8(text.c_str());
+		const double expected = String::to_double(wide.ptr());
+		Parsed from_text = parse(array.c_str());
+		Variant from_bytes;
+		String message;
+		int line;
+		Error bytes_error = JSON::parse_utf8(array.data(), (int)array.size(), from_bytes, message, line);
+		if (from_text.error != OK) {
+			// A text the reader stops short in leaves the rest to fail.
+			EXPECT_EQ(bytes_error, from_text.error);
+			EXPECT_EQ(json_utf8(message), from_text.message);
+			continue;
+		}
+		ASSERT_EQ(bytes_error, OK);
+		const double read[] = { double(Array(from_text.value)[0]), double(Array(from_bytes)[0]) };
+		for (double value : read) {
+			EXPECT_EQ(memcmp(&value, &expected, sizeof(double)), 0) << value << " against " << expected;
+		}
+	}
+}
+
 TEST(JSON, NestingIsBounded) {
 	std::string ok(JSON::JSON_MAX_DEPTH, '[');
 	ok += std::string(JSON::JSON_MAX_DEPTH, ']');
