@@ -245,7 +245,14 @@ class JSON::Reader {
 	// reused by every such string.
 	Vector<CharType> scratch;
 	int scratch_len = 0;
-	String interned[2][INTERN_SETS][2];
+	// A string made from bytes keeps them beside it, so a look-up by bytes
+	// compares bytes instead of characters.
+	struct Interned {
+		String text;
+		int length = -1; // The bytes kept, or -1 when made from characters.
+		uint64_t bytes[INTERN_MAX_LENGTH / 8]; // Zero past the length.
+	};
+	Interned interned[2][INTERN_SETS][2];
 	uint8_t interned_recent[2][INTERN_SETS] = {}; // The place used last in each set.
 
 	// The values of the arrays and objects being read, innermost last (an
@@ -287,27 +294,100 @@ class JSON::Reader {
 		scratch.ptrw()[scratch_len++] = p_char;
 	}
 
+	// The first p_count (at most eight) bytes as a word, zero above them:
+	// one load when eight bytes of the text may be read there.
+	_FORCE_INLINE_ uint64_t low_bytes(const uint8_t *p_bytes, int p_count) const {
+		uint64_t word = 0;
+		if (p_bytes + 8 <= reinterpret_cast<const uint8_t *>(src + len)) {
+			memcpy(&word, p_bytes, 8);
+			return p_count == 8 ? word : word & ((1ull << (8 * p_count)) - 1);
+		}
+		for (int i = 0; i < p_count; i++) {
+			word |= (uint64_t)p_bytes[i] << (8 * i);
+		}
+		return word;
+	}
+
+	// Bytes are hashed and compared eight at a time (a string of more than
+	// eight ends with the eight last bytes, overlapping the word before), and
+	// they come from the text itself.
+	template <class U>
+	uint32_t intern_hash(const U *p_chars, int p_len) const {
+		if (!std::is_same<U, uint8_t>::value) {
+			uint32_t hash = 5381;
+			for (int i = 0; i < p_len; i++) {
+				hash = ((hash << 5) + hash) + (uint32_t)(CharType)p_chars[i];
+			}
+			return hash;
+		}
+		const uint8_t *bytes = reinterpret_cast<const uint8_t *>(p_chars);
+		const uint64_t mix = 0x9E3779B97F4A7C15ull;
+		uint64_t hash = (uint64_t)p_len;
+		if (p_len <= 8) {
+			hash = (hash ^ low_bytes(bytes, p_len)) * mix;
+		} else {
+			uint64_t word;
+			for (int i = 0; i + 8 < p_len; i += 8) {
+				memcpy(&word, bytes + i, 8);
+				hash = (hash ^ word) * mix;
+			}
+			memcpy(&word, bytes + p_len - 8, 8);
+			hash = (hash ^ word) * mix;
+		}
+		return (uint32_t)(hash >> 40);
+	}
+
+	template <class U>
+	bool intern_matches(const Interned &p_entry, const U *p_chars, int p_len) const {
+		if (!std::is_same<U, uint8_t>::value) {
+			return json_same_text(p_entry.text, p_chars, p_len);
+		}
+		if (p_entry.length != p_len) {
+			return false;
+		}
+		const uint8_t *bytes = reinterpret_cast<const uint8_t *>(p_chars);
+		if (p_len <= 8) {
+			return low_bytes(bytes, p_len) == p_entry.bytes[0];
+		}
+		const uint8_t *kept = reinterpret_cast<const uint8_t *>(p_entry.bytes);
+		uint64_t a, b;
+		for (int i = 0; i + 8 < p_len; i += 8) {
+			memcpy(&a, bytes + i, 8);
+			memcpy(&b, kept + i, 8);
+			if (a != b) {
+				return false;
+			}
+		}
+		memcpy(&a, bytes + p_len - 8, 8);
+		memcpy(&b, kept + p_len - 8, 8);
+		return a == b;
+	}
+
 	template <class U>
 	String make_string(const U *p_chars, int p_len, bool p_key = false) {
 		if (p_len == 0 || p_len > INTERN_MAX_LENGTH) {
 			return json_make_string(p_chars, p_len);
 		}
-		uint32_t hash = 5381;
-		for (int i = 0; i < p_len; i++) {
-			hash = ((hash << 5) + hash) + (uint32_t)(CharType)p_chars[i];
-		}
-		const uint32_t set = hash & (INTERN_SETS - 1);
-		String *places = interned[p_key][set];
+		const uint32_t set = intern_hash(p_chars, p_len) & (INTERN_SETS - 1);
+		Interned *places = interned[p_key][set];
 		uint8_t &recent = interned_recent[p_key][set];
 		int way = recent;
-		if (!json_same_text(places[way], p_chars, p_len)) {
+		if (!intern_matches(places[way], p_chars, p_len)) {
 			way ^= 1;
-			if (!json_same_text(places[way], p_chars, p_len)) {
-				places[way] = json_make_string(p_chars, p_len);
+			if (!intern_matches(places[way], p_chars, p_len)) {
+				Interned &entry = places[way];
+				entry.text = json_make_string(p_chars, p_len);
+				if (std::is_same<U, uint8_t>::value) {
+					entry.length = p_len;
+					memset(entry.bytes, 0, sizeof(entry.bytes));
+					memcpy(entry.bytes, p_chars, p_len);
+				} else {
+					entry.length = -1;
+				}
 			}
 			recent = (uint8_t)way;
 		}
-		return places[way];
+		return places[way].text;
 	}
 
 	// A nil value (a place on the stack) gets the string made in place.

@@ -15,6 +15,7 @@
 #include <limits>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -246,6 +247,52 @@ TEST(JSON, NumbersReadAsTheDecimalReaderReadsThem) {
 		for (double value : read) {
 			EXPECT_EQ(memcmp(&value, &expected, sizeof(double)), 0) << value << " against " << expected;
 		}
+	}
+}
+
+// Strings of every length up to past the shared ones, repeated, and near
+// twins (one byte changed at the start, across the eight-byte boundary, at
+// the end) as keys and values: the bytes read the same strings as the wide
+// text, each its own, also at the very end of an exactly sized buffer.
+TEST(JSON, RepeatedAndNearlyEqualStringsStayApart) {
+	std::vector<std::string> strings;
+	for (int length = 1; length <= 40; length++) {
+		std::string base;
+		for (int i = 0; i < length; i++) {
+			base += (char)('a' + (i * 7 + length) % 26);
+		}
+		strings.push_back(base);
+		for (int at : { 0, 7, 8, length - 1 }) {
+			if (at < length) {
+				std::string twin = base;
+				twin[at] = (char)(twin[at] == 'Z' ? 'Y' : 'Z');
+				strings.push_back(twin);
+			}
+		}
+	}
+	std::string text = "[";
+	for (int round = 0; round < 2; round++) {
+		for (const std::string &s : strings) {
+			text += "{\"" + s + "\":\"" + s + "\",\"k\":\"" + s + "x\"},";
+		}
+	}
+	text.back() = ']';
+	Parsed wide = parse(text.c_str());
+	ASSERT_EQ(wide.error, OK) << wide.message;
+	Variant bytes;
+	String message;
+	int line;
+	ASSERT_EQ(JSON::parse_utf8(text.data(), (int)text.size(), bytes, message, line), OK);
+	EXPECT_EQ(json_utf8(JSON::print(bytes)), text);
+	EXPECT_EQ(JSON::print(bytes), JSON::print(wide.value));
+
+	for (const std::string &s : strings) {
+		std::string quoted = "\"" + s + "\"";
+		std::unique_ptr<char[]> exact(new char[quoted.size()]);
+		memcpy(exact.get(), quoted.data(), quoted.size());
+		Variant value;
+		ASSERT_EQ(JSON::parse_utf8(exact.get(), (int)quoted.size(), value, message, line), OK);
+		EXPECT_EQ(json_utf8(value), s);
 	}
 }
 
