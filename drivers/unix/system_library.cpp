@@ -1,5 +1,8 @@
 #include "drivers/unix/system_library.h"
 
+#include "core/error_macros.h"
+#include "core/ustring.h"
+
 #include <dlfcn.h>
 #include <string.h>
 
@@ -27,4 +30,12 @@ void *SystemLibrary::get_symbol(const char *p_name) const {
 	}
 	// dlsym on a handle searches the library, then its dependencies.
 	return dlsym(library, p_name);
+}
+
+void SystemLibrary::report_unavailable(const char *p_feature) const {
+	if (!is_open()) {
+		REPORT_ERROR(String(p_feature) + " need " + soname + ", which cannot be opened: " + failure);
+	} else {
+		REPORT_ERROR(String(p_feature) + " need a newer " + soname + ": a function they call is missing.");
+	}
 }

@@ -29,7 +29,7 @@ class SystemLibrary {
 	void _open();
 
 public:
-	explicit SystemLibrary(const char *p_soname) :
+	constexpr explicit SystemLibrary(const char *p_soname) :
 			soname(p_soname) {}
 	SystemLibrary(const SystemLibrary &) = delete;
 	SystemLibrary &operator=(const SystemLibrary &) = delete;
@@ -41,6 +41,10 @@ public:
 	const char *get_soname() const { return soname; }
 	// The loader's reason after a failed open(); empty otherwise.
 	const char *get_failure() const { return failure; }
+
+	// Reports that the feature cannot work here: the library is missing (with
+	// the loader's reason) or lacks a function the feature calls.
+	void report_unavailable(const char *p_feature) const;
 
 	// The address of a function or object of the library or of a library it
 	// depends on; null when there is none, or before a successful open().
@@ -54,3 +58,50 @@ public:
 		return r_function != nullptr;
 	}
 };
+
+// The pointer and the look-up of one function in a table of a library's
+// functions: the pointer is named and typed after the function's own
+// declaration in the library's header.
+#define SYSTEM_LIBRARY_FUNCTION_POINTER(m_name) decltype(&::m_name) m_name = nullptr;
+#define SYSTEM_LIBRARY_FUNCTION_RESOLVE(m_name) r_complete = p_library.resolve(#m_name, m_name) && r_complete;
+
+// A library with the table of the functions a feature calls, looked up once
+// after the library opens. T lists its functions with the two macros above:
+//
+//   #define THE_FUNCTIONS(F) F(lib_open) F(lib_read)
+//   struct TheFunctions {
+//       THE_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_POINTER)
+//       void resolve(const SystemLibrary &p_library, bool &r_complete) { THE_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_RESOLVE) }
+//   };
+//
+// Any thread may call get().
+template <class T>
+class SystemLibraryFunctions {
+	SystemLibrary library;
+	T functions;
+	std::once_flag resolve_once;
+	bool complete = false;
+
+public:
+	constexpr explicit SystemLibraryFunctions(const char *p_soname) :
+			library(p_soname) {}
+
+	// The table, or null when the library cannot be opened or lacks one of
+	// the functions; p_feature names what needs it in the report made then.
+	const T *get(const char *p_feature) {
+		if (library.open() == OK) {
+			std::call_once(resolve_once, [this] {
+				bool all = true;
+				functions.resolve(library, all);
+				complete = all;
+			});
+		}
+		if (!library.is_open() || !complete) {
+			library.report_unavailable(p_feature);
+			return nullptr;
+		}
+		return &functions;
+	}
+	const SystemLibrary &get_library() const { return library; }
+};
+

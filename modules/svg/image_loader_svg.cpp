@@ -199,35 +199,11 @@ void ImageLoaderSVG::_convert_colors(Vector<uint8_t> &r_text) {
 	F(cairo_surface_destroy)
 
 struct SVGLibrary {
-#define SVG_LIBRARY_POINTER(m_name) decltype(&::m_name) m_name = nullptr;
-	SVG_LIBRARY_FUNCTIONS(SVG_LIBRARY_POINTER)
-#undef SVG_LIBRARY_POINTER
+	SVG_LIBRARY_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_POINTER)
+	void resolve(const SystemLibrary &p_library, bool &r_complete) { SVG_LIBRARY_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_RESOLVE) }
 };
 
-// The library's functions, or null (reported each time) when this system
-// cannot open it or it lacks one of them.
-static const SVGLibrary *_svg_library() {
-	static SystemLibrary library("librsvg-2.so.2");
-	static SVGLibrary functions;
-	static std::once_flag resolve_once;
-	static bool resolved = false;
-	if (library.open() != OK) {
-		REPORT_ERROR(String("SVG drawings need ") + library.get_soname() + ": " + library.get_failure());
-		return nullptr;
-	}
-	std::call_once(resolve_once, [] {
-		bool all = true;
-#define SVG_LIBRARY_RESOLVE(m_name) all = library.resolve(#m_name, functions.m_name) && all;
-		SVG_LIBRARY_FUNCTIONS(SVG_LIBRARY_RESOLVE)
-#undef SVG_LIBRARY_RESOLVE
-		resolved = all;
-	});
-	if (!resolved) {
-		REPORT_ERROR(String("SVG drawings need a newer ") + library.get_soname());
-		return nullptr;
-	}
-	return &functions;
-}
+static SystemLibraryFunctions<SVGLibrary> svg_library("librsvg-2.so.2");
 
 // Owns the librsvg handle and the cairo objects of one rendering.
 struct SVGRendering {
@@ -271,7 +247,7 @@ Error ImageLoaderSVG::_create_image(Ref<Image> p_image, const PoolVector<uint8_t
 		_convert_colors(text);
 	}
 
-	const SVGLibrary *svg = _svg_library();
+	const SVGLibrary *svg = svg_library.get("SVG drawings");
 	if (!svg) {
 		return ERR_UNAVAILABLE;
 	}

@@ -5,6 +5,7 @@
 #include "core/project_settings.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/yuv_to_rgba.h"
+#include "drivers/unix/system_library.h"
 #include "servers/audio_server.h"
 
 #include <ogg/ogg.h>
@@ -24,9 +25,33 @@ const int MAX_SIDE = 16384;
 const int MAX_CHANNELS = 8;
 const long MAX_RATE = 192000;
 
+// The Theora decoder is opened by the first video played: its library brings
+// cairo and its dependencies along, which no other start-up needs.
+#define THEORA_FUNCTIONS(F) \
+	F(th_comment_clear)     \
+	F(th_comment_init)      \
+	F(th_decode_alloc)      \
+	F(th_decode_ctl)        \
+	F(th_decode_free)       \
+	F(th_decode_headerin)   \
+	F(th_decode_packetin)   \
+	F(th_decode_ycbcr_out)  \
+	F(th_granule_time)      \
+	F(th_info_clear)        \
+	F(th_info_init)         \
+	F(th_setup_free)
+
+struct TheoraFunctions {
+	THEORA_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_POINTER)
+	void resolve(const SystemLibrary &p_library, bool &r_complete) { THEORA_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_RESOLVE) }
+};
+
+SystemLibraryFunctions<TheoraFunctions> theora_library("libtheoradec.so.1");
+
 } // namespace
 
 struct VideoStreamPlaybackTheora::Codec {
+	const TheoraFunctions *theora = nullptr;
 	ogg_sync_state sync;
 	ogg_page page;
 	ogg_stream_state audio_stream;
@@ -98,7 +123,7 @@ bool VideoStreamPlaybackTheora::open_headers(void **r_setup) {
 				ogg_stream_clear(&trial);
 				continue;
 			}
-			if (!video_headers && th_decode_headerin(&codec->video_info, &codec->video_comment, setup, &packet) >= 0) {
+			if (!video_headers && codec->theora->th_decode_headerin(&codec->video_info, &codec->video_comment, setup, &packet) >= 0) {
 				memcpy(&codec->video_stream, &trial, sizeof(trial));
 				video_headers = 1;
 			} else if (!audio_headers && vorbis_synthesis_headerin(&codec->audio_info, &codec->audio_comment, &packet) >= 0) {
@@ -123,7 +148,7 @@ bool VideoStreamPlaybackTheora::open_headers(void **r_setup) {
 		ogg_packet packet;
 		int result = 0;
 		while (video_headers && video_headers < 3 && (result = ogg_stream_packetout(&codec->video_stream, &packet)) != 0) {
-			if (result < 0 || th_decode_headerin(&codec->video_info, &codec->video_comment, setup, &packet) <= 0) {
+			if (result < 0 || codec->theora->th_decode_headerin(&codec->video_info, &codec->video_comment, setup, &packet) <= 0) {
 				fprintf(stderr, "Error parsing Theora stream headers; corrupt stream?\n");
 				return false;
 			}
@@ -159,18 +184,24 @@ void VideoStreamPlaybackTheora::set_file(const String &p_file) {
 	FAIL_IF(!file);
 	file_access = file;
 
+	const TheoraFunctions *theora = theora_library.get("Theora videos");
+	if (!theora) {
+		clear();
+		return;
+	}
 	codec = memnew(Codec);
+	codec->theora = theora;
 	ogg_sync_init(&codec->sync);
 	vorbis_info_init(&codec->audio_info);
 	vorbis_comment_init(&codec->audio_comment);
-	th_comment_init(&codec->video_comment);
-	th_info_init(&codec->video_info);
+	codec->theora->th_comment_init(&codec->video_comment);
+	codec->theora->th_info_init(&codec->video_info);
 	video_ended = false;
 	audio_ended = false;
 
 	th_setup_info *setup = nullptr;
 	if (!open_headers(reinterpret_cast<void **>(&setup))) {
-		th_setup_free(setup);
+		codec->theora->th_setup_free(setup);
 		clear();
 		return;
 	}
@@ -180,14 +211,14 @@ void VideoStreamPlaybackTheora::set_file(const String &p_file) {
 		int64_t w = int64_t((info.pic_x + info.frame_width + 1) & ~1u) - int64_t(info.pic_x & ~1u);
 		int64_t h = int64_t((info.pic_y + info.frame_height + 1) & ~1u) - int64_t(info.pic_y & ~1u);
 		if (w < 1 || h < 1 || w > MAX_SIDE || h > MAX_SIDE) {
-			th_setup_free(setup);
+			codec->theora->th_setup_free(setup);
 			clear();
 			REPORT_ERROR("Theora frame size out of range: " + itos(w) + "x" + itos(h) + ".");
 			return;
 		}
-		codec->decoder = th_decode_alloc(&codec->video_info, setup);
+		codec->decoder = codec->theora->th_decode_alloc(&codec->video_info, setup);
 		if (!codec->decoder) {
-			th_setup_free(setup);
+			codec->theora->th_setup_free(setup);
 			clear();
 			REPORT_ERROR("The Theora decoder refused the stream's headers.");
 			return;
@@ -196,15 +227,15 @@ void VideoStreamPlaybackTheora::set_file(const String &p_file) {
 		if (pixel_format != TH_PF_420 && pixel_format != TH_PF_422 && pixel_format != TH_PF_444) {
 			printf(" video\n  (UNKNOWN Chroma sampling!)\n");
 		}
-		th_decode_ctl(codec->decoder, TH_DECCTL_SET_PPLEVEL, &postprocess_level, sizeof(postprocess_level));
+		codec->theora->th_decode_ctl(codec->decoder, TH_DECCTL_SET_PPLEVEL, &postprocess_level, sizeof(postprocess_level));
 		width = int(w);
 		height = int(h);
 		texture->create(width, height, Image::FORMAT_RGBA8, Texture::FLAG_FILTER | Texture::FLAG_VIDEO_SURFACE);
 	} else {
-		th_info_clear(&codec->video_info);
-		th_comment_clear(&codec->video_comment);
+		codec->theora->th_info_clear(&codec->video_info);
+		codec->theora->th_comment_clear(&codec->video_comment);
 	}
-	th_setup_free(setup);
+	codec->theora->th_setup_free(setup);
 
 	if (audio_headers && (codec->audio_info.channels > MAX_CHANNELS || codec->audio_info.rate > MAX_RATE || codec->audio_info.rate < 1)) {
 		REPORT_ERROR("Vorbis track of " + itos(codec->audio_info.channels) + " channels at " + itos(codec->audio_info.rate) + " Hz not played.");
@@ -243,10 +274,10 @@ void VideoStreamPlaybackTheora::clear() {
 			ogg_stream_clear(&codec->video_stream);
 		}
 		if (codec->decoder) {
-			th_decode_free(codec->decoder);
+			codec->theora->th_decode_free(codec->decoder);
 		}
-		th_comment_clear(&codec->video_comment);
-		th_info_clear(&codec->video_info);
+		codec->theora->th_comment_clear(&codec->video_comment);
+		codec->theora->th_info_clear(&codec->video_info);
 		ogg_sync_clear(&codec->sync);
 		memdelete(codec);
 		codec = nullptr;
@@ -416,11 +447,11 @@ void VideoStreamPlaybackTheora::update(float p_delta) {
 			ogg_packet packet;
 			if (ogg_stream_packetout(&codec->video_stream, &packet) > 0) {
 				if (packet.granulepos >= 0) {
-					th_decode_ctl(codec->decoder, TH_DECCTL_SET_GRANPOS, &packet.granulepos, sizeof(packet.granulepos));
+					codec->theora->th_decode_ctl(codec->decoder, TH_DECCTL_SET_GRANPOS, &packet.granulepos, sizeof(packet.granulepos));
 				}
 				ogg_int64_t granule = 0;
-				if (th_decode_packetin(codec->decoder, &packet, &granule) == 0) {
-					frame_time = th_granule_time(codec->decoder, granule);
+				if (codec->theora->th_decode_packetin(codec->decoder, &packet, &granule) == 0) {
+					frame_time = codec->theora->th_granule_time(codec->decoder, granule);
 					if (frame_time >= get_time()) {
 						frame_done = true;
 					}
@@ -458,7 +489,7 @@ void VideoStreamPlaybackTheora::update(float p_delta) {
 
 void VideoStreamPlaybackTheora::video_write() {
 	th_ycbcr_buffer planes;
-	th_decode_ycbcr_out(codec->decoder, planes);
+	codec->theora->th_decode_ycbcr_out(codec->decoder, planes);
 	frame_buffer.resize(width * height * 4);
 	{
 		PoolVector<uint8_t>::Write w = frame_buffer.write();

@@ -1,7 +1,8 @@
 // Libraries that only some features use are opened by the first use, not at
 // start-up: the dynamic loader's own account of the files it maps
 // (LD_DEBUG=files) shows them absent from a project that never uses them
-// and present, doing their work, in one that does.
+// and present, doing their work, in one that does (the video game of
+// video_executable_test plays a Theora video through its library).
 
 #include "support/shell_command.h"
 #include "support/test_support.h"
@@ -42,7 +43,9 @@ TEST(OnDemandLibrariesExecutableTest, AFeatureLibraryIsMappedOnlyByAProjectThatU
 	};
 	const Case cases[] = {
 		{ "plain", false, "librsvg-2.so.2", false, "" },
+		{ "plain", false, "libtheoradec.so.1", false, "" },
 		{ "projects/svg_on_demand", true, "librsvg-2.so.2", true, "svg 0 16x12\ninside ffff0000 corner 00000000\n" },
+		{ "projects/svg_on_demand", true, "libtheoradec.so.1", false, "" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.project);

@@ -1,8 +1,11 @@
 #include "drivers/unix/system_library.h"
 
+#include "support/test_os.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -71,4 +74,48 @@ TEST(SystemLibrary, AnOpenedLibraryStaysOutOfTheGlobalSymbolScope) {
 	EXPECT_NE(library.get_symbol("rsvg_handle_new_from_data"), nullptr);
 	EXPECT_NE(library.get_symbol("cairo_create"), nullptr) << "a dependency's functions are found through the library";
 	EXPECT_EQ(dlsym(RTLD_DEFAULT, "rsvg_handle_new_from_data"), nullptr);
+}
+
+// Declared only: no library defines it.
+extern "C" int tandu_no_such_zlib_function(int);
+
+namespace {
+
+#define SYSTEM_LIBRARY_TEST_ZLIB(F) F(zlibVersion) F(crc32)
+struct SystemLibraryTestZlib {
+	SYSTEM_LIBRARY_TEST_ZLIB(SYSTEM_LIBRARY_FUNCTION_POINTER)
+	void resolve(const SystemLibrary &p_library, bool &r_complete) { SYSTEM_LIBRARY_TEST_ZLIB(SYSTEM_LIBRARY_FUNCTION_RESOLVE) }
+};
+
+#define SYSTEM_LIBRARY_TEST_INCOMPLETE(F) F(crc32) F(tandu_no_such_zlib_function)
+struct SystemLibraryTestIncomplete {
+	SYSTEM_LIBRARY_TEST_INCOMPLETE(SYSTEM_LIBRARY_FUNCTION_POINTER)
+	void resolve(const SystemLibrary &p_library, bool &r_complete) { SYSTEM_LIBRARY_TEST_INCOMPLETE(SYSTEM_LIBRARY_FUNCTION_RESOLVE) }
+};
+
+} // namespace
+
+TEST(SystemLibraryFunctions, GivesTheTableOnceEveryFunctionIsFound) {
+	static SystemLibraryFunctions<SystemLibraryTestZlib> zlib("libz.so.1");
+	const SystemLibraryTestZlib *functions = nullptr;
+	EXPECT_NO_REPORT(functions = zlib.get("Checksums"));
+	ASSERT_NE(functions, nullptr);
+	EXPECT_EQ(functions->crc32(0, reinterpret_cast<const Bytef *>("abc"), 3), 0x352441c2u);
+	EXPECT_STREQ(functions->zlibVersion(), zlibVersion());
+	EXPECT_EQ(zlib.get("Checksums"), functions) << "the same table every time";
+}
+
+TEST(SystemLibraryFunctions, RefusesAMissingLibraryOrFunctionWithAReportEachTime) {
+	SystemLibraryFunctions<SystemLibraryTestZlib> missing("libtandu-no-such-library.so.0");
+	SystemLibraryFunctions<SystemLibraryTestIncomplete> incomplete("libz.so.1");
+	for (int attempt = 0; attempt < 2; attempt++) {
+		SCOPED_TRACE(attempt);
+		EXPECT_REPORT(EXPECT_EQ(incomplete.get("Checksums"), nullptr), "Checksums need a newer libz.so.1: a function they call is missing.");
+		::tandu_test::ReportCapture capture;
+		EXPECT_EQ(missing.get("Checksums"), nullptr);
+		ASSERT_EQ(capture.messages().size(), 1u);
+		const std::string expected = "Checksums need libtandu-no-such-library.so.0, which cannot be opened: ";
+		EXPECT_EQ(capture.messages()[0].compare(0, expected.size(), expected), 0) << capture.messages()[0];
+		EXPECT_GT(capture.messages()[0].size(), expected.size()) << "the loader's reason follows";
+	}
 }
