@@ -22,8 +22,8 @@ endfunction()
 function(tandu_headers_of name)
 	add_library(tandu::${name}_headers INTERFACE IMPORTED GLOBAL)
 	set_target_properties(tandu::${name}_headers PROPERTIES
-		INTERFACE_INCLUDE_DIRECTORIES "$<TARGET_PROPERTY:PkgConfig::_pkg_${name},INTERFACE_INCLUDE_DIRECTORIES>"
-		INTERFACE_COMPILE_OPTIONS "$<TARGET_PROPERTY:PkgConfig::_pkg_${name},INTERFACE_COMPILE_OPTIONS>")
+		INTERFACE_INCLUDE_DIRECTORIES "$<TARGET_PROPERTY:tandu::${name},INTERFACE_INCLUDE_DIRECTORIES>"
+		INTERFACE_COMPILE_OPTIONS "$<TARGET_PROPERTY:tandu::${name},INTERFACE_COMPILE_OPTIONS>")
 endfunction()
 
 tandu_pkg(sdl2 sdl2)
@@ -47,6 +47,7 @@ tandu_pkg(pcre2_32 libpcre2-32)
 tandu_pkg(webp libwebp)
 # libsquish's pkg-config file names a nonexistent include directory.
 tandu_find(squish squish squish.h)
+tandu_headers_of(squish)
 tandu_pkg(ogg ogg)
 tandu_pkg(vorbis vorbis)
 tandu_pkg(vorbisfile vorbisfile)

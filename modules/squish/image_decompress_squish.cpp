@@ -2,8 +2,29 @@
 
 #include "core/error_macros.h"
 #include "core/image.h"
+#include "drivers/unix/system_library.h"
 
 #include <squish.h>
+
+namespace {
+
+// libsquish is opened by the first block-compressed image decompressed: it
+// brings the OpenMP run-time along, which no start-up needs. It is a C++
+// library, so its one function is found by its mangled name: the overload
+// without a row pitch, as the cast below checks against the header.
+typedef void (*SquishDecompressImage)(squish::u8 *, int, int, void const *, int);
+static_assert(sizeof(static_cast<SquishDecompressImage>(&squish::DecompressImage)) > 0, "the header declares this overload");
+
+struct SquishFunctions {
+	SquishDecompressImage decompress_image = nullptr;
+	void resolve(const SystemLibrary &p_library, bool &r_complete) {
+		r_complete = p_library.resolve("_ZN6squish15DecompressImageEPhiiPKvi", decompress_image) && r_complete;
+	}
+};
+
+SystemLibraryFunctions<SquishFunctions> squish_library("libsquish.so.0");
+
+} // namespace
 
 void image_decompress_squish(Image *p_image) {
 	const int w = p_image->get_width();
@@ -31,6 +52,10 @@ void image_decompress_squish(Image *p_image) {
 			FAIL_IF(true);
 	}
 
+	const SquishFunctions *squish = squish_library.get("Block-compressed images");
+	if (!squish) {
+		return;
+	}
 	PoolVector<uint8_t> data;
 	FAIL_IF(data.resize(Image::get_image_data_size(w, h, Image::FORMAT_RGBA8, mipmaps)) != OK);
 	const int mm_count = p_image->get_mipmap_count();
@@ -46,7 +71,7 @@ void image_decompress_squish(Image *p_image) {
 			const int level_w = MAX(1, w >> i);
 			const int level_h = MAX(1, h >> i);
 			const int dst_ofs = Image::get_image_mipmap_offset(w, h, Image::FORMAT_RGBA8, i);
-			squish::DecompressImage(&wr[dst_ofs], level_w, level_h, &r[src_ofs], squish_flags);
+			squish->decompress_image(&wr[dst_ofs], level_w, level_h, &r[src_ofs], squish_flags);
 		}
 	}
 	p_image->create(w, h, mipmaps, Image::FORMAT_RGBA8, data);
