@@ -2,6 +2,7 @@
 
 #include "core/error_macros.h"
 #include "core/os/file_access.h"
+#include "drivers/unix/system_library.h"
 
 #include <stdio.h>
 
@@ -13,6 +14,24 @@
 // the recovery point of the decoding phase that runs; those phases are plain
 // functions holding no C++ object, so nothing needs unwinding.
 namespace {
+
+// libjpeg is opened by the first JPEG image read, not at start-up.
+#define JPEG_FUNCTIONS(F)        \
+	F(jpeg_std_error)            \
+	F(jpeg_CreateDecompress)     \
+	F(jpeg_mem_src)              \
+	F(jpeg_read_header)          \
+	F(jpeg_start_decompress)     \
+	F(jpeg_read_scanlines)       \
+	F(jpeg_finish_decompress)    \
+	F(jpeg_destroy_decompress)
+
+struct JPEGFunctions {
+	JPEG_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_POINTER)
+	void resolve(const SystemLibrary &p_library, bool &r_complete) { JPEG_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_RESOLVE) }
+};
+
+SystemLibraryFunctions<JPEGFunctions> jpeg_library("libjpeg.so.62");
 
 struct JPEGErrorManager {
 	struct jpeg_error_mgr pub;
@@ -38,37 +57,37 @@ struct JPEGHeader {
 	int components;
 };
 
-bool _jpeg_start(struct jpeg_decompress_struct *p_info, JPEGErrorManager *p_err, const uint8_t *p_buffer, int p_size, JPEGHeader *r_header) {
-	p_info->err = jpeg_std_error(&p_err->pub);
+bool _jpeg_start(const JPEGFunctions &p_jpeg, struct jpeg_decompress_struct *p_info, JPEGErrorManager *p_err, const uint8_t *p_buffer, int p_size, JPEGHeader *r_header) {
+	p_info->err = p_jpeg.jpeg_std_error(&p_err->pub);
 	p_err->pub.error_exit = _jpeg_error_exit;
 	p_err->pub.output_message = _jpeg_output_message;
 	if (setjmp(p_err->recovery)) {
 		return false;
 	}
-	jpeg_create_decompress(p_info);
-	jpeg_mem_src(p_info, p_buffer, p_size);
-	jpeg_read_header(p_info, TRUE);
+	p_jpeg.jpeg_CreateDecompress(p_info, JPEG_LIB_VERSION, sizeof(struct jpeg_decompress_struct));
+	p_jpeg.jpeg_mem_src(p_info, p_buffer, p_size);
+	p_jpeg.jpeg_read_header(p_info, TRUE);
 	r_header->width = p_info->image_width;
 	r_header->height = p_info->image_height;
 	r_header->components = p_info->num_components;
 	return true;
 }
 
-bool _jpeg_decode(struct jpeg_decompress_struct *p_info, JPEGErrorManager *p_err, uint8_t *p_pixels, size_t p_stride) {
+bool _jpeg_decode(const JPEGFunctions &p_jpeg, struct jpeg_decompress_struct *p_info, JPEGErrorManager *p_err, uint8_t *p_pixels, size_t p_stride) {
 	if (setjmp(p_err->recovery)) {
 		return false;
 	}
 	p_info->out_color_space = p_info->num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-	jpeg_start_decompress(p_info);
+	p_jpeg.jpeg_start_decompress(p_info);
 	if (p_info->output_components != p_info->num_components) {
 		snprintf(p_err->text, sizeof(p_err->text), "its colour space does not decode to grey or RGB");
 		return false;
 	}
 	while (p_info->output_scanline < p_info->output_height) {
 		JSAMPROW row = p_pixels + p_info->output_scanline * p_stride;
-		jpeg_read_scanlines(p_info, &row, 1);
+		p_jpeg.jpeg_read_scanlines(p_info, &row, 1);
 	}
-	jpeg_finish_decompress(p_info);
+	p_jpeg.jpeg_finish_decompress(p_info);
 	return true;
 }
 
@@ -79,18 +98,22 @@ Error ImageLoaderJPG::load_image_from_buffer(Image *p_image, const uint8_t *p_bu
 	if (!p_buffer || p_size <= 0) {
 		return ERR_CANT_OPEN;
 	}
+	const JPEGFunctions *jpeg = jpeg_library.get("JPEG images");
+	if (!jpeg) {
+		return ERR_UNAVAILABLE;
+	}
 	struct jpeg_decompress_struct info;
 	memset(&info, 0, sizeof(info));
 	JPEGErrorManager err;
 	err.text[0] = 0;
 	JPEGHeader header;
-	if (!_jpeg_start(&info, &err, p_buffer, p_size, &header)) {
-		jpeg_destroy_decompress(&info);
+	if (!_jpeg_start(*jpeg, &info, &err, p_buffer, p_size, &header)) {
+		jpeg->jpeg_destroy_decompress(&info);
 		REPORT_ERROR(String("JPEG image refused: ") + err.text + ".");
 		return ERR_CANT_OPEN;
 	}
 	if (header.components != 1 && header.components != 3) {
-		jpeg_destroy_decompress(&info);
+		jpeg->jpeg_destroy_decompress(&info);
 		REPORT_ERROR("JPEG image refused: it has " + itos(header.components) + " colour components; only grey (1) and colour (3) are read.");
 		return ERR_FILE_CORRUPT;
 	}
@@ -99,22 +122,22 @@ Error ImageLoaderJPG::load_image_from_buffer(Image *p_image, const uint8_t *p_bu
 	// runs of empty blocks can code a large, plain picture in a few bytes.
 	const Error claim = check_decoded_size("JPEG", header.width, header.height, header.components == 1 ? Image::FORMAT_L8 : Image::FORMAT_RGB8);
 	if (claim != OK) {
-		jpeg_destroy_decompress(&info);
+		jpeg->jpeg_destroy_decompress(&info);
 		return claim;
 	}
 
 	const size_t stride = (size_t)header.width * header.components;
 	PoolVector<uint8_t> data;
 	if (data.resize(stride * header.height) != OK) {
-		jpeg_destroy_decompress(&info);
+		jpeg->jpeg_destroy_decompress(&info);
 		return ERR_OUT_OF_MEMORY;
 	}
 	bool decoded;
 	{
 		PoolVector<uint8_t>::Write w = data.write();
-		decoded = _jpeg_decode(&info, &err, w.ptr(), stride);
+		decoded = _jpeg_decode(*jpeg, &info, &err, w.ptr(), stride);
 	}
-	jpeg_destroy_decompress(&info);
+	jpeg->jpeg_destroy_decompress(&info);
 	if (!decoded) {
 		REPORT_ERROR(String("JPEG image refused: ") + err.text + ".");
 		return ERR_FILE_CORRUPT;

@@ -2,11 +2,34 @@
 
 #include "core/error_macros.h"
 #include "core/os/file_access.h"
+#include "drivers/unix/system_library.h"
 
 #include <webp/decode.h>
 #include <webp/encode.h>
 
 #include <string.h>
+
+// libwebp is opened by the first WebP image read or written, not at start-up.
+// The header's WebPGetFeatures() is an inline call of the internal function
+// with the header's ABI version, made below the same way.
+#define WEBP_FUNCTIONS(F)          \
+	F(WebPGetFeaturesInternal)     \
+	F(WebPDecodeRGBAInto)          \
+	F(WebPDecodeRGBInto)           \
+	F(WebPEncodeRGB)               \
+	F(WebPEncodeRGBA)              \
+	F(WebPFree)
+
+namespace {
+
+struct WebPFunctions {
+	WEBP_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_POINTER)
+	void resolve(const SystemLibrary &p_library, bool &r_complete) { WEBP_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_RESOLVE) }
+};
+
+SystemLibraryFunctions<WebPFunctions> webp_library("libwebp.so.7");
+
+} // namespace
 
 // Whether the container's sizes fit the bytes there are: the RIFF size and
 // that of its first chunk, when it holds the picture itself. libwebp reads
@@ -44,8 +67,8 @@ static String _status_text(VP8StatusCode p_status) {
 
 // The stream's features, or false after reporting why libwebp cannot read
 // them.
-static bool _get_features(const uint8_t *p_buffer, int p_size, WebPBitstreamFeatures &r_features) {
-	const VP8StatusCode status = p_buffer && p_size > 0 ? WebPGetFeatures(p_buffer, p_size, &r_features) : VP8_STATUS_NOT_ENOUGH_DATA;
+static bool _get_features(const WebPFunctions &p_webp, const uint8_t *p_buffer, int p_size, WebPBitstreamFeatures &r_features) {
+	const VP8StatusCode status = p_buffer && p_size > 0 ? p_webp.WebPGetFeaturesInternal(p_buffer, p_size, &r_features, WEBP_DECODER_ABI_VERSION) : VP8_STATUS_NOT_ENOUGH_DATA;
 	if (status != VP8_STATUS_OK) {
 		REPORT_ERROR("WebP image refused: its header cannot be read (" + _status_text(status) + ").");
 		return false;
@@ -55,7 +78,7 @@ static bool _get_features(const uint8_t *p_buffer, int p_size, WebPBitstreamFeat
 
 // Decodes a stream whose features are known into a fresh array; false when
 // libwebp fails or the claimed size is refused before the allocation.
-static bool _decode(const uint8_t *p_buffer, int p_size, const WebPBitstreamFeatures &p_features, PoolVector<uint8_t> &r_pixels) {
+static bool _decode(const WebPFunctions &p_webp, const uint8_t *p_buffer, int p_size, const WebPBitstreamFeatures &p_features, PoolVector<uint8_t> &r_pixels) {
 	if (!_container_fits(p_buffer, p_size, p_features) || ImageFormatLoader::check_decoded_size("WebP", p_features.width, p_features.height, p_features.has_alpha ? Image::FORMAT_RGBA8 : Image::FORMAT_RGB8) != OK) {
 		return false;
 	}
@@ -66,19 +89,23 @@ static bool _decode(const uint8_t *p_buffer, int p_size, const WebPBitstreamFeat
 	}
 	PoolVector<uint8_t>::Write w = r_pixels.write();
 	if (p_features.has_alpha) {
-		return WebPDecodeRGBAInto(p_buffer, p_size, w.ptr(), size, 4 * p_features.width) != nullptr;
+		return p_webp.WebPDecodeRGBAInto(p_buffer, p_size, w.ptr(), size, 4 * p_features.width) != nullptr;
 	}
-	return WebPDecodeRGBInto(p_buffer, p_size, w.ptr(), size, 3 * p_features.width) != nullptr;
+	return p_webp.WebPDecodeRGBInto(p_buffer, p_size, w.ptr(), size, 3 * p_features.width) != nullptr;
 }
 
 Error ImageLoaderWEBP::load_image_from_buffer(Image *p_image, const uint8_t *p_buffer, int p_size) {
 	FAIL_NULL_V(p_image, ERR_INVALID_PARAMETER);
+	const WebPFunctions *webp = webp_library.get("WebP images");
+	if (!webp) {
+		return ERR_UNAVAILABLE;
+	}
 	WebPBitstreamFeatures features;
-	if (!_get_features(p_buffer, p_size, features)) {
+	if (!_get_features(*webp, p_buffer, p_size, features)) {
 		return ERR_FILE_CORRUPT;
 	}
 	PoolVector<uint8_t> pixels;
-	const bool errdec = !_decode(p_buffer, p_size, features, pixels);
+	const bool errdec = !_decode(*webp, p_buffer, p_size, features, pixels);
 	FAIL_IF_V(errdec, ERR_FILE_CORRUPT);
 	p_image->create(features.width, features.height, false, features.has_alpha ? Image::FORMAT_RGBA8 : Image::FORMAT_RGB8, pixels);
 	return OK;
@@ -86,6 +113,10 @@ Error ImageLoaderWEBP::load_image_from_buffer(Image *p_image, const uint8_t *p_b
 
 PoolVector<uint8_t> ImageLoaderWEBP::lossy_pack(const Ref<Image> &p_image, float p_quality) {
 	FAIL_IF_V(p_image.is_null() || p_image->empty(), PoolVector<uint8_t>());
+	const WebPFunctions *webp = webp_library.get("WebP images");
+	if (!webp) {
+		return PoolVector<uint8_t>();
+	}
 	Ref<Image> img = p_image->duplicate();
 	// Block formats are decompressed first; what cannot be is refused below.
 	if (img->is_compressed()) {
@@ -112,13 +143,13 @@ PoolVector<uint8_t> ImageLoaderWEBP::lossy_pack(const Ref<Image> &p_image, float
 	{
 		PoolVector<uint8_t>::Read r = data.read();
 		if (img->get_format() == Image::FORMAT_RGB8) {
-			dst_size = WebPEncodeRGB(r.ptr(), w, h, 3 * w, quality, &dst_buff);
+			dst_size = webp->WebPEncodeRGB(r.ptr(), w, h, 3 * w, quality, &dst_buff);
 		} else {
-			dst_size = WebPEncodeRGBA(r.ptr(), w, h, 4 * w, quality, &dst_buff);
+			dst_size = webp->WebPEncodeRGBA(r.ptr(), w, h, 4 * w, quality, &dst_buff);
 		}
 	}
 	if (dst_size == 0) {
-		WebPFree(dst_buff);
+		webp->WebPFree(dst_buff);
 	}
 	FAIL_IF_V(dst_size == 0, PoolVector<uint8_t>());
 	PoolVector<uint8_t> dst;
@@ -132,7 +163,7 @@ PoolVector<uint8_t> ImageLoaderWEBP::lossy_pack(const Ref<Image> &p_image, float
 			copied = true;
 		}
 	}
-	WebPFree(dst_buff);
+	webp->WebPFree(dst_buff);
 	FAIL_IF_V(!copied, PoolVector<uint8_t>());
 	return dst;
 }
@@ -142,12 +173,16 @@ Ref<Image> ImageLoaderWEBP::lossy_unpack(const PoolVector<uint8_t> &p_buffer) {
 	FAIL_IF_V(size <= 0, Ref<Image>());
 	PoolVector<uint8_t>::Read r = p_buffer.read();
 	FAIL_IF_V(r[0] != 'W' || r[1] != 'E' || r[2] != 'B' || r[3] != 'P', Ref<Image>());
+	const WebPFunctions *webp = webp_library.get("WebP images");
+	if (!webp) {
+		return Ref<Image>();
+	}
 	WebPBitstreamFeatures features;
-	if (!_get_features(&r[4], size, features)) {
+	if (!_get_features(*webp, &r[4], size, features)) {
 		return Ref<Image>();
 	}
 	PoolVector<uint8_t> pixels;
-	const bool errdec = !_decode(&r[4], size, features, pixels);
+	const bool errdec = !_decode(*webp, &r[4], size, features, pixels);
 	FAIL_IF_V(errdec, Ref<Image>());
 	Ref<Image> img = memnew(Image(features.width, features.height, false, features.has_alpha ? Image::FORMAT_RGBA8 : Image::FORMAT_RGB8, pixels));
 	return img;

@@ -45,6 +45,8 @@ TEST(OnDemandLibrariesExecutableTest, AFeatureLibraryIsMappedOnlyByAProjectThatU
 		{ "plain", false, "librsvg-2.so.2", false, "" },
 		{ "plain", false, "libtheoradec.so.1", false, "" },
 		{ "plain", false, "libsquish.so.0", false, "" },
+		{ "plain", false, "libjpeg.so.62", false, "" },
+		{ "plain", false, "libwebp.so.7", false, "" },
 		{ "projects/svg_on_demand", true, "librsvg-2.so.2", true, "svg 0 16x12\ninside ffff0000 corner 00000000\n" },
 		{ "projects/svg_on_demand", true, "libtheoradec.so.1", false, "" },
 	};
