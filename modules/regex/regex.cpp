@@ -3,12 +3,43 @@
 #include "core/array.h"
 #include "core/class_db.h"
 #include "core/os/memory.h"
+#include "drivers/unix/system_library.h"
 #include "modules/regex/regex_match.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 32
 #include <pcre2.h>
 
 static_assert(sizeof(CharType) == sizeof(PCRE2_UCHAR32), "strings pass to the library without conversion");
+
+// PCRE2 is opened by the first expression made, not at start-up. The list
+// names the 32-bit build's functions: the header's generic names are macros
+// for them, so calls read as usual.
+#define PCRE2_FUNCTIONS(F)                      \
+	F(pcre2_code_free_32)                   \
+	F(pcre2_compile_32)                     \
+	F(pcre2_compile_context_create_32)      \
+	F(pcre2_compile_context_free_32)        \
+	F(pcre2_general_context_create_32)      \
+	F(pcre2_general_context_free_32)        \
+	F(pcre2_get_error_message_32)           \
+	F(pcre2_get_ovector_count_32)           \
+	F(pcre2_get_ovector_pointer_32)         \
+	F(pcre2_match_32)                       \
+	F(pcre2_match_context_create_32)        \
+	F(pcre2_match_context_free_32)          \
+	F(pcre2_match_data_create_from_pattern_32)\
+	F(pcre2_match_data_free_32)             \
+	F(pcre2_pattern_info_32)                \
+	F(pcre2_set_depth_limit_32)             \
+	F(pcre2_set_match_limit_32)             \
+	F(pcre2_substitute_32)
+
+struct PCRE2Functions {
+	PCRE2_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_POINTER)
+	void resolve(const SystemLibrary &p_library, bool &r_complete) { PCRE2_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_RESOLVE) }
+};
+
+static SystemLibraryFunctions<PCRE2Functions> pcre2_library("libpcre2-32.so.0");
 
 namespace {
 
@@ -22,9 +53,9 @@ void _regex_free(void *p_ptr, void *p_user) {
 	}
 }
 
-String _library_message(int p_code) {
+String _library_message(const PCRE2Functions &p_pcre2, int p_code) {
 	PCRE2_UCHAR32 buffer[256];
-	int length = pcre2_get_error_message(p_code, buffer, 256);
+	int length = p_pcre2.pcre2_get_error_message(p_code, buffer, 256);
 	if (length < 0) {
 		return "error " + itos(p_code);
 	}
@@ -44,21 +75,24 @@ PCRE2_SPTR _units(const String &p_text) {
 
 // One search's match context and match data, freed together on every path.
 class MatchScope {
+	const PCRE2Functions &pcre2;
+
 public:
 	pcre2_match_context *context = nullptr;
 	pcre2_match_data *data = nullptr;
 
-	MatchScope(const pcre2_code *p_code, pcre2_general_context *p_general) {
-		context = pcre2_match_context_create(p_general);
+	MatchScope(const PCRE2Functions &p_pcre2, const pcre2_code *p_code, pcre2_general_context *p_general) :
+			pcre2(p_pcre2) {
+		context = pcre2.pcre2_match_context_create(p_general);
 		if (context) {
-			pcre2_set_match_limit(context, RegEx::MATCH_LIMIT);
-			pcre2_set_depth_limit(context, RegEx::DEPTH_LIMIT);
+			pcre2.pcre2_set_match_limit(context, RegEx::MATCH_LIMIT);
+			pcre2.pcre2_set_depth_limit(context, RegEx::DEPTH_LIMIT);
 		}
-		data = pcre2_match_data_create_from_pattern(p_code, p_general);
+		data = pcre2.pcre2_match_data_create_from_pattern(p_code, p_general);
 	}
 	~MatchScope() {
-		pcre2_match_data_free(data);
-		pcre2_match_context_free(context);
+		pcre2.pcre2_match_data_free(data);
+		pcre2.pcre2_match_context_free(context);
 	}
 	bool ok() const { return context && data; }
 	MatchScope(const MatchScope &) = delete;
@@ -69,7 +103,7 @@ public:
 
 void RegEx::clear() {
 	if (code) {
-		pcre2_code_free(code);
+		pcre2->pcre2_code_free(code);
 		code = nullptr;
 	}
 }
@@ -77,16 +111,19 @@ void RegEx::clear() {
 Error RegEx::compile(const String &p_pattern) {
 	pattern = p_pattern;
 	clear();
+	if (!pcre2) {
+		return ERR_UNAVAILABLE;
+	}
 
-	pcre2_compile_context *compile_ctx = pcre2_compile_context_create(general_ctx);
+	pcre2_compile_context *compile_ctx = pcre2->pcre2_compile_context_create(general_ctx);
 	FAIL_NULL_V(compile_ctx, ERR_OUT_OF_MEMORY);
 	int error_code = 0;
 	PCRE2_SIZE error_offset = 0;
-	code = pcre2_compile(_units(pattern), pattern.length(), PCRE2_DUPNAMES, &error_code, &error_offset, compile_ctx);
-	pcre2_compile_context_free(compile_ctx);
+	code = pcre2->pcre2_compile(_units(pattern), pattern.length(), PCRE2_DUPNAMES, &error_code, &error_offset, compile_ctx);
+	pcre2->pcre2_compile_context_free(compile_ctx);
 
 	if (!code) {
-		REPORT_ERROR(itos(error_offset) + ": " + _library_message(error_code));
+		REPORT_ERROR(itos(error_offset) + ": " + _library_message(*pcre2, error_code));
 		return FAILED;
 	}
 	_read_name_table();
@@ -96,16 +133,16 @@ Error RegEx::compile(const String &p_pattern) {
 Ref<RegExMatch> RegEx::search(const String &p_subject, int p_offset, int p_end) const {
 	FAIL_IF_V(!is_valid(), NULL);
 
-	MatchScope scope(code, general_ctx);
+	MatchScope scope(*pcre2, code, general_ctx);
 	FAIL_IF_V_MSG(!scope.ok(), Ref<RegExMatch>(), "Out of memory for a search.");
 
 	// A negative offset reaches the library as a huge one and fails as a bad offset.
-	int result = pcre2_match(code, _units(p_subject), _effective_end(p_subject, p_end), PCRE2_SIZE(p_offset), 0, scope.data, scope.context);
+	int result = pcre2->pcre2_match(code, _units(p_subject), _effective_end(p_subject, p_end), PCRE2_SIZE(p_offset), 0, scope.data, scope.context);
 	if (result < 0) {
 		// No match is an answer; anything else (a bad offset, a limit hit) is
 		// a failure the caller should hear about.
 		if (result != PCRE2_ERROR_NOMATCH) {
-			REPORT_ERROR(_library_message(result));
+			REPORT_ERROR(_library_message(*pcre2, result));
 		}
 		return Ref<RegExMatch>();
 	}
@@ -113,8 +150,8 @@ Ref<RegExMatch> RegEx::search(const String &p_subject, int p_offset, int p_end) 
 	Ref<RegExMatch> match;
 	match.instance();
 	match->subject = p_subject;
-	uint32_t pairs = pcre2_get_ovector_count(scope.data);
-	const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(scope.data);
+	uint32_t pairs = pcre2->pcre2_get_ovector_count(scope.data);
+	const PCRE2_SIZE *ovector = pcre2->pcre2_get_ovector_pointer(scope.data);
 	match->data.resize(pairs);
 	RegExMatch::Range *ranges = match->data.ptrw();
 	for (uint32_t i = 0; i < pairs; i++) {
@@ -164,20 +201,20 @@ String RegEx::sub(const String &p_subject, const String &p_replacement, bool p_a
 	Vector<CharType> output;
 	output.resize(length + 1);
 
-	MatchScope scope(code, general_ctx);
+	MatchScope scope(*pcre2, code, general_ctx);
 	FAIL_IF_V_MSG(!scope.ok(), String(), "Out of memory for a substitution.");
 
 	PCRE2_SIZE subject_end = _effective_end(p_subject, p_end);
-	int result = pcre2_substitute(code, _units(p_subject), subject_end, PCRE2_SIZE(p_offset), flags, scope.data, scope.context,
+	int result = pcre2->pcre2_substitute(code, _units(p_subject), subject_end, PCRE2_SIZE(p_offset), flags, scope.data, scope.context,
 			_units(p_replacement), p_replacement.length(), reinterpret_cast<PCRE2_UCHAR *>(output.ptrw()), &length);
 	if (result == PCRE2_ERROR_NOMEMORY) {
 		// The library stored the length it needs: try once more with exactly that.
 		output.resize(length + 1);
-		result = pcre2_substitute(code, _units(p_subject), subject_end, PCRE2_SIZE(p_offset), flags, scope.data, scope.context,
+		result = pcre2->pcre2_substitute(code, _units(p_subject), subject_end, PCRE2_SIZE(p_offset), flags, scope.data, scope.context,
 				_units(p_replacement), p_replacement.length(), reinterpret_cast<PCRE2_UCHAR *>(output.ptrw()), &length);
 	}
 	if (result < 0) {
-		REPORT_ERROR(_library_message(result));
+		REPORT_ERROR(_library_message(*pcre2, result));
 		return String();
 	}
 	return String(output.ptr(), int(length));
@@ -194,7 +231,7 @@ String RegEx::get_pattern() const {
 int RegEx::get_group_count() const {
 	FAIL_IF_V(!is_valid(), 0);
 	uint32_t count = 0;
-	pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &count);
+	pcre2->pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &count);
 	return int(count);
 }
 
@@ -214,9 +251,9 @@ void RegEx::_read_name_table() {
 	uint32_t name_count = 0;
 	uint32_t entry_size = 0;
 	PCRE2_SPTR table = nullptr;
-	pcre2_pattern_info(code, PCRE2_INFO_NAMECOUNT, &name_count);
-	pcre2_pattern_info(code, PCRE2_INFO_NAMEENTRYSIZE, &entry_size);
-	pcre2_pattern_info(code, PCRE2_INFO_NAMETABLE, &table);
+	pcre2->pcre2_pattern_info(code, PCRE2_INFO_NAMECOUNT, &name_count);
+	pcre2->pcre2_pattern_info(code, PCRE2_INFO_NAMEENTRYSIZE, &entry_size);
+	pcre2->pcre2_pattern_info(code, PCRE2_INFO_NAMETABLE, &table);
 	// Each entry: the group number in its first code unit, then the name,
 	// NUL-terminated.
 	for (uint32_t i = 0; i < name_count; i++) {
@@ -231,7 +268,10 @@ void RegEx::_read_name_table() {
 }
 
 RegEx::RegEx() {
-	general_ctx = pcre2_general_context_create(&_regex_malloc, &_regex_free, nullptr);
+	pcre2 = pcre2_library.get("Regular expressions");
+	if (pcre2) {
+		general_ctx = pcre2->pcre2_general_context_create(&_regex_malloc, &_regex_free, nullptr);
+	}
 }
 
 RegEx::RegEx(const String &p_pattern) :
@@ -241,7 +281,9 @@ RegEx::RegEx(const String &p_pattern) :
 
 RegEx::~RegEx() {
 	clear();
-	pcre2_general_context_free(general_ctx);
+	if (pcre2) {
+		pcre2->pcre2_general_context_free(general_ctx);
+	}
 }
 
 void RegEx::_bind_methods() {

@@ -9,6 +9,7 @@ class RegExMatch;
 
 struct pcre2_real_general_context_32;
 struct pcre2_real_code_32;
+struct PCRE2Functions;
 
 // One compiled Perl-compatible pattern, searched and substituted with by the
 // 32-bit build of PCRE2, so the engine's strings pass to it as they are: one
@@ -22,6 +23,9 @@ struct pcre2_real_code_32;
 class RegEx : public Reference {
 	TDCLASS(RegEx, Reference);
 
+	// The library's functions, opened by the first expression made; null
+	// when this system cannot open it (every call then fails).
+	const PCRE2Functions *pcre2 = nullptr;
 	pcre2_real_general_context_32 *general_ctx = nullptr;
 	pcre2_real_code_32 *code = nullptr;
 	String pattern;

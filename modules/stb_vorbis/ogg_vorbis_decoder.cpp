@@ -1,6 +1,7 @@
 #include "modules/stb_vorbis/ogg_vorbis_decoder.h"
 
 #include "core/os/memory.h"
+#include "drivers/unix/system_library.h"
 #include "servers/audio/audio_frame.h"
 
 #include <vorbis/vorbisfile.h>
@@ -75,9 +76,27 @@ void front_pair(int p_channels, int *r_left, int *r_right) {
 	}
 }
 
+// libvorbisfile is opened by the first Ogg Vorbis stream played, not at
+// start-up.
+#define VORBISFILE_FUNCTIONS(F) \
+	F(ov_open_callbacks)        \
+	F(ov_info)                  \
+	F(ov_clear)                 \
+	F(ov_time_total)            \
+	F(ov_pcm_seek)              \
+	F(ov_read_float)
+
+struct VorbisFileFunctions {
+	VORBISFILE_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_POINTER)
+	void resolve(const SystemLibrary &p_library, bool &r_complete) { VORBISFILE_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_RESOLVE) }
+};
+
+SystemLibraryFunctions<VorbisFileFunctions> vorbisfile_library("libvorbisfile.so.3");
+
 } // namespace
 
 struct OggVorbisDecoder::File {
+	const VorbisFileFunctions *api = nullptr;
 	MemoryReader reader;
 	OggVorbis_File vorbis;
 };
@@ -91,17 +110,22 @@ bool OggVorbisDecoder::open(const uint8_t *p_bytes, uint64_t p_length) {
 	if (!p_bytes || p_length == 0) {
 		return false;
 	}
+	const VorbisFileFunctions *api = vorbisfile_library.get("Ogg Vorbis sound");
+	if (!api) {
+		return false;
+	}
 	File *opened = memnew(File);
+	opened->api = api;
 	opened->reader.bytes = p_bytes;
 	opened->reader.length = p_length;
 	ov_callbacks callbacks = { memory_read, memory_seek, nullptr, memory_tell };
-	if (ov_open_callbacks(&opened->reader, &opened->vorbis, nullptr, 0, callbacks) != 0) {
+	if (api->ov_open_callbacks(&opened->reader, &opened->vorbis, nullptr, 0, callbacks) != 0) {
 		memdelete(opened); // A failed open has already cleared the file.
 		return false;
 	}
-	vorbis_info *info = ov_info(&opened->vorbis, -1);
+	vorbis_info *info = api->ov_info(&opened->vorbis, -1);
 	if (!info || info->channels < 1 || info->rate < 1) {
-		ov_clear(&opened->vorbis);
+		api->ov_clear(&opened->vorbis);
 		memdelete(opened);
 		return false;
 	}
@@ -111,7 +135,7 @@ bool OggVorbisDecoder::open(const uint8_t *p_bytes, uint64_t p_length) {
 
 void OggVorbisDecoder::close() {
 	if (file) {
-		ov_clear(&file->vorbis);
+		file->api->ov_clear(&file->vorbis);
 		memdelete(file);
 		file = nullptr;
 	}
@@ -121,21 +145,21 @@ int OggVorbisDecoder::get_channels() const {
 	if (!file) {
 		return 0;
 	}
-	return ov_info(&file->vorbis, -1)->channels;
+	return file->api->ov_info(&file->vorbis, -1)->channels;
 }
 
 int OggVorbisDecoder::get_sample_rate() const {
 	if (!file) {
 		return 0;
 	}
-	return int(ov_info(&file->vorbis, -1)->rate);
+	return int(file->api->ov_info(&file->vorbis, -1)->rate);
 }
 
 double OggVorbisDecoder::get_length() const {
 	if (!file) {
 		return 0;
 	}
-	double seconds = ov_time_total(&file->vorbis, -1);
+	double seconds = file->api->ov_time_total(&file->vorbis, -1);
 	return seconds > 0 ? seconds : 0;
 }
 
@@ -143,7 +167,7 @@ bool OggVorbisDecoder::seek(uint64_t p_frame) {
 	if (!file) {
 		return false;
 	}
-	return ov_pcm_seek(&file->vorbis, ogg_int64_t(p_frame)) == 0;
+	return file->api->ov_pcm_seek(&file->vorbis, ogg_int64_t(p_frame)) == 0;
 }
 
 int OggVorbisDecoder::read(AudioFrame *p_buffer, int p_frames) {
@@ -155,7 +179,7 @@ int OggVorbisDecoder::read(AudioFrame *p_buffer, int p_frames) {
 	while (written < p_frames) {
 		float **pcm = nullptr;
 		int link = 0;
-		long got = ov_read_float(&file->vorbis, &pcm, p_frames - written, &link);
+		long got = file->api->ov_read_float(&file->vorbis, &pcm, p_frames - written, &link);
 		if (got == 0) {
 			break; // The end of the file.
 		}
@@ -166,7 +190,7 @@ int OggVorbisDecoder::read(AudioFrame *p_buffer, int p_frames) {
 			}
 			continue;
 		}
-		vorbis_info *info = ov_info(&file->vorbis, link);
+		vorbis_info *info = file->api->ov_info(&file->vorbis, link);
 		int left = 0;
 		int right = 0;
 		front_pair(info ? info->channels : 1, &left, &right);

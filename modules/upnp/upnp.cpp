@@ -2,9 +2,7 @@
 
 #include "core/class_db.h"
 
-#include <miniupnpc/miniupnpc.h>
-#include <miniupnpc/miniwget.h>
-#include <miniupnpc/upnpcommands.h>
+#include "modules/upnp/upnp_library.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -23,19 +21,23 @@ int UPNP::discover(int timeout, int ttl, const String &device_filter) {
 	FAIL_IF_V(ttl > 255, UPNP_RESULT_INVALID_PARAM);
 
 	devices.clear();
+	const UPNPFunctions *upnp = upnp_library();
+	if (!upnp) {
+		return UPNP_RESULT_UNKNOWN_ERROR;
+	}
 
 	int error = 0;
 	CharString multicast_if = discover_multicast_if.utf8();
 	struct UPNPDev *devlist;
 	if (is_common_device(device_filter)) {
-		devlist = upnpDiscover(timeout, multicast_if.get_data(), nullptr, discover_local_port, discover_ipv6, (unsigned char)ttl, &error);
+		devlist = upnp->upnpDiscover(timeout, multicast_if.get_data(), nullptr, discover_local_port, discover_ipv6, (unsigned char)ttl, &error);
 	} else {
-		devlist = upnpDiscoverAll(timeout, multicast_if.get_data(), nullptr, discover_local_port, discover_ipv6, (unsigned char)ttl, &error);
+		devlist = upnp->upnpDiscoverAll(timeout, multicast_if.get_data(), nullptr, discover_local_port, discover_ipv6, (unsigned char)ttl, &error);
 	}
 
 	if (error != 0) {
 		if (devlist) {
-			freeUPNPDevlist(devlist);
+			upnp->freeUPNPDevlist(devlist);
 		}
 		switch (error) {
 			case UPNPDISCOVER_SOCKET_ERROR:
@@ -58,7 +60,7 @@ int UPNP::discover(int timeout, int ttl, const String &device_filter) {
 		}
 	}
 
-	freeUPNPDevlist(devlist);
+	upnp->freeUPNPDevlist(devlist);
 	return UPNP_RESULT_SUCCESS;
 }
 
@@ -72,10 +74,19 @@ void UPNP::add_device_to_list(UPNPDev *dev, UPNPDev *devlist) {
 }
 
 char *UPNP::load_description(const String &url, int &size, int &status_code) const {
-	return (char *)miniwget(url.utf8().get_data(), &size, 0, &status_code);
+	const UPNPFunctions *upnp = upnp_library();
+	if (!upnp) {
+		return nullptr;
+	}
+	return (char *)upnp->miniwget(url.utf8().get_data(), &size, 0, &status_code);
 }
 
 void UPNP::parse_igd(Ref<UPNPDevice> dev, UPNPDev *devlist) {
+	const UPNPFunctions *upnp = upnp_library();
+	if (!upnp) {
+		dev->set_igd_status(UPNPDevice::IGD_STATUS_UNKNOWN_ERROR);
+		return;
+	}
 	int size = 0;
 	int status_code = -1;
 	char *xml = load_description(dev->get_description_url(), size, status_code);
@@ -104,24 +115,24 @@ void UPNP::parse_igd(Ref<UPNPDevice> dev, UPNPDev *devlist) {
 
 	struct IGDdatas data;
 	memset(&data, 0, sizeof(data));
-	parserootdesc(xml, size, &data);
+	upnp->parserootdesc(xml, size, &data);
 	free(xml);
 	xml = nullptr;
 
 	CharString desc_url = dev->get_description_url().utf8();
-	GetUPNPUrls(urls, &data, desc_url.get_data(), 0);
+	upnp->GetUPNPUrls(urls, &data, desc_url.get_data(), 0);
 
 	// Room for an IPv6 address text too (the library writes at most this).
 	char addr[64];
 	memset(addr, 0, sizeof(addr));
 	// The check fills the URLs again for the device it settles on, without
 	// freeing what they held.
-	FreeUPNPUrls(urls);
+	upnp->FreeUPNPUrls(urls);
 	memset(urls, 0, sizeof(struct UPNPUrls));
-	int i = UPNP_GetValidIGD(devlist, urls, &data, addr, sizeof(addr));
+	int i = upnp->UPNP_GetValidIGD(devlist, urls, &data, addr, sizeof(addr));
 
 	if (i != 1) {
-		FreeUPNPUrls(urls);
+		upnp->FreeUPNPUrls(urls);
 		free(urls);
 		switch (i) {
 			case 0:
@@ -140,7 +151,7 @@ void UPNP::parse_igd(Ref<UPNPDevice> dev, UPNPDev *devlist) {
 	}
 
 	if (urls->controlURL == nullptr || urls->controlURL[0] == '\0') {
-		FreeUPNPUrls(urls);
+		upnp->FreeUPNPUrls(urls);
 		free(urls);
 		dev->set_igd_status(UPNPDevice::IGD_STATUS_INVALID_CONTROL);
 		return;
@@ -151,7 +162,7 @@ void UPNP::parse_igd(Ref<UPNPDevice> dev, UPNPDev *devlist) {
 	dev->set_igd_our_addr(String::utf8(addr));
 	dev->set_igd_status(UPNPDevice::IGD_STATUS_OK);
 
-	FreeUPNPUrls(urls);
+	upnp->FreeUPNPUrls(urls);
 	free(urls);
 }
 
@@ -359,4 +370,9 @@ void UPNP::_bind_methods() {
 	BIND_CONSTANT(UPNP_RESULT_NO_GATEWAY);
 	BIND_CONSTANT(UPNP_RESULT_NO_DEVICES);
 	BIND_CONSTANT(UPNP_RESULT_UNKNOWN_ERROR);
+}
+
+const UPNPFunctions *upnp_library() {
+	static SystemLibraryFunctions<UPNPFunctions> library("libminiupnpc.so.17");
+	return library.get("UPnP discovery and gateway commands");
 }

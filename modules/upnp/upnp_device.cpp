@@ -3,7 +3,7 @@
 #include "core/class_db.h"
 #include "modules/upnp/upnp.h"
 
-#include <miniupnpc/upnpcommands.h>
+#include "modules/upnp/upnp_library.h"
 
 #include <cstring>
 
@@ -65,7 +65,11 @@ String UPNPDevice::query_external_address() const {
 	// Room for any address text, though the library writes at most 16 bytes.
 	char addr[64];
 	memset(addr, 0, sizeof(addr));
-	int i = UPNP_GetExternalIPAddress(igd_control_url.utf8().get_data(), igd_service_type.utf8().get_data(), addr);
+	const UPNPFunctions *upnp = upnp_library();
+	if (!upnp) {
+		return "";
+	}
+	int i = upnp->UPNP_GetExternalIPAddress(igd_control_url.utf8().get_data(), igd_service_type.utf8().get_data(), addr);
 	FAIL_IF_V(i != UPNPCOMMAND_SUCCESS, "");
 	return String(addr);
 }
@@ -88,7 +92,11 @@ int UPNPDevice::add_port_mapping(int port, int port_internal, String desc, Strin
 	CharString protocol = proto.utf8();
 	CharString client = igd_our_addr.utf8();
 
-	int i = UPNP_AddPortMapping(
+	const UPNPFunctions *upnp = upnp_library();
+	if (!upnp) {
+		return UPNP::UPNP_RESULT_UNKNOWN_ERROR;
+	}
+	int i = upnp->UPNP_AddPortMapping(
 			igd_control_url.utf8().get_data(),
 			igd_service_type.utf8().get_data(),
 			ext_port.get_data(),
@@ -107,7 +115,11 @@ int UPNPDevice::delete_port_mapping(int port, String proto) const {
 	FAIL_IF_V(port < 1 || port > 65535, UPNP::UPNP_RESULT_INVALID_PORT);
 	FAIL_IF_V(proto != "UDP" && proto != "TCP", UPNP::UPNP_RESULT_INVALID_PROTOCOL);
 
-	int i = UPNP_DeletePortMapping(
+	const UPNPFunctions *upnp = upnp_library();
+	if (!upnp) {
+		return UPNP::UPNP_RESULT_UNKNOWN_ERROR;
+	}
+	int i = upnp->UPNP_DeletePortMapping(
 			igd_control_url.utf8().get_data(),
 			igd_service_type.utf8().get_data(),
 			itos(port).utf8().get_data(),
@@ -124,7 +136,11 @@ int UPNPDevice::_find_mapping_client(int port, const String &proto, String &r_cl
 	char desc[96] = {};
 	char enabled[8] = {};
 	char lease[24] = {};
-	int i = UPNP_GetSpecificPortMappingEntry(
+	const UPNPFunctions *upnp = upnp_library();
+	if (!upnp) {
+		return UPNPCOMMAND_UNKNOWN_ERROR;
+	}
+	int i = upnp->UPNP_GetSpecificPortMappingEntry(
 			igd_control_url.utf8().get_data(),
 			igd_service_type.utf8().get_data(),
 			itos(port).utf8().get_data(),

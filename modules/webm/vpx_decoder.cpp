@@ -2,39 +2,63 @@
 
 #include "modules/webm/webm_demuxer.h"
 #include "modules/webm/webm_frame.h"
+#include "drivers/unix/system_library.h"
 
 #include <vpx/vp8dx.h>
 #include <vpx/vpx_decoder.h>
 
 #include <algorithm>
 
+namespace {
+
+// libvpx is opened by the first WebM video decoded, not at start-up. The
+// header's vpx_codec_dec_init() is a call of the versioned function with the
+// header's ABI version, made below the same way.
+#define VPX_FUNCTIONS(F)       \
+	F(vpx_codec_vp8_dx)        \
+	F(vpx_codec_vp9_dx)        \
+	F(vpx_codec_get_caps)      \
+	F(vpx_codec_dec_init_ver)  \
+	F(vpx_codec_destroy)       \
+	F(vpx_codec_decode)        \
+	F(vpx_codec_get_frame)
+
+struct VPXFunctions {
+	VPX_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_POINTER)
+	void resolve(const SystemLibrary &p_library, bool &r_complete) { VPX_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_RESOLVE) }
+};
+
+SystemLibraryFunctions<VPXFunctions> vpx_library("libvpx.so.7");
+
+} // namespace
+
 struct VPXDecoder::Context {
+	const VPXFunctions *vpx = nullptr;
 	vpx_codec_ctx_t codec;
 	vpx_codec_iter_t iterator = nullptr;
 };
 
 VPXDecoder::VPXDecoder(const WebMDemuxer &p_demuxer, int p_threads) {
-	vpx_codec_iface_t *interface = nullptr;
-	switch (p_demuxer.getVideoCodec()) {
-		case WebMDemuxer::VIDEO_VP8:
-			interface = vpx_codec_vp8_dx();
-			break;
-		case WebMDemuxer::VIDEO_VP9:
-			interface = vpx_codec_vp9_dx();
-			break;
-		default:
-			return;
+	const WebMDemuxer::VideoCodec kind = p_demuxer.getVideoCodec();
+	if (kind != WebMDemuxer::VIDEO_VP8 && kind != WebMDemuxer::VIDEO_VP9) {
+		return;
 	}
+	const VPXFunctions *vpx = vpx_library.get("WebM videos");
+	if (!vpx) {
+		return;
+	}
+	vpx_codec_iface_t *interface = kind == WebMDemuxer::VIDEO_VP8 ? vpx->vpx_codec_vp8_dx() : vpx->vpx_codec_vp9_dx();
 	vpx_codec_dec_cfg_t config = {};
 	config.threads = unsigned(std::min(std::max(p_threads, 1), 8));
 	config.w = unsigned(p_demuxer.getWidth());
 	config.h = unsigned(p_demuxer.getHeight());
 	vpx_codec_flags_t flags = 0;
-	if (p_demuxer.getVideoCodec() == WebMDemuxer::VIDEO_VP9 && config.threads > 1 && (vpx_codec_get_caps(interface) & VPX_CODEC_CAP_FRAME_THREADING)) {
+	if (p_demuxer.getVideoCodec() == WebMDemuxer::VIDEO_VP9 && config.threads > 1 && (vpx->vpx_codec_get_caps(interface) & VPX_CODEC_CAP_FRAME_THREADING)) {
 		flags |= VPX_CODEC_USE_FRAME_THREADING;
 	}
 	Context *made = new Context;
-	if (vpx_codec_dec_init(&made->codec, interface, &config, flags) != VPX_CODEC_OK) {
+	made->vpx = vpx;
+	if (vpx->vpx_codec_dec_init_ver(&made->codec, interface, &config, flags, VPX_DECODER_ABI_VERSION) != VPX_CODEC_OK) {
 		delete made;
 		return;
 	}
@@ -43,7 +67,7 @@ VPXDecoder::VPXDecoder(const WebMDemuxer &p_demuxer, int p_threads) {
 
 VPXDecoder::~VPXDecoder() {
 	if (context) {
-		vpx_codec_destroy(&context->codec);
+		context->vpx->vpx_codec_destroy(&context->codec);
 		delete context;
 	}
 }
@@ -53,14 +77,14 @@ bool VPXDecoder::decode(const WebMFrame &p_frame) {
 		return false;
 	}
 	context->iterator = nullptr;
-	return vpx_codec_decode(&context->codec, p_frame.buffer, unsigned(p_frame.bufferSize), nullptr, 0) == VPX_CODEC_OK;
+	return context->vpx->vpx_codec_decode(&context->codec, p_frame.buffer, unsigned(p_frame.bufferSize), nullptr, 0) == VPX_CODEC_OK;
 }
 
 VPXDecoder::ImageError VPXDecoder::getImage(Image &r_image) {
 	if (!context) {
 		return NO_FRAME;
 	}
-	vpx_image_t *picture = vpx_codec_get_frame(&context->codec, &context->iterator);
+	vpx_image_t *picture = context->vpx->vpx_codec_get_frame(&context->codec, &context->iterator);
 	if (!picture) {
 		return NO_FRAME;
 	}

@@ -18,6 +18,9 @@ Error LWSClient::connect_to_host(String p_host, String p_path, uint16_t p_port, 
 		addr = p_host;
 	}
 	FAIL_IF_V(!addr.is_valid(), ERR_INVALID_PARAMETER);
+	if (!lws_open_library()) {
+		return ERR_UNAVAILABLE;
+	}
 
 	_lws_make_protocols(this, &LWSClient::_lws_gd_callback, p_protocols, &_lws_ref);
 
@@ -34,7 +37,7 @@ Error LWSClient::connect_to_host(String p_host, String p_path, uint16_t p_port, 
 
 	_certs_loaded = 0;
 	_server_protocol = String();
-	context = lws_create_context(&info);
+	context = lws_library().lws_create_context(&info);
 	if (context == nullptr) {
 		_lws_free_ref(_lws_ref);
 		_lws_ref = nullptr;
@@ -76,7 +79,7 @@ Error LWSClient::connect_to_host(String p_host, String p_path, uint16_t p_port, 
 	// A failure the library finds at once comes as a callback from inside
 	// this call: its destruction of the context waits until the call is done.
 	_lws_ref->servicing = true;
-	lws_client_connect_via_info(&i);
+	lws_library().lws_client_connect_via_info(&i);
 	_lws_ref->servicing = false;
 	if (_lws_ref->destroy_pending) {
 		destroy_context();
@@ -101,21 +104,21 @@ int LWSClient::_load_trusted_certificates(void *p_ssl_ctx) {
 		return 0;
 	}
 	SSL_CTX *ssl_ctx = (SSL_CTX *)p_ssl_ctx;
-	X509_STORE *store = SSL_CTX_get_cert_store(ssl_ctx);
+	X509_STORE *store = lws_library().SSL_CTX_get_cert_store(ssl_ctx);
 	if (!store) {
 		return 0;
 	}
 	PoolVector<uint8_t>::Read r = arr.read();
-	BIO *bio = BIO_new_mem_buf(r.ptr(), arr.size());
+	BIO *bio = lws_library().BIO_new_mem_buf(r.ptr(), arr.size());
 	int loaded = 0;
 	X509 *cert;
-	while ((cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) != nullptr) {
-		if (X509_STORE_add_cert(store, cert) == 1) {
+	while ((cert = lws_library().PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) != nullptr) {
+		if (lws_library().X509_STORE_add_cert(store, cert) == 1) {
 			loaded++;
 		}
-		X509_free(cert);
+		lws_library().X509_free(cert);
 	}
-	BIO_free(bio);
+	lws_library().BIO_free(bio);
 	return loaded;
 }
 
@@ -150,7 +153,7 @@ int LWSClient::_handle_cb(struct lws *wsi, enum lws_callback_reasons reason, voi
 			peer_data->id = 0;
 			peer_data->close_requested = false;
 			peer_data->was_clean_close = false;
-			_on_connect(_server_protocol.empty() ? String::utf8(lws_get_protocol(wsi)->name) : _server_protocol);
+			_on_connect(_server_protocol.empty() ? String::utf8(lws_library().lws_get_protocol(wsi)->name) : _server_protocol);
 			break;
 
 		case LWS_CALLBACK_CLIENT_CLOSED: {
@@ -195,7 +198,7 @@ int LWSClient::_handle_cb(struct lws *wsi, enum lws_callback_reasons reason, voi
 // client connection to its first table entry whichever it was.
 String LWSClient::_chosen_protocol(struct lws *wsi) const {
 	char chosen[256];
-	int n = lws_hdr_copy(wsi, chosen, sizeof(chosen), WSI_TOKEN_PROTOCOL);
+	int n = lws_library().lws_hdr_copy(wsi, chosen, sizeof(chosen), WSI_TOKEN_PROTOCOL);
 	if (n > 0) {
 		return String::utf8(chosen, n);
 	}

@@ -37,7 +37,7 @@ bool _lws_destroy(struct lws_context *context, _LWSRef *ref) {
 		return false;
 	}
 	ref->destroying = true;
-	lws_context_destroy(context);
+	lws_library().lws_context_destroy(context);
 	_lws_free_ref(ref);
 	return true;
 }
@@ -49,7 +49,7 @@ bool _lws_poll(struct lws_context *context, _LWSRef *ref) {
 	ref->servicing = true;
 	// Debian's libwebsockets ignores the wait of a zero timeout and blocks
 	// for its own idle period: a negative one returns at once.
-	lws_service(context, -1);
+	lws_library().lws_service(context, -1);
 	ref->servicing = false;
 
 	if (!ref->destroy_pending) {
@@ -61,7 +61,7 @@ bool _lws_poll(struct lws_context *context, _LWSRef *ref) {
 		return is_valid;
 	}
 	ref->destroying = true;
-	lws_context_destroy(context);
+	lws_library().lws_context_destroy(context);
 	_lws_free_ref(ref);
 	return is_valid;
 }

@@ -3,7 +3,7 @@
 #include "core/pool_vector.h"
 #include "core/ustring.h"
 
-#include <libwebsockets.h>
+#include "modules/websocket/lws_library.h"
 
 // What a libwebsockets context shares with its owner (a client or server):
 // the protocol table and names, and the flags that let the owner destroy the
@@ -41,7 +41,7 @@ protected:                                                                      
 		if (wsi == nullptr) {                                                                                              \
 			return 0;                                                                                                      \
 		}                                                                                                                  \
-		struct _LWSRef *ref = (struct _LWSRef *)lws_context_user(lws_get_context(wsi));                                    \
+		struct _LWSRef *ref = (struct _LWSRef *)lws_library().lws_context_user(lws_library().lws_get_context(wsi));                                    \
 		if (!ref->owner_valid) {                                                                                           \
 			return 0;                                                                                                      \
 		}                                                                                                                  \

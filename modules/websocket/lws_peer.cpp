@@ -1,6 +1,6 @@
 #include "modules/websocket/lws_peer.h"
 
-#include <libwebsockets.h>
+#include "modules/websocket/lws_library.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -26,7 +26,7 @@ WebSocketPeer::WriteMode LWSPeer::get_write_mode() const {
 
 Error LWSPeer::read_wsi(void *in, size_t len) {
 	FAIL_IF_V(!is_connected_to_host(), FAILED);
-	return _read_fragment(in, len, lws_is_first_fragment(wsi), lws_is_final_fragment(wsi), lws_frame_is_binary(wsi));
+	return _read_fragment(in, len, lws_library().lws_is_first_fragment(wsi), lws_library().lws_is_final_fragment(wsi), lws_library().lws_frame_is_binary(wsi));
 }
 
 Error LWSPeer::_read_fragment(const void *in, size_t len, bool p_first, bool p_final, bool p_binary) {
@@ -101,10 +101,10 @@ Error LWSPeer::write_wsi() {
 	out_buffer.read_packet(&(rw[LWS_PRE]), transfer_buffer.size() - LWS_PRE, &is_string, read);
 
 	enum lws_write_protocol mode = is_string ? LWS_WRITE_TEXT : LWS_WRITE_BINARY;
-	lws_write(wsi, &(rw[LWS_PRE]), size_t(read), mode);
+	lws_library().lws_write(wsi, &(rw[LWS_PRE]), size_t(read), mode);
 
 	if (count > 1) {
-		lws_callback_on_writable(wsi);
+		lws_library().lws_callback_on_writable(wsi);
 	}
 	return OK;
 }
@@ -114,7 +114,7 @@ Error LWSPeer::put_packet(const uint8_t *p_buffer, int p_buffer_size) {
 
 	uint8_t is_string = write_mode == WRITE_MODE_TEXT;
 	Error err = out_buffer.write_packet(p_buffer, uint32_t(p_buffer_size), &is_string);
-	lws_callback_on_writable(wsi);
+	lws_library().lws_callback_on_writable(wsi);
 	// A packet that did not fit is lost: the caller hears of it.
 	return err == OK ? OK : ERR_OUT_OF_MEMORY;
 }
@@ -144,12 +144,12 @@ void LWSPeer::close(int p_code, String p_reason) {
 	if (wsi != nullptr) {
 		close_code = p_code;
 		close_reason = p_reason;
-		PeerSessionData *data = ((PeerSessionData *)lws_wsi_user(wsi));
+		PeerSessionData *data = ((PeerSessionData *)lws_library().lws_wsi_user(wsi));
 		if (data) {
 			data->close_requested = true;
 			data->was_clean_close = true;
 		}
-		lws_callback_on_writable(wsi);
+		lws_library().lws_callback_on_writable(wsi);
 	} else {
 		close_code = -1;
 		close_reason = "";
@@ -176,7 +176,7 @@ void LWSPeer::send_close_status(struct lws *p_wsi) {
 	int len = reason.size() > 0 ? reason.size() - 1 : 0;
 	FAIL_IF(len > 123);
 
-	lws_close_reason(p_wsi, (enum lws_close_status)close_code, (unsigned char *)reason.get_data(), size_t(len));
+	lws_library().lws_close_reason(p_wsi, (enum lws_close_status)close_code, (unsigned char *)reason.get_data(), size_t(len));
 	close_code = -1;
 	close_reason = "";
 }
@@ -200,7 +200,7 @@ String LWSPeer::get_close_reason(void *in, size_t len, int &r_code) {
 IP_Address LWSPeer::get_connected_host() const {
 	FAIL_IF_V(!is_connected_to_host(), IP_Address());
 
-	int fd = lws_get_socket_fd(wsi);
+	int fd = lws_library().lws_get_socket_fd(wsi);
 	FAIL_IF_V(fd == -1, IP_Address());
 
 	struct sockaddr_storage addr;
@@ -222,7 +222,7 @@ IP_Address LWSPeer::get_connected_host() const {
 uint16_t LWSPeer::get_connected_port() const {
 	FAIL_IF_V(!is_connected_to_host(), 0);
 
-	int fd = lws_get_socket_fd(wsi);
+	int fd = lws_library().lws_get_socket_fd(wsi);
 	FAIL_IF_V(fd == -1, 0);
 
 	struct sockaddr_storage addr;

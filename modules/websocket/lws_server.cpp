@@ -5,6 +5,9 @@
 Error LWSServer::listen(int p_port, PoolVector<String> p_protocols, bool gd_mp_api) {
 	FAIL_IF_V(context != nullptr, FAILED);
 	FAIL_IF_V(p_port < 0 || p_port > 65535, ERR_INVALID_PARAMETER);
+	if (!lws_open_library()) {
+		return ERR_UNAVAILABLE;
+	}
 
 	_is_multiplayer = gd_mp_api;
 
@@ -24,7 +27,7 @@ Error LWSServer::listen(int p_port, PoolVector<String> p_protocols, bool gd_mp_a
 	info.gid = -1;
 	info.uid = -1;
 
-	context = lws_create_context(&info);
+	context = lws_library().lws_create_context(&info);
 	if (context == nullptr) {
 		_lws_free_ref(_lws_ref);
 		_lws_ref = nullptr;
@@ -65,7 +68,7 @@ int LWSServer::_handle_cb(struct lws *wsi, enum lws_callback_reasons reason, voi
 			peer_data->close_requested = false;
 			peer_data->was_clean_close = false;
 
-			_on_connect(id, lws_get_protocol(wsi)->name);
+			_on_connect(id, lws_library().lws_get_protocol(wsi)->name);
 			break;
 		}
 

@@ -6,8 +6,6 @@
 #include "modules/websocket/lws_peer.h"
 #include "modules/websocket/lws_server.h"
 
-#include <libwebsockets.h>
-
 static void define_websocket_limit(const char *p_name, int p_default) {
 	_GLOBAL_DEF(p_name, p_default);
 	if (!ProjectSettings::get_singleton()) {
@@ -25,9 +23,6 @@ void register_websocket_types() {
 	define_websocket_limit("network/limits/websocket_server/max_in_packets", 1024);
 	define_websocket_limit("network/limits/websocket_server/max_out_buffer_kb", 64);
 	define_websocket_limit("network/limits/websocket_server/max_out_packets", 1024);
-
-	// The library's own notices would go to the terminal: only its errors do.
-	lws_set_log_level(LLL_ERR, nullptr);
 
 	WebSocketPeer::set_create_function(LWSPeer::_create);
 	WebSocketClient::set_create_function(LWSClient::_create);

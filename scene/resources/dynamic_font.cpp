@@ -4,6 +4,7 @@
 #include "core/error_macros.h"
 #include "core/os/file_access.h"
 #include "core/os/mutex.h"
+#include "drivers/unix/system_library.h"
 #include "servers/visual_server.h"
 
 #include <ft2build.h>
@@ -21,9 +22,37 @@ static const float PAGE_GLYPHS_ACROSS = 8.0;
 // Drawn when neither the face nor any fallback has a character.
 static const uint32_t REPLACEMENT_CHAR = 0xFFFD;
 
+// FreeType is opened by the first dynamic font loaded: the default theme's
+// fonts are bitmaps, so most start-ups never need it (nor the Brotli
+// libraries it brings).
+#define FREETYPE_FUNCTIONS(F) \
+	F(FT_Done_FreeType)   \
+	F(FT_Done_Glyph)      \
+	F(FT_Get_Char_Index)  \
+	F(FT_Get_Glyph)       \
+	F(FT_Glyph_Stroke)    \
+	F(FT_Glyph_To_Bitmap) \
+	F(FT_Init_FreeType)   \
+	F(FT_Load_Char)       \
+	F(FT_Open_Face)       \
+	F(FT_Render_Glyph)    \
+	F(FT_Select_Size)     \
+	F(FT_Set_Pixel_Sizes) \
+	F(FT_Stroker_Done)    \
+	F(FT_Stroker_New)     \
+	F(FT_Stroker_Set)
+
+struct FreeTypeFunctions {
+	FREETYPE_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_POINTER)
+	void resolve(const SystemLibrary &p_library, bool &r_complete) { FREETYPE_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_RESOLVE) }
+};
+
+static SystemLibraryFunctions<FreeTypeFunctions> freetype_library("libfreetype.so.6");
+
 // What FreeType keeps open for a face: the library, the face and, for a
 // face read from a file, the stream record over the engine's file access.
 struct DynamicFontAtSize::FreeTypeState {
+	const FreeTypeFunctions *api = nullptr;
 	FT_Library library = nullptr;
 	FT_Face face = nullptr;
 	FT_StreamRec stream;
@@ -116,7 +145,7 @@ DynamicFontAtSize::~DynamicFontAtSize() {
 // Releases the library, and with it the face and the file it reads.
 void DynamicFontAtSize::_unload() {
 	if (valid) {
-		FT_Done_FreeType(ft->library);
+		ft->api->FT_Done_FreeType(ft->library);
 		ft->library = nullptr;
 		ft->face = nullptr;
 		valid = false;
@@ -124,7 +153,11 @@ void DynamicFontAtSize::_unload() {
 }
 
 Error DynamicFontAtSize::_load() {
-	int error = FT_Init_FreeType(&ft->library);
+	ft->api = freetype_library.get("Dynamic fonts");
+	if (!ft->api) {
+		return ERR_UNAVAILABLE;
+	}
+	int error = ft->api->FT_Init_FreeType(&ft->library);
 	FAIL_IF_V(error != 0, ERR_CANT_CREATE);
 
 	FT_Open_Args args;
@@ -136,7 +169,7 @@ Error DynamicFontAtSize::_load() {
 	} else if (!font_data->font_path.empty()) {
 		FileAccess *f = FileAccess::open(font_data->font_path, FileAccess::READ);
 		if (!f) {
-			FT_Done_FreeType(ft->library);
+			ft->api->FT_Done_FreeType(ft->library);
 			FAIL_IF_V(!f, ERR_CANT_OPEN);
 		}
 		memset(&ft->stream, 0, sizeof(FT_StreamRec));
@@ -149,14 +182,14 @@ Error DynamicFontAtSize::_load() {
 		args.flags = FT_OPEN_STREAM;
 		args.stream = &ft->stream;
 	} else {
-		FT_Done_FreeType(ft->library);
+		ft->api->FT_Done_FreeType(ft->library);
 		FAIL_NOW_V(ERR_UNCONFIGURED);
 	}
 
 	// A stream face closes its file through the stream, also on failure.
-	error = FT_Open_Face(ft->library, &args, 0, &ft->face);
+	error = ft->api->FT_Open_Face(ft->library, &args, 0, &ft->face);
 	if (error) {
-		FT_Done_FreeType(ft->library);
+		ft->api->FT_Done_FreeType(ft->library);
 		FAIL_IF_V(error, ERR_FILE_CANT_OPEN);
 	}
 
@@ -177,11 +210,11 @@ Error DynamicFontAtSize::_load() {
 				color_strike_scale = float(cache_id.size) / face->available_sizes[i].width;
 			}
 		}
-		FT_Select_Size(face, best_match);
+		ft->api->FT_Select_Size(face, best_match);
 	} else {
 		// Colour faces without strikes (outline colour layers) scale like
 		// any other face.
-		FT_Set_Pixel_Sizes(face, 0, cache_id.size * oversampling);
+		ft->api->FT_Set_Pixel_Sizes(face, 0, cache_id.size * oversampling);
 	}
 
 	ascent = (face->size->metrics.ascender / 64.0) / oversampling * color_strike_scale;
@@ -363,33 +396,33 @@ DynamicFontAtSize::Character DynamicFontAtSize::_make_outline_char(uint32_t p_ch
 	Character ret = Character::not_found();
 	FT_Face face = ft->face;
 
-	if (FT_Load_Char(face, p_char, FT_LOAD_NO_BITMAP | (font_data->force_autohinter ? FT_LOAD_FORCE_AUTOHINT : 0)) != 0) {
+	if (ft->api->FT_Load_Char(face, p_char, FT_LOAD_NO_BITMAP | (font_data->force_autohinter ? FT_LOAD_FORCE_AUTOHINT : 0)) != 0) {
 		return ret;
 	}
 	FT_Stroker stroker;
-	if (FT_Stroker_New(ft->library, &stroker) != 0) {
+	if (ft->api->FT_Stroker_New(ft->library, &stroker) != 0) {
 		return ret;
 	}
-	FT_Stroker_Set(stroker, (int)(cache_id.outline_size * oversampling * 64.0), FT_STROKER_LINECAP_BUTT, FT_STROKER_LINEJOIN_ROUND, 0);
+	ft->api->FT_Stroker_Set(stroker, (int)(cache_id.outline_size * oversampling * 64.0), FT_STROKER_LINECAP_BUTT, FT_STROKER_LINEJOIN_ROUND, 0);
 	FT_Glyph glyph;
 	FT_BitmapGlyph glyph_bitmap;
 
-	if (FT_Get_Glyph(face->glyph, &glyph) != 0) {
+	if (ft->api->FT_Get_Glyph(face->glyph, &glyph) != 0) {
 		goto cleanup_stroker;
 	}
-	if (FT_Glyph_Stroke(&glyph, stroker, 1) != 0) {
+	if (ft->api->FT_Glyph_Stroke(&glyph, stroker, 1) != 0) {
 		goto cleanup_glyph;
 	}
-	if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0) {
+	if (ft->api->FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0) {
 		goto cleanup_glyph;
 	}
 	glyph_bitmap = (FT_BitmapGlyph)glyph;
 	ret = _bitmap_to_character(&glyph_bitmap->bitmap, glyph_bitmap->top, glyph_bitmap->left, glyph->advance.x / 65536.0);
 
 cleanup_glyph:
-	FT_Done_Glyph(glyph);
+	ft->api->FT_Done_Glyph(glyph);
 cleanup_stroker:
-	FT_Stroker_Done(stroker);
+	ft->api->FT_Stroker_Done(stroker);
 	return ret;
 }
 
@@ -401,7 +434,7 @@ void DynamicFontAtSize::_update_char(uint32_t p_char) {
 
 	Character character = Character::not_found();
 	FT_Face face = ft->face;
-	if (FT_Get_Char_Index(face, p_char) == 0) {
+	if (ft->api->FT_Get_Char_Index(face, p_char) == 0) {
 		characters[p_char] = character;
 		return;
 	}
@@ -419,7 +452,7 @@ void DynamicFontAtSize::_update_char(uint32_t p_char) {
 			break;
 	}
 	const int flags = color_face ? FT_LOAD_COLOR : ft_hinting | (font_data->force_autohinter ? FT_LOAD_FORCE_AUTOHINT : 0);
-	if (FT_Load_Char(face, p_char, flags) != 0) {
+	if (ft->api->FT_Load_Char(face, p_char, flags) != 0) {
 		characters[p_char] = character;
 		return;
 	}
@@ -427,7 +460,7 @@ void DynamicFontAtSize::_update_char(uint32_t p_char) {
 	if (cache_id.outline_size > 0) {
 		character = _make_outline_char(p_char);
 	} else {
-		const int error = FT_Render_Glyph(face->glyph, font_data->antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO);
+		const int error = ft->api->FT_Render_Glyph(face->glyph, font_data->antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO);
 		if (!error) {
 			character = _bitmap_to_character(&face->glyph->bitmap, face->glyph->bitmap_top, face->glyph->bitmap_left, face->glyph->advance.x / 64.0);
 		}

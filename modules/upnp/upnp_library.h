@@ -1,0 +1,32 @@
+#pragma once
+
+#include "drivers/unix/system_library.h"
+
+#include <miniupnpc/miniupnpc.h>
+#include <miniupnpc/miniwget.h>
+#include <miniupnpc/upnpcommands.h>
+
+// miniupnpc is opened by the first discovery or gateway command, not at
+// start-up.
+#define UPNP_FUNCTIONS(F)                    \
+	F(upnpDiscover)                          \
+	F(upnpDiscoverAll)                       \
+	F(freeUPNPDevlist)                       \
+	F(miniwget)                              \
+	F(parserootdesc)                         \
+	F(GetUPNPUrls)                           \
+	F(FreeUPNPUrls)                          \
+	F(UPNP_GetValidIGD)                      \
+	F(UPNP_GetExternalIPAddress)             \
+	F(UPNP_AddPortMapping)                   \
+	F(UPNP_DeletePortMapping)                \
+	F(UPNP_GetSpecificPortMappingEntry)
+
+struct UPNPFunctions {
+	UPNP_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_POINTER)
+	void resolve(const SystemLibrary &p_library, bool &r_complete) { UPNP_FUNCTIONS(SYSTEM_LIBRARY_FUNCTION_RESOLVE) }
+};
+
+// The functions, or null (reported) when this system cannot open the
+// library. Any thread may call it.
+const UPNPFunctions *upnp_library();
