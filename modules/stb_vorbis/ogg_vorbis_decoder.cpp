@@ -110,7 +110,7 @@ bool OggVorbisDecoder::open(const uint8_t *p_bytes, uint64_t p_length) {
 	if (!p_bytes || p_length == 0) {
 		return false;
 	}
-	const VorbisFileFunctions *api = vorbisfile_library.get("Ogg Vorbis sound");
+	const VorbisFileFunctions *api = vorbisfile_library.get("Ogg Vorbis streams");
 	if (!api) {
 		return false;
 	}
