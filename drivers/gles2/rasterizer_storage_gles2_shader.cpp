@@ -163,8 +163,10 @@ void RasterizerStorageGLES2::_update_shader(Shader *p_shader) {
 	p_shader->uses_vertex_time = gen_code.uses_vertex_time;
 	p_shader->uses_fragment_time = gen_code.uses_fragment_time;
 
-	p_shader->shader->set_custom_shader(p_shader->custom_code_id);
-	p_shader->shader->bind();
+	// Only translated here: the program of each conditional set is linked by
+	// the draw that first binds it (the program cache keys by set), so a
+	// shader that is made but never drawn, such as a 2D game's default 3D
+	// materials, costs no driver compilation at start-up.
 
 	if (p_shader->mode == DodazoRuzudu::SHADER_SPATIAL) {
 		if (p_shader->spatial.uses_screen_texture && p_shader->spatial.uses_depth_texture) {

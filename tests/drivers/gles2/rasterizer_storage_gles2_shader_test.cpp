@@ -135,6 +135,46 @@ TEST_F(StorageGLES2Shaders, ShaderModesAndCustomCode) {
 	storage->free(shader);
 }
 
+// Updating a shader translates it and links nothing: the program of a set
+// is linked by the first bind that asks for it, and the GL state the caller
+// left (the current program) is untouched by the update.
+TEST_F(StorageGLES2Shaders, UpdateLinksNoProgramUntilTheFirstBind) {
+	struct Case {
+		const char *code;
+		ShaderGLES2 *program;
+	} cases[] = {
+		{ "shader_type spatial; void fragment() { ALBEDO = vec3(0.25); }", &static_cast<RasterizerSceneGLES2 *>(rasterizer->get_scene())->state.scene_shader },
+		{ "shader_type canvas_item; void fragment() { COLOR = vec4(0.25); }", &canvas->canvas_program },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.code);
+		canvas->canvas_program.set_custom_shader(0);
+		canvas->canvas_program.bind();
+		GLint before = 0;
+		glGetIntegerv(GL_CURRENT_PROGRAM, &before);
+		const int versions = c.program->get_cached_version_count();
+
+		RID shader = storage->shader_create();
+		storage->shader_set_code(shader, c.code);
+		storage->update_dirty_resources();
+		RasterizerStorageGLES2::Shader *record = storage->shader_get(shader);
+		ASSERT_TRUE(record->valid);
+		EXPECT_EQ(c.program->get_cached_version_count(), versions);
+		GLint after = 0;
+		glGetIntegerv(GL_CURRENT_PROGRAM, &after);
+		EXPECT_EQ(after, before);
+
+		c.program->set_custom_shader(record->custom_code_id);
+		EXPECT_TRUE(c.program->bind());
+		EXPECT_TRUE(c.program->is_version_bound());
+		EXPECT_EQ(c.program->get_cached_version_count(), versions + 1);
+		c.program->unbind();
+		c.program->set_custom_shader(0);
+		storage->free(shader);
+		EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+	}
+}
+
 TEST_F(StorageGLES2Shaders, SpatialFlagsDecideShadowsAndAnimation) {
 	struct Case {
 		const char *code;
