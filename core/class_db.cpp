@@ -3,7 +3,7 @@
 #include "core/engine.h"
 #include "core/os/rw_lock.h"
 
-HashMap<StringName, ClassDB::ClassInfo> ClassDB::classes;
+HashMap<StringName, ClassDB::ClassInfo> &ClassDB::classes = *new HashMap<StringName, ClassDB::ClassInfo>;
 HashMap<StringName, StringName> ClassDB::resource_base_extensions;
 HashMap<StringName, StringName> ClassDB::compat_classes;
 HashMap<StringName, HashMap<StringName, Variant>> ClassDB::default_values;
@@ -16,16 +16,18 @@ void ClassDB::init() {
 	lock = RWLock::create();
 }
 
-void ClassDB::cleanup() {
-	const StringName *k = nullptr;
-	while ((k = classes.next(k))) {
-		ClassInfo &ti = classes[*k];
-		const StringName *m = nullptr;
-		while ((m = ti.method_map.next(m))) {
-			memdelete(ti.method_map[*m]);
+void ClassDB::cleanup(bool p_leave_records) {
+	if (!p_leave_records) {
+		const StringName *k = nullptr;
+		while ((k = classes.next(k))) {
+			ClassInfo &ti = classes[*k];
+			const StringName *m = nullptr;
+			while ((m = ti.method_map.next(m))) {
+				memdelete(ti.method_map[*m]);
+			}
 		}
+		classes.clear();
 	}
-	classes.clear();
 	resource_base_extensions.clear();
 	compat_classes.clear();
 	default_values.clear();

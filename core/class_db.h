@@ -67,7 +67,9 @@ public:
 	}
 
 private:
-	static HashMap<StringName, ClassInfo> classes;
+	// Made at load time and never destroyed, so that a process that ends
+	// right after cleanup(true) does not free every record on its way out.
+	static HashMap<StringName, ClassInfo> &classes;
 	static HashMap<StringName, StringName> resource_base_extensions;
 	static HashMap<StringName, StringName> compat_classes;
 	static HashMap<StringName, HashMap<StringName, Variant>> default_values;
@@ -78,7 +80,11 @@ private:
 
 public:
 	static void init();
-	static void cleanup();
+	// Frees the registry. With p_leave_records the class records and their
+	// method bindings, which hold nothing but memory, are left to the system:
+	// only for a process that ends right after (the registry cannot be used
+	// or set up again). The default values, which may hold objects, always go.
+	static void cleanup(bool p_leave_records = false);
 	static void set_current_api(APIType p_api);
 	static APIType get_current_api();
 

@@ -256,7 +256,7 @@ void register_core_singletons() {
 	Engine::get_singleton()->add_singleton(Engine::Singleton("JSON", _JSON::get_singleton()));
 }
 
-void unregister_core_types() {
+void unregister_core_types(bool p_process_ends) {
 	memdelete(_resource_loader);
 	memdelete(_resource_saver);
 	memdelete(_os);
@@ -304,11 +304,15 @@ void unregister_core_types() {
 	unregister_variant_methods();
 	unregister_global_constants();
 
-	ClassDB::cleanup();
+	ClassDB::cleanup(p_process_ends);
 	ResourceCache::clear();
 	CoreStringNames::destroy();
 
-	StringName::cleanup();
+	// The records left above still hold their names; the table stays whole
+	// and working for them and for the statics destroyed after main.
+	if (!p_process_ends) {
+		StringName::cleanup();
+	}
 
 	if (_global_mutex) {
 		memdelete(_global_mutex);

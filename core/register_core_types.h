@@ -13,4 +13,9 @@
 void register_core_types();
 void register_core_settings();
 void register_core_singletons();
-void unregister_core_types();
+// p_process_ends: the process ends right after, so the class registry's
+// records and the string name table, which hold nothing but memory, are
+// left to the system rather than freed entry by entry (tens of thousands of
+// blocks); every destructor with an effect still runs. The core cannot be
+// registered again after that.
+void unregister_core_types(bool p_process_ends = false);

@@ -1218,7 +1218,7 @@ bool Main::is_iterating() {
 	return iterating > 0;
 }
 
-void Main::cleanup() {
+void Main::cleanup(bool p_process_ends) {
 	FAIL_IF(!_start_success);
 
 	ResourceLoader::remove_custom_loaders();
@@ -1314,7 +1314,7 @@ void Main::cleanup() {
 	}
 
 	unregister_core_driver_types();
-	unregister_core_types();
+	unregister_core_types(p_process_ends && !os->is_stdout_verbose());
 
 	os->clear_last_error();
 	os->finalize_core();

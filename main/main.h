@@ -52,7 +52,11 @@ public:
 	static bool is_iterating();
 
 	// Tears down what the three phases made, after the frame loop.
-	static void cleanup();
+	// p_process_ends: the caller returns from main right after, so memory
+	// that holds only records (classes, method bindings, names) is left to
+	// the system; every destructor with an effect still runs. Verbose runs
+	// free everything, so that their reports of what was left are whole.
+	static void cleanup(bool p_process_ends = false);
 
 	static void print_help(const char *p_binary);
 	static bool is_project_manager() { return false; }

@@ -42,7 +42,8 @@ int main(int argc, char *argv[]) {
 	if (Main::start()) {
 		os.run();
 	}
-	Main::cleanup();
+	// The process ends below: what holds only memory is left to the system.
+	Main::cleanup(true);
 
 	if (cwd_saved && chdir(cwd) != 0) {
 		// The process ends right after; nothing depends on the directory.
