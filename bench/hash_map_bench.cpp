@@ -121,6 +121,11 @@ const std::vector<std::string> &name_texts() {
 	return names;
 }
 
+// The same 2,000 names looked up once each per iteration, every one present.
+// The engine's keys are copies of the map's own keys, as names handed around
+// the engine are, so their blocks are shared and hash once (the hash is kept
+// in the block); std::string hashes each look-up afresh. The engine's
+// characters are four bytes to std::string's one.
 void hash_map_string_lookup(benchmark::State &state) {
 	std::vector<String> keys;
 	HashMap<String, int> m;

@@ -15,6 +15,9 @@ namespace {
 constexpr int PIECE_COUNT = 2000;
 const char *LINE = "\tvec4 color = texture2D(tex, uv) * modulate;\n";
 
+// Both start empty and neither reserves: PIECE_COUNT times a line and a name.
+// The builder takes the line as 8-bit text and widens it as it copies; the
+// peer is handed the line already widened, so it only copies.
 void builder_engine(benchmark::State &state) {
 	const String name = "uniform_name";
 	for (auto _ : state) {
@@ -46,6 +49,9 @@ void builder_reference(benchmark::State &state) {
 constexpr int TOKEN_COUNT = 1000;
 constexpr int TOKEN_LENGTH = 24;
 
+// Per token both build TOKEN_LENGTH characters one at a time; the engine's
+// buffer is on the stack and its one allocation is the String it hands out,
+// the peer's one allocation the std::wstring that outgrows its inline room.
 void buffer_engine(benchmark::State &state) {
 	for (auto _ : state) {
 		for (int t = 0; t < TOKEN_COUNT; t++) {

@@ -51,6 +51,9 @@ void std_variant_visit(benchmark::State &state) {
 	}
 }
 
+// Both start empty each iteration: VALUE_COUNT integer keys set to integer
+// values, then each read back once. The Dictionary stores both as Variants;
+// the peer stores plain int64_t.
 void dictionary_set_get(benchmark::State &state) {
 	for (auto _ : state) {
 		Dictionary d;
