@@ -19,6 +19,15 @@ public:
 	}
 };
 
+// How push_back hands its value to the growth path. Small plain values go by
+// value: a reference would make every caller keep the value in memory across
+// the whole loop around push_back, not just on the rare call, and a copy
+// cannot be one of the elements the growth moves.
+template <class T>
+struct VectorGrowArg {
+	typedef typename std::conditional<std::is_trivially_copyable<T>::value && sizeof(T) <= 2 * sizeof(void *), T, const T &>::type type;
+};
+
 template <class T>
 class Vector {
 	friend class VectorWriteProxy<T>;
@@ -29,13 +38,11 @@ public:
 private:
 	CowData<T> _cowdata;
 
-	// How push_back hands its value to the growth path. Small plain values
-	// go by value: a reference would make every caller keep the value in
-	// memory across the whole loop around push_back, not just on the rare
-	// call, and a copy cannot be one of the elements the growth moves.
-	typedef typename std::conditional<std::is_trivially_copyable<T>::value && sizeof(T) <= 2 * sizeof(void *), T, const T &>::type GrowArg;
-
-	_NO_INLINE_ bool _push_back_grow(GrowArg p_elem);
+	// A template, so that the argument's type is worked out only where
+	// push_back is used: a Vector of a type still being defined (a tree node
+	// holding its children) must stay declarable.
+	template <class U = T>
+	_NO_INLINE_ bool _push_back_grow(typename VectorGrowArg<U>::type p_elem);
 
 public:
 	// False on success, true on failure (after a report).
@@ -127,7 +134,8 @@ void Vector<T>::append_array(const Vector<T> &p_other) {
 
 // The block is shared, missing or full.
 template <class T>
-bool Vector<T>::_push_back_grow(GrowArg p_elem) {
+template <class U>
+bool Vector<T>::_push_back_grow(typename VectorGrowArg<U>::type p_elem) {
 	// The value may be one of our own elements, which the growth moves.
 	if (unlikely(_cowdata._is_own_element(&p_elem))) {
 		T copy = p_elem;

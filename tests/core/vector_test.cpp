@@ -54,6 +54,12 @@ struct Counted {
 int Counted::live = 0;
 std::vector<int> Counted::destroyed;
 
+// Declared while its own type is still incomplete, as tree nodes are.
+struct VectorTreeNode {
+	int value = 0;
+	Vector<VectorTreeNode> children;
+};
+
 } // namespace
 
 TEST(Vector, EmptyVectorOwnsNoBlock) {
@@ -223,6 +229,28 @@ TEST(Vector, OwnElementsAsArgumentsSurviveGrowth) {
 	a.append_array(shared);
 	EXPECT_EQ(a.size(), 96);
 	EXPECT_EQ(shared.size(), 48);
+}
+
+TEST(Vector, HoldsElementsOfATypeStillBeingDefined) {
+	VectorTreeNode root;
+	for (int i = 0; i < 3; i++) {
+		VectorTreeNode child;
+		child.value = i + 1;
+		for (int j = 0; j < i; j++) {
+			VectorTreeNode leaf;
+			leaf.value = 10 * (i + 1) + j;
+			child.children.push_back(leaf);
+		}
+		root.children.push_back(child);
+	}
+	const VectorTreeNode copy = root;
+	root.children.write_proxy[2].children.write_proxy[1].value = 99;
+	ASSERT_EQ(root.children.size(), 3);
+	EXPECT_EQ(root.children[2].value, 3);
+	EXPECT_EQ(root.children[2].children.size(), 2);
+	EXPECT_EQ(root.children[2].children[1].value, 99);
+	EXPECT_EQ(copy.children[2].children[1].value, 31); // The copy kept its own.
+	EXPECT_EQ(root.children[1].children[0].value, 20);
 }
 
 TEST(Vector, ElementLifetimes) {
