@@ -162,14 +162,25 @@ static RID _make_default_material(RasterizerStorageGLES2 *p_storage, const char 
 	return material;
 }
 
-void RasterizerSceneGLES2::make_default_materials() {
-	if (default_material.is_valid()) {
-		return;
+RasterizerStorageGLES2::Material *RasterizerSceneGLES2::default_material_get(bool p_world_coordinates, bool p_two_sided) {
+	RID &material = p_world_coordinates ? (p_two_sided ? default_worldcoord_material_twosided : default_worldcoord_material) : (p_two_sided ? default_material_twosided : default_material);
+	if (!material.is_valid()) {
+		RID &shader = p_world_coordinates ? (p_two_sided ? default_worldcoord_shader_twosided : default_worldcoord_shader) : (p_two_sided ? default_shader_twosided : default_shader);
+		static const char *const codes[2][2] = {
+			{ "shader_type spatial;\n", "shader_type spatial; render_mode cull_disabled;\n" },
+			{ "shader_type spatial; render_mode world_vertex_coords;\n", "shader_type spatial; render_mode cull_disabled,world_vertex_coords;\n" },
+		};
+		material = _make_default_material(storage, codes[p_world_coordinates][p_two_sided], shader);
 	}
-	default_material = _make_default_material(storage, "shader_type spatial;\n", default_shader);
-	default_material_twosided = _make_default_material(storage, "shader_type spatial; render_mode cull_disabled;\n", default_shader_twosided);
-	default_worldcoord_material = _make_default_material(storage, "shader_type spatial; render_mode world_vertex_coords;\n", default_worldcoord_shader);
-	default_worldcoord_material_twosided = _make_default_material(storage, "shader_type spatial; render_mode cull_disabled,world_vertex_coords;\n", default_worldcoord_shader_twosided);
+	return storage->material_get(material);
+}
+
+void RasterizerSceneGLES2::make_default_materials() {
+	for (int world = 0; world < 2; world++) {
+		for (int two_sided = 0; two_sided < 2; two_sided++) {
+			default_material_get(world, two_sided);
+		}
+	}
 }
 
 void RasterizerSceneGLES2::initialize() {
@@ -182,8 +193,8 @@ void RasterizerSceneGLES2::initialize() {
 	render_pass = 1;
 	shadow_atlas_realloc_tolerance_msec = 500;
 
-	// The default materials are made by the first render list
-	// (make_default_materials): a project without 3D compiles none of them.
+	// Each default material is made by the first render list that needs it
+	// (default_material_get): a project without 3D compiles none of them.
 
 	glGenBuffers(1, &state.sky_verts);
 	glBindBuffer(GL_ARRAY_BUFFER, state.sky_verts);

@@ -32,8 +32,10 @@ public:
 	RID default_worldcoord_material_twosided;
 	RID default_worldcoord_shader;
 	RID default_worldcoord_shader_twosided;
-	// Makes the eight handles above (once; every render list fill asks), each
-	// material compiled and ready to draw.
+	// One of the four default materials, made (with its shader, compiled and
+	// ready to draw) the first time a render list asks for it.
+	RasterizerStorageGLES2::Material *default_material_get(bool p_world_coordinates, bool p_two_sided);
+	// Makes all four.
 	void make_default_materials();
 
 	uint64_t render_pass = 0;

@@ -14,7 +14,6 @@ static const GLuint INSTANCE_COLOR_ATTRIB = 11;
 static const GLuint INSTANCE_CUSTOM_ATTRIB = 12;
 
 void RasterizerSceneGLES2::_fill_render_list(InstanceBase **p_cull_result, int p_cull_count, bool p_depth_pass, bool p_shadow_pass) {
-	make_default_materials();
 	render_list.allocate();
 	render_pass++;
 	current_material_index = 0;
@@ -70,7 +69,7 @@ void RasterizerSceneGLES2::_add_geometry(RasterizerStorageGLES2::Geometry *p_geo
 		material = storage->material_get(p_geometry->material);
 	}
 	if (!_material_drawable(material)) {
-		material = storage->material_get(default_material);
+		material = default_material_get(false, false);
 	}
 	FAIL_IF(!material);
 
@@ -132,11 +131,7 @@ void RasterizerSceneGLES2::_add_geometry_with_material(RasterizerStorageGLES2::G
 		RasterizerStorageGLES2::Material *material = p_material;
 		if (!sp.uses_alpha_scissor && !sp.uses_vertex && !sp.writes_modelview_or_projection && !sp.uses_discard && sp.depth_draw_mode != Spatial::DEPTH_DRAW_ALPHA_PREPASS) {
 			const bool world = !p_shadow_pass && sp.uses_world_coordinates;
-			if (p_instance->cast_shadows_setting == DodazoRuzudu::SHADOW_CASTING_SETTING_DOUBLE_SIDED) {
-				material = storage->material_get(world ? default_worldcoord_material_twosided : default_material_twosided);
-			} else {
-				material = storage->material_get(world ? default_worldcoord_material : default_material);
-			}
+			material = default_material_get(world, p_instance->cast_shadows_setting == DodazoRuzudu::SHADOW_CASTING_SETTING_DOUBLE_SIDED);
 			if (!material) {
 				material = p_material;
 			}

@@ -194,20 +194,27 @@ RID make_spatial_material(RasterizerStorageGLES2 *p_storage, const char *p_code,
 TEST_F(RasterizerSceneGles2SceneTest, RenderListCollection) {
 	RasterizerSceneGLES2 *scene = scene_of(rasterizer);
 	rasterizer->begin_frame(0.016);
-	// The default materials wait for the first render list, which makes
-	// them compiled: a project without 3D never builds their programs.
-	EXPECT_FALSE(scene->default_material.is_valid());
-	scene->_fill_render_list(nullptr, 0, false, false);
-	const RID defaults[4] = { scene->default_material, scene->default_material_twosided, scene->default_worldcoord_material, scene->default_worldcoord_material_twosided };
-	for (const RID &material : defaults) {
-		const RasterizerStorageGLES2::Material *record = storage->material_get(material);
+	// Each default material waits for the first render list that needs it
+	// and is made compiled: a project without 3D never builds their programs.
+	scene->_fill_render_list(nullptr, 0, true, true);
+	const RID *const defaults[4] = { &scene->default_material, &scene->default_material_twosided, &scene->default_worldcoord_material, &scene->default_worldcoord_material_twosided };
+	for (const RID *material : defaults) {
+		EXPECT_FALSE(material->is_valid()) << "an empty list needs none";
+	}
+	for (int i = 0; i < 4; i++) {
+		RasterizerStorageGLES2::Material *record = scene->default_material_get(i >= 2, i % 2);
 		ASSERT_NE(record, nullptr);
+		EXPECT_EQ(record, storage->material_get(*defaults[i]));
 		ASSERT_NE(record->shader, nullptr);
 		EXPECT_TRUE(record->shader->valid) << "ready to draw in the frame that made it";
 		EXPECT_FALSE(record->dirty_list.in_list());
+		EXPECT_EQ(record->shader->spatial.cull_mode, i % 2 ? int(RasterizerStorageGLES2::Shader::Spatial::CULL_MODE_DISABLED) : int(RasterizerStorageGLES2::Shader::Spatial::CULL_MODE_BACK));
+		EXPECT_EQ(record->shader->spatial.uses_world_coordinates, i >= 2);
+		for (int j = i + 1; j < 4; j++) {
+			EXPECT_FALSE(defaults[j]->is_valid()) << "each is made on its own";
+		}
 	}
-	scene->_fill_render_list(nullptr, 0, false, false);
-	EXPECT_EQ(scene->default_material, defaults[0]) << "made once";
+	EXPECT_EQ(scene->default_material_get(false, false), storage->material_get(scene->default_material)) << "made once";
 	RID mesh = make_cube(storage);
 	RID shaded_shader, unshaded_shader;
 	RID shaded = make_spatial_material(storage, "shader_type spatial;", shaded_shader);
