@@ -152,8 +152,7 @@ void RasterizerCanvasGLES2::initialize() {
 	canvas_program.init();
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_TEXTURE_RECT, true);
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_RGBA_SHADOWS, storage->config.rgba_canvas_shadows);
-	// Not bound here: each program version is compiled by the first draw
-	// that selects it, and the first frame's differs from this one.
+	canvas_program.bind();
 
 	lens_program.init();
 
