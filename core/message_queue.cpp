@@ -179,7 +179,8 @@ Error MessageQueue::push_direct_call(Object *p_target, int p_direct_call, Direct
 		}
 	}
 	if (run_targets_used == run_targets_capacity) {
-		const uint32_t capacity = MAX(run_targets_capacity * 2, uint32_t(256));
+		FAIL_IF_V(run_targets_capacity >= MAX_RUN_ENTRIES, ERR_OUT_OF_MEMORY);
+		const uint32_t capacity = MIN(MAX(run_targets_capacity * 2, uint32_t(256)), MAX_RUN_ENTRIES);
 		Object **grown = static_cast<Object **>(Memory::realloc_static(run_targets, sizeof(Object *) * capacity));
 		if (!grown) {
 			return ERR_OUT_OF_MEMORY; // Reported by the allocator.
@@ -188,13 +189,14 @@ Error MessageQueue::push_direct_call(Object *p_target, int p_direct_call, Direct
 		run_targets_capacity = capacity;
 	}
 	const uint32_t index = run_targets_used;
-	const bool pending = r_ticket.generation == run_generation && r_ticket.index >= run_next && r_ticket.index < index && run_targets[r_ticket.index] == p_target;
+	const uint32_t held = r_ticket.index;
+	const bool pending = r_ticket.generation == run_generation && held >= run_next && held < index && run_targets[held] == p_target;
 	if (pending) {
-		r_ticket.more = true;
+		r_ticket.more = 1;
 	} else {
 		r_ticket.generation = run_generation;
 		r_ticket.index = index;
-		r_ticket.more = false;
+		r_ticket.more = 0;
 	}
 	run_targets[index] = p_target;
 	run_targets_used++;
@@ -203,8 +205,9 @@ Error MessageQueue::push_direct_call(Object *p_target, int p_direct_call, Direct
 }
 
 void MessageQueue::_cancel_direct_calls(const DirectCallTicket &p_ticket, Object *p_target) {
-	const uint32_t end = p_ticket.more ? run_targets_used : MIN(p_ticket.index + 1, run_targets_used);
-	for (uint32_t i = MAX(p_ticket.index, run_next); i < end; i++) {
+	const uint32_t first = p_ticket.index;
+	const uint32_t end = p_ticket.more ? run_targets_used : MIN(first + 1, run_targets_used);
+	for (uint32_t i = MAX(first, run_next); i < end; i++) {
 		if (run_targets[i] == p_target) {
 			run_targets[i] = nullptr;
 		}

@@ -154,13 +154,18 @@ public:
 
 	// Where a target's pending direct calls by pointer are, so that it can
 	// withdraw them when freed. Owned by the target, zero-initialised.
+	// Eight bytes: it sits among the target's hot fields.
 	struct DirectCallTicket {
 		uint32_t generation = 0;
-		uint32_t index = 0;
+		uint32_t index : 31;
 		// More than one entry since index (a target queued again before its
 		// first entry ran): withdrawing looks at every later entry.
-		bool more = false;
+		uint32_t more : 1;
+		DirectCallTicket() :
+				index(0), more(0) {}
 	};
+	// The entries of one flush that a ticket's index can name.
+	static const uint32_t MAX_RUN_ENTRIES = 1u << 31;
 	// As push_direct_call, with the target held by pointer: no look-up by id
 	// when it runs, and no lock when pushed from the owner thread. The
 	// target must withdraw through r_ticket before it is freed

@@ -206,16 +206,19 @@ private:
 		VMap<Target, Slot> slot_map;
 	};
 
+	// First, beside the class pointer: every notification and emission
+	// reads these, and a pass over many objects (a frame's redraws) then
+	// reads one cache line of each for them.
+	ScriptInstance *script_instance = nullptr;
 	HashMap<StringName, Signal> signal_map;
-	// A copy of every connection whose target is this object.
-	List<Connection> connections;
 	bool signals_blocked = false;
 	// 0 after construction, 1 once deletion has started, 2 once destroyed.
 	int32_t predelete_state = 0;
+	// A copy of every connection whose target is this object.
+	List<Connection> connections;
 	Set<Object *> change_receptors;
 	ObjectID instance_id = 0;
 	bool translate_messages = true;
-	ScriptInstance *script_instance = nullptr;
 	RefPtr script;
 	Dictionary metadata;
 	mutable StringName class_name_cache;

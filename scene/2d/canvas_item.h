@@ -51,9 +51,20 @@ public:
 	};
 
 private:
+	// First, right after the node's own hot fields: what a redraw request
+	// and its run read, in as few cache lines as the allocator allows.
+	RID canvas_item;
+	// Where the pending redraw waits in the message queue, withdrawn when
+	// the item is freed before it runs.
+	MessageQueue::DirectCallTicket redraw_ticket;
+	bool first_draw = false;
+	bool visible = true;
+	bool pending_update = false;
+	bool toplevel = false;
+	bool drawing = false;
+
 	mutable SelfList<Node> xform_change;
 
-	RID canvas_item;
 	String group;
 
 	CanvasLayer *canvas_layer = nullptr;
@@ -66,14 +77,6 @@ private:
 
 	int light_mask = 1;
 
-	bool first_draw = false;
-	bool visible = true;
-	bool pending_update = false;
-	// Where the pending redraw waits in the message queue, withdrawn when
-	// the item is freed before it runs.
-	MessageQueue::DirectCallTicket redraw_ticket;
-	bool toplevel = false;
-	bool drawing = false;
 	bool block_transform_notify = false;
 	bool behind = false;
 	bool use_parent_material = false;

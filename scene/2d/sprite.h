@@ -11,21 +11,19 @@
 class Sprite : public Node2D {
 	TDCLASS(Sprite, Node2D);
 
+	// Together: a redraw reads all of them.
 	Ref<Texture> texture;
 	Ref<Texture> normal_map;
-
-	bool centered = true;
-	Point2 offset;
-
-	bool hflip = false;
-	bool vflip = false;
-	bool region = false;
 	Rect2 region_rect;
-	bool region_filter_clip = false;
-
+	Point2 offset;
 	int frame = 0;
 	int vframes = 1;
 	int hframes = 1;
+	bool centered = true;
+	bool hflip = false;
+	bool vflip = false;
+	bool region = false;
+	bool region_filter_clip = false;
 
 	void _get_rects(Rect2 &r_src_rect, Rect2 &r_dst_rect, bool &r_filter_clip) const;
 

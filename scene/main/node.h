@@ -98,6 +98,8 @@ private:
 		SceneTree::Group *group = nullptr;
 	};
 
+	Ref<MultiplayerAPI> custom_multiplayer;
+
 	struct Data {
 		String filename;
 		Ref<SceneState> instance_state;
@@ -106,7 +108,6 @@ private:
 		// editable; the value is always 1.
 		HashMap<NodePath, int> editable_instances;
 
-		Node *parent = nullptr;
 		Node *owner = nullptr;
 		Vector<Node *> children;
 		int index = -1;
@@ -114,7 +115,6 @@ private:
 		int blocked = 0;
 		StringName name;
 		SceneTree *tree = nullptr;
-		bool inside_tree = false;
 		bool ready_passed = false;
 		bool ready_pending = true;
 		Viewport *viewport = nullptr;
@@ -146,9 +146,12 @@ private:
 		bool display_folded = false;
 
 		mutable NodePath *path_cache = nullptr;
-	} data;
 
-	Ref<MultiplayerAPI> custom_multiplayer;
+		// Last, where a subclass's own hot fields follow: the checks a pass
+		// over many nodes makes (a frame's redraws) then read few lines.
+		Node *parent = nullptr;
+		bool inside_tree = false;
+	} data;
 
 	void _print_tree_pretty(const String &p_prefix, bool p_last);
 	void _print_tree(const Node *p_node);
