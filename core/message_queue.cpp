@@ -118,12 +118,12 @@ Error MessageQueue::push_notification(ObjectID p_id, int p_notification) {
 	return OK;
 }
 
-int MessageQueue::register_direct_call(DirectCall p_function, DirectCallName p_name) {
+int MessageQueue::register_direct_call(DirectCall p_function, DirectCallName p_name, DirectCallPrefetch p_prefetch) {
 	FAIL_NULL_V(p_function, -1);
 	FAIL_NULL_V(p_name, -1);
 	const int index = direct_call_count.fetch_add(1);
 	FAIL_IF_V(index >= MAX_DIRECT_CALLS, -1);
-	direct_calls[index] = { p_function, p_name };
+	direct_calls[index] = { p_function, p_name, p_prefetch };
 	return index;
 }
 
@@ -214,11 +214,32 @@ void MessageQueue::_cancel_direct_calls(const DirectCallTicket &p_ticket, Object
 	}
 }
 
+static _FORCE_INLINE_ void _message_queue_prefetch(const void *p_address) {
+#if defined(__GNUC__)
+	__builtin_prefetch(p_address);
+#endif
+}
+
 void MessageQueue::_flush_run(uint32_t p_run, int p_direct_call) {
 	const DirectCallEntry &entry = direct_calls[p_direct_call];
 	// The run grows while it is the last record, also from inside these
 	// calls, and the arrays may move as it does: both are read afresh.
 	for (uint32_t i = runs[p_run].first; i < runs[p_run].first + runs[p_run].count; i++) {
+		const uint32_t end = runs[p_run].first + runs[p_run].count;
+		if (entry.prefetch) {
+			// In two steps: the start of a target further ahead (its class
+			// pointer, script instance and signal table: the allocator's
+			// 16-byte alignment may put them on two lines), then the hook
+			// for a nearer one, whose class pointer has arrived by then.
+			if (i + PREFETCH_FAR < end && run_targets[i + PREFETCH_FAR]) {
+				const char *start = reinterpret_cast<const char *>(run_targets[i + PREFETCH_FAR]);
+				_message_queue_prefetch(start);
+				_message_queue_prefetch(start + 32);
+			}
+			if (i + PREFETCH_NEAR < end && run_targets[i + PREFETCH_NEAR]) {
+				entry.prefetch(run_targets[i + PREFETCH_NEAR]);
+			}
+		}
 		Object *target = run_targets[i];
 		run_next = i + 1;
 		if (!target) {

@@ -30,6 +30,10 @@ public:
 	// when the target has a script (which may define the method) and by the
 	// census, so a record carries no name of its own.
 	typedef const StringName &(*DirectCallName)();
+	// Asks for the memory a direct call will read on its target, without
+	// waiting for it: a run calls it for an entry a few places ahead, so
+	// that the targets' cache misses overlap the calls before them.
+	typedef void (*DirectCallPrefetch)(const Object *p_target);
 
 private:
 	// A record's header; the argument values follow it.
@@ -81,6 +85,7 @@ private:
 	struct DirectCallEntry {
 		DirectCall function;
 		DirectCallName name;
+		DirectCallPrefetch prefetch;
 	};
 	static DirectCallEntry direct_calls[MAX_DIRECT_CALLS];
 	static std::atomic<int> direct_call_count;
@@ -113,6 +118,11 @@ private:
 	static const void *_thread_mark();
 	Error _open_run(ObjectID p_id, int p_direct_call);
 	void _flush_run(uint32_t p_run, int p_direct_call);
+	// How far ahead a run asks for its targets' memory (see
+	// DirectCallPrefetch): a few calls' time covers a miss to main memory.
+	static const uint32_t PREFETCH_NEAR = 2;
+	static const uint32_t PREFETCH_FAR = 4;
+
 	static uint32_t _record_size(const Message *p_message);
 	bool _fits(uint32_t p_size) const;
 	// p_target null: the record names nothing (notifications, direct calls).
@@ -149,7 +159,8 @@ public:
 	// still runs instead, as with push_call. The function gets the live target.
 	// The index of a function for push_direct_call, registered once (the
 	// first call of each engine hook); -1 when the table is full.
-	static int register_direct_call(DirectCall p_function, DirectCallName p_name);
+	// p_prefetch is optional.
+	static int register_direct_call(DirectCall p_function, DirectCallName p_name, DirectCallPrefetch p_prefetch = nullptr);
 	Error push_direct_call(ObjectID p_id, int p_direct_call);
 
 	// Where a target's pending direct calls by pointer are, so that it can

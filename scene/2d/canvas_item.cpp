@@ -136,7 +136,7 @@ void CanvasItem::update() {
 	// _update_callback on this item rather than by its name and instance id:
 	// every item asks every frame. Should the queue's table of direct calls
 	// be full, the call goes by name.
-	static const int direct_call = MessageQueue::register_direct_call(&CanvasItem::_run_update_callback, &CanvasItem::_update_callback_name);
+	static const int direct_call = MessageQueue::register_direct_call(&CanvasItem::_run_update_callback, &CanvasItem::_update_callback_name, &CanvasItem::_prefetch_update_callback);
 	MessageQueue *queue = MessageQueue::get_singleton();
 	if (!queue) {
 		return;
@@ -153,6 +153,18 @@ const StringName &CanvasItem::_update_callback_name() {
 
 void CanvasItem::_run_update_callback(Object *p_item) {
 	static_cast<CanvasItem *>(p_item)->_update_callback();
+}
+
+void CanvasItem::_prefetch_update_callback(const Object *p_item) {
+	static_cast<const CanvasItem *>(p_item)->_prefetch_draw_state();
+}
+
+void CanvasItem::_prefetch_draw_state() const {
+	// From the node's parent and tree flag, which end the node just before
+	// these, to the flags: under 64 bytes, so at most two lines.
+	const char *hot = reinterpret_cast<const char *>(&canvas_item);
+	_prefetch(hot - 24);
+	_prefetch(&drawing);
 }
 
 void CanvasItem::_update_callback() {

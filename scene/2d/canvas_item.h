@@ -95,6 +95,7 @@ private:
 	void _update_callback();
 	// The message queue's direct call of _update_callback.
 	static void _run_update_callback(Object *p_item);
+	static void _prefetch_update_callback(const Object *p_item);
 	static const StringName &_update_callback_name();
 	void _enter_canvas();
 	void _exit_canvas();
@@ -116,6 +117,16 @@ protected:
 	}
 
 	void item_rect_changed(bool p_size_changed = true);
+
+	// Asks for the memory a redraw of this item reads, without waiting (a
+	// hint: the queue's run of redraws calls it a few items ahead).
+	// Subclasses that draw from fields of their own add those.
+	virtual void _prefetch_draw_state() const;
+	static _FORCE_INLINE_ void _prefetch(const void *p_address) {
+#if defined(__GNUC__)
+		__builtin_prefetch(p_address);
+#endif
+	}
 
 	void _notification(int p_what);
 	static void _bind_methods();

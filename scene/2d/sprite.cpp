@@ -49,6 +49,13 @@ void Sprite::_get_rects(Rect2 &r_src_rect, Rect2 &r_dst_rect, bool &r_filter_cli
 	}
 }
 
+void Sprite::_prefetch_draw_state() const {
+	Node2D::_prefetch_draw_state();
+	const char *fields = reinterpret_cast<const char *>(&texture);
+	_prefetch(fields);
+	_prefetch(fields + 56);
+}
+
 void Sprite::_notification(int p_what) {
 	if (p_what != NOTIFICATION_DRAW || texture.is_null()) {
 		return;

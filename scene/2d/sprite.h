@@ -28,6 +28,7 @@ class Sprite : public Node2D {
 	void _get_rects(Rect2 &r_src_rect, Rect2 &r_dst_rect, bool &r_filter_clip) const;
 
 protected:
+	void _prefetch_draw_state() const override;
 	void _notification(int p_what);
 	void _changed_callback(Object *p_changed, const char *p_prop) override;
 	void _validate_property(PropertyInfo &r_property) const override;

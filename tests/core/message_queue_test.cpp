@@ -442,3 +442,53 @@ TEST_F(MessageQueueTest, DirectCallRunsNeedRoomForTheirRecordAndAreCounted) {
 	memdelete(b);
 	memdelete(a);
 }
+
+namespace {
+
+std::vector<uintptr_t> &message_queue_prefetched() {
+	static std::vector<uintptr_t> targets;
+	return targets;
+}
+
+void message_queue_prefetch_log(const Object *p_target) {
+	message_queue_prefetched().push_back(reinterpret_cast<uintptr_t>(p_target));
+}
+
+} // namespace
+
+// A run asks for the memory of the entry two ahead of the one it calls
+// (so, never for the first two), never for a withdrawn entry or past its
+// end; an entry freed after it was asked for is still skipped.
+TEST_F(MessageQueueTest, DirectCallRunsPrefetchLiveEntriesAhead) {
+	static const int prefetched = MessageQueue::register_direct_call(&message_queue_direct_chain, &message_queue_other_name, &message_queue_prefetch_log);
+	ASSERT_GE(prefetched, 0);
+	MessageQueue *q = MessageQueue::get_singleton();
+	std::vector<TestReceiver *> targets;
+	std::vector<uintptr_t> at;
+	std::vector<MessageQueue::DirectCallTicket> tickets(8);
+	for (int i = 0; i < 8; i++) {
+		targets.push_back(memnew(TestReceiver));
+		at.push_back(reinterpret_cast<uintptr_t>(targets[i]));
+		q->push_direct_call(targets[i], prefetched, tickets[i]);
+	}
+	targets[3]->action = [&]() {
+		q->cancel_direct_calls(tickets[5], targets[5]);
+		memdelete(targets[5]);
+		targets[5] = nullptr;
+	};
+	q->cancel_direct_calls(tickets[4], targets[4]);
+	message_queue_prefetched().clear();
+	q->flush();
+
+	EXPECT_EQ(message_queue_prefetched(), (std::vector<uintptr_t>{ at[2], at[3], at[5], at[6], at[7] }));
+	std::vector<std::string> ran;
+	for (int i : { 0, 1, 2, 3, 6, 7 }) {
+		ran.push_back(message_queue_other_of(targets[i]));
+	}
+	EXPECT_EQ(TestReceiver::log(), ran);
+	for (TestReceiver *t : targets) {
+		if (t) {
+			memdelete(t);
+		}
+	}
+}
