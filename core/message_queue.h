@@ -118,11 +118,6 @@ private:
 	static const void *_thread_mark();
 	Error _open_run(ObjectID p_id, int p_direct_call);
 	void _flush_run(uint32_t p_run, int p_direct_call);
-	// How far ahead a run asks for its targets' memory (see
-	// DirectCallPrefetch): a few calls' time covers a miss to main memory.
-	static const uint32_t PREFETCH_NEAR = 2;
-	static const uint32_t PREFETCH_FAR = 4;
-
 	static uint32_t _record_size(const Message *p_message);
 	bool _fits(uint32_t p_size) const;
 	// p_target null: the record names nothing (notifications, direct calls).
@@ -159,7 +154,11 @@ public:
 	// still runs instead, as with push_call. The function gets the live target.
 	// The index of a function for push_direct_call, registered once (the
 	// first call of each engine hook); -1 when the table is full.
-	// p_prefetch is optional.
+	// p_prefetch is optional. A run calls it PREFETCH_NEAR entries ahead,
+	// having asked for the first bytes of the target PREFETCH_FAR ahead: a
+	// few calls' time covers a miss to main memory on a loaded machine.
+	static constexpr uint32_t PREFETCH_NEAR = 4;
+	static constexpr uint32_t PREFETCH_FAR = 8;
 	static int register_direct_call(DirectCall p_function, DirectCallName p_name, DirectCallPrefetch p_prefetch = nullptr);
 	Error push_direct_call(ObjectID p_id, int p_direct_call);
 

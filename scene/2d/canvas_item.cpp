@@ -63,6 +63,7 @@ bool CanvasItem::is_visible_in_tree() const {
 	if (!is_inside_tree()) {
 		return false;
 	}
+	// Every ancestor of an item inside the tree is inside it too.
 	const CanvasItem *p = this;
 	while (p) {
 		if (!p->visible) {
@@ -71,7 +72,7 @@ bool CanvasItem::is_visible_in_tree() const {
 		if (p->toplevel) {
 			return true;
 		}
-		p = Object::cast_to<CanvasItem>(p->get_parent());
+		p = p->tree_parent_item;
 	}
 	return true;
 }
@@ -160,11 +161,10 @@ void CanvasItem::_prefetch_update_callback(const Object *p_item) {
 }
 
 void CanvasItem::_prefetch_draw_state() const {
-	// From the node's parent and tree flag, which end the node just before
-	// these, to the flags: under 64 bytes, so at most two lines.
-	const char *hot = reinterpret_cast<const char *>(&canvas_item);
-	_prefetch(hot - 24);
-	_prefetch(&drawing);
+	// From the node's tree flag, which ends the node just before these, to
+	// the parent item: under 64 bytes, so at most two lines.
+	_prefetch(reinterpret_cast<const char *>(&first_draw) - 16);
+	_prefetch(&tree_parent_item);
 }
 
 void CanvasItem::_update_callback() {
@@ -181,9 +181,10 @@ void CanvasItem::_update_callback() {
 		drawing = true;
 		current_item_drawn = this;
 		notification(NOTIFICATION_DRAW);
-		emit_signal(SceneStringNames::get_singleton()->draw);
+		const SceneStringNames *names = SceneStringNames::get_singleton();
+		emit_signal(names->draw, nullptr, 0);
 		if (get_script_instance()) {
-			get_script_instance()->call_multilevel_reversed(SceneStringNames::get_singleton()->_draw, nullptr, 0);
+			get_script_instance()->call_multilevel_reversed(names->_draw, nullptr, 0);
 		}
 		current_item_drawn = nullptr;
 		drawing = false;
@@ -262,7 +263,8 @@ void CanvasItem::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE: {
 			first_draw = true;
-			if (CanvasItem *parent_item = Object::cast_to<CanvasItem>(get_parent())) {
+			tree_parent_item = Object::cast_to<CanvasItem>(get_parent());
+			if (CanvasItem *parent_item = tree_parent_item) {
 				C = parent_item->children_items.push_back(this);
 			}
 			_enter_canvas();

@@ -51,17 +51,21 @@ public:
 	};
 
 private:
-	// First, right after the node's own hot fields: what a redraw request
-	// and its run read, in as few cache lines as the allocator allows.
-	RID canvas_item;
-	// Where the pending redraw waits in the message queue, withdrawn when
-	// the item is freed before it runs.
-	MessageQueue::DirectCallTicket redraw_ticket;
+	// First, right after the node's tree flag: what a redraw request reads
+	// (the flags and ticket), then what its run reads too, in as few cache
+	// lines as the allocator allows.
 	bool first_draw = false;
 	bool visible = true;
 	bool pending_update = false;
 	bool toplevel = false;
 	bool drawing = false;
+	// Where the pending redraw waits in the message queue, withdrawn when
+	// the item is freed before it runs.
+	MessageQueue::DirectCallTicket redraw_ticket;
+	RID canvas_item;
+	// The parent as a canvas item, or null; set on entering the tree, where
+	// the parent stays the same until the item leaves. Read only inside it.
+	CanvasItem *tree_parent_item = nullptr;
 
 	mutable SelfList<Node> xform_change;
 

@@ -24,7 +24,9 @@ void Sprite::_get_rects(Rect2 &r_src_rect, Rect2 &r_dst_rect, bool &r_filter_cli
 		base_rect = Rect2(0, 0, texture->get_width(), texture->get_height());
 	}
 
-	const Size2 frame_size = base_rect.size / Size2(hframes, vframes);
+	// A whole-texture frame is the common case: dividing by one changes
+	// nothing, and the division is the slowest step here.
+	const Size2 frame_size = (hframes == 1 && vframes == 1) ? base_rect.size : base_rect.size / Size2(hframes, vframes);
 	// The row comes from the column count alone, so a frame past the sheet
 	// reads below its last row.
 	const Point2 frame_offset = Point2(frame % hframes, frame / hframes) * frame_size;

@@ -456,33 +456,35 @@ void message_queue_prefetch_log(const Object *p_target) {
 
 } // namespace
 
-// A run asks for the memory of the entry two ahead of the one it calls
-// (so, never for the first two), never for a withdrawn entry or past its
-// end; an entry freed after it was asked for is still skipped.
+// A run asks for the memory of the entry PREFETCH_NEAR ahead of the one it
+// calls, never for a withdrawn entry or past its end; an entry freed after
+// it was asked for is still skipped.
 TEST_F(MessageQueueTest, DirectCallRunsPrefetchLiveEntriesAhead) {
 	static const int prefetched = MessageQueue::register_direct_call(&message_queue_direct_chain, &message_queue_other_name, &message_queue_prefetch_log);
 	ASSERT_GE(prefetched, 0);
+	ASSERT_EQ(MessageQueue::PREFETCH_NEAR, 4u);
 	MessageQueue *q = MessageQueue::get_singleton();
 	std::vector<TestReceiver *> targets;
 	std::vector<uintptr_t> at;
-	std::vector<MessageQueue::DirectCallTicket> tickets(8);
-	for (int i = 0; i < 8; i++) {
+	std::vector<MessageQueue::DirectCallTicket> tickets(12);
+	for (int i = 0; i < 12; i++) {
 		targets.push_back(memnew(TestReceiver));
 		at.push_back(reinterpret_cast<uintptr_t>(targets[i]));
 		q->push_direct_call(targets[i], prefetched, tickets[i]);
 	}
+	// The fourth call frees the eighth, which was asked for just before.
 	targets[3]->action = [&]() {
-		q->cancel_direct_calls(tickets[5], targets[5]);
-		memdelete(targets[5]);
-		targets[5] = nullptr;
+		q->cancel_direct_calls(tickets[7], targets[7]);
+		memdelete(targets[7]);
+		targets[7] = nullptr;
 	};
-	q->cancel_direct_calls(tickets[4], targets[4]);
+	q->cancel_direct_calls(tickets[5], targets[5]);
 	message_queue_prefetched().clear();
 	q->flush();
 
-	EXPECT_EQ(message_queue_prefetched(), (std::vector<uintptr_t>{ at[2], at[3], at[5], at[6], at[7] }));
+	EXPECT_EQ(message_queue_prefetched(), (std::vector<uintptr_t>{ at[4], at[6], at[7], at[8], at[9], at[10], at[11] }));
 	std::vector<std::string> ran;
-	for (int i : { 0, 1, 2, 3, 6, 7 }) {
+	for (int i : { 0, 1, 2, 3, 4, 6, 8, 9, 10, 11 }) {
 		ran.push_back(message_queue_other_of(targets[i]));
 	}
 	EXPECT_EQ(TestReceiver::log(), ran);
