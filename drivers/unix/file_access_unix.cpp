@@ -166,6 +166,16 @@ uint32_t FileAccessUnix::get_position() const {
 uint32_t FileAccessUnix::get_len() const {
 	FAIL_IF_V(!f, 0);
 
+	// A file opened only for reading has nothing buffered to add: its size
+	// is the system's, asked without moving the stream (seeking to the end
+	// and back drops the stream's buffer, which is then read again).
+	if (flags == READ) {
+		struct stat st;
+		if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
+			return uint32_t(st.st_size);
+		}
+	}
+
 	long pos = ftell(f);
 	FAIL_IF_V(pos < 0, 0);
 	FAIL_IF_V(fseek(f, 0, SEEK_END), 0);

@@ -101,6 +101,9 @@ TEST_F(FileAccessUnixTest, ReadWriteModes) {
 		ASSERT_TRUE(f);
 		EXPECT_EQ(f->get_len(), 0u);
 		f->store_string("new");
+		// Bytes still in the stream's buffer count, where they stand.
+		EXPECT_EQ(f->get_len(), 3u);
+		EXPECT_EQ(f->get_position(), 3u);
 		f->seek(0);
 		EXPECT_EQ(u8(f->get_line()), "new");
 	}
