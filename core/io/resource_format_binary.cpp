@@ -210,7 +210,7 @@ bool ResourceInteractiveLoaderBinary::_read_internal_path(IntResource &r_entry) 
 	r_entry.local_index = -1;
 	// "local://", 1 to 9 digits without a leading zero, and the zero byte:
 	// read as its number where it lies, without a string made for it.
-	if (length >= LOCAL_PREFIX_LENGTH + 2 && length <= LOCAL_PREFIX_LENGTH + 10 && int(length) <= block_end - block_read) {
+	if (length >= LOCAL_PREFIX_LENGTH + 2 && length <= LOCAL_PREFIX_LENGTH + 10 && length <= uint32_t(block_end - block_read)) {
 		const uint8_t *text = block.ptr() + block_read;
 		const int digits_length = int(length) - LOCAL_PREFIX_LENGTH - 1;
 		const uint8_t *digits = text + LOCAL_PREFIX_LENGTH;
@@ -237,6 +237,34 @@ bool ResourceInteractiveLoaderBinary::_read_internal_path(IntResource &r_entry) 
 	return true;
 }
 
+bool ResourceInteractiveLoaderBinary::_read_table_name(StringName &r_name) {
+	const uint32_t length = _get_32();
+	if (read_past_end) {
+		_corrupt("a text length is cut short");
+		return false;
+	}
+	// A plain ASCII name ending in its zero byte is interned from the bytes
+	// where they lie, without a string made for it first.
+	if (length > 0 && length <= uint32_t(block_end - block_read)) {
+		const char *text = (const char *)block.ptr() + block_read;
+		uint32_t ascii = 0;
+		while (ascii < length && text[ascii] > 0) {
+			ascii++;
+		}
+		if (ascii < length && text[ascii] == 0) {
+			block_read += int(length);
+			r_name = ascii ? StringName(text) : StringName();
+			return true;
+		}
+	}
+	String name;
+	if (!_read_string_bytes(length, name)) {
+		return false;
+	}
+	r_name = name;
+	return true;
+}
+
 bool ResourceInteractiveLoaderBinary::_read_record_type() {
 	const uint32_t length = _get_32();
 	if (read_past_end) {
@@ -246,7 +274,7 @@ bool ResourceInteractiveLoaderBinary::_read_record_type() {
 	// The same class as the record before: its bytes are compared where
 	// they lie, and the name, its interned form and the verdict stay.
 	const int known = record_type.length();
-	if (record_class_verdict != RECORD_CLASS_UNKNOWN && known > 0 && length == uint32_t(known) + 1 && int(length) <= block_end - block_read) {
+	if (record_class_verdict != RECORD_CLASS_UNKNOWN && known > 0 && length == uint32_t(known) + 1 && length <= uint32_t(block_end - block_read)) {
 		const uint8_t *text = block.ptr() + block_read;
 		const CharType *name = record_type.ptr();
 		int i = 0;
@@ -1152,13 +1180,12 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 		return;
 	}
 	string_map.resize(int(count));
+	StringName *names = string_map.ptrw();
 	for (uint32_t i = 0; i < count; i++) {
-		String name;
-		if (!_read_string(name)) {
+		if (!_read_table_name(names[i])) {
 			error = ERR_FILE_CORRUPT;
 			return;
 		}
-		string_map.write_proxy[int(i)] = name;
 	}
 
 	count = _get_32();

@@ -223,6 +223,8 @@ private:
 	// The class name that starts a record, into record_type, record_class
 	// and record_class_verdict.
 	bool _read_record_type();
+	// A name of the file's name table.
+	bool _read_table_name(StringName &r_name);
 	// An entry's path in the table of stored resources.
 	bool _read_internal_path(IntResource &r_entry);
 	bool _read_string_bytes(uint32_t p_length, String &r_string);
