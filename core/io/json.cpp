@@ -624,7 +624,11 @@ Error JSON::Reader<C>::read_number(Variant &r_value) {
 			index += int(end - digits);
 		}
 	}
-	r_value = number;
+	if (VariantInternal::holds_plain(r_value)) {
+		VariantInternal::set_real_over_plain(r_value, number);
+	} else {
+		r_value = number;
+	}
 	return OK;
 }
 
@@ -638,10 +642,13 @@ Error JSON::Reader<C>::read_word(Variant &r_value) {
 	}
 	const C *word = src + start;
 	const int word_len = index - start;
-	if (word_len == 4 && word[0] == 't' && word[1] == 'r' && word[2] == 'u' && word[3] == 'e') {
-		r_value = true;
-	} else if (word_len == 5 && word[0] == 'f' && word[1] == 'a' && word[2] == 'l' && word[3] == 's' && word[4] == 'e') {
-		r_value = false;
+	const bool is_true = word_len == 4 && word[0] == 't' && word[1] == 'r' && word[2] == 'u' && word[3] == 'e';
+	if (is_true || (word_len == 5 && word[0] == 'f' && word[1] == 'a' && word[2] == 'l' && word[3] == 's' && word[4] == 'e')) {
+		if (VariantInternal::holds_plain(r_value)) {
+			VariantInternal::set_bool_over_plain(r_value, is_true);
+		} else {
+			r_value = is_true;
+		}
 	} else if (word_len == 4 && word[0] == 'n' && word[1] == 'u' && word[2] == 'l' && word[3] == 'l') {
 		r_value = Variant();
 	} else {
