@@ -3,7 +3,9 @@
 // and nested arrays). Both sides start from and end with UTF-8 bytes, as a
 // file holds them: the engine reads Variants straight from the bytes and
 // prints them straight to UTF-8; RapidJSON reads into its Document and writes
-// it back with its Writer.
+// it back with its Writer. Each parse round makes and frees its document on
+// both sides (the engine also checks the bytes are UTF-8, which RapidJSON's
+// default reading does not).
 #include "bench_pair.h"
 
 #include "core/io/json.h"
