@@ -252,8 +252,19 @@ class JSON::Reader {
 		int length = -1; // The bytes kept, or -1 when made from characters.
 		uint64_t bytes[INTERN_MAX_LENGTH / 8]; // Zero past the length.
 	};
-	Interned interned[2][INTERN_SETS][2];
+	// Places are made on first use (a bit each in interned_filled), so a
+	// small document pays only for the ones it fills. A set's two places
+	// are side by side; keys are table 1.
+	alignas(Interned) unsigned char interned_storage[2 * INTERN_SETS * 2 * sizeof(Interned)];
+	uint64_t interned_filled[2][INTERN_SETS * 2 / 64] = {};
 	uint8_t interned_recent[2][INTERN_SETS] = {}; // The place used last in each set.
+
+	_FORCE_INLINE_ Interned *intern_place(int p_table, int p_index) {
+		return reinterpret_cast<Interned *>(interned_storage) + p_table * INTERN_SETS * 2 + p_index;
+	}
+	_FORCE_INLINE_ bool intern_filled(int p_table, int p_index) const {
+		return (interned_filled[p_table][p_index >> 6] >> (p_index & 63)) & 1;
+	}
 
 	// The values of the arrays and objects being read, innermost last (an
 	// object's as key, value, key, ...): they gather here and move into
@@ -369,13 +380,19 @@ class JSON::Reader {
 			return json_make_string(p_chars, p_len);
 		}
 		const uint32_t set = intern_hash(p_chars, p_len) & (INTERN_SETS - 1);
-		Interned *places = interned[p_key][set];
-		uint8_t &recent = interned_recent[p_key][set];
+		const int table = p_key ? 1 : 0;
+		const int first = (int)set * 2;
+		uint8_t &recent = interned_recent[table][set];
 		int way = recent;
-		if (!intern_matches(places[way], p_chars, p_len)) {
+		if (!intern_filled(table, first + way) || !intern_matches(*intern_place(table, first + way), p_chars, p_len)) {
 			way ^= 1;
-			if (!intern_matches(places[way], p_chars, p_len)) {
-				Interned &entry = places[way];
+			const int index = first + way;
+			if (!intern_filled(table, index) || !intern_matches(*intern_place(table, index), p_chars, p_len)) {
+				if (!intern_filled(table, index)) {
+					memnew_placement(intern_place(table, index), Interned);
+					interned_filled[table][index >> 6] |= 1ull << (index & 63);
+				}
+				Interned &entry = *intern_place(table, index);
 				entry.text = json_make_string(p_chars, p_len);
 				if (std::is_same<U, uint8_t>::value) {
 					entry.length = p_len;
@@ -387,7 +404,7 @@ class JSON::Reader {
 			}
 			recent = (uint8_t)way;
 		}
-		return places[way].text;
+		return intern_place(table, first + way)->text;
 	}
 
 	// A nil value (a place on the stack) gets the string made in place.
@@ -413,6 +430,13 @@ public:
 	Reader(const C *p_src, int p_len, int &r_line, String &r_err) :
 			src(p_src), len(p_len), line(r_line), err(r_err) {}
 	~Reader() {
+		for (int table = 0; table < 2; table++) {
+			for (int word = 0; word < INTERN_SETS * 2 / 64; word++) {
+				for (uint64_t bits = interned_filled[table][word]; bits; bits &= bits - 1) {
+					intern_place(table, word * 64 + __builtin_ctzll(bits))->~Interned();
+				}
+			}
+		}
 		for (int i = 0; i < stack_len; i++) {
 			stack[i].~Variant();
 		}
