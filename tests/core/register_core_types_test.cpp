@@ -274,6 +274,33 @@ TEST(RegisterCoreTypes, ShutdownTakesEverythingDownWithoutAReport) {
 	EXPECT_EXIT(_exit(shutdown_is_quiet_and_complete() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
+namespace {
+
+// In a fresh process: the shutdown of a process that ends right after. What
+// has an effect goes as in the full shutdown; the class records and the name
+// table stay, whole and readable, for the statics destroyed on the way out.
+bool process_end_shutdown_leaves_only_records() {
+	const StringName made_before("a name made before the shutdown");
+	std::vector<std::string> messages;
+	{
+		ReportCapture capture;
+		unregister_core_types(true);
+		messages = capture.messages();
+	}
+	const bool effects_gone = messages.empty() && ObjectDB::get_object_count() == 0 && GlobalConstants::get_global_constant_count() == 0 && ResourceLoader::get_loader_count() == 0 && ResourceSaver::get_saver_count() == 0 && IP::get_singleton() == nullptr && _OS::get_singleton() == nullptr && CoreStringNames::get_singleton() == nullptr;
+	const bool records_left = ClassDB::class_exists("Object") && ClassDB::has_method("Reference", "reference") && String(made_before) == "a name made before the shutdown" && StringName("a name made before the shutdown") == made_before;
+	return effects_gone && records_left;
+}
+
+} // namespace
+
+TEST(RegisterCoreTypes, AShutdownAtTheProcessEndLeavesOnlyTheRecords) {
+	// As above, in a fresh process left by _exit. (The executable's own exit,
+	// statics destroyed over the records left, runs in the executable tests.)
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(_exit(process_end_shutdown_leaves_only_records() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(RegisterCoreTypes, OneResolverAtMost) {
 	EXPECT_REPORT(EXPECT_EQ(IP::create(), nullptr), "Condition ' singleton ' is true. returned: __null");
 	EXPECT_NE(IP::get_singleton(), nullptr);
