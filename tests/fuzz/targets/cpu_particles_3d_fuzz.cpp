@@ -166,6 +166,12 @@ TANDU_FUZZ_TARGET(cpu_particles_3d) {
 	}
 
 	const int64_t amount = MAX(1, p->get_amount());
+	// Pre-processing and fixed rates multiply the steps of a frame: a large
+	// set runs one plain step per frame, so its run stays within the budget.
+	if (amount > 64) {
+		p->set_pre_process_time(0);
+		p->set_fixed_fps(0);
+	}
 	const int frames = int(MIN(int64_t(CPU_PARTICLES_FUZZ_FRAMES), MAX(int64_t(1), CPU_PARTICLES_FUZZ_STEP_BUDGET / amount)));
 	for (int f = 0; f < frames; f++) {
 		tree->idle(1.0f / 60.0f);
