@@ -4,10 +4,11 @@
 
 #include <cmath>
 
+// setValue also clears Bullet's fourth element: set one by one it kept
+// whatever the vector held (stack garbage for a fresh one), which Bullet's
+// comparisons and vector-unit paths read.
 void T_TO_B(const Vector3 &p_in, btVector3 &r_out) {
-	r_out.setX(p_in.x);
-	r_out.setY(p_in.y);
-	r_out.setZ(p_in.z);
+	r_out.setValue(p_in.x, p_in.y, p_in.z);
 }
 
 void T_TO_B(const Basis &p_in, btMatrix3x3 &r_out) {
@@ -43,9 +44,7 @@ static inline real_t reciprocal(real_t p_value) {
 }
 
 void INVERT_T_TO_B(const Vector3 &p_in, btVector3 &r_out) {
-	r_out.setX(reciprocal(p_in.x));
-	r_out.setY(reciprocal(p_in.y));
-	r_out.setZ(reciprocal(p_in.z));
+	r_out.setValue(reciprocal(p_in.x), reciprocal(p_in.y), reciprocal(p_in.z));
 }
 
 void INVERT_T_TO_B(const Basis &p_in, btMatrix3x3 &r_out) {

@@ -64,6 +64,31 @@ TEST(BulletTypesConverter, ReciprocalsKeepZerosAndAreElementWise) {
 	EXPECT_EQ(b, Basis(0.5, 0, 0, 0, 0.25, 0, 0, 0, 0));
 }
 
+TEST(BulletTypesConverter, VectorsLeaveNothingInTheFourthElement) {
+	// A target whose fourth element holds garbage, as a fresh one on the
+	// stack may: Bullet's == compares all four.
+	struct Case {
+		const char *name;
+		void (*convert)(const Vector3 &p_in, btVector3 &r_out);
+		btVector3 expected;
+	};
+	const Case cases[] = {
+		{ "plain", [](const Vector3 &p_in, btVector3 &r_out) { T_TO_B(p_in, r_out); }, btVector3(2, 0, -4) },
+		{ "reciprocal", [](const Vector3 &p_in, btVector3 &r_out) { INVERT_T_TO_B(p_in, r_out); }, btVector3(0.5, 0, -0.25) },
+	};
+	for (const Case &c : cases) {
+		btVector3 v(9, 9, 9);
+		v.setW(7);
+		c.convert(Vector3(2, 0, -4), v);
+		EXPECT_EQ(v.w(), 0) << c.name;
+		EXPECT_TRUE(v == c.expected) << c.name;
+	}
+	btTransform t;
+	t.getOrigin().setW(7);
+	T_TO_B(Transform(Basis(), Vector3(1, 2, 3)), t);
+	EXPECT_TRUE(t.getOrigin() == btVector3(1, 2, 3));
+}
+
 TEST(BulletTypesConverter, UnscalingKeepsTheRotationAndFillsDegenerateAxes) {
 	const Basis rotation = Basis(Vector3(0.3, 1, -0.2).normalized(), 0.7);
 	struct Case {
