@@ -4,8 +4,15 @@
 #include "modules/webm/webm_frame.h"
 #include "drivers/unix/system_library.h"
 
-#include <vpx/vp8dx.h>
 #include <vpx/vpx_decoder.h>
+
+// The two decoder interfaces, as <vpx/vp8dx.h> declares them. That header's
+// control wrappers call vpx_codec_control_, which an unoptimised build emits
+// and then cannot link, libvpx being opened only at run time.
+extern "C" {
+vpx_codec_iface_t *vpx_codec_vp8_dx(void);
+vpx_codec_iface_t *vpx_codec_vp9_dx(void);
+}
 
 #include <algorithm>
 
