@@ -7,10 +7,6 @@
 
 MessageQueue *MessageQueue::singleton = nullptr;
 
-MessageQueue *MessageQueue::get_singleton() {
-	return singleton;
-}
-
 MessageQueue::DirectCallEntry MessageQueue::direct_calls[MessageQueue::MAX_DIRECT_CALLS] = {};
 std::atomic<int> MessageQueue::direct_call_count(0);
 

@@ -136,7 +136,7 @@ public:
 #endif
 	static const int64_t MAX_SIZE_KB = 4194303;
 
-	static MessageQueue *get_singleton();
+	static MessageQueue *get_singleton() { return singleton; }
 
 	Error push_call(ObjectID p_id, const StringName &p_method, const Variant **p_args, int p_argcount, bool p_show_error = false);
 	// The values before the first Nil one are the arguments.

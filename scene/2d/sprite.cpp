@@ -25,11 +25,12 @@ void Sprite::_get_rects(Rect2 &r_src_rect, Rect2 &r_dst_rect, bool &r_filter_cli
 	}
 
 	// A whole-texture frame is the common case: dividing by one changes
-	// nothing, and the division is the slowest step here.
-	const Size2 frame_size = (hframes == 1 && vframes == 1) ? base_rect.size : base_rect.size / Size2(hframes, vframes);
+	// nothing, and the divisions are the slowest steps here.
+	const bool one_column = hframes == 1;
+	const Size2 frame_size = (one_column && vframes == 1) ? base_rect.size : base_rect.size / Size2(hframes, vframes);
 	// The row comes from the column count alone, so a frame past the sheet
 	// reads below its last row.
-	const Point2 frame_offset = Point2(frame % hframes, frame / hframes) * frame_size;
+	const Point2 frame_offset = Point2(one_column ? 0 : frame % hframes, one_column ? frame : frame / hframes) * frame_size;
 
 	r_src_rect.size = frame_size;
 	r_src_rect.position = base_rect.position + frame_offset;
