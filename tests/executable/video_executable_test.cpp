@@ -37,8 +37,10 @@ const char *MAIN_SCRIPT = R"(extends Node2D
 
 var elapsed = 0.0
 var saved = false
+var started = 0
 
 func _ready():
+	started = OS.get_ticks_msec()
 	var f = File.new()
 	f.open("res://music.ogg", File.READ)
 	var music = AudioStreamOGGVorbis.new()
@@ -58,7 +60,9 @@ func _process(delta):
 		print("frame saved")
 
 func _on_finished():
-	print("video finished after ", elapsed > 2.5)
+	# The video keeps time by the clock, as the sound does; frame deltas
+	# are clamped on a slow frame, so the clock measures the run here too.
+	print("video finished after ", OS.get_ticks_msec() - started > 2500)
 	get_tree().quit()
 )";
 
