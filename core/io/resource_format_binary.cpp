@@ -953,7 +953,7 @@ Error ResourceInteractiveLoaderBinary::poll() {
 		if (ir.local_index >= 0) {
 			// What a saved file holds: "local://" and a plain number. The
 			// path is made in one piece, without the steps below.
-			if (sub_path_base != res_path) {
+			if (sub_path_prefix.empty() || sub_path_base != res_path) {
 				sub_path_base = res_path;
 				sub_path_prefix = res_path + "::";
 			}
