@@ -958,3 +958,24 @@ TEST_F(BinaryResourceTest, ExtensionsComeFromTheClassRegistry) {
 }
 
 } // namespace
+
+// A loader given no path of its own still names its sub-resources after it:
+// "::" and the index, as every caller that looks them up expects.
+TEST_F(BinaryResourceTest, SubResourcesOfAPathlessLoadKeepTheirSeparator) {
+	ASSERT_EQ(save(make({ { "sub", make({ { "n", 4 } }) } }), "pathless.res"), OK);
+	FileAccess *f = FileAccess::open(res("pathless.res"), FileAccess::READ);
+	ASSERT_NE(f, nullptr);
+	Ref<ResourceInteractiveLoaderBinary> ril;
+	ril.instance();
+	ril->set_local_path("");
+	ril->open(f);
+	Error err = OK;
+	while ((err = ril->poll()) == OK) {
+	}
+	EXPECT_EQ(err, ERR_FILE_EOF);
+	ASSERT_TRUE(ril->get_resource().is_valid());
+	const Ref<Resource> sub = ril->get_resource()->get("sub");
+	ASSERT_TRUE(sub.is_valid());
+	EXPECT_EQ(int(sub->get("n")), 4);
+	EXPECT_EQ(sub->get_path(), "::1");
+}
