@@ -284,6 +284,30 @@ static void _define_layer_names() {
 	}
 }
 
+// What the default theme is built from, read and loaded at registration.
+struct DefaultThemeInputs {
+	bool hidpi = false;
+	Ref<Font> font;
+	Ref<Theme> custom_theme;
+};
+static DefaultThemeInputs default_theme_inputs;
+
+// The default theme's builder (see Theme::set_default_builder). The built-in
+// theme is always made, so a custom theme that failed to load still leaves a
+// whole one in place and the fallbacks are the built-in ones under a custom
+// theme too.
+static void _build_default_theme() {
+	make_default_theme(default_theme_inputs.hidpi, default_theme_inputs.font);
+	if (default_theme_inputs.custom_theme.is_valid()) {
+		Theme::set_default(default_theme_inputs.custom_theme);
+		if (default_theme_inputs.font.is_valid()) {
+			Theme::set_default_font(default_theme_inputs.font);
+		}
+	}
+	default_theme_inputs.font = Ref<Font>();
+	default_theme_inputs.custom_theme = Ref<Theme>();
+}
+
 // Defines a theme setting and attaches its description: a change takes
 // effect at the next start.
 static Variant _define_theme_setting(const String &p_name, Variant::Type p_type, const Variant &p_default, PropertyHint p_hint, const String &p_hint_text) {
@@ -707,28 +731,25 @@ void register_scene_types() {
 	const String font_path = _define_theme_setting("gui/theme/custom_font", Variant::STRING, "", PROPERTY_HINT_FILE, "*.tres,*.res,*.font");
 
 	// A custom font or theme that is missing, damaged or of another type is
-	// reported and start-up goes on with what the engine has built in.
-	Ref<Font> font;
+	// reported and start-up goes on with what the engine has built in. Both
+	// are loaded here, so their reports come at start-up; the theme itself is
+	// built from them by the first thing that asks for it.
+	default_theme_inputs.hidpi = hidpi;
+	default_theme_inputs.font = Ref<Font>();
+	default_theme_inputs.custom_theme = Ref<Theme>();
 	if (!font_path.empty()) {
-		font = ResourceLoader::load(font_path);
-		if (font.is_null()) {
+		default_theme_inputs.font = ResourceLoader::load(font_path);
+		if (default_theme_inputs.font.is_null()) {
 			REPORT_ERROR("Error loading custom font '" + font_path + "'");
 		}
 	}
-	// The default theme is always built, so a custom theme that fails to
-	// load still leaves a whole one in place.
-	make_default_theme(hidpi, font);
 	if (!theme_path.empty()) {
-		Ref<Theme> theme = ResourceLoader::load(theme_path);
-		if (theme.is_valid()) {
-			Theme::set_default(theme);
-			if (font.is_valid()) {
-				Theme::set_default_font(font);
-			}
-		} else {
+		default_theme_inputs.custom_theme = ResourceLoader::load(theme_path);
+		if (default_theme_inputs.custom_theme.is_null()) {
 			REPORT_ERROR("Error loading custom theme '" + theme_path + "'");
 		}
 	}
+	Theme::set_default_builder(&_build_default_theme);
 }
 
 // Removes a loader or saver from its registry and lets go of this file's
@@ -741,6 +762,8 @@ static void _remove_scene_loader(Ref<T> &r_loader) {
 
 void unregister_scene_types() {
 	clear_default_theme();
+	default_theme_inputs.font = Ref<Font>();
+	default_theme_inputs.custom_theme = Ref<Theme>();
 
 	_remove_scene_loader(resource_loader_dynamic_font);
 	_remove_scene_loader(resource_loader_texture_layered);

@@ -5,10 +5,39 @@
 #include "core/error_macros.h"
 #include "core/set.h"
 
+#include <mutex>
+
 Ref<Theme> Theme::default_theme;
 Ref<Texture> Theme::default_icon;
 Ref<StyleBox> Theme::default_style;
 Ref<Font> Theme::default_font;
+std::atomic<bool> Theme::default_pending(false);
+void (*Theme::default_builder)() = nullptr;
+
+// Held through a build: the builder installs through the setters, which come
+// back here on the building thread (recursively, finding no builder), while
+// other threads wait until everything is installed.
+static std::recursive_mutex &_default_build_lock() {
+	static std::recursive_mutex *lock = new std::recursive_mutex;
+	return *lock;
+}
+
+void Theme::set_default_builder(void (*p_builder)()) {
+	std::lock_guard<std::recursive_mutex> hold(_default_build_lock());
+	default_builder = p_builder;
+	default_pending.store(p_builder != nullptr, std::memory_order_release);
+}
+
+void Theme::_run_default_builder() {
+	std::lock_guard<std::recursive_mutex> hold(_default_build_lock());
+	void (*builder)() = default_builder;
+	if (!builder) {
+		return; // Built meanwhile, dropped, or being built by this thread.
+	}
+	default_builder = nullptr;
+	builder();
+	default_pending.store(false, std::memory_order_release);
+}
 
 // The relay target of every watched item.
 static const char *RELAY_METHOD = "_emit_theme_changed";
@@ -87,7 +116,11 @@ void Theme::set_icon(const StringName &p_name, const StringName &p_type, const R
 
 Ref<Texture> Theme::get_icon(const StringName &p_name, const StringName &p_type) const {
 	const Ref<Texture> *icon = _find(icon_map, p_name, p_type);
-	return icon && icon->is_valid() ? *icon : default_icon;
+	if (icon && icon->is_valid()) {
+		return *icon;
+	}
+	_ensure_default();
+	return default_icon;
 }
 
 bool Theme::has_icon(const StringName &p_name, const StringName &p_type) const {
@@ -154,7 +187,11 @@ void Theme::set_stylebox(const StringName &p_name, const StringName &p_type, con
 
 Ref<StyleBox> Theme::get_stylebox(const StringName &p_name, const StringName &p_type) const {
 	const Ref<StyleBox> *style = _find(style_map, p_name, p_type);
-	return style && style->is_valid() ? *style : default_style;
+	if (style && style->is_valid()) {
+		return *style;
+	}
+	_ensure_default();
+	return default_style;
 }
 
 bool Theme::has_stylebox(const StringName &p_name, const StringName &p_type) const {
@@ -200,7 +237,11 @@ Ref<Font> Theme::get_font(const StringName &p_name, const StringName &p_type) co
 	if (font && font->is_valid()) {
 		return *font;
 	}
-	return default_theme_font.is_valid() ? default_theme_font : default_font;
+	if (default_theme_font.is_valid()) {
+		return default_theme_font;
+	}
+	_ensure_default();
+	return default_font;
 }
 
 bool Theme::has_font(const StringName &p_name, const StringName &p_type) const {
@@ -362,7 +403,7 @@ void Theme::copy_theme(const Ref<Theme> &p_other) {
 }
 
 void Theme::copy_default_theme() {
-	copy_theme(default_theme);
+	copy_theme(get_default());
 }
 
 void Theme::_emit_theme_changed() {

@@ -9,6 +9,8 @@
 #include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
 
+#include <atomic>
+
 // The look of GUI controls: icons, style boxes, fonts, shaders, colours and
 // integer constants, each found by an item name within a type name (normally
 // a control class). A theme answers for one kind, item and type at a time;
@@ -32,12 +34,27 @@ class Theme : public Resource {
 	ItemMap<int> constant_map;
 	Ref<Font> default_theme_font;
 
-	// The fallbacks of the lookups, installed at start-up by the scene
-	// registration and reset at shutdown.
+	// The fallbacks of the lookups, installed by the scene registration's
+	// builder and reset at shutdown.
 	static Ref<Theme> default_theme;
 	static Ref<Texture> default_icon;
 	static Ref<StyleBox> default_style;
 	static Ref<Font> default_font;
+
+	// The default theme is built by the first thing that asks for it or for
+	// one of the fallbacks (a control's theme query, a theme's missing item),
+	// not at start-up: a game without controls never decodes its pictures.
+	// Every getter and setter of the four runs a pending build first, so a
+	// value set later replaces the built one as when the build ran at
+	// start-up. The first asker builds while other threads wait for it.
+	static std::atomic<bool> default_pending;
+	static void (*default_builder)();
+	static void _run_default_builder();
+	static _FORCE_INLINE_ void _ensure_default() {
+		if (unlikely(default_pending.load(std::memory_order_acquire))) {
+			_run_default_builder();
+		}
+	}
 
 	void _watch(Ref<Resource> p_item);
 	void _unwatch(Ref<Resource> p_item);
@@ -59,15 +76,44 @@ protected:
 	static void _bind_methods();
 
 public:
-	static Ref<Theme> get_default() { return default_theme; }
-	static void set_default(const Ref<Theme> &p_default) { default_theme = p_default; }
-	static void set_default_icon(const Ref<Texture> &p_icon) { default_icon = p_icon; }
-	static void set_default_style(const Ref<StyleBox> &p_style) { default_style = p_style; }
-	static void set_default_font(const Ref<Font> &p_font) { default_font = p_font; }
+	// Installs the function that builds the default theme and its fallbacks
+	// on first demand (see default_pending), replacing one still pending;
+	// null drops a pending build.
+	static void set_default_builder(void (*p_builder)());
+
+	static Ref<Theme> get_default() {
+		_ensure_default();
+		return default_theme;
+	}
+	static void set_default(const Ref<Theme> &p_default) {
+		_ensure_default();
+		default_theme = p_default;
+	}
+	static void set_default_icon(const Ref<Texture> &p_icon) {
+		_ensure_default();
+		default_icon = p_icon;
+	}
+	static void set_default_style(const Ref<StyleBox> &p_style) {
+		_ensure_default();
+		default_style = p_style;
+	}
+	static void set_default_font(const Ref<Font> &p_font) {
+		_ensure_default();
+		default_font = p_font;
+	}
 	// The installed fallbacks, for code that swaps them for a while.
-	static Ref<Texture> get_default_icon() { return default_icon; }
-	static Ref<StyleBox> get_default_style() { return default_style; }
-	static Ref<Font> get_process_default_font() { return default_font; }
+	static Ref<Texture> get_default_icon() {
+		_ensure_default();
+		return default_icon;
+	}
+	static Ref<StyleBox> get_default_style() {
+		_ensure_default();
+		return default_style;
+	}
+	static Ref<Font> get_process_default_font() {
+		_ensure_default();
+		return default_font;
+	}
 
 	void set_default_theme_font(const Ref<Font> &p_font);
 	Ref<Font> get_default_theme_font() const { return default_theme_font; }

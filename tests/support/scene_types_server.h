@@ -1,7 +1,7 @@
 #pragma once
 
-// Registering the scene classes builds the default theme, whose textures are
-// made on the rendering server current at that moment and freed on the one
+// Registering the scene classes (here) builds the default theme, whose
+// textures are made on the rendering server current at that moment and freed on the one
 // current when the classes are unregistered. Start-up has its server in
 // place at both moments; tests and benchmarks make and drop servers of their
 // own, so where none is current a recording server stands in for the call.
@@ -12,6 +12,7 @@
 
 #include "drivers/png/image_loader_png.h"
 #include "scene/register_scene_types.h"
+#include "scene/resources/theme.h"
 #include "support/recording_visual_server.h"
 
 namespace tandu_test {
@@ -37,8 +38,14 @@ void with_rendering_server(F p_call) {
 	delete made;
 }
 
+// The default theme is built here, while the server is in place: it is
+// otherwise built by the first theme query, which may come when the call's
+// own server is gone.
 inline void register_scene_types_with_server() {
-	with_rendering_server([] { register_scene_types(); });
+	with_rendering_server([] {
+		register_scene_types();
+		Theme::get_default();
+	});
 }
 
 inline void unregister_scene_types_with_server() {

@@ -671,6 +671,8 @@ void make_default_theme(bool p_hidpi, const Ref<Font> &p_font) {
 }
 
 void clear_default_theme() {
+	// A build still pending would only be made to be dropped.
+	Theme::set_default_builder(nullptr);
 	Theme::set_default(Ref<Theme>());
 	Theme::set_default_icon(Ref<Texture>());
 	Theme::set_default_style(Ref<StyleBox>());

@@ -18,7 +18,8 @@ class Theme;
 // of the scale's density is. The scale follows p_hidpi alone.
 void make_default_theme(bool p_hidpi, const Ref<Font> &p_font);
 
-// Empties the installed default theme, icon, style box and font.
+// Empties the installed default theme, icon, style box and font, and drops
+// a build still pending.
 void clear_default_theme();
 
 // Puts every item of the default theme into r_theme at p_scale (pictures

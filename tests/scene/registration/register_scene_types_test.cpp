@@ -6,6 +6,7 @@
 #include "core/error_list.h"
 #include "core/project_settings.h"
 #include "core/reference.h"
+#include "scene/gui/control.h"
 #include "scene/main/scene_tree.h"
 #include "scene/resources/font.h"
 #include "scene/resources/dynamic_font.h"
@@ -15,6 +16,8 @@
 #include "scene/resources/resource_format_text.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/texture_layered.h"
+#include "scene/resources/default_theme/default_theme.h"
+#include "scene/resources/style_box.h"
 #include "scene/resources/theme.h"
 #include "scene/scene_string_names.h"
 #include "support/project_dir_scope.h"
@@ -26,9 +29,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 using namespace tandu_test;
 
@@ -450,6 +456,185 @@ TEST_F(CustomThemeTest, FailuresAreReportedAndADefaultThemeStays) {
 		ASSERT_TRUE(font.is_valid());
 		EXPECT_EQ(font->get_height(), c.custom_font ? 23 : c.hidpi ? 25 : 14);
 	}
+}
+
+// The default theme is built by the first thing that asks for it, from what
+// registration read and loaded.
+class LazyDefaultThemeTest : public RegisterSceneTypesTest {
+protected:
+	void TearDown() override { restart(); }
+
+	static RecordingVisualServer *server() { return static_cast<RecordingVisualServer *>(DodazoRuzudu::get_singleton()); }
+
+	// Registers again and answers how many textures registration made.
+	static size_t restart() {
+		unregister_scene_types();
+		const size_t before = server()->count_calls("texture_allocate");
+		register_scene_types();
+		return server()->count_calls("texture_allocate") - before;
+	}
+
+	// Every item of the installed default theme and the fallbacks, as text.
+	static std::map<std::string, std::string> default_theme_items() {
+		std::map<std::string, std::string> items;
+		const Ref<Theme> theme = Theme::get_default();
+		if (theme.is_null()) {
+			return items;
+		}
+		List<StringName> types;
+		theme->get_type_list(&types);
+		for (const List<StringName>::Element *t = types.front(); t; t = t->next()) {
+			const StringName type = t->get();
+			const std::string prefix = std::string(String(type).utf8().get_data()) + "/";
+			List<StringName> names;
+			theme->get_constant_list(type, &names);
+			for (const List<StringName>::Element *n = names.front(); n; n = n->next()) {
+				items["constant " + prefix + String(n->get()).utf8().get_data()] = std::to_string(theme->get_constant(n->get(), type));
+			}
+			names.clear();
+			theme->get_color_list(type, &names);
+			for (const List<StringName>::Element *n = names.front(); n; n = n->next()) {
+				items["color " + prefix + String(n->get()).utf8().get_data()] = String(theme->get_color(n->get(), type)).utf8().get_data();
+			}
+			names.clear();
+			theme->get_stylebox_list(type, &names);
+			for (const List<StringName>::Element *n = names.front(); n; n = n->next()) {
+				const Ref<StyleBox> box = theme->get_stylebox(n->get(), type);
+				items["stylebox " + prefix + String(n->get()).utf8().get_data()] = std::string(String(box->get_class()).utf8().get_data()) + " " + std::to_string(box->get_margin(MARGIN_LEFT)) + " " + std::to_string(box->get_margin(MARGIN_TOP));
+			}
+			names.clear();
+			theme->get_icon_list(type, &names);
+			for (const List<StringName>::Element *n = names.front(); n; n = n->next()) {
+				const Ref<Texture> icon = theme->get_icon(n->get(), type);
+				items["icon " + prefix + String(n->get()).utf8().get_data()] = std::to_string(icon->get_width()) + "x" + std::to_string(icon->get_height());
+			}
+			names.clear();
+			theme->get_font_list(type, &names);
+			for (const List<StringName>::Element *n = names.front(); n; n = n->next()) {
+				items["font " + prefix + String(n->get()).utf8().get_data()] = std::to_string(theme->get_font(n->get(), type)->get_height());
+			}
+		}
+		items["fallback icon"] = std::to_string(Theme::get_default_icon()->get_width());
+		items["fallback style"] = Theme::get_default_style().is_valid() ? "valid" : "null";
+		items["fallback font"] = std::to_string(Theme::get_process_default_font()->get_height());
+		return items;
+	}
+};
+
+TEST_F(LazyDefaultThemeTest, TheFirstAskerOfAnyKindBuildsTheSameThemeAsABuildAtOnce) {
+	make_default_theme(false, Ref<Font>());
+	const std::map<std::string, std::string> at_once = default_theme_items();
+	ASSERT_GT(at_once.size(), 400u);
+
+	struct Case {
+		const char *asker;
+		std::function<bool()> ask; // True when the answer came from the theme.
+	};
+	const Case cases[] = {
+		{ "the default theme", [] { return Theme::get_default().is_valid(); } },
+		{ "the fallback icon", [] { return Theme::get_default_icon().is_valid(); } },
+		{ "the fallback style box", [] { return Theme::get_default_style().is_valid(); } },
+		{ "the process's default font", [] { return Theme::get_process_default_font().is_valid(); } },
+		{ "a control's constant", [] {
+			 Control *control = memnew(Control);
+			 const int separation = control->get_constant("hseparation", "Button");
+			 memdelete(control);
+			 return separation == 2;
+		 } },
+		{ "a control's style box", [] {
+			 Control *control = memnew(Control);
+			 const bool found = control->get_stylebox("panel", "Panel").is_valid();
+			 memdelete(control);
+			 return found;
+		 } },
+		{ "a control's font", [] {
+			 Control *control = memnew(Control);
+			 const Ref<Font> font = control->get_font("font", "Label");
+			 memdelete(control);
+			 return font.is_valid() && font->get_height() == 14;
+		 } },
+		{ "a theme's missing icon", [] {
+			 Ref<Theme> theme = memnew(Theme);
+			 return theme->get_icon("absent", "Nothing").is_valid();
+		 } },
+		{ "a theme's missing style box", [] {
+			 Ref<Theme> theme = memnew(Theme);
+			 return theme->get_stylebox("absent", "Nothing").is_valid();
+		 } },
+		{ "a theme's missing font", [] {
+			 Ref<Theme> theme = memnew(Theme);
+			 return theme->get_font("absent", "Nothing").is_valid();
+		 } },
+		{ "a copy of the default theme", [] {
+			 Ref<Theme> theme = memnew(Theme);
+			 theme->copy_default_theme();
+			 return theme->get_constant("hseparation", "Button") == 2;
+		 } },
+	};
+	size_t built_textures = 0;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.asker);
+		EXPECT_EQ(restart(), 0u) << "registration made textures";
+		const size_t before = server()->count_calls("texture_allocate");
+		EXPECT_TRUE(c.ask());
+		const size_t made = server()->count_calls("texture_allocate") - before;
+		EXPECT_GT(made, 0u);
+		if (built_textures == 0) {
+			built_textures = made;
+		}
+		EXPECT_EQ(made, built_textures);
+		EXPECT_EQ(default_theme_items(), at_once);
+		// Built once: asking again makes nothing.
+		const size_t after = server()->count_calls("texture_allocate");
+		EXPECT_TRUE(c.ask());
+		EXPECT_EQ(server()->count_calls("texture_allocate"), after);
+	}
+}
+
+TEST_F(LazyDefaultThemeTest, ValuesInstalledBeforeTheFirstAskReplaceTheBuiltOnes) {
+	restart();
+	Ref<Theme> mine = memnew(Theme);
+	Ref<BitmapFont> font = memnew(BitmapFont);
+	font->set_height(31);
+	Theme::set_default(mine);
+	Theme::set_default_font(font);
+	EXPECT_EQ(Theme::get_default(), mine);
+	EXPECT_EQ(Theme::get_process_default_font(), Ref<Font>(font));
+	// The fallbacks not replaced are the built ones.
+	ASSERT_TRUE(Theme::get_default_icon().is_valid());
+	EXPECT_EQ(Theme::get_default_icon()->get_width(), 16);
+}
+
+TEST_F(LazyDefaultThemeTest, ThreadsAskingAtOnceShareOneBuild) {
+	restart();
+	const size_t before = server()->count_calls("texture_allocate");
+	const int THREADS = 4;
+	std::vector<const Theme *> seen(THREADS, nullptr);
+	std::vector<std::thread> askers;
+	for (int i = 0; i < THREADS; i++) {
+		askers.emplace_back([&seen, i] { seen[i] = Theme::get_default().ptr(); });
+	}
+	for (std::thread &asker : askers) {
+		asker.join();
+	}
+	const size_t made = server()->count_calls("texture_allocate") - before;
+	ASSERT_NE(seen[0], nullptr);
+	for (int i = 1; i < THREADS; i++) {
+		EXPECT_EQ(seen[i], seen[0]);
+	}
+	// As many textures as one build on this thread makes.
+	make_default_theme(false, Ref<Font>());
+	EXPECT_EQ(server()->count_calls("texture_allocate") - before - made, made);
+}
+
+TEST_F(LazyDefaultThemeTest, UnregisteringDropsAPendingBuild) {
+	restart();
+	const size_t before = server()->count_calls("texture_allocate");
+	unregister_scene_types();
+	EXPECT_FALSE(Theme::get_default().is_valid());
+	EXPECT_FALSE(Theme::get_default_icon().is_valid());
+	EXPECT_EQ(server()->count_calls("texture_allocate"), before);
+	register_scene_types();
 }
 
 } // namespace
