@@ -7,6 +7,8 @@
 #include "drivers/gles2/rasterizer_canvas_gles2.h"
 #include "servers/visual/visual_server_raster.h"
 
+#include <type_traits>
+
 // Render list.
 
 void RasterizerSceneGLES2::RenderList::Element::set_geometry_index(uint32_t p_index) {
@@ -41,21 +43,24 @@ void RasterizerSceneGLES2::RenderList::Element::set_depth_key(int p_priority, in
 	depth_key = (uint32_t(uint16_t(p_priority)) << 16) | uint16_t(p_depth_layer);
 }
 
+// Elements are made in place and never destroyed.
+static_assert(std::is_trivially_destructible<RasterizerSceneGLES2::RenderList::Element>::value, "render list elements are dropped without destruction");
+
 bool RasterizerSceneGLES2::RenderList::allocate() {
 	if (base_elements) {
 		return true;
 	}
-	Element *made = memnew_arr(Element, max_elements);
+	// Raw blocks: an element is made when it is added, and the index slots
+	// are written as elements are added, so only the pages a pass fills
+	// are ever touched (a small 3D view touches a few of the 4 MiB).
+	Element *made = static_cast<Element *>(Memory::alloc_static(sizeof(Element) * size_t(max_elements)));
 	FAIL_NULL_V(made, false);
-	elements = memnew_arr(Element *, max_elements);
+	elements = static_cast<Element **>(Memory::alloc_static(sizeof(Element *) * size_t(max_elements)));
 	if (!elements) {
-		memdelete_arr(made);
+		Memory::free_static(made);
 		FAIL_NOW_V(false);
 	}
 	base_elements = made;
-	for (int i = 0; i < max_elements; i++) {
-		elements[i] = &base_elements[i];
-	}
 	return true;
 }
 
@@ -63,8 +68,9 @@ RasterizerSceneGLES2::RenderList::Element *RasterizerSceneGLES2::RenderList::add
 	if (!base_elements || element_count + alpha_element_count >= max_elements) {
 		return nullptr;
 	}
-	elements[element_count] = &base_elements[element_count];
-	return elements[element_count++];
+	Element *e = new (&base_elements[element_count]) Element;
+	elements[element_count++] = e;
+	return e;
 }
 
 RasterizerSceneGLES2::RenderList::Element *RasterizerSceneGLES2::RenderList::add_alpha_element() {
@@ -72,9 +78,10 @@ RasterizerSceneGLES2::RenderList::Element *RasterizerSceneGLES2::RenderList::add
 		return nullptr;
 	}
 	const int index = max_elements - alpha_element_count - 1;
-	elements[index] = &base_elements[index];
+	Element *e = new (&base_elements[index]) Element;
+	elements[index] = e;
 	alpha_element_count++;
-	return elements[index];
+	return e;
 }
 
 void RasterizerSceneGLES2::RenderList::sort_by_key(bool p_alpha) {
@@ -96,11 +103,12 @@ void RasterizerSceneGLES2::RenderList::sort_by_depth(bool p_alpha) {
 }
 
 RasterizerSceneGLES2::RenderList::~RenderList() {
+	// Elements hold only plain values and pointers: nothing to destroy.
 	if (base_elements) {
-		memdelete_arr(base_elements);
+		Memory::free_static(base_elements);
 	}
 	if (elements) {
-		memdelete_arr(elements);
+		Memory::free_static(elements);
 	}
 }
 

@@ -209,11 +209,13 @@ public:
 			alpha_element_count = 0;
 		}
 
-		// Makes the element arrays (4 MiB at MAX_ELEMENTS) if they are not
+		// Reserves the element arrays (4 MiB at MAX_ELEMENTS) if they are not
 		// there yet: the first 3D pass does, so a 2D project never pays for
-		// them. False when they could not be had; adding then gives null.
+		// them, and a pass touches only the slots it adds. False when they
+		// could not be had; adding then gives null.
 		bool allocate();
-		// A slot, or null when the list is full.
+		// A freshly made element in the next slot, or null when the list
+		// is full.
 		Element *add_element();
 		Element *add_alpha_element();
 

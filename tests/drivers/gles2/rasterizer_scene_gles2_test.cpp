@@ -73,8 +73,7 @@ TEST(RasterizerSceneGLES2Layout, Orders) {
 // A 65,536-element list sorted by key matches std::sort of the same keys.
 TEST(RasterizerSceneGLES2Layout, FullListSortsLikeStdSort) {
 	RenderList list;
-	list.base_elements = memnew_arr(RenderList::Element, list.max_elements);
-	list.elements = memnew_arr(RenderList::Element *, list.max_elements);
+	ASSERT_TRUE(list.allocate());
 	uint64_t seed = 7;
 	std::vector<std::pair<uint32_t, uint64_t>> keys;
 	while (RenderList::Element *e = list.add_element()) {
@@ -91,6 +90,48 @@ TEST(RasterizerSceneGLES2Layout, FullListSortsLikeStdSort) {
 		ASSERT_EQ(list.elements[i]->depth_key, keys[i].first) << i;
 		ASSERT_EQ(list.elements[i]->sort_key, keys[i].second) << i;
 	}
+}
+
+// Slots are reused from pass to pass: each one added is a fresh element,
+// whatever the pass before left in it; opaque slots fill from the front,
+// alpha slots from the back, and the two share the capacity.
+TEST(RasterizerSceneGLES2Layout, AddedElementsAreFreshInEitherEnd) {
+	RenderList list;
+	EXPECT_EQ(list.add_element(), nullptr) << "before allocate";
+	ASSERT_TRUE(list.allocate());
+	ASSERT_TRUE(list.allocate()) << "a second allocate keeps the arrays";
+	bool drawn = true;
+	for (int pass = 0; pass < 2; pass++) {
+		list.clear();
+		RenderList::Element *items[] = { list.add_element(), list.add_alpha_element(), list.add_element() };
+		EXPECT_EQ(items[0], &list.base_elements[0]);
+		EXPECT_EQ(items[1], &list.base_elements[list.max_elements - 1]);
+		EXPECT_EQ(items[2], &list.base_elements[1]);
+		EXPECT_EQ(list.elements[1], items[2]);
+		EXPECT_EQ(list.elements[list.max_elements - 1], items[1]);
+		for (RenderList::Element *e : items) {
+			ASSERT_NE(e, nullptr);
+			EXPECT_EQ(e->instance, nullptr) << pass;
+			EXPECT_EQ(e->material, nullptr) << pass;
+			EXPECT_EQ(e->base_drawn_ptr, nullptr) << pass;
+			EXPECT_FALSE(e->base_drawn) << pass;
+			EXPECT_EQ(e->sort_key, 0u) << pass;
+			EXPECT_EQ(e->depth_key, 0u) << pass;
+			// What a pass leaves behind.
+			e->sort_key = ~uint64_t(0);
+			e->depth_key = 9;
+			e->base_drawn = true;
+			e->base_drawn_ptr = &drawn;
+		}
+	}
+	list.clear();
+	list.max_elements = 3;
+	EXPECT_NE(list.add_element(), nullptr);
+	EXPECT_NE(list.add_alpha_element(), nullptr);
+	EXPECT_NE(list.add_alpha_element(), nullptr);
+	EXPECT_EQ(list.add_element(), nullptr) << "full";
+	EXPECT_EQ(list.add_alpha_element(), nullptr) << "full";
+	list.max_elements = RasterizerSceneGLES2::MAX_ELEMENTS;
 }
 
 using RasterizerSceneGles2SceneTest = GLES2Test;
