@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 static const PropertyHint CSG_HINT_NODE_PATH_VALID_TYPES = PropertyHint(35);
 
@@ -201,6 +202,24 @@ Array CSGShape::get_meshes() const {
 
 namespace {
 
+// Smooth normals gather by exact corner position. The bits are hashed as
+// they are: the default 3D vector hash goes through the vector's text,
+// which took a third of a small sphere's mesh build. -0 equals 0 as a
+// key, so it hashes as 0; the final mix
+// spreads corners such as (1, 1, 1), whose low bits are all zero.
+struct CSGCornerHasher {
+	static uint32_t hash(const Vector3 &p_corner) {
+		uint32_t h = 5381;
+		for (int i = 0; i < 3; i++) {
+			const float c = p_corner[i] == 0.0f ? 0.0f : p_corner[i];
+			uint32_t bits;
+			memcpy(&bits, &c, sizeof(bits));
+			h = hash_djb2_one_32(bits, h);
+		}
+		return hash_one_uint64(h);
+	}
+};
+
 // One output surface of a root's mesh while it is built.
 struct ShapeUpdateSurface {
 	PoolVector<Vector3> vertices;
@@ -275,7 +294,7 @@ void CSGShape::_update_shape() {
 	FAIL_IF(!n);
 
 	// One slot a brush material, and a last one for faces without.
-	OAHashMap<Vector3, Vector3> vec_map;
+	OAHashMap<Vector3, Vector3, CSGCornerHasher> vec_map;
 	Vector<int> face_count;
 	face_count.resize(n->materials.size() + 1);
 	for (int i = 0; i < face_count.size(); i++) {

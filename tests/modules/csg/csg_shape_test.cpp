@@ -324,6 +324,72 @@ TEST_F(CSGShapeTest, SmoothNormalsAverageAtSharedCornersAndInvertedFacesTurn) {
 	EXPECT_TRUE(approx(n.read()[0], Vector3(-1, 0, 0)));
 }
 
+// Corners meet by exact position: one written with -0 meets one written
+// with 0, and a corner a float step away stays apart with its own plane.
+TEST_F(CSGShapeTest, SmoothNormalsMeetAtCornersEqualAsNumbers) {
+	const Vector3 up_face[3] = { Vector3(0, 0, 0), Vector3(0, 0, 1), Vector3(1, 0, 0) };
+	const float apart = std::nextafter(0.0f, 1.0f);
+	struct Case {
+		Vector3 shared;
+		bool meets;
+	} cases[] = {
+		{ Vector3(0, 0, 0), true },
+		{ Vector3(-0.0f, -0.0f, -0.0f), true },
+		{ Vector3(0, apart, 0), false },
+	};
+	for (const Case &c : cases) {
+		// Two smooth faces, the floor (normal +Y) and a wall (normal +Z),
+		// the wall's first corner being the case's spelling of the origin.
+		Array arrays;
+		arrays.resize(Mesh::ARRAY_MAX);
+		PoolVector<Vector3> v, n;
+		for (const Vector3 &p : up_face) {
+			v.push_back(p);
+		}
+		v.push_back(c.shared);
+		v.push_back(Vector3(1, 0, 0));
+		v.push_back(Vector3(0, 1, 0));
+		// Corner normals that differ make a face smooth.
+		for (int i = 0; i < 6; i++) {
+			n.push_back(Vector3(i % 3 == 1, 1, i % 3 == 2).normalized());
+		}
+		arrays[Mesh::ARRAY_VERTEX] = v;
+		arrays[Mesh::ARRAY_NORMAL] = n;
+		Ref<ArrayMesh> source = memnew(ArrayMesh);
+		source->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, arrays);
+		CSGMesh *node = add<CSGMesh>();
+		node->set_mesh(source);
+		step();
+		Ref<ArrayMesh> mesh = mesh_of(node);
+		ASSERT_TRUE(mesh.is_valid());
+		Array out = mesh->surface_get_arrays(0);
+		PoolVector<Vector3> ov = out[Mesh::ARRAY_VERTEX];
+		PoolVector<Vector3> on = out[Mesh::ARRAY_NORMAL];
+		ASSERT_EQ(on.size(), 6);
+		// Each face's plane normal, and what a shared origin averages to.
+		Plane floor_plane(ov.read()[0], ov.read()[1], ov.read()[2]);
+		Plane wall_plane(ov.read()[3], ov.read()[4], ov.read()[5]);
+		ASSERT_FALSE(approx(floor_plane.normal, wall_plane.normal));
+		const Vector3 both = (floor_plane.normal + wall_plane.normal).normalized();
+		// The origin's corner on each face, wherever the build put it.
+		for (int face = 0; face < 2; face++) {
+			const Vector3 own = face == 0 ? floor_plane.normal : wall_plane.normal;
+			int origin = -1;
+			for (int j = 0; j < 3; j++) {
+				const Vector3 p = ov.read()[face * 3 + j];
+				if (p.x == 0 && p.z == 0 && p.y < 0.5f) {
+					origin = face * 3 + j;
+				}
+			}
+			ASSERT_NE(origin, -1) << face;
+			// Normals are stored compressed to a byte a component.
+			EXPECT_TRUE(approx(on.read()[origin], c.meets ? both : own, 0.02f)) << "face " << face << " shared " << c.shared.y << " meets " << c.meets;
+		}
+		node->queue_delete();
+		step();
+	}
+}
+
 TEST_F(CSGShapeTest, ARootKeepsAStaticBodyOfItsFacesThatRaysHit) {
 	// A slab with a hole bored through it along Y.
 	CSGCombiner *combiner = add<CSGCombiner>();
