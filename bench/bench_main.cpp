@@ -3,6 +3,7 @@
 // engine paths. With --tandu_results=FILE the same table is also written to
 // FILE, headed by the machine it ran on and the method.
 #include "bench_pair.h"
+#include "process_launcher.h"
 
 #include "core/os/memory.h"
 
@@ -202,6 +203,7 @@ int main(int argc, char **argv) {
 	if (argc == 2 && strcmp(argv[1], "--tandu_serve_engine_frames") == 0) {
 		return tandu_bench_serve_engine_frames();
 	}
+	ProcessLauncher::start();
 	// The allocator as the engine's platform sets it up, for every case and
 	// its reference alike.
 	Memory::keep_freed_heap();

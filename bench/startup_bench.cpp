@@ -16,6 +16,7 @@
 // benchmark process itself never opens a window.
 
 #include "bench_pair.h"
+#include "process_launcher.h"
 
 #include "core/os/main_loop.h"
 #include "main/main.h"
@@ -58,29 +59,6 @@ void quiet_output() {
 	dup2(null_fd, STDERR_FILENO);
 }
 
-// Runs the program to its end; its exit status, or -1. r_peak_kib is the
-// largest resident size the process reached.
-int run_process(const std::vector<std::string> &p_argv, long &r_peak_kib) {
-	const pid_t pid = fork();
-	if (pid == 0) {
-		quiet_output();
-		std::vector<char *> argv;
-		for (const std::string &arg : p_argv) {
-			argv.push_back(const_cast<char *>(arg.c_str()));
-		}
-		argv.push_back(nullptr);
-		execv(argv[0], argv.data());
-		_exit(127);
-	}
-	int status = 0;
-	struct rusage usage = {};
-	if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) {
-		return -1;
-	}
-	r_peak_kib = usage.ru_maxrss;
-	return WEXITSTATUS(status);
-}
-
 // Runs the command once per iteration; the least peak memory of the runs
 // goes to the "peak_MiB" counter.
 void run_start_ups(benchmark::State &state, const std::vector<std::string> &p_argv, const char *p_failure) {
@@ -88,7 +66,7 @@ void run_start_ups(benchmark::State &state, const std::vector<std::string> &p_ar
 	long least_peak_kib = 0;
 	for (auto _ : state) {
 		long peak_kib = 0;
-		if (run_process(p_argv, peak_kib) != 0) {
+		if (ProcessLauncher::run(p_argv, peak_kib) != 0) {
 			state.SkipWithError(p_failure);
 			return;
 		}
