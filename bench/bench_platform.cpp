@@ -7,6 +7,7 @@
 #include "core/string_name.h"
 #include "drivers/unix/net_socket_posix.h"
 #include "drivers/unix/os_unix.h"
+#include "tests/support/recording_visual_server.h"
 
 namespace {
 
@@ -18,6 +19,9 @@ bool register_bench_platform() {
 	// Pooled arrays (HTTP bodies among them) take their records from here.
 	MemoryPool::setup(4096);
 	StringName::setup();
+	// The recording visual servers stand in for a renderer here: their call
+	// log would only grow.
+	tandu_test::LoggingVisualServer::keeping_calls = false;
 	return true;
 }
 

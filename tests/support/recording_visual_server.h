@@ -7,6 +7,7 @@
 #include "servers/visual_server.h"
 
 #include <map>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ private:
 
 protected:
 	void _record(const char *p_name) const {
+		if (!keeping_calls.load(std::memory_order_relaxed)) {
+			return;
+		}
 		std::lock_guard<std::mutex> lock(mutex);
 		calls.push_back({ p_name, Thread::get_caller_id() });
 	}
@@ -46,6 +50,10 @@ protected:
 	}
 
 public:
+	// Off in the benchmarks: nothing reads their calls, and a log of every
+	// call grows without end over a benchmark's iterations.
+	static inline std::atomic<bool> keeping_calls{ true };
+
 	// The calls so far, oldest first.
 	std::vector<Call> get_calls() const {
 		std::lock_guard<std::mutex> lock(mutex);
