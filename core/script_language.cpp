@@ -8,8 +8,8 @@
 // The project setting that holds the global script classes.
 static const char *GLOBAL_SCRIPT_CLASSES_SETTING = "_global_script_classes";
 
-ScriptLanguage *ScriptServer::_languages[ScriptServer::MAX_LANGUAGES];
-int ScriptServer::_language_count = 0;
+std::atomic<ScriptLanguage *> ScriptServer::_languages[ScriptServer::MAX_LANGUAGES] = {};
+std::atomic<int> ScriptServer::_language_count{ 0 };
 bool ScriptServer::scripting_enabled = true;
 bool ScriptServer::reload_scripts_on_save = false;
 bool ScriptServer::languages_finished = false;
@@ -18,22 +18,27 @@ HashMap<StringName, ScriptServer::GlobalScriptClass> ScriptServer::global_classe
 
 ScriptLanguage *ScriptServer::get_language(int p_idx) {
 	FAIL_INDEX_V(p_idx, _language_count, nullptr);
-	return _languages[p_idx];
+	return _languages[p_idx].load(std::memory_order_acquire);
 }
 
 void ScriptServer::register_language(ScriptLanguage *p_language) {
 	FAIL_NULL(p_language);
 	FAIL_IF(_language_count >= MAX_LANGUAGES);
-	_languages[_language_count++] = p_language;
+	const int slot = _language_count.load(std::memory_order_relaxed);
+	_languages[slot].store(p_language, std::memory_order_relaxed);
+	_language_count.store(slot + 1, std::memory_order_release);
 }
 
 void ScriptServer::unregister_language(ScriptLanguage *p_language) {
-	for (int i = 0; i < _language_count; i++) {
-		if (_languages[i] == p_language) {
-			_language_count--;
-			if (i < _language_count) {
-				_languages[i] = _languages[_language_count];
+	const int count = _language_count.load(std::memory_order_relaxed);
+	for (int i = 0; i < count; i++) {
+		if (_languages[i].load(std::memory_order_relaxed) == p_language) {
+			// The last language takes the slot before the count drops, so a
+			// thread reading the table meanwhile never meets the one leaving.
+			if (i < count - 1) {
+				_languages[i].store(_languages[count - 1].load(std::memory_order_relaxed), std::memory_order_release);
 			}
+			_language_count.store(count - 1, std::memory_order_release);
 			return;
 		}
 	}
@@ -42,13 +47,13 @@ void ScriptServer::unregister_language(ScriptLanguage *p_language) {
 void ScriptServer::thread_enter() {
 	// The count is read again after each hook: a hook may unregister.
 	for (int i = 0; i < _language_count; i++) {
-		_languages[i]->thread_enter();
+		_languages[i].load(std::memory_order_acquire)->thread_enter();
 	}
 }
 
 void ScriptServer::thread_exit() {
 	for (int i = 0; i < _language_count; i++) {
-		_languages[i]->thread_exit();
+		_languages[i].load(std::memory_order_acquire)->thread_exit();
 	}
 }
 
@@ -67,13 +72,13 @@ void ScriptServer::init_languages() {
 		}
 	}
 	for (int i = 0; i < _language_count; i++) {
-		_languages[i]->init();
+		_languages[i].load(std::memory_order_acquire)->init();
 	}
 }
 
 void ScriptServer::finish_languages() {
 	for (int i = 0; i < _language_count; i++) {
-		_languages[i]->finish();
+		_languages[i].load(std::memory_order_acquire)->finish();
 	}
 	global_classes_clear();
 	languages_finished = true;

@@ -26,6 +26,8 @@
 #include "core/variant.h"
 #include "core/vector.h"
 
+#include <atomic>
+
 class Object;
 class PlaceHolderScriptInstance;
 class Script;
@@ -50,7 +52,7 @@ public:
 	// hand their instance bindings back to the languages.
 	static bool languages_finished;
 
-	static int get_language_count() { return _language_count; }
+	static int get_language_count() { return _language_count.load(std::memory_order_acquire); }
 	// Null, with an index report, for a slot that is not filled.
 	static ScriptLanguage *get_language(int p_idx);
 	// A seventeenth language is refused.
@@ -100,8 +102,11 @@ private:
 		String base;
 	};
 
-	static ScriptLanguage *_languages[MAX_LANGUAGES];
-	static int _language_count;
+	// Engine threads read the table in their enter and exit hooks, and the
+	// renderer starts its threads before the modules register their
+	// languages: a slot is filled before the count shows it.
+	static std::atomic<ScriptLanguage *> _languages[MAX_LANGUAGES];
+	static std::atomic<int> _language_count;
 	static bool scripting_enabled;
 	static bool reload_scripts_on_save;
 	static HashMap<StringName, GlobalScriptClass> global_classes;

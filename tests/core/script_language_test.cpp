@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tandu_test;
@@ -109,6 +111,49 @@ TEST_F(ScriptServerTest, HooksRunInSlotOrder) {
 	ScriptServer::thread_enter();
 	ScriptServer::thread_exit();
 	EXPECT_EQ(log, (std::vector<std::string>{ "A.enter", "B.enter", "C.enter", "A.exit", "B.exit", "C.exit" }));
+}
+
+// A language that counts the hooks it gets from any thread.
+class CountingLanguage : public StubScriptLanguage {
+public:
+	std::atomic<int> enters{ 0 };
+	std::atomic<int> exits{ 0 };
+
+	void thread_enter() override { enters++; }
+	void thread_exit() override { exits++; }
+};
+
+// The renderer starts its threads before the modules register their
+// languages, so an engine thread walks the table while it fills and empties.
+TEST(ScriptServerThreadsTest, ThreadsWalkTheTableWhileLanguagesComeAndGo) {
+	ASSERT_EQ(ScriptServer::get_language_count(), 0);
+	CountingLanguage counting[3];
+	std::atomic<bool> done{ false };
+	std::thread engine_thread([&]() {
+		while (!done) {
+			ScriptServer::thread_enter();
+			ScriptServer::thread_exit();
+		}
+	});
+	for (int round = 0; round < 200; round++) {
+		for (CountingLanguage &language : counting) {
+			ScriptServer::register_language(&language);
+		}
+		// The thread meets the last slot at least once while all three are in.
+		const int enters_before = counting[2].enters;
+		while (counting[2].enters == enters_before) {
+			std::this_thread::yield();
+		}
+		for (CountingLanguage &language : counting) {
+			ScriptServer::unregister_language(&language);
+		}
+	}
+	done = true;
+	engine_thread.join();
+	EXPECT_EQ(ScriptServer::get_language_count(), 0);
+	EXPECT_GE(counting[2].enters, 200);
+	EXPECT_GT(counting[0].enters, 0);
+	EXPECT_GT(counting[1].exits, 0);
 }
 
 class GlobalClassesTest : public ScriptServerTest {
