@@ -38,6 +38,7 @@ void run_visual_shader_project(const char *p_environment, VisualShaderRun &r_run
 // Every pixel that is not the black around the game's rectangle is the
 // expected colour within one step; they are most of the frame's middle.
 void expect_product(const tandu_test::Pixels &p_pixels, const int p_rgb[3]) {
+	ASSERT_GT(p_pixels.width, 0) << "no frame was captured";
 	int drawn = 0;
 	int off = 0;
 	for (int y = 0; y < p_pixels.height; y++) {
@@ -62,15 +63,15 @@ void expect_product(const tandu_test::Pixels &p_pixels, const int p_rgb[3]) {
 
 TEST(VisualShaderExecutableTest, UniformTimesTextureAndAScriptChangesTheUniform) {
 	VisualShaderRun stored;
-	run_visual_shader_project("", stored);
+	ASSERT_NO_FATAL_FAILURE(run_visual_shader_project("", stored));
 	// (0.5, 0.8, 0.25) times (0.8, 0.4, 1.0) is (0.4, 0.32, 0.25).
 	const int product[3] = { 102, 82, 64 };
-	expect_product(stored.pixels, product);
+	ASSERT_NO_FATAL_FAILURE(expect_product(stored.pixels, product));
 	// The script printed the text the graph wrote.
 	EXPECT_NE(stored.output.find("n_out5p0 = n_out2p0 * n_out3p0;"), std::string::npos) << stored.output;
 
 	VisualShaderRun changed;
-	run_visual_shader_project("TANDU_RETINT=1", changed);
+	ASSERT_NO_FATAL_FAILURE(run_visual_shader_project("TANDU_RETINT=1", changed));
 	// (0.25, 1.0, 0.5) times (0.8, 0.4, 1.0) is (0.2, 0.4, 0.5).
 	const int retinted[3] = { 51, 102, 128 };
 	expect_product(changed.pixels, retinted);
