@@ -21,6 +21,16 @@ static VisualScriptLanguage *visual_script_language = nullptr;
 static Ref<ResourceFormatLoaderVisualScript> visual_script_loader;
 static Ref<ResourceFormatSaverVisualScript> visual_script_saver;
 
+// The node library's paths, added to the catalogue by its first use.
+static void _fill_node_catalogue() {
+	register_visual_script_nodes();
+	register_visual_script_func_nodes();
+	register_visual_script_flow_control_nodes();
+	register_visual_script_yield_nodes();
+	register_visual_script_builtin_func_node();
+	register_visual_script_expression_node();
+}
+
 void register_visual_script_types() {
 	visual_script_language = memnew(VisualScriptLanguage);
 	ScriptServer::register_language(visual_script_language);
@@ -68,15 +78,9 @@ void register_visual_script_types() {
 	ClassDB::register_class<VisualScriptYield>();
 	ClassDB::register_class<VisualScriptYieldSignal>();
 
-	register_visual_script_nodes();
-	register_visual_script_func_nodes();
-	register_visual_script_flow_control_nodes();
-	register_visual_script_yield_nodes();
-
 	ClassDB::register_class<VisualScriptBuiltinFunc>();
 	ClassDB::register_class<VisualScriptExpression>();
-	register_visual_script_builtin_func_node();
-	register_visual_script_expression_node();
+	visual_script_language->set_catalogue_filler(&_fill_node_catalogue);
 
 	// Visual script files are text resources; these give the text format
 	// their extension, ahead of the binary format, which would otherwise

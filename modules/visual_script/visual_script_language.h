@@ -6,6 +6,8 @@
 #include "core/script_language.h"
 #include "core/string_name.h"
 
+#include <atomic>
+
 class VisualScriptNode;
 class VisualScriptInstance;
 
@@ -41,6 +43,19 @@ public:
 
 private:
 	Map<String, VisualScriptNodeRegisterFunc> register_funcs;
+	// The catalogue is filled by the first thing that uses it, not at
+	// registration: its thousands of paths (one per method of every built-in
+	// type) serve tools that list and make nodes, never a game running its
+	// scripts. Every catalogue call runs a pending fill first, so it answers
+	// as if the catalogue had been filled at registration.
+	void (*catalogue_filler)() = nullptr;
+	std::atomic<bool> catalogue_pending{ false };
+	void _fill_catalogue();
+	_FORCE_INLINE_ void _ensure_catalogue() {
+		if (unlikely(catalogue_pending.load(std::memory_order_acquire))) {
+			_fill_catalogue();
+		}
+	}
 	int parse_error_node = -1;
 	String parse_error_file;
 	String debug_error;
@@ -55,7 +70,10 @@ private:
 public:
 	static VisualScriptLanguage *get_singleton() { return singleton; }
 
-	// The node catalogue.
+	// The node catalogue. p_filler adds the node library's paths on first
+	// use (replacing a fill still pending; null drops it).
+	void set_catalogue_filler(void (*p_filler)());
+	bool is_catalogue_fill_pending() const { return catalogue_pending.load(std::memory_order_acquire); }
 	void add_register_func(const String &p_name, VisualScriptNodeRegisterFunc p_func);
 	void remove_register_func(const String &p_name);
 	Ref<VisualScriptNode> create_node_from_name(const String &p_name);

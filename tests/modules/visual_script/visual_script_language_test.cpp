@@ -14,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace visual_script_test;
@@ -71,6 +75,85 @@ TEST_F(VisualScriptLanguageCatalogue, FactoriesByPath) {
 	Ref<VisualScriptReturn> with_value = language->create_node_from_name("flow_control/return_with_value");
 	EXPECT_TRUE(with_value->is_return_value_enabled());
 	EXPECT_EQ(with_value->get_input_value_port_count(), 1);
+}
+
+std::vector<std::string> catalogue_paths() {
+	List<String> names;
+	VisualScriptLanguage::get_singleton()->get_registered_node_names(&names);
+	std::vector<std::string> paths;
+	for (List<String>::Element *E = names.front(); E; E = E->next()) {
+		paths.push_back(E->get().utf8().get_data());
+	}
+	return paths;
+}
+
+TEST_F(VisualScriptLanguageCatalogue, FilledByItsFirstUseOfAnyKindWithTheWholeLibrary) {
+	struct Case {
+		const char *use;
+		std::function<void(VisualScriptLanguage *)> run;
+	};
+	const Case cases[] = {
+		{ "a node made by path", [](VisualScriptLanguage *p_language) {
+			 EXPECT_EQ(p_language->create_node_from_name("functions/by_type/Vector2/normalized")->get_class(), "VisualScriptFunctionCall");
+		 } },
+		{ "the list of paths", [](VisualScriptLanguage *p_language) {
+			 List<String> names;
+			 p_language->get_registered_node_names(&names);
+			 EXPECT_GT(names.size(), 500);
+		 } },
+		// An addition is checked against the whole library, as when the
+		// library was added at registration.
+		{ "an addition", [](VisualScriptLanguage *p_language) {
+			 EXPECT_REPORT(p_language->add_register_func("flow_control/condition", make_catalogue_probe), "Condition ' register_funcs.has(p_name) ' is true.");
+			 EXPECT_EQ(p_language->create_node_from_name("flow_control/condition")->get_class(), "VisualScriptCondition");
+		 } },
+		{ "a removal", [](VisualScriptLanguage *p_language) {
+			 p_language->remove_register_func("data/comment");
+			 p_language->add_register_func("data/comment", make_catalogue_probe);
+		 } },
+	};
+	std::vector<std::string> whole;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.use);
+		unregister_visual_script_types();
+		register_visual_script_types();
+		VisualScriptLanguage *language = VisualScriptLanguage::get_singleton();
+		ASSERT_NE(language, nullptr);
+		EXPECT_TRUE(language->is_catalogue_fill_pending());
+		c.run(language);
+		EXPECT_FALSE(language->is_catalogue_fill_pending());
+		const std::vector<std::string> paths = catalogue_paths();
+		if (whole.empty()) {
+			whole = paths;
+		}
+		EXPECT_EQ(paths, whole);
+	}
+	for (const char *path : { "functions/by_type/Vector2/normalized", "functions/constructors/Color(r, g, b)", "flow_control/while", "functions/yield", "operators/expression", "functions/built_in/sin", "data/self" }) {
+		EXPECT_NE(std::find(whole.begin(), whole.end(), path), whole.end()) << path;
+	}
+}
+
+TEST_F(VisualScriptLanguageCatalogue, ThreadsUsingItAtOnceShareOneFill) {
+	unregister_visual_script_types();
+	register_visual_script_types();
+	VisualScriptLanguage *language = VisualScriptLanguage::get_singleton();
+	const int THREADS = 4;
+	std::vector<String> made(THREADS);
+	std::vector<std::thread> users;
+	for (int i = 0; i < THREADS; i++) {
+		users.emplace_back([language, &made, i] {
+			Ref<VisualScriptNode> node = language->create_node_from_name("functions/constructors/Color(r, g, b)");
+			made[i] = node.is_valid() ? String(node->get_class()) : String();
+		});
+	}
+	for (std::thread &user : users) {
+		user.join();
+	}
+	for (const String &name : made) {
+		EXPECT_EQ(name, "VisualScriptConstructor");
+	}
+	const std::vector<std::string> paths = catalogue_paths();
+	EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()).size(), paths.size());
 }
 
 TEST_F(VisualScriptLanguageCatalogue, IdentityTemplatesAndRegistration) {
