@@ -10,6 +10,13 @@ HashMap<StringName, HashMap<StringName, Variant>> ClassDB::default_values;
 RWLock *ClassDB::lock = nullptr;
 ClassDB::APIType ClassDB::current_api = ClassDB::API_CORE;
 
+// The record the last method was bound to, by the static name it came with: a
+// class binds its methods one after another, so most bindings find their
+// record without interning the class's name again. Records never move (see
+// HashMap) and go only with the whole registry, which forgets this too.
+static const char *last_binding_class = nullptr;
+static ClassDB::ClassInfo *last_binding_owner = nullptr;
+
 // Registry lifetime.
 
 void ClassDB::init() {
@@ -27,6 +34,8 @@ void ClassDB::cleanup(bool p_leave_records) {
 			}
 		}
 		classes.clear();
+		last_binding_class = nullptr;
+		last_binding_owner = nullptr;
 	}
 	resource_base_extensions.clear();
 	compat_classes.clear();
@@ -278,6 +287,18 @@ void ClassDB::get_extensions_for_type(const StringName &p_class, List<String> *p
 
 // Methods.
 
+ClassDB::ClassInfo *ClassDB::_binding_owner(const char *p_class) {
+	if (p_class != last_binding_class || !p_class) {
+		ClassInfo *info = p_class ? classes.getptr(StringName(StaticCString::create(p_class))) : nullptr;
+		if (!info) {
+			return nullptr;
+		}
+		last_binding_class = p_class;
+		last_binding_owner = info;
+	}
+	return last_binding_owner;
+}
+
 MethodBind *ClassDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const char *p_name, const Variant **p_defs, int p_defcount) {
 	StringName mdname = StaticCString::create(p_name);
 
@@ -285,10 +306,9 @@ MethodBind *ClassDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const c
 	FAIL_IF_V(!p_bind, NULL);
 	p_bind->set_name(mdname);
 
-	String instance_type = p_bind->get_instance_class();
-	ClassInfo *type = classes.getptr(instance_type);
+	ClassInfo *type = _binding_owner(p_bind->get_instance_class());
 	if (!type) {
-		REPORT_ERROR("Couldn't bind method '" + String(mdname) + "' for instance: " + instance_type);
+		REPORT_ERROR("Couldn't bind method '" + String(mdname) + "' for instance: " + String(p_bind->get_instance_class()));
 		memdelete(p_bind);
 		FAIL_NOW_V(NULL);
 	}
@@ -311,25 +331,33 @@ MethodBind *ClassDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const c
 }
 
 MethodBind *ClassDB::_bind_vararg_method(MethodBind *p_bind, const StringName &p_name, const Vector<Variant> &p_defaults, uint32_t p_flags) {
-	// Under the global lock, like the registrations that call it.
+	// Under the global lock, like the registrations that call it, and the
+	// registry's own for the record.
 	_global_lock();
 	p_bind->set_name(p_name);
 	p_bind->set_default_arguments(p_defaults);
 
-	String instance_type = p_bind->get_instance_class();
-	ClassInfo *type = classes.getptr(instance_type);
+	ClassInfo *type;
+	bool taken = false;
+	{
+		RWLockWrite write(lock);
+		type = _binding_owner(p_bind->get_instance_class());
+		taken = type && type->method_map.has(p_name);
+		if (type && !taken) {
+			type->method_map[p_name] = p_bind;
+			p_bind->set_hint_flags(p_flags);
+		}
+	}
 	if (!type) {
 		memdelete(p_bind);
 		_global_unlock();
 		FAIL_IF_V(!type, NULL);
 	}
-	if (type->method_map.has(p_name)) {
+	if (taken) {
 		memdelete(p_bind);
 		_global_unlock();
 		FAIL_NOW_V(NULL);
 	}
-	type->method_map[p_name] = p_bind;
-	p_bind->set_hint_flags(p_flags);
 	_global_unlock();
 	return p_bind;
 }

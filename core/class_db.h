@@ -77,6 +77,9 @@ private:
 	static APIType current_api;
 
 	static MethodBind *_bind_vararg_method(MethodBind *p_bind, const StringName &p_name, const Vector<Variant> &p_defaults, uint32_t p_flags);
+	// The record of the class a binding belongs to, by the class's static
+	// name; null when it has none. Called with the lock held for writing.
+	static ClassInfo *_binding_owner(const char *p_class);
 
 public:
 	static void init();

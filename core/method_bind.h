@@ -15,6 +15,10 @@ class MethodBind {
 	int method_id;
 	uint32_t hint_flags = METHOD_FLAGS_DEFAULT;
 	StringName name;
+	// The class's static name (T::get_class_static()), which lives as long as
+	// the process: the registry finds the class's record from it without
+	// interning the text again for every method.
+	const char *instance_class = nullptr;
 	// The last argument's default first.
 	Vector<Variant> default_arguments;
 	int default_argument_count = 0;
@@ -23,6 +27,7 @@ class MethodBind {
 	bool _returns = false;
 
 protected:
+	void _set_instance_class(const char *p_class) { instance_class = p_class; }
 	void _set_const(bool p_const) { _const = p_const; }
 	void _set_returns(bool p_returns) { _returns = p_returns; }
 
@@ -68,7 +73,7 @@ public:
 	_FORCE_INLINE_ bool has_return() const { return _returns; }
 
 	// The class that the method belongs to.
-	virtual String get_instance_class() const = 0;
+	const char *get_instance_class() const { return instance_class; }
 	virtual Variant call(Object *p_object, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) = 0;
 	// One untyped pointer per declared argument, no defaults; r_ret points at
 	// storage for the result (integers as 64 bits, floats as doubles, bool as
@@ -159,7 +164,6 @@ struct PtrToArg<const T *, std::enable_if_t<std::is_base_of<Object, T>::value>> 
 template <class M, class R, class... P>
 class MethodBindT : public MethodBind {
 	M method;
-	StringName instance_class;
 
 	template <size_t... I>
 	_FORCE_INLINE_ Variant _call(Object *p_object, const Variant **p_args, int p_arg_count, std::index_sequence<I...>) {
@@ -181,8 +185,6 @@ class MethodBindT : public MethodBind {
 	}
 
 public:
-	virtual String get_instance_class() const override { return instance_class; }
-
 	virtual Variant call(Object *p_object, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) override {
 		r_error.error = Variant::CallError::CALL_OK;
 		if (!_check_argument_count(p_arg_count, r_error)) {
@@ -196,8 +198,8 @@ public:
 	}
 
 	MethodBindT(M p_method, const char *p_instance_class) :
-			method(p_method),
-			instance_class(StaticCString::create(p_instance_class)) {
+			method(p_method) {
+		_set_instance_class(p_instance_class);
 		set_argument_count(sizeof...(P));
 		_set_returns(!std::is_void<R>::value);
 	}
@@ -230,8 +232,6 @@ private:
 	NativeCall call_method;
 
 public:
-	virtual String get_instance_class() const override { return T::get_class_static(); }
-
 	virtual Variant call(Object *p_object, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) override {
 		return (static_cast<T *>(p_object)->*call_method)(p_args, p_arg_count, r_error);
 	}
@@ -241,6 +241,7 @@ public:
 
 	MethodBindVarArg(NativeCall p_method) :
 			call_method(p_method) {
+		_set_instance_class(T::get_class_static());
 		_set_returns(true);
 	}
 };

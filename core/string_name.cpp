@@ -274,8 +274,9 @@ StringName::StringName(const String &p_name) {
 
 	MutexLock guard(lock);
 	uint32_t hash = p_name.hash();
+	// A literal's entry is compared in place, without making its text.
 	_data = _find_and_ref(hash, [&p_name](const Entry *e) {
-		return e->get_text() == p_name;
+		return e->static_text ? p_name == e->static_text : e->name_text == p_name;
 	});
 	if (!_data) {
 		_data = _link_new(hash, nullptr, p_name);
