@@ -191,12 +191,15 @@ void TranslationServer::set_locale(const String &p_locale) {
 	ResourceLoader::reload_translation_remaps();
 }
 
+// The names are looked up in the built-in table itself, which start-up would
+// otherwise copy into a map that hardly any game asks.
 String TranslationServer::get_locale_name(const String &p_locale) const {
-	const Map<String, String>::Element *E = locale_name_map.find(p_locale);
-	if (!E) {
-		return String();
+	for (int i = 0; locale_list[i][0]; i++) {
+		if (p_locale == locale_list[i]) {
+			return String::utf8(locale_names[i]);
+		}
 	}
-	return E->get();
+	return String();
 }
 
 void TranslationServer::add_translation(const Ref<Translation> &p_translation) {
@@ -316,9 +319,6 @@ void TranslationServer::_bind_methods() {
 
 TranslationServer::TranslationServer() {
 	singleton = this;
-	for (int i = 0; locale_list[i][0]; i++) {
-		locale_name_map[locale_list[i]] = String::utf8(locale_names[i]);
-	}
 }
 
 TranslationServer::~TranslationServer() {

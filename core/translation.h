@@ -60,7 +60,6 @@ class TranslationServer : public Object {
 	// Ordered by the identity of the translation objects; one entry each.
 	Set<Ref<Translation>> translations;
 	Ref<Translation> tool_translation;
-	Map<String, String> locale_name_map;
 
 	static TranslationServer *singleton;
 

@@ -107,6 +107,9 @@ TEST_F(TranslationServerTest, LocaleNames) {
 	EXPECT_EQ(translation_utf8(server->get_locale_name("nb")), "Norwegian Bokmål");
 	EXPECT_EQ(translation_utf8(server->get_locale_name("pap_CW")), "Papiamento (Curaçao)");
 	EXPECT_EQ(translation_utf8(server->get_locale_name("ar_SS")), "Arabic (South Soudan)");
+	// The table's first and last codes.
+	EXPECT_EQ(translation_utf8(server->get_locale_name("aa")), "Afar");
+	EXPECT_EQ(translation_utf8(server->get_locale_name("zu_ZA")), "Zulu (South Africa)");
 	EXPECT_EQ(translation_utf8(server->get_locale_name("pt-BR")), "");
 	EXPECT_EQ(translation_utf8(server->get_locale_name("xx")), "");
 }
