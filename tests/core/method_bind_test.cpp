@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace tandu_test;
 
 namespace {
@@ -24,7 +26,82 @@ protected:
 	void TearDown() override { memdelete(child); }
 };
 
+// Classes whose bindings are made in turns, to show each lands in its own
+// record whichever class bound before it.
+class BindingTurnA : public Object {
+	TDCLASS(BindingTurnA, Object);
+
+public:
+	int one() const { return 1; }
+	int two() const { return 2; }
+};
+
+class BindingTurnB : public Object {
+	TDCLASS(BindingTurnB, Object);
+
+public:
+	int one() const { return 10; }
+	Variant any(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+		r_error.error = Variant::CallError::CALL_OK;
+		return p_argcount;
+	}
+};
+
+class BindingTurnUnregistered : public Object {
+	TDCLASS(BindingTurnUnregistered, Object);
+
+public:
+	int one() const { return 100; }
+};
+
 } // namespace
+
+TEST_F(MethodBindTest, BindingsInTurnsLandInTheirOwnClasses) {
+	ClassDB::_add_class<BindingTurnA>();
+	ClassDB::_add_class<BindingTurnB>();
+	ASSERT_NE(ClassDB::bind_method("one", &BindingTurnA::one), nullptr);
+	ASSERT_NE(ClassDB::bind_method("one", &BindingTurnB::one), nullptr);
+	EXPECT_REPORTS(EXPECT_EQ(ClassDB::bind_method("one", &BindingTurnUnregistered::one), nullptr), "Couldn't bind method 'one' for instance: BindingTurnUnregistered", "Method/Function Failed, returning: __null");
+	ASSERT_NE(ClassDB::bind_method("two", &BindingTurnA::two), nullptr);
+	ASSERT_NE(ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "any", &BindingTurnB::any), nullptr);
+	EXPECT_REPORT(EXPECT_EQ(ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "any", &BindingTurnB::any), nullptr), "Method/Function Failed, returning: __null");
+	ASSERT_NE(ClassDB::bind_method("two_again", &BindingTurnA::two), nullptr);
+
+	struct Case {
+		const char *owner;
+		const char *method;
+		int result; // -1: not bound there.
+	};
+	const Case cases[] = {
+		{ "BindingTurnA", "one", 1 },
+		{ "BindingTurnA", "two", 2 },
+		{ "BindingTurnA", "two_again", 2 },
+		{ "BindingTurnA", "any", -1 },
+		{ "BindingTurnB", "one", 10 },
+		{ "BindingTurnB", "two", -1 },
+		{ "BindingTurnB", "any", 0 },
+		{ "BindingTurnUnregistered", "one", -1 },
+	};
+	BindingTurnA *a = memnew(BindingTurnA);
+	BindingTurnB *b = memnew(BindingTurnB);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.owner) + "." + c.method);
+		MethodBind *method = ClassDB::get_method(c.owner, c.method);
+		EXPECT_EQ(ClassDB::has_method(c.owner, c.method, true), c.result >= 0);
+		if (c.result < 0) {
+			EXPECT_EQ(method, nullptr);
+			continue;
+		}
+		ASSERT_NE(method, nullptr);
+		EXPECT_EQ(method->get_name(), StringName(c.method));
+		EXPECT_STREQ(method->get_instance_class(), c.owner);
+		Variant::CallError ce;
+		Object *self = String(c.owner) == "BindingTurnA" ? static_cast<Object *>(a) : static_cast<Object *>(b);
+		EXPECT_EQ(int(method->call(self, nullptr, 0, ce)), c.result);
+	}
+	memdelete(a);
+	memdelete(b);
+}
 
 TEST_F(MethodBindTest, DefaultsFillTheTrailingArguments) {
 	EXPECT_EQ(sum->get_argument_count(), 4);
