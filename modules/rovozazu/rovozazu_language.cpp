@@ -15,10 +15,63 @@
 #include "modules/rovozazu/rovozazu_parser.h"
 
 #include <cmath>
+#include <mutex>
 
 ROVozazuLanguage *ROVozazuLanguage::singleton = nullptr;
 
+// What init() noted for the table's fill.
+struct ROVozazuLanguage::GlobalsToFill {
+	List<StringName> classes;
+	List<Engine::Singleton> singletons;
+};
+
+// Held through a fill: the fill adds through _add_global, which comes back
+// here on the filling thread (recursively, finding nothing to fill), while a
+// second thread compiling a script waits for the whole table.
+static std::recursive_mutex &_globals_fill_lock() {
+	static std::recursive_mutex *lock = new std::recursive_mutex;
+	return *lock;
+}
+
+void ROVozazuLanguage::_fill_globals() const {
+	std::lock_guard<std::recursive_mutex> hold(_globals_fill_lock());
+	// The table is part of the language's state that readers see as const.
+	ROVozazuLanguage *self = const_cast<ROVozazuLanguage *>(this);
+	GlobalsToFill *fill = self->globals_to_fill;
+	if (!fill) {
+		return; // Filled meanwhile, or being filled by this thread.
+	}
+	self->globals_to_fill = nullptr;
+
+	for (int i = 0; i < GlobalConstants::get_global_constant_count(); i++) {
+		self->_add_global(StringName(GlobalConstants::get_global_constant_name(i)), GlobalConstants::get_global_constant_value(i));
+	}
+	self->_add_global(StringName("PI"), 3.141592653589793);
+	self->_add_global(StringName("TAU"), 6.283185307179586);
+	self->_add_global(StringName("INF"), double(INFINITY));
+	self->_add_global(StringName("NAN"), double(NAN));
+
+	for (List<StringName>::Element *E = fill->classes.front(); E; E = E->next()) {
+		StringName n = E->get();
+		String s = String(n);
+		if (s.begins_with("_")) {
+			n = s.substr(1, s.length());
+		}
+		if (globals.has(n)) {
+			continue;
+		}
+		Ref<ROVozazuNativeClass> nc = memnew(ROVozazuNativeClass(E->get()));
+		self->_add_global(n, nc);
+	}
+	for (List<Engine::Singleton>::Element *E = fill->singletons.front(); E; E = E->next()) {
+		self->_add_global(E->get().name, E->get().ptr);
+	}
+	memdelete(fill);
+	self->globals_pending.store(false, std::memory_order_release);
+}
+
 void ROVozazuLanguage::_add_global(const StringName &p_name, const Variant &p_value) {
+	_ensure_globals();
 	if (globals.has(p_name)) {
 		global_array.write_proxy[globals[p_name]] = p_value;
 	} else {
@@ -29,6 +82,7 @@ void ROVozazuLanguage::_add_global(const StringName &p_name, const Variant &p_va
 }
 
 bool ROVozazuLanguage::get_global(const StringName &p_name, Variant &r_value) const {
+	_ensure_globals();
 	const Map<StringName, int>::Element *E = globals.find(p_name);
 	if (!E) {
 		return false;
@@ -51,36 +105,16 @@ void ROVozazuLanguage::remove_named_global_constant(const StringName &p_name) {
 }
 
 void ROVozazuLanguage::init() {
-	for (int i = 0; i < GlobalConstants::get_global_constant_count(); i++) {
-		_add_global(StringName(GlobalConstants::get_global_constant_name(i)), GlobalConstants::get_global_constant_value(i));
+	std::lock_guard<std::recursive_mutex> hold(_globals_fill_lock());
+	if (globals_to_fill) {
+		memdelete(globals_to_fill);
 	}
-	_add_global(StringName("PI"), 3.141592653589793);
-	_add_global(StringName("TAU"), 6.283185307179586);
-	_add_global(StringName("INF"), double(INFINITY));
-	_add_global(StringName("NAN"), double(NAN));
-
-	List<StringName> class_list;
-	ClassDB::get_class_list(&class_list);
-	for (List<StringName>::Element *E = class_list.front(); E; E = E->next()) {
-		StringName n = E->get();
-		String s = String(n);
-		if (s.begins_with("_")) {
-			n = s.substr(1, s.length());
-		}
-		if (globals.has(n)) {
-			continue;
-		}
-		Ref<ROVozazuNativeClass> nc = memnew(ROVozazuNativeClass(E->get()));
-		_add_global(n, nc);
-	}
-
+	globals_to_fill = memnew(GlobalsToFill);
+	ClassDB::get_class_list(&globals_to_fill->classes);
 	if (Engine::get_singleton()) {
-		List<Engine::Singleton> singletons;
-		Engine::get_singleton()->get_singletons(&singletons);
-		for (List<Engine::Singleton>::Element *E = singletons.front(); E; E = E->next()) {
-			_add_global(E->get().name, E->get().ptr);
-		}
+		Engine::get_singleton()->get_singletons(&globals_to_fill->singletons);
 	}
+	globals_pending.store(true, std::memory_order_release);
 }
 
 void ROVozazuLanguage::get_reserved_words(List<String> *p_words) const {
@@ -304,6 +338,7 @@ Vector<ScriptLanguage::StackInfo> ROVozazuLanguage::debug_get_current_stack_info
 }
 
 void ROVozazuLanguage::debug_get_globals(List<String> *p_globals, List<Variant> *p_values, int p_max_subitems, int p_max_depth) {
+	_ensure_globals();
 	Set<StringName> constants;
 	for (int i = 0; i < GlobalConstants::get_global_constant_count(); i++) {
 		constants.insert(GlobalConstants::get_global_constant_name(i));
@@ -450,6 +485,9 @@ ROVozazuLanguage::ROVozazuLanguage() {
 }
 
 ROVozazuLanguage::~ROVozazuLanguage() {
+	if (globals_to_fill) {
+		memdelete(globals_to_fill);
+	}
 	if (lock) {
 		memdelete(lock);
 	}

@@ -7,6 +7,8 @@
 #include "core/variant.h"
 #include "core/vector.h"
 
+#include <atomic>
+
 // The ROVozazu language: its identity, the table of global names that
 // compiled code addresses by index (engine constants, PI and the like, every
 // engine class as a native-class value, engine singletons, autoloads), and
@@ -20,6 +22,22 @@ class ROVozazuLanguage : public ScriptLanguage {
 	Vector<Variant> global_array;
 	Map<StringName, int> globals;
 	Map<StringName, Variant> named_globals;
+
+	// The engine's globals are put in the table by the first thing that reads
+	// or adds one (normally the first script compiled), not by init(): a
+	// game whose scripts come later, or without scripts, does not make the
+	// hundreds of native-class values at start-up. init() notes the classes
+	// and singletons there are then, so the table holds what it would have
+	// held had init() filled it, in the same order.
+	struct GlobalsToFill;
+	GlobalsToFill *globals_to_fill = nullptr;
+	std::atomic<bool> globals_pending{ false };
+	void _fill_globals() const;
+	_FORCE_INLINE_ void _ensure_globals() const {
+		if (unlikely(globals_pending.load(std::memory_order_acquire))) {
+			_fill_globals();
+		}
+	}
 
 	// Guards every script's set of live instances.
 	Mutex *lock = nullptr;
@@ -41,9 +59,16 @@ public:
 	static ROVozazuLanguage *get_singleton() { return singleton; }
 	Mutex *get_lock() const { return lock; }
 
-	const Map<StringName, int> &get_global_map() const { return globals; }
-	const Vector<Variant> &get_global_array() const { return global_array; }
-	// The globals in place, as compiled code addresses them by index.
+	const Map<StringName, int> &get_global_map() const {
+		_ensure_globals();
+		return globals;
+	}
+	const Vector<Variant> &get_global_array() const {
+		_ensure_globals();
+		return global_array;
+	}
+	// The globals in place, as compiled code addresses them by index (code
+	// is compiled against the map, so the table is filled by then).
 	Variant *get_global_array_data() { return global_array_data; }
 	const Map<StringName, Variant> &get_named_globals_map() const { return named_globals; }
 	// The value of a global name, if there is one.

@@ -1,10 +1,16 @@
 #include "modules/rovozazu/rovozazu_language.h"
 
+#include "core/class_db.h"
+#include "core/global_constants.h"
+#include "core/object_db.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -31,6 +37,98 @@ TEST(ROVozazuLanguageTest, GlobalsKeepTheirIndex) {
 	EXPECT_EQ(language.get_global_map()["Autoloaded"], size);
 	EXPECT_EQ(int(language.get_global_array()[size]), 5);
 	EXPECT_REPORT(language.remove_named_global_constant("missing"), "Condition ' !named_globals.has(p_name) ' is true.");
+}
+
+// The engine's globals come into the table at the first read, as init()
+// would have put them there: classes and singletons of init's time only, in
+// the same order, ahead of anything the project adds.
+TEST(ROVozazuLanguageTest, GlobalsAreFilledByTheFirstReadAsOfInit) {
+	struct Case {
+		const char *reader;
+		std::function<void(ROVozazuLanguage &)> read;
+	};
+	const Case cases[] = {
+		{ "a global's value", [](ROVozazuLanguage &p_language) { Variant v; EXPECT_TRUE(p_language.get_global("Reference", v)); } },
+		{ "the map", [](ROVozazuLanguage &p_language) { EXPECT_TRUE(p_language.get_global_map().has("Reference")); } },
+		{ "the values", [](ROVozazuLanguage &p_language) { EXPECT_GT(p_language.get_global_array().size(), 0); } },
+		{ "the debugger's list", [](ROVozazuLanguage &p_language) { List<String> n; List<Variant> v; p_language.debug_get_globals(&n, &v); } },
+		// What the project adds lands after the engine's globals.
+		{ "an addition", [](ROVozazuLanguage &p_language) { p_language.add_global_constant("Autoloaded", 5); } },
+	};
+	List<StringName> classes_at_init;
+	ClassDB::get_class_list(&classes_at_init);
+	std::vector<std::string> first_names;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.reader);
+		ROVozazuLanguage language;
+		const int objects_before = ObjectDB::get_object_count();
+		language.init();
+		EXPECT_EQ(ObjectDB::get_object_count(), objects_before) << "init made the native-class values";
+		c.read(language);
+		EXPECT_GT(ObjectDB::get_object_count(), objects_before);
+		const Map<StringName, int> &map = language.get_global_map();
+		std::vector<std::string> names(map.size());
+		for (const Map<StringName, int>::Element *E = map.front(); E; E = E->next()) {
+			ASSERT_LT(E->get(), int(names.size()));
+			names[E->get()] = String(E->key()).utf8().get_data();
+		}
+		if (first_names.empty()) {
+			first_names = names;
+		}
+		ASSERT_GE(names.size(), first_names.size());
+		EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + first_names.size()), first_names);
+		if (names.size() > first_names.size()) {
+			EXPECT_EQ(names.back(), "Autoloaded");
+		}
+	}
+	ASSERT_GE(first_names.size(), size_t(GlobalConstants::get_global_constant_count() + 4));
+	EXPECT_EQ(first_names[GlobalConstants::get_global_constant_count()], "PI");
+	EXPECT_EQ(first_names[GlobalConstants::get_global_constant_count() + 3], "NAN");
+	for (const List<StringName>::Element *E = classes_at_init.front(); E; E = E->next()) {
+		String name = E->get();
+		if (name.begins_with("_")) {
+			name = name.substr(1, name.length());
+		}
+		EXPECT_NE(std::find(first_names.begin(), first_names.end(), std::string(name.utf8().get_data())), first_names.end()) << name.utf8().get_data();
+	}
+
+	// A class that comes after init() is not among the globals.
+	ROVozazuLanguage language;
+	language.init();
+	ClassDB::_add_class2("ClassAfterLanguageInit", "Object");
+	EXPECT_FALSE(language.get_global_map().has("ClassAfterLanguageInit"));
+	Variant native;
+	ASSERT_TRUE(language.get_global("Reference", native));
+	EXPECT_EQ(native.get_type(), Variant::OBJECT);
+}
+
+TEST(ROVozazuLanguageTest, ThreadsReadingAtOnceShareOneFill) {
+	ROVozazuLanguage language;
+	language.init();
+	const int THREADS = 4;
+	std::vector<Object *> seen(THREADS, nullptr);
+	std::vector<std::thread> readers;
+	for (int i = 0; i < THREADS; i++) {
+		readers.emplace_back([&language, &seen, i] {
+			Variant value;
+			if (language.get_global("Reference", value)) {
+				seen[i] = value;
+			}
+		});
+	}
+	for (std::thread &reader : readers) {
+		reader.join();
+	}
+	ASSERT_NE(seen[0], nullptr);
+	for (int i = 1; i < THREADS; i++) {
+		EXPECT_EQ(seen[i], seen[0]);
+	}
+	int reference_entries = 0;
+	for (const Map<StringName, int>::Element *E = language.get_global_map().front(); E; E = E->next()) {
+		reference_entries += E->key() == StringName("Reference");
+	}
+	EXPECT_EQ(reference_entries, 1);
+	EXPECT_EQ(language.get_global_map().size(), language.get_global_array().size());
 }
 
 TEST(ROVozazuLanguageTest, EditorServices) {
