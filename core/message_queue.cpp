@@ -10,11 +10,6 @@ MessageQueue *MessageQueue::singleton = nullptr;
 MessageQueue::DirectCallEntry MessageQueue::direct_calls[MessageQueue::MAX_DIRECT_CALLS] = {};
 std::atomic<int> MessageQueue::direct_call_count(0);
 
-const void *MessageQueue::_thread_mark() {
-	static thread_local char mark;
-	return &mark;
-}
-
 uint32_t MessageQueue::_record_size(const Message *p_message) {
 	const int type = p_message->type & FLAG_MASK;
 	if (type == TYPE_NOTIFICATION || type == TYPE_DIRECT_CALL || type == TYPE_DIRECT_RUN) {
@@ -161,7 +156,7 @@ Error MessageQueue::_open_run(ObjectID p_id, int p_direct_call) {
 	return OK;
 }
 
-Error MessageQueue::push_direct_call(Object *p_target, int p_direct_call, DirectCallTicket &r_ticket) {
+Error MessageQueue::_push_direct_call(Object *p_target, int p_direct_call, DirectCallTicket &r_ticket) {
 	FAIL_NULL_V(p_target, ERR_INVALID_PARAMETER);
 	if (_thread_mark() != owner) {
 		return push_direct_call(p_target->get_instance_id(), p_direct_call);
@@ -190,9 +185,7 @@ Error MessageQueue::push_direct_call(Object *p_target, int p_direct_call, Direct
 	if (pending) {
 		r_ticket.more = 1;
 	} else {
-		r_ticket.generation = run_generation;
-		r_ticket.index = index;
-		r_ticket.more = 0;
+		r_ticket = DirectCallTicket(run_generation, index);
 	}
 	run_targets[index] = p_target;
 	run_targets_used++;

@@ -115,7 +115,11 @@ private:
 	int open_run_call = -1;
 
 	// The address of a thread-local: unique per live thread, and cheap.
-	static const void *_thread_mark();
+	// Inline, so that the pushes by pointer below test it without a call.
+	static const void *_thread_mark() {
+		static thread_local char mark;
+		return &mark;
+	}
 	Error _open_run(ObjectID p_id, int p_direct_call);
 	void _flush_run(uint32_t p_run, int p_direct_call);
 	static uint32_t _record_size(const Message *p_message);
@@ -173,6 +177,8 @@ public:
 		uint32_t more : 1;
 		DirectCallTicket() :
 				index(0), more(0) {}
+		DirectCallTicket(uint32_t p_generation, uint32_t p_index) :
+				generation(p_generation), index(p_index), more(0) {}
 	};
 	// The entries of one flush that a ticket's index can name.
 	static const uint32_t MAX_RUN_ENTRIES = 1u << 31;
@@ -183,7 +189,25 @@ public:
 	// same call over and over (a pending flag), since the entries take no
 	// room in the buffer: each run is one record. From any other thread it
 	// is push_direct_call by id, and r_ticket is left alone.
-	Error push_direct_call(Object *p_target, int p_direct_call, DirectCallTicket &r_ticket);
+	Error push_direct_call(Object *p_target, int p_direct_call, DirectCallTicket &r_ticket) {
+		return join_direct_run(p_target, p_direct_call, r_ticket) ? OK : _push_direct_call(p_target, p_direct_call, r_ticket);
+	}
+	// The common case of push_direct_call by pointer, inline and without a
+	// call: a target of the owner thread joining the open run of the same
+	// function, with room to spare and nothing of its own pending in this
+	// flush (every item asks every frame). False, with nothing done, for
+	// every other case, which push_direct_call takes out of line.
+	bool join_direct_run(Object *p_target, int p_direct_call, DirectCallTicket &r_ticket) {
+		// The owner test first: the run's fields belong to that thread.
+		if (_thread_mark() == owner && p_target && run_open.load(std::memory_order_relaxed) && open_run_call == p_direct_call &&
+				run_targets_used < run_targets_capacity && r_ticket.generation != run_generation) {
+			r_ticket = DirectCallTicket(run_generation, run_targets_used);
+			run_targets[run_targets_used++] = p_target;
+			runs[runs_used - 1].count++;
+			return true;
+		}
+		return false;
+	}
 	// Withdraws the target's pending entries; does nothing for a ticket of
 	// an earlier flush. Cheap when the ticket was never used.
 	void cancel_direct_calls(const DirectCallTicket &p_ticket, Object *p_target) {
@@ -197,6 +221,7 @@ public:
 	Error push_set(Object *p_object, const StringName &p_prop, const Variant &p_value);
 
 private:
+	Error _push_direct_call(Object *p_target, int p_direct_call, DirectCallTicket &r_ticket);
 	void _cancel_direct_calls(const DirectCallTicket &p_ticket, Object *p_target);
 
 public:

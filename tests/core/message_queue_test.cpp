@@ -494,3 +494,34 @@ TEST_F(MessageQueueTest, DirectCallRunsPrefetchLiveEntriesAhead) {
 		}
 	}
 }
+
+// Runs longer than the entries' first allocation keep every target in
+// order as the entries grow, across runs split by other messages; a
+// target pushed again while pending runs twice.
+TEST_F(MessageQueueTest, DirectCallRunsKeepTheirOrderWhileTheirEntriesGrow) {
+	static const int chain = MessageQueue::register_direct_call(&message_queue_direct_chain, &message_queue_other_name);
+	MessageQueue *q = MessageQueue::get_singleton();
+	const int count = 700;
+	std::vector<TestReceiver *> targets;
+	std::vector<MessageQueue::DirectCallTicket> tickets(count);
+	std::vector<std::string> expected;
+	for (int i = 0; i < count; i++) {
+		targets.push_back(memnew(TestReceiver));
+	}
+	for (int i = 0; i < count; i++) {
+		if (i == 300) {
+			ASSERT_EQ(q->push_call(targets[0], "act", 1), OK);
+			expected.push_back(std::to_string(targets[0]->get_instance_id()) + ":act(1)");
+		}
+		ASSERT_EQ(q->push_direct_call(targets[i], chain, tickets[i]), OK);
+		expected.push_back(message_queue_other_of(targets[i]));
+	}
+	ASSERT_EQ(q->push_direct_call(targets[5], chain, tickets[5]), OK);
+	EXPECT_TRUE(tickets[5].more);
+	expected.push_back(message_queue_other_of(targets[5]));
+	EXPECT_NO_REPORT(q->flush());
+	EXPECT_EQ(TestReceiver::log(), expected);
+	for (TestReceiver *t : targets) {
+		memdelete(t);
+	}
+}
