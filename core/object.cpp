@@ -171,12 +171,8 @@ void Object::_get_registered_property_list(const char *p_class, List<PropertyInf
 
 // Notifications, script and bindings.
 
-void Object::notification(int p_notification, bool p_reversed) {
-	_notificationv(p_notification, p_reversed);
-	// The script instance comes after the class chain, whatever the order.
-	if (script_instance) {
-		script_instance->notification(p_notification);
-	}
+void Object::_notify_script_instance(int p_notification) {
+	script_instance->notification(p_notification);
 }
 
 void Object::set_script(const RefPtr &p_script) {

@@ -241,6 +241,7 @@ private:
 	Array _get_method_list_bind() const;
 	PoolVector<String> _get_meta_list_bind() const;
 
+	void _notify_script_instance(int p_notification);
 	void _clear_internal_resource_paths(const Variant &p_var);
 	// Deletes this object for "free", unless handles still hold it.
 	bool _free_self();
@@ -325,7 +326,14 @@ public:
 
 	_FORCE_INLINE_ ObjectID get_instance_id() const { return instance_id; }
 
-	void notification(int p_notification, bool p_reversed = false);
+	// The class chain, then the script instance, whatever the order. Inline:
+	// a frame sends one to every item it redraws.
+	_FORCE_INLINE_ void notification(int p_notification, bool p_reversed = false) {
+		_notificationv(p_notification, p_reversed);
+		if (script_instance) {
+			_notify_script_instance(p_notification);
+		}
+	}
 
 	// Properties by name: the script instance first, then the class
 	// registry, the pseudo-properties "script" and "__meta__", the class
@@ -366,6 +374,10 @@ public:
 	// A forced disconnect removes the slot whatever its reference count.
 	void _disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, bool p_force = false);
 	bool is_connected(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) const;
+	// False while no signal of this object has been connected or added at
+	// run time: an emission then finds nothing to call, so a hot emitter may
+	// skip building it.
+	_FORCE_INLINE_ bool _has_signal_entries() const { return !signal_map.empty(); }
 	void set_block_signals(bool p_block) { signals_blocked = p_block; }
 	bool is_blocking_signals() const { return signals_blocked; }
 

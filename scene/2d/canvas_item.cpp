@@ -15,6 +15,8 @@
 #include "scene/scene_string_names.h"
 #include "servers/visual_server.h"
 
+#include <atomic>
+
 // The scene may run without a rendering server (tools, tests): calls are
 // then dropped.
 #define VS_SEND(m_call)                                          \
@@ -128,16 +130,32 @@ void CanvasItem::set_visible(bool p_visible) {
 
 /* Redraw */
 
+// The queue's index of _run_update_callback once registered, -1 before.
+static std::atomic<int> redraw_direct_call{ -1 };
+
 void CanvasItem::update() {
 	if (!is_inside_tree() || pending_update) {
 		return;
 	}
+	// Every item asks every frame: joining the queue's open run of redraws
+	// takes no call, and the rest (the first request of a flush, another
+	// thread, a full table) goes out of line.
+	MessageQueue *queue = MessageQueue::get_singleton();
+	if (queue && queue->join_direct_run(this, redraw_direct_call.load(std::memory_order_relaxed), redraw_ticket)) {
+		pending_update = true;
+		return;
+	}
+	_queue_update();
+}
+
+void CanvasItem::_queue_update() {
 	// A call the message queue refuses leaves the flag clear, so a later
 	// update asks again instead of never redrawing. The call goes straight to
 	// _update_callback on this item rather than by its name and instance id:
 	// every item asks every frame. Should the queue's table of direct calls
 	// be full, the call goes by name.
 	static const int direct_call = MessageQueue::register_direct_call(&CanvasItem::_run_update_callback, &CanvasItem::_update_callback_name, &CanvasItem::_prefetch_update_callback);
+	redraw_direct_call.store(direct_call, std::memory_order_relaxed);
 	MessageQueue *queue = MessageQueue::get_singleton();
 	if (!queue) {
 		return;
@@ -182,7 +200,9 @@ void CanvasItem::_update_callback() {
 		current_item_drawn = this;
 		notification(NOTIFICATION_DRAW);
 		const SceneStringNames *names = SceneStringNames::get_singleton();
-		emit_signal(names->draw, nullptr, 0);
+		if (_has_signal_entries()) {
+			emit_signal(names->draw, nullptr, 0);
+		}
 		if (get_script_instance()) {
 			get_script_instance()->call_multilevel_reversed(names->_draw, nullptr, 0);
 		}
@@ -259,46 +279,60 @@ void CanvasItem::_exit_canvas() {
 	group = "";
 }
 
+// The cases out of line: the switch then costs a redraw's notification,
+// which it does not handle, no register saves.
 void CanvasItem::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE: {
-			first_draw = true;
-			tree_parent_item = Object::cast_to<CanvasItem>(get_parent());
-			if (CanvasItem *parent_item = tree_parent_item) {
-				C = parent_item->children_items.push_back(this);
-			}
-			_enter_canvas();
-			if (!block_transform_notify && !xform_change.in_list()) {
-				get_tree()->add_transform_change(&xform_change);
-			}
+			_enter_tree_item();
 		} break;
 		case NOTIFICATION_MOVED_IN_PARENT: {
-			if (!is_inside_tree()) {
-				break;
-			}
-			if (group != "") {
-				get_tree()->call_group_flags(SceneTree::GROUP_CALL_UNIQUE, group, "_toplevel_raise_self");
-			} else {
-				CanvasItem *p = get_parent_item();
-				FAIL_IF(!p);
-				VS_SEND(canvas_item_set_draw_index(canvas_item, get_index()));
-			}
+			_moved_in_parent();
 		} break;
 		case NOTIFICATION_EXIT_TREE: {
-			if (xform_change.in_list()) {
-				get_tree()->remove_transform_change(&xform_change);
-			}
-			_exit_canvas();
-			if (C) {
-				Object::cast_to<CanvasItem>(get_parent())->children_items.erase(C);
-				C = nullptr;
-			}
-			global_invalid = true;
+			_exit_tree_item();
 		} break;
 		case NOTIFICATION_VISIBILITY_CHANGED: {
-			emit_signal("visibility_changed");
+			emit_signal(SceneStringNames::get_singleton()->visibility_changed);
 		} break;
 	}
+}
+
+void CanvasItem::_enter_tree_item() {
+	first_draw = true;
+	tree_parent_item = Object::cast_to<CanvasItem>(get_parent());
+	if (CanvasItem *parent_item = tree_parent_item) {
+		C = parent_item->children_items.push_back(this);
+	}
+	_enter_canvas();
+	if (!block_transform_notify && !xform_change.in_list()) {
+		get_tree()->add_transform_change(&xform_change);
+	}
+}
+
+void CanvasItem::_moved_in_parent() {
+	if (!is_inside_tree()) {
+		return;
+	}
+	if (group != "") {
+		get_tree()->call_group_flags(SceneTree::GROUP_CALL_UNIQUE, group, "_toplevel_raise_self");
+	} else {
+		CanvasItem *p = get_parent_item();
+		FAIL_IF(!p);
+		VS_SEND(canvas_item_set_draw_index(canvas_item, get_index()));
+	}
+}
+
+void CanvasItem::_exit_tree_item() {
+	if (xform_change.in_list()) {
+		get_tree()->remove_transform_change(&xform_change);
+	}
+	_exit_canvas();
+	if (C) {
+		Object::cast_to<CanvasItem>(get_parent())->children_items.erase(C);
+		C = nullptr;
+	}
+	global_invalid = true;
 }
 
 void CanvasItem::set_as_toplevel(bool p_toplevel) {

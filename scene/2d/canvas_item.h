@@ -97,12 +97,17 @@ private:
 	void _toplevel_raise_self();
 	void _propagate_visibility_changed(bool p_visible);
 	void _update_callback();
+	// update's slow path: registers the direct call and pushes the request.
+	void _queue_update();
 	// The message queue's direct call of _update_callback.
 	static void _run_update_callback(Object *p_item);
 	static void _prefetch_update_callback(const Object *p_item);
 	static const StringName &_update_callback_name();
 	void _enter_canvas();
 	void _exit_canvas();
+	void _enter_tree_item();
+	void _moved_in_parent();
+	void _exit_tree_item();
 	void _notify_transform(CanvasItem *p_node);
 	void _set_on_top(bool p_on_top) { set_draw_behind_parent(!p_on_top); }
 	bool _is_on_top() const { return !is_draw_behind_parent_enabled(); }

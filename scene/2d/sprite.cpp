@@ -39,7 +39,7 @@ void Sprite::_get_rects(Rect2 &r_src_rect, Rect2 &r_dst_rect, bool &r_filter_cli
 	if (centered) {
 		dest_offset -= frame_size / 2;
 	}
-	if (Engine::get_singleton() && Engine::get_singleton()->get_use_pixel_snap()) {
+	if (_pixel_snap()) {
 		dest_offset = dest_offset.floor();
 	}
 
@@ -50,6 +50,10 @@ void Sprite::_get_rects(Rect2 &r_src_rect, Rect2 &r_dst_rect, bool &r_filter_cli
 	if (vflip) {
 		r_dst_rect.size.y = -r_dst_rect.size.y;
 	}
+}
+
+bool Sprite::_pixel_snap() {
+	return Engine::get_singleton() && Engine::get_singleton()->get_use_pixel_snap();
 }
 
 void Sprite::_prefetch_draw_state() const {
@@ -63,10 +67,16 @@ void Sprite::_notification(int p_what) {
 	if (p_what != NOTIFICATION_DRAW || texture.is_null()) {
 		return;
 	}
-	Rect2 src_rect, dst_rect;
-	bool filter_clip;
-	_get_rects(src_rect, dst_rect, filter_clip);
-	texture->draw_rect_region(get_canvas_item(), dst_rect, src_rect, Color(1, 1, 1), false, normal_map, filter_clip);
+	// A region ignores the texture's size.
+	const Size2 texture_size = region ? Size2() : Size2(texture->get_width(), texture->get_height());
+	const bool pixel_snap = _pixel_snap();
+	if (!draw_rects_valid || texture_size != draw_texture_size || pixel_snap != draw_pixel_snap) {
+		_get_rects(draw_src_rect, draw_dst_rect, draw_filter_clip);
+		draw_texture_size = texture_size;
+		draw_pixel_snap = pixel_snap;
+		draw_rects_valid = true;
+	}
+	texture->draw_rect_region(get_canvas_item(), draw_dst_rect, draw_src_rect, Color(1, 1, 1), false, normal_map, draw_filter_clip);
 }
 
 void Sprite::_changed_callback(Object *p_changed, const char *p_prop) {
@@ -187,6 +197,7 @@ void Sprite::set_texture(const Ref<Texture> &p_texture) {
 	if (p_texture == texture) {
 		return;
 	}
+	_rects_changed();
 	if (texture.is_valid()) {
 		texture->remove_change_receptor(this);
 	}
@@ -205,23 +216,27 @@ void Sprite::set_normal_map(const Ref<Texture> &p_texture) {
 }
 
 void Sprite::set_centered(bool p_center) {
+	_rects_changed();
 	centered = p_center;
 	update();
 	item_rect_changed();
 }
 
 void Sprite::set_offset(const Point2 &p_offset) {
+	_rects_changed();
 	offset = p_offset;
 	update();
 	item_rect_changed();
 }
 
 void Sprite::set_flip_h(bool p_flip) {
+	_rects_changed();
 	hflip = p_flip;
 	update();
 }
 
 void Sprite::set_flip_v(bool p_flip) {
+	_rects_changed();
 	vflip = p_flip;
 	update();
 }
@@ -230,6 +245,7 @@ void Sprite::set_region(bool p_region) {
 	if (p_region == region) {
 		return;
 	}
+	_rects_changed();
 	region = p_region;
 	update();
 }
@@ -238,6 +254,7 @@ void Sprite::set_region_rect(const Rect2 &p_region_rect) {
 	if (region_rect == p_region_rect) {
 		return;
 	}
+	_rects_changed();
 	region_rect = p_region_rect;
 	if (region) {
 		item_rect_changed();
@@ -245,6 +262,7 @@ void Sprite::set_region_rect(const Rect2 &p_region_rect) {
 }
 
 void Sprite::set_region_filter_clip(bool p_enable) {
+	_rects_changed();
 	region_filter_clip = p_enable;
 	update();
 }
@@ -254,6 +272,7 @@ void Sprite::set_frame(int p_frame) {
 	// script; named as the member so that the report reads the same.
 	const int64_t vframes = this->vframes;
 	FAIL_INDEX(p_frame, vframes * hframes);
+	_rects_changed();
 	if (frame != p_frame) {
 		item_rect_changed();
 	}
@@ -263,6 +282,7 @@ void Sprite::set_frame(int p_frame) {
 
 void Sprite::set_vframes(int p_amount) {
 	FAIL_IF(p_amount < 1);
+	_rects_changed();
 	vframes = p_amount;
 	update();
 	item_rect_changed();
@@ -270,6 +290,7 @@ void Sprite::set_vframes(int p_amount) {
 
 void Sprite::set_hframes(int p_amount) {
 	FAIL_IF(p_amount < 1);
+	_rects_changed();
 	hframes = p_amount;
 	update();
 	item_rect_changed();

@@ -11,9 +11,21 @@
 class Sprite : public Node2D {
 	TDCLASS(Sprite, Node2D);
 
-	// Together: a redraw reads all of them.
+	// First and together, in one or two cache lines: what a redraw reads.
+	// The rectangles of the last redraw are kept while nothing they come
+	// from changes: the setters clear the flag, and the two inputs outside
+	// the sprite (the texture's size and the pixel snap setting) are compared.
 	Ref<Texture> texture;
 	Ref<Texture> normal_map;
+	Rect2 draw_src_rect;
+	Rect2 draw_dst_rect;
+	Size2 draw_texture_size;
+	bool region = false;
+	bool draw_rects_valid = false;
+	bool draw_pixel_snap = false;
+	bool draw_filter_clip = false;
+
+	// What the rectangles come from.
 	Rect2 region_rect;
 	Point2 offset;
 	int frame = 0;
@@ -22,10 +34,11 @@ class Sprite : public Node2D {
 	bool centered = true;
 	bool hflip = false;
 	bool vflip = false;
-	bool region = false;
 	bool region_filter_clip = false;
 
 	void _get_rects(Rect2 &r_src_rect, Rect2 &r_dst_rect, bool &r_filter_clip) const;
+	void _rects_changed() { draw_rects_valid = false; }
+	static bool _pixel_snap();
 
 protected:
 	void _prefetch_draw_state() const override;

@@ -3,6 +3,7 @@
 #include "core/image.h"
 #include "scene/2d/sprite.h"
 
+#include <functional>
 #include <limits>
 
 using namespace tandu_test;
@@ -82,6 +83,47 @@ TEST_F(SpriteTest, SheetCellsFlipsAndOffsetsDrawAsRegions) {
 	sprite->set_region(true);
 	sprite->set_region_rect(Rect2(8, 4, 10, 6));
 	EXPECT_EQ(drawn()[0], "texture_rect_region " + utf8(String(Rect2(3, 4, 10, 6))) + " " + utf8(String(Rect2(8, 4, 10, 6))));
+}
+
+// A redraw reuses the rectangles of the last one until something they come
+// from changes: each row changes one input (through a setter, or the
+// texture's size behind the sprite's back) and redraws.
+TEST_F(SpriteTest, RedrawsFollowEveryInputOfTheirRectangles) {
+	Ref<ImageTexture> texture = sprite_make_texture(64, 32);
+	sprite->set_texture(texture);
+	sprite->set_centered(false);
+	EXPECT_EQ(drawn(), std::vector<std::string>{ "texture_rect_region " + utf8(String(Rect2(0, 0, 64, 32))) + " " + utf8(String(Rect2(0, 0, 64, 32))) });
+	struct Case {
+		const char *change;
+		std::function<void()> apply;
+		Rect2 dst, src;
+	};
+	Ref<ImageTexture> second = sprite_make_texture(64, 32);
+	const Case cases[] = {
+		{ "texture resized in place", [&] { texture->create(16, 8, Image::FORMAT_RGBA8); }, Rect2(0, 0, 16, 8), Rect2(0, 0, 16, 8) },
+		{ "size override", [&] { texture->set_size_override(Size2(32, 8)); }, Rect2(0, 0, 32, 8), Rect2(0, 0, 32, 8) },
+		{ "another texture", [&] { sprite->set_texture(second); }, Rect2(0, 0, 64, 32), Rect2(0, 0, 64, 32) },
+		{ "hframes", [&] { sprite->set_hframes(4); }, Rect2(0, 0, 16, 32), Rect2(0, 0, 16, 32) },
+		{ "vframes", [&] { sprite->set_vframes(2); }, Rect2(0, 0, 16, 16), Rect2(0, 0, 16, 16) },
+		{ "frame", [&] { sprite->set_frame(6); }, Rect2(0, 0, 16, 16), Rect2(32, 16, 16, 16) },
+		{ "offset", [&] { sprite->set_offset(Vector2(2, 3)); }, Rect2(2, 3, 16, 16), Rect2(32, 16, 16, 16) },
+		{ "centered", [&] { sprite->set_centered(true); }, Rect2(-6, -5, 16, 16), Rect2(32, 16, 16, 16) },
+		{ "flip h", [&] { sprite->set_flip_h(true); }, Rect2(-6, -5, -16, 16), Rect2(32, 16, 16, 16) },
+		{ "flip v", [&] { sprite->set_flip_v(true); }, Rect2(-6, -5, -16, -16), Rect2(32, 16, 16, 16) },
+		// Set while the region is off: no redraw asked, but the next one sees it.
+		{ "region rect, region off", [&] { sprite->set_region_rect(Rect2(0, 0, 8, 4)); }, Rect2(-6, -5, -16, -16), Rect2(32, 16, 16, 16) },
+		{ "region on", [&] { sprite->set_region(true); }, Rect2(1, 2, -2, -2), Rect2(4, 2, 2, 2) },
+		// A region does not follow the texture's size; turned off, it does.
+		{ "texture resized under a region", [&] { second->create(128, 64, Image::FORMAT_RGBA8); }, Rect2(1, 2, -2, -2), Rect2(4, 2, 2, 2) },
+		{ "region rect", [&] { sprite->set_region_rect(Rect2(8, 0, 16, 8)); }, Rect2(0, 1, -4, -4), Rect2(16, 4, 4, 4) },
+		{ "region off", [&] { sprite->set_region(false); }, Rect2(-14, -13, -32, -32), Rect2(64, 32, 32, 32) },
+	};
+	for (const Case &c : cases) {
+		c.apply();
+		sprite->update();
+		const std::string expected = "texture_rect_region " + utf8(String(c.dst)) + " " + utf8(String(c.src));
+		EXPECT_EQ(drawn(), std::vector<std::string>{ expected }) << c.change;
+	}
 }
 
 TEST_F(SpriteTest, RectsUseWholeTexelsOfTheCell) {
