@@ -5,6 +5,7 @@
 #include "core/print_string.h"
 #include "main/main.h"
 #include "platform/sailfish/api/api.h"
+#include "platform/sailfish/executable_pages.h"
 #include "platform/sailfish/os_sdl.h"
 
 #include <clocale>
@@ -18,6 +19,9 @@ int main(int argc, char *argv[]) {
 	// and a crash loses every line. Line buffering costs one write per line
 	// (bench/stdout_bench.cpp measures it); before any output, as it must be.
 	setvbuf(stdout, nullptr, _IOLBF, 0);
+
+	// Applied by the loader before main(); their pages would stay resident.
+	ExecutablePages::release_relocations();
 
 	OS_SDL os;
 
@@ -35,6 +39,10 @@ int main(int argc, char *argv[]) {
 		free(cwd);
 		return 255;
 	}
+
+	// Class registration and the boot image are done: their code goes back
+	// to the system before the main scene's start-up peaks.
+	ExecutablePages::release_setup_code();
 
 	if (OS::get_singleton()->is_stdout_verbose()) {
 		print_line("Begin MainLoop.");
