@@ -74,7 +74,9 @@ TEST(ExecutablePagesTest, FindsTheRelocationTableTheLoaderApplied) {
 
 // Released, the pages leave the process; read or run again, they hold the
 // same bytes: the relocation table and a stretch of this binary's own code
-// (its pages around a function, which is called after).
+// (its pages around a function, which is called after). Whether a page left
+// is read in the middle of the table only: touching a page maps the 64 KiB
+// around it again, and code near the released stretch runs all the time.
 TEST(ExecutablePagesTest, ReleasedPagesLeaveAndComeBackUnchanged) {
 	uintptr_t relocations = 0;
 	size_t relocations_size = 0;
@@ -84,10 +86,11 @@ TEST(ExecutablePagesTest, ReleasedPagesLeaveAndComeBackUnchanged) {
 		const char *name;
 		uintptr_t start;
 		size_t size;
+		bool never_touched; // nothing reads or runs it while the test looks
 	};
 	const Case cases[] = {
-		{ "relocation table", relocations, relocations_size },
-		{ "code", (probe & ~(page_size() - 1)) - page_size(), 3 * page_size() },
+		{ "relocation table", relocations, relocations_size, true },
+		{ "code", (probe & ~(page_size() - 1)) - page_size(), 3 * page_size(), false },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -95,15 +98,20 @@ TEST(ExecutablePagesTest, ReleasedPagesLeaveAndComeBackUnchanged) {
 		const uintptr_t first_whole = (c.start + page_size() - 1) & ~(page_size() - 1);
 		const uintptr_t end_whole = (c.start + c.size) & ~(page_size() - 1);
 		ASSERT_LT(first_whole, end_whole) << "the range spans no whole page";
-		EXPECT_TRUE(mapped_here(first_whole)); // just read
+		const uintptr_t middle = first_whole + ((end_whole - first_whole) / 2 & ~(page_size() - 1));
+		if (c.never_touched) {
+			ASSERT_GE(middle - first_whole, 65536u) << "the table is too small to look into";
+			EXPECT_TRUE(mapped_here(middle)); // just read
+		}
 
 		EXPECT_EQ(ExecutablePages::release(c.start, c.size), end_whole - first_whole);
-		EXPECT_FALSE(mapped_here(first_whole));
-		EXPECT_FALSE(mapped_here(end_whole - page_size()));
+		if (c.never_touched) {
+			EXPECT_FALSE(mapped_here(middle));
+		}
 
 		EXPECT_EQ(executable_pages_probe(5), 16);
 		EXPECT_EQ(memcmp(before.data(), reinterpret_cast<const void *>(c.start), c.size), 0);
-		EXPECT_TRUE(mapped_here(first_whole));
+		EXPECT_TRUE(mapped_here(middle));
 	}
 	EXPECT_EQ(ExecutablePages::release_relocations(), ExecutablePages::release(relocations, relocations_size));
 }
