@@ -23,10 +23,11 @@ std::atomic<bool> StringName::cleaned_up(false);
 
 StringName::Entry::Entry() :
 		refcount(1),
-		static_text(nullptr),
 		hash(0),
+		static_text(nullptr),
 		prev(nullptr),
 		next(nullptr) {
+	static_assert(sizeof(void *) != 8 || sizeof(Entry) == 40, "a name's entry fits the allocator's 48-byte blocks");
 }
 
 bool StringName::Entry::take_ref() {

@@ -36,10 +36,13 @@ class StringName {
 		// Names pointing here. Taking a reference never raises a count of 0:
 		// an entry whose count fell to 0 is being removed and is not revived.
 		std::atomic<uint32_t> refcount;
+		// Beside the count, where the pointers' alignment would leave a hole:
+		// an entry of 40 bytes takes a 48-byte block from the allocator, one
+		// of 48 a 64-byte block, and a process holds some 11,000 names.
+		uint32_t hash;
 		// The literal the entry was made over, or null: then name_text holds the text.
 		const char *static_text;
 		String name_text;
-		uint32_t hash;
 		Entry *prev;
 		Entry *next;
 
