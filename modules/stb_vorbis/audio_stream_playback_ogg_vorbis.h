@@ -3,6 +3,8 @@
 #include "modules/stb_vorbis/audio_stream_ogg_vorbis.h"
 #include "modules/stb_vorbis/ogg_vorbis_decoder.h"
 
+#include <atomic>
+
 // One playing instance of an Ogg Vorbis stream, with its own decoder over the
 // file it was made from. Started, stopped and mixed by its player on the
 // mixing thread, one call at a time.
@@ -14,7 +16,8 @@ class AudioStreamPlaybackOGGVorbis : public AudioStreamPlaybackResampled {
 	OggVorbisDecoder *ogg_stream = nullptr; // The decoder, once it opened the file.
 	AudioStreamOGGVorbis::FileData *file = nullptr;
 	uint32_t frames_mixed = 0;
-	bool active = false;
+	// Ended by the mix, read by the player's step on the main thread.
+	std::atomic<bool> active{ false };
 	int loops = 0;
 	Ref<AudioStreamOGGVorbis> vorbis_stream;
 

@@ -3,6 +3,8 @@
 #include "core/pool_vector.h"
 #include "servers/audio/audio_stream.h"
 
+#include <atomic>
+
 class AudioStreamSample;
 
 // Plays a sample held in memory: a 64-bit position with 13 fraction bits,
@@ -27,7 +29,8 @@ class AudioStreamPlaybackSample : public AudioStreamPlayback {
 
 	int64_t offset = 0;
 	int sign = 1;
-	bool active = false;
+	// Ended by the mix, read by the player's step on the main thread.
+	std::atomic<bool> active{ false };
 	friend class AudioStreamSample;
 	Ref<AudioStreamSample> base;
 

@@ -4,6 +4,8 @@
 #include "core/set.h"
 #include "servers/audio/audio_frame.h"
 
+#include <atomic>
+
 class AudioStreamPlayback;
 
 // A sound: sample data, a decoder, generated frames, the microphone. It makes
@@ -139,7 +141,8 @@ class AudioStreamPlaybackMicrophone : public AudioStreamPlaybackResampled {
 	TDCLASS(AudioStreamPlaybackMicrophone, AudioStreamPlaybackResampled);
 	friend class AudioStreamMicrophone;
 
-	bool active = false;
+	// Started by the mix, read by the player's step on the main thread.
+	std::atomic<bool> active{ false };
 	unsigned int input_ofs = 0;
 	Ref<AudioStreamMicrophone> microphone;
 

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tandu_test;
@@ -65,6 +66,27 @@ TEST_F(AudioStreamSampleTest, PlainPlaybackEndsAfterTheGuardFrame) {
 	playback->start(0);
 	EXPECT_EQ(mix_left(playback, 8), (std::vector<int>{ 1000, -32768, 32767, 5, 0, 0, 0, 0 }));
 	EXPECT_FALSE(playback->is_playing());
+}
+
+// The mix thread ends a playback while the player's step asks whether it
+// still plays.
+TEST_F(AudioStreamSampleTest, TheMixEndsAPlaybackTheMainThreadIsWatching) {
+	Ref<AudioStreamSample> sample = make_16(ramp(256));
+	Ref<AudioStreamPlayback> playback = sample->instance_playback();
+	playback->start(0);
+	std::thread mix_thread([&]() {
+		for (int block = 0; block < 64; block++) {
+			mix_left(playback, 16);
+		}
+	});
+	int seen_playing = 0;
+	while (playback->is_playing()) {
+		seen_playing++;
+		std::this_thread::yield();
+	}
+	mix_thread.join();
+	EXPECT_FALSE(playback->is_playing());
+	EXPECT_EQ(mix_left(playback, 4), (std::vector<int>{ 0, 0, 0, 0 })) << seen_playing;
 }
 
 TEST_F(AudioStreamSampleTest, RateScaleAndLoopsStepThroughTheFrames) {
