@@ -243,7 +243,7 @@ StringName::StringName(const char *p_name) {
 	MutexLock guard(lock);
 	uint32_t hash = String::hash(p_name);
 	_data = _find_and_ref(hash, [p_name](const Entry *e) {
-		return e->static_text ? strcmp(e->static_text, p_name) == 0 : e->name_text == p_name;
+		return e->static_text ? (e->static_text == p_name || strcmp(e->static_text, p_name) == 0) : e->name_text == p_name;
 	});
 	if (!_data) {
 		_data = _link_new(hash, nullptr, String(p_name));
@@ -258,8 +258,10 @@ StringName::StringName(const StaticCString &p_static_string) {
 	MutexLock guard(lock);
 	const char *text = p_static_string.ptr;
 	uint32_t hash = String::hash(text);
+	// The linker merges equal literals, so the entry made over a literal is
+	// often found by its very pointer, without reading the text.
 	_data = _find_and_ref(hash, [text](const Entry *e) {
-		return e->static_text ? strcmp(e->static_text, text) == 0 : e->name_text == text;
+		return e->static_text ? (e->static_text == text || strcmp(e->static_text, text) == 0) : e->name_text == text;
 	});
 	if (!_data) {
 		_data = _link_new(hash, text, String());

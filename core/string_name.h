@@ -22,13 +22,15 @@ struct StaticCString {
 // setup() to cleanup(); names still alive after cleanup() (statics) only
 // forget their entries when they go.
 class StringName {
-	// The table starts at 4,096 buckets, which the engine's own class,
-	// method, property and signal names spread thinly over, and doubles
-	// whenever the names outnumber the buckets, so that a file bringing a
-	// million distinct names finds each in a short chain. It stops growing at
-	// 2^24 buckets (128 MiB of heads); chains only lengthen past that.
+	// The table starts at 16,384 buckets (128 KiB of heads), above the
+	// 11,000-odd names the engine's own classes, methods, properties and
+	// signals make at start-up, so registration never stops to move every
+	// entry; it doubles whenever the names outnumber the buckets, so that a
+	// file bringing a million distinct names finds each in a short chain. It
+	// stops growing at 2^24 buckets (128 MiB of heads); chains only lengthen
+	// past that.
 	enum {
-		STRING_TABLE_BITS = 12,
+		STRING_TABLE_BITS = 14,
 		STRING_TABLE_MAX_BITS = 24,
 	};
 

@@ -46,6 +46,10 @@ TEST(StringName, EveryFormOfATextSharesOneEntry) {
 	EXPECT_EQ(from_c.data_unique_pointer(), from_static.data_unique_pointer());
 	EXPECT_EQ(from_string.data_unique_pointer(), from_static.data_unique_pointer());
 	EXPECT_EQ(from_scs, from_static);
+	// The same text at another address finds the entry by its text.
+	static char elsewhere[] = "sn-share";
+	EXPECT_EQ(StringName(StaticCString::create(elsewhere)).data_unique_pointer(), from_static.data_unique_pointer());
+	EXPECT_EQ(StringName((const char *)elsewhere).data_unique_pointer(), from_static.data_unique_pointer());
 	EXPECT_EQ(from_c.hash(), String("sn-share").hash());
 	EXPECT_TRUE(from_c);
 	EXPECT_TRUE(from_c == "sn-share");
@@ -179,7 +183,7 @@ TEST(StringName, ThreadsInterningAndDroppingAgree) {
 	EXPECT_EQ(StringName::search("sn-t0"), StringName());
 }
 
-// The table grows as names arrive, many times over its first 4,096 buckets:
+// The table grows as names arrive, many times over its first 16,384 buckets:
 // every name stays the one entry of its text, with the same hash, and names
 // dropped while it grew leave cleanly. Threads intern names of their own
 // meanwhile, so that some growth happens under another thread's feet.
