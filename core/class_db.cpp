@@ -441,18 +441,36 @@ void ClassDB::add_property(const StringName &p_class, const PropertyInfo &p_pinf
 		type = classes.getptr(p_class);
 	}
 	FAIL_IF(!type);
+	_add_property(type, p_pinfo, p_setter, p_getter, p_index);
+}
 
-	MethodBind *mb_set = nullptr;
-	if (p_setter) {
-		mb_set = get_method(p_class, p_setter);
+void ClassDB::add_property(const StaticCString &p_class, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index) {
+	ClassInfo *type;
+	{
+		RWLockWrite write(lock);
+		type = _binding_owner(p_class.ptr);
 	}
-	MethodBind *mb_get = nullptr;
-	if (p_getter) {
-		mb_get = get_method(p_class, p_getter);
+	FAIL_IF(!type);
+	_add_property(type, p_pinfo, p_setter, p_getter, p_index);
+}
+
+MethodBind *ClassDB::_find_method(ClassInfo *p_type, const StringName &p_name) {
+	RWLockRead read(lock);
+	for (ClassInfo *type = p_type; type; type = type->inherits_ptr) {
+		MethodBind **method = type->method_map.getptr(p_name);
+		if (method && *method) {
+			return *method;
+		}
 	}
+	return nullptr;
+}
+
+void ClassDB::_add_property(ClassInfo *p_type, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index) {
+	MethodBind *mb_set = p_setter ? _find_method(p_type, p_setter) : nullptr;
+	MethodBind *mb_get = p_getter ? _find_method(p_type, p_getter) : nullptr;
 
 	RWLockWrite write(lock);
-	type->property_list.push_back(p_pinfo);
+	p_type->property_list.push_back(p_pinfo);
 
 	PropertySetGet psg;
 	psg.setter = p_setter;
@@ -461,7 +479,7 @@ void ClassDB::add_property(const StringName &p_class, const PropertyInfo &p_pinf
 	psg._getptr = mb_get;
 	psg.index = p_index;
 	psg.type = p_pinfo.type;
-	type->property_setget[p_pinfo.name] = psg;
+	p_type->property_setget[p_pinfo.name] = psg;
 }
 
 void ClassDB::get_property_list(const StringName &p_class, List<PropertyInfo> *p_list, bool p_no_inheritance, const Object *p_validator) {
@@ -725,11 +743,21 @@ void ClassDB::bind_integer_constant(const StringName &p_class, const StringName 
 	RWLockWrite write(lock);
 	ClassInfo *type = classes.getptr(p_class);
 	FAIL_IF(!type);
+	_bind_integer_constant(type, p_enum, p_name, p_constant);
+}
 
-	if (type->constant_map.has(p_name)) {
+void ClassDB::bind_integer_constant(const StaticCString &p_class, const StringName &p_enum, const StringName &p_name, int p_constant) {
+	RWLockWrite write(lock);
+	ClassInfo *type = _binding_owner(p_class.ptr);
+	FAIL_IF(!type);
+	_bind_integer_constant(type, p_enum, p_name, p_constant);
+}
+
+void ClassDB::_bind_integer_constant(ClassInfo *p_type, const StringName &p_enum, const StringName &p_name, int p_constant) {
+	if (p_type->constant_map.has(p_name)) {
 		FAIL_NOW(); // The first value stays.
 	}
-	type->constant_map[p_name] = p_constant;
+	p_type->constant_map[p_name] = p_constant;
 
 	String enum_name = p_enum;
 	if (enum_name != String()) {
@@ -738,13 +766,13 @@ void ClassDB::bind_integer_constant(const StringName &p_class, const StringName 
 			enum_name = enum_name.get_slicec('.', 1);
 		}
 		StringName enum_key = enum_name;
-		List<StringName> *constants_list = type->enum_map.getptr(enum_key);
+		List<StringName> *constants_list = p_type->enum_map.getptr(enum_key);
 		if (constants_list) {
 			constants_list->push_back(p_name);
 		} else {
 			List<StringName> new_list;
 			new_list.push_back(p_name);
-			type->enum_map[enum_key] = new_list;
+			p_type->enum_map[enum_key] = new_list;
 		}
 	}
 }

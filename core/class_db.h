@@ -80,6 +80,12 @@ private:
 	// The record of the class a binding belongs to, by the class's static
 	// name; null when it has none. Called with the lock held for writing.
 	static ClassInfo *_binding_owner(const char *p_class);
+	// The method of that name of the class or the nearest ancestor; null
+	// when none has one.
+	static MethodBind *_find_method(ClassInfo *p_type, const StringName &p_name);
+	static void _add_property(ClassInfo *p_type, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index);
+	// Called with the lock held for writing.
+	static void _bind_integer_constant(ClassInfo *p_type, const StringName &p_enum, const StringName &p_name, int p_constant);
 
 public:
 	static void init();
@@ -191,6 +197,9 @@ public:
 	// Properties.
 	static void add_property_group(const StringName &p_class, const String &p_name, const String &p_prefix = "");
 	static void add_property(const StringName &p_class, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index = -1);
+	// The same for the class of that static name (T::get_class_static(), as
+	// the binding macros give): the record is found without interning it.
+	static void add_property(const StaticCString &p_class, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index = -1);
 	static void get_property_list(const StringName &p_class, List<PropertyInfo> *p_list, bool p_no_inheritance = false, const Object *p_validator = nullptr);
 	// True when the class chain registers the property, whether or not the
 	// setter succeeded; r_valid receives that success.
@@ -223,6 +232,7 @@ public:
 
 	// Integer constants and enumerations.
 	static void bind_integer_constant(const StringName &p_class, const StringName &p_enum, const StringName &p_name, int p_constant);
+	static void bind_integer_constant(const StaticCString &p_class, const StringName &p_enum, const StringName &p_name, int p_constant);
 	static void get_integer_constant_list(const StringName &p_class, List<String> *p_constants, bool p_no_inheritance = false);
 	static int get_integer_constant(const StringName &p_class, const StringName &p_name, bool *p_success = nullptr);
 	static StringName get_integer_constant_enum(const StringName &p_class, const StringName &p_name, bool p_no_inheritance = false);
@@ -252,10 +262,10 @@ private:
 
 // Binding helpers for _bind_methods bodies.
 #define BIND_CONSTANT(m_constant) \
-	ClassDB::bind_integer_constant(get_class_static(), StringName(), #m_constant, m_constant)
+	ClassDB::bind_integer_constant(StaticCString::create(get_class_static()), StringName(), #m_constant, m_constant)
 #define BIND_ENUM_CONSTANT(m_constant) \
-	ClassDB::bind_integer_constant(get_class_static(), StringName(), #m_constant, m_constant)
+	ClassDB::bind_integer_constant(StaticCString::create(get_class_static()), StringName(), #m_constant, m_constant)
 #define ADD_SIGNAL(m_signal) ClassDB::add_signal(get_class_static(), m_signal)
-#define ADD_PROPERTY(m_property, m_setter, m_getter) ClassDB::add_property(get_class_static(), m_property, m_setter, m_getter)
-#define ADD_PROPERTYI(m_property, m_setter, m_getter, m_index) ClassDB::add_property(get_class_static(), m_property, m_setter, m_getter, m_index)
+#define ADD_PROPERTY(m_property, m_setter, m_getter) ClassDB::add_property(StaticCString::create(get_class_static()), m_property, m_setter, m_getter)
+#define ADD_PROPERTYI(m_property, m_setter, m_getter, m_index) ClassDB::add_property(StaticCString::create(get_class_static()), m_property, m_setter, m_getter, m_index)
 #define ADD_GROUP(m_name, m_prefix) ClassDB::add_property_group(get_class_static(), m_name, m_prefix)

@@ -66,6 +66,15 @@ TEST_F(MethodBindTest, BindingsInTurnsLandInTheirOwnClasses) {
 	ASSERT_NE(ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "any", &BindingTurnB::any), nullptr);
 	EXPECT_REPORT(EXPECT_EQ(ClassDB::bind_vararg_method(METHOD_FLAGS_DEFAULT, "any", &BindingTurnB::any), nullptr), "Method/Function Failed, returning: __null");
 	ASSERT_NE(ClassDB::bind_method("two_again", &BindingTurnA::two), nullptr);
+	// Properties and constants by the static names the binding macros pass.
+	const StaticCString a_name = StaticCString::create(BindingTurnA::get_class_static());
+	const StaticCString b_name = StaticCString::create(BindingTurnB::get_class_static());
+	ClassDB::add_property(a_name, PropertyInfo(Variant::INT, "turn_one"), StringName(), "one");
+	ClassDB::bind_integer_constant(b_name, StringName(), "TURN_B", 20);
+	ClassDB::add_property(b_name, PropertyInfo(Variant::INT, "turn_one"), StringName(), "one");
+	ClassDB::bind_integer_constant(a_name, StringName(), "TURN_A", 2);
+	EXPECT_REPORT(ClassDB::add_property(StaticCString::create(BindingTurnUnregistered::get_class_static()), PropertyInfo(Variant::INT, "turn_one"), StringName(), "one"), "Condition ' !type ' is true.");
+	EXPECT_REPORT(ClassDB::bind_integer_constant(StaticCString::create(BindingTurnUnregistered::get_class_static()), StringName(), "TURN_U", 1), "Condition ' !type ' is true.");
 
 	struct Case {
 		const char *owner;
@@ -99,6 +108,18 @@ TEST_F(MethodBindTest, BindingsInTurnsLandInTheirOwnClasses) {
 		Object *self = String(c.owner) == "BindingTurnA" ? static_cast<Object *>(a) : static_cast<Object *>(b);
 		EXPECT_EQ(int(method->call(self, nullptr, 0, ce)), c.result);
 	}
+	bool found = false;
+	EXPECT_EQ(ClassDB::get_integer_constant("BindingTurnA", "TURN_A", &found), 2);
+	EXPECT_TRUE(found);
+	EXPECT_EQ(ClassDB::get_integer_constant("BindingTurnB", "TURN_B", &found), 20);
+	EXPECT_TRUE(found);
+	ClassDB::get_integer_constant("BindingTurnA", "TURN_B", &found);
+	EXPECT_FALSE(found);
+	Variant value;
+	ASSERT_TRUE(ClassDB::get_property(a, "turn_one", value));
+	EXPECT_EQ(int(value), 1);
+	ASSERT_TRUE(ClassDB::get_property(b, "turn_one", value));
+	EXPECT_EQ(int(value), 10);
 	memdelete(a);
 	memdelete(b);
 }
