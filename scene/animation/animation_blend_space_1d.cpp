@@ -252,9 +252,14 @@ void AnimationNodeBlendSpace1D::_bind_methods() {
 
 	ClassDB::bind_method("_tree_changed", &AnimationNodeBlendSpace1D::_tree_changed);
 
+	// The names the points' properties share, made once for all of them.
+	const StringName add_point = "_add_blend_point", get_point_node = "get_blend_point_node";
+	const StringName set_point_position = "set_blend_point_position", get_point_position = "get_blend_point_position";
+	const String node_hint = "AnimationRootNode";
 	for (int i = 0; i < MAX_BLEND_POINTS; i++) {
-		ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "blend_point_" + itos(i) + "/node", PROPERTY_HINT_RESOURCE_TYPE, "AnimationRootNode", PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), "_add_blend_point", "get_blend_point_node", i);
-		ADD_PROPERTYI(PropertyInfo(Variant::REAL, "blend_point_" + itos(i) + "/pos", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), "set_blend_point_position", "get_blend_point_position", i);
+		const String point = "blend_point_" + itos(i);
+		ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, point + "/node", PROPERTY_HINT_RESOURCE_TYPE, node_hint, PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), add_point, get_point_node, i);
+		ADD_PROPERTYI(PropertyInfo(Variant::REAL, point + "/pos", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), set_point_position, get_point_position, i);
 	}
 
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "min_space", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR), "set_min_space", "get_min_space");

@@ -1071,9 +1071,14 @@ void AnimatedTexture::_bind_methods() {
 
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "frames", PROPERTY_HINT_RANGE, "1," + itos(MAX_FRAMES), PROPERTY_USAGE_DEFAULT | (1 << 16)), "set_frames", "get_frames");
 	ADD_PROPERTY(PropertyInfo(Variant::REAL, "fps", PROPERTY_HINT_RANGE, "0,1024,0.1"), "set_fps", "get_fps");
+	// The names the frames' properties share, made once for all of them.
+	const StringName set_texture = "set_frame_texture", get_texture = "get_frame_texture";
+	const StringName set_delay = "set_frame_delay", get_delay = "get_frame_delay";
+	const String texture_hint = "Texture", delay_hint = "0.0,16.0,0.01";
 	for (int i = 0; i < MAX_FRAMES; i++) {
-		ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, "frame_" + itos(i) + "/texture", PROPERTY_HINT_RESOURCE_TYPE, "Texture", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_INTERNAL), "set_frame_texture", "get_frame_texture", i);
-		ADD_PROPERTYI(PropertyInfo(Variant::REAL, "frame_" + itos(i) + "/delay_sec", PROPERTY_HINT_RANGE, "0.0,16.0,0.01", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_INTERNAL), "set_frame_delay", "get_frame_delay", i);
+		const String frame = "frame_" + itos(i);
+		ADD_PROPERTYI(PropertyInfo(Variant::OBJECT, frame + "/texture", PROPERTY_HINT_RESOURCE_TYPE, texture_hint, PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_INTERNAL), set_texture, get_texture, i);
+		ADD_PROPERTYI(PropertyInfo(Variant::REAL, frame + "/delay_sec", PROPERTY_HINT_RANGE, delay_hint, PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_INTERNAL), set_delay, get_delay, i);
 	}
 	BIND_CONSTANT(MAX_FRAMES);
 }

@@ -3,11 +3,16 @@
 #include "scene/resources/texture.h"
 
 #include "core/array.h"
+#include "core/class_db.h"
+#include "scene/animation/animation_blend_space_1d.h"
+#include "scene/animation/animation_blend_space_2d.h"
 #include "support/image_test_util.h"
 #include "support/recording_visual_server.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 using namespace tandu_test;
 
@@ -181,6 +186,61 @@ TEST_F(TextureKindsTest, AnimatedFramesAndTheirLimits) {
 		}
 	}
 	EXPECT_EQ(usage_3, 0);
+}
+
+// The per-frame and per-point properties, each registered with its index,
+// type, hints and accessors, at both ends of their ranges.
+TEST_F(TextureKindsTest, IndexedPropertiesOfFramesAndBlendPointsKeepTheirAccessors) {
+	AnimatedTexture::initialize_class();
+	AnimationNodeBlendSpace1D::initialize_class();
+	AnimationNodeBlendSpace2D::initialize_class();
+	struct Case {
+		const char *owner;
+		std::string property;
+		Variant::Type type;
+		PropertyHint hint;
+		const char *hint_string;
+		const char *setter;
+		const char *getter;
+		int index;
+	};
+	std::vector<Case> cases;
+	for (int i : { 0, 1, AnimatedTexture::MAX_FRAMES - 1 }) {
+		const std::string frame = "frame_" + std::to_string(i);
+		cases.push_back({ "AnimatedTexture", frame + "/texture", Variant::OBJECT, PROPERTY_HINT_RESOURCE_TYPE, "Texture", "set_frame_texture", "get_frame_texture", i });
+		cases.push_back({ "AnimatedTexture", frame + "/delay_sec", Variant::REAL, PROPERTY_HINT_RANGE, "0.0,16.0,0.01", "set_frame_delay", "get_frame_delay", i });
+	}
+	for (int i : { 0, 1, AnimationNodeBlendSpace1D::MAX_BLEND_POINTS - 1 }) {
+		const std::string point = "blend_point_" + std::to_string(i);
+		for (const char *space : { "AnimationNodeBlendSpace1D", "AnimationNodeBlendSpace2D" }) {
+			const bool two = std::string(space) == "AnimationNodeBlendSpace2D";
+			cases.push_back({ space, point + "/node", Variant::OBJECT, PROPERTY_HINT_RESOURCE_TYPE, "AnimationRootNode", "_add_blend_point", "get_blend_point_node", i });
+			cases.push_back({ space, point + "/pos", two ? Variant::VECTOR2 : Variant::REAL, PROPERTY_HINT_NONE, "", "set_blend_point_position", "get_blend_point_position", i });
+		}
+	}
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.owner) + " " + c.property);
+		const StringName property = String(c.property.c_str());
+		bool valid = false;
+		EXPECT_EQ(ClassDB::get_property_index(c.owner, property, &valid), c.index);
+		EXPECT_TRUE(valid);
+		EXPECT_EQ(ClassDB::get_property_setter(c.owner, property), StringName(c.setter));
+		EXPECT_EQ(ClassDB::get_property_getter(c.owner, property), StringName(c.getter));
+		EXPECT_NE(ClassDB::get_property_accessors(c.owner, property, false)->_setptr, nullptr);
+		EXPECT_NE(ClassDB::get_property_accessors(c.owner, property, true)->_getptr, nullptr);
+		List<PropertyInfo> list;
+		ClassDB::get_property_list(c.owner, &list, true);
+		const PropertyInfo *info = nullptr;
+		for (const List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
+			if (E->get().name == property) {
+				info = &E->get();
+			}
+		}
+		ASSERT_NE(info, nullptr);
+		EXPECT_EQ(info->type, c.type);
+		EXPECT_EQ(info->hint, c.hint);
+		EXPECT_EQ(info->hint_string, c.hint_string);
+	}
 }
 
 } // namespace
