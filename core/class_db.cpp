@@ -62,7 +62,7 @@ void ClassDB::_add_class2(const StringName &p_class, const StringName &p_inherit
 	const StringName &name = p_class;
 	FAIL_IF(classes.has(name));
 
-	classes[name] = ClassInfo();
+	// Made in place: the map's insertion gives a new record.
 	ClassInfo &ti = classes[name];
 	ti.name = name;
 	ti.inherits = p_inherits;
