@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/engine.h"
 #include "scene/scene_string_names.h"
+#include "servers/visual_server.h"
 
 #include <cmath>
 
@@ -76,7 +77,18 @@ void Sprite::_notification(int p_what) {
 		draw_pixel_snap = pixel_snap;
 		draw_rects_valid = true;
 	}
-	texture->draw_rect_region(get_canvas_item(), draw_dst_rect, draw_src_rect, Color(1, 1, 1), false, normal_map, draw_filter_clip);
+	// An image texture's region is one server command: sent from here it
+	// spares every sprite's redraw a virtual call of eight arguments. Other
+	// textures (atlases, proxies, streams) draw themselves.
+	if (!draw_image_texture) {
+		texture->draw_rect_region(get_canvas_item(), draw_dst_rect, draw_src_rect, Color(1, 1, 1), false, normal_map, draw_filter_clip);
+		return;
+	}
+	RID texture_rid;
+	if (static_cast<const ImageTexture *>(texture.ptr())->get_region_rid(texture_rid)) {
+		const RID normal_rid = normal_map.is_valid() ? normal_map->get_rid() : RID();
+		DodazoRuzudu::get_singleton()->canvas_item_add_texture_rect_region(get_canvas_item(), draw_dst_rect, texture_rid, draw_src_rect, Color(1, 1, 1), false, normal_rid, draw_filter_clip);
+	}
 }
 
 void Sprite::_changed_callback(Object *p_changed, const char *p_prop) {
@@ -202,6 +214,7 @@ void Sprite::set_texture(const Ref<Texture> &p_texture) {
 		texture->remove_change_receptor(this);
 	}
 	texture = p_texture;
+	draw_image_texture = Object::cast_to<ImageTexture>(texture.ptr()) != nullptr;
 	if (texture.is_valid()) {
 		texture->add_change_receptor(this);
 	}

@@ -24,6 +24,9 @@ class Sprite : public Node2D {
 	bool draw_rects_valid = false;
 	bool draw_pixel_snap = false;
 	bool draw_filter_clip = false;
+	// The texture is an image texture, whose region command the redraw sends
+	// itself (see ImageTexture::get_region_rid). Set with the texture.
+	bool draw_image_texture = false;
 
 	// What the rectangles come from.
 	Rect2 region_rect;

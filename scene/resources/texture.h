@@ -110,6 +110,14 @@ public:
 	void draw(RID p_canvas_item, const Point2 &p_pos, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>()) const override;
 	void draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile = false, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>()) const override;
 	void draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>(), bool p_clip_uv = true) const override;
+	// What draw_rect_region sends, for a caller that holds an image texture
+	// and sends the server's region command itself (a sprite, every redraw):
+	// the RID to draw, or false while the texture has no size and draws
+	// nothing. Inline, so that the caller skips the virtual hop.
+	bool get_region_rid(RID &r_rid) const {
+		r_rid = texture;
+		return (w | h) != 0;
+	}
 
 	void set_storage(Storage p_storage) { storage = p_storage; }
 	Storage get_storage() const { return storage; }

@@ -126,6 +126,35 @@ TEST_F(SpriteTest, RedrawsFollowEveryInputOfTheirRectangles) {
 	}
 }
 
+// Image textures' regions are sent by the sprite itself, other textures
+// draw themselves: an atlas maps the region into its image, an image
+// texture without a size draws nothing, and each change of texture picks
+// the path again.
+TEST_F(SpriteTest, EachKindOfTextureDrawsItsOwnRegion) {
+	Ref<ImageTexture> image = sprite_make_texture(64, 32);
+	Ref<AtlasTexture> atlas;
+	atlas.instance();
+	atlas->set_atlas(image);
+	atlas->set_region(Rect2(16, 8, 16, 16));
+	Ref<ImageTexture> empty;
+	empty.instance();
+	sprite->set_centered(false);
+	struct Case {
+		Ref<Texture> texture;
+		std::vector<std::string> commands;
+	};
+	const Case cases[] = {
+		{ image, { "texture_rect_region " + utf8(String(Rect2(0, 0, 64, 32))) + " " + utf8(String(Rect2(0, 0, 64, 32))) } },
+		{ atlas, { "texture_rect_region " + utf8(String(Rect2(0, 0, 16, 16))) + " " + utf8(String(Rect2(16, 8, 16, 16))) } },
+		{ empty, {} },
+		{ image, { "texture_rect_region " + utf8(String(Rect2(0, 0, 64, 32))) + " " + utf8(String(Rect2(0, 0, 64, 32))) } },
+	};
+	for (const Case &c : cases) {
+		sprite->set_texture(c.texture);
+		EXPECT_EQ(drawn(), c.commands) << utf8(c.texture->get_class());
+	}
+}
+
 TEST_F(SpriteTest, RectsUseWholeTexelsOfTheCell) {
 	EXPECT_EQ(sprite->get_rect(), Rect2(0, 0, 1, 1));
 	EXPECT_FALSE(sprite->_edit_use_rect());
