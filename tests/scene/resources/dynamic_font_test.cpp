@@ -392,6 +392,80 @@ TEST_F(DynamicFontTest, SettingsSpacingsAndOutlinePass) {
 	EXPECT_TRUE(big < small_filtered);
 }
 
+// A whole string's new glyphs are made before its first is drawn, so its
+// page is uploaded once; what is drawn, and where each glyph sits in its
+// page, is what drawing the characters one by one gives. A clipped string
+// makes only what it draws.
+TEST_F(DynamicFontTest, AStringUploadsItsPageOnceAndDrawsAsItsCharacters) {
+	const String text = "click to move";
+	struct Case {
+		int size;
+		int clip;
+		int outline;
+	} cases[] = {
+		{ 22, -1, 0 },
+		{ 23, -1, 2 },
+		{ 24, 40, 0 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.size);
+		// Each case its own data: faces are shared per data and size.
+		Ref<DynamicFont> whole = font(data(DEJAVU), c.size);
+		Ref<DynamicFont> single = font(data(DEJAVU), c.size);
+		whole->set_outline_size(c.outline);
+		single->set_outline_size(c.outline);
+		ASSERT_NE(whole->get_face_at_size(), single->get_face_at_size());
+
+		server.draws.clear();
+		server.clear_calls();
+		whole->draw(RID(), Point2(10, 30), text, Color(1, 1, 1), c.clip);
+		const size_t uploads = server.count_calls("texture_set_data");
+		std::vector<DynamicFontRecorder::Draw> drawn = server.draws;
+
+		// The reference: the characters measured and drawn in turn.
+		server.draws.clear();
+		server.clear_calls();
+		float ofs = 0;
+		int count = 0;
+		for (int i = 0; i < text.length(); i++) {
+			const float width = single->get_char_size(text[i]).x;
+			if (c.clip >= 0 && ofs + width > c.clip) {
+				break;
+			}
+			ofs += single->draw_char(RID(), Point2(10 + ofs, 30), text[i], text[i + 1], Color(1, 1, 1), c.outline > 0);
+			count++;
+		}
+		if (c.outline > 0) {
+			ofs = 0;
+			for (int i = 0; i < count; i++) {
+				ofs += single->draw_char(RID(), Point2(10 + ofs, 30), text[i], text[i + 1], Color(1, 1, 1), false);
+			}
+		}
+		const size_t one_by_one = server.count_calls("texture_set_data");
+		if (c.clip >= 0) {
+			// A clipped string is drawn as before: glyph by glyph.
+			EXPECT_GT(count, 1);
+			EXPECT_LT(count, text.length());
+			EXPECT_EQ(uploads, one_by_one);
+		} else if (c.outline > 0) {
+			// The outline pass makes its own glyphs as it draws them; the
+			// plain pass comes after every character was measured anyway.
+			EXPECT_EQ(uploads, one_by_one);
+			EXPECT_GT(uploads, 5u);
+		} else {
+			EXPECT_EQ(uploads, 1u);
+			EXPECT_GT(one_by_one, 5u);
+		}
+		ASSERT_EQ(drawn.size(), server.draws.size());
+		for (size_t i = 0; i < drawn.size(); i++) {
+			EXPECT_EQ(drawn[i].rect, server.draws[i].rect) << i;
+			EXPECT_EQ(drawn[i].source, server.draws[i].source) << i;
+			EXPECT_EQ(drawn[i].modulate, server.draws[i].modulate) << i;
+		}
+		EXPECT_EQ(whole->get_face_at_size()->get_page_count(), single->get_face_at_size()->get_page_count());
+	}
+}
+
 TEST_F(DynamicFontTest, OversamplingRebuildsSharedFacesOnce) {
 	Ref<DynamicFontData> d = data(DEJAVU);
 	Ref<DynamicFont> a = font(d, 20);
