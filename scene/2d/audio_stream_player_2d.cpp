@@ -39,6 +39,9 @@ void AudioStreamPlayer2D::_compute_outputs(const Ref<World2D> &p_world_2d) {
 	float volume_gain = Math::db2linear(volume_db.load(std::memory_order_relaxed));
 	List<Viewport *> viewports;
 	world_2d->get_viewport_list(&viewports);
+	// Made aside and handed over under the server's lock: the mix, which
+	// holds it, reads the published outputs.
+	Output computed[MAX_OUTPUTS];
 	int count = 0;
 	for (List<Viewport *>::Element *E = viewports.front(); E && count < MAX_OUTPUTS; E = E->next()) {
 		Viewport *vp = E->get();
@@ -67,14 +70,19 @@ void AudioStreamPlayer2D::_compute_outputs(const Ref<World2D> &p_world_2d) {
 		float pan = screen_size.x > 0 ? to_screen.xform(global_pos).x / screen_size.x : 0.5f;
 		pan = pan == pan ? CLAMP(pan, 0.0f, 1.0f) : 0.5f;
 
-		Output &output = outputs[count++];
+		Output &output = computed[count++];
 		output.volume = AudioFrame((1.0f - pan) * gain, pan * gain);
 		output.bus_index = bus_index;
 		output.viewport = vp;
 	}
 
+	server->lock();
+	for (int i = 0; i < count; i++) {
+		outputs[i] = computed[i];
+	}
 	output_count.store(count, std::memory_order_release);
 	outputs_valid.store(true, std::memory_order_release);
+	server->unlock();
 }
 
 void AudioStreamPlayer2D::_mix_audio() {

@@ -103,6 +103,9 @@ void AudioStreamPlayer3D::_compute_outputs(const Ref<World> &p_world) {
 
 	List<Camera *> cameras;
 	p_world->get_camera_list(&cameras);
+	// Made aside and handed over under the server's lock: the mix, which
+	// holds it, reads the published outputs.
+	Output computed[MAX_OUTPUTS];
 	int count = 0;
 	for (List<Camera *>::Element *E = cameras.front(); E && count < MAX_OUTPUTS; E = E->next()) {
 		Camera *camera = E->get();
@@ -141,7 +144,7 @@ void AudioStreamPlayer3D::_compute_outputs(const Ref<World> &p_world) {
 			multiplier = 0; // NaN never reaches the mix.
 		}
 
-		Output &output = outputs[count];
+		Output &output = computed[count];
 		output = Output();
 		output.bus_index = bus_index;
 		output.reverb_bus_index = -1;
@@ -256,8 +259,13 @@ void AudioStreamPlayer3D::_compute_outputs(const Ref<World> &p_world) {
 		count++;
 	}
 
+	server->lock();
+	for (int i = 0; i < count; i++) {
+		outputs[i] = computed[i];
+	}
 	output_count.store(count, std::memory_order_release);
 	outputs_valid.store(true, std::memory_order_release);
+	server->unlock();
 }
 
 void AudioStreamPlayer3D::_mix_audio() {

@@ -531,7 +531,6 @@ ParticlesMaterial::ParticlesMaterial() :
 		set_param(Parameter(i), i == PARAM_SCALE ? 1 : 0);
 	}
 	emission_shape = EMISSION_SHAPE_POINT;
-	_queue_shader_change();
 	set_emission_sphere_radius(1);
 	set_emission_box_extents(Vector3(1, 1, 1));
 	set_trail_divisor(1);
@@ -545,6 +544,8 @@ ParticlesMaterial::ParticlesMaterial() :
 	}
 	set_color(Color(1, 1, 1, 1));
 	current_key = INVALID_KEY;
+	// Queued once everything the key reads is set: a material made on another
+	// thread is flushed by the main thread as soon as it is queued.
 	_queue_shader_change();
 }
 
