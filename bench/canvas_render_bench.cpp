@@ -453,8 +453,11 @@ uint64_t element_key(uint64_t &r_seed) {
 
 void render_list_engine(benchmark::State &state) {
 	RasterizerSceneGLES2::RenderList list;
-	list.base_elements = memnew_arr(RasterizerSceneGLES2::RenderList::Element, list.max_elements);
-	list.elements = memnew_arr(RasterizerSceneGLES2::RenderList::Element *, list.max_elements);
+	// The list's own arrays, as the first 3D pass makes them (its destructor frees them).
+	if (!list.allocate()) {
+		state.SkipWithError("the render list could not be allocated");
+		return;
+	}
 	for (auto _ : state) {
 		uint64_t seed = 1;
 		list.clear();
