@@ -77,6 +77,37 @@ Answer run_here(const std::vector<std::string> &p_argv, char *const *p_environme
 	return answer;
 }
 
+// p_environment with p_defaults where it has no such name and p_settings over it.
+std::vector<std::string> compose_environment(char **p_environment, const std::vector<std::string> &p_defaults, const std::vector<std::string> &p_settings) {
+	std::vector<std::string> out;
+	for (char **entry = p_environment; *entry; entry++) {
+		out.push_back(*entry);
+	}
+	auto find = [&out](const std::string &p_entry) {
+		const std::string name = p_entry.substr(0, p_entry.find('=') + 1);
+		for (size_t i = 0; i < out.size(); i++) {
+			if (out[i].compare(0, name.size(), name) == 0) {
+				return int(i);
+			}
+		}
+		return -1;
+	};
+	for (const std::string &entry : p_defaults) {
+		if (find(entry) < 0) {
+			out.push_back(entry);
+		}
+	}
+	for (const std::string &entry : p_settings) {
+		const int at = find(entry);
+		if (at < 0) {
+			out.push_back(entry);
+		} else {
+			out[at] = entry;
+		}
+	}
+	return out;
+}
+
 // A list of strings on the pipe: their count, then each one's length and bytes.
 bool send_strings(int p_fd, const std::vector<std::string> &p_strings) {
 	const uint32_t count = uint32_t(p_strings.size());
@@ -107,12 +138,15 @@ bool receive_strings(int p_fd, std::vector<std::string> &r_strings) {
 	return true;
 }
 
-// The launcher's loop: one request (the arguments, then the environment the
-// benchmark process has by then), one answer, until that process closes the pipe.
+// The launcher's loop: one request (the arguments, the defaults, the
+// settings), one answer, until the benchmark process closes the pipe. Its own
+// environment is the one the benchmark process started with.
 void serve(int p_requests, int p_answers) {
 	std::vector<std::string> argv;
-	std::vector<std::string> environment;
-	while (receive_strings(p_requests, argv) && receive_strings(p_requests, environment)) {
+	std::vector<std::string> defaults;
+	std::vector<std::string> settings;
+	while (receive_strings(p_requests, argv) && receive_strings(p_requests, defaults) && receive_strings(p_requests, settings)) {
+		const std::vector<std::string> environment = compose_environment(environ, defaults, settings);
 		std::vector<char *> environment_pointers = pointers(environment);
 		const Answer answer = argv.empty() ? Answer() : run_here(argv, environment_pointers.data());
 		if (!write_all(p_answers, &answer, sizeof(answer))) {
@@ -156,18 +190,17 @@ void ProcessLauncher::start() {
 	answer_fd = from_launcher[0];
 }
 
-int ProcessLauncher::run(const std::vector<std::string> &p_argv, long &r_peak_kib) {
+int ProcessLauncher::run(const std::vector<std::string> &p_argv, const std::vector<std::string> &p_defaults, const std::vector<std::string> &p_settings, long &r_peak_kib) {
 	if (request_fd < 0) {
-		const Answer answer = run_here(p_argv, environ);
+		// No launcher: this process's environment as it is now.
+		const std::vector<std::string> environment = compose_environment(environ, p_defaults, p_settings);
+		std::vector<char *> environment_pointers = pointers(environment);
+		const Answer answer = run_here(p_argv, environment_pointers.data());
 		r_peak_kib = long(answer.peak_kib);
 		return answer.status;
 	}
-	std::vector<std::string> environment;
-	for (char **entry = environ; *entry; entry++) {
-		environment.push_back(*entry);
-	}
 	Answer answer;
-	if (!send_strings(request_fd, p_argv) || !send_strings(request_fd, environment) || !read_all(answer_fd, &answer, sizeof(answer))) {
+	if (!send_strings(request_fd, p_argv) || !send_strings(request_fd, p_defaults) || !send_strings(request_fd, p_settings) || !read_all(answer_fd, &answer, sizeof(answer))) {
 		return -1;
 	}
 	r_peak_kib = long(answer.peak_kib);

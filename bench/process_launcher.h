@@ -17,7 +17,11 @@ public:
 	static void start();
 
 	// Runs p_argv (the program's path first) to its end with its standard
-	// streams on /dev/null; its exit status, or -1 when it could not run or
-	// ended by a signal. r_peak_kib is the largest resident size it reached.
-	static int run(const std::vector<std::string> &p_argv, long &r_peak_kib);
+	// streams on /dev/null, in the environment this process started with
+	// (benchmarks change theirs: a shader cache turned off, a test sound
+	// server), with p_defaults ("NAME=VALUE") where that environment has no
+	// such variable and p_settings over it. Its exit status, or -1 when it
+	// could not run or ended by a signal. r_peak_kib is the largest resident
+	// size it reached.
+	static int run(const std::vector<std::string> &p_argv, const std::vector<std::string> &p_defaults, const std::vector<std::string> &p_settings, long &r_peak_kib);
 };

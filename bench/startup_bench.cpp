@@ -37,18 +37,38 @@
 namespace {
 
 // Runs on SDL's offscreen driver unless the caller chose another, with the
-// demo's user data kept out of the home directory.
+// demo's user data kept out of the home directory. Frame servers take these
+// into this process's environment; whole start-ups get them from the launcher.
+const std::vector<std::string> &start_up_defaults() {
+	static const std::vector<std::string> defaults = { "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy" };
+	return defaults;
+}
+
+const std::vector<std::string> &start_up_settings() {
+	static const std::vector<std::string> settings = [] {
+		std::vector<std::string> out;
+		char data_home[] = "/tmp/tandu-bench-XXXXXX";
+		if (mkdtemp(data_home)) {
+			out.push_back(std::string("XDG_DATA_HOME=") + data_home);
+		}
+		return out;
+	}();
+	return settings;
+}
+
 void prepare_environment() {
 	static bool prepared = false;
 	if (prepared) {
 		return;
 	}
 	prepared = true;
-	setenv("SDL_VIDEODRIVER", "offscreen", 0);
-	setenv("SDL_AUDIODRIVER", "dummy", 0);
-	char data_home[] = "/tmp/tandu-bench-XXXXXX";
-	if (mkdtemp(data_home)) {
-		setenv("XDG_DATA_HOME", data_home, 1);
+	for (const std::string &entry : start_up_defaults()) {
+		const size_t equals = entry.find('=');
+		setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 0);
+	}
+	for (const std::string &entry : start_up_settings()) {
+		const size_t equals = entry.find('=');
+		setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
 	}
 }
 
@@ -62,11 +82,10 @@ void quiet_output() {
 // Runs the command once per iteration; the least peak memory of the runs
 // goes to the "peak_MiB" counter.
 void run_start_ups(benchmark::State &state, const std::vector<std::string> &p_argv, const char *p_failure) {
-	prepare_environment();
 	long least_peak_kib = 0;
 	for (auto _ : state) {
 		long peak_kib = 0;
-		if (ProcessLauncher::run(p_argv, peak_kib) != 0) {
+		if (ProcessLauncher::run(p_argv, start_up_defaults(), start_up_settings(), peak_kib) != 0) {
 			state.SkipWithError(p_failure);
 			return;
 		}
