@@ -7,33 +7,11 @@
 #include "modules/visual_script/visual_script_instance.h"
 #include "modules/visual_script/visual_script_node.h"
 
-#include <mutex>
 
 VisualScriptLanguage *VisualScriptLanguage::singleton = nullptr;
 
-// Held through a fill: the filler adds through add_register_func, which
-// comes back here on the filling thread (recursively, finding no filler),
-// while other threads wait for the whole catalogue.
-static std::recursive_mutex &_catalogue_fill_lock() {
-	static std::recursive_mutex *lock = new std::recursive_mutex;
-	return *lock;
-}
-
 void VisualScriptLanguage::set_catalogue_filler(void (*p_filler)()) {
-	std::lock_guard<std::recursive_mutex> hold(_catalogue_fill_lock());
-	catalogue_filler = p_filler;
-	catalogue_pending.store(p_filler != nullptr, std::memory_order_release);
-}
-
-void VisualScriptLanguage::_fill_catalogue() {
-	std::lock_guard<std::recursive_mutex> hold(_catalogue_fill_lock());
-	void (*filler)() = catalogue_filler;
-	if (!filler) {
-		return; // Filled meanwhile, dropped, or being filled by this thread.
-	}
-	catalogue_filler = nullptr;
-	filler();
-	catalogue_pending.store(false, std::memory_order_release);
+	catalogue_fill.set(p_filler);
 }
 
 void VisualScriptLanguage::add_register_func(const String &p_name, VisualScriptNodeRegisterFunc p_func) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/first_use_step.h"
 #include "core/map.h"
 #include "core/os/mutex.h"
 #include "core/reference.h"
@@ -48,14 +49,8 @@ private:
 	// type) serve tools that list and make nodes, never a game running its
 	// scripts. Every catalogue call runs a pending fill first, so it answers
 	// as if the catalogue had been filled at registration.
-	void (*catalogue_filler)() = nullptr;
-	std::atomic<bool> catalogue_pending{ false };
-	void _fill_catalogue();
-	_FORCE_INLINE_ void _ensure_catalogue() {
-		if (unlikely(catalogue_pending.load(std::memory_order_acquire))) {
-			_fill_catalogue();
-		}
-	}
+	FirstUseStep catalogue_fill;
+	_FORCE_INLINE_ void _ensure_catalogue() { catalogue_fill.ensure(); }
 	int parse_error_node = -1;
 	String parse_error_file;
 	String debug_error;
@@ -73,7 +68,7 @@ public:
 	// The node catalogue. p_filler adds the node library's paths on first
 	// use (replacing a fill still pending; null drops it).
 	void set_catalogue_filler(void (*p_filler)());
-	bool is_catalogue_fill_pending() const { return catalogue_pending.load(std::memory_order_acquire); }
+	bool is_catalogue_fill_pending() const { return catalogue_fill.is_pending(); }
 	void add_register_func(const String &p_name, VisualScriptNodeRegisterFunc p_func);
 	void remove_register_func(const String &p_name);
 	Ref<VisualScriptNode> create_node_from_name(const String &p_name);

@@ -5,38 +5,15 @@
 #include "core/error_macros.h"
 #include "core/set.h"
 
-#include <mutex>
 
 Ref<Theme> Theme::default_theme;
 Ref<Texture> Theme::default_icon;
 Ref<StyleBox> Theme::default_style;
 Ref<Font> Theme::default_font;
-std::atomic<bool> Theme::default_pending(false);
-void (*Theme::default_builder)() = nullptr;
-
-// Held through a build: the builder installs through the setters, which come
-// back here on the building thread (recursively, finding no builder), while
-// other threads wait until everything is installed.
-static std::recursive_mutex &_default_build_lock() {
-	static std::recursive_mutex *lock = new std::recursive_mutex;
-	return *lock;
-}
+FirstUseStep Theme::default_build;
 
 void Theme::set_default_builder(void (*p_builder)()) {
-	std::lock_guard<std::recursive_mutex> hold(_default_build_lock());
-	default_builder = p_builder;
-	default_pending.store(p_builder != nullptr, std::memory_order_release);
-}
-
-void Theme::_run_default_builder() {
-	std::lock_guard<std::recursive_mutex> hold(_default_build_lock());
-	void (*builder)() = default_builder;
-	if (!builder) {
-		return; // Built meanwhile, dropped, or being built by this thread.
-	}
-	default_builder = nullptr;
-	builder();
-	default_pending.store(false, std::memory_order_release);
+	default_build.set(p_builder);
 }
 
 // The relay target of every watched item.

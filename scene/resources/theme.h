@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/color.h"
+#include "core/first_use_step.h"
 #include "core/hash_map.h"
 #include "core/resource.h"
 #include "core/string_name.h"
@@ -47,14 +48,8 @@ class Theme : public Resource {
 	// Every getter and setter of the four runs a pending build first, so a
 	// value set later replaces the built one as when the build ran at
 	// start-up. The first asker builds while other threads wait for it.
-	static std::atomic<bool> default_pending;
-	static void (*default_builder)();
-	static void _run_default_builder();
-	static _FORCE_INLINE_ void _ensure_default() {
-		if (unlikely(default_pending.load(std::memory_order_acquire))) {
-			_run_default_builder();
-		}
-	}
+	static FirstUseStep default_build;
+	static _FORCE_INLINE_ void _ensure_default() { default_build.ensure(); }
 
 	void _watch(Ref<Resource> p_item);
 	void _unwatch(Ref<Resource> p_item);
@@ -77,7 +72,7 @@ protected:
 
 public:
 	// Installs the function that builds the default theme and its fallbacks
-	// on first demand (see default_pending), replacing one still pending;
+	// on first demand (see default_build), replacing one still pending;
 	// null drops a pending build.
 	static void set_default_builder(void (*p_builder)());
 
