@@ -7,7 +7,7 @@
 // exit), once on an empty project (bench/empty_project: the engine's own
 // cost) and once on the demo. Each start-up case also reports the peak
 // resident memory of its process ("peak_MiB", the least over the runs).
-// A second floor (startup_empty_project_drawn_floor) also shows one image
+// A second floor (the *_drawn_floor cases) also shows one image
 // through a textured quad program, as the engine's boot image is shown: a
 // clear alone never pays the driver's shader compiler and JIT, which any
 // program that draws does.
@@ -113,6 +113,7 @@ void BM_StartUpDrawingFloor(benchmark::State &state) {
 }
 
 TANDU_BENCH_FLOOR(startup_to_first_frame, BM_StartUpEngine, BM_StartUpFloor);
+TANDU_BENCH_FLOOR(startup_to_first_frame_drawn_floor, BM_StartUpEngine, BM_StartUpDrawingFloor);
 TANDU_BENCH_FLOOR(startup_empty_project, BM_StartUpEmptyEngine, BM_StartUpFloor);
 TANDU_BENCH_FLOOR(startup_empty_project_drawn_floor, BM_StartUpEmptyEngine, BM_StartUpDrawingFloor);
 
