@@ -5,6 +5,8 @@
 #include "core/project_settings.h"
 #include "core/script_debugger.h"
 
+#include <mutex>
+
 // The project setting that holds the global script classes.
 static const char *GLOBAL_SCRIPT_CLASSES_SETTING = "_global_script_classes";
 
@@ -14,6 +16,13 @@ bool ScriptServer::scripting_enabled = true;
 bool ScriptServer::reload_scripts_on_save = false;
 bool ScriptServer::languages_finished = false;
 ScriptServer::EditRequestFunc ScriptServer::edit_request_func = nullptr;
+
+// Held while an engine thread runs its hooks and while the table changes, so
+// a language is never left (and then freed by its module) while a thread that
+// has just started or is just ending is still inside one of its hooks: a
+// thread's end is not ordered with the shut-down when nobody joins it.
+// Recursive because a hook may register or unregister a language.
+static std::recursive_mutex thread_hooks_lock;
 HashMap<StringName, ScriptServer::GlobalScriptClass> ScriptServer::global_classes;
 
 ScriptLanguage *ScriptServer::get_language(int p_idx) {
@@ -23,6 +32,7 @@ ScriptLanguage *ScriptServer::get_language(int p_idx) {
 
 void ScriptServer::register_language(ScriptLanguage *p_language) {
 	FAIL_NULL(p_language);
+	std::lock_guard<std::recursive_mutex> guard(thread_hooks_lock);
 	FAIL_IF(_language_count >= MAX_LANGUAGES);
 	const int slot = _language_count.load(std::memory_order_relaxed);
 	_languages[slot].store(p_language, std::memory_order_relaxed);
@@ -30,6 +40,7 @@ void ScriptServer::register_language(ScriptLanguage *p_language) {
 }
 
 void ScriptServer::unregister_language(ScriptLanguage *p_language) {
+	std::lock_guard<std::recursive_mutex> guard(thread_hooks_lock);
 	const int count = _language_count.load(std::memory_order_relaxed);
 	for (int i = 0; i < count; i++) {
 		if (_languages[i].load(std::memory_order_relaxed) == p_language) {
@@ -45,6 +56,7 @@ void ScriptServer::unregister_language(ScriptLanguage *p_language) {
 }
 
 void ScriptServer::thread_enter() {
+	std::lock_guard<std::recursive_mutex> guard(thread_hooks_lock);
 	// The count is read again after each hook: a hook may unregister.
 	for (int i = 0; i < _language_count; i++) {
 		_languages[i].load(std::memory_order_acquire)->thread_enter();
@@ -52,6 +64,7 @@ void ScriptServer::thread_enter() {
 }
 
 void ScriptServer::thread_exit() {
+	std::lock_guard<std::recursive_mutex> guard(thread_hooks_lock);
 	for (int i = 0; i < _language_count; i++) {
 		_languages[i].load(std::memory_order_acquire)->thread_exit();
 	}

@@ -57,7 +57,8 @@ public:
 	static ScriptLanguage *get_language(int p_idx);
 	// A seventeenth language is refused.
 	static void register_language(ScriptLanguage *p_language);
-	// The last language moves into the freed slot.
+	// The last language moves into the freed slot. Returns once no thread is
+	// inside one of the language's thread hooks, so it may be freed then.
 	static void unregister_language(ScriptLanguage *p_language);
 
 	// Whether script kinds may run scripts at all.

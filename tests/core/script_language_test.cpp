@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,6 +156,55 @@ TEST(ScriptServerThreadsTest, ThreadsWalkTheTableWhileLanguagesComeAndGo) {
 	EXPECT_GE(counting[2].enters, 200);
 	EXPECT_GT(counting[0].enters, 0);
 	EXPECT_GT(counting[1].exits, 0);
+}
+
+// A language whose exit hook takes a while, as a library's hook may; it
+// writes into itself at the end, after its nap.
+class SlowExitLanguage : public StubScriptLanguage {
+public:
+	std::atomic<bool> inside{ false };
+	std::atomic<bool> finished{ false };
+
+	void thread_exit() override {
+		inside = true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		finished = true;
+	}
+};
+
+// A thread nobody joins may be ending while its module unregisters and frees
+// the language at shut-down.
+TEST(ScriptServerThreadsTest, UnregisteringWaitsForAThreadInsideAHook) {
+	ASSERT_EQ(ScriptServer::get_language_count(), 0);
+	std::unique_ptr<SlowExitLanguage> language(new SlowExitLanguage);
+	ScriptServer::register_language(language.get());
+	std::thread ending([]() { ScriptServer::thread_exit(); });
+	while (!language->inside) {
+		std::this_thread::yield();
+	}
+	ScriptServer::unregister_language(language.get());
+	EXPECT_TRUE(language->finished);
+	EXPECT_EQ(ScriptServer::get_language_count(), 0);
+	language.reset();
+	ending.join();
+}
+
+// A language that leaves the table from its own enter hook.
+class LeavingLanguage : public StubScriptLanguage {
+public:
+	void thread_enter() override { ScriptServer::unregister_language(this); }
+};
+
+TEST_F(ScriptServerTest, AHookMayUnregisterItsOwnLanguage) {
+	LeavingLanguage leaving;
+	ScriptServer::register_language(&languages[0]);
+	ScriptServer::register_language(&leaving);
+	ScriptServer::register_language(&languages[1]);
+	ScriptServer::thread_enter();
+	EXPECT_EQ(order(), "AB");
+	log.clear();
+	ScriptServer::thread_exit();
+	EXPECT_EQ(log, (std::vector<std::string>{ "A.exit", "B.exit" }));
 }
 
 class GlobalClassesTest : public ScriptServerTest {
