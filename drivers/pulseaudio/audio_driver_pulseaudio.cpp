@@ -52,10 +52,6 @@ void AudioDriverPulseAudio::pa_state_cb(pa_context *c, void *userdata) {
 	}
 }
 
-void AudioDriverPulseAudio::pa_underflow_cb(pa_stream *s, void *userdata) {
-	((AudioDriverPulseAudio *)userdata)->underflowed = true;
-}
-
 void AudioDriverPulseAudio::pa_sink_info_cb(pa_context *c, const pa_sink_info *l, int eol, void *userdata) {
 	AudioDriverPulseAudio *ad = (AudioDriverPulseAudio *)userdata;
 	if (eol != 0 || !l) {
@@ -215,12 +211,12 @@ Error AudioDriverPulseAudio::init_device() {
 	// Four periods of 16-bit samples on the server.
 	attr.tlength = pa_buffer_size * sizeof(int16_t) * 4;
 	attr.maxlength = (uint32_t)-1;
+	// The server's prebuffering (it picks a level above 0): a stream that ran
+	// dry waits at its write index until it is refilled, so what is written
+	// after an underrun follows on, every write relative to the last.
 	attr.prebuf = (uint32_t)-1;
 	attr.minreq = (uint32_t)-1;
 	attr.fragsize = (uint32_t)-1;
-
-	underflowed = false;
-	pa_stream_set_underflow_callback(pa_str, pa_underflow_cb, (void *)this);
 
 	CharString device = device_name.utf8();
 	int error_code = pa_stream_connect_playback(pa_str, device_name == "Default" ? nullptr : device.get_data(), &attr, STREAM_FLAGS, nullptr, nullptr);
@@ -436,12 +432,10 @@ void AudioDriverPulseAudio::thread_func(void *p_udata) {
 			if (bytes > 0 && bytes != (size_t)-1) {
 				size_t bytes_to_write = MIN(bytes, avail_bytes);
 				const void *ptr = (const uint8_t *)ad->samples_out.ptr() + write_ofs;
-				// After an underrun the write index lies behind the read index,
-				// where everything written would be dropped: the first write
-				// starts at the read index again.
-				pa_seek_mode_t seek = ad->underflowed ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE;
-				ad->underflowed = false;
-				ret = pa_stream_write(ad->pa_str, ptr, bytes_to_write, nullptr, 0LL, seek);
+				// Never a seek to the read index after an underrun: the notice
+				// comes late, and a period written since then, still waiting in
+				// the stream, would be overwritten and never heard.
+				ret = pa_stream_write(ad->pa_str, ptr, bytes_to_write, nullptr, 0LL, PA_SEEK_RELATIVE);
 				if (ret != 0) {
 					REPORT_ERROR("PulseAudio: pa_stream_write error: " + String(pa_strerror(ret)));
 				} else {

@@ -48,8 +48,6 @@ class AudioDriverPulseAudio : public AudioDriver {
 	// (end of list, error) ends the wait.
 	int pa_status = 0;
 	bool reply_done = false;
-	// Set by the library (on the driver's thread) when the stream ran dry.
-	bool underflowed = false;
 	Array pa_devices;
 	Array pa_rec_devices;
 
@@ -60,7 +58,6 @@ class AudioDriverPulseAudio : public AudioDriver {
 	float latency = 0;
 
 	static void pa_state_cb(pa_context *c, void *userdata);
-	static void pa_underflow_cb(pa_stream *s, void *userdata);
 	static void pa_sink_info_cb(pa_context *c, const pa_sink_info *l, int eol, void *userdata);
 	static void pa_source_info_cb(pa_context *c, const pa_source_info *l, int eol, void *userdata);
 	static void pa_server_info_cb(pa_context *c, const pa_server_info *i, void *userdata);

@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -272,6 +274,105 @@ TEST_F(PulseAudioDriverTest, ARecordedToneMatchesTheMix) {
 	EXPECT_NEAR(best_rms, expected_rms, 0.002);
 
 	server->remove_callback(Tone::produce, &tone);
+	driver.finish();
+	server->finish();
+	memdelete(server);
+	AudioDriver::clear_singleton();
+}
+
+// A sawtooth whose every frame of a 4096-frame cycle has its own sample
+// value (about eight 16-bit steps apart, none of them 0), so a recording
+// tells which frames of the mix it holds; the mixing thread sleeps once,
+// in the middle, long enough for the stream to run dry.
+struct StallingCounter {
+	static constexpr int CYCLE = 4096;
+	std::atomic<int> frame{ 0 };
+	std::atomic<int> stall_at{ -1 };
+	int stall_usec = 0;
+
+	static float value(int p_frame) { return (float((p_frame % CYCLE)) + 0.5f) / CYCLE - 0.5f; }
+
+	static void produce(void *p_self) {
+		StallingCounter *self = static_cast<StallingCounter *>(p_self);
+		AudioServer *server = AudioServer::get_singleton();
+		AudioFrame *buf = server->thread_get_channel_mix_buffer(0, 0);
+		const int start = self->frame.load();
+		const int stall_at = self->stall_at.load();
+		if (stall_at >= 0 && start >= stall_at) {
+			self->stall_at = -1;
+			OS::get_singleton()->delay_usec(self->stall_usec);
+		}
+		for (int i = 0; i < server->thread_get_mix_buffer_size(); i++) {
+			float v = value(start + i);
+			buf[i] = AudioFrame(v, v);
+		}
+		self->frame = start + server->thread_get_mix_buffer_size();
+	}
+};
+
+TEST_F(PulseAudioDriverTest, AStarvedStreamDelaysTheMixButLosesNoneOfIt) {
+	PulseServer pulse;
+	ASSERT_TRUE(pulse.running()) << pulse.error();
+
+	AudioDriverPulseAudio driver;
+	ASSERT_EQ(driver.init(), OK);
+	driver.set_singleton();
+	AudioServer *server = memnew(AudioServer);
+	server->init();
+	StallingCounter counter;
+	counter.stall_usec = 300000;
+	server->add_callback(StallingCounter::produce, &counter);
+
+	std::map<int16_t, int> frame_of;
+	for (int f = 0; f < StallingCounter::CYCLE; f++) {
+		frame_of[Tone::stored(StallingCounter::value(f))] = f;
+	}
+	ASSERT_EQ(int(frame_of.size()), StallingCounter::CYCLE);
+
+	// A second from now, well inside the recording (a loaded machine may
+	// take a while to start it), the mix stalls.
+	counter.stall_at = counter.frame.load() + 44100;
+	const int recorded = 110250;
+	std::vector<int16_t> samples = pulse.record("stereo_sink.monitor", 2, recorded);
+	ASSERT_EQ(int(samples.size()), recorded * 2);
+	EXPECT_EQ(counter.stall_at.load(), -1);
+
+	// Walk the sound: each frame follows the one before, silence between
+	// two frames is a delay, a frame further on is mix missing. The monitor
+	// misses one part it cannot help: at the end of an underrun the sink
+	// rewinds the silence it had rendered ahead (at most the 2048 bytes,
+	// 512 frames, it asks for) to play the new data at once, and a monitor
+	// cannot take back what it already delivered. A device plays it.
+	int previous = -1;
+	int largest_loss = 0, silent = 0, unknown = 0, losses = 0;
+	std::string where;
+	for (int i = 0; i < recorded; i++) {
+		const int16_t v = samples[i * 2];
+		if (v == 0) {
+			silent++;
+			continue;
+		}
+		auto found = frame_of.find(v);
+		if (found == frame_of.end()) {
+			unknown++;
+			continue;
+		}
+		if (previous >= 0) {
+			const int step = (found->second - previous + StallingCounter::CYCLE) % StallingCounter::CYCLE;
+			if (step != 1) {
+				largest_loss = std::max(largest_loss, step - 1);
+				losses++;
+				where += " " + std::to_string(i) + ":" + std::to_string(step - 1);
+			}
+		}
+		previous = found->second;
+	}
+	EXPECT_EQ(unknown, 0);
+	EXPECT_LE(largest_loss, 512) << losses << " losses at (recorded frame:frames missing)" << where << "; silent frames " << silent;
+	// The stall was heard as silence, the sound coming later instead.
+	EXPECT_GT(silent, 4410);
+
+	server->remove_callback(StallingCounter::produce, &counter);
 	driver.finish();
 	server->finish();
 	memdelete(server);
