@@ -77,10 +77,6 @@ static const char _engine_license_text[] =
 
 Engine *Engine::singleton = nullptr;
 
-Engine *Engine::get_singleton() {
-	return singleton;
-}
-
 void Engine::set_iterations_per_second(int p_ips) {
 	// Zero steps a second would make the step length infinite (a division by
 	// zero in the frame timer); the least rate is one step a second.

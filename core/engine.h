@@ -60,7 +60,8 @@ private:
 	static Engine *singleton;
 
 public:
-	static Engine *get_singleton();
+	// Inline: read per item by hot paths (a sprite's pixel snap per redraw).
+	static Engine *get_singleton() { return singleton; }
 
 	// At least 1: the frame timer divides by it.
 	virtual void set_iterations_per_second(int p_ips);

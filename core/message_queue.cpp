@@ -33,7 +33,7 @@ MessageQueue::Message *MessageQueue::_write_header(ObjectID p_id, const StringNa
 	msg->args = p_args;
 	buffer_used += sizeof(Message);
 	// Whatever comes next goes after this record, not into an earlier run.
-	run_open.store(false, std::memory_order_relaxed);
+	open_run.store(RUN_CLOSED, std::memory_order_relaxed);
 	return msg;
 }
 
@@ -148,11 +148,10 @@ Error MessageQueue::_open_run(ObjectID p_id, int p_direct_call) {
 		runs = grown;
 		runs_capacity = capacity;
 	}
-	runs[runs_used] = { run_targets_used, 0 };
+	runs[runs_used] = { run_targets_used };
 	_write_header(runs_used, nullptr, TYPE_DIRECT_RUN, int16_t(p_direct_call));
 	runs_used++;
-	open_run_call = p_direct_call;
-	run_open.store(true, std::memory_order_relaxed);
+	open_run.store(p_direct_call, std::memory_order_relaxed);
 	return OK;
 }
 
@@ -163,7 +162,7 @@ Error MessageQueue::_push_direct_call(Object *p_target, int p_direct_call, Direc
 	}
 	// Another thread's record may land between the check and the entry:
 	// the two pushes were concurrent, so either order is theirs.
-	if (!run_open.load(std::memory_order_relaxed) || open_run_call != p_direct_call) {
+	if (open_run.load(std::memory_order_relaxed) != p_direct_call) {
 		const Error err = _open_run(p_target->get_instance_id(), p_direct_call);
 		if (err != OK) {
 			return err;
@@ -189,7 +188,6 @@ Error MessageQueue::_push_direct_call(Object *p_target, int p_direct_call, Direc
 	}
 	run_targets[index] = p_target;
 	run_targets_used++;
-	runs[runs_used - 1].count++;
 	return OK;
 }
 
@@ -210,36 +208,45 @@ static _FORCE_INLINE_ void _message_queue_prefetch(const void *p_address) {
 }
 
 void MessageQueue::_flush_run(uint32_t p_run, int p_direct_call) {
-	const DirectCallEntry &entry = direct_calls[p_direct_call];
+	// In locals: the calls below cannot change the table's entry, and the
+	// compiler would otherwise read it again after each of them.
+	const DirectCall function = direct_calls[p_direct_call].function;
+	const DirectCallName name = direct_calls[p_direct_call].name;
+	const DirectCallPrefetch prefetch = direct_calls[p_direct_call].prefetch;
+	const uint32_t first = runs[p_run].first;
 	// The run grows while it is the last record, also from inside these
-	// calls, and the arrays may move as it does: both are read afresh.
-	for (uint32_t i = runs[p_run].first; i < runs[p_run].first + runs[p_run].count; i++) {
-		const uint32_t end = runs[p_run].first + runs[p_run].count;
-		if (entry.prefetch) {
+	// calls, and the arrays may move as it does: both are read afresh
+	// after each call.
+	uint32_t end = _run_end(p_run);
+	Object **targets = run_targets;
+	for (uint32_t i = first; i < end; i++) {
+		if (prefetch) {
 			// In two steps: the start of a target further ahead (its class
 			// pointer, script instance and signal table: the allocator's
 			// 16-byte alignment may put them on two lines), then the hook
 			// for a nearer one, whose class pointer has arrived by then.
-			if (i + PREFETCH_FAR < end && run_targets[i + PREFETCH_FAR]) {
-				const char *start = reinterpret_cast<const char *>(run_targets[i + PREFETCH_FAR]);
+			if (i + PREFETCH_FAR < end && targets[i + PREFETCH_FAR]) {
+				const char *start = reinterpret_cast<const char *>(targets[i + PREFETCH_FAR]);
 				_message_queue_prefetch(start);
 				_message_queue_prefetch(start + 32);
 			}
-			if (i + PREFETCH_NEAR < end && run_targets[i + PREFETCH_NEAR]) {
-				entry.prefetch(run_targets[i + PREFETCH_NEAR]);
+			if (i + PREFETCH_NEAR < end && targets[i + PREFETCH_NEAR]) {
+				prefetch(targets[i + PREFETCH_NEAR]);
 			}
 		}
-		Object *target = run_targets[i];
+		Object *target = targets[i];
 		run_next = i + 1;
 		if (!target) {
 			continue; // Freed before its turn.
 		}
 		ScriptInstance *script = target->get_script_instance();
-		if (script && script->has_method(entry.name())) {
-			_call_function(target, entry.name(), nullptr, 0, false);
+		if (script && script->has_method(name())) {
+			_call_function(target, name(), nullptr, 0, false);
 		} else {
-			entry.function(target);
+			function(target);
 		}
+		end = _run_end(p_run);
+		targets = run_targets;
 	}
 }
 
@@ -283,7 +290,8 @@ void MessageQueue::statistics() {
 			// The entries of a run belong to the owner thread.
 			if (_thread_mark() == owner) {
 				const DirectRun &run = runs[message->instance_id];
-				for (uint32_t i = MAX(run.first, run_next); i < run.first + run.count; i++) {
+				const uint32_t end = _run_end(uint32_t(message->instance_id));
+				for (uint32_t i = MAX(run.first, run_next); i < end; i++) {
 					if (run_targets[i]) {
 						call_count[direct_calls[message->args].name()]++;
 					} else {
@@ -422,7 +430,7 @@ void MessageQueue::flush() {
 	runs_used = 0;
 	run_next = 0;
 	run_generation++;
-	run_open.store(false, std::memory_order_relaxed);
+	open_run.store(RUN_CLOSED, std::memory_order_relaxed);
 	flushing = false;
 	_thread_safe_.unlock();
 }

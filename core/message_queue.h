@@ -92,10 +92,11 @@ private:
 
 	// The runs of direct calls by pointer. Touched only by the owner thread,
 	// so its pushes take no lock; a freed target's entry is cleared through
-	// its ticket and skipped.
+	// its ticket and skipped. A run ends where the next one starts, the
+	// last one at the last entry (see _run_end): joining the last run
+	// touches nothing of it.
 	struct DirectRun {
 		uint32_t first;
-		uint32_t count;
 	};
 	// A mark of the thread that made the queue (see _thread_mark).
 	const void *owner = nullptr;
@@ -109,10 +110,12 @@ private:
 	uint32_t run_generation = 1;
 	// Entries before it have run (or are running).
 	uint32_t run_next = 0;
-	// The last record in the buffer is the last run, of this function: a
-	// push by pointer joins it. Cleared by every other record, on any thread.
-	std::atomic<bool> run_open{ false };
-	int open_run_call = -1;
+	// The function of the last run while the last record in the buffer is
+	// that run: a push by pointer of the same function joins it. Set to
+	// RUN_CLOSED by every other record, on any thread; no function's index
+	// (nor the -1 of a failed registration) equals it.
+	static constexpr int RUN_CLOSED = -2;
+	std::atomic<int> open_run{ RUN_CLOSED };
 
 	// The address of a thread-local: unique per live thread, and cheap.
 	// Inline, so that the pushes by pointer below test it without a call.
@@ -121,6 +124,7 @@ private:
 		return &mark;
 	}
 	Error _open_run(ObjectID p_id, int p_direct_call);
+	uint32_t _run_end(uint32_t p_run) const { return p_run + 1 < runs_used ? runs[p_run + 1].first : run_targets_used; }
 	void _flush_run(uint32_t p_run, int p_direct_call);
 	static uint32_t _record_size(const Message *p_message);
 	bool _fits(uint32_t p_size) const;
@@ -199,11 +203,10 @@ public:
 	// every other case, which push_direct_call takes out of line.
 	bool join_direct_run(Object *p_target, int p_direct_call, DirectCallTicket &r_ticket) {
 		// The owner test first: the run's fields belong to that thread.
-		if (_thread_mark() == owner && p_target && run_open.load(std::memory_order_relaxed) && open_run_call == p_direct_call &&
+		if (_thread_mark() == owner && p_target && open_run.load(std::memory_order_relaxed) == p_direct_call &&
 				run_targets_used < run_targets_capacity && r_ticket.generation != run_generation) {
 			r_ticket = DirectCallTicket(run_generation, run_targets_used);
 			run_targets[run_targets_used++] = p_target;
-			runs[runs_used - 1].count++;
 			return true;
 		}
 		return false;

@@ -16,10 +16,6 @@ static const int TEST_TEXTURE_LINE = 2;
 // without special cases.
 static const int WHITE_TEXTURE_SIZE = 4;
 
-DodazoRuzudu *DodazoRuzudu::get_singleton() {
-	return singleton;
-}
-
 DodazoRuzudu *DodazoRuzudu::create() {
 	FAIL_IF_V(singleton, NULL);
 	if (create_func) {

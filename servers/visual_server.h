@@ -407,7 +407,8 @@ public:
 
 	// The server everything talks to: the last one made, so the thread
 	// wrapper once the platform has wrapped the server. Null when none exists.
-	static DodazoRuzudu *get_singleton();
+	// Inline: every redraw of every item asks.
+	static DodazoRuzudu *get_singleton() { return singleton; }
 	// The server the registered creation hook makes; null when a server
 	// exists already or no hook is registered.
 	static DodazoRuzudu *create();
