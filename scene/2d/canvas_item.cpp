@@ -65,6 +65,13 @@ bool CanvasItem::is_visible_in_tree() const {
 	if (!is_inside_tree()) {
 		return false;
 	}
+	if (tree_visibility != TREE_VISIBILITY_WALK) {
+		return tree_visibility == TREE_VISIBILITY_SHOWN;
+	}
+	return _walk_visible_in_tree();
+}
+
+bool CanvasItem::_walk_visible_in_tree() const {
 	// Every ancestor of an item inside the tree is inside it too.
 	const CanvasItem *p = this;
 	while (p) {
@@ -77,6 +84,26 @@ bool CanvasItem::is_visible_in_tree() const {
 		p = p->tree_parent_item;
 	}
 	return true;
+}
+
+uint8_t CanvasItem::_compute_tree_visibility() const {
+	const bool shown = visible && (toplevel || !tree_parent_item || tree_parent_item->is_visible_in_tree());
+	return shown ? TREE_VISIBILITY_SHOWN : TREE_VISIBILITY_HIDDEN;
+}
+
+void CanvasItem::_update_tree_visibility() {
+	// An item not linked keeps nothing, but its children may (linked to
+	// it while it was still entering): they hear of the change still.
+	if (tree_visibility != TREE_VISIBILITY_WALK) {
+		const uint8_t state = _compute_tree_visibility();
+		if (state == tree_visibility) {
+			return; // The descendants' flags follow this one: they hold too.
+		}
+		tree_visibility = state;
+	}
+	for (List<CanvasItem *>::Element *E = children_items.front(); E; E = E->next()) {
+		E->get()->_update_tree_visibility();
+	}
 }
 
 void CanvasItem::_propagate_visibility_changed(bool p_visible) {
@@ -105,6 +132,8 @@ void CanvasItem::show() {
 	visible = true;
 	VS_SEND(canvas_item_set_visible(canvas_item, true));
 	if (is_inside_tree()) {
+		// Before any notification: their handlers may ask.
+		_update_tree_visibility();
 		_propagate_visibility_changed(true);
 	}
 }
@@ -116,6 +145,7 @@ void CanvasItem::hide() {
 	visible = false;
 	VS_SEND(canvas_item_set_visible(canvas_item, false));
 	if (is_inside_tree()) {
+		_update_tree_visibility();
 		_propagate_visibility_changed(false);
 	}
 }
@@ -179,13 +209,11 @@ void CanvasItem::_prefetch_update_callback(const Object *p_item) {
 }
 
 void CanvasItem::_prefetch_draw_state() const {
-	// From the node's tree flag, which ends the node just before these, to
-	// the parent item: under 64 bytes, so at most two lines.
-	_prefetch(reinterpret_cast<const char *>(&first_draw) - 16);
-	_prefetch(&tree_parent_item);
+	_prefetch_item_state();
 }
 
-void CanvasItem::_update_callback() {
+// Inline into the queue's direct call, which every item's redraw takes.
+_FORCE_INLINE_ void CanvasItem::_update_callback() {
 	if (!is_inside_tree()) {
 		pending_update = false;
 		return;
@@ -279,9 +307,7 @@ void CanvasItem::_exit_canvas() {
 	group = "";
 }
 
-// The cases out of line: the switch then costs a redraw's notification,
-// which it does not handle, no register saves.
-void CanvasItem::_notification(int p_what) {
+void CanvasItem::_notification_cases(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE: {
 			_enter_tree_item();
@@ -304,6 +330,9 @@ void CanvasItem::_enter_tree_item() {
 	if (CanvasItem *parent_item = tree_parent_item) {
 		C = parent_item->children_items.push_back(this);
 	}
+	// Linked now: the parent item entered first, and its changes reach
+	// this item from here on.
+	tree_visibility = _compute_tree_visibility();
 	_enter_canvas();
 	if (!block_transform_notify && !xform_change.in_list()) {
 		get_tree()->add_transform_change(&xform_change);
@@ -332,6 +361,8 @@ void CanvasItem::_exit_tree_item() {
 		Object::cast_to<CanvasItem>(get_parent())->children_items.erase(C);
 		C = nullptr;
 	}
+	// Unlinked: the parent's changes no longer reach this item.
+	tree_visibility = TREE_VISIBILITY_WALK;
 	global_invalid = true;
 }
 
@@ -345,6 +376,7 @@ void CanvasItem::set_as_toplevel(bool p_toplevel) {
 	}
 	_exit_canvas();
 	toplevel = p_toplevel;
+	_update_tree_visibility();
 	// The global transform now has another parent (or none).
 	global_invalid = true;
 	_enter_canvas();

@@ -59,6 +59,17 @@ private:
 	bool pending_update = false;
 	bool toplevel = false;
 	bool drawing = false;
+	// is_visible_in_tree kept, so that a redraw reads one byte instead of
+	// walking up the parent items: set on entering the tree, once linked to
+	// the parent item, and kept by every change of visibility or top-level
+	// of the item or an ancestor (through children_items). WALK outside the
+	// tree and while not linked (entering, leaving): the walk answers then.
+	enum : uint8_t {
+		TREE_VISIBILITY_WALK,
+		TREE_VISIBILITY_HIDDEN,
+		TREE_VISIBILITY_SHOWN,
+	};
+	uint8_t tree_visibility = TREE_VISIBILITY_WALK;
 	// Where the pending redraw waits in the message queue, withdrawn when
 	// the item is freed before it runs.
 	MessageQueue::DirectCallTicket redraw_ticket;
@@ -96,6 +107,11 @@ private:
 
 	void _toplevel_raise_self();
 	void _propagate_visibility_changed(bool p_visible);
+	bool _walk_visible_in_tree() const;
+	uint8_t _compute_tree_visibility() const;
+	// Recomputes the kept flag of a linked item, and of its descendants
+	// when it changes.
+	void _update_tree_visibility();
 	void _update_callback();
 	// update's slow path: registers the direct call and pushes the request.
 	void _queue_update();
@@ -136,8 +152,23 @@ protected:
 		__builtin_prefetch(p_address);
 #endif
 	}
+	// What CanvasItem's _prefetch_draw_state asks for, inline for the
+	// overrides: from the node's tree flag, which ends the node just before
+	// the fields a redraw reads, to the parent item: under 64 bytes, so at
+	// most two lines.
+	_FORCE_INLINE_ void _prefetch_item_state() const {
+		_prefetch(reinterpret_cast<const char *>(&first_draw) - 16);
+		_prefetch(&tree_parent_item);
+	}
 
-	void _notification(int p_what);
+	// Inline: a redraw's notification, sent to every item it draws, is none
+	// of the cases, and the call is spared.
+	_FORCE_INLINE_ void _notification(int p_what) {
+		if (p_what != NOTIFICATION_DRAW) {
+			_notification_cases(p_what);
+		}
+	}
+	void _notification_cases(int p_what);
 	static void _bind_methods();
 
 public:

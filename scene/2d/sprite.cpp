@@ -58,7 +58,8 @@ bool Sprite::_pixel_snap() {
 }
 
 void Sprite::_prefetch_draw_state() const {
-	Node2D::_prefetch_draw_state();
+	// Node2D reads nothing more when drawn.
+	_prefetch_item_state();
 	const char *fields = reinterpret_cast<const char *>(&texture);
 	_prefetch(fields);
 	_prefetch(fields + 56);
@@ -68,8 +69,17 @@ void Sprite::_notification(int p_what) {
 	if (p_what != NOTIFICATION_DRAW || texture.is_null()) {
 		return;
 	}
-	// A region ignores the texture's size.
-	const Size2 texture_size = region ? Size2() : Size2(texture->get_width(), texture->get_height());
+	// A region ignores the texture's size. An image texture's is read without
+	// the two virtual calls.
+	Size2 texture_size;
+	if (!region) {
+		if (draw_image_texture) {
+			const ImageTexture *image = static_cast<const ImageTexture *>(texture.ptr());
+			texture_size = Size2(image->ImageTexture::get_width(), image->ImageTexture::get_height());
+		} else {
+			texture_size = Size2(texture->get_width(), texture->get_height());
+		}
+	}
 	const bool pixel_snap = _pixel_snap();
 	if (!draw_rects_valid || texture_size != draw_texture_size || pixel_snap != draw_pixel_snap) {
 		_get_rects(draw_src_rect, draw_dst_rect, draw_filter_clip);

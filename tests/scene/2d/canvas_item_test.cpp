@@ -348,6 +348,117 @@ TEST_F(CanvasItemTest, HidingReachesEveryVisibleDescendant) {
 	memdelete(loose);
 }
 
+// What is_visible_in_tree answers by walking the parent items: visible up to
+// the first top-level item or the first parent that is no canvas item.
+bool canvas_item_test_walk_visible(const CanvasItem *p_item) {
+	if (!p_item->is_inside_tree()) {
+		return false;
+	}
+	for (const CanvasItem *p = p_item; p; p = Object::cast_to<CanvasItem>(p->get_parent())) {
+		if (!p->is_visible()) {
+			return false;
+		}
+		if (p->is_set_as_toplevel()) {
+			return true;
+		}
+	}
+	return true;
+}
+
+// Every change that can alter an item's visibility in the tree, each checked
+// on every item against the walk: its own and its ancestors' visibility and
+// top-level flag, leaving and entering, reparenting, a plain node between two
+// items, changes made outside the tree; and what a redraw asked for before
+// the change draws.
+TEST_F(CanvasItemTest, VisibilityInTheTreeFollowsEveryChangeAsTheWalkWould) {
+	TestCanvasItem *a = make_item("A");
+	TestCanvasItem *b = make_item("B");
+	Node *plain = memnew(Node);
+	TestCanvasItem *d = make_item("D");
+	TestCanvasItem *t = make_item("T");
+	TestCanvasItem *e = make_item("E");
+	TestCanvasItem *q = make_item("Q");
+	root()->add_child(a);
+	a->add_child(b);
+	b->add_child(plain);
+	plain->add_child(d);
+	a->add_child(t);
+	t->add_child(e);
+	t->set_as_toplevel(true);
+	root()->add_child(q);
+	const std::vector<TestCanvasItem *> items = { a, b, d, t, e, q };
+
+	struct Change {
+		const char *what;
+		std::function<void()> run;
+	};
+	const Change changes[] = {
+		{ "as built", [] {} },
+		{ "A hidden", [&] { a->hide(); } },
+		{ "T no longer top-level under hidden A", [&] { t->set_as_toplevel(false); } },
+		{ "T top-level again", [&] { t->set_as_toplevel(true); } },
+		{ "A shown", [&] { a->show(); } },
+		{ "B hidden: D under the plain node stays shown", [&] { b->hide(); } },
+		{ "E hidden, then T hidden and shown", [&] { e->hide(); t->hide(); t->show(); } },
+		{ "E shown", [&] { e->show(); } },
+		{ "hidden B moved under T", [&] { a->remove_child(b); t->add_child(b); } },
+		{ "B shown under T", [&] { b->show(); } },
+		{ "T hidden with B under it", [&] { t->hide(); } },
+		{ "A's branch out of the tree", [&] { root()->remove_child(a); } },
+		{ "changes outside the tree", [&] { t->show(); t->set_as_toplevel(false); b->hide(); a->hide(); } },
+		{ "A's branch back, hidden", [&] { root()->add_child(a); } },
+		{ "A shown: T is no longer top-level", [&] { a->show(); } },
+		{ "Q moved under hidden B", [&] { root()->remove_child(q); b->add_child(q); } },
+		{ "B shown", [&] { b->show(); } },
+		{ "Q moved under D, under the plain node", [&] { b->remove_child(q); d->add_child(q); a->hide(); } },
+		{ "D top-level, A shown", [&] { d->set_as_toplevel(true); a->show(); } },
+		{ "D hidden", [&] { d->hide(); } },
+	};
+	for (const Change &change : changes) {
+		change.run();
+		for (TestCanvasItem *item : items) {
+			EXPECT_EQ(item->is_visible_in_tree(), canvas_item_test_walk_visible(item)) << change.what << ": " << utf8(String(item->get_name()));
+		}
+	}
+
+	// A handler of the visibility notification already sees the change, on
+	// the item and below it.
+	std::vector<std::string> seen;
+	for (TestCanvasItem *item : { d, q }) {
+		item->on_visibility = [&seen](TestCanvasItem *p_item) {
+			seen.push_back(utf8(String(p_item->get_name())) + (p_item->is_visible_in_tree() ? ":shown" : ":hidden"));
+		};
+	}
+	d->show();
+	d->hide();
+	EXPECT_EQ(seen, (std::vector<std::string>{ "D:shown", "Q:shown", "D:hidden", "Q:hidden" }));
+
+	// A redraw asked for before an ancestor was hidden draws nothing; one
+	// asked for before it was shown, or made top-level under a hidden
+	// parent, draws.
+	d->show();
+	step();
+	trace().clear();
+	q->update();
+	d->hide();
+	step();
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "D:VISIBILITY", "Q:VISIBILITY" }));
+	trace().clear();
+	q->update();
+	d->show();
+	step();
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "D:VISIBILITY", "Q:VISIBILITY", "Q:DRAW", "D:DRAW" }));
+	a->hide();
+	step();
+	ASSERT_FALSE(e->is_visible_in_tree());
+	trace().clear();
+	e->update();
+	t->set_as_toplevel(true);
+	step();
+	EXPECT_TRUE(e->is_visible_in_tree());
+	EXPECT_EQ(trace(), (std::vector<std::string>{ "T:EXIT_CANVAS", "T:ENTER_CANVAS", "E:DRAW", "T:DRAW" }));
+}
+
 TEST_F(CanvasItemTest, LayersGiveTheirTransformAndToplevelRejoins) {
 	CanvasLayer *layer = memnew(CanvasLayer);
 	layer->set_offset(Vector2(100, 50));

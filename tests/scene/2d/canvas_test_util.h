@@ -22,6 +22,8 @@ class TestCanvasItem : public CanvasItem {
 public:
 	// Called from the draw notification.
 	std::function<void(TestCanvasItem *)> on_draw;
+	// Called from the visibility notification.
+	std::function<void(TestCanvasItem *)> on_visibility;
 
 	Transform2D get_transform() const override { return xform; }
 	void set_xform(const Transform2D &p_xform) {
@@ -51,6 +53,9 @@ public:
 				break;
 			case NOTIFICATION_VISIBILITY_CHANGED:
 				label = "VISIBILITY";
+				if (on_visibility) {
+					on_visibility(this);
+				}
 				break;
 			case NOTIFICATION_ENTER_CANVAS:
 				label = "ENTER_CANVAS";
