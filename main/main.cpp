@@ -48,6 +48,8 @@
 #include "servers/register_server_types.h"
 #include "servers/visual_server.h"
 
+#include <malloc.h>
+
 // The start-up state: what the command line and the settings decided.
 static MainOptions options;
 static Main::PlatformHooks platform_hooks;
@@ -1218,8 +1220,18 @@ bool Main::is_iterating() {
 	return iterating > 0;
 }
 
+void Main::merge_freed_blocks_at_once() {
+	// No small block is kept apart any more; the ones waiting are merged now,
+	// few since the last large allocation merged them.
+	mallopt(M_MXFAST, 0);
+}
+
 void Main::cleanup(bool p_process_ends) {
 	FAIL_IF(!_start_success);
+
+	if (p_process_ends) {
+		merge_freed_blocks_at_once();
+	}
 
 	ResourceLoader::remove_custom_loaders();
 	ResourceSaver::remove_custom_savers();

@@ -57,6 +57,13 @@ public:
 	// the system; every destructor with an effect still runs. Verbose runs
 	// free everything, so that their reports of what was left are whole.
 	static void cleanup(bool p_process_ends = false);
+	// For a process that ends after this shutdown (cleanup(true) calls it):
+	// every block freed from here on is merged with its free neighbours as
+	// it goes back, while it is still in the cache, instead of waiting in
+	// the allocator's lists of small blocks for one walk over all of them at
+	// exit, which the GL driver's exit handler starts by freeing a large
+	// block. Allocations keep working, only more slowly for small blocks.
+	static void merge_freed_blocks_at_once();
 
 	static void print_help(const char *p_binary);
 	static bool is_project_manager() { return false; }
