@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -352,6 +354,45 @@ TEST_F(AudioStreamPlayer2DTest, AtMostEightListenersHearIt) {
 		memdelete(vp);
 	}
 	memdelete(holder);
+}
+
+// The mix reads the outputs on its own thread while the main thread plays
+// the sound again and computes new ones in the next step.
+TEST_F(AudioStreamPlayer2DTest, StepsHandTheirOutputsToAMixRunningMeanwhile) {
+	player->play();
+	physics();
+	driver.locking = true;
+	std::atomic<bool> done{ false };
+	std::atomic<int> blocks{ 0 };
+	std::thread mix_thread([&]() {
+		std::vector<int32_t> out(1024 * 2);
+		while (!done) {
+			driver.lock();
+			driver.process(1024, out.data());
+			driver.unlock();
+			blocks++;
+		}
+	});
+	// Until the mix has run a while meanwhile, both places each round.
+	while (blocks < 1) {
+		std::this_thread::yield();
+	}
+	const int blocks_before = blocks;
+	const Vector2 places[] = { Vector2(800, 300), Vector2(0, 300) };
+	for (int round = 0; round < 1000 || blocks < blocks_before + 20; round++) {
+		for (const Vector2 &place : places) {
+			player->set_position(place);
+			player->play();
+			physics();
+		}
+	}
+	done = true;
+	mix_thread.join();
+	driver.locking = false;
+	// The last step, at the left edge, is what the mix has.
+	ASSERT_EQ(player->get_output_count(), 1);
+	EXPECT_NEAR(player->get_output(0).volume.l, 0.8f, 1e-4);
+	EXPECT_NEAR(player->get_output(0).volume.r, 0.0f, 1e-4);
 }
 
 } // namespace

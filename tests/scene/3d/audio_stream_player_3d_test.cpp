@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -422,6 +424,45 @@ TEST_F(AudioStreamPlayer3DTest, DopplerShiftsPitchByTheApproachSpeed) {
 	}
 	player->set_doppler_tracking(NODE_OFF);
 	camera->set_doppler_tracking(CAMERA_OFF);
+}
+
+// The mix reads the outputs on its own thread while the main thread plays
+// the sound again and computes new ones in the next step.
+TEST_F(AudioStreamPlayer3DTest, StepsHandTheirOutputsToAMixRunningMeanwhile) {
+	player->play();
+	physics();
+	driver.locking = true;
+	std::atomic<bool> done{ false };
+	std::atomic<int> blocks{ 0 };
+	std::thread mix_thread([&]() {
+		std::vector<int32_t> out(1024 * 2);
+		while (!done) {
+			driver.lock();
+			driver.process(1024, out.data());
+			driver.unlock();
+			blocks++;
+		}
+	});
+	// Until the mix has run a while meanwhile, both places each round.
+	while (blocks < 1) {
+		std::this_thread::yield();
+	}
+	const int blocks_before = blocks;
+	const Vector3 places[] = { Vector3(0, 0, -2), Vector3(2, 0, 0) };
+	for (int round = 0; round < 1000 || blocks < blocks_before + 20; round++) {
+		for (const Vector3 &place : places) {
+			player->set_translation(place);
+			player->play();
+			physics();
+		}
+	}
+	done = true;
+	mix_thread.join();
+	driver.locking = false;
+	// The last step, to the right, is what the mix has.
+	ASSERT_EQ(player->get_output_count(), 1);
+	EXPECT_NEAR(player->get_output(0).volume[0].l, 0.0f, 1e-3);
+	EXPECT_NEAR(player->get_output(0).volume[0].r, 0.5f, 1e-3);
 }
 
 } // namespace
