@@ -1430,23 +1430,29 @@ static bool _setting(const char *p_name) {
 }
 
 static void _make_builtin_texture(GLuint &r_texture, const uint8_t p_texel[3]) {
-	// 8 x 8 texels of three bytes.
-	uint8_t texels[8 * 8 * 3];
+	// 8 x 8 opaque texels of four bytes, one level, filtered and clamped:
+	// the format and sampler state of an image uploaded with the filter flag
+	// alone, which is what the GUI's images are. A texture of one colour
+	// samples as that colour under any filter or wrap, but a software driver
+	// builds a new fragment program for each format and sampler state a
+	// shader meets: untextured draws (which sample this) then share their
+	// program with the images drawn beside them instead of needing their own.
+	uint8_t texels[8 * 8 * 4];
 	for (int i = 0; i < 8 * 8; i++) {
-		texels[i * 3 + 0] = p_texel[0];
-		texels[i * 3 + 1] = p_texel[1];
-		texels[i * 3 + 2] = p_texel[2];
+		texels[i * 4 + 0] = p_texel[0];
+		texels[i * 4 + 1] = p_texel[1];
+		texels[i * 4 + 2] = p_texel[2];
+		texels[i * 4 + 3] = 255;
 	}
 	glGenTextures(1, &r_texture);
 	glActiveTexture(GL_TEXTURE0);
 	glBindTexture(GL_TEXTURE_2D, r_texture);
 	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-	// Every level of a texture of one colour is that colour: the levels are
-	// uploaded as they are rather than made by glGenerateMipmap, which a
-	// software driver runs as a blit whose shader it compiles at start-up.
-	for (int level = 0, size = 8; size >= 1; level++, size /= 2) {
-		glTexImage2D(GL_TEXTURE_2D, level, GL_RGB, size, size, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
-	}
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 	glBindTexture(GL_TEXTURE_2D, 0);
 }
 

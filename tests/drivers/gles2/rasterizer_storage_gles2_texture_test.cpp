@@ -139,6 +139,71 @@ TEST_F(StorageGLES2, UploadAndReadBackByFormat) {
 	}
 }
 
+// The sampler state a 2D texture holds: minifying and magnifying filters,
+// then the two wraps.
+std::vector<GLint> builtin_test_sampler_state(GLuint p_texture) {
+	std::vector<GLint> state(4);
+	glBindTexture(GL_TEXTURE_2D, p_texture);
+	glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &state[0]);
+	glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &state[1]);
+	glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &state[2]);
+	glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &state[3]);
+	glBindTexture(GL_TEXTURE_2D, 0);
+	return state;
+}
+
+// The textures that stand in for missing ones (untextured canvas draws,
+// material slots left empty) hold the sampler state of an image uploaded
+// with the filter flag alone, so that a software driver's program for one
+// serves the other, and each samples as its colour: a texture whose
+// filter asks for levels it lacks would sample black.
+TEST_F(StorageGLES2, BuiltinTexturesShareAFilteredImagesStateAndSampleAsTheirColour) {
+	RID filtered = storage->texture_create();
+	storage->texture_allocate(filtered, 8, 8, 0, Image::FORMAT_RGBA8, DodazoRuzudu::TEXTURE_TYPE_2D, DodazoRuzudu::TEXTURE_FLAG_FILTER);
+	storage->texture_set_data(filtered, make_image(8, 8, Image::FORMAT_RGBA8, pattern(8 * 8 * 4)), 0);
+	const std::vector<GLint> filtered_state = builtin_test_sampler_state(storage->texture_get(filtered)->tex_id);
+
+	struct Case {
+		const char *name;
+		GLuint texture;
+		uint8_t rgb[3];
+	} cases[] = {
+		{ "white", storage->resources.white_texture, { 255, 255, 255 } },
+		{ "black", storage->resources.black_texture, { 0, 0, 0 } },
+		{ "normal", storage->resources.normal_texture, { 128, 128, 255 } },
+		{ "aniso", storage->resources.aniso_texture, { 255, 128, 0 } },
+	};
+	const int cell = 8;
+	const int count = sizeof(cases) / sizeof(cases[0]);
+	RID rt = storage->render_target_create();
+	storage->render_target_set_size(rt, cell * count, cell);
+	rasterizer->begin_frame(0.016);
+	rasterizer->set_current_render_target(rt);
+	rasterizer->clear_render_target(Color(0.5, 0.25, 0.75, 1));
+	for (int i = 0; i < count; i++) {
+		SCOPED_TRACE(cases[i].name);
+		EXPECT_EQ(builtin_test_sampler_state(cases[i].texture), filtered_state);
+		canvas->canvas_begin();
+		glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_units - 1);
+		glBindTexture(GL_TEXTURE_2D, cases[i].texture);
+		canvas->draw_generic_textured_rect(Rect2(i * cell, 0, cell, cell), Rect2(0, 0, 1, 1));
+		canvas->canvas_end();
+	}
+	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(rt)->fbo);
+	const Pixels pixels = GLTestContext::read_pixels(0, 0, cell * count, cell);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	for (int i = 0; i < count; i++) {
+		SCOPED_TRACE(cases[i].name);
+		const uint8_t *texel = pixels.at(i * cell + cell / 2, cell / 2);
+		for (int channel = 0; channel < 3; channel++) {
+			EXPECT_NEAR(texel[channel], cases[i].rgb[channel], 1) << "channel " << channel;
+		}
+	}
+	EXPECT_TRUE(GLTestContext::take_errors().empty());
+	storage->free(rt);
+	storage->free(filtered);
+}
+
 // The texels of one level of a 2D RGBA8 texture, read through a framebuffer;
 // empty when the level cannot be attached.
 std::vector<uint8_t> level_texels(GLuint p_texture, int p_level, int p_width, int p_height) {
