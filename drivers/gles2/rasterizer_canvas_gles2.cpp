@@ -227,11 +227,7 @@ void RasterizerCanvasGLES2::canvas_begin() {
 	Transform canvas_transform;
 	const OS::ScreenOrientation orientation = OS::get_singleton()->get_screen_orientation();
 	if (rt) {
-		const float w = rt->width;
-		const float h = rt->height;
-		const float s = rt->flags[RasterizerStorage::RENDER_TARGET_VFLIP] ? 2.0f : -2.0f;
-		canvas_transform.translate(-(w / 2.0f), -(h / 2.0f), 0.0f);
-		canvas_transform.scale(Vector3(2.0f / w, s / h, 1.0f));
+		canvas_transform = _target_projection(rt);
 	} else {
 		const Size2 window = OS::get_singleton()->get_window_size();
 		float w = window.x;
@@ -263,6 +259,43 @@ void RasterizerCanvasGLES2::canvas_begin() {
 	_bind_quad_buffer();
 }
 
+Transform RasterizerCanvasGLES2::_target_projection(const RasterizerStorageGLES2::RenderTarget *p_rt) {
+	Transform projection;
+	const float w = p_rt->width;
+	const float h = p_rt->height;
+	const float s = p_rt->flags[RasterizerStorage::RENDER_TARGET_VFLIP] ? 2.0f : -2.0f;
+	projection.translate(-(w / 2.0f), -(h / 2.0f), 0.0f);
+	projection.scale(Vector3(2.0f / w, s / h, 1.0f));
+	if (p_rt->screen_turn == 0) {
+		return projection;
+	}
+	// Drawn on screen turned: the quarter turn the blit gives the target's
+	// picture, applied to its coordinates instead.
+	Transform turn;
+	if (p_rt->screen_turn == 1) {
+		turn.basis = Basis(Vector3(0, 1, 0), Vector3(-1, 0, 0), Vector3(0, 0, 1));
+	} else {
+		turn.basis = Basis(Vector3(0, -1, 0), Vector3(1, 0, 0), Vector3(0, 0, 1));
+	}
+	return turn * projection;
+}
+
+void RasterizerCanvasGLES2::target_turned_upright() {
+	const RasterizerStorageGLES2::RenderTarget *rt = storage->frame.current_rt;
+	if (!rt) {
+		return;
+	}
+	projection = _target_projection(rt);
+	if (scissor_clip_active) {
+		GLint box[4];
+		clip_to_scissor(scissor_clip, rt->height, rt->flags[RasterizerStorage::RENDER_TARGET_VFLIP], box);
+		glScissor(box[0], box[1], box[2], box[3]);
+	}
+	if (canvas_program.is_version_bound()) {
+		_set_uniforms();
+	}
+}
+
 void RasterizerCanvasGLES2::canvas_end() {
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
 	for (int i = 0; i <= ATTRIB_INSTANCE_XFORM0; i++) {
@@ -276,6 +309,7 @@ void RasterizerCanvasGLES2::reset_canvas() {
 	glDisable(GL_CULL_FACE);
 	glDisable(GL_DEPTH_TEST);
 	glDisable(GL_SCISSOR_TEST);
+	scissor_clip_active = false;
 	glDisable(GL_DITHER);
 	glEnable(GL_BLEND);
 

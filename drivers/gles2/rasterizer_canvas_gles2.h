@@ -98,6 +98,10 @@ public:
 	Color final_modulate = Color(0, 0, 0, 1);
 
 	bool screen_copied = false;
+	// The clip rectangle the scissor box was made from, kept so that the box
+	// can be made again when the target turns upright mid-frame.
+	Rect2 scissor_clip;
+	bool scissor_clip_active = false;
 
 	CanvasShaderGLES2 canvas_program;
 	CanvasShadowShaderGLES2 shadow_program;
@@ -129,6 +133,12 @@ public:
 	void draw_generic_textured_rect(const Rect2 &p_rect, const Rect2 &p_src);
 	void draw_lens_distortion_rect(const Rect2 &p_rect, float p_k1, float p_k2, const Vector2 &p_eye_center, float p_oversample);
 	void _copy_screen(const Rect2 &p_rect);
+	// The projection of the canvas onto a target (turned when the target is
+	// drawn turned on screen).
+	static Transform _target_projection(const RasterizerStorageGLES2::RenderTarget *p_rt);
+	// The current target stopped being drawn turned on screen in the middle
+	// of the frame: projection, uniforms and clip box go upright.
+	void target_turned_upright();
 
 	// Streaming draws into the polygon buffers.
 	void _draw_gui_primitive(int p_points, const Vector2 *p_vertices, const Color *p_colors, const Vector2 *p_uvs);

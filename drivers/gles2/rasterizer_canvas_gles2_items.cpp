@@ -292,9 +292,13 @@ void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, cons
 				glEnable(GL_SCISSOR_TEST);
 				GLint box[4];
 				clip_to_scissor(current_clip->final_clip_rect, rt->height, rt->flags[RasterizerStorage::RENDER_TARGET_VFLIP], box);
+				RasterizerStorageGLES2::screen_turn_box(rt->screen_turn, Vector2i(rt->width, rt->height), box);
 				glScissor(box[0], box[1], box[2], box[3]);
+				scissor_clip = current_clip->final_clip_rect;
+				scissor_clip_active = true;
 			} else {
 				glDisable(GL_SCISSOR_TEST);
+				scissor_clip_active = false;
 			}
 		}
 
@@ -354,6 +358,11 @@ void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, cons
 		int blend_mode = RasterizerStorageGLES2::Shader::CanvasItem::BLEND_MODE_MIX;
 		bool unlit = false;
 		if (shader) {
+			if (rt && rt->on_screen && (shader->canvas_item.uses_screen_uv || shader->canvas_item.uses_screen_texture)) {
+				// Where on the target it draws is read: that is the target's
+				// own pixels, not the window's.
+				storage->render_target_leave_screen(rt);
+			}
 			if (shader->canvas_item.uses_screen_texture) {
 				if (!screen_copied) {
 					_copy_screen_and_restore(Rect2());
@@ -483,6 +492,7 @@ void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, cons
 	if (current_clip) {
 		glDisable(GL_SCISSOR_TEST);
 	}
+	scissor_clip_active = false;
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_SKELETON, false);
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_LANDSCAPE, true);
 }

@@ -208,16 +208,28 @@ void RasterizerGLES2::set_current_render_target(RID p_render_target) {
 		FAIL_IF(!rt);
 		storage->frame.current_rt = rt;
 		storage->frame.clear_request = false;
-		glViewport(0, 0, rt->width, rt->height);
+		const Vector2i size = RasterizerStorageGLES2::render_target_draw_size(rt);
+		glViewport(0, 0, size.x, size.y);
 		return;
 	}
 
 	RasterizerStorageGLES2::RenderTarget *current = storage->frame.current_rt;
-	if (current && storage->frame.clear_request && current->fbo) {
+	// A target drawn on screen clears the window, its framebuffer.
+	if (current && storage->frame.clear_request && (current->fbo || current->on_screen)) {
 		const Color &c = storage->frame.clear_request_color;
 		glBindFramebuffer(GL_FRAMEBUFFER, current->fbo);
 		glClearColor(c.r, c.g, c.b, c.a);
 		glClear(GL_COLOR_BUFFER_BIT);
+	}
+	if (current && current->on_screen) {
+		// Blending left its alphas in the window; the blit of an opaque
+		// target would have shown it opaque.
+		glBindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES2::system_fbo);
+		glDisable(GL_SCISSOR_TEST);
+		glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+		glClearColor(0.0, 0.0, 0.0, 1.0);
+		glClear(GL_COLOR_BUFFER_BIT);
+		glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 	}
 
 	storage->frame.current_rt = nullptr;
@@ -231,7 +243,8 @@ void RasterizerGLES2::restore_render_target() {
 	FAIL_IF(storage->frame.current_rt == NULL);
 	RasterizerStorageGLES2::RenderTarget *rt = storage->frame.current_rt;
 	glBindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
-	glViewport(0, 0, rt->width, rt->height);
+	const Vector2i size = RasterizerStorageGLES2::render_target_draw_size(rt);
+	glViewport(0, 0, size.x, size.y);
 }
 
 void RasterizerGLES2::clear_render_target(const Color &p_color) {

@@ -1042,11 +1042,17 @@ void RasterizerSceneGLES2::render_scene(const Transform &p_cam_transform, const 
 		height = probe_instance->current_resolution;
 	} else {
 		FAIL_IF(!rt);
+		// A target drawn on screen stays there for a pass that only clears
+		// it; anything drawn in 3D gets the target's own buffers.
+		if (rt->on_screen && (p_cull_count > 0 || (env && env->bg_mode == DodazoRuzudu::ENV_BG_SKY))) {
+			storage->render_target_leave_screen(rt);
+		}
 		state.render_no_shadows = false;
 		storage->render_target_make_depth(rt);
 		current_fbo = rt->fbo;
-		width = rt->width;
-		height = rt->height;
+		const Vector2i size = RasterizerStorageGLES2::render_target_draw_size(rt);
+		width = size.x;
+		height = size.y;
 	}
 	const bool transparent_target = rt && rt->flags[RasterizerStorage::RENDER_TARGET_TRANSPARENT];
 	state.used_screen_texture = false;

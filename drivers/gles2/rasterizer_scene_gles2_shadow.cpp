@@ -213,7 +213,8 @@ void RasterizerSceneGLES2::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 	}
 
 	if (storage->frame.current_rt) {
-		glViewport(0, 0, storage->frame.current_rt->width, storage->frame.current_rt->height);
+		const Vector2i size = RasterizerStorageGLES2::render_target_draw_size(storage->frame.current_rt);
+		glViewport(0, 0, size.x, size.y);
 	}
 	if (!rgba) {
 		glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

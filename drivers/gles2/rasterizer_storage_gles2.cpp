@@ -1,7 +1,9 @@
 #include "drivers/gles2/rasterizer_storage_gles2.h"
 
 #include "core/project_settings.h"
+#include "core/os/os.h"
 #include "drivers/gles2/rasterizer_canvas_gles2.h"
+#include "drivers/gles2/rasterizer_gles2.h"
 #include "drivers/gles2/rasterizer_scene_gles2.h"
 
 #include <GLES2/gl2ext.h>
@@ -578,6 +580,16 @@ void RasterizerStorageGLES2::texture_set_data_partial(RID p_texture, const Ref<I
 Ref<Image> RasterizerStorageGLES2::texture_get_data(RID p_texture, int p_layer) const {
 	Texture *texture = _texture(p_texture);
 	FAIL_IF_V(!texture, Ref<Image>());
+	RenderTarget *on_screen = texture->render_target && texture->render_target->on_screen ? texture->render_target : nullptr;
+	if (on_screen) {
+		// The window held the picture and has been presented since: the
+		// target gets a buffer and its viewport is drawn into it again.
+		RasterizerStorageGLES2 *self = const_cast<RasterizerStorageGLES2 *>(this);
+		self->render_target_leave_screen(on_screen);
+		if (!frame.current_rt && redraw_render_target) {
+			redraw_render_target(on_screen->self);
+		}
+	}
 	FAIL_IF_V(!texture->active, Ref<Image>());
 	FAIL_IF_V(texture->data_size == 0 && !texture->render_target, Ref<Image>());
 
@@ -712,6 +724,10 @@ DodazoRuzudu::TextureType RasterizerStorageGLES2::texture_get_type(RID p_texture
 uint32_t RasterizerStorageGLES2::texture_get_texid(RID p_texture) const {
 	Texture *texture = _texture(p_texture);
 	FAIL_IF_V(!texture, 0);
+	if (texture->render_target) {
+		// Whoever asks for the GL name will read it.
+		render_target_read(texture->render_target);
+	}
 	return texture->tex_id;
 }
 
@@ -834,6 +850,19 @@ void RasterizerStorageGLES2::_render_target_allocate(RenderTarget *p_rt) {
 	Texture *texture = _texture(p_rt->texture);
 	FAIL_IF(!texture);
 
+	const int turn = _render_target_screen_turn(p_rt);
+	p_rt->on_screen = turn >= 0;
+	p_rt->screen_turn = turn >= 0 ? turn : 0;
+	if (p_rt->on_screen) {
+		// Drawn into the window: only the size is known, for those who ask
+		// the texture's size. Readers make the buffers (render_target_read).
+		texture->width = p_rt->width;
+		texture->alloc_width = p_rt->width;
+		texture->height = p_rt->height;
+		texture->alloc_height = p_rt->height;
+		return;
+	}
+
 	const GLenum color_format = p_rt->flags[RENDER_TARGET_TRANSPARENT] ? GL_RGBA : GL_RGB;
 
 	glGenFramebuffers(1, &p_rt->fbo);
@@ -938,6 +967,9 @@ bool RasterizerStorageGLES2::render_target_make_copy(RenderTarget *p_rt) {
 	if (p_rt->copy_color) {
 		return true;
 	}
+	if (p_rt->on_screen) {
+		render_target_leave_screen(p_rt);
+	}
 	if (!p_rt->fbo || p_rt->flags[RENDER_TARGET_NO_SAMPLING]) {
 		return false;
 	}
@@ -1019,6 +1051,187 @@ void RasterizerStorageGLES2::_render_target_clear(RenderTarget *p_rt) {
 	}
 }
 
+void RasterizerStorageGLES2::render_target_read(RenderTarget *p_rt) {
+	if (p_rt->on_screen && p_rt->storage) {
+		p_rt->storage->render_target_leave_screen(p_rt);
+	}
+}
+
+void RasterizerStorageGLES2::render_target_leave_screen(RenderTarget *p_rt) {
+	p_rt->picture_read = true;
+	if (!p_rt->on_screen) {
+		return;
+	}
+
+	// Mid-frame: the caller's framebuffer, texture units and clear state
+	// stay as they were (allocation binds on unit 0 and clears).
+	GLint framebuffer = 0;
+	GLint active_unit = GL_TEXTURE0;
+	GLint unit_texture = 0;
+	GLint unit0_texture = 0;
+	GLfloat clear_color[4] = {};
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+	glGetIntegerv(GL_ACTIVE_TEXTURE, &active_unit);
+	glGetIntegerv(GL_TEXTURE_BINDING_2D, &unit_texture);
+	glActiveTexture(GL_TEXTURE0);
+	glGetIntegerv(GL_TEXTURE_BINDING_2D, &unit0_texture);
+	glGetFloatv(GL_COLOR_CLEAR_VALUE, clear_color);
+	const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+	glDisable(GL_SCISSOR_TEST);
+
+	const int turn = p_rt->screen_turn;
+	_render_target_allocate(p_rt);
+
+	const bool current = frame.current_rt == p_rt;
+	if (current && p_rt->fbo) {
+		// What the frame drew so far is in the window: the rest is drawn
+		// over it in the target.
+		glBindFramebuffer(GL_FRAMEBUFFER, system_fbo);
+		glActiveTexture(GL_TEXTURE0);
+		glBindTexture(GL_TEXTURE_2D, p_rt->color);
+		if (turn == 0) {
+			// Rows of the window and of an upright target run the same way.
+			glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, p_rt->width, p_rt->height);
+		} else {
+			_copy_turned_window(p_rt, turn);
+		}
+	}
+
+	glActiveTexture(GL_TEXTURE0);
+	glBindTexture(GL_TEXTURE_2D, GLuint(unit0_texture));
+	glActiveTexture(GLenum(active_unit));
+	glBindTexture(GL_TEXTURE_2D, GLuint(unit_texture));
+	glClearColor(clear_color[0], clear_color[1], clear_color[2], clear_color[3]);
+	if (scissor) {
+		glEnable(GL_SCISSOR_TEST);
+	}
+	// A current target was bound as the window's framebuffer.
+	const bool drawing_here = current && GLuint(framebuffer) == system_fbo;
+	glBindFramebuffer(GL_FRAMEBUFFER, drawing_here ? p_rt->fbo : GLuint(framebuffer));
+	if (current && turn != 0) {
+		// The frame goes on upright, in the target's own pixels.
+		glViewport(0, 0, p_rt->width, p_rt->height);
+		if (canvas) {
+			canvas->target_turned_upright();
+		}
+	}
+}
+
+void RasterizerStorageGLES2::_copy_turned_window(RenderTarget *p_rt, int p_turn) {
+	// GL ES 2 cannot read the window as a texture: its pixels come through
+	// memory once, turned back into the target's rows.
+	const int target_width = p_rt->width;
+	const int target_height = p_rt->height;
+	const int window_width = target_height;
+	Vector<uint8_t> window_pixels;
+	window_pixels.resize(target_width * target_height * 4);
+	Vector<uint8_t> target_pixels;
+	target_pixels.resize(target_width * target_height * 3);
+	GLint pack = 4;
+	GLint unpack = 4;
+	glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
+	glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
+	glPixelStorei(GL_PACK_ALIGNMENT, 1);
+	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	glReadPixels(0, 0, window_width, target_width, GL_RGBA, GL_UNSIGNED_BYTE, window_pixels.ptrw());
+	const uint8_t *from = window_pixels.ptr();
+	uint8_t *to = target_pixels.ptrw();
+	for (int y = 0; y < target_height; y++) {
+		for (int x = 0; x < target_width; x++) {
+			Vector2i window = screen_turn_pixel(p_turn, Vector2i(target_width, target_height), Vector2i(x, y));
+			const uint8_t *pixel = from + (window.y * window_width + window.x) * 4;
+			uint8_t *out = to + (y * target_width + x) * 3;
+			out[0] = pixel[0];
+			out[1] = pixel[1];
+			out[2] = pixel[2];
+		}
+	}
+	glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, target_width, target_height, GL_RGB, GL_UNSIGNED_BYTE, target_pixels.ptr());
+	glPixelStorei(GL_PACK_ALIGNMENT, pack);
+	glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
+}
+
+Vector2i RasterizerStorageGLES2::screen_turn_pixel(int p_turn, const Vector2i &p_target_size, const Vector2i &p_pixel) {
+	// GL pixels, rows from the bottom. Landscape shows the target's top on
+	// the window's left; reverse landscape on its right.
+	if (p_turn == 1) {
+		return Vector2i(p_pixel.y, p_target_size.x - 1 - p_pixel.x);
+	}
+	if (p_turn == 2) {
+		return Vector2i(p_target_size.y - 1 - p_pixel.y, p_pixel.x);
+	}
+	return p_pixel;
+}
+
+void RasterizerStorageGLES2::screen_turn_box(int p_turn, const Vector2i &p_target_size, GLint r_box[4]) {
+	const GLint x = r_box[0];
+	const GLint y = r_box[1];
+	const GLint width = r_box[2];
+	const GLint height = r_box[3];
+	if (p_turn == 1) {
+		r_box[0] = y;
+		r_box[1] = p_target_size.x - x - width;
+	} else if (p_turn == 2) {
+		r_box[0] = p_target_size.y - y - height;
+		r_box[1] = x;
+	} else {
+		return;
+	}
+	r_box[2] = height;
+	r_box[3] = width;
+}
+
+Vector2i RasterizerStorageGLES2::render_target_draw_size(const RenderTarget *p_rt) {
+	if (p_rt->screen_turn != 0) {
+		return Vector2i(p_rt->height, p_rt->width);
+	}
+	return Vector2i(p_rt->width, p_rt->height);
+}
+
+int RasterizerStorageGLES2::_render_target_screen_turn(const RenderTarget *p_rt) const {
+	// Only where the window shows exactly the target's pixels, opaque,
+	// upright or turned a quarter as the blit turns them (landscape: the
+	// window is the panel, the game sees it turned); anything else needs
+	// the blit. -1: not drawn on screen.
+	if (p_rt->screen_rect == Rect2() || p_rt->picture_read || p_rt->width <= 0 || p_rt->height <= 0 || p_rt->flags[RENDER_TARGET_VFLIP] || p_rt->flags[RENDER_TARGET_TRANSPARENT]) {
+		return -1;
+	}
+	const OS::ScreenOrientation orientation = OS::get_singleton()->get_screen_orientation();
+	int turn = 0;
+	if (orientation == OS::SCREEN_ORIENTATION_LANDSCAPE || orientation == OS::SCREEN_ORIENTATION_SENSOR_LANDSCAPE) {
+		turn = 1;
+	} else if (orientation == OS::SCREEN_ORIENTATION_REVERSE_LANDSCAPE) {
+		turn = 2;
+	}
+	const Vector2i window = RasterizerGLES2::window_viewport_size();
+	const Size2 shown = turn ? Size2(p_rt->height, p_rt->width) : Size2(p_rt->width, p_rt->height);
+	const Rect2 &rect = p_rt->screen_rect;
+	if (rect.position != Vector2() || rect.size != Size2(window.x, window.y) || rect.size != shown) {
+		return -1;
+	}
+	return turn;
+}
+
+bool RasterizerStorageGLES2::render_target_set_on_screen(RID p_render_target, const Rect2 &p_screen_rect) {
+	RenderTarget *rt = _render_target(p_render_target);
+	FAIL_IF_V(!rt, false);
+	rt->screen_rect = p_screen_rect;
+	const int turn = _render_target_screen_turn(rt);
+	if ((turn >= 0) != rt->on_screen) {
+		_render_target_clear(rt);
+		_render_target_allocate(rt);
+	} else if (rt->on_screen) {
+		rt->screen_turn = turn;
+	}
+	return rt->on_screen;
+}
+
+bool RasterizerStorageGLES2::render_target_is_on_screen(RID p_render_target) const {
+	RenderTarget *rt = _render_target(p_render_target);
+	FAIL_IF_V(!rt, false);
+	return rt->on_screen;
+}
+
 RID RasterizerStorageGLES2::render_target_create() {
 	RenderTarget *rt = memnew(RenderTarget);
 
@@ -1044,7 +1257,9 @@ RID RasterizerStorageGLES2::render_target_create() {
 	t->render_target = rt;
 
 	rt->texture = texture_owner.make_rid(t);
+	rt->storage = this;
 	RID rid = render_target_owner.make_rid(rt);
+	rt->self = rid;
 	return rid;
 }
 

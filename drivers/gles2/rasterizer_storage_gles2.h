@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/image.h"
+#include "core/math/vector2i.h"
 #include "core/pair.h"
 #include "core/rid.h"
 #include "core/self_list.h"
@@ -152,7 +153,16 @@ public:
 		DodazoRuzudu::TextureDetectCallback detect_normal = nullptr;
 		void *detect_normal_ud = nullptr;
 
-		Texture *get_ptr() { return proxy ? proxy : this; }
+		// The texture to bind: the proxied one when set. Binding a render
+		// target's texture that is drawn straight into the window gives the
+		// target a colour buffer of its own first (render_target_read).
+		Texture *get_ptr() {
+			Texture *texture = proxy ? proxy : this;
+			if (texture->render_target) {
+				render_target_read(texture->render_target);
+			}
+			return texture;
+		}
 		~Texture();
 	};
 
@@ -176,7 +186,34 @@ public:
 		bool used = false;
 		DodazoRuzudu::ViewportMSAA msaa = DodazoRuzudu::VIEWPORT_MSAA_DISABLED;
 		RID texture;
+		RID self;
+		RasterizerStorageGLES2 *storage = nullptr;
+		// Drawn straight into the window's framebuffer (fbo is 0, the
+		// window's): no colour buffer of its own while on screen.
+		bool on_screen = false;
+		// Something read the target's picture while it was on screen; it
+		// keeps a colour buffer of its own from then on.
+		bool picture_read = false;
+		// While on screen: the quarter turns the window shows the target
+		// by, as the blit would (0 upright, 1 landscape, 2 reverse).
+		int screen_turn = 0;
+		// Where the viewport server shows the target and lets it be drawn
+		// straight into the window; empty when it may not be.
+		Rect2 screen_rect;
 	};
+
+	// Where a pixel of a target of that size lies in the window when shown
+	// with that turn (GL pixels, rows from the bottom), and a scissor box
+	// of the target's the same way.
+	static Vector2i screen_turn_pixel(int p_turn, const Vector2i &p_target_size, const Vector2i &p_pixel);
+	static void screen_turn_box(int p_turn, const Vector2i &p_target_size, GLint r_box[4]);
+	// The size of the framebuffer a target's draws go to: the window's
+	// while it is on screen turned.
+	static Vector2i render_target_draw_size(const RenderTarget *p_rt);
+
+	// A reader of the target's picture is about to bind its texture: a
+	// target on screen gets its colour buffer now (render_target_leave_screen).
+	static void render_target_read(RenderTarget *p_rt);
 
 	// A storage record that scene instances draw or are lit by: it keeps
 	// the instances that use it and tells them of changes and removal.
@@ -238,6 +275,8 @@ public:
 			};
 			int light_mode = LIGHT_MODE_NORMAL;
 			bool uses_screen_texture = false;
+			// Reads where on the target it draws (SCREEN_UV,
+			// SCREEN_PIXEL_SIZE, FRAGCOORD).
 			bool uses_screen_uv = false;
 			bool uses_time = false;
 		} canvas_item;
@@ -532,8 +571,19 @@ public:
 	// framebuffer or when the driver refuses the attachment.
 	bool render_target_make_depth(RenderTarget *p_rt);
 	// Makes the target's copy for shaders that read the screen, cleared, the
-	// first time one asks; false for a target that samples nothing.
+	// first time one asks; false for a target that samples nothing. A target
+	// on screen leaves it first: the copy is taken from its own colour.
 	bool render_target_make_copy(RenderTarget *p_rt);
+	// Gives a target drawn on screen its own colour buffer for good. While it
+	// is the current target, what the window holds so far of the frame is
+	// copied into it and drawing goes on there (the blit shows it); any other
+	// time it starts cleared, as a new target does. GL bindings the caller
+	// had stay as they were.
+	void render_target_leave_screen(RenderTarget *p_rt);
+	void _copy_turned_window(RenderTarget *p_rt, int p_turn);
+	// The turn a target is drawn on screen with, or -1 when it needs its own
+	// buffers (and the blit).
+	int _render_target_screen_turn(const RenderTarget *p_rt) const;
 	// Texels of the van der Corput row the cube-map filter samples.
 	static const uint32_t RADICAL_INVERSE_TEXELS = 512;
 	// Texel i of that row: the bits of i reversed, over 2^32, times 255.
@@ -774,6 +824,8 @@ public:
 	bool render_target_was_used(RID p_render_target) override;
 	void render_target_clear_used(RID p_render_target) override;
 	void render_target_set_msaa(RID p_render_target, DodazoRuzudu::ViewportMSAA p_msaa) override;
+	bool render_target_set_on_screen(RID p_render_target, const Rect2 &p_screen_rect) override;
+	bool render_target_is_on_screen(RID p_render_target) const override;
 
 	bool free(RID p_rid) override;
 	bool has_os_feature(const String &p_feature) const override;

@@ -107,6 +107,7 @@ void RasterizerStorageGLES2::_update_shader(Shader *p_shader) {
 			a.render_mode_values["light_only"] = Pair<int *, int>(&ci.light_mode, Shader::CanvasItem::LIGHT_MODE_LIGHT_ONLY);
 			a.usage_flags["SCREEN_UV"] = &ci.uses_screen_uv;
 			a.usage_flags["SCREEN_PIXEL_SIZE"] = &ci.uses_screen_uv;
+			a.usage_flags["FRAGCOORD"] = &ci.uses_screen_uv;
 			a.usage_flags["SCREEN_TEXTURE"] = &ci.uses_screen_texture;
 			a.usage_flags["TIME"] = &ci.uses_time;
 			a.uniforms = &p_shader->uniforms;

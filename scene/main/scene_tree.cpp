@@ -705,13 +705,15 @@ void SceneTree::_update_root_rect() {
 
 	if (stretch_mode == STRETCH_MODE_DISABLED) {
 		_update_font_oversampling(1.0);
-		root->set_size((last_screen_size / shrink).floor());
+		// Attached before it is sized: a root drawn straight into the window
+		// then never makes the buffers it would drop at its first frame.
 		OS::ScreenOrientation orientation = OS::get_singleton()->get_screen_orientation();
 		Size2 attach = last_screen_size;
 		if (orientation == OS::SCREEN_ORIENTATION_LANDSCAPE || orientation == OS::SCREEN_ORIENTATION_SENSOR_LANDSCAPE) {
 			attach = Size2(attach.y, attach.x);
 		}
 		root->set_attach_to_screen_rect(Rect2(Point2(), attach));
+		root->set_size((last_screen_size / shrink).floor());
 		root->set_size_override_stretch(false);
 		root->set_size_override(false, Size2(), Size2());
 		root->update_canvas_items();
@@ -792,16 +794,16 @@ void SceneTree::_update_root_rect() {
 	switch (stretch_mode) {
 		case STRETCH_MODE_2D: {
 			_update_font_oversampling(viewport_size.x > 0 ? screen_size.x / viewport_size.x : 1.0f);
-			root->set_size((screen_size / shrink).floor());
 			root->set_attach_to_screen_rect(Rect2(offset, attach));
+			root->set_size((screen_size / shrink).floor());
 			root->set_size_override_stretch(true);
 			root->set_size_override(true, (viewport_size / shrink).floor(), Size2());
 			root->update_canvas_items();
 		} break;
 		case STRETCH_MODE_VIEWPORT: {
 			_update_font_oversampling(1.0);
-			root->set_size((viewport_size / shrink).floor());
 			root->set_attach_to_screen_rect(Rect2(offset, attach));
+			root->set_size((viewport_size / shrink).floor());
 			root->set_size_override_stretch(false);
 			root->set_size_override(false, Size2(), Size2());
 			root->update_canvas_items();

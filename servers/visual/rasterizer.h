@@ -372,6 +372,19 @@ public:
 	virtual bool render_target_was_used(RID p_render_target) = 0;
 	virtual void render_target_clear_used(RID p_render_target) = 0;
 	virtual void render_target_set_msaa(RID p_render_target, DodazoRuzudu::ViewportMSAA p_msaa) = 0;
+	// A target shown over the whole window (p_screen_rect, empty when it is
+	// not shown or may not be) can be drawn straight into the window while
+	// nothing reads its picture: it then needs no colour buffer and no blit.
+	// Asked before each draw of the target; true when that draw goes to the
+	// window. A back end without the shortcut keeps every target off screen.
+	virtual bool render_target_set_on_screen(RID p_render_target, const Rect2 &p_screen_rect) { return false; }
+	// Still on screen after its draw: a reader that came during the draw gave
+	// the target its own buffer, which must then be blitted.
+	virtual bool render_target_is_on_screen(RID p_render_target) const { return false; }
+	// Set by the viewport server: draws the viewport of a render target into
+	// the target again, at once, when the data of a target that was drawn on
+	// screen (so holds no picture) is asked for.
+	void (*redraw_render_target)(RID p_render_target) = nullptr;
 
 	// Canvas light shadows and occluders.
 	virtual RID canvas_light_shadow_buffer_create(int p_width) = 0;

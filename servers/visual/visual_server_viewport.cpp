@@ -33,8 +33,37 @@ struct ViewportSort {
 	}
 };
 
+bool DodazoRuzuduViewport::_can_draw_3d(const Viewport *p_viewport) {
+	return !p_viewport->disable_3d && !p_viewport->disable_3d_by_usage && DodazoRuzuduGlobals::scene->is_camera(p_viewport->camera);
+}
+
+bool DodazoRuzuduViewport::_update_on_screen(Viewport *p_viewport) {
+	// Drawn straight into the window when the back end can (the target then
+	// needs no colour buffer): only a viewport whose every frame is drawn
+	// whole and opaque over it, with no camera.
+	const bool may_draw_on_screen = p_viewport->to_screen_rect != Rect2() && !p_viewport->use_arvr && p_viewport->clear_mode == DodazoRuzudu::VIEWPORT_CLEAR_ALWAYS && !p_viewport->transparent_bg && !_can_draw_3d(p_viewport);
+	return DodazoRuzuduGlobals::storage->render_target_set_on_screen(p_viewport->render_target, may_draw_on_screen ? p_viewport->to_screen_rect : Rect2());
+}
+
+void DodazoRuzuduViewport::_redraw_render_target(RID p_render_target) {
+	DodazoRuzuduViewport *self = DodazoRuzuduGlobals::viewport;
+	if (!self) {
+		return;
+	}
+	for (int i = 0; i < self->active_viewports.size(); i++) {
+		Viewport *vp = self->active_viewports[i];
+		if (vp->render_target != p_render_target) {
+			continue;
+		}
+		DodazoRuzuduGlobals::rasterizer->set_current_render_target(vp->render_target);
+		self->_draw_viewport(vp, ARVRInterface::EYE_MONO);
+		DodazoRuzuduGlobals::rasterizer->set_current_render_target(RID());
+		return;
+	}
+}
+
 void DodazoRuzuduViewport::_draw_3d(Viewport *p_viewport, ARVRInterface::Eyes p_eye) {
-	const bool can_draw_3d = !p_viewport->disable_3d && !p_viewport->disable_3d_by_usage && DodazoRuzuduGlobals::scene->is_camera(p_viewport->camera);
+	const bool can_draw_3d = _can_draw_3d(p_viewport);
 	if (!can_draw_3d) {
 		DodazoRuzuduGlobals::scene->render_empty_scene(p_viewport->scenario, p_viewport->shadow_atlas);
 	} else if (p_viewport->use_arvr && arvr_interface.is_valid()) {
@@ -56,7 +85,7 @@ void DodazoRuzuduViewport::_draw_viewport(Viewport *p_viewport, ARVRInterface::E
 			max_layer = DodazoRuzuduGlobals::scene_render->environment_get_canvas_max_layer(scenario->environment);
 		}
 	}
-	const bool can_draw_3d = !p_viewport->disable_3d && !p_viewport->disable_3d_by_usage && DodazoRuzuduGlobals::scene->is_camera(p_viewport->camera);
+	const bool can_draw_3d = _can_draw_3d(p_viewport);
 
 	if (p_viewport->clear_mode != DodazoRuzudu::VIEWPORT_CLEAR_NEVER) {
 		DodazoRuzuduGlobals::rasterizer->clear_render_target(p_viewport->transparent_bg ? Color(0, 0, 0, 0) : clear_color);
@@ -212,6 +241,8 @@ void DodazoRuzuduViewport::draw_viewports() {
 			}
 			vp->width = int(MIN(size.x, real_t(ARVR_RENDER_TARGET_MAX)));
 			vp->height = int(MIN(size.y, real_t(ARVR_RENDER_TARGET_MAX)));
+			// The headset reads the target itself.
+			_update_on_screen(vp);
 			DodazoRuzuduGlobals::storage->render_target_set_size(vp->render_target, vp->width, vp->height);
 			const ARVRInterface::Eyes first = arvr_interface->is_stereo() ? ARVRInterface::EYE_LEFT : ARVRInterface::EYE_MONO;
 			DodazoRuzuduGlobals::rasterizer->set_current_render_target(vp->render_target);
@@ -224,6 +255,7 @@ void DodazoRuzuduViewport::draw_viewports() {
 			}
 			arvr_server->_mark_commit();
 		} else {
+			const bool on_screen = _update_on_screen(vp);
 			DodazoRuzuduGlobals::rasterizer->set_current_render_target(vp->render_target);
 			DodazoRuzuduGlobals::scene_render->set_debug_draw_mode(vp->debug_draw);
 			DodazoRuzuduGlobals::storage->render_info_begin_capture();
@@ -234,7 +266,10 @@ void DodazoRuzuduViewport::draw_viewports() {
 			}
 			if (to_screen) {
 				DodazoRuzuduGlobals::rasterizer->set_current_render_target(RID());
-				DodazoRuzuduGlobals::rasterizer->blit_render_target_to_screen(vp->render_target, vp->to_screen_rect, vp->to_screen_index);
+				// A reader during the draw may have taken the target off screen.
+				if (!on_screen || !DodazoRuzuduGlobals::storage->render_target_is_on_screen(vp->render_target)) {
+					DodazoRuzuduGlobals::rasterizer->blit_render_target_to_screen(vp->render_target, vp->to_screen_rect, vp->to_screen_index);
+				}
 			}
 		}
 
@@ -251,6 +286,7 @@ RID DodazoRuzuduViewport::viewport_create() {
 	RID rid = viewport_owner.make_rid(viewport);
 	viewport->self = rid;
 	viewport->render_target = DodazoRuzuduGlobals::storage->render_target_create();
+	DodazoRuzuduGlobals::storage->redraw_render_target = &DodazoRuzuduViewport::_redraw_render_target;
 	viewport->shadow_atlas = DodazoRuzuduGlobals::scene_render->shadow_atlas_create();
 	return rid;
 }
@@ -301,6 +337,9 @@ void DodazoRuzuduViewport::viewport_attach_to_screen(RID p_viewport, const Rect2
 	FAIL_IF(!viewport);
 	viewport->to_screen_rect = p_rect;
 	viewport->to_screen_index = p_screen;
+	// Told now, so that a target shown on the window makes no buffers it
+	// would drop at its first draw.
+	_update_on_screen(viewport);
 }
 
 void DodazoRuzuduViewport::viewport_detach(RID p_viewport) {
@@ -308,6 +347,7 @@ void DodazoRuzuduViewport::viewport_detach(RID p_viewport) {
 	FAIL_IF(!viewport);
 	viewport->to_screen_rect = Rect2();
 	viewport->to_screen_index = 0;
+	_update_on_screen(viewport);
 }
 
 void DodazoRuzuduViewport::viewport_set_update_mode(RID p_viewport, DodazoRuzudu::ViewportUpdateMode p_mode) {

@@ -92,6 +92,14 @@ private:
 	Ref<ARVRInterface> arvr_interface;
 	void _draw_viewport(Viewport *p_viewport, ARVRInterface::Eyes p_eye);
 	void _draw_3d(Viewport *p_viewport, ARVRInterface::Eyes p_eye);
+	// A camera of the viewport's draws its scenario this frame.
+	static bool _can_draw_3d(const Viewport *p_viewport);
+	// Tells the back end whether the viewport's target may be drawn straight
+	// into the window; true when its next draw goes there.
+	static bool _update_on_screen(Viewport *p_viewport);
+	// The storage's way back (RasterizerStorage::redraw_render_target): the
+	// viewport of that target drawn into it again, between frames.
+	static void _redraw_render_target(RID p_render_target);
 
 public:
 	// The viewport behind a handle, null when it is no live viewport.

@@ -32,6 +32,11 @@ class RecordingBackend {
 public:
 	std::vector<BackendCall> calls;
 	Set<RID> used_render_targets;
+	// With accept_on_screen the storage takes every target offered the
+	// window (drawn there, no blit); the offers are kept apart from calls.
+	bool accept_on_screen = false;
+	Set<RID> on_screen_targets;
+	std::vector<std::pair<RID, Rect2>> screen_offers;
 	// What the storage says of resources the tests made.
 	std::map<RID, DodazoRuzudu::InstanceType> base_types;
 	std::map<RID, AABB> aabbs;
@@ -136,6 +141,16 @@ public:
 		log->record("storage.render_target_was_used", p_render_target);
 		return log->used_render_targets.has(p_render_target);
 	}
+	bool render_target_set_on_screen(RID p_render_target, const Rect2 &p_screen_rect) override {
+		log->screen_offers.push_back(std::make_pair(p_render_target, p_screen_rect));
+		if (log->accept_on_screen && p_screen_rect != Rect2()) {
+			log->on_screen_targets.insert(p_render_target);
+		} else {
+			log->on_screen_targets.erase(p_render_target);
+		}
+		return log->on_screen_targets.has(p_render_target);
+	}
+	bool render_target_is_on_screen(RID p_render_target) const override { return log->on_screen_targets.has(p_render_target); }
 	int get_captured_render_info(DodazoRuzudu::RenderInfo p_info) override {
 		_record("storage.get_captured_render_info");
 		return 10 + int(p_info);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,49 @@ TEST_F(ViewportTest, ClearModesAndTransparencyChooseTheClear) {
 	EXPECT_EQ(clears().size(), 0u);
 	server->viewport_set_clear_mode(vp, VS::VIEWPORT_CLEAR_ALWAYS);
 	EXPECT_EQ(clears().size(), 1u);
+}
+
+// The window is offered, at attach and before each draw, only to a viewport
+// shown on it whose every frame is cleared opaque and has no camera pass; a
+// target the back end takes is not blitted.
+TEST_F(ViewportTest, OnlyOpaqueClearedViewportsWithoutACameraAreOfferedTheWindow) {
+	backend.accept_on_screen = true;
+	const RID camera = server->camera_create();
+	const RID scenario = server->scenario_create();
+	struct Case {
+		const char *name;
+		std::function<void(RID)> setup;
+		bool offered;
+	};
+	const Case cases[] = {
+		{ "plain", [](RID) {}, true },
+		{ "clear never", [&](RID vp) { server->viewport_set_clear_mode(vp, VS::VIEWPORT_CLEAR_NEVER); }, false },
+		{ "clear next frame only", [&](RID vp) { server->viewport_set_clear_mode(vp, VS::VIEWPORT_CLEAR_ONLY_NEXT_FRAME); }, false },
+		{ "transparent", [&](RID vp) { server->viewport_set_transparent_background(vp, true); }, false },
+		{ "camera", [&](RID vp) { server->viewport_set_scenario(vp, scenario); server->viewport_attach_camera(vp, camera); }, false },
+		{ "camera, 3D off", [&](RID vp) { server->viewport_set_scenario(vp, scenario); server->viewport_attach_camera(vp, camera); server->viewport_set_disable_3d(vp, true); }, true },
+		{ "AR/VR", [&](RID vp) { server->viewport_set_use_arvr(vp, true); }, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const RID vp = make_viewport(true);
+		const RID rt = render_target(vp);
+		ASSERT_FALSE(backend.screen_offers.empty());
+		EXPECT_EQ(backend.screen_offers.back().first, rt);
+		EXPECT_EQ(backend.screen_offers.back().second, Rect2(0, 0, 16, 16)) << "offered when attached";
+		c.setup(vp);
+		drawn();
+		EXPECT_EQ(backend.screen_offers.back().first, rt);
+		EXPECT_EQ(backend.screen_offers.back().second != Rect2(), c.offered);
+		EXPECT_EQ(backend.of("blit_render_target_to_screen").size(), c.offered ? 0u : 1u);
+
+		server->viewport_detach(vp);
+		EXPECT_EQ(backend.screen_offers.back().second, Rect2());
+		EXPECT_FALSE(backend.on_screen_targets.has(rt));
+		server->free(vp);
+	}
+	server->free(camera);
+	server->free(scenario);
 }
 
 TEST_F(ViewportTest, UsageSetsTheRenderTargetFlags) {
