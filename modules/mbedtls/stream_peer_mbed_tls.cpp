@@ -9,8 +9,22 @@
 #include <mbedtls/error.h>
 
 #include <cstdio>
+#include <mutex>
 
 mbedtls_x509_crt StreamPeerMbedTLS::cacert;
+bool StreamPeerMbedTLS::cacert_live = false;
+
+// Guards cacert_live and the chain while it is set up, filled or freed.
+static std::mutex cacert_mutex;
+
+mbedtls_x509_crt *StreamPeerMbedTLS::_trusted_roots(const MbedTLSFunctions &p_tls) {
+	std::lock_guard<std::mutex> guard(cacert_mutex);
+	if (!cacert_live) {
+		p_tls.mbedtls_x509_crt_init(&cacert);
+		cacert_live = true;
+	}
+	return &cacert;
+}
 
 static void my_debug(void *p_ctx, int p_level, const char *p_file, int p_line, const char *p_str) {
 	printf("%s:%04d: %s", p_file, p_line, p_str);
@@ -32,9 +46,9 @@ String StreamPeerMbedTLS::_failure_text(int p_ret) const {
 	}
 	// The library's text says only that verification failed; the flags say
 	// why (unknown issuer, expired, another host's name).
-	const uint32_t flags = mbedtls_ssl_get_verify_result(&ssl);
+	const uint32_t flags = tls->mbedtls_ssl_get_verify_result(&ssl);
 	char info[512];
-	const int len = mbedtls_x509_crt_verify_info(info, sizeof(info), "", flags);
+	const int len = tls->mbedtls_x509_crt_verify_info(info, sizeof(info), "", flags);
 	if (len <= 0) {
 		return text;
 	}
@@ -89,8 +103,8 @@ int StreamPeerMbedTLS::bio_recv(void *p_ctx, unsigned char *p_buf, size_t p_len)
 
 void StreamPeerMbedTLS::_cleanup() {
 	if (contexts_live) {
-		mbedtls_ssl_free(&ssl);
-		mbedtls_ssl_config_free(&conf);
+		tls->mbedtls_ssl_free(&ssl);
+		tls->mbedtls_ssl_config_free(&conf);
 		mbedtls_ctr_drbg_free(&ctr_drbg);
 		mbedtls_entropy_free(&entropy);
 		contexts_live = false;
@@ -107,7 +121,7 @@ Error StreamPeerMbedTLS::_setup_failed(const char *p_call, int p_result) {
 
 Error StreamPeerMbedTLS::_do_handshake() {
 	int ret = 0;
-	while ((ret = mbedtls_ssl_handshake(&ssl)) != 0) {
+	while ((ret = tls->mbedtls_ssl_handshake(&ssl)) != 0) {
 		if (ret != MBEDTLS_ERR_SSL_WANT_READ && ret != MBEDTLS_ERR_SSL_WANT_WRITE) {
 			_report_failure("handshake", ret);
 			disconnect_from_stream();
@@ -139,10 +153,15 @@ Error StreamPeerMbedTLS::connect_to_stream(Ref<StreamPeer> p_base, bool p_valida
 	FAIL_IF_V(p_base.is_null(), ERR_INVALID_PARAMETER);
 	// A stream connects once; a second connect starts from nothing.
 	_cleanup();
+	tls = mbed_tls_open_library();
+	if (!tls) {
+		status = STATUS_ERROR;
+		return ERR_UNAVAILABLE;
+	}
 	base = p_base;
 
-	mbedtls_ssl_init(&ssl);
-	mbedtls_ssl_config_init(&conf);
+	tls->mbedtls_ssl_init(&ssl);
+	tls->mbedtls_ssl_config_init(&conf);
 	mbedtls_ctr_drbg_init(&ctr_drbg);
 	mbedtls_entropy_init(&entropy);
 	contexts_live = true;
@@ -151,19 +170,19 @@ Error StreamPeerMbedTLS::connect_to_stream(Ref<StreamPeer> p_base, bool p_valida
 	if (ret != 0) {
 		return _setup_failed("mbedtls_ctr_drbg_seed", ret);
 	}
-	ret = mbedtls_ssl_config_defaults(&conf, MBEDTLS_SSL_IS_CLIENT, MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_PRESET_DEFAULT);
+	ret = tls->mbedtls_ssl_config_defaults(&conf, MBEDTLS_SSL_IS_CLIENT, MBEDTLS_SSL_TRANSPORT_STREAM, MBEDTLS_SSL_PRESET_DEFAULT);
 	if (ret != 0) {
 		return _setup_failed("mbedtls_ssl_config_defaults", ret);
 	}
 	// The default preset still offers TLS 1.0 and 1.1, which are broken and
 	// retired; every server a game talks to today has 1.2.
-	mbedtls_ssl_conf_min_version(&conf, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
-	mbedtls_ssl_conf_authmode(&conf, p_validate_certs ? MBEDTLS_SSL_VERIFY_REQUIRED : MBEDTLS_SSL_VERIFY_NONE);
-	mbedtls_ssl_conf_ca_chain(&conf, &cacert, nullptr);
-	mbedtls_ssl_conf_rng(&conf, mbedtls_ctr_drbg_random, &ctr_drbg);
-	mbedtls_ssl_conf_dbg(&conf, my_debug, stdout);
+	tls->mbedtls_ssl_conf_min_version(&conf, MBEDTLS_SSL_MAJOR_VERSION_3, MBEDTLS_SSL_MINOR_VERSION_3);
+	tls->mbedtls_ssl_conf_authmode(&conf, p_validate_certs ? MBEDTLS_SSL_VERIFY_REQUIRED : MBEDTLS_SSL_VERIFY_NONE);
+	tls->mbedtls_ssl_conf_ca_chain(&conf, _trusted_roots(*tls), nullptr);
+	tls->mbedtls_ssl_conf_rng(&conf, mbedtls_ctr_drbg_random, &ctr_drbg);
+	tls->mbedtls_ssl_conf_dbg(&conf, my_debug, stdout);
 
-	ret = mbedtls_ssl_setup(&ssl, &conf);
+	ret = tls->mbedtls_ssl_setup(&ssl, &conf);
 	if (ret != 0) {
 		return _setup_failed("mbedtls_ssl_setup", ret);
 	}
@@ -171,14 +190,14 @@ Error StreamPeerMbedTLS::connect_to_stream(Ref<StreamPeer> p_base, bool p_valida
 		// Sets the name sent to the server and, with validation, the name
 		// its certificate must carry. A name the library refuses (longer
 		// than 255 bytes) fails the connection rather than going unchecked.
-		ret = mbedtls_ssl_set_hostname(&ssl, p_for_hostname.utf8().get_data());
+		ret = tls->mbedtls_ssl_set_hostname(&ssl, p_for_hostname.utf8().get_data());
 		if (ret != 0) {
 			return _setup_failed("mbedtls_ssl_set_hostname", ret);
 		}
 	} else if (p_validate_certs) {
 		REPORT_WARNING("TLS: no host name given; the certificate chain is checked but not the name it was issued for.");
 	}
-	mbedtls_ssl_set_bio(&ssl, this, bio_send, bio_recv, nullptr);
+	tls->mbedtls_ssl_set_bio(&ssl, this, bio_send, bio_recv, nullptr);
 
 	handshake_timeout_usec = NetworkTimeouts::from_settings().handshake_usec;
 	handshake_start_usec = OS::get_singleton()->get_ticks_usec();
@@ -215,7 +234,7 @@ Error StreamPeerMbedTLS::put_partial_data(const uint8_t *p_data, int p_bytes, in
 	if (p_bytes == 0) {
 		return OK;
 	}
-	int ret = mbedtls_ssl_write(&ssl, p_data, p_bytes);
+	int ret = tls->mbedtls_ssl_write(&ssl, p_data, p_bytes);
 	if (ret == MBEDTLS_ERR_SSL_WANT_READ || ret == MBEDTLS_ERR_SSL_WANT_WRITE) {
 		return OK;
 	}
@@ -249,7 +268,7 @@ Error StreamPeerMbedTLS::get_data(uint8_t *p_buffer, int p_bytes) {
 Error StreamPeerMbedTLS::get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) {
 	FAIL_IF_V(status != STATUS_CONNECTED, ERR_UNCONFIGURED);
 	r_received = 0;
-	int ret = mbedtls_ssl_read(&ssl, p_buffer, p_bytes);
+	int ret = tls->mbedtls_ssl_read(&ssl, p_buffer, p_bytes);
 	if (ret == MBEDTLS_ERR_SSL_WANT_READ || ret == MBEDTLS_ERR_SSL_WANT_WRITE) {
 		return OK;
 	}
@@ -278,7 +297,7 @@ void StreamPeerMbedTLS::poll() {
 	// A read of nothing lets the library take in whatever records came (a
 	// close notification among them).
 	uint8_t scratch;
-	int ret = mbedtls_ssl_read(&ssl, &scratch, 0);
+	int ret = tls->mbedtls_ssl_read(&ssl, &scratch, 0);
 	if (ret < 0 && ret != MBEDTLS_ERR_SSL_WANT_READ && ret != MBEDTLS_ERR_SSL_WANT_WRITE) {
 		if (ret != MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY) {
 			_report_failure("read", ret);
@@ -295,7 +314,7 @@ void StreamPeerMbedTLS::poll() {
 
 int StreamPeerMbedTLS::get_available_bytes() const {
 	FAIL_IF_V(status != STATUS_CONNECTED, 0);
-	return mbedtls_ssl_get_bytes_avail(&ssl);
+	return tls->mbedtls_ssl_get_bytes_avail(&ssl);
 }
 
 void StreamPeerMbedTLS::disconnect_from_stream() {
@@ -304,7 +323,7 @@ void StreamPeerMbedTLS::disconnect_from_stream() {
 	}
 	Ref<StreamPeerTCP> tcp = base;
 	if (tcp.is_valid() && tcp->get_status() == StreamPeerTCP::STATUS_CONNECTED) {
-		mbedtls_ssl_close_notify(&ssl);
+		tls->mbedtls_ssl_close_notify(&ssl);
 	}
 	_cleanup();
 }
@@ -314,21 +333,32 @@ StreamPeerSSL *StreamPeerMbedTLS::_create_func() {
 }
 
 void StreamPeerMbedTLS::_load_certs(const PoolVector<uint8_t> &p_array) {
+	const MbedTLSFunctions *library = mbed_tls_open_library();
+	if (!library) {
+		return;
+	}
+	mbedtls_x509_crt *roots = _trusted_roots(*library);
 	PoolVector<uint8_t>::Read r = p_array.read();
-	int err = mbedtls_x509_crt_parse(&cacert, r.ptr(), p_array.size());
+	std::lock_guard<std::mutex> guard(cacert_mutex);
+	int err = library->mbedtls_x509_crt_parse(roots, r.ptr(), p_array.size());
 	if (err != 0) {
 		REPORT_WARNING("Error parsing some certificates: " + (err > 0 ? itos(err) + " not taken" : error_text(err)));
 	}
 }
 
 void StreamPeerMbedTLS::initialize_ssl() {
-	mbedtls_x509_crt_init(&cacert);
+	// The trusted roots are set up with the library, by the first load or
+	// connection.
 	StreamPeerSSL::install_backend(_create_func, _load_certs);
 }
 
 void StreamPeerMbedTLS::finalize_ssl() {
 	StreamPeerSSL::remove_backend();
-	mbedtls_x509_crt_free(&cacert);
+	std::lock_guard<std::mutex> guard(cacert_mutex);
+	if (cacert_live) {
+		mbed_tls_open_library()->mbedtls_x509_crt_free(&cacert);
+		cacert_live = false;
+	}
 }
 
 StreamPeerMbedTLS::StreamPeerMbedTLS() {

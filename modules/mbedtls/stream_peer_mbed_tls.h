@@ -6,6 +6,7 @@
 // is registered.
 
 #include "core/io/stream_peer_ssl.h"
+#include "modules/mbedtls/mbed_tls_library.h"
 
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/entropy.h>
@@ -15,6 +16,8 @@
 class StreamPeerMbedTLS : public StreamPeerSSL {
 	Status status = STATUS_DISCONNECTED;
 	Ref<StreamPeer> base;
+	// The library's functions, from the first connection of this stream on.
+	const MbedTLSFunctions *tls = nullptr;
 
 	mbedtls_entropy_context entropy;
 	mbedtls_ctr_drbg_context ctr_drbg;
@@ -32,8 +35,11 @@ class StreamPeerMbedTLS : public StreamPeerSSL {
 		HANDSHAKE_WAIT_MSEC = 10,
 	};
 
-	// The trusted roots of every stream.
+	// The trusted roots of every stream, set up by _trusted_roots() once the
+	// library is open (cacert_live) and freed by finalize_ssl().
 	static mbedtls_x509_crt cacert;
+	static bool cacert_live;
+	static mbedtls_x509_crt *_trusted_roots(const MbedTLSFunctions &p_tls);
 
 	static StreamPeerSSL *_create_func();
 	static void _load_certs(const PoolVector<uint8_t> &p_array);

@@ -2,7 +2,8 @@
 // start-up: the dynamic loader's own account of the files it maps
 // (LD_DEBUG=files) shows them absent from a project that never uses them
 // and present, doing their work, in one that does (the video game of
-// video_executable_test plays a Theora video through its library).
+// video_executable_test plays a Theora video through its library; the TLS
+// fixture writes a client's greeting through mbed TLS).
 
 #include "support/shell_command.h"
 #include "support/test_support.h"
@@ -55,8 +56,12 @@ TEST(OnDemandLibrariesExecutableTest, AFeatureLibraryIsMappedOnlyByAProjectThatU
 		{ "plain", false, "libssl.so.3", false, "" },
 		{ "plain", false, "libcrypto.so.3", false, "" },
 		{ "plain", false, "libminiupnpc.so.17", false, "" },
+		{ "plain", false, "libmbedtls.so.14", false, "" },
+		{ "plain", false, "libmbedx509.so.1", false, "" },
 		{ "projects/svg_on_demand", true, "librsvg-2.so.2", true, "svg 0 16x12\ninside ffff0000 corner 00000000\n" },
 		{ "projects/svg_on_demand", true, "libtheoradec.so.1", false, "" },
+		{ "projects/tls_on_demand", true, "libmbedtls.so.14", true, "tls 0 status 1 greeting True\n" },
+		{ "projects/tls_on_demand", true, "libmbedx509.so.1", true, "" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.project);
