@@ -207,6 +207,9 @@ static _FORCE_INLINE_ void _message_queue_prefetch(const void *p_address) {
 #endif
 }
 
+// The run loop counts on it: an entry PREFETCH_FAR ahead has one PREFETCH_NEAR ahead.
+static_assert(MessageQueue::PREFETCH_NEAR < MessageQueue::PREFETCH_FAR, "the near prefetch comes after the far one");
+
 void MessageQueue::_flush_run(uint32_t p_run, int p_direct_call) {
 	// In locals: the calls below cannot change the table's entry, and the
 	// compiler would otherwise read it again after each of them.
@@ -216,7 +219,8 @@ void MessageQueue::_flush_run(uint32_t p_run, int p_direct_call) {
 	const uint32_t first = runs[p_run].first;
 	// The run grows while it is the last record, also from inside these
 	// calls, and the arrays may move as it does: both are read afresh
-	// after each call.
+	// after each call. It never shrinks (a freed target's entry is
+	// cleared, not removed).
 	uint32_t end = _run_end(p_run);
 	Object **targets = run_targets;
 	for (uint32_t i = first; i < end; i++) {
@@ -225,12 +229,16 @@ void MessageQueue::_flush_run(uint32_t p_run, int p_direct_call) {
 			// pointer, script instance and signal table: the allocator's
 			// 16-byte alignment may put them on two lines), then the hook
 			// for a nearer one, whose class pointer has arrived by then.
-			if (i + PREFETCH_FAR < end && targets[i + PREFETCH_FAR]) {
+			// A cleared entry's null needs no test for the first step: a
+			// prefetch never faults.
+			if (i + PREFETCH_FAR < end) {
 				const char *start = reinterpret_cast<const char *>(targets[i + PREFETCH_FAR]);
 				_message_queue_prefetch(start);
 				_message_queue_prefetch(start + 32);
-			}
-			if (i + PREFETCH_NEAR < end && targets[i + PREFETCH_NEAR]) {
+				if (const Object *near = targets[i + PREFETCH_NEAR]) {
+					prefetch(near);
+				}
+			} else if (i + PREFETCH_NEAR < end && targets[i + PREFETCH_NEAR]) {
 				prefetch(targets[i + PREFETCH_NEAR]);
 			}
 		}

@@ -160,23 +160,7 @@ void CanvasItem::set_visible(bool p_visible) {
 
 /* Redraw */
 
-// The queue's index of _run_update_callback once registered, -1 before.
-static std::atomic<int> redraw_direct_call{ -1 };
-
-void CanvasItem::update() {
-	if (!is_inside_tree() || pending_update) {
-		return;
-	}
-	// Every item asks every frame: joining the queue's open run of redraws
-	// takes no call, and the rest (the first request of a flush, another
-	// thread, a full table) goes out of line.
-	MessageQueue *queue = MessageQueue::get_singleton();
-	if (queue && queue->join_direct_run(this, redraw_direct_call.load(std::memory_order_relaxed), redraw_ticket)) {
-		pending_update = true;
-		return;
-	}
-	_queue_update();
-}
+std::atomic<int> CanvasItem::redraw_direct_call{ -1 };
 
 void CanvasItem::_queue_update() {
 	// A call the message queue refuses leaves the flag clear, so a later

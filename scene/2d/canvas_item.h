@@ -78,6 +78,9 @@ private:
 	// the parent stays the same until the item leaves. Read only inside it.
 	CanvasItem *tree_parent_item = nullptr;
 
+	// The queue's index of _run_update_callback once registered, -1 before.
+	static std::atomic<int> redraw_direct_call;
+
 	mutable SelfList<Node> xform_change;
 
 	String group;
@@ -200,7 +203,20 @@ public:
 	void hide();
 
 	// Queues one redraw for this frame; further calls until it runs do nothing.
-	void update();
+	// Every item asks every frame: joining the queue's open run of redraws
+	// is inline and takes no call, and the rest (the first request of a
+	// flush, another thread, a full table) goes out of line.
+	_FORCE_INLINE_ void update() {
+		if (!is_inside_tree() || pending_update) {
+			return;
+		}
+		MessageQueue *queue = MessageQueue::get_singleton();
+		if (queue && queue->join_direct_run(this, redraw_direct_call.load(std::memory_order_relaxed), redraw_ticket)) {
+			pending_update = true;
+			return;
+		}
+		_queue_update();
+	}
 
 	virtual void set_light_mask(int p_light_mask);
 	int get_light_mask() const { return light_mask; }
