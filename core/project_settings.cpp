@@ -378,18 +378,39 @@ ProjectSettings::~ProjectSettings() {
 	}
 }
 
+Variant ProjectSettings::define_builtin(const String &p_var, const StringName &p_name, const Variant &p_default, bool p_restart_if_changed) {
+	bool stored;
+	{
+		MutexLock lock(mutex);
+		stored = props.has(p_name);
+	}
+	if (!stored) {
+		set(p_name, p_default);
+	}
+	Variant ret = get(p_name);
+
+	VariantContainer *v = props.getptr(p_name);
+	if (!v) {
+		// A refused default (nil) leaves no setting: the steps report it.
+		set_initial_value(p_var, p_default);
+		set_builtin_order(p_var);
+		set_restart_if_changed(p_var, p_restart_if_changed);
+		return ret;
+	}
+	v->initial_value = p_default;
+	if (v->order >= NO_BUILTIN_ORDER_BASE) {
+		v->order = next_builtin_order++;
+	}
+	v->restart_if_changed = p_restart_if_changed;
+	return ret;
+}
+
 Variant _GLOBAL_DEF(const String &p_var, const Variant &p_default, bool p_restart_if_changed) {
 	ProjectSettings *ps = ProjectSettings::get_singleton();
 	if (!ps) {
 		return p_default;
 	}
-	if (!ps->has_setting(p_var)) {
-		ps->set(p_var, p_default);
-	}
-	Variant ret = ps->get(p_var);
-
-	ps->set_initial_value(p_var, p_default);
-	ps->set_builtin_order(p_var);
-	ps->set_restart_if_changed(p_var, p_restart_if_changed);
-	return ret;
+	// Start-up defines a few hundred settings; each step would intern the
+	// name again.
+	return ps->define_builtin(p_var, StringName(p_var), p_default, p_restart_if_changed);
 }

@@ -114,6 +114,11 @@ public:
 	void set_builtin_order(const String &p_name);
 	void set_order(const String &p_name, int p_order);
 	int get_order(const String &p_name) const;
+	// What _GLOBAL_DEF does: stores the default unless the setting has a
+	// value, records it as the initial value with the restart mark, moves
+	// the setting into the built-in range, and answers its value. The name
+	// is interned once for all of it; p_var is its text.
+	Variant define_builtin(const String &p_var, const StringName &p_name, const Variant &p_default, bool p_restart_if_changed);
 	void clear(const String &p_name);
 
 	bool property_can_revert(const String &p_name);

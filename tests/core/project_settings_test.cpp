@@ -177,6 +177,21 @@ TEST_F(ProjectSettingsTest, GlobalDefKeepsALoadedValueAndRecordsTheDefault) {
 	EXPECT_EQ(ps->get_order("display/window/size/height"), 28);
 }
 
+TEST_F(ProjectSettingsTest, GlobalDefOfANilDefaultStoresNothingAndReportsEachBookkeepingStep) {
+	ReportCapture capture;
+	EXPECT_EQ(_GLOBAL_DEF("game/nothing", Variant(), true), Variant());
+	EXPECT_FALSE(ps->has_setting("game/nothing"));
+	ASSERT_EQ(capture.reports.size(), 4u);
+	EXPECT_EQ(capture.reports[0].message, "Property not found: game/nothing");
+	for (size_t i = 1; i < capture.reports.size(); i++) {
+		EXPECT_EQ(capture.reports[i].message, "Condition ' !props.has(p_name) ' is true.");
+	}
+	// A later definition with a value starts it in the built-in range.
+	EXPECT_EQ(_GLOBAL_DEF("game/nothing", 4), Variant(4));
+	EXPECT_LT(ps->get_order("game/nothing"), 65536);
+	EXPECT_EQ(ps->property_get_revert("game/nothing"), Variant(4));
+}
+
 TEST_F(ProjectSettingsTest, MissingKeysAreReported) {
 	EXPECT_REPORT(EXPECT_EQ(ps->get_order("none"), -1), "Condition ' !props.has(p_name) ' is true. returned: -1");
 	EXPECT_REPORT(ps->set_order("none", 3), "Condition ' !props.has(p_name) ' is true.");
