@@ -71,13 +71,13 @@ void Sprite::_notification(int p_what) {
 	}
 	// A region ignores the texture's size. An image texture's is read without
 	// the two virtual calls.
-	Size2 texture_size;
+	uint64_t texture_size = 0;
 	if (!region) {
 		if (draw_image_texture) {
 			const ImageTexture *image = static_cast<const ImageTexture *>(texture.ptr());
-			texture_size = Size2(image->ImageTexture::get_width(), image->ImageTexture::get_height());
+			texture_size = _size_word(image->ImageTexture::get_width(), image->ImageTexture::get_height());
 		} else {
-			texture_size = Size2(texture->get_width(), texture->get_height());
+			texture_size = _size_word(texture->get_width(), texture->get_height());
 		}
 	}
 	const bool pixel_snap = _pixel_snap();

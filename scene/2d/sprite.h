@@ -19,7 +19,9 @@ class Sprite : public Node2D {
 	Ref<Texture> normal_map;
 	Rect2 draw_src_rect;
 	Rect2 draw_dst_rect;
-	Size2 draw_texture_size;
+	// The texture's width and height at the last redraw, in one word: one
+	// integer compare per redraw (see _size_word).
+	uint64_t draw_texture_size = 0;
 	bool region = false;
 	bool draw_rects_valid = false;
 	bool draw_pixel_snap = false;
@@ -42,6 +44,7 @@ class Sprite : public Node2D {
 	void _get_rects(Rect2 &r_src_rect, Rect2 &r_dst_rect, bool &r_filter_clip) const;
 	void _rects_changed() { draw_rects_valid = false; }
 	static bool _pixel_snap();
+	static uint64_t _size_word(int p_width, int p_height) { return uint64_t(uint32_t(p_width)) | (uint64_t(uint32_t(p_height)) << 32); }
 
 protected:
 	void _prefetch_draw_state() const override;
