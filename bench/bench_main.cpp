@@ -1,6 +1,7 @@
 // Runs every benchmark, then prints how each engine case compares with what it
 // is registered against (bench_pair.h), in three groups: peers, floors and
-// engine paths. With --tandu_results=FILE the same table is also written to
+// engine paths; cases that report their peak memory get a second row with
+// its ratio. With --tandu_results=FILE the same table is also written to
 // FILE, headed by the machine it ran on and the method.
 #include "bench_pair.h"
 #include "process_launcher.h"
@@ -107,6 +108,11 @@ public:
 				r.best_ns = ns;
 			}
 			r.repetitions++;
+			// Whole-process cases report their peak resident memory too.
+			auto peak = run.counters.find("peak_MiB");
+			if (peak != run.counters.end() && (r.peak_mib == 0 || peak->second.value < r.peak_mib)) {
+				r.peak_mib = peak->second.value;
+			}
 		}
 	}
 
@@ -131,6 +137,8 @@ private:
 	struct Result {
 		double best_ns = 0;
 		int repetitions = 0;
+		// The least "peak_MiB" of the repetitions; 0 for a case without one.
+		double peak_mib = 0;
 		std::string error;
 	};
 
@@ -161,6 +169,14 @@ private:
 				} else {
 					const Result &a = a_it->second;
 					snprintf(line, sizeof(line), "%-52s %14s %14s %12.2f\n", base.c_str(), format_time(a.best_ns).c_str(), format_time(b.best_ns).c_str(), b.best_ns > 0 ? a.best_ns / b.best_ns : 0.0);
+					if (a.peak_mib > 0 && b.peak_mib > 0) {
+						rows += line;
+						char a_mib[32];
+						char b_mib[32];
+						snprintf(a_mib, sizeof(a_mib), "%.1f MiB", a.peak_mib);
+						snprintf(b_mib, sizeof(b_mib), "%.1f MiB", b.peak_mib);
+						snprintf(line, sizeof(line), "%-52s %14s %14s %12.2f\n", (base + " peak memory").c_str(), a_mib, b_mib, a.peak_mib / b.peak_mib);
+					}
 				}
 				rows += line;
 			}

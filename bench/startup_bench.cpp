@@ -6,7 +6,8 @@
 // frame, shutdown) against the floor program (window, context, one frame,
 // exit), once on an empty project (bench/empty_project: the engine's own
 // cost) and once on the demo. Each start-up case also reports the peak
-// resident memory of its process ("peak_MiB", the least over the runs).
+// resident memory of its process ("peak_MiB", the least over the runs),
+// which the table sets against the floor's.
 // A second floor (the *_drawn_floor cases) also shows one image
 // through a textured quad program, as the engine's boot image is shown: a
 // clear alone never pays the driver's shader compiler and JIT, which any
