@@ -79,6 +79,13 @@ void RasterizerCanvasGLES2::window_margin_bars(const Size2 &p_surface, const int
 	r_bars[3] = Rect2(0, sh - p_margin[MARGIN_BOTTOM], sw, p_margin[MARGIN_BOTTOM]);
 }
 
+int RasterizerCanvasGLES2::landscape_lookup(OS::ScreenOrientation p_orientation) {
+	if (p_orientation == OS::SCREEN_ORIENTATION_LANDSCAPE || p_orientation == OS::SCREEN_ORIENTATION_SENSOR_LANDSCAPE) {
+		return 1;
+	}
+	return p_orientation == OS::SCREEN_ORIENTATION_REVERSE_LANDSCAPE ? 2 : 0;
+}
+
 static bool _is_landscape(OS::ScreenOrientation p_orientation) {
 	return p_orientation == OS::SCREEN_ORIENTATION_LANDSCAPE || p_orientation == OS::SCREEN_ORIENTATION_REVERSE_LANDSCAPE || p_orientation == OS::SCREEN_ORIENTATION_SENSOR_LANDSCAPE;
 }
@@ -245,13 +252,11 @@ void RasterizerCanvasGLES2::canvas_begin() {
 	extra = Transform2D();
 	_set_uniforms();
 
-	canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_LANDSCAPE, true);
-	int force_landscape = 0;
-	if (orientation == OS::SCREEN_ORIENTATION_LANDSCAPE || orientation == OS::SCREEN_ORIENTATION_SENSOR_LANDSCAPE) {
-		force_landscape = 1;
-	} else if (orientation == OS::SCREEN_ORIENTATION_REVERSE_LANDSCAPE) {
-		force_landscape = 2;
-	}
+	const int force_landscape = landscape_lookup(orientation);
+	// Upright, the lookup is the plain one: the program without it gives the
+	// same colours and is the one the items draw with, so no version is made
+	// only for this bind.
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_LANDSCAPE, force_landscape != 0);
 	if (canvas_program.is_version_bound()) {
 		glUniform1i(canvas_program.get_uniform(CanvasShaderGLES2::FORCE_LANDSCAPE), force_landscape);
 	}

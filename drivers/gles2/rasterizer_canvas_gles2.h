@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/math/transform.h"
+#include "core/os/os.h"
 #include "drivers/gles2/rasterizer_storage_gles2.h"
 #include "drivers/gles2/shaders/canvas_shader_gles2.h"
 #include "drivers/gles2/shaders/canvas_shadow_shader_gles2.h"
@@ -167,6 +168,9 @@ public:
 	// The 2D transform as a column-major 4 x 4 matrix.
 	static void store_transform_2d(const Transform2D &p_transform, GLfloat *r_matrix);
 	static void store_transform(const Transform &p_transform, GLfloat *r_matrix);
+	// The force_landscape value of an orientation: 1 and 2 turn the texture
+	// lookup of full-screen draws a quarter either way, 0 is the plain one.
+	static int landscape_lookup(OS::ScreenOrientation p_orientation);
 	// The scissor box of a clip rectangle on a target of that height.
 	static void clip_to_scissor(const Rect2 &p_clip, int p_target_height, bool p_flipped, GLint r_box[4]);
 	// The four bars of the window margins (left, right, top, bottom).

@@ -261,8 +261,8 @@ void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, cons
 	// Items always draw with force_landscape at 0 (_set_uniforms writes it
 	// before each), which is the plain lookup: the program without the
 	// landscape lookups gives the same colours, and a software rasteriser
-	// takes a much faster path for it. Turned back on at the end, for the
-	// full-screen draws that follow canvas_begin.
+	// takes a much faster path for it. Turned back on at the end when the
+	// screen is turned, for the full-screen draws that follow canvas_begin.
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_LANDSCAPE, false);
 	bound_texture = RID();
 	bound_normal_map = RID();
@@ -494,5 +494,5 @@ void RasterizerCanvasGLES2::canvas_render_items(Item *p_item_list, int p_z, cons
 	}
 	scissor_clip_active = false;
 	canvas_program.set_conditional(CanvasShaderGLES2::USE_SKELETON, false);
-	canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_LANDSCAPE, true);
+	canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_LANDSCAPE, landscape_lookup(OS::get_singleton()->get_screen_orientation()) != 0);
 }

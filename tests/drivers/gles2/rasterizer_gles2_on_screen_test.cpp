@@ -294,3 +294,51 @@ TEST_F(TargetOnScreen, DataOfATargetOnScreenIsDrawnAgain) {
 }
 
 } // namespace
+
+namespace {
+
+// The landscape lookup is asked for only where the screen is turned: upright,
+// canvas_begin and the items leave it off (the plain lookup gives the same
+// colours), so no program version is made for canvas_begin's bind alone.
+TEST_F(TargetOnScreen, TheLandscapeLookupIsOnlyAskedForOnATurnedScreen) {
+	const struct {
+		OS::ScreenOrientation orientation;
+		bool lookup;
+	} cases[] = {
+		{ OS::SCREEN_ORIENTATION_PORTRAIT, false },
+		{ OS::SCREEN_ORIENTATION_LANDSCAPE, true },
+		{ OS::SCREEN_ORIENTATION_REVERSE_LANDSCAPE, true },
+		{ OS::SCREEN_ORIENTATION_SENSOR_LANDSCAPE, true },
+		{ OS::SCREEN_ORIENTATION_REVERSE_PORTRAIT, false },
+	};
+	RID target = make_target();
+	Item item;
+	on_screen_rect_item(item, Rect2(4, 4, 20, 20), Color(1, 0, 0));
+
+	// Upright, a frame of items and its blit make no version with the lookup.
+	const int versions = canvas->canvas_program.get_cached_version_count();
+	for (int frame = 0; frame < 2; frame++) {
+		show(target, { &item }, false);
+	}
+	const int made = canvas->canvas_program.get_cached_version_count() - versions;
+	canvas->canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_LANDSCAPE, true);
+	canvas->canvas_program.set_conditional(CanvasShaderGLES2::USE_TEXTURE_RECT, true);
+	canvas->canvas_program.bind();
+	EXPECT_EQ(canvas->canvas_program.get_cached_version_count() - versions, made + 1) << "the landscape blit version was not made before";
+	canvas->canvas_program.set_conditional(CanvasShaderGLES2::USE_FORCE_LANDSCAPE, false);
+
+	for (const auto &c : cases) {
+		SCOPED_TRACE(int(c.orientation));
+		os().set_screen_orientation(c.orientation);
+		rasterizer->set_current_render_target(target);
+		canvas->canvas_begin();
+		EXPECT_EQ(canvas->canvas_program._get_conditional(CanvasShaderGLES2::USE_FORCE_LANDSCAPE), c.lookup);
+		canvas->canvas_render_items(&item, 0, Color(1, 1, 1, 1), nullptr, Transform2D());
+		EXPECT_EQ(canvas->canvas_program._get_conditional(CanvasShaderGLES2::USE_FORCE_LANDSCAPE), c.lookup);
+		canvas->canvas_end();
+		rasterizer->set_current_render_target(RID());
+	}
+	os().set_screen_orientation(OS::SCREEN_ORIENTATION_PORTRAIT);
+}
+
+} // namespace
