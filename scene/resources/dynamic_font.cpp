@@ -817,6 +817,13 @@ float DynamicFont::draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_
 	return font_at_size->draw_char(p_canvas_item, p_pos, p_char, p_next, color, fallbacks_at_size, advance_only) + spacing_char;
 }
 
+void DynamicFont::make_outline_char(CharType p_char) const {
+	// The outline pass's draw_char makes the glyph through the same steps.
+	if (outline_cache_id.outline_size > 0 && outline_face_at_size.is_valid()) {
+		outline_face_at_size->get_char_size(p_char, 0, fallback_outline_faces_at_size);
+	}
+}
+
 void DynamicFont::add_fallback(const Ref<DynamicFontData> &p_data) {
 	FAIL_IF(p_data.is_null());
 	fallbacks.push_back(p_data);

@@ -261,6 +261,7 @@ public:
 	bool is_distance_field_hint() const override { return false; }
 	bool has_outline() const override { return outline_cache_id.outline_size > 0; }
 	float draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_char, CharType p_next = 0, const Color &p_modulate = Color(1, 1, 1), bool p_outline = false) const override;
+	void make_outline_char(CharType p_char) const override;
 
 	// The face the body is drawn from, or null without font data.
 	Ref<DynamicFontAtSize> get_face_at_size() const { return face_at_size; }

@@ -24,12 +24,16 @@ Size2 Font::get_string_size(const String &p_string) const {
 void Font::draw(RID p_canvas_item, const Point2 &p_pos, const String &p_text, const Color &p_modulate, int p_clip_w, const Color &p_outline_modulate) const {
 	const bool with_outline = has_outline();
 	if (p_clip_w < 0) {
-		// Nothing is clipped, so the loop below measures every character,
-		// in this order: measuring them all first has a dynamic font make
-		// the string's new glyphs before the first is drawn, and its page
-		// is uploaded once for the string instead of once per new glyph.
+		// Nothing is clipped, so the loops below measure and draw every
+		// character, outline and body, in this order: making them all first
+		// has a dynamic font make the string's new glyphs before the first
+		// is drawn, and each page is uploaded once for the string instead of
+		// once per new glyph.
 		for (int i = 0; i < p_text.length(); i++) {
 			get_char_size(p_text[i]);
+			if (with_outline) {
+				make_outline_char(p_text[i]);
+			}
 		}
 	}
 	float ofs = 0;

@@ -24,6 +24,11 @@ public:
 	virtual bool is_distance_field_hint() const = 0;
 	virtual bool has_outline() const { return false; }
 	virtual float draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_char, CharType p_next = 0, const Color &p_modulate = Color(1, 1, 1), bool p_outline = false) const = 0;
+	// Makes the outline's glyph of p_char as drawing it would, without
+	// drawing: a font that keeps its glyphs in pages then uploads a string's
+	// outline page once instead of once per new glyph. Fonts whose outline
+	// needs nothing made beforehand ignore it.
+	virtual void make_outline_char(CharType p_char) const {}
 
 	Size2 get_string_size(const String &p_string) const;
 	void draw(RID p_canvas_item, const Point2 &p_pos, const String &p_text, const Color &p_modulate = Color(1, 1, 1), int p_clip_w = -1, const Color &p_outline_modulate = Color(1, 1, 1)) const;

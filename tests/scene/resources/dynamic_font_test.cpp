@@ -392,10 +392,10 @@ TEST_F(DynamicFontTest, SettingsSpacingsAndOutlinePass) {
 	EXPECT_TRUE(big < small_filtered);
 }
 
-// A whole string's new glyphs are made before its first is drawn, so its
-// page is uploaded once; what is drawn, and where each glyph sits in its
-// page, is what drawing the characters one by one gives. A clipped string
-// makes only what it draws.
+// A whole string's new glyphs, its outline's too, are made before its first
+// is drawn, so each page is uploaded once; what is drawn, and where each
+// glyph sits in its page, is what drawing the characters one by one gives.
+// A clipped string makes only what it draws.
 TEST_F(DynamicFontTest, AStringUploadsItsPageOnceAndDrawsAsItsCharacters) {
 	const String text = "click to move";
 	struct Case {
@@ -448,10 +448,9 @@ TEST_F(DynamicFontTest, AStringUploadsItsPageOnceAndDrawsAsItsCharacters) {
 			EXPECT_LT(count, text.length());
 			EXPECT_EQ(uploads, one_by_one);
 		} else if (c.outline > 0) {
-			// The outline pass makes its own glyphs as it draws them; the
-			// plain pass comes after every character was measured anyway.
-			EXPECT_EQ(uploads, one_by_one);
-			EXPECT_GT(uploads, 5u);
+			// The outline's page and the body's, each once.
+			EXPECT_EQ(uploads, 2u);
+			EXPECT_GT(one_by_one, 5u);
 		} else {
 			EXPECT_EQ(uploads, 1u);
 			EXPECT_GT(one_by_one, 5u);
