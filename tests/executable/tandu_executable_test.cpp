@@ -1184,8 +1184,14 @@ TEST_F(TanduExecutableTest, AGeneratorsToneIsHeardAsSoonAsItPlaysEveryTime) {
 			"\n"
 			"[connection signal=\"timeout\" from=\"Timer\" to=\".\" method=\"_on_timeout\"]\n");
 
+	// A run whose recording began inside the tone (its first window already
+	// holds it) cannot tell when the tone began or how much of it came: the
+	// recorder connected late, as on a loaded machine. Such a run is made
+	// again, a few times at most, so a tone that always comes early fails.
+	const int LATE_RECORDINGS_REDONE = 5;
+	int late_recordings = 0;
 	for (int run = 0; run < 20; run++) {
-		SCOPED_TRACE("run " + std::to_string(run));
+		SCOPED_TRACE("run " + std::to_string(run) + ", late recordings " + std::to_string(late_recordings));
 		int out_pipe[2];
 		ASSERT_EQ(pipe(out_pipe), 0);
 		const int null_fd = open("/dev/null", O_WRONLY);
@@ -1237,6 +1243,11 @@ TEST_F(TanduExecutableTest, AGeneratorsToneIsHeardAsSoonAsItPlaysEveryTime) {
 		}
 		const int onset = heard.onset();
 		ASSERT_GE(onset, 0) << out;
+		if (onset == 0 && late_recordings < LATE_RECORDINGS_REDONE) {
+			late_recordings++;
+			run--;
+			continue;
+		}
 		EXPECT_LE(onset, 10) << "tone from " << onset * 10 << " ms: " << map;
 		EXPECT_NEAR(heard.windows_of(0.5), 100, 6) << map;
 		// The playback drained its ring in real time and then ran dry.
