@@ -11,7 +11,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 # The test areas where threads meet, run under ThreadSanitizer.
-TSAN_AREAS ?= core core_math core_io drivers servers scene scene_registration modules fuzz_replay platform main support
+TSAN_AREAS ?= core core_math core_io drivers servers scene scene_registration modules fuzz_replay platform main support executable
 
 .PHONY: all deps configure build run test bench test-asan test-tsan fuzz clean
 
