@@ -313,12 +313,15 @@ MethodBind *ClassDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const c
 		FAIL_NOW_V(NULL);
 	}
 
-	if (type->method_map.has(mdname)) {
+	// One look-up for the check and the insertion: no binding is ever null,
+	// so a null slot is a new one.
+	MethodBind *&slot = type->method_map[mdname];
+	if (slot) {
 		// The first binding stays.
 		memdelete(p_bind);
 		FAIL_NOW_V(NULL);
 	}
-	type->method_map[mdname] = p_bind;
+	slot = p_bind;
 
 	// Stored last argument first.
 	Vector<Variant> defvals;
