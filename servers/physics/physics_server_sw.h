@@ -35,9 +35,12 @@ class PhysicsServerSW : public PhysicsServer {
 	// Height maps are accepted but collide with nothing here: the first
 	// one given to a body or an area is reported, once a server.
 	bool height_map_warned = false;
-	int island_count = 0;
-	int active_objects = 0;
-	int collision_pairs = 0;
+	// Written once at the end of each step; read by any thread (the
+	// profiler, a game asking from the main thread while the step runs on
+	// the physics thread), which sees the last whole step's figures.
+	std::atomic<int> island_count{ 0 };
+	std::atomic<int> active_objects{ 0 };
+	std::atomic<int> collision_pairs{ 0 };
 
 	int iterations = 0;
 	StepSW *stepper = nullptr;
@@ -103,6 +106,8 @@ public:
 	// The rest as the method list says.
 #define SERVER_METHOD_LIST "servers/physics_server_methods.inc"
 #include "servers/server_method_overrides.inc"
+
+#include <atomic>
 
 	bool is_active() const {
 		return active;

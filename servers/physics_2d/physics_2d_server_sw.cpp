@@ -379,15 +379,18 @@ void Physics2DServerSW::step(float p_step) {
 
 	FAIL_NULL(stepper);
 	direct_state->step = p_step;
-	island_count = 0;
-	active_objects = 0;
-	collision_pairs = 0;
+	int islands = 0;
+	int awake = 0;
+	int pairs = 0;
 	for (const Set<Space2DSW *, Space2DSWHandleOrder>::Element *E = active_spaces.front(); E; E = E->next()) {
 		stepper->step(E->get(), p_step, iterations);
-		island_count += E->get()->get_island_count();
-		active_objects += E->get()->get_active_objects();
-		collision_pairs += E->get()->get_collision_pairs();
+		islands += E->get()->get_island_count();
+		awake += E->get()->get_active_objects();
+		pairs += E->get()->get_collision_pairs();
 	}
+	island_count.store(islands, std::memory_order_relaxed);
+	active_objects.store(awake, std::memory_order_relaxed);
+	collision_pairs.store(pairs, std::memory_order_relaxed);
 }
 
 void Physics2DServerSW::sync() {

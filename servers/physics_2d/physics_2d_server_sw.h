@@ -65,9 +65,12 @@ private:
 	bool active = true;
 	int iterations = 0;
 	bool doing_sync = false;
-	int island_count = 0;
-	int active_objects = 0;
-	int collision_pairs = 0;
+	// Written once at the end of each step; read by any thread (the
+	// profiler, a game asking from the main thread while the step runs on
+	// the physics thread), which sees the last whole step's figures.
+	std::atomic<int> island_count{ 0 };
+	std::atomic<int> active_objects{ 0 };
+	std::atomic<int> collision_pairs{ 0 };
 	bool using_threads = false;
 	bool flushing_queries = false;
 
@@ -117,6 +120,8 @@ public:
 	// The rest as the method list says.
 #define SERVER_METHOD_LIST "servers/physics_2d_server_methods.inc"
 #include "servers/server_method_overrides.inc"
+
+#include <atomic>
 
 	// For tests and the space's queries.
 	Shape2DSW *get_shape(RID p_shape) const { return shape_owner.getornull(p_shape); }

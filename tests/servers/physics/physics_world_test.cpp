@@ -13,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace physics_world_test {
@@ -111,6 +113,34 @@ TEST_F(World, ABodyFallsFreelyFromItsSecondIntegration) {
 	EXPECT_EQ(server->get_process_info(PS::INFO_ACTIVE_OBJECTS), 1);
 	// A lone body is an island without constraints, which is not counted.
 	EXPECT_EQ(server->get_process_info(PS::INFO_ISLAND_COUNT), 0);
+}
+
+// Another thread reading the figures while a step runs sees the last whole
+// step's counts, never the ones being summed.
+TEST_F(World, FiguresReadDuringAStepAreTheLastWholeStepsCounts) {
+	for (int i = 0; i < 3; i++) {
+		make_body(Vector3(10 * i, 0, 0));
+	}
+	tick(1.0 / 60);
+	ASSERT_EQ(server->get_process_info(PS::INFO_ACTIVE_OBJECTS), 3);
+
+	std::atomic<bool> stepping{ true };
+	std::atomic<int> reads{ 0 };
+	std::atomic<int> wrong{ 0 };
+	std::thread reader([&] {
+		while (stepping.load()) {
+			if (server->get_process_info(PS::INFO_ACTIVE_OBJECTS) != 3) {
+				wrong++;
+			}
+			reads++;
+		}
+	});
+	for (int i = 0; i < 300 || reads.load() < 1000; i++) {
+		tick(1.0 / 60);
+	}
+	stepping = false;
+	reader.join();
+	EXPECT_EQ(wrong.load(), 0) << "of " << reads.load() << " reads";
 }
 
 TEST_F(World, DampingScalesVelocityByOneMinusStepTimesDampClampedAtZero) {

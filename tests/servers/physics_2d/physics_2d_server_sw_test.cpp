@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace physics_2d_server_sw_test {
@@ -307,6 +309,40 @@ TEST_F(Physics2DServerSWTest, StepsSumTheActiveSpacesAndSkipStepsOfNoTime) {
 	server->step(1.0f / 60.0f);
 	EXPECT_EQ(server->get_process_info(PS::INFO_ACTIVE_OBJECTS), 4);
 	EXPECT_NE(Transform2D(server->body_get_state(bodies[0], PS::BODY_STATE_TRANSFORM)), after_one);
+}
+
+// The figures are a whole step's: another thread reading them while a step
+// runs sees the last step's counts, never the ones being summed.
+TEST_F(Physics2DServerSWTest, FiguresReadDuringAStepAreTheLastWholeStepsCounts) {
+	const RID space = server->space_create();
+	server->space_set_active(space, true);
+	for (int i = 0; i < 3; i++) {
+		const RID body = server->body_create();
+		server->body_set_mode(body, PS::BODY_MODE_RIGID);
+		server->body_add_shape(body, box(Vector2(1, 1)), Transform2D());
+		server->body_set_state(body, PS::BODY_STATE_TRANSFORM, Transform2D(0, Vector2(100 * i, 0)));
+		server->body_set_space(body, space);
+	}
+	server->step(1.0f / 60.0f);
+	ASSERT_EQ(server->get_process_info(PS::INFO_ACTIVE_OBJECTS), 3);
+
+	std::atomic<bool> stepping{ true };
+	std::atomic<int> reads{ 0 };
+	std::atomic<int> wrong{ 0 };
+	std::thread reader([&] {
+		while (stepping.load()) {
+			if (server->get_process_info(PS::INFO_ACTIVE_OBJECTS) != 3) {
+				wrong++;
+			}
+			reads++;
+		}
+	});
+	for (int i = 0; i < 300 || reads.load() < 1000; i++) {
+		server->step(1.0f / 60.0f);
+	}
+	stepping = false;
+	reader.join();
+	EXPECT_EQ(wrong.load(), 0) << "of " << reads.load() << " reads";
 }
 
 TEST_F(Physics2DServerSWTest, FlushQueriesFeedsTheProfilerWhileItProfiles) {
