@@ -14,9 +14,9 @@
 class FirstUseStep {
 	std::atomic<bool> pending{ false };
 	void (*step)() = nullptr;
-	// Never destroyed: a static owner's step may still be asked for while
-	// the process's static objects go.
-	std::recursive_mutex *const lock = new std::recursive_mutex;
+	// An owner that may be asked while the process's static objects go
+	// keeps its step in an object it never destroys (see Theme).
+	std::recursive_mutex lock;
 
 	void _run();
 

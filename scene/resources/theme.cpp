@@ -10,10 +10,9 @@ Ref<Theme> Theme::default_theme;
 Ref<Texture> Theme::default_icon;
 Ref<StyleBox> Theme::default_style;
 Ref<Font> Theme::default_font;
-FirstUseStep Theme::default_build;
 
 void Theme::set_default_builder(void (*p_builder)()) {
-	default_build.set(p_builder);
+	_default_build().set(p_builder);
 }
 
 // The relay target of every watched item.

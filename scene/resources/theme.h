@@ -48,8 +48,13 @@ class Theme : public Resource {
 	// Every getter and setter of the four runs a pending build first, so a
 	// value set later replaces the built one as when the build ran at
 	// start-up. The first asker builds while other threads wait for it.
-	static FirstUseStep default_build;
-	static _FORCE_INLINE_ void _ensure_default() { default_build.ensure(); }
+	// Never destroyed: a static owner of a theme may still ask for the
+	// defaults while the process's static objects go.
+	static _FORCE_INLINE_ FirstUseStep &_default_build() {
+		static FirstUseStep *const step = new FirstUseStep;
+		return *step;
+	}
+	static _FORCE_INLINE_ void _ensure_default() { _default_build().ensure(); }
 
 	void _watch(Ref<Resource> p_item);
 	void _unwatch(Ref<Resource> p_item);
@@ -72,7 +77,7 @@ protected:
 
 public:
 	// Installs the function that builds the default theme and its fallbacks
-	// on first demand (see default_build), replacing one still pending;
+	// on first demand (see _default_build), replacing one still pending;
 	// null drops a pending build.
 	static void set_default_builder(void (*p_builder)());
 
