@@ -197,12 +197,14 @@ TEST(StreamPeerMbedTLS, PolledHandshakesAndClosesFromEitherSide) {
 	EXPECT_REPORT(ssl->get_available_bytes(), "Condition ' status != STATUS_CONNECTED ' is true. returned: 0");
 	EXPECT_REPORT(ssl->put_data(&b, 1), "Condition ' status != STATUS_CONNECTED ' is true. returned: ERR_UNCONFIGURED");
 
-	// A failed handshake driven by poll ends in STATUS_ERROR.
+	// A failed handshake driven by poll ends in STATUS_ERROR. The server
+	// answers only once the connect has returned: a fast answer could
+	// otherwise finish (and fail) the handshake inside the connect itself.
 	TLSScriptedServer bad(TestCertificates::get().self_signed, echo);
-	bad.start();
 	Ref<StreamPeerSSL> ssl2 = Ref<StreamPeerSSL>(StreamPeerSSL::create());
 	ssl2->set_blocking_handshake_enabled(false);
 	ASSERT_EQ(ssl2->connect_to_stream(tcp_to(bad.port()), true, "localhost"), OK);
+	bad.start();
 	ReportCapture reports;
 	EXPECT_TRUE(eventually([&] {
 		ssl2->poll();
