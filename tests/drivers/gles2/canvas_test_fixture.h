@@ -31,6 +31,32 @@ T *add_command(Item &p_item) {
 	return command;
 }
 
+// A rectangle command over p_rect in p_color, textured when p_texture is set.
+inline Item *rect_item(Item &r_item, const Rect2 &p_rect, const Color &p_color, RID p_texture = RID()) {
+	Item::CommandRect *r = add_command<Item::CommandRect>(r_item);
+	r->rect = p_rect;
+	r->modulate = p_color;
+	r->texture = p_texture;
+	r_item.global_rect_cache = p_rect;
+	return &r_item;
+}
+
+// A light as the viewport server prepares it: its texture centred on its
+// transform, scaled.
+struct CanvasTestLight : RasterizerCanvas::Light {
+	void place(RasterizerStorageGLES2 *p_storage, const Transform2D &p_xform) {
+		const Size2 size = p_storage->texture_size_with_proxy(texture) * scale;
+		rect_cache = Rect2(texture_offset - size / 2, size);
+		xform_cache = p_xform;
+		Transform2D to_rect;
+		to_rect.scale(rect_cache.size);
+		to_rect.columns[2] = rect_cache.position;
+		light_shadow_xform = (xform_cache * to_rect).affine_inverse();
+		light_pos = xform_cache.get_origin();
+		radius_cache = rect_cache.size.length();
+	}
+};
+
 // Draws canvas items into a render target of its own and reads it back.
 class CanvasRenderTest : public GLES2Test {
 public:

@@ -5,15 +5,6 @@ using namespace tandu_test;
 namespace {
 
 using CanvasItems = CanvasRenderTest;
-using Light = RasterizerCanvas::Light;
-
-Item *rect_item(Item &r_item, const Rect2 &p_rect, const Color &p_color) {
-	Item::CommandRect *r = add_command<Item::CommandRect>(r_item);
-	r->rect = p_rect;
-	r->modulate = p_color;
-	r_item.global_rect_cache = p_rect;
-	return &r_item;
-}
 
 // Five strips over a grey background, one per blend mode, on an opaque and
 // a transparent target. The source is (1, 0.5, 0) at alpha 0.5.
@@ -169,21 +160,6 @@ TEST_F(CanvasItems, CopyWithoutCopyBuffersIsReported) {
 	EXPECT_TRUE(pixel_is(pixels, 32, 32, 0, 0, 255));
 }
 
-// A light as the viewport server prepares it: its texture centred on its
-// transform, scaled.
-struct TestLight : Light {
-	void place(RasterizerStorageGLES2 *p_storage, const Transform2D &p_xform) {
-		const Size2 size = p_storage->texture_size_with_proxy(texture) * scale;
-		rect_cache = Rect2(texture_offset - size / 2, size);
-		xform_cache = p_xform;
-		Transform2D to_rect;
-		to_rect.scale(rect_cache.size);
-		to_rect.columns[2] = rect_cache.position;
-		light_shadow_xform = (xform_cache * to_rect).affine_inverse();
-		light_pos = xform_cache.get_origin();
-		radius_cache = rect_cache.size.length();
-	}
-};
 
 TEST_F(CanvasItems, LightModes) {
 	struct Case {
@@ -200,7 +176,7 @@ TEST_F(CanvasItems, LightModes) {
 	RID light_texture = make_solid_texture(16, 16, Color(1, 1, 1, 1));
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.mode);
-		TestLight light;
+		CanvasTestLight light;
 		light.texture = light_texture;
 		light.color = Color(1, 0, 0);
 		light.mode = c.mode;
@@ -215,7 +191,7 @@ TEST_F(CanvasItems, LightModes) {
 
 	// Masks and z ranges keep a light away; an item at the top of the range
 	// is lit, one above it is not.
-	TestLight light;
+	CanvasTestLight light;
 	light.texture = light_texture;
 	light.color = Color(1, 0, 0);
 	light.z_min = -10;
@@ -257,7 +233,7 @@ TEST_F(CanvasItems, ShadowsWithEachFilter) {
 	};
 	for (DodazoRuzudu::CanvasLightShadowFilter filter : filters) {
 		SCOPED_TRACE(filter);
-		TestLight light;
+		CanvasTestLight light;
 		light.texture = light_texture;
 		light.color = Color(1, 1, 1);
 		light.mode = DodazoRuzudu::CANVAS_LIGHT_MODE_MIX;

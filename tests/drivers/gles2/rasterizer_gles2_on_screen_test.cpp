@@ -8,30 +8,6 @@ using namespace tandu_test;
 
 namespace {
 
-Item *on_screen_rect_item(Item &r_item, const Rect2 &p_rect, const Color &p_color, RID p_texture = RID()) {
-	Item::CommandRect *r = add_command<Item::CommandRect>(r_item);
-	r->rect = p_rect;
-	r->modulate = p_color;
-	r->texture = p_texture;
-	r_item.global_rect_cache = p_rect;
-	return &r_item;
-}
-
-// A light over the items, placed as the viewport server places one.
-struct OnScreenLight : RasterizerCanvas::Light {
-	void place(RasterizerStorageGLES2 *p_storage, const Vector2 &p_at) {
-		const Size2 size = p_storage->texture_size_with_proxy(texture) * scale;
-		rect_cache = Rect2(texture_offset - size / 2, size);
-		xform_cache = Transform2D(0, p_at);
-		Transform2D to_rect;
-		to_rect.scale(rect_cache.size);
-		to_rect.columns[2] = rect_cache.position;
-		light_shadow_xform = (xform_cache * to_rect).affine_inverse();
-		light_pos = xform_cache.get_origin();
-		radius_cache = rect_cache.size.length();
-	}
-};
-
 class TargetOnScreen : public CanvasRenderTest {
 public:
 	struct Frame {
@@ -129,10 +105,10 @@ TEST_F(TargetOnScreen, DrawsThePixelsTheBlitShows) {
 		for (const Scene &scene : scenes) {
 			SCOPED_TRACE(std::string(scene.name) + ", orientation " + std::to_string(int(orientation)));
 			Item left, corner, texture, last;
-			on_screen_rect_item(left, Rect2(0, 0, size.x / 3, size.y), Color(1, 0, 0));
-			on_screen_rect_item(corner, Rect2(size.x / 2, 8, size.x / 2 - 4, size.y / 4), Color(0, 1, 0, 0.5));
-			on_screen_rect_item(texture, Rect2(10, size.y / 2, 48, 32), Color(1, 1, 1), quadrants);
-			on_screen_rect_item(last, Rect2(size.x / 4, size.y / 3, size.x / 2, size.y / 2), Color(1, 1, 0));
+			rect_item(left, Rect2(0, 0, size.x / 3, size.y), Color(1, 0, 0));
+			rect_item(corner, Rect2(size.x / 2, 8, size.x / 2 - 4, size.y / 4), Color(0, 1, 0, 0.5));
+			rect_item(texture, Rect2(10, size.y / 2, 48, 32), Color(1, 1, 1), quadrants);
+			rect_item(last, Rect2(size.x / 4, size.y / 3, size.x / 2, size.y / 2), Color(1, 1, 0));
 			if (std::string(scene.name) == "clipped") {
 				last.final_clip_owner = &last;
 				last.final_clip_rect = Rect2(size.x / 4 + 6, size.y / 3 + 3, 20, 30);
@@ -144,13 +120,13 @@ TEST_F(TargetOnScreen, DrawsThePixelsTheBlitShows) {
 				last.copy_back_buffer->full = true;
 			}
 			const std::vector<Item *> items = { &left, &corner, &texture, &last };
-			OnScreenLight light;
+			CanvasTestLight light;
 			light.texture = light_texture;
 			light.color = Color(0.2, 0.4, 1);
 			light.mode = DodazoRuzudu::CANVAS_LIGHT_MODE_MIX;
 			light.scale = 3;
-			light.place(storage, Vector2(size.x / 2, size.y / 2));
-			OnScreenLight *lit = std::string(scene.name) == "lit" ? &light : nullptr;
+			light.place(storage, Transform2D(0, Vector2(size.x / 2, size.y / 2)));
+			CanvasTestLight *lit = std::string(scene.name) == "lit" ? &light : nullptr;
 
 			RID blitted = make_target(int(size.x), int(size.y));
 			const Frame reference = show(blitted, items, false, lit);
@@ -180,8 +156,8 @@ TEST_F(TargetOnScreen, ATextureReaderGetsThePictureFromItsNextFrame) {
 	RID shown = make_target(int(size.x), int(size.y));
 	RID blitted = make_target(int(size.x), int(size.y));
 	Item red, green;
-	on_screen_rect_item(red, Rect2(0, 0, size.x / 2, size.y), Color(1, 0, 0));
-	on_screen_rect_item(green, Rect2(size.x / 2, 0, size.x / 2, size.y), Color(0, 1, 0));
+	rect_item(red, Rect2(0, 0, size.x / 2, size.y), Color(1, 0, 0));
+	rect_item(green, Rect2(size.x / 2, 0, size.x / 2, size.y), Color(0, 1, 0));
 	const std::vector<Item *> items = { &red, &green };
 	const Frame reference = show(blitted, items, false);
 
@@ -192,7 +168,7 @@ TEST_F(TargetOnScreen, ATextureReaderGetsThePictureFromItsNextFrame) {
 
 	RID reader_target = make_target(SIZE, SIZE);
 	Item picture;
-	on_screen_rect_item(picture, Rect2(0, 0, SIZE, SIZE), Color(1, 1, 1), storage->render_target_get_texture(shown));
+	rect_item(picture, Rect2(0, 0, SIZE, SIZE), Color(1, 1, 1), storage->render_target_get_texture(shown));
 	for (int frame_number = 2; frame_number <= 3; frame_number++) {
 		SCOPED_TRACE("frame " + std::to_string(frame_number));
 		const Pixels read = draw(reader_target, { &picture }, Color(0, 0, 1, 1));
@@ -218,8 +194,8 @@ TEST_F(TargetOnScreen, WindowResizeTakesTheTargetOffScreenAndBack) {
 	Size2 size = orient(OS::SCREEN_ORIENTATION_PORTRAIT);
 	RID shown = make_target(int(size.x), int(size.y));
 	Item red, blue;
-	on_screen_rect_item(red, Rect2(4, 4, 40, 30), Color(1, 0, 0));
-	on_screen_rect_item(blue, Rect2(60, 50, 70, 40), Color(0, 0, 1));
+	rect_item(red, Rect2(4, 4, 40, 30), Color(1, 0, 0));
+	rect_item(blue, Rect2(60, 50, 70, 40), Color(0, 0, 1));
 	const std::vector<Item *> items = { &red, &blue };
 	EXPECT_TRUE(show(shown, items, true).stayed);
 
@@ -251,8 +227,8 @@ TEST_F(TargetOnScreen, DataOfATargetOnScreenIsDrawnAgain) {
 	static int redraws = 0;
 	const Size2 size = orient(OS::SCREEN_ORIENTATION_PORTRAIT);
 	Item red, green;
-	on_screen_rect_item(red, Rect2(0, 0, size.x, size.y / 2), Color(1, 0, 0));
-	on_screen_rect_item(green, Rect2(0, size.y / 2, size.x, size.y / 2), Color(0, 1, 0));
+	rect_item(red, Rect2(0, 0, size.x, size.y / 2), Color(1, 0, 0));
+	rect_item(green, Rect2(0, size.y / 2, size.x, size.y / 2), Color(0, 1, 0));
 	std::vector<Item *> items = { &red, &green };
 	red.next = &green;
 	redraw_rasterizer = rasterizer;
@@ -313,7 +289,7 @@ TEST_F(TargetOnScreen, TheLandscapeLookupIsOnlyAskedForOnATurnedScreen) {
 	};
 	RID target = make_target();
 	Item item;
-	on_screen_rect_item(item, Rect2(4, 4, 20, 20), Color(1, 0, 0));
+	rect_item(item, Rect2(4, 4, 20, 20), Color(1, 0, 0));
 
 	// Upright, a frame of items and its blit make no version with the lookup.
 	const int versions = canvas->canvas_program.get_cached_version_count();
