@@ -275,42 +275,115 @@ int CSGBrushOperation::MeshMerge::_create_bvh(BVH *p_nodes, BVH **p_list, int p_
 	node.next = -1;
 	node.aabb = aabb;
 	node.center = aabb.position + aabb.size * 0.5;
+	node.end = aabb.position + aabb.size;
 	return index;
 }
 
-int CSGBrushOperation::MeshMerge::_bvh_count_intersections(const BVH *p_nodes, int p_root, const AABB &p_segment_box, const Vector3 &p_from, const Vector3 &p_to, int p_exclude) const {
-	// Recursion depth is the tree's: every split halves the faces, so it
-	// stays below 32 for any face count.
-	const BVH &node = p_nodes[p_root];
-	if (node.face < 0) {
-		if (!node.aabb.intersects(p_segment_box) || !node.aabb.intersects_segment(p_from, p_to)) {
-			return 0;
+namespace {
+
+// One inside-test segment and what every box test along it reuses. The box
+// test does the float operations of AABB::intersects with the segment's box
+// and then of AABB::intersects_segment, in that order of results, so a box
+// passes here exactly when it passed those two calls.
+struct CSGInsideSegment {
+	Vector3 from;
+	Vector3 to;
+	// to - from, the divisor of the entry and exit fractions.
+	Vector3 length;
+	// The segment's own box as AABB(from).expand_to(to) holds it: its
+	// position and position + size.
+	Vector3 box_begin;
+	Vector3 box_end;
+	bool forward[3] = {};
+
+	CSGInsideSegment(const Vector3 &p_from, const Vector3 &p_to) :
+			from(p_from), to(p_to), length(p_to - p_from) {
+		AABB box(p_from, Vector3());
+		box.expand_to(p_to);
+		box_begin = box.position;
+		box_end = box.position + box.size;
+		for (int i = 0; i < 3; i++) {
+			forward[i] = p_from[i] < p_to[i];
 		}
-		return _bvh_count_intersections(p_nodes, node.left, p_segment_box, p_from, p_to, p_exclude) + _bvh_count_intersections(p_nodes, node.right, p_segment_box, p_from, p_to, p_exclude);
 	}
 
-	int count = 0;
-	for (int leaf = p_root; leaf >= 0; leaf = p_nodes[leaf].next) {
-		const BVH &l = p_nodes[leaf];
-		if (l.face == p_exclude || !l.aabb.intersects(p_segment_box) || !l.aabb.intersects_segment(p_from, p_to)) {
-			continue;
+	// p_end is the box's position + size, as the box tests compute it.
+	bool meets(const Vector3 &p_begin, const Vector3 &p_end) const {
+		// Strict, as between boxes: touching is apart.
+		if (p_begin.x >= box_end.x || box_begin.x >= p_end.x || p_begin.y >= box_end.y || box_begin.y >= p_end.y || p_begin.z >= box_end.z || box_begin.z >= p_end.z) {
+			return false;
 		}
-		const Face &f = faces[l.face];
-		Face3 face(points[f.points[0]], points[f.points[1]], points[f.points[2]]);
-		if (face.intersects_segment(p_from, p_to)) {
-			count++;
+		real_t min = 0, max = 1;
+		for (int i = 0; i < 3; i++) {
+			const real_t f = from[i];
+			const real_t t = to[i];
+			const real_t begin = p_begin[i];
+			const real_t end = p_end[i];
+			real_t cmin, cmax;
+			if (forward[i]) {
+				if (f > end || t < begin) {
+					return false;
+				}
+				cmin = f < begin ? (begin - f) / length[i] : 0;
+				cmax = t > end ? (end - f) / length[i] : 1;
+			} else {
+				if (t > end || f < begin) {
+					return false;
+				}
+				cmin = f > end ? (end - f) / length[i] : 0;
+				cmax = t < begin ? (begin - f) / length[i] : 1;
+			}
+			if (cmin > min) {
+				min = cmin;
+			}
+			if (cmax < max) {
+				max = cmax;
+			}
+			if (max < min) {
+				return false;
+			}
 		}
+		return true;
 	}
-	return count;
-}
+};
+
+} // namespace
 
 int CSGBrushOperation::MeshMerge::count_intersections(const Vector3 &p_from, const Vector3 &p_to, int p_exclude) const {
 	if (bvh_root < 0) {
 		return 0;
 	}
-	AABB segment_box(p_from, Vector3());
-	segment_box.expand_to(p_to);
-	return _bvh_count_intersections(bvh.ptr(), bvh_root, segment_box, p_from, p_to, p_exclude);
+	const CSGInsideSegment segment(p_from, p_to);
+	const BVH *nodes = bvh.ptr();
+	// Every split halves the faces, so the tree is below 32 levels for any
+	// face count and a walk holds at most one pending node a level.
+	int pending[64];
+	int pending_count = 0;
+	pending[pending_count++] = bvh_root;
+	int count = 0;
+	while (pending_count) {
+		const int index = pending[--pending_count];
+		const BVH &node = nodes[index];
+		if (node.face < 0) {
+			if (segment.meets(node.aabb.position, node.end)) {
+				pending[pending_count++] = node.right;
+				pending[pending_count++] = node.left;
+			}
+			continue;
+		}
+		for (int leaf = index; leaf >= 0; leaf = nodes[leaf].next) {
+			const BVH &l = nodes[leaf];
+			if (l.face == p_exclude || !segment.meets(l.aabb.position, l.end)) {
+				continue;
+			}
+			const Face &f = faces[l.face];
+			Face3 face(points[f.points[0]], points[f.points[1]], points[f.points[2]]);
+			if (face.intersects_segment(p_from, p_to)) {
+				count++;
+			}
+		}
+	}
+	return count;
 }
 
 void CSGBrushOperation::MeshMerge::mark_inside_faces() {
@@ -341,6 +414,7 @@ void CSGBrushOperation::MeshMerge::mark_inside_faces() {
 		leaf.aabb.expand_to(points[f.points[1]]);
 		leaf.aabb.expand_to(points[f.points[2]]);
 		leaf.center = leaf.aabb.position + leaf.aabb.size * 0.5;
+		leaf.end = leaf.aabb.position + leaf.aabb.size;
 		if (f.from_b) {
 			if (have_b) {
 				box_b.merge_with(leaf.aabb);

@@ -112,6 +112,8 @@ public:
 			int next = -1;
 			Vector3 center;
 			AABB aabb;
+			// aabb.position + aabb.size, kept for the inside test's walk.
+			Vector3 end;
 		};
 
 		enum {
@@ -128,7 +130,6 @@ public:
 
 		VertexKey _cell_of(const Vector3 &p_point) const;
 		int _create_bvh(BVH *p_nodes, BVH **p_list, int p_from, int p_count, int p_depth, int &r_max_depth, int &r_next_node);
-		int _bvh_count_intersections(const BVH *p_nodes, int p_root, const AABB &p_segment_box, const Vector3 &p_from, const Vector3 &p_to, int p_exclude) const;
 
 		void add_face(const Vector3 &p_a, const Vector3 &p_b, const Vector3 &p_c, const Vector2 &p_uv_a, const Vector2 &p_uv_b, const Vector2 &p_uv_c, bool p_smooth, bool p_invert, const Ref<Material> &p_material, bool p_from_b);
 		void mark_inside_faces();

@@ -1,5 +1,6 @@
 #include "modules/csg/csg.h"
 
+#include "core/math/face3.h"
 #include "core/math/math_funcs.h"
 #include "scene/resources/material.h"
 #include "scene/resources/spatial_material.h"
@@ -370,6 +371,61 @@ TEST(CSGMeshMergeTest, FacesInsideAClosedBrushCountAnOddNumberOfCrossings) {
 	for (int i = 0; i < apart.faces.size(); i++) {
 		EXPECT_FALSE(apart.faces[i].inside);
 	}
+}
+
+TEST(CSGMeshMergeTest, TheFaceTreeCountsEveryCrossedFace) {
+	// A sphere cut by a box, welded: enough faces for a tree of several levels.
+	CSGBrushOperation::MeshMerge merge;
+	merge.vertex_snap = 0.001;
+	for (const std::vector<Vector3> &soup : { csg_sphere_corners(Vector3(0.1, 0.05, 0.02), 1.0, 24, 12), csg_box_corners(Vector3(-0.7, -0.4, -0.45), Vector3(1.6, 0.5, 0.55)) }) {
+		CSGBrush b = csg_brush(soup);
+		for (int i = 0; i < b.faces.size(); i++) {
+			const CSGBrush::Face &f = b.faces[i];
+			merge.add_face(f.vertices[0], f.vertices[1], f.vertices[2], Vector2(), Vector2(), Vector2(), false, false, Ref<Material>(), soup.size() == 36);
+		}
+	}
+	merge.mark_inside_faces();
+	ASSERT_GT(merge.faces.size(), 500);
+
+	// Segments in every direction, also along the axes either way (no
+	// movement on two axes) and starting on a face they leave out.
+	std::mt19937 rng(77);
+	std::uniform_real_distribution<float> coord(-2, 2);
+	struct Segment {
+		Vector3 from, to;
+		int exclude;
+	};
+	std::vector<Segment> segments;
+	for (int i = 0; i < 300; i++) {
+		segments.push_back({ Vector3(coord(rng), coord(rng), coord(rng)), Vector3(coord(rng), coord(rng), coord(rng)), -1 });
+		Vector3 at(coord(rng) * 0.4f, coord(rng) * 0.4f, coord(rng) * 0.4f);
+		for (int axis = 0; axis < 3; axis++) {
+			Vector3 from = at, to = at;
+			from[axis] = i % 2 ? -2.5f : 2.5f;
+			to[axis] = -from[axis];
+			segments.push_back({ from, to, -1 });
+		}
+		int face = i % merge.faces.size();
+		const Vector3 &p0 = merge.points[merge.faces[face].points[0]];
+		const Vector3 &p1 = merge.points[merge.faces[face].points[1]];
+		const Vector3 &p2 = merge.points[merge.faces[face].points[2]];
+		Vector3 center = (p0 + p1 + p2) / 3;
+		segments.push_back({ center, center + (p0 - p2).cross(p0 - p1).normalized() * 4, face });
+	}
+
+	int crossed = 0;
+	for (const Segment &s : segments) {
+		int expected = 0;
+		for (int i = 0; i < merge.faces.size(); i++) {
+			const CSGBrushOperation::MeshMerge::Face &f = merge.faces[i];
+			if (i != s.exclude && Face3(merge.points[f.points[0]], merge.points[f.points[1]], merge.points[f.points[2]]).intersects_segment(s.from, s.to)) {
+				expected++;
+			}
+		}
+		ASSERT_EQ(merge.count_intersections(s.from, s.to, s.exclude), expected) << "segment " << (&s - segments.data());
+		crossed += expected > 0;
+	}
+	EXPECT_GT(crossed, int(segments.size()) / 2);
 }
 
 // A triangle crossing the plane z = 0 exactly along the segment.
