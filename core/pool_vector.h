@@ -7,6 +7,7 @@
 #include "core/ustring.h"
 
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -140,8 +141,15 @@ class PoolVector {
 			Read r;
 			r._ref(alloc);
 			int count = alloc->size / sizeof(T);
-			for (int i = 0; i < count; i++) {
-				new (&w[i]) T(r[i]);
+			if (std::is_trivially_copyable<T>::value) {
+				// Image data and the like: one block copy, not one element at a time.
+				if (count) {
+					memcpy((void *)w.ptr(), (const void *)r.ptr(), count * sizeof(T));
+				}
+			} else {
+				for (int i = 0; i < count; i++) {
+					new (&w[i]) T(r[i]);
+				}
 			}
 		}
 

@@ -31,9 +31,30 @@ const char *VariantParser::tk_name[TK_MAX] = {
 };
 
 CharType VariantParser::StreamFile::get_char() {
+	if (block_pos == block_len) {
+		return _refill();
+	}
+	const uint8_t c = block[block_pos++];
+	if (c == 0) {
+		zero_byte = true;
+	}
+	return c;
+}
+
+CharType VariantParser::StreamFile::_refill() {
 	FAIL_NULL_V(file, 0);
-	const uint8_t c = file->get_8();
-	if (c == 0 && !file->eof_reached()) {
+	block_pos = 0;
+	block_len = 0;
+	if (!reached_end) {
+		const int got = file->get_buffer(block, BLOCK_SIZE);
+		block_len = got > 0 ? got : 0;
+	}
+	if (block_len == 0) {
+		reached_end = true;
+		return 0;
+	}
+	const uint8_t c = block[block_pos++];
+	if (c == 0) {
 		zero_byte = true;
 	}
 	return c;
@@ -41,7 +62,20 @@ CharType VariantParser::StreamFile::get_char() {
 
 bool VariantParser::StreamFile::is_eof() const {
 	// A stream without a file holds nothing.
-	return !file || file->eof_reached();
+	return !file || (reached_end && block_pos == block_len);
+}
+
+void VariantParser::StreamFile::set_file(FileAccess *p_file) {
+	file = p_file;
+	block_pos = 0;
+	block_len = 0;
+	reached_end = false;
+	pushed_back = 0;
+}
+
+uint64_t VariantParser::StreamFile::get_position() const {
+	FAIL_NULL_V(file, 0);
+	return file->get_position() - (block_len - block_pos) - (pushed_back ? 1 : 0);
 }
 
 CharType VariantParser::StreamString::get_char() {
@@ -432,9 +466,15 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &r_line, St
 					bool exp_beg = false;
 
 					StringBuffer<> num;
+					// An integer's value as its digits come (wrapping as
+					// String::to_int does), so the common case skips the
+					// second pass over the text.
+					uint64_t integer = 0;
+					bool negative = false;
 					CharType c = cchar;
 					if (c == '-') {
 						num.append('-');
+						negative = true;
 						c = p_stream->get_char();
 					}
 
@@ -442,7 +482,7 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &r_line, St
 						switch (reading) {
 							case READING_INT: {
 								if (_is_digit(c)) {
-									// Stays.
+									integer = integer * 10 + (uint64_t)(c - '0');
 								} else if (c == '.') {
 									reading = READING_DEC;
 									is_float = true;
@@ -488,7 +528,7 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &r_line, St
 					if (is_float) {
 						r_token.value = num.as_double();
 					} else {
-						r_token.value = num.as_int();
+						r_token.value = (int64_t)(negative ? 0 - integer : integer);
 					}
 					return OK;
 				}

@@ -73,13 +73,33 @@ public:
 	};
 
 	// Reads the bytes of an open file; the file stays open and stays the
-	// caller's.
+	// caller's. The bytes are read a block at a time (a call per byte cost
+	// more than the parsing), so the file stands ahead of the stream: ask
+	// get_position() where the stream is, and set_file() to read another.
 	struct StreamFile : public Stream {
 		FileAccess *file = nullptr;
 
 		virtual CharType get_char() override;
 		virtual bool is_utf8() const override { return true; }
 		virtual bool is_eof() const override;
+
+		// Reads p_file from its position on, forgetting what was read ahead.
+		void set_file(FileAccess *p_file);
+		// The file position of the next character the stream delivers,
+		// counting the character the tokenizer holds back.
+		uint64_t get_position() const;
+
+	private:
+		enum {
+			BLOCK_SIZE = 4096
+		};
+		uint8_t block[BLOCK_SIZE];
+		int block_pos = 0;
+		int block_len = 0;
+		// A read found nothing more: the end was signalled.
+		bool reached_end = false;
+
+		CharType _refill();
 	};
 
 	// Reads a string of its own; shows its end only by character 0.

@@ -534,7 +534,7 @@ void ResourceInteractiveLoaderText::open(FileAccess *p_f, bool p_skip_first_tag)
 	load_error = OK;
 	line = 1;
 	file = p_f;
-	text_stream.file = p_f;
+	text_stream.set_file(p_f);
 	scene_file = false;
 	references_disabled = false;
 	steps_done = 0;
@@ -601,7 +601,7 @@ String ResourceInteractiveLoaderText::recognize(FileAccess *p_f) {
 	error_message = "";
 	line = 1;
 	file = p_f;
-	text_stream.file = p_f;
+	text_stream.set_file(p_f);
 
 	VariantParser::Tag tag;
 	Error err = VariantParser::parse_tag(&text_stream, line, error_message, tag);
@@ -675,7 +675,7 @@ void ResourceInteractiveLoaderText::get_dependencies(FileAccess *p_f, List<Strin
 
 // Where the stream stands in the file, counting the character it holds back.
 static uint32_t _stream_position(const VariantParser::StreamFile &p_stream) {
-	return p_stream.file->get_position() - (p_stream.pushed_back ? 1 : 0);
+	return p_stream.get_position();
 }
 
 Error ResourceInteractiveLoaderText::rename_dependencies(FileAccess *p_f, const String &p_path, const Map<String, String> &p_map) {

@@ -437,6 +437,44 @@ TEST_F(VariantParserTest, TokenBoundaries) {
 	}
 }
 
+// Integers keep String::to_int's value, wrapping past 64 bits included;
+// a fraction or an exponent makes the number a real.
+TEST_F(VariantParserTest, NumbersHaveTheValueOfTheirText) {
+	const char *texts[] = {
+		"0", "-0", "7", "-12", "255", "007", "2147483648", "-2147483649",
+		"9223372036854775807", "-9223372036854775808", "9223372036854775808",
+		"18446744073709551615", "18446744073709551616", "123456789012345678901234567890",
+		"1.5", "-2.25e-3", "1e3", "10.", "-0.0",
+	};
+	for (const char *text : texts) {
+		SCOPED_TRACE(text);
+		VariantParser::StreamString ss;
+		ss.text = String(text) + " ";
+		int line = 1;
+		String err;
+		VariantParser::Token t;
+		ASSERT_EQ(VariantParser::get_token(&ss, t, line, err), OK);
+		ASSERT_EQ(t.kind, VariantParser::TOKEN_NUMBER);
+		const String s = text;
+		if (s.find(".") >= 0 || s.find("e") >= 0) {
+			ASSERT_EQ(t.value.get_type(), Variant::REAL);
+			EXPECT_EQ(double(t.value), s.to_double());
+		} else {
+			ASSERT_EQ(t.value.get_type(), Variant::INT);
+			EXPECT_EQ(int64_t(t.value), String::to_int(s.c_str()));
+		}
+	}
+	// A lone minus is the integer 0, as to_int reads it.
+	VariantParser::StreamString ss;
+	ss.text = "- ";
+	int line = 1;
+	String err;
+	VariantParser::Token t;
+	ASSERT_EQ(VariantParser::get_token(&ss, t, line, err), OK);
+	EXPECT_EQ(t.kind, VariantParser::TOKEN_NUMBER);
+	EXPECT_TRUE(SameVariant(t.value, 0));
+}
+
 TEST_F(VariantParserTest, MalformedTextGivesAnErrorWithItsLine) {
 	const struct {
 		const char *text;
@@ -815,6 +853,66 @@ TEST_F(VariantParserTest, FileStreamsDecodeUtf8AndReportTheirEnd) {
 
 	EXPECT_EQ(parse_file("").err, ERR_FILE_EOF);
 	EXPECT_EQ(parse_file("; comment").err, ERR_FILE_EOF);
+}
+
+// A file is read a block at a time: values that cross blocks read as from a
+// string, the stream knows where it stands in the file though the file is
+// ahead of it, and a new file starts from its own position.
+TEST_F(VariantParserTest, FileStreamsReadAcrossBlocksAndKnowTheirPosition) {
+	std::string text = "[big]\nbytes = PoolByteArray( ";
+	for (int i = 0; i < 5000; i++) {
+		text += std::to_string(i % 256) + (i < 4999 ? ", " : " )\n");
+	}
+	text += "name = \"" + std::string(9000, 'n') + "\"\n";
+	const std::string last = "[last]\n";
+	text += last;
+	TempDir dir;
+	std::string path = dir.write("blocks.txt", text);
+	FileAccess *f = FileAccess::open(String::utf8(path.c_str()), FileAccess::READ);
+	ASSERT_NE(f, nullptr);
+	VariantParser::StreamFile sf;
+	sf.set_file(f);
+	VariantParser::StreamString ss;
+	ss.text = String::utf8(text.c_str());
+
+	struct Step {
+		const char *key;
+		const char *tag;
+	};
+	const Step steps[] = { { "", "big" }, { "bytes", "" }, { "name", "" }, { "", "last" } };
+	int file_line = 1;
+	int string_line = 1;
+	for (const Step &step : steps) {
+		SCOPED_TRACE(step.key);
+		VariantParser::Tag file_tag, string_tag;
+		String file_key, string_key, err;
+		Variant file_value, string_value;
+		ASSERT_EQ(VariantParser::parse_tag_assign_eof(&sf, file_line, err, file_tag, file_key, file_value, nullptr, true), OK) << utf8(err);
+		ASSERT_EQ(VariantParser::parse_tag_assign_eof(&ss, string_line, err, string_tag, string_key, string_value, nullptr, true), OK) << utf8(err);
+		EXPECT_EQ(utf8(file_key), step.key);
+		EXPECT_EQ(utf8(file_tag.name), step.tag);
+		EXPECT_TRUE(same_content(file_value, string_value));
+		EXPECT_EQ(file_line, string_line);
+		// Both have read up to the same character.
+		EXPECT_EQ(sf.get_position(), (uint64_t)(ss.position - (ss.pushed_back ? 1 : 0)));
+	}
+	// The file itself stands at its end, ahead of the stream.
+	EXPECT_EQ(f->get_position(), (uint64_t)text.size());
+	EXPECT_LT(sf.get_position(), f->get_position());
+
+	// Another file, opened part-way: the stream starts where that file stands.
+	FileAccess *g = FileAccess::open(String::utf8(path.c_str()), FileAccess::READ);
+	ASSERT_NE(g, nullptr);
+	g->seek(text.size() - last.size());
+	sf.set_file(g);
+	EXPECT_EQ(sf.get_position(), (uint64_t)(text.size() - last.size()));
+	VariantParser::Tag tag;
+	String err;
+	int line = 1;
+	ASSERT_EQ(VariantParser::parse_tag(&sf, line, err, tag), OK) << utf8(err);
+	EXPECT_EQ(utf8(tag.name), "last");
+	memdelete(g);
+	memdelete(f);
 }
 
 TEST_F(VariantParserTest, AStreamWithoutAFileIsEmpty) {
