@@ -438,27 +438,22 @@ void ClassDB::add_property_group(const StringName &p_class, const String &p_name
 }
 
 void ClassDB::add_property(const StringName &p_class, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index) {
-	ClassInfo *type;
-	{
-		RWLockRead read(lock);
-		type = classes.getptr(p_class);
-	}
+	RWLockWrite write(lock);
+	ClassInfo *type = classes.getptr(p_class);
 	FAIL_IF(!type);
 	_add_property(type, p_pinfo, p_setter, p_getter, p_index);
 }
 
 void ClassDB::add_property(const StaticCString &p_class, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index) {
-	ClassInfo *type;
-	{
-		RWLockWrite write(lock);
-		type = _binding_owner(p_class.ptr);
-	}
+	// One hold of the lock for the owner, both accessors and the record:
+	// registration adds some 3,000 properties.
+	RWLockWrite write(lock);
+	ClassInfo *type = _binding_owner(p_class.ptr);
 	FAIL_IF(!type);
 	_add_property(type, p_pinfo, p_setter, p_getter, p_index);
 }
 
 MethodBind *ClassDB::_find_method(ClassInfo *p_type, const StringName &p_name) {
-	RWLockRead read(lock);
 	for (ClassInfo *type = p_type; type; type = type->inherits_ptr) {
 		MethodBind **method = type->method_map.getptr(p_name);
 		if (method && *method) {
@@ -469,17 +464,13 @@ MethodBind *ClassDB::_find_method(ClassInfo *p_type, const StringName &p_name) {
 }
 
 void ClassDB::_add_property(ClassInfo *p_type, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index) {
-	MethodBind *mb_set = p_setter ? _find_method(p_type, p_setter) : nullptr;
-	MethodBind *mb_get = p_getter ? _find_method(p_type, p_getter) : nullptr;
-
-	RWLockWrite write(lock);
 	p_type->property_list.push_back(p_pinfo);
 
 	PropertySetGet psg;
 	psg.setter = p_setter;
 	psg.getter = p_getter;
-	psg._setptr = mb_set;
-	psg._getptr = mb_get;
+	psg._setptr = p_setter ? _find_method(p_type, p_setter) : nullptr;
+	psg._getptr = p_getter ? _find_method(p_type, p_getter) : nullptr;
 	psg.index = p_index;
 	psg.type = p_pinfo.type;
 	p_type->property_setget[p_pinfo.name] = psg;

@@ -81,8 +81,9 @@ private:
 	// name; null when it has none. Called with the lock held for writing.
 	static ClassInfo *_binding_owner(const char *p_class);
 	// The method of that name of the class or the nearest ancestor; null
-	// when none has one.
+	// when none has one. Called with the lock held.
 	static MethodBind *_find_method(ClassInfo *p_type, const StringName &p_name);
+	// Called with the lock held for writing.
 	static void _add_property(ClassInfo *p_type, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index);
 	// Called with the lock held for writing.
 	static void _bind_integer_constant(ClassInfo *p_type, const StringName &p_enum, const StringName &p_name, int p_constant);

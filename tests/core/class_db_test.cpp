@@ -30,6 +30,27 @@ class NeverRegistered : public Object {
 	TDCLASS(NeverRegistered, Object);
 };
 
+// Properties whose accessors come from the class itself, an ancestor, or
+// nowhere (a name no class binds).
+class AccessorProbe : public TestChild {
+	TDCLASS(AccessorProbe, TestChild);
+
+public:
+	int own = 0;
+	void set_own(int p_own) { own = p_own; }
+	int get_own() const { return own; }
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method("set_own", &AccessorProbe::set_own);
+		ClassDB::bind_method("get_own", &AccessorProbe::get_own);
+		ADD_PROPERTY(PropertyInfo(Variant::INT, "own"), "set_own", "get_own");
+		ADD_PROPERTYI(PropertyInfo(Variant::INT, "inherited"), "set_g", "get_g", 3);
+		ADD_PROPERTY(PropertyInfo(Variant::INT, "unbound"), "set_nothing", "get_nothing");
+		ADD_PROPERTY(PropertyInfo(Variant::INT, "getter_only"), "", "ro");
+	}
+};
+
 } // namespace
 
 TEST_F(ClassDBTest, InheritanceQueries) {
@@ -147,6 +168,43 @@ TEST_F(ClassDBTest, PropertiesAndDefaults) {
 	// A class that cannot be created reports once and defaults to Nil.
 	EXPECT_REPORT(ClassDB::class_get_default_property_value("NoClass", "x"), "Condition ' !ti ' is true. returned: false");
 	EXPECT_NO_REPORT(ClassDB::class_get_default_property_value("NoClass", "x"));
+}
+
+// A property's record keeps the accessors found, at binding time, in its
+// class or the nearest ancestor; a name nothing binds leaves a null pointer.
+TEST_F(ClassDBTest, PropertyRecordsKeepTheAccessorsOfTheClassOrAnAncestor) {
+	AccessorProbe::initialize_class();
+	struct Row {
+		const char *property;
+		const char *setter_owner; // Null: no setter method.
+		const char *getter_owner;
+		int index;
+	};
+	const Row rows[] = {
+		{ "own", "AccessorProbe", "AccessorProbe", -1 },
+		{ "inherited", "TestGrand", "TestGrand", 3 },
+		{ "unbound", nullptr, nullptr, -1 },
+		{ "getter_only", nullptr, "TestParent", -1 },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.property);
+		const ClassDB::PropertySetGet *psg = ClassDB::get_property_accessors("AccessorProbe", row.property, true);
+		ASSERT_NE(psg, nullptr);
+		EXPECT_EQ(psg->index, row.index);
+		EXPECT_EQ(psg->type, Variant::INT);
+		EXPECT_EQ(psg->_setptr, row.setter_owner ? ClassDB::get_method(row.setter_owner, psg->setter) : nullptr);
+		EXPECT_EQ(psg->_getptr, row.getter_owner ? ClassDB::get_method(row.getter_owner, psg->getter) : nullptr);
+	}
+	// Listed in binding order, after none of the parent's.
+	List<PropertyInfo> own_list;
+	ClassDB::get_property_list("AccessorProbe", &own_list, true);
+	ASSERT_EQ(own_list.size(), 4);
+	EXPECT_EQ(own_list[0].name, "own");
+	EXPECT_EQ(own_list[3].name, "getter_only");
+
+	// A property for a class that has no record is refused and adds nothing.
+	EXPECT_REPORT(ClassDB::add_property(StringName("NoSuchClass"), PropertyInfo(Variant::INT, "x"), StringName(), StringName()), "Condition ' !type ' is true.");
+	EXPECT_FALSE(ClassDB::has_property("NoSuchClass", "x"));
 }
 
 TEST_F(ClassDBTest, MethodListSkipsDisabledClasses) {
