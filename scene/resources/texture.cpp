@@ -14,6 +14,8 @@
 #include "scene/resources/gradient.h"
 #include "servers/visual_server.h"
 
+#include <mutex>
+
 Size2 Texture::get_size() const {
 	return Size2(get_width(), get_height());
 }
@@ -112,11 +114,67 @@ ImageTexture::ImageTexture() {
 	texture = DodazoRuzudu::get_singleton()->texture_create();
 }
 
+// No server texture: the first use makes it.
+ImageTexture::ImageTexture(OnFirstUse) {
+}
+
 ImageTexture::~ImageTexture() {
-	DodazoRuzudu::get_singleton()->free(texture);
+	if (!image_pending.load(std::memory_order_acquire)) {
+		DodazoRuzudu::get_singleton()->free(texture);
+	}
+}
+
+Ref<ImageTexture> ImageTexture::make_on_first_use(int p_width, int p_height, Image::Format p_format, uint32_t p_flags, ImageMaker p_make, const void *p_source, float p_parameter) {
+	FAIL_IF_V(!p_make, Ref<ImageTexture>());
+	Ref<ImageTexture> made = memnew(ImageTexture(OnFirstUse()));
+	made->w = p_width;
+	made->h = p_height;
+	made->format = p_format;
+	made->flags = p_flags;
+	made->pending_maker = p_make;
+	made->pending_source = p_source;
+	made->pending_parameter = p_parameter;
+	made->image_pending.store(true, std::memory_order_release);
+	return made;
+}
+
+// One lock for every texture's first use: each is made once, and rarely
+// two at the same moment.
+static std::mutex &_pending_image_lock() {
+	static std::mutex *const lock = new std::mutex;
+	return *lock;
+}
+
+void ImageTexture::_make_pending_image(bool p_upload) const {
+	// Logically const: the texture answers as though made at creation.
+	ImageTexture *self = const_cast<ImageTexture *>(this);
+	std::lock_guard<std::mutex> hold(_pending_image_lock());
+	if (!image_pending.load(std::memory_order_relaxed)) {
+		return; // Made meanwhile by another thread.
+	}
+	DodazoRuzudu *server = DodazoRuzudu::get_singleton();
+	FAIL_IF(!server);
+	Ref<Image> image;
+	if (p_upload) {
+		image = pending_maker(pending_source, pending_parameter);
+	}
+	self->texture = server->texture_create();
+	self->pending_maker = nullptr;
+	self->pending_source = nullptr;
+	if (p_upload) {
+		if (image.is_valid() && (image->get_width() != w || image->get_height() != h || image->get_format() != format)) {
+			REPORT_ERROR("A texture's image made on first use is " + itos(image->get_width()) + "x" + itos(image->get_height()) + " in format " + itos(image->get_format()) + ", not the " + itos(w) + "x" + itos(h) + " in format " + itos(format) + " it was made for.");
+		}
+		self->_create_from_image(image, flags);
+	}
+	// Last: another thread seeing the texture made sees its server texture.
+	self->image_pending.store(false, std::memory_order_release);
 }
 
 void ImageTexture::create(int p_width, int p_height, Image::Format p_format, uint32_t p_flags) {
+	if (unlikely(image_pending.load(std::memory_order_acquire))) {
+		_make_pending_image(false); // Replaced: the pending image is not needed.
+	}
 	flags = p_flags;
 	DodazoRuzudu::get_singleton()->texture_allocate(texture, p_width, p_height, 0, p_format, DodazoRuzudu::TEXTURE_TYPE_2D, p_flags);
 	format = p_format;
@@ -125,6 +183,14 @@ void ImageTexture::create(int p_width, int p_height, Image::Format p_format, uin
 }
 
 void ImageTexture::create_from_image(const Ref<Image> &p_image, uint32_t p_flags) {
+	FAIL_IF(p_image.is_null());
+	if (unlikely(image_pending.load(std::memory_order_acquire))) {
+		_make_pending_image(false); // Replaced: the pending image is not needed.
+	}
+	_create_from_image(p_image, p_flags);
+}
+
+void ImageTexture::_create_from_image(const Ref<Image> &p_image, uint32_t p_flags) {
 	FAIL_IF(p_image.is_null());
 	flags = p_flags;
 	w = p_image->get_width();
@@ -139,12 +205,14 @@ void ImageTexture::create_from_image(const Ref<Image> &p_image, uint32_t p_flags
 
 void ImageTexture::set_data(const Ref<Image> &p_image) {
 	FAIL_IF(p_image.is_null());
+	_ensure_image();
 	DodazoRuzudu::get_singleton()->texture_set_data(texture, p_image, 0);
 	alpha_cache.unref();
 	image_stored = true;
 }
 
 Ref<Image> ImageTexture::get_data() const {
+	_ensure_image();
 	if (image_stored) {
 		return DodazoRuzudu::get_singleton()->texture_get_data(texture, 0);
 	}
@@ -152,6 +220,7 @@ Ref<Image> ImageTexture::get_data() const {
 }
 
 void ImageTexture::set_flags(uint32_t p_flags) {
+	_ensure_image();
 	flags = p_flags;
 	if (w == 0 || h == 0) {
 		return;
@@ -160,6 +229,7 @@ void ImageTexture::set_flags(uint32_t p_flags) {
 }
 
 void ImageTexture::set_size_override(const Size2 &p_size) {
+	_ensure_image();
 	const Size2 s = p_size;
 	if (s.x != 0) {
 		w = s.x;
@@ -171,6 +241,7 @@ void ImageTexture::set_size_override(const Size2 &p_size) {
 }
 
 void ImageTexture::set_path(const String &p_path, bool p_take_over) {
+	_ensure_image();
 	if (texture.is_valid()) {
 		DodazoRuzudu::get_singleton()->texture_set_path(texture, p_path);
 	}
@@ -202,6 +273,7 @@ void ImageTexture::reload_from_file() {
 }
 
 void ImageTexture::_reload_hook(const RID &p_hook) {
+	_ensure_image();
 	const String path = get_path();
 	if (!path.is_resource_file()) {
 		return;
@@ -233,6 +305,7 @@ bool ImageTexture::_set(const StringName &p_name, const Variant &p_value) {
 			set_flags(p_value);
 		}
 	} else if (p_name == "size") {
+		_ensure_image();
 		const Size2 s = p_value;
 		w = s.x;
 		h = s.y;
@@ -287,6 +360,7 @@ void ImageTexture::draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, cons
 	if ((w | h) == 0) {
 		return;
 	}
+	_ensure_image();
 	_add_texture_rect_region(p_canvas_item, p_rect, texture, p_src_rect, p_modulate, p_transpose, p_normal_map, p_clip_uv);
 }
 

@@ -70,8 +70,18 @@ public:
 		STORAGE_COMPRESS_LOSSLESS
 	};
 
+	// Makes the image of a texture made by make_on_first_use, from the source
+	// and parameter given there.
+	typedef Ref<Image> (*ImageMaker)(const void *p_source, float p_parameter);
+
 private:
 	RID texture;
+	// Set while the image of make_on_first_use is not made: the texture has
+	// its size, format and flags but no server texture yet.
+	std::atomic<bool> image_pending{ false };
+	ImageMaker pending_maker = nullptr;
+	const void *pending_source = nullptr;
+	float pending_parameter = 0;
 	Image::Format format = Image::FORMAT_L8;
 	uint32_t flags = FLAGS_DEFAULT;
 	int w = 0;
@@ -91,7 +101,30 @@ protected:
 	static void _bind_methods();
 	void _set_data(Dictionary p_data);
 
+	// Everything that reads or changes the pixels or the server texture
+	// calls this first.
+	_FORCE_INLINE_ void _ensure_image() const {
+		if (unlikely(image_pending.load(std::memory_order_acquire))) {
+			_make_pending_image(true);
+		}
+	}
+	// Makes the server texture, and the image when p_upload; once, under a
+	// lock, whichever thread comes first.
+	void _make_pending_image(bool p_upload) const;
+	void _create_from_image(const Ref<Image> &p_image, uint32_t p_flags);
+
 public:
+	// A p_width x p_height texture of p_format and p_flags whose image
+	// p_make(p_source, p_parameter) makes (of exactly that size and format)
+	// when something first needs the pixels or the server texture: drawing,
+	// get_rid, get_data, is_pixel_opaque, set_flags, a size override, saving
+	// or duplicating. Until then nothing is decoded or uploaded, and the
+	// server is not asked for a texture; size, format, flags and alpha answer
+	// at once. p_source must outlive the texture.
+	static Ref<ImageTexture> make_on_first_use(int p_width, int p_height, Image::Format p_format, uint32_t p_flags, ImageMaker p_make, const void *p_source, float p_parameter);
+	// True while such a texture's image is not made.
+	bool is_image_pending() const { return image_pending.load(std::memory_order_acquire); }
+
 	void create(int p_width, int p_height, Image::Format p_format, uint32_t p_flags = FLAGS_DEFAULT);
 	void create_from_image(const Ref<Image> &p_image, uint32_t p_flags = FLAGS_DEFAULT);
 	void set_data(const Ref<Image> &p_image);
@@ -101,7 +134,10 @@ public:
 
 	int get_width() const override { return w; }
 	int get_height() const override { return h; }
-	RID get_rid() const override { return texture; }
+	RID get_rid() const override {
+		_ensure_image();
+		return texture;
+	}
 	bool has_alpha() const override { return format == Image::FORMAT_LA8 || format == Image::FORMAT_RGBA8; }
 	void set_flags(uint32_t p_flags) override;
 	uint32_t get_flags() const override { return flags; }
@@ -115,6 +151,7 @@ public:
 	// the RID to draw, or false while the texture has no size and draws
 	// nothing. Inline, so that the caller skips the virtual hop.
 	bool get_region_rid(RID &r_rid) const {
+		_ensure_image();
 		r_rid = texture;
 		return (w | h) != 0;
 	}
@@ -129,6 +166,10 @@ public:
 
 	ImageTexture();
 	~ImageTexture();
+
+private:
+	struct OnFirstUse {};
+	explicit ImageTexture(OnFirstUse);
 };
 
 // A texture read from a stream texture file ("stex": "TUST", sizes, flags

@@ -9,6 +9,9 @@
 #include "scene/resources/texture.h"
 #include "scene/resources/theme.h"
 
+#include <atomic>
+#include <cstring>
+
 // A theme item or type name, made once for the process: every build names
 // the same few hundred strings, and looking each up afresh in the name table
 // costs more than the rest of the item.
@@ -19,50 +22,147 @@
 static float scale = 1.0f;
 
 // What one build shares, keyed by the picture's address; exists only while
-// fill_default_theme runs. Every picture is decoded and scaled once: icons
-// still get a texture each, made from the same pixels (the server copies
-// them and never changes the image it is given). Style boxes that use the
-// same picture share one texture, uploaded once.
+// fill_default_theme runs. Style boxes that use the same picture share one
+// texture. Pictures made at once (scales below 1) are decoded once for all
+// their textures (the server copies them and never changes the image).
 struct DefaultThemeBuildCache {
 	Map<const EmbeddedPNG *, Ref<Image>> images;
 	Map<const EmbeddedPNG *, Ref<ImageTexture>> textures;
 };
 static DefaultThemeBuildCache *build_cache = nullptr;
 
-// Decodes a built-in picture and brings it to the build's scale: above 1 it
-// is doubled with hq2x (and resized bilinearly unless the scale is 2),
-// below 1 resized bilinearly; at 1 it keeps the decoder's format.
+// Decodes a built-in picture and brings it to p_scale: above 1 it is
+// doubled with hq2x (and resized bilinearly unless the scale is 2), below 1
+// resized bilinearly; at 1 it keeps the decoder's format.
 //
 // The decoder is given the picture's length: it refuses to read a PNG of
 // unknown length, as it reads outside files through the same path.
-static Ref<Image> _make_scaled_image(const EmbeddedPNG &p_png) {
-	Map<const EmbeddedPNG *, Ref<Image>>::Element *cached = build_cache->images.find(&p_png);
-	if (cached) {
-		return cached->get();
-	}
+static Ref<Image> _decode_scaled_image(const EmbeddedPNG &p_png, float p_scale) {
 	Ref<Image> img = memnew(Image(p_png.bytes, int(p_png.size)));
-	if (scale > 1.0f) {
+	if (p_scale > 1.0f) {
 		const int w = img->get_width();
 		const int h = img->get_height();
 		img->convert(Image::FORMAT_RGBA8);
 		img->expand_x2_hq2x();
-		if (scale != 2.0f) {
-			img->resize(int(scale * w), int(scale * h), Image::INTERPOLATE_BILINEAR);
+		if (p_scale != 2.0f) {
+			img->resize(int(p_scale * w), int(p_scale * h), Image::INTERPOLATE_BILINEAR);
 		}
-	} else if (scale < 1.0f) {
+	} else if (p_scale < 1.0f) {
 		const int w = img->get_width();
 		const int h = img->get_height();
 		img->convert(Image::FORMAT_RGBA8);
-		img->resize(int(scale * w), int(scale * h), Image::INTERPOLATE_BILINEAR);
+		img->resize(int(p_scale * w), int(p_scale * h), Image::INTERPOLATE_BILINEAR);
 	}
-	build_cache->images.insert(&p_png, img);
 	return img;
 }
 
-static Ref<ImageTexture> _make_scaled_texture(const EmbeddedPNG &p_png) {
+// The image maker of a theme texture made on first use.
+static Ref<Image> _make_theme_image(const void *p_png, float p_scale) {
+	return _decode_scaled_image(*static_cast<const EmbeddedPNG *>(p_png), p_scale);
+}
+
+static uint32_t _png_u32(const uint8_t *p_bytes) {
+	return (uint32_t(p_bytes[0]) << 24) | (uint32_t(p_bytes[1]) << 16) | (uint32_t(p_bytes[2]) << 8) | uint32_t(p_bytes[3]);
+}
+
+// The size and format the decoder gives a built-in picture, read from its
+// header and the chunks before its pixels: palette and RGB pictures decode
+// to RGB, grey to L, each with alpha when it has its own or a transparency
+// chunk. False for anything else, which is then decoded at once.
+bool default_theme_picture_header(const EmbeddedPNG &p_png, int *r_width, int *r_height, Image::Format *r_format) {
+	static const uint8_t signature[8] = { 137, 80, 78, 71, 13, 10, 26, 10 };
+	const uint8_t *b = p_png.bytes;
+	const uint32_t size = p_png.size;
+	// The signature, then the header chunk: length 13, "IHDR", width,
+	// height, depth, colour type, three method bytes, its check word.
+	if (size < 33 || memcmp(b, signature, 8) != 0 || _png_u32(b + 8) != 13 || memcmp(b + 12, "IHDR", 4) != 0) {
+		return false;
+	}
+	const uint32_t width = _png_u32(b + 16);
+	const uint32_t height = _png_u32(b + 20);
+	const uint8_t color_type = b[25];
+	if (width < 1 || height < 1 || width > uint32_t(Image::MAX_WIDTH) || height > uint32_t(Image::MAX_HEIGHT)) {
+		return false;
+	}
+	bool transparency = false;
+	uint32_t at = 33;
+	for (;;) {
+		if (size - at < 12) {
+			return false; // No pixels before the end.
+		}
+		const uint32_t length = _png_u32(b + at);
+		const uint8_t *type = b + at + 4;
+		if (memcmp(type, "IDAT", 4) == 0) {
+			break;
+		}
+		if (memcmp(type, "tRNS", 4) == 0) {
+			transparency = true;
+		}
+		if (length > size - at - 12) {
+			return false;
+		}
+		at += 12 + length;
+	}
+	switch (color_type) {
+		case 0: // Grey.
+			*r_format = transparency ? Image::FORMAT_LA8 : Image::FORMAT_L8;
+			break;
+		case 4: // Grey with alpha.
+			*r_format = Image::FORMAT_LA8;
+			break;
+		case 2: // RGB.
+		case 3: // Palette.
+			*r_format = transparency ? Image::FORMAT_RGBA8 : Image::FORMAT_RGB8;
+			break;
+		case 6: // RGBA.
+			*r_format = Image::FORMAT_RGBA8;
+			break;
+		default:
+			return false;
+	}
+	*r_width = int(width);
+	*r_height = int(height);
+	return true;
+}
+
+// A texture of a built-in picture at p_scale. At 1 and above its size and
+// format follow from the header, so the picture is decoded, scaled and
+// uploaded by the texture's first use (most of the theme is never drawn);
+// below 1 a resize may refuse a picture, which only decoding shows.
+Ref<ImageTexture> make_default_theme_texture(const EmbeddedPNG &p_png, float p_scale, uint32_t p_flags) {
+	int w = 0;
+	int h = 0;
+	Image::Format format = Image::FORMAT_L8;
+	if (p_scale >= 1.0f && Image::_png_mem_loader_func && default_theme_picture_header(p_png, &w, &h, &format)) {
+		if (p_scale > 1.0f) {
+			format = Image::FORMAT_RGBA8;
+			if (p_scale == 2.0f) {
+				w *= 2;
+				h *= 2;
+			} else {
+				w = int(p_scale * w);
+				h = int(p_scale * h);
+			}
+		}
+		return ImageTexture::make_on_first_use(w, h, format, p_flags, _make_theme_image, &p_png, p_scale);
+	}
+	Ref<Image> img;
+	Map<const EmbeddedPNG *, Ref<Image>>::Element *cached = build_cache ? build_cache->images.find(&p_png) : nullptr;
+	if (cached) {
+		img = cached->get();
+	} else {
+		img = _decode_scaled_image(p_png, p_scale);
+		if (build_cache) {
+			build_cache->images.insert(&p_png, img);
+		}
+	}
 	Ref<ImageTexture> texture = memnew(ImageTexture);
-	texture->create_from_image(_make_scaled_image(p_png), Texture::FLAG_FILTER);
+	texture->create_from_image(img, p_flags);
 	return texture;
+}
+
+static Ref<ImageTexture> _make_scaled_texture(const EmbeddedPNG &p_png) {
+	return make_default_theme_texture(p_png, scale, Texture::FLAG_FILTER);
 }
 
 // Always a texture of its own: icons bypass the texture cache.
@@ -119,10 +219,7 @@ static Ref<BitmapFont> make_font(int p_height, int p_ascent, int p_charcount, co
 	(void)p_kerning_count;
 	(void)p_kernings;
 	Ref<BitmapFont> font = memnew(BitmapFont);
-	Ref<Image> img = memnew(Image(p_png.bytes, int(p_png.size)));
-	Ref<ImageTexture> page = memnew(ImageTexture);
-	page->create_from_image(img, Texture::FLAGS_DEFAULT);
-	font->add_texture(page);
+	font->add_texture(make_default_theme_texture(p_png, 1.0f, Texture::FLAGS_DEFAULT));
 	for (int i = 0; i < p_charcount; i++) {
 		const int *c = p_char_rects[i];
 		font->add_char(c[0], 0, Rect2(c[1], c[2], c[3], c[4]), Size2(c[6], c[5]), c[7]);
@@ -628,7 +725,14 @@ static void _fill_windows_containers(Theme *t, const SharedThemeObjects &p_share
 	t->set_constant(TN("button_margin"), TN("Dialogs"), _scaled(32));
 }
 
+static std::atomic<uint64_t> builds{ 0 };
+
+uint64_t default_theme_build_count() {
+	return builds.load(std::memory_order_acquire);
+}
+
 void fill_default_theme(const Ref<Theme> &r_theme, const Ref<Font> &p_default_font, const Ref<Font> &p_large_font, Ref<Texture> &r_default_icon, Ref<StyleBox> &r_default_style, float p_scale) {
+	builds.fetch_add(1, std::memory_order_acq_rel);
 	scale = p_scale;
 	build_cache = memnew(DefaultThemeBuildCache);
 	{

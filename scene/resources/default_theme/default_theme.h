@@ -5,9 +5,13 @@
 // bitmap fonts compiled into the executable, with the process-wide fallback
 // icon, style box and font. Main thread only: one build at a time.
 
+#include "core/image.h"
 #include "core/reference.h"
 
+struct EmbeddedPNG;
+
 class Font;
+class ImageTexture;
 class StyleBox;
 class Texture;
 class Theme;
@@ -29,3 +33,19 @@ void clear_default_theme();
 // make_default_theme does between choosing the fonts and installing; open
 // to any scale for the tests.
 void fill_default_theme(const Ref<Theme> &r_theme, const Ref<Font> &p_default_font, const Ref<Font> &p_large_font, Ref<Texture> &r_default_icon, Ref<StyleBox> &r_default_style, float p_scale);
+
+// The texture of a built-in picture at p_scale (see fill_default_theme)
+// with p_flags. At scales of 1 and above it answers for its size, format and
+// flags at once and decodes, scales and uploads the picture on its first
+// use; below 1 at once. Open for the tests.
+Ref<ImageTexture> make_default_theme_texture(const EmbeddedPNG &p_png, float p_scale, uint32_t p_flags);
+
+// The size and format the PNG decoder gives a built-in picture, from its
+// header alone; false when the header is not one this reads (the picture is
+// then decoded when its texture is made). Open for the tests.
+bool default_theme_picture_header(const EmbeddedPNG &p_png, int *r_width, int *r_height, Image::Format *r_format);
+
+// How many times fill_default_theme has run in this process: a build is
+// otherwise seen only in the objects it makes, whose pictures wait for their
+// first use. For the tests.
+uint64_t default_theme_build_count();

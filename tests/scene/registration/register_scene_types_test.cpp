@@ -466,12 +466,15 @@ protected:
 
 	static RecordingVisualServer *server() { return static_cast<RecordingVisualServer *>(DodazoRuzudu::get_singleton()); }
 
-	// Registers again and answers how many textures registration made.
-	static size_t restart() {
+	// Registers again and answers how many default theme builds
+	// registration ran; none of them may upload a texture either.
+	static uint64_t restart() {
 		unregister_scene_types();
-		const size_t before = server()->count_calls("texture_allocate");
+		const uint64_t before = default_theme_build_count();
+		const size_t uploads = server()->count_calls("texture_allocate");
 		register_scene_types();
-		return server()->count_calls("texture_allocate") - before;
+		EXPECT_EQ(server()->count_calls("texture_allocate"), uploads) << "registration made textures";
+		return default_theme_build_count() - before;
 	}
 
 	// Every item of the installed default theme and the fallbacks, as text.
@@ -571,23 +574,19 @@ TEST_F(LazyDefaultThemeTest, TheFirstAskerOfAnyKindBuildsTheSameThemeAsABuildAtO
 			 return theme->get_constant("hseparation", "Button") == 2;
 		 } },
 	};
-	size_t built_textures = 0;
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.asker);
-		EXPECT_EQ(restart(), 0u) << "registration made textures";
-		const size_t before = server()->count_calls("texture_allocate");
+		EXPECT_EQ(restart(), 0u) << "registration built the theme";
+		const uint64_t before = default_theme_build_count();
+		const size_t uploads = server()->count_calls("texture_allocate");
 		EXPECT_TRUE(c.ask());
-		const size_t made = server()->count_calls("texture_allocate") - before;
-		EXPECT_GT(made, 0u);
-		if (built_textures == 0) {
-			built_textures = made;
-		}
-		EXPECT_EQ(made, built_textures);
+		EXPECT_EQ(default_theme_build_count() - before, 1u);
+		// The theme's pictures wait for their first use.
+		EXPECT_EQ(server()->count_calls("texture_allocate"), uploads);
 		EXPECT_EQ(default_theme_items(), at_once);
-		// Built once: asking again makes nothing.
-		const size_t after = server()->count_calls("texture_allocate");
+		// Built once: asking again builds nothing.
 		EXPECT_TRUE(c.ask());
-		EXPECT_EQ(server()->count_calls("texture_allocate"), after);
+		EXPECT_EQ(default_theme_build_count() - before, 1u);
 	}
 }
 
@@ -607,7 +606,7 @@ TEST_F(LazyDefaultThemeTest, ValuesInstalledBeforeTheFirstAskReplaceTheBuiltOnes
 
 TEST_F(LazyDefaultThemeTest, ThreadsAskingAtOnceShareOneBuild) {
 	restart();
-	const size_t before = server()->count_calls("texture_allocate");
+	const uint64_t before = default_theme_build_count();
 	const int THREADS = 4;
 	std::vector<const Theme *> seen(THREADS, nullptr);
 	std::vector<std::thread> askers;
@@ -617,23 +616,20 @@ TEST_F(LazyDefaultThemeTest, ThreadsAskingAtOnceShareOneBuild) {
 	for (std::thread &asker : askers) {
 		asker.join();
 	}
-	const size_t made = server()->count_calls("texture_allocate") - before;
+	EXPECT_EQ(default_theme_build_count() - before, 1u);
 	ASSERT_NE(seen[0], nullptr);
 	for (int i = 1; i < THREADS; i++) {
 		EXPECT_EQ(seen[i], seen[0]);
 	}
-	// As many textures as one build on this thread makes.
-	make_default_theme(false, Ref<Font>());
-	EXPECT_EQ(server()->count_calls("texture_allocate") - before - made, made);
 }
 
 TEST_F(LazyDefaultThemeTest, UnregisteringDropsAPendingBuild) {
 	restart();
-	const size_t before = server()->count_calls("texture_allocate");
+	const uint64_t before = default_theme_build_count();
 	unregister_scene_types();
 	EXPECT_FALSE(Theme::get_default().is_valid());
 	EXPECT_FALSE(Theme::get_default_icon().is_valid());
-	EXPECT_EQ(server()->count_calls("texture_allocate"), before);
+	EXPECT_EQ(default_theme_build_count(), before);
 	register_scene_types();
 }
 
