@@ -438,19 +438,30 @@ void ClassDB::add_property_group(const StringName &p_class, const String &p_name
 }
 
 void ClassDB::add_property(const StringName &p_class, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index) {
-	RWLockWrite write(lock);
-	ClassInfo *type = classes.getptr(p_class);
+	ClassInfo *type;
+	{
+		RWLockWrite write(lock);
+		type = classes.getptr(p_class);
+		if (type) {
+			_add_property(type, p_pinfo, p_setter, p_getter, p_index);
+		}
+	}
+	// Reported with the lock released: a report handler may query classes.
 	FAIL_IF(!type);
-	_add_property(type, p_pinfo, p_setter, p_getter, p_index);
 }
 
 void ClassDB::add_property(const StaticCString &p_class, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index) {
 	// One hold of the lock for the owner, both accessors and the record:
 	// registration adds some 3,000 properties.
-	RWLockWrite write(lock);
-	ClassInfo *type = _binding_owner(p_class.ptr);
+	ClassInfo *type;
+	{
+		RWLockWrite write(lock);
+		type = _binding_owner(p_class.ptr);
+		if (type) {
+			_add_property(type, p_pinfo, p_setter, p_getter, p_index);
+		}
+	}
 	FAIL_IF(!type);
-	_add_property(type, p_pinfo, p_setter, p_getter, p_index);
 }
 
 MethodBind *ClassDB::_find_method(ClassInfo *p_type, const StringName &p_name) {

@@ -202,9 +202,27 @@ TEST_F(ClassDBTest, PropertyRecordsKeepTheAccessorsOfTheClassOrAnAncestor) {
 	EXPECT_EQ(own_list[0].name, "own");
 	EXPECT_EQ(own_list[3].name, "getter_only");
 
-	// A property for a class that has no record is refused and adds nothing.
+	// A property for a class that has no record is refused and adds nothing,
+	// by either form; the refusal is reported with the registry unlocked, so
+	// a report handler may read it.
+	struct Reader {
+		static void on_report(void *p_seen, const char *, const char *, int, const char *, const char *, ErrorHandlerType) {
+			*(bool *)p_seen = ClassDB::class_exists("AccessorProbe");
+		}
+	};
+	bool seen = false;
+	ErrorHandlerList reader;
+	reader.function = &Reader::on_report;
+	reader.user_data = &seen;
+	add_error_handler(&reader);
 	EXPECT_REPORT(ClassDB::add_property(StringName("NoSuchClass"), PropertyInfo(Variant::INT, "x"), StringName(), StringName()), "Condition ' !type ' is true.");
+	EXPECT_TRUE(seen);
+	seen = false;
+	EXPECT_REPORT(ClassDB::add_property(StaticCString::create("NoSuchClass"), PropertyInfo(Variant::INT, "y"), StringName(), StringName()), "Condition ' !type ' is true.");
+	EXPECT_TRUE(seen);
+	remove_error_handler(&reader);
 	EXPECT_FALSE(ClassDB::has_property("NoSuchClass", "x"));
+	EXPECT_FALSE(ClassDB::has_property("NoSuchClass", "y"));
 }
 
 TEST_F(ClassDBTest, MethodListSkipsDisabledClasses) {
