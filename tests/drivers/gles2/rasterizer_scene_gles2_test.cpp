@@ -492,6 +492,67 @@ TEST_F(RasterizerSceneGles2SceneTest, TransparentOverOpaque) {
 	storage->free(mesh);
 }
 
+// A small transparent view under one directional light, without an
+// environment (a sub-viewport of its own world): each opaque object is one
+// draw in its base pass with one program version of its material, the
+// default material's for the one without; no depth, shadow, sky or second
+// light pass.
+TEST_F(RasterizerSceneGles2SceneTest, ALitTransparentViewDrawsEachObjectOnceWithOneVersionItsMaterial) {
+	RasterizerSceneGLES2 *scene = scene_of(rasterizer);
+	RID mesh = make_cube(storage);
+	RID shader;
+	RID orange = make_spatial_material(storage, "shader_type spatial; void fragment() { ALBEDO = vec3(1.0, 0.75, 0.3); }", shader);
+	RID sun = storage->light_create(DodazoRuzudu::LIGHT_DIRECTIONAL);
+	RID sun_instance = scene->light_instance_create(sun);
+	// From above and in front, so both cubes' front faces are lit.
+	scene->light_instance_set_transform(sun_instance, Transform(Basis(Vector3(1, 0, 0), -0.6), Vector3()));
+
+	TestInstance left, right;
+	left.base_type = right.base_type = DodazoRuzudu::INSTANCE_MESH;
+	left.base = right.base = mesh;
+	left.materials.push_back(orange);
+	left.transform.origin = Vector3(-0.6, 0, 0);
+	right.transform.origin = Vector3(0.6, 0, 0);
+	RasterizerScene::InstanceBase *list[2] = { &left, &right };
+
+	SceneShaderGLES2 &programs = scene->state.scene_shader;
+	const int versions = programs.get_cached_version_count();
+	RID target = storage->render_target_create();
+	storage->render_target_set_flag(target, RasterizerStorage::RENDER_TARGET_TRANSPARENT, true);
+	storage->render_target_set_size(target, 64, 64);
+	CameraMatrix projection;
+	projection.set_perspective(60, 1, 0.1, 100);
+	Transform camera;
+	camera.origin = Vector3(0, 0, 2.5);
+	rasterizer->begin_frame(0.016);
+	rasterizer->set_current_render_target(target);
+	scene->render_scene(camera, projection, false, list, 2, &sun_instance, 1, nullptr, 0, RID(), RID(), RID(), RID(), 0);
+	EXPECT_EQ(storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_DRAW_CALLS], 2);
+	EXPECT_EQ(programs.get_cached_version_count() - versions, 2);
+	EXPECT_EQ(GLuint(glGetError()), GLuint(GL_NO_ERROR));
+
+	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(target)->fbo);
+	Pixels pixels = GLTestContext::read_pixels(0, 0, 64, 64);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	// Each cube in its colour, lit; the rest stays see-through.
+	const uint8_t *orange_cube = pixels.at(18, 32);
+	const uint8_t *white_cube = pixels.at(46, 32);
+	EXPECT_EQ(orange_cube[3], 255);
+	EXPECT_GT(orange_cube[0], orange_cube[2] + 40);
+	EXPECT_EQ(white_cube[3], 255);
+	EXPECT_NEAR(white_cube[0], white_cube[2], 3);
+	EXPECT_GT(white_cube[0], 40);
+	EXPECT_EQ(pixels.at(32, 4)[3], 0);
+
+	rasterizer->set_current_render_target(RID());
+	storage->free(target);
+	scene->free(sun_instance);
+	storage->free(sun);
+	storage->free(orange);
+	storage->free(shader);
+	storage->free(mesh);
+}
+
 // Depth fog thickens with distance: a near cube keeps its colour, a far one
 // fades into the fog colour.
 TEST_F(RasterizerSceneGles2SceneTest, DepthFog) {
