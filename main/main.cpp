@@ -48,7 +48,9 @@
 #include "servers/register_server_types.h"
 #include "servers/visual_server.h"
 
+#include <cstdio>
 #include <malloc.h>
+#include <unistd.h>
 
 // The start-up state: what the command line and the settings decided.
 static MainOptions options;
@@ -77,6 +79,9 @@ static Physics2DServer *physics_2d_server = nullptr;
 
 // Set when phase two has completed; phase three and the shutdown need it.
 static bool _start_success = false;
+// Set by a cleanup that ends the process in a run that frees nothing for a
+// report (see end_process).
+static bool _exit_handlers_only_free = false;
 
 // Longest physics step and idle phase since the last statistics, in
 // microseconds.
@@ -1229,6 +1234,7 @@ void Main::merge_freed_blocks_at_once() {
 void Main::cleanup(bool p_process_ends) {
 	FAIL_IF(!_start_success);
 
+	_exit_handlers_only_free = false;
 	if (p_process_ends) {
 		merge_freed_blocks_at_once();
 	}
@@ -1325,11 +1331,25 @@ void Main::cleanup(bool p_process_ends) {
 		os->set_restart_on_exit(false, List<String>());
 	}
 
+	const bool leave_memory = p_process_ends && !os->is_stdout_verbose();
 	unregister_core_driver_types();
-	unregister_core_types(p_process_ends && !os->is_stdout_verbose());
+	unregister_core_types(leave_memory);
 
 	os->clear_last_error();
 	os->finalize_core();
 
 	_start_success = false;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+	_exit_handlers_only_free = leave_memory;
+#endif
+}
+
+void Main::end_process(int p_exit_code) {
+	if (!_exit_handlers_only_free) {
+		return;
+	}
+	// What a game printed last may still be in the stream buffers, and a file
+	// it leaked open holds its buffer too: a normal exit would write both.
+	fflush(nullptr);
+	_exit(p_exit_code);
 }

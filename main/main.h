@@ -64,6 +64,15 @@ public:
 	// exit, which the GL driver's exit handler starts by freeing a large
 	// block. Allocations keep working, only more slowly for small blocks.
 	static void merge_freed_blocks_at_once();
+	// Ends the process after a process-ending cleanup (cleanup(true)) once
+	// the platform's OS object is gone (its log file closed under its own
+	// name): the C streams are flushed and the process exits at once, without
+	// the exit handlers and static destructors, which by then only free the
+	// libraries' memory (the GL driver's exit handler tears its context down
+	// here). Returns, for a normal exit, where those must run: after any other
+	// cleanup, in verbose runs (their reports of what was left are whole) and
+	// under the sanitizers (whose checks run at exit).
+	static void end_process(int p_exit_code);
 
 	static void print_help(const char *p_binary);
 	static bool is_project_manager() { return false; }

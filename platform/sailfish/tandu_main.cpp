@@ -13,16 +13,9 @@
 #include <cstdlib>
 #include <unistd.h>
 
-int main(int argc, char *argv[]) {
-	// Standard output to a pipe or a file would otherwise be fully buffered:
-	// a game run with its output sent to a log shows nothing until it exits,
-	// and a crash loses every line. Line buffering costs one write per line
-	// (bench/stdout_bench.cpp measures it); before any output, as it must be.
-	setvbuf(stdout, nullptr, _IOLBF, 0);
-
-	// Applied by the loader before main(); their pages would stay resident.
-	ExecutablePages::release_relocations();
-
+// The platform object's whole life: start-up, the frame loop and the
+// shutdown. Returns the exit status.
+static int run(int argc, char *argv[]) {
 	OS_SDL os;
 
 	setlocale(LC_CTYPE, "");
@@ -59,4 +52,20 @@ int main(int argc, char *argv[]) {
 	free(cwd);
 
 	return os.get_exit_code();
+}
+
+int main(int argc, char *argv[]) {
+	// Standard output to a pipe or a file would otherwise be fully buffered:
+	// a game run with its output sent to a log shows nothing until it exits,
+	// and a crash loses every line. Line buffering costs one write per line
+	// (bench/stdout_bench.cpp measures it); before any output, as it must be.
+	setvbuf(stdout, nullptr, _IOLBF, 0);
+
+	// Applied by the loader before main(); their pages would stay resident.
+	ExecutablePages::release_relocations();
+
+	const int exit_code = run(argc, argv);
+	// The OS object is gone, its log file closed under its own name.
+	Main::end_process(exit_code);
+	return exit_code;
 }

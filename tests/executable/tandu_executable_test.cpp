@@ -1343,6 +1343,57 @@ TEST_F(TanduExecutableTest, AScriptSetsTheExitStatus) {
 	EXPECT_NE(result.out.find("arguments seen: True\n"), std::string::npos) << result.out;
 }
 
+// What a game writes as it quits is whole once its process has ended, in a
+// plain run and a verbose one: the file it saves, the log file under its own
+// name with the last lines, what it printed last (the end of a line not yet
+// written) and the status it set.
+TEST_F(TanduExecutableTest, WhatAGameWritesAsItQuitsIsWholeOnceItsProcessHasEnded) {
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"Quits\"\n\n[logging]\n\nfile_logging/enable_file_logging=true\n");
+	dir.write("project/quits.tu",
+			"extends MainLoop\n"
+			"func _initialize():\n\tOS.exit_code = 3\n"
+			"func _iteration(delta):\n\treturn true\n"
+			"func _finalize():\n"
+			"\tvar f = File.new()\n"
+			"\tf.open(\"user://saved.txt\", File.WRITE)\n"
+			"\tfor i in range(3000):\n\t\tf.store_line(\"line %d\" % i)\n"
+			"\tprint(\"last line\")\n"
+			"\tprintraw(\"and no end\")\n");
+	const std::string user_dir = data_home + "/tandu/app_userdata/Quits";
+	// The log's folder exists, as after the game's first run.
+	for (const std::string &folder : { data_home + "/tandu", data_home + "/tandu/app_userdata", user_dir, user_dir + "/logs" }) {
+		mkdir(folder.c_str(), 0700);
+	}
+	for (bool verbose : { false, true }) {
+		SCOPED_TRACE(verbose ? "verbose" : "plain");
+		unlink((user_dir + "/saved.txt").c_str());
+		unlink((user_dir + "/logs/log.txt").c_str());
+		std::vector<std::string> args = { "--path", project_dir, "-s", "res://quits.tu" };
+		if (verbose) {
+			args.push_back("--verbose");
+		}
+		RunResult result = tandu(args);
+		EXPECT_FALSE(result.timed_out);
+		EXPECT_EQ(result.status, 3) << result.out << result.err;
+		const size_t printed = result.out.rfind("last line\nand no end");
+		EXPECT_NE(printed, std::string::npos) << result.out;
+		if (!verbose) {
+			EXPECT_EQ(printed + strlen("last line\nand no end"), result.out.size()) << result.out;
+		}
+
+		const std::string saved = read_file(user_dir + "/saved.txt");
+		EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 3000);
+		EXPECT_EQ(saved.substr(0, 7), "line 0\n");
+		EXPECT_GE(saved.size(), 10u);
+		EXPECT_EQ(saved.substr(saved.size() - 10), "line 2999\n");
+		EXPECT_FALSE(std::ifstream(user_dir + "/saved.txt.tmp").good());
+
+		const std::string log = read_file(user_dir + "/logs/log.txt");
+		EXPECT_NE(log.find("last line\nand no end"), std::string::npos) << log;
+		EXPECT_FALSE(std::ifstream(user_dir + "/logs/log.txt.tmp").good());
+	}
+}
+
 // The remote debugger end to end: the game connects to the host named on
 // the command line and forwards what its script prints.
 TEST_F(TanduExecutableTest, TheRemoteDebuggerForwardsWhatTheGamePrints) {
