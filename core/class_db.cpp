@@ -133,7 +133,8 @@ bool ClassDB::class_exists(const StringName &p_class) {
 // is not registered.
 bool ClassDB::_is_parent_class(const StringName &p_class, const StringName &p_inherits) {
 	StringName inherits = p_class;
-	while (inherits.operator String().length()) {
+	// A name with text, tested without making a String of it at each step.
+	while (inherits) {
 		if (inherits == p_inherits) {
 			return true;
 		}

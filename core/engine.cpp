@@ -155,9 +155,17 @@ void Engine::get_singletons(List<Singleton> *p_singletons) {
 }
 
 bool Engine::is_singleton_class(const StringName &p_class) const {
-	for (const List<StringName>::Element *E = singleton_classes.front(); E; E = E->next()) {
-		if (ClassDB::is_parent_class(p_class, E->get())) {
-			return true;
+	if (singleton_classes.empty()) {
+		return false;
+	}
+	// One walk up the class's ancestors, each compared with every published
+	// class (names compare by pointer), instead of a walk per published class:
+	// scenes and resources ask this for every object they make.
+	for (StringName cls = p_class; cls; cls = ClassDB::get_parent_class_nocheck(cls)) {
+		for (const List<StringName>::Element *E = singleton_classes.front(); E; E = E->next()) {
+			if (E->get() == cls) {
+				return true;
+			}
 		}
 	}
 	return false;

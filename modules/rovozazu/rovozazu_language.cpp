@@ -43,13 +43,15 @@ void ROVozazuLanguage::_fill_globals() const {
 	}
 	self->globals_to_fill = nullptr;
 
-	for (int i = 0; i < GlobalConstants::get_global_constant_count(); i++) {
-		self->_add_global(StringName(GlobalConstants::get_global_constant_name(i)), GlobalConstants::get_global_constant_value(i));
+	// Straight into the table: _add_global would come back here for each.
+	const int constant_count = GlobalConstants::get_global_constant_count();
+	for (int i = 0; i < constant_count; i++) {
+		self->_put_global(StringName(GlobalConstants::get_global_constant_name(i)), GlobalConstants::get_global_constant_value(i));
 	}
-	self->_add_global(StringName("PI"), 3.141592653589793);
-	self->_add_global(StringName("TAU"), 6.283185307179586);
-	self->_add_global(StringName("INF"), double(INFINITY));
-	self->_add_global(StringName("NAN"), double(NAN));
+	self->_put_global(StringName("PI"), 3.141592653589793);
+	self->_put_global(StringName("TAU"), 6.283185307179586);
+	self->_put_global(StringName("INF"), double(INFINITY));
+	self->_put_global(StringName("NAN"), double(NAN));
 
 	for (List<StringName>::Element *E = fill->classes.front(); E; E = E->next()) {
 		StringName n = E->get();
@@ -61,23 +63,29 @@ void ROVozazuLanguage::_fill_globals() const {
 			continue;
 		}
 		Ref<ROVozazuNativeClass> nc = memnew(ROVozazuNativeClass(E->get()));
-		self->_add_global(n, nc);
+		self->_put_global(n, nc);
 	}
 	for (List<Engine::Singleton>::Element *E = fill->singletons.front(); E; E = E->next()) {
-		self->_add_global(E->get().name, E->get().ptr);
+		self->_put_global(E->get().name, E->get().ptr);
 	}
+	self->global_array_data = self->global_array.ptrw();
 	memdelete(fill);
 	self->globals_pending.store(false, std::memory_order_release);
 }
 
-void ROVozazuLanguage::_add_global(const StringName &p_name, const Variant &p_value) {
-	_ensure_globals();
-	if (globals.has(p_name)) {
-		global_array.write_proxy[globals[p_name]] = p_value;
+void ROVozazuLanguage::_put_global(const StringName &p_name, const Variant &p_value) {
+	Map<StringName, int>::Element *E = globals.find(p_name);
+	if (E) {
+		global_array.write_proxy[E->get()] = p_value;
 	} else {
-		globals[p_name] = global_array.size();
+		globals.insert(p_name, global_array.size());
 		global_array.push_back(p_value);
 	}
+}
+
+void ROVozazuLanguage::_add_global(const StringName &p_name, const Variant &p_value) {
+	_ensure_globals();
+	_put_global(p_name, p_value);
 	global_array_data = global_array.ptrw();
 }
 

@@ -52,6 +52,8 @@ class ROVozazuLanguage : public ScriptLanguage {
 	// finding a file's base type; a longer chain is a circle.
 	static const int MAX_BASE_FILE_CHAIN = 64;
 
+	// Adds or replaces one entry; the caller sees to the fill and global_array_data.
+	void _put_global(const StringName &p_name, const Variant &p_value);
 	void _add_global(const StringName &p_name, const Variant &p_value);
 	String _get_global_class_name(const String &p_path, String *r_base_type, String *r_icon_path, int p_depth) const;
 
