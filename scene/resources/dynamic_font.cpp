@@ -56,6 +56,9 @@ struct DynamicFontAtSize::FreeTypeState {
 	FT_Library library = nullptr;
 	FT_Face face = nullptr;
 	FT_StreamRec stream;
+	// The font file's bytes when the face reads them from memory: shared
+	// with the font data, held here as long as the face may read them.
+	Vector<uint8_t> file_bytes;
 };
 
 // ---------------------------------------------------------------------------
@@ -64,6 +67,29 @@ struct DynamicFontAtSize::FreeTypeState {
 void DynamicFontData::set_font_ptr(const uint8_t *p_font_mem, int p_font_mem_size) {
 	font_ptr = p_font_mem;
 	font_ptr_size = p_font_mem_size;
+}
+
+bool DynamicFontData::_read_file_bytes() {
+	if (file_source != FILE_UNREAD) {
+		return file_source == FILE_IN_MEMORY;
+	}
+	FileAccess *f = FileAccess::open(font_path, FileAccess::READ);
+	if (!f) {
+		return false;
+	}
+	const uint64_t len = f->get_len();
+	if (len > (uint64_t)MAX_FILE_IN_MEMORY) {
+		file_source = FILE_STREAMED;
+	} else if (len > 0) {
+		Vector<uint8_t> bytes;
+		if (bytes.resize((int)len) == OK && f->get_buffer(bytes.ptrw(), (int)len) == (int)len) {
+			file_bytes = bytes;
+			file_source = FILE_IN_MEMORY;
+		}
+	}
+	f->close();
+	memdelete(f);
+	return file_source == FILE_IN_MEMORY;
 }
 
 Ref<DynamicFontAtSize> DynamicFontData::_get_dynamic_font_at_size(CacheID p_id) {
@@ -150,6 +176,7 @@ void DynamicFontAtSize::_unload() {
 		ft->face = nullptr;
 		valid = false;
 	}
+	ft->file_bytes = Vector<uint8_t>();
 }
 
 Error DynamicFontAtSize::_load() {
@@ -166,6 +193,11 @@ Error DynamicFontAtSize::_load() {
 		args.flags = FT_OPEN_MEMORY;
 		args.memory_base = font_data->font_ptr;
 		args.memory_size = font_data->font_ptr_size;
+	} else if (!font_data->font_path.empty() && font_data->_read_file_bytes()) {
+		ft->file_bytes = font_data->file_bytes;
+		args.flags = FT_OPEN_MEMORY;
+		args.memory_base = ft->file_bytes.ptr();
+		args.memory_size = ft->file_bytes.size();
 	} else if (!font_data->font_path.empty()) {
 		FileAccess *f = FileAccess::open(font_data->font_path, FileAccess::READ);
 		if (!f) {

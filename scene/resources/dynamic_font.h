@@ -54,6 +54,19 @@ private:
 	Hinting hinting = HINTING_NORMAL;
 	String font_path;
 	Map<CacheID, DynamicFontAtSize *> sized_faces;
+	// The file's bytes, read once for every face made from it (a face
+	// streaming the file seeks and reads it for each table and glyph).
+	Vector<uint8_t> file_bytes;
+	// Where the faces read font_path from; a file that could not be opened
+	// or read is tried again by the next face.
+	enum FileSource {
+		FILE_UNREAD,
+		FILE_IN_MEMORY,
+		FILE_STREAMED,
+	};
+	FileSource file_source = FILE_UNREAD;
+	// Reads a small file into file_bytes; true when the faces read it there.
+	bool _read_file_bytes();
 
 	friend class DynamicFontAtSize;
 
@@ -61,7 +74,16 @@ protected:
 	static void _bind_methods();
 
 public:
-	void set_font_path(const String &p_path) { font_path = p_path; }
+	// A font file up to this size is read whole, once for all its faces;
+	// larger ones are streamed by each face.
+	static const int MAX_FILE_IN_MEMORY = 2 * 1024 * 1024;
+
+	void set_font_path(const String &p_path) {
+		font_path = p_path;
+		// Faces made already keep the bytes they share.
+		file_bytes = Vector<uint8_t>();
+		file_source = FILE_UNREAD;
+	}
 	String get_font_path() const { return font_path; }
 	// The bytes are not copied: they must outlive every face made from them.
 	void set_font_ptr(const uint8_t *p_font_mem, int p_font_mem_size);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -529,6 +530,52 @@ TEST_F(DynamicFontTest, LoaderAndBrokenSources) {
 	Ref<DynamicFont> from_memory = font(memory, 24);
 	EXPECT_TRUE(from_memory->get_face_at_size()->is_valid());
 	EXPECT_FLOAT_EQ(from_memory->get_char_size('5').x, freetype_glyph(GLYF, 24, '5', FT_LOAD_TARGET_NORMAL).advance);
+}
+
+// A font file of ordinary size is read once, and every face of the data reads
+// those bytes: a face made after the file is gone still loads. A larger file
+// is streamed by each face, so a face made then cannot load. Glyphs are the
+// same either way.
+TEST_F(DynamicFontTest, AFileIsReadOnceForEveryFaceUnlessItIsLarge) {
+	const std::string bytes = read_file(DEJAVU);
+	ASSERT_FALSE(bytes.empty());
+	ASSERT_LT(bytes.size(), (size_t)DynamicFontData::MAX_FILE_IN_MEMORY);
+	struct Case {
+		const char *name;
+		size_t padding; // Bytes after the font's own, which faces never read.
+		bool later_face_loads;
+	};
+	const Case cases[] = {
+		{ "small.ttf", 0, true },
+		{ "large.ttf", DynamicFontData::MAX_FILE_IN_MEMORY + 1 - bytes.size(), false },
+	};
+	const FreetypeReference ref = freetype_glyph(DEJAVU, 24, 'g', FT_LOAD_TARGET_NORMAL);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		TempDir dir;
+		const std::string path = dir.write(c.name, bytes + std::string(c.padding, '\0'));
+		Ref<DynamicFontData> d = data(path.c_str());
+		Ref<DynamicFont> first = font(d, 24);
+		ASSERT_TRUE(first->get_face_at_size()->is_valid());
+		EXPECT_FLOAT_EQ(first->get_char_size('g').x, ref.advance);
+		DynamicFontAtSize::Character ch;
+		ASSERT_TRUE(first->get_face_at_size()->get_character('g', &ch));
+		EXPECT_EQ(packed_glyph(first->get_face_at_size(), ch), ref.pixels);
+
+		ASSERT_EQ(std::remove(path.c_str()), 0);
+		Ref<DynamicFont> later = memnew(DynamicFont);
+		later->set_size(30);
+		if (c.later_face_loads) {
+			EXPECT_NO_REPORT(later->set_font_data(d));
+			ASSERT_TRUE(later->get_face_at_size()->is_valid());
+			EXPECT_FLOAT_EQ(later->get_char_size('g').x, freetype_glyph(DEJAVU, 30, 'g', FT_LOAD_TARGET_NORMAL).advance);
+		} else {
+			EXPECT_REPORT(later->set_font_data(d), "Condition ' !f ' is true. returned: ERR_CANT_OPEN");
+			EXPECT_FALSE(later->get_face_at_size()->is_valid());
+		}
+		// The first face keeps drawing whatever became of the file.
+		EXPECT_FLOAT_EQ(first->get_char_size('W').x, freetype_glyph(DEJAVU, 24, 'W', FT_LOAD_TARGET_NORMAL).advance);
+	}
 }
 
 TEST_F(DynamicFontTest, FinishingWithLiveFontsUnlinksThem) {
