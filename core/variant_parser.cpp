@@ -465,19 +465,37 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &r_line, St
 					bool exp_sign = false;
 					bool exp_beg = false;
 
-					StringBuffer<> num;
 					// An integer's value as its digits come (wrapping as
-					// String::to_int does), so the common case skips the
-					// second pass over the text.
+					// String::to_int does): a plain integer, the common case,
+					// needs neither its text kept nor a second pass over it.
 					uint64_t integer = 0;
 					bool negative = false;
+					CharType head[64];
+					int head_length = 0;
 					CharType c = cchar;
 					if (c == '-') {
-						num.append('-');
+						head[head_length++] = '-';
 						negative = true;
 						c = p_stream->get_char();
 					}
+					while (_is_digit(c) && head_length < 63) {
+						integer = integer * 10 + (uint64_t)(c - '0');
+						head[head_length++] = c;
+						c = p_stream->get_char();
+					}
+					if (!_is_digit(c) && c != '.' && c != 'e') {
+						p_stream->pushed_back = c;
+						r_token.kind = TOKEN_NUMBER;
+						r_token.value = (int64_t)(negative ? 0 - integer : integer);
+						return OK;
+					}
 
+					// A fraction, an exponent or a very long integer: read on
+					// with the text so far.
+					StringBuffer<> num;
+					for (int i = 0; i < head_length; i++) {
+						num.append(head[i]);
+					}
 					while (true) {
 						switch (reading) {
 							case READING_INT: {
