@@ -31,10 +31,10 @@ const char *VariantParser::tk_name[TK_MAX] = {
 };
 
 CharType VariantParser::StreamFile::get_char() {
-	if (block_pos == block_len) {
+	if (ahead_pos == ahead_len) {
 		return _refill();
 	}
-	const uint8_t c = block[block_pos++];
+	const uint8_t c = block[ahead_pos++];
 	if (c == 0) {
 		zero_byte = true;
 	}
@@ -43,17 +43,18 @@ CharType VariantParser::StreamFile::get_char() {
 
 CharType VariantParser::StreamFile::_refill() {
 	FAIL_NULL_V(file, 0);
-	block_pos = 0;
-	block_len = 0;
+	ahead = block;
+	ahead_pos = 0;
+	ahead_len = 0;
 	if (!reached_end) {
 		const int got = file->get_buffer(block, BLOCK_SIZE);
-		block_len = got > 0 ? got : 0;
+		ahead_len = got > 0 ? got : 0;
 	}
-	if (block_len == 0) {
+	if (ahead_len == 0) {
 		reached_end = true;
 		return 0;
 	}
-	const uint8_t c = block[block_pos++];
+	const uint8_t c = block[ahead_pos++];
 	if (c == 0) {
 		zero_byte = true;
 	}
@@ -62,20 +63,21 @@ CharType VariantParser::StreamFile::_refill() {
 
 bool VariantParser::StreamFile::is_eof() const {
 	// A stream without a file holds nothing.
-	return !file || (reached_end && block_pos == block_len);
+	return !file || (reached_end && ahead_pos == ahead_len);
 }
 
 void VariantParser::StreamFile::set_file(FileAccess *p_file) {
 	file = p_file;
-	block_pos = 0;
-	block_len = 0;
+	ahead = block;
+	ahead_pos = 0;
+	ahead_len = 0;
 	reached_end = false;
 	pushed_back = 0;
 }
 
 uint64_t VariantParser::StreamFile::get_position() const {
 	FAIL_NULL_V(file, 0);
-	return file->get_position() - (block_len - block_pos) - (pushed_back ? 1 : 0);
+	return file->get_position() - (ahead_len - ahead_pos) - (pushed_back ? 1 : 0);
 }
 
 CharType VariantParser::StreamString::get_char() {
@@ -353,6 +355,9 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &r_line, St
 		if (p_stream->pushed_back) {
 			cchar = p_stream->pushed_back;
 			p_stream->pushed_back = 0;
+		} else if (p_stream->ahead_pos < p_stream->ahead_len) {
+			// A byte read ahead: the source has not ended.
+			cchar = _next_char(p_stream);
 		} else {
 			cchar = p_stream->get_char();
 			if (p_stream->is_eof()) {
@@ -476,12 +481,12 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &r_line, St
 					if (c == '-') {
 						head[head_length++] = '-';
 						negative = true;
-						c = p_stream->get_char();
+						c = _next_char(p_stream);
 					}
 					while (_is_digit(c) && head_length < 63) {
 						integer = integer * 10 + (uint64_t)(c - '0');
 						head[head_length++] = c;
-						c = p_stream->get_char();
+						c = _next_char(p_stream);
 					}
 					if (!_is_digit(c) && c != '.' && c != 'e') {
 						p_stream->pushed_back = c;
@@ -537,7 +542,7 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &r_line, St
 							break;
 						}
 						num.append(c);
-						c = p_stream->get_char();
+						c = _next_char(p_stream);
 					}
 
 					p_stream->pushed_back = c;
@@ -556,7 +561,7 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &r_line, St
 					bool first = true;
 					while (_is_ascii_letter(cchar) || cchar == '_' || (!first && _is_digit(cchar))) {
 						id.append(cchar);
-						cchar = p_stream->get_char();
+						cchar = _next_char(p_stream);
 						first = false;
 					}
 					p_stream->pushed_back = cchar;

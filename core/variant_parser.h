@@ -24,6 +24,20 @@ class Ref;
 // Containers nest by recursion; the nesting is bounded (MAX_NESTING), so that
 // no text can exhaust the stack: deeper text is refused as malformed.
 class VariantParser {
+	// The next character, taken from the bytes read ahead when there are
+	// any (as get_char() would deliver it).
+	template <class S>
+	static _FORCE_INLINE_ CharType _next_char(S *p_stream) {
+		if (p_stream->ahead_pos < p_stream->ahead_len) {
+			const uint8_t c = p_stream->ahead[p_stream->ahead_pos++];
+			if (c == 0) {
+				p_stream->zero_byte = true;
+			}
+			return c;
+		}
+		return p_stream->get_char();
+	}
+
 public:
 	// Arrays, dictionaries and Object forms one inside another. The writer
 	// cuts values at the same depth, so everything it writes reads back.
@@ -43,6 +57,12 @@ public:
 		// holds none, so the reading stops there with an error instead of
 		// taking it for the end.
 		bool zero_byte = false;
+
+		// Bytes the source has read ahead, which the tokenizer takes without a
+		// call each; empty for a source that keeps none.
+		const uint8_t *ahead = nullptr;
+		int ahead_pos = 0;
+		int ahead_len = 0;
 
 	private:
 		friend class VariantParser;
@@ -94,8 +114,6 @@ public:
 			BLOCK_SIZE = 4096
 		};
 		uint8_t block[BLOCK_SIZE];
-		int block_pos = 0;
-		int block_len = 0;
 		// A read found nothing more: the end was signalled.
 		bool reached_end = false;
 
