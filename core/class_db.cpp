@@ -301,29 +301,11 @@ ClassDB::ClassInfo *ClassDB::_binding_owner(const char *p_class) {
 }
 
 MethodBind *ClassDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const char *p_name, const Variant **p_defs, int p_defcount) {
+	FAIL_IF_V(!p_bind, NULL);
 	StringName mdname = StaticCString::create(p_name);
 
-	RWLockWrite write(lock);
-	FAIL_IF_V(!p_bind, NULL);
+	// The binding is whole before it is published: nobody else sees it yet.
 	p_bind->set_name(mdname);
-
-	ClassInfo *type = _binding_owner(p_bind->get_instance_class());
-	if (!type) {
-		REPORT_ERROR("Couldn't bind method '" + String(mdname) + "' for instance: " + String(p_bind->get_instance_class()));
-		memdelete(p_bind);
-		FAIL_NOW_V(NULL);
-	}
-
-	// One look-up for the check and the insertion: no binding is ever null,
-	// so a null slot is a new one.
-	MethodBind *&slot = type->method_map[mdname];
-	if (slot) {
-		// The first binding stays.
-		memdelete(p_bind);
-		FAIL_NOW_V(NULL);
-	}
-	slot = p_bind;
-
 	// Stored last argument first.
 	Vector<Variant> defvals;
 	for (int i = 0; i < p_defcount; i++) {
@@ -331,6 +313,35 @@ MethodBind *ClassDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const c
 	}
 	p_bind->set_default_arguments(defvals);
 	p_bind->set_hint_flags(p_flags);
+
+	ClassInfo *type;
+	bool taken = false;
+	{
+		RWLockWrite write(lock);
+		type = _binding_owner(p_bind->get_instance_class());
+		if (type) {
+			// One look-up for the check and the insertion: no binding is
+			// ever null, so a null slot is a new one.
+			MethodBind *&slot = type->method_map[mdname];
+			taken = slot != nullptr;
+			if (!taken) {
+				slot = p_bind;
+			}
+		}
+	}
+
+	// Refusals are reported with the lock released: a report handler may
+	// query classes.
+	if (!type) {
+		REPORT_ERROR("Couldn't bind method '" + String(mdname) + "' for instance: " + String(p_bind->get_instance_class()));
+		memdelete(p_bind);
+		FAIL_NOW_V(NULL);
+	}
+	if (taken) {
+		// The first binding stays.
+		memdelete(p_bind);
+		FAIL_NOW_V(NULL);
+	}
 	return p_bind;
 }
 
