@@ -443,10 +443,15 @@ void ClassDB::get_virtual_methods(const StringName &p_class, List<MethodInfo> *p
 // Properties.
 
 void ClassDB::add_property_group(const StringName &p_class, const String &p_name, const String &p_prefix) {
-	RWLockWrite write(lock);
-	ClassInfo *type = classes.getptr(p_class);
+	ClassInfo *type;
+	{
+		RWLockWrite write(lock);
+		type = classes.getptr(p_class);
+		if (type) {
+			type->property_list.push_back(PropertyInfo(Variant::NIL, p_name, PROPERTY_HINT_NONE, p_prefix, PROPERTY_USAGE_GROUP));
+		}
+	}
 	FAIL_IF(!type);
-	type->property_list.push_back(PropertyInfo(Variant::NIL, p_name, PROPERTY_HINT_NONE, p_prefix, PROPERTY_USAGE_GROUP));
 }
 
 void ClassDB::add_property(const StringName &p_class, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index) {
@@ -703,10 +708,15 @@ Variant ClassDB::class_get_default_property_value(const StringName &p_class, con
 // Signals.
 
 void ClassDB::add_signal(const StringName &p_class, const MethodInfo &p_signal) {
-	RWLockWrite write(lock);
-	ClassInfo *type = classes.getptr(p_class);
+	ClassInfo *type;
+	{
+		RWLockWrite write(lock);
+		type = classes.getptr(p_class);
+		if (type) {
+			type->signal_map[p_signal.name] = p_signal;
+		}
+	}
 	FAIL_IF(!type);
-	type->signal_map[p_signal.name] = p_signal;
 }
 
 bool ClassDB::has_signal(const StringName &p_class, const StringName &p_signal) {
@@ -757,22 +767,36 @@ void ClassDB::get_signal_list(const StringName &p_class, List<MethodInfo> *p_sig
 // Integer constants and enumerations.
 
 void ClassDB::bind_integer_constant(const StringName &p_class, const StringName &p_enum, const StringName &p_name, int p_constant) {
-	RWLockWrite write(lock);
-	ClassInfo *type = classes.getptr(p_class);
+	ClassInfo *type;
+	bool bound = false;
+	{
+		RWLockWrite write(lock);
+		type = classes.getptr(p_class);
+		bound = type && _bind_integer_constant(type, p_enum, p_name, p_constant);
+	}
 	FAIL_IF(!type);
-	_bind_integer_constant(type, p_enum, p_name, p_constant);
+	if (!bound) {
+		FAIL_NOW(); // The first value stays.
+	}
 }
 
 void ClassDB::bind_integer_constant(const StaticCString &p_class, const StringName &p_enum, const StringName &p_name, int p_constant) {
-	RWLockWrite write(lock);
-	ClassInfo *type = _binding_owner(p_class.ptr);
+	ClassInfo *type;
+	bool bound = false;
+	{
+		RWLockWrite write(lock);
+		type = _binding_owner(p_class.ptr);
+		bound = type && _bind_integer_constant(type, p_enum, p_name, p_constant);
+	}
 	FAIL_IF(!type);
-	_bind_integer_constant(type, p_enum, p_name, p_constant);
+	if (!bound) {
+		FAIL_NOW(); // The first value stays.
+	}
 }
 
-void ClassDB::_bind_integer_constant(ClassInfo *p_type, const StringName &p_enum, const StringName &p_name, int p_constant) {
+bool ClassDB::_bind_integer_constant(ClassInfo *p_type, const StringName &p_enum, const StringName &p_name, int p_constant) {
 	if (p_type->constant_map.has(p_name)) {
-		FAIL_NOW(); // The first value stays.
+		return false;
 	}
 	p_type->constant_map[p_name] = p_constant;
 
@@ -792,6 +816,7 @@ void ClassDB::_bind_integer_constant(ClassInfo *p_type, const StringName &p_enum
 			p_type->enum_map[enum_key] = new_list;
 		}
 	}
+	return true;
 }
 
 void ClassDB::get_integer_constant_list(const StringName &p_class, List<String> *p_constants, bool p_no_inheritance) {

@@ -85,8 +85,9 @@ private:
 	static MethodBind *_find_method(ClassInfo *p_type, const StringName &p_name);
 	// Called with the lock held for writing.
 	static void _add_property(ClassInfo *p_type, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index);
+	// False, binding nothing, when the class has a constant of that name.
 	// Called with the lock held for writing.
-	static void _bind_integer_constant(ClassInfo *p_type, const StringName &p_enum, const StringName &p_name, int p_constant);
+	static bool _bind_integer_constant(ClassInfo *p_type, const StringName &p_enum, const StringName &p_name, int p_constant);
 
 public:
 	static void init();

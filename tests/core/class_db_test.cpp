@@ -225,6 +225,48 @@ TEST_F(ClassDBTest, PropertyRecordsKeepTheAccessorsOfTheClassOrAnAncestor) {
 	EXPECT_FALSE(ClassDB::has_property("NoSuchClass", "y"));
 }
 
+// The other record additions refuse a class without a record, and a
+// constant bound twice, the same way: reported with the registry unlocked,
+// nothing added, the first constant's value kept.
+TEST_F(ClassDBTest, RefusedRecordAdditionsAreReportedWithTheRegistryReadable) {
+	struct Reader {
+		static void on_report(void *p_seen, const char *, const char *, int, const char *, const char *, ErrorHandlerType) {
+			if (ClassDB::class_exists("TestChild")) {
+				(*(int *)p_seen)++;
+			}
+		}
+	};
+	struct Row {
+		const char *what;
+		void (*add)();
+		const char *report;
+	};
+	const Row rows[] = {
+		{ "signal", [] { ClassDB::add_signal("NoSuchClass", MethodInfo("s")); }, "Condition ' !type ' is true." },
+		{ "group", [] { ClassDB::add_property_group("NoSuchClass", "Group", "g_"); }, "Condition ' !type ' is true." },
+		{ "constant by name", [] { ClassDB::bind_integer_constant(StringName("NoSuchClass"), StringName(), "C", 1); }, "Condition ' !type ' is true." },
+		{ "constant by static name", [] { ClassDB::bind_integer_constant(StaticCString::create("NoSuchClass"), StringName(), "C", 1); }, "Condition ' !type ' is true." },
+		{ "constant twice", [] { ClassDB::bind_integer_constant(StringName("TestGrand"), StringName(), "GRAND_CONST", 8); }, "Method/Function Failed." },
+		{ "constant twice by static name", [] { ClassDB::bind_integer_constant(StaticCString::create("TestGrand"), StringName(), "GRAND_CONST", 9); }, "Method/Function Failed." },
+	};
+	int seen = 0;
+	ErrorHandlerList reader;
+	reader.function = &Reader::on_report;
+	reader.user_data = &seen;
+	add_error_handler(&reader);
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		const int before = seen;
+		EXPECT_REPORT(row.add(), row.report);
+		EXPECT_EQ(seen, before + 1);
+	}
+	remove_error_handler(&reader);
+	EXPECT_FALSE(ClassDB::class_exists("NoSuchClass"));
+	bool valid = false;
+	EXPECT_EQ(ClassDB::get_integer_constant("TestGrand", "GRAND_CONST", &valid), 7);
+	EXPECT_TRUE(valid);
+}
+
 TEST_F(ClassDBTest, MethodListSkipsDisabledClasses) {
 	ClassDB::register_class<TestParent>();
 	ClassDB::set_class_enabled("TestParent", false);
