@@ -162,10 +162,18 @@ void ImageTexture::_make_pending_image(bool p_upload) const {
 	self->pending_maker = nullptr;
 	self->pending_source = nullptr;
 	if (p_upload) {
-		if (image.is_valid() && (image->get_width() != w || image->get_height() != h || image->get_format() != format)) {
-			REPORT_ERROR("A texture's image made on first use is " + itos(image->get_width()) + "x" + itos(image->get_height()) + " in format " + itos(image->get_format()) + ", not the " + itos(w) + "x" + itos(h) + " in format " + itos(format) + " it was made for.");
+		if (image.is_valid() && image->get_width() == w && image->get_height() == h && image->get_format() == format) {
+			// What create_from_image does, without writing the size and
+			// format other threads may be reading meanwhile (the same).
+			server->texture_allocate(texture, w, h, 0, format, DodazoRuzudu::TEXTURE_TYPE_2D, flags);
+			server->texture_set_data(texture, image, 0);
+			self->image_stored = true;
+		} else {
+			if (image.is_valid()) {
+				REPORT_ERROR("A texture's image made on first use is " + itos(image->get_width()) + "x" + itos(image->get_height()) + " in format " + itos(image->get_format()) + ", not the " + itos(w) + "x" + itos(h) + " in format " + itos(format) + " it was made for.");
+			}
+			self->_create_from_image(image, flags);
 		}
-		self->_create_from_image(image, flags);
 	}
 	// Last: another thread seeing the texture made sees its server texture.
 	self->image_pending.store(false, std::memory_order_release);
@@ -343,6 +351,8 @@ bool ImageTexture::is_pixel_opaque(int p_x, int p_y) const {
 }
 
 void ImageTexture::draw(RID p_canvas_item, const Point2 &p_pos, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map) const {
+	// Made first: the size is read after the image is.
+	_ensure_image();
 	if ((w | h) == 0) {
 		return;
 	}
@@ -350,6 +360,8 @@ void ImageTexture::draw(RID p_canvas_item, const Point2 &p_pos, const Color &p_m
 }
 
 void ImageTexture::draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map) const {
+	// Made first: the size is read after the image is.
+	_ensure_image();
 	if ((w | h) == 0) {
 		return;
 	}
@@ -357,10 +369,11 @@ void ImageTexture::draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile
 }
 
 void ImageTexture::draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate, bool p_transpose, const Ref<Texture> &p_normal_map, bool p_clip_uv) const {
+	// Made first: the size is read after the image is.
+	_ensure_image();
 	if ((w | h) == 0) {
 		return;
 	}
-	_ensure_image();
 	_add_texture_rect_region(p_canvas_item, p_rect, texture, p_src_rect, p_modulate, p_transpose, p_normal_map, p_clip_uv);
 }
 

@@ -397,6 +397,7 @@ TEST_F(DefaultThemeFirstUseTest, ABuildUploadsNothingAndADrawnBoxUploadsItsPictu
 }
 
 TEST_F(DefaultThemeFirstUseTest, ThreadsUsingOneTextureAtOnceMakeItOnce) {
+	const RID canvas_item = server.canvas_item_create();
 	for (int round = 0; round < 20; round++) {
 		Ref<ImageTexture> t = make_default_theme_texture(logo_png, 1.0f, Texture::FLAG_FILTER);
 		server.clear_calls();
@@ -409,6 +410,9 @@ TEST_F(DefaultThemeFirstUseTest, ThreadsUsingOneTextureAtOnceMakeItOnce) {
 			users.emplace_back([&, i] {
 				if (i % 2) {
 					sizes[i] = t->get_data()->get_size();
+				} else {
+					// Drawn while another thread may be making it.
+					t->draw_rect_region(canvas_item, Rect2(0, 0, 8, 8), Rect2(Point2(), t->get_size()));
 				}
 				seen[i] = t->get_rid();
 			});
@@ -425,7 +429,9 @@ TEST_F(DefaultThemeFirstUseTest, ThreadsUsingOneTextureAtOnceMakeItOnce) {
 				ASSERT_EQ(sizes[i], Size2(128, 128));
 			}
 		}
+		ASSERT_EQ(server.count_calls("canvas_item_add_texture_rect_region"), size_t(THREADS / 2));
 	}
+	server.free(canvas_item);
 }
 
 TEST_F(DefaultThemeFirstUseTest, AMakerGivingAnotherImageIsReported) {
