@@ -354,6 +354,9 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 		if (user_access) {
 			memdelete(user_access);
 			if (global_get("logging/file_logging/enable_file_logging")) {
+				// The platform makes the user data directory later in the
+				// start-up; the log's own folders are made inside it.
+				OS::get_singleton()->_ensure_user_data_dir();
 				const String base_path = global_get("logging/file_logging/log_path");
 				const int max_files = global_get("logging/file_logging/max_log_files");
 				OS::get_singleton()->add_logger(memnew(RotatedFileLogger(base_path, max_files)));

@@ -1343,6 +1343,18 @@ TEST_F(TanduExecutableTest, AScriptSetsTheExitStatus) {
 	EXPECT_NE(result.out.find("arguments seen: True\n"), std::string::npos) << result.out;
 }
 
+// A game that logs to a file has its log from its first run on, when its
+// user data directory does not exist yet.
+TEST_F(TanduExecutableTest, AGameLogsToItsFileFromItsFirstRun) {
+	dir.write("project/project.tandu", "config_version=4\n\n[application]\n\nconfig/name=\"First\"\n\n[logging]\n\nfile_logging/enable_file_logging=true\n");
+	dir.write("project/first.tu", "extends MainLoop\nfunc _initialize():\n\tprint(\"first run\")\nfunc _iteration(delta):\n\treturn true\n");
+	RunResult result = tandu({ "--path", project_dir, "-s", "res://first.tu" });
+	EXPECT_EQ(result.status, 0) << result.out << result.err;
+	EXPECT_EQ(result.err.find("ERROR"), std::string::npos) << result.err;
+	const std::string log = read_file(data_home + "/tandu/app_userdata/First/logs/log.txt");
+	EXPECT_NE(log.find("first run\n"), std::string::npos) << log;
+}
+
 // What a game writes as it quits is whole once its process has ended, in a
 // plain run and a verbose one: the file it saves, the log file under its own
 // name with the last lines, what it printed last (the end of a line not yet
