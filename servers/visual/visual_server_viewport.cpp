@@ -209,6 +209,11 @@ void DodazoRuzuduViewport::draw_viewports() {
 		arvr_server->_process();
 	}
 
+	// Inactive viewports' textures may still be drawn or read.
+	while (pending_sizes.size()) {
+		_apply_size(pending_sizes[pending_sizes.size() - 1]);
+	}
+
 	if (active_viewports.size() > 1) {
 		SortArray<Viewport *, ViewportSort, true> sorter;
 		sorter.sort(active_viewports.ptrw(), active_viewports.size());
@@ -303,7 +308,22 @@ void DodazoRuzuduViewport::viewport_set_size(RID p_viewport, int p_width, int p_
 	FAIL_IF(!viewport);
 	viewport->width = p_width;
 	viewport->height = p_height;
-	DodazoRuzuduGlobals::storage->render_target_set_size(viewport->render_target, p_width, p_height);
+	if (active_viewports.find(viewport) == -1) {
+		if (!viewport->size_pending) {
+			viewport->size_pending = true;
+			pending_sizes.push_back(viewport);
+		}
+		return;
+	}
+	_apply_size(viewport);
+}
+
+void DodazoRuzuduViewport::_apply_size(Viewport *p_viewport) {
+	if (p_viewport->size_pending) {
+		p_viewport->size_pending = false;
+		pending_sizes.erase(p_viewport);
+	}
+	DodazoRuzuduGlobals::storage->render_target_set_size(p_viewport->render_target, p_viewport->width, p_viewport->height);
 }
 
 void DodazoRuzuduViewport::viewport_set_active(RID p_viewport, bool p_enable) {
@@ -312,6 +332,9 @@ void DodazoRuzuduViewport::viewport_set_active(RID p_viewport, bool p_enable) {
 	if (p_enable) {
 		FAIL_IF(active_viewports.find(viewport) != -1);
 		active_viewports.push_back(viewport);
+		if (viewport->size_pending) {
+			_apply_size(viewport);
+		}
 	} else {
 		active_viewports.erase(viewport);
 	}
@@ -546,6 +569,7 @@ bool DodazoRuzuduViewport::free(RID p_rid) {
 	}
 	viewport->scenario = RID();
 	active_viewports.erase(viewport);
+	pending_sizes.erase(viewport);
 	viewport_owner.free(p_rid);
 	memdelete(viewport);
 	return true;

@@ -48,6 +48,10 @@ public:
 		DodazoRuzudu::ViewportClearMode clear_mode = DodazoRuzudu::VIEWPORT_CLEAR_ALWAYS;
 		// Clear to transparent black instead of the clear colour.
 		bool transparent_bg = false;
+		// The size waits for the viewport's activation or the next frame:
+		// a viewport loaded from a scene is sized before its other settings
+		// (transparency) arrive, and each would remake its target.
+		bool size_pending = false;
 		// Applied before every canvas transform.
 		Transform2D global_transform;
 
@@ -85,6 +89,9 @@ private:
 	CheckedRIDOwner<Viewport> viewport_owner{ VISUAL_RID_VIEWPORT };
 	// The viewports that are drawn, sorted in place each frame.
 	Vector<Viewport *> active_viewports;
+	// Inactive viewports whose size has not reached their target yet.
+	Vector<Viewport *> pending_sizes;
+	void _apply_size(Viewport *p_viewport);
 	Color clear_color = Color(0, 0, 0, 1);
 
 	Viewport *_get(RID p_viewport) const;

@@ -185,6 +185,55 @@ TEST_F(ViewportTest, UsageSetsTheRenderTargetFlags) {
 	}
 }
 
+// A viewport loaded from a scene is sized, then made transparent, then
+// activated: its target is made once, with every setting.
+TEST_F(ViewportTest, AnInactiveViewportsTargetIsSizedOnceWhenItStarts) {
+	// The storage's target calls since the last clear, as name:value.
+	auto target_calls = [this]() {
+		std::vector<std::string> calls;
+		for (const BackendCall &call : backend.calls) {
+			if (call.name == "storage.render_target_set_size") {
+				calls.push_back("size");
+			} else if (call.name == "storage.render_target_set_flag") {
+				calls.push_back("flag:" + std::to_string(call.value));
+			}
+		}
+		backend.calls.clear();
+		return calls;
+	};
+	const std::string transparent = "flag:" + std::to_string(RasterizerStorage::RENDER_TARGET_TRANSPARENT * 2 + 1);
+
+	const RID loaded = server->viewport_create();
+	backend.calls.clear();
+	server->viewport_set_size(loaded, 160, 160);
+	server->viewport_set_transparent_background(loaded, true);
+	EXPECT_EQ(target_calls(), (std::vector<std::string>{ transparent }));
+	server->viewport_set_size(loaded, 120, 160);
+	EXPECT_EQ(target_calls(), std::vector<std::string>{});
+	server->viewport_set_active(loaded, true);
+	EXPECT_EQ(target_calls(), (std::vector<std::string>{ "size" }));
+	EXPECT_EQ(DodazoRuzuduGlobals::viewport->get_viewport(loaded)->width, 120);
+	// Once started, sizes reach the target at once.
+	server->viewport_set_size(loaded, 80, 80);
+	EXPECT_EQ(target_calls(), (std::vector<std::string>{ "size" }));
+	server->viewport_set_active(loaded, false);
+	server->viewport_set_active(loaded, true);
+	EXPECT_EQ(target_calls(), std::vector<std::string>{});
+
+	// A viewport never started gets its target by the next frame, as its
+	// texture may be shown elsewhere; one freed first is forgotten.
+	const RID idle = server->viewport_create();
+	const RID gone = server->viewport_create();
+	server->viewport_set_size(idle, 32, 32);
+	server->viewport_set_size(gone, 32, 32);
+	server->free(gone);
+	target_calls();
+	server->draw(false, 0);
+	EXPECT_EQ(target_calls(), (std::vector<std::string>{ "size" }));
+	server->draw(false, 0);
+	EXPECT_EQ(target_calls(), std::vector<std::string>{});
+}
+
 TEST_F(ViewportTest, StatisticsAndSizesAreChecked) {
 	const RID vp = make_viewport(true);
 	server->draw(false, 0);
