@@ -524,6 +524,20 @@ void ClassDB::get_property_list(const StringName &p_class, List<PropertyInfo> *p
 	}
 }
 
+bool ClassDB::get_listed_property(const StringName &p_class, const StringName &p_property, PropertyInfo *r_info) {
+	const String name = p_property;
+	RWLockRead read(lock);
+	for (ClassInfo *check = classes.getptr(p_class); check; check = check->inherits_ptr) {
+		for (const List<PropertyInfo>::Element *E = check->property_list.front(); E; E = E->next()) {
+			if (E->get().name == name) {
+				*r_info = E->get();
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
 const ClassDB::PropertySetGet *ClassDB::get_property_accessors(const StringName &p_class, const StringName &p_property, bool p_for_get) {
 	for (ClassInfo *check = classes.getptr(p_class); check; check = check->inherits_ptr) {
 		const PropertySetGet *psg = check->property_setget.getptr(p_property);

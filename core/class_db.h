@@ -203,6 +203,10 @@ public:
 	// the binding macros give): the record is found without interning it.
 	static void add_property(const StaticCString &p_class, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index = -1);
 	static void get_property_list(const StringName &p_class, List<PropertyInfo> *p_list, bool p_no_inheritance = false, const Object *p_validator = nullptr);
+	// The first entry named p_property that get_property_list would list for
+	// the class (groups and categories included), without copying the list;
+	// false when there is none.
+	static bool get_listed_property(const StringName &p_class, const StringName &p_property, PropertyInfo *r_info);
 	// True when the class chain registers the property, whether or not the
 	// setter succeeded; r_valid receives that success.
 	static bool set_property(Object *p_object, const StringName &p_property, const Variant &p_value, bool *r_valid = nullptr);

@@ -654,17 +654,14 @@ bool ROVozazuParser::_get_member_type(const DataType &p_base_type, const StringN
 		return true;
 	}
 	if (!base_type.is_meta_type) {
-		List<PropertyInfo> properties;
-		ClassDB::get_property_list(native, &properties);
-		for (List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
-			if (E->get().name == p_member) {
-				if (ClassDB::get_property_getter(native, p_member) != StringName()) {
-					r_member_type = DataType();
-				} else {
-					r_member_type = _type_from_property(E->get());
-				}
-				return true;
+		PropertyInfo property;
+		if (ClassDB::get_listed_property(native, p_member, &property)) {
+			if (ClassDB::get_property_getter(native, p_member) != StringName()) {
+				r_member_type = DataType();
+			} else {
+				r_member_type = _type_from_property(property);
 			}
+			return true;
 		}
 	}
 	return false;

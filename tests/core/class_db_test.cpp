@@ -267,6 +267,39 @@ TEST_F(ClassDBTest, RefusedRecordAdditionsAreReportedWithTheRegistryReadable) {
 	EXPECT_TRUE(valid);
 }
 
+// One entry of the listing by name: the first the list holds, own class
+// first, groups included, as a walk over get_property_list would find it.
+TEST_F(ClassDBTest, AListedPropertyIsTheListsFirstOfItsName) {
+	AccessorProbe::initialize_class();
+	ClassDB::add_property_group("AccessorProbe", "Probe Group", "probe_");
+	List<PropertyInfo> all;
+	ClassDB::get_property_list("AccessorProbe", &all);
+	ASSERT_GT(all.size(), 5);
+	for (const List<PropertyInfo>::Element *E = all.front(); E; E = E->next()) {
+		const PropertyInfo &listed = E->get();
+		SCOPED_TRACE(listed.name.utf8().get_data());
+		PropertyInfo found;
+		ASSERT_TRUE(ClassDB::get_listed_property("AccessorProbe", listed.name, &found));
+		// The first of the name in the whole list.
+		const PropertyInfo *first = nullptr;
+		for (const List<PropertyInfo>::Element *F = all.front(); F && !first; F = F->next()) {
+			if (F->get().name == listed.name) {
+				first = &F->get();
+			}
+		}
+		EXPECT_EQ(found.type, first->type);
+		EXPECT_EQ(found.usage, first->usage);
+		EXPECT_EQ(found.hint, first->hint);
+		EXPECT_EQ(found.hint_string, first->hint_string);
+	}
+	PropertyInfo group;
+	ASSERT_TRUE(ClassDB::get_listed_property("AccessorProbe", "Probe Group", &group));
+	EXPECT_TRUE(group.usage & PROPERTY_USAGE_GROUP);
+	PropertyInfo none;
+	EXPECT_FALSE(ClassDB::get_listed_property("AccessorProbe", "missing", &none));
+	EXPECT_FALSE(ClassDB::get_listed_property("NoSuchClass", "own", &none));
+}
+
 TEST_F(ClassDBTest, MethodListSkipsDisabledClasses) {
 	ClassDB::register_class<TestParent>();
 	ClassDB::set_class_enabled("TestParent", false);
