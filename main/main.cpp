@@ -83,6 +83,20 @@ static bool _start_success = false;
 // report (see end_process).
 static bool _exit_handlers_only_free = false;
 
+// The address and thread checkers report leaks and races from exit handlers
+// (GCC names them by macro, Clang by feature).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+static const bool SANITIZER_CHECKS_AT_EXIT = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+static const bool SANITIZER_CHECKS_AT_EXIT = true;
+#else
+static const bool SANITIZER_CHECKS_AT_EXIT = false;
+#endif
+#else
+static const bool SANITIZER_CHECKS_AT_EXIT = false;
+#endif
+
 // Longest physics step and idle phase since the last statistics, in
 // microseconds.
 static uint64_t physics_process_max = 0;
@@ -1342,9 +1356,7 @@ void Main::cleanup(bool p_process_ends) {
 	os->finalize_core();
 
 	_start_success = false;
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-	_exit_handlers_only_free = leave_memory;
-#endif
+	_exit_handlers_only_free = leave_memory && !SANITIZER_CHECKS_AT_EXIT;
 }
 
 void Main::end_process(int p_exit_code) {
