@@ -436,10 +436,14 @@ TEST_F(RasterizerSceneGles2SceneTest, CubeUnderDirectionalAndOmniLights) {
 	storage->free(target);
 }
 
-// Renders the instances with a camera 2.5 units back into a 64 x 64 target.
-Pixels render_view(RasterizerGLES2 *p_rasterizer, RasterizerStorageGLES2 *p_storage, RasterizerScene::InstanceBase **p_list, int p_count, RID p_env) {
+// Renders the instances with a camera 2.5 units back into a 64 x 64 target,
+// transparent if asked, lit by the light instances given.
+Pixels render_view(RasterizerGLES2 *p_rasterizer, RasterizerStorageGLES2 *p_storage, RasterizerScene::InstanceBase **p_list, int p_count, RID p_env, bool p_transparent = false, RID *p_lights = nullptr, int p_light_count = 0) {
 	RasterizerSceneGLES2 *scene = scene_of(p_rasterizer);
 	RID target = p_storage->render_target_create();
+	if (p_transparent) {
+		p_storage->render_target_set_flag(target, RasterizerStorage::RENDER_TARGET_TRANSPARENT, true);
+	}
 	p_storage->render_target_set_size(target, 64, 64);
 	CameraMatrix projection;
 	projection.set_perspective(60, 1, 0.1, 100);
@@ -447,7 +451,7 @@ Pixels render_view(RasterizerGLES2 *p_rasterizer, RasterizerStorageGLES2 *p_stor
 	camera.origin = Vector3(0, 0, 2.5);
 	p_rasterizer->begin_frame(0.016);
 	p_rasterizer->set_current_render_target(target);
-	scene->render_scene(camera, projection, false, p_list, p_count, nullptr, 0, nullptr, 0, p_env, RID(), RID(), RID(), 0);
+	scene->render_scene(camera, projection, false, p_list, p_count, p_lights, p_light_count, nullptr, 0, p_env, RID(), RID(), RID(), 0);
 	glBindFramebuffer(GL_FRAMEBUFFER, p_storage->render_target_get(target)->fbo);
 	Pixels pixels = GLTestContext::read_pixels(0, 0, 64, 64);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -517,23 +521,12 @@ TEST_F(RasterizerSceneGles2SceneTest, ALitTransparentViewDrawsEachObjectOnceWith
 
 	SceneShaderGLES2 &programs = scene->state.scene_shader;
 	const int versions = programs.get_cached_version_count();
-	RID target = storage->render_target_create();
-	storage->render_target_set_flag(target, RasterizerStorage::RENDER_TARGET_TRANSPARENT, true);
-	storage->render_target_set_size(target, 64, 64);
-	CameraMatrix projection;
-	projection.set_perspective(60, 1, 0.1, 100);
-	Transform camera;
-	camera.origin = Vector3(0, 0, 2.5);
-	rasterizer->begin_frame(0.016);
-	rasterizer->set_current_render_target(target);
-	scene->render_scene(camera, projection, false, list, 2, &sun_instance, 1, nullptr, 0, RID(), RID(), RID(), RID(), 0);
+	Pixels pixels = render_view(rasterizer, storage, list, 2, RID(), true, &sun_instance, 1);
+	// The frame's counts stay until the next frame begins.
 	EXPECT_EQ(storage->info.counts[RasterizerStorageGLES2::INFO_COUNTER_DRAW_CALLS], 2);
 	EXPECT_EQ(programs.get_cached_version_count() - versions, 2);
 	EXPECT_EQ(GLuint(glGetError()), GLuint(GL_NO_ERROR));
 
-	glBindFramebuffer(GL_FRAMEBUFFER, storage->render_target_get(target)->fbo);
-	Pixels pixels = GLTestContext::read_pixels(0, 0, 64, 64);
-	glBindFramebuffer(GL_FRAMEBUFFER, 0);
 	// Each cube in its colour, lit; the rest stays see-through.
 	const uint8_t *orange_cube = pixels.at(18, 32);
 	const uint8_t *white_cube = pixels.at(46, 32);
@@ -544,8 +537,6 @@ TEST_F(RasterizerSceneGles2SceneTest, ALitTransparentViewDrawsEachObjectOnceWith
 	EXPECT_GT(white_cube[0], 40);
 	EXPECT_EQ(pixels.at(32, 4)[3], 0);
 
-	rasterizer->set_current_render_target(RID());
-	storage->free(target);
 	scene->free(sun_instance);
 	storage->free(sun);
 	storage->free(orange);

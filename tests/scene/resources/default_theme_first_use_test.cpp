@@ -23,6 +23,8 @@
 #include "support/test_os.h"
 #include "support/test_support.h"
 
+#include "default_theme_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -105,14 +107,8 @@ String first_use_describe(const Ref<Image> &p_image) {
 	return itos(p_image->get_width()) + "x" + itos(p_image->get_height()) + " format " + itos(p_image->get_format()) + " pixels " + String::num_uint64(hash, 16);
 }
 
-class DefaultThemeFirstUseTest : public ::testing::Test {
+class DefaultThemeFirstUseTest : public DefaultThemeFixture {
 protected:
-	ImageLoaderPNG png; // The pictures' decoder, in place at start-up.
-	RecordingVisualServer server;
-	Ref<Theme> saved_theme = Theme::get_default();
-	Ref<Texture> saved_icon = Theme::get_default_icon();
-	Ref<StyleBox> saved_style = Theme::get_default_style();
-	Ref<Font> saved_font = Theme::get_process_default_font();
 
 	void SetUp() override {
 		ensure_scene_types(); // Duplicating makes a texture by its class name.
@@ -123,10 +119,7 @@ protected:
 
 	void TearDown() override {
 		Image::_png_mem_loader_func = first_use_real_decoder;
-		Theme::set_default(saved_theme);
-		Theme::set_default_icon(saved_icon);
-		Theme::set_default_style(saved_style);
-		Theme::set_default_font(saved_font);
+		DefaultThemeFixture::TearDown();
 	}
 
 	// A texture made at once from the oracle's image.

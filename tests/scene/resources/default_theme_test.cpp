@@ -17,6 +17,8 @@
 #include "support/test_os.h"
 #include "support/test_support.h"
 
+#include "default_theme_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -134,21 +136,8 @@ std::string where(const DefaultThemeRow &p_row, float p_scale) {
 	return p_row.type + " " + p_row.item + " (" + p_row.kind + ") at scale " + std::to_string(p_scale);
 }
 
-class DefaultThemeTest : public ::testing::Test {
+class DefaultThemeTest : public DefaultThemeFixture {
 protected:
-	ImageLoaderPNG png; // The pictures' decoder, in place at start-up.
-	RecordingVisualServer server;
-	Ref<Theme> saved_theme = Theme::get_default();
-	Ref<Texture> saved_icon = Theme::get_default_icon();
-	Ref<StyleBox> saved_style = Theme::get_default_style();
-	Ref<Font> saved_font = Theme::get_process_default_font();
-
-	void TearDown() override {
-		Theme::set_default(saved_theme);
-		Theme::set_default_icon(saved_icon);
-		Theme::set_default_style(saved_style);
-		Theme::set_default_font(saved_font);
-	}
 
 	// The texture's pixels must be the picture's, decoded, at scale 1.
 	void expect_texture_of(const Ref<Texture> &p_texture, const std::string &p_picture, float p_scale, const std::string &p_where) {
