@@ -118,10 +118,17 @@ StringName ClassDB::get_parent_class_nocheck(const StringName &p_class) {
 }
 
 StringName ClassDB::get_parent_class(const StringName &p_class) {
-	RWLockRead read(lock);
-	ClassInfo *ti = classes.getptr(p_class);
+	ClassInfo *ti;
+	{
+		RWLockRead read(lock);
+		ti = classes.getptr(p_class);
+		if (ti) {
+			return ti->inherits;
+		}
+	}
+	// Reported with the registry readable again: a report handler may ask it.
 	FAIL_IF_V(!ti, StringName());
-	return ti->inherits;
+	return StringName();
 }
 
 bool ClassDB::class_exists(const StringName &p_class) {
@@ -144,8 +151,28 @@ bool ClassDB::_is_parent_class(const StringName &p_class, const StringName &p_in
 }
 
 bool ClassDB::is_parent_class(const StringName &p_class, const StringName &p_inherits) {
-	RWLockRead read(lock);
-	return _is_parent_class(p_class, p_inherits);
+	StringName missing;
+	{
+		RWLockRead read(lock);
+		StringName inherits = p_class;
+		while (inherits) {
+			if (inherits == p_inherits) {
+				return true;
+			}
+			ClassInfo *ti = classes.getptr(inherits);
+			if (!ti) {
+				missing = inherits;
+				break;
+			}
+			inherits = ti->inherits;
+		}
+	}
+	if (missing) {
+		// The missing ancestor is reported as asking for its parent reports
+		// it, once the registry's lock is let go.
+		get_parent_class(missing);
+	}
+	return false;
 }
 
 bool ClassDB::can_instance(const StringName &p_class) {

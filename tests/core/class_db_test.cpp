@@ -267,6 +267,34 @@ TEST_F(ClassDBTest, RefusedRecordAdditionsAreReportedWithTheRegistryReadable) {
 	EXPECT_TRUE(valid);
 }
 
+// Asking for an unregistered class's ancestry reports it once the registry's
+// lock is let go, as the refused additions are: a report handler that reads
+// the registry then takes no lock while the report's own is held beneath one
+// of the registry's (the thread checker's lock order).
+TEST_F(ClassDBTest, AncestryOfAMissingClassIsReportedWithTheRegistryUnlocked) {
+	struct Reader {
+		static void on_report(void *p_seen, const char *, const char *, int, const char *, const char *, ErrorHandlerType) {
+			if (ClassDB::class_exists("TestChild")) {
+				(*(int *)p_seen)++;
+			}
+		}
+	};
+	int seen = 0;
+	ErrorHandlerList reader;
+	reader.function = &Reader::on_report;
+	reader.user_data = &seen;
+	add_error_handler(&reader);
+	EXPECT_REPORT(EXPECT_EQ(ClassDB::get_parent_class("NoSuchClass"), StringName()), "Condition ' !ti ' is true. returned: StringName()");
+	EXPECT_EQ(seen, 1);
+	EXPECT_REPORT(EXPECT_FALSE(ClassDB::is_parent_class("NoSuchClass", "Object")), "Condition ' !ti ' is true. returned: StringName()");
+	EXPECT_EQ(seen, 2);
+	remove_error_handler(&reader);
+	// Found before the walk reaches a missing record: no report.
+	EXPECT_TRUE(ClassDB::is_parent_class("NoSuchClass", "NoSuchClass"));
+	EXPECT_TRUE(ClassDB::is_parent_class("TestChild", "TestGrand"));
+	EXPECT_FALSE(ClassDB::is_parent_class("TestGrand", "TestChild"));
+}
+
 // One entry of the listing by name: the first the list holds, own class
 // first, groups included, as a walk over get_property_list would find it.
 TEST_F(ClassDBTest, AListedPropertyIsTheListsFirstOfItsName) {
