@@ -57,23 +57,30 @@ ClassDB::APIType ClassDB::get_current_api() {
 // Class records.
 
 void ClassDB::_add_class2(const StringName &p_class, const StringName &p_inherits) {
-	RWLockWrite write(lock);
-
 	const StringName &name = p_class;
-	FAIL_IF(classes.has(name));
-
-	// Made in place: the map's insertion gives a new record.
-	ClassInfo &ti = classes[name];
-	ti.name = name;
-	ti.inherits = p_inherits;
-	ti.api = current_api;
-
-	if (ti.inherits) {
-		FAIL_IF(!classes.has(ti.inherits)); // The record stays, without a link.
-		ti.inherits_ptr = &classes[ti.inherits];
-	} else {
-		ti.inherits_ptr = nullptr;
+	bool known;
+	bool parent_missing = false;
+	{
+		RWLockWrite write(lock);
+		known = classes.has(name);
+		if (!known) {
+			// Made in place: the map's insertion gives a new record.
+			ClassInfo &ti = classes[name];
+			ti.name = name;
+			ti.inherits = p_inherits;
+			ti.api = current_api;
+			ti.inherits_ptr = nullptr;
+			if (ti.inherits) {
+				// Without its parent the record stays, without a link.
+				ClassInfo *parent = classes.getptr(ti.inherits);
+				parent_missing = !parent;
+				ti.inherits_ptr = parent;
+			}
+		}
 	}
+	// Reported with the registry unlocked: a report handler may read it.
+	FAIL_IF(known);
+	FAIL_IF(parent_missing);
 }
 
 bool ClassDB::_expose_class(const char *p_class, Object *(*p_creation_func)(), const char *p_template) {
@@ -137,7 +144,8 @@ bool ClassDB::class_exists(const StringName &p_class) {
 }
 
 // By parent names, not links: a class counts as its own ancestor even when it
-// is not registered.
+// is not registered. The caller holds the lock; a name without a record ends
+// the walk without a report (is_parent_class reports it, unlocked).
 bool ClassDB::_is_parent_class(const StringName &p_class, const StringName &p_inherits) {
 	StringName inherits = p_class;
 	// A name with text, tested without making a String of it at each step.
@@ -145,7 +153,11 @@ bool ClassDB::_is_parent_class(const StringName &p_class, const StringName &p_in
 		if (inherits == p_inherits) {
 			return true;
 		}
-		inherits = get_parent_class(inherits);
+		ClassInfo *ti = classes.getptr(inherits);
+		if (!ti) {
+			return false;
+		}
+		inherits = ti->inherits;
 	}
 	return false;
 }
@@ -176,10 +188,17 @@ bool ClassDB::is_parent_class(const StringName &p_class, const StringName &p_inh
 }
 
 bool ClassDB::can_instance(const StringName &p_class) {
-	RWLockRead read(lock);
-	ClassInfo *ti = classes.getptr(p_class);
+	ClassInfo *ti;
+	{
+		RWLockRead read(lock);
+		ti = classes.getptr(p_class);
+		if (ti) {
+			return (!ti->disabled && ti->creation_func != nullptr);
+		}
+	}
+	// Reported with the registry unlocked: a report handler may read it.
 	FAIL_IF_V(!ti, false);
-	return (!ti->disabled && ti->creation_func != nullptr);
+	return false;
 }
 
 Object *(*ClassDB::get_creation_func(const StringName &p_class))() {
@@ -241,10 +260,17 @@ bool ClassDB::is_singleton_class(const StringName &p_class) {
 }
 
 ClassDB::APIType ClassDB::get_api_type(const StringName &p_class) {
-	RWLockRead read(lock);
-	ClassInfo *ti = classes.getptr(p_class);
+	ClassInfo *ti;
+	{
+		RWLockRead read(lock);
+		ti = classes.getptr(p_class);
+		if (ti) {
+			return ti->api;
+		}
+	}
+	// Reported with the registry unlocked: a report handler may read it.
 	FAIL_IF_V(!ti, API_NONE);
-	return ti->api;
+	return API_NONE;
 }
 
 uint64_t ClassDB::get_api_hash(APIType p_api) {
@@ -258,28 +284,49 @@ void ClassDB::add_compatibility_class(const StringName &p_class, const StringNam
 }
 
 void ClassDB::set_class_enabled(const StringName &p_class, bool p_enable) {
-	RWLockWrite write(lock);
-	FAIL_IF(!classes.has(p_class));
-	classes[p_class].disabled = !p_enable;
+	ClassInfo *ti;
+	{
+		RWLockWrite write(lock);
+		ti = classes.getptr(p_class);
+		if (ti) {
+			ti->disabled = !p_enable;
+		}
+	}
+	// Reported with the registry unlocked: a report handler may read it.
+	FAIL_IF(!ti);
 }
 
 bool ClassDB::is_class_enabled(const StringName &p_class) {
-	RWLockRead read(lock);
-	ClassInfo *ti = classes.getptr(p_class);
-	if (!ti || !ti->creation_func) {
-		if (compat_classes.has(p_class)) {
-			ti = classes.getptr(compat_classes[p_class]);
+	ClassInfo *ti;
+	{
+		RWLockRead read(lock);
+		ti = classes.getptr(p_class);
+		if (!ti || !ti->creation_func) {
+			if (compat_classes.has(p_class)) {
+				ti = classes.getptr(compat_classes[p_class]);
+			}
+		}
+		if (ti) {
+			return !ti->disabled;
 		}
 	}
+	// Reported with the registry unlocked: a report handler may read it.
 	FAIL_IF_V(!ti, false);
-	return !ti->disabled;
+	return false;
 }
 
 bool ClassDB::is_class_exposed(const StringName &p_class) {
-	RWLockRead read(lock);
-	ClassInfo *ti = classes.getptr(p_class);
+	ClassInfo *ti;
+	{
+		RWLockRead read(lock);
+		ti = classes.getptr(p_class);
+		if (ti) {
+			return ti->exposed;
+		}
+	}
+	// Reported with the registry unlocked: a report handler may read it.
 	FAIL_IF_V(!ti, false);
-	return ti->exposed;
+	return false;
 }
 
 StringName ClassDB::get_category(const StringName &p_node) {
@@ -451,11 +498,22 @@ void ClassDB::get_method_list(const StringName &p_class, List<MethodInfo> *p_met
 }
 
 void ClassDB::set_method_flags(const StringName &p_class, const StringName &p_method, int p_flags) {
-	RWLockWrite write(lock);
-	ClassInfo *check = classes.getptr(p_class);
+	ClassInfo *check;
+	bool has_method = false;
+	{
+		RWLockWrite write(lock);
+		check = classes.getptr(p_class);
+		if (check) {
+			MethodBind **method = check->method_map.getptr(p_method);
+			has_method = method;
+			if (method) {
+				(*method)->set_hint_flags(p_flags);
+			}
+		}
+	}
+	// Reported with the registry unlocked: a report handler may read it.
 	FAIL_IF(!check);
-	FAIL_IF(!check->method_map.has(p_method));
-	check->method_map[p_method]->set_hint_flags(p_flags);
+	FAIL_IF(!has_method);
 }
 
 void ClassDB::add_virtual_method(const StringName &p_class, const MethodInfo &p_method, bool p_virtual) {

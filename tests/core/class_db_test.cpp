@@ -81,11 +81,11 @@ TEST_F(ClassDBTest, InheritanceQueries) {
 }
 
 TEST_F(ClassDBTest, AddingTwiceKeepsTheFirstRecord) {
-	EXPECT_REPORT(ClassDB::_add_class2("TestChild", "Object"), "Condition ' classes.has(name) ' is true.");
+	EXPECT_REPORT(ClassDB::_add_class2("TestChild", "Object"), "Condition ' known ' is true.");
 	EXPECT_EQ(ClassDB::get_parent_class("TestChild"), StringName("TestParent"));
 
 	// A missing parent leaves the record unlinked.
-	EXPECT_REPORT(ClassDB::_add_class2("Orphan", "NoSuchParent"), "Condition ' !classes.has(ti.inherits) ' is true.");
+	EXPECT_REPORT(ClassDB::_add_class2("Orphan", "NoSuchParent"), "Condition ' parent_missing ' is true.");
 	EXPECT_TRUE(ClassDB::class_exists("Orphan"));
 	EXPECT_EQ(ClassDB::get_parent_class("Orphan"), StringName("NoSuchParent"));
 	EXPECT_EQ(ClassDB::get_method("Orphan", "get_class"), nullptr);
@@ -125,7 +125,7 @@ TEST_F(ClassDBTest, InstancingByName) {
 	EXPECT_REPORT(EXPECT_EQ(ClassDB::instance("Registered"), nullptr), "Condition ' ti->disabled ' is true. returned: __null");
 	EXPECT_FALSE(ClassDB::is_class_enabled("Registered"));
 	ClassDB::set_class_enabled("Registered", true);
-	EXPECT_REPORT(ClassDB::set_class_enabled("Nope", true), "Condition ' !classes.has(p_class) ' is true.");
+	EXPECT_REPORT(ClassDB::set_class_enabled("Nope", true), "Condition ' !ti ' is true.");
 
 	EXPECT_EQ(ClassDB::get_api_hash(ClassDB::API_CORE), 0u);
 	EXPECT_EQ(ClassDB::get_api_hash(ClassDB::API_NONE), 0u);
@@ -354,7 +354,7 @@ TEST_F(ClassDBTest, MethodListSkipsDisabledClasses) {
 	EXPECT_TRUE(own_sum);
 	EXPECT_FALSE(own_get_g);
 
-	EXPECT_REPORT(ClassDB::set_method_flags("TestChild", "get_g", 3), "Condition ' !check->method_map.has(p_method) ' is true.");
+	EXPECT_REPORT(ClassDB::set_method_flags("TestChild", "get_g", 3), "Condition ' !has_method ' is true.");
 	List<MethodInfo> virtuals;
 	ClassDB::get_virtual_methods("TestChild", &virtuals);
 	EXPECT_TRUE(virtuals.empty());
