@@ -2,6 +2,7 @@
 
 #include "object_model_env.h"
 #include "object_test_classes.h"
+#include "registry_reading_handler.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -205,22 +206,13 @@ TEST_F(ClassDBTest, PropertyRecordsKeepTheAccessorsOfTheClassOrAnAncestor) {
 	// A property for a class that has no record is refused and adds nothing,
 	// by either form; the refusal is reported with the registry unlocked, so
 	// a report handler may read it.
-	struct Reader {
-		static void on_report(void *p_seen, const char *, const char *, int, const char *, const char *, ErrorHandlerType) {
-			*(bool *)p_seen = ClassDB::class_exists("AccessorProbe");
-		}
-	};
-	bool seen = false;
-	ErrorHandlerList reader;
-	reader.function = &Reader::on_report;
-	reader.user_data = &seen;
-	add_error_handler(&reader);
-	EXPECT_REPORT(ClassDB::add_property(StringName("NoSuchClass"), PropertyInfo(Variant::INT, "x"), StringName(), StringName()), "Condition ' !type ' is true.");
-	EXPECT_TRUE(seen);
-	seen = false;
-	EXPECT_REPORT(ClassDB::add_property(StaticCString::create("NoSuchClass"), PropertyInfo(Variant::INT, "y"), StringName(), StringName()), "Condition ' !type ' is true.");
-	EXPECT_TRUE(seen);
-	remove_error_handler(&reader);
+	{
+		RegistryReadingHandler reader("AccessorProbe");
+		EXPECT_REPORT(ClassDB::add_property(StringName("NoSuchClass"), PropertyInfo(Variant::INT, "x"), StringName(), StringName()), "Condition ' !type ' is true.");
+		EXPECT_EQ(reader.seen, 1);
+		EXPECT_REPORT(ClassDB::add_property(StaticCString::create("NoSuchClass"), PropertyInfo(Variant::INT, "y"), StringName(), StringName()), "Condition ' !type ' is true.");
+		EXPECT_EQ(reader.seen, 2);
+	}
 	EXPECT_FALSE(ClassDB::has_property("NoSuchClass", "x"));
 	EXPECT_FALSE(ClassDB::has_property("NoSuchClass", "y"));
 }
@@ -229,13 +221,6 @@ TEST_F(ClassDBTest, PropertyRecordsKeepTheAccessorsOfTheClassOrAnAncestor) {
 // constant bound twice, the same way: reported with the registry unlocked,
 // nothing added, the first constant's value kept.
 TEST_F(ClassDBTest, RefusedRecordAdditionsAreReportedWithTheRegistryReadable) {
-	struct Reader {
-		static void on_report(void *p_seen, const char *, const char *, int, const char *, const char *, ErrorHandlerType) {
-			if (ClassDB::class_exists("TestChild")) {
-				(*(int *)p_seen)++;
-			}
-		}
-	};
 	struct Row {
 		const char *what;
 		void (*add)();
@@ -249,18 +234,15 @@ TEST_F(ClassDBTest, RefusedRecordAdditionsAreReportedWithTheRegistryReadable) {
 		{ "constant twice", [] { ClassDB::bind_integer_constant(StringName("TestGrand"), StringName(), "GRAND_CONST", 8); }, "Method/Function Failed." },
 		{ "constant twice by static name", [] { ClassDB::bind_integer_constant(StaticCString::create("TestGrand"), StringName(), "GRAND_CONST", 9); }, "Method/Function Failed." },
 	};
-	int seen = 0;
-	ErrorHandlerList reader;
-	reader.function = &Reader::on_report;
-	reader.user_data = &seen;
-	add_error_handler(&reader);
-	for (const Row &row : rows) {
-		SCOPED_TRACE(row.what);
-		const int before = seen;
-		EXPECT_REPORT(row.add(), row.report);
-		EXPECT_EQ(seen, before + 1);
+	{
+		RegistryReadingHandler reader("TestChild");
+		for (const Row &row : rows) {
+			SCOPED_TRACE(row.what);
+			const int before = reader.seen;
+			EXPECT_REPORT(row.add(), row.report);
+			EXPECT_EQ(reader.seen, before + 1);
+		}
 	}
-	remove_error_handler(&reader);
 	EXPECT_FALSE(ClassDB::class_exists("NoSuchClass"));
 	bool valid = false;
 	EXPECT_EQ(ClassDB::get_integer_constant("TestGrand", "GRAND_CONST", &valid), 7);
@@ -272,23 +254,13 @@ TEST_F(ClassDBTest, RefusedRecordAdditionsAreReportedWithTheRegistryReadable) {
 // the registry then takes no lock while the report's own is held beneath one
 // of the registry's (the thread checker's lock order).
 TEST_F(ClassDBTest, AncestryOfAMissingClassIsReportedWithTheRegistryUnlocked) {
-	struct Reader {
-		static void on_report(void *p_seen, const char *, const char *, int, const char *, const char *, ErrorHandlerType) {
-			if (ClassDB::class_exists("TestChild")) {
-				(*(int *)p_seen)++;
-			}
-		}
-	};
-	int seen = 0;
-	ErrorHandlerList reader;
-	reader.function = &Reader::on_report;
-	reader.user_data = &seen;
-	add_error_handler(&reader);
-	EXPECT_REPORT(EXPECT_EQ(ClassDB::get_parent_class("NoSuchClass"), StringName()), "Condition ' !ti ' is true. returned: StringName()");
-	EXPECT_EQ(seen, 1);
-	EXPECT_REPORT(EXPECT_FALSE(ClassDB::is_parent_class("NoSuchClass", "Object")), "Condition ' !ti ' is true. returned: StringName()");
-	EXPECT_EQ(seen, 2);
-	remove_error_handler(&reader);
+	{
+		RegistryReadingHandler reader("TestChild");
+		EXPECT_REPORT(EXPECT_EQ(ClassDB::get_parent_class("NoSuchClass"), StringName()), "Condition ' !ti ' is true. returned: StringName()");
+		EXPECT_EQ(reader.seen, 1);
+		EXPECT_REPORT(EXPECT_FALSE(ClassDB::is_parent_class("NoSuchClass", "Object")), "Condition ' !ti ' is true. returned: StringName()");
+		EXPECT_EQ(reader.seen, 2);
+	}
 	// Found before the walk reaches a missing record: no report.
 	EXPECT_TRUE(ClassDB::is_parent_class("NoSuchClass", "NoSuchClass"));
 	EXPECT_TRUE(ClassDB::is_parent_class("TestChild", "TestGrand"));

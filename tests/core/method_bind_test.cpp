@@ -2,6 +2,7 @@
 
 #include "object_model_env.h"
 #include "object_test_classes.h"
+#include "registry_reading_handler.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -215,24 +216,14 @@ public:
 // Each refused binding is reported with the registry unlocked, so a report
 // handler that reads the registry sees it (instead of failing to lock it).
 TEST_F(MethodBindTest, RefusedBindingsAreReportedWithTheRegistryReadable) {
-	struct Reader {
-		static void on_report(void *p_seen, const char *, const char *, int, const char *, const char *, ErrorHandlerType) {
-			if (ClassDB::class_exists("TestChild")) {
-				(*(int *)p_seen)++;
-			}
-		}
-	};
-	int seen = 0;
-	ErrorHandlerList reader;
-	reader.function = &Reader::on_report;
-	reader.user_data = &seen;
-	add_error_handler(&reader);
 	const int first_id = sum->get_method_id();
-	EXPECT_REPORT(EXPECT_EQ(ClassDB::bind_method("sum", &TestChild::record), nullptr), "Method/Function Failed, returning: __null");
-	EXPECT_EQ(seen, 1);
-	EXPECT_REPORTS(EXPECT_EQ(ClassDB::bind_method("value", &UnrecordedOwner::value), nullptr), "Couldn't bind method 'value' for instance: UnrecordedOwner", "Method/Function Failed, returning: __null");
-	EXPECT_EQ(seen, 3);
-	remove_error_handler(&reader);
+	{
+		RegistryReadingHandler reader("TestChild");
+		EXPECT_REPORT(EXPECT_EQ(ClassDB::bind_method("sum", &TestChild::record), nullptr), "Method/Function Failed, returning: __null");
+		EXPECT_EQ(reader.seen, 1);
+		EXPECT_REPORTS(EXPECT_EQ(ClassDB::bind_method("value", &UnrecordedOwner::value), nullptr), "Couldn't bind method 'value' for instance: UnrecordedOwner", "Method/Function Failed, returning: __null");
+		EXPECT_EQ(reader.seen, 3);
+	}
 	EXPECT_EQ(ClassDB::get_method("TestChild", "sum")->get_method_id(), first_id);
 	EXPECT_FALSE(ClassDB::class_exists("UnrecordedOwner"));
 }
