@@ -374,6 +374,22 @@ ClassDB::ClassInfo *ClassDB::_binding_owner(const char *p_class) {
 	return last_binding_owner;
 }
 
+ClassDB::ClassInfo *ClassDB::_publish_binding(MethodBind *p_bind, const StringName &p_name, bool &r_taken) {
+	RWLockWrite write(lock);
+	ClassInfo *type = _binding_owner(p_bind->get_instance_class());
+	r_taken = false;
+	if (type) {
+		// One look-up for the check and the insertion: no binding is ever
+		// null, so a null slot is a new one.
+		MethodBind *&slot = type->method_map[p_name];
+		r_taken = slot != nullptr;
+		if (!r_taken) {
+			slot = p_bind;
+		}
+	}
+	return type;
+}
+
 MethodBind *ClassDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const char *p_name, const Variant **p_defs, int p_defcount) {
 	FAIL_IF_V(!p_bind, NULL);
 	StringName mdname = StaticCString::create(p_name);
@@ -388,21 +404,8 @@ MethodBind *ClassDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const c
 	p_bind->set_default_arguments(defvals);
 	p_bind->set_hint_flags(p_flags);
 
-	ClassInfo *type;
-	bool taken = false;
-	{
-		RWLockWrite write(lock);
-		type = _binding_owner(p_bind->get_instance_class());
-		if (type) {
-			// One look-up for the check and the insertion: no binding is
-			// ever null, so a null slot is a new one.
-			MethodBind *&slot = type->method_map[mdname];
-			taken = slot != nullptr;
-			if (!taken) {
-				slot = p_bind;
-			}
-		}
-	}
+	bool taken;
+	ClassInfo *type = _publish_binding(p_bind, mdname, taken);
 
 	// Refusals are reported with the lock released: a report handler may
 	// query classes.
@@ -425,18 +428,10 @@ MethodBind *ClassDB::_bind_vararg_method(MethodBind *p_bind, const StringName &p
 	_global_lock();
 	p_bind->set_name(p_name);
 	p_bind->set_default_arguments(p_defaults);
+	p_bind->set_hint_flags(p_flags);
 
-	ClassInfo *type;
-	bool taken = false;
-	{
-		RWLockWrite write(lock);
-		type = _binding_owner(p_bind->get_instance_class());
-		taken = type && type->method_map.has(p_name);
-		if (type && !taken) {
-			type->method_map[p_name] = p_bind;
-			p_bind->set_hint_flags(p_flags);
-		}
-	}
+	bool taken;
+	ClassInfo *type = _publish_binding(p_bind, p_name, taken);
 	if (!type) {
 		memdelete(p_bind);
 		_global_unlock();

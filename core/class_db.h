@@ -80,6 +80,10 @@ private:
 	// The record of the class a binding belongs to, by the class's static
 	// name; null when it has none. Called with the lock held for writing.
 	static ClassInfo *_binding_owner(const char *p_class);
+	// Publishes a whole binding as p_name on its class's record, under the
+	// registry's lock: the owner's record, or null without one; r_taken tells
+	// a name the class binds already (the first binding stays).
+	static ClassInfo *_publish_binding(MethodBind *p_bind, const StringName &p_name, bool &r_taken);
 	// The method of that name of the class or the nearest ancestor; null
 	// when none has one. Called with the lock held.
 	static MethodBind *_find_method(ClassInfo *p_type, const StringName &p_name);
