@@ -145,8 +145,8 @@ bool ClassDB::class_exists(const StringName &p_class) {
 
 // By parent names, not links: a class counts as its own ancestor even when it
 // is not registered. The caller holds the lock; a name without a record ends
-// the walk without a report (is_parent_class reports it, unlocked).
-bool ClassDB::_is_parent_class(const StringName &p_class, const StringName &p_inherits) {
+// the walk without a report, given back in r_missing when asked for.
+bool ClassDB::_is_parent_class(const StringName &p_class, const StringName &p_inherits, StringName *r_missing) {
 	StringName inherits = p_class;
 	// A name with text, tested without making a String of it at each step.
 	while (inherits) {
@@ -155,6 +155,9 @@ bool ClassDB::_is_parent_class(const StringName &p_class, const StringName &p_in
 		}
 		ClassInfo *ti = classes.getptr(inherits);
 		if (!ti) {
+			if (r_missing) {
+				*r_missing = inherits;
+			}
 			return false;
 		}
 		inherits = ti->inherits;
@@ -166,17 +169,8 @@ bool ClassDB::is_parent_class(const StringName &p_class, const StringName &p_inh
 	StringName missing;
 	{
 		RWLockRead read(lock);
-		StringName inherits = p_class;
-		while (inherits) {
-			if (inherits == p_inherits) {
-				return true;
-			}
-			ClassInfo *ti = classes.getptr(inherits);
-			if (!ti) {
-				missing = inherits;
-				break;
-			}
-			inherits = ti->inherits;
+		if (_is_parent_class(p_class, p_inherits, &missing)) {
+			return true;
 		}
 	}
 	if (missing) {

@@ -251,7 +251,7 @@ public:
 
 private:
 	static ClassInfo *_get_info(const StringName &p_class) { return classes.getptr(p_class); }
-	static bool _is_parent_class(const StringName &p_class, const StringName &p_inherits);
+	static bool _is_parent_class(const StringName &p_class, const StringName &p_inherits, StringName *r_missing = nullptr);
 	// Sets the creation function (when given) and the exposed mark; false,
 	// after a report naming the template, when the record is missing.
 	static bool _expose_class(const char *p_class, Object *(*p_creation_func)(), const char *p_template);
