@@ -1,8 +1,9 @@
 // Runs every benchmark, then prints how each engine case compares with what it
 // is registered against (bench_pair.h), in three groups: peers, floors and
-// engine paths; cases that report their peak memory get a second row with
-// its ratio. With --tandu_results=FILE the same table is also written to
-// FILE, headed by the machine it ran on and the method.
+// engine paths; whole-process cases that report their time to the first
+// frame and their peak memory get a row for each with its ratio. With
+// --tandu_results=FILE the same table is also written to FILE, headed by the
+// machine it ran on and the method.
 #include "bench_pair.h"
 #include "process_launcher.h"
 
@@ -108,10 +109,15 @@ public:
 				r.best_ns = ns;
 			}
 			r.repetitions++;
-			// Whole-process cases report their peak resident memory too.
+			// Whole-process cases report their peak resident memory and
+			// their time to the first frame too.
 			auto peak = run.counters.find("peak_MiB");
 			if (peak != run.counters.end() && (r.peak_mib == 0 || peak->second.value < r.peak_mib)) {
 				r.peak_mib = peak->second.value;
+			}
+			auto first_frame = run.counters.find("first_frame_ms");
+			if (first_frame != run.counters.end() && (r.first_frame_ns == 0 || first_frame->second.value * 1e6 < r.first_frame_ns)) {
+				r.first_frame_ns = first_frame->second.value * 1e6;
 			}
 		}
 	}
@@ -139,6 +145,9 @@ private:
 		int repetitions = 0;
 		// The least "peak_MiB" of the repetitions; 0 for a case without one.
 		double peak_mib = 0;
+		// The least "first_frame_ms" of the repetitions, in nanoseconds; 0 for
+		// a case without one.
+		double first_frame_ns = 0;
 		std::string error;
 	};
 
@@ -169,6 +178,10 @@ private:
 				} else {
 					const Result &a = a_it->second;
 					snprintf(line, sizeof(line), "%-52s %14s %14s %12.2f\n", base.c_str(), format_time(a.best_ns).c_str(), format_time(b.best_ns).c_str(), b.best_ns > 0 ? a.best_ns / b.best_ns : 0.0);
+					if (a.first_frame_ns > 0 && b.first_frame_ns > 0) {
+						rows += line;
+						snprintf(line, sizeof(line), "%-52s %14s %14s %12.2f\n", (base + " first frame").c_str(), format_time(a.first_frame_ns).c_str(), format_time(b.first_frame_ns).c_str(), a.first_frame_ns / b.first_frame_ns);
+					}
 					if (a.peak_mib > 0 && b.peak_mib > 0) {
 						rows += line;
 						char a_mib[32];

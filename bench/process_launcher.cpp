@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <ctime>
 
 extern char **environ;
 
@@ -40,10 +41,7 @@ bool read_all(int p_fd, void *p_data, size_t p_size) {
 	return true;
 }
 
-struct Answer {
-	int32_t status = -1;
-	int64_t peak_kib = 0;
-};
+using Outcome = ProcessLauncher::Outcome;
 
 std::vector<char *> pointers(const std::vector<std::string> &p_strings) {
 	std::vector<char *> out;
@@ -54,27 +52,85 @@ std::vector<char *> pointers(const std::vector<std::string> &p_strings) {
 	return out;
 }
 
-Answer run_here(const std::vector<std::string> &p_argv, char *const *p_environment) {
-	Answer answer;
+int64_t monotonic_ns() {
+	struct timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// p_environment with the shim preloaded (after any library preloaded already)
+// and told where to write its stamps.
+void add_present_shim(std::vector<std::string> &r_environment, const std::string &p_shim, int p_stamp_fd) {
+	bool preloaded = false;
+	for (std::string &entry : r_environment) {
+		if (entry.compare(0, 11, "LD_PRELOAD=") == 0) {
+			entry += (entry.size() > 11 ? ":" : "") + p_shim;
+			preloaded = true;
+		}
+	}
+	if (!preloaded) {
+		r_environment.push_back("LD_PRELOAD=" + p_shim);
+	}
+	r_environment.push_back("TANDU_BENCH_PRESENT_FD=" + std::to_string(p_stamp_fd));
+}
+
+// The stamps a finished program left in the pipe, as times from p_start_ns.
+void collect_presents(int p_fd, int64_t p_start_ns, Outcome &r_outcome) {
+	uint64_t stamp = 0;
+	while (read_all(p_fd, &stamp, sizeof(stamp))) {
+		if (r_outcome.presents < ProcessLauncher::KEPT_PRESENTS) {
+			r_outcome.present_ns[r_outcome.presents] = int64_t(stamp) - p_start_ns;
+		}
+		r_outcome.presents++;
+	}
+}
+
+Outcome run_here(const std::vector<std::string> &p_argv, std::vector<std::string> p_environment, const std::string &p_present_shim) {
+	Outcome outcome;
+	int stamps[2] = { -1, -1 };
+	if (!p_present_shim.empty()) {
+		// Both ends close on exec: the child reopens its end for the program alone.
+		if (pipe2(stamps, O_CLOEXEC | O_NONBLOCK) != 0) {
+			return outcome;
+		}
+		add_present_shim(p_environment, p_present_shim, stamps[1]);
+	}
 	// Made before the fork: the child of a threaded process may not allocate.
 	std::vector<char *> argv = pointers(p_argv);
+	std::vector<char *> environment = pointers(p_environment);
+	const int64_t start_ns = monotonic_ns();
 	const pid_t pid = fork();
 	if (pid == 0) {
 		const int null_fd = open("/dev/null", O_RDWR);
 		dup2(null_fd, STDIN_FILENO);
 		dup2(null_fd, STDOUT_FILENO);
 		dup2(null_fd, STDERR_FILENO);
-		execve(argv[0], argv.data(), p_environment);
+		// Kept non-blocking: a full pipe loses a stamp rather than stopping the program.
+		if (stamps[1] >= 0) {
+			fcntl(stamps[1], F_SETFD, 0);
+		}
+		execve(argv[0], argv.data(), environment.data());
 		_exit(127);
+	}
+	if (stamps[1] >= 0) {
+		close(stamps[1]);
 	}
 	int status = 0;
 	struct rusage usage = {};
-	if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) {
-		return answer;
+	const bool ended = pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status);
+	if (ended) {
+		outcome.status = WEXITSTATUS(status);
+		outcome.peak_kib = usage.ru_maxrss;
 	}
-	answer.status = WEXITSTATUS(status);
-	answer.peak_kib = usage.ru_maxrss;
-	return answer;
+	if (stamps[0] >= 0) {
+		// The program is gone; what it wrote is all in the pipe (read without
+		// waiting, in case something it started still holds its end).
+		if (ended) {
+			collect_presents(stamps[0], start_ns, outcome);
+		}
+		close(stamps[0]);
+	}
+	return outcome;
 }
 
 // p_environment with p_defaults where it has no such name and p_settings over it.
@@ -139,16 +195,17 @@ bool receive_strings(int p_fd, std::vector<std::string> &r_strings) {
 }
 
 // The launcher's loop: one request (the arguments, the defaults, the
-// settings), one answer, until the benchmark process closes the pipe. Its own
-// environment is the one the benchmark process started with.
+// settings, the present shim or none), one answer, until the benchmark
+// process closes the pipe. Its own environment is the one the benchmark
+// process started with.
 void serve(int p_requests, int p_answers) {
 	std::vector<std::string> argv;
 	std::vector<std::string> defaults;
 	std::vector<std::string> settings;
-	while (receive_strings(p_requests, argv) && receive_strings(p_requests, defaults) && receive_strings(p_requests, settings)) {
-		const std::vector<std::string> environment = compose_environment(environ, defaults, settings);
-		std::vector<char *> environment_pointers = pointers(environment);
-		const Answer answer = argv.empty() ? Answer() : run_here(argv, environment_pointers.data());
+	std::vector<std::string> shim;
+	while (receive_strings(p_requests, argv) && receive_strings(p_requests, defaults) && receive_strings(p_requests, settings) && receive_strings(p_requests, shim)) {
+		const std::string shim_path = shim.empty() ? std::string() : shim[0];
+		const Outcome answer = argv.empty() ? Outcome() : run_here(argv, compose_environment(environ, defaults, settings), shim_path);
 		if (!write_all(p_answers, &answer, sizeof(answer))) {
 			return;
 		}
@@ -190,19 +247,15 @@ void ProcessLauncher::start() {
 	answer_fd = from_launcher[0];
 }
 
-int ProcessLauncher::run(const std::vector<std::string> &p_argv, const std::vector<std::string> &p_defaults, const std::vector<std::string> &p_settings, long &r_peak_kib) {
+ProcessLauncher::Outcome ProcessLauncher::run(const std::vector<std::string> &p_argv, const std::vector<std::string> &p_defaults, const std::vector<std::string> &p_settings, const std::string &p_present_shim) {
 	if (request_fd < 0) {
 		// No launcher: this process's environment as it is now.
-		const std::vector<std::string> environment = compose_environment(environ, p_defaults, p_settings);
-		std::vector<char *> environment_pointers = pointers(environment);
-		const Answer answer = run_here(p_argv, environment_pointers.data());
-		r_peak_kib = long(answer.peak_kib);
-		return answer.status;
+		return run_here(p_argv, compose_environment(environ, p_defaults, p_settings), p_present_shim);
 	}
-	Answer answer;
-	if (!send_strings(request_fd, p_argv) || !send_strings(request_fd, p_defaults) || !send_strings(request_fd, p_settings) || !read_all(answer_fd, &answer, sizeof(answer))) {
-		return -1;
+	const std::vector<std::string> shim = p_present_shim.empty() ? std::vector<std::string>() : std::vector<std::string>{ p_present_shim };
+	Outcome answer;
+	if (!send_strings(request_fd, p_argv) || !send_strings(request_fd, p_defaults) || !send_strings(request_fd, p_settings) || !send_strings(request_fd, shim) || !read_all(answer_fd, &answer, sizeof(answer))) {
+		return Outcome();
 	}
-	r_peak_kib = long(answer.peak_kib);
-	return answer.status;
+	return answer;
 }

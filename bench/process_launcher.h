@@ -7,6 +7,7 @@
 // so a whole `make bench` measured the earlier benchmarks' heap, not the
 // program's start-up.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,26 @@ public:
 	// Without it, run() forks from the caller.
 	static void start();
 
+	// The first presents a run reports (more are counted, not kept).
+	static constexpr int KEPT_PRESENTS = 8;
+
+	struct Outcome {
+		// The exit status, or -1 when the program could not run or ended by a signal.
+		int status = -1;
+		// The largest resident size it reached.
+		long peak_kib = 0;
+		// With a present shim: how many frames it presented, and when each of the
+		// first KEPT_PRESENTS was (nanoseconds from just before its fork).
+		int presents = 0;
+		int64_t present_ns[KEPT_PRESENTS] = {};
+	};
+
 	// Runs p_argv (the program's path first) to its end with its standard
 	// streams on /dev/null, in the environment this process started with
 	// (benchmarks change theirs: a shader cache turned off, a test sound
 	// server), with p_defaults ("NAME=VALUE") where that environment has no
-	// such variable and p_settings over it. Its exit status, or -1 when it
-	// could not run or ended by a signal. r_peak_kib is the largest resident
-	// size it reached.
-	static int run(const std::vector<std::string> &p_argv, const std::vector<std::string> &p_defaults, const std::vector<std::string> &p_settings, long &r_peak_kib);
+	// such variable and p_settings over it. A non-empty p_present_shim
+	// (bench/floor/present_stamp.c, built as a library) is preloaded into the
+	// program to stamp each frame it presents.
+	static Outcome run(const std::vector<std::string> &p_argv, const std::vector<std::string> &p_defaults, const std::vector<std::string> &p_settings, const std::string &p_present_shim);
 };

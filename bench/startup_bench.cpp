@@ -5,9 +5,11 @@
 // Start-up runs whole processes: `tandu --path <project> -q` (start-up, one
 // frame, shutdown) against the floor program (window, context, one frame,
 // exit), once on an empty project (bench/empty_project: the engine's own
-// cost) and once on the demo. Each start-up case also reports the peak
-// resident memory of its process ("peak_MiB", the least over the runs),
-// which the table sets against the floor's.
+// cost) and once on the demo. A case's time is the whole process, its exit
+// included. Each start-up case also reports the time from the fork to its
+// first frame presented ("first_frame_ms") and the peak resident memory of
+// its process ("peak_MiB", the least over the runs), which the table sets
+// against the floor's.
 // A second floor (the *_drawn_floor cases) also shows one image
 // through a textured quad program, as the engine's boot image is shown: a
 // clear alone never pays the driver's shader compiler and JIT, which any
@@ -81,36 +83,60 @@ void quiet_output() {
 }
 
 // Runs the command once per iteration; the least peak memory of the runs
-// goes to the "peak_MiB" counter.
-void run_start_ups(benchmark::State &state, const std::vector<std::string> &p_argv, const char *p_failure) {
+// goes to the "peak_MiB" counter, and the mean time from its fork to its
+// first frame presented to "first_frame_ms". The whole run (its exit
+// included) is the case's own time. Frames are seen by a shim preloaded into
+// the program (bench/floor/present_stamp.c) that stamps each SDL_GL_SwapWindow
+// as it returns; p_first_frame says which present is the program's first
+// frame (the engine presents its boot image before it). A run that presents
+// fewer frames fails the case.
+void run_start_ups(benchmark::State &state, const std::vector<std::string> &p_argv, int p_first_frame, const char *p_program, const char *p_failure) {
 	long least_peak_kib = 0;
+	double first_frame_ns = 0;
+	int least_presents = -1;
 	for (auto _ : state) {
-		long peak_kib = 0;
-		if (ProcessLauncher::run(p_argv, start_up_defaults(), start_up_settings(), peak_kib) != 0) {
+		const ProcessLauncher::Outcome outcome = ProcessLauncher::run(p_argv, start_up_defaults(), start_up_settings(), TANDU_BENCH_PRESENT_SHIM);
+		if (outcome.status != 0) {
 			state.SkipWithError(p_failure);
 			return;
 		}
-		if (least_peak_kib == 0 || peak_kib < least_peak_kib) {
-			least_peak_kib = peak_kib;
+		if (outcome.presents < p_first_frame) {
+			const std::string error = std::string("no first frame: ") + p_program + " presented " + std::to_string(outcome.presents) + " frame(s), its first frame is present " + std::to_string(p_first_frame);
+			state.SkipWithError(error.c_str());
+			return;
+		}
+		first_frame_ns += double(outcome.present_ns[p_first_frame - 1]);
+		if (least_peak_kib == 0 || outcome.peak_kib < least_peak_kib) {
+			least_peak_kib = outcome.peak_kib;
+		}
+		if (least_presents < 0 || outcome.presents < least_presents) {
+			least_presents = outcome.presents;
 		}
 	}
 	state.counters["peak_MiB"] = double(least_peak_kib) / 1024.0;
+	state.counters["first_frame_ms"] = benchmark::Counter(first_frame_ns / 1e6, benchmark::Counter::kAvgIterations);
+	state.counters["presents"] = least_presents;
 }
 
+// The engine presents its boot image, then its first frame; a floor presents
+// its one frame.
+constexpr int ENGINE_FIRST_FRAME = 2;
+constexpr int FLOOR_FIRST_FRAME = 1;
+
 void BM_StartUpEngine(benchmark::State &state) {
-	run_start_ups(state, { TANDU_BENCH_ENGINE, "--path", TANDU_BENCH_DEMO, "-q" }, "the engine did not start the demo");
+	run_start_ups(state, { TANDU_BENCH_ENGINE, "--path", TANDU_BENCH_DEMO, "-q" }, ENGINE_FIRST_FRAME, "the demo", "the engine did not start the demo");
 }
 
 void BM_StartUpEmptyEngine(benchmark::State &state) {
-	run_start_ups(state, { TANDU_BENCH_ENGINE, "--path", TANDU_BENCH_EMPTY_PROJECT, "-q" }, "the engine did not start the empty project");
+	run_start_ups(state, { TANDU_BENCH_ENGINE, "--path", TANDU_BENCH_EMPTY_PROJECT, "-q" }, ENGINE_FIRST_FRAME, "the empty project", "the engine did not start the empty project");
 }
 
 void BM_StartUpFloor(benchmark::State &state) {
-	run_start_ups(state, { TANDU_BENCH_FLOOR_PROGRAM }, "the floor program did not run");
+	run_start_ups(state, { TANDU_BENCH_FLOOR_PROGRAM }, FLOOR_FIRST_FRAME, "the floor program", "the floor program did not run");
 }
 
 void BM_StartUpDrawingFloor(benchmark::State &state) {
-	run_start_ups(state, { TANDU_BENCH_FLOOR_PROGRAM, "--draw" }, "the floor program did not draw");
+	run_start_ups(state, { TANDU_BENCH_FLOOR_PROGRAM, "--draw" }, FLOOR_FIRST_FRAME, "the drawing floor program", "the floor program did not draw");
 }
 
 TANDU_BENCH_FLOOR(startup_to_first_frame, BM_StartUpEngine, BM_StartUpFloor);

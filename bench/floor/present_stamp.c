@@ -1,0 +1,57 @@
+/*
+ * Preloaded into the start-up benchmark's programs (the engine and the floor
+ * alike) to time their first frame: every SDL_GL_SwapWindow the program makes
+ * is passed on to SDL, and once it returns the moment (CLOCK_MONOTONIC, in
+ * nanoseconds, as 8 bytes) is written to the descriptor named by
+ * TANDU_BENCH_PRESENT_FD. The program's own code is not changed, so both kinds
+ * of program are timed the same way at the same point.
+ */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+typedef struct SDL_Window SDL_Window;
+typedef void (*swap_function)(SDL_Window *);
+
+static int stamp_fd = -1;
+static swap_function real_swap;
+
+__attribute__((constructor)) static void present_stamp_start(void) {
+	const char *fd = getenv("TANDU_BENCH_PRESENT_FD");
+	if (!fd || !*fd) {
+		return;
+	}
+	char *end = NULL;
+	const long value = strtol(fd, &end, 10);
+	if (*end != '\0' || value < 0 || fcntl((int)value, F_GETFD) < 0) {
+		return;
+	}
+	stamp_fd = (int)value;
+	// Only this program reports; anything it starts does not hold the pipe open.
+	fcntl(stamp_fd, F_SETFD, FD_CLOEXEC);
+}
+
+// Exported whatever the build's default visibility: it must interpose SDL's.
+__attribute__((visibility("default"))) void SDL_GL_SwapWindow(SDL_Window *window) {
+	if (!real_swap) {
+		real_swap = (swap_function)dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
+		if (!real_swap) {
+			abort();
+		}
+	}
+	real_swap(window);
+	if (stamp_fd >= 0) {
+		struct timespec now;
+		clock_gettime(CLOCK_MONOTONIC, &now);
+		const uint64_t stamp = (uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec;
+		// A pipe takes 8 bytes whole; a full or closed one loses the stamp, which the
+		// benchmark reports as a missing frame.
+		if (write(stamp_fd, &stamp, sizeof(stamp)) != (ssize_t)sizeof(stamp)) {
+			stamp_fd = -1;
+		}
+	}
+}
