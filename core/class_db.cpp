@@ -84,15 +84,24 @@ void ClassDB::_add_class2(const StringName &p_class, const StringName &p_inherit
 }
 
 bool ClassDB::_expose_class(const char *p_class, Object *(*p_creation_func)(), const char *p_template) {
-	ClassInfo *t = classes.getptr(StringName(StaticCString::create(p_class)));
-	// The report names the registration template that was called.
+	const StringName name = StaticCString::create(p_class);
+	ClassInfo *t;
+	{
+		// Queries and instancing on other threads read these fields.
+		RWLockWrite write(lock);
+		t = classes.getptr(name);
+		if (t) {
+			if (p_creation_func) {
+				t->creation_func = p_creation_func;
+			}
+			t->exposed = true;
+		}
+	}
+	// The report names the registration template that was called; made with
+	// the registry unlocked, as the others are.
 	if (_REPORT_IF_AT(p_template, "core/class_db", !t)) {
 		return false;
 	}
-	if (p_creation_func) {
-		t->creation_func = p_creation_func;
-	}
-	t->exposed = true;
 	return true;
 }
 
@@ -324,7 +333,8 @@ bool ClassDB::is_class_exposed(const StringName &p_class) {
 }
 
 StringName ClassDB::get_category(const StringName &p_node) {
-	FAIL_IF_V(!classes.has(p_node), StringName());
+	const bool known = class_exists(p_node);
+	FAIL_IF_V(!known, StringName());
 	return StringName();
 }
 
@@ -506,12 +516,13 @@ void ClassDB::set_method_flags(const StringName &p_class, const StringName &p_me
 }
 
 void ClassDB::add_virtual_method(const StringName &p_class, const MethodInfo &p_method, bool p_virtual) {
-	FAIL_IF(!classes.has(p_class));
-	RWLockWrite write(lock);
+	const bool known = class_exists(p_class);
+	FAIL_IF(!known);
 }
 
 void ClassDB::get_virtual_methods(const StringName &p_class, List<MethodInfo> *p_methods, bool p_no_inheritance) {
-	FAIL_IF(!classes.has(p_class));
+	const bool known = class_exists(p_class);
+	FAIL_IF(!known);
 }
 
 // Properties.
@@ -836,20 +847,19 @@ bool ClassDB::get_signal(const StringName &p_class, const StringName &p_signal, 
 }
 
 void ClassDB::get_signal_list(const StringName &p_class, List<MethodInfo> *p_signals, bool p_no_inheritance) {
-	RWLockRead read(lock);
-	ClassInfo *type = classes.getptr(p_class);
-	FAIL_IF(!type);
-	ClassInfo *check = type;
-	while (check) {
-		const StringName *k = nullptr;
-		while ((k = check->signal_map.next(k))) {
-			p_signals->push_back(check->signal_map[*k]);
+	ClassInfo *type;
+	{
+		RWLockRead read(lock);
+		type = classes.getptr(p_class);
+		for (ClassInfo *check = type; check; check = p_no_inheritance ? nullptr : check->inherits_ptr) {
+			const StringName *k = nullptr;
+			while ((k = check->signal_map.next(k))) {
+				p_signals->push_back(check->signal_map[*k]);
+			}
 		}
-		if (p_no_inheritance) {
-			return;
-		}
-		check = check->inherits_ptr;
 	}
+	// Reported with the registry unlocked: a report handler may read it.
+	FAIL_IF(!type);
 }
 
 // Integer constants and enumerations.

@@ -151,13 +151,25 @@ const StringName *Object::_get_class_namev() const {
 }
 
 void Object::initialize_class() {
-	static bool initialized = false;
-	if (initialized) {
-		return;
+	static std::atomic<bool> initialized{ false };
+	if (!initialized.load(std::memory_order_acquire)) {
+		_set_up_class_once(initialized, [] {
+			ClassDB::_add_class<Object>();
+			_bind_methods();
+		});
 	}
-	ClassDB::_add_class<Object>();
-	_bind_methods();
-	initialized = true;
+}
+
+void Object::_set_up_class_once(std::atomic<bool> &r_done, void (*p_set_up)()) {
+	_global_lock();
+	// Tested again under the lock: another thread may have set it up while
+	// this one waited. Marked done only once whole, so a thread that sees the
+	// mark sees the record and every binding.
+	if (!r_done.load(std::memory_order_relaxed)) {
+		p_set_up();
+		r_done.store(true, std::memory_order_release);
+	}
+	_global_unlock();
 }
 
 void Object::_add_class_to_registry(const char *p_class, const char *p_inherits) {

@@ -62,16 +62,17 @@ public:                                                                         
 	virtual bool is_class(const String &p_class) const override { return (p_class == #m_class) || m_inherits::is_class(p_class); } \
 	virtual bool is_class_ptr(void *p_ptr) const override { return (p_ptr == get_class_ptr_static()) || m_inherits::is_class_ptr(p_ptr); } \
 	static void initialize_class() {                                                                                  \
-		static bool initialized = false;                                                                              \
-		if (initialized) {                                                                                            \
-			return;                                                                                                   \
+		static std::atomic<bool> initialized{ false };                                                                \
+		if (!initialized.load(std::memory_order_acquire)) {                                                           \
+			Object::_set_up_class_once(initialized, &m_class::_set_up_class);                                         \
 		}                                                                                                             \
+	}                                                                                                                 \
+	static void _set_up_class() {                                                                                     \
 		m_inherits::initialize_class();                                                                               \
 		Object::_add_class_to_registry(get_class_static(), get_parent_class_static());                               \
 		if (&m_class::_bind_methods != &m_inherits::_bind_methods) {                                                  \
 			m_class::_bind_methods();                                                                                 \
 		}                                                                                                             \
-		initialized = true;                                                                                           \
 	}                                                                                                                 \
                                                                                                                       \
 protected:                                                                                                            \
@@ -250,6 +251,10 @@ protected:
 	// Out-of-line doors into the registry for the class macro, which keeps
 	// the registry's header out of every class header.
 	static void _add_class_to_registry(const char *p_class, const char *p_inherits);
+	// Runs a class's set-up (its record, its bindings) unless r_done says it
+	// ran, under the global lock as registration runs: the first objects of
+	// a class never registered may be made on two threads at once.
+	static void _set_up_class_once(std::atomic<bool> &r_done, void (*p_set_up)());
 	void _get_registered_property_list(const char *p_class, List<PropertyInfo> *p_list) const;
 
 	// Whether a member named through a class resolves to that very class:
