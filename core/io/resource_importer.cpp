@@ -130,11 +130,12 @@ Ref<Resource> ResourceFormatImporter::load(const String &p_path, const String &p
 }
 
 bool ResourceFormatImporter::exists(const String &p_path) const {
-	return FileAccess::exists(p_path + ".import");
+	const String side_file = p_path + ".import";
+	return FileAccess::side_file_may_exist(side_file) && FileAccess::exists(side_file);
 }
 
 bool ResourceFormatImporter::recognize_path(const String &p_path, const String &p_for_type) const {
-	return FileAccess::exists(p_path + ".import");
+	return exists(p_path);
 }
 
 bool ResourceFormatImporter::is_imported(const String &p_path) const {
@@ -200,6 +201,9 @@ bool ResourceFormatImporter::handles_type(const String &p_type) const {
 }
 
 String ResourceFormatImporter::get_resource_type(const String &p_path) const {
+	if (!FileAccess::side_file_may_exist(p_path + ".import")) {
+		return "";
+	}
 	PathAndType pat;
 	Error err = _get_path_and_type(p_path, pat);
 	if (err != OK) {
@@ -209,6 +213,9 @@ String ResourceFormatImporter::get_resource_type(const String &p_path) const {
 }
 
 Variant ResourceFormatImporter::get_resource_metadata(const String &p_path) const {
+	if (!FileAccess::side_file_may_exist(p_path + ".import")) {
+		return Variant();
+	}
 	PathAndType pat;
 	Error err = _get_path_and_type(p_path, pat);
 	if (err != OK) {
@@ -218,6 +225,9 @@ Variant ResourceFormatImporter::get_resource_metadata(const String &p_path) cons
 }
 
 String ResourceFormatImporter::get_internal_resource_path(const String &p_path) const {
+	if (!FileAccess::side_file_may_exist(p_path + ".import")) {
+		return String();
+	}
 	PathAndType pat;
 	Error err = _get_path_and_type(p_path, pat);
 	if (err != OK) {

@@ -61,6 +61,10 @@ Error _load_no_resource(void *p_user_data, VariantParser::Stream *p_stream, Ref<
 
 String ResourceLoader::_read_remap_file(const String &p_path) {
 	const String remap_path = p_path + ".remap";
+	// Most resources have no side file: that costs one directory check.
+	if (!FileAccess::side_file_may_exist(remap_path)) {
+		return String();
+	}
 	FileAccess *f = FileAccess::open(remap_path, FileAccess::READ);
 	if (!f) {
 		return String();

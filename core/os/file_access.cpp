@@ -100,6 +100,19 @@ bool FileAccess::exists(const String &p_name) {
 	return true;
 }
 
+bool FileAccess::side_file_may_exist(const String &p_path) {
+	if (PackedData::get_singleton() && PackedData::get_singleton()->has_packed_path(p_path)) {
+		return true;
+	}
+	FileAccess *fa = create_for_path(p_path);
+	if (!fa) {
+		return true;
+	}
+	const bool may_exist = fa->_side_file_may_exist(p_path);
+	memdelete(fa);
+	return may_exist;
+}
+
 uint64_t FileAccess::get_modified_time(const String &p_file) {
 	if (PackedData::get_singleton() && PackedData::get_singleton()->has_packed_path(p_file)) {
 		return 0;

@@ -149,6 +149,9 @@ public:
 	// Opens another path on the same object; an open file is closed first.
 	virtual Error reopen(const String &p_path, int p_mode_flags);
 	virtual Error _chmod(const String &p_path, int p_mod) { return ERR_UNAVAILABLE; }
+	// False only when the back-end knows the side file p_path (a name ending
+	// in ".remap" or ".import") is not there; see side_file_may_exist.
+	virtual bool _side_file_may_exist(const String &p_path) { return true; }
 
 	// Writes with a pack or archive source are never served from a pack.
 	// The caller owns the result and frees it with memdelete, which closes it.
@@ -159,6 +162,11 @@ public:
 	static CreateFunc get_create_func(AccessType p_access);
 
 	static bool exists(const String &p_name);
+	// Whether the side file p_path (next to a resource: its ".remap" or
+	// ".import") may exist. False only when it surely does not, so the
+	// loader can pass over it without opening it; a true answer is checked
+	// by opening the file as before.
+	static bool side_file_may_exist(const String &p_path);
 	static uint64_t get_modified_time(const String &p_file);
 
 	static void set_backup_save(bool p_enable) { backup_save = p_enable; }

@@ -2,6 +2,7 @@
 
 #include "core/os/memory.h"
 #include "drivers/unix/path_confinement.h"
+#include "drivers/unix/side_file_index.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -276,6 +277,16 @@ bool FileAccessUnix::file_exists(const String &p_path) {
 		return false;
 	}
 	return S_ISREG(status.st_mode);
+}
+
+bool FileAccessUnix::_side_file_may_exist(const String &p_path) {
+	const String file = fix_path(p_path);
+	const int slash = file.rfind("/");
+	if (slash < 0) {
+		return true;
+	}
+	const String dir = slash == 0 ? String("/") : file.substr(0, slash);
+	return ::side_file_may_exist(dir, file.substr(slash + 1, file.length()));
 }
 
 uint64_t FileAccessUnix::_get_modified_time(const String &p_file) {

@@ -37,6 +37,9 @@ protected:
 	uint64_t _get_modified_time(const String &p_file) override;
 
 public:
+	bool _side_file_may_exist(const String &p_path) override;
+
+public:
 	void close() override;
 	bool is_open() const override;
 

@@ -1,10 +1,12 @@
 #include "drivers/unix/path_confinement.h"
 
+#include "core/hash_map.h"
 #include "core/ustring.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,14 +90,106 @@ bool path_is_below(const String &p_path, const String &p_root) {
 	return p_path.begins_with(root) && p_path.length() > root.length() && p_path[root.length()] == '/';
 }
 
+namespace {
+
+// A root as last resolved, and the directory it was then: while its text
+// still leads to that directory (and the resolved text names it too), the
+// resolved text is the root's real path, without a look-up per part.
+struct ResolvedRoot {
+	String real;
+	dev_t device = 0;
+	ino_t inode = 0;
+};
+
+struct RootCache {
+	std::mutex lock;
+	HashMap<String, ResolvedRoot> roots;
+};
+
+RootCache &_root_cache() {
+	static RootCache cache;
+	return cache;
+}
+
+bool _names_directory(const String &p_path, dev_t p_device, ino_t p_inode) {
+	struct stat st;
+	return stat(p_path.utf8().get_data(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == p_device && st.st_ino == p_inode;
+}
+
+// The real path of an absolute root, remembered; false when it cannot be
+// told that way (the caller resolves it in full).
+bool _known_real_root(const String &p_root, String &r_real) {
+	if (!p_root.begins_with("/")) {
+		return false; // Relative to a working directory that can change.
+	}
+	RootCache &cache = _root_cache();
+	ResolvedRoot known;
+	{
+		std::lock_guard<std::mutex> hold(cache.lock);
+		const ResolvedRoot *entry = cache.roots.getptr(p_root);
+		if (!entry) {
+			return false;
+		}
+		known = *entry;
+	}
+	if (!_names_directory(p_root, known.device, known.inode)) {
+		return false;
+	}
+	String text = p_root;
+	while (text.length() > 1 && text.ends_with("/")) {
+		text = text.substr(0, text.length() - 1);
+	}
+	if (known.real != text && !_names_directory(known.real, known.device, known.inode)) {
+		return false;
+	}
+	r_real = known.real;
+	return true;
+}
+
+void _remember_real_root(const String &p_root, const String &p_real) {
+	if (!p_root.begins_with("/")) {
+		return;
+	}
+	struct stat st;
+	if (stat(p_real.utf8().get_data(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+		return; // Only a directory that is there has an identity to check.
+	}
+	ResolvedRoot entry;
+	entry.real = p_real;
+	entry.device = st.st_dev;
+	entry.inode = st.st_ino;
+	RootCache &cache = _root_cache();
+	std::lock_guard<std::mutex> hold(cache.lock);
+	cache.roots[p_root] = entry;
+}
+
+} // namespace
+
 bool path_is_inside_root(const String &p_path, const String &p_root) {
+	String path;
 	String root;
+	if (_known_real_root(p_root, root)) {
+		if (!resolve_real_path(p_path, path)) {
+			return false;
+		}
+		if (path_is_below(path, root)) {
+			return true;
+		}
+		// Refused against the remembered root: decide on a fresh one, so a
+		// root reached by new paths since is judged as it is now.
+	}
 	if (!resolve_real_path(p_root, root)) {
 		return false;
 	}
-	String path;
-	if (!resolve_real_path(p_path, path)) {
+	_remember_real_root(p_root, root);
+	if (path.empty() && !resolve_real_path(p_path, path)) {
 		return false;
 	}
 	return path_is_below(path, root);
+}
+
+void path_confinement_forget_roots() {
+	RootCache &cache = _root_cache();
+	std::lock_guard<std::mutex> hold(cache.lock);
+	cache.roots.clear();
 }

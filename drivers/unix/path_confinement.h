@@ -18,5 +18,12 @@ bool resolve_real_path(const String &p_path, String &r_resolved);
 bool path_is_below(const String &p_path, const String &p_root);
 
 // Whether p_path, once resolved, lies inside p_root, once resolved. An empty
-// root stands for the working directory.
+// root stands for the working directory. An absolute root's real path is
+// remembered with the directory it names, and used while the root's text and
+// the real path both still lead to that same directory (one stat each instead
+// of a look-up per part); a path refused against it is judged again against
+// the root resolved afresh.
 bool path_is_inside_root(const String &p_path, const String &p_root);
+
+// Forgets the remembered roots.
+void path_confinement_forget_roots();

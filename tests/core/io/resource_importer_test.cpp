@@ -2,12 +2,15 @@
 
 #include "core/project_settings.h"
 
+#include "support/project_dir_scope.h"
 #include "support/test_os.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tandu_test;
 
@@ -347,6 +350,81 @@ TEST_F(ResourceImporterTest, LoadingASourceLoadsItsImportedFile) {
 	EXPECT_EQ(deps.front()->get(), "res://dep.png");
 
 	ResourceLoader::remove_resource_format_loader(format);
+}
+
+} // namespace
+
+namespace {
+
+// Sets a directory's modification time a minute back, as a project directory
+// left alone since it was unpacked has: its listing can then be kept.
+void resource_importer_age_dir(const std::string &p_dir) {
+	struct timespec times[2];
+	clock_gettime(CLOCK_REALTIME, &times[0]);
+	times[0].tv_sec -= 60;
+	times[1] = times[0];
+	ASSERT_EQ(utimensat(AT_FDCWD, p_dir.c_str(), times, 0), 0);
+}
+
+// Side files (".import" and ".remap") are found whether they were there when
+// the project was first read, were added or removed while it runs, or lead
+// out of the project (refused, as ever).
+TEST_F(ResourceImporterTest, SideFilesCountAsTheyAreAtEachLoad) {
+	const std::string proj = tmp.file("proj");
+	ASSERT_EQ(mkdir(proj.c_str(), 0755), 0);
+	ASSERT_EQ(mkdir((proj + "/sub").c_str(), 0755), 0);
+	ProjectDirScope in_project(proj);
+	const char *import_text = "[remap]\ntype=\"Texture\"\npath=\"res://imported.stex\"\n";
+	tmp.write("outside.png.import", import_text);
+	tmp.write("outside.tres.remap", "[remap]\npath=\"res://remapped.tres\"\n");
+	tmp.write("proj/kept.png.import", import_text);
+	tmp.write("proj/kept.tres.remap", "[remap]\npath=\"res://remapped.tres\"\n");
+	ASSERT_EQ(symlink(tmp.file("outside.png.import").c_str(), (proj + "/linked.png.import").c_str()), 0);
+	resource_importer_age_dir(proj);
+	resource_importer_age_dir(proj + "/sub");
+
+	struct Case {
+		const char *path;
+		bool imported; // import_remap leads to res://imported.stex, the type is Texture.
+		bool remapped; // path_remap leads to res://remapped.tres.
+	};
+	auto check = [&](const char *p_stage, std::initializer_list<Case> p_cases) {
+		for (int round = 0; round < 2; round++) {
+			for (const Case &c : p_cases) {
+				const String path = String::utf8(c.path);
+				EXPECT_EQ(ResourceLoader::import_remap(path), c.imported ? String("res://imported.stex") : path) << p_stage << ": " << c.path;
+				EXPECT_EQ(rfi->exists(path), c.imported) << p_stage << ": " << c.path;
+				EXPECT_EQ(rfi->get_resource_type(path), c.imported ? String("Texture") : String()) << p_stage << ": " << c.path;
+				EXPECT_EQ(ResourceLoader::path_remap(path), c.remapped ? String("res://remapped.tres") : path) << p_stage << ": " << c.path;
+			}
+		}
+	};
+	const std::initializer_list<Case> refused = {
+		{ "res://../outside.png", false, false },
+		{ "res://sub/../../outside.png", false, false },
+		{ "res://../outside.tres", false, false },
+		{ "res://linked.png", false, false },
+	};
+	check("first", { { "res://kept.png", true, false }, { "res://kept.tres", false, true }, { "res://late.png", false, false }, { "res://sub/late.tres", false, false } });
+	check("first, out of the project", refused);
+
+	tmp.write("proj/late.png.import", import_text);
+	tmp.write("proj/sub/late.tres.remap", "[remap]\npath=\"res://remapped.tres\"\n");
+	ASSERT_EQ(unlink((proj + "/kept.png.import").c_str()), 0);
+	ASSERT_EQ(symlink(tmp.file("outside.tres.remap").c_str(), (proj + "/late_link.tres.remap").c_str()), 0);
+	const std::initializer_list<Case> later = {
+		{ "res://kept.png", false, false },
+		{ "res://kept.tres", false, true },
+		{ "res://late.png", true, false },
+		{ "res://sub/late.tres", false, true },
+		{ "res://late_link.tres", false, false },
+	};
+	check("changed", later);
+	// Settled again: the directories are listed anew.
+	resource_importer_age_dir(proj);
+	resource_importer_age_dir(proj + "/sub");
+	check("changed, settled", later);
+	check("changed, out of the project", refused);
 }
 
 } // namespace

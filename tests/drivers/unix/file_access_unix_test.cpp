@@ -283,6 +283,75 @@ TEST_F(RootConfinementTest, PathsThatLeaveTheRootAreRefused) {
 	EXPECT_EQ(access(dir.file("nowhere").c_str(), F_OK), -1);
 }
 
+// The root's real path is remembered between opens: what changes after the
+// first use (a link out made in the root, the root's link pointed elsewhere,
+// the root directory replaced) is judged as it is at each open.
+TEST_F(RootConfinementTest, ChangesAfterTheFirstOpenAreJudgedAsTheyAreNow) {
+	ASSERT_EQ(mkdir(dir.file("next").c_str(), 0700), 0);
+	dir.write("next/mine", "next");
+	ASSERT_EQ(symlink(dir.file("user/inside").c_str(), dir.file("next/into_old").c_str()), 0);
+	ASSERT_EQ(symlink(dir.file("user").c_str(), dir.file("root_link").c_str()), 0);
+	UserDataDirScope user(dir.file("root_link"));
+
+	struct Case {
+		const char *path;
+		Error error; // OK: opens and reads `text`.
+		const char *text;
+	};
+	auto check = [](const char *p_stage, std::initializer_list<Case> p_cases) {
+		for (int round = 0; round < 2; round++) {
+			for (const Case &c : p_cases) {
+				Error err = ERR_BUG;
+				FileScope f(FileAccess::open(c.path, FileAccess::READ, &err));
+				EXPECT_EQ(err, c.error) << p_stage << ": " << c.path;
+				EXPECT_EQ(bool(f), c.error == OK) << p_stage << ": " << c.path;
+				if (f && c.error == OK) {
+					EXPECT_EQ(u8(f->get_line()), c.text) << p_stage << ": " << c.path;
+				}
+				EXPECT_EQ(FileAccess::exists(c.path), c.error == OK) << p_stage << ": " << c.path;
+			}
+		}
+	};
+	check("first", {
+						   { "user://inside", OK, "inside" },
+						   { "user://link_in", OK, "inside" },
+						   { "user://../secret", ERR_FILE_NO_PERMISSION, "" },
+						   { "user://link_out", ERR_FILE_NO_PERMISSION, "" },
+						   { "user://dir_out/secret", ERR_FILE_NO_PERMISSION, "" },
+						   { "user://missing", ERR_FILE_CANT_OPEN, "" },
+				   });
+
+	ASSERT_EQ(symlink(dir.file("secret").c_str(), dir.file("user/late_out").c_str()), 0);
+	ASSERT_EQ(symlink(dir.file("user/inside").c_str(), dir.file("user/late_in").c_str()), 0);
+	check("links made later", {
+									  { "user://late_out", ERR_FILE_NO_PERMISSION, "" },
+									  { "user://late_in", OK, "inside" },
+							  });
+
+	// The root's link now leads to another directory: files of the old root
+	// are outside it, even through a link in the new one (asked first, before
+	// any refusal makes the root be resolved afresh).
+	ASSERT_EQ(unlink(dir.file("root_link").c_str()), 0);
+	ASSERT_EQ(symlink(dir.file("next").c_str(), dir.file("root_link").c_str()), 0);
+	check("retargeted", {
+								{ "user://into_old", ERR_FILE_NO_PERMISSION, "" },
+								{ "user://mine", OK, "next" },
+								{ "user://inside", ERR_FILE_CANT_OPEN, "" },
+								{ "user://../secret", ERR_FILE_NO_PERMISSION, "" },
+						});
+
+	// The root directory itself moved away and another made in its place.
+	ASSERT_EQ(rename(dir.file("next").c_str(), dir.file("next_old").c_str()), 0);
+	ASSERT_EQ(mkdir(dir.file("next").c_str(), 0700), 0);
+	dir.write("next/fresh", "fresh");
+	ASSERT_EQ(symlink(dir.file("next_old/mine").c_str(), dir.file("next/into_moved").c_str()), 0);
+	check("replaced", {
+							  { "user://fresh", OK, "fresh" },
+							  { "user://into_moved", ERR_FILE_NO_PERMISSION, "" },
+							  { "user://mine", ERR_FILE_CANT_OPEN, "" },
+					  });
+}
+
 TEST_F(RootConfinementTest, PathsInsideTheRootWork) {
 	UserDataDirScope user(dir.file("user"));
 	const char *inside[] = {
