@@ -408,11 +408,29 @@ void RasterizerStorageGLES2::texture_allocate(RID p_texture, int p_width, int p_
 		glBindTexture(texture->target, texture->tex_id);
 	}
 
+	// A streaming texture's level is made with its first data (a font's
+	// page is allocated and filled at once): a level made zeroed now would
+	// be written twice.
+	texture->storage_due = nullptr;
 	if (texture->flags & DodazoRuzudu::TEXTURE_FLAG_USED_FOR_STREAMING && texture->target == GL_TEXTURE_2D && texture->gl_format_cache) {
-		glTexImage2D(texture->target, 0, texture->gl_internal_format_cache, texture->alloc_width, texture->alloc_height, 0, texture->gl_format_cache, texture->gl_type_cache, nullptr);
+		texture->storage_due = this;
 	}
 
 	texture->active = true;
+}
+
+void RasterizerStorageGLES2::texture_give_storage(Texture *p_texture) {
+	if (!p_texture->storage_due) {
+		return;
+	}
+	p_texture->storage_due = nullptr;
+	// Bound for drawing in the middle of a frame: the caller's binding of
+	// the active unit stays.
+	GLint bound = 0;
+	glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+	glBindTexture(GL_TEXTURE_2D, p_texture->tex_id);
+	glTexImage2D(GL_TEXTURE_2D, 0, p_texture->gl_internal_format_cache, p_texture->alloc_width, p_texture->alloc_height, 0, p_texture->gl_format_cache, p_texture->gl_type_cache, nullptr);
+	glBindTexture(GL_TEXTURE_2D, GLuint(bound));
 }
 
 GLenum RasterizerStorageGLES2::_texture_min_filter(const Texture *p_texture) const {
@@ -508,6 +526,18 @@ void RasterizerStorageGLES2::texture_set_data(RID p_texture, const Ref<Image> &p
 		made_levels = img->generate_mipmaps() == OK;
 	}
 
+	// The first data of a streaming texture that covers its level makes
+	// that level; any other gets the zeroed level first and is written in.
+	bool make_level = false;
+	if (texture->storage_due) {
+		if (!texture->compressed && p_layer == 0 && img->get_width() == texture->alloc_width && img->get_height() == texture->alloc_height) {
+			texture->storage_due = nullptr;
+			make_level = true;
+		} else {
+			texture_give_storage(texture);
+		}
+	}
+
 	glActiveTexture(GL_TEXTURE0);
 	glBindTexture(texture->target, texture->tex_id);
 
@@ -545,7 +575,7 @@ void RasterizerStorageGLES2::texture_set_data(RID p_texture, const Ref<Image> &p
 			glCompressedTexImage2D(blit_target, i, texture->gl_internal_format_cache, w, h, 0, size, pixels);
 		} else {
 			glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-			if (streaming) {
+			if (streaming && !(make_level && i == 0)) {
 				glTexSubImage2D(blit_target, i, 0, 0, w, h, texture->gl_format_cache, texture->gl_type_cache, pixels);
 			} else {
 				glTexImage2D(blit_target, i, texture->gl_internal_format_cache, w, h, 0, texture->gl_format_cache, texture->gl_type_cache, pixels);
@@ -1288,6 +1318,12 @@ void RasterizerStorageGLES2::render_target_set_flag(RID p_render_target, RenderT
 	FAIL_IF(!rt);
 	FAIL_INDEX(p_flag, RENDER_TARGET_FLAG_MAX);
 
+	// A viewport sends its usage flags together, most of them unchanged:
+	// remaking the target for those would drop its picture (and its 3D
+	// buffers) for nothing.
+	if (rt->flags[p_flag] == p_value) {
+		return;
+	}
 	rt->flags[p_flag] = p_value;
 
 	switch (p_flag) {

@@ -144,6 +144,10 @@ public:
 		GLuint tex_id = 0;
 		uint16_t stored_cube_sides = 0;
 		RenderTarget *render_target = nullptr;
+		// Set while a streaming texture waits for its first data: its GL
+		// storage comes with that data (one upload, not a zeroed level
+		// overwritten), or zeroed when the texture is bound before it.
+		RasterizerStorageGLES2 *storage_due = nullptr;
 		Vector<Ref<Image>> images;
 		bool redraw_if_visible = false;
 		DodazoRuzudu::TextureDetectCallback detect_3d = nullptr;
@@ -158,6 +162,9 @@ public:
 		// target a colour buffer of its own first (render_target_read).
 		Texture *get_ptr() {
 			Texture *texture = proxy ? proxy : this;
+			if (texture->storage_due) {
+				texture->storage_due->texture_give_storage(texture);
+			}
 			if (texture->render_target) {
 				render_target_read(texture->render_target);
 			}
@@ -598,6 +605,10 @@ public:
 	// The texture of unit 0 drawn over the bound framebuffer as a quad.
 	void bind_quad_array() const;
 	void _copy_screen();
+
+	// Gives a streaming texture still waiting for its first data its level,
+	// zeroed, as allocating it did before; nothing for any other texture.
+	void texture_give_storage(Texture *p_texture);
 
 	// Records by handle for the renderers; null for a handle of another kind.
 	Texture *texture_get(RID p_texture) const { return _texture(p_texture); }

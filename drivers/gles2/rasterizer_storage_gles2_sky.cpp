@@ -40,6 +40,7 @@ void RasterizerStorageGLES2::sky_set_texture(RID p_sky, RID p_panorama, int p_ra
 	}
 
 	glActiveTexture(GL_TEXTURE0);
+	texture_give_storage(texture);
 	glBindTexture(texture->target, texture->tex_id);
 	if (texture->target == GL_TEXTURE_2D) {
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -481,6 +481,127 @@ TEST_F(StorageGLES2, StreamingTextureWithoutNpotLosesRepeat) {
 	storage->free(repeat);
 }
 
+// Whether a texture name has a level 0 a framebuffer can draw into, and
+// the texel at its corner when it has.
+bool streaming_test_level(GLuint p_texture, uint8_t r_corner[4]) {
+	GLint framebuffer = 0;
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+	GLuint probe = 0;
+	glGenFramebuffers(1, &probe);
+	glBindFramebuffer(GL_FRAMEBUFFER, probe);
+	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p_texture, 0);
+	const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+	if (complete) {
+		glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, r_corner);
+	}
+	glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
+	glDeleteFramebuffers(1, &probe);
+	return complete;
+}
+
+// A streaming texture (a font's page) gets its level with its first data
+// instead of a zeroed one that data overwrites; bound before any data, or
+// given data that covers only part of it, it has the zeroed level as before.
+TEST_F(StorageGLES2, StreamingTextureGetsItsLevelWithItsFirstData) {
+	struct Case {
+		const char *name;
+		int data_width, data_height; // 0: no data, bound for drawing instead.
+		uint8_t corner; // The first texel's channels afterwards.
+	} cases[] = {
+		{ "data covering the level", 8, 4, 90 },
+		{ "data for a corner", 2, 2, 90 },
+		{ "bound before any data", 0, 0, 0 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		RID texture = storage->texture_create();
+		storage->texture_allocate(texture, 8, 4, 0, Image::FORMAT_RGBA8, DodazoRuzudu::TEXTURE_TYPE_2D, DodazoRuzudu::TEXTURE_FLAG_USED_FOR_STREAMING);
+		RasterizerStorageGLES2::Texture *record = storage->texture_get(texture);
+		uint8_t corner[4] = { 1, 1, 1, 1 };
+		EXPECT_FALSE(streaming_test_level(record->tex_id, corner)) << "no zeroed level made ahead of the data";
+
+		if (c.data_width) {
+			storage->texture_set_data(texture, make_image(c.data_width, c.data_height, Image::FORMAT_RGBA8, std::vector<uint8_t>(c.data_width * c.data_height * 4, 90)), 0);
+		} else {
+			GLint bound = -1;
+			glBindTexture(GL_TEXTURE_2D, storage->resources.white_texture);
+			EXPECT_EQ(record->get_ptr(), record);
+			glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+			EXPECT_EQ(GLuint(bound), storage->resources.white_texture) << "the caller's binding stays";
+		}
+		ASSERT_TRUE(streaming_test_level(record->tex_id, corner));
+		EXPECT_EQ(std::vector<uint8_t>(corner, corner + 4), std::vector<uint8_t>(4, c.corner));
+		if (c.data_width == 8) {
+			Ref<Image> back = storage->texture_get_data(texture, 0);
+			ASSERT_TRUE(back.is_valid());
+			EXPECT_EQ(image_bytes(back), std::vector<uint8_t>(8 * 4 * 4, 90));
+			// Later data goes into the level made.
+			storage->texture_set_data(texture, make_image(8, 4, Image::FORMAT_RGBA8, std::vector<uint8_t>(8 * 4 * 4, 30)), 0);
+			EXPECT_EQ(image_bytes(storage->texture_get_data(texture, 0)), std::vector<uint8_t>(8 * 4 * 4, 30));
+		} else if (c.data_width) {
+			// The rest of the level reads as the zeroed level it was given.
+			Ref<Image> back = storage->texture_get_data(texture, 0);
+			ASSERT_TRUE(back.is_valid());
+			back->lock();
+			EXPECT_EQ(back->get_pixel(7, 3), Color(0, 0, 0, 0));
+			EXPECT_EQ(back->get_pixel(1, 1).to_rgba32(), 0x5a5a5a5au);
+			back->unlock();
+		}
+		EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+		storage->free(texture);
+	}
+}
+
+// A flag set to the value it has leaves the target as it is: its picture,
+// its colour buffer and its depth buffer. A changed value remakes it.
+TEST_F(StorageGLES2, RenderTargetKeepsItsPictureWhenAFlagKeepsItsValue) {
+	const RasterizerStorage::RenderTargetFlags flags[] = {
+		RasterizerStorage::RENDER_TARGET_TRANSPARENT,
+		RasterizerStorage::RENDER_TARGET_NO_3D_EFFECTS,
+		RasterizerStorage::RENDER_TARGET_NO_3D,
+		RasterizerStorage::RENDER_TARGET_NO_SAMPLING,
+		RasterizerStorage::RENDER_TARGET_HDR,
+	};
+	RID rt = storage->render_target_create();
+	RasterizerStorageGLES2::RenderTarget *record = storage->render_target_get(rt);
+	storage->render_target_set_size(rt, 8, 8);
+	auto paint = [&]() {
+		glBindFramebuffer(GL_FRAMEBUFFER, record->fbo);
+		glClearColor(1, 0, 0, 1);
+		glClear(GL_COLOR_BUFFER_BIT);
+		glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	};
+	auto red = [&]() {
+		uint8_t pixel[4] = {};
+		glBindFramebuffer(GL_FRAMEBUFFER, record->fbo);
+		glReadPixels(3, 3, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+		glBindFramebuffer(GL_FRAMEBUFFER, 0);
+		return pixel[0];
+	};
+	for (const RasterizerStorage::RenderTargetFlags flag : flags) {
+		SCOPED_TRACE(int(flag));
+		for (const bool value : { false, true }) {
+			SCOPED_TRACE(value);
+			ASSERT_NE(record->fbo, 0u);
+			ASSERT_TRUE(storage->render_target_make_depth(record));
+			paint();
+			const GLuint depth = record->depth;
+			const GLuint color = record->color;
+			storage->render_target_set_flag(rt, flag, record->flags[flag]);
+			EXPECT_EQ(red(), 255) << "the picture is kept";
+			EXPECT_EQ(record->depth, depth);
+			EXPECT_EQ(record->color, color);
+			EXPECT_EQ(storage->texture_get_texid(storage->render_target_get_texture(rt)), color);
+
+			storage->render_target_set_flag(rt, flag, !record->flags[flag]);
+			EXPECT_EQ(record->depth, 0u) << "remade";
+			EXPECT_EQ(red(), 0) << "remade cleared";
+		}
+	}
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+	storage->free(rt);
+}
+
 TEST_F(StorageGLES2, RenderTargetsFollowSizeAndFlags) {
 	RID rt = storage->render_target_create();
 	RID texture = storage->render_target_get_texture(rt);
